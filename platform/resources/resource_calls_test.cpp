@@ -28,7 +28,7 @@ TEST_F(ResourceCalls, LoadStringCopiesAndCuts) {
   EXPECT_EQ(LoadStringA(library, 20070, buffer, 1), 0);
   EXPECT_STREQ(buffer, "");
   SetLastError(0);
-  EXPECT_EQ(LoadStringA(library, 20069, buffer, sizeof buffer), 0);  // a gap in a block
+  EXPECT_EQ(LoadStringA(library, 20161, buffer, sizeof buffer), 0);  // a gap in a block
   EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_NAME_NOT_FOUND));
   EXPECT_EQ(LoadStringA(library, 1, buffer, sizeof buffer), 0);  // no block at all
   EXPECT_STREQ(buffer, "");
