@@ -1,7 +1,7 @@
 // The resource library's start-up: its name from the "Language" key or from
 // the files beside the program, and a start-up probe copied into a temporary
 // folder with or without the libraries, to see the program load them, or end
-// with the specified message and exit status 1.
+// with the start-up failure message and exit status 1.
 #include "foundation/resource_library.h"
 
 #include <gtest/gtest.h>

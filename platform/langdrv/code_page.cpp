@@ -65,10 +65,6 @@ const CodePage *CodePage::Find(const std::string &requested) {
   return pages.emplace(name, std::move(page)).first->second.get();
 }
 
-const CodePage *CodePage::FromNumber(unsigned number) {
-  return Find((number >= 1000 ? "WIN" : "DOS") + std::to_string(number));
-}
-
 int CodePage::FromUnicode(char16_t c) const {
   auto found = fromUnicode_.find(c);
   return c == kUndefined || found == fromUnicode_.end() ? -1 : found->second;

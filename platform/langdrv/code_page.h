@@ -16,7 +16,6 @@ class CodePage {
   // nnnn) or "DOSnnn" (DOS code page nnn), any case; null when ICU has no
   // single-byte converter for it. Pages live until the process ends.
   static const CodePage *Find(const std::string &name);
-  static const CodePage *FromNumber(unsigned number);
 
   const std::string &Name() const { return name_; }
   char16_t ToUnicode(uint8_t byte) const { return toUnicode_[byte]; }

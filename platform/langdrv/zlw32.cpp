@@ -21,7 +21,7 @@
 
 namespace {
 
-struct DriverSpec {
+struct DriverEntry {
   uint16_t id;
   const char *name;
   const char *description;  // at most 19 characters
@@ -33,7 +33,7 @@ struct DriverSpec {
 
 // The language drivers. Binary drivers keep byte order; the others order by
 // language (the engine's collators).
-const DriverSpec kDrivers[] = {
+const DriverEntry kDrivers[] = {
     {1, "KR1252BIN", "Koral 1252 binary", 1, "KRBIN", "WIN1252", ZL_ORDER_BINARY},
     {2, "KR1252US", "Koral 1252 English", 1, "KRENG", "WIN1252", ZL_ORDER_LINGUISTIC},
     {3, "KR1252WE", "Koral 1252 W.Europe", 1, "KRWEU", "WIN1252", ZL_ORDER_LINGUISTIC},
@@ -115,7 +115,7 @@ Conversion *ConversionOf(ZLHCONV handle) {
   return state.conversions[handle - 1].get();
 }
 
-const DriverSpec *DriverByName(const char *name) {
+const DriverEntry *DriverByName(const char *name) {
   for (const auto &d : kDrivers)
     if (name && strcasecmp(d.name, name) == 0) return &d;
   return nullptr;
@@ -178,7 +178,7 @@ int ZL_OpenLocaleWithLDName(ZLHLOCALE *locale, int, const char *driverName) {
   if (!state.initialised) return ZL_ERR_NOT_INITIALISED;
   if (!locale) return ZL_ERR_BAD_ARGUMENT;
   *locale = 0;
-  const DriverSpec *driver = DriverByName(driverName);
+  const DriverEntry *driver = DriverByName(driverName);
   if (!driver) return ZL_ERR_UNKNOWN_DRIVER;
   const CodePage *set = CodePage::Find(driver->characterSet);
   if (!set) return ZL_ERR_UNKNOWN_CHARSET;
