@@ -61,3 +61,44 @@ TEST(AnsiText, OemRoundTripAndBestFit) {
 }
 
 }  // namespace
+
+#include "platform/win32/nls/multi_byte.h"
+
+namespace {
+
+std::string Through(UINT from, UINT to, const std::string &text, BOOL *lost = nullptr) {
+  WCHAR wide[64];
+  int n = MultiByteToWideChar(from, 0, text.data(), int(text.size()), wide, 64);
+  char out[128];
+  int m = WideCharToMultiByte(to, 0, wide, n, out, sizeof out, nullptr, lost);
+  return std::string(out, size_t(m));
+}
+
+// Text of the program's code pages round-trips through UTF-8 at the edges,
+// and between the ANSI and DOS pages where both hold the letter.
+TEST(MultiByte, CodePagesAndUtf8AtTheEdges) {
+  struct Case {
+    UINT from, to;
+    std::string text, converted;
+    BOOL lost;
+  } cases[] = {
+      {1252, CP_UTF8, "Caf\xE9 \x80", "Caf\xC3\xA9 \xE2\x82\xAC", FALSE},
+      {CP_UTF8, 1252, "Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xE9 \x80", FALSE},
+      {437, CP_UTF8, "\x82\xE1\xB0", "\xC3\xA9\xC3\x9F\xE2\x96\x91", FALSE},
+      {CP_UTF8, 850, "\xC3\x80 \xC3\xB8", "\xB7 \x9B", FALSE},
+      {850, 437, "\x82\x9B", "\x82?", TRUE},    // o slash is not in 437
+      {CP_UTF8, CP_ACP, "\xE4\xB8\xAD", "?", TRUE},
+      {CP_OEMCP, CP_ACP, "\x8E", "\xC4", FALSE},
+  };
+  for (const auto &c : cases) {
+    BOOL lost = 2;
+    EXPECT_EQ(Through(c.from, c.to, c.text, &lost), c.converted) << c.from << " -> " << c.to;
+    EXPECT_EQ(lost, c.lost) << c.from << " -> " << c.to;
+  }
+  WCHAR wide[4];
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", -1, nullptr, 0), 4);  // measuring, NUL included
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "\xC3", 1, wide, 4), 0);     // cut UTF-8
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abcdef", 6, wide, 4), 0);   // no room
+}
+
+}  // namespace
