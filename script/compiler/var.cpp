@@ -91,6 +91,7 @@ void SetInlineDate(CVar &cell, uint8_t tag, int32_t day, int32_t ms) {
 
 // An owned string of `length` bytes copied from `text`, built in `fresh`.
 void NewStringValue(CVar &fresh, const char *text, int32_t length) {
+  if (!text || length < 0) length = 0;
   CVar::AllocText(fresh, length + 1);
   if (length > 0) std::memcpy(fresh.w12.text.text, text, length);
   fresh.w12.text.text[length] = 0;
@@ -109,7 +110,7 @@ int32_t ObjectRefCount(ISupports *object) {
 // Assignment of a string whose text `from` does not own: `to` reuses its own
 // String object when nobody else holds it, else gets a new one.
 void AssignTextCopy(const char *text, int32_t length, CVar &to) {
-  if (!text) length = 0;
+  if (!text || length < 0) length = 0;
   if (CVar::IsStringTag(to.tag) && !(to.marks & 1) && to.w0.object && ObjectRefCount(to.w0.object) <= 1) {
     if (auto *string = GetInterfaceAs<IStringObject>(to.w0.object, IID_IStringObject)) {
       TextRecord *pair = string->GetStringPair();
@@ -248,6 +249,7 @@ void CVar::SetCString(CVar &cell, const char *text) {
 }
 
 void CVar::AllocString(CVar &cell, int32_t n) {
+  if (n < 0) n = 0;
   CVar fresh{};
   AllocText(fresh, n + 1);
   fresh.w12.text.text[0] = 0;
@@ -436,7 +438,7 @@ void CVar::MakeUnique(CVar &cell) {
   if (!(cell.marks & 1) && cell.w0.object && ObjectRefCount(cell.w0.object) <= 1) return;
   const TextRecord *text = TextRecordOf(cell);
   CVar fresh{};
-  NewStringValue(fresh, text->text, text->text ? text->length : 0);
+  NewStringValue(fresh, text->text, text->length);
   fresh.tag = cell.tag;
   Replace(cell, fresh);
   SetTextMarks(cell, false);

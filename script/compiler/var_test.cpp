@@ -163,6 +163,10 @@ TEST_F(VarTest, PlainSetters) {
   EXPECT_EQ(Text(cell), "");
   CVar::SetString(cell, "a\0b", 3);
   EXPECT_EQ(Text(cell), std::string("a\0b", 3));
+  CVar::SetString(cell, "x", -4);  // a length below zero is an empty text
+  EXPECT_EQ(Text(cell), "");
+  CVar::AllocString(cell, -1);
+  EXPECT_EQ(Text(cell), "");
 }
 
 TEST_F(VarTest, InitAndSetTagKeepTheTextMarks) {
