@@ -1,0 +1,76 @@
+// The script face of an object: `IBDispatch` (interface 2) through which
+// scripts find, read and write members, and `IBDispatchBag` (interface 21)
+// through which the designer, the source writer and the enumerators reach a
+// property bag's raw slots. Members are addressed by 32-bit handles that
+// `FindMember` and `FindElement` hand out.
+#pragma once
+
+#include <cstdint>
+
+struct CVar;
+class ISupports;
+
+// Handle ranges: class properties 1 to 0x7FFF, methods and events 0x8000 OR
+// index, bag slots 0x20000 OR slot, VBX members 0x30000, elements of indexed
+// objects 0x40000.
+constexpr uint32_t kHandleBagSlot = 0x20000;
+// A numbered element's member key: 0x10000 OR the low 16 bits of its index.
+constexpr int32_t kElementKey = 0x10000;
+
+// The flags argument of `FindMember` and `FindElement`: create the member
+// when it does not exist (never stored in a slot).
+constexpr uint32_t kFindCreate = 0x8;
+
+class IBDispatch {
+ public:
+  // Finds the member with `key` (a name id, sign-extended), creating it with
+  // kFindCreate; 1 and the handle on success, 0 when not found.
+  virtual int FindMember(int32_t key, uint32_t *handle, uint32_t flags) = 0;
+  // The same for element `index` (obj[index]); `indexCount` is the number of
+  // indexes the script gave, which a bag does not use.
+  virtual int FindElement(int indexCount, int32_t index, uint32_t *handle, uint32_t flags) = 0;
+  // Copies the member's value into `cell`.
+  virtual void GetValue(uint32_t handle, CVar &cell) = 0;
+  // Stores a value into the member with every check.
+  virtual void PutValue(uint32_t handle, const CVar &cell) = 0;
+  // Releases the object's contents and marks it released.
+  virtual void Close() = 0;
+  // The owning form's script object; null for a bag.
+  virtual ISupports *GetFormObject() = 0;
+  virtual void SetClassId(int16_t nameId) = 0;
+  virtual int16_t GetClassId() = 0;
+  // A notice from the call opcodes: 2 after a `new` expression's constructor
+  // ran, 0 when a procedure returns an object.
+  virtual void ObjectOperation(int code) = 0;
+  virtual void SetClassFile(const char *text) = 0;
+  // Sets the privileged flag; returns its previous value.
+  virtual int EnterPrivileged() = 0;
+  virtual void SetPrivileged(int flag) = 0;
+  virtual void ProtectMember(int32_t key) = 0;
+  // The class file, or null when it is empty.
+  virtual const char *GetClassFile() = 0;
+  virtual int ActivateContext() = 0;
+  virtual void NotifyChanged() = 0;
+  virtual const char *GetClassName() = 0;
+  virtual void ResetChanges(int flag) = 0;
+  virtual int HasEventHandler(int event) = 0;
+  virtual int IsReleased() = 0;
+
+ protected:
+  ~IBDispatch() = default;
+};
+
+class IBDispatchBag {
+ public:
+  // Stores without the read-only and protection checks.
+  virtual void PutValueRaw(uint32_t handle, const CVar &cell) = 0;
+  // Releases the slot's value and marks it deleted; the key stays mapped.
+  virtual void DeleteMember(uint32_t handle) = 0;
+  virtual uint32_t GetSlotFlags(uint32_t handle) = 0;
+  virtual void SetSlotFlags(uint32_t handle, uint32_t flags) = 0;
+  virtual uint32_t GetSlotFlags2(uint32_t handle) = 0;
+  virtual void SetSlotFlags2(uint32_t handle, uint32_t flags) = 0;
+
+ protected:
+  ~IBDispatchBag() = default;
+};

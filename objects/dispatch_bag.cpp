@@ -1,0 +1,187 @@
+// Members, elements, slot flags, protection and the released state of a
+// property bag. Values live in one array of cells from the cell allocator,
+// which doubles as members are added; the member map keeps every key ever
+// made, deleted or not.
+#include "objects/dispatch_bag.h"
+
+#include "objects/deferred_release.h"
+#include "objects/interface_ids.h"
+#include "objects/notify.h"
+#include "script/compiler/alloc_block_vars.h"
+#include "script/compiler/name_table.h"
+#include "script/compiler/runtime_error.h"
+#include "script/compiler/var.h"
+
+CBDispatchBag::CBDispatchBag() : m_classId(InternNameCopy("Object")) {}
+
+CBDispatchBag::~CBDispatchBag() {
+  m_refCount = kCountDuringCleanup;
+  DetachNotifier();
+  FreeValues();
+}
+
+void *CBDispatchBag::GetInterface(int id) {
+  switch (id) {
+    case IID_IBDispatch: return static_cast<IBDispatch *>(this);
+    case IID_IBDispatchBag: return static_cast<IBDispatchBag *>(this);
+    case IID_CBDispatchBag: return this;
+    case IID_INotify:
+      if (!m_notifier) m_notifier = new CNotify(this);
+      return static_cast<INotify *>(m_notifier);
+    default: return nullptr;
+  }
+}
+
+// ---- Finding and adding members ----
+int CBDispatchBag::FindMember(int32_t key, uint32_t *handle, uint32_t flags) {
+  CheckNotReleased();
+  auto found = m_members.find(key);
+  if (found != m_members.end()) {
+    uint32_t &slotFlags = m_slotFlags[found->second & kHandleSlotMask];
+    if (slotFlags & kSlotDeleted) {
+      if (!(flags & kFindCreate)) return 0;
+      slotFlags = (flags & ~kFindCreate) | kSlotPresent;
+    }
+    *handle = found->second;
+    return 1;
+  }
+  if (!(flags & kFindCreate)) return 0;
+  uint32_t made = kHandleBagSlot | AddSlot(flags);
+  m_members[key] = made;
+  *handle = made;
+  return 1;
+}
+
+int CBDispatchBag::FindElement(int, int32_t index, uint32_t *handle, uint32_t flags) {
+  CheckNotReleased();
+  int32_t key = kElementKey | static_cast<uint16_t>(index);
+  auto found = m_members.find(key);
+  if (found != m_members.end()) {  // a deleted element counts as found
+    *handle = found->second;
+    return 1;
+  }
+  if (!(flags & kFindCreate)) return 0;
+  uint32_t made = kHandleBagSlot | AddSlot(flags);
+  m_members[key] = made;
+  *handle = made;
+  NotifyIfAdvised(8);
+  return 1;
+}
+
+uint32_t CBDispatchBag::AddSlot(uint32_t flags) {
+  // A handle keeps the slot number in 15 bits: a further slot would take the
+  // handle of slot 0.
+  if (m_slotCount > static_cast<int32_t>(kHandleSlotMask)) RaiseError(192);
+  if (m_slotCount == m_capacity) {
+    int32_t capacity = m_capacity ? m_capacity * 2 : 4;
+    IAllocBlockVars *allocator = GetVarBlockAllocator();
+    m_values = m_values ? allocator->Grow(m_values, capacity) : allocator->Alloc(capacity);
+    m_capacity = capacity;
+  }
+  m_slotFlags.push_back((flags & ~kFindCreate) | kSlotPresent);
+  m_slotFlags2.push_back(0);
+  CVar::Init(m_values[m_slotCount]);
+  return static_cast<uint32_t>(m_slotCount++);
+}
+
+// ---- Values ----
+void CBDispatchBag::GetValue(uint32_t handle, CVar &cell) {
+  uint32_t slot = SlotOf(handle);
+  CheckAccess(slot);  // protection is tested before the released state
+  CheckNotReleased();
+  CVar::Assign(m_values[slot], cell);
+}
+
+void CBDispatchBag::PutValue(uint32_t handle, const CVar &cell) {
+  uint32_t slot = SlotOf(handle);
+  CheckNotReleased();
+  CheckAccess(slot);
+  if ((m_slotFlags[slot] & kSlotReadOnly) || (m_slotFlags2[slot] & kSlot2ReadOnlyAtRunTime)) RaiseError(282);
+  CVar::Assign(cell, m_values[slot]);
+  NotifyIfAdvised(0);
+}
+
+void CBDispatchBag::PutValueRaw(uint32_t handle, const CVar &cell) {
+  uint32_t slot = SlotOf(handle);
+  CheckNotReleased();
+  CVar::Assign(cell, m_values[slot]);
+  NotifyIfAdvised(0);
+}
+
+void CBDispatchBag::DeleteMember(uint32_t handle) {
+  uint32_t slot = SlotOf(handle);
+  CheckNotReleased();  // a released bag has no values left to release
+  CVar::Clear(m_values[slot]);
+  m_slotFlags[slot] = (m_slotFlags[slot] & kSlotPresent) | kSlotDeleted;
+}
+
+// ---- Slot flags ----
+uint32_t CBDispatchBag::GetSlotFlags(uint32_t handle) { return m_slotFlags[SlotOf(handle)]; }
+
+void CBDispatchBag::SetSlotFlags(uint32_t handle, uint32_t flags) {
+  m_slotFlags[SlotOf(handle)] = flags;
+  m_dirty = 1;
+}
+
+uint32_t CBDispatchBag::GetSlotFlags2(uint32_t handle) { return m_slotFlags2[SlotOf(handle)]; }
+
+void CBDispatchBag::SetSlotFlags2(uint32_t handle, uint32_t flags) { m_slotFlags2[SlotOf(handle)] = flags; }
+
+// ---- Protection ----
+int CBDispatchBag::EnterPrivileged() {
+  int previous = m_privileged;
+  m_privileged = 1;
+  return previous;
+}
+
+void CBDispatchBag::ProtectMember(int32_t key) {
+  CheckNotReleased();
+  uint32_t handle;
+  FindMember(key, &handle, kFindCreate);
+  m_slotFlags[handle & kHandleSlotMask] |= kSlotProtected | kSlotReportedProtected;
+}
+
+// ---- Notices, class and life ----
+void CBDispatchBag::NotifyChanged() { NotifyIfAdvised(0); }
+
+const char *CBDispatchBag::GetClassName() { return NameText(m_classId); }
+
+void CBDispatchBag::Close() {
+  m_released = 1;
+  FreeValues();
+  DetachNotifier();
+}
+
+void CBDispatchBag::DetachNotifier() {
+  CNotify *notifier = m_notifier;
+  if (!notifier) return;
+  m_notifier = nullptr;
+  notifier->NotifyOwnerGone();
+  DeferredRelease(notifier);
+}
+
+void CBDispatchBag::FreeValues() {
+  CVar *values = m_values;
+  m_values = nullptr;
+  m_slotCount = 0;
+  m_capacity = 0;
+  if (values) GetVarBlockAllocator()->Free(values);
+}
+
+uint32_t CBDispatchBag::SlotOf(uint32_t handle) const {
+  uint32_t slot = handle & kHandleSlotMask;
+  if (slot >= m_slotFlags.size()) RaiseError(167);
+  return slot;
+}
+
+void CBDispatchBag::CheckNotReleased() const {
+  if (m_released) RaiseError(281);
+}
+
+void CBDispatchBag::CheckAccess(uint32_t slot) const {
+  if ((m_slotFlags[slot] & kSlotProtected) && !m_privileged) RaiseError(374);
+}
+
+void CBDispatchBag::NotifyIfAdvised(int code) {
+  if (m_notifier) m_notifier->Notify(code);
+}

@@ -1,0 +1,111 @@
+// Property bags: the script face of an object as a dynamic table of named
+// members and numbered elements, each slot one value cell and two flag words.
+// Every script object made by new Object() or from a script class is a bag,
+// every native object seen by scripts is wrapped in a bag subclass, and
+// windows carry one as their script object. Slots are never removed: deleting
+// a member marks its slot, and creating it again revives the same slot.
+#pragma once
+
+#include "objects/dispatch.h"
+#include "objects/supports.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+class CNotify;
+
+// Slot flags (first word).
+constexpr uint32_t kSlotReadOnly = 0x1;
+constexpr uint32_t kSlotReportedProtected = 0x2;  // set together with kSlotProtected
+constexpr uint32_t kSlotPresent = 0x4;
+constexpr uint32_t kSlotDeleted = 0x10;
+constexpr uint32_t kSlotWritten = 0x40;
+constexpr uint32_t kSlotUnchanged = 0x80;
+constexpr uint32_t kSlotProtected = 0x800;
+constexpr uint32_t kSlotContainedObject = 0x10000;
+constexpr uint32_t kSlotStringMember = 0x80000;
+// Slot flags 2 (second word).
+constexpr uint32_t kSlot2ContainedChanged = 0x1;
+constexpr uint32_t kSlot2ReadOnlyAtRunTime = 0x2;
+constexpr uint32_t kSlot2NeverWritten = 0x4;
+
+// The slot number in a handle.
+constexpr uint32_t kHandleSlotMask = 0x7FFF;
+
+class CBDispatchBag : public CSupports, public IBDispatch, public IBDispatchBag {
+ public:
+  CBDispatchBag();
+  ~CBDispatchBag() override;
+
+  // 2 IBDispatch, 21 IBDispatchBag, 76 the bag, 19 the notifier's INotify
+  // (made on the first request).
+  void *GetInterface(int id) override;
+
+  // ---- IBDispatch ----
+  int FindMember(int32_t key, uint32_t *handle, uint32_t flags) override;
+  int FindElement(int indexCount, int32_t index, uint32_t *handle, uint32_t flags) override;
+  void GetValue(uint32_t handle, CVar &cell) override;
+  void PutValue(uint32_t handle, const CVar &cell) override;
+  void Close() override;
+  ISupports *GetFormObject() override { return nullptr; }
+  void SetClassId(int16_t nameId) override { m_classId = nameId; }
+  int16_t GetClassId() override { return m_classId; }
+  void ObjectOperation(int) override {}
+  void SetClassFile(const char *text) override { m_classFile = text ? text : ""; }
+  int EnterPrivileged() override;
+  void SetPrivileged(int flag) override { m_privileged = flag; }
+  void ProtectMember(int32_t key) override;
+  const char *GetClassFile() override { return m_classFile.empty() ? nullptr : m_classFile.c_str(); }
+  int ActivateContext() override { return -1; }
+  void NotifyChanged() override;
+  const char *GetClassName() override;
+  void ResetChanges(int) override {}
+  int HasEventHandler(int) override { return 0; }
+  int IsReleased() override { return m_released; }
+
+  // ---- IBDispatchBag ----
+  void PutValueRaw(uint32_t handle, const CVar &cell) override;
+  void DeleteMember(uint32_t handle) override;
+  uint32_t GetSlotFlags(uint32_t handle) override;
+  void SetSlotFlags(uint32_t handle, uint32_t flags) override;
+  uint32_t GetSlotFlags2(uint32_t handle) override;
+  void SetSlotFlags2(uint32_t handle, uint32_t flags) override;
+
+  // Set when slot flags were changed through IBDispatchBag.
+  int IsDirty() const { return m_dirty; }
+  int32_t SlotCount() const { return m_slotCount; }
+  int32_t ValueCapacity() const { return m_capacity; }
+
+ protected:
+  // Sends the owner-gone notice to the notifier's subscribers and hands the
+  // notifier to the deferred release queue.
+  void DetachNotifier();
+
+ private:
+  int FindKey(int32_t key, uint32_t *handle, uint32_t flags);
+  uint32_t AddSlot(uint32_t flags);
+  // The slot of a handle; error 167 when the bag has no such slot.
+  uint32_t SlotOf(uint32_t handle) const;
+  void CheckNotReleased() const;
+  void CheckAccess(uint32_t slot) const;
+  void NotifyIfAdvised(int code);
+  void FreeValues();
+
+  std::map<int32_t, uint32_t> m_members;  // member key to handle
+  CNotify *m_notifier = nullptr;
+  int m_released = 0;
+  std::vector<uint32_t> m_slotFlags;
+  std::vector<uint32_t> m_slotFlags2;
+  int32_t m_slotCount = 0;
+  int32_t m_capacity = 0;
+  CVar *m_values = nullptr;  // from the cell allocator
+  int16_t m_classId;
+  std::string m_classFile;
+  int m_dirty = 0;
+  int m_privileged = 0;
+};
+
+// The class of plain script objects (new Object() and the script's Object
+// class); it behaves as a bag in every operation.
+class CBDispatchBagDebug : public CBDispatchBag {};

@@ -1,0 +1,24 @@
+// Member lookups that must succeed, with the run-time errors they raise.
+#include "objects/dispatch_helpers.h"
+
+#include "objects/interface_ids.h"
+#include "script/compiler/name_table.h"
+#include "script/compiler/runtime_error.h"
+
+IBDispatch *GetIBDispatch(ISupports *object) { return GetInterfaceAs<IBDispatch>(object, IID_IBDispatch); }
+
+uint32_t FindMemberOrFail(IBDispatch *dispatch, int16_t nameId, bool create) {
+  uint32_t handle = 0;
+  if (!dispatch->FindMember(nameId, &handle, create ? kFindCreate : 0)) RaiseErrorText(167, NameText(nameId));
+  return handle;
+}
+
+uint32_t FindElementOrFail(IBDispatch *dispatch, int indexCount, int32_t index, bool create) {
+  uint32_t handle = 0;
+  if (!dispatch->FindElement(indexCount, index, &handle, create ? kFindCreate : 0)) RaiseError(193);
+  return handle;
+}
+
+void GetValueAt(IBDispatch *dispatch, uint32_t handle, CVar &cell) { dispatch->GetValue(handle, cell); }
+
+void PutValueAt(IBDispatch *dispatch, uint32_t handle, const CVar &cell) { dispatch->PutValue(handle, cell); }

@@ -1,0 +1,16 @@
+// Member access on any object with `IBDispatch`, as the member opcodes use it:
+// find a member or element that must exist (raising the error when it does
+// not), and read or write it by handle.
+#pragma once
+
+#include "objects/dispatch.h"
+#include "objects/supports.h"
+
+IBDispatch *GetIBDispatch(ISupports *object);
+// `FindMember`, creating the member when `create` is set; raises 167 with the
+// member's name when it is not found.
+uint32_t FindMemberOrFail(IBDispatch *dispatch, int16_t nameId, bool create);
+// `FindElement`; raises 193 when it is not found.
+uint32_t FindElementOrFail(IBDispatch *dispatch, int indexCount, int32_t index, bool create);
+void GetValueAt(IBDispatch *dispatch, uint32_t handle, CVar &cell);
+void PutValueAt(IBDispatch *dispatch, uint32_t handle, const CVar &cell);

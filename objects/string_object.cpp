@@ -1,0 +1,39 @@
+// The String object's storage: its text block, its length and its wrapper.
+#include "objects/string_object.h"
+
+#include "objects/auto_dispatch.h"
+#include "objects/interface_ids.h"
+#include "script/compiler/variable_area.h"
+#include "script/vm/memory_block.h"
+
+#include <cstring>
+
+CStringObject::CStringObject(TextRecord pair) : m_pair(pair) {}
+
+CStringObject::CStringObject(const char *text, int32_t length) : m_pair{nullptr, length} {
+  m_pair.text = static_cast<char *>(AllocTextBlock(length + 1));
+  if (length > 0) std::memcpy(m_pair.text, text, length);
+  m_pair.text[length] = 0;
+}
+
+CStringObject::~CStringObject() {
+  if (m_pair.text) GetMemoryBlockRegistry()->Release(m_pair.text);
+}
+
+void *CStringObject::GetInterface(int id) {
+  switch (id) {
+    case IID_Self: return this;
+    case IID_IStringObject: return static_cast<IStringObject *>(this);
+    default: return nullptr;
+  }
+}
+
+void CStringObject::SetStringLength(int32_t n) {
+  if (n == m_pair.length && m_pair.text) return;
+  char *text = static_cast<char *>(AllocTextBlock(n + 1));
+  if (m_pair.text) GetMemoryBlockRegistry()->Release(m_pair.text);
+  m_pair.text = text;
+  m_pair.length = n;
+}
+
+ISupports *CStringObject::GetScriptObject() { return WrapperOf(this, m_wrapper); }

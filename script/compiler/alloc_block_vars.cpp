@@ -1,0 +1,86 @@
+// Blocks of value cells with their header in front. Memory is zero-filled, so
+// every cell starts as a valid value before it is initialised.
+#include "script/compiler/alloc_block_vars.h"
+
+#include "script/compiler/runtime_error.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+// In the block's first cell.
+struct CAllocBlockVars::Header {
+  uint32_t count;
+  Header *self;  // cleared when the block is freed
+  std::list<Header *>::iterator position;
+};
+
+CAllocBlockVars::~CAllocBlockVars() {
+  for (Header *header : m_blocks) std::free(header);
+}
+
+CAllocBlockVars::Header *CAllocBlockVars::HeaderOf(const CVar *cells) {
+  return reinterpret_cast<Header *>(const_cast<CVar *>(cells) - 1);
+}
+
+uint32_t CAllocBlockVars::CellCount(const CVar *cells) { return HeaderOf(cells)->count; }
+
+CVar *CAllocBlockVars::Alloc(uint32_t count) {
+  static_assert(sizeof(Header) <= sizeof(CVar), "a block header takes one cell");
+  if (count >= std::numeric_limits<size_t>::max() / sizeof(CVar) - 1) RaiseError(107);
+  void *memory = std::calloc(count + 1, sizeof(CVar));
+  if (!memory) RaiseError(107);
+  auto *header = new (memory) Header{count, nullptr, {}};
+  header->self = header;
+  try {
+    header->position = m_blocks.insert(m_blocks.end(), header);
+  } catch (const std::bad_alloc &) {
+    std::free(memory);
+    RaiseError(107);
+  }
+  CVar *cells = reinterpret_cast<CVar *>(memory) + 1;
+  for (uint32_t i = 0; i < count; ++i) CVar::Init(cells[i]);
+  return cells;
+}
+
+void CAllocBlockVars::Free(CVar *cells) {
+  if (!cells) return;
+  Header *header = HeaderOf(cells);
+  for (uint32_t i = 0; i < header->count; ++i) CVar::Release(cells[i]);
+  FreeBlock(header);
+}
+
+void CAllocBlockVars::FreeBlock(Header *header) {
+  header->self = nullptr;
+  if (m_walk == header->position) ++m_walk;
+  m_blocks.erase(header->position);
+  std::free(header);
+}
+
+CVar *CAllocBlockVars::Grow(CVar *cells, uint32_t newCount) {
+  CVar *grown = Alloc(newCount);
+  Move(cells, grown, std::min(newCount, CellCount(cells)));
+  return grown;
+}
+
+void CAllocBlockVars::Move(CVar *from, CVar *to, uint32_t n) {
+  std::copy(from, from + n, to);
+  FreeBlock(HeaderOf(from));
+}
+
+CVar *CAllocBlockVars::First() {
+  m_walk = m_blocks.begin();
+  return Next();
+}
+
+CVar *CAllocBlockVars::Next() {
+  if (m_walk == m_blocks.end()) return nullptr;
+  Header *header = *m_walk++;
+  return reinterpret_cast<CVar *>(header) + 1;
+}
+
+IAllocBlockVars *GetVarBlockAllocator() {
+  static CAllocBlockVars allocator;
+  return &allocator;
+}

@@ -1,0 +1,20 @@
+// The compiler's message texts: 161 texts, message n being resource string
+// 20000 + n of the resource library. The run time uses them as the argument of
+// type errors, as captions and as message prefixes; the compiler as the texts
+// of its own messages.
+#pragma once
+
+#include <functional>
+#include <string>
+
+constexpr int kCompilerMessageCount = 161;
+constexpr int kCompilerMessageBase = 20000;
+// Each text is read with room for 100 characters.
+constexpr int kCompilerMessageWidth = 100;
+
+// Fills the table through the resource-string loader, which answers the text
+// of a resource id ("" when the library has none). Called once at start-up.
+void LoadCompilerMessages(const std::function<std::string(int resourceId)> &loadString);
+// The text of message n; "" while the table is not loaded or for an n outside
+// 0 to 160.
+const char *CompilerMessage(int n);

@@ -1,0 +1,22 @@
+// Field reads for value cells. No table driver is bound to any driver slot
+// yet, so a reference names a work area with no table in use and every read
+// raises error 34, as a read from a closed work area does; the table drivers
+// answer these reads once the database layer binds them.
+#include "script/compiler/field_reference.h"
+
+#include "script/compiler/runtime_error.h"
+#include "script/compiler/var.h"
+
+#include <string>
+
+namespace {
+[[noreturn]] void RaiseAreaNotInUse(const CVar &fieldRef) {
+  RaiseErrorText(34, std::to_string(CVar::FieldSlot(fieldRef) + 1).c_str());
+}
+}  // namespace
+
+void FieldRefToValue(CVar &cell) { RaiseAreaNotInUse(cell); }
+
+void MemoFieldToString(CVar &cell) { RaiseAreaNotInUse(cell); }
+
+int32_t GetFieldRefText(const CVar &fieldRef, char *, int32_t, int32_t, int) { RaiseAreaNotInUse(fieldRef); }

@@ -1,0 +1,215 @@
+#include "script/compiler/save_stack.h"
+
+#include "script/compiler/name_table.h"
+#include "script/compiler/runtime_error.h"
+#include "script/compiler/runtime_mode.h"
+#include "script/compiler/variable_area.h"
+#include "script/vm/registers.h"
+#include "tests/support/value_runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+// Runs the test's declarations as they run inside a called function: the
+// frame pointer below the bottom frame and not at command level.
+class SaveStackTest : public ValueRuntimeTest {
+ protected:
+  void SetUp() override {
+    ValueRuntimeTest::SetUp();
+    PushRuntimeMode(mode);
+    mode.flags[0] &= ~kModeCommandLevel;
+    Registers().bottomFrame = &stack[15];
+    Registers().framePointer = &stack[10];
+  }
+  void TearDown() override {
+    Registers() = InterpreterRegisters{};
+    RestoreRuntimeMode(mode);
+    ValueRuntimeTest::TearDown();
+  }
+
+  int16_t Name(const char *text) { return InternNameCopy(text); }
+  NameEntry &Entry(int16_t name) { return GetNameEntry(name); }
+  // A public variable of the name holding n.
+  void Public(int16_t name, int32_t n) {
+    DeclarePublic(name);
+    CVar::SetInt(*Entry(name).variable, n);
+  }
+  // A private declaration: save the name for this frame and give it a fresh
+  // cell holding n.
+  int Private(int16_t name, int32_t n) {
+    int saved = SaveName(name, -1);
+    if (saved) {
+      Entry(name).variable = AllocVarCell();
+      Entry(name).flags[0] = kNameOwnsCell;
+    }
+    CVar::SetInt(*Entry(name).variable, n);
+    return saved;
+  }
+  int32_t ValueOf(int16_t name) { return Entry(name).variable->w0.n; }
+
+  RuntimeModeRecord mode;
+  CVar stack[16] = {};
+};
+
+template <typename Action>
+int ErrorOf(Action action) {
+  try {
+    action();
+  } catch (const CRuntimeException &e) {
+    return e.GetNumber();
+  }
+  return 0;
+}
+}  // namespace
+
+TEST_F(SaveStackTest, PrivateHidesAPublicForTheFrameOnly) {
+  int16_t x = Name("x");
+  Public(x, 1);
+  int32_t inUse = VarCellsInUse();
+  PushFrameMark();
+  EXPECT_EQ(Private(x, 2), 1);
+  EXPECT_EQ(ValueOf(x), 2);
+  EXPECT_EQ(FindSavedCell(x)->w0.n, 1);
+  EXPECT_TRUE(IsSavedInFrame(x));
+  EXPECT_EQ(VarCellsInUse(), inUse + 1);
+  RestoreToFrameMark();
+  EXPECT_EQ(ValueOf(x), 1);
+  EXPECT_EQ(VarCellsInUse(), inUse);
+  EXPECT_EQ(SaveStackCount(), 0);
+  EXPECT_FALSE(IsSavedInFrame(x));
+}
+
+TEST_F(SaveStackTest, NameIsSavedOncePerFrame) {
+  int16_t x = Name("x");
+  Public(x, 1);
+  PushFrameMark();
+  EXPECT_EQ(Private(x, 2), 1);
+  EXPECT_EQ(Private(x, 3), 0);
+  EXPECT_EQ(SaveStackCount(), 2);
+  RestoreToFrameMark();
+  EXPECT_EQ(ValueOf(x), 1);
+}
+
+TEST_F(SaveStackTest, NestedFramesRestoreInnermostFirst) {
+  int16_t x = Name("x");
+  int16_t y = Name("y");
+  Public(x, 1);
+  PushFrameMark();
+  Private(x, 2);
+  Private(y, 20);  // y had no variable before
+  PushFrameMark();
+  EXPECT_FALSE(IsSavedInFrame(x));  // the search stops at the frame mark
+  Private(x, 3);
+  EXPECT_EQ(FindSavedCell(x)->w0.n, 2);
+  RestoreToFrameMark();
+  EXPECT_EQ(ValueOf(x), 2);
+  EXPECT_EQ(ValueOf(y), 20);
+  RestoreToFrameMark();
+  EXPECT_EQ(ValueOf(x), 1);
+  EXPECT_EQ(Entry(y).variable, nullptr);
+}
+
+TEST_F(SaveStackTest, SecondNamesFlagsAreSavedWithTheEntry) {
+  int16_t x = Name("x");
+  int16_t alias = Name("alias");
+  Entry(alias).flags[0] = 0x40;
+  PushFrameMark();
+  EXPECT_EQ(SaveName(x, alias), 1);
+  Entry(alias).flags[0] = 0;
+  RestoreToFrameMark();
+  EXPECT_EQ(Entry(alias).flags[0], 0x40);
+}
+
+TEST_F(SaveStackTest, CommandLevelSavesOnlyWhenAsked) {
+  int16_t x = Name("x");
+  Public(x, 1);
+  mode.flags[0] |= kModeCommandLevel;
+  EXPECT_EQ(SaveName(x, -1), 0);
+  Registers() = InterpreterRegisters{};  // no call active either
+  mode.flags[0] &= ~kModeCommandLevel;
+  EXPECT_EQ(SaveName(x, -1), 0);
+  mode.flags[0] |= kModeSaveAtCommandLevel;
+  EXPECT_EQ(SaveName(x, -1), 1);
+  EXPECT_EQ(SaveStackCount(), 1);
+}
+
+TEST_F(SaveStackTest, DeepNestingGrowsByLinkedBlocksAndShrinksBack) {
+  std::vector<int16_t> names;
+  for (int i = 0; i < 150; ++i) names.push_back(Name(("v" + std::to_string(i)).c_str()));
+  for (int16_t name : names) Public(name, name);
+  // 150 frames of one private each: 300 entries, three more blocks, each
+  // beginning with a link.
+  for (int16_t name : names) {
+    PushFrameMark();
+    Private(name, -name);
+  }
+  EXPECT_EQ(SaveStackCapacity(), 400);
+  EXPECT_EQ(SaveStackCount(), 303);
+  for (int16_t name : names) EXPECT_EQ(ValueOf(name), -name);
+  for (size_t i = names.size(); i-- > 0;) {
+    RestoreToFrameMark();
+    EXPECT_EQ(ValueOf(names[i]), names[i]);
+  }
+  EXPECT_EQ(SaveStackCount(), 0);
+  EXPECT_EQ(SaveStackCapacity(), 100);
+}
+
+TEST_F(SaveStackTest, PublicDeclarationMakesAPoolCellOnce) {
+  int16_t total = Name("total");
+  EXPECT_EQ(DeclarePublic(total), 1);
+  EXPECT_EQ(Entry(total).flags[0], kNameOwnsCell);
+  CVar *cell = Entry(total).variable;
+  EXPECT_EQ(DeclarePublic(total), 0);
+  EXPECT_EQ(Entry(total).variable, cell);
+}
+
+TEST_F(SaveStackTest, PublicOfANameALiveFrameHidesIsError190) {
+  int16_t x = Name("x");
+  Public(x, 1);
+  PushFrameMark();
+  Private(x, 2);
+  PushFrameMark();
+  EXPECT_EQ(ErrorOf([&] { DeclarePublic(x); }), 190);
+  EXPECT_EQ(GetErrorText(), "x");
+  EXPECT_EQ(ValueOf(x), 2);
+  RestoreToFrameMark();
+  RestoreToFrameMark();
+  EXPECT_EQ(ValueOf(x), 1);
+}
+
+TEST_F(SaveStackTest, PublicOfAHiddenNameWithoutAVariableCancelsTheSavedEntries) {
+  int16_t x = Name("x");
+  PushFrameMark();
+  EXPECT_EQ(SaveName(x, -1), 1);  // hidden before it had a variable
+  PushFrameMark();
+  EXPECT_EQ(DeclarePublic(x), 1);
+  CVar::SetInt(*Entry(x).variable, 9);
+  RestoreToFrameMark();
+  RestoreToFrameMark();
+  ASSERT_NE(Entry(x).variable, nullptr);
+  EXPECT_EQ(ValueOf(x), 9);
+}
+
+TEST_F(SaveStackTest, HiddenNameThatNowHasAVariableCannotBecomePublic) {
+  int16_t x = Name("x");
+  PushFrameMark();
+  Private(x, 5);  // saved with no variable, then given one
+  EXPECT_EQ(ErrorOf([&] { DeclarePublic(x); }), 190);
+  RestoreToFrameMark();
+  EXPECT_EQ(Entry(x).variable, nullptr);
+}
+
+TEST_F(SaveStackTest, AtCommandLevelPublicDoesNotLookAtFrames) {
+  int16_t x = Name("x");
+  Public(x, 1);
+  PushFrameMark();
+  Private(x, 2);
+  mode.flags[0] |= kModeCommandLevel;
+  EXPECT_EQ(DeclarePublic(x), 0);
+  mode.flags[0] &= ~kModeCommandLevel;
+  RestoreToFrameMark();
+  EXPECT_EQ(ValueOf(x), 1);
+}

@@ -1,0 +1,175 @@
+// The variable pool with its free list, the shared values and the built-in
+// variables. Free pool cells have tag 0 and link to the next free cell in
+// word 0; each pool block's first cell links to the next block.
+#include "script/compiler/variable_area.h"
+
+#include "objects/auto_dispatch.h"
+#include "objects/date_object.h"
+#include "objects/string_object.h"
+#include "script/compiler/alloc_block_vars.h"
+#include "script/compiler/name_table.h"
+#include "script/compiler/watched_cells.h"
+#include "script/vm/memory_block.h"
+
+namespace {
+struct VariableArea {
+  CVar *chainHead = nullptr;  // cell 1 of the first pool block
+  CVar *freeHead = nullptr;
+  int32_t inUse = 0;
+  int32_t poolSize = 0;
+  ISupports *sharedString = nullptr;
+  ISupports *sharedDate = nullptr;
+  void *emptyText = nullptr;
+  CVar nullCell{};
+  CVar minusOne{};
+  CVar scratch{};
+  CVar withCell{};
+  int16_t thisId = -1;
+  int16_t formId = -1;
+  int16_t formClassId = -1;
+};
+VariableArea area;
+
+// The link cell in front of a pool block's first variable cell.
+CVar &LinkOf(CVar *firstCell) { return firstCell[-1]; }
+
+void AddPoolBlock() {
+  CVar *block = GetVarBlockAllocator()->Alloc(kPoolBlockCells);
+  block[0].tag = TAG_RAW;
+  block[0].w0.cell = nullptr;
+  CVar *first = block + 1;
+  if (!area.chainHead) {
+    area.chainHead = first;
+  } else {
+    CVar *last = area.chainHead;
+    while (LinkOf(last).w0.cell) last = LinkOf(last).w0.cell;
+    LinkOf(last).w0.cell = first;
+  }
+  for (int32_t i = 0; i < kPoolCellsPerBlock; ++i) {
+    CVar &cell = first[i];
+    CVar::Release(cell);
+    cell.w0.cell = i + 1 < kPoolCellsPerBlock ? &first[i + 1] : nullptr;
+    cell.tag = TAG_RAW;
+  }
+  area.freeHead = first;
+  area.poolSize += kPoolCellsPerBlock;
+}
+
+// A variable bound to a built-in name, taken straight off the pool.
+CVar *BindBuiltin(const char *name, uint8_t flags) {
+  CVar *cell = AllocVarCell();
+  NameEntry &entry = GetNameEntry(InternNameCopy(name));
+  entry.variable = cell;
+  entry.flags[0] = flags;
+  return cell;
+}
+}  // namespace
+
+CVar *AllocVarCell() {
+  if (!area.freeHead) AddPoolBlock();
+  CVar *cell = area.freeHead;
+  area.freeHead = cell->w0.cell;
+  ++area.inUse;
+  CVar::Init(*cell);
+  return cell;
+}
+
+void FreeVarCell(CVar *cell) {
+  bool watched = cell->marks & kMarkWatched;
+  CVar::Release(*cell);
+  cell->tag = TAG_RAW;
+  cell->w0.cell = area.freeHead;
+  area.freeHead = cell;
+  --area.inUse;
+  if (watched) NotifyWatchedCell(cell, 2);
+}
+
+int32_t VarCellsInUse() { return area.inUse; }
+
+int32_t VarPoolSize() { return area.poolSize; }
+
+void InitVariableArea() {
+  area = VariableArea{};
+  AddPoolBlock();
+  CVar::SetTag(area.minusOne, TAG_RAW);
+  area.minusOne.w0.n = -1;
+  CVar::Init(area.scratch);
+  CVar::SetBlank(area.nullCell, TAG_NULL, 0);
+  area.emptyText = GetMemoryBlockRegistry()->Alloc(1, kBlockEmptyText);
+  *static_cast<char *>(area.emptyText) = 0;
+  CVar::Init(area.withCell);
+}
+
+void InitBuiltinVariables() {
+  // _sys is filled with the application's wrapper by the run time's start-up.
+  CVar *sys = BindBuiltin("_sys", kNameOwnsCell | kNameCopyOnHide);
+  sys->readOnly = 1;
+  sys->tag = TAG_OBJECT;
+  sys->w0.object = nullptr;
+  sys->w12.obj.dispatch = nullptr;
+  sys->w12.obj.member = 0;
+
+  auto *sharedString = new CStringObject(TextRecord{nullptr, 0});
+  area.sharedString = sharedString->GetScriptObject();
+  sharedString->Release();
+  auto *sharedDate = new CDateObject(DatePair{0, 0});
+  area.sharedDate = sharedDate->GetScriptObject();
+  sharedDate->Release();
+  area.nullCell.w0.object = area.sharedString;
+
+  BindBuiltin("this", kNameOwnsCell);
+  BindBuiltin("form", kNameOwnsCell);
+  area.thisId = LookupName("this");
+  area.formId = LookupName("form");
+  area.formClassId = InternNameCopy("Form");
+
+  // The cell takes over the Date object's creation reference.
+  CVar *date = BindBuiltin("Date", kNameOwnsCell);
+  auto *dateObject = new CDateObject(DatePair{kBlankDay, kBlankTime});
+  ISupports *dateWrapper = dateObject->GetScriptObject();
+  dateObject->Release();
+  CVar::SetObject(*date, dateWrapper);
+  dateWrapper->Release();
+}
+
+void FreeVariableArea() {
+  for (CVar *block = area.chainHead; block;) {
+    CVar *next = LinkOf(block).w0.cell;
+    GetVarBlockAllocator()->Free(block - 1);
+    block = next;
+  }
+  CVar::Clear(area.scratch);
+  CVar::Clear(area.withCell);
+  if (area.sharedString) area.sharedString->Release();
+  if (area.sharedDate) area.sharedDate->Release();
+  if (area.emptyText) GetMemoryBlockRegistry()->Release(area.emptyText);
+  area = VariableArea{};
+}
+
+ISupports *SharedStringObject() { return area.sharedString; }
+
+ISupports *SharedDateObject() { return area.sharedDate; }
+
+void *SharedEmptyText() { return area.emptyText; }
+
+void *AllocTextBlock(int32_t n) {
+  if (n == 1 && area.emptyText) {
+    GetMemoryBlockRegistry()->AddRef(area.emptyText);
+    return area.emptyText;
+  }
+  return GetMemoryBlockRegistry()->Alloc(n > 0 ? n : 0, kBlockText);
+}
+
+CVar &NullValueCell() { return area.nullCell; }
+
+CVar &MinusOneCell() { return area.minusOne; }
+
+CVar *ScratchResultCell() { return &area.scratch; }
+
+CVar &WithCell() { return area.withCell; }
+
+int16_t ThisNameId() { return area.thisId; }
+
+int16_t FormNameId() { return area.formId; }
+
+int16_t FormClassNameId() { return area.formClassId; }

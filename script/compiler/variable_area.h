@@ -1,0 +1,53 @@
+// The variable area: the pool of single variable cells that name-table
+// entries point at, the shared values every string, date and null cell
+// refers to, and the built-in variables made at start-up.
+#pragma once
+
+#include "script/compiler/var.h"
+
+#include <cstdint>
+
+class ISupports;
+
+// Pool cells come in blocks of 501 cells from the cell allocator: cell 0
+// links to the next block, cells 1 to 500 serve as variables.
+constexpr uint32_t kPoolBlockCells = 501;
+constexpr int32_t kPoolCellsPerBlock = 500;
+
+// An initialised cell from the pool; the pool grows by a block when empty.
+CVar *AllocVarCell();
+// Releases the cell's contents and returns it to the pool; a watched cell's
+// observer is told that the cell is gone.
+void FreeVarCell(CVar *cell);
+int32_t VarCellsInUse();
+int32_t VarPoolSize();
+
+// Start-up, in this order, after the name table: the pool's first block and
+// the shared cells, then (later) the built-in variables and shared objects.
+void InitVariableArea();
+void InitBuiltinVariables();
+// The run time's final clean-up: frees the pool with every variable in it and
+// the shared values. Names bound to pool cells are left pointing at them.
+void FreeVariableArea();
+
+// Word 0 of every string the cell does not own, and of null.
+ISupports *SharedStringObject();
+// Word 0 of every inline date.
+ISupports *SharedDateObject();
+// The one-byte block handed out for every request of a one-byte text.
+void *SharedEmptyText();
+// A text block of n bytes from the memory-block registry; a one-byte request
+// takes another reference of the shared empty text.
+void *AllocTextBlock(int32_t n);
+
+CVar &NullValueCell();
+CVar &MinusOneCell();
+// Where conversions fetch member values.
+CVar *ScratchResultCell();
+// The current object of a `with` block.
+CVar &WithCell();
+
+// The ids of "this", "form" and "Form" (the class name the form opcodes test).
+int16_t ThisNameId();
+int16_t FormNameId();
+int16_t FormClassNameId();

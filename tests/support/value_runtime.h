@@ -1,0 +1,42 @@
+// A test fixture that starts the script value run time as the run time's
+// start-up does (string heaps, name table, variable area, save stack,
+// built-in variables) and ends it again. Ending it checks that the test gave
+// back every memory block and cell block it took, so a reference that was
+// never released fails the test that leaked it.
+#pragma once
+
+#include "script/compiler/alloc_block_vars.h"
+#include "script/compiler/name_table.h"
+#include "script/compiler/save_stack.h"
+#include "script/compiler/string_heap.h"
+#include "script/compiler/variable_area.h"
+#include "script/vm/memory_block.h"
+
+#include <gtest/gtest.h>
+
+class ValueRuntimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    blocksBefore_ = GetMemoryBlockRegistry()->LiveBlocks();
+    cellBlocksBefore_ = static_cast<CAllocBlockVars *>(GetVarBlockAllocator())->BlockCount();
+    InitStringHeaps();
+    InitNameTable();
+    InitVariableArea();
+    InitSaveStack();
+    InitBuiltinVariables();
+  }
+
+  void TearDown() override {
+    FreeSaveStack();
+    FreeVariableArea();
+    FreeNameTable();
+    FreeStringHeaps();
+    EXPECT_EQ(GetMemoryBlockRegistry()->LiveBlocks(), blocksBefore_) << "memory blocks left behind";
+    EXPECT_EQ(static_cast<CAllocBlockVars *>(GetVarBlockAllocator())->BlockCount(), cellBlocksBefore_)
+        << "cell blocks left behind";
+  }
+
+ private:
+  size_t blocksBefore_ = 0;
+  size_t cellBlocksBefore_ = 0;
+};
