@@ -1,0 +1,111 @@
+// Lazy binding of ZLW32.DLL. The library is found as a loaded module first,
+// then in the program's directory (the module loader's search); it is never
+// taken from the current directory. Entries are bound on first call under one
+// lock and all unbound again by ZL_Exit.
+#include "foundation/language_library.h"
+
+#include <mutex>
+
+#include "platform/win32/kernel/module.h"
+#include "platform/win32/kernel/resource.h"
+
+namespace {
+
+std::mutex bindingLock;
+HMODULE library = nullptr;
+FARPROC entries[kZLNIsClass + 1] = {};
+
+// The bound address of the function with that number, or null when the
+// library or the function is missing.
+template <typename F>
+F *Bound(ZLOrdinal ordinal) {
+  std::lock_guard<std::mutex> hold(bindingLock);
+  if (!entries[ordinal]) {
+    if (!library) library = LoadLibraryA("ZLW32.DLL");
+    if (library) entries[ordinal] = GetProcAddress(library, MAKEINTRESOURCEA(ordinal));
+  }
+  return reinterpret_cast<F *>(entries[ordinal]);
+}
+
+template <typename F, typename... Args>
+int Call(ZLOrdinal ordinal, Args... args) {
+  F *function = Bound<F>(ordinal);
+  return function ? function(args...) : ZL_LIBRARY_UNAVAILABLE;
+}
+
+}  // namespace
+
+int ZL_InitClient(int major, int minor, int flags) {
+  return Call<int(int, int, int)>(kZLInitClient, major, minor, flags);
+}
+
+int ZL_Exit() {
+  int result = Call<int()>(kZLExit);
+  std::lock_guard<std::mutex> hold(bindingLock);
+  if (library) FreeLibrary(library);
+  library = nullptr;
+  for (FARPROC &entry : entries) entry = nullptr;
+  return result;
+}
+
+int ZLN_GetSysLocale(ZLHLOCALE *locale) { return Call<int(ZLHLOCALE *)>(kZLNGetSysLocale, locale); }
+
+int ZL_OpenLocaleWithLDName(ZLHLOCALE *locale, int flags, const char *driverName) {
+  return Call<int(ZLHLOCALE *, int, const char *)>(kZLOpenLocaleWithLDName, locale, flags, driverName);
+}
+
+int ZL_CloseLocale(ZLHLOCALE locale) { return Call<int(ZLHLOCALE)>(kZLCloseLocale, locale); }
+
+int ZL_GetHlocaleInfo(ZLHLOCALE locale, ZLLocaleInfo *info) {
+  return Call<int(ZLHLOCALE, ZLLocaleInfo *)>(kZLGetHlocaleInfo, locale, info);
+}
+
+int ZL_GetHlocaleCharacterSetName(ZLHLOCALE locale, char *name) {
+  return Call<int(ZLHLOCALE, char *)>(kZLGetHlocaleCharacterSetName, locale, name);
+}
+
+int ZL_GetLDIDFromLocaleName(const char *localeName, uint16_t *id) {
+  return Call<int(const char *, uint16_t *)>(kZLGetLDIDFromLocaleName, localeName, id);
+}
+
+int ZL_GetLDDescFromLDID(uint16_t id, char *description) {
+  return Call<int(uint16_t, char *)>(kZLGetLDDescFromLDID, id, description);
+}
+
+int ZL_CollationInfo(ZLHLOCALE locale, int request, ZLCollationInfo *info) {
+  return Call<int(ZLHLOCALE, int, ZLCollationInfo *)>(kZLCollationInfo, locale, request, info);
+}
+
+int ZL_OpenConversion(ZLHCONV *conversion, const char *from, const char *to, const char *substitution) {
+  return Call<int(ZLHCONV *, const char *, const char *, const char *)>(kZLOpenConversion, conversion, from,
+                                                                        to, substitution);
+}
+
+int ZL_CloseConversion(ZLHCONV conversion) { return Call<int(ZLHCONV)>(kZLCloseConversion, conversion); }
+
+int ZL_StrConvert(ZLHCONV conversion, char *destination, const char *source, int lengthWithNul) {
+  return Call<int(ZLHCONV, char *, const char *, int)>(kZLStrConvert, conversion, destination, source,
+                                                      lengthWithNul);
+}
+
+int ZL_StrnConvert(ZLHCONV conversion, char *destination, const char *source, int count) {
+  return Call<int(ZLHCONV, char *, const char *, int)>(kZLStrnConvert, conversion, destination, source, count);
+}
+
+int ZL_BufferConvert(ZLHCONV conversion, char *buffer, int count) {
+  return Call<int(ZLHCONV, char *, int)>(kZLBufferConvert, conversion, buffer, count);
+}
+
+int ZLN_ToLower(ZLHLOCALE locale, int character) {
+  return Call<int(ZLHLOCALE, int)>(kZLNToLower, locale, character);
+}
+
+int ZLN_ToUpper(ZLHLOCALE locale, int character) {
+  return Call<int(ZLHLOCALE, int)>(kZLNToUpper, locale, character);
+}
+
+int ZLN_StrUpper(ZLHLOCALE locale, char *text) { return Call<int(ZLHLOCALE, char *)>(kZLNStrUpper, locale, text); }
+
+int ZLN_IsClass(ZLHLOCALE locale, int character, int classes) {
+  return Call<int(ZLHLOCALE, int, int)>(kZLNIsClass, locale, character, classes);
+}

@@ -1,0 +1,32 @@
+// Single-byte code pages as tables: each byte's Unicode character and the
+// reverse, built once from ICU's converter of that code page. The language
+// drivers and the Windows ANSI/OEM functions convert and classify through
+// them, so both agree on every character.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+
+class CodePage {
+ public:
+  static constexpr char16_t kUndefined = 0xFFFF;
+
+  // The code page for a character-set name: "WINnnnn" (Windows code page
+  // nnnn) or "DOSnnn" (DOS code page nnn), any case; null when ICU has no
+  // single-byte converter for it. Pages live until the process ends.
+  static const CodePage *Find(const std::string &name);
+
+  const std::string &Name() const { return name_; }
+  char16_t ToUnicode(uint8_t byte) const { return toUnicode_[byte]; }
+  // The byte of a character, or -1 when the page lacks it.
+  int FromUnicode(char16_t c) const;
+  // As FromUnicode, but a character the page lacks becomes its unaccented
+  // letter when the page has that (lost is then set), else substitute.
+  uint8_t FromUnicodeLatin(char16_t c, uint8_t substitute, bool &lost) const;
+
+ private:
+  std::string name_;
+  char16_t toUnicode_[256];
+  std::unordered_map<char16_t, uint8_t> fromUnicode_;
+};

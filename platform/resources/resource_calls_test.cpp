@@ -1,0 +1,101 @@
+// The module and resource calls of the kernel layer against the libraries
+// the build puts beside the tests: VELM0009.DLL and ZLW32.DLL.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/langdrv/zlw32_types.h"
+#include "platform/win32/kernel/last_error.h"
+#include "platform/win32/kernel/module.h"
+#include "platform/win32/kernel/resource.h"
+
+namespace {
+
+class ResourceCalls : public ::testing::Test {
+ protected:
+  void SetUp() override { library = LoadLibraryA("velm0009"); ASSERT_NE(library, nullptr); }
+  void TearDown() override { FreeLibrary(library); }
+  HMODULE library = nullptr;
+};
+
+TEST_F(ResourceCalls, LoadStringCopiesAndCuts) {
+  char buffer[64];
+  EXPECT_EQ(LoadStringA(library, 20070, buffer, sizeof buffer), 7);
+  EXPECT_STREQ(buffer, "Velmora");
+  EXPECT_EQ(LoadStringA(library, 20070, buffer, 4), 3);
+  EXPECT_STREQ(buffer, "Vel");
+  EXPECT_EQ(LoadStringA(library, 20070, buffer, 1), 0);
+  EXPECT_STREQ(buffer, "");
+  SetLastError(0);
+  EXPECT_EQ(LoadStringA(library, 20161, buffer, sizeof buffer), 0);  // a gap in a block
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_NAME_NOT_FOUND));
+  EXPECT_EQ(LoadStringA(library, 1, buffer, sizeof buffer), 0);  // no block at all
+  EXPECT_STREQ(buffer, "");
+  EXPECT_EQ(LoadStringA(library, 20070, nullptr, 10), 0);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+}
+
+TEST_F(ResourceCalls, FindLoadLockAndSize) {
+  HRSRC bitmap = FindResourceA(library, MAKEINTRESOURCEA(610), RT_BITMAP);
+  ASSERT_NE(bitmap, nullptr);
+  auto *dib = static_cast<const BYTE *>(LockResource(LoadResource(library, bitmap)));
+  ASSERT_NE(dib, nullptr);
+  DWORD headerSize;
+  std::memcpy(&headerSize, dib, 4);
+  EXPECT_EQ(headerSize, 40u);  // the DIB's BITMAPINFOHEADER, no file header
+  EXPECT_EQ(SizeofResource(library, bitmap), 40u + 16 * 16 * 3);
+  EXPECT_EQ(FindResourceA(library, "#610", RT_BITMAP), bitmap);
+  EXPECT_FALSE(FreeResource(LoadResource(library, bitmap)));
+
+  SetLastError(0);
+  EXPECT_EQ(FindResourceA(library, MAKEINTRESOURCEA(611), RT_BITMAP), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_NAME_NOT_FOUND));
+  EXPECT_EQ(FindResourceA(library, MAKEINTRESOURCEA(610), RT_DIALOG), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_TYPE_NOT_FOUND));
+  EXPECT_EQ(FindResourceA(nullptr, MAKEINTRESOURCEA(610), RT_BITMAP), nullptr);  // the program has none
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_DATA_NOT_FOUND));
+  int local = 0;
+  EXPECT_EQ(FindResourceA(reinterpret_cast<HMODULE>(&local), MAKEINTRESOURCEA(610), RT_BITMAP), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+}
+
+TEST(ModuleCalls, LoadCountAndLookUp) {
+  SetLastError(0);
+  EXPECT_EQ(LoadLibraryA("NOSUCH.DLL"), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+  EXPECT_EQ(GetModuleHandleA("ZLW32.DLL"), nullptr);
+
+  HMODULE first = LoadLibraryA("zlw32.dll");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(LoadLibraryA("ZLW32"), first);  // loaded once, counted twice
+  EXPECT_EQ(GetModuleHandleA("Zlw32.Dll"), first);
+
+  FARPROC byName = GetProcAddress(first, "ZL_InitClient");
+  ASSERT_NE(byName, nullptr);
+  EXPECT_EQ(GetProcAddress(first, MAKEINTRESOURCEA(kZLInitClient)), byName);
+  EXPECT_EQ(GetProcAddress(first, MAKEINTRESOURCEA(999)), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_PROC_NOT_FOUND));
+  EXPECT_EQ(GetProcAddress(first, "NoSuchFunction"), nullptr);
+
+  char path[1024];
+  DWORD length = GetModuleFileNameA(first, path, sizeof path);
+  EXPECT_EQ(std::string(path).substr(std::string(path).rfind('/')), "/ZLW32.DLL");
+  EXPECT_EQ(length, std::strlen(path));
+  char small[5];
+  EXPECT_EQ(GetModuleFileNameA(first, small, sizeof small), 5u);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(std::strlen(small), 4u);
+  EXPECT_GT(GetModuleFileNameA(nullptr, path, sizeof path), 0u);
+  EXPECT_NE(std::strstr(path, "resource_calls_tests"), nullptr);
+  EXPECT_EQ(GetModuleHandleA(nullptr), GetModuleHandleA(nullptr));
+
+  EXPECT_TRUE(FreeLibrary(first));
+  EXPECT_EQ(GetModuleHandleA("ZLW32.DLL"), first);
+  EXPECT_TRUE(FreeLibrary(first));
+  EXPECT_EQ(GetModuleHandleA("ZLW32.DLL"), nullptr);
+  EXPECT_FALSE(FreeLibrary(first));  // stale handle
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+}
+
+}  // namespace

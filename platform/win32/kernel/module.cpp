@@ -1,0 +1,230 @@
+// The module table of the kernel layer: every library loaded through
+// LoadLibraryA, counted by its loads, plus the program itself. A module handle
+// is the address of a table record and is checked against the table on every
+// call, so a stale or made-up handle fails with ERROR_INVALID_HANDLE.
+#include "platform/win32/kernel/module.h"
+
+#include <dlfcn.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/win32/kernel/last_error.h"
+#include "platform/win32/kernel/module_exports.h"
+
+namespace {
+
+struct Module {
+  void *library = nullptr;  // dlopen handle
+  std::string path;         // canonical Linux path of the file
+  int loads = 0;
+};
+
+std::mutex tableLock;
+std::vector<std::unique_ptr<Module>> table;
+
+std::string ExecutablePath() {
+  std::error_code ec;
+  std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : self.string();
+}
+
+Module &ProgramModule() {
+  static Module program{dlopen(nullptr, RTLD_NOW), ExecutablePath(), 1};
+  return program;
+}
+
+// Callers hold tableLock.
+Module *FindByHandle(HMODULE handle) {
+  if (handle == &ProgramModule()) return &ProgramModule();
+  for (auto &m : table)
+    if (m.get() == handle) return m.get();
+  return nullptr;
+}
+
+std::string FileNamePart(const std::string &path) {
+  size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Windows adds ".DLL" to a library name without extension; a trailing "."
+// means "no extension" and is dropped.
+std::string WithDefaultExtension(std::string name) {
+  std::string part = FileNamePart(name);
+  if (!part.empty() && part.back() == '.') {
+    name.pop_back();
+  } else if (part.find('.') == std::string::npos) {
+    name += ".DLL";
+  }
+  return name;
+}
+
+// Callers hold tableLock.
+Module *FindByFileName(const std::string &name) {
+  std::string wanted = FileNamePart(WithDefaultExtension(name));
+  for (auto &m : table)
+    if (strcasecmp(FileNamePart(m->path).c_str(), wanted.c_str()) == 0) return m.get();
+  return nullptr;
+}
+
+std::string ProgramDirectory() {
+  std::string path = ProgramModule().path;
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// The file in the directory whose name equals the given one without regard to
+// case; the exact name wins when it exists.
+std::string FindFileIgnoringCase(const std::string &directory, const std::string &name) {
+  std::error_code ec;
+  std::string exact = directory + "/" + name;
+  if (std::filesystem::is_regular_file(exact, ec)) return exact;
+  for (const auto &entry : std::filesystem::directory_iterator(directory, ec)) {
+    std::string candidate = entry.path().filename().string();
+    if (strcasecmp(candidate.c_str(), name.c_str()) == 0 && entry.is_regular_file(ec))
+      return entry.path().string();
+  }
+  return std::string();
+}
+
+// The Linux file a library name stands for, or empty when there is none.
+std::string ResolveLibraryFile(const char *name) {
+  std::string linuxName = WithDefaultExtension(name);
+  std::replace(linuxName.begin(), linuxName.end(), '\\', '/');
+  std::string directory = ProgramDirectory();
+  size_t slash = linuxName.rfind('/');
+  if (slash != std::string::npos) {
+    std::string dirPart = linuxName.substr(0, slash + 1);
+    directory = dirPart[0] == '/' ? dirPart : directory + "/" + dirPart;
+    linuxName = linuxName.substr(slash + 1);
+  }
+  std::string found = FindFileIgnoringCase(directory, linuxName);
+  if (found.empty()) return found;
+  std::error_code ec;
+  std::filesystem::path canonical = std::filesystem::canonical(found, ec);
+  return ec ? found : canonical.string();
+}
+
+}  // namespace
+
+// ---- LoadLibraryA ----
+HMODULE LoadLibraryA(LPCSTR name) {
+  if (!name || !*name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> hold(tableLock);
+  bool bare = std::strpbrk(name, "\\/") == nullptr;
+  if (bare) {
+    if (Module *loaded = FindByFileName(name)) {
+      ++loaded->loads;
+      return loaded;
+    }
+  }
+  std::string path = ResolveLibraryFile(name);
+  if (path.empty()) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  for (auto &m : table) {
+    if (m->path == path) {
+      ++m->loads;
+      return m.get();
+    }
+  }
+  void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    SetLastError(ERROR_BAD_EXE_FORMAT);
+    return nullptr;
+  }
+  table.push_back(std::make_unique<Module>(Module{library, path, 1}));
+  return table.back().get();
+}
+
+// ---- FreeLibrary ----
+BOOL FreeLibrary(HMODULE handle) {
+  std::lock_guard<std::mutex> hold(tableLock);
+  Module *module = FindByHandle(handle);
+  if (!module) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (module == &ProgramModule()) return TRUE;
+  if (--module->loads > 0) return TRUE;
+  dlclose(module->library);
+  table.erase(std::find_if(table.begin(), table.end(),
+                           [module](const auto &m) { return m.get() == module; }));
+  return TRUE;
+}
+
+// ---- GetProcAddress ----
+FARPROC GetProcAddress(HMODULE handle, LPCSTR name) {
+  std::lock_guard<std::mutex> hold(tableLock);
+  Module *module = FindByHandle(handle ? handle : &ProgramModule());
+  if (!module) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (!name) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  if (HIWORD(name) == 0) {
+    WORD ordinal = LOWORD(name);
+    auto *exports = static_cast<const ModuleOrdinalExport *>(
+        dlsym(module->library, MODULE_ORDINAL_TABLE_SYMBOL));
+    for (; exports && ordinal != 0 && exports->ordinal != 0; ++exports)
+      if (exports->ordinal == ordinal) return exports->address;
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  void *address = dlsym(module->library, name);
+  if (!address) SetLastError(ERROR_PROC_NOT_FOUND);
+  return address;
+}
+
+// ---- GetModuleFileNameA ----
+// As on Windows since XP, a name that does not fit is cut to size - 1
+// characters, the result is size and the last error ERROR_INSUFFICIENT_BUFFER.
+DWORD GetModuleFileNameA(HMODULE handle, LPSTR fileName, DWORD size) {
+  std::string path;
+  {
+    std::lock_guard<std::mutex> hold(tableLock);
+    Module *module = FindByHandle(handle ? handle : &ProgramModule());
+    if (!module) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return 0;
+    }
+    path = module->path;
+  }
+  if (size == 0 || !fileName) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  if (path.size() >= size) {
+    std::memcpy(fileName, path.data(), size - 1);
+    fileName[size - 1] = '\0';
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+  }
+  std::memcpy(fileName, path.c_str(), path.size() + 1);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(path.size());
+}
+
+// ---- GetModuleHandleA ----
+HMODULE GetModuleHandleA(LPCSTR name) {
+  if (!name) return &ProgramModule();
+  std::lock_guard<std::mutex> hold(tableLock);
+  if (Module *module = FindByFileName(name)) return module;
+  SetLastError(ERROR_MOD_NOT_FOUND);
+  return nullptr;
+}

@@ -1,0 +1,86 @@
+// Collation through ICU: one collator of the user's locale per strength,
+// made on first use, for the one main thread that compares (a lock keeps a
+// second thread safe all the same).
+#include "platform/win32/nls/compare_string.h"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include "platform/langdrv/code_page.h"
+#include "platform/win32/kernel/last_error.h"
+
+#define ERROR_INVALID_FLAGS 1004L
+
+namespace {
+
+std::mutex lock;
+
+icu::Collator *CollatorFor(bool ignoreCase) {
+  static std::unique_ptr<icu::Collator> collators[2];
+  std::unique_ptr<icu::Collator> &slot = collators[ignoreCase ? 1 : 0];
+  if (!slot) {
+    UErrorCode status = U_ZERO_ERROR;
+    slot.reset(icu::Collator::createInstance(icu::Locale(UserLocaleName()), status));
+    if (U_FAILURE(status)) {
+      slot.reset();
+      return nullptr;
+    }
+    // Secondary strength tells accents apart and ignores case.
+    slot->setStrength(ignoreCase ? icu::Collator::SECONDARY : icu::Collator::TERTIARY);
+  }
+  return slot.get();
+}
+
+icu::UnicodeString FromAnsi(LPCSTR text, int count) {
+  const CodePage *ansi = CodePage::Find("WIN1252");
+  size_t n = count < 0 ? std::strlen(text) : size_t(count);
+  icu::UnicodeString out;
+  for (size_t i = 0; i < n; ++i) {
+    char16_t u = ansi->ToUnicode(BYTE(text[i]));
+    out.append(static_cast<UChar>(u == CodePage::kUndefined ? BYTE(text[i]) : u));
+  }
+  return out;
+}
+
+}  // namespace
+
+const char *UserLocaleName() {
+  const char *chosen = std::getenv("VELMORA_LOCALE");
+  return chosen && *chosen ? chosen : "en_US";
+}
+
+// ---- CompareStringA ----
+int CompareStringA(LCID, DWORD flags, LPCSTR text1, int count1, LPCSTR text2, int count2) {
+  if (!text1 || !text2) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (flags & ~DWORD(NORM_IGNORECASE)) {
+    SetLastError(ERROR_INVALID_FLAGS);
+    return 0;
+  }
+  std::lock_guard<std::mutex> hold(lock);
+  icu::Collator *collator = CollatorFor(flags & NORM_IGNORECASE);
+  if (!collator) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return 0;
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  UCollationResult r = collator->compare(FromAnsi(text1, count1), FromAnsi(text2, count2), status);
+  return r == UCOL_LESS ? CSTR_LESS_THAN : r == UCOL_EQUAL ? CSTR_EQUAL : CSTR_GREATER_THAN;
+}
+
+// ---- lstrcmpA ----
+int lstrcmpA(LPCSTR text1, LPCSTR text2) {
+  return CompareStringA(LOCALE_USER_DEFAULT, 0, text1 ? text1 : "", -1, text2 ? text2 : "", -1) - 2;
+}
+
+// ---- lstrcmpiA ----
+int lstrcmpiA(LPCSTR text1, LPCSTR text2) {
+  return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, text1 ? text1 : "", -1, text2 ? text2 : "", -1) - 2;
+}

@@ -1,0 +1,104 @@
+// The ANSI text functions and comparison in the user's locale: English
+// (United States) order on every machine, accented letters in their place,
+// and the OEM round trip of code page 437.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/win32/nls/ansi_text.h"
+#include "platform/win32/nls/compare_string.h"
+
+namespace {
+
+TEST(CompareString, UserLocaleIsEnglishUnitedStates) {
+  EXPECT_STREQ(UserLocaleName(), "en_US");
+  struct Case {
+    const char *a;
+    const char *b;
+    int exact;     // lstrcmpA
+    int noCase;    // lstrcmpiA
+  } cases[] = {
+      {"apple", "Banana", -1, -1},          // letters before case
+      {"a", "A", -1, 0},                    // small before capital, equal without case
+      {"cote", "c\xF4te", -1, -1},          // an accent sorts after the plain letter
+      {"c\xF4te", "cotf", -1, -1},          // ...but before the next letter
+      {"\xC9t\xE9", "\xE9t\xE9", 1, 0},
+      {"abc", "abc", 0, 0},
+      {"ab", "abc", -1, -1},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(lstrcmpA(c.a, c.b), c.exact) << c.a << " / " << c.b;
+    EXPECT_EQ(lstrcmpiA(c.a, c.b), c.noCase) << c.a << " / " << c.b;
+  }
+  EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, 0, "abcX", 3, "abcY", 3), CSTR_EQUAL);
+  EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, 0x10, "a", -1, "b", -1), 0);
+}
+
+TEST(AnsiText, CaseAndClassesOfAnsiLetters) {
+  char text[] = "\xE9t\xE9 \xFF stra\xDF" "e 1";
+  CharUpperBuffA(text, sizeof text - 1);
+  EXPECT_EQ(std::string(text), "\xC9T\xC9 \x9F STRA\xDF" "E 1");
+  CharLowerBuffA(text, sizeof text - 1);
+  EXPECT_EQ(std::string(text), "\xE9t\xE9 \xFF stra\xDF" "e 1");
+  EXPECT_TRUE(IsCharAlphaA('\xE9'));
+  EXPECT_TRUE(IsCharLowerA('\xE9'));
+  EXPECT_TRUE(IsCharUpperA('\xC9'));
+  EXPECT_FALSE(IsCharAlphaA('1'));
+  EXPECT_TRUE(IsCharAlphaNumericA('1'));
+  EXPECT_FALSE(IsCharAlphaNumericA('\xA7'));  // section sign
+}
+
+TEST(AnsiText, OemRoundTripAndBestFit) {
+  char oem[16];
+  ASSERT_TRUE(CharToOemA("Caf\xE9 \xC0 \x80", oem));
+  EXPECT_EQ(std::string(oem), "Caf\x82 A ?");
+  char ansi[16];
+  ASSERT_TRUE(OemToCharA("Caf\x82 \xB0", ansi));
+  EXPECT_EQ(std::string(ansi), "Caf\xE9 ?");  // a shade block has no ANSI character
+  char buffer[] = "\xE9\xE9";
+  ASSERT_TRUE(CharToOemBuffA(buffer, buffer, 1));
+  EXPECT_EQ(std::string(buffer), "\x82\xE9");
+}
+
+}  // namespace
+
+#include "platform/win32/nls/multi_byte.h"
+
+namespace {
+
+std::string Through(UINT from, UINT to, const std::string &text, BOOL *lost = nullptr) {
+  WCHAR wide[64];
+  int n = MultiByteToWideChar(from, 0, text.data(), int(text.size()), wide, 64);
+  char out[128];
+  int m = WideCharToMultiByte(to, 0, wide, n, out, sizeof out, nullptr, lost);
+  return std::string(out, size_t(m));
+}
+
+// Text of the program's code pages round-trips through UTF-8 at the edges,
+// and between the ANSI and DOS pages where both hold the letter.
+TEST(MultiByte, CodePagesAndUtf8AtTheEdges) {
+  struct Case {
+    UINT from, to;
+    std::string text, converted;
+    BOOL lost;
+  } cases[] = {
+      {1252, CP_UTF8, "Caf\xE9 \x80", "Caf\xC3\xA9 \xE2\x82\xAC", FALSE},
+      {CP_UTF8, 1252, "Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xE9 \x80", FALSE},
+      {437, CP_UTF8, "\x82\xE1\xB0", "\xC3\xA9\xC3\x9F\xE2\x96\x91", FALSE},
+      {CP_UTF8, 850, "\xC3\x80 \xC3\xB8", "\xB7 \x9B", FALSE},
+      {850, 437, "\x82\x9B", "\x82?", TRUE},    // o slash is not in 437
+      {CP_UTF8, CP_ACP, "\xE4\xB8\xAD", "?", TRUE},
+      {CP_OEMCP, CP_ACP, "\x8E", "\xC4", FALSE},
+  };
+  for (const auto &c : cases) {
+    BOOL lost = 2;
+    EXPECT_EQ(Through(c.from, c.to, c.text, &lost), c.converted) << c.from << " -> " << c.to;
+    EXPECT_EQ(lost, c.lost) << c.from << " -> " << c.to;
+  }
+  WCHAR wide[4];
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", -1, nullptr, 0), 4);  // measuring, NUL included
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "\xC3", 1, wide, 4), 0);     // cut UTF-8
+  EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abcdef", 6, wide, 4), 0);   // no room
+}
+
+}  // namespace
