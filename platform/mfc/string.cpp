@@ -10,6 +10,8 @@
 
 #include "platform/mfc/exception.h"
 #include "platform/mfc/printf_format.h"
+#include "platform/mfc/resource_handle.h"
+#include "platform/win32/kernel/resource.h"
 
 namespace {
 
@@ -624,6 +626,23 @@ int CString::ReverseFind(TCHAR ch) const {
 int CString::FindOneOf(LPCTSTR lpszCharSet) const {
   LPCTSTR p = std::strpbrk(m_pchData, SafeText(lpszCharSet));
   return p == nullptr ? -1 : (int)(p - m_pchData);
+}
+
+// ---- resources ----
+
+BOOL CString::LoadString(UINT nID) {
+  HINSTANCE module = AfxGetResourceHandle();
+  // A string table entry holds at most 65535 characters; a text that fills
+  // the buffer may have been cut, so it is read again with more room.
+  for (int size = 256;; size *= 2) {
+    CString text;
+    int n = LoadStringA(module, nID, text.GetBuffer(size - 1), size);
+    text.ReleaseBuffer(n);
+    if (n < size - 1 || size > 65536) {
+      *this = std::move(text);
+      return n > 0;
+    }
+  }
 }
 
 // ---- formatting ----

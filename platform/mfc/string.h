@@ -14,10 +14,6 @@
 // buffer) throw CInvalidArgException; running out of memory throws
 // CMemoryException. Format takes CString arguments directly (they are passed
 // on as their text); wide-character conversions and %n are refused.
-//
-// LoadString (a string by resource id) arrives with the resource library:
-// it will fill the string through LoadStringA from the program's resource
-// module.
 #pragma once
 
 #include <atomic>
@@ -108,6 +104,11 @@ class CString {
   int Find(LPCTSTR lpszSub, int nStart) const;
   int ReverseFind(TCHAR ch) const;
   int FindOneOf(LPCTSTR lpszCharSet) const;
+
+  // The string table entry of that id in the resource module
+  // (AfxGetResourceHandle), whole whatever its length. FALSE, with the
+  // string emptied, when the id has no text.
+  BOOL LoadString(UINT nID);
 
   template <typename... Args>
   void Format(LPCTSTR lpszFormat, const Args &...args) {

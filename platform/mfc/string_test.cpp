@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/mfc/exception.h"
+#include "platform/mfc/resource_handle.h"
+#include "platform/win32/kernel/module.h"
 
 namespace {
 
@@ -377,6 +379,20 @@ TEST(CString, ConcatenationAndAliasing) {
   EXPECT_EQ(Bytes(CString('-', 3)), "---");
   EXPECT_TRUE(CString('-', 0).IsEmpty());
   EXPECT_TRUE(CString((LPCSTR) nullptr).IsEmpty());
+}
+
+TEST(CString, LoadStringReadsTheResourceModule) {
+  HMODULE library = LoadLibraryA("velm0009");  // the English resource library beside the tests
+  ASSERT_NE(library, nullptr);
+  AfxSetResourceHandle(library);
+  CString s("old");
+  EXPECT_TRUE(s.LoadString(20070));
+  EXPECT_STREQ(s, "Velmora");
+  EXPECT_FALSE(s.LoadString(1));  // no such string
+  EXPECT_TRUE(s.IsEmpty());
+  AfxSetResourceHandle(nullptr);
+  EXPECT_FALSE(s.LoadString(20070));  // no resource module handed over yet
+  FreeLibrary(library);
 }
 
 }  // namespace
