@@ -127,10 +127,13 @@ class CString {
   LPTSTR LockBuffer();
   void UnlockBuffer();
 
- private:
+ protected:
+  // Classes built on CString (the in-memory text stream) read the text and
+  // its header directly.
   LPTSTR m_pchData;
-
   CStringData *GetData() const { return reinterpret_cast<CStringData *>(m_pchData) - 1; }
+
+ private:
   bool IsNil() const;
   void Init();
   void Release();
