@@ -32,7 +32,10 @@ bool Overlaps(ULONGLONG aOffset, ULONGLONG aLength, ULONGLONG bOffset, ULONGLONG
   return aOffset <= bLast && bOffset <= aLast;
 }
 
+// Opens that neither read, write nor delete (attribute queries) take no part
+// in sharing, as on Windows.
 bool Conflicts(const OpenRights &a, const OpenRights &b) {
+  if (!(a.read || a.write || a.del) || !(b.read || b.write || b.del)) return false;
   return (a.read && !b.shareRead) || (a.write && !b.shareWrite) || (a.del && !b.shareDelete) ||
          (b.read && !a.shareRead) || (b.write && !a.shareWrite) || (b.del && !a.shareDelete);
 }
