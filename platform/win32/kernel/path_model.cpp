@@ -72,13 +72,13 @@ std::string JoinWindows(const std::string &volume, const std::vector<std::string
 // differs only in case, else the entry whose alternate name it is.
 bool FindEntry(const std::string &linuxDir, std::string_view component, std::string &linuxName) {
   std::vector<DirectoryEntry> entries;
-  if (!ReadDirectoryEntries(linuxDir, entries)) return false;
+  if (!ReadDirectoryEntries(linuxDir, entries, false)) return false;
   for (const DirectoryEntry &entry : entries)
     if (AnsiEqualNoCase(entry.name, component)) {
       linuxName = entry.linuxName;
       return true;
     }
-  if (component.find('~') == std::string_view::npos) return false;
+  if (component.find('~') == std::string_view::npos || !ReadDirectoryEntries(linuxDir, entries)) return false;
   for (const DirectoryEntry &entry : entries)
     if (!entry.alternateName.empty() && AnsiEqualNoCase(entry.alternateName, component)) {
       linuxName = entry.linuxName;
@@ -102,7 +102,7 @@ bool HasInvalidNameCharacter(std::string_view component, bool wildcardsAllowed) 
   return false;
 }
 
-bool ReadDirectoryEntries(const std::string &linuxDir, std::vector<DirectoryEntry> &out) {
+bool ReadDirectoryEntries(const std::string &linuxDir, std::vector<DirectoryEntry> &out, bool withAlternates) {
   out.clear();
   DIR *dir = opendir(linuxDir.c_str());
   if (!dir) return false;
@@ -112,6 +112,7 @@ bool ReadDirectoryEntries(const std::string &linuxDir, std::vector<DirectoryEntr
     out.push_back({name, Utf8ToAnsi(name), {}});
   }
   closedir(dir);
+  if (!withAlternates) return true;
   std::vector<std::string> names;
   names.reserve(out.size());
   for (const DirectoryEntry &entry : out) names.push_back(entry.name);

@@ -57,8 +57,9 @@ struct DirectoryEntry {
   std::string alternateName;
 };
 // The entries of a directory other than "." and "..", in the order the disk
-// gives them; false (errno set) when it cannot be read.
-bool ReadDirectoryEntries(const std::string &linuxDir, std::vector<DirectoryEntry> &out);
+// gives them, with their alternate names unless told otherwise (deriving them
+// takes the whole directory); false (errno set) when it cannot be read.
+bool ReadDirectoryEntries(const std::string &linuxDir, std::vector<DirectoryEntry> &out, bool alternates = true);
 
 // Whether a component holds a character that Windows refuses in file names.
 bool HasInvalidNameCharacter(std::string_view component, bool wildcardsAllowed);
