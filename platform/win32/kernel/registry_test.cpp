@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/win32/kernel/find_executable.h"
 #include "platform/win32/kernel/handle_table.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/kernel/last_error.h"
@@ -175,6 +176,39 @@ TEST_F(RegistryTest, KeyHandlesKeepTheirAccessAndCloseOnce) {
   EXPECT_EQ(RegCloseKey(reader), ERROR_INVALID_HANDLE);
   EXPECT_EQ(QueryString(reader, "x"), "<error 6>");
   EXPECT_EQ(RegCloseKey(HKEY_LOCAL_MACHINE), ERROR_SUCCESS);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RegistryTest, FindsTheProgramAssociatedWithADocument) {
+  DriveMapFixture drives;
+  HKEY ext = Create(HKEY_CLASSES_ROOT, ".txt");
+  SetString(ext, nullptr, "txtfile");
+  RegCloseKey(ext);
+  HKEY command = Create(HKEY_CLASSES_ROOT, "txtfile\\shell\\open\\command");
+  SetString(command, nullptr, "\"C:\\Program Files\\Editor\\edit.exe\" \"%1\"");
+  RegCloseKey(command);
+  tmp.write("notes.TXT", "");
+  tmp.write("data.xyz", "");
+  tmp.write("tool.exe", "");
+  char result[MAX_PATH];
+  struct Case {
+    std::string file;
+    ULONG_PTR code;
+    std::string program;
+  } cases[] = {
+    {"notes.TXT", 42, "C:\\Program Files\\Editor\\edit.exe"},
+    {"tool.exe", 42, WindowsName(tmp / "tool.exe")},
+    {"data.xyz", SE_ERR_NOASSOC, ""},
+    {"missing.txt", SE_ERR_FNF, ""},
+  };
+  for (const Case &k : cases) {
+    HINSTANCE found = FindExecutableA(k.file.c_str(), WindowsName(tmp.path()).c_str(), result);
+    EXPECT_EQ(reinterpret_cast<ULONG_PTR>(found), k.code) << k.file;
+    EXPECT_EQ(std::string(result), k.program) << k.file;
+  }
 }
 
 }  // namespace
