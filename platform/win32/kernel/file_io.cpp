@@ -71,6 +71,13 @@ int OpenFlags(const OpenRights &rights, DWORD desiredAccess) {
   return flags;
 }
 
+DWORD FileTypeOf(mode_t mode) {
+  if (S_ISREG(mode) || S_ISDIR(mode)) return FILE_TYPE_DISK;
+  if (S_ISCHR(mode)) return FILE_TYPE_CHAR;
+  if (S_ISFIFO(mode) || S_ISSOCK(mode)) return FILE_TYPE_PIPE;
+  return FILE_TYPE_UNKNOWN;
+}
+
 HANDLE OpenDevice(const FullPath &full, DWORD desiredAccess) {
   OpenRights rights = RightsOf(desiredAccess, FILE_SHARE_READ | FILE_SHARE_WRITE);
   int fd = -1;
@@ -87,14 +94,10 @@ HANDLE OpenDevice(const FullPath &full, DWORD desiredAccess) {
     FailWithErrno();
     return INVALID_HANDLE_VALUE;
   }
-  return InsertFile(std::make_shared<FileObject>(fd, FILE_TYPE_CHAR, rights));
-}
-
-DWORD FileTypeOf(mode_t mode) {
-  if (S_ISREG(mode) || S_ISDIR(mode)) return FILE_TYPE_DISK;
-  if (S_ISCHR(mode)) return FILE_TYPE_CHAR;
-  if (S_ISFIFO(mode) || S_ISSOCK(mode)) return FILE_TYPE_PIPE;
-  return FILE_TYPE_UNKNOWN;
+  // The console may be redirected to a file or a pipe.
+  struct stat st;
+  DWORD type = fstat(fd, &st) == 0 ? FileTypeOf(st.st_mode) : FILE_TYPE_CHAR;
+  return InsertFile(std::make_shared<FileObject>(fd, type, rights));
 }
 
 // Linux locks take signed offsets; a range past their reach is cut there.
