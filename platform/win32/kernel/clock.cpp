@@ -5,6 +5,8 @@
 #include <atomic>
 #include <ctime>
 
+#include "platform/win32/kernel/file_times.h"
+
 namespace {
 
 // Seconds between 1 January 1601 and 1 January 1970.
@@ -13,12 +15,12 @@ constexpr ULONGLONG kUnixEpochIn100ns = 116444736000000000ULL;
 class SystemClock : public Clock {
  public:
   ULONGLONG Milliseconds() const override {
-    timespec ts;
+    LinuxTime ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<ULONGLONG>(ts.tv_sec) * 1000 + static_cast<ULONGLONG>(ts.tv_nsec) / 1000000;
   }
   ULONGLONG Now() const override {
-    timespec ts;
+    LinuxTime ts;
     clock_gettime(CLOCK_REALTIME, &ts);
     return kUnixEpochIn100ns + static_cast<ULONGLONG>(ts.tv_sec) * 10000000 +
            static_cast<ULONGLONG>(ts.tv_nsec) / 100;

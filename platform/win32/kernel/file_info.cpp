@@ -11,10 +11,10 @@
 namespace {
 
 FILETIME ToFileTime(const statx_timestamp &ts) {
-  timespec t;
+  LinuxTime t;
   t.tv_sec = ts.tv_sec;
   t.tv_nsec = ts.tv_nsec;
-  return TimespecToFileTime(t);
+  return LinuxTimeToFileTime(t);
 }
 
 void FillFacts(const struct statx &sx, std::string_view name, FileFacts &out) {

@@ -434,10 +434,10 @@ BOOL SetFileTime(HANDLE hFile, const FILETIME *lpCreationTime, const FILETIME *l
     if (!ReadDescriptorFacts(file->fd, file->linuxName, facts)) return FailWithErrno();
     if (FileTimeToQuad(facts.creationTime) != FileTimeToQuad(*lpCreationTime)) return Fail(ERROR_NOT_SUPPORTED);
   }
-  timespec times[2];
+  LinuxTime times[2];
   times[0].tv_nsec = times[1].tv_nsec = UTIME_OMIT;
-  if (given(lpLastAccessTime)) times[0] = FileTimeToTimespec(*lpLastAccessTime);
-  if (given(lpLastWriteTime)) times[1] = FileTimeToTimespec(*lpLastWriteTime);
+  if (given(lpLastAccessTime)) times[0] = FileTimeToLinuxTime(*lpLastAccessTime);
+  if (given(lpLastWriteTime)) times[1] = FileTimeToLinuxTime(*lpLastWriteTime);
   if (futimens(file->fd, times) != 0) return FailWithErrno();
   return TRUE;
 }

@@ -169,7 +169,7 @@ BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExis
     }
   }
   if (error == ERROR_SUCCESS) {
-    FILETIME written = TimespecToFileTime(st.st_mtim);
+    FILETIME written = LinuxTimeToFileTime(st.st_mtim);
     if (!SetFileTime(target, nullptr, nullptr, &written)) error = GetLastError();
   }
   CloseHandle(target);

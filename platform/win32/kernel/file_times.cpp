@@ -135,15 +135,15 @@ FILETIME QuadToFileTime(ULONGLONG quad) {
   return FILETIME{static_cast<DWORD>(quad), static_cast<DWORD>(quad >> 32)};
 }
 
-FILETIME TimespecToFileTime(const timespec &ts) {
+FILETIME LinuxTimeToFileTime(const LinuxTime &ts) {
   LONGLONG ticks = kUnixEpoch + static_cast<LONGLONG>(ts.tv_sec) * kTicksPerSecond + ts.tv_nsec / 100;
   return QuadToFileTime(ticks < 0 ? 0 : static_cast<ULONGLONG>(ticks));
 }
 
-timespec FileTimeToTimespec(const FILETIME &ft) {
+LinuxTime FileTimeToLinuxTime(const FILETIME &ft) {
   LONGLONG ticks = static_cast<LONGLONG>(FileTimeToQuad(ft)) - kUnixEpoch;
   LONGLONG seconds = ticks >= 0 ? ticks / kTicksPerSecond : -((-ticks + kTicksPerSecond - 1) / kTicksPerSecond);
-  timespec ts;
+  LinuxTime ts;
   ts.tv_sec = static_cast<time_t>(seconds);
   ts.tv_nsec = static_cast<long>((ticks - seconds * kTicksPerSecond) * 100);
   return ts;

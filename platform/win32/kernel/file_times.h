@@ -3,9 +3,15 @@
 // read from the process clock (clock.h) and the system's zone database (TZ).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <ctime>
+#include <utility>
 
 #include "platform/win32/types.h"
+
+// The C library's time of a file: seconds and nanoseconds since 1970.
+using LinuxTime = decltype(std::declval<struct stat>().st_mtim);
 
 struct TIME_ZONE_INFORMATION {
   LONG Bias;
@@ -59,5 +65,5 @@ DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION lpTimeZoneInformation);
 ULONGLONG FileTimeToQuad(const FILETIME &ft);
 FILETIME QuadToFileTime(ULONGLONG quad);
 // A Linux time stamp as a FILETIME; zero for a time before 1601.
-FILETIME TimespecToFileTime(const timespec &ts);
-timespec FileTimeToTimespec(const FILETIME &ft);
+FILETIME LinuxTimeToFileTime(const LinuxTime &ts);
+LinuxTime FileTimeToLinuxTime(const FILETIME &ft);

@@ -133,7 +133,7 @@ TEST_F(PathModelTest, ReservedDeviceNamesAreDevicesInAnyDirectory) {
   EXPECT_EQ(path.full.kind, PathKind::Pipe);
 }
 
-TEST_F(PathModelTest, MapsLinuxPathsBackToTheMostSpecificVolume) {
+TEST_F(PathModelTest, MapsLinuxPathsBackToTheClosestVolume) {
   EXPECT_EQ(LinuxPathToWindowsName(d + "/Work"), "D:\\Work");
   EXPECT_EQ(LinuxPathToWindowsName(d), "D:\\");
   EXPECT_EQ(LinuxPathToWindowsName(share + "/dir"), "\\\\SRV\\SHARE\\dir");

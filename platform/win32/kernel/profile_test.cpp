@@ -167,7 +167,7 @@ TEST_F(ProfileTest, PlacesBareNamesInTheWindowsDirectory) {
   EXPECT_STREQ(buffer, "C:\\apps");
 }
 
-TEST_F(ProfileTest, ReplacesTheFileAtomicallyAndRespectsReadOnlyFiles) {
+TEST_F(ProfileTest, ReplacesTheFileAtomicallyAndHonoursReadOnlyFiles) {
   ASSERT_TRUE(WritePrivateProfileStringA("Desktop", "x", "1", ini.c_str()));
   DIR *dir = opendir(tmp.path().c_str());
   int entries = 0;

@@ -277,5 +277,5 @@ LONG WriteRegistry(const std::function<LONG(RegistryTree &, bool &changed)> &ope
 FILETIME RegistryFileTime() {
   struct stat st;
   if (stat(RegistryFilePath().c_str(), &st) != 0) return FILETIME{0, 0};
-  return TimespecToFileTime(st.st_mtim);
+  return LinuxTimeToFileTime(st.st_mtim);
 }
