@@ -102,8 +102,6 @@ DWORD CFile::GetPosition() const {
 }
 
 LONG CFile::Seek(LONG lOff, UINT nFrom) {
-  if (nFrom != begin && nFrom != current && nFrom != end)
-    AfxThrowFileException(CFileException::badSeek, ERROR_INVALID_PARAMETER, m_strFileName);
   SetLastError(NO_ERROR);
   DWORD dwNew = SetFilePointer(m_hFile, lOff, nullptr, (DWORD)nFrom);
   if (dwNew == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) ThrowLastError();

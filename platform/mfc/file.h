@@ -73,7 +73,8 @@ class CFile : public CObject {
   virtual BOOL Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException *pError = nullptr);
 
   virtual DWORD GetPosition() const;
-  // The new position; an origin other than begin, current and end throws.
+  // The new position. An origin other than begin, current and end, and a
+  // position before the start, throw.
   virtual LONG Seek(LONG lOff, UINT nFrom);
   void SeekToBegin() { Seek(0, begin); }
   DWORD SeekToEnd() { return (DWORD)Seek(0, end); }

@@ -115,7 +115,7 @@ TEST_F(CFileTest, OperationFailuresThrowWithTheRightCause) {
   };
   EXPECT_EQ(cause([&] { f.Write("x", 1); }), CFileException::accessDenied);
   EXPECT_EQ(cause([&] { f.Seek(-1, CFile::begin); }), CFileException::badSeek);
-  EXPECT_EQ(cause([&] { f.Seek(0, 7); }), CFileException::badSeek);
+  EXPECT_EQ(cause([&] { f.Seek(0, 7); }), CFileException::generic);  // ERROR_INVALID_PARAMETER
   try {
     f.Write("x", 1);
   } catch (CFileException &e) {
