@@ -18,6 +18,8 @@ namespace {
 constexpr size_t kMaxConversions = 32;
 constexpr int kMaxArgumentBytes = 256;
 constexpr int kResourceTextLength = 255;
+// A string resource holds at most this many characters.
+constexpr int kLongestResourceString = 4096;
 
 enum class Kind { Int, Int64, Double, LongDouble, Pointer };
 
@@ -278,4 +280,6 @@ std::string FormatResourceText(UINT id, ...) {
   return text;
 }
 
-void LoadResourceCString(CString &string, UINT id) { string.LoadString(id); }
+void LoadResourceCString(CString &string, UINT id) {
+  string = LoadResourceText(id, kLongestResourceString).c_str();
+}

@@ -21,5 +21,5 @@ std::string FormatMessageTextV(const char *format, va_list args);
 // Loads the resource text (at most 255 characters) and formats it the same
 // way.
 std::string FormatResourceText(UINT id, ...);
-// Loads resource text `id` into the string.
+// Loads resource text `id` of the resource library into the string.
 void LoadResourceCString(CString &string, UINT id);
