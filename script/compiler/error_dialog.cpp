@@ -82,7 +82,7 @@ CExitPanel::Controls CExitPanel::InitialControls() const {
 
 int ShowErrorDialog(int kind, std::string message, bool useRecordedPosition, const std::string &helpFile,
                     int32_t helpContext) {
-  IRuntimeErrorHost &host = RuntimeErrorHost();
+  IRuntimeHost &host = RuntimeHost();
   std::string caption = LoadResString(kind == kErrorDialogInterrupt ? kIdInterruptCaption : kIdErrorCaption);
 
   ErrorPosition position;
@@ -131,7 +131,7 @@ int ShowErrorDialog(int kind, std::string message, bool useRecordedPosition, con
 }
 
 void CancelRunningProgram() {
-  IRuntimeErrorHost &host = RuntimeErrorHost();
+  IRuntimeHost &host = RuntimeHost();
   host.CloseFormOfThis();
   if (CurrentRuntimeMode().flags[0] & kModeSuspended) throw CEndSuspendException(kEndExecSkipStatement);
   host.ClearWithObject();

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "script/compiler/runtime_error_host.h"
+#include "foundation/runtime_host.h"
 
 // Dialog kinds.
 constexpr int kErrorDialogRuntime = 0;

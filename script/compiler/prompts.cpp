@@ -9,7 +9,7 @@
 #include "script/compiler/compiler_messages.h"
 #include "script/compiler/error_presenter.h"
 #include "script/compiler/runtime_error.h"
-#include "script/compiler/runtime_error_host.h"
+#include "foundation/runtime_host.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ std::string CRetryLoc::Prompt() const {
 
 bool CRetryLoc::RetryOnce() {
   if (m_retryObject) return m_retryObject->Retry(m_retryArgument) == 0;
-  return RuntimeErrorHost().RetryAreaLock(m_workArea);
+  return RuntimeHost().RetryAreaLock(m_workArea);
 }
 
 int RunRetryDialog(uint16_t workArea, int32_t number1, int32_t number2, int32_t number3, const std::string &text,

@@ -16,7 +16,7 @@
 #include "script/compiler/error_dialog.h"
 #include "script/compiler/error_presenter.h"
 #include "script/compiler/prompts.h"
-#include "script/compiler/runtime_error_host.h"
+#include "foundation/runtime_host.h"
 #include "script/compiler/var.h"
 #include "script/vm/interpreter_exceptions.h"
 #include "script/vm/orvik_exception.h"
@@ -88,7 +88,7 @@ bool IsCompiling() { return CurrentRuntimeMode().flags[0] & kModeCompiling; }
   }
   object->Code(state.word, 1);
   object->Message(message.c_str(), 1);
-  RuntimeErrorHost().ThrowIntoScript(exception);
+  RuntimeHost().ThrowIntoScript(exception);
   throw CEndIntExecException(kEndExecTryHandler);
 }
 
@@ -113,7 +113,7 @@ void RaiseAreaError(int workAreaIndex) {
 
 int ReportRuntimeError(int number, const char *text, CVar *exception) {
   ErrorState &state = State();
-  IRuntimeErrorHost &host = RuntimeErrorHost();
+  IRuntimeHost &host = RuntimeHost();
   if (!text) text = "";
   const uint8_t *mode = CurrentRuntimeMode().flags;
 
@@ -212,7 +212,7 @@ std::string FormatErrorText(int number, const char *text) {
   ErrorState &state = State();
   std::string argument = text ? text : "";
   const bool compiling = IsCompiling();
-  const bool decorated = !(compiling && RuntimeErrorHost().CompileStatusCollectsMessages());
+  const bool decorated = !(compiling && RuntimeHost().CompileStatusCollectsMessages());
 
   std::string out;
   if (number != 45 && number != 46 && number != 284) {
@@ -226,7 +226,7 @@ std::string FormatErrorText(int number, const char *text) {
       if (compiling) {
         std::string format = LoadResourceText(kIdWarningInLine, kWarningInLineLength);
         char line[kWarningInLineLength + 16];
-        std::snprintf(line, sizeof line, format.c_str(), RuntimeErrorHost().GetCompilePosition().line);
+        std::snprintf(line, sizeof line, format.c_str(), RuntimeHost().GetCompilePosition().line);
         out += std::string(line).substr(0, kWarningInLineLength);
       } else {
         out += CompilerMessage(kMessageWarningPrefix);
@@ -280,7 +280,7 @@ ErrorPosition &RecordedErrorPosition() { return State().position; }
 
 int32_t GetCurrentLineNumber() {
   ErrorPosition position;
-  if (RuntimeErrorHost().GetRunPosition(&position)) return position.line;
+  if (RuntimeHost().GetRunPosition(&position)) return position.line;
   return State().position.line;
 }
 

@@ -176,7 +176,7 @@ TEST_F(RaisePath, ScriptTryReceivesAnExceptionObjectWithNumberAndText) {
 }
 
 TEST_F(RaisePath, WithoutATryTheDefaultThrowStepEndsTheRunWithTheMessage) {
-  SetRuntimeErrorHost(nullptr);  // the default host: no try block anywhere
+  SetRuntimeHost(nullptr);  // the default host: no try block anywhere
   CVar cell;
   CVar::Init(cell);
   ISupports *object = CreateOrvikException();
@@ -184,7 +184,7 @@ TEST_F(RaisePath, WithoutATryTheDefaultThrowStepEndsTheRunWithTheMessage) {
   object->Release();
   GetInterfaceAs<IOrvikException>(object, IID_IOrvikException)->Message("uncaught", 1);
   try {
-    RuntimeErrorHost().ThrowIntoScript(cell);
+    RuntimeHost().ThrowIntoScript(cell);
     FAIL() << "no exception";
   } catch (const CUnCaughtException &e) {
     EXPECT_STREQ(e.m_strMessage, "uncaught");

@@ -15,7 +15,7 @@
 #include "script/compiler/error_presenter.h"
 #include "script/compiler/prompts.h"
 #include "script/compiler/runtime_error.h"
-#include "script/compiler/runtime_error_host.h"
+#include "foundation/runtime_host.h"
 #include "script/vm/interpreter_exceptions.h"
 
 // Marks the run time ready for the life of a scope.
@@ -31,7 +31,7 @@ class RuntimeReadyScope {
 };
 
 // The default host, except that ending the application throws.
-class ShutdownThrowsHost : public DefaultRuntimeErrorHost {
+class ShutdownThrowsHost : public DefaultRuntimeHost {
  public:
   [[noreturn]] void ShutdownApplication() override { throw CEndApplicationException(0); }
 };
@@ -81,9 +81,9 @@ class RecordingPresenter : public IErrorPresenter {
 template <typename Host = ShutdownThrowsHost>
 class ErrorHostScope {
  public:
-  ErrorHostScope() : m_previousHost(SetRuntimeErrorHost(&host)), m_previousPresenter(SetErrorPresenter(&presenter)) {}
+  ErrorHostScope() : m_previousHost(SetRuntimeHost(&host)), m_previousPresenter(SetErrorPresenter(&presenter)) {}
   ~ErrorHostScope() {
-    SetRuntimeErrorHost(m_previousHost);
+    SetRuntimeHost(m_previousHost);
     SetErrorPresenter(m_previousPresenter);
   }
   ErrorHostScope(const ErrorHostScope &) = delete;
@@ -93,7 +93,7 @@ class ErrorHostScope {
   RecordingPresenter presenter;
 
  private:
-  IRuntimeErrorHost *m_previousHost;
+  IRuntimeHost *m_previousHost;
   IErrorPresenter *m_previousPresenter;
 };
 

@@ -1,14 +1,17 @@
-// What the run-time error reporting asks of the layers around it: the
-// interpreter (try blocks, call frames, the running program, the position of
-// the failing statement, the command level, the error-handler command), the
-// compile driver, the output devices, the shell and the table layer. Each
-// operation is named after the one those layers offer.
+// What the ground floor of the run time (the foundation's helpers and the
+// run-time error reporting) asks of the layers above it: the interpreter (try
+// blocks, call frames, the running program, the position of the failing
+// statement, the command level, the error-handler command), the compile
+// driver, the output devices, the shell's status line and shutdown, the file
+// navigator and the table layer. Each operation is named after the one those
+// layers offer.
 //
 // The default host answers for a program in which none of them runs yet: no
 // try block, no program, not compiling, the console as the only output
-// device, and an application without a main frame, whose shutdown ends the
-// process. The interpreter and the shell install their own host when they
-// start; tests install one that records what happens.
+// device, no status line or navigator, and an application without a main
+// frame, whose shutdown ends the process. The interpreter and the shell
+// install their own host when they start; tests install one that records
+// what happens.
 #pragma once
 
 #include <cstdint>
@@ -30,9 +33,9 @@ struct ErrorPosition {
 constexpr unsigned kHoldConsoleEcho = 0x1;
 constexpr unsigned kHoldLogEcho = 0x2;
 
-class IRuntimeErrorHost {
+class IRuntimeHost {
  public:
-  virtual ~IRuntimeErrorHost() = default;
+  virtual ~IRuntimeHost() = default;
 
   // ---- The interpreter ----
   // Whether a script try block is active.
@@ -81,7 +84,11 @@ class IRuntimeErrorHost {
   // Shows the console's caret when it is marked hidden.
   virtual void ShowHiddenCaret() = 0;
 
-  // ---- The shell and the form windows ----
+  // ---- The shell, the file navigator and the form windows ----
+  // Shows the text as the status-bar prompt; with repaint at once.
+  virtual void SetStatusPromptText(const std::string &text, bool repaint) = 0;
+  // Tells the file navigator that a file appeared, changed or went away.
+  virtual void NotifyNavigatorOfFile(const std::string &name) = 0;
   // Closes the windows and ends the application; never returns.
   [[noreturn]] virtual void ShutdownApplication() = 0;
   // The IDE's run-time window state and its switch.
@@ -97,7 +104,7 @@ class IRuntimeErrorHost {
 };
 
 // The default host; a host that differs in a few operations derives from it.
-class DefaultRuntimeErrorHost : public IRuntimeErrorHost {
+class DefaultRuntimeHost : public IRuntimeHost {
  public:
   bool IsTryActive() override;
   // With no try block anywhere, the throw step ends the run with the
@@ -119,6 +126,8 @@ class DefaultRuntimeErrorHost : public IRuntimeErrorHost {
   void EndOutputLine() override;
   void EndStatementOutputs() override;
   void ShowHiddenCaret() override;
+  void SetStatusPromptText(const std::string &text, bool repaint) override;
+  void NotifyNavigatorOfFile(const std::string &name) override;
   // Ends the process with a failure status: there is no main frame.
   [[noreturn]] void ShutdownApplication() override;
   int32_t GetRunWindowState() override;
@@ -128,8 +137,8 @@ class DefaultRuntimeErrorHost : public IRuntimeErrorHost {
 };
 
 // The host in force: the one installed, else the default host.
-IRuntimeErrorHost &RuntimeErrorHost();
+IRuntimeHost &RuntimeHost();
 // Installs a host until it is replaced; null restores the default. The caller
 // keeps the host alive while it is installed. Returns the host installed
 // before (null for the default).
-IRuntimeErrorHost *SetRuntimeErrorHost(IRuntimeErrorHost *host);
+IRuntimeHost *SetRuntimeHost(IRuntimeHost *host);
