@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/runtime_settings.h"
+#include "platform/win32/kernel/file_times.h"
 #include "script/compiler/compiler_messages.h"
 
 namespace {
@@ -182,4 +183,10 @@ int64_t CompareDateTimes(DatePair a, DatePair b) {
   if (a.day == kBlankDay || b.day == kBlankDay) return 0;
   if (a.day != b.day) return static_cast<int64_t>(a.day) - b.day;
   return static_cast<int64_t>(a.ms) - b.ms;
+}
+
+int32_t HundredthsSinceMidnight() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  return now.wHour * 360000 + now.wMinute * 6000 + now.wSecond * 100 + now.wMilliseconds / 10;
 }

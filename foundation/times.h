@@ -50,3 +50,7 @@ long double DateTimeDifference(DatePair a, DatePair b);
 // The day difference when the days differ, else the millisecond difference;
 // 0 when either date is blank.
 int64_t CompareDateTimes(DatePair a, DatePair b);
+
+// The run time's clock: hours x 360000 + minutes x 6000 + seconds x 100 +
+// hundredths, from the local time.
+int32_t HundredthsSinceMidnight();

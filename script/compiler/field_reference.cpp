@@ -15,3 +15,18 @@ int32_t GetFieldRefText(const CVar &fieldRef, char *, int32_t, int32_t, int) {
   RaiseAreaError(CVar::FieldSlot(fieldRef));
   return 0;
 }
+
+std::string FormatFieldRefValue(const CVar &fieldRef) {
+  RaiseAreaError(CVar::FieldSlot(fieldRef));
+  return "";
+}
+
+std::string GetBlobPlaceholderText(const CVar &fieldRef) {
+  RaiseAreaError(CVar::FieldSlot(fieldRef));
+  return "";
+}
+
+char GetFieldRefTypeLetter(const CVar &fieldRef) {
+  RaiseAreaError(CVar::FieldSlot(fieldRef));
+  return 'U';
+}
