@@ -47,7 +47,7 @@ struct Value {
 
 struct Conversion {
   size_t start = 0, end = 0;  // the conversion's text in the format, "%" to its letter
-  std::string spec;           // the same without the position and its "$"
+  std::string conversionText;  // the same without the position and its "$"
   bool positional = false;
   int position = 0;
   Kind kind = Kind::Int;
@@ -71,26 +71,26 @@ Conversion ScanConversion(const char *format, size_t at, int ordinal) {
     p = digits;
     c.position = ordinal;
   }
-  c.spec = "%";
+  c.conversionText = "%";
   int stars = 0;
   for (; IsFlag(*p) || *p == '*'; ++p) {
     if (*p == '*') ++stars;
-    c.spec += *p;
+    c.conversionText += *p;
   }
   c.starPositions.assign(stars, 0);
   bool longDouble = false, wide = false;
   for (;;) {
     if (*p == 'I' && p[1] == '6' && p[2] == '4') {
       wide = true;
-      c.spec.append(p, 3);
+      c.conversionText.append(p, 3);
       p += 3;
     } else if (*p == 'l' && p[1] == 'l') {
       wide = true;
-      c.spec.append(p, 2);
+      c.conversionText.append(p, 2);
       p += 2;
     } else if (*p == 'F' || *p == 'N' || *p == 'h' || *p == 'l' || *p == 'L') {
       if (*p == 'L') longDouble = true;
-      if (*p != 'F' && *p != 'N') c.spec += *p;  // far and near mean nothing here
+      if (*p != 'F' && *p != 'N') c.conversionText += *p;  // far and near mean nothing here
       ++p;
     } else {
       break;
@@ -98,7 +98,7 @@ Conversion ScanConversion(const char *format, size_t at, int ordinal) {
   }
   char type = *p;
   if (type) {
-    c.spec += type;
+    c.conversionText += type;
     ++p;
   }
   switch (type) {
@@ -131,22 +131,22 @@ std::vector<Conversion> ScanFormat(const char *format) {
   return conversions;
 }
 
-CString FormatOne(const char *spec, ...) {
+CString FormatOne(const char *conversionText, ...) {
   va_list args;
-  va_start(args, spec);
-  CString text = FormatPrintf(spec, args);
+  va_start(args, conversionText);
+  CString text = FormatPrintf(conversionText, args);
   va_end(args);
   return text;
 }
 
 template <typename... Stars>
-CString FormatValue(const std::string &spec, const Value &v, Stars... stars) {
+CString FormatValue(const std::string &conversionText, const Value &v, Stars... stars) {
   switch (v.kind) {
-    case Kind::Int: return FormatOne(spec.c_str(), stars..., v.i);
-    case Kind::Int64: return FormatOne(spec.c_str(), stars..., v.ll);
-    case Kind::Double: return FormatOne(spec.c_str(), stars..., v.d);
-    case Kind::LongDouble: return FormatOne(spec.c_str(), stars..., v.ld);
-    default: return FormatOne(spec.c_str(), stars..., v.p);
+    case Kind::Int: return FormatOne(conversionText.c_str(), stars..., v.i);
+    case Kind::Int64: return FormatOne(conversionText.c_str(), stars..., v.ll);
+    case Kind::Double: return FormatOne(conversionText.c_str(), stars..., v.d);
+    case Kind::LongDouble: return FormatOne(conversionText.c_str(), stars..., v.ld);
+    default: return FormatOne(conversionText.c_str(), stars..., v.p);
   }
 }
 
@@ -164,7 +164,7 @@ std::string WithoutPositions(const char *format, const std::vector<Conversion> &
   size_t from = 0;
   for (const Conversion &c : conversions) {
     out.append(format + from, c.start - from);
-    out += c.spec;
+    out += c.conversionText;
     from = c.end;
   }
   out += format + from;
@@ -252,11 +252,11 @@ std::string FormatMessageTextV(const char *format, va_list args) {
     CString text;
     const std::vector<Argument *> &stars = ofStars[i];
     if (stars.empty())
-      text = FormatValue(c.spec, value);
+      text = FormatValue(c.conversionText, value);
     else if (stars.size() == 1)
-      text = FormatValue(c.spec, value, values[stars[0]->position - 1].i);
+      text = FormatValue(c.conversionText, value, values[stars[0]->position - 1].i);
     else
-      text = FormatValue(c.spec, value, values[stars[0]->position - 1].i, values[stars[1]->position - 1].i);
+      text = FormatValue(c.conversionText, value, values[stars[0]->position - 1].i, values[stars[1]->position - 1].i);
     out.append(text, text.GetLength());
   }
   AppendLiteral(out, format + from, std::strlen(format + from));

@@ -22,18 +22,19 @@ struct PackedDecimal {
 static_assert(sizeof(PackedDecimal) == 34);
 
 constexpr uint8_t kBcdNegative = 0x80;
-constexpr uint8_t kBcdSpecial = 0x40;  // not a valid number
+constexpr uint8_t kBcdSpecial = 0x40;  // not a number
 constexpr uint8_t kBcdPlacesMask = 0x3F;
 
 constexpr uint16_t kBcdFailure = 0x2701;
 
 // Fills the record with the value rounded to `places` digits after the point
 // (ties to even), keeping at most 18 significant digits. 0, or kBcdFailure
-// with the special flag set for an infinity, a NaN or a value whose integer
-// digits need more than the precision. Writes only the record's own bytes.
+// with the not-a-number flag set for an infinity, a NaN or a value whose
+// integer digits need more than the precision. Writes only the record's own
+// bytes.
 uint16_t LongDoubleToBcd(PackedDecimal *record, long double value, int precision, int places);
 // The value of a record, using its first 19 significant digits. An invalid
-// record (special, precision or places above 64, places above the precision,
-// a nibble that is not a decimal digit) gives kBcdFailure and the 80-bit
-// value with exponent field 0x3FFF and every mantissa bit set.
+// record (marked not a number, precision or places above 64, places above
+// the precision, a nibble that is not a decimal digit) gives kBcdFailure and
+// the 80-bit value with exponent field 0x3FFF and every mantissa bit set.
 uint16_t BcdToLongDouble(long double *value, const PackedDecimal &record);

@@ -106,7 +106,7 @@ TEST(PackedDecimal, ReadsRecords) {
 
 TEST(PackedDecimal, RejectsInvalidRecords) {
   const PackedDecimal invalid[] = {
-      Record(8, 0x40, "00000001"),     // special
+      Record(8, 0x40, "00000001"),     // marked not a number
       Record(65, 0x00, "1"),           // precision above 64
       Record(4, 0x05, "1234"),         // places above the precision
       Record(4, 0x00, "12:4"),         // a nibble that is not a digit

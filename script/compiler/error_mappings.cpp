@@ -1,6 +1,6 @@
 // The error-number mappings. Where creating a file fails, the error is the
 // generic "cannot create" whatever the cause, unless the cause names
-// something more specific (no handles left, access, a name, sharing, space).
+// something more telling (no handles left, access, a name, sharing, space).
 #include "script/compiler/error_mappings.h"
 
 #include "platform/mfc/archive_exception.h"
