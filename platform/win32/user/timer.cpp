@@ -113,10 +113,11 @@ void KillWindowTimers(HWND hwnd) {
 std::string DescribeTimers() {
   std::string text;
   for (const Timer &timer : Timers()) {
+    char owner[40] = "thread";
+    if (timer.hwnd) std::snprintf(owner, sizeof owner, "window %#zx", reinterpret_cast<size_t>(timer.hwnd));
     char line[120];
-    std::snprintf(line, sizeof line, "\n  window %#zx timer %zu: every %u ms, due at %llu ms",
-                  reinterpret_cast<size_t>(timer.hwnd), static_cast<size_t>(timer.id), timer.period,
-                  static_cast<unsigned long long>(timer.due));
+    std::snprintf(line, sizeof line, "\n  %s timer %zu: every %u ms, due at %llu ms", owner,
+                  static_cast<size_t>(timer.id), timer.period, static_cast<unsigned long long>(timer.due));
     text += line;
   }
   return text.empty() ? std::string("\n  (no timers)") : text;
