@@ -250,6 +250,19 @@ TEST(MessageQueue, PostsFromAnotherThreadWakeABlockedGetMessageAndKeepTheirOrder
   DestroyWindow(frame);
 }
 
+TEST(MessageQueue, ABlockedGetMessageWakesForTheNextTimerOnTheSystemClock) {
+  MessageRecorder recorder;
+  TestWindowClass cls("VelmoraRealTimer", MessageRecorder::Procedure);
+  HWND hwnd = Create(cls.name());
+  SetTimer(hwnd, 5, USER_TIMER_MINIMUM, nullptr);
+  MSG msg;
+  ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0)) << "returns once the timer falls due; waits for ever otherwise";
+  EXPECT_EQ(msg.message, WM_TIMER);
+  EXPECT_EQ(msg.wParam, 5u);
+  KillTimer(hwnd, 5);
+  DestroyWindow(hwnd);
+}
+
 class MessageQueueDeath : public testing::Test {
  protected:
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }

@@ -60,23 +60,23 @@ HWND CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, D
   RequireWindowThread("CreateWindowExA");
   std::shared_ptr<WindowClass> cls = FindClassForWindow(lpClassName, hInstance);
   if (!cls) return nullptr;
-  auto window = std::make_shared<Window>();
-  if (dwStyle & WS_CHILD) {
-    if (!hWndParent) {
-      SetLastError(ERROR_TLW_WITH_WSCHILD);
-      return nullptr;
-    }
-    std::shared_ptr<Window> parent = WindowOrError(hWndParent);
-    if (!parent) return nullptr;
-    if (parent->stage != Stage::Alive) {
+  if ((dwStyle & WS_CHILD) && !hWndParent) {
+    SetLastError(ERROR_TLW_WITH_WSCHILD);
+    return nullptr;
+  }
+  if (hWndParent) {
+    // A window on its way out takes no new children or owned windows: they
+    // would outlive it.
+    std::shared_ptr<Window> named = WindowOrError(hWndParent);
+    if (!named) return nullptr;
+    if (named->stage != Stage::Alive) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return nullptr;
     }
-    window->parent = hWndParent;
-  } else if (hWndParent) {
-    if (!WindowOrError(hWndParent)) return nullptr;
-    window->owner = TopLevelWindow(hWndParent);
   }
+  auto window = std::make_shared<Window>();
+  if (dwStyle & WS_CHILD) window->parent = hWndParent;
+  else window->owner = TopLevelWindow(hWndParent);
   window->windowClass = cls;
   window->style = dwStyle;
   window->exStyle = dwExStyle;

@@ -235,7 +235,8 @@ TEST(Window, CreationErrors) {
   MessageRecorder recorder;
   TestWindowClass cls("VelmoraCreateErrors", MessageRecorder::Procedure);
   HWND gone = Create(cls.name());
-  DestroyWindow(gone);
+  SendMessageA(gone, WM_CLOSE, 0, 0);
+  ASSERT_FALSE(IsWindow(gone)) << "the default answer to WM_CLOSE destroys the window";
   struct Case {
     const char *what;
     LPCSTR className;
