@@ -17,7 +17,6 @@
 #include <string>
 
 #include "platform/win32/kernel/clock.h"
-#include "platform/win32/kernel/current_ids.h"
 #include "platform/win32/kernel/file_times.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/user/message_filter.h"
@@ -46,7 +45,7 @@ class Queue {
     }
     // The window thread only waits when it has nothing to do; its own posts
     // need no wake.
-    if (GetCurrentThreadId() != WindowThreadId()) {
+    if (CallingThreadId() != WindowThreadId()) {
       uint64_t one = 1;
       if (write(wake_, &one, sizeof one) != sizeof one)
         AbortWindowManager(std::string("cannot wake the window thread: ") + std::strerror(errno));
@@ -139,7 +138,7 @@ BOOL Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // ---- PostMessageA ----
 BOOL PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  if (!hWnd) return PostThreadMessageA(GetCurrentThreadId(), Msg, wParam, lParam);
+  if (!hWnd) return PostThreadMessageA(CallingThreadId(), Msg, wParam, lParam);
   if (!IsLiveWindow(hWnd)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
@@ -149,7 +148,7 @@ BOOL PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 
 // ---- PostThreadMessageA ----
 BOOL PostThreadMessageA(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  DWORD owner = idThread == GetCurrentThreadId() ? ClaimWindowThread() : WindowThreadId();
+  DWORD owner = idThread == CallingThreadId() ? ClaimWindowThread() : WindowThreadId();
   if (idThread == 0 || idThread != owner) {
     SetLastError(ERROR_INVALID_THREAD_ID);
     return FALSE;

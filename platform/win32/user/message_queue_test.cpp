@@ -14,7 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win32/kernel/current_ids.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/modal_state.h"
@@ -24,6 +23,7 @@
 #include "platform/win32/user/timer.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_procedure.h"
+#include "platform/win32/user/window_thread.h"
 
 namespace {
 
@@ -125,7 +125,7 @@ TEST(MessageQueue, FiltersAndTheOrderOfPostedQuitAndTimer) {
   session.clock().Advance(10);  // the timer is due from here on
   PostMessageA(b, WM_USER + 5, 0, 0);
   PostMessageA(a1, WM_USER + 1, 0, 0);
-  PostThreadMessageA(GetCurrentThreadId(), WM_APP, 0, 0);
+  PostThreadMessageA(CallingThreadId(), WM_APP, 0, 0);
   PostMessageA(a, WM_USER + 3, 0, 0);
   PostQuitMessage(7);
 
@@ -183,7 +183,7 @@ TEST(MessageQueue, ThreadMessagesGoToTheWindowThreadOnly) {
   TestWindowClass cls("VelmoraThreadMessages", MessageRecorder::Procedure);
   HWND hwnd = Create(cls.name());
   recorder.Clear();
-  const DWORD windowThread = GetCurrentThreadId();
+  const DWORD windowThread = CallingThreadId();
 
   ASSERT_TRUE(PostMessageA(nullptr, WM_USER, 1, 2)) << "no window: the calling thread's queue";
   MSG msg;
@@ -194,7 +194,7 @@ TEST(MessageQueue, ThreadMessagesGoToTheWindowThreadOnly) {
   EXPECT_TRUE(recorder.entries().empty()) << "a thread message reaches no procedure";
 
   std::thread other([&] {
-    EXPECT_FALSE(PostThreadMessageA(GetCurrentThreadId(), WM_USER, 0, 0)) << "this thread has no queue";
+    EXPECT_FALSE(PostThreadMessageA(CallingThreadId(), WM_USER, 0, 0)) << "this thread has no queue";
     EXPECT_EQ(GetLastError(), ERROR_INVALID_THREAD_ID);
     EXPECT_FALSE(PostMessageA(nullptr, WM_USER, 0, 0));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_THREAD_ID);
@@ -230,7 +230,7 @@ TEST(MessageQueue, PostsFromAnotherThreadWakeABlockedGetMessageAndKeepTheirOrder
   TestWindowClass cls("VelmoraCrossThread", MessageRecorder::Procedure);
   HWND frame = Create(cls.name());
   constexpr int kPosts = 1000;
-  DWORD windowThread = GetCurrentThreadId();
+  DWORD windowThread = CallingThreadId();
   std::latch aboutToWait(1);
   std::thread worker([&] {
     aboutToWait.wait();

@@ -4,11 +4,12 @@
 // windows from inside event handlers.
 #include "platform/win32/user/window.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 #include <vector>
 
-#include "platform/win32/kernel/current_ids.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/timer.h"
@@ -141,6 +142,6 @@ DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
-  if (lpdwProcessId) *lpdwProcessId = GetCurrentProcessId();
+  if (lpdwProcessId) *lpdwProcessId = static_cast<DWORD>(getpid());
   return WindowThreadId();
 }

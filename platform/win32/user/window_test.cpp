@@ -1,13 +1,13 @@
 #include "platform/win32/user/window.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "platform/win32/kernel/current_ids.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/module.h"
 #include "platform/win32/user/message_queue.h"
@@ -19,6 +19,7 @@
 #include "platform/win32/user/window_class.h"
 #include "platform/win32/user/window_long.h"
 #include "platform/win32/user/window_procedure.h"
+#include "platform/win32/user/window_thread.h"
 
 namespace {
 
@@ -224,8 +225,8 @@ TEST(Window, CreationSendsNcCreateThenCreateWithTheRequest) {
   EXPECT_EQ(GetParent(top), nullptr);
 
   DWORD process = 0;
-  EXPECT_EQ(GetWindowThreadProcessId(child, &process), GetCurrentThreadId());
-  EXPECT_EQ(process, GetCurrentProcessId());
+  EXPECT_EQ(GetWindowThreadProcessId(child, &process), CallingThreadId());
+  EXPECT_EQ(process, static_cast<DWORD>(getpid()));
   DestroyWindow(top);
   EXPECT_FALSE(IsWindow(popup)) << "owned windows go with their owner";
   EXPECT_FALSE(IsWindow(overlapped));

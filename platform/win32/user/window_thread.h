@@ -17,6 +17,10 @@ void RequireWindowThread(const char *call);
 // returns the window thread's identifier (never aborts).
 DWORD ClaimWindowThread();
 
+// The calling thread's kernel identifier (gettid): the value the kernel
+// layer's GetCurrentThreadId gives, which thread messages are addressed by.
+DWORD CallingThreadId();
+
 // The window thread's identifier; 0 while no thread has used the window
 // manager.
 DWORD WindowThreadId();
