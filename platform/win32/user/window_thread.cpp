@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-
 namespace {
 
 std::atomic<DWORD> windowThread{0};
