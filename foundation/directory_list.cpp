@@ -12,14 +12,15 @@
 #include "foundation/res_string.h"
 #include "foundation/settings_store.h"
 #include "platform/win32/kernel/volumes.h"
+#include "platform/win32/user/window_procedure.h"
 
 namespace {
 
 // Adds the text in lower case; the list box's answer.
-LRESULT AddLower(IListBoxMessages &listBox, const char *text) {
+LRESULT AddLower(HWND listBox, const char *text) {
   CFileName lower = text;
   StringToLower(lower.Buffer());
-  return listBox.SendMessage(LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(lower.Text()));
+  return SendMessageA(listBox, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(lower.Text()));
 }
 
 bool IsListError(LRESULT result) { return result == LB_ERR || result == LB_ERRSPACE; }
@@ -47,7 +48,7 @@ bool ListsDrive(char letter) {
 
 }  // namespace
 
-LRESULT FillDirectoryList(IListBoxMessages &listBox, DWORD flags, const char *pattern) {
+LRESULT FillDirectoryList(HWND listBox, DWORD flags, const char *pattern) {
   if (flags == 0) flags = 0x80;
   CFileName previous;
   const char *namePart = pattern;

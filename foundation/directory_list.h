@@ -1,27 +1,23 @@
 // The filler of a directory list box, as file dialogs and the directory
 // commands show a directory: the files of a pattern, the sub-directories in
-// square brackets and the drives as "[-c-]". The list box is the window
-// layer's; the filler reaches it through its messages.
+// square brackets and the drives as "[-c-]". Each text goes to the list box
+// window with LB_ADDSTRING, which answers the new item's index or LB_ERR or
+// LB_ERRSPACE.
 #pragma once
 
-#include "platform/win32/types.h"
+#include "platform/win32/user/user_types.h"
 
+// The list-box messages and answers the filler uses, with their Windows
+// values (the list box control defines them too).
 #ifndef LB_ADDSTRING
 #define LB_ADDSTRING 0x0180
 #endif
 #ifndef LB_ERR
 #define LB_ERR (-1)
+#endif
+#ifndef LB_ERRSPACE
 #define LB_ERRSPACE (-2)
 #endif
-
-// A list box as the filler sees it: the window layer's list box answers its
-// messages as SendMessage does (LB_ADDSTRING with the text as lParam gives
-// the new item's index, or LB_ERR or LB_ERRSPACE).
-class IListBoxMessages {
- public:
-  virtual ~IListBoxMessages() = default;
-  virtual LRESULT SendMessage(UINT message, WPARAM wParam, LPARAM lParam) = 0;
-};
 
 // Flags besides the attribute bits of the search (0: normal files).
 constexpr DWORD kListExclusive = 0x8000;  // only entries with the flags' attributes, no "."
@@ -34,4 +30,4 @@ constexpr DWORD kListDrives = 0x4000;     // the drives after the entries
 // and the current directory is given back afterwards. Returns the last list
 // box result, 0 when the pattern's directory cannot be entered or nothing was
 // listed; a list-box error ends the listing.
-LRESULT FillDirectoryList(IListBoxMessages &listBox, DWORD flags, const char *pattern);
+LRESULT FillDirectoryList(HWND listBox, DWORD flags, const char *pattern);

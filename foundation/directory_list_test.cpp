@@ -5,37 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "foundation/current_directory.h"
 #include "foundation/foundation_test_support.h"
 #include "foundation/settings_store.h"
+#include "platform/win32/user/testing/message_recorder.h"
+#include "platform/win32/user/testing/test_window_class.h"
+#include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/window.h"
 
 namespace {
 
-// A list box that records what it is given and answers each LB_ADDSTRING
-// with the next index, or with an error from a chosen item on.
-class RecordingListBox : public IListBoxMessages {
- public:
-  explicit RecordingListBox(int failFrom = -1) : failFrom_(failFrom) {}
-  LRESULT SendMessage(UINT message, WPARAM, LPARAM lParam) override {
-    if (message != LB_ADDSTRING) return LB_ERR;
-    if (failFrom_ >= 0 && int(items.size()) >= failFrom_) return LB_ERRSPACE;
-    items.push_back(reinterpret_cast<const char *>(lParam));
-    return LRESULT(items.size() - 1);
-  }
-  std::string Joined() const {
-    std::string text;
-    for (const std::string &item : items) text += item + ";";
-    return text;
-  }
-  std::vector<std::string> items;
-
- private:
-  int failFrom_;
-};
-
+// D:\WORK holds two files, one of them a backup, and a sub-directory; E: is a
+// drive with a file, F: one whose root is missing. The list box is a window
+// that keeps what LB_ADDSTRING gives it and answers with the new index, or
+// with LB_ERRSPACE from a chosen item on.
 class DirectoryListTest : public VolumeFixture {
  protected:
   void SetUp() override {
@@ -45,58 +32,77 @@ class DirectoryListTest : public VolumeFixture {
     tmp.write("d/WORK/Sub Dir/x.txt", "x");
     tmp.write("e/x", "e");
     SetDriveRoot('E', tmp / "e");
-    SetDriveRoot('F', tmp / "empty");  // a drive whose root cannot be searched
+    SetDriveRoot('F', tmp / "empty");
     std::string ini = tmp.write("VELMO.INI", "");
     SetProfileFileName(WindowsName(ini).c_str());
     SetDesktopShowBackupFiles(0);
+    recorder.SetHandler([this](HWND, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+      if (message != LB_ADDSTRING) return std::nullopt;
+      if (failFrom >= 0 && int(items.size()) >= failFrom) return LB_ERRSPACE;
+      items.push_back(reinterpret_cast<const char *>(lParam));
+      return LRESULT(items.size() - 1);
+    });
+    listBox = CreateWindowExA(0, listBoxClass.name(), "", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(listBox, nullptr);
   }
   void TearDown() override {
+    DestroyWindow(listBox);
     SetProfileFileName("");
     VolumeFixture::TearDown();
   }
+
+  // Fills the list box afresh; the texts it was given, each followed by ";".
+  std::string List(DWORD flags, const std::string &pattern, LRESULT *result = nullptr) {
+    items.clear();
+    LRESULT answer = FillDirectoryList(listBox, flags, pattern.c_str());
+    if (result) *result = answer;
+    std::string text;
+    for (const std::string &item : items) text += item + ";";
+    return text;
+  }
+
   ScopedResourceLibrary resources;
+  WindowTestSession session;
+  MessageRecorder recorder;
+  TestWindowClass listBoxClass{"DirectoryListBox", MessageRecorder::Procedure};
+  HWND listBox = nullptr;
+  std::vector<std::string> items;
+  int failFrom = -1;
 };
 
 TEST_F(DirectoryListTest, FilesInLowerCaseWithoutBackups) {
-  RecordingListBox box;
-  EXPECT_EQ(FillDirectoryList(box, 0, "*.*"), 1);
-  EXPECT_EQ(box.Joined(), "a.js;report.txt;");
+  LRESULT result = 0;
+  EXPECT_EQ(List(0, "*.*", &result), "a.js;report.txt;");
+  EXPECT_EQ(result, 1);
   SetDesktopShowBackupFiles(1);
-  RecordingListBox all;
-  EXPECT_EQ(FillDirectoryList(all, 0, "*.TXT"), 1);
-  EXPECT_EQ(all.Joined(), "backup of report.txt;report.txt;");
+  EXPECT_EQ(List(0, "*.TXT"), "backup of report.txt;report.txt;");
 }
 
 TEST_F(DirectoryListTest, DirectoriesInBracketsThenTheDrives) {
-  RecordingListBox box;
-  EXPECT_EQ(FillDirectoryList(box, 0x4010, "*.*"), 5);
-  EXPECT_EQ(box.Joined(), "[.];[..];[sub dir];[-c-];[-d-];[-e-];");
-  RecordingListBox exclusive;
-  FillDirectoryList(exclusive, 0x8010, "*.*");
-  EXPECT_EQ(exclusive.Joined(), "[..];[sub dir];");
+  LRESULT result = 0;
+  EXPECT_EQ(List(0x4010, "*.*", &result), "[.];[..];[sub dir];[-c-];[-d-];[-e-];");
+  EXPECT_EQ(result, 5);
+  EXPECT_EQ(List(0x8010, "*.*"), "[..];[sub dir];");
 }
 
 TEST_F(DirectoryListTest, APatternsDirectoryIsListedAndLeftAgain) {
-  RecordingListBox box;
-  FillDirectoryList(box, 0x80, "D:\\WORK\\Sub Dir\\*.*");
-  EXPECT_EQ(box.Joined(), "x.txt;");
   CFileName current;
+  EXPECT_EQ(List(0x80, "D:\\WORK\\Sub Dir\\*.*"), "x.txt;");
   GetCurrentDirectoryNoSlash(current);
   EXPECT_STREQ(current, "D:\\WORK");
-  RecordingListBox other;
-  FillDirectoryList(other, 0x80, (c + "\\e\\*").c_str());
-  EXPECT_EQ(other.Joined(), "x;");
+  EXPECT_EQ(List(0x80, c + "\\e\\*"), "x;");
   GetCurrentDirectoryNoSlash(current);
   EXPECT_STREQ(current, "D:\\WORK");  // the other volume's directory is left too
-  RecordingListBox none;
-  EXPECT_EQ(FillDirectoryList(none, 0x80, "D:\\missing\\*.*"), 0);
-  EXPECT_TRUE(none.items.empty());
+  LRESULT result = -5;
+  EXPECT_EQ(List(0x80, "D:\\missing\\*.*", &result), "");
+  EXPECT_EQ(result, 0);
 }
 
 TEST_F(DirectoryListTest, AListBoxErrorEndsTheListing) {
-  RecordingListBox box(1);
-  EXPECT_EQ(FillDirectoryList(box, 0x4010, "*.*"), LB_ERRSPACE);
-  EXPECT_EQ(box.Joined(), "[.];");
+  failFrom = 1;
+  LRESULT result = 0;
+  EXPECT_EQ(List(0x4010, "*.*", &result), "[.];");
+  EXPECT_EQ(result, LB_ERRSPACE);
 }
 
 TEST(SettingsStore, IntegersFromTheSettingsFile) {
