@@ -7,8 +7,8 @@
 
 #include "platform/win32/user/user_types.h"
 
-// The list-box messages and answers the filler uses, with their Windows
-// values (the list box control defines them too).
+// The list-box message and answers the filler uses, with their Windows
+// values, until the list-box control's header holds them.
 #ifndef LB_ADDSTRING
 #define LB_ADDSTRING 0x0180
 #endif
