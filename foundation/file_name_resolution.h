@@ -30,10 +30,14 @@ const char *GetFileSearchPath();
 // name of one of the database layer's two open files while it is open. An
 // empty name is neither.
 bool IsDeviceOrDriverName(const char *name);
-// That, or a file registered with the temporary-file manager.
+// That, or a file registered with the temporary-file manager. The manager
+// comes with the run-time helpers; until it is there, no file is registered.
 bool IsDeviceOrManagedFileName(const char *name);
 
-// The full name after the checks of the flags; returns out's text.
+// The full name after the checks of the flags; returns out's text. The checks
+// of a file to be written (kResolveWrite: the save question for an existing
+// file, the exclusive create probe of a new one, the sharing check) come with
+// the run-time error prompts and the file-error mapping they raise through.
 const char *NormalizeFileName(CFileName &out, int type, const char *name, DWORD flags);
 
 // Resolves a name that may hold wildcards, a "?" or end with "\" by asking
