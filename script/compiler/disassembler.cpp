@@ -84,7 +84,9 @@ std::string Disassemble(const DisassemblyInput &in) {
     const size_t plain = statement && !ops.empty() ? ops.size() - 1 : ops.size();
     for (size_t i = 0; i < plain; ++i) {
       char word[16];
-      if (i == 0 && kind == OPK_CONSTANT) {
+      if (i == 0 && opcode == OP_ENTER_BLOCK) {
+        line += " block " + std::to_string(ops[0]);
+      } else if (i == 0 && kind == OPK_CONSTANT) {
         line += " @" + std::to_string(ops[0]) + "=" + Constant(in, ops[0]);
       } else if (i == 0 && kind == OPK_NAME) {
         line += " " + Name(ops[0]);

@@ -137,7 +137,8 @@ void CParser::ParseAssignment() {
 
 void CParser::ParseConditional() {
   ParseLogicalOr();
-  if (Tok() != TK_QUESTION) return;
+  // A "?" that begins a line is the print statement, not this operator.
+  if (Tok() != TK_QUESTION || m_ts.Line() != m_lastLine) return;
   Next();
   const uint16_t j = static_cast<uint16_t>(m_emit.EmitOp(OP_JUMP_IF_FALSE, {0}) - 2);
   ParseAssignment();

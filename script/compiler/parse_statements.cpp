@@ -49,7 +49,9 @@ std::string CParser::TokenString() const {
 }
 
 bool CParser::StatementEnds() const {
-  return Tok() == TK_EOL || Tok() == TK_RBRACE || Tok() == TK_SEMICOLON;
+  // The stream steps over line ends; a token on a later line than the last
+  // one read stands where the line ended.
+  return Tok() == TK_EOL || Tok() == TK_RBRACE || Tok() == TK_SEMICOLON || m_ts.Line() != m_lastLine;
 }
 
 void CParser::ExpectToken(int32_t token) {

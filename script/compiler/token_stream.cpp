@@ -85,6 +85,7 @@ void CTokenStream::NextToken(int keep) {
       m_source->ReadLine(buffer.text.get(), kLineLength);
       if (m_source->IsEof() && buffer.text[0] == 0) {
         MakeRecord(buffer.records[0], TK_EOL, buffer.text.get());
+        buffer.line = static_cast<int16_t>(m_line);  // the end counts as the last line
         m_inputOver = true;
         break;
       }

@@ -27,14 +27,16 @@ int32_t SqlWordToken(int32_t word, int flags, TokenRecord *records, TokenRecord 
     case TK_SQL_FALSE: return TK_FALSE;
     case TK_SQL_IS: return TK_SQL_IS;
     case TK_SQL_NOT:
-    case TK_SQL_NULL:
       if (out > records && out[-1].token == TK_SQL_IS) {
-        // IS NOT and IS NULL become one record running from the IS.
+        // IS NOT becomes one record running from the IS.
         --out;
         start = out->text;
-        return word == TK_SQL_NOT ? TK_NE : TK_EQ;
+        return TK_NE;
       }
-      return word == TK_SQL_NOT ? TK_NOT : TK_NULL;
+      return TK_NOT;
+    case TK_SQL_NULL:
+      if (out > records && out[-1].token == TK_SQL_IS) out[-1].token = TK_EQ;
+      return TK_NULL;
     default:
       return (flags & kTokenizeSqlIdentifiers) ? TK_ID : word;
   }
@@ -141,6 +143,11 @@ void Tokenize(const char *&cursor, TokenRecord *&out, int capacity, int flags) {
         token = TK_ARB_STR;
         escapes = 0;
       }
+    } else if (c == '.' && next == '.' && p[2] == '.') {
+      // The keyword table's "..." (variadic parameters); no other rule
+      // reads it.
+      p += 3;
+      token = TK_ELLIPSIS;
     } else if (c == '.' && IsIdentStart(static_cast<unsigned char>(next))) {
       ++p;
       while (IsIdentChar(static_cast<unsigned char>(*p))) ++p;
