@@ -27,7 +27,8 @@ std::string Quoted(const char *text, size_t length) {
       out += static_cast<char>(c);
     }
   }
-  return out + "\"";
+  out += '"';
+  return out;
 }
 
 std::string Constant(const DisassemblyInput &in, uint16_t offset) {
@@ -85,33 +86,33 @@ std::string Disassemble(const DisassemblyInput &in) {
     for (size_t i = 0; i < plain; ++i) {
       char word[16];
       if (i == 0 && opcode == OP_ENTER_BLOCK) {
-        line += " block " + std::to_string(ops[0]);
+        line.append(" block ").append(std::to_string(ops[0]));
       } else if (i == 0 && kind == OPK_CONSTANT) {
-        line += " @" + std::to_string(ops[0]) + "=" + Constant(in, ops[0]);
+        line.append(" @").append(std::to_string(ops[0])).append("=").append(Constant(in, ops[0]));
       } else if (i == 0 && kind == OPK_NAME) {
-        line += " " + Name(ops[0]);
+        line.append(" ").append(Name(ops[0]));
       } else if (i == 0 && (kind == OPK_CODE || kind == OPK_FAR)) {
         std::snprintf(word, sizeof word, " ->%04X", ops[0]);
         line += word;
       } else if (i == 1 && kind == OPK_FAR) {
-        line += " block " + std::to_string(ops[1]);
+        line.append(" block ").append(std::to_string(ops[1]));
       } else {
-        line += " " + std::to_string(ops[i]);
+        line.append(" ").append(std::to_string(ops[i]));
       }
     }
     if (statement && !ops.empty()) {
       if (const uint16_t number = ops.back()) {
-        line += "  ; line " + std::to_string(number);
+        line.append("  ; line ").append(std::to_string(number));
         if (in.sourceLines && number <= in.sourceLines->size()) {
           std::string source = (*in.sourceLines)[number - 1];
           const size_t first = source.find_first_not_of(' ');
           source = first == std::string::npos ? "" : source.substr(first);
-          line += ": " + source;
+          line.append(": ").append(source);
         }
       }
     }
     while (!line.empty() && line.back() == ' ') line.pop_back();
-    out += line + "\n";
+    out.append(line).append("\n");
     at += 2 * length;
   }
   return out;
