@@ -85,7 +85,9 @@ void CCodeEmitter::ResetCodeBuffer(uint32_t capacity) {
   m_poolSize = 0;
   m_lastCount = -1;
   m_lastJumpTarget = -1;
-  m_reserve = m_blockMode ? (m_coverage ? 11 : 5) : 2;
+  // Room kept for the instructions that close a block (5 words; the
+  // coverage setting, when it comes, needs 11).
+  m_reserve = m_blockMode ? 5 : 2;
   if (m_blockMode) PlaceConstantsOfBlock();
   MarkStatementStart();
 }

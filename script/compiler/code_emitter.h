@@ -77,7 +77,6 @@ class CCodeEmitter {
   // Block mode writes full buffers to `output` (null: the compile writes no
   // blocks); memory mode grows the buffer. The compile starts at block 0.
   void SetBlockMode(bool blockMode, ICodeBlockOutput *output);
-  void SetCoverage(bool on) { m_coverage = on; }
   // Turns block mode off or on for a while, keeping the output (the
   // statements of a code block compile as in memory).
   void SwitchBlockMode(bool blockMode) { m_blockMode = blockMode; }
@@ -96,7 +95,7 @@ class CCodeEmitter {
   void PatchWord(uint16_t offset, uint16_t value);
   // Patches a jump of an earlier block in the output: the opcode becomes
   // `farOpcode` when it was `nearOpcode` (or when no near opcode is given),
-  // else `secondFarOpcode`, with the target offset and the current block.
+  // else `secondFarOpcode`, followed by the target's offset and block.
   void PatchFar(int32_t block, uint16_t operand, uint16_t target, int32_t targetBlock,
                 uint16_t nearOpcode, uint16_t farOpcode, uint16_t secondFarOpcode);
   // Points a pending jump at `target` in block `targetBlock`: the operand
@@ -193,7 +192,6 @@ class CCodeEmitter {
   int m_reserve = 2;
   int m_lastCount = -1;  // operands of the last instruction; -1 none
   bool m_blockMode = false;
-  bool m_coverage = false;
   ICodeBlockOutput *m_output = nullptr;
   int32_t m_block = 0;
   StatementMark m_mark;

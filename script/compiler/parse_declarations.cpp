@@ -74,7 +74,6 @@ void CParser::ParseFunction() {
   PendingJump j = m_emit.EmitPending(OP_JUMP_STMT, Line());
   const uint16_t offset = m_emit.EmitOp(OP_FUNCTION_HEADER, {publicId, Line()});
   m_state.functionName = publicId;
-  m_state.insideFunction = true;
   ParseParameterNames();
   EmitParameterBinding();
   AddPublicEntry(publicId, offset);
@@ -88,7 +87,6 @@ void CParser::ParseFunction() {
   }
   m_emit.PatchHere(j, 0, OP_JUMP_FAR, 0);
   m_state.functionName = outer.functionName;
-  m_state.insideFunction = outer.insideFunction;
   ClearParameterList();
 }
 

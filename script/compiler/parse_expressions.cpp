@@ -15,8 +15,11 @@
 #include <string>
 
 namespace {
-// Native stack that must remain for a parenthesised expression.
-constexpr size_t kParenthesisStackReserve = 3072;
+// Native stack that must remain before the parser goes one level deeper. One
+// level of the expression grammar takes about twenty frames, and raising the
+// error takes more again; 3 KB, the bound the system was written for, is far
+// less than that on a 64-bit build with sanitizers.
+constexpr size_t kNestingStackReserve = 64 * 1024;
 
 struct BinaryOperator {
   int32_t token;
@@ -188,7 +191,14 @@ void CParser::ParseBinary(int level) {
   }
 }
 
+void CParser::CheckNesting() {
+  if (NativeStackRemaining() < kNestingStackReserve) RaiseCompileError(161);
+}
+
 void CParser::ParseUnary() {
+  // Every nesting of expressions (parentheses, operands of prefix operators,
+  // indexes, arguments, array literals) passes here.
+  CheckNesting();
   switch (Tok()) {
     case TK_MINUS:
       Next();
@@ -274,7 +284,6 @@ void CParser::ParsePrimary() {
     case TK_ARB_STR:
       RaiseCompileError(61);
     case TK_LPAREN:
-      if (NativeStackRemaining() < kParenthesisStackReserve) RaiseCompileError(161);
       Next();
       ParseCommaExpression();
       if (Tok() != TK_RPAREN) RaiseCompileError(62);

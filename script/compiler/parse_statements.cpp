@@ -186,6 +186,7 @@ void CParser::ParseUnit() {
 // ---- Statements ----
 
 void CParser::ParseStatement() {
+  CheckNesting();  // statements nest through blocks and bodies
   switch (Tok()) {
     case TK_BREAK: ParseBreakContinue(true); break;
     case TK_CONTINUE: ParseBreakContinue(false); break;

@@ -103,7 +103,6 @@ class CParser {
     std::vector<PendingJump> *continues = nullptr;
     int tryFlag = 0;  // 1 inside a try; 2 in a loop or switch inside one
     bool withFlag = false;
-    bool insideFunction = false;
     bool insideClass = false;
     bool constructorPending = false;
     bool custom = false;
@@ -160,6 +159,8 @@ class CParser {
   TokenPosition KeepExpression();
 
   // ---- Expression helpers ----
+  // Error 161 when the native stack runs short of another level of nesting.
+  void CheckNesting();
   void ParseConditional();
   void ParseLogicalOr();
   void ParseLogicalAnd();

@@ -46,7 +46,6 @@ class CTokenStream {
   const TokenRecord &Peek() const;
   int32_t Line() const { return m_line; }
   bool CurrentPinned() const { return m_buffer >= 0 && m_buffers[m_buffer].pins > 0; }
-  bool HasSource() const { return m_source != nullptr; }
 
   TokenPosition Position() const { return {m_buffer, m_current}; }
   // Makes a position current again (its buffers must still be pinned).
@@ -54,7 +53,6 @@ class CTokenStream {
   // Pins or unpins the position's buffer and every buffer chained from it.
   void Pin(const TokenPosition &position) { AddPins(position.buffer, 1); }
   void Unpin(const TokenPosition &position) { AddPins(position.buffer, -1); }
-  size_t BufferCount() const { return m_buffers.size(); }
   // Code blocks and array literals are read from their own line: while the
   // source is detached, an eol ends the input.
   ITextFileStream *DetachSource();
