@@ -438,7 +438,7 @@ int CParser::TryCompileExpression(bool list) {
       ParseCommaExpression();
     return 0;
   } catch (CEndParsingException &e) {
-    if (e.m_code == 2) throw;
+    if (e.m_code == 2 || e.m_code == 5) throw;  // the code moved: the caller compiles again
     m_emit.Rewind(code, pool);
     return e.m_code == 4 ? 107 : CNestedCompile::LastError();
   }
@@ -452,12 +452,12 @@ void CParser::ParseBraces() {
   m_state.withFlag = false;
   m_state.tryFlag = 0;
   m_state.constructorPending = false;
-  const int32_t braceLine = Line();
+  const int32_t braceLine = m_ts.Line();
   CDetachedSource detached(m_ts);
   try {
     Next();
     const bool codeBlock =
-        Tok() == TK_OR_OR || Tok() == TK_BAR || (Tok() == TK_SEMICOLON && Line() == braceLine);
+        Tok() == TK_OR_OR || Tok() == TK_BAR || (Tok() == TK_SEMICOLON && m_ts.Line() == braceLine);
     if (codeBlock) {
       const bool statementBlock = Tok() == TK_SEMICOLON;
       const TokenPosition body = m_ts.Position();
