@@ -1,0 +1,33 @@
+// Files and directories by name: attributes, delete, move, copy, create and
+// remove directories, with the Windows rules callers rely on (a read-only file
+// cannot be deleted, a file held open without FILE_SHARE_DELETE cannot be
+// deleted or renamed, MoveFileA never replaces a file). Names of devices are
+// not files: these functions answer ERROR_FILE_NOT_FOUND for them.
+#pragma once
+
+#include "platform/win32/kernel/file_info.h"
+#include "platform/win32/types.h"
+
+// ---- GetFileAttributesA ----
+DWORD GetFileAttributesA(LPCSTR lpFileName);
+// ---- SetFileAttributesA ----
+// FILE_ATTRIBUTE_READONLY sets or clears the write permission (all write bits
+// off, or the owner's back on). Hidden is a leading dot in the name and cannot
+// be given to a name without one: asking for it there fails with
+// ERROR_ACCESS_DENIED. Archive, system, normal and temporary have nothing to
+// change on Linux and are accepted as they are.
+BOOL SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes);
+// ---- DeleteFileA ----
+BOOL DeleteFileA(LPCSTR lpFileName);
+// ---- MoveFileA ----
+BOOL MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName);
+// ---- CopyFileA ----
+// The copy gets the source's read-only state and last-write time; a copy that
+// fails part way is deleted again.
+BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists);
+// ---- CreateDirectoryA ----
+BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
+// ---- RemoveDirectoryA ----
+// The process's current directory cannot be removed (ERROR_SHARING_VIOLATION),
+// as on Windows, which holds it open.
+BOOL RemoveDirectoryA(LPCSTR lpPathName);

@@ -1,0 +1,326 @@
+// INI files read and edited as lists of lines.
+#include "platform/win32/kernel/profile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/win32/kernel/ansi_text.h"
+#include "platform/win32/kernel/last_error.h"
+#include "platform/win32/kernel/path_functions.h"
+#include "platform/win32/kernel/path_model.h"
+#include "platform/win32/kernel/string_result.h"
+#include "platform/win32/kernel/text_store_file.h"
+
+namespace {
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+// The file as lines, and the line ending it uses (CR LF for a new file).
+struct IniText {
+  std::vector<std::string> lines;
+  std::string newline = "\r\n";
+
+  explicit IniText(const std::string &contents) {
+    if (contents.find("\r\n") == std::string::npos && contents.find('\n') != std::string::npos) newline = "\n";
+    size_t start = 0;
+    while (start < contents.size()) {
+      size_t end = contents.find('\n', start);
+      std::string line = contents.substr(start, end == std::string::npos ? std::string::npos : end - start);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+      start = end == std::string::npos ? contents.size() : end + 1;
+    }
+  }
+
+  std::string Text() const {
+    std::string out;
+    for (const std::string &line : lines) out += line + newline;
+    return out;
+  }
+};
+
+std::optional<std::string> SectionName(const std::string &line) {
+  std::string_view text = Trim(line);
+  if (text.empty() || text[0] != '[') return std::nullopt;
+  text.remove_prefix(1);
+  return std::string(Trim(text.substr(0, text.find(']'))));
+}
+
+bool IsEntry(const std::string &line) {
+  std::string_view text = Trim(line);
+  return !text.empty() && text[0] != ';' && text[0] != '[';
+}
+
+std::string KeyOf(const std::string &line) { return std::string(Trim(std::string_view(line).substr(0, line.find('=')))); }
+
+std::string ValueOf(const std::string &line) {
+  size_t eq = line.find('=');
+  if (eq == std::string::npos) return {};
+  std::string_view value = Trim(std::string_view(line).substr(eq + 1));
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+    value = value.substr(1, value.size() - 2);
+  return std::string(value);
+}
+
+// The lines of the first section of the name: its header and the line after
+// its last line. Nothing when there is none.
+struct SectionRange {
+  size_t header, end;
+};
+
+std::optional<SectionRange> FindSection(const IniText &ini, std::string_view name) {
+  for (size_t i = 0; i < ini.lines.size(); ++i) {
+    std::optional<std::string> section = SectionName(ini.lines[i]);
+    if (!section || !AnsiEqualNoCase(*section, name)) continue;
+    size_t end = i + 1;
+    while (end < ini.lines.size() && !SectionName(ini.lines[end])) ++end;
+    return SectionRange{i, end};
+  }
+  return std::nullopt;
+}
+
+std::optional<size_t> FindKey(const IniText &ini, const SectionRange &range, std::string_view key) {
+  for (size_t i = range.header + 1; i < range.end; ++i)
+    if (IsEntry(ini.lines[i]) && AnsiEqualNoCase(KeyOf(ini.lines[i]), key)) return i;
+  return std::nullopt;
+}
+
+// The Linux path of a profile file name.
+bool ProfilePath(LPCSTR fileName, std::string &linuxPath, bool &inSettings) {
+  std::string name = fileName ? fileName : "win.ini";
+  inSettings = name.find_first_of("\\/:") == std::string::npos;
+  ResolvedPath path;
+  if (inSettings) {
+    char buffer[MAX_PATH];
+    if (!GetWindowsDirectoryA(buffer, sizeof buffer)) return false;
+    name = std::string(buffer) + "\\" + name;
+  }
+  if (!ResolvePath(name.c_str(), path)) return false;
+  if (path.full.kind != PathKind::File) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  linuxPath = path.linuxPath;
+  return true;
+}
+
+// The file's lines; a missing or unreadable file reads as empty, as the
+// profile functions report no read errors.
+IniText ReadIni(LPCSTR fileName) {
+  std::string linuxPath, contents;
+  bool inSettings;
+  if (!ProfilePath(fileName, linuxPath, inSettings) || !ReadTextStore(linuxPath, contents)) contents.clear();
+  return IniText(contents);
+}
+
+BOOL EditIni(LPCSTR fileName, const std::function<bool(IniText &)> &edit) {
+  std::string linuxPath;
+  bool inSettings;
+  if (!ProfilePath(fileName, linuxPath, inSettings)) return FALSE;
+  if (inSettings && !EnsureSettingsDirectory()) {
+    SetLastError(Win32ErrorFromErrno(errno));
+    return FALSE;
+  }
+  DWORD error = UpdateTextStore(linuxPath, [&](std::string &contents) {
+    IniText ini(contents);
+    if (!edit(ini)) return false;
+    contents = ini.Text();
+    return true;
+  });
+  if (error != ERROR_SUCCESS) {
+    SetLastError(error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD ReturnList(const std::vector<std::string> &items, LPSTR buffer, DWORD size) {
+  if (size == 0 || !buffer) return 0;
+  std::string list;
+  for (const std::string &item : items) list.append(item).push_back('\0');
+  if (list.size() + 1 <= size) {
+    memcpy(buffer, list.data(), list.size());
+    buffer[list.size()] = '\0';
+    if (list.empty() && size > 1) buffer[1] = '\0';
+    return static_cast<DWORD>(list.size());
+  }
+  if (size == 1) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  memcpy(buffer, list.data(), size - 2);
+  buffer[size - 2] = '\0';
+  buffer[size - 1] = '\0';
+  return size - 2;
+}
+
+DWORD ReturnCut(const std::string &text, LPSTR buffer, DWORD size) {
+  if (size == 0 || !buffer) return 0;
+  size_t n = text.size() < size ? text.size() : size - 1;
+  memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+  return static_cast<DWORD>(n);
+}
+
+std::vector<std::string> SectionNames(const IniText &ini) {
+  std::vector<std::string> names;
+  for (const std::string &line : ini.lines)
+    if (std::optional<std::string> name = SectionName(line)) names.push_back(*name);
+  return names;
+}
+
+void DeleteSections(IniText &ini, std::string_view name, bool &changed) {
+  while (std::optional<SectionRange> range = FindSection(ini, name)) {
+    ini.lines.erase(ini.lines.begin() + range->header, ini.lines.begin() + range->end);
+    changed = true;
+  }
+}
+
+// A new section at the end of the file, after a blank line.
+SectionRange AppendSection(IniText &ini, std::string_view name) {
+  if (!ini.lines.empty() && !Trim(ini.lines.back()).empty()) ini.lines.emplace_back();
+  ini.lines.push_back("[" + std::string(name) + "]");
+  return {ini.lines.size() - 1, ini.lines.size()};
+}
+
+// Where a new line of a section goes: after its last line that is not blank.
+size_t InsertionPoint(const IniText &ini, const SectionRange &range) {
+  size_t at = range.end;
+  while (at > range.header + 1 && Trim(ini.lines[at - 1]).empty()) --at;
+  return at;
+}
+
+}  // namespace
+
+// ---- GetPrivateProfileStringA ----
+DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString,
+                               DWORD nSize, LPCSTR lpFileName) {
+  IniText ini = ReadIni(lpFileName);
+  if (!lpAppName) return ReturnList(SectionNames(ini), lpReturnedString, nSize);
+  std::optional<SectionRange> range = FindSection(ini, lpAppName);
+  if (!lpKeyName) {
+    std::vector<std::string> keys;
+    if (range)
+      for (size_t i = range->header + 1; i < range->end; ++i)
+        if (IsEntry(ini.lines[i])) keys.push_back(KeyOf(ini.lines[i]));
+    return ReturnList(keys, lpReturnedString, nSize);
+  }
+  std::optional<size_t> line = range ? FindKey(ini, *range, lpKeyName) : std::nullopt;
+  if (line) return ReturnCut(ValueOf(ini.lines[*line]), lpReturnedString, nSize);
+  std::string_view fallback = lpDefault ? lpDefault : "";
+  while (!fallback.empty() && fallback.back() == ' ') fallback.remove_suffix(1);
+  return ReturnCut(std::string(fallback), lpReturnedString, nSize);
+}
+
+// ---- GetPrivateProfileIntA ----
+UINT GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPCSTR lpFileName) {
+  char buffer[64];
+  if (GetPrivateProfileStringA(lpAppName, lpKeyName, "", buffer, sizeof buffer, lpFileName) == 0)
+    return static_cast<UINT>(nDefault);
+  const char *p = buffer;
+  bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  unsigned base = 10;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+    base = 16;
+    p += 2;
+  }
+  UINT value = 0;
+  for (;; ++p) {
+    unsigned digit;
+    if (*p >= '0' && *p <= '9') digit = static_cast<unsigned>(*p - '0');
+    else if (base == 16 && *p >= 'a' && *p <= 'f') digit = static_cast<unsigned>(*p - 'a' + 10);
+    else if (base == 16 && *p >= 'A' && *p <= 'F') digit = static_cast<unsigned>(*p - 'A' + 10);
+    else break;
+    value = value * base + digit;
+  }
+  return negative ? 0u - value : value;
+}
+
+// ---- GetPrivateProfileSectionA ----
+DWORD GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName) {
+  IniText ini = ReadIni(lpFileName);
+  std::vector<std::string> entries;
+  if (std::optional<SectionRange> range = lpAppName ? FindSection(ini, lpAppName) : std::nullopt)
+    for (size_t i = range->header + 1; i < range->end; ++i) {
+      if (!IsEntry(ini.lines[i])) continue;
+      const std::string &line = ini.lines[i];
+      size_t eq = line.find('=');
+      entries.push_back(eq == std::string::npos
+                            ? std::string(Trim(line))
+                            : KeyOf(line) + "=" + std::string(Trim(std::string_view(line).substr(eq + 1))));
+    }
+  return ReturnList(entries, lpReturnedString, nSize);
+}
+
+// ---- GetPrivateProfileSectionNamesA ----
+DWORD GetPrivateProfileSectionNamesA(LPSTR lpszReturnBuffer, DWORD nSize, LPCSTR lpFileName) {
+  return ReturnList(SectionNames(ReadIni(lpFileName)), lpszReturnBuffer, nSize);
+}
+
+// ---- WritePrivateProfileStringA ----
+BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName) {
+  if (!lpAppName) {
+    if (!lpKeyName && !lpString) return TRUE;
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::string section(Trim(lpAppName));
+  return EditIni(lpFileName, [&](IniText &ini) {
+    bool changed = false;
+    if (!lpKeyName) {
+      DeleteSections(ini, section, changed);
+      return changed;
+    }
+    std::optional<SectionRange> range = FindSection(ini, section);
+    if (!lpString) {
+      if (!range) return false;
+      while (std::optional<size_t> line = FindKey(ini, *range, lpKeyName)) {
+        ini.lines.erase(ini.lines.begin() + *line);
+        --range->end;
+        changed = true;
+      }
+      return changed;
+    }
+    std::string entry = std::string(lpKeyName) + "=" + lpString;
+    if (!range) range = AppendSection(ini, section);
+    if (std::optional<size_t> line = FindKey(ini, *range, lpKeyName)) {
+      ini.lines[*line] = entry;
+    } else {
+      ini.lines.insert(ini.lines.begin() + InsertionPoint(ini, *range), entry);
+    }
+    return true;
+  });
+}
+
+// ---- WritePrivateProfileSectionA ----
+BOOL WritePrivateProfileSectionA(LPCSTR lpAppName, LPCSTR lpString, LPCSTR lpFileName) {
+  if (!lpAppName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::string section(Trim(lpAppName));
+  return EditIni(lpFileName, [&](IniText &ini) {
+    bool changed = false;
+    if (!lpString) {
+      DeleteSections(ini, section, changed);
+      return changed;
+    }
+    std::vector<std::string> entries;
+    for (const char *entry = lpString; *entry; entry += strlen(entry) + 1) entries.emplace_back(entry);
+    std::optional<SectionRange> range = FindSection(ini, section);
+    if (!range) range = AppendSection(ini, section);
+    size_t end = InsertionPoint(ini, *range);
+    ini.lines.erase(ini.lines.begin() + range->header + 1, ini.lines.begin() + end);
+    ini.lines.insert(ini.lines.begin() + range->header + 1, entries.begin(), entries.end());
+    return true;
+  });
+}

@@ -1,0 +1,224 @@
+#include "platform/win32/kernel/profile.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/win32/kernel/kernel_test_support.h"
+#include "platform/win32/kernel/last_error.h"
+
+namespace {
+
+const char kFixture[] =
+    "; settings\r\n"
+    "[Desktop]\r\n"
+    "Position = 10 20 30 40\r\n"
+    "Quoted=\"  spaced  \"\r\n"
+    "Single='x'\r\n"
+    "Mixed = \"unbalanced'\r\n"
+    "Empty=\r\n"
+    "NoEquals\r\n"
+    "; a comment, not a key\r\n"
+    "\r\n"
+    "[desktop]\r\n"
+    "Position=999\r\n"
+    "[ Other Section ]\r\n"
+    "key=value\r\n";
+
+class ProfileTest : public ::testing::Test, public DriveMapFixture {
+ protected:
+  void SetUp() override { tmp.write("velmo.ini", kFixture); }
+
+  std::string Get(const char *section, const char *key, const char *fallback = "dflt", DWORD size = 256) {
+    std::string buffer(size, '#');
+    DWORD n = GetPrivateProfileStringA(section, key, fallback, buffer.data(), size, ini.c_str());
+    returned = n;
+    return buffer.substr(0, n + ((section && key) ? 0 : 1));
+  }
+
+  std::string Text() { return TempDir::read(tmp / "velmo.ini"); }
+
+  TempDir tmp;
+  std::string ini = WindowsName(tmp / "velmo.ini");
+  DWORD returned = 0;
+};
+
+TEST_F(ProfileTest, ReadsValuesTheWindowsWay) {
+  struct Case {
+    const char *section, *key, *fallback;
+    std::string value;
+  } cases[] = {
+    {"desktop", "position", "dflt", "10 20 30 40"},
+    {"DESKTOP", "QUOTED", "dflt", "  spaced  "},
+    {"Desktop", "Single", "dflt", "x"},
+    {"Desktop", "Mixed", "dflt", "\"unbalanced'"},
+    {"Desktop", "Empty", "dflt", ""},
+    {"Desktop", "NoEquals", "dflt", ""},
+    {"Desktop", "; a comment, not a key", "dflt", "dflt"},
+    {"Desktop", "Missing", "dflt", "dflt"},
+    {"Desktop", "Missing", "trailing   ", "trailing"},
+    {"Desktop", "Missing", nullptr, ""},
+    {"Other Section", "KEY", "dflt", "value"},
+    {"Absent", "key", "dflt", "dflt"},
+  };
+  for (const Case &k : cases) {
+    EXPECT_EQ(Get(k.section, k.key, k.fallback), k.value) << k.section << "/" << k.key;
+    EXPECT_EQ(returned, k.value.size()) << k.section << "/" << k.key;
+  }
+  EXPECT_EQ(Get("Desktop", "Position", "", 5), "10 2");
+  EXPECT_EQ(returned, 4u) << "a cut value returns nSize - 1";
+  EXPECT_EQ(GetPrivateProfileStringA("Desktop", "Position", "", nullptr, 0, ini.c_str()), 0u);
+  std::string missingFile = WindowsName(tmp / "none.ini");
+  char buffer[16];
+  EXPECT_EQ(GetPrivateProfileStringA("a", "b", "fallback", buffer, sizeof buffer, missingFile.c_str()), 8u);
+  EXPECT_STREQ(buffer, "fallback");
+}
+
+TEST_F(ProfileTest, ListsSectionsAndKeys) {
+  using namespace std::string_literals;
+  EXPECT_EQ(Get(nullptr, nullptr), "Desktop\0desktop\0Other Section\0\0"s);
+  EXPECT_EQ(returned, 30u);
+  char cut[10];
+  EXPECT_EQ(GetPrivateProfileStringA(nullptr, nullptr, "", cut, sizeof cut, ini.c_str()), 8u)
+      << "a cut list returns nSize - 2";
+  EXPECT_EQ(std::string(cut, sizeof cut), "Desktop\0\0\0"s) << "and ends with two NULs";
+  EXPECT_EQ(Get("DESKTOP", nullptr), "Position\0Quoted\0Single\0Mixed\0Empty\0NoEquals\0\0"s);
+  EXPECT_EQ(Get("Absent", nullptr), "\0"s);
+  EXPECT_EQ(returned, 0u);
+
+  char buffer[128];
+  DWORD n = GetPrivateProfileSectionA("desktop", buffer, sizeof buffer, ini.c_str());
+  EXPECT_EQ(std::string(buffer, n + 1),
+            "Position=10 20 30 40\0Quoted=\"  spaced  \"\0Single='x'\0Mixed=\"unbalanced'\0Empty=\0NoEquals\0\0"s);
+  n = GetPrivateProfileSectionNamesA(buffer, sizeof buffer, ini.c_str());
+  EXPECT_EQ(std::string(buffer, n + 1), "Desktop\0desktop\0Other Section\0\0"s);
+}
+
+TEST_F(ProfileTest, ReadsIntegers) {
+  std::string text = "[N]\r\na=42\r\nb=-1\r\nc=0x1F\r\nd=12abc\r\ne=abc\r\nf=\r\ng= 7 \r\n";
+  tmp.write("n.ini", text);
+  std::string file = WindowsName(tmp / "n.ini");
+  struct Case {
+    const char *key;
+    UINT value;
+  } cases[] = {{"a", 42}, {"b", 0xFFFFFFFF}, {"c", 31}, {"d", 12}, {"e", 0}, {"f", 5}, {"g", 7}, {"missing", 5}};
+  for (const Case &k : cases) EXPECT_EQ(GetPrivateProfileIntA("N", k.key, 5, file.c_str()), k.value) << k.key;
+}
+
+TEST_F(ProfileTest, WritesKeepTheRestOfTheFile) {
+  ASSERT_TRUE(WritePrivateProfileStringA("DESKTOP", "position", "1 2 3 4", ini.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringA("Desktop", "Added", "new", ini.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringA("Desktop", "Single", nullptr, ini.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringA("desktop", nullptr, nullptr, ini.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringA("Fonts", "1", "Arial,10", ini.c_str()));
+  EXPECT_EQ(Text(),
+            "; settings\r\n"
+            "[ Other Section ]\r\n"
+            "key=value\r\n"
+            "\r\n"
+            "[Fonts]\r\n"
+            "1=Arial,10\r\n")
+      << "a NULL key deletes every section of the name";
+
+  tmp.write("velmo.ini", kFixture);
+  ASSERT_TRUE(WritePrivateProfileStringA("DESKTOP", "position", "1 2 3 4", ini.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringA("Desktop", "Added", "new", ini.c_str()));
+  ASSERT_TRUE(WritePrivateProfileStringA("Desktop", "Single", nullptr, ini.c_str()));
+  EXPECT_EQ(Text(),
+            "; settings\r\n"
+            "[Desktop]\r\n"
+            "position=1 2 3 4\r\n"
+            "Quoted=\"  spaced  \"\r\n"
+            "Mixed = \"unbalanced'\r\n"
+            "Empty=\r\n"
+            "NoEquals\r\n"
+            "; a comment, not a key\r\n"
+            "Added=new\r\n"
+            "\r\n"
+            "[desktop]\r\n"
+            "Position=999\r\n"
+            "[ Other Section ]\r\n"
+            "key=value\r\n");
+  EXPECT_EQ(Get("Desktop", "Added"), "new") << "visible to the next read";
+}
+
+TEST_F(ProfileTest, KeepsTheFilesLineEndsAndReplacesSections) {
+  tmp.write("unix.ini", "[A]\nx=1\ny=2\n\n[B]\nz=3\n");
+  std::string file = WindowsName(tmp / "unix.ini");
+  ASSERT_TRUE(WritePrivateProfileSectionA("a", "p=1\0q=2\0", file.c_str()));
+  ASSERT_TRUE(WritePrivateProfileSectionA("C", "r=3\0", file.c_str()));
+  EXPECT_EQ(TempDir::read(tmp / "unix.ini"), "[A]\np=1\nq=2\n\n[B]\nz=3\n\n[C]\nr=3\n");
+  ASSERT_TRUE(WritePrivateProfileSectionA("B", nullptr, file.c_str()));
+  EXPECT_EQ(TempDir::read(tmp / "unix.ini"), "[A]\np=1\nq=2\n\n[C]\nr=3\n");
+}
+
+TEST_F(ProfileTest, PlacesBareNamesInTheWindowsDirectory) {
+  ScopedEnv settings("VELMORA_SETTINGS_DIR", (tmp / "settings").c_str());
+  ASSERT_TRUE(WritePrivateProfileStringA("CommandSettings", "PATH", "C:\\apps", "VELMOSRV.INI"));
+  EXPECT_EQ(TempDir::read(tmp / "settings/VELMOSRV.INI"), "[CommandSettings]\r\nPATH=C:\\apps\r\n");
+  char buffer[32];
+  EXPECT_EQ(GetPrivateProfileStringA("commandsettings", "path", "", buffer, sizeof buffer, "velmosrv.ini"), 7u);
+  EXPECT_STREQ(buffer, "C:\\apps");
+}
+
+TEST_F(ProfileTest, ReplacesTheFileAtomicallyAndHonoursReadOnlyFiles) {
+  ASSERT_TRUE(WritePrivateProfileStringA("Desktop", "x", "1", ini.c_str()));
+  DIR *dir = opendir(tmp.path().c_str());
+  int entries = 0;
+  while (dirent *entry = readdir(dir))
+    if (entry->d_name[0] != '.') ++entries;
+  closedir(dir);
+  EXPECT_EQ(entries, 1) << "no temporary twin is left behind";
+
+  chmod((tmp / "velmo.ini").c_str(), 0444);
+  EXPECT_FALSE(WritePrivateProfileStringA("Desktop", "x", "2", ini.c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(Get("Desktop", "x"), "1");
+  EXPECT_FALSE(WritePrivateProfileStringA("A", "b", "c", WindowsName(tmp / "no/dir.ini").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_TRUE(WritePrivateProfileStringA("A", "b", nullptr, WindowsName(tmp / "fresh.ini").c_str()));
+  struct stat st;
+  EXPECT_NE(stat((tmp / "fresh.ini").c_str(), &st), 0) << "deleting from no file creates none";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProfileTest, ConcurrentWritersLoseNothingAndReadersSeeWholeFiles) {
+  const std::string big(20000, 'A'), other(20000, 'B');
+  ASSERT_TRUE(WritePrivateProfileStringA("S", "big", big.c_str(), ini.c_str()));
+  std::atomic<bool> torn{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 25; ++i) {
+        std::string key = "k" + std::to_string(t) + "_" + std::to_string(i);
+        EXPECT_TRUE(WritePrivateProfileStringA("S", key.c_str(), "v", ini.c_str()));
+        EXPECT_TRUE(WritePrivateProfileStringA("S", "big", (i % 2 ? big : other).c_str(), ini.c_str()));
+      }
+    });
+  threads.emplace_back([&] {
+    std::string buffer(30000, '\0');
+    for (int i = 0; i < 200; ++i) {
+      DWORD n = GetPrivateProfileStringA("S", "big", "", buffer.data(), 30000, ini.c_str());
+      std::string value = buffer.substr(0, n);
+      if (value != big && value != other) torn = true;
+    }
+  });
+  for (std::thread &thread : threads) thread.join();
+  EXPECT_FALSE(torn);
+  for (int t = 0; t < 4; ++t)
+    for (int i = 0; i < 25; ++i) {
+      std::string key = "k" + std::to_string(t) + "_" + std::to_string(i);
+      EXPECT_EQ(Get("S", key.c_str()), "v") << key;
+    }
+}
+
+}  // namespace
