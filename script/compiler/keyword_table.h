@@ -1,6 +1,6 @@
 // The keyword table: 404 entries indexed by token number, shared by the
 // script lexer and the query and filter parsers of the database layer. Script
-// words, SQL words, the token classes, the operators and the lexer's special
+// words, SQL words, the token classes, the operators and the lexer's own
 // records each have their fixed number; a reserved-word hash built once at
 // start-up finds the words among entries 0 to 342.
 #pragma once
@@ -42,7 +42,7 @@ enum TokenNumber : int32_t {
   TK_AND_AND = 383, TK_OR_OR = 384, TK_NOT = 385, TK_LPAREN = 386, TK_RPAREN = 387,
   TK_LBRACKET = 388, TK_RBRACKET = 389, TK_LBRACE = 390, TK_RBRACE = 391, TK_COMMA = 392,
   TK_TILDE = 393, TK_QUESTION = 394, TK_SEMICOLON = 395, TK_COLON = 396, TK_SCOPE = 397,
-  // The lexer's special records (398-403).
+  // The lexer's own records (398-403).
   TK_UNKNOWN = 398, TK_EMPTY = 399, TK_LINE_COMMENT = 400, TK_BLOCK_COMMENT = 401,
   TK_OPEN_COMMENT = 402, TK_LINK = 403,
 };
