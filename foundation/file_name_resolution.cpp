@@ -121,8 +121,10 @@ bool IsDeviceOrDriverName(const char *name) {
   for (int slot = 0; slot < kDeviceReferenceCount; ++slot)
     if (PrintDriverHasName(DeviceReference(DeviceReferenceSlot(slot)), name)) return true;
   DatabaseLayerFile *files = DatabaseLayerOpenFiles();
-  for (int i = 0; i < kDatabaseLayerFileCount; ++i)
-    if (files[i].handle != INVALID_HANDLE_VALUE && AnsiEqualNoCase(static_cast<const char *>(files[i].name), name)) return true;
+  for (int i = 0; i < kDatabaseLayerFileCount; ++i) {
+    const char *fileName = files[i].name;
+    if (files[i].handle != INVALID_HANDLE_VALUE && AnsiEqualNoCase(fileName, name)) return true;
+  }
   return false;
 }
 
