@@ -172,11 +172,11 @@ TEST_F(BackupNameTest, ALongNamesBackupKeepsItsNameUpTo259Characters) {
 
 TEST(OpenTableRequest, RequestsAndTheirDisplayNames) {
   OpenTableRequest request;
-  InitOpenTableRequest(request);
+  InitOpenTableSpec(request);
   EXPECT_EQ(request.tableType, 1);
   EXPECT_EQ(request.database, nullptr);
   EXPECT_STREQ(request.tableName, "");
-  InitOpenTableRequestOfType(request, 2);
+  InitOpenTableSpecOfType(request, 2);
   EXPECT_EQ(request.tableType, 2);
 
   std::strcpy(request.tableName, "MY TABLE.DB");

@@ -4,14 +4,14 @@
 #include "data/engine/database_layer.h"
 #include "foundation/file_name.h"
 
-void InitOpenTableRequestOfType(OpenTableRequest &request, int type) {
+void InitOpenTableSpecOfType(OpenTableRequest &request, int type) {
   request.tableName[0] = '\0';
   request.databaseName[0] = '\0';
   request.tableType = type;
   request.database = nullptr;
 }
 
-void InitOpenTableRequest(OpenTableRequest &request) { InitOpenTableRequestOfType(request, kKoralTableType); }
+void InitOpenTableSpec(OpenTableRequest &request) { InitOpenTableSpecOfType(request, kKoralTableType); }
 
 void FormatTableName(const OpenTableRequest &request, char delimiter, CString &out) {
   out.Empty();

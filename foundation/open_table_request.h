@@ -17,8 +17,8 @@ struct OpenTableRequest {
 };
 
 // Empty names, table type 1 (or the given type), no database object.
-void InitOpenTableRequest(OpenTableRequest &request);
-void InitOpenTableRequestOfType(OpenTableRequest &request, int type);
+void InitOpenTableSpec(OpenTableRequest &request);
+void InitOpenTableSpecOfType(OpenTableRequest &request, int type);
 
 // The request's table name for display: when it names a database, the
 // delimiter, the database name and the delimiter again first; then the table
