@@ -22,9 +22,6 @@ struct RuntimeSettings {
   bool hours24 = true;         // the 24-hour clock
   bool talk = true;            // SET TALK: progress and warning output
   int32_t talkInterval = 1;    // progress counts are shown at every n-th record
-  // Whether a file is opened exclusively before it is deleted, so that a
-  // file in use elsewhere is not; the database layer sets it.
-  bool sharingCheck = false;
 };
 
 // The program's current settings record.

@@ -4,9 +4,10 @@
 
 #include <random>
 
+#include "data/engine/database_layer.h"
 #include "foundation/file_name_manager.h"
+#include "foundation/file_name_resolution.h"
 #include "foundation/message_format.h"
-#include "foundation/runtime_settings.h"
 #include "foundation/talk.h"
 #include "platform/mfc/file_call_table.h"
 #include "platform/win32/kernel/file_info.h"
@@ -32,6 +33,7 @@ constexpr int kAttempts = 100;
 constexpr UINT kIdFileDoesNotExist = 20538;
 constexpr UINT kIdFileDeleted = 20541;
 constexpr int kErrorReadOnlyFile = 24;
+constexpr int kErrorNameInUse = 9;
 
 std::string &TempDirectory() {
   static std::string directory;
@@ -121,9 +123,12 @@ bool DeleteFileChecked(const char *name, bool report) {
     RaiseErrorText(kErrorReadOnlyFile, name);
     return false;
   }
-  GetFileNameManager()->CheckNotRegistered(name);
+  if (IsDeviceOrManagedFileName(name) || GetFileNameManager()->IsRegistered(name)) {
+    RaiseErrorText(kErrorNameInUse, name);
+    return false;
+  }
 
-  if (GetRuntimeSettings().sharingCheck) {
+  if (SharingCheckSwitch()) {
     CFile probe;
     CFileException failure;
     if (!probe.Open(name, CFile::modeReadWrite | CFile::shareExclusive, &failure)) {

@@ -29,7 +29,8 @@ int CreateUniqueFile(std::string *nameTemplate, CFile &file);
 
 // The guarded delete of the file commands. A name that finds no file shows
 // the talk message "does not exist" and gives false. A read-only or system
-// file raises error 24, a registered temporary file error 9; with the
+// file raises error 24, a print driver's output, an open file of the
+// database layer or a registered temporary file error 9; with the
 // sharing check on, a file that cannot be opened exclusively raises the
 // mapped error, and so does a failed delete. With `report` the deletion is
 // shown as a talk message. True when the file was deleted.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "data/engine/database_layer.h"
 #include "foundation/file_name_manager.h"
 #include "foundation/resource_library.h"
 #include "foundation/runtime_settings.h"
@@ -39,6 +40,7 @@ class ScratchFilesTest : public ::testing::Test {
     directory_ = *LinuxPathToWindowsName(dir_.path()) + "\\";
   }
   void TearDown() override {
+    SharingCheckSwitch() = false;
     GetRuntimeSettings() = settings_;
     SetTemporaryDirectory("");
     SetResourceModule(nullptr);
@@ -138,7 +140,7 @@ TEST_F(ScratchFilesTest, GuardedDeleteReportsRefusesAndDeletes) {
 
   std::string inUse = File("INUSE.TXT");
   CFile holder(inUse.c_str(), CFile::modeRead | CFile::shareDenyWrite);
-  GetRuntimeSettings().sharingCheck = true;
+  SharingCheckSwitch() = true;
   EXPECT_EQ(RaisedError([&] { DeleteFileChecked(inUse.c_str(), false); }), 108);
   holder.Close();
   EXPECT_TRUE(DeleteFileChecked(inUse.c_str(), false));

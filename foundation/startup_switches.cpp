@@ -1,12 +1,12 @@
-// The start-up switch values, set once while the command line is parsed.
+// The start-up switch values, set once at start-up on the main thread.
 #include "foundation/startup_switches.h"
 
 namespace {
-int32_t serverMode = kDesignerServerMode;
+int serverMode = -1;
 }  // namespace
 
-int32_t GetServerModeValue() { return serverMode; }
+int GetServerModeValue() { return serverMode; }
 
-void SetServerModeValue(int32_t value) { serverMode = value; }
+void SetServerModeValue(int value) { serverMode = value; }
 
-bool IsServerAgent() { return serverMode != kDesignerServerMode; }
+bool IsServerAgent() { return serverMode != -1; }

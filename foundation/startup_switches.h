@@ -1,14 +1,8 @@
-// The start-up switch values that the run time reads after the command line
-// has been parsed. The server-mode value comes from the -PW switch: -1 (no
-// switch) is the designer, any other value a server agent, whose modal user
-// interface never blocks: its message boxes and error dialogs become pages.
+// The start-up switch values that the run time asks about later. Start-up
+// sets them from the command line (-PW makes the program a server agent).
 #pragma once
 
-#include <cstdint>
-
-constexpr int32_t kDesignerServerMode = -1;
-
-int32_t GetServerModeValue();
-// Set by the command-line parser for -PW<n>.
-void SetServerModeValue(int32_t value);
+// -1 (the default) for the designer, any other value for a server agent.
+int GetServerModeValue();
+void SetServerModeValue(int value);
 bool IsServerAgent();

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "foundation/file_name.h"
 #include "foundation/res_string.h"
 #include "foundation/runtime_mode.h"
 #include "foundation/startup_switches.h"
@@ -34,11 +35,6 @@ constexpr int kErrorNoIgnore = 292;
 constexpr int kErrorAllButtons = 221;
 
 constexpr int kOutputErrorLike = 3;
-
-std::string FileNamePart(const std::string &path) {
-  size_t cut = path.find_last_of("\\/:");
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
 
 bool IsCompiling() { return CurrentRuntimeMode().flags[0] & kModeCompiling; }
 
@@ -93,7 +89,7 @@ int ShowErrorDialog(int kind, std::string message, bool useRecordedPosition, con
   } else if (!host.GetRunPosition(&position)) {
     position.line = GetCurrentLineNumber();
   }
-  if (position.source.size() > kShownSourceLength) position.source = FileNamePart(position.source);
+  if (position.source.size() > kShownSourceLength) position.source = GetFileNamePart(position.source.c_str());
 
   int result;
   if (IsServerAgent()) {

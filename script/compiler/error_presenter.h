@@ -11,7 +11,7 @@
 #include <string>
 
 #include "platform/win32/types.h"
-#include "platform/win32/user_constants.h"
+#include "platform/win32/user/message_box.h"
 
 class CExitPanel;
 class CRetryLoc;

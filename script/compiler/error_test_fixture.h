@@ -92,7 +92,7 @@ class ErrorReportingTest : public ValueRuntimeTest {
   }
   void TearDown() override {
     CVar::Clear(hosts.host.parked);
-    SetServerModeValue(kDesignerServerMode);
+    SetServerModeValue(-1);  // the designer
     SetHtmlPageWriter(nullptr);
     GetRuntimeSettings() = settings_;
     LoadCompilerMessages([](int) { return std::string(); });

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "foundation/file_association.h"
+#include "foundation/file_name.h"
 #include "foundation/message_format.h"
 #include "foundation/res_string.h"
 #include "foundation/startup_switches.h"
@@ -61,8 +63,9 @@ int AskYesNoCancel(const std::string &caption, const std::string &text, const ch
 }
 
 std::string QuotedFileTitle(const std::string &path) {
-  size_t cut = path.find_last_of("\\/:");
-  std::string title = cut == std::string::npos ? path : path.substr(cut + 1);
+  // The file-name part, without its extension when the shell knows it.
+  std::string title = GetFileNamePart(path.c_str());
+  if (IsRegisteredExtension(title.c_str())) title.resize(title.rfind('.'));
   bool quoted = title.size() >= 2 && title.front() == '"' && title.back() == '"';
   if (!quoted && !title.empty() && title.front() != ':' && title.find_first_of("\" ,/+=;[]") != std::string::npos)
     title = "\"" + title + "\"";

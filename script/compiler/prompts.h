@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/win32/user_constants.h"
+#include "platform/win32/user/message_box.h"
 
 // Once the run time is ready: an exclamation box captioned with message text
 // 55; before, a stop box captioned with message text 70.
@@ -25,8 +25,9 @@ bool AskSaveFile(const std::string &path, bool variant);
 // Whether to save the changes to the file at `path`, with the caption's
 // suffix: 2 Yes, 3 No, -1 Cancel.
 int AskSaveChanges(const std::string &path, const std::string &captionSuffix);
-// The title of a file as the save prompts name it: its file-name part,
-// enclosed in double quotes when it holds a double quote, blank, comma,
+// The title of a file as the save prompts name it: its file-name part
+// (without the extension when that is registered with the shell), enclosed
+// in double quotes when it holds a double quote, blank, comma,
 // slash, plus, equals sign, semicolon or square bracket, unless it is quoted
 // already or starts with a colon.
 std::string QuotedFileTitle(const std::string &path);

@@ -15,7 +15,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/win32/user_constants.h"
+#include "platform/win32/user/message_box.h"
+#include "script/vm/interpreter_exceptions.h"  // the exceptions a raise ends in
 
 struct CVar;
 struct ErrorPosition;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/mfc/exception.h"
 #include "platform/mfc/string.h"
@@ -40,12 +41,21 @@ class CEndExprEvalException : public CUserException {
 };
 
 // A compile inside an evaluation failed; the code is the error number that
-// becomes the pending error.
+// becomes the pending error, the text its argument.
 class CRuntimeException : public CUserException {
   DECLARE_DYNAMIC(CRuntimeException)
  public:
-  explicit CRuntimeException(int32_t code) : m_code(code) {}
+  explicit CRuntimeException(int32_t code, std::string text = "");
+  int32_t GetNumber() const { return m_code; }
+  const std::string &GetText() const { return m_text; }
+  // "run-time error n", and ":  " and the text when there is one.
+  const char *what() const { return m_what.c_str(); }
+
   int32_t m_code;
+
+ private:
+  std::string m_text;
+  std::string m_what;
 };
 
 // Back to the prompt: 0 a user interrupt, an error's end or a cancel; 3 a

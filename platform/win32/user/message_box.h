@@ -1,13 +1,9 @@
-// The user layer's handle type and message-box vocabulary that code above the
-// platform already passes around: the window handle, the message-box style
-// bits and the answers a box returns. The window layer that shows the boxes
-// builds on these; the numbers are the Windows ones.
+// The message-box vocabulary: the style bits of a box and the answers a box
+// or a dialog returns. The run time's prompts and error reporting pass them
+// to whatever shows the box; the numbers are the Windows ones.
 #pragma once
 
-#include "platform/win32/types.h"
-
-struct HWND__;
-typedef HWND__ *HWND;
+#include "platform/win32/user/user_types.h"
 
 // Buttons (the low four bits of a message-box style).
 #define MB_OK 0x00000000u
