@@ -174,7 +174,8 @@ UINT GlobalGetAtomNameA(ATOM nAtom, LPSTR lpBuffer, int nSize) {
   }
   std::string text;
   if (nAtom != 0 && nAtom < MAXINTATOM) {
-    text = "#" + std::to_string(nAtom);
+    text = std::to_string(nAtom);
+    text.insert(text.begin(), '#');
   } else {
     TableLock lock;
     AtomTable *table = lock.table();

@@ -37,11 +37,11 @@ class SharedSegment {
 };
 
 struct SegmentRequest {
-  const char *kind;        // the object kind, its own name space ("mutex")
-  const char *name;        // the object's name; null for an unnamed segment
-  size_t size;             // the size of a new segment
-  bool create = true;      // false: only open an existing one
-  bool mapWhole = true;    // map the whole segment at data()
+  const char *kind = "";       // the object kind, its own name space ("mutex")
+  const char *name = nullptr;  // the object's name; null for an unnamed segment
+  size_t size = 0;             // the size of a new segment
+  bool create = true;          // false: only open an existing one
+  bool mapWhole = true;        // map the whole segment at data()
   // Leaves the memory mapped when the segment is let go. A robust mutex that
   // a thread holds is linked into that thread's list of held mutexes, which
   // must stay readable until the thread ends, even after the handle is closed.
