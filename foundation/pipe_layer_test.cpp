@@ -66,7 +66,7 @@ class PipeLayerTransportTest : public ::testing::TestWithParam<Transport>, publi
     EXPECT_TRUE(PipeLayerFlushFileBuffers(server));
     EXPECT_TRUE(PipeLayerDisconnectNamedPipe(server));
     // 0: the client read the whole reply, saw the pipe end, and its next
-    // write failed as specified.
+    // write failed with the transport's error.
     EXPECT_EQ(EndHelper(client), 0u);
   }
 

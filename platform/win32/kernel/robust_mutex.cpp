@@ -26,8 +26,8 @@ void InitSharedCondition(pthread_cond_t *condition) {
   pthread_condattr_destroy(&attr);
 }
 
-timespec DeadlineAfter(DWORD milliseconds) {
-  timespec t;
+ClockMoment DeadlineAfter(DWORD milliseconds) {
+  ClockMoment t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   t.tv_sec += milliseconds / 1000;
   t.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
@@ -46,7 +46,7 @@ DWORD LockSharedMutex(pthread_mutex_t *mutex, DWORD milliseconds) {
     result = pthread_mutex_trylock(mutex);
     if (result == EBUSY) return WAIT_TIMEOUT;
   } else {
-    timespec deadline = DeadlineAfter(milliseconds);
+    ClockMoment deadline = DeadlineAfter(milliseconds);
     result = pthread_mutex_clocklock(mutex, CLOCK_MONOTONIC, &deadline);
   }
   switch (result) {

@@ -7,7 +7,17 @@
 #include <pthread.h>
 #include <time.h>
 
+#include <type_traits>
+
 #include "platform/win32/types.h"
+
+namespace robust_mutex_detail {
+template <class Result, class ClockId, class Moment>
+Moment *MomentOf(Result (*)(ClockId, Moment *));
+}
+// The C library's record of a moment (seconds and nanoseconds), the way its
+// timed waits take their deadline; named after clock_gettime's argument.
+using ClockMoment = std::remove_pointer_t<decltype(robust_mutex_detail::MomentOf(&clock_gettime))>;
 
 // Prepares a mutex in shared memory that no one uses yet.
 void InitSharedMutex(pthread_mutex_t *mutex);
@@ -23,4 +33,4 @@ DWORD LockSharedMutex(pthread_mutex_t *mutex, DWORD milliseconds);
 
 // The moment the given number of milliseconds from now, by the monotonic
 // clock.
-timespec DeadlineAfter(DWORD milliseconds);
+ClockMoment DeadlineAfter(DWORD milliseconds);

@@ -29,7 +29,7 @@ class SemaphoreObject : public KernelObject {
 
   DWORD Wait(DWORD milliseconds) override {
     SemaphoreState &s = state();
-    timespec deadline = DeadlineAfter(milliseconds == INFINITE ? 0 : milliseconds);
+    ClockMoment deadline = DeadlineAfter(milliseconds == INFINITE ? 0 : milliseconds);
     if (LockSharedMutex(&s.lock, INFINITE) == WAIT_FAILED) return WAIT_FAILED;
     while (s.count == 0) {
       if (milliseconds == 0) break;
