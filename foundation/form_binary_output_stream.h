@@ -7,6 +7,7 @@
 // binary file.
 #pragma once
 
+#include "platform/mfc/file.h"
 #include "platform/mfc/string.h"
 #include "platform/win32/types.h"
 
@@ -33,8 +34,6 @@ class IFormBinaryOutputStream {
 class CFormBinaryOutputStream : public IFormBinaryOutputStream {
  public:
   CFormBinaryOutputStream() = default;
-  // Closes an open file without reporting errors.
-  ~CFormBinaryOutputStream();
   CFormBinaryOutputStream(const CFormBinaryOutputStream &) = delete;
   CFormBinaryOutputStream &operator=(const CFormBinaryOutputStream &) = delete;
 
@@ -47,9 +46,7 @@ class CFormBinaryOutputStream : public IFormBinaryOutputStream {
  private:
   void CreateOnFirstWrite();
 
-  // The file's handle, opened and written through the file-call layer as the
-  // class library's file class does.
-  HANDLE m_hFile = INVALID_HANDLE_VALUE;
+  CFile m_file;  // closed without reporting errors when the writer ends
   CString m_strFileName;
   CString m_strPositionText;
   BOOL m_bOpen = FALSE;

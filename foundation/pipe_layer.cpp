@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/pipe_emulation.h"
+#include "platform/mfc/file_call_table.h"
 #include "platform/win32/kernel/handle_table.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/named_pipe.h"
@@ -131,4 +132,9 @@ BOOL PipeLayerWaitNamedPipeW(LPCWSTR lpNamedPipeName, DWORD nTimeOut) {
     return FALSE;
   }
   return WaitNamedPipeW(lpNamedPipeName, nTimeOut);
+}
+
+void ResolvePipeLayerEntryPoints() {
+  InstallFileCallTable({PipeLayerCreateFileA, PipeLayerReadFile, PipeLayerWriteFile, PipeLayerFlushFileBuffers,
+                        PipeLayerCloseHandle});
 }

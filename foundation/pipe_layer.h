@@ -48,3 +48,8 @@ BOOL PipeLayerDisconnectNamedPipe(HANDLE hNamedPipe);
 // open instead.
 BOOL PipeLayerWaitNamedPipeA(LPCSTR lpNamedPipeName, DWORD nTimeOut);
 BOOL PipeLayerWaitNamedPipeW(LPCWSTR lpNamedPipeName, DWORD nTimeOut);
+
+// Called once at start-up, before any other thread runs: from then on the
+// class library's file class opens, reads, writes, flushes and closes its
+// files through the wrappers above.
+void ResolvePipeLayerEntryPoints();

@@ -1,11 +1,14 @@
 #include "foundation/pipe_layer.h"
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "foundation/pipe_emulation.h"
+#include "platform/mfc/file.h"
+#include "platform/mfc/file_call_table.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/named_pipe.h"
@@ -164,6 +167,27 @@ TEST_F(PipeLayerTest, WideNamesReachTheKernelInTheCodePage) {
   const WCHAR foreign[] = {'\\', '\\', '.', '\\', 'p', 'i', 'p', 'e', '\\', 0x4E00, 0};  // not in the code page
   EXPECT_EQ(PipeLayerCreateNamedPipeW(foreign, PIPE_ACCESS_DUPLEX, 0, 1, 0, 0, 0, nullptr), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME));
+}
+
+TEST_F(PipeLayerTest, OnceResolvedTheFileClassGoesThroughTheLayer) {
+  ScopedEnv family("VELMORA_WINDOWS_FAMILY", "95");
+  ResolvePipeLayerEntryPoints();
+  EXPECT_EQ(CurrentFileCalls().pfnCreateFile, &PipeLayerCreateFileA);
+  HANDLE server = PipeLayerCreateNamedPipeA(kPipe, PIPE_ACCESS_DUPLEX, 0, 1, 0, 0, 0, nullptr);
+  std::thread connector([&] { EXPECT_TRUE(PipeLayerConnectNamedPipe(server, nullptr)); });
+  {
+    CFile client(kPipe, CFile::modeReadWrite);  // an emulated client
+    connector.join();
+    EXPECT_TRUE(PipeEmulation::IsEmulatedHandle(client.m_hFile));
+    client.Write("through", 7);
+    char got[8] = {};
+    DWORD read = 0;
+    EXPECT_TRUE(PipeLayerReadFile(server, got, 7, &read, nullptr));
+    EXPECT_STREQ(got, "through");
+    client.Close();
+  }
+  EXPECT_TRUE(PipeLayerCloseHandle(server));
+  InstallFileCallTable(KernelFileCalls());
 }
 
 }  // namespace

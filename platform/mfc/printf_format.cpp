@@ -25,10 +25,16 @@ struct Conversion {
 // The conversion's flags, width and precision as printf text, followed by
 // the given length modifier and conversion letter.
 std::string CFormat(const Conversion &conv, const char *length, char type) {
-  std::string f = "%" + conv.flags;
+  std::string f = "%";
+  f += conv.flags;
   if (conv.width >= 0) f += std::to_string(conv.width);
-  if (conv.precision >= 0) f += "." + std::to_string(conv.precision);
-  return f + length + type;
+  if (conv.precision >= 0) {
+    f += '.';
+    f += std::to_string(conv.precision);
+  }
+  f += length;
+  f += type;
+  return f;
 }
 
 template <typename T>

@@ -1,0 +1,39 @@
+// CWinApp, the application object of the class library. Only its profile
+// part is here: the application's settings are read from and written to the
+// INI file named by m_pszProfileName through the kernel layer's private-
+// profile functions. Its window, message-loop and thread parts come with the
+// window layer.
+#pragma once
+
+#include "platform/mfc/object.h"
+#include "platform/mfc/string.h"
+
+class CWinApp : public CObject {
+  DECLARE_DYNAMIC(CWinApp)
+ public:
+  // The program has one application object; AfxGetApp returns it while it
+  // lives.
+  CWinApp();
+  ~CWinApp() override;
+
+  // The INI file of the profile functions: a string from malloc that the
+  // application object frees. To choose another file, free the old one and
+  // store a malloc'd copy of the new name. Null: no profile (reads give the
+  // defaults, writes fail).
+  LPCTSTR m_pszProfileName;
+
+  // The value, or the default when the file, the section or the key is
+  // missing. Values of any length are read whole. A null entry gives the
+  // section's key names (a null section the section names), each ended by
+  // a NUL.
+  CString GetProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszDefault = nullptr);
+  // The value read as a decimal number (as GetPrivateProfileIntA reads it),
+  // or the default.
+  UINT GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault);
+  // A null value deletes the key; a null entry deletes the section.
+  BOOL WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue);
+  // Writes the number as "%d".
+  BOOL WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue);
+};
+
+CWinApp *AfxGetApp();
