@@ -22,6 +22,7 @@
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/module_exports.h"
 #include "platform/win32/kernel/path_model.h"
+#include "platform/win32/kernel/resource.h"
 
 namespace {
 
@@ -193,7 +194,7 @@ FARPROC GetProcAddress(HMODULE handle, LPCSTR name) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
-  if (HIWORD(name) == 0) {
+  if (IS_INTRESOURCE(name)) {
     WORD ordinal = LOWORD(name);
     auto *exports = static_cast<const ModuleOrdinalExport *>(
         dlsym(module->library, MODULE_ORDINAL_TABLE_SYMBOL));
