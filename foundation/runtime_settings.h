@@ -22,6 +22,7 @@ struct RuntimeSettings {
   bool hours24 = true;         // the 24-hour clock
   bool talk = true;            // SET TALK: progress and warning output
   int32_t talkInterval = 1;    // progress counts are shown at every n-th record
+  bool safety = true;          // SET SAFETY: ask before an existing file is overwritten
 };
 
 // The program's current settings record.
