@@ -155,7 +155,8 @@ TEST_F(FileStreamTest, BackupKeepsTheOldContentsOfANonEmptyFile) {
     for (const auto &entry : std::filesystem::directory_iterator(here.path())) names.push_back(entry.path().filename());
     ASSERT_EQ(names.size(), c.files) << c.what;
     for (const std::string &other : names) {
-      if (other != "doc.txt") EXPECT_EQ(TempDir::read(here / other), c.old) << c.what << ": " << other;
+      if (other == "doc.txt") continue;
+      EXPECT_EQ(TempDir::read(here / other), c.old) << c.what << ": " << other;
     }
   }
 }
