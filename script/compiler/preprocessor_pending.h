@@ -1,0 +1,13 @@
+// TEMPORARY until the compiler and error work lands on main.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+int CurrentMaxNameLength();
+void SetCurrentMaxNameLength(int);
+bool CurrentCoverageSetting();
+void SetCurrentCoverageSetting(bool);
+void SetCurrentCompileLine(int32_t);
+int32_t CurrentCompileLine();
+size_t NativeStackRemaining();
+const char *HomeDirectory();
+void ShowPreprocessorText(const char *);
