@@ -14,7 +14,9 @@
 #include "platform/win32/kernel/file_management.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/path_functions.h"
+#include "script/compiler/compile_error.h"
 #include "script/compiler/identifiers.h"
+#include "script/compiler/native_stack.h"
 #include "script/compiler/preprocessor_pending.h"
 #include "script/compiler/runtime_error.h"
 

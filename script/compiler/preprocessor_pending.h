@@ -6,8 +6,5 @@ int CurrentMaxNameLength();
 void SetCurrentMaxNameLength(int);
 bool CurrentCoverageSetting();
 void SetCurrentCoverageSetting(bool);
-void SetCurrentCompileLine(int32_t);
-int32_t CurrentCompileLine();
-size_t NativeStackRemaining();
 const char *HomeDirectory();
 void ShowPreprocessorText(const char *);

@@ -22,6 +22,7 @@
 #include "foundation/text_file_stream.h"
 #include "platform/mfc/file.h"
 #include "platform/win32/kernel/file_management.h"
+#include "script/compiler/compile_error.h"
 #include "script/compiler/preprocessor_pending.h"
 #include "script/compiler/runtime_error.h"
 #include "tests/support/temp_dir.h"
