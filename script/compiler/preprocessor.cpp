@@ -17,6 +17,7 @@
 #include "script/compiler/compile_error.h"
 #include "script/compiler/identifiers.h"
 #include "script/compiler/native_stack.h"
+#include "script/compiler/parser.h"
 #include "script/compiler/preprocessor_pending.h"
 #include "script/compiler/runtime_error.h"
 
@@ -112,16 +113,11 @@ class ScratchFile {
 
 // ---- Construction ----
 
-CPreProcessor::CPreProcessor()
-    : m_maxNameLength(CurrentMaxNameLength()),
-      m_coverage(CurrentCoverageSetting()),
-      m_savedMaxNameLength(m_maxNameLength),
-      m_savedCoverage(m_coverage) {
+CPreProcessor::CPreProcessor() : m_maxNameLength(kDefaultMaxNameLength), m_savedCoverage(CurrentCoverageSetting()) {
   std::memset(m_hash, 0xFF, sizeof m_hash);
 }
 
 CPreProcessor::~CPreProcessor() {
-  SetCurrentMaxNameLength(m_savedMaxNameLength);
   SetCurrentCoverageSetting(m_savedCoverage);
   if (!m_keep && !m_tempName.IsEmpty()) DeleteFileA(m_tempName);
 }
@@ -518,13 +514,13 @@ void CPreProcessor::Pragma(const char *text) {
   for (const char *p = text; *p; ++p)
     if (*p != ' ') compact += *p;
   if (EqualsNoCase(compact, "maxid(on)")) {
-    SetCurrentMaxNameLength(m_maxNameLength = 32);
+    m_maxNameLength = 32;
   } else if (EqualsNoCase(compact, "maxid(off)")) {
-    SetCurrentMaxNameLength(m_maxNameLength = 10);
+    m_maxNameLength = 10;
   } else if (EqualsNoCase(compact, "coverage(on)")) {
-    SetCurrentCoverageSetting(m_coverage = true);
+    SetCurrentCoverageSetting(true);
   } else if (EqualsNoCase(compact, "coverage(off)")) {
-    SetCurrentCoverageSetting(m_coverage = false);
+    SetCurrentCoverageSetting(false);
   } else if (CompareStringsNoCaseN(text, "message(", 8) == 0) {
     std::string message = TrimBlanks(text + 8);
     if (!message.empty() && message.back() == ')') {
@@ -594,7 +590,10 @@ void CPreProcessor::Include(const char *text, ITextFileStream &output, LONG line
 
 // ---- Output ----
 
-void CPreProcessor::Error(int number, const char *text) const { RaiseErrorText(number, text); }
+// As a compile error: the line is recorded as the error's line. The nested
+// and silent compiles, which a compile error treats otherwise, compile text
+// that is never preprocessed.
+void CPreProcessor::Error(int number, const char *text) const { RaiseCompileError(number, text); }
 
 void CPreProcessor::Show(const char *text) const { ShowPreprocessorText(text); }
 

@@ -23,10 +23,10 @@ class ITextFileStream;
 
 class CPreProcessor {
  public:
-  // Takes the coverage setting and the maximum name length as they are;
-  // the pragmas change them for this compile only.
+  // Takes the coverage setting as it is; the coverage pragma changes it for
+  // this compile only.
   CPreProcessor();
-  // Restores the two settings and deletes the temporary file unless
+  // Restores the coverage setting and deletes the temporary file unless
   // "PREKEEP" is set.
   ~CPreProcessor();
   CPreProcessor(const CPreProcessor &) = delete;
@@ -38,10 +38,10 @@ class CPreProcessor {
   // after the predefined "__velmora__" (text "1").
   const char *PreprocessFile(const char *sourceName, const std::vector<std::string> *definitions);
 
-  // The settings the pragmas set for this compile: maxid(on) 32 and
-  // maxid(off) 10 characters of a name; coverage(on) and coverage(off).
+  // The longest name of this compile, which the compile hands to its
+  // parser: 32 characters, or as the last maxid pragma said (maxid(on) 32,
+  // maxid(off) 10).
   int MaxNameLength() const { return m_maxNameLength; }
-  bool Coverage() const { return m_coverage; }
 
  private:
   // One macro found in the tables: its record's offset.
@@ -109,8 +109,6 @@ class CPreProcessor {
   long m_linesDone = 0;
 
   int m_maxNameLength;
-  bool m_coverage;
-  int m_savedMaxNameLength;
   bool m_savedCoverage;
 
   CString m_tempName;

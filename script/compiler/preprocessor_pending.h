@@ -2,8 +2,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-int CurrentMaxNameLength();
-void SetCurrentMaxNameLength(int);
 bool CurrentCoverageSetting();
 void SetCurrentCoverageSetting(bool);
 const char *HomeDirectory();

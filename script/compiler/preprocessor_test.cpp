@@ -194,19 +194,16 @@ TEST_F(PreprocessorTest, ExtraDefinitionsFollowThePredefinedMacro) {
 }
 
 TEST_F(PreprocessorTest, PragmasSetTheCompilesSettings) {
-  std::string name = dir.write("pragmas.js", "#pragma maxid(off)\n#pragma coverage( on )\n");
-  int maxName = CurrentMaxNameLength();
+  std::string name = dir.write("pragmas.js", "#pragma maxid(off)\n#pragma coverage( on )\n#pragma coverage(OFF)\n#pragma coverage(on)\n");
   bool coverage = CurrentCoverageSetting();
   {
     CPreProcessor preprocessor;
+    EXPECT_EQ(preprocessor.MaxNameLength(), 32);
     preprocessor.PreprocessFile(name.c_str(), nullptr);
     EXPECT_EQ(preprocessor.MaxNameLength(), 10);
-    EXPECT_TRUE(preprocessor.Coverage());
-    EXPECT_EQ(CurrentMaxNameLength(), 10);
-    EXPECT_TRUE(CurrentCoverageSetting());
+    EXPECT_NE(CurrentCoverageSetting(), coverage);
   }
-  EXPECT_EQ(CurrentMaxNameLength(), maxName) << "for the compile only";
-  EXPECT_EQ(CurrentCoverageSetting(), coverage);
+  EXPECT_EQ(CurrentCoverageSetting(), coverage) << "for the compile only";
 }
 
 TEST_F(PreprocessorTest, MissingSourceIsReportedWithItsName) {
