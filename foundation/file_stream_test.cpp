@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/foundation_test_support.h"
 #include "foundation/text_file_stream.h"
 #include "platform/mfc/file_call_table.h"
 #include "platform/win32/kernel/last_error.h"
@@ -132,6 +133,7 @@ TEST_F(FileStreamTest, UnfinishedRewriteIsAbortedWithTheStream) {
 }
 
 TEST_F(FileStreamTest, BackupKeepsTheOldContentsOfANonEmptyFile) {
+  ScopedResourceLibrary resources;
   struct Case {
     const char *what;
     std::string old;
@@ -154,9 +156,8 @@ TEST_F(FileStreamTest, BackupKeepsTheOldContentsOfANonEmptyFile) {
     std::vector<std::string> names;
     for (const auto &entry : std::filesystem::directory_iterator(here.path())) names.push_back(entry.path().filename());
     ASSERT_EQ(names.size(), c.files) << c.what;
-    for (const std::string &other : names) {
-      if (other == "doc.txt") continue;
-      EXPECT_EQ(TempDir::read(here / other), c.old) << c.what << ": " << other;
+    if (c.files == 2) {
+      EXPECT_EQ(TempDir::read(here / "Backup of doc.txt"), c.old) << c.what;
     }
   }
 }

@@ -5,12 +5,14 @@
 
 #include <cstring>
 
+#include "foundation/file_name.h"
+#include "foundation/find_file.h"
+#include "foundation/locale.h"
 #include "foundation/stream_pending.h"
 #include "platform/mfc/file.h"
 #include "platform/win32/kernel/file_io.h"
 #include "platform/win32/kernel/file_management.h"
 #include "platform/win32/kernel/handle_table.h"
-#include "platform/win32/kernel/find_files.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/path_functions.h"
 
@@ -21,12 +23,9 @@ constexpr const char *kTwinPrefix = "VLM";
 
 // The size of an existing file, hidden ones included; -1 when there is none.
 long long ExistingFileSize(LPCTSTR name) {
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA(name, &data);
-  if (find == INVALID_HANDLE_VALUE) return -1;
-  FindClose(find);
-  if (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_SYSTEM)) return -1;
-  return ((long long)data.nFileSizeHigh << 32) | data.nFileSizeLow;
+  CFindFile find;
+  if (find.FindFirst(name, kFindExisting) != 0) return -1;
+  return ((long long)find.FindData().nFileSizeHigh << 32) | find.FindData().nFileSizeLow;
 }
 
 bool IsSameFile(LPCTSTR a, LPCTSTR b) {
@@ -46,9 +45,7 @@ bool IsSameFile(LPCTSTR a, LPCTSTR b) {
 // its compiled twin goes (failures do not matter, a stale twin is only
 // recompiled later).
 void DeleteCompiledTwin(LPCTSTR target) {
-  char compiled[MAX_PATH];
-  if (std::strlen(target) + 4 >= sizeof compiled) return;
-  std::strcpy(compiled, target);
+  CFileName compiled = target;
   if (MakeCompiledFileName(compiled)) return;  // the target is a compiled file itself
   if (ExistingFileSize(compiled) >= 0 && !IsSameFile(compiled, target)) DeleteFileA(compiled);
 }
@@ -61,11 +58,9 @@ void DeleteCompiledTwin(LPCTSTR target) {
 }  // namespace
 
 TwinResult CreateTwinFile(LPCTSTR target, CString &twinName, DWORD &osError) {
-  char directory[MAX_PATH];
-  std::strncpy(directory, target, sizeof directory - 1);
-  directory[sizeof directory - 1] = 0;
-  CutToDirectory(directory);
-  if (std::strcmp(directory, target) == 0) std::strcpy(directory, ".");  // a name without a directory
+  CFileName directory = target;
+  CutToDirectory(directory.Buffer());
+  if (std::strcmp(directory, target) == 0) directory = ".";  // a name without a directory
   char name[MAX_PATH];
   if (GetTempFileNameA(directory, kTwinPrefix, 0, name)) {
     twinName = name;
@@ -79,15 +74,17 @@ TwinResult CreateTwinFile(LPCTSTR target, CString &twinName, DWORD &osError) {
 void ReplaceWithTwin(BOOL keepBackup, LPCTSTR target, LPCTSTR twin) {
   if (keepBackup) {
     if (CompileOnChangeSetting()) DeleteCompiledTwin(target);
-    char backup[MAX_PATH];
-    std::strncpy(backup, target, sizeof backup - 1);
-    backup[sizeof backup - 1] = 0;
+    CFileName backup = target;
     MakeBackupFileName(backup, nullptr);
-    if (GetFileAttributesA(backup) != INVALID_FILE_ATTRIBUTES) CFile::Remove(backup);
-    // The old contents become the backup as a copy, so that the target
-    // itself is replaced by the rename below and never goes missing. An
-    // empty target leaves no backup.
-    if (ExistingFileSize(target) > 0 && !CopyFileA(target, backup, TRUE)) ThrowLastError(target);
+    // A backup name that is the target's own (no backup prefix to be had)
+    // would take the target with it: then there is no backup.
+    if (CompareStringsNoCase(backup, target) != 0) {
+      if (GetFileAttributesA(backup) != INVALID_FILE_ATTRIBUTES) CFile::Remove(backup);
+      // The old contents become the backup as a copy, so that the target
+      // itself is replaced by the rename below and never goes missing. An
+      // empty target leaves no backup.
+      if (ExistingFileSize(target) > 0 && !CopyFileA(target, backup, TRUE)) ThrowLastError(target);
+    }
   }
   if (!MoveFileExA(twin, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) ThrowLastError(twin);
 }

@@ -22,26 +22,4 @@ int32_t DayNumberFromParts(int32_t year, int month, int day, bool) {
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-bool MakeCompiledFileName(char *name) {
-  char *slash = std::max(std::strrchr(name, '\\'), std::strrchr(name, '/'));
-  char *dot = std::strrchr(name, '.');
-  if (!dot || (slash && dot < slash)) { std::strcat(name, ".jo"); return false; }
-  if (dot[1] == 0) { std::strcpy(dot, ".jo"); return false; }
-  char *last = name + std::strlen(name) - 1;
-  if (*last == 'O') return true;
-  *last = 'O';
-  return false;
-}
-void MakeBackupFileName(char *name, const char *) {
-  char *slash = std::max(std::strrchr(name, '\\'), std::strrchr(name, '/'));
-  char *part = slash ? slash + 1 : name;
-  char tmp[260];
-  std::snprintf(tmp, sizeof tmp, "Backup of %s", part);
-  std::strcpy(part, tmp);
-}
-void CutToDirectory(char *name) {
-  char *slash = std::strrchr(name, '\\');
-  if (!slash) slash = std::strrchr(name, '/');
-  if (slash) *slash = 0;
-}
 bool CompileOnChangeSetting() { return false; }

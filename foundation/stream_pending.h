@@ -4,7 +4,4 @@
 #include "platform/win32/types.h"
 int FileErrorToRuntimeError(int cause, UINT openFlags);
 int32_t DayNumberFromParts(int32_t year, int month, int day, bool twoDigitYear);
-bool MakeCompiledFileName(char *name);
-void MakeBackupFileName(char *name, const char *extension);
-void CutToDirectory(char *name);
 bool CompileOnChangeSetting();
