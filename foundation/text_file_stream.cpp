@@ -240,12 +240,19 @@ char *CTextFileStream::ReadLine(char *buffer, UINT max) {
       int d = NextChar();
       if (d == '\n') continue;  // a soft break: the next physical line goes on this one
       PutBack();
-      if (d == kCtrlZ) {
-        if (!store(c)) tooLong = true;
-        atCtrlZ = !tooLong;
+      // Otherwise the 0x8D is a character of the line (cut with it when the
+      // line is too long, as only one character can be put back).
+      if (!store(c)) {
+        tooLong = true;
         break;
       }
-    } else if (c == kCtrlZ) {
+      if (d == kCtrlZ) {
+        atCtrlZ = true;
+        break;
+      }
+      continue;
+    }
+    if (c == kCtrlZ) {
       PutBack();  // the text stays ended for the next call
       atCtrlZ = true;
       break;
