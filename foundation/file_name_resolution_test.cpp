@@ -13,6 +13,7 @@
 #include "reports/print_driver.h"
 #include "script/compiler/runtime_error.h"
 #include "script/compiler/string_heap.h"
+#include "tests/support/runtime_error_capture.h"
 
 namespace {
 
@@ -31,12 +32,13 @@ class ResolutionTest : public VolumeFixture {
 
   // The normalised name, or "error N: text".
   static std::string Normalize(int type, const char *name, DWORD flags) {
-    try {
+    std::string result;
+    int error = RaisedError([&] {
       CFileName out;
-      return NormalizeFileName(out, type, name, flags);
-    } catch (const CRuntimeException &error) {
-      return "error " + std::to_string(error.GetNumber()) + ": " + error.GetText();
-    }
+      result = NormalizeFileName(out, type, name, flags);
+    });
+    if (error) return "error " + std::to_string(error) + ": " + GetErrorText();
+    return result;
   }
 
   ScopedEnv settings{"VELMORA_SETTINGS_DIR", (tmp / "win").c_str()};  // no win.ini: no printers

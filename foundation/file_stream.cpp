@@ -60,13 +60,7 @@ void CFileStream::BeginSafeWrite() {
     AfxThrowFileException(CFileException::sharingViolation);
 
   CString twin;
-  DWORD osError = 0;
-  switch (CreateTwinFile(m_strFileName, twin, osError)) {
-    case TwinResult::kCreated: break;
-    case TwinResult::kNoName: AfxThrowFileException(CFileException::directoryFull);
-    case TwinResult::kCreateFailed:
-      AfxThrowFileException(CFileException::OsErrorToException((LONG)osError), (LONG)osError, twin);
-  }
+  if (!CreateTwinFile(m_strFileName, twin)) AfxThrowFileException(CFileException::directoryFull);
   auto file = std::make_unique<CFile>();
   CFileException e;
   if (!file->Open(twin, kCreateExclusive, &e)) {

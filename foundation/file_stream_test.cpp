@@ -14,6 +14,7 @@
 #include "platform/mfc/file_call_table.h"
 #include "platform/win32/kernel/last_error.h"
 #include "script/compiler/runtime_error.h"
+#include "tests/support/runtime_error_capture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -199,7 +200,8 @@ TEST_F(FileStreamTest, TextStreamRewrite) {
   EXPECT_EQ(Names(), std::vector<std::string>{"prog.js"});
 }
 
-TEST_F(FileStreamTest, TextStreamTwinThatCannotBeOpened) {
+// A folder that refuses new files leaves no twin to be made: error 1.
+TEST_F(FileStreamTest, TextStreamTwinThatCannotBeMade) {
   std::string name = dir.write("prog.js", "old\r\n");
   CTextFileStream stream;
   ASSERT_TRUE(stream.Open(name.c_str(), kReadDenyWrite, nullptr));
@@ -209,14 +211,9 @@ TEST_F(FileStreamTest, TextStreamTwinThatCannotBeOpened) {
     return INVALID_HANDLE_VALUE;
   };
   InstallFileCallTable(refusing);
-  int error = 0;
-  try {
-    stream.BeginSafeWrite();
-  } catch (const CRuntimeException &e) {
-    error = e.GetNumber();
-  }
+  int error = RaisedError([&] { stream.BeginSafeWrite(); });
   InstallFileCallTable(KernelFileCalls());
-  EXPECT_EQ(error, 248);
+  EXPECT_EQ(error, 1);
   EXPECT_EQ(Names(), std::vector<std::string>{"prog.js"});
   char line[32];
   stream.ReadLine(line, 32);

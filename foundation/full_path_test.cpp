@@ -8,6 +8,7 @@
 
 #include "foundation/foundation_test_support.h"
 #include "script/compiler/runtime_error.h"
+#include "tests/support/runtime_error_capture.h"
 
 namespace {
 
@@ -58,21 +59,12 @@ TEST_F(FullPathTest, PathsLongerThan259CharactersRaise185) {
   EXPECT_EQ(Full("SIXTEEN-CHARS.XY").size(), 259u);
 
   std::string relative(20, 'r');
-  try {
-    Full(relative);
-    FAIL() << "no error for " << windows.size() + 1 + relative.size() << " characters";
-  } catch (const CRuntimeException &error) {
-    EXPECT_EQ(error.GetNumber(), 185);
-    EXPECT_EQ(error.GetText(), relative);
-  }
+  EXPECT_EQ(RaisedError([&] { Full(relative); }), 185)
+      << "no error for " << windows.size() + 1 + relative.size() << " characters";
+  EXPECT_EQ(GetErrorText(), relative);
   std::string rest = "\\" + std::string(300, 'y');
-  try {
-    Full("C:" + rest);
-    FAIL();
-  } catch (const CRuntimeException &error) {
-    EXPECT_EQ(error.GetNumber(), 185);
-    EXPECT_EQ(error.GetText(), rest);
-  }
+  EXPECT_EQ(RaisedError([&] { Full("C:" + rest); }), 185);
+  EXPECT_EQ(GetErrorText(), rest);
 }
 
 }  // namespace

@@ -85,7 +85,10 @@ void CMemoFile::WriteData(const void *lpBuf, UINT nCount) {
   UINT done = 0;
   while (done < nCount) {
     UINT chunk = std::min(nCount - done, kChunk);
-    RaiseEngineError(WriteBlobField(field, (uint32_t)m_nPosition, chunk, in + done));
+    if (uint16_t result = WriteBlobField(field, (uint32_t)m_nPosition, chunk, in + done)) {
+      RaiseEngineError(result);
+      return;  // the report came back: the rest is not written
+    }
     m_nPosition += (LONG)chunk;
     m_nLength = std::max(m_nLength, (DWORD)m_nPosition);
     done += chunk;
@@ -107,7 +110,10 @@ LONG CMemoFile::Seek(LONG lOff, UINT nFrom) {
 
 // A failing engine result is raised: the field keeps its old size then.
 void CMemoFile::SetLength(DWORD dwNewLen) {
-  RaiseEngineError(SetBlobFieldSize(Field(), dwNewLen));
+  if (uint16_t result = SetBlobFieldSize(Field(), dwNewLen)) {
+    RaiseEngineError(result);
+    return;
+  }
   m_nLength = dwNewLen;
   if ((DWORD)m_nPosition > dwNewLen) m_nPosition = (LONG)dwNewLen;
 }

@@ -9,18 +9,9 @@
 #include "script/compiler/runtime_error.h"
 #include "script/compiler/var.h"
 #include "tests/support/fake_field_services.h"
+#include "tests/support/runtime_error_capture.h"
 
 namespace {
-
-template <typename Action>
-int ErrorOf(Action action) {
-  try {
-    action();
-  } catch (const CRuntimeException &e) {
-    return e.GetNumber();
-  }
-  return 0;
-}
 
 template <typename Action>
 int CauseOf(Action action) {
@@ -112,7 +103,7 @@ TEST_F(MemoFileTest, WritesInChunksAndRaisesEngineFailures) {
   EXPECT_EQ(file.GetLength(), 40000u);
 
   table.writeResult = 0x2503;
-  EXPECT_EQ(ErrorOf([&] { file.Write("x", 1); }), 45);
+  EXPECT_EQ(RaisedError([&] { file.Write("x", 1); }), 45);
   EXPECT_EQ(file.GetLength(), 40000u) << "the failed write did not count";
 }
 
@@ -129,7 +120,7 @@ TEST_F(MemoFileTest, SeekStaysWithinTheField) {
   EXPECT_EQ(file.Seek(0, CFile::end), 0);
 
   table.sizeResult = 0x2801;
-  EXPECT_EQ(ErrorOf([&] { file.SetLength(5); }), 45) << "a failed resize is not taken as done";
+  EXPECT_EQ(RaisedError([&] { file.SetLength(5); }), 45) << "a failed resize is not taken as done";
   EXPECT_EQ(file.GetLength(), 0u);
 }
 
@@ -154,8 +145,8 @@ TEST(MemoFileWithoutTables, ReportsTheWorkAreaNotInUse) {
   CVar memo{};
   CVar::SetFieldRef(memo, TAG_FIELD_MEMO, 4, 10, 0);
   CMemoFile file;
-  EXPECT_EQ(ErrorOf([&] { file.OpenField(memo, CFile::modeRead, nullptr); }), 34);
-  EXPECT_EQ(GetErrorText(), "5");
+  EXPECT_EQ(RaisedError([&] { file.OpenField(memo, CFile::modeRead, nullptr); }), 34);
+  EXPECT_EQ(GetErrorText(), "  5");
 }
 
 TEST_F(MemoFileTest, StreamRewritesTheFieldInPlace) {

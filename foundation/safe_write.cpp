@@ -1,6 +1,6 @@
-// The safe rewrite's two steps: the temporary twin, created exclusively so
-// that no other file can be taken for it, and the replace, a rename over the
-// target so that the target is never missing.
+// The safe rewrite's two steps: the temporary twin, a scratch file created
+// exclusively so that no other file can be taken for it, and the replace, a
+// rename over the target so that the target is never missing.
 #include "foundation/safe_write.h"
 
 #include <cstring>
@@ -8,7 +8,8 @@
 #include "foundation/file_name.h"
 #include "foundation/find_file.h"
 #include "foundation/locale.h"
-#include "foundation/stream_pending.h"
+#include "foundation/runtime_settings.h"
+#include "foundation/scratch_files.h"
 #include "platform/mfc/file.h"
 #include "platform/win32/kernel/file_io.h"
 #include "platform/win32/kernel/file_management.h"
@@ -17,9 +18,6 @@
 #include "platform/win32/kernel/path_functions.h"
 
 namespace {
-
-// The prefix of the twins' names (the scratch-name prefix of the system).
-constexpr const char *kTwinPrefix = "VLM";
 
 // The size of an existing file, hidden ones included; -1 when there is none.
 long long ExistingFileSize(LPCTSTR name) {
@@ -57,23 +55,22 @@ void DeleteCompiledTwin(LPCTSTR target) {
 
 }  // namespace
 
-TwinResult CreateTwinFile(LPCTSTR target, CString &twinName, DWORD &osError) {
+bool CreateTwinFile(LPCTSTR target, CString &twinName) {
   CFileName directory = target;
   CutToDirectory(directory.Buffer());
-  if (std::strcmp(directory, target) == 0) directory = ".";  // a name without a directory
-  char name[MAX_PATH];
-  if (GetTempFileNameA(directory, kTwinPrefix, 0, name)) {
-    twinName = name;
-    return TwinResult::kCreated;
+  if (std::strcmp(directory, target) == 0) directory = "";  // a name without a directory: the current one
+  std::string name;
+  if (!MakeScratchFileName(&name, directory)) {
+    twinName = directory;
+    return false;
   }
-  osError = GetLastError();
-  twinName = directory;
-  return osError == ERROR_FILE_EXISTS ? TwinResult::kNoName : TwinResult::kCreateFailed;
+  twinName = name.c_str();
+  return true;
 }
 
 void ReplaceWithTwin(BOOL keepBackup, LPCTSTR target, LPCTSTR twin) {
   if (keepBackup) {
-    if (CompileOnChangeSetting()) DeleteCompiledTwin(target);
+    if (GetRuntimeSettings().compileOnChange) DeleteCompiledTwin(target);
     CFileName backup = target;
     MakeBackupFileName(backup, nullptr);
     // A backup name that is the target's own (no backup prefix to be had)

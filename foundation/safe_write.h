@@ -9,15 +9,10 @@
 #include "platform/mfc/string.h"
 #include "platform/win32/types.h"
 
-enum class TwinResult {
-  kCreated,
-  kNoName,        // every scratch name in the directory is taken
-  kCreateFailed,  // the directory refused the file; the Windows error says why
-};
-
-// Creates the twin of `target` (a full name) as a new empty file in its
-// directory and gives its name.
-TwinResult CreateTwinFile(LPCTSTR target, CString &twinName, DWORD &osError);
+// Creates the twin of `target` (a full name) as a new empty scratch file in
+// its directory and gives its name; false when none can be made (with the
+// directory as the name tried).
+bool CreateTwinFile(LPCTSTR target, CString &twinName);
 
 // Makes the twin the target. With `keepBackup`: a non-empty target becomes
 // the backup (an older backup goes), an empty one is not kept, and under the

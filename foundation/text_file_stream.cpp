@@ -4,12 +4,13 @@
 
 #include <cstring>
 
-#include "foundation/stream_pending.h"
+#include "foundation/dates.h"
 #include "foundation/locale.h"
 #include "foundation/safe_write.h"
 #include "platform/win32/kernel/file_io.h"
 #include "platform/win32/kernel/file_management.h"
 #include "platform/win32/kernel/file_times.h"
+#include "script/compiler/error_mappings.h"
 #include "script/compiler/runtime_error.h"
 
 namespace {
@@ -93,6 +94,7 @@ UINT CTextFileStream::FileRead(void *buffer, UINT count) {
     return m_file->Read(buffer, count);
   } catch (CFileException &e) {
     RaiseFileError(e, kModeReadWrite, m_strFileName);
+    return 0;
   }
 }
 
@@ -109,6 +111,7 @@ LONG CTextFileStream::FileSeek(LONG offset, UINT origin) {
     return m_file->Seek(offset, origin);
   } catch (CFileException &e) {
     RaiseFileError(e, kModeReadWrite, m_strFileName);
+    return -1;
   }
 }
 
@@ -162,12 +165,17 @@ int CTextFileStream::NextChar() {
 
 UINT CTextFileStream::Read(void *buffer, UINT count) {
   auto *out = static_cast<char *>(buffer);
-  if (count == 0) RaiseError(55);
+  if (count == 0) {
+    RaiseError(55);
+    return 0;
+  }
   UINT n = 0;
   for (int c = NextChar(); c != kCtrlZ; c = NextChar()) {
     if (n + 1 >= count) {
+      PutBack();
       out[n] = 0;
       RaiseError(55);
+      return n;
     }
     out[n++] = (char)c;
   }
@@ -197,7 +205,10 @@ void CTextFileStream::ReadLineEnd(int c, LONG &line, bool &marked) {
 
 char *CTextFileStream::ReadLine(char *buffer, UINT max) {
   if (max == (UINT)-1) max = m_nMaxLine;
-  if (max == 0) RaiseError(55);
+  if (max == 0) {
+    RaiseError(55);
+    return buffer;
+  }
   UINT length = 0;
   LONG joins = 0;
   LONG marker = 0;
@@ -274,7 +285,10 @@ char *CTextFileStream::ReadLine(char *buffer, UINT max) {
 }
 
 void CTextFileStream::ReadSourceLine(char *buffer, UINT size) {
-  if (size == 0) RaiseError(55);
+  if (size == 0) {
+    RaiseError(55);
+    return;
+  }
   UINT length = 0;
   bool tooLong = false;
   int c;
@@ -370,22 +384,20 @@ const char *CTextFileStream::GetName() {
 
 void CTextFileStream::BeginSafeWrite() {
   CString twin;
-  DWORD osError = 0;
-  switch (CreateTwinFile(m_strFileName, twin, osError)) {
-    case TwinResult::kCreated: break;
-    case TwinResult::kNoName: RaiseErrorText(1, twin);
-    case TwinResult::kCreateFailed:
-      RaiseErrorText(FileErrorToRuntimeError(CFileException::OsErrorToException((LONG)osError), kModeCreate), twin);
+  if (!CreateTwinFile(m_strFileName, twin)) {
+    RaiseErrorText(1, twin);
+    return;
   }
   auto file = std::make_unique<CFile>();
   CFileException e;
   if (!file->Open(twin, kCreateExclusive, &e)) {
     DeleteFileA(twin);
     RaiseFileError(e, kModeCreate, twin);
+    return;
   }
   try {
     Close();
-  } catch (CRuntimeException &) {
+  } catch (CUserException &) {
     file->Abort();
     DeleteFileA(twin);
     throw;

@@ -4,7 +4,9 @@
 // through it. Reading takes characters one at a time from its own buffer
 // (4096 bytes, 4080 in source mode) and reads nothing ahead beyond one
 // buffer; writing collects in the same buffer. Failures of the file are
-// raised as run-time errors naming the file.
+// raised as run-time errors naming the file; when such a report comes back
+// (the user chose to go on), a failed read reads as the end of the data and
+// a failed write or seek as done.
 #pragma once
 
 #include <memory>
@@ -83,7 +85,7 @@ class CTextFileStream : public ITextFileStream {
   UINT FileRead(void *buffer, UINT count);
   void FileWrite(const void *data, UINT count);
   LONG FileSeek(LONG offset, UINT origin);
-  [[noreturn]] void RaiseFileError(const CFileException &e, UINT mode, const char *name);
+  void RaiseFileError(const CFileException &e, UINT mode, const char *name);
   void ReopenTarget();
 
   std::unique_ptr<CFile> m_file;  // the file, or its twin during a rewrite

@@ -10,19 +10,10 @@
 #include "platform/mfc/file_call_table.h"
 #include "platform/win32/kernel/last_error.h"
 #include "script/compiler/runtime_error.h"
+#include "tests/support/runtime_error_capture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-template <typename Action>
-int ErrorOf(Action action) {
-  try {
-    action();
-  } catch (const CRuntimeException &e) {
-    return e.GetNumber();
-  }
-  return 0;
-}
 
 using Lines = std::vector<std::pair<std::string, long>>;
 
@@ -125,15 +116,15 @@ TEST_F(TextFileStreamTest, LongLines) {
   EXPECT_EQ(std::string(buffer), std::string(15, 'x'));
 
   auto tooLong = OpenOn(std::string(16, 'x') + "\nnext");
-  EXPECT_EQ(ErrorOf([&] { tooLong->ReadLine(buffer, 16); }), 55);
+  EXPECT_EQ(RaisedError([&] { tooLong->ReadLine(buffer, 16); }), 55);
   EXPECT_EQ(std::string(buffer), std::string(15, 'x')) << "cut where it stands";
   EXPECT_EQ(tooLong->GetLineNumber(), 1);
 
   auto tab = OpenOn("abcdefgh\tx\n");
-  EXPECT_EQ(ErrorOf([&] { tab->ReadLine(buffer, 16); }), 55) << "the tab's blanks would reach the maximum";
+  EXPECT_EQ(RaisedError([&] { tab->ReadLine(buffer, 16); }), 55) << "the tab's blanks would reach the maximum";
 
   auto source = OpenOn(std::string(16, 'x') + "\n", true);
-  EXPECT_EQ(ErrorOf([&] { source->ReadSourceLine(buffer, 16); }), 55);
+  EXPECT_EQ(RaisedError([&] { source->ReadSourceLine(buffer, 16); }), 55);
 }
 
 TEST_F(TextFileStreamTest, SourceLines) {
@@ -160,7 +151,7 @@ TEST_F(TextFileStreamTest, ReadTakesTheRestOfTheText) {
   EXPECT_TRUE(stream->IsEof());
 
   auto big = OpenOn(std::string(40, 'x'));
-  EXPECT_EQ(ErrorOf([&] { big->Read(buffer, sizeof buffer); }), 55);
+  EXPECT_EQ(RaisedError([&] { big->Read(buffer, sizeof buffer); }), 55);
 }
 
 // Reads cross buffer boundaries: the source-mode buffer of 4080 bytes holds
@@ -208,13 +199,8 @@ TEST_F(TextFileStreamTest, FileErrorsBecomeRunTimeErrorsNamingTheFile) {
   };
   InstallFileCallTable(failing);
   char buffer[16];
-  try {
-    stream->ReadLine(buffer, 16);
-    ADD_FAILURE() << "the failed read passed";
-  } catch (const CRuntimeException &e) {
-    EXPECT_EQ(e.GetNumber(), 108);
-    EXPECT_NE(e.GetText().find("text.txt"), std::string::npos) << e.GetText();
-  }
+  EXPECT_EQ(RaisedError([&] { stream->ReadLine(buffer, 16); }), 108);
+  EXPECT_NE(GetErrorText().find("text.txt"), std::string::npos) << GetErrorText();
   InstallFileCallTable(KernelFileCalls());
 }
 

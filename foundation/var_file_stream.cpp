@@ -25,7 +25,10 @@ class CellText {
       CVar::Assign(cell, m_copy);
       source = &m_copy;
     }
-    if (!CVar::IsStringTag(source->tag)) RaiseTypeError(131);
+    if (!CVar::IsStringTag(source->tag)) {
+      RaiseTypeError(131);
+      return;  // the report came back: no text
+    }
     const TextRecord *record = CVar::TextRecordOf(*source);
     m_text = record->text ? record->text : "";
     m_length = record->text ? std::max<int32_t>(record->length, 0) : 0;
@@ -39,8 +42,8 @@ class CellText {
 
  private:
   CVar m_copy{};
-  const char *m_text;
-  LONG m_length;
+  const char *m_text = "";
+  LONG m_length = 0;
 };
 
 // The cell a reference cell stands for.

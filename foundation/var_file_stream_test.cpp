@@ -8,19 +8,10 @@
 #include "script/compiler/runtime_error.h"
 #include "script/compiler/var.h"
 #include "tests/support/fake_field_services.h"
+#include "tests/support/runtime_error_capture.h"
 #include "tests/support/value_runtime.h"
 
 namespace {
-
-template <typename Action>
-int ErrorOf(Action action) {
-  try {
-    action();
-  } catch (const CRuntimeException &e) {
-    return e.GetNumber();
-  }
-  return 0;
-}
 
 std::string Text(const CVar &cell) {
   const TextRecord *text = CVar::TextRecordOf(cell);
@@ -97,12 +88,12 @@ TEST_F(VarFileStreamTest, WritesChangeOnlyTheirOwnValue) {
 
   other.readOnly = 1;
   stream.OpenOnValue(other);
-  EXPECT_EQ(ErrorOf([&] { stream.Write("x", 1); }), 192);
+  EXPECT_EQ(RaisedError([&] { stream.Write("x", 1); }), 192);
   EXPECT_EQ(Text(other), "shared");
 
   CVar::SetInt(value, 7);
   stream.OpenOnValue(value);
-  EXPECT_EQ(ErrorOf([&] { stream.Write("x", 1); }), 163) << "not a text";
+  EXPECT_EQ(RaisedError([&] { stream.Write("x", 1); }), 163) << "not a text";
 }
 
 TEST_F(VarFileStreamTest, FieldsAreReadWholeAndStoredThroughTheTableLayer) {

@@ -237,7 +237,10 @@ void CCodeEmitter::HandleOverflow() {
 }
 
 void CCodeEmitter::GrowMemoryBuffer() {
-  if (CompileFlag(0, kCompileSilent) || CompileFlag(2, kCompileCodeBlockBody)) RaiseError(149);
+  // A silent evaluation or a code block's body ends with the error for its
+  // caller to take (the evaluation, or the enclosing compile) rather than
+  // reporting it.
+  if (CompileFlag(0, kCompileSilent) || CompileFlag(2, kCompileCodeBlockBody)) throw CRuntimeException(149);
   uint32_t size = m_entry == m_startupEntry ? kBlockBufferSize : m_capacity + kMemoryBufferGrowth;
   // Code offsets and constant offsets are 16-bit words: a text whose code
   // would need a larger buffer cannot be compiled in memory.

@@ -2,7 +2,7 @@
 #include "script/compiler/compile_error.h"
 
 #include "script/compiler/runtime_error.h"
-#include "script/compiler/runtime_mode.h"
+#include "foundation/runtime_mode.h"
 
 namespace {
 int32_t compileLine = 0;
@@ -36,4 +36,7 @@ void RaiseCompileError(int n, const char *text) {
     throw CRuntimeException(n, SetErrorText(text));
   }
   RaiseErrorText(n, text);
+  // The report came back (a warning, or a dialog answer that resumes): the
+  // compile cannot go on past its error.
+  throw CEndIntExecException(kEndExecNestedCompileError);
 }

@@ -4,7 +4,7 @@
 
 #include "script/compiler/compile_error.h"
 #include "script/compiler/runtime_error.h"
-#include "script/compiler/runtime_mode.h"
+#include "foundation/runtime_mode.h"
 #include "script/compiler/source_text_stream.h"
 
 #include <cstring>

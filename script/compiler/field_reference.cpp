@@ -1,42 +1,66 @@
 // The services of no open table, current until the table layer installs its
 // own: a reference names a work area with no table in use, so every field
 // operation raises error 34 with the area's number, and no slot holds a
-// driver.
+// driver. When the error's report comes back (the user chose to go on), an
+// operation gives what an empty field would.
 #include "script/compiler/field_reference.h"
-
-#include <string>
 
 #include "script/compiler/runtime_error.h"
 #include "script/compiler/var.h"
 
 namespace {
 
-[[noreturn]] void RaiseAreaNotInUse(int workArea) { RaiseErrorText(34, std::to_string(workArea).c_str()); }
+void RaiseFieldAreaError(const CVar &fieldRef) { RaiseAreaError(CVar::FieldSlot(fieldRef)); }
 
-[[noreturn]] void RaiseFieldAreaNotInUse(const CVar &fieldRef) { RaiseAreaNotInUse(CVar::FieldSlot(fieldRef) + 1); }
+// Work areas count from 1.
+void RaiseWorkAreaError(uint16_t workArea) { RaiseAreaError(workArea - 1); }
 
 class CNoTableFieldRefServices final : public IFieldRefServices {
  public:
-  void FieldRefToValue(CVar &cell) override { RaiseFieldAreaNotInUse(cell); }
-  void MemoFieldToString(CVar &cell) override { RaiseFieldAreaNotInUse(cell); }
+  void FieldRefToValue(CVar &cell) override { RaiseFieldAreaError(cell); }
+  void MemoFieldToString(CVar &cell) override { RaiseFieldAreaError(cell); }
   int32_t GetFieldRefText(const CVar &fieldRef, char *, int32_t, int32_t, int) override {
-    RaiseFieldAreaNotInUse(fieldRef);
+    RaiseFieldAreaError(fieldRef);
+    return 0;
   }
-  void AssignFieldRefValue(const CVar &fieldRef, const CVar &) override { RaiseFieldAreaNotInUse(fieldRef); }
-  uint32_t OpenBlobField(const CVar &fieldRef, int) override { RaiseFieldAreaNotInUse(fieldRef); }
+  void AssignFieldRefValue(const CVar &fieldRef, const CVar &) override { RaiseFieldAreaError(fieldRef); }
+  std::string FormatFieldRefValue(const CVar &fieldRef) override {
+    RaiseFieldAreaError(fieldRef);
+    return "";
+  }
+  std::string GetBlobPlaceholderText(const CVar &fieldRef) override {
+    RaiseFieldAreaError(fieldRef);
+    return "";
+  }
+  char GetFieldRefTypeLetter(const CVar &fieldRef) override {
+    RaiseFieldAreaError(fieldRef);
+    return 'U';
+  }
+  uint32_t OpenBlobField(const CVar &fieldRef, int) override {
+    RaiseFieldAreaError(fieldRef);
+    return 0;
+  }
   uint32_t ReadBlobField(const CVar &fieldRef, uint32_t, uint32_t, void *) override {
-    RaiseFieldAreaNotInUse(fieldRef);
+    RaiseFieldAreaError(fieldRef);
+    return 0;
   }
   uint16_t WriteBlobField(const CVar &fieldRef, uint32_t, uint32_t, const void *) override {
-    RaiseFieldAreaNotInUse(fieldRef);
+    RaiseFieldAreaError(fieldRef);
+    return 0;
   }
-  uint16_t SetBlobFieldSize(const CVar &fieldRef, uint32_t) override { RaiseFieldAreaNotInUse(fieldRef); }
-  void FreeBlobField(const CVar &fieldRef) override { RaiseFieldAreaNotInUse(fieldRef); }
+  uint16_t SetBlobFieldSize(const CVar &fieldRef, uint32_t) override {
+    RaiseFieldAreaError(fieldRef);
+    return 0;
+  }
+  void FreeBlobField(const CVar &fieldRef) override { RaiseFieldAreaError(fieldRef); }
   uint16_t GetSlotWorkArea(int16_t) override { return 0xFFFF; }
-  bool IsAreaEofOrBof(uint16_t workArea) override { RaiseAreaNotInUse(workArea); }
-  void LogFieldRefChange(const CVar &fieldRef) override { RaiseFieldAreaNotInUse(fieldRef); }
-  void LogAreaChange(uint16_t workArea) override { RaiseAreaNotInUse(workArea); }
-  // Without an engine there is no result to report but the number itself.
+  bool IsAreaEofOrBof(uint16_t workArea) override {
+    RaiseWorkAreaError(workArea);
+    return true;
+  }
+  void LogFieldRefChange(const CVar &fieldRef) override { RaiseFieldAreaError(fieldRef); }
+  void LogAreaChange(uint16_t workArea) override { RaiseWorkAreaError(workArea); }
+  // Without an engine there is no message to give but the result's number.
   void RaiseEngineError(uint16_t code) override {
     if (code != 0) RaiseErrorText(45, std::to_string(code).c_str());
   }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct CVar;
 
@@ -27,6 +28,13 @@ class IFieldRefServices {
                                   int mode) = 0;
   // Stores the value into the referenced field; failures raise engine errors.
   virtual void AssignFieldRefValue(const CVar &fieldRef, const CVar &value) = 0;
+  // The field's current value as display text.
+  virtual std::string FormatFieldRefValue(const CVar &fieldRef) = 0;
+  // The display placeholder of a memo, binary or OLE field (upper case when
+  // it has content, lower case when blank).
+  virtual std::string GetBlobPlaceholderText(const CVar &fieldRef) = 0;
+  // The field's xBase type letter (C D G B M N F L).
+  virtual char GetFieldRefTypeLetter(const CVar &fieldRef) = 0;
 
   // ---- Large-object data of memo and binary fields ----
   // Opens the field's data (mode 0 read and write, 1 read only); returns its
@@ -74,6 +82,13 @@ inline int32_t GetFieldRefText(const CVar &fieldRef, char *buffer, int32_t offse
 inline void AssignFieldRefValue(const CVar &fieldRef, const CVar &value) {
   CurrentFieldRefServices().AssignFieldRefValue(fieldRef, value);
 }
+inline std::string FormatFieldRefValue(const CVar &fieldRef) {
+  return CurrentFieldRefServices().FormatFieldRefValue(fieldRef);
+}
+inline std::string GetBlobPlaceholderText(const CVar &fieldRef) {
+  return CurrentFieldRefServices().GetBlobPlaceholderText(fieldRef);
+}
+inline char GetFieldRefTypeLetter(const CVar &fieldRef) { return CurrentFieldRefServices().GetFieldRefTypeLetter(fieldRef); }
 inline uint32_t OpenBlobField(const CVar &fieldRef, int mode) {
   return CurrentFieldRefServices().OpenBlobField(fieldRef, mode);
 }

@@ -34,10 +34,9 @@ TEST_F(GoldenListingTest, EverySourceCompilesToItsListing) {
     const std::string source = TempDir::read(entry.path().string());
     const bool memory = EndsWith(name, ".mem.js");
     std::string listing;
-    try {
-      listing = memory ? ListMemory(source) : ListProgram(source);
-    } catch (const CRuntimeException &e) {
-      ADD_FAILURE() << name << ": " << e.what() << " at line " << LastCompileErrorLine();
+    int error = RaisedError([&] { listing = memory ? ListMemory(source) : ListProgram(source); });
+    if (error) {
+      ADD_FAILURE() << name << ": error " << error << " " << GetErrorText() << " at line " << LastCompileErrorLine();
       continue;
     }
     fs::path expected = entry.path();

@@ -9,7 +9,7 @@
 #include "script/compiler/native_stack.h"
 #include "script/compiler/parser.h"
 #include "script/compiler/runtime_error.h"
-#include "script/compiler/runtime_mode.h"
+#include "foundation/runtime_mode.h"
 
 #include <cstdlib>
 #include <string>

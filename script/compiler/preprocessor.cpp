@@ -8,18 +8,18 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/home_directory.h"
 #include "foundation/locale.h"
-#include "foundation/stream_pending.h"
+#include "foundation/runtime_host.h"
+#include "foundation/runtime_settings.h"
+#include "foundation/scratch_files.h"
 #include "foundation/text_file_stream.h"
 #include "platform/win32/kernel/file_management.h"
-#include "platform/win32/kernel/last_error.h"
-#include "platform/win32/kernel/path_functions.h"
 #include "script/compiler/compile_error.h"
+#include "script/compiler/error_mappings.h"
 #include "script/compiler/identifiers.h"
 #include "script/compiler/native_stack.h"
 #include "script/compiler/parser.h"
-#include "script/compiler/preprocessor_pending.h"
-#include "script/compiler/runtime_error.h"
 
 namespace {
 
@@ -113,12 +113,13 @@ class ScratchFile {
 
 // ---- Construction ----
 
-CPreProcessor::CPreProcessor() : m_maxNameLength(kDefaultMaxNameLength), m_savedCoverage(CurrentCoverageSetting()) {
+CPreProcessor::CPreProcessor()
+    : m_maxNameLength(kDefaultMaxNameLength), m_savedCoverage(GetRuntimeSettings().coverage) {
   std::memset(m_hash, 0xFF, sizeof m_hash);
 }
 
 CPreProcessor::~CPreProcessor() {
-  SetCurrentCoverageSetting(m_savedCoverage);
+  GetRuntimeSettings().coverage = m_savedCoverage;
   if (!m_keep && !m_tempName.IsEmpty()) DeleteFileA(m_tempName);
 }
 
@@ -371,16 +372,15 @@ const char *CPreProcessor::PreprocessFile(const char *sourceName, const std::vec
 void CPreProcessor::PreprocessInto(const char *sourceName, CString &tempName) {
   std::unique_ptr<ITextFileStream> source = NewSourceTextFileStream();
   CFileException e;
-  if (!source->Open(sourceName, kReadShareDenyNone, &e))
-    RaiseErrorText(FileErrorToRuntimeError(e.m_cause, 0), sourceName);
+  if (!source->Open(sourceName, kReadShareDenyNone, &e)) Error(FileErrorToRuntimeError(e.m_cause, 0), sourceName);
 
-  char directory[MAX_PATH], name[MAX_PATH];
-  if (!GetTempPathA(sizeof directory, directory) || !GetTempFileNameA(directory, "VLM", 0, name))
-    RaiseErrorText(1, directory);
-  tempName = name;
+  // The temporary file is created at once, exclusively, before it is
+  // opened for writing: no other file can be taken for it.
+  std::string name;
+  if (!MakeScratchFileName(&name, nullptr)) Error(1, TemporaryDirectory().c_str());
+  tempName = name.c_str();
   std::unique_ptr<ITextFileStream> output = NewTextFileStream(TRUE);
-  if (!output->Open(tempName, kCreateExclusive, &e))
-    RaiseErrorText(FileErrorToRuntimeError(e.m_cause, kCreateExclusive), tempName);
+  if (!output->Open(tempName, kCreateExclusive, &e)) Error(FileErrorToRuntimeError(e.m_cause, kCreateExclusive), tempName);
 
   m_debug = GetEnvironmentValue("PREDEBUG") != nullptr;
   m_noLines = GetEnvironmentValue("PRENOLINE") != nullptr;
@@ -518,14 +518,14 @@ void CPreProcessor::Pragma(const char *text) {
   } else if (EqualsNoCase(compact, "maxid(off)")) {
     m_maxNameLength = 10;
   } else if (EqualsNoCase(compact, "coverage(on)")) {
-    SetCurrentCoverageSetting(true);
+    GetRuntimeSettings().coverage = true;
   } else if (EqualsNoCase(compact, "coverage(off)")) {
-    SetCurrentCoverageSetting(false);
+    GetRuntimeSettings().coverage = false;
   } else if (CompareStringsNoCaseN(text, "message(", 8) == 0) {
     std::string message = TrimBlanks(text + 8);
     if (!message.empty() && message.back() == ')') {
       message.pop_back();
-      Show(message.c_str());
+      Message(message.c_str());
     }
   }
 }
@@ -552,7 +552,7 @@ void CPreProcessor::Include(const char *text, ITextFileStream &output, LONG line
   if (!hasExtension) candidates.push_back(name + ".h");
   if (!hasDirectory) {
     std::vector<std::string> names = candidates;
-    if (const char *home = HomeDirectory(); *home)
+    if (const char *home = GetHomeDirectory(); *home)
       for (const std::string &n : names) candidates.push_back(std::string(home) + "include\\" + n);
     if (const char *folder = GetEnvironmentValue("INCLUDE")) {
       std::string include = folder;
@@ -576,7 +576,7 @@ void CPreProcessor::Include(const char *text, ITextFileStream &output, LONG line
   PreprocessInto(found->c_str(), included);
   std::unique_ptr<ITextFileStream> copy = NewSourceTextFileStream();
   CFileException e;
-  if (!copy->Open(included, kReadShareDenyNone, &e)) RaiseErrorText(FileErrorToRuntimeError(e.m_cause, 0), included);
+  if (!copy->Open(included, kReadShareDenyNone, &e)) Error(FileErrorToRuntimeError(e.m_cause, 0), included);
   std::vector<char> buffer(kMaxLine + 1);
   for (;;) {
     copy->ReadSourceLine(buffer.data(), (UINT)buffer.size());
@@ -595,10 +595,15 @@ void CPreProcessor::Include(const char *text, ITextFileStream &output, LONG line
 // that is never preprocessed.
 void CPreProcessor::Error(int number, const char *text) const { RaiseCompileError(number, text); }
 
-void CPreProcessor::Show(const char *text) const { ShowPreprocessorText(text); }
+// "#pragma message(...)": a new line and the text on the output.
+void CPreProcessor::Message(const char *text) const {
+  RuntimeHost().EndOutputLine();
+  RuntimeHost().OutputText(text, 0, 0);
+}
 
+// "PREDEBUG": the running count on the status line.
 void CPreProcessor::ShowCount() const {
   char text[64];
   std::snprintf(text, sizeof text, "%ld lines preprocessed.", m_linesDone);
-  Show(text);
+  RuntimeHost().SetStatusPromptText(text, true);
 }

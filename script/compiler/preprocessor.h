@@ -88,7 +88,7 @@ class CPreProcessor {
   // ---- Output ----
   void WriteLineEnd(ITextFileStream &output, LONG line) const;
   [[noreturn]] void Error(int number, const char *text = "") const;
-  void Show(const char *text) const;
+  void Message(const char *text) const;
   void ShowCount() const;
 
   // The definitions area (records: the name as written, NUL-terminated; a

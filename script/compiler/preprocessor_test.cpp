@@ -19,12 +19,14 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/runtime_settings.h"
+#include "foundation/scratch_files.h"
 #include "foundation/text_file_stream.h"
 #include "platform/mfc/file.h"
 #include "platform/win32/kernel/file_management.h"
 #include "script/compiler/compile_error.h"
-#include "script/compiler/preprocessor_pending.h"
 #include "script/compiler/runtime_error.h"
+#include "tests/support/runtime_error_capture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -97,21 +99,26 @@ std::string Render(const std::string &bytes) {
 }
 
 std::string Preprocess(const std::string &source) {
-  try {
+  std::string result;
+  int error = RaisedError([&] {
     CPreProcessor preprocessor;
-    const char *temp = preprocessor.PreprocessFile(source.c_str(), nullptr);
-    return Render(ReadFile(temp));
-  } catch (const CRuntimeException &e) {
-    return "error " + std::to_string(e.GetNumber()) + " at line " + std::to_string(CurrentCompileLine()) + ": " +
-           e.GetText() + "\n";
-  }
+    result = Render(ReadFile(preprocessor.PreprocessFile(source.c_str(), nullptr)));
+  });
+  if (error == 0) return result;
+  return "error " + std::to_string(error) + " at line " + std::to_string(LastCompileErrorLine()) + ": " +
+         GetErrorText() + "\n";
 }
 
 // Temporary files go to the test's own folder.
 class PreprocessorTest : public ::testing::Test {
  protected:
   TempDir dir, scratch;
-  ScopedEnvironment tmp{"TMP", scratch.path().c_str()};
+  void SetUp() override {
+    savedTemporaryDirectory = TemporaryDirectory();
+    SetTemporaryDirectory(scratch.path() + "/");
+  }
+  void TearDown() override { SetTemporaryDirectory(savedTemporaryDirectory); }
+  std::string savedTemporaryDirectory;
 
   std::vector<std::string> ScratchFiles() {
     std::vector<std::string> names;
@@ -195,27 +202,22 @@ TEST_F(PreprocessorTest, ExtraDefinitionsFollowThePredefinedMacro) {
 
 TEST_F(PreprocessorTest, PragmasSetTheCompilesSettings) {
   std::string name = dir.write("pragmas.js", "#pragma maxid(off)\n#pragma coverage( on )\n#pragma coverage(OFF)\n#pragma coverage(on)\n");
-  bool coverage = CurrentCoverageSetting();
+  bool coverage = GetRuntimeSettings().coverage;
   {
     CPreProcessor preprocessor;
     EXPECT_EQ(preprocessor.MaxNameLength(), 32);
     preprocessor.PreprocessFile(name.c_str(), nullptr);
     EXPECT_EQ(preprocessor.MaxNameLength(), 10);
-    EXPECT_NE(CurrentCoverageSetting(), coverage);
+    EXPECT_NE(GetRuntimeSettings().coverage, coverage);
   }
-  EXPECT_EQ(CurrentCoverageSetting(), coverage) << "for the compile only";
+  EXPECT_EQ(GetRuntimeSettings().coverage, coverage) << "for the compile only";
 }
 
 TEST_F(PreprocessorTest, MissingSourceIsReportedWithItsName) {
   std::string name = dir / "none.js";
   CPreProcessor preprocessor;
-  try {
-    preprocessor.PreprocessFile(name.c_str(), nullptr);
-    ADD_FAILURE() << "a missing source was preprocessed";
-  } catch (const CRuntimeException &e) {
-    EXPECT_EQ(e.GetNumber(), 7);
-    EXPECT_EQ(e.GetText(), name);
-  }
+  EXPECT_EQ(RaisedError([&] { preprocessor.PreprocessFile(name.c_str(), nullptr); }), 7);
+  EXPECT_EQ(GetErrorText(), name);
 }
 
 // A file that includes itself ends in error 327 before the stack runs out;
@@ -234,12 +236,10 @@ TEST_F(PreprocessorTest, IncludesNestedTooDeeply) {
                 &thread, &attr,
                 [](void *arg) -> void * {
                   auto *r = static_cast<Run *>(arg);
-                  try {
+                  r->error = RaisedError([&] {
                     CPreProcessor preprocessor;
                     preprocessor.PreprocessFile(r->name.c_str(), nullptr);
-                  } catch (const CRuntimeException &e) {
-                    r->error = e.GetNumber();
-                  }
+                  });
                   return nullptr;
                 },
                 &run),

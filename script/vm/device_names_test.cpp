@@ -8,6 +8,7 @@
 
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "script/compiler/runtime_error.h"
+#include "tests/support/runtime_error_capture.h"
 
 namespace {
 
@@ -24,12 +25,14 @@ TEST(DeviceNames, DevicesPrintersAndFiles) {
       {"report.txt", 0}, {"C:\\DIR\\LPT1", 0}, {"aux", -1}, {"CON.LOG", -1},
   };
   for (const auto &c : cases) {
-    try {
-      EXPECT_EQ(CheckDeviceName(c.name), c.result) << c.name;
-    } catch (const CRuntimeException &error) {
+    int result = -2;
+    int error = RaisedError([&] { result = CheckDeviceName(c.name); });
+    if (error) {
       EXPECT_EQ(c.result, -1) << c.name;
-      EXPECT_EQ(error.GetNumber(), 185);
-      EXPECT_EQ(error.GetText(), std::string(c.name));
+      EXPECT_EQ(error, 185);
+      EXPECT_EQ(GetErrorText(), std::string(c.name));
+    } else {
+      EXPECT_EQ(result, c.result) << c.name;
     }
   }
   tmp.write("win.ini", "");

@@ -2,7 +2,7 @@
 // ValueRuntimeTest plus the loaded-code table the compiler takes its buffers
 // from and the compiler's message texts from the English resource library,
 // with helpers that compile a source and list its p-code or catch its
-// compile error.
+// compile error (which ends the compile as the run-time error it raises).
 #pragma once
 
 #include "platform/win32/kernel/module.h"
@@ -15,6 +15,7 @@
 #include "script/compiler/runtime_error.h"
 #include "script/compiler/source_text_stream.h"
 #include "script/vm/loaded_code_table.h"
+#include "tests/support/runtime_error_capture.h"
 #include "tests/support/value_runtime.h"
 
 #include <string>
@@ -91,7 +92,7 @@ class CompilerRuntimeTest : public ValueRuntimeTest {
 
   // The compile error of a source (number 0 when it compiles).
   static CompileFailure FailureOf(const std::string &source, bool memory = false) {
-    try {
+    int number = RaisedError([&] {
       if (memory) {
         CCodeEmitter emitter;
         CompileMemoryText(source, emitter);
@@ -99,10 +100,9 @@ class CompilerRuntimeTest : public ValueRuntimeTest {
         CCompiledBlocks blocks;
         CompileProgram(source, blocks);
       }
-    } catch (const CRuntimeException &e) {
-      return CompileFailure{e.GetNumber(), e.GetText(), LastCompileErrorLine()};
-    }
-    return CompileFailure{};
+    });
+    if (number == 0) return CompileFailure{};
+    return CompileFailure{number, GetErrorText(), LastCompileErrorLine()};
   }
 
  private:

@@ -48,6 +48,9 @@ class FakeFieldServices : public IFieldRefServices {
     Field(ref).assign(text->text, (size_t)text->length);
     log.push_back("assign");
   }
+  std::string FormatFieldRefValue(const CVar &ref) override { return Field(ref); }
+  std::string GetBlobPlaceholderText(const CVar &ref) override { return Field(ref).empty() ? "memo" : "MEMO"; }
+  char GetFieldRefTypeLetter(const CVar &) override { return 'M'; }
   uint32_t OpenBlobField(const CVar &ref, int mode) override {
     log.push_back("open " + std::to_string(mode));
     return (uint32_t)Field(ref).size();

@@ -6,6 +6,7 @@
 //   vdis [--memory] file
 #include "platform/win32/kernel/module.h"
 #include "platform/win32/kernel/resource.h"
+#include "foundation/runtime_mode.h"
 #include "script/compiler/code_emitter.h"
 #include "script/compiler/compile_error.h"
 #include "script/compiler/compile_program.h"
@@ -88,6 +89,11 @@ int main(int argc, char **argv) {
   InitNameTable();
   InitLoadedCodeTable(0);
   int status = 0;
+  // A compile error ends the compile as a run-time error does a nested run:
+  // with the error word and text left for the listing's message.
+  SetRuntimeReady(true);
+  RuntimeModeScope mode;
+  mode.flags()[0] |= kModeEndRunOnError;
   try {
     if (memory) {
       CCodeEmitter emitter;
@@ -111,10 +117,10 @@ int main(int argc, char **argv) {
       for (const PublicEntry &entry : publics)
         std::printf("public %s: block %u at %04X\n", NameText(entry.nameId), entry.block, entry.offset);
     }
-  } catch (const CRuntimeException &e) {
-    std::string message = ResourceText(library, 10000 + e.GetNumber());
-    std::fprintf(stderr, "%s(%d): error %d: %s%s%s\n", path.c_str(), LastCompileErrorLine(), e.GetNumber(),
-                 message.c_str(), e.GetText().empty() ? "" : ": ", e.GetText().c_str());
+  } catch (const CEndIntExecException &) {
+    std::string message = ResourceText(library, 10000 + GetErrorWord());
+    std::fprintf(stderr, "%s(%d): error %d: %s%s%s\n", path.c_str(), LastCompileErrorLine(), GetErrorWord(),
+                 message.c_str(), GetErrorText().empty() ? "" : ": ", GetErrorText().c_str());
     status = 1;
   }
   FreeLoadedCodeTable();
