@@ -43,6 +43,7 @@ std::string ReadHomeDirectory() {
 }  // namespace
 
 const char *GetHomeDirectory() {
-  static const std::string home = ReadHomeDirectory();
+  static std::string home;
+  home = ReadHomeDirectory();
   return home.c_str();
 }

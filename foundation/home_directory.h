@@ -4,6 +4,6 @@
 // the parent of the program's own directory.
 #pragma once
 
-// The home directory with a trailing backslash, worked out at the first
-// call.
+// The home directory with a trailing backslash, as the settings file says it
+// now; valid until the next call.
 const char *GetHomeDirectory();

@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/runtime_host.h"
 #include "foundation/runtime_settings.h"
+#include "foundation/settings_store.h"
 #include "foundation/scratch_files.h"
 #include "foundation/text_file_stream.h"
 #include "platform/mfc/file.h"
@@ -211,6 +213,45 @@ TEST_F(PreprocessorTest, PragmasSetTheCompilesSettings) {
     EXPECT_NE(GetRuntimeSettings().coverage, coverage);
   }
   EXPECT_EQ(GetRuntimeSettings().coverage, coverage) << "for the compile only";
+}
+
+// Keeps what the preprocessor writes on the output and the status line.
+class RecordingHost : public DefaultRuntimeHost {
+ public:
+  void OutputText(const std::string &text, int, unsigned) override { output += text; }
+  void EndOutputLine() override { output += "\n"; }
+  void SetStatusPromptText(const std::string &text, bool) override { status.push_back(text); }
+  std::string output;
+  std::vector<std::string> status;
+};
+
+TEST_F(PreprocessorTest, MessagesAndTheRunningCount) {
+  std::string name = dir.write("talk.js", "#pragma message(hello there)\n#pragma message(unclosed\na;\n");
+  RecordingHost host;
+  IRuntimeHost *previous = SetRuntimeHost(&host);
+  {
+    ScopedEnvironment debug("PREDEBUG", "1");
+    CPreProcessor preprocessor;
+    preprocessor.PreprocessFile(name.c_str(), nullptr);
+  }
+  SetRuntimeHost(previous);
+  EXPECT_EQ(host.output, "\nhello there") << "a message only when the line ends with )";
+  EXPECT_EQ(host.status, (std::vector<std::string>{"1 lines preprocessed.", "2 lines preprocessed.",
+                                                   "3 lines preprocessed.", "3 lines preprocessed."}));
+}
+
+// A name without a directory is looked for in the home directory's include
+// folder too.
+TEST_F(PreprocessorTest, IncludesFromTheHomeDirectory) {
+  std::string home = dir.path() + "/home/";
+  dir.write("home/include/home.h", "#define FROM_HOME \"home\"\n");
+  std::string settings = dir.write("VELMO.INI", "[CommandSettings]\n_VELMOHOME=" + home + "\n");
+  std::string name = dir.write("uses.js", "#include home\nx = FROM_HOME;\n");
+  std::string previous = GetProfileFileName() ? GetProfileFileName() : "";
+  SetProfileFileName(settings.c_str());
+  std::string result = Preprocess(name);
+  SetProfileFileName(previous.c_str());
+  EXPECT_EQ(result, "   1|\n   1|\n   2|x = \"home\";\n");
 }
 
 TEST_F(PreprocessorTest, MissingSourceIsReportedWithItsName) {
