@@ -20,6 +20,7 @@
 #include "script/compiler/identifiers.h"
 #include "script/compiler/native_stack.h"
 #include "script/compiler/parser.h"
+#include "script/vm/interpreter_exceptions.h"
 
 namespace {
 
@@ -409,9 +410,16 @@ void CPreProcessor::ProcessStream(ITextFileStream &source, ITextFileStream &outp
     std::string line(buffer.data());
     RemoveComments(line, source);
     SetCurrentCompileLine(source.GetLineNumber());
-    if (!Directive(line, source, output, lineDelta, nextDelta) && Active() && !line.empty()) {
-      if (line[0] != '*') Expand(line);
-      output.WriteString(line.c_str());
+    try {
+      if (!Directive(line, source, output, lineDelta, nextDelta) && Active() && !line.empty()) {
+        if (line[0] != '*') Expand(line);
+        output.WriteString(line.c_str());
+      }
+    } catch (CEndIntExecException &e) {
+      // An error whose report came back (logged by the compile status, or
+      // answered in the dialog): the line gives no output, the next one is
+      // read.
+      if (e.m_code != kEndExecNestedCompileError) throw;
     }
     ++m_linesDone;
     if (m_debug) ShowCount();

@@ -254,6 +254,21 @@ TEST_F(PreprocessorTest, IncludesFromTheHomeDirectory) {
   EXPECT_EQ(result, "   1|\n   1|\n   2|x = \"home\";\n");
 }
 
+// When the report of an error comes back (the dialog answered with a button
+// that goes on), preprocessing goes on with the next line.
+TEST_F(PreprocessorTest, ErrorsWhoseReportComesBackSkipTheirLine) {
+  std::string name = dir.write("goes_on.js", "a;\n#else\nb = X;\n#define X 1\nc = X;\n");
+  RuntimeReadyScope ready;
+  ErrorHostScope<> hosts;
+  hosts.presenter.answer = IDRETRY;
+  RuntimeModeScope mode;
+  mode.flags()[0] |= kModeCompiling;
+  CPreProcessor preprocessor;
+  const char *temp = preprocessor.PreprocessFile(name.c_str(), nullptr);
+  EXPECT_EQ(hosts.presenter.dialogs, 1);
+  EXPECT_EQ(Render(ReadFile(temp)), "   1|a;\n   2|\n   3|b = X;\n   4|\n   5|c = 1;\n");
+}
+
 TEST_F(PreprocessorTest, MissingSourceIsReportedWithItsName) {
   std::string name = dir / "none.js";
   CPreProcessor preprocessor;
