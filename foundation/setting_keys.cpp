@@ -55,7 +55,7 @@ class TextKey : public SettingKey {
   }
   // A null value deletes the key; the cache then holds "".
   void Set(const char *value) {
-    value_ = value ? CString(value).SpanExcluding("\r\n") : CString();
+    value_ = value ? ProfileTextLine(value) : CString();
     WriteProfileText(section_, key_, value);
   }
 

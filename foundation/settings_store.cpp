@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "foundation/setting_keys.h"
-#include "platform/mfc/string.h"
 #include "platform/mfc/win_app.h"
 
 namespace {
@@ -75,9 +74,10 @@ BOOL WriteProfileText(const char *section, const char *key, const char *value) {
   CWinApp *app = AfxGetApp();
   if (app == nullptr) return FALSE;
   if (value == nullptr) return app->WriteProfileString(section, key, nullptr);
-  CString line(value, static_cast<int>(std::strcspn(value, "\r\n")));
-  return app->WriteProfileString(section, key, line);
+  return app->WriteProfileString(section, key, ProfileTextLine(value));
 }
+
+CString ProfileTextLine(const char *value) { return CString(value, static_cast<int>(std::strcspn(value, "\r\n"))); }
 
 int ReadIntSetting(const char *section, const char *key, int defaultValue) {
   char defaultText[12];

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "foundation/color_element.h"
+#include "platform/mfc/string.h"
 #include "platform/win32/types.h"
 
 // Two integers, written "%d %d".
@@ -41,10 +42,12 @@ BOOL SetProfileFileName(const char *path);
 // key gives the default (null: "").
 int GetProfileText(const char *section, const char *key, const char *defaultValue, char *buffer, int size);
 // A null value deletes the key. Differs from the profile functions: a value
-// is written only up to its first line break, so that no text can add lines
-// (keys or sections) of its own to the file; reading the key back gives the
-// same text either way.
+// is written only up to its first line break (ProfileTextLine), so that no
+// text can add lines (keys or sections) of its own to the file; reading the
+// key back gives the same text either way.
 BOOL WriteProfileText(const char *section, const char *key, const char *value);
+// The part of a text that the settings file keeps: up to its first CR or LF.
+CString ProfileTextLine(const char *value);
 
 int ReadIntSetting(const char *section, const char *key, int defaultValue);
 BOOL WriteIntSetting(const char *section, const char *key, int value);
