@@ -23,3 +23,9 @@ int LoadResText(UINT id, char *buffer, int size) {
   HMODULE module = ResourceModule();
   return module ? LoadStringA(module, id, buffer, size) : 0;
 }
+
+std::string LoadResourceText(UINT id, int maxLength) {
+  std::string text(maxLength + 1, '\0');
+  text.resize(LoadResText(id, text.data(), maxLength + 1));
+  return text;
+}

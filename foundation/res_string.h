@@ -2,6 +2,8 @@
 // resource string of the resource library, loaded by its id.
 #pragma once
 
+#include <string>
+
 #include "platform/win32/types.h"
 
 // Loads the string into the program's one shared 128-byte buffer and returns
@@ -13,3 +15,5 @@ char *LoadResStringEx(UINT id, int plain);
 // Loads at most size - 1 characters and a NUL into the caller's buffer;
 // returns the length, 0 when the id is missing.
 int LoadResText(UINT id, char *buffer, int size);
+// The text of the id, at most maxLength characters; "" when it is missing.
+std::string LoadResourceText(UINT id, int maxLength);

@@ -1,83 +1,38 @@
 // Start-up of the resource library: its name from the settings or from the
 // files beside the program, its loading, and the fatal message when that
-// fails. The settings key is read with a small reader of the settings file's
-// "[section]" and "key=value" lines until the kernel layer's profile functions
-// take its place.
+// fails.
 #include "foundation/resource_library.h"
-
-#include <strings.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <vector>
 
+#include "foundation/find_file.h"
 #include "foundation/res_string.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/module.h"
+#include "platform/win32/kernel/profile.h"
 
 namespace {
 
 HMODULE resourceModule = nullptr;
 
-std::string Trimmed(const std::string &text) {
-  size_t first = text.find_first_not_of(" \t\r");
-  size_t last = text.find_last_not_of(" \t\r");
-  return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
-}
-
-// The key's value in the settings file, at most maxLength characters; empty
-// when the file, the section or the key is missing.
-std::string ReadSetting(const std::string &path, const char *section, const char *key, size_t maxLength) {
-  std::ifstream in(path);
-  std::string line;
-  bool inSection = false;
-  while (std::getline(in, line)) {
-    std::string text = Trimmed(line);
-    if (!text.empty() && text.front() == '[') {
-      size_t close = text.find(']');
-      inSection = close != std::string::npos && strcasecmp(text.substr(1, close - 1).c_str(), section) == 0;
-    } else if (inSection) {
-      size_t equals = text.find('=');
-      if (equals != std::string::npos && strcasecmp(Trimmed(text.substr(0, equals)).c_str(), key) == 0)
-        return Trimmed(text.substr(equals + 1)).substr(0, maxLength);
-    }
-  }
-  return std::string();
-}
-
 bool AllHexDigits(const std::string &text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
-std::string ProgramDirectory() {
-  char path[MAX_PATH * 4];
-  DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
-  std::string program(path, length);
-  size_t slash = program.rfind('/');
-  return slash == std::string::npos ? std::string(".") : program.substr(0, slash);
-}
-
-// The first file name (in name order) in the directory that matches the
-// template with four hexadecimal digits in place of "????".
+// The first file (in the order the directory lists them) in the directory
+// that matches the template with four hexadecimal digits in place of "????";
+// empty when there is none.
 std::string FindFileForTemplate(const std::string &directory, const std::string &fileTemplate, size_t marks) {
-  std::vector<std::string> names;
-  std::error_code ec;
-  for (const auto &entry : std::filesystem::directory_iterator(directory, ec)) {
-    std::string name = entry.path().filename().string();
-    if (name.size() != fileTemplate.size() || !entry.is_regular_file(ec)) continue;
-    bool fits = AllHexDigits(name.substr(marks, 4));
-    for (size_t i = 0; fits && i < name.size(); ++i)
-      if (i < marks || i >= marks + 4)
-        fits = std::toupper(static_cast<unsigned char>(name[i])) ==
-               std::toupper(static_cast<unsigned char>(fileTemplate[i]));
-    if (fits) names.push_back(name);
+  CFindFile finder;
+  std::string pattern = directory + fileTemplate;
+  for (int result = finder.FindFirst(pattern.c_str(), kFindNormal); result == 0; result = finder.FindNext()) {
+    std::string name = finder.FileName();
+    if (name.size() == fileTemplate.size() && AllHexDigits(name.substr(marks, 4))) return name;
   }
-  std::sort(names.begin(), names.end());
-  return names.empty() ? std::string() : names.front();
+  return std::string();
 }
 
 }  // namespace
@@ -88,16 +43,19 @@ std::string ResolveFileNameTemplate(const std::string &settingsPath, const char 
   size_t marks = name.find("????");
   if (marks == std::string::npos) return name;
   if (!settingsPath.empty()) {
-    std::string value = ReadSetting(settingsPath, section, key, 5);
-    if (!value.empty() && value.size() <= 4 && AllHexDigits(value)) {
-      name.replace(marks, 4, std::string(4 - value.size(), '0') + value);
+    // Room for a fifth character tells a longer value, which is not a
+    // language number, from one of four.
+    char value[6];
+    DWORD length = GetPrivateProfileStringA(section, key, "", value, sizeof value, settingsPath.c_str());
+    if (length >= 1 && length <= 4 && AllHexDigits(value)) {
+      name.replace(marks, 4, std::string(4 - length, '0') + value);
       return name;
     }
   }
-  std::string found = FindFileForTemplate(ProgramDirectory(), name, marks);
+  std::string directory = ProgramDirectory();
+  std::string found = directory.empty() ? std::string() : FindFileForTemplate(directory, name, marks);
   return found.empty() ? name : found;
 }
-
 void LoadResourceLibraryAtStartup(const std::string &settingsPath) {
   std::string name = ResolveFileNameTemplate(settingsPath, "CommandSettings", "Language", "VELM????.DLL");
   HMODULE module = LoadLibraryA(name.c_str());

@@ -9,10 +9,10 @@
 #include "platform/win32/types.h"
 
 // The resource library's name for the template ("VELM????.DLL"): the key's
-// value from the settings file when it is one to four hexadecimal digits,
-// padded with "0" to four; else the first file in the program's directory
-// whose four characters at the "????" are hexadecimal digits; else the
-// template itself. Differs from the original search: the current directory is
+// value from the settings file (its Windows name; none when empty) when it is
+// one to four hexadecimal digits, padded with "0" to four; else the first
+// file in the program's directory whose four characters at the "????" are
+// hexadecimal digits; else the template itself. The current directory is
 // never searched, so a library planted there is not loaded.
 std::string ResolveFileNameTemplate(const std::string &settingsPath, const char *section, const char *key,
                                     const char *fileTemplate);

@@ -53,8 +53,8 @@ BOOL WriteNumbers(const char *section, const char *key, const int *values, int c
 BOOL SetProfileFileName(const char *path) {
   CWinApp *app = AfxGetApp();
   if (app == nullptr) return FALSE;
-  char *copy = strdup(path);
-  if (copy == nullptr) return FALSE;
+  char *copy = nullptr;
+  if (path != nullptr && *path != '\0' && (copy = strdup(path)) == nullptr) return FALSE;
   std::free(const_cast<char *>(app->m_pszProfileName));
   app->m_pszProfileName = copy;
   ClearSettingCaches();

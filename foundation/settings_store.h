@@ -33,9 +33,11 @@ struct SettingRect {
   bool operator==(const SettingRect &) const = default;
 };
 
-// Makes the file the application's profile file (the application object must
-// exist; FALSE when it does not) and forgets every cached setting, so that
-// each getter reads the new file.
+// Makes the file (a Windows name) the application's profile file (the
+// application object must exist; FALSE when it does not) and forgets every
+// cached setting, so that each getter reads the new file. A null or empty
+// path leaves the application without one: reads give the defaults and
+// writes fail.
 BOOL SetProfileFileName(const char *path);
 
 // The value cut to size - 1 characters and terminated; its length. A missing

@@ -6,6 +6,7 @@
 #include "script/compiler/name_table.h"
 #include "script/compiler/runtime_error.h"
 #include "script/compiler/var.h"
+#include "tests/support/runtime_error_capture.h"
 #include "tests/support/value_runtime.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,7 @@ namespace {
 // The number of the run-time error that `action` raises, 0 when none.
 template <typename Action>
 int ErrorOf(Action action) {
-  try {
-    action();
-  } catch (const CRuntimeException &e) {
-    return e.GetNumber();
-  }
-  return 0;
+  return RaisedError(action);
 }
 
 int32_t CountOf(ISupports *object) {

@@ -1,6 +1,8 @@
 // Builds the code-page tables from ICU's converters, decoding each of the 256
-// bytes alone; bytes the page leaves undefined map to kUndefined. Unaccented
-// letters come from the canonical decomposition (NFD) of a character.
+// bytes alone; bytes the page leaves undefined map to kUndefined. Code page
+// 1252, the program's own, comes from the kernel layer's table instead, so
+// that every layer reads the same characters for it. Unaccented letters come
+// from the canonical decomposition (NFD) of a character.
 #include "platform/langdrv/code_page.h"
 
 #include <unicode/normalizer2.h>
@@ -10,6 +12,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+
+#include "platform/win32/kernel/ansi_text.h"
 
 namespace {
 
@@ -37,19 +41,17 @@ char16_t BaseLetter(char16_t c) {
 
 }  // namespace
 
-const CodePage *CodePage::Find(const std::string &requested) {
-  std::string name = requested;
-  for (char &c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  std::lock_guard<std::mutex> hold(lock);
-  auto found = pages.find(name);
-  if (found != pages.end()) return found->second.get();
-  std::unique_ptr<CodePage> page;
-  std::string icuName = IcuConverterName(name);
+void CodePage::Define(uint8_t byte, char16_t c) {
+  toUnicode_[byte] = c;
+  if (c != kUndefined) fromUnicode_.emplace(c, byte);
+}
+
+std::unique_ptr<CodePage> CodePage::FromIcuConverter(const std::string &icuName) {
   UErrorCode status = U_ZERO_ERROR;
   UConverter *converter = icuName.empty() ? nullptr : ucnv_open(icuName.c_str(), &status);
+  std::unique_ptr<CodePage> page;
   if (converter && U_SUCCESS(status) && ucnv_getMaxCharSize(converter) == 1) {
     page = std::make_unique<CodePage>();
-    page->name_ = name;
     ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     for (int b = 0; b < 256; ++b) {
       char byte = static_cast<char>(b);
@@ -57,11 +59,27 @@ const CodePage *CodePage::Find(const std::string &requested) {
       status = U_ZERO_ERROR;
       ucnv_reset(converter);
       int32_t n = ucnv_toUChars(converter, unit, 2, &byte, 1, &status);
-      page->toUnicode_[b] = U_SUCCESS(status) && n == 1 ? unit[0] : kUndefined;
-      if (page->toUnicode_[b] != kUndefined) page->fromUnicode_.emplace(page->toUnicode_[b], uint8_t(b));
+      page->Define(uint8_t(b), U_SUCCESS(status) && n == 1 ? unit[0] : kUndefined);
     }
   }
   if (converter) ucnv_close(converter);
+  return page;
+}
+
+const CodePage *CodePage::Find(const std::string &requested) {
+  std::string name = requested;
+  for (char &c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::lock_guard<std::mutex> hold(lock);
+  auto found = pages.find(name);
+  if (found != pages.end()) return found->second.get();
+  std::unique_ptr<CodePage> page;
+  if (name == "WIN1252") {
+    page = std::make_unique<CodePage>();
+    for (int b = 0; b < 256; ++b) page->Define(uint8_t(b), AnsiToUnicode(static_cast<char>(b)));
+  } else {
+    page = FromIcuConverter(IcuConverterName(name));
+  }
+  if (page) page->name_ = name;
   return pages.emplace(name, std::move(page)).first->second.get();
 }
 

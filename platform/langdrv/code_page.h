@@ -1,10 +1,12 @@
 // Single-byte code pages as tables: each byte's Unicode character and the
-// reverse, built once from ICU's converter of that code page. The language
-// drivers and the Windows ANSI/OEM functions convert and classify through
-// them, so both agree on every character.
+// reverse, built once from ICU's converter of that code page (code page 1252
+// from the kernel layer's table). The language drivers and the Windows
+// ANSI/OEM functions convert and classify through them, so both agree on
+// every character.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -26,6 +28,9 @@ class CodePage {
   uint8_t FromUnicodeLatin(char16_t c, uint8_t substitute, bool &lost) const;
 
  private:
+  void Define(uint8_t byte, char16_t c);
+  static std::unique_ptr<CodePage> FromIcuConverter(const std::string &icuName);
+
   std::string name_;
   char16_t toUnicode_[256];
   std::unordered_map<char16_t, uint8_t> fromUnicode_;

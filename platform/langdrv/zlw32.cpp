@@ -69,7 +69,16 @@ struct State {
 };
 
 std::mutex lock;
-State state;
+// Made on first use and freed by ZL_Exit, never by the exit-time clean-up:
+// a host may close its locales from its own static destructors, which can run
+// after this library's would have.
+State *state = nullptr;
+
+// Callers hold the lock.
+State &TheState() {
+  if (!state) state = new State;
+  return *state;
+}
 
 // Callers hold the lock.
 ZLHLOCALE AddLocale(uint16_t family, std::string localeName, const CodePage *set, uint16_t order) {
@@ -100,19 +109,19 @@ ZLHLOCALE AddLocale(uint16_t family, std::string localeName, const CodePage *set
     if (u_isxdigit(u) && u < 0x80) k |= ZL_CLASS_XDIGIT;
     if (u_isalpha(u)) k |= ZL_CLASS_ALPHA;
   }
-  state.locales.push_back(std::move(locale));
-  return ZLHLOCALE(state.locales.size());
+  TheState().locales.push_back(std::move(locale));
+  return ZLHLOCALE(TheState().locales.size());
 }
 
 // Callers hold the lock.
 Locale *LocaleOf(ZLHLOCALE handle) {
-  if (!state.initialised || handle == 0 || handle > state.locales.size()) return nullptr;
-  return state.locales[handle - 1].get();
+  if (!TheState().initialised || handle == 0 || handle > TheState().locales.size()) return nullptr;
+  return TheState().locales[handle - 1].get();
 }
 
 Conversion *ConversionOf(ZLHCONV handle) {
-  if (!state.initialised || handle == 0 || handle > state.conversions.size()) return nullptr;
-  return state.conversions[handle - 1].get();
+  if (!TheState().initialised || handle == 0 || handle > TheState().conversions.size()) return nullptr;
+  return TheState().conversions[handle - 1].get();
 }
 
 const DriverEntry *DriverByName(const char *name) {
@@ -133,7 +142,7 @@ void CopyText(char *out, const std::string &text, size_t room) {
 int Convert(ZLHCONV handle, char *destination, const char *source, int count) {
   std::lock_guard<std::mutex> hold(lock);
   Conversion *conversion = ConversionOf(handle);
-  if (!conversion) return state.initialised ? ZL_ERR_BAD_HANDLE : ZL_ERR_NOT_INITIALISED;
+  if (!conversion) return TheState().initialised ? ZL_ERR_BAD_HANDLE : ZL_ERR_NOT_INITIALISED;
   if (!destination || !source || count < 0) return ZL_ERR_BAD_ARGUMENT;
   bool lost = false;
   for (int i = 0; i < count; ++i) {
@@ -153,19 +162,20 @@ int ZL_InitClient(int, int, int) {
   UErrorCode status = U_ZERO_ERROR;
   u_init(&status);
   if (U_FAILURE(status)) return ZL_ERR_NO_DATA;
-  state.initialised = true;
+  TheState().initialised = true;
   return ZL_OK;
 }
 
 int ZL_Exit(void) {
   std::lock_guard<std::mutex> hold(lock);
-  state = State();
+  delete state;
+  state = nullptr;
   return ZL_OK;
 }
 
 int ZLN_GetSysLocale(ZLHLOCALE *locale) {
   std::lock_guard<std::mutex> hold(lock);
-  if (!state.initialised) return ZL_ERR_NOT_INITIALISED;
+  if (!TheState().initialised) return ZL_ERR_NOT_INITIALISED;
   if (!locale) return ZL_ERR_BAD_ARGUMENT;
   const CodePage *set = CodePage::Find("WIN1252");
   if (!set) return ZL_ERR_UNKNOWN_CHARSET;
@@ -175,7 +185,7 @@ int ZLN_GetSysLocale(ZLHLOCALE *locale) {
 
 int ZL_OpenLocaleWithLDName(ZLHLOCALE *locale, int, const char *driverName) {
   std::lock_guard<std::mutex> hold(lock);
-  if (!state.initialised) return ZL_ERR_NOT_INITIALISED;
+  if (!TheState().initialised) return ZL_ERR_NOT_INITIALISED;
   if (!locale) return ZL_ERR_BAD_ARGUMENT;
   *locale = 0;
   const DriverEntry *driver = DriverByName(driverName);
@@ -188,15 +198,15 @@ int ZL_OpenLocaleWithLDName(ZLHLOCALE *locale, int, const char *driverName) {
 
 int ZL_CloseLocale(ZLHLOCALE handle) {
   std::lock_guard<std::mutex> hold(lock);
-  if (!LocaleOf(handle)) return state.initialised ? ZL_ERR_BAD_HANDLE : ZL_ERR_NOT_INITIALISED;
-  state.locales[handle - 1].reset();
+  if (!LocaleOf(handle)) return TheState().initialised ? ZL_ERR_BAD_HANDLE : ZL_ERR_NOT_INITIALISED;
+  TheState().locales[handle - 1].reset();
   return ZL_OK;
 }
 
 int ZL_GetHlocaleInfo(ZLHLOCALE handle, ZLLocaleInfo *info) {
   std::lock_guard<std::mutex> hold(lock);
   Locale *locale = LocaleOf(handle);
-  if (!locale) return state.initialised ? ZL_ERR_BAD_HANDLE : ZL_ERR_NOT_INITIALISED;
+  if (!locale) return TheState().initialised ? ZL_ERR_BAD_HANDLE : ZL_ERR_NOT_INITIALISED;
   if (!info) return ZL_ERR_BAD_ARGUMENT;
   info->family = locale->family;
   CopyText(info->localeName, locale->localeName, sizeof info->localeName);
@@ -207,7 +217,7 @@ int ZL_GetHlocaleInfo(ZLHLOCALE handle, ZLLocaleInfo *info) {
 int ZL_GetHlocaleCharacterSetName(ZLHLOCALE handle, char *name) {
   std::lock_guard<std::mutex> hold(lock);
   Locale *locale = LocaleOf(handle);
-  if (!locale) return state.initialised ? ZL_ERR_BAD_HANDLE : ZL_ERR_NOT_INITIALISED;
+  if (!locale) return TheState().initialised ? ZL_ERR_BAD_HANDLE : ZL_ERR_NOT_INITIALISED;
   if (!name) return ZL_ERR_BAD_ARGUMENT;
   CopyText(name, locale->set->Name(), 32);
   return ZL_OK;
@@ -238,7 +248,7 @@ int ZL_GetLDDescFromLDID(uint16_t id, char *description) {
 int ZL_CollationInfo(ZLHLOCALE handle, int request, ZLCollationInfo *info) {
   std::lock_guard<std::mutex> hold(lock);
   Locale *locale = LocaleOf(handle);
-  if (!locale) return state.initialised ? ZL_ERR_BAD_HANDLE : ZL_ERR_NOT_INITIALISED;
+  if (!locale) return TheState().initialised ? ZL_ERR_BAD_HANDLE : ZL_ERR_NOT_INITIALISED;
   if (!info || request != ZL_COLLATION_KIND) return ZL_ERR_BAD_ARGUMENT;
   *info = ZLCollationInfo{uint32_t(request), locale->order, 0};
   return ZL_OK;
@@ -246,7 +256,7 @@ int ZL_CollationInfo(ZLHLOCALE handle, int request, ZLCollationInfo *info) {
 
 int ZL_OpenConversion(ZLHCONV *handle, const char *from, const char *to, const char *substitution) {
   std::lock_guard<std::mutex> hold(lock);
-  if (!state.initialised) return ZL_ERR_NOT_INITIALISED;
+  if (!TheState().initialised) return ZL_ERR_NOT_INITIALISED;
   if (!handle) return ZL_ERR_BAD_ARGUMENT;
   *handle = 0;
   const CodePage *source = from ? CodePage::Find(from) : nullptr;
@@ -266,15 +276,15 @@ int ZL_OpenConversion(ZLHCONV *handle, const char *from, const char *to, const c
     }
     conversion->lost[b] = lost;
   }
-  state.conversions.push_back(std::move(conversion));
-  *handle = ZLHCONV(state.conversions.size());
+  TheState().conversions.push_back(std::move(conversion));
+  *handle = ZLHCONV(TheState().conversions.size());
   return ZL_OK;
 }
 
 int ZL_CloseConversion(ZLHCONV handle) {
   std::lock_guard<std::mutex> hold(lock);
-  if (!ConversionOf(handle)) return state.initialised ? ZL_ERR_BAD_HANDLE : ZL_ERR_NOT_INITIALISED;
-  state.conversions[handle - 1].reset();
+  if (!ConversionOf(handle)) return TheState().initialised ? ZL_ERR_BAD_HANDLE : ZL_ERR_NOT_INITIALISED;
+  TheState().conversions[handle - 1].reset();
   return ZL_OK;
 }
 
@@ -305,7 +315,7 @@ int ZLN_ToUpper(ZLHLOCALE handle, int character) {
 int ZLN_StrUpper(ZLHLOCALE handle, char *text) {
   std::lock_guard<std::mutex> hold(lock);
   Locale *locale = LocaleOf(handle);
-  if (!locale) return state.initialised ? ZL_ERR_BAD_HANDLE : ZL_ERR_NOT_INITIALISED;
+  if (!locale) return TheState().initialised ? ZL_ERR_BAD_HANDLE : ZL_ERR_NOT_INITIALISED;
   if (!text) return ZL_ERR_BAD_ARGUMENT;
   for (; *text; ++text) *text = static_cast<char>(locale->upper[static_cast<uint8_t>(*text)]);
   return ZL_OK;

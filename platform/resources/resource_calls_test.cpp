@@ -80,7 +80,7 @@ TEST(ModuleCalls, LoadCountAndLookUp) {
 
   char path[1024];
   DWORD length = GetModuleFileNameA(first, path, sizeof path);
-  EXPECT_EQ(std::string(path).substr(std::string(path).rfind('/')), "/ZLW32.DLL");
+  EXPECT_EQ(std::string(path).substr(std::string(path).rfind('\\')), "\\ZLW32.DLL");  // a Windows name
   EXPECT_EQ(length, std::strlen(path));
   char small[5];
   EXPECT_EQ(GetModuleFileNameA(first, small, sizeof small), 5u);

@@ -7,16 +7,26 @@
 #include "script/compiler/runtime_error.h"
 #include "script/compiler/var.h"
 
-#include <string>
+void FieldRefToValue(CVar &cell) { RaiseAreaError(CVar::FieldSlot(cell)); }
 
-namespace {
-[[noreturn]] void RaiseAreaNotInUse(const CVar &fieldRef) {
-  RaiseErrorText(34, std::to_string(CVar::FieldSlot(fieldRef) + 1).c_str());
+void MemoFieldToString(CVar &cell) { RaiseAreaError(CVar::FieldSlot(cell)); }
+
+int32_t GetFieldRefText(const CVar &fieldRef, char *, int32_t, int32_t, int) {
+  RaiseAreaError(CVar::FieldSlot(fieldRef));
+  return 0;
 }
-}  // namespace
 
-void FieldRefToValue(CVar &cell) { RaiseAreaNotInUse(cell); }
+std::string FormatFieldRefValue(const CVar &fieldRef) {
+  RaiseAreaError(CVar::FieldSlot(fieldRef));
+  return "";
+}
 
-void MemoFieldToString(CVar &cell) { RaiseAreaNotInUse(cell); }
+std::string GetBlobPlaceholderText(const CVar &fieldRef) {
+  RaiseAreaError(CVar::FieldSlot(fieldRef));
+  return "";
+}
 
-int32_t GetFieldRefText(const CVar &fieldRef, char *, int32_t, int32_t, int) { RaiseAreaNotInUse(fieldRef); }
+char GetFieldRefTypeLetter(const CVar &fieldRef) {
+  RaiseAreaError(CVar::FieldSlot(fieldRef));
+  return 'U';
+}

@@ -1,5 +1,6 @@
 #include "script/compiler/name_table.h"
 #include "script/compiler/runtime_error.h"
+#include "tests/support/runtime_error_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -63,12 +64,7 @@ TEST_F(NameTableTest, The745thNameGrowsTheTableWithoutMovingIds) {
 TEST_F(NameTableTest, GrowsToThe32767thNameAndNoFurther) {
   for (int i = 0; i < 32767; ++i) ASSERT_EQ(Intern("x" + std::to_string(i)), i);
   EXPECT_EQ(table.Capacity(), 32767);
-  try {
-    Intern("one too many");
-    FAIL() << "no error";
-  } catch (const CRuntimeException &e) {
-    EXPECT_EQ(e.GetNumber(), 216);
-  }
+  EXPECT_EQ(RaisedError([&] { Intern("one too many"); }), 216);
   EXPECT_EQ(table.LookupName("one too many"), -1);
   EXPECT_EQ(table.LookupName("x32766"), 32766);
   EXPECT_STREQ(table.Entry(12345).text, "x12345");

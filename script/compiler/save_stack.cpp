@@ -6,7 +6,7 @@
 #include "script/compiler/memory_services.h"
 #include "script/compiler/name_table.h"
 #include "script/compiler/runtime_error.h"
-#include "script/compiler/runtime_mode.h"
+#include "foundation/runtime_mode.h"
 #include "script/compiler/variable_area.h"
 #include "script/vm/registers.h"
 

@@ -4,8 +4,9 @@
 #include "script/compiler/memory_services.h"
 #include "script/compiler/name_table.h"
 #include "script/compiler/runtime_error.h"
-#include "script/compiler/runtime_mode.h"
+#include "foundation/runtime_mode.h"
 #include "script/compiler/save_stack.h"
+#include "tests/support/runtime_error_capture.h"
 #include "tests/support/value_runtime.h"
 
 #include <gtest/gtest.h>
@@ -38,14 +39,7 @@ class SaveStackLimitTest : public ValueRuntimeTest {
   RuntimeModeRecord mode;
 };
 
-int ErrorOf(void (*action)()) {
-  try {
-    action();
-  } catch (const CRuntimeException &e) {
-    return e.GetNumber();
-  }
-  return 0;
-}
+int ErrorOf(void (*action)()) { return RaisedError(action); }
 }  // namespace
 
 TEST_F(SaveStackLimitTest, NoFurtherBlockIsError111AndTheStackStaysWhole) {

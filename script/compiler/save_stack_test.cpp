@@ -2,9 +2,10 @@
 
 #include "script/compiler/name_table.h"
 #include "script/compiler/runtime_error.h"
-#include "script/compiler/runtime_mode.h"
+#include "foundation/runtime_mode.h"
 #include "script/compiler/variable_area.h"
 #include "script/vm/registers.h"
+#include "tests/support/runtime_error_capture.h"
 #include "tests/support/value_runtime.h"
 
 #include <gtest/gtest.h>
@@ -56,12 +57,7 @@ class SaveStackTest : public ValueRuntimeTest {
 
 template <typename Action>
 int ErrorOf(Action action) {
-  try {
-    action();
-  } catch (const CRuntimeException &e) {
-    return e.GetNumber();
-  }
-  return 0;
+  return RaisedError(action);
 }
 }  // namespace
 

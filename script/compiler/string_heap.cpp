@@ -2,6 +2,7 @@
 // back to back in a block; an item's header sits right in front of its bytes.
 #include "script/compiler/string_heap.h"
 
+#include "platform/mfc/exception.h"
 #include "script/compiler/runtime_error.h"
 
 #include <climits>
@@ -27,6 +28,7 @@ const HeapKind &KindOf(uint32_t kind) {
   for (const HeapKind &k : kHeapKinds)
     if (k.kind == kind) return k;
   RaiseError(107);
+  AfxThrowMemoryException();  // the error dialog resumed, but there is no such heap
 }
 
 uint8_t *Bytes(char *text) { return reinterpret_cast<uint8_t *>(text); }

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "foundation/dates.h"  // DatePair, kBlankDay, kBlankTime
+
 class ISupports;
 class IBDispatch;
 
@@ -22,15 +24,6 @@ struct TextRecord {
   int32_t length;
 };
 
-// The date record of dates and times: a Julian day number and the
-// milliseconds since midnight.
-struct DatePair {
-  int32_t day;
-  int32_t ms;
-};
-
-constexpr int32_t kBlankDay = 0x7FFFFFFF;
-constexpr int32_t kBlankTime = -1;
 
 enum VarTag : uint8_t {
   TAG_RAW = 0,  // operand counts, name ids, code addresses on the value stack

@@ -9,6 +9,7 @@
 #include "script/compiler/runtime_error.h"
 #include "script/compiler/variable_area.h"
 #include "script/vm/memory_block.h"
+#include "tests/support/runtime_error_capture.h"
 #include "tests/support/value_runtime.h"
 
 #include <gtest/gtest.h>
@@ -29,12 +30,7 @@ int32_t CountOf(ISupports *object) {
 
 template <typename Action>
 int ErrorOf(Action action) {
-  try {
-    action();
-  } catch (const CRuntimeException &e) {
-    return e.GetNumber();
-  }
-  return 0;
+  return RaisedError(action);
 }
 
 std::string Text(const CVar &cell) {

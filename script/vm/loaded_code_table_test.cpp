@@ -1,6 +1,7 @@
 #include "script/vm/loaded_code_table.h"
 
 #include "script/compiler/runtime_error.h"
+#include "tests/support/runtime_error_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -108,15 +109,11 @@ TEST_F(LoadedCodeTableTest, EvictOneTakesOnlyEntriesLargeEnough) {
   EXPECT_EQ(evicted, std::vector<int>{1});
 }
 
+// Error 151 is fatal: it ends the application.
 TEST_F(LoadedCodeTableTest, InvalidOwnerOrEntryIsError151) {
   int entry = Alloc();
   LoadedCodeEntryAt(entry).owner = 15;
-  try {
-    LoadedCodeRelease(entry);
-    FAIL() << "no error";
-  } catch (const CRuntimeException &e) {
-    EXPECT_EQ(e.GetNumber(), 151);
-  }
+  EXPECT_TRUE(EndsApplication([&] { LoadedCodeRelease(entry); }));
   LoadedCodeEntryAt(entry).owner = kCodeOwnerCompilerBuffer;
-  EXPECT_THROW(LoadedCodeEntryAt(LoadedCodeCount()), CRuntimeException);
+  EXPECT_TRUE(EndsApplication([] { LoadedCodeEntryAt(LoadedCodeCount()); }));
 }

@@ -1,4 +1,4 @@
-// Code page 1252 <-> UTF-8 and the code page's upper-case mapping.
+// Code page 1252: its characters, UTF-8 <-> 1252 and the case mapping.
 #include "platform/win32/kernel/ansi_text.h"
 
 #include <cstdint>
@@ -12,18 +12,6 @@ const char16_t kHighControls[32] = {
   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
-
-char32_t UnicodeOf(unsigned char c) {
-  if (c >= 0x80 && c < 0xA0) return kHighControls[c - 0x80];
-  return c;
-}
-
-int AnsiOf(char32_t u) {
-  if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return static_cast<int>(u);
-  for (int i = 0; i < 32; ++i)
-    if (kHighControls[i] == u) return 0x80 + i;
-  return -1;
-}
 
 void AppendUtf8(std::string &out, char32_t u) {
   if (u < 0x80) {
@@ -40,10 +28,22 @@ void AppendUtf8(std::string &out, char32_t u) {
 
 }  // namespace
 
+char16_t AnsiToUnicode(char c) {
+  unsigned char b = static_cast<unsigned char>(c);
+  return b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : char16_t(b);
+}
+
+int UnicodeToAnsi(char32_t u) {
+  if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return static_cast<int>(u);
+  for (int i = 0; i < 32; ++i)
+    if (kHighControls[i] == u) return 0x80 + i;
+  return -1;
+}
+
 std::string AnsiToUtf8(std::string_view ansi) {
   std::string out;
   out.reserve(ansi.size());
-  for (char c : ansi) AppendUtf8(out, UnicodeOf(static_cast<unsigned char>(c)));
+  for (char c : ansi) AppendUtf8(out, AnsiToUnicode(c));
   return out;
 }
 
@@ -69,7 +69,7 @@ std::string Utf8ToAnsi(std::string_view utf8) {
       ++i;
       continue;
     }
-    int a = AnsiOf(u);
+    int a = UnicodeToAnsi(u);
     out += a < 0 ? '?' : static_cast<char>(a);
     i += length;
   }
@@ -85,6 +85,19 @@ char AnsiToUpper(char c) {
     case 0x9C: return static_cast<char>(0x8C);  // oe
     case 0x9E: return static_cast<char>(0x8E);  // z caron
     case 0xFF: return static_cast<char>(0x9F);  // y diaeresis
+    default: return c;
+  }
+}
+
+char AnsiToLower(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  if (u >= 'A' && u <= 'Z') return static_cast<char>(u + 32);
+  if (u >= 0xC0 && u <= 0xDE && u != 0xD7) return static_cast<char>(u + 32);
+  switch (u) {
+    case 0x8A: return static_cast<char>(0x9A);  // S caron
+    case 0x8C: return static_cast<char>(0x9C);  // OE
+    case 0x8E: return static_cast<char>(0x9E);  // Z caron
+    case 0x9F: return static_cast<char>(0xFF);  // Y diaeresis
     default: return c;
   }
 }

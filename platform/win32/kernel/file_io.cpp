@@ -14,6 +14,7 @@
 #include "platform/win32/kernel/file_times.h"
 #include "platform/win32/kernel/handle_table.h"
 #include "platform/win32/kernel/last_error.h"
+#include "platform/win32/kernel/named_pipe_io.h"
 #include "platform/win32/kernel/open_file_registry.h"
 #include "platform/win32/kernel/path_model.h"
 
@@ -45,6 +46,12 @@ class FileObject : public KernelObject {
 
 std::shared_ptr<FileObject> FindFile(HANDLE handle) {
   return FindKernelObjectOf<FileObject>(handle, KernelObjectKind::File);
+}
+
+// The pipe end a handle names, if it names one.
+std::shared_ptr<KernelObject> FindPipeEnd(HANDLE handle) {
+  std::shared_ptr<KernelObject> object = FindKernelObject(handle);
+  return object && object->kind() == KernelObjectKind::Pipe ? object : nullptr;
 }
 
 BOOL FailWithErrno() {
@@ -158,11 +165,7 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
   ResolvedPath path;
   if (!ResolvePath(lpFileName, path)) return INVALID_HANDLE_VALUE;
   if (path.full.kind == PathKind::Device) return OpenDevice(path.full, dwDesiredAccess);
-  if (path.full.kind == PathKind::Pipe) {
-    // No pipe server is known to this layer yet.
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return INVALID_HANDLE_VALUE;
-  }
+  if (path.full.kind == PathKind::Pipe) return OpenPipeClient(path.full, dwDesiredAccess);
   if (!path.parentExists) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
@@ -270,6 +273,15 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
 BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
               LPOVERLAPPED lpOverlapped) {
   if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
+  // A pipe has no position: an OVERLAPPED record only receives the count.
+  if (std::shared_ptr<KernelObject> pipe = FindPipeEnd(hFile)) {
+    if (!lpNumberOfBytesRead && !lpOverlapped) return Fail(ERROR_INVALID_PARAMETER);
+    DWORD count = 0;
+    BOOL ok = ReadPipe(*pipe, lpBuffer, nNumberOfBytesToRead, &count);
+    if (lpNumberOfBytesRead) *lpNumberOfBytesRead = count;
+    if (lpOverlapped) lpOverlapped->InternalHigh = count;
+    return ok;
+  }
   std::shared_ptr<FileObject> file = FindFile(hFile);
   if (!file) return FALSE;
   if (!lpNumberOfBytesRead && !lpOverlapped) return Fail(ERROR_INVALID_PARAMETER);
@@ -300,6 +312,14 @@ BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                LPOVERLAPPED lpOverlapped) {
   if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
+  if (std::shared_ptr<KernelObject> pipe = FindPipeEnd(hFile)) {
+    if (!lpNumberOfBytesWritten && !lpOverlapped) return Fail(ERROR_INVALID_PARAMETER);
+    DWORD count = 0;
+    BOOL ok = WritePipe(*pipe, lpBuffer, nNumberOfBytesToWrite, &count);
+    if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = count;
+    if (lpOverlapped) lpOverlapped->InternalHigh = count;
+    return ok;
+  }
   std::shared_ptr<FileObject> file = FindFile(hFile);
   if (!file) return FALSE;
   if (!lpNumberOfBytesWritten && !lpOverlapped) return Fail(ERROR_INVALID_PARAMETER);
@@ -380,6 +400,7 @@ BOOL SetEndOfFile(HANDLE hFile) {
 
 // ---- FlushFileBuffers ----
 BOOL FlushFileBuffers(HANDLE hFile) {
+  if (std::shared_ptr<KernelObject> pipe = FindPipeEnd(hFile)) return FlushPipe(*pipe);
   std::shared_ptr<FileObject> file = FindFile(hFile);
   if (!file) return FALSE;
   if (!file->rights.write) return Fail(ERROR_ACCESS_DENIED);
@@ -404,6 +425,10 @@ DWORD GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
 
 // ---- GetFileType ----
 DWORD GetFileType(HANDLE hFile) {
+  if (FindPipeEnd(hFile)) {
+    SetLastError(NO_ERROR);
+    return FILE_TYPE_PIPE;
+  }
   std::shared_ptr<FileObject> file = FindFile(hFile);
   if (!file) return FILE_TYPE_UNKNOWN;
   SetLastError(NO_ERROR);

@@ -5,7 +5,8 @@
 // through the path model (path_model.h); NUL opens /dev/null, CON the
 // process's standard input (read access) or standard output; PRN, AUX,
 // COM1-9 and LPT1-9 name ports that do not exist here and fail with
-// ERROR_FILE_NOT_FOUND, as an absent port does on Windows.
+// ERROR_FILE_NOT_FOUND, as an absent port does on Windows. A pipe name
+// ("\\.\pipe\NAME") opens the client end of a named pipe (named_pipe.h).
 #pragma once
 
 #include "platform/win32/types.h"

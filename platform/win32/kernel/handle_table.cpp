@@ -64,6 +64,10 @@ bool ClosedByCloseHandle(KernelObjectKind kind) {
     case KernelObjectKind::File:
     case KernelObjectKind::Process:
     case KernelObjectKind::Thread:
+    case KernelObjectKind::Mutex:
+    case KernelObjectKind::Semaphore:
+    case KernelObjectKind::FileMapping:
+    case KernelObjectKind::Pipe:
       return true;
   }
   return false;

@@ -20,6 +20,10 @@ enum class KernelObjectKind {
   RegistryKey,  // closed by RegCloseKey
   Process,
   Thread,
+  Mutex,
+  Semaphore,
+  FileMapping,
+  Pipe,
 };
 
 class KernelObject {

@@ -1,12 +1,20 @@
 // Helpers shared by the kernel layer's tests: Windows names for the files of
-// a test's temporary folder, and environment variables set for one test.
+// a test's temporary folder, environment variables set for one test, a run
+// directory of its own, and helper programs run as second processes.
 #pragma once
 
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/win32/kernel/drive_map.h"
+#include "platform/win32/kernel/handle_table.h"
+#include "platform/win32/kernel/last_error.h"
+#include "platform/win32/kernel/process.h"
+#include "platform/win32/kernel/wait.h"
 #include "tests/support/temp_dir.h"
 
 // The Windows name of a Linux path under the default drive map (C: is "/").
@@ -46,3 +54,41 @@ class DriveMapFixture {
  private:
   std::string cwd_;
 };
+
+// A run directory of the test's own, so that its pipes and named objects meet
+// no other test's.
+class RunDirFixture {
+ public:
+  RunDirFixture() : env_("VELMORA_RUN_DIR", dir_.path().c_str()) {}
+  const TempDir &runDir() const { return dir_; }
+
+ private:
+  TempDir dir_;
+  ScopedEnv env_;
+};
+
+// Starts a helper program of the test suite (built beside the tests) with
+// the arguments after its name; the child inherits the environment.
+inline PROCESS_INFORMATION StartHelper(const std::vector<std::string> &arguments) {
+  PROCESS_INFORMATION info = {};
+  EXPECT_TRUE(StartProcess(arguments, nullptr, &info)) << arguments[0] << ": " << GetLastError();
+  return info;
+}
+
+// Waits for a started helper to end (killing it first when asked) and
+// returns its exit code.
+inline DWORD EndHelper(PROCESS_INFORMATION &info, bool kill = false) {
+  if (kill) TerminateProcess(info.hProcess, 99);
+  EXPECT_EQ(WaitForSingleObject(info.hProcess, INFINITE), static_cast<DWORD>(WAIT_OBJECT_0));
+  DWORD code = 12345;
+  GetExitCodeProcess(info.hProcess, &code);
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  return code;
+}
+
+// Runs a helper program to its end and returns its exit code.
+inline DWORD RunHelper(const std::vector<std::string> &arguments) {
+  PROCESS_INFORMATION info = StartHelper(arguments);
+  return EndHelper(info);
+}

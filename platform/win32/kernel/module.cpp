@@ -13,12 +13,16 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "platform/win32/kernel/drive_map.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/module_exports.h"
+#include "platform/win32/kernel/path_model.h"
+#include "platform/win32/kernel/resource.h"
 
 namespace {
 
@@ -75,10 +79,15 @@ Module *FindByFileName(const std::string &name) {
   return nullptr;
 }
 
-std::string ProgramDirectory() {
+std::string ProgramLinuxDirectory() {
   std::string path = ProgramModule().path;
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+}
+
+// A name with a drive or UNC root, or one that begins with a slash.
+bool IsRootedWindowsName(const std::string &name) {
+  return (name.size() >= 2 && name[1] == ':') || (!name.empty() && (name[0] == '\\' || name[0] == '/'));
 }
 
 // The file in the directory whose name equals the given one without regard to
@@ -97,16 +106,24 @@ std::string FindFileIgnoringCase(const std::string &directory, const std::string
 
 // The Linux file a library name stands for, or empty when there is none.
 std::string ResolveLibraryFile(const char *name) {
-  std::string linuxName = WithDefaultExtension(name);
-  std::replace(linuxName.begin(), linuxName.end(), '\\', '/');
-  std::string directory = ProgramDirectory();
-  size_t slash = linuxName.rfind('/');
-  if (slash != std::string::npos) {
-    std::string dirPart = linuxName.substr(0, slash + 1);
-    directory = dirPart[0] == '/' ? dirPart : directory + "/" + dirPart;
-    linuxName = linuxName.substr(slash + 1);
+  std::string windowsName = WithDefaultExtension(name);
+  std::string found;
+  if (IsRootedWindowsName(windowsName)) {
+    ResolvedPath path;
+    if (ResolvePath(windowsName.c_str(), path) && path.full.kind == PathKind::File && path.exists &&
+        !path.isDirectory)
+      found = path.linuxPath;
+  } else {
+    std::string relative = windowsName;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    std::string directory = ProgramLinuxDirectory();
+    size_t slash = relative.rfind('/');
+    if (slash != std::string::npos) {
+      directory += "/" + relative.substr(0, slash);
+      relative = relative.substr(slash + 1);
+    }
+    found = FindFileIgnoringCase(directory, relative);
   }
-  std::string found = FindFileIgnoringCase(directory, linuxName);
   if (found.empty()) return found;
   std::error_code ec;
   std::filesystem::path canonical = std::filesystem::canonical(found, ec);
@@ -177,7 +194,7 @@ FARPROC GetProcAddress(HMODULE handle, LPCSTR name) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
-  if (HIWORD(name) == 0) {
+  if (IS_INTRESOURCE(name)) {
     WORD ordinal = LOWORD(name);
     auto *exports = static_cast<const ModuleOrdinalExport *>(
         dlsym(module->library, MODULE_ORDINAL_TABLE_SYMBOL));
@@ -205,19 +222,24 @@ DWORD GetModuleFileNameA(HMODULE handle, LPSTR fileName, DWORD size) {
     }
     path = module->path;
   }
+  std::optional<std::string> name = LinuxPathToWindowsName(path);
+  if (!name) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return 0;
+  }
   if (size == 0 || !fileName) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
   }
-  if (path.size() >= size) {
-    std::memcpy(fileName, path.data(), size - 1);
+  if (name->size() >= size) {
+    std::memcpy(fileName, name->data(), size - 1);
     fileName[size - 1] = '\0';
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return size;
   }
-  std::memcpy(fileName, path.c_str(), path.size() + 1);
+  std::memcpy(fileName, name->c_str(), name->size() + 1);
   SetLastError(ERROR_SUCCESS);
-  return static_cast<DWORD>(path.size());
+  return static_cast<DWORD>(name->size());
 }
 
 // ---- GetModuleHandleA ----
@@ -227,4 +249,10 @@ HMODULE GetModuleHandleA(LPCSTR name) {
   if (Module *module = FindByFileName(name)) return module;
   SetLastError(ERROR_MOD_NOT_FOUND);
   return nullptr;
+}
+
+std::string ProgramDirectory() {
+  std::optional<std::string> name = LinuxPathToWindowsName(ProgramModule().path);
+  if (!name) return std::string();
+  return name->substr(0, name->rfind('\\') + 1);
 }

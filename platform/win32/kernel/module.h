@@ -1,17 +1,22 @@
 // Loading of libraries (the system's "DLLs") into the process and lookup of
 // their exports. A library is a Linux shared object that keeps its Windows
-// file name (ZLW32.DLL, VELM0009.DLL); it is looked for only in the program's
-// own directory, never in the current directory.
+// file name (ZLW32.DLL, VELM0009.DLL); a bare name is looked for only in the
+// program's own directory, never in the current directory. Module file names
+// are Windows names, mapped through the path model's volumes.
 #pragma once
+
+#include <string>
 
 #include "platform/win32/types.h"
 
 // ---- LoadLibraryA ----
 // A bare name (no "\" or "/") is found among the loaded modules first, then in
 // the program's directory, compared without regard to case; ".DLL" is added
-// to a name without extension, as on Windows. Differs from Windows: the current
-// directory, the system directories and PATH are never searched, and a
-// relative path is taken from the program's directory.
+// to a name without extension, as on Windows. A name with a drive or UNC root,
+// or beginning with a slash, is a Windows name resolved through the path
+// model. Differs from Windows: the current directory, the system directories
+// and PATH are never searched, and a relative path is taken from the
+// program's directory.
 HMODULE LoadLibraryA(LPCSTR name);
 // ---- FreeLibrary ----
 BOOL FreeLibrary(HMODULE module);
@@ -20,9 +25,14 @@ BOOL FreeLibrary(HMODULE module);
 // ordinal table (module_exports.h).
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 // ---- GetModuleFileNameA ----
-// NULL gives the program's own file. Until the file layer's path model exists
-// the name is the Linux path.
+// NULL gives the program's own file. The name is the Windows name of the
+// module's file; a file that no configured volume holds has none and fails
+// with ERROR_PATH_NOT_FOUND.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 // ---- GetModuleHandleA ----
 // NULL gives the program; otherwise a loaded library by its file name.
 HMODULE GetModuleHandleA(LPCSTR name);
+
+// The Windows name of the program's directory with a trailing backslash
+// ("C:\APP\BIN\"); empty when no configured volume holds it.
+std::string ProgramDirectory();

@@ -169,6 +169,16 @@ std::string JoinWindows(const std::string &dir, const std::string &name) {
   return dir.back() == '\\' ? dir + name : dir + "\\" + name;
 }
 
+// The directory of the running program, as a Linux path.
+std::string ProgramLinuxDirectory() {
+  char path[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "/";
+  std::string text(path, static_cast<size_t>(n));
+  size_t slash = text.rfind('/');
+  return slash == 0 ? "/" : text.substr(0, slash);
+}
+
 // Looks for a file under each name in each directory (or under the names
 // alone); the first regular file that passes the test wins.
 template <class Test>
@@ -196,7 +206,7 @@ bool FindProgram(const std::string &name, ResolvedPath &found) {
   if (HasPath(name)) {
     dirs.push_back("");
   } else {
-    if (std::optional<std::string> own = LinuxPathToWindowsName(ProgramDirectory())) dirs.push_back(*own);
+    if (std::optional<std::string> own = LinuxPathToWindowsName(ProgramLinuxDirectory())) dirs.push_back(*own);
     for (const std::string &dir : PathDirectories()) dirs.push_back(dir);
   }
   if (SearchFile(dirs, names, IsExecutable, found)) return true;
@@ -280,14 +290,6 @@ std::shared_ptr<ProcessObject> FindProcess(HANDLE handle) {
 
 }  // namespace
 
-std::string ProgramDirectory() {
-  char path[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return "/";
-  std::string text(path, static_cast<size_t>(n));
-  size_t slash = text.rfind('/');
-  return slash == 0 ? "/" : text.substr(0, slash);
-}
 
 // ---- CreateProcessA ----
 BOOL CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
@@ -376,7 +378,7 @@ DWORD SearchPathA(LPCSTR lpPath, LPCSTR lpFileName, LPCSTR lpExtension, DWORD nB
       rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
     }
   } else {
-    if (std::optional<std::string> own = LinuxPathToWindowsName(ProgramDirectory())) dirs.push_back(*own);
+    if (std::optional<std::string> own = LinuxPathToWindowsName(ProgramLinuxDirectory())) dirs.push_back(*own);
     dirs.push_back(".");
     if (std::optional<std::string> windows = LinuxPathToWindowsName(SettingsDirectory())) dirs.push_back(*windows);
     for (const std::string &dir : PathDirectories()) dirs.push_back(dir);

@@ -79,6 +79,3 @@ DWORD SearchPathA(LPCSTR lpPath, LPCSTR lpFileName, LPCSTR lpExtension, DWORD nB
 // and standard handles.
 BOOL StartProcess(const std::vector<std::string> &arguments, LPCSTR lpCurrentDirectory,
                   LPPROCESS_INFORMATION lpProcessInformation);
-
-// The directory of the running program, as a Linux path.
-std::string ProgramDirectory();

@@ -1,6 +1,7 @@
-// Tables for the ANSI functions, built once from the code pages 1252 and 437:
-// ANSI to OEM and back, and per ANSI byte its capital, small letter and
-// classes.
+// Tables for the ANSI functions, built once: ANSI to OEM and back from the
+// code pages 1252 and 437, and per ANSI byte its classes from the Unicode
+// character the kernel's code-page table gives it. Case changes are the
+// kernel's 1252 case rules.
 #include "platform/win32/nls/ansi_text.h"
 
 #include <unicode/uchar.h>
@@ -8,32 +9,26 @@
 #include <cstring>
 
 #include "platform/langdrv/code_page.h"
+#include "platform/win32/kernel/ansi_text.h"
 
 namespace {
 
 struct Tables {
-  BYTE toOem[256], toAnsi[256], upper[256], lower[256];
+  BYTE toOem[256], toAnsi[256];
   bool alpha[256], digit[256], isUpper[256], isLower[256];
 
   Tables() {
     const CodePage *ansi = CodePage::Find("WIN1252");
     const CodePage *oem = CodePage::Find("DOS437");
     for (int b = 0; b < 256; ++b) {
+      char16_t u = AnsiToUnicode(static_cast<char>(b));
       bool lost = false;
-      toOem[b] = oem->FromUnicodeLatin(ansi->ToUnicode(BYTE(b)), '?', lost);
+      toOem[b] = oem->FromUnicodeLatin(u, '?', lost);
       toAnsi[b] = ansi->FromUnicodeLatin(oem->ToUnicode(BYTE(b)), '?', lost);
-      char16_t u = ansi->ToUnicode(BYTE(b));
-      auto mapped = [&](UChar32 c) {
-        int m = c <= 0xFFFF ? ansi->FromUnicode(char16_t(c)) : -1;
-        return m >= 0 ? BYTE(m) : BYTE(b);
-      };
-      bool defined = u != CodePage::kUndefined;
-      upper[b] = defined ? mapped(u_toupper(u)) : BYTE(b);
-      lower[b] = defined ? mapped(u_tolower(u)) : BYTE(b);
-      alpha[b] = defined && u_isalpha(u);
-      digit[b] = defined && u_isdigit(u);
-      isUpper[b] = defined && u_isupper(u);
-      isLower[b] = defined && u_islower(u);
+      alpha[b] = u_isalpha(u);
+      digit[b] = u_isdigit(u);
+      isUpper[b] = u_isupper(u);
+      isLower[b] = u_islower(u);
     }
   }
 };
@@ -49,9 +44,9 @@ BOOL Translate(const BYTE *table, LPCSTR source, LPSTR destination, DWORD length
   return TRUE;
 }
 
-DWORD Map(const BYTE *table, LPSTR text, DWORD length) {
+DWORD Map(char (*change)(char), LPSTR text, DWORD length) {
   if (!text) return 0;
-  for (DWORD i = 0; i < length; ++i) text[i] = static_cast<CHAR>(table[BYTE(text[i])]);
+  for (DWORD i = 0; i < length; ++i) text[i] = change(text[i]);
   return length;
 }
 
@@ -78,10 +73,10 @@ BOOL OemToCharBuffA(LPCSTR source, LPSTR destination, DWORD length) {
 }
 
 // ---- CharUpperBuffA ----
-DWORD CharUpperBuffA(LPSTR text, DWORD length) { return Map(T().upper, text, length); }
+DWORD CharUpperBuffA(LPSTR text, DWORD length) { return Map(AnsiToUpper, text, length); }
 
 // ---- CharLowerBuffA ----
-DWORD CharLowerBuffA(LPSTR text, DWORD length) { return Map(T().lower, text, length); }
+DWORD CharLowerBuffA(LPSTR text, DWORD length) { return Map(AnsiToLower, text, length); }
 
 // ---- IsCharAlphaA ----
 BOOL IsCharAlphaA(CHAR c) { return T().alpha[BYTE(c)]; }

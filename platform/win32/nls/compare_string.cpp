@@ -11,7 +11,7 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/langdrv/code_page.h"
+#include "platform/win32/kernel/ansi_text.h"
 #include "platform/win32/kernel/last_error.h"
 
 #define ERROR_INVALID_FLAGS 1004L
@@ -37,13 +37,9 @@ icu::Collator *CollatorFor(bool ignoreCase) {
 }
 
 icu::UnicodeString FromAnsi(LPCSTR text, int count) {
-  const CodePage *ansi = CodePage::Find("WIN1252");
   size_t n = count < 0 ? std::strlen(text) : size_t(count);
   icu::UnicodeString out;
-  for (size_t i = 0; i < n; ++i) {
-    char16_t u = ansi->ToUnicode(BYTE(text[i]));
-    out.append(static_cast<UChar>(u == CodePage::kUndefined ? BYTE(text[i]) : u));
-  }
+  for (size_t i = 0; i < n; ++i) out.append(static_cast<UChar>(AnsiToUnicode(text[i])));
   return out;
 }
 

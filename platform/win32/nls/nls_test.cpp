@@ -2,11 +2,13 @@
 // (United States) order on every machine, accented letters in their place,
 // and the OEM round trip of code page 437.
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <string>
 
 #include "platform/win32/nls/ansi_text.h"
 #include "platform/win32/nls/compare_string.h"
+#include "platform/win32/nls/multi_byte.h"
 
 namespace {
 
@@ -48,6 +50,26 @@ TEST(AnsiText, CaseAndClassesOfAnsiLetters) {
   EXPECT_FALSE(IsCharAlphaNumericA('\xA7'));  // section sign
 }
 
+// The kernel's 1252 case rules, which these functions use, are the Unicode
+// simple case mappings of every byte that has its partner in the code page.
+TEST(AnsiText, CaseOfEveryByteIsTheUnicodeMapping) {
+  for (int b = 0; b < 256; ++b) {
+    WCHAR wide = 0;
+    char c = static_cast<char>(b);
+    ASSERT_EQ(MultiByteToWideChar(CP_ACP, 0, &c, 1, &wide, 1), 1);
+    for (bool upper : {true, false}) {
+      WCHAR mapped = WCHAR(upper ? u_toupper(wide) : u_tolower(wide));
+      char expected = c;
+      BOOL lost = FALSE;
+      char back = 0;
+      if (WideCharToMultiByte(CP_ACP, 0, &mapped, 1, &back, 1, nullptr, &lost) == 1 && !lost) expected = back;
+      char actual = c;
+      upper ? CharUpperBuffA(&actual, 1) : CharLowerBuffA(&actual, 1);
+      EXPECT_EQ(actual, expected) << std::hex << b << (upper ? " upper" : " lower");
+    }
+  }
+}
+
 TEST(AnsiText, OemRoundTripAndBestFit) {
   char oem[16];
   ASSERT_TRUE(CharToOemA("Caf\xE9 \xC0 \x80", oem));
@@ -60,11 +82,6 @@ TEST(AnsiText, OemRoundTripAndBestFit) {
   EXPECT_EQ(std::string(buffer), "\x82\xE9");
 }
 
-}  // namespace
-
-#include "platform/win32/nls/multi_byte.h"
-
-namespace {
 
 std::string Through(UINT from, UINT to, const std::string &text, BOOL *lost = nullptr) {
   WCHAR wide[64];

@@ -1,6 +1,6 @@
-// The chain of run-time mode records. Records live in their callers' frames;
-// only the pointer to the current one is global.
-#include "script/compiler/runtime_mode.h"
+// The chain of run-time mode records. Only the pointer to the current record
+// is global; main thread only, like the rest of the run time.
+#include "foundation/runtime_mode.h"
 
 namespace {
 RuntimeModeRecord defaultRecord{{kModeCommandLevel, 0, 0}, nullptr};

@@ -1,0 +1,43 @@
+// What the database layer keeps that the layers below it read: the two files
+// it holds open, the sharing-check switch of the run-time record, the default
+// table type of the run-time settings, and the current session's directory.
+// The engine binding fills them as it opens its files and sessions; until it
+// does, no file is open, the switch is off, tables are Koral tables and the
+// session has no directory.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/mfc/string.h"
+#include "platform/win32/types.h"
+
+// One of the database layer's own open files: its name, and its handle
+// (INVALID_HANDLE_VALUE while it is not open).
+struct DatabaseLayerFile {
+  CString name;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+};
+
+constexpr int kDatabaseLayerFileCount = 2;
+
+// The database layer's two open files.
+DatabaseLayerFile *DatabaseLayerOpenFiles();
+
+// When on, a file about to be overwritten or deleted is first opened for
+// exclusive read-write access.
+bool &SharingCheckSwitch();
+
+// Table-type codes.
+constexpr int kKoralTableType = 1;
+constexpr int kParadoxTableType = 2;
+
+// True for the table-type code 2.
+bool IsParadoxTableType(int code);
+
+// The default table type of the run-time settings record (a byte: 1 Koral,
+// 2 Paradox).
+uint8_t &DefaultTableType();
+
+// The current session's directory.
+void SetSessionDirectory(const char *path);
+const CString &SessionDirectory();

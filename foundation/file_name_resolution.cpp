@@ -1,0 +1,220 @@
+// Name normalisation, the search along the path and the dialog and prompt
+// resolution of file-name arguments.
+#include "foundation/file_name_resolution.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/engine/database_layer.h"
+#include "foundation/current_directory.h"
+#include "foundation/file_system.h"
+#include "foundation/file_types.h"
+#include "foundation/full_path.h"
+#include "foundation/res_string.h"
+#include "foundation/startup_switches.h"
+#include "foundation/volume_roots.h"
+#include "platform/win32/kernel/ansi_text.h"
+#include "reports/print_driver.h"
+#include "script/compiler/runtime_error.h"
+#include "script/compiler/string_heap.h"
+#include "script/vm/device_names.h"
+#include "script/vm/file_name_prompt.h"
+#include "shell/file_dialog.h"
+
+namespace {
+
+constexpr size_t kMaxSearchEntry = 245;
+
+CFileName &SearchPath() {
+  static CFileName path;
+  return path;
+}
+
+bool IsSlash(char c) { return c == '\\' || c == '/'; }
+
+// The entries of the search path.
+std::vector<std::string> SearchPathEntries() {
+  std::vector<std::string> entries;
+  std::string entry;
+  char quote = '\0';
+  auto finish = [&]() {
+    if (!entry.empty()) entries.push_back(entry.substr(0, kMaxSearchEntry));
+    entry.clear();
+  };
+  for (const char *p = SearchPath(); *p; ++p) {
+    if (quote) {
+      if (*p == quote) quote = '\0';
+      else entry += *p;
+    } else if (*p == '"' || *p == '\'') {
+      quote = *p;
+    } else if (*p == ' ' || *p == ',' || *p == ';') {
+      finish();
+    } else {
+      entry += *p;
+    }
+  }
+  finish();
+  return entries;
+}
+
+// The full, upper-cased name when a file of that name exists.
+bool ExistsAsFull(const char *name, CFileName &found) {
+  CFileName full;
+  MakeFullPath(full, name);
+  std::string upper = AnsiUpper(full.Text());
+  if (!FileExists(upper.c_str())) return false;
+  found = upper.c_str();
+  return true;
+}
+
+// The name itself, then each entry of the search path with the name; the
+// first that exists, or an empty name.
+void SearchAlongPath(const char *name, CFileName &found) {
+  if (ExistsAsFull(name, found)) return;
+  for (const std::string &entry : SearchPathEntries()) {
+    std::string candidate = entry;
+    if (!IsSlash(candidate.back()) && !IsSlash(name[0])) candidate += '\\';
+    candidate += name;
+    if (candidate.size() < MAX_PATH && ExistsAsFull(candidate.c_str(), found)) return;
+  }
+  found = "";
+}
+
+// A volume without long names takes 8.3 names: the extension cut to three
+// characters and a longer file-name part to eight, followed by its extension.
+void CutToShortName(CFileName &name) {
+  if (char *dot = FindFileExtension(name.Buffer())) {
+    if (std::strlen(dot) > 4) dot[4] = '\0';
+  }
+  char *part = GetFileNamePart(name.Buffer());
+  const char *dot = FindFileExtension(part);
+  size_t length = std::strlen(part);
+  if (length <= (dot ? 12u : 8u)) return;
+  std::string extension = dot ? dot : "";
+  part[8] = '\0';
+  name.Append(extension.c_str());
+}
+
+const char *QuietResult(CFileName &out, DWORD flags, const char *name) {
+  out = (flags & kResolveQuietKeepsName) ? name : "";
+  return out;
+}
+
+// The extension of a type for a dialog's pattern: ".*" for no type.
+const char *DialogExtension(int type) { return type == kNoFileType ? ".*" : GetFileTypeExtension(type); }
+
+// The kept last resolved name.
+CFileName &LastName() {
+  static CFileName name;
+  return name;
+}
+
+}  // namespace
+
+void SetFileSearchPath(const char *path) { SearchPath() = path; }
+
+const char *GetFileSearchPath() { return SearchPath(); }
+
+bool IsDeviceOrDriverName(const char *name) {
+  if (!name || !*name) return false;
+  for (int slot = 0; slot < kDeviceReferenceCount; ++slot)
+    if (PrintDriverHasName(DeviceReference(DeviceReferenceSlot(slot)), name)) return true;
+  DatabaseLayerFile *files = DatabaseLayerOpenFiles();
+  for (int i = 0; i < kDatabaseLayerFileCount; ++i) {
+    const char *fileName = files[i].name;
+    if (files[i].handle != INVALID_HANDLE_VALUE && AnsiEqualNoCase(fileName, name)) return true;
+  }
+  return false;
+}
+
+bool IsDeviceOrManagedFileName(const char *name) { return IsDeviceOrDriverName(name); }
+
+const char *NormalizeFileName(CFileName &out, int type, const char *name, DWORD flags) {
+  CFileName trimmed;
+  CopyTrimmedFileName(trimmed, name);
+  if (CheckDeviceName(trimmed)) {
+    if (flags & kResolveQuiet) return QuietResult(out, flags, trimmed);
+    RaiseErrorText(185, AnsiUpper(trimmed.Text()).c_str());
+  }
+  out = trimmed;
+  if (flags & kResolveTrimOnly) return out;
+
+  bool longNames = IsLongNameVolume(out, nullptr);
+  if (!longNames) CutToShortName(out);
+  if (!FindFileExtension(out.Text())) out.Append(GetFileTypeExtension(type));
+  CFileName given = out;
+  MakeFullPath(out, given);
+
+  if (flags & kResolveSearch) {
+    CFileName found;
+    SearchAlongPath(given, found);
+    if (found.IsEmpty()) {
+      if (flags & kResolveQuiet) return QuietResult(out, flags, CFileName(out));
+      RaiseErrorText(7, GetFileNamePart(out.Text()));
+    }
+    out = found;
+  }
+
+  bool reserved = ((flags & kResolveNoReserved) && IsDeviceOrManagedFileName(out)) ||
+                  ((flags & kResolveNoDeviceOrDriver) && IsDeviceOrDriverName(out));
+  if (reserved) RaiseErrorText(type == 0 || type == 1 ? 231 : 9, out);
+
+  if (!longNames && std::strchr(out, ' ')) RaiseErrorText(185, out);
+  return out;
+}
+
+const char *ResolveFileNameWithDialog(CFileName &out, int type, const char *name, DWORD flags, UINT promptId) {
+  CFileName chosen;
+  CopyTrimmedFileName(chosen, name);
+  bool wild = std::strpbrk(chosen, "*?") || (!chosen.IsEmpty() && chosen.Text()[chosen.Length() - 1] == '\\');
+  if (wild) {
+    char *part = GetFileNamePart(chosen.Buffer());
+    if (std::strcmp(part, "?") == 0) {
+      std::strcpy(part, "*");
+      chosen.Append(DialogExtension(type));
+    } else if (!FindFileExtension(chosen.Text())) {
+      chosen.Append(DialogExtension(type));
+    }
+    if (IsServerAgent()) {
+      if (flags & kResolveWrite) return nullptr;
+      out = chosen;
+      return out;
+    }
+    char title[80];
+    LoadResText(promptId, title, sizeof title);
+    int group[3];
+    int count = GetFileTypeFilterList(type, group);
+    CFileName answer;
+    if (flags & kResolveWrite) {
+      int style = (flags & kResolveSaveConfirm) ? kFileDialogSaveConfirm : kFileDialogSave;
+      if (!ShowFileDialog(answer, chosen, title, DialogExtension(type), style, group, count)) return nullptr;
+      CopyTrimmedFileName(out, answer);
+      out = AnsiUpper(out.Text()).c_str();
+      return out;
+    }
+    if (!ShowFileDialog(answer, chosen, title, DialogExtension(type), kFileDialogOpen, group, count)) return nullptr;
+    chosen = answer;
+  }
+  return NormalizeFileName(out, type, chosen, flags);
+}
+
+bool ResolveFileNameArgument(const char *name, int type, const char **text, DWORD flags, UINT promptId,
+                             bool intern) {
+  CFileName asked;
+  if (!name) {
+    if (!PromptForFileName(asked, promptId, type, flags)) return false;
+    name = asked;
+    flags &= ~kResolveWrite;
+  }
+  CFileName resolved;
+  if (!ResolveFileNameWithDialog(resolved, type, name, flags, promptId) || resolved.IsEmpty()) return false;
+  LastName() = resolved;
+  if (intern) {
+    char **holder = const_cast<char **>(text);
+    *holder = HeapAllocateText(GetStringHeap(3), LastName(), uint32_t(LastName().Length() + 1), holder);
+  } else {
+    *text = LastName();
+  }
+  return true;
+}

@@ -1,0 +1,54 @@
+// The resolution of the file names that commands and dialogs are given: bare
+// names, relative and drive-relative paths, UNC names, names with wildcards
+// or a "?", names without an extension. A name is turned into the full path
+// the system opens, after the checks that raise the run-time errors for names
+// that cannot be used (185 a device or an impossible name, 7 a searched file
+// not found, 9 or 231 a reserved name). With the quiet flag, failures give an
+// empty name (or the name itself) instead.
+#pragma once
+
+#include "foundation/file_name.h"
+#include "platform/win32/types.h"
+
+// Flags of NormalizeFileName and the resolvers above it.
+constexpr DWORD kResolveSearch = 0x10;            // look for the file, also along the search path
+constexpr DWORD kResolveWrite = 0x20;             // the file will be written
+constexpr DWORD kResolveNoReserved = 0x40;        // refuse device, driver and temporary names
+constexpr DWORD kResolveQuiet = 0x80;             // failures give an empty name, no error
+constexpr DWORD kResolveQuietKeepsName = 0x100;   // ...or the name itself
+constexpr DWORD kResolveTrimOnly = 0x400;         // only trim the name
+constexpr DWORD kResolveSaveSecondText = 0x800;   // the save question's second text
+constexpr DWORD kResolveSaveConfirm = 0x4000;     // the save dialog asks before replacing
+constexpr DWORD kResolveNoDeviceOrDriver = 0x8000;  // refuse device and print-driver names
+
+// The run time's search path: entries separated by blanks, commas or
+// semicolons outside quotes, each at most 245 characters.
+void SetFileSearchPath(const char *path);
+const char *GetFileSearchPath();
+
+// Whether the name is the output name of one of the print drivers, or the
+// name of one of the database layer's two open files while it is open. An
+// empty name is neither.
+bool IsDeviceOrDriverName(const char *name);
+// That, or a file registered with the temporary-file manager. The manager
+// comes with the run-time helpers; until it is there, no file is registered.
+bool IsDeviceOrManagedFileName(const char *name);
+
+// The full name after the checks of the flags; returns out's text. The checks
+// of a file to be written (kResolveWrite: the save question for an existing
+// file, the exclusive create probe of a new one, the sharing check) come with
+// the run-time error prompts and the file-error mapping they raise through.
+const char *NormalizeFileName(CFileName &out, int type, const char *name, DWORD flags);
+
+// Resolves a name that may hold wildcards, a "?" or end with "\" by asking
+// for it in the file dialog (the prompt text id is its title), then
+// normalises it; null when the dialog was cancelled, and in a server agent
+// for a file to be written.
+const char *ResolveFileNameWithDialog(CFileName &out, int type, const char *name, DWORD flags, UINT promptId);
+
+// Resolves a command's file-name argument; without a name, asks for one with
+// the file-name prompt. True when a name results: text then points to the
+// kept last name (valid until the next call), or with intern to a copy in the
+// run time's file-name string heap held by *text.
+bool ResolveFileNameArgument(const char *name, int type, const char **text, DWORD flags, UINT promptId,
+                             bool intern);

@@ -1,0 +1,28 @@
+// The run-time settings record: the SET settings that scripts change and that
+// the formatters and parsers of the foundation read (number text, dates and
+// times, talk output). The start-up fills the locale-derived fields from the
+// user's locale; the SET commands change them afterwards. New work-area
+// contexts start from a copy, so the record holds no pointers.
+#pragma once
+
+#include <cstdint>
+
+struct RuntimeSettings {
+  int32_t decimals = 2;        // the number of decimals of number display
+  char decimalPoint = '.';
+  uint8_t dateFormat = 9;      // the date format code, 0 to 10
+  char dateSeparator = '/';
+  bool century = true;         // four-digit years
+  char timeSeparator = ':';
+  // The texts after a 12-hour time, at most 2 characters each; the start-up
+  // sets them from the locale, or else to the compiler's message texts 68 and
+  // 69. An empty text is never matched when a time is parsed.
+  char amText[3] = {};
+  char pmText[3] = {};
+  bool hours24 = true;         // the 24-hour clock
+  bool talk = true;            // SET TALK: progress and warning output
+  int32_t talkInterval = 1;    // progress counts are shown at every n-th record
+};
+
+// The program's current settings record.
+RuntimeSettings &GetRuntimeSettings();

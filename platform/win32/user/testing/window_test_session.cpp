@@ -1,0 +1,61 @@
+// The test session's pumps: PeekMessageA and DispatchMessageA in a loop, and
+// clock steps from one timer's due moment to the next.
+#include "platform/win32/user/testing/window_test_session.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/messages.h"
+#include "platform/win32/user/timer.h"
+
+namespace {
+
+// A pump that dispatches this many messages without running dry is taken to
+// be looping: a handler that re-posts itself for ever.
+constexpr int kRunawayPump = 100000;
+
+bool QuitIsNext() {
+  MSG msg;
+  return PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE) && msg.message == WM_QUIT;
+}
+
+}  // namespace
+
+WindowTestSession::WindowTestSession() : clock_(0, 0) {}
+
+WindowTestSession::~WindowTestSession() {
+  MSG msg;
+  int leftOver = 0;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) && msg.message != WM_TIMER) ++leftOver;
+  EXPECT_EQ(leftOver, 0) << "posted messages or a quit request were left in the queue";
+  EXPECT_FALSE(NextTimerDue().has_value()) << "timers were left running:" << DescribeTimers();
+}
+
+int WindowTestSession::Pump() {
+  int dispatched = 0;
+  MSG msg;
+  while (!QuitIsNext() && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (++dispatched > kRunawayPump) {
+      ADD_FAILURE() << "the queue never ran dry: message " << msg.message << " keeps coming";
+      return dispatched;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return dispatched;
+}
+
+int WindowTestSession::Advance(ULONGLONG milliseconds) {
+  ULONGLONG target = clock_.Milliseconds() + milliseconds;
+  int dispatched = Pump();
+  while (!QuitIsNext()) {
+    std::optional<ULONGLONG> due = NextTimerDue();
+    ULONGLONG step = (due && *due < target) ? *due : target;
+    if (step > clock_.Milliseconds()) clock_.Advance(step - clock_.Milliseconds());
+    dispatched += Pump();
+    if (step == target) break;
+  }
+  return dispatched;
+}

@@ -1,0 +1,83 @@
+// The records behind window classes and window handles, and the table that
+// turns an HWND into its record. Private to the window manager: callers only
+// ever see handles. A handle is (generation << 17) | ((slot + 1) << 1): never
+// 0, always even (so never HWND_BROADCAST 0xFFFF), below 2^31 so it fits the
+// signed 32-bit fields the system keeps window handles in, and a slot's
+// generation changes when its window goes, so a stale handle is not live.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/win32/user/user_types.h"
+
+struct WindowClass {
+  std::string name;
+  ATOM atom = 0;
+  UINT style = 0;
+  WNDPROC procedure = nullptr;
+  HINSTANCE instance = nullptr;
+  HICON icon = nullptr;
+  HICON smallIcon = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  // The class menu: a resource number (MAKEINTRESOURCE form) or a copy of
+  // the resource name; MenuName gives it back in the caller's form.
+  LPCSTR menuId = nullptr;
+  std::optional<std::string> menuName;
+  int windowExtraBytes = 0;
+  std::vector<BYTE> extraBytes;
+  // Live windows of the class: a class with windows cannot be unregistered.
+  int windows = 0;
+};
+
+// The class menu as WNDCLASSA::lpszMenuName gives it: null, a resource number,
+// or the class's own copy of the name.
+LPCSTR MenuName(const WindowClass &windowClass);
+
+struct Window {
+  HWND handle = nullptr;
+  std::shared_ptr<WindowClass> windowClass;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  HWND parent = nullptr;  // child windows only
+  HWND owner = nullptr;   // top-level windows only
+  std::vector<HWND> children;  // sibling order, top first; new children go last
+  WNDPROC procedure = nullptr;
+  HINSTANCE instance = nullptr;
+  LONG_PTR id = 0;  // the child identifier, or the menu of a top-level window
+  LONG_PTR userData = 0;
+  std::vector<BYTE> extraBytes;
+  // Alive until DestroyWindow starts on it; Destroying while WM_DESTROY goes
+  // round its tree; Freeing once its WM_NCDESTROY is on the way. A second
+  // DestroyWindow on a window that is no longer Alive has nothing left to do.
+  enum class Stage { Alive, Destroying, Freeing } stage = Stage::Alive;
+};
+
+// Enters a window into the table and returns its new handle; NULL with
+// ERROR_NOT_ENOUGH_MEMORY when the table is full.
+HWND InsertWindow(std::shared_ptr<Window> window);
+// Takes a window out of the table; its handle is stale from then on, while
+// the record lives on as long as a caller still holds it.
+void RemoveWindow(HWND hwnd);
+// The record of a live window, or null. Sets no error.
+std::shared_ptr<Window> FindWindowRecord(HWND hwnd);
+// The record of a live window, or null with ERROR_INVALID_WINDOW_HANDLE.
+std::shared_ptr<Window> WindowOrError(HWND hwnd);
+// Whether the handle names a live window. Safe from any thread.
+bool IsLiveWindow(HWND hwnd);
+// The handles of all live windows, in no particular order.
+std::vector<HWND> LiveWindows();
+// The top-level window a window belongs to (itself when it is top-level), or
+// null for a handle that is not live.
+HWND TopLevelWindow(HWND hwnd);
+// Whether `ancestor` is the parent, grandparent ... of `hwnd`.
+bool IsDescendant(HWND ancestor, HWND hwnd);
+
+// Reads or replaces the pointer-sized value at a byte offset of a window's or
+// class's extra bytes, giving the previous value. The value must lie wholly
+// inside them; otherwise FALSE with ERROR_INVALID_INDEX.
+bool ReadExtraBytes(const std::vector<BYTE> &bytes, int offset, LONG_PTR *value);
+bool ExchangeExtraBytes(std::vector<BYTE> &bytes, int offset, LONG_PTR value, LONG_PTR *previous);

@@ -1,0 +1,67 @@
+// The printer and port lists, read from the profile's "devices" section on
+// each question, so that a printer installed meanwhile is known at once.
+#include "reports/printer_registry.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/win32/kernel/ansi_text.h"
+#include "platform/win32/kernel/profile.h"
+
+namespace {
+
+constexpr const char *kDevices = "devices";
+
+// The keys of "devices", read through a 1024-byte buffer.
+std::vector<std::string> DeviceKeys() {
+  char buffer[1024];
+  DWORD length = GetPrivateProfileStringA(kDevices, nullptr, "", buffer, sizeof buffer, nullptr);
+  std::vector<std::string> keys;
+  for (DWORD i = 0; i < length && buffer[i];) {
+    std::string key(buffer + i);
+    i += DWORD(key.size()) + 1;
+    keys.push_back(key);
+  }
+  return keys;
+}
+
+// Each printer's ports: its value after the first comma, in upper case, each
+// once.
+std::vector<std::string> PortList() {
+  std::vector<std::string> ports;
+  for (const std::string &key : DeviceKeys()) {
+    char value[MAX_PATH];
+    GetPrivateProfileStringA(kDevices, key.c_str(), "", value, sizeof value, nullptr);
+    std::string text = value;
+    size_t comma = text.find(',');
+    if (comma == std::string::npos) continue;
+    std::string port = AnsiUpper(text.substr(comma + 1));
+    bool known = false;
+    for (const std::string &p : ports) known = known || p == port;
+    if (!known) ports.push_back(port);
+  }
+  return ports;
+}
+
+}  // namespace
+
+bool IsPrinterName(const char *name) {
+  if (!name || !*name) return false;
+  std::string upper = AnsiUpper(name);
+  for (const std::string &key : DeviceKeys())
+    if (AnsiUpper(key) == upper) return true;
+  return false;
+}
+
+bool IsPrinterPort(const char *name) {
+  if (!name || !*name) return false;
+  std::string upper = AnsiUpper(name);
+  bool colon = upper.back() == ':';
+  for (std::string port : PortList()) {
+    if (!colon && !port.empty() && port.back() == ':') port.pop_back();
+    if (port == upper) return true;
+  }
+  return false;
+}
+
+bool IsInstalledPrinterName(const char *name) { return IsPrinterName(name) || IsPrinterPort(name); }

@@ -1,0 +1,15 @@
+// Which names are installed printers or printer ports, the question the
+// output commands ask before taking a name as a file. The printers and their
+// ports are those of the section "devices" of the Windows profile (win.ini):
+// one key per printer, its value the driver name followed by its ports after
+// a comma. The print spooler, the registry's default printer and the other
+// questions of the printer registry come with the printing layer.
+#pragma once
+
+// Whether the name, without regard to case, is an installed printer.
+bool IsPrinterName(const char *name);
+// Whether the name, without regard to case, is a printer port; a name that
+// does not end with ":" also matches a port that does.
+bool IsPrinterPort(const char *name);
+// Whether the print registry knows the name as a printer or a port.
+bool IsInstalledPrinterName(const char *name);

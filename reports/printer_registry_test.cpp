@@ -1,0 +1,60 @@
+// Installed printers and ports from the profile's "devices" section, and the
+// name test of a print driver.
+#include "reports/printer_registry.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/win32/kernel/kernel_test_support.h"
+#include "reports/print_driver.h"
+
+namespace {
+
+class PrinterRegistryTest : public ::testing::Test {
+ protected:
+  TempDir tmp;
+  ScopedEnv settings{"VELMORA_SETTINGS_DIR", tmp.path().c_str()};
+};
+
+TEST_F(PrinterRegistryTest, PrintersAndPortsOfTheDevicesSection) {
+  tmp.write("win.ini",
+            "[windows]\ndevice=Laser,winspool,Ne00:\n"
+            "[devices]\nLaser=winspool,Ne00:\nOffice Jet=winspool,LPT2:,LPT3:\nNoPort=winspool\n");
+  struct Case {
+    const char *name;
+    bool printer, port;
+  } cases[] = {
+      {"Laser", true, false},    {"LASER", true, false},     {"office jet", true, false},
+      {"NoPort", true, false},   {"ne00:", false, true},     {"NE00", false, true},
+      {"LPT2:,LPT3:", false, true},  // several ports are one entry
+      {"LPT2", false, false},    {"winspool", false, false}, {"", false, false},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(IsPrinterName(c.name), c.printer) << c.name;
+    EXPECT_EQ(IsPrinterPort(c.name), c.port) << c.name;
+    EXPECT_EQ(IsInstalledPrinterName(c.name), c.printer || c.port) << c.name;
+  }
+}
+
+TEST_F(PrinterRegistryTest, APrinterInstalledLaterIsKnownAtOnce) {
+  EXPECT_FALSE(IsInstalledPrinterName("Laser"));  // no win.ini
+  tmp.write("win.ini", "[devices]\nLaser=winspool,LPT1:\n");
+  EXPECT_TRUE(IsInstalledPrinterName("Laser"));
+  EXPECT_TRUE(IsPrinterPort("lpt1"));
+  EXPECT_FALSE(IsPrinterPort("lpt1.txt"));
+}
+
+class NamedDriver : public CPrintDriver {
+ public:
+  const char *GetOutputName() const override { return "C:\\OUT\\Listing.txt"; }
+};
+
+TEST(PrintDriver, NamesCompareWithoutCaseAndReferencesStartEmpty) {
+  for (int slot = 0; slot < kDeviceReferenceCount; ++slot)
+    EXPECT_EQ(DeviceReference(DeviceReferenceSlot(slot)), nullptr);
+  NamedDriver driver;
+  EXPECT_TRUE(PrintDriverHasName(&driver, "c:\\out\\LISTING.TXT"));
+  EXPECT_FALSE(PrintDriverHasName(&driver, "C:\\OUT\\Listing"));
+  EXPECT_FALSE(PrintDriverHasName(nullptr, "C:\\OUT\\Listing.txt"));
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// The opcode information table: for each of the 128 opcodes of the p-code,
+// how far the interpreter advances after its handler, how many words the
+// instruction has, what kind its operands are and whether it ends a
+// statement. The compiler, the object-file reader, the code copier, the
+// disassembler and the interpreter all walk code with it.
+#pragma once
+
+#include <cstdint>
+
+enum Opcode : uint16_t {
+  OP_PUSH_NAME_INDEX = 0,
+  OP_PUSH_VAR_COPY = 1,
+  OP_PUSH_VAR_REF = 2,
+  OP_PUSH_INT16 = 3,
+  OP_PUSH_CONST = 4,
+  OP_PUSH_CONST_STRING = 5,
+  OP_JUMP_IF_FALSE = 6,
+  OP_JUMP = 7,
+  OP_JUMP_IF_TRUE_KEEP = 8,
+  OP_JUMP_IF_FALSE_KEEP = 9,
+  OP_BIT_OR = 10,
+  OP_BIT_XOR = 11,
+  OP_BIT_AND = 12,
+  OP_GT = 13,
+  OP_LT = 14,
+  OP_GE = 15,
+  OP_LE = 16,
+  OP_EQ_EXACT = 17,
+  OP_NE = 18,
+  OP_EQ = 19,
+  OP_CHECK_LOGICAL = 20,
+  OP_SHL = 21,
+  OP_SHR = 22,
+  OP_USHR = 23,
+  OP_ADD = 24,
+  OP_SUB = 25,
+  OP_DIV = 26,
+  OP_MUL = 27,
+  OP_MOD = 28,
+  OP_ADD_ASSIGN = 29,
+  OP_SUB_ASSIGN = 30,
+  OP_MUL_ASSIGN = 31,
+  OP_DIV_ASSIGN = 32,
+  OP_MOD_ASSIGN = 33,
+  OP_SHL_ASSIGN = 34,
+  OP_SHR_ASSIGN = 35,
+  OP_USHR_ASSIGN = 36,
+  OP_AND_ASSIGN = 37,
+  OP_OR_ASSIGN = 38,
+  OP_XOR_ASSIGN = 39,
+  OP_ASSIGN = 40,
+  OP_NOT = 41,
+  OP_NEG = 42,
+  OP_BIT_NOT = 43,
+  OP_PRE_INCDEC = 44,
+  OP_POST_INCDEC = 45,
+  OP_JUMP_STMT = 46,
+  OP_JUMP_FAR = 47,
+  OP_LOOP_IF_FALSE = 48,
+  OP_LOOP_IF_FALSE_FAR = 49,
+  OP_LOOP_IF_TRUE = 50,
+  OP_LOOP_IF_TRUE_FAR = 51,
+  OP_ENTER_BLOCK = 52,
+  OP_RETURN_TO_HOST = 53,
+  OP_END = 54,
+  OP_RETURN = 55,
+  OP_RETURN_VALUE = 56,
+  OP_PUSH_MEMBER_REF = 57,
+  OP_PUSH_MEMBER_VALUE = 58,
+  OP_PUSH_WITH_NAME_REF = 59,
+  OP_PUSH_WITH_NAME_VALUE = 60,
+  OP_DROP_IF_ANY = 61,
+  OP_EXPR_STMT = 62,
+  OP_PUSH_VAR_REF_DEFINED = 63,
+  OP_PUSH_WITH_OBJECT = 64,
+  OP_WITH_BEGIN = 65,
+  OP_WITH_END = 66,
+  OP_FORIN_BEGIN = 67,
+  OP_FORIN_NEXT = 68,
+  OP_THROW = 69,
+  OP_TRY = 70,
+  OP_CATCH_STORE = 71,
+  OP_CATCH_CLAUSE = 72,
+  OP_TRY_END = 73,
+  OP_FINALLY_BEGIN = 74,
+  OP_FINALLY_END = 75,
+  OP_LEAVE_TRY_JUMP = 76,
+  OP_LEAVE_TRY_JUMP_FAR = 77,
+  OP_LEAVE_TRY_RETURN = 78,
+  OP_LEAVE_TRY_RETURN_VALUE = 79,
+  OP_CASE_JUMP = 80,
+  OP_CASE_JUMP_FAR = 81,
+  OP_PUSH_CELL_AT = 82,
+  OP_DO_FILE = 83,
+  OP_RETURN_AT_END = 84,
+  OP_PUSH_NAME_REF = 85,
+  OP_DEREF = 86,
+  OP_PUSH_ELEMENT_REF = 87,
+  OP_PUSH_ELEMENT_VALUE = 88,
+  OP_MAKE_CODEBLOCK = 89,
+  OP_PUSH_FUNC_REF = 90,
+  OP_FILL_LITERAL = 91,
+  OP_PUSH_CODE_ADDR = 92,
+  OP_CALL = 93,
+  OP_CALL_STUB = 94,
+  OP_SET_NAME_CONST = 95,
+  OP_COVERAGE = 96,
+  OP_DECLARE_ARRAYS = 97,
+  OP_BIND_PARAMETERS = 98,
+  OP_RESERVED_99 = 99,
+  OP_DECLARE_PUBLIC = 100,
+  OP_STORE_STMT = 101,
+  OP_DECLARE_VAR = 102,
+  OP_PUSH_MINUS_ONE = 103,
+  OP_PUSH_EMPTY_STRING = 104,
+  OP_SET_CLASS_FILE = 105,
+  OP_ACTIVATE_CONTEXT = 106,
+  OP_SCOPE_MEMBER = 107,
+  OP_BIND_FORM = 108,
+  OP_FINISH_OBJECT = 109,
+  OP_CLASS_PROLOGUE = 110,
+  OP_NOTIFY_CONSTRUCTED = 111,
+  OP_SET_PROCEDURE = 112,
+  OP_TEST_UNDEFINED = 113,
+  OP_DECLARE_EXTERN = 114,
+  OP_FUNCTION_HEADER = 115,
+  OP_ALIAS_PREFIX = 116,
+  OP_PUSH_VAR_BY_INDEX = 117,
+  OP_POWER = 118,
+  OP_NOP_119 = 119,
+  OP_PUSH_VAR_VALUE = 120,
+  OP_PLACEHOLDER = 121,
+  OP_CONTAINS = 122,
+  OP_NOP_123 = 123,
+  OP_PRINT_LIST = 124,
+  OP_QUIT = 125,
+  OP_CLEAR = 126,
+  OP_VLMDEBUG = 127,
+};
+
+constexpr int kOpcodeCount = 128;
+
+// Operand kinds.
+enum OperandKind : uint8_t {
+  OPK_CONSTANT = 0,   // offset of a constant from the end of the block's buffer
+  OPK_NAME = 1,       // name id (fixed up when the block is loaded)
+  OPK_CODE = 2,       // byte offset into the current block
+  OPK_IMMEDIATE = 3,  // plain numbers
+  OPK_FAR = 4,        // an offset and a block number
+};
+
+struct OpcodeInfoEntry {
+  uint8_t advance;    // words added to IP after the handler; 0 when it sets IP
+  uint8_t length;     // words, the opcode word included
+  uint8_t kind;       // `OperandKind`
+  uint8_t statement;  // 1: ends a statement; the last word holds the line
+};
+
+extern const OpcodeInfoEntry OpcodeInfo[kOpcodeCount];
+
+// The opcode's name as the disassembler shows it ("OP_?" outside the table).
+const char *OpcodeName(unsigned opcode);
+// Words of the instruction, 1 for an opcode outside the table so that a
+// walk over damaged code still ends.
+inline unsigned OpcodeLength(unsigned opcode) { return opcode < kOpcodeCount ? OpcodeInfo[opcode].length : 1; }
+// The assignment opcodes 29 to 40 end a statement only when their last word
+// (the line) is not 0; inside an expression it is 0.
+inline bool IsAssignOpcode(unsigned opcode) { return opcode >= OP_ADD_ASSIGN && opcode <= OP_ASSIGN; }

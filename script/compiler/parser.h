@@ -1,0 +1,197 @@
+// The script parser: recursive descent over the token stream, emitting p-code
+// through the emitter in one pass with no syntax tree. Statements, expressions
+// and declarations (functions, classes, native functions) are its three
+// levels, each in a file of its own. A statement whose code does not fit the
+// rest of a block is parsed again into the next block; conditions of loops
+// and the texts of code blocks are skimmed with emission off and compiled
+// later from their kept tokens.
+#pragma once
+
+#include "script/compiler/code_emitter.h"
+#include "script/compiler/token_stream.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// One entry of the public-name table that the object file carries: a
+// function ("name" or "Class::method") or a class constructor
+// ("Class::Class").
+struct PublicEntry {
+  uint8_t block;
+  uint8_t kind;     // 1
+  uint16_t offset;  // just after the entry's OP_FUNCTION_HEADER
+  int16_t nameId;
+};
+
+constexpr int kMaxPublicEntries = 184;
+// The default longest name; the maxid pragma sets 10.
+constexpr int kDefaultMaxNameLength = 32;
+
+// Expression flags.
+constexpr uint32_t kExprCall = 0x02;
+constexpr uint32_t kExprCodeBlock = 0x10;
+constexpr uint32_t kExprIndex = 0x40;
+
+// `MakeReference` flags.
+constexpr int kRefCompound = 0x01;
+constexpr int kRefArgument = 0x02;
+constexpr int kRefAssign = 0x04;
+constexpr int kRefSilent = 0x08;
+constexpr int kRefNamesOnly = 0x10;
+
+// The value of a number token (num, snum, hnum, onum) and whether the
+// compiler types it as a float (tag 33) rather than an integer (tag 32).
+struct NumberValue {
+  long double value;
+  bool isFloat;
+};
+NumberValue NumberToken(const TokenRecord &token);
+
+class CParser {
+ public:
+  CParser(CCodeEmitter &emitter, CTokenStream &stream);
+  CParser(const CParser &) = delete;
+  CParser &operator=(const CParser &) = delete;
+
+  // ---- Statements ----
+  // Compiles the whole token stream.
+  void ParseUnit();
+  void ParseStatement();
+  // Runs a nested statement or expression so that, in block mode, it moves
+  // whole into the next block when its code does not fit.
+  void ParseStatementRetry(const std::function<void()> &parse);
+  void ParseBlock();
+  void ExpectToken(int32_t token);
+
+  // ---- Expressions ----
+  void ParseCommaExpression();
+  // Values stay on the stack, then OP_PUSH_INT16 with their count; returns it.
+  int ParseExpressionList();
+  // Each argument made a reference where it can be; returns the count.
+  int ParseArguments();
+  void ParseAssignment();
+  void MakeReference(int flags);
+  void ParseNamePath(int flags);
+  // A comma expression (or a list) as a nested test compile: 0, or the
+  // number of the compile error that ended it; the code is taken back then.
+  int TryCompileExpression(bool list);
+
+  // ---- Declarations ----
+  void ParseFunction();
+  void ParseClass();
+  void ParseExtern();
+  void ClearParameterList() { m_parameters.clear(); }
+  void AddParameterName(const std::string &name) { m_parameters.push_back(name); }
+  // The name as the current function sees it: a parameter's mangled name,
+  // else the name itself.
+  std::string MangledName(const std::string &name);
+
+  // ---- Compile settings and results ----
+  // The program's file base name: parameters outside functions are mangled
+  // with it.
+  void SetProgramBaseName(const std::string &name) { m_programBaseName = name; }
+  void SetMaxNameLength(int length) { m_maxNameLength = length; }
+  const std::vector<PublicEntry> &PublicTable() const { return m_publics; }
+  uint32_t ExpressionFlags() const { return m_state.exprFlags; }
+
+ private:
+  // The state a retry puts back when it parses an item again.
+  struct State {
+    std::vector<PendingJump> *breaks = nullptr;
+    std::vector<PendingJump> *continues = nullptr;
+    int tryFlag = 0;  // 1 inside a try; 2 in a loop or switch inside one
+    bool withFlag = false;
+    bool insideClass = false;
+    bool constructorPending = false;
+    bool custom = false;
+    int16_t functionName = -1;
+    int16_t classId = -1;
+    uint32_t exprFlags = 0;
+  };
+  struct Marks {
+    State state;
+    size_t breaks = 0, continues = 0, publics = 0, methods = 0, parameters = 0;
+    int codeBlocks = 0;
+  };
+  Marks SaveMarks() const;
+  void RestoreMarks(const Marks &marks);
+  // Parses `parse` again from its first token whenever its code moved.
+  void Retry(const std::function<void()> &parse, bool topLevel);
+
+  // ---- Tokens ----
+  int32_t Tok() const { return m_ts.Token(); }
+  void Next();
+  // The line of the last token read: statements end on it.
+  int32_t Line() const { return m_lastLine; }
+  std::string TokenString() const;
+  bool StatementEnds() const;
+  // Interns a name cut to the longest name; `VariableId` the same for a
+  // variable, mangled when it is a parameter; `Intern` a composed name
+  // ("Class::member") as it stands.
+  int16_t NameId(const std::string &name);
+  int16_t VariableId(const std::string &name);
+  int16_t Intern(const std::string &name);
+  [[noreturn]] void ExpectedName();
+  // Parses `parse` from a kept position and comes back to the current one.
+  void ParseAt(const TokenPosition &position, const std::function<void()> &parse);
+  // Parses `parse` with emission off.
+  void Skim(const std::function<void()> &parse);
+
+  // ---- Statement helpers ----
+  void ParseExpressionStatement();
+  void ParseVar(bool forInVariable);
+  void ParseBreakContinue(bool isBreak);
+  void ParseIf();
+  void ParseWhile();
+  void ParseFor();
+  void ParseForIn(const TokenPosition &variable);
+  void ParseSwitch();
+  void ParseTry();
+  void ParseReturn();
+  void ParseWith();
+  void ParsePrint();
+  // Emits the bottom test of a loop back to `start`.
+  void EmitLoopBack(uint16_t opcode, uint16_t farOpcode, const PendingJump &start);
+  void PatchList(const std::vector<PendingJump> &list);
+  // Pins and skims the comma expression at the current token.
+  TokenPosition KeepExpression();
+
+  // ---- Expression helpers ----
+  // Error 161 when the native stack runs short of another level of nesting.
+  void CheckNesting();
+  void ParseConditional();
+  void ParseLogicalOr();
+  void ParseLogicalAnd();
+  void ParseBinary(int level);
+  void ParseUnary();
+  void ParsePrimary();
+  void ParsePostfix();
+  void ParseName();
+  void ParseNew();
+  void ParseBraces();
+  uint16_t CompileCodeBlockBody(bool statementBlock);
+  void EmitNumber(const TokenRecord &token);
+  void EmitNameValue(int16_t id);
+
+  // ---- Declaration helpers ----
+  [[noreturn]] void DeclarationOutsideProgram();
+  void ParseParameterNames();
+  void EmitParameterBinding();
+  void AddPublicEntry(int16_t nameId, uint16_t offset);
+  void CloseConstructor();
+  int ParseExternType();
+
+  CCodeEmitter &m_emit;
+  CTokenStream &m_ts;
+  State m_state;
+  std::vector<std::string> m_parameters;
+  std::vector<std::string> m_methods;
+  std::vector<PublicEntry> m_publics;
+  std::string m_className;
+  std::string m_programBaseName;
+  int m_maxNameLength = kDefaultMaxNameLength;
+  int m_codeBlocks = 0;
+  int32_t m_lastLine = 0;
+};
