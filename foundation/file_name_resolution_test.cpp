@@ -8,6 +8,7 @@
 #include <string>
 
 #include "data/engine/database_layer.h"
+#include "foundation/command_settings.h"
 #include "foundation/foundation_test_support.h"
 #include "foundation/startup_switches.h"
 #include "reports/print_driver.h"

@@ -22,6 +22,12 @@ struct RuntimeSettings {
   bool hours24 = true;         // the 24-hour clock
   bool talk = true;            // SET TALK: progress and warning output
   int32_t talkInterval = 1;    // progress counts are shown at every n-th record
+  // SET ALTERNATE: output also goes to the script-output file; the start-up
+  // sets it from "Desktop"/"LogFile".
+  bool alternateOn = false;
+  // SET EDITOR: the external editor's command, at most 30 characters; empty
+  // means the code editor.
+  char editorCommand[31] = {};
 };
 
 // The program's current settings record.

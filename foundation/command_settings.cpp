@@ -1,0 +1,154 @@
+// The start-up reads of "CommandSettings", "Environment" and "Desktop", and
+// the search path, home directory and editor command they fill.
+#include "foundation/command_settings.h"
+
+#include <cstring>
+#include <string>
+
+#include "controls/recent_directories.h"
+#include "foundation/current_directory.h"
+#include "foundation/file_name.h"
+#include "foundation/file_name_resolution.h"
+#include "foundation/full_path.h"
+#include "foundation/locale.h"
+#include "foundation/res_string.h"
+#include "foundation/runtime_mode.h"
+#include "foundation/runtime_settings.h"
+#include "foundation/scratch_files.h"
+#include "foundation/setting_keys.h"
+#include "platform/mfc/exception.h"
+#include "platform/win32/kernel/module.h"
+#include "script/compiler/error_presenter.h"
+#include "script/vm/output_devices.h"
+
+namespace {
+
+constexpr int kTextFileType = 38;   // ".txt", the log file's default extension
+constexpr int kEditorReadSize = 80; // at most 79 characters of "EDITOR" are read
+constexpr int kHomeReadSize = 259;  // at most 258 characters of "_VELMOHOME"
+constexpr UINT kIdProgramCaption = 20070;
+
+CFileName &SearchPath() {
+  static CFileName path;
+  return path;
+}
+
+CFileName &HomeDirectory() {
+  static CFileName home = "\\KORALWIN\\";
+  return home;
+}
+
+// The directory when it exists, with a backslash at its end; false when it
+// does not.
+bool ExistingDirectory(const char *name, CFileName &directory) {
+  if (!DirectoryExists(name)) return false;
+  directory = name;
+  AppendBackslash(directory);
+  return true;
+}
+
+// An exception that ends a start-up step is shown with its message. A user
+// exception carries none: whoever threw it (a run-time error's report) has
+// told the user already.
+void ReportStepFailure(const CException &failure) {
+  char message[512];
+  if (failure.IsKindOf(RUNTIME_CLASS(CUserException)) || !failure.GetErrorMessage(message, sizeof message)) return;
+  OrvikMessageBox(nullptr, message, LoadResString(kIdProgramCaption), MB_OK | MB_ICONEXCLAMATION, "", 0);
+}
+
+// The steps whose failures must not stop the start-up run with the status
+// line and the error reporter's console echo standing aside.
+template <typename Step>
+void RunStartupStep(Step step) {
+  RuntimeModeScope mode;
+  mode.flags()[1] |= kModeStartupSteps;
+  try {
+    step();
+  } catch (CException &failure) {
+    ReportStepFailure(failure);
+  }
+}
+
+void ReadTemporaryDirectory() {
+  char name[MAX_PATH];
+  if (GetProfileText("Environment", "Temp", "", name, sizeof name) == 0) {
+    const char *environment = GetEnvironmentValue("TEMP");
+    CFileName value = environment;  // cut to 259 characters
+    std::strcpy(name, value);
+  }
+  CFileName directory;
+  if (ExistingDirectory(name, directory)) SetTemporaryDirectory(directory.Text());
+}
+
+void RestoreDefaultDirectory() {
+  const char *entry = LoadRecentDirectories();
+  CFileName directory;
+  if (entry != nullptr && SetDefaultDirectory(entry)) {
+    directory = entry;
+  } else {
+    GetCurrentDirectoryFull(directory);
+    SetDefaultDirectory(directory);
+  }
+  ApplyDefaultDirectory(directory);
+}
+
+void ReadSearchPath() {
+  char path[MAX_PATH];
+  if (GetProfileText("CommandSettings", "PATH", "", path, sizeof path) > 0) SetFileSearchPath(path);
+}
+
+void ReadEditorCommand() {
+  char command[kEditorReadSize];
+  if (GetProfileText("CommandSettings", "EDITOR", "", command, sizeof command) > 0) SetEditorCommand(command);
+}
+
+void OpenLogFile() {
+  GetRuntimeSettings().alternateOn = GetDesktopLogFile() != 0;
+  CString name = GetDesktopLogFileName();
+  if (name.IsEmpty()) return;
+  CFileName file;
+  NormalizeFileName(file, kTextFileType, name, 0);
+  OpenScriptOutput(file, GetDesktopLogFileOverwrite() == 0);
+}
+
+void ReadHomeDirectory() {
+  char name[kHomeReadSize];
+  GetProfileText("CommandSettings", "_VELMOHOME", "", name, sizeof name);
+  CFileName directory;
+  if (ExistingDirectory(name, directory)) {
+    HomeDirectory() = directory;
+    return;
+  }
+  // The program lives in a folder (BIN) of the installation: its parent.
+  std::string program = ProgramDirectory();
+  if (program.empty()) return;
+  if (program.size() > 3) program.erase(program.rfind('\\', program.size() - 2) + 1);
+  HomeDirectory() = program.c_str();
+}
+
+}  // namespace
+
+void SetFileSearchPath(const char *path) { SearchPath() = path; }
+
+const char *GetFileSearchPath() { return SearchPath(); }
+
+const char *GetHomeDirectory() { return HomeDirectory(); }
+
+void SetEditorCommand(const char *text) {
+  char *command = GetRuntimeSettings().editorCommand;
+  std::strncpy(command, text, sizeof GetRuntimeSettings().editorCommand - 1);
+  command[sizeof GetRuntimeSettings().editorCommand - 1] = '\0';
+}
+
+bool ReadCommandShellSetting(char *buffer) {
+  return GetProfileText("CommandSettings", "COMMAND", "", buffer, MAX_PATH) > 0;
+}
+
+void LoadCommandSettings() {
+  ReadTemporaryDirectory();
+  RunStartupStep(RestoreDefaultDirectory);
+  RunStartupStep(ReadSearchPath);
+  ReadEditorCommand();
+  RunStartupStep(OpenLogFile);
+  ReadHomeDirectory();
+}
