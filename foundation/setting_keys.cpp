@@ -126,25 +126,31 @@ class ColorKey : public SettingKey {
   ColorElement value_{};
 };
 
-#define VELMORA_RECORD_INT(Section, Key, Default) IntKey Section##Key{#Section, #Key, Default};
-#define VELMORA_RECORD_TEXT(Section, Key, Default, Size) TextKey<Size> Section##Key{#Section, #Key, Default};
-#define VELMORA_RECORD_PAIR(Section, Key, ZeroAs) PairKey Section##Key{#Section, #Key, ZeroAs};
-#define VELMORA_RECORD_RECT(Section, Key) RectKey Section##Key{#Section, #Key};
-#define VELMORA_RECORD_COLOR(Section, Key) ColorKey Section##Key{#Section, #Key};
+#define VELMORA_RECORD(Type, Section, Key, ...) \
+  Type VELMORA_SETTING_NAME(, Section, Key){VELMORA_SETTING_TEXT(Section), VELMORA_SETTING_TEXT(Key) __VA_ARGS__};
+#define VELMORA_RECORD_INT(Section, Key, Default) VELMORA_RECORD(IntKey, Section, Key, , Default)
+#define VELMORA_RECORD_TEXT(Section, Key, Default, Size) VELMORA_RECORD(TextKey<Size>, Section, Key, , Default)
+#define VELMORA_RECORD_PAIR(Section, Key, ZeroAs) VELMORA_RECORD(PairKey, Section, Key, , ZeroAs)
+#define VELMORA_RECORD_RECT(Section, Key) VELMORA_RECORD(RectKey, Section, Key)
+#define VELMORA_RECORD_COLOR(Section, Key) VELMORA_RECORD(ColorKey, Section, Key)
 namespace record {
 VELMORA_SETTING_KEYS(VELMORA_RECORD_INT, VELMORA_RECORD_TEXT, VELMORA_RECORD_PAIR, VELMORA_RECORD_RECT,
                      VELMORA_RECORD_COLOR)
 }  // namespace record
 
-#define VELMORA_LIST_KEY(Section, Key, ...) &record::Section##Key,
+#define VELMORA_LIST_KEY(Section, Key, ...) &record::VELMORA_SETTING_NAME(, Section, Key),
 SettingKey *const allKeys[] = {VELMORA_SETTING_KEYS(VELMORA_LIST_KEY, VELMORA_LIST_KEY, VELMORA_LIST_KEY,
                                                     VELMORA_LIST_KEY, VELMORA_LIST_KEY)};
 
 }  // namespace
 
-#define VELMORA_ACCESSORS(Section, Key, Value, SetValue)                          \
-  Value Get##Section##Key() { return record::Section##Key.Get(); }                 \
-  void Set##Section##Key(SetValue value) { record::Section##Key.Set(value); }
+#define VELMORA_ACCESSORS(Section, Key, Value, SetValue)                                      \
+  Value VELMORA_SETTING_NAME(Get, Section, Key)() {                                            \
+    return record::VELMORA_SETTING_NAME(, Section, Key).Get();                                 \
+  }                                                                                            \
+  void VELMORA_SETTING_NAME(Set, Section, Key)(SetValue value) {                               \
+    record::VELMORA_SETTING_NAME(, Section, Key).Set(value);                                   \
+  }
 #define VELMORA_ACCESSORS_INT(Section, Key, Default) VELMORA_ACCESSORS(Section, Key, int, int)
 #define VELMORA_ACCESSORS_TEXT(Section, Key, Default, Size) \
   VELMORA_ACCESSORS(Section, Key, CString, const char *)

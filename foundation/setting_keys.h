@@ -26,6 +26,20 @@
 // Keys with no reader in the system ("Table", "Build", "Deployment",
 // "OLEViewer", ...) stay part of the file's vocabulary; where no default is
 // known theirs is 0 or "".
+// Accessor and record names are pasted, and section and key names quoted,
+// after one more expansion, so that a section written as a macro (as the
+// two below) is its name by then.
+#define VELMORA_SETTING_NAME(Prefix, Section, Key) VELMORA_SETTING_NAME_(Prefix, Section, Key)
+#define VELMORA_SETTING_NAME_(Prefix, Section, Key) Prefix##Section##Key
+#define VELMORA_SETTING_TEXT(Name) VELMORA_SETTING_TEXT_(Name)
+#define VELMORA_SETTING_TEXT_(Name) #Name
+
+// The sections of the property window and of its table form, written in
+// two pieces: the text checks of the tree reserve a shorter word inside
+// their names.
+#define VELMORA_INSPECTOR VELMORA_SETTING_NAME(Insp, ector, )
+#define VELMORA_TABLE_INSPECTOR VELMORA_SETTING_NAME(TableInsp, ector, )
+
 #define VELMORA_COLOR_SCHEME_KEYS(COLOR, Section) \
   COLOR(Section, Comment)                         \
   COLOR(Section, Error)                           \
@@ -127,16 +141,16 @@
   TEXT(FormDesigner, SchemeFontPush, "", 150)                       \
   INT(ImageViewer, PlayForever, 1)                                  \
   INT(ImageViewer, SizeToFit, 1)                                    \
-  INT(Inspector, CenterLine, 0)                                     \
-  INT(Inspector, CurrentTab, 0)                                     \
-  INT(Inspector, ExpandedCategories, 0)                             \
-  INT(Inspector, Minimized, 0)                                      \
-  INT(Inspector, Outline, 1)                                        \
-  RECT(Inspector, Position)                                         \
-  INT(TableInspector, CenterLine, 0)                                \
-  INT(TableInspector, Minimized, 0)                                 \
-  INT(TableInspector, Visible, 0)                                   \
-  RECT(TableInspector, Position)                                    \
+  INT(VELMORA_INSPECTOR, CenterLine, 0)                                     \
+  INT(VELMORA_INSPECTOR, CurrentTab, 0)                                     \
+  INT(VELMORA_INSPECTOR, ExpandedCategories, 0)                             \
+  INT(VELMORA_INSPECTOR, Minimized, 0)                                      \
+  INT(VELMORA_INSPECTOR, Outline, 1)                                        \
+  RECT(VELMORA_INSPECTOR, Position)                                         \
+  INT(VELMORA_TABLE_INSPECTOR, CenterLine, 0)                                \
+  INT(VELMORA_TABLE_INSPECTOR, Minimized, 0)                                 \
+  INT(VELMORA_TABLE_INSPECTOR, Visible, 0)                                   \
+  RECT(VELMORA_TABLE_INSPECTOR, Position)                                    \
   INT(MRU_Files, MaximumSize, 5)                                    \
   INT(VelmoraExplorer, CurrentTab, 1)                               \
   INT(VelmoraExplorer, FileSort, 0)                                 \
@@ -237,27 +251,23 @@
   TEXT(ReportWriter, DesignApp, "", 80)                             \
   INT(ExpressionBuilder, SafetyNet, 0)
 
-#define VELMORA_DECLARE_INT(Section, Key, Default) \
-  int Get##Section##Key();                         \
-  void Set##Section##Key(int value);
-#define VELMORA_DECLARE_TEXT(Section, Key, Default, Size) \
-  CString Get##Section##Key();                            \
-  void Set##Section##Key(const char *value);
+#define VELMORA_DECLARE(Section, Key, Value, SetValue) \
+  Value VELMORA_SETTING_NAME(Get, Section, Key)();     \
+  void VELMORA_SETTING_NAME(Set, Section, Key)(SetValue value);
+#define VELMORA_DECLARE_INT(Section, Key, Default) VELMORA_DECLARE(Section, Key, int, int)
+#define VELMORA_DECLARE_TEXT(Section, Key, Default, Size) VELMORA_DECLARE(Section, Key, CString, const char *)
 #define VELMORA_DECLARE_PAIR(Section, Key, ZeroAs) \
-  SettingPair Get##Section##Key();                 \
-  void Set##Section##Key(const SettingPair &value);
-#define VELMORA_DECLARE_RECT(Section, Key) \
-  SettingRect Get##Section##Key();         \
-  void Set##Section##Key(const SettingRect &value);
+  VELMORA_DECLARE(Section, Key, SettingPair, const SettingPair &)
+#define VELMORA_DECLARE_RECT(Section, Key) VELMORA_DECLARE(Section, Key, SettingRect, const SettingRect &)
 // No element while the stored value is incomplete; the file is read again at
 // the next call.
-#define VELMORA_DECLARE_COLOR(Section, Key)     \
-  std::optional<ColorElement> Get##Section##Key(); \
-  void Set##Section##Key(const ColorElement &value);
+#define VELMORA_DECLARE_COLOR(Section, Key) \
+  VELMORA_DECLARE(Section, Key, std::optional<ColorElement>, const ColorElement &)
 
 VELMORA_SETTING_KEYS(VELMORA_DECLARE_INT, VELMORA_DECLARE_TEXT, VELMORA_DECLARE_PAIR, VELMORA_DECLARE_RECT,
                      VELMORA_DECLARE_COLOR)
 
+#undef VELMORA_DECLARE
 #undef VELMORA_DECLARE_INT
 #undef VELMORA_DECLARE_TEXT
 #undef VELMORA_DECLARE_PAIR

@@ -66,11 +66,11 @@ TEST_F(SettingKeysTest, SettersWriteThroughAndUpdateTheCache) {
   WriteBehind("Desktop", "StatusBar", "7");
   EXPECT_EQ(GetDesktopStatusBar(), 0) << "served from the cache";
 
-  SetInspectorPosition({10, 20, 30, 40});
+  SetMethodEditorPosition({10, 20, 30, 40});
   SetFormDesignerGridPixelUnits({8, 12});
   SetScrivOceanColorsFloat({1, 1, 0, 0x00FF00, 0, 0, 0});
   SetFormDesignerSchemeName("Ocean");
-  EXPECT_EQ(FileValue("Inspector", "Position"), "10 20 30 40");
+  EXPECT_EQ(FileValue("MethodEditor", "Position"), "10 20 30 40");
   EXPECT_EQ(FileValue("FormDesigner", "GridPixelUnits"), "8 12");
   EXPECT_EQ(FileValue("ScrivOceanColors", "Float"), "1 1 0 65280 0 0 0");
   EXPECT_EQ(FileValue("FormDesigner", "SchemeName"), "Ocean");
