@@ -1,15 +1,15 @@
 // The start-up reads of "CommandSettings", "Environment" and "Desktop", and
-// the search path, home directory and editor command they fill.
+// the search path and editor command they fill.
 #include "foundation/command_settings.h"
 
 #include <cstring>
-#include <string>
 
 #include "controls/recent_directories.h"
 #include "foundation/current_directory.h"
 #include "foundation/file_name.h"
 #include "foundation/file_name_resolution.h"
 #include "foundation/full_path.h"
+#include "foundation/home_directory.h"
 #include "foundation/locale.h"
 #include "foundation/res_string.h"
 #include "foundation/runtime_mode.h"
@@ -17,7 +17,6 @@
 #include "foundation/scratch_files.h"
 #include "foundation/setting_keys.h"
 #include "platform/mfc/exception.h"
-#include "platform/win32/kernel/module.h"
 #include "script/compiler/error_presenter.h"
 #include "script/vm/output_devices.h"
 
@@ -25,17 +24,11 @@ namespace {
 
 constexpr int kTextFileType = 38;   // ".txt", the log file's default extension
 constexpr int kEditorReadSize = 80; // at most 79 characters of "EDITOR" are read
-constexpr int kHomeReadSize = 259;  // at most 258 characters of "_VELMOHOME"
 constexpr UINT kIdProgramCaption = 20070;
 
 CFileName &SearchPath() {
   static CFileName path;
   return path;
-}
-
-CFileName &HomeDirectory() {
-  static CFileName home = "\\KORALWIN\\";
-  return home;
 }
 
 // The directory when it exists, with a backslash at its end; false when it
@@ -111,28 +104,11 @@ void OpenLogFile() {
   OpenScriptOutput(file, GetDesktopLogFileOverwrite() == 0);
 }
 
-void ReadHomeDirectory() {
-  char name[kHomeReadSize];
-  GetProfileText("CommandSettings", "_VELMOHOME", "", name, sizeof name);
-  CFileName directory;
-  if (ExistingDirectory(name, directory)) {
-    HomeDirectory() = directory;
-    return;
-  }
-  // The program lives in a folder (BIN) of the installation: its parent.
-  std::string program = ProgramDirectory();
-  if (program.empty()) return;
-  if (program.size() > 3) program.erase(program.rfind('\\', program.size() - 2) + 1);
-  HomeDirectory() = program.c_str();
-}
-
 }  // namespace
 
 void SetFileSearchPath(const char *path) { SearchPath() = path; }
 
 const char *GetFileSearchPath() { return SearchPath(); }
-
-const char *GetHomeDirectory() { return HomeDirectory(); }
 
 void SetEditorCommand(const char *text) {
   char *command = GetRuntimeSettings().editorCommand;
@@ -150,5 +126,5 @@ void LoadCommandSettings() {
   RunStartupStep(ReadSearchPath);
   ReadEditorCommand();
   RunStartupStep(OpenLogFile);
-  ReadHomeDirectory();
+  ReadHomeDirectorySetting();
 }

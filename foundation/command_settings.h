@@ -11,10 +11,6 @@
 void SetFileSearchPath(const char *path);
 const char *GetFileSearchPath();
 
-// The system's home directory, ending with a backslash: "\KORALWIN\" until
-// the start-up reads it.
-const char *GetHomeDirectory();
-
 // Keeps the first 30 characters of the text as the editor command of the
 // run-time settings (SET EDITOR). The IDE options call it when they write
 // "CommandSettings"/"EDITOR".
@@ -36,9 +32,7 @@ bool ReadCommandShellSetting(char *buffer);
 //  5. the log file: "Desktop"/"LogFile" sets the alternate-output flag, and a
 //     "Desktop"/"LogFileName" (".txt" when it has no extension) is opened as
 //     the script output, appended to unless "Desktop"/"LogFileOverwrite";
-//  6. the home directory: "CommandSettings"/"_VELMOHOME" when it exists, else
-//     the parent of the program's directory (C:\APP\BIN\X.EXE gives C:\APP\;
-//     a program in a volume's root gives that root).
+//  6. the home directory (ReadHomeDirectorySetting, home_directory.h).
 // Steps 2, 3 and 5 run in the start-up-steps run-time mode; a class-library
 // exception that ends one is reported and the next step follows.
 void LoadCommandSettings();

@@ -11,6 +11,7 @@
 #include "data/engine/database_layer.h"
 #include "foundation/current_directory.h"
 #include "foundation/foundation_test_support.h"
+#include "foundation/home_directory.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/scratch_files.h"
 #include "foundation/settings_store.h"
