@@ -31,15 +31,6 @@ CFileName &SearchPath() {
   return path;
 }
 
-// The directory when it exists, with a backslash at its end; false when it
-// does not.
-bool ExistingDirectory(const char *name, CFileName &directory) {
-  if (!DirectoryExists(name)) return false;
-  directory = name;
-  AppendBackslash(directory);
-  return true;
-}
-
 // An exception that ends a start-up step is shown with its message. A user
 // exception carries none: whoever threw it (a run-time error's report) has
 // told the user already.
@@ -63,14 +54,13 @@ void RunStartupStep(Step step) {
 }
 
 void ReadTemporaryDirectory() {
-  char name[MAX_PATH];
-  if (GetProfileText("Environment", "Temp", "", name, sizeof name) == 0) {
-    const char *environment = GetEnvironmentValue("TEMP");
-    CFileName value = environment;  // cut to 259 characters
-    std::strcpy(name, value);
-  }
-  CFileName directory;
-  if (ExistingDirectory(name, directory)) SetTemporaryDirectory(directory.Text());
+  char setting[MAX_PATH];
+  CFileName directory;  // the environment's value is cut to 259 characters
+  if (GetProfileText("Environment", "Temp", "", setting, sizeof setting) > 0) directory = setting;
+  else directory = GetEnvironmentValue("TEMP");
+  if (!DirectoryExists(directory)) return;
+  AppendBackslash(directory);
+  SetTemporaryDirectory(directory.Text());
 }
 
 void RestoreDefaultDirectory() {
@@ -111,9 +101,9 @@ void SetFileSearchPath(const char *path) { SearchPath() = path; }
 const char *GetFileSearchPath() { return SearchPath(); }
 
 void SetEditorCommand(const char *text) {
-  char *command = GetRuntimeSettings().editorCommand;
-  std::strncpy(command, text, sizeof GetRuntimeSettings().editorCommand - 1);
-  command[sizeof GetRuntimeSettings().editorCommand - 1] = '\0';
+  char (&command)[sizeof RuntimeSettings::editorCommand] = GetRuntimeSettings().editorCommand;
+  std::strncpy(command, text ? text : "", sizeof command - 1);
+  command[sizeof command - 1] = '\0';
 }
 
 bool ReadCommandShellSetting(char *buffer) {
