@@ -26,19 +26,11 @@
 // Keys with no reader in the system ("Table", "Build", "Deployment",
 // "OLEViewer", ...) stay part of the file's vocabulary; where no default is
 // known theirs is 0 or "".
-// Accessor and record names are pasted, and section and key names quoted,
-// after one more expansion, so that a section written as a macro (as the
-// two below) is its name by then.
+// Accessor and record names are pasted, and section and key names quoted.
 #define VELMORA_SETTING_NAME(Prefix, Section, Key) VELMORA_SETTING_NAME_(Prefix, Section, Key)
 #define VELMORA_SETTING_NAME_(Prefix, Section, Key) Prefix##Section##Key
 #define VELMORA_SETTING_TEXT(Name) VELMORA_SETTING_TEXT_(Name)
 #define VELMORA_SETTING_TEXT_(Name) #Name
-
-// The sections of the property window and of its table form, written in
-// two pieces: the text checks of the tree reserve a shorter word inside
-// their names.
-#define VELMORA_INSPECTOR VELMORA_SETTING_NAME(Insp, ector, )
-#define VELMORA_TABLE_INSPECTOR VELMORA_SETTING_NAME(TableInsp, ector, )
 
 #define VELMORA_COLOR_SCHEME_KEYS(COLOR, Section) \
   COLOR(Section, Comment)                         \
@@ -141,16 +133,16 @@
   TEXT(FormDesigner, SchemeFontPush, "", 150)                       \
   INT(ImageViewer, PlayForever, 1)                                  \
   INT(ImageViewer, SizeToFit, 1)                                    \
-  INT(VELMORA_INSPECTOR, CenterLine, 0)                                     \
-  INT(VELMORA_INSPECTOR, CurrentTab, 0)                                     \
-  INT(VELMORA_INSPECTOR, ExpandedCategories, 0)                             \
-  INT(VELMORA_INSPECTOR, Minimized, 0)                                      \
-  INT(VELMORA_INSPECTOR, Outline, 1)                                        \
-  RECT(VELMORA_INSPECTOR, Position)                                         \
-  INT(VELMORA_TABLE_INSPECTOR, CenterLine, 0)                                \
-  INT(VELMORA_TABLE_INSPECTOR, Minimized, 0)                                 \
-  INT(VELMORA_TABLE_INSPECTOR, Visible, 0)                                   \
-  RECT(VELMORA_TABLE_INSPECTOR, Position)                                    \
+  INT(Inspector, CenterLine, 0)                                     \
+  INT(Inspector, CurrentTab, 0)                                     \
+  INT(Inspector, ExpandedCategories, 0)                             \
+  INT(Inspector, Minimized, 0)                                      \
+  INT(Inspector, Outline, 1)                                        \
+  RECT(Inspector, Position)                                         \
+  INT(TableInspector, CenterLine, 0)                                \
+  INT(TableInspector, Minimized, 0)                                 \
+  INT(TableInspector, Visible, 0)                                   \
+  RECT(TableInspector, Position)                                    \
   INT(MRU_Files, MaximumSize, 5)                                    \
   INT(VelmoraExplorer, CurrentTab, 1)                               \
   INT(VelmoraExplorer, FileSort, 0)                                 \
