@@ -1,7 +1,7 @@
 // The one register set of the interpreter.
 #include "script/vm/registers.h"
 
-#include <functional>
+#include "script/vm/call_frames.h"
 
 InterpreterRegisters &Registers() {
   static InterpreterRegisters registers;
@@ -9,6 +9,6 @@ InterpreterRegisters &Registers() {
 }
 
 bool IsCallActive() {
-  const InterpreterRegisters &r = Registers();
-  return r.framePointer && r.bottomFrame && std::less<const CVar *>()(r.framePointer, r.bottomFrame);
+  const CallFrame *frame = Registers().fp;
+  return frame && frame->depth > kBottomFrameDepth;
 }

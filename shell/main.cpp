@@ -1,0 +1,128 @@
+// velmo: the program. This is the least of its start-up, enough to run
+// script text from the command line: the resource library, the system
+// locale and the run time are started, and the start-up argument is run. An
+// argument in double quotes, or one word with a dot and no blank, names a
+// script file, which is compiled and run; any other argument is run as a
+// command string. "?" output goes to standard output; messages go to
+// standard error. The windows, the settings file and the switches come with
+// the full start-up of the application shell.
+//
+//   velmo 'x = 0; while (x < 5) x += 1; ? x'
+//   velmo samples/tour.js
+#include "foundation/resource_library.h"
+#include "foundation/res_string.h"
+#include "foundation/runtime_host.h"
+#include "foundation/system_locale.h"
+#include "platform/mfc/exception.h"
+#include "platform/mfc/file.h"
+#include "platform/mfc/file_exception.h"
+#include "reports/output_devices.h"
+#include "script/compiler/compiler_messages.h"
+#include "script/compiler/error_mappings.h"
+#include "script/compiler/error_presenter.h"
+#include "script/compiler/name_table.h"
+#include "script/compiler/runtime_error.h"
+#include "script/compiler/save_stack.h"
+#include "script/compiler/string_heap.h"
+#include "script/compiler/variable_area.h"
+#include "script/vm/command_strings.h"
+#include "script/vm/interpreter_exceptions.h"
+#include "script/vm/interpreter_host.h"
+#include "script/vm/interpreter_startup.h"
+#include "script/vm/loaded_code_table.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// The shell's answers: without a main frame the end of the application
+// unwinds to main, which ends the process.
+class CShellHost : public CInterpreterHost {
+ public:
+  [[noreturn]] void ShutdownApplication() override { throw CEndApplicationException(0); }
+};
+
+CShellHost shellHost;
+
+void StartRunTime() {
+  LoadResourceLibraryAtStartup("");
+  OpenSystemLocale();
+  InitStringHeaps();
+  InitNameTable();
+  InitVariableArea();
+  InitSaveStack();
+  InitLoadedCodeTable(0);
+  InitBuiltinVariables();
+  LoadCompilerMessages([](int id) { return std::string(LoadResString(static_cast<UINT>(id))); });
+  LoadErrorDecoration();
+  InitInterpreter(&shellHost);
+  SetRuntimeReady(true);
+}
+
+void EndRunTime() {
+  FreeInterpreter();
+  FreeLoadedCodeTable();
+  FreeSaveStack();
+  FreeVariableArea();
+  FreeNameTable();
+  FreeStringHeaps();
+}
+
+// The start-up argument: the command line after the program's name.
+std::string StartupArgument(int argc, char **argv) {
+  std::string argument;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) argument += ' ';
+    argument += argv[i];
+  }
+  return argument;
+}
+
+// A file to open: an argument in double quotes, or one word with a dot.
+bool NamesFile(std::string &argument) {
+  if (argument.size() >= 2 && argument.front() == '"' && argument.back() == '"') {
+    argument = argument.substr(1, argument.size() - 2);
+    return true;
+  }
+  return argument.find(' ') == std::string::npos && argument.find('.') != std::string::npos;
+}
+
+std::string ReadFile(const std::string &name) {
+  CFile file(name.c_str(), CFile::modeRead | CFile::shareDenyWrite);
+  std::string text(file.GetLength(), '\0');
+  text.resize(file.Read(text.data(), static_cast<UINT>(text.size())));
+  return text;
+}
+
+int Run(const std::string &argument, bool isFile) {
+  if (argument.empty()) return 0;
+  if (!isFile) return RunCommandString(argument.c_str()) ? 0 : 1;
+  std::string source;
+  try {
+    source = ReadFile(argument);
+  } catch (const CFileException &e) {
+    ShowErrorMessage(FileErrorToRuntimeError(e.m_cause, 0), argument.c_str(), nullptr);
+    return 1;
+  }
+  return RunProgramSource(source, argument) ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  std::string argument = StartupArgument(argc, argv);
+  const bool isFile = NamesFile(argument);
+  StartRunTime();
+  int status = 1;
+  try {
+    status = Run(argument, isFile);
+  } catch (const CEndApplicationException &) {
+    status = 0;  // the script quit
+  } catch (const CUnCaughtException &e) {
+    OrvikMessageBox(nullptr, static_cast<const char *>(e.m_strMessage), "", MB_OK | MB_ICONEXCLAMATION, "", 0);
+  }
+  EndConsoleOutput();
+  EndRunTime();
+  return status;
+}
