@@ -1,7 +1,7 @@
 // The console as the output device of a run without a window. A terminal
-// starts on a fresh line, so the first line end the run asks for (the one
-// "?" writes before its values) is not written; every later one is, and the
-// last line is ended when the run ends.
+// starts on a fresh line, so a line end asked for before anything was
+// written (the one "?" writes before its values) is not written; every
+// later one is, and the last line is ended when the run ends.
 #include "reports/output_devices.h"
 
 #include "platform/win32/kernel/ansi_text.h"
@@ -12,7 +12,7 @@
 namespace {
 struct Console {
   ConsoleSink sink;
-  bool started = false;  // a line end was asked for
+  bool started = false;   // text or a line end came
   bool lineOpen = false;  // text was written since the last line end
 };
 
@@ -36,6 +36,7 @@ void OutputText(const std::string &text, int flags) {
   Console &console = TheConsole();
   if (!text.empty()) {
     Write(AnsiToUtf8(text));
+    console.started = true;
     console.lineOpen = true;
   }
   if (flags & kOutputEndsLine) OutputLineBreaks(1);

@@ -14,6 +14,7 @@
 #include "script/vm/loaded_code_table.h"
 #include "script/vm/name_lookup.h"
 #include "script/vm/program.h"
+#include "script/vm/try_blocks.h"
 #include "script/vm/value_stack.h"
 
 #include <cstring>
@@ -70,10 +71,7 @@ void BindThis(CallFrame &frame, const CVar &thisObject) {
 bool AllocFrameTable() {
   FreeFrameTable();
   frames = new (std::nothrow) CallFrame[kMaxCallFrames + 1];
-  if (!frames) return false;
-  frames[0].base = Registers().stackBase;
-  frames[0].returnTop = Registers().stackBase;
-  return true;
+  return frames != nullptr;
 }
 
 void FreeFrameTable() {
@@ -139,6 +137,7 @@ void PopCallFrame(CallFrame *stopFrame) {
   if (&frame == frames) return;  // the outermost frame is never popped
   if (r.callDepth > 0) --r.callDepth;
 
+  DropTryRecordsOf(&frame);
   if (frame.ownScope) {
     CVar *thisCell = GetNameEntry(ThisNameId()).variable;
     if (HoldsPlainObject(thisCell)) thisCell->w12.obj.dispatch->SetPrivileged(frame.privilege);

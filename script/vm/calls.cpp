@@ -57,6 +57,16 @@ class CCalleeValue {
 void CallNative(ProcRecord &definition, int argc, ISupports *thisObject, CVar &marker) {
   InterpreterRegisters &r = Registers();
   CVar *arguments = r.sp - argc;
+  // A native function reads values: names and members passed by reference
+  // are read here.
+  for (CVar *argument = arguments; argument < r.sp; ++argument) {
+    if (argument->tag != TAG_NAMEREF && !(argument->tag == TAG_OBJECT && argument->w12.obj.member)) continue;
+    CVar value;
+    CVar::Init(value);
+    StorableArgument(*argument, value);
+    CVar::Release(*argument);
+    *argument = value;
+  }
   r.pendingArgCount = argc;
   r.argCursor = arguments;
   CVar::Init(marker);

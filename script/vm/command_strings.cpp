@@ -201,9 +201,9 @@ uint32_t NewCodeBlock(uint32_t flags, const uint8_t *code, uint32_t codeBytes, c
   Write32(block + 4, total);
   Write32(block + 8, poolBytes);
   Write32(block + 12, codeBytes);
-  std::memcpy(block + kCodeBlockHeader, code, codeBytes);
-  std::memcpy(block + kCodeBlockHeader + codeBytes, pool, poolBytes);
-  std::memcpy(block + kCodeBlockHeader + total, source, sourceLength);
+  if (codeBytes) std::memcpy(block + kCodeBlockHeader, code, codeBytes);
+  if (poolBytes) std::memcpy(block + kCodeBlockHeader + codeBytes, pool, poolBytes);
+  if (sourceLength) std::memcpy(block + kCodeBlockHeader + total, source, sourceLength);
   block[kCodeBlockHeader + total + sourceLength] = 0;
   return registry->HandleOf(block);
 }
@@ -466,40 +466,45 @@ void ExecuteCodeBlock(uint32_t handle, int argc, ISupports *thisObject) {
   frame->nativeEntry = true;
   EnterInMemoryBlock(block);
 
-  CActivationRegisters saved;
-  RuntimeModeScope mode;
-  if (expression) {
-    mode.flags()[0] |= kModeNestedEvaluation;
-    mode.flags()[1] |= kModeQuiet;
-  }
-  BeginNativeActivation();
-  try {
-    RunDispatchLoop(nullptr, nullptr, nullptr);
-  } catch (...) {
-    PopIfCurrent(frame);
-    throw;
-  }
-  const bool failed = GetErrorWord() != 0;
-  if (expression && r.fp == frame) {
-    CVar value;
-    CVar::Init(value);
-    if (!failed && r.sp > frame->base) {
-      value = Top();
-      --r.sp;
-      if (CVar::IsStringTag(value.tag) && (value.marks & 1)) CVar::MakeUnique(value);
+  bool failed = false;
+  {
+    CActivationRegisters saved;
+    RuntimeModeScope mode;
+    if (expression) {
+      mode.flags()[0] |= kModeNestedEvaluation;
+      mode.flags()[1] |= kModeQuiet;
     }
-    PopCallFrame(nullptr);
-    // The result takes the call marker's place.
-    if (FrameValueCount() > 0 && Top().tag == TAG_CALL_MARKER)
-      Top() = value;
-    else
-      CVar::Release(value);
-  } else if (r.fp == frame) {
-    // A statement block that ended without its own return.
-    PopCallFrame(nullptr);
-    if (FrameValueCount() > 0 && Top().tag == TAG_CALL_MARKER) Top().tag = TAG_RAW;
+    BeginNativeActivation();
+    try {
+      RunDispatchLoop(nullptr, nullptr, nullptr);
+    } catch (...) {
+      PopIfCurrent(frame);
+      throw;
+    }
+    failed = GetErrorWord() != 0;
+    if (expression && r.fp == frame) {
+      CVar value;
+      CVar::Init(value);
+      if (!failed && r.sp > frame->base) {
+        value = Top();
+        --r.sp;
+        if (CVar::IsStringTag(value.tag) && (value.marks & 1)) CVar::MakeUnique(value);
+      }
+      PopCallFrame(nullptr);
+      // The result takes the call marker's place.
+      if (FrameValueCount() > 0 && Top().tag == TAG_CALL_MARKER)
+        Top() = value;
+      else
+        CVar::Release(value);
+    } else if (r.fp == frame) {
+      // A statement block that ended without its own return.
+      PopCallFrame(nullptr);
+      if (FrameValueCount() > 0 && Top().tag == TAG_CALL_MARKER) Top().tag = TAG_RAW;
+    }
+    r.stop = 0;
   }
-  r.stop = 0;
+  // An expression block's error is raised in its caller's mode, now that
+  // the block has ended.
   if (expression && failed) RaiseLastError();
 }
 

@@ -33,8 +33,12 @@ void Unlink(ProcRecord &record) {
 }
 
 void EvictProgramBlock(int entry) {
-  auto *block = static_cast<BlockRecord *>(LoadedCodeEntryAt(entry).backReference);
+  LoadedCodeEntry &e = LoadedCodeEntryAt(entry);
+  auto *block = static_cast<BlockRecord *>(e.backReference);
   if (!block || block->entry != entry) RaiseError(151);
+  // A caller's block goes while its callee runs: string constants the caller
+  // pushed still point into the block's pool.
+  OwnTextsIn(e.buffer, e.buffer + e.size);
   block->loaded = 0;
   block->code = nullptr;
   block->entry = -1;

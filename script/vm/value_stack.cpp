@@ -27,6 +27,7 @@ void AllocValueStack() {
   r.sp = cells;
   r.frameBytes = 0;
   r.fp = OutermostFrame();
+  r.fp->base = r.fp->returnTop = cells;
   UpdatePushLimit();
 }
 
@@ -117,6 +118,16 @@ void DropValuesTo(CVar *to) {
 }
 
 void DropToArgMark() { DropValuesTo(Registers().argCursor); }
+
+void OwnTextsIn(const uint8_t *begin, const uint8_t *end) {
+  const InterpreterRegisters &r = Registers();
+  if (!r.stackBase) return;
+  for (CVar *cell = r.stackBase; cell < r.sp; ++cell) {
+    if (!CVar::IsStringTag(cell->tag) || !(cell->marks & 1)) continue;
+    const auto *text = reinterpret_cast<const uint8_t *>(cell->w12.text.text);
+    if (text >= begin && text < end) CVar::MakeUnique(*cell);
+  }
+}
 
 int FrameValueCount() {
   const InterpreterRegisters &r = Registers();

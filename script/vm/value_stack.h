@@ -49,6 +49,11 @@ void DropToArgMark();
 CVar &PopTopString();
 const char *PopTopText();
 
+// Strings on the stack whose text they do not own and that lies in
+// [begin, end) (the constant pool of a code buffer about to be freed) get
+// texts of their own.
+void OwnTextsIn(const uint8_t *begin, const uint8_t *end);
+
 inline CVar &Top() { return Registers().sp[-1]; }
 inline CVar &Below(int n) { return Registers().sp[-1 - n]; }
 // The number of cells the current frame holds.
