@@ -9,27 +9,17 @@
 //
 //   velmo 'x = 0; while (x < 5) x += 1; ? x'
 //   velmo samples/tour.js
-#include "foundation/resource_library.h"
-#include "foundation/res_string.h"
-#include "foundation/runtime_host.h"
-#include "foundation/system_locale.h"
 #include "platform/mfc/exception.h"
 #include "platform/mfc/file.h"
 #include "platform/mfc/file_exception.h"
 #include "reports/output_devices.h"
-#include "script/compiler/compiler_messages.h"
 #include "script/compiler/error_mappings.h"
 #include "script/compiler/error_presenter.h"
-#include "script/compiler/name_table.h"
 #include "script/compiler/runtime_error.h"
-#include "script/compiler/save_stack.h"
-#include "script/compiler/string_heap.h"
-#include "script/compiler/variable_area.h"
 #include "script/vm/command_strings.h"
 #include "script/vm/interpreter_exceptions.h"
 #include "script/vm/interpreter_host.h"
-#include "script/vm/interpreter_startup.h"
-#include "script/vm/loaded_code_table.h"
+#include "shell/startup.h"
 
 #include <cstdio>
 #include <string>
@@ -44,30 +34,6 @@ class CShellHost : public CInterpreterHost {
 };
 
 CShellHost shellHost;
-
-void StartRunTime() {
-  LoadResourceLibraryAtStartup("");
-  OpenSystemLocale();
-  InitStringHeaps();
-  InitNameTable();
-  InitVariableArea();
-  InitSaveStack();
-  InitLoadedCodeTable(0);
-  InitBuiltinVariables();
-  LoadCompilerMessages([](int id) { return std::string(LoadResString(static_cast<UINT>(id))); });
-  LoadErrorDecoration();
-  InitInterpreter(&shellHost);
-  SetRuntimeReady(true);
-}
-
-void EndRunTime() {
-  FreeInterpreter();
-  FreeLoadedCodeTable();
-  FreeSaveStack();
-  FreeVariableArea();
-  FreeNameTable();
-  FreeStringHeaps();
-}
 
 // The start-up argument: the command line after the program's name.
 std::string StartupArgument(int argc, char **argv) {
@@ -113,7 +79,7 @@ int Run(const std::string &argument, bool isFile) {
 int main(int argc, char **argv) {
   std::string argument = StartupArgument(argc, argv);
   const bool isFile = NamesFile(argument);
-  StartRunTime();
+  StartRunTime(&shellHost);
   int status = 1;
   try {
     status = Run(argument, isFile);

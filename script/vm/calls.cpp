@@ -206,6 +206,7 @@ void CallOp() {
   if (codeBlock) {
     // The block keeps a reference of its own for the call.
     CVar block;
+    CVar::Init(block);
     CVar::SetCodeBlock(block, codeBlock, nullptr);
     try {
       ExecuteCodeBlock(codeBlock, argc, bound);

@@ -35,6 +35,9 @@
 #include "script/vm/try_blocks.h"
 #include "script/vm/value_stack.h"
 #include "script/vm/vm_errors.h"
+#include "script/vm/work_area_names.h"
+
+#include <cstring>
 
 namespace {
 
@@ -71,18 +74,47 @@ inline void StatementJump(uint16_t offset) { R.ip = R.statementPointer = CodeAt(
 inline void LoopPoll() { CheckForBreak(0); }
 
 // A constant of the block's pool as a fresh cell (no reference: constants own
-// nothing).
+// nothing). Integers and logicals, the common constants, are read here.
 void LoadConstant(uint16_t offset, CVar &cell) {
   const uint8_t *stored = R.poolEnd - offset;
+  const uint8_t tag = stored[kStoredCellSize - 4];
+  if (tag == TAG_INT || tag == TAG_LOGICAL) {
+    cell.tag = tag;
+    std::memcpy(&cell.w0.n, stored, sizeof cell.w0.n);
+    cell.reserved = stored[kStoredCellSize - 3];
+    cell.marks = 0;
+    cell.readOnly = 0;
+    return;
+  }
   const char *text = reinterpret_cast<const char *>(stored) - StoredTextLength(stored) - 1;
   LoadCell(stored, text, cell);
 }
 
+// The variable a reference cell designates, when the value `value` may be
+// copied into it directly: neither holds a reference, and the variable is
+// neither read-only nor watched.
+CVar *PlainTarget(const CVar &reference, const CVar &value) {
+  if (reference.tag != TAG_REFERENCE || CVar::HoldsReference(value)) return nullptr;
+  CVar *target = reference.w0.cell;
+  if (target->readOnly || (target->marks & kMarkWatched) || CVar::HoldsReference(*target)) return nullptr;
+  return target;
+}
+
 // A conditional jump of the loop tests and `if`: pops a logical.
 void TestJump(bool jumpWhen, int block) {
-  const bool value = PopLogical() != 0;
+  CVar &top = Top();
+  bool value;
+  if (top.tag == TAG_LOGICAL) {
+    value = top.w0.n != 0;
+    --R.sp;
+  } else {
+    value = PopLogical() != 0;
+  }
   if (value == jumpWhen) {
-    JumpToBlock(W(1), block);
+    if (block < 0)
+      R.ip = R.statementPointer = CodeAt(W(1));
+    else
+      JumpToBlock(W(1), block);
   } else {
     R.ip += 4;
     R.statementPointer = R.ip;
@@ -210,10 +242,39 @@ void Step() {
     case OP_PUSH_WITH_OBJECT: PushCopy(WithCell()); break;
 
     // ---- Variables, names and members ----
-    case OP_PUSH_VAR_COPY: PushNameValue(SignedW(1)); break;
+    case OP_PUSH_VAR_COPY: {
+      // Without a table layer no name is a field: a plain variable is read
+      // here.
+      CVar *variable = InstalledWorkAreaNames() ? nullptr : GetNameEntry(SignedW(1)).variable;
+      if (variable && variable->tag != TAG_OBJECT)
+        CopyValue(*PushValueSlot(), *variable);
+      else
+        PushNameValue(SignedW(1));
+      break;
+    }
     case OP_PUSH_VAR_VALUE: PushVariableValue(SignedW(1)); break;
-    case OP_PUSH_VAR_REF: PushVariableRef(SignedW(1)); break;
-    case OP_PUSH_VAR_REF_DEFINED: PushDefinedVariableRef(SignedW(1)); break;
+    case OP_PUSH_VAR_REF: {
+      CVar *variable = GetNameEntry(SignedW(1)).variable;
+      if (variable && !(variable->tag == TAG_OBJECT && variable->w12.obj.member)) {
+        CVar *cell = PushValueSlot();
+        cell->tag = TAG_REFERENCE;
+        cell->w0.cell = variable;
+      } else {
+        PushVariableRef(SignedW(1));
+      }
+      break;
+    }
+    case OP_PUSH_VAR_REF_DEFINED: {
+      CVar *variable = GetNameEntry(SignedW(1)).variable;
+      if (variable && variable->tag != TAG_OBJECT) {
+        CVar *cell = PushValueSlot();
+        cell->tag = TAG_REFERENCE;
+        cell->w0.cell = variable;
+      } else {
+        PushDefinedVariableRef(SignedW(1));
+      }
+      break;
+    }
     case OP_TEST_UNDEFINED: TestUndefined(SignedW(1)); break;
     case OP_PUSH_FUNC_REF: SetFunctionName(*PushValueSlot(), SignedW(1)); break;
     case OP_PUSH_NAME_REF: PushNameRef(SignedW(1)); break;
@@ -305,13 +366,43 @@ void Step() {
       }
       break;
     }
-    case OP_MUL:
-    case OP_MOD: ArithmeticTop(op); break;
+    case OP_MUL: {
+      CVar &left = Below(1), &right = Top();
+      int32_t product;
+      if (left.tag == TAG_INT && right.tag == TAG_INT && !__builtin_mul_overflow(left.w0.n, right.w0.n, &product)) {
+        left.w0.n = product;
+        --R.sp;
+      } else {
+        ArithmeticTop(OP_MUL);
+      }
+      break;
+    }
+    case OP_MOD: {
+      CVar &left = Below(1), &right = Top();
+      if (left.tag == TAG_INT && right.tag == TAG_INT && right.w0.n > 0) {
+        left.w0.n %= right.w0.n;  // the remainder has the dividend's sign
+        --R.sp;
+      } else {
+        ArithmeticTop(OP_MOD);
+      }
+      break;
+    }
     case OP_DIV: DivideTop(); break;
     case OP_POWER: PowerTop(); break;
+    case OP_BIT_AND: {
+      CVar &left = Below(1), &right = Top();
+      const int32_t result = left.w0.n & right.w0.n;
+      if (left.tag == TAG_INT && right.tag == TAG_INT && result >= -kIntegerResultLimit &&
+          result <= kIntegerResultLimit) {
+        left.w0.n = result;
+        --R.sp;
+      } else {
+        BitwiseTop(op);
+      }
+      break;
+    }
     case OP_BIT_OR:
     case OP_BIT_XOR:
-    case OP_BIT_AND:
     case OP_SHL:
     case OP_SHR:
     case OP_USHR: BitwiseTop(op); break;
@@ -340,7 +431,16 @@ void Step() {
     }
     case OP_EQ_EXACT: CompareOp(op); break;
     case OP_ASSIGN:
-      AssignOp(W(1));
+      if (CVar *target = !W(1) ? PlainTarget(Below(1), Top()) : nullptr) {
+        // A statement's assignment of a plain value to a plain variable.
+        const uint8_t marks = target->marks;
+        *target = Top();
+        target->marks = (marks & ~kMarkTextNotOwned) | (Top().marks & kMarkTextNotOwned);
+        target->readOnly = 0;
+        R.sp -= 2;
+      } else {
+        AssignOp(W(1));
+      }
       if (W(2)) EndStatement(3);
       break;
     case OP_ADD_ASSIGN:
@@ -357,8 +457,21 @@ void Step() {
       CompoundAssign(op, W(1));
       if (W(2)) EndStatement(3);
       break;
-    case OP_PRE_INCDEC: IncrementOp(SignedW(1), false); break;
-    case OP_POST_INCDEC: IncrementOp(SignedW(1), true); break;
+    case OP_PRE_INCDEC:
+    case OP_POST_INCDEC: {
+      CVar &reference = Top();
+      CVar *target = reference.tag == TAG_REFERENCE ? reference.w0.cell : nullptr;
+      int32_t updated;
+      if (target && target->tag == TAG_INT && !target->readOnly && !(target->marks & kMarkWatched) &&
+          !__builtin_add_overflow(target->w0.n, static_cast<int32_t>(SignedW(1)), &updated)) {
+        reference.tag = TAG_INT;
+        reference.w0.n = op == OP_POST_INCDEC ? target->w0.n : updated;
+        target->w0.n = updated;
+      } else {
+        IncrementOp(SignedW(1), op == OP_POST_INCDEC);
+      }
+      break;
+    }
 
     // ---- Calls, returns and declarations ----
     case OP_CALL: CallOp(); break;

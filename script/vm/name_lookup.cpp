@@ -21,19 +21,12 @@ namespace {
 
 [[noreturn]] void RaiseUndefined(int16_t name) { RaiseStatementError(167, NameText(name)); }
 
-// Copies `from` into the fresh cell `to` with a reference of its own.
-void CopyValue(CVar &to, const CVar &from) {
-  to = from;
-  CVar::AddRefOwned(to);
-  to.marks &= kMarkTextNotOwned;
-  to.readOnly = 0;
-}
-
 bool IsMemberRef(const CVar &cell) { return cell.tag == TAG_OBJECT && cell.w12.obj.member != 0; }
 
 // The field the name denotes, when a table layer is there to ask.
 bool FindNameField(int16_t name, CVar &out, bool evaluate) {
-  return WorkAreaNames().FindField(name, out, evaluate);
+  IWorkAreaNames *tables = InstalledWorkAreaNames();
+  return tables && tables->FindField(name, out, evaluate);
 }
 
 void SetReference(CVar &cell, CVar *target) {
@@ -149,7 +142,7 @@ void PushNameValue(int16_t name) {
   NameEntry &entry = GetNameEntry(name);
   if (CVar *variable = entry.variable) {
     CopyValue(*slot, *variable);
-    FetchMemberValue(*slot);
+    if (slot->tag == TAG_OBJECT) FetchMemberValue(*slot);
     return;
   }
   if (entry.function) {

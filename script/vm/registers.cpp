@@ -3,10 +3,7 @@
 
 #include "script/vm/call_frames.h"
 
-InterpreterRegisters &Registers() {
-  static InterpreterRegisters registers;
-  return registers;
-}
+InterpreterRegisters theRegisters;
 
 bool IsCallActive() {
   const CallFrame *frame = Registers().fp;

@@ -81,7 +81,9 @@ struct InterpreterRegisters {
   CVar *nativeSp = nullptr;
 };
 
-InterpreterRegisters &Registers();
+// The one register set; every handler reaches it, so the access is inline.
+extern InterpreterRegisters theRegisters;
+inline InterpreterRegisters &Registers() { return theRegisters; }
 // Whether the program is inside a call: the current frame lies deeper than
 // the outermost frame of a run would.
 bool IsCallActive();

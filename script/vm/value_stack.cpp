@@ -57,20 +57,9 @@ void UpdatePushLimit() {
   r.pushLimit = r.stackBase + limit;
 }
 
-CVar *PushValueSlot() {
-  InterpreterRegisters &r = Registers();
-  if (r.sp >= r.pushLimit) {
-    RaiseError(148);
-    throw CEndIntExecException(kEndExecSkipStatement);
-  }
-  CVar *cell = r.sp++;
-  // Every cell below the stack pointer is a value: the new one starts as
-  // logical false until its pusher fills it.
-  cell->tag = TAG_LOGICAL;
-  cell->w0.n = 0;
-  cell->marks = 0;
-  cell->readOnly = 0;
-  return cell;
+void RaiseStackFull() {
+  RaiseError(148);
+  throw CEndIntExecException(kEndExecSkipStatement);
 }
 
 void PushRawInt(int32_t n) {
@@ -79,13 +68,7 @@ void PushRawInt(int32_t n) {
   cell->w0.n = n;
 }
 
-void PushCopy(const CVar &from) {
-  CVar *cell = PushValueSlot();
-  *cell = from;
-  CVar::AddRefOwned(*cell);
-  cell->marks &= kMarkTextNotOwned;
-  cell->readOnly = 0;
-}
+void PushCopy(const CVar &from) { CopyValue(*PushValueSlot(), from); }
 
 CVar *PopValue() {
   InterpreterRegisters &r = Registers();

@@ -20,8 +20,21 @@ uint32_t ValueStackRoom();
 // Recomputes the push limit after the frames changed.
 void UpdatePushLimit();
 
-// A new, uninitialised top cell; error 148 when 20 bytes or less are left.
-CVar *PushValueSlot();
+// Raises error 148: the stack is full.
+[[noreturn]] void RaiseStackFull();
+// A new top cell, logical false until its pusher fills it; error 148 when
+// 20 bytes or less are left.
+inline CVar *PushValueSlot() {
+  InterpreterRegisters &r = Registers();
+  if (r.sp >= r.pushLimit) RaiseStackFull();
+  CVar *cell = r.sp++;
+  // Every cell below the stack pointer is a value.
+  cell->tag = TAG_LOGICAL;
+  cell->w0.n = 0;
+  cell->marks = 0;
+  cell->readOnly = 0;
+  return cell;
+}
 void PushRawInt(int32_t n);
 // Pushes a copy of the cell with a reference of its own (watched mark and
 // read-only byte cleared: the copy is a cell of its own).
@@ -34,6 +47,14 @@ CVar *PopValue();
 inline void DropTop() {
   CVar &top = *--Registers().sp;
   if (CVar::HoldsReference(top)) CVar::Release(top);
+}
+// Copies `from` into the fresh cell `to` with a reference of its own; the
+// copy is a cell of its own (watched mark and read-only byte cleared).
+inline void CopyValue(CVar &to, const CVar &from) {
+  to = from;
+  if (CVar::HoldsReference(to)) CVar::AddRefOwned(to);
+  to.marks &= kMarkTextNotOwned;
+  to.readOnly = 0;
 }
 // Releases the top, leaves it logical false and pops it.
 void ClearAndDropTop();

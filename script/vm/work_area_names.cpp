@@ -11,9 +11,10 @@ class CNoTableOpen final : public IWorkAreaNames {
 };
 
 CNoTableOpen noTableOpen;
-IWorkAreaNames *installed = nullptr;
 }  // namespace
 
-IWorkAreaNames &WorkAreaNames() { return installed ? *installed : noTableOpen; }
+IWorkAreaNames *installedWorkAreaNames = nullptr;
 
-IWorkAreaNames *SetWorkAreaNames(IWorkAreaNames *services) { return std::exchange(installed, services); }
+IWorkAreaNames &WorkAreaNames() { return installedWorkAreaNames ? *installedWorkAreaNames : noTableOpen; }
+
+IWorkAreaNames *SetWorkAreaNames(IWorkAreaNames *services) { return std::exchange(installedWorkAreaNames, services); }

@@ -23,6 +23,10 @@ class IWorkAreaNames {
 
 // The services in force: the table layer's once installed.
 IWorkAreaNames &WorkAreaNames();
+// The table layer's services; null while none are installed (no table is
+// open, and the name lookup skips fields at no cost).
+extern IWorkAreaNames *installedWorkAreaNames;
+inline IWorkAreaNames *InstalledWorkAreaNames() { return installedWorkAreaNames; }
 // Installs services until they are replaced; null restores the default.
 // Returns the services installed before (null for the default).
 IWorkAreaNames *SetWorkAreaNames(IWorkAreaNames *services);
