@@ -14,31 +14,12 @@
 #include "script/vm/interpreter_host.h"
 #include "script/vm/name_lookup.h"
 #include "shell/startup.h"
+#include "tests/support/allocation_counter.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <string>
-
-namespace {
-std::atomic<uint64_t> allocations{0};
-}  // namespace
-
-namespace {
-// Out of line, so that the compiler does not pair the free with a new.
-[[gnu::noinline]] void FreeBlock(void *p) { std::free(p); }
-}  // namespace
-
-void *operator new(size_t size) {
-  ++allocations;
-  if (void *p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void *p) noexcept { FreeBlock(p); }
-void operator delete(void *p, size_t) noexcept { FreeBlock(p); }
 
 namespace {
 
@@ -50,9 +31,9 @@ void RunScript(benchmark::State &state, const std::string &source, const char *r
   SetConsoleSink([](const std::string &) {});
   uint64_t before = 0, after = 0;
   for (auto _ : state) {
-    before = allocations.load();
+    before = allocationCount.load();
     if (!RunProgramSource(source, "BENCH.JS")) state.SkipWithError("the program failed");
-    after = allocations.load();
+    after = allocationCount.load();
   }
   CVar value;
   CVar::Init(value);
