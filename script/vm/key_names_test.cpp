@@ -9,6 +9,7 @@
 #include "foundation/resource_library.h"
 #include "platform/win32/kernel/module.h"
 #include "script/compiler/runtime_error.h"
+#include "script/vm/key_codes.h"
 #include "tests/support/runtime_error_capture.h"
 
 namespace {
@@ -69,6 +70,13 @@ TEST(KeyNames, LabelsGiveKeyValuesWithTheirAlternates) {
     EXPECT_EQ(RaisedError([&] { key = ParseKeyName(c.label, c.allowAlt, true); }), 0) << "quiet: " << c.label;
     EXPECT_EQ(key, c.key) << c.label;
   }
+}
+
+TEST(KeyNames, AltMinusIsAltWithTheMinusKey) {
+  // The key code table gives Alt and the minus key -404; Alt with the key
+  // numbered like the minus character (0x2D, Insert) would give 22.
+  EXPECT_EQ(ParseKeyName("ALT-MINUS", true, false), ParseKeyName("ALT--", true, false));
+  EXPECT_EQ(KeyValueToKeyCode(ParseKeyName("ALT-MINUS", true, false)), -404);
 }
 
 class KeyNameDisplayTest : public testing::Test {
