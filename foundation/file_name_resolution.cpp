@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/engine/database_layer.h"
+#include "foundation/command_settings.h"
 #include "foundation/current_directory.h"
 #include "foundation/file_system.h"
 #include "foundation/file_name_manager.h"
@@ -36,11 +37,6 @@ namespace {
 
 constexpr size_t kMaxSearchEntry = 245;
 
-CFileName &SearchPath() {
-  static CFileName path;
-  return path;
-}
-
 bool IsSlash(char c) { return c == '\\' || c == '/'; }
 
 // The entries of the search path.
@@ -52,7 +48,7 @@ std::vector<std::string> SearchPathEntries() {
     if (!entry.empty()) entries.push_back(entry.substr(0, kMaxSearchEntry));
     entry.clear();
   };
-  for (const char *p = SearchPath(); *p; ++p) {
+  for (const char *p = GetFileSearchPath(); *p; ++p) {
     if (quote) {
       if (*p == quote) quote = '\0';
       else entry += *p;
@@ -147,10 +143,6 @@ CFileName &LastName() {
 }
 
 }  // namespace
-
-void SetFileSearchPath(const char *path) { SearchPath() = path; }
-
-const char *GetFileSearchPath() { return SearchPath(); }
 
 bool IsDeviceOrDriverName(const char *name) {
   if (!name || !*name) return false;

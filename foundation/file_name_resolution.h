@@ -21,11 +21,6 @@ constexpr DWORD kResolveSaveSecondText = 0x800;   // the save question's second 
 constexpr DWORD kResolveSaveConfirm = 0x4000;     // the save dialog asks before replacing
 constexpr DWORD kResolveNoDeviceOrDriver = 0x8000;  // refuse device and print-driver names
 
-// The run time's search path: entries separated by blanks, commas or
-// semicolons outside quotes, each at most 245 characters.
-void SetFileSearchPath(const char *path);
-const char *GetFileSearchPath();
-
 // Whether the name is the output name of one of the print drivers, or the
 // name of one of the database layer's two open files while it is open. An
 // empty name is neither.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "data/engine/database_layer.h"
+#include "foundation/command_settings.h"
 #include "foundation/current_directory.h"
 #include "foundation/foundation_test_support.h"
 #include "foundation/runtime_settings.h"

@@ -1,49 +1,38 @@
-// The home directory from the settings file or the program's place.
+// The home directory and its start-up read.
 #include "foundation/home_directory.h"
 
 #include <string>
 
 #include "foundation/current_directory.h"
 #include "foundation/file_name.h"
+#include "foundation/full_path.h"
 #include "foundation/settings_store.h"
 #include "platform/win32/kernel/module.h"
-#include "platform/win32/kernel/profile.h"
 
 namespace {
 
-void AppendBackslash(std::string &path) {
-  if (!path.empty() && path.back() != '\\') path += '\\';
-}
+constexpr int kHomeReadSize = 259;  // at most 258 characters of "_VELMOHOME"
 
-// The program C:\APP\BIN\X.EXE has the home directory C:\APP\; a program in
-// a volume's root has that root.
-std::string ProgramParentDirectory() {
-  char program[MAX_PATH] = {};
-  GetModuleFileNameA(nullptr, program, sizeof program);
-  CutToDirectory(program);
-  std::string directory = program;
-  if (directory.size() > 3) {
-    size_t last = directory.find_last_of('\\');
-    directory = last == std::string::npos ? std::string() : directory.substr(0, last);
-  }
-  AppendBackslash(directory);
-  return directory;
-}
-
-std::string ReadHomeDirectory() {
-  char configured[259] = {};
-  if (GetProfileFileName() && *GetProfileFileName())
-    GetPrivateProfileStringA("CommandSettings", "_VELMOHOME", "", configured, sizeof configured, GetProfileFileName());
-  std::string home = configured;
-  if (home.empty() || !DirectoryExists(home.c_str())) return ProgramParentDirectory();
-  AppendBackslash(home);
+CFileName &HomeDirectory() {
+  static CFileName home = "\\KORALWIN\\";
   return home;
 }
 
 }  // namespace
 
-const char *GetHomeDirectory() {
-  static std::string home;
-  home = ReadHomeDirectory();
-  return home.c_str();
+const char *GetHomeDirectory() { return HomeDirectory(); }
+
+void ReadHomeDirectorySetting() {
+  char name[kHomeReadSize];
+  GetProfileText("CommandSettings", "_VELMOHOME", "", name, sizeof name);
+  if (DirectoryExists(name)) {
+    HomeDirectory() = name;
+    AppendBackslash(HomeDirectory());
+    return;
+  }
+  // The program lives in a folder (BIN) of the installation: its parent.
+  std::string program = ProgramDirectory();
+  if (program.empty()) return;
+  if (program.size() > 3) program.erase(program.rfind('\\', program.size() - 2) + 1);
+  HomeDirectory() = program.c_str();
 }

@@ -27,6 +27,12 @@ struct RuntimeSettings {
   // compiled twin; a safe rewrite of a source deletes the twin.
   bool compileOnChange = true;
   bool coverage = false;       // compiled code counts the lines it runs
+  // SET ALTERNATE: output also goes to the script-output file; the start-up
+  // sets it from "Desktop"/"LogFile".
+  bool alternateOn = false;
+  // SET EDITOR: the external editor's command, at most 30 characters; empty
+  // means the code editor.
+  char editorCommand[31] = {};
 };
 
 // The program's current settings record.

@@ -19,12 +19,14 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/home_directory.h"
 #include "foundation/runtime_host.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/settings_store.h"
 #include "foundation/scratch_files.h"
 #include "foundation/text_file_stream.h"
 #include "platform/mfc/file.h"
+#include "platform/mfc/win_app.h"
 #include "platform/win32/kernel/file_management.h"
 #include "script/compiler/compile_error.h"
 #include "script/compiler/runtime_error.h"
@@ -247,10 +249,10 @@ TEST_F(PreprocessorTest, IncludesFromTheHomeDirectory) {
   dir.write("home/include/home.h", "#define FROM_HOME \"home\"\n");
   std::string settings = dir.write("VELMO.INI", "[CommandSettings]\n_VELMOHOME=" + home + "\n");
   std::string name = dir.write("uses.js", "#include home\nx = FROM_HOME;\n");
-  std::string previous = GetProfileFileName() ? GetProfileFileName() : "";
+  CWinApp app;  // whose profile the settings file is
   SetProfileFileName(settings.c_str());
+  ReadHomeDirectorySetting();
   std::string result = Preprocess(name);
-  SetProfileFileName(previous.c_str());
   EXPECT_EQ(result, "   1|\n   1|\n   2|x = \"home\";\n");
 }
 
