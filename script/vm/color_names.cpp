@@ -227,7 +227,7 @@ COLORREF ParseColorValue(const char *text) {
 COLORREF ParseColorToIndex(const char *text, uint8_t *attribute) {
   std::optional<COLORREF> color = WebColorByName(text);
   if (!color) color = SystemColorByName(text);
-  if (!color && !HasHexPrefix(text)) color = ColorOfLetters(text);
+  if (!color) color = ColorOfLetters(text);
   if (!color) color = ParseHexColor(text);
   *attribute = ColorIndex(*color);
   return *color;
