@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "foundation/current_directory.h"
+#include "foundation/setting_keys.h"
 #include "platform/win32/kernel/ansi_text.h"
 
 namespace {
@@ -17,6 +19,24 @@ void AddRecentDirectory(const char *path) {
   auto same = [path](const CString &entry) { return AnsiEqualNoCase(static_cast<const char *>(entry), path); };
   list.erase(std::remove_if(list.begin(), list.end(), same), list.end());
   list.emplace_back(path);
+}
+
+const char *LoadRecentDirectories() {
+  std::vector<CString> &list = List();
+  list.clear();
+  for (char key[2] = "0"; key[0] <= '9'; ++key[0]) {
+    char path[MAX_PATH];
+    if (GetProfileText("Directories", key, "", path, sizeof path) == 0) continue;
+    auto same = [&path](const CString &entry) { return AnsiEqualNoCase(static_cast<const char *>(entry), path); };
+    if (std::none_of(list.begin(), list.end(), same)) list.emplace_back(path);
+  }
+  if (list.empty()) {
+    CFileName current;
+    GetCurrentDirectoryNoSlash(current);
+    list.emplace_back(current.Text());
+  }
+  int current = GetDirectoriesCurrent();
+  return current >= 0 && static_cast<size_t>(current) < list.size() ? static_cast<const char *>(list[current]) : nullptr;
 }
 
 const std::vector<CString> &RecentDirectories() { return List(); }

@@ -1,5 +1,7 @@
 // The recent-directory list of the directory picker and the file dialogs:
-// the directories the user worked in, oldest first.
+// the directories the user worked in, oldest first. The settings file keeps
+// it in section "Directories": keys "0" to "9", and "Current", the index of
+// the entry the run time starts in.
 #pragma once
 
 #include <vector>
@@ -11,3 +13,9 @@
 void AddRecentDirectory(const char *path);
 
 const std::vector<CString> &RecentDirectories();
+
+// Loads the list from the keys "0" to "9" (at most 259 characters each;
+// empty keys and entries equal to an earlier one without regard to case are
+// skipped), the current directory when none remains, and returns the entry
+// that "Current" names; null when it names none.
+const char *LoadRecentDirectories();

@@ -76,7 +76,7 @@ int ReadNumber(const char *&p, int64_t *value) {
   int count = 0;
   *value = 0;
   while (std::isdigit(static_cast<unsigned char>(*p))) {
-    if (*value < 1000000000) *value = *value * 10 + (*p - '0');
+    if (*value < 100000000) *value = *value * 10 + (*p - '0');  // stays within an int
     ++p;
     ++count;
   }
@@ -124,15 +124,12 @@ int32_t JulianDayOfMonth(int32_t year, int month, int day) {
 
 int32_t DayNumberFromParts(int32_t year32, int month, int day, bool twoDigitYear) {
   if (year32 == 0 && month == 1 && day == 0) return kBlankDay;
-  int64_t year = year32;
-  while (month > 12) {
-    month -= 12;
-    ++year;
-  }
-  while (month < 1) {
-    month += 12;
-    --year;
-  }
+  // Whole years out of the month, so that month 13 is January of the next
+  // year and month 0 December of the one before.
+  int64_t zeroBased = static_cast<int64_t>(month) - 1;
+  int64_t years = zeroBased >= 0 ? zeroBased / 12 : -((-zeroBased + 11) / 12);
+  int64_t year = year32 + years;
+  month = static_cast<int>(zeroBased - years * 12) + 1;
   if (twoDigitYear) year += 1900;
   if (year == 0 || year > INT32_MAX || year < INT32_MIN) return kBlankDay;
   int64_t dayOfYear = day + kDaysBefore[IsLeapYear(static_cast<int32_t>(year))][month - 1];
@@ -302,8 +299,9 @@ int32_t ParseDateText(const char *text, const char **rest) {
   else if (yearDigits[y] <= 2)
     year += 1900;
   if (year == 0) return kBlankDay;
-  return DayNumberFromParts(static_cast<int32_t>(year), static_cast<int>(numbers[m] % 1000),
-                            static_cast<int>(numbers[d] % 100000), false);
+  if (year > INT32_MAX) return kBlankDay;
+  return DayNumberFromParts(static_cast<int32_t>(year), static_cast<int>(numbers[m]), static_cast<int>(numbers[d]),
+                            false);
 }
 
 bool LooksLikeDateLiteral(const char *text) {

@@ -54,6 +54,8 @@ TEST(DayNumbers, FollowTheGregorianRuleAndTheBlankDate) {
       {0, 1, 0, kBlankDay},
       {0, 6, 15, kBlankDay},   // there is no year 0
       {6000000, 1, 1, kBlankDay},
+      {2000, 2147483647, 1, kBlankDay},  // years out of 32 bits
+      {1999, -23, 1, DayNumberFromParts(1997, 1, 1, false)},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(DayNumberFromParts(c.year, c.month, c.day, false), c.dayNumber)

@@ -10,7 +10,7 @@
 #include "foundation/full_path.h"
 #include "foundation/locale.h"
 #include "foundation/res_string.h"
-#include "foundation/settings_store.h"
+#include "foundation/setting_keys.h"
 #include "platform/win32/kernel/volumes.h"
 #include "platform/win32/user/window_procedure.h"
 

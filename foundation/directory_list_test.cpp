@@ -11,7 +11,8 @@
 
 #include "foundation/current_directory.h"
 #include "foundation/foundation_test_support.h"
-#include "foundation/settings_store.h"
+#include "foundation/setting_keys.h"
+#include "platform/mfc/win_app.h"
 #include "platform/win32/user/testing/message_recorder.h"
 #include "platform/win32/user/testing/test_window_class.h"
 #include "platform/win32/user/testing/window_test_session.h"
@@ -22,9 +23,12 @@ namespace {
 // D:\WORK holds two files, one of them a backup, and a sub-directory; E: is a
 // drive with a file, F: one whose root is missing. The list box is a window
 // that keeps what LB_ADDSTRING gives it and answers with the new index, or
-// with LB_ERRSPACE from a chosen item on.
+// with LB_ERRSPACE from a chosen item on. The settings file is the
+// application object's profile.
 class DirectoryListTest : public VolumeFixture {
  protected:
+  CWinApp app;
+
   void SetUp() override {
     VolumeFixture::SetUp();
     tmp.write("d/WORK/Report.TXT", "r");
@@ -106,6 +110,7 @@ TEST_F(DirectoryListTest, AListBoxErrorEndsTheListing) {
 }
 
 TEST(SettingsStore, IntegersFromTheSettingsFile) {
+  CWinApp app;
   TempDir tmp;
   std::string ini = tmp.write("VELMO.INI", "[S]\nplain=42\nminus=-7\ntext=12abc\nnone=abc\nempty=\n");
   SetProfileFileName(WindowsName(ini).c_str());

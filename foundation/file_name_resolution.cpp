@@ -7,29 +7,35 @@
 #include <vector>
 
 #include "data/engine/database_layer.h"
+#include "foundation/command_settings.h"
 #include "foundation/current_directory.h"
 #include "foundation/file_system.h"
+#include "foundation/file_name_manager.h"
 #include "foundation/file_types.h"
 #include "foundation/full_path.h"
 #include "foundation/res_string.h"
+#include "foundation/runtime_settings.h"
 #include "foundation/startup_switches.h"
 #include "foundation/volume_roots.h"
+#include "platform/mfc/file_exception.h"
 #include "platform/win32/kernel/ansi_text.h"
+#include "platform/win32/kernel/file_io.h"
+#include "platform/win32/kernel/file_management.h"
+#include "platform/win32/kernel/handle_table.h"
+#include "platform/win32/kernel/last_error.h"
 #include "reports/print_driver.h"
+#include "script/compiler/error_mappings.h"
+#include "script/compiler/prompts.h"
 #include "script/compiler/runtime_error.h"
 #include "script/compiler/string_heap.h"
 #include "script/vm/device_names.h"
 #include "script/vm/file_name_prompt.h"
+#include "script/vm/interpreter_exceptions.h"
 #include "shell/file_dialog.h"
 
 namespace {
 
 constexpr size_t kMaxSearchEntry = 245;
-
-CFileName &SearchPath() {
-  static CFileName path;
-  return path;
-}
 
 bool IsSlash(char c) { return c == '\\' || c == '/'; }
 
@@ -42,7 +48,7 @@ std::vector<std::string> SearchPathEntries() {
     if (!entry.empty()) entries.push_back(entry.substr(0, kMaxSearchEntry));
     entry.clear();
   };
-  for (const char *p = SearchPath(); *p; ++p) {
+  for (const char *p = GetFileSearchPath(); *p; ++p) {
     if (quote) {
       if (*p == quote) quote = '\0';
       else entry += *p;
@@ -104,6 +110,32 @@ const char *QuietResult(CFileName &out, DWORD flags, const char *name) {
 // The extension of a type for a dialog's pattern: ".*" for no type.
 const char *DialogExtension(int type) { return type == kNoFileType ? ".*" : GetFileTypeExtension(type); }
 
+// Opens the file for exclusive read-write access (creating it when `create`)
+// and closes it again; a failure raises the run-time error its cause maps to.
+void ProbeExclusiveAccess(const CFileName &name, bool create) {
+  HANDLE file = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, create ? CREATE_NEW : OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    int cause = CFileException::OsErrorToException(LONG(GetLastError()));
+    RaiseErrorText(FileErrorToRuntimeError(cause, create ? kOpenFlagCreate : 0), name);
+  }
+  CloseHandle(file);
+  if (create) DeleteFileA(name);
+}
+
+// The checks of a file about to be written: an existing one is overwritten
+// only when the user agrees (while talk and safety are both on); a new one
+// must be creatable.
+void CheckFileToWrite(const CFileName &name, DWORD flags) {
+  if (FileExists(name)) {
+    const RuntimeSettings &settings = GetRuntimeSettings();
+    if (settings.talk && settings.safety && !AskSaveFile(name.Text(), (flags & kResolveSaveSecondText) != 0))
+      throw CEndIntExecException(kEndExecSkipStatement);
+  } else {
+    ProbeExclusiveAccess(name, true);
+  }
+}
+
 // The kept last resolved name.
 CFileName &LastName() {
   static CFileName name;
@@ -111,10 +143,6 @@ CFileName &LastName() {
 }
 
 }  // namespace
-
-void SetFileSearchPath(const char *path) { SearchPath() = path; }
-
-const char *GetFileSearchPath() { return SearchPath(); }
 
 bool IsDeviceOrDriverName(const char *name) {
   if (!name || !*name) return false;
@@ -128,7 +156,9 @@ bool IsDeviceOrDriverName(const char *name) {
   return false;
 }
 
-bool IsDeviceOrManagedFileName(const char *name) { return IsDeviceOrDriverName(name); }
+bool IsDeviceOrManagedFileName(const char *name) {
+  return IsDeviceOrDriverName(name) || (name && *name && GetFileNameManager()->IsRegistered(name));
+}
 
 const char *NormalizeFileName(CFileName &out, int type, const char *name, DWORD flags) {
   CFileName trimmed;
@@ -156,9 +186,13 @@ const char *NormalizeFileName(CFileName &out, int type, const char *name, DWORD 
     out = found;
   }
 
+  if (flags & kResolveWrite) CheckFileToWrite(out, flags);
+
   bool reserved = ((flags & kResolveNoReserved) && IsDeviceOrManagedFileName(out)) ||
                   ((flags & kResolveNoDeviceOrDriver) && IsDeviceOrDriverName(out));
   if (reserved) RaiseErrorText(type == 0 || type == 1 ? 231 : 9, out);
+
+  if ((flags & kResolveWrite) && SharingCheckSwitch() && FileExists(out)) ProbeExclusiveAccess(out, false);
 
   if (!longNames && std::strchr(out, ' ')) RaiseErrorText(185, out);
   return out;

@@ -21,23 +21,18 @@ constexpr DWORD kResolveSaveSecondText = 0x800;   // the save question's second 
 constexpr DWORD kResolveSaveConfirm = 0x4000;     // the save dialog asks before replacing
 constexpr DWORD kResolveNoDeviceOrDriver = 0x8000;  // refuse device and print-driver names
 
-// The run time's search path: entries separated by blanks, commas or
-// semicolons outside quotes, each at most 245 characters.
-void SetFileSearchPath(const char *path);
-const char *GetFileSearchPath();
-
 // Whether the name is the output name of one of the print drivers, or the
 // name of one of the database layer's two open files while it is open. An
 // empty name is neither.
 bool IsDeviceOrDriverName(const char *name);
-// That, or a file registered with the temporary-file manager. The manager
-// comes with the run-time helpers; until it is there, no file is registered.
+// That, or a file registered with the temporary-file manager.
 bool IsDeviceOrManagedFileName(const char *name);
 
-// The full name after the checks of the flags; returns out's text. The checks
-// of a file to be written (kResolveWrite: the save question for an existing
-// file, the exclusive create probe of a new one, the sharing check) come with
-// the run-time error prompts and the file-error mapping they raise through.
+// The full name after the checks of the flags; returns out's text. For a file
+// to be written (kResolveWrite), an existing file is overwritten only when
+// the user agrees to the save question while talk and safety are on (No ends
+// the statement), a new one must be creatable for exclusive access, and with
+// the sharing check on an existing one must open for exclusive access.
 const char *NormalizeFileName(CFileName &out, int type, const char *name, DWORD flags);
 
 // Resolves a name that may hold wildcards, a "?" or end with "\" by asking

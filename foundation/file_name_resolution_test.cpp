@@ -8,11 +8,16 @@
 #include <string>
 
 #include "data/engine/database_layer.h"
+#include "foundation/command_settings.h"
+#include "foundation/current_directory.h"
 #include "foundation/foundation_test_support.h"
+#include "foundation/runtime_settings.h"
 #include "foundation/startup_switches.h"
 #include "reports/print_driver.h"
 #include "script/compiler/runtime_error.h"
 #include "script/compiler/string_heap.h"
+#include "platform/win32/kernel/file_io.h"
+#include "platform/win32/kernel/handle_table.h"
 #include "tests/support/runtime_error_capture.h"
 
 namespace {
@@ -167,7 +172,7 @@ TEST_F(ResolutionTest, WildcardsAskTheDialogAndAServerAgentAnswersForIt) {
       {12, " * ", 0, "*.js"},
       {12, "D:\\DATA\\", 0, "D:\\DATA\\.js"},
       {12, "a?c.txt", 0, "a?c.txt"},
-      {12, "A", 0x20, "D:\\WORK\\A.js"},
+      {12, "B", 0x20, "D:\\WORK\\B.js"},
   };
   for (const auto &k : cases) {
     const char *result = ResolveFileNameWithDialog(out, k.type, k.name, k.flags, 20588);
@@ -202,3 +207,71 @@ TEST_F(ResolutionTest, ArgumentsAreKeptOrInterned) {
 }
 
 }  // namespace
+
+namespace {
+
+// Normalises a name for writing with a presenter that answers the save
+// question with `answer`; gives the name, "error N" or "statement ended".
+std::string NormalizeForWrite(const char *name, int answer, int *questions) {
+  RuntimeReadyScope ready;
+  ErrorHostScope<> hosts;
+  hosts.presenter.boxAnswer = answer;
+  RuntimeModeScope mode;
+  mode.flags()[0] |= kModeEndRunOnError;
+  SetErrorWord(0);
+  std::string result;
+  try {
+    CFileName out;
+    result = NormalizeFileName(out, 12, name, kResolveWrite);
+  } catch (const CEndIntExecException &e) {
+    if (e.m_code == kEndExecNestedError) result = "error " + std::to_string(GetErrorWord());
+    else if (e.m_code == kEndExecSkipStatement) result = "statement ended";
+    else throw;
+  }
+  *questions = hosts.presenter.boxes;
+  return result;
+}
+
+}  // namespace
+
+TEST_F(ResolutionTest, FilesToBeWrittenAreProbedOrConfirmed) {
+  RuntimeSettings &settings = GetRuntimeSettings();
+  const RuntimeSettings saved = settings;
+  struct Case {
+    const char *name;
+    bool safety;
+    int answer;
+    std::string result;
+    int questions;
+  } cases[] = {
+      {"NEW.JS", true, IDNO, "D:\\WORK\\NEW.JS", 0},          // a new file is only probed
+      {"NODIR\\NEW.JS", true, IDNO, "error 1", 0},           // ... and must be creatable
+      {"A.JS", true, IDYES, "D:\\WORK\\A.JS", 1},             // an existing one needs a Yes
+      {"A.JS", true, IDNO, "statement ended", 1},             // No ends the statement
+      {"A.JS", false, IDNO, "D:\\WORK\\A.JS", 0},             // without safety nobody is asked
+  };
+  for (const Case &k : cases) {
+    settings.safety = k.safety;
+    int questions = 0;
+    EXPECT_EQ(NormalizeForWrite(k.name, k.answer, &questions), k.result) << k.name;
+    EXPECT_EQ(questions, k.questions) << k.name;
+  }
+  settings = saved;
+  EXPECT_FALSE(FileExists("D:\\WORK\\NEW.JS"));  // the probe leaves nothing behind
+  EXPECT_EQ(TempDir::read(d + "/WORK/A.JS"), "a");
+}
+
+TEST_F(ResolutionTest, TheSharingCheckRefusesAFileOpenElsewhere) {
+  RuntimeSettings &settings = GetRuntimeSettings();
+  const bool safety = settings.safety;
+  settings.safety = false;
+  SharingCheckSwitch() = true;
+  HANDLE held = CreateFileA("D:\\WORK\\A.JS", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  int questions = 0;
+  EXPECT_EQ(NormalizeForWrite("A.JS", IDYES, &questions), "error 108");
+  CloseHandle(held);
+  EXPECT_EQ(NormalizeForWrite("A.JS", IDYES, &questions), "D:\\WORK\\A.JS");
+  SharingCheckSwitch() = false;
+  settings.safety = safety;
+}

@@ -22,6 +22,17 @@ struct RuntimeSettings {
   bool hours24 = true;         // the 24-hour clock
   bool talk = true;            // SET TALK: progress and warning output
   int32_t talkInterval = 1;    // progress counts are shown at every n-th record
+  bool safety = true;          // SET SAFETY: ask before an existing file is overwritten
+  // Program loading compiles a source again when it is newer than its
+  // compiled twin; a safe rewrite of a source deletes the twin.
+  bool compileOnChange = true;
+  bool coverage = false;       // compiled code counts the lines it runs
+  // SET ALTERNATE: output also goes to the script-output file; the start-up
+  // sets it from "Desktop"/"LogFile".
+  bool alternateOn = false;
+  // SET EDITOR: the external editor's command, at most 30 characters; empty
+  // means the code editor.
+  char editorCommand[31] = {};
 };
 
 // The program's current settings record.

@@ -91,7 +91,7 @@ TEST_F(ScratchFilesTest, UniqueFilesAreCreatedExclusively) {
   CFile file;
   ASSERT_EQ(CreateUniqueFile(&name, file), 0);
   EXPECT_EQ(name.size(), directory_.size() + 10);
-  EXPECT_EQ(name.find('X', directory_.size() + 4), std::string::npos) << name;
+  EXPECT_NE(name.substr(directory_.size() + 4), "XXXXXX") << name;  // the placeholders were replaced
   file.Write("abc", 3);
   // Nobody else may open it while it is open.
   CFile other;

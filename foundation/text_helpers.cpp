@@ -5,7 +5,11 @@
 #include <cctype>
 #include <cstring>
 
+#include "foundation/file_types.h"
 #include "foundation/locale.h"
+#include "script/compiler/keyword_table.h"
+#include "script/compiler/tokenizer.h"
+#include "platform/win32/kernel/ansi_text.h"
 #include "script/compiler/identifiers.h"
 
 namespace {
@@ -214,4 +218,39 @@ void SplitTrailingKeyword(const char *source, std::string *text, std::string *wo
   } else {
     word->clear();
   }
+}
+
+void NormalizeFileReference(CString &text) {
+  std::string name(text, text.GetLength());
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+  size_t dot = name.rfind('.');
+  if (!name.empty() && name.front() == ':') {
+    name = name.substr(name.rfind(':') + 1);
+    dot = name.rfind('.');
+    if (dot != std::string::npos) {
+      std::string extension = name.substr(dot);
+      if (AnsiEqualNoCase(extension, GetFileTypeExtension(0)) || AnsiEqualNoCase(extension, GetFileTypeExtension(1)))
+        name.erase(dot);
+      else if (extension.size() > 1)
+        name = extension.substr(1);
+    }
+  } else if (dot != std::string::npos) {
+    name.erase(dot);
+  }
+  text = CString(name.data(), static_cast<int>(name.size()));
+  CapitalizeCString(text);
+}
+
+int IsNotSingleName(const char *text) {
+  size_t length = std::strlen(text);
+  if (length == 0 || text[0] == ' ' || text[length - 1] == ' ') return 1;
+  TokenRecord records[4];
+  const char *cursor = text;
+  TokenRecord *out = records;
+  Tokenize(cursor, out, 4, 0);
+  int i = 0;
+  if (records[i].token != TK_ID) return 1;
+  ++i;
+  if (records[i].token == TK_DOT_ID) ++i;
+  return records[i].token == TK_EOL ? 0 : 1;
 }

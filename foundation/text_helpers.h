@@ -59,3 +59,12 @@ std::string NormalizeAliasArrow(const char *text);
 // DESC or DESCENDING the text loses it and the blanks before it, else the
 // word is emptied.
 void SplitTrailingKeyword(const char *source, std::string *text, std::string *word);
+// A file reference as a display name: a text starting with ':' keeps what
+// follows its last ':', loses an extension of a table file type (.dbf, .db)
+// and is replaced by any other extension (without the dot); any other text
+// loses its extension. Enclosing double quotes go first. The result is in
+// lower case with its first character upper case.
+void NormalizeFileReference(CString &text);
+// 1 unless the text is one name: an identifier, optionally followed by one
+// ".name", and nothing else (no blank before or after it either).
+int IsNotSingleName(const char *text);

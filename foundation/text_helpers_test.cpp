@@ -136,4 +136,31 @@ TEST(TextHelpers, RewritesAliasesAndSortKeywords) {
   }
 }
 
+TEST(TextHelpers, NormalizesFileReferences) {
+  struct {
+    const char *text;
+    const char *name;
+  } cases[] = {
+      {":MyDb:CUSTOMER.DBF", "Customer"}, {":MyDb:parts.db", "Parts"},   {":x:Report.QRY", "Qry"},
+      {":x:plain", "Plain"},              {":x:odd.", "Odd."},          {"orders.dbf", "Orders"},
+      {"notes.txt", "Notes"},             {"\"My Table.dbf\"", "My table"},
+  };
+  for (const auto &c : cases) {
+    CString text = c.text;
+    NormalizeFileReference(text);
+    EXPECT_STREQ(text, c.name) << c.text;
+  }
+}
+
+TEST(TextHelpers, SingleNames) {
+  struct {
+    const char *text;
+    int result;
+  } cases[] = {
+      {"customer", 0}, {"form.title", 0}, {"", 1},      {" customer", 1}, {"customer ", 1},
+      {"a b", 1},      {"a.b.c", 1},      {"a+b", 1},   {"12", 1},        {"if", 1},
+  };
+  for (const auto &c : cases) EXPECT_EQ(IsNotSingleName(c.text), c.result) << c.text;
+}
+
 }  // namespace

@@ -12,7 +12,7 @@
 #include "platform/mfc/exception.h"
 #include "platform/mfc/file.h"
 #include "platform/mfc/file_exception.h"
-#include "reports/output_devices.h"
+#include "reports/output_text.h"
 #include "script/compiler/error_mappings.h"
 #include "script/compiler/error_presenter.h"
 #include "script/compiler/runtime_error.h"

@@ -31,9 +31,17 @@ std::string Quoted(const char *text, size_t length) {
   return out;
 }
 
-std::string Constant(const DisassemblyInput &in, uint16_t offset) {
-  if (offset < kStoredCellSize || offset > in.poolSize) return "?";
-  const uint8_t *cell = in.poolEnd - offset;
+std::string Name(uint16_t id) {
+  const int16_t n = static_cast<int16_t>(id);
+  if (n < 0) return "-1";
+  const char *text = NameText(n);
+  return text ? text : "?";
+}
+}  // namespace
+
+std::string DescribeConstant(const uint8_t *poolEnd, size_t poolSize, uint16_t offset) {
+  if (offset < kStoredCellSize || offset > poolSize) return "?";
+  const uint8_t *cell = poolEnd - offset;
   const uint8_t tag = cell[16];
   char text[64];
   switch (tag) {
@@ -50,7 +58,7 @@ std::string Constant(const DisassemblyInput &in, uint16_t offset) {
     case TAG_NULL: return "null";
     case TAG_STRING: {
       const int32_t length = StoredTextLength(cell);
-      if (length < 0 || static_cast<size_t>(offset) + static_cast<size_t>(length) + 1 > in.poolSize) return "?";
+      if (length < 0 || static_cast<size_t>(offset) + static_cast<size_t>(length) + 1 > poolSize) return "?";
       return Quoted(reinterpret_cast<const char *>(cell - length - 1), static_cast<size_t>(length));
     }
     default:
@@ -58,14 +66,6 @@ std::string Constant(const DisassemblyInput &in, uint16_t offset) {
       return text;
   }
 }
-
-std::string Name(uint16_t id) {
-  const int16_t n = static_cast<int16_t>(id);
-  if (n < 0) return "-1";
-  const char *text = NameText(n);
-  return text ? text : "?";
-}
-}  // namespace
 
 std::string Disassemble(const DisassemblyInput &in) {
   std::string out;
@@ -88,7 +88,8 @@ std::string Disassemble(const DisassemblyInput &in) {
       if (i == 0 && opcode == OP_ENTER_BLOCK) {
         line.append(" block ").append(std::to_string(ops[0]));
       } else if (i == 0 && kind == OPK_CONSTANT) {
-        line.append(" @").append(std::to_string(ops[0])).append("=").append(Constant(in, ops[0]));
+        line.append(" @").append(std::to_string(ops[0])).append("=");
+        line.append(DescribeConstant(in.poolEnd, in.poolSize, ops[0]));
       } else if (i == 0 && kind == OPK_NAME) {
         line.append(" ").append(Name(ops[0]));
       } else if (i == 0 && (kind == OPK_CODE || kind == OPK_FAR)) {

@@ -21,3 +21,7 @@ struct DisassemblyInput {
 };
 
 std::string Disassemble(const DisassemblyInput &input);
+
+// The value of the constant at `offset` from the end of a pool of
+// `poolSize` bytes, as listings show it ("?" outside the pool).
+std::string DescribeConstant(const uint8_t *poolEnd, size_t poolSize, uint16_t offset);

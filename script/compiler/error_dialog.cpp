@@ -113,9 +113,8 @@ int ShowErrorDialog(int kind, std::string message, bool useRecordedPosition, con
     case IDIGNORE:
       throw CEndIntExecException(kEndExecSkipStatement);
     case kExitPanelFix: {
-      ErrorPosition &recorded = RecordedErrorPosition();
-      recorded = position;
-      recorded.kind = kind;
+      position.kind = kind;
+      RecordErrorPosition(position);
       if (host.GetRunWindowState() & kRunWindowRunningBits) host.SetRunWindowState(kRunWindowFixState);
       if (IsCompiling()) throw CEndIntExecException(kEndExecFixCompile);
       host.CloseFormOfThis();

@@ -36,6 +36,8 @@ constexpr UINT kIdDecoration = 30050;
 
 constexpr size_t kDecorationLength = 32;
 constexpr size_t kHelpFileLength = 327;
+constexpr size_t kSourceNameLength = 259;
+constexpr size_t kProcedureNameLength = 79;
 constexpr int kMessageLength = 256;
 constexpr int kWarningInLineLength = 200;
 // Errors 167 and 190 name a variable whose argument may carry a mangled
@@ -156,7 +158,7 @@ int ReportRuntimeError(int number, const char *text, CVar *exception) {
   if (mode[0] & kModeNestedEvaluation) {
     ErrorPosition position;  // line 0 and no names when no frame is active
     if (IsCallActive()) host.GetRunPosition(&position);
-    state.position = position;
+    RecordErrorPosition(position);
     state.reraiseCount = 1;
     throw CEndIntExecException(kEndExecNestedError);
   }
@@ -277,6 +279,13 @@ uint16_t GetCommandErrorNumber() { return State().commandErrorNumber; }
 void SetCommandErrorNumber(uint16_t number) { State().commandErrorNumber = number; }
 
 ErrorPosition &RecordedErrorPosition() { return State().position; }
+
+void RecordErrorPosition(const ErrorPosition &position) {
+  ErrorPosition &recorded = State().position;
+  recorded = position;
+  recorded.source.resize(std::min(recorded.source.size(), kSourceNameLength));
+  recorded.procedure.resize(std::min(recorded.procedure.size(), kProcedureNameLength));
+}
 
 int32_t GetCurrentLineNumber() {
   ErrorPosition position;

@@ -84,6 +84,9 @@ void SetCommandErrorNumber(uint16_t number);
 // Where the last error with a recorded position failed; the compile driver
 // opens the source there.
 ErrorPosition &RecordedErrorPosition();
+// Records a position, its source cut to 259 and its procedure to 79
+// characters.
+void RecordErrorPosition(const ErrorPosition &position);
 // The line of the failing statement, or the recorded line when nothing runs.
 int32_t GetCurrentLineNumber();
 

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-CSourceTextStream::CSourceTextStream(std::string text) : m_text(std::move(text)) {}
+CSourceTextStream::CSourceTextStream(std::string text) : CMemTextFileStream(text.c_str()), m_text(std::move(text)) {}
 
 char *CSourceTextStream::ReadLine(char *buffer, unsigned max) {
   if (max == static_cast<unsigned>(-1)) max = kSourceLineMax + 1;

@@ -3,17 +3,18 @@
 // a Ctrl-Z ending the text, a tab read as one blank (the source-mode tab
 // width) and a line end followed by 0x01 and a 16-bit number setting the line
 // number of the line just ended. The disassembler and the compiler's tests
-// feed the compiler through it.
+// feed the compiler through it. The rest of the text-stream interface is the
+// memory text stream's, over the same text.
 #pragma once
 
-#include "foundation/text_file_stream.h"
+#include "foundation/mem_text_file_stream.h"
 
 #include <string>
 
 // The longest source line, without its NUL.
 constexpr unsigned kSourceLineMax = 4096;
 
-class CSourceTextStream : public ITextFileStream {
+class CSourceTextStream : public CMemTextFileStream {
  public:
   explicit CSourceTextStream(std::string text);
 

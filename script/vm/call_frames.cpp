@@ -191,22 +191,24 @@ void PopFramesTo(CallFrame *frame) {
 // ---- Blocks ----
 
 void EnterBlock(BlockRecord &block) {
+  // In-memory code (commands, evaluations, code blocks) belongs to whoever
+  // runs it; only program blocks are pinned and read again.
+  if (!block.tracked) return;
   if (!block.loaded) {
-    if (!block.program) RaiseError(151);
-    block.program->LoadBlock(block);
-  } else if (block.entry >= 0) {
-    LoadedCodeTouch(block.entry);
+    LoadedProgram *program = ProgramOfBlock(&block);
+    if (!program) RaiseError(151);
+    program->LoadBlock(block);
+  } else {
+    LoadedCodeTouch(LoadedBlockEntry(block));
   }
-  if (block.tracked && block.entry >= 0) {
-    ++block.useCount;
-    ++LoadedCodeEntryAt(block.entry).pinned;
-  }
+  ++block.useCount;
+  ++LoadedCodeEntryAt(LoadedBlockEntry(block)).pinned;
 }
 
 void LeaveBlock(BlockRecord &block) {
-  if (!block.tracked || !block.loaded || block.entry < 0) return;
+  if (!block.tracked || !block.loaded) return;
   if (block.useCount > 0) --block.useCount;
-  LoadedCodeEntry &entry = LoadedCodeEntryAt(block.entry);
+  LoadedCodeEntry &entry = LoadedCodeEntryAt(LoadedBlockEntry(block));
   if (entry.pinned > 0) --entry.pinned;
 }
 

@@ -8,27 +8,14 @@
 // again when the loaded-code table evicted it meanwhile.
 #pragma once
 
+#include "script/vm/block_record.h"
+
 #include <cstdint>
 
 class ISupports;
 struct CVar;
 class LoadedProgram;
 class INativeFunction;
-
-struct BlockRecord {
-  uint8_t *code = nullptr;  // the first code byte while the block is loaded
-  uint16_t capacity = 0;    // bytes from the code start to the buffer's end (where the pool ends)
-  uint16_t codeSize = 0;
-  uint16_t poolSize = 0;
-  uint8_t loaded = 0;
-  // Blocks of programs: their buffer is pinned while they run, and a block
-  // that was evicted is read again from its program.
-  uint8_t tracked = 0;
-  int8_t blockNumber = 0;
-  int8_t useCount = 0;
-  int entry = -1;                     // the loaded-code table entry holding the buffer
-  LoadedProgram *program = nullptr;   // where a tracked block is read from
-};
 
 // Procedure kinds.
 constexpr uint8_t kProcProgram = 0;

@@ -16,7 +16,7 @@
 #include "platform/mfc/archive_exception.h"
 #include "platform/mfc/exception.h"
 #include "platform/mfc/file_exception.h"
-#include "reports/output_devices.h"
+#include "reports/output_text.h"
 #include "script/compiler/error_mappings.h"
 #include "script/compiler/name_table.h"
 #include "script/compiler/native_stack.h"

@@ -1,7 +1,7 @@
 // The interpreter's host operations for the error reporting.
 #include "script/vm/interpreter_host.h"
 
-#include "reports/output_devices.h"
+#include "reports/output_text.h"
 #include "script/compiler/name_table.h"
 #include "script/compiler/opcodes.h"
 #include "script/compiler/variable_area.h"

@@ -33,17 +33,11 @@ void Unlink(ProcRecord &record) {
 }
 
 void EvictProgramBlock(int entry) {
-  LoadedCodeEntry &e = LoadedCodeEntryAt(entry);
-  auto *block = static_cast<BlockRecord *>(e.backReference);
-  if (!block || block->entry != entry) RaiseError(151);
   // A caller's block goes while its callee runs: string constants the caller
   // pushed still point into the block's pool.
+  const LoadedCodeEntry &e = LoadedCodeEntryAt(entry);
   OwnTextsIn(e.buffer, e.buffer + e.size);
-  block->loaded = 0;
-  block->code = nullptr;
-  block->entry = -1;
-  block->useCount = 0;
-  LoadedCodeRelease(entry);
+  EvictLoadedBlock(entry);
 }
 
 uint16_t Word(const uint8_t *code, uint32_t offset) {
@@ -79,7 +73,6 @@ LoadedProgram::LoadedProgram(std::unique_ptr<IBlockSource> source, std::string f
     m_source->BlockSizes(n, &block.codeSize, &block.poolSize);
     block.blockNumber = static_cast<int8_t>(n);
     block.tracked = 1;
-    block.program = this;
   }
   m_procs.resize(publics.size() + 1);
   ProcRecord &own = m_procs[0];
@@ -108,6 +101,7 @@ LoadedProgram::~LoadedProgram() {
 }
 
 void LoadedProgram::LoadBlock(BlockRecord &block) {
+  m_source->BlockSizes(block.blockNumber, &block.codeSize, &block.poolSize);
   const uint32_t size = kLoadedCodeHeader + block.codeSize + block.poolSize;
   const int entry = LoadedCodeAlloc(kCodeOwnerProgramBlock, size);
   if (entry < 0) {
@@ -121,19 +115,19 @@ void LoadedProgram::LoadBlock(BlockRecord &block) {
   e.backReference = &block;
   block.code = code;
   block.capacity = static_cast<uint16_t>(size - kLoadedCodeHeader);
-  block.entry = entry;
   block.loaded = 1;
   block.useCount = 0;
 }
 
 void LoadedProgram::ReleaseBlocks() {
   for (BlockRecord &block : m_blocks) {
-    if (block.loaded && block.entry >= 0 && block.entry < LoadedCodeCount()) LoadedCodeRelease(block.entry);
-    block.loaded = 0;
-    block.code = nullptr;
-    block.entry = -1;
+    if (block.loaded && LoadedBlockEntry(block) < LoadedCodeCount()) UnloadBlock(block);
     block.useCount = 0;
   }
+}
+
+bool LoadedProgram::Owns(const BlockRecord *block) const {
+  return block >= m_blocks.data() && block < m_blocks.data() + m_blocks.size();
 }
 
 // ---- Registration and linking ----
@@ -216,6 +210,12 @@ LoadedProgram *CompileProgramText(const std::string &source, const std::string &
 }
 
 void FreeLoadedPrograms() { Programs().clear(); }
+
+LoadedProgram *ProgramOfBlock(const BlockRecord *block) {
+  for (const std::unique_ptr<LoadedProgram> &program : Programs())
+    if (program->Owns(block)) return program.get();
+  return nullptr;
+}
 
 // ---- CCompiledBlockSource ----
 

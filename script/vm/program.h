@@ -55,6 +55,8 @@ class LoadedProgram {
   void LoadBlock(BlockRecord &block);
   // Gives every loaded block's buffer back to the table.
   void ReleaseBlocks();
+  // Whether the record is one of the program's blocks.
+  bool Owns(const BlockRecord *block) const;
 
   // Frames that run the program's code.
   int32_t activations = 0;
@@ -88,6 +90,8 @@ void EnterLoadedProgram(LoadedProgram &program, int argc, bool link);
 LoadedProgram *CompileProgramText(const std::string &source, const std::string &fileName);
 // Frees every loaded program (the run time's final clean-up).
 void FreeLoadedPrograms();
+// The loaded program a block record belongs to; null for in-memory code.
+LoadedProgram *ProgramOfBlock(const BlockRecord *block);
 
 // The blocks a compile in block mode kept in memory, as a program's source.
 class CCompiledBlockSource : public IBlockSource {

@@ -112,31 +112,48 @@ BOOL DeleteFileA(LPCSTR lpFileName) {
   return TRUE;
 }
 
-// ---- MoveFileA ----
-BOOL MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
+// ---- MoveFileExA ----
+BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
+  if (dwFlags & ~(DWORD)(MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) return Fail(ERROR_INVALID_PARAMETER);
   ResolvedPath from, to;
   if (!ResolveExisting(lpExistingFileName, from) || !ResolveNew(lpNewFileName, to)) return FALSE;
   std::string target = to.linuxPath;
+  bool replace = false;
   if (to.exists) {
-    if (!SameFile(from.linuxPath, to.linuxPath)) return Fail(ERROR_ALREADY_EXISTS);
-    // The same file under another case: rename to the name as typed.
-    target = to.linuxPath.substr(0, to.linuxPath.size() - to.linuxName.size()) + AnsiToUtf8(to.full.components.back());
+    if (SameFile(from.linuxPath, to.linuxPath)) {
+      // The same file under another case: rename to the name as typed.
+      target = to.linuxPath.substr(0, to.linuxPath.size() - to.linuxName.size()) + AnsiToUtf8(to.full.components.back());
+    } else {
+      if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS);
+      FileFacts facts;
+      if (!ReadFileFacts(to.linuxPath, to.linuxName, facts)) return FailWithErrno();
+      if (from.isDirectory || to.isDirectory || (facts.attributes & FILE_ATTRIBUTE_READONLY))
+        return Fail(ERROR_ACCESS_DENIED);
+      if (!DeletionShared(to.linuxPath)) return Fail(ERROR_SHARING_VIOLATION);
+      replace = true;
+    }
   }
   if (!DeletionShared(from.linuxPath)) return Fail(ERROR_SHARING_VIOLATION);
+  // rename replaces the target in one step: no moment without a file there.
   if (renameat2(AT_FDCWD, from.linuxPath.c_str(), AT_FDCWD, target.c_str(), to.exists ? 0 : RENAME_NOREPLACE) == 0)
     return TRUE;
   if (errno == EEXIST) return Fail(ERROR_ALREADY_EXISTS);
   if (errno != EXDEV) return FailWithErrno();
   // Another file system: files are copied and the original deleted;
   // directories cannot move there, as between Windows volumes.
-  if (from.isDirectory) return Fail(ERROR_NOT_SAME_DEVICE);
-  if (!CopyFileA(lpExistingFileName, lpNewFileName, TRUE)) return FALSE;
+  if (!(dwFlags & MOVEFILE_COPY_ALLOWED) || from.isDirectory) return Fail(ERROR_NOT_SAME_DEVICE);
+  if (!CopyFileA(lpExistingFileName, lpNewFileName, !replace)) return FALSE;
   if (unlink(from.linuxPath.c_str()) != 0) {
     DWORD error = Win32ErrorFromErrno(errno);
-    unlink(target.c_str());
+    if (!replace) unlink(target.c_str());
     return Fail(error);
   }
   return TRUE;
+}
+
+// ---- MoveFileA ----
+BOOL MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
+  return MoveFileExA(lpExistingFileName, lpNewFileName, MOVEFILE_COPY_ALLOWED);
 }
 
 // ---- CopyFileA ----

@@ -21,6 +21,13 @@ BOOL SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes);
 BOOL DeleteFileA(LPCSTR lpFileName);
 // ---- MoveFileA ----
 BOOL MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName);
+// ---- MoveFileExA ----
+// With MOVEFILE_REPLACE_EXISTING an existing file is replaced in one step (a
+// rename), so that readers find the old file or the new one and never none.
+// Other flags than the two below are refused with ERROR_INVALID_PARAMETER.
+#define MOVEFILE_REPLACE_EXISTING 0x00000001
+#define MOVEFILE_COPY_ALLOWED 0x00000002
+BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
 // ---- CopyFileA ----
 // The copy gets the source's read-only state and last-write time; a copy that
 // fails part way is deleted again.

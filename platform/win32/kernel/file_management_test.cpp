@@ -101,6 +101,48 @@ TEST_F(FileManagementTest, MovesWithoutReplacing) {
   EXPECT_TRUE(Exists("sub2/MOVED"));
 }
 
+TEST_F(FileManagementTest, MoveExReplacesInOneStep) {
+  tmp.write("new", "fresh");
+  tmp.write("old", "stale");
+  tmp.write("locked", "kept");
+  tmp.write("dir/x", "");
+  chmod((tmp / "locked").c_str(), 0444);
+  struct stat before;
+  stat((tmp / "new").c_str(), &before);
+
+  EXPECT_FALSE(MoveFileExA(Name("new").c_str(), Name("old").c_str(), 0));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  ASSERT_TRUE(MoveFileExA(Name("new").c_str(), Name("OLD").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(TempDir::read(tmp / "old"), "fresh");
+  EXPECT_FALSE(Exists("new"));
+  struct stat after;
+  stat((tmp / "old").c_str(), &after);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the moved file itself, not a copy";
+
+  tmp.write("new", "again");
+  struct Refusal {
+    const char *target;
+    DWORD flags;
+    DWORD error;
+  } refusals[] = {
+      {"locked", MOVEFILE_REPLACE_EXISTING, ERROR_ACCESS_DENIED},
+      {"dir", MOVEFILE_REPLACE_EXISTING, ERROR_ACCESS_DENIED},
+      {"old", 0x8, ERROR_INVALID_PARAMETER},
+  };
+  for (const Refusal &r : refusals) {
+    EXPECT_FALSE(MoveFileExA(Name("new").c_str(), Name(r.target).c_str(), r.flags)) << r.target;
+    EXPECT_EQ(GetLastError(), r.error) << r.target;
+  }
+  EXPECT_EQ(TempDir::read(tmp / "locked"), "kept");
+
+  HANDLE held = CreateFileA(Name("old").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(MoveFileExA(Name("new").c_str(), Name("old").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION) << "a file held open without delete sharing stays";
+  CloseHandle(held);
+  EXPECT_EQ(TempDir::read(tmp / "old"), "fresh");
+}
+
 TEST_F(FileManagementTest, CopiesContentTimeAndReadOnlyState) {
   tmp.write("src", std::string(200000, 'q'));
   tmp.write("taken", "other");

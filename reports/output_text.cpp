@@ -2,7 +2,7 @@
 // starts on a fresh line, so a line end asked for before anything was
 // written (the one "?" writes before its values) is not written; every
 // later one is, and the last line is ended when the run ends.
-#include "reports/output_devices.h"
+#include "reports/output_text.h"
 
 #include "platform/win32/kernel/ansi_text.h"
 

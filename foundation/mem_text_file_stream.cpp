@@ -1,0 +1,77 @@
+// CMemTextFileStream: reading, writing and positions over a CString.
+#include "foundation/mem_text_file_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/mfc/file.h"
+
+namespace {
+// What a line read with max -1 may hold: the default line length of the
+// text streams.
+constexpr UINT kDefaultMaxLine = 1024;
+}  // namespace
+
+BOOL CMemTextFileStream::Open(LPCTSTR, UINT, CFileException *) {
+  m_nPosition = 0;
+  return TRUE;
+}
+
+UINT CMemTextFileStream::Read(void *buffer, UINT count) {
+  LONG length = m_strText.GetLength();
+  if (m_nPosition >= length) return 0;
+  UINT n = (UINT)std::min<long long>(count, length - m_nPosition);
+  std::memcpy(buffer, (LPCTSTR)m_strText + m_nPosition, n);
+  m_nPosition += (LONG)n;
+  return n;
+}
+
+UINT CMemTextFileStream::Write(const void *data, UINT count) {
+  if (count == 0) return 0;
+  auto *text = static_cast<const char *>(data);
+  auto *nul = static_cast<const char *>(std::memchr(text, 0, count));
+  m_strText += CString(text, nul ? (int)(nul - text) : (int)count);
+  return count;
+}
+
+LONG CMemTextFileStream::Seek(LONG offset, UINT origin) {
+  LONG length = m_strText.GetLength();
+  long long position;
+  switch (origin) {
+    case CFile::begin: position = offset; break;
+    case CFile::current: position = (long long)m_nPosition + offset; break;
+    case CFile::end: position = (long long)length + offset; break;
+    default: return -1;
+  }
+  m_nPosition = (LONG)std::clamp<long long>(position, 0, length);
+  return m_nPosition;
+}
+
+DWORD CMemTextFileStream::SeekToEnd() {
+  m_nPosition = m_strText.GetLength();
+  return (DWORD)m_nPosition;
+}
+
+char *CMemTextFileStream::ReadLine(char *buffer, UINT max) {
+  if (max == (UINT)-1) max = kDefaultMaxLine;
+  LONG length = m_strText.GetLength();
+  const char *text = m_strText;
+  UINT stored = 0;
+  while (m_nPosition < length && text[m_nPosition] != '\n') {
+    if (stored + 1 < max) buffer[stored++] = text[m_nPosition];
+    ++m_nPosition;
+  }
+  if (m_nPosition < length) ++m_nPosition;  // past the LF
+  if (max > 0) buffer[stored] = 0;
+  if (m_nPosition >= length) m_bEnd = TRUE;
+  return stored ? buffer : nullptr;
+}
+
+void CMemTextFileStream::WriteLine(const char *text) {
+  m_strText += text;
+  m_strText += "\n";
+}
+
+void CMemTextFileStream::ReadSourceLine(char *buffer, UINT size) {
+  if (size > 0) buffer[0] = 0;
+}

@@ -1,0 +1,22 @@
+// The safe rewrite of a disk file, shared by the binary and the text file
+// streams: the new contents go to a temporary twin created exclusively in
+// the file's directory, and on commit the twin replaces the file in one
+// rename, so that the file is at every moment either the old one or the new
+// one. With the keep-backup flag the old contents stay under the file's
+// backup name.
+#pragma once
+
+#include "platform/mfc/string.h"
+#include "platform/win32/types.h"
+
+// Creates the twin of `target` (a full name) as a new empty scratch file in
+// its directory and gives its name; false when none can be made (with the
+// directory as the name tried).
+bool CreateTwinFile(LPCTSTR target, CString &twinName);
+
+// Makes the twin the target. With `keepBackup`: a non-empty target becomes
+// the backup (an older backup goes), an empty one is not kept, and under the
+// development setting the target's compiled twin goes so that it is compiled
+// again. Failures throw the file exception of the failed step; the twin then
+// stays where it is.
+void ReplaceWithTwin(BOOL keepBackup, LPCTSTR target, LPCTSTR twin);

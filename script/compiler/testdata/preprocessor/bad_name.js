@@ -1,0 +1,1 @@
+#define 9lives 1

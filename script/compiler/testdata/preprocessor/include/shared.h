@@ -1,0 +1,1 @@
+#define SHARED "found through INCLUDE"

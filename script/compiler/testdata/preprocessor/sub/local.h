@@ -1,0 +1,3 @@
+#define LOCAL 42
+local = "from local.h";
+#include "sub/nested.h"

@@ -1,0 +1,4 @@
+nested = "from nested.h";
+#ifdef LOCAL
+seen = LOCAL;
+#endif

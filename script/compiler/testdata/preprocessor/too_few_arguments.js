@@ -1,0 +1,2 @@
+#define F(x, y) x + y
+a = F(1);

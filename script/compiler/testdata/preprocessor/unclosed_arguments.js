@@ -1,0 +1,2 @@
+#define F(x) x
+a = F(1, 2;

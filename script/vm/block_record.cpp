@@ -1,0 +1,29 @@
+// Unloading a code block, by its program or by the loaded-code table's
+// eviction.
+#include "script/vm/block_record.h"
+
+#include "script/compiler/runtime_error.h"
+#include "script/vm/loaded_code_table.h"
+
+#include <cstring>
+
+int LoadedBlockEntry(const BlockRecord &record) {
+  uint32_t entry = 0;
+  std::memcpy(&entry, record.code - kLoadedCodeHeader, sizeof entry);
+  return static_cast<int>(entry);
+}
+
+void UnloadBlock(BlockRecord &record) {
+  if (!record.loaded) return;
+  const int entry = LoadedBlockEntry(record);
+  record.loaded = 0;
+  record.code = nullptr;
+  record.capacity = record.codeSize = record.poolSize = 0;
+  LoadedCodeRelease(entry);
+}
+
+void EvictLoadedBlock(int entry) {
+  auto *record = static_cast<BlockRecord *>(LoadedCodeEntryAt(entry).backReference);
+  if (!record || !record->loaded || LoadedBlockEntry(*record) != entry) RaiseError(151);
+  UnloadBlock(*record);
+}
