@@ -2,18 +2,15 @@
 // script text from the command line: the resource library, the system
 // locale and the run time are started, and the start-up argument is run. An
 // argument in double quotes, or one word with a dot and no blank, names a
-// script file, which is compiled and run; any other argument is run as a
-// command string. "?" output goes to standard output; messages go to
+// script file, which is preprocessed, compiled in memory and run; any other
+// argument is run as a command string. "?" output goes to standard output; messages go to
 // standard error. The windows, the settings file and the switches come with
 // the full start-up of the application shell.
 //
 //   velmo 'x = 0; while (x < 5) x += 1; ? x'
 //   velmo samples/tour.js
 #include "platform/mfc/exception.h"
-#include "platform/mfc/file.h"
-#include "platform/mfc/file_exception.h"
 #include "reports/output_text.h"
-#include "script/compiler/error_mappings.h"
 #include "script/compiler/error_presenter.h"
 #include "script/compiler/runtime_error.h"
 #include "script/vm/command_strings.h"
@@ -54,24 +51,10 @@ bool NamesFile(std::string &argument) {
   return argument.find(' ') == std::string::npos && argument.find('.') != std::string::npos;
 }
 
-std::string ReadFile(const std::string &name) {
-  CFile file(name.c_str(), CFile::modeRead | CFile::shareDenyWrite);
-  std::string text(file.GetLength(), '\0');
-  text.resize(file.Read(text.data(), static_cast<UINT>(text.size())));
-  return text;
-}
-
 int Run(const std::string &argument, bool isFile) {
   if (argument.empty()) return 0;
-  if (!isFile) return RunCommandString(argument.c_str()) ? 0 : 1;
-  std::string source;
-  try {
-    source = ReadFile(argument);
-  } catch (const CFileException &e) {
-    ShowErrorMessage(FileErrorToRuntimeError(e.m_cause, 0), argument.c_str(), nullptr);
-    return 1;
-  }
-  return RunProgramSource(source, argument) ? 0 : 1;
+  if (isFile) return RunProgramFile(argument) ? 0 : 1;
+  return RunCommandString(argument.c_str()) ? 0 : 1;
 }
 
 }  // namespace

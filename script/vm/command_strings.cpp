@@ -314,19 +314,27 @@ bool RunCommandString(const char *text) {
   });
 }
 
+namespace {
+// The code that runs a program as a call of its name.
+void EmitProgramCall(const LoadedProgram &program, CCodeEmitter &emitter) {
+  emitter.SetBlockMode(false, nullptr);
+  emitter.AllocStartupBuffer();
+  emitter.ResetCodeBuffer(emitter.BufferCapacity());
+  emitter.EmitOp(OP_PUSH_FUNC_REF, {program.Name()});
+  emitter.EmitOp(OP_PUSH_INT16, {0});
+  emitter.EmitOp(OP_CALL);
+  emitter.EmitOp(OP_DROP_IF_ANY);
+  emitter.EmitOpUnchecked(OP_RETURN_TO_HOST);
+}
+}  // namespace
+
 bool RunProgramSource(const std::string &source, const std::string &fileName) {
-  return RunAtCommandLevel([&](CCodeEmitter &emitter) {
-    LoadedProgram *program = CompileProgramText(source, fileName);
-    // The program runs as a call of its name.
-    emitter.SetBlockMode(false, nullptr);
-    emitter.AllocStartupBuffer();
-    emitter.ResetCodeBuffer(emitter.BufferCapacity());
-    emitter.EmitOp(OP_PUSH_FUNC_REF, {program->Name()});
-    emitter.EmitOp(OP_PUSH_INT16, {0});
-    emitter.EmitOp(OP_CALL);
-    emitter.EmitOp(OP_DROP_IF_ANY);
-    emitter.EmitOpUnchecked(OP_RETURN_TO_HOST);
-  });
+  return RunAtCommandLevel(
+      [&](CCodeEmitter &emitter) { EmitProgramCall(*CompileProgramText(source, fileName), emitter); });
+}
+
+bool RunProgramFile(const std::string &fileName) {
+  return RunAtCommandLevel([&](CCodeEmitter &emitter) { EmitProgramCall(*CompileProgramFile(fileName), emitter); });
 }
 
 // ---- Evaluated text ----

@@ -30,9 +30,11 @@ constexpr uint32_t kMaxCodeBlockBytes = 4096;
 // or the text did not compile). Text longer than 4096 characters raises
 // error 55.
 bool RunCommandString(const char *text);
-// Compiles a program's source (the file `fileName`) in memory and runs it
-// from the command level as a call of its name; true when it ran to its end.
+// Compiles a program in memory and runs it from the command level as a call
+// of its name; true when it ran to its end. The source is the text given for
+// the file `fileName`, or the file itself, preprocessed.
 bool RunProgramSource(const std::string &source, const std::string &fileName);
+bool RunProgramFile(const std::string &fileName);
 
 // Compiles statements into the emitter's buffer, ended by OP_END, without
 // reporting errors: the result is the error number left pending (0 when the

@@ -5,6 +5,10 @@
 #include "script/compiler/name_table.h"
 #include "script/compiler/opcodes.h"
 #include "script/compiler/source_text_stream.h"
+#include "script/compiler/preprocessor.h"
+#include "script/compiler/error_mappings.h"
+#include "foundation/text_file_stream.h"
+#include "platform/mfc/file_exception.h"
 #include "script/compiler/runtime_error.h"
 #include "script/vm/loaded_code_table.h"
 #include "script/vm/registers.h"
@@ -197,16 +201,34 @@ void EnterLoadedProgram(LoadedProgram &program, int argc, bool link) {
   }
 }
 
-LoadedProgram *CompileProgramText(const std::string &source, const std::string &fileName) {
+LoadedProgram *CompileProgramStream(ITextFileStream &source, const std::string &fileName) {
   // The base name: the file part without its extension.
   std::string base = fileName.substr(fileName.find_last_of("\\/:") + 1);
   base = base.substr(0, base.find('.'));
-  CSourceTextStream stream(source);
   CCompiledBlocks blocks;
-  const std::vector<PublicEntry> publics = CompileProgramSource(stream, base, &blocks);
+  const std::vector<PublicEntry> publics = CompileProgramSource(source, base, &blocks);
   auto program = std::make_unique<LoadedProgram>(std::make_unique<CCompiledBlockSource>(std::move(blocks)), fileName,
                                                  InternCString(base), publics);
   return RegisterProgram(std::move(program));
+}
+
+LoadedProgram *CompileProgramText(const std::string &source, const std::string &fileName) {
+  CSourceTextStream stream(source);
+  return CompileProgramStream(stream, fileName);
+}
+
+LoadedProgram *CompileProgramFile(const std::string &fileName) {
+  CPreProcessor preprocessor;
+  const char *preprocessed = preprocessor.PreprocessFile(fileName.c_str(), nullptr);
+  std::unique_ptr<ITextFileStream> stream = NewSourceTextFileStream();
+  CFileException error;
+  if (!stream->Open(preprocessed, CFile::modeRead | CFile::shareDenyWrite, &error)) {
+    RaiseErrorText(FileErrorToRuntimeError(error.m_cause, 0), preprocessed);
+    throw CEndIntExecException(kEndExecSkipStatement);
+  }
+  LoadedProgram *program = CompileProgramStream(*stream, fileName);
+  stream->Close();
+  return program;
 }
 
 void FreeLoadedPrograms() { Programs().clear(); }

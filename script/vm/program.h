@@ -85,9 +85,13 @@ void UnlinkProcedures(LoadedProgram &program);
 // linked. A program whose main code is empty starts at its function of the
 // program's own name, when it has one.
 void EnterLoadedProgram(LoadedProgram &program, int argc, bool link);
-// Compiles a program's source in block mode into blocks kept in memory and
-// registers it under its file's base name.
+// Compiles a program's preprocessed source in block mode into blocks kept
+// in memory and registers it under the base name of its file.
+LoadedProgram *CompileProgramStream(ITextFileStream &source, const std::string &fileName);
+// The same for a text that needs no preprocessing.
 LoadedProgram *CompileProgramText(const std::string &source, const std::string &fileName);
+// The same for a source file, preprocessed first.
+LoadedProgram *CompileProgramFile(const std::string &fileName);
 // Frees every loaded program (the run time's final clean-up).
 void FreeLoadedPrograms();
 // The loaded program a block record belongs to; null for in-memory code.
