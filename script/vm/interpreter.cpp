@@ -615,10 +615,11 @@ void SkipToNextStatement() {
   const uint16_t *at = R.ip;
   for (int guard = 0; guard < 0x8000; ++guard) {
     const uint16_t op = *at;
+    if (op == OP_END || op == OP_RETURN_TO_HOST) break;  // the code ends here: nothing to skip into
     const unsigned length = OpcodeLength(op);
     const bool statement = op < kOpcodeCount && OpcodeInfo[op].statement && !(IsAssignOpcode(op) && at[length - 1] == 0);
     at += length;
-    if (statement || op == OP_END || op == OP_RETURN_TO_HOST) break;
+    if (statement) break;
   }
   R.ip = R.statementPointer = at;
 }

@@ -2,6 +2,7 @@
 // blocks into the loaded-code table, and the linking of their procedures.
 #include "script/vm/program.h"
 
+#include "foundation/runtime_mode.h"
 #include "script/compiler/name_table.h"
 #include "script/compiler/opcodes.h"
 #include "script/compiler/source_text_stream.h"
@@ -176,6 +177,9 @@ void UnlinkProcedures(LoadedProgram &program) {
 
 void EnterLoadedProgram(LoadedProgram &program, int argc, bool link) {
   InterpreterRegisters &r = Registers();
+  // A program runs as a called procedure does: no longer at the command
+  // level.
+  CurrentRuntimeMode().flags[0] &= static_cast<uint8_t>(~kModeCommandLevel);
   r.procName = program.Name();
   r.programFile = program.FileName();
   PushCallFrame(argc, true, true, nullptr);
