@@ -93,3 +93,28 @@ TEST_F(CallFrames, AReturnIntoABlockEvictedMeanwhileReadsItAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CallFrames, AProgramOfFunctionsOnlyRunsItsFunctionOfTheProgramsName) {
+  EXPECT_EQ(RunProgram("function helper() { return \"helped\" }\n"
+                       "function TEST() { ? \"started\", helper() }\n"),
+            "started helped\n");
+}
+
+TEST_F(CallFrames, AProgramLoadedAgainWhileItRunsKeepsRunningItsOwnCode) {
+  struct CReload : INativeFunction {
+    int16_t name = InternNameCopy("reload");
+    CReload() { DefineNativeFunction(name, this); }
+    ~CReload() override { UndefineNativeFunction(name, this); }
+    void Call(int, CVar &, ISupports *) override { CompileProgramText("? \"new load\"\n", "TEST.JS"); }
+  } reload;
+  EXPECT_EQ(RunProgram("function f() { return \"old load\" }\n"
+                       "reload()\n"
+                       "? f()\n"),
+            "old load\n");
+  // The new load is the program of that name from now on.
+  EXPECT_EQ(Run("TEST()"), "new load\n");
+}
+
+}  // namespace

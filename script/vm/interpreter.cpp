@@ -38,6 +38,7 @@
 #include "script/vm/work_area_names.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -543,9 +544,14 @@ void Execute() {
 void Perform(int action, int raise) {
   switch (action) {
     case kEndExecDebuggerRestart:
-    case kEndExecFixCompile:
       R.ip = R.statementPointer;  // the statement runs again
       return;
+    case kEndExecFix:
+    case kEndExecFixCompile:
+      // Fix chosen in the error dialog: the position is recorded; the fix
+      // routines that open the source come with the compile driver, so the
+      // run ends back at the prompt.
+      throw CEndPromptException(0);
     case kEndExecSkipStatement: {
       SetErrorWord(0);
       const bool commandProgram = R.procCount & kProgramCommandFlag;
@@ -686,6 +692,9 @@ void RunDispatchLoop(const uint16_t *entryCode, BlockRecord *block, const Progra
           break;
       }
     } catch (const CMemoryException &) {
+      pending = kActionRaise;
+      raise = 107;
+    } catch (const std::bad_alloc &) {
       pending = kActionRaise;
       raise = 107;
     } catch (const CResourceException &) {
