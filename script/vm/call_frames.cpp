@@ -227,24 +227,41 @@ void SwitchCodeBlock(int blockNumber, uint16_t offset) {
 
 const char *FrameProcedureName(const CallFrame &frame) { return NameText(frame.procName); }
 
-void BuildArgumentsObject(int16_t procName, int argc) {
-  // The name the script sees: the file part without extension of a program,
-  // the part after "::" of a method, made an identifier when it is none.
-  std::string name = NameText(procName);
+namespace {
+// The id of a fixed member name, looked up once per name table (the cached
+// id is checked against its text, so a new table makes it look again).
+int16_t MemberNameId(int16_t &cached, const char *text) {
+  if (cached < 0 || cached >= GetNameTable().Capacity() || std::strcmp(NameText(cached), text) != 0)
+    cached = InternNameCopy(text);
+  return cached;
+}
+
+// The name a function's `arguments` hang on: the file part without
+// extension of a program, the part after "::" of a method, made an
+// identifier when it is none.
+int16_t ArgumentsHolderName(int16_t procName) {
+  const char *text = NameText(procName);
+  if (!std::strpbrk(text, "\\/:.") && IsIdentifier(text)) return procName;
+  std::string name = text;
   if (size_t slash = name.find_last_of("\\/:"); slash != std::string::npos && name.find("::") == std::string::npos)
     name = name.substr(slash + 1);
   if (size_t scope = name.find("::"); scope != std::string::npos) name = name.substr(scope + 2);
   if (size_t dot = name.find('.'); dot != std::string::npos) name.resize(dot);
   if (!IsIdentifier(name.c_str())) MakeIdentifier(name);
-  const int16_t id = InternCString(name);
-  CVar *variable = EnsureVariable(id);
+  return InternCString(name);
+}
+}  // namespace
+
+void BuildArgumentsObject(int16_t procName, int argc) {
+  static int16_t lengthId = -1, argumentsId = -1;
+  CVar *variable = EnsureVariable(ArgumentsHolderName(procName));
 
   auto *holder = new CBDispatchBag;
   auto *arguments = new CBDispatchBag;
   CVar cell;
   CVar::Init(cell);
   uint32_t handle = 0;
-  arguments->FindMember(InternCString("length"), &handle, kFindCreate);
+  arguments->FindMember(MemberNameId(lengthId, "length"), &handle, kFindCreate);
   CVar::SetInt(cell, argc);
   arguments->PutValue(handle, cell);
   const CVar *first = Registers().fp->returnTop;
@@ -253,7 +270,7 @@ void BuildArgumentsObject(int16_t procName, int argc) {
     StorableArgument(first[i], cell);
     arguments->PutValue(handle, cell);
   }
-  holder->FindMember(InternCString("arguments"), &handle, kFindCreate);
+  holder->FindMember(MemberNameId(argumentsId, "arguments"), &handle, kFindCreate);
   CVar::SetObject(cell, arguments);
   arguments->Release();
   holder->PutValue(handle, cell);
