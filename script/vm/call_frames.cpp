@@ -231,8 +231,8 @@ namespace {
 // The id of a fixed member name, looked up once per name table (the cached
 // id is checked against its text, so a new table makes it look again).
 int16_t MemberNameId(int16_t &cached, const char *text) {
-  if (cached < 0 || cached >= GetNameTable().Capacity() || std::strcmp(NameText(cached), text) != 0)
-    cached = InternNameCopy(text);
+  const char *known = cached >= 0 && cached < GetNameTable().Capacity() ? NameText(cached) : nullptr;
+  if (!known || std::strcmp(known, text) != 0) cached = InternNameCopy(text);
   return cached;
 }
 

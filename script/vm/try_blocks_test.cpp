@@ -27,6 +27,7 @@ class TryBlocks : public ScriptRuntimeTest {
 };
 
 TEST_F(TryBlocks, ARunTimeErrorInACalleeIsCaughtWithItsNumber) {
+  Run("caught = 0");  // outlives the program
   EXPECT_EQ(RunProgram("function callee() {\n"
                        "  var local = 1\n"
                        "  return 1 + missing\n"
@@ -41,6 +42,7 @@ TEST_F(TryBlocks, ARunTimeErrorInACalleeIsCaughtWithItsNumber) {
                        "}\n"
                        "? \"after\"\n"),
             "caught outer\nafter\n");
+  EXPECT_EQ(ExceptionIn("caught"), std::make_pair(167, std::string("Velmora: Variable undefined:  missing")));
   // The frames of the callee are gone; nothing is left active.
   EXPECT_FALSE(IsTryActive());
   EXPECT_FALSE(IsCallActive());
