@@ -43,23 +43,22 @@ bool TakeEscape() {
   return true;
 }
 
-void Poll(int statementFlag) {
+void Poll() {
   state.checked = true;
   state.last = CurrentClock().Milliseconds();
-  (void)statementFlag;  // the interrupt reaction tells the break check by its own flag
-  if (TakeEscape()) HandleUserInterrupt(1);
+  if (TakeEscape()) HandleUserInterrupt(1);  // 1: called by the break check
 }
 
 }  // namespace
 
-void CheckForBreak(int statementFlag) {
+void CheckForBreak(int) {
+  // Statement boundaries and loop tests check alike until the shell's queue
+  // tells keys at a statement boundary from the others.
   if (--state.countdown > 0) return;
   state.countdown = kCallsPerClockReading;
   if (state.checked && CurrentClock().Milliseconds() - state.last < kBreakInterval) return;
-  Poll(statementFlag);
+  Poll();
 }
-
-void CheckForBreakNow() { Poll(1); }
 
 void HandleUserInterrupt(int origin) {
   if (CurrentRuntimeMode().flags[0] & kModeCompiling) return;  // the compile goes on

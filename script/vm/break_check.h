@@ -9,8 +9,6 @@
 // At most every 300 ms: polls for an Esc key-down. `statementFlag` 1 at a
 // statement boundary, 0 from a loop test.
 void CheckForBreak(int statementFlag);
-// The same at once.
-void CheckForBreakNow();
 // The reaction to the interrupt key: at the command level the command ends
 // back at the prompt; in a program the interrupt dialog decides (Cancel ends
 // the program, Ignore abandons the statement). `origin` 1 from the break

@@ -225,8 +225,6 @@ void SwitchCodeBlock(int blockNumber, uint16_t offset) {
 
 // ---- Names ----
 
-const char *FrameProcedureName(const CallFrame &frame) { return NameText(frame.procName); }
-
 namespace {
 // The id of a fixed member name, looked up once per name table (the cached
 // id is checked against its text, so a new table makes it look again).

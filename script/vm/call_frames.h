@@ -101,9 +101,6 @@ void EnterBlock(BlockRecord &block);
 // The block stops running: a tracked block's buffer may be evicted again.
 void LeaveBlock(BlockRecord &block);
 
-// ---- The current procedure ----
-// The frame's procedure name as text ("" for unnamed code).
-const char *FrameProcedureName(const CallFrame &frame);
 // Makes `arguments` of a named function: the function's name becomes a
 // variable holding an object whose member "arguments" holds the count and
 // the arguments.

@@ -33,6 +33,9 @@ TEST_F(Calls, MissingParametersAreFalseAndExtraArgumentsAreIgnored) {
   const char *show = "function show(a, b, c) { ? a, b, c }\n";
   EXPECT_EQ(RunProgram(std::string(show) + "show(1)\n"), "         1 false false\n");
   EXPECT_EQ(RunProgram(std::string(show) + "show(1, 2, 3, 4, 5)\n"), "         1          2          3\n");
+  // The cells of missing parameters go with the frame, and what they were
+  // given with them (the fixture's end finds any text block left behind).
+  EXPECT_EQ(RunProgram("function fill(a, b) { b = \"given\" + a; return b }\n? fill(1)\n"), "given1\n");
 }
 
 TEST_F(Calls, ANamedFunctionSeesItsArguments) {

@@ -80,12 +80,6 @@ CVar *PopValue() {
   return r.sp;
 }
 
-void ClearAndDropTop() {
-  CVar &top = Top();
-  CVar::Clear(top);
-  --Registers().sp;
-}
-
 void DropValues(int n) {
   InterpreterRegisters &r = Registers();
   if (n > r.sp - r.stackBase) {

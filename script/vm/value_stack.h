@@ -56,8 +56,6 @@ inline void CopyValue(CVar &to, const CVar &from) {
   to.marks &= kMarkTextNotOwned;
   to.readOnly = 0;
 }
-// Releases the top, leaves it logical false and pops it.
-void ClearAndDropTop();
 // Releases and pops n cells; error 147 when the frame holds fewer.
 void DropValues(int n);
 // Releases and pops cells until the stack pointer is `to`.
