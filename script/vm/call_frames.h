@@ -56,7 +56,7 @@ struct CallFrame {
   int32_t privilege = 0;
   const char *programFile = "";
   int16_t procName = -1;  // the procedure the frame runs; -1 for unnamed code
-  // Not in the specified record: where the frame's own values begin, what it
+  // Beside the record's own fields: where the frame's values begin, what it
   // takes of the 16 KB and how deep its record lies below the stack's top;
   // whether the push let the caller's block go; whether native code started
   // the run the frame belongs to; the program whose code runs in the frame.

@@ -1,6 +1,6 @@
 // Frames and code blocks: the records of in-memory code are their owners',
 // blocks evicted while a callee runs are read again on return, and the
-// value stack keeps the specified capacity.
+// value stack keeps its capacity of 16 KB of 20-byte cells.
 #include "script/vm/call_frames.h"
 
 #include "script/compiler/name_table.h"

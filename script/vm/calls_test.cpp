@@ -113,7 +113,7 @@ TEST_F(Calls, NativeFunctionsReadTheirArgumentsAndLeaveAResult) {
   EXPECT_EQ(FrameValueCount(), 0);
 }
 
-TEST_F(Calls, DeepRecursionStopsWhereTheSpecifiedStackRunsOut) {
+TEST_F(Calls, DeepRecursionStopsWhereThe16KBStackRunsOut) {
   // Each level of r(n + 1) holds the call marker and the argument (20 bytes
   // each) and a frame of 53 bytes and the name "r"; at the call that fails,
   // the command's frame, the marker, the argument and the count are on the

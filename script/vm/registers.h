@@ -3,11 +3,12 @@
 // nested native activations. One set serves every run; a nested activation
 // saves what it changes and puts it back on every way out.
 //
-// The value stack keeps the specified capacity of 16 KB of 20-byte cells. Its
+// The value stack keeps the system's capacity of 16 KB of 20-byte cells. Its
 // cells are native-sized and grow upward from the stack base; the call frames
 // are kept in a table of their own, and each frame and cell is counted with
-// its specified size against the 16 KB, so that the limits (errors 146, 148
-// and 221) fall where the system puts them.
+// its stored size (20 bytes a cell, 53 and the name a frame) against the
+// 16 KB, so that the limits (errors 146, 148 and 221) fall where the
+// system puts them.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// The value stack's area, its room in the specified sizes, and the pushes
+// The value stack's area, its room in the system's sizes, and the pushes
 // and pops every handler uses.
 #include "script/vm/value_stack.h"
 

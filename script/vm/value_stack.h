@@ -1,6 +1,6 @@
 // The value stack: the cells the interpreter computes on, with the call
 // frames between them. Every cell below the stack pointer owns what it holds;
-// popping a cell releases it. Room is counted in the specified sizes (20
+// popping a cell releases it. Room is counted in the system's sizes (20
 // bytes a cell, 53 and the name's length a frame) against 16 KB, so a full
 // stack raises error 148 where the system's would, and a pop below the
 // current frame raises 147.
