@@ -1,5 +1,5 @@
 // The dispatch loop: one switch over the opcode enumeration. Each case is a
-// few lines; the slow paths live in the files of their own Parts (names and
+// few lines; the slow paths live in files of their own (names and
 // members, operators, calls, try blocks, code blocks). After a case IP moves
 // on by the opcode's advance from the opcode table; the cases whose advance
 // is 0 set IP themselves. The loop allocates nothing as it goes: values live
