@@ -26,8 +26,9 @@ char ansiName[32] = "WIN1252";
 char oemName[32] = "DOS437";
 
 void CopyText(char *out, const char *text, size_t room) {
-  std::strncpy(out, text, room - 1);
-  out[room - 1] = '\0';
+  size_t length = strnlen(text, room - 1);
+  std::memcpy(out, text, length);
+  out[length] = '\0';
 }
 
 int CopyOrKeep(char *destination, const char *source, int count) {

@@ -71,7 +71,7 @@ Conversion ScanConversion(const char *format, size_t at, int ordinal) {
     p = digits;
     c.position = ordinal;
   }
-  c.conversionText = "%";
+  c.conversionText.assign(1, '%');
   int stars = 0;
   for (; IsFlag(*p) || *p == '*'; ++p) {
     if (*p == '*') ++stars;

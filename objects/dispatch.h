@@ -33,6 +33,9 @@ class IBDispatch {
   virtual void GetValue(uint32_t handle, CVar &cell) = 0;
   // Stores a value into the member with every check.
   virtual void PutValue(uint32_t handle, const CVar &cell) = 0;
+  // A new cursor over the object's members: an object answering IEnumProps
+  // (interface 6) with a reference for the caller; error 281 when released.
+  virtual ISupports *NewEnumerator() = 0;
   // Releases the object's contents and marks it released.
   virtual void Close() = 0;
   // The owning form's script object; null for a bag.

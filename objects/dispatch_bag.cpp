@@ -5,6 +5,7 @@
 #include "objects/dispatch_bag.h"
 
 #include "objects/deferred_release.h"
+#include "objects/enum_props.h"
 #include "objects/interface_ids.h"
 #include "objects/notify.h"
 #include "script/compiler/alloc_block_vars.h"
@@ -139,6 +140,11 @@ void CBDispatchBag::ProtectMember(int32_t key) {
   uint32_t handle;
   FindMember(key, &handle, kFindCreate);
   m_slotFlags[handle & kHandleSlotMask] |= kSlotProtected | kSlotReportedProtected;
+}
+
+ISupports *CBDispatchBag::NewEnumerator() {
+  CheckNotReleased();
+  return NewBagEnumerator(this);
 }
 
 // ---- Notices, class and life ----

@@ -47,6 +47,7 @@ class CBDispatchBag : public CSupports, public IBDispatch, public IBDispatchBag 
   int FindElement(int indexCount, int32_t index, uint32_t *handle, uint32_t flags) override;
   void GetValue(uint32_t handle, CVar &cell) override;
   void PutValue(uint32_t handle, const CVar &cell) override;
+  ISupports *NewEnumerator() override;
   void Close() override;
   ISupports *GetFormObject() override { return nullptr; }
   void SetClassId(int16_t nameId) override { m_classId = nameId; }
@@ -76,6 +77,9 @@ class CBDispatchBag : public CSupports, public IBDispatch, public IBDispatchBag 
   int IsDirty() const { return m_dirty; }
   int32_t SlotCount() const { return m_slotCount; }
   int32_t ValueCapacity() const { return m_capacity; }
+  // The member map, from member keys to handles, deleted members included.
+  const std::map<int32_t, uint32_t> &Members() const { return m_members; }
+  bool IsDeleted(uint32_t handle) const { return m_slotFlags[handle & kHandleSlotMask] & kSlotDeleted; }
 
  protected:
   // Sends the owner-gone notice to the notifier's subscribers and hands the

@@ -81,6 +81,10 @@ std::vector<PublicEntry> CompileProgramSource(ITextFileStream &source, const std
 }
 
 void CompileMemoryText(const std::string &text, CCodeEmitter &emitter) {
+  CompileMemoryCode(text, emitter, OP_RETURN_TO_HOST, false);
+}
+
+uint32_t CompileMemoryCode(const std::string &text, CCodeEmitter &emitter, uint16_t closing, bool expressionOnly) {
   CCompileContext context(false);
   emitter.SetBlockMode(false, nullptr);
   if (emitter.BufferEntry() < 0) emitter.AllocStartupBuffer();
@@ -91,9 +95,17 @@ void CompileMemoryText(const std::string &text, CCodeEmitter &emitter) {
     CParser parser(emitter, stream);
     try {
       stream.StartTokenStream(&source);
-      parser.ParseUnit();
-      emitter.EmitOpUnchecked(OP_RETURN_TO_HOST);
-      return;
+      if (expressionOnly) {
+        parser.ParseAssignment();
+        if (stream.Token() != TK_EOL) RaiseCompileError(63);
+      } else {
+        parser.ParseUnit();
+      }
+      if (closing == OP_END)
+        emitter.EmitOpUnchecked(OP_END, {0});
+      else
+        emitter.EmitOpUnchecked(closing);
+      return parser.ExpressionFlags();
     } catch (CEndParsingException &e) {
       if (e.m_code != 5) throw;  // 5: the buffer grew, compile the text again
     }

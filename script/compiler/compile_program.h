@@ -45,3 +45,8 @@ std::vector<PublicEntry> CompileProgramSource(ITextFileStream &source, const std
 // not fit, and ending the code with OP_RETURN_TO_HOST. The emitter keeps the
 // code for the caller to run or copy.
 void CompileMemoryText(const std::string &text, CCodeEmitter &emitter);
+// The same, ending the code with `closing` (OP_RETURN_TO_HOST, or OP_END
+// with the operand 0); with `expressionOnly` the text must be exactly one
+// expression (compile error 63 otherwise). Returns the parser's expression
+// flags of the compiled code.
+uint32_t CompileMemoryCode(const std::string &text, CCodeEmitter &emitter, uint16_t closing, bool expressionOnly);

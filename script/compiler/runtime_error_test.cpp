@@ -3,6 +3,7 @@
 #include "objects/interface_ids.h"
 #include "script/compiler/error_test_fixture.h"
 #include "script/vm/orvik_exception.h"
+#include "script/vm/call_frames.h"
 #include "script/vm/registers.h"
 
 namespace {
@@ -121,10 +122,10 @@ TEST_F(RaisePath, QuietNestedEvaluationEndsSilentlyWithTheErrorWordSet) {
 }
 
 TEST_F(RaisePath, RaisedAgainTheNestedErrorShowsThePositionOfTheFirstFailure) {
-  // A frame is active: the frame pointer lies below the bottom frame.
-  CVar stack[4];
-  Registers().bottomFrame = &stack[3];
-  Registers().framePointer = &stack[1];
+  // A frame is active: it lies deeper than the outermost frame of a run.
+  CallFrame frame;
+  frame.depth = kBottomFrameDepth + kFrameBytes;
+  Registers().fp = &frame;
   hosts.host.runPosition = {"C:\\APP\\INNER.JS", "CHECK", 17, 0};
   {
     RuntimeModeScope mode;

@@ -4,6 +4,7 @@
 #include "script/compiler/runtime_error.h"
 #include "foundation/runtime_mode.h"
 #include "script/compiler/variable_area.h"
+#include "script/vm/call_frames.h"
 #include "script/vm/registers.h"
 #include "tests/support/runtime_error_capture.h"
 #include "tests/support/value_runtime.h"
@@ -22,8 +23,8 @@ class SaveStackTest : public ValueRuntimeTest {
     ValueRuntimeTest::SetUp();
     PushRuntimeMode(mode);
     mode.flags[0] &= ~kModeCommandLevel;
-    Registers().bottomFrame = &stack[15];
-    Registers().framePointer = &stack[10];
+    frame.depth = kBottomFrameDepth + kFrameBytes;
+    Registers().fp = &frame;
   }
   void TearDown() override {
     Registers() = InterpreterRegisters{};
@@ -52,7 +53,7 @@ class SaveStackTest : public ValueRuntimeTest {
   int32_t ValueOf(int16_t name) { return Entry(name).variable->w0.n; }
 
   RuntimeModeRecord mode;
-  CVar stack[16] = {};
+  CallFrame frame;
 };
 
 template <typename Action>

@@ -117,6 +117,11 @@ struct CVar {
       IBDispatch *dispatch;
     } bound;
     TextRecord text;         // a string whose text the cell does not own, and null
+    struct {
+      CVar *field;           // tag 46: the field binding it carries (a tag-47 entry)
+      uint8_t isVariable;    // tag 46: the name is a variable (passed by reference)
+      uint8_t hasField;      // tag 46: `field` is set
+    } nameRef;
     DatePair date;           // an inline date
     void *second;            // tag 48
   } w12;

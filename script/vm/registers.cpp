@@ -1,14 +1,11 @@
 // The one register set of the interpreter.
 #include "script/vm/registers.h"
 
-#include <functional>
+#include "script/vm/call_frames.h"
 
-InterpreterRegisters &Registers() {
-  static InterpreterRegisters registers;
-  return registers;
-}
+InterpreterRegisters theRegisters;
 
 bool IsCallActive() {
-  const InterpreterRegisters &r = Registers();
-  return r.framePointer && r.bottomFrame && std::less<const CVar *>()(r.framePointer, r.bottomFrame);
+  const CallFrame *frame = Registers().fp;
+  return frame && frame->depth > kBottomFrameDepth;
 }

@@ -19,6 +19,8 @@
 #include "platform/win32/kernel/clock.h"
 #include "platform/win32/kernel/file_times.h"
 #include "platform/win32/kernel/last_error.h"
+#include "platform/win32/user/keyboard_layout.h"
+#include "platform/win32/user/keyboard_state.h"
 #include "platform/win32/user/message_filter.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/modal_state.h"
@@ -214,9 +216,15 @@ BOOL TranslateMessage(const MSG *lpMsg) {
   RequireWindowThread("TranslateMessage");
   switch (lpMsg->message) {
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-      SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-      return FALSE;
+    case WM_SYSKEYDOWN: {
+      BYTE state[256];
+      GetKeyboardState(state);
+      WORD character;
+      if (ToAscii(UINT(lpMsg->wParam), HIWORD(lpMsg->lParam), state, &character, 0) == 1)
+        PostMessageA(lpMsg->hwnd, lpMsg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR, character,
+                     lpMsg->lParam);
+      return TRUE;
+    }
     case WM_KEYUP:
     case WM_SYSKEYUP:
       return TRUE;

@@ -46,8 +46,10 @@ BOOL WaitMessage();
 // no window are not dispatched.
 LRESULT DispatchMessageA(const MSG *lpMsg);
 // ---- TranslateMessage ----
-// Differs from Windows for now: there is no keyboard layout yet, so no
-// WM_CHAR is made. A key-down answers FALSE with ERROR_CALL_NOT_IMPLEMENTED;
-// a key-up answers TRUE (Windows answers nonzero for it, translated or not);
-// any other message answers FALSE.
+// A WM_KEYDOWN whose key gives a character under the keyboard state of the
+// moment (keyboard_state.h) posts WM_CHAR with that character, a
+// WM_SYSKEYDOWN posts WM_SYSCHAR, both with the key message's lParam and
+// behind what is already queued; the characters come from the fixed US
+// layout (keyboard_layout.h). Answers TRUE for the four key messages,
+// translated or not, FALSE for any other.
 BOOL TranslateMessage(const MSG *lpMsg);

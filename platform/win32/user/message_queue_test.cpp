@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "platform/win32/kernel/last_error.h"
+#include "platform/win32/user/keyboard_state.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/modal_state.h"
 #include "platform/win32/user/testing/message_recorder.h"
 #include "platform/win32/user/testing/test_window_class.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/timer.h"
+#include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_procedure.h"
 #include "platform/win32/user/window_thread.h"
@@ -111,6 +113,64 @@ TEST(MessageQueue, EachRunNextTaskMessageRunsOneTaskInPostingOrder) {
                        }));
   EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
   DestroyWindow(frame);
+}
+
+TEST(MessageQueue, TranslateMessageMakesCharactersUnderTheKeyStateOfTheMoment) {
+  // The program's queue writes the shift state it recorded with a key into
+  // the keyboard state before translating it; the character follows that
+  // state, not the state the key was posted under.
+  WindowTestSession session;
+  MessageRecorder recorder;
+  TestWindowClass cls("VelmoraTranslate", MessageRecorder::Procedure);
+  HWND hwnd = Create(cls.name());
+  BYTE saved[256];
+  GetKeyboardState(saved);
+  enum { kShift = 1, kCtrl = 2, kAlt = 4, kCaps = 8 };
+  struct Case {
+    UINT message;
+    WPARAM vk;
+    int modifiers;
+    UINT charMessage;  // 0: no character
+    WPARAM character;
+  } cases[] = {
+      {WM_KEYDOWN, 'A', 0, WM_CHAR, 'a'},
+      {WM_KEYDOWN, 'A', kShift, WM_CHAR, 'A'},
+      {WM_KEYDOWN, 'A', kCaps, WM_CHAR, 'A'},
+      {WM_KEYDOWN, 'A', kCaps | kShift, WM_CHAR, 'a'},
+      {WM_KEYDOWN, 'Q', kCtrl, WM_CHAR, 0x11},
+      {WM_KEYDOWN, '1', kShift, WM_CHAR, '!'},
+      {WM_KEYDOWN, VK_RETURN, 0, WM_CHAR, '\r'},
+      {WM_KEYDOWN, VK_RETURN, kCtrl, WM_CHAR, '\n'},
+      {WM_SYSKEYDOWN, 'X', kAlt, WM_SYSCHAR, 'x'},
+      {WM_SYSKEYDOWN, 'X', kAlt | kShift, WM_SYSCHAR, 'X'},
+      {WM_SYSKEYDOWN, 'X', kAlt | kCtrl, 0, 0},
+      {WM_SYSKEYDOWN, VK_F10, 0, 0, 0},
+      {WM_KEYDOWN, VK_F1, 0, 0, 0},
+      {WM_KEYDOWN, VK_LEFT, kShift, 0, 0},
+      {WM_KEYUP, 'A', 0, 0, 0},
+  };
+  const LPARAM lParam = 0x001E0001;  // scan code and repeat count, passed on unchanged
+  for (const Case &c : cases) {
+    BYTE state[256] = {};
+    ASSERT_TRUE(PostMessageA(hwnd, c.message, c.vk, lParam));
+    if (c.modifiers & kShift) state[VK_SHIFT] = 0x80;
+    if (c.modifiers & kCtrl) state[VK_CONTROL] = 0x80;
+    if (c.modifiers & kAlt) state[VK_MENU] = 0x80;
+    if (c.modifiers & kCaps) state[VK_CAPITAL] = 0x01;
+    SetKeyboardState(state);
+    recorder.Clear();
+    session.Pump();
+    std::vector<MessageRecorder::Entry> expected{{hwnd, c.message, c.vk, lParam}};
+    if (c.charMessage) expected.push_back({hwnd, c.charMessage, c.character, lParam});
+    EXPECT_EQ(recorder.entries(), expected) << "key " << c.vk << " modifiers " << c.modifiers;
+  }
+  SetKeyboardState(saved);
+
+  MSG keyUp{hwnd, WM_SYSKEYUP, 'X', 0, 0, POINT{0, 0}};
+  MSG other{hwnd, WM_USER, 'X', 0, 0, POINT{0, 0}};
+  EXPECT_TRUE(TranslateMessage(&keyUp));
+  EXPECT_FALSE(TranslateMessage(&other));
+  DestroyWindow(hwnd);
 }
 
 TEST(MessageQueue, FiltersAndTheOrderOfPostedQuitAndTimer) {

@@ -1,0 +1,82 @@
+// The two key tables of the window thread. Only the window thread reads or
+// writes them, so they need no lock.
+#include "platform/win32/user/keyboard_state.h"
+
+#include <array>
+#include <cstring>
+
+#include "platform/win32/kernel/last_error.h"
+#include "platform/win32/user/virtual_keys.h"
+#include "platform/win32/user/window_thread.h"
+
+namespace {
+
+constexpr BYTE kDown = 0x80;
+
+struct KeyTables {
+  std::array<BYTE, 256> thread{};
+  std::array<BYTE, 256> physical{};
+};
+
+KeyTables &Tables() {
+  static KeyTables tables;
+  return tables;
+}
+
+// The generic key of a left or right Shift, Ctrl or Alt, with its two sides.
+struct SidedKey {
+  BYTE generic, left, right;
+};
+constexpr SidedKey kSidedKeys[] = {
+    {VK_SHIFT, VK_LSHIFT, VK_RSHIFT},
+    {VK_CONTROL, VK_LCONTROL, VK_RCONTROL},
+    {VK_MENU, VK_LMENU, VK_RMENU},
+};
+
+}  // namespace
+
+// ---- GetKeyState ----
+SHORT GetKeyState(int nVirtKey) {
+  RequireWindowThread("GetKeyState");
+  if (nVirtKey < 0 || nVirtKey > 255) return 0;
+  return static_cast<SHORT>(static_cast<signed char>(Tables().thread[size_t(nVirtKey)] & (kDown | 0x01)));
+}
+
+// ---- GetAsyncKeyState ----
+SHORT GetAsyncKeyState(int vKey) {
+  RequireWindowThread("GetAsyncKeyState");
+  if (vKey < 0 || vKey > 255) return 0;
+  return (Tables().physical[size_t(vKey)] & kDown) ? static_cast<SHORT>(0x8000) : 0;
+}
+
+// ---- GetKeyboardState ----
+BOOL GetKeyboardState(BYTE *lpKeyState) {
+  RequireWindowThread("GetKeyboardState");
+  if (!lpKeyState) {
+    SetLastError(ERROR_NOACCESS);
+    return FALSE;
+  }
+  std::memcpy(lpKeyState, Tables().thread.data(), 256);
+  return TRUE;
+}
+
+// ---- SetKeyboardState ----
+BOOL SetKeyboardState(BYTE *lpKeyState) {
+  RequireWindowThread("SetKeyboardState");
+  if (!lpKeyState) {
+    SetLastError(ERROR_NOACCESS);
+    return FALSE;
+  }
+  std::memcpy(Tables().thread.data(), lpKeyState, 256);
+  return TRUE;
+}
+
+void RecordPhysicalKey(BYTE virtualKey, bool down) {
+  RequireWindowThread("RecordPhysicalKey");
+  std::array<BYTE, 256> &keys = Tables().physical;
+  keys[virtualKey] = down ? kDown : 0;
+  for (const SidedKey &key : kSidedKeys) {
+    if (virtualKey == key.left || virtualKey == key.right)
+      keys[key.generic] = (keys[key.left] | keys[key.right]) & kDown;
+  }
+}

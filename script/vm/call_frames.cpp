@@ -1,0 +1,280 @@
+// Pushing and popping call frames, switching code blocks, and the
+// `arguments` object of named functions.
+#include "script/vm/call_frames.h"
+
+#include "objects/dispatch.h"
+#include "objects/dispatch_bag.h"
+#include "objects/interface_ids.h"
+#include "script/compiler/identifiers.h"
+#include "script/compiler/name_table.h"
+#include "script/compiler/runtime_error.h"
+#include "script/compiler/save_stack.h"
+#include "script/compiler/variable_area.h"
+#include "script/vm/calls.h"
+#include "script/vm/loaded_code_table.h"
+#include "script/vm/name_lookup.h"
+#include "script/vm/program.h"
+#include "script/vm/try_blocks.h"
+#include "script/vm/value_stack.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+namespace {
+
+CallFrame *frames = nullptr;
+
+uint32_t UsedBytes() {
+  const InterpreterRegisters &r = Registers();
+  return kCellBytes * static_cast<uint32_t>(r.sp - r.stackBase) + r.frameBytes;
+}
+
+int32_t OffsetIn(const BlockRecord *block, const uint16_t *at) {
+  if (!block || !block->code || !at) return 0;
+  return static_cast<int32_t>(reinterpret_cast<const uint8_t *>(at) - block->code);
+}
+
+const uint16_t *AtOffset(const BlockRecord &block, int32_t offset) {
+  return reinterpret_cast<const uint16_t *>(block.code + offset);
+}
+
+// Saves the name's variable for the current frame and takes it away; a name
+// whose save was refused keeps its variable.
+void HideName(int16_t name) {
+  if (SaveName(name, -1) || IsSavedInFrame(name)) GetNameEntry(name).variable = nullptr;
+}
+
+bool HoldsPlainObject(const CVar *cell) { return cell && cell->tag == TAG_OBJECT && !cell->w12.obj.member; }
+
+// Gives the frame's `this` the object and enters the object's privileged
+// state; `form` names the object's form when it belongs to one.
+void BindThis(CallFrame &frame, const CVar &thisObject) {
+  NameEntry &entry = GetNameEntry(ThisNameId());
+  entry.variable = AllocVarCell();
+  entry.flags[0] = kNameOwnsCell;
+  CVar::Assign(thisObject, *entry.variable);
+  IBDispatch *dispatch = thisObject.w12.obj.dispatch;
+  frame.privilege = dispatch->EnterPrivileged();
+  if (ISupports *form = dispatch->GetFormObject()) {
+    NameEntry &formEntry = GetNameEntry(FormNameId());
+    formEntry.variable = AllocVarCell();
+    formEntry.flags[0] = kNameOwnsCell;
+    CVar::SetObject(*formEntry.variable, form);
+  }
+}
+
+}  // namespace
+
+// ---- The frame table ----
+
+bool AllocFrameTable() {
+  FreeFrameTable();
+  frames = new (std::nothrow) CallFrame[kMaxCallFrames + 1];
+  return frames != nullptr;
+}
+
+void FreeFrameTable() {
+  delete[] frames;
+  frames = nullptr;
+}
+
+CallFrame *OutermostFrame() { return frames; }
+
+// ---- Pushing and popping ----
+
+void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject) {
+  InterpreterRegisters &r = Registers();
+  ++r.callDepth;
+  const uint32_t size = kFrameBytes + static_cast<uint32_t>(std::strlen(NameText(r.procName)));
+  if (size >= ValueStackRoom() || r.fp == frames + kMaxCallFrames) {
+    r.newFrameKeepRunning = 1;
+    --r.callDepth;
+    RaiseError(146);
+    throw CEndIntExecException(kEndExecSkipStatement);
+  }
+  CallFrame &frame = *(r.fp + 1);
+  frame = CallFrame{};
+  frame.resumeOffset = OffsetIn(r.currentBlock, r.ip);
+  frame.statementOffset = OffsetIn(r.currentBlock, r.statementPointer);
+  frame.returnTop = r.sp - argc;
+  frame.previous = r.fp;
+  frame.block = r.currentBlock;
+  frame.blockTable = r.blockTable;
+  frame.procTable = r.procTable;
+  frame.procCount = r.procCount;
+  frame.blockCount = r.blockCount;
+  frame.argc = static_cast<int16_t>(argc);
+  frame.ownScope = ownScope;
+  frame.keepRunning = r.newFrameKeepRunning;
+  frame.programFile = r.programFile;
+  frame.procName = r.procName;
+  frame.base = r.sp;
+  frame.size = size;
+  frame.depth = UsedBytes() + size;
+  r.frameBytes += size;
+  r.fp = &frame;
+  UpdatePushLimit();
+  r.publishedArgs = frame.returnTop;
+  r.publishedArgc = frame.argc;
+
+  if (ownScope) {
+    PushFrameMark();
+    HideName(ThisNameId());
+    HideName(FormNameId());
+    if (HoldsPlainObject(thisObject)) BindThis(frame, *thisObject);
+  }
+  if (unpin && r.currentBlock) {
+    LeaveBlock(*r.currentBlock);
+    frame.unpinned = true;
+  }
+  if (r.procName >= 0) BuildArgumentsObject(r.procName, argc);
+}
+
+void PopCallFrame(CallFrame *stopFrame) {
+  InterpreterRegisters &r = Registers();
+  CallFrame &frame = *r.fp;
+  if (&frame == frames) return;  // the outermost frame is never popped
+  if (r.callDepth > 0) --r.callDepth;
+
+  DropTryRecordsOf(&frame);
+  if (frame.ownScope) {
+    CVar *thisCell = GetNameEntry(ThisNameId()).variable;
+    if (HoldsPlainObject(thisCell)) thisCell->w12.obj.dispatch->SetPrivileged(frame.privilege);
+    RestoreToFrameMark();
+  }
+  if (LoadedProgram *program = frame.program) {
+    if (--program->activations == 0 && program->linkedByRun) {
+      UnlinkProcedures(*program);
+      program->linkedByRun = false;
+    }
+  }
+  if (r.currentBlock) LeaveBlock(*r.currentBlock);
+
+  // The frame's values and its arguments go with it.
+  DropValuesTo(frame.returnTop);
+  r.currentBlock = frame.block;
+  r.blockTable = frame.blockTable;
+  r.blockCount = frame.blockCount;
+  r.procTable = frame.procTable;
+  r.procCount = frame.procCount;
+  r.keepRunning = frame.keepRunning;
+  r.fp = frame.previous;
+  r.frameBytes -= frame.size;
+  r.procName = r.fp->procName;
+  r.programFile = r.fp->programFile;
+  UpdatePushLimit();
+
+  if ((!stopFrame || r.fp->depth <= stopFrame->depth) && r.currentBlock) {
+    if (frame.unpinned) EnterBlock(*r.currentBlock);
+    r.ip = AtOffset(*r.currentBlock, frame.resumeOffset);
+    r.statementPointer = AtOffset(*r.currentBlock, frame.statementOffset);
+    r.poolEnd = r.currentBlock->code + r.currentBlock->capacity;
+  } else if (frame.unpinned && r.currentBlock && r.currentBlock->loaded) {
+    // Passing through on the way down: the block is entered again only when
+    // its frame runs.
+    EnterBlock(*r.currentBlock);
+  }
+  if (IsCallActive()) {
+    r.publishedArgs = r.fp->returnTop;
+    r.publishedArgc = r.fp->argc;
+  } else {
+    r.publishedArgs = nullptr;
+    r.publishedArgc = -1;
+  }
+}
+
+void PopFramesTo(CallFrame *frame) {
+  while (Registers().fp != frame && Registers().fp != frames) PopCallFrame(frame);
+}
+
+// ---- Blocks ----
+
+void EnterBlock(BlockRecord &block) {
+  // In-memory code (commands, evaluations, code blocks) belongs to whoever
+  // runs it; only program blocks are pinned and read again.
+  if (!block.tracked) return;
+  if (!block.loaded) {
+    LoadedProgram *program = ProgramOfBlock(&block);
+    if (!program) RaiseError(151);
+    program->LoadBlock(block);
+  } else {
+    LoadedCodeTouch(LoadedBlockEntry(block));
+  }
+  ++block.useCount;
+  ++LoadedCodeEntryAt(LoadedBlockEntry(block)).pinned;
+}
+
+void LeaveBlock(BlockRecord &block) {
+  if (!block.tracked || !block.loaded) return;
+  if (block.useCount > 0) --block.useCount;
+  LoadedCodeEntry &entry = LoadedCodeEntryAt(LoadedBlockEntry(block));
+  if (entry.pinned > 0) --entry.pinned;
+}
+
+void SwitchCodeBlock(int blockNumber, uint16_t offset) {
+  InterpreterRegisters &r = Registers();
+  if (blockNumber < 0 || blockNumber >= r.blockCount || !r.blockTable) RaiseError(151);
+  if (r.currentBlock) LeaveBlock(*r.currentBlock);
+  BlockRecord &block = r.blockTable[blockNumber];
+  r.currentBlock = &block;
+  EnterBlock(block);
+  r.poolEnd = block.code + block.capacity;
+  r.ip = r.statementPointer = AtOffset(block, offset);
+}
+
+// ---- Names ----
+
+namespace {
+// The id of a fixed member name, looked up once per name table (the cached
+// id is checked against its text, so a new table makes it look again).
+int16_t MemberNameId(int16_t &cached, const char *text) {
+  const char *known = cached >= 0 && cached < GetNameTable().Capacity() ? NameText(cached) : nullptr;
+  if (!known || std::strcmp(known, text) != 0) cached = InternNameCopy(text);
+  return cached;
+}
+
+// The name a function's `arguments` hang on: the file part without
+// extension of a program, the part after "::" of a method, made an
+// identifier when it is none.
+int16_t ArgumentsHolderName(int16_t procName) {
+  const char *text = NameText(procName);
+  if (!std::strpbrk(text, "\\/:.") && IsIdentifier(text)) return procName;
+  std::string name = text;
+  if (size_t slash = name.find_last_of("\\/:"); slash != std::string::npos && name.find("::") == std::string::npos)
+    name = name.substr(slash + 1);
+  if (size_t scope = name.find("::"); scope != std::string::npos) name = name.substr(scope + 2);
+  if (size_t dot = name.find('.'); dot != std::string::npos) name.resize(dot);
+  if (!IsIdentifier(name.c_str())) MakeIdentifier(name);
+  return InternCString(name);
+}
+}  // namespace
+
+void BuildArgumentsObject(int16_t procName, int argc) {
+  static int16_t lengthId = -1, argumentsId = -1;
+  CVar *variable = EnsureVariable(ArgumentsHolderName(procName));
+
+  auto *holder = new CBDispatchBag;
+  auto *arguments = new CBDispatchBag;
+  CVar cell;
+  CVar::Init(cell);
+  uint32_t handle = 0;
+  arguments->FindMember(MemberNameId(lengthId, "length"), &handle, kFindCreate);
+  CVar::SetInt(cell, argc);
+  arguments->PutValue(handle, cell);
+  const CVar *first = Registers().fp->returnTop;
+  for (int i = 0; i < argc; ++i) {
+    arguments->FindElement(1, i, &handle, kFindCreate);
+    StorableArgument(first[i], cell);
+    arguments->PutValue(handle, cell);
+  }
+  holder->FindMember(MemberNameId(argumentsId, "arguments"), &handle, kFindCreate);
+  CVar::SetObject(cell, arguments);
+  arguments->Release();
+  holder->PutValue(handle, cell);
+  holder->SetSlotFlags(handle, holder->GetSlotFlags(handle) | kSlotReportedProtected);
+  CVar::SetObject(cell, holder);
+  holder->Release();
+  CVar::Assign(cell, *variable);
+  CVar::Release(cell);
+}

@@ -1,0 +1,107 @@
+// Call frames, code block records and procedure records. A running program is
+// a table of code blocks (each one code buffer of the loaded-code table,
+// loaded when it is entered) and a table of procedure records, one for the
+// program and one per function and class constructor; the records of all
+// loaded programs are chained per name so that a call by name finds the
+// newest definition. Every call pushes a frame that saves the caller's
+// registers; returning pops it and restores them, reading the caller's block
+// again when the loaded-code table evicted it meanwhile.
+#pragma once
+
+#include "script/vm/block_record.h"
+
+#include <cstdint>
+
+class ISupports;
+struct CVar;
+class LoadedProgram;
+class INativeFunction;
+
+// Procedure kinds.
+constexpr uint8_t kProcProgram = 0;
+constexpr uint8_t kProcFunction = 1;
+constexpr uint8_t kProcClass = 2;
+constexpr uint8_t kProcNative = 3;
+
+struct ProcRecord {
+  uint8_t block = 0;    // the program's own record: its last block number
+  uint8_t kind = kProcFunction;
+  uint16_t offset = 0;  // where the body starts, just after its header instruction
+  BlockRecord *blockTable = nullptr;
+  ProcRecord *next = nullptr;  // the next definition of the same name
+  const char *fileName = "";
+  const void *coverage = nullptr;
+  int16_t nameId = -1;
+  LoadedProgram *program = nullptr;
+  INativeFunction *native = nullptr;  // kind 3
+};
+
+struct CallFrame {
+  // The caller's IP and statement pointer, in bytes from its block's code.
+  int32_t resumeOffset = 0;
+  int32_t statementOffset = 0;
+  // The stack top after return: the first argument's cell (just above the
+  // callee cell).
+  CVar *returnTop = nullptr;
+  CallFrame *previous = nullptr;
+  BlockRecord *block = nullptr;
+  BlockRecord *blockTable = nullptr;
+  ProcRecord *procTable = nullptr;
+  uint32_t procCount = 0;
+  int16_t blockCount = 0;
+  int16_t argc = 0;
+  int32_t ownScope = 0;  // a save-stack frame mark and its own `this` and `form`
+  int32_t keepRunning = 0;
+  int32_t session = -1;
+  int32_t privilege = 0;
+  const char *programFile = "";
+  int16_t procName = -1;  // the procedure the frame runs; -1 for unnamed code
+  // Beside the record's own fields: where the frame's values begin, what it
+  // takes of the 16 KB and how deep its record lies below the stack's top;
+  // whether the push let the caller's block go; whether native code started
+  // the run the frame belongs to; the program whose code runs in the frame.
+  CVar *base = nullptr;
+  uint32_t size = 0;
+  uint32_t depth = 0;
+  bool unpinned = false;
+  bool nativeEntry = false;  // pushed where native code started a run
+  LoadedProgram *program = nullptr;
+};
+
+// Where the outermost frame of a run lies: a frame deeper than this is a call.
+constexpr uint32_t kBottomFrameDepth = 53;
+
+// ---- Frames ----
+// The table of frames, made and freed with the value stack; false without
+// memory.
+bool AllocFrameTable();
+void FreeFrameTable();
+// Pushes a frame for `argc` arguments lying on top of the stack. With
+// `ownScope` the frame gets a save-stack frame mark and `this` and `form` are
+// saved and cleared; with `thisObject` (a cell holding an object) `this`
+// becomes that object. With `unpin` the caller's block may be evicted while
+// the frame runs. Error 146 when the stack has no room for the frame.
+void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject);
+// Pops the current frame, restoring the caller's registers and dropping the
+// arguments; the caller's block is loaded again when needed if the new frame
+// lies at or above `stopFrame`.
+void PopCallFrame(CallFrame *stopFrame);
+// Pops frames until `frame` is current again.
+void PopFramesTo(CallFrame *frame);
+// The outermost frame: current while nothing runs.
+CallFrame *OutermostFrame();
+
+// ---- Blocks ----
+// Makes block n of the running program current, IP and the statement pointer
+// at its code start + offset.
+void SwitchCodeBlock(int blockNumber, uint16_t offset);
+// Makes a block current for running: loads a tracked block that is not in
+// memory and pins it; stamps its use.
+void EnterBlock(BlockRecord &block);
+// The block stops running: a tracked block's buffer may be evicted again.
+void LeaveBlock(BlockRecord &block);
+
+// Makes `arguments` of a named function: the function's name becomes a
+// variable holding an object whose member "arguments" holds the count and
+// the arguments.
+void BuildArgumentsObject(int16_t procName, int argc);

@@ -1,0 +1,436 @@
+// The call opcode, returns, parameter binding and declarations.
+#include "script/vm/calls.h"
+
+#include "foundation/runtime_host.h"
+#include "foundation/runtime_mode.h"
+#include "objects/dispatch.h"
+#include "script/compiler/name_table.h"
+#include "script/compiler/runtime_error.h"
+#include "script/compiler/save_stack.h"
+#include "script/compiler/stored_cell.h"
+#include "script/compiler/variable_area.h"
+#include "script/vm/call_frames.h"
+#include "script/vm/command_strings.h"
+#include "script/vm/conversions.h"
+#include "script/vm/interpreter_exceptions.h"
+#include "script/vm/name_lookup.h"
+#include "script/vm/program.h"
+#include "script/vm/value_stack.h"
+#include "script/vm/vm_errors.h"
+
+#include <array>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Name-entry flags of parameter binding.
+constexpr uint8_t kScopeByValue = 0x02;
+constexpr uint8_t kScopeByReference = 0x04;
+constexpr uint8_t kScopePassed = 0x08;
+constexpr uint8_t kScopeProtected = 0x10;
+// Parameter lists up to this long are kept on the native stack.
+constexpr int kInlineParameters = 85;
+
+ProcRecord *ChainHead(int16_t name) { return static_cast<ProcRecord *>(GetNameEntry(name).function); }
+
+// Holds the callee's value while its cell serves as the call marker, and
+// releases it when the call is over.
+class CCalleeValue {
+ public:
+  explicit CCalleeValue(CVar &cell) : m_value(cell) {
+    cell.tag = TAG_CALL_MARKER;
+    cell.marks = 0;
+    cell.readOnly = 0;
+  }
+  ~CCalleeValue() { CVar::Release(m_value); }
+  CCalleeValue(const CCalleeValue &) = delete;
+  CCalleeValue &operator=(const CCalleeValue &) = delete;
+  CVar &Value() { return m_value; }
+
+ private:
+  CVar m_value;
+};
+
+void CallNative(ProcRecord &definition, int argc, ISupports *thisObject, CVar &marker) {
+  InterpreterRegisters &r = Registers();
+  CVar *arguments = r.sp - argc;
+  // A native function reads values: names and members passed by reference
+  // are read here.
+  for (CVar *argument = arguments; argument < r.sp; ++argument) {
+    if (argument->tag != TAG_NAMEREF && !(argument->tag == TAG_OBJECT && argument->w12.obj.member)) continue;
+    CVar value;
+    CVar::Init(value);
+    StorableArgument(*argument, value);
+    CVar::Release(*argument);
+    *argument = value;
+  }
+  r.pendingArgCount = argc;
+  r.argCursor = arguments;
+  CVar::Init(marker);
+  definition.native->Call(argc, marker, thisObject);
+  DropValuesTo(arguments);
+}
+
+void PcodeCall(ProcRecord &definition, int argc, ISupports *thisObject) {
+  InterpreterRegisters &r = Registers();
+  CurrentRuntimeMode().flags[0] &= static_cast<uint8_t>(~kModeCommandLevel);
+  r.procName = definition.nameId;
+  r.programFile = definition.fileName;
+  CVar thisCell;
+  CVar::Init(thisCell);
+  if (thisObject) CVar::SetObject(thisCell, thisObject);
+  try {
+    PushCallFrame(argc, true, true, thisObject ? &thisCell : nullptr);
+  } catch (...) {
+    CVar::Release(thisCell);
+    throw;
+  }
+  CVar::Release(thisCell);
+  LoadedProgram *program = definition.program;
+  r.fp->program = program;
+  if (program) ++program->activations;
+  r.blockTable = definition.blockTable;
+  r.blockCount = program ? program->BlockCount() : 1;
+  r.procTable = program ? program->Procs() : nullptr;
+  r.procCount = program ? program->ProcCount() : 0;
+  r.currentBlock = nullptr;
+  SwitchCodeBlock(definition.block, definition.offset);
+}
+
+// The function of a kind-0 record's chain that a call of the program's name
+// runs instead of the program: a function of the same name.
+ProcRecord *LinkedFunction(ProcRecord *record) {
+  for (ProcRecord *next = record->next; next; next = next->next)
+    if (next->kind == kProcFunction || next->kind == kProcClass) return next;
+  return nullptr;
+}
+
+struct NativeDefinitions {
+  std::map<INativeFunction *, std::unique_ptr<ProcRecord>> records;
+};
+NativeDefinitions &Natives() {
+  static NativeDefinitions natives;
+  return natives;
+}
+
+// The name ids a declaration or a parameter statement pops, the first pushed
+// first; short lists stay on the native stack.
+class CNameList {
+ public:
+  explicit CNameList(int count) : m_count(count) {
+    if (count > kInlineParameters) m_heap.resize(static_cast<size_t>(count));
+    int16_t *names = Data();
+    for (int i = count; i-- > 0;) {
+      names[i] = static_cast<int16_t>(Top().w0.n);
+      DropTop();
+    }
+  }
+  int16_t *Data() { return m_heap.empty() ? m_inline.data() : m_heap.data(); }
+  int16_t *begin() { return Data(); }
+  int16_t *end() { return Data() + m_count; }
+  int16_t operator[](int i) { return Data()[i]; }
+
+ private:
+  int m_count;
+  std::array<int16_t, kInlineParameters> m_inline{};
+  std::vector<int16_t> m_heap;
+};
+
+int PopCount() {
+  const int n = Top().w0.n;
+  DropTop();
+  return n;
+}
+
+// Binds one parameter name to its argument.
+void BindParameter(int16_t parameter, CVar &argument) {
+  const bool byReference = IsVariableNameRef(argument) && !(GetNameEntry(NameRefId(argument)).flags[0] & kScopeProtected);
+  const int16_t passed = byReference ? NameRefId(argument) : -1;
+  SaveName(parameter, passed);
+  if (GetNameEntry(parameter).flags[0] & kScopeProtected) RaiseStatementError(116, NameText(parameter));
+  CVar *cell = ResolveArgumentValue(argument, true);
+  NameEntry &entry = GetNameEntry(parameter);
+  entry.variable = cell;
+  if (byReference) {
+    GetNameEntry(passed).flags[0] = kScopePassed;
+    entry.flags[0] = kScopeByReference;
+  } else {
+    entry.flags[0] = kScopeByValue;
+  }
+}
+
+}  // namespace
+
+// ---- The call ----
+
+void CallOp() {
+  InterpreterRegisters &r = Registers();
+  if (ValueStackRoom() < kCallStackReserve) RaiseStatementError(221);
+  const int argc = Top().w0.n;
+  if (argc > kMaxCallArguments) RaiseStatementError(175);
+  DropTop();
+
+  CVar &calleeCell = r.sp[-1 - argc];
+  const uint8_t tag = calleeCell.tag;
+  if (tag != TAG_CODEBLOCK && tag != TAG_FUNCTION) RaiseStatementTypeError(kExpectFunction);
+  CCalleeValue callee(calleeCell);
+  ISupports *bound = callee.Value().w12.bound.object;
+  uint32_t codeBlock = tag == TAG_CODEBLOCK ? callee.Value().w0.codeRef : 0;
+  int16_t name = -1;
+  if (codeBlock <= kMaxNameIdCodeRef) {
+    name = static_cast<int16_t>(callee.Value().w0.n & 0xFFFF);
+    codeBlock = 0;
+  }
+
+  ProcRecord *definition = nullptr;
+  if (name >= 0) {
+    definition = ChainHead(name);
+    if (!definition) {
+      // A variable of the name may hold the function to call.
+      if (CVar *variable = GetNameEntry(name).variable) {
+        if (variable->tag == TAG_FUNCTION) {
+          name = static_cast<int16_t>(variable->w0.n & 0xFFFF);
+          definition = ChainHead(name);
+          if (!bound) bound = variable->w12.bound.object;
+        } else if (variable->tag == TAG_CODEBLOCK && variable->w0.codeRef > kMaxNameIdCodeRef) {
+          codeBlock = variable->w0.codeRef;
+          if (!bound) bound = variable->w12.bound.object;
+        }
+      }
+    }
+  }
+
+  if (codeBlock) {
+    // The block keeps a reference of its own for the call.
+    CVar block;
+    CVar::Init(block);
+    CVar::SetCodeBlock(block, codeBlock, nullptr);
+    try {
+      ExecuteCodeBlock(codeBlock, argc, bound);
+    } catch (...) {
+      CVar::Release(block);
+      throw;
+    }
+    CVar::Release(block);
+    return;
+  }
+  if (!definition) {
+    if (std::string(NameText(name)).find("::") != std::string::npos) RaiseStatementError(343, NameText(name));
+    // A name bound to nothing names a program file; loading program files
+    // comes with their loader.
+    RaiseStatementError(7, NameText(name));
+  }
+  if (definition->kind == kProcProgram) {
+    if (ProcRecord *function = LinkedFunction(definition)) {
+      definition = function;
+    } else {
+      ++r.ip;
+      EnterLoadedProgram(*definition->program, argc, true);
+      return;
+    }
+  }
+  if (definition->kind == kProcNative) {
+    ++r.ip;
+    CallNative(*definition, argc, bound, calleeCell);
+    return;
+  }
+  ++r.ip;
+  PcodeCall(*definition, argc, bound);
+}
+
+// ---- Returns ----
+
+namespace {
+// After the frame is gone: the caller's call marker takes the result, or the
+// loop stops for a caller in native code.
+void FinishReturn(CVar *value) {
+  InterpreterRegisters &r = Registers();
+  const bool marker = FrameValueCount() > 0 && Top().tag == TAG_CALL_MARKER;
+  if (marker) {
+    if (value)
+      Top() = *value;
+    else
+      Top().tag = TAG_RAW;
+  } else {
+    if (value) CVar::Release(*value);
+    r.stop = 1;
+  }
+  if (!r.keepRunning) r.stop = 1;
+}
+}  // namespace
+
+void ReturnOp() {
+  PopCallFrame(nullptr);
+  FinishReturn(nullptr);
+  SetErrorWord(0);
+}
+
+void ReturnValueOp(uint16_t notify) {
+  CVar &top = Top();
+  if (notify && top.tag == TAG_OBJECT && !top.w12.obj.member) top.w12.obj.dispatch->ObjectOperation(0);
+  // A text in the callee's constant pool may go with the callee's block.
+  if (CVar::IsStringTag(top.tag) && (top.marks & 1)) CVar::MakeUnique(top);
+  CVar value = top;
+  --Registers().sp;
+  try {
+    PopCallFrame(nullptr);
+  } catch (...) {
+    CVar::Release(value);
+    throw;
+  }
+  FinishReturn(&value);
+}
+
+// ---- Parameters ----
+
+CVar *ResolveArgumentValue(CVar &argument, bool binding) {
+  CVar *cell = &argument;
+  if (argument.tag == TAG_NAMEREF) {
+    const int16_t name = NameRefId(argument);
+    CVar *variable = GetNameEntry(name).variable;
+    if (argument.w12.nameRef.isVariable && variable) {
+      if (GetNameEntry(name).flags[0] & kScopeProtected)
+        CVar::Assign(*variable, argument);
+      else
+        cell = variable;
+    } else {
+      CVar value;
+      CVar::Init(value);
+      CVar::Assign(*ResolveNameReference(argument), value);
+      argument = value;
+    }
+  } else if (binding) {
+    if (CVar::IsStringTag(argument.tag) && (argument.marks & 1))
+      CVar::MakeUnique(argument);
+    else if (CVar::Flags(argument) & TF_FIELD)
+      CVar::Assign(CVar(argument), argument);
+  }
+  cell->readOnly = 0;
+  cell->marks &= static_cast<uint8_t>(~kMarkWatched);
+  return cell;
+}
+
+void StorableArgument(const CVar &argument, CVar &out) {
+  CVar source = argument;
+  const CVar *value = &argument;
+  if (IsVariableNameRef(argument)) {
+    if (CVar *variable = GetNameEntry(NameRefId(argument)).variable) value = variable;
+  } else {
+    value = ResolveValueRef(source);
+  }
+  CVar::Assign(*value, out);
+}
+
+void BindParameters(uint16_t flags) {
+  if (flags & 1) return;
+  InterpreterRegisters &r = Registers();
+  const int n = PopCount();
+  CNameList names(n);
+  if (r.publishedArgc < 0 || !r.publishedArgs) RaiseStatementError(117);
+  const int m = r.publishedArgc;
+  CVar *arguments = r.publishedArgs;
+  for (int i = n; i-- > 0;) {
+    if (i < m) BindParameter(names[i], arguments[i]);
+  }
+  if (n > m) {
+    // The missing parameters get cells of their own between the arguments
+    // and the frame's values.
+    for (int i = m; i < n; ++i) {
+      CVar *cell = PushValueSlot();
+      SaveName(names[i], -1);
+      if (GetNameEntry(names[i]).flags[0] & kScopeProtected) RaiseStatementError(116, NameText(names[i]));
+      NameEntry &entry = GetNameEntry(names[i]);
+      entry.variable = cell;
+      entry.flags[0] = kScopeByValue;
+    }
+    r.fp->base = r.sp;
+  }
+}
+
+// ---- Declarations ----
+
+void DeclareVariables() {
+  CNameList names(PopCount());
+  if (CurrentRuntimeMode().flags[0] & kModeCommandLevel) return;
+  for (int16_t name : names) {
+    NameEntry &entry = GetNameEntry(name);
+    if (name <= 0 || !entry.variable) continue;
+    if (!SaveName(name, -1)) continue;
+    if (entry.flags[0] & kScopeProtected) {
+      CVar *copy = AllocVarCell();
+      CVar::Assign(*entry.variable, *copy);
+      entry.variable = copy;
+      entry.flags[0] = kNameOwnsCell | kScopeProtected;
+    } else {
+      entry.variable = nullptr;
+    }
+  }
+}
+
+void DeclarePublicVariables() {
+  CNameList names(PopCount());
+  for (int16_t name : names) DeclarePublic(name);
+}
+
+void SetNameConstant(int16_t name, uint16_t constant, uint16_t mustExist) {
+  const uint8_t *stored = Registers().poolEnd - constant;
+  const char *text = reinterpret_cast<const char *>(stored) - StoredTextLength(stored) - 1;
+  CVar value;
+  LoadCell(stored, text, value);
+  NameEntry &entry = GetNameEntry(name);
+  if (!entry.variable) {
+    if (mustExist) RaiseStatementError(167, NameText(name));
+    EnsureVariable(name);
+  }
+  CVar::Assign(value, *GetNameEntry(name).variable);
+}
+
+void FinishObject() {
+  CVar &top = Top();
+  if (top.tag == TAG_OBJECT && !top.w12.obj.member) top.w12.obj.dispatch->ResetChanges(0);
+}
+
+void NotifyConstructed() {
+  CVar &top = Top();
+  if (top.tag == TAG_OBJECT && !top.w12.obj.member) top.w12.obj.dispatch->ObjectOperation(2);
+}
+
+void QuitStatement() {
+  DropTop();
+  RuntimeHost().ShutdownApplication();
+}
+
+void UnexpectedInstruction(uint16_t opcode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%4u", static_cast<unsigned>(opcode));
+  RaiseStatementError(169, text);
+}
+
+// ---- Native definitions ----
+
+void DefineNativeFunction(int16_t name, INativeFunction *function) {
+  auto record = std::make_unique<ProcRecord>();
+  record->kind = kProcNative;
+  record->nameId = name;
+  record->native = function;
+  NameEntry &entry = GetNameEntry(name);
+  record->next = static_cast<ProcRecord *>(entry.function);
+  entry.function = record.get();
+  Natives().records[function] = std::move(record);
+}
+
+void UndefineNativeFunction(int16_t name, INativeFunction *function) {
+  auto found = Natives().records.find(function);
+  if (found == Natives().records.end()) return;
+  ProcRecord *record = found->second.get();
+  for (auto **link = reinterpret_cast<ProcRecord **>(&GetNameEntry(name).function); *link; link = &(*link)->next) {
+    if (*link == record) {
+      *link = record->next;
+      break;
+    }
+  }
+  Natives().records.erase(found);
+}

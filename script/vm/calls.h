@@ -1,0 +1,58 @@
+// Calls and returns: the call opcode's dispatch to code blocks, native
+// functions, p-code functions and programs; returns with and without a
+// value through the call marker; the binding of passed arguments to
+// parameter names, by reference or by value; and the declarations of
+// private and public variables and named constants.
+#pragma once
+
+#include "script/compiler/var.h"
+
+#include <cstdint>
+
+struct ProcRecord;
+
+// A native function: a definition of kind 3 in a name's chain. The
+// native-function layer makes them; the call opcode hands it the call with
+// its arguments on the value stack.
+class INativeFunction {
+ public:
+  virtual ~INativeFunction() = default;
+  // Runs the call: `argc` arguments lie on top of the stack above the call
+  // marker, the argument cursor at the first. The function leaves its result
+  // in `result` (the call marker's cell, logical false on entry); the caller
+  // drops the arguments afterwards. `thisObject` is the bound object or null.
+  virtual void Call(int argc, CVar &result, ISupports *thisObject) = 0;
+};
+
+// Stack room a call needs below the stack pointer.
+constexpr uint32_t kCallStackReserve = 1362;
+constexpr int kMaxCallArguments = 255;
+
+void CallOp();                       // OP_CALL
+void ReturnOp();                     // OP_RETURN, OP_RETURN_AT_END
+void ReturnValueOp(uint16_t notify);  // OP_RETURN_VALUE
+void BindParameters(uint16_t flags);  // OP_BIND_PARAMETERS
+void DeclareVariables();             // OP_DECLARE_VAR
+void DeclarePublicVariables();       // OP_DECLARE_PUBLIC
+void SetNameConstant(int16_t name, uint16_t constant, uint16_t mustExist);  // OP_SET_NAME_CONST
+void FinishObject();                 // OP_FINISH_OBJECT
+void NotifyConstructed();            // OP_NOTIFY_CONSTRUCTED
+// OP_QUIT: ends the application.
+void QuitStatement();
+// Raises error 169 naming the opcode: an instruction that never runs in code
+// the compiler made.
+[[noreturn]] void UnexpectedInstruction(uint16_t opcode);
+
+// The cell a parameter receives for a passed argument: the caller's variable
+// for a variable passed by reference, else the argument cell itself (a field
+// read into it; with `binding` a string it does not own made its own).
+CVar *ResolveArgumentValue(CVar &argument, bool binding);
+// The value of an argument as it can be stored: a variable passed by
+// reference gives its value, a member reference the member's.
+void StorableArgument(const CVar &argument, CVar &out);
+
+// Defines a native function under the name: the definition goes to the head
+// of the name's chain. The caller keeps the function alive until it
+// undefines it.
+void DefineNativeFunction(int16_t name, INativeFunction *function);
+void UndefineNativeFunction(int16_t name, INativeFunction *function);

@@ -1,0 +1,133 @@
+// Calls and returns: parameters by reference and by value, the arguments
+// object, missing and extra arguments, code blocks, native functions and the
+// limits of the value stack.
+#include "script/vm/calls.h"
+
+#include "script/compiler/name_table.h"
+#include "script/vm/call_frames.h"
+#include "script/vm/conversions.h"
+#include "script/vm/registers.h"
+#include "script/vm/value_stack.h"
+#include "tests/support/script_runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using Calls = ScriptRuntimeTest;
+
+TEST_F(Calls, AVariablePassedByReferenceIsSharedWithTheParameter) {
+  const char *increment = "function inc(a) { a = a + 1 }\n";
+  EXPECT_EQ(RunProgram(std::string(increment) + "x = 1\ninc(x)\ninc(x)\n? x\n"), "         3\n");
+  // An expression is passed by value.
+  EXPECT_EQ(RunProgram(std::string(increment) + "x = 1\ninc(x + 0)\ninc(x * 1)\n? x\n"), "         1\n");
+  // The parameter's name is the callee's own: the caller's variable of that
+  // name is untouched.
+  EXPECT_EQ(RunProgram("function setA(a) { a = 99 }\na = 1\nb = 2\nsetA(b)\n? a, b\n"), "         1         99\n");
+}
+
+TEST_F(Calls, MissingParametersAreFalseAndExtraArgumentsAreIgnored) {
+  const char *show = "function show(a, b, c) { ? a, b, c }\n";
+  EXPECT_EQ(RunProgram(std::string(show) + "show(1)\n"), "         1 false false\n");
+  EXPECT_EQ(RunProgram(std::string(show) + "show(1, 2, 3, 4, 5)\n"), "         1          2          3\n");
+  // The cells of missing parameters go with the frame, and what they were
+  // given with them (the fixture's end finds any text block left behind).
+  EXPECT_EQ(RunProgram("function fill(a, b) { b = \"given\" + a; return b }\n? fill(1)\n"), "given1\n");
+}
+
+TEST_F(Calls, ANamedFunctionSeesItsArguments) {
+  EXPECT_EQ(RunProgram("function f(a, b, c) { ? f.arguments.length, f.arguments[0], f.arguments[2] }\n"
+                       "f(\"first\", 2, 3)\n"),
+            "         3 first          3\n");
+}
+
+TEST_F(Calls, ACallThatReturnsNoValueLeavesAValueNoOperatorTakes) {
+  // A statement block returns without a value; so does a program.
+  EXPECT_EQ(Run("x = 0; c = {; x = 1}; c(); ? \"dropped\", x"), "dropped          1\n");
+  EXPECT_EQ(Run("c = {; x = 1}; ? c() - 1"), "! Velmora: Types do not match:  numeric");
+  // A function without a return statement returns null.
+  EXPECT_EQ(RunProgram("function nothing() { x = 1 }\n? nothing() == null\n"), "true\n");
+}
+
+TEST_F(Calls, ACallTakesAtMost255Arguments) {
+  auto call = [](int count) {
+    std::string text = "function many() { return many.arguments.length }\nmany(";
+    for (int i = 0; i < count; ++i) text += i ? ",1" : "1";
+    return text + ")\n? \"called\"\n";
+  };
+  EXPECT_EQ(RunProgram(call(255)), "called\n");
+  EXPECT_EQ(RunProgram(call(256)), "! Velmora: Too many arguments in a call");
+}
+
+TEST_F(Calls, ReturnsCarryStringsAndNullOutOfTheCallee) {
+  EXPECT_EQ(RunProgram("function name() { return \"text\" }\nfunction none() { return }\n"
+                       "s = name()\n? s, none() == null\n"),
+            "text true\n");
+}
+
+TEST_F(Calls, AFunctionsNamesLeaveWithTheProgramsLastActivation) {
+  EXPECT_EQ(RunProgram("function inner() { return 5 }\n? inner()\n"), "         5\n");
+  // The program has ended: its function is no longer bound, and the name is
+  // taken for a program file.
+  EXPECT_EQ(Run("? inner()"), "! Velmora: File not found:  inner");
+  // Calling the program's name runs it again.
+  EXPECT_EQ(Run("TEST()"), "         5\n");
+}
+
+TEST_F(Calls, CodeBlocksRunWithParametersAndAValue) {
+  EXPECT_EQ(Run("twice = {|n| n * 2}; ? twice(21), twice(twice(1))"), "        42          4\n");
+  EXPECT_EQ(Run("add = {|a, b| a + b}; ? add(\"x\", \"y\")"), "xy\n");
+  // A code block calling itself through its variable.
+  EXPECT_EQ(Run("fact = {|n| n < 2 ? 1 : n * fact(n - 1)}; ? fact(10)"), "   3628800\n");
+  EXPECT_EQ(Run("? (5)()"), "! Velmora: Types do not match:  function");
+  // A name bound to no function and holding none names a program file.
+  EXPECT_EQ(Run("n = 5; ? n()"), "! Velmora: File not found:  n");
+}
+
+// A native function defined for the duration of a test.
+class CTestNative : public INativeFunction {
+ public:
+  CTestNative(const char *name, std::function<void(int, CVar &)> body)
+      : m_name(InternNameCopy(name)), m_body(std::move(body)) {
+    DefineNativeFunction(m_name, this);
+  }
+  ~CTestNative() override { UndefineNativeFunction(m_name, this); }
+  void Call(int argc, CVar &result, ISupports *) override { m_body(argc, result); }
+
+ private:
+  int16_t m_name;
+  std::function<void(int, CVar &)> m_body;
+};
+
+TEST_F(Calls, NativeFunctionsReadTheirArgumentsAndLeaveAResult) {
+  CTestNative sum("nativeSum", [](int argc, CVar &result) {
+    int32_t total = 0;
+    for (int i = 0; i < argc; ++i) total += ArgInt32();
+    CVar::SetInt(result, total);
+  });
+  EXPECT_EQ(Run("? nativeSum(1, 2, 3) * 2"), "        12\n");
+  EXPECT_EQ(Run("? nativeSum(1, \"x\")"), "! Velmora: Types do not match:  numeric");
+  EXPECT_EQ(FrameValueCount(), 0);
+}
+
+TEST_F(Calls, DeepRecursionStopsWhereThe16KBStackRunsOut) {
+  // Each level of r(n + 1) holds the call marker and the argument (20 bytes
+  // each) and a frame of 53 bytes and the name "r"; at the call that fails,
+  // the command's frame, the marker, the argument and the count are on the
+  // stack too. Error 221 comes when less than 1362 bytes would remain.
+  const uint32_t perLevel = 2 * kCellBytes + kFrameBytes + 1;
+  // The stub's frame, the call marker of "TEST" and the program's frame.
+  const uint32_t program = kFrameBytes + kCellBytes + kFrameBytes + 4;
+  const uint32_t pending = 3 * kCellBytes;
+  uint32_t levels = 0;
+  while (kValueStackBytes - (program + levels * perLevel + pending) >= kCallStackReserve) ++levels;
+  EXPECT_EQ(RunProgram("function r(n) { depth = n; return r(n + 1) }\n"
+                       "depth = 0\n"
+                       "try { r(1) } catch (Exception e) { ? depth, e == null }\n"),
+            std::to_string(levels).insert(0, 10 - std::to_string(levels).size(), ' ') + " false\n");
+}
+
+}  // namespace

@@ -1,0 +1,564 @@
+// Command strings, evaluated text and code blocks: their compiles in
+// memory, the nested activations that run them, and the copying of a code
+// block's code out of the running code into a counted block of its own.
+#include "script/vm/command_strings.h"
+
+#include "foundation/res_string.h"
+#include "foundation/runtime_host.h"
+#include "foundation/runtime_mode.h"
+#include "script/compiler/code_emitter.h"
+#include "script/compiler/compile_error.h"
+#include "script/compiler/compile_program.h"
+#include "script/compiler/error_presenter.h"
+#include "script/compiler/opcodes.h"
+#include "script/compiler/runtime_error.h"
+#include "script/compiler/stored_cell.h"
+#include "script/vm/call_frames.h"
+#include "script/vm/interpreter.h"
+#include "script/vm/interpreter_exceptions.h"
+#include "script/vm/memory_block.h"
+#include "script/vm/program.h"
+#include "script/vm/value_stack.h"
+#include "script/vm/vm_errors.h"
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The message shown when a command arrives while another one compiles.
+constexpr UINT kIdCommandDuringCompile = 20576;
+
+bool commandCompileInProgress = false;
+
+// Saves the registers a nested activation changes and puts them back on
+// every way out.
+class CActivationRegisters {
+ public:
+  CActivationRegisters()
+      : m_ip(Registers().ip),
+        m_statement(Registers().statementPointer),
+        m_nativeFrame(Registers().nativeFrame),
+        m_nativeSp(Registers().nativeSp),
+        m_argCursor(Registers().argCursor),
+        m_topLevel(Registers().topLevel) {}
+  ~CActivationRegisters() {
+    InterpreterRegisters &r = Registers();
+    r.nativeFrame = m_nativeFrame;
+    r.nativeSp = m_nativeSp;
+    r.argCursor = m_argCursor;
+    r.topLevel = m_topLevel;
+    if (m_restoreIp) {
+      r.ip = m_ip;
+      r.statementPointer = m_statement;
+    }
+  }
+  CActivationRegisters(const CActivationRegisters &) = delete;
+  CActivationRegisters &operator=(const CActivationRegisters &) = delete;
+  // The IP goes back too (the run did not return through a frame).
+  void RestoreIp() { m_restoreIp = true; }
+
+ private:
+  const uint16_t *m_ip;
+  const uint16_t *m_statement;
+  CallFrame *m_nativeFrame;
+  CVar *m_nativeSp;
+  CVar *m_argCursor;
+  int m_topLevel;
+  bool m_restoreIp = false;
+};
+
+// The native activation begins here: its frame and stack pointer.
+void BeginNativeActivation() {
+  InterpreterRegisters &r = Registers();
+  r.nativeFrame = r.fp;
+  r.nativeSp = r.sp;
+  r.topLevel = 0;
+  SetErrorWord(0);
+}
+
+// Pops the frame when it is still the current one.
+void PopIfCurrent(CallFrame *frame) {
+  if (Registers().fp == frame) PopCallFrame(nullptr);
+}
+
+// A block record for code in a buffer of its own.
+BlockRecord InMemoryBlock(uint8_t *code, uint32_t capacity, uint32_t codeSize, uint32_t poolSize) {
+  BlockRecord block;
+  block.code = code;
+  block.capacity = static_cast<uint16_t>(capacity);
+  block.codeSize = static_cast<uint16_t>(codeSize);
+  block.poolSize = static_cast<uint16_t>(poolSize);
+  block.loaded = 1;
+  block.useCount = 2;
+  return block;
+}
+
+// Makes the block current as a one-block program compiled in memory.
+void EnterInMemoryBlock(BlockRecord &block) {
+  InterpreterRegisters &r = Registers();
+  r.currentBlock = &block;
+  r.blockTable = &block;
+  r.blockCount = 1;
+  r.procTable = nullptr;
+  r.procCount = kInMemoryProgram;
+  r.coverage = nullptr;
+  r.poolEnd = block.code + block.capacity;
+  r.ip = r.statementPointer = reinterpret_cast<const uint16_t *>(block.code);
+}
+
+uint32_t Read32(const uint8_t *at) {
+  uint32_t value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+void Write32(uint8_t *at, uint32_t value) { std::memcpy(at, &value, sizeof value); }
+
+// ---- Copying a code block's code ----
+
+// The code and pool of a code block copied out of the running code: jumps
+// made relative to the copy, constants moved into a pool of its own.
+class CCodeCopy {
+ public:
+  CCodeCopy(const uint16_t *entry, uint16_t marker) {
+    const uint8_t *blockCode = Registers().currentBlock->code;
+    const auto entryOffset = static_cast<uint16_t>(reinterpret_cast<const uint8_t *>(entry) - blockCode);
+    for (const uint16_t *at = entry;; at += OpcodeLength(*at)) {
+      const uint16_t op = *at;
+      const unsigned length = OpcodeLength(op);
+      const size_t first = m_code.size();
+      m_code.insert(m_code.end(), at, at + length);
+      uint16_t *words = m_code.data() + first;
+      if (op < kOpcodeCount) {
+        switch (OpcodeInfo[op].kind) {
+          case OPK_CODE: words[1] = static_cast<uint16_t>(words[1] - entryOffset); break;
+          case OPK_CONSTANT: words[1] = CopyConstant(words[1]); break;
+          case OPK_FAR: RaiseStatementError(149);  // a block's code never reaches into another block
+          default: break;
+        }
+        if (op == OP_CATCH_CLAUSE) {
+          words[2] = 0;
+          words[3] = static_cast<uint16_t>(words[3] - entryOffset);
+        }
+        if (op == OP_SET_NAME_CONST) words[2] = CopyConstant(words[2]);
+      }
+      CheckSize();
+      if (op == OP_END && at[1] == marker) break;
+    }
+    const uint16_t closing[] = {OP_RETURN, 0, OP_END, 0};
+    m_code.insert(m_code.end(), std::begin(closing), std::end(closing));
+    CheckSize();
+  }
+
+  const std::vector<uint16_t> &Code() const { return m_code; }
+  // The pool, lowest byte first; it ends at the end of the vector.
+  std::vector<uint8_t> Pool() const { return std::vector<uint8_t>(m_pool.end() - m_poolSize, m_pool.end()); }
+  uint32_t CodeBytes() const { return static_cast<uint32_t>(m_code.size() * 2); }
+  uint32_t PoolBytes() const { return m_poolSize; }
+
+ private:
+  // Each distinct constant is copied once, with its text.
+  uint16_t CopyConstant(uint16_t offset) {
+    auto found = m_constants.find(offset);
+    if (found != m_constants.end()) return found->second;
+    const uint8_t *cell = Registers().poolEnd - offset;
+    const bool isString = cell[16] == TAG_STRING;
+    const uint32_t textBytes = isString ? static_cast<uint32_t>(StoredTextLength(cell)) + 1 : 0;
+    if (m_poolSize + kStoredCellSize + textBytes > kMaxCodeBlockBytes) RaiseStatementError(149);
+    m_poolSize += kStoredCellSize;
+    const auto placed = static_cast<uint16_t>(m_poolSize);
+    std::memcpy(m_pool.data() + m_pool.size() - m_poolSize, cell, kStoredCellSize);
+    if (textBytes) {
+      m_poolSize += textBytes;
+      std::memcpy(m_pool.data() + m_pool.size() - m_poolSize, cell - textBytes, textBytes);
+    }
+    m_constants[offset] = placed;
+    return placed;
+  }
+
+  void CheckSize() const {
+    if (m_code.size() * 2 + m_poolSize > kMaxCodeBlockBytes) RaiseStatementError(149);
+  }
+
+  std::vector<uint16_t> m_code;
+  std::vector<uint8_t> m_pool = std::vector<uint8_t>(kMaxCodeBlockBytes);
+  uint32_t m_poolSize = 0;
+  std::map<uint16_t, uint16_t> m_constants;
+};
+
+// A counted code block: header, code, pool and source text. Returns its
+// handle with the creation reference.
+uint32_t NewCodeBlock(uint32_t flags, const uint8_t *code, uint32_t codeBytes, const uint8_t *pool, uint32_t poolBytes,
+                      const char *source, size_t sourceLength) {
+  const uint32_t total = codeBytes + poolBytes;
+  CMemoryBlock *registry = GetMemoryBlockRegistry();
+  auto *block = static_cast<uint8_t *>(registry->Alloc(kCodeBlockHeader + total + sourceLength + 1, kBlockCode));
+  Write32(block, flags);
+  Write32(block + 4, total);
+  Write32(block + 8, poolBytes);
+  Write32(block + 12, codeBytes);
+  if (codeBytes) std::memcpy(block + kCodeBlockHeader, code, codeBytes);
+  if (poolBytes) std::memcpy(block + kCodeBlockHeader + codeBytes, pool, poolBytes);
+  if (sourceLength) std::memcpy(block + kCodeBlockHeader + total, source, sourceLength);
+  block[kCodeBlockHeader + total + sourceLength] = 0;
+  return registry->HandleOf(block);
+}
+
+// Pushes a code block value of the handle, taking over its creation
+// reference.
+void PushCodeBlock(uint32_t handle) {
+  CVar *cell = PushValueSlot();
+  CVar::SetCodeBlock(*cell, handle, nullptr);
+  GetMemoryBlockRegistry()->Release(GetMemoryBlockRegistry()->DataOf(handle));
+}
+
+// The pending error of a compile that failed, 0 after one that succeeded.
+int CompileQuietly(const char *text, CCodeEmitter &emitter, bool expressionOnly, uint32_t *exprFlags) {
+  RuntimeModeScope mode;
+  mode.flags()[0] |= kCompileSilent;
+  mode.flags()[1] |= kCompileCompiling;
+  SetErrorWord(0);
+  SetErrorText("");
+  const char *skipped = text ? text : "";
+  while (*skipped == ' ' || *skipped == '\t' || *skipped == '\r' || *skipped == '\n') ++skipped;
+  if (!*skipped) {
+    SetErrorWord(56);
+    return 56;
+  }
+  try {
+    const uint32_t flags = CompileMemoryCode(text, emitter, OP_END, expressionOnly);
+    if (exprFlags) *exprFlags = flags;
+    return 0;
+  } catch (const CRuntimeException &e) {
+    SetErrorWord(static_cast<uint16_t>(e.GetNumber()));
+    SetErrorText(e.GetText().c_str());
+    return e.GetNumber();
+  } catch (const CException &) {
+    SetErrorWord(63);
+    SetErrorText("");
+    return 63;
+  }
+}
+
+}  // namespace
+
+// ---- Command strings ----
+
+namespace {
+// Compiles (once) and runs code from the command level: the passes of a
+// command string and of a program started from native code. `compile` puts
+// the code into the emitter.
+bool RunAtCommandLevel(const std::function<void(CCodeEmitter &)> &compile) {
+  CActivationRegisters saved;
+  saved.RestoreIp();
+  RuntimeModeScope mode;
+  uint8_t &byte0 = mode.flags()[0];
+  if (!(byte0 & kModeReturnToPrompt)) byte0 |= kModeCommandLevel;
+  byte0 &= static_cast<uint8_t>(~(kModeCompiling | kModeNestedEvaluation));
+  CCodeEmitter emitter;
+  BlockRecord block;
+  bool completed = false;
+  for (bool first = true;;) {
+    try {
+      if (first) {
+        RuntimeHost().SetStatusPromptText("", false);
+        if (commandCompileInProgress) {
+          OrvikMessageBox(nullptr, LoadResourceText(kIdCommandDuringCompile, 255), "", MB_OK | MB_ICONEXCLAMATION, "",
+                          0);
+          throw CEndPromptException(3);
+        }
+        commandCompileInProgress = true;
+        try {
+          compile(emitter);
+        } catch (...) {
+          commandCompileInProgress = false;
+          throw;
+        }
+        commandCompileInProgress = false;
+        block = InMemoryBlock(const_cast<uint8_t *>(emitter.CodeStart()), emitter.BufferCapacity(),
+                              emitter.CodeSize(), emitter.PoolSize());
+      }
+      const ProgramTables tables{&block, 1, nullptr, kInMemoryProgram, ""};
+      RunDispatchLoop(reinterpret_cast<const uint16_t *>(block.code), &block, &tables);
+      completed = true;
+      break;
+    } catch (const CEndPromptException &e) {
+      if (e.m_code == 1 || e.m_code == 2) {
+        first = false;  // the compiled command runs again
+        continue;
+      }
+      if (e.m_code == 3) SetErrorWord(199);
+      break;
+    } catch (const CEndIntExecException &e) {
+      // A report that came back from an error before the command ran (its
+      // length, its compile) ends the command.
+      if (e.m_code != kEndExecSkipStatement && e.m_code != kEndExecNestedError &&
+          e.m_code != kEndExecNestedCompileError)
+        throw;
+      break;
+    }
+  }
+  SetCommandErrorNumber(0);
+  return completed;
+}
+}  // namespace
+
+bool RunCommandString(const char *text) {
+  return RunAtCommandLevel([text](CCodeEmitter &emitter) {
+    if (text && std::strlen(text) > static_cast<size_t>(kMaxCommandLength)) RaiseStatementError(55, "");
+    CompileMemoryText(text ? text : "", emitter);
+  });
+}
+
+namespace {
+// The code that runs a program as a call of its name.
+void EmitProgramCall(const LoadedProgram &program, CCodeEmitter &emitter) {
+  emitter.SetBlockMode(false, nullptr);
+  emitter.AllocStartupBuffer();
+  emitter.ResetCodeBuffer(emitter.BufferCapacity());
+  emitter.EmitOp(OP_PUSH_FUNC_REF, {program.Name()});
+  emitter.EmitOp(OP_PUSH_INT16, {0});
+  emitter.EmitOp(OP_CALL);
+  emitter.EmitOp(OP_DROP_IF_ANY);
+  emitter.EmitOpUnchecked(OP_RETURN_TO_HOST);
+}
+}  // namespace
+
+bool RunProgramSource(const std::string &source, const std::string &fileName) {
+  return RunAtCommandLevel(
+      [&](CCodeEmitter &emitter) { EmitProgramCall(*CompileProgramText(source, fileName), emitter); });
+}
+
+bool RunProgramFile(const std::string &fileName) {
+  return RunAtCommandLevel([&](CCodeEmitter &emitter) { EmitProgramCall(*CompileProgramFile(fileName), emitter); });
+}
+
+// ---- Evaluated text ----
+
+int CompileText(const char *text, CCodeEmitter &emitter) { return CompileQuietly(text, emitter, false, nullptr); }
+
+namespace {
+// Compiles and runs text; the result with its own reference goes to
+// `result`. False when an error is pending.
+bool EvaluateCompiled(const char *text, bool expressionOnly, CVar &result) {
+  CCodeEmitter emitter;
+  if (CompileQuietly(text, emitter, expressionOnly, nullptr)) {
+    if (expressionOnly && GetErrorWord() != 56) {
+      SetErrorWord(63);
+      SetErrorText(text);
+    }
+    return false;
+  }
+  // Every evaluation runs in a frame of its own.
+  return ExecuteCompiledCode(emitter.CodeStart(), static_cast<int>(emitter.BufferCapacity()), emitter.CodeSize(), 0,
+                             result);
+}
+}  // namespace
+
+bool EvaluateText(const char *text, CVar &result) { return EvaluateCompiled(text, false, result); }
+
+bool EvaluateExpressionText(const char *text, CVar &result) { return EvaluateCompiled(text, true, result); }
+
+bool ExecuteCompiledCode(const uint8_t *code, int size, int codeSize, int flags, CVar &result) {
+  InterpreterRegisters &r = Registers();
+  CVar::Clear(result);
+  CActivationRegisters saved;
+  RuntimeModeScope mode;
+  if (!(flags & kRunKeepMode)) {
+    mode.flags()[0] |= kModeNestedEvaluation;
+    if (size < 0) mode.flags()[1] |= kModeQuiet;
+  }
+  if (size <= 0) {
+    // Inside the current block: no frame of its own.
+    saved.RestoreIp();
+    BlockRecord *current = r.currentBlock;
+    const uint8_t tracked = current ? current->tracked : 0;
+    if (current) current->tracked = 0;
+    BeginNativeActivation();
+    r.ip = r.statementPointer = reinterpret_cast<const uint16_t *>(code);
+    struct CRestoreTracked {
+      BlockRecord *block;
+      uint8_t tracked;
+      ~CRestoreTracked() {
+        if (block) block->tracked = tracked;
+      }
+    } restore{current, tracked};
+    RunDispatchLoop(nullptr, nullptr, nullptr);
+    if (GetErrorWord()) {
+      DropValuesTo(r.nativeSp);
+      return false;
+    }
+    if (r.sp > r.nativeSp) {
+      result = Top();
+      --r.sp;
+    }
+    return true;
+  }
+
+  std::vector<uint8_t> copy;
+  if (flags & kRunCopy) copy.assign(code, code + size);
+  uint8_t *runCode = copy.empty() ? const_cast<uint8_t *>(code) : copy.data();
+  BlockRecord block = InMemoryBlock(runCode, static_cast<uint32_t>(size), static_cast<uint32_t>(codeSize), 0);
+  r.procName = -1;
+  r.programFile = "";
+  PushCallFrame(0, flags & kRunOwnScope, flags & kRunCopy, nullptr);
+  CallFrame *frame = r.fp;
+  frame->nativeEntry = true;
+  EnterInMemoryBlock(block);
+  BeginNativeActivation();
+  try {
+    RunDispatchLoop(nullptr, nullptr, nullptr);
+  } catch (...) {
+    PopIfCurrent(frame);
+    throw;
+  }
+  // The values the code left: the top is the result, the ones below it move
+  // onto the caller's stack.
+  bool ok = !GetErrorWord();
+  if (ok && r.fp == frame && r.sp > frame->base) {
+    result = Top();
+    --r.sp;
+    if (CVar::IsStringTag(result.tag) && (result.marks & 1)) CVar::MakeUnique(result);
+  }
+  std::vector<CVar> rest;
+  if (ok && r.fp == frame) {
+    for (CVar *cell = frame->base; cell < r.sp; ++cell) {
+      if (CVar::IsStringTag(cell->tag) && (cell->marks & 1)) CVar::MakeUnique(*cell);
+      rest.push_back(*cell);
+    }
+    r.sp = frame->base;
+  }
+  PopIfCurrent(frame);
+  for (const CVar &cell : rest) *PushValueSlot() = cell;
+  return ok;
+}
+
+// ---- Code blocks ----
+
+void ExecuteCodeBlock(uint32_t handle, int argc, ISupports *thisObject) {
+  InterpreterRegisters &r = Registers();
+  CMemoryBlock *registry = GetMemoryBlockRegistry();
+  auto *data = static_cast<uint8_t *>(registry->DataOf(handle));
+  if (!data) RaiseStatementError(151);
+  const uint32_t flags = Read32(data);
+  const uint32_t total = Read32(data + 4);
+  const bool expression = flags & kCodeBlockExpression;
+  registry->AddRef(data);  // the block lives while it runs
+  struct CBlockReference {
+    CMemoryBlock *registry;
+    void *data;
+    ~CBlockReference() { registry->Release(data); }
+  } reference{registry, data};
+
+  CurrentRuntimeMode().flags[0] &= static_cast<uint8_t>(~kModeCommandLevel);
+  BlockRecord block = InMemoryBlock(data + kCodeBlockHeader, total, Read32(data + 12), Read32(data + 8));
+  r.procName = -1;
+  r.programFile = "";
+  ++r.ip;  // past the call
+  CVar thisCell;
+  CVar::Init(thisCell);
+  if (thisObject) CVar::SetObject(thisCell, thisObject);
+  try {
+    PushCallFrame(argc, true, true, thisObject ? &thisCell : nullptr);
+  } catch (...) {
+    CVar::Release(thisCell);
+    throw;
+  }
+  CVar::Release(thisCell);
+  CallFrame *frame = r.fp;
+  frame->keepRunning = 0;
+  frame->nativeEntry = true;
+  EnterInMemoryBlock(block);
+
+  bool failed = false;
+  {
+    CActivationRegisters saved;
+    RuntimeModeScope mode;
+    if (expression) {
+      mode.flags()[0] |= kModeNestedEvaluation;
+      mode.flags()[1] |= kModeQuiet;
+    }
+    BeginNativeActivation();
+    try {
+      RunDispatchLoop(nullptr, nullptr, nullptr);
+    } catch (...) {
+      PopIfCurrent(frame);
+      throw;
+    }
+    failed = GetErrorWord() != 0;
+    if (expression && r.fp == frame) {
+      CVar value;
+      CVar::Init(value);
+      if (!failed && r.sp > frame->base) {
+        value = Top();
+        --r.sp;
+        if (CVar::IsStringTag(value.tag) && (value.marks & 1)) CVar::MakeUnique(value);
+      }
+      PopCallFrame(nullptr);
+      // The result takes the call marker's place.
+      if (FrameValueCount() > 0 && Top().tag == TAG_CALL_MARKER)
+        Top() = value;
+      else
+        CVar::Release(value);
+    } else if (r.fp == frame) {
+      // A statement block that ended without its own return.
+      PopCallFrame(nullptr);
+      if (FrameValueCount() > 0 && Top().tag == TAG_CALL_MARKER) Top().tag = TAG_RAW;
+    }
+    r.stop = 0;
+  }
+  // An expression block's error is raised in its caller's mode, now that
+  // the block has ended.
+  if (expression && failed) RaiseLastError();
+}
+
+void MakeCodeBlockOp(uint16_t statementBlock) {
+  CVar &top = Top();
+  if (CVar::IsStringTag(top.tag)) {
+    // A macro text: compiled as the block's source.
+    CVar made;
+    CVar::Init(made);
+    if (!MakeCodeBlockFromText(CVar::TextRecordOf(top)->text, made, statementBlock)) RaiseLastError();
+    DropTop();
+    *PushValueSlot() = made;
+    return;
+  }
+  const auto *entry = static_cast<const uint16_t *>(top.w12.second);
+  // The code in front of the entry: OP_END with the block's marker, then
+  // OP_PUSH_INT16 with the body's expression flags.
+  const uint16_t marker = entry[-3];
+  uint32_t flags = entry[-1];
+  if (!statementBlock) flags |= kCodeBlockExpression;
+  CCodeCopy copy(entry, marker);
+  const TextRecord *source = CVar::TextRecordOf(Below(1));
+  const std::vector<uint8_t> pool = copy.Pool();
+  const uint32_t handle = NewCodeBlock(flags, reinterpret_cast<const uint8_t *>(copy.Code().data()), copy.CodeBytes(),
+                                       pool.data(), copy.PoolBytes(), source->text ? source->text : "",
+                                       static_cast<size_t>(source->length));
+  DropTop();
+  DropTop();
+  PushCodeBlock(handle);
+}
+
+bool MakeCodeBlockFromText(const char *text, CVar &out, bool statementBlock) {
+  const std::string body = text ? text : "";
+  const std::string kept = (statementBlock ? ";" : "||") + body;
+  CCodeEmitter emitter;
+  if (CompileQuietly(body.c_str(), emitter, !statementBlock, nullptr)) return false;
+  const uint32_t flags = statementBlock ? 0 : kCodeBlockExpression;
+  const uint32_t handle = NewCodeBlock(flags, emitter.CodeStart(), emitter.CodeSize(), emitter.PoolStart(),
+                                       emitter.PoolSize(), kept.data(), kept.size());
+  CVar::Clear(out);
+  CVar::SetCodeBlock(out, handle, nullptr);
+  GetMemoryBlockRegistry()->Release(GetMemoryBlockRegistry()->DataOf(handle));
+  return true;
+}
+
+uint32_t CodeBlockFlags(uint32_t handle) {
+  const auto *data = static_cast<const uint8_t *>(GetMemoryBlockRegistry()->DataOf(handle));
+  return data ? Read32(data) : 0;
+}

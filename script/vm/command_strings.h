@@ -1,0 +1,73 @@
+// Command strings, evaluated text and code blocks. Native code compiles
+// script text in memory (never into an object file) and runs it in a nested
+// activation of the interpreter: a command typed at the prompt or given on
+// the command line, an expression of a property or a filter, the body of a
+// code block. Each entry saves the registers it changes and restores them on
+// every way out, normal or by exception.
+#pragma once
+
+#include "script/compiler/var.h"
+
+#include <cstdint>
+#include <string>
+
+class CCodeEmitter;
+
+// The longest command string.
+constexpr int kMaxCommandLength = 4096;
+// Code blocks: expression blocks yield a value; the bits of 0x1B mean the
+// body needs a frame (calls, nested code blocks).
+constexpr uint32_t kCodeBlockExpression = 0x20;
+constexpr uint32_t kCodeBlockNeedsFrame = 0x1B;
+// The header in front of a code block's code: flags, code and pool size,
+// pool size, code size.
+constexpr uint32_t kCodeBlockHeader = 16;
+// Code and pool of a code block together.
+constexpr uint32_t kMaxCodeBlockBytes = 4096;
+
+// Compiles and runs one command string. True when it ran to its end; false
+// when it ended back at the prompt (a reported error, an interrupt, a cancel,
+// or the text did not compile). Text longer than 4096 characters raises
+// error 55.
+bool RunCommandString(const char *text);
+// Compiles a program in memory and runs it from the command level as a call
+// of its name; true when it ran to its end. The source is the text given for
+// the file `fileName`, or the file itself, preprocessed.
+bool RunProgramSource(const std::string &source, const std::string &fileName);
+bool RunProgramFile(const std::string &fileName);
+
+// Compiles statements into the emitter's buffer, ended by OP_END, without
+// reporting errors: the result is the error number left pending (0 when the
+// text compiled) with its text in the error text.
+int CompileText(const char *text, CCodeEmitter &emitter);
+// Compiles and runs text in a quiet evaluation: the result (with a reference
+// of its own) goes to `result`. False when an error is pending.
+bool EvaluateText(const char *text, CVar &result);
+// The same for text that must be exactly one expression (error 63 pending
+// otherwise).
+bool EvaluateExpressionText(const char *text, CVar &result);
+
+// Flags of ExecuteCompiledCode.
+constexpr int kRunCopy = 1;       // run a copy of the code
+constexpr int kRunOwnScope = 2;   // the frame gets its own scope
+constexpr int kRunKeepMode = 4;   // keep the run-time mode record as it is
+// Runs code in a nested activation: with `size` above 0 the code (code and
+// pool, `size` bytes, `codeSize` of them code) runs in a frame of its own;
+// otherwise inside the current block. The top value left is the result;
+// values below it move onto the caller's stack. False when an error is
+// pending.
+bool ExecuteCompiledCode(const uint8_t *code, int size, int codeSize, int flags, CVar &result);
+// Calls a code block from OP_CALL: `argc` arguments on the stack above the
+// call marker, `thisObject` bound as `this`. An expression block's value
+// takes the marker's place; an error inside it is raised after it ended.
+void ExecuteCodeBlock(uint32_t handle, int argc, ISupports *thisObject);
+
+// OP_MAKE_CODEBLOCK: a code block value from the running code (or from a
+// macro text on the stack).
+void MakeCodeBlockOp(uint16_t statementBlock);
+// A code block compiled from text: statements, or one expression. Its kept
+// source is the text behind ";" or "||". False when the text does not
+// compile; the error stays pending.
+bool MakeCodeBlockFromText(const char *text, CVar &out, bool statementBlock);
+// The flags word of a code block.
+uint32_t CodeBlockFlags(uint32_t handle);

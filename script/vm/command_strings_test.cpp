@@ -1,0 +1,133 @@
+// Command strings run from native code, nested in one another; evaluated
+// text; code blocks made from text.
+#include "script/vm/command_strings.h"
+
+#include "foundation/runtime_mode.h"
+#include "script/compiler/code_emitter.h"
+#include "script/compiler/name_table.h"
+#include "script/vm/call_frames.h"
+#include "script/vm/calls.h"
+#include "script/vm/conversions.h"
+#include "script/vm/name_lookup.h"
+#include "script/vm/registers.h"
+#include "script/vm/value_stack.h"
+#include "tests/support/script_runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// The native function "command" runs its argument as a command string and
+// answers whether it ran to its end.
+class CCommandFunction : public INativeFunction {
+ public:
+  CCommandFunction() : m_name(InternNameCopy("command")) { DefineNativeFunction(m_name, this); }
+  ~CCommandFunction() override { UndefineNativeFunction(m_name, this); }
+  void Call(int, CVar &result, ISupports *) override {
+    const std::string text = ArgText();
+    CVar::SetLogical(result, RunCommandString(text.c_str()));
+  }
+
+ private:
+  int16_t m_name;
+};
+
+class CommandStrings : public ScriptRuntimeTest {
+ protected:
+  void SetUp() override {
+    ScriptRuntimeTest::SetUp();
+    command_ = std::make_unique<CCommandFunction>();
+  }
+  void TearDown() override {
+    command_.reset();
+    ScriptRuntimeTest::TearDown();
+  }
+
+ private:
+  std::unique_ptr<CCommandFunction> command_;
+};
+
+TEST_F(CommandStrings, RunNestedInOneAnother) {
+  EXPECT_EQ(Run("x = 1; ok = command(\"x = x + 1; ? x\"); ? x, ok"), "         2\n         2 true\n");
+  EXPECT_EQ(Run("? command(\"? command('? 3')\"), 4"), "         3\ntrue\ntrue          4\n");
+  EXPECT_EQ(RunProgram("function f(n) { return n * 2 }\n"
+                       "y = 0\n"
+                       "command(\"? 'nested'\")\n"
+                       "? f(21), y\n"),
+            "nested\n        42          0\n");
+}
+
+TEST_F(CommandStrings, AnErrorEndsOnlyTheNestedCommand) {
+  EXPECT_EQ(Run("ok = command(\"? 1; y = missing; ? 2\"); ? \"outer\", ok"),
+            "         1\nouter false\n");
+  EXPECT_EQ(presenter.boxText, "Velmora: Variable undefined:  missing");
+  // The registers are the outer run's again: its statements, frames and
+  // values go on as before.
+  EXPECT_EQ(Run("a = 1; b = command(\"z = missing\") ? 10 : 20; ? a + b"), "        21\n");
+  EXPECT_FALSE(IsCallActive());
+  EXPECT_EQ(FrameValueCount(), 0);
+}
+
+TEST_F(CommandStrings, ACommandOf4096CharactersRunsAndOneLongerDoesNot) {
+  std::string text = "? 1";
+  text += std::string(kMaxCommandLength - text.size(), ' ');
+  EXPECT_EQ(Run(text), "         1\n");
+  EXPECT_EQ(Run(text + " "), "! Velmora: Line is too long");
+}
+
+TEST_F(CommandStrings, AnErrorInTheCompileIsReportedAndNothingRuns) {
+  EXPECT_EQ(Run("? 1; ? (2"), "! " + FormatErrorText(62, ""));
+}
+
+TEST_F(CommandStrings, EvaluatedTextGivesItsValueOrLeavesItsErrorPending) {
+  CVar result;
+  CVar::Init(result);
+  ASSERT_TRUE(EvaluateExpressionText("6 * 7", result));
+  EXPECT_EQ(result.tag, TAG_INT);
+  EXPECT_EQ(result.w0.n, 42);
+  ASSERT_TRUE(EvaluateExpressionText("\"a\" + \"b\"", result));
+  EXPECT_STREQ(CVar::TextRecordOf(result)->text, "ab");
+  // Statements leave no value behind.
+  ASSERT_TRUE(EvaluateText("z = 7", result));
+  EXPECT_EQ(GetNameEntry(InternNameCopy("z")).variable->w0.n, 7);
+
+  const int cells = FrameValueCount();
+  EXPECT_FALSE(EvaluateExpressionText("1 + missing", result));
+  EXPECT_EQ(GetErrorWord(), 167);
+  EXPECT_EQ(FrameValueCount(), cells);
+  EXPECT_FALSE(EvaluateExpressionText("1 2", result));
+  EXPECT_EQ(GetErrorWord(), 63);
+  EXPECT_EQ(GetErrorText(), "1 2");
+  EXPECT_FALSE(EvaluateText("   ", result));
+  EXPECT_EQ(GetErrorWord(), 56);
+  CVar::Release(result);
+}
+
+TEST_F(CommandStrings, ACodeBlockMadeFromTextKeepsItsSource) {
+  CVar block;
+  CVar::Init(block);
+  ASSERT_TRUE(MakeCodeBlockFromText("x * 2", block, false));
+  EXPECT_EQ(CodeBlockFlags(block.w0.codeRef) & kCodeBlockExpression, kCodeBlockExpression);
+  EXPECT_STREQ(CVar::GetCodeBlockSource(block), "||x * 2");
+  CVar::Assign(block, *EnsureVariable(InternNameCopy("doubled")));
+  EXPECT_EQ(Run("x = 21; ? doubled()"), "        42\n");
+
+  ASSERT_TRUE(MakeCodeBlockFromText("y = 5", block, true));
+  EXPECT_STREQ(CVar::GetCodeBlockSource(block), ";y = 5");
+  CVar::Assign(block, *EnsureVariable(InternNameCopy("setter")));
+  EXPECT_EQ(Run("y = 0; setter(); ? y"), "         5\n");
+  EXPECT_FALSE(MakeCodeBlockFromText("1 +", block, false));
+  CVar::Release(block);
+}
+
+TEST_F(CommandStrings, ACodeBlockInTheRunningCodeCarriesItsSourceAndConstants) {
+  EXPECT_EQ(Run("c = {|s| s + \"!\"}; ? c(\"hi\"), c(\"ho\")"), "hi! ho!\n");
+  const CVar *block = GetNameEntry(InternNameCopy("c")).variable;
+  ASSERT_EQ(block->tag, TAG_CODEBLOCK);
+  EXPECT_STREQ(CVar::GetCodeBlockSource(*block), "|s| s + \"!\"");
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+// Value conversions: opcode handlers and native built-ins never read a cell's
+// payload themselves; they ask for it as a number, a logical, a date or a
+// string here. A table field reference is read through the table layer, a
+// blank or null value sets the null-seen flag (the arithmetic turns such
+// operands into blank results), and a value of the wrong kind raises error
+// 163 naming the kind that was expected. The helpers with which native
+// built-ins read their arguments and push their results are here too.
+#pragma once
+
+#include "script/compiler/var.h"
+
+#include <cstdint>
+
+// Set by every conversion that meets a blank or null value; callers clear it
+// before converting and test it afterwards.
+extern int32_t NullSeen;
+
+// Compiler message texts that type error 163 carries.
+constexpr int kExpectNumeric = 130;
+constexpr int kExpectString = 131;
+constexpr int kExpectLogical = 132;
+constexpr int kExpectDate = 133;
+constexpr int kExpectElements = 134;
+constexpr int kExpectObject = 136;
+constexpr int kExpectFunction = 137;
+constexpr int kExpectPointer = 138;
+constexpr int kExpectCodeBlock = 139;
+constexpr int kExpectTime = 149;
+constexpr int kExpectDateTime = 150;
+
+// ---- Conversions (the cell is left as it was) ----
+int32_t ValueToInt32(const CVar &cell);
+int16_t ValueToInt16(const CVar &cell);
+long double ValueToFloat(const CVar &cell);
+int ValueToLogical(const CVar &cell);
+int32_t ValueToDate(const CVar &cell);
+int32_t ValueToTime(const CVar &cell);
+DatePair ValueToDateTime(const CVar &cell);
+ISupports *ValueToObject(const CVar &cell);
+// The cell made a string in place: a character or memo field is read into
+// it; numbers are not turned into text here.
+CVar &ValueToString(CVar &cell);
+const char *ValueToStringData(CVar &cell);
+int32_t ValueLength(const CVar &cell);
+// A numeric field reference changed in place into its number (or numeric
+// blank); numbers and numeric blanks stay. Error 163 for other values.
+CVar &NumericOperand(CVar &cell);
+// The cell to read for a value: a member reference fetched into the scratch
+// result cell (not to be released by the caller), a name reference's
+// variable, or the cell itself.
+CVar *ResolveValueRef(CVar &cell);
+
+// ---- Pop and convert the top ----
+int16_t PopInt16();
+int32_t PopInt32();
+long double PopFloat();
+int PopLogical();
+int32_t PopDate();
+int32_t PopTime();
+DatePair PopDateTime();
+
+// ---- Arguments of native built-ins ----
+int16_t ArgInt16();
+int32_t ArgInt32();
+long double ArgFloat();
+int ArgLogical();
+int32_t ArgDate();
+int32_t ArgTime();
+const char *ArgText();
+CVar &ArgString();
+
+// ---- Results ----
+// The cell takes the object without adding a reference.
+void PushObject(ISupports *object);
+void PushLogical(int b);
+void PushInt(int32_t n);
+void PushFloat(long double x);
+// A blank of the tag (as CVar::SetBlank; 59 the null value).
+void PushBlank(uint8_t tag, int32_t n);

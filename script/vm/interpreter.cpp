@@ -1,0 +1,714 @@
+// The dispatch loop: one switch over the opcode enumeration. Each case is a
+// few lines; the slow paths live in files of their own (names and
+// members, operators, calls, try blocks, code blocks). After a case IP moves
+// on by the opcode's advance from the opcode table; the cases whose advance
+// is 0 set IP themselves. The loop allocates nothing as it goes: values live
+// in the stack's cells, frames in the frame table, and only an operation
+// whose result is new storage (a new string, an object) allocates it.
+#include "script/vm/interpreter.h"
+
+#include "foundation/runtime_mode.h"
+#include "foundation/value_text.h"
+#include "objects/dispatch.h"
+#include "objects/enum_props.h"
+#include "objects/interface_ids.h"
+#include "objects/supports.h"
+#include "platform/mfc/archive_exception.h"
+#include "platform/mfc/exception.h"
+#include "platform/mfc/file_exception.h"
+#include "reports/output_text.h"
+#include "script/compiler/error_mappings.h"
+#include "script/compiler/name_table.h"
+#include "script/compiler/native_stack.h"
+#include "script/compiler/opcodes.h"
+#include "script/compiler/runtime_error.h"
+#include "script/compiler/stored_cell.h"
+#include "script/compiler/variable_area.h"
+#include "script/vm/break_check.h"
+#include "script/vm/call_frames.h"
+#include "script/vm/calls.h"
+#include "script/vm/command_strings.h"
+#include "script/vm/conversions.h"
+#include "script/vm/interpreter_exceptions.h"
+#include "script/vm/name_lookup.h"
+#include "script/vm/operators.h"
+#include "script/vm/try_blocks.h"
+#include "script/vm/value_stack.h"
+#include "script/vm/vm_errors.h"
+#include "script/vm/work_area_names.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Native stack the loop needs before it starts another round: a nested run
+// (a code block called from a code block) recurses on it.
+constexpr size_t kNativeStackReserve = 64 * 1024;
+
+// Pending actions besides the end-of-run codes: raising an error that an
+// exception of the class library stood for, after the stack was reset.
+constexpr int kActionResume = 0x100;
+constexpr int kActionRaise = 0x200;
+
+InterpreterRegisters &R = Registers();
+
+// The operand words of the current instruction.
+inline uint16_t W(int n) { return R.ip[n]; }
+inline int16_t SignedW(int n) { return static_cast<int16_t>(R.ip[n]); }
+
+const uint16_t *CodeAt(uint16_t offset) {
+  return reinterpret_cast<const uint16_t *>(R.currentBlock->code + offset);
+}
+
+// The end of a statement: the next one starts after this instruction, and
+// the break check runs.
+inline void EndStatement(unsigned length) {
+  R.statementPointer = R.ip + length;
+  CheckForBreak(1);
+}
+
+// A jump that starts a statement.
+inline void StatementJump(uint16_t offset) { R.ip = R.statementPointer = CodeAt(offset); }
+
+// The loop tests keep the application responsive.
+inline void LoopPoll() { CheckForBreak(0); }
+
+// A constant of the block's pool as a fresh cell (no reference: constants own
+// nothing). Integers and logicals, the common constants, are read here.
+void LoadConstant(uint16_t offset, CVar &cell) {
+  const uint8_t *stored = R.poolEnd - offset;
+  const uint8_t tag = stored[kStoredCellSize - 4];
+  if (tag == TAG_INT || tag == TAG_LOGICAL) {
+    cell.tag = tag;
+    std::memcpy(&cell.w0.n, stored, sizeof cell.w0.n);
+    cell.reserved = stored[kStoredCellSize - 3];
+    cell.marks = 0;
+    cell.readOnly = 0;
+    return;
+  }
+  const char *text = reinterpret_cast<const char *>(stored) - StoredTextLength(stored) - 1;
+  LoadCell(stored, text, cell);
+}
+
+// The variable a reference cell designates, when the value `value` may be
+// copied into it directly: neither holds a reference, and the variable is
+// neither read-only nor watched.
+CVar *PlainTarget(const CVar &reference, const CVar &value) {
+  if (reference.tag != TAG_REFERENCE || CVar::HoldsReference(value)) return nullptr;
+  CVar *target = reference.w0.cell;
+  if (target->readOnly || (target->marks & kMarkWatched) || CVar::HoldsReference(*target)) return nullptr;
+  return target;
+}
+
+// A conditional jump of the loop tests and `if`: pops a logical.
+void TestJump(bool jumpWhen, int block) {
+  CVar &top = Top();
+  bool value;
+  if (top.tag == TAG_LOGICAL) {
+    value = top.w0.n != 0;
+    --R.sp;
+  } else {
+    value = PopLogical() != 0;
+  }
+  if (value == jumpWhen) {
+    if (block < 0)
+      R.ip = R.statementPointer = CodeAt(W(1));
+    else
+      JumpToBlock(W(1), block);
+  } else {
+    R.ip += 4;
+    R.statementPointer = R.ip;
+  }
+  LoopPoll();
+}
+
+// The case test of a switch: the label is popped, the switch value stays
+// until a label matches.
+void CaseJump(int block) {
+  const int32_t label = PopInt32();
+  if (label == ValueToInt32(Top())) {
+    DropTop();
+    JumpToBlock(W(1), block);
+  } else {
+    R.ip += 4;
+  }
+  CheckForBreak(1);
+}
+
+// The short cuts of || and &&: the operand stays as the expression's value
+// when it decides it.
+void ShortCut(bool jumpWhen) {
+  if ((ValueToLogical(Top()) != 0) == jumpWhen) {
+    R.ip = CodeAt(W(1));
+  } else {
+    DropTop();
+    R.ip += 2;
+  }
+}
+
+// "?" and "??": the values' display texts, separated by a blank, on a new
+// line or at the current column.
+void PrintList(uint16_t newLine) {
+  const int n = Top().w0.n;
+  DropTop();
+  CVar *first = R.sp - n;
+  if (newLine) OutputLineBreaks(1);
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) OutputText(" ", 0);
+    OutputText(FormatValueToText(first[i], false), 0);
+  }
+  DropValuesTo(first);
+}
+
+// OP_FORIN_BEGIN and OP_FORIN_NEXT walk an object's members with the
+// object's enumerator, which takes the object's place on the stack.
+void ForInBegin() {
+  CVar &top = Top();
+  FetchMemberValue(top);
+  if (top.tag != TAG_OBJECT || !top.w12.obj.dispatch) RaiseStatementTypeError(kExpectObject);
+  ISupports *enumerator = top.w12.obj.dispatch->NewEnumerator();
+  if (auto *cursor = GetInterfaceAs<IEnumProps>(enumerator, IID_IEnumProps)) cursor->GoFirst();
+  CVar::SetObject(top, enumerator);
+  enumerator->Release();
+}
+
+void ForInNext() {
+  CVar reference = Top();
+  --R.sp;
+  CVar text;
+  CVar::Init(text);
+  try {
+    IEnumProps *cursor =
+        FrameValueCount() > 0 && Top().tag == TAG_OBJECT ? GetInterfaceAs<IEnumProps>(Top().w0.object, IID_IEnumProps)
+                                                          : nullptr;
+    if (!cursor) RaiseStatementTypeError(kExpectObject);
+    if (cursor->AtEnd()) {
+      R.ip = CodeAt(W(1));  // the enumerator stays for the code after the loop
+    } else {
+      char name[32];
+      cursor->GetName(name, sizeof name);
+      CVar::SetCString(text, name);
+      CVar::Assign(text, reference);
+      cursor->Skip(1);
+      R.ip += 2;
+    }
+  } catch (...) {
+    CVar::Release(text);
+    CVar::Release(reference);
+    throw;
+  }
+  CVar::Release(text);
+  CVar::Release(reference);
+}
+
+void ClearStatement() {
+  const char *fill = PopTopText();
+  ClearResultsPane(fill && *fill ? fill[0] : ' ');
+  DropTop();
+}
+
+void DebugBreakStatement() {
+  // A break into a native debugger: with none attached nothing happens.
+  PopInt16();
+}
+
+// ---- The instructions ----
+
+void Step() {
+  const uint16_t op = *R.ip;
+  switch (op) {
+    // ---- Constants and raw values ----
+    case OP_PUSH_NAME_INDEX:
+    case OP_PUSH_INT16: PushRawInt(SignedW(1)); break;
+    case OP_PUSH_MINUS_ONE: PushRawInt(-1); break;
+    case OP_PUSH_CODE_ADDR: {
+      // The code's address as its offset in the current block.
+      PushRawInt(W(1));
+      Top().w12.second = const_cast<uint16_t *>(CodeAt(W(1)));
+      break;
+    }
+    case OP_PUSH_CONST: LoadConstant(W(1), *PushValueSlot()); break;
+    case OP_PUSH_CONST_STRING: {
+      CVar constant;
+      LoadConstant(W(1), constant);
+      CVar *cell = PushValueSlot();
+      if (constant.tag == TAG_STRING)
+        CVar::SetString(*cell, CVar::TextRecordOf(constant)->text, CVar::TextRecordOf(constant)->length);
+      else
+        *cell = constant;
+      break;
+    }
+    case OP_PUSH_EMPTY_STRING: CVar::SetStringRef(*PushValueSlot(), nullptr, 0); break;
+    case OP_PUSH_WITH_OBJECT: PushCopy(WithCell()); break;
+
+    // ---- Variables, names and members ----
+    case OP_PUSH_VAR_COPY: {
+      // Without a table layer no name is a field: a plain variable is read
+      // here.
+      CVar *variable = InstalledWorkAreaNames() ? nullptr : GetNameEntry(SignedW(1)).variable;
+      if (variable && variable->tag != TAG_OBJECT)
+        CopyValue(*PushValueSlot(), *variable);
+      else
+        PushNameValue(SignedW(1));
+      break;
+    }
+    case OP_PUSH_VAR_VALUE: PushVariableValue(SignedW(1)); break;
+    case OP_PUSH_VAR_REF: {
+      CVar *variable = GetNameEntry(SignedW(1)).variable;
+      if (variable && !(variable->tag == TAG_OBJECT && variable->w12.obj.member)) {
+        CVar *cell = PushValueSlot();
+        cell->tag = TAG_REFERENCE;
+        cell->w0.cell = variable;
+      } else {
+        PushVariableRef(SignedW(1));
+      }
+      break;
+    }
+    case OP_PUSH_VAR_REF_DEFINED: {
+      CVar *variable = GetNameEntry(SignedW(1)).variable;
+      if (variable && variable->tag != TAG_OBJECT) {
+        CVar *cell = PushValueSlot();
+        cell->tag = TAG_REFERENCE;
+        cell->w0.cell = variable;
+      } else {
+        PushDefinedVariableRef(SignedW(1));
+      }
+      break;
+    }
+    case OP_TEST_UNDEFINED: TestUndefined(SignedW(1)); break;
+    case OP_PUSH_FUNC_REF: SetFunctionName(*PushValueSlot(), SignedW(1)); break;
+    case OP_PUSH_NAME_REF: PushNameRef(SignedW(1)); break;
+    case OP_DEREF: DerefTop(); break;
+    case OP_PUSH_MEMBER_REF: MemberRef(SignedW(1), W(2)); break;
+    case OP_PUSH_MEMBER_VALUE: MemberValue(SignedW(1), W(2)); break;
+    case OP_PUSH_WITH_NAME_REF: WithNameRef(SignedW(1)); break;
+    case OP_PUSH_WITH_NAME_VALUE: WithNameValue(SignedW(1), W(2)); break;
+    case OP_WITH_BEGIN: WithBegin(); EndStatement(2); break;
+    case OP_WITH_END: WithEnd(); EndStatement(2); break;
+    case OP_PUSH_ELEMENT_REF: ElementRef(true); break;
+    case OP_PUSH_ELEMENT_VALUE: ElementRef(false); break;
+    case OP_FILL_LITERAL: FillLiteral(); break;
+    case OP_SET_CLASS_FILE: SetClassFileOfThis(); break;
+    case OP_ACTIVATE_CONTEXT: ActivateContext(); break;
+    case OP_SCOPE_MEMBER: ScopeMember(SignedW(1), W(2)); break;
+    case OP_BIND_FORM: BindForm(); break;
+    case OP_CLASS_PROLOGUE: ClassPrologue(SignedW(1)); break;
+
+    // ---- Jumps, loops and statements ----
+    case OP_JUMP: R.ip = CodeAt(W(1)); break;
+    case OP_JUMP_IF_FALSE:
+      if (PopLogical()) R.ip += 2;
+      else R.ip = CodeAt(W(1));
+      R.statementPointer = R.ip;
+      break;
+    case OP_JUMP_IF_TRUE_KEEP: ShortCut(true); break;
+    case OP_JUMP_IF_FALSE_KEEP: ShortCut(false); break;
+    case OP_CHECK_LOGICAL: ValueToLogical(Top()); break;
+    case OP_JUMP_STMT: StatementJump(W(1)); CheckForBreak(1); break;
+    case OP_JUMP_FAR: JumpToBlock(W(1), SignedW(2)); CheckForBreak(1); break;
+    case OP_LOOP_IF_FALSE: TestJump(false, -1); break;
+    case OP_LOOP_IF_FALSE_FAR: TestJump(false, SignedW(2)); break;
+    case OP_LOOP_IF_TRUE: TestJump(true, -1); break;
+    case OP_LOOP_IF_TRUE_FAR: TestJump(true, SignedW(2)); break;
+    case OP_CASE_JUMP: CaseJump(-1); break;
+    case OP_CASE_JUMP_FAR: CaseJump(SignedW(2)); break;
+    case OP_ENTER_BLOCK: SwitchCodeBlock(W(1), 0); CheckForBreak(1); break;
+    case OP_DROP_IF_ANY:
+      if (FrameValueCount() > 0) DropTop();
+      break;
+    case OP_EXPR_STMT: DropTop(); EndStatement(2); break;
+    case OP_STORE_STMT: {
+      // The reference on top, the value below it.
+      CVar reference = Top();
+      --R.sp;
+      try {
+        CVar::Assign(Top(), reference);
+      } catch (...) {
+        CVar::Release(reference);
+        throw;
+      }
+      CVar::Release(reference);
+      DropTop();
+      EndStatement(2);
+      break;
+    }
+    case OP_FORIN_BEGIN: ForInBegin(); break;
+    case OP_FORIN_NEXT: ForInNext(); break;
+    case OP_COVERAGE: EndStatement(3); break;
+    case OP_NOP_119:
+    case OP_NOP_123:
+    case OP_PLACEHOLDER: break;
+    case OP_VLMDEBUG: DebugBreakStatement(); break;
+    case OP_PRINT_LIST: PrintList(W(1)); EndStatement(3); break;
+    case OP_CLEAR: ClearStatement(); EndStatement(2); break;
+
+    // ---- Operators ----
+    case OP_ADD: {
+      CVar &left = Below(1), &right = Top();
+      int32_t sum;
+      if (left.tag == TAG_INT && right.tag == TAG_INT && !__builtin_add_overflow(left.w0.n, right.w0.n, &sum)) {
+        left.w0.n = sum;  // the common case stays in the cell
+        --R.sp;
+      } else {
+        AddTop();
+      }
+      break;
+    }
+    case OP_SUB: {
+      CVar &left = Below(1), &right = Top();
+      int32_t difference;
+      if (left.tag == TAG_INT && right.tag == TAG_INT &&
+          !__builtin_sub_overflow(left.w0.n, right.w0.n, &difference)) {
+        left.w0.n = difference;
+        --R.sp;
+      } else {
+        ArithmeticTop(OP_SUB);
+      }
+      break;
+    }
+    case OP_MUL: {
+      CVar &left = Below(1), &right = Top();
+      int32_t product;
+      if (left.tag == TAG_INT && right.tag == TAG_INT && !__builtin_mul_overflow(left.w0.n, right.w0.n, &product)) {
+        left.w0.n = product;
+        --R.sp;
+      } else {
+        ArithmeticTop(OP_MUL);
+      }
+      break;
+    }
+    case OP_MOD: {
+      CVar &left = Below(1), &right = Top();
+      if (left.tag == TAG_INT && right.tag == TAG_INT && right.w0.n > 0) {
+        left.w0.n %= right.w0.n;  // the remainder has the dividend's sign
+        --R.sp;
+      } else {
+        ArithmeticTop(OP_MOD);
+      }
+      break;
+    }
+    case OP_DIV: DivideTop(); break;
+    case OP_POWER: PowerTop(); break;
+    case OP_BIT_AND: {
+      CVar &left = Below(1), &right = Top();
+      const int32_t result = left.w0.n & right.w0.n;
+      if (left.tag == TAG_INT && right.tag == TAG_INT && result >= -kIntegerResultLimit &&
+          result <= kIntegerResultLimit) {
+        left.w0.n = result;
+        --R.sp;
+      } else {
+        BitwiseTop(op);
+      }
+      break;
+    }
+    case OP_BIT_OR:
+    case OP_BIT_XOR:
+    case OP_SHL:
+    case OP_SHR:
+    case OP_USHR: BitwiseTop(op); break;
+    case OP_NEG: NegateTop(); break;
+    case OP_NOT: NotTop(); break;
+    case OP_BIT_NOT: BitNotTop(); break;
+    case OP_CONTAINS: ContainsTop(); break;
+    case OP_LT:
+    case OP_GT:
+    case OP_LE:
+    case OP_GE:
+    case OP_EQ:
+    case OP_NE: {
+      CVar &left = Below(1), &right = Top();
+      if (left.tag == TAG_INT && right.tag == TAG_INT) {
+        const int32_t a = left.w0.n, b = right.w0.n;
+        const bool result = op == OP_LT ? a < b : op == OP_GT ? a > b : op == OP_LE ? a <= b
+                          : op == OP_GE ? a >= b : op == OP_EQ ? a == b : a != b;
+        left.tag = TAG_LOGICAL;
+        left.w0.n = result;
+        --R.sp;
+      } else {
+        CompareOp(op);
+      }
+      break;
+    }
+    case OP_EQ_EXACT: CompareOp(op); break;
+    case OP_ASSIGN:
+      if (CVar *target = !W(1) ? PlainTarget(Below(1), Top()) : nullptr) {
+        // A statement's assignment of a plain value to a plain variable.
+        const uint8_t marks = target->marks;
+        *target = Top();
+        target->marks = (marks & ~kMarkTextNotOwned) | (Top().marks & kMarkTextNotOwned);
+        target->readOnly = 0;
+        R.sp -= 2;
+      } else {
+        AssignOp(W(1));
+      }
+      if (W(2)) EndStatement(3);
+      break;
+    case OP_ADD_ASSIGN:
+    case OP_SUB_ASSIGN:
+    case OP_MUL_ASSIGN:
+    case OP_DIV_ASSIGN:
+    case OP_MOD_ASSIGN:
+    case OP_SHL_ASSIGN:
+    case OP_SHR_ASSIGN:
+    case OP_USHR_ASSIGN:
+    case OP_AND_ASSIGN:
+    case OP_OR_ASSIGN:
+    case OP_XOR_ASSIGN:
+      CompoundAssign(op, W(1));
+      if (W(2)) EndStatement(3);
+      break;
+    case OP_PRE_INCDEC:
+    case OP_POST_INCDEC: {
+      CVar &reference = Top();
+      CVar *target = reference.tag == TAG_REFERENCE ? reference.w0.cell : nullptr;
+      int32_t updated;
+      if (target && target->tag == TAG_INT && !target->readOnly && !(target->marks & kMarkWatched) &&
+          !__builtin_add_overflow(target->w0.n, static_cast<int32_t>(SignedW(1)), &updated)) {
+        reference.tag = TAG_INT;
+        reference.w0.n = op == OP_POST_INCDEC ? target->w0.n : updated;
+        target->w0.n = updated;
+      } else {
+        IncrementOp(SignedW(1), op == OP_POST_INCDEC);
+      }
+      break;
+    }
+
+    // ---- Calls, returns and declarations ----
+    case OP_CALL: CallOp(); break;
+    case OP_RETURN:
+    case OP_RETURN_AT_END: ReturnOp(); break;
+    case OP_RETURN_VALUE: ReturnValueOp(W(1)); break;
+    case OP_RETURN_TO_HOST:
+      R.stop = 1;
+      PopCallFrame(nullptr);
+      break;
+    case OP_END:
+      R.stop = 1;
+      R.keepRunning = 0;
+      break;
+    case OP_BIND_PARAMETERS: BindParameters(W(1)); EndStatement(3); break;
+    case OP_DECLARE_VAR: DeclareVariables(); EndStatement(2); break;
+    case OP_DECLARE_PUBLIC: DeclarePublicVariables(); EndStatement(2); break;
+    case OP_SET_NAME_CONST: SetNameConstant(SignedW(1), W(2), W(3)); EndStatement(5); break;
+    case OP_FINISH_OBJECT: FinishObject(); break;
+    case OP_NOTIFY_CONSTRUCTED: NotifyConstructed(); break;
+    case OP_MAKE_CODEBLOCK: MakeCodeBlockOp(W(1)); break;
+    case OP_QUIT: QuitStatement(); break;
+
+    // ---- Try, catch, finally and throw ----
+    case OP_THROW: ThrowOp(); break;
+    case OP_TRY: TryOp(); EndStatement(2); break;
+    case OP_CATCH_CLAUSE: CatchClauseOp(SignedW(1), W(2), W(3)); break;
+    case OP_CATCH_STORE: CatchStoreOp(); EndStatement(2); break;
+    case OP_TRY_END: TryEndOp(); EndStatement(2); break;
+    case OP_FINALLY_BEGIN: FinallyBeginOp(); EndStatement(2); break;
+    case OP_FINALLY_END: FinallyEndOp(); break;
+    case OP_LEAVE_TRY_JUMP: LeaveTryJump(W(1), -1); CheckForBreak(1); break;
+    case OP_LEAVE_TRY_JUMP_FAR: LeaveTryJump(W(1), SignedW(2)); CheckForBreak(1); break;
+    case OP_LEAVE_TRY_RETURN: LeaveTryReturn(false, 0); break;
+    case OP_LEAVE_TRY_RETURN_VALUE: LeaveTryReturn(true, W(1)); break;
+
+    // ---- Instructions the compiler never leaves in running code ----
+    case OP_RESERVED_99:
+    case OP_FUNCTION_HEADER: UnexpectedInstruction(op);
+
+    // ---- Instructions of layers still to come: program files (DO,
+    // aliases, names by index), the call-in stub of posted tasks and the
+    // cells it passes, arrays, procedure files and EXTERN declarations ----
+    case OP_DO_FILE:
+    case OP_CALL_STUB:
+    case OP_PUSH_CELL_AT:
+    case OP_DECLARE_ARRAYS:
+    case OP_SET_PROCEDURE:
+    case OP_DECLARE_EXTERN:
+    case OP_ALIAS_PREFIX:
+    case OP_PUSH_VAR_BY_INDEX:
+    default: UnexpectedInstruction(op);
+  }
+  R.ip += OpcodeInfo[op].advance;
+}
+
+// Runs instructions until a stop with keep-running clear.
+void Execute() {
+  R.statementPointer = R.ip;
+  for (;;) {
+    R.stop = 0;
+    do Step();
+    while (!R.stop);
+    if (!R.keepRunning) return;
+  }
+}
+
+// The pending action of an end-of-run code, after the stack was reset.
+void Perform(int action, int raise) {
+  switch (action) {
+    case kEndExecDebuggerRestart:
+      R.ip = R.statementPointer;  // the statement runs again
+      return;
+    case kEndExecFix:
+    case kEndExecFixCompile:
+      // Fix chosen in the error dialog: the position is recorded; the fix
+      // routines that open the source come with the compile driver, so the
+      // run ends back at the prompt.
+      throw CEndPromptException(0);
+    case kEndExecSkipStatement: {
+      SetErrorWord(0);
+      const bool commandProgram = R.procCount & kProgramCommandFlag;
+      if (R.fp->procName >= 0 || commandProgram) {
+        SkipToNextStatement();
+        return;
+      }
+      // Unnamed code (a code block) is left for the named code that ran it.
+      while (R.fp != OutermostFrame() && R.fp->procName < 0 && !(R.procCount & kProgramCommandFlag))
+        PopCallFrame(nullptr);
+      SkipToNextStatement();
+      return;
+    }
+    case kActionRaise:
+      RaiseError(raise);
+      throw CEndIntExecException(kEndExecSkipStatement);
+    default:
+      return;  // resume at IP
+  }
+}
+
+// Restores the run-time mode record's tool-evaluation bit as the loop found
+// it.
+class CLoopModeBit {
+ public:
+  CLoopModeBit() : m_record(CurrentRuntimeMode()), m_bit(m_record.flags[1] & kModeToolEvaluation) {
+    m_record.flags[1] &= static_cast<uint8_t>(~kModeToolEvaluation);
+  }
+  ~CLoopModeBit() {
+    m_record.flags[1] = static_cast<uint8_t>((m_record.flags[1] & ~kModeToolEvaluation) | m_bit);
+    Registers().stop = 0;
+  }
+  CLoopModeBit(const CLoopModeBit &) = delete;
+  CLoopModeBit &operator=(const CLoopModeBit &) = delete;
+
+ private:
+  RuntimeModeRecord &m_record;
+  uint8_t m_bit;
+};
+
+// Leaves the frames of a run that an exception ends: back to the frame the
+// loop started from, the native activation's values dropped.
+void UnwindToEntry(CallFrame *entry) {
+  PopFramesTo(entry);
+  if (R.fp == R.nativeFrame && R.nativeSp) DropValuesTo(R.nativeSp);
+}
+
+}  // namespace
+
+// ---- Registers and jumps ----
+
+void ResetStackToFrame() {
+  CVar *to = R.fp == R.nativeFrame && R.nativeSp ? R.nativeSp : R.fp->base;
+  if (R.sp > to) DropValuesTo(to);
+}
+
+void JumpToBlock(uint16_t offset, int block) {
+  if (block < 0 || (R.currentBlock && block == R.currentBlock->blockNumber) || R.blockCount <= 1) {
+    R.ip = R.statementPointer = CodeAt(offset);
+    return;
+  }
+  SwitchCodeBlock(block, offset);
+}
+
+void SkipToNextStatement() {
+  if (!R.ip) return;
+  const uint16_t *at = R.ip;
+  for (int guard = 0; guard < 0x8000; ++guard) {
+    const uint16_t op = *at;
+    if (op == OP_END || op == OP_RETURN_TO_HOST) break;  // the code ends here: nothing to skip into
+    const unsigned length = OpcodeLength(op);
+    const bool statement = op < kOpcodeCount && OpcodeInfo[op].statement && !(IsAssignOpcode(op) && at[length - 1] == 0);
+    at += length;
+    if (statement) break;
+  }
+  R.ip = R.statementPointer = at;
+}
+
+// ---- The loop ----
+
+void RunDispatchLoop(const uint16_t *entryCode, BlockRecord *block, const ProgramTables *tables) {
+  CLoopModeBit modeBit;
+  CallFrame *entry = R.fp;
+  if (entryCode) {
+    R.newFrameKeepRunning = 0;
+    R.procName = -1;
+    R.programFile = tables->fileName;
+    PushCallFrame(0, false, false, nullptr);
+    R.newFrameKeepRunning = 1;
+    R.fp->nativeEntry = true;
+    R.blockTable = tables->blockTable;
+    R.blockCount = tables->blockCount;
+    R.procTable = tables->procTable;
+    R.procCount = tables->procCount;
+    R.coverage = nullptr;
+    R.currentBlock = block;
+    R.poolEnd = block->code + block->capacity;
+    R.ip = R.statementPointer = entryCode;
+    R.keepRunning = 1;
+  }
+  int pending = 0;
+  int raise = 0;
+  for (;;) {
+    try {
+      if (NativeStackRemaining() < kNativeStackReserve) {
+        RaiseErrorText(107, "stack");
+        throw CEndIntExecException(kEndExecSkipStatement);
+      }
+      if (pending) {
+        const int action = pending;
+        pending = 0;
+        ResetStackToFrame();
+        Perform(action, raise);
+      }
+      Execute();
+      return;
+    } catch (const CEndIntExecException &e) {
+      switch (e.m_code) {
+        case kEndExecReturnToNative:
+          return;
+        case kEndExecNestedError:
+          PopFramesTo(entry);
+          return;
+        case kEndExecUnwindNative:
+          if (UnwindCount() > 0) {
+            --UnwindCount();
+            throw CEndIntExecException(kEndExecUnwindNative);
+          }
+          pending = kActionResume;
+          break;
+        case kEndExecModalDialogError:
+          UnwindToEntry(entry);
+          throw;
+        case kEndExecBackToNative:
+          throw;
+        default:
+          pending = e.m_code ? e.m_code : kActionResume;
+          break;
+      }
+    } catch (const CMemoryException &) {
+      pending = kActionRaise;
+      raise = 107;
+    } catch (const std::bad_alloc &) {
+      pending = kActionRaise;
+      raise = 107;
+    } catch (const CResourceException &) {
+      pending = kActionRaise;
+      raise = 265;
+    } catch (const CFileException &e) {
+      pending = kActionRaise;
+      raise = FileErrorToRuntimeError(e.m_cause, 2);
+    } catch (const CArchiveException &e) {
+      pending = kActionRaise;
+      raise = ArchiveErrorToRuntimeError(e.m_cause);
+    } catch (...) {
+      UnwindToEntry(entry);
+      throw;
+    }
+  }
+}

@@ -1,0 +1,64 @@
+// The interpreter's host operations for the error reporting.
+#include "script/vm/interpreter_host.h"
+
+#include "reports/output_text.h"
+#include "script/compiler/name_table.h"
+#include "script/compiler/opcodes.h"
+#include "script/compiler/variable_area.h"
+#include "script/vm/break_check.h"
+#include "script/vm/call_frames.h"
+#include "script/vm/interpreter.h"
+#include "script/vm/registers.h"
+#include "script/vm/try_blocks.h"
+
+bool CInterpreterHost::IsTryActive() { return ::IsTryActive(); }
+
+void CInterpreterHost::ThrowIntoScript(CVar &exception) { ::ThrowIntoScript(exception); }
+
+void CInterpreterHost::DropValuesToFrame() { ResetStackToFrame(); }
+
+bool CInterpreterHost::IsRunningInMemoryProgram() { return Registers().procCount & kProgramCommandFlag; }
+
+bool CInterpreterHost::GetRunPosition(ErrorPosition *position) {
+  // The nearest frame that runs a named procedure; its statement is the
+  // current one, or the one its callee's frame saved.
+  const InterpreterRegisters &r = Registers();
+  const CallFrame *callee = nullptr;
+  for (const CallFrame *frame = r.fp; frame && frame != OutermostFrame(); callee = frame, frame = frame->previous) {
+    if (frame->procName < 0) continue;
+    const uint16_t *statement = r.statementPointer;
+    if (callee) {
+      const BlockRecord *block = callee->block;
+      statement = block && block->loaded ? reinterpret_cast<const uint16_t *>(block->code + callee->statementOffset)
+                                         : nullptr;
+    }
+    position->source = frame->programFile;
+    position->procedure = NameText(frame->procName);
+    position->line = StatementLine(statement);
+    return true;
+  }
+  return false;
+}
+
+bool CInterpreterHost::IsAtCommandLevel() { return ::IsAtCommandLevel(); }
+
+void CInterpreterHost::ClearWithObject() { CVar::Clear(WithCell()); }
+
+void CInterpreterHost::OutputText(const std::string &text, int flags, unsigned held) {
+  if (!(held & kHoldConsoleEcho)) ::OutputText(text, flags);
+}
+
+void CInterpreterHost::EndOutputLine() { OutputLineBreaks(1); }
+
+int32_t StatementLine(const uint16_t *statement) {
+  if (!statement) return 0;
+  const uint16_t *at = statement;
+  for (int guard = 0; guard < 0x8000; ++guard) {
+    const uint16_t op = *at;
+    const unsigned length = OpcodeLength(op);
+    if (op == OP_END || op == OP_RETURN_TO_HOST) return 0;
+    if (op < kOpcodeCount && OpcodeInfo[op].statement && at[length - 1] != 0) return at[length - 1];
+    at += length;
+  }
+  return 0;
+}

@@ -1,0 +1,26 @@
+// The interpreter's answers to what the run-time error reporting asks of the
+// layers above it: whether a try block is active and the hand-off of an
+// Exception object to it, the frames and the statement that failed, the
+// command level, the `with` object, and the output of messages to the
+// output devices. A shell derives from it for its own shutdown and windows.
+#pragma once
+
+#include "foundation/runtime_host.h"
+
+class CInterpreterHost : public DefaultRuntimeHost {
+ public:
+  bool IsTryActive() override;
+  void ThrowIntoScript(CVar &exception) override;
+  void DropValuesToFrame() override;
+  bool IsRunningInMemoryProgram() override;
+  bool GetRunPosition(ErrorPosition *position) override;
+  bool IsAtCommandLevel() override;
+  void ClearWithObject() override;
+  // The output devices; the console echo is the console device itself.
+  void OutputText(const std::string &text, int flags, unsigned held) override;
+  void EndOutputLine() override;
+};
+
+// The line of the statement that begins at `statement`: the line word of the
+// instruction that ends it; 0 when none does.
+int32_t StatementLine(const uint16_t *statement);

@@ -1,0 +1,30 @@
+// Start-up and clean-up of the interpreter's own state.
+#include "script/vm/interpreter_startup.h"
+
+#include "script/compiler/variable_area.h"
+#include "script/vm/interpreter_host.h"
+#include "script/vm/name_lookup.h"
+#include "script/vm/program.h"
+#include "script/vm/registers.h"
+#include "script/vm/try_blocks.h"
+#include "script/vm/value_stack.h"
+
+namespace {
+CInterpreterHost interpreterHost;
+}  // namespace
+
+void InitInterpreter(IRuntimeHost *host) {
+  AllocValueStack();
+  Registers().topLevel = 1;
+  SetRuntimeHost(host ? host : &interpreterHost);
+}
+
+void FreeInterpreter() {
+  ClearTryRecords();
+  CVar::Clear(WithCell());
+  FreeValueStack();
+  FreeLoadedPrograms();
+  ClearClassBases();
+  Registers() = InterpreterRegisters{};
+  SetRuntimeHost(nullptr);
+}

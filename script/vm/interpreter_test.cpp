@@ -1,0 +1,80 @@
+// The interpreter core: the order in which a name is looked up, what an
+// ignored error skips, and where an error reports its statement.
+#include "script/vm/interpreter.h"
+
+#include "script/compiler/name_table.h"
+#include "script/vm/call_frames.h"
+#include "script/vm/name_lookup.h"
+#include "script/vm/registers.h"
+#include "script/vm/value_stack.h"
+#include "script/vm/work_area_names.h"
+#include "tests/support/script_runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using Interpreter = ScriptRuntimeTest;
+
+// A table layer with one open table whose field "amount" reads 250.
+class COneFieldTable : public IWorkAreaNames {
+ public:
+  COneFieldTable() : m_previous(SetWorkAreaNames(this)), m_field(InternNameCopy("amount")) {}
+  ~COneFieldTable() override { SetWorkAreaNames(m_previous); }
+  bool FindField(int16_t name, CVar &out, bool) override {
+    if (name != m_field) return false;
+    CVar::SetInt(out, 250);
+    return true;
+  }
+  uint16_t CurrentWorkArea() override { return 0; }
+
+ private:
+  IWorkAreaNames *m_previous;
+  int16_t m_field;
+};
+
+TEST_F(Interpreter, ANameIsAFieldFirstThenAVariableThenAFunction) {
+  Run("amount = 1");
+  {
+    COneFieldTable table;
+    EXPECT_EQ(Run("? amount"), "       250\n");
+  }
+  // The table is closed: the variable again.
+  EXPECT_EQ(Run("? amount"), "         1\n");
+  EXPECT_EQ(RunProgram("function f() { return \"function\" }\n"
+                       "? f()\n"
+                       "f = \"variable\"\n"
+                       "? f, f()\n"),
+            "function\nvariable function\n");
+}
+
+TEST_F(Interpreter, AnIgnoredErrorSkipsItsStatementAndDropsItsValues) {
+  presenter.answer = IDIGNORE;
+  // The assignment's target was made before the error; it keeps its first
+  // value.
+  EXPECT_EQ(RunProgram("? 1\n"
+                       "x = 1 + (2 * missing) + 3\n"
+                       "? 2, x\n"),
+            "         1\n         2 false\n");
+  // In a program the error dialog shows where the statement failed.
+  EXPECT_EQ(presenter.dialogProcedure, "TEST");
+  EXPECT_EQ(presenter.dialogLine, 2);
+  EXPECT_EQ(FrameValueCount(), 0);
+  EXPECT_FALSE(IsCallActive());
+}
+
+TEST_F(Interpreter, CancelInTheErrorDialogEndsTheProgram) {
+  presenter.answer = IDCANCEL;
+  EXPECT_EQ(RunProgram("function inner() { return missing }\n"
+                       "? 1\n"
+                       "inner()\n"
+                       "? 2\n"),
+            "         1\n! Velmora: Variable undefined:  missing");
+  EXPECT_EQ(presenter.dialogProcedure, "inner");
+  EXPECT_EQ(presenter.dialogLine, 1);
+  EXPECT_FALSE(IsCallActive());
+}
+
+}  // namespace

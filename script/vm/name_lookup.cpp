@@ -1,0 +1,410 @@
+// The lookup of names, the two kinds of reference, members, elements and the
+// names inside `with` blocks.
+#include "script/vm/name_lookup.h"
+
+#include "objects/dispatch.h"
+#include "objects/interface_ids.h"
+#include "objects/supports.h"
+#include "script/compiler/name_table.h"
+#include "script/compiler/runtime_error.h"
+#include "script/compiler/save_stack.h"
+#include "script/compiler/variable_area.h"
+#include "script/vm/call_frames.h"
+#include "script/vm/conversions.h"
+#include "script/vm/value_stack.h"
+#include "script/vm/vm_errors.h"
+#include "script/vm/work_area_names.h"
+
+#include <map>
+
+namespace {
+
+[[noreturn]] void RaiseUndefined(int16_t name) { RaiseStatementError(167, NameText(name)); }
+
+bool IsMemberRef(const CVar &cell) { return cell.tag == TAG_OBJECT && cell.w12.obj.member != 0; }
+
+// The field the name denotes, when a table layer is there to ask.
+bool FindNameField(int16_t name, CVar &out, bool evaluate) {
+  IWorkAreaNames *tables = InstalledWorkAreaNames();
+  return tables && tables->FindField(name, out, evaluate);
+}
+
+void SetReference(CVar &cell, CVar *target) {
+  cell.tag = TAG_REFERENCE;
+  cell.w0.cell = target;
+  cell.marks = 0;
+  cell.readOnly = 0;
+}
+
+// Pushes a reference to the variable, or a copy of the member reference it
+// holds.
+void PushReferenceTo(CVar *variable) {
+  CVar *slot = PushValueSlot();
+  if (IsMemberRef(*variable))
+    CopyValue(*slot, *variable);
+  else
+    SetReference(*slot, variable);
+}
+
+// The object-kind value a `with` name or element is looked up in: the cell
+// made an owned string first when it is a string the cell does not own (its
+// word 0 would be the shared String object).
+IBDispatch *DispatchOf(CVar &cell) {
+  if (CVar::IsStringTag(cell.tag) && (cell.marks & 1)) CVar::MakeUnique(cell);
+  return cell.w12.obj.dispatch;
+}
+
+// Makes the object-kind cell a reference to member `handle` of its object;
+// the cell keeps its reference of the object.
+void MakeMemberRef(CVar &cell, uint32_t handle) {
+  cell.tag = TAG_OBJECT;
+  cell.w12.obj.member = handle;
+  cell.record = nullptr;
+  cell.marks = 0;
+}
+
+std::map<int16_t, int16_t> &ClassBases() {
+  static std::map<int16_t, int16_t> bases;
+  return bases;
+}
+
+}  // namespace
+
+// ---- Variables and names ----
+
+CVar *EnsureVariable(int16_t name) {
+  NameEntry &entry = GetNameEntry(name);
+  if (entry.variable) return entry.variable;
+  SaveName(name, -1);
+  entry.variable = AllocVarCell();
+  entry.flags[0] = kNameOwnsCell;
+  return entry.variable;
+}
+
+bool HasFunctions(int16_t name) { return GetNameEntry(name).function != nullptr; }
+
+void SetFunctionName(CVar &cell, int16_t name) {
+  cell.tag = TAG_FUNCTION;
+  cell.w0.n = static_cast<uint16_t>(name);
+  cell.w12.bound.object = nullptr;
+  cell.w12.bound.dispatch = nullptr;
+  cell.marks = 0;
+  cell.readOnly = 0;
+}
+
+void SetVariableNameRef(CVar &cell, int16_t name) {
+  cell.tag = TAG_NAMEREF;
+  cell.w0.n = static_cast<uint16_t>(name);
+  cell.w12.nameRef.field = nullptr;
+  cell.w12.nameRef.isVariable = 1;
+  cell.w12.nameRef.hasField = 0;
+  cell.marks = 0;
+  cell.readOnly = 0;
+}
+
+bool FetchMemberValue(CVar &cell) {
+  if (IsMemberRef(cell)) {
+    ISupports *owner = cell.w0.object;
+    IBDispatch *dispatch = cell.w12.obj.dispatch;
+    const uint32_t handle = cell.w12.obj.member;
+    CVar::Init(cell);  // the owner's reference moves to `owner`
+    try {
+      dispatch->GetValue(handle, cell);
+    } catch (...) {
+      owner->Release();
+      throw;
+    }
+    if ((cell.tag == TAG_CODEBLOCK || cell.tag == TAG_FUNCTION) && !cell.w12.bound.object) {
+      owner->AddRef();
+      cell.w12.bound.object = owner;
+      cell.w12.bound.dispatch = dispatch;
+    }
+    owner->Release();
+  }
+  return CVar::Flags(cell) & TF_HOLDS_OBJECT;
+}
+
+CVar *ResolveNameReference(CVar &cell) {
+  const int16_t name = NameRefId(cell);
+  if (cell.w12.nameRef.isVariable) {
+    if (CVar *variable = GetNameEntry(name).variable) return variable;
+  }
+  if (cell.w12.nameRef.hasField && cell.w12.nameRef.field) return cell.w12.nameRef.field;
+  CVar *scratch = ScratchResultCell();
+  CVar::Clear(*scratch);
+  if (FindNameField(name, *scratch, true)) return scratch;
+  return &NullValueCell();
+}
+
+void PushNameValue(int16_t name) {
+  CVar *slot = PushValueSlot();
+  if (FindNameField(name, *slot, true)) return;
+  NameEntry &entry = GetNameEntry(name);
+  if (CVar *variable = entry.variable) {
+    CopyValue(*slot, *variable);
+    if (slot->tag == TAG_OBJECT) FetchMemberValue(*slot);
+    return;
+  }
+  if (entry.function) {
+    SetFunctionName(*slot, name);
+    return;
+  }
+  RaiseUndefined(name);
+}
+
+void PushVariableValue(int16_t name) {
+  CVar *variable = GetNameEntry(name).variable;
+  if (!variable) RaiseUndefined(name);
+  CVar *slot = PushValueSlot();
+  CopyValue(*slot, *variable);
+  FetchMemberValue(*slot);
+}
+
+void PushVariableRef(int16_t name) { PushReferenceTo(EnsureVariable(name)); }
+
+void PushDefinedVariableRef(int16_t name) {
+  CVar *variable = GetNameEntry(name).variable;
+  if (!variable) RaiseUndefined(name);
+  PushReferenceTo(variable);
+}
+
+void TestUndefined(int16_t name) {
+  if (!GetNameEntry(name).variable) {
+    PushLogical(1);
+    return;
+  }
+  DropTop();
+  PushLogical(0);
+}
+
+void PushNameRef(int16_t name) {
+  CVar *slot = PushValueSlot();
+  CVar field;
+  CVar::Init(field);
+  if (FindNameField(name, field, false)) {
+    slot->tag = TAG_NAMEREF;
+    slot->w0.n = static_cast<uint16_t>(name) | (static_cast<int32_t>(WorkAreaNames().CurrentWorkArea()) << 16);
+    slot->w12.nameRef.isVariable = 0;
+    slot->w12.nameRef.hasField = field.tag == TAG_FIELD_BY_NAME;
+    slot->w12.nameRef.field = nullptr;
+    CVar::Release(field);
+    return;
+  }
+  NameEntry &entry = GetNameEntry(name);
+  if (entry.variable) {
+    SetVariableNameRef(*slot, name);
+    return;
+  }
+  if (entry.function) {
+    SetFunctionName(*slot, name);
+    return;
+  }
+  RaiseUndefined(name);
+}
+
+void DerefTop() {
+  CVar &top = Top();
+  CVar *target = nullptr;
+  if (top.tag == TAG_REFERENCE) {
+    target = top.w0.cell;
+  } else if (top.tag == TAG_NAMEREF) {
+    if (!top.w12.nameRef.isVariable) RaiseTypeError(kExpectObject);
+    target = GetNameEntry(NameRefId(top)).variable;
+    if (!target) RaiseUndefined(NameRefId(top));
+  } else if (top.tag == TAG_FUNCTION) {
+    RaiseTypeError(kExpectObject);
+  } else {
+    return;
+  }
+  CopyValue(top, *target);
+}
+
+// ---- Members ----
+
+void MemberRef(int16_t name, uint16_t forCall) {
+  CVar &top = Top();
+  FetchMemberValue(top);
+  if (top.tag != TAG_OBJECT) RaiseTypeError(kExpectObject);
+  uint32_t handle = 0;
+  if (!top.w12.obj.dispatch->FindMember(name, &handle, forCall ? 0 : kFindCreate)) RaiseUndefined(name);
+  MakeMemberRef(top, handle);
+}
+
+void MemberValue(int16_t name, uint16_t forCall) {
+  CVar &top = Top();
+  if (!FetchMemberValue(top)) RaiseTypeError(kExpectObject);
+  uint32_t handle = 0;
+  if (!DispatchOf(top)->FindMember(name, &handle, forCall ? kFindForCall : 0)) RaiseUndefined(name);
+  MakeMemberRef(top, handle);
+  FetchMemberValue(top);
+}
+
+// ---- Names inside `with` ----
+
+namespace {
+// Pushes a copy of the `with` object; its dispatch and the member found in
+// it, 0 when it has none of that name.
+uint32_t FindWithMember(int16_t name, uint32_t flags) {
+  CVar *slot = PushValueSlot();
+  CopyValue(*slot, WithCell());
+  if (!FetchMemberValue(*slot)) RaiseTypeError(kExpectObject);
+  uint32_t handle = 0;
+  if (!DispatchOf(*slot)->FindMember(name, &handle, flags)) return 0;
+  return handle;
+}
+}  // namespace
+
+void WithNameRef(int16_t name) {
+  if (uint32_t handle = FindWithMember(name, 0)) {
+    MakeMemberRef(Top(), handle);
+    return;
+  }
+  DropTop();
+  PushReferenceTo(EnsureVariable(name));
+}
+
+void WithNameValue(int16_t name, uint16_t forCall) {
+  if (uint32_t handle = FindWithMember(name, forCall ? kFindForCall : 0)) {
+    MakeMemberRef(Top(), handle);
+    FetchMemberValue(Top());
+    return;
+  }
+  DropTop();
+  NameEntry &entry = GetNameEntry(name);
+  if (entry.variable) {
+    CopyValue(*PushValueSlot(), *entry.variable);
+    return;
+  }
+  if (entry.function) {
+    SetFunctionName(*PushValueSlot(), name);
+    return;
+  }
+  RaiseUndefined(name);
+}
+
+void WithBegin() {
+  // The previous `with` value takes the top's place on the stack.
+  CVar &top = Top();
+  CVar previous = WithCell();
+  WithCell() = top;
+  top = previous;
+}
+
+void WithEnd() {
+  CVar::Clear(WithCell());
+  if (FrameValueCount() > 0) {
+    WithCell() = Top();
+    --Registers().sp;  // the value moved into the `with` cell
+  }
+}
+
+// ---- Elements ----
+
+void ElementRef(bool create) {
+  const int n = Top().w0.n;
+  DropTop();
+  CVar &object = Below(n);
+  FetchMemberValue(object);
+  if (create ? !(CVar::Flags(object) & TF_HOLDS_OBJECT) : object.tag != TAG_OBJECT)
+    RaiseTypeError(kExpectElements);
+  // The index cells stay on the stack while the object looks the element up:
+  // an object of several dimensions reads them there.
+  const int32_t index = n > 0 ? ValueToInt32(Below(n - 1)) : 0;
+  uint32_t handle = 0;
+  if (!DispatchOf(object)->FindElement(n, index, &handle, create ? kFindCreate : 0)) RaiseError(193);
+  DropValues(n);
+  MakeMemberRef(Top(), handle);
+  if (!create) FetchMemberValue(Top());
+}
+
+void FillLiteral() {
+  // The values go into the object through its element slots, in the order
+  // they were pushed.
+  CVar &object = Top();
+  if (object.tag != TAG_OBJECT) RaiseTypeError(kExpectElements);
+  const int n = Below(1).w0.n;
+  CVar *first = Registers().sp - 2 - n;
+  IBDispatch *dispatch = object.w12.obj.dispatch;
+  for (int i = 0; i < n; ++i) {
+    uint32_t handle = 0;
+    if (!dispatch->FindElement(1, i, &handle, kFindCreate)) RaiseError(193);
+    dispatch->PutValue(handle, first[i]);
+  }
+  // Move the object down over the count and the values.
+  CVar moved = object;
+  --Registers().sp;
+  DropValues(n + 1);
+  *PushValueSlot() = moved;
+}
+
+// ---- Class code ----
+
+void ActivateContext() {
+  CVar &top = Top();
+  if (!FetchMemberValue(top)) RaiseErrorText(167, "THIS");
+  // The object's work-area context becomes current for the frame; objects
+  // without one of their own answer -1 and nothing changes.
+  int32_t previous = DispatchOf(top)->ActivateContext();
+  if (previous >= 0 && Registers().fp->session < 0) Registers().fp->session = previous;
+}
+
+void ScopeMember(int16_t member, uint16_t kind) {
+  int16_t classId = static_cast<int16_t>(Top().w0.n);
+  CVar *thisCell = GetNameEntry(ThisNameId()).variable;
+  IBDispatch *thisObject =
+      thisCell && thisCell->tag == TAG_OBJECT && !thisCell->w12.obj.member ? thisCell->w12.obj.dispatch : nullptr;
+  if (kind == 1 || kind == 2) {
+    if (classId == -1) {
+      if (!thisObject) RaiseError(290);
+      classId = thisObject->GetClassId();
+    }
+    if (kind == 1) {
+      classId = ClassBaseOf(classId);
+      if (classId < 0) RaiseErrorText(289, NameText(member));
+    }
+  }
+  const std::string qualified = std::string(NameText(classId)) + "::" + NameText(member);
+  const int16_t function = InternName(qualified.c_str(), qualified.size());
+  if (!HasFunctions(function)) RaiseErrorText(289, NameText(member));
+  CVar &top = Top();
+  CVar::SetFunctionRef(top, function, thisObject ? thisCell->w0.object : nullptr);
+}
+
+void BindForm() {
+  CVar *thisCell = GetNameEntry(ThisNameId()).variable;
+  if (!thisCell || thisCell->tag != TAG_OBJECT || thisCell->w12.obj.member) return;
+  ISupports *form = thisCell->w12.obj.dispatch->GetFormObject();
+  if (!form) return;
+  NameEntry &entry = GetNameEntry(FormNameId());
+  SaveName(FormNameId(), -1);
+  entry.variable = AllocVarCell();
+  entry.flags[0] = kNameOwnsCell;
+  CVar::SetObject(*entry.variable, form);
+}
+
+void ClassPrologue(int16_t classId) {
+  const int16_t base = static_cast<int16_t>(Top().w0.n);
+  DropTop();
+  CVar *thisCell = GetNameEntry(ThisNameId()).variable;
+  if (!thisCell || thisCell->tag != TAG_OBJECT || thisCell->w12.obj.member) return;
+  IBDispatch *object = thisCell->w12.obj.dispatch;
+  object->SetClassId(classId);
+  ClassBases()[classId] = base;
+  const int previous = object->EnterPrivileged();
+  if (Registers().fp->ownScope) Registers().fp->privilege = previous;
+}
+
+void SetClassFileOfThis() {
+  CVar &name = PopTopString();
+  CVar *thisCell = GetNameEntry(ThisNameId()).variable;
+  if (thisCell && thisCell->tag == TAG_OBJECT && !thisCell->w12.obj.member)
+    thisCell->w12.obj.dispatch->SetClassFile(CVar::TextRecordOf(name)->text);
+  DropTop();
+}
+
+int16_t ClassBaseOf(int16_t classId) {
+  auto found = ClassBases().find(classId);
+  return found == ClassBases().end() ? -1 : found->second;
+}
+
+void ClearClassBases() { ClassBases().clear(); }

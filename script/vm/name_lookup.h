@@ -1,0 +1,62 @@
+// Variables, names, members and elements on the value stack. A name is
+// looked up in a fixed order: a field of the current work area first, then
+// the name's variable, then its functions. There is no chain of scopes: a
+// name has at most one variable cell at a time (a declaration in a called
+// function saves the cell it hides on the save stack), so the variable found
+// is always the newest declaration still alive. Assignment and calls consume
+// two kinds of reference made here: a reference cell (tag 61) to a variable
+// cell and a member reference (an object cell with a member handle).
+#pragma once
+
+#include "script/compiler/var.h"
+
+#include <cstdint>
+
+// `FindMember` flag: a call of the member follows.
+constexpr uint32_t kFindForCall = 0x8000;
+
+// The name's variable; a missing one is made (saved for the current frame,
+// a pool cell of its own).
+CVar *EnsureVariable(int16_t name);
+// Turns a member reference into the member's current value; a fetched code
+// block or function reference that is bound to nothing is bound to the
+// owner. Whether the cell now holds an object-kind value.
+bool FetchMemberValue(CVar &cell);
+// The cell a name reference (tag 46) designates: its variable, its field, or
+// the null value.
+CVar *ResolveNameReference(CVar &cell);
+// A name reference to a variable (passed by reference).
+void SetVariableNameRef(CVar &cell, int16_t name);
+inline bool IsVariableNameRef(const CVar &cell) { return cell.tag == TAG_NAMEREF && cell.w12.nameRef.isVariable; }
+inline int16_t NameRefId(const CVar &cell) { return static_cast<int16_t>(cell.w0.n & 0xFFFF); }
+// A function reference to the name, bound to no object.
+void SetFunctionName(CVar &cell, int16_t name);
+// Whether the name has a procedure (its definition chain is not empty).
+bool HasFunctions(int16_t name);
+
+// ---- Opcode bodies, each working on the top of the stack ----
+void PushNameValue(int16_t name);                           // OP_PUSH_VAR_COPY
+void PushVariableValue(int16_t name);                       // OP_PUSH_VAR_VALUE
+void PushVariableRef(int16_t name);                         // OP_PUSH_VAR_REF
+void PushDefinedVariableRef(int16_t name);                  // OP_PUSH_VAR_REF_DEFINED
+void TestUndefined(int16_t name);                           // OP_TEST_UNDEFINED
+void PushNameRef(int16_t name);                             // OP_PUSH_NAME_REF
+void DerefTop();                                            // OP_DEREF
+void MemberRef(int16_t name, uint16_t forCall);             // OP_PUSH_MEMBER_REF
+void MemberValue(int16_t name, uint16_t forCall);           // OP_PUSH_MEMBER_VALUE
+void WithNameRef(int16_t name);                             // OP_PUSH_WITH_NAME_REF
+void WithNameValue(int16_t name, uint16_t forCall);         // OP_PUSH_WITH_NAME_VALUE
+void WithBegin();                                           // OP_WITH_BEGIN
+void WithEnd();                                             // OP_WITH_END
+void ElementRef(bool create);                               // OP_PUSH_ELEMENT_REF and _VALUE
+void FillLiteral();                                         // OP_FILL_LITERAL
+void ActivateContext();                                     // OP_ACTIVATE_CONTEXT
+void ScopeMember(int16_t member, uint16_t kind);            // OP_SCOPE_MEMBER
+void BindForm();                                            // OP_BIND_FORM
+void ClassPrologue(int16_t classId);                        // OP_CLASS_PROLOGUE
+void SetClassFileOfThis();                                  // OP_SET_CLASS_FILE
+
+// The base class the class manager recorded for a class; -1 when none.
+int16_t ClassBaseOf(int16_t classId);
+// Forgets the recorded bases (the run time's final clean-up).
+void ClearClassBases();

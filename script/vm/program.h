@@ -1,0 +1,110 @@
+// Loaded programs: the code blocks and procedure records of a program that
+// was compiled or read, with the source its blocks are read from when they
+// are entered or entered again after the loaded-code table evicted them. A
+// program's functions are linked into their names' definition chains while
+// it runs; its own record stays at the head of its name's chain, so that a
+// call of the program's name runs it again.
+#pragma once
+
+#include "script/compiler/compile_program.h"
+#include "script/compiler/parser.h"
+#include "script/vm/call_frames.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Where a program's code blocks are read from: the blocks a compile kept in
+// memory, or an object file.
+class IBlockSource {
+ public:
+  virtual ~IBlockSource() = default;
+  virtual int BlockCount() const = 0;
+  // The sizes in bytes of block n's code and constant pool.
+  virtual void BlockSizes(int n, uint16_t *codeSize, uint16_t *poolSize) = 0;
+  // Reads block n: its code to `code`, its pool to the bytes that end at
+  // `poolEnd`.
+  virtual void ReadBlock(int n, uint8_t *code, uint8_t *poolEnd) = 0;
+};
+
+// The loaded-code table's owner kind of program blocks.
+constexpr int32_t kCodeOwnerProgramBlock = 1;
+
+class LoadedProgram {
+ public:
+  // The program `name` of the file `fileName`, with the functions and class
+  // constructors of its public-name table.
+  LoadedProgram(std::unique_ptr<IBlockSource> source, std::string fileName, int16_t name,
+                const std::vector<PublicEntry> &publics);
+  ~LoadedProgram();
+  LoadedProgram(const LoadedProgram &) = delete;
+  LoadedProgram &operator=(const LoadedProgram &) = delete;
+
+  BlockRecord *Blocks() { return m_blocks.data(); }
+  int16_t BlockCount() const { return static_cast<int16_t>(m_blocks.size()); }
+  // The program's own record first, then one per function and class.
+  ProcRecord *Procs() { return m_procs.data(); }
+  uint32_t ProcCount() const { return static_cast<uint32_t>(m_procs.size()); }
+  ProcRecord &OwnRecord() { return m_procs[0]; }
+  const char *FileName() const { return m_fileName.c_str(); }
+  int16_t Name() const { return m_procs[0].nameId; }
+
+  // Reads the block into a new buffer of the loaded-code table; error 107
+  // when the table has none.
+  void LoadBlock(BlockRecord &block);
+  // Gives every loaded block's buffer back to the table.
+  void ReleaseBlocks();
+  // Whether the record is one of the program's blocks.
+  bool Owns(const BlockRecord *block) const;
+
+  // Frames that run the program's code.
+  int32_t activations = 0;
+  // The functions are linked because the program runs (they leave their
+  // chains when its last activation returns).
+  bool linkedByRun = false;
+
+ private:
+  std::unique_ptr<IBlockSource> m_source;
+  std::string m_fileName;
+  std::vector<BlockRecord> m_blocks;
+  std::vector<ProcRecord> m_procs;
+};
+
+// Registers a program that was just compiled or read: its record goes to the
+// head of its name's chain in front of the functions of that name, in place
+// of an earlier load that no longer runs. The run time owns it.
+LoadedProgram *RegisterProgram(std::unique_ptr<LoadedProgram> program);
+// Links every function and class record of the program into its name's
+// chain: at the head, or with `append` at the end.
+void LinkProcedures(LoadedProgram &program, bool append);
+// Takes the program's function and class records out of their chains.
+void UnlinkProcedures(LoadedProgram &program);
+// Starts the program from a call: a frame with the call's arguments, its own
+// scope, the program's block 0 current; with `link` its functions are
+// linked. A program whose main code is empty starts at its function of the
+// program's own name, when it has one.
+void EnterLoadedProgram(LoadedProgram &program, int argc, bool link);
+// Compiles a program's preprocessed source in block mode into blocks kept
+// in memory and registers it under the base name of its file.
+LoadedProgram *CompileProgramStream(ITextFileStream &source, const std::string &fileName);
+// The same for a text that needs no preprocessing.
+LoadedProgram *CompileProgramText(const std::string &source, const std::string &fileName);
+// The same for a source file, preprocessed first.
+LoadedProgram *CompileProgramFile(const std::string &fileName);
+// Frees every loaded program (the run time's final clean-up).
+void FreeLoadedPrograms();
+// The loaded program a block record belongs to; null for in-memory code.
+LoadedProgram *ProgramOfBlock(const BlockRecord *block);
+
+// The blocks a compile in block mode kept in memory, as a program's source.
+class CCompiledBlockSource : public IBlockSource {
+ public:
+  explicit CCompiledBlockSource(CCompiledBlocks blocks) : m_blocks(std::move(blocks)) {}
+  int BlockCount() const override { return static_cast<int>(m_blocks.Blocks().size()); }
+  void BlockSizes(int n, uint16_t *codeSize, uint16_t *poolSize) override;
+  void ReadBlock(int n, uint8_t *code, uint8_t *poolEnd) override;
+
+ private:
+  CCompiledBlocks m_blocks;
+};

@@ -1,0 +1,124 @@
+// Every statement form running from source text to printed output.
+#include "objects/dispatch_bag.h"
+#include "script/compiler/name_table.h"
+#include "script/vm/name_lookup.h"
+#include "tests/support/script_runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class Statements : public ScriptRuntimeTest {
+ protected:
+  // A new object (a property bag) in the variable `name`, with the integer
+  // members given.
+  void MakeObject(const char *name, std::initializer_list<std::pair<const char *, int>> members) {
+    auto *bag = new CBDispatchBag;
+    CVar value;
+    CVar::Init(value);
+    for (const auto &member : members) {
+      uint32_t handle = 0;
+      bag->FindMember(InternNameCopy(member.first), &handle, kFindCreate);
+      CVar::SetInt(value, member.second);
+      bag->PutValue(handle, value);
+    }
+    CVar::SetObject(*EnsureVariable(InternNameCopy(name)), bag);
+    bag->Release();
+  }
+};
+
+struct Case {
+  const char *source;
+  const char *output;
+};
+
+TEST_F(Statements, CommandStringsRunEveryStatementForm) {
+  const Case cases[] = {
+      {"x = 0; while (x < 5) x += 1; ? x", "         5\n"},
+      {"if (1 < 2) ? \"then\"; else ? \"else\"", "then\n"},
+      {"if (1 > 2) ? \"then\"; else ? \"else\"", "else\n"},
+      {"for (i = 0; i < 3; i++) ? i", "         0\n         1\n         2\n"},
+      {"for (i = 0; i < 5; i++) { if (i == 1) continue; if (i == 3) break; ? i }", "         0\n         2\n"},
+      {"n = 0; for (;;) { n++; if (n == 4) break }; ? n", "         4\n"},
+      {"i = 0; while (true) { i++; if (i < 3) continue; break }; ? i", "         3\n"},
+      {"switch (2) { case 1: ? \"one\"; break; case 2: ? \"two\"; break; default: ? \"other\" }", "two\n"},
+      {"switch (7) { case 1: ? \"one\"; default: ? \"other\" }", "other\n"},
+      {"switch (1) { case 1: ? \"one\"; case 2: ? \"two\" }", "one\ntwo\n"},
+      {"a = 2; switch (3) { case a + 1: ? \"first\"; break; case 3: ? \"second\" }", "first\n"},
+      {"? \"a\", 1, true", "a          1 true\n"},
+      // A terminal starts on a fresh line: the first line end is not written.
+      {"?", ""},
+      {"? ; ? 1", "\n         1\n"},
+      {"{ x = 1; { x++ } }; ? x", "         2\n"},
+      {"var v = 3; ? v", "         3\n"},
+      {"x = 1, y = 2; ? x + y", "         3\n"},
+      {"c = {|a, b| a * b}; ? c(6, 7)", "        42\n"},
+      {"t = 0; c = {; t = 10}; c(); ? t", "        10\n"},
+      {"t = 0; c = {|n| t = t + n}; c(2); c(3); ? t", "         5\n"},
+      {"clear; ? 1", "         1\n"},
+      {"vlmdebug 0; ? 1", "         1\n"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(Run(c.source), c.output) << c.source;
+}
+
+TEST_F(Statements, ProgramsRunFunctionsAndTheirStatements) {
+  EXPECT_EQ(RunProgram("function fib(n)\n"
+                       "{\n"
+                       "  if (n < 2) return n\n"
+                       "  return fib(n - 1) + fib(n - 2)\n"
+                       "}\n"
+                       "? fib(20)\n"),
+            "      6765\n");
+  EXPECT_EQ(RunProgram("function total(n) {\n"
+                       "  var sum = 0\n"
+                       "  for (var i = 1; i <= n; i++) sum += i\n"
+                       "  return sum\n"
+                       "}\n"
+                       "sum = \"global\"\n"
+                       "? total(10), sum\n"),
+            "        55 global\n");
+}
+
+TEST_F(Statements, ASwitchTakesWholeNumbersOnly) {
+  EXPECT_EQ(Run("switch (\"a\") { case 1: ? 1 }"), "! Velmora: Types do not match:  numeric");
+}
+
+TEST_F(Statements, ForInWalksTheMembersOfAnObject) {
+  MakeObject("o", {{"alpha", 1}, {"beta", 2}});
+  MakeObject("empty", {});
+  EXPECT_EQ(Run("n = 0; for (k in o) { n++; ? k }; ? n"), "alpha\nbeta\n         2\n");
+  EXPECT_EQ(Run("n = 0; for (k in empty) n++; ? n"), "         0\n");
+  EXPECT_EQ(Run("for (k in 5) ? k"), "! Velmora: Types do not match:  object");
+}
+
+TEST_F(Statements, WithBlocksReachTheMembersOfTheirObject) {
+  MakeObject("o", {{"a", 1}});
+  MakeObject("inner", {{"a", 10}});
+  EXPECT_EQ(Run("with (o) { a = a + 1 }; ? o.a"), "         2\n");
+  // A name the object lacks is the variable of that name, made when missing.
+  EXPECT_EQ(Run("with (o) { missing = a }; ? missing"), "         2\n");
+  // A nested block restores the outer object at its end.
+  EXPECT_EQ(Run("with (o) { with (inner) { ? a }; ? a }"), "        10\n         2\n");
+}
+
+TEST_F(Statements, MembersAndElementsOfObjects) {
+  MakeObject("o", {{"a", 1}});
+  EXPECT_EQ(Run("o.b = 5; ? o.a + o.b"), "         6\n");
+  EXPECT_EQ(Run("o[3] = \"three\"; ? o[3]"), "three\n");
+  EXPECT_EQ(Run("? o.nothing"), "! Velmora: Variable undefined:  nothing");
+  EXPECT_EQ(Run("o.c += 1"), "! Velmora: Variable undefined:  c");
+  EXPECT_EQ(Run("? o[99]"), "! Velmora: Element not found or wrong number of indexes");
+  EXPECT_EQ(Run("n = 5; ? n.a"), "! Velmora: Types do not match:  object");
+}
+
+TEST_F(Statements, QuitEndsTheApplication) {
+  EXPECT_THROW(Run("quit"), CEndApplicationException);
+}
+
+TEST_F(Statements, AnUndefinedNameEndsTheCommand) {
+  EXPECT_EQ(Run("? 1; ? nothing; ? 2"), "         1\n! Velmora: Variable undefined:  nothing");
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// Try, catch, finally and throw, and run-time errors that become script
+// exceptions.
+#include "script/vm/try_blocks.h"
+
+#include "objects/interface_ids.h"
+#include "script/compiler/name_table.h"
+#include "script/vm/orvik_exception.h"
+#include "script/vm/registers.h"
+#include "tests/support/script_runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class TryBlocks : public ScriptRuntimeTest {
+ protected:
+  // The code and message of the Exception object in the variable.
+  std::pair<int32_t, std::string> ExceptionIn(const char *name) {
+    const CVar *cell = GetNameEntry(InternNameCopy(name)).variable;
+    if (!cell || cell->tag != TAG_OBJECT) return {-1, "no object"};
+    auto *exception = GetInterfaceAs<IOrvikException>(cell->w0.object, IID_IOrvikException);
+    if (!exception) return {-1, "no exception"};
+    return {exception->Code(0, 0), exception->Message(nullptr, 0)};
+  }
+};
+
+TEST_F(TryBlocks, ARunTimeErrorInACalleeIsCaughtWithItsNumber) {
+  Run("caught = 0");  // outlives the program
+  EXPECT_EQ(RunProgram("function callee() {\n"
+                       "  var local = 1\n"
+                       "  return 1 + missing\n"
+                       "}\n"
+                       "local = \"outer\"\n"
+                       "try {\n"
+                       "  callee()\n"
+                       "  ? \"not reached\"\n"
+                       "} catch (Exception e) {\n"
+                       "  caught = e\n"
+                       "  ? \"caught\", local\n"
+                       "}\n"
+                       "? \"after\"\n"),
+            "caught outer\nafter\n");
+  EXPECT_EQ(ExceptionIn("caught"), std::make_pair(167, std::string("Velmora: Variable undefined:  missing")));
+  // The frames of the callee are gone; nothing is left active.
+  EXPECT_FALSE(IsTryActive());
+  EXPECT_FALSE(IsCallActive());
+}
+
+TEST_F(TryBlocks, TheExceptionCarriesTheErrorsNumberAndText) {
+  Run("try { x = 1 + missing } catch (Exception e) { caught = e }");
+  EXPECT_EQ(ExceptionIn("caught"), std::make_pair(167, std::string("Velmora: Variable undefined:  missing")));
+}
+
+TEST_F(TryBlocks, AReturnInsideTryFinallyRunsTheFinallyAndKeepsItsValue) {
+  EXPECT_EQ(RunProgram("function f() {\n"
+                       "  x = 1\n"
+                       "  try {\n"
+                       "    return x * 42\n"
+                       "  } finally {\n"
+                       "    x = 100\n"
+                       "    ? \"finally\"\n"
+                       "  }\n"
+                       "  return 0\n"
+                       "}\n"
+                       "? f()\n"),
+            "finally\n        42\n");
+  // Nested finally blocks of the same function run inside out.
+  EXPECT_EQ(RunProgram("function g() {\n"
+                       "  try { try { return \"value\" } finally { ? \"inner\" } } finally { ? \"outer\" }\n"
+                       "}\n"
+                       "? g()\n"),
+            "inner\nouter\nvalue\n");
+}
+
+TEST_F(TryBlocks, ABreakOutOfATryRunsTheFinallyAndThenJumps) {
+  EXPECT_EQ(Run("for (i = 0; i < 5; i++) { try { if (i == 2) break; ? i } finally { ? \"f\" + i } }; ? \"end\", i"),
+            "         0\nf0\n         1\nf1\nf2\nend          2\n");
+}
+
+TEST_F(TryBlocks, AFinallyAloneLetsTheExceptionGoOnToTheEnclosingTry) {
+  EXPECT_EQ(Run("try { try { x = missing } finally { ? \"inner finally\" } } catch (Exception e) { ? \"outer\" }"),
+            "inner finally\nouter\n");
+}
+
+TEST_F(TryBlocks, AnExceptionInACatchBlockRunsItsFinallyBeforeGoingOutwards) {
+  EXPECT_EQ(Run("try {\n"
+                "  try { x = missing } catch (Exception e) { ? \"catch\"; y = alsoMissing } finally { ? \"finally\" }\n"
+                "} catch (Exception e2) { ? \"outer\"; caught = e2 }"),
+            "catch\nfinally\nouter\n");
+  EXPECT_EQ(ExceptionIn("caught").second, "Velmora: Variable undefined:  alsoMissing");
+}
+
+TEST_F(TryBlocks, ClausesMatchByClassAndExceptionCatchesAll) {
+  // An Exception object is an object of class Object.
+  EXPECT_EQ(Run("try { x = missing } catch (Other e) { ? \"other\" } catch (Object e) { ? \"object\" }"), "object\n");
+  EXPECT_EQ(Run("try { x = missing } catch (Other e) { ? \"other\" } catch (exception e) { ? \"any\" }"), "any\n");
+  // No clause of any active try matches: the exception ends the run.
+  EXPECT_EQ(Run("try { x = missing } catch (Other e) { ? \"other\" }"),
+            "! uncaught Velmora: Variable undefined:  missing");
+}
+
+TEST_F(TryBlocks, AnUncaughtThrowEndsTheRunWithItsMessage) {
+  EXPECT_EQ(Run("try { x = missing } catch (Exception e) { saved = e }; ? \"thrown\"; throw saved; ? \"not reached\""),
+            "thrown\n! uncaught Velmora: Variable undefined:  missing");
+  // Thrown inside a try that does not take it, the same.
+  EXPECT_EQ(Run("try { throw saved } catch (Other e) { ? \"other\" }"),
+            "! uncaught Velmora: Variable undefined:  missing");
+  EXPECT_FALSE(IsTryActive());
+}
+
+TEST_F(TryBlocks, ThrownExceptionsAreCaughtAndRethrown) {
+  Run("try { x = missing } catch (Exception e) { saved = e }");
+  EXPECT_EQ(Run("try { throw saved } catch (Exception e) { ? \"caught\", e == saved }"), "caught true\n");
+  EXPECT_EQ(RunProgram("function thrower(e) { throw e }\n"
+                       "try { x = missing } catch (Exception e) { saved = e }\n"
+                       "try { thrower(saved) } catch (Exception again) { ? \"again\" }\n"),
+            "again\n");
+  EXPECT_EQ(Run("throw 5"), "! Velmora: Types do not match:  object");
+}
+
+TEST_F(TryBlocks, AnErrorInsideACodeBlockUnwindsItsNativeActivation) {
+  // A statement block runs in a nested activation: the handler lies in the
+  // outer one.
+  EXPECT_EQ(Run("t = 0; c = {; t = missing}; try { c(); ? \"no\" } catch (Exception e) { ? \"caught\" }; ? \"on\""),
+            "caught\non\n");
+  // An expression block's error is raised after the block ended.
+  EXPECT_EQ(Run("c = {|| 1 + missing}; try { ? c() } catch (Exception e) { ? \"caught\" }"), "caught\n");
+  EXPECT_FALSE(IsCallActive());
+}
+
+TEST_F(TryBlocks, ARunThatEndsInsideATryLeavesNoTryRecordBehind) {
+  EXPECT_THROW(Run("try { quit } catch (Exception e) { ? \"no\" }"), CEndApplicationException);
+  EXPECT_FALSE(IsTryActive());
+  // Errors after it reach the prompt, not the try of the earlier command.
+  EXPECT_EQ(Run("x = missing"), "! Velmora: Variable undefined:  missing");
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// What the interpreter's name lookup asks of the table layer: whether a name
+// denotes a field of the current work area. Fields come first in the lookup
+// order, so every name read asks. Until the table layer installs its own
+// services no table is open in any work area, and no name is a field.
+#pragma once
+
+#include <cstdint>
+
+struct CVar;
+
+class IWorkAreaNames {
+ public:
+  virtual ~IWorkAreaNames() = default;
+  // The field the name denotes in the current work area: the entry of the
+  // active field list (SET FIELDS), else the name's field binding, bound
+  // again when it belongs to another work area. `out` (a fresh cell) gets the
+  // field reference, or for a calculated entry (tag 47) the entry itself, or
+  // with `evaluate` its value. False when the name is no field.
+  virtual bool FindField(int16_t nameId, CVar &out, bool evaluate) = 0;
+  // The selected work area of the current session.
+  virtual uint16_t CurrentWorkArea() = 0;
+};
+
+// The services in force: the table layer's once installed.
+IWorkAreaNames &WorkAreaNames();
+// The table layer's services; null while none are installed (no table is
+// open, and the name lookup skips fields at no cost).
+extern IWorkAreaNames *installedWorkAreaNames;
+inline IWorkAreaNames *InstalledWorkAreaNames() { return installedWorkAreaNames; }
+// Installs services until they are replaced; null restores the default.
+// Returns the services installed before (null for the default).
+IWorkAreaNames *SetWorkAreaNames(IWorkAreaNames *services);

@@ -1,0 +1,98 @@
+// The program from the command line: the built velmo runs a command string
+// or a script file given as its argument and prints to standard output.
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  close(fd);
+  return text;
+}
+
+// velmo lies beside this test program.
+std::string VelmoPath() {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
+  return path.substr(0, path.find_last_of('/') + 1) + "velmo";
+}
+
+Result RunVelmo(const std::vector<std::string> &arguments) {
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addclose(&actions, err[0]);
+  const std::string program = VelmoPath();
+  std::vector<char *> argv{const_cast<char *>(program.c_str())};
+  for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  Result result;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  close(err[1]);
+  if (spawned != 0) return result;
+  result.out = ReadAll(out[0]);
+  result.err = ReadAll(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+TEST(Velmo, RunsTheArgumentAsACommandString) {
+  const Result result = RunVelmo({"x = 0; while (x < 5) x += 1; ? x"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "         5\n");
+  EXPECT_EQ(result.err, "");
+}
+
+TEST(Velmo, RunsAScriptFile) {
+  TempDir dir;
+  const std::string path =
+      dir.write("greet.js", "function greet(name) { return \"Hello, \" + name }\n? greet(\"world\")\n");
+  const Result result = RunVelmo({path});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "Hello, world\n");
+}
+
+TEST(Velmo, ReportsAnErrorOnStandardErrorAndFails) {
+  const Result result = RunVelmo({"? 1; ? missing"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "         1\n");
+  EXPECT_NE(result.err.find("Variable undefined:  missing"), std::string::npos) << result.err;
+}
+
+TEST(Velmo, AMissingFileIsReported) {
+  const Result result = RunVelmo({"/nonexistent/none.js"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("none.js"), std::string::npos) << result.err;
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// A test fixture for the virtual machine: the run time started as velmo
+// starts it (the value run time, the loaded-code table, the English resource
+// library with the compiler's message texts, the interpreter with its host),
+// with the console's output and the message boxes collected. Scripts run as
+// command strings or as program sources; the run's output, and the message
+// of an error that ended it, are what a test compares. Ending the fixture
+// checks, as the value run time's does, that no memory block or cell block
+// was left behind.
+#pragma once
+
+#include "foundation/res_string.h"
+#include "foundation/resource_library.h"
+#include "platform/win32/kernel/module.h"
+#include "reports/output_text.h"
+#include "script/compiler/compiler_messages.h"
+#include "script/compiler/name_table.h"
+#include "script/compiler/runtime_error.h"
+#include "script/vm/command_strings.h"
+#include "script/vm/interpreter_exceptions.h"
+#include "script/vm/interpreter_host.h"
+#include "script/vm/interpreter_startup.h"
+#include "script/vm/loaded_code_table.h"
+#include "tests/support/runtime_error_capture.h"
+#include "tests/support/value_runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// The shell's host: the end of the application unwinds to the caller.
+class ScriptTestHost : public CInterpreterHost {
+ public:
+  [[noreturn]] void ShutdownApplication() override { throw CEndApplicationException(0); }
+};
+
+class ScriptRuntimeTest : public ValueRuntimeTest {
+ protected:
+  void SetUp() override {
+    ValueRuntimeTest::SetUp();
+    InitLoadedCodeTable(0);
+    library_ = LoadLibraryA("VELM0009.DLL");
+    ASSERT_NE(library_, nullptr);
+    SetResourceModule(library_);
+    LoadCompilerMessages([](int id) { return std::string(LoadResString(static_cast<UINT>(id))); });
+    LoadErrorDecoration();
+    wasReady_ = IsRuntimeReady();
+    SetRuntimeReady(true);
+    previousPresenter_ = SetErrorPresenter(&presenter);
+    SetConsoleSink([this](const std::string &text) { output_ += text; });
+    InitInterpreter(&host);
+    SetErrorWord(0);
+  }
+
+  void TearDown() override {
+    FreeInterpreter();
+    SetConsoleSink(nullptr);
+    SetErrorPresenter(previousPresenter_);
+    SetRuntimeReady(wasReady_);
+    LoadCompilerMessages([](int) { return std::string(); });
+    SetResourceModule(nullptr);
+    FreeLibrary(library_);
+    FreeLoadedCodeTable();
+    ValueRuntimeTest::TearDown();
+  }
+
+  // Runs a command string: what it printed, then "! " and the message of an
+  // error that ended it (the box at the prompt, the error dialog in a
+  // program), or "! uncaught " and the message of an exception no try block
+  // took.
+  std::string Run(const std::string &command) {
+    return Collect([&] { return RunCommandString(command.c_str()); });
+  }
+
+  // The same for a program's source.
+  std::string RunProgram(const std::string &source) {
+    return Collect([&] { return RunProgramSource(source, "TEST.JS"); });
+  }
+
+  // The display text of one expression, without the blanks the number
+  // formatter puts in front.
+  std::string Value(const std::string &expression) {
+    std::string text = Run("? " + expression);
+    text.erase(0, text.find_first_not_of(' '));
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+  }
+
+  // The console output since the last run, taken.
+  std::string TakeOutput() {
+    EndConsoleOutput();
+    std::string text = output_;
+    output_.clear();
+    return text;
+  }
+
+  ScriptTestHost host;
+  RecordingPresenter presenter;
+
+ private:
+  template <typename Runner>
+  std::string Collect(Runner runner) {
+    output_.clear();
+    presenter.boxText.clear();
+    presenter.dialogMessage.clear();
+    std::string ending;
+    try {
+      if (!runner()) ending = "! " + (presenter.boxText.empty() ? presenter.dialogMessage : presenter.boxText);
+    } catch (const CUnCaughtException &e) {
+      ending = "! uncaught " + std::string(static_cast<const char *>(e.m_strMessage));
+    }
+    EndConsoleOutput();
+    return output_ + ending;
+  }
+
+  HMODULE library_ = nullptr;
+  bool wasReady_ = false;
+  IErrorPresenter *previousPresenter_ = nullptr;
+  std::string output_;
+};
