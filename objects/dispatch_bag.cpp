@@ -12,6 +12,7 @@
 #include "script/compiler/name_table.h"
 #include "script/compiler/runtime_error.h"
 #include "script/compiler/var.h"
+#include "script/vm/conversions.h"
 
 CBDispatchBag::CBDispatchBag() : m_classId(InternNameCopy("Object")) {}
 
@@ -53,9 +54,9 @@ int CBDispatchBag::FindMember(int32_t key, uint32_t *handle, uint32_t flags) {
   return 1;
 }
 
-int CBDispatchBag::FindElement(int, int32_t index, uint32_t *handle, uint32_t flags) {
+int CBDispatchBag::FindElement(int, const CVar *indexes, uint32_t *handle, uint32_t flags) {
   CheckNotReleased();
-  int32_t key = kElementKey | static_cast<uint16_t>(index);
+  int32_t key = kElementKey | static_cast<uint16_t>(ValueToInt16(indexes[0]));
   auto found = m_members.find(key);
   if (found != m_members.end()) {  // a deleted element counts as found
     *handle = found->second;

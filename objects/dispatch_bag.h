@@ -44,7 +44,7 @@ class CBDispatchBag : public CSupports, public IBDispatch, public IBDispatchBag 
 
   // ---- IBDispatch ----
   int FindMember(int32_t key, uint32_t *handle, uint32_t flags) override;
-  int FindElement(int indexCount, int32_t index, uint32_t *handle, uint32_t flags) override;
+  int FindElement(int indexCount, const CVar *indexes, uint32_t *handle, uint32_t flags) override;
   void GetValue(uint32_t handle, CVar &cell) override;
   void PutValue(uint32_t handle, const CVar &cell) override;
   ISupports *NewEnumerator() override;

@@ -11,6 +11,6 @@ IBDispatch *GetIBDispatch(ISupports *object);
 // member's name when it is not found.
 uint32_t FindMemberOrFail(IBDispatch *dispatch, int16_t nameId, bool create);
 // `FindElement`; raises 193 when it is not found.
-uint32_t FindElementOrFail(IBDispatch *dispatch, int indexCount, int32_t index, bool create);
+uint32_t FindElementOrFail(IBDispatch *dispatch, int indexCount, const CVar *indexes, bool create);
 void GetValueAt(IBDispatch *dispatch, uint32_t handle, CVar &cell);
 void PutValueAt(IBDispatch *dispatch, uint32_t handle, const CVar &cell);

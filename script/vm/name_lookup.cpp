@@ -16,6 +16,7 @@
 #include "script/vm/work_area_names.h"
 
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -307,11 +308,13 @@ void ElementRef(bool create) {
   FetchMemberValue(object);
   if (create ? !(CVar::Flags(object) & TF_HOLDS_OBJECT) : object.tag != TAG_OBJECT)
     RaiseTypeError(kExpectElements);
-  // The index cells stay on the stack while the object looks the element up:
-  // an object of several dimensions reads them there.
-  const int32_t index = n > 0 ? ValueToInt32(Below(n - 1)) : 0;
+  // The index cells stay on the stack while the object looks the element up;
+  // it reads them innermost first, the reverse of the order they were pushed
+  // in (the copies are views and hold no references of their own).
+  std::vector<CVar> indexes(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) indexes[static_cast<size_t>(i)] = Below(i);
   uint32_t handle = 0;
-  if (!DispatchOf(object)->FindElement(n, index, &handle, create ? kFindCreate : 0)) RaiseError(193);
+  if (!DispatchOf(object)->FindElement(n, indexes.data(), &handle, create ? kFindCreate : 0)) RaiseError(193);
   DropValues(n);
   MakeMemberRef(Top(), handle);
   if (!create) FetchMemberValue(Top());
@@ -327,7 +330,10 @@ void FillLiteral() {
   IBDispatch *dispatch = object.w12.obj.dispatch;
   for (int i = 0; i < n; ++i) {
     uint32_t handle = 0;
-    if (!dispatch->FindElement(1, i, &handle, kFindCreate)) RaiseError(193);
+    CVar index;
+    CVar::Init(index);
+    CVar::SetInt(index, i);
+    if (!dispatch->FindElement(1, &index, &handle, kFindCreate)) RaiseError(193);
     dispatch->PutValue(handle, first[i]);
   }
   // Move the object down over the count and the values.
