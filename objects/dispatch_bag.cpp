@@ -4,8 +4,10 @@
 // made, deleted or not.
 #include "objects/dispatch_bag.h"
 
+#include "objects/builtin_registry.h"
 #include "objects/deferred_release.h"
 #include "objects/enum_props.h"
+#include "objects/extern_function.h"
 #include "objects/interface_ids.h"
 #include "objects/notify.h"
 #include "script/compiler/alloc_block_vars.h"
@@ -192,3 +194,16 @@ void CBDispatchBag::CheckAccess(uint32_t slot) const {
 void CBDispatchBag::NotifyIfAdvised(int code) {
   if (m_notifier) m_notifier->Notify(code);
 }
+
+// ---- The Object class's constructor ----
+ISupports *ObjectConstructor(int32_t extra, ...) {
+  if (extra > 1) RaiseErrorText(59, "1");
+  return new CBDispatchBagDebug;
+}
+
+namespace {
+constexpr int32_t objectConstructorTypes[] = {kTypeObject};
+const BuiltinDescriptor objectConstructorRecord = {"Object::Object", NativeEntryOf(&ObjectConstructor),
+                                                   1 | kBuiltinVarArgs, objectConstructorTypes};
+[[maybe_unused]] const bool objectConstructorRegistered = RegisterBuiltinDescriptor(objectConstructorRecord);
+}  // namespace
