@@ -62,6 +62,7 @@ int16_t DeclareNativeFunction(const char *scriptName, int32_t convention, Native
     *empty = function.get();
   else
     slots.push_back(function.get());
+  DefineNativeFunction(nameId, function.get());
   DeclaredFunctions().push_back(std::move(function));
   return nameId;
 }
@@ -73,6 +74,7 @@ CExternFunction *FindNativeFunction(int16_t nameId) {
 }
 
 void DeleteNativeFunction(CExternFunction *function) {
+  UndefineNativeFunction(function->NameId(), function);
   auto &slots = SlotTable();
   std::replace(slots.begin(), slots.end(), function, static_cast<CExternFunction *>(nullptr));
   auto &functions = DeclaredFunctions();
@@ -81,6 +83,7 @@ void DeleteNativeFunction(CExternFunction *function) {
 }
 
 void FreeNativeFunctions() {
+  for (const auto &function : DeclaredFunctions()) UndefineNativeFunction(function->NameId(), function.get());
   SlotTable().clear();
   DeclaredFunctions().clear();
 }

@@ -6,6 +6,7 @@
 #include "objects/class_map.h"
 #include "objects/dispatch_helpers.h"
 #include "objects/event_table.h"
+#include "objects/events.h"
 #include "objects/extern_function.h"
 #include "script/compiler/name_table.h"
 
@@ -25,6 +26,10 @@ void InitObjectModel() {
 }
 
 void FreeObjectModel() {
+  // Queued tasks hold objects, code blocks and argument cells, and point at
+  // the events' pending entries: they go first.
+  FreeTaskQueue();
+  ClearEventState();
   FreeClassMaps();
   FreeNativeFunctions();
   FreeClassManager();

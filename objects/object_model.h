@@ -10,8 +10,9 @@ class ISupports;
 // Interns the event names, declares the registered built-in functions and
 // classes, and interns "Object", the class of every new property bag.
 void InitObjectModel();
-// Frees the class maps, the declared native functions and the class
-// manager's records.
+// Frees the script task queue with its tasks, forgets the events' pending
+// and running calls, and frees the class maps, the declared native functions
+// and the class manager's records.
 void FreeObjectModel();
 
 // "Release" (object): closes the object; answers true.
