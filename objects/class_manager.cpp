@@ -40,12 +40,24 @@ int16_t GetClassBase(int16_t classId) {
   return record.baseId;
 }
 
+namespace {
+// The most links a chain can have: bases may be registered in a circle (two
+// program files, each naming the other's class as its base), and a walk up
+// the chain must still end.
+int ChainLimit() { return (Manager() ? Manager()->classes.GetCount() : 0) + 1; }
+}  // namespace
+
+bool IsClassOrBase(int16_t classId, int16_t ancestorId) {
+  int links = ChainLimit();
+  for (int16_t c = classId; c >= 0 && links-- > 0; c = GetClassBase(c))
+    if (c == ancestorId) return true;
+  return false;
+}
+
 void ResolveClassMember(CVar &cell, ISupports *object, int16_t classId, int16_t memberNameId) {
   if (!Manager()) Manager() = std::make_unique<ClassManager>();
   char *text = Manager()->memberText;
-  // Bases may be registered in a circle (two program files, each naming the
-  // other's class as its base); a chain never has more links than classes.
-  int links = Manager()->classes.GetCount() + 1;
+  int links = ChainLimit();
   for (int16_t c = classId; c != -1 && links-- > 0; c = GetClassBase(c)) {
     std::snprintf(text, sizeof Manager()->memberText, "%.32s::%.32s", NameText(c), NameText(memberNameId));
     const int16_t function = LookupName(text);

@@ -18,5 +18,7 @@ int16_t GetClassBase(int16_t classId);
 // from the class up its bases, bound to the object; error 289 with the
 // member's name when no class in the chain defines it.
 void ResolveClassMember(CVar &cell, ISupports *object, int16_t classId, int16_t memberNameId);
+// Whether `classId` is `ancestorId` or has it among its bases.
+bool IsClassOrBase(int16_t classId, int16_t ancestorId);
 // Forgets every record (the run time's final clean-up).
 void FreeClassManager();

@@ -2,6 +2,7 @@
 // names inside `with` blocks.
 #include "script/vm/name_lookup.h"
 
+#include "objects/class_manager.h"
 #include "objects/dispatch.h"
 #include "objects/interface_ids.h"
 #include "objects/supports.h"
@@ -62,11 +63,6 @@ void MakeMemberRef(CVar &cell, uint32_t handle) {
   cell.w12.obj.member = handle;
   cell.record = nullptr;
   cell.marks = 0;
-}
-
-std::map<int16_t, int16_t> &ClassBases() {
-  static std::map<int16_t, int16_t> bases;
-  return bases;
 }
 
 }  // namespace
@@ -365,15 +361,11 @@ void ScopeMember(int16_t member, uint16_t kind) {
       classId = thisObject->GetClassId();
     }
     if (kind == 1) {
-      classId = ClassBaseOf(classId);
+      classId = GetClassBase(classId);
       if (classId < 0) RaiseErrorText(289, NameText(member));
     }
   }
-  const std::string qualified = std::string(NameText(classId)) + "::" + NameText(member);
-  const int16_t function = InternName(qualified.c_str(), qualified.size());
-  if (!HasFunctions(function)) RaiseErrorText(289, NameText(member));
-  CVar &top = Top();
-  CVar::SetFunctionRef(top, function, thisObject ? thisCell->w0.object : nullptr);
+  ResolveClassMember(Top(), thisObject ? thisCell->w0.object : nullptr, classId, member);
 }
 
 void BindForm() {
@@ -395,7 +387,7 @@ void ClassPrologue(int16_t classId) {
   if (!thisCell || thisCell->tag != TAG_OBJECT || thisCell->w12.obj.member) return;
   IBDispatch *object = thisCell->w12.obj.dispatch;
   object->SetClassId(classId);
-  ClassBases()[classId] = base;
+  RegisterClassBase(classId, base);
   const int previous = object->EnterPrivileged();
   if (Registers().fp->ownScope) Registers().fp->privilege = previous;
 }
@@ -407,10 +399,3 @@ void SetClassFileOfThis() {
     thisCell->w12.obj.dispatch->SetClassFile(CVar::TextRecordOf(name)->text);
   DropTop();
 }
-
-int16_t ClassBaseOf(int16_t classId) {
-  auto found = ClassBases().find(classId);
-  return found == ClassBases().end() ? -1 : found->second;
-}
-
-void ClearClassBases() { ClassBases().clear(); }
