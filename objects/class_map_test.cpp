@@ -30,14 +30,15 @@ class ClassMapTest : public ValueRuntimeTest {
 };
 
 TEST_F(ClassMapTest, MembersAreEventsThenPropertiesThenMethods) {
-  EXPECT_EQ(map->eventCount, 2);
+  EXPECT_EQ(map->eventCount, 3);
   EXPECT_EQ(map->propertyCount, 12);
   EXPECT_EQ(map->methodCount, 1);
   const std::vector<std::string> names = MemberNames();
-  ASSERT_EQ(names.size(), 15u);
+  ASSERT_EQ(names.size(), 16u);
   EXPECT_EQ(names.front(), "onClick");
   EXPECT_EQ(names[1], "OnMouseMove");
-  EXPECT_EQ(names[2], "className");
+  EXPECT_EQ(names[2], "Valid");
+  EXPECT_EQ(names[3], "className");
   EXPECT_EQ(names.back(), "twice");
   EXPECT_STREQ(NameText(map->classId), "Gadget");
 }
@@ -47,7 +48,7 @@ TEST_F(ClassMapTest, HandlesByKind) {
     const char *name;
     uint32_t handle;
   } cases[] = {{"className", 1}, {"count", 2}, {"nothing", 12}, {"twice", 0x8000}, {"onClick", 0x8001},
-               {"OnMouseMove", 0x8002}};
+               {"OnMouseMove", 0x8002}, {"Valid", 0x8003}};
   for (const Case &c : cases) {
     uint32_t handle = 0;
     EXPECT_EQ(LookupClassMember(*map, InternNameCopy(c.name), &handle), 1) << c.name;

@@ -171,10 +171,10 @@ TEST_F(WrapperEnumeratorTest, EventsThenPropertiesThenMethodsThenBagMembers) {
   GetIBDispatch(face)->FindMember(InternNameCopy("added"), &handle, kFindCreate);
   Walk walk(face);
   const std::vector<std::string> names = walk.Names();
-  const std::vector<std::string> expected = {"onClick", "OnMouseMove", "className", "count",   "visible",
-                                             "ratio",   "partner",     "caption",   "datum",   "align",
-                                             "note",    "summary",     "serial",    "nothing", "twice",
-                                             "added"};
+  const std::vector<std::string> expected = {"onClick", "OnMouseMove", "Valid",   "className", "count",
+                                             "visible", "ratio",       "partner", "caption",   "datum",
+                                             "align",   "note",        "summary", "serial",    "nothing",
+                                             "twice",   "added"};
   EXPECT_EQ(names, expected);
 }
 

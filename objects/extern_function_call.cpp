@@ -327,10 +327,12 @@ void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
   // the ones the function sees.
   std::unique_ptr<ScopedCell[]> holders(new ScopedCell[argc]);
   std::vector<CVar *> cells(argc);
+  std::vector<size_t> slots(argc);
   auto convert = [&](int i) {
     const int32_t type = i < declared ? m_argumentTypes[i] : kTypeValue;
     cells[i] = type == kTypeRawCell ? &arguments[i] : ResolvedArgument(arguments[i], *holders[i]);
     const size_t slot = first + (i < declared ? i : declared + 1 + (i - declared));
+    slots[i] = slot;
     values[slot] = ConvertArgument(type, arguments[i], *cells[i]);
     types[slot] = ArgumentFfiType(type);
   };
@@ -360,6 +362,9 @@ void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
     ffi_call(&cif, m_target, &native, pointers.data());
   }
   ConvertResult(m_resultType, native, result);
+  // Only what the function was given a pointer to can have changed: a null
+  // value passed a null pointer and stays as it was.
   if (m_writeBack)
-    for (int i = 0; i < declared; ++i) WriteBack(m_argumentTypes[i], *cells[i]);
+    for (int i = 0; i < declared; ++i)
+      if (values[slots[i]].p) WriteBack(m_argumentTypes[i], *cells[i]);
 }

@@ -1,6 +1,7 @@
 // The test class "Gadget" and its descriptor.
 #include "objects/gadget_test_class.h"
 
+#include "objects/builtin_registry.h"
 #include "objects/extern_function.h"
 #include "objects/interface_ids.h"
 #include "objects/property_rows.h"
@@ -137,12 +138,26 @@ MethodDescriptor gadgetMethods[] = {
     {0, nullptr, 0, nullptr, nullptr},
 };
 
-constexpr int32_t gadgetEvents[] = {29, 15, kEndOfEvents};  // onClick, OnMouseMove
+constexpr int32_t gadgetEvents[] = {29, 15, 23, kEndOfEvents};  // onClick, OnMouseMove, Valid
 
 const ClassDescriptor gadgetClass = {"Gadget", gadgetProperties, gadgetMethods, gadgetEvents};
 }  // namespace
 
 const ClassDescriptor &GadgetClass() { return gadgetClass; }
+
+// "Gadget::Gadget": scripts make gadgets with new Gadget().
+ISupports *NewGadget() {
+  auto *gadget = new Gadget;
+  ISupports *face = gadget->ScriptObject();
+  gadget->Release();  // the face holds it
+  return face;
+}
+
+namespace {
+constexpr int32_t constructorTypes[] = {kTypeObject};
+const BuiltinDescriptor constructorRecord = {"Gadget::Gadget", NativeEntryOf(&NewGadget), 1, constructorTypes};
+[[maybe_unused]] const bool constructorRegistered = RegisterBuiltinDescriptor(constructorRecord);
+}  // namespace
 
 uint32_t GadgetHandle(const char *name) {
   for (uint32_t i = 0; gadgetProperties[i]; ++i)

@@ -1,5 +1,5 @@
 // The object-model tests' native class "Gadget": one property of every value
-// type, a method, two events and numbered elements, served by two
+// type, a method, three events and numbered elements, served by two
 // interfaces, with every call it receives visible to the test. Test-only.
 #pragma once
 
@@ -103,5 +103,8 @@ class Gadget : public CSupports,
 };
 
 const ClassDescriptor &GadgetClass();
+// A new gadget's script face with a reference for the caller; scripts reach
+// it as "Gadget::Gadget".
+ISupports *NewGadget();
 // The name of a gadget property's row, and its handle (descriptor position + 1).
 uint32_t GadgetHandle(const char *name);

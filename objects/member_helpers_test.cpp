@@ -210,8 +210,8 @@ TEST_F(PathTest, EventHandlersAreListedWithTheirKinds) {
   std::vector<std::string> names;
   std::vector<int16_t> kinds;
   ListEventHandlers(face, names, &kinds);
-  EXPECT_EQ(names, (std::vector<std::string>{"onClick", "OnMouseMove"}));
-  EXPECT_EQ(kinds, (std::vector<int16_t>{kHandlerNone, kHandlerFunction}));
+  EXPECT_EQ(names, (std::vector<std::string>{"onClick", "OnMouseMove", "Valid"}));
+  EXPECT_EQ(kinds, (std::vector<int16_t>{kHandlerNone, kHandlerFunction, kHandlerNone}));
   face->Release();
   gadget->Release();
 }

@@ -71,10 +71,10 @@ TEST_F(ClassTableTest, ClassMembersAnswerTheirHandles) {
   uint32_t handle;
   ASSERT_EQ(table.GetCurrent(&key, &handle), 1);
   EXPECT_EQ(handle, 0x8001u) << "the first event";
-  EXPECT_EQ(table.Skip(2), 1);
+  EXPECT_EQ(table.Skip(3), 1);
   table.GetCurrent(&key, &handle);
   EXPECT_EQ(handle, 1u) << "then the properties";
-  EXPECT_EQ(table.Skip(-3), 0);
+  EXPECT_EQ(table.Skip(-4), 0);
   EXPECT_TRUE(table.AtStart());
   ASSERT_EQ(table.GoLast(), 1);
   table.GetCurrent(&key, &handle);
@@ -88,7 +88,7 @@ TEST_F(ClassTableTest, TheJoinCrossesBetweenItsTablesBothWays) {
   const std::map<int32_t, uint32_t> members = {{70000, 0x20000}, {70001, 0x20001}};
   TableFromMap second(members);
   TableFrom2Tables join(first, second);
-  EXPECT_EQ(Keys(join).size(), 17u);
+  EXPECT_EQ(Keys(join).size(), 18u);
   ASSERT_EQ(join.GoLast(), 1);
   EXPECT_EQ(CurrentKey(join), 70001);
   join.Skip(-2);
