@@ -8,7 +8,6 @@
 #include "objects/enum_props.h"
 #include "objects/enumeration_list.h"
 #include "objects/interface_ids.h"
-#include "objects/scratch_text.h"
 #include "script/compiler/memory_services.h"
 #include "script/compiler/name_table.h"
 #include "script/compiler/runtime_error.h"
@@ -36,11 +35,18 @@ int32_t &ProtectedReadFlag() {
 CAutoDispatch::CAutoDispatch(ISupports *native, CDispatchMap &map, CAutoDispatch **nativeLink)
     : m_map(map), m_native(native), m_nativeLink(nativeLink) {
   SetClassId(map.classId);
-  m_codeRefs.assign(map.methodFunctionIds.begin(), map.methodFunctionIds.end());
-  m_codeRefs.resize(map.methodCount + map.eventCount, 0);
-  m_protectedCode.assign(map.methodCount + map.eventCount + 1, false);
-  m_protectedProperties.assign(map.propertyCount + 1, false);
-  m_flags2.assign(map.propertyCount + 1, 0);
+  // Every string and date value has a wrapper of a class without members:
+  // such wrappers allocate nothing of their own.
+  const int codeMembers = map.methodCount + map.eventCount;
+  if (codeMembers) {
+    m_codeRefs.assign(map.methodFunctionIds.begin(), map.methodFunctionIds.end());
+    m_codeRefs.resize(codeMembers, 0);
+    m_protectedCode.assign(codeMembers + 1, false);
+  }
+  if (map.propertyCount) {
+    m_protectedProperties.assign(map.propertyCount + 1, false);
+    m_flags2.assign(map.propertyCount + 1, 0);
+  }
   m_native->AddRef();
   m_index = GetInterfaceAs<IIndex>(m_native, IID_IIndex);
   m_context = GetInterfaceAs<IContext>(m_native, IID_IContext);
@@ -113,7 +119,7 @@ void CAutoDispatch::GetValue(uint32_t handle, CVar &cell) {
 }
 
 void CAutoDispatch::GetCodeMember(uint32_t index, CVar &cell) {
-  if (m_protectedCode[index]) {
+  if (IsCodeProtected(index)) {
     ProtectedReadFlag() = 1;
     if (!IsPrivileged()) RaiseError(374);
   }
@@ -127,7 +133,7 @@ void CAutoDispatch::GetPropertyValue(uint32_t handle, CVar &cell) {
   const PropertyDescriptor *descriptor;
   int16_t interfaceIndex;
   DescribeProperty(m_map, handle, &descriptor, &interfaceIndex);
-  if (m_protectedProperties[handle]) {
+  if (IsPropertyProtected(handle)) {
     ProtectedReadFlag() = 1;
     if (!IsPrivileged()) RaiseErrorText(374, descriptor->name);
   }
@@ -148,10 +154,7 @@ void CAutoDispatch::GetPropertyValue(uint32_t handle, CVar &cell) {
       else
         CVar::SetBlank(cell, TAG_BLANK, 0);
       break;
-    case PropertyTravel::Text:
-      CVar::SetCString(cell, value.text ? value.text : "");
-      ReleaseScratchText();
-      break;
+    case PropertyTravel::Text: CVar::SetCString(cell, value.text ? value.text : ""); break;
     case PropertyTravel::Cell:  // the accessor filled the cell
     case PropertyTravel::None: break;
   }
@@ -177,7 +180,7 @@ void CAutoDispatch::PutPropertyValue(uint32_t handle, const CVar &cell) {
   int16_t interfaceIndex;
   DescribeProperty(m_map, handle, &descriptor, &interfaceIndex);
   if (TracksPropertyChanges()) m_changedProperties[handle] = true;
-  if (m_protectedProperties[handle] && !IsPrivileged()) RaiseErrorText(374, descriptor->name);
+  if (IsPropertyProtected(handle) && !IsPrivileged()) RaiseErrorText(374, descriptor->name);
   if ((descriptor->flags & kPropReadOnly) || (m_flags2[handle] & kSlot2ReadOnlyAtRunTime))
     RaiseErrorText(282, descriptor->name);
   const PropertyTravel travel = WriteTravelOf(descriptor->type);
@@ -269,6 +272,10 @@ void CAutoDispatch::ResetChanges(int flag) {
 bool CAutoDispatch::IsPropertyChanged(uint32_t handle) const { return TestBit(m_changedProperties, handle); }
 
 bool CAutoDispatch::IsCodeChanged(uint32_t index) const { return TestBit(m_changedCode, index); }
+
+bool CAutoDispatch::IsPropertyProtected(uint32_t handle) const { return TestBit(m_protectedProperties, handle); }
+
+bool CAutoDispatch::IsCodeProtected(uint32_t index) const { return TestBit(m_protectedCode, index); }
 
 int CAutoDispatch::SetChanged(uint32_t identifier, int flag) {
   const int handle = FindPropertyById(m_map, identifier);

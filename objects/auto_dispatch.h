@@ -80,8 +80,8 @@ class CAutoDispatch : public CBDispatchBag, public IProperties {
   bool TracksCodeChanges() const { return !m_changedCode.empty(); }
   bool IsPropertyChanged(uint32_t handle) const;
   bool IsCodeChanged(uint32_t index) const;
-  bool IsPropertyProtected(uint32_t handle) const { return m_protectedProperties[handle]; }
-  bool IsCodeProtected(uint32_t index) const { return m_protectedCode[index]; }
+  bool IsPropertyProtected(uint32_t handle) const;
+  bool IsCodeProtected(uint32_t index) const;
 
  private:
   void GetPropertyValue(uint32_t handle, CVar &cell);

@@ -139,7 +139,6 @@ TaskResult CScheduleKoral::RunNextTask() {
 }
 
 void CScheduleKoral::RunText(const char *text) {
-  InterpreterRegisters &r = Registers();
   ScopedCell result;
   bool ok;
   {
@@ -151,12 +150,10 @@ void CScheduleKoral::RunText(const char *text) {
     } cleared;
     ok = EvaluateText(text, *result);
   }
-  (void)r;
   if (!ok && GetErrorWord()) RaiseErrorText(GetErrorWord(), GetErrorText().c_str());
 }
 
 TaskResult CScheduleKoral::RunTask(std::unique_ptr<CKoralTask> task) {
-  InterpreterRegisters &r = Registers();
   const uint32_t index = static_cast<uint32_t>(RunningTasks().size());
   const uint16_t stub[9] = {OP_CALL_STUB, static_cast<uint16_t>(index & 0xFFFF), static_cast<uint16_t>(index >> 16),
                             OP_END,       0,
@@ -195,7 +192,6 @@ TaskResult CScheduleKoral::RunTask(std::unique_ptr<CKoralTask> task) {
       // The error was reported where it was raised; it ends this task only.
     }
   }
-  (void)r;
   task.reset();
   if (GetErrorWord())
     if (CVar *self = GetNameEntry(ThisNameId()).variable) CVar::Clear(*self);
