@@ -7,6 +7,11 @@
 #include "objects/gadget_test_class.h"
 #include "objects/interface_ids.h"
 #include "platform/win32/kernel/module.h"
+#include "platform/win32/user/testing/test_window_class.h"
+#include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/window.h"
+#include "platform/win32/user/window_procedure.h"
+#include "shell/frame_window.h"
 #include "script/compiler/name_table.h"
 #include "script/compiler/var.h"
 #include "tests/support/value_runtime.h"
@@ -202,6 +207,24 @@ TEST_F(WrapperEnumeratorTest, KindsTypesAndParameterTexts) {
   EXPECT_EQ(gadget->builderRuns, 1);
   walk.Find("count");
   EXPECT_EQ(walk.cursor->RunBuilder(0), 0);
+}
+
+LRESULT CALLBACK Frame(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+TEST_F(WrapperEnumeratorTest, TheMainWindowIsDisabledWhileABuilderRuns) {
+  WindowTestSession session;
+  TestWindowClass frameClass("BuilderFrame", Frame);
+  HWND frame = CreateWindowExA(0, frameClass.name(), "", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  SetFrameWindow(frame);
+  Walk walk(face);
+  walk.Find("caption");
+  EXPECT_EQ(walk.cursor->RunBuilder(1), 1);
+  EXPECT_FALSE(gadget->frameEnabledDuringBuild);
+  EXPECT_TRUE(IsWindowEnabled(frame)) << "enabled again afterwards";
+  SetFrameWindow(nullptr);
+  DestroyWindow(frame);
 }
 
 TEST_F(WrapperEnumeratorTest, APositionTakenWithTheEnumPropertyLeadsBack) {

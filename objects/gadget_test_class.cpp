@@ -5,6 +5,8 @@
 #include "objects/extern_function.h"
 #include "objects/interface_ids.h"
 #include "objects/property_rows.h"
+#include "platform/win32/user/window.h"
+#include "shell/frame_window.h"
 #include "script/vm/conversions.h"
 
 #include <cstring>
@@ -68,6 +70,7 @@ void Gadget::Note(PropertyValue &value, int set) {
 
 int32_t Gadget::CaptionBuilder(ISupports *) {
   ++builderRuns;
+  if (HWND frame = GetFrameWindow()) frameEnabledDuringBuild = IsWindowEnabled(frame);
   return 1;
 }
 

@@ -99,6 +99,7 @@ class Gadget : public CSupports,
   bool answersFormParts = false;  // whether it answers IGetFormObj
   int32_t captionNeedsWriting = 0;
   int builderRuns = 0;
+  bool frameEnabledDuringBuild = true;
   CAutoDispatch *wrapper = nullptr;  // not counted: the wrapper holds the gadget
 };
 

@@ -117,6 +117,12 @@ TEST_F(ObjectScripts, AMemberNoBaseDefinesIsReported) {
   EXPECT_EQ(RunProgram(source), "! " + FormatErrorText(289, "fill"));
 }
 
+TEST_F(ObjectScripts, ReleaseClosesAnObjectAndRefcountCountsItsHolders) {
+  EXPECT_EQ(Run("o = new Object(); p = o; ? Refcount(o)"), "         2\n");
+  EXPECT_EQ(Run("? Release(o)"), "true\n");
+  EXPECT_EQ(Run("o.x = 1"), "! " + FormatErrorText(281, nullptr));
+}
+
 TEST_F(ObjectScripts, ObjectPathsFollowTheParentsScriptsSet) {
   Run("form = new Object(); form.name = \"form1\"; b = new Object(); b.name = \"button1\"; b.parent = form; "
       "form.button1 = b");
