@@ -58,8 +58,7 @@ using PropertyBuilder = int (*)(void *part, ISupports *wrapper);
 // A stream test or an action, called with the interface part alone.
 using PartOperation = int (*)(void *part);
 // A native function's entry, called with the native forms its type codes
-// give (Part of the native-function layer); for a method the interface part
-// comes first.
+// give (extern_function.h); for a method the interface part comes first.
 using NativeEntry = void (*)();
 
 // A property default: a number or logical value itself, a pointer to an
