@@ -23,8 +23,10 @@
 namespace {
 using EventKey = std::pair<ISupports *, int>;
 
-// The task number of each object's and event's queued call; the task clears
-// its entry when it leaves the queue. Entries are stable while referenced.
+// The task number of each object's queued call of a replacing event; the
+// task clears its entry when it leaves the queue. Only one task at a time
+// refers to an entry (the one before is cancelled first), so an entry that
+// reads 0 is referred to by none and may go.
 std::map<EventKey, int32_t> &PendingCalls() {
   static std::map<EventKey, int32_t> pending;
   return pending;
@@ -115,9 +117,13 @@ TaskResult FireEvent(int event, ISupports *object, ...) {
     return queue->RunNow(object, handler, std::move(cells));
   }
 
+  if (record.flags != kEventQueueReplacing) {
+    queue->Post(object, handler, std::move(cells), nullptr);  // nothing ever cancels these
+    return nullptr;
+  }
   ForgetFinishedCalls();
   int32_t &pending = PendingCalls()[key];
-  if (record.flags == kEventQueueReplacing && pending) queue->Remove(static_cast<uint32_t>(pending));
+  if (pending) queue->Remove(static_cast<uint32_t>(pending));
   pending = static_cast<int32_t>(queue->Post(object, handler, std::move(cells), &pending));
   return nullptr;
 }

@@ -99,6 +99,20 @@ TEST_F(Events, ThreeQueuedCallsRunInOrderOnePerMessage) {
   }
 }
 
+TEST_F(Events, AnEventThatQueuesWithoutReplacingKeepsEveryCall) {
+  Run("g.onClick = {|| Note(\"click\")}");
+  FireOnClick(ObjectIn("g"));
+  FireOnClick(ObjectIn("g"));
+  session.Pump();
+  EXPECT_EQ(notes, (std::vector<std::string>{"text click", "text click"}));
+  Run("g.OnMouseMove = {|f, x, y| Note(f)}");
+  FireOnMouseMove(ObjectIn("g"), 1, 0.0L, 0.0L);
+  session.Pump();
+  FireOnMouseMove(ObjectIn("g"), 2, 0.0L, 0.0L);  // the first has run: nothing to replace
+  session.Pump();
+  EXPECT_EQ(notes, (std::vector<std::string>{"text click", "text click", "int 1", "int 2"}));
+}
+
 TEST_F(Events, AReplacingEventKeepsOnlyTheObjectsLastCall) {
   Run("g.OnMouseMove = {|f, x, y| Note(f, x, y)}");
   FireOnMouseMove(ObjectIn("g"), 1, 10.0L, 20.0L);
