@@ -39,6 +39,11 @@ const char *Tally(int32_t first, int32_t extra, ...) {
   return text.c_str();
 }
 void RaiseOutOfRange() { RaiseError(192); }
+// A pointer result read through: none, or a number the function keeps.
+int32_t *Counter(int32_t give) {
+  static int32_t counter = 41;
+  return give ? &counter : nullptr;
+}
 
 constexpr int32_t echoTypes[] = {kTypeInt32, kTypeInt32};
 constexpr int32_t echoUnsignedTypes[] = {kTypeUInt32, kTypeUInt32};
@@ -48,6 +53,7 @@ constexpr int32_t shoutTypes[] = {kTypeVoid, kTypeText};
 constexpr int32_t mixTypes[] = {kTypeLongDouble, kTypeInt16, kTypeDouble, kTypeLogical, kTypeLongDouble, kTypeUInt8};
 constexpr int32_t tallyTypes[] = {kTypeText, kTypeInt32};
 constexpr int32_t failTypes[] = {kTypeVoid};
+constexpr int32_t counterTypes[] = {kTypeInt32Ref, kTypeLogical};
 const BuiltinDescriptor records[] = {
     {"Echo", NativeEntryOf(&Echo), 2, echoTypes},
     {"EchoUnsigned", NativeEntryOf(&EchoUnsigned), 2, echoUnsignedTypes},
@@ -57,6 +63,7 @@ const BuiltinDescriptor records[] = {
     {"Mix", NativeEntryOf(&Mix), 6, mixTypes},
     {"Tally", NativeEntryOf(&Tally), 2 | kBuiltinVarArgs, tallyTypes},
     {"RaiseOutOfRange", NativeEntryOf(&RaiseOutOfRange), 1, failTypes},
+    {"Counter", NativeEntryOf(&Counter), 2, counterTypes},
 };
 [[maybe_unused]] const bool registered = [] {
   for (const BuiltinDescriptor &record : records) RegisterBuiltinDescriptor(record);
@@ -96,6 +103,11 @@ TEST_F(NativeCalls, LargeIntegerResultsBecomeNumbers) {
   EXPECT_EQ(TagOf("Echo(-100000000)"), TAG_FLOAT);
   EXPECT_EQ(TagOf("EchoUnsigned(99999999)"), TAG_INT);
   EXPECT_EQ(TagOf("EchoUnsigned(100000000)"), TAG_FLOAT);
+}
+
+TEST_F(NativeCalls, PointerResultsAreReadThroughAndANullOneIsFalse) {
+  EXPECT_EQ(Value("Counter(true)"), "41");
+  EXPECT_EQ(Value("Counter(false)"), "false");
 }
 
 TEST_F(NativeCalls, VariablesPassedByReferenceTakeWhatTheFunctionWrote) {

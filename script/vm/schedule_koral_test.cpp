@@ -22,6 +22,8 @@ std::vector<std::string> calls;
 
 // A native function of two arguments that a task calls by name.
 void Pair(int32_t a, int32_t b) { calls.push_back(std::to_string(a) + "," + std::to_string(b)); }
+// What the quit statement ends in.
+void Quit() { throw CEndApplicationException(0); }
 
 LRESULT CALLBACK Frame(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return FrameWindowProcedure(hwnd, message, wParam, lParam);
@@ -127,6 +129,13 @@ TEST_F(TaskQueue, AnObjectClosedWhileItsTaskWaitedMakesTheTaskDoNothing) {
   object->Release();  // the task still holds it
   session.Pump();
   EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(TaskQueue, TheEndOfTheApplicationIsNotKeptByTheTask) {
+  static constexpr int32_t quitTypes[] = {kTypeVoid};
+  const int16_t quit = DeclareNativeFunction("Quit", kCallLeftToRight, NativeEntryOf(&Quit), 1, quitTypes, 0, 0);
+  EXPECT_THROW(queue->RunNow(nullptr, static_cast<uint16_t>(quit), {}), CEndApplicationException);
+  EXPECT_TRUE(queue->IsRunning()) << "the queue was resumed on the way out";
 }
 
 TEST_F(TaskQueue, RunTextRunsWithoutThisAndRaisesWhatFailed) {
