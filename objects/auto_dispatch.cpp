@@ -1,25 +1,351 @@
-// The native-object wrapper's hold on its object: the counted reference, the
-// interface forwarding, and the order of letting go when it closes or dies.
+// The native-object wrapper: member lookup through the class map first, the
+// value road between script cells and accessor operations by value type,
+// code members (methods and event handlers) and their references, change and
+// protection marks, and the order of letting go of the native object when
+// the wrapper closes or dies.
 #include "objects/auto_dispatch.h"
 
-CAutoDispatch::CAutoDispatch(ISupports *native, CAutoDispatch **nativeLink)
-    : m_native(native), m_nativeLink(nativeLink) {
+#include "objects/enum_props.h"
+#include "objects/enumeration_list.h"
+#include "objects/interface_ids.h"
+#include "script/compiler/memory_services.h"
+#include "script/compiler/name_table.h"
+#include "script/compiler/runtime_error.h"
+#include "script/compiler/var.h"
+#include "script/vm/conversions.h"
+#include "script/vm/memory_block.h"
+
+namespace {
+void AddCodeBlockRef(uint32_t codeRef) {
+  if (codeRef > kMaxNameIdCodeRef) GetMemoryBlockRegistry()->AddRef(GetMemoryBlockRegistry()->DataOf(codeRef));
+}
+
+void ReleaseCodeBlockRef(uint32_t codeRef) {
+  if (codeRef > kMaxNameIdCodeRef) GetMemoryBlockRegistry()->Release(GetMemoryBlockRegistry()->DataOf(codeRef));
+}
+
+bool TestBit(const std::vector<bool> &set, uint32_t bit) { return bit < set.size() && set[bit]; }
+}  // namespace
+
+int32_t &ProtectedReadFlag() {
+  static int32_t flag = 0;
+  return flag;
+}
+
+CAutoDispatch::CAutoDispatch(ISupports *native, CDispatchMap &map, CAutoDispatch **nativeLink)
+    : m_map(map), m_native(native), m_nativeLink(nativeLink) {
+  SetClassId(map.classId);
+  // Every string and date value has a wrapper of a class without members:
+  // such wrappers allocate nothing of their own.
+  const int codeMembers = map.methodCount + map.eventCount;
+  if (codeMembers) {
+    m_codeRefs.assign(map.methodFunctionIds.begin(), map.methodFunctionIds.end());
+    m_codeRefs.resize(codeMembers, 0);
+    m_protectedCode.assign(codeMembers + 1, false);
+  }
+  if (map.propertyCount) {
+    m_protectedProperties.assign(map.propertyCount + 1, false);
+    m_flags2.assign(map.propertyCount + 1, 0);
+  }
   m_native->AddRef();
+  m_index = GetInterfaceAs<IIndex>(m_native, IID_IIndex);
+  m_context = GetInterfaceAs<IContext>(m_native, IID_IContext);
+  m_getFormObj = GetInterfaceAs<IGetFormObj>(m_native, IID_IGetFormObj);
+  for (int16_t id : map.interfaces) {
+    void *part = GetInterface(id);
+    if (!part) DebugPrint("interface fail class(%s) Interface(%d)\n", NameText(map.classId), id);
+    m_parts.push_back(part);
+  }
 }
 
 CAutoDispatch::~CAutoDispatch() {
   m_refCount = kCountDuringCleanup;
+  for (uint32_t codeRef : m_codeRefs) ReleaseCodeBlockRef(codeRef);
   if (!IsReleased()) LetGoOfNative();
 }
 
 void *CAutoDispatch::GetInterface(int id) {
+  if (id == IID_IProperties) return static_cast<IProperties *>(this);
   if (void *part = CBDispatchBag::GetInterface(id)) return part;
   if (!IsReleased() && m_native) return m_native->GetInterface(id);
   return nullptr;
 }
 
+void CAutoDispatch::CheckOpen() const {
+  if (const_cast<CAutoDispatch *>(this)->IsReleased()) RaiseError(281);
+}
+
+void CAutoDispatch::CheckClassHandle(uint32_t handle) const {
+  const uint32_t index = handle & kHandleIndexMask;
+  const bool known = (handle & kHandleMethodBit) ? index < m_codeRefs.size()
+                                                 : index >= 1 && index <= static_cast<uint32_t>(m_map.propertyCount);
+  if (!known) RaiseError(167);
+}
+
+// ---- Members ----
+int CAutoDispatch::FindMember(int32_t key, uint32_t *handle, uint32_t flags) {
+  if (LookupClassMember(m_map, key, handle)) return 1;
+  return CBDispatchBag::FindMember(key, handle, flags);
+}
+
+int CAutoDispatch::FindElement(int indexCount, const CVar *indexes, uint32_t *handle, uint32_t flags) {
+  CheckOpen();
+  if (!m_index) return CBDispatchBag::FindElement(indexCount, indexes, handle, flags);
+  uint32_t position;
+  if (!m_index->LinearIndex(indexCount, indexes, &position, flags)) return 0;
+  *handle = ElementHandle(position);
+  return 1;
+}
+
+void *CAutoDispatch::PartOfProperty(uint32_t handle) const {
+  const PropertyDescriptor *descriptor;
+  int16_t interfaceIndex;
+  DescribeProperty(m_map, handle, &descriptor, &interfaceIndex);
+  return m_parts[interfaceIndex];
+}
+
+void CAutoDispatch::GetValue(uint32_t handle, CVar &cell) {
+  CheckOpen();
+  switch (HandleKind(handle)) {
+    case kHandleKindElement: m_index->GetElement(ElementPosition(handle), cell); return;
+    case kHandleKindBagSlot: CBDispatchBag::GetValue(handle, cell); return;
+    default: break;
+  }
+  CheckClassHandle(handle);
+  if (handle & kHandleMethodBit)
+    GetCodeMember(handle & kHandleIndexMask, cell);
+  else
+    GetPropertyValue(handle, cell);
+}
+
+void CAutoDispatch::GetCodeMember(uint32_t index, CVar &cell) {
+  if (IsCodeProtected(index)) {
+    ProtectedReadFlag() = 1;
+    if (!IsPrivileged()) RaiseError(374);
+  }
+  if (m_codeRefs[index])
+    CVar::SetCodeOrFunction(cell, m_codeRefs[index], this);
+  else
+    CVar::SetBlank(cell, TAG_BLANK_FUNCTION, 0);
+}
+
+void CAutoDispatch::GetPropertyValue(uint32_t handle, CVar &cell) {
+  const PropertyDescriptor *descriptor;
+  int16_t interfaceIndex;
+  DescribeProperty(m_map, handle, &descriptor, &interfaceIndex);
+  if (IsPropertyProtected(handle)) {
+    ProtectedReadFlag() = 1;
+    if (!IsPrivileged()) RaiseErrorText(374, descriptor->name);
+  }
+  const PropertyTravel travel = ReadTravelOf(descriptor->type);
+  if (travel == PropertyTravel::None) return;
+  void *part = m_parts[interfaceIndex];
+  if (!part) RaiseErrorText(167, descriptor->name);  // the native object did not answer the interface
+  PropertyValue value;
+  value.cell = &cell;
+  descriptor->accessor(part, value, 0);
+  switch (travel) {
+    case PropertyTravel::Integer: CVar::SetInt(cell, value.n); break;
+    case PropertyTravel::Logical: CVar::SetLogical(cell, value.n); break;
+    case PropertyTravel::Number: CVar::SetFloat(cell, value.x); break;
+    case PropertyTravel::Object:
+      if (value.object)
+        CVar::SetObject(cell, value.object);
+      else
+        CVar::SetBlank(cell, TAG_BLANK, 0);
+      break;
+    case PropertyTravel::Text: CVar::SetCString(cell, value.text ? value.text : ""); break;
+    case PropertyTravel::Cell:  // the accessor filled the cell
+    case PropertyTravel::None: break;
+  }
+}
+
+void CAutoDispatch::PutValue(uint32_t handle, const CVar &cell) {
+  CheckOpen();
+  switch (HandleKind(handle)) {
+    case kHandleKindElement: m_index->PutElement(ElementPosition(handle), cell); return;
+    case kHandleKindBagSlot: CBDispatchBag::PutValue(handle, cell); return;
+    default: break;
+  }
+  CheckClassHandle(handle);
+  if (handle & kHandleMethodBit)
+    AssignCodeMember(handle, cell);
+  else
+    PutPropertyValue(handle, cell);
+  NotifyChanged();
+}
+
+void CAutoDispatch::PutPropertyValue(uint32_t handle, const CVar &cell) {
+  const PropertyDescriptor *descriptor;
+  int16_t interfaceIndex;
+  DescribeProperty(m_map, handle, &descriptor, &interfaceIndex);
+  if (TracksPropertyChanges()) m_changedProperties[handle] = true;
+  if (IsPropertyProtected(handle) && !IsPrivileged()) RaiseErrorText(374, descriptor->name);
+  if ((descriptor->flags & kPropReadOnly) || (m_flags2[handle] & kSlot2ReadOnlyAtRunTime))
+    RaiseErrorText(282, descriptor->name);
+  const PropertyTravel travel = WriteTravelOf(descriptor->type);
+  if (travel == PropertyTravel::None) return;
+  void *part = m_parts[interfaceIndex];
+  if (!part) RaiseErrorText(167, descriptor->name);
+  PropertyValue value;
+  switch (travel) {
+    case PropertyTravel::Integer:
+      if (descriptor->type == kPropTypeEnumeration) {
+        const int16_t choice = ValueToInt16(cell);
+        if (choice < 0 || choice >= CountEnumerationChoices(descriptor->enumList)) RaiseError(192);
+        value.n = choice;
+      } else {
+        value.n = ValueToInt32(cell);
+      }
+      break;
+    case PropertyTravel::Logical: value.n = ValueToLogical(cell); break;
+    case PropertyTravel::Number: value.x = ValueToFloat(cell); break;
+    case PropertyTravel::Object:
+      if ((CVar::Flags(cell) & TF_BLANK) || (cell.tag == TAG_LOGICAL && !cell.w0.n))
+        value.object = nullptr;
+      else
+        value.object = CVar::GetObject(cell);
+      break;
+    case PropertyTravel::Text: value.text = CVar::GetText(cell); break;
+    case PropertyTravel::Cell: value.cell = const_cast<CVar *>(&cell); break;  // read, never changed
+    case PropertyTravel::None: break;
+  }
+  descriptor->accessor(part, value, 1);
+}
+
+void CAutoDispatch::AssignCodeMember(uint32_t handle, const CVar &cell) {
+  const uint32_t index = handle & kHandleIndexMask;
+  const bool isEvent = index >= static_cast<uint32_t>(m_map.methodCount);
+  const int32_t event = isEvent ? m_map.EventNumber(index - m_map.methodCount) : -1;
+  if (TracksCodeChanges()) m_changedCode[index] = true;
+  const uint32_t old = m_codeRefs[index];
+  bool set;
+  if (cell.tag == TAG_NULL || cell.tag == TAG_BLANK_FUNCTION || cell.tag == TAG_LOGICAL) {
+    if (cell.tag == TAG_LOGICAL && cell.w0.n) RaiseError(192);
+    m_codeRefs[index] = 0;
+    set = false;
+  } else {
+    const uint32_t codeRef = CVar::GetCodeRef(cell);
+    AddCodeBlockRef(codeRef);
+    m_codeRefs[index] = codeRef;
+    set = true;
+  }
+  ReleaseCodeBlockRef(old);
+  if (!isEvent) return;
+  m_eventHandlers[event] = set;
+  if (auto *notice = GetInterfaceAs<INotifyEventChanged>(this, IID_INotifyEventChanged))
+    notice->EventHandlerChanged(handle, set ? 1 : 0);
+}
+
+ISupports *CAutoDispatch::NewEnumerator() {
+  CheckOpen();
+  return NewWrapperEnumerator(this);
+}
+
+// ---- Protection, changes and the native object's parts ----
+void CAutoDispatch::ProtectMember(int32_t key) {
+  uint32_t handle;
+  if (!LookupClassMember(m_map, key, &handle)) {
+    CBDispatchBag::ProtectMember(key);
+    return;
+  }
+  if (handle & kHandleMethodBit)
+    m_protectedCode[handle & kHandleIndexMask] = true;
+  else
+    m_protectedProperties[handle] = true;
+}
+
+void CAutoDispatch::ResetChanges(int flag) {
+  // The sets keep their first bits when they grow.
+  m_changedProperties.resize(m_map.propertyCount + 1, false);
+  m_changedCode.resize(m_map.methodCount + m_map.eventCount, false);
+  for (int32_t h = 1; h <= m_map.propertyCount; ++h) m_changedProperties[h] = flag != 0;
+  for (size_t i = 0; i < m_changedCode.size(); ++i) m_changedCode[i] = flag != 0;
+  for (int32_t slot = 0; slot < SlotCount(); ++slot) {
+    const uint32_t handle = kHandleBagSlot | static_cast<uint32_t>(slot);
+    const uint32_t flags = CBDispatchBag::GetSlotFlags(handle);
+    CBDispatchBag::SetSlotFlags(handle, flag ? (flags & ~kSlotUnchanged) : (flags | kSlotUnchanged));
+  }
+  MarkDirty();
+}
+
+bool CAutoDispatch::IsPropertyChanged(uint32_t handle) const { return TestBit(m_changedProperties, handle); }
+
+bool CAutoDispatch::IsCodeChanged(uint32_t index) const { return TestBit(m_changedCode, index); }
+
+bool CAutoDispatch::IsPropertyProtected(uint32_t handle) const { return TestBit(m_protectedProperties, handle); }
+
+bool CAutoDispatch::IsCodeProtected(uint32_t index) const { return TestBit(m_protectedCode, index); }
+
+int CAutoDispatch::SetChanged(uint32_t identifier, int flag) {
+  const int handle = FindPropertyById(m_map, identifier);
+  if (!TracksPropertyChanges() || handle < 0) return 0;
+  const int previous = m_changedProperties[handle];
+  m_changedProperties[handle] = flag != 0;
+  return previous;
+}
+
+int CAutoDispatch::IsChanged(uint32_t identifier) {
+  const int handle = FindPropertyById(m_map, identifier);
+  if (!TracksPropertyChanges() || handle < 0) return 0;
+  return m_changedProperties[handle];
+}
+
+int CAutoDispatch::HasEventHandler(int event) {
+  if (IsReleased()) return 0;
+  if (!m_getFormObj || m_getFormObj->GetFormState()) return m_eventHandlers[event];
+  return 0;
+}
+
+ISupports *CAutoDispatch::GetFormObject() {
+  if (IsReleased() || !m_getFormObj) return nullptr;
+  return m_getFormObj->GetFormObject();
+}
+
+int CAutoDispatch::ActivateContext() { return m_context ? m_context->ActivateContext() : -1; }
+
+// ---- Slot flags ----
+uint32_t CAutoDispatch::GetSlotFlags(uint32_t handle) {
+  CheckOpen();
+  switch (HandleKind(handle)) {
+    case kHandleKindBagSlot: return CBDispatchBag::GetSlotFlags(handle);
+    case kHandleKindClassMember:
+      CheckClassHandle(handle);
+      if (handle & kHandleMethodBit) return 0;
+      return m_map.Property(handle - 1).flags;
+    default: return 0;
+  }
+}
+
+void CAutoDispatch::SetSlotFlags(uint32_t handle, uint32_t flags) {
+  CheckOpen();
+  if (HandleKind(handle) == kHandleKindBagSlot) CBDispatchBag::SetSlotFlags(handle, flags);
+}
+
+uint32_t CAutoDispatch::GetSlotFlags2(uint32_t handle) {
+  CheckOpen();
+  switch (HandleKind(handle)) {
+    case kHandleKindBagSlot: return CBDispatchBag::GetSlotFlags2(handle);
+    case kHandleKindClassMember:
+      CheckClassHandle(handle);
+      return (handle & kHandleMethodBit) ? 0 : m_flags2[handle];
+    default: return 0;
+  }
+}
+
+void CAutoDispatch::SetSlotFlags2(uint32_t handle, uint32_t flags) {
+  CheckOpen();
+  if (HandleKind(handle) == kHandleKindBagSlot)
+    CBDispatchBag::SetSlotFlags2(handle, flags);
+  else if (HandleKind(handle) == kHandleKindClassMember && !(handle & kHandleMethodBit)) {
+    CheckClassHandle(handle);
+    m_flags2[handle] = flags;
+  }
+}
+
+// ---- Life ----
 void CAutoDispatch::Close() {
-  if (IsReleased()) return;
+  if (IsReleased() || !m_native) return;
   AddRef();
   LetGoOfNative();
   CBDispatchBag::Close();
@@ -34,11 +360,25 @@ void CAutoDispatch::LetGoOfNative() {
   native->Release();
 }
 
-ISupports *WrapperOf(ISupports *native, CAutoDispatch *&wrapper) {
+ISupports *WrapperOf(ISupports *native, CAutoDispatch *&wrapper, const ClassDescriptor &descriptor,
+                     CDispatchMap *&classSlot) {
   if (wrapper) {
     wrapper->AddRef();
     return wrapper;
   }
-  wrapper = new CAutoDispatch(native, &wrapper);
+  wrapper = new CAutoDispatch(native, *ClassMapOf(descriptor, classSlot), &wrapper);
   return wrapper;
+}
+
+namespace {
+PropertyDescriptor *const noProperties[] = {nullptr};
+MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
+const int32_t noEvents[] = {kEndOfEvents};
+// The class of native objects whose own class declares no members yet.
+const ClassDescriptor plainClass = {"Object", noProperties, noMethods, noEvents};
+CDispatchMap *plainClassMap = nullptr;
+}  // namespace
+
+ISupports *WrapperOf(ISupports *native, CAutoDispatch *&wrapper) {
+  return WrapperOf(native, wrapper, plainClass, plainClassMap);
 }

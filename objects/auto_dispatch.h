@@ -1,34 +1,122 @@
-// `CAutoDispatch`: the script face of a native object, a property bag that
-// holds the native object alive and forwards the interface queries it cannot
-// answer to it. Member names that the native class declares are served by
-// the class map when the object's class has one; any other name is an
-// ordinary bag member.
+// `CAutoDispatch`: the script face of a native object. It is a property bag
+// that also knows the native object's class map: a member name the class
+// declares is served by the native object's interface operations, any other
+// name becomes an ordinary bag member. It holds the native object alive,
+// remembers which members a script or the designer changed, which are
+// protected and which events have a handler, and forwards the interface
+// queries it cannot answer to the native object. This is the road from a
+// script's obj.prop to native code.
 #pragma once
 
+#include "objects/class_map.h"
 #include "objects/dispatch_bag.h"
+#include "objects/wrapper_parts.h"
 
-class CAutoDispatch : public CBDispatchBag {
+#include <bitset>
+#include <cstdint>
+#include <vector>
+
+// Handle kinds: (handle >> 16) & 7.
+constexpr uint32_t kHandleKindClassMember = 0;
+constexpr uint32_t kHandleKindBagSlot = 2;
+constexpr uint32_t kHandleKindElement = 4;
+inline uint32_t HandleKind(uint32_t handle) { return (handle >> 16) & 7; }
+
+// Element p served by the native object's `IIndex`.
+constexpr uint32_t kHandleElement = 0x40000;
+inline uint32_t ElementHandle(uint32_t position) {
+  return kHandleElement | (position & 0xFFFF) | ((position >> 16) << 19);
+}
+inline uint32_t ElementPosition(uint32_t handle) { return (handle & 0xFFFF) | ((handle >> 19) << 16); }
+
+// Set whenever a wrapper reads a protected member (privileged or not); the
+// object-path builder clears and tests it.
+int32_t &ProtectedReadFlag();
+
+class CAutoDispatch : public CBDispatchBag, public IProperties {
  public:
   // Adds a reference to `native`. `nativeLink` is the native object's record
   // of its wrapper (or null), cleared when the wrapper lets go of the object.
-  CAutoDispatch(ISupports *native, CAutoDispatch **nativeLink);
+  CAutoDispatch(ISupports *native, CDispatchMap &map, CAutoDispatch **nativeLink = nullptr);
   ~CAutoDispatch() override;
 
-  // The bag's numbers first; then, while the wrapper is not released, the
-  // native object's.
+  // 64 IProperties; then the bag's numbers; then, while the wrapper is not
+  // released, the native object's.
   void *GetInterface(int id) override;
+
+  // ---- IBDispatch ----
+  int FindMember(int32_t key, uint32_t *handle, uint32_t flags) override;
+  // Elements of a native object with `IIndex` are its own; any other's are
+  // bag elements.
+  int FindElement(int indexCount, const CVar *indexes, uint32_t *handle, uint32_t flags) override;
+  void GetValue(uint32_t handle, CVar &cell) override;
+  void PutValue(uint32_t handle, const CVar &cell) override;
+  ISupports *NewEnumerator() override;
   // Releases the native object, then closes the bag part.
   void Close() override;
+  ISupports *GetFormObject() override;
+  void ProtectMember(int32_t key) override;
+  int ActivateContext() override;
+  void ResetChanges(int flag) override;
+  int HasEventHandler(int event) override;
 
+  // ---- IBDispatchBag ----
+  uint32_t GetSlotFlags(uint32_t handle) override;
+  void SetSlotFlags(uint32_t handle, uint32_t flags) override;
+  uint32_t GetSlotFlags2(uint32_t handle) override;
+  void SetSlotFlags2(uint32_t handle, uint32_t flags) override;
+
+  // ---- IProperties ----
+  int SetChanged(uint32_t identifier, int flag) override;
+  int IsChanged(uint32_t identifier) override;
+
+  // ---- For the member enumerator ----
+  CDispatchMap &ClassMap() const { return m_map; }
   ISupports *NativeObject() const { return m_native; }
+  // The interface part that serves a property (null when unanswered).
+  void *PartOfProperty(uint32_t handle) const;
+  // Whether change tracking is on for properties, and for methods and events.
+  bool TracksPropertyChanges() const { return !m_changedProperties.empty(); }
+  bool TracksCodeChanges() const { return !m_changedCode.empty(); }
+  bool IsPropertyChanged(uint32_t handle) const;
+  bool IsCodeChanged(uint32_t index) const;
+  bool IsPropertyProtected(uint32_t handle) const;
+  bool IsCodeProtected(uint32_t index) const;
 
  private:
+  void GetPropertyValue(uint32_t handle, CVar &cell);
+  void PutPropertyValue(uint32_t handle, const CVar &cell);
+  void GetCodeMember(uint32_t index, CVar &cell);
+  void AssignCodeMember(uint32_t handle, const CVar &cell);
+  // Raises 281 when released.
+  void CheckOpen() const;
+  // Raises 167 for a class-member handle the class does not have.
+  void CheckClassHandle(uint32_t handle) const;
   void LetGoOfNative();
 
+  CDispatchMap &m_map;
+  std::vector<void *> m_parts;  // one per entry of the class's interface list; not counted
+  // Per method, then per event: a function name id, or a code block's handle
+  // (above 0xFFFF, counted in the memory-block registry); 0 for none.
+  std::vector<uint32_t> m_codeRefs;
+  // The change sets stay empty until ResetChanges first runs; tracking is on
+  // while a set has bits.
+  std::vector<bool> m_changedProperties;  // by property handle
+  std::vector<bool> m_changedCode;        // by method or event index
+  std::vector<bool> m_protectedProperties;
+  std::vector<bool> m_protectedCode;
+  std::vector<uint32_t> m_flags2;  // by property handle
+  std::bitset<88> m_eventHandlers;
   ISupports *m_native;
   CAutoDispatch **m_nativeLink;
+  IContext *m_context = nullptr;
+  IIndex *m_index = nullptr;
+  IGetFormObj *m_getFormObj = nullptr;
 };
 
-// The wrapper that `wrapper` records for `native`, made when there is none,
-// with a reference for the caller.
+// The wrapper that `wrapper` records for `native`, made with the class's map
+// when there is none, with a reference for the caller.
+ISupports *WrapperOf(ISupports *native, CAutoDispatch *&wrapper, const ClassDescriptor &descriptor,
+                     CDispatchMap *&classSlot);
+// The same for native objects whose class declares no members yet.
 ISupports *WrapperOf(ISupports *native, CAutoDispatch *&wrapper);

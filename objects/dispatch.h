@@ -26,9 +26,11 @@ class IBDispatch {
   // Finds the member with `key` (a name id, sign-extended), creating it with
   // kFindCreate; 1 and the handle on success, 0 when not found.
   virtual int FindMember(int32_t key, uint32_t *handle, uint32_t flags) = 0;
-  // The same for element `index` (obj[index]); `indexCount` is the number of
-  // indexes the script gave, which a bag does not use.
-  virtual int FindElement(int indexCount, int32_t index, uint32_t *handle, uint32_t flags) = 0;
+  // The same for the element that `indexCount` index values address
+  // (obj[i] or obj[i, j]), innermost first. A bag keys its elements by the
+  // first value alone; objects with elements of their own (arrays) read them
+  // all.
+  virtual int FindElement(int indexCount, const CVar *indexes, uint32_t *handle, uint32_t flags) = 0;
   // Copies the member's value into `cell`.
   virtual void GetValue(uint32_t handle, CVar &cell) = 0;
   // Stores a value into the member with every check.

@@ -4,14 +4,17 @@
 // made, deleted or not.
 #include "objects/dispatch_bag.h"
 
+#include "objects/builtin_registry.h"
 #include "objects/deferred_release.h"
 #include "objects/enum_props.h"
+#include "objects/extern_function.h"
 #include "objects/interface_ids.h"
 #include "objects/notify.h"
 #include "script/compiler/alloc_block_vars.h"
 #include "script/compiler/name_table.h"
 #include "script/compiler/runtime_error.h"
 #include "script/compiler/var.h"
+#include "script/vm/conversions.h"
 
 CBDispatchBag::CBDispatchBag() : m_classId(InternNameCopy("Object")) {}
 
@@ -53,9 +56,9 @@ int CBDispatchBag::FindMember(int32_t key, uint32_t *handle, uint32_t flags) {
   return 1;
 }
 
-int CBDispatchBag::FindElement(int, int32_t index, uint32_t *handle, uint32_t flags) {
+int CBDispatchBag::FindElement(int, const CVar *indexes, uint32_t *handle, uint32_t flags) {
   CheckNotReleased();
-  int32_t key = kElementKey | static_cast<uint16_t>(index);
+  int32_t key = kElementKey | static_cast<uint16_t>(ValueToInt16(indexes[0]));
   auto found = m_members.find(key);
   if (found != m_members.end()) {  // a deleted element counts as found
     *handle = found->second;
@@ -191,3 +194,16 @@ void CBDispatchBag::CheckAccess(uint32_t slot) const {
 void CBDispatchBag::NotifyIfAdvised(int code) {
   if (m_notifier) m_notifier->Notify(code);
 }
+
+// ---- The Object class's constructor ----
+ISupports *ObjectConstructor(int32_t extra, ...) {
+  if (extra > 1) RaiseErrorText(59, "1");
+  return new CBDispatchBagDebug;
+}
+
+namespace {
+constexpr int32_t objectConstructorTypes[] = {kTypeObject};
+const BuiltinDescriptor objectConstructorRecord = {"Object::Object", NativeEntryOf(&ObjectConstructor),
+                                                   1 | kBuiltinVarArgs, objectConstructorTypes};
+[[maybe_unused]] const bool objectConstructorRegistered = RegisterBuiltinDescriptor(objectConstructorRecord);
+}  // namespace

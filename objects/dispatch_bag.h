@@ -44,7 +44,7 @@ class CBDispatchBag : public CSupports, public IBDispatch, public IBDispatchBag 
 
   // ---- IBDispatch ----
   int FindMember(int32_t key, uint32_t *handle, uint32_t flags) override;
-  int FindElement(int indexCount, int32_t index, uint32_t *handle, uint32_t flags) override;
+  int FindElement(int indexCount, const CVar *indexes, uint32_t *handle, uint32_t flags) override;
   void GetValue(uint32_t handle, CVar &cell) override;
   void PutValue(uint32_t handle, const CVar &cell) override;
   ISupports *NewEnumerator() override;
@@ -82,6 +82,8 @@ class CBDispatchBag : public CSupports, public IBDispatch, public IBDispatchBag 
   bool IsDeleted(uint32_t handle) const { return m_slotFlags[handle & kHandleSlotMask] & kSlotDeleted; }
 
  protected:
+  int IsPrivileged() const { return m_privileged; }
+  void MarkDirty() { m_dirty = 1; }
   // Sends the owner-gone notice to the notifier's subscribers and hands the
   // notifier to the deferred release queue.
   void DetachNotifier();
@@ -113,3 +115,8 @@ class CBDispatchBag : public CSupports, public IBDispatch, public IBDispatchBag 
 // The class of plain script objects (new Object() and the script's Object
 // class); it behaves as a bag in every operation.
 class CBDispatchBagDebug : public CBDispatchBag {};
+
+// "Object::Object", the constructor of the Object class (built-in, variable
+// arguments): a new plain object with a reference for the caller; more than
+// one argument raises error 59.
+ISupports *ObjectConstructor(int32_t extra, ...);

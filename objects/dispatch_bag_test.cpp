@@ -22,6 +22,17 @@ int ErrorOf(Action action) {
   return RaisedError(action);
 }
 
+// An integer index value for element lookups (integers hold no references,
+// so a few cells in turn serve every call).
+const CVar *IndexCell(int32_t n) {
+  static CVar cells[4];
+  static int next = 0;
+  CVar &cell = cells[next++ % 4];
+  CVar::Init(cell);
+  CVar::SetInt(cell, n);
+  return &cell;
+}
+
 int32_t CountOf(ISupports *object) {
   int32_t count = object->AddRef();
   object->Release();
@@ -118,20 +129,20 @@ TEST_F(BagTest, ElementKeysUseTheLowSixteenBitsOfTheIndex) {
   const Case cases[] = {{5, 5}, {70000, 4464}, {-1, 65535}};
   for (const Case &c : cases) {
     uint32_t made = 0, found = 0;
-    ASSERT_EQ(bag->FindElement(1, c.index, &made, kFindCreate), 1);
-    EXPECT_EQ(bag->FindElement(1, c.sameAs, &found, 0), 1) << c.index;
+    ASSERT_EQ(bag->FindElement(1, IndexCell(c.index), &made, kFindCreate), 1);
+    EXPECT_EQ(bag->FindElement(1, IndexCell(c.sameAs), &found, 0), 1) << c.index;
     EXPECT_EQ(found, made) << c.index;
   }
   EXPECT_EQ(bag->SlotCount(), 3);
   uint32_t handle = 0;
-  EXPECT_EQ(bag->FindElement(1, 6, &handle, 0), 0);
-  EXPECT_EQ(ErrorOf([&] { FindElementOrFail(bag, 1, 6, false); }), 193);
+  EXPECT_EQ(bag->FindElement(1, IndexCell(6), &handle, 0), 0);
+  EXPECT_EQ(ErrorOf([&] { FindElementOrFail(bag, 1, IndexCell(6), false); }), 193);
 }
 
 TEST_F(BagTest, DeletedElementStillCountsAsFound) {
-  uint32_t element = FindElementOrFail(bag, 1, 3, true);
+  uint32_t element = FindElementOrFail(bag, 1, IndexCell(3), true);
   bag->DeleteMember(element);
-  EXPECT_EQ(FindElementOrFail(bag, 1, 3, false), element);
+  EXPECT_EQ(FindElementOrFail(bag, 1, IndexCell(3), false), element);
 }
 
 TEST_F(BagTest, ProtectedMemberNeedsPrivilege) {
@@ -189,7 +200,7 @@ TEST_F(BagTest, CloseReleasesValuesAndGuardsEveryLaterOperation) {
   uint32_t handle;
   const std::vector<std::pair<const char *, std::function<void()>>> guarded = {
       {"FindMember", [&] { bag->FindMember(InternNameCopy("text"), &handle, 0); }},
-      {"FindElement", [&] { bag->FindElement(1, 0, &handle, kFindCreate); }},
+      {"FindElement", [&] { bag->FindElement(1, IndexCell(0), &handle, kFindCreate); }},
       {"PutValue", [&] { Put(text, 1); }},
       {"PutValueRaw", [&] { bag->PutValueRaw(text, cell); }},
       {"ProtectMember", [&] { bag->ProtectMember(InternNameCopy("text")); }},
@@ -203,9 +214,9 @@ TEST_F(BagTest, HandleOfNoSlotIsMemberNotFound) {
 }
 
 TEST_F(BagTest, RefusesASlotBeyondWhatAHandleCanAddress) {
-  for (int32_t i = 0; i <= static_cast<int32_t>(kHandleSlotMask); ++i) FindElementOrFail(bag, 1, i, true);
+  for (int32_t i = 0; i <= static_cast<int32_t>(kHandleSlotMask); ++i) FindElementOrFail(bag, 1, IndexCell(i), true);
   EXPECT_EQ(bag->SlotCount(), 0x8000);
-  EXPECT_EQ(ErrorOf([&] { FindElementOrFail(bag, 1, 0x8000, true); }), 192);
+  EXPECT_EQ(ErrorOf([&] { FindElementOrFail(bag, 1, IndexCell(0x8000), true); }), 192);
   EXPECT_EQ(bag->SlotCount(), 0x8000);
 }
 
@@ -220,7 +231,7 @@ TEST_F(BagTest, ChangesAndTheOwnersEndReachSubscribers) {
   notify->Advise(kNotifyChanges | kNotifyOwnerGone, RecordCode, nullptr);
   uint32_t a = Member("a");
   Put(a, 1);
-  FindElementOrFail(bag, 1, 4, true);
+  FindElementOrFail(bag, 1, IndexCell(4), true);
   bag->NotifyChanged();
   EXPECT_EQ(codes, (std::vector<int>{1, 9, 1}));
   bag->Close();

@@ -13,9 +13,9 @@ uint32_t FindMemberOrFail(IBDispatch *dispatch, int16_t nameId, bool create) {
   return handle;
 }
 
-uint32_t FindElementOrFail(IBDispatch *dispatch, int indexCount, int32_t index, bool create) {
+uint32_t FindElementOrFail(IBDispatch *dispatch, int indexCount, const CVar *indexes, bool create) {
   uint32_t handle = 0;
-  if (!dispatch->FindElement(indexCount, index, &handle, create ? kFindCreate : 0)) RaiseError(193);
+  if (!dispatch->FindElement(indexCount, indexes, &handle, create ? kFindCreate : 0)) RaiseError(193);
   return handle;
 }
 

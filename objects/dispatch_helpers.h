@@ -5,12 +5,44 @@
 
 #include "objects/dispatch.h"
 #include "objects/supports.h"
+#include "script/compiler/var.h"
 
 IBDispatch *GetIBDispatch(ISupports *object);
 // `FindMember`, creating the member when `create` is set; raises 167 with the
 // member's name when it is not found.
 uint32_t FindMemberOrFail(IBDispatch *dispatch, int16_t nameId, bool create);
 // `FindElement`; raises 193 when it is not found.
-uint32_t FindElementOrFail(IBDispatch *dispatch, int indexCount, int32_t index, bool create);
+uint32_t FindElementOrFail(IBDispatch *dispatch, int indexCount, const CVar *indexes, bool create);
 void GetValueAt(IBDispatch *dispatch, uint32_t handle, CVar &cell);
 void PutValueAt(IBDispatch *dispatch, uint32_t handle, const CVar &cell);
+
+// Holds an object's privileged mode for the life of a scope, so that
+// protected members can be read and written, and restores the previous mode
+// on every way out.
+class PrivilegedScope {
+ public:
+  explicit PrivilegedScope(IBDispatch *dispatch) : m_dispatch(dispatch), m_previous(dispatch->EnterPrivileged()) {}
+  ~PrivilegedScope() { m_dispatch->SetPrivileged(m_previous); }
+  PrivilegedScope(const PrivilegedScope &) = delete;
+  PrivilegedScope &operator=(const PrivilegedScope &) = delete;
+
+ private:
+  IBDispatch *m_dispatch;
+  int m_previous;
+};
+
+// A value cell of native code's own, logical false at first, released on
+// every way out of its scope.
+class ScopedCell {
+ public:
+  ScopedCell() { CVar::Init(m_cell); }
+  ~ScopedCell() { CVar::Release(m_cell); }
+  ScopedCell(const ScopedCell &) = delete;
+  ScopedCell &operator=(const ScopedCell &) = delete;
+
+  CVar &operator*() { return m_cell; }
+  CVar *operator->() { return &m_cell; }
+
+ private:
+  CVar m_cell;
+};

@@ -5,6 +5,7 @@
 #include "foundation/res_string.h"
 #include "foundation/resource_library.h"
 #include "foundation/system_locale.h"
+#include "objects/object_model.h"
 #include "script/compiler/compiler_messages.h"
 #include "script/compiler/name_table.h"
 #include "script/compiler/runtime_error.h"
@@ -25,6 +26,7 @@ void StartRunTime(IRuntimeHost *host) {
   InitSaveStack();
   InitLoadedCodeTable(0);
   InitBuiltinVariables();
+  InitObjectModel();
   LoadCompilerMessages([](int id) { return std::string(LoadResString(static_cast<UINT>(id))); });
   LoadErrorDecoration();
   InitInterpreter(host);
@@ -34,6 +36,7 @@ void StartRunTime(IRuntimeHost *host) {
 void EndRunTime() {
   SetRuntimeReady(false);
   FreeInterpreter();
+  FreeObjectModel();
   FreeLoadedCodeTable();
   FreeSaveStack();
   FreeVariableArea();

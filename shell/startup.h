@@ -1,7 +1,8 @@
 // The least of the application shell's start-up and shutdown: enough of the
 // run time to run scripts without windows. The resource library and the
 // system locale are opened, the run time's storage made (string heaps, name
-// table, variables, save stack, loaded-code table), the compiler's message
+// table, variables, save stack, loaded-code table), the object model started
+// (event names, the built-in functions and classes), the compiler's message
 // texts and the error decoration loaded, and the interpreter started with
 // the shell's host. The settings file, the switches, the windows and the
 // database layer come with the full start-up.

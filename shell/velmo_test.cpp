@@ -82,6 +82,18 @@ TEST(Velmo, RunsAScriptFile) {
   EXPECT_EQ(result.out, "Hello, world\n");
 }
 
+TEST(Velmo, RunsClassesThatExtendEachOther) {
+  TempDir dir;
+  const std::string path = dir.write("shapes.js",
+                                     "class Shape {\n  function describe() { return \"shape\" }\n}\n"
+                                     "class Box extends Shape {\n"
+                                     "  function describe() { return \"box of \" + super::describe() }\n}\n"
+                                     "b = new Box()\n? b.describe()\n");
+  const Result result = RunVelmo({path});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "box of shape\n");
+}
+
 TEST(Velmo, ReportsAnErrorOnStandardErrorAndFails) {
   const Result result = RunVelmo({"? 1; ? missing"});
   EXPECT_EQ(result.status, 1);

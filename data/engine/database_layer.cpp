@@ -7,6 +7,8 @@ namespace {
 DatabaseLayerFile openFiles[kDatabaseLayerFileCount];
 bool sharingCheck = false;
 uint8_t defaultTableType = kKoralTableType;
+int32_t currentSession = 0;
+int32_t activeSession = 0;
 
 CString &SessionDirectoryText() {
   static CString directory;
@@ -22,6 +24,18 @@ bool &SharingCheckSwitch() { return sharingCheck; }
 bool IsParadoxTableType(int code) { return code == kParadoxTableType; }
 
 uint8_t &DefaultTableType() { return defaultTableType; }
+
+int32_t SwitchSession(int32_t session) {
+  const int32_t previous = currentSession;
+  currentSession = session;
+  return previous;
+}
+
+int32_t CurrentSession() { return currentSession; }
+
+void SetActiveSession(int32_t session) { activeSession = session; }
+
+void RestoreActiveSession() { SwitchSession(activeSession); }
 
 void SetSessionDirectory(const char *path) { SessionDirectoryText() = path ? path : ""; }
 

@@ -264,7 +264,10 @@ void BuildArgumentsObject(int16_t procName, int argc) {
   arguments->PutValue(handle, cell);
   const CVar *first = Registers().fp->returnTop;
   for (int i = 0; i < argc; ++i) {
-    arguments->FindElement(1, i, &handle, kFindCreate);
+    CVar index;
+    CVar::Init(index);
+    CVar::SetInt(index, i);
+    arguments->FindElement(1, &index, &handle, kFindCreate);
     StorableArgument(first[i], cell);
     arguments->PutValue(handle, cell);
   }

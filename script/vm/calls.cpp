@@ -57,16 +57,9 @@ class CCalleeValue {
 void CallNative(ProcRecord &definition, int argc, ISupports *thisObject, CVar &marker) {
   InterpreterRegisters &r = Registers();
   CVar *arguments = r.sp - argc;
-  // A native function reads values: names and members passed by reference
-  // are read here.
-  for (CVar *argument = arguments; argument < r.sp; ++argument) {
-    if (argument->tag != TAG_NAMEREF && !(argument->tag == TAG_OBJECT && argument->w12.obj.member)) continue;
-    CVar value;
-    CVar::Init(value);
-    StorableArgument(*argument, value);
-    CVar::Release(*argument);
-    *argument = value;
-  }
+  // The arguments stay as they were pushed: the native function resolves
+  // names and members passed by reference itself, as each argument's type
+  // asks (some take the variable's own cell, one the cell unresolved).
   r.pendingArgCount = argc;
   r.argCursor = arguments;
   CVar::Init(marker);
@@ -416,9 +409,11 @@ void DefineNativeFunction(int16_t name, INativeFunction *function) {
   record->kind = kProcNative;
   record->nameId = name;
   record->native = function;
-  NameEntry &entry = GetNameEntry(name);
-  record->next = static_cast<ProcRecord *>(entry.function);
-  entry.function = record.get();
+  // At the end of the name's chain: a definition made before it keeps
+  // answering calls of the name.
+  auto **link = reinterpret_cast<ProcRecord **>(&GetNameEntry(name).function);
+  while (*link) link = &(*link)->next;
+  *link = record.get();
   Natives().records[function] = std::move(record);
 }
 

@@ -18,7 +18,8 @@ class INativeFunction {
  public:
   virtual ~INativeFunction() = default;
   // Runs the call: `argc` arguments lie on top of the stack above the call
-  // marker, the argument cursor at the first. The function leaves its result
+  // marker as they were pushed (names and members passed by reference not
+  // yet read), the argument cursor at the first. The function leaves its result
   // in `result` (the call marker's cell, logical false on entry); the caller
   // drops the arguments afterwards. `thisObject` is the bound object or null.
   virtual void Call(int argc, CVar &result, ISupports *thisObject) = 0;
@@ -51,7 +52,7 @@ CVar *ResolveArgumentValue(CVar &argument, bool binding);
 // reference gives its value, a member reference the member's.
 void StorableArgument(const CVar &argument, CVar &out);
 
-// Defines a native function under the name: the definition goes to the head
+// Defines a native function under the name: the definition goes to the end
 // of the name's chain. The caller keeps the function alive until it
 // undefines it.
 void DefineNativeFunction(int16_t name, INativeFunction *function);

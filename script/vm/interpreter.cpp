@@ -32,6 +32,7 @@
 #include "script/vm/interpreter_exceptions.h"
 #include "script/vm/name_lookup.h"
 #include "script/vm/operators.h"
+#include "script/vm/schedule_koral.h"
 #include "script/vm/try_blocks.h"
 #include "script/vm/value_stack.h"
 #include "script/vm/vm_errors.h"
@@ -513,11 +514,13 @@ void Step() {
     case OP_RESERVED_99:
     case OP_FUNCTION_HEADER: UnexpectedInstruction(op);
 
+    // ---- Calls from native code ----
+    case OP_CALL_STUB: CallStubOp(W(1) | (static_cast<uint32_t>(W(2)) << 16)); break;
+
     // ---- Instructions of layers still to come: program files (DO,
-    // aliases, names by index), the call-in stub of posted tasks and the
-    // cells it passes, arrays, procedure files and EXTERN declarations ----
+    // aliases, names by index) and the cells they are handed, arrays,
+    // procedure files and EXTERN declarations ----
     case OP_DO_FILE:
-    case OP_CALL_STUB:
     case OP_PUSH_CELL_AT:
     case OP_DECLARE_ARRAYS:
     case OP_SET_PROCEDURE:

@@ -9,6 +9,7 @@
 #include "script/vm/call_frames.h"
 #include "script/vm/interpreter.h"
 #include "script/vm/registers.h"
+#include "script/vm/schedule_koral.h"
 #include "script/vm/try_blocks.h"
 
 bool CInterpreterHost::IsTryActive() { return ::IsTryActive(); }
@@ -16,6 +17,8 @@ bool CInterpreterHost::IsTryActive() { return ::IsTryActive(); }
 void CInterpreterHost::ThrowIntoScript(CVar &exception) { ::ThrowIntoScript(exception); }
 
 void CInterpreterHost::DropValuesToFrame() { ResetStackToFrame(); }
+
+void CInterpreterHost::ClearTaskQueue() { GetTaskQueue()->Clear(); }
 
 bool CInterpreterHost::IsRunningInMemoryProgram() { return Registers().procCount & kProgramCommandFlag; }
 

@@ -16,6 +16,8 @@ class CInterpreterHost : public DefaultRuntimeHost {
   bool GetRunPosition(ErrorPosition *position) override;
   bool IsAtCommandLevel() override;
   void ClearWithObject() override;
+  // The script task queue's tasks are dropped.
+  void ClearTaskQueue() override;
   // The output devices; the console echo is the console device itself.
   void OutputText(const std::string &text, int flags, unsigned held) override;
   void EndOutputLine() override;

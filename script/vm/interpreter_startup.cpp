@@ -24,7 +24,6 @@ void FreeInterpreter() {
   CVar::Clear(WithCell());
   FreeValueStack();
   FreeLoadedPrograms();
-  ClearClassBases();
   Registers() = InterpreterRegisters{};
   SetRuntimeHost(nullptr);
 }

@@ -10,6 +10,6 @@ class IRuntimeHost;
 // Makes the value stack and installs `host` (null: the interpreter's own)
 // as the run time's host.
 void InitInterpreter(IRuntimeHost *host = nullptr);
-// Frees the loaded programs, the try records, the recorded class bases and
-// the value stack, and restores the default host.
+// Frees the loaded programs, the try records and the value stack, and
+// restores the default host.
 void FreeInterpreter();

@@ -2,6 +2,7 @@
 // names inside `with` blocks.
 #include "script/vm/name_lookup.h"
 
+#include "objects/class_manager.h"
 #include "objects/dispatch.h"
 #include "objects/interface_ids.h"
 #include "objects/supports.h"
@@ -16,6 +17,7 @@
 #include "script/vm/work_area_names.h"
 
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -61,11 +63,6 @@ void MakeMemberRef(CVar &cell, uint32_t handle) {
   cell.w12.obj.member = handle;
   cell.record = nullptr;
   cell.marks = 0;
-}
-
-std::map<int16_t, int16_t> &ClassBases() {
-  static std::map<int16_t, int16_t> bases;
-  return bases;
 }
 
 }  // namespace
@@ -307,11 +304,13 @@ void ElementRef(bool create) {
   FetchMemberValue(object);
   if (create ? !(CVar::Flags(object) & TF_HOLDS_OBJECT) : object.tag != TAG_OBJECT)
     RaiseTypeError(kExpectElements);
-  // The index cells stay on the stack while the object looks the element up:
-  // an object of several dimensions reads them there.
-  const int32_t index = n > 0 ? ValueToInt32(Below(n - 1)) : 0;
+  // The index cells stay on the stack while the object looks the element up;
+  // it reads them innermost first, the reverse of the order they were pushed
+  // in (the copies are views and hold no references of their own).
+  std::vector<CVar> indexes(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) indexes[static_cast<size_t>(i)] = Below(i);
   uint32_t handle = 0;
-  if (!DispatchOf(object)->FindElement(n, index, &handle, create ? kFindCreate : 0)) RaiseError(193);
+  if (!DispatchOf(object)->FindElement(n, indexes.data(), &handle, create ? kFindCreate : 0)) RaiseError(193);
   DropValues(n);
   MakeMemberRef(Top(), handle);
   if (!create) FetchMemberValue(Top());
@@ -327,7 +326,10 @@ void FillLiteral() {
   IBDispatch *dispatch = object.w12.obj.dispatch;
   for (int i = 0; i < n; ++i) {
     uint32_t handle = 0;
-    if (!dispatch->FindElement(1, i, &handle, kFindCreate)) RaiseError(193);
+    CVar index;
+    CVar::Init(index);
+    CVar::SetInt(index, i);
+    if (!dispatch->FindElement(1, &index, &handle, kFindCreate)) RaiseError(193);
     dispatch->PutValue(handle, first[i]);
   }
   // Move the object down over the count and the values.
@@ -359,15 +361,11 @@ void ScopeMember(int16_t member, uint16_t kind) {
       classId = thisObject->GetClassId();
     }
     if (kind == 1) {
-      classId = ClassBaseOf(classId);
+      classId = GetClassBase(classId);
       if (classId < 0) RaiseErrorText(289, NameText(member));
     }
   }
-  const std::string qualified = std::string(NameText(classId)) + "::" + NameText(member);
-  const int16_t function = InternName(qualified.c_str(), qualified.size());
-  if (!HasFunctions(function)) RaiseErrorText(289, NameText(member));
-  CVar &top = Top();
-  CVar::SetFunctionRef(top, function, thisObject ? thisCell->w0.object : nullptr);
+  ResolveClassMember(Top(), thisObject ? thisCell->w0.object : nullptr, classId, member);
 }
 
 void BindForm() {
@@ -389,7 +387,7 @@ void ClassPrologue(int16_t classId) {
   if (!thisCell || thisCell->tag != TAG_OBJECT || thisCell->w12.obj.member) return;
   IBDispatch *object = thisCell->w12.obj.dispatch;
   object->SetClassId(classId);
-  ClassBases()[classId] = base;
+  RegisterClassBase(classId, base);
   const int previous = object->EnterPrivileged();
   if (Registers().fp->ownScope) Registers().fp->privilege = previous;
 }
@@ -401,10 +399,3 @@ void SetClassFileOfThis() {
     thisCell->w12.obj.dispatch->SetClassFile(CVar::TextRecordOf(name)->text);
   DropTop();
 }
-
-int16_t ClassBaseOf(int16_t classId) {
-  auto found = ClassBases().find(classId);
-  return found == ClassBases().end() ? -1 : found->second;
-}
-
-void ClearClassBases() { ClassBases().clear(); }

@@ -56,7 +56,3 @@ void BindForm();                                            // OP_BIND_FORM
 void ClassPrologue(int16_t classId);                        // OP_CLASS_PROLOGUE
 void SetClassFileOfThis();                                  // OP_SET_CLASS_FILE
 
-// The base class the class manager recorded for a class; -1 when none.
-int16_t ClassBaseOf(int16_t classId);
-// Forgets the recorded bases (the run time's final clean-up).
-void ClearClassBases();

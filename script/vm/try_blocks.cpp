@@ -2,6 +2,7 @@
 // finally block interrupts.
 #include "script/vm/try_blocks.h"
 
+#include "objects/class_manager.h"
 #include "objects/dispatch.h"
 #include "objects/interface_ids.h"
 #include "script/compiler/name_table.h"
@@ -98,9 +99,7 @@ bool IsExceptionClass(int16_t classId) { return strcasecmp(NameText(classId), "E
 bool Matches(const CVar &exception, int16_t classId) {
   if (IsExceptionClass(classId)) return true;
   IBDispatch *dispatch = exception.w12.obj.dispatch;
-  for (int16_t id = dispatch ? dispatch->GetClassId() : -1; id >= 0; id = ClassBaseOf(id))
-    if (id == classId) return true;
-  return false;
+  return dispatch && IsClassOrBase(dispatch->GetClassId(), classId);
 }
 
 [[noreturn]] void Uncaught(CVar &exception) {

@@ -1,10 +1,11 @@
 // A test fixture that starts the script value run time as the run time's
 // start-up does (string heaps, name table, variable area, save stack,
-// built-in variables) and ends it again. Ending it checks that the test gave
+// built-in variables, the object model) and ends it again. Ending it checks that the test gave
 // back every memory block and cell block it took, so a reference that was
 // never released fails the test that leaked it.
 #pragma once
 
+#include "objects/object_model.h"
 #include "script/compiler/alloc_block_vars.h"
 #include "script/compiler/name_table.h"
 #include "script/compiler/save_stack.h"
@@ -24,9 +25,11 @@ class ValueRuntimeTest : public ::testing::Test {
     InitVariableArea();
     InitSaveStack();
     InitBuiltinVariables();
+    InitObjectModel();
   }
 
   void TearDown() override {
+    FreeObjectModel();
     FreeSaveStack();
     FreeVariableArea();
     FreeNameTable();

@@ -136,6 +136,28 @@ HWND GetParent(HWND hWnd) {
   return (window->style & WS_POPUP) ? window->owner : nullptr;
 }
 
+// ---- EnableWindow ----
+BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
+  RequireWindowThread("EnableWindow");
+  std::shared_ptr<Window> window = WindowOrError(hWnd);
+  if (!window) return FALSE;
+  const BOOL wasDisabled = (window->style & WS_DISABLED) != 0;
+  if (wasDisabled == !bEnable) return wasDisabled;
+  if (bEnable)
+    window->style &= ~WS_DISABLED;
+  else
+    window->style |= WS_DISABLED;
+  SendMessageA(hWnd, WM_ENABLE, bEnable ? TRUE : FALSE, 0);
+  return wasDisabled;
+}
+
+// ---- IsWindowEnabled ----
+BOOL IsWindowEnabled(HWND hWnd) {
+  RequireWindowThread("IsWindowEnabled");
+  std::shared_ptr<Window> window = WindowOrError(hWnd);
+  return window && !(window->style & WS_DISABLED);
+}
+
 // ---- GetWindowThreadProcessId ----
 DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId) {
   if (!IsLiveWindow(hWnd)) {

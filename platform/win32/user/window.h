@@ -76,6 +76,14 @@ BOOL IsWindow(HWND hWnd);
 // ---- GetParent ----
 // The parent of a child window, the owner of a WS_POPUP window, else NULL.
 HWND GetParent(HWND hWnd);
+// ---- EnableWindow ----
+// Sets or clears WS_DISABLED; when the state changes, sends WM_ENABLE with
+// the new state. Returns nonzero when the window was disabled before.
+// Differs from Windows for now: the focus and capture do not move away from
+// a window being disabled.
+BOOL EnableWindow(HWND hWnd, BOOL bEnable);
+// ---- IsWindowEnabled ----
+BOOL IsWindowEnabled(HWND hWnd);
 // ---- GetWindowThreadProcessId ----
 // Safe from any thread: every window belongs to the window thread.
 DWORD GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId);

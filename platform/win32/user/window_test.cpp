@@ -333,6 +333,8 @@ TEST(Window, StaleHandlesFailCleanly) {
       {"SetWindowLongPtrA", [&] { return SetWindowLongPtrA(hwnd, GWLP_USERDATA, 1) == 0; }},
       {"GetClassLongPtrA", [&] { return GetClassLongPtrA(hwnd, GCW_ATOM) == 0; }},
       {"GetParent", [&] { return GetParent(hwnd) == nullptr; }},
+      {"EnableWindow", [&] { return !EnableWindow(hwnd, FALSE); }},
+      {"IsWindowEnabled", [&] { return !IsWindowEnabled(hwnd); }},
       {"GetWindowThreadProcessId", [&] { return GetWindowThreadProcessId(hwnd, nullptr) == 0; }},
       {"SetTimer", [&] { return SetTimer(hwnd, 1, 10, nullptr) == 0; }},
       {"KillTimer", [&] { return !KillTimer(hwnd, 1); }},
@@ -355,6 +357,22 @@ TEST(Window, StaleHandlesFailCleanly) {
   }
   EXPECT_TRUE(recorder.entries().empty()) << "nothing reached a procedure";
   DestroyWindow(next);
+}
+
+TEST(Window, EnablingSendsEnableOnlyWhenTheStateChanges) {
+  MessageRecorder recorder;
+  TestWindowClass cls("VelmoraEnable", MessageRecorder::Procedure);
+  HWND hwnd = Create(cls.name());
+  recorder.Clear();
+  EXPECT_TRUE(IsWindowEnabled(hwnd));
+  EXPECT_FALSE(EnableWindow(hwnd, FALSE)) << "it was enabled";
+  EXPECT_FALSE(IsWindowEnabled(hwnd));
+  EXPECT_TRUE(EnableWindow(hwnd, FALSE)) << "it was disabled; no second notice";
+  EXPECT_TRUE(EnableWindow(hwnd, TRUE));
+  EXPECT_TRUE(IsWindowEnabled(hwnd));
+  using Entry = MessageRecorder::Entry;
+  EXPECT_EQ(recorder.entries(), (std::vector<Entry>{{hwnd, WM_ENABLE, FALSE, 0}, {hwnd, WM_ENABLE, TRUE, 0}}));
+  DestroyWindow(hwnd);
 }
 
 TEST(Window, DestroyingItselfFromItsOwnHandlerIsSafe) {

@@ -1,0 +1,43 @@
+// The "APPLICATION" class: the script face of the application object, whose
+// properties lead to the printer, the session, the database list and the
+// `_sys` objects, and whose "inspect" method opens the property inspector on
+// a value. The application object answers `IAppProps` (interface 14); its
+// wrapper is made once and kept.
+#pragma once
+
+#include <cstdint>
+
+class ISupports;
+struct CVar;
+struct ClassDescriptor;
+
+// Interface 14. Each getter answers its object without a reference for the
+// caller.
+class IAppProps {
+ public:
+  virtual ISupports *GetPrinter() = 0;
+  virtual ISupports *GetSession() = 0;
+  virtual ISupports *GetDatabases() = 0;
+  virtual ISupports *GetForms() = 0;
+  virtual ISupports *GetProtection() = 0;
+  virtual ISupports *GetQueries() = 0;
+  virtual ISupports *GetReports() = 0;
+  virtual ISupports *GetScripts() = 0;
+  virtual ISupports *GetImages() = 0;
+  virtual ISupports *GetTables() = 0;
+  virtual ISupports *GetEnv() = 0;
+  virtual ISupports *GetOs() = 0;
+  virtual ISupports *GetScriptOut() = 0;
+  // Opens the property inspector on the value; the answer is logical.
+  virtual int32_t Inspect(CVar *value) = 0;
+
+ protected:
+  ~IAppProps() = default;
+};
+
+const ClassDescriptor &ApplicationClass();
+// The shell's application object records itself at start-up (null at exit).
+void SetApplicationObject(ISupports *application);
+// The "APPLICATION" wrapper, made on the first call; each call adds a
+// reference for the caller. Null while no application object is recorded.
+ISupports *GetApplicationObject();

@@ -1,0 +1,92 @@
+// Native functions: every built-in constructor, global function and native
+// method is a `CExternFunction` declared under its script name and reached
+// through the name table like a script procedure. A call converts each
+// argument cell into the native form its type code asks for, calls the
+// function, turns the native result back into a value cell and writes back
+// the arguments passed by reference.
+#pragma once
+
+#include "objects/class_descriptor.h"
+#include "script/vm/calls.h"
+
+#include <cstdint>
+#include <vector>
+
+// Calling conventions.
+constexpr int32_t kCallLeftToRight = 0;  // arguments converted last first; the first ends deepest
+constexpr int32_t kCallRightToLeft = 1;  // the first argument on top; allows variable arguments
+constexpr int32_t kCallStoredProcedure = 2;
+
+// Type codes of arguments and results.
+constexpr int32_t kTypeDouble = 0;
+constexpr int32_t kTypeInt32 = 1;
+constexpr int32_t kTypeUInt16 = 2;
+constexpr int32_t kTypeWord = 3;       // an integer, a text or a cell's address, as the value is
+constexpr int32_t kTypeObject = 4;
+constexpr int32_t kTypeValue = 5;      // a resolved value cell; as a result, a hidden result cell
+constexpr int32_t kTypeRawCell = 6;    // the argument cell on the value stack, unresolved
+constexpr int32_t kTypeLogical = 7;
+constexpr int32_t kTypeText = 8;       // a writable text
+constexpr int32_t kTypeVoid = 9;
+constexpr int32_t kTypeLongDouble = 12;
+constexpr int32_t kTypeCodeBlock = 13;
+constexpr int32_t kTypeInt8 = 16;
+constexpr int32_t kTypeUInt8 = 17;
+constexpr int32_t kTypeInt16 = 18;
+constexpr int32_t kTypeUInt32 = 19;
+constexpr int32_t kTypeFloat = 20;
+constexpr int32_t kTypeInt16Ref = 21;  // 21 to 28: a pointer into the variable's cell
+constexpr int32_t kTypeUInt16Ref = 22;
+constexpr int32_t kTypeInt32Ref = 23;
+constexpr int32_t kTypeUInt32Ref = 24;
+constexpr int32_t kTypeFloatRef = 25;
+constexpr int32_t kTypeDoubleRef = 26;
+constexpr int32_t kTypeLongDoubleRef = 27;
+constexpr int32_t kTypeLogicalRef = 28;
+constexpr int32_t kTypeStringObject = 29;  // results only
+constexpr int32_t kTypeDateObject = 30;    // results only
+
+class CExternFunction : public INativeFunction {
+ public:
+  CExternFunction(int16_t nameId, int32_t convention, NativeEntry target, int32_t resultType,
+                  std::vector<int32_t> argumentTypes, int32_t thisInterface, int32_t varArgs);
+
+  int16_t NameId() const { return static_cast<int16_t>(m_nameId); }
+  int32_t ResultType() const { return m_resultType; }
+  const std::vector<int32_t> &ArgumentTypes() const { return m_argumentTypes; }
+  int32_t ArgumentWords() const { return m_argumentWords; }
+  int32_t Convention() const { return m_convention; }
+  int32_t ThisInterface() const { return m_thisInterface; }
+  bool HasVarArgs() const { return m_varArgs != 0; }
+  bool WritesBack() const { return m_writeBack != 0; }
+  NativeEntry Target() const { return m_target; }
+
+  // The call opcode's hand-over: the `argc` argument cells lie on top of the
+  // value stack; the converted result goes into `result`. `thisObject` is
+  // the call's `this`, which a method needs.
+  void Call(int argc, CVar &result, ISupports *thisObject) override;
+
+ private:
+  uint16_t m_nameId;
+  int32_t m_argumentWords;  // 4-byte words the arguments take on the native stack
+  int32_t m_resultType;
+  std::vector<int32_t> m_argumentTypes;
+  int32_t m_convention;
+  NativeEntry m_target;
+  int32_t m_thisInterface;  // not 0: a method, given the `this` object's interface first
+  int32_t m_varArgs;
+  int32_t m_writeBack;      // an argument type needs writing back after the call
+};
+
+// Declares a built-in function (the system's own code) and returns the name
+// id of its script name. `typeCount` counts the result's type with the
+// arguments'; `types` gives the result's first. A declaration of a name that
+// is already declared replaces the old one.
+int16_t DeclareNativeFunction(const char *scriptName, int32_t convention, NativeEntry target, int32_t typeCount,
+                              const int32_t *types, int32_t thisInterface, int32_t varArgs);
+// The function declared under the name, or null.
+CExternFunction *FindNativeFunction(int16_t nameId);
+// Deletes one function.
+void DeleteNativeFunction(CExternFunction *function);
+// Deletes every declared function (the run time's final clean-up).
+void FreeNativeFunctions();

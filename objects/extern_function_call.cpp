@@ -1,0 +1,370 @@
+// Calling a native function: each argument cell is converted into the native
+// form its type code asks for, the function is called through libffi with
+// the C calling convention (the left-to-right and right-to-left conventions
+// of the system both map onto it; they differ only in the order in which the
+// arguments are converted), the native result becomes a value cell, and the
+// arguments passed by reference are written back.
+#include "objects/extern_function.h"
+
+#include "data/engine/database_layer.h"
+#include "objects/dispatch_helpers.h"
+#include "script/compiler/runtime_error.h"
+#include "script/compiler/var.h"
+#include "script/vm/conversions.h"
+#include "script/vm/memory_block.h"
+#include "script/vm/name_lookup.h"
+#include "script/vm/registers.h"
+
+#include <ffi.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+// Integers shown as integers stay strictly inside this range; larger results
+// become numbers.
+constexpr int32_t kIntegerLimit = 100000000;
+
+// One native argument's value, in the form its type gives it.
+union NativeValue {
+  double d;
+  float f;
+  long double x;
+  int32_t i32;
+  uint32_t u32;
+  int16_t i16;
+  uint16_t u16;
+  int8_t i8;
+  uint8_t u8;
+  void *p;
+  intptr_t word;
+};
+
+union NativeResult {
+  ffi_arg integer;  // integral results come back widened to a full register
+  double d;
+  float f;
+  long double x;
+  void *p;
+};
+
+ffi_type *ArgumentFfiType(int32_t type) {
+  switch (type) {
+    case kTypeDouble: return &ffi_type_double;
+    case kTypeInt32: case kTypeLogical: return &ffi_type_sint32;
+    case kTypeUInt16: return &ffi_type_uint16;
+    case kTypeLongDouble: return &ffi_type_longdouble;
+    case kTypeInt8: return &ffi_type_sint8;
+    case kTypeUInt8: return &ffi_type_uint8;
+    case kTypeInt16: return &ffi_type_sint16;
+    case kTypeUInt32: return &ffi_type_uint32;
+    case kTypeFloat: return &ffi_type_float;
+    default: return &ffi_type_pointer;  // 3 to 6, 8, 13, 21 to 28
+  }
+}
+
+ffi_type *ResultFfiType(int32_t type) {
+  switch (type) {
+    case kTypeDouble: return &ffi_type_double;
+    case kTypeInt32: case kTypeLogical: return &ffi_type_sint32;
+    case kTypeUInt16: return &ffi_type_uint16;
+    case kTypeObject: case kTypeText: return &ffi_type_pointer;
+    case kTypeLongDouble: return &ffi_type_longdouble;
+    case kTypeInt8: return &ffi_type_sint8;
+    case kTypeUInt8: return &ffi_type_uint8;
+    case kTypeInt16: return &ffi_type_sint16;
+    case kTypeUInt32: return &ffi_type_uint32;
+    case kTypeFloat: return &ffi_type_float;
+    default:
+      if (type >= kTypeInt16Ref && type <= kTypeDateObject) return &ffi_type_pointer;
+      return &ffi_type_void;  // 3, 5 (a hidden result cell), 6, 9 to 11, 13 to 15: no native result
+  }
+}
+
+bool IsNumeric(const CVar &cell) { return CVar::Flags(cell) & TF_NUMERIC; }
+
+void SetIntegerOrNumber(CVar &cell, int64_t n) {
+  if (n > -kIntegerLimit && n < kIntegerLimit)
+    CVar::SetInt(cell, static_cast<int32_t>(n));
+  else
+    CVar::SetFloat(cell, static_cast<long double>(n));
+}
+
+// The argument cell as the native function reads it: the variable a name
+// reference designates, a member's value fetched into `holder`, or the cell
+// itself.
+CVar *ResolvedArgument(CVar &argument, CVar &holder) {
+  if (argument.tag == TAG_NAMEREF) return ResolveNameReference(argument);
+  if (argument.tag == TAG_OBJECT && argument.w12.obj.member) {
+    CVar::Assign(argument, holder);  // a copy of the member reference, with its own reference
+    FetchMemberValue(holder);
+    return &holder;
+  }
+  return &argument;
+}
+
+// The native form of one argument. Types 21 to 28 change the variable's cell
+// into the representation the pointer reaches.
+NativeValue ConvertArgument(int32_t type, CVar &raw, CVar &cell) {
+  NativeValue value{};
+  switch (type) {
+    case kTypeDouble: value.d = static_cast<double>(ValueToFloat(cell)); break;
+    case kTypeInt32: value.i32 = ValueToInt32(cell); break;
+    case kTypeUInt16: value.u16 = static_cast<uint16_t>(ValueToInt32(cell)); break;
+    case kTypeWord:
+      if (IsNumeric(cell))
+        value.word = ValueToInt32(cell);
+      else if (CVar::IsStringTag(cell.tag))
+        value.p = CVar::TextRecordOf(cell)->text;
+      else
+        value.p = &cell;
+      break;
+    case kTypeObject: value.p = CVar::GetObject(cell); break;
+    case kTypeValue: value.p = &cell; break;
+    case kTypeRawCell: value.p = &raw; break;
+    case kTypeLogical: value.i32 = ValueToLogical(cell) ? 1 : 0; break;
+    case kTypeText:
+      if (CVar::IsStringTag(cell.tag)) {
+        CVar::MakeUnique(cell);
+        value.p = CVar::TextRecordOf(cell)->text;
+      } else if (IsNumeric(cell)) {
+        if (ValueToInt32(cell) != 0) RaiseTypeError(kExpectString);
+        value.p = nullptr;
+      } else {
+        RaiseTypeError(kExpectString);
+      }
+      break;
+    case kTypeLongDouble: value.x = ValueToFloat(cell); break;
+    case kTypeCodeBlock: value.p = GetMemoryBlockRegistry()->DataOf(CVar::GetCodeBlock(cell)); break;
+    case kTypeInt8: case kTypeUInt8:
+      value.i8 = CVar::IsStringTag(cell.tag) ? CVar::TextRecordOf(cell)->text[0]
+                                             : static_cast<int8_t>(ValueToInt32(cell) & 0xFF);
+      break;
+    case kTypeInt16: value.i16 = ValueToInt16(cell); break;
+    case kTypeUInt32: value.u32 = static_cast<uint32_t>(static_cast<int64_t>(ValueToFloat(cell))); break;
+    case kTypeFloat: value.f = static_cast<float>(ValueToFloat(cell)); break;
+    case kTypeInt16Ref: case kTypeUInt16Ref: case kTypeInt32Ref: case kTypeUInt32Ref:
+    case kTypeFloatRef: case kTypeDoubleRef: case kTypeLongDoubleRef: case kTypeLogicalRef: {
+      if (cell.tag == TAG_NULL) {
+        value.p = nullptr;
+        break;
+      }
+      if (type == kTypeLogicalRef) {
+        CVar::SetLogical(cell, ValueToLogical(cell));
+      } else if (type <= kTypeUInt32Ref) {
+        CVar::SetInt(cell, static_cast<int32_t>(static_cast<int64_t>(ValueToFloat(cell))));
+      } else {
+        const long double x = ValueToFloat(cell);
+        CVar::SetFloat(cell, x);
+        // The float or double sits in the cell's first bytes while the
+        // function runs; the write-back turns it into a number again.
+        if (type == kTypeFloatRef) {
+          const float f = static_cast<float>(x);
+          std::memcpy(&cell, &f, sizeof f);
+        } else if (type == kTypeDoubleRef) {
+          const double d = static_cast<double>(x);
+          std::memcpy(&cell, &d, sizeof d);
+        }
+      }
+      value.p = &cell;
+      break;
+    }
+    default: RaiseError(188);  // 9, 10, 11, 14, 15 and anything above 28
+  }
+  return value;
+}
+
+// After the call: the by-reference arguments take what the function wrote.
+void WriteBack(int32_t type, CVar &cell) {
+  switch (type) {
+    case kTypeText:
+      if (!CVar::IsStringTag(cell.tag)) return;
+      if (CVar::TextRecordOf(cell) && !(cell.marks & 1)) {
+        TextRecord *text = CVar::TextRecordOf(cell);
+        text->length = static_cast<int32_t>(std::strlen(text->text));
+      } else {
+        const std::string copy = CVar::TextRecordOf(cell)->text;
+        CVar::SetString(cell, copy.data(), static_cast<int32_t>(copy.size()));
+      }
+      return;
+    case kTypeInt16Ref: CVar::SetInt(cell, static_cast<int16_t>(cell.w0.n & 0xFFFF)); return;
+    case kTypeUInt16Ref: CVar::SetInt(cell, static_cast<uint16_t>(cell.w0.n & 0xFFFF)); return;
+    case kTypeInt32Ref: SetIntegerOrNumber(cell, cell.w0.n); return;
+    case kTypeUInt32Ref: SetIntegerOrNumber(cell, static_cast<uint32_t>(cell.w0.n)); return;
+    case kTypeFloatRef: {
+      float f;
+      std::memcpy(&f, &cell, sizeof f);
+      CVar::SetFloat(cell, f);
+      return;
+    }
+    case kTypeDoubleRef: {
+      double d;
+      std::memcpy(&d, &cell, sizeof d);
+      CVar::SetFloat(cell, d);
+      return;
+    }
+    default: return;
+  }
+}
+
+// The native result as a value cell.
+void ConvertResult(int32_t type, const NativeResult &native, CVar &result) {
+  switch (type) {
+    case kTypeDouble: CVar::SetFloat(result, native.d); return;
+    case kTypeInt32: SetIntegerOrNumber(result, static_cast<int32_t>(native.integer)); return;
+    case kTypeUInt16: CVar::SetInt(result, static_cast<uint16_t>(native.integer)); return;
+    case kTypeObject: {
+      auto *object = static_cast<ISupports *>(native.p);
+      if (!object) {
+        CVar::SetLogical(result, 0);
+        return;
+      }
+      CVar::SetObject(result, object);  // the cell takes a reference of its own
+      object->Release();                // and the caller's goes
+      return;
+    }
+    case kTypeValue: return;  // the function filled the result cell
+    case kTypeLogical: CVar::SetLogical(result, static_cast<int32_t>(native.integer) != 0); return;
+    case kTypeText: CVar::SetCString(result, native.p ? static_cast<const char *>(native.p) : ""); return;
+    case kTypeLongDouble: CVar::SetFloat(result, native.x); return;
+    case kTypeInt8: CVar::SetInt(result, static_cast<int8_t>(native.integer)); return;
+    case kTypeUInt8: CVar::SetInt(result, static_cast<uint8_t>(native.integer)); return;
+    case kTypeInt16: CVar::SetInt(result, static_cast<int16_t>(native.integer)); return;
+    case kTypeUInt32: SetIntegerOrNumber(result, static_cast<uint32_t>(native.integer)); return;
+    case kTypeFloat: CVar::SetFloat(result, native.f); return;
+    case kTypeStringObject: case kTypeDateObject: {
+      auto *object = static_cast<ISupports *>(native.p);
+      if (!object) {
+        CVar::SetLogical(result, 0);
+        return;
+      }
+      if (type == kTypeStringObject)
+        CVar::SetStringObject(result, object);
+      else
+        CVar::SetDateTimeObject(result, object);
+      object->Release();
+      return;
+    }
+    default: break;
+  }
+  if (type < kTypeInt16Ref || type > kTypeLogicalRef) {
+    CVar::SetLogical(result, 0);  // no native result
+    return;
+  }
+  // A pointer into memory the function owns, read as its type says; a null
+  // pointer reads as false.
+  const void *at = native.p;
+  if (!at) {
+    CVar::SetLogical(result, 0);
+    return;
+  }
+  switch (type) {
+    case kTypeInt16Ref: CVar::SetInt(result, *static_cast<const int16_t *>(at)); return;
+    case kTypeUInt16Ref: CVar::SetInt(result, *static_cast<const uint16_t *>(at)); return;
+    case kTypeInt32Ref: SetIntegerOrNumber(result, *static_cast<const int32_t *>(at)); return;
+    case kTypeUInt32Ref: SetIntegerOrNumber(result, *static_cast<const uint32_t *>(at)); return;
+    case kTypeFloatRef: CVar::SetFloat(result, *static_cast<const float *>(at)); return;
+    case kTypeDoubleRef: CVar::SetFloat(result, *static_cast<const double *>(at)); return;
+    case kTypeLongDoubleRef: {
+      long double x = 0;
+      std::memcpy(&x, at, 10);
+      CVar::SetFloat(result, x);
+      return;
+    }
+    default: CVar::SetLogical(result, *static_cast<const int32_t *>(at) != 0); return;
+  }
+}
+
+// Makes the session that was current before the call current again, however
+// the call ends: a native function may switch sessions.
+class SessionRestore {
+ public:
+  SessionRestore() : m_session(CurrentSession()) {}
+  ~SessionRestore() { SwitchSession(m_session); }
+  SessionRestore(const SessionRestore &) = delete;
+  SessionRestore &operator=(const SessionRestore &) = delete;
+
+ private:
+  int32_t m_session;
+};
+}  // namespace
+
+void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
+  InterpreterRegisters &r = Registers();
+  r.pendingArgCount = 0;
+  const int declared = static_cast<int>(m_argumentTypes.size());
+  if (argc < declared || (argc > declared && !m_varArgs)) {
+    char count[8];
+    std::snprintf(count, sizeof count, "%2d", declared);
+    RaiseErrorText(argc < declared ? 58 : 59, count);
+  }
+  CVar *arguments = r.sp - argc;
+
+  // The hidden parameters come first: the `this` object's interface for a
+  // method, the result cell for a result of type 5.
+  std::vector<ffi_type *> types;
+  std::vector<NativeValue> values;
+  void *part = nullptr;
+  if (m_thisInterface) {
+    if (!thisObject) RaiseError(257);
+    part = thisObject->GetInterface(m_thisInterface);
+    if (!part) RaiseError(258);
+    types.push_back(&ffi_type_pointer);
+    values.push_back(NativeValue{.p = part});
+  }
+  if (m_resultType == kTypeValue) {
+    types.push_back(&ffi_type_pointer);
+    values.push_back(NativeValue{.p = &result});
+  }
+  const size_t first = values.size();
+  const int extra = argc - declared;
+  values.resize(first + declared + (m_varArgs ? 1 + extra : 0));
+  types.resize(values.size(), &ffi_type_pointer);
+
+  // Member values read for the call are kept here; the cells they fill are
+  // the ones the function sees.
+  std::unique_ptr<ScopedCell[]> holders(new ScopedCell[argc]);
+  std::vector<CVar *> cells(argc);
+  std::vector<size_t> slots(argc);
+  auto convert = [&](int i) {
+    const int32_t type = i < declared ? m_argumentTypes[i] : kTypeValue;
+    cells[i] = type == kTypeRawCell ? &arguments[i] : ResolvedArgument(arguments[i], *holders[i]);
+    const size_t slot = first + (i < declared ? i : declared + 1 + (i - declared));
+    slots[i] = slot;
+    values[slot] = ConvertArgument(type, arguments[i], *cells[i]);
+    types[slot] = ArgumentFfiType(type);
+  };
+  if (m_convention == kCallLeftToRight)
+    for (int i = argc; i-- > 0;) convert(i);
+  else
+    for (int i = 0; i < argc; ++i) convert(i);
+  if (m_varArgs) {
+    values[first + declared].i32 = extra;
+    types[first + declared] = &ffi_type_sint32;
+  }
+
+  ffi_cif cif;
+  const unsigned fixed = static_cast<unsigned>(first + declared + (m_varArgs ? 1 : 0));
+  const ffi_status prepared =
+      m_varArgs ? ffi_prep_cif_var(&cif, FFI_DEFAULT_ABI, fixed, static_cast<unsigned>(types.size()),
+                                   ResultFfiType(m_resultType), types.data())
+                : ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(types.size()), ResultFfiType(m_resultType),
+                               types.data());
+  if (prepared != FFI_OK) RaiseError(188);
+  std::vector<void *> pointers(values.size());
+  for (size_t i = 0; i < values.size(); ++i) pointers[i] = &values[i];
+
+  alignas(16) NativeResult native{};
+  {
+    SessionRestore session;
+    ffi_call(&cif, m_target, &native, pointers.data());
+  }
+  ConvertResult(m_resultType, native, result);
+  // Only what the function was given a pointer to can have changed: a null
+  // value passed a null pointer and stays as it was.
+  if (m_writeBack)
+    for (int i = 0; i < declared; ++i)
+      if (values[slots[i]].p) WriteBack(m_argumentTypes[i], *cells[i]);
+}

@@ -1,0 +1,137 @@
+#include "objects/extern_function.h"
+
+#include "objects/builtin_registry.h"
+#include "script/compiler/name_table.h"
+#include "script/compiler/runtime_error.h"
+#include "script/vm/command_strings.h"
+#include "tests/support/script_runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+namespace {
+// ---- Built-in functions of the tests, one per conversion shown ----
+int32_t Echo(int32_t n) { return n; }
+uint32_t EchoUnsigned(uint32_t n) { return n; }
+void Bump(int32_t *n) {
+  if (n) *n += 1;
+}
+void Halve(double *x) { *x /= 2; }
+void Shout(char *text) {
+  for (char *c = text; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+}
+long double Mix(int16_t small, double d, int32_t flag, long double x, uint8_t c) {
+  return small + d + (flag ? 1000 : 0) + x + c;
+}
+// Right to left with variable arguments: the declared argument, then the
+// number of further ones, then each further one as a value cell.
+const char *Tally(int32_t first, int32_t extra, ...) {
+  static std::string text;
+  text = std::to_string(first) + ":" + std::to_string(extra);
+  va_list cells;
+  va_start(cells, extra);
+  for (int i = 0; i < extra; ++i) text += ":" + std::to_string(va_arg(cells, CVar *)->tag);
+  va_end(cells);
+  return text.c_str();
+}
+void RaiseOutOfRange() { RaiseError(192); }
+// A pointer result read through: none, or a number the function keeps.
+int32_t *Counter(int32_t give) {
+  static int32_t counter = 41;
+  return give ? &counter : nullptr;
+}
+
+constexpr int32_t echoTypes[] = {kTypeInt32, kTypeInt32};
+constexpr int32_t echoUnsignedTypes[] = {kTypeUInt32, kTypeUInt32};
+constexpr int32_t bumpTypes[] = {kTypeVoid, kTypeInt32Ref};
+constexpr int32_t halveTypes[] = {kTypeVoid, kTypeDoubleRef};
+constexpr int32_t shoutTypes[] = {kTypeVoid, kTypeText};
+constexpr int32_t mixTypes[] = {kTypeLongDouble, kTypeInt16, kTypeDouble, kTypeLogical, kTypeLongDouble, kTypeUInt8};
+constexpr int32_t tallyTypes[] = {kTypeText, kTypeInt32};
+constexpr int32_t failTypes[] = {kTypeVoid};
+constexpr int32_t counterTypes[] = {kTypeInt32Ref, kTypeLogical};
+const BuiltinDescriptor records[] = {
+    {"Echo", NativeEntryOf(&Echo), 2, echoTypes},
+    {"EchoUnsigned", NativeEntryOf(&EchoUnsigned), 2, echoUnsignedTypes},
+    {"Bump", NativeEntryOf(&Bump), 2, bumpTypes},
+    {"Halve", NativeEntryOf(&Halve), 2, halveTypes},
+    {"Shout", NativeEntryOf(&Shout), 2, shoutTypes},
+    {"Mix", NativeEntryOf(&Mix), 6, mixTypes},
+    {"Tally", NativeEntryOf(&Tally), 2 | kBuiltinVarArgs, tallyTypes},
+    {"RaiseOutOfRange", NativeEntryOf(&RaiseOutOfRange), 1, failTypes},
+    {"Counter", NativeEntryOf(&Counter), 2, counterTypes},
+};
+[[maybe_unused]] const bool registered = [] {
+  for (const BuiltinDescriptor &record : records) RegisterBuiltinDescriptor(record);
+  return true;
+}();
+
+class NativeCalls : public ScriptRuntimeTest {
+ protected:
+  // The tag of an expression's value.
+  uint8_t TagOf(const char *expression) {
+    CVar result;
+    CVar::Init(result);
+    EXPECT_TRUE(EvaluateExpressionText(expression, result)) << expression;
+    const uint8_t tag = result.tag;
+    CVar::Release(result);
+    return tag;
+  }
+};
+
+TEST_F(NativeCalls, ArgumentsAndResultsByTypeCode) {
+  struct Case {
+    const char *expression;
+    const char *shown;
+  } cases[] = {
+      {"Echo(7)", "7"},
+      {"Echo(2.9)", "2"},
+      {"EchoUnsigned(-1)", "4294967295.00"},
+      {"Mix(-2, 0.5, true, 10, \"A\")", "1073.50"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(Value(c.expression), c.shown) << c.expression;
+}
+
+TEST_F(NativeCalls, LargeIntegerResultsBecomeNumbers) {
+  EXPECT_EQ(TagOf("Echo(99999999)"), TAG_INT);
+  EXPECT_EQ(TagOf("Echo(100000000)"), TAG_FLOAT);
+  EXPECT_EQ(TagOf("Echo(-99999999)"), TAG_INT);
+  EXPECT_EQ(TagOf("Echo(-100000000)"), TAG_FLOAT);
+  EXPECT_EQ(TagOf("EchoUnsigned(99999999)"), TAG_INT);
+  EXPECT_EQ(TagOf("EchoUnsigned(100000000)"), TAG_FLOAT);
+}
+
+TEST_F(NativeCalls, PointerResultsAreReadThroughAndANullOneIsFalse) {
+  EXPECT_EQ(Value("Counter(true)"), "41");
+  EXPECT_EQ(Value("Counter(false)"), "false");
+}
+
+TEST_F(NativeCalls, VariablesPassedByReferenceTakeWhatTheFunctionWrote) {
+  EXPECT_EQ(Run("x = 5; Bump(x); ? x"), "         6\n");
+  EXPECT_EQ(Run("h = 5; Halve(h); ? h"), "         2.50\n");
+  EXPECT_EQ(Run("n = null; Bump(n)"), "");
+  EXPECT_EQ(GetNameEntry(LookupName("n")).variable->tag, TAG_NULL) << "a null pointer was passed; nothing changed";
+  EXPECT_EQ(Run("s = \"abc\"; t = s; Shout(s); ? s, t"), "ABC abc\n") << "the text is made the variable's own first";
+}
+
+TEST_F(NativeCalls, VariableArgumentsFollowTheirCount) {
+  EXPECT_EQ(Value("Tally(1)"), "1:0");
+  EXPECT_EQ(Value("Tally(1, \"two\", 3)"), "1:2:36:32");
+}
+
+TEST_F(NativeCalls, ArgumentCountsAndTypesAreChecked) {
+  EXPECT_EQ(Run("? Echo()"), "! " + FormatErrorText(58, " 1"));
+  EXPECT_EQ(Run("? Echo(1, 2)"), "! " + FormatErrorText(59, " 1"));
+  EXPECT_EQ(Run("? Echo(\"x\")"), "! " + FormatErrorText(163, LoadResString(20130)));
+  EXPECT_EQ(Run("Shout(3)"), "! " + FormatErrorText(163, LoadResString(20131)));
+}
+
+TEST_F(NativeCalls, AnErrorRaisedInsideTheFunctionReachesTheScript) {
+  EXPECT_EQ(Run("try { RaiseOutOfRange() } catch (Exception e) { ? \"caught\" }"), "caught\n");
+  EXPECT_EQ(Run("RaiseOutOfRange()"), "! " + FormatErrorText(192, nullptr));
+}
+}  // namespace

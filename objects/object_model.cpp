@@ -1,0 +1,49 @@
+// Start-up and clean-up of the object model, and two built-in functions.
+#include "objects/object_model.h"
+
+#include "objects/builtin_registry.h"
+#include "objects/class_manager.h"
+#include "objects/class_map.h"
+#include "objects/dispatch_helpers.h"
+#include "objects/event_table.h"
+#include "objects/events.h"
+#include "objects/extern_function.h"
+#include "script/compiler/name_table.h"
+
+namespace {
+constexpr int32_t releaseTypes[] = {kTypeLogical, kTypeObject};
+constexpr int32_t refcountTypes[] = {kTypeInt32, kTypeObject};
+const BuiltinDescriptor releaseRecord = {"Release", NativeEntryOf(&ReleaseObject), 2, releaseTypes};
+const BuiltinDescriptor refcountRecord = {"Refcount", NativeEntryOf(&ObjectRefcount), 2, refcountTypes};
+[[maybe_unused]] const bool releaseRegistered = RegisterBuiltinDescriptor(releaseRecord);
+[[maybe_unused]] const bool refcountRegistered = RegisterBuiltinDescriptor(refcountRecord);
+}  // namespace
+
+void InitObjectModel() {
+  InitEventTable();
+  DeclareRegisteredBuiltins();
+  InternNameCopy("Object");
+}
+
+void FreeObjectModel() {
+  // Queued tasks hold objects, code blocks and argument cells, and point at
+  // the events' pending entries: they go first.
+  FreeTaskQueue();
+  ClearEventState();
+  FreeClassMaps();
+  FreeNativeFunctions();
+  FreeClassManager();
+}
+
+int32_t ReleaseObject(ISupports *object) {
+  if (IBDispatch *dispatch = GetIBDispatch(object)) dispatch->Close();
+  return 1;
+}
+
+int32_t ObjectRefcount(ISupports *object) {
+  // Windows that are handling a message hold their script objects too; the
+  // window lock manager that records them comes with the window classes.
+  const int32_t count = object->AddRef() - 1;
+  object->Release();
+  return count;
+}

@@ -1,0 +1,39 @@
+// Identifiers of the rows of the program-wide property table. A row's
+// identifier is its position: native code marks a wrapper's property changed
+// by it (`IProperties`), and classes that share a property share its row.
+// The rows of each class are added with the class.
+#pragma once
+
+#include <cstdint>
+
+enum PropertyId : uint32_t {
+  kPropIdClassName,
+  // The "ENUM" class.
+  kPropIdEnumPosition,
+  kPropIdEnumEot,
+  kPropIdEnumBot,
+  kPropIdEnumValue,
+  kPropIdEnumName,
+  kPropIdEnumType,
+  kPropIdEnumFlags,
+  kPropIdEnumStdProp,
+  kPropIdEnumClassName,
+  kPropIdEnumChild,
+  kPropIdEnumStream,
+  kPropIdEnumEnumString,
+  kPropIdEnumParameters,
+  // The "APPLICATION" class.
+  kPropIdAppPrinter,
+  kPropIdAppSession,
+  kPropIdAppDatabases,
+  kPropIdAppForms,
+  kPropIdAppProtection,
+  kPropIdAppQueries,
+  kPropIdAppReports,
+  kPropIdAppScripts,
+  kPropIdAppImages,
+  kPropIdAppTables,
+  kPropIdAppOs,
+  kPropIdAppScriptOut,
+  kPropIdAppEnv,
+};

@@ -1,0 +1,242 @@
+// The script task queue and the call-in stub. A task runs through a tiny
+// program of its own, OP_CALL_STUB followed by the ends of code, in a nested
+// activation: the stub pushes the callee, the arguments and their count and
+// hands over to the call opcode, so a task's call is made exactly as a
+// script's would be. Errors inside a task end that task only.
+#include "script/vm/schedule_koral.h"
+
+#include "data/engine/database_layer.h"
+#include "objects/dispatch.h"
+#include "objects/interface_ids.h"
+#include "platform/win32/user/message_queue.h"
+#include "script/compiler/name_table.h"
+#include "script/compiler/opcodes.h"
+#include "script/compiler/runtime_error.h"
+#include "script/compiler/variable_area.h"
+#include "script/vm/calls.h"
+#include "script/vm/command_strings.h"
+#include "script/vm/interpreter_exceptions.h"
+#include "script/vm/memory_block.h"
+#include "script/vm/registers.h"
+#include "script/vm/value_stack.h"
+#include "shell/frame_window.h"
+
+namespace {
+// The tasks whose stubs run now, innermost last: the stub names its task by
+// its place here (p-code carries no addresses).
+std::vector<CKoralTask *> &RunningTasks() {
+  static std::vector<CKoralTask *> tasks;
+  return tasks;
+}
+
+std::unique_ptr<CScheduleKoral> &Queue() {
+  static std::unique_ptr<CScheduleKoral> queue;
+  return queue;
+}
+
+uint32_t nextTaskNumber = 1;
+
+void *BlockOf(uint32_t callee) {
+  return callee > kMaxNameIdCodeRef ? GetMemoryBlockRegistry()->DataOf(callee) : nullptr;
+}
+
+// The `this` variable's value, kept aside and put back.
+class ThisAside {
+ public:
+  ThisAside() : m_variable(GetNameEntry(ThisNameId()).variable) {
+    if (!m_variable) return;
+    CVar::Assign(*m_variable, *m_saved);
+    CVar::Clear(*m_variable);
+  }
+  ~ThisAside() {
+    if (m_variable) CVar::Assign(*m_saved, *m_variable);
+  }
+  ThisAside(const ThisAside &) = delete;
+  ThisAside &operator=(const ThisAside &) = delete;
+
+ private:
+  CVar *m_variable;
+  ScopedCell m_saved;
+};
+}  // namespace
+
+// ---- CKoralTask ----
+CKoralTask::CKoralTask(ISupports *object, uint32_t callee, TaskArguments arguments, int32_t *doneFlag, int32_t posted)
+    : m_object(object),
+      m_callee(callee),
+      m_arguments(std::move(arguments)),
+      m_doneFlag(doneFlag),
+      m_posted(posted),
+      m_number(nextTaskNumber++) {
+  // Held while queued: an object closed meanwhile makes the task do nothing,
+  // and one that would otherwise be gone stays readable until then.
+  if (m_object) m_object->AddRef();
+  if (void *block = BlockOf(m_callee)) GetMemoryBlockRegistry()->AddRef(block);
+}
+
+CKoralTask::~CKoralTask() {
+  for (CVar *cell : m_arguments) FreeVarCell(cell);
+  if (void *block = BlockOf(m_callee)) GetMemoryBlockRegistry()->Release(block);
+  if (m_object) m_object->Release();
+}
+
+void CKoralTask::ClearDoneFlag() {
+  if (m_doneFlag) *m_doneFlag = 0;
+}
+
+// ---- CScheduleKoral ----
+TaskArguments CScheduleKoral::AllocArgCells(int n) {
+  TaskArguments cells;
+  for (int i = 0; i < n; ++i) cells.push_back(AllocVarCell());
+  return cells;
+}
+
+uint32_t CScheduleKoral::Post(ISupports *object, uint32_t callee, TaskArguments arguments, int32_t *doneFlag) {
+  auto task = std::make_unique<CKoralTask>(object, callee, std::move(arguments), doneFlag, 1);
+  const uint32_t number = task->Number();
+  m_tasks.push_back(std::move(task));
+  if (HWND frame = GetFrameWindow()) PostMessageA(frame, kRunNextTaskMessage, 0, 0);
+  return number;
+}
+
+TaskResult CScheduleKoral::RunNow(ISupports *object, uint32_t callee, TaskArguments arguments) {
+  return RunTask(std::make_unique<CKoralTask>(object, callee, std::move(arguments), nullptr, 0));
+}
+
+std::unique_ptr<CKoralTask> CScheduleKoral::Remove(uint32_t number) {
+  for (auto at = m_tasks.begin(); at != m_tasks.end(); ++at) {
+    if ((*at)->Number() != number) continue;
+    std::unique_ptr<CKoralTask> task = std::move(*at);
+    m_tasks.erase(at);
+    task->ClearDoneFlag();
+    return task;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<CKoralTask> CScheduleKoral::TakeFirst() {
+  std::unique_ptr<CKoralTask> task = std::move(m_tasks.front());
+  m_tasks.pop_front();
+  task->ClearDoneFlag();
+  return task;
+}
+
+TaskResult CScheduleKoral::RunAll() {
+  const bool wasPaused = m_paused != 0;
+  Resume();
+  TaskResult last;
+  while (!m_tasks.empty()) last = RunTask(TakeFirst());
+  if (wasPaused) Pause();
+  return last;
+}
+
+TaskResult CScheduleKoral::RunNextTask() {
+  if (m_paused || m_tasks.empty()) return nullptr;
+  TaskResult result = RunTask(TakeFirst());
+  if (!m_tasks.empty())
+    if (HWND frame = GetFrameWindow()) PostMessageA(frame, kRunNextTaskMessage, 0, 0);
+  return result;
+}
+
+void CScheduleKoral::RunText(const char *text) {
+  ScopedCell result;
+  bool ok;
+  {
+    ThisAside noThis;
+    struct TopLevelCleared {
+      int saved = Registers().topLevel;
+      TopLevelCleared() { Registers().topLevel = 0; }
+      ~TopLevelCleared() { Registers().topLevel = saved; }
+    } cleared;
+    ok = EvaluateText(text, *result);
+  }
+  if (!ok && GetErrorWord()) RaiseErrorText(GetErrorWord(), GetErrorText().c_str());
+}
+
+TaskResult CScheduleKoral::RunTask(std::unique_ptr<CKoralTask> task) {
+  const uint32_t index = static_cast<uint32_t>(RunningTasks().size());
+  const uint16_t stub[9] = {OP_CALL_STUB, static_cast<uint16_t>(index & 0xFFFF), static_cast<uint16_t>(index >> 16),
+                            OP_END,       0,
+                            OP_RETURN,    0,
+                            OP_END,       0};
+  TaskResult result = std::make_unique<ScopedCell>();
+  bool ok = false;
+  {
+    // Undone on every way out: tasks do not nest through the queue, and the
+    // interpreter's registers go back as they were.
+    struct Activation {
+      CScheduleKoral &queue;
+      CKoralTask &task;
+      const uint16_t *statement = Registers().statementPointer;
+      bool wasRunning = queue.IsRunning() != 0;
+      Activation(CScheduleKoral &q, CKoralTask &t, const uint16_t *stubCode) : queue(q), task(t) {
+        queue.Pause();
+        ++Registers().callInDepth;
+        Registers().statementPointer = stubCode;
+        RunningTasks().push_back(&task);
+      }
+      ~Activation() {
+        RunningTasks().pop_back();
+        --Registers().callInDepth;
+        Registers().statementPointer = statement;
+        if (wasRunning) queue.Resume();
+        if (task.IsPosted()) RestoreActiveSession();
+      }
+    } activation(*this, *task, stub);
+    try {
+      ok = ExecuteCompiledCode(reinterpret_cast<const uint8_t *>(stub), sizeof stub, sizeof stub,
+                               kRunOwnScope | kRunKeepMode, **result);
+    } catch (const CEndApplicationException &) {
+      throw;  // the application ends: that is not the task's to keep
+    } catch (const CException &) {
+      // The error was reported where it was raised; it ends this task only.
+    }
+  }
+  task.reset();
+  if (GetErrorWord())
+    if (CVar *self = GetNameEntry(ThisNameId()).variable) CVar::Clear(*self);
+  if (!ok) return nullptr;
+  return result;
+}
+
+// ---- The application's queue ----
+IKoralSchedule *GetTaskQueue() {
+  if (!Queue()) Queue() = std::make_unique<CScheduleKoral>();
+  return Queue().get();
+}
+
+TaskResult RunNextTask() {
+  GetTaskQueue();
+  return Queue()->RunNextTask();
+}
+
+void FreeTaskQueue() { Queue().reset(); }
+
+// ---- OP_CALL_STUB ----
+void CallStubOp(uint32_t taskIndex) {
+  InterpreterRegisters &r = Registers();
+  CKoralTask &task = *RunningTasks().at(taskIndex);
+  ISupports *object = task.Object();
+  IBDispatch *dispatch = GetIBDispatch(object);
+  if (dispatch && dispatch->IsReleased()) {
+    r.ip += 3;  // the object was closed while the task waited
+    return;
+  }
+  {
+    ScopedCell callee;
+    CVar::SetCodeOrFunction(*callee, task.Callee(), object);
+    CVar *slot = PushValueSlot();
+    CVar::Init(*slot);
+    CVar::Assign(*callee, *slot);
+  }
+  for (CVar *argument : task.Arguments()) {
+    CVar *slot = PushValueSlot();
+    CVar::Init(*slot);
+    CVar::Assign(*argument, *slot);
+  }
+  PushRawInt(static_cast<int32_t>(task.Arguments().size()));
+  // The call opcode takes its own instruction to be one word long; the stub's
+  // is three.
+  r.ip += 2;
+  CallOp();
+}

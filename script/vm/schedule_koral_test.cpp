@@ -1,0 +1,146 @@
+#include "script/vm/schedule_koral.h"
+
+#include "objects/dispatch_bag.h"
+#include "objects/extern_function.h"
+#include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/testing/test_window_class.h"
+#include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/window.h"
+#include "script/compiler/name_table.h"
+#include "script/compiler/variable_area.h"
+#include "shell/frame_window.h"
+#include "tests/support/runtime_error_capture.h"
+#include "tests/support/script_runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+std::vector<std::string> calls;
+
+// A native function of two arguments that a task calls by name.
+void Pair(int32_t a, int32_t b) { calls.push_back(std::to_string(a) + "," + std::to_string(b)); }
+// What the quit statement ends in.
+void Quit() { throw CEndApplicationException(0); }
+
+LRESULT CALLBACK Frame(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return FrameWindowProcedure(hwnd, message, wParam, lParam);
+}
+
+class TaskQueue : public ScriptRuntimeTest {
+ protected:
+  void SetUp() override {
+    ScriptRuntimeTest::SetUp();
+    calls.clear();
+    frame = CreateWindowExA(0, frameClass.name(), "", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    SetFrameWindow(frame);
+    static constexpr int32_t pairTypes[] = {kTypeVoid, kTypeInt32, kTypeInt32};
+    pair = static_cast<uint16_t>(DeclareNativeFunction("Pair", kCallLeftToRight, NativeEntryOf(&Pair), 3, pairTypes, 0, 0));
+    queue = GetTaskQueue();
+  }
+  void TearDown() override {
+    session.Pump();
+    SetFrameWindow(nullptr);
+    DestroyWindow(frame);
+    ScriptRuntimeTest::TearDown();
+  }
+  TaskArguments Arguments(std::vector<int32_t> values) {
+    TaskArguments cells = queue->AllocArgCells(static_cast<int>(values.size()));
+    for (size_t i = 0; i < values.size(); ++i) CVar::SetInt(*cells[i], values[i]);
+    return cells;
+  }
+  // The code block a script variable holds.
+  uint32_t CodeBlockIn(const char *variable) { return GetNameEntry(LookupName(variable)).variable->w0.codeRef; }
+  bool DispatchOne() {
+    MSG msg;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) return false;
+    DispatchMessageA(&msg);
+    return true;
+  }
+
+  WindowTestSession session;
+  TestWindowClass frameClass{"TaskFrame", Frame};
+  HWND frame = nullptr;
+  uint16_t pair = 0;
+  IKoralSchedule *queue = nullptr;
+};
+
+TEST_F(TaskQueue, PostedTasksRunInPostingOrderOnePerMessage) {
+  for (int32_t n : {1, 2, 3}) queue->Post(nullptr, pair, Arguments({n, n * 10}), nullptr);
+  EXPECT_TRUE(calls.empty());
+  const std::vector<std::vector<std::string>> after = {{"1,10"}, {"1,10", "2,20"}, {"1,10", "2,20", "3,30"}};
+  for (const auto &expected : after) {
+    ASSERT_TRUE(DispatchOne());
+    EXPECT_EQ(calls, expected);
+  }
+  EXPECT_TRUE(queue->IsEmpty());
+}
+
+TEST_F(TaskQueue, APausedQueueKeepsItsTasksUntilResumedOrRunAll) {
+  queue->Pause();
+  queue->Post(nullptr, pair, Arguments({1, 2}), nullptr);
+  session.Pump();
+  EXPECT_TRUE(calls.empty());
+  queue->RunAll();
+  EXPECT_EQ(calls, std::vector<std::string>{"1,2"});
+  EXPECT_FALSE(queue->IsRunning()) << "paused again as before";
+  queue->Post(nullptr, pair, Arguments({3, 4}), nullptr);
+  queue->Resume();
+  session.Pump();  // the message posted with the task
+  EXPECT_EQ(calls, (std::vector<std::string>{"1,2", "3,4"}));
+}
+
+TEST_F(TaskQueue, ArgumentCellsAreFreedAfterTheCallEvenWhenItFails) {
+  const int32_t cellsBefore = VarCellsInUse();
+  queue->RunNow(nullptr, pair, Arguments({5, 6}));
+  EXPECT_EQ(calls, std::vector<std::string>{"5,6"});
+  queue->RunNow(nullptr, pair, Arguments({7}));  // one argument short: error 58 ends the task
+  EXPECT_NE(presenter.boxText + presenter.dialogMessage, "");
+  EXPECT_EQ(VarCellsInUse(), cellsBefore);
+  SetErrorWord(0);
+}
+
+TEST_F(TaskQueue, TheDoneFlagClearsWhenTheTaskLeavesTheQueue) {
+  int32_t taken = 1, removed = 1;
+  queue->Post(nullptr, pair, Arguments({1, 1}), &taken);
+  const uint32_t second = queue->Post(nullptr, pair, Arguments({2, 2}), &removed);
+  EXPECT_NE(queue->Remove(second), nullptr);
+  EXPECT_EQ(removed, 0);
+  ASSERT_TRUE(DispatchOne());
+  EXPECT_EQ(taken, 0);
+  EXPECT_EQ(calls, std::vector<std::string>{"1,1"});
+}
+
+TEST_F(TaskQueue, ACallNowAnswersTheResult) {
+  Run("c = {|a| a * 2}");
+  TaskArguments arguments = Arguments({21});
+  TaskResult result = queue->RunNow(nullptr, CodeBlockIn("c"), std::move(arguments));
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ((*result)->w0.n, 42);
+}
+
+TEST_F(TaskQueue, AnObjectClosedWhileItsTaskWaitedMakesTheTaskDoNothing) {
+  Run("c = {|| Pair(1, 2)}");
+  auto *object = new CBDispatchBagDebug;
+  queue->Post(object, CodeBlockIn("c"), {}, nullptr);
+  object->Close();
+  object->Release();  // the task still holds it
+  session.Pump();
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(TaskQueue, TheEndOfTheApplicationIsNotKeptByTheTask) {
+  static constexpr int32_t quitTypes[] = {kTypeVoid};
+  const int16_t quit = DeclareNativeFunction("Quit", kCallLeftToRight, NativeEntryOf(&Quit), 1, quitTypes, 0, 0);
+  EXPECT_THROW(queue->RunNow(nullptr, static_cast<uint16_t>(quit), {}), CEndApplicationException);
+  EXPECT_TRUE(queue->IsRunning()) << "the queue was resumed on the way out";
+}
+
+TEST_F(TaskQueue, RunTextRunsWithoutThisAndRaisesWhatFailed) {
+  queue->RunText("Pair(8, 9)");
+  EXPECT_EQ(calls, std::vector<std::string>{"8,9"});
+  EXPECT_NE(RaisedError([&] { queue->RunText("Pair(1)"); }), 0);
+}
+}  // namespace
