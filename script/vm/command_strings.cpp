@@ -334,7 +334,17 @@ bool RunProgramSource(const std::string &source, const std::string &fileName) {
 }
 
 bool RunProgramFile(const std::string &fileName) {
-  return RunAtCommandLevel([&](CCodeEmitter &emitter) { EmitProgramCall(*CompileProgramFile(fileName), emitter); });
+  // DO of the file: its object file is used when it is current, else the
+  // source is compiled into it first.
+  return RunAtCommandLevel([&](CCodeEmitter &emitter) {
+    emitter.SetBlockMode(false, nullptr);
+    emitter.AllocStartupBuffer();
+    emitter.ResetCodeBuffer(emitter.BufferCapacity());
+    emitter.EmitOp(OP_PUSH_INT16, {0});
+    emitter.EmitOp(OP_PUSH_CONST, {emitter.AddStringConstant(fileName.c_str(), static_cast<int32_t>(fileName.size()))});
+    emitter.EmitOp(OP_DO_FILE, {0});
+    emitter.EmitOpUnchecked(OP_RETURN_TO_HOST);
+  });
 }
 
 // ---- Evaluated text ----

@@ -30,10 +30,13 @@ constexpr uint32_t kMaxCodeBlockBytes = 4096;
 // or the text did not compile). Text longer than 4096 characters raises
 // error 55.
 bool RunCommandString(const char *text);
-// Compiles a program in memory and runs it from the command level as a call
-// of its name; true when it ran to its end. The source is the text given for
-// the file `fileName`, or the file itself, preprocessed.
+// Compiles a program's text in memory and runs it from the command level as
+// a call of its name, as if it were the file `fileName`; true when it ran to
+// its end.
 bool RunProgramSource(const std::string &source, const std::string &fileName);
+// Runs a program file from the command level as DO does: from its object
+// file when that is current, else compiled into it first. True when it ran
+// to its end.
 bool RunProgramFile(const std::string &fileName);
 
 // Compiles statements into the emitter's buffer, ended by OP_END, without

@@ -17,6 +17,7 @@
 #include "platform/mfc/exception.h"
 #include "platform/mfc/file_exception.h"
 #include "reports/output_text.h"
+#include "script/compiler/compile_command.h"
 #include "script/compiler/error_mappings.h"
 #include "script/compiler/name_table.h"
 #include "script/compiler/native_stack.h"
@@ -32,6 +33,8 @@
 #include "script/vm/interpreter_exceptions.h"
 #include "script/vm/name_lookup.h"
 #include "script/vm/operators.h"
+#include "script/vm/procedure_files.h"
+#include "script/vm/program_files.h"
 #include "script/vm/try_blocks.h"
 #include "script/vm/value_stack.h"
 #include "script/vm/vm_errors.h"
@@ -513,14 +516,16 @@ void Step() {
     case OP_RESERVED_99:
     case OP_FUNCTION_HEADER: UnexpectedInstruction(op);
 
-    // ---- Instructions of layers still to come: program files (DO,
-    // aliases, names by index), the call-in stub of posted tasks and the
-    // cells it passes, arrays, procedure files and EXTERN declarations ----
-    case OP_DO_FILE:
+    // ---- Program files ----
+    case OP_DO_FILE: DoFileOp(); break;
+    case OP_SET_PROCEDURE: SetProcedureOp(W(1)); EndStatement(3); break;
+
+    // ---- Instructions of layers still to come: aliases and names by
+    // index, the call-in stub of posted tasks and the cells it passes,
+    // arrays and EXTERN declarations ----
     case OP_CALL_STUB:
     case OP_PUSH_CELL_AT:
     case OP_DECLARE_ARRAYS:
-    case OP_SET_PROCEDURE:
     case OP_DECLARE_EXTERN:
     case OP_ALIAS_PREFIX:
     case OP_PUSH_VAR_BY_INDEX:
@@ -547,11 +552,14 @@ void Perform(int action, int raise) {
       R.ip = R.statementPointer;  // the statement runs again
       return;
     case kEndExecFix:
+      FixAndContinue();
+      return;
     case kEndExecFixCompile:
-      // Fix chosen in the error dialog: the position is recorded; the fix
-      // routines that open the source come with the compile driver, so the
-      // run ends back at the prompt.
-      throw CEndPromptException(0);
+      // The compile that failed runs again when its statement does, once
+      // the source was fixed.
+      if (!EditCompileError()) throw CEndPromptException(0);
+      R.ip = R.statementPointer;
+      return;
     case kEndExecSkipStatement: {
       SetErrorWord(0);
       const bool commandProgram = R.procCount & kProgramCommandFlag;

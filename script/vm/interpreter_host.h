@@ -16,6 +16,10 @@ class CInterpreterHost : public DefaultRuntimeHost {
   bool GetRunPosition(ErrorPosition *position) override;
   bool IsAtCommandLevel() override;
   void ClearWithObject() override;
+  // The compile driver: the COMPILE command's status collects the messages
+  // while it is open; a compile is where the compile driver says.
+  bool CompileStatusCollectsMessages() override;
+  ErrorPosition GetCompilePosition() override;
   // The output devices; the console echo is the console device itself.
   void OutputText(const std::string &text, int flags, unsigned held) override;
   void EndOutputLine() override;
