@@ -77,7 +77,8 @@ bool CompileOneFile(CCompFileInfo &list, const std::string &name, const std::vec
   CFileName objectName(name.c_str());
   MakeCompiledFileName(objectName);
   try {
-    const bool written = CompileProgramFileTo(name, objectName.Text(), kCompileStatusMode, &definitions, true);
+    const bool written = CompileProgramFileTo(name, objectName.Text(), ProgramNameOfFile(name), kCompileStatusMode,
+                                              &definitions, true);
     if (written) RuntimeHost().NotifyNavigatorOfFile(objectName.Text());
   } catch (const CEndIntExecException &e) {
     switch (e.m_code) {

@@ -45,8 +45,9 @@ std::string ProgramNameOfFile(const std::string &fileName) {
   return name;
 }
 
-bool CompileProgramFileTo(const std::string &sourceName, const std::string &objectName, int mode,
-                          const std::vector<std::string> *definitions, bool confirmOverwrite) {
+bool CompileProgramFileTo(const std::string &sourceName, const std::string &objectName,
+                          const std::string &programName, int mode, const std::vector<std::string> *definitions,
+                          bool confirmOverwrite) {
   const bool collect = mode & kCompileStatusMode;
   RuntimeModeScope context;
   context.flags()[0] |= kCompileFileFlag;
@@ -56,7 +57,6 @@ bool CompileProgramFileTo(const std::string &sourceName, const std::string &obje
     context.flags()[1] |= kCompileShowProgress;
   else
     context.flags()[1] &= static_cast<uint8_t>(~kCompileShowProgress);
-  const std::string programName = ProgramNameOfFile(sourceName);
   CCompilePositionScope position(sourceName, programName);
 
   CPreProcessor preprocessor;

@@ -17,13 +17,16 @@ constexpr int kCompileStatusMode = 1;  // the COMPILE command: errors are collec
 // characters.
 std::string ProgramNameOfFile(const std::string &fileName);
 
-// Compiles the source file into the object file. `definitions` (may be
-// null) are further preprocessor macros, each a name, a blank and its text.
+// Compiles the source file into the object file, as the program
+// `programName` (error messages name it; its parameters outside functions
+// are mangled with it). `definitions` (may be null) are further
+// preprocessor macros, each a name, a blank and its text.
 // With `confirmOverwrite` an existing object file is replaced only when the
 // user agrees while talk and safety are on (No ends the compile with
 // CEndIntExecException 3). Without the status mode the first compile error
 // ends the compile as the run-time error it raises; with it the errors are
 // collected and the result is false when the file had any (no object file
 // is left then). True when the object file was written.
-bool CompileProgramFileTo(const std::string &sourceName, const std::string &objectName, int mode,
-                          const std::vector<std::string> *definitions, bool confirmOverwrite);
+bool CompileProgramFileTo(const std::string &sourceName, const std::string &objectName,
+                          const std::string &programName, int mode, const std::vector<std::string> *definitions,
+                          bool confirmOverwrite);

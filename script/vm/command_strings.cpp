@@ -248,10 +248,6 @@ int CompileQuietly(const char *text, CCodeEmitter &emitter, bool expressionOnly,
 
 // ---- Command strings ----
 
-namespace {
-// Compiles (once) and runs code from the command level: the passes of a
-// command string and of a program started from native code. `compile` puts
-// the code into the emitter.
 bool RunAtCommandLevel(const std::function<void(CCodeEmitter &)> &compile) {
   CActivationRegisters saved;
   saved.RestoreIp();
@@ -305,7 +301,6 @@ bool RunAtCommandLevel(const std::function<void(CCodeEmitter &)> &compile) {
   SetCommandErrorNumber(0);
   return completed;
 }
-}  // namespace
 
 bool RunCommandString(const char *text) {
   return RunAtCommandLevel([text](CCodeEmitter &emitter) {

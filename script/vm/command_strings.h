@@ -9,6 +9,7 @@
 #include "script/compiler/var.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class CCodeEmitter;
@@ -24,6 +25,12 @@ constexpr uint32_t kCodeBlockNeedsFrame = 0x1B;
 constexpr uint32_t kCodeBlockHeader = 16;
 // Code and pool of a code block together.
 constexpr uint32_t kMaxCodeBlockBytes = 4096;
+
+// Compiles (once, through `compile`, into the emitter in memory mode) and
+// runs code from the command level: the passes of a command string and of a
+// program started from native code. True when it ran to its end; false when
+// it ended back at the prompt.
+bool RunAtCommandLevel(const std::function<void(CCodeEmitter &)> &compile);
 
 // Compiles and runs one command string. True when it ran to its end; false
 // when it ended back at the prompt (a reported error, an interrupt, a cancel,

@@ -170,22 +170,21 @@ ProgramLoad LoadOrCompileProgram(int mode, const std::vector<std::string> *defin
       load.result = kLoadedNoFile;
       return load;
     }
-    if (!FileExists(resolved)) {
-      // Without its source a program runs from its object file alone.
-      CFileName twin = resolved;
-      MakeCompiledFileName(twin);
-      CFileName found;
-      NormalizeFileName(found, GetCompiledScriptFileType(), twin, kResolveSearch | kResolveQuiet | kResolveQuietKeepsName);
-      if (FileExists(found)) resolved = found;
-    }
     source = resolved.Text();
-    Current().file = source;
-    Current().procedure = programName;
-    load.name = InternCString(programName);
-
     CFileName objectName(source.c_str());
     MakeCompiledFileName(objectName);
-    load.sourceName = source;
+    std::string file = source;
+    if (!FileExists(resolved)) {
+      // Without its source a program runs from its object file alone.
+      CFileName found;
+      NormalizeFileName(found, GetCompiledScriptFileType(), objectName,
+                        kResolveSearch | kResolveQuiet | kResolveQuietKeepsName);
+      if (FileExists(found)) file = objectName = found;
+    }
+    Current().file = file;
+    Current().procedure = programName;
+    load.name = InternCString(programName);
+    load.sourceName = file;
     load.objectName = objectName.Text();
     if (IsObjectFileCurrent(objectName, source.c_str())) {
       if (head) {
@@ -194,7 +193,7 @@ ProgramLoad LoadOrCompileProgram(int mode, const std::vector<std::string> *defin
       }
       ProgramLoadArea area;
       if (LoadProgramBlock((mode & (kLoadDo | kLoadByProcedureName)) ? -1 : -2, objectName, true, area) == 0) {
-        load.loaded = std::make_unique<LoadedProgram>(load.objectName, source, load.name, std::move(area));
+        load.loaded = std::make_unique<LoadedProgram>(load.objectName, file, load.name, std::move(area));
         load.result = kLoadedObjectFile;
         return load;
       }
@@ -215,8 +214,8 @@ ProgramLoad LoadOrCompileProgram(int mode, const std::vector<std::string> *defin
   // its source again once the question was answered No (or could not be
   // asked, without a display or in a server agent).
   const bool asked = mode & kLoadCompileNow;
-  if (!CompileProgramFileTo(source, load.objectName, (mode & kLoadCompileNow) ? kCompileStatusMode : 0, definitions,
-                            asked))
+  if (!CompileProgramFileTo(source, load.objectName, NameText(load.name),
+                            (mode & kLoadCompileNow) ? kCompileStatusMode : 0, definitions, asked))
     load.result = 0;  // the compile status collected errors: nothing to load
   else
     load.result = kLoadedCompiled;
@@ -326,10 +325,13 @@ void FixAndContinue() {
   }
   // The run ends; the fixed source is compiled now and loaded by the next
   // run, the old copy going once its frames are gone.
+  std::string programName = ProgramNameOfFile(position.source);
+  for (LoadedProgram *program : LoadedPrograms())
+    if (SameProgramFile(program->FileName(), position.source.c_str())) programName = NameText(program->Name());
   UnloadProgramFile(position.source.c_str());
   CFileName objectName(position.source.c_str());
   MakeCompiledFileName(objectName);
-  CompileProgramFileTo(position.source, objectName.Text(), 0, nullptr, false);
+  CompileProgramFileTo(position.source, objectName.Text(), programName, 0, nullptr, false);
   throw CEndPromptException(0);
 }
 
