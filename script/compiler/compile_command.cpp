@@ -28,6 +28,14 @@
 
 namespace {
 
+// A count among the command's arguments: the compiler pushes raw integers;
+// a null cell counts no arguments.
+int32_t CountOf(const CVar &cell) {
+  if (cell.tag == TAG_RAW) return cell.w0.n;
+  if (cell.tag == TAG_NULL) return 0;
+  return ValueToInt32(cell);
+}
+
 // The title of the log's file dialog.
 constexpr UINT kIdLogDialogTitle = 20588;
 // The log is made new for the command, for it alone.
@@ -165,7 +173,7 @@ void CompileCommand(int options) {
       if (sp > to) DropValuesTo(to);
     }
   } drop{r.sp, top};
-  const int pairs = ValueToInt32(*cell--);
+  const int pairs = CountOf(*cell--);
   std::vector<std::string> definitions;
   for (int i = 0; i < pairs; ++i) {
     const std::string value = FormatValueToText(*cell--, false);
@@ -178,7 +186,7 @@ void CompileCommand(int options) {
     definitions.insert(definitions.begin(), trim(name) + " " + trim(value));
   }
   request.definitions = std::move(definitions);
-  const int files = ValueToInt32(*cell--);
+  const int files = CountOf(*cell--);
   for (int i = 0; i < files; ++i) request.files.insert(request.files.begin(), FormatValueToText(*cell--, false));
   drop.to = cell + 1;
   if (options & kCompileAskForLog) {

@@ -167,7 +167,6 @@ void CParser::ParseUnit() {
   m_lastLine = m_ts.Line();
   SetCurrentCompileLine(m_ts.Line());
   while (Tok() != TK_EOL) {
-    const TokenPosition start = m_ts.Position();
     const Marks marks = SaveMarks();
     const CCodeEmitter::StatementMark code{m_emit.CodeSize(), m_emit.PoolSize(), m_emit.BlockNumber()};
     try {
@@ -186,24 +185,21 @@ void CParser::ParseUnit() {
           true);
     } catch (const CEndIntExecException &e) {
       // The COMPILE command's status logged the error: the item is given up
-      // and parsing goes on from the current token, or from the next line
-      // when the item did not get past its first token (it would fail there
-      // again and again).
+      // and parsing goes on with the next line (the failing token, taken as
+      // the start of an item, would only fail again).
       if (e.m_code != kEndExecNestedCompileError || !CompileFlag(1, kCompileShowProgress)) throw;
-      AbandonItem(marks, code, start);
+      AbandonItem(marks, code);
     }
   }
 }
 
-void CParser::AbandonItem(const Marks &marks, const CCodeEmitter::StatementMark &code, const TokenPosition &start) {
+void CParser::AbandonItem(const Marks &marks, const CCodeEmitter::StatementMark &code) {
   RestoreMarks(marks);
   m_emit.SetEmitting(true);
   // Code written to an earlier block stays; the file it goes to is deleted.
   if (code.block == m_emit.BlockNumber()) m_emit.Rewind(code.code, code.pool);
-  if (m_ts.Position().record == start.record) {
-    const int32_t line = m_ts.Line();
-    while (Tok() != TK_EOL && m_ts.Line() == line) Next();
-  }
+  const int32_t line = m_ts.Line();
+  while (Tok() != TK_EOL && m_ts.Line() == line) Next();
 }
 
 // ---- Statements ----

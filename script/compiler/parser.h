@@ -120,7 +120,7 @@ class CParser {
   // Parses `parse` again from its first token whenever its code moved.
   void Retry(const std::function<void()> &parse, bool topLevel);
   // Gives up a top-level item whose error the compile status logged.
-  void AbandonItem(const Marks &marks, const CCodeEmitter::StatementMark &code, const TokenPosition &start);
+  void AbandonItem(const Marks &marks, const CCodeEmitter::StatementMark &code);
 
   // ---- Tokens ----
   int32_t Tok() const { return m_ts.Token(); }
