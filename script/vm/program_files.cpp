@@ -15,6 +15,7 @@
 #include "platform/win32/kernel/ansi_text.h"
 #include "platform/win32/kernel/command_line.h"
 #include "platform/win32/kernel/handle_table.h"
+#include "platform/win32/kernel/path_model.h"
 #include "platform/win32/kernel/process.h"
 #include "platform/win32/kernel/wait.h"
 #include "script/compiler/code_editor_link.h"
@@ -365,8 +366,9 @@ void OpenSourceInEditor(int flags, const char *fileName, int32_t position) {
   if (*editor) {
     // The external editor gets the file as an argument of its own; the
     // command is not handed to a shell.
-    std::vector<std::string> arguments = SplitCommandLine(editor);
-    arguments.emplace_back(chosen.Text());
+    std::vector<std::string> arguments = SplitCommandLine(AnsiToUtf8(editor));
+    ResolvedPath path;
+    arguments.push_back(ResolvePath(chosen, path) ? path.linuxPath : AnsiToUtf8(chosen.Text()));
     PROCESS_INFORMATION process{};
     if (!StartProcess(arguments, nullptr, &process)) RaiseStatementError(7, arguments.front().c_str());
     WaitForSingleObject(process.hProcess, INFINITE);

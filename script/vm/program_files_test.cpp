@@ -4,7 +4,10 @@
 // failed compile leaves no object file.
 #include "script/vm/program_files.h"
 
+#include "script/compiler/code_editor_link.h"
 #include "script/compiler/compile_driver.h"
+#include "script/compiler/error_dialog.h"
+#include "platform/win32/kernel/ansi_text.h"
 #include "script/compiler/name_table.h"
 #include "script/vm/calls.h"
 #include "script/vm/procedure_files.h"
@@ -13,8 +16,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -246,6 +255,92 @@ TEST_F(ProgramFiles, OnlyTheCompileCommandAsksBeforeAnObjectFileIsReplaced) {
   }
   EXPECT_EQ(presenter.boxes, 1);
   EXPECT_EQ(Inode(ObjectFile("prog")), object);
+}
+
+// The code editor of the tests: records where it was opened, then "edits"
+// the file as the test says and answers as the test says.
+struct CEditor : ICodeEditorLink {
+  CEditor() : previous(SetCodeEditorLink(this)) {}
+  ~CEditor() override { SetCodeEditorLink(previous); }
+  int OpenEditorWindow(const char *fileName, int, int kind, int32_t position) override {
+    opened.push_back(std::string(fileName) + ":" + std::to_string(position) + ":" + std::to_string(kind));
+    if (edit) edit();
+    return answer;
+  }
+  ICodeEditorLink *previous;
+  std::vector<std::string> opened;
+  std::function<void()> edit;
+  int answer = 1;
+};
+
+TEST_F(ProgramFiles, FixOpensTheProgramAtItsErrorAndTheNextRunTakesTheFixedCode) {
+  const std::string source = dir.write("prog.js", "? \"before\"\n? missing\n");
+  presenter.answer = kExitPanelFix;
+  {
+    // No code editor: the error is shown again and the run ends.
+    EXPECT_EQ(Do(source), "before\n! Velmora: Variable undefined:  missing");
+    EXPECT_EQ(presenter.boxText, "Velmora: Variable undefined:  missing");
+  }
+  CEditor editor;
+  editor.edit = [&] { dir.write("prog.js", "? \"before\"\n? \"fixed\"\n"); };
+  EXPECT_EQ(Do(source), "before\n! Velmora: Variable undefined:  missing");
+  ASSERT_EQ(editor.opened.size(), 1u);
+  EXPECT_NE(editor.opened[0].find("PROG.JS:2:4096"), std::string::npos) << editor.opened[0];
+  presenter.answer = IDCANCEL;
+  EXPECT_EQ(Do(source), "before\nfixed\n");
+  // Cancelled in the editor, the failing statement is skipped.
+  dir.write("prog.js", "? missing\n? \"after\"\n");
+  presenter.answer = kExitPanelFix;
+  editor.edit = nullptr;
+  editor.answer = kEditorCancelled;
+  EXPECT_EQ(Do(source), "after\n");
+}
+
+TEST_F(ProgramFiles, FixOfACompileErrorCompilesTheFixedSourceAndRunsIt) {
+  const std::string source = dir.write("prog.js", "? \"a\"\nx = 1 + * 2\n");
+  presenter.answer = kExitPanelFix;
+  CEditor editor;
+  editor.edit = [&] { dir.write("prog.js", "? \"a\"\nx = 1 + 2\n? x\n"); };
+  EXPECT_EQ(Do(source), "a\n         3\n");
+  ASSERT_EQ(editor.opened.size(), 1u);
+  EXPECT_NE(editor.opened[0].find("PROG.JS:2:"), std::string::npos) << editor.opened[0];
+}
+
+TEST_F(ProgramFiles, OpeningASourceInAnEditor) {
+  const std::string source = dir.write("prog.js", "? 1\n");
+  GetRuntimeSettings().allowEditing = false;
+  EXPECT_EQ(RaisedError([&] { OpenSourceInEditor(0, source.c_str(), 1); }), 197);
+  GetRuntimeSettings().allowEditing = true;
+  {
+    CEditor editor;
+    OpenSourceInEditor(0, source.c_str(), 7);
+    OpenSourceInEditor(0x20, Path("notes.txt").c_str(), 1);
+    ASSERT_EQ(editor.opened.size(), 2u);
+    EXPECT_NE(editor.opened[0].find("PROG.JS:7:4096"), std::string::npos) << editor.opened[0];
+    EXPECT_NE(AnsiUpper(editor.opened[1]).find("NOTES.TXT:1:8192"), std::string::npos) << editor.opened[1];
+  }
+  // An external editor runs on the file (an argument of its own, not through
+  // a shell), and the loaded copy goes.
+  ASSERT_EQ(Do(source), "         1\n");
+  std::strcpy(GetRuntimeSettings().editorCommand, "touch");
+  const std::string odd = dir.write("x;y.js", "? 2\n");
+  SetAge(odd, 1000);
+  OpenSourceInEditor(0, source.c_str(), 1);
+  OpenSourceInEditor(0, odd.c_str(), 1);
+  struct stat info {};
+  ASSERT_EQ(stat(odd.c_str(), &info), 0);
+  EXPECT_GT(info.st_mtime, std::time(nullptr) - 100) << "touched by the editor";
+  EXPECT_TRUE(LoadedPrograms().empty());
+}
+
+TEST_F(ProgramFiles, ACommandTextCompilesWithItsErrorPending) {
+  CCodeEmitter emitter;
+  EXPECT_EQ(CompileCommandText("x = 1; ? x", emitter), 0);
+  EXPECT_EQ(emitter.LastOpcode(), OP_RETURN_TO_HOST);
+  EXPECT_EQ(CompileCommandText("x = (1 +", emitter), 56);
+  EXPECT_EQ(GetErrorWord(), 56);
+  // Nothing was reported: the error only waits for the caller.
+  EXPECT_EQ(presenter.dialogs + presenter.boxes, 0);
 }
 
 }  // namespace
