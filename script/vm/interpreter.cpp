@@ -25,6 +25,7 @@
 #include "script/compiler/runtime_error.h"
 #include "script/compiler/stored_cell.h"
 #include "script/compiler/variable_area.h"
+#include "script/vm/alias_names.h"
 #include "script/vm/break_check.h"
 #include "script/vm/call_frames.h"
 #include "script/vm/calls.h"
@@ -516,19 +517,18 @@ void Step() {
     case OP_RESERVED_99:
     case OP_FUNCTION_HEADER: UnexpectedInstruction(op);
 
-    // ---- Program files ----
+    // ---- Program files, aliases and names by index ----
     case OP_DO_FILE: DoFileOp(); break;
     case OP_SET_PROCEDURE: SetProcedureOp(W(1)); EndStatement(3); break;
+    case OP_ALIAS_PREFIX: AliasPrefixOp(); break;
+    case OP_PUSH_VAR_BY_INDEX: PushVariableByIndexOp(); break;
 
-    // ---- Instructions of layers still to come: aliases and names by
-    // index, the call-in stub of posted tasks and the cells it passes,
-    // arrays and EXTERN declarations ----
+    // ---- Instructions of layers still to come: the call-in stub of posted
+    // tasks and the cells it passes, arrays and EXTERN declarations ----
     case OP_CALL_STUB:
     case OP_PUSH_CELL_AT:
     case OP_DECLARE_ARRAYS:
     case OP_DECLARE_EXTERN:
-    case OP_ALIAS_PREFIX:
-    case OP_PUSH_VAR_BY_INDEX:
     default: UnexpectedInstruction(op);
   }
   R.ip += OpcodeInfo[op].advance;
