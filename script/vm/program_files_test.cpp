@@ -257,6 +257,17 @@ TEST_F(ProgramFiles, OnlyTheCompileCommandAsksBeforeAnObjectFileIsReplaced) {
   EXPECT_EQ(Inode(ObjectFile("prog")), object);
 }
 
+TEST_F(ProgramFiles, TheCurrentProgramIsTheInnermostFrameThatRunsOne) {
+  const std::string source = dir.write("prog.js", "function inner() { where() }\nwhere()\ninner()\n");
+  std::vector<std::string> seen;
+  CNative where("where", [&] { seen.push_back(CurrentProgramName(false)); });
+  ASSERT_EQ(Do(source), "");
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_NE(seen[0].find("PROG.JS"), std::string::npos) << seen[0];
+  EXPECT_EQ(seen[1], seen[0]) << "a function of the program";
+  EXPECT_EQ(CurrentProgramName(false), "") << "the command level";
+}
+
 // The code editor of the tests: records where it was opened, then "edits"
 // the file as the test says and answers as the test says.
 struct CEditor : ICodeEditorLink {
