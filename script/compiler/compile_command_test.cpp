@@ -95,6 +95,23 @@ TEST_F(CompileCommandTest, EveryErrorOfAFileIsCollectedWithItsLineAndTheFileLeav
   EXPECT_FALSE(IsCompileStatusOpen());
 }
 
+TEST_F(CompileCommandTest, PreprocessorErrorsAreCollectedWithTheCompilersOwn) {
+  dir.write("mixed.js",
+            "#include \"nothere.h\"\n"
+            "? 1\n"
+            "#define TWICE 1\n"
+            "#define TWICE 2\n"
+            "x = ) \n");
+  CompileRequest request;
+  request.files = {Path("mixed.js")};
+  ASSERT_EQ(Compile(request), 0);
+  ASSERT_EQ(display.messages.size(), 3u);
+  EXPECT_EQ(display.messages[0].substr(0, 27), "mixed.js: Error in line 1: ");
+  EXPECT_EQ(display.messages[1].substr(0, 27), "mixed.js: Error in line 4: ");
+  EXPECT_EQ(display.messages[2].substr(0, 27), "mixed.js: Error in line 5: ");
+  EXPECT_EQ(ObjectFile("mixed"), "");
+}
+
 TEST_F(CompileCommandTest, TheLogHoldsEachFileWithItsErrorsAndSummary) {
   dir.write("bad.js", "x = 1\ny = (2 +\n");
   CompileRequest request;
