@@ -7,14 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <spawn.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <ctime>
 
 #include <cstdio>
 #include <string>
@@ -111,11 +110,11 @@ struct stat Stat(const std::string &path) {
 }
 
 void SetAge(const std::string &path, int secondsAgo) {
-  timespec times[2];
-  clock_gettime(CLOCK_REALTIME, &times[0]);
+  timeval times[2];
+  gettimeofday(&times[0], nullptr);
   times[0].tv_sec -= secondsAgo;
   times[1] = times[0];
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+  ASSERT_EQ(utimes(path.c_str(), times), 0) << path;
 }
 
 TEST(Velmo, CompilesAScriptIntoItsObjectFileAndRunsThatWhileItIsCurrent) {

@@ -16,12 +16,11 @@
 #include "tests/support/temp_dir.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -64,11 +63,11 @@ class ProgramFilesTest : public ScriptRuntimeTest {
 
   // Sets the file's modification time to `secondsAgo` before now.
   static void SetAge(const std::string &path, int secondsAgo) {
-    timespec times[2];
-    clock_gettime(CLOCK_REALTIME, &times[0]);
+    timeval times[2];
+    gettimeofday(&times[0], nullptr);
     times[0].tv_sec -= secondsAgo;
     times[1] = times[0];
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+    ASSERT_EQ(utimes(path.c_str(), times), 0) << path;
   }
 
   // What a run printed, then "! " and the message that ended it.
