@@ -7,6 +7,7 @@
 #include "foundation/file_types.h"
 #include "foundation/res_string.h"
 #include "foundation/runtime_host.h"
+#include "foundation/text_helpers.h"
 #include "foundation/value_text.h"
 #include "platform/mfc/file.h"
 #include "platform/mfc/file_exception.h"
@@ -176,14 +177,9 @@ void CompileCommand(int options) {
   const int pairs = CountOf(*cell--);
   std::vector<std::string> definitions;
   for (int i = 0; i < pairs; ++i) {
-    const std::string value = FormatValueToText(*cell--, false);
-    const std::string name = FormatValueToText(*cell--, false);
-    auto trim = [](std::string text) {
-      text.erase(0, text.find_first_not_of(' '));
-      text.erase(text.find_last_not_of(' ') + 1);
-      return text;
-    };
-    definitions.insert(definitions.begin(), trim(name) + " " + trim(value));
+    const std::string value = TrimBlanks(FormatValueToText(*cell--, false).c_str());
+    const std::string name = TrimBlanks(FormatValueToText(*cell--, false).c_str());
+    definitions.insert(definitions.begin(), name + " " + value);
   }
   request.definitions = std::move(definitions);
   const int files = CountOf(*cell--);

@@ -34,13 +34,17 @@ class CCompilePositionScope {
 
 }  // namespace
 
-std::string ProgramNameOfFile(const std::string &fileName) {
-  std::string name = fileName.substr(fileName.find_last_of("\\/:") + 1);
+std::string WithoutProgramExtension(std::string name) {
   const size_t dot = name.find_last_of('.');
-  if (dot != std::string::npos) {
+  if (dot != std::string::npos && name.find_first_of("\\/:", dot) == std::string::npos) {
     const std::string extension = AnsiUpper(name.substr(dot));
     if (extension == ".JS" || extension == ".JO") name.resize(dot);
   }
+  return name;
+}
+
+std::string ProgramNameOfFile(const std::string &fileName) {
+  std::string name = WithoutProgramExtension(fileName.substr(fileName.find_last_of("\\/:") + 1));
   if (name.size() > kMaxProgramName) name.resize(kMaxProgramName);
   return name;
 }

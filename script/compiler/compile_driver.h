@@ -12,9 +12,11 @@
 // Compile modes.
 constexpr int kCompileStatusMode = 1;  // the COMPILE command: errors are collected, not raised
 
+// The name without a ".js" or ".jo" extension (in any case); other
+// extensions stay.
+std::string WithoutProgramExtension(std::string name);
 // The name a program is known by: its file's name without the directory and
-// without a ".js" or ".jo" extension (other extensions stay), at most 66
-// characters.
+// without a ".js" or ".jo" extension, at most 66 characters.
 std::string ProgramNameOfFile(const std::string &fileName);
 
 // Compiles the source file into the object file, as the program

@@ -1,6 +1,7 @@
 // The alias prefix and the variable read by a name id.
 #include "script/vm/alias_names.h"
 
+#include "foundation/text_helpers.h"
 #include "script/compiler/name_table.h"
 #include "script/vm/calls.h"
 #include "script/vm/value_stack.h"
@@ -24,20 +25,14 @@ void VariableValue(int16_t name, CVar &out) {
   StorableArgument(*variable, out);
 }
 
-bool AllDigits(const std::string &text, size_t from) {
-  if (from >= text.size()) return false;
-  for (size_t i = from; i < text.size(); ++i)
-    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
-  return true;
-}
+// Digits from `from` to the end, at least one.
+bool AllDigits(const std::string &text, size_t from) { return from < text.size() && IsAllDigits(text.c_str() + from); }
 
 }  // namespace
 
 void AliasPrefixOp() {
   const int16_t name = PopNameId();
-  std::string alias = PopTopText();
-  alias.erase(0, alias.find_first_not_of(' '));
-  alias.erase(alias.find_last_not_of(' ') + 1);
+  const std::string alias = TrimBlanks(PopTopText());
   std::string upper = alias;
   for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (upper == "M") {

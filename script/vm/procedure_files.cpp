@@ -3,6 +3,7 @@
 #include "script/vm/procedure_files.h"
 
 #include "foundation/full_path.h"
+#include "foundation/text_helpers.h"
 #include "platform/win32/kernel/ansi_text.h"
 #include "script/vm/program_files.h"
 #include "script/vm/value_stack.h"
@@ -26,13 +27,6 @@ void ReleaseNode(size_t index) {
   // A program that runs keeps the functions its run linked until it returns.
   if (!program->linkedByRun) UnlinkProcedures(*program);
   if (program->releasePending && !program->InUse()) FreeProgram(program);
-}
-
-std::string Trimmed(const char *text) {
-  std::string name = text ? text : "";
-  name.erase(0, name.find_first_not_of(' '));
-  name.erase(name.find_last_not_of(' ') + 1);
-  return name;
 }
 
 }  // namespace
@@ -81,7 +75,7 @@ void ReleaseAllProcedureFiles() {
 void SetProcedureOp(uint16_t flags) {
   const bool additive = flags & 1;
   if (!additive) ReleaseAllProcedureFiles();
-  if (Trimmed(PopTopText()).empty()) {
+  if (TrimBlanks(PopTopText()).empty()) {
     DropTop();
     return;
   }

@@ -12,6 +12,7 @@
 #include "foundation/recent_file_settings.h"
 #include "foundation/runtime_mode.h"
 #include "foundation/runtime_settings.h"
+#include "foundation/text_helpers.h"
 #include "platform/win32/kernel/ansi_text.h"
 #include "platform/win32/kernel/command_line.h"
 #include "platform/win32/kernel/handle_table.h"
@@ -58,22 +59,6 @@ struct ProgramRegisters {
 ProgramRegisters &Current() {
   static ProgramRegisters registers;
   return registers;
-}
-
-std::string Trimmed(std::string text) {
-  text.erase(0, text.find_first_not_of(' '));
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
-// The name without a ".js" or ".jo" extension.
-std::string WithoutProgramExtension(std::string name) {
-  const size_t dot = name.find_last_of('.');
-  if (dot != std::string::npos && name.find_first_of("\\/:", dot) == std::string::npos) {
-    const std::string extension = AnsiUpper(name.substr(dot));
-    if (extension == ".JS" || extension == ".JO") name.resize(dot);
-  }
-  return name;
 }
 
 ProcRecord *ChainHead(int16_t name) {
@@ -139,7 +124,7 @@ ProgramLoad LoadOrCompileProgram(int mode, const std::vector<std::string> *defin
     } else if (mode & kLoadCurrentFileName) {
       name = GetFileNamePart(Current().file.c_str());
     } else {
-      name = Trimmed(PopTopText()).substr(0, kMaxProgramFileName);
+      name = TrimBlanks(PopTopText()).substr(0, kMaxProgramFileName);
       DropTop();
     }
     const std::string given = name;
