@@ -10,6 +10,7 @@
 struct RuntimeSettings {
   int32_t decimals = 2;        // the number of decimals of number display
   char decimalPoint = '.';
+  char thousandsSeparator = ',';
   uint8_t dateFormat = 9;      // the date format code, 0 to 10
   char dateSeparator = '/';
   bool century = true;         // four-digit years
@@ -30,6 +31,10 @@ struct RuntimeSettings {
   // SET ALTERNATE: output also goes to the script-output file; the start-up
   // sets it from "Desktop"/"LogFile".
   bool alternateOn = false;
+  // SET CONSOLE: output goes to the screen.
+  bool consoleOn = true;
+  // SET PRINTER: output also goes to the printer device.
+  bool printerOn = false;
   // SET EDITOR: the external editor's command, at most 30 characters; empty
   // means the code editor.
   char editorCommand[31] = {};

@@ -11,7 +11,7 @@
 //   velmo 'x = 0; while (x < 5) x += 1; ? x'
 //   velmo samples/tour.js
 #include "platform/mfc/exception.h"
-#include "reports/output_text.h"
+#include "reports/console_print_driver.h"
 #include "script/compiler/error_presenter.h"
 #include "script/compiler/runtime_error.h"
 #include "script/vm/command_strings.h"
