@@ -36,4 +36,13 @@ enum PropertyId : uint32_t {
   kPropIdAppOs,
   kPropIdAppScriptOut,
   kPropIdAppEnv,
+  // The Timer class.
+  kPropIdTimerInterval,
+  kPropIdTimerEnabled,
+  // The NetInfo class.
+  kPropIdNetIPAddress,
+  kPropIdNetSessionID,
+  kPropIdNetUserAgent,
+  kPropIdNetReferrer,
+  kPropIdNetRemoteHost,
 };

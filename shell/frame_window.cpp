@@ -6,11 +6,16 @@
 
 namespace {
 HWND frameWindow = nullptr;
+HWND clientWindow = nullptr;
 }  // namespace
 
 HWND GetFrameWindow() { return frameWindow; }
 
 void SetFrameWindow(HWND frame) { frameWindow = frame; }
+
+HWND GetFrameClientWindow() { return clientWindow; }
+
+void SetFrameClientWindow(HWND client) { clientWindow = client; }
 
 LRESULT CALLBACK FrameWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kRunNextTaskMessage) {

@@ -9,6 +9,10 @@
 
 HWND GetFrameWindow();
 void SetFrameWindow(HWND frame);
+// The frame's client window, on which script timers are set; null while
+// there is none.
+HWND GetFrameClientWindow();
+void SetFrameClientWindow(HWND client);
 
 // Runs the next queued script task on message 4024; everything else goes to
 // DefWindowProcA.
