@@ -11,6 +11,7 @@
 #include "foundation/value_text.h"
 #include "objects/dispatch.h"
 #include "objects/enum_props.h"
+#include "objects/extern_function.h"
 #include "objects/interface_ids.h"
 #include "objects/supports.h"
 #include "platform/mfc/archive_exception.h"
@@ -496,6 +497,7 @@ void Step() {
     case OP_NOTIFY_CONSTRUCTED: NotifyConstructed(); break;
     case OP_MAKE_CODEBLOCK: MakeCodeBlockOp(W(1)); break;
     case OP_QUIT: QuitStatement(); break;
+    case OP_DECLARE_EXTERN: DeclareExternOp(); EndStatement(2); break;
 
     // ---- Try, catch, finally and throw ----
     case OP_THROW: ThrowOp(); break;
@@ -518,13 +520,12 @@ void Step() {
     case OP_CALL_STUB: CallStubOp(W(1) | (static_cast<uint32_t>(W(2)) << 16)); break;
 
     // ---- Instructions of layers still to come: program files (DO,
-    // aliases, names by index) and the cells they are handed, arrays,
-    // procedure files and EXTERN declarations ----
+    // aliases, names by index) and the cells they are handed, arrays and
+    // procedure files ----
     case OP_DO_FILE:
     case OP_PUSH_CELL_AT:
     case OP_DECLARE_ARRAYS:
     case OP_SET_PROCEDURE:
-    case OP_DECLARE_EXTERN:
     case OP_ALIAS_PREFIX:
     case OP_PUSH_VAR_BY_INDEX:
     default: UnexpectedInstruction(op);
