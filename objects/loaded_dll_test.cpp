@@ -110,6 +110,8 @@ TEST_F(PluginTest, ArgumentsAndResultsByType) {
       {"Counter()", "2"},
   };
   for (const Case &c : cases) EXPECT_EQ(Value(c.expression), c.shown) << c.expression;
+  EXPECT_EQ(FindNativeFunction(LookupName("AddByOrdinal"))->ExportName(), "5");
+  EXPECT_EQ(FindNativeFunction(LookupName("AddInts"))->ExportName(), "AddInts");
 }
 
 TEST_F(PluginTest, VariablesPassedByPointerTakeWhatTheFunctionWrote) {
@@ -287,6 +289,14 @@ TEST_F(PluginTest, ExtensionOperations) {
             "abcde\n        42 true          2.50 plug abcde plug\n");
   // A method's `this` is readable while the function runs.
   EXPECT_EQ(Run("o.probe = Probe; ? o.probe(\"this\")"), "O\n");
+
+  // A reference to another cell is no value of its own.
+  CVar target, reference;
+  CVar::Init(target);
+  CVar::Init(reference);
+  reference.tag = TAG_REFERENCE;
+  reference.w0.cell = &target;
+  EXPECT_EQ(GetKoralExternManager().TypeLetter(&reference), 'U');
 }
 
 TEST_F(PluginTest, FailuresInsideTheExtension) {
