@@ -318,5 +318,19 @@ TEST_F(PluginTest, APluginFunctionFailsWithTheErrorItReported) {
   EXPECT_EQ(Run("Probe(\"raise\", \"bad thing\")"), Error(306, "bad thing"));
   EXPECT_EQ(Run("Probe(\"raiseget\", o, \"zzz\")"), Error(285, "zzz"));
   EXPECT_EQ(Run("try { Probe(\"raise\", \"bad thing\") } catch (Exception e) { ? \"caught\" }"), "caught\n");
+  // A raise with no error set still fails the call.
+  SetErrorWord(0);
+  SetErrorText("");
+  EXPECT_EQ(Run("Probe(\"raisebare\")"), Error(306, ""));
+}
+
+TEST_F(PluginTest, AnExitEntryThatRaisesIsShownAndTheLibraryStillGoes) {
+  ScopedEnv raises("VELMORA_TEST_PLUGIN_EXIT_RAISES", "1");
+  ASSERT_EQ(Run("extern int AddInts(int, int) \"testplugin.so\""), "");
+  presenter.boxText.clear();
+  UnloadAllDLLs();
+  EXPECT_EQ(presenter.boxText, FormatErrorText(306, "exit refused"));
+  EXPECT_FALSE(IsLoaded("testplugin.so"));
+  EXPECT_EQ(FindNativeFunction(LookupName("AddInts")), nullptr);
 }
 }  // namespace

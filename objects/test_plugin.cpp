@@ -2,7 +2,8 @@
 // contract, built as shared objects that scripts name. Its entry points
 // append what they do to the file named by VELMORA_TEST_PLUGIN_LOG; the init
 // entry answers the number in VELMORA_TEST_PLUGIN_INIT ("raise": it fails by
-// raising). Built once with the init entry and once without it
+// raising), and the exit entry raises when VELMORA_TEST_PLUGIN_EXIT_RAISES
+// is 1. Built once with the init entry and once without it
 // (TEST_PLUGIN_WITHOUT_INIT).
 #include "objects/koral_extension.h"
 #include "platform/win32/kernel/module_exports.h"
@@ -123,6 +124,9 @@ std::string RunProbe(const std::string &operation, std::vector<CVar *> &cells) {
     extension->FreeCell(result);
     extension->SetScriptError(TextOf(cells[0]).c_str());
     extension->Raise();
+  } else if (operation == "raisebare") {
+    extension->FreeCell(result);
+    extension->Raise();  // with no error set
   } else if (operation == "raiseget") {
     // A guarded operation's failure, raised as it is.
     extension->FreeCell(result);
@@ -153,7 +157,14 @@ int32_t KoralInitInstance() {
 }
 #endif
 
-void KoralExitInstance() { Log("exit"); }
+void KoralExitInstance() {
+  Log("exit");
+  const char *raise = std::getenv("VELMORA_TEST_PLUGIN_EXIT_RAISES");
+  if (raise && *raise == '1') {
+    extension->SetScriptError("exit refused");
+    extension->Raise();
+  }
+}
 
 int32_t AddInts(int32_t a, int32_t b) { return a + b; }
 double Average(double a, double b) { return (a + b) / 2; }
