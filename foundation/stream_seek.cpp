@@ -1,4 +1,6 @@
-// The clamped seek shared by the in-memory text streams.
+// The seek shared by the streams over a text in memory and over a value
+// cell. Unlike a file, such a text cannot grow by a seek past its end, so a
+// seek before the start or past the end stops there.
 #include "foundation/stream_seek.h"
 
 #include <algorithm>

@@ -1,5 +1,6 @@
-// The handle of a named kernel object (mutex, semaphore, section) that lives in
-// a shared segment, so that every process opening the name shares its state.
+// The handles of the named kernel objects (mutexes, semaphores, sections).
+// Each lives in a shared segment, so every process that opens the name shares
+// its state; the handle is this process's own, in the kernel handle table.
 #pragma once
 
 #include <memory>
