@@ -49,11 +49,11 @@ int Call(ZLOrdinal ordinal, Args... args) {
 }  // namespace
 
 int ZL_InitClient(int major, int minor, int flags) {
-  return Call<int(int, int, int)>(kZLInitClient, major, minor, flags);
+  return Call<ZLInitClientFunction>(kZLInitClient, major, minor, flags);
 }
 
 int ZL_Exit() {
-  int result = Call<int()>(kZLExit);
+  int result = Call<ZLExitFunction>(kZLExit);
   std::lock_guard<std::mutex> hold(bindingLock);
   if (library) FreeLibrary(library);
   library = nullptr;
@@ -61,64 +61,60 @@ int ZL_Exit() {
   return result;
 }
 
-int ZLN_GetSysLocale(ZLHLOCALE *locale) { return Call<int(ZLHLOCALE *)>(kZLNGetSysLocale, locale); }
+int ZLN_GetSysLocale(ZLHLOCALE *locale) { return Call<ZLNGetSysLocaleFunction>(kZLNGetSysLocale, locale); }
 
 int ZL_OpenLocaleWithLDName(ZLHLOCALE *locale, int flags, const char *driverName) {
-  return Call<int(ZLHLOCALE *, int, const char *)>(kZLOpenLocaleWithLDName, locale, flags, driverName);
+  return Call<ZLOpenLocaleWithLDNameFunction>(kZLOpenLocaleWithLDName, locale, flags, driverName);
 }
 
-int ZL_CloseLocale(ZLHLOCALE locale) { return Call<int(ZLHLOCALE)>(kZLCloseLocale, locale); }
+int ZL_CloseLocale(ZLHLOCALE locale) { return Call<ZLCloseLocaleFunction>(kZLCloseLocale, locale); }
 
 int ZL_GetHlocaleInfo(ZLHLOCALE locale, ZLLocaleInfo *info) {
-  return Call<int(ZLHLOCALE, ZLLocaleInfo *)>(kZLGetHlocaleInfo, locale, info);
+  return Call<ZLGetHlocaleInfoFunction>(kZLGetHlocaleInfo, locale, info);
 }
 
 int ZL_GetHlocaleCharacterSetName(ZLHLOCALE locale, char *name) {
-  return Call<int(ZLHLOCALE, char *)>(kZLGetHlocaleCharacterSetName, locale, name);
+  return Call<ZLGetHlocaleCharacterSetNameFunction>(kZLGetHlocaleCharacterSetName, locale, name);
 }
 
 int ZL_GetLDIDFromLocaleName(const char *localeName, uint16_t *id) {
-  return Call<int(const char *, uint16_t *)>(kZLGetLDIDFromLocaleName, localeName, id);
+  return Call<ZLGetLDIDFromLocaleNameFunction>(kZLGetLDIDFromLocaleName, localeName, id);
 }
 
 int ZL_GetLDDescFromLDID(uint16_t id, char *description) {
-  return Call<int(uint16_t, char *)>(kZLGetLDDescFromLDID, id, description);
+  return Call<ZLGetLDDescFromLDIDFunction>(kZLGetLDDescFromLDID, id, description);
 }
 
 int ZL_CollationInfo(ZLHLOCALE locale, int request, ZLCollationInfo *info) {
-  return Call<int(ZLHLOCALE, int, ZLCollationInfo *)>(kZLCollationInfo, locale, request, info);
+  return Call<ZLCollationInfoFunction>(kZLCollationInfo, locale, request, info);
 }
 
 int ZL_OpenConversion(ZLHCONV *conversion, const char *from, const char *to, const char *substitution) {
-  return Call<int(ZLHCONV *, const char *, const char *, const char *)>(kZLOpenConversion, conversion, from,
-                                                                        to, substitution);
+  return Call<ZLOpenConversionFunction>(kZLOpenConversion, conversion, from, to, substitution);
 }
 
-int ZL_CloseConversion(ZLHCONV conversion) { return Call<int(ZLHCONV)>(kZLCloseConversion, conversion); }
+int ZL_CloseConversion(ZLHCONV conversion) {
+  return Call<ZLCloseConversionFunction>(kZLCloseConversion, conversion);
+}
 
 int ZL_StrConvert(ZLHCONV conversion, char *destination, const char *source, int lengthWithNul) {
-  return Call<int(ZLHCONV, char *, const char *, int)>(kZLStrConvert, conversion, destination, source,
-                                                      lengthWithNul);
+  return Call<ZLStrConvertFunction>(kZLStrConvert, conversion, destination, source, lengthWithNul);
 }
 
 int ZL_StrnConvert(ZLHCONV conversion, char *destination, const char *source, int count) {
-  return Call<int(ZLHCONV, char *, const char *, int)>(kZLStrnConvert, conversion, destination, source, count);
+  return Call<ZLStrnConvertFunction>(kZLStrnConvert, conversion, destination, source, count);
 }
 
 int ZL_BufferConvert(ZLHCONV conversion, char *buffer, int count) {
-  return Call<int(ZLHCONV, char *, int)>(kZLBufferConvert, conversion, buffer, count);
+  return Call<ZLBufferConvertFunction>(kZLBufferConvert, conversion, buffer, count);
 }
 
-int ZLN_ToLower(ZLHLOCALE locale, int character) {
-  return Call<int(ZLHLOCALE, int)>(kZLNToLower, locale, character);
-}
+int ZLN_ToLower(ZLHLOCALE locale, int character) { return Call<ZLNToLowerFunction>(kZLNToLower, locale, character); }
 
-int ZLN_ToUpper(ZLHLOCALE locale, int character) {
-  return Call<int(ZLHLOCALE, int)>(kZLNToUpper, locale, character);
-}
+int ZLN_ToUpper(ZLHLOCALE locale, int character) { return Call<ZLNToUpperFunction>(kZLNToUpper, locale, character); }
 
-int ZLN_StrUpper(ZLHLOCALE locale, char *text) { return Call<int(ZLHLOCALE, char *)>(kZLNStrUpper, locale, text); }
+int ZLN_StrUpper(ZLHLOCALE locale, char *text) { return Call<ZLNStrUpperFunction>(kZLNStrUpper, locale, text); }
 
 int ZLN_IsClass(ZLHLOCALE locale, int character, int classes) {
-  return Call<int(ZLHLOCALE, int, int)>(kZLNIsClass, locale, character, classes);
+  return Call<ZLNIsClassFunction>(kZLNIsClass, locale, character, classes);
 }
