@@ -18,10 +18,6 @@ void RequireWindowThread(const char *call);
 // returns the window thread's identifier (never aborts).
 DWORD ClaimWindowThread();
 
-// The calling thread's identifier, which thread messages are addressed by:
-// GetCurrentThreadId's, under the name the script layer calls it by.
-inline DWORD CallingThreadId() { return GetCurrentThreadId(); }
-
 // The window thread's identifier; 0 while no thread has used the window
 // manager.
 DWORD WindowThreadId();
