@@ -24,9 +24,11 @@ const BuiltinDescriptor refcountRecord = {"Refcount", NativeEntryOf(&ObjectRefco
 // registrations, so that every program that starts it has the linker take
 // those modules from the library.
 extern const bool arrayClassRegistered;
+extern const bool assocArrayClassRegistered;
 namespace {
 const bool *const builtinClassModules[] = {
     &arrayClassRegistered,
+    &assocArrayClassRegistered,
 };
 }  // namespace
 
