@@ -25,10 +25,12 @@ const BuiltinDescriptor refcountRecord = {"Refcount", NativeEntryOf(&ObjectRefco
 // those modules from the library.
 extern const bool arrayClassRegistered;
 extern const bool assocArrayClassRegistered;
+extern const bool fileClassRegistered;
 namespace {
 const bool *const builtinClassModules[] = {
     &arrayClassRegistered,
     &assocArrayClassRegistered,
+    &fileClassRegistered,
 };
 }  // namespace
 

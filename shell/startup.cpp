@@ -5,6 +5,7 @@
 #include "foundation/res_string.h"
 #include "foundation/resource_library.h"
 #include "foundation/system_locale.h"
+#include "objects/ll_io.h"
 #include "objects/object_model.h"
 #include "script/compiler/compiler_messages.h"
 #include "script/compiler/name_table.h"
@@ -42,4 +43,7 @@ void EndRunTime() {
   FreeVariableArea();
   FreeNameTable();
   FreeStringHeaps();
+  // Files that scripts left open; the File objects were freed with the
+  // variables above.
+  LLCloseAll();
 }
