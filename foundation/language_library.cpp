@@ -2,14 +2,10 @@
 // and all unbound again by ZL_Exit.
 #include "foundation/language_library.h"
 
-#include <cstring>
 #include <mutex>
-#include <string>
 
-#include "platform/win32/kernel/file_management.h"
-#include "platform/win32/kernel/last_error.h"
+#include "foundation/library_directories.h"
 #include "platform/win32/kernel/module.h"
-#include "platform/win32/kernel/registry.h"
 #include "platform/win32/kernel/resource.h"
 
 namespace {
@@ -20,43 +16,16 @@ FARPROC entries[kZLNIsClass + 1] = {};
 
 constexpr const char *kLibraryName = "ZLW32.DLL";
 
-// The directories of HKLM "Software\Tessaly\Zlw32" "ZLAPIPATH": a list
-// separated by ";", read as at most 260 characters.
-std::string ReadLibraryPath() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Tessaly\\Zlw32", 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-    return std::string();
-  char value[MAX_PATH + 1] = {};
-  DWORD size = MAX_PATH, type = 0;
-  LONG result = RegQueryValueExA(key, "ZLAPIPATH", nullptr, &type, reinterpret_cast<BYTE *>(value), &size);
-  RegCloseKey(key);
-  return result == ERROR_SUCCESS && type == REG_SZ ? std::string(value) : std::string();
-}
-
 // The library: a module already loaded or the file in the program's
 // directory (the module loader's search), else the first directory of
-// ZLAPIPATH that holds the file. Differs from the platform's search for the
-// library: the current directory, the per-user value of ZLAPIPATH, the
-// system and Windows directories (the user's settings directory here) and
-// the search path are never searched, so a library planted in any of them is
-// not loaded.
+// HKLM "Software\Tessaly\Zlw32" "ZLAPIPATH" that holds the file. Differs
+// from the platform's search for the library: the current directory, the
+// per-user value of ZLAPIPATH, the system and Windows directories (the
+// user's settings directory here) and the search path are never searched,
+// so a library planted in any of them is not loaded.
 HMODULE LoadLanguageLibrary() {
   if (HMODULE loaded = LoadLibraryA(kLibraryName)) return loaded;
-  std::string path = ReadLibraryPath();
-  size_t start = 0;
-  while (start < path.size()) {
-    size_t end = path.find(';', start);
-    if (end == std::string::npos) end = path.size();
-    std::string directory = path.substr(start, end - start);
-    start = end + 1;
-    if (directory.empty()) continue;
-    if (directory.back() != '\\') directory += '\\';
-    std::string file = directory + kLibraryName;
-    DWORD attributes = GetFileAttributesA(file.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-      return LoadLibraryA(file.c_str());
-  }
-  return nullptr;
+  return LoadLibraryFromDirectories(kLibraryName, RegistryDirectoryList("Software\\Tessaly\\Zlw32", "ZLAPIPATH"));
 }
 
 // The bound address of the function with that number, or null when the

@@ -34,6 +34,8 @@ struct RuntimeSettings {
   // SET EDITOR: the external editor's command, at most 30 characters; empty
   // means the code editor.
   char editorCommand[31] = {};
+  // Whether sources may be opened for editing (MODIFY COMMAND).
+  bool allowEditing = true;
 };
 
 // The program's current settings record.

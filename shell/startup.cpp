@@ -6,6 +6,7 @@
 #include "foundation/resource_library.h"
 #include "foundation/system_locale.h"
 #include "objects/ll_io.h"
+#include "objects/loaded_dll.h"
 #include "objects/object_model.h"
 #include "script/compiler/compiler_messages.h"
 #include "script/compiler/name_table.h"
@@ -35,6 +36,9 @@ void StartRunTime(IRuntimeHost *host) {
 }
 
 void EndRunTime() {
+  // The plug-ins' exit entries run while the run time they may call back
+  // into is still whole.
+  UnloadAllDLLs();
   SetRuntimeReady(false);
   FreeInterpreter();
   FreeObjectModel();
