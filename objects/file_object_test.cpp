@@ -217,6 +217,12 @@ TEST_F(FileScripts, FilesLeftOpenAreClosedAtTheEnd) {
   // and lets go of it without a word.
   EXPECT_EQ(Run("f.write(\"x\")"), Error(243));
   EXPECT_EQ(Run("f.close(); f = false"), "");
+  // An object that goes closes its file.
+  ASSERT_EQ(Run("h = new File(); h.create(\"gone.txt\")"), "");
+  const int32_t gone = static_cast<int32_t>(std::stoi(Value("h.handle")));
+  EXPECT_TRUE(LLIsOpen(gone));
+  EXPECT_EQ(Run("h = false"), "");
+  EXPECT_FALSE(LLIsOpen(gone));
 }
 
 // ---- The low-level layer by itself ----
