@@ -5,6 +5,7 @@
 #include "foundation/res_string.h"
 #include "foundation/resource_library.h"
 #include "foundation/system_locale.h"
+#include "objects/ll_io.h"
 #include "objects/loaded_dll.h"
 #include "objects/object_model.h"
 #include "script/compiler/compiler_messages.h"
@@ -46,4 +47,7 @@ void EndRunTime() {
   FreeVariableArea();
   FreeNameTable();
   FreeStringHeaps();
+  // Files that scripts left open; the File objects were freed with the
+  // variables above.
+  LLCloseAll();
 }
