@@ -24,6 +24,7 @@ struct RuntimeSettings {
   bool talk = true;            // SET TALK: progress and warning output
   int32_t talkInterval = 1;    // progress counts are shown at every n-th record
   bool safety = true;          // SET SAFETY: ask before an existing file is overwritten
+  bool fullPath = false;       // SET FULLPATH: file names are shown with their whole path
   // Program loading compiles a source again when it is newer than its
   // compiled twin; a safe rewrite of a source deletes the twin.
   bool compileOnChange = true;

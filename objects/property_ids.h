@@ -45,4 +45,13 @@ enum PropertyId : uint32_t {
   kPropIdNetUserAgent,
   kPropIdNetReferrer,
   kPropIdNetRemoteHost,
+  // The "Array" class.
+  kPropIdArrayLength,
+  kPropIdArrayDimensions,
+  // The "AssocArray" class.
+  kPropIdAssocFirstKey,
+  // The "File" class.
+  kPropIdFileHandle,
+  kPropIdFilePosition,
+  kPropIdFilePath,
 };

@@ -16,6 +16,7 @@
 
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,21 @@ TEST(Velmo, ReportsAnErrorOnStandardErrorAndFails) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "         1\n");
   EXPECT_NE(result.err.find("Variable undefined:  missing"), std::string::npos) << result.err;
+}
+
+// The final clean-up unloads the plug-in libraries, which get their exit
+// call, however the run ended.
+TEST(Velmo, UnloadsPluginLibrariesAtExit) {
+  TempDir dir;
+  setenv("VELMORA_TEST_PLUGIN_LOG", (dir / "log").c_str(), 1);
+  const char *declaration = "extern int AddInts(int, int) \"testplugin.so\"; ? AddInts(1, 2)";
+  for (const std::string ending : {"", "; quit", "; ? missing"}) {
+    const Result result = RunVelmo({declaration + ending});
+    EXPECT_EQ(result.out, "         3\n") << ending << result.err;
+    EXPECT_EQ(TempDir::read(dir / "log"), "init testplugin\nexit testplugin\n") << ending;
+    std::remove((dir / "log").c_str());
+  }
+  unsetenv("VELMORA_TEST_PLUGIN_LOG");
 }
 
 TEST(Velmo, AMissingFileIsReported) {

@@ -11,6 +11,7 @@
 #include "foundation/value_text.h"
 #include "objects/dispatch.h"
 #include "objects/enum_props.h"
+#include "objects/extern_function.h"
 #include "objects/interface_ids.h"
 #include "objects/supports.h"
 #include "platform/mfc/archive_exception.h"
@@ -500,6 +501,7 @@ void Step() {
     case OP_NOTIFY_CONSTRUCTED: NotifyConstructed(); break;
     case OP_MAKE_CODEBLOCK: MakeCodeBlockOp(W(1)); break;
     case OP_QUIT: QuitStatement(); break;
+    case OP_DECLARE_EXTERN: DeclareExternOp(); EndStatement(2); break;
 
     // ---- Try, catch, finally and throw ----
     case OP_THROW: ThrowOp(); break;
@@ -528,10 +530,9 @@ void Step() {
     case OP_PUSH_VAR_BY_INDEX: PushVariableByIndexOp(); break;
 
     // ---- Instructions of layers still to come: the cells the call-in stub
-    // passes, arrays and EXTERN declarations ----
+    // passes and arrays ----
     case OP_PUSH_CELL_AT:
     case OP_DECLARE_ARRAYS:
-    case OP_DECLARE_EXTERN:
     default: UnexpectedInstruction(op);
   }
   R.ip += OpcodeInfo[op].advance;
