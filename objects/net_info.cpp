@@ -48,8 +48,10 @@ const ClassDescriptor netInfoClass = {"NetInfo", netInfoProperties, noMethods, n
 
 constexpr int32_t constructorTypes[] = {kTypeObject};
 const BuiltinDescriptor constructorRecord = {"NetInfo::NetInfo", NativeEntryOf(&NewNetInfo), 1, constructorTypes};
-[[maybe_unused]] const bool constructorRegistered = RegisterBuiltinDescriptor(constructorRecord);
 }  // namespace
+
+extern const bool netInfoClassRegistered;
+const bool netInfoClassRegistered = RegisterBuiltinDescriptor(constructorRecord);
 
 const ClassDescriptor &NetInfoClass() { return netInfoClass; }
 

@@ -120,8 +120,10 @@ const ClassDescriptor timerClass = {"Timer", timerProperties, noMethods, timerEv
 
 constexpr int32_t constructorTypes[] = {kTypeObject};
 const BuiltinDescriptor constructorRecord = {"Timer::Timer", NativeEntryOf(&NewTimer), 1, constructorTypes};
-[[maybe_unused]] const bool constructorRegistered = RegisterBuiltinDescriptor(constructorRecord);
 }  // namespace
+
+extern const bool timerClassRegistered;
+const bool timerClassRegistered = RegisterBuiltinDescriptor(constructorRecord);
 
 const ClassDescriptor &TimerClass() { return timerClass; }
 
