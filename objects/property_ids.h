@@ -39,6 +39,8 @@ enum PropertyId : uint32_t {
   // The Timer class.
   kPropIdTimerInterval,
   kPropIdTimerEnabled,
+  // The `_sys` scriptOut object.
+  kPropIdScriptOutColumn,
   // The NetInfo class.
   kPropIdNetIPAddress,
   kPropIdNetSessionID,

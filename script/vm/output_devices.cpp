@@ -4,7 +4,9 @@
 #include "foundation/current_directory.h"
 #include "foundation/file_name_resolution.h"
 #include "foundation/runtime_settings.h"
+#include "foundation/value_text.h"
 #include "reports/file_print_driver.h"
+#include "reports/output_text.h"
 #include "script/compiler/runtime_error.h"
 #include "script/vm/device_names.h"
 #include "script/vm/value_stack.h"
@@ -63,6 +65,11 @@ void ReopenPrinterDevice() {
 void FlushDevicesForDebugger() {
   for (DeviceReferenceSlot slot : {kPrinterDevice, kFurtherDevice})
     if (CPrintDriver *device = DeviceReference(slot)) device->Flush();
+}
+
+void OutputListedValue(const CVar &value, bool first) {
+  if (!first) OutputText(" ", 0);
+  OutputText(FormatValueToText(value, false), 0);
 }
 
 void InsertThousandsSeparators(std::string &text) {

@@ -8,6 +8,8 @@
 
 #include <string>
 
+struct CVar;
+
 // Deletes the script-output device and opens the file as its new driver: for
 // appending when asked and the file exists, else as a new file. A file that
 // cannot be opened raises the run-time error its failure maps to.
@@ -35,6 +37,10 @@ void ReopenPrinterDevice();
 // The debugger took control: the printer device and the further device make
 // what they were given visible.
 void FlushDevicesForDebugger();
+
+// One value of a "?" list as display text at the current column, after a
+// blank unless it is the list's first.
+void OutputListedValue(const CVar &value, bool first);
 
 // Inserts the settings' thousands separator between groups of three
 // characters counted from the end; texts of three characters or fewer stay
