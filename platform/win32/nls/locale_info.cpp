@@ -1,4 +1,5 @@
-// GetLocaleInfoA over ICU's date-format symbols and short date pattern.
+// GetLocaleInfoA over ICU's date-format symbols and short date pattern, read
+// once per locale.
 #include "platform/win32/nls/locale_info.h"
 
 #include <unicode/datefmt.h>
@@ -7,7 +8,9 @@
 #include <unicode/smpdtfmt.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/win32/kernel/ansi_text.h"
@@ -45,38 +48,65 @@ std::string DateOrder(const icu::Locale &locale) {
   return "0";
 }
 
-// The text of a kind, or false when the kind is not one answered here.
-bool LocaleText(const icu::Locale &locale, LCTYPE type, std::string &out) {
-  if (type == LOCALE_IDATE) {
-    out = DateOrder(locale);
-    return true;
-  }
+// The texts of one locale, made from ICU's data on first use.
+struct LocaleTexts {
+  std::string order;
+  std::string days[7];  // Monday first, as Windows counts them
+  std::string abbreviatedDays[7];
+  std::string months[12];
+  std::string abbreviatedMonths[12];
+};
+
+bool MakeTexts(const icu::Locale &locale, LocaleTexts &texts) {
   UErrorCode status = U_ZERO_ERROR;
   icu::DateFormatSymbols symbols(locale, status);
   if (U_FAILURE(status)) return false;
+  texts.order = DateOrder(locale);
   int32_t count = 0;
-  // ICU counts weekdays from Sunday = 1; Windows from Monday = 1.
-  if (type >= LOCALE_SDAYNAME1 && type < LOCALE_SDAYNAME1 + 7) {
-    const icu::UnicodeString *days = symbols.getWeekdays(count);
-    out = ToAnsi(days[(type - LOCALE_SDAYNAME1 + 1) % 7 + 1]);
-    return true;
+  // ICU counts weekdays from Sunday = 1.
+  const icu::UnicodeString *days = symbols.getWeekdays(count);
+  const icu::UnicodeString *shortDays = symbols.getShortWeekdays(count);
+  for (int i = 0; i < 7; ++i) {
+    texts.days[i] = ToAnsi(days[(i + 1) % 7 + 1]);
+    texts.abbreviatedDays[i] = ToAnsi(shortDays[(i + 1) % 7 + 1]);
   }
-  if (type >= LOCALE_SABBREVDAYNAME1 && type < LOCALE_SABBREVDAYNAME1 + 7) {
-    const icu::UnicodeString *days = symbols.getShortWeekdays(count);
-    out = ToAnsi(days[(type - LOCALE_SABBREVDAYNAME1 + 1) % 7 + 1]);
-    return true;
+  const icu::UnicodeString *months = symbols.getMonths(count);
+  const icu::UnicodeString *shortMonths = symbols.getShortMonths(count);
+  for (int i = 0; i < 12; ++i) {
+    texts.months[i] = ToAnsi(months[i]);
+    texts.abbreviatedMonths[i] = ToAnsi(shortMonths[i]);
   }
-  if (type >= LOCALE_SMONTHNAME1 && type < LOCALE_SMONTHNAME1 + 12) {
-    const icu::UnicodeString *months = symbols.getMonths(count);
-    out = ToAnsi(months[type - LOCALE_SMONTHNAME1]);
-    return true;
+  return true;
+}
+
+std::mutex lock;
+
+// The locale's texts, kept per locale name for the run (null when ICU has no
+// data for it).
+const LocaleTexts *TextsOf(const char *name) {
+  static std::map<std::string, std::unique_ptr<LocaleTexts>> made;
+  std::lock_guard<std::mutex> guard(lock);
+  auto found = made.find(name);
+  if (found == made.end()) {
+    auto texts = std::make_unique<LocaleTexts>();
+    if (!MakeTexts(icu::Locale(name), *texts)) texts.reset();
+    found = made.emplace(name, std::move(texts)).first;
   }
-  if (type >= LOCALE_SABBREVMONTHNAME1 && type < LOCALE_SABBREVMONTHNAME1 + 12) {
-    const icu::UnicodeString *months = symbols.getShortMonths(count);
-    out = ToAnsi(months[type - LOCALE_SABBREVMONTHNAME1]);
-    return true;
-  }
-  return false;
+  return found->second.get();
+}
+
+// The text of a kind, or false when the kind is not one answered here.
+bool LocaleText(const LocaleTexts &texts, LCTYPE type, std::string &out) {
+  if (type == LOCALE_IDATE) out = texts.order;
+  else if (type >= LOCALE_SDAYNAME1 && type < LOCALE_SDAYNAME1 + 7) out = texts.days[type - LOCALE_SDAYNAME1];
+  else if (type >= LOCALE_SABBREVDAYNAME1 && type < LOCALE_SABBREVDAYNAME1 + 7)
+    out = texts.abbreviatedDays[type - LOCALE_SABBREVDAYNAME1];
+  else if (type >= LOCALE_SMONTHNAME1 && type < LOCALE_SMONTHNAME1 + 12) out = texts.months[type - LOCALE_SMONTHNAME1];
+  else if (type >= LOCALE_SABBREVMONTHNAME1 && type < LOCALE_SABBREVMONTHNAME1 + 12)
+    out = texts.abbreviatedMonths[type - LOCALE_SABBREVMONTHNAME1];
+  else
+    return false;
+  return true;
 }
 
 }  // namespace
@@ -88,8 +118,9 @@ int GetLocaleInfoA(LCID Locale, LCTYPE LCType, LPSTR lpLCData, int cchData) {
     name = UserLocaleName();
   else if (Locale == LANG_ENGLISH_US)
     name = "en_US";
+  const LocaleTexts *texts = name ? TextsOf(name) : nullptr;
   std::string text;
-  if (!name || cchData < 0 || (cchData > 0 && !lpLCData) || !LocaleText(icu::Locale(name), LCType, text)) {
+  if (!texts || cchData < 0 || (cchData > 0 && !lpLCData) || !LocaleText(*texts, LCType, text)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
