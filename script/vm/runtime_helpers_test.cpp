@@ -1,0 +1,157 @@
+// The run-time helpers of the global functions' module: the two random
+// generators, copying and moving files (one file under two names is never
+// copied onto itself), and unique file names from templates.
+#include "platform/win32/kernel/clock.h"
+#include "platform/win32/kernel/file_io.h"
+#include "platform/win32/kernel/file_management.h"
+#include "platform/win32/kernel/file_times.h"
+#include "platform/win32/kernel/kernel_test_support.h"
+#include "script/vm/file_copy.h"
+#include "script/vm/random.h"
+#include "script/vm/unique_file_name.h"
+#include "tests/support/script_runtime.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <regex>
+#include <string>
+
+namespace {
+
+TEST(RandomGenerators, SeededSequencesRepeatAndStayApart) {
+  EXPECT_EQ(RandomNext(1), 15625.0L / 2796203);
+  EXPECT_EQ(RandomNext(0), 1953125.0L / 2796203);
+  const long double second = RandomNextSecond(1);
+  EXPECT_EQ(second, 15625.0L / 2796203);
+  EXPECT_EQ(RandomNext(1), 15625.0L / 2796203) << "the same seed, the same sequence";
+  EXPECT_EQ(RandomNextSecond(0), 1953125.0L / 2796203) << "the second generator kept its own state";
+  // A negative seed takes the time of day in hundredths of a second.
+  ScopedManualClock clock;
+  SYSTEMTIME at = {2024, 6, 6, 15, 0, 0, 1, 0};  // 00:00:01 UTC
+  FILETIME ft;
+  ASSERT_TRUE(SystemTimeToFileTime(&at, &ft));
+  clock.SetNow(FileTimeToQuad(ft));
+  ScopedEnv zone("TZ", "UTC0");
+  EXPECT_EQ(RandomNext(-1), 12500.0L / 2796203);  // 100 hundredths, stepped once
+  // A seed whose product with 125 leaves 32 bits still gives a number in [0, 1).
+  for (int i = 0; i < 3; ++i) {
+    const long double x = RandomNext(i == 0 ? 2000000000 : 0);
+    EXPECT_GE(x, 0);
+    EXPECT_LT(x, 1);
+  }
+}
+
+// Files of a temporary folder under their Windows names, in the run time
+// that reports errors.
+class FileHelpers : public ScriptRuntimeTest, public DriveMapFixture {
+ protected:
+  std::string Name(const std::string &file) { return WindowsName(tmp / file); }
+
+  TempDir tmp;
+};
+
+TEST_F(FileHelpers, CopyKeepsContentAndTimes) {
+  const std::string content(3000, 'x');
+  tmp.write("src.bin", content + "end");
+  struct timespec times[2] = {{1000000000, 0}, {1200000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, (tmp / "src.bin").c_str(), times, 0), 0);
+  EXPECT_EQ(RaisedError([&] { CopyFile(Name("src.bin").c_str(), Name("dst.bin").c_str(), false); }), 0);
+  struct stat copied;  // before the target is read, which would change its access time
+  ASSERT_EQ(stat((tmp / "dst.bin").c_str(), &copied), 0);
+  EXPECT_EQ(copied.st_mtim.tv_sec, 1200000000);
+  EXPECT_EQ(copied.st_atim.tv_sec, 1000000000);
+  EXPECT_EQ(TempDir::read(tmp / "dst.bin"), content + "end");
+  EXPECT_EQ(TakeOutput(), "") << "no count without the progress flag";
+}
+
+TEST_F(FileHelpers, CopyShowsTheRunningCount) {
+  tmp.write("src.bin", std::string(2500, 'y'));
+  CopyFile(Name("src.bin").c_str(), Name("dst.bin").c_str(), true);
+  EXPECT_EQ(TakeOutput(), "1024 bytes copied\n2048 bytes copied\n2500 bytes copied\n2500 bytes copied\n");
+}
+
+TEST_F(FileHelpers, OneFileUnderTwoNamesIsNeverCopiedOntoItself) {
+  tmp.write("sub/data.txt", "precious");
+  ASSERT_EQ(link((tmp / "sub/data.txt").c_str(), (tmp / "hard.txt").c_str()), 0);
+  ASSERT_EQ(symlink((tmp / "sub/data.txt").c_str(), (tmp / "soft.txt").c_str()), 0);
+  const std::string source = Name("sub/data.txt");
+  const std::string targets[] = {
+      source,                                  // the same name
+      Name("sub/DATA.TXT"),                    // another case
+      Name("SUB/Data.Txt"),
+      Name("sub") + "\\..\\sub\\data.txt",     // a detour
+      Name("hard.txt"),                        // a second link
+      Name("soft.txt"),                        // a symbolic link
+  };
+  for (const std::string &target : targets) {
+    EXPECT_EQ(RaisedError([&] { CopyFile(source.c_str(), target.c_str(), false); }), 9) << target;
+    EXPECT_EQ(GetErrorText(), source) << target;
+    EXPECT_EQ(TempDir::read(tmp / "sub/data.txt"), "precious") << target;
+  }
+}
+
+TEST_F(FileHelpers, CopyFailuresNameTheFileAndLeaveNoTarget) {
+  tmp.write("src.txt", "s");
+  EXPECT_EQ(RaisedError([&] { CopyFile(Name("missing.txt").c_str(), Name("dst.txt").c_str(), false); }), 7);
+  EXPECT_EQ(GetErrorText(), Name("missing.txt"));
+  EXPECT_NE(RaisedError([&] { CopyFile(Name("src.txt").c_str(), Name("no/such/dir/dst.txt").c_str(), false); }), 0);
+  EXPECT_EQ(GetErrorText(), Name("no/such/dir/dst.txt"));
+  EXPECT_EQ(access((tmp / "dst.txt").c_str(), F_OK), -1);
+}
+
+TEST_F(FileHelpers, CopyIfExistsAndMoveOrCopy) {
+  EXPECT_EQ(CopyFileIfExists(Name("missing.txt").c_str(), Name("dst.txt").c_str()), 0);
+  EXPECT_EQ(access((tmp / "dst.txt").c_str(), F_OK), -1);
+  tmp.write("src.txt", "s");
+  EXPECT_EQ(CopyFileIfExists(Name("src.txt").c_str(), Name("dst.txt").c_str()), 1);
+  EXPECT_EQ(TempDir::read(tmp / "dst.txt"), "s");
+
+  // Nothing moves onto an existing file or from a missing one.
+  EXPECT_EQ(MoveOrCopyFile(Name("src.txt").c_str(), Name("dst.txt").c_str()), 0);
+  EXPECT_EQ(MoveOrCopyFile(Name("missing.txt").c_str(), Name("new.txt").c_str()), 0);
+  EXPECT_EQ(TempDir::read(tmp / "src.txt"), "s");
+  // On one drive the file is renamed; across drives it is copied and the
+  // source deleted.
+  EXPECT_EQ(MoveOrCopyFile(Name("src.txt").c_str(), Name("moved.txt").c_str()), 1);
+  EXPECT_EQ(access((tmp / "src.txt").c_str(), F_OK), -1);
+  EXPECT_EQ(TempDir::read(tmp / "moved.txt"), "s");
+  TempDir other;
+  SetDriveRoot('E', other.path());
+  EXPECT_EQ(MoveOrCopyFile(Name("moved.txt").c_str(), "E:\\far.txt"), 1);
+  EXPECT_EQ(access((tmp / "moved.txt").c_str(), F_OK), -1);
+  EXPECT_EQ(TempDir::read(other / "far.txt"), "s");
+}
+
+TEST_F(FileHelpers, UniqueNamesFromTemplates) {
+  tmp.write("dir/keep.txt", "");
+  const std::string dir = Name("dir");
+  const std::regex fiveDigits(".*\\\\VLM[0-9]{5}\\.TMP", std::regex::icase);
+
+  RandomNextSecond(1);
+  const std::string first = MakeUniqueFileName((dir + "\\VLM?????.TMP").c_str());
+  EXPECT_TRUE(std::regex_match(first, fiveDigits)) << first;
+  // The name the same draw gives is taken now: the next draw is used.
+  ASSERT_TRUE(CloseHandle(CreateFileA(first.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr)));
+  RandomNextSecond(1);
+  const std::string second = MakeUniqueFileName((dir + "\\VLM?????.TMP").c_str());
+  EXPECT_TRUE(std::regex_match(second, fiveDigits)) << second;
+  EXPECT_NE(second, first);
+  EXPECT_EQ(GetFileAttributesA(second.c_str()), INVALID_FILE_ATTRIBUTES);
+
+  // Without question marks the name is tried once.
+  EXPECT_EQ(MakeUniqueFileName((dir + "\\keep.txt").c_str()), "");
+  EXPECT_EQ(MakeUniqueFileName((dir + "\\free.txt").c_str()), dir + "\\free.txt");
+  // Without a file-name part, eight digits follow the directory.
+  EXPECT_TRUE(std::regex_match(MakeUniqueFileName((dir + "\\").c_str()), std::regex(".*\\\\[0-9]{8}")));
+  // Without a directory only the name comes back.
+  EXPECT_TRUE(std::regex_match(MakeUniqueFileName("T??.X"), std::regex("T[0-9]{2}\\.X")));
+  // When every candidate is taken there is none.
+  for (int i = 0; i < 10; ++i) tmp.write("dir/N" + std::to_string(i), "");
+  EXPECT_EQ(MakeUniqueFileName((dir + "\\N?").c_str()), "");
+}
+
+}  // namespace
