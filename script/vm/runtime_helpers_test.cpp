@@ -8,6 +8,7 @@
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "script/vm/file_copy.h"
 #include "script/vm/random.h"
+#include "script/vm/runtime_texts.h"
 #include "script/vm/unique_file_name.h"
 #include "tests/support/script_runtime.h"
 #include "tests/support/temp_dir.h"
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <regex>
 #include <string>
 
@@ -42,6 +44,21 @@ TEST(RandomGenerators, SeededSequencesRepeatAndStayApart) {
     const long double x = RandomNext(i == 0 ? 2000000000 : 0);
     EXPECT_GE(x, 0);
     EXPECT_LT(x, 1);
+  }
+}
+
+TEST(NameBeforeDollar, ThePartBeforeTheFirstDollarUpTo32Characters) {
+  struct Case {
+    const char *name;
+    const char *part;
+  } cases[] = {
+      {"TOTAL$1", "TOTAL"}, {"A$B$C", "A"}, {"PLAIN", "PLAIN"}, {"$X", ""}, {"", ""},
+      {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789$", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"},
+  };
+  for (const Case &c : cases) {
+    char buffer[33];
+    EXPECT_EQ(CopyNameBeforeDollar(c.name, buffer), static_cast<int>(std::strlen(c.part))) << c.name;
+    EXPECT_STREQ(buffer, c.part);
   }
 }
 
@@ -152,6 +169,26 @@ TEST_F(FileHelpers, UniqueNamesFromTemplates) {
   // When every candidate is taken there is none.
   for (int i = 0; i < 10; ++i) tmp.write("dir/N" + std::to_string(i), "");
   EXPECT_EQ(MakeUniqueFileName((dir + "\\N?").c_str()), "");
+}
+
+class RuntimeTexts : public ScriptRuntimeTest {};
+
+TEST_F(RuntimeTexts, EnvironmentTexts) {
+  {
+    ScopedEnv family("VELMORA_WINDOWS_FAMILY", nullptr);
+    EXPECT_EQ(OperatingSystemText(), "Windows NT version 4.00");
+  }
+  {
+    ScopedEnv family("VELMORA_WINDOWS_FAMILY", "95");
+    EXPECT_EQ(OperatingSystemText(), "Windows version 4.00");
+  }
+  EXPECT_EQ(VersionText(0), "Velmora version 1.0");
+  EXPECT_EQ(VersionText(1), "Velmora version 1.0, build 216 of 12/03/96");
+  // Figures of a live machine: both read, in kilobytes (below 2^40).
+  for (int request : {0, 1}) {
+    EXPECT_GT(AvailableMemoryKilobytes(request), 0) << request;
+    EXPECT_LT(AvailableMemoryKilobytes(request), int64_t{1} << 40) << request;
+  }
 }
 
 }  // namespace
