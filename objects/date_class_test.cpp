@@ -10,34 +10,23 @@
 #include "objects/date_object.h"
 #include "platform/win32/kernel/clock.h"
 #include "platform/win32/kernel/file_times.h"
+#include "platform/win32/kernel/kernel_test_support.h"
 #include "script/compiler/runtime_error.h"
 #include "tests/support/script_runtime.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 
 namespace {
 class DateClass : public ScriptRuntimeTest {
  protected:
   void SetUp() override {
-    const char *zone = std::getenv("TZ");
-    hadZone_ = zone != nullptr;
-    if (zone) savedZone_ = zone;
-    setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
     SYSTEMTIME noon = {2024, 6, 6, 15, 12, 0, 0, 0};
     FILETIME now;
     ASSERT_TRUE(SystemTimeToFileTime(&noon, &now));
     clock_.SetNow(FileTimeToQuad(now));
     ScriptRuntimeTest::SetUp();
-  }
-  void TearDown() override {
-    ScriptRuntimeTest::TearDown();
-    if (hadZone_)
-      setenv("TZ", savedZone_.c_str(), 1);
-    else
-      unsetenv("TZ");
   }
 
   struct Case {
@@ -50,9 +39,8 @@ class DateClass : public ScriptRuntimeTest {
   static std::string Error(int number, const char *text) { return "! " + FormatErrorText(number, text); }
 
  private:
+  ScopedEnv zone_{"TZ", "EST5EDT,M3.2.0,M11.1.0"};
   ScopedManualClock clock_;
-  std::string savedZone_;
-  bool hadZone_ = false;
 };
 
 TEST_F(DateClass, ComponentsAcrossTheDaylightChanges) {
@@ -201,10 +189,9 @@ TEST_F(DateClass, ParseReadsUsAndLocaleFormsWithWeekdaysAndZones) {
   };
   for (const Case &c : cases) EXPECT_EQ(Value(std::string("Date.parse(\"") + c.text + "\")"), c.ms) << c.text;
   // The user's locale: its order of day and month and its month names.
-  setenv("VELMORA_LOCALE", "de_DE", 1);
+  ScopedEnv locale("VELMORA_LOCALE", "de_DE");
   EXPECT_EQ(Value("Date.parse(\"25.12.1996 10:30\")"), "851527800000.00");
   EXPECT_EQ(Value("Date.parse(\"25. Dezember 1996 15:30 GMT\")"), "851527800000.00");
-  unsetenv("VELMORA_LOCALE");
 }
 
 TEST_F(DateClass, TextForms) {

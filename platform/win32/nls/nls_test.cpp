@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/nls/ansi_text.h"
 #include "platform/win32/nls/compare_string.h"
@@ -151,7 +152,7 @@ TEST(LocaleInfo, NamesAndDateOrder) {
 
 // Another user locale gives its own names (in the ANSI code page) and order.
 TEST(LocaleInfo, AnotherUserLocale) {
-  setenv("VELMORA_LOCALE", "de_DE", 1);
+  ScopedEnv locale("VELMORA_LOCALE", "de_DE");
   char text[80] = {};
   EXPECT_GT(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SMONTHNAME1 + 2, text, sizeof text), 0);
   EXPECT_STREQ(text, "M\xE4rz");
@@ -159,7 +160,6 @@ TEST(LocaleInfo, AnotherUserLocale) {
   EXPECT_STREQ(text, "1");
   EXPECT_GT(GetLocaleInfoA(LANG_ENGLISH_US, LOCALE_SMONTHNAME1 + 2, text, sizeof text), 0);
   EXPECT_STREQ(text, "March");
-  unsetenv("VELMORA_LOCALE");
 }
 
 }  // namespace

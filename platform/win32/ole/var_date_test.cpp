@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "platform/win32/kernel/clock.h"
+#include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/nls/locale_info.h"
 
 namespace {
@@ -36,25 +36,14 @@ std::string Read(const char *text, LCID lcid = LANG_ENGLISH_US) {
 class VarDate : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char *zone = std::getenv("TZ");
-    savedZone_ = zone ? zone : "";
-    hadZone_ = zone != nullptr;
-    setenv("TZ", "UTC0", 1);
     SYSTEMTIME noon = {2024, 6, 6, 15, 12, 0, 0, 0};
     FILETIME ft;
     ASSERT_TRUE(SystemTimeToFileTime(&noon, &ft));
     clock_.SetNow(FileTimeToQuad(ft));
   }
-  void TearDown() override {
-    if (hadZone_)
-      setenv("TZ", savedZone_.c_str(), 1);
-    else
-      unsetenv("TZ");
-  }
 
+  ScopedEnv zone_{"TZ", "UTC0"};
   ScopedManualClock clock_;
-  std::string savedZone_;
-  bool hadZone_ = false;
 };
 
 TEST_F(VarDate, UsForms) {
@@ -102,13 +91,12 @@ TEST_F(VarDate, UsForms) {
 }
 
 TEST_F(VarDate, TheUsersLocaleGivesItsOrderAndNames) {
-  setenv("VELMORA_LOCALE", "de_DE", 1);
+  ScopedEnv locale("VELMORA_LOCALE", "de_DE");
   EXPECT_EQ(Read("25.12.1996", LOCALE_USER_DEFAULT), "1996-12-25 00:00:00");
   EXPECT_EQ(Read("3. M\xE4rz 1996", LOCALE_USER_DEFAULT), "1996-03-03 00:00:00");
   EXPECT_EQ(Read("Mittwoch, 25. Dezember 1996 10:30", LOCALE_USER_DEFAULT), "1996-12-25 10:30:00");
   EXPECT_EQ(Read("12/25/1996", LOCALE_USER_DEFAULT), "fails");  // month 25
   EXPECT_EQ(Read("12/25/1996", LANG_ENGLISH_US), "1996-12-25 00:00:00");
-  unsetenv("VELMORA_LOCALE");
   DATE date;
   const std::u16string text = Wide("1/1/2000");
   EXPECT_EQ(VarDateFromStr(reinterpret_cast<LPCOLESTR>(text.c_str()), 1031, 0, &date), E_INVALIDARG);
