@@ -71,7 +71,10 @@ struct ZoneRules {
 
 std::string NarrowName(const WCHAR *name) {
   std::string out;
-  for (; *name; ++name) out.push_back(*name < 256 ? static_cast<char>(*name) : '?');
+  for (; *name; ++name) {
+    const int c = UnicodeToAnsi(*name);
+    out.push_back(c < 0 ? '?' : static_cast<char>(c));
+  }
   return out;
 }
 

@@ -35,9 +35,6 @@ long double Guarded(long double (*function)(long double), long double x) {
 
 void SetFloat(CVar *result, long double x) { CVar::SetFloat(*result, x); }
 
-bool IsNumber(const CVar &cell) { return CVar::Flags(cell) & TF_NUMERIC; }
-bool IsFieldRef(const CVar &cell) { return CVar::Flags(cell) & (TF_TABLE_FIELD | TF_SQL_FIELD); }
-
 // The order of two values as the comparison opcodes give it, compared on the
 // value stack in exact mode. An error inside ends only the comparison: it is
 // not reported, the stack is unwound to where it was, the error word is
@@ -68,14 +65,7 @@ void *CMathClass::GetInterface(int id) {
 }
 
 void CMathClass::Abs(CVar *result, CVar *x) {
-  CVar::Assign(*x, *result);
-  if (IsFieldRef(*result)) {
-    if (!IsNumber(*result)) {
-      CVar::SetInt(*result, 0);
-      return;
-    }
-    NumericOperand(*result);
-  }
+  CVar::Assign(*x, *result);  // a table field's value is read here
   switch (result->tag) {
     case TAG_INT:
       // The smallest integer has no positive twin and stays as it is.
@@ -163,8 +153,7 @@ void CMathClass::Pow(CVar *result, CVar *x, CVar *y) {
 void CMathClass::Int(CVar *result, CVar *x) {
   CVar value;
   CVar::Init(value);
-  CVar::Assign(*x, value);
-  if (IsFieldRef(value) && IsNumber(value)) NumericOperand(value);
+  CVar::Assign(*x, value);  // a table field's value is read here
   if (value.tag == TAG_INT) {
     CVar::SetInt(*result, value.w0.n);
   } else if (value.tag == TAG_FLOAT) {
