@@ -1,14 +1,13 @@
 // The interpreter's speed on small programs, each run as a program file
 // compiled in memory: recursive fib(27), a loop of 10 million iterations of
 // integer arithmetic, the building of a string one character at a time,
-// element access on an object (the property bag's numbered elements: the
-// Array class comes with the built-in classes), and the building of a 1 MB
-// string from 1 KB pieces and from 64-byte parts that String methods cut. Every allocation through
+// element access on an Array of 1,000 elements, and the building of a 1 MB
+// string from 1 KB pieces and from 64-byte parts that String methods cut.
+// Every allocation through
 // operator new is counted: the "allocs/iter" counter of the loop shows that
 // the dispatch loop allocates nothing per instruction; the others allocate
 // only what their operations make (the `arguments` object of each named
 // call, each new string).
-#include "objects/dispatch_bag.h"
 #include "reports/output_text.h"
 #include "script/compiler/name_table.h"
 #include "script/vm/command_strings.h"
@@ -132,13 +131,11 @@ BENCHMARK(BM_StringMethods1MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv) {
   StartRunTime(&host);
-  // The variables the programs leave their results in, and the object whose
+  // The variables the programs leave their results in, and the array whose
   // elements the last one uses, are made here: a program's own variables go
   // with it.
   for (const char *name : {"public_result", "elements"}) EnsureVariable(InternNameCopy(name));
-  auto *bag = new CBDispatchBag;
-  CVar::SetObject(*GetNameEntry(InternNameCopy("elements")).variable, bag);
-  bag->Release();
+  if (!RunCommandString("elements = new Array(1000)")) return 1;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -9,17 +9,12 @@
 #include "platform/win32/kernel/file_management.h"
 
 namespace {
-constexpr UINT kReadDenyWrite = CFile::modeRead | CFile::shareDenyWrite;                        // 0x20
-constexpr UINT kCreateExclusive = CFile::modeCreate | CFile::shareExclusive | CFile::modeReadWrite;  // 0x1012
+constexpr UINT kReadDenyWrite = CFile::modeRead | CFile::shareDenyWrite;  // 0x20
 }  // namespace
 
 CFileStream::CFileStream() : m_file(std::make_unique<CFile>()) {}
 
-CFileStream::~CFileStream() {
-  if (m_strTempName.IsEmpty()) return;
-  m_file->Abort();
-  DeleteFileA(m_strTempName);  // nothing to report from a destructor
-}
+CFileStream::~CFileStream() { DiscardTwin(*m_file, m_strTempName); }
 
 UINT CFileStream::Read(void *buffer, UINT count) { return m_file->Read(buffer, count); }
 
@@ -61,17 +56,13 @@ void CFileStream::BeginSafeWrite() {
 
   CString twin;
   if (!CreateTwinFile(m_strFileName, twin)) AfxThrowFileException(CFileException::directoryFull);
-  auto file = std::make_unique<CFile>();
   CFileException e;
-  if (!file->Open(twin, kCreateExclusive, &e)) {
-    DeleteFileA(twin);
-    throw e;
-  }
+  std::unique_ptr<CFile> file = OpenTwinFile(twin, e);
+  if (!file) throw e;
   try {
     m_file->Close();
   } catch (CFileException &) {
-    file->Abort();
-    DeleteFileA(twin);
+    DiscardTwin(*file, twin);
     throw;
   }
   m_file = std::move(file);
@@ -86,11 +77,7 @@ void CFileStream::CommitSafeWrite(BOOL keepBackup) {
 }
 
 void CFileStream::AbortSafeWrite() {
-  if (m_strTempName.IsEmpty()) return;
-  m_file->Abort();  // the twin's contents are being thrown away
-  ReopenTarget();
-  DeleteFileA(m_strTempName);  // a twin that cannot be deleted does not fail the abort
-  m_strTempName.Empty();
+  if (DiscardTwin(*m_file, m_strTempName)) ReopenTarget();
 }
 
 // The stream goes on over the file, read-only; a file that cannot be opened

@@ -2,14 +2,10 @@
 // and all unbound again by ZL_Exit.
 #include "foundation/language_library.h"
 
-#include <cstring>
 #include <mutex>
-#include <string>
 
-#include "platform/win32/kernel/file_management.h"
-#include "platform/win32/kernel/last_error.h"
+#include "foundation/library_directories.h"
 #include "platform/win32/kernel/module.h"
-#include "platform/win32/kernel/registry.h"
 #include "platform/win32/kernel/resource.h"
 
 namespace {
@@ -20,43 +16,16 @@ FARPROC entries[kZLNIsClass + 1] = {};
 
 constexpr const char *kLibraryName = "ZLW32.DLL";
 
-// The directories of HKLM "Software\Tessaly\Zlw32" "ZLAPIPATH": a list
-// separated by ";", read as at most 260 characters.
-std::string ReadLibraryPath() {
-  HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Tessaly\\Zlw32", 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
-    return std::string();
-  char value[MAX_PATH + 1] = {};
-  DWORD size = MAX_PATH, type = 0;
-  LONG result = RegQueryValueExA(key, "ZLAPIPATH", nullptr, &type, reinterpret_cast<BYTE *>(value), &size);
-  RegCloseKey(key);
-  return result == ERROR_SUCCESS && type == REG_SZ ? std::string(value) : std::string();
-}
-
 // The library: a module already loaded or the file in the program's
 // directory (the module loader's search), else the first directory of
-// ZLAPIPATH that holds the file. Differs from the platform's search for the
-// library: the current directory, the per-user value of ZLAPIPATH, the
-// system and Windows directories (the user's settings directory here) and
-// the search path are never searched, so a library planted in any of them is
-// not loaded.
+// HKLM "Software\Tessaly\Zlw32" "ZLAPIPATH" that holds the file. Differs
+// from the platform's search for the library: the current directory, the
+// per-user value of ZLAPIPATH, the system and Windows directories (the
+// user's settings directory here) and the search path are never searched,
+// so a library planted in any of them is not loaded.
 HMODULE LoadLanguageLibrary() {
   if (HMODULE loaded = LoadLibraryA(kLibraryName)) return loaded;
-  std::string path = ReadLibraryPath();
-  size_t start = 0;
-  while (start < path.size()) {
-    size_t end = path.find(';', start);
-    if (end == std::string::npos) end = path.size();
-    std::string directory = path.substr(start, end - start);
-    start = end + 1;
-    if (directory.empty()) continue;
-    if (directory.back() != '\\') directory += '\\';
-    std::string file = directory + kLibraryName;
-    DWORD attributes = GetFileAttributesA(file.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-      return LoadLibraryA(file.c_str());
-  }
-  return nullptr;
+  return LoadLibraryFromDirectories(kLibraryName, RegistryDirectoryList("Software\\Tessaly\\Zlw32", "ZLAPIPATH"));
 }
 
 // The bound address of the function with that number, or null when the
@@ -80,11 +49,11 @@ int Call(ZLOrdinal ordinal, Args... args) {
 }  // namespace
 
 int ZL_InitClient(int major, int minor, int flags) {
-  return Call<int(int, int, int)>(kZLInitClient, major, minor, flags);
+  return Call<ZLInitClientFunction>(kZLInitClient, major, minor, flags);
 }
 
 int ZL_Exit() {
-  int result = Call<int()>(kZLExit);
+  int result = Call<ZLExitFunction>(kZLExit);
   std::lock_guard<std::mutex> hold(bindingLock);
   if (library) FreeLibrary(library);
   library = nullptr;
@@ -92,64 +61,60 @@ int ZL_Exit() {
   return result;
 }
 
-int ZLN_GetSysLocale(ZLHLOCALE *locale) { return Call<int(ZLHLOCALE *)>(kZLNGetSysLocale, locale); }
+int ZLN_GetSysLocale(ZLHLOCALE *locale) { return Call<ZLNGetSysLocaleFunction>(kZLNGetSysLocale, locale); }
 
 int ZL_OpenLocaleWithLDName(ZLHLOCALE *locale, int flags, const char *driverName) {
-  return Call<int(ZLHLOCALE *, int, const char *)>(kZLOpenLocaleWithLDName, locale, flags, driverName);
+  return Call<ZLOpenLocaleWithLDNameFunction>(kZLOpenLocaleWithLDName, locale, flags, driverName);
 }
 
-int ZL_CloseLocale(ZLHLOCALE locale) { return Call<int(ZLHLOCALE)>(kZLCloseLocale, locale); }
+int ZL_CloseLocale(ZLHLOCALE locale) { return Call<ZLCloseLocaleFunction>(kZLCloseLocale, locale); }
 
 int ZL_GetHlocaleInfo(ZLHLOCALE locale, ZLLocaleInfo *info) {
-  return Call<int(ZLHLOCALE, ZLLocaleInfo *)>(kZLGetHlocaleInfo, locale, info);
+  return Call<ZLGetHlocaleInfoFunction>(kZLGetHlocaleInfo, locale, info);
 }
 
 int ZL_GetHlocaleCharacterSetName(ZLHLOCALE locale, char *name) {
-  return Call<int(ZLHLOCALE, char *)>(kZLGetHlocaleCharacterSetName, locale, name);
+  return Call<ZLGetHlocaleCharacterSetNameFunction>(kZLGetHlocaleCharacterSetName, locale, name);
 }
 
 int ZL_GetLDIDFromLocaleName(const char *localeName, uint16_t *id) {
-  return Call<int(const char *, uint16_t *)>(kZLGetLDIDFromLocaleName, localeName, id);
+  return Call<ZLGetLDIDFromLocaleNameFunction>(kZLGetLDIDFromLocaleName, localeName, id);
 }
 
 int ZL_GetLDDescFromLDID(uint16_t id, char *description) {
-  return Call<int(uint16_t, char *)>(kZLGetLDDescFromLDID, id, description);
+  return Call<ZLGetLDDescFromLDIDFunction>(kZLGetLDDescFromLDID, id, description);
 }
 
 int ZL_CollationInfo(ZLHLOCALE locale, int request, ZLCollationInfo *info) {
-  return Call<int(ZLHLOCALE, int, ZLCollationInfo *)>(kZLCollationInfo, locale, request, info);
+  return Call<ZLCollationInfoFunction>(kZLCollationInfo, locale, request, info);
 }
 
 int ZL_OpenConversion(ZLHCONV *conversion, const char *from, const char *to, const char *substitution) {
-  return Call<int(ZLHCONV *, const char *, const char *, const char *)>(kZLOpenConversion, conversion, from,
-                                                                        to, substitution);
+  return Call<ZLOpenConversionFunction>(kZLOpenConversion, conversion, from, to, substitution);
 }
 
-int ZL_CloseConversion(ZLHCONV conversion) { return Call<int(ZLHCONV)>(kZLCloseConversion, conversion); }
+int ZL_CloseConversion(ZLHCONV conversion) {
+  return Call<ZLCloseConversionFunction>(kZLCloseConversion, conversion);
+}
 
 int ZL_StrConvert(ZLHCONV conversion, char *destination, const char *source, int lengthWithNul) {
-  return Call<int(ZLHCONV, char *, const char *, int)>(kZLStrConvert, conversion, destination, source,
-                                                      lengthWithNul);
+  return Call<ZLStrConvertFunction>(kZLStrConvert, conversion, destination, source, lengthWithNul);
 }
 
 int ZL_StrnConvert(ZLHCONV conversion, char *destination, const char *source, int count) {
-  return Call<int(ZLHCONV, char *, const char *, int)>(kZLStrnConvert, conversion, destination, source, count);
+  return Call<ZLStrnConvertFunction>(kZLStrnConvert, conversion, destination, source, count);
 }
 
 int ZL_BufferConvert(ZLHCONV conversion, char *buffer, int count) {
-  return Call<int(ZLHCONV, char *, int)>(kZLBufferConvert, conversion, buffer, count);
+  return Call<ZLBufferConvertFunction>(kZLBufferConvert, conversion, buffer, count);
 }
 
-int ZLN_ToLower(ZLHLOCALE locale, int character) {
-  return Call<int(ZLHLOCALE, int)>(kZLNToLower, locale, character);
-}
+int ZLN_ToLower(ZLHLOCALE locale, int character) { return Call<ZLNToLowerFunction>(kZLNToLower, locale, character); }
 
-int ZLN_ToUpper(ZLHLOCALE locale, int character) {
-  return Call<int(ZLHLOCALE, int)>(kZLNToUpper, locale, character);
-}
+int ZLN_ToUpper(ZLHLOCALE locale, int character) { return Call<ZLNToUpperFunction>(kZLNToUpper, locale, character); }
 
-int ZLN_StrUpper(ZLHLOCALE locale, char *text) { return Call<int(ZLHLOCALE, char *)>(kZLNStrUpper, locale, text); }
+int ZLN_StrUpper(ZLHLOCALE locale, char *text) { return Call<ZLNStrUpperFunction>(kZLNStrUpper, locale, text); }
 
 int ZLN_IsClass(ZLHLOCALE locale, int character, int classes) {
-  return Call<int(ZLHLOCALE, int, int)>(kZLNIsClass, locale, character, classes);
+  return Call<ZLNIsClassFunction>(kZLNIsClass, locale, character, classes);
 }

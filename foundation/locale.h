@@ -60,26 +60,19 @@ class CLocale {
   // convert up to and including the NUL, the counted forms exactly count bytes
   // (nothing for a count of 0 or less). They return 1 when a character the
   // target lacks was replaced, else 0.
-  int NativeToAnsi(char *destination, const char *source);
-  int NativeToAnsi(char *destination, const char *source, int count);
-  char NativeToAnsi(char c);
-  int AnsiToNative(char *destination, const char *source);
-  int AnsiToNative(char *destination, const char *source, int count);
-  char AnsiToNative(char c);
-  int NativeToOem(char *destination, const char *source);
-  int NativeToOem(char *destination, const char *source, int count);
-  char NativeToOem(char c);
-  int OemToNative(char *destination, const char *source);
-  int OemToNative(char *destination, const char *source, int count);
-  char OemToNative(char c);
+#define VELMORA_LOCALE_CONVERSION(Name)                        \
+  int Name(char *destination, const char *source);            \
+  int Name(char *destination, const char *source, int count); \
+  char Name(char c);
+  VELMORA_LOCALE_CONVERSION(NativeToAnsi)
+  VELMORA_LOCALE_CONVERSION(AnsiToNative)
+  VELMORA_LOCALE_CONVERSION(NativeToOem)
+  VELMORA_LOCALE_CONVERSION(OemToNative)
   // Windows to internal: AnsiToNative, then NativeToOem; internal to Windows
   // the reverse path.
-  int WindowsToInternal(char *destination, const char *source);
-  int WindowsToInternal(char *destination, const char *source, int count);
-  char WindowsToInternal(char c);
-  int InternalToWindows(char *destination, const char *source);
-  int InternalToWindows(char *destination, const char *source, int count);
-  char InternalToWindows(char c);
+  VELMORA_LOCALE_CONVERSION(WindowsToInternal)
+  VELMORA_LOCALE_CONVERSION(InternalToWindows)
+#undef VELMORA_LOCALE_CONVERSION
 
  private:
   enum Direction { kNativeToAnsi, kAnsiToNative, kOemToNative };

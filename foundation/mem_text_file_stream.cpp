@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/mfc/file.h"
+#include "foundation/stream_seek.h"
 
 namespace {
 // What a line read with max -1 may hold: the default line length of the
@@ -35,16 +35,7 @@ UINT CMemTextFileStream::Write(const void *data, UINT count) {
 }
 
 LONG CMemTextFileStream::Seek(LONG offset, UINT origin) {
-  LONG length = m_strText.GetLength();
-  long long position;
-  switch (origin) {
-    case CFile::begin: position = offset; break;
-    case CFile::current: position = (long long)m_nPosition + offset; break;
-    case CFile::end: position = (long long)length + offset; break;
-    default: return -1;
-  }
-  m_nPosition = (LONG)std::clamp<long long>(position, 0, length);
-  return m_nPosition;
+  return SeekWithinText(m_nPosition, offset, origin, m_strText.GetLength());
 }
 
 DWORD CMemTextFileStream::SeekToEnd() {

@@ -24,6 +24,38 @@ constexpr DWORD kWaitStep = 100;  // milliseconds of one wait with the mutex rel
 
 HANDLE HandleOf(uintptr_t base, int slot) { return reinterpret_cast<HANDLE>(base + static_cast<uintptr_t>(slot)); }
 
+// The slot of a refused handle.
+int InvalidHandle() {
+  SetLastError(ERROR_INVALID_HANDLE);
+  return -1;
+}
+
+// The slot in use that a handle of the range at `base` names; a handle beyond
+// the table, or of a slot that is not in use, is refused.
+template <class Slot, int N>
+int SlotOfHandle(HANDLE handle, uintptr_t base, const Slot (&slots)[N]) {
+  uintptr_t value = reinterpret_cast<uintptr_t>(handle);
+  if (value < base || value - base >= N || !slots[value - base].inUse) return InvalidHandle();
+  return static_cast<int>(value - base);
+}
+
+// A free slot for a new end of the pipe `name`, and the name's global atom,
+// added for it; -1 when the atom cannot be added, or with ERROR_PIPE_BUSY
+// when every slot is in use.
+template <class Slot, int N>
+int TakeNamedSlot(LPCSTR name, const Slot (&slots)[N], ATOM &atom) {
+  atom = GlobalAddAtomA(name);
+  if (!atom) return -1;
+  int slot = 0;
+  while (slot < N && slots[slot].inUse) ++slot;
+  if (slot == N) {
+    GlobalDeleteAtom(atom);
+    SetLastError(ERROR_PIPE_BUSY);
+    return -1;
+  }
+  return slot;
+}
+
 }  // namespace
 
 // Holds the named mutex for one operation. A holder that died inside an
@@ -196,46 +228,38 @@ uint8_t *PipeEmulation::DataOf(PipeBlock &block) {
 }
 
 bool PipeEmulation::ResolveInstance(HANDLE handle, int &slot) {
-  uintptr_t value = reinterpret_cast<uintptr_t>(handle);
-  // A handle beyond its table, or of a slot that is not in use, is refused.
-  if (!section_ || value < kInstanceHandleBase || value - kInstanceHandleBase >= kPipeInstanceSlots ||
-      !section_->instances[value - kInstanceHandleBase].inUse) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return false;
-  }
-  slot = static_cast<int>(value - kInstanceHandleBase);
-  return true;
+  slot = section_ ? SlotOfHandle(handle, kInstanceHandleBase, section_->instances) : InvalidHandle();
+  return slot >= 0;
 }
 
 bool PipeEmulation::Resolve(HANDLE handle, Target &target) {
-  uintptr_t value = reinterpret_cast<uintptr_t>(handle);
-  if (value >= kInstanceHandleBase) {
+  if (reinterpret_cast<uintptr_t>(handle) >= kInstanceHandleBase) {
     if (!ResolveInstance(handle, target.instance)) return false;
     target.server = true;
     target.connection = section_->instances[target.instance].connection;
     return true;
   }
-  if (!section_ || value < kClientHandleBase || value - kClientHandleBase >= kPipeConnectionSlots ||
-      !section_->connections[value - kClientHandleBase].inUse) {
-    SetLastError(ERROR_INVALID_HANDLE);
+  int connection = section_ ? SlotOfHandle(handle, kClientHandleBase, section_->connections) : InvalidHandle();
+  if (connection < 0) return false;
+  target = Target{false, -1, connection};
+  return true;
+}
+
+bool PipeEmulation::ResolveConnected(HANDLE handle, Target &target) {
+  if (!Resolve(handle, target)) return false;
+  if (target.connection < 0) {
+    SetLastError(ERROR_PIPE_NOT_CONNECTED);
     return false;
   }
-  target = Target{false, -1, static_cast<int>(value - kClientHandleBase)};
   return true;
 }
 
 HANDLE PipeEmulation::OpenClient(LPCSTR name) {
   Lock lock(*this);
   if (!lock.held() || !section_) return INVALID_HANDLE_VALUE;
-  ATOM atom = GlobalAddAtomA(name);
-  if (!atom) return INVALID_HANDLE_VALUE;
-  int slot = 0;
-  while (slot < kPipeConnectionSlots && section_->connections[slot].inUse) ++slot;
-  if (slot == kPipeConnectionSlots) {
-    GlobalDeleteAtom(atom);
-    SetLastError(ERROR_PIPE_BUSY);
-    return INVALID_HANDLE_VALUE;
-  }
+  ATOM atom;
+  int slot = TakeNamedSlot(name, section_->connections, atom);
+  if (slot < 0) return INVALID_HANDLE_VALUE;
   ResetConnection(slot);
   PipeConnectionSlot &c = section_->connections[slot];
   c.inUse = 1;
@@ -261,15 +285,9 @@ HANDLE PipeEmulation::OpenClient(LPCSTR name) {
 HANDLE PipeEmulation::CreateInstance(LPCSTR name) {
   Lock lock(*this);
   if (!lock.held() || !section_) return INVALID_HANDLE_VALUE;
-  ATOM atom = GlobalAddAtomA(name);
-  if (!atom) return INVALID_HANDLE_VALUE;
-  int slot = 0;
-  while (slot < kPipeInstanceSlots && section_->instances[slot].inUse) ++slot;
-  if (slot == kPipeInstanceSlots) {
-    GlobalDeleteAtom(atom);
-    SetLastError(ERROR_PIPE_BUSY);
-    return INVALID_HANDLE_VALUE;
-  }
+  ATOM atom;
+  int slot = TakeNamedSlot(name, section_->instances, atom);
+  if (slot < 0) return INVALID_HANDLE_VALUE;
   ResetInstance(slot);
   section_->instances[slot].inUse = 1;
   section_->instances[slot].atom = atom;
@@ -336,11 +354,7 @@ BOOL PipeEmulation::Write(HANDLE handle, LPCVOID data, DWORD count, LPDWORD byte
   {
     Lock lock(*this);
     Target target;
-    if (!lock.held() || !Resolve(handle, target)) return FALSE;
-    if (target.connection < 0) {
-      SetLastError(ERROR_PIPE_NOT_CONNECTED);
-      return FALSE;
-    }
+    if (!lock.held() || !ResolveConnected(handle, target)) return FALSE;
     PipeConnectionSlot &c = section_->connections[target.connection];
     int32_t *link = target.server ? &c.chainA : &c.chainB;
     while (*link >= 0) link = &section_->blocks[*link].next;
@@ -387,11 +401,7 @@ BOOL PipeEmulation::Read(HANDLE handle, LPVOID buffer, DWORD count, LPDWORD byte
   {
     Lock lock(*this);
     Target target;
-    if (!lock.held() || !Resolve(handle, target)) return FALSE;
-    if (target.connection < 0) {
-      SetLastError(ERROR_PIPE_NOT_CONNECTED);
-      return FALSE;
-    }
+    if (!lock.held() || !ResolveConnected(handle, target)) return FALSE;
     PipeConnectionSlot &c = section_->connections[target.connection];
     int32_t &head = target.server ? c.chainB : c.chainA;
     // The other side has gone for good: the server unlinked this client, or

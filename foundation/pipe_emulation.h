@@ -67,6 +67,9 @@ class PipeEmulation {
   void ReleaseMutex();
   void SleepUnlocked(DWORD milliseconds);
   bool Resolve(HANDLE handle, Target &target);
+  // As Resolve, and fails with ERROR_PIPE_NOT_CONNECTED for an instance
+  // without a client.
+  bool ResolveConnected(HANDLE handle, Target &target);
   bool ResolveInstance(HANDLE handle, int &slot);
   void UnlinkClient(int instanceSlot);
 

@@ -1,7 +1,10 @@
 // The recent-file list's order, slots and capacity.
 #include "foundation/recent_file_list.h"
 
+#include "platform/win32/kernel/ansi_text.h"
+
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -87,4 +90,9 @@ RecentFileEntry *FindNextDirtyRecentFile(RecentFileList &list, int slot) {
   for (RecentFileEntry &entry : list.entries)
     if (entry.dirty && entry.slot > slot && (found == nullptr || entry.slot < found->slot)) found = &entry;
   return found;
+}
+
+void AddRecentFile(RecentFileList &list, const char *path, int type, int flags) {
+  const std::string entry = AnsiUpper(path ? path : "") + "," + std::to_string(type) + "," + std::to_string(flags);
+  InsertRecentFileEntry(list, entry.c_str(), 0);
 }

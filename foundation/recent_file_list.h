@@ -44,6 +44,10 @@ void SetRecentFileCapacity(RecentFileList &list, int count);
 // empty text, a suspended list or a capacity of 0.
 void InsertRecentFileEntry(RecentFileList &list, const char *text, int preferredSlot);
 
+// Puts a file the system opened at the front of the list: the entry
+// "PATH,TYPE,FLAGS" with the path upper-cased.
+void AddRecentFile(RecentFileList &list, const char *path, int type, int flags);
+
 // Capacity bytes: the entries' slots from the front, then zeros.
 std::vector<uint8_t> GetRecentFileOrder(const RecentFileList &list);
 

@@ -48,6 +48,7 @@ void DefaultRuntimeHost::EndStatementOutputs() {}
 void DefaultRuntimeHost::ShowHiddenCaret() {}
 void DefaultRuntimeHost::SetStatusPromptText(const std::string &, bool) {}
 void DefaultRuntimeHost::NotifyNavigatorOfFile(const std::string &) {}
+void DefaultRuntimeHost::RefreshNavigator() {}
 void DefaultRuntimeHost::ShutdownApplication() { std::exit(EXIT_FAILURE); }
 int32_t DefaultRuntimeHost::GetRunWindowState() { return 0; }
 void DefaultRuntimeHost::SetRunWindowState(int32_t) {}

@@ -89,6 +89,9 @@ class IRuntimeHost {
   virtual void SetStatusPromptText(const std::string &text, bool repaint) = 0;
   // Tells the file navigator that a file appeared, changed or went away.
   virtual void NotifyNavigatorOfFile(const std::string &name) = 0;
+  // Marks the file navigator's list stale; a visible navigator that
+  // refreshes itself rescans at once.
+  virtual void RefreshNavigator() = 0;
   // Closes the windows and ends the application; never returns.
   [[noreturn]] virtual void ShutdownApplication() = 0;
   // The IDE's run-time window state and its switch.
@@ -128,6 +131,7 @@ class DefaultRuntimeHost : public IRuntimeHost {
   void ShowHiddenCaret() override;
   void SetStatusPromptText(const std::string &text, bool repaint) override;
   void NotifyNavigatorOfFile(const std::string &name) override;
+  void RefreshNavigator() override;
   // Ends the process with a failure status: there is no main frame.
   [[noreturn]] void ShutdownApplication() override;
   int32_t GetRunWindowState() override;

@@ -23,6 +23,7 @@ struct RuntimeSettings {
   bool talk = true;            // SET TALK: progress and warning output
   int32_t talkInterval = 1;    // progress counts are shown at every n-th record
   bool safety = true;          // SET SAFETY: ask before an existing file is overwritten
+  bool fullPath = false;       // SET FULLPATH: file names are shown with their whole path
   // Program loading compiles a source again when it is newer than its
   // compiled twin; a safe rewrite of a source deletes the twin.
   bool compileOnChange = true;
@@ -33,6 +34,8 @@ struct RuntimeSettings {
   // SET EDITOR: the external editor's command, at most 30 characters; empty
   // means the code editor.
   char editorCommand[31] = {};
+  // Whether sources may be opened for editing (MODIFY COMMAND).
+  bool allowEditing = true;
 };
 
 // The program's current settings record.

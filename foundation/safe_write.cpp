@@ -85,3 +85,19 @@ void ReplaceWithTwin(BOOL keepBackup, LPCTSTR target, LPCTSTR twin) {
   }
   if (!MoveFileExA(twin, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) ThrowLastError(twin);
 }
+
+std::unique_ptr<CFile> OpenTwinFile(LPCTSTR twinName, CFileException &error) {
+  constexpr UINT kCreateExclusive = CFile::modeCreate | CFile::shareExclusive | CFile::modeReadWrite;  // 0x1012
+  auto file = std::make_unique<CFile>();
+  if (file->Open(twinName, kCreateExclusive, &error)) return file;
+  DeleteFileA(twinName);
+  return nullptr;
+}
+
+bool DiscardTwin(CFile &twinFile, CString &twinName) {
+  if (twinName.IsEmpty()) return false;
+  twinFile.Abort();
+  DeleteFileA(twinName);
+  twinName.Empty();
+  return true;
+}

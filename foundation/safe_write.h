@@ -6,6 +6,9 @@
 // backup name.
 #pragma once
 
+#include <memory>
+
+#include "platform/mfc/file.h"
 #include "platform/mfc/string.h"
 #include "platform/win32/types.h"
 
@@ -14,9 +17,19 @@
 // directory as the name tried).
 bool CreateTwinFile(LPCTSTR target, CString &twinName);
 
+// Opens the twin for the new contents, exclusively; null, with the twin
+// deleted and `error` set, when it cannot be opened.
+std::unique_ptr<CFile> OpenTwinFile(LPCTSTR twinName, CFileException &error);
+
 // Makes the twin the target. With `keepBackup`: a non-empty target becomes
 // the backup (an older backup goes), an empty one is not kept, and under the
 // development setting the target's compiled twin goes so that it is compiled
 // again. Failures throw the file exception of the failed step; the twin then
 // stays where it is.
 void ReplaceWithTwin(BOOL keepBackup, LPCTSTR target, LPCTSTR twin);
+
+// Throws away a rewrite under way: the twin's file is closed unflushed, the
+// twin deleted and its name emptied. False, doing nothing, when `twinName`
+// is empty (no rewrite is under way). A twin that cannot be deleted is not
+// reported: neither an abort nor a destructor fails on it.
+bool DiscardTwin(CFile &twinFile, CString &twinName);

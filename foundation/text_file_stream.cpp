@@ -8,7 +8,6 @@
 #include "foundation/locale.h"
 #include "foundation/safe_write.h"
 #include "platform/win32/kernel/file_io.h"
-#include "platform/win32/kernel/file_management.h"
 #include "platform/win32/kernel/file_times.h"
 #include "script/compiler/error_mappings.h"
 #include "script/compiler/runtime_error.h"
@@ -29,7 +28,6 @@ constexpr UINT kSourceBufferSize = 4080;
 constexpr UINT kSourceTabStop = 8;
 
 constexpr UINT kReadDenyWrite = CFile::modeRead | CFile::shareDenyWrite;                             // 0x20
-constexpr UINT kCreateExclusive = CFile::modeCreate | CFile::shareExclusive | CFile::modeReadWrite;  // 0x1012
 // The modes the file errors are mapped with: 2 for reads, writes and seeks,
 // 0x1002 for the creation of the twin.
 constexpr UINT kModeReadWrite = CFile::modeReadWrite;
@@ -70,11 +68,7 @@ CTextFileStream::CTextFileStream()
   m_pCur = m_pEnd = m_buffer.get();
 }
 
-CTextFileStream::~CTextFileStream() {
-  if (m_strTempName.IsEmpty()) return;
-  m_file->Abort();
-  DeleteFileA(m_strTempName);  // nothing to report from a destructor
-}
+CTextFileStream::~CTextFileStream() { DiscardTwin(*m_file, m_strTempName); }
 
 void CTextFileStream::SetSourceMode(BOOL join) {
   m_nTabWidth = 1;
@@ -388,18 +382,16 @@ void CTextFileStream::BeginSafeWrite() {
     RaiseErrorText(1, twin);
     return;
   }
-  auto file = std::make_unique<CFile>();
   CFileException e;
-  if (!file->Open(twin, kCreateExclusive, &e)) {
-    DeleteFileA(twin);
+  std::unique_ptr<CFile> file = OpenTwinFile(twin, e);
+  if (!file) {
     RaiseFileError(e, kModeCreate, twin);
     return;
   }
   try {
     Close();
   } catch (CUserException &) {
-    file->Abort();
-    DeleteFileA(twin);
+    DiscardTwin(*file, twin);
     throw;
   }
   m_file = std::move(file);
@@ -417,11 +409,7 @@ void CTextFileStream::CommitSafeWrite(BOOL keepBackup) {
 }
 
 void CTextFileStream::AbortSafeWrite() {
-  if (m_strTempName.IsEmpty()) return;
-  m_file->Abort();  // the twin's contents are being thrown away
-  DeleteFileA(m_strTempName);  // a twin that cannot be deleted does not fail the abort
-  m_strTempName.Empty();
-  ReopenTarget();
+  if (DiscardTwin(*m_file, m_strTempName)) ReopenTarget();
 }
 
 void CTextFileStream::ReopenTarget() {

@@ -58,6 +58,12 @@ char *TrimTrailingBlanks(char *text, int *length) {
   return text;
 }
 
+std::string TrimBlanks(const char *text) {
+  std::string trimmed = SkipBlanks(text ? text : "");
+  trimmed.erase(trimmed.find_last_not_of(' ') + 1);
+  return trimmed;
+}
+
 char *CollapseBlanks(char *text) {
   TrimTrailingBlanks(text);
   char *start = SkipBlanks(text);

@@ -18,6 +18,8 @@ const char *SkipBlanks(const char *text);      // the first non-blank character
 char *SkipBlanks(char *text);
 // Removes trailing blanks in place; the new length goes to `length`.
 char *TrimTrailingBlanks(char *text, int *length = nullptr);
+// A copy without leading and trailing blanks ("" for null).
+std::string TrimBlanks(const char *text);
 // In place: trims trailing blanks, then reduces every run of blanks outside
 // single- or double-quoted parts to one blank (a backslash makes the next
 // character ordinary). Returns the first non-blank character.

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/mfc/file.h"
+#include "foundation/stream_seek.h"
 #include "script/compiler/field_reference.h"
 #include "script/compiler/runtime_error.h"
 #include "script/compiler/var.h"
@@ -105,16 +105,7 @@ void CVarFileStream::StoreText(const char *text, LONG length) {
 
 LONG CVarFileStream::Seek(LONG offset, UINT origin) {
   if (!m_pTarget) return -1;
-  LONG length = TextLength();
-  long long position;
-  switch (origin) {
-    case CFile::begin: position = offset; break;
-    case CFile::current: position = (long long)m_nPosition + offset; break;
-    case CFile::end: position = (long long)length + offset; break;
-    default: return -1;
-  }
-  m_nPosition = (LONG)std::clamp<long long>(position, 0, length);
-  return m_nPosition;
+  return SeekWithinText(m_nPosition, offset, origin, TextLength());
 }
 
 DWORD CVarFileStream::SeekToEnd() {

@@ -60,6 +60,8 @@ void SetApplicationObject(ISupports *application) {
   applicationObject = application;
 }
 
+ISupports *ApplicationObject() { return applicationObject; }
+
 ISupports *GetApplicationObject() {
   if (!applicationObject) return nullptr;
   if (!applicationWrapper) applicationWrapper = NewClassWrapper(applicationObject, applicationClass, applicationClassMap);

@@ -38,6 +38,8 @@ class IAppProps {
 const ClassDescriptor &ApplicationClass();
 // The shell's application object records itself at start-up (null at exit).
 void SetApplicationObject(ISupports *application);
+// The recorded application object itself (no reference added), or null.
+ISupports *ApplicationObject();
 // The "APPLICATION" wrapper, made on the first call; each call adds a
 // reference for the caller. Null while no application object is recorded.
 ISupports *GetApplicationObject();

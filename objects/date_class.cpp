@@ -13,7 +13,7 @@
 #include "objects/date_object.h"
 #include "objects/extern_function.h"
 #include "objects/interface_ids.h"
-#include "objects/native_arguments.h"
+#include "objects/method_arguments.h"
 #include "objects/property_ids.h"
 #include "objects/property_rows.h"
 #include "objects/string_class.h"
@@ -179,16 +179,16 @@ DatePair LocalPairOf(long double ms) {
 
 // year, month (0-based) and day, then hours, minutes, seconds and
 // milliseconds added with carry into the day.
-DatePair PairOfComponents(int argc, CVar *const *args) {
-  int32_t year = ValueToInt32(*args[0]);
+DatePair PairOfComponents(const CMethodArguments &arguments) {
+  int32_t year = ValueToInt32(arguments[0]);
   if (year < 100) year += 1900;
-  const int32_t month = argc > 1 ? ValueToInt32(*args[1]) : 0;
-  const int32_t day = argc > 2 ? ValueToInt32(*args[2]) : 0;
+  const int32_t month = arguments.Has(1) ? ValueToInt32(arguments[1]) : 0;
+  const int32_t day = arguments.Has(2) ? ValueToInt32(arguments[2]) : 0;
   DatePair pair{DayNumberFromParts(year, month + 1, day, false), 0};
-  if (argc >= 4) {
+  if (arguments.Has(3)) {
     static const int64_t units[] = {kMsPerHour, kMsPerMinute, 1000, 1};
     int64_t ms = 0;
-    for (int i = 3; i < argc; ++i) ms += ValueToInt32(*args[i]) * units[i - 3];
+    for (int32_t i = 3; i < arguments.Count(); ++i) ms += ValueToInt32(arguments[i]) * units[i - 3];
     AddToDateTime(&pair, static_cast<long double>(ms));
   }
   return pair;
@@ -514,9 +514,9 @@ void CDateObject::ToLocaleString(CVar *result) { CVar::SetCString(*result, Forma
 
 long double CDateObject::Parse(CVar *text) { return ParseToMilliseconds(std::string(ArgumentText(*text)).c_str()); }
 
-void CDateObject::UTC(CVar &result, int argc, CVar *const *args) {
-  if (!CheckArgumentCount(argc, 1, 7)) return;
-  CVar::SetFloat(result, DateTimeDifference(PairOfComponents(argc, args), DatePair{kDayOf1970, 0}));
+void CDateObject::UTC(CVar &result, const CMethodArguments &arguments) {
+  if (!arguments.CheckCount(1, 7)) return;
+  CVar::SetFloat(result, DateTimeDifference(PairOfComponents(arguments), DatePair{kDayOf1970, 0}));
 }
 
 // ---- The class descriptor ----
@@ -551,6 +551,7 @@ constexpr NativeSignature setter = {2, setTypes};
 constexpr NativeSignature setTime = {2, setTimeTypes};
 constexpr NativeSignature text = {1, textTypes};
 constexpr NativeSignature parse = {2, parseTypes};
+constexpr NativeSignature valueVarArgs = {1 | kSignatureVarArgs, textTypes};
 
 MethodDescriptor dateMethods[] = {
     {-1, "getDate", IID_IDateObject, MethodEntry<&IDateObject::GetDate>(), &integer},
@@ -573,7 +574,7 @@ MethodDescriptor dateMethods[] = {
     {-1, "toLocaleString", IID_IDateObject, MethodEntry<&IDateObject::ToLocaleString>(), &text},
     {-1, "toString", IID_IDateObject, MethodEntry<&IDateObject::ToString>(), &text},
     {-1, "parse", IID_IDateObject, MethodEntry<&IDateObject::Parse>(), &parse},
-    {-1, "UTC", IID_IDateObject, VarArgsMethodEntry<&IDateObject::UTC>(), &kVarArgsValueSignature},
+    {-1, "UTC", IID_IDateObject, VarArgsValueOperation<&IDateObject::UTC>(), &valueVarArgs},
     {0, nullptr, 0, nullptr, nullptr},
 };
 
@@ -589,11 +590,15 @@ DatePair Now() {
                   now.wHour * kMsPerHour + now.wMinute * kMsPerMinute + now.wSecond * 1000 + now.wMilliseconds};
 }
 
-ISupports *NewDate(int argc, CVar *const *args) {
-  if (!CheckArgumentCount(argc, 0, 7)) return nullptr;
+ISupports *NewDate(int32_t count, ...) {
+  va_list list;
+  va_start(list, count);
+  CMethodArguments arguments(count, list);
+  va_end(list);
+  if (!arguments.CheckCount(0, 7)) return nullptr;
   DatePair pair = Now();
-  if (argc == 1) {
-    const CVar &value = *args[0];
+  if (arguments.Count() == 1) {
+    const CVar &value = arguments[0];
     if (CVar::Flags(value) & TF_NUMERIC) {
       pair = LocalPairOf(ValueToFloat(value));
     } else if (value.tag == TAG_DATETIME || value.tag == TAG_DATE) {
@@ -603,8 +608,8 @@ ISupports *NewDate(int argc, CVar *const *args) {
                                                                   : FormatValueToText(value, false);
       pair = LocalPairOf(ParseToMilliseconds(text.c_str()));
     }
-  } else if (argc > 1) {
-    pair = PairOfComponents(argc, args);
+  } else if (arguments.Count() > 1) {
+    pair = PairOfComponents(arguments);
     CorrectSkippedHour(pair);
   }
   auto *date = new CDateObject(pair);
@@ -614,7 +619,7 @@ ISupports *NewDate(int argc, CVar *const *args) {
 }
 
 constexpr int32_t constructorTypes[] = {kTypeDateObject};
-const BuiltinDescriptor constructorRecord = {"Date::Date", VarArgsConstructorEntry<&NewDate>(), 1 | kBuiltinVarArgs,
+const BuiltinDescriptor constructorRecord = {"Date::Date", NativeEntryOf(&NewDate), 1 | kBuiltinVarArgs,
                                              constructorTypes};
 [[maybe_unused]] const bool constructorRegistered = RegisterBuiltinDescriptor(constructorRecord);
 }  // namespace

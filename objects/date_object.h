@@ -10,6 +10,7 @@
 #include "script/compiler/var.h"
 
 class CAutoDispatch;
+class CMethodArguments;
 
 // Interface 179, in slot order.
 class IDateObject {
@@ -50,7 +51,7 @@ class IDateObject {
   virtual void ToString(CVar *result) = 0;
   virtual long double Parse(CVar *text) = 0;
   // year, month [, day [, hours [, minutes [, seconds [, milliseconds]]]]]
-  virtual void UTC(CVar &result, int argc, CVar *const *args) = 0;
+  virtual void UTC(CVar &result, const CMethodArguments &arguments) = 0;
 
  protected:
   ~IDateObject() = default;
@@ -92,7 +93,7 @@ class CDateObject : public CSupports, public IDateObject {
   void ToLocaleString(CVar *result) override;
   void ToString(CVar *result) override;
   long double Parse(CVar *text) override;
-  void UTC(CVar &result, int argc, CVar *const *args) override;
+  void UTC(CVar &result, const CMethodArguments &arguments) override;
 
   // The object's script wrapper with a reference for the caller; made on the
   // first request and kept while it lives.

@@ -1,8 +1,15 @@
 // Declaring native functions: the process-wide list that owns them in
-// declaration order, the slot table of live functions, and redeclaration.
+// declaration order, the slot table of live functions, redeclaration, and
+// the EXTERN statement, which declares functions of plug-in libraries.
 #include "objects/extern_function.h"
 
+#include "objects/loaded_dll.h"
+#include "platform/win32/kernel/module.h"
+#include "platform/win32/kernel/resource.h"
 #include "script/compiler/name_table.h"
+#include "script/compiler/runtime_error.h"
+#include "script/vm/conversions.h"
+#include "script/vm/value_stack.h"
 
 #include <algorithm>
 #include <cstring>
@@ -29,11 +36,46 @@ int32_t WordsOf(int32_t type) {
   }
 }
 
-bool NeedsWriteBack(int32_t type) { return type == kTypeText || (type >= kTypeInt16Ref && type <= kTypeDoubleRef); }
+// Type 27 too: its number is handed over in an aligned twin of the cell's.
+bool NeedsWriteBack(int32_t type) { return type == kTypeText || (type >= kTypeInt16Ref && type <= kTypeLongDoubleRef); }
+
+constexpr int kErrorExportNotFound = 182;
+constexpr int kErrorLibraryLoad = 305;
+constexpr int kErrorEngineNotInitialised = 244;
+
+// Steps 3 to 5 of a declaration, for built-in and library functions alike:
+// a redeclared name loses its old functions, and the new one goes into the
+// list, the slot table, the name's definition chain and its library's list.
+int16_t Declare(const char *scriptName, int32_t convention, NativeEntry target, int32_t typeCount,
+                const int32_t *types, int32_t thisInterface, int32_t varArgs, CLoadedDLL *library,
+                std::string exportName) {
+  const int16_t nameId = InternName(scriptName, std::strlen(scriptName));
+  while (CExternFunction *old = FindNativeFunction(nameId)) DeleteNativeFunction(old);
+  std::vector<int32_t> arguments(types + 1, types + std::max(typeCount, 1));
+  auto function = std::make_unique<CExternFunction>(nameId, convention, target, types[0], std::move(arguments),
+                                                    thisInterface, varArgs, library, std::move(exportName));
+  auto &slots = SlotTable();
+  auto empty = std::find(slots.begin(), slots.end(), nullptr);
+  if (empty != slots.end())
+    *empty = function.get();
+  else
+    slots.push_back(function.get());
+  DefineNativeFunction(nameId, function.get());
+  if (library) library->AddFunction(function.get());
+  DeclaredFunctions().push_back(std::move(function));
+  return nameId;
+}
+
+// The text of a string cell (the empty-argument marker has none), copied.
+std::string TextOf(CVar &cell) {
+  const char *text = ValueToStringData(cell);
+  return text ? text : "";
+}
 }  // namespace
 
 CExternFunction::CExternFunction(int16_t nameId, int32_t convention, NativeEntry target, int32_t resultType,
-                                 std::vector<int32_t> argumentTypes, int32_t thisInterface, int32_t varArgs)
+                                 std::vector<int32_t> argumentTypes, int32_t thisInterface, int32_t varArgs,
+                                 CLoadedDLL *library, std::string exportName)
     : m_nameId(static_cast<uint16_t>(nameId)),
       m_argumentWords(0),
       m_resultType(resultType),
@@ -42,7 +84,9 @@ CExternFunction::CExternFunction(int16_t nameId, int32_t convention, NativeEntry
       m_target(target),
       m_thisInterface(thisInterface),
       m_varArgs(varArgs),
-      m_writeBack(0) {
+      m_writeBack(0),
+      m_library(library),
+      m_exportName(std::move(exportName)) {
   for (int32_t type : m_argumentTypes) {
     m_argumentWords += WordsOf(type);
     if (NeedsWriteBack(type)) m_writeBack = 1;
@@ -51,20 +95,70 @@ CExternFunction::CExternFunction(int16_t nameId, int32_t convention, NativeEntry
 
 int16_t DeclareNativeFunction(const char *scriptName, int32_t convention, NativeEntry target, int32_t typeCount,
                               const int32_t *types, int32_t thisInterface, int32_t varArgs) {
-  const int16_t nameId = InternName(scriptName, std::strlen(scriptName));
-  while (CExternFunction *old = FindNativeFunction(nameId)) DeleteNativeFunction(old);
-  std::vector<int32_t> arguments(types + 1, types + std::max(typeCount, 1));
-  auto function = std::make_unique<CExternFunction>(nameId, convention, target, types[0], std::move(arguments),
-                                                    thisInterface, varArgs);
-  auto &slots = SlotTable();
-  auto empty = std::find(slots.begin(), slots.end(), nullptr);
-  if (empty != slots.end())
-    *empty = function.get();
-  else
-    slots.push_back(function.get());
-  DefineNativeFunction(nameId, function.get());
-  DeclaredFunctions().push_back(std::move(function));
-  return nameId;
+  return Declare(scriptName, convention, target, typeCount, types, thisInterface, varArgs, nullptr, std::string());
+}
+
+int16_t DeclareLibraryFunction(const char *scriptName, int32_t convention, const char *libraryName,
+                               const char *exportName, int32_t typeCount, const int32_t *types, int32_t varArgs) {
+  if (!exportName) exportName = scriptName;
+  const std::string shownExport =
+      IS_INTRESOURCE(exportName) ? std::to_string(LOWORD(exportName)) : std::string(exportName);
+  CLoadedDLL *library = LoadDLL(libraryName);
+  if (!library) {
+    // The init entry refused the load and the library is gone: there is no
+    // export to bind the name to.
+    RaiseErrorText(kErrorLibraryLoad, libraryName);
+    return -1;
+  }
+  const auto target = reinterpret_cast<NativeEntry>(GetProcAddress(library->Module(), exportName));
+  if (!target) {
+    RaiseErrorText(kErrorExportNotFound, shownExport.c_str());
+    return -1;
+  }
+  return Declare(scriptName, convention, target, typeCount, types, 0, varArgs, library, shownExport);
+}
+
+void DeclareExternOp() {
+  // From the top down: the convention; the export (a text, an ordinal, or
+  // the empty marker); the library or database; the variable-arguments flag;
+  // the count n and the n argument types, the last first; the script name's
+  // id; the result type.
+  const int32_t convention = Top().w0.n;
+  DropTop();
+  const bool byOrdinal = !CVar::IsStringTag(Top().tag);
+  const int32_t ordinal = byOrdinal ? ValueToInt32(Top()) : 0;
+  const std::string exportText = byOrdinal ? std::string() : TextOf(Top());
+  DropTop();
+  const std::string libraryName = TextOf(Top());
+  DropTop();
+  const int32_t varArgs = Top().w0.n;
+  DropTop();
+  const int32_t count = Top().w0.n;
+  DropTop();
+  std::vector<int32_t> types(static_cast<size_t>(count) + 1);
+  for (int32_t i = count; i >= 1; --i) {
+    types[static_cast<size_t>(i)] = Top().w0.n;
+    DropTop();
+  }
+  const int16_t nameId = static_cast<int16_t>(Top().w0.n);
+  DropTop();
+  types[0] = Top().w0.n;
+  DropTop();
+
+  if (convention == kCallStoredProcedure) {
+    // Stored procedures are declared on a database of the data-access
+    // objects, whose engine does not run yet.
+    RaiseErrorText(kErrorEngineNotInitialised, libraryName.c_str());
+    return;
+  }
+  if (byOrdinal && (ordinal < 1 || ordinal > 0xFFFF)) {
+    // No export has this number.
+    RaiseErrorText(kErrorExportNotFound, std::to_string(ordinal).c_str());
+    return;
+  }
+  const char *exportName = byOrdinal ? MAKEINTRESOURCEA(ordinal) : exportText.empty() ? nullptr : exportText.c_str();
+  DeclareLibraryFunction(NameText(nameId), convention, libraryName.c_str(), exportName, count + 1, types.data(),
+                         varArgs);
 }
 
 CExternFunction *FindNativeFunction(int16_t nameId) {
@@ -75,6 +169,7 @@ CExternFunction *FindNativeFunction(int16_t nameId) {
 
 void DeleteNativeFunction(CExternFunction *function) {
   UndefineNativeFunction(function->NameId(), function);
+  if (CLoadedDLL *library = function->Library()) library->RemoveFunction(function);
   auto &slots = SlotTable();
   std::replace(slots.begin(), slots.end(), function, static_cast<CExternFunction *>(nullptr));
   auto &functions = DeclaredFunctions();
@@ -83,7 +178,10 @@ void DeleteNativeFunction(CExternFunction *function) {
 }
 
 void FreeNativeFunctions() {
-  for (const auto &function : DeclaredFunctions()) UndefineNativeFunction(function->NameId(), function.get());
+  for (const auto &function : DeclaredFunctions()) {
+    UndefineNativeFunction(function->NameId(), function.get());
+    if (CLoadedDLL *library = function->Library()) library->RemoveFunction(function.get());
+  }
   SlotTable().clear();
   DeclaredFunctions().clear();
 }

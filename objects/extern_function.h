@@ -1,18 +1,28 @@
 // Native functions: every built-in constructor, global function and native
-// method is a `CExternFunction` declared under its script name and reached
-// through the name table like a script procedure. A call converts each
-// argument cell into the native form its type code asks for, calls the
-// function, turns the native result back into a value cell and writes back
-// the arguments passed by reference.
+// method, and every function an EXTERN statement declares from a library, is
+// a `CExternFunction` declared under its script name and reached through the
+// name table like a script procedure. A call converts each argument cell
+// into the native form its type code asks for, calls the function, turns the
+// native result back into a value cell and writes back the arguments passed
+// by reference.
 #pragma once
 
 #include "objects/class_descriptor.h"
 #include "script/vm/calls.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
-// Calling conventions.
+class CLoadedDLL;
+
+// Calling conventions. On a 32-bit stack the left-to-right convention
+// (pascal) and the right-to-left ones (cdecl, stdcall) differ in argument
+// order and in who removes the arguments; here all of them map onto the one
+// C calling convention of x86-64, with the arguments in declaration order and
+// removed by the caller. What remains of the difference is the order in which
+// the arguments are converted, and that only right to left allows variable
+// arguments.
 constexpr int32_t kCallLeftToRight = 0;  // arguments converted last first; the first ends deepest
 constexpr int32_t kCallRightToLeft = 1;  // the first argument on top; allows variable arguments
 constexpr int32_t kCallStoredProcedure = 2;
@@ -49,7 +59,8 @@ constexpr int32_t kTypeDateObject = 30;    // results only
 class CExternFunction : public INativeFunction {
  public:
   CExternFunction(int16_t nameId, int32_t convention, NativeEntry target, int32_t resultType,
-                  std::vector<int32_t> argumentTypes, int32_t thisInterface, int32_t varArgs);
+                  std::vector<int32_t> argumentTypes, int32_t thisInterface, int32_t varArgs,
+                  CLoadedDLL *library = nullptr, std::string exportName = std::string());
 
   int16_t NameId() const { return static_cast<int16_t>(m_nameId); }
   int32_t ResultType() const { return m_resultType; }
@@ -60,6 +71,8 @@ class CExternFunction : public INativeFunction {
   bool HasVarArgs() const { return m_varArgs != 0; }
   bool WritesBack() const { return m_writeBack != 0; }
   NativeEntry Target() const { return m_target; }
+  CLoadedDLL *Library() const { return m_library; }
+  const std::string &ExportName() const { return m_exportName; }
 
   // The call opcode's hand-over: the `argc` argument cells lie on top of the
   // value stack; the converted result goes into `result`. `thisObject` is
@@ -76,6 +89,8 @@ class CExternFunction : public INativeFunction {
   int32_t m_thisInterface;  // not 0: a method, given the `this` object's interface first
   int32_t m_varArgs;
   int32_t m_writeBack;      // an argument type needs writing back after the call
+  CLoadedDLL *m_library;    // the library it comes from, or null
+  std::string m_exportName;  // the export's name, or its ordinal in decimal
 };
 
 // Declares a built-in function (the system's own code) and returns the name
@@ -84,9 +99,23 @@ class CExternFunction : public INativeFunction {
 // is already declared replaces the old one.
 int16_t DeclareNativeFunction(const char *scriptName, int32_t convention, NativeEntry target, int32_t typeCount,
                               const int32_t *types, int32_t thisInterface, int32_t varArgs);
+// Declares a function that a library exports (the EXTERN statement) and
+// returns the name id of its script name. The library is loaded through
+// loaded_dll.h (its errors are raised with the file name); the export is
+// looked up by name, or by ordinal when `exportName` is a value below 0x10000
+// (MAKEINTRESOURCE), or under the script name when it is null. Raises 182
+// with the export name, or the ordinal in decimal, when the library lacks
+// it, and 305 with the file name when the library's init entry refused the
+// load without a message: the declaration has no library to look in. Answers
+// -1 when such an error was ignored and nothing was declared.
+int16_t DeclareLibraryFunction(const char *scriptName, int32_t convention, const char *libraryName,
+                               const char *exportName, int32_t typeCount, const int32_t *types, int32_t varArgs);
+// OP_DECLARE_EXTERN: pops what the EXTERN statement's code pushed and
+// declares the function.
+void DeclareExternOp();
 // The function declared under the name, or null.
 CExternFunction *FindNativeFunction(int16_t nameId);
-// Deletes one function.
+// Deletes one function; it leaves its library's list too.
 void DeleteNativeFunction(CExternFunction *function);
 // Deletes every declared function (the run time's final clean-up).
 void FreeNativeFunctions();

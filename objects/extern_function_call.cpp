@@ -3,11 +3,16 @@
 // the C calling convention (the left-to-right and right-to-left conventions
 // of the system both map onto it; they differ only in the order in which the
 // arguments are converted), the native result becomes a value cell, and the
-// arguments passed by reference are written back.
+// arguments passed by reference are written back. While a plug-in's
+// function runs, its library is the current library and the call's `this`
+// is readable through the extension interface; a plug-in function that
+// raises ends the call with the error it reported.
 #include "objects/extern_function.h"
 
 #include "data/engine/database_layer.h"
 #include "objects/dispatch_helpers.h"
+#include "objects/extern_manager.h"
+#include "objects/loaded_dll.h"
 #include "script/compiler/runtime_error.h"
 #include "script/compiler/var.h"
 #include "script/vm/conversions.h"
@@ -106,8 +111,10 @@ CVar *ResolvedArgument(CVar &argument, CVar &holder) {
 }
 
 // The native form of one argument. Types 21 to 28 change the variable's cell
-// into the representation the pointer reaches.
-NativeValue ConvertArgument(int32_t type, CVar &raw, CVar &cell) {
+// into the representation the pointer reaches. The 80-bit number of type 27
+// is handed over in `wide`, a twin aligned as x86-64 aligns a long double
+// (16 bytes, where a cell has 8), and copied back after the call.
+NativeValue ConvertArgument(int32_t type, CVar &raw, CVar &cell, long double &wide) {
   NativeValue value{};
   switch (type) {
     case kTypeDouble: value.d = static_cast<double>(ValueToFloat(cell)); break;
@@ -166,6 +173,10 @@ NativeValue ConvertArgument(int32_t type, CVar &raw, CVar &cell) {
         } else if (type == kTypeDoubleRef) {
           const double d = static_cast<double>(x);
           std::memcpy(&cell, &d, sizeof d);
+        } else if (type == kTypeLongDoubleRef) {
+          wide = x;
+          value.p = &wide;
+          break;
         }
       }
       value.p = &cell;
@@ -177,7 +188,7 @@ NativeValue ConvertArgument(int32_t type, CVar &raw, CVar &cell) {
 }
 
 // After the call: the by-reference arguments take what the function wrote.
-void WriteBack(int32_t type, CVar &cell) {
+void WriteBack(int32_t type, CVar &cell, long double wide) {
   switch (type) {
     case kTypeText:
       if (!CVar::IsStringTag(cell.tag)) return;
@@ -205,6 +216,7 @@ void WriteBack(int32_t type, CVar &cell) {
       CVar::SetFloat(cell, d);
       return;
     }
+    case kTypeLongDoubleRef: CVar::SetFloat(cell, wide); return;
     default: return;
   }
 }
@@ -328,12 +340,13 @@ void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
   std::unique_ptr<ScopedCell[]> holders(new ScopedCell[argc]);
   std::vector<CVar *> cells(argc);
   std::vector<size_t> slots(argc);
+  std::vector<long double> wide(argc);
   auto convert = [&](int i) {
     const int32_t type = i < declared ? m_argumentTypes[i] : kTypeValue;
     cells[i] = type == kTypeRawCell ? &arguments[i] : ResolvedArgument(arguments[i], *holders[i]);
     const size_t slot = first + (i < declared ? i : declared + 1 + (i - declared));
     slots[i] = slot;
-    values[slot] = ConvertArgument(type, arguments[i], *cells[i]);
+    values[slot] = ConvertArgument(type, arguments[i], *cells[i], wide[i]);
     types[slot] = ArgumentFfiType(type);
   };
   if (m_convention == kCallLeftToRight)
@@ -359,12 +372,21 @@ void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
   alignas(16) NativeResult native{};
   {
     SessionRestore session;
-    ffi_call(&cif, m_target, &native, pointers.data());
+    CurrentDLLScope library(m_library);
+    NativeThisScope self(thisObject);
+    try {
+      ffi_call(&cif, m_target, &native, pointers.data());
+    } catch (const CExceptionExternReturnError &) {
+      // When the error dialog's answer resumes the run, the call goes on
+      // with an empty result and the by-reference arguments as the function
+      // left them.
+      RaiseExternReturnError();
+    }
   }
   ConvertResult(m_resultType, native, result);
   // Only what the function was given a pointer to can have changed: a null
   // value passed a null pointer and stays as it was.
   if (m_writeBack)
     for (int i = 0; i < declared; ++i)
-      if (values[slots[i]].p) WriteBack(m_argumentTypes[i], *cells[i]);
+      if (values[slots[i]].p) WriteBack(m_argumentTypes[i], *cells[i], wide[i]);
 }

@@ -10,7 +10,7 @@
 #include "objects/class_descriptor.h"
 #include "objects/extern_function.h"
 #include "objects/interface_ids.h"
-#include "objects/native_arguments.h"
+#include "objects/method_arguments.h"
 #include "objects/property_ids.h"
 #include "objects/property_rows.h"
 #include "script/compiler/runtime_error.h"
@@ -196,9 +196,9 @@ void CMathClass::Min(CVar *result, CVar *a, CVar *b) {
   CVar::Assign(order == kCompareGreater || order == kCompareEqual ? *b : *a, *result);
 }
 
-void CMathClass::Random(CVar &result, int argc, CVar *const *args) {
-  if (!CheckArgumentCount(argc, 0, 1)) return;
-  const int32_t seed = argc ? ValueToInt32(*args[0]) : 0;
+void CMathClass::Random(CVar &result, const CMethodArguments &arguments) {
+  if (!arguments.CheckCount(0, 1)) return;
+  const int32_t seed = arguments.Has(0) ? ValueToInt32(arguments[0]) : 0;
   CVar::SetFloat(result, RandomNext(seed));
 }
 
@@ -236,6 +236,7 @@ constexpr int32_t oneValueTypes[] = {kTypeValue, kTypeValue};
 constexpr int32_t twoValueTypes[] = {kTypeValue, kTypeValue, kTypeValue};
 constexpr NativeSignature oneValue = {2, oneValueTypes};
 constexpr NativeSignature twoValues = {3, twoValueTypes};
+constexpr NativeSignature valueVarArgs = {1 | kSignatureVarArgs, oneValueTypes};
 
 MethodDescriptor mathMethods[] = {
     {-1, "abs", IID_IMathClass, MethodEntry<&IMathClass::Abs>(), &oneValue},
@@ -253,7 +254,7 @@ MethodDescriptor mathMethods[] = {
     {-1, "max", IID_IMathClass, MethodEntry<&IMathClass::Max>(), &twoValues},
     {-1, "min", IID_IMathClass, MethodEntry<&IMathClass::Min>(), &twoValues},
     {-1, "pow", IID_IMathClass, MethodEntry<&IMathClass::Pow>(), &twoValues},
-    {-1, "random", IID_IMathClass, VarArgsMethodEntry<&IMathClass::Random>(), &kVarArgsValueSignature},
+    {-1, "random", IID_IMathClass, VarArgsValueOperation<&IMathClass::Random>(), &valueVarArgs},
     {-1, "round", IID_IMathClass, MethodEntry<&IMathClass::Round>(), &oneValue},
     {-1, "rtod", IID_IMathClass, MethodEntry<&IMathClass::Rtod>(), &oneValue},
     {-1, "sin", IID_IMathClass, MethodEntry<&IMathClass::Sin>(), &oneValue},

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 class CAutoDispatch;
+class CMethodArguments;
 struct CVar;
 struct ClassDescriptor;
 
@@ -33,7 +34,7 @@ class IMathClass {
   virtual void Min(CVar *result, CVar *a, CVar *b) = 0;
   virtual void Pow(CVar *result, CVar *x, CVar *y) = 0;
   // [seed]
-  virtual void Random(CVar &result, int argc, CVar *const *args) = 0;
+  virtual void Random(CVar &result, const CMethodArguments &arguments) = 0;
   virtual void Round(CVar *result, CVar *x) = 0;
   virtual void Rtod(CVar *result, CVar *x) = 0;
   virtual void Sin(CVar *result, CVar *x) = 0;
@@ -71,7 +72,7 @@ class CMathClass : public CSupports, public IMathClass {
   void Max(CVar *result, CVar *a, CVar *b) override;
   void Min(CVar *result, CVar *a, CVar *b) override;
   void Pow(CVar *result, CVar *x, CVar *y) override;
-  void Random(CVar &result, int argc, CVar *const *args) override;
+  void Random(CVar &result, const CMethodArguments &arguments) override;
   void Round(CVar *result, CVar *x) override;
   void Rtod(CVar *result, CVar *x) override;
   void Sin(CVar *result, CVar *x) override;

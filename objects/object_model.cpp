@@ -19,7 +19,25 @@ const BuiltinDescriptor refcountRecord = {"Refcount", NativeEntryOf(&ObjectRefco
 [[maybe_unused]] const bool refcountRegistered = RegisterBuiltinDescriptor(refcountRecord);
 }  // namespace
 
+// The built-in classes and the global functions register themselves from
+// static initialisers of modules that nothing else refers to. Starting the object model names their
+// registrations, so that every program that starts it has the linker take
+// those modules from the library.
+extern const bool arrayClassRegistered;
+extern const bool assocArrayClassRegistered;
+extern const bool fileClassRegistered;
+extern const bool globalFunctionsRegistered;
+namespace {
+const bool *const builtinClassModules[] = {
+    &arrayClassRegistered,
+    &assocArrayClassRegistered,
+    &fileClassRegistered,
+    &globalFunctionsRegistered,
+};
+}  // namespace
+
 void InitObjectModel() {
+  for (const bool *registered : builtinClassModules) (void)*static_cast<const volatile bool *>(registered);
   InitEventTable();
   DeclareRegisteredBuiltins();
   InternNameCopy("Object");

@@ -56,4 +56,13 @@ enum PropertyId : uint32_t {
   kPropIdAppOs,
   kPropIdAppScriptOut,
   kPropIdAppEnv,
+  // The "Array" class.
+  kPropIdArrayLength,
+  kPropIdArrayDimensions,
+  // The "AssocArray" class.
+  kPropIdAssocFirstKey,
+  // The "File" class.
+  kPropIdFileHandle,
+  kPropIdFilePosition,
+  kPropIdFilePath,
 };

@@ -11,7 +11,7 @@
 #include "objects/class_descriptor.h"
 #include "objects/extern_function.h"
 #include "objects/interface_ids.h"
-#include "objects/native_arguments.h"
+#include "objects/method_arguments.h"
 #include "objects/property_ids.h"
 #include "objects/property_rows.h"
 #include "script/compiler/runtime_error.h"
@@ -129,17 +129,17 @@ void CStringObject::CharAt(CVar *result, int32_t position) {
   SetText(*result, position < 0 || position >= m_pair.length ? std::string_view() : Part(TextOf(m_pair), position, 1));
 }
 
-void CStringObject::IndexOf(CVar &result, int argc, CVar *const *args) {
-  if (!CheckArgumentCount(argc, 1, 2)) return;
-  const std::string sought(ArgumentText(*args[0]));
-  const int32_t start = argc > 1 ? ValueToInt32(*args[1]) : 0;
+void CStringObject::IndexOf(CVar &result, const CMethodArguments &arguments) {
+  if (!arguments.CheckCount(1, 2)) return;
+  const std::string sought(ArgumentText(arguments[0]));
+  const int32_t start = arguments.Has(1) ? ValueToInt32(arguments[1]) : 0;
   CVar::SetInt(result, FindFrom(TextOf(m_pair), sought, start));
 }
 
-void CStringObject::LastIndexOf(CVar &result, int argc, CVar *const *args) {
-  if (!CheckArgumentCount(argc, 1, 2)) return;
-  const std::string sought(ArgumentText(*args[0]));
-  const int32_t start = argc > 1 ? ValueToInt32(*args[1]) : m_pair.length;
+void CStringObject::LastIndexOf(CVar &result, const CMethodArguments &arguments) {
+  if (!arguments.CheckCount(1, 2)) return;
+  const std::string sought(ArgumentText(arguments[0]));
+  const int32_t start = arguments.Has(1) ? ValueToInt32(arguments[1]) : m_pair.length;
   const std::string_view text = TextOf(m_pair);
   int32_t found = FindFrom(text, sought, 0);
   if (start < found) {
@@ -212,15 +212,15 @@ void CStringExObject::ToProperCase(CVar *result) {
   SetText(*result, text);
 }
 
-void CStringExObject::Stuff(CVar &result, int argc, CVar *const *args) {
-  if (!CheckArgumentCount(argc, 2, 3)) return;
-  const int32_t start = ValueToInt32(*args[0]);
-  const int32_t count = ValueToInt32(*args[1]);
+void CStringExObject::Stuff(CVar &result, const CMethodArguments &arguments) {
+  if (!arguments.CheckCount(2, 3)) return;
+  const int32_t start = ValueToInt32(arguments[0]);
+  const int32_t count = ValueToInt32(arguments[1]);
   if (count < 0) {
     RaiseErrorText(158, LoadResString(kNegativeCountText));
     return;
   }
-  const std::string inserted(argc > 2 ? ArgumentText(*args[2]) : std::string_view());
+  const std::string inserted(arguments.Has(2) ? ArgumentText(arguments[2]) : std::string_view());
   const std::string_view text = TextOf(m_pair);
   const int64_t at = std::clamp<int64_t>(start, 0, m_pair.length);
   std::string stuffed(Part(text, 0, at));
@@ -243,10 +243,10 @@ int32_t CStringExObject::Asc(CVar *text) {
   return value.empty() ? 0 : static_cast<unsigned char>(value[0]);
 }
 
-void CStringExObject::Replicate(CVar &result, int argc, CVar *const *args) {
-  if (!CheckArgumentCount(argc, 1, 2)) return;
-  const std::string text(ArgumentText(*args[0]));
-  const int32_t count = argc > 1 ? ValueToInt32(*args[1]) : 1;
+void CStringExObject::Replicate(CVar &result, const CMethodArguments &arguments) {
+  if (!arguments.CheckCount(1, 2)) return;
+  const std::string text(ArgumentText(arguments[0]));
+  const int32_t count = arguments.Has(1) ? ValueToInt32(arguments[1]) : 1;
   if (count < 0) {
     RaiseError(158);
     return;
@@ -297,6 +297,7 @@ constexpr NativeSignature resultInt = {2, resultIntTypes};
 constexpr NativeSignature resultTwoInts = {3, resultTwoIntTypes};
 constexpr NativeSignature logical = {1, logicalTypes};
 constexpr NativeSignature intOfValue = {2, intValueTypes};
+constexpr NativeSignature valueVarArgs = {1 | kSignatureVarArgs, resultTypes};
 
 MethodDescriptor stringMethods[] = {
     {-1, "anchor", IID_IStringObject, MethodEntry<&IStringObject::Anchor>(), &resultValue},
@@ -307,10 +308,10 @@ MethodDescriptor stringMethods[] = {
     {-1, "fixed", IID_IStringObject, MethodEntry<&IStringObject::Fixed>(), &result},
     {-1, "fontcolor", IID_IStringObject, MethodEntry<&IStringObject::FontColor>(), &resultValue},
     {-1, "fontsize", IID_IStringObject, MethodEntry<&IStringObject::FontSize>(), &resultValue},
-    {-1, "indexOf", IID_IStringObject, VarArgsMethodEntry<&IStringObject::IndexOf>(), &kVarArgsValueSignature},
+    {-1, "indexOf", IID_IStringObject, VarArgsValueOperation<&IStringObject::IndexOf>(), &valueVarArgs},
     {-1, "italics", IID_IStringObject, MethodEntry<&IStringObject::Italics>(), &result},
-    {-1, "lastIndexOf", IID_IStringObject, VarArgsMethodEntry<&IStringObject::LastIndexOf>(),
-     &kVarArgsValueSignature},
+    {-1, "lastIndexOf", IID_IStringObject, VarArgsValueOperation<&IStringObject::LastIndexOf>(),
+     &valueVarArgs},
     {-1, "link", IID_IStringObject, MethodEntry<&IStringObject::Link>(), &resultValue},
     {-1, "small", IID_IStringObject, MethodEntry<&IStringObject::Small>(), &result},
     {-1, "strike", IID_IStringObject, MethodEntry<&IStringObject::Strike>(), &result},
@@ -333,11 +334,11 @@ std::vector<MethodDescriptor> stringExMethods = [] {
       {-1, "toProperCase", IID_IStringExObject, MethodEntry<&IStringExObject::ToProperCase>(), &result},
       {-1, "right", IID_IStringExObject, MethodEntry<&IStringExObject::Right>(), &resultInt},
       {-1, "rightTrim", IID_IStringExObject, MethodEntry<&IStringExObject::RightTrim>(), &result},
-      {-1, "stuff", IID_IStringExObject, VarArgsMethodEntry<&IStringExObject::Stuff>(), &kVarArgsValueSignature},
+      {-1, "stuff", IID_IStringExObject, VarArgsValueOperation<&IStringExObject::Stuff>(), &valueVarArgs},
       {-1, "chr", IID_IStringExObject, MethodEntry<&IStringExObject::Chr>(), &resultInt},
       {-1, "asc", IID_IStringExObject, MethodEntry<&IStringExObject::Asc>(), &intOfValue},
-      {-1, "replicate", IID_IStringExObject, VarArgsMethodEntry<&IStringExObject::Replicate>(),
-       &kVarArgsValueSignature},
+      {-1, "replicate", IID_IStringExObject, VarArgsValueOperation<&IStringExObject::Replicate>(),
+       &valueVarArgs},
       {-1, "space", IID_IStringExObject, MethodEntry<&IStringExObject::Space>(), &resultInt},
       {0, nullptr, 0, nullptr, nullptr},
   };
@@ -354,9 +355,13 @@ const ClassDescriptor stringExClass = {"StringEx", stringProperties, stringExMet
 
 // The text of the one argument, or none.
 template <typename Object>
-ISupports *NewStringOf(int argc, CVar *const *args) {
-  if (!CheckArgumentCount(argc, 0, 1)) return nullptr;
-  const std::string_view text = argc ? ArgumentText(*args[0]) : std::string_view();
+ISupports *NewStringOf(int32_t count, ...) {
+  va_list list;
+  va_start(list, count);
+  CMethodArguments arguments(count, list);
+  va_end(list);
+  if (!arguments.CheckCount(0, 1)) return nullptr;
+  const std::string_view text = arguments.Has(0) ? ArgumentText(arguments[0]) : std::string_view();
   auto *object = new Object(text.data(), static_cast<int32_t>(text.size()));
   ISupports *face = object->GetScriptObject();
   object->Release();  // the face holds it
@@ -364,10 +369,10 @@ ISupports *NewStringOf(int argc, CVar *const *args) {
 }
 
 constexpr int32_t stringObjectResult[] = {kTypeStringObject};
-const BuiltinDescriptor stringConstructor = {"String::String", VarArgsConstructorEntry<&NewStringOf<CStringObject>>(),
+const BuiltinDescriptor stringConstructor = {"String::String", NativeEntryOf(&NewStringOf<CStringObject>),
                                              1 | kBuiltinVarArgs, stringObjectResult};
 const BuiltinDescriptor stringExConstructor = {"StringEx::StringEx",
-                                               VarArgsConstructorEntry<&NewStringOf<CStringExObject>>(),
+                                               NativeEntryOf(&NewStringOf<CStringExObject>),
                                                1 | kBuiltinVarArgs, stringObjectResult};
 [[maybe_unused]] const bool stringRegistered = RegisterBuiltinDescriptor(stringConstructor);
 [[maybe_unused]] const bool stringExRegistered = RegisterBuiltinDescriptor(stringExConstructor);

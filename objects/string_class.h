@@ -25,11 +25,11 @@ class IStringExObject {
   virtual void Right(CVar *result, int32_t n) = 0;
   virtual void RightTrim(CVar *result) = 0;
   // start, count [, text]
-  virtual void Stuff(CVar &result, int argc, CVar *const *args) = 0;
+  virtual void Stuff(CVar &result, const CMethodArguments &arguments) = 0;
   virtual void Chr(CVar *result, int32_t code) = 0;
   virtual int32_t Asc(CVar *text) = 0;
   // text [, count]
-  virtual void Replicate(CVar &result, int argc, CVar *const *args) = 0;
+  virtual void Replicate(CVar &result, const CMethodArguments &arguments) = 0;
   virtual void Space(CVar *result, int32_t n) = 0;
 
  protected:
@@ -51,10 +51,10 @@ class CStringExObject : public CStringObject, public IStringExObject {
   void ToProperCase(CVar *result) override;
   void Right(CVar *result, int32_t n) override;
   void RightTrim(CVar *result) override;
-  void Stuff(CVar &result, int argc, CVar *const *args) override;
+  void Stuff(CVar &result, const CMethodArguments &arguments) override;
   void Chr(CVar *result, int32_t code) override;
   int32_t Asc(CVar *text) override;
-  void Replicate(CVar &result, int argc, CVar *const *args) override;
+  void Replicate(CVar &result, const CMethodArguments &arguments) override;
   void Space(CVar *result, int32_t n) override;
 };
 

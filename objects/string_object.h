@@ -11,6 +11,7 @@
 #include "script/compiler/var.h"
 
 class CAutoDispatch;
+class CMethodArguments;
 
 // Interface 184, in slot order.
 class IStringObject {
@@ -34,10 +35,10 @@ class IStringObject {
   virtual void FontColor(CVar *result, CVar *color) = 0;
   virtual void FontSize(CVar *result, CVar *size) = 0;
   // text [, start]
-  virtual void IndexOf(CVar &result, int argc, CVar *const *args) = 0;
+  virtual void IndexOf(CVar &result, const CMethodArguments &arguments) = 0;
   virtual void Italics(CVar *result) = 0;
   // text [, start]
-  virtual void LastIndexOf(CVar &result, int argc, CVar *const *args) = 0;
+  virtual void LastIndexOf(CVar &result, const CMethodArguments &arguments) = 0;
   virtual void Link(CVar *result, CVar *address) = 0;
   virtual void Small(CVar *result) = 0;
   virtual void Strike(CVar *result) = 0;
@@ -73,9 +74,9 @@ class CStringObject : public CSupports, public IStringObject {
   void Fixed(CVar *result) override;
   void FontColor(CVar *result, CVar *color) override;
   void FontSize(CVar *result, CVar *size) override;
-  void IndexOf(CVar &result, int argc, CVar *const *args) override;
+  void IndexOf(CVar &result, const CMethodArguments &arguments) override;
   void Italics(CVar *result) override;
-  void LastIndexOf(CVar &result, int argc, CVar *const *args) override;
+  void LastIndexOf(CVar &result, const CMethodArguments &arguments) override;
   void Link(CVar *result, CVar *address) override;
   void Small(CVar *result) override;
   void Strike(CVar *result) override;

@@ -2,8 +2,9 @@
 // script text from the command line: the resource library, the system
 // locale and the run time are started, and the start-up argument is run. An
 // argument in double quotes, or one word with a dot and no blank, names a
-// script file, which is preprocessed, compiled in memory and run; any other
-// argument is run as a command string. "?" output goes to standard output; messages go to
+// script file, which runs as DO runs it: from its object file when that is
+// current, else compiled into it first; any other argument is run as a
+// command string. "?" output goes to standard output; messages go to
 // standard error. The windows, the settings file and the switches come with
 // the full start-up of the application shell.
 //

@@ -5,6 +5,8 @@
 #include "foundation/res_string.h"
 #include "foundation/resource_library.h"
 #include "foundation/system_locale.h"
+#include "objects/ll_io.h"
+#include "objects/loaded_dll.h"
 #include "objects/object_model.h"
 #include "script/compiler/compiler_messages.h"
 #include "script/compiler/name_table.h"
@@ -34,6 +36,9 @@ void StartRunTime(IRuntimeHost *host) {
 }
 
 void EndRunTime() {
+  // The plug-ins' exit entries run while the run time they may call back
+  // into is still whole.
+  UnloadAllDLLs();
   SetRuntimeReady(false);
   FreeInterpreter();
   FreeObjectModel();
@@ -42,4 +47,7 @@ void EndRunTime() {
   FreeVariableArea();
   FreeNameTable();
   FreeStringHeaps();
+  // Files that scripts left open; the File objects were freed with the
+  // variables above.
+  LLCloseAll();
 }

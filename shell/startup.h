@@ -12,4 +12,5 @@ class IRuntimeHost;
 
 // `host` (null: the interpreter's own) answers the error reporting.
 void StartRunTime(IRuntimeHost *host);
+// The final clean-up: unloads every plug-in library, then frees the run time.
 void EndRunTime();

@@ -113,16 +113,21 @@ ZLHLOCALE AddLocale(uint16_t family, std::string localeName, const CodePage *set
   return ZLHLOCALE(TheState().locales.size());
 }
 
-// Callers hold the lock.
-Locale *LocaleOf(ZLHLOCALE handle) {
-  if (!TheState().initialised || handle == 0 || handle > TheState().locales.size()) return nullptr;
-  return TheState().locales[handle - 1].get();
+// The open locale or conversion a handle names, or null. Callers hold the
+// lock.
+template <class T>
+T *EntryOf(const std::vector<std::unique_ptr<T>> &entries, uint32_t handle) {
+  if (!TheState().initialised || handle == 0 || handle > entries.size()) return nullptr;
+  return entries[handle - 1].get();
 }
 
-Conversion *ConversionOf(ZLHCONV handle) {
-  if (!TheState().initialised || handle == 0 || handle > TheState().conversions.size()) return nullptr;
-  return TheState().conversions[handle - 1].get();
-}
+Locale *LocaleOf(ZLHLOCALE handle) { return EntryOf(TheState().locales, handle); }
+
+Conversion *ConversionOf(ZLHCONV handle) { return EntryOf(TheState().conversions, handle); }
+
+// The result of a call whose handle names nothing open. Callers hold the
+// lock.
+int UnknownHandle() { return TheState().initialised ? ZL_ERR_BAD_HANDLE : ZL_ERR_NOT_INITIALISED; }
 
 const DriverEntry *DriverByName(const char *name) {
   for (const auto &d : kDrivers)
@@ -142,7 +147,7 @@ void CopyText(char *out, const std::string &text, size_t room) {
 int Convert(ZLHCONV handle, char *destination, const char *source, int count) {
   std::lock_guard<std::mutex> hold(lock);
   Conversion *conversion = ConversionOf(handle);
-  if (!conversion) return TheState().initialised ? ZL_ERR_BAD_HANDLE : ZL_ERR_NOT_INITIALISED;
+  if (!conversion) return UnknownHandle();
   if (!destination || !source || count < 0) return ZL_ERR_BAD_ARGUMENT;
   bool lost = false;
   for (int i = 0; i < count; ++i) {
@@ -198,7 +203,7 @@ int ZL_OpenLocaleWithLDName(ZLHLOCALE *locale, int, const char *driverName) {
 
 int ZL_CloseLocale(ZLHLOCALE handle) {
   std::lock_guard<std::mutex> hold(lock);
-  if (!LocaleOf(handle)) return TheState().initialised ? ZL_ERR_BAD_HANDLE : ZL_ERR_NOT_INITIALISED;
+  if (!LocaleOf(handle)) return UnknownHandle();
   TheState().locales[handle - 1].reset();
   return ZL_OK;
 }
@@ -206,7 +211,7 @@ int ZL_CloseLocale(ZLHLOCALE handle) {
 int ZL_GetHlocaleInfo(ZLHLOCALE handle, ZLLocaleInfo *info) {
   std::lock_guard<std::mutex> hold(lock);
   Locale *locale = LocaleOf(handle);
-  if (!locale) return TheState().initialised ? ZL_ERR_BAD_HANDLE : ZL_ERR_NOT_INITIALISED;
+  if (!locale) return UnknownHandle();
   if (!info) return ZL_ERR_BAD_ARGUMENT;
   info->family = locale->family;
   CopyText(info->localeName, locale->localeName, sizeof info->localeName);
@@ -217,7 +222,7 @@ int ZL_GetHlocaleInfo(ZLHLOCALE handle, ZLLocaleInfo *info) {
 int ZL_GetHlocaleCharacterSetName(ZLHLOCALE handle, char *name) {
   std::lock_guard<std::mutex> hold(lock);
   Locale *locale = LocaleOf(handle);
-  if (!locale) return TheState().initialised ? ZL_ERR_BAD_HANDLE : ZL_ERR_NOT_INITIALISED;
+  if (!locale) return UnknownHandle();
   if (!name) return ZL_ERR_BAD_ARGUMENT;
   CopyText(name, locale->set->Name(), 32);
   return ZL_OK;
@@ -248,7 +253,7 @@ int ZL_GetLDDescFromLDID(uint16_t id, char *description) {
 int ZL_CollationInfo(ZLHLOCALE handle, int request, ZLCollationInfo *info) {
   std::lock_guard<std::mutex> hold(lock);
   Locale *locale = LocaleOf(handle);
-  if (!locale) return TheState().initialised ? ZL_ERR_BAD_HANDLE : ZL_ERR_NOT_INITIALISED;
+  if (!locale) return UnknownHandle();
   if (!info || request != ZL_COLLATION_KIND) return ZL_ERR_BAD_ARGUMENT;
   *info = ZLCollationInfo{uint32_t(request), locale->order, 0};
   return ZL_OK;
@@ -283,7 +288,7 @@ int ZL_OpenConversion(ZLHCONV *handle, const char *from, const char *to, const c
 
 int ZL_CloseConversion(ZLHCONV handle) {
   std::lock_guard<std::mutex> hold(lock);
-  if (!ConversionOf(handle)) return TheState().initialised ? ZL_ERR_BAD_HANDLE : ZL_ERR_NOT_INITIALISED;
+  if (!ConversionOf(handle)) return UnknownHandle();
   TheState().conversions[handle - 1].reset();
   return ZL_OK;
 }
@@ -315,7 +320,7 @@ int ZLN_ToUpper(ZLHLOCALE handle, int character) {
 int ZLN_StrUpper(ZLHLOCALE handle, char *text) {
   std::lock_guard<std::mutex> hold(lock);
   Locale *locale = LocaleOf(handle);
-  if (!locale) return TheState().initialised ? ZL_ERR_BAD_HANDLE : ZL_ERR_NOT_INITIALISED;
+  if (!locale) return UnknownHandle();
   if (!text) return ZL_ERR_BAD_ARGUMENT;
   for (; *text; ++text) *text = static_cast<char>(locale->upper[static_cast<uint8_t>(*text)]);
   return ZL_OK;

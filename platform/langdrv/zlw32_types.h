@@ -1,6 +1,6 @@
-// The records, result codes and binding numbers of the language-driver
-// library ZLW32.DLL, shared by the library (zlw32.h) and the program's binder
-// (foundation/language_library.h).
+// The records, result codes, function types and binding numbers of the
+// language-driver library ZLW32.DLL, shared by the library (zlw32.h) and the
+// program's binder (foundation/language_library.h).
 #pragma once
 
 #include <cstdint>
@@ -78,3 +78,27 @@ enum ZLOrdinal : uint16_t {
   kZLNStrUpper,
   kZLNIsClass,
 };
+
+// The type of each function of the library. The library declares its
+// functions with them, and the binder both its own entries and the types it
+// calls the bound addresses as, so the three cannot disagree.
+typedef int ZLInitClientFunction(int major, int minor, int flags);
+typedef int ZLExitFunction();
+typedef int ZLNGetSysLocaleFunction(ZLHLOCALE *locale);
+typedef int ZLOpenLocaleWithLDNameFunction(ZLHLOCALE *locale, int flags, const char *driverName);
+typedef int ZLCloseLocaleFunction(ZLHLOCALE locale);
+typedef int ZLGetHlocaleInfoFunction(ZLHLOCALE locale, ZLLocaleInfo *info);
+typedef int ZLGetHlocaleCharacterSetNameFunction(ZLHLOCALE locale, char *name /* 32 */);
+typedef int ZLGetLDIDFromLocaleNameFunction(const char *localeName, uint16_t *id);
+typedef int ZLGetLDDescFromLDIDFunction(uint16_t id, char *description /* 20 */);
+typedef int ZLCollationInfoFunction(ZLHLOCALE locale, int request, ZLCollationInfo *info);
+typedef int ZLOpenConversionFunction(ZLHCONV *conversion, const char *from, const char *to,
+                                     const char *substitution);
+typedef int ZLCloseConversionFunction(ZLHCONV conversion);
+typedef int ZLStrConvertFunction(ZLHCONV conversion, char *destination, const char *source, int lengthWithNul);
+typedef int ZLStrnConvertFunction(ZLHCONV conversion, char *destination, const char *source, int count);
+typedef int ZLBufferConvertFunction(ZLHCONV conversion, char *buffer, int count);
+typedef int ZLNToLowerFunction(ZLHLOCALE locale, int character);
+typedef int ZLNToUpperFunction(ZLHLOCALE locale, int character);
+typedef int ZLNStrUpperFunction(ZLHLOCALE locale, char *text);
+typedef int ZLNIsClassFunction(ZLHLOCALE locale, int character, int classes);

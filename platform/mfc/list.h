@@ -80,6 +80,10 @@ class CList : public CObject {
 
   CNode *NewNode(CNode *pPrev, CNode *pNext, ARG_TYPE value);
   void FreeNode(CNode *pNode);
+  // A new node between two neighbours (null: the list's end on that side).
+  POSITION Link(CNode *pPrev, CNode *pNext, ARG_TYPE value);
+  // Takes the value of an end node (null: the list is empty) and removes it.
+  TYPE TakeEnd(CNode *pEnd);
 
  private:
   static CNode *Node(POSITION position) {
@@ -148,25 +152,27 @@ void CList<TYPE, ARG_TYPE>::FreeNode(CNode *pNode) {
 }
 
 template <class TYPE, class ARG_TYPE>
-POSITION CList<TYPE, ARG_TYPE>::AddHead(ARG_TYPE newElement) {
-  CNode *pNewNode = NewNode(nullptr, m_pNodeHead, newElement);
-  if (m_pNodeHead != nullptr)
-    m_pNodeHead->pPrev = pNewNode;
+POSITION CList<TYPE, ARG_TYPE>::Link(CNode *pPrev, CNode *pNext, ARG_TYPE value) {
+  CNode *pNewNode = NewNode(pPrev, pNext, value);
+  if (pPrev != nullptr)
+    pPrev->pNext = pNewNode;
+  else
+    m_pNodeHead = pNewNode;
+  if (pNext != nullptr)
+    pNext->pPrev = pNewNode;
   else
     m_pNodeTail = pNewNode;
-  m_pNodeHead = pNewNode;
   return (POSITION)pNewNode;
 }
 
 template <class TYPE, class ARG_TYPE>
+POSITION CList<TYPE, ARG_TYPE>::AddHead(ARG_TYPE newElement) {
+  return Link(nullptr, m_pNodeHead, newElement);
+}
+
+template <class TYPE, class ARG_TYPE>
 POSITION CList<TYPE, ARG_TYPE>::AddTail(ARG_TYPE newElement) {
-  CNode *pNewNode = NewNode(m_pNodeTail, nullptr, newElement);
-  if (m_pNodeTail != nullptr)
-    m_pNodeTail->pNext = pNewNode;
-  else
-    m_pNodeHead = pNewNode;
-  m_pNodeTail = pNewNode;
-  return (POSITION)pNewNode;
+  return Link(m_pNodeTail, nullptr, newElement);
 }
 
 // Both walk only the elements present at the start, so a list can be added
@@ -186,29 +192,20 @@ void CList<TYPE, ARG_TYPE>::AddTail(CList *pNewList) {
 }
 
 template <class TYPE, class ARG_TYPE>
-TYPE CList<TYPE, ARG_TYPE>::RemoveHead() {
-  CNode *pOldNode = NonEmpty(m_pNodeHead);
-  TYPE returnValue = pOldNode->data;
-  m_pNodeHead = pOldNode->pNext;
-  if (m_pNodeHead != nullptr)
-    m_pNodeHead->pPrev = nullptr;
-  else
-    m_pNodeTail = nullptr;
-  FreeNode(pOldNode);
+TYPE CList<TYPE, ARG_TYPE>::TakeEnd(CNode *pEnd) {
+  TYPE returnValue = NonEmpty(pEnd)->data;
+  RemoveAt((POSITION)pEnd);
   return returnValue;
 }
 
 template <class TYPE, class ARG_TYPE>
+TYPE CList<TYPE, ARG_TYPE>::RemoveHead() {
+  return TakeEnd(m_pNodeHead);
+}
+
+template <class TYPE, class ARG_TYPE>
 TYPE CList<TYPE, ARG_TYPE>::RemoveTail() {
-  CNode *pOldNode = NonEmpty(m_pNodeTail);
-  TYPE returnValue = pOldNode->data;
-  m_pNodeTail = pOldNode->pPrev;
-  if (m_pNodeTail != nullptr)
-    m_pNodeTail->pNext = nullptr;
-  else
-    m_pNodeHead = nullptr;
-  FreeNode(pOldNode);
-  return returnValue;
+  return TakeEnd(m_pNodeTail);
 }
 
 template <class TYPE, class ARG_TYPE>
@@ -229,26 +226,14 @@ template <class TYPE, class ARG_TYPE>
 POSITION CList<TYPE, ARG_TYPE>::InsertBefore(POSITION position, ARG_TYPE newElement) {
   if (position == nullptr) return AddHead(newElement);
   CNode *pOldNode = (CNode *)position;
-  CNode *pNewNode = NewNode(pOldNode->pPrev, pOldNode, newElement);
-  if (pOldNode->pPrev != nullptr)
-    pOldNode->pPrev->pNext = pNewNode;
-  else
-    m_pNodeHead = pNewNode;
-  pOldNode->pPrev = pNewNode;
-  return (POSITION)pNewNode;
+  return Link(pOldNode->pPrev, pOldNode, newElement);
 }
 
 template <class TYPE, class ARG_TYPE>
 POSITION CList<TYPE, ARG_TYPE>::InsertAfter(POSITION position, ARG_TYPE newElement) {
   if (position == nullptr) return AddTail(newElement);
   CNode *pOldNode = (CNode *)position;
-  CNode *pNewNode = NewNode(pOldNode, pOldNode->pNext, newElement);
-  if (pOldNode->pNext != nullptr)
-    pOldNode->pNext->pPrev = pNewNode;
-  else
-    m_pNodeTail = pNewNode;
-  pOldNode->pNext = pNewNode;
-  return (POSITION)pNewNode;
+  return Link(pOldNode, pOldNode->pNext, newElement);
 }
 
 template <class TYPE, class ARG_TYPE>

@@ -4,9 +4,11 @@
 // goes, and the line the compiler is at, which error messages report.
 #pragma once
 
+#include "foundation/runtime_host.h"
 #include "platform/mfc/exception.h"
 
 #include <cstdint>
+#include <string>
 
 // Compile context flags, kept in the first three bytes of the run-time mode
 // record and saved and restored around each compile.
@@ -34,6 +36,18 @@ int32_t CurrentCompileLine();
 void SetCurrentCompileLine(int32_t line);
 // The line of the last compile error raised; it outlives the compile.
 int32_t LastCompileErrorLine();
+// The text of the source line being compiled, kept while the compile shows
+// progress (the compile status logs it with each error).
+void SetCompileLineText(const char *text);
+const std::string &CompileLineText();
+
+// Where a compile is: the source file it reads (the file itself, not the
+// preprocessor's output), the public name being compiled (the last function
+// or class begun, or before the first one the program's base name) and the
+// line. The error reporting names it while a program file compiles.
+void SetCompileSourceName(const std::string &name);
+void SetCompileProcedureName(const std::string &name);
+ErrorPosition CurrentCompilePosition();
 
 // Nested test compiles (an expression tried in the middle of another
 // compile): while one runs, a compile error only ends it.

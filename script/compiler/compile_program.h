@@ -27,6 +27,7 @@ class CCompiledBlocks : public ICodeBlockOutput {
   void WriteBlockCode(int block, uint16_t offset, const uint8_t *bytes, size_t count) override;
 
   const std::vector<Block> &Blocks() const { return m_blocks; }
+  void AddBlock(Block block) { m_blocks.push_back(std::move(block)); }
 
  private:
   std::vector<uint8_t> &Code(int block, uint16_t offset, size_t count);

@@ -224,6 +224,18 @@ bool LoadProgramBlocks(CObjectFileReader &reader, const std::vector<int> &blocks
 }
 }  // namespace
 
+bool ReadRelinkedBlock(const char *objectFileName, int block, const BlockDirectoryEntry &expected,
+                       CObjectFileReader::BlockBody &out) {
+  CObjectFileReader reader;
+  if (!reader.Open(objectFileName) || !reader.ReadHeader()) return false;
+  if (block < 0 || static_cast<size_t>(block) >= reader.Directory().size()) return false;
+  const BlockDirectoryEntry &entry = reader.Directory()[static_cast<size_t>(block)];
+  if (entry.codeBytes != expected.codeBytes || entry.poolBytes != expected.poolBytes ||
+      entry.fixups != expected.fixups || entry.nameBytes != expected.nameBytes || entry.offset != expected.offset)
+    return false;
+  return reader.ReadBlockBody(block, true, out) && RelinkBlockNames(out.code, out.fixups, out.names);
+}
+
 int LoadProgramBlock(int block, const char *fileName, bool relink, ProgramLoadArea &area) {
   if (std::strstr(fileName, "::")) return 2;
   CFileName objectName(fileName);
@@ -247,6 +259,7 @@ int LoadProgramBlock(int block, const char *fileName, bool relink, ProgramLoadAr
     return 0;
   }
 
+  area.directory = reader.Directory();
   area.blocks.assign(static_cast<size_t>(blocks), BlockRecord{});
   for (int n = 0; n < blocks; ++n) {
     area.blocks[static_cast<size_t>(n)].blockNumber = static_cast<int8_t>(n);

@@ -23,6 +23,7 @@
 // handing its blocks on unloads them first.
 struct ProgramLoadArea {
   std::vector<BlockRecord> blocks;   // one per block, numbered, with its file offset
+  std::vector<BlockDirectoryEntry> directory;  // the file's directory
   std::vector<PublicEntry> publics;  // with this run's name ids
   int lastBlock = -1;
   int currentBlock = -1;
@@ -77,6 +78,13 @@ class CObjectFileReader {
 // name's chain. False when a chain or a name leaves the block, or when a
 // name operand of the code lies on no chain or on two.
 bool RelinkBlockNames(std::vector<uint8_t> &code, const std::vector<FixupEntry> &fixups, const std::string &names);
+
+// Reads block n of the object file with its names relinked, when the file's
+// directory still holds the entry `expected` for it (the file was not
+// replaced since). A file that does not open raises its file error; false
+// when the block is not as expected or does not hold together.
+bool ReadRelinkedBlock(const char *objectFileName, int block, const BlockDirectoryEntry &expected,
+                       CObjectFileReader::BlockBody &out);
 
 // Loads from the compiled twin of `fileName` (its own name when it is an
 // object file's): block -1 loads a program (block 0, and the last block when

@@ -56,7 +56,7 @@ class ObjectFileTest : public CompilerRuntimeTest {
   // Compiles the source and writes its object file; returns the public table.
   static std::vector<PublicEntry> WriteObject(const std::string &source, const std::string &object,
                                               CObjectFileWriter &writer) {
-    writer.BeginObjectFile(object.c_str());
+    writer.BeginObjectFile(object.c_str(), true);
     CSourceTextStream stream(source);
     std::vector<PublicEntry> publics = CompileProgramSource(stream, "PROG", &writer);
     writer.FinishObjectFile(publics, 0, 0);
@@ -544,7 +544,7 @@ TEST_F(ObjectFileTest, AFailedCompileLeavesNoObjectFile) {
 TEST_F(ObjectFileTest, AnObjectFileThatCannotBeCreatedRaisesTheFileError) {
   const Raised failure = Raise([&] {
     CObjectFileWriter writer;
-    writer.BeginObjectFile((dir_ / "missing/prog.jO").c_str());
+    writer.BeginObjectFile((dir_ / "missing/prog.jO").c_str(), true);
   });
   EXPECT_EQ(failure.number, 1) << "cannot create";
   EXPECT_EQ(failure.text, dir_ / "missing/prog.jO");

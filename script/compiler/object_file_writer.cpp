@@ -70,13 +70,13 @@ CObjectFileWriter::~CObjectFileWriter() {
 
 // ---- Begin ----
 
-void CObjectFileWriter::BeginObjectFile(const char *objectFileName) {
+void CObjectFileWriter::BeginObjectFile(const char *objectFileName, bool confirmOverwrite) {
   assert(!m_open && "one object file per writer");
   // With SET TALK and SET SAFETY on, an existing object file is replaced
   // only when the user agrees; No cancels the compile.
   const RuntimeSettings &settings = GetRuntimeSettings();
-  if (settings.talk && settings.safety && GetFileAttributesA(objectFileName) != INVALID_FILE_ATTRIBUTES &&
-      !AskSaveFile(objectFileName, false))
+  if (confirmOverwrite && settings.talk && settings.safety &&
+      GetFileAttributesA(objectFileName) != INVALID_FILE_ATTRIBUTES && !AskSaveFile(objectFileName, false))
     throw CEndIntExecException(kEndExecSkipStatement);
   m_target = objectFileName;
   m_directory.clear();

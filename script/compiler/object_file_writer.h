@@ -27,10 +27,12 @@ class CObjectFileWriter : public ICodeBlockOutput {
   // Creates the twin of the object file and writes the header placeholder:
   // the full 1539-byte header area and the 48 reserved bytes, so that the
   // first block goes to 1587. File errors are raised with the object file's
-  // name. While talk and safety are on, the user is asked first whether an
-  // existing object file may be overwritten; No throws
-  // CEndIntExecException 3 and leaves the file as it is.
-  void BeginObjectFile(const char *objectFileName);
+  // name. With `confirmOverwrite`, while talk and safety are on, the user is
+  // asked first whether an existing object file may be overwritten; No
+  // throws CEndIntExecException 3 and leaves the file as it is. (The
+  // COMPILE command asks; the compile of a program being loaded replaces
+  // its out-of-date twin without asking.)
+  void BeginObjectFile(const char *objectFileName, bool confirmOverwrite);
 
   // Writes the emitter's buffer as its current block: the code with every
   // name operand linked into its name's fix-up chain, the constants, the

@@ -5,6 +5,8 @@
 // Parameters get mangled names (name$function) so that they are variables of
 // their own.
 #include "script/compiler/compile_error.h"
+#include "script/compiler/compile_file_list.h"
+#include "script/compiler/compile_status.h"
 #include "script/compiler/name_table.h"
 #include "script/compiler/parser.h"
 
@@ -43,6 +45,13 @@ void CParser::EmitParameterBinding() {
 void CParser::AddPublicEntry(int16_t nameId, uint16_t offset) {
   if (m_publics.size() >= static_cast<size_t>(kMaxPublicEntries)) RaiseCompileError(102);
   m_publics.push_back(PublicEntry{static_cast<uint8_t>(m_emit.BlockNumber()), 1, offset, nameId});
+  SetCompileProcedureName(NameText(nameId));
+  ReportCompileStatus(kStatusFunction);
+}
+
+void CParser::SetProgramBaseName(const std::string &name) {
+  m_programBaseName = name;
+  SetCompileProcedureName(name);
 }
 
 void CParser::DeclarationOutsideProgram() { RaiseCompileError(CompileFlag(0, kCompileSilent) ? 153 : 115); }
@@ -67,6 +76,8 @@ void CParser::ParseFunction() {
     publicName = m_className + "::" + name;
     m_methods.push_back(name);
     if (m_state.constructorPending) CloseConstructor();
+  } else {
+    ReportCompileReference(name, kCompFileDeclared);
   }
   Next();
   const int16_t publicId = Intern(publicName);
@@ -267,7 +278,9 @@ void CParser::ParseExtern() {
   m_emit.EmitOp(OP_PUSH_INT16, {ParseExternType()});
   if (Tok() != TK_ID) ExpectedName();
   const TokenRecord nameToken = m_ts.Current();
-  m_emit.EmitOp(OP_PUSH_NAME_INDEX, {NameId(std::string(nameToken.text, static_cast<size_t>(nameToken.length)))});
+  const std::string name(nameToken.text, static_cast<size_t>(nameToken.length));
+  ReportCompileReference(name, kCompFileDeclared);
+  m_emit.EmitOp(OP_PUSH_NAME_INDEX, {NameId(name)});
   Next();
   ExpectToken(TK_LPAREN);
   int count = 0;

@@ -4,6 +4,7 @@
 // Targets are first compiled as values and turned into references once the
 // operator after them shows that they are assigned to.
 #include "script/compiler/compile_error.h"
+#include "script/compiler/compile_file_list.h"
 #include "script/compiler/compiler_messages.h"
 #include "script/compiler/name_table.h"
 #include "script/compiler/native_stack.h"
@@ -350,6 +351,7 @@ void CParser::ParseName() {
   Next();
   if (word != TK_ID && IsAssignmentToken(Tok())) ExpectedName();
   if (Tok() == TK_LPAREN) {
+    if (word == TK_ID) ReportCompileReference(text, kCompFileCalled);
     const int16_t id = word == TK_ID ? VariableId(text) : NameId(text);
     if (m_state.withFlag)
       m_emit.EmitOp(OP_PUSH_WITH_NAME_VALUE, {id, 0});

@@ -167,20 +167,39 @@ void CParser::ParseUnit() {
   m_lastLine = m_ts.Line();
   SetCurrentCompileLine(m_ts.Line());
   while (Tok() != TK_EOL) {
-    Retry(
-        [this] {
-          if (Tok() == TK_CLASS) {
-            Next();
-            ParseClass();
-          } else if (Tok() == TK_FUNCTION) {
-            Next();
-            ParseFunction();
-          } else {
-            ParseStatement();
-          }
-        },
-        true);
+    const Marks marks = SaveMarks();
+    const CCodeEmitter::StatementMark code{m_emit.CodeSize(), m_emit.PoolSize(), m_emit.BlockNumber()};
+    try {
+      Retry(
+          [this] {
+            if (Tok() == TK_CLASS) {
+              Next();
+              ParseClass();
+            } else if (Tok() == TK_FUNCTION) {
+              Next();
+              ParseFunction();
+            } else {
+              ParseStatement();
+            }
+          },
+          true);
+    } catch (const CEndIntExecException &e) {
+      // The COMPILE command's status logged the error: the item is given up
+      // and parsing goes on with the next line (the failing token, taken as
+      // the start of an item, would only fail again).
+      if (e.m_code != kEndExecNestedCompileError || !CompileFlag(1, kCompileShowProgress)) throw;
+      AbandonItem(marks, code);
+    }
   }
+}
+
+void CParser::AbandonItem(const Marks &marks, const CCodeEmitter::StatementMark &code) {
+  RestoreMarks(marks);
+  m_emit.SetEmitting(true);
+  // Code written to an earlier block stays; the file it goes to is deleted.
+  if (code.block == m_emit.BlockNumber()) m_emit.Rewind(code.code, code.pool);
+  const int32_t line = m_ts.Line();
+  while (Tok() != TK_EOL && m_ts.Line() == line) Next();
 }
 
 // ---- Statements ----

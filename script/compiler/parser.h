@@ -91,7 +91,7 @@ class CParser {
   // ---- Compile settings and results ----
   // The program's file base name: parameters outside functions are mangled
   // with it.
-  void SetProgramBaseName(const std::string &name) { m_programBaseName = name; }
+  void SetProgramBaseName(const std::string &name);
   void SetMaxNameLength(int length) { m_maxNameLength = length; }
   const std::vector<PublicEntry> &PublicTable() const { return m_publics; }
   uint32_t ExpressionFlags() const { return m_state.exprFlags; }
@@ -119,6 +119,8 @@ class CParser {
   void RestoreMarks(const Marks &marks);
   // Parses `parse` again from its first token whenever its code moved.
   void Retry(const std::function<void()> &parse, bool topLevel);
+  // Gives up a top-level item whose error the compile status logged.
+  void AbandonItem(const Marks &marks, const CCodeEmitter::StatementMark &code);
 
   // ---- Tokens ----
   int32_t Tok() const { return m_ts.Token(); }

@@ -2,6 +2,9 @@
 // source lines into them.
 #include "script/compiler/token_stream.h"
 
+#include "script/compiler/compile_error.h"
+#include "script/compiler/compile_status.h"
+
 namespace {
 constexpr int kFirstBuffers = 3;
 
@@ -90,10 +93,15 @@ void CTokenStream::NextToken(int keep) {
         break;
       }
       buffer.line = static_cast<int16_t>(m_source->GetLineNumber());
+      ReportCompileStatus(kStatusLine, buffer.line);
       const char *cursor = buffer.text.get();
       TokenRecord *out = buffer.records.get();
       Tokenize(cursor, out, kRecordCapacity, 1);
-      if (buffer.records[0].token != TK_EOL) break;  // an empty line is skipped
+      if (buffer.records[0].token != TK_EOL) {  // an empty line is skipped
+        ReportCompileStatus(kStatusStatement);
+        SetCompileLineText(buffer.text.get());
+        break;
+      }
     }
     m_buffer = b;
     m_current = buffer.records.get();
@@ -104,13 +112,17 @@ void CTokenStream::NextToken(int keep) {
     m_buffer = m_current->length;
     m_current = m_current->link;
     m_line = m_buffers[m_buffer].line;
+    SetCompileLineText(m_buffers[m_buffer].text.get());
   }
 }
 
 void CTokenStream::Seek(const TokenPosition &position) {
   m_buffer = position.buffer;
   m_current = position.record;
-  if (m_buffer >= 0) m_line = m_buffers[m_buffer].line;
+  if (m_buffer >= 0) {
+    m_line = m_buffers[m_buffer].line;
+    SetCompileLineText(m_buffers[m_buffer].text.get());
+  }
 }
 
 void CTokenStream::AddPins(int buffer, int delta) {

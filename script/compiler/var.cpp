@@ -42,6 +42,50 @@ void *BlockOfCodeRef(uint32_t codeRef) {
   return codeRef > kMaxNameIdCodeRef ? GetMemoryBlockRegistry()->DataOf(codeRef) : nullptr;
 }
 
+// Adds or drops one reference of everything the cell holds; tag and payload
+// stay. Inline dates and strings whose text the cell does not own hold none.
+void CountReferences(CVar &cell, bool add) {
+  if (!CVar::HoldsReference(cell)) return;
+  auto object = [add](ISupports *held) {
+    if (!held) return;
+    if (add)
+      held->AddRef();
+    else
+      held->Release();
+  };
+  auto block = [add](void *held) {
+    if (!held) return;
+    if (add)
+      GetMemoryBlockRegistry()->AddRef(held);
+    else
+      GetMemoryBlockRegistry()->Release(held);
+  };
+  if (CVar::IsDateTag(cell.tag)) {
+    if (cell.w0.object != SharedDateObject()) object(cell.w0.object);
+    return;
+  }
+  switch (cell.tag) {
+    case TAG_STRING: case TAG_BLANK_STRING:
+      if (!(cell.marks & 1)) object(cell.w0.object);
+      break;
+    case TAG_OBJECT:
+      object(cell.w0.object);
+      break;
+    case TAG_CODEBLOCK:
+      block(BlockOfCodeRef(cell.w0.codeRef));
+      object(cell.w12.bound.object);
+      break;
+    case TAG_FUNCTION:
+      object(cell.w12.bound.object);
+      break;
+    case TAG_POINTER_PAIR:
+      block(cell.w0.block);
+      break;
+    default:
+      break;
+  }
+}
+
 // Moves a freshly built value (with its references) into the cell after
 // releasing what the cell held. Marks and the read-only byte stay.
 void Replace(CVar &cell, const CVar &fresh) {
@@ -56,23 +100,44 @@ void SetTextMarks(CVar &cell, bool notOwned) {
   cell.marks = notOwned ? (cell.marks | kMarkTextNotOwned) : (cell.marks & ~kMarkTextNotOwned);
 }
 
+// Null holds the empty text, not owned.
 void NullPayload(CVar &cell) {
-  cell.w0.object = SharedStringObject();
-  cell.w12.text = TextRecord{emptyText, 0};
-  cell.record = nullptr;
+  CVar::SetStringRef(cell, emptyText, 0);
   cell.tag = TAG_NULL;
-  SetTextMarks(cell, true);
+}
+
+// Words 0 to 3 of a value held through an object: the object, its interface
+// 2, no member, and the record of its text or date (null for other objects).
+void SetObjectWords(CVar &cell, ISupports *object, IBDispatch *dispatch, void *record) {
+  cell.w0.object = object;
+  cell.w12.obj.dispatch = dispatch;
+  cell.w12.obj.member = 0;
+  cell.record = record;
+}
+
+// Makes the cell hold a new reference of `object` under `tag`.
+void SetHeldObject(CVar &cell, uint8_t tag, ISupports *object, IBDispatch *dispatch, void *record) {
+  object->AddRef();
+  CVar fresh{};
+  SetObjectWords(fresh, object, dispatch, record);
+  fresh.tag = tag;
+  Replace(cell, fresh);
+}
+
+// The script wrapper of a new String or Date object: the wrapper keeps the
+// object, and its one reference goes to the cell.
+template <class Object>
+ISupports *ScriptWrapperOf(Object *object) {
+  ISupports *script = object->GetScriptObject();
+  object->Release();
+  return script;
 }
 
 // A new Date object holding `pair`, owned by `fresh` under `tag`.
 void NewDateValue(CVar &fresh, uint8_t tag, DatePair pair) {
   auto *date = new CDateObject(pair);
-  ISupports *script = date->GetScriptObject();
-  date->Release();  // the wrapper keeps the object; the cell keeps the wrapper
-  fresh.w0.object = script;
-  fresh.w12.obj.dispatch = GetInterfaceAs<IBDispatch>(script, IID_IBDispatch);
-  fresh.w12.obj.member = 0;
-  fresh.record = date->GetDatePair();
+  ISupports *script = ScriptWrapperOf(date);
+  SetObjectWords(fresh, script, GetInterfaceAs<IBDispatch>(script, IID_IBDispatch), date->GetDatePair());
   fresh.tag = tag;
 }
 
@@ -89,15 +154,29 @@ void SetInlineDate(CVar &cell, uint8_t tag, int32_t day, int32_t ms) {
   cell.tag = tag;
 }
 
-// An owned string of `length` bytes copied from `text`, built in `fresh`.
-void NewStringValue(CVar &fresh, const char *text, int32_t length) {
-  if (!text || length < 0) length = 0;
-  CVar::AllocText(fresh, length + 1);
-  if (length > 0) std::memcpy(fresh.w12.text.text, text, length);
-  fresh.w12.text.text[length] = 0;
+// Replaces the cell's value by a string of its own under `tag`: a new buffer
+// of n + 1 bytes that `fill` writes, and a length word of `length`. The old
+// value goes only after the buffer is filled, so `fill` may read it.
+template <class Fill>
+void SetOwnedString(CVar &cell, uint8_t tag, int32_t n, int32_t length, Fill fill) {
+  CVar fresh{};
+  CVar::AllocText(fresh, n + 1);
+  fill(fresh.w12.text.text);
   fresh.w12.text.length = length;
-  fresh.tag = TAG_STRING;
+  fresh.tag = tag;
   CVar::WrapStringObject(fresh);
+  Replace(cell, fresh);
+  SetTextMarks(cell, false);
+}
+
+// An owned copy of `length` bytes of `text` (nothing for a null text or a
+// negative length) under `tag`.
+void SetStringCopy(CVar &cell, uint8_t tag, const char *text, int32_t length) {
+  if (!text || length < 0) length = 0;
+  SetOwnedString(cell, tag, length, length, [&](char *buffer) {
+    if (length > 0) std::memcpy(buffer, text, length);
+    buffer[length] = 0;
+  });
 }
 
 // The reference count of an object, read by adding and dropping one.
@@ -127,10 +206,7 @@ void AssignTextCopy(const char *text, int32_t length, CVar &to) {
       return;
     }
   }
-  CVar fresh{};
-  NewStringValue(fresh, text, length);
-  Replace(to, fresh);
-  SetTextMarks(to, false);
+  SetStringCopy(to, TAG_STRING, text, length);
 }
 }  // namespace
 
@@ -157,62 +233,10 @@ void CVar::Clear(CVar &cell) {
 }
 
 // ---- CVar::Release ----
-void CVar::Release(CVar &cell) {
-  if (!HoldsReference(cell)) return;
-  if (IsDateTag(cell.tag)) {
-    if (cell.w0.object && cell.w0.object != SharedDateObject()) cell.w0.object->Release();
-    return;
-  }
-  switch (cell.tag) {
-    case TAG_STRING: case TAG_BLANK_STRING:
-      if (!(cell.marks & 1) && cell.w0.object) cell.w0.object->Release();
-      break;
-    case TAG_OBJECT:
-      if (cell.w0.object) cell.w0.object->Release();
-      break;
-    case TAG_CODEBLOCK:
-      if (void *block = BlockOfCodeRef(cell.w0.codeRef)) GetMemoryBlockRegistry()->Release(block);
-      if (cell.w12.bound.object) cell.w12.bound.object->Release();
-      break;
-    case TAG_FUNCTION:
-      if (cell.w12.bound.object) cell.w12.bound.object->Release();
-      break;
-    case TAG_POINTER_PAIR:
-      if (cell.w0.block) GetMemoryBlockRegistry()->Release(cell.w0.block);
-      break;
-    default:
-      break;
-  }
-}
+void CVar::Release(CVar &cell) { CountReferences(cell, false); }
 
 // ---- CVar::AddRefOwned ----
-void CVar::AddRefOwned(CVar &cell) {
-  if (!HoldsReference(cell)) return;
-  if (IsDateTag(cell.tag)) {
-    if (cell.w0.object && cell.w0.object != SharedDateObject()) cell.w0.object->AddRef();
-    return;
-  }
-  switch (cell.tag) {
-    case TAG_STRING: case TAG_BLANK_STRING:
-      if (!(cell.marks & 1) && cell.w0.object) cell.w0.object->AddRef();
-      break;
-    case TAG_OBJECT:
-      if (cell.w0.object) cell.w0.object->AddRef();
-      break;
-    case TAG_CODEBLOCK:
-      if (void *block = BlockOfCodeRef(cell.w0.codeRef)) GetMemoryBlockRegistry()->AddRef(block);
-      if (cell.w12.bound.object) cell.w12.bound.object->AddRef();
-      break;
-    case TAG_FUNCTION:
-      if (cell.w12.bound.object) cell.w12.bound.object->AddRef();
-      break;
-    case TAG_POINTER_PAIR:
-      if (cell.w0.block) GetMemoryBlockRegistry()->AddRef(cell.w0.block);
-      break;
-    default:
-      break;
-  }
-}
+void CVar::AddRefOwned(CVar &cell) { CountReferences(cell, true); }
 
 // ---- Setters ----
 void CVar::SetInt(CVar &cell, int32_t n) {
@@ -237,12 +261,7 @@ void CVar::SetFloat(CVar &cell, long double x) {
   cell.tag = TAG_FLOAT;
 }
 
-void CVar::SetString(CVar &cell, const char *text, int32_t n) {
-  CVar fresh{};
-  NewStringValue(fresh, text, n);
-  Replace(cell, fresh);
-  SetTextMarks(cell, false);
-}
+void CVar::SetString(CVar &cell, const char *text, int32_t n) { SetStringCopy(cell, TAG_STRING, text, n); }
 
 void CVar::SetCString(CVar &cell, const char *text) {
   SetString(cell, text ? text : "", text ? static_cast<int32_t>(std::strlen(text)) : 0);
@@ -250,14 +269,7 @@ void CVar::SetCString(CVar &cell, const char *text) {
 
 void CVar::AllocString(CVar &cell, int32_t n) {
   if (n < 0) n = 0;
-  CVar fresh{};
-  AllocText(fresh, n + 1);
-  fresh.w12.text.text[0] = 0;
-  fresh.w12.text.length = n;
-  fresh.tag = TAG_STRING;
-  WrapStringObject(fresh);
-  Replace(cell, fresh);
-  SetTextMarks(cell, false);
+  SetOwnedString(cell, TAG_STRING, n, n, [](char *buffer) { buffer[0] = 0; });
 }
 
 void CVar::SetStringRef(CVar &cell, const char *text, int32_t length) {
@@ -275,14 +287,7 @@ void CVar::SetStringObject(CVar &cell, ISupports *object) {
     Clear(cell);
     return;
   }
-  object->AddRef();
-  CVar fresh{};
-  fresh.w0.object = object;
-  fresh.w12.obj.dispatch = dispatch;
-  fresh.w12.obj.member = 0;
-  fresh.record = string->GetStringPair();
-  fresh.tag = TAG_STRING;
-  Replace(cell, fresh);
+  SetHeldObject(cell, TAG_STRING, object, dispatch, string->GetStringPair());
   SetTextMarks(cell, false);
 }
 
@@ -309,14 +314,7 @@ void CVar::SetDateTimeObject(CVar &cell, ISupports *object) {
     Clear(cell);
     return;
   }
-  object->AddRef();
-  CVar fresh{};
-  fresh.w0.object = object;
-  fresh.w12.obj.dispatch = dispatch;
-  fresh.w12.obj.member = 0;
-  fresh.record = date->GetDatePair();
-  fresh.tag = TAG_DATETIME;
-  Replace(cell, fresh);
+  SetHeldObject(cell, TAG_DATETIME, object, dispatch, date->GetDatePair());
 }
 
 void CVar::SetObject(CVar &cell, ISupports *object) {
@@ -327,13 +325,7 @@ void CVar::SetObject(CVar &cell, ISupports *object) {
     if (HoldsReference(cell)) Clear(cell);
     return;
   }
-  object->AddRef();
-  CVar fresh{};
-  fresh.w0.object = object;
-  fresh.w12.obj.dispatch = dispatch;
-  fresh.w12.obj.member = 0;
-  fresh.tag = TAG_OBJECT;
-  Replace(cell, fresh);
+  SetHeldObject(cell, TAG_OBJECT, object, dispatch, nullptr);
 }
 
 namespace {
@@ -391,19 +383,13 @@ void CVar::SetBlank(CVar &cell, uint8_t tag, int32_t n) {
     case TAG_BLANK_DATE: case TAG_BLANK_TIME: case TAG_BLANK_DATETIME:
       SetNewDate(cell, tag, DatePair{kBlankDay, kBlankTime});
       return;
-    case TAG_BLANK_STRING: {
+    case TAG_BLANK_STRING:
       if (n < 0) n = 0;
-      CVar fresh{};
-      AllocText(fresh, n + 1);
-      std::memset(fresh.w12.text.text, ' ', n);
-      fresh.w12.text.text[n] = 0;
-      fresh.w12.text.length = 0;
-      fresh.tag = TAG_BLANK_STRING;
-      WrapStringObject(fresh);
-      Replace(cell, fresh);
-      SetTextMarks(cell, false);
+      SetOwnedString(cell, TAG_BLANK_STRING, n, 0, [n](char *buffer) {
+        std::memset(buffer, ' ', n);
+        buffer[n] = 0;
+      });
       return;
-    }
     case TAG_NULL:
       Release(cell);
       NullPayload(cell);
@@ -437,11 +423,7 @@ void CVar::MakeUnique(CVar &cell) {
   if (!IsStringTag(cell.tag)) return;
   if (!(cell.marks & 1) && cell.w0.object && ObjectRefCount(cell.w0.object) <= 1) return;
   const TextRecord *text = TextRecordOf(cell);
-  CVar fresh{};
-  NewStringValue(fresh, text->text, text->length);
-  fresh.tag = cell.tag;
-  Replace(cell, fresh);
-  SetTextMarks(cell, false);
+  SetStringCopy(cell, cell.tag, text->text, text->length);
 }
 
 // ---- Text storage ----
@@ -454,12 +436,8 @@ void CVar::AllocText(CVar &cell, int32_t n) {
 
 void CVar::WrapStringObject(CVar &cell) {
   auto *string = new CStringObject(cell.w12.text);
-  ISupports *script = string->GetScriptObject();
-  string->Release();  // the wrapper keeps the object; the cell keeps the wrapper
-  cell.w0.object = script;
-  cell.w12.obj.dispatch = GetInterfaceAs<IBDispatch>(script, IID_IBDispatch);
-  cell.w12.obj.member = 0;
-  cell.record = string->GetStringPair();
+  ISupports *script = ScriptWrapperOf(string);
+  SetObjectWords(cell, script, GetInterfaceAs<IBDispatch>(script, IID_IBDispatch), string->GetStringPair());
   SetTextMarks(cell, false);
 }
 

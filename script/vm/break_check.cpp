@@ -6,6 +6,7 @@
 #include "foundation/runtime_host.h"
 #include "foundation/runtime_mode.h"
 #include "platform/win32/kernel/clock.h"
+#include "platform/win32/kernel/thread.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/window_thread.h"
@@ -36,7 +37,7 @@ BreakCheck state;
 
 // Whether an Esc key-down waits in this thread's queue; it is taken.
 bool TakeEscape() {
-  if (WindowThreadId() != CallingThreadId()) return false;  // the thread has no queue
+  if (WindowThreadId() != GetCurrentThreadId()) return false;  // the thread has no queue
   MSG msg;
   if (!PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE) || msg.wParam != kEscapeKey) return false;
   PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE);

@@ -144,10 +144,7 @@ void PopCallFrame(CallFrame *stopFrame) {
     RestoreToFrameMark();
   }
   if (LoadedProgram *program = frame.program) {
-    if (--program->activations == 0 && program->linkedByRun) {
-      UnlinkProcedures(*program);
-      program->linkedByRun = false;
-    }
+    if (--program->activations == 0) ProgramRunEnded(*program);
   }
   if (r.currentBlock) LeaveBlock(*r.currentBlock);
 

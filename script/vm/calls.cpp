@@ -15,6 +15,7 @@
 #include "script/vm/interpreter_exceptions.h"
 #include "script/vm/name_lookup.h"
 #include "script/vm/program.h"
+#include "script/vm/program_files.h"
 #include "script/vm/value_stack.h"
 #include "script/vm/vm_errors.h"
 
@@ -65,40 +66,6 @@ void CallNative(ProcRecord &definition, int argc, ISupports *thisObject, CVar &m
   CVar::Init(marker);
   definition.native->Call(argc, marker, thisObject);
   DropValuesTo(arguments);
-}
-
-void PcodeCall(ProcRecord &definition, int argc, ISupports *thisObject) {
-  InterpreterRegisters &r = Registers();
-  CurrentRuntimeMode().flags[0] &= static_cast<uint8_t>(~kModeCommandLevel);
-  r.procName = definition.nameId;
-  r.programFile = definition.fileName;
-  CVar thisCell;
-  CVar::Init(thisCell);
-  if (thisObject) CVar::SetObject(thisCell, thisObject);
-  try {
-    PushCallFrame(argc, true, true, thisObject ? &thisCell : nullptr);
-  } catch (...) {
-    CVar::Release(thisCell);
-    throw;
-  }
-  CVar::Release(thisCell);
-  LoadedProgram *program = definition.program;
-  r.fp->program = program;
-  if (program) ++program->activations;
-  r.blockTable = definition.blockTable;
-  r.blockCount = program ? program->BlockCount() : 1;
-  r.procTable = program ? program->Procs() : nullptr;
-  r.procCount = program ? program->ProcCount() : 0;
-  r.currentBlock = nullptr;
-  SwitchCodeBlock(definition.block, definition.offset);
-}
-
-// The function of a kind-0 record's chain that a call of the program's name
-// runs instead of the program: a function of the same name.
-ProcRecord *LinkedFunction(ProcRecord *record) {
-  for (ProcRecord *next = record->next; next; next = next->next)
-    if (next->kind == kProcFunction || next->kind == kProcClass) return next;
-  return nullptr;
 }
 
 struct NativeDefinitions {
@@ -212,12 +179,12 @@ void CallOp() {
   }
   if (!definition) {
     if (std::string(NameText(name)).find("::") != std::string::npos) RaiseStatementError(343, NameText(name));
-    // A name bound to nothing names a program file; loading program files
-    // comes with their loader.
-    RaiseStatementError(7, NameText(name));
+    // A name bound to nothing names a program file.
+    CallProgramFile(name, argc);
+    return;
   }
   if (definition->kind == kProcProgram) {
-    if (ProcRecord *function = LinkedFunction(definition)) {
+    if (ProcRecord *function = FunctionOfProgramName(definition)) {
       definition = function;
     } else {
       ++r.ip;
@@ -231,7 +198,33 @@ void CallOp() {
     return;
   }
   ++r.ip;
-  PcodeCall(*definition, argc, bound);
+  CallPcodeFunction(*definition, argc, bound);
+}
+
+void CallPcodeFunction(ProcRecord &definition, int argc, ISupports *thisObject) {
+  InterpreterRegisters &r = Registers();
+  CurrentRuntimeMode().flags[0] &= static_cast<uint8_t>(~kModeCommandLevel);
+  r.procName = definition.nameId;
+  r.programFile = definition.fileName;
+  CVar thisCell;
+  CVar::Init(thisCell);
+  if (thisObject) CVar::SetObject(thisCell, thisObject);
+  try {
+    PushCallFrame(argc, true, true, thisObject ? &thisCell : nullptr);
+  } catch (...) {
+    CVar::Release(thisCell);
+    throw;
+  }
+  CVar::Release(thisCell);
+  LoadedProgram *program = definition.program;
+  r.fp->program = program;
+  if (program) ++program->activations;
+  r.blockTable = definition.blockTable;
+  r.blockCount = program ? program->BlockCount() : 1;
+  r.procTable = program ? program->Procs() : nullptr;
+  r.procCount = program ? program->ProcCount() : 0;
+  r.currentBlock = nullptr;
+  SwitchCodeBlock(definition.block, definition.offset);
 }
 
 // ---- Returns ----

@@ -30,6 +30,11 @@ constexpr uint32_t kCallStackReserve = 1362;
 constexpr int kMaxCallArguments = 255;
 
 void CallOp();                       // OP_CALL
+// A call of a p-code function or class constructor: a frame for the `argc`
+// arguments on top of the stack (IP already past the calling instruction,
+// the resume point), `thisObject` (or null) bound as `this`, the callee's
+// block current at its entry.
+void CallPcodeFunction(ProcRecord &definition, int argc, ISupports *thisObject);
 void ReturnOp();                     // OP_RETURN, OP_RETURN_AT_END
 void ReturnValueOp(uint16_t notify);  // OP_RETURN_VALUE
 void BindParameters(uint16_t flags);  // OP_BIND_PARAMETERS

@@ -248,10 +248,6 @@ int CompileQuietly(const char *text, CCodeEmitter &emitter, bool expressionOnly,
 
 // ---- Command strings ----
 
-namespace {
-// Compiles (once) and runs code from the command level: the passes of a
-// command string and of a program started from native code. `compile` puts
-// the code into the emitter.
 bool RunAtCommandLevel(const std::function<void(CCodeEmitter &)> &compile) {
   CActivationRegisters saved;
   saved.RestoreIp();
@@ -305,7 +301,6 @@ bool RunAtCommandLevel(const std::function<void(CCodeEmitter &)> &compile) {
   SetCommandErrorNumber(0);
   return completed;
 }
-}  // namespace
 
 bool RunCommandString(const char *text) {
   return RunAtCommandLevel([text](CCodeEmitter &emitter) {
@@ -334,7 +329,17 @@ bool RunProgramSource(const std::string &source, const std::string &fileName) {
 }
 
 bool RunProgramFile(const std::string &fileName) {
-  return RunAtCommandLevel([&](CCodeEmitter &emitter) { EmitProgramCall(*CompileProgramFile(fileName), emitter); });
+  // DO of the file: its object file is used when it is current, else the
+  // source is compiled into it first.
+  return RunAtCommandLevel([&](CCodeEmitter &emitter) {
+    emitter.SetBlockMode(false, nullptr);
+    emitter.AllocStartupBuffer();
+    emitter.ResetCodeBuffer(emitter.BufferCapacity());
+    emitter.EmitOp(OP_PUSH_INT16, {0});
+    emitter.EmitOp(OP_PUSH_CONST, {emitter.AddStringConstant(fileName.c_str(), static_cast<int32_t>(fileName.size()))});
+    emitter.EmitOp(OP_DO_FILE, {0});
+    emitter.EmitOpUnchecked(OP_RETURN_TO_HOST);
+  });
 }
 
 // ---- Evaluated text ----

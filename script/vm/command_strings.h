@@ -9,6 +9,7 @@
 #include "script/compiler/var.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class CCodeEmitter;
@@ -25,15 +26,24 @@ constexpr uint32_t kCodeBlockHeader = 16;
 // Code and pool of a code block together.
 constexpr uint32_t kMaxCodeBlockBytes = 4096;
 
+// Compiles (once, through `compile`, into the emitter in memory mode) and
+// runs code from the command level: the passes of a command string and of a
+// program started from native code. True when it ran to its end; false when
+// it ended back at the prompt.
+bool RunAtCommandLevel(const std::function<void(CCodeEmitter &)> &compile);
+
 // Compiles and runs one command string. True when it ran to its end; false
 // when it ended back at the prompt (a reported error, an interrupt, a cancel,
 // or the text did not compile). Text longer than 4096 characters raises
 // error 55.
 bool RunCommandString(const char *text);
-// Compiles a program in memory and runs it from the command level as a call
-// of its name; true when it ran to its end. The source is the text given for
-// the file `fileName`, or the file itself, preprocessed.
+// Compiles a program's text in memory and runs it from the command level as
+// a call of its name, as if it were the file `fileName`; true when it ran to
+// its end.
 bool RunProgramSource(const std::string &source, const std::string &fileName);
+// Runs a program file from the command level as DO does: from its object
+// file when that is current, else compiled into it first. True when it ran
+// to its end.
 bool RunProgramFile(const std::string &fileName);
 
 // Compiles statements into the emitter's buffer, ended by OP_END, without

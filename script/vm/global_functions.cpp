@@ -6,7 +6,7 @@
 #include "foundation/value_text.h"
 #include "objects/builtin_registry.h"
 #include "objects/extern_function.h"
-#include "objects/native_arguments.h"
+#include "objects/method_arguments.h"
 #include "objects/string_class.h"
 #include "script/compiler/runtime_error.h"
 #include "script/compiler/var.h"
@@ -86,18 +86,18 @@ long double ReadDecimal(const std::string &text) {
 }
 }  // namespace
 
-void Escape(CVar &result, int argc, CVar *const *args) {
+void Escape(CVar &result, const CMethodArguments &arguments) {
   CVar::SetString(result, "", 0);
-  if (argc == 0) return;
+  if (arguments.Count() == 0) return;
   int mode = 4;
-  if (argc > 1) {
-    mode = ValueToInt32(*args[1]);
+  if (arguments.Has(1)) {
+    mode = ValueToInt32(arguments[1]);
     if (mode < 0 || mode > 7) {
       RaiseError(158);
       mode = 4;
     }
   }
-  const CVar &value = *args[0];
+  const CVar &value = arguments[0];
   std::string text;
   if (IsText(value))
     text = ArgumentText(value);
@@ -123,10 +123,10 @@ void Escape(CVar &result, int argc, CVar *const *args) {
   SetText(result, escaped);
 }
 
-void Unescape(CVar &result, int argc, CVar *const *args) {
+void Unescape(CVar &result, const CMethodArguments &arguments) {
   CVar::SetString(result, "", 0);
-  if (argc == 0) return;
-  const CVar &value = *args[0];
+  if (arguments.Count() == 0) return;
+  const CVar &value = arguments[0];
   if (IsNumber(value)) {
     SetText(result, NumberText(value));
     return;
@@ -151,10 +151,10 @@ void Unescape(CVar &result, int argc, CVar *const *args) {
   SetText(result, decoded);
 }
 
-void Eval(CVar &result, int argc, CVar *const *args) {
+void Eval(CVar &result, const CMethodArguments &arguments) {
   CVar::SetBlank(result, TAG_NULL, 0);
-  if (argc == 0) return;
-  const CVar &value = *args[0];
+  if (arguments.Count() == 0) return;
+  const CVar &value = arguments[0];
   if (!IsText(value)) {
     CVar::Assign(value, result);
     return;
@@ -172,11 +172,11 @@ void Eval(CVar &result, int argc, CVar *const *args) {
   CVar::Release(evaluated);
 }
 
-void ParseInt(CVar &result, int argc, CVar *const *args) {
+void ParseInt(CVar &result, const CMethodArguments &arguments) {
   CVar::SetInt(result, 0);
-  if (argc == 0) return;
-  const int radix = argc > 1 ? ValueToInt32(*args[1]) : 10;
-  const CVar &value = *args[0];
+  if (arguments.Count() == 0) return;
+  const int radix = arguments.Has(1) ? ValueToInt32(arguments[1]) : 10;
+  const CVar &value = arguments[0];
   if (IsText(value)) {
     CVar::SetInt(result, ReadInteger(std::string(ArgumentText(value)).c_str(), radix));
   } else if (IsNumber(value)) {
@@ -191,10 +191,10 @@ void ParseInt(CVar &result, int argc, CVar *const *args) {
   }
 }
 
-void ParseFloat(CVar &result, int argc, CVar *const *args) {
+void ParseFloat(CVar &result, const CMethodArguments &arguments) {
   CVar::SetFloat(result, 0);
-  if (argc == 0) return;
-  const CVar &value = *args[0];
+  if (arguments.Count() == 0) return;
+  const CVar &value = arguments[0];
   if (IsText(value)) {
     std::string text(ArgumentText(value));
     const char point = GetRuntimeSettings().decimalPoint;
@@ -208,23 +208,19 @@ void ParseFloat(CVar &result, int argc, CVar *const *args) {
 
 namespace {
 constexpr int32_t valueResult[] = {kTypeValue};
-const BuiltinDescriptor escapeRecord = {"escape", VarArgsFunctionEntry<&Escape>(), 1 | kBuiltinVarArgs, valueResult};
-const BuiltinDescriptor unescapeRecord = {"unescape", VarArgsFunctionEntry<&Unescape>(), 1 | kBuiltinVarArgs,
+const BuiltinDescriptor escapeRecord = {"escape", VarArgsValueFunction<&Escape>(), 1 | kBuiltinVarArgs, valueResult};
+const BuiltinDescriptor unescapeRecord = {"unescape", VarArgsValueFunction<&Unescape>(), 1 | kBuiltinVarArgs,
                                           valueResult};
-const BuiltinDescriptor evalRecord = {"eval", VarArgsFunctionEntry<&Eval>(), 1 | kBuiltinVarArgs, valueResult};
-const BuiltinDescriptor parseIntRecord = {"parseInt", VarArgsFunctionEntry<&ParseInt>(), 1 | kBuiltinVarArgs,
+const BuiltinDescriptor evalRecord = {"eval", VarArgsValueFunction<&Eval>(), 1 | kBuiltinVarArgs, valueResult};
+const BuiltinDescriptor parseIntRecord = {"parseInt", VarArgsValueFunction<&ParseInt>(), 1 | kBuiltinVarArgs,
                                           valueResult};
-const BuiltinDescriptor parseFloatRecord = {"parseFloat", VarArgsFunctionEntry<&ParseFloat>(), 1 | kBuiltinVarArgs,
+const BuiltinDescriptor parseFloatRecord = {"parseFloat", VarArgsValueFunction<&ParseFloat>(), 1 | kBuiltinVarArgs,
                                             valueResult};
 // Three initialisers, as the functions come in three families.
-[[maybe_unused]] const bool escapeRegistered =
-    RegisterBuiltinDescriptor(escapeRecord) && RegisterBuiltinDescriptor(unescapeRecord);
-[[maybe_unused]] const bool evalRegistered = RegisterBuiltinDescriptor(evalRecord);
-[[maybe_unused]] const bool parseRegistered =
-    RegisterBuiltinDescriptor(parseIntRecord) && RegisterBuiltinDescriptor(parseFloatRecord);
+const bool escapeRegistered = RegisterBuiltinDescriptor(escapeRecord) && RegisterBuiltinDescriptor(unescapeRecord);
+const bool evalRegistered = RegisterBuiltinDescriptor(evalRecord);
+const bool parseRegistered = RegisterBuiltinDescriptor(parseIntRecord) && RegisterBuiltinDescriptor(parseFloatRecord);
 }  // namespace
 
-// Nothing calls these functions by name: the VM's link options name this
-// symbol, so that every program keeps this module and its registrations.
-extern "C" const int VelmoraGlobalFunctions;
-const int VelmoraGlobalFunctions = 1;
+// Named by the object model's start-up, so that programs keep this module.
+extern const bool globalFunctionsRegistered = escapeRegistered && evalRegistered && parseRegistered;

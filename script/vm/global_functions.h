@@ -5,18 +5,19 @@
 // themselves with the built-in registry.
 #pragma once
 
+class CMethodArguments;
 struct CVar;
 
 // value [, mode]: mode 0 escapes every byte; modes 1 to 7 escape what is not
 // a letter, digit or one of * - . @ _ (mode 2 writes a blank as "+", mode
 // bit 4 keeps "+" and "/"). Another mode raises 158 and 4 is used.
-void Escape(CVar &result, int argc, CVar *const *args);
+void Escape(CVar &result, const CMethodArguments &arguments);
 // text: every "%" and two hexadecimal digits become the byte they name.
-void Unescape(CVar &result, int argc, CVar *const *args);
+void Unescape(CVar &result, const CMethodArguments &arguments);
 // text: its value; a value that is no text comes back unchanged, no
 // argument or a text of 500 characters or more gives null.
-void Eval(CVar &result, int argc, CVar *const *args);
+void Eval(CVar &result, const CMethodArguments &arguments);
 // value [, radix]: an integer.
-void ParseInt(CVar &result, int argc, CVar *const *args);
+void ParseInt(CVar &result, const CMethodArguments &arguments);
 // text: a float.
-void ParseFloat(CVar &result, int argc, CVar *const *args);
+void ParseFloat(CVar &result, const CMethodArguments &arguments);

@@ -11,12 +11,14 @@
 #include "foundation/value_text.h"
 #include "objects/dispatch.h"
 #include "objects/enum_props.h"
+#include "objects/extern_function.h"
 #include "objects/interface_ids.h"
 #include "objects/supports.h"
 #include "platform/mfc/archive_exception.h"
 #include "platform/mfc/exception.h"
 #include "platform/mfc/file_exception.h"
 #include "reports/output_text.h"
+#include "script/compiler/compile_command.h"
 #include "script/compiler/error_mappings.h"
 #include "script/compiler/name_table.h"
 #include "script/compiler/native_stack.h"
@@ -24,6 +26,7 @@
 #include "script/compiler/runtime_error.h"
 #include "script/compiler/stored_cell.h"
 #include "script/compiler/variable_area.h"
+#include "script/vm/alias_names.h"
 #include "script/vm/break_check.h"
 #include "script/vm/call_frames.h"
 #include "script/vm/calls.h"
@@ -32,6 +35,8 @@
 #include "script/vm/interpreter_exceptions.h"
 #include "script/vm/name_lookup.h"
 #include "script/vm/operators.h"
+#include "script/vm/procedure_files.h"
+#include "script/vm/program_files.h"
 #include "script/vm/schedule_koral.h"
 #include "script/vm/try_blocks.h"
 #include "script/vm/value_stack.h"
@@ -496,6 +501,7 @@ void Step() {
     case OP_NOTIFY_CONSTRUCTED: NotifyConstructed(); break;
     case OP_MAKE_CODEBLOCK: MakeCodeBlockOp(W(1)); break;
     case OP_QUIT: QuitStatement(); break;
+    case OP_DECLARE_EXTERN: DeclareExternOp(); EndStatement(2); break;
 
     // ---- Try, catch, finally and throw ----
     case OP_THROW: ThrowOp(); break;
@@ -517,16 +523,16 @@ void Step() {
     // ---- Calls from native code ----
     case OP_CALL_STUB: CallStubOp(W(1) | (static_cast<uint32_t>(W(2)) << 16)); break;
 
-    // ---- Instructions of layers still to come: program files (DO,
-    // aliases, names by index) and the cells they are handed, arrays,
-    // procedure files and EXTERN declarations ----
-    case OP_DO_FILE:
+    // ---- Program files, aliases and names by index ----
+    case OP_DO_FILE: DoFileOp(); break;
+    case OP_SET_PROCEDURE: SetProcedureOp(W(1)); EndStatement(3); break;
+    case OP_ALIAS_PREFIX: AliasPrefixOp(); break;
+    case OP_PUSH_VAR_BY_INDEX: PushVariableByIndexOp(); break;
+
+    // ---- Instructions of layers still to come: the cells the call-in stub
+    // passes and arrays ----
     case OP_PUSH_CELL_AT:
     case OP_DECLARE_ARRAYS:
-    case OP_SET_PROCEDURE:
-    case OP_DECLARE_EXTERN:
-    case OP_ALIAS_PREFIX:
-    case OP_PUSH_VAR_BY_INDEX:
     default: UnexpectedInstruction(op);
   }
   R.ip += OpcodeInfo[op].advance;
@@ -550,11 +556,14 @@ void Perform(int action, int raise) {
       R.ip = R.statementPointer;  // the statement runs again
       return;
     case kEndExecFix:
+      FixAndContinue();
+      return;
     case kEndExecFixCompile:
-      // Fix chosen in the error dialog: the position is recorded; the fix
-      // routines that open the source come with the compile driver, so the
-      // run ends back at the prompt.
-      throw CEndPromptException(0);
+      // The compile that failed runs again when its statement does, once
+      // the source was fixed.
+      if (!EditCompileError()) throw CEndPromptException(0);
+      R.ip = R.statementPointer;
+      return;
     case kEndExecSkipStatement: {
       SetErrorWord(0);
       const bool commandProgram = R.procCount & kProgramCommandFlag;

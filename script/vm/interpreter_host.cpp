@@ -2,6 +2,8 @@
 #include "script/vm/interpreter_host.h"
 
 #include "reports/output_text.h"
+#include "script/compiler/compile_error.h"
+#include "script/compiler/compile_status.h"
 #include "script/compiler/name_table.h"
 #include "script/compiler/opcodes.h"
 #include "script/compiler/variable_area.h"
@@ -46,6 +48,10 @@ bool CInterpreterHost::GetRunPosition(ErrorPosition *position) {
 bool CInterpreterHost::IsAtCommandLevel() { return ::IsAtCommandLevel(); }
 
 void CInterpreterHost::ClearWithObject() { CVar::Clear(WithCell()); }
+
+bool CInterpreterHost::CompileStatusCollectsMessages() { return IsCompileStatusOpen(); }
+
+ErrorPosition CInterpreterHost::GetCompilePosition() { return CurrentCompilePosition(); }
 
 void CInterpreterHost::OutputText(const std::string &text, int flags, unsigned held) {
   if (!(held & kHoldConsoleEcho)) ::OutputText(text, flags);

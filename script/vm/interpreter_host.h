@@ -18,6 +18,10 @@ class CInterpreterHost : public DefaultRuntimeHost {
   void ClearWithObject() override;
   // The script task queue's tasks are dropped.
   void ClearTaskQueue() override;
+  // The compile driver: the COMPILE command's status collects the messages
+  // while it is open; a compile is where the compile driver says.
+  bool CompileStatusCollectsMessages() override;
+  ErrorPosition GetCompilePosition() override;
   // The output devices; the console echo is the console device itself.
   void OutputText(const std::string &text, int flags, unsigned held) override;
   void EndOutputLine() override;

@@ -4,6 +4,7 @@
 #include "script/compiler/variable_area.h"
 #include "script/vm/interpreter_host.h"
 #include "script/vm/name_lookup.h"
+#include "script/vm/procedure_files.h"
 #include "script/vm/program.h"
 #include "script/vm/registers.h"
 #include "script/vm/try_blocks.h"
@@ -23,6 +24,7 @@ void FreeInterpreter() {
   ClearTryRecords();
   CVar::Clear(WithCell());
   FreeValueStack();
+  ReleaseAllProcedureFiles();
   FreeLoadedPrograms();
   Registers() = InterpreterRegisters{};
   SetRuntimeHost(nullptr);

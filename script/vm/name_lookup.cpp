@@ -2,6 +2,7 @@
 // names inside `with` blocks.
 #include "script/vm/name_lookup.h"
 
+#include "objects/array_info.h"
 #include "objects/class_manager.h"
 #include "objects/dispatch.h"
 #include "objects/interface_ids.h"
@@ -317,21 +318,15 @@ void ElementRef(bool create) {
 }
 
 void FillLiteral() {
-  // The values go into the object through its element slots, in the order
-  // they were pushed.
+  // The values are appended to the array in the order they were pushed.
   CVar &object = Top();
-  if (object.tag != TAG_OBJECT) RaiseTypeError(kExpectElements);
+  IArrayInfo *array = object.tag == TAG_OBJECT ? GetInterfaceAs<IArrayInfo>(object.w0.object, IID_IArrayInfo) : nullptr;
+  if (!array) RaiseTypeError(kExpectElements);
   const int n = Below(1).w0.n;
   CVar *first = Registers().sp - 2 - n;
-  IBDispatch *dispatch = object.w12.obj.dispatch;
-  for (int i = 0; i < n; ++i) {
-    uint32_t handle = 0;
-    CVar index;
-    CVar::Init(index);
-    CVar::SetInt(index, i);
-    if (!dispatch->FindElement(1, &index, &handle, kFindCreate)) RaiseError(193);
-    dispatch->PutValue(handle, first[i]);
-  }
+  const int32_t count = array->GetCount();
+  if (array->SetCount(count + n) == count + n)  // else it refused to grow, and said so
+    for (int i = 0; i < n; ++i) CVar::Assign(first[i], *array->ElementAt(count + 1 + i));
   // Move the object down over the count and the values.
   CVar moved = object;
   --Registers().sp;

@@ -5,12 +5,9 @@
 #include "foundation/runtime_mode.h"
 #include "script/compiler/name_table.h"
 #include "script/compiler/opcodes.h"
-#include "script/compiler/source_text_stream.h"
-#include "script/compiler/preprocessor.h"
-#include "script/compiler/error_mappings.h"
-#include "foundation/text_file_stream.h"
-#include "platform/mfc/file_exception.h"
+#include "script/compiler/compile_driver.h"
 #include "script/compiler/runtime_error.h"
+#include "script/compiler/source_text_stream.h"
 #include "script/vm/loaded_code_table.h"
 #include "script/vm/registers.h"
 #include "script/vm/value_stack.h"
@@ -79,6 +76,30 @@ LoadedProgram::LoadedProgram(std::unique_ptr<IBlockSource> source, std::string f
     block.blockNumber = static_cast<int8_t>(n);
     block.tracked = 1;
   }
+  SetUpProcs(name, publics);
+}
+
+LoadedProgram::LoadedProgram(const std::string &objectFileName, std::string fileName, int16_t name,
+                             ProgramLoadArea &&area)
+    : m_source(std::make_unique<CObjectFileBlockSource>(objectFileName, std::move(area.directory))),
+      m_fileName(std::move(fileName)),
+      m_objectFileName(objectFileName),
+      m_blocks(std::move(area.blocks)) {
+  for (BlockRecord &block : m_blocks) {
+    block.tracked = 1;
+    block.useCount = 0;
+    if (!block.loaded) continue;
+    // The reader's buffer becomes one of the program's.
+    LoadedCodeEntry &e = LoadedCodeEntryAt(LoadedBlockEntry(block));
+    e.owner = kCodeOwnerProgramBlock;
+    e.evict = EvictProgramBlock;
+    e.backReference = &block;
+  }
+  SetUpProcs(name, area.publics);
+}
+
+void LoadedProgram::SetUpProcs(int16_t name, const std::vector<PublicEntry> &publics) {
+  const size_t count = m_blocks.size();
   m_procs.resize(publics.size() + 1);
   ProcRecord &own = m_procs[0];
   own.block = static_cast<uint8_t>(count > 0 ? count - 1 : 0);
@@ -135,24 +156,64 @@ bool LoadedProgram::Owns(const BlockRecord *block) const {
   return block >= m_blocks.data() && block < m_blocks.data() + m_blocks.size();
 }
 
+void LoadedProgram::KeepBlocksInMemory() {
+  if (m_objectFileName.empty()) return;
+  CCompiledBlocks blocks;
+  for (int n = 0; n < m_source->BlockCount(); ++n) {
+    CCompiledBlocks::Block block;
+    uint16_t codeSize = 0, poolSize = 0;
+    m_source->BlockSizes(n, &codeSize, &poolSize);
+    block.code.resize(codeSize);
+    block.pool.resize(poolSize);
+    m_source->ReadBlock(n, block.code.data(), block.pool.data() + block.pool.size());
+    blocks.AddBlock(std::move(block));
+  }
+  m_source = std::make_unique<CCompiledBlockSource>(std::move(blocks));
+  m_objectFileName.clear();
+}
+
 // ---- Registration and linking ----
 
 LoadedProgram *RegisterProgram(std::unique_ptr<LoadedProgram> program) {
   ProcRecord &own = program->OwnRecord();
   ProcRecord *&head = ChainHead(own.nameId);
-  // An earlier load of the program that no longer runs gives way.
-  if (head && head->kind == kProcProgram && head->program && head->program->activations == 0 &&
-      !head->program->linkedByRun) {
-    LoadedProgram *earlier = head->program;
-    auto &programs = Programs();
-    programs.erase(std::remove_if(programs.begin(), programs.end(),
-                                  [earlier](const std::unique_ptr<LoadedProgram> &p) { return p.get() == earlier; }),
-                   programs.end());
-  }
   own.next = head;
   head = &own;
   Programs().push_back(std::move(program));
-  return Programs().back().get();
+  LoadedProgram *registered = Programs().back().get();
+  // An earlier load that nothing uses gives way now; one still in use goes
+  // when its use ends.
+  FreeReplacedPrograms();
+  return registered;
+}
+
+void FreeProgram(LoadedProgram *program) {
+  auto &programs = Programs();
+  programs.erase(std::remove_if(programs.begin(), programs.end(),
+                                [program](const std::unique_ptr<LoadedProgram> &p) { return p.get() == program; }),
+                 programs.end());
+}
+
+void FreeReplacedPrograms() {
+  std::vector<LoadedProgram *> replaced;
+  for (const std::unique_ptr<LoadedProgram> &program : Programs()) {
+    if (program->InUse() || program->linkedByRun) continue;
+    const ProcRecord *head = ChainHead(program->Name());
+    bool heads = false;
+    for (const ProcRecord *record = head; record; record = record->next) {
+      if (record->kind != kProcProgram) continue;
+      heads = record == &program->OwnRecord();
+      break;
+    }
+    if (!heads || program->releasePending) replaced.push_back(program.get());
+  }
+  for (LoadedProgram *program : replaced) FreeProgram(program);
+}
+
+std::vector<LoadedProgram *> LoadedPrograms() {
+  std::vector<LoadedProgram *> programs;
+  for (const std::unique_ptr<LoadedProgram> &program : Programs()) programs.push_back(program.get());
+  return programs;
 }
 
 void LinkProcedures(LoadedProgram &program, bool append) {
@@ -173,6 +234,12 @@ void LinkProcedures(LoadedProgram &program, bool append) {
 
 void UnlinkProcedures(LoadedProgram &program) {
   for (uint32_t i = program.ProcCount(); i-- > 1;) Unlink(program.Procs()[i]);
+}
+
+ProcRecord *FunctionOfProgramName(ProcRecord *programRecord) {
+  for (ProcRecord *next = programRecord->next; next; next = next->next)
+    if (next->kind == kProcFunction || next->kind == kProcClass) return next;
+  return nullptr;
 }
 
 void EnterLoadedProgram(LoadedProgram &program, int argc, bool link) {
@@ -205,10 +272,17 @@ void EnterLoadedProgram(LoadedProgram &program, int argc, bool link) {
   }
 }
 
+void ProgramRunEnded(LoadedProgram &program) {
+  if (program.linkedByRun) {
+    UnlinkProcedures(program);
+    program.linkedByRun = false;
+    // A procedure file's functions stay callable, behind those bound before.
+    if (program.procedureUses > 0) LinkProcedures(program, true);
+  }
+}
+
 LoadedProgram *CompileProgramStream(ITextFileStream &source, const std::string &fileName) {
-  // The base name: the file part without its extension.
-  std::string base = fileName.substr(fileName.find_last_of("\\/:") + 1);
-  base = base.substr(0, base.find('.'));
+  const std::string base = ProgramNameOfFile(fileName);
   CCompiledBlocks blocks;
   const std::vector<PublicEntry> publics = CompileProgramSource(source, base, &blocks);
   auto program = std::make_unique<LoadedProgram>(std::make_unique<CCompiledBlockSource>(std::move(blocks)), fileName,
@@ -219,20 +293,6 @@ LoadedProgram *CompileProgramStream(ITextFileStream &source, const std::string &
 LoadedProgram *CompileProgramText(const std::string &source, const std::string &fileName) {
   CSourceTextStream stream(source);
   return CompileProgramStream(stream, fileName);
-}
-
-LoadedProgram *CompileProgramFile(const std::string &fileName) {
-  CPreProcessor preprocessor;
-  const char *preprocessed = preprocessor.PreprocessFile(fileName.c_str(), nullptr);
-  std::unique_ptr<ITextFileStream> stream = NewSourceTextFileStream();
-  CFileException error;
-  if (!stream->Open(preprocessed, CFile::modeRead | CFile::shareDenyWrite, &error)) {
-    RaiseErrorText(FileErrorToRuntimeError(error.m_cause, 0), preprocessed);
-    throw CEndIntExecException(kEndExecSkipStatement);
-  }
-  LoadedProgram *program = CompileProgramStream(*stream, fileName);
-  stream->Close();
-  return program;
 }
 
 void FreeLoadedPrograms() { Programs().clear(); }
@@ -255,4 +315,22 @@ void CCompiledBlockSource::ReadBlock(int n, uint8_t *code, uint8_t *poolEnd) {
   const CCompiledBlocks::Block &block = m_blocks.Blocks().at(static_cast<size_t>(n));
   std::memcpy(code, block.code.data(), block.code.size());
   std::memcpy(poolEnd - block.pool.size(), block.pool.data(), block.pool.size());
+}
+
+// ---- CObjectFileBlockSource ----
+
+void CObjectFileBlockSource::BlockSizes(int n, uint16_t *codeSize, uint16_t *poolSize) {
+  const BlockDirectoryEntry &entry = m_directory.at(static_cast<size_t>(n));
+  *codeSize = entry.codeBytes;
+  *poolSize = entry.poolBytes;
+}
+
+void CObjectFileBlockSource::ReadBlock(int n, uint8_t *code, uint8_t *poolEnd) {
+  CObjectFileReader::BlockBody body;
+  if (!ReadRelinkedBlock(m_objectFileName.c_str(), n, m_directory.at(static_cast<size_t>(n)), body)) {
+    RaiseErrorText(152, m_objectFileName.c_str());
+    throw CEndIntExecException(kEndExecSkipStatement);
+  }
+  std::memcpy(code, body.code.data(), body.code.size());
+  std::memcpy(poolEnd - body.pool.size(), body.pool.data(), body.pool.size());
 }

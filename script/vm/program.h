@@ -7,6 +7,7 @@
 #pragma once
 
 #include "script/compiler/compile_program.h"
+#include "script/compiler/object_file_reader.h"
 #include "script/compiler/parser.h"
 #include "script/vm/call_frames.h"
 
@@ -37,6 +38,10 @@ class LoadedProgram {
   // constructors of its public-name table.
   LoadedProgram(std::unique_ptr<IBlockSource> source, std::string fileName, int16_t name,
                 const std::vector<PublicEntry> &publics);
+  // The program the object-file reader prepared in `area` from the object
+  // file; the blocks it loaded already become the program's, the others are
+  // read from the file as they are entered.
+  LoadedProgram(const std::string &objectFileName, std::string fileName, int16_t name, ProgramLoadArea &&area);
   ~LoadedProgram();
   LoadedProgram(const LoadedProgram &) = delete;
   LoadedProgram &operator=(const LoadedProgram &) = delete;
@@ -49,6 +54,9 @@ class LoadedProgram {
   ProcRecord &OwnRecord() { return m_procs[0]; }
   const char *FileName() const { return m_fileName.c_str(); }
   int16_t Name() const { return m_procs[0].nameId; }
+  // The object file its blocks are read from; empty for a program compiled
+  // in memory.
+  const std::string &ObjectFileName() const { return m_objectFileName; }
 
   // Reads the block into a new buffer of the loaded-code table; error 107
   // when the table has none.
@@ -57,41 +65,69 @@ class LoadedProgram {
   void ReleaseBlocks();
   // Whether the record is one of the program's blocks.
   bool Owns(const BlockRecord *block) const;
+  // Reads every block into memory of its own, so that the program no longer
+  // needs its object file (which is about to be replaced).
+  void KeepBlocksInMemory();
 
   // Frames that run the program's code.
   int32_t activations = 0;
   // The functions are linked because the program runs (they leave their
   // chains when its last activation returns).
   bool linkedByRun = false;
+  // Holds of the procedure-file list (and of the compile driver): the
+  // functions stay bound while any is left.
+  int32_t procedureUses = 0;
+  // The program is to be freed once nothing uses it any more.
+  bool releasePending = false;
+  // Whether anything still uses the program: a frame runs it or the
+  // procedure-file list holds it.
+  bool InUse() const { return activations > 0 || procedureUses > 0; }
 
  private:
+  void SetUpProcs(int16_t name, const std::vector<PublicEntry> &publics);
+
   std::unique_ptr<IBlockSource> m_source;
   std::string m_fileName;
+  std::string m_objectFileName;
   std::vector<BlockRecord> m_blocks;
   std::vector<ProcRecord> m_procs;
 };
 
 // Registers a program that was just compiled or read: its record goes to the
 // head of its name's chain in front of the functions of that name, in place
-// of an earlier load that no longer runs. The run time owns it.
+// of an earlier load that nothing uses any more (one still in use stays
+// behind it until its use ends). The run time owns it.
 LoadedProgram *RegisterProgram(std::unique_ptr<LoadedProgram> program);
 // Links every function and class record of the program into its name's
 // chain: at the head, or with `append` at the end.
 void LinkProcedures(LoadedProgram &program, bool append);
 // Takes the program's function and class records out of their chains.
 void UnlinkProcedures(LoadedProgram &program);
+// The function a call of a program's name runs instead of the program (a
+// function of the same name behind the program's record); null for none.
+ProcRecord *FunctionOfProgramName(ProcRecord *programRecord);
 // Starts the program from a call: a frame with the call's arguments, its own
 // scope, the program's block 0 current; with `link` its functions are
 // linked. A program whose main code is empty starts at its function of the
 // program's own name, when it has one.
 void EnterLoadedProgram(LoadedProgram &program, int argc, bool link);
+// The last frame running the program returned: the functions its run linked
+// leave their chains (a procedure file's go back to the end of theirs).
+void ProgramRunEnded(LoadedProgram &program);
+// Frees the program: its records leave their chains and its blocks go. The
+// caller makes sure nothing uses it.
+void FreeProgram(LoadedProgram *program);
+// Frees every program that nothing uses any more and that a later load
+// replaced (its record no longer heads its name's chain) or that was marked
+// for release.
+void FreeReplacedPrograms();
+// The loaded programs, oldest first.
+std::vector<LoadedProgram *> LoadedPrograms();
 // Compiles a program's preprocessed source in block mode into blocks kept
 // in memory and registers it under the base name of its file.
 LoadedProgram *CompileProgramStream(ITextFileStream &source, const std::string &fileName);
 // The same for a text that needs no preprocessing.
 LoadedProgram *CompileProgramText(const std::string &source, const std::string &fileName);
-// The same for a source file, preprocessed first.
-LoadedProgram *CompileProgramFile(const std::string &fileName);
 // Frees every loaded program (the run time's final clean-up).
 void FreeLoadedPrograms();
 // The loaded program a block record belongs to; null for in-memory code.
@@ -107,4 +143,23 @@ class CCompiledBlockSource : public IBlockSource {
 
  private:
   CCompiledBlocks m_blocks;
+};
+
+// The blocks of an object file, read from the file as they are entered: the
+// file is opened for each read, so that it can be replaced while the
+// program is loaded (a program still in use keeps its blocks in memory
+// before that happens). A block that cannot be read as it was when the
+// program was loaded raises error 152 with the file's name.
+class CObjectFileBlockSource : public IBlockSource {
+ public:
+  CObjectFileBlockSource(std::string objectFileName, std::vector<BlockDirectoryEntry> directory)
+      : m_objectFileName(std::move(objectFileName)), m_directory(std::move(directory)) {}
+  int BlockCount() const override { return static_cast<int>(m_directory.size()); }
+  void BlockSizes(int n, uint16_t *codeSize, uint16_t *poolSize) override;
+  void ReadBlock(int n, uint8_t *code, uint8_t *poolEnd) override;
+  const std::string &ObjectFileName() const { return m_objectFileName; }
+
+ private:
+  std::string m_objectFileName;
+  std::vector<BlockDirectoryEntry> m_directory;
 };

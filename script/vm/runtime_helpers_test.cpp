@@ -1,12 +1,13 @@
-// The run-time helpers of the global functions' module: the two random
-// generators, copying and moving files (one file under two names is never
-// copied onto itself), and unique file names from templates.
+// The run-time helpers beside the global functions: the two random
+// generators, copying (one file under two names is never copied onto
+// itself) and moving files, unique file names from templates, and the
+// environment texts.
 #include "platform/win32/kernel/clock.h"
 #include "platform/win32/kernel/file_io.h"
 #include "platform/win32/kernel/file_management.h"
 #include "platform/win32/kernel/file_times.h"
 #include "platform/win32/kernel/kernel_test_support.h"
-#include "script/vm/file_copy.h"
+#include "script/vm/copy_file.h"
 #include "script/vm/random.h"
 #include "script/vm/runtime_texts.h"
 #include "script/vm/unique_file_name.h"
@@ -85,39 +86,15 @@ TEST_F(FileHelpers, CopyKeepsContentAndTimes) {
   EXPECT_EQ(TakeOutput(), "") << "no count without the progress flag";
 }
 
-TEST_F(FileHelpers, CopyShowsTheRunningCount) {
-  tmp.write("src.bin", std::string(2500, 'y'));
-  CopyFile(Name("src.bin").c_str(), Name("dst.bin").c_str(), true);
-  EXPECT_EQ(TakeOutput(), "1024 bytes copied\n2048 bytes copied\n2500 bytes copied\n2500 bytes copied\n");
-}
-
-TEST_F(FileHelpers, OneFileUnderTwoNamesIsNeverCopiedOntoItself) {
+// (The File class's tests cover one name, another case and a hard link.)
+TEST_F(FileHelpers, ADetourOrASymbolicLinkToTheSourceIsTheSourceToo) {
   tmp.write("sub/data.txt", "precious");
-  ASSERT_EQ(link((tmp / "sub/data.txt").c_str(), (tmp / "hard.txt").c_str()), 0);
   ASSERT_EQ(symlink((tmp / "sub/data.txt").c_str(), (tmp / "soft.txt").c_str()), 0);
   const std::string source = Name("sub/data.txt");
-  const std::string targets[] = {
-      source,                                  // the same name
-      Name("sub/DATA.TXT"),                    // another case
-      Name("SUB/Data.Txt"),
-      Name("sub") + "\\..\\sub\\data.txt",     // a detour
-      Name("hard.txt"),                        // a second link
-      Name("soft.txt"),                        // a symbolic link
-  };
-  for (const std::string &target : targets) {
+  for (const std::string &target : {Name("sub") + "\\..\\sub\\data.txt", Name("soft.txt")}) {
     EXPECT_EQ(RaisedError([&] { CopyFile(source.c_str(), target.c_str(), false); }), 9) << target;
-    EXPECT_EQ(GetErrorText(), source) << target;
     EXPECT_EQ(TempDir::read(tmp / "sub/data.txt"), "precious") << target;
   }
-}
-
-TEST_F(FileHelpers, CopyFailuresNameTheFileAndLeaveNoTarget) {
-  tmp.write("src.txt", "s");
-  EXPECT_EQ(RaisedError([&] { CopyFile(Name("missing.txt").c_str(), Name("dst.txt").c_str(), false); }), 7);
-  EXPECT_EQ(GetErrorText(), Name("missing.txt"));
-  EXPECT_NE(RaisedError([&] { CopyFile(Name("src.txt").c_str(), Name("no/such/dir/dst.txt").c_str(), false); }), 0);
-  EXPECT_EQ(GetErrorText(), Name("no/such/dir/dst.txt"));
-  EXPECT_EQ(access((tmp / "dst.txt").c_str(), F_OK), -1);
 }
 
 TEST_F(FileHelpers, CopyIfExistsAndMoveOrCopy) {

@@ -113,6 +113,15 @@ TEST_F(Statements, MembersAndElementsOfObjects) {
   EXPECT_EQ(Run("n = 5; ? n.a"), "! Velmora: Types do not match:  object");
 }
 
+TEST_F(Statements, ArrayLiteralsAreArraysFilledInSourceOrder) {
+  EXPECT_EQ(Run("a = {\"x\", 2, true}; ? a.className, a.length; ? a[0]; ? a[1]; ? a[2]"),
+            "Array          3\nx\n         2\ntrue\n");
+  EXPECT_EQ(Run("e = {}; ? e.length; e[0] = 1"),
+            "         0\n! Velmora: Element not found or wrong number of indexes");
+  // A literal in a literal is an array of its own.
+  EXPECT_EQ(Run("n = {{1, 2}, 3}; ? n[0].length, n[0][1], n[1]"), "         2          2          3\n");
+}
+
 TEST_F(Statements, QuitEndsTheApplication) {
   EXPECT_THROW(Run("quit"), CEndApplicationException);
 }

@@ -27,10 +27,14 @@
 
 #include <string>
 
-// The shell's host: the end of the application unwinds to the caller.
+// The shell's host: the end of the application unwinds to the caller. It
+// counts the file navigator's refreshes, which file operations ask for.
 class ScriptTestHost : public CInterpreterHost {
  public:
   [[noreturn]] void ShutdownApplication() override { throw CEndApplicationException(0); }
+  void RefreshNavigator() override { ++navigatorRefreshes; }
+
+  int navigatorRefreshes = 0;
 };
 
 class ScriptRuntimeTest : public ValueRuntimeTest {

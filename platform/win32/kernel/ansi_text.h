@@ -16,6 +16,9 @@ char16_t AnsiToUnicode(char c);
 // The code-page byte of a Unicode character, -1 when the code page lacks it.
 int UnicodeToAnsi(char32_t u);
 
+// Appends one Unicode character as UTF-8.
+void AppendUtf8(std::string &out, char32_t u);
+
 // Code page 1252 to UTF-8. The five bytes the code page leaves undefined map to
 // the control characters of the same number, as Windows maps them, so every
 // byte string survives a round trip.

@@ -120,50 +120,56 @@ AtomEntry *EntryOfAtom(AtomTable &table, ATOM atom) {
   return &table.entries[index];
 }
 
-}  // namespace
-
-// ---- GlobalAddAtomA ----
-ATOM GlobalAddAtomA(LPCSTR lpString) {
+// The atom of a name argument: an integer atom as it is, 0 for a name that
+// is not valid; for a string, what `lookUp(table, text, index)` gives under
+// the table's lock, `index` being the string's entry or -1.
+template <class LookUp>
+ATOM AtomOfName(LPCSTR lpString, LookUp lookUp) {
   AtomName name = ParseAtomName(lpString);
   if (!name.valid) return 0;
   if (name.integer) return name.integer;
   TableLock lock;
   AtomTable *table = lock.table();
   if (!table) return 0;
-  int index = FindEntry(*table, name.text);
+  return lookUp(*table, name.text, FindEntry(*table, name.text));
+}
+
+// One more reference of the string's entry, or the string entered in the
+// first free entry.
+ATOM AddString(AtomTable &table, std::string_view text, int index) {
   if (index >= 0) {
-    AtomEntry &entry = table->entries[index];
+    AtomEntry &entry = table.entries[index];
     if (entry.references < 0xFFFF) ++entry.references;
     return AtomOfEntry(index);
   }
   uint32_t free = 0;
-  while (free < table->used && table->entries[free].references) ++free;
+  while (free < table.used && table.entries[free].references) ++free;
   if (free == kEntries) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
   }
-  AtomEntry &entry = table->entries[free];
-  memcpy(entry.name, name.text.data(), name.text.size());
-  entry.length = static_cast<uint8_t>(name.text.size());
+  AtomEntry &entry = table.entries[free];
+  memcpy(entry.name, text.data(), text.size());
+  entry.length = static_cast<uint8_t>(text.size());
   entry.references = 1;
-  if (free == table->used) ++table->used;
+  if (free == table.used) ++table.used;
   return AtomOfEntry(static_cast<int>(free));
 }
 
+}  // namespace
+
+// ---- GlobalAddAtomA ----
+ATOM GlobalAddAtomA(LPCSTR lpString) { return AtomOfName(lpString, AddString); }
+
 // ---- GlobalFindAtomA ----
 ATOM GlobalFindAtomA(LPCSTR lpString) {
-  AtomName name = ParseAtomName(lpString);
-  if (!name.valid) return 0;
-  if (name.integer) return name.integer;
-  TableLock lock;
-  AtomTable *table = lock.table();
-  if (!table) return 0;
-  int index = FindEntry(*table, name.text);
-  if (index < 0) {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return 0;
-  }
-  return AtomOfEntry(index);
+  return AtomOfName(lpString, [](AtomTable &, std::string_view, int index) -> ATOM {
+    if (index < 0) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return 0;
+    }
+    return AtomOfEntry(index);
+  });
 }
 
 // ---- GlobalGetAtomNameA ----

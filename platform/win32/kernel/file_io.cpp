@@ -144,6 +144,44 @@ bool SeekOverlapped(const FileObject &file, const OVERLAPPED *overlapped) {
   return lseek(file.fd, offset, SEEK_SET) >= 0;
 }
 
+// What ReadFile and WriteFile share around moving the bytes: a pipe (which
+// has no position), the checks, the OVERLAPPED position, the range locks and
+// the counts reported. `pipeTransfer(pipe, &moved)` moves a pipe's bytes;
+// `fileTransfer(file, moved)` a file's, false with errno set when it fails
+// (the bytes moved until then are still reported).
+template <class PipeTransfer, class FileTransfer>
+BOOL Transfer(HANDLE hFile, DWORD count, LPDWORD lpMoved, LPOVERLAPPED lpOverlapped, bool OpenRights::*right,
+              PipeTransfer pipeTransfer, FileTransfer fileTransfer) {
+  if (lpMoved) *lpMoved = 0;
+  auto report = [&](DWORD moved) {
+    if (lpMoved) *lpMoved = moved;
+    if (lpOverlapped) lpOverlapped->InternalHigh = moved;
+  };
+  // An OVERLAPPED record of a pipe only receives the count.
+  if (std::shared_ptr<KernelObject> pipe = FindPipeEnd(hFile)) {
+    if (!lpMoved && !lpOverlapped) return Fail(ERROR_INVALID_PARAMETER);
+    DWORD moved = 0;
+    BOOL ok = pipeTransfer(*pipe, &moved);
+    report(moved);
+    return ok;
+  }
+  std::shared_ptr<FileObject> file = FindFile(hFile);
+  if (!file) return FALSE;
+  if (!lpMoved && !lpOverlapped) return Fail(ERROR_INVALID_PARAMETER);
+  if (!(file->rights.*right)) return Fail(ERROR_ACCESS_DENIED);
+  if (!SeekOverlapped(*file, lpOverlapped)) return FailWithErrno();
+  ULONGLONG position = 0;
+  if (file->openId && CurrentPosition(*file, position) && RangeLockedElsewhere(*file, position, count))
+    return Fail(ERROR_LOCK_VIOLATION);
+  DWORD moved = 0;
+  if (!fileTransfer(*file, moved)) {
+    if (lpMoved) *lpMoved = moved;
+    return FailWithErrno();
+  }
+  report(moved);
+  return TRUE;
+}
+
 }  // namespace
 
 // ---- CreateFileA ----
@@ -272,76 +310,47 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, 
 // ---- ReadFile ----
 BOOL ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
               LPOVERLAPPED lpOverlapped) {
-  if (lpNumberOfBytesRead) *lpNumberOfBytesRead = 0;
-  // A pipe has no position: an OVERLAPPED record only receives the count.
-  if (std::shared_ptr<KernelObject> pipe = FindPipeEnd(hFile)) {
-    if (!lpNumberOfBytesRead && !lpOverlapped) return Fail(ERROR_INVALID_PARAMETER);
-    DWORD count = 0;
-    BOOL ok = ReadPipe(*pipe, lpBuffer, nNumberOfBytesToRead, &count);
-    if (lpNumberOfBytesRead) *lpNumberOfBytesRead = count;
-    if (lpOverlapped) lpOverlapped->InternalHigh = count;
-    return ok;
-  }
-  std::shared_ptr<FileObject> file = FindFile(hFile);
-  if (!file) return FALSE;
-  if (!lpNumberOfBytesRead && !lpOverlapped) return Fail(ERROR_INVALID_PARAMETER);
-  if (!file->rights.read) return Fail(ERROR_ACCESS_DENIED);
-  if (!SeekOverlapped(*file, lpOverlapped)) return FailWithErrno();
-  ULONGLONG position = 0;
-  if (file->openId && CurrentPosition(*file, position) && RangeLockedElsewhere(*file, position, nNumberOfBytesToRead))
-    return Fail(ERROR_LOCK_VIOLATION);
-  char *out = static_cast<char *>(lpBuffer);
-  DWORD total = 0;
-  while (total < nNumberOfBytesToRead) {
-    ssize_t n = read(file->fd, out + total, nNumberOfBytesToRead - total);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (lpNumberOfBytesRead) *lpNumberOfBytesRead = total;
-      return FailWithErrno();
+  auto readPipe = [&](KernelObject &pipe, LPDWORD count) {
+    return ReadPipe(pipe, lpBuffer, nNumberOfBytesToRead, count);
+  };
+  auto readFile = [&](const FileObject &file, DWORD &total) {
+    char *out = static_cast<char *>(lpBuffer);
+    while (total < nNumberOfBytesToRead) {
+      ssize_t n = read(file.fd, out + total, nNumberOfBytesToRead - total);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (n == 0) break;
+      total += static_cast<DWORD>(n);
+      if (file.fileType != FILE_TYPE_DISK) break;  // a device gives what it has
     }
-    if (n == 0) break;
-    total += static_cast<DWORD>(n);
-    if (file->fileType != FILE_TYPE_DISK) break;  // a device gives what it has
-  }
-  if (lpNumberOfBytesRead) *lpNumberOfBytesRead = total;
-  if (lpOverlapped) lpOverlapped->InternalHigh = total;
-  return TRUE;
+    return true;
+  };
+  return Transfer(hFile, nNumberOfBytesToRead, lpNumberOfBytesRead, lpOverlapped, &OpenRights::read, readPipe,
+                  readFile);
 }
 
 // ---- WriteFile ----
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                LPOVERLAPPED lpOverlapped) {
-  if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = 0;
-  if (std::shared_ptr<KernelObject> pipe = FindPipeEnd(hFile)) {
-    if (!lpNumberOfBytesWritten && !lpOverlapped) return Fail(ERROR_INVALID_PARAMETER);
-    DWORD count = 0;
-    BOOL ok = WritePipe(*pipe, lpBuffer, nNumberOfBytesToWrite, &count);
-    if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = count;
-    if (lpOverlapped) lpOverlapped->InternalHigh = count;
-    return ok;
-  }
-  std::shared_ptr<FileObject> file = FindFile(hFile);
-  if (!file) return FALSE;
-  if (!lpNumberOfBytesWritten && !lpOverlapped) return Fail(ERROR_INVALID_PARAMETER);
-  if (!file->rights.write) return Fail(ERROR_ACCESS_DENIED);
-  if (!SeekOverlapped(*file, lpOverlapped)) return FailWithErrno();
-  ULONGLONG position = 0;
-  if (file->openId && CurrentPosition(*file, position) && RangeLockedElsewhere(*file, position, nNumberOfBytesToWrite))
-    return Fail(ERROR_LOCK_VIOLATION);
-  const char *in = static_cast<const char *>(lpBuffer);
-  DWORD total = 0;
-  while (total < nNumberOfBytesToWrite) {
-    ssize_t n = write(file->fd, in + total, nNumberOfBytesToWrite - total);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = total;
-      return FailWithErrno();
+  auto writePipe = [&](KernelObject &pipe, LPDWORD count) {
+    return WritePipe(pipe, lpBuffer, nNumberOfBytesToWrite, count);
+  };
+  auto writeFile = [&](const FileObject &file, DWORD &total) {
+    const char *in = static_cast<const char *>(lpBuffer);
+    while (total < nNumberOfBytesToWrite) {
+      ssize_t n = write(file.fd, in + total, nNumberOfBytesToWrite - total);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      total += static_cast<DWORD>(n);
     }
-    total += static_cast<DWORD>(n);
-  }
-  if (lpNumberOfBytesWritten) *lpNumberOfBytesWritten = total;
-  if (lpOverlapped) lpOverlapped->InternalHigh = total;
-  return TRUE;
+    return true;
+  };
+  return Transfer(hFile, nNumberOfBytesToWrite, lpNumberOfBytesWritten, lpOverlapped, &OpenRights::write,
+                  writePipe, writeFile);
 }
 
 // ---- SetFilePointer ----

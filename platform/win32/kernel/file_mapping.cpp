@@ -11,6 +11,7 @@
 
 #include "platform/win32/kernel/handle_table.h"
 #include "platform/win32/kernel/last_error.h"
+#include "platform/win32/kernel/named_object.h"
 #include "platform/win32/kernel/shared_segment.h"
 
 namespace {
@@ -44,13 +45,7 @@ HANDLE OpenMapping(LPCSTR name, bool create, ULONGLONG size, bool writable) {
   request.size = static_cast<size_t>(size);
   request.create = create;
   request.mapWhole = false;  // callers see views only
-  bool created = false;
-  std::shared_ptr<SharedSegment> segment = OpenObjectSegment(request, name, created);
-  if (!segment) return nullptr;
-  DWORD error = GetLastError();
-  HANDLE handle = InsertKernelObject(std::make_shared<FileMappingObject>(std::move(segment), writable));
-  if (handle) SetLastError(error);
-  return handle;
+  return OpenNamedObject<FileMappingObject>(std::move(request), name, writable);
 }
 
 }  // namespace

@@ -1,53 +1,23 @@
-// The kernel handle table: slots of shared object references, each with a
-// generation number that changes when the slot is freed. Freed slots are
-// reused oldest first, so a stale handle is only mistaken for a live one after
-// its slot has gone round all 4096 generations.
+// The kernel handle table: every kernel object in one slot table
+// (slot_table.h) whose slots go round 4096 generations, and CloseHandle for
+// the kinds of object it closes.
 #include "platform/win32/kernel/handle_table.h"
 
-#include <cstdint>
-#include <deque>
-#include <mutex>
-#include <vector>
-
 #include "platform/win32/kernel/last_error.h"
+#include "platform/win32/kernel/slot_table.h"
 #include "platform/win32/kernel/wait.h"
 
 namespace {
 
-constexpr uintptr_t kMaxSlots = 0xFFFF;      // slot numbers use bits 2..17
-constexpr uintptr_t kGenerationMask = 0xFFF;  // generations use bits 18..29
+// Slot numbers use bits 2..17, generations bits 18..29.
+using KernelHandleTable = SlotTable<KernelObject, 2, 12>;
 
-struct Slot {
-  std::shared_ptr<KernelObject> object;
-  uintptr_t generation = 0;
-};
-
-struct Table {
-  std::mutex mutex;
-  std::vector<Slot> slots;
-  std::deque<uintptr_t> freeSlots;
-};
-
-Table &TheTable() {
-  static Table table;
+KernelHandleTable &TheTable() {
+  static KernelHandleTable table;
   return table;
 }
 
-HANDLE MakeHandle(uintptr_t index, uintptr_t generation) {
-  return reinterpret_cast<HANDLE>((generation << 18) | ((index + 1) << 2));
-}
-
-// The slot a handle names while it is live; null otherwise. Called with the
-// table locked.
-Slot *LiveSlot(Table &table, HANDLE handle) {
-  uintptr_t value = reinterpret_cast<uintptr_t>(handle);
-  if ((value & 3) != 0 || value >= (uintptr_t{1} << 30)) return nullptr;
-  uintptr_t index = ((value >> 2) & kMaxSlots);
-  if (index == 0 || index > table.slots.size()) return nullptr;
-  Slot &slot = table.slots[index - 1];
-  if (!slot.object || slot.generation != (value >> 18)) return nullptr;
-  return &slot;
-}
+uintptr_t ValueOf(HANDLE handle) { return reinterpret_cast<uintptr_t>(handle); }
 
 }  // namespace
 
@@ -74,33 +44,13 @@ bool ClosedByCloseHandle(KernelObjectKind kind) {
 }
 
 HANDLE InsertKernelObject(std::shared_ptr<KernelObject> object) {
-  Table &table = TheTable();
-  std::lock_guard<std::mutex> lock(table.mutex);
-  uintptr_t index;
-  if (!table.freeSlots.empty()) {
-    index = table.freeSlots.front();
-    table.freeSlots.pop_front();
-  } else if (table.slots.size() < kMaxSlots) {
-    table.slots.emplace_back();
-    index = table.slots.size() - 1;
-  } else {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-  Slot &slot = table.slots[index];
-  slot.object = std::move(object);
-  return MakeHandle(index, slot.generation);
+  return reinterpret_cast<HANDLE>(TheTable().Insert(std::move(object)));
 }
 
 std::shared_ptr<KernelObject> FindKernelObject(HANDLE handle) {
-  Table &table = TheTable();
-  std::lock_guard<std::mutex> lock(table.mutex);
-  Slot *slot = LiveSlot(table, handle);
-  if (!slot) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
-  return slot->object;
+  std::shared_ptr<KernelObject> object = TheTable().Find(ValueOf(handle));
+  if (!object) SetLastError(ERROR_INVALID_HANDLE);
+  return object;
 }
 
 std::shared_ptr<KernelObject> FindKernelObjectOfKind(HANDLE handle, KernelObjectKind kind) {
@@ -113,20 +63,9 @@ std::shared_ptr<KernelObject> FindKernelObjectOfKind(HANDLE handle, KernelObject
 }
 
 std::shared_ptr<KernelObject> RemoveKernelObject(HANDLE handle, KernelObjectKind kind) {
-  Table &table = TheTable();
-  std::shared_ptr<KernelObject> object;
-  {
-    std::lock_guard<std::mutex> lock(table.mutex);
-    Slot *slot = LiveSlot(table, handle);
-    if (!slot || slot->object->kind() != kind) {
-      SetLastError(ERROR_INVALID_HANDLE);
-      return nullptr;
-    }
-    object = std::move(slot->object);
-    slot->object.reset();
-    slot->generation = (slot->generation + 1) & kGenerationMask;
-    table.freeSlots.push_back(static_cast<uintptr_t>(slot - table.slots.data()));
-  }
+  std::shared_ptr<KernelObject> object =
+      TheTable().Remove(ValueOf(handle), [kind](const KernelObject &live) { return live.kind() == kind; });
+  if (!object) SetLastError(ERROR_INVALID_HANDLE);
   return object;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/win32/kernel/handle_table.h"
 #include "platform/win32/kernel/last_error.h"
+#include "platform/win32/kernel/named_object.h"
 #include "platform/win32/kernel/robust_mutex.h"
 #include "platform/win32/kernel/shared_segment.h"
 
@@ -36,13 +37,7 @@ HANDLE OpenMutexObject(LPCSTR name, bool create, bool initialOwner) {
     InitSharedMutex(lock);
     if (initialOwner) pthread_mutex_lock(lock);
   };
-  bool created = false;
-  std::shared_ptr<SharedSegment> segment = OpenObjectSegment(request, name, created);
-  if (!segment) return nullptr;
-  DWORD error = GetLastError();
-  HANDLE handle = InsertKernelObject(std::make_shared<MutexObject>(std::move(segment)));
-  if (handle) SetLastError(error);
-  return handle;
+  return OpenNamedObject<MutexObject>(std::move(request), name);
 }
 
 }  // namespace

@@ -44,6 +44,13 @@ LONG RefOf(HKEY key, KeyRef &ref) {
   return ERROR_SUCCESS;
 }
 
+// As RefOf, and ERROR_ACCESS_DENIED when the handle was not opened with the
+// right asked for.
+LONG RefWithAccess(HKEY key, REGSAM needed, KeyRef &ref) {
+  if (LONG error = RefOf(key, ref)) return error;
+  return (ref.access & needed) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
 // A subkey's components; a leading backslash is refused as Windows refuses it.
 LONG AppendSubKey(LPCSTR subKey, std::vector<std::string> &path) {
   if (!subKey) return ERROR_SUCCESS;
@@ -63,6 +70,12 @@ LONG NodeOf(RegistryTree &tree, const KeyRef &ref, RegistryNode *&node) {
   node = tree.Find(ref.path);
   if (node) return ERROR_SUCCESS;
   return ref.predefined ? ERROR_FILE_NOT_FOUND : ERROR_KEY_DELETED;
+}
+
+// The node an enumeration walks: one that is missing has no more items.
+LONG NodeToEnumerate(RegistryTree &tree, const KeyRef &ref, RegistryNode *&node) {
+  LONG error = NodeOf(tree, ref, node);
+  return error == ERROR_FILE_NOT_FOUND ? ERROR_NO_MORE_ITEMS : error;
 }
 
 LONG NewHandle(std::vector<std::string> path, REGSAM access, PHKEY result) {
@@ -154,8 +167,7 @@ LONG RegCloseKey(HKEY hKey) {
 LONG RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD, LPDWORD lpType, LPBYTE lpData, LPDWORD lpcbData) {
   if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
   KeyRef ref;
-  if (LONG error = RefOf(hKey, ref)) return error;
-  if (!(ref.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  if (LONG error = RefWithAccess(hKey, KEY_QUERY_VALUE, ref)) return error;
   return ReadRegistry([&](RegistryTree &tree) -> LONG {
     RegistryNode *node;
     if (LONG error = NodeOf(tree, ref, node)) return error;
@@ -188,8 +200,7 @@ LONG RegQueryValueA(HKEY hKey, LPCSTR lpSubKey, LPSTR lpData, PLONG lpcbData) {
 LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BYTE *lpData, DWORD cbData) {
   if (!lpData && cbData) return ERROR_NOACCESS;
   KeyRef ref;
-  if (LONG error = RefOf(hKey, ref)) return error;
-  if (!(ref.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  if (LONG error = RefWithAccess(hKey, KEY_SET_VALUE, ref)) return error;
   RegistryValue value;
   value.name = lpValueName ? lpValueName : "";
   value.type = dwType;
@@ -213,8 +224,7 @@ LONG RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, const BY
 // ---- RegDeleteValueA ----
 LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
   KeyRef ref;
-  if (LONG error = RefOf(hKey, ref)) return error;
-  if (!(ref.access & KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+  if (LONG error = RefWithAccess(hKey, KEY_SET_VALUE, ref)) return error;
   std::string name = lpValueName ? lpValueName : "";
   return WriteRegistry([&](RegistryTree &tree, bool &changed) -> LONG {
     RegistryNode *node;
@@ -255,11 +265,10 @@ LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
 LONG RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchName, LPDWORD, LPSTR lpClass,
                    LPDWORD lpcchClass, LPFILETIME lpftLastWriteTime) {
   KeyRef ref;
-  if (LONG error = RefOf(hKey, ref)) return error;
-  if (!(ref.access & KEY_ENUMERATE_SUB_KEYS)) return ERROR_ACCESS_DENIED;
+  if (LONG error = RefWithAccess(hKey, KEY_ENUMERATE_SUB_KEYS, ref)) return error;
   return ReadRegistry([&](RegistryTree &tree) -> LONG {
     RegistryNode *node;
-    if (LONG error = NodeOf(tree, ref, node)) return error == ERROR_FILE_NOT_FOUND ? ERROR_NO_MORE_ITEMS : error;
+    if (LONG error = NodeToEnumerate(tree, ref, node)) return error;
     if (dwIndex >= node->keys.size()) return ERROR_NO_MORE_ITEMS;
     auto it = node->keys.begin();
     std::advance(it, dwIndex);
@@ -278,11 +287,10 @@ LONG RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchVal
                    LPBYTE lpData, LPDWORD lpcbData) {
   if (lpData && !lpcbData) return ERROR_INVALID_PARAMETER;
   KeyRef ref;
-  if (LONG error = RefOf(hKey, ref)) return error;
-  if (!(ref.access & KEY_QUERY_VALUE)) return ERROR_ACCESS_DENIED;
+  if (LONG error = RefWithAccess(hKey, KEY_QUERY_VALUE, ref)) return error;
   return ReadRegistry([&](RegistryTree &tree) -> LONG {
     RegistryNode *node;
-    if (LONG error = NodeOf(tree, ref, node)) return error == ERROR_FILE_NOT_FOUND ? ERROR_NO_MORE_ITEMS : error;
+    if (LONG error = NodeToEnumerate(tree, ref, node)) return error;
     if (dwIndex >= node->values.size()) return ERROR_NO_MORE_ITEMS;
     const RegistryValue &value = node->values[dwIndex];
     if (LONG error = CopyName(value.name, lpValueName, lpcchValueName)) return error;

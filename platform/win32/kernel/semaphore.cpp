@@ -9,6 +9,7 @@
 
 #include "platform/win32/kernel/handle_table.h"
 #include "platform/win32/kernel/last_error.h"
+#include "platform/win32/kernel/named_object.h"
 #include "platform/win32/kernel/robust_mutex.h"
 #include "platform/win32/kernel/shared_segment.h"
 #include "platform/win32/kernel/wait.h"
@@ -77,13 +78,7 @@ HANDLE OpenSemaphoreObject(LPCSTR name, bool create, LONG initial, LONG maximum)
     s->count = initial;
     s->maximum = maximum;
   };
-  bool created = false;
-  std::shared_ptr<SharedSegment> segment = OpenObjectSegment(request, name, created);
-  if (!segment) return nullptr;
-  DWORD error = GetLastError();
-  HANDLE handle = InsertKernelObject(std::make_shared<SemaphoreObject>(std::move(segment)));
-  if (handle) SetLastError(error);
-  return handle;
+  return OpenNamedObject<SemaphoreObject>(std::move(request), name);
 }
 
 }  // namespace

@@ -15,10 +15,37 @@
 
 namespace {
 
+// The table of a single-byte code page; null with ERROR_INVALID_PARAMETER
+// for a page without one.
 const CodePage *SingleBytePage(UINT codePage) {
-  if (codePage == CP_ACP) return CodePage::Find("WIN1252");
-  if (codePage == CP_OEMCP) return CodePage::Find("DOS437");
-  return CodePage::Find((codePage >= 1000 ? "WIN" : "DOS") + std::to_string(codePage));
+  const CodePage *page;
+  if (codePage == CP_ACP)
+    page = CodePage::Find("WIN1252");
+  else if (codePage == CP_OEMCP)
+    page = CodePage::Find("DOS437");
+  else
+    page = CodePage::Find((codePage >= 1000 ? "WIN" : "DOS") + std::to_string(codePage));
+  if (!page) SetLastError(ERROR_INVALID_PARAMETER);
+  return page;
+}
+
+// Converts between UTF-8 and UTF-16 with one of ICU's two functions, which
+// measure the result when given no room; false with
+// ERROR_NO_UNICODE_TRANSLATION for a text that is not valid.
+template <class Out, class In, class Result>
+bool ConvertUtf8(Out *(*convert)(Out *, int32_t, int32_t *, const In *, int32_t, UErrorCode *), const In *text,
+                 size_t n, Result &result) {
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t length = 0;
+  convert(nullptr, 0, &length, text, int32_t(n), &status);
+  result.resize(size_t(length));
+  status = U_ZERO_ERROR;
+  convert(reinterpret_cast<Out *>(result.data()), length, nullptr, text, int32_t(n), &status);
+  if (U_FAILURE(status)) {
+    SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+    return false;
+  }
+  return true;
 }
 
 // Copies the result into the caller's buffer, or only measures it.
@@ -44,22 +71,10 @@ int MultiByteToWideChar(UINT codePage, DWORD, LPCSTR text, int count, WCHAR *wid
   size_t n = count < 0 ? std::strlen(text) + 1 : size_t(count);
   std::basic_string<WCHAR> result;
   if (codePage == CP_UTF8) {
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length = 0;
-    u_strFromUTF8(nullptr, 0, &length, text, int32_t(n), &status);
-    result.resize(size_t(length));
-    status = U_ZERO_ERROR;
-    u_strFromUTF8(reinterpret_cast<UChar *>(result.data()), length, nullptr, text, int32_t(n), &status);
-    if (U_FAILURE(status)) {
-      SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-      return 0;
-    }
+    if (!ConvertUtf8(u_strFromUTF8, text, n, result)) return 0;
   } else {
     const CodePage *page = SingleBytePage(codePage);
-    if (!page) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return 0;
-    }
+    if (!page) return 0;
     for (size_t i = 0; i < n; ++i) {
       char16_t u = page->ToUnicode(BYTE(text[i]));
       result.push_back(u == CodePage::kUndefined ? WCHAR(0xFFFD) : WCHAR(u));
@@ -85,23 +100,10 @@ int WideCharToMultiByte(UINT codePage, DWORD, const WCHAR *wide, int wideCount, 
   std::string result;
   if (usedDefault) *usedDefault = FALSE;
   if (codePage == CP_UTF8) {
-    UErrorCode status = U_ZERO_ERROR;
-    int32_t length = 0;
-    auto *source = reinterpret_cast<const UChar *>(wide);
-    u_strToUTF8(nullptr, 0, &length, source, int32_t(n), &status);
-    result.resize(size_t(length));
-    status = U_ZERO_ERROR;
-    u_strToUTF8(result.data(), length, nullptr, source, int32_t(n), &status);
-    if (U_FAILURE(status)) {
-      SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-      return 0;
-    }
+    if (!ConvertUtf8(u_strToUTF8, reinterpret_cast<const UChar *>(wide), n, result)) return 0;
   } else {
     const CodePage *page = SingleBytePage(codePage);
-    if (!page) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return 0;
-    }
+    if (!page) return 0;
     char substitute = defaultChar ? *defaultChar : '?';
     for (size_t i = 0; i < n; ++i) {
       int b = page->FromUnicode(char16_t(wide[i]));

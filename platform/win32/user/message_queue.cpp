@@ -19,6 +19,7 @@
 #include "platform/win32/kernel/clock.h"
 #include "platform/win32/kernel/file_times.h"
 #include "platform/win32/kernel/last_error.h"
+#include "platform/win32/kernel/thread.h"
 #include "platform/win32/user/keyboard_layout.h"
 #include "platform/win32/user/keyboard_state.h"
 #include "platform/win32/user/message_filter.h"
@@ -47,7 +48,7 @@ class Queue {
     }
     // The window thread only waits when it has nothing to do; its own posts
     // need no wake.
-    if (CallingThreadId() != WindowThreadId()) {
+    if (GetCurrentThreadId() != WindowThreadId()) {
       uint64_t one = 1;
       if (write(wake_, &one, sizeof one) != sizeof one)
         AbortWindowManager(std::string("cannot wake the window thread: ") + std::strerror(errno));
@@ -140,7 +141,7 @@ BOOL Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 // ---- PostMessageA ----
 BOOL PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  if (!hWnd) return PostThreadMessageA(CallingThreadId(), Msg, wParam, lParam);
+  if (!hWnd) return PostThreadMessageA(GetCurrentThreadId(), Msg, wParam, lParam);
   if (!IsLiveWindow(hWnd)) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
@@ -150,7 +151,7 @@ BOOL PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
 
 // ---- PostThreadMessageA ----
 BOOL PostThreadMessageA(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam) {
-  DWORD owner = idThread == CallingThreadId() ? ClaimWindowThread() : WindowThreadId();
+  DWORD owner = idThread == GetCurrentThreadId() ? ClaimWindowThread() : WindowThreadId();
   if (idThread == 0 || idThread != owner) {
     SetLastError(ERROR_INVALID_THREAD_ID);
     return FALSE;

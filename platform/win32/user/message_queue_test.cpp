@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/win32/kernel/last_error.h"
+#include "platform/win32/kernel/thread.h"
 #include "platform/win32/user/keyboard_state.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/modal_state.h"
@@ -25,7 +26,6 @@
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_procedure.h"
-#include "platform/win32/user/window_thread.h"
 
 namespace {
 
@@ -185,7 +185,7 @@ TEST(MessageQueue, FiltersAndTheOrderOfPostedQuitAndTimer) {
   session.clock().Advance(10);  // the timer is due from here on
   PostMessageA(b, WM_USER + 5, 0, 0);
   PostMessageA(a1, WM_USER + 1, 0, 0);
-  PostThreadMessageA(CallingThreadId(), WM_APP, 0, 0);
+  PostThreadMessageA(GetCurrentThreadId(), WM_APP, 0, 0);
   PostMessageA(a, WM_USER + 3, 0, 0);
   PostQuitMessage(7);
 
@@ -243,7 +243,7 @@ TEST(MessageQueue, ThreadMessagesGoToTheWindowThreadOnly) {
   TestWindowClass cls("VelmoraThreadMessages", MessageRecorder::Procedure);
   HWND hwnd = Create(cls.name());
   recorder.Clear();
-  const DWORD windowThread = CallingThreadId();
+  const DWORD windowThread = GetCurrentThreadId();
 
   ASSERT_TRUE(PostMessageA(nullptr, WM_USER, 1, 2)) << "no window: the calling thread's queue";
   MSG msg;
@@ -254,7 +254,7 @@ TEST(MessageQueue, ThreadMessagesGoToTheWindowThreadOnly) {
   EXPECT_TRUE(recorder.entries().empty()) << "a thread message reaches no procedure";
 
   std::thread other([&] {
-    EXPECT_FALSE(PostThreadMessageA(CallingThreadId(), WM_USER, 0, 0)) << "this thread has no queue";
+    EXPECT_FALSE(PostThreadMessageA(GetCurrentThreadId(), WM_USER, 0, 0)) << "this thread has no queue";
     EXPECT_EQ(GetLastError(), ERROR_INVALID_THREAD_ID);
     EXPECT_FALSE(PostMessageA(nullptr, WM_USER, 0, 0));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_THREAD_ID);
@@ -290,7 +290,7 @@ TEST(MessageQueue, PostsFromAnotherThreadWakeABlockedGetMessageAndKeepTheirOrder
   TestWindowClass cls("VelmoraCrossThread", MessageRecorder::Procedure);
   HWND frame = Create(cls.name());
   constexpr int kPosts = 1000;
-  DWORD windowThread = CallingThreadId();
+  DWORD windowThread = GetCurrentThreadId();
   std::latch aboutToWait(1);
   std::thread worker([&] {
     aboutToWait.wait();

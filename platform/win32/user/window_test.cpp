@@ -10,6 +10,7 @@
 
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/module.h"
+#include "platform/win32/kernel/thread.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/testing/message_recorder.h"
@@ -19,7 +20,6 @@
 #include "platform/win32/user/window_class.h"
 #include "platform/win32/user/window_long.h"
 #include "platform/win32/user/window_procedure.h"
-#include "platform/win32/user/window_thread.h"
 
 namespace {
 
@@ -225,7 +225,7 @@ TEST(Window, CreationSendsNcCreateThenCreateWithTheRequest) {
   EXPECT_EQ(GetParent(top), nullptr);
 
   DWORD process = 0;
-  EXPECT_EQ(GetWindowThreadProcessId(child, &process), CallingThreadId());
+  EXPECT_EQ(GetWindowThreadProcessId(child, &process), GetCurrentThreadId());
   EXPECT_EQ(process, static_cast<DWORD>(getpid()));
   DestroyWindow(top);
   EXPECT_FALSE(IsWindow(popup)) << "owned windows go with their owner";

@@ -1,12 +1,11 @@
 // The window thread's identity, fixed by the first call that needs one.
 #include "platform/win32/user/window_thread.h"
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+
+#include "platform/win32/kernel/thread.h"
 
 namespace {
 
@@ -14,16 +13,14 @@ std::atomic<DWORD> windowThread{0};
 
 }  // namespace
 
-DWORD CallingThreadId() { return static_cast<DWORD>(syscall(SYS_gettid)); }
-
 DWORD ClaimWindowThread() {
   DWORD owner = 0;
-  DWORD self = CallingThreadId();
+  DWORD self = GetCurrentThreadId();
   return windowThread.compare_exchange_strong(owner, self) ? self : owner;
 }
 
 void RequireWindowThread(const char *call) {
-  DWORD self = CallingThreadId();
+  DWORD self = GetCurrentThreadId();
   DWORD owner = ClaimWindowThread();
   if (owner == self) return;
   AbortWindowManager(std::string(call) + " called on thread " + std::to_string(self) +

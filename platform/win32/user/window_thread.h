@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "platform/win32/kernel/thread.h"
 #include "platform/win32/types.h"
 
 // Makes the calling thread the window thread when there is none yet; aborts,
@@ -16,10 +17,6 @@ void RequireWindowThread(const char *call);
 // Makes the calling thread the window thread when there is none yet, and
 // returns the window thread's identifier (never aborts).
 DWORD ClaimWindowThread();
-
-// The calling thread's kernel identifier (gettid): the value the kernel
-// layer's GetCurrentThreadId gives, which thread messages are addressed by.
-DWORD CallingThreadId();
 
 // The window thread's identifier; 0 while no thread has used the window
 // manager.

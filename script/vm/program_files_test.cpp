@@ -1,0 +1,357 @@
+// Program files: DO compiles a program into its object file or runs the
+// object file when it is current, a call of a name bound to no function
+// runs the program file of that name, unloading drops loaded copies, and a
+// failed compile leaves no object file.
+#include "script/vm/program_files.h"
+
+#include "script/compiler/code_editor_link.h"
+#include "script/compiler/compile_driver.h"
+#include "script/compiler/error_dialog.h"
+#include "platform/win32/kernel/ansi_text.h"
+#include "script/compiler/name_table.h"
+#include "script/vm/calls.h"
+#include "script/vm/procedure_files.h"
+#include "script/vm/value_stack.h"
+#include "tests/support/program_files_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ProgramFiles = ProgramFilesTest;
+
+// A native function of the test, bound while it lives.
+struct CNative : INativeFunction {
+  CNative(const char *name, std::function<void()> body) : id(InternNameCopy(name)), run(std::move(body)) {
+    DefineNativeFunction(id, this);
+  }
+  ~CNative() override { UndefineNativeFunction(id, this); }
+  void Call(int, CVar &, ISupports *) override { run(); }
+  int16_t id;
+  std::function<void()> run;
+};
+
+TEST_F(ProgramFiles, DoRunsAProgramThatCallsAFunctionOfAnotherProgramFile) {
+  dir.write("helper.js", "function helper(x) { return x * 2 }\n");
+  dir.write("prog.js", "? \"twice\", helper(21)\n");
+  EXPECT_EQ(Do(Path("prog.js")), "twice         42\n");
+  // Both were compiled into object files beside their sources.
+  EXPECT_NE(ObjectFile("prog"), "");
+  EXPECT_NE(ObjectFile("helper"), "");
+  // The helper is loaded: its function is bound only while its program
+  // runs, so a second call loads nothing new and gives the same result.
+  EXPECT_EQ(Do(Path("prog.js")), "twice         42\n");
+}
+
+TEST_F(ProgramFiles, AnObjectFileIsUsedWhileItIsCurrent) {
+  struct Case {
+    const char *name;
+    bool compileOnChange;
+    bool sourceNewer;
+    const char *printed;
+  } cases[] = {
+      {"the source is older", true, false, "compiled\n"},
+      {"the source is newer", true, true, "edited\n"},
+      {"dates are not compared", false, true, "compiled\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    GetRuntimeSettings().compileOnChange = true;
+    const std::string source = dir.write("prog.js", "? \"compiled\"\n");
+    ASSERT_EQ(Do(source), "compiled\n");
+    const std::string object = ObjectFile("prog");
+    FreeUnusedPrograms();  // as in a new run: nothing loaded
+    dir.write("prog.js", "? \"edited\"\n");
+    SetAge(object, 100);
+    SetAge(source, c.sourceNewer ? 50 : 200);
+    GetRuntimeSettings().compileOnChange = c.compileOnChange;
+    const ino_t before = Inode(object);
+    EXPECT_EQ(Do(source), c.printed);
+    // An object file that was used is the same file; a compile writes a new
+    // one.
+    EXPECT_EQ(Inode(ObjectFile("prog")) == before, std::string(c.printed) == "compiled\n");
+    FreeUnusedPrograms();
+  }
+}
+
+TEST_F(ProgramFiles, TheNamesOfOneProgramFindItsLoadedCopy) {
+  dir.write("prog.js", "? \"ran\"\n");
+  EXPECT_EQ(Do(Path("prog")), "ran\n");
+  const ino_t object = Inode(ObjectFile("prog"));
+  for (const char *name : {"prog.js", "prog.jo"}) EXPECT_EQ(Do(Path(name)), "ran\n") << name;
+  EXPECT_EQ(Inode(ObjectFile("prog")), object) << "compiled once";
+  EXPECT_EQ(LoadedPrograms().size(), 1u);
+}
+
+TEST_F(ProgramFiles, AProgramRunsFromItsObjectFileAlone) {
+  const std::string source = dir.write("prog.js", "? \"from the object file\"\n");
+  ASSERT_EQ(Do(source), "from the object file\n");
+  FreeUnusedPrograms();
+  std::remove(source.c_str());
+  EXPECT_EQ(Do(source), "from the object file\n");
+}
+
+TEST_F(ProgramFiles, DoPassesItsArgumentsAndCallsALoadedFunctionDirectly) {
+  dir.write("prog.js", "? prog.arguments.length, prog.arguments[0] + prog.arguments[1]\n");
+  EXPECT_EQ(Do(Path("prog.js"), {20, 22}), "         2         42\n");
+  // A name bound to a function (here by a procedure file) is called with
+  // the arguments, without looking for a file.
+  dir.write("lib.js", "function show(a, b) { ? \"show\", a, b }\n");
+  ASSERT_EQ(SetProcedure(Path("lib.js"), false), "");
+  EXPECT_EQ(Do("show", {1, 2}), "show          1          2\n");
+  EXPECT_EQ(Do("show", std::vector<int>(0)), "show false false\n");
+}
+
+TEST_F(ProgramFiles, MissingProgramsAndTooManyArgumentsAreErrors) {
+  EXPECT_EQ(Do(Path("none.js")), "! Velmora: File not found:  " + Path("none.js"));
+  EXPECT_EQ(Run("? none(1)"), "! Velmora: File not found:  none");
+  EXPECT_EQ(Collect([&] {
+              return RunAtCommandLevel([&](CCodeEmitter &emitter) {
+                emitter.SetBlockMode(false, nullptr);
+                emitter.AllocStartupBuffer();
+                emitter.ResetCodeBuffer(emitter.BufferCapacity());
+                emitter.EmitOp(OP_PUSH_INT16, {256});
+                emitter.EmitOp(OP_PUSH_CONST, {emitter.AddStringConstant("prog", 4)});
+                emitter.EmitOp(OP_DO_FILE, {1});
+                emitter.EmitOpUnchecked(OP_RETURN_TO_HOST);
+              });
+            }),
+            "! Velmora: Too many arguments in a call");
+}
+
+TEST_F(ProgramFiles, ACompileErrorLeavesNoObjectFileAndIsShownAtItsLine) {
+  const std::string source = dir.write("prog.js", "? \"first\"\n");
+  ASSERT_EQ(Do(source), "first\n");
+  FreeUnusedPrograms();
+  dir.write("prog.js", "? \"first\"\nx = 1\ny = (2 +\n");
+  SetAge(ObjectFile("prog"), 100);
+  EXPECT_EQ(Do(source), "! Velmora: Expression expected");
+  EXPECT_EQ(presenter.dialogLine, 3);
+  EXPECT_NE(presenter.dialogSource.find("PROG.JS"), std::string::npos) << presenter.dialogSource;
+  EXPECT_EQ(presenter.dialogProcedure, "prog");
+  // The out-of-date object file went with the failed compile.
+  EXPECT_EQ(ObjectFile("prog"), "");
+}
+
+TEST_F(ProgramFiles, ADamagedObjectFileIsCompiledAgain) {
+  const std::string source = dir.write("prog.js", "? \"sound\"\n");
+  ASSERT_EQ(Do(source), "sound\n");
+  const std::string object = ObjectFile("prog");
+  FreeUnusedPrograms();
+  // The right signature and nothing after it.
+  dir.write(object.substr(object.find_last_of('/') + 1), std::string("\x39\x16\x93\x00", 4));
+  SetAge(source, 100);
+  const std::string printed = Do(source);
+  // The warning (talk is on), then the program compiled again.
+  EXPECT_NE(printed.find("Object file is out of date or damaged; it is compiled again"), std::string::npos)
+      << printed;
+  EXPECT_EQ(printed.substr(printed.size() - 6), "sound\n");
+  FreeUnusedPrograms();
+  EXPECT_EQ(Do(source), "sound\n");
+}
+
+TEST_F(ProgramFiles, SetProcedureBindsAFilesFunctionsBehindThoseBoundBefore) {
+  dir.write("lib.js", "function greet() { return \"lib\" }\nfunction only() { return \"only lib\" }\n");
+  dir.write("other.js", "function greet() { return \"other\" }\n");
+  dir.write("prog.js", "function greet() { return \"own\" }\n? greet(), only()\n");
+  EXPECT_EQ(Run("? greet()"), "! Velmora: File not found:  greet");
+  ASSERT_EQ(SetProcedure(Path("lib.js"), false), "");
+  EXPECT_EQ(Run("? greet()"), "lib\n");
+  // A program's own functions win while it runs, and leave when it ends.
+  EXPECT_EQ(Do(Path("prog.js")), "own only lib\n");
+  EXPECT_EQ(Run("? greet()"), "lib\n");
+  // A second procedure file does not replace a function bound already; a
+  // file named again is counted, not loaded twice.
+  ASSERT_EQ(SetProcedure(Path("other.js"), true), "");
+  ASSERT_EQ(SetProcedure(Path("lib.js"), true), "");
+  EXPECT_EQ(Run("? greet()"), "lib\n");
+  ASSERT_EQ(ProcedureFiles().size(), 2u);
+  EXPECT_EQ(ProcedureFiles()[0].useCount, 2);
+  EXPECT_EQ(ProcedureFiles()[1].useCount, 1);
+  // Released once of two uses, lib stays; released again, other's greet is
+  // the one left.
+  EXPECT_EQ(ReleaseProcedureFile(Path("lib.js").c_str(), nullptr, kReleaseByName), 2);
+  EXPECT_EQ(Run("? greet()"), "lib\n");
+  EXPECT_EQ(ReleaseProcedureFile(Path("lib.js").c_str(), nullptr, kReleaseByName), 1);
+  EXPECT_EQ(Run("? greet()"), "other\n");
+  // Not additive with no name: the list is emptied.
+  ASSERT_EQ(SetProcedure("", false), "");
+  EXPECT_TRUE(ProcedureFiles().empty());
+  EXPECT_EQ(Run("? only()"), "! Velmora: File not found:  only");
+}
+
+TEST_F(ProgramFiles, UnloadingFreesAnIdleCopyAndMarksOneThatRuns) {
+  const std::string source = dir.write("prog.js", "? \"ran\"\nunload()\n? \"still running\"\n");
+  bool unloaded = false;
+  CNative unload("unload", [&] {
+    UnloadProgramFile(source.c_str());
+    // The copy runs: it stays, marked, until its run ends.
+    unloaded = LoadedPrograms().size() == 1 && LoadedPrograms()[0]->releasePending;
+  });
+  EXPECT_EQ(Do(source), "ran\nstill running\n");
+  EXPECT_TRUE(unloaded);
+  // The marked copy is never used again: the next DO loads the program anew.
+  dir.write("prog.js", "? \"new copy\"\n");
+  EXPECT_EQ(Do(source), "new copy\n");
+  EXPECT_EQ(LoadedPrograms().size(), 1u);
+  EXPECT_FALSE(LoadedPrograms()[0]->releasePending);
+  // An idle copy goes at once, and so does a procedure file's at the command
+  // level.
+  UnloadProgramFile(source.c_str());
+  EXPECT_TRUE(LoadedPrograms().empty());
+  dir.write("lib.js", "function f() { return 1 }\n");
+  ASSERT_EQ(SetProcedure(Path("lib.js"), false), "");
+  ASSERT_EQ(LoadedPrograms().size(), 1u);
+  UnloadProgramFile(Path("lib.js").c_str());
+  EXPECT_TRUE(ProcedureFiles().empty());
+  EXPECT_TRUE(LoadedPrograms().empty());
+}
+
+TEST_F(ProgramFiles, AProgramRecompiledWhileItRunsFinishesItsOwnCode) {
+  // Enough statements for several code blocks, read as they are entered.
+  std::string source = "recompile()\nx = 0\n";
+  for (int i = 0; i < 1500; ++i) source += "x = x + 1\n";
+  source += "? \"old\", x\n";
+  const std::string path = dir.write("prog.js", source);
+  CNative recompile("recompile", [&] {
+    dir.write("prog.js", "? \"new\"\n");
+    UnloadProgramFile(path.c_str());
+    ASSERT_TRUE(CompileProgramFileTo(path, ObjectFile("prog"), "prog", 0, nullptr, false));
+  });
+  EXPECT_EQ(Do(path), "old       1500\n");
+  EXPECT_EQ(Do(path), "new\n");
+}
+
+TEST_F(ProgramFiles, OnlyTheCompileCommandAsksBeforeAnObjectFileIsReplaced) {
+  GetRuntimeSettings().talk = true;
+  GetRuntimeSettings().safety = true;
+  presenter.boxAnswer = IDNO;
+  const std::string source = dir.write("prog.js", "? \"compiled\"\n");
+  ASSERT_EQ(Do(source), "compiled\n");
+  FreeUnusedPrograms();
+  dir.write("prog.js", "? \"edited\"\n");
+  SetAge(ObjectFile("prog"), 100);
+  presenter.boxes = 0;
+  // Loading an out-of-date program replaces its object file without asking.
+  EXPECT_EQ(Do(source), "edited\n");
+  EXPECT_EQ(presenter.boxes, 0);
+  // Compiling it now asks; No leaves the object file as it is.
+  const ino_t object = Inode(ObjectFile("prog"));
+  SetCurrentProgramFile(source);
+  try {
+    LoadOrCompileProgram(kLoadCompileNow, nullptr);
+    ADD_FAILURE() << "the compile went on";
+  } catch (const CEndIntExecException &e) {
+    EXPECT_EQ(e.m_code, kEndExecSkipStatement);
+  }
+  EXPECT_EQ(presenter.boxes, 1);
+  EXPECT_EQ(Inode(ObjectFile("prog")), object);
+}
+
+TEST_F(ProgramFiles, TheCurrentProgramIsTheInnermostFrameThatRunsOne) {
+  const std::string source = dir.write("prog.js", "function inner() { where() }\nwhere()\ninner()\n");
+  std::vector<std::string> seen;
+  CNative where("where", [&] { seen.push_back(CurrentProgramName(false)); });
+  ASSERT_EQ(Do(source), "");
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_NE(seen[0].find("PROG.JS"), std::string::npos) << seen[0];
+  EXPECT_EQ(seen[1], seen[0]) << "a function of the program";
+  EXPECT_EQ(CurrentProgramName(false), "") << "the command level";
+}
+
+// The code editor of the tests: records where it was opened, then "edits"
+// the file as the test says and answers as the test says.
+struct CEditor : ICodeEditorLink {
+  CEditor() : previous(SetCodeEditorLink(this)) {}
+  ~CEditor() override { SetCodeEditorLink(previous); }
+  int OpenEditorWindow(const char *fileName, int, int kind, int32_t position) override {
+    opened.push_back(std::string(fileName) + ":" + std::to_string(position) + ":" + std::to_string(kind));
+    if (edit) edit();
+    return answer;
+  }
+  ICodeEditorLink *previous;
+  std::vector<std::string> opened;
+  std::function<void()> edit;
+  int answer = 1;
+};
+
+TEST_F(ProgramFiles, FixOpensTheProgramAtItsErrorAndTheNextRunTakesTheFixedCode) {
+  const std::string source = dir.write("prog.js", "? \"before\"\n? missing\n");
+  presenter.answer = kExitPanelFix;
+  {
+    // No code editor: the error is shown again and the run ends.
+    EXPECT_EQ(Do(source), "before\n! Velmora: Variable undefined:  missing");
+    EXPECT_EQ(presenter.boxText, "Velmora: Variable undefined:  missing");
+  }
+  CEditor editor;
+  editor.edit = [&] { dir.write("prog.js", "? \"before\"\n? \"fixed\"\n"); };
+  EXPECT_EQ(Do(source), "before\n! Velmora: Variable undefined:  missing");
+  ASSERT_EQ(editor.opened.size(), 1u);
+  EXPECT_NE(editor.opened[0].find("PROG.JS:2:4096"), std::string::npos) << editor.opened[0];
+  presenter.answer = IDCANCEL;
+  EXPECT_EQ(Do(source), "before\nfixed\n");
+  // Cancelled in the editor, the failing statement is skipped.
+  dir.write("prog.js", "? missing\n? \"after\"\n");
+  presenter.answer = kExitPanelFix;
+  editor.edit = nullptr;
+  editor.answer = kEditorCancelled;
+  EXPECT_EQ(Do(source), "after\n");
+}
+
+TEST_F(ProgramFiles, FixOfACompileErrorCompilesTheFixedSourceAndRunsIt) {
+  const std::string source = dir.write("prog.js", "? \"a\"\nx = 1 + * 2\n");
+  presenter.answer = kExitPanelFix;
+  CEditor editor;
+  editor.edit = [&] { dir.write("prog.js", "? \"a\"\nx = 1 + 2\n? x\n"); };
+  EXPECT_EQ(Do(source), "a\n         3\n");
+  ASSERT_EQ(editor.opened.size(), 1u);
+  EXPECT_NE(editor.opened[0].find("PROG.JS:2:"), std::string::npos) << editor.opened[0];
+}
+
+TEST_F(ProgramFiles, OpeningASourceInAnEditor) {
+  const std::string source = dir.write("prog.js", "? 1\n");
+  GetRuntimeSettings().allowEditing = false;
+  EXPECT_EQ(RaisedError([&] { OpenSourceInEditor(0, source.c_str(), 1); }), 197);
+  GetRuntimeSettings().allowEditing = true;
+  {
+    CEditor editor;
+    OpenSourceInEditor(0, source.c_str(), 7);
+    OpenSourceInEditor(0x20, Path("notes.txt").c_str(), 1);
+    ASSERT_EQ(editor.opened.size(), 2u);
+    EXPECT_NE(editor.opened[0].find("PROG.JS:7:4096"), std::string::npos) << editor.opened[0];
+    EXPECT_NE(AnsiUpper(editor.opened[1]).find("NOTES.TXT:1:8192"), std::string::npos) << editor.opened[1];
+  }
+  // An external editor runs on the file (an argument of its own, not through
+  // a shell), and the loaded copy goes.
+  ASSERT_EQ(Do(source), "         1\n");
+  std::strcpy(GetRuntimeSettings().editorCommand, "touch");
+  const std::string odd = dir.write("x;y.js", "? 2\n");
+  SetAge(odd, 1000);
+  OpenSourceInEditor(0, source.c_str(), 1);
+  OpenSourceInEditor(0, odd.c_str(), 1);
+  struct stat info {};
+  ASSERT_EQ(stat(odd.c_str(), &info), 0);
+  EXPECT_GT(info.st_mtime, std::time(nullptr) - 100) << "touched by the editor";
+  EXPECT_TRUE(LoadedPrograms().empty());
+}
+
+TEST_F(ProgramFiles, ACommandTextCompilesWithItsErrorPending) {
+  CCodeEmitter emitter;
+  EXPECT_EQ(CompileCommandText("x = 1; ? x", emitter), 0);
+  EXPECT_EQ(emitter.LastOpcode(), OP_RETURN_TO_HOST);
+  EXPECT_EQ(CompileCommandText("x = (1 +", emitter), 56);
+  EXPECT_EQ(GetErrorWord(), 56);
+  // Nothing was reported: the error only waits for the caller.
+  EXPECT_EQ(presenter.dialogs + presenter.boxes, 0);
+}
+
+}  // namespace
