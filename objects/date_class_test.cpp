@@ -194,6 +194,32 @@ TEST_F(DateClass, ParseReadsUsAndLocaleFormsWithWeekdaysAndZones) {
   EXPECT_EQ(Value("Date.parse(\"25. Dezember 1996 15:30 GMT\")"), "851527800000.00");
 }
 
+// Zones other than the pinned one.
+TEST_F(DateClass, DaylightTimeSouthOfTheEquatorAndZonesWithoutIt) {
+  {
+    // Daylight time from the first Sunday of October to the first Sunday of
+    // April: it runs over the turn of the year.
+    ScopedEnv south("TZ", "AEST-10AEDT,M10.1.0,M4.1.0/3");
+    ExpectValues({
+        {"new Date(2024, 0, 15, 12).getTimezoneOffset()", "660"},
+        {"new Date(2024, 6, 15, 12).getTimezoneOffset()", "600"},
+        {"new Date(2024, 11, 15, 12).getTimezoneOffset()", "660"},
+        {"new Date(2024, 0, 15, 12).toString()", "Mon Jan 15 12:00:00 AEDT 2024"},
+    });
+  }
+  {
+    // A zone without daylight time still reads daylight zone names as one
+    // hour ahead of their standard time.
+    ScopedEnv utc("TZ", "UTC0");
+    ExpectValues({
+        {"new Date(96, 11, 25, 15, 30).getTimezoneOffset()", "0"},
+        {"Date.parse(\"Wed, 25 Dec 1996 11:30:00 EDT\")", "851527800000.00"},
+        {"Date.parse(\"Wed, 25 Dec 1996 10:30:00 EST\")", "851527800000.00"},
+        {"new Date(96, 11, 25, 15, 30).toString()", "Wed Dec 25 15:30:00 UTC 1996"},
+    });
+  }
+}
+
 TEST_F(DateClass, TextForms) {
   ASSERT_EQ(Run("d = new Date(1996, 11, 25, 10, 30, 5)"), "");
   ExpectValues({
