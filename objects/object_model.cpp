@@ -20,8 +20,8 @@ const BuiltinDescriptor refcountRecord = {"Refcount", NativeEntryOf(&ObjectRefco
 [[maybe_unused]] const bool refcountRegistered = RegisterBuiltinDescriptor(refcountRecord);
 }  // namespace
 
-// The built-in classes register themselves from static initialisers of
-// modules that nothing else refers to. Starting the object model names their
+// The built-in classes and the global functions register themselves from
+// static initialisers of modules that nothing else refers to. Starting the object model names their
 // registrations, so that every program that starts it has the linker take
 // those modules from the library.
 extern const bool arrayClassRegistered;
@@ -29,10 +29,11 @@ extern const bool assocArrayClassRegistered;
 extern const bool fileClassRegistered;
 extern const bool timerClassRegistered;
 extern const bool netInfoClassRegistered;
+extern const bool globalFunctionsRegistered;
 namespace {
 const bool *const builtinClassModules[] = {
     &arrayClassRegistered, &assocArrayClassRegistered, &fileClassRegistered,
-    &timerClassRegistered, &netInfoClassRegistered,
+    &timerClassRegistered, &netInfoClassRegistered, &globalFunctionsRegistered,
 };
 }  // namespace
 
