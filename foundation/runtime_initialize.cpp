@@ -7,6 +7,7 @@
 #include "data/engine/database_layer.h"
 #include "foundation/command_settings.h"
 #include "foundation/font_settings.h"
+#include "foundation/locale_settings.h"
 #include "foundation/message_format.h"
 #include "foundation/res_string.h"
 #include "foundation/settings_store.h"
@@ -65,8 +66,7 @@ std::optional<StartupText> RuntimeInitialize(const char *argument, IRuntimeHost 
   InitBuiltinVariables();                   // 12.
   InitDatabaseLayer();                      // 13.
   LoadCompilerMessages([](int id) { return std::string(LoadResString(static_cast<UINT>(id))); });  // 14.
-  // 15. The locale-derived settings keep their English (United States)
-  //     defaults until the locale information is read.
+  ReadLocaleSettings();                     // 15.
   LoadErrorDecoration();                    // 16.
   // 17. and 26.: the event names, the registered built-in classes and
   //     "Object".

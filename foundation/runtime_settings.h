@@ -8,6 +8,10 @@
 #include <cstdint>
 
 struct RuntimeSettings {
+  // The currency symbol (at most 9 characters, a blank between it and the
+  // amount included) and whether it stands before the amount.
+  char currencySymbol[10] = "$";
+  bool currencyLeft = true;
   int32_t decimals = 2;        // the number of decimals of number display
   char decimalPoint = '.';
   char thousandsSeparator = ',';
@@ -21,6 +25,7 @@ struct RuntimeSettings {
   char amText[3] = {};
   char pmText[3] = {};
   bool hours24 = true;         // the 24-hour clock
+  bool hourLeadingZero = false;  // hours below 10 shown with a leading zero
   bool talk = true;            // SET TALK: progress and warning output
   int32_t talkInterval = 1;    // progress counts are shown at every n-th record
   bool safety = true;          // SET SAFETY: ask before an existing file is overwritten

@@ -1,12 +1,17 @@
 // The `_sys` objects that serve the system rather than a kind of document:
-// protection, os and scriptOut, with their class descriptors and factories.
+// protection, os, scriptOut and env, with their class descriptors and
+// factories.
+#include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "foundation/current_directory.h"
 #include "foundation/file_name.h"
 #include "foundation/full_path.h"
+#include "foundation/home_directory.h"
+#include "foundation/locale.h"
 #include "foundation/runtime_host.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/scratch_files.h"
@@ -23,11 +28,13 @@
 #include "reports/output_text.h"
 #include "script/compiler/runtime_error.h"
 #include "script/compiler/var.h"
+#include "script/vm/conversions.h"
 #include "script/vm/directory_listing.h"
 #include "script/vm/interpreter_exceptions.h"
 #include "script/vm/output_devices.h"
 #include "script/vm/program_files.h"
 #include "script/vm/run_command.h"
+#include "script/vm/runtime_texts.h"
 
 namespace {
 
@@ -165,6 +172,84 @@ class CSysScriptOutput : public CSupports, public ISysScriptOutput {
   }
 };
 
+class CSysEnv : public CSupports, public ISysEnv {
+ public:
+  void *GetInterface(int id) override { return id == IID_ISysEnv ? static_cast<ISysEnv *>(this) : nullptr; }
+
+  void Os(CVar &result, const CMethodArguments &arguments) override {
+    if (!arguments.CheckCount(0, 1)) return;
+    if (arguments.Has(0) && !(CVar::Flags(arguments[0]) & TF_NUMERIC)) {
+      RaiseTypeError(130);  // a number is expected
+      return;
+    }
+    CVar::SetCString(result, OperatingSystemText().c_str());
+  }
+
+  void Home(CVar &result, const CMethodArguments &arguments) override {
+    if (!arguments.CheckCount(0, 0)) return;
+    CVar::SetCString(result, GetHomeDirectory());
+  }
+
+  // The program has no forms open yet, so 1001 counts none and 1002 lists
+  // none.
+  void Memory(CVar &result, const CMethodArguments &arguments) override {
+    if (!arguments.CheckCount(0, 1)) return;
+    if (!arguments.Has(0)) {
+      SetNumber(result, AvailableMemoryKilobytes(0));
+      return;
+    }
+    const int32_t code = ValueToInt32(arguments[0]);
+    if (code == kMemoryText) {
+      const int64_t physical = AvailableMemoryKilobytes(1);
+      const int64_t total = AvailableMemoryKilobytes(0);
+      char text[96];
+      std::snprintf(text, sizeof text, "Phys %lldk VM %lldk %lldk\n", static_cast<long long>(physical),
+                    static_cast<long long>(total - physical), static_cast<long long>(total));
+      CVar::SetCString(result, text);
+    } else if (code == kOpenFormCount) {
+      CVar::SetInt(result, 0);
+    } else if (code == kOpenFormList) {
+      CVar::SetCString(result, "");
+    } else {
+      SetNumber(result, AvailableMemoryKilobytes(1));
+    }
+  }
+
+  void GetEnv(CVar &result, const CMethodArguments &arguments) override {
+    std::string name;
+    if (!arguments.CheckCount(1, 1) || !TextArgument(arguments, 0, name)) return;
+    for (char &c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const char *value = GetEnvironmentValue(name.c_str());
+    CVar::SetCString(result, value ? value : "");
+  }
+
+  void Version(CVar &result, const CMethodArguments &arguments) override {
+    if (!arguments.CheckCount(0, 1)) return;
+    CVar::SetCString(result, VersionText(arguments.Has(0) ? ValueToInt32(arguments[0]) : 0).c_str());
+  }
+
+  // The engine's own text: empty while the program has no database engine,
+  // as it is when the engine reports an error.
+  void Id(CVar &result, const CMethodArguments &arguments) override {
+    if (!arguments.CheckCount(0, 0)) return;
+    CVar::SetCString(result, "");
+  }
+
+ private:
+  // memory(): the text of both figures, the open forms' count and list.
+  static constexpr int32_t kMemoryText = 1234;
+  static constexpr int32_t kOpenFormCount = 1001;
+  static constexpr int32_t kOpenFormList = 1002;
+
+  // A count beyond the integer range becomes a number.
+  static void SetNumber(CVar &result, int64_t value) {
+    if (value > INT32_MAX)
+      CVar::SetFloat(result, static_cast<long double>(value));
+    else
+      CVar::SetInt(result, static_cast<int32_t>(value));
+  }
+};
+
 // ---- Class descriptors ----
 
 MethodDescriptor protectionMethods[] = {
@@ -190,10 +275,22 @@ MethodDescriptor scriptOutMethods[] = {
     kSysEndOfMethods,
 };
 
+MethodDescriptor envMethods[] = {
+    SysValueMethod<ISysEnv, IID_ISysEnv, &ISysEnv::Os>("os"),
+    SysValueMethod<ISysEnv, IID_ISysEnv, &ISysEnv::Home>("home"),
+    SysValueMethod<ISysEnv, IID_ISysEnv, &ISysEnv::Memory>("memory"),
+    SysValueMethod<ISysEnv, IID_ISysEnv, &ISysEnv::GetEnv>("getEnv"),
+    SysValueMethod<ISysEnv, IID_ISysEnv, &ISysEnv::Version>("version"),
+    SysValueMethod<ISysEnv, IID_ISysEnv, &ISysEnv::Id>("id"),
+    kSysEndOfMethods,
+};
+
 const ClassDescriptor protectionClass = {"protection", kSysClassNameOnly, protectionMethods, kSysNoEvents};
 const ClassDescriptor osClass = {"os", kSysClassNameOnly, osMethods, kSysNoEvents};
 const ClassDescriptor scriptOutClass = {"scriptOut", scriptOutProperties, scriptOutMethods, kSysNoEvents};
+const ClassDescriptor envClass = {"env", kSysClassNameOnly, envMethods, kSysNoEvents};
 CDispatchMap *protectionMap = nullptr;
+CDispatchMap *envMap = nullptr;
 CDispatchMap *osMap = nullptr;
 CDispatchMap *scriptOutMap = nullptr;
 
@@ -202,3 +299,4 @@ CDispatchMap *scriptOutMap = nullptr;
 ISupports *NewSysProtection() { return NewSysObject<CSysProtection>(protectionClass, protectionMap); }
 ISupports *NewSysOS() { return NewSysObject<CSysOS>(osClass, osMap); }
 ISupports *NewSysScriptOutput() { return NewSysObject<CSysScriptOutput>(scriptOutClass, scriptOutMap); }
+ISupports *NewSysEnv() { return NewSysObject<CSysEnv>(envClass, envMap); }

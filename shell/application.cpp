@@ -122,6 +122,7 @@ void CTheApp::CreateSysObjects() {
   m_sys[kScripts] = NewSysScripts();
   m_sys[kImages] = NewSysImages();
   m_sys[kTables] = NewSysTables();
+  m_sys[kEnv] = NewSysEnv();
   m_sys[kOs] = NewSysOS();
   m_sys[kScriptOut] = NewSysScriptOutput();
 }
