@@ -103,7 +103,9 @@ bool ResolveRunFile(const std::string &name, int type, CFileName &out) {
     return true;
   }
   if (IsServerAgent()) return false;
-  return ResolveFileNameWithDialog(out, type, name.c_str(), kResolveSearch, kIdChooseFile) != nullptr;
+  // No name: the dialog offers the files of the type.
+  const std::string pattern = name.empty() ? std::string("*") + GetFileTypeExtension(type) : name;
+  return ResolveFileNameWithDialog(out, type, pattern.c_str(), kResolveSearch, kIdChooseFile) != nullptr;
 }
 
 // forms.run, reports.run, scripts.run: DO of the file with the further
