@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the main program: on the bundled sample, or with
+# Sets up, builds and runs the main program: on the bundled sample
+# (samples/orders.js), or with
 # the arguments given, e.g.
 #   bash scripts/run.sh samples/tour.js
 # Its settings file lives in build/settings.
@@ -13,6 +14,6 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TEST
 cmake --build "$build" -j "$(nproc)" --target velmo
 mkdir -p build/settings
 if [ $# -eq 0 ]; then
-  exec "$build/bin/velmo" -Cbuild/settings samples/tour.js
+  exec "$build/bin/velmo" -Cbuild/settings samples/orders.js
 fi
 exec "$build/bin/velmo" -Cbuild/settings "$@"

@@ -351,3 +351,22 @@ TEST_F(Velmo, ScriptsReachTheSysObjects) {
   EXPECT_EQ(result.out, "scripts os to          1\n\n         0\n");
   EXPECT_EQ(TempDir::read(out), "x\n");
 }
+
+// The bundled sample, copied into a folder of the test's own, with its
+// report written into another.
+TEST_F(Velmo, RunsTheBundledSample) {
+  TempDir dir, output;
+  const char *source = std::getenv("VELMORA_TEST_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::filesystem::copy_file(std::string(source) + "/samples/orders.js", dir / "orders.js");
+  setenv("TMPDIR", output.path().c_str(), 1);
+  const Result result = RunVelmo({"orders.js"}, dir.path());
+  unsetenv("TMPDIR");
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::string report = "  Ada owes 120 by 2024-2-14\n  Brook owes 75 by 2024-3-6 (rush)\n"
+                             "  Cyd owes 42 by 2025-1-19\n  3 orders, 237 in all\n";
+  EXPECT_EQ(result.out, "Report written to " + output.path() + "/VELMORA-ORDERS.TXT:\n" + report);
+  EXPECT_EQ(TempDir::read(output / "VELMORA-ORDERS.TXT"),
+            "Ada owes 120 by 2024-2-14\r\nBrook owes 75 by 2024-3-6 (rush)\r\nCyd owes 42 by 2025-1-19\r\n"
+            "3 orders, 237 in all\r\n");
+}
