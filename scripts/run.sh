@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the main program: on the bundled sample
-# (samples/orders.js), or with
-# the arguments given, e.g.
+# (samples/orders.js), or with the arguments given, e.g.
 #   bash scripts/run.sh samples/tour.js
 # Its settings file lives in build/settings.
 set -euo pipefail
