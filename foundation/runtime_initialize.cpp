@@ -15,6 +15,7 @@
 #include "objects/application_object.h"
 #include "objects/object_model.h"
 #include "objects/supports.h"
+#include "platform/mfc/exception.h"
 #include "reports/print_driver.h"
 #include "script/compiler/compiler_messages.h"
 #include "script/compiler/keyword_table.h"
@@ -101,9 +102,15 @@ int LoadCustomClassSettings() {
 }
 
 void FreeRuntimeBlocks() {
+  // Every device goes, the log and listing files completed; a file that
+  // fails to close has been reported by its raise and the next one follows.
+  for (int slot = 0; slot < kDeviceReferenceCount; ++slot) {
+    try {
+      DeletePrintDriver(DeviceReference(static_cast<DeviceReferenceSlot>(slot)));
+    } catch (const CException &) {
+    }
+  }
   SetRuntimeReady(false);
-  DeletePrintDriver(DeviceReference(kFurtherDevice));
-  DeletePrintDriver(DeviceReference(kOutputDevice));
   FreeInterpreter();
   FreeObjectModel();
   FreeLoadedCodeTable();

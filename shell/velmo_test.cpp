@@ -370,3 +370,14 @@ TEST_F(Velmo, RunsTheBundledSample) {
             "Ada owes 120 by 2024-2-14\r\nBrook owes 75 by 2024-3-6 (rush)\r\nCyd owes 42 by 2025-1-19\r\n"
             "3 orders, 237 in all\r\n");
 }
+
+// "Desktop"/"LogFile" sends the output to the log file as well; the file is
+// complete when the program has ended.
+TEST_F(Velmo, TheLogFileTakesTheOutputToo) {
+  const std::string log = settings / "run.log";
+  WriteSettings("[Desktop]\nLogFile=1\nLogFileName=" + log + "\n[CommandSettings]\nCOMMAND=? \"logged\"\n");
+  const Result result = RunVelmo({});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "logged\n");
+  EXPECT_EQ(TempDir::read(log), "\r\nlogged");
+}
