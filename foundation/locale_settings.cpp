@@ -40,7 +40,9 @@ void ReadText(LCTYPE type, char *out, size_t size) {
   std::strncpy(out, text.substr(0, size - 1).c_str(), size);
 }
 
-void CopyText(char *out, size_t size, const char *text) { std::strncpy(out, std::string(text).substr(0, size - 1).c_str(), size); }
+void CopyText(char *out, size_t size, const char *text) {
+  std::strncpy(out, std::string(text).substr(0, size - 1).c_str(), size);
+}
 
 void ReadCurrency(RuntimeSettings &settings) {
   std::string position, symbol;

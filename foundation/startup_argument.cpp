@@ -70,7 +70,8 @@ std::optional<StartupText> DecideStartupArgument(const char *argument) {
 
   const size_t blank = converted.find(' ');
   const std::string program = EscapeSourceString(converted.substr(0, blank));
-  if (blank == std::string::npos) return StartupText{Cut(FormatResourceText(kRunProgramFormat, program.c_str())), false};
+  if (blank == std::string::npos)
+    return StartupText{Cut(FormatResourceText(kRunProgramFormat, program.c_str())), false};
   const std::string list = BuildStartupArgumentList(converted.c_str() + blank);
   return StartupText{Cut(FormatResourceText(kRunProgramWithArgumentsFormat, program.c_str(), list.c_str())), false};
 }

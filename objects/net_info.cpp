@@ -35,8 +35,10 @@ PropertyDescriptor ReadOnlyRow(uint32_t id, const char *name, int32_t type) {
                             nullptr, nullptr, nullptr};
 }
 
-PropertyDescriptor addressRow = ReadOnlyRow<&INetInfoProps::IPAddress>(kPropIdNetIPAddress, "IPAddress", kPropTypeInteger);
-PropertyDescriptor sessionRow = ReadOnlyRow<&INetInfoProps::SessionID>(kPropIdNetSessionID, "sessionID", kPropTypeInteger);
+PropertyDescriptor addressRow =
+    ReadOnlyRow<&INetInfoProps::IPAddress>(kPropIdNetIPAddress, "IPAddress", kPropTypeInteger);
+PropertyDescriptor sessionRow =
+    ReadOnlyRow<&INetInfoProps::SessionID>(kPropIdNetSessionID, "sessionID", kPropTypeInteger);
 PropertyDescriptor agentRow = ReadOnlyRow<&INetInfoProps::UserAgent>(kPropIdNetUserAgent, "userAgent", kPropTypeText);
 PropertyDescriptor referrerRow = ReadOnlyRow<&INetInfoProps::Referrer>(kPropIdNetReferrer, "referrer", kPropTypeText);
 PropertyDescriptor hostRow = ReadOnlyRow<&INetInfoProps::RemoteHost>(kPropIdNetRemoteHost, "remoteHost", kPropTypeText);

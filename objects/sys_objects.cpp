@@ -246,7 +246,8 @@ class CSysImages : public CSysRunDesign<ISysImages, IID_ISysImages> {
     if (!name.empty() && !FindFileExtensionOrNull(name.c_str())) name += ".bmp";
     CString command;
     if (!GetAssociatedOpenCommand(name.c_str(), command, name.c_str())) RaiseSysError(kNoAssociatedProgram, name);
-    AddRecentFile(GetRecentFileList(), name.c_str(), GetFileTypeFromExtension(FindFileExtensionOrNull(name.c_str())), 0);
+    AddRecentFile(GetRecentFileList(), name.c_str(), GetFileTypeFromExtension(FindFileExtensionOrNull(name.c_str())),
+                  0);
     RunCommand(command, 0);
     return 1;
   }

@@ -56,7 +56,9 @@ std::string Trimmed(const std::string &text) {
 
 class CSysProtection : public CSupports, public ISysProtection {
  public:
-  void *GetInterface(int id) override { return id == IID_ISysProtection ? static_cast<ISysProtection *>(this) : nullptr; }
+  void *GetInterface(int id) override {
+    return id == IID_ISysProtection ? static_cast<ISysProtection *>(this) : nullptr;
+  }
   // Table security needs the database engine, which this program does not
   // have yet.
   int32_t Protect(const CMethodArguments &arguments) override {

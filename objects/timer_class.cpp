@@ -71,7 +71,9 @@ void CKoralTimer::SwitchOn() {
   // The period in whole milliseconds; the window layer holds it between
   // its minimum and maximum.
   const long double milliseconds = std::trunc(m_interval * 1000);
-  const UINT period = milliseconds <= 0 ? 0 : milliseconds >= 4294967295.0L ? 0xFFFFFFFFu : static_cast<UINT>(milliseconds);
+  const UINT period = milliseconds <= 0               ? 0
+                      : milliseconds >= 4294967295.0L ? 0xFFFFFFFFu
+                                                      : static_cast<UINT>(milliseconds);
   HWND client = GetFrameClientWindow();
   // Without the frame's client window no system timer can carry the slot's
   // identifier, so the timer stays off.

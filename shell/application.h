@@ -72,7 +72,19 @@ class CTheApp : public CWinApp, public CSupports, public IAppProps {
 
  private:
   // The `_sys` objects in the order start-up makes them.
-  enum SysObject { kForms, kProtection, kQueries, kReports, kScripts, kImages, kTables, kEnv, kOs, kScriptOut, kSysCount };
+  enum SysObject {
+    kForms,
+    kProtection,
+    kQueries,
+    kReports,
+    kScripts,
+    kImages,
+    kTables,
+    kEnv,
+    kOs,
+    kScriptOut,
+    kSysCount
+  };
 
   void CreateMainFrame();
   void CreateSysObjects();

@@ -144,7 +144,8 @@ TEST_F(MessageQueTest, AFunctionKeyTypesItsTextWithEnterForASemicolon) {
   std::vector<int32_t> codes;
   MSG msg;
   while (big.PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-    if (msg.message == WM_KEYDOWN) codes.push_back(KeyValueToKeyCode(uint32_t(msg.wParam) | (big.CurrentFlags() & 0x0F) << 8));
+    if (msg.message == WM_KEYDOWN)
+      codes.push_back(KeyValueToKeyCode(uint32_t(msg.wParam) | (big.CurrentFlags() & 0x0F) << 8));
   EXPECT_EQ(codes, (std::vector<int32_t>{'a', 'b', 13}));
   SetFunctionKeyText(22, "");
   SetMessageQue(nullptr);
