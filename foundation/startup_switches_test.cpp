@@ -79,6 +79,15 @@ TEST_F(StartupSwitchesTest, ASettingsFileInTheCurrentDirectoryIsTakenWithItsFull
   EXPECT_STREQ(GetSettingsFilePath(), "D:\\CFG\\VELMO.INI");
 }
 
+// The directory is taken in the ANSI set the file layer expects; converted
+// to the OEM set, as the switch's text once was, a name with a letter
+// beyond ASCII would name no directory.
+TEST_F(StartupSwitchesTest, ADirectoryWithALetterBeyondAsciiIsFound) {
+  tmp.write("d/CAF\xC3\x89/x", "");  // "CAFÉ" on the disk, in UTF-8
+  EXPECT_STREQ(ParseCommandLineSwitches("-CD:\\CAF\xC9 run", nullptr), "run");
+  EXPECT_STREQ(GetSettingsFilePath(), "D:\\CAF\xC9\\VELMO.INI");
+}
+
 TEST_F(StartupSwitchesTest, TheCurrentVolumeBecomesTheDefaultVolume) {
   SetDefaultVolumeRoot("C:");
   ParseCommandLineSwitches("", nullptr);
