@@ -8,6 +8,7 @@
 #include "objects/event_table.h"
 #include "objects/events.h"
 #include "objects/extern_function.h"
+#include "objects/timer_class.h"
 #include "script/compiler/name_table.h"
 
 namespace {
@@ -26,13 +27,13 @@ const BuiltinDescriptor refcountRecord = {"Refcount", NativeEntryOf(&ObjectRefco
 extern const bool arrayClassRegistered;
 extern const bool assocArrayClassRegistered;
 extern const bool fileClassRegistered;
+extern const bool timerClassRegistered;
+extern const bool netInfoClassRegistered;
 extern const bool globalFunctionsRegistered;
 namespace {
 const bool *const builtinClassModules[] = {
-    &arrayClassRegistered,
-    &assocArrayClassRegistered,
-    &fileClassRegistered,
-    &globalFunctionsRegistered,
+    &arrayClassRegistered, &assocArrayClassRegistered, &fileClassRegistered,
+    &timerClassRegistered, &netInfoClassRegistered, &globalFunctionsRegistered,
 };
 }  // namespace
 
@@ -49,6 +50,7 @@ void FreeObjectModel() {
   FreeTaskQueue();
   ClearEventState();
   FreeClassMaps();
+  FreeTimerTable();
   FreeNativeFunctions();
   FreeClassManager();
 }

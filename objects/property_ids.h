@@ -56,6 +56,17 @@ enum PropertyId : uint32_t {
   kPropIdAppOs,
   kPropIdAppScriptOut,
   kPropIdAppEnv,
+  // The Timer class.
+  kPropIdTimerInterval,
+  kPropIdTimerEnabled,
+  // The `_sys` scriptOut object.
+  kPropIdScriptOutColumn,
+  // The NetInfo class.
+  kPropIdNetIPAddress,
+  kPropIdNetSessionID,
+  kPropIdNetUserAgent,
+  kPropIdNetReferrer,
+  kPropIdNetRemoteHost,
   // The "Array" class.
   kPropIdArrayLength,
   kPropIdArrayDimensions,

@@ -162,4 +162,28 @@ TEST(LocaleInfo, AnotherUserLocale) {
   EXPECT_STREQ(text, "March");
 }
 
+// The number, currency, date and time conventions, for English (United
+// States) as Windows gives them and for another locale from its own data.
+TEST(LocaleInfo, NumberCurrencyDateAndTimeConventions) {
+  struct Case {
+    const char *locale;
+    LCTYPE type;
+    const char *text;
+  } cases[] = {
+      {"en_US", LOCALE_SDECIMAL, "."},  {"en_US", LOCALE_STHOUSAND, ","}, {"en_US", LOCALE_IDIGITS, "2"},
+      {"en_US", LOCALE_SCURRENCY, "$"}, {"en_US", LOCALE_ICURRENCY, "0"}, {"en_US", LOCALE_SDATE, "/"},
+      {"en_US", LOCALE_ICENTURY, "1"},  {"en_US", LOCALE_STIME, ":"},     {"en_US", LOCALE_ITIME, "0"},
+      {"en_US", LOCALE_ITLZERO, "0"},   {"en_US", LOCALE_S1159, "AM"},    {"en_US", LOCALE_S2359, "PM"},
+      {"de_DE", LOCALE_SDECIMAL, ","},  {"de_DE", LOCALE_STHOUSAND, "."}, {"de_DE", LOCALE_SCURRENCY, "\x80"},
+      {"de_DE", LOCALE_ICURRENCY, "3"}, {"de_DE", LOCALE_SDATE, "."},     {"de_DE", LOCALE_ITIME, "1"},
+      {"de_DE", LOCALE_ITLZERO, "1"},   {"ja_JP", LOCALE_IDIGITS, "0"},   {"ja_JP", LOCALE_IDATE, "2"},
+  };
+  for (const Case &c : cases) {
+    ScopedEnv locale("VELMORA_LOCALE", c.locale);
+    char text[80] = {};
+    EXPECT_GT(GetLocaleInfoA(LOCALE_USER_DEFAULT, c.type, text, sizeof text), 0) << c.locale << " " << c.type;
+    EXPECT_STREQ(text, c.text) << c.locale << " " << c.type;
+  }
+}
+
 }  // namespace
