@@ -6,7 +6,7 @@
 // ran to its end and 1 when something failed. "?" output goes to standard
 // output; messages go to standard error.
 //
-//   velmo -C/etc/velmora 'x = 0; while (x < 5) x += 1; ? x'
+//   velmo -C/etc/velmora          (runs the COMMAND setting of /etc/velmora/VELMO.INI)
 //   velmo samples/tour.js
 //   velmo report a 'b c'
 #include "script/vm/interpreter_exceptions.h"
