@@ -98,6 +98,12 @@ TEST(InsertThousandsSeparators, GroupsOfThreeFromTheEnd) {
     InsertThousandsSeparators(text);
     EXPECT_EQ(text, c.grouped) << c.text;
   }
+  // A text longer than the old 255-character work buffer.
+  std::string digits(300, '9');
+  InsertThousandsSeparators(digits);
+  EXPECT_EQ(digits.size(), 300u + 99u);
+  EXPECT_EQ(digits.substr(0, 5), "999,9");
+  EXPECT_EQ(digits.substr(digits.size() - 4), ",999");
 }
 
 TEST(FunctionKeys, StartUpGivesF1HelpAndEmptiesF2ToF9) {
