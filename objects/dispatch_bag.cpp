@@ -16,7 +16,11 @@
 #include "script/compiler/var.h"
 #include "script/vm/conversions.h"
 
-CBDispatchBag::CBDispatchBag() : m_classId(InternNameCopy("Object")) {}
+namespace {
+int16_t objectNameId = -1;
+}  // namespace
+
+CBDispatchBag::CBDispatchBag() : m_classId(FixedNameId(objectNameId, "Object")) {}
 
 CBDispatchBag::~CBDispatchBag() {
   m_refCount = kCountDuringCleanup;

@@ -92,3 +92,9 @@ NameEntry &GetNameEntry(int16_t id) { return table->Entry(id); }
 
 const char *NameText(int16_t id) { return id < 0 ? "" : table->Entry(id).text; }
 
+int16_t FixedNameId(int16_t &cache, const char *text) {
+  const char *known = cache >= 0 && cache < table->Capacity() ? table->Entry(cache).text : nullptr;
+  if (!known || std::strcmp(known, text) != 0) cache = InternNameCopy(text);
+  return cache;
+}
+

@@ -77,3 +77,7 @@ int16_t LookupName(const char *text);
 NameEntry &GetNameEntry(int16_t id);
 // The text of a name id; "" for -1.
 const char *NameText(int16_t id);
+// The id of a name the run time uses over and over ("Object", "length"),
+// interned once per name table: `cache` keeps it between calls and is
+// checked against its text, so a new table makes it look the name up again.
+int16_t FixedNameId(int16_t &cache, const char *text);
