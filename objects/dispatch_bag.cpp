@@ -17,10 +17,10 @@
 #include "script/vm/conversions.h"
 
 namespace {
-int16_t objectNameId = -1;
+CFixedName objectName("Object");
 }  // namespace
 
-CBDispatchBag::CBDispatchBag() : m_classId(FixedNameId(objectNameId, "Object")) {}
+CBDispatchBag::CBDispatchBag() : m_classId(objectName.Id()) {}
 
 CBDispatchBag::~CBDispatchBag() {
   m_refCount = kCountDuringCleanup;

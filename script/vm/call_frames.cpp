@@ -240,10 +240,10 @@ int16_t ArgumentsHolderName(int16_t procName) {
 }  // namespace
 
 void BuildArgumentsObject(int16_t procName, int argc) {
-  static int16_t lengthId = -1, argumentsId = -1;
+  static CFixedName lengthName("length"), argumentsName("arguments");
   CVar *variable = EnsureVariable(ArgumentsHolderName(procName));
-  const int16_t lengthName = FixedNameId(lengthId, "length");
-  auto *holder = new CArgumentsHolder(argc, lengthName, FixedNameId(argumentsId, "arguments"));
+  const int16_t length = lengthName.Id();
+  auto *holder = new CArgumentsHolder(argc, length, argumentsName.Id());
   try {
     holder->Capture(Registers().fp->returnTop);
   } catch (...) {
