@@ -5,7 +5,7 @@
 // a large sort. The rows are scrambled again, untimed, before each run.
 #include "objects/fixed_array.h"
 #include "objects/interface_ids.h"
-#include "reports/output_text.h"
+#include "reports/console_print_driver.h"
 #include "script/compiler/name_table.h"
 #include "script/vm/command_strings.h"
 #include "script/vm/interpreter_host.h"

@@ -5,7 +5,7 @@
 // compiled and run by DO with no object file there yet. The "items_per_second"
 // counter is program files per second.
 #include "foundation/runtime_settings.h"
-#include "reports/output_text.h"
+#include "reports/console_print_driver.h"
 #include "script/compiler/compile_command.h"
 #include "script/vm/command_strings.h"
 #include "script/vm/interpreter_host.h"

@@ -1,12 +1,14 @@
-// The interpreter's speed on four small programs, each run as a program file
+// The interpreter's speed on small programs, each run as a program file
 // compiled in memory: recursive fib(27), a loop of 10 million iterations of
-// integer arithmetic, the building of a string one character at a time, and
-// element access on an Array of 1,000 elements. Every allocation through
+// integer arithmetic, the building of a string one character at a time,
+// element access on an Array of 1,000 elements, and the building of a 1 MB
+// string from 1 KB pieces and from 64-byte parts that String methods cut.
+// Every allocation through
 // operator new is counted: the "allocs/iter" counter of the loop shows that
 // the dispatch loop allocates nothing per instruction; the others allocate
 // only what their operations make (the `arguments` object of each named
 // call, each new string).
-#include "reports/output_text.h"
+#include "reports/console_print_driver.h"
 #include "script/compiler/name_table.h"
 #include "script/vm/command_strings.h"
 #include "script/vm/interpreter_host.h"
@@ -78,6 +80,34 @@ void BM_StringBuilding(benchmark::State &state) {
             "public_result", "20000", 20000);
 }
 
+// 1024 pieces of 1 KB appended: each append copies the text so far.
+void BM_StringBuilding1MB(benchmark::State &state) {
+  RunScript(state,
+            "piece = new StringEx(\"\").replicate(\"0123456789abcdef\", 64)\n"
+            "s = \"\"\n"
+            "for (i = 0; i < 1024; i++) {\n"
+            "  s += piece\n"
+            "}\n"
+            "public_result = s\n",
+            "public_result", "1048576", 1024);
+}
+
+// 16384 parts of 64 bytes, each cut from a text and upper-cased by String
+// methods, gathered 16 to a line of 1 KB and the lines appended.
+void BM_StringMethods1MB(benchmark::State &state) {
+  RunScript(state,
+            "text = \"abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz0123456789\""
+            " + \"abcdefghijklmnopqrstuvwxyz0123456789\"\n"
+            "s = \"\"\n"
+            "for (i = 0; i < 1024; i++) {\n"
+            "  line = \"\"\n"
+            "  for (k = 0; k < 16; k++) line += text.substring(k, k + 64).toUpperCase()\n"
+            "  s += line\n"
+            "}\n"
+            "public_result = s\n",
+            "public_result", "1048576", 16384);
+}
+
 void BM_ElementAccess(benchmark::State &state) {
   RunScript(state,
             "for (j = 0; j < 1000; j++) elements[j] = j\n"
@@ -96,6 +126,8 @@ BENCHMARK(BM_Fib27)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ArithmeticLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StringBuilding)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ElementAccess)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StringBuilding1MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StringMethods1MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv) {
   StartRunTime(&host);

@@ -13,7 +13,7 @@
 #include "foundation/foundation_test_support.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/startup_switches.h"
-#include "reports/print_driver.h"
+#include "reports/console_print_driver.h"
 #include "script/compiler/runtime_error.h"
 #include "script/compiler/string_heap.h"
 #include "platform/win32/kernel/file_io.h"
@@ -119,7 +119,7 @@ TEST_F(ResolutionTest, VolumesWithoutLongNamesTakeShortNames) {
   EXPECT_EQ(Normalize(12, "C:MY FILE.JS", 0), c + "\\MY FILE.JS");  // C: keeps long names
 }
 
-class ListingFile : public CPrintDriver {
+class ListingFile : public CNullPrintDriver {
  public:
   const char *GetOutputName() const override { return "D:\\WORK\\LIST.TXT"; }
 };

@@ -239,6 +239,7 @@ VELMORA_LOCALE_FUNCTION(LocaleInternalToWindows, InternalToWindows)
 
 bool CharIsAlpha(char c) { return IsCharAlphaA(c); }
 bool CharIsLower(char c) { return IsCharLowerA(c); }
+bool CharIsUpper(char c) { return IsCharUpperA(c); }
 bool CharIsAlphaNumeric(char c) { return IsCharAlphaNumericA(c); }
 
 char CharToUpper(char c) {

@@ -119,6 +119,7 @@ VELMORA_LOCALE_FUNCTION(LocaleInternalToWindows)
 // Character tests and case changes on ANSI characters.
 bool CharIsAlpha(char c);
 bool CharIsLower(char c);
+bool CharIsUpper(char c);
 bool CharIsAlphaNumeric(char c);
 char CharToUpper(char c);
 char CharToLower(char c);

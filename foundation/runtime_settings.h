@@ -8,8 +8,13 @@
 #include <cstdint>
 
 struct RuntimeSettings {
+  // The currency symbol (at most 9 characters, a blank between it and the
+  // amount included) and whether it stands before the amount.
+  char currencySymbol[10] = "$";
+  bool currencyLeft = true;
   int32_t decimals = 2;        // the number of decimals of number display
   char decimalPoint = '.';
+  char thousandsSeparator = ',';
   uint8_t dateFormat = 9;      // the date format code, 0 to 10
   char dateSeparator = '/';
   bool century = true;         // four-digit years
@@ -20,6 +25,7 @@ struct RuntimeSettings {
   char amText[3] = {};
   char pmText[3] = {};
   bool hours24 = true;         // the 24-hour clock
+  bool hourLeadingZero = false;  // hours below 10 shown with a leading zero
   bool talk = true;            // SET TALK: progress and warning output
   int32_t talkInterval = 1;    // progress counts are shown at every n-th record
   bool safety = true;          // SET SAFETY: ask before an existing file is overwritten
@@ -31,6 +37,10 @@ struct RuntimeSettings {
   // SET ALTERNATE: output also goes to the script-output file; the start-up
   // sets it from "Desktop"/"LogFile".
   bool alternateOn = false;
+  // SET CONSOLE: output goes to the screen.
+  bool consoleOn = true;
+  // SET PRINTER: output also goes to the printer device.
+  bool printerOn = false;
   // SET EDITOR: the external editor's command, at most 30 characters; empty
   // means the code editor.
   char editorCommand[31] = {};

@@ -1,12 +1,126 @@
-// The start-up switch values, set once at start-up on the main thread.
+// The switch values, their parse, and the search for the settings file.
 #include "foundation/startup_switches.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "foundation/current_directory.h"
+#include "foundation/file_name.h"
+#include "foundation/full_path.h"
+#include "foundation/volume_roots.h"
+#include "platform/win32/kernel/module.h"
+
 namespace {
-int serverMode = -1;
+
+struct Switches {
+  int serverMode = -1;
+  int pipeNumber = 0;
+  int pipeRequest = -1;
+  bool trapping = true;
+  CFileName settingsDirectory;
+  CFileName settingsFile;
+};
+
+Switches switches;
+
+// The longest -C text taken.
+constexpr size_t kMaxSwitchDirectory = 260;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+const char *SkipBlanks(const char *p) {
+  while (IsBlank(*p)) ++p;
+  return p;
+}
+
+const char *NextBlankOrEnd(const char *p) {
+  while (*p && !IsBlank(*p)) ++p;
+  return p;
+}
+
+// -C<dir>: an existing directory becomes the settings directory. The text is
+// taken as it stands: names travel in the ANSI set the file layer expects.
+const char *ParseSettingsDirectory(const char *p) {
+  const char *end = NextBlankOrEnd(p);
+  std::string text(p, std::min(static_cast<size_t>(end - p), kMaxSwitchDirectory));
+  if (!text.empty() && DirectoryExists(text.c_str())) {
+    switches.settingsDirectory = text.c_str();
+    AppendBackslash(switches.settingsDirectory);
+  }
+  return end;
+}
+
+void ChooseSettingsFile() {
+  const char *name = switches.serverMode == -1 ? "VELMO.INI" : "VELMOSRV.INI";
+  CFileName &path = switches.settingsFile;
+  if (!switches.settingsDirectory.IsEmpty()) {
+    path = switches.settingsDirectory;
+    path.Append(name);
+  } else if (FileExists(name)) {
+    GetCurrentDirectoryFull(path);
+    path.Append(name);
+  } else {
+    path = ProgramDirectory().c_str();
+    path.Append(name);
+  }
+}
+
 }  // namespace
 
-int GetServerModeValue() { return serverMode; }
+int GetServerModeValue() { return switches.serverMode; }
 
-void SetServerModeValue(int value) { serverMode = value; }
+void SetServerModeValue(int value) { switches.serverMode = value; }
 
-bool IsServerAgent() { return serverMode != -1; }
+bool IsServerAgent() { return switches.serverMode != -1; }
+
+int GetPipeNumber() { return switches.pipeNumber; }
+
+int GetPipeRequestValue() { return switches.pipeRequest; }
+
+bool IsExceptionTrappingOn() { return switches.trapping; }
+
+const char *GetSettingsFilePath() { return switches.settingsFile; }
+
+const char *ParseCommandLineSwitches(const char *commandLine, PipeServerOpener openPipeServer) {
+  switches = Switches{};
+  CFileName root;
+  GetCurrentVolumeRoot(root);
+  SetDefaultVolumeRoot(root);
+
+  const char *p = SkipBlanks(commandLine ? commandLine : "");
+  while (*p == '-') {
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(p[1])));
+    if (letter == 'C') {
+      p = ParseSettingsDirectory(p + 2);
+    } else if (letter == 'P') {
+      const char kind = static_cast<char>(std::toupper(static_cast<unsigned char>(p[2])));
+      if (kind == 'N' || kind == 'R' || kind == 'W') {
+        const int value = std::atoi(p + 3);
+        if (kind == 'N') {
+          switches.pipeNumber = value;
+        } else if (kind == 'R') {
+          switches.pipeRequest = value;
+          if (openPipeServer) openPipeServer();
+        } else {
+          switches.serverMode = value;
+        }
+        p = NextBlankOrEnd(p + 3);
+      } else {
+        p += p[2] ? 3 : 2;
+      }
+    } else if (letter == 'U') {
+      p += 2;  // accepted; nothing reads it
+    } else if (letter == 'X') {
+      switches.trapping = false;
+      p += 2;
+    } else {
+      break;  // the "-" and the rest are the argument
+    }
+    p = SkipBlanks(p);
+  }
+  ChooseSettingsFile();
+  return p;
+}

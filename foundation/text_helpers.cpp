@@ -153,6 +153,22 @@ void CapitalizeCString(CString &text) {
   if (!text.IsEmpty()) text.SetAt(0, CharToUpper(text[0]));
 }
 
+std::string EscapeHtmlText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      default: out += c; break;
+    }
+  }
+  return out;
+}
+
 std::string EnlargeInitialLetters(const char *text, const char *size) {
   std::string out;
   bool wordStart = true;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/mfc/string.h"
 
@@ -48,6 +49,11 @@ void CapitalizeCString(CString &text);
 // Each blank-separated word's first letter wrapped in
 // <Font Size=size>...</Font>.
 std::string EnlargeInitialLetters(const char *text, const char *size);
+
+// ---- HTML ----
+// The text with the characters that HTML gives a meaning (& < > " ')
+// written as entities.
+std::string EscapeHtmlText(std::string_view text);
 
 // ---- Matching and rewriting ----
 // '?' matches one character, '*' any run (none included; a '?' right after

@@ -35,27 +35,15 @@ int32_t &ProtectedReadFlag() {
 CAutoDispatch::CAutoDispatch(ISupports *native, CDispatchMap &map, CAutoDispatch **nativeLink)
     : m_map(map), m_native(native), m_nativeLink(nativeLink) {
   SetClassId(map.classId);
-  // Every string and date value has a wrapper of a class without members:
-  // such wrappers allocate nothing of their own.
-  const int codeMembers = map.methodCount + map.eventCount;
-  if (codeMembers) {
-    m_codeRefs.assign(map.methodFunctionIds.begin(), map.methodFunctionIds.end());
-    m_codeRefs.resize(codeMembers, 0);
-    m_protectedCode.assign(codeMembers + 1, false);
-  }
-  if (map.propertyCount) {
-    m_protectedProperties.assign(map.propertyCount + 1, false);
-    m_flags2.assign(map.propertyCount + 1, 0);
-  }
+  // Every string and date value has a wrapper: a wrapper allocates nothing of
+  // its own until a script or the designer changes one of its code members,
+  // protections or run-time flags.
   m_native->AddRef();
   m_index = GetInterfaceAs<IIndex>(m_native, IID_IIndex);
   m_context = GetInterfaceAs<IContext>(m_native, IID_IContext);
   m_getFormObj = GetInterfaceAs<IGetFormObj>(m_native, IID_IGetFormObj);
-  for (int16_t id : map.interfaces) {
-    void *part = GetInterface(id);
-    if (!part) DebugPrint("interface fail class(%s) Interface(%d)\n", NameText(map.classId), id);
-    m_parts.push_back(part);
-  }
+  for (int16_t id : map.interfaces)
+    if (!GetInterface(id)) DebugPrint("interface fail class(%s) Interface(%d)\n", NameText(map.classId), id);
 }
 
 CAutoDispatch::~CAutoDispatch() {
@@ -77,8 +65,9 @@ void CAutoDispatch::CheckOpen() const {
 
 void CAutoDispatch::CheckClassHandle(uint32_t handle) const {
   const uint32_t index = handle & kHandleIndexMask;
-  const bool known = (handle & kHandleMethodBit) ? index < m_codeRefs.size()
-                                                 : index >= 1 && index <= static_cast<uint32_t>(m_map.propertyCount);
+  const bool known = (handle & kHandleMethodBit)
+                         ? index < static_cast<uint32_t>(m_map.methodCount + m_map.eventCount)
+                         : index >= 1 && index <= static_cast<uint32_t>(m_map.propertyCount);
   if (!known) RaiseError(167);
 }
 
@@ -101,8 +90,27 @@ void *CAutoDispatch::PartOfProperty(uint32_t handle) const {
   const PropertyDescriptor *descriptor;
   int16_t interfaceIndex;
   DescribeProperty(m_map, handle, &descriptor, &interfaceIndex);
-  return m_parts[interfaceIndex];
+  return PartAt(interfaceIndex);
 }
+
+void *CAutoDispatch::PartAt(int16_t interfaceIndex) const {
+  return const_cast<CAutoDispatch *>(this)->GetInterface(m_map.interfaces[interfaceIndex]);
+}
+
+uint32_t CAutoDispatch::CodeRef(uint32_t index) const {
+  if (!m_codeRefs.empty()) return m_codeRefs[index];
+  return index < m_map.methodFunctionIds.size() ? static_cast<uint32_t>(m_map.methodFunctionIds[index]) : 0;
+}
+
+void CAutoDispatch::SetCodeRef(uint32_t index, uint32_t codeRef) {
+  if (m_codeRefs.empty()) {
+    m_codeRefs.assign(m_map.methodFunctionIds.begin(), m_map.methodFunctionIds.end());
+    m_codeRefs.resize(m_map.methodCount + m_map.eventCount, 0);
+  }
+  m_codeRefs[index] = codeRef;
+}
+
+uint32_t CAutoDispatch::Flags2(uint32_t handle) const { return handle < m_flags2.size() ? m_flags2[handle] : 0; }
 
 void CAutoDispatch::GetValue(uint32_t handle, CVar &cell) {
   CheckOpen();
@@ -123,8 +131,8 @@ void CAutoDispatch::GetCodeMember(uint32_t index, CVar &cell) {
     ProtectedReadFlag() = 1;
     if (!IsPrivileged()) RaiseError(374);
   }
-  if (m_codeRefs[index])
-    CVar::SetCodeOrFunction(cell, m_codeRefs[index], this);
+  if (const uint32_t codeRef = CodeRef(index))
+    CVar::SetCodeOrFunction(cell, codeRef, this);
   else
     CVar::SetBlank(cell, TAG_BLANK_FUNCTION, 0);
 }
@@ -139,7 +147,7 @@ void CAutoDispatch::GetPropertyValue(uint32_t handle, CVar &cell) {
   }
   const PropertyTravel travel = ReadTravelOf(descriptor->type);
   if (travel == PropertyTravel::None) return;
-  void *part = m_parts[interfaceIndex];
+  void *part = PartAt(interfaceIndex);
   if (!part) RaiseErrorText(167, descriptor->name);  // the native object did not answer the interface
   PropertyValue value;
   value.cell = &cell;
@@ -181,11 +189,11 @@ void CAutoDispatch::PutPropertyValue(uint32_t handle, const CVar &cell) {
   DescribeProperty(m_map, handle, &descriptor, &interfaceIndex);
   if (TracksPropertyChanges()) m_changedProperties[handle] = true;
   if (IsPropertyProtected(handle) && !IsPrivileged()) RaiseErrorText(374, descriptor->name);
-  if ((descriptor->flags & kPropReadOnly) || (m_flags2[handle] & kSlot2ReadOnlyAtRunTime))
+  if ((descriptor->flags & kPropReadOnly) || (Flags2(handle) & kSlot2ReadOnlyAtRunTime))
     RaiseErrorText(282, descriptor->name);
   const PropertyTravel travel = WriteTravelOf(descriptor->type);
   if (travel == PropertyTravel::None) return;
-  void *part = m_parts[interfaceIndex];
+  void *part = PartAt(interfaceIndex);
   if (!part) RaiseErrorText(167, descriptor->name);
   PropertyValue value;
   switch (travel) {
@@ -218,16 +226,16 @@ void CAutoDispatch::AssignCodeMember(uint32_t handle, const CVar &cell) {
   const bool isEvent = index >= static_cast<uint32_t>(m_map.methodCount);
   const int32_t event = isEvent ? m_map.EventNumber(index - m_map.methodCount) : -1;
   if (TracksCodeChanges()) m_changedCode[index] = true;
-  const uint32_t old = m_codeRefs[index];
+  const uint32_t old = CodeRef(index);
   bool set;
   if (cell.tag == TAG_NULL || cell.tag == TAG_BLANK_FUNCTION || cell.tag == TAG_LOGICAL) {
     if (cell.tag == TAG_LOGICAL && cell.w0.n) RaiseError(192);
-    m_codeRefs[index] = 0;
+    SetCodeRef(index, 0);
     set = false;
   } else {
     const uint32_t codeRef = CVar::GetCodeRef(cell);
     AddCodeBlockRef(codeRef);
-    m_codeRefs[index] = codeRef;
+    SetCodeRef(index, codeRef);
     set = true;
   }
   ReleaseCodeBlockRef(old);
@@ -249,10 +257,13 @@ void CAutoDispatch::ProtectMember(int32_t key) {
     CBDispatchBag::ProtectMember(key);
     return;
   }
-  if (handle & kHandleMethodBit)
+  if (handle & kHandleMethodBit) {
+    m_protectedCode.resize(m_map.methodCount + m_map.eventCount, false);
     m_protectedCode[handle & kHandleIndexMask] = true;
-  else
+  } else {
+    m_protectedProperties.resize(m_map.propertyCount + 1, false);
     m_protectedProperties[handle] = true;
+  }
 }
 
 void CAutoDispatch::ResetChanges(int flag) {
@@ -328,7 +339,7 @@ uint32_t CAutoDispatch::GetSlotFlags2(uint32_t handle) {
     case kHandleKindBagSlot: return CBDispatchBag::GetSlotFlags2(handle);
     case kHandleKindClassMember:
       CheckClassHandle(handle);
-      return (handle & kHandleMethodBit) ? 0 : m_flags2[handle];
+      return (handle & kHandleMethodBit) ? 0 : Flags2(handle);
     default: return 0;
   }
 }
@@ -339,6 +350,7 @@ void CAutoDispatch::SetSlotFlags2(uint32_t handle, uint32_t flags) {
     CBDispatchBag::SetSlotFlags2(handle, flags);
   else if (HandleKind(handle) == kHandleKindClassMember && !(handle & kHandleMethodBit)) {
     CheckClassHandle(handle);
+    m_flags2.resize(m_map.propertyCount + 1, 0);
     m_flags2[handle] = flags;
   }
 }

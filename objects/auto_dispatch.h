@@ -93,16 +93,25 @@ class CAutoDispatch : public CBDispatchBag, public IProperties {
   // Raises 167 for a class-member handle the class does not have.
   void CheckClassHandle(uint32_t handle) const;
   void LetGoOfNative();
+  // The part that serves the class's interface list entry (null when the
+  // native object does not answer it or is released).
+  void *PartAt(int16_t interfaceIndex) const;
+  // A code member's reference: the class's declared function until a script
+  // assigns one.
+  uint32_t CodeRef(uint32_t index) const;
+  void SetCodeRef(uint32_t index, uint32_t codeRef);
+  uint32_t Flags2(uint32_t handle) const;
 
   CDispatchMap &m_map;
-  std::vector<void *> m_parts;  // one per entry of the class's interface list; not counted
   // Per method, then per event: a function name id, or a code block's handle
-  // (above 0xFFFF, counted in the memory-block registry); 0 for none.
+  // (above 0xFFFF, counted in the memory-block registry); 0 for none. Empty
+  // while every code member is the class's own.
   std::vector<uint32_t> m_codeRefs;
   // The change sets stay empty until ResetChanges first runs; tracking is on
   // while a set has bits.
   std::vector<bool> m_changedProperties;  // by property handle
   std::vector<bool> m_changedCode;        // by method or event index
+  // Empty until the first member is protected or flagged.
   std::vector<bool> m_protectedProperties;
   std::vector<bool> m_protectedCode;
   std::vector<uint32_t> m_flags2;  // by property handle

@@ -2,6 +2,7 @@
 #include "objects/date_object.h"
 
 #include "objects/auto_dispatch.h"
+#include "objects/date_class.h"
 #include "objects/interface_ids.h"
 
 void *CDateObject::GetInterface(int id) {
@@ -14,4 +15,7 @@ void *CDateObject::GetInterface(int id) {
 
 void CDateObject::ToDateTimeCell(CVar &cell) { CVar::SetDateTime(cell, m_pair.day, m_pair.ms); }
 
-ISupports *CDateObject::GetScriptObject() { return WrapperOf(this, m_wrapper); }
+ISupports *CDateObject::GetScriptObject() {
+  static CDispatchMap *classMap = nullptr;
+  return WrapperOf(this, m_wrapper, DateClass(), classMap);
+}

@@ -62,3 +62,27 @@ template <typename I, void (*Method)(I &, CVar &, const CMethodArguments &)>
 NativeEntry VarArgsValueMethod() {
   return reinterpret_cast<NativeEntry>(&VarArgsValueEntry<I, Method>);
 }
+
+// An interface operation (result cell, arguments) as such a method.
+template <auto Op, typename I = typename OperationOf<decltype(Op)>::Interface>
+void CallValueOperation(I &part, CVar &result, const CMethodArguments &arguments) {
+  (part.*Op)(result, arguments);
+}
+template <auto Op, typename I = typename OperationOf<decltype(Op)>::Interface>
+NativeEntry VarArgsValueOperation() {
+  return VarArgsValueMethod<I, &CallValueOperation<Op, I>>();
+}
+
+// A global built-in without a `this` that fills the result cell.
+template <void (*Function)(CVar &, const CMethodArguments &)>
+void VarArgsValueFunctionEntry(CVar *result, int32_t count, ...) {
+  va_list list;
+  va_start(list, count);
+  CMethodArguments arguments(count, list);
+  va_end(list);
+  Function(*result, arguments);
+}
+template <void (*Function)(CVar &, const CMethodArguments &)>
+NativeEntry VarArgsValueFunction() {
+  return reinterpret_cast<NativeEntry>(&VarArgsValueFunctionEntry<Function>);
+}

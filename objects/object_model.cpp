@@ -8,6 +8,7 @@
 #include "objects/event_table.h"
 #include "objects/events.h"
 #include "objects/extern_function.h"
+#include "objects/timer_class.h"
 #include "script/compiler/name_table.h"
 
 namespace {
@@ -19,18 +20,20 @@ const BuiltinDescriptor refcountRecord = {"Refcount", NativeEntryOf(&ObjectRefco
 [[maybe_unused]] const bool refcountRegistered = RegisterBuiltinDescriptor(refcountRecord);
 }  // namespace
 
-// The built-in classes register themselves from static initialisers of
-// modules that nothing else refers to. Starting the object model names their
+// The built-in classes and the global functions register themselves from
+// static initialisers of modules that nothing else refers to. Starting the object model names their
 // registrations, so that every program that starts it has the linker take
 // those modules from the library.
 extern const bool arrayClassRegistered;
 extern const bool assocArrayClassRegistered;
 extern const bool fileClassRegistered;
+extern const bool timerClassRegistered;
+extern const bool netInfoClassRegistered;
+extern const bool globalFunctionsRegistered;
 namespace {
 const bool *const builtinClassModules[] = {
-    &arrayClassRegistered,
-    &assocArrayClassRegistered,
-    &fileClassRegistered,
+    &arrayClassRegistered, &assocArrayClassRegistered, &fileClassRegistered,
+    &timerClassRegistered, &netInfoClassRegistered, &globalFunctionsRegistered,
 };
 }  // namespace
 
@@ -47,6 +50,7 @@ void FreeObjectModel() {
   FreeTaskQueue();
   ClearEventState();
   FreeClassMaps();
+  FreeTimerTable();
   FreeNativeFunctions();
   FreeClassManager();
 }

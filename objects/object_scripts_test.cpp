@@ -82,7 +82,9 @@ TEST_F(ObjectScripts, ForInWalksWrapperMembersInClassOrderThenBagMembers) {
 }
 
 TEST_F(ObjectScripts, ForInWalksBagMembersAndElements) {
-  EXPECT_EQ(Run("o = new Object(); o.first = 1; o.second = 2; o[3] = 3; for (p in o) ? p"), "first\nsecond\n[3]\n");
+  // Bag members come in the order of their names' ids, which is the order
+  // these two names are first seen in (no class of the run time uses them).
+  EXPECT_EQ(Run("o = new Object(); o.apple = 1; o.pear = 2; o[3] = 3; for (p in o) ? p"), "apple\npear\n[3]\n");
   EXPECT_EQ(Run("e = new Object(); n = 0; for (p in e) n = n + 1; ? n"), "         0\n");
 }
 

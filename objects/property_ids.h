@@ -8,6 +8,26 @@
 
 enum PropertyId : uint32_t {
   kPropIdClassName,
+  // The "String" and "StringEx" classes.
+  kPropIdStringLength,
+  kPropIdStringString,
+  // The "Date" class.
+  kPropIdDateYear,
+  kPropIdDateMonth,
+  kPropIdDateDate,
+  kPropIdDateDay,
+  kPropIdDateHour,
+  kPropIdDateMinute,
+  kPropIdDateSecond,
+  // The "Math" class's constants.
+  kPropIdMathLn10,
+  kPropIdMathLn2,
+  kPropIdMathSqrt1_2,
+  kPropIdMathSqrt2,
+  kPropIdMathE,
+  kPropIdMathPi,
+  kPropIdMathLog2e,
+  kPropIdMathLog10e,
   // The "ENUM" class.
   kPropIdEnumPosition,
   kPropIdEnumEot,
@@ -36,6 +56,17 @@ enum PropertyId : uint32_t {
   kPropIdAppOs,
   kPropIdAppScriptOut,
   kPropIdAppEnv,
+  // The Timer class.
+  kPropIdTimerInterval,
+  kPropIdTimerEnabled,
+  // The `_sys` scriptOut object.
+  kPropIdScriptOutColumn,
+  // The NetInfo class.
+  kPropIdNetIPAddress,
+  kPropIdNetSessionID,
+  kPropIdNetUserAgent,
+  kPropIdNetReferrer,
+  kPropIdNetRemoteHost,
   // The "Array" class.
   kPropIdArrayLength,
   kPropIdArrayDimensions,

@@ -3,6 +3,7 @@
 
 #include "objects/auto_dispatch.h"
 #include "objects/interface_ids.h"
+#include "objects/string_class.h"
 #include "script/compiler/variable_area.h"
 #include "script/vm/memory_block.h"
 
@@ -36,4 +37,7 @@ void CStringObject::SetStringLength(int32_t n) {
   m_pair.length = n;
 }
 
-ISupports *CStringObject::GetScriptObject() { return WrapperOf(this, m_wrapper); }
+ISupports *CStringObject::GetScriptObject() {
+  static CDispatchMap *classMap = nullptr;
+  return WrapperOf(this, m_wrapper, StringClass(), classMap);
+}

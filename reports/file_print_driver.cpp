@@ -1,4 +1,4 @@
-// The file driver's file and the device references' open and delete.
+// The file driver's file and its opening into a device reference.
 #include "reports/file_print_driver.h"
 
 #include "platform/mfc/file_exception.h"
@@ -16,16 +16,39 @@ CFilePrintDriver::CFilePrintDriver(const char *fileName, bool append)
   if (append) m_file.SeekToEnd();
 }
 
+void CFilePrintDriver::Write(const char *bytes, size_t count) {
+  try {
+    m_file.Write(bytes, static_cast<UINT>(count));
+  } catch (CFileException &failure) {
+    RaiseErrorText(FileErrorToRuntimeError(failure.m_cause, CFile::modeWrite), m_name);
+  }
+}
+
+void CFilePrintDriver::WriteText(const std::string &text) { Write(text.data(), text.size()); }
+
+void CFilePrintDriver::EndLine() { Write("\r\n", 2); }
+
+void CFilePrintDriver::Flush() {
+  try {
+    m_file.Flush();
+  } catch (CFileException &failure) {
+    RaiseErrorText(FileErrorToRuntimeError(failure.m_cause, CFile::modeWrite), m_name);
+  }
+}
+
+// Every byte is written as it comes, so there is no final output to add.
+void CFilePrintDriver::Close(bool) {
+  try {
+    m_file.Close();
+  } catch (CFileException &failure) {
+    RaiseErrorText(FileErrorToRuntimeError(failure.m_cause, CFile::modeWrite), m_name);
+  }
+}
+
 void OpenFileDevice(CPrintDriver *&reference, const char *fileName, bool append) {
   try {
     reference = new CFilePrintDriver(fileName, append);
   } catch (CFileException &failure) {
     RaiseErrorText(FileErrorToRuntimeError(failure.m_cause, kOpenFlags), fileName);
   }
-}
-
-int DeletePrintDriver(CPrintDriver *&reference) {
-  delete reference;
-  reference = nullptr;
-  return 1;
 }

@@ -1,7 +1,8 @@
 // The file driver: a print driver whose output goes to a disk file, opened as
-// a new file or for appending. The run time opens one for its script output
-// and log file; the text the output routing writes through it, and its pages,
-// come with the print drivers' output.
+// a new file or for appending; lines end with CR LF as the system's text
+// files do, and the text is written as it stands (ANSI). The run time opens
+// one for its script output and log file and for the TO FILE clause of a
+// listing command.
 #pragma once
 
 #include "platform/mfc/file.h"
@@ -14,8 +15,18 @@ class CFilePrintDriver : public CPrintDriver {
   // append at its end. Throws the CFileException of a failed open.
   CFilePrintDriver(const char *fileName, bool append);
   const char *GetOutputName() const override { return m_name; }
+  // A failed write raises the run-time error its failure maps to, with the
+  // file's name.
+  void WriteText(const std::string &text) override;
+  void EndLine() override;
+  // A file has no pages.
+  void FinishPage() override {}
+  void Flush() override;
+  void Close(bool finalOutput) override;
 
  private:
+  void Write(const char *bytes, size_t count);
+
   CString m_name;
   CFile m_file;
 };
@@ -24,6 +35,3 @@ class CFilePrintDriver : public CPrintDriver {
 // must be empty (its driver deleted first); a file that cannot be opened
 // raises the run-time error its failure maps to, with the name.
 void OpenFileDevice(CPrintDriver *&reference, const char *fileName, bool append);
-// Deletes the driver the reference holds (if any) and clears the reference;
-// returns 1.
-int DeletePrintDriver(CPrintDriver *&reference);

@@ -1,68 +1,54 @@
-// The console as the output device of a run without a window. A terminal
-// starts on a fresh line, so a line end asked for before anything was
-// written (the one "?" writes before its values) is not written; every
-// later one is, and the last line is ended when the run ends.
+// The routing of text output to the active devices.
 #include "reports/output_text.h"
 
-#include "platform/win32/kernel/ansi_text.h"
-
-#include <cstdio>
-#include <utility>
+#include "foundation/runtime_settings.h"
+#include "reports/console_print_driver.h"
+#include "reports/print_driver.h"
 
 namespace {
-struct Console {
-  ConsoleSink sink;
-  bool started = false;   // text or a line end came
-  bool lineOpen = false;  // text was written since the last line end
-};
 
-Console &TheConsole() {
-  static Console console;
+int column = 0;
+
+// The screen of a run before start-up made the console driver.
+CPrintDriver &BareConsole() {
+  static CConsolePrintDriver console;
   return console;
 }
 
-void Write(const std::string &utf8) {
-  Console &console = TheConsole();
-  if (console.sink) {
-    console.sink(utf8);
-    return;
+// Calls `write` for every device the output reaches.
+template <typename Write>
+void ForEachActiveDevice(unsigned held, Write write) {
+  const RuntimeSettings &settings = GetRuntimeSettings();
+  if (settings.consoleOn && !(held & kHoldConsoleEcho)) {
+    CPrintDriver *screen = DeviceReference(kOutputDevice);
+    write(screen ? *screen : BareConsole());
   }
-  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-  std::fflush(stdout);
+  CPrintDriver *script = DeviceReference(kScriptOutputDevice);
+  if (settings.alternateOn && script && !(held & kHoldLogEcho)) write(*script);
+  CPrintDriver *printer = DeviceReference(kPrinterDevice);
+  if (settings.printerOn && printer) write(*printer);
+  CPrintDriver *listingPrinter = DeviceReference(kListingPrinterDevice);
+  if (listingPrinter && !(settings.printerOn && listingPrinter == printer)) write(*listingPrinter);
+  if (CPrintDriver *listingFile = DeviceReference(kListingFileDevice)) write(*listingFile);
 }
+
 }  // namespace
 
-void OutputText(const std::string &text, int flags) {
-  Console &console = TheConsole();
+void OutputText(const std::string &text, int flags, unsigned held) {
   if (!text.empty()) {
-    Write(AnsiToUtf8(text));
-    console.started = true;
-    console.lineOpen = true;
+    ForEachActiveDevice(held, [&](CPrintDriver &device) { device.WriteText(text); });
+    column += static_cast<int>(text.size());
   }
-  if (flags & kOutputEndsLine) OutputLineBreaks(1);
+  if (flags & kOutputEndsLine) OutputLineBreaks(1, held);
 }
 
-void OutputLineBreaks(int count) {
-  Console &console = TheConsole();
-  for (int i = 0; i < count; ++i) {
-    if (console.started) Write("\n");
-    console.started = true;
-    console.lineOpen = false;
-  }
+void OutputLineBreaks(int count, unsigned held) {
+  for (int i = 0; i < count; ++i) ForEachActiveDevice(held, [](CPrintDriver &device) { device.EndLine(); });
+  if (count > 0) column = 0;
 }
+
+int OutputColumn() { return column; }
+
+void SetOutputColumn(int value) { column = value < 0 ? 0 : value; }
 
 void ClearResultsPane(char) {}
-
-ConsoleSink SetConsoleSink(ConsoleSink sink) {
-  ConsoleSink previous = std::move(TheConsole().sink);
-  TheConsole() = Console{};
-  TheConsole().sink = std::move(sink);
-  return previous;
-}
-
-void EndConsoleOutput() {
-  Console &console = TheConsole();
-  if (console.lineOpen) Write("\n");
-  console.started = false;
-  console.lineOpen = false;
-}

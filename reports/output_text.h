@@ -1,27 +1,26 @@
 // The text output of the run time: what "?" prints and what messages write
-// goes to every active output device. The devices of a window (the results
-// pane), printers and files come with their drivers; a run without a window
-// has the console, standard output in UTF-8.
+// goes to every active output device: the screen (the output device, while
+// SET CONSOLE is on), the script-output file (while SET ALTERNATE is on),
+// the printer (while SET PRINTER is on), and the listing printer and file
+// of a listing command's TO PRINTER and TO FILE clauses. The current column
+// is kept across them.
 #pragma once
 
-#include <functional>
 #include <string>
+
+#include "foundation/runtime_host.h"
 
 // Output flags: an error-like message; a text that ends its line.
 constexpr int kOutputErrorLike = 3;
 constexpr int kOutputEndsLine = 0x10;
 
-// Writes the text (ANSI) at the current column of every active device.
-void OutputText(const std::string &text, int flags);
-// Ends the current line `count` times.
-void OutputLineBreaks(int count);
+// Writes the text (ANSI) at the current column of every active device;
+// `held` (runtime_host.h) keeps it off the screen or the script output.
+void OutputText(const std::string &text, int flags, unsigned held = 0);
+// Ends the current line `count` times on the same devices.
+void OutputLineBreaks(int count, unsigned held = 0);
+// The column the output has reached on its line.
+int OutputColumn();
+void SetOutputColumn(int column);
 // Clears the results pane with the fill character; the console has none.
 void ClearResultsPane(char fill);
-
-// The console's sink: standard output, or a test's collector. Returns the
-// sink installed before (empty: standard output).
-using ConsoleSink = std::function<void(const std::string &utf8)>;
-ConsoleSink SetConsoleSink(ConsoleSink sink);
-// Ends the console's last line when text was written on it (at the end of a
-// run) and starts the console afresh.
-void EndConsoleOutput();

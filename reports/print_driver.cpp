@@ -1,10 +1,18 @@
-// The device references and the name test of a print driver.
+// The device references, the deletion and sharing of drivers, and the
+// opening of the console, null and printer drivers.
 #include "reports/print_driver.h"
 
 #include "foundation/locale.h"
+#include "reports/console_print_driver.h"
+#include "script/compiler/runtime_error.h"
 
 namespace {
 CPrintDriver *references[kDeviceReferenceCount] = {};
+std::string defaultPrinter;
+
+// Run-time errors: the printer cannot be opened; no printer is available.
+constexpr int kPrinterCannotBeOpened = 20;
+constexpr int kNoPrinterAvailable = 266;
 }  // namespace
 
 CPrintDriver *&DeviceReference(DeviceReferenceSlot slot) { return references[slot]; }
@@ -13,3 +21,37 @@ bool PrintDriverHasName(const CPrintDriver *driver, const char *name) {
   const char *output = driver ? driver->GetOutputName() : nullptr;
   return output && name && CompareStringsNoCase(output, name) == 0;
 }
+
+int DeletePrintDriver(CPrintDriver *&reference, bool finalOutput) {
+  CPrintDriver *driver = reference;
+  reference = nullptr;
+  if (!driver) return 1;
+  for (CPrintDriver *other : references)
+    if (other == driver) return 1;  // still shared: the other reference keeps it
+  driver->Close(finalOutput);
+  delete driver;
+  return 1;
+}
+
+void ShareDevice(CPrintDriver *&target, CPrintDriver *&source) {
+  if (!source && &source == &references[kPrinterDevice] && !defaultPrinter.empty())
+    OpenPrinterDevice(source, defaultPrinter.c_str());
+  if (!source) RaiseErrorText(kNoPrinterAvailable, "");
+  target = source;
+}
+
+void FinishDevicePage(CPrintDriver *reference) {
+  if (reference) reference->FinishPage();
+}
+
+void CreateConsolePrintDriver(CPrintDriver *&reference) { reference = new CConsolePrintDriver; }
+
+void CreateNullPrintDriver(CPrintDriver *&reference) { reference = new CNullPrintDriver; }
+
+void OpenPrinterDevice(CPrintDriver *&, const char *printerName) {
+  RaiseErrorText(kPrinterCannotBeOpened, printerName && *printerName ? printerName : defaultPrinter.c_str());
+}
+
+const std::string &DefaultPrinterName() { return defaultPrinter; }
+
+void SetDefaultPrinterName(const std::string &name) { defaultPrinter = name; }

@@ -2,6 +2,8 @@
 // name test of a print driver.
 #include "reports/printer_registry.h"
 
+#include "reports/console_print_driver.h"
+
 #include <gtest/gtest.h>
 
 #include "platform/win32/kernel/kernel_test_support.h"
@@ -43,7 +45,7 @@ TEST_F(PrinterRegistryTest, APrinterInstalledLaterIsKnownAtOnce) {
   EXPECT_FALSE(IsPrinterPort("lpt1.txt"));
 }
 
-class NamedDriver : public CPrintDriver {
+class NamedDriver : public CNullPrintDriver {
  public:
   const char *GetOutputName() const override { return "C:\\OUT\\Listing.txt"; }
 };

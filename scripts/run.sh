@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the main program: on the bundled sample, or on the
-# command string or script file given, e.g.
-#   bash scripts/run.sh 'x = 0; while (x < 5) x += 1; ? x'
+# Sets up, builds and runs the main program: on the bundled sample
+# (samples/orders.js), or with the arguments given, e.g.
+#   bash scripts/run.sh samples/tour.js
+# Its settings file lives in build/settings.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,7 +11,8 @@ bash scripts/setup.sh
 build=build/release
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TESTS=OFF
 cmake --build "$build" -j "$(nproc)" --target velmo
+mkdir -p build/settings
 if [ $# -eq 0 ]; then
-  exec "$build/bin/velmo" samples/tour.js
+  exec "$build/bin/velmo" -Cbuild/settings samples/orders.js
 fi
-exec "$build/bin/velmo" "$@"
+exec "$build/bin/velmo" -Cbuild/settings "$@"

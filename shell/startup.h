@@ -1,16 +1,15 @@
-// The least of the application shell's start-up and shutdown: enough of the
-// run time to run scripts without windows. The resource library and the
-// system locale are opened, the run time's storage made (string heaps, name
-// table, variables, save stack, loaded-code table), the object model started
-// (event names, the built-in functions and classes), the compiler's message
-// texts and the error decoration loaded, and the interpreter started with
-// the shell's host. The settings file, the switches, the windows and the
-// database layer come with the full start-up.
+// The run time's start without the application object, for programs that
+// run scripts but no main loop (the benchmarks), and the end of the run
+// time that the application's shutdown shares.
 #pragma once
 
 class IRuntimeHost;
 
-// `host` (null: the interpreter's own) answers the error reporting.
+// The resource library beside the program, the system locale, and the run
+// time's initialisation with `host` (null: the interpreter's own) answering
+// for the layers above it; no settings file, no start-up argument.
 void StartRunTime(IRuntimeHost *host);
-// The final clean-up: unloads every plug-in library, then frees the run time.
+// Unloads the plug-in libraries (while the run time they may call back into
+// is whole), frees the run time, then closes the low-level files scripts
+// left open.
 void EndRunTime();

@@ -1,7 +1,9 @@
-// The program from the command line: the built velmo runs a command string
-// or a script file given as its argument and prints to standard output; a
-// script file is compiled into its object file, which later runs use while
-// it is current.
+// The program from the command line: the built velmo starts with a settings
+// directory of the test's own (-C), runs a script file, a program with
+// arguments or the "COMMAND" setting, prints to standard output, reports
+// errors on standard error and answers an exit status that says whether the
+// start-up work failed. A script file is compiled into its object file,
+// which later runs use while it is current.
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +18,7 @@
 
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -39,16 +42,17 @@ std::string ReadAll(int fd) {
 }
 
 // velmo lies beside this test program.
-std::string VelmoPath() {
+std::string BinDirectory() {
   char self[4096];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
-  return path.substr(0, path.find_last_of('/') + 1) + "velmo";
+  return path.substr(0, path.find_last_of('/') + 1);
 }
 
-// Runs velmo with the arguments, in the folder `directory` when one is
+// Runs a program with the arguments, in the folder `directory` when one is
 // given.
-Result RunVelmo(const std::vector<std::string> &arguments, const std::string &directory = "") {
+Result Spawn(const std::string &program, const std::vector<std::string> &arguments,
+             const std::string &directory) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return {};
   posix_spawn_file_actions_t actions;
@@ -58,7 +62,6 @@ Result RunVelmo(const std::vector<std::string> &arguments, const std::string &di
   posix_spawn_file_actions_addclose(&actions, out[0]);
   posix_spawn_file_actions_addclose(&actions, err[0]);
   if (!directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  const std::string program = VelmoPath();
   std::vector<char *> argv{const_cast<char *>(program.c_str())};
   for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
   argv.push_back(nullptr);
@@ -77,23 +80,56 @@ Result RunVelmo(const std::vector<std::string> &arguments, const std::string &di
   return result;
 }
 
-TEST(Velmo, RunsTheArgumentAsACommandString) {
-  const Result result = RunVelmo({"x = 0; while (x < 5) x += 1; ? x"});
+// Each test's velmo reads and writes its settings in a folder of its own.
+class Velmo : public ::testing::Test {
+ protected:
+  TempDir settings;
+
+  // velmo -C<settings> with the arguments.
+  Result RunVelmo(const std::vector<std::string> &arguments, const std::string &directory = "") {
+    std::vector<std::string> all{"-C" + settings.path()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return Spawn(BinDirectory() + "velmo", all, directory);
+  }
+  // The settings file, and velmo run without an argument: its "COMMAND".
+  void WriteSettings(const std::string &text) { settings.write("VELMO.INI", text); }
+  Result RunCommand(const std::string &command) {
+    WriteSettings("[CommandSettings]\nCOMMAND=" + command + "\n");
+    return RunVelmo({});
+  }
+};
+
+TEST_F(Velmo, WithoutAnArgumentTheCommandSettingRuns) {
+  const Result result = RunCommand("x = 0; while (x < 5) x += 1; ? x");
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "         5\n");
   EXPECT_EQ(result.err, "");
 }
 
-TEST(Velmo, RunsAScriptFile) {
+TEST_F(Velmo, RunsAScriptFileFromAFreshSettingsDirectory) {
   TempDir dir;
-  const std::string path =
-      dir.write("greet.js", "function greet(name) { return \"Hello, \" + name }\n? greet(\"world\")\n");
+  const std::string path = dir.write("hello.js", "function greet(name) { return \"Hello, \" + name }\n"
+                                                 "? greet(\"world\")\n");
   const Result result = RunVelmo({path});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "Hello, world\n");
+  EXPECT_EQ(result.err, "");
 }
 
-TEST(Velmo, RunsClassesThatExtendEachOther) {
+TEST_F(Velmo, RunsAProgramWithItsArguments) {
+  TempDir dir;
+  // A program whose main code only declares runs its function of the
+  // program's name (the file's, which resolves upper-cased) with the
+  // arguments.
+  dir.write("greet.js", "function GREET(a, b, c) { ? a, b, c }\n");
+  // The words after the program's name: a plain one becomes a string (its
+  // quotes and backslashes kept), a quoted one stays as written.
+  const Result result = RunVelmo({"greet", "it\"s\\", "'two words'", "3"}, dir.path());
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "it\"s\\ two words 3\n");
+}
+
+TEST_F(Velmo, RunsClassesThatExtendEachOther) {
   TempDir dir;
   const std::string path = dir.write("shapes.js",
                                      "class Shape {\n  function describe() { return \"shape\" }\n}\n"
@@ -130,7 +166,7 @@ void SetAge(const std::string &path, int secondsAgo) {
   ASSERT_EQ(utimes(path.c_str(), times), 0) << path;
 }
 
-TEST(Velmo, CompilesAScriptIntoItsObjectFileAndRunsThatWhileItIsCurrent) {
+TEST_F(Velmo, CompilesAScriptIntoItsObjectFileAndRunsThatWhileItIsCurrent) {
   TempDir dir;
   dir.write("helper.js", "function helper(x) { return x * 2 }\n");
   const std::string source = dir.write("prog.js", "? \"twice\", helper(21)\n");
@@ -162,7 +198,7 @@ TEST(Velmo, CompilesAScriptIntoItsObjectFileAndRunsThatWhileItIsCurrent) {
   EXPECT_NE(Stat(ObjectFile(dir, "prog")).st_ino, compiled.st_ino) << "written anew";
 }
 
-TEST(Velmo, AScriptWithErrorsLeavesNoObjectFileAndItsErrorIsReportedWithItsLine) {
+TEST_F(Velmo, AScriptWithErrorsLeavesNoObjectFileAndItsErrorIsReportedWithItsLine) {
   TempDir dir;
   dir.write("bad.js", "? \"never\"\nx = 1 + * 2\n");
   const Result result = RunVelmo({"bad.js"}, dir.path());
@@ -173,8 +209,8 @@ TEST(Velmo, AScriptWithErrorsLeavesNoObjectFileAndItsErrorIsReportedWithItsLine)
   EXPECT_EQ(ObjectFile(dir, "bad"), "");
 }
 
-TEST(Velmo, ReportsAnErrorOnStandardErrorAndFails) {
-  const Result result = RunVelmo({"? 1; ? missing"});
+TEST_F(Velmo, ReportsAnErrorOnStandardErrorAndFails) {
+  const Result result = RunCommand("? 1; ? missing");
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "         1\n");
   EXPECT_NE(result.err.find("Variable undefined:  missing"), std::string::npos) << result.err;
@@ -182,12 +218,12 @@ TEST(Velmo, ReportsAnErrorOnStandardErrorAndFails) {
 
 // The final clean-up unloads the plug-in libraries, which get their exit
 // call, however the run ended.
-TEST(Velmo, UnloadsPluginLibrariesAtExit) {
+TEST_F(Velmo, UnloadsPluginLibrariesAtExit) {
   TempDir dir;
   setenv("VELMORA_TEST_PLUGIN_LOG", (dir / "log").c_str(), 1);
   const char *declaration = "extern int AddInts(int, int) \"testplugin.so\"; ? AddInts(1, 2)";
   for (const std::string ending : {"", "; quit", "; ? missing"}) {
-    const Result result = RunVelmo({declaration + ending});
+    const Result result = RunCommand(declaration + ending);
     EXPECT_EQ(result.out, "         3\n") << ending << result.err;
     EXPECT_EQ(TempDir::read(dir / "log"), "init testplugin\nexit testplugin\n") << ending;
     std::remove((dir / "log").c_str());
@@ -195,10 +231,153 @@ TEST(Velmo, UnloadsPluginLibrariesAtExit) {
   unsetenv("VELMORA_TEST_PLUGIN_LOG");
 }
 
-TEST(Velmo, AMissingFileIsReported) {
+TEST_F(Velmo, AMissingFileIsReported) {
   const Result result = RunVelmo({"/nonexistent/none.js"});
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("none.js"), std::string::npos) << result.err;
 }
 
 }  // namespace
+
+// ---- The settings file and the switches ----
+
+// velmo copied beside its libraries into a folder of its own, run without
+// -C from another folder.
+TEST(VelmoSettings, TheSettingsFileIsFoundInTheCurrentDirectoryElseBesideTheProgram) {
+  TempDir home, work;
+  for (const char *file : {"velmo", "VELM0009.DLL", "ZLW32.DLL"})
+    std::filesystem::copy_file(BinDirectory() + file, home / file);
+  home.write("VELMO.INI", "[CommandSettings]\nCOMMAND=? \"beside the program\"\n");
+  Result result = Spawn(home / "velmo", {}, work.path());
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "beside the program\n");
+  // A file in the current directory wins.
+  work.write("VELMO.INI", "[CommandSettings]\nCOMMAND=? \"in the current directory\"\n");
+  result = Spawn(home / "velmo", {}, work.path());
+  EXPECT_EQ(result.out, "in the current directory\n") << result.err;
+}
+
+TEST_F(Velmo, TheRecentFilesGoBackIntoTheSettingsFile) {
+  TempDir dir;
+  dir.write("first.js", "? 1\n");
+  dir.write("second.js", "? 2\n");
+  WriteSettings("[MRU_Files]\nMaximumSize=3\n");
+  ASSERT_EQ(RunVelmo({"first.js"}, dir.path()).status, 0);
+  ASSERT_EQ(RunVelmo({"second.js"}, dir.path()).status, 0);
+  const std::string ini = TempDir::read(settings / "VELMO.INI");
+  // Most recent first: the second run read the first's list and added its
+  // own file in front.
+  EXPECT_NE(ini.find("Order=ba"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("SECOND.JS"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("FIRST.JS"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("MaximumSize=3"), std::string::npos) << ini;
+}
+
+TEST_F(Velmo, AServerAgentReadsItsOwnSettingsFile) {
+  WriteSettings("[CommandSettings]\nCOMMAND=? \"designer\"\n");
+  settings.write("VELMOSRV.INI", "[CommandSettings]\nCOMMAND=? \"server agent\"\n");
+  Result result = RunVelmo({"-pn2", "-pw0"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "server agent\n");
+  // The request pipe cannot be served yet: -PR says so and the run goes on.
+  result = RunVelmo({"-pw0", "-pr0"});
+  EXPECT_EQ(result.out, "server agent\n");
+  EXPECT_NE(result.err.find("request pipe cannot be opened"), std::string::npos) << result.err;
+}
+
+// ---- Exit statuses ----
+
+TEST_F(Velmo, TheExitStatusSaysWhetherTheStartUpWorkFailed) {
+  TempDir dir;
+  dir.write("fails.js", "? \"before\"\n? missing\n? \"after\"\n");
+  dir.write("quits.js", "? \"bye\"\nquit\n? \"never\"\n");
+  dir.write("throws.js", "throw new Exception()\n");
+  dir.write("notes.txt", "text\n");
+  struct Case {
+    const char *file;
+    int status;
+    const char *out;
+    const char *err;  // a part of the messages
+  } cases[] = {
+      {"fails.js", 1, "before\n", "Variable undefined:  missing"},
+      {"quits.js", 0, "bye\n", ""},
+      {"throws.js", 1, "", "Velmora"},
+      {"notes.txt", 1, "", "notes.txt cannot be opened"},
+      {"none.js", 1, "", "File not found"},
+  };
+  for (const Case &c : cases) {
+    const Result result = RunVelmo({c.file}, dir.path());
+    EXPECT_EQ(result.status, c.status) << c.file << result.err;
+    EXPECT_EQ(result.out, c.out) << c.file;
+    EXPECT_NE(result.err.find(c.err), std::string::npos) << c.file << ": " << result.err;
+  }
+}
+
+// ---- The main loop ----
+
+// The handler lives in a custom-class file, whose functions stay callable
+// after the start-up command that set the timer has ended.
+TEST_F(Velmo, RunsUntilTheTimersItLeftRunningStop) {
+  TempDir dir;
+  dir.write("ticker.cc", "function tick() {\n  this.count++\n"
+                         "  if (this.count == 3) { this.enabled = false; ? \"ticked\", this.count }\n}\n");
+  WriteSettings("[CustomClasses]\ncc0=ticker.cc\n[CommandSettings]\n"
+                "COMMAND=t = new Timer(); t.interval = 0.02; t.count = 0; t.onTimer = tick; t.enabled = true; "
+                "? \"started\"\n");
+  const Result result = RunVelmo({}, dir.path());
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "started\nticked          3\n");
+}
+
+TEST_F(Velmo, CustomClassesLoadBeforeTheStartUpArgumentAndAFailureIsReported) {
+  TempDir dir;
+  dir.write("shapes.cc", "class Square { function area(s) { return s * s } }\n");
+  dir.write("names.cc", "class Greeter { function hello() { return \"hello\" } }\n");
+  WriteSettings("[CustomClasses]\ncc0=shapes.cc\ncc1=missing.cc\ncc5=names.cc\n"
+                "[CommandSettings]\nCOMMAND=? new Square().area(4), new Greeter().hello()\n");
+  const Result result = RunVelmo({}, dir.path());
+  EXPECT_EQ(result.out, "        16 hello\n");
+  EXPECT_NE(result.err.find("File not found:  missing.cc"), std::string::npos) << result.err;
+  EXPECT_EQ(result.status, 1) << "a custom class failed";
+}
+
+TEST_F(Velmo, ScriptsReachTheSysObjects) {
+  TempDir dir;
+  const std::string out = dir / "ran.txt";
+  const Result result = RunCommand("? _sys.scripts.className, _sys.os.className; _sys.scriptOut.writeln(\" to\", 1); "
+                                   "? _sys.os.exec(\"" + BinDirectory() + "run_probe " + out + " x\", true)");
+  EXPECT_EQ(result.status, 0) << result.err;
+  // "?" starts a line before its values; writeln ends one after them.
+  EXPECT_EQ(result.out, "scripts os to          1\n\n         0\n");
+  EXPECT_EQ(TempDir::read(out), "x\n");
+}
+
+// The bundled sample, copied into a folder of the test's own, with its
+// report written into another.
+TEST_F(Velmo, RunsTheBundledSample) {
+  TempDir dir, output;
+  const char *source = std::getenv("VELMORA_TEST_SOURCE_DIR");
+  ASSERT_NE(source, nullptr);
+  std::filesystem::copy_file(std::string(source) + "/samples/orders.js", dir / "orders.js");
+  setenv("TMPDIR", output.path().c_str(), 1);
+  const Result result = RunVelmo({"orders.js"}, dir.path());
+  unsetenv("TMPDIR");
+  EXPECT_EQ(result.status, 0) << result.err;
+  const std::string report = "  Ada owes 120 by 2024-2-14\n  Brook owes 75 by 2024-3-6 (rush)\n"
+                             "  Cyd owes 42 by 2025-1-19\n  3 orders, 237 in all\n";
+  EXPECT_EQ(result.out, "Report written to " + output.path() + "/VELMORA-ORDERS.TXT:\n" + report);
+  EXPECT_EQ(TempDir::read(output / "VELMORA-ORDERS.TXT"),
+            "Ada owes 120 by 2024-2-14\r\nBrook owes 75 by 2024-3-6 (rush)\r\nCyd owes 42 by 2025-1-19\r\n"
+            "3 orders, 237 in all\r\n");
+}
+
+// "Desktop"/"LogFile" sends the output to the log file as well; the file is
+// complete when the program has ended.
+TEST_F(Velmo, TheLogFileTakesTheOutputToo) {
+  const std::string log = settings / "run.log";
+  WriteSettings("[Desktop]\nLogFile=1\nLogFileName=" + log + "\n[CommandSettings]\nCOMMAND=? \"logged\"\n");
+  const Result result = RunVelmo({});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "logged\n");
+  EXPECT_EQ(TempDir::read(log), "\r\nlogged");
+}

@@ -25,6 +25,11 @@ bool IsParadoxTableType(int code) { return code == kParadoxTableType; }
 
 uint8_t &DefaultTableType() { return defaultTableType; }
 
+void InitDatabaseLayer() {
+  currentSession = 0;
+  activeSession = 0;
+}
+
 int32_t SwitchSession(int32_t session) {
   const int32_t previous = currentSession;
   currentSession = session;

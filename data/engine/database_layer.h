@@ -39,6 +39,11 @@ bool IsParadoxTableType(int code);
 // 2 Paradox).
 uint8_t &DefaultTableType();
 
+// The run time's start-up: the default session (0) is current and active.
+// The engine object, the work areas and the database list come with the
+// engine binding; until then no table can be opened.
+void InitDatabaseLayer();
+
 // Sessions by number: switching makes a session current and gives back the
 // one that was. Native calls, event handlers and posted script tasks switch
 // back to the session they found, since the code they run may change it. The

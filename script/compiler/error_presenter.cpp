@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "foundation/startup_switches.h"
+#include "foundation/text_helpers.h"
 #include "platform/win32/kernel/ansi_text.h"
 #include "script/compiler/error_dialog.h"
 #include "script/compiler/prompts.h"
@@ -65,17 +66,12 @@ HtmlPageWriter &PageWriter() {
 
 std::string EscapeHtml(const std::string &text) {
   std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#39;"; break;
-      case '\r': break;
-      case '\n': out += "<BR>\n"; break;
-      default: out += c; break;
-    }
+  for (char c : EscapeHtmlText(text)) {
+    if (c == '\r') continue;
+    if (c == '\n')
+      out += "<BR>\n";
+    else
+      out += c;
   }
   return out;
 }

@@ -20,11 +20,17 @@ uint64_t RoundBlockSize(uint64_t n) {
   return size - 16;
 }
 
-uint64_t AvailableMemory() {
-  // The kernel's estimate of memory available without swapping, plus free
-  // swap; the plain free figures when /proc cannot be read.
+namespace {
+struct MemoryFigures {
+  uint64_t physical;
+  uint64_t swap;
+};
+
+// The kernel's estimate of memory available without swapping and the free
+// swap; the plain free figures when /proc cannot be read.
+MemoryFigures ReadAvailableMemory() {
   std::ifstream meminfo("/proc/meminfo");
-  uint64_t available = 0, swapFree = 0;
+  MemoryFigures figures{0, 0};
   bool haveAvailable = false;
   std::string key;
   uint64_t kb;
@@ -32,16 +38,25 @@ uint64_t AvailableMemory() {
   while (meminfo >> key >> kb) {
     std::getline(meminfo, unit);
     if (key == "MemAvailable:") {
-      available = kb * 1024;
+      figures.physical = kb * 1024;
       haveAvailable = true;
     } else if (key == "SwapFree:") {
-      swapFree = kb * 1024;
+      figures.swap = kb * 1024;
     }
   }
-  if (haveAvailable) return available + swapFree;
+  if (haveAvailable) return figures;
   struct sysinfo info {};
-  if (sysinfo(&info) != 0) return 0;
-  return (static_cast<uint64_t>(info.freeram) + info.freeswap) * info.mem_unit;
+  if (sysinfo(&info) != 0) return MemoryFigures{0, 0};
+  return MemoryFigures{static_cast<uint64_t>(info.freeram) * info.mem_unit,
+                       static_cast<uint64_t>(info.freeswap) * info.mem_unit};
 }
+}  // namespace
+
+uint64_t AvailableMemory() {
+  const MemoryFigures figures = ReadAvailableMemory();
+  return figures.physical + figures.swap;
+}
+
+uint64_t AvailablePhysicalMemory() { return ReadAvailableMemory().physical; }
 
 void DebugPrint(const char *, ...) {}

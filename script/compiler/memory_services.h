@@ -18,6 +18,8 @@ uint64_t RoundBlockSize(uint64_t n);
 
 // Available physical memory plus available swap, in bytes.
 uint64_t AvailableMemory();
+// Available physical memory alone, in bytes.
+uint64_t AvailablePhysicalMemory();
 
 // Debug output: the system formats the text and hands it to a sink that
 // discards it, so nothing is ever shown.

@@ -5,6 +5,7 @@
 
 #include "objects/auto_dispatch.h"
 #include "objects/date_object.h"
+#include "objects/math_class.h"
 #include "objects/string_object.h"
 #include "script/compiler/alloc_block_vars.h"
 #include "script/compiler/name_table.h"
@@ -123,7 +124,12 @@ void InitBuiltinVariables() {
   area.formId = LookupName("form");
   area.formClassId = InternNameCopy("Form");
 
-  // The cell takes over the Date object's creation reference.
+  // The cells take over the Math and Date objects' creation references.
+  CVar *math = BindBuiltin("Math", kNameOwnsCell);
+  ISupports *mathObject = NewMathObject();
+  CVar::SetObject(*math, mathObject);
+  mathObject->Release();
+
   CVar *date = BindBuiltin("Date", kNameOwnsCell);
   auto *dateObject = new CDateObject(DatePair{kBlankDay, kBlankTime});
   ISupports *dateWrapper = dateObject->GetScriptObject();

@@ -3,6 +3,7 @@
 #include "objects/date_object.h"
 #include "objects/dispatch_bag.h"
 #include "objects/interface_ids.h"
+#include "objects/math_class.h"
 #include "objects/notify.h"
 #include "script/compiler/name_table.h"
 #include "script/compiler/watched_cells.h"
@@ -21,6 +22,7 @@ TEST_F(VariableAreaTest, BuiltInVariablesAreBoundToTheirNames) {
       {"_sys", 17, TAG_OBJECT, 1},
       {"this", 1, TAG_LOGICAL, 0},
       {"form", 1, TAG_LOGICAL, 0},
+      {"Math", 1, TAG_OBJECT, 0},
       {"Date", 1, TAG_OBJECT, 0},
   };
   for (const Case &c : cases) {
@@ -33,8 +35,13 @@ TEST_F(VariableAreaTest, BuiltInVariablesAreBoundToTheirNames) {
   EXPECT_EQ(ThisNameId(), LookupName("this"));
   EXPECT_EQ(FormNameId(), LookupName("form"));
   EXPECT_EQ(FormClassNameId(), LookupName("Form"));
-  EXPECT_EQ(VarCellsInUse(), 4);
-  // The Date variable holds the only reference of its object's wrapper.
+  EXPECT_EQ(VarCellsInUse(), 5);
+  // The Math and Date variables hold the only references of their objects'
+  // wrappers.
+  ISupports *math = GetNameEntry(LookupName("Math")).variable->w0.object;
+  EXPECT_NE(GetInterfaceAs<IMathClass>(math, IID_IMathClass), nullptr);
+  EXPECT_EQ(math->AddRef(), 2);
+  math->Release();
   ISupports *date = GetNameEntry(LookupName("Date")).variable->w0.object;
   EXPECT_NE(GetInterfaceAs<IDateObject>(date, IID_IDateObject), nullptr);
   EXPECT_EQ(date->AddRef(), 2);
@@ -77,7 +84,7 @@ TEST_F(VariableAreaTest, The501stCellGrowsThePoolByABlock) {
     CVar::SetCString(*cell, "a variable's own text");
   }
   for (CVar *cell : cells) FreeVarCell(cell);
-  EXPECT_EQ(VarCellsInUse(), 4);
+  EXPECT_EQ(VarCellsInUse(), 5);
   EXPECT_EQ(AllocVarCell(), cells.back());  // the free list is last in, first out
 }
 

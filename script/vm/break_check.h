@@ -1,9 +1,8 @@
 // The break check and the user interrupt. Statement ends and loop tests call
 // the break check of the program's message queue so that Esc can interrupt
-// a running program; it does its work at most every 300 ms. Until the
-// shell's queue holds the type-ahead, the check looks into the thread's
-// window-manager queue: an Esc key-down there (the first key-down queued)
-// is taken and interrupts; other keys stay queued.
+// a running program; it does its work at most every 300 ms: the keys the
+// user typed move into the program's queue as type-ahead, and an Esc among
+// them (not one the program queued itself) interrupts.
 #pragma once
 
 // At most every 300 ms: polls for an Esc key-down. `statementFlag` 1 at a
@@ -14,9 +13,11 @@ void CheckForBreakByClock(int statementFlag);
 inline void CheckForBreak(int statementFlag) {
   if (--breakCheckCountdown <= 0) CheckForBreakByClock(statementFlag);
 }
-// The reaction to the interrupt key: at the command level the command ends
-// back at the prompt; in a program the interrupt dialog decides (Cancel ends
-// the program, Ignore abandons the statement). `origin` 1 from the break
+// The reaction to the interrupt key: the listing outputs end and the
+// type-ahead is dropped; then at the command level the command ends back at
+// the prompt, while compiling the compile goes on, and in a program the
+// interrupt dialog decides (Cancel ends the program, Ignore abandons the
+// statement). `origin` 1 from the break
 // check, 0 from the dialog framework.
 void HandleUserInterrupt(int origin);
 // Whether the user is at the command level: the run-time mode says so, or no

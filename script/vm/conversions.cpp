@@ -17,6 +17,7 @@
 #include <cstring>
 
 int32_t NullSeen = 0;
+int32_t MemoLengthMode = 0;
 
 namespace {
 

@@ -15,6 +15,13 @@
 // before converting and test it afterwards.
 extern int32_t NullSeen;
 
+// The memo-length mode: 0 normally; 1 while the length of a memo field is
+// not allowed (error 32); 2 while memo fields count as 254 characters. The
+// table layer sets it while it builds keys and expressions, and text
+// built-ins that would change a key's width (the trims) leave texts alone
+// while it is set.
+extern int32_t MemoLengthMode;
+
 // Compiler message texts that type error 163 carries.
 constexpr int kExpectNumeric = 130;
 constexpr int kExpectString = 131;

@@ -14,6 +14,7 @@
 #include "script/compiler/error_mappings.h"
 #include "script/compiler/runtime_error.h"
 
+#include <cctype>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -57,12 +58,25 @@ class CTargetGuard {
   bool m_kept = false;
 };
 
+bool Exists(const char *name) { return GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES; }
+
+// The drive letter a name begins with, or 0.
+char DriveOf(const char *name) {
+  return std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':'
+             ? static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])))
+             : 0;
+}
+
 void ShowCount(long count, int flags) {
   RuntimeHost().OutputText(FormatMessageText(CompilerMessage(kBytesCopiedMessage), count), flags, 0);
 }
 
 // Copies the blocks and the source's times; file errors throw.
 void CopyContents(CFile &in, CFile &out, std::vector<char> &buffer, bool progress) {
+  // The times the source had before it was read: reading may change its
+  // access time. The creation time stays the copy's own: Linux cannot set it.
+  FILETIME accessed, written;
+  const bool haveTimes = GetFileTime(in.m_hFile, nullptr, &accessed, &written);
   long copied = 0;
   while (UINT n = in.Read(buffer.data(), static_cast<UINT>(buffer.size()))) {
     out.Write(buffer.data(), n);
@@ -70,9 +84,7 @@ void CopyContents(CFile &in, CFile &out, std::vector<char> &buffer, bool progres
     if (progress) ShowCount(copied, kOutputRunningCount);
   }
   if (progress) ShowCount(copied, kOutputFinalCount);
-  // The creation time stays the copy's own: Linux cannot set it.
-  FILETIME accessed, written;
-  if (GetFileTime(in.m_hFile, nullptr, &accessed, &written)) SetFileTime(out.m_hFile, nullptr, &accessed, &written);
+  if (haveTimes) SetFileTime(out.m_hFile, nullptr, &accessed, &written);
   out.Close();
 }
 }  // namespace
@@ -115,4 +127,21 @@ void CopyFile(const char *source, const char *target, bool progress) {
     return;
   }
   in.Close();
+}
+
+int CopyFileIfExists(const char *source, const char *target) {
+  if (!Exists(source)) return 0;
+  CopyFile(source, target, false);
+  return 1;
+}
+
+int MoveOrCopyFile(const char *source, const char *target) {
+  if (!Exists(source) || Exists(target)) return 0;
+  const char targetDrive = DriveOf(target);
+  // One drive letter may still span two Linux file systems, where only a
+  // copy moves the file.
+  if ((!targetDrive || targetDrive == DriveOf(source)) && MoveFileA(source, target)) return 1;
+  CopyFile(source, target, false);
+  DeleteFileA(source);
+  return 1;
 }

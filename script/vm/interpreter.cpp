@@ -29,12 +29,14 @@
 #include "script/vm/alias_names.h"
 #include "script/vm/break_check.h"
 #include "script/vm/call_frames.h"
+#include "script/vm/call_in_stub.h"
 #include "script/vm/calls.h"
 #include "script/vm/command_strings.h"
 #include "script/vm/conversions.h"
 #include "script/vm/interpreter_exceptions.h"
 #include "script/vm/name_lookup.h"
 #include "script/vm/operators.h"
+#include "script/vm/output_devices.h"
 #include "script/vm/procedure_files.h"
 #include "script/vm/program_files.h"
 #include "script/vm/schedule_koral.h"
@@ -160,10 +162,7 @@ void PrintList(uint16_t newLine) {
   DropTop();
   CVar *first = R.sp - n;
   if (newLine) OutputLineBreaks(1);
-  for (int i = 0; i < n; ++i) {
-    if (i > 0) OutputText(" ", 0);
-    OutputText(FormatValueToText(first[i], false), 0);
-  }
+  for (int i = 0; i < n; ++i) OutputListedValue(first[i], i == 0);
   DropValuesTo(first);
 }
 
@@ -528,10 +527,9 @@ void Step() {
     case OP_SET_PROCEDURE: SetProcedureOp(W(1)); EndStatement(3); break;
     case OP_ALIAS_PREFIX: AliasPrefixOp(); break;
     case OP_PUSH_VAR_BY_INDEX: PushVariableByIndexOp(); break;
+    case OP_PUSH_CELL_AT: PushCellAtOp(W(1) | static_cast<uint32_t>(W(2)) << 16); break;
 
-    // ---- Instructions of layers still to come: the cells the call-in stub
-    // passes and arrays ----
-    case OP_PUSH_CELL_AT:
+    // ---- Instructions of layers still to come: arrays ----
     case OP_DECLARE_ARRAYS:
     default: UnexpectedInstruction(op);
   }

@@ -1,5 +1,9 @@
-// The runtime classes of the interpreter's exceptions.
+// The runtime classes of the interpreter's exceptions and the report of one
+// that reached the top.
 #include "script/vm/interpreter_exceptions.h"
+
+#include "script/compiler/error_presenter.h"
+#include "script/compiler/runtime_error.h"
 
 #include <utility>
 
@@ -15,4 +19,12 @@ IMPLEMENT_DYNAMIC(CCancelHTMLProgramException, CUserException)
 CRuntimeException::CRuntimeException(int32_t code, std::string text) : m_code(code), m_text(std::move(text)) {
   m_what = "run-time error " + std::to_string(m_code);
   if (!m_text.empty()) m_what += ":  " + m_text;
+}
+
+void ReportUnhandledException(const CException &exception) {
+  if (const auto *uncaught = dynamic_cast<const CUnCaughtException *>(&exception)) {
+    OrvikMessageBox(nullptr, static_cast<const char *>(uncaught->m_strMessage), "", MB_OK | MB_ICONEXCLAMATION, "", 0);
+    return;
+  }
+  ShowErrorMessage(260, "", nullptr);  // unexpected error in the program framework
 }

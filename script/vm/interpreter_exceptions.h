@@ -97,3 +97,9 @@ class CUnCaughtException : public CUserException {
 class CCancelHTMLProgramException : public CUserException {
   DECLARE_DYNAMIC(CCancelHTMLProgramException)
 };
+
+// Reports an exception that ended a run with nothing above it to catch it
+// (the main loop, the custom classes at start-up): an uncaught script
+// exception shows its message in the message box, any other exception of
+// the class library is run-time error 260.
+void ReportUnhandledException(const CException &exception);

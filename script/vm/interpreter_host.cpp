@@ -2,6 +2,7 @@
 #include "script/vm/interpreter_host.h"
 
 #include "reports/output_text.h"
+#include "script/vm/output_devices.h"
 #include "script/compiler/compile_error.h"
 #include "script/compiler/compile_status.h"
 #include "script/compiler/name_table.h"
@@ -54,10 +55,12 @@ bool CInterpreterHost::CompileStatusCollectsMessages() { return IsCompileStatusO
 ErrorPosition CInterpreterHost::GetCompilePosition() { return CurrentCompilePosition(); }
 
 void CInterpreterHost::OutputText(const std::string &text, int flags, unsigned held) {
-  if (!(held & kHoldConsoleEcho)) ::OutputText(text, flags);
+  ::OutputText(text, flags, held);
 }
 
 void CInterpreterHost::EndOutputLine() { OutputLineBreaks(1); }
+
+void CInterpreterHost::EndStatementOutputs() { EndListingOutput(true); }
 
 int32_t StatementLine(const uint16_t *statement) {
   if (!statement) return 0;

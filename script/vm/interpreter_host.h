@@ -25,6 +25,9 @@ class CInterpreterHost : public DefaultRuntimeHost {
   // The output devices; the console echo is the console device itself.
   void OutputText(const std::string &text, int flags, unsigned held) override;
   void EndOutputLine() override;
+  // The listing outputs of the failing statement, without their final
+  // output.
+  void EndStatementOutputs() override;
 };
 
 // The line of the statement that begins at `statement`: the line word of the

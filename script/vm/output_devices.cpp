@@ -1,11 +1,84 @@
-// Opening the script-output device.
+// Opening and closing the output devices of the xBase commands.
 #include "script/vm/output_devices.h"
 
 #include "foundation/current_directory.h"
+#include "foundation/file_name_resolution.h"
+#include "foundation/runtime_settings.h"
+#include "foundation/value_text.h"
 #include "reports/file_print_driver.h"
+#include "reports/output_text.h"
+#include "script/compiler/runtime_error.h"
+#include "script/vm/device_names.h"
+#include "script/vm/value_stack.h"
+
+namespace {
+constexpr int kTextFileType = 38;
+// The file dialog of a listing file: for a file to be written, asking
+// before one is replaced.
+constexpr DWORD kListingFileDialog = 96;
+constexpr UINT kIdListingFileTitle = 20588;
+}  // namespace
 
 void OpenScriptOutput(const char *fileName, bool append) {
   CPrintDriver *&device = DeviceReference(kScriptOutputDevice);
   DeletePrintDriver(device);
   OpenFileDevice(device, fileName, append && FileExists(fileName));
+}
+
+void CloseScriptOutput() { DeletePrintDriver(DeviceReference(kScriptOutputDevice)); }
+
+void BeginListingOutput(bool toPrinter, bool toFile) {
+  if (toPrinter) ShareDevice(DeviceReference(kListingPrinterDevice), DeviceReference(kPrinterDevice));
+  if (!toFile) return;
+  const std::string name = PopTopText();
+  DropTop();
+  if (CheckDeviceName(name.c_str())) RaiseErrorText(185, name.c_str());
+  CFileName resolved;
+  if (!ResolveFileNameWithDialog(resolved, kTextFileType, name.c_str(), kListingFileDialog, kIdListingFileTitle))
+    return;
+  CPrintDriver *&device = DeviceReference(kListingFileDevice);
+  DeletePrintDriver(device);
+  OpenFileDevice(device, resolved, false);
+}
+
+void EndListingOutput(bool afterError) {
+  CPrintDriver *&listingPrinter = DeviceReference(kListingPrinterDevice);
+  if (listingPrinter && listingPrinter == DeviceReference(kPrinterDevice)) {
+    FinishDevicePage(listingPrinter);
+    listingPrinter = nullptr;
+  } else {
+    DeletePrintDriver(listingPrinter);
+  }
+  DeletePrintDriver(DeviceReference(kListingFileDevice), !afterError);
+}
+
+void ReopenPrinterDevice() {
+  CPrintDriver *&printer = DeviceReference(kPrinterDevice);
+  CPrintDriver *&output = DeviceReference(kOutputDevice);
+  const bool shared = output && output == printer;
+  if (shared) output = nullptr;
+  DeletePrintDriver(printer);
+  if (!DefaultPrinterName().empty()) OpenPrinterDevice(printer, DefaultPrinterName().c_str());
+  if (shared) output = printer;
+}
+
+void FlushDevicesForDebugger() {
+  for (DeviceReferenceSlot slot : {kPrinterDevice, kFurtherDevice})
+    if (CPrintDriver *device = DeviceReference(slot)) device->Flush();
+}
+
+void OutputListedValue(const CVar &value, bool first) {
+  if (!first) OutputText(" ", 0);
+  OutputText(FormatValueToText(value, false), 0);
+}
+
+void InsertThousandsSeparators(std::string &text) {
+  if (text.size() <= 3) return;
+  const char separator = GetRuntimeSettings().thousandsSeparator;
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i > 0 && (text.size() - i) % 3 == 0) out += separator;
+    out += text[i];
+  }
+  text = out;
 }

@@ -1,10 +1,48 @@
-// The run time's output devices as the xBase output commands and the start-up
-// open them. The references themselves are the print drivers'
-// (reports/print_driver.h); the routing of text to the active devices comes
-// with the output commands.
+// The run time's output devices as the xBase side of the language opens and
+// closes them: the printer device, the TO PRINTER and TO FILE outputs of a
+// listing command, the script-output file, and the flush when the debugger
+// takes control. The references and the drivers are the print drivers'
+// (reports/print_driver.h); the routing of text to the active devices is
+// reports/output_text.h.
 #pragma once
+
+#include <string>
+
+struct CVar;
 
 // Deletes the script-output device and opens the file as its new driver: for
 // appending when asked and the file exists, else as a new file. A file that
 // cannot be opened raises the run-time error its failure maps to.
 void OpenScriptOutput(const char *fileName, bool append);
+// Deletes the script-output device.
+void CloseScriptOutput();
+
+// The listing outputs of a listing command (DISPLAY STRUCTURE TO PRINTER, TO
+// FILE): with `toPrinter` the listing printer shares the printer device
+// (error 266 when there is none); with `toFile` the file named on the value
+// stack (a device name: error 185; asked for in the file dialog when
+// needed) is opened as a new file for the listing-file device. The name is
+// dropped.
+void BeginListingOutput(bool toPrinter, bool toFile);
+// Lets the listing outputs go: a listing printer that shares the printer
+// device finishes its page and is let go, any other is deleted, and the
+// listing file is deleted. With `afterError` the listing file's driver is
+// deleted without completing its output (the error path's form).
+void EndListingOutput(bool afterError = false);
+
+// Deletes the printer device and opens one on the default printer when one
+// is configured; an output device that shared the old one shares the new
+// one.
+void ReopenPrinterDevice();
+// The debugger took control: the printer device and the further device make
+// what they were given visible.
+void FlushDevicesForDebugger();
+
+// One value of a "?" list as display text at the current column, after a
+// blank unless it is the list's first.
+void OutputListedValue(const CVar &value, bool first);
+
+// Inserts the settings' thousands separator between groups of three
+// characters counted from the end; texts of three characters or fewer stay
+// as they are.
+void InsertThousandsSeparators(std::string &text);

@@ -44,9 +44,6 @@ constexpr DWORD kProgramResolveFlags = kResolveNoDeviceOrDriver | kResolveQuietK
 // only an existing one.
 constexpr DWORD kEditResolveNewFlags = 18912;
 constexpr DWORD kEditResolveFlags = 49552;
-constexpr int kEditorFlagText = 0x20;
-constexpr int kEditorFlagTable = 0x1000;
-constexpr int kEditorFlagNewFile = 0x4000;
 constexpr int kTextFileType = 38;
 constexpr int kTableFileType = 3;
 constexpr size_t kMaxProgramFileName = 259;

@@ -101,6 +101,12 @@ std::string CurrentProgramName(bool outsideEvaluation);
 // the user's cancel in the editor skips the failing statement.
 void FixAndContinue();
 
+// Flags of OpenSourceInEditor: a text file, a table, a name the dialog may
+// give for a new file.
+constexpr int kEditorFlagText = 0x20;
+constexpr int kEditorFlagTable = 0x1000;
+constexpr int kEditorFlagNewFile = 0x4000;
+
 // Opens a source in an editor (MODIFY COMMAND). `flags` 0x20: a text file,
 // 0x1000: a table, else a script source; 0x4000: the dialog may name a new
 // file. Error 197 when editing is not allowed. With an external editor

@@ -11,7 +11,7 @@
 #include "foundation/res_string.h"
 #include "foundation/resource_library.h"
 #include "platform/win32/kernel/module.h"
-#include "reports/output_text.h"
+#include "reports/console_print_driver.h"
 #include "script/compiler/compiler_messages.h"
 #include "script/compiler/name_table.h"
 #include "script/compiler/runtime_error.h"

@@ -16,33 +16,6 @@ constexpr LONGLONG kSecondsPerDay = 86400;
 
 bool IsLeap(LONGLONG year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
-int DaysInMonth(LONGLONG year, int month) {
-  static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeap(year) ? 29 : days[month - 1];
-}
-
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-LONGLONG DaysFromCivil(LONGLONG y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  LONGLONG era = (y >= 0 ? y : y - 399) / 400;
-  unsigned yoe = static_cast<unsigned>(y - era * 400);
-  unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<LONGLONG>(doe) - 719468;
-}
-
-void CivilFromDays(LONGLONG z, LONGLONG &y, unsigned &m, unsigned &d) {
-  z += 719468;
-  LONGLONG era = (z >= 0 ? z : z - 146096) / 146097;
-  unsigned doe = static_cast<unsigned>(z - era * 146097);
-  unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  y = static_cast<LONGLONG>(yoe) + era * 400;
-  unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y += m <= 2;
-}
 
 SYSTEMTIME QuadToSystemTime(ULONGLONG quad) {
   LONGLONG ticks = static_cast<LONGLONG>(quad) - kUnixEpoch;
@@ -67,7 +40,7 @@ SYSTEMTIME QuadToSystemTime(ULONGLONG quad) {
 
 bool SystemTimeToQuad(const SYSTEMTIME &st, ULONGLONG &quad) {
   if (st.wYear < 1601 || st.wYear > 30827 || st.wMonth < 1 || st.wMonth > 12 || st.wDay < 1 ||
-      st.wDay > DaysInMonth(st.wYear, st.wMonth) || st.wHour > 23 || st.wMinute > 59 || st.wSecond > 59 ||
+      st.wDay > DaysInCivilMonth(st.wYear, st.wMonth) || st.wHour > 23 || st.wMinute > 59 || st.wSecond > 59 ||
       st.wMilliseconds > 999)
     return false;
   LONGLONG seconds = DaysFromCivil(st.wYear, st.wMonth, st.wDay) * kSecondsPerDay + st.wHour * 3600 +
@@ -112,7 +85,7 @@ SYSTEMTIME TransitionRule(time_t moment, long offsetBefore) {
   SYSTEMTIME rule = {};
   rule.wMonth = local.wMonth;
   rule.wDayOfWeek = local.wDayOfWeek;
-  rule.wDay = local.wDay + 7 > DaysInMonth(local.wYear, local.wMonth) ? 5 : (local.wDay - 1) / 7 + 1;
+  rule.wDay = local.wDay + 7 > DaysInCivilMonth(local.wYear, local.wMonth) ? 5 : (local.wDay - 1) / 7 + 1;
   rule.wHour = local.wHour;
   rule.wMinute = local.wMinute;
   rule.wSecond = local.wSecond;
@@ -126,6 +99,33 @@ void CopyZoneName(WCHAR *to, const char *name) {
 }
 
 }  // namespace
+
+int DaysInCivilMonth(LONGLONG year, int month) {
+  static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeap(year) ? 29 : days[month - 1];
+}
+
+LONGLONG DaysFromCivil(LONGLONG y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  LONGLONG era = (y >= 0 ? y : y - 399) / 400;
+  unsigned yoe = static_cast<unsigned>(y - era * 400);
+  unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<LONGLONG>(doe) - 719468;
+}
+
+void CivilFromDays(LONGLONG z, LONGLONG &y, unsigned &m, unsigned &d) {
+  z += 719468;
+  LONGLONG era = (z >= 0 ? z : z - 146096) / 146097;
+  unsigned doe = static_cast<unsigned>(z - era * 146097);
+  unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  y = static_cast<LONGLONG>(yoe) + era * 400;
+  unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y += m <= 2;
+}
 
 ULONGLONG FileTimeToQuad(const FILETIME &ft) {
   return (static_cast<ULONGLONG>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;

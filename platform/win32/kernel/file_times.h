@@ -62,6 +62,11 @@ LONG CompareFileTime(const FILETIME *lpFileTime1, const FILETIME *lpFileTime2);
 DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION lpTimeZoneInformation);
 
 // Helpers for the rest of the layer.
+// Days since 1 January 1970 of a date of the proleptic Gregorian calendar,
+// and back.
+LONGLONG DaysFromCivil(LONGLONG y, unsigned m, unsigned d);
+void CivilFromDays(LONGLONG z, LONGLONG &y, unsigned &m, unsigned &d);
+int DaysInCivilMonth(LONGLONG year, int month);
 ULONGLONG FileTimeToQuad(const FILETIME &ft);
 FILETIME QuadToFileTime(ULONGLONG quad);
 // A Linux time stamp as a FILETIME; zero for a time before 1601.

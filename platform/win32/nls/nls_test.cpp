@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "platform/win32/kernel/kernel_test_support.h"
+#include "platform/win32/kernel/last_error.h"
 #include "platform/win32/nls/ansi_text.h"
 #include "platform/win32/nls/compare_string.h"
+#include "platform/win32/nls/locale_info.h"
 #include "platform/win32/nls/multi_byte.h"
 
 namespace {
@@ -116,6 +121,69 @@ TEST(MultiByte, CodePagesAndUtf8AtTheEdges) {
   EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abc", -1, nullptr, 0), 4);  // measuring, NUL included
   EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "\xC3", 1, wide, 4), 0);     // cut UTF-8
   EXPECT_EQ(MultiByteToWideChar(CP_UTF8, 0, "abcdef", 6, wide, 4), 0);   // no room
+}
+
+// Day and month names and the date order, of the user's locale and of 1033.
+TEST(LocaleInfo, NamesAndDateOrder) {
+  struct Case {
+    LCID locale;
+    LCTYPE type;
+    const char *text;
+  } cases[] = {
+      {LOCALE_USER_DEFAULT, LOCALE_SABBREVDAYNAME1, "Mon"},
+      {LOCALE_USER_DEFAULT, LOCALE_SABBREVDAYNAME1 + 6, "Sun"},
+      {LANG_ENGLISH_US, LOCALE_SDAYNAME1 + 2, "Wednesday"},
+      {LANG_ENGLISH_US, LOCALE_SABBREVMONTHNAME1 + 11, "Dec"},
+      {LOCALE_SYSTEM_DEFAULT, LOCALE_SMONTHNAME1, "January"},
+      {LANG_ENGLISH_US, LOCALE_IDATE, "0"},
+  };
+  for (const auto &c : cases) {
+    char text[80] = {};
+    EXPECT_EQ(GetLocaleInfoA(c.locale, c.type, text, sizeof text), int(std::strlen(c.text)) + 1) << c.type;
+    EXPECT_STREQ(text, c.text);
+  }
+  EXPECT_EQ(GetLocaleInfoA(LANG_ENGLISH_US, LOCALE_SMONTHNAME1 + 8, nullptr, 0), 10);  // "September" and the NUL
+  char small[3];
+  EXPECT_EQ(GetLocaleInfoA(LANG_ENGLISH_US, LOCALE_SMONTHNAME1, small, sizeof small), 0);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(GetLocaleInfoA(1031, LOCALE_SMONTHNAME1, small, sizeof small), 0);
+  EXPECT_EQ(GetLocaleInfoA(LANG_ENGLISH_US, 0x9999, small, sizeof small), 0);
+}
+
+// Another user locale gives its own names (in the ANSI code page) and order.
+TEST(LocaleInfo, AnotherUserLocale) {
+  ScopedEnv locale("VELMORA_LOCALE", "de_DE");
+  char text[80] = {};
+  EXPECT_GT(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SMONTHNAME1 + 2, text, sizeof text), 0);
+  EXPECT_STREQ(text, "M\xE4rz");
+  EXPECT_GT(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_IDATE, text, sizeof text), 0);
+  EXPECT_STREQ(text, "1");
+  EXPECT_GT(GetLocaleInfoA(LANG_ENGLISH_US, LOCALE_SMONTHNAME1 + 2, text, sizeof text), 0);
+  EXPECT_STREQ(text, "March");
+}
+
+// The number, currency, date and time conventions, for English (United
+// States) as Windows gives them and for another locale from its own data.
+TEST(LocaleInfo, NumberCurrencyDateAndTimeConventions) {
+  struct Case {
+    const char *locale;
+    LCTYPE type;
+    const char *text;
+  } cases[] = {
+      {"en_US", LOCALE_SDECIMAL, "."},  {"en_US", LOCALE_STHOUSAND, ","}, {"en_US", LOCALE_IDIGITS, "2"},
+      {"en_US", LOCALE_SCURRENCY, "$"}, {"en_US", LOCALE_ICURRENCY, "0"}, {"en_US", LOCALE_SDATE, "/"},
+      {"en_US", LOCALE_ICENTURY, "1"},  {"en_US", LOCALE_STIME, ":"},     {"en_US", LOCALE_ITIME, "0"},
+      {"en_US", LOCALE_ITLZERO, "0"},   {"en_US", LOCALE_S1159, "AM"},    {"en_US", LOCALE_S2359, "PM"},
+      {"de_DE", LOCALE_SDECIMAL, ","},  {"de_DE", LOCALE_STHOUSAND, "."}, {"de_DE", LOCALE_SCURRENCY, "\x80"},
+      {"de_DE", LOCALE_ICURRENCY, "3"}, {"de_DE", LOCALE_SDATE, "."},     {"de_DE", LOCALE_ITIME, "1"},
+      {"de_DE", LOCALE_ITLZERO, "1"},   {"ja_JP", LOCALE_IDIGITS, "0"},   {"ja_JP", LOCALE_IDATE, "2"},
+  };
+  for (const Case &c : cases) {
+    ScopedEnv locale("VELMORA_LOCALE", c.locale);
+    char text[80] = {};
+    EXPECT_GT(GetLocaleInfoA(LOCALE_USER_DEFAULT, c.type, text, sizeof text), 0) << c.locale << " " << c.type;
+    EXPECT_STREQ(text, c.text) << c.locale << " " << c.type;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+// The installed HTML writer and the idle one.
+#include "foundation/html_writer.h"
+
+#include "foundation/resource_library.h"
+
+namespace {
+
+class IdleHtmlWriter : public IHtmlWriter {
+ public:
+  void OpenPipeServer() override {
+    FatalStartupError("The request pipe cannot be opened: this program does not serve requests yet.", false);
+  }
+  bool IsServingRequest() override { return false; }
+  int32_t GetSessionId() override { return -1; }
+  int32_t GetClientAddress() override { return -1; }
+  std::string GetUserAgent() override { return ""; }
+  std::string GetReferrer() override { return ""; }
+  std::string GetRemoteHost() override { return ""; }
+};
+
+IdleHtmlWriter idleWriter;
+IHtmlWriter *installed = nullptr;
+
+}  // namespace
+
+IHtmlWriter &GetHtmlWriter() { return installed ? *installed : idleWriter; }
+
+void SetHtmlWriter(IHtmlWriter *writer) { installed = writer; }

@@ -1,0 +1,33 @@
+// What the run time asks of the HTML writer and server-request object, the
+// one object of the server-request layer that answers a server agent's pipe
+// requests: to open the request pipe's server (the -PR switch), whether a
+// request is being served, and the facts of that request. The request layer
+// installs its writer when it starts; until one is installed the idle writer
+// answers: no request is ever served, and the pipe server cannot be opened.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class IHtmlWriter {
+ public:
+  virtual ~IHtmlWriter() = default;
+  // Opens the request pipe's server ("\\.\pipe\VELMO" and the pipe number
+  // when it is not 0) and starts its worker.
+  virtual void OpenPipeServer() = 0;
+  virtual bool IsServingRequest() = 0;
+  // The request's session id (-1 when idle), the client's 32-bit address as
+  // the request record holds it (-1 when idle), and its texts (empty when
+  // idle).
+  virtual int32_t GetSessionId() = 0;
+  virtual int32_t GetClientAddress() = 0;
+  virtual std::string GetUserAgent() = 0;
+  virtual std::string GetReferrer() = 0;
+  virtual std::string GetRemoteHost() = 0;
+};
+
+// The installed writer, else the idle writer, whose OpenPipeServer reports
+// on the standard error that the program cannot serve requests.
+IHtmlWriter &GetHtmlWriter();
+// Installs a writer until it is replaced (null: the idle writer again).
+void SetHtmlWriter(IHtmlWriter *writer);

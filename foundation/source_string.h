@@ -1,0 +1,16 @@
+// Texts that the system builds into script source: a file name or a program
+// name put into a command through a resource format such as
+// `_sys.scripts.run("%s")`. The text must stay one string literal whatever it
+// holds, so every character that could end the literal or change its
+// meaning is escaped.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The text as the body of a script string literal: newline as \n, carriage
+// return as \r, each backslash doubled, and each double or single quote
+// preceded by a backslash (the lexer reads a backslash before any other
+// character as that character), so that the text cannot close the literal
+// whichever quote the format puts around it.
+std::string EscapeSourceString(std::string_view text);

@@ -1,0 +1,184 @@
+// The `_sys` objects as scripts reach them: running programs with arguments,
+// deleting a source with its compiled twin, loading and unloading procedure
+// files, directory listings, the os object's errors, the script output and
+// the environment; and the errors of the parts this program does not have.
+#include "objects/sys_objects.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "objects/application_object.h"
+#include "objects/interface_ids.h"
+#include "platform/win32/kernel/kernel_test_support.h"
+#include "platform/win32/kernel/path_functions.h"
+#include "script/compiler/name_table.h"
+#include "tests/support/script_runtime.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// An application object whose `_sys` objects are the real ones.
+class Application : public CSupports, public IAppProps {
+ public:
+  Application()
+      : sys{NewSysForms(),  NewSysProtection(), NewSysQueries(), NewSysReports(),    NewSysScripts(),
+            NewSysImages(), NewSysTables(),     NewSysEnv(),     NewSysOS(),         NewSysScriptOutput()} {}
+  ~Application() override {
+    for (ISupports *object : sys) object->Release();
+  }
+  void *GetInterface(int id) override { return id == IID_IAppProps ? static_cast<IAppProps *>(this) : nullptr; }
+  ISupports *GetPrinter() override { return nullptr; }
+  ISupports *GetSession() override { return nullptr; }
+  ISupports *GetDatabases() override { return nullptr; }
+  ISupports *GetForms() override { return sys[0]; }
+  ISupports *GetProtection() override { return sys[1]; }
+  ISupports *GetQueries() override { return sys[2]; }
+  ISupports *GetReports() override { return sys[3]; }
+  ISupports *GetScripts() override { return sys[4]; }
+  ISupports *GetImages() override { return sys[5]; }
+  ISupports *GetTables() override { return sys[6]; }
+  ISupports *GetEnv() override { return sys[7]; }
+  ISupports *GetOs() override { return sys[8]; }
+  ISupports *GetScriptOut() override { return sys[9]; }
+  int32_t Inspect(CVar *) override { return 0; }
+
+  std::array<ISupports *, 10> sys;
+};
+
+class SysObjects : public ScriptRuntimeTest {
+ protected:
+  void SetUp() override {
+    ScriptRuntimeTest::SetUp();
+    application = std::make_unique<Application>();
+    SetApplicationObject(application.get());
+    ISupports *face = GetApplicationObject();
+    CVar::SetObject(*GetNameEntry(LookupName("_sys")).variable, face);
+    face->Release();
+    ASSERT_TRUE(SetCurrentDirectoryA(WindowsName(dir.path()).c_str()));
+  }
+  void TearDown() override {
+    ASSERT_TRUE(SetCurrentDirectoryA(WindowsName(home).c_str()));
+    CVar::Clear(*GetNameEntry(LookupName("_sys")).variable);
+    SetApplicationObject(nullptr);
+    application.reset();
+    ScriptRuntimeTest::TearDown();
+  }
+  bool Exists(const std::string &name) { return std::filesystem::exists(dir / name); }
+
+  std::string home = std::filesystem::current_path().string();
+  TempDir dir;
+  std::unique_ptr<Application> application;
+};
+
+TEST_F(SysObjects, EachObjectKnowsItsClassName) {
+  EXPECT_EQ(Run("? _sys.forms.className, _sys.reports.className, _sys.scripts.className, _sys.images.className, "
+                "_sys.queries.className, _sys.tables.className, _sys.protection.className, _sys.os.className, "
+                "_sys.scriptOut.className, _sys.env.className"),
+            "forms reports scripts images queries tables protection os scriptOut env\n");
+}
+
+TEST_F(SysObjects, RunPassesTheFurtherArgumentsToTheProgram) {
+  dir.write("sum.js", "function SUM(a, b) { ? a + b }\n");
+  EXPECT_EQ(Run("? _sys.scripts.run(\"sum\", 2, 40)"), "        42\ntrue\n");
+  EXPECT_EQ(Run("_sys.scripts.run(\"absent\")"), "! Velmora: File not found:  absent.js");
+  // No name, and no display to ask for one: nothing runs.
+  EXPECT_EQ(Run("? _sys.forms.run()"), "false\n");
+}
+
+TEST_F(SysObjects, DeletingASourceDeletesItsCompiledTwin) {
+  dir.write("gone.js", "? 1\n");
+  dir.write("GONE.JO", "object");
+  dir.write("kept.txt", "text");
+  dir.write("KEPT.JO", "object");
+  EXPECT_EQ(Run("? _sys.scripts.delete(\"gone.js\"), _sys.scripts.delete(\"kept.txt\")"), "true true\n");
+  EXPECT_FALSE(Exists("gone.js"));
+  EXPECT_FALSE(Exists("GONE.JO"));
+  EXPECT_FALSE(Exists("kept.txt"));
+  EXPECT_TRUE(Exists("KEPT.JO")) << "a text file has no twin";
+}
+
+TEST_F(SysObjects, LoadedFilesStayCallableUntilUnloaded) {
+  dir.write("tools.js", "function twice(n) { return 2 * n }\n");
+  EXPECT_EQ(Run("_sys.scripts.load()"), "! Velmora: Too few arguments:  1");
+  EXPECT_EQ(Run("_sys.scripts.load(\"tools\"); ? twice(21)"), "        42\n");
+  EXPECT_EQ(Run("? _sys.scripts.unload(\"tools\")"), "true\n");
+  EXPECT_EQ(Run("_sys.scripts.unload(\"tools\")"), "! Velmora: Procedure file is not open:  tools.js");
+}
+
+TEST_F(SysObjects, DirAddsAnyExtensionToAMaskEndingInAWildcard) {
+  dir.write("report1.txt", "12");
+  dir.write("report2.log", "123");
+  dir.write("other.txt", "1");
+  const std::string listing = Run("_sys.os.dir(\"rep*\")");
+  EXPECT_NE(listing.find("report1.txt"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("report2.log"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("other.txt"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("5 bytes in 2 files"), std::string::npos) << listing;
+}
+
+TEST_F(SysObjects, TheOperatingSystemObjectsErrors) {
+  dir.write("sub/x", "");
+  struct Case {
+    const char *command;
+    const char *result;
+  } cases[] = {
+      {"_sys.os.makeDir(\"sub\")", "! Velmora: Invalid file name or device:  sub"},
+      {"? _sys.os.makeDir(\"new\")", "true\n"},
+      {"_sys.os.changeDir(\"missing\")", "! Velmora: Directory cannot be made current:  missing"},
+      {"_sys.os.diskSpace(\"nodrive\")", "! Velmora: Drive not found:  nodrive"},
+      {"? _sys.os.diskSpace() > 0", "true\n"},
+      {"? _sys.os.exec(\"no_such_program_here\")", "         2\n"},
+      {"? _sys.os.delete(\"nothing.txt\")", "false\n"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(Run(c.command), c.result) << c.command;
+  EXPECT_TRUE(Exists("new"));
+  const std::string moved = Run("? _sys.os.changeDir(\"sub\")");
+  EXPECT_NE(moved.find("sub"), std::string::npos) << moved;
+}
+
+TEST_F(SysObjects, ScriptOutputWritesValuesAndKeepsTheColumn) {
+  EXPECT_EQ(Run("_sys.scriptOut.write(\"a\", 1); _sys.scriptOut.writeln(); ? _sys.scriptOut.column"),
+            "a          1\n\n         0\n");
+  // The column runs on from what the last command left on its line.
+  EXPECT_EQ(Run("_sys.scriptOut.writeln(); _sys.scriptOut.write(\"abc\"); n = _sys.scriptOut.column; "
+                "_sys.scriptOut.column = 1; _sys.scriptOut.writeln(); ? n, _sys.scriptOut.column"),
+            "abc\n\n         3          0\n");
+}
+
+TEST_F(SysObjects, TheEnvironment) {
+  ScopedEnv variable("VELMORA_SYS_TEST", "value");
+  EXPECT_EQ(Value("_sys.env.getEnv(\"velmora_sys_test\")"), "value");
+  EXPECT_EQ(Value("_sys.env.getEnv(\"VELMORA_NOT_SET\")"), "");
+  EXPECT_EQ(Value("_sys.env.os()"), "Windows NT version 4.00");
+  EXPECT_EQ(Value("_sys.env.version()"), "Velmora version 1.0");
+  EXPECT_EQ(Run("_sys.env.os(\"x\")"), "! Velmora: Types do not match:  numeric");
+  EXPECT_EQ(Value("_sys.env.memory(1234).substring(0, 5)"), "Phys ");
+  EXPECT_EQ(Value("_sys.env.memory(5) > 0 && _sys.env.memory() >= _sys.env.memory(5)"), "true");
+  EXPECT_EQ(Value("_sys.env.memory(1001)"), "0");
+  EXPECT_EQ(Value("_sys.env.id()"), "");
+}
+
+TEST_F(SysObjects, WhatThisProgramCannotDoYetSaysSo) {
+  struct Case {
+    const char *command;
+    const char *result;
+  } cases[] = {
+      {"_sys.forms.design()", "! Velmora: Design mode is not available"},
+      {"_sys.forms.design(\"a\", true, 3)", "! Velmora: Too many arguments:  2"},
+      {"_sys.reports.design()", "! Velmora: Report design is not available"},
+      {"_sys.tables.run(\"customer\")", "! Velmora: Database engine cannot be started"},
+      {"_sys.tables.design()", "! Velmora: Design mode is not available"},
+      {"_sys.queries.run(\"q\")", "! Velmora: Database engine cannot be started"},
+      {"_sys.protection.protect()", "! Velmora: Database engine cannot be started"},
+      {"_sys.images.run(5)", "! Velmora: Field is not a binary field"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(Run(c.command), c.result) << c.command;
+  dir.write("picture.bmp", "BM");
+  const std::string shown = Run("_sys.images.run(\"picture.bmp\")");
+  EXPECT_NE(shown.find("Image cannot be shown"), std::string::npos) << shown;
+}
+
+}  // namespace

@@ -1,0 +1,171 @@
+// The output devices: where "?" output goes as SET CONSOLE, SET ALTERNATE
+// and SET PRINTER stand, the listing outputs of TO FILE and TO PRINTER,
+// thousands separators, function keys, keyboard stuffing read back through
+// the key codes, and the DIR listing.
+#include "script/vm/output_devices.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/runtime_settings.h"
+#include "platform/win32/kernel/kernel_test_support.h"
+#include "platform/win32/kernel/path_functions.h"
+#include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/messages.h"
+#include "reports/output_text.h"
+#include "reports/print_driver.h"
+#include "script/vm/directory_listing.h"
+#include "script/vm/function_keys.h"
+#include "script/vm/key_codes.h"
+#include "script/vm/keyboard_stuff.h"
+#include "script/vm/value_stack.h"
+#include "shell/message_que.h"
+#include "tests/support/script_runtime.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+class OutputDevicesTest : public ScriptRuntimeTest {
+ protected:
+  void TearDown() override {
+    GetRuntimeSettings() = RuntimeSettings{};
+    EndListingOutput();
+    CloseScriptOutput();
+    ScriptRuntimeTest::TearDown();
+  }
+  TempDir dir;
+};
+
+TEST_F(OutputDevicesTest, ConsoleAlternateAndPrinterSwitches) {
+  const std::string log = dir / "log.txt";
+  OpenScriptOutput(WindowsName(log).c_str(), false);
+  RuntimeSettings &settings = GetRuntimeSettings();
+  settings.alternateOn = true;
+  EXPECT_EQ(Run("? \"both\""), "both\n");
+  settings.consoleOn = false;
+  EXPECT_EQ(Run("? \"file only\""), "");
+  settings.alternateOn = false;
+  EXPECT_EQ(Run("? \"nowhere\""), "");
+  settings.consoleOn = true;
+  settings.printerOn = true;  // no printer device: the printer gets nothing
+  EXPECT_EQ(Run("? \"screen\""), "screen\n");
+  CloseScriptOutput();
+  EXPECT_EQ(TempDir::read(log), "\r\nboth\r\nfile only");
+  // Appending keeps what the file held.
+  OpenScriptOutput(WindowsName(log).c_str(), true);
+  settings.alternateOn = true;
+  OutputText("+", 0);
+  CloseScriptOutput();
+  EXPECT_EQ(TempDir::read(log), "\r\nboth\r\nfile only+");
+}
+
+TEST_F(OutputDevicesTest, AListingFileTakesTheOutputUntilTheListingEnds) {
+  const std::string listing = dir / "listing.txt";
+  CVar name;
+  CVar::SetCString(name, WindowsName(listing).c_str());
+  PushCopy(name);
+  CVar::Release(name);
+  BeginListingOutput(false, true);
+  OutputText("listed", 0);
+  OutputLineBreaks(1);
+  EXPECT_TRUE(PrintDriverHasName(DeviceReference(kListingFileDevice), WindowsName(listing).c_str()));
+  EndListingOutput();
+  EXPECT_EQ(DeviceReference(kListingFileDevice), nullptr);
+  EXPECT_EQ(TempDir::read(listing), "listed\r\n");
+  TakeOutput();
+  // A device name is no listing file, and without a printer nothing prints.
+  CVar device;
+  CVar::SetCString(device, "LPT1");
+  PushCopy(device);
+  CVar::Release(device);
+  EXPECT_EQ(RaisedError([] { BeginListingOutput(false, true); }), 185);
+  DropValuesTo(Registers().sp - FrameValueCount());
+  EXPECT_EQ(RaisedError([] { BeginListingOutput(true, false); }), 266);
+  SetDefaultPrinterName("Laser");
+  EXPECT_EQ(RaisedError([] { BeginListingOutput(true, false); }), 20);
+  SetDefaultPrinterName("");
+}
+
+TEST(InsertThousandsSeparators, GroupsOfThreeFromTheEnd) {
+  struct Case {
+    const char *text;
+    const char *grouped;
+  } cases[] = {{"1234567", "1,234,567"}, {"123", "123"}, {"1234", "1,234"}, {"123456", "123,456"}, {"", ""}};
+  for (const Case &c : cases) {
+    std::string text = c.text;
+    InsertThousandsSeparators(text);
+    EXPECT_EQ(text, c.grouped) << c.text;
+  }
+}
+
+TEST(FunctionKeys, StartUpGivesF1HelpAndEmptiesF2ToF9) {
+  for (int slot : {1, 9, 15, 25}) SetFunctionKeyText(slot, "kept?");
+  LoadDefaultFunctionKeys();
+  EXPECT_EQ(FunctionKeyText(0), "help;");
+  EXPECT_EQ(FunctionKeyText(1), "");
+  EXPECT_EQ(FunctionKeyText(9), "kept?");
+  EXPECT_EQ(FunctionKeyText(25), "kept?");
+  EXPECT_EQ(FunctionKeyText(30), "");
+  for (int slot : {9, 15, 25}) SetFunctionKeyText(slot, "");
+}
+
+// The key codes of the key-down and character messages a queue holds.
+std::vector<int32_t> QueuedKeyCodes(CMessageQue &queue) {
+  std::vector<int32_t> codes;
+  MSG msg;
+  while (queue.PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    const uint32_t state = (queue.CurrentFlags() & 0x0F) << 8;
+    if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN)
+      codes.push_back(KeyValueToKeyCode(static_cast<uint32_t>(msg.wParam) | state));
+    else if (msg.message == WM_CHAR)
+      codes.push_back(static_cast<int32_t>(msg.wParam));
+  }
+  return codes;
+}
+
+TEST(KeyboardStuff, KeysNamedInBracesAreReadBackAsTheirKeyCodes) {
+  CMessageQue queue(200);
+  SetMessageQue(&queue);
+  struct Case {
+    const char *text;
+    std::vector<int32_t> codes;
+  } cases[] = {
+      {"ab", {'a', 'b'}},
+      {"x{F2}y", {'x', -1, 'y'}},
+      {"{CTRL-S}{13}{-1}", {19, 13, -1}},
+      {"{}{ x}{nokey}", {'{', '}', '{', ' ', 'x', '}', '{', 'n', 'o', 'k', 'e', 'y', '}'}},
+      {"{seventeen letters}", {'{', 's', 'e', 'v', 'e', 'n', 't', 'e', 'e', 'n', ' ', 'l', 'e', 't', 't', 'e', 'r',
+                               's', '}'}},
+      {"A{open", {'A', '{', 'o', 'p', 'e', 'n'}},
+  };
+  for (const Case &c : cases) {
+    KeyboardStuff(c.text, nullptr);
+    EXPECT_EQ(QueuedKeyCodes(queue), c.codes) << c.text;
+  }
+  SetMessageQue(nullptr);
+}
+
+TEST_F(OutputDevicesTest, TheDirectoryListingShowsCountsSizesAndTotals) {
+  std::string table(40, '\0');
+  table[0] = 0x03;
+  table[4] = 5;  // five records
+  dir.write("people.dbf", table);
+  dir.write("notes.txt", "12345");
+  ASSERT_TRUE(SetCurrentDirectoryA(WindowsName(dir.path()).c_str()));
+  TakeOutput();
+  DirectoryListing(nullptr, nullptr, false);
+  const std::string all = TakeOutput();
+  EXPECT_NE(all.find("Records"), std::string::npos) << all;
+  EXPECT_NE(all.find("people.dbf            5"), std::string::npos) << all;
+  EXPECT_NE(all.find("notes.txt       unknown"), std::string::npos) << all;
+  EXPECT_NE(all.find("45 bytes in 2 files"), std::string::npos) << all;
+  EXPECT_NE(all.find("bytes free on the drive"), std::string::npos) << all;
+  DirectoryListing("*.txt", WindowsName(dir.path()).c_str(), false);
+  const std::string masked = TakeOutput();
+  EXPECT_NE(masked.find("notes.txt               5"), std::string::npos) << masked;
+  EXPECT_NE(masked.find("5 bytes in 1 file\n"), std::string::npos) << masked;
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// The program's message queue: the ring's order and limits, the keystrokes
+// it queues, the key state a dispatched message sees, clearing the
+// type-ahead, the Esc the break check looks for, and function-key macros.
+#include "shell/message_que.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/win32/user/keyboard_state.h"
+#include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/messages.h"
+#include "platform/win32/user/testing/message_recorder.h"
+#include "platform/win32/user/testing/test_window_class.h"
+#include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/virtual_keys.h"
+#include "platform/win32/user/window.h"
+#include "script/vm/function_keys.h"
+#include "script/vm/key_codes.h"
+
+namespace {
+
+MSG Message(UINT message, WPARAM wParam = 0, HWND hwnd = nullptr) {
+  return MSG{hwnd, message, wParam, 0, 0, POINT{0, 0}};
+}
+
+struct Taken {
+  UINT message;
+  WPARAM wParam;
+  uint8_t flags;
+  bool operator==(const Taken &) const = default;
+};
+
+// Everything the queue holds, oldest first, taken out.
+std::vector<Taken> Drain(CMessageQue &queue) {
+  std::vector<Taken> taken;
+  MSG msg;
+  while (queue.Count() > 0 && queue.PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+    taken.push_back({msg.message, msg.wParam, queue.CurrentFlags()});
+  return taken;
+}
+
+class MessageQueTest : public ::testing::Test {
+ protected:
+  WindowTestSession session;
+  CMessageQue queue{8};
+};
+
+TEST_F(MessageQueTest, TheRingKeepsOrderPutsAtTheHeadAndDropsTheOldestWhenFull) {
+  for (UINT n = 1; n <= 8; ++n) queue.Enqueue(Message(WM_USER + n), kQueueOther, false);
+  queue.Enqueue(Message(WM_USER + 9), kQueueOther, false);   // full: 1 goes
+  queue.Enqueue(Message(WM_USER + 10), kQueueOther, true);   // full, at the head: 2 goes
+  std::vector<UINT> order;
+  for (const Taken &t : Drain(queue)) order.push_back(t.message - WM_USER);
+  EXPECT_EQ(order, (std::vector<UINT>{10, 3, 4, 5, 6, 7, 8, 9}));
+}
+
+TEST(MessageQueLimit, MoreThanAHundredKeysAreRefused) {
+  WindowTestSession session;
+  CMessageQue queue(200);
+  for (int i = 0; i < 120; ++i) queue.Enqueue(Message(WM_KEYDOWN, 'A'), kQueueKey, false);
+  EXPECT_EQ(queue.KeyCount(), 101);
+  queue.Enqueue(Message(WM_USER), kQueueOther, false);
+  EXPECT_EQ(queue.Count(), 102) << "other messages still come in";
+  queue.ClearTypeAhead();
+}
+
+TEST_F(MessageQueTest, KeystrokesBecomeTheMessagesOfATypedKey) {
+  struct Case {
+    uint16_t code;
+    std::vector<Taken> messages;
+  } cases[] = {
+      {0x3061, {{WM_CHAR, 'a', 0xB0}}},
+      {0x3461, {{WM_SYSCHAR, 'a', 0xB4}}},
+      {0x0441, {{WM_SYSKEYDOWN, 'A', 0x94}, {WM_SYSKEYUP, 'A', 0x90}}},
+      {VK_F10, {{WM_SYSKEYDOWN, VK_F10, 0x90}, {WM_SYSKEYUP, VK_F10, 0x90}}},
+      {0x0341, {{WM_KEYDOWN, 'A', 0x93}, {WM_KEYUP, 'A', 0x90}}},
+  };
+  for (const Case &c : cases) {
+    queue.QueueKeystroke(c.code);
+    EXPECT_EQ(Drain(queue), c.messages) << std::hex << c.code;
+  }
+}
+
+LRESULT CALLBACK ShiftReportingProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_KEYDOWN || message == WM_CHAR) {
+    // The key state the handler sees, reported in the recorder.
+    MessageRecorder::Procedure(hwnd, message, GetKeyState(VK_SHIFT) < 0 ? 1 : 0, wParam);
+    return 0;
+  }
+  return MessageRecorder::Procedure(hwnd, message, wParam, lParam);
+}
+
+TEST_F(MessageQueTest, AKeyIsHandledWithTheStateItWasQueuedWith) {
+  MessageRecorder recorder;
+  TestWindowClass windows("QueueTarget", ShiftReportingProcedure);
+  HWND window = CreateWindowA(windows.name(), "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  recorder.Clear();
+  queue.Enqueue(Message(WM_KEYDOWN, 'A', window), kQueueKey | kQueueShift, false);
+  MSG msg;
+  ASSERT_TRUE(queue.GetMessage(&msg));
+  queue.DispatchMessage(&msg);
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0) << "the real state is back";
+  // The character the translation made comes next, with the same state.
+  ASSERT_EQ(queue.Count(), 1);
+  ASSERT_TRUE(queue.GetMessage(&msg));
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_CHAR));
+  queue.DispatchMessage(&msg);
+  std::vector<MessageRecorder::Entry> expected = {{window, WM_KEYDOWN, 1, 'A'}, {window, WM_CHAR, 1, 'A'}};
+  EXPECT_EQ(recorder.entries(), expected);
+  DestroyWindow(window);
+}
+
+TEST_F(MessageQueTest, ClearingTheTypeAheadKeepsOtherMessagesInOrder) {
+  queue.Enqueue(Message(WM_KEYDOWN, 'A'), kQueueKey, false);
+  queue.Enqueue(Message(WM_USER + 1), kQueueOther, false);
+  queue.Enqueue(Message(WM_MOUSEMOVE), kQueueOther, false);
+  queue.Enqueue(Message(WM_KEYUP, 'A'), kQueueKey, false);
+  queue.Enqueue(Message(WM_USER + 2), kQueueOther, false);
+  PostMessageA(nullptr, WM_KEYDOWN, 'B', 0);
+  queue.ClearTypeAhead();
+  EXPECT_EQ(queue.KeyCount(), 0);
+  EXPECT_EQ(Drain(queue), (std::vector<Taken>{{WM_USER + 1, 0, kQueueOther}, {WM_USER + 2, 0, kQueueOther}}));
+  MSG msg;
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) << "the window layer's keys went too";
+}
+
+TEST_F(MessageQueTest, OnlyAnEscTheUserTypedIsUnread) {
+  queue.QueueKeystroke(VK_ESCAPE);
+  EXPECT_FALSE(queue.HasUnreadEscape()) << "a synthetic Esc";
+  PostMessageA(nullptr, WM_KEYDOWN, VK_ESCAPE, 1);
+  queue.PullPendingKeys();
+  EXPECT_TRUE(queue.HasUnreadEscape());
+  queue.ClearTypeAhead();
+  EXPECT_FALSE(queue.HasUnreadEscape());
+}
+
+TEST_F(MessageQueTest, AFunctionKeyTypesItsTextWithEnterForASemicolon) {
+  CMessageQue big(200);
+  SetMessageQue(&big);
+  SetFunctionKeyText(22, "ab;");  // Shift+F3
+  PlayFunctionKeyMacro(2, kQueueShift);
+  PlayFunctionKeyMacro(4, 0);     // an empty slot types nothing
+  std::vector<int32_t> codes;
+  MSG msg;
+  while (big.PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+    if (msg.message == WM_KEYDOWN)
+      codes.push_back(KeyValueToKeyCode(uint32_t(msg.wParam) | (big.CurrentFlags() & 0x0F) << 8));
+  EXPECT_EQ(codes, (std::vector<int32_t>{'a', 'b', 13}));
+  SetFunctionKeyText(22, "");
+  SetMessageQue(nullptr);
+}
+
+}  // namespace
