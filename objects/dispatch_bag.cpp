@@ -16,7 +16,11 @@
 #include "script/compiler/var.h"
 #include "script/vm/conversions.h"
 
-CBDispatchBag::CBDispatchBag() : m_classId(InternNameCopy("Object")) {}
+namespace {
+CFixedName objectName("Object");
+}  // namespace
+
+CBDispatchBag::CBDispatchBag() : m_classId(objectName.Id()) {}
 
 CBDispatchBag::~CBDispatchBag() {
   m_refCount = kCountDuringCleanup;

@@ -8,9 +8,10 @@
 #include <cstring>
 #include <new>
 
-namespace {
-std::unique_ptr<NameTable> table;
+std::unique_ptr<NameTable> theNameTable;
+uint32_t CFixedName::tablesMade = 0;
 
+namespace {
 void ChainFree(NameEntry *entries, int32_t from, int32_t to, int16_t last) {
   for (int32_t i = from; i < to; ++i) entries[i].next = static_cast<int16_t>(i + 1 < to ? i + 1 : last);
 }
@@ -74,21 +75,25 @@ void NameTable::Grow() {
   m_capacity = capacity;
 }
 
-void InitNameTable() { table = std::make_unique<NameTable>(GetStringHeap(0)); }
+void InitNameTable() {
+  theNameTable = std::make_unique<NameTable>(GetStringHeap(0));
+  ++CFixedName::tablesMade;
+}
 
-void FreeNameTable() { table.reset(); }
+void FreeNameTable() { theNameTable.reset(); }
 
-NameTable &GetNameTable() { return *table; }
+int16_t InternName(const char *text, size_t length) { return theNameTable->InternName(text, length); }
 
-int16_t InternName(const char *text, size_t length) { return table->InternName(text, length); }
+int16_t InternNameCopy(const char *text) { return theNameTable->InternName(text, std::strlen(text)); }
 
-int16_t InternNameCopy(const char *text) { return table->InternName(text, std::strlen(text)); }
+int16_t InternCString(const std::string &text) { return theNameTable->InternName(text.c_str(), text.size()); }
 
-int16_t InternCString(const std::string &text) { return table->InternName(text.c_str(), text.size()); }
+int16_t LookupName(const char *text) { return theNameTable->LookupName(text); }
 
-int16_t LookupName(const char *text) { return table->LookupName(text); }
+const char *NameText(int16_t id) { return id < 0 ? "" : theNameTable->Entry(id).text; }
 
-NameEntry &GetNameEntry(int16_t id) { return table->Entry(id); }
-
-const char *NameText(int16_t id) { return id < 0 ? "" : table->Entry(id).text; }
-
+int16_t CFixedName::Intern() {
+  m_id = InternNameCopy(m_text);
+  m_table = tablesMade;
+  return m_id;
+}

@@ -69,11 +69,32 @@ int NameHash(const char *text);
 // The run time's table, made at start-up in the kind-0 heap.
 void InitNameTable();
 void FreeNameTable();
-NameTable &GetNameTable();
+// Every handler reaches the table's entries, so the access is inline.
+extern std::unique_ptr<NameTable> theNameTable;
+inline NameTable &GetNameTable() { return *theNameTable; }
+inline NameEntry &GetNameEntry(int16_t id) { return theNameTable->Entry(id); }
 int16_t InternName(const char *text, size_t length);
 int16_t InternNameCopy(const char *text);
 int16_t InternCString(const std::string &text);
 int16_t LookupName(const char *text);
-NameEntry &GetNameEntry(int16_t id);
 // The text of a name id; "" for -1.
 const char *NameText(int16_t id);
+
+// A name the run time uses over and over ("Object", "length"): interned once
+// per name table, its id kept for the table's life.
+class CFixedName {
+ public:
+  explicit constexpr CFixedName(const char *text) : m_text(text) {}
+  int16_t Id() { return m_table == tablesMade ? m_id : Intern(); }
+
+  // Counts the tables made, so that a new one makes every fixed name look
+  // itself up again.
+  static uint32_t tablesMade;
+
+ private:
+  int16_t Intern();
+
+  const char *m_text;
+  int16_t m_id = -1;
+  uint32_t m_table = 0;
+};

@@ -7,12 +7,6 @@
 
 #include <cstring>
 
-int LoadedBlockEntry(const BlockRecord &record) {
-  uint32_t entry = 0;
-  std::memcpy(&entry, record.code - kLoadedCodeHeader, sizeof entry);
-  return static_cast<int>(entry);
-}
-
 void UnloadBlock(BlockRecord &record) {
   if (!record.loaded) return;
   const int entry = LoadedBlockEntry(record);

@@ -6,7 +6,10 @@
 // as not loaded and the next entry into it reads it again.
 #pragma once
 
+#include "script/vm/loaded_code_table.h"
+
 #include <cstdint>
+#include <cstring>
 
 struct BlockRecord {
   int32_t fileOffset = 0;   // the block's code in its object file
@@ -24,7 +27,11 @@ struct BlockRecord {
 
 // The loaded-code entry of a loaded block: the buffer's first word, just
 // before the code.
-int LoadedBlockEntry(const BlockRecord &record);
+inline int LoadedBlockEntry(const BlockRecord &record) {
+  uint32_t entry = 0;
+  std::memcpy(&entry, record.code - kLoadedCodeHeader, sizeof entry);
+  return static_cast<int>(entry);
+}
 // Gives a loaded block's buffer back to the loaded-code table; the record
 // keeps its file offset and block number.
 void UnloadBlock(BlockRecord &record);

@@ -26,7 +26,6 @@ constexpr UINT kIdInterruptedByCheck = 20550;
 constexpr UINT kIdInterrupted = 20551;
 
 struct BreakCheck {
-  int countdown = 0;
   bool checked = false;
   ULONGLONG last = 0;
 };
@@ -43,10 +42,9 @@ void Poll() {
 
 }  // namespace
 
-void CheckForBreak(int) {
+void CheckForBreakByClock(int) {
   // Statement boundaries and loop tests check alike.
-  if (--state.countdown > 0) return;
-  state.countdown = kCallsPerClockReading;
+  breakCheckCountdown = kCallsPerClockReading;
   if (state.checked && CurrentClock().Milliseconds() - state.last < kBreakInterval) return;
   Poll();
 }

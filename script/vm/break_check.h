@@ -6,8 +6,13 @@
 #pragma once
 
 // At most every 300 ms: polls for an Esc key-down. `statementFlag` 1 at a
-// statement boundary, 0 from a loop test.
-void CheckForBreak(int statementFlag);
+// statement boundary, 0 from a loop test. Every statement end calls it, so
+// the count of calls between two readings of the clock is kept inline.
+inline int breakCheckCountdown = 0;
+void CheckForBreakByClock(int statementFlag);
+inline void CheckForBreak(int statementFlag) {
+  if (--breakCheckCountdown <= 0) CheckForBreakByClock(statementFlag);
+}
 // The reaction to the interrupt key: the listing outputs end and the
 // type-ahead is dropped; then at the command level the command ends back at
 // the prompt, while compiling the compile goes on, and in a program the

@@ -3,13 +3,13 @@
 #include "script/vm/call_frames.h"
 
 #include "objects/dispatch.h"
-#include "objects/dispatch_bag.h"
 #include "objects/interface_ids.h"
 #include "script/compiler/identifiers.h"
 #include "script/compiler/name_table.h"
 #include "script/compiler/runtime_error.h"
 #include "script/compiler/save_stack.h"
 #include "script/compiler/variable_area.h"
+#include "script/vm/arguments_holder.h"
 #include "script/vm/calls.h"
 #include "script/vm/loaded_code_table.h"
 #include "script/vm/name_lookup.h"
@@ -223,14 +223,6 @@ void SwitchCodeBlock(int blockNumber, uint16_t offset) {
 // ---- Names ----
 
 namespace {
-// The id of a fixed member name, looked up once per name table (the cached
-// id is checked against its text, so a new table makes it look again).
-int16_t MemberNameId(int16_t &cached, const char *text) {
-  const char *known = cached >= 0 && cached < GetNameTable().Capacity() ? NameText(cached) : nullptr;
-  if (!known || std::strcmp(known, text) != 0) cached = InternNameCopy(text);
-  return cached;
-}
-
 // The name a function's `arguments` hang on: the file part without
 // extension of a program, the part after "::" of a method, made an
 // identifier when it is none.
@@ -248,31 +240,18 @@ int16_t ArgumentsHolderName(int16_t procName) {
 }  // namespace
 
 void BuildArgumentsObject(int16_t procName, int argc) {
-  static int16_t lengthId = -1, argumentsId = -1;
+  static CFixedName lengthName("length"), argumentsName("arguments");
   CVar *variable = EnsureVariable(ArgumentsHolderName(procName));
-
-  auto *holder = new CBDispatchBag;
-  auto *arguments = new CBDispatchBag;
+  const int16_t length = lengthName.Id();
+  auto *holder = new CArgumentsHolder(argc, length, argumentsName.Id());
+  try {
+    holder->Capture(Registers().fp->returnTop);
+  } catch (...) {
+    holder->Release();
+    throw;
+  }
   CVar cell;
   CVar::Init(cell);
-  uint32_t handle = 0;
-  arguments->FindMember(MemberNameId(lengthId, "length"), &handle, kFindCreate);
-  CVar::SetInt(cell, argc);
-  arguments->PutValue(handle, cell);
-  const CVar *first = Registers().fp->returnTop;
-  for (int i = 0; i < argc; ++i) {
-    CVar index;
-    CVar::Init(index);
-    CVar::SetInt(index, i);
-    arguments->FindElement(1, &index, &handle, kFindCreate);
-    StorableArgument(first[i], cell);
-    arguments->PutValue(handle, cell);
-  }
-  holder->FindMember(MemberNameId(argumentsId, "arguments"), &handle, kFindCreate);
-  CVar::SetObject(cell, arguments);
-  arguments->Release();
-  holder->PutValue(handle, cell);
-  holder->SetSlotFlags(handle, holder->GetSlotFlags(handle) | kSlotReportedProtected);
   CVar::SetObject(cell, holder);
   holder->Release();
   CVar::Assign(cell, *variable);

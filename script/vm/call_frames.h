@@ -103,5 +103,6 @@ void LeaveBlock(BlockRecord &block);
 
 // Makes `arguments` of a named function: the function's name becomes a
 // variable holding an object whose member "arguments" holds the count and
-// the arguments.
+// the arguments (a `CArgumentsHolder`, which makes those members when it is
+// first asked for them).
 void BuildArgumentsObject(int16_t procName, int argc);

@@ -3,10 +3,13 @@
 // limits of the value stack.
 #include "script/vm/calls.h"
 
+#include "objects/interface_ids.h"
 #include "script/compiler/name_table.h"
+#include "script/vm/arguments_holder.h"
 #include "script/vm/call_frames.h"
 #include "script/vm/conversions.h"
 #include "script/vm/registers.h"
+#include "script/vm/name_lookup.h"
 #include "script/vm/value_stack.h"
 #include "tests/support/script_runtime.h"
 
@@ -42,6 +45,55 @@ TEST_F(Calls, ANamedFunctionSeesItsArguments) {
   EXPECT_EQ(RunProgram("function f(a, b, c) { ? f.arguments.length, f.arguments[0], f.arguments[2] }\n"
                        "f(\"first\", 2, 3)\n"),
             "         3 first          3\n");
+}
+
+TEST_F(Calls, TheArgumentsObjectHoldsTheValuesAsTheyWerePassed) {
+  struct Case {
+    const char *program;
+    const char *output;
+  };
+  const Case cases[] = {
+      // Parameters changed before the object is read.
+      {"function f(a, b) { a = 10; b = b + 1; return f.arguments[0] + f.arguments[1] }\n? f(1, 2)\n",
+       "         3\n"},
+      {"function s(t) { t += \"x\"; return s.arguments[0] }\n? s(\"a\")\n", "a\n"},
+      // A variable passed by reference, changed through the parameter.
+      {"function g(a) { a = 7; return g.arguments[0] }\nx = 1\n? g(x), x\n", "         1          7\n"},
+      // More arguments than parameters, and more than a few.
+      {"function m(a) { return m.arguments.length * 100 + m.arguments[5] }\n? m(1, 2, 3, 4, 5, 6, 7)\n",
+       "       706\n"},
+      // The name holds the object of the last call made under it.
+      {"function h(n) { if (n > 0) h(n - 1); return h.arguments[0] }\n? h(2)\n", "         0\n"},
+      // An object kept from an earlier call keeps that call's arguments.
+      {"function k(a) { return k }\no = k(1)\np = k(2)\n? o.arguments[0], p.arguments[0], o == p\n",
+       "         1          2 false\n"},
+      // Its members can be walked, added and deleted like any object's.
+      {"function e(a, b) { n = 0; for (m in e.arguments) n++; e.extra = 5; return n + e.extra }\n? e(1, 2)\n",
+       "         8\n"},
+      // The object holds one reference of an object it was passed.
+      {"o = new Object()\nfunction r(x) { return Refcount(x) }\n? r(o), Refcount(o)\n", "         2          1\n"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(RunProgram(c.program), c.output) << c.program;
+}
+
+TEST_F(Calls, TheArgumentsObjectMakesItsMembersWhenFirstAskedForThem) {
+  const int16_t held = InternNameCopy("held");
+  EnsureVariable(held);
+  ASSERT_EQ(RunProgram("function f(a, b) { return f }\nheld = f(\"x\", 2)\n"), "");
+  const CVar &cell = *GetNameEntry(held).variable;
+  ASSERT_EQ(cell.tag, TAG_OBJECT);
+  auto *holder = static_cast<CArgumentsHolder *>(cell.w12.obj.dispatch);
+  // Handing out its interfaces is no question about members.
+  EXPECT_EQ(cell.w0.object->GetInterface(IID_IBDispatch), static_cast<IBDispatch *>(holder));
+  EXPECT_FALSE(holder->IsFilled());
+  // The bag itself reads its slots directly: it is filled first.
+  auto *bag = GetInterfaceAs<CBDispatchBag>(cell.w0.object, IID_CBDispatchBag);
+  EXPECT_TRUE(holder->IsFilled());
+  ASSERT_EQ(bag->SlotCount(), 1);
+  EXPECT_EQ(bag->Members().begin()->first, InternNameCopy("arguments"));
+  EXPECT_EQ(bag->CBDispatchBag::GetSlotFlags(kHandleBagSlot), kSlotPresent | kSlotReportedProtected);
+  EXPECT_TRUE(bag->IsDirty());
+  EXPECT_EQ(Run("? held.arguments.length, held.arguments[0], held.arguments[1]"), "         2 x          2\n");
 }
 
 TEST_F(Calls, ACallThatReturnsNoValueLeavesAValueNoOperatorTakes) {

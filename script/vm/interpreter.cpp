@@ -59,7 +59,10 @@ constexpr size_t kNativeStackReserve = 64 * 1024;
 constexpr int kActionResume = 0x100;
 constexpr int kActionRaise = 0x200;
 
-InterpreterRegisters &R = Registers();
+// Bound to the register set itself rather than through Registers(), so the
+// compiler addresses the registers directly instead of loading a pointer at
+// every access.
+InterpreterRegisters &R = theRegisters;
 
 // The operand words of the current instruction.
 inline uint16_t W(int n) { return R.ip[n]; }

@@ -9,16 +9,11 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-std::vector<LoadedCodeEntry> &Table() {
-  static std::vector<LoadedCodeEntry> table;
-  return table;
-}
-uint32_t useClock = 0;
+std::vector<LoadedCodeEntry> loadedCodeEntries;
 
-void CheckEntry(int entry) {
-  if (entry < 0 || entry >= LoadedCodeCount()) RaiseError(151);
-}
+namespace {
+std::vector<LoadedCodeEntry> &Table() { return loadedCodeEntries; }
+uint32_t useClock = 0;
 
 bool Evictable(const LoadedCodeEntry &e) { return e.owner != kCodeOwnerFree && !e.pinned; }
 
@@ -55,13 +50,6 @@ void FreeLoadedCodeTable() {
     if (e.buffer && e.ownership == -1) GlobalFreeLocked(e.buffer);
   Table().clear();
   useClock = 0;
-}
-
-int LoadedCodeCount() { return static_cast<int>(Table().size()); }
-
-LoadedCodeEntry &LoadedCodeEntryAt(int entry) {
-  CheckEntry(entry);
-  return Table()[entry];
 }
 
 void LoadedCodeTouch(int entry) { LoadedCodeEntryAt(entry).stamp = ++useClock; }

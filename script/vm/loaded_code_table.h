@@ -5,7 +5,10 @@
 // read again from its object file when it is next entered.
 #pragma once
 
+#include "script/compiler/runtime_error.h"
+
 #include <cstdint>
+#include <vector>
 
 // Owner kinds: 0 a free entry, 8 a compiler code buffer; the meaning of the
 // others is their callers'; owners above 14 are invalid.
@@ -43,8 +46,15 @@ void InitLoadedCodeTable(int64_t reserve);
 // Frees every buffer and the table itself (the run time's final clean-up).
 void FreeLoadedCodeTable();
 
-int LoadedCodeCount();
-LoadedCodeEntry &LoadedCodeEntryAt(int entry);
+// The entries; every call and return enters and leaves blocks, so the access
+// is inline.
+extern std::vector<LoadedCodeEntry> loadedCodeEntries;
+inline int LoadedCodeCount() { return static_cast<int>(loadedCodeEntries.size()); }
+// Error 151 for an entry the table does not have.
+inline LoadedCodeEntry &LoadedCodeEntryAt(int entry) {
+  if (entry < 0 || entry >= LoadedCodeCount()) RaiseError(151);
+  return loadedCodeEntries[static_cast<size_t>(entry)];
+}
 // Stamps the entry with the raised use clock (on each entry into its block).
 void LoadedCodeTouch(int entry);
 

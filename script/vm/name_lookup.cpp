@@ -57,6 +57,26 @@ IBDispatch *DispatchOf(CVar &cell) {
   return cell.w12.obj.dispatch;
 }
 
+// The index cells on top of the stack, innermost first: the top cell itself
+// for one index, else views copied in reverse.
+class CIndexList {
+ public:
+  explicit CIndexList(int n) {
+    if (n == 1) {
+      m_data = &Top();
+      return;
+    }
+    m_reversed.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) m_reversed[static_cast<size_t>(i)] = Below(i);
+    m_data = m_reversed.data();
+  }
+  const CVar *Data() const { return m_data; }
+
+ private:
+  const CVar *m_data;
+  std::vector<CVar> m_reversed;
+};
+
 // Makes the object-kind cell a reference to member `handle` of its object;
 // the cell keeps its reference of the object.
 void MakeMemberRef(CVar &cell, uint32_t handle) {
@@ -307,11 +327,11 @@ void ElementRef(bool create) {
     RaiseTypeError(kExpectElements);
   // The index cells stay on the stack while the object looks the element up;
   // it reads them innermost first, the reverse of the order they were pushed
-  // in (the copies are views and hold no references of their own).
-  std::vector<CVar> indexes(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) indexes[static_cast<size_t>(i)] = Below(i);
+  // in (the copies are views and hold no references of their own). A single
+  // index, the common case, is read where it lies.
+  CIndexList indexes(n);
   uint32_t handle = 0;
-  if (!DispatchOf(object)->FindElement(n, indexes.data(), &handle, create ? kFindCreate : 0)) RaiseError(193);
+  if (!DispatchOf(object)->FindElement(n, indexes.Data(), &handle, create ? kFindCreate : 0)) RaiseError(193);
   DropValues(n);
   MakeMemberRef(Top(), handle);
   if (!create) FetchMemberValue(Top());

@@ -11,12 +11,11 @@
 // system puts them.
 #pragma once
 
+#include "script/vm/call_frames.h"
+
 #include <cstdint>
 
 struct CVar;
-struct BlockRecord;
-struct ProcRecord;
-struct CallFrame;
 
 constexpr uint32_t kValueStackBytes = 16384;
 constexpr uint32_t kCellBytes = 20;
@@ -87,4 +86,7 @@ extern InterpreterRegisters theRegisters;
 inline InterpreterRegisters &Registers() { return theRegisters; }
 // Whether the program is inside a call: the current frame lies deeper than
 // the outermost frame of a run would.
-bool IsCallActive();
+inline bool IsCallActive() {
+  const CallFrame *frame = theRegisters.fp;
+  return frame && frame->depth > kBottomFrameDepth;
+}

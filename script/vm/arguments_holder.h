@@ -1,0 +1,73 @@
+// The object every named call gives the function's name: a property bag whose
+// member "arguments" holds a second bag with "length" and the arguments, the
+// first at element 0. Nearly every call leaves it unread, so the holder keeps
+// only copies of the arguments' storable values, taken at the call, and
+// makes the members of both bags when it is first asked about its members.
+// Everything that can reach a member of a bag goes through one of the
+// virtual operations overridden here, and each of them fills the holder
+// first, so no caller can tell it from a bag filled at the call.
+#pragma once
+
+#include "objects/dispatch_bag.h"
+#include "script/compiler/var.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class CArgumentsHolder final : public CBDispatchBag {
+ public:
+  // An empty holder for `argc` arguments; `Capture` takes their values. The
+  // member names are name ids, interned by the caller.
+  CArgumentsHolder(int argc, int16_t lengthName, int16_t argumentsName);
+  ~CArgumentsHolder() override;
+
+  // Copies the storable value of each argument (a variable passed by
+  // reference gives its value, a member reference the member's), as it is
+  // now: the callee may change its parameters before anyone reads them.
+  void Capture(const CVar *arguments);
+
+  // The interfaces themselves are handed out as they are; the bag itself
+  // (interface 76, whose plain members read slots directly) and its notifier
+  // only once the holder is filled.
+  void *GetInterface(int id) override;
+
+  int FindMember(int32_t key, uint32_t *handle, uint32_t flags) override;
+  int FindElement(int indexCount, const CVar *indexes, uint32_t *handle, uint32_t flags) override;
+  void GetValue(uint32_t handle, CVar &cell) override;
+  void PutValue(uint32_t handle, const CVar &cell) override;
+  ISupports *NewEnumerator() override;
+  void Close() override;
+  void ProtectMember(int32_t key) override;
+  void PutValueRaw(uint32_t handle, const CVar &cell) override;
+  void DeleteMember(uint32_t handle) override;
+  uint32_t GetSlotFlags(uint32_t handle) override;
+  void SetSlotFlags(uint32_t handle, uint32_t flags) override;
+  uint32_t GetSlotFlags2(uint32_t handle) override;
+  void SetSlotFlags2(uint32_t handle, uint32_t flags) override;
+
+  // Whether the members were made (for tests).
+  bool IsFilled() const { return m_filled; }
+
+  // Every named call makes a holder and the next call of the name lets the
+  // previous one go: their memory is kept for reuse.
+  static void *operator new(size_t size);
+  static void operator delete(void *block) noexcept;
+
+ private:
+  // Up to this many arguments are kept inside the holder; more in a block
+  // of the cell allocator.
+  static constexpr int kInlineArguments = 4;
+
+  // Makes the members the call's bags would have had: "length" and the
+  // elements in the inner bag, "arguments" (reported protected) here.
+  void Fill();
+  void ReleaseCaptured();
+
+  int m_argc;
+  int m_captured = 0;
+  int16_t m_lengthName;
+  int16_t m_argumentsName;
+  bool m_filled = false;
+  CVar *m_values;
+  CVar m_inline[kInlineArguments];
+};
