@@ -305,8 +305,19 @@ void CParser::ParseBreakContinue(bool isBreak) {
   std::vector<PendingJump> *list = isBreak ? m_state.breaks : m_state.continues;
   if (!list) RaiseCompileError(219);
   Next();
-  m_emit.EnsureRoom(4);
-  list->push_back(m_emit.EmitPending(m_state.tryFlag == 1 ? OP_LEAVE_TRY_JUMP : OP_JUMP_STMT, Line()));
+  if (m_state.tryFlag != 1) {
+    m_emit.EnsureRoom(4);
+    list->push_back(m_emit.EmitPending(OP_JUMP_STMT, Line()));
+    return;
+  }
+  // A leave acts on the innermost try record only, so a jump out of nested
+  // try statements leaves them one at a time, each leave landing on the
+  // next: every finally runs, innermost first, and no record outlives its
+  // statement to catch a later error.
+  m_emit.EnsureRoom(4 * m_state.tryLevels);
+  for (int level = 1; level < m_state.tryLevels; ++level)
+    m_emit.PatchHere(m_emit.EmitPending(OP_LEAVE_TRY_JUMP, Line()), OP_JUMP_STMT, OP_JUMP_FAR, OP_LEAVE_TRY_JUMP_FAR);
+  list->push_back(m_emit.EmitPending(OP_LEAVE_TRY_JUMP, Line()));
 }
 
 void CParser::PatchList(const std::vector<PendingJump> &list) {
@@ -543,6 +554,7 @@ struct CCatchInfo {
 void CParser::ParseTry() {
   Next();
   CSaveValue<State> saved(m_state, m_state);
+  m_state.tryLevels = m_state.tryFlag == 1 ? m_state.tryLevels + 1 : 1;
   m_state.tryFlag = 1;
   PendingJump j = m_emit.EmitPending(OP_JUMP_STMT, Line());
   const PendingJump body{m_emit.BlockNumber(), m_emit.CodeSize()};

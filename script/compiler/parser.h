@@ -102,6 +102,7 @@ class CParser {
     std::vector<PendingJump> *breaks = nullptr;
     std::vector<PendingJump> *continues = nullptr;
     int tryFlag = 0;  // 1 inside a try; 2 in a loop or switch inside one
+    int tryLevels = 0;  // with tryFlag 1: the try statements a break or continue leaves
     bool withFlag = false;
     bool insideClass = false;
     bool constructorPending = false;
