@@ -67,6 +67,9 @@ enum PropertyId : uint32_t {
   kPropIdNetUserAgent,
   kPropIdNetReferrer,
   kPropIdNetRemoteHost,
+  // The "Exception" class.
+  kPropIdExceptionCode,
+  kPropIdExceptionMessage,
   // The "Array" class.
   kPropIdArrayLength,
   kPropIdArrayDimensions,

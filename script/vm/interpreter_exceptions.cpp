@@ -2,7 +2,7 @@
 // that reached the top.
 #include "script/vm/interpreter_exceptions.h"
 
-#include "script/compiler/error_presenter.h"
+#include "script/compiler/prompts.h"
 #include "script/compiler/runtime_error.h"
 
 #include <utility>
@@ -23,7 +23,7 @@ CRuntimeException::CRuntimeException(int32_t code, std::string text) : m_code(co
 
 void ReportUnhandledException(const CException &exception) {
   if (const auto *uncaught = dynamic_cast<const CUnCaughtException *>(&exception)) {
-    OrvikMessageBox(nullptr, static_cast<const char *>(uncaught->m_strMessage), "", MB_OK | MB_ICONEXCLAMATION, "", 0);
+    ShowErrorBox(static_cast<const char *>(uncaught->m_strMessage), nullptr);  // the run-time message box
     return;
   }
   ShowErrorMessage(260, "", nullptr);  // unexpected error in the program framework

@@ -1,7 +1,33 @@
 // The Exception object and its creation behind its automation wrapper.
 #include "script/vm/orvik_exception.h"
 
+#include "objects/builtin_registry.h"
+#include "objects/class_descriptor.h"
+#include "objects/extern_function.h"
 #include "objects/interface_ids.h"
+#include "objects/property_ids.h"
+#include "objects/property_rows.h"
+
+// ---- The class descriptor ----
+// Scripts read what a catch clause received, and set what they throw,
+// through the two properties; `new Exception()` makes an empty one.
+
+namespace {
+PropertyDescriptor codeRow = {kPropIdExceptionCode, -1, "code", 0, kPropTypeInteger, 0, IID_IOrvikException,
+                              Accessor<&IOrvikException::Code>, {}, 0, nullptr, nullptr, nullptr};
+PropertyDescriptor messageRow = {kPropIdExceptionMessage, -1, "message", 0, kPropTypeText, 0, IID_IOrvikException,
+                                 Accessor<&IOrvikException::Message>, {}, 0, nullptr, nullptr, nullptr};
+PropertyDescriptor *const exceptionProperties[] = {&ClassNameRow, &codeRow, &messageRow, nullptr};
+MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
+constexpr int32_t noEvents[] = {kEndOfEvents};
+const ClassDescriptor exceptionClass = {"Exception", exceptionProperties, noMethods, noEvents};
+CDispatchMap *exceptionClassMap = nullptr;
+
+constexpr int32_t constructorTypes[] = {kTypeObject};
+const BuiltinDescriptor constructorRecord = {"Exception::Exception", NativeEntryOf(&CreateOrvikException), 1,
+                                             constructorTypes};
+[[maybe_unused]] const bool exceptionClassRegistered = RegisterBuiltinDescriptor(constructorRecord);
+}  // namespace
 
 void *COrvikException::GetInterface(int id) {
   if (id == IID_Self) return this;
@@ -21,7 +47,7 @@ const char *COrvikException::Message(const char *text, int set) {
 
 ISupports *CreateOrvikException() {
   auto *exception = new COrvikException;
-  ISupports *wrapper = WrapperOf(exception, exception->m_dispatch);
+  ISupports *wrapper = WrapperOf(exception, exception->m_dispatch, exceptionClass, exceptionClassMap);
   exception->Release();  // the wrapper holds it now
   return wrapper;
 }

@@ -93,8 +93,14 @@ TEST_F(TryBlocks, AnExceptionInACatchBlockRunsItsFinallyBeforeGoingOutwards) {
 }
 
 TEST_F(TryBlocks, ClausesMatchByClassAndExceptionCatchesAll) {
-  // An Exception object is an object of class Object.
-  EXPECT_EQ(Run("try { x = missing } catch (Other e) { ? \"other\" } catch (Object e) { ? \"object\" }"), "object\n");
+  // Classes of the script's own that extend Exception: the clause of the
+  // class, or of one of its bases, takes it.
+  EXPECT_EQ(RunProgram("class MyError extends Exception {\n  this.extra = 7\n}\n"
+                       "class Deeper extends MyError {\n}\n"
+                       "try { e = new MyError(); e.code = 3; throw e }\n"
+                       "catch (Other x) { ? \"other\" } catch (MyError x) { ? \"mine\", x.code, x.extra }\n"
+                       "try { throw new Deeper() } catch (Other x) { ? \"other\" } catch (MyError x) { ? \"base\" }\n"),
+            "mine          3          7\nbase\n");
   EXPECT_EQ(Run("try { x = missing } catch (Other e) { ? \"other\" } catch (exception e) { ? \"any\" }"), "any\n");
   // No clause of any active try matches: the exception ends the run.
   EXPECT_EQ(Run("try { x = missing } catch (Other e) { ? \"other\" }"),
@@ -128,6 +134,41 @@ TEST_F(TryBlocks, AnErrorInsideACodeBlockUnwindsItsNativeActivation) {
   // An expression block's error is raised after the block ended.
   EXPECT_EQ(Run("c = {|| 1 + missing}; try { ? c() } catch (Exception e) { ? \"caught\" }"), "caught\n");
   EXPECT_FALSE(IsCallActive());
+}
+
+TEST_F(TryBlocks, AJumpOutOfNestedTryStatementsRunsEveryFinallyAndLeavesNoRecord) {
+  struct Case {
+    const char *source;
+    const char *output;
+  } cases[] = {
+      {"for (i = 0; i < 3; i++) {\n"
+       "  try { try { break } finally { ? \"f1\" } } catch (Exception e) { ? \"wrong\" } finally { ? \"f2\" }\n"
+       "}\n"
+       "? \"after\", i\n",
+       "f1\nf2\nafter          0\n"},
+      {"for (j = 0; j < 2; j++) { try { try { try { continue } finally { ? \"c1\" } } finally { ? \"c2\" } } finally { ? \"c3\" } }\n",
+       "c1\nc2\nc3\nc1\nc2\nc3\n"},
+      // A loop inside the outer try: the break leaves only the inner one.
+      {"try { while (true) { try { try { break } finally { ? \"a\" } } finally { ? \"b\" } }; ? \"in\" } finally { ? \"c\" }\n",
+       "a\nb\nin\nc\n"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(RunProgram(c.source), c.output) << c.source;
+    EXPECT_FALSE(IsTryActive()) << c.source;
+  }
+  // No record of the loop's try statements is left to take a later error.
+  EXPECT_EQ(RunProgram("for (i = 0; i < 3; i++) { try { try { break } finally { } } catch (Exception e) { ? \"wrong\" } }\n"
+                       "x = missing\n"),
+            "! Velmora: Variable undefined:  missing");
+}
+
+TEST_F(TryBlocks, ScriptsReadAndSetTheCodeAndMessage) {
+  EXPECT_EQ(Run("try { x = missing } catch (Exception e) { ? e.code, e.message, e.className }"),
+            "       167 Velmora: Variable undefined:  missing Exception\n");
+  EXPECT_EQ(Run("e = new Exception(); ? e.code, e.message == \"\"; e.code = 42; e.message = \"Out of widgets\"\n"
+                "try { throw e } catch (Exception x) { ? x.code, x.message }"),
+            "         0 true\n        42 Out of widgets\n");
+  EXPECT_EQ(Run("throw new Exception()"), "! uncaught ");
 }
 
 TEST_F(TryBlocks, ARunThatEndsInsideATryLeavesNoTryRecordBehind) {
