@@ -67,7 +67,7 @@ while (i < 10) {
 try {
    ? "This name does not exist: " + missing
 } catch (Exception e) {
-   ? "Caught a run-time error"
+   ? "Caught run-time error", e.code, "-", e.message
 }
 
 ? "Integers overflow into floats:", 65536 * 32768
