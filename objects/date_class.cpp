@@ -523,9 +523,8 @@ void CDateObject::UTC(CVar &result, const CMethodArguments &arguments) {
 
 namespace {
 template <auto Op>
-PropertyDescriptor ComponentRow(uint32_t id, const char *name, uint32_t flags = 0) {
-  return PropertyDescriptor{id, -1, name, 0, kPropTypeInteger, flags, IID_IDateObject, Accessor<Op>, {}, 0,
-                            nullptr, nullptr, nullptr};
+constexpr PropertyDescriptor ComponentRow(uint32_t id, const char *name, uint32_t flags = 0) {
+  return PlainPropertyRow(id, name, kPropTypeInteger, flags, IID_IDateObject, Accessor<Op>);
 }
 
 PropertyDescriptor yearRow = ComponentRow<&IDateObject::Year>(kPropIdDateYear, "year");

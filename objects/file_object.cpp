@@ -419,9 +419,8 @@ int32_t CFileObject::Exists(const CMethodArguments &arguments) {
 // ---- The script class ----
 namespace {
 template <auto Op>
-PropertyDescriptor FileRow(uint32_t id, const char *name, int32_t type) {
-  return PropertyDescriptor{id,      -1, name, 0, type, kPropReadOnly, IID_IFileObject, Accessor<Op>, {}, 0,
-                            nullptr, nullptr, nullptr};
+constexpr PropertyDescriptor FileRow(uint32_t id, const char *name, int32_t type) {
+  return PlainPropertyRow(id, name, type, kPropReadOnly, IID_IFileObject, Accessor<Op>);
 }
 PropertyDescriptor handleRow = FileRow<&IFileObject::Handle>(kPropIdFileHandle, "handle", kPropTypeInteger);
 PropertyDescriptor positionRow = FileRow<&IFileObject::Position>(kPropIdFilePosition, "position", kPropTypeInteger);

@@ -279,10 +279,10 @@ void CStringExObject::Space(CVar *result, int32_t n) {
 // ---- Class descriptors ----
 
 namespace {
-PropertyDescriptor lengthRow = {kPropIdStringLength, -1, "length", 0, kPropTypeInteger, kPropReadOnly,
-                                IID_IStringObject, Accessor<&IStringObject::Length>, {}, 0, nullptr, nullptr, nullptr};
-PropertyDescriptor stringRow = {kPropIdStringString, -1, "string", 0, kPropTypeValue, 0,
-                                IID_IStringObject, Accessor<&IStringObject::String>, {}, 0, nullptr, nullptr, nullptr};
+PropertyDescriptor lengthRow = PlainPropertyRow(kPropIdStringLength, "length", kPropTypeInteger, kPropReadOnly,
+                                                IID_IStringObject, Accessor<&IStringObject::Length>);
+PropertyDescriptor stringRow = PlainPropertyRow(kPropIdStringString, "string", kPropTypeValue, 0, IID_IStringObject,
+                                                Accessor<&IStringObject::String>);
 PropertyDescriptor *const stringProperties[] = {&ClassNameRow, &lengthRow, &stringRow, nullptr};
 
 constexpr int32_t resultTypes[] = {kTypeValue};
