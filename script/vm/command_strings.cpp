@@ -14,6 +14,7 @@
 #include "script/compiler/runtime_error.h"
 #include "script/compiler/stored_cell.h"
 #include "script/vm/call_frames.h"
+#include "script/vm/calls.h"
 #include "script/vm/interpreter.h"
 #include "script/vm/interpreter_exceptions.h"
 #include "script/vm/memory_block.h"
@@ -464,16 +465,7 @@ void ExecuteCodeBlock(uint32_t handle, int argc, ISupports *thisObject) {
   r.procName = -1;
   r.programFile = "";
   ++r.ip;  // past the call
-  CVar thisCell;
-  CVar::Init(thisCell);
-  if (thisObject) CVar::SetObject(thisCell, thisObject);
-  try {
-    PushCallFrame(argc, true, true, thisObject ? &thisCell : nullptr);
-  } catch (...) {
-    CVar::Release(thisCell);
-    throw;
-  }
-  CVar::Release(thisCell);
+  PushFunctionFrame(argc, thisObject);
   CallFrame *frame = r.fp;
   frame->keepRunning = 0;
   frame->nativeEntry = true;
