@@ -86,6 +86,18 @@ void PopIfCurrent(CallFrame *frame) {
   if (Registers().fp == frame) PopCallFrame(nullptr);
 }
 
+// Runs the code of `frame` as a native activation; when it throws, the
+// frame goes if it is still the current one.
+void RunNativeActivation(CallFrame *frame) {
+  BeginNativeActivation();
+  try {
+    RunDispatchLoop(nullptr, nullptr, nullptr);
+  } catch (...) {
+    PopIfCurrent(frame);
+    throw;
+  }
+}
+
 // A block record for code in a buffer of its own.
 BlockRecord InMemoryBlock(uint8_t *code, uint32_t capacity, uint32_t codeSize, uint32_t poolSize) {
   BlockRecord block;
@@ -415,13 +427,7 @@ bool ExecuteCompiledCode(const uint8_t *code, int size, int codeSize, int flags,
   CallFrame *frame = r.fp;
   frame->nativeEntry = true;
   EnterInMemoryBlock(block);
-  BeginNativeActivation();
-  try {
-    RunDispatchLoop(nullptr, nullptr, nullptr);
-  } catch (...) {
-    PopIfCurrent(frame);
-    throw;
-  }
+  RunNativeActivation(frame);
   // The values the code left: the top is the result, the ones below it move
   // onto the caller's stack.
   bool ok = !GetErrorWord();
@@ -479,13 +485,7 @@ void ExecuteCodeBlock(uint32_t handle, int argc, ISupports *thisObject) {
       mode.flags()[0] |= kModeNestedEvaluation;
       mode.flags()[1] |= kModeQuiet;
     }
-    BeginNativeActivation();
-    try {
-      RunDispatchLoop(nullptr, nullptr, nullptr);
-    } catch (...) {
-      PopIfCurrent(frame);
-      throw;
-    }
+    RunNativeActivation(frame);
     failed = GetErrorWord() != 0;
     if (expression && r.fp == frame) {
       CVar value;
