@@ -612,9 +612,7 @@ ISupports *NewDate(int32_t count, ...) {
     CorrectSkippedHour(pair);
   }
   auto *date = new CDateObject(pair);
-  ISupports *face = date->GetScriptObject();
-  date->Release();  // the face holds it
-  return face;
+  return HandOverToFace(*date, date->GetScriptObject());
 }
 
 constexpr int32_t constructorTypes[] = {kTypeDateObject};

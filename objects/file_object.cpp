@@ -494,9 +494,7 @@ ISupports *NewFile(int32_t count, ...) {
     return nullptr;
   }
   auto *file = new CFileObject;
-  ISupports *face = file->ScriptObject();
-  file->Release();  // the face holds it
-  return face;
+  return HandOverToFace(*file, file->ScriptObject());
 }
 
 constexpr int32_t constructorTypes[] = {kTypeObject};

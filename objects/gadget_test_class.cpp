@@ -152,9 +152,7 @@ const ClassDescriptor &GadgetClass() { return gadgetClass; }
 // "Gadget::Gadget": scripts make gadgets with new Gadget().
 ISupports *NewGadget() {
   auto *gadget = new Gadget;
-  ISupports *face = gadget->ScriptObject();
-  gadget->Release();  // the face holds it
-  return face;
+  return HandOverToFace(*gadget, gadget->ScriptObject());
 }
 
 namespace {

@@ -283,7 +283,5 @@ ISupports *CMathClass::GetScriptObject() {
 
 ISupports *NewMathObject() {
   auto *math = new CMathClass;
-  ISupports *face = math->GetScriptObject();
-  math->Release();  // the face holds it
-  return face;
+  return HandOverToFace(*math, math->GetScriptObject());
 }

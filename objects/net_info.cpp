@@ -63,7 +63,5 @@ ISupports *CNetInfo::GetScriptObject() {
 
 ISupports *NewNetInfo() {
   auto *info = new CNetInfo;
-  ISupports *face = info->GetScriptObject();
-  info->Release();  // the face holds it
-  return face;
+  return HandOverToFace(*info, info->GetScriptObject());
 }

@@ -363,9 +363,7 @@ ISupports *NewStringOf(int32_t count, ...) {
   if (!arguments.CheckCount(0, 1)) return nullptr;
   const std::string_view text = arguments.Has(0) ? ArgumentText(arguments[0]) : std::string_view();
   auto *object = new Object(text.data(), static_cast<int32_t>(text.size()));
-  ISupports *face = object->GetScriptObject();
-  object->Release();  // the face holds it
-  return face;
+  return HandOverToFace(*object, object->GetScriptObject());
 }
 
 constexpr int32_t stringObjectResult[] = {kTypeStringObject};

@@ -136,9 +136,7 @@ ISupports *CKoralTimer::GetScriptObject() {
 
 ISupports *NewTimer() {
   auto *timer = new CKoralTimer;
-  ISupports *face = timer->GetScriptObject();
-  timer->Release();  // the face holds it
-  return face;
+  return HandOverToFace(*timer, timer->GetScriptObject());
 }
 
 void FreeTimerTable() {
