@@ -111,12 +111,16 @@ LONG CTextFileStream::FileSeek(LONG offset, UINT origin) {
 
 // ---- Opening and closing ----
 
-BOOL CTextFileStream::Open(LPCTSTR name, UINT flags, CFileException *error) {
-  if (!m_file->Open(name, flags, error)) return FALSE;
-  m_strFileName = m_file->GetFilePath();
+void CTextFileStream::ResetBuffer() {
   m_bEnd = m_bRefill = m_bDataEnd = FALSE;
   m_pCur = m_pEnd = m_buffer.get();
   m_nOut = 0;
+}
+
+BOOL CTextFileStream::Open(LPCTSTR name, UINT flags, CFileException *error) {
+  if (!m_file->Open(name, flags, error)) return FALSE;
+  m_strFileName = m_file->GetFilePath();
+  ResetBuffer();
   m_nLine = 0;
   return TRUE;
 }
@@ -396,9 +400,7 @@ void CTextFileStream::BeginSafeWrite() {
   }
   m_file = std::move(file);
   m_strTempName = twin;
-  m_bEnd = m_bRefill = m_bDataEnd = FALSE;
-  m_pCur = m_pEnd = m_buffer.get();
-  m_nOut = 0;
+  ResetBuffer();
 }
 
 void CTextFileStream::CommitSafeWrite(BOOL keepBackup) {

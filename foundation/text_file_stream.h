@@ -77,6 +77,8 @@ class CTextFileStream : public ITextFileStream {
   int NextChar();
   void PutBack() { --m_pCur; }
   void Refill();
+  // An empty buffer with no output waiting, for a file just opened.
+  void ResetBuffer();
   void WriteBuffered();
   // The line-end partner and the line-number marker after a line end `c`;
   // the marker's number replaces `line` when there is one.

@@ -10,9 +10,8 @@
 
 namespace {
 template <auto Op>
-PropertyDescriptor ObjectRow(uint32_t id, const char *name) {
-  return PropertyDescriptor{id,      -1, name, 0, kPropTypeObject, kPropReadOnly, IID_IAppProps, Accessor<Op>, {}, 0,
-                            nullptr, nullptr, nullptr};
+constexpr PropertyDescriptor ObjectRow(uint32_t id, const char *name) {
+  return PlainPropertyRow(id, name, kPropTypeObject, kPropReadOnly, IID_IAppProps, Accessor<Op>);
 }
 
 PropertyDescriptor printerRow = ObjectRow<&IAppProps::GetPrinter>(kPropIdAppPrinter, "printer");

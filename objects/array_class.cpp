@@ -154,8 +154,8 @@ int32_t Add(IArrayInfo &array, const CMethodArguments &arguments) {
 }
 
 // ---- The class descriptor ----
-PropertyDescriptor lengthRow = {kPropIdArrayLength, -1, "length", 0, kPropTypeInteger, 0, IID_IArrayInfo,
-                                Accessor<&IArrayInfo::Length>, {}, 0, nullptr, nullptr, nullptr};
+PropertyDescriptor lengthRow =
+    PlainPropertyRow(kPropIdArrayLength, "length", kPropTypeInteger, 0, IID_IArrayInfo, Accessor<&IArrayInfo::Length>);
 PropertyDescriptor dimensionsRow = {kPropIdArrayDimensions, -1, "dimensions", 0, kPropTypeInteger, kPropReadOnly,
                                     IID_IArrayInfo, Accessor<&IArrayInfo::Dimensions>, {}, 0, nullptr, nullptr,
                                     nullptr};

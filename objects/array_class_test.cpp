@@ -25,19 +25,8 @@
 #include <vector>
 
 namespace {
-struct Case {
-  const char *script;
-  std::string shown;  // the output, or "! " and the error's message
-};
-
-std::string Error(int number, const char *text = nullptr) { return "! " + FormatErrorText(number, text); }
-
 class ArrayScripts : public ScriptRuntimeTest {
  protected:
-  void RunCases(const std::vector<Case> &cases) {
-    for (const Case &c : cases) EXPECT_EQ(Run(c.script), c.shown) << c.script;
-  }
-
   // The array a script variable holds.
   CFixedArray *ArrayIn(const char *variable) {
     CVar *cell = GetNameEntry(LookupName(variable)).variable;

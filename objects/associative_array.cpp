@@ -284,7 +284,5 @@ ISupports *CAssociativeArray::ScriptObject() { return WrapperOf(this, m_wrapper,
 
 ISupports *CreateAssocArrayObject() {
   auto *array = new CAssociativeArray;
-  ISupports *face = array->ScriptObject();
-  array->Release();  // the face holds it
-  return face;
+  return HandOverToFace(*array, array->ScriptObject());
 }

@@ -15,8 +15,6 @@
 #include <vector>
 
 namespace {
-std::string Error(int number, const char *text = nullptr) { return "! " + FormatErrorText(number, text); }
-
 // Walks the keys with firstKey and nextKey: each key and a comma, then the
 // last nextKey's answer.
 const char *kWalkKeys =

@@ -86,6 +86,13 @@ struct PropertyDescriptor {
   PartOperation action;
 };
 
+// A row of the run-time classes' kind: no default, no choices, no builder,
+// stream test or action.
+constexpr PropertyDescriptor PlainPropertyRow(uint32_t id, const char *name, int32_t type, uint32_t flags,
+                                              int32_t interfaceId, PropertyAccessor accessor, int32_t group = 0) {
+  return PropertyDescriptor{id, -1, name, group, type, flags, interfaceId, accessor, {}, 0, nullptr, nullptr, nullptr};
+}
+
 // A native function's signature: the low 15 bits of `word` count the type
 // codes (the result's first), bit 0x8000 marks variable arguments.
 struct NativeSignature {

@@ -523,9 +523,8 @@ void CDateObject::UTC(CVar &result, const CMethodArguments &arguments) {
 
 namespace {
 template <auto Op>
-PropertyDescriptor ComponentRow(uint32_t id, const char *name, uint32_t flags = 0) {
-  return PropertyDescriptor{id, -1, name, 0, kPropTypeInteger, flags, IID_IDateObject, Accessor<Op>, {}, 0,
-                            nullptr, nullptr, nullptr};
+constexpr PropertyDescriptor ComponentRow(uint32_t id, const char *name, uint32_t flags = 0) {
+  return PlainPropertyRow(id, name, kPropTypeInteger, flags, IID_IDateObject, Accessor<Op>);
 }
 
 PropertyDescriptor yearRow = ComponentRow<&IDateObject::Year>(kPropIdDateYear, "year");
@@ -613,9 +612,7 @@ ISupports *NewDate(int32_t count, ...) {
     CorrectSkippedHour(pair);
   }
   auto *date = new CDateObject(pair);
-  ISupports *face = date->GetScriptObject();
-  date->Release();  // the face holds it
-  return face;
+  return HandOverToFace(*date, date->GetScriptObject());
 }
 
 constexpr int32_t constructorTypes[] = {kTypeDateObject};

@@ -29,15 +29,6 @@ class DateClass : public ScriptRuntimeTest {
     ScriptRuntimeTest::SetUp();
   }
 
-  struct Case {
-    const char *expression;
-    const char *shown;
-  };
-  void ExpectValues(std::initializer_list<Case> cases) {
-    for (const Case &c : cases) EXPECT_EQ(Value(c.expression), c.shown) << c.expression;
-  }
-  static std::string Error(int number, const char *text) { return "! " + FormatErrorText(number, text); }
-
  private:
   ScopedEnv zone_{"TZ", "EST5EDT,M3.2.0,M11.1.0"};
   ScopedManualClock clock_;

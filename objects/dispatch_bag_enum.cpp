@@ -385,8 +385,9 @@ ISupports *NewWrapperEnumerator(CAutoDispatch *wrapper) { return (new CAutoDispa
 
 // ---- The "ENUM" class ----
 namespace {
-PropertyDescriptor Row(uint32_t id, const char *name, int32_t type, uint32_t flags, PropertyAccessor accessor) {
-  return PropertyDescriptor{id, -1, name, 0, type, flags, IID_IEnumProps, accessor, {}, 0, nullptr, nullptr, nullptr};
+constexpr PropertyDescriptor Row(uint32_t id, const char *name, int32_t type, uint32_t flags,
+                                 PropertyAccessor accessor) {
+  return PlainPropertyRow(id, name, type, flags, IID_IEnumProps, accessor);
 }
 
 PropertyDescriptor positionRow =

@@ -55,7 +55,8 @@ union NativeResult {
   void *p;
 };
 
-ffi_type *ArgumentFfiType(int32_t type) {
+// The number types, passed and returned by value; null for the others.
+ffi_type *NumberFfiType(int32_t type) {
   switch (type) {
     case kTypeDouble: return &ffi_type_double;
     case kTypeInt32: case kTypeLogical: return &ffi_type_sint32;
@@ -66,26 +67,20 @@ ffi_type *ArgumentFfiType(int32_t type) {
     case kTypeInt16: return &ffi_type_sint16;
     case kTypeUInt32: return &ffi_type_uint32;
     case kTypeFloat: return &ffi_type_float;
-    default: return &ffi_type_pointer;  // 3 to 6, 8, 13, 21 to 28
+    default: return nullptr;
   }
 }
 
+ffi_type *ArgumentFfiType(int32_t type) {
+  if (ffi_type *number = NumberFfiType(type)) return number;
+  return &ffi_type_pointer;  // 3 to 6, 8, 13, 21 to 28
+}
+
 ffi_type *ResultFfiType(int32_t type) {
-  switch (type) {
-    case kTypeDouble: return &ffi_type_double;
-    case kTypeInt32: case kTypeLogical: return &ffi_type_sint32;
-    case kTypeUInt16: return &ffi_type_uint16;
-    case kTypeObject: case kTypeText: return &ffi_type_pointer;
-    case kTypeLongDouble: return &ffi_type_longdouble;
-    case kTypeInt8: return &ffi_type_sint8;
-    case kTypeUInt8: return &ffi_type_uint8;
-    case kTypeInt16: return &ffi_type_sint16;
-    case kTypeUInt32: return &ffi_type_uint32;
-    case kTypeFloat: return &ffi_type_float;
-    default:
-      if (type >= kTypeInt16Ref && type <= kTypeDateObject) return &ffi_type_pointer;
-      return &ffi_type_void;  // 3, 5 (a hidden result cell), 6, 9 to 11, 13 to 15: no native result
-  }
+  if (ffi_type *number = NumberFfiType(type)) return number;
+  if (type == kTypeObject || type == kTypeText) return &ffi_type_pointer;
+  if (type >= kTypeInt16Ref && type <= kTypeDateObject) return &ffi_type_pointer;
+  return &ffi_type_void;  // 3, 5 (a hidden result cell), 6, 9 to 11, 13 to 15: no native result
 }
 
 bool IsNumeric(const CVar &cell) { return CVar::Flags(cell) & TF_NUMERIC; }

@@ -105,11 +105,16 @@ bool FindNamedEntry(const CMethodArguments &arguments, CFileName &full, WIN32_FI
   return true;
 }
 
-// A date of the entry, or the blank date when the file system keeps no
-// creation time (the creation time decides for the access date too).
-void SetEntryDate(CVar &result, const WIN32_FIND_DATAA &entry, const FILETIME &time, bool needsCreation) {
+// A date of the named file's entry, or the blank date when the file system
+// keeps no creation time (the creation time decides for the access date
+// too); nothing after raising 7.
+void SetNamedEntryDate(CVar &result, const CMethodArguments &arguments, FILETIME WIN32_FIND_DATAA::*time,
+                       bool needsCreation) {
+  CFileName full;
+  WIN32_FIND_DATAA entry;
+  if (!FindNamedEntry(arguments, full, entry)) return;
   const bool known = !needsCreation || !IsZeroFileTime(entry.ftCreationTime);
-  CVar::SetDate(result, known ? LocalDayOfFileTime(time) : kBlankDay);
+  CVar::SetDate(result, known ? LocalDayOfFileTime(entry.*time) : kBlankDay);
 }
 
 // Runs a rename or copy whose file-name prompts may be cancelled: the
@@ -306,21 +311,15 @@ int32_t CFileObject::Error(const CMethodArguments &arguments) {
 // ---- Queries by name ----
 
 void CFileObject::Date(CVar &result, const CMethodArguments &arguments) {
-  CFileName full;
-  WIN32_FIND_DATAA entry;
-  if (FindNamedEntry(arguments, full, entry)) SetEntryDate(result, entry, entry.ftLastWriteTime, false);
+  SetNamedEntryDate(result, arguments, &WIN32_FIND_DATAA::ftLastWriteTime, false);
 }
 
 void CFileObject::CreateDate(CVar &result, const CMethodArguments &arguments) {
-  CFileName full;
-  WIN32_FIND_DATAA entry;
-  if (FindNamedEntry(arguments, full, entry)) SetEntryDate(result, entry, entry.ftCreationTime, true);
+  SetNamedEntryDate(result, arguments, &WIN32_FIND_DATAA::ftCreationTime, true);
 }
 
 void CFileObject::AccessDate(CVar &result, const CMethodArguments &arguments) {
-  CFileName full;
-  WIN32_FIND_DATAA entry;
-  if (FindNamedEntry(arguments, full, entry)) SetEntryDate(result, entry, entry.ftLastAccessTime, true);
+  SetNamedEntryDate(result, arguments, &WIN32_FIND_DATAA::ftLastAccessTime, true);
 }
 
 void CFileObject::Time(CVar &result, const CMethodArguments &arguments) {
@@ -419,9 +418,8 @@ int32_t CFileObject::Exists(const CMethodArguments &arguments) {
 // ---- The script class ----
 namespace {
 template <auto Op>
-PropertyDescriptor FileRow(uint32_t id, const char *name, int32_t type) {
-  return PropertyDescriptor{id,      -1, name, 0, type, kPropReadOnly, IID_IFileObject, Accessor<Op>, {}, 0,
-                            nullptr, nullptr, nullptr};
+constexpr PropertyDescriptor FileRow(uint32_t id, const char *name, int32_t type) {
+  return PlainPropertyRow(id, name, type, kPropReadOnly, IID_IFileObject, Accessor<Op>);
 }
 PropertyDescriptor handleRow = FileRow<&IFileObject::Handle>(kPropIdFileHandle, "handle", kPropTypeInteger);
 PropertyDescriptor positionRow = FileRow<&IFileObject::Position>(kPropIdFilePosition, "position", kPropTypeInteger);
@@ -496,9 +494,7 @@ ISupports *NewFile(int32_t count, ...) {
     return nullptr;
   }
   auto *file = new CFileObject;
-  ISupports *face = file->ScriptObject();
-  file->Release();  // the face holds it
-  return face;
+  return HandOverToFace(*file, file->ScriptObject());
 }
 
 constexpr int32_t constructorTypes[] = {kTypeObject};

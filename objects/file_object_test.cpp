@@ -27,13 +27,6 @@
 #include <vector>
 
 namespace {
-std::string Error(int number, const char *text = nullptr) { return "! " + FormatErrorText(number, text); }
-
-struct Case {
-  const char *script;
-  std::string shown;
-};
-
 // Scripts run in a fixture folder that is the current directory, with talk
 // off (a copy shows no byte counts) unless a test turns it on.
 class FileScripts : public ScriptRuntimeTest {
@@ -53,10 +46,6 @@ class FileScripts : public ScriptRuntimeTest {
     GetRuntimeSettings() = settings_;
     SetCurrentDirectoryA(previous_);
     ScriptRuntimeTest::TearDown();
-  }
-
-  void RunCases(const std::vector<Case> &cases) {
-    for (const Case &c : cases) EXPECT_EQ(Run(c.script), c.shown) << c.script;
   }
 
   // The Linux path of a file the fixture's folder holds under a name made

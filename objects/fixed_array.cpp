@@ -99,6 +99,13 @@ bool CFixedArray::CheckTwoDimensions() const {
   return false;
 }
 
+bool CFixedArray::CheckRowOrColumn(int32_t k, int rowWise) const {
+  if (!CheckTwoDimensions()) return false;
+  if (k >= 1 && k <= (rowWise ? Rows() : Columns())) return true;
+  RaiseError(193);
+  return false;
+}
+
 int32_t CFixedArray::Rows() const { return m_dims.size() == 1 ? m_count : m_dims[1]; }
 int32_t CFixedArray::Columns() const { return m_dims.size() == 1 ? 0 : m_dims[0]; }
 
@@ -166,12 +173,8 @@ int32_t CFixedArray::FillRange(const CVar &value, int32_t start, int32_t count) 
 // ---- Insertion and deletion, keeping the shape ----
 
 int32_t CFixedArray::DeleteAt(int32_t k, int rowWise) {
-  if (!CheckTwoDimensions()) return 0;
+  if (!CheckRowOrColumn(k, rowWise)) return 0;
   const int32_t rows = Rows(), columns = Columns(), length = RowLength();
-  if (k < 1 || k > (rowWise ? rows : columns)) {
-    RaiseError(193);
-    return 0;
-  }
   if (rowWise) {
     CopyStrided(k * length, (k - 1) * length, (rows - k) * length, 1);
     ClearCells(m_cells, (rows - 1) * length, rows * length);
@@ -186,12 +189,8 @@ int32_t CFixedArray::DeleteAt(int32_t k, int rowWise) {
 }
 
 int32_t CFixedArray::InsertAt(int32_t k, int rowWise) {
-  if (!CheckTwoDimensions()) return 0;
+  if (!CheckRowOrColumn(k, rowWise)) return 0;
   const int32_t rows = Rows(), columns = Columns(), length = RowLength();
-  if (k < 1 || k > (rowWise ? rows : columns)) {
-    RaiseError(193);
-    return 0;
-  }
   if (rowWise) {
     CopyStrided(rows * length - length - 1, rows * length - 1, (rows - k) * length, -1);
     ClearCells(m_cells, (k - 1) * length, k * length);

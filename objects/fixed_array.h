@@ -81,6 +81,9 @@ class CFixedArray : public CSupports, public IIndex, public IArrayInfo {
  private:
   // False after raising 283 when the array has three or more dimensions.
   bool CheckTwoDimensions() const;
+  // False after raising 283 as above, or 193 when `k` is not a row (with
+  // `rowWise`) or a column of the array.
+  bool CheckRowOrColumn(int32_t k, int rowWise) const;
   // The cells of a row: 1 for a one-dimensional array, else the columns.
   int32_t RowLength() const { return m_dims.size() == 1 ? 1 : m_dims[0]; }
   // Makes the array rows x columns unless it already is two-dimensional

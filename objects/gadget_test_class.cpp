@@ -94,8 +94,9 @@ ISupports *Gadget::ScriptObject() {
 // ---- The class descriptor ----
 namespace {
 template <auto Op, typename I = typename OperationOf<decltype(Op)>::Interface>
-PropertyDescriptor Row(uint32_t id, const char *name, int32_t type, uint32_t flags, int interfaceId = kGadgetPropsId) {
-  return PropertyDescriptor{id, -1, name, 0, type, flags, interfaceId, Accessor<Op, I>, {}, 0, nullptr, nullptr, nullptr};
+constexpr PropertyDescriptor Row(uint32_t id, const char *name, int32_t type, uint32_t flags,
+                                 int interfaceId = kGadgetPropsId) {
+  return PlainPropertyRow(id, name, type, flags, interfaceId, Accessor<Op, I>);
 }
 
 const long double ratioDefault = 1.5;
@@ -151,9 +152,7 @@ const ClassDescriptor &GadgetClass() { return gadgetClass; }
 // "Gadget::Gadget": scripts make gadgets with new Gadget().
 ISupports *NewGadget() {
   auto *gadget = new Gadget;
-  ISupports *face = gadget->ScriptObject();
-  gadget->Release();  // the face holds it
-  return face;
+  return HandOverToFace(*gadget, gadget->ScriptObject());
 }
 
 namespace {

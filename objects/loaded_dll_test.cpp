@@ -82,8 +82,6 @@ class PluginTest : public ScriptRuntimeTest {
 
   static bool IsLoaded(const char *name) { return GetModuleHandleA(name) != nullptr; }
 
-  std::string Error(int number, const char *text) { return "! " + FormatErrorText(number, text); }
-
   TempDir dir;
   ScopedEnv log{"VELMORA_TEST_PLUGIN_LOG", (dir / "log").c_str()};
   ScopedEnv registry{"VELMORA_REGISTRY", (dir / "registry.reg").c_str()};
@@ -92,10 +90,7 @@ class PluginTest : public ScriptRuntimeTest {
 
 TEST_F(PluginTest, ArgumentsAndResultsByType) {
   ASSERT_EQ(Run(kDeclarations), "");
-  struct Case {
-    const char *expression;
-    const char *shown;
-  } cases[] = {
+  ExpectValues({
       {"AddInts(2, 3)", "5"},
       {"AddInts(2.9, 1)", "3"},
       {"AddByOrdinal(40, 2)", "42"},  // looked up by ordinal, declared pascal
@@ -108,8 +103,7 @@ TEST_F(PluginTest, ArgumentsAndResultsByType) {
       {"Peek(\"A\")", "65"},
       {"Counter()", "1"},  // read through the returned pointer
       {"Counter()", "2"},
-  };
-  for (const Case &c : cases) EXPECT_EQ(Value(c.expression), c.shown) << c.expression;
+  });
   EXPECT_EQ(FindNativeFunction(LookupName("AddByOrdinal"))->ExportName(), "5");
   EXPECT_EQ(FindNativeFunction(LookupName("AddInts"))->ExportName(), "AddInts");
 }

@@ -215,9 +215,8 @@ long double CMathClass::Log10e() { return 0.4342944819032518276L; }
 
 namespace {
 template <auto Op>
-PropertyDescriptor ConstantRow(uint32_t id, const char *name) {
-  return PropertyDescriptor{id,      -1, name, 0, kPropTypeNumber, kPropReadOnly, IID_IMathClass, Accessor<Op>, {}, 0,
-                            nullptr, nullptr, nullptr};
+constexpr PropertyDescriptor ConstantRow(uint32_t id, const char *name) {
+  return PlainPropertyRow(id, name, kPropTypeNumber, kPropReadOnly, IID_IMathClass, Accessor<Op>);
 }
 
 PropertyDescriptor ln10Row = ConstantRow<&IMathClass::Ln10>(kPropIdMathLn10, "LN10");
@@ -284,7 +283,5 @@ ISupports *CMathClass::GetScriptObject() {
 
 ISupports *NewMathObject() {
   auto *math = new CMathClass;
-  ISupports *face = math->GetScriptObject();
-  math->Release();  // the face holds it
-  return face;
+  return HandOverToFace(*math, math->GetScriptObject());
 }

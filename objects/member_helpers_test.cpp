@@ -169,8 +169,7 @@ class Named : public CSupports, public INamedProps {
   const char *Name(const char *, int) override { return "secret"; }
 };
 
-PropertyDescriptor namedNameRow = {1000, -1, "name", 0, kPropTypeText, 0, 24, Accessor<&INamedProps::Name>, {}, 0,
-                                   nullptr, nullptr, nullptr};
+PropertyDescriptor namedNameRow = PlainPropertyRow(1000, "name", kPropTypeText, 0, 24, Accessor<&INamedProps::Name>);
 PropertyDescriptor *const namedProperties[] = {&namedNameRow, nullptr};
 MethodDescriptor namedMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
 const int32_t namedEvents[] = {kEndOfEvents};

@@ -30,9 +30,8 @@ const char *CNetInfo::RemoteHost() { return (m_text = GetHtmlWriter().GetRemoteH
 
 namespace {
 template <auto Op>
-PropertyDescriptor ReadOnlyRow(uint32_t id, const char *name, int32_t type) {
-  return PropertyDescriptor{id,      -1, name, 0, type, kPropReadOnly, IID_INetInfoProps, Accessor<Op>, {}, 0,
-                            nullptr, nullptr, nullptr};
+constexpr PropertyDescriptor ReadOnlyRow(uint32_t id, const char *name, int32_t type) {
+  return PlainPropertyRow(id, name, type, kPropReadOnly, IID_INetInfoProps, Accessor<Op>);
 }
 
 PropertyDescriptor addressRow =
@@ -64,7 +63,5 @@ ISupports *CNetInfo::GetScriptObject() {
 
 ISupports *NewNetInfo() {
   auto *info = new CNetInfo;
-  ISupports *face = info->GetScriptObject();
-  info->Release();  // the face holds it
-  return face;
+  return HandOverToFace(*info, info->GetScriptObject());
 }

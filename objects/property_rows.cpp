@@ -5,5 +5,5 @@
 #include "objects/interface_ids.h"
 #include "objects/property_ids.h"
 
-PropertyDescriptor ClassNameRow = {kPropIdClassName, -1, "className", 3, kPropTypeText, kPropReadOnly,
-                                   IID_IBDispatch, Accessor<&IBDispatch::GetClassName>, {}, 0, nullptr, nullptr, nullptr};
+PropertyDescriptor ClassNameRow = PlainPropertyRow(kPropIdClassName, "className", kPropTypeText, kPropReadOnly,
+                                                   IID_IBDispatch, Accessor<&IBDispatch::GetClassName>, 3);

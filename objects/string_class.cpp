@@ -279,10 +279,10 @@ void CStringExObject::Space(CVar *result, int32_t n) {
 // ---- Class descriptors ----
 
 namespace {
-PropertyDescriptor lengthRow = {kPropIdStringLength, -1, "length", 0, kPropTypeInteger, kPropReadOnly,
-                                IID_IStringObject, Accessor<&IStringObject::Length>, {}, 0, nullptr, nullptr, nullptr};
-PropertyDescriptor stringRow = {kPropIdStringString, -1, "string", 0, kPropTypeValue, 0,
-                                IID_IStringObject, Accessor<&IStringObject::String>, {}, 0, nullptr, nullptr, nullptr};
+PropertyDescriptor lengthRow = PlainPropertyRow(kPropIdStringLength, "length", kPropTypeInteger, kPropReadOnly,
+                                                IID_IStringObject, Accessor<&IStringObject::Length>);
+PropertyDescriptor stringRow = PlainPropertyRow(kPropIdStringString, "string", kPropTypeValue, 0, IID_IStringObject,
+                                                Accessor<&IStringObject::String>);
 PropertyDescriptor *const stringProperties[] = {&ClassNameRow, &lengthRow, &stringRow, nullptr};
 
 constexpr int32_t resultTypes[] = {kTypeValue};
@@ -363,9 +363,7 @@ ISupports *NewStringOf(int32_t count, ...) {
   if (!arguments.CheckCount(0, 1)) return nullptr;
   const std::string_view text = arguments.Has(0) ? ArgumentText(arguments[0]) : std::string_view();
   auto *object = new Object(text.data(), static_cast<int32_t>(text.size()));
-  ISupports *face = object->GetScriptObject();
-  object->Release();  // the face holds it
-  return face;
+  return HandOverToFace(*object, object->GetScriptObject());
 }
 
 constexpr int32_t stringObjectResult[] = {kTypeStringObject};

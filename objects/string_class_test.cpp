@@ -14,17 +14,7 @@
 #include <string>
 
 namespace {
-class StringClass : public ScriptRuntimeTest {
- protected:
-  struct Case {
-    const char *expression;
-    const char *shown;
-  };
-  void ExpectValues(std::initializer_list<Case> cases) {
-    for (const Case &c : cases) EXPECT_EQ(Value(c.expression), c.shown) << c.expression;
-  }
-  static std::string Error(int number, const char *text) { return "! " + FormatErrorText(number, text); }
-};
+class StringClass : public ScriptRuntimeTest {};
 
 TEST_F(StringClass, SearchesAtTheEdges) {
   ASSERT_EQ(Run("s = \"banana\"; e = \"\""), "");

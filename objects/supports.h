@@ -46,6 +46,13 @@ class CSupports : public ISupports {
   int32_t m_refCount = 1;
 };
 
+// Hands a new object over to its script face: the creator's reference goes,
+// and the face, which holds the object, is what the caller gets.
+inline ISupports *HandOverToFace(CSupports &object, ISupports *face) {
+  object.Release();
+  return face;
+}
+
 class CSupports1 : public ISupports {
  public:
   CSupports1() = default;

@@ -267,8 +267,8 @@ MethodDescriptor osMethods[] = {
     SysLogicalMethod<ISysOS, IID_ISysOS, &ISysOS::Delete>("delete"),
     kSysEndOfMethods,
 };
-PropertyDescriptor columnRow = {kPropIdScriptOutColumn, -1, "column", 0, kPropTypeInteger, 0, IID_ISysScriptOutput,
-                                Accessor<&ISysScriptOutput::Column>, {}, 0, nullptr, nullptr, nullptr};
+PropertyDescriptor columnRow = PlainPropertyRow(kPropIdScriptOutColumn, "column", kPropTypeInteger, 0,
+                                                IID_ISysScriptOutput, Accessor<&ISysScriptOutput::Column>);
 PropertyDescriptor *const scriptOutProperties[] = {&ClassNameRow, &columnRow, nullptr};
 MethodDescriptor scriptOutMethods[] = {
     SysLogicalMethod<ISysScriptOutput, IID_ISysScriptOutput, &ISysScriptOutput::Clear>("clear"),

@@ -111,10 +111,10 @@ int32_t CKoralTimer::Enabled(int32_t value, int set) {
 // ---- The class descriptor ----
 
 namespace {
-PropertyDescriptor intervalRow = {kPropIdTimerInterval, -1, "interval", 0, kPropTypeNumber, 0, IID_ITimerProps,
-                                  Accessor<&ITimerProps::Interval>, {}, 0, nullptr, nullptr, nullptr};
-PropertyDescriptor enabledRow = {kPropIdTimerEnabled, -1, "enabled", 0, kPropTypeLogical, 0, IID_ITimerProps,
-                                 Accessor<&ITimerProps::Enabled>, {}, 0, nullptr, nullptr, nullptr};
+PropertyDescriptor intervalRow = PlainPropertyRow(kPropIdTimerInterval, "interval", kPropTypeNumber, 0, IID_ITimerProps,
+                                                  Accessor<&ITimerProps::Interval>);
+PropertyDescriptor enabledRow = PlainPropertyRow(kPropIdTimerEnabled, "enabled", kPropTypeLogical, 0, IID_ITimerProps,
+                                                 Accessor<&ITimerProps::Enabled>);
 PropertyDescriptor *const timerProperties[] = {&ClassNameRow, &intervalRow, &enabledRow, nullptr};
 MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
 constexpr int32_t timerEvents[] = {43, kEndOfEvents};  // onTimer
@@ -136,9 +136,7 @@ ISupports *CKoralTimer::GetScriptObject() {
 
 ISupports *NewTimer() {
   auto *timer = new CKoralTimer;
-  ISupports *face = timer->GetScriptObject();
-  timer->Release();  // the face holds it
-  return face;
+  return HandOverToFace(*timer, timer->GetScriptObject());
 }
 
 void FreeTimerTable() {

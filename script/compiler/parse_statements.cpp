@@ -24,7 +24,25 @@ class CSaveValue {
   T &m_target;
   T m_saved;
 };
+}  // namespace
 
+// The break targets of a loop or switch and the continue targets of a loop,
+// in force while it lives; the enclosing ones come back at its end.
+class CParser::CJumpTargets {
+ public:
+  CJumpTargets(State &state, bool loop) : m_saved(state, state) {
+    state.breaks = &breaks;
+    if (loop) state.continues = &continues;
+    if (state.tryFlag) state.tryFlag = 2;
+  }
+
+  std::vector<PendingJump> breaks, continues;
+
+ private:
+  CSaveValue<State> m_saved;
+};
+
+namespace {
 bool IsNumberToken(int32_t token) {
   return token == TK_NUM || token == TK_SNUM || token == TK_HNUM || token == TK_ONUM;
 }
@@ -357,19 +375,15 @@ void CParser::ParseWhile() {
   ExpectToken(TK_LPAREN);
   CTokenPin condition(m_ts, KeepExpression());
   ExpectToken(TK_RPAREN);
-  std::vector<PendingJump> breaks, continues;
-  CSaveValue<State> saved(m_state, m_state);
-  m_state.breaks = &breaks;
-  m_state.continues = &continues;
-  if (m_state.tryFlag) m_state.tryFlag = 2;
+  CJumpTargets targets(m_state, true);
   PendingJump j = m_emit.EmitPending(OP_JUMP_STMT, Line());
   const PendingJump start{m_emit.BlockNumber(), m_emit.CodeSize()};
   ParseStatementRetry([this] { ParseStatement(); });
-  PatchList(continues);
+  PatchList(targets.continues);
   m_emit.PatchHere(j, 0, OP_JUMP_FAR, 0);
   ParseStatementRetry([&] { ParseAt(condition.Position(), [this] { ParseCommaExpression(); }); });
   EmitLoopBack(OP_LOOP_IF_TRUE, OP_LOOP_IF_TRUE_FAR, start);
-  PatchList(breaks);
+  PatchList(targets.breaks);
 }
 
 void CParser::ParseFor() {
@@ -400,16 +414,12 @@ void CParser::ParseFor() {
     Skim([this] { ParseExpressionStatement(); });
   }
   ExpectToken(TK_RPAREN);
-  std::vector<PendingJump> breaks, continues;
-  CSaveValue<State> saved(m_state, m_state);
-  m_state.breaks = &breaks;
-  m_state.continues = &continues;
-  if (m_state.tryFlag) m_state.tryFlag = 2;
+  CJumpTargets targets(m_state, true);
   PendingJump j;
   if (condition) j = m_emit.EmitPending(OP_JUMP_STMT, Line());
   const PendingJump start{m_emit.BlockNumber(), m_emit.CodeSize()};
   ParseStatementRetry([this] { ParseStatement(); });
-  PatchList(continues);
+  PatchList(targets.continues);
   if (increment)
     ParseStatementRetry([&] { ParseAt(increment->Position(), [this] { ParseExpressionStatement(); }); });
   if (condition) {
@@ -419,23 +429,19 @@ void CParser::ParseFor() {
   } else {
     EmitLoopBack(OP_JUMP_STMT, OP_JUMP_FAR, start);
   }
-  PatchList(breaks);
+  PatchList(targets.breaks);
 }
 
 void CParser::ParseForIn(const TokenPosition &variable) {
   Next();  // in
   ParseAssignment();
   m_emit.EmitOp(OP_FORIN_BEGIN);
-  std::vector<PendingJump> breaks, continues;
-  CSaveValue<State> saved(m_state, m_state);
-  m_state.breaks = &breaks;
-  m_state.continues = &continues;
-  if (m_state.tryFlag) m_state.tryFlag = 2;
+  CJumpTargets targets(m_state, true);
   PendingJump j = m_emit.EmitPending(OP_JUMP_STMT, Line());
   const PendingJump start{m_emit.BlockNumber(), m_emit.CodeSize()};
   ExpectToken(TK_RPAREN);
   ParseStatementRetry([this] { ParseStatement(); });
-  PatchList(continues);
+  PatchList(targets.continues);
   m_emit.PatchHere(j, 0, OP_JUMP_FAR, 0);
   ParseStatementRetry([&] {
     ParseAt(variable, [this] {
@@ -456,7 +462,7 @@ void CParser::ParseForIn(const TokenPosition &variable) {
   else
     m_emit.EmitOp(OP_JUMP_FAR, {start.operand, start.block, Line()});
   m_emit.PatchHere(PendingJump{xBlock, x}, 0, 0, 0);
-  PatchList(breaks);
+  PatchList(targets.breaks);
   m_emit.EnsureRoom(1);
   m_emit.EmitOp(OP_DROP_IF_ANY);
 }
@@ -481,10 +487,7 @@ void CParser::ParseSwitch() {
   PendingJump j = m_emit.EmitPending(OP_JUMP_STMT, Line());
   ExpectToken(TK_LBRACE);
   if (Tok() != TK_CASE && Tok() != TK_DEFAULT) RaiseCompileError(63);
-  std::vector<PendingJump> breaks;
-  CSaveValue<State> saved(m_state, m_state);
-  m_state.breaks = &breaks;
-  if (m_state.tryFlag) m_state.tryFlag = 2;
+  CJumpTargets targets(m_state, false);
   std::vector<CSwitchInfo> clauses;
   bool hasDefault = false;
   while (Tok() == TK_CASE || Tok() == TK_DEFAULT) {
@@ -539,7 +542,7 @@ void CParser::ParseSwitch() {
   m_emit.EmitOp(OP_DROP_IF_ANY);
   if (hasDefault) EmitLoopBack(OP_JUMP_STMT, OP_JUMP_FAR, PendingJump{clauses[0].block, clauses[0].offset});
   m_emit.PatchHere(x, 0, OP_JUMP_FAR, 0);
-  PatchList(breaks);
+  PatchList(targets.breaks);
 }
 
 namespace {

@@ -143,6 +143,7 @@ class CParser {
   void Skim(const std::function<void()> &parse);
 
   // ---- Statement helpers ----
+  class CJumpTargets;
   void ParseExpressionStatement();
   void ParseVar(bool forInVariable);
   void ParseBreakContinue(bool isBreak);

@@ -201,11 +201,7 @@ void CallOp() {
   CallPcodeFunction(*definition, argc, bound);
 }
 
-void CallPcodeFunction(ProcRecord &definition, int argc, ISupports *thisObject) {
-  InterpreterRegisters &r = Registers();
-  CurrentRuntimeMode().flags[0] &= static_cast<uint8_t>(~kModeCommandLevel);
-  r.procName = definition.nameId;
-  r.programFile = definition.fileName;
+void PushFunctionFrame(int argc, ISupports *thisObject) {
   CVar thisCell;
   CVar::Init(thisCell);
   if (thisObject) CVar::SetObject(thisCell, thisObject);
@@ -216,6 +212,14 @@ void CallPcodeFunction(ProcRecord &definition, int argc, ISupports *thisObject) 
     throw;
   }
   CVar::Release(thisCell);
+}
+
+void CallPcodeFunction(ProcRecord &definition, int argc, ISupports *thisObject) {
+  InterpreterRegisters &r = Registers();
+  CurrentRuntimeMode().flags[0] &= static_cast<uint8_t>(~kModeCommandLevel);
+  r.procName = definition.nameId;
+  r.programFile = definition.fileName;
+  PushFunctionFrame(argc, thisObject);
   LoadedProgram *program = definition.program;
   r.fp->program = program;
   if (program) ++program->activations;

@@ -14,6 +14,7 @@
 #include "script/compiler/runtime_error.h"
 #include "script/compiler/stored_cell.h"
 #include "script/vm/call_frames.h"
+#include "script/vm/calls.h"
 #include "script/vm/interpreter.h"
 #include "script/vm/interpreter_exceptions.h"
 #include "script/vm/memory_block.h"
@@ -83,6 +84,18 @@ void BeginNativeActivation() {
 // Pops the frame when it is still the current one.
 void PopIfCurrent(CallFrame *frame) {
   if (Registers().fp == frame) PopCallFrame(nullptr);
+}
+
+// Runs the code of `frame` as a native activation; when it throws, the
+// frame goes if it is still the current one.
+void RunNativeActivation(CallFrame *frame) {
+  BeginNativeActivation();
+  try {
+    RunDispatchLoop(nullptr, nullptr, nullptr);
+  } catch (...) {
+    PopIfCurrent(frame);
+    throw;
+  }
 }
 
 // A block record for code in a buffer of its own.
@@ -414,13 +427,7 @@ bool ExecuteCompiledCode(const uint8_t *code, int size, int codeSize, int flags,
   CallFrame *frame = r.fp;
   frame->nativeEntry = true;
   EnterInMemoryBlock(block);
-  BeginNativeActivation();
-  try {
-    RunDispatchLoop(nullptr, nullptr, nullptr);
-  } catch (...) {
-    PopIfCurrent(frame);
-    throw;
-  }
+  RunNativeActivation(frame);
   // The values the code left: the top is the result, the ones below it move
   // onto the caller's stack.
   bool ok = !GetErrorWord();
@@ -464,16 +471,7 @@ void ExecuteCodeBlock(uint32_t handle, int argc, ISupports *thisObject) {
   r.procName = -1;
   r.programFile = "";
   ++r.ip;  // past the call
-  CVar thisCell;
-  CVar::Init(thisCell);
-  if (thisObject) CVar::SetObject(thisCell, thisObject);
-  try {
-    PushCallFrame(argc, true, true, thisObject ? &thisCell : nullptr);
-  } catch (...) {
-    CVar::Release(thisCell);
-    throw;
-  }
-  CVar::Release(thisCell);
+  PushFunctionFrame(argc, thisObject);
   CallFrame *frame = r.fp;
   frame->keepRunning = 0;
   frame->nativeEntry = true;
@@ -487,13 +485,7 @@ void ExecuteCodeBlock(uint32_t handle, int argc, ISupports *thisObject) {
       mode.flags()[0] |= kModeNestedEvaluation;
       mode.flags()[1] |= kModeQuiet;
     }
-    BeginNativeActivation();
-    try {
-      RunDispatchLoop(nullptr, nullptr, nullptr);
-    } catch (...) {
-      PopIfCurrent(frame);
-      throw;
-    }
+    RunNativeActivation(frame);
     failed = GetErrorWord() != 0;
     if (expression && r.fp == frame) {
       CVar value;

@@ -14,13 +14,6 @@
 namespace {
 class GlobalFunctions : public ScriptRuntimeTest {
  protected:
-  struct Case {
-    const char *expression;
-    const char *shown;
-  };
-  void ExpectValues(std::initializer_list<Case> cases) {
-    for (const Case &c : cases) EXPECT_EQ(Value(c.expression), c.shown) << c.expression;
-  }
   // An expression's value cell.
   CVar Evaluate(const std::string &expression) {
     CVar value;

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 // The shell's host: the end of the application unwinds to the caller. It
 // counts the file navigator's refreshes, which file operations ask for.
@@ -88,6 +89,21 @@ class ScriptRuntimeTest : public ValueRuntimeTest {
     while (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
   }
+
+  // A script or expression and what it shows: the output or value, or "! "
+  // and the message of the error that ended it.
+  struct ShownCase {
+    std::string script;
+    std::string shown;
+  };
+  void RunCases(const std::vector<ShownCase> &cases) {
+    for (const ShownCase &c : cases) EXPECT_EQ(Run(c.script), c.shown) << c.script;
+  }
+  void ExpectValues(const std::vector<ShownCase> &cases) {
+    for (const ShownCase &c : cases) EXPECT_EQ(Value(c.script), c.shown) << c.script;
+  }
+  // What a run ended by run-time error `number` shows.
+  static std::string Error(int number, const char *text = nullptr) { return "! " + FormatErrorText(number, text); }
 
   // The console output since the last run, taken.
   std::string TakeOutput() {
