@@ -13,10 +13,10 @@
 // through the two properties; `new Exception()` makes an empty one.
 
 namespace {
-PropertyDescriptor codeRow = {kPropIdExceptionCode, -1, "code", 0, kPropTypeInteger, 0, IID_IOrvikException,
-                              Accessor<&IOrvikException::Code>, {}, 0, nullptr, nullptr, nullptr};
-PropertyDescriptor messageRow = {kPropIdExceptionMessage, -1, "message", 0, kPropTypeText, 0, IID_IOrvikException,
-                                 Accessor<&IOrvikException::Message>, {}, 0, nullptr, nullptr, nullptr};
+PropertyDescriptor codeRow = PlainPropertyRow(kPropIdExceptionCode, "code", kPropTypeInteger, 0, IID_IOrvikException,
+                                              Accessor<&IOrvikException::Code>);
+PropertyDescriptor messageRow = PlainPropertyRow(kPropIdExceptionMessage, "message", kPropTypeText, 0,
+                                                 IID_IOrvikException, Accessor<&IOrvikException::Message>);
 PropertyDescriptor *const exceptionProperties[] = {&ClassNameRow, &codeRow, &messageRow, nullptr};
 MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
 constexpr int32_t noEvents[] = {kEndOfEvents};
@@ -47,7 +47,5 @@ const char *COrvikException::Message(const char *text, int set) {
 
 ISupports *CreateOrvikException() {
   auto *exception = new COrvikException;
-  ISupports *wrapper = WrapperOf(exception, exception->m_dispatch, exceptionClass, exceptionClassMap);
-  exception->Release();  // the wrapper holds it now
-  return wrapper;
+  return HandOverToFace(*exception, WrapperOf(exception, exception->m_dispatch, exceptionClass, exceptionClassMap));
 }
