@@ -156,7 +156,9 @@ TEST_F(SysObjects, TheEnvironment) {
   EXPECT_EQ(Value("_sys.env.version()"), "Velmora version 1.0");
   EXPECT_EQ(Run("_sys.env.os(\"x\")"), "! Velmora: Types do not match:  numeric");
   EXPECT_EQ(Value("_sys.env.memory(1234).substring(0, 5)"), "Phys ");
-  EXPECT_EQ(Value("_sys.env.memory(5) > 0 && _sys.env.memory() >= _sys.env.memory(5)"), "true");
+  // Two readings of free memory a moment apart: other processes move it, so
+  // the physical part may have grown by the second reading.
+  EXPECT_EQ(Value("_sys.env.memory(5) > 0 && _sys.env.memory() + 262144 >= _sys.env.memory(5)"), "true");
   EXPECT_EQ(Value("_sys.env.memory(1001)"), "0");
   EXPECT_EQ(Value("_sys.env.id()"), "");
 }
