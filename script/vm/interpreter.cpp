@@ -430,16 +430,16 @@ void Step(const uint16_t *ip) {
     BREAK_CHECK(1);                      \
   } while (0)
 
-// A fresh top cell on the loop's stack; error 148 when 20 bytes or less are
-// left.
-inline CVar *Push(const uint16_t *ip, CVar *&sp) {
+// Room for one more cell on the loop's stack: error 148 when 20 bytes or
+// less are left.
+inline void CheckRoom(const uint16_t *ip, CVar *sp) {
   if (sp >= R.pushLimit) [[unlikely]] {
     SAVE();
     RaiseStackFull();
   }
-  return NewTopCell(sp);
 }
-#define PUSH() Push(ip, sp)
+// A fresh top cell on the loop's stack.
+#define PUSH() (CheckRoom(ip, sp), NewTopCell(sp))
 
 // Pops the condition of a conditional jump: a logical is read in place,
 // anything else converted out of line.
@@ -481,7 +481,8 @@ void RunUntilStop() {
       case OP_PUSH_CONST: {
         const uint8_t *stored = R.poolEnd - W(1);
         if (IsPlainConstant(stored)) {
-          ReadPlainConstant(stored, *PUSH());
+          CheckRoom(ip, sp);
+          ReadPlainConstant(stored, *sp++);  // sets every byte a fresh cell has
           NEXT();
         }
         SLOW(LoadConstant(W(1), *PushValueSlot()));
@@ -492,7 +493,12 @@ void RunUntilStop() {
         // here.
         const CVar *variable = InstalledWorkAreaNames() ? nullptr : GetNameEntry(SignedW(1)).variable;
         if (variable && !CVar::HoldsReference(*variable)) {
-          CopyValue(*PUSH(), *variable);
+          // A copy of a value without references is a copy of its bytes.
+          CheckRoom(ip, sp);
+          CVar &cell = *sp++;
+          cell = *variable;
+          cell.marks &= kMarkTextNotOwned;
+          cell.readOnly = 0;
           NEXT();
         }
         SLOW(PushVariableCopy(variable, SignedW(1)));
