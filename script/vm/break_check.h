@@ -10,8 +10,9 @@
 // the count of calls between two readings of the clock is kept inline.
 inline int breakCheckCountdown = 0;
 void CheckForBreakByClock(int statementFlag);
+inline bool BreakCheckDue() { return --breakCheckCountdown <= 0; }
 inline void CheckForBreak(int statementFlag) {
-  if (--breakCheckCountdown <= 0) CheckForBreakByClock(statementFlag);
+  if (BreakCheckDue()) CheckForBreakByClock(statementFlag);
 }
 // The reaction to the interrupt key: the listing outputs end and the
 // type-ahead is dropped; then at the command level the command ends back at

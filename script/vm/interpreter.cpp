@@ -64,9 +64,9 @@ constexpr int kActionRaise = 0x200;
 // every access.
 InterpreterRegisters &R = theRegisters;
 
-// The operand words of the current instruction.
-inline uint16_t W(int n) { return R.ip[n]; }
-inline int16_t SignedW(int n) { return static_cast<int16_t>(R.ip[n]); }
+// The operand words of the instruction at `ip`, the loop's copy of IP.
+#define W(n) (ip[n])
+#define SignedW(n) static_cast<int16_t>(ip[n])
 
 const uint16_t *CodeAt(uint16_t offset) {
   return reinterpret_cast<const uint16_t *>(R.currentBlock->code + offset);
@@ -85,17 +85,26 @@ inline void StatementJump(uint16_t offset) { R.ip = R.statementPointer = CodeAt(
 // The loop tests keep the application responsive.
 inline void LoopPoll() { CheckForBreak(0); }
 
+// Integers and logicals, the common constants of a block's pool, are read
+// in the loop itself; the others are loaded out of line.
+inline bool IsPlainConstant(const uint8_t *stored) {
+  const uint8_t tag = stored[kStoredCellSize - 4];
+  return tag == TAG_INT || tag == TAG_LOGICAL;
+}
+inline void ReadPlainConstant(const uint8_t *stored, CVar &cell) {
+  cell.tag = stored[kStoredCellSize - 4];
+  std::memcpy(&cell.w0.n, stored, sizeof cell.w0.n);
+  cell.reserved = stored[kStoredCellSize - 3];
+  cell.marks = 0;
+  cell.readOnly = 0;
+}
+
 // A constant of the block's pool as a fresh cell (no reference: constants own
-// nothing). Integers and logicals, the common constants, are read here.
+// nothing).
 void LoadConstant(uint16_t offset, CVar &cell) {
   const uint8_t *stored = R.poolEnd - offset;
-  const uint8_t tag = stored[kStoredCellSize - 4];
-  if (tag == TAG_INT || tag == TAG_LOGICAL) {
-    cell.tag = tag;
-    std::memcpy(&cell.w0.n, stored, sizeof cell.w0.n);
-    cell.reserved = stored[kStoredCellSize - 3];
-    cell.marks = 0;
-    cell.readOnly = 0;
+  if (IsPlainConstant(stored)) {
+    ReadPlainConstant(stored, cell);
     return;
   }
   const char *text = reinterpret_cast<const char *>(stored) - StoredTextLength(stored) - 1;
@@ -112,8 +121,8 @@ CVar *PlainTarget(const CVar &reference, const CVar &value) {
   return target;
 }
 
-// A conditional jump of the loop tests and `if`: pops a logical.
-void TestJump(bool jumpWhen, int block) {
+// A conditional jump of the loop tests and `if` to `target`: pops a logical.
+void TestJump(bool jumpWhen, uint16_t target, int block) {
   CVar &top = Top();
   bool value;
   if (top.tag == TAG_LOGICAL) {
@@ -123,10 +132,7 @@ void TestJump(bool jumpWhen, int block) {
     value = PopLogical() != 0;
   }
   if (value == jumpWhen) {
-    if (block < 0)
-      R.ip = R.statementPointer = CodeAt(W(1));
-    else
-      JumpToBlock(W(1), block);
+    JumpToBlock(target, block);
   } else {
     R.ip += 4;
     R.statementPointer = R.ip;
@@ -136,11 +142,11 @@ void TestJump(bool jumpWhen, int block) {
 
 // The case test of a switch: the label is popped, the switch value stays
 // until a label matches.
-void CaseJump(int block) {
+void CaseJump(uint16_t target, int block) {
   const int32_t label = PopInt32();
   if (label == ValueToInt32(Top())) {
     DropTop();
-    JumpToBlock(W(1), block);
+    JumpToBlock(target, block);
   } else {
     R.ip += 4;
   }
@@ -149,9 +155,9 @@ void CaseJump(int block) {
 
 // The short cuts of || and &&: the operand stays as the expression's value
 // when it decides it.
-void ShortCut(bool jumpWhen) {
+void ShortCut(bool jumpWhen, uint16_t target) {
   if ((ValueToLogical(Top()) != 0) == jumpWhen) {
-    R.ip = CodeAt(W(1));
+    R.ip = CodeAt(target);
   } else {
     DropTop();
     R.ip += 2;
@@ -181,7 +187,7 @@ void ForInBegin() {
   enumerator->Release();
 }
 
-void ForInNext() {
+void ForInNext(uint16_t end) {
   CVar reference = Top();
   --R.sp;
   CVar text;
@@ -192,7 +198,7 @@ void ForInNext() {
                                                           : nullptr;
     if (!cursor) RaiseStatementTypeError(kExpectObject);
     if (cursor->AtEnd()) {
-      R.ip = CodeAt(W(1));  // the enumerator stays for the code after the loop
+      R.ip = CodeAt(end);  // the enumerator stays for the code after the loop
     } else {
       char name[32];
       cursor->GetName(name, sizeof name);
@@ -223,12 +229,10 @@ void DebugBreakStatement() {
 
 // ---- The instructions ----
 
-void Step() {
-  const uint16_t op = *R.ip;
+void Step(const uint16_t *ip) {
+  const uint16_t op = *ip;
   switch (op) {
     // ---- Constants and raw values ----
-    case OP_PUSH_NAME_INDEX:
-    case OP_PUSH_INT16: PushRawInt(SignedW(1)); break;
     case OP_PUSH_MINUS_ONE: PushRawInt(-1); break;
     case OP_PUSH_CODE_ADDR: {
       // The code's address as its offset in the current block.
@@ -236,7 +240,6 @@ void Step() {
       Top().w12.second = const_cast<uint16_t *>(CodeAt(W(1)));
       break;
     }
-    case OP_PUSH_CONST: LoadConstant(W(1), *PushValueSlot()); break;
     case OP_PUSH_CONST_STRING: {
       CVar constant;
       LoadConstant(W(1), constant);
@@ -251,39 +254,7 @@ void Step() {
     case OP_PUSH_WITH_OBJECT: PushCopy(WithCell()); break;
 
     // ---- Variables, names and members ----
-    case OP_PUSH_VAR_COPY: {
-      // Without a table layer no name is a field: a plain variable is read
-      // here.
-      CVar *variable = InstalledWorkAreaNames() ? nullptr : GetNameEntry(SignedW(1)).variable;
-      if (variable && variable->tag != TAG_OBJECT)
-        CopyValue(*PushValueSlot(), *variable);
-      else
-        PushNameValue(SignedW(1));
-      break;
-    }
     case OP_PUSH_VAR_VALUE: PushVariableValue(SignedW(1)); break;
-    case OP_PUSH_VAR_REF: {
-      CVar *variable = GetNameEntry(SignedW(1)).variable;
-      if (variable && !(variable->tag == TAG_OBJECT && variable->w12.obj.member)) {
-        CVar *cell = PushValueSlot();
-        cell->tag = TAG_REFERENCE;
-        cell->w0.cell = variable;
-      } else {
-        PushVariableRef(SignedW(1));
-      }
-      break;
-    }
-    case OP_PUSH_VAR_REF_DEFINED: {
-      CVar *variable = GetNameEntry(SignedW(1)).variable;
-      if (variable && variable->tag != TAG_OBJECT) {
-        CVar *cell = PushValueSlot();
-        cell->tag = TAG_REFERENCE;
-        cell->w0.cell = variable;
-      } else {
-        PushDefinedVariableRef(SignedW(1));
-      }
-      break;
-    }
     case OP_TEST_UNDEFINED: TestUndefined(SignedW(1)); break;
     case OP_PUSH_FUNC_REF: SetFunctionName(*PushValueSlot(), SignedW(1)); break;
     case OP_PUSH_NAME_REF: PushNameRef(SignedW(1)); break;
@@ -304,28 +275,19 @@ void Step() {
     case OP_CLASS_PROLOGUE: ClassPrologue(SignedW(1)); break;
 
     // ---- Jumps, loops and statements ----
-    case OP_JUMP: R.ip = CodeAt(W(1)); break;
-    case OP_JUMP_IF_FALSE:
-      if (PopLogical()) R.ip += 2;
-      else R.ip = CodeAt(W(1));
-      R.statementPointer = R.ip;
-      break;
-    case OP_JUMP_IF_TRUE_KEEP: ShortCut(true); break;
-    case OP_JUMP_IF_FALSE_KEEP: ShortCut(false); break;
+    case OP_JUMP_IF_TRUE_KEEP: ShortCut(true, W(1)); break;
+    case OP_JUMP_IF_FALSE_KEEP: ShortCut(false, W(1)); break;
     case OP_CHECK_LOGICAL: ValueToLogical(Top()); break;
     case OP_JUMP_STMT: StatementJump(W(1)); CheckForBreak(1); break;
     case OP_JUMP_FAR: JumpToBlock(W(1), SignedW(2)); CheckForBreak(1); break;
-    case OP_LOOP_IF_FALSE: TestJump(false, -1); break;
-    case OP_LOOP_IF_FALSE_FAR: TestJump(false, SignedW(2)); break;
-    case OP_LOOP_IF_TRUE: TestJump(true, -1); break;
-    case OP_LOOP_IF_TRUE_FAR: TestJump(true, SignedW(2)); break;
-    case OP_CASE_JUMP: CaseJump(-1); break;
-    case OP_CASE_JUMP_FAR: CaseJump(SignedW(2)); break;
+    case OP_LOOP_IF_FALSE_FAR: TestJump(false, W(1), SignedW(2)); break;
+    case OP_LOOP_IF_TRUE_FAR: TestJump(true, W(1), SignedW(2)); break;
+    case OP_CASE_JUMP: CaseJump(W(1), -1); break;
+    case OP_CASE_JUMP_FAR: CaseJump(W(1), SignedW(2)); break;
     case OP_ENTER_BLOCK: SwitchCodeBlock(W(1), 0); CheckForBreak(1); break;
     case OP_DROP_IF_ANY:
       if (FrameValueCount() > 0) DropTop();
       break;
-    case OP_EXPR_STMT: DropTop(); EndStatement(2); break;
     case OP_STORE_STMT: {
       // The reference on top, the value below it.
       CVar reference = Top();
@@ -342,7 +304,7 @@ void Step() {
       break;
     }
     case OP_FORIN_BEGIN: ForInBegin(); break;
-    case OP_FORIN_NEXT: ForInNext(); break;
+    case OP_FORIN_NEXT: ForInNext(W(1)); break;
     case OP_COVERAGE: EndStatement(3); break;
     case OP_NOP_119:
     case OP_NOP_123:
@@ -352,64 +314,8 @@ void Step() {
     case OP_CLEAR: ClearStatement(); EndStatement(2); break;
 
     // ---- Operators ----
-    case OP_ADD: {
-      CVar &left = Below(1), &right = Top();
-      int32_t sum;
-      if (left.tag == TAG_INT && right.tag == TAG_INT && !__builtin_add_overflow(left.w0.n, right.w0.n, &sum)) {
-        left.w0.n = sum;  // the common case stays in the cell
-        --R.sp;
-      } else {
-        AddTop();
-      }
-      break;
-    }
-    case OP_SUB: {
-      CVar &left = Below(1), &right = Top();
-      int32_t difference;
-      if (left.tag == TAG_INT && right.tag == TAG_INT &&
-          !__builtin_sub_overflow(left.w0.n, right.w0.n, &difference)) {
-        left.w0.n = difference;
-        --R.sp;
-      } else {
-        ArithmeticTop(OP_SUB);
-      }
-      break;
-    }
-    case OP_MUL: {
-      CVar &left = Below(1), &right = Top();
-      int32_t product;
-      if (left.tag == TAG_INT && right.tag == TAG_INT && !__builtin_mul_overflow(left.w0.n, right.w0.n, &product)) {
-        left.w0.n = product;
-        --R.sp;
-      } else {
-        ArithmeticTop(OP_MUL);
-      }
-      break;
-    }
-    case OP_MOD: {
-      CVar &left = Below(1), &right = Top();
-      if (left.tag == TAG_INT && right.tag == TAG_INT && right.w0.n > 0) {
-        left.w0.n %= right.w0.n;  // the remainder has the dividend's sign
-        --R.sp;
-      } else {
-        ArithmeticTop(OP_MOD);
-      }
-      break;
-    }
     case OP_DIV: DivideTop(); break;
     case OP_POWER: PowerTop(); break;
-    case OP_BIT_AND: {
-      CVar &left = Below(1), &right = Top();
-      const int32_t result = left.w0.n & right.w0.n;
-      if (left.tag == TAG_INT && right.tag == TAG_INT && result >= -kIntegerResultLimit &&
-          result <= kIntegerResultLimit) {
-        left.w0.n = result;
-        --R.sp;
-      } else {
-        BitwiseTop(op);
-      }
-      break;
-    }
     case OP_BIT_OR:
     case OP_BIT_XOR:
     case OP_SHL:
@@ -419,39 +325,7 @@ void Step() {
     case OP_NOT: NotTop(); break;
     case OP_BIT_NOT: BitNotTop(); break;
     case OP_CONTAINS: ContainsTop(); break;
-    case OP_LT:
-    case OP_GT:
-    case OP_LE:
-    case OP_GE:
-    case OP_EQ:
-    case OP_NE: {
-      CVar &left = Below(1), &right = Top();
-      if (left.tag == TAG_INT && right.tag == TAG_INT) {
-        const int32_t a = left.w0.n, b = right.w0.n;
-        const bool result = op == OP_LT ? a < b : op == OP_GT ? a > b : op == OP_LE ? a <= b
-                          : op == OP_GE ? a >= b : op == OP_EQ ? a == b : a != b;
-        left.tag = TAG_LOGICAL;
-        left.w0.n = result;
-        --R.sp;
-      } else {
-        CompareOp(op);
-      }
-      break;
-    }
     case OP_EQ_EXACT: CompareOp(op); break;
-    case OP_ASSIGN:
-      if (CVar *target = !W(1) ? PlainTarget(Below(1), Top()) : nullptr) {
-        // A statement's assignment of a plain value to a plain variable.
-        const uint8_t marks = target->marks;
-        *target = Top();
-        target->marks = (marks & ~kMarkTextNotOwned) | (Top().marks & kMarkTextNotOwned);
-        target->readOnly = 0;
-        R.sp -= 2;
-      } else {
-        AssignOp(W(1));
-      }
-      if (W(2)) EndStatement(3);
-      break;
     case OP_ADD_ASSIGN:
     case OP_SUB_ASSIGN:
     case OP_MUL_ASSIGN:
@@ -466,22 +340,6 @@ void Step() {
       CompoundAssign(op, W(1));
       if (W(2)) EndStatement(3);
       break;
-    case OP_PRE_INCDEC:
-    case OP_POST_INCDEC: {
-      CVar &reference = Top();
-      CVar *target = reference.tag == TAG_REFERENCE ? reference.w0.cell : nullptr;
-      int32_t updated;
-      if (target && target->tag == TAG_INT && !target->readOnly && !(target->marks & kMarkWatched) &&
-          !__builtin_add_overflow(target->w0.n, static_cast<int32_t>(SignedW(1)), &updated)) {
-        reference.tag = TAG_INT;
-        reference.w0.n = op == OP_POST_INCDEC ? target->w0.n : updated;
-        target->w0.n = updated;
-      } else {
-        IncrementOp(SignedW(1), op == OP_POST_INCDEC);
-      }
-      break;
-    }
-
     // ---- Calls, returns and declarations ----
     case OP_CALL: CallOp(); break;
     case OP_RETURN:
@@ -536,7 +394,272 @@ void Step() {
     case OP_DECLARE_ARRAYS:
     default: UnexpectedInstruction(op);
   }
-  R.ip += OpcodeInfo[op].advance;
+}
+
+// ---- The loop's own registers ----
+//
+// The loop keeps IP and the stack top in the locals `ip` and `sp`, where the
+// compiler can hold them in machine registers; the register set's copies are
+// current only around code out of line. Such code (a slow path, a raise, a
+// call, Step) reads and moves both, so it runs inside SLOW, which writes them
+// back first and reads them again after: a raise then leaves the register
+// set as the loop's handlers need it. The fast paths in between work on
+// plain values only and call nothing out of line.
+#define SAVE() (R.ip = ip, R.sp = sp)
+#define LOAD() (ip = R.ip, sp = R.sp)
+#define SLOW(...) \
+  do {            \
+    SAVE();       \
+    __VA_ARGS__;  \
+    LOAD();       \
+  } while (0)
+// Only code out of line sets the stop flag: an instruction that ran none
+// goes on to the next one at once; the others `break` to the stop test.
+#define NEXT()                      \
+  {                                 \
+    ip += OpcodeInfo[op].advance;   \
+    continue;                       \
+  }
+// The break check at a statement end and at a loop test (`statementFlag` 0);
+// its clock reading is out of line.
+#define BREAK_CHECK(statementFlag) \
+  if (BreakCheckDue()) SLOW(CheckForBreakByClock(statementFlag))
+#define END_STATEMENT(length)            \
+  do {                                   \
+    R.statementPointer = ip + (length);  \
+    BREAK_CHECK(1);                      \
+  } while (0)
+
+// Room for one more cell on the loop's stack: error 148 when 20 bytes or
+// less are left.
+inline void CheckRoom(const uint16_t *ip, CVar *sp) {
+  if (sp >= R.pushLimit) [[unlikely]] {
+    SAVE();
+    RaiseStackFull();
+  }
+}
+// A fresh top cell on the loop's stack.
+#define PUSH() (CheckRoom(ip, sp), NewTopCell(sp))
+
+// Pops the condition of a conditional jump: a logical is read in place,
+// anything else converted out of line.
+inline bool PopCondition(const uint16_t *ip, CVar *&sp) {
+  if (sp[-1].tag == TAG_LOGICAL) return (--sp)->w0.n != 0;
+  int value;
+  SLOW(value = PopLogical());
+  return value != 0;
+}
+
+inline bool BothIntegers(const CVar &left, const CVar &right) {
+  return left.tag == TAG_INT && right.tag == TAG_INT;
+}
+
+// OP_PUSH_VAR_COPY of a value that holds a reference, or of a name that is
+// not a plain variable.
+void PushVariableCopy(const CVar *variable, int16_t name) {
+  if (variable && variable->tag != TAG_OBJECT)
+    CopyValue(*PushValueSlot(), *variable);
+  else
+    PushNameValue(name);
+}
+
+// Runs instructions until the stop flag is set. The instructions programs
+// run most have their fast paths here; every other one is run by Step.
+void RunUntilStop() {
+  const uint16_t *ip = R.ip;
+  CVar *sp = R.sp;
+  for (;;) {
+    const uint16_t op = *ip;
+    switch (op) {
+      case OP_PUSH_NAME_INDEX:
+      case OP_PUSH_INT16: {
+        CVar *cell = PUSH();
+        cell->tag = TAG_RAW;
+        cell->w0.n = SignedW(1);
+        NEXT();
+      }
+      case OP_PUSH_CONST: {
+        const uint8_t *stored = R.poolEnd - W(1);
+        if (IsPlainConstant(stored)) {
+          CheckRoom(ip, sp);
+          ReadPlainConstant(stored, *sp++);  // sets every byte a fresh cell has
+          NEXT();
+        }
+        SLOW(LoadConstant(W(1), *PushValueSlot()));
+        break;
+      }
+      case OP_PUSH_VAR_COPY: {
+        // Without a table layer no name is a field: a plain variable is read
+        // here.
+        const CVar *variable = InstalledWorkAreaNames() ? nullptr : GetNameEntry(SignedW(1)).variable;
+        if (variable && !CVar::HoldsReference(*variable)) {
+          // A copy of a value without references is a copy of its bytes.
+          CheckRoom(ip, sp);
+          CVar &cell = *sp++;
+          cell = *variable;
+          cell.marks &= kMarkTextNotOwned;
+          cell.readOnly = 0;
+          NEXT();
+        }
+        SLOW(PushVariableCopy(variable, SignedW(1)));
+        break;
+      }
+      case OP_PUSH_VAR_REF: {
+        CVar *variable = GetNameEntry(SignedW(1)).variable;
+        if (variable && !(variable->tag == TAG_OBJECT && variable->w12.obj.member)) {
+          CVar *cell = PUSH();
+          cell->tag = TAG_REFERENCE;
+          cell->w0.cell = variable;
+          NEXT();
+        }
+        SLOW(PushVariableRef(SignedW(1)));
+        break;
+      }
+      case OP_PUSH_VAR_REF_DEFINED: {
+        CVar *variable = GetNameEntry(SignedW(1)).variable;
+        if (variable && variable->tag != TAG_OBJECT) {
+          CVar *cell = PUSH();
+          cell->tag = TAG_REFERENCE;
+          cell->w0.cell = variable;
+          NEXT();
+        }
+        SLOW(PushDefinedVariableRef(SignedW(1)));
+        break;
+      }
+
+      // ---- Jumps and statement ends ----
+      case OP_JUMP: ip = CodeAt(W(1)); break;
+      case OP_JUMP_IF_FALSE:
+        ip = PopCondition(ip, sp) ? ip + 2 : CodeAt(W(1));
+        R.statementPointer = ip;
+        break;
+      case OP_LOOP_IF_FALSE:
+      case OP_LOOP_IF_TRUE:
+        ip = PopCondition(ip, sp) == (op == OP_LOOP_IF_TRUE) ? CodeAt(W(1)) : ip + 4;
+        R.statementPointer = ip;
+        BREAK_CHECK(0);  // loop tests keep the application responsive
+        break;
+      case OP_EXPR_STMT:
+        if (CVar::HoldsReference(sp[-1]))
+          SLOW(DropTop());
+        else
+          --sp;
+        END_STATEMENT(2);
+        break;
+
+      // ---- Operators on two integers ----
+      case OP_ADD: {
+        CVar &left = sp[-2], &right = sp[-1];
+        int32_t sum;
+        if (BothIntegers(left, right) && !__builtin_add_overflow(left.w0.n, right.w0.n, &sum)) {
+          left.w0.n = sum;  // the common case stays in the cell
+          --sp;
+          NEXT();
+        }
+        SLOW(AddTop());
+        break;
+      }
+      case OP_SUB: {
+        CVar &left = sp[-2], &right = sp[-1];
+        int32_t difference;
+        if (BothIntegers(left, right) && !__builtin_sub_overflow(left.w0.n, right.w0.n, &difference)) {
+          left.w0.n = difference;
+          --sp;
+          NEXT();
+        }
+        SLOW(ArithmeticTop(OP_SUB));
+        break;
+      }
+      case OP_MUL: {
+        CVar &left = sp[-2], &right = sp[-1];
+        int32_t product;
+        if (BothIntegers(left, right) && !__builtin_mul_overflow(left.w0.n, right.w0.n, &product)) {
+          left.w0.n = product;
+          --sp;
+          NEXT();
+        }
+        SLOW(ArithmeticTop(OP_MUL));
+        break;
+      }
+      case OP_MOD: {
+        CVar &left = sp[-2], &right = sp[-1];
+        if (BothIntegers(left, right) && right.w0.n > 0) {
+          left.w0.n %= right.w0.n;  // the remainder has the dividend's sign
+          --sp;
+          NEXT();
+        }
+        SLOW(ArithmeticTop(OP_MOD));
+        break;
+      }
+      case OP_BIT_AND: {
+        CVar &left = sp[-2], &right = sp[-1];
+        const int32_t result = left.w0.n & right.w0.n;
+        if (BothIntegers(left, right) && result >= -kIntegerResultLimit && result <= kIntegerResultLimit) {
+          left.w0.n = result;
+          --sp;
+          NEXT();
+        }
+        SLOW(BitwiseTop(op));
+        break;
+      }
+      case OP_LT:
+      case OP_GT:
+      case OP_LE:
+      case OP_GE:
+      case OP_EQ:
+      case OP_NE: {
+        CVar &left = sp[-2], &right = sp[-1];
+        if (BothIntegers(left, right)) {
+          const int32_t a = left.w0.n, b = right.w0.n;
+          const bool result = op == OP_LT ? a < b : op == OP_GT ? a > b : op == OP_LE ? a <= b
+                            : op == OP_GE ? a >= b : op == OP_EQ ? a == b : a != b;
+          left.tag = TAG_LOGICAL;
+          left.w0.n = result;
+          --sp;
+          NEXT();
+        }
+        SLOW(CompareOp(op));
+        break;
+      }
+
+      // ---- Assignments ----
+      case OP_ASSIGN:
+        if (CVar *target = !W(1) ? PlainTarget(sp[-2], sp[-1]) : nullptr) {
+          // A statement's assignment of a plain value to a plain variable.
+          const uint8_t marks = target->marks;
+          *target = sp[-1];
+          target->marks = (marks & ~kMarkTextNotOwned) | (sp[-1].marks & kMarkTextNotOwned);
+          target->readOnly = 0;
+          sp -= 2;
+        } else {
+          SLOW(AssignOp(W(1)));
+        }
+        if (W(2)) END_STATEMENT(3);
+        break;
+      case OP_PRE_INCDEC:
+      case OP_POST_INCDEC: {
+        CVar &reference = sp[-1];
+        CVar *target = reference.tag == TAG_REFERENCE ? reference.w0.cell : nullptr;
+        int32_t updated;
+        if (target && target->tag == TAG_INT && !target->readOnly && !(target->marks & kMarkWatched) &&
+            !__builtin_add_overflow(target->w0.n, static_cast<int32_t>(SignedW(1)), &updated)) {
+          reference.tag = TAG_INT;
+          reference.w0.n = op == OP_POST_INCDEC ? target->w0.n : updated;
+          target->w0.n = updated;
+          NEXT();
+        }
+        SLOW(IncrementOp(SignedW(1), op == OP_POST_INCDEC));
+        break;
+      }
+
+      default: SLOW(Step(ip)); break;
+    }
+    ip += OpcodeInfo[op].advance;
+    if (R.stop) {
+      SAVE();
+      return;
+    }
+  }
 }
 
 // Runs instructions until a stop with keep-running clear.
@@ -544,8 +667,7 @@ void Execute() {
   R.statementPointer = R.ip;
   for (;;) {
     R.stop = 0;
-    do Step();
-    while (!R.stop);
+    RunUntilStop();
     if (!R.keepRunning) return;
   }
 }

@@ -22,18 +22,22 @@ void UpdatePushLimit();
 
 // Raises error 148: the stack is full.
 [[noreturn]] void RaiseStackFull();
-// A new top cell, logical false until its pusher fills it; error 148 when
-// 20 bytes or less are left.
-inline CVar *PushValueSlot() {
-  InterpreterRegisters &r = Registers();
-  if (r.sp >= r.pushLimit) RaiseStackFull();
-  CVar *cell = r.sp++;
-  // Every cell below the stack pointer is a value.
+// The cell at `sp` as the new top, logical false until its pusher fills it
+// (every cell below the stack pointer is a value); the caller checked the
+// room.
+inline CVar *NewTopCell(CVar *&sp) {
+  CVar *cell = sp++;
   cell->tag = TAG_LOGICAL;
   cell->w0.n = 0;
   cell->marks = 0;
   cell->readOnly = 0;
   return cell;
+}
+// A new top cell; error 148 when 20 bytes or less are left.
+inline CVar *PushValueSlot() {
+  InterpreterRegisters &r = Registers();
+  if (r.sp >= r.pushLimit) RaiseStackFull();
+  return NewTopCell(r.sp);
 }
 void PushRawInt(int32_t n);
 // Pushes a copy of the cell with a reference of its own (watched mark and
