@@ -43,11 +43,15 @@ const char *NextBlankOrEnd(const char *p) {
 
 // -C<dir>: an existing directory becomes the settings directory. The text is
 // taken as it stands: names travel in the ANSI set the file layer expects.
+// The directory is kept as its full path: a relative one would name another
+// settings file once a script changes the current directory, and the
+// settings written at shutdown would go there.
 const char *ParseSettingsDirectory(const char *p) {
   const char *end = NextBlankOrEnd(p);
   std::string text(p, std::min(static_cast<size_t>(end - p), kMaxSwitchDirectory));
-  if (!text.empty() && DirectoryExists(text.c_str())) {
-    switches.settingsDirectory = text.c_str();
+  CFileName full;
+  if (!text.empty() && DirectoryExists(text.c_str(), full)) {
+    switches.settingsDirectory = full;
     AppendBackslash(switches.settingsDirectory);
   }
   return end;

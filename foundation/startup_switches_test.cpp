@@ -79,6 +79,16 @@ TEST_F(StartupSwitchesTest, ASettingsFileInTheCurrentDirectoryIsTakenWithItsFull
   EXPECT_STREQ(GetSettingsFilePath(), "D:\\CFG\\VELMO.INI");
 }
 
+// A relative -C directory is kept as the full path it named at start-up, so
+// the settings file stays the same when a script changes the directory.
+TEST_F(StartupSwitchesTest, ARelativeSettingsDirectoryIsKeptWithItsFullPath) {
+  tmp.write("d/WORK/CFG/x", "");
+  EXPECT_STREQ(ParseCommandLineSwitches("-CCFG run", nullptr), "run");
+  EXPECT_STREQ(GetSettingsFilePath(), "D:\\WORK\\CFG\\VELMO.INI");
+  ParseCommandLineSwitches("-C..\\CFG", nullptr);
+  EXPECT_STREQ(GetSettingsFilePath(), "D:\\CFG\\VELMO.INI");
+}
+
 // The directory is taken in the ANSI set the file layer expects; converted
 // to the OEM set, as the switch's text once was, a name with a letter
 // beyond ASCII would name no directory.

@@ -176,6 +176,9 @@ TEST_F(SysObjects, WhatThisProgramCannotDoYetSaysSo) {
       {"_sys.queries.run(\"q\")", "! Velmora: Database engine cannot be started"},
       {"_sys.protection.protect()", "! Velmora: Database engine cannot be started"},
       {"_sys.images.run(5)", "! Velmora: Field is not a binary field"},
+      // No code editor and no external one: nothing opens.
+      {"_sys.scripts.design(\"sum.js\")", "! Velmora: Design mode is not available"},
+      {"_sys.queries.design(\"query.sql\")", "! Velmora: Design mode is not available"},
   };
   for (const Case &c : cases) EXPECT_EQ(Run(c.command), c.result) << c.command;
   dir.write("picture.bmp", "BM");

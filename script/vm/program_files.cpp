@@ -359,7 +359,9 @@ void OpenSourceInEditor(int flags, const char *fileName, int32_t position) {
     UnloadProgramFile(chosen);
     return;
   }
-  OpenEditorWindow(chosen, kEditorOpenPlaced, kind, position);
+  // Without a code editor no window opens: the caller must not take that
+  // for an opened file.
+  if (OpenEditorWindow(chosen, kEditorOpenPlaced, kind, position) == kEditorNotOpened) RaiseStatementError(197);
 }
 
 // ---- Command texts ----
