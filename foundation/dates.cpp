@@ -132,7 +132,7 @@ int32_t DayNumberFromParts(int32_t year32, int month, int day, bool twoDigitYear
   month = static_cast<int>(zeroBased - years * 12) + 1;
   if (twoDigitYear) year += 1900;
   if (year == 0 || year > INT32_MAX || year < INT32_MIN) return kBlankDay;
-  int64_t dayOfYear = day + kDaysBefore[IsLeapYear(static_cast<int32_t>(year))][month - 1];
+  int64_t dayOfYear = static_cast<int64_t>(day) + kDaysBefore[IsLeapYear(static_cast<int32_t>(year))][month - 1];
   int64_t result;
   if (year >= 1) {
     result = JulianDayOfYear64(year) + dayOfYear;

@@ -49,6 +49,15 @@ struct Civil {
   int dayOfYear;
 };
 
+// The day number of a year, a 0-based month and a day, with the rolling rules;
+// whole years leave the month first so that any 32-bit month is taken.
+int32_t DayOfParts(int32_t year, int32_t month, int32_t day) {
+  const int64_t years = month >= 0 ? month / 12 : -((-static_cast<int64_t>(month) + 11) / 12);
+  const int64_t rolled = year + years;
+  if (rolled > INT32_MAX || rolled < INT32_MIN) return kBlankDay;
+  return DayNumberFromParts(static_cast<int32_t>(rolled), static_cast<int>(month - years * 12) + 1, day, false);
+}
+
 Civil Split(int32_t dayNumber) {
   const int32_t dayOfYear = SplitJulianDay(dayNumber);
   SplitDayOfYear(dayOfYear);
@@ -184,7 +193,7 @@ DatePair PairOfComponents(const CMethodArguments &arguments) {
   if (year < 100) year += 1900;
   const int32_t month = arguments.Has(1) ? ValueToInt32(arguments[1]) : 0;
   const int32_t day = arguments.Has(2) ? ValueToInt32(arguments[2]) : 0;
-  DatePair pair{DayNumberFromParts(year, month + 1, day, false), 0};
+  DatePair pair{DayOfParts(year, month, day), 0};
   if (arguments.Has(3)) {
     static const int64_t units[] = {kMsPerHour, kMsPerMinute, 1000, 1};
     int64_t ms = 0;
@@ -386,12 +395,13 @@ void SetDatePart(DatePair &pair, DatePart part, int32_t value) {
     pair.ms = 0;
   else
     date = Split(pair.day);
+  int32_t month = date.month - 1;
   switch (part) {
     case DatePart::Year: date.year = value < 100 ? value + 1900 : value; break;
-    case DatePart::Month: date.month = value + 1; break;
+    case DatePart::Month: month = value; break;
     case DatePart::Date: date.day = value; break;
   }
-  pair.day = DayNumberFromParts(date.year, date.month, date.day, false);
+  pair.day = DayOfParts(date.year, month, date.day);
 }
 
 // The time is rebuilt from its parts, and whole days that a part carries

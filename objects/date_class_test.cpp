@@ -103,6 +103,9 @@ TEST_F(DateClass, SettersRollAndCarry) {
       {"new Date(1995, 5, 15)", "setYear(2030)", "Sat Jun 15 00:00:00 EDT 2030"},
       {"new Date(1996, 5, 15)", "setMonth(12)", "Wed Jan 15 00:00:00 EST 1997"},
       {"new Date(1996, 5, 15)", "setMonth(-1)", "Fri Dec 15 00:00:00 EST 1995"},
+      // Months beyond any year give the blank date.
+      {"new Date(1996, 5, 15)", "setMonth(2147483647)", "Sun Jan 00 00:00:00 EST 1900"},
+      {"new Date(1996, 5, 15)", "setMonth(-2147483648)", "Sun Jan 00 00:00:00 EST 1900"},
       {"new Date(1996, 0, 15)", "setDate(32)", "Thu Feb 01 00:00:00 EST 1996"},
       {"new Date(1996, 2, 15)", "setDate(0)", "Thu Feb 29 00:00:00 EST 1996"},
       {"new Date(2001, 0, 31, 23)", "setHours(25)", "Thu Feb 01 01:00:00 EST 2001"},
@@ -145,6 +148,9 @@ TEST_F(DateClass, UtcCountsComponentsWithoutTheZone) {
       {"Date.UTC(1970, 0, 1, 0, 0, 0, 1)", "1.00"},
       {"Date.UTC(1970, 0, 1, 0, 0, 0, -1)", "-1.00"},
       {"Date.UTC(1970)", "-86400000.00"},  // day 0 of January: the last day of 1969
+      {"Date.UTC(1970, 24)", "62985600000.00"},
+      {"Date.UTC(2000, 2147483647, 2147483647, 2147483647, 2147483647)", "0.00"},
+      {"Date.UTC(2000, -2147483648)", "0.00"},
       {"new Date(Date.UTC(1996, 6, 4, 16)).toString()", "Thu Jul 04 12:00:00 EDT 1996"},
   });
   EXPECT_EQ(Run("? Date.UTC()"), Error(58, "1"));

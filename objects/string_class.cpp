@@ -257,7 +257,9 @@ void CStringExObject::Replicate(CVar &result, const CMethodArguments &arguments)
   }
   CVar::AllocString(result, static_cast<int32_t>(text.size()) * count);
   char *out = CVar::TextRecordOf(result)->text;
-  for (int32_t i = 0; i < count; ++i, out += text.size()) std::memcpy(out, text.data(), text.size());
+  // An empty text repeats to nothing however large the count.
+  if (!text.empty())
+    for (int32_t i = 0; i < count; ++i, out += text.size()) std::memcpy(out, text.data(), text.size());
   *out = 0;
 }
 

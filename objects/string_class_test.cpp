@@ -176,6 +176,7 @@ TEST_F(StringClass, StringExMembers) {
       {"x.replicate(\"ab\", 3)", "ababab"},
       {"x.replicate(\"ab\")", "ab"},
       {"\"[\" + x.replicate(\"ab\", 0) + \"]\"", "[]"},
+      {"x.replicate(\"\", 2147483647).length", "0"},
       {"\"[\" + x.space(3) + \"]\"", "[   ]"},
       {"x.space(0).length", "0"},
       {"x", "abcde"},  // no method changed the text
