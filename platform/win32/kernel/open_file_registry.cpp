@@ -54,8 +54,10 @@ OpenFileRegistry &OpenFileRegistry::Instance() {
 }
 
 OpenFileRegistry::Impl &OpenFileRegistry::impl() {
-  static Impl state;
-  return state;
+  // Never destroyed: file handles still open at exit close while the handle
+  // table is destroyed, and unregister themselves here.
+  static Impl *const state = new Impl;
+  return *state;
 }
 
 OpenRights RightsOf(DWORD desiredAccess, DWORD shareMode) {
