@@ -202,7 +202,7 @@ TEST_F(ProgramFiles, UnloadingFreesAnIdleCopyAndMarksOneThatRuns) {
   // The marked copy is never used again: the next DO loads the program anew.
   dir.write("prog.js", "? \"new copy\"\n");
   EXPECT_EQ(Do(source), "new copy\n");
-  EXPECT_EQ(LoadedPrograms().size(), 1u);
+  ASSERT_EQ(LoadedPrograms().size(), 1u);
   EXPECT_FALSE(LoadedPrograms()[0]->releasePending);
   // An idle copy goes at once, and so does a procedure file's at the command
   // level.
