@@ -242,6 +242,10 @@ int16_t ArgumentsHolderName(int16_t procName) {
 void BuildArgumentsObject(int16_t procName, int argc) {
   static CFixedName lengthName("length"), argumentsName("arguments");
   CVar *variable = EnsureVariable(ArgumentsHolderName(procName));
+  if (CArgumentsHolder *previous = CArgumentsHolder::Reusable(*variable)) {
+    previous->TakeOver(argc, Registers().fp->returnTop);
+    return;
+  }
   const int16_t length = lengthName.Id();
   auto *holder = new CArgumentsHolder(argc, length, argumentsName.Id());
   try {
