@@ -228,7 +228,7 @@ namespace {
 // identifier when it is none.
 int16_t ArgumentsHolderName(int16_t procName) {
   const char *text = NameText(procName);
-  if (!std::strpbrk(text, "\\/:.") && IsIdentifier(text)) return procName;
+  if (IsIdentifier(text)) return procName;  // no identifier holds a separator
   std::string name = text;
   if (size_t slash = name.find_last_of("\\/:"); slash != std::string::npos && name.find("::") == std::string::npos)
     name = name.substr(slash + 1);
