@@ -94,24 +94,24 @@ void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject) 
     throw CEndIntExecException(kEndExecSkipStatement);
   }
   CallFrame &frame = *(r.fp + 1);
-  frame = CallFrame{};
-  frame.resumeOffset = OffsetIn(r.currentBlock, r.ip);
-  frame.statementOffset = OffsetIn(r.currentBlock, r.statementPointer);
-  frame.returnTop = r.sp - argc;
-  frame.previous = r.fp;
-  frame.block = r.currentBlock;
-  frame.blockTable = r.blockTable;
-  frame.procTable = r.procTable;
-  frame.procCount = r.procCount;
-  frame.blockCount = r.blockCount;
-  frame.argc = static_cast<int16_t>(argc);
-  frame.ownScope = ownScope;
-  frame.keepRunning = r.newFrameKeepRunning;
-  frame.programFile = r.programFile;
-  frame.procName = r.procName;
-  frame.base = r.sp;
-  frame.size = size;
-  frame.depth = UsedBytes() + size;
+  // One write of every field: the record is 120 bytes and made on every call.
+  frame = CallFrame{.resumeOffset = OffsetIn(r.currentBlock, r.ip),
+                    .statementOffset = OffsetIn(r.currentBlock, r.statementPointer),
+                    .returnTop = r.sp - argc,
+                    .previous = r.fp,
+                    .block = r.currentBlock,
+                    .blockTable = r.blockTable,
+                    .procTable = r.procTable,
+                    .procCount = r.procCount,
+                    .blockCount = r.blockCount,
+                    .argc = static_cast<int16_t>(argc),
+                    .ownScope = ownScope,
+                    .keepRunning = r.newFrameKeepRunning,
+                    .programFile = r.programFile,
+                    .procName = r.procName,
+                    .base = r.sp,
+                    .size = size,
+                    .depth = UsedBytes() + size};
   r.frameBytes += size;
   r.fp = &frame;
   UpdatePushLimit();
