@@ -108,7 +108,7 @@ int SaveName(int16_t name, int16_t second) {
   const RuntimeModeRecord &mode = CurrentRuntimeMode();
   bool insideCall = !(mode.flags[0] & kModeCommandLevel) && IsCallActive();
   if (!insideCall && !(mode.flags[0] & kModeSaveAtCommandLevel)) return 0;
-  if (IsSavedInFrame(name)) return 0;
+  if (FindInFrame(name)) return 0;
   NameEntry &named = GetNameEntry(name);
   SaveEntry saved{name, second, {}, named.flags[0], 0};
   saved.saved.cell = named.variable;

@@ -7,6 +7,7 @@
 #include "script/vm/calls.h"
 
 #include <new>
+#include <typeinfo>
 
 namespace {
 
@@ -32,31 +33,76 @@ void CArgumentsHolder::operator delete(void *block) noexcept {
 }
 
 CArgumentsHolder::CArgumentsHolder(int argc, int16_t lengthName, int16_t argumentsName)
-    : m_argc(argc), m_lengthName(lengthName), m_argumentsName(argumentsName), m_inline{} {
-  m_values = argc <= kInlineArguments ? m_inline : GetVarBlockAllocator()->Alloc(static_cast<uint32_t>(argc));
+    : m_lengthName(lengthName), m_argumentsName(argumentsName), m_freshClassId(CBDispatchBag::GetClassId()) {
+  StartCapture(argc);
 }
 
 CArgumentsHolder::~CArgumentsHolder() {
   // Releasing a captured value must not bring this holder to zero again.
   m_refCount = kCountDuringCleanup;
-  ReleaseCaptured();
+  ReleaseCaptured(m_captured);
+}
+
+void CArgumentsHolder::StartCapture(int argc) {
+  m_captured.count = argc;
+  m_captured.taken = 0;
+  m_captured.block = argc <= kInlineArguments ? nullptr : GetVarBlockAllocator()->Alloc(static_cast<uint32_t>(argc));
 }
 
 void CArgumentsHolder::Capture(const CVar *arguments) {
-  for (; m_captured < m_argc; ++m_captured) {
-    CVar::Init(m_values[m_captured]);
-    StorableArgument(arguments[m_captured], m_values[m_captured]);
+  CVar *values = m_captured.Values();
+  for (; m_captured.taken < m_captured.count; ++m_captured.taken) {
+    const CVar &argument = arguments[m_captured.taken];
+    CVar &value = values[m_captured.taken];
+    if (argument.tag == TAG_INT || argument.tag == TAG_FLOAT || argument.tag == TAG_LOGICAL) {
+      // Nearly every argument: a number's storable value is the cell itself,
+      // holding no reference, with no marks.
+      value = argument;
+      value.marks = 0;
+      value.readOnly = 0;
+      continue;
+    }
+    value = CVar{};
+    CVar::Init(value);
+    StorableArgument(argument, value);
   }
 }
 
-void CArgumentsHolder::ReleaseCaptured() {
-  if (m_values == m_inline) {
-    for (int i = 0; i < m_captured; ++i) CVar::Release(m_inline[i]);
+void CArgumentsHolder::ReleaseCaptured(Captured &captured) {
+  if (captured.block) {
+    GetVarBlockAllocator()->Free(captured.block);  // releases every cell
   } else {
-    GetVarBlockAllocator()->Free(m_values);  // releases every cell
+    for (int i = 0; i < captured.taken; ++i) CVar::Release(captured.inlineValues[i]);
   }
-  m_values = nullptr;
-  m_captured = 0;
+  captured.block = nullptr;
+  captured.taken = 0;
+}
+
+CArgumentsHolder *CArgumentsHolder::Reusable(const CVar &variable) {
+  if (variable.tag != TAG_OBJECT || variable.w12.obj.member || variable.readOnly || (variable.marks & kMarkWatched))
+    return nullptr;
+  ISupports *object = variable.w0.object;
+  if (!object || typeid(*object) != typeid(CArgumentsHolder)) return nullptr;
+  auto *holder = static_cast<CArgumentsHolder *>(object);
+  // Only the members (which fill it) and these states of the bag can be
+  // changed from outside.
+  const bool fresh = !holder->m_filled && holder->CBDispatchBag::GetClassId() == holder->m_freshClassId &&
+                     !holder->CBDispatchBag::GetClassFile() && !holder->IsPrivileged() && !holder->IsDirty() &&
+                     !holder->CBDispatchBag::IsReleased();
+  return holder->m_refCount == 1 && fresh ? holder : nullptr;
+}
+
+void CArgumentsHolder::TakeOver(int argc, const CVar *arguments) {
+  Captured previous = m_captured;
+  StartCapture(argc);
+  try {
+    Capture(arguments);
+  } catch (...) {
+    ReleaseCaptured(m_captured);
+    m_captured = previous;
+    throw;
+  }
+  ReleaseCaptured(previous);
 }
 
 void CArgumentsHolder::Fill() {
@@ -67,16 +113,17 @@ void CArgumentsHolder::Fill() {
   CVar::Init(cell);
   uint32_t handle = 0;
   arguments->FindMember(m_lengthName, &handle, kFindCreate);
-  CVar::SetInt(cell, m_argc);
+  CVar::SetInt(cell, m_captured.count);
   arguments->PutValue(handle, cell);
-  for (int i = 0; i < m_captured; ++i) {
+  CVar *values = m_captured.Values();
+  for (int i = 0; i < m_captured.taken; ++i) {
     CVar index;
     CVar::Init(index);
     CVar::SetInt(index, i);
     arguments->FindElement(1, &index, &handle, kFindCreate);
-    arguments->PutValue(handle, m_values[i]);
+    arguments->PutValue(handle, values[i]);
   }
-  ReleaseCaptured();
+  ReleaseCaptured(m_captured);
   CBDispatchBag::FindMember(m_argumentsName, &handle, kFindCreate);
   CVar::SetObject(cell, arguments);
   arguments->Release();

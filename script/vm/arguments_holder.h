@@ -26,6 +26,17 @@ class CArgumentsHolder final : public CBDispatchBag {
   // now: the callee may change its parameters before anyone reads them.
   void Capture(const CVar *arguments);
 
+  // The holder `variable` holds when no one else holds it and nothing has
+  // asked or changed it since its call; null for any other value. The next
+  // call under the name may take such a holder over instead of making a new
+  // one and letting this one go: no one can tell the two apart.
+  static CArgumentsHolder *Reusable(const CVar &variable);
+  // Makes the holder the one of a new call of `argc` arguments and captures
+  // them. The previous call's values go only after the new ones are taken,
+  // as they went with the previous holder; when the capture fails the holder
+  // keeps the previous call's values.
+  void TakeOver(int argc, const CVar *arguments);
+
   // The interfaces themselves are handed out as they are; the bag itself
   // (interface 76, whose plain members read slots directly) and its notifier
   // only once the holder is filled.
@@ -58,16 +69,26 @@ class CArgumentsHolder final : public CBDispatchBag {
   // of the cell allocator.
   static constexpr int kInlineArguments = 4;
 
+  // The values taken at a call. A plain record: a takeover sets the
+  // previous call's values aside by copying it.
+  struct Captured {
+    int count;    // the call's argument count
+    int taken;    // how many values are copied so far
+    CVar *block;  // more than kInlineArguments: a block of the cell allocator
+    CVar inlineValues[kInlineArguments];
+    CVar *Values() { return block ? block : inlineValues; }
+  };
+
   // Makes the members the call's bags would have had: "length" and the
   // elements in the inner bag, "arguments" (reported protected) here.
   void Fill();
-  void ReleaseCaptured();
+  // Room for `argc` values, none taken yet.
+  void StartCapture(int argc);
+  static void ReleaseCaptured(Captured &captured);
 
-  int m_argc;
-  int m_captured = 0;
   int16_t m_lengthName;
   int16_t m_argumentsName;
+  int16_t m_freshClassId;  // the bag's class when it was made
   bool m_filled = false;
-  CVar *m_values;
-  CVar m_inline[kInlineArguments];
+  Captured m_captured;
 };

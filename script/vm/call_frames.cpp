@@ -94,24 +94,24 @@ void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject) 
     throw CEndIntExecException(kEndExecSkipStatement);
   }
   CallFrame &frame = *(r.fp + 1);
-  frame = CallFrame{};
-  frame.resumeOffset = OffsetIn(r.currentBlock, r.ip);
-  frame.statementOffset = OffsetIn(r.currentBlock, r.statementPointer);
-  frame.returnTop = r.sp - argc;
-  frame.previous = r.fp;
-  frame.block = r.currentBlock;
-  frame.blockTable = r.blockTable;
-  frame.procTable = r.procTable;
-  frame.procCount = r.procCount;
-  frame.blockCount = r.blockCount;
-  frame.argc = static_cast<int16_t>(argc);
-  frame.ownScope = ownScope;
-  frame.keepRunning = r.newFrameKeepRunning;
-  frame.programFile = r.programFile;
-  frame.procName = r.procName;
-  frame.base = r.sp;
-  frame.size = size;
-  frame.depth = UsedBytes() + size;
+  // One write of every field: the record is 120 bytes and made on every call.
+  frame = CallFrame{.resumeOffset = OffsetIn(r.currentBlock, r.ip),
+                    .statementOffset = OffsetIn(r.currentBlock, r.statementPointer),
+                    .returnTop = r.sp - argc,
+                    .previous = r.fp,
+                    .block = r.currentBlock,
+                    .blockTable = r.blockTable,
+                    .procTable = r.procTable,
+                    .procCount = r.procCount,
+                    .blockCount = r.blockCount,
+                    .argc = static_cast<int16_t>(argc),
+                    .ownScope = ownScope,
+                    .keepRunning = r.newFrameKeepRunning,
+                    .programFile = r.programFile,
+                    .procName = r.procName,
+                    .base = r.sp,
+                    .size = size,
+                    .depth = UsedBytes() + size};
   r.frameBytes += size;
   r.fp = &frame;
   UpdatePushLimit();
@@ -228,7 +228,7 @@ namespace {
 // identifier when it is none.
 int16_t ArgumentsHolderName(int16_t procName) {
   const char *text = NameText(procName);
-  if (!std::strpbrk(text, "\\/:.") && IsIdentifier(text)) return procName;
+  if (IsIdentifier(text)) return procName;  // no identifier holds a separator
   std::string name = text;
   if (size_t slash = name.find_last_of("\\/:"); slash != std::string::npos && name.find("::") == std::string::npos)
     name = name.substr(slash + 1);
@@ -242,6 +242,10 @@ int16_t ArgumentsHolderName(int16_t procName) {
 void BuildArgumentsObject(int16_t procName, int argc) {
   static CFixedName lengthName("length"), argumentsName("arguments");
   CVar *variable = EnsureVariable(ArgumentsHolderName(procName));
+  if (CArgumentsHolder *previous = CArgumentsHolder::Reusable(*variable)) {
+    previous->TakeOver(argc, Registers().fp->returnTop);
+    return;
+  }
   const int16_t length = lengthName.Id();
   auto *holder = new CArgumentsHolder(argc, length, argumentsName.Id());
   try {

@@ -95,7 +95,7 @@ class CNameList {
 
  private:
   int m_count;
-  std::array<int16_t, kInlineParameters> m_inline{};
+  std::array<int16_t, kInlineParameters> m_inline;  // every name the list holds is written first
   std::vector<int16_t> m_heap;
 };
 

@@ -96,6 +96,18 @@ TEST_F(Calls, TheArgumentsObjectMakesItsMembersWhenFirstAskedForThem) {
   EXPECT_EQ(Run("? held.arguments.length, held.arguments[0], held.arguments[1]"), "         2 x          2\n");
 }
 
+TEST_F(Calls, TheNextCallUnderTheNameLetsThePreviousCallsValuesGo) {
+  // Once the program has ended the name is no function: the command level
+  // reads the object the last call left in the name's variable.
+  EnsureVariable(InternNameCopy("q"));
+  ASSERT_EQ(RunProgram("o = new Object()\nfunction q(x) { return 0 }\nz = q(o, \"text\")\nz = q(\"a\", 2, 3, 4, 5, 6)\n"
+                       "? Refcount(o)\n"),
+            "         1\n");
+  EXPECT_EQ(Run("? q.arguments.length, q.arguments[0], q.arguments[5]"), "         6 a          6\n");
+  ASSERT_EQ(RunProgram("function q(x) { return 0 }\nz = q(\"a\", 2, 3, 4, 5, 6)\nz = q(7, \"b\")\n"), "");
+  EXPECT_EQ(Run("? q.arguments.length, q.arguments[0], q.arguments[1]"), "         2          7 b\n");
+}
+
 TEST_F(Calls, ACallThatReturnsNoValueLeavesAValueNoOperatorTakes) {
   // A statement block returns without a value; so does a program.
   EXPECT_EQ(Run("x = 0; c = {; x = 1}; c(); ? \"dropped\", x"), "dropped          1\n");

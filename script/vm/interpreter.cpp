@@ -767,7 +767,9 @@ void SkipToNextStatement() {
 
 // ---- The loop ----
 
-void RunDispatchLoop(const uint16_t *entryCode, BlockRecord *block, const ProgramTables *tables) {
+// On a cache line of its own: otherwise the loop's speed moves by up to a
+// tenth with wherever the linker happens to place it after unrelated changes.
+[[gnu::aligned(64)]] void RunDispatchLoop(const uint16_t *entryCode, BlockRecord *block, const ProgramTables *tables) {
   CLoopModeBit modeBit;
   CallFrame *entry = R.fp;
   if (entryCode) {

@@ -42,21 +42,6 @@ void FreeValueStack() {
   r.frameBytes = 0;
 }
 
-uint32_t ValueStackRoom() {
-  const InterpreterRegisters &r = Registers();
-  const uint32_t used = kCellBytes * static_cast<uint32_t>(r.sp - r.stackBase) + r.frameBytes;
-  return used < kValueStackBytes ? kValueStackBytes - used : 0;
-}
-
-void UpdatePushLimit() {
-  // A push is refused when 20 bytes or less would be left: the cell count
-  // must stay below ceil((16384 - 20 - frame bytes) / 20).
-  InterpreterRegisters &r = Registers();
-  const int64_t room = static_cast<int64_t>(kValueStackBytes) - kCellBytes - r.frameBytes;
-  const int64_t limit = room > 0 ? (room + kCellBytes - 1) / kCellBytes : 0;
-  r.pushLimit = r.stackBase + limit;
-}
-
 void RaiseStackFull() {
   RaiseError(148);
   throw CEndIntExecException(kEndExecSkipStatement);
