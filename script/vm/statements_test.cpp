@@ -99,6 +99,8 @@ TEST_F(Statements, WithBlocksReachTheMembersOfTheirObject) {
   EXPECT_EQ(Run("with (o) { a = a + 1 }; ? o.a"), "         2\n");
   // A name the object lacks is the variable of that name, made when missing.
   EXPECT_EQ(Run("with (o) { missing = a }; ? missing"), "         2\n");
+  // A parameter that was passed a member reads the member's value.
+  EXPECT_EQ(RunProgram("function f(p) { with (inner) { ? p, a } }\nf(o.a)\n"), "         2         10\n");
   // A nested block restores the outer object at its end.
   EXPECT_EQ(Run("with (o) { with (inner) { ? a }; ? a }"), "        10\n         2\n");
 }
