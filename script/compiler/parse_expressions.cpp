@@ -452,6 +452,7 @@ void CParser::ParseBraces() {
   // Code blocks and array literals are read from the line they are on.
   State saved = m_state;
   m_state.withFlag = false;
+  m_state.withLevels = 0;
   m_state.tryFlag = 0;
   m_state.constructorPending = false;
   const int32_t braceLine = m_ts.Line();

@@ -32,7 +32,11 @@ class CParser::CJumpTargets {
  public:
   CJumpTargets(State &state, bool loop) : m_saved(state, state) {
     state.breaks = &breaks;
-    if (loop) state.continues = &continues;
+    state.breakWithLevels = state.withLevels;
+    if (loop) {
+      state.continues = &continues;
+      state.continueWithLevels = state.withLevels;
+    }
     if (state.tryFlag) state.tryFlag = 2;
   }
 
@@ -323,8 +327,17 @@ void CParser::ParseBreakContinue(bool isBreak) {
   std::vector<PendingJump> *list = isBreak ? m_state.breaks : m_state.continues;
   if (!list) RaiseCompileError(219);
   Next();
+  // The `with` statements the jump leaves end on the way, each where its
+  // own statements would end it: those inside a try before the try is left,
+  // so that its finally block sees the `with` object it was written in.
+  const int target = isBreak ? m_state.breakWithLevels : m_state.continueWithLevels;
+  auto endWiths = [&](int from, int to) {
+    for (int level = from; level > to; --level) m_emit.EmitOp(OP_WITH_END, {Line()});
+  };
+  const int withEnds = std::max(0, m_state.withLevels - target);
   if (m_state.tryFlag != 1) {
-    m_emit.EnsureRoom(4);
+    m_emit.EnsureRoom(4 + 2 * withEnds);
+    endWiths(m_state.withLevels, target);
     list->push_back(m_emit.EmitPending(OP_JUMP_STMT, Line()));
     return;
   }
@@ -332,10 +345,21 @@ void CParser::ParseBreakContinue(bool isBreak) {
   // try statements leaves them one at a time, each leave landing on the
   // next: every finally runs, innermost first, and no record outlives its
   // statement to catch a later error.
-  m_emit.EnsureRoom(4 * m_state.tryLevels);
-  for (int level = 1; level < m_state.tryLevels; ++level)
+  const int levels = m_state.tryLevels;
+  const auto tryWiths = [&](int level) {  // 1: the innermost try
+    return level > levels ? target : m_tryWithLevels[m_tryWithLevels.size() - static_cast<size_t>(level)];
+  };
+  m_emit.EnsureRoom(4 * levels + 4 + 2 * withEnds);
+  endWiths(m_state.withLevels, tryWiths(1));
+  for (int level = 1; level <= levels; ++level) {
+    if (level == levels && tryWiths(level) == target) {
+      list->push_back(m_emit.EmitPending(OP_LEAVE_TRY_JUMP, Line()));
+      return;
+    }
     m_emit.PatchHere(m_emit.EmitPending(OP_LEAVE_TRY_JUMP, Line()), OP_JUMP_STMT, OP_JUMP_FAR, OP_LEAVE_TRY_JUMP_FAR);
-  list->push_back(m_emit.EmitPending(OP_LEAVE_TRY_JUMP, Line()));
+    endWiths(tryWiths(level), tryWiths(level + 1));
+  }
+  list->push_back(m_emit.EmitPending(OP_JUMP_STMT, Line()));
 }
 
 void CParser::PatchList(const std::vector<PendingJump> &list) {
@@ -559,6 +583,11 @@ void CParser::ParseTry() {
   CSaveValue<State> saved(m_state, m_state);
   m_state.tryLevels = m_state.tryFlag == 1 ? m_state.tryLevels + 1 : 1;
   m_state.tryFlag = 1;
+  m_tryWithLevels.push_back(m_state.withLevels);
+  struct CPopTryWithLevel {
+    std::vector<int> &levels;
+    ~CPopTryWithLevel() { levels.pop_back(); }
+  } popTryWithLevel{m_tryWithLevels};
   PendingJump j = m_emit.EmitPending(OP_JUMP_STMT, Line());
   const PendingJump body{m_emit.BlockNumber(), m_emit.CodeSize()};
   ParseBlock();
@@ -657,6 +686,7 @@ void CParser::ParseWith() {
   ParseCommaExpression();
   ExpectToken(TK_RPAREN);
   CSaveValue<bool> with(m_state.withFlag, true);
+  CSaveValue<int> withLevels(m_state.withLevels, m_state.withLevels + 1);
   m_emit.EmitOp(OP_WITH_BEGIN, {Line()});
   ParseStatementRetry([this] { ParseStatement(); });
   m_emit.EnsureRoom(2);

@@ -104,6 +104,11 @@ class CParser {
     int tryFlag = 0;  // 1 inside a try; 2 in a loop or switch inside one
     int tryLevels = 0;  // with tryFlag 1: the try statements a break or continue leaves
     bool withFlag = false;
+    // The `with` statements open here, and those that were open where the
+    // innermost loop or switch began: a jump out of it ends the ones between.
+    int withLevels = 0;
+    int breakWithLevels = 0;
+    int continueWithLevels = 0;
     bool insideClass = false;
     bool constructorPending = false;
     bool custom = false;
@@ -197,5 +202,8 @@ class CParser {
   std::string m_programBaseName;
   int m_maxNameLength = kDefaultMaxNameLength;
   int m_codeBlocks = 0;
+  // The `with` statements open where each enclosing try statement began,
+  // innermost last.
+  std::vector<int> m_tryWithLevels;
   int32_t m_lastLine = 0;
 };

@@ -290,7 +290,11 @@ void WithNameValue(int16_t name, uint16_t forCall) {
   DropTop();
   NameEntry &entry = GetNameEntry(name);
   if (entry.variable) {
-    CopyValue(*PushValueSlot(), *entry.variable);
+    // A parameter passed a member by reference holds the member reference:
+    // its value is the member's.
+    CVar *slot = PushValueSlot();
+    CopyValue(*slot, *entry.variable);
+    FetchMemberValue(*slot);
     return;
   }
   if (entry.function) {

@@ -99,8 +99,30 @@ TEST_F(Statements, WithBlocksReachTheMembersOfTheirObject) {
   EXPECT_EQ(Run("with (o) { a = a + 1 }; ? o.a"), "         2\n");
   // A name the object lacks is the variable of that name, made when missing.
   EXPECT_EQ(Run("with (o) { missing = a }; ? missing"), "         2\n");
+  // A parameter that was passed a member reads the member's value.
+  EXPECT_EQ(RunProgram("function f(p) { with (inner) { ? p, a } }\nf(o.a)\n"), "         2         10\n");
   // A nested block restores the outer object at its end.
   EXPECT_EQ(Run("with (o) { with (inner) { ? a }; ? a }"), "        10\n         2\n");
+}
+
+// A break or continue out of `with` blocks ends them: the outer object is
+// back and their saved objects leave the stack, however often the loop runs.
+TEST_F(Statements, AJumpOutOfWithBlocksEndsThem) {
+  MakeObject("o", {{"a", 1}});
+  MakeObject("inner", {{"a", 10}});
+  MakeObject("third", {{"a", 100}});
+  const Case cases[] = {
+      {"for (i = 0; i < 50000; i++) { with (inner) { continue } }; ? i", "     50000\n"},
+      {"with (o) { for (i = 0; i < 3; i++) { with (inner) { with (third) { break } } }; ? a }", "         1\n"},
+      {"with (o) { switch (1) { case 1: with (inner) { break } }; ? a }", "         1\n"},
+      // A finally block still sees the object it was written in.
+      {"with (o) { for (i = 0; i < 2; i++) { with (inner) { try { with (third) { continue } } finally { ? a } } }; ? a }",
+       "        10\n        10\n         1\n"},
+      {"with (o) { for (i = 0; i < 2; i++) { with (inner) { try { try { with (third) { break } } finally { ? a } }"
+       " finally { ? a + 1 } } }; ? a }",
+       "        10\n        11\n         1\n"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(Run(c.source), c.output) << c.source;
 }
 
 TEST_F(Statements, MembersAndElementsOfObjects) {

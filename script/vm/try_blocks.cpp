@@ -6,6 +6,7 @@
 #include "objects/dispatch.h"
 #include "objects/interface_ids.h"
 #include "script/compiler/name_table.h"
+#include "script/compiler/variable_area.h"
 #include "script/vm/call_frames.h"
 #include "script/vm/calls.h"
 #include "script/vm/conversions.h"
@@ -40,6 +41,11 @@ struct CCatchInfo {
 
 struct CTryInfo {
   CallFrame *frame = nullptr;
+  // The frame's stack top and the `with` object when the try began: the
+  // loops and `with` blocks around the try keep their values there, and a
+  // handler goes on with them.
+  CVar *stackTop = nullptr;
+  CVar withObject{};
   int state = 0;
   uint16_t jumpOffset = 0;
   int16_t jumpBlock = -1;
@@ -68,6 +74,7 @@ void PopRecord() {
   CTryInfo &record = Innermost();
   CVar::Clear(record.exception);
   CVar::Clear(record.returnValue);
+  CVar::Clear(record.withObject);
   record.clauses.clear();
   --List().count;
 }
@@ -86,13 +93,15 @@ int UnwindFramesTo(CallFrame *frame) {
 }
 
 // Makes the clause's handler current in the record's frame; the values the
-// frame held for the interrupted statement are dropped.
-void GoToClause(const CCatchInfo &clause) {
-  ResetStackToFrame();
+// interrupted statements pushed since the try began are dropped, and the
+// `with` blocks they were in end with them.
+void GoToClause(CTryInfo &record, const CCatchInfo &clause) {
+  if (Registers().sp > record.stackTop) DropValuesTo(record.stackTop);
+  CVar::Assign(record.withObject, WithCell());
   JumpToBlock(clause.offset, clause.block);
 }
 
-void GoToFinally(CTryInfo &record) { GoToClause(record.clauses[static_cast<size_t>(record.finallyIndex)]); }
+void GoToFinally(CTryInfo &record) { GoToClause(record, record.clauses[static_cast<size_t>(record.finallyIndex)]); }
 
 bool IsExceptionClass(int16_t classId) { return strcasecmp(NameText(classId), "Exception") == 0; }
 
@@ -131,7 +140,7 @@ void Search(CVar &exception) {
       record.exception = exception;
       CVar::Init(exception);
       const int nativeFrames = UnwindFramesTo(record.frame);
-      GoToClause(clause);
+      GoToClause(record, clause);
       UnwindNatives(nativeFrames);
       return;
     }
@@ -213,6 +222,9 @@ void TryOp() {
   if (list.count == list.records.size()) list.records.emplace_back();
   CTryInfo &record = list.records[list.count++];
   record.frame = Registers().fp;
+  record.stackTop = Registers().sp;
+  CVar::Init(record.withObject);
+  CVar::Assign(WithCell(), record.withObject);
   record.state = kStateBody;
   record.jumpOffset = 0;
   record.jumpBlock = -1;

@@ -79,6 +79,27 @@ TEST_F(TryBlocks, ABreakOutOfATryRunsTheFinallyAndThenJumps) {
             "         0\nf0\n         1\nf1\nf2\nend          2\n");
 }
 
+// A handler goes on with the loops and `with` blocks around its try: their
+// enumerators and saved `with` objects stay, and the `with` object is the
+// one the try began with.
+TEST_F(TryBlocks, AHandlerKeepsTheLoopsAndWithBlocksAroundTheTry) {
+  Run("o = new Object(); o.a = 1; o.b = 2; p = new Object(); p.x = \"p\"; q = new Object(); q.x = \"q\"");
+  const struct {
+    const char *source;
+    const char *output;
+  } cases[] = {
+      {"for (k in o) { try { throw new Exception() } catch (Exception e) { ? k } }; ? \"end\"", "a\nb\nend\n"},
+      {"for (k in o) { try { continue } finally { ? k } }; ? \"end\"", "a\nb\nend\n"},
+      {"with (p) { for (k in o) { try { try { with (q) { throw new Exception() } } finally { ? k } }"
+       " catch (Exception e) { ? x } } }",
+       "a\np\nb\np\n"},
+      {"with (p) { with (q) { try { with (o) { throw new Exception() } } catch (Exception e) { ? x } }; ? x }",
+       "q\np\n"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(Run(c.source), c.output) << c.source;
+  EXPECT_FALSE(IsTryActive());
+}
+
 TEST_F(TryBlocks, AFinallyAloneLetsTheExceptionGoOnToTheEnclosingTry) {
   EXPECT_EQ(Run("try { try { x = missing } finally { ? \"inner finally\" } } catch (Exception e) { ? \"outer\" }"),
             "inner finally\nouter\n");
