@@ -152,7 +152,10 @@ int ReportRuntimeError(int number, const char *text, CVar *exception) {
     if ((mode[1] & kModeQuiet) || host.IsRunningInMemoryProgram()) throw CEndIntExecException(kEndExecNestedError);
   } else {
     if (mode[0] & kModeEndRunOnError) throw CEndIntExecException(kEndExecNestedError);
-    if (IsCallActive() && errorClass != kErrorClassConditionalWarning) host.DropValuesToFrame();
+    // A script handler drops only what was pushed since its try began: the
+    // loops and `with` blocks around the try keep their values.
+    if (IsCallActive() && errorClass != kErrorClassConditionalWarning && !host.IsTryActive())
+      host.DropValuesToFrame();
   }
   if (mode[1] & kModeModalDialogRun) throw CEndIntExecException(kEndExecModalDialogError);
   if (mode[0] & kModeNestedEvaluation) {

@@ -94,7 +94,7 @@ void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject) 
     throw CEndIntExecException(kEndExecSkipStatement);
   }
   CallFrame &frame = *(r.fp + 1);
-  // One write of every field: the record is 120 bytes and made on every call.
+  // One write of every field: the record is 160 bytes and made on every call.
   frame = CallFrame{.resumeOffset = OffsetIn(r.currentBlock, r.ip),
                     .statementOffset = OffsetIn(r.currentBlock, r.statementPointer),
                     .returnTop = r.sp - argc,
@@ -111,7 +111,9 @@ void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject) 
                     .procName = r.procName,
                     .base = r.sp,
                     .size = size,
-                    .depth = UsedBytes() + size};
+                    .depth = UsedBytes() + size,
+                    .withObject = WithCell()};
+  if (CVar::HoldsReference(frame.withObject)) CVar::AddRefOwned(frame.withObject);
   r.frameBytes += size;
   r.fp = &frame;
   UpdatePushLimit();
@@ -148,8 +150,12 @@ void PopCallFrame(CallFrame *stopFrame) {
   }
   if (r.currentBlock) LeaveBlock(*r.currentBlock);
 
-  // The frame's values and its arguments go with it.
+  // The frame's values and its arguments go with it, and the `with` object
+  // its code left in force.
   DropValuesTo(frame.returnTop);
+  CVar &with = WithCell();
+  if (CVar::HoldsReference(with)) CVar::Release(with);
+  with = frame.withObject;
   r.currentBlock = frame.block;
   r.blockTable = frame.blockTable;
   r.blockCount = frame.blockCount;

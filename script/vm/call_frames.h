@@ -8,12 +8,12 @@
 // again when the loaded-code table evicted it meanwhile.
 #pragma once
 
+#include "script/compiler/var.h"
 #include "script/vm/block_record.h"
 
 #include <cstdint>
 
 class ISupports;
-struct CVar;
 class LoadedProgram;
 class INativeFunction;
 
@@ -66,6 +66,10 @@ struct CallFrame {
   bool unpinned = false;
   bool nativeEntry = false;  // pushed where native code started a run
   LoadedProgram *program = nullptr;
+  // The caller's `with` object, with a reference of its own: a callee that
+  // leaves by a return or an error from inside its own `with` blocks hands
+  // the caller back the object it had.
+  CVar withObject{};
 };
 
 // Where the outermost frame of a run lies: a frame deeper than this is a call.
@@ -82,8 +86,8 @@ void FreeFrameTable();
 // becomes that object. With `unpin` the caller's block may be evicted while
 // the frame runs. Error 146 when the stack has no room for the frame.
 void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject);
-// Pops the current frame, restoring the caller's registers and dropping the
-// arguments; the caller's block is loaded again when needed if the new frame
+// Pops the current frame, restoring the caller's registers and `with` object
+// and dropping the arguments; the caller's block is loaded again when needed if the new frame
 // lies at or above `stopFrame`.
 void PopCallFrame(CallFrame *stopFrame);
 // Pops frames until `frame` is current again.

@@ -116,6 +116,36 @@ TEST_F(Calls, ACallThatReturnsNoValueLeavesAValueNoOperatorTakes) {
   EXPECT_EQ(RunProgram("function nothing() { x = 1 }\n? nothing() == null\n"), "true\n");
 }
 
+// However a callee leaves its `with` blocks (a return, a return through a
+// finally block, an error that unwinds it), the caller's `with` object is
+// the one it had before the call.
+TEST_F(Calls, TheCallersWithObjectOutlivesTheCalleesWithBlocks) {
+  Run("o1 = new Object(); o1.x = \"o1\"; o2 = new Object(); o2.x = \"o2\"; o3 = new Object(); o3.x = \"o3\"");
+  const struct {
+    const char *program;
+    const char *output;
+  } cases[] = {
+      {"function f(p) { with (p) { return 1 } }\nwith (o1) { f(o2); ? x }\n", "o1\n"},
+      {"function f() { with (o2) { with (o3) { return x } } }\nwith (o1) { ? f(), x }\n", "o3 o1\n"},
+      {"function f() { with (o2) { try { return x } finally { ? x } } }\nwith (o1) { ? f(); ? x }\n",
+       "o2\no2\no1\n"},
+      // Frames left for a handler, a code block's nested activation among
+      // them: the handler has the object its try began with.
+      {"function f() { with (o2) { return 1 + missing } }\n"
+       "function g() { with (o3) { try { f() } catch (Exception e) { ? x } }; return 1 }\n"
+       "with (o1) { g(); ? x }\n",
+       "o3\no1\n"},
+      {"c = {; with (o2) { y = missing } }\n"
+       "function g() { with (o3) { try { c() } catch (Exception e) { ? x } }; return 1 }\n"
+       "with (o1) { g(); ? x }\n",
+       "o3\no1\n"},
+      // A statement block that ends inside its `with` block.
+      {"c = {; with (o2) { return } }\nwith (o1) { c(); ? x }\n", "o1\n"},
+      {"c = {; with (o2) { } }\nwith (o1) { c(); ? x }\n", "o1\n"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(RunProgram(c.program), c.output) << c.program;
+}
+
 TEST_F(Calls, ACallTakesAtMost255Arguments) {
   auto call = [](int count) {
     std::string text = "function many() { return many.arguments.length }\nmany(";

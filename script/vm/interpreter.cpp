@@ -55,9 +55,12 @@ namespace {
 constexpr size_t kNativeStackReserve = 64 * 1024;
 
 // Pending actions besides the end-of-run codes: raising an error that an
-// exception of the class library stood for, after the stack was reset.
+// exception of the class library stood for, after the stack was reset, and
+// going on at the script handler a run-time error or a throw was handed to,
+// which resets the stack only down to where its try began.
 constexpr int kActionResume = 0x100;
 constexpr int kActionRaise = 0x200;
+constexpr int kActionResumeAtHandler = 0x300;
 
 // Bound to the register set itself rather than through Registers(), so the
 // compiler addresses the registers directly instead of loading a pointer at
@@ -800,7 +803,10 @@ void SkipToNextStatement() {
       if (pending) {
         const int action = pending;
         pending = 0;
-        ResetStackToFrame();
+        if (action == kActionResumeAtHandler)
+          ResetStackToHandler();
+        else
+          ResetStackToFrame();
         Perform(action, raise);
       }
       Execute();
@@ -817,7 +823,10 @@ void SkipToNextStatement() {
             --UnwindCount();
             throw CEndIntExecException(kEndExecUnwindNative);
           }
-          pending = kActionResume;
+          pending = kActionResumeAtHandler;
+          break;
+        case kEndExecTryHandler:
+          pending = kActionResumeAtHandler;
           break;
         case kEndExecModalDialogError:
           UnwindToEntry(entry);

@@ -92,12 +92,16 @@ int UnwindFramesTo(CallFrame *frame) {
   return nativeFrames;
 }
 
-// Makes the clause's handler current in the record's frame; the values the
-// interrupted statements pushed since the try began are dropped, and the
-// `with` blocks they were in end with them.
-void GoToClause(CTryInfo &record, const CCatchInfo &clause) {
+// The values the interrupted statements pushed since the try began are
+// dropped, and the `with` blocks they were in end with them.
+void RestoreTryStart(CTryInfo &record) {
   if (Registers().sp > record.stackTop) DropValuesTo(record.stackTop);
   CVar::Assign(record.withObject, WithCell());
+}
+
+// Makes the clause's handler current in the record's frame.
+void GoToClause(CTryInfo &record, const CCatchInfo &clause) {
+  RestoreTryStart(record);
   JumpToBlock(clause.offset, clause.block);
 }
 
@@ -179,6 +183,8 @@ void ContinueReturn(bool withValue, uint16_t notify) {
 bool IsTryActive() { return List().count > 0; }
 
 int &UnwindCount() { return List().unwindCount; }
+
+void ResetStackToHandler() { RestoreTryStart(Innermost()); }
 
 void ThrowIntoScript(CVar &exception) {
   if (List().count == 0) Uncaught(exception);

@@ -22,6 +22,10 @@ bool IsTryActive();
 void ThrowIntoScript(CVar &exception);
 // How many native activations a code-14 unwinding still has to leave.
 int &UnwindCount();
+// The stack and the `with` object as the innermost try began, for the loop
+// that resumes at the handler a throw made current: the loops and `with`
+// blocks around the try keep their values.
+void ResetStackToHandler();
 
 void ThrowOp();                                                  // OP_THROW
 void TryOp();                                                    // OP_TRY

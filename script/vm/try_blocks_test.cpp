@@ -95,8 +95,30 @@ TEST_F(TryBlocks, AHandlerKeepsTheLoopsAndWithBlocksAroundTheTry) {
        "a\np\nb\np\n"},
       {"with (p) { with (q) { try { with (o) { throw new Exception() } } catch (Exception e) { ? x } }; ? x }",
        "q\np\n"},
+      // A run-time error reaches the handler the same way, raised in the try
+      // itself, in a callee or in the nested activation of a code block.
+      {"for (k in o) { try { missingName } catch (Exception e) { ? k } }; ? \"end\"", "a\nb\nend\n"},
+      {"with (p) { for (k in o) { try { with (q) { y = missingName } } catch (Exception e) { ? k, x } } }; ? \"end\"",
+       "a p\nb p\nend\n"},
+      {"c = {; t = missingName}; for (k in o) { try { c() } catch (Exception e) { ? k } }; ? \"end\"",
+       "a\nb\nend\n"},
+      {"for (k in o) { try { try { missingName } finally { ? \"f\" + k } } catch (Exception e) { ? k } }",
+       "fa\na\nfb\nb\n"},
   };
   for (const auto &c : cases) EXPECT_EQ(Run(c.source), c.output) << c.source;
+  // Inside a function, where the values of the frame lie above its base.
+  EXPECT_EQ(RunProgram("function f() {\n"
+                       "  for (k in o) { try { missingName } catch (Exception e) { ? k } }\n"
+                       "  return \"done\"\n"
+                       "}\n"
+                       "function g() { return h() }\n"
+                       "function h() { return 1 + missingName }\n"
+                       "function each() {\n"
+                       "  with (p) { for (k in o) { try { g() } catch (Exception e) { ? k, x } } }\n"
+                       "}\n"
+                       "? f()\n"
+                       "each()\n"),
+            "a\nb\ndone\na p\nb p\n");
   EXPECT_FALSE(IsTryActive());
 }
 
