@@ -107,19 +107,15 @@ int PopCount() {
 
 // Binds one parameter name to its argument.
 void BindParameter(int16_t parameter, CVar &argument) {
-  const bool byReference = IsVariableNameRef(argument) && !(GetNameEntry(NameRefId(argument)).flags[0] & kScopeProtected);
-  const int16_t passed = byReference ? NameRefId(argument) : -1;
+  const bool byName = IsVariableNameRef(argument) && !(GetNameEntry(NameRefId(argument)).flags[0] & kScopeProtected);
+  const int16_t passed = byName ? NameRefId(argument) : -1;
   SaveName(parameter, passed);
   if (GetNameEntry(parameter).flags[0] & kScopeProtected) RaiseStatementError(116, NameText(parameter));
   CVar *cell = ResolveArgumentValue(argument, true);
   NameEntry &entry = GetNameEntry(parameter);
   entry.variable = cell;
-  if (byReference) {
-    GetNameEntry(passed).flags[0] = kScopePassed;
-    entry.flags[0] = kScopeByReference;
-  } else {
-    entry.flags[0] = kScopeByValue;
-  }
+  if (byName) GetNameEntry(passed).flags[0] = kScopePassed;
+  entry.flags[0] = cell != &argument ? kScopeByReference : kScopeByValue;
 }
 
 }  // namespace
@@ -292,6 +288,11 @@ CVar *ResolveArgumentValue(CVar &argument, bool binding) {
       CVar::Assign(*ResolveNameReference(argument), value);
       argument = value;
     }
+  } else if (argument.tag == TAG_REFERENCE) {
+    // A variable named inside `with` that is no member of its object comes
+    // as a reference to the variable's cell: shared, as a name passed by
+    // reference is.
+    cell = argument.w0.cell;
   } else if (binding) {
     if (CVar::IsStringTag(argument.tag) && (argument.marks & 1))
       CVar::MakeUnique(argument);

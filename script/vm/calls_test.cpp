@@ -30,6 +30,13 @@ TEST_F(Calls, AVariablePassedByReferenceIsSharedWithTheParameter) {
   // The parameter's name is the callee's own: the caller's variable of that
   // name is untouched.
   EXPECT_EQ(RunProgram("function setA(a) { a = 99 }\na = 1\nb = 2\nsetA(b)\n? a, b\n"), "         1         99\n");
+  // Inside `with`, a variable that is no member of the object is shared the
+  // same way; a member is too.
+  EXPECT_EQ(RunProgram(std::string(increment) +
+                       "function xOf(p) { return p.x }\n"
+                       "o = new Object(); o.m = 1\nother = new Object(); other.x = 42\nx = 1\n"
+                       "with (o) { inc(x); inc(m); ? xOf(other) }\n? x, o.m\n"),
+            "        42\n         2          2\n");
 }
 
 TEST_F(Calls, MissingParametersAreFalseAndExtraArgumentsAreIgnored) {
