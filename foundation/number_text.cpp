@@ -144,6 +144,13 @@ std::string FormatDigits(const char *digits, int width, int decimals, int decpt,
       text[placeholder] = '-';
     }
   }
+  // A carry out of the first digit (99.999 becoming 100.00) can leave the
+  // text one character wider than its field, which would spill into the next
+  // field of a record. The rounded value is exactly a power of ten: format
+  // that instead, so that it loses a decimal or turns into stars like any
+  // other number with one more integer digit.
+  if (carriedIntoPlaceholder && static_cast<int>(text.size()) > g)
+    return FormatDigits("1", width, decimals, p + 1, negative);
   return text;
 }
 

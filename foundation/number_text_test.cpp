@@ -50,6 +50,15 @@ TEST(NumberText, FormatsFixedExponentAndStars) {
       {0.005L, 6, 2, "  0.01", false},
       {-9.96L, 8, 1, "   -10.0", false},
       {0.4L, 3, 0, "  0", false},
+      // A carry that needs one more integer digit than the field has room
+      // for costs a decimal, or gives stars: the text never outgrows the
+      // field.
+      {99.999L, 5, 2, "100.0", false},
+      {9.96L, 3, 1, " 10", false},
+      {-9.96L, 4, 1, " -10", false},
+      {0.96L, 2, 1, " 1", false},
+      {99.5L, 2, 0, "**", true},
+      {-99.5L, 3, 0, "***", true},
       // Integer digits that do not fit: stars; that fit only without some
       // decimals: fewer decimals, the point going with the last one.
       {1234567.891L, 5, 2, "*****", true},
