@@ -24,6 +24,8 @@ std::vector<std::string> calls;
 void Pair(int32_t a, int32_t b) { calls.push_back(std::to_string(a) + "," + std::to_string(b)); }
 // What the quit statement ends in.
 void Quit() { throw CEndApplicationException(0); }
+// What a throw statement that no try block takes ends in.
+void Uncaught() { throw CUnCaughtException(CString("from the task")); }
 // Native code that calls the code block it is given at once, then reads its
 // own argument again.
 const char *CallNow(CVar *block, char *text) {
@@ -161,5 +163,15 @@ TEST_F(TaskQueue, AScriptTryOutsideTakesWhatTheTaskRaised) {
             "caught\nnone kept\n");
   EXPECT_TRUE(queue->IsRunning());
   SetErrorWord(0);
+}
+
+// A throw that no try block takes is shown, as at the top, and ends the task.
+TEST_F(TaskQueue, AnExceptionNoTryTakesIsReportedAndEndsTheTask) {
+  static constexpr int32_t throwTypes[] = {kTypeVoid};
+  const int16_t thrower =
+      DeclareNativeFunction("Uncaught", kCallLeftToRight, NativeEntryOf(&Uncaught), 1, throwTypes, 0, 0);
+  presenter.boxText.clear();
+  EXPECT_EQ(queue->RunNow(nullptr, static_cast<uint16_t>(thrower), {}), nullptr);
+  EXPECT_EQ(presenter.boxText, "from the task");
 }
 }  // namespace
