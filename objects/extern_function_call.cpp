@@ -364,6 +364,12 @@ void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
   std::vector<void *> pointers(values.size());
   for (size_t i = 0; i < values.size(); ++i) pointers[i] = &values[i];
 
+  // A script function the native code calls back may redeclare this very
+  // name, which deletes this function while it runs: what the end of the
+  // call needs is taken now.
+  const int32_t resultType = m_resultType;
+  const std::vector<int32_t> writeBackTypes = m_writeBack ? m_argumentTypes : std::vector<int32_t>();
+
   alignas(16) NativeResult native{};
   {
     SessionRestore session;
@@ -378,10 +384,9 @@ void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
       RaiseExternReturnError();
     }
   }
-  ConvertResult(m_resultType, native, result);
+  ConvertResult(resultType, native, result);
   // Only what the function was given a pointer to can have changed: a null
   // value passed a null pointer and stays as it was.
-  if (m_writeBack)
-    for (int i = 0; i < declared; ++i)
-      if (values[slots[i]].p) WriteBack(m_argumentTypes[i], *cells[i], wide[i]);
+  for (size_t i = 0; i < writeBackTypes.size(); ++i)
+    if (values[slots[i]].p) WriteBack(writeBackTypes[i], *cells[i], wide[i]);
 }

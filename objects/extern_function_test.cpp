@@ -44,6 +44,14 @@ int32_t *Counter(int32_t give) {
   static int32_t counter = 41;
   return give ? &counter : nullptr;
 }
+// Declares its own name anew while it runs, as a script function that
+// native code calls back may do.
+constexpr int32_t redeclareTypes[] = {kTypeInt32, kTypeInt32Ref};
+int32_t Redeclare(int32_t *n) {
+  *n += 1;
+  DeclareNativeFunction("Redeclare", kCallLeftToRight, NativeEntryOf(&Redeclare), 2, redeclareTypes, 0, 0);
+  return 7;
+}
 
 constexpr int32_t echoTypes[] = {kTypeInt32, kTypeInt32};
 constexpr int32_t echoUnsignedTypes[] = {kTypeUInt32, kTypeUInt32};
@@ -64,6 +72,7 @@ const BuiltinDescriptor records[] = {
     {"Tally", NativeEntryOf(&Tally), 2 | kBuiltinVarArgs, tallyTypes},
     {"RaiseOutOfRange", NativeEntryOf(&RaiseOutOfRange), 1, failTypes},
     {"Counter", NativeEntryOf(&Counter), 2, counterTypes},
+    {"Redeclare", NativeEntryOf(&Redeclare), 2, redeclareTypes},
 };
 [[maybe_unused]] const bool registered = [] {
   for (const BuiltinDescriptor &record : records) RegisterBuiltinDescriptor(record);
@@ -116,6 +125,10 @@ TEST_F(NativeCalls, VariablesPassedByReferenceTakeWhatTheFunctionWrote) {
   EXPECT_EQ(Run("n = null; Bump(n)"), "");
   EXPECT_EQ(GetNameEntry(LookupName("n")).variable->tag, TAG_NULL) << "a null pointer was passed; nothing changed";
   EXPECT_EQ(Run("s = \"abc\"; t = s; Shout(s); ? s, t"), "ABC abc\n") << "the text is made the variable's own first";
+}
+
+TEST_F(NativeCalls, AFunctionRedeclaredWhileItRunsEndsItsCall) {
+  EXPECT_EQ(Run("n = 1; ? Redeclare(n), n; ? Redeclare(n), n"), "         7          2\n         7          3\n");
 }
 
 TEST_F(NativeCalls, VariableArgumentsFollowTheirCount) {

@@ -188,6 +188,16 @@ TaskResult CScheduleKoral::RunTask(std::unique_ptr<CKoralTask> task) {
                                kRunOwnScope | kRunKeepMode, **result);
     } catch (const CEndApplicationException &) {
       throw;  // the application ends: that is not the task's to keep
+    } catch (const CEndIntExecException &e) {
+      // A throw or an error that a script try block outside the task takes:
+      // its handler is already current and the values pushed since its try
+      // are gone, so the native code between must be left, as from any
+      // nested activation; kept here, the caller would go on with them.
+      if (e.m_code == kEndExecUnwindNative) throw;
+    } catch (const CUnCaughtException &e) {
+      // A throw no try block took was reported by nothing yet: the task
+      // reports it as the main loop would, and ends.
+      ReportUnhandledException(e);
     } catch (const CException &) {
       // The error was reported where it was raised; it ends this task only.
     }

@@ -24,6 +24,14 @@ std::vector<std::string> calls;
 void Pair(int32_t a, int32_t b) { calls.push_back(std::to_string(a) + "," + std::to_string(b)); }
 // What the quit statement ends in.
 void Quit() { throw CEndApplicationException(0); }
+// What a throw statement that no try block takes ends in.
+void Uncaught() { throw CUnCaughtException(CString("from the task")); }
+// Native code that calls the code block it is given at once, then reads its
+// own argument again.
+const char *CallNow(CVar *block, char *text) {
+  GetTaskQueue()->RunNow(nullptr, CVar::GetCodeRef(*block), {});
+  return text;
+}
 
 LRESULT CALLBACK Frame(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return FrameWindowProcedure(hwnd, message, wParam, lParam);
@@ -39,6 +47,8 @@ class TaskQueue : public ScriptRuntimeTest {
     static constexpr int32_t pairTypes[] = {kTypeVoid, kTypeInt32, kTypeInt32};
     pair = static_cast<uint16_t>(DeclareNativeFunction("Pair", kCallLeftToRight, NativeEntryOf(&Pair), 3, pairTypes, 0, 0));
     queue = GetTaskQueue();
+    static constexpr int32_t callNowTypes[] = {kTypeText, kTypeValue, kTypeText};
+    DeclareNativeFunction("CallNow", kCallLeftToRight, NativeEntryOf(&CallNow), 3, callNowTypes, 0, 0);
   }
   void TearDown() override {
     session.Pump();
@@ -142,5 +152,26 @@ TEST_F(TaskQueue, RunTextRunsWithoutThisAndRaisesWhatFailed) {
   queue->RunText("Pair(8, 9)");
   EXPECT_EQ(calls, std::vector<std::string>{"8,9"});
   EXPECT_NE(RaisedError([&] { queue->RunText("Pair(1)"); }), 0);
+}
+
+// A script try block around the native call takes what the task raised: the
+// native code between is left, and nothing goes on with the values the
+// handler dropped (the text argument the native function hands back).
+TEST_F(TaskQueue, AScriptTryOutsideTakesWhatTheTaskRaised) {
+  EXPECT_EQ(Run("n = 5; t = \"kept\"; r = \"none\"\n"
+                "try { r = CallNow({|| n.nothing}, t) } catch (Exception e) { ? \"caught\" }\n? r, t"),
+            "caught\nnone kept\n");
+  EXPECT_TRUE(queue->IsRunning());
+  SetErrorWord(0);
+}
+
+// A throw that no try block takes is shown, as at the top, and ends the task.
+TEST_F(TaskQueue, AnExceptionNoTryTakesIsReportedAndEndsTheTask) {
+  static constexpr int32_t throwTypes[] = {kTypeVoid};
+  const int16_t thrower =
+      DeclareNativeFunction("Uncaught", kCallLeftToRight, NativeEntryOf(&Uncaught), 1, throwTypes, 0, 0);
+  presenter.boxText.clear();
+  EXPECT_EQ(queue->RunNow(nullptr, static_cast<uint16_t>(thrower), {}), nullptr);
+  EXPECT_EQ(presenter.boxText, "from the task");
 }
 }  // namespace
