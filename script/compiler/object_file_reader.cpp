@@ -13,6 +13,7 @@
 #include "script/compiler/name_table.h"
 #include "script/compiler/opcodes.h"
 #include "script/compiler/runtime_error.h"
+#include "script/compiler/stored_cell.h"
 #include "script/vm/loaded_code_table.h"
 
 #include <cstring>
@@ -21,6 +22,48 @@ namespace {
 constexpr UINT kReadFlags = CFile::modeRead | CFile::shareDenyWrite;
 // Opening to read: file errors are mapped as for an existing file.
 constexpr uint32_t kReadMapping = 0;
+
+// Whether a code offset of block `block` (-1: the block itself, `own` code
+// bytes long) starts an instruction there: even and inside its code.
+bool IsCodeOffset(uint16_t offset, int block, size_t own, const std::vector<BlockDirectoryEntry> &directory) {
+  if (block < -1 || block >= static_cast<int>(directory.size())) return false;
+  const size_t size = block < 0 ? own : directory[static_cast<size_t>(block)].codeBytes;
+  return offset % 2 == 0 && offset < size;
+}
+
+// The instructions of a block as the interpreter takes them on trust: known
+// opcodes whose words lie in the code, constants inside the pool (a string's
+// text and its NUL too), and jumps to code that exists.
+bool CodeHoldsTogether(const std::vector<uint8_t> &code, const std::vector<uint8_t> &pool,
+                       const std::vector<BlockDirectoryEntry> &directory) {
+  for (size_t at = 0; at < code.size();) {
+    const uint16_t opcode = GetU16(&code[at]);
+    if (opcode >= kOpcodeCount) return false;
+    const OpcodeInfoEntry &info = OpcodeInfo[opcode];
+    const size_t end = at + 2 * size_t{info.length};
+    if (end > code.size()) return false;
+    const uint16_t operand = info.length >= 2 ? GetU16(&code[at + 2]) : 0;
+    if (info.length >= 2 && info.kind == OPK_CONSTANT) {
+      if (operand < kStoredCellSize || operand > pool.size()) return false;
+      const uint8_t *stored = pool.data() + pool.size() - operand;
+      const uint8_t tag = stored[kStoredCellSize - 4];
+      if (!IsStorableTag(tag)) return false;
+      if (tag == TAG_STRING) {
+        const int64_t length = StoredTextLength(stored);
+        if (length < 0 || operand + length + 1 > static_cast<int64_t>(pool.size()) || stored[-1] != '\0') return false;
+      }
+    } else if (info.length >= 2 && info.kind == OPK_CODE) {
+      if (!IsCodeOffset(operand, -1, code.size(), directory)) return false;
+    } else if (info.length >= 3 && info.kind == OPK_FAR) {
+      const bool reaches = opcode == OP_ENTER_BLOCK
+                               ? IsCodeOffset(0, operand, code.size(), directory)
+                               : IsCodeOffset(operand, static_cast<int16_t>(GetU16(&code[at + 4])), code.size(), directory);
+      if (!reaches) return false;
+    }
+    at = end;
+  }
+  return true;
+}
 }  // namespace
 
 // ---- CObjectFileReader ----
@@ -79,6 +122,7 @@ bool CObjectFileReader::ReadBlockBody(int block, bool withNames, BlockBody &out)
   position += entry.codeBytes;
   if (!ReadAt(position, out.pool.data(), out.pool.size())) return false;
   position += entry.poolBytes;
+  if (!CodeHoldsTogether(out.code, out.pool, m_directory)) return false;
   out.fixups.clear();
   out.names.clear();
   if (!withNames || entry.fixups == 0) return true;
@@ -103,7 +147,9 @@ bool CObjectFileReader::ReadPublicTable(PublicTable &out) {
   if (out.texts.back() != '\0') return false;
   for (size_t i = 0; i < count; ++i) {
     const StoredPublicEntry entry = DecodePublicEntry(&bytes[i * kPublicEntrySize]);
-    if (entry.textOffset >= textBytes || entry.block >= m_header.blocks) return false;
+    if (entry.textOffset >= textBytes || entry.block >= m_header.blocks ||
+        !IsCodeOffset(entry.offset, entry.block, 0, m_directory))
+      return false;
     out.entries.push_back(entry);
   }
   return true;

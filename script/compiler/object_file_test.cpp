@@ -372,6 +372,49 @@ TEST_F(ObjectFileTest, TruncatedOrForeignFilesAreRefused) {
   badChain[block0 + 2] = 0x02;  // the first name operand now links forward
   badChain[block0 + 3] = 0x10;
 
+  // One block with a string constant, jumps and a function: each copy has
+  // one part changed so that the interpreter would leave the block, the
+  // pool or the opcode table.
+  const std::string small = ObjectName("small.js");
+  WriteObject("s = \"text\"\nfor (i = 0; i < 3; i++) { x = i + 1 }\nfunction f() {\n  return s\n}\n", small);
+  const std::string one = TempDir::read(small);
+  ASSERT_EQ(U16(one, 4), 1);
+  const size_t code = U32(one, 51 + 8), codeBytes = U16(one, 51), poolBytes = U16(one, 51 + 2);
+  // A copy whose first instruction that passes `test` gets `change`.
+  auto changed = [&](auto test, auto change) {
+    std::string bytes = one;
+    for (size_t at = code; at < code + codeBytes; at += 2 * OpcodeLength(U16(one, at))) {
+      if (!test(U16(one, at))) continue;
+      change(bytes, at);
+      return bytes;
+    }
+    ADD_FAILURE() << "no such instruction";
+    return bytes;
+  };
+  auto setWord = [](std::string &bytes, size_t at, uint16_t value) {
+    PutU16(reinterpret_cast<uint8_t *>(bytes.data() + at), value);
+  };
+  auto kindIs = [](uint8_t kind) { return [kind](uint16_t op) { return OpcodeInfo[op].kind == kind && OpcodeInfo[op].length >= 2; }; };
+  const std::string unknownOpcode = changed([](uint16_t op) { return OpcodeInfo[op].length == 1; },
+                                            [&](std::string &b, size_t at) { setWord(b, at, 0x80); });
+  const std::string constantOutsidePool =
+      changed(kindIs(OPK_CONSTANT), [&](std::string &b, size_t at) { setWord(b, at + 2, poolBytes + 20); });
+  // The stored cell an instruction's constant operand names.
+  auto cellOf = [&](size_t at) { return code + codeBytes + poolBytes - U16(one, at + 2); };
+  size_t instruction = code;
+  auto isString = [&](uint16_t op) {
+    const bool found = kindIs(OPK_CONSTANT)(op) && static_cast<uint8_t>(one[cellOf(instruction) + 16]) == TAG_STRING;
+    instruction += 2 * OpcodeLength(op);
+    return found;
+  };
+  const std::string stringPastPool = changed(isString, [&](std::string &b, size_t at) {
+    setWord(b, cellOf(at) + 8, static_cast<uint16_t>(poolBytes));  // word 2: the text's length
+  });
+  const std::string jumpOutsideCode =
+      changed(kindIs(OPK_CODE), [&](std::string &b, size_t at) { setWord(b, at + 2, codeBytes + 2); });
+  std::string publicOutsideCode = one;
+  setWord(publicOutsideCode, U32(one, 10) + 2, static_cast<uint16_t>(codeBytes + 4));
+
   struct Case {
     const char *what;
     std::string bytes;
@@ -385,6 +428,11 @@ TEST_F(ObjectFileTest, TruncatedOrForeignFilesAreRefused) {
       {"a source file", "x = 1\nfunction f() {\n}\n" + std::string(100, ' ')},
       {"another version", otherVersion},
       {"a damaged fix-up chain", badChain},
+      {"an unknown opcode", unknownOpcode},
+      {"a constant outside the pool", constantOutsidePool},
+      {"a string constant longer than the pool", stringPastPool},
+      {"a jump outside the block's code", jumpOutsideCode},
+      {"a function that starts outside its block's code", publicOutsideCode},
   };
   for (const Case &c : cases) {
     const std::string object = dir_.write(std::string("BAD.JO"), c.bytes);
