@@ -99,7 +99,9 @@ bool NeedsDialog(const std::string &name) {
 // when no name results.
 bool ResolveRunFile(const std::string &name, int type, CFileName &out) {
   if (!NeedsDialog(name)) {
-    NormalizeFileName(out, type, name.c_str(), kResolveSearch);
+    // A name not found as given is handed on: the program loader also takes
+    // a compiled twin whose source is gone.
+    NormalizeFileName(out, type, name.c_str(), kResolveSearch | kResolveQuiet | kResolveQuietKeepsName);
     return true;
   }
   if (IsServerAgent()) return false;

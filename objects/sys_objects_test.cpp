@@ -83,7 +83,14 @@ TEST_F(SysObjects, EachObjectKnowsItsClassName) {
 TEST_F(SysObjects, RunPassesTheFurtherArgumentsToTheProgram) {
   dir.write("sum.js", "function SUM(a, b) { ? a + b }\n");
   EXPECT_EQ(Run("? _sys.scripts.run(\"sum\", 2, 40)"), "        42\ntrue\n");
-  EXPECT_EQ(Run("_sys.scripts.run(\"absent\")"), "! Velmora: File not found:  absent.js");
+  const std::string absent = Run("_sys.scripts.run(\"absent\")");
+  EXPECT_EQ(absent.rfind("! Velmora: File not found:  ", 0), 0u) << absent;
+  EXPECT_TRUE(absent.ends_with("\\absent.js")) << absent;
+  // The compiled twin runs when its source is gone.
+  dir.write("twin.js", "? \"twin ran\"\n");
+  EXPECT_EQ(Run("_sys.scripts.compile(\"twin.js\")"), "");
+  std::filesystem::remove(dir / "twin.js");
+  EXPECT_EQ(Run("? _sys.scripts.run(\"twin\")"), "twin ran\ntrue\n");
   // No name, and no display to ask for one: nothing runs.
   EXPECT_EQ(Run("? _sys.forms.run()"), "false\n");
 }
