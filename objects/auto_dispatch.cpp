@@ -381,16 +381,3 @@ ISupports *WrapperOf(ISupports *native, CAutoDispatch *&wrapper, const ClassDesc
   wrapper = new CAutoDispatch(native, *ClassMapOf(descriptor, classSlot), &wrapper);
   return wrapper;
 }
-
-namespace {
-PropertyDescriptor *const noProperties[] = {nullptr};
-MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
-const int32_t noEvents[] = {kEndOfEvents};
-// The class of native objects whose own class declares no members yet.
-const ClassDescriptor plainClass = {"Object", noProperties, noMethods, noEvents};
-CDispatchMap *plainClassMap = nullptr;
-}  // namespace
-
-ISupports *WrapperOf(ISupports *native, CAutoDispatch *&wrapper) {
-  return WrapperOf(native, wrapper, plainClass, plainClassMap);
-}

@@ -127,5 +127,3 @@ class CAutoDispatch : public CBDispatchBag, public IProperties {
 // when there is none, with a reference for the caller.
 ISupports *WrapperOf(ISupports *native, CAutoDispatch *&wrapper, const ClassDescriptor &descriptor,
                      CDispatchMap *&classSlot);
-// The same for native objects whose class declares no members yet.
-ISupports *WrapperOf(ISupports *native, CAutoDispatch *&wrapper);

@@ -275,14 +275,24 @@ class Native : public CSupports {
  private:
   bool &destroyed_;
 };
+
+// A wrapper of a class without members.
+ISupports *PlainWrapperOf(Native *native, CAutoDispatch *&link) {
+  static PropertyDescriptor *const noProperties[] = {nullptr};
+  static MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
+  static const int32_t noEvents[] = {kEndOfEvents};
+  static const ClassDescriptor plainClass = {"Object", noProperties, noMethods, noEvents};
+  static CDispatchMap *plainClassMap = nullptr;
+  return WrapperOf(native, link, plainClass, plainClassMap);
+}
 }  // namespace
 
 TEST_F(BagTest, WrapperHoldsItsNativeObjectAndForwardsQueries) {
   bool destroyed = false;
   auto *native = new Native(destroyed);
   CAutoDispatch *link = nullptr;
-  ISupports *wrapper = WrapperOf(native, link);
-  EXPECT_EQ(WrapperOf(native, link), wrapper);
+  ISupports *wrapper = PlainWrapperOf(native, link);
+  EXPECT_EQ(PlainWrapperOf(native, link), wrapper);
   wrapper->Release();
   native->Release();
   EXPECT_FALSE(destroyed);
@@ -296,7 +306,7 @@ TEST_F(BagTest, ClosedWrapperLetsGoOfItsNativeObject) {
   bool destroyed = false;
   auto *native = new Native(destroyed);
   CAutoDispatch *link = nullptr;
-  ISupports *wrapper = WrapperOf(native, link);
+  ISupports *wrapper = PlainWrapperOf(native, link);
   native->AddRef();
   native->Release();
   native->Release();
