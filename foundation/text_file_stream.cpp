@@ -54,6 +54,10 @@ bool FindContinuation(const char *line, UINT length, UINT &cut) {
   return semicolonBefore(length);
 }
 
+void RaiseFileError(const CFileException &e, UINT mode, const char *name) {
+  RaiseErrorText(FileErrorToRuntimeError(e.m_cause, mode), name);
+}
+
 // The file's title as the platform gives it for the full name.
 CString TitleOf(const CString &name) {
   CFile named;
@@ -78,10 +82,6 @@ void CTextFileStream::SetSourceMode(BOOL join) {
 }
 
 // ---- The platform's calls ----
-
-void CTextFileStream::RaiseFileError(const CFileException &e, UINT mode, const char *name) {
-  RaiseErrorText(FileErrorToRuntimeError(e.m_cause, mode), name);
-}
 
 UINT CTextFileStream::FileRead(void *buffer, UINT count) {
   try {

@@ -87,7 +87,6 @@ class CTextFileStream : public ITextFileStream {
   UINT FileRead(void *buffer, UINT count);
   void FileWrite(const void *data, UINT count);
   LONG FileSeek(LONG offset, UINT origin);
-  void RaiseFileError(const CFileException &e, UINT mode, const char *name);
   void ReopenTarget();
 
   std::unique_ptr<CFile> m_file;  // the file, or its twin during a rewrite
