@@ -68,7 +68,10 @@ CString TitleOf(const CString &name) {
 }  // namespace
 
 CTextFileStream::CTextFileStream()
-    : m_file(std::make_unique<CFile>()), m_buffer(new char[kDefaultBufferSize + 1]) {
+    : m_file(std::make_unique<CFile>()),
+      m_nMaxLine(kDefaultMaxLine),
+      m_buffer(new char[kDefaultBufferSize + 1]),
+      m_nBufSize(kDefaultBufferSize) {
   m_pCur = m_pEnd = m_buffer.get();
 }
 
