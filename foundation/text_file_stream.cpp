@@ -20,7 +20,6 @@ constexpr int kMarker = 0x01;
 // A line ended by LF whose last character is this goes on in the next line.
 constexpr int kLineGoesOn = 0xFF;
 
-constexpr UINT kDefaultMaxLine = 1024;
 constexpr UINT kSourceMaxLine = 4096;
 constexpr UINT kDefaultBufferSize = 4096;
 constexpr UINT kSourceBufferSize = 4080;
