@@ -6,12 +6,6 @@
 
 #include "foundation/stream_seek.h"
 
-namespace {
-// What a line read with max -1 may hold: the default line length of the
-// text streams.
-constexpr UINT kDefaultMaxLine = 1024;
-}  // namespace
-
 BOOL CMemTextFileStream::Open(LPCTSTR, UINT, CFileException *) {
   m_nPosition = 0;
   return TRUE;

@@ -50,6 +50,9 @@ class IFileStream : public IStreamKoral {
 // CR LF or LF CR; Ctrl-Z (0x1A) ends the text; 0x8D LF is a soft line break
 // inside one logical line; after a line end, 0x01 and a 16-bit line number
 // (low byte first) carry the source line of preprocessed text.
+// The line length a text stream reads by default (ReadLine's max -1).
+constexpr UINT kDefaultMaxLine = 1024;
+
 class ITextFileStream : public IFileStream {
  public:
   // Reads the next line into the buffer, at most max - 1 characters and a

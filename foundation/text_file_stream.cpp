@@ -20,7 +20,6 @@ constexpr int kMarker = 0x01;
 // A line ended by LF whose last character is this goes on in the next line.
 constexpr int kLineGoesOn = 0xFF;
 
-constexpr UINT kDefaultMaxLine = 1024;
 constexpr UINT kSourceMaxLine = 4096;
 constexpr UINT kDefaultBufferSize = 4096;
 constexpr UINT kSourceBufferSize = 4080;
@@ -54,6 +53,10 @@ bool FindContinuation(const char *line, UINT length, UINT &cut) {
   return semicolonBefore(length);
 }
 
+void RaiseFileError(const CFileException &e, UINT mode, const char *name) {
+  RaiseErrorText(FileErrorToRuntimeError(e.m_cause, mode), name);
+}
+
 // The file's title as the platform gives it for the full name.
 CString TitleOf(const CString &name) {
   CFile named;
@@ -64,7 +67,10 @@ CString TitleOf(const CString &name) {
 }  // namespace
 
 CTextFileStream::CTextFileStream()
-    : m_file(std::make_unique<CFile>()), m_buffer(new char[kDefaultBufferSize + 1]) {
+    : m_file(std::make_unique<CFile>()),
+      m_nMaxLine(kDefaultMaxLine),
+      m_buffer(new char[kDefaultBufferSize + 1]),
+      m_nBufSize(kDefaultBufferSize) {
   m_pCur = m_pEnd = m_buffer.get();
 }
 
@@ -78,10 +84,6 @@ void CTextFileStream::SetSourceMode(BOOL join) {
 }
 
 // ---- The platform's calls ----
-
-void CTextFileStream::RaiseFileError(const CFileException &e, UINT mode, const char *name) {
-  RaiseErrorText(FileErrorToRuntimeError(e.m_cause, mode), name);
-}
 
 UINT CTextFileStream::FileRead(void *buffer, UINT count) {
   try {

@@ -87,7 +87,6 @@ class CTextFileStream : public ITextFileStream {
   UINT FileRead(void *buffer, UINT count);
   void FileWrite(const void *data, UINT count);
   LONG FileSeek(LONG offset, UINT origin);
-  void RaiseFileError(const CFileException &e, UINT mode, const char *name);
   void ReopenTarget();
 
   std::unique_ptr<CFile> m_file;  // the file, or its twin during a rewrite
@@ -97,7 +96,7 @@ class CTextFileStream : public ITextFileStream {
   BOOL m_bRefill = FALSE;
   BOOL m_bDataEnd = FALSE;  // the buffer holds the last of the data, ended by a Ctrl-Z
   LONG m_nLine = 0;
-  UINT m_nMaxLine = 1024;
+  UINT m_nMaxLine;
   UINT m_nTabWidth = 8;
   CString m_strFileName;
   CString m_strTempName;
@@ -105,7 +104,7 @@ class CTextFileStream : public ITextFileStream {
   char *m_pCur;  // the next character to read
   char *m_pEnd;  // the end of what the buffer holds
   UINT m_nOut = 0;  // bytes of output waiting in the buffer
-  UINT m_nBufSize = 4096;
+  UINT m_nBufSize;
 };
 
 // The source-reading stream of the preprocessor and of program loading: a

@@ -9,6 +9,17 @@ namespace {
 
 constexpr UINT kOpenFlags = CFile::modeWrite | CFile::modeCreate | CFile::shareDenyWrite;
 
+// Runs a step on the open file; its failure raises the run-time error it maps
+// to, with the file's name.
+template <typename Step>
+void RaiseWriteFailure(const char *name, Step step) {
+  try {
+    step();
+  } catch (CFileException &failure) {
+    RaiseErrorText(FileErrorToRuntimeError(failure.m_cause, CFile::modeWrite), name);
+  }
+}
+
 }  // namespace
 
 CFilePrintDriver::CFilePrintDriver(const char *fileName, bool append)
@@ -17,11 +28,7 @@ CFilePrintDriver::CFilePrintDriver(const char *fileName, bool append)
 }
 
 void CFilePrintDriver::Write(const char *bytes, size_t count) {
-  try {
-    m_file.Write(bytes, static_cast<UINT>(count));
-  } catch (CFileException &failure) {
-    RaiseErrorText(FileErrorToRuntimeError(failure.m_cause, CFile::modeWrite), m_name);
-  }
+  RaiseWriteFailure(m_name, [&] { m_file.Write(bytes, static_cast<UINT>(count)); });
 }
 
 void CFilePrintDriver::WriteText(const std::string &text) { Write(text.data(), text.size()); }
@@ -29,20 +36,12 @@ void CFilePrintDriver::WriteText(const std::string &text) { Write(text.data(), t
 void CFilePrintDriver::EndLine() { Write("\r\n", 2); }
 
 void CFilePrintDriver::Flush() {
-  try {
-    m_file.Flush();
-  } catch (CFileException &failure) {
-    RaiseErrorText(FileErrorToRuntimeError(failure.m_cause, CFile::modeWrite), m_name);
-  }
+  RaiseWriteFailure(m_name, [this] { m_file.Flush(); });
 }
 
 // Every byte is written as it comes, so there is no final output to add.
 void CFilePrintDriver::Close(bool) {
-  try {
-    m_file.Close();
-  } catch (CFileException &failure) {
-    RaiseErrorText(FileErrorToRuntimeError(failure.m_cause, CFile::modeWrite), m_name);
-  }
+  RaiseWriteFailure(m_name, [this] { m_file.Close(); });
 }
 
 void OpenFileDevice(CPrintDriver *&reference, const char *fileName, bool append) {

@@ -79,7 +79,7 @@ CTheApp::~CTheApp() {
 
 void *CTheApp::GetInterface(int id) { return id == IID_IAppProps ? static_cast<IAppProps *>(this) : nullptr; }
 
-bool CTheApp::InitInstance(const char *commandLine) {
+void CTheApp::InitInstance(const char *commandLine) {
   ResolvePipeLayerEntryPoints();
   const char *argument = ParseCommandLineSwitches(commandLine, &OpenPipeServerNow);
   LoadResourceLibraryAtStartup(GetSettingsFilePath());
@@ -98,7 +98,6 @@ bool CTheApp::InitInstance(const char *commandLine) {
   CreateSysObjects();
   m_startupFailures += LoadCustomClassSettings();
   PostStartupArgument();
-  return true;
 }
 
 void CTheApp::CreateMainFrame() {

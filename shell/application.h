@@ -42,8 +42,8 @@ class CTheApp : public CWinApp, public CSupports, public IAppProps {
   // The start-up from the command line (the text after the program's name):
   // switches, settings file, resource library, locale, run time, main
   // frame, `_sys` objects, custom classes; then the start-up argument is
-  // posted to the main frame. False when start-up gave up.
-  bool InitInstance(const char *commandLine);
+  // posted to the main frame. A start-up that cannot go on ends the process.
+  void InitInstance(const char *commandLine);
   // The main loop; answers the exit status: 0 when the start-up work and
   // everything it queued ran to its end, 1 when any of it failed.
   int Run();

@@ -34,7 +34,7 @@ int main(int argc, char **argv) {
   const std::string commandLine = CommandLineOf(argc, argv);
   CTheApp app;
   try {
-    if (!app.InitInstance(commandLine.c_str())) return 1;
+    app.InitInstance(commandLine.c_str());
     return app.Run();
   } catch (const CEndApplicationException &) {
     return app.ExitStatus();  // the application ended during start-up

@@ -72,7 +72,6 @@ class CMessageQue {
   int KeyCount() const { return m_keyCount; }
   // The flags of the message most recently taken.
   uint8_t CurrentFlags() const { return m_currentFlags; }
-  bool IsHeld() const { return m_hold != 0; }
   void ClearHold() { m_hold = 0; }
 
  private:
