@@ -16,7 +16,6 @@ constexpr LONGLONG kSecondsPerDay = 86400;
 
 bool IsLeap(LONGLONG year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
-
 SYSTEMTIME QuadToSystemTime(ULONGLONG quad) {
   LONGLONG ticks = static_cast<LONGLONG>(quad) - kUnixEpoch;
   LONGLONG seconds = ticks >= 0 ? ticks / kTicksPerSecond : -((-ticks + kTicksPerSecond - 1) / kTicksPerSecond);

@@ -31,31 +31,26 @@ std::string ToAnsi(const icu::UnicodeString &text) {
   return out;
 }
 
-// "0", "1" or "2" by which of month, day and year the short date pattern
-// names first (a pattern that leads with the year is year-month-day).
-std::string DateOrder(const icu::Locale &locale) {
-  std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateInstance(icu::DateFormat::kShort, locale));
-  auto *simple = dynamic_cast<icu::SimpleDateFormat *>(format.get());
-  if (!simple) return "0";
-  icu::UnicodeString pattern;
-  simple->toPattern(pattern);
-  for (int32_t i = 0; i < pattern.length(); ++i) {
-    switch (pattern.charAt(i)) {
-      case u'M': case u'L': return "0";
-      case u'd': return "1";
-      case u'y': return "2";
-      default: break;
-    }
-  }
-  return "0";
-}
-
 std::string PatternOf(icu::DateFormat *format) {
   auto *simple = dynamic_cast<icu::SimpleDateFormat *>(format);
   if (!simple) return "";
   icu::UnicodeString pattern;
   simple->toPattern(pattern);
   return ToAnsi(pattern);
+}
+
+// "0", "1" or "2" by which of month, day and year the short date pattern
+// names first (a pattern that leads with the year is year-month-day).
+std::string DateOrder(const std::string &shortDatePattern) {
+  for (char c : shortDatePattern) {
+    switch (c) {
+      case 'M': case 'L': return "0";
+      case 'd': return "1";
+      case 'y': return "2";
+      default: break;
+    }
+  }
+  return "0";
 }
 
 bool IsPatternLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -114,7 +109,6 @@ bool MakeTexts(const icu::Locale &locale, LocaleTexts &texts) {
   UErrorCode status = U_ZERO_ERROR;
   icu::DateFormatSymbols symbols(locale, status);
   if (U_FAILURE(status)) return false;
-  texts.order = DateOrder(locale);
   int32_t count = 0;
   const icu::UnicodeString *amPm = symbols.getAmPmStrings(count);
   if (count >= 2) {
@@ -124,7 +118,9 @@ bool MakeTexts(const icu::Locale &locale, LocaleTexts &texts) {
   std::unique_ptr<icu::DateFormat> shortDate(icu::DateFormat::createDateInstance(icu::DateFormat::kShort, locale));
   std::unique_ptr<icu::DateFormat> mediumDate(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, locale));
   std::unique_ptr<icu::DateFormat> shortTime(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
-  texts.dateSeparator = FieldSeparator(PatternOf(shortDate.get()), "/");
+  const std::string datePattern = PatternOf(shortDate.get());
+  texts.order = DateOrder(datePattern);
+  texts.dateSeparator = FieldSeparator(datePattern, "/");
   // Years shown in full in the medium form: most locales' two-digit short
   // year is an abbreviation their users read as the full year.
   texts.century = RunOf(PatternOf(mediumDate.get()), 'y') == 2 ? "0" : "1";

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 

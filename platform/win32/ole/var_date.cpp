@@ -5,7 +5,6 @@
 #include "platform/win32/ole/var_date.h"
 
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 

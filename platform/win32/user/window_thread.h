@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "platform/win32/kernel/thread.h"
 #include "platform/win32/types.h"
 
 // Makes the calling thread the window thread when there is none yet; aborts,
