@@ -177,11 +177,6 @@ int Builder(void *part, ISupports *wrapper) {
 }
 
 template <auto Op, typename I = typename OperationOf<decltype(Op)>::Interface>
-int PartCall(void *part) {
-  return (static_cast<I *>(part)->*Op)();
-}
-
-template <auto Op, typename I = typename OperationOf<decltype(Op)>::Interface>
 NativeEntry MethodEntry() {
   return reinterpret_cast<NativeEntry>(&OperationOf<decltype(Op)>::template Call<I, Op>);
 }

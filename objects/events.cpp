@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cstdarg>
-#include <cstring>
 #include <map>
 #include <utility>
 #include <vector>

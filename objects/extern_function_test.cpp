@@ -10,7 +10,6 @@
 
 #include <cctype>
 #include <cstdarg>
-#include <cstdio>
 #include <string>
 
 namespace {

@@ -37,7 +37,6 @@
 
 #include <algorithm>
 #include <cstdarg>
-#include <cstring>
 #include <limits>
 #include <string>
 

@@ -9,7 +9,6 @@
 #include "shell/frame_window.h"
 #include "script/vm/conversions.h"
 
-#include <cstring>
 
 Gadget::Gadget() {
   CVar::Init(datum);
@@ -160,9 +159,3 @@ constexpr int32_t constructorTypes[] = {kTypeObject};
 const BuiltinDescriptor constructorRecord = {"Gadget::Gadget", NativeEntryOf(&NewGadget), 1, constructorTypes};
 [[maybe_unused]] const bool constructorRegistered = RegisterBuiltinDescriptor(constructorRecord);
 }  // namespace
-
-uint32_t GadgetHandle(const char *name) {
-  for (uint32_t i = 0; gadgetProperties[i]; ++i)
-    if (std::strcmp(gadgetProperties[i]->name, name) == 0) return i + 1;
-  return 0;
-}

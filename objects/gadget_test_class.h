@@ -107,5 +107,3 @@ const ClassDescriptor &GadgetClass();
 // A new gadget's script face with a reference for the caller; scripts reach
 // it as "Gadget::Gadget".
 ISupports *NewGadget();
-// The name of a gadget property's row, and its handle (descriptor position + 1).
-uint32_t GadgetHandle(const char *name);

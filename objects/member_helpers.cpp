@@ -11,7 +11,6 @@
 #include "script/compiler/var.h"
 
 #include <cctype>
-#include <cstring>
 #include <string>
 
 namespace {

@@ -15,6 +15,7 @@
 #include "foundation/runtime_host.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/scratch_files.h"
+#include "foundation/text_helpers.h"
 #include "foundation/volume_roots.h"
 #include "objects/class_descriptor.h"
 #include "objects/extern_function.h"
@@ -48,12 +49,6 @@ constexpr int kDirectoryAccessDenied = 319;
 constexpr int kExecWait = kRunWait | kRunThroughShell | kRunQuiet;
 constexpr int kExecNoWait = kRunQuiet;
 
-std::string Trimmed(const std::string &text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 class CSysProtection : public CSupports, public ISysProtection {
  public:
   void *GetInterface(int id) override {
@@ -74,7 +69,7 @@ class CSysOS : public CSupports, public ISysOS {
   void ChangeDir(CVar &result, const CMethodArguments &arguments) override {
     std::string directory;
     if (!arguments.CheckCount(0, 1) || !TextArgument(arguments, 0, directory)) return;
-    directory = Trimmed(directory);
+    directory = TrimBlanks(directory.c_str());
     CFileName current;
     if (directory.empty()) {
       GetCurrentDirectoryPart(current);
@@ -104,7 +99,7 @@ class CSysOS : public CSupports, public ISysOS {
   int32_t Dir(const CMethodArguments &arguments) override {
     std::string mask;
     if (!arguments.CheckCount(0, 1) || !TextArgument(arguments, 0, mask)) return 0;
-    mask = Trimmed(mask);
+    mask = TrimBlanks(mask.c_str());
     if (!mask.empty() && !FindFileExtensionOrNull(mask.c_str()) && (mask.back() == '*' || mask.back() == '?'))
       mask += ".*";
     CFileName current;
@@ -119,7 +114,7 @@ class CSysOS : public CSupports, public ISysOS {
   int32_t DiskSpace(const CMethodArguments &arguments) override {
     std::string drive;
     if (!arguments.CheckCount(0, 1) || !TextArgument(arguments, 0, drive)) return 0;
-    drive = Trimmed(drive);
+    drive = TrimBlanks(drive.c_str());
     if (!drive.empty() && !HasVolumeRoot(drive.c_str())) RaiseSysError(kDriveNotFound, drive);
     CFileName path;
     if (drive.empty()) GetCurrentDirectoryNoSlash(path);

@@ -5,8 +5,6 @@
 #include "script/compiler/runtime_error.h"
 #include "script/vm/loaded_code_table.h"
 
-#include <cstring>
-
 void UnloadBlock(BlockRecord &record) {
   if (!record.loaded) return;
   const int entry = LoadedBlockEntry(record);

@@ -3,7 +3,6 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 #include "platform/win32/user/keyboard_state.h"

@@ -17,7 +17,6 @@
 #include "script/vm/vm_errors.h"
 #include "script/vm/work_area_names.h"
 
-#include <map>
 #include <vector>
 
 namespace {

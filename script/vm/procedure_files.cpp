@@ -40,12 +40,6 @@ bool SameProgramFile(const char *a, const char *b) {
 
 const std::vector<ProcedureFileNode> &ProcedureFiles() { return List(); }
 
-bool HoldsProcedureFile(const char *fileName) {
-  for (const ProcedureFileNode &node : List())
-    if (SameProgramFile(node.program->FileName(), fileName)) return true;
-  return false;
-}
-
 int ReleaseProcedureFile(const char *fileName, const LoadedProgram *program, int flags) {
   std::vector<ProcedureFileNode> &list = List();
   for (size_t i = 0; i < list.size(); ++i) {

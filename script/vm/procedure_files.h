@@ -35,8 +35,6 @@ void AddProcedureFile(LoadedProgram &program, int32_t useCount);
 void ReleaseAllProcedureFiles();
 // The list, first node first.
 const std::vector<ProcedureFileNode> &ProcedureFiles();
-// Whether a node holds a program of the file.
-bool HoldsProcedureFile(const char *fileName);
 // Whether the two names denote the same file: their full paths compared
 // without regard to case.
 bool SameProgramFile(const char *a, const char *b);
