@@ -16,12 +16,6 @@ namespace {
 
 bool IsWhiteSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-std::string Trimmed(const std::string &text) {
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 }  // namespace
 
 // ---- Blanks ----
@@ -220,7 +214,7 @@ std::string NormalizeAliasArrow(const char *text) {
   std::string parts[2] = {whole.substr(0, arrow), arrow == std::string::npos ? "" : whole.substr(arrow + 2)};
   std::string out;
   for (int i = 0; i < (arrow == std::string::npos ? 1 : 2); ++i) {
-    std::string part = Trimmed(parts[i]);
+    std::string part = TrimBlanks(parts[i].c_str());
     if (!IsIdentifier(part.c_str())) part = ":" + part + ":";
     if (i > 0) out += "->";
     out += part;
@@ -229,7 +223,7 @@ std::string NormalizeAliasArrow(const char *text) {
 }
 
 void SplitTrailingKeyword(const char *source, std::string *text, std::string *word) {
-  *text = Trimmed(source);
+  *text = TrimBlanks(source);
   word->clear();
   size_t blank = text->rfind(' ');
   if (blank == std::string::npos) return;

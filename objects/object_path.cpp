@@ -15,6 +15,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 // A counted hold on an object for the length of a walk step.
