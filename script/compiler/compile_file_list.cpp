@@ -128,8 +128,6 @@ void CCompFileInfo::DropCompileFile(const std::string &name) {
   }
 }
 
-CCompFileInfo *FollowingCompileList() { return following; }
-
 void SetFollowingCompileList(CCompFileInfo *list) { following = list; }
 
 void ReportCompileReference(const std::string &name, uint16_t flags) {

@@ -72,7 +72,6 @@ class CCompFileInfo {
 // The list the running COMPILE command follows references for; the
 // compiler reports the names of its functions, its external functions and
 // the functions it calls to it. Null while none does.
-CCompFileInfo *FollowingCompileList();
 void SetFollowingCompileList(CCompFileInfo *list);
 // Reports a name to the list that follows references, if any.
 void ReportCompileReference(const std::string &name, uint16_t flags);
