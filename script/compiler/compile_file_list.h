@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// The name with the program source's extension when it has none.
+std::string WithSourceExtension(const std::string &name);
+
 // Entry flags.
 constexpr uint16_t kCompFileCompiled = 1;
 constexpr uint16_t kCompFileSkipped = 2;    // the user declined (to overwrite its object file)
