@@ -4,6 +4,7 @@
 #include "script/compiler/code_emitter.h"
 
 #include "script/compiler/compile_error.h"
+#include "script/compiler/little_endian.h"
 #include "script/compiler/runtime_error.h"
 #include "script/compiler/stored_cell.h"
 #include "script/compiler/var.h"
@@ -15,13 +16,6 @@
 
 namespace {
 constexpr size_t kTagOffset = 16;
-
-void Put16(uint8_t *at, uint16_t value) {
-  at[0] = static_cast<uint8_t>(value);
-  at[1] = static_cast<uint8_t>(value >> 8);
-}
-uint16_t Get16(const uint8_t *at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
-uint32_t Get32(const uint8_t *at) { return Get16(at) | (static_cast<uint32_t>(Get16(at + 2)) << 16); }
 
 void StoreOrDie(const CVar &cell, uint8_t out[kStoredCellSize]) {
   bool stored = StoreCell(cell, out);
@@ -126,10 +120,10 @@ uint16_t CCodeEmitter::Write(uint16_t opcode, std::initializer_list<int> operand
   assert(opcode < kOpcodeCount && opcode != OP_PLACEHOLDER);
   assert(operands.size() + 1 == OpcodeInfo[opcode].length);
   uint8_t *at = m_codeStart + m_codeSize;
-  Put16(at, opcode);
+  PutU16(at, opcode);
   at += 2;
   for (int w : operands) {
-    Put16(at, static_cast<uint16_t>(w));
+    PutU16(at, static_cast<uint16_t>(w));
     at += 2;
   }
   m_codeSize = static_cast<uint16_t>(m_codeSize + 2 + 2 * operands.size());
@@ -156,7 +150,7 @@ PendingJump CCodeEmitter::EmitPending(uint16_t opcode, int32_t line) {
 }
 
 void CCodeEmitter::PatchWord(uint16_t offset, uint16_t value) {
-  if (m_emitting) Put16(m_codeStart + offset, value);
+  if (m_emitting) PutU16(m_codeStart + offset, value);
 }
 
 void CCodeEmitter::PatchFar(int32_t block, uint16_t operand, uint16_t target, int32_t targetBlock,
@@ -166,11 +160,11 @@ void CCodeEmitter::PatchFar(int32_t block, uint16_t operand, uint16_t target, in
   uint16_t opcode = farOpcode;
   if (nearOpcode) {
     m_output->ReadBlockCode(block, static_cast<uint16_t>(operand - 2), bytes, sizeof bytes);
-    if (Get16(bytes) != nearOpcode) opcode = secondFarOpcode;
+    if (GetU16(bytes) != nearOpcode) opcode = secondFarOpcode;
   }
-  Put16(bytes, opcode);
-  Put16(bytes + 2, target);
-  Put16(bytes + 4, static_cast<uint16_t>(targetBlock));
+  PutU16(bytes, opcode);
+  PutU16(bytes + 2, target);
+  PutU16(bytes + 4, static_cast<uint16_t>(targetBlock));
   m_output->WriteBlockCode(block, static_cast<uint16_t>(operand - 2), bytes, sizeof bytes);
 }
 
@@ -185,18 +179,18 @@ void CCodeEmitter::PatchJump(const PendingJump &jump, int32_t targetBlock, uint1
   } else if (m_output) {
     // Both in a block already written: the operand alone changes.
     uint8_t bytes[2];
-    Put16(bytes, target);
+    PutU16(bytes, target);
     m_output->WriteBlockCode(jump.block, jump.operand, bytes, sizeof bytes);
   }
 }
 
 void CCodeEmitter::ReplaceLastOpcode(uint16_t opcode) {
-  if (uint16_t *last = LastInstruction()) Put16(reinterpret_cast<uint8_t *>(last), opcode);
+  if (uint16_t *last = LastInstruction()) PutU16(reinterpret_cast<uint8_t *>(last), opcode);
 }
 
 int CCodeEmitter::LastOpcode() const {
   if (m_lastCount < 0) return -1;
-  return Get16(m_codeStart + m_codeSize - 2 * m_lastCount - 2);
+  return GetU16(m_codeStart + m_codeSize - 2 * m_lastCount - 2);
 }
 
 uint16_t *CCodeEmitter::LastInstruction() {
@@ -271,7 +265,7 @@ uint16_t CCodeEmitter::FindConstant(const uint8_t stored[kStoredCellSize], bool 
       if (isString) {
         if (textLength == length && std::memcmp(cell - length - 1, text, static_cast<size_t>(length)) == 0)
           return offset;
-      } else if (tag == TAG_FLOAT ? std::memcmp(cell, stored, 10) == 0 : Get32(cell) == Get32(stored)) {
+      } else if (tag == TAG_FLOAT ? std::memcmp(cell, stored, 10) == 0 : GetU32(cell) == GetU32(stored)) {
         return offset;
       }
     }

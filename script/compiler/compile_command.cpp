@@ -54,12 +54,6 @@ bool IsObjectFile(const std::string &name) {
   return read && IsObjectFileSignature(first);
 }
 
-// The argument with the program source's extension when it has none.
-std::string WithSourceExtension(const std::string &name) {
-  if (FindFileExtensionOrNull(GetFileNamePart(name.c_str()))) return name;
-  return name + GetFileTypeExtension(GetScriptFileType());
-}
-
 std::unique_ptr<ITextFileStream> OpenLog(const std::string &name) {
   if (name.empty()) return nullptr;
   std::unique_ptr<ITextFileStream> log = NewTextFileStream(FALSE);

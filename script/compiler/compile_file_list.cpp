@@ -25,6 +25,11 @@ bool HasWildcard(const std::string &name) { return name.find_first_of("*?") != s
 
 }  // namespace
 
+std::string WithSourceExtension(const std::string &name) {
+  if (FindFileExtensionOrNull(GetFileNamePart(name.c_str()))) return name;
+  return name + GetFileTypeExtension(GetScriptFileType());
+}
+
 CCompFileInfo::CCompFileInfo(bool follow) : m_follow(follow) {}
 
 CCompFileInfo::~CCompFileInfo() {
@@ -84,9 +89,7 @@ std::string CCompFileInfo::NextCompileFile() {
     if (item.flags & (kCompFileCompiled | kCompFileSkipped | kCompFileNotFound)) continue;
     std::string path = item.name;
     if (DirectoryOf(path).empty()) path = m_directory + path;
-    if (!FindFileExtensionOrNull(GetFileNamePart(path.c_str())))
-      path += GetFileTypeExtension(GetScriptFileType());
-    path = AnsiUpper(path);
+    path = AnsiUpper(WithSourceExtension(path));
     const bool declared = item.flags & kCompFileDeclared;
     const auto earlier = std::find_if(m_items.begin(), m_items.begin() + static_cast<long>(index),
                                       [&](const CCompFileItem &seen) { return seen.name == path; });
@@ -127,8 +130,6 @@ void CCompFileInfo::DropCompileFile(const std::string &name) {
     return;
   }
 }
-
-CCompFileInfo *FollowingCompileList() { return following; }
 
 void SetFollowingCompileList(CCompFileInfo *list) { following = list; }
 

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// The name with the program source's extension when it has none.
+std::string WithSourceExtension(const std::string &name);
+
 // Entry flags.
 constexpr uint16_t kCompFileCompiled = 1;
 constexpr uint16_t kCompFileSkipped = 2;    // the user declined (to overwrite its object file)
@@ -72,7 +75,6 @@ class CCompFileInfo {
 // The list the running COMPILE command follows references for; the
 // compiler reports the names of its functions, its external functions and
 // the functions it calls to it. Null while none does.
-CCompFileInfo *FollowingCompileList();
 void SetFollowingCompileList(CCompFileInfo *list);
 // Reports a name to the list that follows references, if any.
 void ReportCompileReference(const std::string &name, uint16_t flags);

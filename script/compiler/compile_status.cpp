@@ -96,8 +96,6 @@ void OpenCompileStatus(std::unique_ptr<ITextFileStream> log) {
 
 bool IsCompileStatusOpen() { return State().open; }
 
-const CompileCounts &GetCompileCounts() { return State().counts; }
-
 void ReportCompileStatus(int code, int32_t value, const char *text) {
   StatusState &s = State();
   if (!s.open) return;
@@ -171,8 +169,6 @@ void LogCompileMessage(int number, const char *text) {
 }
 
 int32_t CompileFileErrors() { return State().errors; }
-
-int32_t CompileFileWarnings() { return State().warnings; }
 
 void EndCompileStatusFile() {
   StatusState &s = State();

@@ -73,8 +73,6 @@ bool IsCompileStatusOpen();
 // Updates the open status (see the codes above); does nothing while no
 // status is open.
 void ReportCompileStatus(int code, int32_t value = 0, const char *text = nullptr);
-// The counts of the open status (zero while none is open).
-const CompileCounts &GetCompileCounts();
 
 // The file's compile begins: its errors and warnings count from 0 and, with
 // a log, the file's heading is written.
@@ -83,9 +81,8 @@ void BeginCompileStatusFile(const std::string &name);
 // current line: it is counted against the current file (a warning when the
 // error class table makes it one) and written to the display and the log.
 void LogCompileMessage(int number, const char *text);
-// The errors and warnings of the current file.
+// The errors of the current file.
 int32_t CompileFileErrors();
-int32_t CompileFileWarnings();
 // The file's compile ended: its summary line goes to the display and the
 // log.
 void EndCompileStatusFile();

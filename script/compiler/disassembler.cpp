@@ -1,6 +1,7 @@
 // Listing p-code instruction by instruction with the opcode table.
 #include "script/compiler/disassembler.h"
 
+#include "script/compiler/little_endian.h"
 #include "script/compiler/name_table.h"
 #include "script/compiler/opcodes.h"
 #include "script/compiler/stored_cell.h"
@@ -10,8 +11,6 @@
 #include <cstring>
 
 namespace {
-uint16_t Word(const uint8_t *at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
-
 std::string Quoted(const char *text, size_t length) {
   std::string out = "\"";
   for (size_t i = 0; i < length; ++i) {
@@ -46,7 +45,7 @@ std::string DescribeConstant(const uint8_t *poolEnd, size_t poolSize, uint16_t o
   char text[64];
   switch (tag) {
     case TAG_INT:
-      std::snprintf(text, sizeof text, "%d", static_cast<int32_t>(Word(cell) | (Word(cell + 2) << 16)));
+      std::snprintf(text, sizeof text, "%d", static_cast<int32_t>(GetU16(cell) | (GetU16(cell + 2) << 16)));
       return text;
     case TAG_FLOAT: {
       long double value = 0;
@@ -54,7 +53,7 @@ std::string DescribeConstant(const uint8_t *poolEnd, size_t poolSize, uint16_t o
       std::snprintf(text, sizeof text, "%.18Lg (float)", value);
       return text;
     }
-    case TAG_LOGICAL: return Word(cell) ? "true" : "false";
+    case TAG_LOGICAL: return GetU16(cell) ? "true" : "false";
     case TAG_NULL: return "null";
     case TAG_STRING: {
       const int32_t length = StoredTextLength(cell);
@@ -72,13 +71,13 @@ std::string Disassemble(const DisassemblyInput &in) {
   size_t at = 0;
   while (at + 2 <= in.codeSize) {
     const uint8_t *ins = in.code + at;
-    const unsigned opcode = Word(ins);
+    const unsigned opcode = GetU16(ins);
     const unsigned length = OpcodeLength(opcode);
     char head[64];
     std::snprintf(head, sizeof head, "%04zX  %-26s", at, OpcodeName(opcode));
     std::string line = head;
     std::vector<uint16_t> ops;
-    for (unsigned i = 1; i < length && at + 2 * i + 2 <= in.codeSize; ++i) ops.push_back(Word(ins + 2 * i));
+    for (unsigned i = 1; i < length && at + 2 * i + 2 <= in.codeSize; ++i) ops.push_back(GetU16(ins + 2 * i));
     const uint8_t kind = opcode < kOpcodeCount ? OpcodeInfo[opcode].kind : static_cast<uint8_t>(OPK_IMMEDIATE);
     const bool statement = opcode < kOpcodeCount && OpcodeInfo[opcode].statement;
     // The last word of a statement instruction is its source line.

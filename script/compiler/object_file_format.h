@@ -6,6 +6,8 @@
 // a block is loaded.
 #pragma once
 
+#include "script/compiler/little_endian.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -72,17 +74,6 @@ struct StoredPublicEntry {
   uint16_t offset = 0;
   uint16_t textOffset = 0;
 };
-
-inline void PutU16(uint8_t *at, uint16_t value) {
-  at[0] = static_cast<uint8_t>(value);
-  at[1] = static_cast<uint8_t>(value >> 8);
-}
-inline void PutU32(uint8_t *at, uint32_t value) {
-  PutU16(at, static_cast<uint16_t>(value));
-  PutU16(at + 2, static_cast<uint16_t>(value >> 16));
-}
-inline uint16_t GetU16(const uint8_t *at) { return static_cast<uint16_t>(at[0] | (at[1] << 8)); }
-inline uint32_t GetU32(const uint8_t *at) { return GetU16(at) | (static_cast<uint32_t>(GetU16(at + 2)) << 16); }
 
 void EncodeObjectHeader(const ObjectFileHeader &header, uint8_t out[kObjectHeaderSize]);
 ObjectFileHeader DecodeObjectHeader(const uint8_t in[kObjectHeaderSize]);

@@ -14,6 +14,7 @@
 #include "foundation/runtime_settings.h"
 #include "foundation/scratch_files.h"
 #include "foundation/text_file_stream.h"
+#include "foundation/text_helpers.h"
 #include "platform/win32/kernel/file_management.h"
 #include "script/compiler/compile_error.h"
 #include "script/compiler/error_mappings.h"
@@ -53,12 +54,6 @@ size_t SkipBlanks(const char *text, size_t i) {
   return i;
 }
 
-std::string TrimBlanks(const std::string &text) {
-  size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
 unsigned HashName(const char *name, size_t length) {
   uint32_t h = 0;
   for (size_t i = 0; i < length; ++i) h = h * 4 + (uint32_t)(int32_t)(signed char)name[i];
@@ -86,7 +81,8 @@ std::vector<std::string> ParametersOf(const char *recordName) {
   size_t start = 0;
   for (;;) {
     size_t comma = list.find(',', start);
-    std::string name = TrimBlanks(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    std::string name =
+        TrimBlanks(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start).c_str());
     if (!name.empty()) names.push_back(name);
     if (comma == std::string::npos) break;
     start = comma + 1;
