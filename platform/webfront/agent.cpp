@@ -120,7 +120,7 @@ AgentReply Agent::Exchange(const AgentJob &job) {
   if (!Alive()) Restart();
   if (job.generation && *job.generation != generation_) return Ended();
 
-  AgentConnection connection(Clock::now() + settings_.requestTimeout);
+  AgentConnection connection;
   Clock::time_point startDeadline = Clock::now() + settings_.startTimeout;
   for (;;) {
     AgentConnection::Opened opened = connection.Open(socketPath_);
@@ -139,6 +139,8 @@ AgentReply Agent::Exchange(const AgentJob &job) {
     std::this_thread::sleep_for(kConnectRetry);
   }
 
+  // The request's time starts once the agent has taken it.
+  connection.SetDeadline(Clock::now() + settings_.requestTimeout);
   AgentReply reply;
   reply.generation = generation_;
   AnswerRead read = AnswerRead::Complete;

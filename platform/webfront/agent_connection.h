@@ -22,7 +22,7 @@ class AgentConnection : public AnswerSource {
 
   using Clock = std::chrono::steady_clock;
 
-  explicit AgentConnection(Clock::time_point deadline) : deadline_(deadline) {}
+  AgentConnection() = default;
   ~AgentConnection() override;
   AgentConnection(const AgentConnection &) = delete;
   AgentConnection &operator=(const AgentConnection &) = delete;
@@ -30,6 +30,8 @@ class AgentConnection : public AnswerSource {
   // NotListening: nothing accepts on the socket (yet); Refused: the peer is
   // not a process of this user, or the socket cannot be reached at all.
   Opened Open(const std::string &socketPath);
+  // Reads and writes from here on end at the deadline.
+  void SetDeadline(Clock::time_point deadline) { deadline_ = deadline; }
   bool WriteAll(std::string_view bytes);
   bool ReadExact(void *buffer, size_t size) override;
 
