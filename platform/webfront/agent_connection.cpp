@@ -9,6 +9,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -86,12 +87,23 @@ bool AgentConnection::WriteAll(std::string_view bytes) {
 }
 
 bool AgentConnection::ReadExact(void *buffer, size_t size) {
+  constexpr size_t kBlock = 64 * 1024;
   char *at = static_cast<char *>(buffer);
   while (size > 0) {
-    ssize_t got = recv(fd_, at, size, 0);
+    if (buffered_ > 0) {
+      size_t take = std::min(size, buffered_);
+      memcpy(at, buffer_.data() + next_, take);
+      at += take;
+      size -= take;
+      next_ += take;
+      buffered_ -= take;
+      continue;
+    }
+    buffer_.resize(kBlock);
+    ssize_t got = recv(fd_, buffer_.data(), kBlock, 0);
     if (got > 0) {
-      at += got;
-      size -= static_cast<size_t>(got);
+      buffered_ = static_cast<size_t>(got);
+      next_ = 0;
       continue;
     }
     if (got == 0) return false;  // the agent closed its end

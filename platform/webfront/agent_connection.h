@@ -43,5 +43,9 @@ class AgentConnection : public AnswerSource {
 
   Clock::time_point deadline_;
   int fd_ = -1;
+  // Answers come in many small chunks; they are read in large blocks.
+  std::string buffer_;
+  size_t buffered_ = 0;  // bytes of buffer_ not yet handed out
+  size_t next_ = 0;      // where they start
   bool timedOut_ = false;
 };

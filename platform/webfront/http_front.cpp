@@ -15,16 +15,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 namespace {
 
 struct RequestState {
+  std::mutex mutex;  // between the HTTP thread and the agent thread that replies
   std::string uri;
   std::string body;
   bool started = false;
   bool bodyTooLarge = false;
   bool handedOver = false;
+  bool suspended = false;
   bool replied = false;
   HttpReply reply;
 };
@@ -95,8 +98,10 @@ MHD_Result AccessHandler(void *cls, MHD_Connection *connection, const char *url,
     *uploadSize = 0;
     return MHD_YES;
   }
-  if (state->replied) return Send(connection, state->reply);
-  if (state->handedOver) return MHD_YES;  // woken before the reply; keep waiting
+  if (state->handedOver) {  // resumed: the reply is there
+    std::lock_guard<std::mutex> hold(state->mutex);
+    return Send(connection, state->reply);
+  }
   if (state->bodyTooLarge) return Send(connection, HtmlReply(413, ""));
 
   HttpRequest request;
@@ -110,13 +115,19 @@ MHD_Result AccessHandler(void *cls, MHD_Connection *connection, const char *url,
   request.referrer = Header(connection, MHD_HTTP_HEADER_REFERER);
   ClientAddress(connection, request);
 
+  // A reply that is there at once goes out at once; otherwise the connection
+  // waits, suspended, until the agent's thread has put the reply in place.
   state->handedOver = true;
-  MHD_suspend_connection(connection);
   front->front().Handle(request, [state, connection](HttpReply &&reply) {
+    std::lock_guard<std::mutex> hold(state->mutex);
     state->reply = std::move(reply);
     state->replied = true;
-    MHD_resume_connection(connection);
+    if (state->suspended) MHD_resume_connection(connection);
   });
+  std::lock_guard<std::mutex> hold(state->mutex);
+  if (state->replied) return Send(connection, state->reply);
+  state->suspended = true;
+  MHD_suspend_connection(connection);
   return MHD_YES;
 }
 
@@ -139,7 +150,8 @@ bool HttpFront::Start(std::string &error) {
   address.sin_port = htons(settings_.port);
   inet_pton(AF_INET, settings_.address.c_str(), &address.sin_addr);
 
-  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
+  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_TURBO | MHD_ALLOW_SUSPEND_RESUME |
+                   MHD_USE_ERROR_LOG;
   bool tls = !settings_.certificateFile.empty();
   if (tls) {
     if (!ReadWholeFile(settings_.certificateFile, certificate_) || !ReadWholeFile(settings_.keyFile, key_)) {
