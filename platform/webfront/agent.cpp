@@ -117,7 +117,11 @@ AgentReply Agent::Ended() {
 }
 
 AgentReply Agent::Exchange(const AgentJob &job) {
-  if (!Alive()) Restart();
+  bool restarted = false;
+  if (!Alive()) {
+    Restart();
+    restarted = true;
+  }
   if (job.generation && *job.generation != generation_) return Ended();
 
   AgentConnection connection;
@@ -127,10 +131,13 @@ AgentReply Agent::Exchange(const AgentJob &job) {
     if (opened == AgentConnection::Opened::Connected) break;
     if (opened == AgentConnection::Opened::Refused) return AgentReply{};
     if (!Alive()) {
-      // It died before taking the request: a new session can go to the new
-      // process, a request of an existing one cannot.
+      // It died before taking the request: a new session may go to one new
+      // process, a request of an existing session cannot. A process that
+      // dies again at once is left to the idle restart, which is paced.
+      if (restarted) return AgentReply{};
       Restart();
       if (job.generation) return Ended();
+      restarted = true;
       startDeadline = Clock::now() + settings_.startTimeout;
     } else if (Clock::now() >= startDeadline) {
       Restart();

@@ -88,11 +88,11 @@ bool ProcessGone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 
 class VelmosrvTest : public ::testing::Test {
  protected:
-  void Start(unsigned agents, const std::string &settings = "") {
+  void Start(unsigned agents, const std::string &settings = "", const std::string &program = AGENT_DOUBLE_PATH) {
     mkdir(run_.c_str(), 0700);
     mkdir(log_.c_str(), 0700);
     temp_.write("app/VELMOSRV.INI", "[WebFront]\nPort=0\nAgents=" + std::to_string(agents) +
-                                        "\nAgentProgram=" AGENT_DOUBLE_PATH "\n" + settings);
+                                        "\nAgentProgram=" + program + "\n" + settings);
     temp_.write("app/trans.gif", "GIF89a spacer");
     std::string error;
     ASSERT_TRUE(front_.Start(VELMOSRV_PATH, app_, {"VELMORA_RUN_DIR=" + run_, "VELMORA_DOUBLE_LOG=" + log_}, error))
@@ -266,6 +266,12 @@ TEST_F(VelmosrvTest, AnAgentThatStopsAnsweringIsReplacedAfterTheRequestTimeout) 
   pid_t agent = std::stoi(TempDir::read(app_ + "/hang.pid"));
   EXPECT_TRUE(ProcessGone(agent));
   EXPECT_EQ(client_.Get(Url("/velmosrv.vqx?next.jfm")).status, 200);
+}
+
+TEST_F(VelmosrvTest, AnAgentThatEndsAtOnceGetsNoAnswerInsteadOfEndlessRestarts) {
+  Start(1, "", "/bin/false");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(client_.Get(Url("/velmosrv.vqx?a.jfm")).status, 502);
+  EXPECT_TRUE(front_.Stop());
 }
 
 TEST_F(VelmosrvTest, SessionsStayWithTheirAgentAndNewOnesGoToTheLeastLoaded) {
