@@ -8,7 +8,7 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libffi-dev
-  libmicrohttpd-dev libcurl4-gnutls-dev
+  libmicrohttpd-dev libcurl4-gnutls-dev openssl
 )
 
 missing=()

@@ -297,6 +297,19 @@ TEST_F(VelmosrvTest, SessionsStayWithTheirAgentAndNewOnesGoToTheLeastLoaded) {
   EXPECT_EQ(Received(32).size(), 2u);
 }
 
+TEST_F(VelmosrvTest, WithACertificateAndKeyTheFrontSpeaksHttps) {
+  std::string key = temp_ / "key.pem", certificate = temp_ / "cert.pem";
+  std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+                        "-subj /CN=127.0.0.1 -keyout " + key + " -out " + certificate + " 2>/dev/null";
+  ASSERT_EQ(system(command.c_str()), 0) << "openssl (scripts/setup.sh installs it) made no certificate";
+  Start(1, "Certificate=" + certificate + "\nKey=" + key + "\n");
+  ASSERT_EQ(front_.base().rfind("https://", 0), 0u) << front_.base();
+  client_.TrustAnyCertificate();
+  HttpResult page = client_.Get(Url("/velmosrv.vqx?secure.jfm"));
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(client_.Post(Url("/velmosrv.vqx?session=" + TokenOf(page.body)), "session.FormHandle=1").status, 200);
+}
+
 TEST_F(VelmosrvTest, AnIdleSessionIsEndedOnItsAgent) {
   Start(1, "SessionTimeout=1\n");
   HttpResult page = client_.Get(Url("/velmosrv.vqx?idle.jfm"));

@@ -50,11 +50,15 @@ bool FrontProcess::Start(const std::string &program, const std::string &applicat
   while (poll(&p, 1, 30000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') line += c;
   close(out[0]);
   size_t colon = line.rfind(':');
-  if (colon == std::string::npos || (port_ = static_cast<unsigned>(atoi(line.c_str() + colon + 1))) == 0) {
+  size_t at = line.rfind(" at ");
+  if (colon == std::string::npos || at == std::string::npos ||
+      (port_ = static_cast<unsigned>(atoi(line.c_str() + colon + 1))) == 0) {
     error = "velmosrv did not start: \"" + line + "\"";
     Stop();
     return false;
   }
+  base_ = line.substr(at + 4);
+  if (!base_.empty() && base_.back() == '/') base_.pop_back();
   return true;
 }
 

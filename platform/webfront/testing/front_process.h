@@ -25,11 +25,13 @@ class FrontProcess {
 
   pid_t pid() const { return pid_; }
   unsigned port() const { return port_; }
-  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // "http://127.0.0.1:PORT" (or https), as velmosrv printed it.
+  const std::string &base() const { return base_; }
 
  private:
   pid_t pid_ = -1;
   unsigned port_ = 0;
+  std::string base_;
 };
 
 // The resident memory of a process in kilobytes, 0 when it cannot be read.

@@ -22,6 +22,11 @@ HttpClient::HttpClient() : curl_(NewHandle()) {}
 
 HttpClient::~HttpClient() { curl_easy_cleanup(curl_); }
 
+void HttpClient::TrustAnyCertificate() {
+  curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 0L);
+  curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 0L);
+}
+
 HttpResult HttpClient::Get(const std::string &url, const std::vector<std::string> &headers) {
   curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
   return Perform(url, headers);

@@ -21,6 +21,9 @@ class HttpClient {
   HttpClient(const HttpClient &) = delete;
   HttpClient &operator=(const HttpClient &) = delete;
 
+  // For a server with a self-signed certificate.
+  void TrustAnyCertificate();
+
   // The URL goes out as written (no normalising of "..").
   HttpResult Get(const std::string &url, const std::vector<std::string> &headers = {});
   HttpResult Post(const std::string &url, const std::string &body,
