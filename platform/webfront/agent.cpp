@@ -67,6 +67,7 @@ void Agent::Stop() {
 
 void Agent::Run() {
   Spawn();
+  Clock::time_point lastLook = Clock::now();
   for (;;) {
     std::optional<AgentJob> job;
     {
@@ -78,10 +79,11 @@ void Agent::Run() {
         queue_.pop_front();
       }
     }
-    if (job) {
-      Serve(*job);
-      continue;
-    }
+    if (job) Serve(*job);
+    // Looked at also while requests keep coming, so that a busy agent's idle
+    // sessions still end.
+    if (Clock::now() - lastLook < kIdleTick) continue;
+    lastLook = Clock::now();
     if (!Alive() && Clock::now() - lastSpawn_ >= kRespawnInterval) Restart();
     for (uint32_t sessionId : observer_.TakeExpiredSessions(index_)) {
       AgentJob end{EndSessionMessage(sessionId), AnswerKind::None, generation_, [](AgentReply &&) {}};

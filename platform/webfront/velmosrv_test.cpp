@@ -310,16 +310,19 @@ TEST_F(VelmosrvTest, WithACertificateAndKeyTheFrontSpeaksHttps) {
   EXPECT_EQ(client_.Post(Url("/velmosrv.vqx?session=" + TokenOf(page.body)), "session.FormHandle=1").status, 200);
 }
 
-TEST_F(VelmosrvTest, AnIdleSessionIsEndedOnItsAgent) {
+TEST_F(VelmosrvTest, AnIdleSessionIsEndedOnItsAgentEvenWhileTheAgentIsBusy) {
   Start(1, "SessionTimeout=1\n");
   HttpResult page = client_.Get(Url("/velmosrv.vqx?idle.jfm"));
   uint32_t id = static_cast<uint32_t>(std::stoul(SessionAndAgentOf(page.body).first));
-  for (int i = 0; i < 500 && Received(16).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Another session keeps the agent busy meanwhile.
+  std::string busy = Url("/velmosrv.vqx?session=" + TokenOf(client_.Get(Url("/velmosrv.vqx?busy.jfm")).body));
+  for (int i = 0; i < 2000 && Received(16).empty(); ++i) client_.Post(busy, "session.FormHandle=1");
   std::string expected;
   AppendU32(expected, 8);
   AppendU32(expected, 16);
   AppendU32(expected, id);
-  ASSERT_EQ(Received(16), std::vector<std::string>{expected});
+  ASSERT_FALSE(Received(16).empty());
+  EXPECT_EQ(Received(16)[0], expected);
   EXPECT_EQ(client_.Post(Url("/velmosrv.vqx?session=" + TokenOf(page.body)), "a=1").status, 410);
 }
 
