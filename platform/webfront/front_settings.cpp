@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "platform/webfront/agent_connection.h"
 #include "platform/win32/kernel/drive_map.h"
 #include "platform/win32/kernel/profile.h"
 
@@ -76,6 +77,11 @@ bool LoadFrontSettings(const std::string &applicationDirectory, const std::strin
   pool.agent.program = program.find('/') == std::string::npos ? programDirectory + "/" + program : program;
   if (pool.agentCount == 0 || pool.agentCount > 64 || settings.threads == 0 || settings.threads > 256) {
     error = "Agents= must lie between 1 and 64 and Threads= between 1 and 256";
+    return false;
+  }
+  std::string socketPath;
+  if (!AgentSocketPath(pool.firstPipe + pool.agentCount - 1, socketPath)) {
+    error = "the run directory for the agents' pipes is not usable (see VELMORA_RUN_DIR)";
     return false;
   }
   if (access(pool.agent.program.c_str(), X_OK) != 0) {
