@@ -6,14 +6,14 @@
 
 #include "foundation/runtime_mode.h"
 #include "foundation/value_text.h"
-#include "objects/interface_ids.h"
-#include "objects/notify.h"
+#include "foundation/interface_ids.h"
+#include "foundation/notify.h"
 #include "objects/scratch_text.h"
 #include "objects/table_cursors.h"
 #include "platform/mfc/exception.h"
-#include "script/compiler/name_table.h"
-#include "script/compiler/var.h"
-#include "script/vm/interpreter_exceptions.h"
+#include "foundation/name_table.h"
+#include "foundation/var.h"
+#include "foundation/interpreter_exceptions.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -6,9 +6,9 @@
 // object, and a builder run on the first object is copied to the others.
 #pragma once
 
-#include "objects/dispatch.h"
+#include "foundation/dispatch.h"
 #include "objects/enum_props.h"
-#include "objects/supports.h"
+#include "platform/mfc/supports.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,10 +7,10 @@
 #include "foundation/res_string.h"
 #include "foundation/resource_library.h"
 #include "objects/gadget_test_class.h"
-#include "objects/interface_ids.h"
+#include "foundation/interface_ids.h"
 #include "platform/win32/kernel/module.h"
-#include "script/compiler/name_table.h"
-#include "script/compiler/var.h"
+#include "foundation/name_table.h"
+#include "foundation/var.h"
 #include "tests/support/value_runtime.h"
 
 #include <gtest/gtest.h>

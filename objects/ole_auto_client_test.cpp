@@ -8,9 +8,9 @@
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/registry.h"
-#include "script/compiler/name_table.h"
+#include "foundation/name_table.h"
 #include "objects/enum_props.h"
-#include "objects/interface_ids.h"
+#include "foundation/interface_ids.h"
 #include "tests/support/script_runtime.h"
 #include "tests/support/temp_dir.h"
 

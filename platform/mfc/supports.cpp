@@ -1,5 +1,5 @@
 // Reference counting of the counted and the single-owner object roots.
-#include "objects/supports.h"
+#include "platform/mfc/supports.h"
 
 void *CSupports::GetInterface(int) { return nullptr; }
 

@@ -6,7 +6,7 @@
 // as not loaded and the next entry into it reads it again.
 #pragma once
 
-#include "script/vm/loaded_code_table.h"
+#include "script/compiler/loaded_code_table.h"
 
 #include <cstdint>
 #include <cstring>

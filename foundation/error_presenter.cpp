@@ -1,7 +1,7 @@
 // The choice between a server agent's message pages, the installed presenter
 // and the console presenter, and the message page itself. Texts inside the
 // system are ANSI; the console gets them in UTF-8.
-#include "script/compiler/error_presenter.h"
+#include "foundation/error_presenter.h"
 
 #include <cstdio>
 #include <iterator>
@@ -10,8 +10,8 @@
 #include "foundation/startup_switches.h"
 #include "foundation/text_helpers.h"
 #include "platform/win32/kernel/ansi_text.h"
-#include "script/compiler/error_dialog.h"
-#include "script/compiler/prompts.h"
+#include "foundation/error_dialog.h"
+#include "foundation/prompts.h"
 
 namespace {
 

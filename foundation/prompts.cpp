@@ -1,5 +1,5 @@
 // The shared prompts and the lock-retry dialog's prompt text and retry step.
-#include "script/compiler/prompts.h"
+#include "foundation/prompts.h"
 
 #include <utility>
 
@@ -8,9 +8,9 @@
 #include "foundation/message_format.h"
 #include "foundation/res_string.h"
 #include "foundation/startup_switches.h"
-#include "script/compiler/compiler_messages.h"
-#include "script/compiler/error_presenter.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/compiler_messages.h"
+#include "foundation/error_presenter.h"
+#include "foundation/runtime_error.h"
 #include "foundation/runtime_host.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // Subscriptions and delivery of change and owner-gone notices. A callback may
 // subscribe or unsubscribe while a notice is delivered; delivery reads each
 // slot afresh, so a sink removed during delivery is simply skipped.
-#include "objects/notify.h"
+#include "foundation/notify.h"
 
-#include "objects/interface_ids.h"
+#include "foundation/interface_ids.h"
 
 void *CNotify::GetInterface(int id) {
   return id == IID_INotify ? static_cast<INotify *>(this) : nullptr;

@@ -1,7 +1,7 @@
 // Writing and reading the 20-byte stored form of constant cells. Addresses
 // are never written: word 0 of a string, date or null (the shared objects)
 // and the text pointer are stored as 0 and restored on reading.
-#include "script/compiler/stored_cell.h"
+#include "foundation/stored_cell.h"
 
 #include <cstring>
 

@@ -1,18 +1,18 @@
 // Initialising, copying, releasing and assigning script value cells. Setters
 // build the new value completely (with its references) before they release
 // the old one, so a cell can be set from what it held itself.
-#include "script/compiler/var.h"
+#include "foundation/var.h"
 
 #include "objects/date_object.h"
-#include "objects/dispatch.h"
-#include "objects/interface_ids.h"
-#include "objects/set_parent.h"
+#include "foundation/dispatch.h"
+#include "foundation/interface_ids.h"
+#include "foundation/set_parent.h"
 #include "objects/string_object.h"
-#include "script/compiler/field_reference.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/field_reference.h"
+#include "foundation/runtime_error.h"
 #include "script/compiler/variable_area.h"
-#include "script/compiler/watched_cells.h"
-#include "script/vm/memory_block.h"
+#include "foundation/watched_cells.h"
+#include "foundation/memory_block.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 // The error dialog's position, answer handling and control rules, and the
 // cancelling of the running program.
-#include "script/compiler/error_dialog.h"
+#include "foundation/error_dialog.h"
 
 #include <utility>
 
@@ -10,9 +10,9 @@
 #include "foundation/startup_switches.h"
 #include "platform/win32/kernel/file_info.h"
 #include "platform/win32/kernel/file_management.h"
-#include "script/compiler/error_presenter.h"
-#include "script/compiler/runtime_error.h"
-#include "script/vm/interpreter_exceptions.h"
+#include "foundation/error_presenter.h"
+#include "foundation/runtime_error.h"
+#include "foundation/interpreter_exceptions.h"
 
 namespace {
 

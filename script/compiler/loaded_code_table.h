@@ -5,7 +5,7 @@
 // read again from its object file when it is next entered.
 #pragma once
 
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 // The error-number mappings. Where creating a file fails, the error is the
 // generic "cannot create" whatever the cause, unless the cause names
 // something more telling (no handles left, access, a name, sharing, space).
-#include "script/compiler/error_mappings.h"
+#include "foundation/error_mappings.h"
 
 #include "platform/mfc/archive_exception.h"
 #include "platform/mfc/file_exception.h"

@@ -6,7 +6,7 @@
 // below the cell, and the cell's word 2 gives its length.
 #pragma once
 
-#include "script/compiler/var.h"
+#include "foundation/var.h"
 
 #include <cstddef>
 #include <cstdint>

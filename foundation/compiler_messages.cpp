@@ -1,6 +1,6 @@
 // The table of the compiler's message texts, loaded once from the resource
 // library and read by id afterwards.
-#include "script/compiler/compiler_messages.h"
+#include "foundation/compiler_messages.h"
 
 #include <array>
 

@@ -1,9 +1,9 @@
 // The runtime classes of the interpreter's exceptions and the report of one
 // that reached the top.
-#include "script/vm/interpreter_exceptions.h"
+#include "foundation/interpreter_exceptions.h"
 
-#include "script/compiler/prompts.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/prompts.h"
+#include "foundation/runtime_error.h"
 
 #include <utility>
 

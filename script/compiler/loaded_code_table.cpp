@@ -1,9 +1,9 @@
 // The table of loaded code buffers with its use clock and its eviction of the
 // least recently used entry.
-#include "script/vm/loaded_code_table.h"
+#include "script/compiler/loaded_code_table.h"
 
-#include "script/compiler/memory_services.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/memory_services.h"
+#include "foundation/runtime_error.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Global blocks over the C heap, block-size rounding and the available-memory
 // figure that sizes the loaded-code table and decides when it evicts.
-#include "script/compiler/memory_services.h"
+#include "foundation/memory_services.h"
 
 #include <sys/sysinfo.h>
 

@@ -1,6 +1,6 @@
 // The twenty-six steps of the run time's initialisation, the custom classes
 // and the final clean-up.
-#include "foundation/runtime_initialize.h"
+#include "shell/runtime_initialize.h"
 
 #include <string>
 
@@ -14,22 +14,22 @@
 #include "foundation/source_string.h"
 #include "objects/application_object.h"
 #include "objects/object_model.h"
-#include "objects/supports.h"
+#include "platform/mfc/supports.h"
 #include "platform/mfc/exception.h"
 #include "reports/print_driver.h"
-#include "script/compiler/compiler_messages.h"
+#include "foundation/compiler_messages.h"
 #include "script/compiler/keyword_table.h"
-#include "script/compiler/name_table.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
 #include "script/compiler/save_stack.h"
-#include "script/compiler/string_heap.h"
-#include "script/compiler/var.h"
+#include "foundation/string_heap.h"
+#include "foundation/var.h"
 #include "script/compiler/variable_area.h"
 #include "script/vm/command_strings.h"
 #include "script/vm/function_keys.h"
-#include "script/vm/interpreter_exceptions.h"
+#include "foundation/interpreter_exceptions.h"
 #include "script/vm/interpreter_startup.h"
-#include "script/vm/loaded_code_table.h"
+#include "script/compiler/loaded_code_table.h"
 #include "shell/custom_colors.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "platform/win32/user/message_box.h"
-#include "script/vm/interpreter_exceptions.h"  // the exceptions a raise ends in
+#include "foundation/interpreter_exceptions.h"  // the exceptions a raise ends in
 
 struct CVar;
 struct ErrorPosition;

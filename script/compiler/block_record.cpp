@@ -1,9 +1,9 @@
 // Unloading a code block, by its program or by the loaded-code table's
 // eviction.
-#include "script/vm/block_record.h"
+#include "script/compiler/block_record.h"
 
-#include "script/compiler/runtime_error.h"
-#include "script/vm/loaded_code_table.h"
+#include "foundation/runtime_error.h"
+#include "script/compiler/loaded_code_table.h"
 
 void UnloadBlock(BlockRecord &record) {
   if (!record.loaded) return;

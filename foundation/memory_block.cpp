@@ -1,8 +1,8 @@
 // The registry of counted memory blocks. Each block sits in one slot of the
 // registry; the slot number gives the block's 32-bit handle.
-#include "script/vm/memory_block.h"
+#include "foundation/memory_block.h"
 
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 
 #include <cstdlib>
 #include <cstring>

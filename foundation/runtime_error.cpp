@@ -2,7 +2,7 @@
 // Only the main thread raises; the state is global like the rest of the run
 // time's, and a raise while an error dialog is up reports through the same
 // path with the state of that moment.
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,14 +11,14 @@
 #include "foundation/res_string.h"
 #include "foundation/runtime_mode.h"
 #include "foundation/runtime_settings.h"
-#include "objects/interface_ids.h"
-#include "script/compiler/compiler_messages.h"
-#include "script/compiler/error_dialog.h"
-#include "script/compiler/error_presenter.h"
-#include "script/compiler/prompts.h"
+#include "foundation/interface_ids.h"
+#include "foundation/compiler_messages.h"
+#include "foundation/error_dialog.h"
+#include "foundation/error_presenter.h"
+#include "foundation/prompts.h"
 #include "foundation/runtime_host.h"
-#include "script/compiler/var.h"
-#include "script/vm/interpreter_exceptions.h"
+#include "foundation/var.h"
+#include "foundation/interpreter_exceptions.h"
 #include "script/vm/orvik_exception.h"
 #include "script/vm/registers.h"
 

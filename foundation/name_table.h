@@ -5,7 +5,7 @@
 // reused and names never removed. The texts live in the kind-0 string heap.
 #pragma once
 
-#include "script/compiler/string_heap.h"
+#include "foundation/string_heap.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,9 @@
 // The map from watched cells to their observers.
-#include "script/compiler/watched_cells.h"
+#include "foundation/watched_cells.h"
 
-#include "objects/interface_ids.h"
-#include "objects/notify.h"
-#include "script/compiler/var.h"
+#include "foundation/interface_ids.h"
+#include "foundation/notify.h"
+#include "foundation/var.h"
 
 #include <unordered_map>
 

@@ -1,9 +1,9 @@
 // Allocation, marking and compaction in the string heaps. Items are laid out
 // back to back in a block; an item's header sits right in front of its bytes.
-#include "script/compiler/string_heap.h"
+#include "foundation/string_heap.h"
 
 #include "platform/mfc/exception.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 
 #include <climits>
 #include <cstring>

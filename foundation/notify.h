@@ -4,7 +4,7 @@
 // (target, owner, code) in subscription order.
 #pragma once
 
-#include "objects/supports.h"
+#include "platform/mfc/supports.h"
 
 #include <memory>
 #include <vector>

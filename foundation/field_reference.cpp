@@ -3,10 +3,10 @@
 // operation raises error 34 with the area's number, and no slot holds a
 // driver. When the error's report comes back (the user chose to go on), an
 // operation gives what an empty field would.
-#include "script/compiler/field_reference.h"
+#include "foundation/field_reference.h"
 
-#include "script/compiler/runtime_error.h"
-#include "script/compiler/var.h"
+#include "foundation/runtime_error.h"
+#include "foundation/var.h"
 
 namespace {
 

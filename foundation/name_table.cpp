@@ -1,8 +1,8 @@
 // Interning, lookup and growth of the name table. Growth copies the entry
 // array, so the heap items' holders are rewritten to the entries' new places.
-#include "script/compiler/name_table.h"
+#include "foundation/name_table.h"
 
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 
 #include <cstdio>
 #include <cstring>
