@@ -10,6 +10,7 @@
 #include "objects/extern_function.h"
 #include "foundation/interface_ids.h"
 #include "foundation/notify.h"
+#include "objects/procedure_service.h"
 #include "script/compiler/alloc_block_vars.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
@@ -25,6 +26,9 @@ CBDispatchBag::CBDispatchBag() : m_classId(objectName.Id()) {}
 CBDispatchBag::~CBDispatchBag() {
   m_refCount = kCountDuringCleanup;
   DetachNotifier();
+  // The constructor of a class declared "from" a file opened that file as a
+  // procedure file; the object's end closes it again.
+  if (!m_classFile.empty()) GetProcedureService().CloseProcedureFile(m_classFile.c_str());
   FreeValues();
 }
 

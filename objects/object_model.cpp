@@ -30,10 +30,12 @@ extern const bool fileClassRegistered;
 extern const bool timerClassRegistered;
 extern const bool netInfoClassRegistered;
 extern const bool globalFunctionsRegistered;
+extern const bool oleAutoClientClassRegistered;
 namespace {
 const bool *const builtinClassModules[] = {
     &arrayClassRegistered, &assocArrayClassRegistered, &fileClassRegistered,
     &timerClassRegistered, &netInfoClassRegistered, &globalFunctionsRegistered,
+    &oleAutoClientClassRegistered,
 };
 }  // namespace
 

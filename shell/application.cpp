@@ -25,6 +25,7 @@
 #include "foundation/runtime_error.h"
 #include "script/vm/color_names.h"
 #include "script/vm/color_table.h"
+#include "script/vm/help_topics.h"
 #include "foundation/interpreter_exceptions.h"
 #include "shell/frame_window.h"
 #include "shell/message_que.h"
@@ -95,6 +96,7 @@ void CTheApp::InitInstance(const char *commandLine) {
   m_runtimeStarted = true;
   LoadStartupLayoutSettings();
   CreateMainFrame();
+  FindProgramHelpFile();
   CreateSysObjects();
   m_startupFailures += LoadCustomClassSettings();
   PostStartupArgument();

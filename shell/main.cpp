@@ -11,6 +11,7 @@
 //   velmo report a 'b c'
 #include "foundation/interpreter_exceptions.h"
 #include "shell/application.h"
+#include "shell/usage.h"
 
 #include <string>
 
@@ -31,6 +32,7 @@ std::string CommandLineOf(int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 2 && AnswerInformationSwitch(argv[1])) return 0;
   const std::string commandLine = CommandLineOf(argc, argv);
   CTheApp app;
   try {
