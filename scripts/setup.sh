@@ -8,6 +8,7 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libffi-dev
+  libcairo2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-liberation2
 )
 
 missing=()
