@@ -147,3 +147,27 @@ HICON CreateIcon(HINSTANCE instance, int width, int height, BYTE planes, BYTE bi
                  const BYTE *xorBits);
 BOOL DestroyIcon(HICON icon);
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
+
+// ---- fonts and text ----
+typedef int *LPINT;
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                 DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                 DWORD pitchAndFamily, LPCSTR face);
+HFONT CreateFontIndirect(const LOGFONTA *log);
+BOOL GetTextMetrics(HDC hdc, TEXTMETRICA *tm);
+BOOL GetTextExtentPoint32(HDC hdc, LPCSTR text, int count, LPSIZE size);
+BOOL GetTextExtentPoint(HDC hdc, LPCSTR text, int count, LPSIZE size);
+BOOL GetCharWidth(HDC hdc, UINT first, UINT last, LPINT widths);
+BOOL GetCharWidth32(HDC hdc, UINT first, UINT last, LPINT widths);
+int GetTextFace(HDC hdc, int count, LPSTR face);
+UINT SetTextAlign(HDC hdc, UINT align);
+UINT GetTextAlign(HDC hdc);
+int SetTextCharacterExtra(HDC hdc, int extra);
+int GetTextCharacterExtra(HDC hdc);
+BOOL SetTextJustification(HDC hdc, int extra, int breaks);
+int EnumFontFamilies(HDC hdc, LPCSTR family, FONTENUMPROCA proc, LPARAM data);
+int EnumFontFamiliesEx(HDC hdc, const LOGFONTA *filter, FONTENUMPROCA proc, LPARAM data, DWORD flags);
+BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count);
+BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT *rect, LPCSTR text, UINT count, const INT *dx);
+int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format);
+LONG TabbedTextOut(HDC hdc, int x, int y, LPCSTR text, int count, int tabCount, const INT *tabPositions, int origin);
