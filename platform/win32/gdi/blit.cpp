@@ -128,13 +128,20 @@ BlitSource SourceFrom(DeviceContext &dc, RECT box) {
   source.background = DevicePixel(dc, dc.state.bkColor);
   source.pixels.assign(static_cast<size_t>(source.width) * source.height, 0);
   source.written.assign(source.pixels.size(), 0);
-  for (int y = 0; y < source.height; ++y)
-    for (int x = 0; x < source.width; ++x)
-      if (surface.Contains(box.left + x, box.top + y)) {
-        size_t at = static_cast<size_t>(y) * source.width + x;
-        source.pixels[at] = surface.Get(box.left + x, box.top + y);
-        source.written[at] = 1;
-      }
+  // Only the part inside the surface is copied; the rest stays unwritten.
+  int first = std::max(0L, -static_cast<long>(box.left)), last = std::min(source.width, surface.width() - box.left);
+  for (int y = 0; y < source.height; ++y) {
+    int sy = box.top + y;
+    if (sy < 0 || sy >= surface.height() || first >= last) continue;
+    size_t at = static_cast<size_t>(y) * source.width;
+    if (surface.mono()) {
+      for (int x = first; x < last; ++x) source.pixels[at + x] = surface.Get(box.left + x, sy);
+    } else {
+      const uint32_t *row = reinterpret_cast<const uint32_t *>(surface.row(sy)) + box.left;
+      for (int x = first; x < last; ++x) source.pixels[at + x] = row[x] & 0xFFFFFF;
+    }
+    std::fill(source.written.begin() + at + first, source.written.begin() + at + last, 1);
+  }
   if (std::all_of(source.written.begin(), source.written.end(), [](uint8_t w) { return w; })) source.written.clear();
   return source;
 }

@@ -57,6 +57,29 @@ TEST(Rop3, ColourAndMonochromeFollowTheBackgroundColourRule) {
   EXPECT_EQ(GetPixel(back.dc(), 2, 0), RGB(0, 0, 255));
 }
 
+// The transparent-bitmap recipe of the window helpers: a mask made by a
+// colour-to-mono copy with the transparent colour as the source background,
+// then 0xE20746 (source ? pattern : destination) with black text on white.
+TEST(Rop3, TransparentColourIsReplacedThroughAMaskAndDSPDxax) {
+  Canvas source(3, 1), mask(3, 1, true), work(3, 1);
+  SetPixel(source.dc(), 0, 0, RGB(255, 0, 0));
+  SetPixel(source.dc(), 1, 0, RGB(0, 255, 0));
+  SetPixel(source.dc(), 2, 0, RGB(255, 0, 0));
+  SetBkColor(source.dc(), RGB(255, 0, 0));
+  BitBlt(mask.dc(), 0, 0, 3, 1, source.dc(), 0, 0, SRCCOPY);
+  BitBlt(work.dc(), 0, 0, 3, 1, source.dc(), 0, 0, SRCCOPY);
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  HGDIOBJ old = SelectObject(work.dc(), blue);
+  SetTextColor(work.dc(), RGB(0, 0, 0));
+  SetBkColor(work.dc(), RGB(255, 255, 255));
+  BitBlt(work.dc(), 0, 0, 3, 1, mask.dc(), 0, 0, 0x00E20746);
+  EXPECT_EQ(GetPixel(work.dc(), 0, 0), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(work.dc(), 1, 0), RGB(0, 255, 0));
+  EXPECT_EQ(GetPixel(work.dc(), 2, 0), RGB(0, 0, 255));
+  SelectObject(work.dc(), old);
+  DeleteObject(blue);
+}
+
 TEST(Stretching, ShrinkingAndsOrsOrDropsPixelsByMode) {
   const struct {
     int mode;

@@ -52,7 +52,17 @@ class FontDC {
   HGDIOBJ old_;
 };
 
-TEST(FontSet, ThePinnedFilesAreThere) { EXPECT_EQ(FontSetProblem(), ""); }
+TEST(FontSet, ThePinnedFilesAreThereAndAChangedFileIsNamed) {
+  EXPECT_EQ(FontSetProblem(), "");
+  TempDir copy;
+  for (const auto &entry : fs::directory_iterator(FontFolder()))
+    fs::copy_file(entry.path(), copy / entry.path().filename().string());
+  EXPECT_EQ(PinnedSetProblem(copy.path()), "");
+  std::ofstream(copy / "LiberationSerif-Italic.ttf", std::ios::binary | std::ios::in | std::ios::out).put('x');
+  EXPECT_EQ(PinnedSetProblem(copy.path()), "the pinned font set differs: " + copy.path() + "/LiberationSerif-Italic.ttf");
+  fs::remove(copy / "LiberationMono-Bold.ttf");
+  EXPECT_NE(PinnedSetProblem(copy.path()), "");
+}
 
 // The numbers the form layout rests on: a 12-point form font gives a
 // metric-0 cell of 9 x 21 (average width by height + 4), and the controls'
@@ -255,6 +265,32 @@ TEST(TextOutput, ClippedTextStaysInsideItsRectangle) {
       inside = true;
     }
   EXPECT_TRUE(inside);
+}
+
+// A width array places each character where it says, whatever the font's
+// own advances; the strikeout crosses the whole run.
+TEST(TextOutput, WidthArrayPlacesCharactersAndStrikeoutCrossesTheRun) {
+  Canvas canvas(80, 24);
+  HFONT font = CreateFont(-16, 0, 0, 0, 0, 0, 0, TRUE, 0, 0, 0, 0, 0, "Courier New");
+  SelectObject(canvas.dc(), font);
+  SetBkMode(canvas.dc(), TRANSPARENT);
+  const INT dx[] = {30, 30};
+  ExtTextOut(canvas.dc(), 0, 0, 0, nullptr, "ll", 2, dx);
+  TEXTMETRICA tm;
+  GetTextMetrics(canvas.dc(), &tm);
+  std::string art = canvas.Art();
+  int inked = 0, rowInked = 0;
+  for (int y = 0; y < 24; ++y) {
+    int count = 0;
+    for (int x = 0; x < 80; ++x) count += art[y * 81 + x] != '.';
+    inked += count;
+    rowInked = std::max(rowInked, count);
+  }
+  EXPECT_GT(inked, 0);
+  EXPECT_GE(rowInked, 59);  // the strikeout spans both 30-pixel cells
+  for (int y = 0; y < 24; ++y) EXPECT_EQ(art[y * 81 + 79], '.');
+  SelectObject(canvas.dc(), GetStockObject(SYSTEM_FONT));
+  DeleteObject(font);
 }
 
 TEST(TextOutput, UnderlineDrawsAFullRowUnderTheBaseline) {

@@ -58,14 +58,10 @@ struct FontSet {
   FT_Face faces[12] = {};
 
   FontSet() {
-    for (const FontFile &file : kPinned) {
-      std::ifstream in(FontFolder() + "/" + file.name, std::ios::binary);
-      std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (static_cast<long>(bytes.size()) != file.size || Fnv1a(bytes) != file.checksum) {
-        problem = std::string("the pinned font set differs: ") + FontFolder() + "/" + file.name;
-        std::fprintf(stderr, "%s\n", problem.c_str());
-        return;
-      }
+    problem = PinnedSetProblem(FontFolder());
+    if (!problem.empty()) {
+      std::fprintf(stderr, "%s\n", problem.c_str());
+      return;
     }
     FT_Init_FreeType(&library);
     // All twelve matches are made at once, so the configuration lives only
@@ -116,6 +112,16 @@ std::mutex faceMutex;
 const std::string &FontFolder() {
   static const std::string folder = VELMORA_FONT_DIR;
   return folder;
+}
+
+std::string PinnedSetProblem(const std::string &folder) {
+  for (const FontFile &file : kPinned) {
+    std::ifstream in(folder + "/" + file.name, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (static_cast<long>(bytes.size()) != file.size || Fnv1a(bytes) != file.checksum)
+      return std::string("the pinned font set differs: ") + folder + "/" + file.name;
+  }
+  return "";
 }
 
 const std::string &FontSetProblem() { return Set().problem; }

@@ -23,6 +23,9 @@ struct FontFile {
 // and the first file that does not match (or cannot be read).
 const std::string &FontSetProblem();
 
+// The same check over any folder: empty when it holds the pinned files.
+std::string PinnedSetProblem(const std::string &folder);
+
 // The face fontconfig matches within the pinned set for a family, weight and
 // slant; null when the set differs (the problem is written to standard error
 // once).
