@@ -3,7 +3,6 @@
 // 96 dpi). A memory DC starts on a 1 x 1 monochrome bitmap, as on Windows.
 #include "platform/win32/gdi/dc.h"
 
-#include <cstring>
 #include <strings.h>
 
 #include "platform/win32/gdi/dib.h"

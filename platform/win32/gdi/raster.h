@@ -28,7 +28,6 @@ class Painter {
   void Plot(int x, int y, uint32_t pen);
   // Fills a device rectangle with a brush; solid copies run row by row.
   void FillBox(const RECT &box, const class BrushSource &brush);
-  Surface &surface() { return surface_; }
 
  private:
   Surface &surface_;

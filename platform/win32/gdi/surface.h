@@ -45,7 +45,6 @@ class Surface {
       row(y)[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
     }
   }
-  bool Contains(int x, int y) const { return x >= 0 && y >= 0 && x < width_ && y < height_; }
 
   // A cairo surface over the same memory (xRGB surfaces only), made on first
   // use; callers flush and mark it dirty around cairo's drawing.

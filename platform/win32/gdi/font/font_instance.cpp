@@ -12,7 +12,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <tuple>
+#include <utility>
 
 #include "platform/langdrv/code_page.h"
 #include "platform/win32/gdi/font/face_map.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-using FontKey = std::tuple<int, bool, bool, BYTE, LONG, std::string>;
+using FontKey = std::pair<LONG, std::string>;  // device height, LOGFONT bytes
 
 std::mutex cacheMutex;
 
@@ -64,8 +64,7 @@ TEXTMETRICA FontInstance::TextMetrics() const {
 std::shared_ptr<const FontInstance> RealizeFont(const LOGFONTA &log, LONG deviceHeight) {
   FontFamily family = FamilyFor(log);
   bool bold = log.lfWeight >= FW_SEMIBOLD, italic = log.lfItalic != 0;
-  FontKey key{static_cast<int>(family), bold, italic, log.lfCharSet, deviceHeight,
-              std::string(reinterpret_cast<const char *>(&log), sizeof log)};
+  FontKey key{deviceHeight, std::string(reinterpret_cast<const char *>(&log), sizeof log)};
   std::lock_guard<std::mutex> lock(cacheMutex);
   static std::map<FontKey, std::shared_ptr<const FontInstance>> cache;
   auto found = cache.find(key);
@@ -75,7 +74,6 @@ std::shared_ptr<const FontInstance> RealizeFont(const LOGFONTA &log, LONG device
   auto font = std::make_shared<FontInstance>();
   font->log = log;
   font->family = family;
-  font->bold = bold;
   font->face = face;
   font->cairoFace = CairoFace(face);
   font->metrics = ComputeMetrics(face, deviceHeight);

@@ -14,7 +14,6 @@ typedef struct _cairo_font_face cairo_font_face_t;
 struct FontInstance {
   LOGFONTA log{};
   FontFamily family = FontFamily::Sans;
-  bool bold = false;
   FT_Face face = nullptr;
   cairo_font_face_t *cairoFace = nullptr;
   FontMetrics metrics;

@@ -10,7 +10,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -116,9 +115,11 @@ const std::string &FontFolder() {
 
 std::string PinnedSetProblem(const std::string &folder) {
   for (const FontFile &file : kPinned) {
-    std::ifstream in(folder + "/" + file.name, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (static_cast<long>(bytes.size()) != file.size || Fnv1a(bytes) != file.checksum)
+    std::ifstream in(folder + "/" + file.name, std::ios::binary | std::ios::ate);
+    std::vector<char> bytes(in ? static_cast<size_t>(in.tellg()) : 0);
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!in || static_cast<long>(bytes.size()) != file.size || Fnv1a(bytes) != file.checksum)
       return std::string("the pinned font set differs: ") + folder + "/" + file.name;
   }
   return "";
