@@ -340,6 +340,25 @@ TEST(DrawText, TabsExpandToEightAverageWidthsAndLinesBreakAtNewlines) {
   EXPECT_EQ(DrawText(canvas.dc(), "mid", -1, &box, DT_SINGLELINE | DT_VCENTER | DT_CENTER), (40 - 16) / 2 + 16);
 }
 
+// The prefixed character is underlined one pixel below the baseline, and
+// only that character.
+TEST(DrawText, PrefixUnderlinesTheMarkedCharacterOnly) {
+  Canvas canvas(60, 20);
+  SelectObject(canvas.dc(), GetStockObject(ANSI_VAR_FONT));
+  SetBkMode(canvas.dc(), TRANSPARENT);
+  RECT box{0, 0, 60, 20};
+  DrawText(canvas.dc(), "m&mm", -1, &box, DT_SINGLELINE | DT_NOCLIP);
+  TEXTMETRICA tm;
+  GetTextMetrics(canvas.dc(), &tm);
+  SIZE m;
+  GetTextExtentPoint32(canvas.dc(), "m", 1, &m);
+  int row = tm.tmAscent + 1;
+  for (int x = 0; x < 3 * m.cx; ++x) {
+    bool underlined = x >= m.cx && x < 2 * m.cx;
+    EXPECT_EQ(GetPixel(canvas.dc(), x, row) == RGB(0, 0, 0), underlined) << "x " << x;
+  }
+}
+
 TEST(TabbedText, StopsFromTheOriginAndTheDefaultEvery) {
   Canvas canvas(300, 20);
   SelectObject(canvas.dc(), GetStockObject(ANSI_VAR_FONT));

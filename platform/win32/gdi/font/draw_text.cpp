@@ -185,12 +185,12 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
       int charWidth = layout.Width(line.text.substr(line.underline, 1), x + offset, tabs);
       POINT a = ToDevice(dc->state, POINT{x + offset, y}), b = ToDevice(dc->state, POINT{x + offset + charWidth, y});
       LONG baseline = a.y + font->metrics.ascent + 1;
+      DrawingScope scope(*dc);
       Region area = dc->Clip();
       if (clip) area.Intersect(Region(RectToDevice(dc->state, *clip)));
       Painter painter(*dc->Target(), area, 0xF0);
       uint32_t color = DevicePixel(*dc, dc->state.textColor);
       for (LONG px = a.x; px < b.x; ++px) painter.Plot(px, baseline, color);
-      FinishDrawing(*dc);
     }
   }
   SetTextAlign(hdc, align);
