@@ -11,6 +11,7 @@ packages=(
   libmicrohttpd-dev libcurl4-gnutls-dev openssl
   # Peers of bench/scripts only: the same programs in Lua and plain ECMAScript.
   lua5.4 duktape
+  libcairo2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-liberation2
 )
 
 missing=()

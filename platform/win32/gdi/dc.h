@@ -1,0 +1,90 @@
+// The device-context record: what a DC draws on, its mapping, its selected
+// objects and drawing state, and the stack SaveDC pushes. Every drawing call
+// finds its DC here and asks it for the pixels it may touch (Target, Clip).
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/win32/gdi/objects.h"
+
+template <class T>
+struct Selection {
+  using element = T;
+  HGDIOBJ handle = nullptr;
+  std::shared_ptr<T> object;
+};
+
+struct DcState {
+  int mapMode = MM_TEXT;
+  POINT windowOrg{0, 0};
+  SIZE windowExt{1, 1};
+  POINT viewportOrg{0, 0};
+  SIZE viewportExt{1, 1};
+  Selection<PenObject> pen;
+  Selection<BrushObject> brush;
+  Selection<FontObject> font;
+  Selection<PaletteObject> palette;
+  Selection<BitmapObject> bitmap;
+  int rop2 = R2_COPYPEN;
+  int bkMode = OPAQUE;
+  COLORREF bkColor = RGB(255, 255, 255);
+  COLORREF textColor = RGB(0, 0, 0);
+  UINT textAlign = TA_LEFT | TA_TOP;
+  int charExtra = 0;
+  int breakExtra = 0;  // SetTextJustification's extra, spread over breakCount blanks
+  int breakCount = 0;
+  POINT currentPos{0, 0};
+  int polyFillMode = ALTERNATE;
+  int stretchMode = BLACKONWHITE;
+  POINT brushOrg{0, 0};
+  std::optional<Region> clip;  // the application clip, in device pixels
+};
+
+enum class DcKind { Display, Memory, Information };
+
+struct DeviceContext : GdiObject {
+  DeviceContext(DcKind dcKind) : GdiObject(dcKind == DcKind::Memory ? OBJ_MEMDC : OBJ_DC), kind(dcKind) {}
+  ~DeviceContext() override;
+  const DcKind kind;
+  DcState state;
+  std::vector<DcState> saved;
+  std::shared_ptr<Surface> screen;  // the surface of a display DC
+
+  // The surface drawing lands on; null for an information context.
+  Surface *Target();
+  // The pixels drawing may touch: the surface's bounds and the clip.
+  Region Clip();
+};
+
+// The DC behind a handle; null with ERROR_INVALID_HANDLE otherwise.
+std::shared_ptr<DeviceContext> FindDC(HDC hdc);
+// As FindDC, but also null for an information context, which only measures.
+std::shared_ptr<DeviceContext> FindDrawingDC(HDC hdc);
+
+// A colour as the DC means it: PALETTEINDEX colours through its palette.
+COLORREF ResolveColor(const DcState &state, COLORREF color);
+// The pixel a colour becomes on the DC's surface.
+inline uint32_t DevicePixel(DeviceContext &dc, COLORREF color) {
+  return dc.Target()->PixelOf(ResolveColor(dc.state, color));
+}
+
+// Ends one drawing call on a DC: hands the shadow of a DIB section back to
+// its bits, and tells cairo what our loops changed.
+void FinishDrawing(DeviceContext &dc);
+// Starts one: a DIB section's shadow is refreshed from its bits, which the
+// caller may have written directly.
+void StartDrawing(DeviceContext &dc);
+
+// Drawing guard: starts on construction, finishes on destruction.
+class DrawingScope {
+ public:
+  explicit DrawingScope(DeviceContext &dc) : dc_(dc) { StartDrawing(dc_); }
+  ~DrawingScope() { FinishDrawing(dc_); }
+  DrawingScope(const DrawingScope &) = delete;
+  DrawingScope &operator=(const DrawingScope &) = delete;
+
+ private:
+  DeviceContext &dc_;
+};

@@ -1,0 +1,87 @@
+// The simple drawing attributes of a DC: raster operation, background mode
+// and colour, text colour, fill and stretch modes, brush origin and the
+// current position. Each setter answers the previous value, 0 on a bad DC.
+#include "platform/win32/gdi/dc.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/mapping.h"
+
+namespace {
+
+template <class T, class Check>
+T Exchange(HDC hdc, T DcState::*field, T value, T failed, Check valid) {
+  std::shared_ptr<DeviceContext> dc = FindDC(hdc);
+  if (!dc || !valid(value)) return failed;
+  T previous = dc->state.*field;
+  dc->state.*field = value;
+  return previous;
+}
+
+template <class T>
+T Read(HDC hdc, T DcState::*field, T failed) {
+  std::shared_ptr<DeviceContext> dc = FindDC(hdc);
+  return dc ? dc->state.*field : failed;
+}
+
+bool AnyColor(COLORREF) { return true; }
+
+}  // namespace
+
+// ---- SetROP2, GetROP2 ----
+int SetROP2(HDC hdc, int rop2) {
+  return Exchange(hdc, &DcState::rop2, rop2, 0, [](int v) { return v >= R2_BLACK && v <= R2_WHITE; });
+}
+int GetROP2(HDC hdc) { return Read(hdc, &DcState::rop2, 0); }
+
+// ---- SetBkMode, GetBkMode ----
+int SetBkMode(HDC hdc, int mode) {
+  return Exchange(hdc, &DcState::bkMode, mode, 0, [](int v) { return v == TRANSPARENT || v == OPAQUE; });
+}
+int GetBkMode(HDC hdc) { return Read(hdc, &DcState::bkMode, 0); }
+
+// ---- SetBkColor, GetBkColor, SetTextColor, GetTextColor ----
+COLORREF SetBkColor(HDC hdc, COLORREF color) {
+  return Exchange<COLORREF>(hdc, &DcState::bkColor, color, CLR_INVALID, AnyColor);
+}
+COLORREF GetBkColor(HDC hdc) { return Read<COLORREF>(hdc, &DcState::bkColor, CLR_INVALID); }
+COLORREF SetTextColor(HDC hdc, COLORREF color) {
+  return Exchange<COLORREF>(hdc, &DcState::textColor, color, CLR_INVALID, AnyColor);
+}
+COLORREF GetTextColor(HDC hdc) { return Read<COLORREF>(hdc, &DcState::textColor, CLR_INVALID); }
+
+// ---- SetPolyFillMode ----
+int SetPolyFillMode(HDC hdc, int mode) {
+  return Exchange(hdc, &DcState::polyFillMode, mode, 0, [](int v) { return v == ALTERNATE || v == WINDING; });
+}
+
+// ---- SetStretchBltMode, GetStretchBltMode ----
+int SetStretchBltMode(HDC hdc, int mode) {
+  return Exchange(hdc, &DcState::stretchMode, mode, 0, [](int v) { return v >= BLACKONWHITE && v <= HALFTONE; });
+}
+int GetStretchBltMode(HDC hdc) { return Read(hdc, &DcState::stretchMode, 0); }
+
+// ---- SetBrushOrgEx ----
+// The origin is in device pixels, as on Windows.
+BOOL SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT previous) {
+  std::shared_ptr<DeviceContext> dc = FindDC(hdc);
+  if (!dc) return FALSE;
+  if (previous) *previous = dc->state.brushOrg;
+  dc->state.brushOrg = POINT{x, y};
+  return TRUE;
+}
+
+// ---- MoveToEx ----
+BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT previous) {
+  std::shared_ptr<DeviceContext> dc = FindDC(hdc);
+  if (!dc) return FALSE;
+  if (previous) *previous = dc->state.currentPos;
+  dc->state.currentPos = POINT{x, y};
+  return TRUE;
+}
+
+// ---- GetCurrentPositionEx ----
+BOOL GetCurrentPositionEx(HDC hdc, LPPOINT point) {
+  std::shared_ptr<DeviceContext> dc = FindDC(hdc);
+  if (!dc || !point) return FALSE;
+  *point = dc->state.currentPos;
+  return TRUE;
+}

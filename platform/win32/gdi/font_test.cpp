@@ -1,0 +1,437 @@
+// Fonts and text: the pinned metrics of every face and size the system uses
+// (a reviewed CSV), the form font's numbers, extents that add up, names kept
+// as asked, enumeration, text placement and opaque boxes, DrawText's layout,
+// and golden pictures of text in the three families at two escapements.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/win32/gdi/font/font_set.h"
+#include "platform/win32/gdi/gdi_test_support.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path TestData() { return fs::path(std::getenv("VELMORA_TEST_SOURCE_DIR")) / "platform/win32/gdi/testdata"; }
+bool Regenerate() { return std::getenv("VELMORA_REGENERATE_GOLDEN") != nullptr; }
+
+// A font selected into a measuring DC for the length of a test.
+class FontDC {
+ public:
+  explicit FontDC(HFONT font) : dc_(CreateIC("DISPLAY", nullptr, nullptr, nullptr)), font_(font) {
+    old_ = SelectObject(dc_, font_);
+  }
+  FontDC(const char *face, int height, int weight = FW_NORMAL, bool italic = false)
+      : FontDC(CreateFont(height, 0, 0, 0, weight, italic, 0, 0, DEFAULT_CHARSET, OUT_TT_PRECIS, 0, 0, 0, face)) {}
+  ~FontDC() {
+    SelectObject(dc_, old_);
+    DeleteObject(font_);
+    DeleteDC(dc_);
+  }
+  HDC dc() const { return dc_; }
+  TEXTMETRICA Metrics() const {
+    TEXTMETRICA tm{};
+    GetTextMetrics(dc_, &tm);
+    return tm;
+  }
+  LONG Width(const std::string &text) const {
+    SIZE size{};
+    GetTextExtentPoint32(dc_, text.data(), static_cast<int>(text.size()), &size);
+    return size.cx;
+  }
+
+ private:
+  HDC dc_;
+  HFONT font_;
+  HGDIOBJ old_;
+};
+
+TEST(FontSet, ThePinnedFilesAreThereAndAChangedFileIsNamed) {
+  EXPECT_EQ(FontSetProblem(), "");
+  TempDir copy;
+  for (const auto &entry : fs::directory_iterator(FontFolder()))
+    fs::copy_file(entry.path(), copy / entry.path().filename().string());
+  EXPECT_EQ(PinnedSetProblem(copy.path()), "");
+  std::ofstream(copy / "LiberationSerif-Italic.ttf", std::ios::binary | std::ios::in | std::ios::out).put('x');
+  EXPECT_EQ(PinnedSetProblem(copy.path()), "the pinned font set differs: " + copy.path() + "/LiberationSerif-Italic.ttf");
+  fs::remove(copy / "LiberationMono-Bold.ttf");
+  EXPECT_NE(PinnedSetProblem(copy.path()), "");
+}
+
+// The numbers the form layout rests on: a 12-point form font gives a
+// metric-0 cell of 9 x 21 (average width by height + 4), and the controls'
+// 13-pixel cell 11 over 2 with an average of 7.
+TEST(FontMetrics, FormFontAndControlCellArePinned) {
+  FontDC form("MS Sans Serif", -16);
+  TEXTMETRICA tm = form.Metrics();
+  EXPECT_EQ(tm.tmAscent, 14);
+  EXPECT_EQ(tm.tmDescent, 3);
+  EXPECT_EQ(tm.tmAveCharWidth, 9);
+  EXPECT_EQ(tm.tmAscent + tm.tmDescent + 4, 21);
+  FontDC control("MS Sans Serif", 13);
+  tm = control.Metrics();
+  EXPECT_EQ(tm.tmHeight, 13);
+  EXPECT_EQ(tm.tmAscent, 11);
+  EXPECT_EQ(tm.tmDescent, 2);
+  EXPECT_EQ(tm.tmAveCharWidth, 7);
+  EXPECT_EQ(tm.tmPitchAndFamily & (TMPF_TRUETYPE | TMPF_DEVICE), TMPF_TRUETYPE);
+}
+
+// One row per face, height and style the system uses; a change to the
+// metrics rule or to the fonts shows here as one diff to review.
+TEST(FontMetrics, TheMetricsTableIsUnchanged) {
+  const char *faces[] = {"MS Sans Serif", "Arial", "Times New Roman", "Courier New", "Courier", "System"};
+  std::vector<int> heights = {13, 16, 20};
+  for (int points = 8; points <= 24; points += 2) heights.push_back(-(points * 96 + 36) / 72);
+  std::ostringstream table;
+  table << "face,lfHeight,weight,italic,height,ascent,descent,internal,external,average,maximum,letters,probe1,"
+           "probe2,probe3\n";
+  auto row = [&](const std::string &name, FontDC &font, int height, int weight, bool italic) {
+    TEXTMETRICA tm = font.Metrics();
+    table << name << ',' << height << ',' << weight << ',' << italic << ',' << tm.tmHeight << ',' << tm.tmAscent
+          << ',' << tm.tmDescent << ',' << tm.tmInternalLeading << ',' << tm.tmExternalLeading << ','
+          << tm.tmAveCharWidth << ',' << tm.tmMaxCharWidth << ','
+          << font.Width("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") << ','
+          << font.Width("Customer Name") << ',' << font.Width("1,234.56") << ',' << font.Width("WWW iii") << '\n';
+  };
+  for (const char *face : faces)
+    for (int height : heights)
+      for (int style = 0; style < 4; ++style) {
+        FontDC font(face, height, (style & 1) ? FW_BOLD : FW_NORMAL, style & 2);
+        row(face, font, height, (style & 1) ? FW_BOLD : FW_NORMAL, style & 2);
+      }
+  const struct {
+    const char *name;
+    int index;
+  } stock[] = {{"SYSTEM_FONT", SYSTEM_FONT},         {"SYSTEM_FIXED_FONT", SYSTEM_FIXED_FONT},
+               {"ANSI_FIXED_FONT", ANSI_FIXED_FONT}, {"ANSI_VAR_FONT", ANSI_VAR_FONT},
+               {"OEM_FIXED_FONT", OEM_FIXED_FONT},   {"DEVICE_DEFAULT_FONT", DEVICE_DEFAULT_FONT},
+               {"DEFAULT_GUI_FONT", DEFAULT_GUI_FONT}};
+  for (const auto &s : stock) {
+    HDC dc = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+    LOGFONTA log;
+    GetObject(GetStockObject(s.index), sizeof log, &log);
+    FontDC font(CreateFontIndirect(&log));
+    row(s.name, font, log.lfHeight, log.lfWeight, false);
+    DeleteDC(dc);
+  }
+  fs::path golden = TestData() / "font_metrics.csv";
+  if (Regenerate()) {
+    std::ofstream(golden) << table.str();
+    return;
+  }
+  ASSERT_TRUE(fs::exists(golden)) << golden << " is missing; regenerate with VELMORA_REGENERATE_GOLDEN=1";
+  std::ifstream in(golden);
+  std::stringstream expected;
+  expected << in.rdbuf();
+  EXPECT_EQ(table.str(), expected.str());
+}
+
+TEST(TextExtents, AnExtentIsTheSumOfAdvancesPlusCharacterExtraAndJustification) {
+  FontDC font("Arial", -16);
+  const std::string text = "Hello, wide world";
+  INT widths[256];
+  ASSERT_TRUE(GetCharWidth(font.dc(), 0, 255, widths));
+  LONG sum = 0;
+  for (unsigned char c : text) sum += widths[c];
+  EXPECT_EQ(font.Width(text), sum);
+  SetTextCharacterExtra(font.dc(), 2);
+  EXPECT_EQ(font.Width(text), sum + 2 * static_cast<LONG>(text.size()));
+  SetTextCharacterExtra(font.dc(), 0);
+  SetTextJustification(font.dc(), 5, 2);  // two blanks share five pixels
+  EXPECT_EQ(font.Width(text), sum + 5);
+  SetTextJustification(font.dc(), 0, 0);
+  EXPECT_EQ(font.Width(""), 0);
+}
+
+// Heights in twips on a report DC come back in twips.
+TEST(TextExtents, MappedDCsMeasureInTheirLogicalUnits) {
+  FontDC pixels("Arial", -16);
+  HDC dc = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowExtEx(dc, 1440, 1440, nullptr);
+  SetViewportExtEx(dc, 96, 96, nullptr);
+  HFONT twips = CreateFont(-240, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  HGDIOBJ old = SelectObject(dc, twips);
+  TEXTMETRICA tm;
+  GetTextMetrics(dc, &tm);
+  EXPECT_EQ(tm.tmHeight, pixels.Metrics().tmHeight * 15);
+  SIZE size;
+  GetTextExtentPoint32(dc, "Total", 5, &size);
+  EXPECT_EQ(size.cx, pixels.Width("Total") * 15);
+  SelectObject(dc, old);
+  DeleteObject(twips);
+  DeleteDC(dc);
+}
+
+TEST(Fonts, TheFaceAndCharsetAskedForAreReportedBack) {
+  HFONT font = CreateFont(-12, 0, 0, 0, FW_BOLD, 0, 0, 0, SHIFTJIS_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+  LOGFONTA log;
+  ASSERT_EQ(GetObject(font, sizeof log, &log), static_cast<int>(sizeof log));
+  EXPECT_STREQ(log.lfFaceName, "MS Sans Serif");
+  FontDC dc(font);
+  char face[LF_FACESIZE];
+  EXPECT_EQ(GetTextFace(dc.dc(), sizeof face, face), 13);
+  EXPECT_STREQ(face, "MS Sans Serif");
+  EXPECT_EQ(dc.Metrics().tmCharSet, SHIFTJIS_CHARSET);
+  EXPECT_EQ(dc.Metrics().tmWeight, FW_BOLD);
+  // Unknown faces go by pitch and family: a roman family draws as the serif.
+  FontDC roman(CreateFont(-16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, VARIABLE_PITCH | FF_ROMAN, "Nonesuch"));
+  FontDC times("Times New Roman", -16);
+  EXPECT_EQ(roman.Width("Serif metrics"), times.Width("Serif metrics"));
+  EXPECT_EQ(roman.Metrics().tmPitchAndFamily & 0xF0, FF_ROMAN);
+}
+
+int CALLBACK Collect(const LOGFONTA *log, const TEXTMETRICA *, DWORD type, LPARAM data) {
+  auto *names = reinterpret_cast<std::vector<std::string> *>(data);
+  names->push_back(std::string(log->lfFaceName) + (type == TRUETYPE_FONTTYPE ? "" : " (not TrueType)") +
+                   (log->lfWeight == FW_BOLD ? " bold" : "") + (log->lfItalic ? " italic" : ""));
+  return names->size() < 100;
+}
+
+int CALLBACK StopAtOnce(const LOGFONTA *, const TEXTMETRICA *, DWORD, LPARAM data) {
+  ++*reinterpret_cast<int *>(data);
+  return 0;
+}
+
+TEST(FontEnumeration, ListsEveryFaceAsTrueTypeAndAFacesFourStyles) {
+  HDC dc = CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+  std::vector<std::string> names;
+  EXPECT_EQ(EnumFontFamilies(dc, nullptr, Collect, reinterpret_cast<LPARAM>(&names)), 1);
+  ASSERT_EQ(names.size(), 19u);
+  EXPECT_EQ(names.front(), "MS Sans Serif");
+  EXPECT_EQ(names.back(), "Liberation Mono");
+  names.clear();
+  EnumFontFamilies(dc, "courier new", Collect, reinterpret_cast<LPARAM>(&names));
+  EXPECT_EQ(names, (std::vector<std::string>{"Courier New", "Courier New bold", "Courier New italic",
+                                             "Courier New bold italic"}));
+  int calls = 0;
+  EXPECT_EQ(EnumFontFamilies(dc, nullptr, StopAtOnce, reinterpret_cast<LPARAM>(&calls)), 0);
+  EXPECT_EQ(calls, 1);
+  names.clear();
+  EnumFontFamilies(dc, "Wingdings", Collect, reinterpret_cast<LPARAM>(&names));
+  EXPECT_TRUE(names.empty());
+  DeleteDC(dc);
+}
+
+// The opaque box of a text is exactly its cell: from the left of the first
+// character to the end of the last advance, from the top of the ascent to the
+// bottom of the descent; TA_UPDATECP moves on by the text's width.
+TEST(TextOutput, OpaqueTextFillsExactlyItsCellAndUpdatesThePosition) {
+  Canvas canvas(120, 30);
+  HFONT font = CreateFont(-16, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  SelectObject(canvas.dc(), font);
+  SetBkColor(canvas.dc(), RGB(255, 0, 0));
+  SetTextAlign(canvas.dc(), TA_LEFT | TA_BASELINE | TA_UPDATECP);
+  MoveToEx(canvas.dc(), 5, 20, nullptr);
+  EXPECT_TRUE(TextOut(canvas.dc(), 0, 0, "Hi", 2));
+  SIZE size;
+  GetTextExtentPoint32(canvas.dc(), "Hi", 2, &size);
+  POINT position;
+  GetCurrentPositionEx(canvas.dc(), &position);
+  EXPECT_EQ(position.x, 5 + size.cx);
+  EXPECT_EQ(position.y, 20);
+  TEXTMETRICA tm;
+  GetTextMetrics(canvas.dc(), &tm);
+  // Corners inside the cell are the background colour (no glyph reaches
+  // them); the pixels just outside are untouched.
+  EXPECT_EQ(GetPixel(canvas.dc(), 5, 20 - tm.tmAscent), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(canvas.dc(), 5 + size.cx - 1, 20 + tm.tmDescent - 1), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(canvas.dc(), 4, 20), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(canvas.dc(), 5 + size.cx, 20), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(canvas.dc(), 5, 20 - tm.tmAscent - 1), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(canvas.dc(), 5, 20 + tm.tmDescent), RGB(255, 255, 255));
+  SelectObject(canvas.dc(), GetStockObject(SYSTEM_FONT));
+  DeleteObject(font);
+}
+
+TEST(TextOutput, ClippedTextStaysInsideItsRectangle) {
+  Canvas canvas(60, 20);
+  SetBkMode(canvas.dc(), TRANSPARENT);
+  RECT clip{0, 0, 10, 20};
+  ExtTextOut(canvas.dc(), 2, 2, ETO_CLIPPED, &clip, "WWWWW", 5, nullptr);
+  std::string art = canvas.Art();
+  bool inside = false;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 60; ++x) {
+      if (art[y * 61 + x] == '.') continue;
+      EXPECT_LT(x, 10);
+      inside = true;
+    }
+  EXPECT_TRUE(inside);
+}
+
+// A width array places each character where it says, whatever the font's
+// own advances; the strikeout crosses the whole run.
+TEST(TextOutput, WidthArrayPlacesCharactersAndStrikeoutCrossesTheRun) {
+  Canvas canvas(80, 24);
+  HFONT font = CreateFont(-16, 0, 0, 0, 0, 0, 0, TRUE, 0, 0, 0, 0, 0, "Courier New");
+  SelectObject(canvas.dc(), font);
+  SetBkMode(canvas.dc(), TRANSPARENT);
+  const INT dx[] = {30, 30};
+  ExtTextOut(canvas.dc(), 0, 0, 0, nullptr, "ll", 2, dx);
+  TEXTMETRICA tm;
+  GetTextMetrics(canvas.dc(), &tm);
+  std::string art = canvas.Art();
+  int inked = 0, rowInked = 0;
+  for (int y = 0; y < 24; ++y) {
+    int count = 0;
+    for (int x = 0; x < 80; ++x) count += art[y * 81 + x] != '.';
+    inked += count;
+    rowInked = std::max(rowInked, count);
+  }
+  EXPECT_GT(inked, 0);
+  EXPECT_GE(rowInked, 59);  // the strikeout spans both 30-pixel cells
+  for (int y = 0; y < 24; ++y) EXPECT_EQ(art[y * 81 + 79], '.');
+  SelectObject(canvas.dc(), GetStockObject(SYSTEM_FONT));
+  DeleteObject(font);
+}
+
+TEST(TextOutput, UnderlineDrawsAFullRowUnderTheBaseline) {
+  Canvas canvas(60, 24);
+  HFONT font = CreateFont(-16, 0, 0, 0, 0, 0, TRUE, 0, 0, 0, 0, 0, 0, "Arial");
+  SelectObject(canvas.dc(), font);
+  SetTextAlign(canvas.dc(), TA_BASELINE);
+  TextOut(canvas.dc(), 2, 16, "ab", 2);
+  SIZE size;
+  GetTextExtentPoint32(canvas.dc(), "ab", 2, &size);
+  bool fullRow = false;
+  for (int y = 17; y < 22; ++y) {
+    bool full = true;
+    for (int x = 2; x < 2 + size.cx; ++x) full = full && GetPixel(canvas.dc(), x, y) == RGB(0, 0, 0);
+    fullRow = fullRow || full;
+  }
+  EXPECT_TRUE(fullRow);
+  SelectObject(canvas.dc(), GetStockObject(SYSTEM_FONT));
+  DeleteObject(font);
+}
+
+TEST(DrawText, CalcRectOfAWrappedParagraphIsPinned) {
+  FontDC font("MS Sans Serif", 13);
+  const char *text = "The quick brown fox jumps over the lazy dog and keeps running across the field";
+  RECT rect{0, 0, 120, 0};
+  int height = DrawText(font.dc(), text, -1, &rect, DT_CALCRECT | DT_WORDBREAK);
+  EXPECT_EQ(height, 4 * 13);
+  EXPECT_EQ(rect.bottom, 52);
+  EXPECT_EQ(rect.right, 119);  // the widest line, within the 120 given
+  // Every line fits; the widest sets the right edge.
+  RECT single{0, 0, 0, 0};
+  DrawText(font.dc(), "A&bc && d", -1, &single, DT_CALCRECT | DT_SINGLELINE);
+  EXPECT_EQ(single.right, font.Width("Abc & d"));
+  DrawText(font.dc(), "A&bc", -1, &single, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  EXPECT_EQ(single.right, font.Width("A&bc"));
+}
+
+TEST(DrawText, TabsExpandToEightAverageWidthsAndLinesBreakAtNewlines) {
+  FontDC font("MS Sans Serif", 13);
+  TEXTMETRICA tm = font.Metrics();
+  RECT rect{0, 0, 0, 0};
+  DrawText(font.dc(), "a\tb\nsecond", -1, &rect, DT_CALCRECT | DT_EXPANDTABS);
+  EXPECT_EQ(rect.right, std::max(8 * tm.tmAveCharWidth + font.Width("b"), font.Width("second")));
+  EXPECT_EQ(rect.bottom, 2 * tm.tmHeight);
+  Canvas canvas(100, 40);
+  RECT box{0, 0, 100, 40};
+  EXPECT_EQ(DrawText(canvas.dc(), "mid", -1, &box, DT_SINGLELINE | DT_VCENTER | DT_CENTER), (40 - 16) / 2 + 16);
+}
+
+// The prefixed character is underlined one pixel below the baseline, and
+// only that character.
+TEST(DrawText, PrefixUnderlinesTheMarkedCharacterOnly) {
+  Canvas canvas(60, 20);
+  SelectObject(canvas.dc(), GetStockObject(ANSI_VAR_FONT));
+  SetBkMode(canvas.dc(), TRANSPARENT);
+  RECT box{0, 0, 60, 20};
+  DrawText(canvas.dc(), "m&mm", -1, &box, DT_SINGLELINE | DT_NOCLIP);
+  TEXTMETRICA tm;
+  GetTextMetrics(canvas.dc(), &tm);
+  SIZE m;
+  GetTextExtentPoint32(canvas.dc(), "m", 1, &m);
+  int row = tm.tmAscent + 1;
+  for (int x = 0; x < 3 * m.cx; ++x) {
+    bool underlined = x >= m.cx && x < 2 * m.cx;
+    EXPECT_EQ(GetPixel(canvas.dc(), x, row) == RGB(0, 0, 0), underlined) << "x " << x;
+  }
+}
+
+TEST(TabbedText, StopsFromTheOriginAndTheDefaultEvery) {
+  Canvas canvas(300, 20);
+  SelectObject(canvas.dc(), GetStockObject(ANSI_VAR_FONT));
+  TEXTMETRICA tm;
+  GetTextMetrics(canvas.dc(), &tm);
+  SIZE b;
+  GetTextExtentPoint32(canvas.dc(), "b", 1, &b);
+  const INT stops[] = {40, 100};
+  LONG size = TabbedTextOut(canvas.dc(), 10, 0, "a\tb\tb", 5, 2, stops, 10);
+  EXPECT_EQ(LOWORD(size), 100 + b.cx);
+  EXPECT_EQ(HIWORD(size), tm.tmHeight);
+  size = TabbedTextOut(canvas.dc(), 0, 0, "\tb", 2, 0, nullptr, 0);
+  EXPECT_EQ(LOWORD(size), 8 * tm.tmAveCharWidth + b.cx);
+}
+
+// "Ag Ég" in the three families, transparent and opaque, at escapement 0 and
+// 900: glyph pixels may move with the rasteriser's version, so the images
+// are compared with a tolerance; their positions come from our metrics.
+void ExpectGolden(cairo_surface_t *actual, const std::string &name) {
+  fs::path golden = TestData() / (name + ".png");
+  if (Regenerate()) {
+    ASSERT_EQ(cairo_surface_write_to_png(actual, golden.c_str()), CAIRO_STATUS_SUCCESS);
+    return;
+  }
+  ASSERT_TRUE(fs::exists(golden)) << golden << " is missing; regenerate with VELMORA_REGENERATE_GOLDEN=1";
+  cairo_surface_t *expected = cairo_image_surface_create_from_png(golden.c_str());
+  ASSERT_EQ(cairo_image_surface_get_width(expected), cairo_image_surface_get_width(actual));
+  ASSERT_EQ(cairo_image_surface_get_height(expected), cairo_image_surface_get_height(actual));
+  int width = cairo_image_surface_get_width(actual), height = cairo_image_surface_get_height(actual);
+  int differing = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      uint32_t a = reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(actual) +
+                                                y * cairo_image_surface_get_stride(actual))[x];
+      uint32_t e = reinterpret_cast<uint32_t *>(cairo_image_surface_get_data(expected) +
+                                                y * cairo_image_surface_get_stride(expected))[x];
+      for (int shift : {16, 8, 0})
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((e >> shift) & 0xFF)) > 48) {
+          ++differing;
+          break;
+        }
+    }
+  cairo_surface_destroy(expected);
+  EXPECT_LE(differing, width * height / 200) << name << ": " << differing << " pixels differ";
+}
+
+TEST(TextGolden, ThreeFamiliesAtTwoEscapementsOpaqueAndTransparent) {
+  TempDir dir;
+  for (int escapement : {0, 900}) {
+    const int width = escapement ? 260 : 300, height = escapement ? 110 : 150;
+    Canvas canvas(width, height);
+    SetTextColor(canvas.dc(), RGB(0, 0, 128));
+    SetBkColor(canvas.dc(), RGB(255, 255, 160));
+    const char *faces[] = {"Arial", "Times New Roman", "Courier New"};
+    for (int f = 0; f < 3; ++f)
+      for (int opaque = 0; opaque < 2; ++opaque) {
+        HFONT font = CreateFont(-24, 0, escapement, escapement, 0, 0, 0, 0, 0, 0, 0, 0, 0, faces[f]);
+        HGDIOBJ old = SelectObject(canvas.dc(), font);
+        SetBkMode(canvas.dc(), opaque ? OPAQUE : TRANSPARENT);
+        const char text[] = "Ag \xC9g";
+        if (escapement)
+          TextOut(canvas.dc(), 10 + (f * 2 + opaque) * 40, 100, text, 5);
+        else
+          TextOut(canvas.dc(), 10 + opaque * 140, 10 + f * 45, text, 5);
+        SelectObject(canvas.dc(), old);
+        DeleteObject(font);
+      }
+    std::string path = dir / "text.png";
+    ASSERT_TRUE(GdiWritePng(canvas.dc(), path.c_str()));
+    cairo_surface_t *actual = cairo_image_surface_create_from_png(path.c_str());
+    ExpectGolden(actual, "text_escapement_" + std::to_string(escapement));
+    cairo_surface_destroy(actual);
+  }
+}
+
+}  // namespace

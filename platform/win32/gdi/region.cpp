@@ -1,0 +1,56 @@
+// The region algebra behind HRGN objects and DC clips, on pixman. pixman
+// stores boxes in the same right/bottom-exclusive convention that GDI uses,
+// so rectangles pass through unchanged.
+#include "platform/win32/gdi/region.h"
+
+#include <algorithm>
+
+Region::Region(const RECT &rect) {
+  RECT r = NormalizedRect(rect);
+  pixman_region32_init_rect(&region_, r.left, r.top, static_cast<unsigned>(r.right - r.left),
+                            static_cast<unsigned>(r.bottom - r.top));
+}
+
+Region::Region(const Region &other) {
+  pixman_region32_init(&region_);
+  pixman_region32_copy(&region_, &other.region_);
+}
+
+Region &Region::operator=(const Region &other) {
+  if (this != &other) pixman_region32_copy(&region_, &other.region_);
+  return *this;
+}
+
+void Region::Xor(const Region &other) {
+  Region both(*this);
+  both.Intersect(other);
+  Unite(other);
+  Subtract(both);
+}
+
+bool Region::Contains(int x, int y) const { return pixman_region32_contains_point(&region_, x, y, nullptr); }
+
+RECT Region::Box() const {
+  if (Empty()) return RECT{0, 0, 0, 0};
+  const pixman_box32_t *box = pixman_region32_extents(&region_);
+  return RECT{box->x1, box->y1, box->x2, box->y2};
+}
+
+std::vector<RECT> Region::Rects() const {
+  int count = 0;
+  const pixman_box32_t *boxes = pixman_region32_rectangles(&region_, &count);
+  std::vector<RECT> rects;
+  rects.reserve(count);
+  for (int i = 0; i < count; ++i) rects.push_back(RECT{boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2});
+  return rects;
+}
+
+int Region::Complexity() const {
+  int count = pixman_region32_n_rects(&region_);
+  return count == 0 ? NULLREGION : count == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+RECT NormalizedRect(const RECT &rect) {
+  return RECT{std::min(rect.left, rect.right), std::min(rect.top, rect.bottom), std::max(rect.left, rect.right),
+              std::max(rect.top, rect.bottom)};
+}

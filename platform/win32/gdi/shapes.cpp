@@ -1,0 +1,250 @@
+// Lines and shapes. One-pixel pens go through our own rasteriser; areas and
+// wide pens are rendered by cairo (no antialiasing) into a coverage mask, and
+// every covered pixel goes through the DC's raster operation in our loop, so
+// XOR shapes erase exactly and monochrome targets work the same way.
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/mapping.h"
+#include "platform/win32/gdi/raster.h"
+
+namespace {
+
+// A path drawn into an A8 mask the size of the surface's part it touches.
+class Coverage {
+ public:
+  Coverage(const RECT &bounds) : bounds_(bounds) {
+    int width = std::max(1L, static_cast<long>(bounds.right - bounds.left));
+    int height = std::max(1L, static_cast<long>(bounds.bottom - bounds.top));
+    surface_ = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    cr_ = cairo_create(surface_);
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+    cairo_translate(cr_, -bounds.left, -bounds.top);
+  }
+  ~Coverage() {
+    cairo_destroy(cr_);
+    cairo_surface_destroy(surface_);
+  }
+  cairo_t *cr() { return cr_; }
+
+  // Runs `paint(x, y)` over the covered pixels.
+  template <class Paint>
+  void ForEach(Paint paint) {
+    cairo_surface_flush(surface_);
+    const unsigned char *data = cairo_image_surface_get_data(surface_);
+    int stride = cairo_image_surface_get_stride(surface_);
+    int width = cairo_image_surface_get_width(surface_), height = cairo_image_surface_get_height(surface_);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x)
+        if (data[y * stride + x]) paint(bounds_.left + x, bounds_.top + y);
+  }
+
+ private:
+  RECT bounds_;
+  cairo_surface_t *surface_;
+  cairo_t *cr_;
+};
+
+struct ShapeContext {
+  std::shared_ptr<DeviceContext> dc;
+  Surface *target;
+  Region clip;
+};
+
+std::optional<ShapeContext> Begin(HDC hdc) {
+  std::shared_ptr<DeviceContext> dc = FindDrawingDC(hdc);
+  if (!dc) return std::nullopt;
+  StartDrawing(*dc);
+  return ShapeContext{dc, dc->Target(), dc->Clip()};
+}
+
+int PenWidth(const DcState &state) {
+  return state.pen.object ? WidthToDevice(state, state.pen.object->log.lopnWidth.x) : 0;
+}
+bool PenNull(const DcState &state) {
+  return !state.pen.object || (state.pen.object->log.lopnStyle & PS_STYLE_MASK) == PS_NULL;
+}
+
+void FillCoverage(ShapeContext &c, Coverage &coverage) {
+  BrushSource brush(c.dc->state, c.dc->state.brush.object.get(), *c.target);
+  if (brush.null()) return;
+  Painter painter(*c.target, c.clip, Rop2Table(c.dc->state.rop2));
+  coverage.ForEach([&](int x, int y) {
+    if (!c.clip.Contains(x, y)) return;
+    std::optional<uint32_t> pixel = brush(x, y);
+    if (pixel) painter.Plot(x, y, *pixel);
+  });
+}
+
+void StrokeCoverage(ShapeContext &c, Coverage &coverage) {
+  uint32_t pen = DevicePixel(*c.dc, c.dc->state.pen.object->log.lopnColor);
+  Painter painter(*c.target, c.clip, Rop2Table(c.dc->state.rop2));
+  coverage.ForEach([&](int x, int y) { painter.Plot(x, y, pen); });
+}
+
+// Draws a polyline of device points with the DC's pen; cosmetic pens keep
+// their style phase across the segments.
+void StrokePolyline(ShapeContext &c, const std::vector<POINT> &points) {
+  const DcState &state = c.dc->state;
+  if (PenNull(state) || points.size() < 2) return;
+  int width = PenWidth(state);
+  uint32_t pen = DevicePixel(*c.dc, state.pen.object->log.lopnColor);
+  if (width <= 1) {
+    Painter painter(*c.target, c.clip, Rop2Table(state.rop2));
+    PenDashes dashes = DashesOf(state.pen.object->log.lopnStyle);
+    std::optional<uint32_t> gap;
+    if (dashes.count && state.bkMode == OPAQUE) gap = DevicePixel(*c.dc, state.bkColor);
+    int phase = 0;
+    for (size_t i = 1; i < points.size(); ++i)
+      DrawCosmeticLine(painter, points[i - 1], points[i], pen, gap, dashes, phase);
+    return;
+  }
+  // Wide pens are always solid; their joins and caps are round.
+  RECT bounds = c.clip.Box();
+  Coverage coverage(bounds);
+  cairo_t *cr = coverage.cr();
+  cairo_set_line_width(cr, width);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo_move_to(cr, points[0].x + 0.5, points[0].y + 0.5);
+  for (size_t i = 1; i < points.size(); ++i) cairo_line_to(cr, points[i].x + 0.5, points[i].y + 0.5);
+  cairo_stroke(cr);
+  StrokeCoverage(c, coverage);
+}
+
+std::vector<POINT> DevicePoints(const DcState &state, const POINT *points, int count) {
+  std::vector<POINT> device;
+  device.reserve(count);
+  for (int i = 0; i < count; ++i) device.push_back(ToDevice(state, points[i]));
+  return device;
+}
+
+// Fills and outlines a box-shaped figure. `path(cr, box)` adds the figure's
+// path for a box given in device coordinates with pixel-edge bounds.
+BOOL BoxFigure(HDC hdc, int left, int top, int right, int bottom,
+               const std::function<void(cairo_t *, double, double, double, double)> &path) {
+  std::optional<ShapeContext> c = Begin(hdc);
+  if (!c) return FALSE;
+  const DcState &state = c->dc->state;
+  RECT box = RectToDevice(state, RECT{left, top, right, bottom});
+  if (box.right - box.left > 0 && box.bottom - box.top > 0) {
+    {
+      Coverage fill(box);
+      path(fill.cr(), box.left, box.top, box.right, box.bottom);
+      cairo_fill(fill.cr());
+      FillCoverage(*c, fill);
+    }
+    if (!PenNull(state)) {
+      // The pen lies inside the box; a cosmetic pen is one pixel wide.
+      double width = std::max(1, PenWidth(state));
+      Coverage outline(box);
+      cairo_t *cr = outline.cr();
+      double inset = width / 2;
+      path(cr, box.left + inset, box.top + inset, box.right - inset, box.bottom - inset);
+      cairo_set_line_width(cr, width);
+      cairo_stroke(cr);
+      StrokeCoverage(*c, outline);
+    }
+  }
+  FinishDrawing(*c->dc);
+  return TRUE;
+}
+
+void RoundRectPath(cairo_t *cr, double l, double t, double r, double b, double rx, double ry) {
+  rx = std::min(rx, (r - l) / 2);
+  ry = std::min(ry, (b - t) / 2);
+  if (rx <= 0 || ry <= 0) {
+    cairo_rectangle(cr, l, t, r - l, b - t);
+    return;
+  }
+  cairo_new_sub_path(cr);
+  const double corners[4][4] = {{r - rx, t + ry, -M_PI / 2, 0},
+                                {r - rx, b - ry, 0, M_PI / 2},
+                                {l + rx, b - ry, M_PI / 2, M_PI},
+                                {l + rx, t + ry, M_PI, 3 * M_PI / 2}};
+  for (const auto &corner : corners) {
+    cairo_save(cr);
+    cairo_translate(cr, corner[0], corner[1]);
+    cairo_scale(cr, rx, ry);
+    cairo_arc(cr, 0, 0, 1, corner[2], corner[3]);
+    cairo_restore(cr);
+  }
+  cairo_close_path(cr);
+}
+
+}  // namespace
+
+// ---- LineTo ----
+// Draws from the current position up to, not including, the given point,
+// which becomes the current position.
+BOOL LineTo(HDC hdc, int x, int y) {
+  std::optional<ShapeContext> c = Begin(hdc);
+  if (!c) return FALSE;
+  DcState &state = c->dc->state;
+  StrokePolyline(*c, {ToDevice(state, state.currentPos), ToDevice(state, POINT{x, y})});
+  state.currentPos = POINT{x, y};
+  FinishDrawing(*c->dc);
+  return TRUE;
+}
+
+// ---- Polyline ----
+BOOL Polyline(HDC hdc, const POINT *points, int count) {
+  if (!points || count < 2) return FALSE;
+  std::optional<ShapeContext> c = Begin(hdc);
+  if (!c) return FALSE;
+  StrokePolyline(*c, DevicePoints(c->dc->state, points, count));
+  FinishDrawing(*c->dc);
+  return TRUE;
+}
+
+// ---- Polygon ----
+// Filled by pixel centres under the DC's fill mode, outlined with the pen.
+BOOL Polygon(HDC hdc, const POINT *points, int count) {
+  if (!points || count < 2) return FALSE;
+  std::optional<ShapeContext> c = Begin(hdc);
+  if (!c) return FALSE;
+  const DcState &state = c->dc->state;
+  std::vector<POINT> device = DevicePoints(state, points, count);
+  {
+    Coverage fill(c->clip.Box());
+    cairo_t *cr = fill.cr();
+    cairo_set_fill_rule(cr, state.polyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_move_to(cr, device[0].x, device[0].y);
+    for (const POINT &p : device) cairo_line_to(cr, p.x, p.y);
+    cairo_close_path(cr);
+    cairo_fill(cr);
+    FillCoverage(*c, fill);
+  }
+  device.push_back(device.front());
+  StrokePolyline(*c, device);
+  FinishDrawing(*c->dc);
+  return TRUE;
+}
+
+// ---- Rectangle ----
+BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+  return BoxFigure(hdc, left, top, right, bottom, [](cairo_t *cr, double l, double t, double r, double b) {
+    cairo_rectangle(cr, l, t, r - l, b - t);
+  });
+}
+
+// ---- RoundRect ----
+BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
+  std::shared_ptr<DeviceContext> dc = FindDC(hdc);
+  if (!dc) return FALSE;
+  double rx = WidthToDevice(dc->state, width) / 2.0, ry = std::abs(HeightToDevice(dc->state, height)) / 2.0;
+  return BoxFigure(hdc, left, top, right, bottom, [rx, ry](cairo_t *cr, double l, double t, double r, double b) {
+    RoundRectPath(cr, l, t, r, b, rx, ry);
+  });
+}
+
+// ---- Ellipse ----
+BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+  return BoxFigure(hdc, left, top, right, bottom, [](cairo_t *cr, double l, double t, double r, double b) {
+    RoundRectPath(cr, l, t, r, b, (r - l) / 2, (b - t) / 2);
+  });
+}
