@@ -162,7 +162,7 @@ bool DeliverMouse(const RawEvent &event) {
     if (!IsWindow(hwnd)) return false;
   }
   MOUSEHOOKSTRUCT info{event.point, hwnd, static_cast<UINT>(event.hitTest), 0};
-  if (MouseHookDiscards(HC_ACTION, msg.message, info)) return false;
+  if (MouseHookDiscards(msg.message, info)) return false;
   return IsWindow(hwnd);
 }
 

@@ -85,7 +85,7 @@ LRESULT CallNextHookEx(HHOOK, int nCode, WPARAM wParam, LPARAM lParam) {
   return CallFrom(static_cast<size_t>(at - hooks.begin()), nCode, wParam, lParam);
 }
 
-bool MouseHookDiscards(int code, UINT message, const MOUSEHOOKSTRUCT &info) {
+bool MouseHookDiscards(UINT message, const MOUSEHOOKSTRUCT &info) {
   MOUSEHOOKSTRUCT copy = info;
-  return CallFrom(0, code, message, reinterpret_cast<LPARAM>(&copy)) != 0;
+  return CallFrom(0, HC_ACTION, message, reinterpret_cast<LPARAM>(&copy)) != 0;
 }

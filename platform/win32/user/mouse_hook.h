@@ -33,6 +33,8 @@ BOOL UnhookWindowsHookEx(HHOOK hhk);
 // Calls the hook installed before the one now running; 0 when there is none.
 LRESULT CallNextHookEx(HHOOK hhk, int nCode, WPARAM wParam, LPARAM lParam);
 
-// Runs the mouse hooks for a message about to be delivered (HC_ACTION) or
-// looked at in place (HC_NOREMOVE). True when a hook discarded it.
-bool MouseHookDiscards(int code, UINT message, const MOUSEHOOKSTRUCT &info);
+// Runs the mouse hooks (code HC_ACTION) for a message about to be delivered.
+// True when a hook discarded it. Differs from Windows: a PeekMessageA that
+// leaves the message in place does not call the hooks with HC_NOREMOVE, so
+// each mouse message reaches them once.
+bool MouseHookDiscards(UINT message, const MOUSEHOOKSTRUCT &info);

@@ -156,9 +156,6 @@ std::map<uintptr_t, std::vector<WINDOWPOS>> &Batches() {
   return batches;
 }
 
-bool ShowsMaximised(int cmd) { return cmd == SW_SHOWMAXIMIZED; }
-bool ShowsMinimised(int cmd) { return cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE || cmd == SW_SHOWMINNOACTIVE; }
-
 }  // namespace
 
 POINT ClientOrigin(HWND hwnd) {
@@ -378,7 +375,6 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
                      : POINT{area.left, area.bottom - GetSystemMetrics(SM_CYMINIMIZED)};
       target = RECT{at.x, at.y, at.x + GetSystemMetrics(SM_CXMINIMIZED), at.y + GetSystemMetrics(SM_CYMINIMIZED)};
       window->style = (window->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
-      flags &= ~(SWP_NOSIZE | SWP_NOMOVE);
       break;
     }
     case SW_SHOWMAXIMIZED:
@@ -412,7 +408,6 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return FALSE;
   }
-  if (ShowsMaximised(nCmdShow) || ShowsMinimised(nCmdShow)) flags &= ~(SWP_NOSIZE | SWP_NOMOVE);
   if (isChild) flags |= SWP_NOACTIVATE | SWP_NOZORDER;
   const bool showing = nCmdShow != SW_HIDE;
   if (showing != static_cast<bool>(wasVisible)) {

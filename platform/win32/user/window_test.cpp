@@ -611,4 +611,25 @@ TEST(Window, FamilyLinksAndReparenting) {
   EXPECT_FALSE(IsWindow(list));
 }
 
+TEST(Window, StyleChangesAreAnnouncedAndMayBeAdjusted) {
+  MessageRecorder recorder;
+  TestWindowClass cls("VelmoraStyles", MessageRecorder::Procedure);
+  HWND hwnd = Create(cls.name(), WS_CHILD | WS_TABSTOP, Create(cls.name()));
+  // The window refuses to lose its tab stop.
+  recorder.SetHandler([&](HWND, UINT msg, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+    if (msg == WM_STYLECHANGING && wParam == static_cast<WPARAM>(GWL_STYLE))
+      reinterpret_cast<STYLESTRUCT *>(lParam)->styleNew |= WS_TABSTOP;
+    return std::nullopt;
+  });
+  recorder.Clear();
+  EXPECT_EQ(SetWindowLongPtrA(hwnd, GWL_STYLE, WS_CHILD | WS_GROUP), static_cast<LONG_PTR>(WS_CHILD | WS_TABSTOP));
+  EXPECT_EQ(GetWindowLongPtrA(hwnd, GWL_STYLE), static_cast<LONG_PTR>(WS_CHILD | WS_GROUP | WS_TABSTOP));
+  SetWindowLongPtrA(hwnd, GWL_EXSTYLE, WS_EX_CLIENTEDGE);
+  EXPECT_EQ(recorder.Messages(), (Trace{{hwnd, WM_STYLECHANGING},
+                                        {hwnd, WM_STYLECHANGED},
+                                        {hwnd, WM_STYLECHANGING},
+                                        {hwnd, WM_STYLECHANGED}}));
+  DestroyWindow(GetParent(hwnd));
+}
+
 }  // namespace
