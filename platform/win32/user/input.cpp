@@ -264,6 +264,7 @@ bool TakeInput(const MessageFilter &filter, bool remove, MSG *msg) {
     if (taken.kind == RawEvent::Kind::Key) {
       const bool down = taken.message == WM_KEYDOWN || taken.message == WM_SYSKEYDOWN;
       RecordRetrievedKey(taken.key, down);
+      if (taken.msg.hwnd && !IsWindow(taken.msg.hwnd)) continue;  // its window went meanwhile
       *msg = taken.msg;
       return true;
     }

@@ -291,6 +291,20 @@ TEST(Input, KeysGoToTheFocusAndTheKeyTableChangesAsTheyAreTaken) {
   keys = Only(recorder, {WM_KEYDOWN, WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSCHAR});
   EXPECT_EQ(keys.at(0), (Entry{frame, WM_SYSKEYDOWN, 'B', 0x00300001}))
       << "with nothing focused, the active window gets system keys";
+
+  // A key whose window goes before the key is taken is dropped, but still
+  // counts as pressed.
+  HWND field = Create(cls.name(), WS_CHILD | WS_VISIBLE, frame, {0, 30, 50, 50});
+  SetFocus(field);
+  InjectKey('C', true);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(msg.hwnd, field);
+  DestroyWindow(field);
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_LT(GetKeyState('C'), 0);
+  InjectKey('C', false);
+  session.Pump();
   DestroyWindow(frame);
 }
 
