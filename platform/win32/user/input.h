@@ -47,9 +47,11 @@ void InjectMouseMove(POINT screen);
 void InjectMouseButton(BYTE button, bool down, POINT screen);
 void InjectKey(BYTE virtualKey, bool down);
 
-// For the message queue: the next input message the filter lets through.
-// With `remove`, the mouse activation, cursor and hook steps run and the
-// message is taken; messages they discard are skipped.
+// For the message queue: the next input message, when the filter lets it
+// through. With `remove`, the mouse activation, cursor and hook steps run and
+// the message is taken; messages they discard are skipped. Differs from
+// Windows: input is taken strictly in order, so a filter that refuses the
+// next input message takes none of the input behind it.
 bool TakeInput(const MessageFilter &filter, bool remove, MSG *msg);
 // For the message queue: kinds of message that arrived (QS_ bits), and the
 // start of a GetMessageA or PeekMessageA, which clears what is new.

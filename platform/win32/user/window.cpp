@@ -147,8 +147,11 @@ BOOL DestroyWindow(HWND hWnd) {
   NotifyParent(*window, WM_DESTROY);
   if (!IsLiveWindow(hWnd) || window->stage != Stage::Alive) return TRUE;
   if (window->style & WS_VISIBLE) {
-    if (window->parent) ShowWindow(hWnd, SW_HIDE);
-    else SetWindowPos(hWnd, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+    // Only a child hears WM_SHOWWINDOW as it goes.
+    if (window->parent)
+      ShowWindow(hWnd, SW_HIDE);
+    else
+      SetWindowPos(hWnd, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
     if (!IsLiveWindow(hWnd) || window->stage != Stage::Alive) return TRUE;
   }
   window->stage = Stage::Destroying;
