@@ -66,6 +66,29 @@ typedef void *FARPROC;
 #define MAKELONG(a, b) ((LONG)(((WORD)((DWORD_PTR)(a) & 0xffff)) | ((DWORD)((WORD)((DWORD_PTR)(b) & 0xffff))) << 16))
 #define MAKEWORD(a, b) ((WORD)(((BYTE)((DWORD_PTR)(a) & 0xff)) | ((WORD)((BYTE)((DWORD_PTR)(b) & 0xff))) << 8))
 
+// Points, rectangles and sizes in pixels, shared by the window manager and the
+// drawing layer. Right and bottom edges are exclusive.
+struct POINT {
+  LONG x;
+  LONG y;
+};
+typedef POINT *LPPOINT;
+
+struct RECT {
+  LONG left;
+  LONG top;
+  LONG right;
+  LONG bottom;
+};
+typedef RECT *LPRECT;
+typedef const RECT *LPCRECT;
+
+struct SIZE {
+  LONG cx;
+  LONG cy;
+};
+typedef SIZE *LPSIZE;
+
 // A colour as Windows stores it: red in the low byte, then green, then blue
 // (0x00BBGGRR).
 typedef DWORD COLORREF;

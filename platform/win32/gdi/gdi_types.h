@@ -31,25 +31,6 @@ typedef HRGN__ *HRGN;
 struct HICON__;
 typedef HICON__ *HICON;
 
-struct POINT {
-  LONG x;
-  LONG y;
-};
-typedef POINT *LPPOINT;
-struct RECT {
-  LONG left;
-  LONG top;
-  LONG right;
-  LONG bottom;
-};
-typedef RECT *LPRECT;
-typedef const RECT *LPCRECT;
-struct SIZE {
-  LONG cx;
-  LONG cy;
-};
-typedef SIZE *LPSIZE;
-
 // ---- object types (GetObjectType) ----
 #define OBJ_PEN 1
 #define OBJ_BRUSH 2

@@ -80,3 +80,9 @@ void RecordPhysicalKey(BYTE virtualKey, bool down) {
       keys[key.generic] = (keys[key.left] | keys[key.right]) & kDown;
   }
 }
+
+void RecordRetrievedKey(BYTE virtualKey, bool down) {
+  BYTE &key = Tables().thread[virtualKey];
+  if (down && !(key & kDown)) key ^= 0x01;
+  key = down ? (key | kDown) : (key & ~kDown);
+}

@@ -30,3 +30,7 @@ BOOL SetKeyboardState(BYTE *lpKeyState);
 // a left or right Shift, Ctrl or Alt also moves the generic key, which is
 // down while either side is.
 void RecordPhysicalKey(BYTE virtualKey, bool down);
+// For the message queue: a key message was taken from the input queue. It
+// updates the thread's table: the key's down bit, and its toggle bit at each
+// press.
+void RecordRetrievedKey(BYTE virtualKey, bool down);

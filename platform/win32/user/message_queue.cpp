@@ -20,6 +20,7 @@
 #include "platform/win32/kernel/file_times.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/thread.h"
+#include "platform/win32/user/input.h"
 #include "platform/win32/user/keyboard_layout.h"
 #include "platform/win32/user/keyboard_state.h"
 #include "platform/win32/user/message_filter.h"
@@ -46,6 +47,7 @@ class Queue {
       std::lock_guard<std::mutex> lock(mutex_);
       posted_.push_back(msg);
     }
+    NoteArrival(QS_POSTMESSAGE | QS_ALLPOSTMESSAGE);
     // The window thread only waits when it has nothing to do; its own posts
     // need no wake.
     if (GetCurrentThreadId() != WindowThreadId()) {
@@ -61,8 +63,13 @@ class Queue {
     exitCode_ = exitCode;
   }
 
-  // A posted message or the quit request that the filter lets through.
-  // Messages for windows that have gone are dropped on the way.
+  bool Waiting() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !posted_.empty();
+  }
+
+  // A posted message that the filter lets through. Messages for windows that
+  // have gone are dropped on the way.
   bool Take(const MessageFilter &filter, bool remove, MSG *msg) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto it = posted_.begin(); it != posted_.end();) {
@@ -76,6 +83,12 @@ class Queue {
         ++it;
       }
     }
+    return false;
+  }
+
+  // The quit request, once asked for.
+  bool TakeQuit(bool remove, MSG *msg) {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (!quit_) return false;
     *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(exitCode_), 0, GetTickCount(), POINT{0, 0}};
     if (remove) quit_ = false;
@@ -111,8 +124,10 @@ Queue &TheQueue() {
   return queue;
 }
 
+// Posted messages first, then input, then the quit request, then a timer.
 bool TakeMessage(const MessageFilter &filter, bool remove, MSG *msg) {
-  return TheQueue().Take(filter, remove, msg) || TakeDueTimer(filter, remove, msg);
+  return TheQueue().Take(filter, remove, msg) || TakeInput(filter, remove, msg) || TheQueue().TakeQuit(remove, msg) ||
+         TakeDueTimer(filter, remove, msg);
 }
 
 [[noreturn]] void ReportEndlessWait(const char *call) {
@@ -138,6 +153,8 @@ BOOL Post(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 }  // namespace
+
+bool PostedMessagesWaiting() { return TheQueue().Waiting(); }
 
 // ---- PostMessageA ----
 BOOL PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
@@ -173,6 +190,7 @@ BOOL GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return -1;
   }
+  ClearNewArrivals();
   while (!TakeMessage(filter, true, lpMsg)) WaitForWork(filter, "GetMessageA");
   return lpMsg->message == WM_QUIT ? FALSE : TRUE;
 }
@@ -185,6 +203,7 @@ BOOL PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
+  ClearNewArrivals();
   return TakeMessage(filter, (wRemoveMsg & PM_REMOVE) != 0, lpMsg);
 }
 

@@ -1,8 +1,8 @@
 // The message queue of the window thread. Any thread may post to it; only the
 // window thread reads it. A message is taken in Windows order: posted messages
-// first (oldest first), then WM_QUIT once PostQuitMessage has asked for it and
-// nothing the caller asked for is posted, then a WM_TIMER for the earliest due
-// timer. Posts from other threads wake a waiting window thread through an
+// first (oldest first), then input (input.h), then WM_QUIT once
+// PostQuitMessage has asked for it and nothing the caller asked for is posted,
+// then a WM_TIMER for the earliest due timer. Posts from other threads wake a waiting window thread through an
 // eventfd. Other threads have no queue: posting to one fails with
 // ERROR_INVALID_THREAD_ID.
 //
@@ -53,3 +53,6 @@ LRESULT DispatchMessageA(const MSG *lpMsg);
 // layout (keyboard_layout.h). Answers TRUE for the four key messages,
 // translated or not, FALSE for any other.
 BOOL TranslateMessage(const MSG *lpMsg);
+
+// Whether any posted message waits (for GetQueueStatus).
+bool PostedMessagesWaiting();

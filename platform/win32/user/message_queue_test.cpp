@@ -14,8 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win32/kernel/handle_table.h"
 #include "platform/win32/kernel/last_error.h"
+#include "platform/win32/kernel/semaphore.h"
 #include "platform/win32/kernel/thread.h"
+#include "platform/win32/kernel/wait.h"
 #include "platform/win32/user/keyboard_state.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/modal_state.h"
@@ -307,6 +310,38 @@ TEST(MessageQueue, PostsFromAnotherThreadWakeABlockedGetMessageAndKeepTheirOrder
   worker.join();
   ASSERT_EQ(received.size(), static_cast<size_t>(kPosts));
   for (int i = 0; i < kPosts; ++i) ASSERT_EQ(received[i], static_cast<WPARAM>(i)) << "lost or out of order";
+  DestroyWindow(frame);
+}
+
+TEST(MessageQueue, AWorkerWaitingOnASemaphoreAfterEachPostIsAnsweredEveryTime) {
+  // The pipe worker's full handshake: post 4033, then wait until the main
+  // thread has handled it. Each post wakes a main thread asleep in
+  // GetMessageA; a lost wake would hang the worker, so the wait is bounded.
+  MessageRecorder recorder;
+  TestWindowClass cls("VelmoraHandshake", MessageRecorder::Procedure);
+  HWND frame = Create(cls.name());
+  HANDLE handled = CreateSemaphoreA(nullptr, 0, 1, nullptr);
+  ASSERT_NE(handled, nullptr);
+  constexpr int kPosts = 1000;
+  std::atomic<int> answered{0};
+  std::thread worker([&] {
+    for (int i = 0; i < kPosts; ++i) {
+      ASSERT_TRUE(PostMessageA(frame, kServePipeRequest, i, 0));
+      ASSERT_EQ(WaitForSingleObject(handled, 10000), WAIT_OBJECT_0) << "request " << i << " was never handled";
+      ++answered;
+    }
+  });
+  std::vector<WPARAM> received;
+  MSG msg;
+  while (received.size() < kPosts && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    received.push_back(msg.wParam);
+    ReleaseSemaphore(handled, 1, nullptr);
+  }
+  worker.join();
+  EXPECT_EQ(answered.load(), kPosts);
+  ASSERT_EQ(received.size(), static_cast<size_t>(kPosts));
+  for (int i = 0; i < kPosts; ++i) ASSERT_EQ(received[i], static_cast<WPARAM>(i)) << "lost or out of order";
+  CloseHandle(handled);
   DestroyWindow(frame);
 }
 

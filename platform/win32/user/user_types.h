@@ -29,11 +29,6 @@ typedef WORD ATOM;
 typedef LRESULT(CALLBACK *WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef void(CALLBACK *TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 
-struct POINT {
-  LONG x;
-  LONG y;
-};
-
 struct MSG {
   HWND hwnd;
   UINT message;

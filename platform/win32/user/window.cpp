@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "platform/win32/kernel/last_error.h"
+#include "platform/win32/user/focus.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/timer.h"
 #include "platform/win32/user/window_class.h"
+#include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_procedure.h"
 #include "platform/win32/user/window_record.h"
 #include "platform/win32/user/window_thread.h"
@@ -41,9 +43,18 @@ void FreeWindowTree(HWND hwnd) {
   for (HWND child : std::vector<HWND>(window->children)) FreeWindowTree(child);
   CallProcedure(window->procedure, hwnd, WM_NCDESTROY, 0, 0);
   KillWindowTimers(hwnd);  // after the last message, which may still set one
-  if (std::shared_ptr<Window> parent = FindWindowRecord(window->parent)) std::erase(parent->children, hwnd);
+  ForgetWindow(hwnd);
+  UnlinkWindow(hwnd);
+  window->properties.clear();
   --window->windowClass->windows;
   RemoveWindow(hwnd);
+}
+
+// WM_PARENTNOTIFY to the parent of a child that was made or is going.
+void NotifyParent(const Window &window, UINT event) {
+  if (!window.parent || (window.exStyle & WS_EX_NOPARENTNOTIFY)) return;
+  SendMessageA(window.parent, WM_PARENTNOTIFY, MAKEWPARAM(event, static_cast<WORD>(window.id)),
+               reinterpret_cast<LPARAM>(window.handle));
 }
 
 void DestroyOwnedWindows(HWND owner) {
@@ -85,10 +96,12 @@ HWND CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, D
   window->instance = hInstance;
   window->id = reinterpret_cast<LONG_PTR>(hMenu);
   window->extraBytes.assign(static_cast<size_t>(cls->windowExtraBytes), 0);
+  // The window starts hidden and is shown at the end, as the style asks.
+  window->style &= ~WS_VISIBLE;
   HWND hwnd = InsertWindow(window);
   if (!hwnd) return nullptr;
   ++cls->windows;
-  if (std::shared_ptr<Window> parent = FindWindowRecord(window->parent)) parent->children.push_back(hwnd);
+  PlaceNewWindow(hwnd, X, Y, nWidth, nHeight);
 
   CREATESTRUCTA create{lpParam, hInstance,  hMenu,       hWndParent,  nHeight, nWidth,
                        Y,       X,          static_cast<LONG>(dwStyle), lpWindowName, lpClassName, dwExStyle};
@@ -97,9 +110,23 @@ HWND CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, D
     return nullptr;
   }
   if (!IsLiveWindow(hwnd)) return nullptr;
+  RECT client = window->rect;
+  CallProcedure(window->procedure, hwnd, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&client));
+  window->client = client;
+  if (!IsLiveWindow(hwnd)) return nullptr;
   if (CallProcedure(window->procedure, hwnd, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
     DestroyWindow(hwnd);
     return nullptr;
+  }
+  if (!IsLiveWindow(hwnd)) return nullptr;
+  SendSizeAndMove(hwnd);
+  if (!IsLiveWindow(hwnd)) return nullptr;
+  NotifyParent(*window, WM_CREATE);
+  if (!IsLiveWindow(hwnd)) return nullptr;
+  if (dwStyle & WS_VISIBLE) {
+    int show = (dwStyle & WS_MAXIMIZE) ? SW_SHOWMAXIMIZED : (dwStyle & WS_MINIMIZE) ? SW_SHOWMINIMIZED : SW_SHOW;
+    window->style &= ~(WS_MAXIMIZE | WS_MINIMIZE);
+    ShowWindow(hwnd, show);
   }
   return IsLiveWindow(hwnd) ? hwnd : nullptr;
 }
@@ -117,7 +144,18 @@ BOOL DestroyWindow(HWND hWnd) {
   std::shared_ptr<Window> window = WindowOrError(hWnd);
   if (!window) return FALSE;
   if (window->stage != Stage::Alive) return TRUE;
+  NotifyParent(*window, WM_DESTROY);
+  if (!IsLiveWindow(hWnd) || window->stage != Stage::Alive) return TRUE;
+  if (window->style & WS_VISIBLE) {
+    // Only a child hears WM_SHOWWINDOW as it goes.
+    if (window->parent)
+      ShowWindow(hWnd, SW_HIDE);
+    else
+      SetWindowPos(hWnd, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
+    if (!IsLiveWindow(hWnd) || window->stage != Stage::Alive) return TRUE;
+  }
   window->stage = Stage::Destroying;
+  MoveFocusFromHidden(hWnd);
   DestroyOwnedWindows(hWnd);
   SendDestroyMessages(*window);
   FreeWindowTree(hWnd);
@@ -143,10 +181,14 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable) {
   if (!window) return FALSE;
   const BOOL wasDisabled = (window->style & WS_DISABLED) != 0;
   if (wasDisabled == !bEnable) return wasDisabled;
-  if (bEnable)
+  if (bEnable) {
     window->style &= ~WS_DISABLED;
-  else
+  } else {
+    SendMessageA(hWnd, WM_CANCELMODE, 0, 0);
+    if (!IsLiveWindow(hWnd)) return FALSE;
     window->style |= WS_DISABLED;
+    MoveFocusFromDisabled(hWnd);
+  }
   SendMessageA(hWnd, WM_ENABLE, bEnable ? TRUE : FALSE, 0);
   return wasDisabled;
 }

@@ -31,6 +31,15 @@
 #define WS_OVERLAPPEDWINDOW (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
 #define WS_POPUPWINDOW (WS_POPUP | WS_BORDER | WS_SYSMENU)
 
+#define WS_EX_DLGMODALFRAME 0x00000001L
+#define WS_EX_NOPARENTNOTIFY 0x00000004L
+#define WS_EX_TOPMOST 0x00000008L
+#define WS_EX_ACCEPTFILES 0x00000010L
+#define WS_EX_TRANSPARENT 0x00000020L
+#define WS_EX_TOOLWINDOW 0x00000080L
+#define WS_EX_CLIENTEDGE 0x00000200L
+#define WS_EX_CONTEXTHELP 0x00000400L
+
 #define CW_USEDEFAULT ((int)0x80000000)
 
 // The record WM_NCCREATE and WM_CREATE carry in lParam.
@@ -65,6 +74,9 @@ HWND CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, D
 HWND CreateWindowA(LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int x, int y, int nWidth, int nHeight,
                    HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam);
 // ---- DestroyWindow ----
+// A child first tells its parent (WM_PARENTNOTIFY) unless it has
+// WS_EX_NOPARENTNOTIFY; a visible window is hidden (which moves the focus and
+// activation away from it); owned windows go next, then the destroy messages.
 // Safe from inside the window's own procedure: the handle goes stale at once,
 // while the record stays allocated until every call into the procedure has
 // returned. Timers of the window die with it; messages already posted to it
@@ -78,9 +90,9 @@ BOOL IsWindow(HWND hWnd);
 HWND GetParent(HWND hWnd);
 // ---- EnableWindow ----
 // Sets or clears WS_DISABLED; when the state changes, sends WM_ENABLE with
-// the new state. Returns nonzero when the window was disabled before.
-// Differs from Windows for now: the focus and capture do not move away from
-// a window being disabled.
+// the new state. Disabling first sends WM_CANCELMODE, takes the focus from
+// the window (to nothing) and ends a capture held by it or a descendant.
+// Returns nonzero when the window was disabled before.
 BOOL EnableWindow(HWND hWnd, BOOL bEnable);
 // ---- IsWindowEnabled ----
 BOOL IsWindowEnabled(HWND hWnd);

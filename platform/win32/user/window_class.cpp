@@ -191,6 +191,21 @@ BOOL GetClassInfoA(HINSTANCE hInstance, LPCSTR lpClassName, LPWNDCLASSA lpWndCla
   return TRUE;
 }
 
+// ---- GetClassNameA ----
+int GetClassNameA(HWND hWnd, LPSTR lpClassName, int nMaxCount) {
+  RequireWindowThread("GetClassNameA");
+  std::shared_ptr<WindowClass> cls = ClassOfWindow(hWnd);
+  if (!cls) return 0;
+  if (!lpClassName || nMaxCount <= 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  size_t n = std::min(cls->name.size(), static_cast<size_t>(nMaxCount - 1));
+  std::copy_n(cls->name.begin(), n, lpClassName);
+  lpClassName[n] = '\0';
+  return static_cast<int>(n);
+}
+
 // ---- GetClassLongPtrA ----
 ULONG_PTR GetClassLongPtrA(HWND hWnd, int nIndex) {
   RequireWindowThread("GetClassLongPtrA");

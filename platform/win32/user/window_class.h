@@ -81,6 +81,10 @@ BOOL UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance);
 BOOL GetClassInfoA(HINSTANCE hInstance, LPCSTR lpClassName, LPWNDCLASSA lpWndClass);
 // ---- GetClassInfoExA ----
 BOOL GetClassInfoExA(HINSTANCE hInstance, LPCSTR lpszClass, LPWNDCLASSEXA lpwcx);
+// ---- GetClassNameA ----
+// The class name as registered; at most nMaxCount - 1 characters and a NUL.
+// Answers the characters copied.
+int GetClassNameA(HWND hWnd, LPSTR lpClassName, int nMaxCount);
 // ---- GetClassLongPtrA ----
 // The class of the window: an index of 0 or more reads the class extra bytes.
 ULONG_PTR GetClassLongPtrA(HWND hWnd, int nIndex);

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "platform/win32/kernel/last_error.h"
+#include "platform/win32/user/window.h"
+#include "platform/win32/user/window_procedure.h"
 #include "platform/win32/user/window_record.h"
 #include "platform/win32/user/window_thread.h"
 
@@ -45,8 +47,16 @@ LONG_PTR SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
       break;
     }
     case GWLP_ID: window->id = dwNewLong; break;
-    case GWL_STYLE: window->style = static_cast<DWORD>(dwNewLong); break;
-    case GWL_EXSTYLE: window->exStyle = static_cast<DWORD>(dwNewLong); break;
+    case GWL_STYLE:
+    case GWL_EXSTYLE: {
+      DWORD &field = nIndex == GWL_STYLE ? window->style : window->exStyle;
+      STYLESTRUCT change{field, static_cast<DWORD>(dwNewLong)};
+      SendMessageA(hWnd, WM_STYLECHANGING, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(&change));
+      if (!IsWindow(hWnd)) return 0;
+      field = change.styleNew;
+      SendMessageA(hWnd, WM_STYLECHANGED, static_cast<WPARAM>(nIndex), reinterpret_cast<LPARAM>(&change));
+      break;
+    }
     case GWLP_USERDATA: window->userData = dwNewLong; break;
     default:
       if (!ExchangeExtraBytes(window->extraBytes, nIndex, dwNewLong, &previous)) return 0;

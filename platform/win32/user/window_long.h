@@ -18,9 +18,20 @@
 // An index of 0 or more reads the window's extra bytes; the value must lie
 // wholly inside them (else 0 with ERROR_INVALID_INDEX).
 LONG_PTR GetWindowLongPtrA(HWND hWnd, int nIndex);
+#define WM_STYLECHANGING 0x007C
+#define WM_STYLECHANGED 0x007D
+
+// What WM_STYLECHANGING and WM_STYLECHANGED carry in lParam (wParam is
+// GWL_STYLE or GWL_EXSTYLE); a WM_STYLECHANGING handler may change styleNew.
+struct STYLESTRUCT {
+  DWORD styleOld;
+  DWORD styleNew;
+};
+
 // ---- SetWindowLongPtrA ----
-// Returns the previous value. Differs from Windows for now: a style change
-// sends no WM_STYLECHANGING/WM_STYLECHANGED (they come with the geometry
-// work), and GWLP_HWNDPARENT changes only the owner of a top-level window (a
+// Returns the previous value. A style change is announced with
+// WM_STYLECHANGING and WM_STYLECHANGED; as on Windows, the frame is not
+// recalculated until SetWindowPos with SWP_FRAMECHANGED. Differs from
+// Windows: GWLP_HWNDPARENT changes only the owner of a top-level window (a
 // child fails with ERROR_INVALID_PARAMETER; SetParent is the call for that).
 LONG_PTR SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong);

@@ -8,8 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/kernel/resource.h"
+#include "platform/win32/user/beep.h"
+#include "platform/win32/user/cursor.h"
+#include "platform/win32/user/hit_test.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_class.h"
+#include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_long.h"
+#include "platform/win32/user/window_text.h"
 #include "platform/win32/user/window_record.h"
 #include "platform/win32/user/window_thread.h"
 
@@ -77,15 +85,57 @@ LRESULT CallWindowProcA(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wPara
   return CallProcedure(lpPrevWndFunc, hWnd, Msg, wParam, lParam);
 }
 
+// ---- InSendMessage ----
+BOOL InSendMessage() {
+  RequireWindowThread("InSendMessage");
+  return FALSE;
+}
+
 // ---- DefWindowProcA ----
-LRESULT DefWindowProcA(HWND hWnd, UINT Msg, WPARAM, LPARAM) {
+LRESULT DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
   RequireWindowThread("DefWindowProcA");
   switch (Msg) {
-    case WM_NCCREATE:
+    case WM_NCCREATE: {
+      auto *create = reinterpret_cast<const CREATESTRUCTA *>(lParam);
+      if (create && create->lpszName && !IS_INTRESOURCE(create->lpszName)) DefaultSetText(hWnd, create->lpszName);
       return TRUE;
+    }
+    case WM_SETTEXT: return DefaultSetText(hWnd, reinterpret_cast<LPCSTR>(lParam));
+    case WM_GETTEXT: return DefaultGetText(hWnd, wParam, reinterpret_cast<LPSTR>(lParam));
+    case WM_GETTEXTLENGTH: return DefaultGetTextLength(hWnd);
     case WM_CLOSE:
       DestroyWindow(hWnd);
       return 0;
+    case WM_NCACTIVATE: return TRUE;
+    case WM_NCHITTEST: return DefaultHitTest(hWnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_WINDOWPOSCHANGED:
+      DefaultWindowPosChanged(hWnd, *reinterpret_cast<const WINDOWPOS *>(lParam));
+      return 0;
+    case WM_MOUSEACTIVATE: {
+      // The parent decides first, for all its children.
+      HWND parent = (GetWindowLongPtrA(hWnd, GWL_STYLE) & WS_CHILD) ? GetParent(hWnd) : nullptr;
+      if (parent)
+        if (LRESULT answer = SendMessageA(parent, Msg, wParam, lParam)) return answer;
+      return MA_ACTIVATE;
+    }
+    case WM_SETCURSOR: {
+      HWND parent = (GetWindowLongPtrA(hWnd, GWL_STYLE) & WS_CHILD) ? GetParent(hWnd) : nullptr;
+      if (parent && SendMessageA(parent, Msg, wParam, lParam)) return TRUE;
+      const int hitTest = static_cast<SHORT>(LOWORD(lParam));
+      const UINT mouse = HIWORD(lParam);
+      if (hitTest == HTERROR) {
+        if (mouse == WM_LBUTTONDOWN || mouse == WM_RBUTTONDOWN || mouse == WM_MBUTTONDOWN) MessageBeep(0);
+        return FALSE;
+      }
+      if (hitTest == HTCLIENT) {
+        HCURSOR cursor = reinterpret_cast<HCURSOR>(GetClassLongPtrA(hWnd, GCLP_HCURSOR));
+        if (!cursor) return FALSE;
+        SetCursor(cursor);
+        return TRUE;
+      }
+      SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+      return TRUE;
+    }
   }
   return 0;
 }

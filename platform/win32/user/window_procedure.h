@@ -17,14 +17,24 @@ constexpr int kMaxSendDepth = 1000;
 // from Windows: no thread but the window thread may send, so there are no
 // inter-thread sends and InSendMessage would always answer FALSE.
 LRESULT SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
+// ---- InSendMessage ----
+// Always FALSE: only the window thread sends.
+BOOL InSendMessage();
 // ---- CallWindowProcA ----
 // Procedures are always plain function pointers here (no ANSI/Unicode
 // thunks); a NULL procedure answers 0.
 LRESULT CallWindowProcA(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 // ---- DefWindowProcA ----
-// WM_NCCREATE answers TRUE and WM_CLOSE destroys the window; every other
-// message answers 0 until the parts of the window manager that give it a
-// meaning (text, geometry, painting, input) exist.
+// WM_NCCREATE takes the window text from the CREATESTRUCTA and answers TRUE;
+// WM_SETTEXT, WM_GETTEXT and WM_GETTEXTLENGTH keep the text in the window;
+// WM_CLOSE destroys the window; WM_NCHITTEST answers HTCLIENT in the client
+// area and HTBORDER in the rest of the window; WM_WINDOWPOSCHANGED sends
+// WM_MOVE and WM_SIZE; WM_MOUSEACTIVATE and WM_SETCURSOR ask a child's parent
+// first, then answer MA_ACTIVATE, or set the class cursor in the client area
+// (the arrow elsewhere, a beep for a press on a disabled window). Differs
+// from Windows for now: WM_NCCALCSIZE leaves the whole window as client area
+// and there is no non-client drawing or mouse handling (they come with
+// painting); every other message answers 0.
 LRESULT DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 
 // Calls a procedure for a window with the window kept alive and the nesting

@@ -56,6 +56,17 @@ std::vector<HWND> LiveWindows() {
   return handles;
 }
 
+std::vector<HWND> &TopLevelWindows() {
+  static std::vector<HWND> windows;
+  return windows;
+}
+
+std::vector<HWND> &SiblingList(const Window &window) {
+  if (window.parent)
+    if (std::shared_ptr<Window> parent = FindWindowRecord(window.parent)) return parent->children;
+  return TopLevelWindows();
+}
+
 HWND TopLevelWindow(HWND hwnd) {
   std::shared_ptr<Window> window = FindWindowRecord(hwnd);
   while (window && window->parent) window = FindWindowRecord(window->parent);

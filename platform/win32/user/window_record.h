@@ -50,6 +50,24 @@ struct Window {
   LONG_PTR id = 0;  // the child identifier, or the menu of a top-level window
   LONG_PTR userData = 0;
   std::vector<BYTE> extraBytes;
+  std::string text;  // CP1252, as WM_SETTEXT left it
+  // Properties in the order they were set: a name (kept as given, matched
+  // without regard to case) or an atom, and the value.
+  struct Property {
+    std::string name;
+    ATOM atom;
+    HANDLE value;
+  };
+  std::vector<Property> properties;
+  // The window rectangle and the client area inside it, both in the parent's
+  // client coordinates (screen coordinates for a top-level window).
+  RECT rect{};
+  RECT client{};
+  // Where the window goes when restored, and its minimised and maximised
+  // places, as GetWindowPlacement reports them.
+  RECT normalRect{};
+  POINT minPosition{-1, -1};
+  POINT maxPosition{-1, -1};
   // Alive until DestroyWindow starts on it; Destroying while WM_DESTROY goes
   // round its tree; Freeing once its WM_NCDESTROY is on the way. A second
   // DestroyWindow on a window that is no longer Alive has nothing left to do.
@@ -70,6 +88,12 @@ std::shared_ptr<Window> WindowOrError(HWND hwnd);
 bool IsLiveWindow(HWND hwnd);
 // The handles of all live windows, in no particular order.
 std::vector<HWND> LiveWindows();
+// The top-level windows in z-order, top first: the topmost band, then the
+// rest. Only the window thread touches it.
+std::vector<HWND> &TopLevelWindows();
+// The list a window is kept in among its siblings: its parent's children, or
+// the top-level windows.
+std::vector<HWND> &SiblingList(const Window &window);
 // The top-level window a window belongs to (itself when it is top-level), or
 // null for a handle that is not live.
 HWND TopLevelWindow(HWND hwnd);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <map>
 #include <string>
@@ -18,7 +20,10 @@
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/timer.h"
 #include "platform/win32/user/window_class.h"
+#include "platform/win32/user/window_family.h"
+#include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_long.h"
+#include "platform/win32/user/window_text.h"
 #include "platform/win32/user/window_procedure.h"
 
 namespace {
@@ -198,7 +203,8 @@ TEST(Window, CreationSendsNcCreateThenCreateWithTheRequest) {
   HWND top = CreateWindowExA(0, cls.name(), "Frame", WS_OVERLAPPEDWINDOW, 10, 20, 300, 200, nullptr, nullptr,
                              nullptr, &owner);
   ASSERT_NE(top, nullptr);
-  EXPECT_EQ(recorder.Messages(), (Trace{{top, WM_NCCREATE}, {top, WM_CREATE}}));
+  EXPECT_EQ(recorder.Messages(),
+            (Trace{{top, WM_NCCREATE}, {top, WM_NCCALCSIZE}, {top, WM_CREATE}, {top, WM_SIZE}, {top, WM_MOVE}}));
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].params, &owner);
   EXPECT_EQ(seen[0].style, static_cast<LONG>(WS_OVERLAPPEDWINDOW));
@@ -268,7 +274,7 @@ TEST(Window, RefusedCreationUndoesTheWindow) {
     std::vector<UINT> messages;
   } cases[] = {
       {WM_NCCREATE, FALSE, {WM_NCCREATE, WM_NCDESTROY}},
-      {WM_CREATE, -1, {WM_NCCREATE, WM_CREATE, WM_DESTROY, WM_NCDESTROY}},
+      {WM_CREATE, -1, {WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, WM_DESTROY, WM_NCDESTROY}},
   };
   for (const Case &c : cases) {
     recorder.Clear();
@@ -371,7 +377,9 @@ TEST(Window, EnablingSendsEnableOnlyWhenTheStateChanges) {
   EXPECT_TRUE(EnableWindow(hwnd, TRUE));
   EXPECT_TRUE(IsWindowEnabled(hwnd));
   using Entry = MessageRecorder::Entry;
-  EXPECT_EQ(recorder.entries(), (std::vector<Entry>{{hwnd, WM_ENABLE, FALSE, 0}, {hwnd, WM_ENABLE, TRUE, 0}}));
+  EXPECT_EQ(recorder.entries(), (std::vector<Entry>{{hwnd, WM_CANCELMODE, 0, 0},
+                                                    {hwnd, WM_ENABLE, FALSE, 0},
+                                                    {hwnd, WM_ENABLE, TRUE, 0}}));
   DestroyWindow(hwnd);
 }
 
@@ -491,6 +499,137 @@ TEST(Window, LongSlotsAndExtraBytes) {
   EXPECT_EQ(GetParent(hwnd), small) << "a popup's new owner";
   DestroyWindow(small);
   EXPECT_FALSE(IsWindow(hwnd)) << "destroyed with its owner";
+}
+
+TEST(Window, TextTravelsThroughItsMessagesSoAControlMayKeepItsOwn) {
+  MessageRecorder recorder;
+  TestWindowClass cls("VelmoraText", MessageRecorder::Procedure);
+  HWND plain = CreateWindowExA(0, cls.name(), "Caption", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND own = Create(cls.name());
+  // `own` keeps its text itself, upper-cased, as a control with its own
+  // storage would.
+  std::string kept;
+  recorder.SetHandler([&](HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+    if (hwnd != own) return std::nullopt;
+    if (msg == WM_SETTEXT) {
+      kept = reinterpret_cast<LPCSTR>(lParam);
+      for (char &c : kept) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      return TRUE;
+    }
+    if (msg == WM_GETTEXT) {
+      size_t n = std::min(kept.size(), static_cast<size_t>(wParam) - 1);
+      kept.copy(reinterpret_cast<LPSTR>(lParam), n);
+      reinterpret_cast<LPSTR>(lParam)[n] = '\0';
+      return static_cast<LRESULT>(n);
+    }
+    if (msg == WM_GETTEXTLENGTH) return static_cast<LRESULT>(kept.size());
+    return std::nullopt;
+  });
+  char buffer[5];
+  EXPECT_EQ(GetWindowTextLengthA(plain), 7) << "the creation text";
+  EXPECT_EQ(GetWindowTextA(plain, buffer, sizeof buffer), 4);
+  EXPECT_STREQ(buffer, "Capt") << "cut to the buffer with room for the NUL";
+  EXPECT_TRUE(SetWindowTextA(plain, nullptr));
+  EXPECT_EQ(GetWindowTextA(plain, buffer, sizeof buffer), 0);
+  EXPECT_STREQ(buffer, "");
+  EXPECT_TRUE(SetWindowTextA(own, "ab"));
+  EXPECT_EQ(GetWindowTextLengthA(own), 2);
+  EXPECT_EQ(GetWindowTextA(own, buffer, sizeof buffer), 2);
+  EXPECT_STREQ(buffer, "AB");
+  EXPECT_EQ(GetClassNameA(own, buffer, sizeof buffer), 4);
+  EXPECT_STREQ(buffer, "Velm");
+  DestroyWindow(plain);
+  DestroyWindow(own);
+}
+
+TEST(Window, PropertiesByNameOrAtom) {
+  MessageRecorder recorder;
+  TestWindowClass cls("VelmoraProps", MessageRecorder::Procedure);
+  HWND hwnd = Create(cls.name());
+  HANDLE one = reinterpret_cast<HANDLE>(1), two = reinterpret_cast<HANDLE>(2);
+  EXPECT_TRUE(SetPropA(hwnd, "Owner", one));
+  EXPECT_TRUE(SetPropA(hwnd, MAKEINTATOM(0xC123), two));
+  EXPECT_EQ(GetPropA(hwnd, "OWNER"), one) << "names match without regard to case";
+  EXPECT_EQ(GetPropA(hwnd, MAKEINTATOM(0xC123)), two);
+  EXPECT_TRUE(SetPropA(hwnd, "owner", two));
+  EXPECT_EQ(RemovePropA(hwnd, "Owner"), two) << "setting again replaced the value";
+  EXPECT_EQ(GetPropA(hwnd, "Owner"), nullptr);
+  EXPECT_EQ(RemovePropA(hwnd, "Owner"), nullptr);
+  EXPECT_FALSE(SetPropA(hwnd, "", one));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  DestroyWindow(hwnd);
+  EXPECT_EQ(GetPropA(hwnd, MAKEINTATOM(0xC123)), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST(Window, FamilyLinksAndReparenting) {
+  MessageRecorder recorder;
+  TestWindowClass cls("VelmoraFamily", MessageRecorder::Procedure);
+  HWND frame = Create(cls.name(), WS_OVERLAPPED);
+  HWND child = Create(cls.name(), WS_CHILD, frame, 7);
+  HWND grandchild = Create(cls.name(), WS_CHILD, child, 8);
+  HWND sibling = Create(cls.name(), WS_CHILD, frame, 9);
+  HWND popup = Create(cls.name(), WS_POPUP, grandchild);
+  HWND list = Create(cls.name(), WS_CHILD, sibling, 10);
+
+  EXPECT_EQ(GetWindow(frame, GW_CHILD), child);
+  EXPECT_EQ(GetWindow(child, GW_HWNDNEXT), sibling);
+  EXPECT_EQ(GetWindow(sibling, GW_HWNDPREV), child);
+  EXPECT_EQ(GetWindow(popup, GW_OWNER), frame);
+  EXPECT_TRUE(IsChild(frame, grandchild));
+  EXPECT_FALSE(IsChild(frame, popup)) << "owned, not a child";
+  EXPECT_EQ(GetAncestor(grandchild, GA_ROOT), frame);
+  EXPECT_EQ(GetAncestor(popup, GA_ROOTOWNER), frame);
+  EXPECT_EQ(GetDlgItem(frame, 9), sibling);
+  EXPECT_EQ(GetDlgItem(frame, 8), nullptr) << "only direct children";
+  EXPECT_EQ(GetDlgCtrlID(grandchild), 8);
+
+  std::vector<HWND> walked;
+  EnumChildWindows(
+      frame,
+      [](HWND hwnd, LPARAM out) {
+        reinterpret_cast<std::vector<HWND> *>(out)->push_back(hwnd);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&walked));
+  EXPECT_EQ(walked, (std::vector<HWND>{child, grandchild, sibling, list}));
+
+  // A drop list leaves its parent to float above everything.
+  SetWindowPos(list, nullptr, 3, 4, 50, 60, SWP_NOZORDER);
+  EXPECT_EQ(SetParent(list, nullptr), sibling);
+  EXPECT_EQ(GetAncestor(list, GA_PARENT), nullptr);
+  EXPECT_EQ(GetTopWindow(nullptr), list);
+  RECT r{};
+  GetWindowRect(list, &r);
+  EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}), (std::vector<LONG>{3, 4, 53, 64}))
+      << "its position numbers now count on the screen";
+  EXPECT_EQ(SetParent(child, grandchild), nullptr) << "not into its own descendant";
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(SetParent(list, frame), nullptr);
+  EXPECT_EQ(GetWindow(frame, GW_CHILD), list) << "a new child goes to the top";
+  DestroyWindow(frame);
+  EXPECT_FALSE(IsWindow(list));
+}
+
+TEST(Window, StyleChangesAreAnnouncedAndMayBeAdjusted) {
+  MessageRecorder recorder;
+  TestWindowClass cls("VelmoraStyles", MessageRecorder::Procedure);
+  HWND hwnd = Create(cls.name(), WS_CHILD | WS_TABSTOP, Create(cls.name()));
+  // The window refuses to lose its tab stop.
+  recorder.SetHandler([&](HWND, UINT msg, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+    if (msg == WM_STYLECHANGING && wParam == static_cast<WPARAM>(GWL_STYLE))
+      reinterpret_cast<STYLESTRUCT *>(lParam)->styleNew |= WS_TABSTOP;
+    return std::nullopt;
+  });
+  recorder.Clear();
+  EXPECT_EQ(SetWindowLongPtrA(hwnd, GWL_STYLE, WS_CHILD | WS_GROUP), static_cast<LONG_PTR>(WS_CHILD | WS_TABSTOP));
+  EXPECT_EQ(GetWindowLongPtrA(hwnd, GWL_STYLE), static_cast<LONG_PTR>(WS_CHILD | WS_GROUP | WS_TABSTOP));
+  SetWindowLongPtrA(hwnd, GWL_EXSTYLE, WS_EX_CLIENTEDGE);
+  EXPECT_EQ(recorder.Messages(), (Trace{{hwnd, WM_STYLECHANGING},
+                                        {hwnd, WM_STYLECHANGED},
+                                        {hwnd, WM_STYLECHANGING},
+                                        {hwnd, WM_STYLECHANGED}}));
+  DestroyWindow(GetParent(hwnd));
 }
 
 }  // namespace

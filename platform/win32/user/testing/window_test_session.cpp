@@ -6,9 +6,11 @@
 
 #include <optional>
 
+#include "platform/win32/user/input.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/timer.h"
+#include "platform/win32/user/window_geometry.h"
 
 namespace {
 
@@ -58,4 +60,18 @@ int WindowTestSession::Advance(ULONGLONG milliseconds) {
     if (step == target) break;
   }
   return dispatched;
+}
+
+void WindowTestSession::Click(HWND hwnd, POINT client, BYTE button) {
+  POINT screen = client;
+  ClientToScreen(hwnd, &screen);
+  InjectMouseButton(button, true, screen);
+  InjectMouseButton(button, false, screen);
+  Pump();
+}
+
+void WindowTestSession::Key(BYTE virtualKey) {
+  InjectKey(virtualKey, true);
+  InjectKey(virtualKey, false);
+  Pump();
 }

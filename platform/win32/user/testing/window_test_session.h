@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/win32/kernel/clock.h"
+#include "platform/win32/user/user_types.h"
 
 class WindowTestSession {
  public:
@@ -25,6 +26,13 @@ class WindowTestSession {
   // timer falls due, so timers fire as they would in real time; pumps at the
   // end as well. Returns how many messages were dispatched.
   int Advance(ULONGLONG milliseconds);
+
+  // Synthetic input through the real input path (input.h), then a pump.
+  // A press and release of a mouse button (VK_LBUTTON, VK_RBUTTON,
+  // VK_MBUTTON) at a point in the window's client coordinates.
+  void Click(HWND hwnd, POINT client, BYTE button = 0x01);
+  // A key pressed and released.
+  void Key(BYTE virtualKey);
 
  private:
   ScopedManualClock clock_;

@@ -1,0 +1,209 @@
+// The cursor table and the pointer state.
+#include "platform/win32/user/cursor.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "platform/win32/kernel/last_error.h"
+#include "platform/win32/kernel/resource.h"
+#include "platform/win32/kernel/slot_table.h"
+#include "platform/win32/user/input.h"
+#include "platform/win32/user/system_metrics.h"
+#include "platform/win32/user/window_thread.h"
+
+namespace {
+
+struct Cursor {
+  CursorShape shape;
+  bool shared = false;
+};
+
+// Cursor handles are slots of their own table: bit 0 set, so they never
+// equal a window handle.
+using CursorTable = SlotTable<Cursor, 1, 14>;
+
+CursorTable &Cursors() {
+  static CursorTable table;
+  return table;
+}
+
+HCURSOR HandleOf(uintptr_t value) { return reinterpret_cast<HCURSOR>(value | 1); }
+uintptr_t ValueOf(HCURSOR cursor) { return reinterpret_cast<uintptr_t>(cursor) & ~uintptr_t{1}; }
+
+struct StandardCursor {
+  WORD id;
+  POINT hotSpot;
+};
+constexpr StandardCursor kStandard[] = {
+    {32512, {0, 0}},   {32513, {16, 16}}, {32514, {16, 16}}, {32515, {16, 16}}, {32516, {16, 0}},
+    {32640, {16, 16}}, {32641, {16, 16}}, {32642, {16, 16}}, {32643, {16, 16}}, {32644, {16, 16}},
+    {32645, {16, 16}}, {32646, {16, 16}}, {32648, {16, 16}}, {32649, {5, 0}},   {32650, {0, 0}},
+    {32651, {0, 0}},
+};
+
+struct PointerState {
+  HCURSOR current = nullptr;
+  int showCount = 0;
+  POINT position{512, 384};
+  std::optional<RECT> clip;
+  std::array<HCURSOR, std::size(kStandard)> standard{};
+};
+
+PointerState &Pointer() {
+  static PointerState state;
+  return state;
+}
+
+RECT Screen() { return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+
+RECT ClipArea() { return Pointer().clip.value_or(Screen()); }
+
+POINT Confine(POINT p) {
+  RECT area = ClipArea();
+  return POINT{std::clamp(p.x, area.left, area.right - 1), std::clamp(p.y, area.top, area.bottom - 1)};
+}
+
+}  // namespace
+
+// ---- LoadCursorA ----
+HCURSOR LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName) {
+  RequireWindowThread("LoadCursorA");
+  if (hInstance) {
+    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
+    return nullptr;
+  }
+  for (size_t i = 0; i < std::size(kStandard); ++i) {
+    if (!IS_INTRESOURCE(lpCursorName) || reinterpret_cast<ULONG_PTR>(lpCursorName) != kStandard[i].id) continue;
+    HCURSOR &handle = Pointer().standard[i];
+    if (!handle) {
+      auto cursor = std::make_shared<Cursor>();
+      int size = GetSystemMetrics(SM_CXCURSOR);
+      cursor->shape = CursorShape{kStandard[i].hotSpot, SIZE{size, size}, {}, {}};
+      cursor->shared = true;
+      uintptr_t value = Cursors().Insert(cursor);
+      if (!value) return nullptr;
+      handle = HandleOf(value);
+    }
+    return handle;
+  }
+  SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+  return nullptr;
+}
+
+// ---- CreateCursor ----
+HCURSOR CreateCursor(HINSTANCE, int xHotSpot, int yHotSpot, int nWidth, int nHeight, const void *pvANDPlane,
+                     const void *pvXORPlane) {
+  RequireWindowThread("CreateCursor");
+  if (nWidth <= 0 || nHeight <= 0 || nWidth > 256 || nHeight > 256 || !pvANDPlane || !pvXORPlane) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  size_t bytes = static_cast<size_t>((nWidth + 15) / 16 * 2) * static_cast<size_t>(nHeight);
+  auto cursor = std::make_shared<Cursor>();
+  cursor->shape.hotSpot = POINT{xHotSpot, yHotSpot};
+  cursor->shape.size = SIZE{nWidth, nHeight};
+  const BYTE *andPlane = static_cast<const BYTE *>(pvANDPlane);
+  const BYTE *xorPlane = static_cast<const BYTE *>(pvXORPlane);
+  cursor->shape.andPlane.assign(andPlane, andPlane + bytes);
+  cursor->shape.xorPlane.assign(xorPlane, xorPlane + bytes);
+  uintptr_t value = Cursors().Insert(cursor);
+  return value ? HandleOf(value) : nullptr;
+}
+
+// ---- DestroyCursor ----
+BOOL DestroyCursor(HCURSOR hCursor) {
+  RequireWindowThread("DestroyCursor");
+  std::shared_ptr<Cursor> cursor = Cursors().Find(ValueOf(hCursor));
+  if (!cursor || (reinterpret_cast<uintptr_t>(hCursor) & 1) == 0) {
+    SetLastError(ERROR_INVALID_CURSOR_HANDLE);
+    return FALSE;
+  }
+  if (cursor->shared) return TRUE;
+  Cursors().Remove(ValueOf(hCursor), [](const Cursor &) { return true; });
+  if (Pointer().current == hCursor) Pointer().current = nullptr;
+  return TRUE;
+}
+
+// ---- SetCursor ----
+HCURSOR SetCursor(HCURSOR hCursor) {
+  RequireWindowThread("SetCursor");
+  if (hCursor && !GetCursorShape(hCursor, nullptr)) {
+    SetLastError(ERROR_INVALID_CURSOR_HANDLE);
+    return nullptr;
+  }
+  return std::exchange(Pointer().current, hCursor);
+}
+
+// ---- GetCursor ----
+HCURSOR GetCursor() {
+  RequireWindowThread("GetCursor");
+  return Pointer().current;
+}
+
+// ---- ShowCursor ----
+int ShowCursor(BOOL bShow) {
+  RequireWindowThread("ShowCursor");
+  return Pointer().showCount += bShow ? 1 : -1;
+}
+
+// ---- SetCursorPos ----
+BOOL SetCursorPos(int X, int Y) {
+  RequireWindowThread("SetCursorPos");
+  InjectMouseMove(POINT{X, Y});
+  return TRUE;
+}
+
+// ---- GetCursorPos ----
+BOOL GetCursorPos(LPPOINT lpPoint) {
+  RequireWindowThread("GetCursorPos");
+  if (!lpPoint) {
+    SetLastError(ERROR_NOACCESS);
+    return FALSE;
+  }
+  *lpPoint = Pointer().position;
+  return TRUE;
+}
+
+// ---- ClipCursor ----
+BOOL ClipCursor(const RECT *lpRect) {
+  RequireWindowThread("ClipCursor");
+  if (!lpRect) {
+    Pointer().clip.reset();
+    return TRUE;
+  }
+  RECT screen = Screen();
+  RECT clip{std::max(lpRect->left, screen.left), std::max(lpRect->top, screen.top),
+            std::min(lpRect->right, screen.right), std::min(lpRect->bottom, screen.bottom)};
+  if (clip.right <= clip.left || clip.bottom <= clip.top) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  Pointer().clip = clip;
+  Pointer().position = Confine(Pointer().position);
+  return TRUE;
+}
+
+// ---- GetClipCursor ----
+BOOL GetClipCursor(LPRECT lpRect) {
+  RequireWindowThread("GetClipCursor");
+  if (!lpRect) {
+    SetLastError(ERROR_NOACCESS);
+    return FALSE;
+  }
+  *lpRect = ClipArea();
+  return TRUE;
+}
+
+bool GetCursorShape(HCURSOR cursor, CursorShape *shape) {
+  if ((reinterpret_cast<uintptr_t>(cursor) & 1) == 0) return false;
+  std::shared_ptr<Cursor> record = Cursors().Find(ValueOf(cursor));
+  if (!record) return false;
+  if (shape) *shape = record->shape;
+  return true;
+}
+
+POINT MovePointer(POINT to) { return Pointer().position = Confine(to); }
