@@ -14,7 +14,7 @@
 #include "script/vm/interpreter_host.h"
 #include "script/vm/name_lookup.h"
 #include "shell/startup.h"
-#include "tests/support/allocation_counter.h"
+#include "tests/support/platform/allocation_counter.h"
 
 #include <benchmark/benchmark.h>
 

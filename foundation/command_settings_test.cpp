@@ -17,7 +17,7 @@
 #include "foundation/settings_store.h"
 #include "platform/mfc/win_app.h"
 #include "reports/file_print_driver.h"
-#include "tests/support/runtime_error_capture.h"
+#include "tests/support/foundation/runtime_error_capture.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "platform/mfc/file_call_table.h"
 #include "platform/win32/kernel/last_error.h"
 #include "foundation/runtime_error.h"
-#include "tests/support/runtime_error_capture.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/foundation/runtime_error_capture.h"
+#include "tests/support/platform/temp_dir.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "foundation/memo_file_stream.h"
 #include "foundation/runtime_error.h"
 #include "foundation/var.h"
-#include "tests/support/fake_field_services.h"
-#include "tests/support/runtime_error_capture.h"
+#include "tests/support/foundation/fake_field_services.h"
+#include "tests/support/foundation/runtime_error_capture.h"
 
 namespace {
 

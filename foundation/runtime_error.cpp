@@ -11,6 +11,8 @@
 #include "foundation/res_string.h"
 #include "foundation/runtime_mode.h"
 #include "foundation/runtime_settings.h"
+#include "foundation/exception_object.h"
+#include "platform/mfc/supports.h"
 #include "foundation/interface_ids.h"
 #include "foundation/compiler_messages.h"
 #include "foundation/error_dialog.h"
@@ -19,8 +21,6 @@
 #include "foundation/runtime_host.h"
 #include "foundation/var.h"
 #include "foundation/interpreter_exceptions.h"
-#include "script/vm/orvik_exception.h"
-#include "script/vm/registers.h"
 
 namespace {
 
@@ -83,7 +83,9 @@ bool IsCompiling() { return CurrentRuntimeMode().flags[0] & kModeCompiling; }
     exception = *given;
     CVar::Init(*given);  // the reference moves to the try block
   } else {
-    ISupports *created = CreateOrvikException();
+    ISupports *created = RuntimeHost().CreateExceptionObject();
+    // No interpreter to make the object: nothing can catch it either.
+    if (!created) throw CUnCaughtException(CString(message.c_str()));
     CVar::SetObject(exception, created);
     created->Release();  // the cell holds it now
     object = GetInterfaceAs<IOrvikException>(created, IID_IOrvikException);
@@ -154,13 +156,13 @@ int ReportRuntimeError(int number, const char *text, CVar *exception) {
     if (mode[0] & kModeEndRunOnError) throw CEndIntExecException(kEndExecNestedError);
     // A script handler drops only what was pushed since its try began: the
     // loops and `with` blocks around the try keep their values.
-    if (IsCallActive() && errorClass != kErrorClassConditionalWarning && !host.IsTryActive())
+    if (host.IsCallActive() && errorClass != kErrorClassConditionalWarning && !host.IsTryActive())
       host.DropValuesToFrame();
   }
   if (mode[1] & kModeModalDialogRun) throw CEndIntExecException(kEndExecModalDialogError);
   if (mode[0] & kModeNestedEvaluation) {
     ErrorPosition position;  // line 0 and no names when no frame is active
-    if (IsCallActive()) host.GetRunPosition(&position);
+    if (host.IsCallActive()) host.GetRunPosition(&position);
     RecordErrorPosition(position);
     state.reraiseCount = 1;
     throw CEndIntExecException(kEndExecNestedError);

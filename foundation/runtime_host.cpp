@@ -9,12 +9,13 @@
 #include <cstdlib>
 #include <utility>
 
+#include "foundation/exception_object.h"
+#include "platform/mfc/supports.h"
 #include "foundation/interface_ids.h"
 #include "platform/mfc/string.h"
 #include "platform/win32/kernel/ansi_text.h"
 #include "foundation/var.h"
 #include "foundation/interpreter_exceptions.h"
-#include "script/vm/orvik_exception.h"
 
 bool DefaultRuntimeHost::IsTryActive() { return false; }
 
@@ -30,6 +31,8 @@ void DefaultRuntimeHost::DropValuesToFrame() {}
 bool DefaultRuntimeHost::IsRunningInMemoryProgram() { return false; }
 bool DefaultRuntimeHost::GetRunPosition(ErrorPosition *) { return false; }
 bool DefaultRuntimeHost::IsAtCommandLevel() { return true; }
+bool DefaultRuntimeHost::IsCallActive() { return false; }
+ISupports *DefaultRuntimeHost::CreateExceptionObject() { return nullptr; }
 bool DefaultRuntimeHost::IsErrorHandlerInstalled() { return false; }
 void DefaultRuntimeHost::ClearWithBlockFlag() {}
 void DefaultRuntimeHost::ClearWithObject() {}

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 
+class ISupports;
 struct CVar;
 
 // Where a statement failed: source file (at most 259 characters), procedure
@@ -57,6 +58,12 @@ class IRuntimeHost {
   virtual bool GetRunPosition(ErrorPosition *position) = 0;
   // True when no program file is running (commands typed at the prompt).
   virtual bool IsAtCommandLevel() = 0;
+  // Whether a script call is active: a call frame lies deeper than the
+  // outermost one.
+  virtual bool IsCallActive() = 0;
+  // A new script Exception object (code 0, empty message) with a reference
+  // for the caller; null where no interpreter runs to make one.
+  virtual ISupports *CreateExceptionObject() = 0;
   // Whether the error-handler command slot holds a command.
   virtual bool IsErrorHandlerInstalled() = 0;
   // Clears the flag that a WITH block's start sets.
@@ -117,6 +124,9 @@ class DefaultRuntimeHost : public IRuntimeHost {
   bool IsRunningInMemoryProgram() override;
   bool GetRunPosition(ErrorPosition *position) override;
   bool IsAtCommandLevel() override;
+  bool IsCallActive() override;
+  // No interpreter, no Exception class: the raise ends the run instead.
+  ISupports *CreateExceptionObject() override;
   bool IsErrorHandlerInstalled() override;
   void ClearWithBlockFlag() override;
   void ClearWithObject() override;

@@ -14,8 +14,8 @@
 #include "platform/win32/kernel/file_info.h"
 #include "platform/win32/kernel/file_management.h"
 #include "platform/win32/kernel/module.h"
-#include "tests/support/runtime_error_capture.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/foundation/runtime_error_capture.h"
+#include "tests/support/platform/temp_dir.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "foundation/settings_store.h"
 #include "platform/mfc/win_app.h"
 #include "platform/win32/kernel/profile.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/platform/temp_dir.h"
 
 class SettingsFileTest : public ::testing::Test {
  protected:

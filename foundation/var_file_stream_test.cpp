@@ -7,9 +7,9 @@
 #include "platform/mfc/file.h"
 #include "foundation/runtime_error.h"
 #include "foundation/var.h"
-#include "tests/support/fake_field_services.h"
-#include "tests/support/runtime_error_capture.h"
-#include "tests/support/value_runtime.h"
+#include "tests/support/foundation/fake_field_services.h"
+#include "tests/support/foundation/runtime_error_capture.h"
+#include "tests/support/objects/value_runtime.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
 #include "foundation/var.h"
-#include "tests/support/runtime_error_capture.h"
-#include "tests/support/value_runtime.h"
+#include "tests/support/foundation/runtime_error_capture.h"
+#include "tests/support/objects/value_runtime.h"
 
 #include <gtest/gtest.h>
 

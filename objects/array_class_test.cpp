@@ -15,8 +15,8 @@
 #include "script/vm/value_stack.h"
 #include "script/vm/visible_fields.h"
 #include "script/vm/work_area_names.h"
-#include "tests/support/script_runtime.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/reports/script_runtime.h"
+#include "tests/support/platform/temp_dir.h"
 
 #include <gtest/gtest.h>
 

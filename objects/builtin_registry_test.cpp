@@ -2,7 +2,7 @@
 
 #include "objects/extern_function.h"
 #include "foundation/name_table.h"
-#include "tests/support/value_runtime.h"
+#include "tests/support/objects/value_runtime.h"
 
 #include <gtest/gtest.h>
 

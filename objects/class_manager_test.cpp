@@ -5,8 +5,8 @@
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
 #include "foundation/var.h"
-#include "tests/support/runtime_error_capture.h"
-#include "tests/support/value_runtime.h"
+#include "tests/support/foundation/runtime_error_capture.h"
+#include "tests/support/objects/value_runtime.h"
 
 #include <gtest/gtest.h>
 

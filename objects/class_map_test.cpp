@@ -6,7 +6,7 @@
 #include "objects/gadget_test_class.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
-#include "tests/support/value_runtime.h"
+#include "tests/support/objects/value_runtime.h"
 
 #include <gtest/gtest.h>
 

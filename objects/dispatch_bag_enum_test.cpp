@@ -14,7 +14,7 @@
 #include "shell/frame_window.h"
 #include "foundation/name_table.h"
 #include "foundation/var.h"
-#include "tests/support/value_runtime.h"
+#include "tests/support/objects/value_runtime.h"
 
 #include <gtest/gtest.h>
 

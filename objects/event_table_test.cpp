@@ -1,7 +1,7 @@
 #include "objects/event_table.h"
 
 #include "foundation/name_table.h"
-#include "tests/support/value_runtime.h"
+#include "tests/support/objects/value_runtime.h"
 
 #include <gtest/gtest.h>
 

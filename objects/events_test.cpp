@@ -13,7 +13,7 @@
 #include "platform/win32/user/window.h"
 #include "foundation/name_table.h"
 #include "shell/frame_window.h"
-#include "tests/support/script_runtime.h"
+#include "tests/support/reports/script_runtime.h"
 
 #include <gtest/gtest.h>
 

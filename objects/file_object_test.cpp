@@ -16,8 +16,8 @@
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
 #include "script/vm/copy_file.h"
-#include "tests/support/script_runtime.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/reports/script_runtime.h"
+#include "tests/support/platform/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "objects/object_path.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
-#include "tests/support/script_runtime.h"
+#include "tests/support/reports/script_runtime.h"
 
 #include <gtest/gtest.h>
 

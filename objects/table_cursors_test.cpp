@@ -3,7 +3,7 @@
 #include "objects/class_map.h"
 #include "objects/dispatch_helpers.h"
 #include "objects/gadget_test_class.h"
-#include "tests/support/value_runtime.h"
+#include "tests/support/objects/value_runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_procedure.h"
 #include "shell/frame_window.h"
-#include "tests/support/script_runtime.h"
+#include "tests/support/reports/script_runtime.h"
 
 namespace {
 

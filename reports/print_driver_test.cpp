@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "reports/console_print_driver.h"
-#include "tests/support/runtime_error_capture.h"
+#include "tests/support/foundation/runtime_error_capture.h"
 
 namespace {
 

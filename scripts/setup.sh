@@ -9,9 +9,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libffi-dev
   libmicrohttpd-dev libcurl4-gnutls-dev openssl
+  libcairo2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-liberation2
+  python3
   # Peers of bench/scripts only: the same programs in Lua and plain ECMAScript.
   lua5.4 duktape
-  libcairo2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-liberation2
 )
 
 missing=()

@@ -4,7 +4,7 @@
 // errors on standard error and answers an exit status that says whether the
 // start-up work failed. A script file is compiled into its object file,
 // which later runs use while it is current.
-#include "tests/support/temp_dir.h"
+#include "tests/support/platform/temp_dir.h"
 
 #include <gtest/gtest.h>
 

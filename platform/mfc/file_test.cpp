@@ -9,7 +9,7 @@
 
 #include "platform/mfc/file_call_table.h"
 #include "platform/win32/kernel/last_error.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/platform/temp_dir.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // and null constants, escaped strings, and the growth of an in-memory buffer.
 #include "script/compiler/code_emitter.h"
 #include "foundation/stored_cell.h"
-#include "tests/support/compiler_runtime.h"
+#include "tests/support/objects/compiler_runtime.h"
 
 #include <cstring>
 

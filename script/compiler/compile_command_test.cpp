@@ -9,7 +9,7 @@
 #include "script/compiler/compile_status.h"
 #include "platform/win32/kernel/ansi_text.h"
 #include "script/vm/value_stack.h"
-#include "tests/support/program_files_fixture.h"
+#include "tests/support/reports/program_files_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Compile errors: each malformed construct ends the compile with its error
 // number, its argument text and the line it was found on.
-#include "tests/support/compiler_runtime.h"
+#include "tests/support/objects/compiler_runtime.h"
 
 namespace {
 

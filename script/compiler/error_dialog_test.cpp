@@ -2,7 +2,7 @@
 
 #include "platform/win32/kernel/drive_map.h"
 #include "script/compiler/error_test_fixture.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/platform/temp_dir.h"
 
 namespace {
 

@@ -16,8 +16,9 @@
 #include "platform/win32/kernel/module.h"
 #include "foundation/compiler_messages.h"
 #include "foundation/var.h"
-#include "tests/support/runtime_error_capture.h"
-#include "tests/support/value_runtime.h"
+#include "script/vm/orvik_exception.h"
+#include "tests/support/foundation/runtime_error_capture.h"
+#include "tests/support/objects/value_runtime.h"
 
 class RecordingHost : public ShutdownThrowsHost {
  public:
@@ -41,6 +42,8 @@ class RecordingHost : public ShutdownThrowsHost {
     return true;
   }
   bool IsAtCommandLevel() override { return atCommandLevel; }
+  bool IsCallActive() override { return callActive; }
+  ISupports *CreateExceptionObject() override { return CreateOrvikException(); }
   bool IsErrorHandlerInstalled() override { return errorHandler; }
   void ClearTaskQueue() override { ++taskQueueClears; }
   bool CompileStatusCollectsMessages() override { return compileStatusCollects; }
@@ -61,6 +64,7 @@ class RecordingHost : public ShutdownThrowsHost {
   bool tryActive = false;
   bool inMemoryProgram = false;
   bool atCommandLevel = true;
+  bool callActive = false;
   bool errorHandler = false;
   bool compileStatusCollects = false;
   bool lockHeld = false;

@@ -3,8 +3,8 @@
 // disassembly compared with NAME.lst beside it. To accept changed listings
 // deliberately, run the test with VELMORA_REGENERATE_GOLDEN=1: it then writes
 // the .lst files instead of comparing them.
-#include "tests/support/compiler_runtime.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/objects/compiler_runtime.h"
+#include "tests/support/platform/temp_dir.h"
 
 #include <cstdlib>
 #include <filesystem>

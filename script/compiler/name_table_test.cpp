@@ -1,6 +1,6 @@
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
-#include "tests/support/runtime_error_capture.h"
+#include "tests/support/foundation/runtime_error_capture.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 
 #include "foundation/file_name.h"
 #include "script/compiler/error_test_fixture.h"
-#include "tests/support/compiler_runtime.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/objects/compiler_runtime.h"
+#include "tests/support/platform/temp_dir.h"
 
 #include <algorithm>
 #include <chrono>

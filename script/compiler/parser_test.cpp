@@ -4,7 +4,7 @@
 // native stack.
 #include "script/compiler/parser.h"
 #include "script/compiler/token_stream.h"
-#include "tests/support/compiler_runtime.h"
+#include "tests/support/objects/compiler_runtime.h"
 
 #include <pthread.h>
 

@@ -30,8 +30,8 @@
 #include "platform/win32/kernel/file_management.h"
 #include "script/compiler/compile_error.h"
 #include "foundation/runtime_error.h"
-#include "tests/support/runtime_error_capture.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/foundation/runtime_error_capture.h"
+#include "tests/support/platform/temp_dir.h"
 
 namespace {
 

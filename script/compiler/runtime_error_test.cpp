@@ -3,8 +3,6 @@
 #include "foundation/interface_ids.h"
 #include "script/compiler/error_test_fixture.h"
 #include "script/vm/orvik_exception.h"
-#include "script/vm/call_frames.h"
-#include "script/vm/registers.h"
 
 namespace {
 
@@ -122,17 +120,14 @@ TEST_F(RaisePath, QuietNestedEvaluationEndsSilentlyWithTheErrorWordSet) {
 }
 
 TEST_F(RaisePath, RaisedAgainTheNestedErrorShowsThePositionOfTheFirstFailure) {
-  // A frame is active: it lies deeper than the outermost frame of a run.
-  CallFrame frame;
-  frame.depth = kBottomFrameDepth + kFrameBytes;
-  Registers().fp = &frame;
+  hosts.host.callActive = true;
   hosts.host.runPosition = {"C:\\APP\\INNER.JS", "CHECK", 17, 0};
   {
     RuntimeModeScope mode;
     mode.flags()[0] |= kModeNestedEvaluation;
     EXPECT_EQ(Outcome([] { RaiseErrorText(7, "a.txt"); }), "end 10");
   }
-  Registers() = InterpreterRegisters{};
+  hosts.host.callActive = false;
   EXPECT_EQ(GetReraiseCount(), 1);
   EXPECT_EQ(RecordedErrorPosition().source, "C:\\APP\\INNER.JS");
   EXPECT_EQ(RecordedErrorPosition().procedure, "CHECK");

@@ -8,7 +8,7 @@
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_mode.h"
 #include "script/compiler/variable_area.h"
-#include "script/vm/registers.h"
+#include "foundation/runtime_host.h"
 
 #include <vector>
 
@@ -106,7 +106,7 @@ void PushFrameMark() { Push() = SaveEntry{kSaveFrameMark, -1, {}, 0, 0}; }
 
 int SaveName(int16_t name, int16_t second) {
   const RuntimeModeRecord &mode = CurrentRuntimeMode();
-  bool insideCall = !(mode.flags[0] & kModeCommandLevel) && IsCallActive();
+  bool insideCall = !(mode.flags[0] & kModeCommandLevel) && RuntimeHost().IsCallActive();
   if (!insideCall && !(mode.flags[0] & kModeSaveAtCommandLevel)) return 0;
   if (FindInFrame(name)) return 0;
   NameEntry &named = GetNameEntry(name);

@@ -4,10 +4,9 @@
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_mode.h"
 #include "script/compiler/variable_area.h"
-#include "script/vm/call_frames.h"
-#include "script/vm/registers.h"
-#include "tests/support/runtime_error_capture.h"
-#include "tests/support/value_runtime.h"
+#include "foundation/runtime_host.h"
+#include "tests/support/foundation/runtime_error_capture.h"
+#include "tests/support/objects/value_runtime.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +14,25 @@
 #include <vector>
 
 namespace {
-// Runs the test's declarations as they run inside a called function: the
-// frame pointer below the bottom frame and not at command level.
+// A host whose interpreter runs a called function until a test says not.
+class CallingHost : public DefaultRuntimeHost {
+ public:
+  bool IsCallActive() override { return callActive; }
+  bool callActive = true;
+};
+
+// Runs the test's declarations as they run inside a called function: a call
+// active and not at command level.
 class SaveStackTest : public ValueRuntimeTest {
  protected:
   void SetUp() override {
     ValueRuntimeTest::SetUp();
     PushRuntimeMode(mode);
     mode.flags[0] &= ~kModeCommandLevel;
-    frame.depth = kBottomFrameDepth + kFrameBytes;
-    Registers().fp = &frame;
+    previousHost = SetRuntimeHost(&host);
   }
   void TearDown() override {
-    Registers() = InterpreterRegisters{};
+    SetRuntimeHost(previousHost);
     RestoreRuntimeMode(mode);
     ValueRuntimeTest::TearDown();
   }
@@ -53,7 +58,8 @@ class SaveStackTest : public ValueRuntimeTest {
   int32_t ValueOf(int16_t name) { return Entry(name).variable->w0.n; }
 
   RuntimeModeRecord mode;
-  CallFrame frame;
+  CallingHost host;
+  IRuntimeHost *previousHost = nullptr;
 };
 
 template <typename Action>
@@ -125,7 +131,7 @@ TEST_F(SaveStackTest, CommandLevelSavesOnlyWhenAsked) {
   Public(x, 1);
   mode.flags[0] |= kModeCommandLevel;
   EXPECT_EQ(SaveName(x, -1), 0);
-  Registers() = InterpreterRegisters{};  // no call active either
+  host.callActive = false;  // no call active either
   mode.flags[0] &= ~kModeCommandLevel;
   EXPECT_EQ(SaveName(x, -1), 0);
   mode.flags[0] |= kModeSaveAtCommandLevel;

@@ -2,7 +2,7 @@
 
 #include "objects/dispatch_bag.h"
 #include "script/compiler/variable_area.h"
-#include "tests/support/value_runtime.h"
+#include "tests/support/objects/value_runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "foundation/name_table.h"
 #include "foundation/watched_cells.h"
 #include "foundation/memory_block.h"
-#include "tests/support/value_runtime.h"
+#include "tests/support/objects/value_runtime.h"
 
 #include <gtest/gtest.h>
 

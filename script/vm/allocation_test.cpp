@@ -4,8 +4,8 @@
 // allocation through operator new.
 #include "foundation/name_table.h"
 #include "script/vm/name_lookup.h"
-#include "tests/support/allocation_counter.h"
-#include "tests/support/script_runtime.h"
+#include "tests/support/platform/allocation_counter.h"
+#include "tests/support/reports/script_runtime.h"
 
 #include <gtest/gtest.h>
 

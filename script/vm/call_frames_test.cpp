@@ -9,8 +9,8 @@
 #include "script/vm/program.h"
 #include "script/vm/registers.h"
 #include "script/vm/value_stack.h"
-#include "tests/support/runtime_error_capture.h"
-#include "tests/support/script_runtime.h"
+#include "tests/support/foundation/runtime_error_capture.h"
+#include "tests/support/reports/script_runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 
 #include "platform/win32/user/system_colors.h"
 #include "script/vm/color_table.h"
-#include "tests/support/runtime_error_capture.h"
+#include "tests/support/foundation/runtime_error_capture.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "foundation/compiler_messages.h"
 #include "foundation/runtime_error.h"
-#include "tests/support/runtime_error_capture.h"
-#include "tests/support/script_runtime.h"
+#include "tests/support/foundation/runtime_error_capture.h"
+#include "tests/support/reports/script_runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "foundation/runtime_error.h"
-#include "tests/support/runtime_error_capture.h"
+#include "tests/support/foundation/runtime_error_capture.h"
 
 namespace {
 

@@ -11,11 +11,16 @@
 #include "script/vm/break_check.h"
 #include "script/vm/call_frames.h"
 #include "script/vm/interpreter.h"
+#include "script/vm/orvik_exception.h"
 #include "script/vm/registers.h"
 #include "script/vm/schedule_koral.h"
 #include "script/vm/try_blocks.h"
 
 bool CInterpreterHost::IsTryActive() { return ::IsTryActive(); }
+
+bool CInterpreterHost::IsCallActive() { return ::IsCallActive(); }
+
+ISupports *CInterpreterHost::CreateExceptionObject() { return CreateOrvikException(); }
 
 void CInterpreterHost::ThrowIntoScript(CVar &exception) { ::ThrowIntoScript(exception); }
 

@@ -15,6 +15,8 @@ class CInterpreterHost : public DefaultRuntimeHost {
   bool IsRunningInMemoryProgram() override;
   bool GetRunPosition(ErrorPosition *position) override;
   bool IsAtCommandLevel() override;
+  bool IsCallActive() override;
+  ISupports *CreateExceptionObject() override;
   void ClearWithObject() override;
   // The script task queue's tasks are dropped.
   void ClearTaskQueue() override;

@@ -10,7 +10,7 @@
 #include "platform/win32/kernel/module.h"
 #include "foundation/runtime_error.h"
 #include "script/vm/key_codes.h"
-#include "tests/support/runtime_error_capture.h"
+#include "tests/support/foundation/runtime_error_capture.h"
 
 namespace {
 

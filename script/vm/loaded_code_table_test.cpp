@@ -1,7 +1,7 @@
 #include "script/compiler/loaded_code_table.h"
 
 #include "foundation/runtime_error.h"
-#include "tests/support/runtime_error_capture.h"
+#include "tests/support/foundation/runtime_error_capture.h"
 
 #include <gtest/gtest.h>
 

@@ -7,20 +7,9 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/exception_object.h"
 #include "objects/auto_dispatch.h"
 #include "platform/mfc/supports.h"
-
-// Interface 121 of an Exception object; the operations in slot order.
-class IOrvikException {
- public:
-  // With `set` non-zero stores the value first; returns the code.
-  virtual int32_t Code(int32_t value, int set) = 0;
-  // With `set` non-zero stores the text first; returns the message.
-  virtual const char *Message(const char *text, int set) = 0;
-
- protected:
-  ~IOrvikException() = default;
-};
 
 class COrvikException : public CSupports, public IOrvikException {
  public:

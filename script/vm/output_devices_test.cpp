@@ -22,8 +22,8 @@
 #include "script/vm/keyboard_stuff.h"
 #include "script/vm/value_stack.h"
 #include "shell/message_que.h"
-#include "tests/support/script_runtime.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/reports/script_runtime.h"
+#include "tests/support/platform/temp_dir.h"
 
 namespace {
 

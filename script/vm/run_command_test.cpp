@@ -10,8 +10,8 @@
 
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/kernel/last_error.h"
-#include "tests/support/script_runtime.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/reports/script_runtime.h"
+#include "tests/support/platform/temp_dir.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "script/vm/random.h"
 #include "script/vm/runtime_texts.h"
 #include "script/vm/unique_file_name.h"
-#include "tests/support/script_runtime.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/reports/script_runtime.h"
+#include "tests/support/platform/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>

@@ -9,8 +9,8 @@
 #include "foundation/name_table.h"
 #include "script/compiler/variable_area.h"
 #include "shell/frame_window.h"
-#include "tests/support/runtime_error_capture.h"
-#include "tests/support/script_runtime.h"
+#include "tests/support/foundation/runtime_error_capture.h"
+#include "tests/support/reports/script_runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "objects/dispatch_bag.h"
 #include "foundation/name_table.h"
 #include "script/vm/name_lookup.h"
-#include "tests/support/script_runtime.h"
+#include "tests/support/reports/script_runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/process.h"
 #include "platform/win32/kernel/wait.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/platform/temp_dir.h"
 
 // The Windows name of a Linux path under the default drive map (C: is "/").
 inline std::string WindowsName(const std::string &linuxPath) {

@@ -20,8 +20,8 @@
 #include "script/vm/interpreter_host.h"
 #include "script/vm/interpreter_startup.h"
 #include "script/compiler/loaded_code_table.h"
-#include "tests/support/runtime_error_capture.h"
-#include "tests/support/value_runtime.h"
+#include "tests/support/foundation/runtime_error_capture.h"
+#include "tests/support/objects/value_runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -15,8 +15,8 @@
 #include "foundation/runtime_error.h"
 #include "script/compiler/source_text_stream.h"
 #include "script/compiler/loaded_code_table.h"
-#include "tests/support/runtime_error_capture.h"
-#include "tests/support/value_runtime.h"
+#include "tests/support/foundation/runtime_error_capture.h"
+#include "tests/support/objects/value_runtime.h"
 
 #include <string>
 #include <vector>

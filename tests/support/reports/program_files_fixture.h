@@ -12,8 +12,8 @@
 #include "script/compiler/code_emitter.h"
 #include "script/compiler/opcodes.h"
 #include "script/vm/program_files.h"
-#include "tests/support/script_runtime.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/reports/script_runtime.h"
+#include "tests/support/platform/temp_dir.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -1,0 +1,104 @@
+#!/usr/bin/env python3
+"""Checks that every source file includes only headers of its own floor or of
+the floors below it, as the README's layout table orders them, and names both
+files of each include that runs upward. The edges still waiting for their
+interface are listed in pending_upward_includes.txt; the check fails as well
+when a listed edge is gone, so that the list only shrinks."""
+
+import os
+import re
+import sys
+
+# The floors from the bottom up: a file may include headers of its own floor
+# and of the floors before it. Folders on one floor do not include each other.
+FLOORS = [
+    ["platform"],
+    ["foundation"],
+    ["script/compiler"],
+    ["script/vm"],
+    ["objects"],
+    ["data"],
+    ["controls", "forms", "reports", "images"],
+    ["server"],
+    ["shell"],
+    ["ide"],
+    ["tools", "bench"],
+]
+SUPPORT = "tests/support"
+INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+SKIPPED = {".git", "build"}
+
+
+def folder_of(path):
+    """The floor folder a file belongs to; test support counts as the floor of
+    the folder it is kept under (tests/support/<floor folder>/...)."""
+    if path.startswith(SUPPORT + "/"):
+        path = path[len(SUPPORT) + 1:]
+    for floor in FLOORS:
+        for folder in floor:
+            if path == folder or path.startswith(folder + "/"):
+                return folder
+    return None
+
+
+def floor_of(folder):
+    for level, floor in enumerate(FLOORS):
+        if folder in floor:
+            return level
+    return None
+
+
+def sources(root):
+    for directory, subdirectories, files in os.walk(root):
+        relative = os.path.relpath(directory, root)
+        subdirectories[:] = [d for d in subdirectories
+                             if d not in SKIPPED and not (relative == "." and d.startswith("build"))]
+        for name in files:
+            if name.endswith((".h", ".cpp", ".c")):
+                yield os.path.normpath(os.path.join(relative, name))
+
+
+def upward_includes(root):
+    found = set()
+    for path in sources(root):
+        own = folder_of(path)
+        if own is None:
+            continue
+        with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        for header in INCLUDE.findall(text):
+            other = folder_of(header)
+            if other is None or other == own:
+                continue
+            if floor_of(other) >= floor_of(own):
+                found.add((path, header, own, other))
+    return found
+
+
+def main():
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..")
+    pending_file = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pending_upward_includes.txt")
+    pending = set()
+    if os.path.exists(pending_file):
+        with open(pending_file, encoding="utf-8") as f:
+            for line in f:
+                line = line.split("#", 1)[0].strip()
+                if line:
+                    source, header = (part.strip() for part in line.split("->"))
+                    pending.add((source, header))
+    found = upward_includes(root)
+    failed = False
+    for path, header, own, other in sorted(found):
+        if (path, header) in pending:
+            continue
+        relation = "a floor above" if floor_of(other) > floor_of(own) else "a folder on the same floor"
+        print(f"{path} ({own}) includes {header} ({other}), {relation} its own")
+        failed = True
+    for source, header in sorted(pending - {(p, h) for p, h, _, _ in found}):
+        print(f"{source} -> {header} is listed as pending but no longer included: remove it from the list")
+        failed = True
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
