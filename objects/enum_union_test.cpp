@@ -11,7 +11,7 @@
 #include "platform/win32/kernel/module.h"
 #include "foundation/name_table.h"
 #include "foundation/var.h"
-#include "tests/support/value_runtime.h"
+#include "tests/support/objects/value_runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 
 #include "platform/webfront/testing/front_process.h"
 #include "platform/webfront/testing/http_client.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/platform/temp_dir.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "platform/win32/gdi/gdi_test_support.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/platform/temp_dir.h"
 
 namespace {
 

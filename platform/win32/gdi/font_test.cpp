@@ -12,7 +12,7 @@
 
 #include "platform/win32/gdi/font/font_set.h"
 #include "platform/win32/gdi/gdi_test_support.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/platform/temp_dir.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include "platform/win32/user/win_help.h"
 
 #include "platform/win32/kernel/kernel_test_support.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/platform/temp_dir.h"
 
 #include <gtest/gtest.h>
 
