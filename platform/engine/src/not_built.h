@@ -125,12 +125,4 @@
   X(1162, EngineOrdinal1162) \
   X(1163, EngineOrdinal1163) \
   X(1164, EngineOrdinal1164) \
-  X(1229, EngineOrdinal1229) \
-  X(789, EngineOpenLanguageDriver) \
-  X(802, EngineConvertCharactersWithLanguageDriver) \
-  X(803, EngineConvertCharactersWithLanguageDriver803) \
-  X(806, EngineOrdinal806) \
-  X(807, EngineOrdinal807) \
-  X(808, EngineCloseLanguageDriver) \
-  X(1069, EngineConvertNameLanguageDriver) \
-  X(1070, EngineConvertNameFromLanguageDriver)
+  X(1229, EngineOrdinal1229)

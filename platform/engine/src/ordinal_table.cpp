@@ -36,6 +36,14 @@ ENGResult RefuseNotBuilt() {
 }
 
 const ModuleOrdinalExport kBuilt[] = {
+    {789, ExportAddress(&EngineOpenLanguageDriver)},
+    {802, ExportAddress(&EngineConvertCharactersWithLanguageDriver)},
+    {803, ExportAddress(&EngineConvertCharactersWithLanguageDriver803)},
+    {806, ExportAddress(&EngineOrdinal806)},
+    {807, ExportAddress(&EngineOrdinal807)},
+    {808, ExportAddress(&EngineCloseLanguageDriver)},
+    {1069, ExportAddress(&EngineConvertNameLanguageDriver)},
+    {1070, ExportAddress(&EngineConvertNameFromLanguageDriver)},
     {12, ExportAddress(&EngineCloseHandle)},
     {13, ExportAddress(&EngineMoveCursorBeginning)},
     {14, ExportAddress(&EngineMoveCursorEnd)},
@@ -90,6 +98,8 @@ void AddNotBuilt(ModuleOrdinalExport *out, std::index_sequence<I...>) {
 }  // namespace
 
 // Filled when the library is loaded; ended by an entry whose ordinal is 0.
+// Every library of ours exports a table of this name: the library is linked
+// with -Bsymbolic so that filling it here never reaches another library's.
 extern "C" {
 __attribute__((visibility("default"))) ModuleOrdinalExport VelmoraOrdinalExports[kBuiltCount + kNotBuiltCount + 1];
 }
