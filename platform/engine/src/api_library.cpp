@@ -6,11 +6,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
 #include <sstream>
 
+#include "platform/engine/src/block_cache.h"
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/path_map.h"
 #include "platform/win32/kernel/drive_map.h"
@@ -82,6 +84,8 @@ ENGINE_API ENGResult QriInitFn(uint16_t version, const EngineEnvironment *enviro
       configuration.Merge(text.str(), file);
       for (const auto &problem : configuration.Problems()) std::fprintf(stderr, "%s\n", problem.c_str());
     }
+    int cacheMb = std::atoi(configuration.Value("ENGINE", "CACHE MB").c_str());
+    if (cacheMb > 0) BlockCache::SetBudget(size_t(cacheMb) * 1024 * 1024);
     e.configuration = std::move(configuration);
     e.configurationFile = file;
     e.initialised = true;

@@ -3,6 +3,8 @@
 // so that the error operations still answer.
 #include "platform/engine/src/engine_state.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -72,6 +74,13 @@ void ShutDown() {
   e.nextSessionNumber = 1;
   e.configuration = Configuration();
   e.configurationFile.clear();
+}
+
+int LockWaitMs() {
+  int seconds = CurrentSession().lockRetrySeconds;
+  std::string cap = Engine().configuration.Value("ENGINE", "LOCK WAIT MAX");
+  if (!cap.empty()) seconds = std::min(seconds, std::max(0, std::atoi(cap.c_str())));
+  return seconds * 1000;
 }
 
 ENGResult Guarded(const std::function<void()> &body) { return Run(body); }

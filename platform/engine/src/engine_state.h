@@ -32,6 +32,11 @@ void CloseSession(ENGHandle session);
 // Ends every session and forgets the configuration.
 void ShutDown();
 
+// The current session's lock-retry wait in ms, capped by the
+// configuration's [ENGINE] LOCK WAIT MAX (seconds) so that no request
+// thread waits unboundedly.
+int LockWaitMs();
+
 // Runs one operation: clears the current session's error state, runs body,
 // and turns a thrown EngineError (or an allocation failure) into the
 // session's error state and the result code.
