@@ -9,9 +9,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <memory>
 
+#include "platform/engine/include/corda/engine.h"
+#include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/file_registry.h"
+#include "platform/win32/kernel/drive_map.h"
 #include "platform/engine/tests/child_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -103,6 +107,25 @@ TEST_F(EngineLocks, ConflictsAreRetriedForTheWaitGiven) {
   auto mine = Family();
   EXPECT_EQ(ResultOf([&] { mine->LockRecord(5, 0); }), kEngRecordLocked) << "no wait: at once";
   EXPECT_EQ(ResultOf([&] { mine->LockRecord(5, 10000); }), kEngOk) << "the retry takes it once released";
+}
+
+// The session's wait (EngineOrdinal79) is capped by the configuration, so a
+// server agent's request thread never waits long.
+TEST(EngineLockWaits, TheSessionsWaitIsCappedByTheConfiguration) {
+  TempDir temp;
+  std::string configuration = temp.write("engine.cfg", "[ENGINE]\nLOCK WAIT MAX=2\n");
+  EngineEnvironment environment{};
+  std::strcpy(environment.configurationFile, LinuxPathToWindowsName(configuration).value().c_str());
+  ASSERT_EQ(QriInitFn(300, &environment), kEngOk);
+  struct Case {
+    uint16_t seconds;
+    int ms;
+  } cases[] = {{0, 0}, {1, 1000}, {2, 2000}, {30, 2000}};
+  for (const auto &c : cases) {
+    ASSERT_EQ(EngineOrdinal79(c.seconds), kEngOk);
+    EXPECT_EQ(LockWaitMs(), c.ms) << c.seconds;
+  }
+  EXPECT_EQ(QriExit(), kEngOk);
 }
 
 }  // namespace
