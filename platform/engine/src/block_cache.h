@@ -2,7 +2,8 @@
 // until evicted, pinned while an operation uses them, written back when
 // flushed or evicted. A cursor moving forward block by block widens the
 // read window (one pread for several blocks) up to kMaxReadAhead bytes.
-// Every cache of the process shares one byte budget.
+// Every cache of the process shares one byte budget; a cache over it evicts
+// from its own blocks before it reads more.
 #pragma once
 
 #include <cstddef>

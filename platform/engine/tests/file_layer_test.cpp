@@ -1,5 +1,5 @@
-// The file layer: one registry entry per file, the block cache's read-ahead,
-// write-back and eviction, the change stamp that keeps a shared file's cache
+// The file layer: table names mapped to Linux files, one registry entry per
+// file, the block cache's read-ahead, write-back and eviction, the change stamp that keeps a shared file's cache
 // coherent with another process's writes, and the rename journal's recovery.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,8 +8,10 @@
 #include <cstring>
 
 #include "platform/engine/src/file_registry.h"
+#include "platform/engine/src/path_map.h"
 #include "platform/engine/src/rename_journal.h"
 #include "platform/engine/tests/child_process.h"
+#include "platform/win32/kernel/kernel_test_support.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -151,6 +153,31 @@ TEST(EngineFileLayer, TheRenameJournalCompletesAReplacementAfterACrash) {
   RenameJournal::Replace(table, {{temp / "T.NEW", table}});
   EXPECT_EQ(TempDir::read(table), "new");
   EXPECT_NE(access((temp / "T.rsj").c_str(), F_OK), 0);
+}
+
+TEST(EngineFileLayer, TableNamesMapThroughTheWindowsPathModel) {
+  DriveMapFixture drives;
+  TempDir temp;
+  std::string table = temp.write("Data/Orders.dbf", "x");
+  std::string directory = WindowsName(temp / "data");
+  struct Case {
+    std::string name;
+    bool mustExist;
+    ENGResult result;
+    std::string linuxPath;
+  } cases[] = {
+      {"ORDERS.DBF", true, kEngOk, table},                               // relative, any case
+      {WindowsName(temp.path()) + "\\DATA\\orders.dbf", true, kEngOk, table},  // full
+      {"NEW.DBF", false, kEngOk, temp / "Data/NEW.DBF"},                 // to be created
+      {"NEW.DBF", true, kEngFileNotFound, ""},
+      {"MISSING\\X.DBF", false, kEngPathNotFound, ""},
+      {"NUL.DBF", false, kEngReservedName, ""},
+  };
+  for (const auto &c : cases) {
+    std::string path;
+    EXPECT_EQ(ResultOf([&] { path = LinuxFilePath(c.name, directory, c.mustExist); }), c.result) << c.name;
+    EXPECT_EQ(path, c.linuxPath) << c.name;
+  }
 }
 
 }  // namespace
