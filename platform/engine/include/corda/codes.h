@@ -1,0 +1,76 @@
+// The engine's result codes. Every operation returns one of these as a u16;
+// 0 is success and the high byte of any other code is its category. Codes
+// that the calling layers test are fixed by them; the rest are ours, and
+// each has its English message text in the engine (EngineGetErrorMessageText).
+#pragma once
+
+#include <cstdint>
+
+typedef uint16_t ENGResult;
+
+enum : ENGResult {
+  kEngOk = 0,
+  kEngCallbackFailed = 0x0001,       // a host callback failed; its error is pending in the host
+  kEngBeginOfCursor = 0x2201,
+  kEngEndOfCursor = 0x2202,
+  kEngRecordGone = 0x2204,
+  kEngRecordNotInView = 0x2205,
+  kEngNoEqualKey = 0x2206,
+  kEngBlobOffsetBeyondSize = 0x2207,
+  kEngUnknownAlias = 0x2208,
+  kEngMemoFileMissing = 0x220A,
+  kEngFileNotFound = 0x2301,
+  kEngRecordChangedOnDisk = 0x2303,
+  kEngPathNotFound = 0x2401,
+  kEngTableReadOnly = 0x2406,
+  kEngOutOfMemory = 0x2501,
+  kEngDiskFull = 0x2503,
+  kEngTooManyLocks = 0x250D,
+  kEngKeyViolation = 0x2601,
+  kEngInvalidName = 0x2703,          // also: a character the driver's set cannot represent
+  kEngIndexNotFound = 0x270D,
+  kEngNoRight = 0x271F,
+  kEngValueOutOfRange = 0x2723,
+  kEngNotATableOfDriver = 0x2728,
+  kEngTableBusy = 0x2729,
+  kEngReservedName = 0x272F,
+  kEngBadField = 0x2734,
+  kEngInvalidDate = 0x2741,
+  kEngInvalidTime = 0x2742,
+  kEngRecordLocked = 0x2801,
+  kEngExclusiveImpossible = 0x2803,  // others have the file open
+  kEngLockedByAnother = 0x2805,      // opened exclusively or locked by another
+  kEngAlreadyLocked = 0x2807,
+  kEngNotLocked = 0x2808,
+  kEngFieldReadOnly = 0x2901,
+  kEngNotApplicable = 0x2A04,        // not supported here; also "not implemented yet"
+  kEngCannotOpenForWriting = 0x2A0B,
+  kEngMediumReadOnly = 0x2A0F,
+  kEngNotAllowedOnObject = 0x2A12,
+  kEngCancelled = 0x2A15,
+  kEngBufferTooSmall = 0x2A16,
+  kEngReadOnlyProperty = 0x2A17,
+  kEngLogonFailed = 0x2B01,
+  kEngOsErrorBase = 0x2C00,          // | errno (low byte); the text is stack entry 2
+  kEngConfigurationUnreadable = 0x2F01,
+  kEngRefused = 0x3001,              // end of list, refused, not possible now
+  kEngTableExists = 0x3301,
+  kEngFamilyFileExists = 0x3304,
+  kEngUnknownDriver = 0x3E01,
+  kEngUnsupportedInterface = 0x3E02,
+  kEngUnknownLanguageDriver = 0x3E03,
+  kEngDriverUnavailable = 0x3E04,
+};
+
+// The context entries of a failure (EngineGetErrorContextEntry).
+enum ErrorContext : int {
+  kContextObject = 1,
+  kContextTable = 3,
+  kContextField = 4,
+  kContextIndex = 6,
+  kContextFile = 7,
+  kContextUser = 8,
+  kContextDriver = 11,
+  kContextNativeCode = 13,
+  kContextServerMessage = 14,
+};

@@ -1,0 +1,184 @@
+// Block cache: reads widen while access is sequential, writes stay in memory
+// until a flush, an eviction or (in shared use) the release of a lock makes
+// them go out. Eviction walks the blocks in file order with a CLOCK bit and
+// skips pinned blocks; a dirty victim is written before it goes.
+#include "platform/engine/src/block_cache.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/engine/src/engine_error.h"
+
+namespace {
+
+size_t budget = 64u * 1024 * 1024;
+size_t cachedBytes = 0;  // every cache of the process
+
+ssize_t FullPread(int fd, uint8_t *buffer, size_t count, uint64_t offset) {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = pread(fd, buffer + done, count - done, off_t(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += size_t(n);
+  }
+  return ssize_t(done);
+}
+
+}  // namespace
+
+void BlockCache::SetBudget(size_t bytes) { budget = bytes; }
+
+BlockCache::BlockCache(int descriptor, size_t blockSize) : descriptor_(descriptor), blockSize_(blockSize) {
+  struct stat st{};
+  if (fstat(descriptor, &st) != 0) FailOs(errno, "");
+  size_ = uint64_t(st.st_size);
+}
+
+BlockCache::~BlockCache() {
+  for (auto &[number, block] : blocks_) cachedBytes -= block->data.size();
+}
+
+BlockCache::Pin::Pin(BlockCache &cache, uint64_t number, Block &block) : cache_(&cache), number_(number), block_(&block) {
+  ++block_->pins;
+  block_->referenced = true;
+}
+
+BlockCache::Pin::~Pin() {
+  if (block_) --block_->pins;
+}
+
+BlockCache::Pin::Pin(Pin &&other) noexcept : cache_(other.cache_), number_(other.number_), block_(other.block_) {
+  other.block_ = nullptr;
+}
+
+void BlockCache::Load(uint64_t first, size_t count) {
+  std::vector<uint8_t> buffer(count * blockSize_);
+  ssize_t n = FullPread(descriptor_, buffer.data(), buffer.size(), first * blockSize_);
+  ++readCalls_;
+  if (n < 0) FailOs(errno, "");
+  for (size_t i = 0; i < count; ++i) {
+    auto block = std::make_unique<Block>();
+    block->data.assign(buffer.begin() + long(i * blockSize_), buffer.begin() + long((i + 1) * blockSize_));
+    uint64_t start = (first + i) * blockSize_;
+    block->valid = size_ > start ? size_t(std::min<uint64_t>(blockSize_, size_ - start)) : 0;
+    cachedBytes += blockSize_;
+    blocks_[first + i] = std::move(block);
+  }
+}
+
+BlockCache::Pin BlockCache::Get(uint64_t number) {
+  auto found = blocks_.find(number);
+  if (found == blocks_.end()) {
+    // Sequential misses double the window; anything else starts again at one block.
+    window_ = number == lastMiss_ + 1 ? std::min(window_ * 2, kMaxReadAhead / blockSize_) : 1;
+    size_t count = 1;
+    while (count < window_ && !blocks_.count(number + count) && (number + count) * blockSize_ < size_) ++count;
+    lastMiss_ = number + count - 1;
+    EvictOverBudget();
+    Load(number, count);
+    found = blocks_.find(number);
+  }
+  return Pin(*this, number, *found->second);
+}
+
+void BlockCache::Read(uint64_t offset, void *buffer, size_t count) {
+  auto *out = static_cast<uint8_t *>(buffer);
+  while (count > 0) {
+    uint64_t number = offset / blockSize_;
+    size_t within = size_t(offset % blockSize_);
+    size_t n = std::min(count, blockSize_ - within);
+    if (offset >= size_) {
+      std::memset(out, 0, count);
+      return;
+    }
+    Pin pin = Get(number);
+    std::memcpy(out, pin.Data() + within, n);
+    if (offset + n > size_) std::memset(out + (size_ - offset), 0, size_t(offset + n - size_));
+    out += n;
+    offset += n;
+    count -= n;
+  }
+}
+
+void BlockCache::Write(uint64_t offset, const void *buffer, size_t count) {
+  const auto *in = static_cast<const uint8_t *>(buffer);
+  while (count > 0) {
+    uint64_t number = offset / blockSize_;
+    size_t within = size_t(offset % blockSize_);
+    size_t n = std::min(count, blockSize_ - within);
+    Pin pin = Get(number);
+    Block &block = *blocks_[number];
+    std::memcpy(pin.Data() + within, in, n);
+    block.dirty = true;
+    block.valid = std::max(block.valid, within + n);
+    size_ = std::max(size_, offset + n);
+    in += n;
+    offset += n;
+    count -= n;
+  }
+}
+
+void BlockCache::WriteBack(uint64_t number, Block &block) {
+  size_t done = 0;
+  while (done < block.valid) {
+    ssize_t n = pwrite(descriptor_, block.data.data() + done, block.valid - done, off_t(number * blockSize_ + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      if (errno == ENOSPC) Fail(kEngDiskFull);
+      FailOs(errno, "");
+    }
+    done += size_t(n);
+  }
+  block.dirty = false;
+}
+
+void BlockCache::Flush(bool durable) {
+  for (auto &[number, block] : blocks_)
+    if (block->dirty) WriteBack(number, *block);
+  if (durable && fdatasync(descriptor_) != 0) FailOs(errno, "");
+}
+
+void BlockCache::DropClean() {
+  for (auto it = blocks_.begin(); it != blocks_.end();) {
+    if (!it->second->dirty && it->second->pins == 0) {
+      cachedBytes -= it->second->data.size();
+      it = blocks_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  struct stat st{};
+  if (fstat(descriptor_, &st) != 0) FailOs(errno, "");
+  uint64_t onDisk = uint64_t(st.st_size);
+  uint64_t pending = 0;  // our own writes beyond the end not yet written
+  for (auto &[number, block] : blocks_)
+    if (block->dirty) pending = std::max<uint64_t>(pending, number * blockSize_ + block->valid);
+  size_ = std::max(onDisk, pending);
+  lastMiss_ = UINT64_MAX;
+  window_ = 1;
+}
+
+void BlockCache::EvictOverBudget() {
+  // Two sweeps: the first clears reference bits, the second finds them clear.
+  for (int sweep = 0; sweep < 2 * int(blocks_.size()) + 1 && cachedBytes + blockSize_ > budget && !blocks_.empty();
+       ++sweep) {
+    auto it = blocks_.lower_bound(clockHand_);
+    if (it == blocks_.end()) it = blocks_.begin();
+    clockHand_ = it->first + 1;
+    Block &block = *it->second;
+    if (block.pins > 0) continue;
+    if (block.referenced) {
+      block.referenced = false;
+      continue;
+    }
+    if (block.dirty) WriteBack(it->first, block);
+    cachedBytes -= block.data.size();
+    blocks_.erase(it);
+  }
+}

@@ -1,0 +1,81 @@
+// The block cache of one file: fixed-size blocks read with pread and kept
+// until evicted, pinned while an operation uses them, written back when
+// flushed or evicted. A cursor moving forward block by block widens the
+// read window (one pread for several blocks) up to kMaxReadAhead bytes.
+// Every cache of the process shares one byte budget; a cache over it evicts
+// from its own blocks before it reads more.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+class BlockCache {
+ public:
+  static constexpr size_t kDefaultBlockSize = 64 * 1024;
+  static constexpr size_t kMaxReadAhead = 1024 * 1024;
+
+  BlockCache(int descriptor, size_t blockSize = kDefaultBlockSize);
+  ~BlockCache();
+  BlockCache(const BlockCache &) = delete;
+  BlockCache &operator=(const BlockCache &) = delete;
+
+  struct Block {
+    std::vector<uint8_t> data;
+    size_t valid = 0;        // bytes that belong to the file
+    bool dirty = false;
+    int pins = 0;
+    bool referenced = true;  // the CLOCK bit
+  };
+
+  // A block held in the cache while the pin lives.
+  class Pin {
+   public:
+    Pin(BlockCache &cache, uint64_t number, Block &block);
+    ~Pin();
+    Pin(Pin &&other) noexcept;
+    Pin(const Pin &) = delete;
+    Pin &operator=(const Pin &) = delete;
+    uint8_t *Data() const { return block_->data.data(); }
+    size_t Valid() const { return block_->valid; }
+
+   private:
+    BlockCache *cache_;
+    uint64_t number_;
+    Block *block_;
+  };
+
+  Pin Get(uint64_t number);
+  // Bytes beyond the end of the file read as zeros; writes extend the file.
+  void Read(uint64_t offset, void *buffer, size_t count);
+  void Write(uint64_t offset, const void *buffer, size_t count);
+  // Writes every dirty block back (then fdatasync when durable).
+  void Flush(bool durable = false);
+  // Forgets every clean block that is not pinned and re-reads the file's
+  // size: another process may have changed both.
+  void DropClean();
+
+  uint64_t Size() const { return size_; }
+  size_t BlockSize() const { return blockSize_; }
+  // How many preads the cache has issued (for tests and benchmarks).
+  uint64_t ReadCalls() const { return readCalls_; }
+
+  // The process-wide budget in bytes (64 MB unless set).
+  static void SetBudget(size_t bytes);
+
+ private:
+  void Load(uint64_t first, size_t count);
+  void WriteBack(uint64_t number, Block &block);
+  void EvictOverBudget();
+
+  int descriptor_;
+  size_t blockSize_;
+  uint64_t size_ = 0;
+  std::map<uint64_t, std::unique_ptr<Block>> blocks_;
+  uint64_t clockHand_ = 0;
+  uint64_t lastMiss_ = UINT64_MAX;
+  size_t window_ = 1;  // blocks per read
+  uint64_t readCalls_ = 0;
+};

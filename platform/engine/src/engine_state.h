@@ -1,0 +1,53 @@
+// The engine's process-wide state and the entry guard every operation runs
+// under. The engine is called from the system's main thread only; callbacks
+// run inside engine calls on that thread.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/engine/src/configuration.h"
+#include "platform/engine/src/handle_table.h"
+#include "platform/engine/src/session.h"
+
+struct EngineState {
+  bool initialised = false;
+  Configuration configuration;
+  std::string configurationFile;  // the Linux path read, empty for defaults only
+  HandleTable handles;
+  ENGHandle initialSession = 0;
+  ENGHandle currentSession = 0;
+  uint16_t nextSessionNumber = 1;
+  std::string initTag;  // from DLLINITFUNCTION
+};
+
+EngineState &Engine();
+// The current session; throws when the engine is not initialised.
+Session &CurrentSession();
+// Starts a session with its standard database on the directory (Windows
+// form); it becomes current.
+ENGHandle StartSession(const std::string &name, const std::string &directory);
+// Closes everything a session owns, then the session.
+void CloseSession(ENGHandle session);
+// Ends every session and forgets the configuration.
+void ShutDown();
+
+// The current session's lock-retry wait in ms, capped by the
+// configuration's [ENGINE] LOCK WAIT MAX (seconds) so that no request
+// thread waits unboundedly.
+int LockWaitMs();
+
+// Runs one operation: clears the current session's error state, runs body,
+// and turns a thrown EngineError (or an allocation failure) into the
+// session's error state and the result code.
+ENGResult Guarded(const std::function<void()> &body);
+// Where failures go: the current session's error state, or the process's
+// own while no session exists.
+ErrorState &CurrentErrors();
+
+// A NUL-terminated copy of text into a buffer of size bytes, cut to fit.
+void CopyText(char *out, const std::string &text, size_t size);
+// The text of a caller's argument; null reads as empty.
+std::string TextArgument(const char *text);
+// Throws kEngNotApplicable for a null out-argument.
+void Require(const void *pointer);

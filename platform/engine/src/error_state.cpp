@@ -1,0 +1,109 @@
+// The session error state and the message texts of every result code the
+// engine produces. Messages end with a period and fit the callers' 128-byte
+// buffers.
+#include "platform/engine/src/error_state.h"
+
+#include <cstring>
+
+namespace {
+
+struct Message {
+  ENGResult code;
+  const char *text;
+};
+
+const Message kMessages[] = {
+    {kEngCallbackFailed, "A callback of the host failed."},
+    {kEngBeginOfCursor, "At beginning of table."},
+    {kEngEndOfCursor, "At end of table."},
+    {kEngRecordGone, "Record or key deleted."},
+    {kEngRecordNotInView, "Record not in view."},
+    {kEngNoEqualKey, "Key not found."},
+    {kEngBlobOffsetBeyondSize, "Offset is beyond the end of the BLOB."},
+    {kEngUnknownAlias, "Unknown database alias."},
+    {kEngMemoFileMissing, "Memo or BLOB file is missing."},
+    {kEngFileNotFound, "File not found."},
+    {kEngRecordChangedOnDisk, "Record changed on disk since it was read."},
+    {kEngPathNotFound, "Path not found."},
+    {kEngTableReadOnly, "Table is read-only."},
+    {kEngOutOfMemory, "Insufficient memory for this operation."},
+    {kEngDiskFull, "Disk is full."},
+    {kEngTooManyLocks, "Too many locks on table."},
+    {kEngKeyViolation, "Key violation."},
+    {kEngInvalidName, "Invalid name, or a character the language driver cannot represent."},
+    {kEngIndexNotFound, "Index does not exist."},
+    {kEngNoRight, "Insufficient rights for this operation."},
+    {kEngValueOutOfRange, "Value is out of range for the field."},
+    {kEngNotATableOfDriver, "Not a table of this driver."},
+    {kEngTableBusy, "Table is busy."},
+    {kEngReservedName, "Name is a reserved device name."},
+    {kEngBadField, "Invalid field."},
+    {kEngInvalidDate, "Invalid date."},
+    {kEngInvalidTime, "Invalid time."},
+    {kEngRecordLocked, "Record locked by another user."},
+    {kEngExclusiveImpossible, "Table cannot be opened for exclusive use: others have it open."},
+    {kEngLockedByAnother, "Table is locked or opened exclusively by another user."},
+    {kEngAlreadyLocked, "Already locked by you."},
+    {kEngNotLocked, "Not locked."},
+    {kEngFieldReadOnly, "Field is read-only."},
+    {kEngNotApplicable, "Operation not applicable."},
+    {kEngCannotOpenForWriting, "File cannot be opened for writing."},
+    {kEngMediumReadOnly, "The medium is read-only."},
+    {kEngNotAllowedOnObject, "Operation not allowed on this object."},
+    {kEngCancelled, "Operation cancelled."},
+    {kEngBufferTooSmall, "Buffer too small."},
+    {kEngReadOnlyProperty, "Property is read-only."},
+    {kEngLogonFailed, "Logon failed."},
+    {kEngConfigurationUnreadable, "Cannot read the engine configuration file."},
+    {kEngRefused, "Not possible now."},
+    {kEngTableExists, "Table already exists."},
+    {kEngFamilyFileExists, "A file of the table already exists."},
+    {kEngUnknownDriver, "Unknown driver."},
+    {kEngUnsupportedInterface, "Unsupported interface version."},
+    {kEngUnknownLanguageDriver, "Unknown language driver."},
+    {kEngDriverUnavailable, "Driver not available."},
+};
+
+}  // namespace
+
+const char *MessageText(ENGResult code) {
+  if ((code & 0xFF00) == kEngOsErrorBase) return "Operating system error.";
+  for (const auto &m : kMessages)
+    if (m.code == code) return m.text;
+  return nullptr;
+}
+
+void ErrorState::Clear() {
+  stack_.clear();
+  context_.clear();
+}
+
+void ErrorState::Record(const EngineError &error) {
+  Clear();
+  const char *text = MessageText(error.code);
+  stack_.push_back({error.code, 0, error.detail.empty() ? std::string(text ? text : "") : error.detail});
+  stack_.insert(stack_.end(), error.causes.begin(), error.causes.end());
+  context_ = error.context;
+}
+
+const ErrorCause *ErrorState::StackEntry(int i) const {
+  return i >= 1 && size_t(i) <= stack_.size() ? &stack_[i - 1] : nullptr;
+}
+
+const std::string *ErrorState::Context(int entry) const {
+  auto found = context_.find(entry);
+  return found == context_.end() ? nullptr : &found->second;
+}
+
+void Fail(ENGResult code, std::string detail) { throw EngineError{code, {}, std::move(detail), {}}; }
+
+void FailWith(ENGResult code, int context, const std::string &text, std::string detail) {
+  throw EngineError{code, {{context, text}}, std::move(detail), {}};
+}
+
+void FailOs(int error, const std::string &file) {
+  throw EngineError{ENGResult(kEngOsErrorBase | (error & 0xFF)),
+                    {{kContextFile, file}},
+                    {},
+                    {{ENGResult(kEngOsErrorBase | (error & 0xFF)), error, std::strerror(error)}}};
+}

@@ -1,0 +1,131 @@
+// The file registry and the change stamp.
+#include "platform/engine/src/file_registry.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include "platform/engine/src/engine_error.h"
+
+namespace {
+
+constexpr size_t kHeaderBytes = 32;
+constexpr uint64_t kStampOffset = 20;
+
+std::map<std::pair<dev_t, ino_t>, std::weak_ptr<SharedFile>> &Entries() {
+  static std::map<std::pair<dev_t, ino_t>, std::weak_ptr<SharedFile>> entries;
+  return entries;
+}
+
+uint32_t Le32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+}  // namespace
+
+SharedFile::SharedFile(std::string path, int descriptor, bool writable, size_t blockSize)
+    : path_(std::move(path)), descriptor_(descriptor), writable_(writable),
+      cache_(std::make_unique<BlockCache>(descriptor, blockSize)) {}
+
+SharedFile::~SharedFile() {
+  try {
+    cache_->Flush();
+  } catch (const EngineError &) {
+    // Closing cannot report; operations flush (and report) before they close.
+  }
+  if (header_) munmap(const_cast<uint8_t *>(header_), kHeaderBytes);
+  close(descriptor_);
+}
+
+void SharedFile::MapHeader() {
+  if (header_ || cache_->Size() < kHeaderBytes) return;
+  void *page = mmap(nullptr, kHeaderBytes, PROT_READ, MAP_SHARED, descriptor_, 0);
+  if (page != MAP_FAILED) header_ = static_cast<const uint8_t *>(page);
+}
+
+uint64_t SharedFile::Signature() const {
+  if (!header_) return 0;
+  // Stamp, record count and date folded into one value.
+  uint64_t date = uint64_t(header_[1]) << 16 | uint64_t(header_[2]) << 8 | header_[3];
+  return (uint64_t(Le32(header_ + kStampOffset)) << 32) ^ Le32(header_ + 4) ^ (date << 8);
+}
+
+void SharedFile::SetShared(bool shared) {
+  shared_ = shared;
+  if (shared) {
+    MapHeader();
+    seen_ = Signature();
+  }
+}
+
+void SharedFile::CheckCoherence() {
+  if (!shared_) return;
+  MapHeader();
+  uint64_t now = Signature();
+  if (now != seen_) {
+    cache_->DropClean();
+    seen_ = now;
+  }
+}
+
+void SharedFile::PublishChanges() {
+  if (cache_->Size() >= kHeaderBytes) {
+    uint8_t stamp[4];
+    cache_->Read(kStampOffset, stamp, sizeof stamp);
+    uint32_t next = Le32(stamp) + 1;
+    for (int i = 0; i < 4; ++i) stamp[i] = uint8_t(next >> (8 * i));
+    cache_->Write(kStampOffset, stamp, sizeof stamp);
+  }
+  cache_->Flush();
+  MapHeader();
+  seen_ = Signature();
+}
+
+void SharedFile::DropCache() {
+  cache_->DropClean();
+  seen_ = Signature();
+}
+
+std::shared_ptr<SharedFile> FileRegistry::Open(const std::string &linuxPath, bool writable, size_t blockSize) {
+  struct stat st{};
+  if (stat(linuxPath.c_str(), &st) != 0) {
+    if (errno == ENOENT) FailWith(kEngFileNotFound, kContextFile, linuxPath);
+    FailOs(errno, linuxPath);
+  }
+  auto key = std::make_pair(st.st_dev, st.st_ino);
+  std::shared_ptr<SharedFile> existing = Entries()[key].lock();
+  if (existing && (existing->writable_ || !writable)) return existing;
+  int fd = open(linuxPath.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == EACCES || errno == EROFS) FailWith(writable ? kEngCannotOpenForWriting : kEngNoRight, kContextFile, linuxPath);
+    FailOs(errno, linuxPath);
+  }
+  if (existing) {
+    // Upgrade in place: the cache keeps its blocks and writes go through the
+    // new descriptor (no lock lives on the old one).
+    existing->cache_->Flush();
+    dup3(fd, existing->descriptor_, O_CLOEXEC);
+    close(fd);
+    existing->writable_ = true;
+    return existing;
+  }
+  std::shared_ptr<SharedFile> file(new SharedFile(linuxPath, fd, writable, blockSize));
+  Entries()[key] = file;
+  return file;
+}
+
+size_t FileRegistry::OpenCount() {
+  size_t n = 0;
+  for (auto it = Entries().begin(); it != Entries().end();) {
+    if (it->second.expired()) {
+      it = Entries().erase(it);
+    } else {
+      ++n;
+      ++it;
+    }
+  }
+  return n;
+}

@@ -1,0 +1,64 @@
+// One entry per file per process: every cursor on a table shares the file's
+// descriptor and block cache, found by device and inode, so two names of one
+// file (a link, a different case on the way) still meet. Locks are not taken
+// on this descriptor but on each lock family's own (lock_family.h).
+//
+// In shared use the cache is kept coherent with other processes by the
+// change stamp: a 32-bit counter in header bytes 20-23 that every writer
+// bumps after its writes, under the lock it holds. The first page of the
+// file is mapped, so reading the stamp (with the record count at bytes 4-7
+// and the last-update date at bytes 1-3, which writers that know no stamp
+// still change) costs no system call; a difference drops the cached blocks.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/engine/src/block_cache.h"
+
+class SharedFile {
+ public:
+  ~SharedFile();
+  SharedFile(const SharedFile &) = delete;
+  SharedFile &operator=(const SharedFile &) = delete;
+
+  const std::string &Path() const { return path_; }
+  bool Writable() const { return writable_; }
+  BlockCache &Cache() { return *cache_; }
+
+  // Shared use turns the stamp checks on.
+  void SetShared(bool shared);
+  bool Shared() const { return shared_; }
+  // Drops the cached blocks when another process changed the file since the
+  // last check. Free in exclusive use.
+  void CheckCoherence();
+  // Writes our changes out and bumps the stamp so that others drop theirs.
+  void PublishChanges();
+  // Drops the clean cached blocks unconditionally (after taking a lock).
+  void DropCache();
+
+ private:
+  friend class FileRegistry;
+  SharedFile(std::string path, int descriptor, bool writable, size_t blockSize);
+  uint64_t Signature() const;
+  void MapHeader();
+
+  std::string path_;
+  int descriptor_;
+  bool writable_;
+  std::unique_ptr<BlockCache> cache_;
+  bool shared_ = false;
+  const uint8_t *header_ = nullptr;  // the mapped first page, or null
+  uint64_t seen_ = 0;
+};
+
+class FileRegistry {
+ public:
+  // The process's entry for the file, opened for writing when asked
+  // (kEngFileNotFound, kEngCannotOpenForWriting and OS errors otherwise).
+  static std::shared_ptr<SharedFile> Open(const std::string &linuxPath, bool writable,
+                                          size_t blockSize = BlockCache::kDefaultBlockSize);
+  // How many files the process has open through the registry.
+  static size_t OpenCount();
+};

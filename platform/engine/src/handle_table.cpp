@@ -1,0 +1,57 @@
+// The handle table: slots reused in order, generations that expire handles.
+#include "platform/engine/src/handle_table.h"
+
+#include "platform/engine/src/engine_error.h"
+
+namespace {
+constexpr uint32_t kSlotBits = 20;
+constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
+constexpr uint32_t kGenerationMask = (1u << (32 - kSlotBits)) - 1;
+}  // namespace
+
+ENGHandle HandleTable::Add(std::unique_ptr<EngineObject> object) {
+  if (slots_.empty()) slots_.resize(1);
+  size_t slot = 1;
+  while (slot < slots_.size() && slots_[slot].object) ++slot;
+  if (slot > kSlotMask) Fail(kEngOutOfMemory);
+  if (slot == slots_.size()) slots_.emplace_back();
+  slots_[slot].object = std::move(object);
+  return (slots_[slot].generation << kSlotBits) | uint32_t(slot);
+}
+
+EngineObject *HandleTable::Find(ENGHandle handle) const {
+  uint32_t slot = handle & kSlotMask;
+  if (slot == 0 || slot >= slots_.size()) return nullptr;
+  const Slot &s = slots_[slot];
+  return s.object && s.generation == handle >> kSlotBits ? s.object.get() : nullptr;
+}
+
+bool HandleTable::Holds(ENGHandle handle, HandleKind kind) const {
+  EngineObject *object = Find(handle);
+  return object && object->Kind() == kind;
+}
+
+EngineObject &HandleTable::Get(ENGHandle handle, HandleKind kind) const {
+  EngineObject *object = Find(handle);
+  if (!object || object->Kind() != kind) Fail(kEngNotApplicable, "Invalid or closed handle.");
+  return *object;
+}
+
+void HandleTable::Remove(ENGHandle handle) {
+  if (!Find(handle)) return;
+  Slot &s = slots_[handle & kSlotMask];
+  s.object.reset();
+  s.generation = s.generation == kGenerationMask ? 1 : s.generation + 1;
+}
+
+std::vector<ENGHandle> HandleTable::OwnedBy(ENGHandle session) const {
+  std::vector<ENGHandle> owned;
+  for (size_t i = 1; i < slots_.size(); ++i)
+    if (slots_[i].object && slots_[i].object->owner == session)
+      owned.push_back((slots_[i].generation << kSlotBits) | uint32_t(i));
+  return owned;
+}
+
+void HandleTable::Clear() {
+  for (size_t i = 1; i < slots_.size(); ++i) Remove((slots_[i].generation << kSlotBits) | uint32_t(i));
+}

@@ -1,0 +1,117 @@
+// The ordinal export table: the binder finds each operation by its number
+// here (platform/win32's GetProcAddress by ordinal). Built operations point
+// at their functions; every operation of the not-built list points at a
+// refusal generated for its ordinal.
+#include <cstddef>
+#include <string>
+#include <utility>
+
+#include "platform/engine/include/corda/engine.h"
+#include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/not_built.h"
+#include "platform/win32/kernel/module_exports.h"
+
+namespace {
+
+struct NotBuiltEntry {
+  uint16_t ordinal;
+  const char *name;
+};
+
+constexpr NotBuiltEntry kNotBuilt[] = {
+#define ENGINE_NOT_BUILT_ENTRY(ordinal, name) {ordinal, #name},
+    ENGINE_NOT_BUILT(ENGINE_NOT_BUILT_ENTRY)
+#undef ENGINE_NOT_BUILT_ENTRY
+};
+constexpr size_t kNotBuiltCount = sizeof kNotBuilt / sizeof kNotBuilt[0];
+
+// The caller may pass any arguments: they are left unread, and the calling
+// convention lets the caller remove them.
+template <size_t I>
+ENGResult RefuseNotBuilt() {
+  return Guarded([] {
+    FailWith(kEngNotApplicable, kContextObject, kNotBuilt[I].name,
+             std::string(kNotBuilt[I].name) + ": not implemented yet.");
+  });
+}
+
+const ModuleOrdinalExport kBuilt[] = {
+    {789, ExportAddress(&EngineOpenLanguageDriver)},
+    {802, ExportAddress(&EngineConvertCharactersWithLanguageDriver)},
+    {803, ExportAddress(&EngineConvertCharactersWithLanguageDriver803)},
+    {806, ExportAddress(&EngineOrdinal806)},
+    {807, ExportAddress(&EngineOrdinal807)},
+    {808, ExportAddress(&EngineCloseLanguageDriver)},
+    {1069, ExportAddress(&EngineConvertNameLanguageDriver)},
+    {1070, ExportAddress(&EngineConvertNameFromLanguageDriver)},
+    {12, ExportAddress(&EngineCloseHandle)},
+    {13, ExportAddress(&EngineMoveCursorBeginning)},
+    {14, ExportAddress(&EngineMoveCursorEnd)},
+    {16, ExportAddress(&EngineFetchNextRecord)},
+    {17, ExportAddress(&EngineFetchPriorRecord)},
+    {21, ExportAddress(&EngineGetRecordCount)},
+    {31, ExportAddress(&EngineGetDatabaseDirectory)},
+    {32, ExportAddress(&EngineSetDatabaseDirectory)},
+    {70, ExportAddress(&EngineStartEngineSession)},
+    {71, ExportAddress(&EngineMakeSessionCurrent)},
+    {72, ExportAddress(&EngineGetCurrentSession)},
+    {73, ExportAddress(&EngineCloseEngineSession)},
+    {74, ExportAddress(&EngineAddPasswordCurrentSession)},
+    {75, ExportAddress(&EngineRemovePasswordFromCurrentSession)},
+    {79, ExportAddress(&EngineOrdinal79)},
+    {80, ExportAddress(&EngineOpenDriverListCursor)},
+    {81, ExportAddress(&EngineGetDriverDescription)},
+    {82, ExportAddress(&EngineOpenDatabaseAliasListCursor)},
+    {83, ExportAddress(&EngineGetDatabaseDescription)},
+    {120, ExportAddress(&EngineGetEngineVersionRecord)},
+    {125, ExportAddress(&EngineOrdinal125)},
+    {126, ExportAddress(&EngineOrdinal126)},
+    {206, ExportAddress(&EngineRegisterCallback)},
+    {210, ExportAddress(&EngineEncodeDate)},
+    {211, ExportAddress(&EngineDecodeDate)},
+    {242, ExportAddress(&EngineEncodeTime)},
+    {243, ExportAddress(&EngineDecodeTime)},
+    {244, ExportAddress(&EngineEncodeTimestamp)},
+    {245, ExportAddress(&EngineDecodeTimestamp)},
+    {298, ExportAddress(&EngineGetErrorMessageText)},
+    {299, ExportAddress(&EngineGetErrorContextEntry)},
+    {300, ExportAddress(&EngineGetErrorStackEntry)},
+    {401, ExportAddress(&EngineOpenConfigurationEntry)},
+    {404, ExportAddress(&EngineReadConfigurationEntry)},
+    {500, ExportAddress(&EngineGetDateFormat)},
+    {501, ExportAddress(&EngineSetDateFormat)},
+    {504, ExportAddress(&EngineGetNumberFormat)},
+    {505, ExportAddress(&EngineSetNumberFormat)},
+    {871, ExportAddress(&EngineOrdinal871)},
+    {1071, ExportAddress(&EngineGetProperty)},
+    {1072, ExportAddress(&EngineSetProperty)},
+    {1073, ExportAddress(&EngineOrdinal1073)},
+    {1086, ExportAddress(&EngineGetDatabaseSession)},
+};
+constexpr size_t kBuiltCount = sizeof kBuilt / sizeof kBuilt[0];
+
+template <size_t... I>
+void AddNotBuilt(ModuleOrdinalExport *out, std::index_sequence<I...>) {
+  ((out[I] = ModuleOrdinalExport{kNotBuilt[I].ordinal, ExportAddress(&RefuseNotBuilt<I>)}), ...);
+}
+
+}  // namespace
+
+// Filled when the library is loaded; ended by an entry whose ordinal is 0.
+// Every library of ours exports a table of this name: the library is linked
+// with -Bsymbolic so that filling it here never reaches another library's.
+extern "C" {
+__attribute__((visibility("default"))) ModuleOrdinalExport VelmoraOrdinalExports[kBuiltCount + kNotBuiltCount + 1];
+}
+
+namespace {
+
+struct FillExports {
+  FillExports() {
+    for (size_t i = 0; i < kBuiltCount; ++i) VelmoraOrdinalExports[i] = kBuilt[i];
+    AddNotBuilt(VelmoraOrdinalExports + kBuiltCount, std::make_index_sequence<kNotBuiltCount>());
+    VelmoraOrdinalExports[kBuiltCount + kNotBuiltCount] = ModuleOrdinalExport{0, nullptr};
+  }
+} fillExports;
+
+}  // namespace

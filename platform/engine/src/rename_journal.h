@@ -1,0 +1,25 @@
+// Atomic replacement of a table family by renames that survive a crash.
+// Before the first rename the journal (the table's name with ".rsj") lists
+// every rename still to do, one "from<TAB>to" line each, and is written and
+// synced; it is removed after the last rename. Opening a table whose journal
+// exists first completes the renames it lists, so a crash between two renames
+// never leaves a half-replaced family behind.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class RenameJournal {
+ public:
+  using Renames = std::vector<std::pair<std::string, std::string>>;  // Linux paths
+
+  // The journal's path for a table's main file.
+  static std::string PathFor(const std::string &tablePath);
+  // Writes the journal, then renames in order, then removes the journal.
+  static void Replace(const std::string &tablePath, const Renames &renames);
+  // Completes what a journal lists; false when there was none.
+  static bool Recover(const std::string &tablePath);
+  // Only the first step of Replace: the journal written and synced.
+  static void Write(const std::string &tablePath, const Renames &renames);
+};

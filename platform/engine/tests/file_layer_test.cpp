@@ -1,0 +1,183 @@
+// The file layer: table names mapped to Linux files, one registry entry per
+// file, the block cache's read-ahead, write-back and eviction, the change stamp that keeps a shared file's cache
+// coherent with another process's writes, and the rename journal's recovery.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/engine/src/file_registry.h"
+#include "platform/engine/src/path_map.h"
+#include "platform/engine/src/rename_journal.h"
+#include "platform/engine/tests/child_process.h"
+#include "platform/win32/kernel/kernel_test_support.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+std::string Bytes(BlockCache &cache, uint64_t offset, size_t n) {
+  std::string out(n, '\0');
+  cache.Read(offset, out.data(), n);
+  return out;
+}
+
+// What another process sees in the file.
+std::string OnDisk(const std::string &path, off_t offset, size_t n) {
+  std::string out(n, '\0');
+  int fd = open(path.c_str(), O_RDONLY);
+  out.resize(size_t(std::max<ssize_t>(0, pread(fd, out.data(), n, offset))));
+  close(fd);
+  return out;
+}
+
+void Overwrite(const std::string &path, off_t offset, const std::string &bytes) {
+  int fd = open(path.c_str(), O_WRONLY);
+  ASSERT_EQ(pwrite(fd, bytes.data(), bytes.size(), offset), ssize_t(bytes.size()));
+  close(fd);
+}
+
+TEST(EngineFileLayer, OneRegistryEntryPerFile) {
+  TempDir temp;
+  std::string path = temp.write("t.dbf", "abc");
+  ASSERT_EQ(link(path.c_str(), (temp / "u.dbf").c_str()), 0);
+  size_t before = FileRegistry::OpenCount();
+  auto a = FileRegistry::Open(path, false);
+  auto b = FileRegistry::Open(temp.path() + "/./u.dbf", true);
+  EXPECT_EQ(a, b) << "another name of the same file, and a read-only entry opened again for writing";
+  EXPECT_TRUE(a->Writable());
+  EXPECT_EQ(FileRegistry::OpenCount(), before + 1);
+  a.reset();
+  b.reset();
+  EXPECT_EQ(FileRegistry::OpenCount(), before);
+  EXPECT_EQ(ResultOf([&] { FileRegistry::Open(temp / "none.dbf", false); }), kEngFileNotFound);
+}
+
+TEST(EngineFileLayer, SequentialReadsWidenAndWritesWaitForTheFlush) {
+  TempDir temp;
+  std::string content;
+  for (int i = 0; i < 64 * 100; ++i) content += char('a' + i % 26);
+  std::string path = temp.write("t.dbf", content);
+  auto file = FileRegistry::Open(path, true, 64);  // 100 blocks of 64 bytes
+  BlockCache &cache = file->Cache();
+  std::string all(content.size(), '\0');
+  for (size_t at = 0; at < content.size(); at += 64) cache.Read(at, &all[at], 64);
+  EXPECT_EQ(all, content);
+  EXPECT_LT(cache.ReadCalls(), 15u) << "one pread per widening window, not one per block";
+
+  cache.Write(6398, "XYZW", 4);  // crosses the end: the file grows
+  EXPECT_EQ(cache.Size(), 6402u);
+  EXPECT_EQ(Bytes(cache, 6398, 6), std::string("XYZW\0\0", 6)) << "beyond the end reads as zeros";
+  EXPECT_EQ(OnDisk(path, 6398, 4), "cd") << "not written before the flush";
+  cache.Flush();
+  EXPECT_EQ(OnDisk(path, 6398, 4), "XYZW");
+}
+
+TEST(EngineFileLayer, EvictionWritesDirtyBlocksAndSparesPinnedOnes) {
+  TempDir temp;
+  std::string path = temp.write("t.dbf", std::string(64 * 40, '.'));
+  auto file = FileRegistry::Open(path, true, 64);
+  BlockCache &cache = file->Cache();
+  BlockCache::SetBudget(64 * 4);
+  {
+    BlockCache::Pin pinned = cache.Get(0);
+    std::memcpy(pinned.Data(), "P", 1);
+    cache.Write(64 * 10, "dirty", 5);
+    for (uint64_t b = 20; b < 40; ++b) cache.Get(b);  // pressure
+    EXPECT_EQ(pinned.Data()[0], 'P') << "a pinned block is never evicted";
+  }
+  EXPECT_EQ(OnDisk(path, 64 * 10, 5), "dirty") << "the evicted dirty block went to the file";
+  BlockCache::SetBudget(64u * 1024 * 1024);
+}
+
+TEST(EngineFileLayer, AStampChangeDropsCachedBlocks) {
+  TempDir temp;
+  std::string header(32, '\0');
+  std::string path = temp.write("t.dbf", header + "record one ");
+  auto file = FileRegistry::Open(path, true);
+  file->SetShared(true);
+  EXPECT_EQ(Bytes(file->Cache(), 32, 10), "record one");
+
+  // A writer that changes data without telling anyone is not seen: the
+  // block is cached.
+  Overwrite(path, 32, "record two");
+  file->CheckCoherence();
+  EXPECT_EQ(Bytes(file->Cache(), 32, 10), "record one");
+
+  // Another process writes and publishes its change: the stamp moves and
+  // the cached blocks go.
+  ASSERT_EQ(InChild([&] {
+              auto theirs = FileRegistry::Open(path, true);
+              theirs->SetShared(true);
+              theirs->Cache().Write(32, "record six", 10);
+              theirs->PublishChanges();
+            }),
+            kEngOk);
+  file->CheckCoherence();
+  EXPECT_EQ(Bytes(file->Cache(), 32, 10), "record six");
+
+  // A writer that knows no stamp still changes the record count.
+  Overwrite(path, 32, "record ten");
+  Overwrite(path, 4, std::string("\x01\0\0\0", 4));
+  file->CheckCoherence();
+  EXPECT_EQ(Bytes(file->Cache(), 32, 10), "record ten");
+
+  // Our own publication does not drop our cache.
+  file->Cache().Write(32, "record 11 ", 10);
+  file->PublishChanges();
+  uint64_t reads = file->Cache().ReadCalls();
+  file->CheckCoherence();
+  EXPECT_EQ(Bytes(file->Cache(), 32, 10), "record 11 ");
+  EXPECT_EQ(file->Cache().ReadCalls(), reads);
+}
+
+TEST(EngineFileLayer, TheRenameJournalCompletesAReplacementAfterACrash) {
+  // Replacing ORDERS.DBF by a rebuilt NEW.DBF, keeping the old one as a backup.
+  for (int crashedAfter = 0; crashedAfter <= 2; ++crashedAfter) {
+    TempDir temp;
+    std::string table = temp.write("ORDERS.DBF", "old");
+    temp.write("NEW.DBF", "new");
+    RenameJournal::Renames renames = {{table, temp / "ORDERS.BAK"}, {temp / "NEW.DBF", table}};
+    RenameJournal::Write(table, renames);
+    for (int i = 0; i < crashedAfter; ++i) ASSERT_EQ(rename(renames[i].first.c_str(), renames[i].second.c_str()), 0);
+
+    EXPECT_TRUE(RenameJournal::Recover(table)) << crashedAfter;
+    EXPECT_EQ(TempDir::read(table), "new") << crashedAfter;
+    EXPECT_EQ(TempDir::read(temp / "ORDERS.BAK"), "old") << crashedAfter;
+    EXPECT_NE(access((temp / "ORDERS.rsj").c_str(), F_OK), 0) << "the journal is gone";
+    EXPECT_FALSE(RenameJournal::Recover(table));
+  }
+  TempDir temp;
+  std::string table = temp.write("T.DBF", "old");
+  temp.write("T.NEW", "new");
+  RenameJournal::Replace(table, {{temp / "T.NEW", table}});
+  EXPECT_EQ(TempDir::read(table), "new");
+  EXPECT_NE(access((temp / "T.rsj").c_str(), F_OK), 0);
+}
+
+TEST(EngineFileLayer, TableNamesMapThroughTheWindowsPathModel) {
+  DriveMapFixture drives;
+  TempDir temp;
+  std::string table = temp.write("Data/Orders.dbf", "x");
+  std::string directory = WindowsName(temp / "data");
+  struct Case {
+    std::string name;
+    bool mustExist;
+    ENGResult result;
+    std::string linuxPath;
+  } cases[] = {
+      {"ORDERS.DBF", true, kEngOk, table},                               // relative, any case
+      {WindowsName(temp.path()) + "\\DATA\\orders.dbf", true, kEngOk, table},  // full
+      {"NEW.DBF", false, kEngOk, temp / "Data/NEW.DBF"},                 // to be created
+      {"NEW.DBF", true, kEngFileNotFound, ""},
+      {"MISSING\\X.DBF", false, kEngPathNotFound, ""},
+      {"NUL.DBF", false, kEngReservedName, ""},
+  };
+  for (const auto &c : cases) {
+    std::string path;
+    EXPECT_EQ(ResultOf([&] { path = LinuxFilePath(c.name, directory, c.mustExist); }), c.result) << c.name;
+    EXPECT_EQ(path, c.linuxPath) << c.name;
+  }
+}
+
+}  // namespace

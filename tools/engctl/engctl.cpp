@@ -1,0 +1,82 @@
+// engctl: the database engine from the command line, for people and tests.
+// "engctl info [configuration file]" starts the engine as the system does
+// and lists its version, its drivers and the aliases of the configuration;
+// malformed configuration lines are reported on standard error.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "platform/engine/include/corda/engine.h"
+#include "platform/win32/kernel/drive_map.h"
+
+namespace {
+
+int Usage() {
+  std::fprintf(stderr, "usage: engctl info [configuration file]\n");
+  return 2;
+}
+
+int Failed(const char *what, ENGResult result) {
+  char text[128] = "";
+  int32_t native = 0;
+  EngineGetErrorStackEntry(1, &native, text);
+  std::fprintf(stderr, "engctl: %s failed: 0x%04X %s\n", what, result, text);
+  return 1;
+}
+
+int Info(const char *configuration) {
+  EngineEnvironment environment{};
+  if (configuration) {
+    char full[4096];
+    if (!realpath(configuration, full)) {
+      std::fprintf(stderr, "engctl: %s: %s\n", configuration, std::strerror(errno));
+      return 1;
+    }
+    std::optional<std::string> name = LinuxPathToWindowsName(full);
+    if (!name || name->size() >= sizeof environment.configurationFile) {
+      std::fprintf(stderr, "engctl: %s has no Windows name of fewer than 261 characters\n", full);
+      return 1;
+    }
+    std::strcpy(environment.configurationFile, name->c_str());
+  }
+  if (ENGResult r = QriInitFn(300, &environment)) return Failed("starting the engine", r);
+
+  char text[81];
+  EngineVersionRecord version{};
+  EngineOrdinal126(text);
+  EngineGetEngineVersionRecord(&version);
+  uint16_t month = 0, day = 0;
+  int16_t year = 0;
+  EngineDecodeDate(version.buildDate, &month, &day, &year);
+  std::printf("%s (interface %u, built %04d-%02u-%02u)\n", text, version.interfaceLevel, year, month, day);
+
+  std::printf("Drivers:\n");
+  ENGHandle list = 0;
+  if (ENGResult r = EngineOpenDriverListCursor(&list)) return Failed("listing the drivers", r);
+  EngineDriverListRecord driver{};
+  while (EngineFetchNextRecord(list, 0, &driver, nullptr) == kEngOk) {
+    EngineDriverDescription d{};
+    EngineGetDriverDescription(driver.name, &d);
+    std::printf("  %-9s %-11s %s\n", d.name, d.category == 1 ? "file-based" : "SQL server", d.description);
+  }
+  EngineCloseHandle(&list);
+
+  std::printf("Aliases:\n");
+  if (ENGResult r = EngineOpenDatabaseAliasListCursor(&list)) return Failed("listing the aliases", r);
+  EngineDatabaseDescription alias{};
+  while (EngineFetchNextRecord(list, 0, &alias, nullptr) == kEngOk)
+    std::printf("  %-12s %-9s %s\n", alias.name, alias.driverType, alias.description);
+  EngineCloseHandle(&list);
+  QriExit();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "info") == 0 && argc <= 3) return Info(argc == 3 ? argv[2] : nullptr);
+  return Usage();
+}
