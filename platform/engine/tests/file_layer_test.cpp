@@ -12,7 +12,7 @@
 #include "platform/engine/src/rename_journal.h"
 #include "platform/engine/tests/child_process.h"
 #include "platform/win32/kernel/kernel_test_support.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/platform/temp_dir.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/engine/src/file_registry.h"
 #include "platform/win32/kernel/drive_map.h"
 #include "platform/engine/tests/child_process.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/platform/temp_dir.h"
 
 namespace {
 
