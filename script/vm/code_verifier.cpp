@@ -317,8 +317,12 @@ class CBlockCheck {
     return stack.size() <= limit;
   }
 
+  // Where the stack is kept: words that a transfer or an entry reaches and
+  // words after an instruction that does not go on; between them the walk
+  // goes straight on.
+  std::vector<uint8_t> leader;
   std::vector<uint8_t> visited;  // 1 where the stack was followed to
-  std::vector<Stack> state;      // what is assumed about the stack at each word
+  std::vector<Stack> state;      // what is assumed about the stack at each leader
 
  private:
   // Whether a code offset of block `number` (-1: this block) may be gone
@@ -420,8 +424,23 @@ class CProgramCheck {
  public:
   explicit CProgramCheck(std::vector<CBlockCheck> &blocks) : m_blocks(blocks) {
     for (CBlockCheck &block : m_blocks) {
+      block.leader.assign(block.Words(), 0);
       block.visited.assign(block.Words(), 0);
       block.state.assign(block.Words(), Stack{});
+    }
+    for (size_t b = 0; b < m_blocks.size(); ++b) {
+      const CBlockCheck &block = m_blocks[b];
+      for (size_t at = 0; at < block.Words(); at += OpcodeInfo[block.Word(at)].length) {
+        int target = 0;
+        size_t to = 0;
+        if (block.TransferOf(at, target, to)) {
+          const size_t into = target == -1 ? b : static_cast<size_t>(target);
+          if (into < m_blocks.size() && to < m_blocks[into].Words()) m_blocks[into].leader[to] = 1;
+        }
+        const Flow flow = FlowOf(block.Word(at));
+        const size_t next = at + OpcodeInfo[block.Word(at)].length;
+        if ((flow == kJump || flow == kStop) && next < block.Words()) m_blocks[b].leader[next] = 1;
+      }
     }
   }
 
@@ -443,6 +462,7 @@ class CProgramCheck {
  private:
   void Enter(size_t block, size_t at, const Stack &stack) {
     CBlockCheck &b = m_blocks[block];
+    b.leader[at] = 1;
     if (!b.visited[at]) {
       b.visited[at] = 1;
       b.state[at] = stack;
@@ -474,22 +494,27 @@ class CProgramCheck {
   bool Drain() {
     Stack stack, taken;
     while (!m_work.empty()) {
-      const auto [block, at] = m_work.back();
+      const auto [block, start] = m_work.back();
       m_work.pop_back();
       const CBlockCheck &b = m_blocks[block];
-      stack = b.state[at];
-      if (!b.Step(at, stack, taken)) return false;
-      const uint16_t op = b.Word(at);
-      int target = 0;
-      size_t to = 0;
-      if (b.TransferOf(at, target, to) && !Arrive(block, at, target, to, op == OP_CATCH_CLAUSE ? stack : taken))
-        return false;
-      const Flow flow = FlowOf(op);
-      if (flow == kJump || flow == kStop) continue;
-      const size_t next = at + OpcodeInfo[op].length;
-      // Falling off the end of the block would run whatever lies after it.
-      if (next >= b.Words()) return false;
-      Enter(block, next, stack);
+      stack = b.state[start];
+      for (size_t at = start;;) {
+        if (!b.Step(at, stack, taken)) return false;
+        const uint16_t op = b.Word(at);
+        int target = 0;
+        size_t to = 0;
+        if (b.TransferOf(at, target, to) && !Arrive(block, at, target, to, op == OP_CATCH_CLAUSE ? stack : taken))
+          return false;
+        const Flow flow = FlowOf(op);
+        if (flow == kJump || flow == kStop) break;
+        at += OpcodeInfo[op].length;
+        // Falling off the end of the block would run whatever lies after it.
+        if (at >= b.Words()) return false;
+        if (b.leader[at]) {
+          Enter(block, at, stack);
+          break;
+        }
+      }
     }
     return true;
   }
