@@ -8,6 +8,7 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libffi-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()
