@@ -10,7 +10,7 @@
 #include "reports/console_print_driver.h"
 #include "script/compiler/compile_command.h"
 #include "script/compiler/object_file_reader.h"
-#include "script/vm/block_record.h"
+#include "script/compiler/block_record.h"
 #include "script/vm/command_strings.h"
 #include "script/vm/interpreter_host.h"
 #include "script/vm/program_files.h"

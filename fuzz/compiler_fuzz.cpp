@@ -6,7 +6,7 @@
 #include "script/compiler/code_emitter.h"
 #include "script/compiler/compile_program.h"
 #include "script/compiler/source_text_stream.h"
-#include "script/vm/code_verifier.h"
+#include "script/compiler/code_verifier.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -5,11 +5,11 @@
 #pragma once
 
 #include "foundation/runtime_mode.h"
-#include "script/compiler/name_table.h"
-#include "script/compiler/runtime_error.h"
-#include "script/compiler/string_heap.h"
-#include "script/vm/interpreter_exceptions.h"
-#include "script/vm/loaded_code_table.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
+#include "foundation/string_heap.h"
+#include "foundation/interpreter_exceptions.h"
+#include "script/compiler/loaded_code_table.h"
 
 #include <cstdlib>
 #include <string>

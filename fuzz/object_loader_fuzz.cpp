@@ -5,7 +5,7 @@
 // parts.
 #include "fuzz/fuzz_runtime.h"
 #include "script/compiler/object_file_reader.h"
-#include "script/vm/block_record.h"
+#include "script/compiler/block_record.h"
 
 #include <cstdio>
 #include <string>

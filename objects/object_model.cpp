@@ -9,7 +9,7 @@
 #include "objects/events.h"
 #include "objects/extern_function.h"
 #include "objects/timer_class.h"
-#include "script/compiler/name_table.h"
+#include "foundation/name_table.h"
 
 namespace {
 constexpr int32_t releaseTypes[] = {kTypeLogical, kTypeObject};

@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libffi-dev
+  # Peers of bench/scripts only: the same programs in Lua and plain ECMAScript.
+  lua5.4 duktape
   clang libclang-rt-14-dev
 )
 

@@ -9,7 +9,7 @@
 //   velmo -C/etc/velmora          (runs the COMMAND setting of /etc/velmora/VELMO.INI)
 //   velmo samples/tour.js
 //   velmo report a 'b c'
-#include "script/vm/interpreter_exceptions.h"
+#include "foundation/interpreter_exceptions.h"
 #include "shell/application.h"
 
 #include <string>

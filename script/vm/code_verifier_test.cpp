@@ -1,11 +1,12 @@
 // The load-time check of code blocks: everything the compiler makes passes
 // it, blocks with one damaged instruction fail it, and object files damaged
 // on disk end in a clean error when they are run.
-#include "script/vm/code_verifier.h"
+#include "script/compiler/code_verifier.h"
 
+#include "foundation/runtime_error.h"
+#include "foundation/stored_cell.h"
 #include "script/compiler/opcodes.h"
-#include "script/compiler/runtime_error.h"
-#include "script/compiler/stored_cell.h"
+#include "script/vm/registers.h"
 #include "tests/support/compiler_runtime.h"
 #include "tests/support/program_files_fixture.h"
 
@@ -19,6 +20,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+static_assert(kVerifiedStackCells == kValueStackCells, "the code check knows the value stack's size");
 
 fs::path SourceDir() {
   const char *root = std::getenv("VELMORA_TEST_SOURCE_DIR");

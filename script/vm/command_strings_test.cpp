@@ -4,7 +4,7 @@
 
 #include "foundation/runtime_mode.h"
 #include "script/compiler/code_emitter.h"
-#include "script/compiler/name_table.h"
+#include "foundation/name_table.h"
 #include "script/vm/call_frames.h"
 #include "script/vm/calls.h"
 #include "script/vm/conversions.h"
