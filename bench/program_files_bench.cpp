@@ -2,11 +2,15 @@
 // class, loops and strings, about 60 lines each) are compiled with the
 // COMPILE command into their object files, then run one after another as DO
 // runs them, from the object files while they are current, and finally
-// compiled and run by DO with no object file there yet. The "items_per_second"
-// counter is program files per second.
+// compiled and run by DO with no object file there yet; and the loader alone:
+// each object file read, its code checked and its first block loaded, as DO
+// does before it runs a program. The "items_per_second" counter is program
+// files per second.
 #include "foundation/runtime_settings.h"
 #include "reports/console_print_driver.h"
 #include "script/compiler/compile_command.h"
+#include "script/compiler/object_file_reader.h"
+#include "script/compiler/block_record.h"
 #include "script/vm/command_strings.h"
 #include "script/vm/interpreter_host.h"
 #include "script/vm/program_files.h"
@@ -81,6 +85,20 @@ void BM_RunFromObjectFiles(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations() * kPrograms);
 }
 
+void BM_LoadObjectFiles(benchmark::State &state) {
+  CompileRequest request;
+  request.files = {folder + "/*.js"};
+  CompileFiles(request);
+  for (auto _ : state) {
+    for (const std::string &program : programs) {
+      ProgramLoadArea area;
+      if (LoadProgramBlock(-1, program.c_str(), true, area) != 0) state.SkipWithError("a program was refused");
+      for (BlockRecord &block : area.blocks) UnloadBlock(block);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kPrograms);
+}
+
 void BM_CompileAndRunByDo(benchmark::State &state) {
   for (auto _ : state) {
     state.PauseTiming();
@@ -95,6 +113,7 @@ void BM_CompileAndRunByDo(benchmark::State &state) {
 
 BENCHMARK(BM_CompileDirectory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RunFromObjectFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadObjectFiles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CompileAndRunByDo)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {

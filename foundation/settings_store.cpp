@@ -73,8 +73,15 @@ int GetProfileText(const char *section, const char *key, const char *defaultValu
 BOOL WriteProfileText(const char *section, const char *key, const char *value) {
   CWinApp *app = AfxGetApp();
   if (app == nullptr) return FALSE;
-  if (value == nullptr) return app->WriteProfileString(section, key, nullptr);
-  return app->WriteProfileString(section, key, ProfileTextLine(value));
+  const BOOL written = value == nullptr ? app->WriteProfileString(section, key, nullptr)
+                                        : app->WriteProfileString(section, key, ProfileTextLine(value));
+  // Said once: the settings of this run are lost, not each of them.
+  static bool told = false;
+  if (!written && !told && app->m_pszProfileName) {
+    told = true;
+    std::fprintf(stderr, "velmo: the settings cannot be saved in %s\n", app->m_pszProfileName);
+  }
+  return written;
 }
 
 CString ProfileTextLine(const char *value) { return CString(value, static_cast<int>(std::strcspn(value, "\r\n"))); }

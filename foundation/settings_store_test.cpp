@@ -147,6 +147,16 @@ TEST_F(SettingsStoreTest, ATextCannotAddLinesToTheFile) {
   EXPECT_EQ(TempDir::read(ini).find("evil"), std::string::npos);
 }
 
+// A settings file that cannot be written is said on standard error, once.
+TEST_F(SettingsStoreTest, SettingsThatCannotBeSavedAreSaidOnce) {
+  const std::string unwritable = dir / "missing/VELMO.INI";
+  ASSERT_TRUE(SetProfileFileName(unwritable.c_str()));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(WriteProfileText("Recent", "a", "x"));
+  EXPECT_FALSE(WriteProfileText("Recent", "b", "y"));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "velmo: the settings cannot be saved in " + unwritable + "\n");
+}
+
 TEST(SettingsStoreWithoutApplication, ReadsGiveDefaultsAndWritesFail) {
   ASSERT_EQ(AfxGetApp(), nullptr);
   EXPECT_FALSE(SetProfileFileName("VELMO.INI"));

@@ -12,6 +12,7 @@
 #include "foundation/full_path.h"
 #include "foundation/volume_roots.h"
 #include "platform/win32/kernel/module.h"
+#include "platform/win32/kernel/path_functions.h"
 
 namespace {
 
@@ -67,7 +68,16 @@ void ChooseSettingsFile() {
     GetCurrentDirectoryFull(path);
     path.Append(name);
   } else {
-    path = ProgramDirectory().c_str();
+    // An installed program's directory is no place for one user's settings:
+    // unless it is the user's own, they go to the user's settings directory.
+    char settings[MAX_PATH];
+    const UINT length = IsProgramDirectoryTheUsers() ? 0 : GetWindowsDirectoryA(settings, sizeof settings);
+    if (length > 0 && length < sizeof settings) {
+      path = settings;
+      AppendBackslash(path);
+    } else {
+      path = ProgramDirectory().c_str();
+    }
     path.Append(name);
   }
 }

@@ -9,6 +9,9 @@
 
 #include "foundation/foundation_test_support.h"
 #include "platform/win32/kernel/module.h"
+#include "platform/win32/kernel/path_functions.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -102,6 +105,26 @@ TEST_F(StartupSwitchesTest, TheCurrentVolumeBecomesTheDefaultVolume) {
   SetDefaultVolumeRoot("C:");
   ParseCommandLineSwitches("", nullptr);
   EXPECT_STREQ(GetDefaultVolumeRoot(), "D:");
+}
+
+// Without a -C directory and a settings file in the current directory, the
+// file beside the program is taken only when the program's directory is the
+// user's own and writable; else the user's settings directory holds it.
+TEST_F(StartupSwitchesTest, OnlyAProgramDirectoryOfTheUsersOwnHoldsTheSettings) {
+  EXPECT_TRUE(IsDirectoryTheUsers(tmp.path()));
+  EXPECT_FALSE(IsDirectoryTheUsers(tmp / "missing"));
+  EXPECT_FALSE(IsDirectoryTheUsers(tmp / "d/CFG/x"));  // a file
+  if (geteuid() != 0) {
+    EXPECT_FALSE(IsDirectoryTheUsers("/"));
+  }
+  ParseCommandLineSwitches("", nullptr);
+  if (IsProgramDirectoryTheUsers()) {
+    EXPECT_EQ(GetSettingsFilePath(), ProgramDirectory() + "VELMO.INI");
+  } else {
+    char settings[MAX_PATH];
+    ASSERT_GT(GetWindowsDirectoryA(settings, sizeof settings), 0u);
+    EXPECT_EQ(GetSettingsFilePath(), std::string(settings) + "\\VELMO.INI");
+  }
 }
 
 }  // namespace

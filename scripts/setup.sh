@@ -13,6 +13,7 @@ packages=(
   python3
   # Peers of bench/scripts only: the same programs in Lua and plain ECMAScript.
   lua5.4 duktape
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -57,6 +57,7 @@ struct BlockDirectoryEntry {
   uint16_t fixups = 0;
   uint16_t nameBytes = 0;
   int32_t offset = 0;  // the block's code in the file
+  uint32_t digest = 0;  // not stored: of the code and constants as checked at load, 0 before
 };
 
 // A fix-up entry: a name of the block's name pool and the last operand of

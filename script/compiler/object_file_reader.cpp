@@ -11,9 +11,9 @@
 #include "script/compiler/code_emitter.h"
 #include "foundation/error_mappings.h"
 #include "foundation/name_table.h"
+#include "script/compiler/code_verifier.h"
 #include "script/compiler/opcodes.h"
 #include "foundation/runtime_error.h"
-#include "foundation/stored_cell.h"
 #include "script/compiler/loaded_code_table.h"
 
 #include <cstring>
@@ -31,38 +31,8 @@ bool IsCodeOffset(uint16_t offset, int block, size_t own, const std::vector<Bloc
   return offset % 2 == 0 && offset < size;
 }
 
-// The instructions of a block as the interpreter takes them on trust: known
-// opcodes whose words lie in the code, constants inside the pool (a string's
-// text and its NUL too), and jumps to code that exists.
-bool CodeHoldsTogether(const std::vector<uint8_t> &code, const std::vector<uint8_t> &pool,
-                       const std::vector<BlockDirectoryEntry> &directory) {
-  for (size_t at = 0; at < code.size();) {
-    const uint16_t opcode = GetU16(&code[at]);
-    if (opcode >= kOpcodeCount) return false;
-    const OpcodeInfoEntry &info = OpcodeInfo[opcode];
-    const size_t end = at + 2 * size_t{info.length};
-    if (end > code.size()) return false;
-    const uint16_t operand = info.length >= 2 ? GetU16(&code[at + 2]) : 0;
-    if (info.length >= 2 && info.kind == OPK_CONSTANT) {
-      if (operand < kStoredCellSize || operand > pool.size()) return false;
-      const uint8_t *stored = pool.data() + pool.size() - operand;
-      const uint8_t tag = stored[kStoredCellSize - 4];
-      if (!IsStorableTag(tag)) return false;
-      if (tag == TAG_STRING) {
-        const int64_t length = StoredTextLength(stored);
-        if (length < 0 || operand + length + 1 > static_cast<int64_t>(pool.size()) || stored[-1] != '\0') return false;
-      }
-    } else if (info.length >= 2 && info.kind == OPK_CODE) {
-      if (!IsCodeOffset(operand, -1, code.size(), directory)) return false;
-    } else if (info.length >= 3 && info.kind == OPK_FAR) {
-      const bool reaches = opcode == OP_ENTER_BLOCK
-                               ? IsCodeOffset(0, operand, code.size(), directory)
-                               : IsCodeOffset(operand, static_cast<int16_t>(GetU16(&code[at + 4])), code.size(), directory);
-      if (!reaches) return false;
-    }
-    at = end;
-  }
-  return true;
+CodeBlockImage ImageOf(const CObjectFileReader::BlockBody &body) {
+  return {body.code.data(), body.code.size(), body.pool.data(), body.pool.size()};
 }
 }  // namespace
 
@@ -122,7 +92,9 @@ bool CObjectFileReader::ReadBlockBody(int block, bool withNames, BlockBody &out)
   position += entry.codeBytes;
   if (!ReadAt(position, out.pool.data(), out.pool.size())) return false;
   position += entry.poolBytes;
-  if (!CodeHoldsTogether(out.code, out.pool, m_directory)) return false;
+  std::vector<uint32_t> blockCodeBytes;
+  for (const BlockDirectoryEntry &each : m_directory) blockCodeBytes.push_back(each.codeBytes);
+  if (!VerifyBlockOperands(ImageOf(out), block, blockCodeBytes)) return false;
   out.fixups.clear();
   out.names.clear();
   if (!withNames || entry.fixups == 0) return true;
@@ -247,6 +219,25 @@ bool LoadPublicTable(CObjectFileReader &reader, std::vector<PublicEntry> &public
   return true;
 }
 
+// The code of every block, checked as one program before any of it runs
+// (values of a statement may lie on the stack while its code goes on in the
+// next block); each block's digest is kept in `directory` for the block's
+// later reads.
+bool ProgramCodeHoldsTogether(CObjectFileReader &reader, const std::vector<PublicEntry> &publics,
+                              std::vector<BlockDirectoryEntry> &directory) {
+  std::vector<CObjectFileReader::BlockBody> bodies(directory.size());
+  std::vector<CodeBlockImage> images;
+  for (size_t n = 0; n < bodies.size(); ++n) {
+    if (!reader.ReadBlockBody(static_cast<int>(n), false, bodies[n])) return false;
+    images.push_back(ImageOf(bodies[n]));
+  }
+  std::vector<CodeEntry> entries{{0, 0}};
+  for (const PublicEntry &entry : publics) entries.push_back({entry.block, entry.offset});
+  if (!VerifyProgramCode(images, entries)) return false;
+  for (size_t n = 0; n < images.size(); ++n) directory[n].digest = CodeDigest(images[n]);
+  return true;
+}
+
 // Loads a program's blocks: all of them or none.
 bool LoadProgramBlocks(CObjectFileReader &reader, const std::vector<int> &blocks, bool relink,
                        ProgramLoadArea &area) {
@@ -279,7 +270,9 @@ bool ReadRelinkedBlock(const char *objectFileName, int block, const BlockDirecto
   if (entry.codeBytes != expected.codeBytes || entry.poolBytes != expected.poolBytes ||
       entry.fixups != expected.fixups || entry.nameBytes != expected.nameBytes || entry.offset != expected.offset)
     return false;
-  return reader.ReadBlockBody(block, true, out) && RelinkBlockNames(out.code, out.fixups, out.names);
+  if (!reader.ReadBlockBody(block, true, out)) return false;
+  if (expected.digest != 0 && CodeDigest(ImageOf(out)) != expected.digest) return false;
+  return RelinkBlockNames(out.code, out.fixups, out.names);
 }
 
 int LoadProgramBlock(int block, const char *fileName, bool relink, ProgramLoadArea &area) {
@@ -313,7 +306,8 @@ int LoadProgramBlock(int block, const char *fileName, bool relink, ProgramLoadAr
   }
   area.lastBlock = blocks - 1;
   area.currentBlock = -1;
-  if (!LoadPublicTable(reader, area.publics)) return refuse(17, objectName);
+  if (!LoadPublicTable(reader, area.publics) || !ProgramCodeHoldsTogether(reader, area.publics, area.directory))
+    return refuse(17, objectName);
   area.coverageCount = header.coverageRecords > 0 ? header.coverageRecords - 1 : 0;
   // A warning: the program runs without coverage.
   if (header.coverageRecords == 0 && GetRuntimeSettings().coverage) RaiseError(203);

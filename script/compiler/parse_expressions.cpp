@@ -448,6 +448,22 @@ int CParser::TryCompileExpression(bool list) {
 
 // ---- Braces: code blocks and array literals ----
 
+namespace {
+// The "}" that closes the "{" at `open`, read on as the token stream reads
+// (its line's records end with the eol, or a link to the line read after
+// it), or null when the input ends first.
+const TokenRecord *ClosingBrace(const TokenRecord *open) {
+  int depth = 0;
+  for (const TokenRecord *t = open; t->token != TK_EOL; t = t->token == TK_LINK ? t->link : t + 1) {
+    if (t->token == TK_LBRACE)
+      ++depth;
+    else if (t->token == TK_RBRACE && --depth == 0)
+      return t;
+  }
+  return nullptr;
+}
+}  // namespace
+
 void CParser::ParseBraces() {
   // Code blocks and array literals are read from the line they are on.
   State saved = m_state;
@@ -456,6 +472,7 @@ void CParser::ParseBraces() {
   m_state.tryFlag = 0;
   m_state.constructorPending = false;
   const int32_t braceLine = m_ts.Line();
+  const TokenRecord *braceRecord = &m_ts.Current();
   CDetachedSource detached(m_ts);
   try {
     Next();
@@ -463,18 +480,18 @@ void CParser::ParseBraces() {
         Tok() == TK_OR_OR || Tok() == TK_BAR || (Tok() == TK_SEMICOLON && m_ts.Line() == braceLine);
     if (codeBlock) {
       const bool statementBlock = Tok() == TK_SEMICOLON;
-      const TokenPosition body = m_ts.Position();
-      const int number = m_codeBlocks;
-      Skim([&] { CompileCodeBlockBody(statementBlock); });
-      m_codeBlocks = number;
-      if (Tok() != TK_RBRACE) RaiseCompileError(67, KeywordText(TK_RBRACE));
       // The block's source text, from the first token after "{" to the
-      // last token before "}".
-      const char *from = GetTokenText(*body.record);
-      const char *to = m_ts.Current().text;
-      while (to > from && to[-1] == ' ') --to;
-      m_emit.EmitOp(OP_PUSH_CONST, {m_emit.AddStringConstant(from, static_cast<int32_t>(to - from))});
-      m_ts.Seek(body);
+      // last token before its "}", is pushed before its code: the "}" is
+      // found by counting braces, so that the body is compiled only once
+      // and nested blocks cost no more than their text. Without it the
+      // body's compile raises the error.
+      const TokenRecord *closing = ClosingBrace(braceRecord);
+      if (closing) {
+        const char *from = GetTokenText(m_ts.Current());
+        const char *to = closing->text;
+        while (to > from && to[-1] == ' ') --to;
+        m_emit.EmitOp(OP_PUSH_CONST, {m_emit.AddStringConstant(from, static_cast<int32_t>(to - from))});
+      }
       const uint16_t entry = CompileCodeBlockBody(statementBlock);
       m_emit.EmitOp(OP_PUSH_CODE_ADDR, {entry});
       m_emit.EmitOp(OP_MAKE_CODEBLOCK, {statementBlock ? 1 : 0});

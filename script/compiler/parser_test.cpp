@@ -5,9 +5,11 @@
 #include "script/compiler/parser.h"
 #include "script/compiler/token_stream.h"
 #include "tests/support/objects/compiler_runtime.h"
+#include "tests/support/platform/temp_dir.h"
 
 #include <pthread.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -123,6 +125,22 @@ TEST_F(ParserTest, DeepNestingEndsInError161) {
     pthread_attr_destroy(&attr);
     EXPECT_EQ(run.number, 161) << nest;
   }
+}
+
+// Code blocks inside code blocks are compiled once each: the fixture of 24
+// levels once took seconds. Each level's source text and body come out as
+// for a single block, the innermost first in the code.
+TEST_F(ParserTest, NestedCodeBlocksCompileEachBodyOnce) {
+  const char *root = std::getenv("VELMORA_TEST_SOURCE_DIR");
+  const std::string source =
+      TempDir::read((std::string(root ? root : ".") + "/script/compiler/testdata/hanging/nested-code-blocks.js"));
+  const std::string listing = ListProgram(source);
+  size_t blocks = 0;
+  for (size_t at = 0; (at = listing.find("OP_MAKE_CODEBLOCK", at)) != std::string::npos; ++at) ++blocks;
+  EXPECT_EQ(blocks, 24u);
+  const std::string two = ListProgram("b = {|| {|x| x + 1}}\n");
+  EXPECT_NE(two.find("\"|| {|x| x + 1}\""), std::string::npos) << two;
+  EXPECT_NE(two.find("\"|x| x + 1\""), std::string::npos) << two;
 }
 
 }  // namespace

@@ -37,6 +37,9 @@ constexpr size_t kMaxMacroName = 254;
 // Native stack an include must leave: room for one more level of includes
 // and the file calls below it, with the sanitizers' larger frames.
 constexpr size_t kIncludeStackReserve = 64 * 1024;
+// Files open inside one another at most: a file that includes itself ends
+// here at once rather than when the native stack runs short.
+constexpr int kMaxIncludeDepth = 32;
 
 constexpr UINT kReadShareDenyNone = 0x40;
 constexpr UINT kCreateExclusive = 0x1012;
@@ -573,11 +576,18 @@ void CPreProcessor::Include(const char *text, ITextFileStream &output, LONG line
     }
   }
   if (!found) Error(230, name.c_str());
-  if (NativeStackRemaining() < kIncludeStackReserve) Error(327, name.c_str());
+  if (NativeStackRemaining() < kIncludeStackReserve || m_includeDepth >= kMaxIncludeDepth) Error(327, name.c_str());
 
   CString included;
   ScratchFile scratch(included, m_keep);
-  PreprocessInto(found->c_str(), included);
+  ++m_includeDepth;
+  try {
+    PreprocessInto(found->c_str(), included);
+  } catch (...) {
+    --m_includeDepth;
+    throw;
+  }
+  --m_includeDepth;
   std::unique_ptr<ITextFileStream> copy = NewSourceTextFileStream();
   CFileException e;
   if (!copy->Open(included, kReadShareDenyNone, &e)) Error(FileErrorToRuntimeError(e.m_cause, 0), included);

@@ -104,6 +104,7 @@ class CPreProcessor {
   // enclosing level is; level -1 when none is open.
   uint8_t m_conditions[100];
   int m_level = -1;
+  int m_includeDepth = 0;  // included files being read
 
   bool m_debug = false, m_noLines = false, m_keep = false;
   long m_linesDone = 0;

@@ -309,3 +309,31 @@ TEST_F(PreprocessorTest, IncludesNestedTooDeeply) {
 }
 
 }  // namespace
+
+// Includes nest 32 files deep at most: the limit, not the native stack, ends
+// a file that includes itself, at once and without leaving scratch files.
+TEST_F(PreprocessorTest, IncludesNestAtMostThirtyTwoDeep) {
+  auto chain = [&](int includes) {
+    for (int i = 0; i <= includes; ++i) {
+      std::string text = "a" + std::to_string(i) + ";\n";
+      if (i < includes) text += "#include \"" + (dir / ("f" + std::to_string(i + 1) + ".h")) + "\"\n";
+      dir.write("f" + std::to_string(i) + ".h", text);
+    }
+    CPreProcessor preprocessor;
+    const std::string first = dir / "f0.h";
+    return RaisedError([&] { preprocessor.PreprocessFile(first.c_str(), nullptr); });
+  };
+  EXPECT_EQ(chain(32), 0);
+  EXPECT_EQ(chain(33), 327);
+  EXPECT_EQ(ScratchFiles(), std::vector<std::string>{});
+
+  fs::copy_file(TestData().parent_path() / "hanging" / "self-include.js", dir / "prog.js");
+  ScopedEnvironment include("INCLUDE", (dir.path() + "/").c_str());
+  const std::string prog = dir / "prog.js";
+  EXPECT_EQ(RaisedError([&] {
+              CPreProcessor preprocessor;
+              preprocessor.PreprocessFile(prog.c_str(), nullptr);
+            }),
+            327);
+  EXPECT_EQ(ScratchFiles(), std::vector<std::string>{});
+}

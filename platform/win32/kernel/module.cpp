@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -249,6 +250,16 @@ HMODULE GetModuleHandleA(LPCSTR name) {
   if (Module *module = FindByFileName(name)) return module;
   SetLastError(ERROR_MOD_NOT_FOUND);
   return nullptr;
+}
+
+bool IsDirectoryTheUsers(const std::string &linuxPath) {
+  struct stat info {};
+  return stat(linuxPath.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+         access(linuxPath.c_str(), W_OK) == 0;
+}
+
+bool IsProgramDirectoryTheUsers() {
+  return IsDirectoryTheUsers(std::filesystem::path(ProgramModule().path).parent_path().string());
 }
 
 std::string ProgramDirectory() {

@@ -36,3 +36,8 @@ HMODULE GetModuleHandleA(LPCSTR name);
 // The Windows name of the program's directory with a trailing backslash
 // ("C:\APP\BIN\"); empty when no configured volume holds it.
 std::string ProgramDirectory();
+// Whether a directory (a Linux path) belongs to the user and the user may
+// write in it; for the program's directory: whether a file kept beside the
+// program is the user's own.
+bool IsDirectoryTheUsers(const std::string &linuxPath);
+bool IsProgramDirectoryTheUsers();

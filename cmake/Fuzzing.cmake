@@ -1,0 +1,44 @@
+# The fuzz targets in the test suite: when clang and its libFuzzer are
+# there, a clang build of the tree under fuzz-build/ makes the targets of
+# fuzz/, and each runs for a few seconds over its checked-in corpus as a
+# test (new inputs it finds go to fuzz-work/, never into the source tree).
+# Without clang they are left out, and the configure step says so.
+find_program(VELMORA_CLANG clang)
+find_program(VELMORA_CLANGXX clang++)
+if(NOT VELMORA_CLANG OR NOT VELMORA_CLANGXX)
+  message(STATUS "clang not found: the fuzz targets are not built or run")
+  return()
+endif()
+set(probe ${PROJECT_BINARY_DIR}/fuzz-probe)
+file(WRITE ${probe}/probe.cpp
+  "#include <cstddef>\n#include <cstdint>\nextern \"C\" int LLVMFuzzerTestOneInput(const uint8_t *, size_t) { return 0; }\n")
+execute_process(COMMAND ${VELMORA_CLANGXX} -fsanitize=fuzzer,address ${probe}/probe.cpp -o ${probe}/probe
+  RESULT_VARIABLE probe_result OUTPUT_QUIET ERROR_QUIET)
+if(NOT probe_result EQUAL 0)
+  message(STATUS "clang has no libFuzzer: the fuzz targets are not built or run")
+  return()
+endif()
+
+include(ExternalProject)
+ExternalProject_Add(velmora_fuzz_build
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${PROJECT_BINARY_DIR}/fuzz-build
+  CMAKE_ARGS
+    -DCMAKE_C_COMPILER=${VELMORA_CLANG}
+    -DCMAKE_CXX_COMPILER=${VELMORA_CLANGXX}
+    -DCMAKE_BUILD_TYPE=Debug
+    -DVELMORA_FUZZ=ON
+    -DVELMORA_TESTS=OFF
+  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target velmora_fuzzers
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON)
+
+# Leaks are left to the unit tests: the run time keeps its tables between
+# inputs.
+foreach(target compiler preprocessor object_loader settings)
+  set(work ${PROJECT_BINARY_DIR}/fuzz-work/${target})
+  file(MAKE_DIRECTORY ${work})
+  add_test(NAME fuzz.${target}
+    COMMAND ${PROJECT_BINARY_DIR}/fuzz-build/bin/${target}_fuzz -max_total_time=4 -timeout=10 -detect_leaks=0
+            ${work} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${target})
+endforeach()

@@ -1,0 +1,52 @@
+// What every fuzz target starts once: the string heaps, the name table and
+// the loaded-code table of the script core, and errors that end the work at
+// once as an exception (as a compile tool's errors do), so that one input's
+// error never reaches a dialog.
+#pragma once
+
+#include "foundation/runtime_mode.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
+#include "foundation/string_heap.h"
+#include "foundation/interpreter_exceptions.h"
+#include "script/compiler/loaded_code_table.h"
+
+#include <cstdlib>
+#include <string>
+
+#include <unistd.h>
+
+inline void StartFuzzRuntime() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  InitStringHeaps();
+  InitNameTable();
+  InitLoadedCodeTable(0);
+  SetRuntimeReady(true);
+  static RuntimeModeRecord mode;
+  PushRuntimeMode(mode);
+  mode.flags[0] |= kModeEndRunOnError;
+}
+
+// Runs one input's work; the errors it raises end it.
+template <typename Work>
+void RunFuzzInput(Work work) {
+  try {
+    work();
+  } catch (const CEndIntExecException &) {
+  }
+  SetErrorWord(0);
+}
+
+// A private folder for the files of the inputs, also the temporary folder.
+inline const std::string &FuzzFolder() {
+  static const std::string folder = [] {
+    char name[] = "/tmp/velmora-fuzz-XXXXXX";
+    const char *made = mkdtemp(name);
+    std::string path = made ? made : "/tmp";
+    setenv("TMPDIR", path.c_str(), 1);
+    return path;
+  }();
+  return folder;
+}
