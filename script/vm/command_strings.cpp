@@ -230,6 +230,9 @@ void PushCodeBlock(uint32_t handle) {
 }
 
 // The pending error of a compile that failed, 0 after one that succeeded.
+// The code buffer of a text compile.
+constexpr uint32_t kTextCodeBuffer = 4096;
+
 int CompileQuietly(const char *text, CCodeEmitter &emitter, bool expressionOnly, uint32_t *exprFlags) {
   RuntimeModeScope mode;
   mode.flags()[0] |= kCompileSilent;
@@ -242,6 +245,9 @@ int CompileQuietly(const char *text, CCodeEmitter &emitter, bool expressionOnly,
     SetErrorWord(56);
     return 56;
   }
+  // Evaluated text has a code buffer of its own, larger than the one a
+  // command string starts in.
+  if (emitter.BufferEntry() < 0) emitter.AllocCodeBuffer(kTextCodeBuffer);
   try {
     const uint32_t flags = CompileMemoryCode(text, emitter, OP_END, expressionOnly);
     if (exprFlags) *exprFlags = flags;

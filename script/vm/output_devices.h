@@ -38,9 +38,11 @@ void ReopenPrinterDevice();
 // what they were given visible.
 void FlushDevicesForDebugger();
 
-// One value of a "?" list as display text at the current column, after a
-// blank unless it is the list's first.
-void OutputListedValue(const CVar &value, bool first);
+// One value of a "?" list as display text at the current column, then a
+// blank unless the value is the list's last or its text is empty. Each line
+// of a text holding line ends starts at the column where the text started;
+// a tab moves on to the next multiple of 8.
+void OutputListedValue(const CVar &value, bool last);
 
 // Inserts the settings' thousands separator between groups of three
 // characters counted from the end; texts of three characters or fewer stay
