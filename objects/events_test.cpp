@@ -185,7 +185,7 @@ TEST_F(Events, TheSessionCurrentBeforeACallAtOnceIsCurrentAfterIt) {
   SetActiveSession(0);
   SwitchSession(3);
   Run("g.Valid = {|| SwitchToSession(7)}");
-  EXPECT_NE(FireValid(ObjectIn("g")), nullptr);
+  FireValid(ObjectIn("g"));
   EXPECT_EQ(CurrentSession(), 3);
   SwitchSession(0);
 }

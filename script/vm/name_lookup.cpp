@@ -141,6 +141,10 @@ bool FetchMemberValue(CVar &cell) {
   return CVar::Flags(cell) & TF_HOLDS_OBJECT;
 }
 
+bool HoldsElements(const CVar &cell) {
+  return cell.tag == TAG_OBJECT && !cell.w12.obj.member && GetInterfaceAs<IArrayInfo>(cell.w0.object, IID_IArrayInfo);
+}
+
 CVar *ResolveNameReference(CVar &cell) {
   const int16_t name = NameRefId(cell);
   if (cell.w12.nameRef.isVariable) {

@@ -25,7 +25,10 @@ void OpenScriptOutput(const char *fileName, bool append) {
   OpenFileDevice(device, fileName, append && FileExists(fileName));
 }
 
-void CloseScriptOutput() { DeletePrintDriver(DeviceReference(kScriptOutputDevice)); }
+void CloseScriptOutput() {
+  DeletePrintDriver(DeviceReference(kScriptOutputDevice));
+  GetRuntimeSettings().alternateOn = false;
+}
 
 void BeginListingOutput(bool toPrinter, bool toFile) {
   if (toPrinter) ShareDevice(DeviceReference(kListingPrinterDevice), DeviceReference(kPrinterDevice));
@@ -41,7 +44,7 @@ void BeginListingOutput(bool toPrinter, bool toFile) {
   OpenFileDevice(device, resolved, false);
 }
 
-void EndListingOutput(bool afterError) {
+void EndListingOutput(bool finalOutput) {
   CPrintDriver *&listingPrinter = DeviceReference(kListingPrinterDevice);
   if (listingPrinter && listingPrinter == DeviceReference(kPrinterDevice)) {
     FinishDevicePage(listingPrinter);
@@ -49,7 +52,7 @@ void EndListingOutput(bool afterError) {
   } else {
     DeletePrintDriver(listingPrinter);
   }
-  DeletePrintDriver(DeviceReference(kListingFileDevice), !afterError);
+  DeletePrintDriver(DeviceReference(kListingFileDevice), finalOutput);
 }
 
 void ReopenPrinterDevice() {
