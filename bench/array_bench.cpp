@@ -4,9 +4,9 @@
 // (two cells pushed, compared, dropped), so this is what a script pays for
 // a large sort. The rows are scrambled again, untimed, before each run.
 #include "objects/fixed_array.h"
-#include "objects/interface_ids.h"
+#include "foundation/interface_ids.h"
 #include "reports/console_print_driver.h"
-#include "script/compiler/name_table.h"
+#include "foundation/name_table.h"
 #include "script/vm/command_strings.h"
 #include "script/vm/interpreter_host.h"
 #include "script/vm/name_lookup.h"

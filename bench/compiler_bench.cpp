@@ -5,10 +5,10 @@
 // the 124 code blocks an object file can hold: most lines continue a long
 // expression, every twentieth starts a statement inside an if or a loop.
 #include "script/compiler/compile_program.h"
-#include "script/compiler/name_table.h"
+#include "foundation/name_table.h"
 #include "script/compiler/source_text_stream.h"
-#include "script/compiler/string_heap.h"
-#include "script/vm/loaded_code_table.h"
+#include "foundation/string_heap.h"
+#include "script/compiler/loaded_code_table.h"
 
 #include <benchmark/benchmark.h>
 

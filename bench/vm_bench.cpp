@@ -9,7 +9,7 @@
 // only what their operations make (the `arguments` object of each named
 // call, each new string).
 #include "reports/console_print_driver.h"
-#include "script/compiler/name_table.h"
+#include "foundation/name_table.h"
 #include "script/vm/command_strings.h"
 #include "script/vm/interpreter_host.h"
 #include "script/vm/name_lookup.h"

@@ -17,7 +17,7 @@
 #include "foundation/scratch_files.h"
 #include "foundation/setting_keys.h"
 #include "platform/mfc/exception.h"
-#include "script/compiler/error_presenter.h"
+#include "foundation/error_presenter.h"
 #include "script/vm/output_devices.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "foundation/times.h"
 #include "platform/win32/kernel/clock.h"
 #include "platform/win32/kernel/module.h"
-#include "script/compiler/compiler_messages.h"
+#include "foundation/compiler_messages.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "foundation/file_name_manager.h"
 
 #include "foundation/runtime_host.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 
 namespace {
 constexpr int kErrorNameInUse = 9;

@@ -24,13 +24,13 @@
 #include "platform/win32/kernel/handle_table.h"
 #include "platform/win32/kernel/last_error.h"
 #include "reports/print_driver.h"
-#include "script/compiler/error_mappings.h"
-#include "script/compiler/prompts.h"
-#include "script/compiler/runtime_error.h"
-#include "script/compiler/string_heap.h"
+#include "foundation/error_mappings.h"
+#include "foundation/prompts.h"
+#include "foundation/runtime_error.h"
+#include "foundation/string_heap.h"
 #include "script/vm/device_names.h"
 #include "script/vm/file_name_prompt.h"
-#include "script/vm/interpreter_exceptions.h"
+#include "foundation/interpreter_exceptions.h"
 #include "shell/file_dialog.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "foundation/text_file_stream.h"
 #include "platform/mfc/file_call_table.h"
 #include "platform/win32/kernel/last_error.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 #include "tests/support/runtime_error_capture.h"
 #include "tests/support/temp_dir.h"
 

@@ -7,7 +7,7 @@
 #include "foundation/find_file.h"
 #include "foundation/volume_roots.h"
 #include "platform/win32/kernel/ansi_text.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 
 namespace {
 

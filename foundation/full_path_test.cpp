@@ -7,7 +7,7 @@
 #include <string>
 
 #include "foundation/foundation_test_support.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 #include "tests/support/runtime_error_capture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "foundation/runtime_settings.h"
 #include "platform/win32/nls/locale_info.h"
-#include "script/compiler/compiler_messages.h"
+#include "foundation/compiler_messages.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "script/compiler/field_reference.h"
-#include "script/compiler/var.h"
+#include "foundation/field_reference.h"
+#include "foundation/var.h"
 
 namespace {
 // The engine moves a field's data in ranges of at most 65535 bytes; the file

@@ -1,8 +1,8 @@
 // CMemoFileStream: the stream interface over CMemoFile.
 #include "foundation/memo_file_stream.h"
 
-#include "script/compiler/field_reference.h"
-#include "script/compiler/var.h"
+#include "foundation/field_reference.h"
+#include "foundation/var.h"
 
 UINT CMemoFileStream::Write(const void *data, UINT count) {
   m_file.Write(data, count);

@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <utility>
 
-#include "objects/interface_ids.h"
+#include "foundation/interface_ids.h"
 #include "platform/mfc/string.h"
 #include "platform/win32/kernel/ansi_text.h"
-#include "script/compiler/var.h"
-#include "script/vm/interpreter_exceptions.h"
+#include "foundation/var.h"
+#include "foundation/interpreter_exceptions.h"
 #include "script/vm/orvik_exception.h"
 
 bool DefaultRuntimeHost::IsTryActive() { return false; }

@@ -15,8 +15,8 @@
 #include "platform/win32/kernel/find_files.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/path_functions.h"
-#include "script/compiler/error_mappings.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/error_mappings.h"
+#include "foundation/runtime_error.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "foundation/safe_write.h"
 #include "platform/win32/kernel/file_io.h"
 #include "platform/win32/kernel/file_times.h"
-#include "script/compiler/error_mappings.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/error_mappings.h"
+#include "foundation/runtime_error.h"
 
 namespace {
 

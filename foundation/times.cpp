@@ -7,7 +7,7 @@
 
 #include "foundation/runtime_settings.h"
 #include "platform/win32/kernel/file_times.h"
-#include "script/compiler/compiler_messages.h"
+#include "foundation/compiler_messages.h"
 
 namespace {
 

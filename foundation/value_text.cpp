@@ -10,13 +10,13 @@
 #include "foundation/res_string.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/times.h"
-#include "objects/interface_ids.h"
-#include "objects/supports.h"
-#include "script/compiler/compiler_messages.h"
-#include "script/compiler/field_reference.h"
-#include "script/compiler/name_table.h"
-#include "script/compiler/runtime_error.h"
-#include "script/compiler/var.h"
+#include "foundation/interface_ids.h"
+#include "platform/mfc/supports.h"
+#include "foundation/compiler_messages.h"
+#include "foundation/field_reference.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
+#include "foundation/var.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "foundation/stream_seek.h"
-#include "script/compiler/field_reference.h"
-#include "script/compiler/runtime_error.h"
-#include "script/compiler/var.h"
+#include "foundation/field_reference.h"
+#include "foundation/runtime_error.h"
+#include "foundation/var.h"
 
 namespace {
 

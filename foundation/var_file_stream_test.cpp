@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/mfc/file.h"
-#include "script/compiler/runtime_error.h"
-#include "script/compiler/var.h"
+#include "foundation/runtime_error.h"
+#include "foundation/var.h"
 #include "tests/support/fake_field_services.h"
 #include "tests/support/runtime_error_capture.h"
 #include "tests/support/value_runtime.h"

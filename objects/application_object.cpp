@@ -4,7 +4,7 @@
 #include "objects/auto_dispatch.h"
 #include "objects/class_descriptor.h"
 #include "objects/extern_function.h"
-#include "objects/interface_ids.h"
+#include "foundation/interface_ids.h"
 #include "objects/property_ids.h"
 #include "objects/property_rows.h"
 

@@ -3,9 +3,9 @@
 #include "objects/dispatch_bag.h"
 #include "objects/dispatch_helpers.h"
 #include "objects/extern_function.h"
-#include "objects/interface_ids.h"
-#include "script/compiler/name_table.h"
-#include "script/compiler/var.h"
+#include "foundation/interface_ids.h"
+#include "foundation/name_table.h"
+#include "foundation/var.h"
 #include "tests/support/runtime_error_capture.h"
 #include "tests/support/value_runtime.h"
 

@@ -6,12 +6,12 @@
 #include "objects/class_descriptor.h"
 #include "objects/extern_function.h"
 #include "objects/fixed_array.h"
-#include "objects/interface_ids.h"
+#include "foundation/interface_ids.h"
 #include "objects/method_arguments.h"
 #include "objects/property_ids.h"
 #include "objects/property_rows.h"
-#include "script/compiler/runtime_error.h"
-#include "script/compiler/var.h"
+#include "foundation/runtime_error.h"
+#include "foundation/var.h"
 #include "script/vm/conversions.h"
 
 #include <cstdarg>

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "objects/enum_props.h"
-#include "objects/supports.h"
+#include "platform/mfc/supports.h"
 #include "objects/wrapper_parts.h"
 #include "platform/mfc/maps.h"
 

@@ -4,9 +4,9 @@
 #include "objects/associative_array.h"
 
 #include "objects/dispatch_helpers.h"
-#include "objects/interface_ids.h"
-#include "script/compiler/name_table.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/interface_ids.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
 #include "tests/support/script_runtime.h"
 
 #include <gtest/gtest.h>

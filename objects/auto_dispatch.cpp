@@ -7,13 +7,13 @@
 
 #include "objects/enum_props.h"
 #include "objects/enumeration_list.h"
-#include "objects/interface_ids.h"
-#include "script/compiler/memory_services.h"
-#include "script/compiler/name_table.h"
-#include "script/compiler/runtime_error.h"
-#include "script/compiler/var.h"
+#include "foundation/interface_ids.h"
+#include "foundation/memory_services.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
+#include "foundation/var.h"
 #include "script/vm/conversions.h"
-#include "script/vm/memory_block.h"
+#include "foundation/memory_block.h"
 
 namespace {
 void AddCodeBlockRef(uint32_t codeRef) {

@@ -1,7 +1,7 @@
 #include "objects/builtin_registry.h"
 
 #include "objects/extern_function.h"
-#include "script/compiler/name_table.h"
+#include "foundation/name_table.h"
 #include "tests/support/value_runtime.h"
 
 #include <gtest/gtest.h>

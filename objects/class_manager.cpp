@@ -3,9 +3,9 @@
 #include "objects/class_manager.h"
 
 #include "platform/mfc/map.h"
-#include "script/compiler/name_table.h"
-#include "script/compiler/runtime_error.h"
-#include "script/compiler/var.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
+#include "foundation/var.h"
 
 #include <cstdio>
 #include <memory>

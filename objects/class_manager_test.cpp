@@ -2,9 +2,9 @@
 
 #include "objects/dispatch_bag.h"
 #include "objects/dispatch_helpers.h"
-#include "script/compiler/name_table.h"
-#include "script/compiler/runtime_error.h"
-#include "script/compiler/var.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
+#include "foundation/var.h"
 #include "tests/support/runtime_error_capture.h"
 #include "tests/support/value_runtime.h"
 

@@ -6,7 +6,7 @@
 #include "objects/class_manager.h"
 #include "objects/event_table.h"
 #include "objects/extern_function.h"
-#include "script/compiler/name_table.h"
+#include "foundation/name_table.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,8 +4,8 @@
 #include "objects/event_table.h"
 #include "objects/extern_function.h"
 #include "objects/gadget_test_class.h"
-#include "objects/interface_ids.h"
-#include "script/compiler/name_table.h"
+#include "foundation/interface_ids.h"
+#include "foundation/name_table.h"
 #include "tests/support/value_runtime.h"
 
 #include <gtest/gtest.h>

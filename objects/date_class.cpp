@@ -12,7 +12,7 @@
 #include "objects/class_descriptor.h"
 #include "objects/date_object.h"
 #include "objects/extern_function.h"
-#include "objects/interface_ids.h"
+#include "foundation/interface_ids.h"
 #include "objects/method_arguments.h"
 #include "objects/property_ids.h"
 #include "objects/property_rows.h"
@@ -21,7 +21,7 @@
 #include "platform/win32/kernel/file_times.h"
 #include "platform/win32/nls/locale_info.h"
 #include "platform/win32/ole/var_date.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 #include "script/vm/conversions.h"
 
 #include <cstdlib>

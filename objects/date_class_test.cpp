@@ -11,7 +11,7 @@
 #include "platform/win32/kernel/clock.h"
 #include "platform/win32/kernel/file_times.h"
 #include "platform/win32/kernel/kernel_test_support.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 #include "tests/support/script_runtime.h"
 
 #include <gtest/gtest.h>

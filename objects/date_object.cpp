@@ -3,7 +3,7 @@
 
 #include "objects/auto_dispatch.h"
 #include "objects/date_class.h"
-#include "objects/interface_ids.h"
+#include "foundation/interface_ids.h"
 
 void *CDateObject::GetInterface(int id) {
   switch (id) {

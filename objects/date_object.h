@@ -6,8 +6,8 @@
 // methods, the three texts, parse and UTC) are in date_class.cpp.
 #pragma once
 
-#include "objects/supports.h"
-#include "script/compiler/var.h"
+#include "platform/mfc/supports.h"
+#include "foundation/var.h"
 
 class CAutoDispatch;
 class CMethodArguments;

@@ -4,7 +4,7 @@
 // queued and done after the current one instead of nesting.
 #pragma once
 
-#include "objects/supports.h"
+#include "platform/mfc/supports.h"
 
 // Queues one release of `object`; when no drain is under way, drains the queue
 // in order until it is empty.

@@ -8,12 +8,13 @@
 #include "objects/deferred_release.h"
 #include "objects/enum_props.h"
 #include "objects/extern_function.h"
-#include "objects/interface_ids.h"
-#include "objects/notify.h"
+#include "foundation/interface_ids.h"
+#include "foundation/notify.h"
+#include "objects/procedure_service.h"
 #include "script/compiler/alloc_block_vars.h"
-#include "script/compiler/name_table.h"
-#include "script/compiler/runtime_error.h"
-#include "script/compiler/var.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
+#include "foundation/var.h"
 #include "script/vm/conversions.h"
 
 namespace {
@@ -25,6 +26,9 @@ CBDispatchBag::CBDispatchBag() : m_classId(objectName.Id()) {}
 CBDispatchBag::~CBDispatchBag() {
   m_refCount = kCountDuringCleanup;
   DetachNotifier();
+  // The constructor of a class declared "from" a file opened that file as a
+  // procedure file; the object's end closes it again.
+  if (!m_classFile.empty()) GetProcedureService().CloseProcedureFile(m_classFile.c_str());
   FreeValues();
 }
 

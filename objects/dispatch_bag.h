@@ -6,8 +6,8 @@
 // a member marks its slot, and creating it again revives the same slot.
 #pragma once
 
-#include "objects/dispatch.h"
-#include "objects/supports.h"
+#include "foundation/dispatch.h"
+#include "platform/mfc/supports.h"
 
 #include <map>
 #include <string>

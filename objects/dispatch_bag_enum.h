@@ -8,7 +8,7 @@
 
 #include "objects/class_descriptor.h"
 #include "objects/enum_props.h"
-#include "objects/supports.h"
+#include "platform/mfc/supports.h"
 #include "objects/table_cursors.h"
 
 #include <cstddef>

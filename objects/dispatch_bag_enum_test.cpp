@@ -5,15 +5,15 @@
 #include "objects/dispatch_bag.h"
 #include "objects/dispatch_helpers.h"
 #include "objects/gadget_test_class.h"
-#include "objects/interface_ids.h"
+#include "foundation/interface_ids.h"
 #include "platform/win32/kernel/module.h"
 #include "platform/win32/user/testing/test_window_class.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_procedure.h"
 #include "shell/frame_window.h"
-#include "script/compiler/name_table.h"
-#include "script/compiler/var.h"
+#include "foundation/name_table.h"
+#include "foundation/var.h"
 #include "tests/support/value_runtime.h"
 
 #include <gtest/gtest.h>

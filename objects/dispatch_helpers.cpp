@@ -1,9 +1,9 @@
 // Member lookups that must succeed, with the run-time errors they raise.
 #include "objects/dispatch_helpers.h"
 
-#include "objects/interface_ids.h"
-#include "script/compiler/name_table.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/interface_ids.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
 
 IBDispatch *GetIBDispatch(ISupports *object) { return GetInterfaceAs<IBDispatch>(object, IID_IBDispatch); }
 

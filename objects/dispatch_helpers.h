@@ -3,9 +3,9 @@
 // not), and read or write it by handle.
 #pragma once
 
-#include "objects/dispatch.h"
-#include "objects/supports.h"
-#include "script/compiler/var.h"
+#include "foundation/dispatch.h"
+#include "platform/mfc/supports.h"
+#include "foundation/var.h"
 
 IBDispatch *GetIBDispatch(ISupports *object);
 // `FindMember`, creating the member when `create` is set; raises 167 with the

@@ -1,7 +1,7 @@
 // The event table's rows and the name ids interned from them at start-up.
 #include "objects/event_table.h"
 
-#include "script/compiler/name_table.h"
+#include "foundation/name_table.h"
 
 #include <cstring>
 

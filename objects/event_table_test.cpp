@@ -1,6 +1,6 @@
 #include "objects/event_table.h"
 
-#include "script/compiler/name_table.h"
+#include "foundation/name_table.h"
 #include "tests/support/value_runtime.h"
 
 #include <gtest/gtest.h>

@@ -6,11 +6,11 @@
 #include "objects/events.h"
 
 #include "data/engine/database_layer.h"
-#include "objects/dispatch.h"
+#include "foundation/dispatch.h"
 #include "objects/dispatch_helpers.h"
 #include "objects/event_table.h"
-#include "script/compiler/name_table.h"
-#include "script/compiler/var.h"
+#include "foundation/name_table.h"
+#include "foundation/var.h"
 #include "script/compiler/variable_area.h"
 
 #include <algorithm>

@@ -6,8 +6,8 @@
 #include "objects/loaded_dll.h"
 #include "platform/win32/kernel/module.h"
 #include "platform/win32/kernel/resource.h"
-#include "script/compiler/name_table.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
 #include "script/vm/conversions.h"
 #include "script/vm/value_stack.h"
 

@@ -13,10 +13,10 @@
 #include "objects/dispatch_helpers.h"
 #include "objects/extern_manager.h"
 #include "objects/loaded_dll.h"
-#include "script/compiler/runtime_error.h"
-#include "script/compiler/var.h"
+#include "foundation/runtime_error.h"
+#include "foundation/var.h"
 #include "script/vm/conversions.h"
-#include "script/vm/memory_block.h"
+#include "foundation/memory_block.h"
 #include "script/vm/name_lookup.h"
 #include "script/vm/registers.h"
 

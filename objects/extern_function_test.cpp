@@ -1,8 +1,8 @@
 #include "objects/extern_function.h"
 
 #include "objects/builtin_registry.h"
-#include "script/compiler/name_table.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
 #include "script/vm/command_strings.h"
 #include "tests/support/script_runtime.h"
 

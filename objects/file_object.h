@@ -8,7 +8,7 @@
 #pragma once
 
 #include "foundation/file_name.h"
-#include "objects/supports.h"
+#include "platform/mfc/supports.h"
 
 #include <cstdint>
 

@@ -4,10 +4,10 @@
 // 21, ...), and a shorter length keeps the cells beyond it as they were.
 #include "objects/fixed_array.h"
 
-#include "objects/interface_ids.h"
+#include "foundation/interface_ids.h"
 #include "script/compiler/alloc_block_vars.h"
-#include "script/compiler/runtime_error.h"
-#include "script/compiler/var.h"
+#include "foundation/runtime_error.h"
+#include "foundation/var.h"
 #include "script/vm/conversions.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "objects/array_info.h"
-#include "objects/supports.h"
+#include "platform/mfc/supports.h"
 #include "objects/wrapper_parts.h"
 
 #include <cstdint>

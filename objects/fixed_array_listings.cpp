@@ -11,7 +11,7 @@
 #include "objects/file_entry_times.h"
 #include "platform/win32/kernel/file_info.h"
 #include "platform/win32/kernel/volumes.h"
-#include "script/compiler/var.h"
+#include "foundation/var.h"
 #include "script/vm/visible_fields.h"
 #include "script/vm/work_area_names.h"
 

@@ -6,8 +6,8 @@
 #include "objects/fixed_array.h"
 
 #include "foundation/value_text.h"
-#include "script/compiler/runtime_error.h"
-#include "script/compiler/var.h"
+#include "foundation/runtime_error.h"
+#include "foundation/var.h"
 #include "script/vm/operators.h"
 #include "script/vm/value_stack.h"
 

@@ -3,7 +3,7 @@
 
 #include "objects/builtin_registry.h"
 #include "objects/extern_function.h"
-#include "objects/interface_ids.h"
+#include "foundation/interface_ids.h"
 #include "objects/property_rows.h"
 #include "platform/win32/user/window.h"
 #include "shell/frame_window.h"

@@ -5,9 +5,9 @@
 
 #include "objects/auto_dispatch.h"
 #include "objects/class_descriptor.h"
-#include "objects/supports.h"
+#include "platform/mfc/supports.h"
 #include "objects/wrapper_parts.h"
-#include "script/compiler/var.h"
+#include "foundation/var.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 #include "objects/ll_io.h"
 
 #include "foundation/locale.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 
 #include <algorithm>
 #include <cctype>

@@ -9,8 +9,8 @@
 #include "objects/extern_manager.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/module.h"
-#include "script/compiler/error_mappings.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/error_mappings.h"
+#include "foundation/runtime_error.h"
 
 #include <algorithm>
 #include <cstring>

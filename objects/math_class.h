@@ -6,7 +6,7 @@
 // math errors give the math-error value as everywhere in the run time.
 #pragma once
 
-#include "objects/supports.h"
+#include "platform/mfc/supports.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 #include "objects/math_class.h"
 
 #include "foundation/math_error.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 #include "tests/support/script_runtime.h"
 
 #include <gtest/gtest.h>

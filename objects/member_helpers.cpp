@@ -2,13 +2,13 @@
 #include "objects/member_helpers.h"
 
 #include "data/engine/database_layer.h"
-#include "objects/dispatch.h"
+#include "foundation/dispatch.h"
 #include "objects/dispatch_bag.h"
 #include "objects/dispatch_helpers.h"
-#include "objects/interface_ids.h"
-#include "script/compiler/name_table.h"
-#include "script/compiler/runtime_error.h"
-#include "script/compiler/var.h"
+#include "foundation/interface_ids.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
+#include "foundation/var.h"
 
 #include <cctype>
 #include <string>

@@ -1,7 +1,7 @@
 // Reading the variable arguments of a built-in method.
 #include "objects/method_arguments.h"
 
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 // request to request; with no request being served they are -1 and empty.
 #pragma once
 
-#include "objects/supports.h"
+#include "platform/mfc/supports.h"
 
 #include <cstdint>
 #include <string>

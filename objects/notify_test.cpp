@@ -1,5 +1,5 @@
-#include "objects/interface_ids.h"
-#include "objects/notify.h"
+#include "foundation/interface_ids.h"
+#include "foundation/notify.h"
 
 #include <gtest/gtest.h>
 

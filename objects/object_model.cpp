@@ -9,7 +9,7 @@
 #include "objects/events.h"
 #include "objects/extern_function.h"
 #include "objects/timer_class.h"
-#include "script/compiler/name_table.h"
+#include "foundation/name_table.h"
 
 namespace {
 constexpr int32_t releaseTypes[] = {kTypeLogical, kTypeObject};
@@ -30,10 +30,12 @@ extern const bool fileClassRegistered;
 extern const bool timerClassRegistered;
 extern const bool netInfoClassRegistered;
 extern const bool globalFunctionsRegistered;
+extern const bool oleAutoClientClassRegistered;
 namespace {
 const bool *const builtinClassModules[] = {
     &arrayClassRegistered, &assocArrayClassRegistered, &fileClassRegistered,
     &timerClassRegistered, &netInfoClassRegistered, &globalFunctionsRegistered,
+    &oleAutoClientClassRegistered,
 };
 }  // namespace
 

@@ -4,13 +4,13 @@
 
 #include "objects/auto_dispatch.h"
 #include "objects/class_descriptor.h"
-#include "objects/dispatch.h"
+#include "foundation/dispatch.h"
 #include "objects/dispatch_helpers.h"
 #include "objects/enum_props.h"
-#include "objects/interface_ids.h"
+#include "foundation/interface_ids.h"
 #include "objects/member_helpers.h"
 #include "objects/wrapper_parts.h"
-#include "script/compiler/var.h"
+#include "foundation/var.h"
 
 #include <strings.h>
 

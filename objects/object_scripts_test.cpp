@@ -4,10 +4,10 @@
 #include "objects/auto_dispatch.h"
 #include "objects/dispatch_helpers.h"
 #include "objects/gadget_test_class.h"
-#include "objects/interface_ids.h"
+#include "foundation/interface_ids.h"
 #include "objects/object_path.h"
-#include "script/compiler/name_table.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
 #include "tests/support/script_runtime.h"
 
 #include <gtest/gtest.h>

@@ -10,11 +10,11 @@
 #include "objects/builtin_registry.h"
 #include "objects/class_descriptor.h"
 #include "objects/extern_function.h"
-#include "objects/interface_ids.h"
+#include "foundation/interface_ids.h"
 #include "objects/method_arguments.h"
 #include "objects/property_ids.h"
 #include "objects/property_rows.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 #include "script/vm/conversions.h"
 
 #include <algorithm>

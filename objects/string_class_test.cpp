@@ -5,7 +5,7 @@
 #include "objects/string_class.h"
 
 #include "foundation/res_string.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 #include "script/vm/conversions.h"
 #include "tests/support/script_runtime.h"
 

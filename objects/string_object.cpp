@@ -2,10 +2,10 @@
 #include "objects/string_object.h"
 
 #include "objects/auto_dispatch.h"
-#include "objects/interface_ids.h"
+#include "foundation/interface_ids.h"
 #include "objects/string_class.h"
 #include "script/compiler/variable_area.h"
-#include "script/vm/memory_block.h"
+#include "foundation/memory_block.h"
 
 #include <cstring>
 

@@ -7,8 +7,8 @@
 // values; only the `string` property changes it.
 #pragma once
 
-#include "objects/supports.h"
-#include "script/compiler/var.h"
+#include "platform/mfc/supports.h"
+#include "foundation/var.h"
 
 class CAutoDispatch;
 class CMethodArguments;

@@ -1,5 +1,5 @@
 #include "objects/deferred_release.h"
-#include "objects/supports.h"
+#include "platform/mfc/supports.h"
 
 #include <gtest/gtest.h>
 

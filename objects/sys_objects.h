@@ -12,7 +12,7 @@
 // run-time error that says so instead of pretending to have done it.
 #pragma once
 
-#include "objects/supports.h"
+#include "platform/mfc/supports.h"
 
 #include <cstdint>
 

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "objects/application_object.h"
-#include "objects/interface_ids.h"
+#include "foundation/interface_ids.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/kernel/path_functions.h"
-#include "script/compiler/name_table.h"
+#include "foundation/name_table.h"
 #include "tests/support/script_runtime.h"
 #include "tests/support/temp_dir.h"
 

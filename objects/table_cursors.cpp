@@ -4,7 +4,7 @@
 #include "objects/table_cursors.h"
 
 #include "objects/class_map.h"
-#include "script/compiler/var.h"
+#include "foundation/var.h"
 
 #include <algorithm>
 #include <cstring>

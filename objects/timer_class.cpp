@@ -10,7 +10,7 @@
 #include "objects/class_descriptor.h"
 #include "objects/event_firing.h"
 #include "objects/extern_function.h"
-#include "objects/interface_ids.h"
+#include "foundation/interface_ids.h"
 #include "objects/property_ids.h"
 #include "objects/property_rows.h"
 #include "platform/win32/user/timer.h"

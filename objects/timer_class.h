@@ -5,7 +5,7 @@
 // the event, which queues the handler as a script task.
 #pragma once
 
-#include "objects/supports.h"
+#include "platform/mfc/supports.h"
 #include "platform/win32/types.h"
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 #include "reports/file_print_driver.h"
 
 #include "platform/mfc/file_exception.h"
-#include "script/compiler/error_mappings.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/error_mappings.h"
+#include "foundation/runtime_error.h"
 
 namespace {
 

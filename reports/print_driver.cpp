@@ -4,7 +4,7 @@
 
 #include "foundation/locale.h"
 #include "reports/console_print_driver.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 
 namespace {
 CPrintDriver *references[kDeviceReferenceCount] = {};

@@ -8,6 +8,9 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libffi-dev
+  libmicrohttpd-dev libcurl4-gnutls-dev openssl
+  # Peers of bench/scripts only: the same programs in Lua and plain ECMAScript.
+  lua5.4 duktape
 )
 
 missing=()

@@ -6,11 +6,11 @@
 #include "foundation/recent_file_settings.h"
 #include "foundation/res_string.h"
 #include "foundation/resource_library.h"
-#include "foundation/runtime_initialize.h"
+#include "shell/runtime_initialize.h"
 #include "foundation/settings_store.h"
 #include "foundation/startup_switches.h"
 #include "foundation/system_locale.h"
-#include "objects/interface_ids.h"
+#include "foundation/interface_ids.h"
 #include "objects/sys_objects.h"
 #include "platform/mfc/exception.h"
 #include "platform/win32/kernel/module.h"
@@ -21,11 +21,12 @@
 #include "platform/win32/user/window_procedure.h"
 #include "reports/console_print_driver.h"
 #include "reports/print_driver.h"
-#include "script/compiler/error_presenter.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/error_presenter.h"
+#include "foundation/runtime_error.h"
 #include "script/vm/color_names.h"
 #include "script/vm/color_table.h"
-#include "script/vm/interpreter_exceptions.h"
+#include "script/vm/help_topics.h"
+#include "foundation/interpreter_exceptions.h"
 #include "shell/frame_window.h"
 #include "shell/message_que.h"
 #include "shell/startup.h"
@@ -95,6 +96,7 @@ void CTheApp::InitInstance(const char *commandLine) {
   m_runtimeStarted = true;
   LoadStartupLayoutSettings();
   CreateMainFrame();
+  FindProgramHelpFile();
   CreateSysObjects();
   m_startupFailures += LoadCustomClassSettings();
   PostStartupArgument();

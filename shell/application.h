@@ -17,7 +17,7 @@
 
 #include "foundation/startup_argument.h"
 #include "objects/application_object.h"
-#include "objects/supports.h"
+#include "platform/mfc/supports.h"
 #include "platform/mfc/win_app.h"
 #include "platform/win32/user/user_types.h"
 #include "script/vm/interpreter_host.h"

@@ -9,8 +9,9 @@
 //   velmo -C/etc/velmora          (runs the COMMAND setting of /etc/velmora/VELMO.INI)
 //   velmo samples/tour.js
 //   velmo report a 'b c'
-#include "script/vm/interpreter_exceptions.h"
+#include "foundation/interpreter_exceptions.h"
 #include "shell/application.h"
+#include "shell/usage.h"
 
 #include <string>
 
@@ -31,6 +32,7 @@ std::string CommandLineOf(int argc, char **argv) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 2 && AnswerInformationSwitch(argv[1])) return 0;
   const std::string commandLine = CommandLineOf(argc, argv);
   CTheApp app;
   try {

@@ -9,7 +9,7 @@
 #include "foundation/file_types.h"
 #include "foundation/message_format.h"
 #include "foundation/source_string.h"
-#include "script/compiler/error_presenter.h"
+#include "foundation/error_presenter.h"
 #include "script/vm/command_strings.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include "shell/startup.h"
 
 #include "foundation/resource_library.h"
-#include "foundation/runtime_initialize.h"
+#include "shell/runtime_initialize.h"
 #include "foundation/system_locale.h"
 #include "objects/ll_io.h"
 #include "objects/loaded_dll.h"

@@ -381,3 +381,20 @@ TEST_F(Velmo, TheLogFileTakesTheOutputToo) {
   EXPECT_EQ(result.out, "logged\n");
   EXPECT_EQ(TempDir::read(log), "\r\nlogged");
 }
+
+// --help and --version answer at once, before any settings file or program
+// is looked for, and leave nothing behind in the current folder.
+TEST(VelmoInformationSwitches, AnswerAndExitZero) {
+  struct Case {
+    const char *argument;
+    const char *expected;
+  } cases[] = {{"--help", "Usage: velmo [-C<dir>]"}, {"--version", "velmo (Velmora) 1.0\n"}};
+  for (const Case &c : cases) {
+    TempDir dir;
+    const Result result = Spawn(BinDirectory() + "velmo", {c.argument}, dir.path());
+    EXPECT_EQ(result.status, 0) << c.argument << result.err;
+    EXPECT_EQ(result.out.rfind(c.expected, 0), 0u) << result.out;
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << c.argument;
+  }
+}

@@ -2,7 +2,7 @@
 // every cell starts as a valid value before it is initialised.
 #include "script/compiler/alloc_block_vars.h"
 
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 // out, so the run time can walk them.
 #pragma once
 
-#include "script/compiler/var.h"
+#include "foundation/var.h"
 
 #include <cstddef>
 #include <cstdint>

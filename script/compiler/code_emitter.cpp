@@ -5,10 +5,10 @@
 
 #include "script/compiler/compile_error.h"
 #include "script/compiler/little_endian.h"
-#include "script/compiler/runtime_error.h"
-#include "script/compiler/stored_cell.h"
-#include "script/compiler/var.h"
-#include "script/vm/loaded_code_table.h"
+#include "foundation/runtime_error.h"
+#include "foundation/stored_cell.h"
+#include "foundation/var.h"
+#include "script/compiler/loaded_code_table.h"
 
 #include <cassert>
 #include <cstring>

@@ -2,7 +2,7 @@
 // typed, which constants are shared within a block, the pre-placed logical
 // and null constants, escaped strings, and the growth of an in-memory buffer.
 #include "script/compiler/code_emitter.h"
-#include "script/compiler/stored_cell.h"
+#include "foundation/stored_cell.h"
 #include "tests/support/compiler_runtime.h"
 
 #include <cstring>

@@ -8,10 +8,10 @@
 #include "script/compiler/compile_error.h"
 #include "script/compiler/compile_program.h"
 #include "script/compiler/compile_status.h"
-#include "script/compiler/error_mappings.h"
+#include "foundation/error_mappings.h"
 #include "script/compiler/object_file_writer.h"
 #include "script/compiler/preprocessor.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "foundation/runtime_mode.h"
 #include "script/compiler/compile_status.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 
 namespace {
 int32_t compileLine = 0;

@@ -3,7 +3,7 @@
 #include "script/compiler/compile_program.h"
 
 #include "script/compiler/compile_error.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 #include "foundation/runtime_mode.h"
 #include "script/compiler/source_text_stream.h"
 

@@ -6,9 +6,9 @@
 #include "foundation/message_format.h"
 #include "foundation/res_string.h"
 #include "script/compiler/compile_error.h"
-#include "script/compiler/error_presenter.h"
-#include "script/compiler/prompts.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/error_presenter.h"
+#include "foundation/prompts.h"
+#include "foundation/runtime_error.h"
 
 #include <cctype>
 #include <utility>

@@ -2,10 +2,10 @@
 #include "script/compiler/disassembler.h"
 
 #include "script/compiler/little_endian.h"
-#include "script/compiler/name_table.h"
+#include "foundation/name_table.h"
 #include "script/compiler/opcodes.h"
-#include "script/compiler/stored_cell.h"
-#include "script/compiler/var.h"
+#include "foundation/stored_cell.h"
+#include "foundation/var.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "script/compiler/error_dialog.h"
+#include "foundation/error_dialog.h"
 
 #include "platform/win32/kernel/drive_map.h"
 #include "script/compiler/error_test_fixture.h"

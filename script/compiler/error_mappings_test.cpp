@@ -1,4 +1,4 @@
-#include "script/compiler/error_mappings.h"
+#include "foundation/error_mappings.h"
 
 #include <gtest/gtest.h>
 

@@ -14,8 +14,8 @@
 #include "foundation/runtime_settings.h"
 #include "foundation/startup_switches.h"
 #include "platform/win32/kernel/module.h"
-#include "script/compiler/compiler_messages.h"
-#include "script/compiler/var.h"
+#include "foundation/compiler_messages.h"
+#include "foundation/var.h"
 #include "tests/support/runtime_error_capture.h"
 #include "tests/support/value_runtime.h"
 

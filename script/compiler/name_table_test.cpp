@@ -1,5 +1,5 @@
-#include "script/compiler/name_table.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
 #include "tests/support/runtime_error_capture.h"
 
 #include <gtest/gtest.h>

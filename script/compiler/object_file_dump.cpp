@@ -4,9 +4,9 @@
 
 #include "script/compiler/disassembler.h"
 #include "script/compiler/object_file_reader.h"
-#include "script/compiler/runtime_error.h"
-#include "script/compiler/stored_cell.h"
-#include "script/compiler/var.h"
+#include "foundation/runtime_error.h"
+#include "foundation/stored_cell.h"
+#include "foundation/var.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -9,12 +9,12 @@
 #include "platform/win32/kernel/file_times.h"
 #include "platform/win32/kernel/find_files.h"
 #include "script/compiler/code_emitter.h"
-#include "script/compiler/error_mappings.h"
-#include "script/compiler/name_table.h"
+#include "foundation/error_mappings.h"
+#include "foundation/name_table.h"
 #include "script/compiler/opcodes.h"
-#include "script/compiler/runtime_error.h"
-#include "script/compiler/stored_cell.h"
-#include "script/vm/loaded_code_table.h"
+#include "foundation/runtime_error.h"
+#include "foundation/stored_cell.h"
+#include "script/compiler/loaded_code_table.h"
 
 #include <cstring>
 

@@ -11,7 +11,7 @@
 #include "platform/mfc/string.h"
 #include "script/compiler/object_file_format.h"
 #include "script/compiler/parser.h"
-#include "script/vm/block_record.h"
+#include "script/compiler/block_record.h"
 
 #include <cstdint>
 #include <string>

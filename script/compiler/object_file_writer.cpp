@@ -7,12 +7,12 @@
 #include "foundation/runtime_settings.h"
 #include "foundation/safe_write.h"
 #include "platform/win32/kernel/file_management.h"
-#include "script/compiler/error_mappings.h"
-#include "script/compiler/name_table.h"
+#include "foundation/error_mappings.h"
+#include "foundation/name_table.h"
 #include "script/compiler/opcodes.h"
-#include "script/compiler/prompts.h"
-#include "script/compiler/runtime_error.h"
-#include "script/vm/interpreter_exceptions.h"
+#include "foundation/prompts.h"
+#include "foundation/runtime_error.h"
+#include "foundation/interpreter_exceptions.h"
 
 #include <algorithm>
 #include <cassert>

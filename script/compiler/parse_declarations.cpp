@@ -7,7 +7,7 @@
 #include "script/compiler/compile_error.h"
 #include "script/compiler/compile_file_list.h"
 #include "script/compiler/compile_status.h"
-#include "script/compiler/name_table.h"
+#include "foundation/name_table.h"
 #include "script/compiler/parser.h"
 
 #include <strings.h>

@@ -5,11 +5,11 @@
 // operator after them shows that they are assigned to.
 #include "script/compiler/compile_error.h"
 #include "script/compiler/compile_file_list.h"
-#include "script/compiler/compiler_messages.h"
-#include "script/compiler/name_table.h"
+#include "foundation/compiler_messages.h"
+#include "foundation/name_table.h"
 #include "script/compiler/native_stack.h"
 #include "script/compiler/parser.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 #include "foundation/runtime_mode.h"
 
 #include <cstdlib>

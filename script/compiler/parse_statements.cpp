@@ -2,10 +2,10 @@
 // statement form with the p-code sequence the interpreter expects of it, and
 // the retry that moves a statement whole into the next code block.
 #include "script/compiler/compile_error.h"
-#include "script/compiler/compiler_messages.h"
-#include "script/compiler/name_table.h"
+#include "foundation/compiler_messages.h"
+#include "foundation/name_table.h"
 #include "script/compiler/parser.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 
 #include <algorithm>
 #include <memory>

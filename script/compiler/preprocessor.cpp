@@ -17,11 +17,11 @@
 #include "foundation/text_helpers.h"
 #include "platform/win32/kernel/file_management.h"
 #include "script/compiler/compile_error.h"
-#include "script/compiler/error_mappings.h"
+#include "foundation/error_mappings.h"
 #include "script/compiler/identifiers.h"
 #include "script/compiler/native_stack.h"
 #include "script/compiler/parser.h"
-#include "script/vm/interpreter_exceptions.h"
+#include "foundation/interpreter_exceptions.h"
 
 namespace {
 

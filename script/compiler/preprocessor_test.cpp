@@ -29,7 +29,7 @@
 #include "platform/mfc/win_app.h"
 #include "platform/win32/kernel/file_management.h"
 #include "script/compiler/compile_error.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 #include "tests/support/runtime_error_capture.h"
 #include "tests/support/temp_dir.h"
 

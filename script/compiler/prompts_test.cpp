@@ -1,4 +1,4 @@
-#include "script/compiler/prompts.h"
+#include "foundation/prompts.h"
 
 #include "script/compiler/error_test_fixture.h"
 

@@ -1,6 +1,6 @@
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 
-#include "objects/interface_ids.h"
+#include "foundation/interface_ids.h"
 #include "script/compiler/error_test_fixture.h"
 #include "script/vm/orvik_exception.h"
 #include "script/vm/call_frames.h"

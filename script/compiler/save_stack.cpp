@@ -3,9 +3,9 @@
 // the entry it points to.
 #include "script/compiler/save_stack.h"
 
-#include "script/compiler/memory_services.h"
-#include "script/compiler/name_table.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/memory_services.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
 #include "foundation/runtime_mode.h"
 #include "script/compiler/variable_area.h"
 #include "script/vm/registers.h"

@@ -1,9 +1,9 @@
 // The save stack when memory for a further block cannot be had. The test
 // program is linked with the global-block allocator wrapped, so a test can
 // make it fail after a given number of blocks.
-#include "script/compiler/memory_services.h"
-#include "script/compiler/name_table.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/memory_services.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
 #include "foundation/runtime_mode.h"
 #include "script/compiler/save_stack.h"
 #include "tests/support/runtime_error_capture.h"

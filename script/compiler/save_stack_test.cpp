@@ -1,7 +1,7 @@
 #include "script/compiler/save_stack.h"
 
-#include "script/compiler/name_table.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
 #include "foundation/runtime_mode.h"
 #include "script/compiler/variable_area.h"
 #include "script/vm/call_frames.h"

@@ -2,7 +2,7 @@
 // source files.
 #include "script/compiler/source_text_stream.h"
 
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "script/compiler/stored_cell.h"
+#include "foundation/stored_cell.h"
 
 #include "objects/dispatch_bag.h"
 #include "script/compiler/variable_area.h"

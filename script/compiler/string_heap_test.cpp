@@ -1,4 +1,4 @@
-#include "script/compiler/string_heap.h"
+#include "foundation/string_heap.h"
 
 #include <gtest/gtest.h>
 

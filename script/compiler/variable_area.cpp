@@ -8,9 +8,9 @@
 #include "objects/math_class.h"
 #include "objects/string_object.h"
 #include "script/compiler/alloc_block_vars.h"
-#include "script/compiler/name_table.h"
-#include "script/compiler/watched_cells.h"
-#include "script/vm/memory_block.h"
+#include "foundation/name_table.h"
+#include "foundation/watched_cells.h"
+#include "foundation/memory_block.h"
 
 namespace {
 struct VariableArea {

@@ -3,7 +3,7 @@
 // refers to, and the built-in variables made at start-up.
 #pragma once
 
-#include "script/compiler/var.h"
+#include "foundation/var.h"
 
 #include <cstdint>
 

@@ -2,12 +2,12 @@
 
 #include "objects/date_object.h"
 #include "objects/dispatch_bag.h"
-#include "objects/interface_ids.h"
+#include "foundation/interface_ids.h"
 #include "objects/math_class.h"
-#include "objects/notify.h"
-#include "script/compiler/name_table.h"
-#include "script/compiler/watched_cells.h"
-#include "script/vm/memory_block.h"
+#include "foundation/notify.h"
+#include "foundation/name_table.h"
+#include "foundation/watched_cells.h"
+#include "foundation/memory_block.h"
 #include "tests/support/value_runtime.h"
 
 #include <gtest/gtest.h>

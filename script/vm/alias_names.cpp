@@ -2,7 +2,7 @@
 #include "script/vm/alias_names.h"
 
 #include "foundation/text_helpers.h"
-#include "script/compiler/name_table.h"
+#include "foundation/name_table.h"
 #include "script/vm/calls.h"
 #include "script/vm/value_stack.h"
 #include "script/vm/vm_errors.h"

@@ -3,7 +3,7 @@
 #include "script/vm/alias_names.h"
 
 #include "script/compiler/code_emitter.h"
-#include "script/compiler/name_table.h"
+#include "foundation/name_table.h"
 #include "script/compiler/opcodes.h"
 #include "tests/support/script_runtime.h"
 

@@ -2,7 +2,7 @@
 // and the same loop run 10,000 times make exactly as many allocations (those
 // of compiling and starting the command). This test program counts every
 // allocation through operator new.
-#include "script/compiler/name_table.h"
+#include "foundation/name_table.h"
 #include "script/vm/name_lookup.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/script_runtime.h"

@@ -2,7 +2,7 @@
 // first question about members, and the reuse of its memory.
 #include "script/vm/arguments_holder.h"
 
-#include "objects/interface_ids.h"
+#include "foundation/interface_ids.h"
 #include "script/compiler/alloc_block_vars.h"
 #include "script/vm/calls.h"
 

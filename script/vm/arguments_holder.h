@@ -9,7 +9,7 @@
 #pragma once
 
 #include "objects/dispatch_bag.h"
-#include "script/compiler/var.h"
+#include "foundation/var.h"
 
 #include <cstddef>
 #include <cstdint>

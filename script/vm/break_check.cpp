@@ -6,10 +6,10 @@
 #include "foundation/runtime_host.h"
 #include "foundation/runtime_mode.h"
 #include "platform/win32/kernel/clock.h"
-#include "script/compiler/error_dialog.h"
+#include "foundation/error_dialog.h"
 #include "script/vm/call_frames.h"
 #include "script/vm/output_devices.h"
-#include "script/vm/interpreter_exceptions.h"
+#include "foundation/interpreter_exceptions.h"
 #include "script/vm/registers.h"
 #include "shell/message_que.h"
 

@@ -8,8 +8,8 @@
 // again when the loaded-code table evicted it meanwhile.
 #pragma once
 
-#include "script/compiler/var.h"
-#include "script/vm/block_record.h"
+#include "foundation/var.h"
+#include "script/compiler/block_record.h"
 
 #include <cstdint>
 

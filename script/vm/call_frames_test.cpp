@@ -3,9 +3,9 @@
 // value stack keeps its capacity of 16 KB of 20-byte cells.
 #include "script/vm/call_frames.h"
 
-#include "script/compiler/name_table.h"
+#include "foundation/name_table.h"
 #include "script/vm/calls.h"
-#include "script/vm/loaded_code_table.h"
+#include "script/compiler/loaded_code_table.h"
 #include "script/vm/program.h"
 #include "script/vm/registers.h"
 #include "script/vm/value_stack.h"

@@ -5,7 +5,7 @@
 
 #include "objects/dispatch_helpers.h"
 #include "script/compiler/opcodes.h"
-#include "script/compiler/var.h"
+#include "foundation/var.h"
 #include "script/vm/command_strings.h"
 #include "script/vm/registers.h"
 #include "script/vm/value_stack.h"

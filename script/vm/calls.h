@@ -5,7 +5,7 @@
 // private and public variables and named constants.
 #pragma once
 
-#include "script/compiler/var.h"
+#include "foundation/var.h"
 
 #include <cstdint>
 

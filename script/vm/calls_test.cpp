@@ -3,8 +3,8 @@
 // limits of the value stack.
 #include "script/vm/calls.h"
 
-#include "objects/interface_ids.h"
-#include "script/compiler/name_table.h"
+#include "foundation/interface_ids.h"
+#include "foundation/name_table.h"
 #include "script/vm/arguments_holder.h"
 #include "script/vm/call_frames.h"
 #include "script/vm/conversions.h"

@@ -11,7 +11,7 @@
 
 #include "foundation/locale.h"
 #include "platform/win32/user/system_colors.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 #include "script/vm/color_table.h"
 
 namespace {

@@ -6,7 +6,7 @@
 // every way out, normal or by exception.
 #pragma once
 
-#include "script/compiler/var.h"
+#include "foundation/var.h"
 
 #include <cstdint>
 #include <functional>

@@ -4,11 +4,11 @@
 
 #include "foundation/runtime_mode.h"
 #include "script/compiler/code_emitter.h"
-#include "script/compiler/name_table.h"
+#include "foundation/name_table.h"
 #include "script/vm/call_frames.h"
 #include "script/vm/calls.h"
 #include "script/vm/conversions.h"
-#include "script/vm/interpreter_exceptions.h"
+#include "foundation/interpreter_exceptions.h"
 #include "script/vm/name_lookup.h"
 #include "script/vm/registers.h"
 #include "script/vm/value_stack.h"

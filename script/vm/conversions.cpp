@@ -4,11 +4,11 @@
 // value it reads as.
 #include "script/vm/conversions.h"
 
-#include "objects/dispatch.h"
-#include "objects/interface_ids.h"
-#include "objects/supports.h"
-#include "script/compiler/field_reference.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/dispatch.h"
+#include "foundation/interface_ids.h"
+#include "platform/mfc/supports.h"
+#include "foundation/field_reference.h"
+#include "foundation/runtime_error.h"
 #include "script/compiler/variable_area.h"
 #include "script/vm/name_lookup.h"
 #include "script/vm/value_stack.h"

@@ -7,7 +7,7 @@
 // built-ins read their arguments and push their results are here too.
 #pragma once
 
-#include "script/compiler/var.h"
+#include "foundation/var.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 #include "script/vm/conversions.h"
 #include "script/vm/value_widths.h"
 
+#include "foundation/compiler_messages.h"
+#include "foundation/runtime_error.h"
 #include "foundation/runtime_settings.h"
-#include "script/compiler/compiler_messages.h"
-#include "script/compiler/runtime_error.h"
 #include "tests/support/runtime_error_capture.h"
 #include "tests/support/script_runtime.h"
 

@@ -10,9 +10,9 @@
 #include "platform/mfc/file.h"
 #include "platform/win32/kernel/file_io.h"
 #include "platform/win32/kernel/file_management.h"
-#include "script/compiler/compiler_messages.h"
-#include "script/compiler/error_mappings.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/compiler_messages.h"
+#include "foundation/error_mappings.h"
+#include "foundation/runtime_error.h"
 
 #include <cctype>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include "foundation/file_name.h"
 #include "platform/win32/kernel/ansi_text.h"
 #include "reports/printer_registry.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 
 int CheckDeviceName(const char *name) {
   while (*name == ' ') ++name;

@@ -15,7 +15,7 @@
 #include "platform/win32/kernel/handle_table.h"
 #include "platform/win32/kernel/volumes.h"
 #include "reports/output_text.h"
-#include "script/compiler/compiler_messages.h"
+#include "foundation/compiler_messages.h"
 #include "script/vm/output_devices.h"
 
 namespace {

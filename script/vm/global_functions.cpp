@@ -8,8 +8,8 @@
 #include "objects/extern_function.h"
 #include "objects/method_arguments.h"
 #include "objects/string_class.h"
-#include "script/compiler/runtime_error.h"
-#include "script/compiler/var.h"
+#include "foundation/runtime_error.h"
+#include "foundation/var.h"
 #include "script/vm/command_strings.h"
 #include "script/vm/conversions.h"
 

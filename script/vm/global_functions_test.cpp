@@ -4,7 +4,7 @@
 #include "script/vm/global_functions.h"
 
 #include "foundation/runtime_settings.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 #include "tests/support/script_runtime.h"
 
 #include <gtest/gtest.h>

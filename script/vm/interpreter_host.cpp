@@ -5,7 +5,7 @@
 #include "script/vm/output_devices.h"
 #include "script/compiler/compile_error.h"
 #include "script/compiler/compile_status.h"
-#include "script/compiler/name_table.h"
+#include "foundation/name_table.h"
 #include "script/compiler/opcodes.h"
 #include "script/compiler/variable_area.h"
 #include "script/vm/break_check.h"

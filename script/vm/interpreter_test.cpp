@@ -2,7 +2,7 @@
 // ignored error skips, and where an error reports its statement.
 #include "script/vm/interpreter.h"
 
-#include "script/compiler/name_table.h"
+#include "foundation/name_table.h"
 #include "script/vm/call_frames.h"
 #include "script/vm/name_lookup.h"
 #include "script/vm/registers.h"

@@ -12,7 +12,7 @@
 #include "foundation/res_string.h"
 #include "platform/win32/user/keyboard_layout.h"
 #include "platform/win32/user/virtual_keys.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 #include "script/vm/key_codes.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "foundation/resource_library.h"
 #include "platform/win32/kernel/module.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 #include "script/vm/key_codes.h"
 #include "tests/support/runtime_error_capture.h"
 

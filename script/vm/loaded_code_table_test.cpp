@@ -1,6 +1,6 @@
-#include "script/vm/loaded_code_table.h"
+#include "script/compiler/loaded_code_table.h"
 
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 #include "tests/support/runtime_error_capture.h"
 
 #include <gtest/gtest.h>

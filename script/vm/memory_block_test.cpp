@@ -1,4 +1,4 @@
-#include "script/vm/memory_block.h"
+#include "foundation/memory_block.h"
 
 #include <gtest/gtest.h>
 

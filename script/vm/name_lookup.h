@@ -8,7 +8,7 @@
 // cell and a member reference (an object cell with a member handle).
 #pragma once
 
-#include "script/compiler/var.h"
+#include "foundation/var.h"
 
 #include <cstdint>
 

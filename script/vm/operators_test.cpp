@@ -2,8 +2,8 @@
 
 #include "objects/dispatch_bag.h"
 #include "script/compiler/code_emitter.h"
-#include "script/compiler/name_table.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
 #include "foundation/res_string.h"
 #include "foundation/runtime_mode.h"
 #include "foundation/value_text.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "objects/auto_dispatch.h"
-#include "objects/supports.h"
+#include "platform/mfc/supports.h"
 
 // Interface 121 of an Exception object; the operations in slot order.
 class IOrvikException {

@@ -7,7 +7,7 @@
 #include "foundation/value_text.h"
 #include "reports/file_print_driver.h"
 #include "reports/output_text.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 #include "script/vm/device_names.h"
 #include "script/vm/value_stack.h"
 

@@ -3,12 +3,12 @@
 #include "script/vm/program.h"
 
 #include "foundation/runtime_mode.h"
-#include "script/compiler/name_table.h"
+#include "foundation/name_table.h"
 #include "script/compiler/opcodes.h"
 #include "script/compiler/compile_driver.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 #include "script/compiler/source_text_stream.h"
-#include "script/vm/loaded_code_table.h"
+#include "script/compiler/loaded_code_table.h"
 #include "script/vm/registers.h"
 #include "script/vm/value_stack.h"
 

@@ -6,9 +6,9 @@
 
 #include "script/compiler/code_editor_link.h"
 #include "script/compiler/compile_driver.h"
-#include "script/compiler/error_dialog.h"
+#include "foundation/error_dialog.h"
 #include "platform/win32/kernel/ansi_text.h"
-#include "script/compiler/name_table.h"
+#include "foundation/name_table.h"
 #include "script/vm/calls.h"
 #include "script/vm/procedure_files.h"
 #include "script/vm/value_stack.h"

@@ -12,7 +12,7 @@
 #include "platform/win32/kernel/wait.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/messages.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 #include "script/vm/program_files.h"
 #include "shell/message_que.h"
 

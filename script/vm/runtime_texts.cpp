@@ -4,7 +4,7 @@
 #include "foundation/message_format.h"
 #include "foundation/res_string.h"
 #include "platform/win32/kernel/version.h"
-#include "script/compiler/memory_services.h"
+#include "foundation/memory_services.h"
 
 #include <cstdio>
 #include <cstring>

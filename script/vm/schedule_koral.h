@@ -8,7 +8,7 @@
 
 #include "objects/dispatch_helpers.h"
 #include "platform/win32/user/user_types.h"
-#include "script/compiler/var.h"
+#include "foundation/var.h"
 
 #include <cstdint>
 #include <deque>

@@ -6,7 +6,7 @@
 #include "platform/win32/user/testing/test_window_class.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/window.h"
-#include "script/compiler/name_table.h"
+#include "foundation/name_table.h"
 #include "script/compiler/variable_area.h"
 #include "shell/frame_window.h"
 #include "tests/support/runtime_error_capture.h"

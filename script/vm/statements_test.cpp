@@ -1,7 +1,7 @@
 // Every statement form running from source text to printed output.
 #include "objects/dispatch_bag.h"
-#include "script/compiler/compiler_messages.h"
-#include "script/compiler/name_table.h"
+#include "foundation/compiler_messages.h"
+#include "foundation/name_table.h"
 #include "script/vm/name_lookup.h"
 #include "tests/support/script_runtime.h"
 

@@ -8,7 +8,7 @@
 // An exception no record takes ends the run with its message.
 #pragma once
 
-#include "script/compiler/var.h"
+#include "foundation/var.h"
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 // exceptions.
 #include "script/vm/try_blocks.h"
 
-#include "objects/interface_ids.h"
-#include "script/compiler/name_table.h"
+#include "foundation/interface_ids.h"
+#include "foundation/name_table.h"
 #include "script/vm/orvik_exception.h"
 #include "script/vm/registers.h"
 #include "tests/support/script_runtime.h"

@@ -2,10 +2,10 @@
 // and pops every handler uses.
 #include "script/vm/value_stack.h"
 
-#include "script/compiler/runtime_error.h"
+#include "foundation/runtime_error.h"
 #include "script/vm/call_frames.h"
 #include "script/vm/conversions.h"
-#include "script/vm/interpreter_exceptions.h"
+#include "foundation/interpreter_exceptions.h"
 
 #include <new>
 

@@ -6,7 +6,7 @@
 // current frame raises 147.
 #pragma once
 
-#include "script/compiler/var.h"
+#include "foundation/var.h"
 #include "script/vm/registers.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // and the width of any value written as text.
 #pragma once
 
-#include "script/compiler/var.h"
+#include "foundation/var.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // The raise of errors that end the statement.
 #include "script/vm/vm_errors.h"
 
-#include "script/compiler/runtime_error.h"
-#include "script/vm/interpreter_exceptions.h"
+#include "foundation/runtime_error.h"
+#include "foundation/interpreter_exceptions.h"
 
 void RaiseStatementError(int number, const char *text) {
   RaiseErrorText(number, text ? text : "");

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "script/compiler/field_reference.h"
-#include "script/compiler/runtime_error.h"
-#include "script/compiler/var.h"
+#include "foundation/field_reference.h"
+#include "foundation/runtime_error.h"
+#include "foundation/var.h"
 
 class FakeFieldServices : public IFieldRefServices {
  public:

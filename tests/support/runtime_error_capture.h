@@ -11,12 +11,12 @@
 #include <string>
 
 #include "foundation/runtime_mode.h"
-#include "script/compiler/error_dialog.h"
-#include "script/compiler/error_presenter.h"
-#include "script/compiler/prompts.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/error_dialog.h"
+#include "foundation/error_presenter.h"
+#include "foundation/prompts.h"
+#include "foundation/runtime_error.h"
 #include "foundation/runtime_host.h"
-#include "script/vm/interpreter_exceptions.h"
+#include "foundation/interpreter_exceptions.h"
 
 // Marks the run time ready for the life of a scope.
 class RuntimeReadyScope {

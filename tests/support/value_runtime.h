@@ -7,11 +7,11 @@
 
 #include "objects/object_model.h"
 #include "script/compiler/alloc_block_vars.h"
-#include "script/compiler/name_table.h"
+#include "foundation/name_table.h"
 #include "script/compiler/save_stack.h"
-#include "script/compiler/string_heap.h"
+#include "foundation/string_heap.h"
 #include "script/compiler/variable_area.h"
-#include "script/vm/memory_block.h"
+#include "foundation/memory_block.h"
 
 #include <gtest/gtest.h>
 

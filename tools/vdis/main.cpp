@@ -10,13 +10,13 @@
 #include "script/compiler/code_emitter.h"
 #include "script/compiler/compile_error.h"
 #include "script/compiler/compile_program.h"
-#include "script/compiler/compiler_messages.h"
+#include "foundation/compiler_messages.h"
 #include "script/compiler/disassembler.h"
-#include "script/compiler/name_table.h"
-#include "script/compiler/runtime_error.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
 #include "script/compiler/source_text_stream.h"
-#include "script/compiler/string_heap.h"
-#include "script/vm/loaded_code_table.h"
+#include "foundation/string_heap.h"
+#include "script/compiler/loaded_code_table.h"
 
 #include <cstdio>
 #include <fstream>

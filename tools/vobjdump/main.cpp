@@ -8,12 +8,12 @@
 #include "foundation/resource_library.h"
 #include "foundation/runtime_mode.h"
 #include "platform/win32/kernel/module.h"
-#include "script/compiler/compiler_messages.h"
-#include "script/compiler/name_table.h"
+#include "foundation/compiler_messages.h"
+#include "foundation/name_table.h"
 #include "script/compiler/object_file_dump.h"
-#include "script/compiler/runtime_error.h"
-#include "script/compiler/string_heap.h"
-#include "script/vm/interpreter_exceptions.h"
+#include "foundation/runtime_error.h"
+#include "foundation/string_heap.h"
+#include "foundation/interpreter_exceptions.h"
 
 #include <cstdio>
 #include <string>

@@ -187,6 +187,20 @@ TEST_F(ProfileTest, ReplacesTheFileAtomicallyAndHonoursReadOnlyFiles) {
   EXPECT_NE(stat((tmp / "fresh.ini").c_str(), &st), 0) << "deleting from no file creates none";
 }
 
+TEST_F(ProfileTest, AWriteThatChangesNothingLeavesTheFileAlone) {
+  ASSERT_TRUE(WritePrivateProfileStringA("Desktop", "x", "1", ini.c_str()));
+  struct stat before, after;
+  ASSERT_EQ(stat((tmp / "velmo.ini").c_str(), &before), 0);
+  EXPECT_TRUE(WritePrivateProfileStringA("Desktop", "x", "1", ini.c_str()));
+  EXPECT_TRUE(WritePrivateProfileSectionA("Other Section", "key=value\0", ini.c_str()));
+  ASSERT_EQ(stat((tmp / "velmo.ini").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "an unchanged file is not replaced";
+  EXPECT_TRUE(WritePrivateProfileStringA("Desktop", "x", "2", ini.c_str()));
+  ASSERT_EQ(stat((tmp / "velmo.ini").c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(Get("Desktop", "x"), "2");
+}
+
 }  // namespace
 
 namespace {

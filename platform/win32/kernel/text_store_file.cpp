@@ -80,8 +80,10 @@ DWORD UpdateTextStore(const std::string &path, const std::function<bool(std::str
   DWORD result = ERROR_SUCCESS;
   if (!ReadAll(fd, contents) || fstat(fd, &st) != 0) {
     result = Win32ErrorFromErrno(errno);
-  } else if (!change(contents)) {
-    // Nothing to write: do not leave behind the empty file made for the lock.
+  } else if (std::string before = contents; !change(contents) || contents == before) {
+    // Nothing to write: the file, its date and the disk are left alone (the
+    // settings are rewritten at every exit, mostly unchanged), and no empty
+    // file made for the lock stays behind.
     if (!existed && st.st_size == 0) unlink(path.c_str());
   } else {
     std::string twin = path + ".XXXXXX";

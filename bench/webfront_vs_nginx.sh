@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Measures pages per second through velmosrv against nginx serving the same
+# page as a static file, and prints velmosrv's rate as a share of nginx's.
+# nginx is installed here as a benchmark peer only (Debian's nginx-light);
+# neither the build nor the tests need it. Builds without sanitizers into
+# build/bench.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+if ! dpkg-query -W -f='${Status}' nginx-light 2>/dev/null | grep -q 'install ok installed' &&
+   ! command -v nginx >/dev/null; then
+  sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update
+  $sudo apt-get install -y --no-install-recommends nginx-light
+fi
+
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCHMARKS=ON -DVELMORA_TESTS=OFF
+cmake --build build/bench --target webfront_bench
+build/bench/bin/webfront_bench --benchmark_out=build/bench/webfront.json --benchmark_out_format=json
+python3 - build/bench/webfront.json <<'PY'
+import json, sys
+# The rate with eight clients at once, for each server.
+rates = {}
+for run in json.load(open(sys.argv[1]))["benchmarks"]:
+    if run.get("threads") == 8 and not run.get("error_occurred"):
+        rates[run["name"].split("/")[0]] = run.get("items_per_second", 0)
+front, nginx = rates.get("PagesThroughVelmosrv", 0), rates.get("StaticPageFromNginx", 0)
+print(f"velmosrv {front:.0f} pages/s, nginx {nginx:.0f} pages/s, ratio {front / nginx:.0%}" if nginx else "nginx did not run")
+PY

@@ -1,0 +1,100 @@
+// The name table: every identifier a script, form, class or the run time
+// names is interned once and handled afterwards as a 16-bit name id, an index
+// into one array of entries. The compiler writes ids into p-code, the
+// interpreter binds variables and functions to the entries. Ids are never
+// reused and names never removed. The texts live in the kind-0 string heap.
+#pragma once
+
+#include "foundation/string_heap.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct CVar;
+
+struct NameEntry {
+  char *text;           // in the name heap; the heap item's holder is this field
+  CVar *variable;       // the cell bound to the name, null when none
+  void *fieldBinding;   // a cached table-field binding of the name
+  void *function;       // the procedure bound to the name
+  int16_t word;         // -1 when the entry is made; the interpreter's
+  uint8_t flags[2];     // the interpreter's; byte 0 is the variable's flag byte
+  int16_t next;         // next entry in the hash chain or the free list; -1 ends
+};
+
+// Flag byte 0 of an entry.
+constexpr uint8_t kNameOwnsCell = 0x01;     // the cell came from the pool for this name
+constexpr uint8_t kNameCopyOnHide = 0x10;   // a hiding declaration starts from a copy
+
+constexpr int kNameBuckets = 977;
+// The table's size is counted in 22-byte entries, its stored entry size: it
+// starts at 16,368 bytes (744 entries), grows by 16,384 bytes, and may not
+// reach 32,768 entries.
+constexpr int32_t kNameEntryUnit = 22;
+constexpr int32_t kNameTableFirstBytes = 0x3ff0;
+constexpr int32_t kNameTableGrowthBytes = 0x4000;
+constexpr int32_t kNameTableLimit = 0x8000;
+
+class NameTable {
+ public:
+  explicit NameTable(StringHeap &heap);
+  NameTable(const NameTable &) = delete;
+  NameTable &operator=(const NameTable &) = delete;
+
+  // The id of the name, added when absent. The text is hashed and compared up
+  // to its NUL; `length` bytes of it are kept.
+  int16_t InternName(const char *text, size_t length);
+  // The id of the name, or -1; never adds.
+  int16_t LookupName(const char *text) const;
+
+  NameEntry &Entry(int16_t id) { return m_entries[id]; }
+  int32_t Capacity() const { return m_capacity; }
+  int32_t SizeInBytes() const { return m_sizeBytes; }
+
+ private:
+  void Grow();
+
+  StringHeap &m_heap;
+  std::unique_ptr<NameEntry[]> m_entries;
+  int16_t m_buckets[kNameBuckets];
+  int32_t m_sizeBytes;
+  int32_t m_capacity;
+  int16_t m_freeHead;
+};
+
+// The hash of a name: the sum of its bytes times 4, modulo 977.
+int NameHash(const char *text);
+
+// The run time's table, made at start-up in the kind-0 heap.
+void InitNameTable();
+void FreeNameTable();
+// Every handler reaches the table's entries, so the access is inline.
+extern std::unique_ptr<NameTable> theNameTable;
+inline NameTable &GetNameTable() { return *theNameTable; }
+inline NameEntry &GetNameEntry(int16_t id) { return theNameTable->Entry(id); }
+int16_t InternName(const char *text, size_t length);
+int16_t InternNameCopy(const char *text);
+int16_t InternCString(const std::string &text);
+int16_t LookupName(const char *text);
+// The text of a name id; "" for -1.
+const char *NameText(int16_t id);
+
+// A name the run time uses over and over ("Object", "length"): interned once
+// per name table, its id kept for the table's life.
+class CFixedName {
+ public:
+  explicit constexpr CFixedName(const char *text) : m_text(text) {}
+  int16_t Id() { return m_table == tablesMade ? m_id : Intern(); }
+
+  // Counts the tables made, so that a new one makes every fixed name look
+  // itself up again.
+  static uint32_t tablesMade;
+
+ private:
+  int16_t Intern();
+
+  const char *m_text;
+  int16_t m_id = -1;
+  uint32_t m_table = 0;
+};

@@ -1,0 +1,109 @@
+// One server agent of the web front's pool: the agent process (started from an
+// argument vector with its own pipe number), the queue of requests sent to it
+// and the thread that serves that queue one request at a time, as an agent
+// serves its pipe. An agent that dies or stops answering is restarted; every
+// restart starts a new generation, and requests of sessions from an older
+// generation are answered as ended instead of reaching the new process.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/webfront/agent_answer.h"
+
+struct AgentSettings {
+  std::string program;               // the agent program's path
+  std::string applicationDirectory;  // the agent's -C directory and working directory
+  std::chrono::milliseconds requestTimeout{30000};
+  std::chrono::milliseconds startTimeout{10000};
+  size_t answerLimit = 64u << 20;
+};
+
+enum class AnswerKind { Page, Image, None };
+
+struct AgentReply {
+  enum class Outcome {
+    Page,
+    Image,
+    NoAnswer,    // the agent closed the pipe without answering
+    Failed,      // the answer was broken or too large, or the agent could not be reached
+    AgentEnded,  // the agent died or hung and was restarted: the session is gone
+  };
+  Outcome outcome = Outcome::Failed;
+  uint64_t generation = 0;  // the agent generation that answered
+  PageStream page;
+  ImageAnswer image;
+};
+
+struct AgentJob {
+  std::string message;                  // a framed request message
+  AnswerKind answer = AnswerKind::None;
+  std::optional<uint64_t> generation;   // set for requests of an existing session
+  std::function<void(AgentReply &&)> done;
+};
+
+// What the pool learns from its agents; called on the agent's thread.
+class AgentObserver {
+ public:
+  virtual ~AgentObserver() = default;
+  // The agent's process was replaced: every session it held is gone.
+  virtual void AgentRestarted(size_t index) = 0;
+  // The sessions of this agent that have been idle too long, removed from the
+  // pool; the agent ends each of them.
+  virtual std::vector<uint32_t> TakeExpiredSessions(size_t index) = 0;
+};
+
+class Agent {
+ public:
+  Agent(size_t index, uint32_t pipeNumber, const AgentSettings &settings, AgentObserver &observer);
+  ~Agent();
+  Agent(const Agent &) = delete;
+  Agent &operator=(const Agent &) = delete;
+
+  // Starts the process and the serving thread.
+  void Start();
+  void Submit(AgentJob job);
+  // Answers what is still queued as failed, closes the agent (request kind 32)
+  // and ends its process; waits for the thread.
+  void Stop();
+
+  size_t index() const { return index_; }
+
+ private:
+  void Run();
+  void Serve(AgentJob &job);
+  AgentReply Exchange(const AgentJob &job);
+  AgentReply Ended();
+  bool Spawn();
+  void Restart();
+  bool Alive();
+  bool WaitForExit(std::chrono::milliseconds grace);
+
+  const size_t index_;
+  const uint32_t pipeNumber_;
+  const AgentSettings settings_;
+  AgentObserver &observer_;
+  std::string socketPath_;
+  std::vector<std::string> arguments_;
+
+  // Touched only by the serving thread once it runs.
+  pid_t pid_ = -1;
+  uint64_t generation_ = 0;
+  std::chrono::steady_clock::time_point lastSpawn_;
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<AgentJob> queue_;
+  bool stopping_ = false;
+  std::thread thread_;
+};

@@ -1,0 +1,23 @@
+// What of the application directory the web front may hand out or let an agent
+// run: names relative to the directory with no way out of it, and only files
+// of the types a browser is sent (pages, images, style sheets), never the
+// application's scripts, tables or settings.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// A relative name that stays inside the directory: not empty, no root ("/",
+// "\" or a drive "X:"), no ".." component, no hidden (dot) component, no NUL.
+// Both separators count, as the agents read names the Windows way.
+bool IsNameInsideApplication(std::string_view name);
+
+// The file part of a script reference: the text before "(" with trailing blanks cut.
+std::string_view ScriptFileOf(std::string_view scriptReference);
+
+// The content type of a file sent as it is, or null when such files are not served.
+const char *StaticContentType(std::string_view name);
+
+// The regular file a name denotes inside the directory (given as its real
+// path), following links only as far as they stay inside; false otherwise.
+bool ResolveApplicationFile(const std::string &realDirectory, std::string_view name, std::string &path);

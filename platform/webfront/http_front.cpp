@@ -1,0 +1,191 @@
+// libmicrohttpd glue. Each connection's request gets a state record from the
+// address-logging callback (the only place the raw query text is seen, which
+// image requests pass on byte for byte); the body collects in it up to the
+// limit; the final call hands the request over and suspends the connection
+// until the reply is there.
+#include "platform/webfront/http_front.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+namespace {
+
+struct RequestState {
+  std::mutex mutex;  // between the HTTP thread and the agent thread that replies
+  std::string uri;
+  std::string body;
+  bool started = false;
+  bool bodyTooLarge = false;
+  bool handedOver = false;
+  bool suspended = false;
+  bool replied = false;
+  HttpReply reply;
+};
+
+void *LogUri(void *, const char *uri, MHD_Connection *) { auto *state = new RequestState;
+  state->uri = uri ? uri : "";
+  return state; }
+
+void RequestCompleted(void *, MHD_Connection *, void **context, MHD_RequestTerminationCode) {
+  delete static_cast<RequestState *>(*context);
+  *context = nullptr;
+}
+
+std::string Header(MHD_Connection *connection, const char *name) {
+  const char *value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+  return value ? value : "";
+}
+
+MHD_Result Send(MHD_Connection *connection, const HttpReply &reply) {
+  MHD_Response *response = nullptr;
+  if (!reply.filePath.empty()) {
+    int fd = open(reply.filePath.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    if (fd >= 0 && fstat(fd, &info) == 0) {
+      response = MHD_create_response_from_fd(static_cast<uint64_t>(info.st_size), fd);
+    } else if (fd >= 0) {
+      close(fd);
+    }
+    if (!response) return Send(connection, HtmlReply(404, ""));
+  } else {
+    response = MHD_create_response_from_buffer(reply.body.size(), const_cast<char *>(reply.body.data()),
+                                               MHD_RESPMEM_MUST_COPY);
+  }
+  if (!response) return MHD_NO;
+  if (!reply.contentType.empty()) MHD_add_response_header(response, "Content-Type", reply.contentType.c_str());
+  MHD_Result result = MHD_queue_response(connection, reply.status, response);
+  MHD_destroy_response(response);
+  return result;
+}
+
+void ClientAddress(MHD_Connection *connection, HttpRequest &request) {
+  const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  if (!info || !info->client_addr || info->client_addr->sa_family != AF_INET) return;
+  const auto *address = reinterpret_cast<const sockaddr_in *>(info->client_addr);
+  memcpy(&request.clientAddress, &address->sin_addr, 4);
+  char text[INET_ADDRSTRLEN];
+  if (inet_ntop(AF_INET, &address->sin_addr, text, sizeof text)) request.clientAddressText = text;
+}
+
+MHD_Result AccessHandler(void *cls, MHD_Connection *connection, const char *url, const char *method,
+                         const char *, const char *uploadData, size_t *uploadSize, void **context) {
+  auto *front = static_cast<HttpFront *>(cls);
+  auto *state = static_cast<RequestState *>(*context);
+  if (!state) return MHD_NO;
+
+  if (!state->started) {
+    state->started = true;
+    if (MHD_get_connection_values(connection, MHD_HEADER_KIND, nullptr, nullptr) > static_cast<int>(kMaxHeaders))
+      return Send(connection, HtmlReply(431, ""));
+    std::string length = Header(connection, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    if (!length.empty() && strtoull(length.c_str(), nullptr, 10) > kMaxBodyBytes)
+      return Send(connection, HtmlReply(413, ""));
+    return MHD_YES;
+  }
+  if (*uploadSize > 0) {
+    if (state->body.size() + *uploadSize > kMaxBodyBytes) state->bodyTooLarge = true;
+    else state->body.append(uploadData, *uploadSize);
+    *uploadSize = 0;
+    return MHD_YES;
+  }
+  if (state->handedOver) {  // resumed: the reply is there
+    std::lock_guard<std::mutex> hold(state->mutex);
+    return Send(connection, state->reply);
+  }
+  if (state->bodyTooLarge) return Send(connection, HtmlReply(413, ""));
+
+  HttpRequest request;
+  request.method = method;
+  request.path = url;
+  size_t question = state->uri.find('?');
+  if (question != std::string::npos) request.query = state->uri.substr(question + 1);
+  request.body = std::move(state->body);
+  request.contentType = Header(connection, MHD_HTTP_HEADER_CONTENT_TYPE);
+  request.userAgent = Header(connection, MHD_HTTP_HEADER_USER_AGENT);
+  request.referrer = Header(connection, MHD_HTTP_HEADER_REFERER);
+  ClientAddress(connection, request);
+
+  // A reply that is there at once goes out at once; otherwise the connection
+  // waits, suspended, until the agent's thread has put the reply in place.
+  state->handedOver = true;
+  front->front().Handle(request, [state, connection](HttpReply &&reply) {
+    std::lock_guard<std::mutex> hold(state->mutex);
+    state->reply = std::move(reply);
+    state->replied = true;
+    if (state->suspended) MHD_resume_connection(connection);
+  });
+  std::lock_guard<std::mutex> hold(state->mutex);
+  if (state->replied) return Send(connection, state->reply);
+  state->suspended = true;
+  MHD_suspend_connection(connection);
+  return MHD_YES;
+}
+
+bool ReadWholeFile(const std::string &path, std::string &out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  out = text.str();
+  return true;
+}
+
+}  // namespace
+
+HttpFront::~HttpFront() { Stop(); }
+
+bool HttpFront::Start(std::string &error) {
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(settings_.port);
+  inet_pton(AF_INET, settings_.address.c_str(), &address.sin_addr);
+
+  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_TURBO | MHD_ALLOW_SUSPEND_RESUME |
+                   MHD_USE_ERROR_LOG;
+  bool tls = !settings_.certificateFile.empty();
+  if (tls) {
+    if (!ReadWholeFile(settings_.certificateFile, certificate_) || !ReadWholeFile(settings_.keyFile, key_)) {
+      error = "the certificate or key file cannot be read";
+      return false;
+    }
+    flags |= MHD_USE_TLS;
+  }
+  MHD_OptionItem options[] = {
+      {MHD_OPTION_SOCK_ADDR, 0, &address},
+      {MHD_OPTION_THREAD_POOL_SIZE, settings_.threads, nullptr},
+      {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(settings_.clientTimeout.count()), nullptr},
+      {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(kConnectionMemory), nullptr},
+      {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&LogUri), nullptr},
+      {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&RequestCompleted), nullptr},
+      {tls ? MHD_OPTION_HTTPS_MEM_CERT : MHD_OPTION_END, 0, certificate_.data()},
+      {tls ? MHD_OPTION_HTTPS_MEM_KEY : MHD_OPTION_END, 0, key_.data()},
+      {MHD_OPTION_END, 0, nullptr},
+  };
+  daemon_ = MHD_start_daemon(flags, 0, nullptr, nullptr, &AccessHandler, this, MHD_OPTION_ARRAY, options,
+                             MHD_OPTION_END);
+  if (!daemon_) {
+    error = "cannot listen on " + settings_.address + ":" + std::to_string(settings_.port);
+    return false;
+  }
+  return true;
+}
+
+void HttpFront::Stop() {
+  if (daemon_) MHD_stop_daemon(daemon_);
+  daemon_ = nullptr;
+}
+
+uint16_t HttpFront::port() const {
+  const MHD_DaemonInfo *info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
+  return info ? info->port : 0;
+}

@@ -1,0 +1,41 @@
+// The HTTP side of velmosrv over libmicrohttpd: HTTP/1.1 with keep-alive on
+// its thread pool, optionally over TLS. A request is read whole, within the
+// size bounds, before the web front sees it; while an agent works on it the
+// connection is suspended, so no HTTP thread waits on an agent and no slow
+// client holds one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/webfront/front_settings.h"
+#include "platform/webfront/web_front.h"
+
+struct MHD_Daemon;
+
+constexpr size_t kMaxBodyBytes = 1u << 20;
+constexpr unsigned kMaxHeaders = 100;
+// Room for the request line and the headers (and the connection's buffers).
+constexpr size_t kConnectionMemory = 64u << 10;
+
+class HttpFront {
+ public:
+  HttpFront(const FrontSettings &settings, WebFront &front) : settings_(settings), front_(front) {}
+  ~HttpFront();
+  HttpFront(const HttpFront &) = delete;
+  HttpFront &operator=(const HttpFront &) = delete;
+
+  bool Start(std::string &error);
+  void Stop();
+  // The port listened on (the one the system chose for Port=0).
+  uint16_t port() const;
+
+  WebFront &front() { return front_; }
+
+ private:
+  const FrontSettings &settings_;
+  WebFront &front_;
+  std::string certificate_;
+  std::string key_;
+  MHD_Daemon *daemon_ = nullptr;
+};

@@ -1,0 +1,329 @@
+// velmosrv over real HTTP, with agent doubles behind it: what reaches the
+// agents byte for byte, what comes back to the browser, which addresses are
+// refused, and how the pool handles sessions and agents that die or hang.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/webfront/testing/front_process.h"
+#include "platform/webfront/testing/http_client.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+std::string TestData(const std::string &name) {
+  return TempDir::read(std::string(getenv("VELMORA_TEST_SOURCE_DIR")) + "/platform/webfront/testdata/" + name);
+}
+
+void AppendU32(std::string &out, uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>(value >> shift));
+}
+
+uint32_t U32At(const std::string &bytes, size_t at) {
+  uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes.at(at + i));
+  return value;
+}
+
+// A golden message: hex bytes, "texts" and SID (the session id) per line,
+// "#" comments.
+std::string GoldenMessage(const std::string &name, uint32_t sessionId) {
+  std::istringstream lines(TestData(name));
+  std::string bytes, line;
+  while (std::getline(lines, line)) {
+    for (size_t i = 0; i < line.size();) {
+      char c = line[i];
+      if (c == '#') break;
+      if (c == ' ') {
+        ++i;
+      } else if (c == '"') {
+        size_t end = line.find('"', i + 1);
+        bytes += line.substr(i + 1, end - i - 1);
+        i = end + 1;
+      } else if (line.compare(i, 3, "SID") == 0) {
+        AppendU32(bytes, sessionId);
+        i += 3;
+      } else {
+        bytes.push_back(static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16)));
+        i += 2;
+      }
+    }
+  }
+  return bytes;
+}
+
+std::string Replace(std::string text, const std::string &from, const std::string &to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+std::string TokenOf(const std::string &page) {
+  std::smatch match;
+  return std::regex_search(page, match, std::regex("session=([0-9a-f]{32})")) ? match[1].str() : "";
+}
+
+// "session <id> agent <pipe>" as the double writes it.
+std::pair<std::string, std::string> SessionAndAgentOf(const std::string &page) {
+  std::smatch match;
+  if (!std::regex_search(page, match, std::regex("session ([0-9]+) agent ([0-9]+)"))) return {};
+  return {match[1].str(), match[2].str()};
+}
+
+bool ProcessGone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+class VelmosrvTest : public ::testing::Test {
+ protected:
+  void Start(unsigned agents, const std::string &settings = "", const std::string &program = AGENT_DOUBLE_PATH) {
+    mkdir(run_.c_str(), 0700);
+    mkdir(log_.c_str(), 0700);
+    temp_.write("app/VELMOSRV.INI", "[WebFront]\nPort=0\nAgents=" + std::to_string(agents) +
+                                        "\nAgentProgram=" + program + "\n" + settings);
+    temp_.write("app/trans.gif", "GIF89a spacer");
+    std::string error;
+    ASSERT_TRUE(front_.Start(VELMOSRV_PATH, app_, {"VELMORA_RUN_DIR=" + run_, "VELMORA_DOUBLE_LOG=" + log_}, error))
+        << error;
+  }
+
+  std::string Url(const std::string &path) const { return front_.base() + path; }
+
+  // Every request the agents received, in order per agent, by kind.
+  std::vector<std::string> Received(uint32_t kind) const {
+    std::map<std::pair<int, int>, std::string> ordered;
+    for (const auto &entry : std::filesystem::directory_iterator(log_)) {
+      std::string name = entry.path().filename().string();
+      int pipe = 0, sequence = 0;
+      if (sscanf(name.c_str(), "%d-%d.msg", &pipe, &sequence) != 2) continue;
+      ordered[{pipe, sequence}] = TempDir::read(entry.path().string());
+    }
+    std::vector<std::string> messages;
+    for (auto &[key, bytes] : ordered)
+      if (bytes.size() >= 8 && U32At(bytes, 4) == kind) messages.push_back(bytes);
+    return messages;
+  }
+
+  TempDir temp_;
+  std::string app_ = temp_ / "app";
+  std::string run_ = temp_ / "run";
+  std::string log_ = temp_ / "log";
+  FrontProcess front_;
+  HttpClient client_;
+};
+
+TEST_F(VelmosrvTest, NewSessionAndFormRequestReachTheAgentByteForByte) {
+  Start(1);
+  HttpResult page = client_.Get(Url("/velmosrv.vqx?orders+form.jfm(1,2)"),
+                                {"User-Agent: GoldenAgent/1.0", "Referer: http://127.0.0.1/start.htm"});
+  ASSERT_EQ(page.status, 200);
+  EXPECT_EQ(page.contentType, "text/html; charset=utf-8");
+  std::vector<std::string> sessions = Received(8);
+  ASSERT_EQ(sessions.size(), 1u);
+  uint32_t id = U32At(sessions[0], 29);  // after the length, the kind and the script reference
+  EXPECT_EQ(sessions[0], GoldenMessage("new_session.msg", id));
+  std::string token = TokenOf(page.body);
+  EXPECT_EQ(page.body, Replace(Replace(TestData("new_session_page.html"), "TOKEN", token), "SID", std::to_string(id)));
+
+  HttpResult answer = client_.Post(Url("/velmosrv.vqx?session=" + token),
+                                   "session.FormHandle=1&name=J%C3%BCrgen+M&choice=a&choice=b&pushbutton=OK");
+  ASSERT_EQ(answer.status, 200);
+  std::vector<std::string> forms = Received(1);
+  ASSERT_EQ(forms.size(), 1u);
+  EXPECT_EQ(forms[0], GoldenMessage("form_request.msg", id));
+  // The double echoes what it got; the page comes back in UTF-8.
+  EXPECT_NE(answer.body.find("<p>button OK</p><ul><li>session.FormHandle=1</li><li>name=J\xC3\xBCrgen M</li>"),
+            std::string::npos)
+      << answer.body;
+  EXPECT_EQ(TokenOf(answer.body), token);
+}
+
+TEST_F(VelmosrvTest, ImageAnswersArriveAsGifsOfTheirLength) {
+  Start(1);
+  std::string picture = "GIF89a";
+  for (int i = 0; picture.size() < 40000; ++i) picture.push_back(static_cast<char>(i * 7));
+  temp_.write("app/picture.gif", picture);
+  std::string id = SessionAndAgentOf(client_.Get(Url("/velmosrv.vqx?pictures.jfm")).body).first;
+  ASSERT_FALSE(id.empty());
+
+  std::string query = "op=iImage1+3+0&sessionID=" + id + "&7";
+  HttpResult image = client_.Get(Url("/velmosrv.vqx?" + query));
+  EXPECT_EQ(image.status, 200);
+  EXPECT_EQ(image.contentType, "image/gif");
+  EXPECT_EQ(image.body.size(), picture.size());
+  EXPECT_TRUE(image.body == picture);
+  std::string expected;
+  AppendU32(expected, static_cast<uint32_t>(4 + query.size() + 1));
+  AppendU32(expected, 2);
+  expected += query + '\0';
+  ASSERT_EQ(Received(2).size(), 1u);
+  EXPECT_EQ(Received(2)[0], expected);
+
+  // The failure answer, no answer at all, and a session no agent holds.
+  for (const std::string &tail :
+       std::vector<std::string>{"sessionID=" + id + "&8", "sessionID=" + id + "&9", "sessionID=12&7", "sessionID=x&7"})
+    EXPECT_EQ(client_.Get(Url("/velmosrv.vqx?op=iImage1+3+0&" + tail)).status, 404) << tail;
+}
+
+TEST_F(VelmosrvTest, NothingOutsideTheApplicationIsServedOrRun) {
+  Start(1);
+  temp_.write("app/welcome.htm", "<p>welcome</p>");
+  temp_.write("app/orders.jfm", "class OrdersForm");
+  temp_.write("app/.hidden.htm", "hidden");
+  temp_.write("outside.htm", "outside");
+  temp_.write("outside.jfm", "outside");
+  symlink((temp_ / "outside.htm").c_str(), (app_ + "/link.htm").c_str());
+
+  struct Case {
+    const char *path;
+    long status;
+    const char *why;
+  } cases[] = {
+      {"/vlserver/trans.gif", 200, "the spacer image of the pages"},
+      {"/welcome.htm", 200, "the application's own page"},
+      {"/VELMOSRV.INI", 404, "settings are not sent"},
+      {"/orders.jfm", 404, "nor scripts"},
+      {"/.hidden.htm", 404, "nor hidden files"},
+      {"/link.htm", 404, "a link that leads outside"},
+      {"/../outside.htm", 404, "a parent path"},
+      {"/vlserver/../../outside.htm", 404, "a parent path under /vlserver/"},
+      {"/vlserver/%2e%2e/outside.htm", 404, "an encoded parent path"},
+      {"/velmosrv.vqx?..%2Foutside.jfm", 404, "a script reference into the parent"},
+      {"/velmosrv.vqx?sub%5C..%5C..%5Coutside.jfm", 404, "the same with backslashes"},
+      {"/velmosrv.vqx?%2Ftmp%2Foutside.jfm", 404, "an absolute script reference"},
+      {"/velmosrv.vqx?C:%5Coutside.jfm(1)", 404, "a drive in a script reference"},
+      {"/velmosrv.vqx", 404, "no script reference"},
+  };
+  for (const Case &c : cases) {
+    HttpResult result = client_.Get(Url(c.path));
+    EXPECT_EQ(result.status, c.status) << c.path << ": " << c.why;
+  }
+  EXPECT_TRUE(Received(8).empty()) << "a refused script reference reached an agent";
+}
+
+TEST_F(VelmosrvTest, OversizedAndMalformedRequestsAreRefusedBeforeAnyAgent) {
+  Start(1);
+  std::string token = TokenOf(client_.Get(Url("/velmosrv.vqx?a.jfm")).body);
+  std::string post = Url("/velmosrv.vqx?session=" + token);
+  std::string manyFields;
+  for (int i = 0; i <= 1000; ++i) manyFields += "f" + std::to_string(i) + "=1&";
+
+  EXPECT_EQ(client_.Post(post, std::string(2 << 20, 'a')).status, 413);
+  EXPECT_EQ(client_.Post(post, manyFields).status, 413);
+  EXPECT_EQ(client_.Post(post, "name=a%00b").status, 400);  // a NUL would end the agent's entry list
+  EXPECT_GE(client_.Get(Url("/velmosrv.vqx?a.jfm"), {"X-Long: " + std::string(100000, 'x')}).status, 400);
+  EXPECT_TRUE(Received(1).empty());
+
+  HttpResult ended = client_.Post(Url("/velmosrv.vqx?session=0123456789abcdef0123456789abcdef"), "a=1");
+  EXPECT_EQ(ended.status, 410);
+  EXPECT_NE(ended.body.find("Session ended"), std::string::npos);
+}
+
+TEST_F(VelmosrvTest, AnAgentKilledInsideARequestIsRestartedAndItsSessionsEnd) {
+  Start(1);
+  std::string before = TokenOf(client_.Get(Url("/velmosrv.vqx?before.jfm")).body);
+  ASSERT_FALSE(before.empty());
+
+  auto hanging = std::async(std::launch::async, [this] {
+    HttpClient other;
+    return other.Get(Url("/velmosrv.vqx?hang.jfm"));
+  });
+  std::string pidFile = app_ + "/hang.pid";
+  for (int i = 0; i < 1000 && !std::filesystem::exists(pidFile); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  pid_t agent = std::stoi(TempDir::read(pidFile));
+  ASSERT_EQ(kill(agent, SIGKILL), 0);
+
+  HttpResult cut = hanging.get();
+  EXPECT_EQ(cut.status, 502);
+  EXPECT_NE(cut.body.find("Session ended"), std::string::npos);
+  HttpResult old = client_.Post(Url("/velmosrv.vqx?session=" + before), "session.FormHandle=1");
+  EXPECT_EQ(old.status, 410) << "a session of the dead agent must not reach the new one";
+  EXPECT_NE(old.body.find("Session ended"), std::string::npos);
+
+  HttpResult fresh = client_.Get(Url("/velmosrv.vqx?again.jfm"));
+  EXPECT_EQ(fresh.status, 200);
+  EXPECT_NE(fresh.body.find("runs again.jfm"), std::string::npos);
+  EXPECT_EQ(client_.Post(Url("/velmosrv.vqx?session=" + TokenOf(fresh.body)), "session.FormHandle=1").status, 200);
+}
+
+TEST_F(VelmosrvTest, AnAgentThatStopsAnsweringIsReplacedAfterTheRequestTimeout) {
+  Start(1, "RequestTimeout=2\n");
+  HttpResult hung = client_.Get(Url("/velmosrv.vqx?hang.jfm"));
+  EXPECT_EQ(hung.status, 502);
+  pid_t agent = std::stoi(TempDir::read(app_ + "/hang.pid"));
+  EXPECT_TRUE(ProcessGone(agent));
+  EXPECT_EQ(client_.Get(Url("/velmosrv.vqx?next.jfm")).status, 200);
+}
+
+TEST_F(VelmosrvTest, AnAgentThatEndsAtOnceGetsNoAnswerInsteadOfEndlessRestarts) {
+  Start(1, "", "/bin/false");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(client_.Get(Url("/velmosrv.vqx?a.jfm")).status, 502);
+  EXPECT_TRUE(front_.Stop());
+}
+
+TEST_F(VelmosrvTest, SessionsStayWithTheirAgentAndNewOnesGoToTheLeastLoaded) {
+  Start(2);
+  std::map<std::string, int> perAgent;
+  std::vector<std::pair<std::string, std::pair<std::string, std::string>>> sessions;
+  for (int i = 0; i < 6; ++i) {
+    HttpResult page = client_.Get(Url("/velmosrv.vqx?form" + std::to_string(i) + ".jfm"));
+    if (i > 0) {
+      EXPECT_EQ(page.newConnections, 0) << "the connection is kept alive";
+    }
+    sessions.push_back({TokenOf(page.body), SessionAndAgentOf(page.body)});
+    ++perAgent[sessions.back().second.second];
+  }
+  EXPECT_EQ(perAgent, (std::map<std::string, int>{{"1", 3}, {"2", 3}}));
+  for (auto &[token, where] : sessions) {
+    HttpResult answer = client_.Post(Url("/velmosrv.vqx?session=" + token), "session.FormHandle=1");
+    EXPECT_EQ(SessionAndAgentOf(answer.body), where);
+  }
+
+  // Closing the front closes every agent with request kind 32.
+  EXPECT_TRUE(front_.Stop());
+  EXPECT_EQ(Received(32).size(), 2u);
+}
+
+TEST_F(VelmosrvTest, WithACertificateAndKeyTheFrontSpeaksHttps) {
+  std::string key = temp_ / "key.pem", certificate = temp_ / "cert.pem";
+  std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 1 "
+                        "-subj /CN=127.0.0.1 -keyout " + key + " -out " + certificate + " 2>/dev/null";
+  ASSERT_EQ(system(command.c_str()), 0) << "openssl (scripts/setup.sh installs it) made no certificate";
+  Start(1, "Certificate=" + certificate + "\nKey=" + key + "\n");
+  ASSERT_EQ(front_.base().rfind("https://", 0), 0u) << front_.base();
+  client_.TrustAnyCertificate();
+  HttpResult page = client_.Get(Url("/velmosrv.vqx?secure.jfm"));
+  EXPECT_EQ(page.status, 200);
+  EXPECT_EQ(client_.Post(Url("/velmosrv.vqx?session=" + TokenOf(page.body)), "session.FormHandle=1").status, 200);
+}
+
+TEST_F(VelmosrvTest, AnIdleSessionIsEndedOnItsAgentEvenWhileTheAgentIsBusy) {
+  Start(1, "SessionTimeout=1\n");
+  HttpResult page = client_.Get(Url("/velmosrv.vqx?idle.jfm"));
+  uint32_t id = static_cast<uint32_t>(std::stoul(SessionAndAgentOf(page.body).first));
+  // Another session keeps the agent busy meanwhile.
+  std::string busy = Url("/velmosrv.vqx?session=" + TokenOf(client_.Get(Url("/velmosrv.vqx?busy.jfm")).body));
+  for (int i = 0; i < 2000 && Received(16).empty(); ++i) client_.Post(busy, "session.FormHandle=1");
+  std::string expected;
+  AppendU32(expected, 8);
+  AppendU32(expected, 16);
+  AppendU32(expected, id);
+  ASSERT_FALSE(Received(16).empty());
+  EXPECT_EQ(Received(16)[0], expected);
+  EXPECT_EQ(client_.Post(Url("/velmosrv.vqx?session=" + TokenOf(page.body)), "a=1").status, 410);
+}
+
+}  // namespace

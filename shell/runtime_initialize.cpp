@@ -1,0 +1,122 @@
+// The twenty-six steps of the run time's initialisation, the custom classes
+// and the final clean-up.
+#include "shell/runtime_initialize.h"
+
+#include <string>
+
+#include "data/engine/database_layer.h"
+#include "foundation/command_settings.h"
+#include "foundation/font_settings.h"
+#include "foundation/locale_settings.h"
+#include "foundation/message_format.h"
+#include "foundation/res_string.h"
+#include "foundation/settings_store.h"
+#include "foundation/source_string.h"
+#include "objects/application_object.h"
+#include "objects/object_model.h"
+#include "platform/mfc/supports.h"
+#include "platform/mfc/exception.h"
+#include "reports/print_driver.h"
+#include "foundation/compiler_messages.h"
+#include "script/compiler/keyword_table.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
+#include "script/compiler/save_stack.h"
+#include "foundation/string_heap.h"
+#include "foundation/var.h"
+#include "script/compiler/variable_area.h"
+#include "script/vm/command_strings.h"
+#include "script/vm/function_keys.h"
+#include "foundation/interpreter_exceptions.h"
+#include "script/vm/interpreter_startup.h"
+#include "script/compiler/loaded_code_table.h"
+#include "shell/custom_colors.h"
+
+namespace {
+
+// Resource format of a custom class's command; "cc0" to "cc98".
+constexpr UINT kLoadClassesFormat = 35155;
+constexpr int kCustomClassKeys = 99;
+
+// The application object's face becomes what `_sys` holds.
+void BindApplicationObject() {
+  ISupports *face = GetApplicationObject();
+  if (!face) return;  // no application object: `_sys` stays empty
+  CVar *sys = GetNameEntry(LookupName("_sys")).variable;
+  CVar::SetObject(*sys, face);
+  face->Release();
+}
+
+}  // namespace
+
+std::optional<StartupText> RuntimeInitialize(const char *argument, IRuntimeHost *host) {
+  // 1. The program-file loader keeps no start directory of its own: the
+  //    switches' parse made the start volume the run time's default volume.
+  BuildReservedWordHash();                  // 2.
+  InitInterpreter(host);                    // 3. the value stack, with the host
+  // 4. and 5.: the command buffer is the compiler's start-up buffer, made by
+  //    each in-memory compile; the 1400-byte work block has no user here.
+  InitStringHeaps();                        // 6.
+  InitNameTable();                          // 7. (and 12.: nothing is interned in between)
+  LoadDefaultFunctionKeys();                // 8.
+  InitVariableArea();                       // 9.
+  InitSaveStack();
+  CreateConsolePrintDriver(DeviceReference(kOutputDevice));  // 10.
+  CreateNullPrintDriver(DeviceReference(kFurtherDevice));
+  InitLoadedCodeTable(0);                   // 11.
+  InitBuiltinVariables();                   // 12.
+  InitDatabaseLayer();                      // 13.
+  LoadCompilerMessages([](int id) { return std::string(LoadResString(static_cast<UINT>(id))); });  // 14.
+  ReadLocaleSettings();                     // 15.
+  LoadErrorDecoration();                    // 16.
+  // 17. and 26.: the event names, the registered built-in classes and
+  //     "Object".
+  InitObjectModel();
+  BindApplicationObject();                  // 18.
+  LoadFontSettings();                       // 19.
+  SetRuntimeReady(true);                    // 20.
+  LoadCommandSettings();                    // 21.
+  // 22. The work-area contexts that copy the settings come with the
+  //     data-access layer; 23. the compiler's name-length limit is fixed.
+  ReadCustomColors();                       // 24.
+  return DecideStartupArgument(argument);   // 25.
+}
+
+int LoadCustomClassSettings() {
+  int failed = 0;
+  for (int n = 0; n < kCustomClassKeys; ++n) {
+    char file[MAX_PATH];
+    const std::string key = "cc" + std::to_string(n);
+    if (GetProfileText("CustomClasses", key.c_str(), "", file, sizeof file) == 0) continue;
+    const std::string command = FormatResourceText(kLoadClassesFormat, EscapeSourceString(file).c_str());
+    try {
+      if (!RunCommandString(command.c_str())) ++failed;
+    } catch (const CEndApplicationException &) {
+      throw;  // the file ended the application
+    } catch (const CException &failure) {
+      ReportUnhandledException(failure);
+      ++failed;
+    }
+  }
+  return failed;
+}
+
+void FreeRuntimeBlocks() {
+  // Every device goes, the log and listing files completed; a file that
+  // fails to close has been reported by its raise and the next one follows.
+  for (int slot = 0; slot < kDeviceReferenceCount; ++slot) {
+    try {
+      DeletePrintDriver(DeviceReference(static_cast<DeviceReferenceSlot>(slot)));
+    } catch (const CException &) {
+    }
+  }
+  SetRuntimeReady(false);
+  FreeInterpreter();
+  FreeObjectModel();
+  FreeLoadedCodeTable();
+  FreeSaveStack();
+  FreeVariableArea();
+  FreeNameTable();
+  FreeStringHeaps();
+  GetFontMap().clear();
+}
