@@ -84,8 +84,8 @@ TEST_F(AssocArrayScripts, KeysFollowTheOrderOfTheStringMap) {
 TEST_F(AssocArrayScripts, BytesAbove127HashAsTheirOwnValue) {
   // "\xE9a" falls in bucket 0 and "\xF0" in bucket 2; with the bytes taken
   // as negative numbers both would share bucket 2, the newer first.
-  Run("x[\"\xE9a\"] = 1; x[\"\xF0\"] = 2");
-  EXPECT_EQ(Run("? x.firstKey == \"\xE9a\", x.nextKey(x.firstKey) == \"\xF0\""), "true true\n");
+  Run("x[\"\xE9" "a\"] = 1; x[\"\xF0\"] = 2");
+  EXPECT_EQ(Run("? x.firstKey == \"\xE9" "a\", x.nextKey(x.firstKey) == \"\xF0\""), "true true\n");
 }
 
 TEST_F(AssocArrayScripts, RemovingKeys) {
