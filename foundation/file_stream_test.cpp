@@ -1,4 +1,5 @@
 #include "foundation/file_stream.h"
+#include "foundation/runtime_host.h"
 
 #include <sys/stat.h>
 
@@ -133,20 +134,37 @@ TEST_F(FileStreamTest, UnfinishedRewriteIsAbortedWithTheStream) {
   EXPECT_EQ(Names(), std::vector<std::string>{"doc.txt"});
 }
 
+// Counts the file navigator's refreshes.
+class CRefreshCountingHost : public DefaultRuntimeHost {
+ public:
+  void RefreshNavigator() override { ++refreshes; }
+  int refreshes = 0;
+};
+
 TEST_F(FileStreamTest, BackupKeepsTheOldContentsOfANonEmptyFile) {
   ScopedResourceLibrary resources;
+  CRefreshCountingHost host;
+  struct CHostScope {
+    IRuntimeHost *previous;
+    ~CHostScope() { SetRuntimeHost(previous); }
+  } scope{SetRuntimeHost(&host)};
   struct Case {
     const char *what;
     std::string old;
     bool keepBackup;
+    bool oldBackup;  // a backup of the name is there already
     size_t files;
+    int refreshes;  // a new backup file shows in the navigator
   } cases[] = {
-      {"non-empty file with backup", "old contents", true, 2},
-      {"empty file with backup", "", true, 1},
-      {"non-empty file without backup", "old contents", false, 1},
+      {"non-empty file with backup", "old contents", true, false, 2, 1},
+      {"non-empty file with an older backup", "old contents", true, true, 2, 0},
+      {"empty file with backup", "", true, false, 1, 0},
+      {"non-empty file without backup", "old contents", false, false, 1, 0},
   };
   for (const Case &c : cases) {
     TempDir here;
+    host.refreshes = 0;
+    if (c.oldBackup) here.write("Backup of doc.txt", "older");
     std::string name = here.write("doc.txt", c.old);
     CFileStream stream;
     ASSERT_TRUE(stream.Open(name.c_str(), kReadDenyWrite, nullptr));
@@ -160,6 +178,7 @@ TEST_F(FileStreamTest, BackupKeepsTheOldContentsOfANonEmptyFile) {
     if (c.files == 2) {
       EXPECT_EQ(TempDir::read(here / "Backup of doc.txt"), c.old) << c.what;
     }
+    EXPECT_EQ(host.refreshes, c.refreshes) << c.what;
   }
 }
 

@@ -15,6 +15,11 @@ IMPLEMENT_DYNAMIC(CEndSuspendException, CUserException)
 IMPLEMENT_DYNAMIC(CEndApplicationException, CUserException)
 IMPLEMENT_DYNAMIC(CUnCaughtException, CUserException)
 IMPLEMENT_DYNAMIC(CCancelHTMLProgramException, CUserException)
+IMPLEMENT_DYNAMIC(CEndReadException, CUserException)
+IMPLEMENT_DYNAMIC(CHTMLNoPasswordException, CUserException)
+IMPLEMENT_DYNAMIC(CEndMenuException, CUserException)
+IMPLEMENT_DYNAMIC(CEndPopupException, CUserException)
+IMPLEMENT_DYNAMIC(CEndRunQueryException, CUserException)
 
 CRuntimeException::CRuntimeException(int32_t code, std::string text) : m_code(code), m_text(std::move(text)) {
   m_what = "run-time error " + std::to_string(m_code);

@@ -98,6 +98,36 @@ class CCancelHTMLProgramException : public CUserException {
   DECLARE_DYNAMIC(CCancelHTMLProgramException)
 };
 
+// Ends a form window's modal read; the two words tell the form window how.
+class CEndReadException : public CUserException {
+  DECLARE_DYNAMIC(CEndReadException)
+ public:
+  CEndReadException(int32_t first, int32_t second) : m_first(first), m_second(second) {}
+  int32_t m_first;
+  int32_t m_second;
+};
+
+// A table was to be opened without credentials in a server agent; the
+// request handler answers with the login page the two words describe.
+class CHTMLNoPasswordException : public CUserException {
+  DECLARE_DYNAMIC(CHTMLNoPasswordException)
+ public:
+  CHTMLNoPasswordException(int32_t first, int32_t second) : m_first(first), m_second(second) {}
+  int32_t m_first;
+  int32_t m_second;
+};
+
+// End the modal loops of a menu, a popup menu and a running query.
+class CEndMenuException : public CUserException {
+  DECLARE_DYNAMIC(CEndMenuException)
+};
+class CEndPopupException : public CUserException {
+  DECLARE_DYNAMIC(CEndPopupException)
+};
+class CEndRunQueryException : public CUserException {
+  DECLARE_DYNAMIC(CEndRunQueryException)
+};
+
 // Reports an exception that ended a run with nothing above it to catch it
 // (the main loop, the custom classes at start-up): an uncaught script
 // exception shows its message in the message box, any other exception of

@@ -10,6 +10,8 @@
 
 #include "foundation/engine_language_driver.h"
 #include "foundation/language_library.h"
+#include "foundation/system_locale.h"
+#include "platform/win32/kernel/module.h"
 
 namespace {
 
@@ -46,6 +48,15 @@ TEST_F(LocaleTest, SystemLocaleIsWindowsCodePage1252) {
   EXPECT_EQ(LocaleAnsiToOem(text.data()), 0);
   EXPECT_EQ(text, "Caf\x82 A");  // the Windows OEM conversion
   EXPECT_EQ(LocaleOemToAnsi('\x82'), '\xE9');
+}
+
+TEST(SystemLocale, ItsEndRunsTheLibrarysExitAndFreesTheLibrary) {
+  OpenSystemLocale();
+  EXPECT_NE(CurrentLocale().Descriptor(), nullptr);
+  EXPECT_NE(GetModuleHandleA("ZLW32.DLL"), nullptr);
+  CloseSystemLocale();
+  EXPECT_EQ(CurrentLocale().Descriptor(), nullptr) << "the default locale again";
+  EXPECT_EQ(GetModuleHandleA("ZLW32.DLL"), nullptr);
 }
 
 TEST_F(LocaleTest, DosDriverConvertsThroughTheLibrary) {

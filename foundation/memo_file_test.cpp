@@ -116,6 +116,7 @@ TEST_F(MemoFileTest, SeekStaysWithinTheField) {
   EXPECT_EQ(file.Seek(-3, CFile::current), 7);
   EXPECT_EQ(file.Seek(0, 3), -1);
   file.SetLength(0);
+  EXPECT_EQ(file.GetPosition(), 0u) << "a position beyond the new length comes back to it";
   EXPECT_EQ(Data(), "");
   EXPECT_EQ(file.Seek(0, CFile::end), 0);
 

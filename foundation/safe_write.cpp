@@ -8,6 +8,7 @@
 #include "foundation/file_name.h"
 #include "foundation/find_file.h"
 #include "foundation/locale.h"
+#include "foundation/runtime_host.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/scratch_files.h"
 #include "platform/mfc/file.h"
@@ -69,6 +70,7 @@ bool CreateTwinFile(LPCTSTR target, CString &twinName) {
 }
 
 void ReplaceWithTwin(BOOL keepBackup, LPCTSTR target, LPCTSTR twin) {
+  bool newBackup = false;
   if (keepBackup) {
     if (GetRuntimeSettings().compileOnChange) DeleteCompiledTwin(target);
     CFileName backup = target;
@@ -76,14 +78,20 @@ void ReplaceWithTwin(BOOL keepBackup, LPCTSTR target, LPCTSTR twin) {
     // A backup name that is the target's own (no backup prefix to be had)
     // would take the target with it: then there is no backup.
     if (CompareStringsNoCase(backup, target) != 0) {
-      if (GetFileAttributesA(backup) != INVALID_FILE_ATTRIBUTES) CFile::Remove(backup);
+      const bool existed = GetFileAttributesA(backup) != INVALID_FILE_ATTRIBUTES;
+      if (existed) CFile::Remove(backup);
       // The old contents become the backup as a copy, so that the target
       // itself is replaced by the rename below and never goes missing. An
       // empty target leaves no backup.
-      if (ExistingFileSize(target) > 0 && !CopyFileA(target, backup, TRUE)) ThrowLastError(target);
+      if (ExistingFileSize(target) > 0) {
+        if (!CopyFileA(target, backup, TRUE)) ThrowLastError(target);
+        newBackup = !existed;
+      }
     }
   }
   if (!MoveFileExA(twin, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) ThrowLastError(twin);
+  // A backup file the folder did not hold before shows in the navigator.
+  if (newBackup) RuntimeHost().RefreshNavigator();
 }
 
 std::unique_ptr<CFile> OpenTwinFile(LPCTSTR twinName, CFileException &error) {

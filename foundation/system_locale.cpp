@@ -56,3 +56,8 @@ void OpenSystemLocale() {
   std::snprintf(message, sizeof message, format, detail);
   FatalStartupError(message, true);
 }
+
+void CloseSystemLocale() {
+  SetCurrentLocale(std::make_unique<CLocale>());
+  ZL_Exit();
+}

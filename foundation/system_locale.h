@@ -14,3 +14,7 @@ void ReadCodePageNames();
 // system locale; ends the process with a fatal start-up error when the
 // client or the locale cannot be started.
 void OpenSystemLocale();
+// The end of the locale layer at program end: the current locale goes back to
+// the default one (its handles closed) and the language-driver library's exit
+// entry runs, which frees the library.
+void CloseSystemLocale();

@@ -192,7 +192,9 @@ UINT CTextFileStream::Read(void *buffer, UINT count) {
 // turned lines 255, 511, ... into 26, 282, ...).
 void CTextFileStream::ReadLineEnd(int c, LONG &line, bool &marked) {
   int d = NextChar();
-  if ((c == '\r' && d == '\n') || (c == '\n' && d == '\r') || (c == kSoftBreak && d == '\n')) d = NextChar();
+  // A 0x8D ends a source line only (a line read joins 0x8D LF before this);
+  // its partner is CR, so the LF of a 0x8D LF ends a line of its own.
+  if ((c == '\r' && d == '\n') || ((c == '\n' || c == kSoftBreak) && d == '\r')) d = NextChar();
   if (d == kMarker) {
     int low = NextChar();
     int high = NextChar();

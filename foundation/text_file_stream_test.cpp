@@ -128,17 +128,14 @@ TEST_F(TextFileStreamTest, LongLines) {
 }
 
 TEST_F(TextFileStreamTest, SourceLines) {
-  auto stream = OpenOn("a\tb\r\n\tc\n\x8D\nd", true);
+  // The partner of a line end is LF after CR and CR after LF or 0x8D.
+  auto stream = OpenOn("a\tb\r\n\tc\n\rd\x8D\re\x8D\nf", true);
   char buffer[64];
-  stream->ReadSourceLine(buffer, 64);
-  EXPECT_STREQ(buffer, "a       b") << "to the next multiple of 8";
-  stream->ReadSourceLine(buffer, 64);
-  EXPECT_STREQ(buffer, "        c");
-  stream->ReadSourceLine(buffer, 64);
-  EXPECT_STREQ(buffer, "") << "0x8D LF ends a line";
-  stream->ReadSourceLine(buffer, 64);
-  EXPECT_STREQ(buffer, "d");
-  EXPECT_EQ(stream->GetLineNumber(), 4);
+  for (const char *line : {"a       b", "        c", "d", "e", "", "f"}) {
+    stream->ReadSourceLine(buffer, 64);
+    EXPECT_STREQ(buffer, line);
+  }
+  EXPECT_EQ(stream->GetLineNumber(), 6) << "the LF of 0x8D LF ends a line of its own";
   EXPECT_TRUE(stream->IsEof());
 }
 

@@ -81,6 +81,13 @@ TEST_F(AssocArrayScripts, KeysFollowTheOrderOfTheStringMap) {
   EXPECT_EQ(Run("? x.isKey(5)"), Error(163, "string"));
 }
 
+TEST_F(AssocArrayScripts, BytesAbove127HashAsTheirOwnValue) {
+  // "\xE9a" falls in bucket 0 and "\xF0" in bucket 2; with the bytes taken
+  // as negative numbers both would share bucket 2, the newer first.
+  Run("x[\"\xE9" "a\"] = 1; x[\"\xF0\"] = 2");
+  EXPECT_EQ(Run("? x.firstKey == \"\xE9" "a\", x.nextKey(x.firstKey) == \"\xF0\""), "true true\n");
+}
+
 TEST_F(AssocArrayScripts, RemovingKeys) {
   Run("x[\"a\"] = 1; x[\"b\"] = 2; x[\"r\"] = 3");
   EXPECT_EQ(Run("? x.removeKey(\"r\"), x.removeKey(\"r\"), x.count(), x.isKey(\"r\")"), "true false          2 false\n");

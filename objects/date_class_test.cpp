@@ -91,6 +91,10 @@ TEST_F(DateClass, ComponentsReadAndWritten) {
   EXPECT_EQ(Run("with (d) { year = 2004; month = 1; date = 29; hour = 23; minute = 5; second = 9 }; ? d.toString()"),
             "Sun Feb 29 23:05:09 EST 2004\n");
   EXPECT_EQ(Run("with (d) { day = 1 }"), Error(282, "day"));
+  // The same assignments outside `with`.
+  EXPECT_EQ(Run("d.year = 2005; d.month = 2; d.date = 1; d.hour = 22; d.minute = 4; d.second = 8; ? d.toString()"),
+            "Tue Mar 01 22:04:08 EST 2005\n");
+  EXPECT_EQ(Run("d.day = 1"), Error(282, "day"));
 }
 
 TEST_F(DateClass, SettersRollAndCarry) {
@@ -136,6 +140,8 @@ TEST_F(DateClass, ConstructorForms) {
       {"new Date(1996, 0, 31, 24).toString()", "Thu Feb 01 00:00:00 EST 1996"},
       {"new Date(1996, 0, 1, 0, 0, 0, 1500).getSeconds()", "1"},
       {"new Date(new Date(96, 11, 25, 10, 30)).toString()", "Wed Dec 25 10:30:00 EST 1996"},
+      // A date argument is copied whole, its milliseconds too.
+      {"new Date(new Date(96, 0, 1, 0, 0, 0, 1500)).getTime() - new Date(96, 0, 1, 0, 0, 0, 1500).getTime()", "0.00"},
   });
   EXPECT_EQ(Run("? new Date(1, 2, 3, 4, 5, 6, 7, 8)"), Error(59, "7"));
   // A date value holds its Date object: its members are at hand.

@@ -77,16 +77,20 @@ void FillArgument(int32_t type, CVar &cell, va_list &arguments) {
 }
 
 // Marks a synchronous call in progress for the life of a scope, also when the
-// handler throws.
+// handler throws; the session current before the call is current again after
+// it, whichever one the handler switched to.
 class CurrentCall {
  public:
-  explicit CurrentCall(EventKey key) { CurrentCalls().push_back(key); }
+  explicit CurrentCall(EventKey key) : m_session(CurrentSession()) { CurrentCalls().push_back(key); }
   ~CurrentCall() {
     CurrentCalls().pop_back();
-    RestoreActiveSession();
+    SwitchSession(m_session);
   }
   CurrentCall(const CurrentCall &) = delete;
   CurrentCall &operator=(const CurrentCall &) = delete;
+
+ private:
+  int32_t m_session;
 };
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "objects/builtin_registry.h"
 #include "objects/event_firing.h"
 #include "objects/extern_function.h"
+#include "data/engine/database_layer.h"
 #include "objects/gadget_test_class.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/testing/test_window_class.h"
@@ -48,12 +49,18 @@ void Note(int32_t extra, ...) {
 // Fires "Valid" at the object from inside a handler: whether a call was made.
 int32_t FireValidAt(ISupports *object) { return FireValid(object) != nullptr; }
 
+// Makes the database session current from inside a handler.
+void SwitchToSession(int32_t session) { SwitchSession(session); }
+
 constexpr int32_t noteTypes[] = {kTypeVoid};
+constexpr int32_t switchTypes[] = {kTypeVoid, kTypeInt32};
 constexpr int32_t fireTypes[] = {kTypeLogical, kTypeObject};
 const BuiltinDescriptor noteRecord = {"Note", NativeEntryOf(&Note), 1 | kBuiltinVarArgs, noteTypes};
 const BuiltinDescriptor fireRecord = {"FireValidAt", NativeEntryOf(&FireValidAt), 2, fireTypes};
 [[maybe_unused]] const bool noteRegistered = RegisterBuiltinDescriptor(noteRecord);
 [[maybe_unused]] const bool fireRegistered = RegisterBuiltinDescriptor(fireRecord);
+const BuiltinDescriptor switchRecord = {"SwitchToSession", NativeEntryOf(&SwitchToSession), 1, switchTypes};
+[[maybe_unused]] const bool switchRegistered = RegisterBuiltinDescriptor(switchRecord);
 
 LRESULT CALLBACK Frame(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return FrameWindowProcedure(hwnd, message, wParam, lParam);
@@ -171,6 +178,16 @@ TEST_F(Events, AHandlerThatFailsLeavesTheGuardEmpty) {
   TaskResult result = FireValid(ObjectIn("g"));
   ASSERT_NE(result, nullptr);
   EXPECT_EQ((*result)->w0.n, 9);
+}
+
+TEST_F(Events, TheSessionCurrentBeforeACallAtOnceIsCurrentAfterIt) {
+  // The recorded active session differs from the one current at the call.
+  SetActiveSession(0);
+  SwitchSession(3);
+  Run("g.Valid = {|| SwitchToSession(7)}");
+  FireValid(ObjectIn("g"));
+  EXPECT_EQ(CurrentSession(), 3);
+  SwitchSession(0);
 }
 
 TEST_F(Events, HandlersReadBackAsText) {

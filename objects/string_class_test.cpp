@@ -110,6 +110,9 @@ TEST_F(StringClass, TheStringPropertyChangesTheTextAndLengthIsReadOnly) {
             "hello          5 abc\n");
   EXPECT_EQ(Run("s = \"abc\"; with (s) { string = string + string }; ? s"), "abcabc\n");
   EXPECT_EQ(Run("s = \"abc\"; with (s) { length = 5 }"), Error(282, "length"));
+  // The same outside `with`.
+  EXPECT_EQ(Run("s = \"abc\"; s.string = \"hello\"; ? s, s.length"), "hello          5\n");
+  EXPECT_EQ(Run("s = \"abc\"; s.length = 5"), Error(282, "length"));
 }
 
 TEST_F(StringClass, ConstructorsTakeAtMostOneText) {

@@ -284,7 +284,9 @@ class CSysQueries : public CSysRunDesign<ISysQueries, IID_ISysQueries> {
   // the current database, which this program does not have.
   int32_t Design(const CMethodArguments &arguments) override {
     std::string name, type;
-    if (!arguments.CheckCount(0, 2) || !TextArgument(arguments, 0, name) || !TextArgument(arguments, 1, type)) return 0;
+    if (!arguments.CheckCount(0, 2) || !TextArgument(arguments, 0, name)) return 0;
+    // Any type other than the text ".sql" means a query file.
+    if (arguments.Has(1) && (CVar::Flags(arguments[1]) & (TF_CHARACTER | TF_MEMO))) type = CVar::GetText(arguments[1]);
     const char *extension = name.size() >= 6 ? FindFileExtensionOrNull(name.c_str() + name.size() - 5) : nullptr;
     const bool sql = extension ? CompareNoCase(extension, ".sql") : CompareNoCase(type.c_str(), ".sql");
     if (!sql) RaiseSysError(kEngineUnavailable, "");

@@ -186,6 +186,9 @@ TEST_F(SysObjects, WhatThisProgramCannotDoYetSaysSo) {
       // No code editor and no external one: nothing opens.
       {"_sys.scripts.design(\"sum.js\")", "! Velmora: Design mode is not available"},
       {"_sys.queries.design(\"query.sql\")", "! Velmora: Design mode is not available"},
+      // A type that is no text asks for a query file, which needs the engine.
+      {"_sys.queries.design(\"query\", 5)", "! Velmora: Database engine cannot be started"},
+      {"_sys.queries.design(\"query\", \".SQL\")", "! Velmora: Design mode is not available"},
   };
   for (const Case &c : cases) EXPECT_EQ(Run(c.command), c.result) << c.command;
   dir.write("picture.bmp", "BM");

@@ -158,7 +158,7 @@ class CSysScriptOutput : public CSupports, public ISysScriptOutput {
   }
 
   int32_t Write(const CMethodArguments &arguments) override {
-    for (int32_t i = 0; i < arguments.Count(); ++i) OutputListedValue(arguments[i], i == 0);
+    for (int32_t i = 0; i < arguments.Count(); ++i) OutputListedValue(arguments[i], i == arguments.Count() - 1);
     return 1;
   }
 

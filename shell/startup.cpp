@@ -18,4 +18,5 @@ void EndRunTime() {
   FreeRuntimeBlocks();
   // The File objects went with the variables.
   LLCloseAll();
+  CloseSystemLocale();
 }

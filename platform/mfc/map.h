@@ -20,14 +20,13 @@
 #include "platform/mfc/plex.h"
 #include "platform/mfc/position.h"
 
-// The class library's hash of a text key: h = h * 33 + c over the
-// characters up to the NUL, in unsigned 32-bit arithmetic. The characters
-// are the run-time's signed chars, so a byte above 127 adds its sign-
-// extended value.
+// The class library's hash of a text key: h = h * 33 + byte over the
+// bytes up to the NUL, in unsigned 32-bit arithmetic; a byte above 127 adds
+// its own value, as the associative array's key order expects.
 inline UINT HashKey(LPCTSTR key) {
   UINT nHash = 0;
   if (key == nullptr) return nHash;  // a null text is the empty key
-  while (*key != '\0') nHash = (nHash << 5) + nHash + (UINT)(int)(signed char)*key++;
+  while (*key != '\0') nHash = (nHash << 5) + nHash + (UINT)(unsigned char)*key++;
   return nHash;
 }
 

@@ -37,7 +37,8 @@ TEST(CMap, TextKeysHashByTimes33) {
       {"a", 97},
       {"ab", 97 * 33 + 98},
       {"abc", (97 * 33 + 98) * 33 + 99},
-      {"\xE9", 0xFFFFFFE9u},  // a byte above 127 adds its sign-extended value
+      {"\xE9", 0xE9u},  // a byte above 127 adds its own value
+      {"\xE9" "a", 0xE9u * 33 + 97},
   };
   for (const Case &c : cases) EXPECT_EQ(HashKey(c.key), c.hash) << c.key;
   EXPECT_EQ(HashKey((void *)0x1230), 0x123u);

@@ -73,7 +73,7 @@ bool CompileProgramFileTo(const std::string &sourceName, const std::string &obje
   }
   CObjectFileWriter writer;
   writer.BeginObjectFile(objectName.c_str(), confirmOverwrite);
-  const std::vector<PublicEntry> publics = CompileProgramSource(*stream, programName, &writer);
+  const std::vector<PublicEntry> publics = CompileProgramSource(*stream, programName, &writer, preprocessor.MaxNameLength());
   stream->Close();
   if (collect && CompileFileErrors() > 0) {
     // The writer goes unfinished: no object file is left behind, not even

@@ -63,7 +63,7 @@ void CCompiledBlocks::WriteBlockCode(int block, uint16_t offset, const uint8_t *
 // ---- Entries ----
 
 std::vector<PublicEntry> CompileProgramSource(ITextFileStream &source, const std::string &baseName,
-                                              ICodeBlockOutput *output) {
+                                              ICodeBlockOutput *output, int maxNameLength) {
   CCompileContext context(true);
   CCodeEmitter emitter;
   emitter.SetBlockMode(true, output);
@@ -72,6 +72,7 @@ std::vector<PublicEntry> CompileProgramSource(ITextFileStream &source, const std
   CTokenStream stream;
   CParser parser(emitter, stream);
   parser.SetProgramBaseName(baseName);
+  parser.SetMaxNameLength(maxNameLength);
   stream.StartTokenStream(&source);
   parser.ParseUnit();
   emitter.EmitOpUnchecked(OP_RETURN_AT_END, {stream.Line()});

@@ -20,7 +20,7 @@ std::string CParser::MangledName(const std::string &name) {
     std::string owner = m_state.functionName >= 0
                             ? NameText(m_state.functionName)
                             : m_programBaseName.substr(0, static_cast<size_t>(m_maxNameLength + 33));
-    return name + "$" + owner;
+    return parameter + "$" + owner;  // one spelling, whatever the use's case
   }
   return name;
 }

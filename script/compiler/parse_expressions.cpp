@@ -471,6 +471,10 @@ void CParser::ParseBraces() {
   m_state.withLevels = 0;
   m_state.tryFlag = 0;
   m_state.constructorPending = false;
+  // A block's body runs as code of its own: a break or continue in it
+  // belongs to a loop inside the block, never to one around it.
+  m_state.breaks = nullptr;
+  m_state.continues = nullptr;
   const int32_t braceLine = m_ts.Line();
   const TokenRecord *braceRecord = &m_ts.Current();
   CDetachedSource detached(m_ts);
@@ -497,10 +501,7 @@ void CParser::ParseBraces() {
       m_emit.EmitOp(OP_MAKE_CODEBLOCK, {statementBlock ? 1 : 0});
       saved.exprFlags |= kExprCodeBlock;
     } else {
-      if (Tok() == TK_RBRACE)
-        m_emit.EmitOp(OP_PUSH_INT16, {0});  // {} is an empty array
-      else
-        ParseExpressionList();
+      ParseExpressionList();  // {} has no expression: error 56
       m_emit.EmitOp(OP_PUSH_FUNC_REF, {Intern("Array::Array")});
       m_emit.EmitOp(OP_PUSH_INT16, {0});
       m_emit.EmitOp(OP_CALL);
@@ -550,6 +551,9 @@ uint16_t CParser::CompileCodeBlockBody(bool statementBlock) {
     RuntimeModeRecord mode;
     PushRuntimeMode(mode);
     mode.flags[2] |= kCompileCodeBlockBody;
+    // An error inside is the block's: it comes back here unreported and
+    // the block as a whole is the invalid construct.
+    mode.flags[0] |= kCompileSilent;
     m_emit.SwitchBlockMode(false);
     auto restore = [&] {
       m_emit.SwitchBlockMode(blockMode);

@@ -604,7 +604,6 @@ void CParser::ParseTry() {
   exitUnlessFinally();
   while (Tok() == TK_CATCH || Tok() == TK_FINALLY) {
     if (Tok() == TK_CATCH) {
-      if (hasFinally) RaiseCompileError(63);
       Next();
       ExpectToken(TK_LPAREN);
       if (Tok() != TK_ID) RaiseCompileError(104);

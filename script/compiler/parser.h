@@ -83,7 +83,10 @@ class CParser {
   void ParseClass();
   void ParseExtern();
   void ClearParameterList() { m_parameters.clear(); }
-  void AddParameterName(const std::string &name) { m_parameters.push_back(name); }
+  // Kept cut to the longest name, as every use of it is cut.
+  void AddParameterName(const std::string &name) {
+    m_parameters.push_back(name.substr(0, static_cast<size_t>(m_maxNameLength)));
+  }
   // The name as the current function sees it: a parameter's mangled name,
   // else the name itself.
   std::string MangledName(const std::string &name);

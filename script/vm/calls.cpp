@@ -19,6 +19,8 @@
 #include "script/vm/value_stack.h"
 #include "script/vm/vm_errors.h"
 
+#include <strings.h>
+
 #include <array>
 #include <cstdio>
 #include <map>
@@ -105,8 +107,26 @@ int PopCount() {
   return n;
 }
 
+// `this` or `super` passed as an argument names the caller's object, which
+// the callee's frame has hidden (and a method's frame replaced by its own):
+// the argument becomes a copy of the caller's `this`. No object there is
+// error 163.
+void ResolveThisArgument(CVar &argument) {
+  if (argument.tag != TAG_NAMEREF) return;
+  const int16_t name = NameRefId(argument);
+  const int16_t thisId = ThisNameId();
+  if (name != thisId && strcasecmp(NameText(name), "super") != 0) return;
+  CVar *caller = IsSavedInFrame(thisId) ? FindSavedCell(thisId) : GetNameEntry(thisId).variable;
+  if (!caller) RaiseStatementTypeError(kExpectObject);
+  CVar value;
+  CVar::Init(value);
+  CVar::Assign(*caller, value);
+  argument = value;
+}
+
 // Binds one parameter name to its argument.
 void BindParameter(int16_t parameter, CVar &argument) {
+  ResolveThisArgument(argument);
   const bool byName = IsVariableNameRef(argument) && !(GetNameEntry(NameRefId(argument)).flags[0] & kScopeProtected);
   const int16_t passed = byName ? NameRefId(argument) : -1;
   SaveName(parameter, passed);

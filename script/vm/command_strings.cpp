@@ -9,15 +9,18 @@
 #include "script/compiler/code_emitter.h"
 #include "script/compiler/compile_error.h"
 #include "script/compiler/compile_program.h"
+#include "foundation/compiler_messages.h"
 #include "foundation/error_presenter.h"
 #include "script/compiler/opcodes.h"
 #include "foundation/runtime_error.h"
 #include "foundation/stored_cell.h"
 #include "script/vm/call_frames.h"
 #include "script/vm/calls.h"
+#include "script/vm/conversions.h"
 #include "script/vm/interpreter.h"
 #include "foundation/interpreter_exceptions.h"
 #include "foundation/memory_block.h"
+#include "script/vm/name_lookup.h"
 #include "script/vm/program.h"
 #include "script/vm/value_stack.h"
 #include "script/vm/vm_errors.h"
@@ -230,6 +233,9 @@ void PushCodeBlock(uint32_t handle) {
 }
 
 // The pending error of a compile that failed, 0 after one that succeeded.
+// The code buffer of a text compile.
+constexpr uint32_t kTextCodeBuffer = 4096;
+
 int CompileQuietly(const char *text, CCodeEmitter &emitter, bool expressionOnly, uint32_t *exprFlags) {
   RuntimeModeScope mode;
   mode.flags()[0] |= kCompileSilent;
@@ -242,6 +248,9 @@ int CompileQuietly(const char *text, CCodeEmitter &emitter, bool expressionOnly,
     SetErrorWord(56);
     return 56;
   }
+  // Evaluated text has a code buffer of its own, larger than the one a
+  // command string starts in.
+  if (emitter.BufferEntry() < 0) emitter.AllocCodeBuffer(kTextCodeBuffer);
   try {
     const uint32_t flags = CompileMemoryCode(text, emitter, OP_END, expressionOnly);
     if (exprFlags) *exprFlags = flags;
@@ -362,10 +371,10 @@ int CompileText(const char *text, CCodeEmitter &emitter) { return CompileQuietly
 namespace {
 // Compiles and runs text; the result with its own reference goes to
 // `result`. False when an error is pending.
-bool EvaluateCompiled(const char *text, bool expressionOnly, CVar &result) {
+bool EvaluateCompiled(const char *text, bool expressionOnly, CVar &result, bool anyCompileErrorIsText = false) {
   CCodeEmitter emitter;
   if (CompileQuietly(text, emitter, expressionOnly, nullptr)) {
-    if (expressionOnly && GetErrorWord() != 56) {
+    if (anyCompileErrorIsText || (expressionOnly && GetErrorWord() != 56)) {
       SetErrorWord(63);
       SetErrorText(text);
     }
@@ -380,6 +389,16 @@ bool EvaluateCompiled(const char *text, bool expressionOnly, CVar &result) {
 bool EvaluateText(const char *text, CVar &result) { return EvaluateCompiled(text, false, result); }
 
 bool EvaluateExpressionText(const char *text, CVar &result) { return EvaluateCompiled(text, true, result); }
+
+bool EvaluateObjectText(const char *text, CVar &result) {
+  // Its value is wanted: the text compiles as an expression.
+  if (!EvaluateCompiled(text, true, result, true)) return false;
+  if (HoldsElements(result)) return true;
+  CVar::Clear(result);
+  SetErrorWord(163);
+  SetErrorText(CompilerMessage(kExpectElements));
+  return false;
+}
 
 bool ExecuteCompiledCode(const uint8_t *code, int size, int codeSize, int flags, CVar &result) {
   InterpreterRegisters &r = Registers();

@@ -56,6 +56,10 @@ bool EvaluateText(const char *text, CVar &result);
 // The same for text that must be exactly one expression (error 63 pending
 // otherwise).
 bool EvaluateExpressionText(const char *text, CVar &result);
+// The same for an expression whose value must be an object with elements: a
+// text that does not compile leaves error 63 with the text pending, another
+// value error 163 (the value is released).
+bool EvaluateObjectText(const char *text, CVar &result);
 
 // Flags of ExecuteCompiledCode.
 constexpr int kRunCopy = 1;       // run a copy of the code

@@ -8,6 +8,7 @@
 #include "script/vm/call_frames.h"
 #include "script/vm/calls.h"
 #include "script/vm/conversions.h"
+#include "foundation/interpreter_exceptions.h"
 #include "script/vm/name_lookup.h"
 #include "script/vm/registers.h"
 #include "script/vm/value_stack.h"
@@ -29,6 +30,26 @@ class CCommandFunction : public INativeFunction {
   void Call(int, CVar &result, ISupports *) override {
     const std::string text = ArgText();
     CVar::SetLogical(result, RunCommandString(text.c_str()));
+  }
+
+ private:
+  int16_t m_name;
+};
+
+// The native function "leave" ends a modal loop of another layer: its
+// argument chooses which loop's exception it throws.
+class CLeaveFunction : public INativeFunction {
+ public:
+  CLeaveFunction() : m_name(InternNameCopy("leave")) { DefineNativeFunction(m_name, this); }
+  ~CLeaveFunction() override { UndefineNativeFunction(m_name, this); }
+  void Call(int, CVar &, ISupports *) override {
+    switch (std::stoi(ArgText())) {
+      case 1: throw CEndReadException(1, 2);
+      case 2: throw CHTMLNoPasswordException(3, 4);
+      case 3: throw CEndMenuException();
+      case 4: throw CEndPopupException();
+      default: throw CEndRunQueryException();
+    }
   }
 
  private:
@@ -104,6 +125,41 @@ TEST_F(CommandStrings, EvaluatedTextGivesItsValueOrLeavesItsErrorPending) {
   EXPECT_FALSE(EvaluateText("   ", result));
   EXPECT_EQ(GetErrorWord(), 56);
   CVar::Release(result);
+}
+
+TEST_F(CommandStrings, ObjectTextMustGiveAnObjectWithElements) {
+  CVar result;
+  CVar::Init(result);
+  ASSERT_TRUE(EvaluateObjectText("{1, 2, 3}", result)) << GetErrorWord();
+  EXPECT_TRUE(HoldsElements(result));
+  EXPECT_FALSE(EvaluateObjectText("5", result));
+  EXPECT_EQ(GetErrorWord(), 163);
+  EXPECT_EQ(result.tag, TAG_LOGICAL) << "the value was let go";
+  EXPECT_FALSE(EvaluateObjectText("1 +", result));
+  EXPECT_EQ(GetErrorWord(), 63);
+  EXPECT_EQ(GetErrorText(), "1 +");
+  CVar::Release(result);
+}
+
+TEST_F(CommandStrings, TheExceptionsOfOtherModalLoopsPassThroughARun) {
+  CLeaveFunction leave;
+  EXPECT_THROW(Run("leave(\"1\")"), CEndReadException);
+  EXPECT_THROW(Run("leave(\"2\")"), CHTMLNoPasswordException);
+  EXPECT_THROW(Run("leave(\"3\")"), CEndMenuException);
+  EXPECT_THROW(Run("leave(\"4\")"), CEndPopupException);
+  try {
+    Run("x = 1; leave(\"5\"); x = 2");
+    ADD_FAILURE() << "the query's loop was not ended";
+  } catch (const CEndRunQueryException &) {
+  }
+  // The run time is whole again: the next command runs.
+  EXPECT_EQ(Run("? x"), "         1\n");
+  try {
+    Run("leave(\"1\")");
+  } catch (const CEndReadException &e) {
+    EXPECT_EQ(e.m_first, 1);
+    EXPECT_EQ(e.m_second, 2);
+  }
 }
 
 TEST_F(CommandStrings, ACodeBlockMadeFromTextKeepsItsSource) {

@@ -1,7 +1,9 @@
 #include "script/vm/conversions.h"
+#include "script/vm/value_widths.h"
 
 #include "foundation/compiler_messages.h"
 #include "foundation/runtime_error.h"
+#include "foundation/runtime_settings.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/reports/script_runtime.h"
 
@@ -77,6 +79,38 @@ TEST_F(Conversions, DatesAndTimesReadTheirPartsOfADateTime) {
   EXPECT_EQ(ValueToTime(cell), 1000);
   EXPECT_EQ(ValueToDateTime(cell).ms, 1000);
   CVar::Clear(cell);
+}
+
+TEST_F(Conversions, WidthsOfValuesAsText) {
+  struct Case {
+    const char *what;
+    void (*make)(CVar &);
+    int32_t text;     // TextWidth
+    int32_t display;  // DisplayWidth; -1: no text, error 163
+  } cases[] = {
+      {"character field", [](CVar &c) { CVar::SetFieldRef(c, 1, 0, 12, 0); }, 12, 12},
+      {"string", [](CVar &c) { CVar::SetCString(c, "abcd"); }, 4, 4},
+      {"logical", [](CVar &c) { CVar::SetLogical(c, 1); }, 1, -1},
+      {"date", [](CVar &c) { CVar::SetDate(c, 2450000); }, 8, -1},
+      {"time", [](CVar &c) { CVar::SetTime(c, 1000); }, 8, -1},
+      {"date and time", [](CVar &c) { CVar::SetDateTime(c, 2450000, 1000); }, 17, -1},
+      {"integer", [](CVar &c) { CVar::SetInt(c, 42); }, 10, -1},
+      {"float with 18 places", [](CVar &c) { CVar::SetFloat(c, 1.5L); }, 10 + 1 + 18, -1},
+      {"function reference", [](CVar &c) { CVar::SetFunctionRef(c, 1, nullptr); }, 0, -1},
+  };
+  const int32_t decimals = GetRuntimeSettings().decimals;
+  for (const Case &c : cases) {
+    CVar cell;
+    CVar::Init(cell);
+    c.make(cell);
+    EXPECT_EQ(TextWidth(cell), c.text) << c.what;
+    if (c.display >= 0)
+      EXPECT_EQ(DisplayWidth(cell), c.display) << c.what;
+    else
+      EXPECT_EQ(RaisedError([&] { DisplayWidth(cell); }), 163) << c.what;
+    EXPECT_EQ(GetRuntimeSettings().decimals, decimals) << c.what << ": the setting came back";
+    CVar::Clear(cell);
+  }
 }
 
 }  // namespace

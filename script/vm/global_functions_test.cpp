@@ -134,5 +134,10 @@ TEST_F(GlobalFunctions, EvalGivesTheValueOfItsText) {
   EXPECT_EQ(Run("? eval(\"nosuch + 1\")"), "! " + FormatErrorText(167, "nosuch"));
   EXPECT_EQ(Run("? eval(\"1 +\")"), "! " + FormatErrorText(56, nullptr));
   EXPECT_EQ(Run("try { eval(\"nosuch\") } catch (Exception e) { ? \"caught\" }"), "caught\n");
+  // Evaluated text has a code buffer of its own: 35 float literals (each a
+  // 20-byte constant) fit.
+  std::string sum = "0.5";
+  for (int i = 1; i < 35; ++i) sum += " + " + std::to_string(i) + ".5";
+  EXPECT_EQ(Value("eval(\"" + sum + "\")"), "612.50");
 }
 }  // namespace

@@ -174,7 +174,7 @@ void PrintList(uint16_t newLine) {
   DropTop();
   CVar *first = R.sp - n;
   if (newLine) OutputLineBreaks(1);
-  for (int i = 0; i < n; ++i) OutputListedValue(first[i], i == 0);
+  for (int i = 0; i < n; ++i) OutputListedValue(first[i], i == n - 1);
   DropValuesTo(first);
 }
 
@@ -183,8 +183,10 @@ void PrintList(uint16_t newLine) {
 void ForInBegin() {
   CVar &top = Top();
   FetchMemberValue(top);
-  if (top.tag != TAG_OBJECT || !top.w12.obj.dispatch) RaiseStatementTypeError(kExpectObject);
-  ISupports *enumerator = top.w12.obj.dispatch->NewEnumerator();
+  // Strings and dates hold their class's object too, as `with` sees them.
+  auto *object = GetInterfaceAs<IBDispatch>(CVar::GetObject(top), IID_IBDispatch);
+  if (!object) RaiseStatementTypeError(kExpectObject);
+  ISupports *enumerator = object->NewEnumerator();
   if (auto *cursor = GetInterfaceAs<IEnumProps>(enumerator, IID_IEnumProps)) cursor->GoFirst();
   CVar::SetObject(top, enumerator);
   enumerator->Release();

@@ -141,6 +141,10 @@ bool FetchMemberValue(CVar &cell) {
   return CVar::Flags(cell) & TF_HOLDS_OBJECT;
 }
 
+bool HoldsElements(const CVar &cell) {
+  return cell.tag == TAG_OBJECT && !cell.w12.obj.member && GetInterfaceAs<IArrayInfo>(cell.w0.object, IID_IArrayInfo);
+}
+
 CVar *ResolveNameReference(CVar &cell) {
   const int16_t name = NameRefId(cell);
   if (cell.w12.nameRef.isVariable) {
@@ -240,10 +244,11 @@ void DerefTop() {
 
 void MemberRef(int16_t name, uint16_t forCall) {
   CVar &top = Top();
-  FetchMemberValue(top);
-  if (top.tag != TAG_OBJECT) RaiseTypeError(kExpectObject);
+  // A date or string value is assigned through its class's object, as a
+  // `with` statement on it assigns.
+  if (!FetchMemberValue(top)) RaiseTypeError(kExpectObject);
   uint32_t handle = 0;
-  if (!top.w12.obj.dispatch->FindMember(name, &handle, forCall ? 0 : kFindCreate)) RaiseUndefined(name);
+  if (!DispatchOf(top)->FindMember(name, &handle, forCall ? 0 : kFindCreate)) RaiseUndefined(name);
   MakeMemberRef(top, handle);
 }
 

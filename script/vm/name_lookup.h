@@ -22,6 +22,8 @@ CVar *EnsureVariable(int16_t name);
 // block or function reference that is bound to nothing is bound to the
 // owner. Whether the cell now holds an object-kind value.
 bool FetchMemberValue(CVar &cell);
+// Whether the cell holds an object with elements (an array).
+bool HoldsElements(const CVar &cell);
 // The cell a name reference (tag 46) designates: its variable, its field, or
 // the null value.
 CVar *ResolveNameReference(CVar &cell);

@@ -92,6 +92,27 @@ TEST_F(Operators, DivisionAndRemainderByZeroGiveTheOverflowValueShownAsStars) {
   }
 }
 
+TEST_F(Operators, AnUnderflowingProductIsTinyNotTheOverflowValue) {
+  ExpectValues({
+      {"1E-300 * 1E-300 < 1", "true"},
+      {"1E-300 * 1E-300 >= 0", "true"},
+      {"1E-300 - 1E-300", "0.00"},
+  });
+}
+
+TEST_F(Operators, FunctionReferencesAreEqualForOneFunctionOnOneObject) {
+  // f == f, f == g; o.a == o.a, o.a == o.b, o.a == p.a
+  EXPECT_EQ(RunProgram("class C {\n"
+                       "  function a() { return 1 }\n"
+                       "  function b() { return 2 }\n"
+                       "}\n"
+                       "function f() { return 3 }\n"
+                       "function g() { return 4 }\n"
+                       "o = new C(); p = new C()\n"
+                       "? f == f, f == g, o.a == o.a, o.a == o.b, o.a == p.a\n"),
+            "true false true false false\n");
+}
+
 TEST_F(Operators, BitwiseResultsStayIntegersWithinNinetyNineMillion) {
   struct {
     const char *expression;

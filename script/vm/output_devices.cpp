@@ -25,7 +25,10 @@ void OpenScriptOutput(const char *fileName, bool append) {
   OpenFileDevice(device, fileName, append && FileExists(fileName));
 }
 
-void CloseScriptOutput() { DeletePrintDriver(DeviceReference(kScriptOutputDevice)); }
+void CloseScriptOutput() {
+  DeletePrintDriver(DeviceReference(kScriptOutputDevice));
+  GetRuntimeSettings().alternateOn = false;
+}
 
 void BeginListingOutput(bool toPrinter, bool toFile) {
   if (toPrinter) ShareDevice(DeviceReference(kListingPrinterDevice), DeviceReference(kPrinterDevice));
@@ -41,7 +44,7 @@ void BeginListingOutput(bool toPrinter, bool toFile) {
   OpenFileDevice(device, resolved, false);
 }
 
-void EndListingOutput(bool afterError) {
+void EndListingOutput(bool finalOutput) {
   CPrintDriver *&listingPrinter = DeviceReference(kListingPrinterDevice);
   if (listingPrinter && listingPrinter == DeviceReference(kPrinterDevice)) {
     FinishDevicePage(listingPrinter);
@@ -49,7 +52,7 @@ void EndListingOutput(bool afterError) {
   } else {
     DeletePrintDriver(listingPrinter);
   }
-  DeletePrintDriver(DeviceReference(kListingFileDevice), !afterError);
+  DeletePrintDriver(DeviceReference(kListingFileDevice), finalOutput);
 }
 
 void ReopenPrinterDevice() {
@@ -67,9 +70,56 @@ void FlushDevicesForDebugger() {
     if (CPrintDriver *device = DeviceReference(slot)) device->Flush();
 }
 
-void OutputListedValue(const CVar &value, bool first) {
-  if (!first) OutputText(" ", 0);
-  OutputText(FormatValueToText(value, false), 0);
+namespace {
+// Tab stops lie every 8 columns up to this one; beyond it a tab stays put.
+constexpr int kLastTabStop = 248;
+
+// Writes a line's text with its tabs expanded from the current column.
+void OutputExpandedLine(const std::string &line) {
+  std::string expanded;
+  int column = OutputColumn();
+  for (char c : line) {
+    if (c != '\t') {
+      expanded += c;
+      ++column;
+      continue;
+    }
+    const int stop = column < kLastTabStop ? (column / 8 + 1) * 8 : column;
+    expanded.append(static_cast<size_t>(stop - column), ' ');
+    column = stop;
+  }
+  OutputText(expanded, 0);
+}
+}  // namespace
+
+void OutputListedValue(const CVar &value, bool last) {
+  const std::string text = FormatValueToText(value, false);
+  if (text.empty()) return;
+  const int start = OutputColumn();
+  size_t at = 0;
+  for (;;) {
+    if (OutputColumn() < start) OutputText(std::string(static_cast<size_t>(start - OutputColumn()), ' '), 0);
+    // A line ends at LF (a CR after it goes with it) or at CR LF; a lone CR
+    // is dropped and ends the piece without ending the line.
+    const size_t end = text.find_first_of("\r\n", at);
+    OutputExpandedLine(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    bool lineEnded = true;
+    at = end + 1;
+    if (text[end] == '\n') {
+      if (at < text.size() && text[at] == '\r') ++at;
+    } else if (at < text.size() && text[at] == '\n') {
+      ++at;
+    } else {
+      lineEnded = false;
+    }
+    if (at >= text.size()) {
+      if (lineEnded) OutputLineBreaks(1);
+      break;
+    }
+    OutputLineBreaks(1);
+  }
+  if (!last) OutputText(" ", 0);
 }
 
 void InsertThousandsSeparators(std::string &text) {

@@ -14,7 +14,8 @@ struct CVar;
 // appending when asked and the file exists, else as a new file. A file that
 // cannot be opened raises the run-time error its failure maps to.
 void OpenScriptOutput(const char *fileName, bool append);
-// Deletes the script-output device.
+// Deletes the script-output device; output no longer goes to it (SET
+// ALTERNATE is off).
 void CloseScriptOutput();
 
 // The listing outputs of a listing command (DISPLAY STRUCTURE TO PRINTER, TO
@@ -26,9 +27,10 @@ void CloseScriptOutput();
 void BeginListingOutput(bool toPrinter, bool toFile);
 // Lets the listing outputs go: a listing printer that shares the printer
 // device finishes its page and is let go, any other is deleted, and the
-// listing file is deleted. With `afterError` the listing file's driver is
-// deleted without completing its output (the error path's form).
-void EndListingOutput(bool afterError = false);
+// listing file is deleted. With `finalOutput` the listing file's driver
+// completes its last output as it closes (the run-time error's form, so that
+// an error closes the listing outputs).
+void EndListingOutput(bool finalOutput = false);
 
 // Deletes the printer device and opens one on the default printer when one
 // is configured; an output device that shared the old one shares the new
@@ -38,9 +40,11 @@ void ReopenPrinterDevice();
 // what they were given visible.
 void FlushDevicesForDebugger();
 
-// One value of a "?" list as display text at the current column, after a
-// blank unless it is the list's first.
-void OutputListedValue(const CVar &value, bool first);
+// One value of a "?" list as display text at the current column, then a
+// blank unless the value is the list's last or its text is empty. Each line
+// of a text holding line ends starts at the column where the text started;
+// a tab moves on to the next multiple of 8.
+void OutputListedValue(const CVar &value, bool last);
 
 // Inserts the settings' thousands separator between groups of three
 // characters counted from the end; texts of three characters or fewer stay

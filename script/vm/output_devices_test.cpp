@@ -51,7 +51,9 @@ TEST_F(OutputDevicesTest, ConsoleAlternateAndPrinterSwitches) {
   settings.consoleOn = true;
   settings.printerOn = true;  // no printer device: the printer gets nothing
   EXPECT_EQ(Run("? \"screen\""), "screen\n");
+  settings.alternateOn = true;
   CloseScriptOutput();
+  EXPECT_FALSE(settings.alternateOn) << "closing the file ends its output";
   EXPECT_EQ(TempDir::read(log), "\r\nboth\r\nfile only");
   // Appending keeps what the file held.
   OpenScriptOutput(WindowsName(log).c_str(), true);
@@ -59,6 +61,33 @@ TEST_F(OutputDevicesTest, ConsoleAlternateAndPrinterSwitches) {
   OutputText("+", 0);
   CloseScriptOutput();
   EXPECT_EQ(TempDir::read(log), "\r\nboth\r\nfile only+");
+}
+
+// A listing device that notes how it was closed.
+class CClosingDriver : public CPrintDriver {
+ public:
+  explicit CClosingDriver(int &closed) : m_closed(closed) {}
+  const char *GetOutputName() const override { return "listing"; }
+  void WriteText(const std::string &) override {}
+  void EndLine() override {}
+  void FinishPage() override {}
+  void Flush() override {}
+  void Close(bool finalOutput) override { m_closed = finalOutput ? 1 : 0; }
+
+ private:
+  int &m_closed;
+};
+
+TEST_F(OutputDevicesTest, AnErrorClosesTheListingFileWithItsFinalOutputAndEscWithout) {
+  int closed = -1;
+  DeviceReference(kListingFileDevice) = new CClosingDriver(closed);
+  EXPECT_EQ(Run("? nosuch"), Error(167, "nosuch"));
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(DeviceReference(kListingFileDevice), nullptr);
+  closed = -1;
+  DeviceReference(kListingFileDevice) = new CClosingDriver(closed);
+  EndListingOutput();
+  EXPECT_EQ(closed, 0);
 }
 
 TEST_F(OutputDevicesTest, AListingFileTakesTheOutputUntilTheListingEnds) {

@@ -12,6 +12,8 @@
 #include "script/vm/registers.h"
 #include "script/vm/value_stack.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -264,9 +266,13 @@ void EnterLoadedProgram(LoadedProgram &program, int argc, bool link) {
     program.linkedByRun = true;
   }
   if (!MainCodeIsEmpty(*r.currentBlock)) return;
-  for (ProcRecord *record = ChainHead(program.Name()); record; record = record->next) {
-    if (record->kind == kProcFunction && record->program == &program) {
-      SwitchCodeBlock(record->block, record->offset);
+  // A file of functions only runs its function named like the file, in
+  // whatever case either is spelt.
+  const char *programName = NameText(program.Name());
+  for (uint32_t i = 1; i < program.ProcCount(); ++i) {
+    const ProcRecord &record = program.Procs()[i];
+    if (record.kind == kProcFunction && strcasecmp(NameText(record.nameId), programName) == 0) {
+      SwitchCodeBlock(record.block, record.offset);
       return;
     }
   }

@@ -354,4 +354,20 @@ TEST_F(ProgramFiles, ACommandTextCompilesWithItsErrorPending) {
   EXPECT_EQ(presenter.dialogs + presenter.boxes, 0);
 }
 
+TEST_F(ProgramFiles, MaxidOffCutsNamesToTenCharactersForTheCompile) {
+  dir.write("short.js", "#pragma maxid(off)\nabcdefghij1 = 1\nabcdefghij2 = 2\n? abcdefghij1\n");
+  EXPECT_EQ(Do(Path("short.js")), "         2\n");
+  dir.write("long.js", "abcdefghij1 = 1\nabcdefghij2 = 2\n? abcdefghij1\n");
+  EXPECT_EQ(Do(Path("long.js")), "         1\n");
+}
+
+TEST_F(ProgramFiles, AFileOfFunctionsRunsTheOneNamedLikeTheFileInAnyCase) {
+  dir.write("hello.js", "function helper() { ? \"helper\" }\nfunction Hello() { ? \"hello ran\" }\n");
+  EXPECT_EQ(Do(Path("hello.js")), "hello ran\n");
+  EXPECT_NE(ObjectFile("hello"), "");
+  EXPECT_EQ(Do(Path("hello.js")), "hello ran\n") << "from the object file";
+  dir.write("other.js", "function helper() { ? \"helper\" }\n");
+  EXPECT_EQ(Do(Path("other.js")), "") << "no function of its name: nothing runs";
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/runtime_host.h"
 #include "platform/win32/kernel/command_line.h"
 #include "platform/win32/kernel/handle_table.h"
 #include "platform/win32/kernel/last_error.h"
@@ -106,6 +107,10 @@ DWORD RunCommand(const char *command, int mode) {
       CloseHandle(process.hProcess);
     }
   } handles{process};
-  if (mode & kRunWait) WaitWhileRunning(process.hProcess);
+  if (mode & kRunWait) {
+    WaitWhileRunning(process.hProcess);
+    // What the program did to the files shows in the navigator.
+    if (WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0) RuntimeHost().RefreshNavigator();
+  }
   return 0;
 }

@@ -52,6 +52,7 @@ TEST_F(RunCommandTest, AStartedProgramAnswersZeroWhateverItsExitStatus) {
   ScopedEnv status("RUN_PROBE_STATUS", "3");
   EXPECT_EQ(RunCommand(("run_probe " + out + " x").c_str(), kRunWait), 0u);
   EXPECT_EQ(TempDir::read(out), "x\n");
+  EXPECT_EQ(host.navigatorRefreshes, 1) << "the navigator shows what the program left";
 }
 
 TEST_F(RunCommandTest, AShellCommandLineRunsInAShellOnlyWhenTheInterpreterIsAskedFor) {

@@ -8,9 +8,11 @@
 #include "platform/win32/kernel/file_times.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "script/vm/copy_file.h"
+#include "script/vm/file_name_from_stack.h"
 #include "script/vm/random.h"
 #include "script/vm/runtime_texts.h"
 #include "script/vm/unique_file_name.h"
+#include "script/vm/value_stack.h"
 #include "tests/support/reports/script_runtime.h"
 #include "tests/support/platform/temp_dir.h"
 
@@ -118,6 +120,25 @@ TEST_F(FileHelpers, CopyIfExistsAndMoveOrCopy) {
   EXPECT_EQ(MoveOrCopyFile(Name("moved.txt").c_str(), "E:\\far.txt"), 1);
   EXPECT_EQ(access((tmp / "moved.txt").c_str(), F_OK), -1);
   EXPECT_EQ(TempDir::read(other / "far.txt"), "s");
+}
+
+TEST_F(FileHelpers, AFileNameArgumentFromTheStack) {
+  constexpr int kTextFile = 38;
+  CVar *const bottom = Registers().sp;
+  CVar *name = PushValueSlot();
+  CVar::Init(*name);
+  CVar::SetCString(*name, Name("data.txt").c_str());
+  const char *text = nullptr;
+  ASSERT_TRUE(ResolveFileNameFromStack(kTextFile, &text, 0, 20588, false));
+  EXPECT_STRCASEEQ(text, Name("data.txt").c_str());
+  EXPECT_EQ(Registers().sp, bottom) << "the name left the stack";
+  // A value that is no text cannot name a file; it stays for the unwinding.
+  CVar *number = PushValueSlot();
+  CVar::Init(*number);
+  CVar::SetInt(*number, 5);
+  EXPECT_EQ(RaisedError([&] { ResolveFileNameFromStack(kTextFile, &text, 0, 20588, false); }), 163);
+  EXPECT_EQ(Registers().sp, bottom + 1);
+  DropTop();
 }
 
 TEST_F(FileHelpers, UniqueNamesFromTemplates) {

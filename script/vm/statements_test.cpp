@@ -1,5 +1,6 @@
 // Every statement form running from source text to printed output.
 #include "objects/dispatch_bag.h"
+#include "foundation/compiler_messages.h"
 #include "foundation/name_table.h"
 #include "script/vm/name_lookup.h"
 #include "tests/support/reports/script_runtime.h"
@@ -138,8 +139,7 @@ TEST_F(Statements, MembersAndElementsOfObjects) {
 TEST_F(Statements, ArrayLiteralsAreArraysFilledInSourceOrder) {
   EXPECT_EQ(Run("a = {\"x\", 2, true}; ? a.className, a.length; ? a[0]; ? a[1]; ? a[2]"),
             "Array          3\nx\n         2\ntrue\n");
-  EXPECT_EQ(Run("e = {}; ? e.length; e[0] = 1"),
-            "         0\n! Velmora: Element not found or wrong number of indexes");
+  EXPECT_EQ(Run("e = {}"), Error(56)) << "a literal needs an expression";
   // A literal in a literal is an array of its own.
   EXPECT_EQ(Run("n = {{1, 2}, 3}; ? n[0].length, n[0][1], n[1]"), "         2          2          3\n");
 }
@@ -150,6 +150,83 @@ TEST_F(Statements, QuitEndsTheApplication) {
 
 TEST_F(Statements, AnUndefinedNameEndsTheCommand) {
   EXPECT_EQ(Run("? 1; ? nothing; ? 2"), "         1\n! Velmora: Variable undefined:  nothing");
+}
+
+TEST_F(Statements, JumpsInsideACodeBlockBelongToTheBlock) {
+  RunCases({
+      // A break with no loop in its block is the block's error, and nothing
+      // of the loop around it is patched into the code already written.
+      {"i = 0; while (i < 1) { i++; ? 7, 8, {; break}; }", Error(63)},
+      {"i = 0; while (i < 1) { i++; c = {; continue} }", Error(63)},
+      // A loop inside the block takes its own jumps; the loop around goes on.
+      {"for (i = 0; i < 2; i++) { c = {; for (j = 0; j < 3; j++) { if (j == 1) continue; if (j == 2) break; ? i, j } }; c() }",
+       "         0          0\n         1          0\n"},
+      // Any error inside a statement block is the block's invalid construct.
+      {"c = {; x = }", Error(63)},
+  });
+}
+
+TEST_F(Statements, CatchAndFinallyClausesInEitherOrder) {
+  RunCases({
+      {"try { throw new Exception() } finally { ? \"f\" } catch (Exception e) { ? \"c\" }", "c\nf\n"},
+      {"try { ? \"body\" } finally { ? \"f\" } catch (Exception e) { ? \"c\" }", "body\nf\n"},
+      {"try { } finally { } finally { }", Error(63)},
+  });
+}
+
+TEST_F(Statements, PrintedListsFollowTheSegmentRules) {
+  RunCases({
+      // An empty text adds no blank; the last item none either.
+      {"? \"a\", \"\", \"b\"", "a b\n"},
+      {"? \"\", \"b\"", "b\n"},
+      {"? \"a\", \"\"", "a \n"},
+      // Each line of a text starts at the column where the text started.
+      {"? \"ab\", \"x\\r\\ny\\nz\", 1", "ab x\n   y\n   z          1\n"},
+      {"? \"x\\r\\n\", \"y\"", "x\n y\n"},
+      // A lone CR is dropped and ends the line piece without a line end.
+      {"? \"a\\rb\"", "a\nb\n"},
+      // A tab moves on to the next multiple of 8.
+      {"? \"ab\\tc\", \"\\td\"", "ab      c       d\n"},
+  });
+}
+
+TEST_F(Statements, ForInWalksTheObjectOfAStringOrADate) {
+  const std::string keys = Run("s = \"abc\"; n = 0; for (k in s) { if (k == \"length\") ? k; n++ }; ? n > 3");
+  EXPECT_EQ(keys, "length\ntrue\n");
+  EXPECT_EQ(Run("d = new Date(96, 11, 25); t = \"\"; for (k in d) { if (k == \"year\") t = k }; ? t"), "year\n");
+  EXPECT_EQ(Run("for (k in 5) ? k"), Error(163, CompilerMessage(136)));
+}
+
+TEST_F(Statements, ThisPassedAsAnArgumentIsTheCallersObject) {
+  EXPECT_EQ(RunProgram("class C {\n"
+                       "  function direct() { return same(this) }\n"
+                       "  function viaVariable() { var t = this; return same(t) }\n"
+                       "  function toOther(o) { return o.mine(this) }\n"
+                       "  function mine(x) { return x == this }\n"
+                       "}\n"
+                       "function same(x) { return x == o }\n"
+                       "o = new C(); p = new C()\n"
+                       "? o.direct(), o.viaVariable(), p.toOther(o)\n"),
+            "true true false\n");
+  // Assigning to the parameter leaves the caller's `this` alone.
+  EXPECT_EQ(RunProgram("class C {\n"
+                       "  function m() { wipe(this); return this == o }\n"
+                       "}\n"
+                       "function wipe(x) { x = 5 }\n"
+                       "o = new C()\n"
+                       "? o.m()\n"),
+            "true\n");
+}
+
+TEST_F(Statements, ParametersAreVariablesOfTheirOwnInAnySpellingAndLength) {
+  EXPECT_EQ(RunProgram("function f(Abc) { return abc + ABC }\n? f(2)\n"), "         4\n");
+  // A name longer than the longest name is cut alike in the list and at
+  // its uses: the parameter hides no global from the functions it calls.
+  const std::string name(40, 'p');
+  EXPECT_EQ(RunProgram("function g(" + name + ") { return h() + " + name + " }\n" +  //
+                       "function h() { return " + name + " }\n" +                   //
+                       name + " = \"global \"\n? g(\"param\")\n"),
+            "global param\n");
 }
 
 }  // namespace
