@@ -66,6 +66,10 @@ typedef void *FARPROC;
 #define MAKELONG(a, b) ((LONG)(((WORD)((DWORD_PTR)(a) & 0xffff)) | ((DWORD)((WORD)((DWORD_PTR)(b) & 0xffff))) << 16))
 #define MAKEWORD(a, b) ((WORD)(((BYTE)((DWORD_PTR)(a) & 0xff)) | ((WORD)((BYTE)((DWORD_PTR)(b) & 0xff))) << 8))
 
+// Calling-convention markers of the Windows prototypes: one convention here.
+#define CALLBACK
+#define WINAPI
+
 // Points, rectangles and sizes in pixels, shared by the window manager and the
 // drawing layer. Right and bottom edges are exclusive.
 struct POINT {

@@ -6,13 +6,6 @@
 
 #include "platform/win32/types.h"
 
-#ifndef CALLBACK
-#define CALLBACK
-#endif
-#ifndef WINAPI
-#define WINAPI
-#endif
-
 typedef void *HGDIOBJ;
 struct HDC__;
 typedef HDC__ *HDC;
