@@ -14,8 +14,8 @@ try:
     with open(big, "w") as f:
         f.write("m" * 1300)
     subprocess.run([engctl, "create", table, "--level", "4", "NAME:C:8", "NOTE:M"], check=True)
-    for name, note in (("Ann", "@" + big), ("Bob", "short"), ("Cy", "")):
-        subprocess.run([engctl, "append", table, "NAME=" + name, "NOTE=" + note], check=True)
+    subprocess.run([engctl, "append", table, "NAME=Ann", "NOTE=@" + big, "--", "NAME=Bob", "NOTE=short",
+                    "--", "NAME=Cy"], check=True)
 
     def check(path):
         r = subprocess.run([dbfdump, "--check", path], capture_output=True, text=True)

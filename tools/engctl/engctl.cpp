@@ -21,7 +21,7 @@ int Usage() {
   std::fprintf(stderr,
                "usage: engctl info [configuration file]\n"
                "       engctl create TABLE.DBF [--level 3|4|5] [--block-size N] NAME:TYPE[:WIDTH[:DECIMALS]]...\n"
-               "       engctl append TABLE.DBF [--deleted] NAME=VALUE... (VALUE @FILE: a memo from a file)\n"
+               "       engctl append TABLE.DBF [--deleted] NAME=VALUE... [-- ...] (VALUE @FILE: a memo from a file; -- starts another record)\n"
                "       engctl dump TABLE.DBF (one JSON object per record)\n");
   return 2;
 }

@@ -97,6 +97,49 @@ uint64_t Fingerprint(const std::vector<uint8_t> &bytes) {
   return h;
 }
 
+int AppendOne(ENGHandle cursor, const std::vector<EngineFieldDescriptor> &fields, std::vector<uint8_t> &record,
+              char **argv, int argc) {
+  EngineInitialiseRecordBuffer(cursor, record.data());
+  bool deleted = false;
+  for (int i = 0; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--deleted") {
+      deleted = true;
+      continue;
+    }
+    size_t eq = a.find('=');
+    int16_t number = 0;
+    for (const EngineFieldDescriptor &f : fields)
+      if (eq != std::string::npos && strcasecmp(f.name, a.substr(0, eq).c_str()) == 0) number = int16_t(f.number);
+    if (!number) {
+      std::fprintf(stderr, "engctl: %s names no field\n", a.c_str());
+      return 2;
+    }
+    std::string value = a.substr(eq + 1);
+    const EngineFieldDescriptor &f = fields[size_t(number - 1)];
+    if (f.type == 515 || f.type == 520 || f.type == 521) {
+      if (!value.empty() && value[0] == '@') {
+        std::ifstream in(value.substr(1), std::ios::binary);
+        if (!in) {
+          std::fprintf(stderr, "engctl: cannot read %s\n", value.c_str() + 1);
+          return 1;
+        }
+        value.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      }
+      ENGResult r = EngineOpenBLOBField(cursor, record.data(), uint16_t(number), 0);
+      if (!r && !value.empty()) r = EngineWriteBLOBBytes(cursor, record.data(), uint16_t(number), 0, uint32_t(value.size()), value.data());
+      EngineFreeBLOBField(cursor, record.data(), uint16_t(number));
+      if (r) return Failed(std::string("writing memo ") + f.name, r);
+    } else if (ENGResult r = EnginePutFieldValue(cursor, number, record.data(), value.c_str())) {
+      return Failed(std::string("storing ") + f.name, r);
+    }
+  }
+  if (ENGResult r = EngineAppendRecord(cursor, record.data())) return Failed("appending", r);
+  if (deleted)
+    if (ENGResult r = EngineDeleteRecord(cursor, nullptr)) return Failed("deleting", r);
+  return 0;
+}
+
 }  // namespace
 
 int CreateTable(int argc, char **argv) {
@@ -156,44 +199,13 @@ int AppendRecord(int argc, char **argv) {
   std::vector<EngineFieldDescriptor> fields(properties.fields);
   EngineGetFieldDescriptors(cursor, fields.data());
   std::vector<uint8_t> record(properties.recordSize);
-  EngineInitialiseRecordBuffer(cursor, record.data());
-  bool deleted = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--deleted") {
-      deleted = true;
-      continue;
-    }
-    size_t eq = a.find('=');
-    int16_t number = 0;
-    for (const EngineFieldDescriptor &f : fields)
-      if (eq != std::string::npos && strcasecmp(f.name, a.substr(0, eq).c_str()) == 0) number = int16_t(f.number);
-    if (!number) {
-      std::fprintf(stderr, "engctl: %s names no field\n", a.c_str());
-      return 2;
-    }
-    std::string value = a.substr(eq + 1);
-    const EngineFieldDescriptor &f = fields[size_t(number - 1)];
-    if (f.type == 515 || f.type == 520 || f.type == 521) {
-      if (!value.empty() && value[0] == '@') {
-        std::ifstream in(value.substr(1), std::ios::binary);
-        if (!in) {
-          std::fprintf(stderr, "engctl: cannot read %s\n", value.c_str() + 1);
-          return 1;
-        }
-        value.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      }
-      ENGResult r = EngineOpenBLOBField(cursor, record.data(), uint16_t(number), 0);
-      if (!r && !value.empty()) r = EngineWriteBLOBBytes(cursor, record.data(), uint16_t(number), 0, uint32_t(value.size()), value.data());
-      EngineFreeBLOBField(cursor, record.data(), uint16_t(number));
-      if (r) return Failed(std::string("writing memo ") + f.name, r);
-    } else if (ENGResult r = EnginePutFieldValue(cursor, number, record.data(), value.c_str())) {
-      return Failed(std::string("storing ") + f.name, r);
-    }
+  // Each "--" starts another record.
+  for (int first = 1; first <= argc; ++first) {
+    int last = first;
+    while (last < argc && std::strcmp(argv[last], "--") != 0) ++last;
+    if (int r = AppendOne(cursor, fields, record, argv + first, last - first)) return r;
+    first = last;
   }
-  if (ENGResult r = EngineAppendRecord(cursor, record.data())) return Failed("appending", r);
-  if (deleted)
-    if (ENGResult r = EngineDeleteRecord(cursor, nullptr)) return Failed("deleting", r);
   EngineCloseHandle(&cursor);
   return 0;
 }
