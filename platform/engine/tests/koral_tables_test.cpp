@@ -285,6 +285,45 @@ TEST_F(KoralTables, CreateRefusesBadFieldsAndExistingTables) {
   EXPECT_EQ(Open("T.DB", cursor), kEngNotApplicable) << "Paradox tables come later";
 }
 
+TEST_F(KoralTables, SharedUseAndOtherWritersVersions) {
+  ASSERT_EQ(Create("SHARED", kPeople), kEngOk);
+  ENGHandle a = 0, b = 0, c = 0;
+  ASSERT_EQ(Open("SHARED", a, 0, 0), kEngOk);
+  ASSERT_EQ(Open("SHARED", b, 0, 0), kEngOk);
+  EXPECT_EQ(Open("SHARED", c, 0, 1), kEngExclusiveImpossible) << "others have it open";
+  AppendTexts(a, {"Ann", "1", nullptr, nullptr});
+  AppendTexts(b, {"Bob", "2", nullptr, nullptr});
+  uint32_t count = 0;
+  ASSERT_EQ(ENG_OP(EngineGetRecordCount)(a, &count), kEngOk);
+  EXPECT_EQ(count, 2u) << "one cursor sees the other's append";
+  std::vector<uint8_t> r = Blank(a);
+  ASSERT_EQ(ENG_OP(EngineOrdinal239)(a, 2), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFetchCurrentRecord)(a, 0, r.data(), nullptr), kEngOk);
+  EXPECT_EQ(Text(a, r, 1), "Bob       ");
+  ASSERT_EQ(ENG_OP(EngineCloseHandle)(&a), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineCloseHandle)(&b), kEngOk);
+
+  // A version byte of a later writer opens read-only, never read-write.
+  std::string bytes = TempDir::read(Path("SHARED.DBF"));
+  bytes[0] = char(0xF5);
+  temp_.write("LATER.DBF", bytes);
+  EXPECT_EQ(Open("LATER", c, 0, 1), kEngCannotOpenForWriting);
+  ASSERT_EQ(Open("LATER", c, 1, 1), kEngOk);
+  EngineCursorProperties p{};
+  ASSERT_EQ(ENG_OP(EngineGetCursorProperties)(c, &p), kEngOk);
+  EXPECT_EQ(uint32_t(p.openMode), 1u);
+  EXPECT_EQ(ENG_OP(EngineAppendRecord)(c, r.data()), kEngTableReadOnly);
+
+  // A production index is never left behind silently; a quiet open that
+  // asks for no index files goes on.
+  bytes[0] = 0x03;
+  bytes[28] = 1;
+  temp_.write("INDEXED.DBF", bytes);
+  EXPECT_EQ(Open("INDEXED", c, 0, 1), kEngNotApplicable);
+  EXPECT_EQ(ENG_OP(EngineOpenTableCursor)(db_, "INDEXED", nullptr, nullptr, nullptr, 0xFFFF, 0, 1, 0, 0, nullptr, &c),
+            kEngOk);
+}
+
 // A damaged copy of a good table: each case changes some bytes (or cuts
 // the file) and the open must fail with a clear result, never crash or
 // read past the file.
