@@ -76,6 +76,28 @@ TEST_F(KoralBlobs, WriteReadTruncateAndTheirResults) {
   EXPECT_EQ(open(reader, record_.data(), 2, 0), kEngCannotOpenForWriting);
 }
 
+TEST_F(KoralBlobs, AnEditNeverWrittenLeavesTheStoredValue) {
+  auto open = ENG_OP(EngineOpenBLOBField);
+  ASSERT_EQ(open(cursor_, record_.data(), 2, 0), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineWriteBLOBBytes)(cursor_, record_.data(), 2, 0, 6, "stored"), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFreeBLOBField)(cursor_, record_.data(), 0), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineAppendRecord)(cursor_, record_.data()), kEngOk);
+
+  // A shorter value would fit the old blocks; it still goes elsewhere until
+  // the record is written, so abandoning the edit loses nothing.
+  std::vector<uint8_t> edit = record_;
+  ASSERT_EQ(open(cursor_, edit.data(), 2, 0), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineTruncateBLOB)(cursor_, edit.data(), 2, 0), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineWriteBLOBBytes)(cursor_, edit.data(), 2, 0, 3, "new"), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFreeBLOBField)(cursor_, edit.data(), 0), kEngOk);
+  std::vector<uint8_t> stored = Blank(cursor_);
+  ASSERT_EQ(ENG_OP(EngineFetchCurrentRecord)(cursor_, 0, stored.data(), nullptr), kEngOk);
+  EXPECT_EQ(ReadBlob(cursor_, stored), "stored");
+  ASSERT_EQ(ENG_OP(EngineModifyRecord)(cursor_, edit.data(), 0), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFetchCurrentRecord)(cursor_, 0, stored.data(), nullptr), kEngOk);
+  EXPECT_EQ(ReadBlob(cursor_, stored), "new");
+}
+
 TEST_F(KoralBlobs, MemoFileMissingNamesTheFile) {
   ASSERT_EQ(ENG_OP(EngineCloseHandle)(&cursor_), kEngOk);
   ASSERT_EQ(::unlink(Path("NOTES.DBT").c_str()), 0);
