@@ -121,10 +121,10 @@ ENGINE_API ENGResult EngineCreateTable(ENGHandle database, uint16_t overwrite, c
     r.linuxPath = LinuxFilePath(file, db.directory, false);
     r.overwrite = overwrite != 0;
     std::string level = config.Value("DRIVERS\\KORAL\\TABLE CREATE", "LEVEL");
-    r.header.level = NumberOption(d, "LEVEL", uint16_t(level.empty() ? 5 : std::stoi(level)));
+    r.header.level = NumberOption(d, "LEVEL", uint16_t(level.empty() ? 5 : std::atoi(level.c_str())));
     if (r.header.level < 3 || r.header.level > 5) Fail(kEngNotApplicable, "Koral tables are created at levels 3, 4 and 5.");
     std::string block = config.Value("DRIVERS\\KORAL\\TABLE CREATE", "MEMO FILE BLOCK SIZE");
-    r.memoBlockSize = NumberOption(d, "MEMO FILE BLOCK SIZE", uint16_t(block.empty() ? 512 : std::stoi(block)));
+    r.memoBlockSize = NumberOption(d, "MEMO FILE BLOCK SIZE", uint16_t(block.empty() ? 512 : std::atoi(block.c_str())));
     std::string configured = config.Value("DRIVERS\\KORAL\\INIT", "LANGDRIVER");
     std::string driverName = TextOption(d, "LANGDRIVER", configured.empty() ? "KR1252BIN" : configured);
     const LanguageDriver *driver = LanguageDriver::Find(driverName);

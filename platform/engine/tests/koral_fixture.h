@@ -23,9 +23,12 @@ class KoralTables : public EngineLibrary {
  protected:
   void SetUp() override {
     EngineLibrary::SetUp();
-    ASSERT_EQ(Start(nullptr), kEngOk);
+    ASSERT_EQ(Start(Configuration()), kEngOk);
     ASSERT_EQ(ENG_OP(EngineOrdinal1073)(4, nullptr, &db_), kEngOk);
   }
+
+  // The engine configuration's text (none: the shipped defaults).
+  virtual const char *Configuration() { return nullptr; }
 
   ENGResult Create(const std::string &name, const std::vector<FieldSpec> &fields, int level = 5) {
     std::vector<EngineFieldDescriptor> d(fields.size());
@@ -43,7 +46,7 @@ class KoralTables : public EngineLibrary {
     std::strcpy(t.tableName, name.c_str());
     t.fieldCount = uint16_t(d.size());
     t.fields = d.data();
-    t.optionCount = 1;
+    t.optionCount = level ? 1 : 0;  // 0: the configured level
     t.options = &option;
     t.optionData = levelText.c_str();
     return ENG_OP(EngineCreateTable)(db_, 0, &t);

@@ -324,6 +324,16 @@ TEST_F(KoralTables, SharedUseAndOtherWritersVersions) {
             kEngOk);
 }
 
+class KoralMalformedDefaults : public KoralTables {
+ protected:
+  const char *Configuration() override { return "[DRIVERS\\KORAL\\TABLE CREATE]\nLEVEL=three\n"; }
+};
+
+TEST_F(KoralMalformedDefaults, ARefusalNotACrash) {
+  EXPECT_EQ(Create("T", {{"A", 513, 5, 0}}, 0), kEngNotApplicable) << "no level from the option or the file";
+  EXPECT_EQ(Create("T", {{"A", 513, 5, 0}}, 4), kEngOk) << "the descriptor's option still counts";
+}
+
 // A damaged copy of a good table: each case changes some bytes (or cuts
 // the file) and the open must fail with a clear result, never crash or
 // read past the file.
