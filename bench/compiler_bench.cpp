@@ -6,6 +6,7 @@
 // expression, every twentieth starts a statement inside an if or a loop.
 #include "script/compiler/compile_program.h"
 #include "foundation/name_table.h"
+#include "objects/object_services.h"
 #include "script/compiler/source_text_stream.h"
 #include "foundation/string_heap.h"
 #include "script/compiler/loaded_code_table.h"
@@ -37,6 +38,7 @@ std::string GenerateProgram(int lines) {
 }
 
 void BM_CompileProgram(benchmark::State &state) {
+  InstallObjectServices();
   InitStringHeaps();
   InitNameTable();
   InitLoadedCodeTable(0);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "foundation/current_directory.h"
+#include "foundation/recent_directory_list.h"
 #include "foundation/setting_keys.h"
 #include "platform/win32/kernel/ansi_text.h"
 
@@ -12,6 +13,12 @@ std::vector<CString> &List() {
   static std::vector<CString> list;
   return list;
 }
+
+class CRecentDirectoryList : public IRecentDirectoryList {
+ public:
+  const char *Load() override { return LoadRecentDirectories(); }
+  void Add(const char *path) override { AddRecentDirectory(path); }
+};
 }  // namespace
 
 void AddRecentDirectory(const char *path) {
@@ -40,3 +47,8 @@ const char *LoadRecentDirectories() {
 }
 
 const std::vector<CString> &RecentDirectories() { return List(); }
+
+void InstallRecentDirectoryList() {
+  static CRecentDirectoryList list;
+  SetRecentDirectoryList(&list);
+}

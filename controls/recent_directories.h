@@ -19,3 +19,7 @@ const std::vector<CString> &RecentDirectories();
 // skipped), the current directory when none remains, and returns the entry
 // that "Current" names; null when it names none.
 const char *LoadRecentDirectories();
+
+// Installs this list as the one the start-up and the default directory's
+// changes use (foundation/recent_directory_list.h).
+void InstallRecentDirectoryList();

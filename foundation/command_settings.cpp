@@ -4,13 +4,14 @@
 
 #include <cstring>
 
-#include "controls/recent_directories.h"
 #include "foundation/current_directory.h"
 #include "foundation/file_name.h"
 #include "foundation/file_name_resolution.h"
 #include "foundation/full_path.h"
 #include "foundation/home_directory.h"
 #include "foundation/locale.h"
+#include "foundation/output_device_services.h"
+#include "foundation/recent_directory_list.h"
 #include "foundation/res_string.h"
 #include "foundation/runtime_mode.h"
 #include "foundation/runtime_settings.h"
@@ -18,7 +19,6 @@
 #include "foundation/setting_keys.h"
 #include "platform/mfc/exception.h"
 #include "foundation/error_presenter.h"
-#include "script/vm/output_devices.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ void ReadTemporaryDirectory() {
 }
 
 void RestoreDefaultDirectory() {
-  const char *entry = LoadRecentDirectories();
+  const char *entry = RecentDirectoryList().Load();
   CFileName directory;
   if (entry != nullptr && SetDefaultDirectory(entry)) {
     directory = entry;
@@ -91,7 +91,7 @@ void OpenLogFile() {
   if (name.IsEmpty()) return;
   CFileName file;
   NormalizeFileName(file, kTextFileType, name, 0);
-  OpenScriptOutput(file, GetDesktopLogFileOverwrite() == 0);
+  OutputDeviceServices().OpenScriptOutput(file, GetDesktopLogFileOverwrite() == 0);
 }
 
 }  // namespace

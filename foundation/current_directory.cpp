@@ -3,11 +3,11 @@
 
 #include <cstring>
 
-#include "controls/recent_directories.h"
-#include "data/engine/database_layer.h"
+#include "foundation/database_layer_services.h"
 #include "foundation/find_file.h"
 #include "foundation/full_path.h"
 #include "foundation/locale.h"
+#include "foundation/recent_directory_list.h"
 #include "foundation/volume_roots.h"
 #include "platform/win32/kernel/ansi_text.h"
 #include "platform/win32/kernel/last_error.h"
@@ -102,8 +102,8 @@ void ApplyDefaultDirectory(const char *path) {
   CFileName directory = path;
   GetDriveCurrentDirectory(directory);
   RemoveTrailingSlash(directory.Buffer());
-  SetSessionDirectory(directory);
-  AddRecentDirectory(directory);
+  DatabaseLayerServices().SetSessionDirectory(directory);
+  RecentDirectoryList().Add(directory);
 }
 
 bool DirectoryExists(const char *name, CFileName &canonical) {

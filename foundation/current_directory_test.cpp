@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "controls/recent_directories.h"
-#include "data/engine/database_layer.h"
 #include "foundation/foundation_test_support.h"
 #include "foundation/full_path.h"
 #include "platform/win32/kernel/last_error.h"
+#include "tests/support/foundation/upper_floor_doubles.h"
 
 namespace {
 
@@ -70,18 +69,16 @@ TEST_F(CurrentDirectoryTest, TheDefaultDirectoryAndItsVolume) {
   EXPECT_STREQ(GetDefaultVolumeRoot(), "C:");
   EXPECT_EQ(Text(GetCurrentDirectoryNoSlash), c + "\\d");
 
+  // The volume's current directory becomes the session's and the most
+  // recent directory.
+  FakeDatabaseLayer database;
+  RecordingRecentDirectories recent;
   ApplyDefaultDirectory("D:");
-  EXPECT_STREQ(SessionDirectory(), "D:\\WORK");
+  EXPECT_EQ(database.sessionDirectory, "D:\\WORK");
   ApplyDefaultDirectory("c:\\anything");
-  EXPECT_EQ(std::string(SessionDirectory()), c + "\\d");
+  EXPECT_EQ(database.sessionDirectory, c + "\\d");
   ApplyDefaultDirectory("D:\\");
-  const std::vector<CString> &recent = RecentDirectories();
-  ASSERT_GE(recent.size(), 2u);
-  EXPECT_EQ(std::string(recent[recent.size() - 2]), c + "\\d");
-  EXPECT_STREQ(recent.back(), "D:\\WORK");  // moved to the end, once
-  size_t count = 0;
-  for (const CString &entry : recent) count += entry.CompareNoCase("D:\\WORK") == 0;
-  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(recent.added, (std::vector<std::string>{"D:\\WORK", c + "\\d", "D:\\WORK"}));
 }
 
 TEST_F(CurrentDirectoryTest, ExistenceTestsGiveTheDirectoryBack) {

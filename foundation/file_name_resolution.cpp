@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "data/engine/database_layer.h"
 #include "foundation/command_settings.h"
 #include "foundation/current_directory.h"
+#include "foundation/database_layer_services.h"
+#include "foundation/file_name_dialogs.h"
 #include "foundation/file_system.h"
 #include "foundation/file_name_manager.h"
 #include "foundation/file_types.h"
 #include "foundation/full_path.h"
+#include "foundation/output_device_services.h"
 #include "foundation/res_string.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/startup_switches.h"
@@ -23,15 +25,11 @@
 #include "platform/win32/kernel/file_management.h"
 #include "platform/win32/kernel/handle_table.h"
 #include "platform/win32/kernel/last_error.h"
-#include "reports/print_driver.h"
 #include "foundation/error_mappings.h"
 #include "foundation/prompts.h"
 #include "foundation/runtime_error.h"
 #include "foundation/string_heap.h"
-#include "script/vm/device_names.h"
-#include "script/vm/file_name_prompt.h"
 #include "foundation/interpreter_exceptions.h"
-#include "shell/file_dialog.h"
 
 namespace {
 
@@ -146,14 +144,8 @@ CFileName &LastName() {
 
 bool IsDeviceOrDriverName(const char *name) {
   if (!name || !*name) return false;
-  for (int slot = 0; slot < kDeviceReferenceCount; ++slot)
-    if (PrintDriverHasName(DeviceReference(DeviceReferenceSlot(slot)), name)) return true;
-  DatabaseLayerFile *files = DatabaseLayerOpenFiles();
-  for (int i = 0; i < kDatabaseLayerFileCount; ++i) {
-    const char *fileName = files[i].name;
-    if (files[i].handle != INVALID_HANDLE_VALUE && AnsiEqualNoCase(fileName, name)) return true;
-  }
-  return false;
+  if (OutputDeviceServices().IsPrintDriverName(name)) return true;
+  return DatabaseLayerServices().IsOpenFileName(name);
 }
 
 bool IsDeviceOrManagedFileName(const char *name) {
@@ -163,7 +155,7 @@ bool IsDeviceOrManagedFileName(const char *name) {
 const char *NormalizeFileName(CFileName &out, int type, const char *name, DWORD flags) {
   CFileName trimmed;
   CopyTrimmedFileName(trimmed, name);
-  if (CheckDeviceName(trimmed)) {
+  if (OutputDeviceServices().CheckDeviceName(trimmed)) {
     if (flags & kResolveQuiet) return QuietResult(out, flags, trimmed);
     RaiseErrorText(185, AnsiUpper(trimmed.Text()).c_str());
   }
@@ -192,7 +184,7 @@ const char *NormalizeFileName(CFileName &out, int type, const char *name, DWORD 
                   ((flags & kResolveNoDeviceOrDriver) && IsDeviceOrDriverName(out));
   if (reserved) RaiseErrorText(type == 0 || type == 1 ? 231 : 9, out);
 
-  if ((flags & kResolveWrite) && SharingCheckSwitch() && FileExists(out)) ProbeExclusiveAccess(out, false);
+  if ((flags & kResolveWrite) && DatabaseLayerServices().IsSharingCheckOn() && FileExists(out)) ProbeExclusiveAccess(out, false);
 
   if (!longNames && std::strchr(out, ' ')) RaiseErrorText(185, out);
   return out;
@@ -222,12 +214,14 @@ const char *ResolveFileNameWithDialog(CFileName &out, int type, const char *name
     CFileName answer;
     if (flags & kResolveWrite) {
       int style = (flags & kResolveSaveConfirm) ? kFileDialogSaveConfirm : kFileDialogSave;
-      if (!ShowFileDialog(answer, chosen, title, DialogExtension(type), style, group, count)) return nullptr;
+      if (!FileNameDialogs().ShowFileDialog(answer, chosen, title, DialogExtension(type), style, group, count))
+        return nullptr;
       CopyTrimmedFileName(out, answer);
       out = AnsiUpper(out.Text()).c_str();
       return out;
     }
-    if (!ShowFileDialog(answer, chosen, title, DialogExtension(type), kFileDialogOpen, group, count)) return nullptr;
+    if (!FileNameDialogs().ShowFileDialog(answer, chosen, title, DialogExtension(type), kFileDialogOpen, group, count))
+      return nullptr;
     chosen = answer;
   }
   return NormalizeFileName(out, type, chosen, flags);
@@ -237,7 +231,7 @@ bool ResolveFileNameArgument(const char *name, int type, const char **text, DWOR
                              bool intern) {
   CFileName asked;
   if (!name) {
-    if (!PromptForFileName(asked, promptId, type, flags)) return false;
+    if (!FileNameDialogs().PromptForFileName(asked, promptId, type, flags)) return false;
     name = asked;
     flags &= ~kResolveWrite;
   }

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
-#include "data/engine/database_layer.h"
 #include "foundation/file_types.h"
 #include "foundation/foundation_test_support.h"
 #include "foundation/open_table_request.h"
+#include "tests/support/foundation/upper_floor_doubles.h"
 
 namespace {
 
@@ -188,10 +188,10 @@ TEST(OpenTableRequest, RequestsAndTheirDisplayNames) {
   FormatTableName(request, ':', text);
   EXPECT_STREQ(text, ":SALES:CUSTOMER");
 
+  FakeDatabaseLayer database;
   EXPECT_FALSE(IsCurrentTableTypeTwo());
-  DefaultTableType() = kParadoxTableType;
+  database.tableType = kParadoxTableType;
   EXPECT_TRUE(IsCurrentTableTypeTwo());
-  DefaultTableType() = kKoralTableType;
 }
 
 }  // namespace

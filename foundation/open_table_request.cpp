@@ -1,7 +1,7 @@
 // The table-open request record.
 #include "foundation/open_table_request.h"
 
-#include "data/engine/database_layer.h"
+#include "foundation/database_layer_services.h"
 #include "foundation/file_name.h"
 
 void InitOpenTableSpecOfType(OpenTableRequest &request, int type) {
@@ -21,4 +21,4 @@ void FormatTableName(const OpenTableRequest &request, char delimiter, CString &o
   out += table;
 }
 
-bool IsCurrentTableTypeTwo() { return IsParadoxTableType(DefaultTableType()); }
+bool IsCurrentTableTypeTwo() { return IsParadoxTableType(DatabaseLayerServices().DefaultTableType()); }

@@ -39,6 +39,7 @@ void DefaultRuntimeHost::ClearWithObject() {}
 void DefaultRuntimeHost::ClearTaskQueue() {}
 bool DefaultRuntimeHost::CompileStatusCollectsMessages() { return false; }
 ErrorPosition DefaultRuntimeHost::GetCompilePosition() { return {}; }
+void DefaultRuntimeHost::UnloadProgramFile(const char *) {}
 
 void DefaultRuntimeHost::OutputText(const std::string &text, int, unsigned held) {
   if ((held & kHoldConsoleEcho) || text.empty()) return;

@@ -78,6 +78,10 @@ class IRuntimeHost {
   virtual bool CompileStatusCollectsMessages() = 0;
   // The compiler's current source file, procedure and line.
   virtual ErrorPosition GetCompilePosition() = 0;
+  // Before a program file is compiled again: its loaded programs are let go
+  // (or kept apart while they run), so that the new object file does not
+  // mix with their code.
+  virtual void UnloadProgramFile(const char *fileName) = 0;
 
   // ---- The output devices ----
   // Writes the text to every active output device; flags 0 plain text, 3 an
@@ -133,6 +137,8 @@ class DefaultRuntimeHost : public IRuntimeHost {
   void ClearTaskQueue() override;
   bool CompileStatusCollectsMessages() override;
   ErrorPosition GetCompilePosition() override;
+  // No interpreter, so no program is loaded.
+  void UnloadProgramFile(const char *fileName) override;
   // Standard output, in UTF-8, a line per text; nothing while the console
   // echo is held off.
   void OutputText(const std::string &text, int flags, unsigned held) override;

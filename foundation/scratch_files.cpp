@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "data/engine/database_layer.h"
+#include "foundation/database_layer_services.h"
 #include "foundation/file_name_manager.h"
 #include "foundation/file_name_resolution.h"
 #include "foundation/message_format.h"
@@ -128,7 +128,7 @@ bool DeleteFileChecked(const char *name, bool report) {
     return false;
   }
 
-  if (SharingCheckSwitch()) {
+  if (DatabaseLayerServices().IsSharingCheckOn()) {
     CFile probe;
     CFileException failure;
     if (!probe.Open(name, CFile::modeReadWrite | CFile::shareExclusive, &failure)) {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "data/engine/database_layer.h"
 #include "foundation/file_name_manager.h"
 #include "foundation/resource_library.h"
 #include "foundation/runtime_settings.h"
@@ -16,6 +15,7 @@
 #include "platform/win32/kernel/module.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/platform/temp_dir.h"
+#include "tests/support/foundation/upper_floor_doubles.h"
 
 namespace {
 
@@ -40,7 +40,6 @@ class ScratchFilesTest : public ::testing::Test {
     directory_ = *LinuxPathToWindowsName(dir_.path()) + "\\";
   }
   void TearDown() override {
-    SharingCheckSwitch() = false;
     GetRuntimeSettings() = settings_;
     SetTemporaryDirectory("");
     SetResourceModule(nullptr);
@@ -54,6 +53,8 @@ class ScratchFilesTest : public ::testing::Test {
   TempDir dir_;
   std::string directory_;
   ErrorHostScope<TalkHost> hosts;
+  FakeDatabaseLayer database_;
+  NoOutputDevices devices_;
 
  private:
   HMODULE library_ = nullptr;
@@ -140,7 +141,7 @@ TEST_F(ScratchFilesTest, GuardedDeleteReportsRefusesAndDeletes) {
 
   std::string inUse = File("INUSE.TXT");
   CFile holder(inUse.c_str(), CFile::modeRead | CFile::shareDenyWrite);
-  SharingCheckSwitch() = true;
+  database_.sharingCheck = true;
   EXPECT_EQ(RaisedError([&] { DeleteFileChecked(inUse.c_str(), false); }), 108);
   holder.Close();
   EXPECT_TRUE(DeleteFileChecked(inUse.c_str(), false));

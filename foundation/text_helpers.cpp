@@ -7,10 +7,7 @@
 
 #include "foundation/file_types.h"
 #include "foundation/locale.h"
-#include "script/compiler/keyword_table.h"
-#include "script/compiler/tokenizer.h"
 #include "platform/win32/kernel/ansi_text.h"
-#include "script/compiler/identifiers.h"
 
 namespace {
 
@@ -208,20 +205,6 @@ bool MatchWildcard(const char *name, const char *pattern) {
   return *pattern == '\0';
 }
 
-std::string NormalizeAliasArrow(const char *text) {
-  std::string whole = text;
-  size_t arrow = whole.find("->");
-  std::string parts[2] = {whole.substr(0, arrow), arrow == std::string::npos ? "" : whole.substr(arrow + 2)};
-  std::string out;
-  for (int i = 0; i < (arrow == std::string::npos ? 1 : 2); ++i) {
-    std::string part = TrimBlanks(parts[i].c_str());
-    if (!IsIdentifier(part.c_str())) part = ":" + part + ":";
-    if (i > 0) out += "->";
-    out += part;
-  }
-  return out;
-}
-
 void SplitTrailingKeyword(const char *source, std::string *text, std::string *word) {
   *text = TrimBlanks(source);
   word->clear();
@@ -255,18 +238,4 @@ void NormalizeFileReference(CString &text) {
   }
   text = CString(name.data(), static_cast<int>(name.size()));
   CapitalizeCString(text);
-}
-
-int IsNotSingleName(const char *text) {
-  size_t length = std::strlen(text);
-  if (length == 0 || text[0] == ' ' || text[length - 1] == ' ') return 1;
-  TokenRecord records[4];
-  const char *cursor = text;
-  TokenRecord *out = records;
-  Tokenize(cursor, out, 4, 0);
-  int i = 0;
-  if (records[i].token != TK_ID) return 1;
-  ++i;
-  if (records[i].token == TK_DOT_ID) ++i;
-  return records[i].token == TK_EOL ? 0 : 1;
 }

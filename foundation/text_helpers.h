@@ -1,6 +1,6 @@
 // Small text routines that many parts of the run time share: blank handling,
 // padding and justifying, byte searches, case edits, wildcard matching and
-// the rewriting of alias and sort-order texts. Texts are NUL-terminated ANSI;
+// the rewriting of sort-order texts. Texts are NUL-terminated ANSI;
 // "blank" means the space character only.
 #pragma once
 
@@ -59,9 +59,6 @@ std::string EscapeHtmlText(std::string_view text);
 // '?' matches one character, '*' any run (none included; a '?' right after
 // it is taken into it); other characters match themselves, case included.
 bool MatchWildcard(const char *name, const char *pattern);
-// "alias->name": each part trimmed and, when it is not an identifier,
-// enclosed in ':' characters; a text without "->" is one part.
-std::string NormalizeAliasArrow(const char *text);
 // `text` gets the source trimmed on both sides. When it holds a blank, its
 // last word upper-cased goes to `word`; when that word is ASC, ASCENDING,
 // DESC or DESCENDING the text loses it and the blanks before it, else the
@@ -73,6 +70,3 @@ void SplitTrailingKeyword(const char *source, std::string *text, std::string *wo
 // loses its extension. Enclosing double quotes go first. The result is in
 // lower case with its first character upper case.
 void NormalizeFileReference(CString &text);
-// 1 unless the text is one name: an identifier, optionally followed by one
-// ".name", and nothing else (no blank before or after it either).
-int IsNotSingleName(const char *text);

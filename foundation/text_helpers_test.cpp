@@ -112,12 +112,7 @@ TEST(TextHelpers, MatchesWildcards) {
   for (const auto &c : cases) EXPECT_EQ(MatchWildcard(c.name, c.pattern), c.matches) << c.name << " " << c.pattern;
 }
 
-TEST(TextHelpers, RewritesAliasesAndSortKeywords) {
-  EXPECT_EQ(NormalizeAliasArrow(" customer -> name "), "customer->name");
-  EXPECT_EQ(NormalizeAliasArrow("my table->first name"), ":my table:->:first name:");
-  EXPECT_EQ(NormalizeAliasArrow("plain"), "plain");
-  EXPECT_EQ(NormalizeAliasArrow("two words"), ":two words:");
-
+TEST(TextHelpers, RewritesSortKeywords) {
   struct {
     const char *source;
     const char *text;
@@ -150,17 +145,6 @@ TEST(TextHelpers, NormalizesFileReferences) {
     NormalizeFileReference(text);
     EXPECT_STREQ(text, c.name) << c.text;
   }
-}
-
-TEST(TextHelpers, SingleNames) {
-  struct {
-    const char *text;
-    int result;
-  } cases[] = {
-      {"customer", 0}, {"form.title", 0}, {"", 1},      {" customer", 1}, {"customer ", 1},
-      {"a b", 1},      {"a.b.c", 1},      {"a+b", 1},   {"12", 1},        {"if", 1},
-  };
-  for (const auto &c : cases) EXPECT_EQ(IsNotSingleName(c.text), c.result) << c.text;
 }
 
 }  // namespace

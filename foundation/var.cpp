@@ -3,16 +3,16 @@
 // the old one, so a cell can be set from what it held itself.
 #include "foundation/var.h"
 
-#include "objects/date_object.h"
 #include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
 #include "foundation/set_parent.h"
-#include "objects/string_object.h"
 #include "foundation/field_reference.h"
 #include "foundation/runtime_error.h"
-#include "script/compiler/variable_area.h"
+#include "foundation/shared_values.h"
+#include "foundation/value_objects.h"
 #include "foundation/watched_cells.h"
 #include "foundation/memory_block.h"
+#include "platform/mfc/supports.h"
 
 #include <algorithm>
 #include <array>
@@ -124,20 +124,11 @@ void SetHeldObject(CVar &cell, uint8_t tag, ISupports *object, IBDispatch *dispa
   Replace(cell, fresh);
 }
 
-// The script wrapper of a new String or Date object: the wrapper keeps the
-// object, and its one reference goes to the cell.
-template <class Object>
-ISupports *ScriptWrapperOf(Object *object) {
-  ISupports *script = object->GetScriptObject();
-  object->Release();
-  return script;
-}
-
 // A new Date object holding `pair`, owned by `fresh` under `tag`.
 void NewDateValue(CVar &fresh, uint8_t tag, DatePair pair) {
-  auto *date = new CDateObject(pair);
-  ISupports *script = ScriptWrapperOf(date);
-  SetObjectWords(fresh, script, GetInterfaceAs<IBDispatch>(script, IID_IBDispatch), date->GetDatePair());
+  DatePair *record = nullptr;
+  ISupports *script = ValueObjects().NewDateObject(pair, &record);
+  SetObjectWords(fresh, script, GetInterfaceAs<IBDispatch>(script, IID_IBDispatch), record);
   fresh.tag = tag;
 }
 
@@ -191,15 +182,14 @@ int32_t ObjectRefCount(ISupports *object) {
 void AssignTextCopy(const char *text, int32_t length, CVar &to) {
   if (!text || length < 0) length = 0;
   if (CVar::IsStringTag(to.tag) && !(to.marks & 1) && to.w0.object && ObjectRefCount(to.w0.object) <= 1) {
-    if (auto *string = GetInterfaceAs<IStringObject>(to.w0.object, IID_IStringObject)) {
-      TextRecord *pair = string->GetStringPair();
+    if (TextRecord *pair = ValueObjects().StringRecordOf(to.w0.object)) {
       // The source may lie inside the buffer about to be replaced.
       std::string keep;
       if (text && pair->text && text >= pair->text && text <= pair->text + pair->length) {
         keep.assign(text, length);
         text = keep.data();
       }
-      string->SetStringLength(length);
+      ValueObjects().SetStringLength(to.w0.object, length);
       if (length > 0) std::memmove(pair->text, text, length);
       pair->text[length] = 0;
       to.tag = TAG_STRING;
@@ -282,12 +272,12 @@ void CVar::SetStringRef(CVar &cell, const char *text, int32_t length) {
 
 void CVar::SetStringObject(CVar &cell, ISupports *object) {
   auto *dispatch = GetInterfaceAs<IBDispatch>(object, IID_IBDispatch);
-  auto *string = GetInterfaceAs<IStringObject>(object, IID_IStringObject);
-  if (!dispatch || !string) {
+  TextRecord *record = dispatch ? ValueObjects().StringRecordOf(object) : nullptr;
+  if (!record) {
     Clear(cell);
     return;
   }
-  SetHeldObject(cell, TAG_STRING, object, dispatch, string->GetStringPair());
+  SetHeldObject(cell, TAG_STRING, object, dispatch, record);
   SetTextMarks(cell, false);
 }
 
@@ -309,12 +299,12 @@ void CVar::SetDateTimeConst(CVar &cell, int32_t day, int32_t ms) {
 
 void CVar::SetDateTimeObject(CVar &cell, ISupports *object) {
   auto *dispatch = GetInterfaceAs<IBDispatch>(object, IID_IBDispatch);
-  auto *date = GetInterfaceAs<IDateObject>(object, IID_IDateObject);
-  if (!dispatch || !date) {
+  DatePair *record = dispatch ? ValueObjects().DateRecordOf(object) : nullptr;
+  if (!record) {
     Clear(cell);
     return;
   }
-  SetHeldObject(cell, TAG_DATETIME, object, dispatch, date->GetDatePair());
+  SetHeldObject(cell, TAG_DATETIME, object, dispatch, record);
 }
 
 void CVar::SetObject(CVar &cell, ISupports *object) {
@@ -435,9 +425,9 @@ void CVar::AllocText(CVar &cell, int32_t n) {
 }
 
 void CVar::WrapStringObject(CVar &cell) {
-  auto *string = new CStringObject(cell.w12.text);
-  ISupports *script = ScriptWrapperOf(string);
-  SetObjectWords(cell, script, GetInterfaceAs<IBDispatch>(script, IID_IBDispatch), string->GetStringPair());
+  TextRecord *record = nullptr;
+  ISupports *script = ValueObjects().NewStringObject(cell.w12.text, &record);
+  SetObjectWords(cell, script, GetInterfaceAs<IBDispatch>(script, IID_IBDispatch), record);
   SetTextMarks(cell, false);
 }
 

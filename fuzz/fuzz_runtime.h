@@ -1,5 +1,6 @@
-// What every fuzz target starts once: the string heaps, the name table and
-// the loaded-code table of the script core, and errors that end the work at
+// What every fuzz target starts once: the object model's String and Date
+// objects, the string heaps, the name table and the loaded-code table of the
+// script core, and errors that end the work at
 // once as an exception (as a compile tool's errors do), so that one input's
 // error never reaches a dialog.
 #pragma once
@@ -9,6 +10,7 @@
 #include "foundation/runtime_error.h"
 #include "foundation/string_heap.h"
 #include "foundation/interpreter_exceptions.h"
+#include "objects/object_services.h"
 #include "script/compiler/loaded_code_table.h"
 
 #include <cstdlib>
@@ -20,6 +22,7 @@ inline void StartFuzzRuntime() {
   static bool started = false;
   if (started) return;
   started = true;
+  InstallObjectServices();
   InitStringHeaps();
   InitNameTable();
   InitLoadedCodeTable(0);

@@ -4,6 +4,7 @@
 // slot, a class property, method or event, or an element.
 #include "objects/dispatch_bag_enum.h"
 
+#include "foundation/frame_window_handles.h"
 #include "foundation/res_string.h"
 #include "objects/auto_dispatch.h"
 #include "objects/class_descriptor.h"
@@ -22,7 +23,6 @@
 #include "foundation/name_table.h"
 #include "foundation/var.h"
 #include "script/vm/conversions.h"
-#include "shell/frame_window.h"
 
 #include <strings.h>
 

@@ -11,7 +11,7 @@
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_procedure.h"
-#include "shell/frame_window.h"
+#include "foundation/frame_window_handles.h"
 #include "foundation/name_table.h"
 #include "foundation/var.h"
 #include "tests/support/objects/value_runtime.h"

@@ -5,7 +5,7 @@
 // silences another object's.
 #include "objects/events.h"
 
-#include "data/engine/database_layer.h"
+#include "foundation/database_layer_services.h"
 #include "foundation/dispatch.h"
 #include "objects/dispatch_helpers.h"
 #include "objects/event_table.h"
@@ -81,10 +81,12 @@ void FillArgument(int32_t type, CVar &cell, va_list &arguments) {
 // it, whichever one the handler switched to.
 class CurrentCall {
  public:
-  explicit CurrentCall(EventKey key) : m_session(CurrentSession()) { CurrentCalls().push_back(key); }
+  explicit CurrentCall(EventKey key) : m_session(DatabaseLayerServices().CurrentSession()) {
+    CurrentCalls().push_back(key);
+  }
   ~CurrentCall() {
     CurrentCalls().pop_back();
-    SwitchSession(m_session);
+    DatabaseLayerServices().SwitchSession(m_session);
   }
   CurrentCall(const CurrentCall &) = delete;
   CurrentCall &operator=(const CurrentCall &) = delete;

@@ -6,14 +6,15 @@
 #include "objects/builtin_registry.h"
 #include "objects/event_firing.h"
 #include "objects/extern_function.h"
-#include "data/engine/database_layer.h"
+#include "foundation/database_layer_services.h"
 #include "objects/gadget_test_class.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/testing/test_window_class.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/window.h"
 #include "foundation/name_table.h"
-#include "shell/frame_window.h"
+#include "foundation/frame_window_handles.h"
+#include "tests/support/objects/task_frame.h"
 #include "tests/support/reports/script_runtime.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +51,7 @@ void Note(int32_t extra, ...) {
 int32_t FireValidAt(ISupports *object) { return FireValid(object) != nullptr; }
 
 // Makes the database session current from inside a handler.
-void SwitchToSession(int32_t session) { SwitchSession(session); }
+void SwitchToSession(int32_t session) { DatabaseLayerServices().SwitchSession(session); }
 
 constexpr int32_t noteTypes[] = {kTypeVoid};
 constexpr int32_t switchTypes[] = {kTypeVoid, kTypeInt32};
@@ -62,9 +63,6 @@ const BuiltinDescriptor fireRecord = {"FireValidAt", NativeEntryOf(&FireValidAt)
 const BuiltinDescriptor switchRecord = {"SwitchToSession", NativeEntryOf(&SwitchToSession), 1, switchTypes};
 [[maybe_unused]] const bool switchRegistered = RegisterBuiltinDescriptor(switchRecord);
 
-LRESULT CALLBACK Frame(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return FrameWindowProcedure(hwnd, message, wParam, lParam);
-}
 
 class Events : public ScriptRuntimeTest {
  protected:
@@ -91,7 +89,7 @@ class Events : public ScriptRuntimeTest {
   }
 
   WindowTestSession session;
-  TestWindowClass frameClass{"EventsFrame", Frame};
+  TestWindowClass frameClass{"EventsFrame", TaskFrameProcedure};
   HWND frame = nullptr;
 };
 
@@ -181,13 +179,14 @@ TEST_F(Events, AHandlerThatFailsLeavesTheGuardEmpty) {
 }
 
 TEST_F(Events, TheSessionCurrentBeforeACallAtOnceIsCurrentAfterIt) {
-  // The recorded active session differs from the one current at the call.
-  SetActiveSession(0);
-  SwitchSession(3);
+  // The recorded active session (0) differs from the one current at the
+  // call.
+  IDatabaseLayerServices &sessions = DatabaseLayerServices();
+  sessions.SwitchSession(3);
   Run("g.Valid = {|| SwitchToSession(7)}");
   FireValid(ObjectIn("g"));
-  EXPECT_EQ(CurrentSession(), 3);
-  SwitchSession(0);
+  EXPECT_EQ(sessions.CurrentSession(), 3);
+  sessions.SwitchSession(0);
 }
 
 TEST_F(Events, HandlersReadBackAsText) {

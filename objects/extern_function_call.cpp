@@ -9,7 +9,7 @@
 // raises ends the call with the error it reported.
 #include "objects/extern_function.h"
 
-#include "data/engine/database_layer.h"
+#include "foundation/database_layer_services.h"
 #include "objects/dispatch_helpers.h"
 #include "objects/extern_manager.h"
 #include "objects/loaded_dll.h"
@@ -288,8 +288,8 @@ void ConvertResult(int32_t type, const NativeResult &native, CVar &result) {
 // the call ends: a native function may switch sessions.
 class SessionRestore {
  public:
-  SessionRestore() : m_session(CurrentSession()) {}
-  ~SessionRestore() { SwitchSession(m_session); }
+  SessionRestore() : m_session(DatabaseLayerServices().CurrentSession()) {}
+  ~SessionRestore() { DatabaseLayerServices().SwitchSession(m_session); }
   SessionRestore(const SessionRestore &) = delete;
   SessionRestore &operator=(const SessionRestore &) = delete;
 

@@ -6,7 +6,7 @@
 #include "foundation/interface_ids.h"
 #include "objects/property_rows.h"
 #include "platform/win32/user/window.h"
-#include "shell/frame_window.h"
+#include "foundation/frame_window_handles.h"
 #include "script/vm/conversions.h"
 
 

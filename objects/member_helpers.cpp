@@ -1,7 +1,7 @@
 // Member operations by name over `IBDispatch` and `IBDispatchBag`.
 #include "objects/member_helpers.h"
 
-#include "data/engine/database_layer.h"
+#include "foundation/database_layer_services.h"
 #include "foundation/dispatch.h"
 #include "objects/dispatch_bag.h"
 #include "objects/dispatch_helpers.h"
@@ -103,4 +103,4 @@ void MarkChangedInParent(ISupports *object) {
   parentBag->SetSlotFlags(handle, parentBag->GetSlotFlags(handle) & ~kSlotUnchanged);
 }
 
-void SetCurrentSession(int32_t session) { SwitchSession(session); }
+void SetCurrentSession(int32_t session) { DatabaseLayerServices().SwitchSession(session); }

@@ -1,6 +1,5 @@
 #include "objects/member_helpers.h"
 
-#include "data/engine/database_layer.h"
 #include "objects/auto_dispatch.h"
 #include "objects/dispatch_bag.h"
 #include "objects/dispatch_helpers.h"
@@ -107,9 +106,7 @@ TEST_F(MemberHelpersTest, AWriteByNameMarksTheChildChangedInItsParent) {
 
 TEST_F(MemberHelpersTest, SessionsSwitchByNumber) {
   SetCurrentSession(3);
-  EXPECT_EQ(CurrentSession(), 3);
-  RestoreActiveSession();
-  EXPECT_EQ(CurrentSession(), 0);
+  EXPECT_EQ(databaseLayer.currentSession, 3);
 }
 
 TEST_F(MemberHelpersTest, ReleaseClosesAndRefcountCounts) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "foundation/frame_window_handles.h"
 #include "objects/auto_dispatch.h"
 #include "objects/builtin_registry.h"
 #include "objects/class_descriptor.h"
@@ -14,7 +15,6 @@
 #include "objects/property_ids.h"
 #include "objects/property_rows.h"
 #include "platform/win32/user/timer.h"
-#include "shell/frame_window.h"
 
 namespace {
 

@@ -14,14 +14,12 @@
 #include "platform/win32/user/timer.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_procedure.h"
-#include "shell/frame_window.h"
+#include "foundation/frame_window_handles.h"
+#include "tests/support/objects/task_frame.h"
 #include "tests/support/reports/script_runtime.h"
 
 namespace {
 
-LRESULT CALLBACK Frame(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return FrameWindowProcedure(hwnd, message, wParam, lParam);
-}
 
 class TimerTest : public ScriptRuntimeTest {
  protected:
@@ -49,7 +47,7 @@ class TimerTest : public ScriptRuntimeTest {
   }
 
   WindowTestSession session;
-  TestWindowClass frameClass{"TimerFrame", Frame};
+  TestWindowClass frameClass{"TimerFrame", TaskFrameProcedure};
   TestWindowClass clientClass{"TimerClient", DefWindowProcA};
   HWND frame = nullptr;
   HWND client = nullptr;

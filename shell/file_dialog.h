@@ -3,14 +3,10 @@
 #pragma once
 
 #include "foundation/file_name.h"
+#include "foundation/file_name_dialogs.h"
 
-// Dialog styles: open, save, and save asking before an existing file is
-// replaced.
-constexpr int kFileDialogOpen = 0;
-constexpr int kFileDialogSave = 1;
-constexpr int kFileDialogSaveConfirm = 9;
-
-// Runs the dialog of the style with the filter texts of the given file types,
+// Runs the dialog of the style (kFileDialogOpen, kFileDialogSave or
+// kFileDialogSaveConfirm) with the filter texts of the given file types,
 // starting from the initial name, with the title and the extension or
 // pattern it offers by default. True when the user chose a name, which is
 // stored in name.
@@ -20,3 +16,7 @@ constexpr int kFileDialogSaveConfirm = 9;
 // gives every dialog.
 bool ShowFileDialog(CFileName &name, const char *initialName, const char *title, const char *defaultPattern,
                     int style, const int *types, int typeCount);
+
+// Installs these dialogs and the run time's file-name prompt over them for
+// the floors below the shell (foundation/file_name_dialogs.h).
+void InstallFileNameDialogs();

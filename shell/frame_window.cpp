@@ -11,8 +11,6 @@
 #include "shell/open_file.h"
 
 namespace {
-HWND frameWindow = nullptr;
-HWND clientWindow = nullptr;
 int runFailures = 0;
 
 // 4028: the four bytes packed when a queued keystroke was posted go back
@@ -29,14 +27,6 @@ void CountOutcome(bool completed) {
   if (!completed) ++runFailures;
 }
 }  // namespace
-
-HWND GetFrameWindow() { return frameWindow; }
-
-void SetFrameWindow(HWND frame) { frameWindow = frame; }
-
-HWND GetFrameClientWindow() { return clientWindow; }
-
-void SetFrameClientWindow(HWND client) { clientWindow = client; }
 
 int FrameRunFailures() { return runFailures; }
 

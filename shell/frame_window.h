@@ -4,10 +4,11 @@
 // went to a modal window (4028), run a command string (4029) and open the
 // file named at start-up (5054); and that stays disabled while a property
 // builder runs. Whoever owns the run loop registers a window class with
-// this procedure, creates the frame and records its handle here; until then
-// there is none.
+// this procedure, creates the frame and records its handle
+// (foundation/frame_window_handles.h); until then there is none.
 #pragma once
 
+#include "foundation/frame_window_handles.h"
 #include "platform/win32/user/user_types.h"
 
 constexpr UINT kRestoreKeyStateMessage = 4028;
@@ -15,13 +16,6 @@ constexpr UINT kRestoreKeyStateMessage = 4028;
 // message is handled.
 constexpr UINT kRunCommandMessage = 4029;
 constexpr UINT kOpenFileMessage = 5054;
-
-HWND GetFrameWindow();
-void SetFrameWindow(HWND frame);
-// The frame's client window, on which script timers are set; null while
-// there is none.
-HWND GetFrameClientWindow();
-void SetFrameClientWindow(HWND client);
 
 // How many of the runs the frame's messages started (commands, files, queued
 // tasks) ended before their end: an error, an interrupt, a file that could

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "controls/recent_directories.h"
 #include "data/engine/database_layer.h"
 #include "foundation/command_settings.h"
 #include "foundation/font_settings.h"
@@ -14,8 +15,10 @@
 #include "foundation/source_string.h"
 #include "objects/application_object.h"
 #include "objects/object_model.h"
+#include "objects/object_services.h"
 #include "platform/mfc/supports.h"
 #include "platform/mfc/exception.h"
+#include "reports/output_device_services.h"
 #include "reports/print_driver.h"
 #include "foundation/compiler_messages.h"
 #include "script/compiler/keyword_table.h"
@@ -31,6 +34,7 @@
 #include "script/vm/interpreter_startup.h"
 #include "script/compiler/loaded_code_table.h"
 #include "shell/custom_colors.h"
+#include "shell/file_dialog.h"
 
 namespace {
 
@@ -47,9 +51,20 @@ void BindApplicationObject() {
   face->Release();
 }
 
+// The floors below ask the floors above through interfaces of their own;
+// each floor above installs its answers before anything asks.
+void InstallUpperFloorServices() {
+  InstallObjectServices();
+  InstallDatabaseLayerServices();
+  InstallOutputDeviceServices();
+  InstallRecentDirectoryList();
+  InstallFileNameDialogs();
+}
+
 }  // namespace
 
 std::optional<StartupText> RuntimeInitialize(const char *argument, IRuntimeHost *host) {
+  InstallUpperFloorServices();
   // 1. The program-file loader keeps no start directory of its own: the
   //    switches' parse made the start volume the run time's default volume.
   BuildReservedWordHash();                  // 2.

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "foundation/database_layer_services.h"
 #include "platform/mfc/string.h"
 #include "platform/win32/types.h"
 
@@ -27,13 +28,6 @@ DatabaseLayerFile *DatabaseLayerOpenFiles();
 // When on, a file about to be overwritten or deleted is first opened for
 // exclusive read-write access.
 bool &SharingCheckSwitch();
-
-// Table-type codes.
-constexpr int kKoralTableType = 1;
-constexpr int kParadoxTableType = 2;
-
-// True for the table-type code 2.
-bool IsParadoxTableType(int code);
 
 // The default table type of the run-time settings record (a byte: 1 Koral,
 // 2 Paradox).
@@ -60,3 +54,7 @@ void RestoreActiveSession();
 // The current session's directory.
 void SetSessionDirectory(const char *path);
 const CString &SessionDirectory();
+
+// Installs this layer as the one the floors below it ask
+// (foundation/database_layer_services.h).
+void InstallDatabaseLayerServices();

@@ -19,30 +19,14 @@
 #include "foundation/error_mappings.h"
 #include "script/compiler/object_file_format.h"
 #include "foundation/runtime_error.h"
-#include "script/vm/conversions.h"
 #include "foundation/interpreter_exceptions.h"
-#include "script/vm/program_files.h"
-#include "script/vm/value_stack.h"
-#include "shell/file_dialog.h"
 
 #include <memory>
 
 namespace {
 
-// A count among the command's arguments: the compiler pushes raw integers;
-// a null cell counts no arguments.
-int32_t CountOf(const CVar &cell) {
-  if (cell.tag == TAG_RAW) return cell.w0.n;
-  if (cell.tag == TAG_NULL) return 0;
-  return ValueToInt32(cell);
-}
-
-// The title of the log's file dialog.
-constexpr UINT kIdLogDialogTitle = 20588;
 // The log is made new for the command, for it alone.
 constexpr UINT kLogOpenFlags = CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive;
-// The file type of the log's dialog: text.
-constexpr int kTextFileType = 38;
 
 // Whether the file begins as an object file does.
 bool IsObjectFile(const std::string &name) {
@@ -76,7 +60,7 @@ bool CompileOneFile(CCompFileInfo &list, const std::string &name, const std::vec
   }
   BeginCompileStatusFile(name);
   ReportCompileStatus(kStatusFileName, 0, GetFileNamePart(name.c_str()));
-  UnloadProgramFile(name.c_str());
+  RuntimeHost().UnloadProgramFile(name.c_str());
   CFileName objectName(name.c_str());
   MakeCompiledFileName(objectName);
   try {
@@ -152,42 +136,6 @@ void CompileFiles(const CompileRequest &request) {
     }
   }
   scope.Finished();
-}
-
-void CompileCommand(int options) {
-  InterpreterRegisters &r = Registers();
-  CVar *const top = r.sp;
-  // The cells of the command, counted from the top down.
-  CVar *cell = top - 1;
-  CompileRequest request;
-  request.followReferences = options & kCompileFollowReferences;
-  struct CDropArguments {
-    CVar *&sp;
-    CVar *to;
-    ~CDropArguments() {
-      if (sp > to) DropValuesTo(to);
-    }
-  } drop{r.sp, top};
-  const int pairs = CountOf(*cell--);
-  std::vector<std::string> definitions;
-  for (int i = 0; i < pairs; ++i) {
-    const std::string value = TrimBlanks(FormatValueToText(*cell--, false).c_str());
-    const std::string name = TrimBlanks(FormatValueToText(*cell--, false).c_str());
-    definitions.insert(definitions.begin(), name + " " + value);
-  }
-  request.definitions = std::move(definitions);
-  const int files = CountOf(*cell--);
-  for (int i = 0; i < files; ++i) request.files.insert(request.files.begin(), FormatValueToText(*cell--, false));
-  drop.to = cell + 1;
-  if (options & kCompileAskForLog) {
-    CFileName chosen;
-    const int types[] = {kTextFileType};
-    if (!ShowFileDialog(chosen, "", LoadResourceText(kIdLogDialogTitle, 80).c_str(),
-                        GetFileTypeExtension(kTextFileType), kFileDialogSave, types, 1))
-      throw CEndIntExecException(kEndExecSkipStatement);
-    request.logFileName = chosen.Text();
-  }
-  CompileFiles(request);
 }
 
 bool EditCompileError() {

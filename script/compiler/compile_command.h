@@ -9,10 +9,6 @@
 #include <string>
 #include <vector>
 
-// Option bits of CompileCommand.
-constexpr int kCompileFollowReferences = 2;
-constexpr int kCompileAskForLog = 4;
-
 struct CompileRequest {
   std::vector<std::string> files;        // as given; a name without extension gets ".js"
   std::vector<std::string> definitions;  // preprocessor macros: a name, a blank and its text
@@ -26,13 +22,6 @@ struct CompileRequest {
 // whose object file the user declined to overwrite is skipped; any other
 // failure ends the command.
 void CompileFiles(const CompileRequest &request);
-
-// The COMPILE command on the value stack: from the top, the number of
-// definition pairs and the pairs (a name and a value each), then the number
-// of file arguments and the files. With kCompileAskForLog the log's name is
-// asked for in the file dialog first (cancelling skips the command). The
-// arguments are popped on every way out.
-void CompileCommand(int options);
 
 // The compile-time fix: opens the file of the last error in the code editor
 // at its line. True when the editor opened (the file is to be compiled

@@ -2,6 +2,11 @@
 // every byte above 127 counts as a letter.
 #include "script/compiler/identifiers.h"
 
+#include <cstring>
+
+#include "foundation/text_helpers.h"
+#include "script/compiler/tokenizer.h"
+
 namespace {
 bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -43,4 +48,32 @@ void MakeIdentifier(std::string &text) {
 size_t TrimmedLength(const char *text, size_t length) {
   while (length > 0 && text[length - 1] == ' ') --length;
   return length;
+}
+
+std::string NormalizeAliasArrow(const char *text) {
+  std::string whole = text;
+  size_t arrow = whole.find("->");
+  std::string parts[2] = {whole.substr(0, arrow), arrow == std::string::npos ? "" : whole.substr(arrow + 2)};
+  std::string out;
+  for (int i = 0; i < (arrow == std::string::npos ? 1 : 2); ++i) {
+    std::string part = TrimBlanks(parts[i].c_str());
+    if (!IsIdentifier(part.c_str())) part = ":" + part + ":";
+    if (i > 0) out += "->";
+    out += part;
+  }
+  return out;
+}
+
+int IsNotSingleName(const char *text) {
+  size_t length = std::strlen(text);
+  if (length == 0 || text[0] == ' ' || text[length - 1] == ' ') return 1;
+  TokenRecord records[4];
+  const char *cursor = text;
+  TokenRecord *out = records;
+  Tokenize(cursor, out, 4, 0);
+  int i = 0;
+  if (records[i].token != TK_ID) return 1;
+  ++i;
+  if (records[i].token == TK_DOT_ID) ++i;
+  return records[i].token == TK_EOL ? 0 : 1;
 }

@@ -40,3 +40,21 @@ TEST(Identifiers, TrimmedLengthDropsOnlyTrailingBlanks) {
   EXPECT_EQ(TrimmedLength("ab\t", 3), 3u);
   EXPECT_EQ(TrimmedLength("ab  cd", 4), 2u);
 }
+
+TEST(Identifiers, RewritesAliasArrows) {
+  EXPECT_EQ(NormalizeAliasArrow(" customer -> name "), "customer->name");
+  EXPECT_EQ(NormalizeAliasArrow("my table->first name"), ":my table:->:first name:");
+  EXPECT_EQ(NormalizeAliasArrow("plain"), "plain");
+  EXPECT_EQ(NormalizeAliasArrow("two words"), ":two words:");
+}
+
+TEST(Identifiers, SingleNames) {
+  struct {
+    const char *text;
+    int result;
+  } cases[] = {
+      {"customer", 0}, {"form.title", 0}, {"", 1},      {" customer", 1}, {"customer ", 1},
+      {"a b", 1},      {"a.b.c", 1},      {"a+b", 1},   {"12", 1},        {"if", 1},
+  };
+  for (const auto &c : cases) EXPECT_EQ(IsNotSingleName(c.text), c.result) << c.text;
+}

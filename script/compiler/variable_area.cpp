@@ -3,11 +3,10 @@
 // word 0; each pool block's first cell links to the next block.
 #include "script/compiler/variable_area.h"
 
-#include "objects/auto_dispatch.h"
-#include "objects/date_object.h"
-#include "objects/math_class.h"
-#include "objects/string_object.h"
+#include "foundation/value_objects.h"
+#include "platform/mfc/supports.h"
 #include "script/compiler/alloc_block_vars.h"
+#include "script/compiler/builtin_objects.h"
 #include "foundation/name_table.h"
 #include "foundation/watched_cells.h"
 #include "foundation/memory_block.h"
@@ -18,9 +17,6 @@ struct VariableArea {
   CVar *freeHead = nullptr;
   int32_t inUse = 0;
   int32_t poolSize = 0;
-  ISupports *sharedString = nullptr;
-  ISupports *sharedDate = nullptr;
-  void *emptyText = nullptr;
   CVar nullCell{};
   CVar minusOne{};
   CVar scratch{};
@@ -96,8 +92,7 @@ void InitVariableArea() {
   area.minusOne.w0.n = -1;
   CVar::Init(area.scratch);
   CVar::SetBlank(area.nullCell, TAG_NULL, 0);
-  area.emptyText = GetMemoryBlockRegistry()->Alloc(1, kBlockEmptyText);
-  *static_cast<char *>(area.emptyText) = 0;
+  InitSharedEmptyText();
   CVar::Init(area.withCell);
 }
 
@@ -110,13 +105,8 @@ void InitBuiltinVariables() {
   sys->w12.obj.dispatch = nullptr;
   sys->w12.obj.member = 0;
 
-  auto *sharedString = new CStringObject(TextRecord{nullptr, 0});
-  area.sharedString = sharedString->GetScriptObject();
-  sharedString->Release();
-  auto *sharedDate = new CDateObject(DatePair{0, 0});
-  area.sharedDate = sharedDate->GetScriptObject();
-  sharedDate->Release();
-  area.nullCell.w0.object = area.sharedString;
+  InitSharedValueObjects();
+  area.nullCell.w0.object = SharedStringObject();
 
   BindBuiltin("this", kNameOwnsCell);
   BindBuiltin("form", kNameOwnsCell);
@@ -126,14 +116,13 @@ void InitBuiltinVariables() {
 
   // The cells take over the Math and Date objects' creation references.
   CVar *math = BindBuiltin("Math", kNameOwnsCell);
-  ISupports *mathObject = NewMathObject();
+  ISupports *mathObject = BuiltinObjects().NewMathObject();
   CVar::SetObject(*math, mathObject);
   mathObject->Release();
 
   CVar *date = BindBuiltin("Date", kNameOwnsCell);
-  auto *dateObject = new CDateObject(DatePair{kBlankDay, kBlankTime});
-  ISupports *dateWrapper = dateObject->GetScriptObject();
-  dateObject->Release();
+  DatePair *record = nullptr;
+  ISupports *dateWrapper = ValueObjects().NewDateObject(DatePair{kBlankDay, kBlankTime}, &record);
   CVar::SetObject(*date, dateWrapper);
   dateWrapper->Release();
 }
@@ -146,24 +135,8 @@ void FreeVariableArea() {
   }
   CVar::Clear(area.scratch);
   CVar::Clear(area.withCell);
-  if (area.sharedString) area.sharedString->Release();
-  if (area.sharedDate) area.sharedDate->Release();
-  if (area.emptyText) GetMemoryBlockRegistry()->Release(area.emptyText);
+  FreeSharedValues();
   area = VariableArea{};
-}
-
-ISupports *SharedStringObject() { return area.sharedString; }
-
-ISupports *SharedDateObject() { return area.sharedDate; }
-
-void *SharedEmptyText() { return area.emptyText; }
-
-void *AllocTextBlock(int32_t n) {
-  if (n == 1 && area.emptyText) {
-    GetMemoryBlockRegistry()->AddRef(area.emptyText);
-    return area.emptyText;
-  }
-  return GetMemoryBlockRegistry()->Alloc(n > 0 ? n : 0, kBlockText);
 }
 
 CVar &NullValueCell() { return area.nullCell; }

@@ -3,6 +3,7 @@
 // refers to, and the built-in variables made at start-up.
 #pragma once
 
+#include "foundation/shared_values.h"  // the shared values the area makes
 #include "foundation/var.h"
 
 #include <cstdint>
@@ -30,15 +31,6 @@ void InitBuiltinVariables();
 // the shared values. Names bound to pool cells are left pointing at them.
 void FreeVariableArea();
 
-// Word 0 of every string the cell does not own, and of null.
-ISupports *SharedStringObject();
-// Word 0 of every inline date.
-ISupports *SharedDateObject();
-// The one-byte block handed out for every request of a one-byte text.
-void *SharedEmptyText();
-// A text block of n bytes from the memory-block registry; a one-byte request
-// takes another reference of the shared empty text.
-void *AllocTextBlock(int32_t n);
 
 CVar &NullValueCell();
 CVar &MinusOneCell();

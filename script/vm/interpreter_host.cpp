@@ -12,6 +12,7 @@
 #include "script/vm/call_frames.h"
 #include "script/vm/interpreter.h"
 #include "script/vm/orvik_exception.h"
+#include "script/vm/program_files.h"
 #include "script/vm/registers.h"
 #include "script/vm/schedule_koral.h"
 #include "script/vm/try_blocks.h"
@@ -58,6 +59,8 @@ void CInterpreterHost::ClearWithObject() { CVar::Clear(WithCell()); }
 bool CInterpreterHost::CompileStatusCollectsMessages() { return IsCompileStatusOpen(); }
 
 ErrorPosition CInterpreterHost::GetCompilePosition() { return CurrentCompilePosition(); }
+
+void CInterpreterHost::UnloadProgramFile(const char *fileName) { ::UnloadProgramFile(fileName); }
 
 void CInterpreterHost::OutputText(const std::string &text, int flags, unsigned held) {
   ::OutputText(text, flags, held);

@@ -24,6 +24,7 @@ class CInterpreterHost : public DefaultRuntimeHost {
   // while it is open; a compile is where the compile driver says.
   bool CompileStatusCollectsMessages() override;
   ErrorPosition GetCompilePosition() override;
+  void UnloadProgramFile(const char *fileName) override;
   // The output devices; the console echo is the console device itself.
   void OutputText(const std::string &text, int flags, unsigned held) override;
   void EndOutputLine() override;

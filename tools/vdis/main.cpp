@@ -7,6 +7,7 @@
 #include "platform/win32/kernel/module.h"
 #include "platform/win32/kernel/resource.h"
 #include "foundation/runtime_mode.h"
+#include "objects/object_services.h"
 #include "script/compiler/code_emitter.h"
 #include "script/compiler/compile_error.h"
 #include "script/compiler/compile_program.h"
@@ -85,6 +86,7 @@ int main(int argc, char **argv) {
 
   HMODULE library = LoadLibraryA("velm0009");
   LoadCompilerMessages([library](int id) { return ResourceText(library, id); });
+  InstallObjectServices();
   InitStringHeaps();
   InitNameTable();
   InitLoadedCodeTable(0);

@@ -7,6 +7,7 @@
 #include "foundation/res_string.h"
 #include "foundation/resource_library.h"
 #include "foundation/runtime_mode.h"
+#include "objects/object_services.h"
 #include "platform/win32/kernel/module.h"
 #include "foundation/compiler_messages.h"
 #include "foundation/name_table.h"
@@ -27,6 +28,7 @@ int main(int argc, char **argv) {
   SetResourceModule(library);
   LoadCompilerMessages([](int id) { return std::string(LoadResString(static_cast<UINT>(id))); });
   LoadErrorDecoration();
+  InstallObjectServices();
   InitStringHeaps();
   InitNameTable();
   // A file error ends the dump with the error word and text left for the

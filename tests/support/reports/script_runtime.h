@@ -1,7 +1,10 @@
 // A test fixture for the virtual machine: the run time started as velmo
 // starts it (the value run time, the loaded-code table, the English resource
 // library with the compiler's message texts, the interpreter with its host),
-// with the console's output and the message boxes collected. Scripts run as
+// with the console's output and the message boxes collected. The database
+// layer and the output devices are the real ones; the recent-directory list
+// records what it is given and the file dialogs answer Cancel, as without a
+// display. Scripts run as
 // command strings or as program sources; the run's output, and the message
 // of an error that ended it, are what a test compares. Ending the fixture
 // checks, as the value run time's does, that no memory block or cell block
@@ -11,7 +14,9 @@
 #include "foundation/res_string.h"
 #include "foundation/resource_library.h"
 #include "platform/win32/kernel/module.h"
+#include "data/engine/database_layer.h"
 #include "reports/console_print_driver.h"
+#include "reports/output_device_services.h"
 #include "foundation/compiler_messages.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
@@ -42,6 +47,9 @@ class ScriptRuntimeTest : public ValueRuntimeTest {
  protected:
   void SetUp() override {
     ValueRuntimeTest::SetUp();
+    previousDatabaseLayer_ = SetDatabaseLayerServices(nullptr);
+    InstallDatabaseLayerServices();
+    InstallOutputDeviceServices();
     InitLoadedCodeTable(0);
     library_ = LoadLibraryA("VELM0009.DLL");
     ASSERT_NE(library_, nullptr);
@@ -65,6 +73,7 @@ class ScriptRuntimeTest : public ValueRuntimeTest {
     SetResourceModule(nullptr);
     FreeLibrary(library_);
     FreeLoadedCodeTable();
+    SetDatabaseLayerServices(previousDatabaseLayer_);
     ValueRuntimeTest::TearDown();
   }
 
@@ -115,6 +124,8 @@ class ScriptRuntimeTest : public ValueRuntimeTest {
 
   ScriptTestHost host;
   RecordingPresenter presenter;
+  RecordingRecentDirectories recentDirectories;
+  CancellingFileDialogs fileDialogs;
 
  private:
   template <typename Runner>
@@ -133,6 +144,7 @@ class ScriptRuntimeTest : public ValueRuntimeTest {
   }
 
   HMODULE library_ = nullptr;
+  IDatabaseLayerServices *previousDatabaseLayer_ = nullptr;
   bool wasReady_ = false;
   IErrorPresenter *previousPresenter_ = nullptr;
   std::string output_;

@@ -1,3 +1,5 @@
+// Values as texts: run with the object model, whose String, Date and
+// property-bag objects the values hold.
 #include "foundation/value_text.h"
 
 #include <gtest/gtest.h>

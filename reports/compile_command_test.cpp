@@ -2,12 +2,14 @@
 // the file leaves no object file, the status counts files, lines,
 // statements and functions, the log is written, references are followed to
 // the program files named after them, and the arguments come off the value
-// stack.
+// stack. They run the compiled programs with the virtual machine and its
+// output devices.
 #include "script/compiler/compile_command.h"
 
 #include "script/compiler/compile_file_list.h"
 #include "script/compiler/compile_status.h"
 #include "platform/win32/kernel/ansi_text.h"
+#include "script/vm/compile_command_arguments.h"
 #include "script/vm/value_stack.h"
 #include "tests/support/reports/program_files_fixture.h"
 

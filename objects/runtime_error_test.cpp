@@ -1,7 +1,7 @@
 #include "foundation/runtime_error.h"
 
 #include "foundation/interface_ids.h"
-#include "script/compiler/error_test_fixture.h"
+#include "objects/error_test_fixture.h"
 #include "script/vm/orvik_exception.h"
 
 namespace {

@@ -1,3 +1,5 @@
+// Streams over value cells and fields: run with the object model, whose
+// String objects hold the texts the streams read and write.
 #include "foundation/var_file_stream.h"
 
 #include <string>

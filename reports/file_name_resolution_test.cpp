@@ -1,6 +1,8 @@
 // File-name normalisation and resolution: devices, type extensions, the
 // search along the path, 8.3 volumes, reserved names, and the dialog and
-// prompt paths of a designer and of a server agent.
+// prompt paths of a designer and of a server agent. They run with the real
+// database layer and output devices; the dialogs answer Cancel, as without a
+// display.
 #include "foundation/file_name_resolution.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +20,9 @@
 #include "foundation/string_heap.h"
 #include "platform/win32/kernel/file_io.h"
 #include "platform/win32/kernel/handle_table.h"
+#include "reports/output_device_services.h"
 #include "tests/support/foundation/runtime_error_capture.h"
+#include "tests/support/foundation/upper_floor_doubles.h"
 
 namespace {
 
@@ -26,6 +30,8 @@ class ResolutionTest : public VolumeFixture {
  protected:
   void SetUp() override {
     VolumeFixture::SetUp();
+    InstallDatabaseLayerServices();
+    InstallOutputDeviceServices();
     tmp.write("d/LIB/PROG.JS", "p");
     tmp.write("d/TOOLS DIR/TOOL.JS", "t");
   }
@@ -47,6 +53,7 @@ class ResolutionTest : public VolumeFixture {
   }
 
   ScopedEnv settings{"VELMORA_SETTINGS_DIR", (tmp / "win").c_str()};  // no win.ini: no printers
+  CancellingFileDialogs dialogs;
 };
 
 TEST_F(ResolutionTest, NamesBecomeFullWithTheirTypesExtension) {

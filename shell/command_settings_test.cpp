@@ -1,3 +1,6 @@
+// The start-up reads of the command settings, run with the floors they reach:
+// the recent-directory list, the database layer's session directory, and
+// the log file opened as the script output.
 #include "foundation/command_settings.h"
 
 #include <cstdio>
@@ -17,6 +20,8 @@
 #include "foundation/settings_store.h"
 #include "platform/mfc/win_app.h"
 #include "reports/file_print_driver.h"
+#include "reports/output_device_services.h"
+#include "shell/file_dialog.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 
 namespace {
@@ -42,6 +47,10 @@ class CommandSettingsTest : public VolumeFixture {
 
   void SetUp() override {
     VolumeFixture::SetUp();
+    InstallDatabaseLayerServices();
+    InstallOutputDeviceServices();
+    InstallRecentDirectoryList();
+    InstallFileNameDialogs();
     for (const char *folder : {"d/TMP/x", "d/A/x", "d/B/x", "d/HOME/x", "d/LOGS/x"}) tmp.write(folder, "");
     SetTemporaryDirectory("");
     SetFileSearchPath("");

@@ -7,7 +7,7 @@
 #include "script/compiler/object_file_writer.h"
 
 #include "foundation/file_name.h"
-#include "script/compiler/error_test_fixture.h"
+#include "objects/error_test_fixture.h"
 #include "tests/support/objects/compiler_runtime.h"
 #include "tests/support/platform/temp_dir.h"
 

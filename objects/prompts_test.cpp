@@ -1,6 +1,6 @@
 #include "foundation/prompts.h"
 
-#include "script/compiler/error_test_fixture.h"
+#include "objects/error_test_fixture.h"
 
 namespace {
 

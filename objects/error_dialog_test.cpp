@@ -1,7 +1,7 @@
 #include "foundation/error_dialog.h"
 
 #include "platform/win32/kernel/drive_map.h"
-#include "script/compiler/error_test_fixture.h"
+#include "objects/error_test_fixture.h"
 #include "tests/support/platform/temp_dir.h"
 
 namespace {

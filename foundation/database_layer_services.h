@@ -1,0 +1,42 @@
+// What the floors below the database layer ask of it: whether a name is one
+// of the files it holds open, its sharing-check switch, the default table
+// type of the run-time settings, the current session's directory, and the
+// switch between sessions that native calls and event handlers undo. The
+// database layer installs itself at start-up; until then each call fails
+// with run-time error 244.
+#pragma once
+
+#include <cstdint>
+
+// Table-type codes.
+constexpr int kKoralTableType = 1;
+constexpr int kParadoxTableType = 2;
+
+// True for the table-type code 2.
+inline bool IsParadoxTableType(int code) { return code == kParadoxTableType; }
+
+class IDatabaseLayerServices {
+ public:
+  virtual ~IDatabaseLayerServices() = default;
+  // Whether one of the layer's open files has the name (without regard to
+  // case).
+  virtual bool IsOpenFileName(const char *name) = 0;
+  // When on, a file about to be overwritten or deleted is first opened for
+  // exclusive read-write access.
+  virtual bool IsSharingCheckOn() = 0;
+  // The default table type (1 Koral, 2 Paradox).
+  virtual int DefaultTableType() = 0;
+  virtual void SetSessionDirectory(const char *path) = 0;
+  // Makes the session current and answers the one that was.
+  virtual int32_t SwitchSession(int32_t session) = 0;
+  virtual int32_t CurrentSession() = 0;
+  // Makes the session recorded as active (the one the user works in)
+  // current again.
+  virtual void RestoreActiveSession() = 0;
+};
+
+// The layer in force: the one installed, else one whose calls fail.
+IDatabaseLayerServices &DatabaseLayerServices();
+// Installs the layer until it is replaced (null: none); the caller keeps it
+// alive while it is installed. Returns the one installed before.
+IDatabaseLayerServices *SetDatabaseLayerServices(IDatabaseLayerServices *services);

@@ -1,0 +1,23 @@
+// The slot of the recent-directory list and the failure without one.
+#include "foundation/recent_directory_list.h"
+
+#include <utility>
+
+#include "foundation/missing_service.h"
+
+namespace {
+
+class CMissingRecentDirectoryList : public IRecentDirectoryList {
+ public:
+  const char *Load() override { FailMissingService(kErrorServiceMissing); }
+  void Add(const char *) override { FailMissingService(kErrorServiceMissing); }
+};
+
+CMissingRecentDirectoryList missing;
+IRecentDirectoryList *installed = nullptr;
+
+}  // namespace
+
+IRecentDirectoryList &RecentDirectoryList() { return installed ? *installed : missing; }
+
+IRecentDirectoryList *SetRecentDirectoryList(IRecentDirectoryList *list) { return std::exchange(installed, list); }

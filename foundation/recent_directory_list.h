@@ -1,0 +1,21 @@
+// What the start-up and the change of the default directory ask of the
+// recent-directory list, which the window controls keep: the list's load
+// from the settings file and the entry to add. The controls install the list
+// at start-up; until then each call fails with a run-time error.
+#pragma once
+
+class IRecentDirectoryList {
+ public:
+  virtual ~IRecentDirectoryList() = default;
+  // Loads the list from the settings file; the entry to start in, or null
+  // when the settings name none.
+  virtual const char *Load() = 0;
+  // Moves the path to the end of the list (the most recent entry).
+  virtual void Add(const char *path) = 0;
+};
+
+// The list in force: the one installed, else one whose calls fail.
+IRecentDirectoryList &RecentDirectoryList();
+// Installs a list until it is replaced (null: none); the caller keeps it
+// alive while it is installed. Returns the list installed before.
+IRecentDirectoryList *SetRecentDirectoryList(IRecentDirectoryList *list);

@@ -1,0 +1,29 @@
+// The slot of the value objects and the failure without them.
+#include "foundation/value_objects.h"
+
+#include <utility>
+
+#include "foundation/missing_service.h"
+
+namespace {
+
+class CMissingValueObjects : public IValueObjects {
+ public:
+  ISupports *NewStringObject(TextRecord, TextRecord **) override { Fail(); }
+  ISupports *NewDateObject(DatePair, DatePair **) override { Fail(); }
+  TextRecord *StringRecordOf(ISupports *) override { Fail(); }
+  void SetStringLength(ISupports *, int32_t) override { Fail(); }
+  DatePair *DateRecordOf(ISupports *) override { Fail(); }
+
+ private:
+  [[noreturn]] static void Fail() { FailMissingService(kErrorServiceMissing); }
+};
+
+CMissingValueObjects missing;
+IValueObjects *installed = nullptr;
+
+}  // namespace
+
+IValueObjects &ValueObjects() { return installed ? *installed : missing; }
+
+IValueObjects *SetValueObjects(IValueObjects *objects) { return std::exchange(installed, objects); }

@@ -1,0 +1,60 @@
+// The object model answering the value cells and the variable area: it makes
+// String, Date and Math objects and reads the records of the first two.
+#include "objects/object_services.h"
+
+#include "foundation/interface_ids.h"
+#include "foundation/value_objects.h"
+#include "objects/date_object.h"
+#include "objects/math_class.h"
+#include "objects/string_object.h"
+#include "script/compiler/builtin_objects.h"
+
+namespace {
+
+// The script wrapper of a new String or Date object: the wrapper keeps the
+// object, and its one reference goes to the caller.
+template <class Object>
+ISupports *ScriptWrapperOf(Object *object) {
+  ISupports *script = object->GetScriptObject();
+  object->Release();
+  return script;
+}
+
+class CValueObjects : public IValueObjects {
+ public:
+  ISupports *NewStringObject(TextRecord pair, TextRecord **record) override {
+    auto *string = new CStringObject(pair);
+    *record = string->GetStringPair();
+    return ScriptWrapperOf(string);
+  }
+  ISupports *NewDateObject(DatePair pair, DatePair **record) override {
+    auto *date = new CDateObject(pair);
+    *record = date->GetDatePair();
+    return ScriptWrapperOf(date);
+  }
+  TextRecord *StringRecordOf(ISupports *object) override {
+    auto *string = GetInterfaceAs<IStringObject>(object, IID_IStringObject);
+    return string ? string->GetStringPair() : nullptr;
+  }
+  void SetStringLength(ISupports *object, int32_t n) override {
+    if (auto *string = GetInterfaceAs<IStringObject>(object, IID_IStringObject)) string->SetStringLength(n);
+  }
+  DatePair *DateRecordOf(ISupports *object) override {
+    auto *date = GetInterfaceAs<IDateObject>(object, IID_IDateObject);
+    return date ? date->GetDatePair() : nullptr;
+  }
+};
+
+class CBuiltinObjects : public IBuiltinObjects {
+ public:
+  ISupports *NewMathObject() override { return ::NewMathObject(); }
+};
+
+}  // namespace
+
+void InstallObjectServices() {
+  static CValueObjects values;
+  static CBuiltinObjects builtins;
+  SetValueObjects(&values);
+  SetBuiltinObjects(&builtins);
+}
