@@ -13,6 +13,7 @@
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/hit_test.h"
 #include "platform/win32/user/messages.h"
+#include "platform/win32/user/paint.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_class.h"
 #include "platform/win32/user/window_geometry.h"
@@ -107,6 +108,9 @@ LRESULT DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
       DestroyWindow(hWnd);
       return 0;
     case WM_NCACTIVATE: return TRUE;
+    case WM_PAINT: return DefaultPaint(hWnd);
+    case WM_ERASEBKGND: return DefaultEraseBackground(hWnd, reinterpret_cast<HDC>(wParam));
+    case WM_SETREDRAW: return DefaultSetRedraw(hWnd, static_cast<BOOL>(wParam));
     case WM_NCHITTEST: return DefaultHitTest(hWnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
     case WM_WINDOWPOSCHANGED:
       DefaultWindowPosChanged(hWnd, *reinterpret_cast<const WINDOWPOS *>(lParam));
