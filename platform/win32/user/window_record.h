@@ -43,6 +43,7 @@ struct ScrollBarState {
   UINT page = 0;
   int pos = 0;
   int trackPos = 0;  // where a thumb drag has the thumb, while one runs
+  bool tracking = false;
   UINT disabledArrows = 0;  // ESB_DISABLE_ bits
 };
 
@@ -93,6 +94,7 @@ struct Window {
   bool erase = false;
   bool internalPaint = false;
   bool redrawOff = false;
+  bool captionActive = false;  // as the last WM_NCACTIVATE said
   // A top-level window's backing surface, the size of its window rectangle.
   std::shared_ptr<Surface> surface;
   // The DC of a CS_OWNDC or CS_CLASSDC window, made on first use.
