@@ -195,18 +195,18 @@ bool PaintPending() {
   return false;
 }
 
-void RepaintAfterWindowPos(HWND hwnd, const RECT &oldRect, UINT flags) {
+void RepaintAfterWindowPos(HWND hwnd, const RECT &oldRect, const RECT &oldClient, UINT flags) {
   std::shared_ptr<Window> w = FindWindowRecord(hwnd);
   if (!w || (flags & SWP_NOREDRAW)) return;
   constexpr UINT kEverything = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN;
   const Region whole(WindowBox(*w));
-  // What the window covered in its parent is uncovered: the parent and the
-  // siblings there repaint (a top-level window keeps its own surface).
-  auto uncover = [&] {
-    if (w->parent) RedrawArea(w->parent, Region(oldRect), false, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  // What the window covered in its parent and no longer covers: the parent
+  // and the siblings there repaint (a top-level window has its own surface).
+  auto uncover = [&](const Region &area) {
+    if (w->parent) RedrawArea(w->parent, area, false, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
   };
   if (flags & SWP_HIDEWINDOW) {
-    uncover();
+    uncover(Region(oldRect));
     return;
   }
   if (flags & SWP_SHOWWINDOW) {
@@ -214,15 +214,35 @@ void RepaintAfterWindowPos(HWND hwnd, const RECT &oldRect, UINT flags) {
     return;
   }
   if (!(w->style & WS_VISIBLE)) return;
-  const bool movedOrSized = !(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE);
+  const bool sized = !(flags & SWP_NOSIZE);
   if (!w->parent) {
-    // A top-level window keeps its own surface: only a new size or frame
-    // needs painting.
-    if (!(flags & SWP_NOSIZE) || (flags & SWP_FRAMECHANGED)) RedrawArea(hwnd, whole, true, kEverything);
+    // A new size gives the top-level window a new, blank surface.
+    if (sized || (flags & SWP_FRAMECHANGED)) RedrawArea(hwnd, whole, true, kEverything);
     return;
   }
-  if (movedOrSized) uncover();
-  if (movedOrSized || !(flags & SWP_NOZORDER) || (flags & SWP_FRAMECHANGED)) RedrawArea(hwnd, whole, true, kEverything);
+  const bool moved = !(flags & SWP_NOMOVE) || !(flags & SWP_NOCLIENTMOVE);
+  const bool restacked = !(flags & SWP_NOZORDER);
+  if (!moved && !sized && !restacked && !(flags & SWP_FRAMECHANGED)) return;
+  // A window lowered in z-order lets the siblings now above it paint over
+  // it: the whole old place repaints then.
+  Region uncovered(oldRect);
+  if (!restacked) uncovered.Subtract(Region(w->rect));
+  uncover(uncovered);
+  const UINT classStyle = w->windowClass ? w->windowClass->style : 0;
+  const bool widthChanged = (oldRect.right - oldRect.left) != (w->rect.right - w->rect.left);
+  const bool heightChanged = (oldRect.bottom - oldRect.top) != (w->rect.bottom - w->rect.top);
+  const bool redrawAll = moved || restacked || (flags & SWP_FRAMECHANGED) ||
+                         ((classStyle & CS_HREDRAW) && widthChanged) || ((classStyle & CS_VREDRAW) && heightChanged);
+  if (redrawAll) {
+    RedrawArea(hwnd, whole, true, kEverything);
+    return;
+  }
+  // Sized in place: the pixels of the old client area are still right; the
+  // frame and the new parts are not.
+  Region fresh = whole;
+  fresh.Subtract(Region(RECT{oldClient.left - oldRect.left, oldClient.top - oldRect.top,
+                             oldClient.right - oldRect.left, oldClient.bottom - oldRect.top}));
+  RedrawArea(hwnd, fresh, true, kEverything);
 }
 
 void ForgetWindowPainting(HWND hwnd) {

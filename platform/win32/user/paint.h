@@ -85,8 +85,12 @@ bool TakePaint(const MessageFilter &filter, MSG *msg);
 // Whether any window is owed a WM_PAINT (QS_PAINT).
 bool PaintPending();
 // For SetWindowPos: what a change of place, size, z-order or visibility
-// leaves to repaint (rectangles in the parent's client coordinates).
-void RepaintAfterWindowPos(HWND hwnd, const RECT &oldRect, UINT flags);
+// leaves to repaint (the old rectangles in the parent's client coordinates).
+// A shown, moved, restacked or reframed window repaints whole, and so does a
+// child sized in place when its class has CS_HREDRAW (width) or CS_VREDRAW
+// (height); otherwise only its frame and new parts. A resized top-level
+// window gets a new surface and repaints whole.
+void RepaintAfterWindowPos(HWND hwnd, const RECT &oldRect, const RECT &oldClient, UINT flags);
 // For DestroyWindow: the window's DCs, its lock and its caret go.
 void ForgetWindowPainting(HWND hwnd);
 // For DefWindowProcA.

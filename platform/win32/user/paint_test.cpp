@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/caret.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/system_colors.h"
 #include "platform/win32/user/testing/golden_image.h"
@@ -310,6 +311,66 @@ TEST(WindowDC, APrivateDCKeepsItsSettingsButNotItsClip) {
   EXPECT_EQ(GdiLiveObjectCount(OBJ_DC), 1);
   DestroyWindow(w);
   EXPECT_EQ(GdiLiveObjectCount(OBJ_DC), 0) << "the private DC goes with its window";
+}
+
+// What a child sized in place leaves to repaint: its new parts, or all of
+// it when its class redraws on that change; the parent repaints what the
+// child no longer covers.
+TEST(Paint, SizingAChildRepaintsItsNewPartsOrAllOfItAsItsClassSays) {
+  struct Case {
+    UINT classStyle;
+    RECT newSize;            // cx, cy in right, bottom
+    RECT childUpdate;        // GetUpdateRect of the child afterwards
+    RECT parentUpdate;       // of the parent
+  } cases[] = {
+      {0, {0, 0, 60, 40}, {40, 0, 60, 40}, {0, 0, 0, 0}},
+      {CS_HREDRAW, {0, 0, 60, 40}, {0, 0, 60, 40}, {0, 0, 0, 0}},
+      {CS_VREDRAW, {0, 0, 60, 40}, {40, 0, 60, 40}, {0, 0, 0, 0}},
+      {0, {0, 0, 20, 40}, {0, 0, 0, 0}, {30, 10, 50, 50}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.classStyle);
+    WindowTestSession session;
+    TestWindowClass cls("PaintSized", DefWindowProcA);
+    HWND parent = Create(cls.name(), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, nullptr, {0, 0, 200, 200});
+    HWND child = Create(cls.name(), WS_CHILD | WS_VISIBLE, parent, {10, 10, 50, 50});
+    SetClassLongPtrA(child, GCL_STYLE, c.classStyle);
+    session.Pump();
+    SetWindowPos(child, nullptr, 0, 0, c.newSize.right, c.newSize.bottom, SWP_NOMOVE | SWP_NOZORDER);
+    RECT update;
+    GetUpdateRect(child, &update, FALSE);
+    EXPECT_EQ(Box(update), Box(c.childUpdate));
+    GetUpdateRect(parent, &update, FALSE);
+    EXPECT_EQ(Box(update), Box(c.parentUpdate));
+    session.Pump();
+    DestroyWindow(parent);
+  }
+}
+
+TEST(Caret, IsDrawnOverThePictureWhenShownAndGoesWithItsOwner) {
+  WindowTestSession session;
+  TestWindowClass cls("PaintCaret", DefWindowProcA);
+  HWND w = Create(cls.name(), WS_POPUP | WS_VISIBLE | WS_BORDER, nullptr, {0, 0, 40, 30});
+  SetClassLongPtrA(w, GCLP_HBRBACKGROUND, COLOR_WINDOW + 1);
+  session.Pump();
+  ASSERT_TRUE(CreateCaret(w, nullptr, 2, 10));
+  ASSERT_TRUE(SetCaretPos(5, 4));
+  auto black = [&](int x, int y) { return At(*CaptureWindow(w, true), x, y) == RGB(0, 0, 0); };
+  EXPECT_FALSE(black(1 + 5, 1 + 4)) << "a new caret is hidden";
+  ASSERT_TRUE(ShowCaret(w));
+  EXPECT_FALSE(ShowCaret(w)) << "already shown";
+  EXPECT_TRUE(black(1 + 5, 1 + 4)) << "inverted white, inside the 1-pixel border";
+  EXPECT_TRUE(black(1 + 6, 1 + 13));
+  EXPECT_FALSE(black(1 + 7, 1 + 4)) << "2 pixels wide";
+  EXPECT_FALSE(black(1 + 5, 1 + 14)) << "10 high";
+  EXPECT_EQ(At(*CaptureWindow(w, false), 1 + 5, 1 + 4), kWhite) << "never in the surface itself";
+  HideCaret(w);
+  EXPECT_FALSE(black(1 + 5, 1 + 4));
+  POINT at;
+  GetCaretPos(&at);
+  EXPECT_EQ(std::make_pair(at.x, at.y), std::make_pair(LONG(5), LONG(4)));
+  DestroyWindow(w);
+  EXPECT_FALSE(DestroyCaret()) << "it went with its owner";
 }
 
 }  // namespace
