@@ -39,7 +39,6 @@ typedef WCHAR *LPWSTR;
 typedef const WCHAR *LPCWSTR;
 typedef BYTE *LPBYTE;
 typedef DWORD *LPDWORD;
-typedef int *LPINT;
 typedef LONG *PLONG;
 typedef BOOL *LPBOOL;
 

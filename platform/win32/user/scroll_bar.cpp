@@ -303,7 +303,7 @@ BOOL SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BOOL bRedraw)
 }
 
 // ---- GetScrollRange ----
-BOOL GetScrollRange(HWND hWnd, int nBar, LPINT lpMinPos, LPINT lpMaxPos) {
+BOOL GetScrollRange(HWND hWnd, int nBar, int *lpMinPos, int *lpMaxPos) {
   RequireWindowThread("GetScrollRange");
   ScrollBarState *s = StateOf(hWnd, nBar);
   if (!s || !lpMinPos || !lpMaxPos) return FALSE;

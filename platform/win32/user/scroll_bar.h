@@ -59,7 +59,7 @@ int GetScrollPos(HWND hWnd, int nBar);
 // ---- SetScrollRange ----
 BOOL SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BOOL bRedraw);
 // ---- GetScrollRange ----
-BOOL GetScrollRange(HWND hWnd, int nBar, LPINT lpMinPos, LPINT lpMaxPos);
+BOOL GetScrollRange(HWND hWnd, int nBar, int *lpMinPos, int *lpMaxPos);
 // ---- ShowScrollBar ----
 BOOL ShowScrollBar(HWND hWnd, int wBar, BOOL bShow);
 // ---- EnableScrollBar ----
