@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "platform/win32/gdi/dc.h"
+#include "platform/win32/gdi/objects.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/file_times.h"
 #include "platform/win32/kernel/last_error.h"
@@ -357,13 +357,12 @@ int GetUpdateRgn(HWND hWnd, HRGN hRgn, BOOL bErase) {
   Region part = w->update;
   part.Intersect(Region(client));
   part.Offset(-client.left, -client.top);
-  std::vector<RECT> rects = part.Rects();
-  if (!SetRectRgn(hRgn, 0, 0, 0, 0)) return ERROR;
-  for (const RECT &r : rects) {
-    HRGN piece = CreateRectRgnIndirect(&r);
-    CombineRgn(hRgn, hRgn, piece, RGN_OR);
-    DeleteObject(piece);
+  std::shared_ptr<RegionObject> region = FindObjectOf<RegionObject>(hRgn, OBJ_REGION);
+  if (!region) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return ERROR;
   }
+  region->region = part;
   return part.Complexity();
 }
 
