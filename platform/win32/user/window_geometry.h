@@ -107,8 +107,8 @@ int MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints);
 // SWP_ASYNCWINDOWPOS is carried out at once: there is only one thread.
 BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags);
 // ---- MoveWindow ----
-// SetWindowPos without a z-order change or activation. bRepaint has no
-// meaning until windows are painted.
+// SetWindowPos without a z-order change or activation; bRepaint FALSE adds
+// SWP_NOREDRAW.
 BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint);
 // ---- BringWindowToTop ----
 BOOL BringWindowToTop(HWND hWnd);

@@ -30,7 +30,10 @@ WindowTestSession::WindowTestSession() : clock_(0, 0) {}
 WindowTestSession::~WindowTestSession() {
   MSG msg;
   int leftOver = 0;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) && msg.message != WM_TIMER) ++leftOver;
+  // Paints and timers are state rather than messages left behind: Peek
+  // never removes a paint, and a timer comes again.
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) && msg.message != WM_TIMER && msg.message != WM_PAINT)
+    ++leftOver;
   EXPECT_EQ(leftOver, 0) << "posted messages or a quit request were left in the queue";
   EXPECT_FALSE(NextTimerDue().has_value()) << "timers were left running:" << DescribeTimers();
 }
