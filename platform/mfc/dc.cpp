@@ -2,8 +2,13 @@
 #include "platform/mfc/dc.h"
 
 #include "platform/mfc/temporary_objects.h"
+#include "platform/mfc/wnd.h"
+#include "platform/win32/user/window_dc.h"
 
 IMPLEMENT_DYNCREATE(CDC, CObject)
+IMPLEMENT_DYNAMIC(CPaintDC, CDC)
+IMPLEMENT_DYNAMIC(CClientDC, CDC)
+IMPLEMENT_DYNAMIC(CWindowDC, CDC)
 
 namespace {
 
@@ -82,4 +87,26 @@ CSize CDC::GetTextExtent(const CString &str) const {
   SIZE size{0, 0};
   ::GetTextExtentPoint32(m_hDC, str, str.GetLength(), &size);
   return size;
+}
+
+CPaintDC::CPaintDC(CWnd *pWnd) : m_hWnd(pWnd->m_hWnd) { Attach(BeginPaint(m_hWnd, &m_ps)); }
+
+CPaintDC::~CPaintDC() {
+  if (m_hDC) EndPaint(m_hWnd, &m_ps);
+  Detach();
+}
+
+// A null window gives the screen's DC, as GetDC(NULL) does.
+CClientDC::CClientDC(CWnd *pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr) { Attach(GetDC(m_hWnd)); }
+
+CClientDC::~CClientDC() {
+  if (m_hDC) ReleaseDC(m_hWnd, m_hDC);
+  Detach();
+}
+
+CWindowDC::CWindowDC(CWnd *pWnd) : m_hWnd(pWnd ? pWnd->m_hWnd : nullptr) { Attach(GetWindowDC(m_hWnd)); }
+
+CWindowDC::~CWindowDC() {
+  if (m_hDC) ReleaseDC(m_hWnd, m_hDC);
+  Detach();
 }

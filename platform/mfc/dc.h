@@ -2,12 +2,16 @@
 // library's argument forms, and SelectObject overloads that answer the
 // object put out as a wrapper (a stand-in when nothing owns it). A CDC made
 // with CreateCompatibleDC deletes its DC with itself; an attached one only
-// lets go of it.
+// lets go of it. CPaintDC, CClientDC and CWindowDC hold a window's DC for
+// their lifetime: BeginPaint/EndPaint, GetDC or GetWindowDC/ReleaseDC.
 #pragma once
 
 #include "platform/mfc/gdi_objects.h"
 #include "platform/mfc/geometry.h"
 #include "platform/mfc/string.h"
+#include "platform/win32/user/paint.h"
+
+class CWnd;
 
 class CDC : public CObject {
   DECLARE_DYNCREATE(CDC)
@@ -73,4 +77,38 @@ class CDC : public CObject {
   HGDIOBJ Select(CGdiObject *object) { return ::SelectObject(m_hDC, object ? object->m_hObject : nullptr); }
 
   bool m_bOwnsDC = false;
+};
+
+// Between BeginPaint and EndPaint of the window (a WM_PAINT handler).
+class CPaintDC : public CDC {
+  DECLARE_DYNAMIC(CPaintDC)
+ public:
+  explicit CPaintDC(CWnd *pWnd);
+  ~CPaintDC() override;
+  PAINTSTRUCT m_ps{};
+
+ protected:
+  HWND m_hWnd;
+};
+
+// The client area's DC.
+class CClientDC : public CDC {
+  DECLARE_DYNAMIC(CClientDC)
+ public:
+  explicit CClientDC(CWnd *pWnd);
+  ~CClientDC() override;
+
+ protected:
+  HWND m_hWnd;
+};
+
+// The whole window's DC, non-client area included.
+class CWindowDC : public CDC {
+  DECLARE_DYNAMIC(CWindowDC)
+ public:
+  explicit CWindowDC(CWnd *pWnd);
+  ~CWindowDC() override;
+
+ protected:
+  HWND m_hWnd;
 };

@@ -12,6 +12,7 @@
 #include "platform/win32/kernel/thread.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/messages.h"
+#include "platform/win32/user/paint.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_geometry.h"
 
@@ -134,6 +135,8 @@ LRESULT CWinThread::ProcessWndProcException(CException *e, const MSG *pMsg) {
     if (!e->GetErrorMessage(text, sizeof text)) std::snprintf(text, sizeof text, "%s", e->GetRuntimeClass()->m_lpszClassName);
     std::fprintf(stderr, "Exception in a window's handler of message 0x%04X: %s\n", pMsg ? pMsg->message : 0u, text);
   }
+  // A paint handler that failed must not be asked again and again.
+  if (pMsg && pMsg->message == WM_PAINT) ValidateRect(pMsg->hwnd, nullptr);
   return pMsg && pMsg->message == WM_CREATE ? -1 : 0;
 }
 

@@ -65,9 +65,10 @@ class CWinThread : public CCmdTarget {
   // system timer; yes for anything else.
   virtual BOOL IsIdleMessage(MSG *pMsg);
   // A CException a window's handler threw (its message in pMsg). Answers -1
-  // for WM_CREATE (the creation fails), 0 otherwise; the exception's message
-  // is written to the error output unless it is a CUserException, which has
-  // been reported already.
+  // for WM_CREATE (the creation fails), 0 otherwise, and validates the
+  // window after a failed WM_PAINT; the exception's message is written to
+  // the error output unless it is a CUserException, which has been reported
+  // already.
   virtual LRESULT ProcessWndProcException(CException *e, const MSG *pMsg);
 
  private:

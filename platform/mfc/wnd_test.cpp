@@ -25,6 +25,7 @@
 #include "platform/win32/user/window_family.h"
 #include "platform/win32/user/window_long.h"
 #include "platform/win32/user/window_procedure.h"
+#include "platform/win32/user/paint.h"
 #include "platform/win32/user/window_text.h"
 
 namespace {
@@ -50,7 +51,11 @@ END_MESSAGE_MAP()
 
 class Panel : public CWnd {
  protected:
-  void OnPaint() { Trace().push_back("paint"); }
+  void OnPaint() {
+    CPaintDC dc(this);
+    dc.FillSolidRect(&dc.m_ps.rcPaint, RGB(0, 0, 128));
+    Trace().push_back("paint");
+  }
   void OnRange(UINT id) { Trace().push_back("command " + std::to_string(id)); }
   void OnListChange() { Trace().push_back("parent saw the selection change"); }
   void OnNotifyClick(NMHDR *header, LRESULT *result) {
@@ -97,7 +102,15 @@ class MfcWindows : public ::testing::Test {
 
 TEST_F(MfcWindows, EachMessageReachesOneHandlerOnce) {
   BigPanel panel;
-  ASSERT_TRUE(panel.CreateEx(0, className, "panel", WS_OVERLAPPED, 0, 0, 300, 200, nullptr, nullptr));
+  ASSERT_TRUE(panel.CreateEx(0, className, "panel", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr));
+  session.Pump();
+  // Painting through the queue: one WM_PAINT, handled once, and the
+  // window is valid afterwards.
+  Trace().clear();
+  InvalidateRect(panel, nullptr, TRUE);
+  session.Pump();
+  session.Pump();
+  EXPECT_EQ(Trace(), (std::vector<std::string>{"paint"}));
   ListLike list;
   ASSERT_TRUE(list.Create(className, "", 0, CRect(0, 0, 50, 50), &panel, 200));
   HWND plain = CreateWindowExA(0, className, "", WS_CHILD, 0, 0, 10, 10, panel, (HMENU)201, nullptr, nullptr);
@@ -110,7 +123,6 @@ TEST_F(MfcWindows, EachMessageReachesOneHandlerOnce) {
     LRESULT result;
     std::vector<std::string> trace;
   } cases[] = {
-      {WM_PAINT, 0, 0, 0, {"paint"}},
       {WM_COMMAND, 100, 0, 1, {"big panel's 100"}},  // the derived map first
       {WM_COMMAND, 105, 0, 1, {"command 105"}},
       {WM_COMMAND, 109, 0, 1, {"command 109"}},
@@ -208,12 +220,28 @@ BEGIN_MESSAGE_MAP(Thrower, CWnd)
   ON_MESSAGE(WM_USER + 3, OnBoom)
 END_MESSAGE_MAP()
 
+class PaintThrower : public CWnd {
+ public:
+  int paints = 0;
+
+ protected:
+  void OnPaint() {
+    ++paints;
+    throw CUserException();
+  }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(PaintThrower, CWnd)
+  ON_WM_PAINT()
+END_MESSAGE_MAP()
+
 class RecordingApp : public CWinApp {
  public:
   std::vector<UINT> exceptionMessages;
   LRESULT ProcessWndProcException(CException *e, const MSG *pMsg) override {
     exceptionMessages.push_back(pMsg->message);
-    if (pMsg->message == WM_CREATE) return CWinApp::ProcessWndProcException(e, pMsg);
+    if (pMsg->message == WM_CREATE || pMsg->message == WM_PAINT) return CWinApp::ProcessWndProcException(e, pMsg);
     EXPECT_TRUE(e->IsKindOf(RUNTIME_CLASS(CMemoryException)));
     return 77;
   }
@@ -253,6 +281,14 @@ TEST_F(MfcWindows, AThrowingHandlerReachesProcessWndProcExceptionAndTheHookPops)
   EXPECT_EQ(app.exceptionMessages.back(), UINT(WM_CREATE));
   thrower.DestroyWindow();
   EXPECT_EQ(dispatch.pops, dispatch.pushes);
+
+  // A paint handler that throws is not called again for the same damage.
+  PaintThrower painter;
+  ASSERT_TRUE(painter.CreateEx(0, className, "", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr));
+  session.Pump();
+  session.Pump();
+  EXPECT_EQ(painter.paints, 1);
+  EXPECT_EQ(app.exceptionMessages.back(), UINT(WM_PAINT));
   AfxSetWindowObjectHooks(CWndObjectHooks{});
 }
 
@@ -391,6 +427,19 @@ TEST_F(MfcWindows, WindowsAreCountedObjectsWithFontObjects) {
   EXPECT_FALSE(IsWindow(hwnd));
   EXPECT_EQ(fonts.countDuringCleanup, 10001);
   EXPECT_EQ(fonts.calls, (std::vector<std::string>{"new", "advise", "unadvise 3", "advise"}));
+
+  // A window that still has its font object unsubscribes before releasing
+  // it, so a font that lives on never notifies a destroyed window.
+  fonts.calls.clear();
+  auto *second = new FontWindow;
+  auto *shared = new FakeFont;
+  second->SetFontObject(shared);
+  EXPECT_EQ(shared->count(), 2);
+  fonts.calls.clear();
+  second->Release();
+  EXPECT_EQ(shared->count(), 1);  // the font lives on
+  shared->Release();
+  EXPECT_EQ(fonts.calls, (std::vector<std::string>{"unadvise 3"}));
   AfxSetWindowObjectHooks(CWndObjectHooks{});
 }
 

@@ -39,6 +39,7 @@ typedef WCHAR *LPWSTR;
 typedef const WCHAR *LPCWSTR;
 typedef BYTE *LPBYTE;
 typedef DWORD *LPDWORD;
+typedef int *LPINT;
 typedef LONG *PLONG;
 typedef BOOL *LPBOOL;
 

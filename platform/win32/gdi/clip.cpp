@@ -112,8 +112,10 @@ int SelectClipRgn(HDC hdc, HRGN handle) {
   }
   std::shared_ptr<RegionObject> region = FindRegion(handle);
   if (!region) return ERROR;
-  dc->state.clip = region->region;
-  return region->region.Complexity();
+  Region clip = region->region;
+  clip.Offset(dc->state.surfaceOrigin.x, dc->state.surfaceOrigin.y);
+  dc->state.clip = clip;
+  return clip.Complexity();
 }
 
 // ---- GetClipRgn ----
@@ -124,6 +126,7 @@ int GetClipRgn(HDC hdc, HRGN handle) {
   if (!dc || !region) return -1;
   if (!dc->state.clip) return 0;
   region->region = *dc->state.clip;
+  region->region.Offset(-dc->state.surfaceOrigin.x, -dc->state.surfaceOrigin.y);
   return 1;
 }
 

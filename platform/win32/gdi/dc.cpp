@@ -70,6 +70,7 @@ Surface *DeviceContext::Target() {
 Region DeviceContext::Clip() {
   Surface *target = Target();
   Region clip(RECT{0, 0, target ? target->width() : 0, target ? target->height() : 0});
+  if (system) clip.Intersect(*system);
   if (state.clip) clip.Intersect(*state.clip);
   return clip;
 }
@@ -156,6 +157,7 @@ BOOL RestoreDC(HDC hdc, int level) {
   HGDIOBJ bitmapHandle = restored.bitmap.handle;
   if (bitmap && bitmap->selectedInto && bitmap->selectedInto != dc.get()) return FALSE;
   SelectBitmap(*dc, nullptr, nullptr);
+  restored.surfaceOrigin = dc->state.surfaceOrigin;
   dc->state = restored;
   dc->state.bitmap = {};
   SelectBitmap(*dc, bitmapHandle, bitmap);

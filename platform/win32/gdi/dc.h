@@ -39,7 +39,11 @@ struct DcState {
   int polyFillMode = ALTERNATE;
   int stretchMode = BLACKONWHITE;
   POINT brushOrg{0, 0};
-  std::optional<Region> clip;  // the application clip, in device pixels
+  std::optional<Region> clip;  // the application clip, in surface pixels
+  // Where device point (0, 0) lies on the surface: a window's corner on its
+  // top-level window's backing surface; (0, 0) for every other DC. Not a
+  // saved setting: RestoreDC keeps the present one.
+  POINT surfaceOrigin{0, 0};
 };
 
 enum class DcKind { Display, Memory, Information };
@@ -51,6 +55,9 @@ struct DeviceContext : GdiObject {
   DcState state;
   std::vector<DcState> saved;
   std::shared_ptr<Surface> screen;  // the surface of a display DC
+  // For a window's DC, the pixels the window manager lets it touch (the
+  // visible region, and while painting the update region), in surface pixels.
+  std::optional<Region> system;
 
   // The surface drawing lands on; null for an information context.
   Surface *Target();

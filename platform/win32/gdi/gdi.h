@@ -162,7 +162,6 @@ HICON CreateIconFromResourceEx(LPBYTE bits, DWORD size, BOOL icon, DWORD version
 HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
 
 // ---- fonts and text ----
-typedef int *LPINT;
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
                  DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
                  DWORD pitchAndFamily, LPCSTR face);

@@ -57,14 +57,28 @@ long MulDivRound(long a, long b, long c) {
   return static_cast<long>(num >= 0 ? (2 * num + den) / (2 * den) : -((-2 * num + den) / (2 * den)));
 }
 
-POINT ToDevice(const DcState &s, POINT p) {
+namespace {
+
+// Logical to device and back, device points counted from the DC's own corner.
+POINT LogicalToDevice(const DcState &s, POINT p) {
   return POINT{static_cast<LONG>(MulDivRound(p.x - s.windowOrg.x, s.viewportExt.cx, s.windowExt.cx) + s.viewportOrg.x),
                static_cast<LONG>(MulDivRound(p.y - s.windowOrg.y, s.viewportExt.cy, s.windowExt.cy) + s.viewportOrg.y)};
 }
 
-POINT ToLogical(const DcState &s, POINT p) {
+POINT DeviceToLogical(const DcState &s, POINT p) {
   return POINT{static_cast<LONG>(MulDivRound(p.x - s.viewportOrg.x, s.windowExt.cx, s.viewportExt.cx) + s.windowOrg.x),
                static_cast<LONG>(MulDivRound(p.y - s.viewportOrg.y, s.windowExt.cy, s.viewportExt.cy) + s.windowOrg.y)};
+}
+
+}  // namespace
+
+POINT ToDevice(const DcState &s, POINT p) {
+  POINT device = LogicalToDevice(s, p);
+  return POINT{device.x + s.surfaceOrigin.x, device.y + s.surfaceOrigin.y};
+}
+
+POINT ToLogical(const DcState &s, POINT p) {
+  return DeviceToLogical(s, POINT{p.x - s.surfaceOrigin.x, p.y - s.surfaceOrigin.y});
 }
 
 RECT RectToDevice(const DcState &state, const RECT &logical) {
@@ -186,7 +200,7 @@ BOOL GetViewportExtEx(HDC hdc, LPSIZE size) {
 // ---- LPtoDP ----
 BOOL LPtoDP(HDC hdc, LPPOINT points, int count) {
   return ChangeState(hdc, [&](DcState &s) {
-    for (int i = 0; i < count; ++i) points[i] = ToDevice(s, points[i]);
+    for (int i = 0; i < count; ++i) points[i] = LogicalToDevice(s, points[i]);
     return TRUE;
   });
 }
@@ -194,7 +208,7 @@ BOOL LPtoDP(HDC hdc, LPPOINT points, int count) {
 // ---- DPtoLP ----
 BOOL DPtoLP(HDC hdc, LPPOINT points, int count) {
   return ChangeState(hdc, [&](DcState &s) {
-    for (int i = 0; i < count; ++i) points[i] = ToLogical(s, points[i]);
+    for (int i = 0; i < count; ++i) points[i] = DeviceToLogical(s, points[i]);
     return TRUE;
   });
 }

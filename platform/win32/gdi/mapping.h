@@ -9,6 +9,8 @@
 // a * b / c rounded to nearest, halves away from zero; c must not be 0.
 long MulDivRound(long a, long b, long c);
 
+// Device points here are surface pixels: a window DC's surface origin is
+// included (LPtoDP and DPtoLP leave it out, as callers count from the DC).
 POINT ToDevice(const DcState &state, POINT logical);
 POINT ToLogical(const DcState &state, POINT device);
 // A logical rectangle as device pixels, corners ordered.

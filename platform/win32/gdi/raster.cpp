@@ -86,7 +86,7 @@ void Painter::FillBox(const RECT &box, const BrushSource &brush) {
 }
 
 BrushSource::BrushSource(const DcState &state, const BrushObject *brush, const Surface &target) {
-  origin_ = state.brushOrg;
+  origin_ = POINT{state.brushOrg.x + state.surfaceOrigin.x, state.brushOrg.y + state.surfaceOrigin.y};
   text_ = target.PixelOf(ResolveColor(state, state.textColor));
   background_ = target.PixelOf(ResolveColor(state, state.bkColor));
   opaque_ = state.bkMode == OPAQUE;

@@ -82,12 +82,3 @@ HWND ChildWindowFromPointEx(HWND hwnd, POINT pt, UINT flags) {
 HWND ChildWindowFromPoint(HWND hWndParent, POINT Point) {
   return ChildWindowFromPointEx(hWndParent, Point, CWP_ALL);
 }
-
-LRESULT DefaultHitTest(HWND hwnd, POINT screen) {
-  std::shared_ptr<Window> w = FindWindowRecord(hwnd);
-  if (!w) return HTNOWHERE;
-  POINT origin = ClientOrigin(w->parent);
-  POINT p{screen.x - origin.x, screen.y - origin.y};
-  if (!Inside(w->rect, p)) return HTNOWHERE;
-  return Inside(w->client, p) ? HTCLIENT : HTBORDER;
-}

@@ -29,6 +29,3 @@ HWND ChildWindowFromPointEx(HWND hwnd, POINT pt, UINT flags);
 // The window under a screen point and its hit-test answer (HTERROR for a
 // disabled top-level window, HTNOWHERE when there is none).
 HWND HitTestPoint(POINT screen, int *hitTest);
-// DefWindowProcA's WM_NCHITTEST: HTCLIENT in the client area, HTBORDER in the
-// rest of the window, HTNOWHERE outside it.
-LRESULT DefaultHitTest(HWND hwnd, POINT screen);

@@ -15,6 +15,7 @@
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/mouse_hook.h"
+#include "platform/win32/user/paint.h"
 #include "platform/win32/user/system_metrics.h"
 #include "platform/win32/user/timer.h"
 #include "platform/win32/user/virtual_keys.h"
@@ -193,6 +194,7 @@ DWORD GetQueueStatus(UINT flags) {
            : event.kind == RawEvent::Kind::Move ? QS_MOUSEMOVE
                                                 : QS_MOUSEBUTTON;
   if (PostedMessagesWaiting()) now |= QS_POSTMESSAGE | QS_ALLPOSTMESSAGE;
+  if (PaintPending()) now |= QS_PAINT;
   std::optional<ULONGLONG> due = NextTimerDue();
   if (due && *due <= CurrentClock().Milliseconds()) now |= QS_TIMER;
   UINT arrived = newArrivals.exchange(0) | (now & QS_TIMER);

@@ -301,7 +301,7 @@ TEST(Input, KeysGoToTheFocusAndTheKeyTableChangesAsTheyAreTaken) {
   ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
   EXPECT_EQ(msg.hwnd, field);
   DestroyWindow(field);
-  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE));
   EXPECT_LT(GetKeyState('C'), 0);
   InjectKey('C', false);
   session.Pump();

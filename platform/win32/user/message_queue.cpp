@@ -26,6 +26,7 @@
 #include "platform/win32/user/message_filter.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/modal_state.h"
+#include "platform/win32/user/paint.h"
 #include "platform/win32/user/timer.h"
 #include "platform/win32/user/window_procedure.h"
 #include "platform/win32/user/window_record.h"
@@ -124,10 +125,11 @@ Queue &TheQueue() {
   return queue;
 }
 
-// Posted messages first, then input, then the quit request, then a timer.
+// Posted messages first, then input, then the quit request, then a paint,
+// then a timer.
 bool TakeMessage(const MessageFilter &filter, bool remove, MSG *msg) {
   return TheQueue().Take(filter, remove, msg) || TakeInput(filter, remove, msg) || TheQueue().TakeQuit(remove, msg) ||
-         TakeDueTimer(filter, remove, msg);
+         TakePaint(filter, msg) || TakeDueTimer(filter, remove, msg);
 }
 
 [[noreturn]] void ReportEndlessWait(const char *call) {

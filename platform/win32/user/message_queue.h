@@ -2,7 +2,8 @@
 // window thread reads it. A message is taken in Windows order: posted messages
 // first (oldest first), then input (input.h), then WM_QUIT once
 // PostQuitMessage has asked for it and nothing the caller asked for is posted,
-// then a WM_TIMER for the earliest due timer. Posts from other threads wake a waiting window thread through an
+// then WM_PAINT for a window owed one (paint.h), then a WM_TIMER for the
+// earliest due timer. Posts from other threads wake a waiting window thread through an
 // eventfd. Other threads have no queue: posting to one fails with
 // ERROR_INVALID_THREAD_ID.
 //

@@ -13,6 +13,7 @@
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/messages.h"
+#include "platform/win32/user/paint.h"
 #include "platform/win32/user/timer.h"
 #include "platform/win32/user/window_class.h"
 #include "platform/win32/user/window_geometry.h"
@@ -43,6 +44,7 @@ void FreeWindowTree(HWND hwnd) {
   for (HWND child : std::vector<HWND>(window->children)) FreeWindowTree(child);
   CallProcedure(window->procedure, hwnd, WM_NCDESTROY, 0, 0);
   KillWindowTimers(hwnd);  // after the last message, which may still set one
+  ForgetWindowPainting(hwnd);
   ForgetWindow(hwnd);
   UnlinkWindow(hwnd);
   window->properties.clear();

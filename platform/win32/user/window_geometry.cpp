@@ -11,6 +11,7 @@
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/messages.h"
+#include "platform/win32/user/paint.h"
 #include "platform/win32/user/system_metrics.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_procedure.h"
@@ -264,6 +265,7 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
   if (!(pos.flags & SWP_NOZORDER)) ApplyZOrder(*window, pos.hwndInsertAfter, !(pos.flags & SWP_NOOWNERZORDER));
   if (pos.flags & SWP_SHOWWINDOW) window->style |= WS_VISIBLE;
   if (pos.flags & SWP_HIDEWINDOW) window->style &= ~WS_VISIBLE;
+  RepaintAfterWindowPos(hWnd, oldRect, oldClient, pos.flags);
   if (!(pos.flags & (SWP_NOACTIVATE | SWP_HIDEWINDOW)) && (window->style & WS_VISIBLE)) SetActiveWindow(hWnd);
   if (!IsWindow(hWnd)) return TRUE;
   constexpr UINT kNoChange = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOCLIENTSIZE | SWP_NOCLIENTMOVE;

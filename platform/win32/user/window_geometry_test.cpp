@@ -200,9 +200,12 @@ TEST(WindowGeometry, ShowStatesAndPlacement) {
       {SW_SHOW, TRUE, true, false, false, {10, 10, 210, 110}, SW_SHOWNORMAL, {}},
   };
   ShowWindow(frame, SW_SHOWNA);
-  // The frame's client area is the whole frame until windows get frames of
-  // their own; size it so the child's parent area is 990 x 650.
-  MoveWindow(frame, 0, 0, 990, 650, TRUE);
+  // Place the frame so that its client area (inside a 4-pixel sizing frame
+  // and an 18-pixel caption) is (0, 0) to (990, 650) on the screen.
+  MoveWindow(frame, -4, -22, 998, 676, TRUE);
+  RECT client;
+  GetClientRect(frame, &client);
+  ASSERT_EQ(client, (RECT{0, 0, 990, 650}));
   for (const Case &c : cases) {
     recorder.Clear();
     EXPECT_EQ(ShowWindow(child, c.cmd), c.wasVisible) << c.cmd;

@@ -13,6 +13,9 @@
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/hit_test.h"
 #include "platform/win32/user/messages.h"
+#include "platform/win32/user/nc_tracking.h"
+#include "platform/win32/user/non_client.h"
+#include "platform/win32/user/paint.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_class.h"
 #include "platform/win32/user/window_geometry.h"
@@ -106,8 +109,16 @@ LRESULT DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       DestroyWindow(hWnd);
       return 0;
-    case WM_NCACTIVATE: return TRUE;
-    case WM_NCHITTEST: return DefaultHitTest(hWnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_NCACTIVATE: return DefaultNcActivate(hWnd, static_cast<BOOL>(wParam));
+    case WM_PAINT: return DefaultPaint(hWnd);
+    case WM_ERASEBKGND: return DefaultEraseBackground(hWnd, reinterpret_cast<HDC>(wParam));
+    case WM_SETREDRAW: return DefaultSetRedraw(hWnd, static_cast<BOOL>(wParam));
+    case WM_NCHITTEST: return DefaultNcHitTest(hWnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    case WM_NCCALCSIZE: return DefaultNcCalcSize(hWnd, static_cast<BOOL>(wParam), lParam);
+    case WM_NCPAINT: return DefaultNcPaint(hWnd);
+    case WM_NCLBUTTONDOWN: return DefaultNcLButtonDown(hWnd, wParam, lParam);
+    case WM_NCLBUTTONDBLCLK: return DefaultNcLButtonDblClk(hWnd, wParam);
+    case WM_SYSCOMMAND: return DefaultSysCommand(hWnd, wParam, lParam);
     case WM_WINDOWPOSCHANGED:
       DefaultWindowPosChanged(hWnd, *reinterpret_cast<const WINDOWPOS *>(lParam));
       return 0;

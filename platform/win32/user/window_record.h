@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/gdi/region.h"
+#include "platform/win32/gdi/surface.h"
 #include "platform/win32/user/user_types.h"
 
 struct WindowClass {
@@ -31,6 +33,18 @@ struct WindowClass {
   std::vector<BYTE> extraBytes;
   // Live windows of the class: a class with windows cannot be unregistered.
   int windows = 0;
+};
+
+// One scroll bar's numbers, as SetScrollInfo leaves them. A window made with
+// WS_VSCROLL or WS_HSCROLL starts with the range 0 to 100.
+struct ScrollBarState {
+  int min = 0;
+  int max = 100;
+  UINT page = 0;
+  int pos = 0;
+  int trackPos = 0;  // where a thumb drag has the thumb, while one runs
+  bool tracking = false;
+  UINT disabledArrows = 0;  // ESB_DISABLE_ bits
 };
 
 // The class menu as WNDCLASSA::lpszMenuName gives it: null, a resource number,
@@ -72,6 +86,20 @@ struct Window {
   // round its tree; Freeing once its WM_NCDESTROY is on the way. A second
   // DestroyWindow on a window that is no longer Alive has nothing left to do.
   enum class Stage { Alive, Destroying, Freeing } stage = Stage::Alive;
+  // Painting: what needs repainting, in window coordinates (the window
+  // rectangle's corner is (0, 0)), so that a frame can be invalid too;
+  // whether WM_ERASEBKGND is owed; a WM_PAINT asked for with nothing invalid;
+  // WM_SETREDRAW FALSE in force.
+  Region update;
+  bool erase = false;
+  bool internalPaint = false;
+  bool redrawOff = false;
+  bool captionActive = false;  // as the last WM_NCACTIVATE said
+  // A top-level window's backing surface, the size of its window rectangle.
+  std::shared_ptr<Surface> surface;
+  // The DC of a CS_OWNDC or CS_CLASSDC window, made on first use.
+  void *privateDc = nullptr;
+  ScrollBarState scroll[2];  // SB_HORZ, SB_VERT
 };
 
 // Enters a window into the table and returns its new handle; NULL with
