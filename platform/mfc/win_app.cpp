@@ -1,5 +1,5 @@
 // The application object's profile functions over the kernel layer's
-// private-profile (INI) functions.
+// private-profile (INI) functions, and its wait cursor.
 #include "platform/mfc/win_app.h"
 
 #include <cstdio>
@@ -7,8 +7,9 @@
 
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/profile.h"
+#include "platform/win32/user/cursor.h"
 
-IMPLEMENT_DYNAMIC(CWinApp, CObject)
+IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
 
 namespace {
 CWinApp *theApp = nullptr;
@@ -55,4 +56,15 @@ BOOL CWinApp::WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue
   char text[16];
   std::snprintf(text, sizeof text, "%d", nValue);
   return WriteProfileString(lpszSection, lpszEntry, text);
+}
+
+void CWinApp::DoWaitCursor(int nCode) {
+  m_nWaitCursorCount += nCode;
+  if (m_nWaitCursorCount > 0) {
+    HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    if (nCode > 0 && m_nWaitCursorCount == 1) m_hcurWaitCursorRestore = previous;
+  } else {
+    m_nWaitCursorCount = 0;
+    SetCursor(m_hcurWaitCursorRestore);
+  }
 }

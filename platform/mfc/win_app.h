@@ -1,14 +1,14 @@
-// CWinApp, the application object of the class library. Only its profile
-// part is here: the application's settings are read from and written to the
-// INI file named by m_pszProfileName through the kernel layer's private-
-// profile functions. Its window, message-loop and thread parts come with the
-// window layer.
+// CWinApp, the application object of the class library: the main thread's
+// CWinThread (its message loop with idle processing), the wait cursor's
+// count, and the profile: the application's settings are read from and
+// written to the INI file named by m_pszProfileName through the kernel
+// layer's private-profile functions.
 #pragma once
 
-#include "platform/mfc/object.h"
 #include "platform/mfc/string.h"
+#include "platform/mfc/win_thread.h"
 
-class CWinApp : public CObject {
+class CWinApp : public CWinThread {
   DECLARE_DYNAMIC(CWinApp)
  public:
   // The program has one application object; AfxGetApp returns it while it
@@ -34,6 +34,15 @@ class CWinApp : public CObject {
   BOOL WriteProfileString(LPCTSTR lpszSection, LPCTSTR lpszEntry, LPCTSTR lpszValue);
   // Writes the number as "%d".
   BOOL WriteProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nValue);
+
+  // 1 begins a wait (the first shows the wait cursor and keeps the cursor
+  // it replaced), -1 ends one (the last puts the kept cursor back), 0 shows
+  // the wait cursor again while a wait is on.
+  virtual void DoWaitCursor(int nCode);
+
+ protected:
+  int m_nWaitCursorCount = 0;
+  HCURSOR m_hcurWaitCursorRestore = nullptr;
 };
 
 CWinApp *AfxGetApp();

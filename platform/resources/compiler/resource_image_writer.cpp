@@ -1,10 +1,11 @@
-// Lays the resources out behind the image header and the sorted directory,
-// each resource's bytes starting on an 8-byte boundary (dialog templates need
-// at least 4).
+// Lays the resources out behind the image header, the sorted directory and
+// the texts of type names, each resource's bytes starting on an 8-byte
+// boundary (dialog templates need at least 4).
 #include "platform/resources/compiler/resource_image_writer.h"
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "platform/win32/kernel/resource_image.h"
 
@@ -20,10 +21,18 @@ void Put(std::vector<uint8_t> &image, size_t at, const T &value) {
 }  // namespace
 
 std::vector<uint8_t> BuildResourceImage(std::vector<CompiledResource> resources, uint16_t language) {
+  // Ordinal types first, then named types by their text.
   std::sort(resources.begin(), resources.end(), [](const auto &a, const auto &b) {
+    if (a.typeName != b.typeName) return a.typeName.empty() || (!b.typeName.empty() && a.typeName < b.typeName);
     return a.type != b.type ? a.type < b.type : a.name < b.name;
   });
   size_t directoryEnd = sizeof(ResourceImageHeader) + resources.size() * sizeof(ResourceImageEntry);
+  std::map<std::string, uint32_t> typeNameAt;
+  for (const auto &r : resources)
+    if (!r.typeName.empty() && !typeNameAt.count(r.typeName)) {
+      typeNameAt[r.typeName] = uint32_t(directoryEnd);
+      directoryEnd += r.typeName.size() + 1;
+    }
   size_t size = AlignedTo8(directoryEnd);
   for (const auto &r : resources) size = AlignedTo8(size + r.data.size());
 
@@ -35,10 +44,12 @@ std::vector<uint8_t> BuildResourceImage(std::vector<CompiledResource> resources,
   header.language = language;
   Put(image, 0, header);
 
+  for (const auto &[name, at] : typeNameAt) std::copy(name.begin(), name.end(), image.begin() + at);
   size_t dataAt = AlignedTo8(directoryEnd);
   for (size_t i = 0; i < resources.size(); ++i) {
     const auto &r = resources[i];
-    ResourceImageEntry entry{r.type, r.name, uint32_t(dataAt), uint32_t(r.data.size())};
+    uint32_t type = r.typeName.empty() ? r.type : kResourceNameIsText | typeNameAt[r.typeName];
+    ResourceImageEntry entry{type, r.name, uint32_t(dataAt), uint32_t(r.data.size())};
     Put(image, sizeof(ResourceImageHeader) + i * sizeof(ResourceImageEntry), entry);
     std::copy(r.data.begin(), r.data.end(), image.begin() + dataAt);
     dataAt = AlignedTo8(dataAt + r.data.size());

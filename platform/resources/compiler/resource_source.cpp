@@ -1,7 +1,8 @@
 // Tokenises and parses a resource source file and builds each resource's
 // bytes: string tables as blocks of 16 counted UTF-16 texts, data lists as
 // NUL-terminated ANSI texts, bitmaps as the DIB that follows a .bmp file's
-// 14-byte file header.
+// 14-byte file header; templates, accelerators, icons and cursors through
+// resource_templates.h.
 #include "platform/resources/compiler/resource_source.h"
 
 #include <unicode/ucnv.h>
@@ -14,16 +15,25 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/resources/compiler/resource_templates.h"
+
 namespace {
 
+constexpr uint32_t kCursor = 1;
 constexpr uint32_t kBitmap = 2;
+constexpr uint32_t kIcon = 3;
+constexpr uint32_t kMenu = 4;
+constexpr uint32_t kDialog = 5;
 constexpr uint32_t kString = 6;
+constexpr uint32_t kAccelerator = 9;
 constexpr uint32_t kRcData = 10;
+constexpr uint32_t kGroupCursor = 12;
+constexpr uint32_t kGroupIcon = 14;
 
 struct Token {
   enum Kind { Word, Number, Text, Open, Close, End } kind;
   std::string text;  // word, or decoded UTF-8 text
-  uint32_t number = 0;
+  uint32_t number = 0;  // up to 32 bits; most places take 16 (ExpectNumber)
   int line = 0;
 };
 
@@ -81,8 +91,9 @@ class Lexer {
     while (at_ < source_.size() && std::isalnum(static_cast<unsigned char>(source_[at_]))) ++at_;
     std::string digits = source_.substr(start, at_ - start);
     char *end = nullptr;
-    unsigned long value = std::strtoul(digits.c_str(), &end, 0);
-    if (*end != '\0' || value > 0xFFFF) Fail(line_, "bad number '" + digits + "' (0 to 65535)");
+    unsigned long long value = std::strtoull(digits.c_str(), &end, 0);
+    if (*end != '\0' || value > 0xFFFFFFFFull) Fail(line_, "bad number '" + digits + "'");
+    token.text = digits;
     token.number = static_cast<uint32_t>(value);
     return token;
   }
@@ -178,6 +189,16 @@ class Parser {
         ParseRcData();
       } else if (kind == "bitmap") {
         ParseBitmap();
+      } else if (kind == "dialog") {
+        ParseDialog();
+      } else if (kind == "menu") {
+        ParseMenu();
+      } else if (kind == "accelerators") {
+        ParseAccelerators();
+      } else if (kind == "icon" || kind == "cursor") {
+        ParseIconOrCursor(kind == "cursor");
+      } else if (kind == "binary") {
+        ParseBinary();
       } else {
         lexer_.Fail(line, "unknown resource kind '" + kind + "'");
       }
@@ -189,11 +210,64 @@ class Parser {
  private:
   void Advance() { token_ = lexer_.Next(); }
 
-  uint32_t ExpectNumber(const char *what) {
+  // A number of 0 to 65535.
+  uint16_t ExpectNumber(const char *what) {
+    if (token_.kind == Token::Number && token_.number > 0xFFFF)
+      lexer_.Fail(token_.line, "bad number '" + token_.text + "' (0 to 65535)");
+    return uint16_t(ExpectLong(what));
+  }
+
+  // A number of 32 bits (styles).
+  uint32_t ExpectLong(const char *what) {
     if (token_.kind != Token::Number) lexer_.Fail(token_.line, std::string("expected ") + what);
     uint32_t n = token_.number;
     Advance();
     return n;
+  }
+
+  // A signed 16-bit coordinate of a template: 0 to 32767.
+  int16_t ExpectCoordinate(const char *what) {
+    int line = token_.line;
+    uint16_t n = ExpectNumber(what);
+    if (n > 0x7FFF) lexer_.Fail(line, std::string(what) + " above 32767");
+    return int16_t(n);
+  }
+
+  bool TakeWord(const char *word) {
+    if (token_.kind != Token::Word || token_.text != word) return false;
+    Advance();
+    return true;
+  }
+
+  std::u16string ExpectUtf16(const char *what) {
+    if (token_.kind != Token::Text) lexer_.Fail(token_.line, std::string("expected ") + what);
+    int line = token_.line;
+    return converter_.Utf16(ExpectTexts(), lexer_, line);
+  }
+
+  // One text (never joined with the next, which is another field), or a
+  // number standing for an ordinal.
+  TemplateName ExpectName(const char *what) {
+    TemplateName name;
+    if (token_.kind == Token::Number) {
+      name.isOrdinal = true;
+      name.ordinal = ExpectNumber(what);
+    } else {
+      if (token_.kind != Token::Text) lexer_.Fail(token_.line, std::string("expected ") + what);
+      name.text = converter_.Utf16(token_.text, lexer_, token_.line);
+      Advance();
+    }
+    return name;
+  }
+
+  // The bytes of a file beside the source.
+  std::string ReadFile(const std::string &name, int line, const char *what) {
+    std::string path = baseDirectory_ + "/" + name;
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    if (!in) lexer_.Fail(line, std::string("cannot read ") + what + " from " + path);
+    return content.str();
   }
 
   void Expect(Token::Kind kind, const char *what) {
@@ -212,10 +286,12 @@ class Parser {
     return joined;
   }
 
-  void AddResource(uint32_t type, uint32_t name, std::vector<uint8_t> data, int line) {
+  void AddResource(uint32_t type, uint32_t name, std::vector<uint8_t> data, int line,
+                   const std::string &typeName = "") {
     for (const auto &r : resources_)
-      if (r.type == type && r.name == name) lexer_.Fail(line, "resource " + std::to_string(name) + " defined twice");
-    resources_.push_back({type, name, std::move(data)});
+      if (r.type == type && r.typeName == typeName && r.name == name)
+        lexer_.Fail(line, "resource " + std::to_string(name) + " defined twice");
+    resources_.push_back({type, name, std::move(data), typeName});
   }
 
   // strings { id "text" ... }
@@ -256,14 +332,209 @@ class Parser {
     uint32_t id = ExpectNumber("a resource number");
     if (token_.kind != Token::Text) lexer_.Fail(token_.line, "expected the bitmap's file name");
     std::string path = baseDirectory_ + "/" + token_.text;
+    std::string file = ReadFile(token_.text, line, "a .bmp image");
     Advance();
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    std::string file = content.str();
-    if (!in || file.size() < 14 + 40 || file.compare(0, 2, "BM") != 0)
+    if (file.size() < 14 + 40 || file.compare(0, 2, "BM") != 0)
       lexer_.Fail(line, "cannot read a .bmp image from " + path);
     AddResource(kBitmap, id, std::vector<uint8_t>(file.begin() + 14, file.end()), line);
+  }
+
+  // dialog id x y cx cy { caption "..." font points "face" style n exstyle n
+  //   menu name class name control ... }
+  void ParseDialog() {
+    int line = token_.line;
+    uint16_t id = ExpectNumber("a resource number");
+    DialogSource dialog;
+    dialog.style = 0x80880000;  // WS_POPUP | WS_BORDER | WS_SYSMENU unless a style is given
+    dialog.x = ExpectCoordinate("x");
+    dialog.y = ExpectCoordinate("y");
+    dialog.cx = ExpectCoordinate("width");
+    dialog.cy = ExpectCoordinate("height");
+    Expect(Token::Open, "'{'");
+    bool hasFont = false;
+    while (token_.kind == Token::Word) {
+      int clauseLine = token_.line;
+      std::string clause = token_.text;
+      Advance();
+      if (clause == "caption") {
+        dialog.title = ExpectUtf16("the caption");
+      } else if (clause == "font") {
+        dialog.pointSize = ExpectNumber("the font's point size");
+        dialog.face = ExpectUtf16("the font's face name");
+        hasFont = true;
+      } else if (clause == "style") {
+        dialog.style = ExpectLong("a style");
+      } else if (clause == "exstyle") {
+        dialog.exStyle = ExpectLong("an extended style");
+      } else if (clause == "menu") {
+        dialog.menu = ExpectName("a menu name or number");
+      } else if (clause == "class") {
+        dialog.windowClass = ExpectName("a class name or number");
+      } else if (clause == "control") {
+        dialog.items.push_back(ParseControl());
+      } else {
+        lexer_.Fail(clauseLine, "unknown dialog clause '" + clause + "'");
+      }
+    }
+    Expect(Token::Close, "a dialog clause or '}'");
+    if (!hasFont) lexer_.Fail(line, "dialog " + std::to_string(id) + " has no font");
+    AddResource(kDialog, id, DialogTemplateBytes(dialog), line);
+  }
+
+  // control id class title x y cx cy style [exstyle n] [data { byte ... }]
+  // A standard class name becomes its ordinal; a number as the title is an
+  // ordinal (a static control's icon or bitmap).
+  DialogItemSource ParseControl() {
+    DialogItemSource item;
+    item.id = ExpectNumber("a control id");
+    item.windowClass = ExpectName("a control class");
+    if (!item.windowClass.isOrdinal) {
+      std::string ansi = converter_.Ansi(item.windowClass.text, lexer_, token_.line);
+      if (uint16_t ordinal = StandardControlOrdinal(ansi)) item.windowClass = {true, ordinal, {}};
+    }
+    item.title = ExpectName("a control title");
+    item.x = ExpectCoordinate("x");
+    item.y = ExpectCoordinate("y");
+    item.cx = ExpectCoordinate("width");
+    item.cy = ExpectCoordinate("height");
+    item.style = ExpectLong("a control style");
+    if (TakeWord("exstyle")) item.exStyle = ExpectLong("an extended style");
+    if (TakeWord("data")) {
+      Expect(Token::Open, "'{'");
+      while (token_.kind == Token::Number) {
+        if (token_.number > 0xFF) lexer_.Fail(token_.line, "creation data bytes are 0 to 255");
+        item.creationData.push_back(uint8_t(ExpectLong("a byte")));
+      }
+      Expect(Token::Close, "a byte or '}'");
+    }
+    return item;
+  }
+
+  // menu id { popup "text" [state...] { ... } item id "text" [state...] separator }
+  void ParseMenu() {
+    int line = token_.line;
+    uint16_t id = ExpectNumber("a resource number");
+    std::vector<MenuItemSource> items = ParseMenuItems();
+    if (items.empty()) lexer_.Fail(line, "menu " + std::to_string(id) + " has no items");
+    AddResource(kMenu, id, MenuTemplateBytes(items), line);
+  }
+
+  std::vector<MenuItemSource> ParseMenuItems() {
+    Expect(Token::Open, "'{'");
+    std::vector<MenuItemSource> items;
+    while (token_.kind == Token::Word) {
+      int line = token_.line;
+      std::string kind = token_.text;
+      Advance();
+      MenuItemSource item;
+      if (kind == "separator") {
+        item.separator = true;
+      } else if (kind == "popup") {
+        item.popup = true;
+        item.text = ExpectUtf16("the popup's text");
+        item.flags = ParseMenuStates();
+        item.items = ParseMenuItems();
+        if (item.items.empty()) lexer_.Fail(line, "a popup needs items");
+      } else if (kind == "item") {
+        item.id = ExpectNumber("a command id");
+        item.text = ExpectUtf16("the item's text");
+        item.flags = ParseMenuStates();
+      } else {
+        lexer_.Fail(line, "unknown menu entry '" + kind + "'");
+      }
+      items.push_back(std::move(item));
+    }
+    Expect(Token::Close, "a menu entry or '}'");
+    return items;
+  }
+
+  uint16_t ParseMenuStates() {
+    static const struct {
+      const char *word;
+      uint16_t flag;
+    } states[] = {{"grayed", 0x1}, {"disabled", 0x2}, {"checked", 0x8},
+                  {"menubarbreak", 0x20}, {"menubreak", 0x40}, {"help", 0x4000}};
+    uint16_t flags = 0;
+    for (bool more = true; more;) {
+      more = false;
+      for (const auto &state : states)
+        if (TakeWord(state.word)) {
+          flags |= state.flag;
+          more = true;
+        }
+    }
+    return flags;
+  }
+
+  // accelerators id { command key [virtkey] [noinvert] [shift] [ctrl] [alt] }
+  // The key is a one-character text or a number; with virtkey it is a virtual
+  // key (a letter stands for its upper-case key), else a character code.
+  void ParseAccelerators() {
+    int line = token_.line;
+    uint16_t id = ExpectNumber("a resource number");
+    Expect(Token::Open, "'{'");
+    std::vector<AcceleratorSource> entries;
+    while (token_.kind == Token::Number) {
+      int entryLine = token_.line;
+      AcceleratorSource entry;
+      entry.command = ExpectNumber("a command id");
+      bool keyIsText = token_.kind == Token::Text;
+      if (keyIsText) {
+        std::string key = converter_.Ansi(ExpectUtf16("a key"), lexer_, entryLine);
+        if (key.size() != 1) lexer_.Fail(entryLine, "an accelerator's key text is one character");
+        entry.key = uint8_t(key[0]);
+      } else {
+        entry.key = ExpectNumber("a key text or number");
+      }
+      static const struct {
+        const char *word;
+        uint16_t flag;
+      } options[] = {{"virtkey", 0x1}, {"noinvert", 0x2}, {"shift", 0x4}, {"ctrl", 0x8}, {"alt", 0x10}};
+      for (bool more = true; more;) {
+        more = false;
+        for (const auto &option : options)
+          if (TakeWord(option.word)) {
+            entry.flags |= option.flag;
+            more = true;
+          }
+      }
+      if (!(entry.flags & 0x1) && (entry.flags & 0x1C))
+        lexer_.Fail(entryLine, "shift, ctrl and alt need virtkey");
+      if ((entry.flags & 0x1) && keyIsText) entry.key = uint16_t(std::toupper(entry.key));
+      entries.push_back(entry);
+    }
+    Expect(Token::Close, "a command id or '}'");
+    if (entries.empty()) lexer_.Fail(line, "accelerator table " + std::to_string(id) + " is empty");
+    AddResource(kAccelerator, id, AcceleratorTableBytes(entries), line);
+  }
+
+  // icon id "file.ico" / cursor id "file.cur": the images are numbered after
+  // those of earlier groups.
+  void ParseIconOrCursor(bool cursor) {
+    int line = token_.line;
+    uint16_t id = ExpectNumber("a resource number");
+    if (token_.kind != Token::Text) lexer_.Fail(token_.line, "expected the file name");
+    std::string file = ReadFile(token_.text, line, cursor ? "a cursor" : "an icon");
+    Advance();
+    uint16_t &nextImage = cursor ? nextCursorImage_ : nextIconImage_;
+    IconGroup group;
+    try {
+      group = IconGroupFromFile(file, cursor, nextImage);
+    } catch (const std::runtime_error &e) {
+      lexer_.Fail(line, e.what());
+    }
+    for (auto &image : group.images) AddResource(cursor ? kCursor : kIcon, nextImage++, std::move(image), line);
+    AddResource(cursor ? kGroupCursor : kGroupIcon, id, std::move(group.group), line);
+  }
+
+  // binary id "file": the file's bytes as they are, of the type "BINARY".
+  void ParseBinary() {
+    int line = token_.line;
+    uint16_t id = ExpectNumber("a resource number");
+    if (token_.kind != Token::Text) lexer_.Fail(token_.line, "expected the file name");
+    std::string file = ReadFile(token_.text, line, "data");
+    Advance();
+    AddResource(0, id, std::vector<uint8_t>(file.begin(), file.end()), line, "BINARY");
   }
 
   static std::vector<uint8_t> StringBlockBytes(const std::u16string (&texts)[16]) {
@@ -285,6 +556,8 @@ class Parser {
   TextConverter converter_;
   std::vector<CompiledResource> resources_;
   std::map<uint32_t, std::u16string[16]> stringBlocks_;
+  uint16_t nextIconImage_ = 1;
+  uint16_t nextCursorImage_ = 1;
 };
 
 }  // namespace

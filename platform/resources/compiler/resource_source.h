@@ -1,7 +1,8 @@
 // The reader of our resource source files (".vrc"): UTF-8 text that a person
-// edits, holding string tables, data lists and bitmap references. It turns a
-// file into resources in their Windows binary layouts, ready to be packed into
-// a library's resource image. The format is described in
+// edits, holding string tables, data lists, dialog and menu templates,
+// accelerator tables and references to bitmap, icon, cursor and data files.
+// It turns a file into resources in their Windows binary layouts, ready to
+// be packed into a library's resource image. The format is described in
 // platform/resources/README.md.
 #pragma once
 
@@ -14,6 +15,9 @@ struct CompiledResource {
   uint32_t type;  // a Windows resource type number (RT_STRING 6, ...)
   uint32_t name;  // the resource's number
   std::vector<uint8_t> data;
+  // A type named by a text ("BINARY"), upper case; empty when the type is
+  // the number above.
+  std::string typeName = {};
 };
 
 // A mistake in a source file; the message names the file and line.

@@ -147,6 +147,19 @@ HICON CreateIcon(HINSTANCE instance, int width, int height, BYTE planes, BYTE bi
                  const BYTE *xorBits);
 BOOL DestroyIcon(HICON icon);
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
+// An icon from an RT_ICON resource's bytes: a DIB of twice the icon's height
+// (the colour image, then the AND mask). Only icons (fIcon TRUE) and
+// uncompressed images; the version, size and flags are not used (the image
+// keeps its own size).
+HICON CreateIconFromResourceEx(LPBYTE bits, DWORD size, BOOL icon, DWORD version, int width, int height, UINT flags);
+
+// ---- bitmaps from resources ----
+// ---- LoadBitmapA ----
+// The module's RT_BITMAP resource as a bitmap: monochrome for a 1-bit DIB,
+// else colour. Differs from Windows: the system's own bitmaps (OBM_, a NULL
+// instance) do not exist. A resource whose header does not describe its
+// bytes fails with ERROR_INVALID_DATA.
+HBITMAP LoadBitmapA(HINSTANCE instance, LPCSTR name);
 
 // ---- fonts and text ----
 typedef int *LPINT;

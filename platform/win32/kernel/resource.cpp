@@ -100,6 +100,41 @@ HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
   return nullptr;
 }
 
+// ---- EnumResourceNamesA ----
+BOOL EnumResourceNamesA(HMODULE module, LPCSTR type, ENUMRESNAMEPROCA proc, LONG_PTR param) {
+  Image image;
+  if (!type || !proc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!ImageOf(module, image)) return FALSE;
+  bool typeSeen = false;
+  for (uint32_t i = 0; i < image.header->entryCount; ++i) {
+    const ResourceImageEntry &entry = image.entries[i];
+    if (!KeyMatches(image, entry.type, type)) continue;
+    typeSeen = true;
+    LPSTR name = nullptr;
+    if (entry.name & kResourceNameIsText) {
+      uint32_t offset = entry.name & ~kResourceNameIsText;
+      if (offset >= image.header->imageSize ||
+          !std::memchr(image.base + offset, 0, image.header->imageSize - offset))
+        continue;  // a name running off the image is never handed out
+      name = const_cast<char *>(reinterpret_cast<const char *>(image.base + offset));
+    } else {
+      name = MAKEINTRESOURCEA(entry.name);
+    }
+    if (!proc(module, type, name, param)) {
+      SetLastError(ERROR_RESOURCE_ENUM_USER_STOP);
+      return FALSE;
+    }
+  }
+  if (!typeSeen) {
+    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // ---- LoadResource ----
 HGLOBAL LoadResource(HMODULE module, HRSRC resource) {
   Image image;

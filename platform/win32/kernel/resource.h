@@ -23,6 +23,14 @@
 // A name or type is an ordinal (MAKEINTRESOURCEA), "#n" for ordinal n, or a
 // text compared without regard to case.
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
+// ---- EnumResourceNamesA ----
+// Calls the procedure with each name of the type, in the image's order
+// (ordinals rising, then texts); a text name is passed as its upper-case
+// text. FALSE with ERROR_RESOURCE_TYPE_NOT_FOUND when the module has no
+// resource of the type, and with ERROR_RESOURCE_ENUM_USER_STOP when the
+// procedure answered FALSE.
+typedef BOOL(CALLBACK *ENUMRESNAMEPROCA)(HMODULE module, LPCSTR type, LPSTR name, LONG_PTR param);
+BOOL EnumResourceNamesA(HMODULE module, LPCSTR type, ENUMRESNAMEPROCA proc, LONG_PTR param);
 // ---- LoadResource ----
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 // ---- LockResource ----

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "platform/win32/kernel/resource.h"
 #include "platform/win32/kernel/slot_table.h"
 #include "platform/win32/user/input.h"
+#include "platform/win32/user/resource_group.h"
 #include "platform/win32/user/system_metrics.h"
 #include "platform/win32/user/window_thread.h"
 
@@ -67,15 +69,61 @@ POINT Confine(POINT p) {
   return POINT{std::clamp(p.x, area.left, area.right - 1), std::clamp(p.y, area.top, area.bottom - 1)};
 }
 
+// A cursor image resource: the hot spot (two words), then a one-bit DIB of
+// twice the cursor's height, bottom row first: the XOR image, then the AND
+// mask. Rows become the 16-bit padded, top-first planes CreateCursor takes.
+std::shared_ptr<Cursor> CursorFromImage(const BYTE *bytes, DWORD size) {
+  auto word = [bytes](size_t at) { return WORD(bytes[at] | bytes[at + 1] << 8); };
+  auto dword = [&word](size_t at) { return DWORD(word(at) | DWORD(word(at + 2)) << 16); };
+  if (size < 4 + 40 + 8) return nullptr;
+  const size_t header = 4;
+  int width = int(dword(header + 4));
+  int doubled = int(dword(header + 8));
+  DWORD headerSize = dword(header);
+  if (word(header + 14) != 1 || dword(header + 16) != 0 || width <= 0 || width > 256 || doubled <= 0 ||
+      doubled % 2 || doubled > 512 || headerSize < 40 || headerSize > 124)
+    return nullptr;
+  int height = doubled / 2;
+  size_t stride = size_t((width + 31) / 32 * 4);
+  size_t xorAt = header + headerSize + 8;  // two colour-table entries
+  size_t andAt = xorAt + stride * size_t(height);
+  if (andAt + stride * size_t(height) > size) return nullptr;
+  size_t rowBytes = size_t((width + 15) / 16 * 2);
+  auto cursor = std::make_shared<Cursor>();
+  cursor->shape.hotSpot = POINT{word(0), word(2)};
+  cursor->shape.size = SIZE{width, height};
+  for (int row = 0; row < height; ++row) {
+    size_t from = size_t(height - 1 - row) * stride;
+    cursor->shape.xorPlane.insert(cursor->shape.xorPlane.end(), bytes + xorAt + from, bytes + xorAt + from + rowBytes);
+    cursor->shape.andPlane.insert(cursor->shape.andPlane.end(), bytes + andAt + from, bytes + andAt + from + rowBytes);
+  }
+  return cursor;
+}
+
+// Loaded cursors are shared per image resource, as the standard ones are.
+HCURSOR LoadResourceCursor(HINSTANCE module, LPCSTR name) {
+  GroupImage image;
+  if (!FindGroupImage(module, name, true, GetSystemMetrics(SM_CXCURSOR), image)) return nullptr;
+  static std::map<HRSRC, HCURSOR> loaded;
+  HCURSOR &handle = loaded[image.resource];
+  if (handle && Cursors().IsLive(ValueOf(handle))) return handle;
+  std::shared_ptr<Cursor> cursor = CursorFromImage(image.bytes, image.size);
+  if (!cursor) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  cursor->shared = true;
+  uintptr_t value = Cursors().Insert(cursor);
+  handle = value ? HandleOf(value) : nullptr;
+  return handle;
+}
+
 }  // namespace
 
 // ---- LoadCursorA ----
 HCURSOR LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName) {
   RequireWindowThread("LoadCursorA");
-  if (hInstance) {
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-    return nullptr;
-  }
+  if (hInstance) return LoadResourceCursor(hInstance, lpCursorName);
   for (size_t i = 0; i < std::size(kStandard); ++i) {
     if (!IS_INTRESOURCE(lpCursorName) || reinterpret_cast<ULONG_PTR>(lpCursorName) != kStandard[i].id) continue;
     HCURSOR &handle = Pointer().standard[i];

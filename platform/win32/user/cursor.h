@@ -30,9 +30,10 @@
 
 // ---- LoadCursorA ----
 // With a NULL instance, one of the standard cursors above (another name
-// fails with ERROR_RESOURCE_NAME_NOT_FOUND). Differs from Windows for now:
-// cursors in a module's resources come with the binary resource templates;
-// until then a non-NULL instance fails with ERROR_CALL_NOT_IMPLEMENTED.
+// fails with ERROR_RESOURCE_NAME_NOT_FOUND); else the image of the module's
+// RT_GROUP_CURSOR nearest SM_CXCURSOR, shared like the standard ones.
+// Differs from Windows: only one-bit (monochrome) cursor images are read; a
+// colour image fails with ERROR_INVALID_DATA.
 HCURSOR LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName);
 // ---- CreateCursor ----
 // The planes are nWidth by nHeight bits, each row padded to 16 bits.

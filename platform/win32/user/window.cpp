@@ -66,7 +66,19 @@ void DestroyOwnedWindows(HWND owner) {
   }
 }
 
+WindowCreationHook &CreationHook() {
+  static WindowCreationHook hook = nullptr;
+  return hook;
+}
+
 }  // namespace
+
+WindowCreationHook SetWindowCreationHook(WindowCreationHook hook) {
+  RequireWindowThread("SetWindowCreationHook");
+  WindowCreationHook previous = CreationHook();
+  CreationHook() = hook;
+  return previous;
+}
 
 // ---- CreateWindowExA ----
 HWND CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X, int Y,
@@ -105,6 +117,7 @@ HWND CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, D
   ++cls->windows;
   PlaceNewWindow(hwnd, X, Y, nWidth, nHeight);
 
+  if (CreationHook()) CreationHook()(hwnd);
   CREATESTRUCTA create{lpParam, hInstance,  hMenu,       hWndParent,  nHeight, nWidth,
                        Y,       X,          static_cast<LONG>(dwStyle), lpWindowName, lpClassName, dwExStyle};
   if (!CallProcedure(window->procedure, hwnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create))) {

@@ -70,6 +70,13 @@ typedef CREATESTRUCTA *LPCREATESTRUCTA;
 // and painting work), and message-only windows (HWND_MESSAGE) are not offered.
 HWND CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X, int Y,
                      int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam);
+// The class library attaches its window objects to windows as they are
+// made, before any message reaches them: a hook set here is called with each
+// new window's handle just before WM_NCCREATE, and may subclass it. One hook
+// at a time; NULL removes it. Answers the previous hook.
+typedef void (*WindowCreationHook)(HWND hwnd);
+WindowCreationHook SetWindowCreationHook(WindowCreationHook hook);
+
 // ---- CreateWindowA ----
 HWND CreateWindowA(LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int x, int y, int nWidth, int nHeight,
                    HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam);
