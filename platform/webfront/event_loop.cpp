@@ -44,6 +44,12 @@ void EventLoop::Watch(int fd, bool output, Clock::time_point deadline, LoopWatch
   watched_[fd] = {watcher, deadline};
 }
 
+void EventLoop::Forget(int fd) {
+  // Closing the descriptor would not be enough while a child being started
+  // still holds a copy of it.
+  if (watched_.erase(fd)) epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+}
+
 void EventLoop::Wake() {
   uint64_t one = 1;
   while (write(wake_, &one, sizeof one) < 0 && errno == EINTR) {

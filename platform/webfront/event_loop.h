@@ -33,10 +33,7 @@ class EventLoop {
   // Watches fd for input, or for room to write, until Forget. A null watcher
   // only wakes the loop. Watching a watched fd again changes what it waits for.
   void Watch(int fd, bool output, Clock::time_point deadline, LoopWatcher *watcher);
-  // For a descriptor about to be closed: closing it takes it out of the
-  // epoll set. (Should a child being started hold a copy for a moment, an
-  // event may still come for the number; watchers take a spurious call.)
-  void Forget(int fd) { watched_.erase(fd); }
+  void Forget(int fd);
 
   // Runs until Stop. Each turn waits for the descriptors (at most the
   // milliseconds the last call of turn returned, -1 for no limit, and not
