@@ -161,10 +161,10 @@ AgentReply Agent::Exchange(const AgentJob &job) {
   }
   if (job.generation && *job.generation != generation_) return Ended();
 
-  std::unique_ptr<AgentConnection> connectionHeld;
+  std::unique_ptr<AgentConnection> connection;
   Clock::time_point startDeadline = Clock::now() + settings_.startTimeout;
   for (;;) {
-    AgentConnection::Opened opened = Connect(connectionHeld);
+    AgentConnection::Opened opened = Connect(connection);
     if (opened == AgentConnection::Opened::Connected) break;
     if (opened == AgentConnection::Opened::Refused) return AgentReply{};
     if (!Alive()) {
@@ -183,26 +183,26 @@ AgentReply Agent::Exchange(const AgentJob &job) {
     std::this_thread::sleep_for(kConnectRetry);
   }
 
-  AgentConnection &connection = *connectionHeld;
   // The request's time starts once the agent has taken it.
-  connection.SetDeadline(Clock::now() + settings_.requestTimeout);
+  connection->SetDeadline(Clock::now() + settings_.requestTimeout);
   AgentReply reply;
   reply.generation = generation_;
+  if (!connection->WriteAll(job.message))
+    return Conclude(job, std::move(reply), AnswerRead::Broken, connection->timedOut());
+  OpenAhead();
   AnswerRead read = AnswerRead::Complete;
-  if (!connection.WriteAll(job.message)) {
-    read = AnswerRead::Broken;
-  } else if (job.answer == AnswerKind::Page) {
-    read = ReadPageStream(connection, reply.page, settings_.answerLimit);
+  if (job.answer == AnswerKind::Page) {
+    read = ReadPageStream(*connection, reply.page, settings_.answerLimit);
     reply.outcome = AgentReply::Outcome::Page;
   } else if (job.answer == AnswerKind::Image) {
-    read = ReadImageAnswer(connection, reply.image, settings_.answerLimit);
+    read = ReadImageAnswer(*connection, reply.image, settings_.answerLimit);
     reply.outcome = AgentReply::Outcome::Image;
   } else {
     char extra;  // nothing comes back; wait until the agent has disconnected
-    connection.ReadExact(&extra, 1);
+    connection->ReadExact(&extra, 1);
     reply.outcome = AgentReply::Outcome::NoAnswer;
   }
-  return Conclude(job, std::move(reply), read, connection.timedOut());
+  return Conclude(job, std::move(reply), read, connection->timedOut());
 }
 
 AgentReply Agent::Conclude(const AgentJob &job, AgentReply reply, AnswerRead read, bool timedOut) {
@@ -238,8 +238,9 @@ class Agent::LoopExchange : public LoopWatcher {
   std::unique_ptr<AgentConnection> connection;
   AgentJob job;
 
-  // Writes what the socket takes of the request; false when the agent is gone
-  // before anything reached it, so that the request may still go elsewhere.
+  // Writes what the socket takes of the request at once; false when that
+  // fails (the agent died, or closed the connection opened ahead), so that
+  // its thread can see to the request.
   bool Begin() {
     connection->SetDeadline(Clock::now() + agent_.settings_.requestTimeout);
     unsent_ = job.message;
@@ -311,8 +312,8 @@ bool Agent::StartOnLoop(AgentJob &job, EventLoop &loop) {
     generation = generation_;
   }
   auto exchange = std::make_unique<LoopExchange>(*this, loop, generation, settings_.answerLimit, job.answer);
-  // An agent that is not listening, or that closed the connection opened
-  // ahead, is starting or gone: its thread sees to it.
+  // An agent that is not listening, or that refuses the request at once, is
+  // starting or gone: its thread sees to it.
   exchange->job = std::move(job);
   if (Connect(exchange->connection) != AgentConnection::Opened::Connected || !exchange->Begin()) {
     job = std::move(exchange->job);
@@ -321,6 +322,7 @@ bool Agent::StartOnLoop(AgentJob &job, EventLoop &loop) {
     return false;
   }
   exchange.release();
+  OpenAhead();
   return true;
 }
 
@@ -337,14 +339,14 @@ void Agent::EndOnLoop(AgentJob job, AgentReply reply, AnswerRead read, bool time
 
 AgentConnection::Opened Agent::Connect(std::unique_ptr<AgentConnection> &connection) {
   connection = std::move(next_);
-  if (!connection) {
-    connection = std::make_unique<AgentConnection>();
-    AgentConnection::Opened opened = connection->Open(socketPath_);
-    if (opened != AgentConnection::Opened::Connected) return opened;
-  }
+  if (connection) return AgentConnection::Opened::Connected;
+  connection = std::make_unique<AgentConnection>();
+  return connection->Open(socketPath_);
+}
+
+void Agent::OpenAhead() {
   next_ = std::make_unique<AgentConnection>();
   if (next_->Open(socketPath_) != AgentConnection::Opened::Connected) next_.reset();
-  return AgentConnection::Opened::Connected;
 }
 
 bool Agent::Spawn() {

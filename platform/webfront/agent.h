@@ -100,7 +100,10 @@ class Agent {
   AgentReply Exchange(const AgentJob &job);
   AgentReply Conclude(const AgentJob &job, AgentReply reply, AnswerRead read, bool timedOut);
   bool StartOnLoop(AgentJob &job, EventLoop &loop);
+  // Takes the connection opened ahead, else opens one.
   AgentConnection::Opened Connect(std::unique_ptr<AgentConnection> &connection);
+  // Opens the connection for the next request once this one is written.
+  void OpenAhead();
   void EndOnLoop(AgentJob job, AgentReply reply, AnswerRead read, bool timedOut);
   // Gives the agent up; wakes its thread when there is work for it.
   void Release();

@@ -32,10 +32,16 @@ struct HttpFront::Worker {
   std::thread thread;
 
   // One turn of the daemon's work; returns how long the loop may then wait.
+  // While a connection moves on (a reply sent, a keep-alive connection made
+  // ready for its next request) the daemon asks to run again at once; that
+  // is done here rather than through another wait, a few times at most.
   int Turn() {
-    MHD_run(daemon);
+    constexpr int kRunsPerTurn = 4;
     MHD_UNSIGNED_LONG_LONG wait = 0;
-    if (MHD_get_timeout(daemon, &wait) != MHD_YES) return -1;
+    for (int run = 0; run < kRunsPerTurn && wait == 0; ++run) {
+      MHD_run(daemon);
+      if (MHD_get_timeout(daemon, &wait) != MHD_YES) return -1;
+    }
     return static_cast<int>(std::min<MHD_UNSIGNED_LONG_LONG>(wait, 60000));
   }
 };
@@ -218,7 +224,7 @@ bool HttpFront::StartWorker(int listenFd, std::string &error) {
   auto worker = std::make_unique<Worker>();
   worker->front = this;
   unsigned flags = MHD_USE_EPOLL | MHD_USE_TURBO | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
-  bool tls = !certificate_.empty();
+  bool tls = !settings_.certificateFile.empty();
   if (tls) flags |= MHD_USE_TLS;
   MHD_OptionItem options[] = {
       {MHD_OPTION_LISTEN_SOCKET, listenFd, nullptr},

@@ -159,7 +159,7 @@ TEST_F(VelmosrvTest, LargeFormsAndPagesPassWhole) {
   std::string id = SessionAndAgentOf(first.body).first;
   ASSERT_FALSE(id.empty());
   std::string body, entries;
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < 150; ++i) {  // 300 KB, more than a socket holds
     std::string entry = "f" + std::to_string(i) + "=" + std::string(2000, static_cast<char>('a' + i % 26));
     body += entry + "&";
     entries += entry + '\0';
@@ -181,7 +181,7 @@ TEST_F(VelmosrvTest, LargeFormsAndPagesPassWhole) {
   EXPECT_TRUE(Received(1)[0] == expected);
   // The double echoes every entry, in pieces of 16 KB.
   EXPECT_NE(page.body.find("<ul><li>f0=" + std::string(2000, 'a') + "</li><li>f1="), std::string::npos);
-  EXPECT_NE(page.body.find("<li>f399=" + std::string(2000, 'j') + "</li><li>pushbutton=Go</li></ul>"),
+  EXPECT_NE(page.body.find("<li>f149=" + std::string(2000, 't') + "</li><li>pushbutton=Go</li></ul>"),
             std::string::npos);
 }
 
