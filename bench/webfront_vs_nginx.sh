@@ -19,13 +19,17 @@ fi
 
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCHMARKS=ON -DVELMORA_TESTS=OFF
 cmake --build build/bench --target webfront_bench
-build/bench/bin/webfront_bench --benchmark_out=build/bench/webfront.json --benchmark_out_format=json
+# Eight clients at once, measured in turns of the two servers in random
+# order, so that a machine busy with other work weighs on both alike.
+build/bench/bin/webfront_bench --benchmark_filter='/threads:8$' --benchmark_repetitions=5 \
+  --benchmark_enable_random_interleaving=true \
+  --benchmark_out=build/bench/webfront.json --benchmark_out_format=json
 python3 - build/bench/webfront.json <<'PY'
 import json, sys
-# The rate with eight clients at once, for each server.
+# The median rate of each server's turns.
 rates = {}
 for run in json.load(open(sys.argv[1]))["benchmarks"]:
-    if run.get("threads") == 8 and not run.get("error_occurred"):
+    if run.get("aggregate_name") == "median" and not run.get("error_occurred"):
         rates[run["name"].split("/")[0]] = run.get("items_per_second", 0)
 front, nginx = rates.get("PagesThroughVelmosrv", 0), rates.get("StaticPageFromNginx", 0)
 print(f"velmosrv {front:.0f} pages/s, nginx {nginx:.0f} pages/s, ratio {front / nginx:.0%}" if nginx else "nginx did not run")

@@ -45,11 +45,14 @@ Agent::~Agent() { Stop(); }
 void Agent::Start() { thread_ = std::thread([this] { Run(); }); }
 
 void Agent::Submit(AgentJob job) {
+  EventLoop *loop = EventLoop::Current();
+  if (loop && job.answer != AnswerKind::None && StartOnLoop(job, *loop)) return;
   {
     std::lock_guard<std::mutex> hold(mutex_);
     if (!stopping_) {
       queue_.push_back(std::move(job));
-      wake_.notify_one();
+      // A busy agent's holder wakes the thread when it lets go.
+      if (!busy_) wake_.notify_one();
       return;
     }
   }
@@ -65,30 +68,61 @@ void Agent::Stop() {
   if (thread_.joinable()) thread_.join();
 }
 
+bool Agent::LookDue() const { return Clock::now() - lastLook_ >= kIdleTick; }
+
+void Agent::Release() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  busy_ = false;
+  if (stopping_ || !queue_.empty() || LookDue()) wake_.notify_one();
+}
+
 void Agent::Run() {
   Spawn();
-  Clock::time_point lastLook = Clock::now();
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    lastLook_ = Clock::now();
+  }
+  Release();
   for (;;) {
     std::optional<AgentJob> job;
+    std::optional<Unfinished> unfinished;
+    bool look = false;
     {
       std::unique_lock<std::mutex> hold(mutex_);
-      wake_.wait_for(hold, kIdleTick, [this] { return stopping_ || !queue_.empty(); });
-      if (stopping_) break;
-      if (!queue_.empty()) {
-        job = std::move(queue_.front());
-        queue_.pop_front();
+      wake_.wait_for(hold, kIdleTick, [this] {
+        return unfinished_ || (!busy_ && (stopping_ || !queue_.empty() || LookDue()));
+      });
+      if (unfinished_) {  // the loop that held the agent handed it over
+        unfinished.swap(unfinished_);
+      } else if (busy_) {
+        continue;
+      } else if (stopping_) {
+        break;
+      } else {
+        busy_ = true;
+        if (!queue_.empty()) {
+          job = std::move(queue_.front());
+          queue_.pop_front();
+        }
       }
+      // Looked at also while requests keep coming, so that a busy agent's
+      // idle sessions still end.
+      look = LookDue();
+      if (look) lastLook_ = Clock::now();
+    }
+    if (unfinished) {
+      unfinished->job.done(Conclude(unfinished->job, std::move(unfinished->reply), unfinished->read,
+                                    unfinished->timedOut));
     }
     if (job) Serve(*job);
-    // Looked at also while requests keep coming, so that a busy agent's idle
-    // sessions still end.
-    if (Clock::now() - lastLook < kIdleTick) continue;
-    lastLook = Clock::now();
-    if (!Alive() && Clock::now() - lastSpawn_ >= kRespawnInterval) Restart();
-    for (uint32_t sessionId : observer_.TakeExpiredSessions(index_)) {
-      AgentJob end{EndSessionMessage(sessionId), AnswerKind::None, generation_, [](AgentReply &&) {}};
-      Serve(end);
+    if (look) {
+      if (!Alive() && Clock::now() - lastSpawn_ >= kRespawnInterval) Restart();
+      for (uint32_t sessionId : observer_.TakeExpiredSessions(index_)) {
+        AgentJob end{EndSessionMessage(sessionId), AnswerKind::None, generation_, [](AgentReply &&) {}};
+        Serve(end);
+      }
     }
+    Release();
   }
   std::deque<AgentJob> left;
   {
@@ -104,6 +138,7 @@ void Agent::Run() {
       waitpid(pid_, nullptr, 0);
     }
   }
+  next_.reset();
   pid_ = -1;
 }
 
@@ -126,10 +161,10 @@ AgentReply Agent::Exchange(const AgentJob &job) {
   }
   if (job.generation && *job.generation != generation_) return Ended();
 
-  AgentConnection connection;
+  std::unique_ptr<AgentConnection> connection;
   Clock::time_point startDeadline = Clock::now() + settings_.startTimeout;
   for (;;) {
-    AgentConnection::Opened opened = connection.Open(socketPath_);
+    AgentConnection::Opened opened = Connect(connection);
     if (opened == AgentConnection::Opened::Connected) break;
     if (opened == AgentConnection::Opened::Refused) return AgentReply{};
     if (!Alive()) {
@@ -149,26 +184,30 @@ AgentReply Agent::Exchange(const AgentJob &job) {
   }
 
   // The request's time starts once the agent has taken it.
-  connection.SetDeadline(Clock::now() + settings_.requestTimeout);
+  connection->SetDeadline(Clock::now() + settings_.requestTimeout);
   AgentReply reply;
   reply.generation = generation_;
+  if (!connection->WriteAll(job.message))
+    return Conclude(job, std::move(reply), AnswerRead::Broken, connection->timedOut());
+  OpenAhead();
   AnswerRead read = AnswerRead::Complete;
-  if (!connection.WriteAll(job.message)) {
-    read = AnswerRead::Broken;
-  } else if (job.answer == AnswerKind::Page) {
-    read = ReadPageStream(connection, reply.page, settings_.answerLimit);
+  if (job.answer == AnswerKind::Page) {
+    read = ReadPageStream(*connection, reply.page, settings_.answerLimit);
     reply.outcome = AgentReply::Outcome::Page;
   } else if (job.answer == AnswerKind::Image) {
-    read = ReadImageAnswer(connection, reply.image, settings_.answerLimit);
+    read = ReadImageAnswer(*connection, reply.image, settings_.answerLimit);
     reply.outcome = AgentReply::Outcome::Image;
   } else {
     char extra;  // nothing comes back; wait until the agent has disconnected
-    connection.ReadExact(&extra, 1);
+    connection->ReadExact(&extra, 1);
     reply.outcome = AgentReply::Outcome::NoAnswer;
   }
-  if (read == AnswerRead::Complete) return reply;
+  return Conclude(job, std::move(reply), read, connection->timedOut());
+}
 
-  if (connection.timedOut()) {  // it stopped answering: replace it
+AgentReply Agent::Conclude(const AgentJob &job, AgentReply reply, AnswerRead read, bool timedOut) {
+  if (read == AnswerRead::Complete) return reply;
+  if (timedOut) {  // it stopped answering: replace it
     Restart();
     return Ended();
   }
@@ -183,6 +222,131 @@ AgentReply Agent::Exchange(const AgentJob &job) {
   }
   reply.outcome = read == AnswerRead::Nothing ? AgentReply::Outcome::NoAnswer : AgentReply::Outcome::Failed;
   return reply;
+}
+
+// The request is written and the answer read as the socket allows, on the
+// loop of the HTTP thread that made the request. A whole answer goes to the
+// requester at once; anything else goes to the agent's thread, which may
+// have to wait for the process to end before it can tell what happened.
+class Agent::LoopExchange : public LoopWatcher {
+ public:
+  LoopExchange(Agent &agent, EventLoop &loop, uint64_t generation, size_t answerLimit, AnswerKind kind)
+      : agent_(agent), loop_(loop), scan_(kind, answerLimit), answerLimit_(answerLimit) {
+    reply_.generation = generation;
+  }
+
+  std::unique_ptr<AgentConnection> connection;
+  AgentJob job;
+
+  // Writes what the socket takes of the request at once; false when that
+  // fails (the agent died, or closed the connection opened ahead), so that
+  // its thread can see to the request.
+  bool Begin() {
+    connection->SetDeadline(Clock::now() + agent_.settings_.requestTimeout);
+    unsent_ = job.message;
+    if (!connection->SendAvailable(unsent_)) return false;
+    Watch();
+    return true;
+  }
+
+  void Ready(bool expired) override {
+    if (expired) return End(AnswerRead::Broken, true);
+    if (!unsent_.empty()) {
+      if (!connection->SendAvailable(unsent_)) return End(AnswerRead::Broken, false);
+      return Watch();
+    }
+    for (;;) {
+      switch (connection->ReceiveSome(answer_)) {
+        case AgentConnection::Received::Some:
+          if (scan_.Complete(answer_)) return Read();
+          continue;
+        case AgentConnection::Received::Waiting: return;
+        case AgentConnection::Received::Closed:
+        case AgentConnection::Received::Failed: return Read();
+      }
+    }
+  }
+
+ private:
+  void Watch() { loop_.Watch(connection->fd(), !unsent_.empty(), connection->deadline(), this); }
+
+  void Read() {
+    BufferedAnswer source(answer_);
+    AnswerRead read;
+    if (job.answer == AnswerKind::Page) {
+      read = ReadPageStream(source, reply_.page, answerLimit_);
+      reply_.outcome = AgentReply::Outcome::Page;
+    } else {
+      read = ReadImageAnswer(source, reply_.image, answerLimit_);
+      reply_.outcome = AgentReply::Outcome::Image;
+    }
+    End(read, false);
+  }
+
+  // Closes the pipe before anyone else may use the agent.
+  void End(AnswerRead read, bool timedOut) {
+    loop_.Forget(connection->fd());
+    Agent &agent = agent_;
+    AgentJob job = std::move(this->job);
+    AgentReply reply = std::move(reply_);
+    delete this;
+    agent.EndOnLoop(std::move(job), std::move(reply), read, timedOut);
+  }
+
+  Agent &agent_;
+  EventLoop &loop_;
+  AnswerScan scan_;
+  size_t answerLimit_;
+  std::string_view unsent_;
+  std::string answer_;
+  AgentReply reply_;
+};
+
+bool Agent::StartOnLoop(AgentJob &job, EventLoop &loop) {
+  uint64_t generation;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (busy_ || stopping_ || !queue_.empty() || LookDue()) return false;
+    if (job.generation && *job.generation != generation_) return false;  // the thread answers it as ended
+    busy_ = true;
+    generation = generation_;
+  }
+  auto exchange = std::make_unique<LoopExchange>(*this, loop, generation, settings_.answerLimit, job.answer);
+  // An agent that is not listening, or that refuses the request at once, is
+  // starting or gone: its thread sees to it.
+  exchange->job = std::move(job);
+  if (Connect(exchange->connection) != AgentConnection::Opened::Connected || !exchange->Begin()) {
+    job = std::move(exchange->job);
+    exchange.reset();
+    Release();
+    return false;
+  }
+  exchange.release();
+  OpenAhead();
+  return true;
+}
+
+void Agent::EndOnLoop(AgentJob job, AgentReply reply, AnswerRead read, bool timedOut) {
+  if (read == AnswerRead::Complete) {
+    Release();
+    job.done(std::move(reply));
+    return;
+  }
+  std::lock_guard<std::mutex> hold(mutex_);
+  unfinished_ = Unfinished{std::move(job), std::move(reply), read, timedOut};
+  wake_.notify_one();
+}
+
+AgentConnection::Opened Agent::Connect(std::unique_ptr<AgentConnection> &connection) {
+  connection = std::move(next_);
+  if (connection) return AgentConnection::Opened::Connected;
+  connection = std::make_unique<AgentConnection>();
+  return connection->Open(socketPath_);
+}
+
+void Agent::OpenAhead() {
+  next_ = std::make_unique<AgentConnection>();
+  if (next_->Open(socketPath_) != AgentConnection::Opened::Connected) next_.reset();
 }
 
 bool Agent::Spawn() {
@@ -209,6 +373,7 @@ bool Agent::Spawn() {
 }
 
 void Agent::Restart() {
+  next_.reset();
   if (pid_ > 0) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);

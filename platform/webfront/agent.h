@@ -1,7 +1,9 @@
 // One server agent of the web front's pool: the agent process (started from an
 // argument vector with its own pipe number), the queue of requests sent to it
 // and the thread that serves that queue one request at a time, as an agent
-// serves its pipe. An agent that dies or stops answering is restarted; every
+// serves its pipe. A request made on an HTTP thread's event loop while the
+// agent is idle is served on that loop instead, so that it costs no hand-over
+// between threads. An agent that dies or stops answering is restarted; every
 // restart starts a new generation, and requests of sessions from an older
 // generation are answered as ended instead of reaching the new process.
 #pragma once
@@ -13,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,6 +23,8 @@
 #include <vector>
 
 #include "platform/webfront/agent_answer.h"
+#include "platform/webfront/agent_connection.h"
+#include "platform/webfront/event_loop.h"
 
 struct AgentSettings {
   std::string program;               // the agent program's path
@@ -28,8 +33,6 @@ struct AgentSettings {
   std::chrono::milliseconds startTimeout{10000};
   size_t answerLimit = 64u << 20;
 };
-
-enum class AnswerKind { Page, Image, None };
 
 struct AgentReply {
   enum class Outcome {
@@ -72,6 +75,8 @@ class Agent {
 
   // Starts the process and the serving thread.
   void Start();
+  // Serves the job on the calling thread's event loop when there is one and
+  // the agent is idle, else queues it for the agent's thread.
   void Submit(AgentJob job);
   // Answers what is still queued as failed, closes the agent (request kind 32)
   // and ends its process; waits for the thread.
@@ -80,9 +85,29 @@ class Agent {
   size_t index() const { return index_; }
 
  private:
+  class LoopExchange;
+  // An exchange made on a loop that did not end with a whole answer; the
+  // agent's thread finds out why.
+  struct Unfinished {
+    AgentJob job;
+    AgentReply reply;
+    AnswerRead read;
+    bool timedOut;
+  };
+
   void Run();
   void Serve(AgentJob &job);
   AgentReply Exchange(const AgentJob &job);
+  AgentReply Conclude(const AgentJob &job, AgentReply reply, AnswerRead read, bool timedOut);
+  bool StartOnLoop(AgentJob &job, EventLoop &loop);
+  // Takes the connection opened ahead, else opens one.
+  AgentConnection::Opened Connect(std::unique_ptr<AgentConnection> &connection);
+  // Opens the connection for the next request once this one is written.
+  void OpenAhead();
+  void EndOnLoop(AgentJob job, AgentReply reply, AnswerRead read, bool timedOut);
+  // Gives the agent up; wakes its thread when there is work for it.
+  void Release();
+  bool LookDue() const;
   AgentReply Ended();
   bool Spawn();
   void Restart();
@@ -96,14 +121,24 @@ class Agent {
   std::string socketPath_;
   std::vector<std::string> arguments_;
 
-  // Touched only by the serving thread once it runs.
+  // Touched only by whoever holds the agent (busy_): its thread or a loop.
   pid_t pid_ = -1;
   uint64_t generation_ = 0;
+  // The connection for the next request, opened while the agent still works
+  // on the current one, so that the agent finds it waiting when it is done.
+  std::unique_ptr<AgentConnection> next_;
   std::chrono::steady_clock::time_point lastSpawn_;
 
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<AgentJob> queue_;
   bool stopping_ = false;
+  // Someone serves a request or looks after the process; held by the thread
+  // until it has started the process.
+  bool busy_ = true;
+  std::optional<Unfinished> unfinished_;
+  // When the thread last looked at the process and the idle sessions; once
+  // that is due again, requests go to the thread, so that it gets its turn.
+  std::chrono::steady_clock::time_point lastLook_;
   std::thread thread_;
 };

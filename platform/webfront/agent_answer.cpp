@@ -4,6 +4,8 @@
 // a NUL; the end marker may only follow the eight header fields.
 #include "platform/webfront/agent_answer.h"
 
+#include <cstring>
+
 namespace {
 
 bool ReadU32(AnswerSource &source, uint32_t &value) {
@@ -22,7 +24,43 @@ AnswerRead AppendBytes(AnswerSource &source, std::string &text, uint32_t n, size
   return source.ReadExact(text.data() + start, n) ? AnswerRead::Complete : AnswerRead::Broken;
 }
 
+uint32_t U32At(std::string_view bytes, size_t at) {
+  const auto *b = reinterpret_cast<const unsigned char *>(bytes.data() + at);
+  return b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+}
+
 }  // namespace
+
+bool BufferedAnswer::ReadExact(void *buffer, size_t size) {
+  if (size > bytes_.size()) return false;
+  memcpy(buffer, bytes_.data(), size);
+  bytes_.remove_prefix(size);
+  return true;
+}
+
+bool AnswerScan::Complete(std::string_view bytes) {
+  if (kind_ == AnswerKind::Page) {
+    while (next_ + 4 <= bytes.size()) {
+      uint32_t n = U32At(bytes, next_);
+      if (n == kPageEndMarker) return true;
+      declared_ += n;
+      if (declared_ > limit_) return true;
+      next_ += 4 + static_cast<size_t>(n);
+    }
+    return false;
+  }
+  if (kind_ == AnswerKind::Image) {
+    if (bytes.size() < 4) return false;
+    uint32_t typeLength = U32At(bytes, 0);
+    if (typeLength == 0 || typeLength > 64) return true;  // broken
+    size_t sizeAt = 4 + typeLength;
+    if (typeLength == 1) return bytes.size() >= sizeAt;  // the failure answer has nothing after its type
+    if (bytes.size() < sizeAt + 4) return false;
+    uint32_t size = U32At(bytes, sizeAt);
+    return size > limit_ || bytes.size() - sizeAt - 4 >= size;
+  }
+  return false;
+}
 
 AnswerRead ReadPageStream(AnswerSource &source, PageStream &page, size_t limit) {
   size_t fieldIndex = 0;

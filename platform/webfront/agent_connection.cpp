@@ -16,6 +16,15 @@
 #include "platform/win32/kernel/ansi_text.h"
 #include "platform/win32/kernel/run_directory.h"
 
+namespace {
+
+uid_t OwnUser() {
+  static const uid_t user = geteuid();
+  return user;
+}
+
+}  // namespace
+
 std::string AgentPipeName(uint32_t pipeNumber) {
   std::string name = "\\\\.\\pipe\\VELMO";
   if (pipeNumber != 0) name += std::to_string(pipeNumber);
@@ -50,7 +59,7 @@ AgentConnection::Opened AgentConnection::Open(const std::string &socketPath) {
   }
   ucred peer = {};
   socklen_t length = sizeof peer;
-  if (getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != geteuid()) {
+  if (getsockopt(fd_, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != OwnUser()) {
     close(fd_);
     fd_ = -1;
     return Opened::Refused;
@@ -86,21 +95,54 @@ bool AgentConnection::WriteAll(std::string_view bytes) {
   return true;
 }
 
+namespace {
+
+constexpr size_t kBlock = 64 * 1024;
+
+}  // namespace
+
+bool AgentConnection::SendAvailable(std::string_view &bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<size_t>(written));
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+  }
+  return true;
+}
+
+AgentConnection::Received AgentConnection::ReceiveSome(std::string &answer) {
+  if (!buffer_) buffer_.reset(new char[kBlock]);
+  for (;;) {
+    ssize_t got = recv(fd_, buffer_.get(), kBlock, 0);
+    if (got > 0) {
+      answer.append(buffer_.get(), static_cast<size_t>(got));
+      return Received::Some;
+    }
+    if (got == 0) return Received::Closed;
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EWOULDBLOCK ? Received::Waiting : Received::Failed;
+  }
+}
+
 bool AgentConnection::ReadExact(void *buffer, size_t size) {
-  constexpr size_t kBlock = 64 * 1024;
   char *at = static_cast<char *>(buffer);
   while (size > 0) {
     if (buffered_ > 0) {
       size_t take = std::min(size, buffered_);
-      memcpy(at, buffer_.data() + next_, take);
+      memcpy(at, buffer_.get() + next_, take);
       at += take;
       size -= take;
       next_ += take;
       buffered_ -= take;
       continue;
     }
-    buffer_.resize(kBlock);
-    ssize_t got = recv(fd_, buffer_.data(), kBlock, 0);
+    if (!buffer_) buffer_.reset(new char[kBlock]);
+    ssize_t got = recv(fd_, buffer_.get(), kBlock, 0);
     if (got > 0) {
       buffered_ = static_cast<size_t>(got);
       next_ = 0;

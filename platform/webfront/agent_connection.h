@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,16 @@ class AgentConnection : public AnswerSource {
   bool WriteAll(std::string_view bytes);
   bool ReadExact(void *buffer, size_t size) override;
 
+  // Without waiting, for an event loop: sends what the socket takes now
+  // (bytes keeps the rest), and appends one block of what has arrived to
+  // answer.
+  bool SendAvailable(std::string_view &bytes);
+  enum class Received { Some, Waiting, Closed, Failed };
+  Received ReceiveSome(std::string &answer);
+
+  int fd() const { return fd_; }
+  Clock::time_point deadline() const { return deadline_; }
+
   // Whether a read or write stopped because the deadline passed.
   bool timedOut() const { return timedOut_; }
 
@@ -44,7 +55,7 @@ class AgentConnection : public AnswerSource {
   Clock::time_point deadline_;
   int fd_ = -1;
   // Answers come in many small chunks; they are read in large blocks.
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
   size_t buffered_ = 0;  // bytes of buffer_ not yet handed out
   size_t next_ = 0;      // where they start
   bool timedOut_ = false;

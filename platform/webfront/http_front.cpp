@@ -1,8 +1,10 @@
-// libmicrohttpd glue. Each connection's request gets a state record from the
-// address-logging callback (the only place the raw query text is seen, which
-// image requests pass on byte for byte); the body collects in it up to the
-// limit; the final call hands the request over and suspends the connection
-// until the reply is there.
+// libmicrohttpd glue. Each HTTP thread drives its daemon from its own event
+// loop (the daemon's epoll descriptor is one the loop waits on). Each
+// connection's request gets a state record from the address-logging callback
+// (the only place the raw query text is seen, which image requests pass on
+// byte for byte); the body collects in it up to the limit; the final call
+// hands the request over and suspends the connection until the reply is
+// there.
 #include "platform/webfront/http_front.h"
 
 #include <arpa/inet.h>
@@ -12,11 +14,37 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <thread>
+
+#include "platform/webfront/event_loop.h"
+
+// One HTTP thread: its daemon and the loop that drives it.
+struct HttpFront::Worker {
+  HttpFront *front = nullptr;
+  MHD_Daemon *daemon = nullptr;
+  EventLoop loop;
+  std::thread thread;
+
+  // One turn of the daemon's work; returns how long the loop may then wait.
+  // While a connection moves on (a reply sent, a keep-alive connection made
+  // ready for its next request) the daemon asks to run again at once; that
+  // is done here rather than through another wait, a few times at most.
+  int Turn() {
+    constexpr int kRunsPerTurn = 4;
+    MHD_UNSIGNED_LONG_LONG wait = 0;
+    for (int run = 0; run < kRunsPerTurn && wait == 0; ++run) {
+      MHD_run(daemon);
+      if (MHD_get_timeout(daemon, &wait) != MHD_YES) return -1;
+    }
+    return static_cast<int>(std::min<MHD_UNSIGNED_LONG_LONG>(wait, 60000));
+  }
+};
 
 namespace {
 
@@ -46,7 +74,9 @@ std::string Header(MHD_Connection *connection, const char *name) {
   return value ? value : "";
 }
 
-MHD_Result Send(MHD_Connection *connection, const HttpReply &reply) {
+void FreeBody(void *body) { delete static_cast<std::string *>(body); }
+
+MHD_Result Send(MHD_Connection *connection, HttpReply reply) {
   MHD_Response *response = nullptr;
   if (!reply.filePath.empty()) {
     int fd = open(reply.filePath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -58,8 +88,10 @@ MHD_Result Send(MHD_Connection *connection, const HttpReply &reply) {
     }
     if (!response) return Send(connection, HtmlReply(404, ""));
   } else {
-    response = MHD_create_response_from_buffer(reply.body.size(), const_cast<char *>(reply.body.data()),
-                                               MHD_RESPMEM_MUST_COPY);
+    // The response keeps the body it was given instead of a copy.
+    auto *body = new std::string(std::move(reply.body));
+    response = MHD_create_response_from_buffer_with_free_callback_cls(body->size(), body->data(), &FreeBody, body);
+    if (!response) delete body;
   }
   if (!response) return MHD_NO;
   if (!reply.contentType.empty()) MHD_add_response_header(response, "Content-Type", reply.contentType.c_str());
@@ -79,7 +111,7 @@ void ClientAddress(MHD_Connection *connection, HttpRequest &request) {
 
 MHD_Result AccessHandler(void *cls, MHD_Connection *connection, const char *url, const char *method,
                          const char *, const char *uploadData, size_t *uploadSize, void **context) {
-  auto *front = static_cast<HttpFront *>(cls);
+  auto *worker = static_cast<HttpFront::Worker *>(cls);
   auto *state = static_cast<RequestState *>(*context);
   if (!state) return MHD_NO;
 
@@ -100,7 +132,7 @@ MHD_Result AccessHandler(void *cls, MHD_Connection *connection, const char *url,
   }
   if (state->handedOver) {  // resumed: the reply is there
     std::lock_guard<std::mutex> hold(state->mutex);
-    return Send(connection, state->reply);
+    return Send(connection, std::move(state->reply));
   }
   if (state->bodyTooLarge) return Send(connection, HtmlReply(413, ""));
 
@@ -116,16 +148,21 @@ MHD_Result AccessHandler(void *cls, MHD_Connection *connection, const char *url,
   ClientAddress(connection, request);
 
   // A reply that is there at once goes out at once; otherwise the connection
-  // waits, suspended, until the agent's thread has put the reply in place.
+  // waits, suspended, until this thread's loop or an agent's thread has put
+  // the reply in place.
   state->handedOver = true;
-  front->front().Handle(request, [state, connection](HttpReply &&reply) {
+  EventLoop *loop = &worker->loop;
+  worker->front->front().Handle(request, [state, connection, loop](HttpReply &&reply) {
     std::lock_guard<std::mutex> hold(state->mutex);
     state->reply = std::move(reply);
     state->replied = true;
-    if (state->suspended) MHD_resume_connection(connection);
+    if (!state->suspended) return;
+    MHD_resume_connection(connection);
+    // The loop runs its daemon after every turn; another thread wakes it.
+    if (EventLoop::Current() != loop) loop->Wake();
   });
   std::lock_guard<std::mutex> hold(state->mutex);
-  if (state->replied) return Send(connection, state->reply);
+  if (state->replied) return Send(connection, std::move(state->reply));
   state->suspended = true;
   MHD_suspend_connection(connection);
   return MHD_YES;
@@ -142,6 +179,8 @@ bool ReadWholeFile(const std::string &path, std::string &out) {
 
 }  // namespace
 
+HttpFront::HttpFront(const FrontSettings &settings, WebFront &front) : settings_(settings), front_(front) {}
+
 HttpFront::~HttpFront() { Stop(); }
 
 bool HttpFront::Start(std::string &error) {
@@ -149,20 +188,46 @@ bool HttpFront::Start(std::string &error) {
   address.sin_family = AF_INET;
   address.sin_port = htons(settings_.port);
   inet_pton(AF_INET, settings_.address.c_str(), &address.sin_addr);
-
-  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_TURBO | MHD_ALLOW_SUSPEND_RESUME |
-                   MHD_USE_ERROR_LOG;
-  bool tls = !settings_.certificateFile.empty();
-  if (tls) {
-    if (!ReadWholeFile(settings_.certificateFile, certificate_) || !ReadWholeFile(settings_.keyFile, key_)) {
-      error = "the certificate or key file cannot be read";
+  if (!settings_.certificateFile.empty() &&
+      (!ReadWholeFile(settings_.certificateFile, certificate_) || !ReadWholeFile(settings_.keyFile, key_))) {
+    error = "the certificate or key file cannot be read";
+    return false;
+  }
+  // One listening socket for all threads; whichever is free takes a new
+  // connection, which then stays with it.
+  int listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  int reuse = 1;
+  sockaddr_in bound = {};
+  socklen_t length = sizeof bound;
+  if (listenFd < 0 || setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0 ||
+      bind(listenFd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 || listen(listenFd, SOMAXCONN) != 0 ||
+      getsockname(listenFd, reinterpret_cast<sockaddr *>(&bound), &length) != 0) {
+    if (listenFd >= 0) close(listenFd);
+    error = "cannot listen on " + settings_.address + ":" + std::to_string(settings_.port);
+    return false;
+  }
+  port_ = ntohs(bound.sin_port);
+  for (unsigned i = 0; i < std::max(settings_.threads, 1u); ++i) {
+    // Each daemon owns a descriptor of the socket and closes it when it ends.
+    int fd = fcntl(listenFd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0 || !StartWorker(fd, error)) {
+      close(listenFd);
+      Stop();
       return false;
     }
-    flags |= MHD_USE_TLS;
   }
+  close(listenFd);
+  return true;
+}
+
+bool HttpFront::StartWorker(int listenFd, std::string &error) {
+  auto worker = std::make_unique<Worker>();
+  worker->front = this;
+  unsigned flags = MHD_USE_EPOLL | MHD_USE_TURBO | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
+  bool tls = !settings_.certificateFile.empty();
+  if (tls) flags |= MHD_USE_TLS;
   MHD_OptionItem options[] = {
-      {MHD_OPTION_SOCK_ADDR, 0, &address},
-      {MHD_OPTION_THREAD_POOL_SIZE, settings_.threads, nullptr},
+      {MHD_OPTION_LISTEN_SOCKET, listenFd, nullptr},
       {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(settings_.clientTimeout.count()), nullptr},
       {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(kConnectionMemory), nullptr},
       {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&LogUri), nullptr},
@@ -171,21 +236,32 @@ bool HttpFront::Start(std::string &error) {
       {tls ? MHD_OPTION_HTTPS_MEM_KEY : MHD_OPTION_END, 0, key_.data()},
       {MHD_OPTION_END, 0, nullptr},
   };
-  daemon_ = MHD_start_daemon(flags, 0, nullptr, nullptr, &AccessHandler, this, MHD_OPTION_ARRAY, options,
-                             MHD_OPTION_END);
-  if (!daemon_) {
-    error = "cannot listen on " + settings_.address + ":" + std::to_string(settings_.port);
+  worker->daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &AccessHandler, worker.get(), MHD_OPTION_ARRAY,
+                                    options, MHD_OPTION_END);
+  const MHD_DaemonInfo *info =
+      worker->daemon ? MHD_get_daemon_info(worker->daemon, MHD_DAEMON_INFO_EPOLL_FD) : nullptr;
+  if (!info || !worker->loop.valid()) {
+    if (worker->daemon) MHD_stop_daemon(worker->daemon);
+    else close(listenFd);
+    error = "cannot serve on " + settings_.address + ":" + std::to_string(settings_.port);
     return false;
   }
+  worker->loop.Watch(info->epoll_fd, false, EventLoop::Clock::time_point::max(), nullptr);
+  Worker *running = worker.get();
+  worker->thread = std::thread([running] { running->loop.Run([running] { return running->Turn(); }); });
+  workers_.push_back(std::move(worker));
   return true;
 }
 
 void HttpFront::Stop() {
-  if (daemon_) MHD_stop_daemon(daemon_);
-  daemon_ = nullptr;
-}
-
-uint16_t HttpFront::port() const {
-  const MHD_DaemonInfo *info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
-  return info ? info->port : 0;
+  for (auto &worker : workers_) {
+    worker->loop.Stop();
+    worker->thread.join();
+  }
+  for (auto &worker : workers_) {
+    // Connections resumed since the loop's last turn get their replies.
+    MHD_run(worker->daemon);
+    MHD_stop_daemon(worker->daemon);
+  }
+  workers_.clear();
 }

@@ -1,12 +1,16 @@
 // The HTTP side of velmosrv over libmicrohttpd: HTTP/1.1 with keep-alive on
-// its thread pool, optionally over TLS. A request is read whole, within the
-// size bounds, before the web front sees it; while an agent works on it the
-// connection is suspended, so no HTTP thread waits on an agent and no slow
-// client holds one.
+// a pool of HTTP threads sharing one listening socket, optionally over TLS.
+// Each thread runs an event loop around its own libmicrohttpd daemon, in
+// which it also writes requests to idle agents and reads their answers. A
+// request is read whole, within the size bounds, before the web front sees
+// it; while an agent works on it the connection is suspended, so no HTTP
+// thread waits on an agent and no slow client holds one.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/webfront/front_settings.h"
 #include "platform/webfront/web_front.h"
@@ -20,7 +24,7 @@ constexpr size_t kConnectionMemory = 64u << 10;
 
 class HttpFront {
  public:
-  HttpFront(const FrontSettings &settings, WebFront &front) : settings_(settings), front_(front) {}
+  HttpFront(const FrontSettings &settings, WebFront &front);
   ~HttpFront();
   HttpFront(const HttpFront &) = delete;
   HttpFront &operator=(const HttpFront &) = delete;
@@ -28,14 +32,19 @@ class HttpFront {
   bool Start(std::string &error);
   void Stop();
   // The port listened on (the one the system chose for Port=0).
-  uint16_t port() const;
+  uint16_t port() const { return port_; }
 
   WebFront &front() { return front_; }
 
+  struct Worker;
+
  private:
+  bool StartWorker(int listenFd, std::string &error);
+
   const FrontSettings &settings_;
   WebFront &front_;
   std::string certificate_;
   std::string key_;
-  MHD_Daemon *daemon_ = nullptr;
+  uint16_t port_ = 0;
+  std::vector<std::unique_ptr<Worker>> workers_;
 };

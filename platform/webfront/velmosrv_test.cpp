@@ -150,6 +150,41 @@ TEST_F(VelmosrvTest, NewSessionAndFormRequestReachTheAgentByteForByte) {
   EXPECT_EQ(TokenOf(answer.body), token);
 }
 
+// A request larger than the pipe holds at once is written as the agent reads
+// it, and a page of many chunks is read whole.
+TEST_F(VelmosrvTest, LargeFormsAndPagesPassWhole) {
+  Start(1);
+  HttpResult first = client_.Get(Url("/velmosrv.vqx?big.jfm"));
+  std::string token = TokenOf(first.body);
+  std::string id = SessionAndAgentOf(first.body).first;
+  ASSERT_FALSE(id.empty());
+  std::string body, entries;
+  for (int i = 0; i < 150; ++i) {  // 300 KB, more than a socket holds
+    std::string entry = "f" + std::to_string(i) + "=" + std::string(2000, static_cast<char>('a' + i % 26));
+    body += entry + "&";
+    entries += entry + '\0';
+  }
+  body += "pushbutton=Go";
+  entries += std::string("pushbutton=Go") + '\0';
+
+  HttpResult page = client_.Post(Url("/velmosrv.vqx?session=" + token), body);
+  ASSERT_EQ(page.status, 200);
+  std::string message;
+  AppendU32(message, 1);
+  message += std::string("Go") + '\0';
+  AppendU32(message, static_cast<uint32_t>(std::stoul(id)));
+  message += entries + '\0';
+  std::string expected;
+  AppendU32(expected, static_cast<uint32_t>(message.size()));
+  expected += message;
+  ASSERT_EQ(Received(1).size(), 1u);
+  EXPECT_TRUE(Received(1)[0] == expected);
+  // The double echoes every entry, in pieces of 16 KB.
+  EXPECT_NE(page.body.find("<ul><li>f0=" + std::string(2000, 'a') + "</li><li>f1="), std::string::npos);
+  EXPECT_NE(page.body.find("<li>f149=" + std::string(2000, 't') + "</li><li>pushbutton=Go</li></ul>"),
+            std::string::npos);
+}
+
 TEST_F(VelmosrvTest, ImageAnswersArriveAsGifsOfTheirLength) {
   Start(1);
   std::string picture = "GIF89a";

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -306,15 +307,39 @@ BOOL WritePipe(KernelObject &object, LPCVOID data, DWORD count, LPDWORD bytesWri
 BOOL FlushPipe(KernelObject &object) {
   std::shared_ptr<Connection> connection = static_cast<PipeEnd &>(object).Current();
   if (!connection) return FALSE;
-  // The bytes the other end has not read yet are charged to this socket until
-  // it reads them or closes; nothing signals when they are gone, so look again
-  // after a pause that grows to 10 ms.
-  for (useconds_t pause = 50;; pause = std::min<useconds_t>(pause * 2, 10000)) {
-    int pending = 0;
-    if (ioctl(connection->fd, SIOCOUTQ, &pending) != 0) return FailWithErrno();
-    if (pending == 0) return TRUE;
-    usleep(pause);
+  int pending = 0;
+  if (ioctl(connection->fd, SIOCOUTQ, &pending) != 0) return FailWithErrno();
+  if (pending == 0) return TRUE;
+  // The bytes the other end has not read yet stay charged to this socket
+  // until it reads them or closes. Each time some are released the socket
+  // reports room to write, and an edge-triggered watch hears every such
+  // report, so the wait sleeps until then. The last release is reported a
+  // moment before it is counted, so the count is also looked at again after
+  // a while without news.
+  constexpr int kRecheckMs = 10;
+  int watch = epoll_create1(EPOLL_CLOEXEC);
+  epoll_event event = {};
+  event.events = EPOLLOUT | EPOLLET;
+  if (watch < 0 || epoll_ctl(watch, EPOLL_CTL_ADD, connection->fd, &event) != 0) {
+    int error = errno;
+    if (watch >= 0) close(watch);
+    return Fail(Win32ErrorFromErrno(error));
   }
+  BOOL flushed = TRUE;
+  for (;;) {
+    if (ioctl(connection->fd, SIOCOUTQ, &pending) != 0) {
+      flushed = FailWithErrno();
+      break;
+    }
+    if (pending == 0) break;
+    epoll_event ready;
+    if (epoll_wait(watch, &ready, 1, kRecheckMs) < 0 && errno != EINTR) {
+      flushed = FailWithErrno();
+      break;
+    }
+  }
+  close(watch);
+  return flushed;
 }
 
 // ---- CreateNamedPipeA ----

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -79,6 +81,40 @@ TEST_F(NamedPipeTest, CarriesARequestAndAReplyThatOutlivesTheDisconnect) {
   EXPECT_EQ(FailedRead(server), static_cast<DWORD>(ERROR_PIPE_NOT_CONNECTED));
   client.join();
   EXPECT_TRUE(CloseHandle(server));
+}
+
+// A flush waits for the reader, however long it takes, and ends when the
+// reader has taken the last byte or has gone without reading.
+TEST_F(NamedPipeTest, AFlushReturnsOnceTheClientHasReadEverythingOrLeft) {
+  for (bool reads : {true, false}) {
+    HANDLE server = Serve();
+    ASSERT_NE(server, INVALID_HANDLE_VALUE) << GetLastError();
+    HANDLE client = Open();
+    ASSERT_NE(client, INVALID_HANDLE_VALUE) << GetLastError();
+    BOOL connected = ConnectNamedPipe(server, nullptr);
+    EXPECT_TRUE(connected || GetLastError() == ERROR_PIPE_CONNECTED);
+    std::string reply(50000, 'f');
+    EXPECT_TRUE(Write(server, reply));
+    std::atomic<bool> taken{false};
+    std::thread reader([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (reads) {
+        EXPECT_EQ(Read(client, 49999), std::string(49999, 'f'));
+      }
+      // The last byte goes, or the client leaves, only after this.
+      taken = true;
+      if (reads) {
+        EXPECT_EQ(Read(client, 1), "f");
+      } else {
+        CloseHandle(client);
+      }
+    });
+    EXPECT_TRUE(FlushFileBuffers(server)) << (reads ? "read" : "left");
+    EXPECT_TRUE(taken) << (reads ? "read" : "left");
+    reader.join();
+    if (reads) CloseHandle(client);
+    CloseHandle(server);
+  }
 }
 
 TEST_F(NamedPipeTest, ServesOneClientAfterAnother) {
