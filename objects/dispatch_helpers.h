@@ -6,6 +6,7 @@
 #include "foundation/dispatch.h"
 #include "platform/mfc/supports.h"
 #include "foundation/var.h"
+#include "script/vm/scoped_cell.h"
 
 IBDispatch *GetIBDispatch(ISupports *object);
 // `FindMember`, creating the member when `create` is set; raises 167 with the
@@ -34,20 +35,4 @@ class PrivilegedScope {
  private:
   IBDispatch *m_dispatch;
   int m_previous;
-};
-
-// A value cell of native code's own, logical false at first, released on
-// every way out of its scope.
-class ScopedCell {
- public:
-  ScopedCell() { CVar::Init(m_cell); }
-  ~ScopedCell() { CVar::Release(m_cell); }
-  ScopedCell(const ScopedCell &) = delete;
-  ScopedCell &operator=(const ScopedCell &) = delete;
-
-  CVar &operator*() { return m_cell; }
-  CVar *operator->() { return &m_cell; }
-
- private:
-  CVar m_cell;
 };

@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 struct CVar;
@@ -24,6 +25,8 @@ class CMethodArguments {
   bool Has(int32_t i) const { return i < Count(); }
   // The cell of argument i, as the caller passed it: never change it.
   const CVar &operator[](int32_t i) const { return *m_cells[static_cast<size_t>(i)]; }
+  // Every argument's cell.
+  std::span<const CVar *const> Cells() const { return m_cells; }
 
   // False, after raising 58 or 59 with the limit as text, when the count
   // lies outside minimum..maximum.

@@ -8,8 +8,10 @@
 #include "objects/event_table.h"
 #include "objects/events.h"
 #include "objects/extern_function.h"
+#include "objects/interpreter_access.h"
 #include "objects/timer_class.h"
 #include "foundation/name_table.h"
+#include "script/vm/object_model_access.h"
 
 namespace {
 constexpr int32_t releaseTypes[] = {kTypeLogical, kTypeObject};
@@ -44,6 +46,7 @@ void InitObjectModel() {
   InitEventTable();
   DeclareRegisteredBuiltins();
   InternNameCopy("Object");
+  SetObjectModelAccess(&InterpreterAccess());
 }
 
 void FreeObjectModel() {
@@ -55,6 +58,7 @@ void FreeObjectModel() {
   FreeTimerTable();
   FreeNativeFunctions();
   FreeClassManager();
+  SetObjectModelAccess(nullptr);
 }
 
 int32_t ReleaseObject(ISupports *object) {

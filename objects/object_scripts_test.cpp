@@ -1,6 +1,8 @@
 // The object model as scripts see it: a native class read, written and
 // called from script, for-in over bags and wrappers, classes with bases,
-// and object paths of objects that scripts built.
+// the arguments object of named calls, and object paths of objects that
+// scripts built.
+#include "objects/arguments_holder.h"
 #include "objects/auto_dispatch.h"
 #include "objects/dispatch_helpers.h"
 #include "objects/gadget_test_class.h"
@@ -8,6 +10,7 @@
 #include "objects/object_path.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
+#include "script/vm/name_lookup.h"
 #include "tests/support/reports/script_runtime.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +126,26 @@ TEST_F(ObjectScripts, ReleaseClosesAnObjectAndRefcountCountsItsHolders) {
   EXPECT_EQ(Run("o = new Object(); p = o; ? Refcount(o)"), "         2\n");
   EXPECT_EQ(Run("? Release(o)"), "true\n");
   EXPECT_EQ(Run("o.x = 1"), "! " + FormatErrorText(281, nullptr));
+}
+
+TEST_F(ObjectScripts, TheArgumentsObjectMakesItsMembersWhenFirstAskedForThem) {
+  const int16_t held = InternNameCopy("held");
+  EnsureVariable(held);
+  ASSERT_EQ(RunProgram("function f(a, b) { return f }\nheld = f(\"x\", 2)\n"), "");
+  const CVar &cell = *GetNameEntry(held).variable;
+  ASSERT_EQ(cell.tag, TAG_OBJECT);
+  auto *holder = static_cast<CArgumentsHolder *>(cell.w12.obj.dispatch);
+  // Handing out its interfaces is no question about members.
+  EXPECT_EQ(cell.w0.object->GetInterface(IID_IBDispatch), static_cast<IBDispatch *>(holder));
+  EXPECT_FALSE(holder->IsFilled());
+  // The bag itself reads its slots directly: it is filled first.
+  auto *bag = GetInterfaceAs<CBDispatchBag>(cell.w0.object, IID_CBDispatchBag);
+  EXPECT_TRUE(holder->IsFilled());
+  ASSERT_EQ(bag->SlotCount(), 1);
+  EXPECT_EQ(bag->Members().begin()->first, InternNameCopy("arguments"));
+  EXPECT_EQ(bag->CBDispatchBag::GetSlotFlags(kHandleBagSlot), kSlotPresent | kSlotReportedProtected);
+  EXPECT_TRUE(bag->IsDirty());
+  EXPECT_EQ(Run("? held.arguments.length, held.arguments[0], held.arguments[1]"), "         2 x          2\n");
 }
 
 TEST_F(ObjectScripts, ObjectPathsFollowTheParentsScriptsSet) {

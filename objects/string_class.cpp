@@ -57,15 +57,6 @@ std::string_view Part(std::string_view text, int64_t start, int64_t count) {
 std::string AttributeText(const CVar &value) { return EscapeHtmlText(ArgumentText(value)); }
 }  // namespace
 
-std::string_view ArgumentText(const CVar &cell) {
-  if (CVar::IsStringTag(cell.tag) || cell.tag == TAG_NULL) {
-    const TextRecord *record = CVar::TextRecordOf(cell);
-    if (!record->text || record->length <= 0) return {};
-    return {record->text, static_cast<size_t>(record->length)};
-  }
-  return CVar::GetText(cell);  // fields; any other value raises 163
-}
-
 // ---- CStringObject: properties ----
 
 void CStringObject::String(CVar &cell, int set) {

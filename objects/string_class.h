@@ -61,7 +61,3 @@ class CStringExObject : public CStringObject, public IStringExObject {
 const ClassDescriptor &StringClass();
 const ClassDescriptor &StringExClass();
 
-// The text a method reads from an argument: a string's text and length
-// (NUL bytes included), a character or memo field's text; any other value
-// raises 163. The view lasts until the next field is read.
-std::string_view ArgumentText(const CVar &cell);

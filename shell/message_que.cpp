@@ -297,22 +297,13 @@ void CMessageQue::SendKeystroke(uint16_t code, HWND window) {
 
 CMessageQue *GetMessageQue() { return theQueue; }
 
-void SetMessageQue(CMessageQue *queue) { theQueue = queue; }
+void SetMessageQue(CMessageQue *queue) {
+  theQueue = queue;
+  SetApplicationQueue(queue);
+}
 
 void QueueKey(uint32_t keyValue) {
   if (theQueue) theQueue->QueueKeystroke(static_cast<uint16_t>(keyValue));
-}
-
-void PostKeyToWindow(uint32_t keyValue, HWND window) {
-  CMessageQue::SendKeystroke(static_cast<uint16_t>(keyValue), window);
-}
-
-void QueueTypedText(std::string_view text) {
-  for (char c : text) QueueKey(KeyValueFromCode(static_cast<unsigned char>(c)));
-}
-
-void PostTypedText(std::string_view text, HWND window) {
-  for (char c : text) PostKeyToWindow(KeyValueFromCode(static_cast<unsigned char>(c)), window);
 }
 
 void PlayFunctionKeyMacro(int number, uint8_t flags) {

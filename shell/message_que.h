@@ -10,9 +10,9 @@
 
 #include <cstdint>
 #include <memory>
-#include <string_view>
 
 #include "platform/win32/user/user_types.h"
+#include "script/vm/application_queue.h"
 
 // Entry flags: a key message (WM_KEYDOWN to WM_DEADCHAR), any other message
 // (system keys carry both), a key held as type-ahead, a synthetic entry,
@@ -29,7 +29,7 @@ constexpr uint8_t kQueueShift = 0x01;
 // The main frame's message that ends the type-ahead hold.
 constexpr UINT kClearTypeAheadHoldMessage = 4026;
 
-class CMessageQue {
+class CMessageQue final : public IApplicationQueue {
  public:
   explicit CMessageQue(int capacity);
   CMessageQue(const CMessageQue &) = delete;
@@ -41,35 +41,36 @@ class CMessageQue {
   BOOL GetMessage(MSG *msg);
   // The queue's PeekMessage: queued entries first, then the window layer's
   // messages (in type-ahead mode a plain key stays there).
-  BOOL PeekMessage(MSG *msg, HWND window, UINT first, UINT last, UINT remove);
+  BOOL PeekMessage(MSG *msg, HWND window, UINT first, UINT last, UINT remove) override;
   // Dispatches with the key state recorded with the message applied, and
   // the real state put back afterwards. A character the translation made is
   // queued at the head with the same state.
-  LRESULT DispatchMessage(const MSG *msg);
+  LRESULT DispatchMessage(const MSG *msg) override;
   // Puts a message in with the flags. A key entry beyond the type-ahead
   // limit (100 keys) is refused; a full queue drops its oldest entry.
   void Enqueue(const MSG &msg, uint8_t flags, bool atHead);
 
   // Drops the queued key messages and mouse moves, and the window layer's,
   // keeping the rest in order.
-  void ClearTypeAhead();
+  void ClearTypeAhead() override;
   // Moves the window layer's pending key messages into the queue as
   // type-ahead.
-  void PullPendingKeys();
+  void PullPendingKeys() override;
   // Whether an Esc key-down that the user typed (not a synthetic one) waits.
-  bool HasUnreadEscape() const;
+  bool HasUnreadEscape() const override;
   // Queues a 16-bit key code (low byte a virtual key, or a character when
   // 0x20 is set in the high byte; the high byte's low bits the key state)
   // as the down and up messages, or the character message, a keystroke
   // makes.
-  void QueueKeystroke(uint16_t code);
+  void QueueKeystroke(uint16_t code) override;
   // Sends the keystroke of the code to the window at once, with its key
   // state written into the keyboard state while it is handled; no queue is
   // involved.
   static void SendKeystroke(uint16_t code, HWND window);
+  void SendKeystrokeTo(uint16_t code, HWND window) override { SendKeystroke(code, window); }
 
   int Count() const { return m_count; }
-  int KeyCount() const { return m_keyCount; }
+  int KeyCount() const override { return m_keyCount; }
   // The flags of the message most recently taken.
   uint8_t CurrentFlags() const { return m_currentFlags; }
   void ClearHold() { m_hold = 0; }
@@ -104,17 +105,14 @@ class CMessageQue {
   BYTE m_appliedKeys[4] = {};
 };
 
-// The application's queue, null while none exists.
+// The application's queue, null while none exists. Setting it names it to
+// the interpreter as well.
 CMessageQue *GetMessageQue();
 void SetMessageQue(CMessageQue *queue);
 
-// Key values (script/vm/key_codes.h) into the program's queue (nothing while
-// there is none, before start-up made it), or delivered to a window at once.
+// A key value (script/vm/key_codes.h) into the program's queue (nothing while
+// there is none, before start-up made it).
 void QueueKey(uint32_t keyValue);
-void PostKeyToWindow(uint32_t keyValue, HWND window);
-// Each character as the keystroke that types it.
-void QueueTypedText(std::string_view text);
-void PostTypedText(std::string_view text, HWND window);
 // Types the text of a function key: `number` is the key's number minus one,
 // the slot n + 10 with Ctrl or n + 20 with Shift among `flags`; ";" types
 // Enter.

@@ -7,11 +7,11 @@
 #include "foundation/runtime_mode.h"
 #include "platform/win32/kernel/clock.h"
 #include "foundation/error_dialog.h"
+#include "script/vm/application_queue.h"
 #include "script/vm/call_frames.h"
 #include "script/vm/output_devices.h"
 #include "foundation/interpreter_exceptions.h"
 #include "script/vm/registers.h"
-#include "shell/message_que.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ BreakCheck state;
 void Poll() {
   state.checked = true;
   state.last = CurrentClock().Milliseconds();
-  CMessageQue *queue = GetMessageQue();
+  IApplicationQueue *queue = ApplicationQueue();
   if (!queue) return;  // before start-up made the queue, no key can wait
   queue->PullPendingKeys();
   if (queue->KeyCount() && queue->HasUnreadEscape()) HandleUserInterrupt(1);  // 1: called by the break check
@@ -51,7 +51,7 @@ void CheckForBreakByClock(int) {
 
 void HandleUserInterrupt(int origin) {
   EndListingOutput();
-  if (CMessageQue *queue = GetMessageQue()) queue->ClearTypeAhead();
+  if (IApplicationQueue *queue = ApplicationQueue()) queue->ClearTypeAhead();
   if (CurrentRuntimeMode().flags[0] & kModeCompiling) return;  // the compile goes on
   if (IsAtCommandLevel()) {
     RuntimeHost().SetStatusPromptText(LoadResourceText(kIdInterruptedAtPrompt, 255), false);

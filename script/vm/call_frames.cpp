@@ -9,10 +9,10 @@
 #include "foundation/runtime_error.h"
 #include "script/compiler/save_stack.h"
 #include "script/compiler/variable_area.h"
-#include "script/vm/arguments_holder.h"
 #include "script/vm/calls.h"
 #include "script/compiler/loaded_code_table.h"
 #include "script/vm/name_lookup.h"
+#include "script/vm/object_model_access.h"
 #include "script/vm/program.h"
 #include "script/vm/try_blocks.h"
 #include "script/vm/value_stack.h"
@@ -248,22 +248,6 @@ int16_t ArgumentsHolderName(int16_t procName) {
 void BuildArgumentsObject(int16_t procName, int argc) {
   static CFixedName lengthName("length"), argumentsName("arguments");
   CVar *variable = EnsureVariable(ArgumentsHolderName(procName));
-  if (CArgumentsHolder *previous = CArgumentsHolder::Reusable(*variable)) {
-    previous->TakeOver(argc, Registers().fp->returnTop);
-    return;
-  }
-  const int16_t length = lengthName.Id();
-  auto *holder = new CArgumentsHolder(argc, length, argumentsName.Id());
-  try {
-    holder->Capture(Registers().fp->returnTop);
-  } catch (...) {
-    holder->Release();
-    throw;
-  }
-  CVar cell;
-  CVar::Init(cell);
-  CVar::SetObject(cell, holder);
-  holder->Release();
-  CVar::Assign(cell, *variable);
-  CVar::Release(cell);
+  ObjectModelAccess().BuildArgumentsObject(*variable, argc, Registers().fp->returnTop, lengthName.Id(),
+                                           argumentsName.Id());
 }

@@ -5,7 +5,6 @@
 
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
-#include "script/vm/arguments_holder.h"
 #include "script/vm/call_frames.h"
 #include "script/vm/conversions.h"
 #include "script/vm/registers.h"
@@ -81,26 +80,6 @@ TEST_F(Calls, TheArgumentsObjectHoldsTheValuesAsTheyWerePassed) {
       {"o = new Object()\nfunction r(x) { return Refcount(x) }\n? r(o), Refcount(o)\n", "         2          1\n"},
   };
   for (const Case &c : cases) EXPECT_EQ(RunProgram(c.program), c.output) << c.program;
-}
-
-TEST_F(Calls, TheArgumentsObjectMakesItsMembersWhenFirstAskedForThem) {
-  const int16_t held = InternNameCopy("held");
-  EnsureVariable(held);
-  ASSERT_EQ(RunProgram("function f(a, b) { return f }\nheld = f(\"x\", 2)\n"), "");
-  const CVar &cell = *GetNameEntry(held).variable;
-  ASSERT_EQ(cell.tag, TAG_OBJECT);
-  auto *holder = static_cast<CArgumentsHolder *>(cell.w12.obj.dispatch);
-  // Handing out its interfaces is no question about members.
-  EXPECT_EQ(cell.w0.object->GetInterface(IID_IBDispatch), static_cast<IBDispatch *>(holder));
-  EXPECT_FALSE(holder->IsFilled());
-  // The bag itself reads its slots directly: it is filled first.
-  auto *bag = GetInterfaceAs<CBDispatchBag>(cell.w0.object, IID_CBDispatchBag);
-  EXPECT_TRUE(holder->IsFilled());
-  ASSERT_EQ(bag->SlotCount(), 1);
-  EXPECT_EQ(bag->Members().begin()->first, InternNameCopy("arguments"));
-  EXPECT_EQ(bag->CBDispatchBag::GetSlotFlags(kHandleBagSlot), kSlotPresent | kSlotReportedProtected);
-  EXPECT_TRUE(bag->IsDirty());
-  EXPECT_EQ(Run("? held.arguments.length, held.arguments[0], held.arguments[1]"), "         2 x          2\n");
 }
 
 TEST_F(Calls, TheNextCallUnderTheNameLetsThePreviousCallsValuesGo) {

@@ -275,3 +275,12 @@ void PushBlank(uint8_t tag, int32_t n) {
   cell->readOnly = 0;
   CVar::SetBlank(*cell, tag, n);
 }
+
+std::string_view ArgumentText(const CVar &cell) {
+  if (CVar::IsStringTag(cell.tag) || cell.tag == TAG_NULL) {
+    const TextRecord *record = CVar::TextRecordOf(cell);
+    if (!record->text || record->length <= 0) return {};
+    return {record->text, static_cast<size_t>(record->length)};
+  }
+  return CVar::GetText(cell);  // fields; any other value raises 163
+}

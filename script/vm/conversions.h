@@ -10,6 +10,7 @@
 #include "foundation/var.h"
 
 #include <cstdint>
+#include <string_view>
 
 // Set by every conversion that meets a blank or null value; callers clear it
 // before converting and test it afterwards.
@@ -75,6 +76,10 @@ int32_t ArgDate();
 int32_t ArgTime();
 const char *ArgText();
 CVar &ArgString();
+// The text a built-in reads from an argument cell: a string's text and
+// length (NUL bytes included), a character or memo field's text; any other
+// value raises 163. The view lasts until the next field is read.
+std::string_view ArgumentText(const CVar &cell);
 
 // ---- Results ----
 // The cell takes the object without adding a reference.

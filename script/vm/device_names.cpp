@@ -6,8 +6,8 @@
 
 #include "foundation/file_name.h"
 #include "platform/win32/kernel/ansi_text.h"
-#include "reports/printer_registry.h"
 #include "foundation/runtime_error.h"
+#include "script/vm/print_devices.h"
 
 int CheckDeviceName(const char *name) {
   while (*name == ' ') ++name;
@@ -24,5 +24,5 @@ int CheckDeviceName(const char *name) {
   for (const char *device : {"LPT1", "PRN", "NUL", "LPT2", "LPT3", "COM1", "COM2", "COM3", "COM4"})
     if (base == device) return 1;
   if (base == "FILE" && !extension) return 1;
-  return IsInstalledPrinterName(base.c_str()) ? 1 : 0;
+  return PrintDevices().IsInstalledPrinterName(base.c_str()) ? 1 : 0;
 }

@@ -14,9 +14,9 @@
 #include "platform/win32/kernel/file_io.h"
 #include "platform/win32/kernel/handle_table.h"
 #include "platform/win32/kernel/volumes.h"
-#include "reports/output_text.h"
 #include "foundation/compiler_messages.h"
 #include "script/vm/output_devices.h"
+#include "script/vm/print_devices.h"
 
 namespace {
 
@@ -39,8 +39,8 @@ constexpr int kCountUnreadable = 19;
 constexpr uint32_t kMaxRecordCount = 1000000000;
 
 void WriteLine(const std::string &line) {
-  OutputText(line, 0);
-  OutputLineBreaks(1);
+  PrintDevices().OutputText(line, 0, 0);
+  PrintDevices().OutputLineBreaks(1);
 }
 
 long double FileSize(const WIN32_FIND_DATAA &data) {
@@ -105,7 +105,7 @@ void DirectoryListing(const char *mask, const char *directory, bool) {
   CFindFile finder;
   CFileName where;
   if (!mask || !*mask) {
-    OutputLineBreaks(1);
+    PrintDevices().OutputLineBreaks(1);
     WriteLine(FormatResourceText(kTableHeading));
     GetCurrentDirectoryFull(where);
     CFileName pattern = where;
@@ -146,7 +146,7 @@ void DirectoryListing(const char *mask, const char *directory, bool) {
       ++files;
     }
   }
-  OutputLineBreaks(1);
+  PrintDevices().OutputLineBreaks(1);
   WriteLine(FormatResourceText(files == 1 ? kOneFileTotal : kFilesTotal, FormatByteCount(total).c_str(), files));
   long double freeBytes = 0, totalBytes = 0;
   if (VolumeSpace(where, freeBytes, totalBytes)) {

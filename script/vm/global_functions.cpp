@@ -1,13 +1,9 @@
-// escape, unescape, eval, parseInt and parseFloat, and their registration.
+// escape, unescape, eval, parseInt and parseFloat.
 #include "script/vm/global_functions.h"
 
 #include "foundation/locale.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/value_text.h"
-#include "objects/builtin_registry.h"
-#include "objects/extern_function.h"
-#include "objects/method_arguments.h"
-#include "objects/string_class.h"
 #include "foundation/runtime_error.h"
 #include "foundation/var.h"
 #include "script/vm/command_strings.h"
@@ -86,18 +82,18 @@ long double ReadDecimal(const std::string &text) {
 }
 }  // namespace
 
-void Escape(CVar &result, const CMethodArguments &arguments) {
+void Escape(CVar &result, GlobalArguments arguments) {
   CVar::SetString(result, "", 0);
-  if (arguments.Count() == 0) return;
+  if (arguments.empty()) return;
   int mode = 4;
-  if (arguments.Has(1)) {
-    mode = ValueToInt32(arguments[1]);
+  if (arguments.size() > 1) {
+    mode = ValueToInt32(*arguments[1]);
     if (mode < 0 || mode > 7) {
       RaiseError(158);
       mode = 4;
     }
   }
-  const CVar &value = arguments[0];
+  const CVar &value = *arguments[0];
   std::string text;
   if (IsText(value))
     text = ArgumentText(value);
@@ -123,10 +119,10 @@ void Escape(CVar &result, const CMethodArguments &arguments) {
   SetText(result, escaped);
 }
 
-void Unescape(CVar &result, const CMethodArguments &arguments) {
+void Unescape(CVar &result, GlobalArguments arguments) {
   CVar::SetString(result, "", 0);
-  if (arguments.Count() == 0) return;
-  const CVar &value = arguments[0];
+  if (arguments.empty()) return;
+  const CVar &value = *arguments[0];
   if (IsNumber(value)) {
     SetText(result, NumberText(value));
     return;
@@ -151,10 +147,10 @@ void Unescape(CVar &result, const CMethodArguments &arguments) {
   SetText(result, decoded);
 }
 
-void Eval(CVar &result, const CMethodArguments &arguments) {
+void Eval(CVar &result, GlobalArguments arguments) {
   CVar::SetBlank(result, TAG_NULL, 0);
-  if (arguments.Count() == 0) return;
-  const CVar &value = arguments[0];
+  if (arguments.empty()) return;
+  const CVar &value = *arguments[0];
   if (!IsText(value)) {
     CVar::Assign(value, result);
     return;
@@ -172,11 +168,11 @@ void Eval(CVar &result, const CMethodArguments &arguments) {
   CVar::Release(evaluated);
 }
 
-void ParseInt(CVar &result, const CMethodArguments &arguments) {
+void ParseInt(CVar &result, GlobalArguments arguments) {
   CVar::SetInt(result, 0);
-  if (arguments.Count() == 0) return;
-  const int radix = arguments.Has(1) ? ValueToInt32(arguments[1]) : 10;
-  const CVar &value = arguments[0];
+  if (arguments.empty()) return;
+  const int radix = arguments.size() > 1 ? ValueToInt32(*arguments[1]) : 10;
+  const CVar &value = *arguments[0];
   if (IsText(value)) {
     CVar::SetInt(result, ReadInteger(std::string(ArgumentText(value)).c_str(), radix));
   } else if (IsNumber(value)) {
@@ -191,10 +187,10 @@ void ParseInt(CVar &result, const CMethodArguments &arguments) {
   }
 }
 
-void ParseFloat(CVar &result, const CMethodArguments &arguments) {
+void ParseFloat(CVar &result, GlobalArguments arguments) {
   CVar::SetFloat(result, 0);
-  if (arguments.Count() == 0) return;
-  const CVar &value = arguments[0];
+  if (arguments.empty()) return;
+  const CVar &value = *arguments[0];
   if (IsText(value)) {
     std::string text(ArgumentText(value));
     const char point = GetRuntimeSettings().decimalPoint;
@@ -205,22 +201,3 @@ void ParseFloat(CVar &result, const CMethodArguments &arguments) {
     CVar::SetFloat(result, ValueToFloat(value));
   }
 }
-
-namespace {
-constexpr int32_t valueResult[] = {kTypeValue};
-const BuiltinDescriptor escapeRecord = {"escape", VarArgsValueFunction<&Escape>(), 1 | kBuiltinVarArgs, valueResult};
-const BuiltinDescriptor unescapeRecord = {"unescape", VarArgsValueFunction<&Unescape>(), 1 | kBuiltinVarArgs,
-                                          valueResult};
-const BuiltinDescriptor evalRecord = {"eval", VarArgsValueFunction<&Eval>(), 1 | kBuiltinVarArgs, valueResult};
-const BuiltinDescriptor parseIntRecord = {"parseInt", VarArgsValueFunction<&ParseInt>(), 1 | kBuiltinVarArgs,
-                                          valueResult};
-const BuiltinDescriptor parseFloatRecord = {"parseFloat", VarArgsValueFunction<&ParseFloat>(), 1 | kBuiltinVarArgs,
-                                            valueResult};
-// Three initialisers, as the functions come in three families.
-const bool escapeRegistered = RegisterBuiltinDescriptor(escapeRecord) && RegisterBuiltinDescriptor(unescapeRecord);
-const bool evalRegistered = RegisterBuiltinDescriptor(evalRecord);
-const bool parseRegistered = RegisterBuiltinDescriptor(parseIntRecord) && RegisterBuiltinDescriptor(parseFloatRecord);
-}  // namespace
-
-// Named by the object model's start-up, so that programs keep this module.
-extern const bool globalFunctionsRegistered = escapeRegistered && evalRegistered && parseRegistered;

@@ -10,14 +10,11 @@
 #include "foundation/runtime_mode.h"
 #include "foundation/value_text.h"
 #include "foundation/dispatch.h"
-#include "objects/enum_props.h"
-#include "objects/extern_function.h"
 #include "foundation/interface_ids.h"
 #include "platform/mfc/supports.h"
 #include "platform/mfc/archive_exception.h"
 #include "platform/mfc/exception.h"
 #include "platform/mfc/file_exception.h"
-#include "reports/output_text.h"
 #include "script/compiler/compile_command.h"
 #include "foundation/error_mappings.h"
 #include "foundation/name_table.h"
@@ -35,8 +32,10 @@
 #include "script/vm/conversions.h"
 #include "foundation/interpreter_exceptions.h"
 #include "script/vm/name_lookup.h"
+#include "script/vm/object_model_access.h"
 #include "script/vm/operators.h"
 #include "script/vm/output_devices.h"
+#include "script/vm/print_devices.h"
 #include "script/vm/procedure_files.h"
 #include "script/vm/program_files.h"
 #include "script/vm/schedule_koral.h"
@@ -173,7 +172,7 @@ void PrintList(uint16_t newLine) {
   const int n = Top().w0.n;
   DropTop();
   CVar *first = R.sp - n;
-  if (newLine) OutputLineBreaks(1);
+  if (newLine) PrintDevices().OutputLineBreaks(1);
   for (int i = 0; i < n; ++i) OutputListedValue(first[i], i == n - 1);
   DropValuesTo(first);
 }
@@ -187,7 +186,7 @@ void ForInBegin() {
   auto *object = GetInterfaceAs<IBDispatch>(CVar::GetObject(top), IID_IBDispatch);
   if (!object) RaiseStatementTypeError(kExpectObject);
   ISupports *enumerator = object->NewEnumerator();
-  if (auto *cursor = GetInterfaceAs<IEnumProps>(enumerator, IID_IEnumProps)) cursor->GoFirst();
+  ObjectModelAccess().RewindMembers(enumerator);
   CVar::SetObject(top, enumerator);
   enumerator->Release();
 }
@@ -198,18 +197,16 @@ void ForInNext(uint16_t end) {
   CVar text;
   CVar::Init(text);
   try {
-    IEnumProps *cursor =
-        FrameValueCount() > 0 && Top().tag == TAG_OBJECT ? GetInterfaceAs<IEnumProps>(Top().w0.object, IID_IEnumProps)
-                                                          : nullptr;
-    if (!cursor) RaiseStatementTypeError(kExpectObject);
-    if (cursor->AtEnd()) {
+    char name[32];
+    const int read = FrameValueCount() > 0 && Top().tag == TAG_OBJECT
+                         ? ObjectModelAccess().NextMemberName(Top().w0.object, name, sizeof name)
+                         : -1;
+    if (read < 0) RaiseStatementTypeError(kExpectObject);
+    if (read == 0) {
       R.ip = CodeAt(end);  // the enumerator stays for the code after the loop
     } else {
-      char name[32];
-      cursor->GetName(name, sizeof name);
       CVar::SetCString(text, name);
       CVar::Assign(text, reference);
-      cursor->Skip(1);
       R.ip += 2;
     }
   } catch (...) {
@@ -223,7 +220,7 @@ void ForInNext(uint16_t end) {
 
 void ClearStatement() {
   const char *fill = PopTopText();
-  ClearResultsPane(fill && *fill ? fill[0] : ' ');
+  PrintDevices().ClearResultsPane(fill && *fill ? fill[0] : ' ');
   DropTop();
 }
 
@@ -366,7 +363,7 @@ void Step(const uint16_t *ip) {
     case OP_NOTIFY_CONSTRUCTED: NotifyConstructed(); break;
     case OP_MAKE_CODEBLOCK: MakeCodeBlockOp(W(1)); break;
     case OP_QUIT: QuitStatement(); break;
-    case OP_DECLARE_EXTERN: DeclareExternOp(); EndStatement(2); break;
+    case OP_DECLARE_EXTERN: ObjectModelAccess().DeclareExtern(); EndStatement(2); break;
 
     // ---- Try, catch, finally and throw ----
     case OP_THROW: ThrowOp(); break;

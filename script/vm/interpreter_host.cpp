@@ -1,7 +1,6 @@
 // The interpreter's host operations for the error reporting.
 #include "script/vm/interpreter_host.h"
 
-#include "reports/output_text.h"
 #include "script/vm/output_devices.h"
 #include "script/compiler/compile_error.h"
 #include "script/compiler/compile_status.h"
@@ -12,6 +11,7 @@
 #include "script/vm/call_frames.h"
 #include "script/vm/interpreter.h"
 #include "script/vm/orvik_exception.h"
+#include "script/vm/print_devices.h"
 #include "script/vm/program_files.h"
 #include "script/vm/registers.h"
 #include "script/vm/schedule_koral.h"
@@ -63,10 +63,10 @@ ErrorPosition CInterpreterHost::GetCompilePosition() { return CurrentCompilePosi
 void CInterpreterHost::UnloadProgramFile(const char *fileName) { ::UnloadProgramFile(fileName); }
 
 void CInterpreterHost::OutputText(const std::string &text, int flags, unsigned held) {
-  ::OutputText(text, flags, held);
+  PrintDevices().OutputText(text, flags, held);
 }
 
-void CInterpreterHost::EndOutputLine() { OutputLineBreaks(1); }
+void CInterpreterHost::EndOutputLine() { PrintDevices().OutputLineBreaks(1); }
 
 void CInterpreterHost::EndStatementOutputs() { EndListingOutput(true); }
 

@@ -1,10 +1,12 @@
 // The interpreter core: the order in which a name is looked up, what an
-// ignored error skips, and where an error reports its statement.
+// ignored error skips, where an error reports its statement, and what the
+// statements that need the object model do without one.
 #include "script/vm/interpreter.h"
 
 #include "foundation/name_table.h"
 #include "script/vm/call_frames.h"
 #include "script/vm/name_lookup.h"
+#include "script/vm/object_model_access.h"
 #include "script/vm/registers.h"
 #include "script/vm/value_stack.h"
 #include "script/vm/work_area_names.h"
@@ -75,6 +77,21 @@ TEST_F(Interpreter, CancelInTheErrorDialogEndsTheProgram) {
   EXPECT_EQ(presenter.dialogProcedure, "inner");
   EXPECT_EQ(presenter.dialogLine, 1);
   EXPECT_FALSE(IsCallActive());
+}
+
+// A run started without the object model fails where it needs one, with the
+// system's own error, instead of going on as if it had been answered.
+TEST_F(Interpreter, WithoutTheObjectModelItsStatementsFailWithError16) {
+  IObjectModelAccess *objectModel = SetObjectModelAccess(nullptr);
+  const ShownCase cases[] = {
+      {"class Plain { }\nx = new Plain()\n", Error(16)},
+      {"function named() { return 1 }\n? named()\n", Error(16)},
+      {"x = {1, 2}\n", Error(16)},
+  };
+  std::vector<std::string> shown;
+  for (const ShownCase &c : cases) shown.push_back(RunProgram(c.script));
+  SetObjectModelAccess(objectModel);
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(shown[i], cases[i].shown) << cases[i].script;
 }
 
 }  // namespace

@@ -3,12 +3,14 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <exception>
 #include <string>
 
 #include "platform/win32/user/keyboard_state.h"
+#include "script/vm/application_queue.h"
 #include "script/vm/key_codes.h"
 #include "script/vm/key_names.h"
-#include "shell/message_que.h"
+#include "script/vm/missing_service.h"
 
 namespace {
 
@@ -25,18 +27,19 @@ uint32_t NamedKey(const std::string &content) {
   return ParseKeyName(content.c_str(), true, true);
 }
 
-void Type(const std::string &text, HWND window) {
-  if (window)
-    PostTypedText(text, window);
-  else
-    QueueTypedText(text);
+void Press(uint32_t key, HWND window) {
+  IApplicationQueue *queue = ApplicationQueue();
+  const auto code = static_cast<uint16_t>(key);
+  if (window) {
+    if (!queue) FailMissingVmService();
+    queue->SendKeystrokeTo(code, window);
+  } else if (queue) {
+    queue->QueueKeystroke(code);
+  }
 }
 
-void Press(uint32_t key, HWND window) {
-  if (window)
-    PostKeyToWindow(key, window);
-  else
-    QueueKey(key);
+void Type(const std::string &text, HWND window) {
+  for (char c : text) Press(KeyValueFromCode(static_cast<unsigned char>(c)), window);
 }
 
 // Puts the keyboard state back when an error leaves the stuffing.

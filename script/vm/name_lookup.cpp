@@ -2,8 +2,6 @@
 // names inside `with` blocks.
 #include "script/vm/name_lookup.h"
 
-#include "objects/array_info.h"
-#include "objects/class_manager.h"
 #include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
 #include "platform/mfc/supports.h"
@@ -13,6 +11,7 @@
 #include "script/compiler/variable_area.h"
 #include "script/vm/call_frames.h"
 #include "script/vm/conversions.h"
+#include "script/vm/object_model_access.h"
 #include "script/vm/value_stack.h"
 #include "script/vm/vm_errors.h"
 #include "script/vm/work_area_names.h"
@@ -142,7 +141,7 @@ bool FetchMemberValue(CVar &cell) {
 }
 
 bool HoldsElements(const CVar &cell) {
-  return cell.tag == TAG_OBJECT && !cell.w12.obj.member && GetInterfaceAs<IArrayInfo>(cell.w0.object, IID_IArrayInfo);
+  return cell.tag == TAG_OBJECT && !cell.w12.obj.member && GetInterfaceAs<void>(cell.w0.object, IID_IArrayInfo);
 }
 
 CVar *ResolveNameReference(CVar &cell) {
@@ -348,13 +347,11 @@ void ElementRef(bool create) {
 void FillLiteral() {
   // The values are appended to the array in the order they were pushed.
   CVar &object = Top();
-  IArrayInfo *array = object.tag == TAG_OBJECT ? GetInterfaceAs<IArrayInfo>(object.w0.object, IID_IArrayInfo) : nullptr;
-  if (!array) RaiseTypeError(kExpectElements);
+  if (object.tag != TAG_OBJECT || !GetInterfaceAs<void>(object.w0.object, IID_IArrayInfo))
+    RaiseTypeError(kExpectElements);
   const int n = Below(1).w0.n;
   CVar *first = Registers().sp - 2 - n;
-  const int32_t count = array->GetCount();
-  if (array->SetCount(count + n) == count + n)  // else it refused to grow, and said so
-    for (int i = 0; i < n; ++i) CVar::Assign(first[i], *array->ElementAt(count + 1 + i));
+  ObjectModelAccess().AppendElements(object.w0.object, first, n);
   // Move the object down over the count and the values.
   CVar moved = object;
   --Registers().sp;
@@ -384,11 +381,11 @@ void ScopeMember(int16_t member, uint16_t kind) {
       classId = thisObject->GetClassId();
     }
     if (kind == 1) {
-      classId = GetClassBase(classId);
+      classId = ObjectModelAccess().GetClassBase(classId);
       if (classId < 0) RaiseErrorText(289, NameText(member));
     }
   }
-  ResolveClassMember(Top(), thisObject ? thisCell->w0.object : nullptr, classId, member);
+  ObjectModelAccess().ResolveClassMember(Top(), thisObject ? thisCell->w0.object : nullptr, classId, member);
 }
 
 void BindForm() {
@@ -410,7 +407,7 @@ void ClassPrologue(int16_t classId) {
   if (!thisCell || thisCell->tag != TAG_OBJECT || thisCell->w12.obj.member) return;
   IBDispatch *object = thisCell->w12.obj.dispatch;
   object->SetClassId(classId);
-  RegisterClassBase(classId, base);
+  ObjectModelAccess().RegisterClassBase(classId, base);
   const int previous = object->EnterPrivileged();
   if (Registers().fp->ownScope) Registers().fp->privilege = previous;
 }

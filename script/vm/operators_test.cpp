@@ -1,6 +1,5 @@
 #include "script/vm/operators.h"
 
-#include "objects/dispatch_bag.h"
 #include "script/compiler/code_emitter.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
@@ -160,13 +159,7 @@ TEST_F(Operators, ComparisonsOrderNumbersOnFifteenDigitsAndNullsNot) {
 }
 
 TEST_F(Operators, AnUnorderedPairIsNeitherLessEqualNorGreater) {
-  ISupports *a = new CBDispatchBag;
-  ISupports *b = new CBDispatchBag;
-  CVar::SetObject(Variable("a"), a);
-  CVar::SetObject(Variable("a2"), a);
-  CVar::SetObject(Variable("b"), b);
-  a->Release();
-  b->Release();
+  ASSERT_EQ(Run("a = new Object(); a2 = a; b = new Object()"), "");
   EXPECT_EQ(Run("? a == a2, a == b, a != b, a < b, a > b, a <= b, a >= b"),
             "true false true false false false false\n");
 

@@ -1,33 +1,9 @@
-// The Exception object and its creation behind its automation wrapper.
+// The Exception object's code and message, and its creation by the object
+// model.
 #include "script/vm/orvik_exception.h"
 
-#include "objects/builtin_registry.h"
-#include "objects/class_descriptor.h"
-#include "objects/extern_function.h"
 #include "foundation/interface_ids.h"
-#include "objects/property_ids.h"
-#include "objects/property_rows.h"
-
-// ---- The class descriptor ----
-// Scripts read what a catch clause received, and set what they throw,
-// through the two properties; `new Exception()` makes an empty one.
-
-namespace {
-PropertyDescriptor codeRow = PlainPropertyRow(kPropIdExceptionCode, "code", kPropTypeInteger, 0, IID_IOrvikException,
-                                              Accessor<&IOrvikException::Code>);
-PropertyDescriptor messageRow = PlainPropertyRow(kPropIdExceptionMessage, "message", kPropTypeText, 0,
-                                                 IID_IOrvikException, Accessor<&IOrvikException::Message>);
-PropertyDescriptor *const exceptionProperties[] = {&ClassNameRow, &codeRow, &messageRow, nullptr};
-MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
-constexpr int32_t noEvents[] = {kEndOfEvents};
-const ClassDescriptor exceptionClass = {"Exception", exceptionProperties, noMethods, noEvents};
-CDispatchMap *exceptionClassMap = nullptr;
-
-constexpr int32_t constructorTypes[] = {kTypeObject};
-const BuiltinDescriptor constructorRecord = {"Exception::Exception", NativeEntryOf(&CreateOrvikException), 1,
-                                             constructorTypes};
-[[maybe_unused]] const bool exceptionClassRegistered = RegisterBuiltinDescriptor(constructorRecord);
-}  // namespace
+#include "script/vm/object_model_access.h"
 
 void *COrvikException::GetInterface(int id) {
   if (id == IID_Self) return this;
@@ -45,7 +21,4 @@ const char *COrvikException::Message(const char *text, int set) {
   return m_message.c_str();
 }
 
-ISupports *CreateOrvikException() {
-  auto *exception = new COrvikException;
-  return HandOverToFace(*exception, WrapperOf(exception, exception->m_dispatch, exceptionClass, exceptionClassMap));
-}
+ISupports *CreateOrvikException() { return ObjectModelAccess().CreateExceptionObject(); }

@@ -5,10 +5,9 @@
 #include "foundation/file_name_resolution.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/value_text.h"
-#include "reports/file_print_driver.h"
-#include "reports/output_text.h"
 #include "foundation/runtime_error.h"
 #include "script/vm/device_names.h"
+#include "script/vm/print_devices.h"
 #include "script/vm/value_stack.h"
 
 namespace {
@@ -20,18 +19,16 @@ constexpr UINT kIdListingFileTitle = 20588;
 }  // namespace
 
 void OpenScriptOutput(const char *fileName, bool append) {
-  CPrintDriver *&device = DeviceReference(kScriptOutputDevice);
-  DeletePrintDriver(device);
-  OpenFileDevice(device, fileName, append && FileExists(fileName));
+  PrintDevices().OpenScriptOutput(fileName, append && FileExists(fileName));
 }
 
 void CloseScriptOutput() {
-  DeletePrintDriver(DeviceReference(kScriptOutputDevice));
+  PrintDevices().CloseScriptOutput();
   GetRuntimeSettings().alternateOn = false;
 }
 
 void BeginListingOutput(bool toPrinter, bool toFile) {
-  if (toPrinter) ShareDevice(DeviceReference(kListingPrinterDevice), DeviceReference(kPrinterDevice));
+  if (toPrinter) PrintDevices().ShareListingPrinter();
   if (!toFile) return;
   const std::string name = PopTopText();
   DropTop();
@@ -39,36 +36,14 @@ void BeginListingOutput(bool toPrinter, bool toFile) {
   CFileName resolved;
   if (!ResolveFileNameWithDialog(resolved, kTextFileType, name.c_str(), kListingFileDialog, kIdListingFileTitle))
     return;
-  CPrintDriver *&device = DeviceReference(kListingFileDevice);
-  DeletePrintDriver(device);
-  OpenFileDevice(device, resolved, false);
+  PrintDevices().OpenListingFile(resolved);
 }
 
-void EndListingOutput(bool finalOutput) {
-  CPrintDriver *&listingPrinter = DeviceReference(kListingPrinterDevice);
-  if (listingPrinter && listingPrinter == DeviceReference(kPrinterDevice)) {
-    FinishDevicePage(listingPrinter);
-    listingPrinter = nullptr;
-  } else {
-    DeletePrintDriver(listingPrinter);
-  }
-  DeletePrintDriver(DeviceReference(kListingFileDevice), finalOutput);
-}
+void EndListingOutput(bool finalOutput) { PrintDevices().EndListingOutput(finalOutput); }
 
-void ReopenPrinterDevice() {
-  CPrintDriver *&printer = DeviceReference(kPrinterDevice);
-  CPrintDriver *&output = DeviceReference(kOutputDevice);
-  const bool shared = output && output == printer;
-  if (shared) output = nullptr;
-  DeletePrintDriver(printer);
-  if (!DefaultPrinterName().empty()) OpenPrinterDevice(printer, DefaultPrinterName().c_str());
-  if (shared) output = printer;
-}
+void ReopenPrinterDevice() { PrintDevices().ReopenPrinterDevice(); }
 
-void FlushDevicesForDebugger() {
-  for (DeviceReferenceSlot slot : {kPrinterDevice, kFurtherDevice})
-    if (CPrintDriver *device = DeviceReference(slot)) device->Flush();
-}
+void FlushDevicesForDebugger() { PrintDevices().FlushPrinterDevices(); }
 
 namespace {
 // Tab stops lie every 8 columns up to this one; beyond it a tab stays put.
@@ -77,7 +52,7 @@ constexpr int kLastTabStop = 248;
 // Writes a line's text with its tabs expanded from the current column.
 void OutputExpandedLine(const std::string &line) {
   std::string expanded;
-  int column = OutputColumn();
+  int column = PrintDevices().OutputColumn();
   for (char c : line) {
     if (c != '\t') {
       expanded += c;
@@ -88,17 +63,18 @@ void OutputExpandedLine(const std::string &line) {
     expanded.append(static_cast<size_t>(stop - column), ' ');
     column = stop;
   }
-  OutputText(expanded, 0);
+  PrintDevices().OutputText(expanded, 0, 0);
 }
 }  // namespace
 
 void OutputListedValue(const CVar &value, bool last) {
   const std::string text = FormatValueToText(value, false);
   if (text.empty()) return;
-  const int start = OutputColumn();
+  const int start = PrintDevices().OutputColumn();
   size_t at = 0;
   for (;;) {
-    if (OutputColumn() < start) OutputText(std::string(static_cast<size_t>(start - OutputColumn()), ' '), 0);
+    const int column = PrintDevices().OutputColumn();
+    if (column < start) PrintDevices().OutputText(std::string(static_cast<size_t>(start - column), ' '), 0, 0);
     // A line ends at LF (a CR after it goes with it) or at CR LF; a lone CR
     // is dropped and ends the piece without ending the line.
     const size_t end = text.find_first_of("\r\n", at);
@@ -114,12 +90,12 @@ void OutputListedValue(const CVar &value, bool last) {
       lineEnded = false;
     }
     if (at >= text.size()) {
-      if (lineEnded) OutputLineBreaks(1);
+      if (lineEnded) PrintDevices().OutputLineBreaks(1);
       break;
     }
-    OutputLineBreaks(1);
+    PrintDevices().OutputLineBreaks(1);
   }
-  if (!last) OutputText(" ", 0);
+  if (!last) PrintDevices().OutputText(" ", 0, 0);
 }
 
 void InsertThousandsSeparators(std::string &text) {

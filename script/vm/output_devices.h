@@ -1,9 +1,8 @@
 // The run time's output devices as the xBase side of the language opens and
 // closes them: the printer device, the TO PRINTER and TO FILE outputs of a
 // listing command, the script-output file, and the flush when the debugger
-// takes control. The references and the drivers are the print drivers'
-// (reports/print_driver.h); the routing of text to the active devices is
-// reports/output_text.h.
+// takes control. The devices themselves and the routing of text to the
+// active ones are the print drivers', reached through print_devices.h.
 #pragma once
 
 #include <string>

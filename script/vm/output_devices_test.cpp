@@ -1,7 +1,6 @@
 // The output devices: where "?" output goes as SET CONSOLE, SET ALTERNATE
 // and SET PRINTER stand, the listing outputs of TO FILE and TO PRINTER,
-// thousands separators, function keys, keyboard stuffing read back through
-// the key codes, and the DIR listing.
+// thousands separators, function keys and the DIR listing.
 #include "script/vm/output_devices.h"
 
 #include <gtest/gtest.h>
@@ -12,16 +11,11 @@
 #include "foundation/runtime_settings.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/kernel/path_functions.h"
-#include "platform/win32/user/message_queue.h"
-#include "platform/win32/user/messages.h"
 #include "reports/output_text.h"
 #include "reports/print_driver.h"
 #include "script/vm/directory_listing.h"
 #include "script/vm/function_keys.h"
-#include "script/vm/key_codes.h"
-#include "script/vm/keyboard_stuff.h"
 #include "script/vm/value_stack.h"
-#include "shell/message_que.h"
 #include "tests/support/reports/script_runtime.h"
 #include "tests/support/platform/temp_dir.h"
 
@@ -147,41 +141,6 @@ TEST(FunctionKeys, StartUpGivesF1HelpAndEmptiesF2ToF9) {
 }
 
 // The key codes of the key-down and character messages a queue holds.
-std::vector<int32_t> QueuedKeyCodes(CMessageQue &queue) {
-  std::vector<int32_t> codes;
-  MSG msg;
-  while (queue.PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    const uint32_t state = (queue.CurrentFlags() & 0x0F) << 8;
-    if (msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN)
-      codes.push_back(KeyValueToKeyCode(static_cast<uint32_t>(msg.wParam) | state));
-    else if (msg.message == WM_CHAR)
-      codes.push_back(static_cast<int32_t>(msg.wParam));
-  }
-  return codes;
-}
-
-TEST(KeyboardStuff, KeysNamedInBracesAreReadBackAsTheirKeyCodes) {
-  CMessageQue queue(200);
-  SetMessageQue(&queue);
-  struct Case {
-    const char *text;
-    std::vector<int32_t> codes;
-  } cases[] = {
-      {"ab", {'a', 'b'}},
-      {"x{F2}y", {'x', -1, 'y'}},
-      {"{CTRL-S}{13}{-1}", {19, 13, -1}},
-      {"{}{ x}{nokey}", {'{', '}', '{', ' ', 'x', '}', '{', 'n', 'o', 'k', 'e', 'y', '}'}},
-      {"{seventeen letters}", {'{', 's', 'e', 'v', 'e', 'n', 't', 'e', 'e', 'n', ' ', 'l', 'e', 't', 't', 'e', 'r',
-                               's', '}'}},
-      {"A{open", {'A', '{', 'o', 'p', 'e', 'n'}},
-  };
-  for (const Case &c : cases) {
-    KeyboardStuff(c.text, nullptr);
-    EXPECT_EQ(QueuedKeyCodes(queue), c.codes) << c.text;
-  }
-  SetMessageQue(nullptr);
-}
-
 TEST_F(OutputDevicesTest, TheDirectoryListingShowsCountsSizesAndTotals) {
   std::string table(40, '\0');
   table[0] = 0x03;

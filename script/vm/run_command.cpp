@@ -13,8 +13,8 @@
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/messages.h"
 #include "foundation/runtime_error.h"
+#include "script/vm/application_queue.h"
 #include "script/vm/program_files.h"
-#include "shell/message_que.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ void WaitWhileRunning(HANDLE process) {
     if (WaitForSingleObject(process, 0) == WAIT_OBJECT_0) return;
     if (UserInputPending()) return;
     MSG msg;
-    CMessageQue *queue = GetMessageQue();
+    IApplicationQueue *queue = ApplicationQueue();
     const BOOL taken = queue ? queue->PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)
                              : ::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
     if (taken) {

@@ -8,6 +8,7 @@
 #include "data/engine/database_layer.h"
 #include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
+#include "platform/mfc/supports.h"
 #include "platform/win32/user/message_queue.h"
 #include "foundation/name_table.h"
 #include "script/compiler/opcodes.h"
@@ -227,7 +228,7 @@ void CallStubOp(uint32_t taskIndex) {
   InterpreterRegisters &r = Registers();
   CKoralTask &task = *RunningTasks().at(taskIndex);
   ISupports *object = task.Object();
-  IBDispatch *dispatch = GetIBDispatch(object);
+  IBDispatch *dispatch = GetInterfaceAs<IBDispatch>(object, IID_IBDispatch);
   if (dispatch && dispatch->IsReleased()) {
     r.ip += 3;  // the object was closed while the task waited
     return;

@@ -6,9 +6,9 @@
 // posts run after it, from the main loop.
 #pragma once
 
-#include "objects/dispatch_helpers.h"
 #include "platform/win32/user/user_types.h"
 #include "foundation/var.h"
+#include "script/vm/scoped_cell.h"
 
 #include <cstdint>
 #include <deque>
@@ -81,7 +81,7 @@ class IKoralSchedule {
   ~IKoralSchedule() = default;
 };
 
-class CScheduleKoral : public IKoralSchedule {
+class CScheduleKoral final : public IKoralSchedule {
  public:
   CScheduleKoral() = default;
   CScheduleKoral(const CScheduleKoral &) = delete;

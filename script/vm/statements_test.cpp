@@ -1,5 +1,4 @@
 // Every statement form running from source text to printed output.
-#include "objects/dispatch_bag.h"
 #include "foundation/compiler_messages.h"
 #include "foundation/name_table.h"
 #include "script/vm/name_lookup.h"
@@ -15,18 +14,10 @@ class Statements : public ScriptRuntimeTest {
  protected:
   // A new object (a property bag) in the variable `name`, with the integer
   // members given.
-  void MakeObject(const char *name, std::initializer_list<std::pair<const char *, int>> members) {
-    auto *bag = new CBDispatchBag;
-    CVar value;
-    CVar::Init(value);
-    for (const auto &member : members) {
-      uint32_t handle = 0;
-      bag->FindMember(InternNameCopy(member.first), &handle, kFindCreate);
-      CVar::SetInt(value, member.second);
-      bag->PutValue(handle, value);
-    }
-    CVar::SetObject(*EnsureVariable(InternNameCopy(name)), bag);
-    bag->Release();
+  void MakeObject(const std::string &name, std::initializer_list<std::pair<const char *, int>> members) {
+    std::string script = name + " = new Object()";
+    for (const auto &member : members) script += "; " + name + "." + member.first + " = " + std::to_string(member.second);
+    ASSERT_EQ(Run(script), "");
   }
 };
 

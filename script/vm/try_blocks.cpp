@@ -2,7 +2,6 @@
 // finally block interrupts.
 #include "script/vm/try_blocks.h"
 
-#include "objects/class_manager.h"
 #include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
@@ -13,6 +12,7 @@
 #include "script/vm/interpreter.h"
 #include "foundation/interpreter_exceptions.h"
 #include "script/vm/name_lookup.h"
+#include "script/vm/object_model_access.h"
 #include "script/vm/orvik_exception.h"
 #include "script/vm/value_stack.h"
 #include "script/vm/vm_errors.h"
@@ -112,7 +112,7 @@ bool IsExceptionClass(int16_t classId) { return strcasecmp(NameText(classId), "E
 bool Matches(const CVar &exception, int16_t classId) {
   if (IsExceptionClass(classId)) return true;
   IBDispatch *dispatch = exception.w12.obj.dispatch;
-  return dispatch && IsClassOrBase(dispatch->GetClassId(), classId);
+  return dispatch && ObjectModelAccess().IsClassOrBase(dispatch->GetClassId(), classId);
 }
 
 [[noreturn]] void Uncaught(CVar &exception) {

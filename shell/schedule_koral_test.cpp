@@ -1,3 +1,6 @@
+// The script task queue under the main frame: posted tasks run one per
+// run-next-task message, calls run at once, and what a task raises or ends
+// in is reported or passed on as from any nested activation.
 #include "script/vm/schedule_koral.h"
 
 #include "objects/dispatch_bag.h"

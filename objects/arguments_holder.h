@@ -8,8 +8,8 @@
 // first, so no caller can tell it from a bag filled at the call.
 #pragma once
 
-#include "objects/dispatch_bag.h"
 #include "foundation/var.h"
+#include "objects/dispatch_bag.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -92,3 +92,8 @@ class CArgumentsHolder final : public CBDispatchBag {
   bool m_filled = false;
   Captured m_captured;
 };
+
+// The function-name variable of a named call comes to hold the call's
+// holder: the previous call's holder when it can be taken over, else a new
+// one. `lengthName` and `argumentsName` are the member names' ids.
+void BuildArgumentsHolder(CVar &variable, int argc, const CVar *arguments, int16_t lengthName, int16_t argumentsName);

@@ -1,6 +1,6 @@
 // The arguments holder's captured values, the filling of its two bags on the
 // first question about members, and the reuse of its memory.
-#include "script/vm/arguments_holder.h"
+#include "objects/arguments_holder.h"
 
 #include "foundation/interface_ids.h"
 #include "script/compiler/alloc_block_vars.h"
@@ -206,4 +206,24 @@ uint32_t CArgumentsHolder::GetSlotFlags2(uint32_t handle) {
 void CArgumentsHolder::SetSlotFlags2(uint32_t handle, uint32_t flags) {
   Fill();
   CBDispatchBag::SetSlotFlags2(handle, flags);
+}
+
+void BuildArgumentsHolder(CVar &variable, int argc, const CVar *arguments, int16_t lengthName, int16_t argumentsName) {
+  if (CArgumentsHolder *previous = CArgumentsHolder::Reusable(variable)) {
+    previous->TakeOver(argc, arguments);
+    return;
+  }
+  auto *holder = new CArgumentsHolder(argc, lengthName, argumentsName);
+  try {
+    holder->Capture(arguments);
+  } catch (...) {
+    holder->Release();
+    throw;
+  }
+  CVar cell;
+  CVar::Init(cell);
+  CVar::SetObject(cell, holder);
+  holder->Release();
+  CVar::Assign(cell, variable);
+  CVar::Release(cell);
 }

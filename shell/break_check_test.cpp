@@ -1,6 +1,6 @@
-// The break check: an Esc the user typed interrupts a run; other keys wait
-// in the program's queue, and an Esc the program queued itself does not
-// interrupt.
+// The interpreter's break check over the program's message queue: an Esc
+// the user typed interrupts a run; other keys wait in the queue, and an Esc
+// the program queued itself does not interrupt.
 #include "script/vm/break_check.h"
 
 #include "platform/win32/kernel/clock.h"
