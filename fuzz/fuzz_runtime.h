@@ -42,12 +42,16 @@ void RunFuzzInput(Work work) {
   SetErrorWord(0);
 }
 
-// A private folder for the files of the inputs, also the temporary folder.
+// A private folder for the files of the inputs, also the temporary folder;
+// it lies in $TMPDIR when that is set, so that long runs can keep the files
+// they write and remove for every input in memory.
 inline const std::string &FuzzFolder() {
   static const std::string folder = [] {
-    char name[] = "/tmp/velmora-fuzz-XXXXXX";
-    const char *made = mkdtemp(name);
-    std::string path = made ? made : "/tmp";
+    const char *temp = std::getenv("TMPDIR");
+    const std::string under = temp && *temp ? temp : "/tmp";
+    std::string name = under + "/velmora-fuzz-XXXXXX";
+    const char *made = mkdtemp(name.data());
+    std::string path = made ? made : under;
     setenv("TMPDIR", path.c_str(), 1);
     return path;
   }();

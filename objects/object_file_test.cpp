@@ -357,6 +357,31 @@ TEST_F(ObjectFileTest, AnEvictedBlockIsReadAgain) {
   EXPECT_EQ(std::vector<uint8_t>(area.blocks[0].code, area.blocks[0].code + area.blocks[0].codeSize), code);
 }
 
+// A block read again later must be the block whose code was checked when
+// the program was loaded: a file rewritten since with blocks just as long
+// is refused until it holds that code again.
+TEST_F(ObjectFileTest, ABlockReadAgainMustBeTheOneChecked) {
+  const std::string object = ObjectName("prog.js");
+  WriteObject("x = 1\n", object);
+  ProgramLoadArea &area = NewArea();
+  ASSERT_EQ(LoadProgramBlock(-1, object.c_str(), true, area), 0);
+  EvictAll(0);
+  CObjectFileReader::BlockBody body;
+
+  WriteObject("x = 2\n", object);
+  int result = 0;
+  const Raised raised = Raise([&] { result = LoadProgramBlock(0, object.c_str(), true, area); });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(raised.warnings, std::vector<std::string>{FormatErrorText(17, object.c_str())});
+  EXPECT_FALSE(area.blocks[0].loaded);
+  EXPECT_FALSE(ReadRelinkedBlock(object.c_str(), 0, area.directory[0], body));
+
+  WriteObject("x = 1\n", object);
+  EXPECT_EQ(LoadProgramBlock(0, object.c_str(), true, area), 0);
+  EXPECT_TRUE(area.blocks[0].loaded);
+  EXPECT_TRUE(ReadRelinkedBlock(object.c_str(), 0, area.directory[0], body));
+}
+
 // ---- Refusals ----
 
 TEST_F(ObjectFileTest, TruncatedOrForeignFilesAreRefused) {

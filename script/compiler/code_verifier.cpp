@@ -16,7 +16,6 @@
 #include "script/compiler/opcodes.h"
 
 #include <algorithm>
-#include <map>
 
 namespace {
 
@@ -100,32 +99,18 @@ Flow FlowOf(unsigned op) {
 // tables of the running process, which a file cannot know.
 bool IsMemoryOnly(unsigned op) { return op == OP_PUSH_CELL_AT || op == OP_CALL_STUB || op == OP_DO_FILE; }
 
-// The cells below a known top: after merging, a path may find more cells
-// than were assumed, never fewer.
-void Merge(Stack &into, const Stack &other) {
-  const size_t depth = std::min(into.size(), other.size());
-  Stack merged(into.end() - static_cast<std::ptrdiff_t>(depth), into.end());
-  for (size_t i = 0; i < depth; ++i)
-    if (!(merged[i] == other[other.size() - depth + i])) merged[i] = Cell{};
-  into = std::move(merged);
-}
-
-// Whether code checked with `assumed` is safe for a path that arrives
-// with `arriving`: every assumed cell is there and is what was assumed.
-bool Covers(const Stack &assumed, const Stack &arriving) {
-  if (arriving.size() < assumed.size()) return false;
-  const size_t skip = arriving.size() - assumed.size();
-  for (size_t i = 0; i < assumed.size(); ++i)
-    if (assumed[i].kind != kAnyValue && !(assumed[i] == arriving[skip + i])) return false;
-  return true;
-}
-
+// What is assumed about the stack where paths meet: cells [at, at + size)
+// of the program check's store, the top last.
+struct Kept {
+  uint32_t at = 0;
+  uint32_t size = 0;
+  bool visited = false;  // whether the stack was followed to there yet
+};
 
 class CBlockCheck {
  public:
   CBlockCheck(const CodeBlockImage &block, int number)
-      : m_block(block), m_number(number), m_words(block.codeBytes / 2), m_start(m_words, 0), m_entry(m_words, 0),
-        m_region(m_words, -1) {}
+      : m_block(block), m_number(number), m_words(block.codeBytes / 2), m_start(m_words, 0), m_entry(m_words, 0) {}
 
   // The checks that need no other block's code: instructions whole and
   // known, constants in the pool, jumps of the block to instruction starts,
@@ -175,12 +160,12 @@ class CBlockCheck {
   // inside every code block body that holds `from`; the body's code is
   // copied out and run alone.
   bool StaysInBody(size_t from, size_t to) const {
-    const int body = m_region[from];
+    const int body = InBody(from) ? m_region[from] : -1;
     if (body < 0) return true;
     const auto &[first, last] = m_bodies[static_cast<size_t>(body)];
     return to >= first && to <= last;
   }
-  bool InBody(size_t word) const { return m_region[word] >= 0; }
+  bool InBody(size_t word) const { return !m_region.empty() && m_region[word] >= 0; }
 
   // A count on top (or `below` cells under it): a number the code pushed,
   // from 0 to `limit`.
@@ -205,9 +190,9 @@ class CBlockCheck {
     return true;
   }
 
-  // The effect of the instruction at `at` on `stack`; `taken` receives the
-  // stack a taken branch finds, when it differs from the one going on.
-  bool Step(size_t at, Stack &stack, Stack &taken) const {
+  // The effect of the instruction at `at` on `stack`, as the path going on
+  // finds it (see CProgramCheck::Drain for what a taken branch finds).
+  bool Step(size_t at, Stack &stack) const {
     const uint16_t op = Word(at);
     const size_t limit = kVerifiedStackCells;
     int32_t n = 0;
@@ -222,15 +207,13 @@ class CBlockCheck {
         break;
       case OP_JUMP_IF_TRUE_KEEP:
       case OP_JUMP_IF_FALSE_KEEP:
-        if (stack.empty()) return false;
-        taken = stack;
-        stack.pop_back();
-        return true;
+        // The condition stays only when the jump is taken.
+        return Pop(stack, 1);
       case OP_CASE_JUMP:
       case OP_CASE_JUMP_FAR:
-        // The label is popped; the switch value goes only when a label matches.
+        // The label is popped; the switch value goes only when a label
+        // matches, so going on finds it in the place of both.
         if (!Pop(stack, 2)) return false;
-        taken = stack;
         stack.push_back(Cell{});
         return true;
       case OP_FORIN_NEXT:
@@ -311,7 +294,6 @@ class CBlockCheck {
         stack.insert(stack.end(), effect.pushes, Cell{});
       }
     }
-    taken = stack;
     return stack.size() <= limit;
   }
 
@@ -319,8 +301,7 @@ class CBlockCheck {
   // words after an instruction that does not go on; between them the walk
   // goes straight on.
   std::vector<uint8_t> leader;
-  std::vector<uint8_t> visited;  // 1 where the stack was followed to
-  std::vector<Stack> state;      // what is assumed about the stack at each leader
+  std::vector<Kept> kept;  // what is assumed about the stack at each leader
 
  private:
   // Whether a code offset of block `number` (-1: this block) may be gone
@@ -374,26 +355,29 @@ class CBlockCheck {
   // bodies must nest, so that a jump can be checked against the innermost
   // body around it: the copy runs alone.
   bool MapCodeBlocks() {
-    std::map<uint16_t, std::vector<size_t>> ends;  // marker -> OP_END words in order
-    for (size_t at = 0; at < m_words; at += OpcodeInfo[Word(at)].length)
-      if (Word(at) == OP_END) ends[Word(at + 1)].push_back(at);
+    std::vector<std::pair<uint16_t, size_t>> ends;  // (marker, word) of each OP_END, in order
     std::vector<std::pair<size_t, size_t>> &bodies = m_bodies;
     for (size_t at = 0; at < m_words; at += OpcodeInfo[Word(at)].length) {
-      if (Word(at) != OP_PUSH_CODE_ADDR) continue;
-      const size_t entry = Word(at + 1) / 2u;
+      if (Word(at) == OP_END) ends.emplace_back(Word(at + 1), at);
+      if (Word(at) == OP_PUSH_CODE_ADDR) bodies.emplace_back(Word(at + 1) / 2u, 0);
+    }
+    if (bodies.empty()) return true;
+    std::sort(ends.begin(), ends.end());
+    for (auto &[entry, last] : bodies) {
       if (entry < 4 || !m_start[entry - 4] || !m_start[entry - 2] || Word(entry - 4) != OP_END ||
           Word(entry - 2) != OP_PUSH_INT16)
         return false;
-      const auto found = ends.find(Word(entry - 3));
-      if (found == ends.end()) return false;
-      const auto end = std::upper_bound(found->second.begin(), found->second.end(), entry);
-      if (end == found->second.end()) return false;
+      // The first OP_END with the entry's marker after it.
+      const uint16_t marker = Word(entry - 3);
+      const auto end = std::upper_bound(ends.begin(), ends.end(), std::make_pair(marker, entry));
+      if (end == ends.end() || end->first != marker) return false;
       m_entry[entry] = 1;
-      bodies.emplace_back(entry, *end);
+      last = end->second;
     }
     std::sort(bodies.begin(), bodies.end());
     bodies.erase(std::unique(bodies.begin(), bodies.end()), bodies.end());
     // One sweep gives each word its innermost body.
+    m_region.assign(m_words, -1);
     std::vector<int> open;
     size_t next = 0;
     for (size_t at = 0; at < m_words; ++at) {
@@ -413,7 +397,7 @@ class CBlockCheck {
   const std::vector<uint32_t> *m_blockCodeBytes = nullptr;
   std::vector<uint8_t> m_start;  // 1 where an instruction starts
   std::vector<uint8_t> m_entry;  // 1 where a code block's body starts
-  std::vector<int> m_region;     // the innermost code block body around each word
+  std::vector<int> m_region;     // the innermost code block body around each word; empty without bodies
   std::vector<std::pair<size_t, size_t>> m_bodies;
 };
 
@@ -423,8 +407,7 @@ class CProgramCheck {
   explicit CProgramCheck(std::vector<CBlockCheck> &blocks) : m_blocks(blocks) {
     for (CBlockCheck &block : m_blocks) {
       block.leader.assign(block.Words(), 0);
-      block.visited.assign(block.Words(), 0);
-      block.state.assign(block.Words(), Stack{});
+      block.kept.assign(block.Words(), Kept{});
     }
     for (size_t b = 0; b < m_blocks.size(); ++b) {
       const CBlockCheck &block = m_blocks[b];
@@ -461,15 +444,42 @@ class CProgramCheck {
   void Enter(size_t block, size_t at, const Stack &stack) {
     CBlockCheck &b = m_blocks[block];
     b.leader[at] = 1;
-    if (!b.visited[at]) {
-      b.visited[at] = 1;
-      b.state[at] = stack;
-    } else if (Covers(b.state[at], stack)) {
+    Kept &kept = b.kept[at];
+    if (!kept.visited) {
+      kept = {static_cast<uint32_t>(m_store.size()), static_cast<uint32_t>(stack.size()), true};
+      m_store.insert(m_store.end(), stack.begin(), stack.end());
+    } else if (Covers(kept, stack)) {
       return;
     } else {
-      Merge(b.state[at], stack);
+      Merge(kept, stack);
     }
     m_work.emplace_back(block, at);
+  }
+
+  // Whether code checked with `kept` assumed is safe for a path that
+  // arrives with `arriving`: every assumed cell is there and is what was
+  // assumed.
+  bool Covers(const Kept &kept, const Stack &arriving) const {
+    if (arriving.size() < kept.size) return false;
+    const Cell *assumed = m_store.data() + kept.at;
+    const size_t skip = arriving.size() - kept.size;
+    for (size_t i = 0; i < kept.size; ++i)
+      if (assumed[i].kind != kAnyValue && !(assumed[i] == arriving[skip + i])) return false;
+    return true;
+  }
+
+  // Keeps at `kept` only what holds for both: the cells below a known top
+  // (a path may find more cells than were assumed, never fewer), each
+  // forgotten where the two differ. It never grows, so it stays in place.
+  void Merge(Kept &kept, const Stack &other) {
+    Cell *cells = m_store.data() + kept.at;
+    const size_t depth = std::min<size_t>(kept.size, other.size());
+    const size_t skip = kept.size - depth;
+    for (size_t i = 0; i < depth; ++i) {
+      const Cell cell = cells[skip + i];
+      cells[i] = cell == other[other.size() - depth + i] ? cell : Cell{};
+    }
+    kept.size = static_cast<uint32_t>(depth);
   }
 
   // A transfer from word `from` of block `block` reaches word `to` of
@@ -489,20 +499,31 @@ class CProgramCheck {
     return true;
   }
 
+  // A taken branch finds the stack as the instruction leaves it, except
+  // that a jump that keeps its condition keeps it only when it jumps, and
+  // a case label's switch value goes only when the label matches.
   bool Drain() {
-    Stack stack, taken;
+    Stack stack;
     while (!m_work.empty()) {
       const auto [block, start] = m_work.back();
       m_work.pop_back();
       const CBlockCheck &b = m_blocks[block];
-      stack = b.state[start];
+      const Kept &kept = b.kept[start];
+      stack.assign(m_store.begin() + kept.at, m_store.begin() + kept.at + kept.size);
       for (size_t at = start;;) {
-        if (!b.Step(at, stack, taken)) return false;
         const uint16_t op = b.Word(at);
         int target = 0;
         size_t to = 0;
-        if (b.TransferOf(at, target, to) && !Arrive(block, at, target, to, op == OP_CATCH_CLAUSE ? stack : taken))
-          return false;
+        const bool transfers = b.TransferOf(at, target, to);
+        const bool keeps = op == OP_JUMP_IF_TRUE_KEEP || op == OP_JUMP_IF_FALSE_KEEP;
+        if (transfers && keeps && (stack.empty() || !Arrive(block, at, target, to, stack))) return false;
+        if (!b.Step(at, stack)) return false;
+        if (transfers && !keeps) {
+          const bool matchDrops = op == OP_CASE_JUMP || op == OP_CASE_JUMP_FAR;
+          if (matchDrops) stack.pop_back();
+          if (!Arrive(block, at, target, to, stack)) return false;
+          if (matchDrops) stack.push_back(Cell{});
+        }
         const Flow flow = FlowOf(op);
         if (flow == kJump || flow == kStop) break;
         at += OpcodeInfo[op].length;
@@ -519,6 +540,7 @@ class CProgramCheck {
 
   std::vector<CBlockCheck> &m_blocks;
   std::vector<std::pair<size_t, size_t>> m_work;  // (block, word) to walk from
+  std::vector<Cell> m_store;  // the kept stacks of every leader
 };
 
 }  // namespace

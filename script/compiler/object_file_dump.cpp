@@ -2,6 +2,7 @@
 // and offsets are shown before the names are put into the code.
 #include "script/compiler/object_file_dump.h"
 
+#include "script/compiler/code_verifier.h"
 #include "script/compiler/disassembler.h"
 #include "script/compiler/object_file_reader.h"
 #include "foundation/runtime_error.h"
@@ -78,7 +79,9 @@ bool DumpObjectFile(const char *fileName, std::string &out) {
   DumpHeader(reader, out);
   for (int n = 0; n < reader.Header().blocks; ++n) {
     CObjectFileReader::BlockBody body;
-    if (!reader.ReadBlockBody(n, true, body)) return refuse();
+    // The listing takes the code apart: only whole, known instructions.
+    if (!reader.ReadBlockBody(n, true, body) || !VerifyBlockOperands(body.Image(), n, reader.CodeSizes()))
+      return refuse();
     Append(out, "block %d\n", n);
     Append(out, "fix-ups\n");
     DumpFixups(body, out);

@@ -31,9 +31,6 @@ bool IsCodeOffset(uint16_t offset, int block, size_t own, const std::vector<Bloc
   return offset % 2 == 0 && offset < size;
 }
 
-CodeBlockImage ImageOf(const CObjectFileReader::BlockBody &body) {
-  return {body.code.data(), body.code.size(), body.pool.data(), body.pool.size()};
-}
 }  // namespace
 
 // ---- CObjectFileReader ----
@@ -72,6 +69,7 @@ bool CObjectFileReader::ReadHeader() {
   else if (!ReadAt(kObjectHeaderSize, directory.data(), directory.size()))
     return false;
   m_directory.clear();
+  m_codeSizes.clear();
   for (int n = 0; n < h.blocks; ++n) {
     const BlockDirectoryEntry entry = DecodeDirectoryEntry(&directory[n * kDirectoryEntrySize]);
     // Code and constants share one buffer; instructions are whole words.
@@ -79,31 +77,27 @@ bool CObjectFileReader::ReadHeader() {
         entry.codeBytes + entry.poolBytes > kBlockCapacity || entry.fixups > kMaxBlockNames)
       return false;
     m_directory.push_back(entry);
+    m_codeSizes.push_back(entry.codeBytes);
   }
   return true;
 }
 
 bool CObjectFileReader::ReadBlockBody(int block, bool withNames, BlockBody &out) {
   const BlockDirectoryEntry &entry = m_directory.at(static_cast<size_t>(block));
-  out.code.resize(entry.codeBytes);
-  out.pool.resize(entry.poolBytes);
-  uint32_t position = static_cast<uint32_t>(entry.offset);
-  if (!ReadAt(position, out.code.data(), out.code.size())) return false;
-  position += entry.codeBytes;
-  if (!ReadAt(position, out.pool.data(), out.pool.size())) return false;
-  position += entry.poolBytes;
-  std::vector<uint32_t> blockCodeBytes;
-  for (const BlockDirectoryEntry &each : m_directory) blockCodeBytes.push_back(each.codeBytes);
-  if (!VerifyBlockOperands(ImageOf(out), block, blockCodeBytes)) return false;
+  const size_t fixupBytes = withNames ? kFixupEntrySize * entry.fixups : 0;
+  const size_t nameBytes = withNames && entry.fixups > 0 ? entry.nameBytes : 0;
+  // The parts lie one after the other: one read takes them all.
+  std::vector<uint8_t> bytes(size_t{entry.codeBytes} + entry.poolBytes + fixupBytes + nameBytes);
+  if (!ReadAt(static_cast<uint32_t>(entry.offset), bytes.data(), bytes.size())) return false;
+  const uint8_t *at = bytes.data();
+  out.code.assign(at, at + entry.codeBytes);
+  at += entry.codeBytes;
+  out.pool.assign(at, at + entry.poolBytes);
+  at += entry.poolBytes;
   out.fixups.clear();
-  out.names.clear();
-  if (!withNames || entry.fixups == 0) return true;
-  std::vector<uint8_t> fixups(kFixupEntrySize * entry.fixups);
-  out.names.resize(entry.nameBytes);
-  if (!ReadAt(position, fixups.data(), fixups.size()) ||
-      !ReadAt(position + static_cast<uint32_t>(fixups.size()), out.names.data(), out.names.size()))
-    return false;
-  for (size_t i = 0; i < entry.fixups; ++i) out.fixups.push_back(DecodeFixupEntry(&fixups[i * kFixupEntrySize]));
+  for (size_t i = 0; i < fixupBytes; i += kFixupEntrySize) out.fixups.push_back(DecodeFixupEntry(at + i));
+  at += fixupBytes;
+  out.names.assign(reinterpret_cast<const char *>(at), nameBytes);
   return true;
 }
 
@@ -176,11 +170,25 @@ bool LastWriteTime(const char *name, FILETIME &time) {
   return true;
 }
 
-// Reads block n into a new code buffer and makes `record` describe it.
-// False when the block does not hold together.
-bool LoadBlock(CObjectFileReader &reader, int block, bool relink, BlockRecord &record) {
-  CObjectFileReader::BlockBody body;
-  if (!reader.ReadBlockBody(block, relink, body)) return false;
+// Block n of the open file, when it is still the block that was checked:
+// the directory holds the entry `expected` for it and its code has the
+// digest the program's check gave it (a block with no digest yet is checked
+// on its own).
+bool ReadCheckedBlock(CObjectFileReader &reader, int block, const BlockDirectoryEntry &expected, bool withNames,
+                      CObjectFileReader::BlockBody &out) {
+  if (block < 0 || static_cast<size_t>(block) >= reader.Directory().size()) return false;
+  const BlockDirectoryEntry &entry = reader.Directory()[static_cast<size_t>(block)];
+  if (entry.codeBytes != expected.codeBytes || entry.poolBytes != expected.poolBytes ||
+      entry.fixups != expected.fixups || entry.nameBytes != expected.nameBytes || entry.offset != expected.offset)
+    return false;
+  if (!reader.ReadBlockBody(block, withNames, out)) return false;
+  if (expected.digest != 0) return CodeDigest(out.Image()) == expected.digest;
+  return VerifyBlockOperands(out.Image(), block, reader.CodeSizes());
+}
+
+// Puts block n (its body read and checked) into a new code buffer and makes
+// `record` describe it. False when its names do not hold together.
+bool LoadBlock(CObjectFileReader::BlockBody &body, int block, int32_t fileOffset, bool relink, BlockRecord &record) {
   if (relink && !RelinkBlockNames(body.code, body.fixups, body.names)) return false;
   const int entry = LoadedCodeAlloc(kCodeOwnerCompilerBuffer, kBlockBufferSize);
   if (entry < 0) {
@@ -195,7 +203,7 @@ bool LoadBlock(CObjectFileReader &reader, int block, bool relink, BlockRecord &r
   std::memcpy(code + kBlockCapacity - body.pool.size(), body.pool.data(), body.pool.size());
   // Constants stay in their stored form, which holds no address: nothing
   // about them changes with the buffer they are read into.
-  record.fileOffset = reader.Directory()[static_cast<size_t>(block)].offset;
+  record.fileOffset = fileOffset;
   record.code = code;
   record.capacity = static_cast<uint16_t>(kBlockCapacity);
   record.codeSize = static_cast<uint16_t>(body.code.size());
@@ -219,17 +227,18 @@ bool LoadPublicTable(CObjectFileReader &reader, std::vector<PublicEntry> &public
   return true;
 }
 
-// The code of every block, checked as one program before any of it runs
-// (values of a statement may lie on the stack while its code goes on in the
-// next block); each block's digest is kept in `directory` for the block's
-// later reads.
-bool ProgramCodeHoldsTogether(CObjectFileReader &reader, const std::vector<PublicEntry> &publics,
-                              std::vector<BlockDirectoryEntry> &directory) {
-  std::vector<CObjectFileReader::BlockBody> bodies(directory.size());
+// Reads the body of every block once, and checks their code as one program
+// before any of it runs (values of a statement may lie on the stack while
+// its code goes on in the next block); each block's digest is kept in
+// `directory` for the block's later reads.
+bool ReadProgramCode(CObjectFileReader &reader, bool withNames, const std::vector<PublicEntry> &publics,
+                     std::vector<BlockDirectoryEntry> &directory, std::vector<CObjectFileReader::BlockBody> &bodies) {
+  bodies.resize(directory.size());
   std::vector<CodeBlockImage> images;
+  images.reserve(bodies.size());
   for (size_t n = 0; n < bodies.size(); ++n) {
-    if (!reader.ReadBlockBody(static_cast<int>(n), false, bodies[n])) return false;
-    images.push_back(ImageOf(bodies[n]));
+    if (!reader.ReadBlockBody(static_cast<int>(n), withNames, bodies[n])) return false;
+    images.push_back(bodies[n].Image());
   }
   std::vector<CodeEntry> entries{{0, 0}};
   for (const PublicEntry &entry : publics) entries.push_back({entry.block, entry.offset});
@@ -238,8 +247,8 @@ bool ProgramCodeHoldsTogether(CObjectFileReader &reader, const std::vector<Publi
   return true;
 }
 
-// Loads a program's blocks: all of them or none.
-bool LoadProgramBlocks(CObjectFileReader &reader, const std::vector<int> &blocks, bool relink,
+// Loads a program's blocks from their checked bodies: all of them or none.
+bool LoadProgramBlocks(std::vector<CObjectFileReader::BlockBody> &bodies, const std::vector<int> &blocks, bool relink,
                        ProgramLoadArea &area) {
   size_t done = 0;
   auto undo = [&] {
@@ -247,8 +256,8 @@ bool LoadProgramBlocks(CObjectFileReader &reader, const std::vector<int> &blocks
   };
   try {
     for (; done < blocks.size(); ++done) {
-      const int n = blocks[done];
-      if (!LoadBlock(reader, n, relink, area.blocks[static_cast<size_t>(n)])) {
+      const size_t n = static_cast<size_t>(blocks[done]);
+      if (!LoadBlock(bodies[n], blocks[done], area.directory[n].offset, relink, area.blocks[n])) {
         undo();
         return false;
       }
@@ -265,14 +274,7 @@ bool ReadRelinkedBlock(const char *objectFileName, int block, const BlockDirecto
                        CObjectFileReader::BlockBody &out) {
   CObjectFileReader reader;
   if (!reader.Open(objectFileName) || !reader.ReadHeader()) return false;
-  if (block < 0 || static_cast<size_t>(block) >= reader.Directory().size()) return false;
-  const BlockDirectoryEntry &entry = reader.Directory()[static_cast<size_t>(block)];
-  if (entry.codeBytes != expected.codeBytes || entry.poolBytes != expected.poolBytes ||
-      entry.fixups != expected.fixups || entry.nameBytes != expected.nameBytes || entry.offset != expected.offset)
-    return false;
-  if (!reader.ReadBlockBody(block, true, out)) return false;
-  if (expected.digest != 0 && CodeDigest(ImageOf(out)) != expected.digest) return false;
-  return RelinkBlockNames(out.code, out.fixups, out.names);
+  return ReadCheckedBlock(reader, block, expected, true, out) && RelinkBlockNames(out.code, out.fixups, out.names);
 }
 
 int LoadProgramBlock(int block, const char *fileName, bool relink, ProgramLoadArea &area) {
@@ -292,8 +294,12 @@ int LoadProgramBlock(int block, const char *fileName, bool relink, ProgramLoadAr
   const int blocks = header.blocks;
 
   if (block >= 0) {
-    if (block >= blocks || static_cast<size_t>(block) >= area.blocks.size()) return refuse(152, "");
-    if (!LoadProgramBlocks(reader, {block}, relink, area)) return refuse(17, objectName);
+    const size_t n = static_cast<size_t>(block);
+    if (block >= blocks || n >= area.blocks.size() || n >= area.directory.size()) return refuse(152, "");
+    CObjectFileReader::BlockBody body;
+    if (!ReadCheckedBlock(reader, block, area.directory[n], relink, body) ||
+        !LoadBlock(body, block, area.directory[n].offset, relink, area.blocks[n]))
+      return refuse(17, objectName);
     area.currentBlock = block;
     return 0;
   }
@@ -306,7 +312,8 @@ int LoadProgramBlock(int block, const char *fileName, bool relink, ProgramLoadAr
   }
   area.lastBlock = blocks - 1;
   area.currentBlock = -1;
-  if (!LoadPublicTable(reader, area.publics) || !ProgramCodeHoldsTogether(reader, area.publics, area.directory))
+  std::vector<CObjectFileReader::BlockBody> bodies;
+  if (!LoadPublicTable(reader, area.publics) || !ReadProgramCode(reader, relink, area.publics, area.directory, bodies))
     return refuse(17, objectName);
   area.coverageCount = header.coverageRecords > 0 ? header.coverageRecords - 1 : 0;
   // A warning: the program runs without coverage.
@@ -314,7 +321,7 @@ int LoadProgramBlock(int block, const char *fileName, bool relink, ProgramLoadAr
   std::vector<int> load;
   if (block == -1) load.push_back(0);
   if (header.publicsFit && (block == -2 || blocks > 1)) load.push_back(blocks - 1);
-  if (!LoadProgramBlocks(reader, load, relink, area)) return refuse(17, objectName);
+  if (!LoadProgramBlocks(bodies, load, relink, area)) return refuse(17, objectName);
   if (block == -1) area.currentBlock = 0;
   return 0;
 }

@@ -9,9 +9,10 @@
 
 #include "platform/mfc/file.h"
 #include "platform/mfc/string.h"
+#include "script/compiler/block_record.h"
+#include "script/compiler/code_verifier.h"
 #include "script/compiler/object_file_format.h"
 #include "script/compiler/parser.h"
-#include "script/compiler/block_record.h"
 
 #include <cstdint>
 #include <string>
@@ -41,6 +42,8 @@ class CObjectFileReader {
     std::vector<uint8_t> pool;  // lowest byte first; it ends at the buffer's end
     std::vector<FixupEntry> fixups;
     std::string names;
+
+    CodeBlockImage Image() const { return {code.data(), code.size(), pool.data(), pool.size()}; }
   };
   struct PublicTable {
     std::vector<StoredPublicEntry> entries;
@@ -57,9 +60,12 @@ class CObjectFileReader {
   bool ReadHeader();
   const ObjectFileHeader &Header() const { return m_header; }
   const std::vector<BlockDirectoryEntry> &Directory() const { return m_directory; }
+  // The code size of each block, as the code check takes them.
+  const std::vector<uint32_t> &CodeSizes() const { return m_codeSizes; }
 
   // Block n (below the header's block count): code and constants, and with
-  // `withNames` its fix-ups and name pool.
+  // `withNames` its fix-ups and name pool, as stored; nothing of its code is
+  // checked yet.
   bool ReadBlockBody(int block, bool withNames, BlockBody &out);
   bool ReadPublicTable(PublicTable &out);
 
@@ -72,6 +78,7 @@ class CObjectFileReader {
   CString m_name;
   ObjectFileHeader m_header;
   std::vector<BlockDirectoryEntry> m_directory;
+  std::vector<uint32_t> m_codeSizes;
 };
 
 // Interns each name of a block and stores its id into every operand on the
@@ -80,9 +87,10 @@ class CObjectFileReader {
 bool RelinkBlockNames(std::vector<uint8_t> &code, const std::vector<FixupEntry> &fixups, const std::string &names);
 
 // Reads block n of the object file with its names relinked, when the file's
-// directory still holds the entry `expected` for it (the file was not
-// replaced since). A file that does not open raises its file error; false
-// when the block is not as expected or does not hold together.
+// directory still holds the entry `expected` for it and the block is the one
+// the program's check passed (`expected.digest`; without one the block is
+// checked on its own). A file that does not open raises its file error;
+// false when the block is not as expected or does not hold together.
 bool ReadRelinkedBlock(const char *objectFileName, int block, const BlockDirectoryEntry &expected,
                        CObjectFileReader::BlockBody &out);
 
@@ -90,8 +98,9 @@ bool ReadRelinkedBlock(const char *objectFileName, int block, const BlockDirecto
 // object file's): block -1 loads a program (block 0, and the last block when
 // the public table fits there), -2 a procedure file (only the last block,
 // and only when the public table fits there); both first prepare `area`
-// with a record per block and the public table. Block n >= 0 loads that
-// block into its record and makes it current. Without `relink` the name
+// with a record per block and the public table, after checking the code of
+// every block once. Block n >= 0 loads that block into its record and makes
+// it current, when it is still the block that was checked. Without `relink` the name
 // operands keep their chain links. With the coverage setting on, a program
 // compiled without coverage raises error 203 (a warning) and loads without
 // it. Returns 2 for a name that is
