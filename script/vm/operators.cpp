@@ -131,6 +131,11 @@ int CompareFloats(long double a, long double b) {
     return a == 0 ? -Sign(b) : Sign(a);
   }
   if (Sign(a) != Sign(b)) return a < b ? -1 : 1;
+  // Rounding to 15 digits moves a value by less than 1e-14 of it and keeps
+  // the order, so values further apart than that are ordered as they stand;
+  // only near neighbours need their digits.
+  const long double larger = std::max(std::fabs(a), std::fabs(b));
+  if (std::fabs(a - b) > larger * 1e-13L) return a < b ? -1 : 1;
   char da[48], db[48];
   std::snprintf(da, sizeof da, "%.*Le", kComparePrecision - 1, std::fabs(a));
   std::snprintf(db, sizeof db, "%.*Le", kComparePrecision - 1, std::fabs(b));
