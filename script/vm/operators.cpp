@@ -151,8 +151,7 @@ int CompareNumbers(CVar &left, CVar &right) {
   if (IsField(right)) FieldRefToValue(right);
   if (IsBlank(left)) return IsBlank(right) ? kCompareEqual : kCompareUnordered;
   if (IsBlank(right)) return kCompareUnordered;
-  if (left.tag == TAG_INT && right.tag == TAG_INT) return left.w0.n < right.w0.n ? -1 : (left.w0.n > right.w0.n);
-  return CompareFloats(ValueToFloat(left), ValueToFloat(right));
+  return ComparePlainNumbers(left, right);
 }
 
 // The collation order of two counted texts; of two texts that collate equal
@@ -456,6 +455,11 @@ void NotTop() {
 }
 
 // ---- Comparison ----
+
+int ComparePlainNumbers(const CVar &left, const CVar &right) {
+  if (left.tag == TAG_INT && right.tag == TAG_INT) return left.w0.n < right.w0.n ? -1 : (left.w0.n > right.w0.n);
+  return CompareFloats(ValueToFloat(left), ValueToFloat(right));
+}
 
 int CompareTopValues(int mode) {
   (void)mode;  // the exact flag reaches only the table driver's comparison of SQL character fields
