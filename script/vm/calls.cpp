@@ -115,7 +115,10 @@ void ResolveThisArgument(CVar &argument) {
   if (argument.tag != TAG_NAMEREF) return;
   const int16_t name = NameRefId(argument);
   const int16_t thisId = ThisNameId();
-  if (name != thisId && strcasecmp(NameText(name), "super") != 0) return;
+  // Most arguments are plain variables: their first letter spares them the
+  // caseless comparison.
+  const char *text = NameText(name);
+  if (name != thisId && ((text[0] | 0x20) != 's' || strcasecmp(text, "super") != 0)) return;
   CVar *caller = IsSavedInFrame(thisId) ? FindSavedCell(thisId) : GetNameEntry(thisId).variable;
   if (!caller) RaiseStatementTypeError(kExpectObject);
   CVar value;
