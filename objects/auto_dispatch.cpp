@@ -5,6 +5,7 @@
 // the wrapper closes or dies.
 #include "objects/auto_dispatch.h"
 
+#include "objects/dispatch_helpers.h"
 #include "objects/enum_props.h"
 #include "objects/enumeration_list.h"
 #include "foundation/interface_ids.h"
@@ -13,17 +14,8 @@
 #include "foundation/runtime_error.h"
 #include "foundation/var.h"
 #include "script/vm/conversions.h"
-#include "foundation/memory_block.h"
 
 namespace {
-void AddCodeBlockRef(uint32_t codeRef) {
-  if (codeRef > kMaxNameIdCodeRef) GetMemoryBlockRegistry()->AddRef(GetMemoryBlockRegistry()->DataOf(codeRef));
-}
-
-void ReleaseCodeBlockRef(uint32_t codeRef) {
-  if (codeRef > kMaxNameIdCodeRef) GetMemoryBlockRegistry()->Release(GetMemoryBlockRegistry()->DataOf(codeRef));
-}
-
 bool TestBit(const std::vector<bool> &set, uint32_t bit) { return bit < set.size() && set[bit]; }
 }  // namespace
 
@@ -48,7 +40,7 @@ CAutoDispatch::CAutoDispatch(ISupports *native, CDispatchMap &map, CAutoDispatch
 
 CAutoDispatch::~CAutoDispatch() {
   m_refCount = kCountDuringCleanup;
-  for (uint32_t codeRef : m_codeRefs) ReleaseCodeBlockRef(codeRef);
+  for (uint32_t codeRef : m_codeRefs) ReleaseCodeRefHold(codeRef);
   if (!IsReleased()) LetGoOfNative();
 }
 
@@ -234,11 +226,11 @@ void CAutoDispatch::AssignCodeMember(uint32_t handle, const CVar &cell) {
     set = false;
   } else {
     const uint32_t codeRef = CVar::GetCodeRef(cell);
-    AddCodeBlockRef(codeRef);
+    AddCodeRefHold(codeRef);
     SetCodeRef(index, codeRef);
     set = true;
   }
-  ReleaseCodeBlockRef(old);
+  ReleaseCodeRefHold(old);
   if (!isEvent) return;
   m_eventHandlers[event] = set;
   if (auto *notice = GetInterfaceAs<INotifyEventChanged>(this, IID_INotifyEventChanged))

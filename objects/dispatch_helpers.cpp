@@ -2,6 +2,7 @@
 #include "objects/dispatch_helpers.h"
 
 #include "foundation/interface_ids.h"
+#include "foundation/memory_block.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
 
@@ -22,3 +23,11 @@ uint32_t FindElementOrFail(IBDispatch *dispatch, int indexCount, const CVar *ind
 void GetValueAt(IBDispatch *dispatch, uint32_t handle, CVar &cell) { dispatch->GetValue(handle, cell); }
 
 void PutValueAt(IBDispatch *dispatch, uint32_t handle, const CVar &cell) { dispatch->PutValue(handle, cell); }
+
+void AddCodeRefHold(uint32_t codeRef) {
+  if (codeRef > kMaxNameIdCodeRef) GetMemoryBlockRegistry()->AddRef(GetMemoryBlockRegistry()->DataOf(codeRef));
+}
+
+void ReleaseCodeRefHold(uint32_t codeRef) {
+  if (codeRef > kMaxNameIdCodeRef) GetMemoryBlockRegistry()->Release(GetMemoryBlockRegistry()->DataOf(codeRef));
+}

@@ -17,6 +17,11 @@ uint32_t FindElementOrFail(IBDispatch *dispatch, int indexCount, const CVar *ind
 void GetValueAt(IBDispatch *dispatch, uint32_t handle, CVar &cell);
 void PutValueAt(IBDispatch *dispatch, uint32_t handle, const CVar &cell);
 
+// A kept code reference (an event handler, a method) holds its code block
+// in the memory-block registry; function name ids hold nothing.
+void AddCodeRefHold(uint32_t codeRef);
+void ReleaseCodeRefHold(uint32_t codeRef);
+
 // Holds an object's privileged mode for the life of a scope, so that
 // protected members can be read and written, and restores the previous mode
 // on every way out.

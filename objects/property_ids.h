@@ -79,4 +79,6 @@ enum PropertyId : uint32_t {
   kPropIdFileHandle,
   kPropIdFilePosition,
   kPropIdFilePath,
+  // The "VBControl" class.
+  kPropIdVBTranslate,
 };

@@ -1,6 +1,6 @@
 // The print drivers' answers to the interpreter's questions: text to the
 // active devices, and the devices the xBase commands open and close. The
-// run time's initialisation installs them.
+// device references install them when the program starts.
 #pragma once
 
 class IPrintDevices;

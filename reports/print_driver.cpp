@@ -4,7 +4,9 @@
 
 #include "foundation/locale.h"
 #include "reports/console_print_driver.h"
+#include "reports/interpreter_print_devices.h"
 #include "foundation/runtime_error.h"
+#include "script/vm/print_devices.h"
 
 namespace {
 CPrintDriver *references[kDeviceReferenceCount] = {};
@@ -13,6 +15,10 @@ std::string defaultPrinter;
 // Run-time errors: the printer cannot be opened; no printer is available.
 constexpr int kPrinterCannotBeOpened = 20;
 constexpr int kNoPrinterAvailable = 266;
+
+// Every program that holds the device references answers the interpreter's
+// print-device questions with them from its start, before any output.
+[[maybe_unused]] const bool interpreterDevicesInstalled = (SetPrintDevices(&InterpreterPrintDevices()), true);
 }  // namespace
 
 CPrintDriver *&DeviceReference(DeviceReferenceSlot slot) { return references[slot]; }

@@ -16,7 +16,6 @@
 #include "objects/object_model.h"
 #include "platform/mfc/supports.h"
 #include "platform/mfc/exception.h"
-#include "reports/interpreter_print_devices.h"
 #include "reports/print_driver.h"
 #include "foundation/compiler_messages.h"
 #include "script/compiler/keyword_table.h"
@@ -30,7 +29,6 @@
 #include "script/vm/function_keys.h"
 #include "foundation/interpreter_exceptions.h"
 #include "script/vm/interpreter_startup.h"
-#include "script/vm/print_devices.h"
 #include "script/compiler/loaded_code_table.h"
 #include "shell/custom_colors.h"
 
@@ -63,10 +61,7 @@ std::optional<StartupText> RuntimeInitialize(const char *argument, IRuntimeHost 
   LoadDefaultFunctionKeys();                // 8.
   InitVariableArea();                       // 9.
   InitSaveStack();
-  // 10. The print drivers stay installed to the end of the process, so that
-  //     a report written after the clean-up still reaches the console.
-  SetPrintDevices(&InterpreterPrintDevices());
-  CreateConsolePrintDriver(DeviceReference(kOutputDevice));
+  CreateConsolePrintDriver(DeviceReference(kOutputDevice));  // 10.
   CreateNullPrintDriver(DeviceReference(kFurtherDevice));
   InitLoadedCodeTable(0);                   // 11.
   InitBuiltinVariables();                   // 12.

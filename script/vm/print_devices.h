@@ -3,8 +3,9 @@
 // current column, and the opening, sharing and closing of the devices that
 // the xBase commands name (the script output of SET ALTERNATE, the printer
 // device, the TO PRINTER and TO FILE outputs of a listing command), and the
-// installed printers. The print drivers install their implementation at
-// start-up; until then every call fails with run-time error 16.
+// installed printers. The print drivers install their implementation when
+// the program starts; a program without them gets run-time error 16 from
+// every call.
 #pragma once
 
 #include <string>

@@ -81,7 +81,7 @@ class IKoralSchedule {
   ~IKoralSchedule() = default;
 };
 
-class CScheduleKoral : public IKoralSchedule {
+class CScheduleKoral final : public IKoralSchedule {
  public:
   CScheduleKoral() = default;
   CScheduleKoral(const CScheduleKoral &) = delete;

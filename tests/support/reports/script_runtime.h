@@ -12,7 +12,6 @@
 #include "foundation/resource_library.h"
 #include "platform/win32/kernel/module.h"
 #include "reports/console_print_driver.h"
-#include "reports/interpreter_print_devices.h"
 #include "foundation/compiler_messages.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
@@ -20,7 +19,6 @@
 #include "foundation/interpreter_exceptions.h"
 #include "script/vm/interpreter_host.h"
 #include "script/vm/interpreter_startup.h"
-#include "script/vm/print_devices.h"
 #include "script/compiler/loaded_code_table.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/objects/value_runtime.h"
@@ -54,7 +52,6 @@ class ScriptRuntimeTest : public ValueRuntimeTest {
     SetRuntimeReady(true);
     previousPresenter_ = SetErrorPresenter(&presenter);
     SetConsoleSink([this](const std::string &text) { output_ += text; });
-    previousDevices_ = SetPrintDevices(&InterpreterPrintDevices());
     InitInterpreter(&host);
     SetErrorWord(0);
   }
@@ -68,7 +65,6 @@ class ScriptRuntimeTest : public ValueRuntimeTest {
     SetResourceModule(nullptr);
     FreeLibrary(library_);
     FreeLoadedCodeTable();
-    SetPrintDevices(previousDevices_);
     ValueRuntimeTest::TearDown();
   }
 
@@ -139,6 +135,5 @@ class ScriptRuntimeTest : public ValueRuntimeTest {
   HMODULE library_ = nullptr;
   bool wasReady_ = false;
   IErrorPresenter *previousPresenter_ = nullptr;
-  IPrintDevices *previousDevices_ = nullptr;
   std::string output_;
 };

@@ -1,0 +1,308 @@
+// The host's libraries, classes and controls, and the model, property and
+// event calls over them. A control keeps one value per property of its
+// model (texts and array elements as host strings of its own); handles of
+// destroyed controls are recognised and refused rather than followed.
+#include "platform/vbx/vbx_host.h"
+
+#include "platform/vbx/vbx_pictures.h"
+#include "platform/win32/kernel/last_error.h"
+#include "platform/win32/kernel/module.h"
+#include "platform/win32/user/win_help.h"
+#include "platform/win32/user/window_procedure.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct VbxString {
+  std::string text;
+};
+
+struct VbxClass {
+  const VBXMODEL *model;
+};
+
+struct VbxControl {
+  struct Value {
+    VBXVALUE scalar = 0;
+    VbxString text;
+    std::map<int, VBXVALUE> elements;
+    std::map<int, VbxString> textElements;
+  };
+  VbxClass *cls;
+  HWND parent;
+  int id;
+  std::vector<Value> values;  // one per property of the model
+};
+
+namespace {
+
+constexpr int kMaxArrayElement = 0xFFFF;
+
+struct Host {
+  std::vector<HMODULE> libraries;
+  std::vector<std::unique_ptr<VbxClass>> classes;
+  std::map<HCTL, std::unique_ptr<VbxControl>> controls;
+};
+
+Host &TheHost() {
+  static Host host;
+  return host;
+}
+
+VbxControl *Live(HCTL control) {
+  auto found = TheHost().controls.find(control);
+  return found == TheHost().controls.end() ? nullptr : found->second.get();
+}
+
+const VBXPROPINFO *PropertyOf(const VbxControl *c, int property) {
+  if (!c || property < 0 || property >= c->cls->model->propCount) return nullptr;
+  return &c->cls->model->props[property];
+}
+
+BOOL CopyText(const char *text, LPSTR buffer, int size) {
+  if (!text || !buffer || size <= 0) return FALSE;
+  std::snprintf(buffer, static_cast<size_t>(size), "%s", text);
+  return TRUE;
+}
+
+void TellModel(HCTL control, VbxControl *c, int property) {
+  if (c->cls->model->procedure) c->cls->model->procedure(control, VBX_MSG_PROPERTY_SET, property);
+}
+
+void ReportEvent(HCTL control, int event, int argCount, void *const *args) {
+  VbxControl *c = Live(control);
+  if (!c || !c->parent || event < 0 || event >= c->cls->model->eventCount || argCount < 0) return;
+  // The report lists the arguments last first, as they were pushed.
+  std::vector<void *> reversed(std::make_reverse_iterator(args + argCount), std::make_reverse_iterator(args));
+  VBXEVENTREPORT report{control, c->id, static_cast<int16_t>(event), static_cast<int16_t>(argCount),
+                        reversed.data()};
+  SendMessageA(c->parent, VBX_EVENT_MESSAGE, 0, reinterpret_cast<LPARAM>(&report));
+}
+
+int GetPropService(HCTL control, int property, VBXVALUE *value) { return VBXGetProp(control, property, value); }
+
+const VBXHOSTSERVICES services = {ReportEvent, GetPropService};
+
+}  // namespace
+
+// ---- Libraries, classes and controls ----
+
+HMODULE VBXLoadVBX(LPCSTR fileName) {
+  HMODULE module = LoadLibraryA(fileName);
+  if (!module) return nullptr;
+  Host &host = TheHost();
+  for (HMODULE loaded : host.libraries)
+    if (loaded == module) {
+      FreeLibrary(module);  // the host holds it once
+      return module;
+    }
+  auto listModels = reinterpret_cast<VBXLIBRARYMODELS>(GetProcAddress(module, VBX_LIBRARY_EXPORT));
+  int count = 0;
+  const VBXMODEL *const *models = listModels ? listModels(&services, &count) : nullptr;
+  if (!models) {
+    FreeLibrary(module);
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  host.libraries.push_back(module);
+  for (int i = 0; i < count; ++i)
+    if (models[i]) host.classes.push_back(std::make_unique<VbxClass>(VbxClass{models[i]}));
+  return module;
+}
+
+HVBXCLASS VBXGetFirstClass() { return TheHost().classes.empty() ? nullptr : TheHost().classes.front().get(); }
+
+HVBXCLASS VBXGetNextClass(HVBXCLASS cls) {
+  auto &classes = TheHost().classes;
+  for (size_t i = 0; i + 1 < classes.size(); ++i)
+    if (classes[i].get() == cls) return classes[i + 1].get();
+  return nullptr;
+}
+
+BOOL VBXGetClassNameBuf(HVBXCLASS cls, LPSTR buffer, int size) {
+  return cls ? CopyText(cls->model->className, buffer, size) : FALSE;
+}
+
+HCTL VBXCreate(HWND parent, int id, int, LPCSTR className, int, int, int left, int top, int width, int height,
+               void *formFile) {
+  if (formFile) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  VbxClass *cls = nullptr;
+  for (auto &candidate : TheHost().classes)
+    if (className && strcasecmp(candidate->model->className, className) == 0) cls = candidate.get();
+  if (!cls) {
+    SetLastError(ERROR_INVALID_DATA);
+    return nullptr;
+  }
+  auto made = std::make_unique<VbxControl>();
+  made->cls = cls;
+  made->parent = parent;
+  made->id = id;
+  made->values.resize(cls->model->propCount);
+  const int rectangle[] = {left, top, width, height};
+  for (int i = 0; i < cls->model->propCount; ++i) {
+    const int standard = cls->model->props[i].standardIndex;
+    if (standard >= 5 && standard <= 8) made->values[i].scalar = rectangle[standard - 5];
+  }
+  HCTL handle = made.get();
+  TheHost().controls[handle] = std::move(made);
+  return handle;
+}
+
+void VBXDestroyControl(HCTL control) { TheHost().controls.erase(control); }
+
+void VBXTermHost32() {
+  Host &host = TheHost();
+  host.controls.clear();
+  host.classes.clear();
+  FreeAllPictures();
+  for (HMODULE module : host.libraries) FreeLibrary(module);
+  host.libraries.clear();
+}
+
+// ---- Models ----
+
+LPMODEL VBXGetClassModel(HVBXCLASS cls) { return cls ? cls->model : nullptr; }
+
+int VBXGetClassNumProps(HVBXCLASS cls) { return cls ? cls->model->propCount : 0; }
+
+int VBXGetClassNumEvents(HVBXCLASS cls) { return cls ? cls->model->eventCount : 0; }
+
+LPPROPINFO VBXGetModelPropInfo(LPMODEL model, int property) {
+  return model && property >= 0 && property < model->propCount ? &model->props[property] : nullptr;
+}
+
+uint32_t VBXGetPropInfoFlags(LPPROPINFO info) { return info ? info->flags : 0; }
+
+BOOL VBXGetPropInfoNameBuf(LPPROPINFO info, LPSTR buffer, int size) {
+  return info ? CopyText(info->name, buffer, size) : FALSE;
+}
+
+int VBXGetModelStdPropIndex(LPMODEL model, int property) {
+  LPPROPINFO info = VBXGetModelPropInfo(model, property);
+  return info ? info->standardIndex : VBX_NOT_STANDARD;
+}
+
+LPEVENTINFO VBXGetModelEventInfo(LPMODEL model, int event) {
+  return model && event >= 0 && event < model->eventCount ? &model->events[event] : nullptr;
+}
+
+BOOL VBXGetEventInfoNameBuf(LPEVENTINFO info, LPSTR buffer, int size) {
+  return info ? CopyText(info->name, buffer, size) : FALSE;
+}
+
+int VBXGetModelStdEventIndex(LPMODEL model, int event) {
+  LPEVENTINFO info = VBXGetModelEventInfo(model, event);
+  return info ? info->standardIndex : VBX_NOT_STANDARD;
+}
+
+// ---- A control's properties and events ----
+
+int VBXGetPropType(HCTL control, int property) {
+  const VBXPROPINFO *info = PropertyOf(Live(control), property);
+  return info ? info->type : -1;
+}
+
+int VBXGetProp(HCTL control, int property, VBXVALUE *value) {
+  VbxControl *c = Live(control);
+  const VBXPROPINFO *info = PropertyOf(c, property);
+  if (!info || !value || (info->flags & VBX_PROP_ARRAY)) return -1;
+  VbxControl::Value &held = c->values[property];
+  *value = info->type == VBX_TYPE_TEXT ? reinterpret_cast<VBXVALUE>(&held.text) : held.scalar;
+  return 0;
+}
+
+int VBXSetProp(HCTL control, int property, VBXVALUE value) {
+  VbxControl *c = Live(control);
+  const VBXPROPINFO *info = PropertyOf(c, property);
+  if (!info || (info->flags & VBX_PROP_ARRAY)) return -1;
+  if (info->type == VBX_TYPE_ENUM && (value < 0 || value > info->enumMax)) return -1;
+  VbxControl::Value &held = c->values[property];
+  if (info->type == VBX_TYPE_TEXT)
+    held.text.text = value ? reinterpret_cast<const char *>(value) : "";
+  else
+    held.scalar = value;
+  TellModel(control, c, property);
+  return 0;
+}
+
+LPPROPINFO VBXGetPropInfo(HCTL control, int property) { return PropertyOf(Live(control), property); }
+
+int VBXGetArrayProp(HCTL control, int property, int element, int count, VBXVALUE *values) {
+  VbxControl *c = Live(control);
+  const VBXPROPINFO *info = PropertyOf(c, property);
+  if (!info || !(info->flags & VBX_PROP_ARRAY) || element < 0 || count < 0 || element + count > kMaxArrayElement + 1)
+    return -1;
+  VbxControl::Value &held = c->values[property];
+  for (int k = 0; k < count; ++k) {
+    if (info->type == VBX_TYPE_TEXT) {
+      values[k] = reinterpret_cast<VBXVALUE>(&held.textElements[element + k]);
+    } else {
+      auto found = held.elements.find(element + k);
+      values[k] = found == held.elements.end() ? 0 : found->second;
+    }
+  }
+  return 0;
+}
+
+int VBXSetArrayProp(HCTL control, int property, int element, int count, const VBXVALUE *values) {
+  VbxControl *c = Live(control);
+  const VBXPROPINFO *info = PropertyOf(c, property);
+  if (!info || !(info->flags & VBX_PROP_ARRAY) || element < 0 || count < 0 || element + count > kMaxArrayElement + 1)
+    return -1;
+  VbxControl::Value &held = c->values[property];
+  for (int k = 0; k < count; ++k) {
+    if (info->type == VBX_TYPE_TEXT)
+      held.textElements[element + k].text = values[k] ? reinterpret_cast<const char *>(values[k]) : "";
+    else
+      held.elements[element + k] = values[k];
+  }
+  TellModel(control, c, property);
+  return 0;
+}
+
+BOOL VBXGetCStringBuf(HSZ text, LPSTR buffer, int size) { return text ? CopyText(text->text.c_str(), buffer, size) : FALSE; }
+
+int VBXGetStdPropIndex(HCTL control, int standardIndex) {
+  VbxControl *c = Live(control);
+  if (!c) return -1;
+  for (int i = 0; i < c->cls->model->propCount; ++i)
+    if (c->cls->model->props[i].standardIndex == standardIndex) return i;
+  return -1;
+}
+
+uint32_t VBXGetPropFlags(HCTL control, int property) {
+  const VBXPROPINFO *info = PropertyOf(Live(control), property);
+  return info ? info->flags : 0;
+}
+
+BOOL VBXGetPropNameBuf(HCTL control, int property, LPSTR buffer, int size) {
+  const VBXPROPINFO *info = PropertyOf(Live(control), property);
+  return info ? CopyText(info->name, buffer, size) : FALSE;
+}
+
+LPEVENTINFO VBXGetEventInfo(HCTL control, int event) {
+  VbxControl *c = Live(control);
+  return c ? VBXGetModelEventInfo(c->cls->model, event) : nullptr;
+}
+
+BOOL VBXHelp(HCTL control, int kind, int index) {
+  VbxControl *c = Live(control);
+  if (!c || !c->cls->model->helpFile) return FALSE;
+  const char *key = nullptr;
+  if (kind == 1) {
+    if (const VBXPROPINFO *info = PropertyOf(c, index)) key = info->helpKey;
+  } else if (kind == 2) {
+    if (LPEVENTINFO info = VBXGetModelEventInfo(c->cls->model, index)) key = info->helpKey;
+  }
+  if (!key) return FALSE;
+  return WinHelpA(nullptr, c->cls->model->helpFile, HELP_PARTIALKEY, reinterpret_cast<ULONG_PTR>(key));
+}

@@ -1,0 +1,98 @@
+// What a VBX control library hands the host: the models of its control
+// classes (properties with their types and flags, events with their argument
+// types) and, per model, a procedure that hears of property changes. A
+// library is a shared object exporting `VbxLibraryModels`; it fires events
+// and reads or writes properties of its controls through the services the
+// host passes it. The declarations are plain C so that a library built apart
+// from the program can follow them.
+#pragma once
+
+#include <cstdint>
+
+typedef struct VbxControl *HCTL;  // a control the host made
+typedef intptr_t VBXVALUE;        // a property's raw value, by the property's type
+
+// Property types.
+enum : uint16_t {
+  VBX_TYPE_NONE = 0,
+  VBX_TYPE_TEXT = 1,      // a host string; written as a C text, which the host copies
+  VBX_TYPE_SHORT = 2,
+  VBX_TYPE_LONG = 3,
+  VBX_TYPE_LOGICAL = 4,
+  VBX_TYPE_COLOR = 5,     // 0x00BBGGRR
+  VBX_TYPE_ENUM = 6,
+  VBX_TYPE_REAL = 7,      // the bits of a 32-bit float
+  VBX_TYPE_X = 8,         // twips
+  VBX_TYPE_WIDTH = 9,
+  VBX_TYPE_Y = 10,
+  VBX_TYPE_HEIGHT = 11,
+  VBX_TYPE_PICTURE = 12,  // a picture handle
+};
+
+// Property flags.
+enum : uint32_t {
+  VBX_PROP_ARRAY = 0x100,       // elements numbered from 0, each of the property's type
+  VBX_PROP_READ_ONLY = 0x800,
+  VBX_PROP_DESIGN_ONLY = 0x1000,
+  VBX_PROP_HIDDEN = 0x80000,
+};
+
+// Event argument types; an argument is passed by its address.
+enum : uint8_t {
+  VBX_ARG_SHORT = 1,
+  VBX_ARG_LONG = 2,
+  VBX_ARG_FLOAT = 3,
+  VBX_ARG_LONG_DOUBLE = 4,
+  VBX_ARG_TEXT = 5,
+  VBX_ARG_OBJECT = 6,
+  VBX_ARG_OTHER = 7,
+};
+
+// A standard index of -1: the property or event is the class's own.
+constexpr int16_t VBX_NOT_STANDARD = -1;
+
+struct VBXPROPINFO {
+  const char *name;
+  uint16_t type;
+  uint32_t flags;
+  int16_t standardIndex;
+  uint8_t enumMax;       // an enumerated property's highest value
+  const char *helpKey;   // the help index key, or null
+};
+
+struct VBXEVENTINFO {
+  const char *name;
+  int16_t standardIndex;
+  uint16_t argCount;
+  const uint8_t *argTypes;  // argCount entries
+  const char *parameters;   // the declarations, comma-separated ("Value As Integer, ...")
+  const char *helpKey;
+};
+
+// The host's messages to a model's procedure.
+enum : int { VBX_MSG_PROPERTY_SET = 1 };
+
+typedef void (*VBXCTLPROC)(HCTL control, int message, int property);
+
+struct VBXMODEL {
+  const char *className;
+  uint16_t propCount;
+  const VBXPROPINFO *props;
+  uint16_t eventCount;
+  const VBXEVENTINFO *events;
+  const char *helpFile;  // the library's help file, or null
+  VBXCTLPROC procedure;  // may be null
+};
+
+// The host's services to a library.
+struct VBXHOSTSERVICES {
+  // Reports an event of the control; `args` holds argCount addresses, the
+  // first argument's first.
+  void (*reportEvent)(HCTL control, int event, int argCount, void *const *args);
+  // A property's raw value (for text, a host string); 0 on success.
+  int (*getProp)(HCTL control, int property, VBXVALUE *value);
+};
+
+// The export: the library's models; `host` stays valid while it is loaded.
+typedef const VBXMODEL *const *(*VBXLIBRARYMODELS)(const VBXHOSTSERVICES *host, int *count);
+#define VBX_LIBRARY_EXPORT "VbxLibraryModels"
