@@ -14,6 +14,9 @@ packages=(
   # Peers of bench/scripts only: the same programs in Lua and plain ECMAScript.
   lua5.4 duktape
   clang libclang-rt-14-dev
+  # Test oracles for Koral tables (tests only): other programs' readers and
+  # writers of .dbf/.dbt, and PostgreSQL for a private cluster pgdbf loads into.
+  python3-dbf python3-dbfread pgdbf postgresql
 )
 
 missing=()

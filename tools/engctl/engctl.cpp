@@ -1,7 +1,9 @@
 // engctl: the database engine from the command line, for people and tests.
 // "engctl info [configuration file]" starts the engine as the system does
 // and lists its version, its drivers and the aliases of the configuration;
-// malformed configuration lines are reported on standard error.
+// malformed configuration lines are reported on standard error. "create",
+// "append" and "dump" make, fill and list Koral tables through the same
+// operations the system calls (see Usage).
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,12 +12,17 @@
 #include <string>
 
 #include "platform/engine/include/corda/engine.h"
+#include "tools/engctl/table_commands.h"
 #include "platform/win32/kernel/drive_map.h"
 
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: engctl info [configuration file]\n");
+  std::fprintf(stderr,
+               "usage: engctl info [configuration file]\n"
+               "       engctl create TABLE.DBF [--level 3|4|5] [--block-size N] NAME:TYPE[:WIDTH[:DECIMALS]]...\n"
+               "       engctl append TABLE.DBF [--deleted] NAME=VALUE... [-- ...] (VALUE @FILE: a memo from a file; -- starts another record)\n"
+               "       engctl dump TABLE.DBF (one JSON object per record)\n");
   return 2;
 }
 
@@ -78,5 +85,8 @@ int Info(const char *configuration) {
 
 int main(int argc, char **argv) {
   if (argc >= 2 && std::strcmp(argv[1], "info") == 0 && argc <= 3) return Info(argc == 3 ? argv[2] : nullptr);
+  if (argc >= 3 && std::strcmp(argv[1], "create") == 0) return CreateTable(argc - 2, argv + 2);
+  if (argc >= 3 && std::strcmp(argv[1], "append") == 0) return AppendRecord(argc - 2, argv + 2);
+  if (argc == 3 && std::strcmp(argv[1], "dump") == 0) return DumpTable(argv[2]);
   return Usage();
 }

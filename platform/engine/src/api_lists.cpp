@@ -1,11 +1,18 @@
-// The cursor operations as list cursors answer them. List cursors are the
-// only cursors the engine opens so far; a lock request on one is refused,
-// as a list holds no table records to lock.
+// The cursor operations that list cursors and table cursors share: each
+// entry serves a table cursor through the table code and a list cursor
+// here. A lock request on a list cursor is refused, as a list holds no
+// table records to lock.
 #include <cstring>
 
 #include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/koral/table_cursor.h"
 
 namespace {
+
+bool IsTable(ENGHandle cursor) {
+  CurrentSession();
+  return Engine().handles.Holds(cursor, HandleKind::TableCursor);
+}
 
 ListCursor &List(ENGHandle cursor) {
   CurrentSession();
@@ -36,6 +43,11 @@ void Fetch(ENGHandle cursor, uint16_t lock, void *record, EngineRecordProperties
 ENGINE_API ENGResult EngineCloseHandle(ENGHandle *handle) {
   return Guarded([&] {
     Require(handle);
+    if (IsTable(*handle)) {
+      CloseTableCursor(*handle);
+      *handle = 0;
+      return;
+    }
     List(*handle);
     Engine().handles.Remove(*handle);
     *handle = 0;
@@ -43,11 +55,21 @@ ENGINE_API ENGResult EngineCloseHandle(ENGHandle *handle) {
 }
 
 ENGINE_API ENGResult EngineMoveCursorBeginning(ENGHandle cursor) {
-  return Guarded([&] { List(cursor).position = -1; });
+  return Guarded([&] {
+    if (IsTable(cursor)) {
+      CursorOf(cursor).crack = TableCursor::Crack::BeforeFirst;
+      return;
+    }
+    List(cursor).position = -1;
+  });
 }
 
 ENGINE_API ENGResult EngineMoveCursorEnd(ENGHandle cursor) {
   return Guarded([&] {
+    if (IsTable(cursor)) {
+      CursorOf(cursor).crack = TableCursor::Crack::AfterLast;
+      return;
+    }
     ListCursor &l = List(cursor);
     l.position = long(l.records.size());
   });
@@ -55,17 +77,23 @@ ENGINE_API ENGResult EngineMoveCursorEnd(ENGHandle cursor) {
 
 ENGINE_API ENGResult EngineFetchNextRecord(ENGHandle cursor, uint16_t lock, void *record,
                                            EngineRecordProperties *properties) {
-  return Guarded([&] { Fetch(cursor, lock, record, properties, 1); });
+  return Guarded([&] {
+    if (IsTable(cursor)) return FetchRelative(CursorOf(cursor), 1, lock, record, properties);
+    Fetch(cursor, lock, record, properties, 1);
+  });
 }
 
 ENGINE_API ENGResult EngineFetchPriorRecord(ENGHandle cursor, uint16_t lock, void *record,
                                             EngineRecordProperties *properties) {
-  return Guarded([&] { Fetch(cursor, lock, record, properties, -1); });
+  return Guarded([&] {
+    if (IsTable(cursor)) return FetchRelative(CursorOf(cursor), -1, lock, record, properties);
+    Fetch(cursor, lock, record, properties, -1);
+  });
 }
 
 ENGINE_API ENGResult EngineGetRecordCount(ENGHandle cursor, uint32_t *count) {
   return Guarded([&] {
     Require(count);
-    *count = uint32_t(List(cursor).records.size());
+    *count = IsTable(cursor) ? CursorOf(cursor).table->RecordCount() : uint32_t(List(cursor).records.size());
   });
 }

@@ -5,6 +5,7 @@
 
 #include "platform/engine/include/corda/properties.h"
 #include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/koral/table_cursor.h"
 
 namespace {
 
@@ -26,18 +27,6 @@ TextProperty SessionText(Session &s, uint32_t id) {
     case kPropSessionSystemPath: return {&s.systemPath, 261};
   }
   Fail(kEngNotApplicable, "Unknown property for this handle.");
-}
-
-void PutText(const std::string &text, void *buffer, uint16_t size, uint16_t *length) {
-  if (text.size() + 1 > size) Fail(kEngBufferTooSmall);
-  CopyText(static_cast<char *>(buffer), text, size);
-  if (length) *length = uint16_t(text.size() + 1);
-}
-
-void PutWord(uint16_t word, void *buffer, uint16_t size, uint16_t *length) {
-  if (size < sizeof word) Fail(kEngBufferTooSmall);
-  std::memcpy(buffer, &word, sizeof word);
-  if (length) *length = sizeof word;
 }
 
 }  // namespace
@@ -104,7 +93,8 @@ ENGINE_API ENGResult EngineOrdinal125(EngineSessionInfo *info) {
     CopyText(out.name, s.name, sizeof out.name);
     for (ENGHandle h : Engine().handles.OwnedBy(Engine().currentSession)) {
       if (Engine().handles.Holds(h, HandleKind::Database)) ++out.openDatabases;
-      if (Engine().handles.Holds(h, HandleKind::ListCursor)) ++out.openCursors;
+      if (Engine().handles.Holds(h, HandleKind::ListCursor) || Engine().handles.Holds(h, HandleKind::TableCursor))
+        ++out.openCursors;
     }
     out.sessionNumber = s.number;
     out.lockRetryWait = int16_t(s.lockRetrySeconds);
@@ -126,7 +116,7 @@ ENGINE_API ENGResult EngineRegisterCallback(ENGHandle cursor, uint32_t type, uin
                                             uint16_t recordSize, void *record, EngineCallbackFunction *function) {
   return Guarded([&] {
     Session &s = CurrentSession();
-    if (cursor != 0) Engine().handles.As<ListCursor>(cursor);
+    if (cursor != 0 && !Engine().handles.Holds(cursor, HandleKind::TableCursor)) Engine().handles.As<ListCursor>(cursor);
     if (function && recordSize && !record) Fail(kEngNotApplicable, "A callback record size was given without a record.");
     auto key = std::make_pair(cursor, type);
     if (!function)
@@ -141,6 +131,8 @@ ENGINE_API ENGResult EngineGetProperty(ENGHandle handle, uint32_t id, void *buff
     Require(buffer);
     CurrentSession();
     EngineState &e = Engine();
+    if (e.handles.Holds(handle, HandleKind::TableCursor))
+      return GetCursorProperty(e.handles.As<TableCursor>(handle), id, buffer, size, length);
     if (e.handles.Holds(handle, HandleKind::Session)) {
       PutText(*SessionText(e.handles.As<Session>(handle), id).value, buffer, size, length);
       return;
@@ -160,6 +152,8 @@ ENGINE_API ENGResult EngineSetProperty(ENGHandle handle, uint32_t id, uintptr_t 
   return Guarded([&] {
     CurrentSession();
     EngineState &e = Engine();
+    if (e.handles.Holds(handle, HandleKind::TableCursor))
+      return SetCursorProperty(e.handles.As<TableCursor>(handle), id, value);
     if (e.handles.Holds(handle, HandleKind::Session)) {
       TextProperty p = SessionText(e.handles.As<Session>(handle), id);
       std::string text = TextArgument(reinterpret_cast<const char *>(value));

@@ -96,3 +96,15 @@ std::string TextArgument(const char *text) { return text ? std::string(text) : s
 void Require(const void *pointer) {
   if (!pointer) Fail(kEngNotApplicable, "A required argument is missing.");
 }
+
+void PutText(const std::string &text, void *buffer, uint16_t size, uint16_t *length) {
+  if (text.size() + 1 > size) Fail(kEngBufferTooSmall);
+  CopyText(static_cast<char *>(buffer), text, size);
+  if (length) *length = uint16_t(text.size() + 1);
+}
+
+void PutWord(uint16_t word, void *buffer, uint16_t size, uint16_t *length) {
+  if (size < sizeof word) Fail(kEngBufferTooSmall);
+  std::memcpy(buffer, &word, sizeof word);
+  if (length) *length = sizeof word;
+}

@@ -51,3 +51,8 @@ void CopyText(char *out, const std::string &text, size_t size);
 std::string TextArgument(const char *text);
 // Throws kEngNotApplicable for a null out-argument.
 void Require(const void *pointer);
+
+// A property value into the caller's buffer (kEngBufferTooSmall when it
+// does not fit); length receives the bytes written.
+void PutText(const std::string &text, void *buffer, uint16_t size, uint16_t *length);
+void PutWord(uint16_t word, void *buffer, uint16_t size, uint16_t *length);

@@ -46,6 +46,8 @@ const Message kMessages[] = {
     {kEngAlreadyLocked, "Already locked by you."},
     {kEngNotLocked, "Not locked."},
     {kEngFieldReadOnly, "Field is read-only."},
+    {kEngBlobReadOnly, "BLOB opened read-only."},
+    {kEngBlobAlreadyOpen, "BLOB already open."},
     {kEngNotApplicable, "Operation not applicable."},
     {kEngCannotOpenForWriting, "File cannot be opened for writing."},
     {kEngMediumReadOnly, "The medium is read-only."},

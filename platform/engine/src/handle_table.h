@@ -10,7 +10,7 @@
 
 #include "platform/engine/include/corda/engine.h"
 
-enum class HandleKind { Session, Database, ListCursor };
+enum class HandleKind { Session, Database, ListCursor, TableCursor };
 
 class EngineObject {
  public:

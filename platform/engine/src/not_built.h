@@ -8,14 +8,6 @@
 #define ENGINE_NOT_BUILT(X) \
   X(4, EngineOpenDatabase) \
   X(5, EngineCloseDatabase) \
-  X(6, EngineOpenTableCursor) \
-  X(7, EngineGetCursorProperties) \
-  X(9, EngineGetFieldDescriptors) \
-  X(18, EngineFetchCurrentRecord) \
-  X(19, EngineFetchRecordAtRelativeDistance) \
-  X(22, EngineInsertRecord) \
-  X(23, EngineModifyRecord) \
-  X(24, EngineDeleteRecord) \
   X(28, EngineSetKeyRange) \
   X(29, EngineResetKeyRange) \
   X(30, EnginePositionCursorOnKey) \
@@ -23,27 +15,17 @@
   X(38, EngineOpenValidityCheckListCursor) \
   X(39, EngineOpenReferentialIntegrityListCursor) \
   X(40, EngineOpenTableFamilyListCursor) \
-  X(49, EngineOrdinal49) \
   X(55, EngineGetLockStatus) \
   X(60, EngineAcquireTableLock) \
   X(61, EngineReleaseTableLock) \
   X(62, EngineReleaseRecordLock) \
   X(63, EngineClaimParadoxTable) \
   X(64, EngineReleaseParadoxTable) \
-  X(65, EngineOrdinal65) \
-  X(66, EngineRefreshCursor) \
-  X(69, EngineOrdinal69) \
   X(77, EngineOpenLockListCursor) \
   X(84, EngineOrdinal84) \
   X(85, EngineOrdinal85) \
   X(86, EngineOpenFieldTypeListCursorFor) \
   X(88, EngineOrdinal88) \
-  X(100, EngineOpenBLOBField) \
-  X(101, EngineGetBLOBSize) \
-  X(102, EngineReadBLOBBytes) \
-  X(103, EngineWriteBLOBBytes) \
-  X(104, EngineTruncateBLOB) \
-  X(105, EngineFreeBLOBField) \
   X(129, EngineOrdinal129) \
   X(130, EngineExecuteSQLTextDirectly) \
   X(131, EnginePrepareStatementText) \
@@ -52,21 +34,11 @@
   X(134, EngineSaveStatementResult) \
   X(136, EngineFreeStatement) \
   X(137, EngineAllocateStatement) \
-  X(207, EngineGetFieldValue) \
-  X(208, EnginePutFieldValue) \
   X(212, EngineOpenIndex) \
   X(213, EngineCloseIndex) \
   X(214, EngineSwitchCursorIndex) \
   X(215, EngineGetIndexDescription) \
   X(216, EngineExtractKeyFromRecord) \
-  X(217, EngineGetBookmark) \
-  X(218, EngineGoBookmark) \
-  X(219, EngineCompareBookmarks) \
-  X(220, EngineCloneCursor) \
-  X(221, EngineInitialiseRecordBuffer) \
-  X(222, EngineOrdinal222) \
-  X(224, EngineOrdinal224) \
-  X(230, EngineCreateTable) \
   X(232, EngineCopyTable) \
   X(233, EngineRenameTable) \
   X(234, EngineDeleteTable) \
@@ -74,16 +46,12 @@
   X(236, EngineDeleteIndex) \
   X(237, EngineOrdinal237) \
   X(238, EngineOrdinal238) \
-  X(239, EngineOrdinal239) \
   X(240, EngineRestructureTable) \
   X(246, EnginePackTable) \
   X(247, EngineEmptyTable) \
   X(249, EngineRegenerateAllIndexes) \
-  X(252, EngineAppendRecord) \
   X(253, EngineOrdinal253) \
   X(254, EngineOrdinal254) \
-  X(257, EngineOrdinal257) \
-  X(293, EngineGetCursorLanguageDriver) \
   X(382, EngineOrdinal382) \
   X(383, EngineOrdinal383) \
   X(384, EngineOrdinal384) \
@@ -95,8 +63,6 @@
   X(390, EngineOrdinal390) \
   X(391, EngineOrdinal391) \
   X(392, EngineReleaseEngineSystemHandle) \
-  X(830, EngineOrdinal830) \
-  X(831, EngineOrdinal831) \
   X(832, EngineOrdinal832) \
   X(840, EngineAddRecordFilter) \
   X(841, EngineDropRecordFilter) \
@@ -106,14 +72,10 @@
   X(860, EngineBeginTransaction) \
   X(861, EngineEndTransaction) \
   X(865, EngineOrdinal865) \
-  X(866, EngineOrdinal866) \
-  X(872, EngineOrdinal872) \
-  X(873, EngineOrdinal873) \
   X(876, EngineInstallCursorFunctionTable) \
   X(877, EngineRemoveCursorFunctionTable) \
   X(879, EngineOrdinal879) \
   X(880, EngineOrdinal880) \
-  X(883, EngineGetRecordCount883) \
   X(1053, EngineOrdinal1053) \
   X(1067, EngineOrdinal1067) \
   X(1079, EngineOrdinal1079) \

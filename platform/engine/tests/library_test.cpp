@@ -32,15 +32,12 @@ TEST_F(EngineLibrary, EveryOperationIsFoundByOrdinalAndUnbuiltOnesRefuse) {
     EXPECT_EQ(GetProcAddress(module_, reinterpret_cast<LPCSTR>(uintptr_t(ordinal))), nullptr) << ordinal;
 
   ASSERT_EQ(Start(kSampleConfiguration), kEngOk);
-  using OpenTable = ENGResult(ENGHandle, const char *, const char *, const char *, const char *, uint16_t,
-                              uint16_t, uint16_t, uint16_t, uint16_t, void *, ENGHandle *);
+  using OpenTableList = ENGResult(ENGHandle, uint16_t, uint16_t, const char *, ENGHandle *);
   ENGHandle cursor = 7;
-  EXPECT_EQ(Op<OpenTable>(kOrdEngineOpenTableCursor)(1, "X.DBF", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr,
-                                                      &cursor),
-            kEngNotApplicable);
+  EXPECT_EQ(Op<OpenTableList>(kOrdEngineOpenTableListCursor)(1, 0, 0, nullptr, &cursor), kEngNotApplicable);
   EXPECT_EQ(StackEntry(1), std::make_pair(ENGResult(kEngNotApplicable),
-                                          std::string("EngineOpenTableCursor: not implemented yet.")));
-  EXPECT_EQ(Context(1), "EngineOpenTableCursor");
+                                          std::string("EngineOpenTableListCursor: not implemented yet.")));
+  EXPECT_EQ(Context(1), "EngineOpenTableListCursor");
   EXPECT_EQ(cursor, 7u) << "a refusal writes nothing back";
 }
 

@@ -43,6 +43,8 @@ enum : ENGResult {
   kEngAlreadyLocked = 0x2807,
   kEngNotLocked = 0x2808,
   kEngFieldReadOnly = 0x2901,
+  kEngBlobReadOnly = 0x2906,
+  kEngBlobAlreadyOpen = 0x2A02,      // benign: callers ignore it
   kEngNotApplicable = 0x2A04,        // not supported here; also "not implemented yet"
   kEngCannotOpenForWriting = 0x2A0B,
   kEngMediumReadOnly = 0x2A0F,

@@ -60,7 +60,7 @@ ENGINE_API ENGResult EngineOpenConfigurationEntry(uint32_t reserved, const char 
 ENGINE_API ENGResult EngineReadConfigurationEntry(uint32_t reserved, const char *path, uint16_t *count,
                                                   EngineFieldDescriptor *descriptors, char *values);
 
-// ---- List cursors (the only cursors so far) ----
+// ---- Cursors: list cursors and table cursors ----
 ENGINE_API ENGResult EngineCloseHandle(ENGHandle *handle);
 ENGINE_API ENGResult EngineMoveCursorBeginning(ENGHandle cursor);
 ENGINE_API ENGResult EngineMoveCursorEnd(ENGHandle cursor);
@@ -69,6 +69,78 @@ ENGINE_API ENGResult EngineFetchNextRecord(ENGHandle cursor, uint16_t lock, void
 ENGINE_API ENGResult EngineFetchPriorRecord(ENGHandle cursor, uint16_t lock, void *record,
                                             EngineRecordProperties *properties);
 ENGINE_API ENGResult EngineGetRecordCount(ENGHandle cursor, uint32_t *count);
+
+// ---- Koral tables ----
+// Creates a table from the descriptor (indexes and protection not yet).
+ENGINE_API ENGResult EngineCreateTable(ENGHandle database, uint16_t overwrite, const EngineTableDescriptor *descriptor);
+// openMode 0 read-write / 1 read-only; shareMode 0 shared / 1 exclusive;
+// translationMode 0 physical field types / 2 logical; indexSelector 0xFFFF
+// opens no index files at all.
+ENGINE_API ENGResult EngineOpenTableCursor(ENGHandle database, const char *table, const char *driverType,
+                                           const char *indexName, const char *tagName, uint16_t indexSelector,
+                                           uint16_t openMode, uint16_t shareMode, uint32_t translationMode,
+                                           uint16_t unidirectional, const void *optionalParameters, ENGHandle *cursor);
+ENGINE_API ENGResult EngineGetCursorProperties(ENGHandle cursor, EngineCursorProperties *properties);
+ENGINE_API ENGResult EngineGetFieldDescriptors(ENGHandle cursor, EngineFieldDescriptor *descriptors);
+ENGINE_API ENGResult EngineFetchCurrentRecord(ENGHandle cursor, uint16_t lock, void *record,
+                                              EngineRecordProperties *properties);
+ENGINE_API ENGResult EngineFetchRecordAtRelativeDistance(ENGHandle cursor, int32_t distance, uint16_t lock,
+                                                         void *record, EngineRecordProperties *properties);
+// The records visible through the cursor (deleted ones hidden or not).
+ENGINE_API ENGResult EngineGetRecordCount883(ENGHandle cursor, uint32_t *count);
+ENGINE_API ENGResult EngineRefreshCursor(ENGHandle cursor);
+// Flush: the table's changes written and made durable.
+ENGINE_API ENGResult EngineOrdinal65(ENGHandle cursor);
+// Re-reads the current record.
+ENGINE_API ENGResult EngineOrdinal69(ENGHandle cursor, void *record);
+// Positions on a sequence number / a physical record number.
+ENGINE_API ENGResult EngineOrdinal222(ENGHandle cursor, uint32_t sequenceNumber);
+ENGINE_API ENGResult EngineOrdinal239(ENGHandle cursor, uint32_t recordNumber);
+ENGINE_API ENGResult EngineCloneCursor(ENGHandle cursor, uint16_t readOnly, uint16_t unidirectional, ENGHandle *clone);
+// A field map: the cursor presents the described fields (by name, else by
+// number) in the types given; 0 removes it.
+ENGINE_API ENGResult EngineOrdinal257(ENGHandle cursor, uint16_t count, const EngineFieldDescriptor *descriptors);
+// The cursor's database name and driver type (32 bytes each).
+ENGINE_API ENGResult EngineOrdinal866(ENGHandle cursor, char *databaseName, char *driverType);
+// The 32-byte table header, and its rewrite where only byte 13 may differ.
+ENGINE_API ENGResult EngineOrdinal872(ENGHandle cursor, void *header, uint16_t size);
+ENGINE_API ENGResult EngineOrdinal873(ENGHandle cursor, const void *header, uint16_t size);
+ENGINE_API ENGResult EngineGetCursorLanguageDriver(ENGHandle cursor, EngineLanguageDriverDescriptor **descriptor);
+
+// Records: a buffer is the stored record (deletion byte, then the fields).
+ENGINE_API ENGResult EngineInitialiseRecordBuffer(ENGHandle cursor, void *record);
+ENGINE_API ENGResult EngineGetFieldValue(ENGHandle cursor, int16_t field, const void *record, void *dest,
+                                         uint16_t *blank);
+// A null source stores a blank value.
+ENGINE_API ENGResult EnginePutFieldValue(ENGHandle cursor, int16_t field, void *record, const void *source);
+ENGINE_API ENGResult EngineOrdinal224(ENGHandle cursor, int16_t field, const void *value, uint16_t *flag);
+ENGINE_API ENGResult EngineAppendRecord(ENGHandle cursor, const void *record);
+ENGINE_API ENGResult EngineInsertRecord(ENGHandle cursor, uint16_t lock, const void *record);
+// Appends count consecutive records.
+ENGINE_API ENGResult EngineOrdinal49(ENGHandle cursor, uint16_t count, const void *records);
+ENGINE_API ENGResult EngineModifyRecord(ENGHandle cursor, const void *record, uint16_t releaseLock);
+ENGINE_API ENGResult EngineDeleteRecord(ENGHandle cursor, void *record);
+// Recalls the current deleted record.
+ENGINE_API ENGResult EngineOrdinal830(ENGHandle cursor);
+// Inserts a record at the current position (exclusive use).
+ENGINE_API ENGResult EngineOrdinal831(ENGHandle cursor, const void *record);
+// Bookmarks: 8 bytes, the record number and the table's incarnation.
+ENGINE_API ENGResult EngineGetBookmark(ENGHandle cursor, void *bookmark);
+ENGINE_API ENGResult EngineGoBookmark(ENGHandle cursor, const void *bookmark);
+// -1, 0, 1 in record order; 2 when they cannot be compared.
+ENGINE_API ENGResult EngineCompareBookmarks(ENGHandle cursor, const void *first, const void *second, int16_t *result);
+
+// BLOBs (memo, binary and OLE fields).
+// mode 0 read-write, 1 read-only.
+ENGINE_API ENGResult EngineOpenBLOBField(ENGHandle cursor, const void *record, uint16_t field, uint16_t mode);
+ENGINE_API ENGResult EngineGetBLOBSize(ENGHandle cursor, const void *record, uint16_t field, uint32_t *size);
+ENGINE_API ENGResult EngineReadBLOBBytes(ENGHandle cursor, const void *record, uint16_t field, uint32_t offset,
+                                         uint32_t count, void *buffer, uint32_t *read);
+ENGINE_API ENGResult EngineWriteBLOBBytes(ENGHandle cursor, void *record, uint16_t field, uint32_t offset,
+                                          uint32_t count, const void *data);
+ENGINE_API ENGResult EngineTruncateBLOB(ENGHandle cursor, void *record, uint16_t field, uint32_t length);
+// Field 0 frees every open BLOB of the cursor.
+ENGINE_API ENGResult EngineFreeBLOBField(ENGHandle cursor, const void *record, uint16_t field);
 
 // ---- Dates, times, formats, version ----
 // Engine date: days since 0001-01-01 (that day is 1), proleptic Gregorian;

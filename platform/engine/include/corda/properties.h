@@ -17,4 +17,8 @@ enum : uint32_t {
   kPropDatabaseType = 0x40002,          // "STANDARD" for directories
   kPropDatabaseDefaultDriver = 0x40003,
   kPropDatabaseServerMessages = 0x40004,
+  kPropCursorFileName = 0x50004,        // text 261, the full Windows name
+  kPropCursorTranslationMode = 0x50005, // 0 physical field types, 2 logical
+  kPropCursorLastUpdate = 0x50008,      // timestamp (double) whose year is years since 1900
+  kPropCursorDeletedVisible = 0x50009,  // u16, 1 = deleted records are visible
 };

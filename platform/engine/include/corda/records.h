@@ -240,6 +240,37 @@ static_assert(offsetof(EngineCursorProperties, protectedTable) == 387);
 static_assert(offsetof(EngineCursorProperties, queryAnswer) == 393);
 static_assert(sizeof(EngineCursorProperties) == 400);
 
+// A table to create or restructure (EngineCreateTable, EngineRestructureTable).
+// It holds pointers, so its size is native; the field order and meaning are
+// those of the 682-byte record callers fill.
+struct EngineTableDescriptor {
+  char tableName[261];
+  char driverType[32];
+  char unused1[261];
+  char unused2[32];
+  char password[32];
+  uint16_t protectedTable;
+  uint16_t packFlag;
+  uint16_t fieldCount;
+  const uint32_t *fieldOperations;
+  const EngineFieldDescriptor *fields;
+  uint16_t indexCount;
+  const uint32_t *indexOperations;
+  const void *indexes;
+  uint16_t securityCount;
+  const uint32_t *securityOperations;
+  const void *securityRecords;
+  uint16_t validityCheckCount;
+  const uint32_t *validityCheckOperations;
+  const void *validityChecks;
+  uint16_t referentialCount;
+  const uint32_t *referentialOperations;
+  const void *referentialLinks;
+  uint16_t optionCount;
+  const EngineFieldDescriptor *options;  // name, value offset and length
+  const char *optionData;                 // decimal texts
+};
+
 // An index (EngineGetIndexDescription, 893 bytes).
 struct EngineIndexDescription {
   char indexName[261];

@@ -1,0 +1,323 @@
+// The table operations on Koral tables: create, open, describe, move,
+// fetch, count, clone, field maps and the header image. Tables of other
+// drivers are refused with kEngNotApplicable until their drivers exist.
+#include <cstring>
+#include <string>
+
+#include "platform/engine/include/corda/engine.h"
+#include "platform/engine/src/configuration.h"
+#include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/koral/field_codec.h"
+#include "platform/engine/src/koral/table_cursor.h"
+#include "platform/engine/src/language_driver.h"
+#include "platform/engine/src/path_map.h"
+
+namespace {
+
+constexpr uint16_t kNoIndexFiles = 0xFFFF;
+constexpr uint16_t kBookmarkSize = 8;
+
+const Database &DatabaseOf(ENGHandle handle) {
+  CurrentSession();
+  return Engine().handles.As<Database>(handle);
+}
+
+// The file of a table name: the driver given, else by extension, else the
+// session's default driver with its extension. Only Koral tables exist.
+std::string TableFile(const Database &db, const std::string &name, const std::string &driverType) {
+  if (name.empty()) FailWith(kEngInvalidName, kContextTable, name, "A table name is required.");
+  std::string driver = UpperAscii(driverType);
+  size_t dot = name.find_last_of(".\\/:");
+  bool hasExtension = dot != std::string::npos && name[dot] == '.';
+  std::string extension = hasExtension ? UpperAscii(name.substr(dot + 1)) : "";
+  if (driver.empty()) {
+    if (extension == "DBF") driver = "KORAL";
+    else if (extension == "DB") driver = "PARADOX";
+    else if (extension == "TXT") driver = "ASCIIDRV";
+    else if (!hasExtension) driver = Engine().handles.As<Session>(db.owner).defaultDriver;
+    if (driver.empty()) driver = "KORAL";
+  }
+  if (driver != "KORAL")
+    FailWith(kEngNotApplicable, kContextDriver, driver, "Tables of driver " + driver + ": not implemented yet.");
+  return hasExtension ? name : name + ".DBF";
+}
+
+uint16_t NumberOption(const EngineTableDescriptor &d, const std::string &option, uint16_t fallback) {
+  for (uint16_t i = 0; i < d.optionCount && d.options && d.optionData; ++i) {
+    const EngineFieldDescriptor &o = d.options[i];
+    if (strcasecmp(std::string(o.name, strnlen(o.name, sizeof o.name)).c_str(), option.c_str()) != 0) continue;
+    std::string text(d.optionData + o.offset, strnlen(d.optionData + o.offset, o.length ? o.length : 32));
+    return uint16_t(std::strtoul(text.c_str(), nullptr, 10));
+  }
+  return fallback;
+}
+
+std::string TextOption(const EngineTableDescriptor &d, const std::string &option, const std::string &fallback) {
+  for (uint16_t i = 0; i < d.optionCount && d.options && d.optionData; ++i) {
+    const EngineFieldDescriptor &o = d.options[i];
+    if (strcasecmp(std::string(o.name, strnlen(o.name, sizeof o.name)).c_str(), option.c_str()) == 0)
+      return std::string(d.optionData + o.offset, strnlen(d.optionData + o.offset, o.length ? o.length : 32));
+  }
+  return fallback;
+}
+
+// A descriptor of the caller's in either type system as a Koral field.
+DbfField FieldFrom(const EngineFieldDescriptor &d) {
+  DbfField f;
+  f.name = std::string(d.name, strnlen(d.name, sizeof d.name));
+  f.name = UpperAscii(f.name);
+  auto width = uint8_t(d.units1 < 0 || d.units1 > 255 ? 0 : d.units1);
+  auto decimals = uint8_t(d.units2 < 0 || d.units2 > 255 ? 255 : d.units2);
+  switch (d.type) {
+    case kKoralCharacter: case kLogicalString: f.letter = 'C', f.length = width; break;
+    case kKoralLockInfo: f.letter = 'C', f.length = width; break;
+    case kKoralNumeric: case kLogicalFloat: f.letter = 'N', f.length = width, f.decimals = decimals; break;
+    case kKoralFloat: f.letter = 'F', f.length = width, f.decimals = decimals; break;
+    case kKoralDate: case kLogicalDate: f.letter = 'D', f.length = 8; break;
+    case kKoralLogical: case kLogicalBool: f.letter = 'L', f.length = 1; break;
+    case kKoralMemo: f.letter = 'M', f.length = 10; break;
+    case kKoralOle: f.letter = 'G', f.length = 10; break;
+    case kKoralBinary: f.letter = 'B', f.length = 10; break;
+    case kLogicalBlob:
+      f.letter = d.subtype == kSubtypeOle ? 'G' : d.subtype == kSubtypeGraphic ? 'B' : 'M';
+      f.length = 10;
+      break;
+    default: FailWith(kEngBadField, kContextField, f.name, "Field " + f.name + " has a type Koral tables lack.");
+  }
+  return f;
+}
+
+void Describe(const TableCursor &c, EngineFieldDescriptor *out) {
+  for (size_t i = 0; i < c.fields.size(); ++i) {
+    bool logical = false;
+    const DbfField &f = c.Field(int(i + 1), &logical);
+    EngineFieldDescriptor d{};
+    d.number = uint16_t(i + 1);
+    CopyText(d.name, f.name, sizeof d.name);
+    d.type = logical ? LogicalType(f) : f.PhysicalType();
+    d.subtype = logical ? LogicalSubtypeOf(f) : 0;
+    d.units1 = f.length;
+    d.units2 = f.decimals;
+    d.offset = f.offset;
+    d.length = f.length;
+    out[i] = d;
+  }
+}
+
+}  // namespace
+
+ENGINE_API ENGResult EngineCreateTable(ENGHandle database, uint16_t overwrite, const EngineTableDescriptor *descriptor) {
+  return Guarded([&] {
+    Require(descriptor);
+    const Database &db = DatabaseOf(database);
+    const EngineTableDescriptor &d = *descriptor;
+    std::string name = TextArgument(d.tableName);
+    std::string file = TableFile(db, std::string(name), std::string(d.driverType, strnlen(d.driverType, sizeof d.driverType)));
+    if (d.indexCount || d.protectedTable || d.securityCount || d.validityCheckCount || d.referentialCount)
+      Fail(kEngNotApplicable, "Indexes and protection of Koral tables: not implemented yet.");
+    if (!d.fieldCount || !d.fields) Fail(kEngBadField, "A table needs fields.");
+    const Configuration &config = Engine().configuration;
+    KoralCreateRequest r;
+    r.linuxPath = LinuxFilePath(file, db.directory, false);
+    r.overwrite = overwrite != 0;
+    std::string level = config.Value("DRIVERS\\KORAL\\TABLE CREATE", "LEVEL");
+    r.header.level = NumberOption(d, "LEVEL", uint16_t(level.empty() ? 5 : std::atoi(level.c_str())));
+    if (r.header.level < 3 || r.header.level > 5) Fail(kEngNotApplicable, "Koral tables are created at levels 3, 4 and 5.");
+    std::string block = config.Value("DRIVERS\\KORAL\\TABLE CREATE", "MEMO FILE BLOCK SIZE");
+    r.memoBlockSize = NumberOption(d, "MEMO FILE BLOCK SIZE", uint16_t(block.empty() ? 512 : std::atoi(block.c_str())));
+    std::string configured = config.Value("DRIVERS\\KORAL\\INIT", "LANGDRIVER");
+    std::string driverName = TextOption(d, "LANGDRIVER", configured.empty() ? "KR1252BIN" : configured);
+    const LanguageDriver *driver = LanguageDriver::Find(driverName);
+    if (!driver) FailWith(kEngUnknownLanguageDriver, kContextObject, driverName);
+    r.header.languageId = r.header.level == 3 ? 0 : driver->Entry().dbfLanguageId;
+    for (uint16_t i = 0; i < d.fieldCount; ++i) r.header.fields.push_back(FieldFrom(d.fields[i]));
+    KoralTable::Create(r);
+  });
+}
+
+ENGINE_API ENGResult EngineOpenTableCursor(ENGHandle database, const char *table, const char *driverType,
+                                           const char *indexName, const char *tagName, uint16_t indexSelector,
+                                           uint16_t openMode, uint16_t shareMode, uint32_t translationMode,
+                                           uint16_t unidirectional, const void *, ENGHandle *cursor) {
+  return Guarded([&] {
+    Require(cursor);
+    const Database &db = DatabaseOf(database);
+    std::string file = TableFile(db, TextArgument(table), TextArgument(driverType));
+    if (!TextArgument(indexName).empty() || !TextArgument(tagName).empty())
+      Fail(kEngNotApplicable, "Opening a table with an index: not implemented yet.");
+    if (translationMode != 0 && translationMode != 2) Fail(kEngNotApplicable, "The translation mode is 0 or 2.");
+    KoralOpenRequest r;
+    r.linuxPath = LinuxFilePath(file, db.directory, true);
+    r.windowsPath = file.find(':') != std::string::npos || file.rfind("\\", 0) == 0 ? file : db.directory + "\\" + file;
+    r.readOnly = openMode == 1;
+    r.exclusive = shareMode == 1;
+    r.waitMs = LockWaitMs();
+    std::shared_ptr<KoralTable> t = KoralTable::Open(r);
+    // Never without its production index, behind the caller's back; only a
+    // quiet open that asks for no index files at all goes on.
+    if (t->Header().productionIndex && indexSelector != kNoIndexFiles)
+      Fail(kEngNotApplicable, "Tables with a production index: not implemented yet.");
+    auto c = std::make_unique<TableCursor>();
+    c->owner = Engine().currentSession;
+    c->table = std::move(t);
+    c->database = database;
+    c->readOnly = c->table->ReadOnly();
+    c->unidirectional = unidirectional != 0;
+    c->translationMode = translationMode;
+    c->PresentAll();
+    if (ENGResult r2 = EngineOpenLanguageDriver(c->table->Driver().Entry().name, &c->languageDriver)) Fail(r2);
+    *cursor = Engine().handles.Add(std::move(c));
+  });
+}
+
+ENGINE_API ENGResult EngineGetCursorProperties(ENGHandle cursor, EngineCursorProperties *properties) {
+  return Guarded([&] {
+    Require(properties);
+    TableCursor &c = CursorOf(cursor);
+    EngineCursorProperties p{};
+    CopyText(p.tableName, c.table->WindowsPath(), sizeof p.tableName);
+    CopyText(p.driverType, "KORAL", sizeof p.driverType);
+    p.fields = uint16_t(c.fields.size());
+    p.recordSize = c.table->Header().recordLength;
+    p.bookmarkSize = kBookmarkSize;
+    p.openMode = c.readOnly;
+    p.shareMode = c.table->Exclusive();
+    p.numbering = 0;
+    p.softDelete = 1;
+    p.translationMode = c.translationMode;
+    p.codePage = c.table->Driver().Entry().codePage;
+    p.tableLevel = uint16_t(c.table->Header().level);
+    CopyText(p.languageDriver, c.table->Driver().Entry().name, sizeof p.languageDriver);
+    p.rights = 31;
+    *properties = p;
+  });
+}
+
+ENGINE_API ENGResult EngineGetFieldDescriptors(ENGHandle cursor, EngineFieldDescriptor *descriptors) {
+  return Guarded([&] {
+    Require(descriptors);
+    Describe(CursorOf(cursor), descriptors);
+  });
+}
+
+ENGINE_API ENGResult EngineFetchCurrentRecord(ENGHandle cursor, uint16_t lock, void *record,
+                                              EngineRecordProperties *properties) {
+  return Guarded([&] { FetchCurrent(CursorOf(cursor), lock, record, properties); });
+}
+
+ENGINE_API ENGResult EngineFetchRecordAtRelativeDistance(ENGHandle cursor, int32_t distance, uint16_t lock,
+                                                         void *record, EngineRecordProperties *properties) {
+  return Guarded([&] { FetchRelative(CursorOf(cursor), distance, lock, record, properties); });
+}
+
+ENGINE_API ENGResult EngineGetRecordCount883(ENGHandle cursor, uint32_t *count) {
+  return Guarded([&] {
+    Require(count);
+    *count = VisibleCount(CursorOf(cursor));
+  });
+}
+
+ENGINE_API ENGResult EngineRefreshCursor(ENGHandle cursor) {
+  return Guarded([&] {
+    TableCursor &c = CursorOf(cursor);
+    c.table->Refresh();
+    if (c.crack == TableCursor::Crack::On && c.record > c.table->RecordCount()) {
+      c.crack = TableCursor::Crack::AfterLast;
+      Fail(kEngRecordGone);
+    }
+  });
+}
+
+ENGINE_API ENGResult EngineOrdinal65(ENGHandle cursor) {
+  return Guarded([&] { CursorOf(cursor).table->Flush(true); });
+}
+
+ENGINE_API ENGResult EngineOrdinal69(ENGHandle cursor, void *record) {
+  return Guarded([&] { FetchCurrent(CursorOf(cursor), 0, record, nullptr); });
+}
+
+ENGINE_API ENGResult EngineOrdinal222(ENGHandle cursor, uint32_t sequenceNumber) {
+  return Guarded([&] { PositionOn(CursorOf(cursor), sequenceNumber); });
+}
+
+ENGINE_API ENGResult EngineOrdinal239(ENGHandle cursor, uint32_t recordNumber) {
+  return Guarded([&] { PositionOn(CursorOf(cursor), recordNumber); });
+}
+
+ENGINE_API ENGResult EngineCloneCursor(ENGHandle cursor, uint16_t readOnly, uint16_t unidirectional, ENGHandle *clone) {
+  return Guarded([&] {
+    Require(clone);
+    TableCursor &c = CursorOf(cursor);
+    auto copy = std::make_unique<TableCursor>();
+    copy->owner = c.owner;
+    copy->table = c.table;
+    copy->database = c.database;
+    copy->readOnly = c.readOnly || readOnly;
+    copy->unidirectional = unidirectional != 0;
+    copy->translationMode = c.translationMode;
+    copy->showDeleted = c.showDeleted;
+    copy->fieldMap = c.fieldMap;
+    copy->fields = c.fields;
+    copy->crack = c.crack;
+    copy->record = c.record;
+    if (ENGResult r = EngineOpenLanguageDriver(c.table->Driver().Entry().name, &copy->languageDriver)) Fail(r);
+    *clone = Engine().handles.Add(std::move(copy));
+  });
+}
+
+ENGINE_API ENGResult EngineOrdinal257(ENGHandle cursor, uint16_t count, const EngineFieldDescriptor *descriptors) {
+  return Guarded([&] {
+    TableCursor &c = CursorOf(cursor);
+    if (count == 0) return c.PresentAll();
+    Require(descriptors);
+    const DbfHeader &h = c.table->Header();
+    std::vector<PresentedField> map;
+    for (uint16_t i = 0; i < count; ++i) {
+      const EngineFieldDescriptor &d = descriptors[i];
+      std::string name(d.name, strnlen(d.name, sizeof d.name));
+      int base = name.empty() ? int(d.number) - 1 : h.FieldNamed(name);
+      if (base < 0 || size_t(base) >= h.fields.size())
+        FailWith(kEngBadField, kContextField, name.empty() ? std::to_string(d.number) : name);
+      const DbfField &f = h.fields[size_t(base)];
+      // The type asked decides the conversion: the field's own physical type,
+      // or its logical type.
+      bool logical = d.type == LogicalType(f) && d.type != f.PhysicalType();
+      if (!logical && d.type != f.PhysicalType())
+        FailWith(kEngBadField, kContextField, f.name, "Field " + f.name + " cannot be presented in that type.");
+      map.push_back({base, logical});
+    }
+    c.fields = std::move(map);
+    c.fieldMap = true;
+  });
+}
+
+ENGINE_API ENGResult EngineOrdinal866(ENGHandle cursor, char *databaseName, char *driverType) {
+  return Guarded([&] {
+    CursorOf(cursor);
+    if (databaseName) CopyText(databaseName, "", 32);  // a standard database has no alias name
+    if (driverType) CopyText(driverType, "KORAL", 32);
+  });
+}
+
+ENGINE_API ENGResult EngineOrdinal872(ENGHandle cursor, void *header, uint16_t size) {
+  return Guarded([&] {
+    Require(header);
+    if (size < DbfHeader::kFixedSize) Fail(kEngBufferTooSmall);
+    CursorOf(cursor).table->HeaderImage(static_cast<uint8_t *>(header));
+  });
+}
+
+ENGINE_API ENGResult EngineOrdinal873(ENGHandle cursor, const void *header, uint16_t size) {
+  return Guarded([&] {
+    Require(header);
+    if (size < DbfHeader::kFixedSize) Fail(kEngBufferTooSmall);
+    CursorOf(cursor).table->SetHeaderImage(static_cast<const uint8_t *>(header));
+  });
+}
+
+ENGINE_API ENGResult EngineGetCursorLanguageDriver(ENGHandle cursor, EngineLanguageDriverDescriptor **descriptor) {
+  return Guarded([&] {
+    Require(descriptor);
+    *descriptor = CursorOf(cursor).languageDriver;
+  });
+}

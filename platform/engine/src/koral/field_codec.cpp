@@ -1,0 +1,247 @@
+// Conversions between Koral field bytes and the values callers pass.
+#include "platform/engine/src/koral/field_codec.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/engine/src/dates.h"
+#include "platform/engine/src/engine_error.h"
+#include "platform/engine/src/language_driver.h"
+
+namespace {
+
+std::string Trimmed(const uint8_t *p, size_t n) {
+  size_t b = 0, e = n;
+  while (b < e && p[b] == ' ') ++b;
+  while (e > b && p[e - 1] == ' ') --e;
+  return std::string(reinterpret_cast<const char *>(p + b), e - b);
+}
+
+[[noreturn]] void OutOfRange(const DbfField &f) {
+  FailWith(kEngValueOutOfRange, kContextField, f.name, "The value does not fit field " + f.name + ".");
+}
+
+void StoreNumber(const DbfField &f, uint8_t *out, double value) {
+  if (!std::isfinite(value)) OutOfRange(f);
+  char text[64];
+  int n = std::snprintf(text, sizeof text, "%*.*f", int(f.length), int(f.decimals), value);
+  // A negative value that rounds to zero is stored as zero.
+  if (std::strtod(text, nullptr) == 0) n = std::snprintf(text, sizeof text, "%*.*f", int(f.length), int(f.decimals), 0.0);
+  if (n < 0 || n > f.length) OutOfRange(f);
+  std::memcpy(out, text, f.length);
+}
+
+// A number's text as a double; false when it is not one.
+bool ParseNumber(const std::string &text, double &value) {
+  if (text.empty()) return false;
+  char *end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return end && *end == '\0';
+}
+
+void StoreDate(const DbfField &f, uint8_t *out, int32_t date) {
+  int month, day, year;
+  if (!DecodeDate(date, month, day, year) || year < 0) OutOfRange(f);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d%02d%02d", year, month, day);
+  std::memcpy(out, text, 8);
+}
+
+bool ParseDate(const uint8_t *p, int32_t &date) {
+  for (int i = 0; i < 8; ++i)
+    if (p[i] < '0' || p[i] > '9') return false;
+  auto num = [&](int at, int n) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) v = v * 10 + (p[at + i] - '0');
+    return v;
+  };
+  return EncodeDate(num(4, 2), num(6, 2), num(0, 4), date);
+}
+
+int LogicalByte(uint8_t c) {  // 1 true, 0 false, -1 blank, -2 not a logical
+  switch (c) {
+    case 'T': case 't': case 'Y': case 'y': return 1;
+    case 'F': case 'f': case 'N': case 'n': return 0;
+    case '?': case ' ': return -1;
+  }
+  return -2;
+}
+
+}  // namespace
+
+uint16_t LogicalType(const DbfField &f) {
+  switch (f.PhysicalType()) {
+    case kKoralNumeric:
+    case kKoralFloat: return kLogicalFloat;
+    case kKoralDate: return kLogicalDate;
+    case kKoralLogical: return kLogicalBool;
+    case kKoralMemo:
+    case kKoralOle:
+    case kKoralBinary: return kLogicalBlob;
+    case kKoralLockInfo: return kLogicalLockInfo;
+  }
+  return kLogicalString;
+}
+
+uint16_t LogicalSubtypeOf(const DbfField &f) {
+  switch (f.letter) {
+    case 'M': return kSubtypeMemo;
+    case 'G': return kSubtypeOle;
+    case 'B': return kSubtypeGraphic;
+    case 'N':
+    case 'F': return kSubtypeFixedDecimals;
+  }
+  return 0;
+}
+
+uint16_t LogicalLength(const DbfField &f) {
+  switch (LogicalType(f)) {
+    case kLogicalFloat: return sizeof(double);
+    case kLogicalDate: return sizeof(int32_t);
+    case kLogicalBool: return sizeof(uint16_t);
+    case kLogicalString: return uint16_t(f.length + 1);
+  }
+  return f.length;
+}
+
+bool FieldBlank(const DbfField &f, const uint8_t *record) {
+  const uint8_t *p = record + f.offset;
+  if (f.letter == 'L') return LogicalByte(p[0]) < 0;
+  for (size_t i = 0; i < f.length; ++i)
+    if (p[i] != ' ' && !(f.IsBlob() && p[i] == 0)) return false;
+  return true;
+}
+
+void GetPhysical(const DbfField &f, const uint8_t *record, void *dest) {
+  if (!dest) return;
+  auto *out = static_cast<uint8_t *>(dest);
+  std::memcpy(out, record + f.offset, f.length);
+  out[f.length] = 0;
+}
+
+void GetLogical(const DbfField &f, const uint8_t *record, const LanguageDriver &driver, void *dest) {
+  if (!dest) return;
+  const uint8_t *p = record + f.offset;
+  bool blank = FieldBlank(f, record);
+  switch (LogicalType(f)) {
+    case kLogicalString: {
+      size_t n = f.length;
+      while (n > 0 && p[n - 1] == ' ') --n;
+      auto *out = static_cast<uint8_t *>(dest);
+      Translate(driver.ToAnsi(), out, p, n);
+      out[n] = 0;
+      return;
+    }
+    case kLogicalFloat: {
+      double v = 0;
+      if (!blank && !ParseNumber(Trimmed(p, f.length), v)) v = 0;  // overflow stars and the like read as 0
+      std::memcpy(dest, &v, sizeof v);
+      return;
+    }
+    case kLogicalDate: {
+      int32_t date = 0;
+      if (!blank && !ParseDate(p, date))
+        FailWith(kEngInvalidDate, kContextField, f.name, "Field " + f.name + " holds no valid date.");
+      std::memcpy(dest, &date, sizeof date);
+      return;
+    }
+    case kLogicalBool: {
+      uint16_t v = LogicalByte(p[0]) == 1;
+      std::memcpy(dest, &v, sizeof v);
+      return;
+    }
+  }
+  std::memcpy(dest, p, f.length);  // BLOB pointers and the lock field stay as they are
+}
+
+void PutPhysical(const DbfField &f, uint8_t *record, const void *source) {
+  uint8_t *out = record + f.offset;
+  if (!source) {
+    std::memset(out, ' ', f.length);
+    return;
+  }
+  const char *text = static_cast<const char *>(source);
+  size_t n = strnlen(text, f.length + 1);
+  std::string value(text, std::min<size_t>(n, f.length + 1));
+  switch (f.letter) {
+    case 'N':
+    case 'F': {
+      std::string t = Trimmed(reinterpret_cast<const uint8_t *>(value.data()), value.size());
+      double v = 0;
+      if (t.empty()) return PutPhysical(f, record, nullptr);
+      if (!ParseNumber(t, v)) OutOfRange(f);
+      return StoreNumber(f, out, v);
+    }
+    case 'D': {
+      int32_t date = 0;
+      if (Trimmed(reinterpret_cast<const uint8_t *>(value.data()), value.size()).empty())
+        return PutPhysical(f, record, nullptr);
+      if (value.size() != 8 || !ParseDate(reinterpret_cast<const uint8_t *>(value.data()), date)) OutOfRange(f);
+      std::memcpy(out, value.data(), 8);
+      return;
+    }
+    case 'L':
+      if (value.size() != 1 || LogicalByte(uint8_t(value[0])) == -2) OutOfRange(f);
+      out[0] = uint8_t(value[0]);
+      return;
+  }
+  if (value.size() > f.length) value.resize(f.length);
+  std::memset(out, ' ', f.length);
+  std::memcpy(out, value.data(), value.size());
+}
+
+void PutLogical(const DbfField &f, uint8_t *record, const LanguageDriver &driver, const void *source) {
+  uint8_t *out = record + f.offset;
+  if (!source) return PutPhysical(f, record, nullptr);
+  switch (LogicalType(f)) {
+    case kLogicalString: {
+      const auto *text = static_cast<const uint8_t *>(source);
+      size_t n = strnlen(reinterpret_cast<const char *>(text), f.length);
+      std::memset(out, ' ', f.length);
+      Translate(driver.FromAnsi(), out, text, n);
+      return;
+    }
+    case kLogicalFloat: {
+      double v;
+      std::memcpy(&v, source, sizeof v);
+      return StoreNumber(f, out, v);
+    }
+    case kLogicalDate: {
+      int32_t date;
+      std::memcpy(&date, source, sizeof date);
+      return StoreDate(f, out, date);
+    }
+    case kLogicalBool: {
+      uint16_t v;
+      std::memcpy(&v, source, sizeof v);
+      out[0] = v ? 'T' : 'F';
+      return;
+    }
+  }
+  std::memcpy(out, source, f.length);
+}
+
+uint32_t MemoPointer(const DbfField &f, const uint8_t *record) {
+  std::string t = Trimmed(record + f.offset, f.length);
+  uint64_t block = 0;
+  for (char c : t) {
+    if (c == '\0') break;
+    if (c < '0' || c > '9' || block > UINT32_MAX / 10)
+      FailWith(kEngNotATableOfDriver, kContextField, f.name, "The memo pointer of field " + f.name + " is damaged.");
+    block = block * 10 + uint64_t(c - '0');
+  }
+  if (block > UINT32_MAX) FailWith(kEngNotATableOfDriver, kContextField, f.name);
+  return uint32_t(block);
+}
+
+void SetMemoPointer(const DbfField &f, uint8_t *record, uint32_t block) {
+  uint8_t *out = record + f.offset;
+  std::memset(out, ' ', f.length);
+  if (block == 0) return;
+  char text[16];
+  int n = std::snprintf(text, sizeof text, "%*u", int(f.length), block);
+  std::memcpy(out, text, size_t(n));
+}

@@ -1,0 +1,283 @@
+// Opening, creating, reading and writing Koral tables. In exclusive use
+// every record goes through the block cache without a system call; in
+// shared use the cache is checked against the change stamp before reads,
+// appends run under the append lock, and writes are published at once.
+#include "platform/engine/src/koral/koral_table.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+#include "platform/engine/src/engine_error.h"
+#include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/file_registry.h"
+#include "platform/engine/src/language_driver.h"
+#include "platform/engine/src/lock_family.h"
+
+namespace {
+
+void Put32(uint8_t *p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+const LanguageDriver &DriverForId(uint8_t id) {
+  std::string configured = Engine().configuration.Value("DRIVERS\\KORAL\\INIT", "LANGDRIVER");
+  const LanguageDriver *fallback = LanguageDriver::Find(configured.empty() ? "KR1252BIN" : configured);
+  if (!fallback) fallback = LanguageDriver::Find("KR1252BIN");
+  if (id == 0 || fallback->Entry().dbfLanguageId == id) return *fallback;
+  for (const char *name : {"KR1252BIN", "KR437BIN", "KR850BIN"}) {
+    const LanguageDriver *d = LanguageDriver::Find(name);
+    if (d && d->Entry().dbfLanguageId == id) return *d;
+  }
+  return *fallback;
+}
+
+// Creates a file with its first bytes; kEngTableExists unless overwriting.
+void WriteNewFile(const std::string &path, const std::vector<uint8_t> &bytes, bool overwrite, ENGResult exists) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL), 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) FailWith(exists, kContextFile, path);
+    FailOs(errno, path);
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int e = errno == 0 ? ENOSPC : errno;
+      ::close(fd);
+      if (e == ENOSPC) Fail(kEngDiskFull);
+      FailOs(e, path);
+    }
+    done += size_t(n);
+  }
+  ::close(fd);
+}
+
+}  // namespace
+
+std::string KoralTable::MemoPath(const std::string &tablePath) {
+  size_t dot = tablePath.find_last_of("./");
+  std::string base = dot != std::string::npos && tablePath[dot] == '.' ? tablePath.substr(0, dot) : tablePath;
+  bool lower = dot != std::string::npos && dot + 1 < tablePath.size() && std::islower(uint8_t(tablePath[dot + 1]));
+  std::string memo = base + (lower ? ".dbt" : ".DBT");
+  // An existing memo file of the other case is the table's too.
+  std::string other = base + (lower ? ".DBT" : ".dbt");
+  struct stat st;
+  if (::stat(memo.c_str(), &st) != 0 && ::stat(other.c_str(), &st) == 0) return other;
+  return memo;
+}
+
+void KoralTable::Create(KoralCreateRequest r) {
+  DbfHeader &h = r.header;
+  LayOutFields(h);
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  h.year = uint8_t(local.tm_year), h.month = uint8_t(local.tm_mon + 1), h.day = uint8_t(local.tm_mday);
+  h.recordCount = 0;
+  std::vector<uint8_t> bytes = BuildDbfHeader(h);
+  bytes.push_back(DbfHeader::kEndOfData);
+  if (h.HasBlobs()) {
+    uint16_t size = h.level == 3 ? 512 : r.memoBlockSize;
+    if (h.level != 3 && (size < 64 || size % 64)) Fail(kEngNotApplicable, "The memo block size must be a multiple of 64.");
+    std::string memo = MemoPath(r.linuxPath);
+    std::string base = r.linuxPath.substr(r.linuxPath.find_last_of('/') + 1);
+    base = base.substr(0, base.find('.'));
+    WriteNewFile(memo, MemoFile::NewHeader(h.level == 3 ? MemoStyle::III : MemoStyle::IV, size, UpperAscii(base)),
+                 r.overwrite, kEngFamilyFileExists);
+  }
+  WriteNewFile(r.linuxPath, bytes, r.overwrite, kEngTableExists);
+}
+
+std::shared_ptr<KoralTable> KoralTable::Open(const KoralOpenRequest &r) {
+  std::shared_ptr<KoralTable> t(new KoralTable);
+  t->windowsPath_ = r.windowsPath;
+  t->exclusive_ = r.exclusive;
+  t->dbf_ = FileRegistry::Open(r.linuxPath, !r.readOnly);
+  BlockCache &cache = t->dbf_->Cache();
+  uint8_t fixed[DbfHeader::kFixedSize] = {};
+  uint64_t size = cache.Size();
+  cache.Read(0, fixed, std::min<uint64_t>(size, sizeof fixed));
+  size_t length = size < sizeof fixed ? size_t(size) : std::min<size_t>(DbfHeaderLength(fixed), size_t(size));
+  std::vector<uint8_t> bytes(std::max<size_t>(length, 1));
+  cache.Read(0, bytes.data(), length);
+  t->header_ = ParseDbfHeader(bytes.data(), length, size);
+  t->readOnly_ = r.readOnly || t->header_.readOnly;
+  if (t->header_.readOnly && !r.readOnly) Fail(kEngCannotOpenForWriting, "A table of this version opens read-only.");
+  t->driver_ = &DriverForId(t->header_.languageId);
+
+  t->locks_ = std::make_unique<LockFamily>(r.linuxPath);
+  if (r.exclusive)
+    t->locks_->OpenExclusive(r.waitMs);
+  else
+    t->locks_->OpenShared(r.waitMs);
+  t->dbf_->SetShared(!r.exclusive);
+
+  if (t->header_.HasBlobs()) {
+    std::string memo = MemoPath(r.linuxPath);
+    struct stat st;
+    if (::stat(memo.c_str(), &st) != 0) {
+      std::string shown = r.windowsPath.substr(0, r.windowsPath.find_last_of('.')) + ".DBT";
+      FailWith(kEngMemoFileMissing, kContextFile, shown, "The memo file " + shown + " is missing.");
+    }
+    t->memoFile_ = FileRegistry::Open(memo, !t->readOnly_, 4096);
+    t->memo_ = std::make_unique<MemoFile>(t->memoFile_, t->header_.level == 3 || t->header_.version == 0x83
+                                                           ? MemoStyle::III
+                                                           : MemoStyle::IV);
+  }
+  return t;
+}
+
+KoralTable::~KoralTable() {
+  try {
+    Flush(false);
+  } catch (...) {
+    // A failure here was already reported by the flush that the close ran first.
+  }
+}
+
+void KoralTable::RequireWritable() const {
+  if (readOnly_) Fail(kEngTableReadOnly, "The table is open read-only.");
+}
+
+uint32_t KoralTable::RecordCount() {
+  dbf_->CheckCoherence();
+  uint8_t b[4];
+  dbf_->Cache().Read(4, b, 4);
+  uint32_t count = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+  // Never more records than the file holds, whatever another writer left.
+  uint64_t size = dbf_->Cache().Size();
+  uint64_t room = size > header_.headerLength ? (size - header_.headerLength) / header_.recordLength : 0;
+  return uint32_t(std::min<uint64_t>(count, room));
+}
+
+void KoralTable::ReadRecord(uint32_t n, uint8_t *record) {
+  if (n == 0 || n > RecordCount()) Fail(kEngRecordGone);
+  dbf_->Cache().Read(RecordOffset(n), record, header_.recordLength);
+}
+
+void KoralTable::Changed() {
+  if (changed_) return;
+  changed_ = true;
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  uint8_t date[3] = {uint8_t(local.tm_year), uint8_t(local.tm_mon + 1), uint8_t(local.tm_mday)};
+  dbf_->Cache().Write(1, date, 3);
+}
+
+void KoralTable::Publish() {
+  if (!exclusive_) dbf_->PublishChanges();
+}
+
+void KoralTable::WriteRecord(uint32_t n, const uint8_t *record) {
+  RequireWritable();
+  if (n == 0 || n > RecordCount()) Fail(kEngRecordGone);
+  Changed();
+  dbf_->Cache().Write(RecordOffset(n), record, header_.recordLength);
+  Publish();
+}
+
+void KoralTable::SetCount(uint32_t count) {
+  uint8_t b[4];
+  Put32(b, count);
+  dbf_->Cache().Write(4, b, 4);
+  uint8_t end = DbfHeader::kEndOfData;
+  dbf_->Cache().Write(RecordOffset(count + 1), &end, 1);
+}
+
+uint32_t KoralTable::Append(const uint8_t *records, size_t count) {
+  RequireWritable();
+  if (!exclusive_) locks_->Hold(LockRegion::Append, true, LockWaitMs());
+  try {
+    uint32_t first = RecordCount() + 1;
+    if (uint64_t(first) + count > UINT32_MAX) Fail(kEngDiskFull, "The table is full.");
+    Changed();
+    dbf_->Cache().Write(RecordOffset(first), records, count * header_.recordLength);
+    SetCount(uint32_t(first - 1 + count));
+    Publish();
+    if (!exclusive_) locks_->Release(LockRegion::Append);
+    return first;
+  } catch (...) {
+    if (!exclusive_) locks_->Release(LockRegion::Append);
+    throw;
+  }
+}
+
+void KoralTable::InsertAt(uint32_t n, const uint8_t *record) {
+  RequireWritable();
+  uint32_t count = RecordCount();
+  if (n == 0 || n > count + 1) Fail(kEngRecordGone);
+  std::vector<uint8_t> moving(header_.recordLength);
+  Append(record, 1);
+  for (uint32_t i = count; i >= n; --i) {
+    ReadRecord(i, moving.data());
+    WriteRecord(i + 1, moving.data());
+  }
+  WriteRecord(n, record);
+}
+
+void KoralTable::HeaderImage(uint8_t *out32) {
+  dbf_->CheckCoherence();
+  dbf_->Cache().Read(0, out32, DbfHeader::kFixedSize);
+}
+
+void KoralTable::SetHeaderImage(const uint8_t *in32) {
+  RequireWritable();
+  if (!exclusive_) locks_->Hold(LockRegion::Append, true, LockWaitMs());
+  uint8_t now[DbfHeader::kFixedSize];
+  HeaderImage(now);
+  bool onlyCounter = true;
+  for (size_t i = 0; i < sizeof now; ++i) onlyCounter &= i == 13 || now[i] == in32[i];
+  if (onlyCounter) {
+    dbf_->Cache().Write(13, in32 + 13, 1);
+    Publish();
+  }
+  if (!exclusive_) locks_->Release(LockRegion::Append);
+  if (!onlyCounter) Fail(kEngNotApplicable, "Only the header's counter byte may change.");
+}
+
+void KoralTable::LastUpdate(int &year, int &month, int &day) {
+  uint8_t b[3];
+  dbf_->CheckCoherence();
+  dbf_->Cache().Read(1, b, 3);
+  year = b[0], month = b[1], day = b[2];
+}
+
+void KoralTable::Flush(bool durable) {
+  if (memoFile_) memoFile_->Cache().Flush(durable);
+  dbf_->Cache().Flush(durable);
+}
+
+void KoralTable::Refresh() {
+  Flush(false);
+  dbf_->DropCache();
+  if (memoFile_) memoFile_->DropCache();
+}
+
+void KoralTable::RefreshMemo() {
+  if (memoFile_ && !exclusive_) memoFile_->DropCache();
+}
+
+void KoralTable::WithMemo(const std::function<void(MemoFile &)> &body) {
+  if (!memo_) Fail(kEngMemoFileMissing);
+  if (exclusive_) return body(*memo_);
+  // The memo file has no change stamp (its header bytes belong to the
+  // format), so shared use re-reads it under the memo lock and writes
+  // through before letting go.
+  locks_->Hold(LockRegion::Memo, true, LockWaitMs());
+  try {
+    memoFile_->DropCache();
+    body(*memo_);
+    memoFile_->Cache().Flush();
+  } catch (...) {
+    locks_->Release(LockRegion::Memo);
+    throw;
+  }
+  locks_->Release(LockRegion::Memo);
+}

@@ -1,0 +1,95 @@
+// One open Koral table family as a cursor family sees it: the .dbf and its
+// memo file through the process's shared file entries, the lock family,
+// and the parsed header. The record count and the other changing header
+// bytes are always read from the cached header block, so every cursor of
+// the process sees one count; in exclusive use that costs no system call.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/src/koral/dbf_header.h"
+#include "platform/engine/src/koral/memo_file.h"
+
+class SharedFile;
+class LockFamily;
+class LanguageDriver;
+
+struct KoralOpenRequest {
+  std::string linuxPath;
+  std::string windowsPath;
+  bool readOnly = false;
+  bool exclusive = false;
+  int waitMs = 0;
+};
+
+struct KoralCreateRequest {
+  std::string linuxPath;
+  DbfHeader header;  // level, language id and fields set
+  uint16_t memoBlockSize = 512;
+  bool overwrite = false;
+};
+
+class KoralTable {
+ public:
+  static std::shared_ptr<KoralTable> Open(const KoralOpenRequest &request);
+  // Writes a new, empty table (and its memo file when it has BLOB fields).
+  static void Create(KoralCreateRequest request);
+  // The memo file's name beside a table file ("X.DBF" -> "X.DBT", same case).
+  static std::string MemoPath(const std::string &tablePath);
+  ~KoralTable();
+
+  const DbfHeader &Header() const { return header_; }
+  const std::string &WindowsPath() const { return windowsPath_; }
+  bool ReadOnly() const { return readOnly_; }
+  bool Exclusive() const { return exclusive_; }
+  const LanguageDriver &Driver() const { return *driver_; }
+  LockFamily &Locks() { return *locks_; }
+  MemoFile *Memo() { return memo_.get(); }
+  uint32_t Incarnation() const { return 1; }  // bumped by PACK and ZAP when they exist
+
+  // The current count; in shared use it first catches up with other writers.
+  uint32_t RecordCount();
+  // Record n (from 1); kEngRecordGone beyond the count.
+  void ReadRecord(uint32_t n, uint8_t *record);
+  void WriteRecord(uint32_t n, const uint8_t *record);
+  // Appends records (each a record length) and returns the first's number.
+  uint32_t Append(const uint8_t *records, size_t count);
+  // Inserts a record before record n, moving the later ones down.
+  void InsertAt(uint32_t n, const uint8_t *record);
+  // The 32 header bytes, and a rewrite of them where only byte 13 may differ.
+  void HeaderImage(uint8_t *out32);
+  void SetHeaderImage(const uint8_t *in32);
+  // The last update as year since 1900, month, day.
+  void LastUpdate(int &yearSince1900, int &month, int &day);
+  // Writes dirty blocks (and makes them durable when asked).
+  void Flush(bool durable);
+  // Forgets what is cached of both files.
+  void Refresh();
+  // Memo changes run under the memo lock in shared use.
+  // Shared use: forget cached memo blocks before reading a value.
+  void RefreshMemo();
+  void WithMemo(const std::function<void(MemoFile &)> &body);
+
+ private:
+  KoralTable() = default;
+  void RequireWritable() const;
+  void Changed();      // the first change after the open sets the date
+  void Publish();      // shared use: make our writes visible to others
+  void SetCount(uint32_t count);
+  uint64_t RecordOffset(uint32_t n) const { return header_.headerLength + uint64_t(n - 1) * header_.recordLength; }
+
+  std::shared_ptr<SharedFile> dbf_;
+  std::shared_ptr<SharedFile> memoFile_;
+  std::unique_ptr<MemoFile> memo_;
+  std::unique_ptr<LockFamily> locks_;
+  const LanguageDriver *driver_ = nullptr;
+  DbfHeader header_;
+  std::string windowsPath_;
+  bool readOnly_ = false;
+  bool exclusive_ = false;
+  bool changed_ = false;
+};

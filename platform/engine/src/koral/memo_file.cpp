@@ -1,0 +1,229 @@
+// Reading and writing memo values. Reads never go past the file's size:
+// a lying block number or length is refused instead of followed; a broken
+// free chain is dropped (its blocks leak) rather than trusted.
+#include "platform/engine/src/koral/memo_file.h"
+
+#include <cstring>
+
+#include "platform/engine/src/engine_error.h"
+#include "platform/engine/src/file_registry.h"
+
+namespace {
+
+constexpr uint8_t kValueMark[4] = {0xFF, 0xFF, 0x08, 0x00};
+constexpr uint8_t kFreeMark[4] = {0xFE, 0xFF, 0x08, 0x00};
+constexpr uint8_t kIIIEnd = 0x1A;
+constexpr uint8_t kIVEnd = 0x1F;
+constexpr size_t kValueHeader = 8;
+constexpr size_t kNextBlockAt = 0, kFreeHeadAt = 24, kBlockSizeAt = 20;
+
+uint32_t U32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+void Put32(uint8_t *p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+[[noreturn]] void Bad(const std::string &why) { Fail(kEngNotATableOfDriver, "Damaged memo file: " + why + "."); }
+
+}  // namespace
+
+MemoFile::MemoFile(std::shared_ptr<SharedFile> file, MemoStyle style) : file_(std::move(file)), style_(style) {
+  if (file_->Cache().Size() < kHeaderBlock) Bad("the header is incomplete");
+  if (style_ == MemoStyle::IV) {
+    uint8_t b[2];
+    file_->Cache().Read(kBlockSizeAt, b, 2);
+    blockSize_ = uint32_t(b[0] | b[1] << 8);
+    if (blockSize_ == 0) blockSize_ = 512;  // writers that leave it out mean the default
+    if (blockSize_ < 64 || blockSize_ % 64) Bad("the block size is not a multiple of 64");
+  }
+}
+
+std::vector<uint8_t> MemoFile::NewHeader(MemoStyle style, uint16_t blockSize, const std::string &tableName) {
+  uint32_t size = style == MemoStyle::III ? 512 : blockSize;
+  std::vector<uint8_t> header(std::max<uint32_t>(size, kHeaderBlock), 0);
+  // The first value goes in the first block after the header.
+  Put32(&header[kNextBlockAt], uint32_t((header.size() + size - 1) / size));
+  if (style == MemoStyle::III) {
+    header[16] = 0x03;
+  } else {
+    std::memcpy(&header[8], tableName.data(), std::min<size_t>(8, tableName.size()));
+    header[kBlockSizeAt] = uint8_t(blockSize), header[kBlockSizeAt + 1] = uint8_t(blockSize >> 8);
+  }
+  return header;
+}
+
+uint32_t MemoFile::Header32(size_t at) const {
+  uint8_t b[4];
+  file_->Cache().Read(at, b, 4);
+  return U32(b);
+}
+
+void MemoFile::SetHeader32(size_t at, uint32_t value) {
+  uint8_t b[4];
+  Put32(b, value);
+  file_->Cache().Write(at, b, 4);
+}
+
+uint32_t MemoFile::EndBlock() const {
+  uint64_t size = file_->Cache().Size();
+  uint32_t byBytes = uint32_t((size + blockSize_ - 1) / blockSize_);
+  uint32_t next = Header32(kNextBlockAt);
+  return std::max(next, byBytes);
+}
+
+void MemoFile::CheckBlock(uint32_t block) const {
+  uint64_t first = uint64_t(kHeaderBlock + blockSize_ - 1) / blockSize_;
+  if (block < first || uint64_t(block) * blockSize_ >= file_->Cache().Size())
+    Bad("memo block " + std::to_string(block) + " lies outside the file");
+}
+
+std::vector<uint8_t> MemoFile::Read(uint32_t block) const {
+  if (block == 0) return {};
+  CheckBlock(block);
+  BlockCache &cache = file_->Cache();
+  uint64_t at = uint64_t(block) * blockSize_;
+  uint64_t size = cache.Size();
+  if (style_ == MemoStyle::IV) {
+    uint8_t head[kValueHeader];
+    if (at + kValueHeader > size) Bad("the value at block " + std::to_string(block) + " is cut off");
+    cache.Read(at, head, kValueHeader);
+    if (std::memcmp(head, kValueMark, 4) != 0) Bad("block " + std::to_string(block) + " holds no value");
+    uint32_t length = U32(head + 4);
+    if (length < kValueHeader || at + length > size) Bad("the value at block " + std::to_string(block) + " runs past the file");
+    std::vector<uint8_t> value(length - kValueHeader);
+    cache.Read(at + kValueHeader, value.data(), value.size());
+    return value;
+  }
+  // III: up to the end mark, never past the file's end.
+  std::vector<uint8_t> value;
+  uint8_t chunk[512];
+  while (at < size) {
+    size_t n = size_t(std::min<uint64_t>(sizeof chunk, size - at));
+    cache.Read(at, chunk, n);
+    const void *end = std::memchr(chunk, kIIIEnd, n);
+    size_t take = end ? size_t(static_cast<const uint8_t *>(end) - chunk) : n;
+    value.insert(value.end(), chunk, chunk + take);
+    if (end) break;
+    at += n;
+  }
+  return value;
+}
+
+uint32_t MemoFile::BlocksFor(size_t valueSize) const {
+  size_t bytes = valueSize + (style_ == MemoStyle::IV ? kValueHeader + 1 : 2);
+  return uint32_t((bytes + blockSize_ - 1) / blockSize_);
+}
+
+uint32_t MemoFile::BlocksOf(uint32_t block) const {
+  if (style_ == MemoStyle::IV) {
+    CheckBlock(block);
+    uint8_t head[kValueHeader];
+    file_->Cache().Read(uint64_t(block) * blockSize_, head, kValueHeader);
+    if (std::memcmp(head, kValueMark, 4) != 0) Bad("block " + std::to_string(block) + " holds no value");
+    uint32_t length = U32(head + 4);
+    if (length < kValueHeader) Bad("the value at block " + std::to_string(block) + " has no length");
+    return BlocksFor(length - kValueHeader);
+  }
+  return BlocksFor(Read(block).size());
+}
+
+std::vector<std::pair<uint32_t, uint32_t>> MemoFile::FreeRuns() const {
+  std::vector<std::pair<uint32_t, uint32_t>> runs;
+  if (style_ != MemoStyle::IV) return runs;
+  uint32_t end = EndBlock();
+  uint32_t first = (kHeaderBlock + blockSize_ - 1) / blockSize_;
+  for (uint32_t b = Header32(kFreeHeadAt); b != 0;) {
+    // A link outside the file, a block without the mark, or a loop ends the
+    // chain where it breaks.
+    if (b < first || b >= end || runs.size() > end) break;
+    uint8_t head[12];
+    file_->Cache().Read(uint64_t(b) * blockSize_, head, sizeof head);
+    uint32_t count = U32(head + 4);
+    if (std::memcmp(head, kFreeMark, 4) != 0 || count == 0 || uint64_t(b) + count > end) break;
+    runs.emplace_back(b, count);
+    b = U32(head + 8);
+  }
+  return runs;
+}
+
+uint32_t MemoFile::Allocate(uint32_t blocks) {
+  BlockCache &cache = file_->Cache();
+  if (style_ == MemoStyle::IV) {
+    auto runs = FreeRuns();
+    for (size_t i = 0; i < runs.size(); ++i) {
+      auto [start, count] = runs[i];
+      if (count < blocks) continue;
+      uint32_t next = i + 1 < runs.size() ? runs[i + 1].first : 0;
+      uint32_t replacement = next;
+      if (count > blocks) {  // the rest of the run stays free, in the same place in the chain
+        replacement = start + blocks;
+        uint8_t head[12];
+        std::memcpy(head, kFreeMark, 4);
+        Put32(head + 4, count - blocks);
+        Put32(head + 8, next);
+        cache.Write(uint64_t(replacement) * blockSize_, head, sizeof head);
+      }
+      if (i == 0) {
+        SetHeader32(kFreeHeadAt, replacement);
+      } else {
+        uint8_t link[4];
+        Put32(link, replacement);
+        cache.Write(uint64_t(runs[i - 1].first) * blockSize_ + 8, link, 4);
+      }
+      return start;
+    }
+    // Whatever lies past a broken link is forgotten, never reused.
+    if (runs.empty()) SetHeader32(kFreeHeadAt, 0);
+  }
+  uint32_t start = EndBlock();
+  if (uint64_t(start) + blocks > UINT32_MAX / blockSize_) Fail(kEngDiskFull, "The memo file is full.");
+  SetHeader32(kNextBlockAt, start + blocks);
+  return start;
+}
+
+void MemoFile::Free(uint32_t block) {
+  if (style_ != MemoStyle::IV || block == 0) return;
+  FreeRun(block, BlocksOf(block));
+}
+
+void MemoFile::FreeRun(uint32_t block, uint32_t count) {
+  uint8_t head[12];
+  std::memcpy(head, kFreeMark, 4);
+  Put32(head + 4, count);
+  Put32(head + 8, FreeRuns().empty() ? 0 : Header32(kFreeHeadAt));
+  file_->Cache().Write(uint64_t(block) * blockSize_, head, sizeof head);
+  SetHeader32(kFreeHeadAt, block);
+}
+
+uint32_t MemoFile::Write(uint32_t oldBlock, const std::vector<uint8_t> &value) {
+  uint32_t need = value.empty() ? 0 : BlocksFor(value.size());
+  uint32_t block = 0;
+  uint32_t had = oldBlock != 0 && need != 0 ? BlocksOf(oldBlock) : 0;
+  if (had >= need && need != 0) {
+    block = oldBlock;  // rewritten in place; IV frees the blocks it no longer needs
+    if (style_ == MemoStyle::IV && had > need) FreeRun(oldBlock + need, had - need);
+  } else {
+    if (oldBlock != 0) Free(oldBlock);
+    if (need == 0) return 0;
+    block = Allocate(need);
+  }
+  std::vector<uint8_t> bytes;
+  bytes.reserve(size_t(need) * blockSize_);
+  if (style_ == MemoStyle::IV) {
+    bytes.insert(bytes.end(), kValueMark, kValueMark + 4);
+    uint8_t length[4];
+    Put32(length, uint32_t(value.size() + kValueHeader));
+    bytes.insert(bytes.end(), length, length + 4);
+    bytes.insert(bytes.end(), value.begin(), value.end());
+    bytes.push_back(kIVEnd);
+  } else {
+    bytes.insert(bytes.end(), value.begin(), value.end());
+    bytes.push_back(kIIIEnd);
+    bytes.push_back(kIIIEnd);
+  }
+  // A value appended at the end fills its last block, so the file keeps
+  // whole blocks and the next value starts on a boundary.
+  if (uint64_t(block) * blockSize_ + bytes.size() >= file_->Cache().Size())
+    bytes.resize(size_t(need) * blockSize_, 0);
+  file_->Cache().Write(uint64_t(block) * blockSize_, bytes.data(), bytes.size());
+  return block;
+}

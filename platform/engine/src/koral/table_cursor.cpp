@@ -1,0 +1,178 @@
+// Positions, moves and properties of table cursors. A move skips records
+// that are deleted while deleted records are hidden; a failed move leaves
+// the cursor on the crack at that end.
+#include "platform/engine/src/koral/table_cursor.h"
+
+#include <cstring>
+
+#include "platform/engine/include/corda/properties.h"
+#include "platform/engine/src/dates.h"
+#include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/koral/field_codec.h"
+#include "platform/engine/src/lock_family.h"
+
+TableCursor::~TableCursor() {
+  if (languageDriver) EngineCloseLanguageDriver(&languageDriver);
+}
+
+void TableCursor::PresentAll() {
+  fieldMap = false;
+  fields.clear();
+  for (size_t i = 0; i < table->Header().fields.size(); ++i) fields.push_back({int(i), translationMode == 2});
+}
+
+const DbfField &TableCursor::Field(int n, bool *logical) const {
+  const auto &all = table->Header().fields;
+  if (n < 0 && size_t(-n) <= all.size()) {
+    if (logical) *logical = translationMode == 2;
+    return all[size_t(-n - 1)];
+  }
+  if (n < 1 || size_t(n) > fields.size())
+    FailWith(kEngBadField, kContextField, std::to_string(n), "No field " + std::to_string(n) + ".");
+  if (logical) *logical = fields[size_t(n - 1)].logical;
+  return all[size_t(fields[size_t(n - 1)].base)];
+}
+
+TableCursor &CursorOf(ENGHandle handle) {
+  CurrentSession();
+  return Engine().handles.As<TableCursor>(handle);
+}
+
+namespace {
+
+bool Visible(TableCursor &c, const uint8_t *record) { return c.showDeleted || record[0] != '*'; }
+
+void Report(TableCursor &c, const std::vector<uint8_t> &record, void *out, EngineRecordProperties *properties) {
+  if (out) std::memcpy(out, record.data(), record.size());
+  if (properties) {
+    bool locked = c.table->Locks().Records().count(c.record) != 0 || c.table->Locks().TableLocked();
+    *properties = EngineRecordProperties{c.record, c.record, uint16_t(locked), {0, 0}, uint16_t(record[0] == '*')};
+  }
+}
+
+// A record lock asked with a fetch (held by the cursor's family).
+void LockIfAsked(TableCursor &c, uint16_t lock, uint32_t record) {
+  if (!lock) return;
+  if (c.table->Exclusive()) return;  // nobody else can reach the records
+  c.table->Locks().LockRecord(record, LockWaitMs());
+  c.table->Refresh();
+}
+
+}  // namespace
+
+void FetchRelative(TableCursor &c, long n, uint16_t lock, void *out, EngineRecordProperties *properties) {
+  if (n == 0) return FetchCurrent(c, lock, out, properties);
+  if (n < 0 && c.unidirectional) Fail(kEngNotApplicable, "The cursor moves forward only.");
+  KoralTable &t = *c.table;
+  uint32_t count = t.RecordCount();
+  std::vector<uint8_t> record(t.Header().recordLength);
+  long step = n > 0 ? 1 : -1;
+  long left = n > 0 ? n : -n;
+  int64_t at = c.crack == TableCursor::Crack::BeforeFirst ? 0
+               : c.crack == TableCursor::Crack::AfterLast ? int64_t(count) + 1
+                                                          : int64_t(c.record);
+  while (left > 0) {
+    at += step;
+    if (at < 1) {
+      c.crack = TableCursor::Crack::BeforeFirst;
+      Fail(kEngBeginOfCursor);
+    }
+    if (at > int64_t(count)) {
+      c.crack = TableCursor::Crack::AfterLast;
+      Fail(kEngEndOfCursor);
+    }
+    t.ReadRecord(uint32_t(at), record.data());
+    if (Visible(c, record.data())) --left;
+  }
+  c.crack = TableCursor::Crack::On;
+  c.record = uint32_t(at);
+  if (lock) {
+    LockIfAsked(c, lock, c.record);
+    t.ReadRecord(c.record, record.data());
+  }
+  Report(c, record, out, properties);
+}
+
+void FetchCurrent(TableCursor &c, uint16_t lock, void *out, EngineRecordProperties *properties) {
+  if (c.crack == TableCursor::Crack::BeforeFirst) Fail(kEngBeginOfCursor);
+  if (c.crack == TableCursor::Crack::AfterLast) Fail(kEngEndOfCursor);
+  LockIfAsked(c, lock, c.record);
+  std::vector<uint8_t> record(c.table->Header().recordLength);
+  c.table->ReadRecord(c.record, record.data());
+  if (!Visible(c, record.data())) Fail(kEngRecordGone);
+  Report(c, record, out, properties);
+}
+
+void PositionOn(TableCursor &c, uint32_t n) {
+  if (n == 0) Fail(kEngBeginOfCursor);
+  if (n > c.table->RecordCount()) Fail(kEngEndOfCursor);
+  std::vector<uint8_t> record(c.table->Header().recordLength);
+  c.table->ReadRecord(n, record.data());
+  if (!Visible(c, record.data())) Fail(kEngRecordGone);
+  c.crack = TableCursor::Crack::On;
+  c.record = n;
+}
+
+uint32_t VisibleCount(TableCursor &c) {
+  uint32_t count = c.table->RecordCount();
+  if (c.showDeleted) return count;
+  uint8_t mark = 0;
+  uint32_t visible = 0;
+  std::vector<uint8_t> record(c.table->Header().recordLength);
+  for (uint32_t n = 1; n <= count; ++n) {
+    c.table->ReadRecord(n, record.data());
+    mark = record[0];
+    visible += mark != '*';
+  }
+  return visible;
+}
+
+void GetCursorProperty(TableCursor &c, uint32_t id, void *buffer, uint16_t size, uint16_t *length) {
+  switch (id) {
+    case kPropCursorFileName: return PutText(c.table->WindowsPath(), buffer, size, length);
+    case kPropCursorTranslationMode:
+      if (size < sizeof(uint32_t)) Fail(kEngBufferTooSmall);
+      std::memcpy(buffer, &c.translationMode, sizeof c.translationMode);
+      if (length) *length = sizeof c.translationMode;
+      return;
+    case kPropCursorDeletedVisible: return PutWord(c.showDeleted, buffer, size, length);
+    case kPropCursorLastUpdate: {
+      // The decoded year is the header's years-since-1900 byte: callers add 1900.
+      int year, month, day;
+      c.table->LastUpdate(year, month, day);
+      int32_t date = 0;
+      if (!EncodeDate(month, day, year, date)) EncodeDate(1, 1, 0, date);
+      double stamp = double(date) * kMsPerDay;
+      if (size < sizeof stamp) Fail(kEngBufferTooSmall);
+      std::memcpy(buffer, &stamp, sizeof stamp);
+      if (length) *length = sizeof stamp;
+      return;
+    }
+  }
+  Fail(kEngNotApplicable, "Unknown property for this handle.");
+}
+
+void SetCursorProperty(TableCursor &c, uint32_t id, uintptr_t value) {
+  switch (id) {
+    case kPropCursorTranslationMode:
+      if (value != 0 && value != 2) Fail(kEngNotApplicable, "The translation mode is 0 or 2.");
+      c.translationMode = uint32_t(value);
+      if (!c.fieldMap) c.PresentAll();
+      return;
+    case kPropCursorDeletedVisible: c.showDeleted = value != 0; return;
+    case kPropCursorFileName:
+    case kPropCursorLastUpdate: Fail(kEngReadOnlyProperty);
+  }
+  Fail(kEngNotApplicable, "Unknown property for this handle.");
+}
+
+void CloseTableCursor(ENGHandle handle) {
+  TableCursor &c = CursorOf(handle);
+  c.blobs.clear();
+  // Record locks go with the last cursor of the family (the table object).
+  if (c.table.use_count() == 1) {
+    c.table->Locks().UnlockAllRecords();
+    c.table->Flush(false);
+  }
+  Engine().handles.Remove(handle);
+}

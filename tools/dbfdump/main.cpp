@@ -1,0 +1,134 @@
+// dbfdump: lists a Koral table's header, fields and records as stored, and
+// with --check verifies the table instead: the header against the file's
+// size, every record's deletion mark, and every memo pointer (in range,
+// pointing at a value, no two values or free runs sharing a block).
+// Exit status 0 when the table is sound, 1 with one line per problem.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/engine/src/engine_error.h"
+#include "platform/engine/src/file_registry.h"
+#include "platform/engine/src/koral/dbf_header.h"
+#include "platform/engine/src/koral/field_codec.h"
+#include "platform/engine/src/koral/koral_table.h"
+#include "platform/engine/src/koral/memo_file.h"
+
+namespace {
+
+struct Table {
+  std::string path;
+  std::vector<uint8_t> bytes;
+  DbfHeader header;
+  std::unique_ptr<MemoFile> memo;
+};
+
+std::string Message(const EngineError &e) { return e.detail.empty() ? "engine result " + std::to_string(e.code) : e.detail; }
+
+bool Load(const char *path, Table &t, std::vector<std::string> &problems) {
+  t.path = path;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    problems.push_back("cannot read the file");
+    return false;
+  }
+  t.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  try {
+    t.header = ParseDbfHeader(t.bytes.data(), t.bytes.size(), t.bytes.size());
+    if (t.header.HasBlobs()) {
+      std::string memo = KoralTable::MemoPath(path);
+      MemoStyle style = t.header.level == 3 || t.header.version == 0x83 ? MemoStyle::III : MemoStyle::IV;
+      t.memo = std::make_unique<MemoFile>(FileRegistry::Open(memo, false), style);
+    }
+  } catch (const EngineError &e) {
+    problems.push_back(Message(e));
+    return false;
+  }
+  return true;
+}
+
+const uint8_t *Record(const Table &t, uint32_t n) {
+  return t.bytes.data() + t.header.headerLength + size_t(n - 1) * t.header.recordLength;
+}
+
+void Check(const Table &t, std::vector<std::string> &problems) {
+  const DbfHeader &h = t.header;
+  uint64_t data = uint64_t(h.recordCount) * h.recordLength;
+  uint64_t size = t.bytes.size();
+  if (size != h.headerLength + data && size != h.headerLength + data + 1)
+    problems.push_back("the file holds " + std::to_string(size - h.headerLength) + " data bytes, the record count " +
+                       std::to_string(h.recordCount) + " calls for " + std::to_string(data));
+  // Every memo value's blocks, to find two owners of one block.
+  std::map<uint32_t, std::pair<uint32_t, std::string>> owners;  // first block -> (end, owner)
+  auto claim = [&](uint32_t first, uint32_t end, const std::string &owner) {
+    auto next = owners.lower_bound(first);
+    if (next != owners.end() && next->first < end)
+      problems.push_back(owner + " shares memo blocks with " + next->second.second);
+    else if (next != owners.begin() && std::prev(next)->second.first > first)
+      problems.push_back(owner + " shares memo blocks with " + std::prev(next)->second.second);
+    owners[first] = {end, owner};
+  };
+  for (uint32_t n = 1; n <= h.recordCount; ++n) {
+    const uint8_t *r = Record(t, n);
+    if (r[0] != ' ' && r[0] != '*') problems.push_back("record " + std::to_string(n) + " has no deletion mark");
+    for (const DbfField &f : h.fields) {
+      if (!f.IsBlob()) continue;
+      std::string owner = "record " + std::to_string(n) + " field " + f.name;
+      try {
+        uint32_t block = MemoPointer(f, r);
+        if (block == 0) continue;
+        if (!t.memo) throw EngineError{kEngMemoFileMissing, {}, "the memo file is missing", {}};
+        size_t length = t.memo->Read(block).size();
+        size_t bytes = length + (t.memo->Style() == MemoStyle::IV ? 9 : 2);
+        uint32_t end = block + uint32_t((bytes + t.memo->BlockSize() - 1) / t.memo->BlockSize());
+        claim(block, end, owner);
+      } catch (const EngineError &e) {
+        problems.push_back(owner + ": " + Message(e));
+      }
+    }
+  }
+  if (t.memo)
+    for (auto [first, count] : t.memo->FreeRuns()) claim(first, first + count, "free run at block " + std::to_string(first));
+}
+
+void Dump(const Table &t) {
+  const DbfHeader &h = t.header;
+  std::printf("version 0x%02X (level %d%s), last update %04d-%02d-%02d, %u records, header %u bytes, record %u bytes\n",
+              h.version, h.level, h.readOnly ? ", read-only" : "", 1900 + h.year, h.month, h.day, h.recordCount,
+              h.headerLength, h.recordLength);
+  for (const DbfField &f : h.fields)
+    std::printf("  %-10s %c %3u %2u  at %u\n", f.name.c_str(), f.letter, f.length, f.decimals, f.offset);
+  for (uint32_t n = 1; n <= h.recordCount; ++n) {
+    const uint8_t *r = Record(t, n);
+    std::printf("%u%s", n, r[0] == '*' ? " *" : "  ");
+    for (const DbfField &f : h.fields)
+      std::printf(" |%.*s", int(f.length), reinterpret_cast<const char *>(r + f.offset));
+    std::printf("\n");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
+  if (argc != 2 && !check) {
+    std::fprintf(stderr, "usage: dbfdump [--check] TABLE.DBF\n");
+    return 2;
+  }
+  const char *path = argv[argc - 1];
+  Table t;
+  std::vector<std::string> problems;
+  if (Load(path, t, problems)) {
+    if (check)
+      Check(t, problems);
+    else
+      Dump(t);
+  }
+  for (const std::string &p : problems) std::printf("%s: %s\n", path, p.c_str());
+  if (check && problems.empty()) std::printf("%s: sound, %u records\n", path, t.header.recordCount);
+  return problems.empty() ? 0 : 1;
+}
