@@ -24,8 +24,12 @@ constexpr uint32_t kValueClasses = TF_NUMERIC | TF_LOGICAL | TF_CHARACTER | TF_D
 
 bool ShareValueClass(const CVar &a, const CVar &b) { return CVar::Flags(a) & CVar::Flags(b) & kValueClasses; }
 
-// The comparison's answer for the pair (left, right): -1, 0, 1 or 5.
+bool IsPlainNumber(const CVar &cell) { return cell.tag == TAG_INT || cell.tag == TAG_FLOAT; }
+
+// The comparison's answer for the pair (left, right): -1, 0, 1 or 5. Plain
+// numbers are compared where they lie; a sort makes millions of these.
 int CompareValues(const CVar &left, const CVar &right) {
+  if (IsPlainNumber(left) && IsPlainNumber(right)) return ComparePlainNumbers(left, right);
   PushCopy(left);
   PushCopy(right);
   return CompareTopValues(0);

@@ -109,11 +109,15 @@ int SaveName(int16_t name, int16_t second) {
   bool insideCall = !(mode.flags[0] & kModeCommandLevel) && RuntimeHost().IsCallActive();
   if (!insideCall && !(mode.flags[0] & kModeSaveAtCommandLevel)) return 0;
   if (FindInFrame(name)) return 0;
-  NameEntry &named = GetNameEntry(name);
-  SaveEntry saved{name, second, {}, named.flags[0], 0};
+  // Written field by field in place: a whole entry built aside and copied
+  // in stalls on every call.
+  const NameEntry &named = GetNameEntry(name);
+  SaveEntry &saved = Push();
+  saved.name = name;
+  saved.second = second;
   saved.saved.cell = named.variable;
-  if (second != -1) saved.secondFlags = GetNameEntry(second).flags[0];
-  Push() = saved;
+  saved.flags = named.flags[0];
+  saved.secondFlags = second != -1 ? GetNameEntry(second).flags[0] : 0;
   return 1;
 }
 

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -148,7 +149,9 @@ void PopCallFrame(CallFrame *stopFrame) {
   if (LoadedProgram *program = frame.program) {
     if (--program->activations == 0) ProgramRunEnded(*program);
   }
-  if (r.currentBlock) LeaveBlock(*r.currentBlock);
+  // A callee that ends in its caller's block hands the pin straight back.
+  const bool sameBlock = frame.unpinned && r.currentBlock && r.currentBlock == frame.block && r.currentBlock->loaded;
+  if (r.currentBlock && !sameBlock) LeaveBlock(*r.currentBlock);
 
   // The frame's values and its arguments go with it, and the `with` object
   // its code left in force.
@@ -169,11 +172,11 @@ void PopCallFrame(CallFrame *stopFrame) {
   UpdatePushLimit();
 
   if ((!stopFrame || r.fp->depth <= stopFrame->depth) && r.currentBlock) {
-    if (frame.unpinned) EnterBlock(*r.currentBlock);
+    if (frame.unpinned && !sameBlock) EnterBlock(*r.currentBlock);
     r.ip = AtOffset(*r.currentBlock, frame.resumeOffset);
     r.statementPointer = AtOffset(*r.currentBlock, frame.statementOffset);
     r.poolEnd = r.currentBlock->code + r.currentBlock->capacity;
-  } else if (frame.unpinned && r.currentBlock && r.currentBlock->loaded) {
+  } else if (frame.unpinned && !sameBlock && r.currentBlock && r.currentBlock->loaded) {
     // Passing through on the way down: the block is entered again only when
     // its frame runs.
     EnterBlock(*r.currentBlock);
@@ -218,10 +221,14 @@ void LeaveBlock(BlockRecord &block) {
 void SwitchCodeBlock(int blockNumber, uint16_t offset) {
   InterpreterRegisters &r = Registers();
   if (blockNumber < 0 || blockNumber >= r.blockCount || !r.blockTable) RaiseError(151);
-  if (r.currentBlock) LeaveBlock(*r.currentBlock);
   BlockRecord &block = r.blockTable[blockNumber];
-  r.currentBlock = &block;
-  EnterBlock(block);
+  // Staying in a loaded block keeps its pin as it is.
+  const bool stays = r.currentBlock == &block && block.loaded;
+  if (!stays) {
+    if (r.currentBlock) LeaveBlock(*r.currentBlock);
+    r.currentBlock = &block;
+    EnterBlock(block);
+  }
   r.poolEnd = block.code + block.capacity;
   r.ip = r.statementPointer = AtOffset(block, offset);
 }
@@ -232,7 +239,7 @@ namespace {
 // The name a function's `arguments` hang on: the file part without
 // extension of a program, the part after "::" of a method, made an
 // identifier when it is none.
-int16_t ArgumentsHolderName(int16_t procName) {
+int16_t WorkOutHolderName(int16_t procName) {
   const char *text = NameText(procName);
   if (IsIdentifier(text)) return procName;  // no identifier holds a separator
   std::string name = text;
@@ -242,6 +249,21 @@ int16_t ArgumentsHolderName(int16_t procName) {
   if (size_t dot = name.find('.'); dot != std::string::npos) name.resize(dot);
   if (!IsIdentifier(name.c_str())) MakeIdentifier(name);
   return InternCString(name);
+}
+
+// Worked out once per name: a name id keeps its text for its table's life,
+// and a new table starts the list afresh.
+int16_t ArgumentsHolderName(int16_t procName) {
+  static std::vector<int16_t> holders;  // by name id; -1 not yet worked out
+  static uint32_t table = 0;
+  if (table != CFixedName::tablesMade) {
+    holders.clear();
+    table = CFixedName::tablesMade;
+  }
+  const auto index = static_cast<size_t>(procName);
+  if (index >= holders.size()) holders.resize(index + 1, -1);
+  if (holders[index] < 0) holders[index] = WorkOutHolderName(procName);
+  return holders[index];
 }
 }  // namespace
 

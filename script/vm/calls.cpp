@@ -115,7 +115,10 @@ void ResolveThisArgument(CVar &argument) {
   if (argument.tag != TAG_NAMEREF) return;
   const int16_t name = NameRefId(argument);
   const int16_t thisId = ThisNameId();
-  if (name != thisId && strcasecmp(NameText(name), "super") != 0) return;
+  // Most arguments are plain variables: their first letter spares them the
+  // caseless comparison.
+  const char *text = NameText(name);
+  if (name != thisId && ((text[0] | 0x20) != 's' || strcasecmp(text, "super") != 0)) return;
   CVar *caller = IsSavedInFrame(thisId) ? FindSavedCell(thisId) : GetNameEntry(thisId).variable;
   if (!caller) RaiseStatementTypeError(kExpectObject);
   CVar value;
@@ -217,17 +220,20 @@ void CallOp() {
   CallPcodeFunction(*definition, argc, bound);
 }
 
-void PushFunctionFrame(int argc, ISupports *thisObject) {
+void PushFunctionFrame(int argc, ISupports *thisObject, bool calleeKeepsBlock) {
   CVar thisCell;
   CVar::Init(thisCell);
   if (thisObject) CVar::SetObject(thisCell, thisObject);
   try {
-    PushCallFrame(argc, true, true, thisObject ? &thisCell : nullptr);
+    PushCallFrame(argc, true, !calleeKeepsBlock, thisObject ? &thisCell : nullptr);
   } catch (...) {
     CVar::Release(thisCell);
     throw;
   }
   CVar::Release(thisCell);
+  // The caller's pin now serves the callee: the return finds the same block
+  // current and leaves the pin as it is.
+  if (calleeKeepsBlock) Registers().fp->unpinned = true;
 }
 
 void CallPcodeFunction(ProcRecord &definition, int argc, ISupports *thisObject) {
@@ -235,7 +241,11 @@ void CallPcodeFunction(ProcRecord &definition, int argc, ISupports *thisObject) 
   CurrentRuntimeMode().flags[0] &= static_cast<uint8_t>(~kModeCommandLevel);
   r.procName = definition.nameId;
   r.programFile = definition.fileName;
-  PushFunctionFrame(argc, thisObject);
+  // A call within the same block (recursion, a method beside its caller)
+  // neither unpins nor pins it.
+  const bool sameBlock = r.currentBlock && r.currentBlock->loaded && definition.blockTable == r.blockTable &&
+                         definition.block < r.blockCount && r.currentBlock == definition.blockTable + definition.block;
+  PushFunctionFrame(argc, thisObject, sameBlock);
   LoadedProgram *program = definition.program;
   r.fp->program = program;
   if (program) ++program->activations;
@@ -243,7 +253,7 @@ void CallPcodeFunction(ProcRecord &definition, int argc, ISupports *thisObject) 
   r.blockCount = program ? program->BlockCount() : 1;
   r.procTable = program ? program->Procs() : nullptr;
   r.procCount = program ? program->ProcCount() : 0;
-  r.currentBlock = nullptr;
+  if (!sameBlock) r.currentBlock = nullptr;
   SwitchCodeBlock(definition.block, definition.offset);
 }
 

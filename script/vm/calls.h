@@ -35,10 +35,10 @@ void CallOp();                       // OP_CALL
 // the resume point), `thisObject` (or null) bound as `this`, the callee's
 // block current at its entry.
 void CallPcodeFunction(ProcRecord &definition, int argc, ISupports *thisObject);
-// The frame of a function call (its own scope, the caller's block free to
-// go) for the `argc` arguments on top of the stack, with `thisObject` (or
-// null) bound as `this`.
-void PushFunctionFrame(int argc, ISupports *thisObject);
+// The frame of a function call (its own scope) for the `argc` arguments on
+// top of the stack, with `thisObject` (or null) bound as `this`. The caller's
+// block is left free to go unless the callee runs in it and keeps its pin.
+void PushFunctionFrame(int argc, ISupports *thisObject, bool calleeKeepsBlock = false);
 void ReturnOp();                     // OP_RETURN, OP_RETURN_AT_END
 void ReturnValueOp(uint16_t notify);  // OP_RETURN_VALUE
 void BindParameters(uint16_t flags);  // OP_BIND_PARAMETERS

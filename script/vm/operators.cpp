@@ -131,6 +131,11 @@ int CompareFloats(long double a, long double b) {
     return a == 0 ? -Sign(b) : Sign(a);
   }
   if (Sign(a) != Sign(b)) return a < b ? -1 : 1;
+  // Rounding to 15 digits moves a value by less than 1e-14 of it and keeps
+  // the order, so values further apart than that are ordered as they stand;
+  // only near neighbours need their digits.
+  const long double larger = std::max(std::fabs(a), std::fabs(b));
+  if (std::fabs(a - b) > larger * 1e-13L) return a < b ? -1 : 1;
   char da[48], db[48];
   std::snprintf(da, sizeof da, "%.*Le", kComparePrecision - 1, std::fabs(a));
   std::snprintf(db, sizeof db, "%.*Le", kComparePrecision - 1, std::fabs(b));
@@ -146,8 +151,7 @@ int CompareNumbers(CVar &left, CVar &right) {
   if (IsField(right)) FieldRefToValue(right);
   if (IsBlank(left)) return IsBlank(right) ? kCompareEqual : kCompareUnordered;
   if (IsBlank(right)) return kCompareUnordered;
-  if (left.tag == TAG_INT && right.tag == TAG_INT) return left.w0.n < right.w0.n ? -1 : (left.w0.n > right.w0.n);
-  return CompareFloats(ValueToFloat(left), ValueToFloat(right));
+  return ComparePlainNumbers(left, right);
 }
 
 // The collation order of two counted texts; of two texts that collate equal
@@ -451,6 +455,11 @@ void NotTop() {
 }
 
 // ---- Comparison ----
+
+int ComparePlainNumbers(const CVar &left, const CVar &right) {
+  if (left.tag == TAG_INT && right.tag == TAG_INT) return left.w0.n < right.w0.n ? -1 : (left.w0.n > right.w0.n);
+  return CompareFloats(ValueToFloat(left), ValueToFloat(right));
+}
 
 int CompareTopValues(int mode) {
   (void)mode;  // the exact flag reaches only the table driver's comparison of SQL character fields

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+struct CVar;
+
 // The results of CompareTopValues.
 constexpr int kCompareLess = -1;
 constexpr int kCompareEqual = 0;
@@ -18,6 +20,9 @@ constexpr int kCompareUnordered = 5;  // a null against a value, two distinct ob
 // The order of the two top cells, which it drops; `mode` 1 compares
 // exactly (SQL character fields).
 int CompareTopValues(int mode);
+// The same answer for two cells that hold integers or floats, read where
+// they lie.
+int ComparePlainNumbers(const CVar &left, const CVar &right);
 
 // Integer results of bitwise and shift operators outside this range become
 // floats.
