@@ -1,11 +1,11 @@
-// The file-name prompt over the shell's file dialog.
+// The file-name prompt over the file dialog the shell installs.
 #include "script/vm/file_name_prompt.h"
 
 #include <string>
 
 #include "foundation/file_types.h"
 #include "foundation/res_string.h"
-#include "shell/file_dialog.h"
+#include "foundation/file_name_dialogs.h"
 
 const char *PromptForFileName(CFileName &buffer, UINT captionId, int type, DWORD flags) {
   char caption[80];
@@ -17,10 +17,10 @@ const char *PromptForFileName(CFileName &buffer, UINT captionId, int type, DWORD
   bool chosen;
   if (flags & 0x20) {
     std::string blanks(CFileName::kMaxLength, ' ');
-    chosen = ShowFileDialog(answer, blanks.c_str(), caption, extension, kFileDialogSave, group, count);
+    chosen = FileNameDialogs().ShowFileDialog(answer, blanks.c_str(), caption, extension, kFileDialogSave, group, count);
   } else {
     std::string pattern = std::string("*") + extension;
-    chosen = ShowFileDialog(answer, buffer, caption, pattern.c_str(), kFileDialogOpen, group, count);
+    chosen = FileNameDialogs().ShowFileDialog(answer, buffer, caption, pattern.c_str(), kFileDialogOpen, group, count);
   }
   if (!chosen) return nullptr;
   int length = answer.Length();

@@ -5,7 +5,7 @@
 // script's would be. Errors inside a task end that task only.
 #include "script/vm/schedule_koral.h"
 
-#include "data/engine/database_layer.h"
+#include "foundation/database_layer_services.h"
 #include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
 #include "platform/mfc/supports.h"
@@ -20,7 +20,7 @@
 #include "foundation/memory_block.h"
 #include "script/vm/registers.h"
 #include "script/vm/value_stack.h"
-#include "shell/frame_window.h"
+#include "foundation/frame_window_handles.h"
 
 namespace {
 // The tasks whose stubs run now, innermost last: the stub names its task by
@@ -181,7 +181,7 @@ TaskResult CScheduleKoral::RunTask(std::unique_ptr<CKoralTask> task) {
         --Registers().callInDepth;
         Registers().statementPointer = statement;
         if (wasRunning) queue.Resume();
-        if (task.IsPosted()) RestoreActiveSession();
+        if (task.IsPosted()) DatabaseLayerServices().RestoreActiveSession();
       }
     } activation(*this, *task, stub);
     try {
