@@ -10,7 +10,7 @@
 #include "script/vm/application_queue.h"
 #include "script/vm/key_codes.h"
 #include "script/vm/key_names.h"
-#include "script/vm/missing_service.h"
+#include "foundation/missing_service.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ void Press(uint32_t key, HWND window) {
   IApplicationQueue *queue = ApplicationQueue();
   const auto code = static_cast<uint16_t>(key);
   if (window) {
-    if (!queue) FailMissingVmService();
+    if (!queue) FailMissingService(kErrorServiceMissing);
     queue->SendKeystrokeTo(code, window);
   } else if (queue) {
     queue->QueueKeystroke(code);

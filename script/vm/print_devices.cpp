@@ -2,24 +2,24 @@
 // none are installed.
 #include "script/vm/print_devices.h"
 
-#include "script/vm/missing_service.h"
+#include "foundation/missing_service.h"
 
 namespace {
 
 class MissingPrintDevices final : public IPrintDevices {
  public:
-  void OutputText(const std::string &, int, unsigned) override { FailMissingVmService(); }
-  void OutputLineBreaks(int) override { FailMissingVmService(); }
-  int OutputColumn() override { FailMissingVmService(); }
-  void ClearResultsPane(char) override { FailMissingVmService(); }
-  void OpenScriptOutput(const char *, bool) override { FailMissingVmService(); }
-  void CloseScriptOutput() override { FailMissingVmService(); }
-  void ShareListingPrinter() override { FailMissingVmService(); }
-  void OpenListingFile(const char *) override { FailMissingVmService(); }
-  void EndListingOutput(bool) override { FailMissingVmService(); }
-  void ReopenPrinterDevice() override { FailMissingVmService(); }
-  void FlushPrinterDevices() override { FailMissingVmService(); }
-  bool IsInstalledPrinterName(const char *) override { FailMissingVmService(); }
+  void OutputText(const std::string &, int, unsigned) override { FailMissingService(kErrorServiceMissing); }
+  void OutputLineBreaks(int) override { FailMissingService(kErrorServiceMissing); }
+  int OutputColumn() override { FailMissingService(kErrorServiceMissing); }
+  void ClearResultsPane(char) override { FailMissingService(kErrorServiceMissing); }
+  void OpenScriptOutput(const char *, bool) override { FailMissingService(kErrorServiceMissing); }
+  void CloseScriptOutput() override { FailMissingService(kErrorServiceMissing); }
+  void ShareListingPrinter() override { FailMissingService(kErrorServiceMissing); }
+  void OpenListingFile(const char *) override { FailMissingService(kErrorServiceMissing); }
+  void EndListingOutput(bool) override { FailMissingService(kErrorServiceMissing); }
+  void ReopenPrinterDevice() override { FailMissingService(kErrorServiceMissing); }
+  void FlushPrinterDevices() override { FailMissingService(kErrorServiceMissing); }
+  bool IsInstalledPrinterName(const char *) override { FailMissingService(kErrorServiceMissing); }
 };
 
 MissingPrintDevices missing;
