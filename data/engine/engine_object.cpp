@@ -15,6 +15,7 @@
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/sized_blocks.h"
+#include "data/engine/table_commands.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_area_context.h"
 #include "foundation/error_presenter.h"
@@ -257,6 +258,7 @@ int32_t CXeno::RemoveSessionPassword(ENGHandle session, const char *password) {
 }
 
 void StartDatabaseLayer() {
+  InstallTableCommands();
   driverTable.assign(kDriverTableStart, nullptr);
   engineObject = new (std::nothrow) CXeno;
   if (!engineObject) RaiseError(kOutOfMemoryError);

@@ -138,7 +138,11 @@ void ReportEngineError(uint16_t code, bool raise) {
 int RaiseEngineError(uint16_t code, bool raise) {
   if (code == 0) return 0;
   ReportEngineError(code, false);
-  if (!raise) return 0;
+  if (raise) RaisePendingEngineError(code);
+  return 0;
+}
+
+void RaisePendingEngineError(uint16_t code) {
   const PendingError error = PendingRuntimeError();
   PendingRuntimeError() = PendingError{};
   CVar value;
@@ -151,7 +155,6 @@ int RaiseEngineError(uint16_t code, bool raise) {
   }
   ReportRuntimeError(error.number, error.text.c_str(), &value);
   CVar::Release(value);
-  return 0;
 }
 
 uint16_t GetLastEngineResult() { return lastEngineResult; }

@@ -32,6 +32,11 @@ int RaiseEngineError(uint16_t code, bool raise);
 // the last result, with the engine's context text and native code.
 void RecordEngineFailure(uint16_t code);
 
+// Raises the pending error that the failed engine operation `code` left,
+// with a DbException of the engine's error stack as its value while a
+// script's try is active.
+void RaisePendingEngineError(uint16_t code);
+
 uint16_t GetLastEngineResult();
 std::string GetLastEngineErrorText();
 // 0 and "" while the last result is 0.

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <strings.h>
 
-#include "data/engine/data_settings.h"
 #include "data/engine/database_layer.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_object.h"
@@ -196,9 +195,10 @@ uint16_t CMerlaDriver::OpenTable(OpenTableSpec &spec, uint16_t flags, int16_t al
 
   const uint16_t indexSelector = quiet ? kQuietIndexSelector : 0;
   uint16_t result = OpenCursor(indexSelector, quiet);
-  const DataSettings &settings = CurrentDataSettings();
-  for (int retry = 0; (result >> 8) == 0x28 && settings.multiUser && retry < settings.lockRetryCount; ++retry)
-    result = OpenCursor(indexSelector, quiet);
+  // A positive lock-retry setting is the number of further attempts after a
+  // lock conflict.
+  const int32_t retries = GetRuntimeSettings().lockRetry;
+  for (int32_t retry = 0; (result >> 8) == 0x28 && retry < retries; ++retry) result = OpenCursor(indexSelector, quiet);
   // A password is asked for only where a dialog can show; elsewhere the
   // open fails with the engine's result.
   if (!quiet && (result == kEngCannotOpenForWriting || result == kEngMediumReadOnly)) {
@@ -250,12 +250,18 @@ uint16_t CMerlaDriver::OpenCursor(uint16_t indexSelector, bool quiet) {
                                    0, &retried) == 0) {
       m_cursor = retried;
       result = 0;
+    } else {
+      // The first failure is the one reported; asking again leaves its
+      // messages and context in the engine's error state, which the second
+      // attempt replaced.
+      result = OpenTableCursorWithCharset(m_databaseHandle, m_tableName.c_str(), first, indexSelector, openMode,
+                                          shareMode, 0, &m_cursor);
     }
   }
   EnginePromptsSuppressed() = savedPrompts;
   EngineIndexCallbacksSuppressed() = savedIndex;
   if (result != 0) return result;
-  const uint16_t visible = CurrentDataSettings().hideDeleted ? 0 : 1;
+  const uint16_t visible = GetRuntimeSettings().hideDeleted ? 0 : 1;
   EngineSetProperty(m_cursor, kPropCursorDeletedVisible, visible);
   m_closed = false;
   return 0;
@@ -268,8 +274,8 @@ uint16_t CMerlaDriver::AfterOpenSetup() {
   m_queryAnswer = m_properties.queryAnswer != 0;
   m_readOnly = m_queryAnswer || m_properties.openMode == 1;
   m_exclusive = m_properties.shareMode == 1;
-  EngineSetProperty(m_cursor, kPropCursorDeletedVisible, CurrentDataSettings().hideDeleted ? 0 : 1);
-  EngineSetProperty(m_cursor, kPropCursorExactCompare, CurrentDataSettings().exact ? 0 : 1);
+  EngineSetProperty(m_cursor, kPropCursorDeletedVisible, GetRuntimeSettings().hideDeleted ? 0 : 1);
+  EngineSetProperty(m_cursor, kPropCursorExactCompare, GetRuntimeSettings().exact ? 0 : 1);
   m_koral = IsKoralTypeName(m_properties.driverType);
   if (!m_koral) {
     m_translationMode = 2;

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "data/engine/data_settings.h"
 #include "data/engine/database_layer.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
@@ -139,9 +138,9 @@ TEST_F(TableLayerTest, AnExclusiveTableIsLockedForEveryOtherOpen) {
   EXPECT_NE(Open("customer", 1), 0);
   EXPECT_EQ(PendingRuntimeError().number, 108);
   EXPECT_EQ(PendingRuntimeError().text, "customer") << "the text is the table reference";
-  CurrentDataSettings().lockRetryCount = 3;
+  GetRuntimeSettings().lockRetry = 3;
   EXPECT_NE(Open("customer", 1), 0) << "retries of a lock conflict end when the count is spent";
-  CurrentDataSettings().lockRetryCount = 0;
+  GetRuntimeSettings().lockRetry = 0;
 }
 
 TEST_F(TableLayerTest, ATableOfALaterWriterOpensReadOnly) {
@@ -180,7 +179,7 @@ TEST_F(TableLayerTest, SessionsKeepTheirDirectoriesAreasAndSettingsAcrossSwitche
   SetSessionDirectory(CurrentContext(), first.c_str());
   SelectWorkArea(3);
   GetRuntimeSettings().decimals = 5;
-  CurrentDataSettings().hideDeleted = true;
+  GetRuntimeSettings().hideDeleted = true;
   ASSERT_EQ(Open("customer", 3), 0);
   const int16_t customer = GetAreaTableDriver(3).GetAliasNameIndex();
 
@@ -188,7 +187,7 @@ TEST_F(TableLayerTest, SessionsKeepTheirDirectoriesAreasAndSettingsAcrossSwitche
   SetSessionDirectory(CurrentContext(), second.c_str());
   SelectWorkArea(7);
   GetRuntimeSettings().decimals = 0;
-  CurrentDataSettings().hideDeleted = false;
+  GetRuntimeSettings().hideDeleted = false;
   ASSERT_EQ(Open("orders", 7), 0);
   EXPECT_FALSE(IsAreaInUse(3)) << "each session has its own areas";
   EXPECT_EQ(GetNameEntry(customer).word, -1) << "the other session's alias is unbound";
@@ -197,7 +196,7 @@ TEST_F(TableLayerTest, SessionsKeepTheirDirectoriesAreasAndSettingsAcrossSwitche
   EXPECT_EQ(SwitchSession(1), 2);
   EXPECT_EQ(CurrentWorkArea(), 3);
   EXPECT_EQ(GetRuntimeSettings().decimals, 5);
-  EXPECT_TRUE(CurrentDataSettings().hideDeleted);
+  EXPECT_TRUE(GetRuntimeSettings().hideDeleted);
   EXPECT_EQ(GetNameEntry(customer).word, GetAreaSlot(3));
   EXPECT_STREQ(SessionDirectory(), first.c_str());
   char cwd[4096];

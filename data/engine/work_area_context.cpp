@@ -6,9 +6,9 @@
 #include <cctype>
 #include <cstring>
 
-#include "data/engine/data_settings.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_object.h"
+#include "data/engine/engine_results.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
 #include "foundation/locale.h"
@@ -78,7 +78,6 @@ CWorkAreaContext::CWorkAreaContext(uint16_t creationFlags)
   std::fill(std::begin(areas), std::end(areas), static_cast<int16_t>(-1));
   if ((flags & kContextCopiesState) && currentContext) {
     setState = GetRuntimeSettings();
-    dataState = CurrentDataSettings();
     directory = currentContext->directory;
   }
 }
@@ -167,9 +166,7 @@ void InstallDefaultSessionContext() {
 void ShutdownDefaultSession() {
   CWorkAreaContext &context = *SessionTable()[0];
   CloseContextAreas(context);
-  context.databases.resize(std::min<size_t>(context.databases.size(), 1));
-  context.databasesByName.clear();
-  context.currentDatabase = context.databases.empty() ? nullptr : context.databases[0].get();
+  CloseNonDefaultDatabases(context);
   std::fill(std::begin(context.areas), std::end(context.areas), static_cast<int16_t>(-1));
 }
 
@@ -191,14 +188,12 @@ void ResetSessionTable() {
 void SaveSessionState(CWorkAreaContext &context) {
   if (!(context.flags & kContextKeepsState)) return;
   context.setState = GetRuntimeSettings();
-  context.dataState = CurrentDataSettings();
   BindAliases(context, false);
 }
 
 void RestoreSessionState(CWorkAreaContext &context, bool directoryChanged) {
   if (context.flags & kContextKeepsState) {
     GetRuntimeSettings() = context.setState;
-    CurrentDataSettings() = context.dataState;
     BindAliases(context, true);
     // A server agent serves many users: it never moves the process's
     // directory under another user's session; paths resolve against the
@@ -242,6 +237,18 @@ size_t AddDatabase(CWorkAreaContext &context, std::unique_ptr<SessionDatabase> d
 SessionDatabase *FindDatabaseByName(CWorkAreaContext &context, const std::string &name) {
   auto found = context.databasesByName.find(Upper(name));
   return found == context.databasesByName.end() ? nullptr : found->second;
+}
+
+void CloseNonDefaultDatabases(CWorkAreaContext &context) {
+  for (size_t n = 1; n < context.databases.size(); ++n) {
+    std::unique_ptr<SessionDatabase> &database = context.databases[n];
+    if (!database) continue;
+    context.databasesByName.erase(Upper(database->name));
+    if (context.currentDatabase == database.get()) context.currentDatabase = context.databases[0].get();
+    const uint16_t result = database->handle ? EngineCloseDatabase(&database->handle) : 0;
+    database.reset();
+    if (result) ReportEngineError(result, true);
+  }
 }
 
 void SetDefaultTableType(CWorkAreaContext &context, const char *typeName) {

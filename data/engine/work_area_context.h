@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "data/engine/data_settings.h"
 #include "data/engine/engine_calls.h"
 #include "foundation/runtime_settings.h"
 
@@ -42,7 +41,6 @@ struct CWorkAreaContext {
   int16_t areas[kWorkAreaCount];  // driver slot per area, -1 unused
   uint16_t selectedArea = 0;
   RuntimeSettings setState;       // the session's SET state while it is not current
-  DataSettings dataState;
   std::vector<uint16_t> words;    // the session's list of numbers
   std::vector<std::unique_ptr<SessionDatabase>> databases;
   std::map<std::string, SessionDatabase *> databasesByName;  // upper-case names
@@ -86,6 +84,8 @@ void SetAreaSlot(CWorkAreaContext &context, uint16_t area, int16_t slot);
 void SetSessionDirectory(CWorkAreaContext &context, const char *directory);
 size_t AddDatabase(CWorkAreaContext &context, std::unique_ptr<SessionDatabase> database);
 SessionDatabase *FindDatabaseByName(CWorkAreaContext &context, const std::string &name);
+// Closes every database but the default one; an engine failure is raised.
+void CloseNonDefaultDatabases(CWorkAreaContext &context);
 // Engine session property 0x20004 of the current session, and 0x40003 of
 // each open database, to the driver-type text.
 void SetDefaultTableType(CWorkAreaContext &context, const char *typeName);

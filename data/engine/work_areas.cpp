@@ -89,7 +89,7 @@ uint16_t OpenTableInArea(OpenTableSpec &spec, uint16_t area, uint16_t flags, int
   const uint16_t result = driver->OpenTable(spec, flags, aliasNameIndex);
   if (PendingRuntimeError().number != 0 || result != 0) {
     delete driver;
-    if (raise) RaisePendingRuntimeError();
+    if (raise && PendingRuntimeError().number != 0) RaisePendingEngineError(result);
   }
   return result;
 }
