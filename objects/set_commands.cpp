@@ -3,7 +3,11 @@
 // raises the conversion's error 163 for a value of the wrong kind.
 #include "objects/set_commands.h"
 
+#include "foundation/command_settings.h"
+#include "foundation/interface_ids.h"
 #include "foundation/runtime_settings.h"
+#include "objects/array_info.h"
+#include "platform/mfc/supports.h"
 #include "objects/method_arguments.h"
 #include "objects/xbase_handlers.h"
 #include "script/vm/conversions.h"
@@ -18,6 +22,23 @@ namespace {
 constexpr int kErrorInvalidValue = 189;
 // Number display keeps at most this many decimals.
 constexpr int32_t kMaxDecimals = 18;
+
+// A text argument (a name or an expression's value); "" for null.
+std::string TextOf(const CVar &cell) {
+  if (cell.tag == TAG_NULL) return "";
+  CVar copy;
+  CVar::Init(copy);
+  CVar::Assign(cell, copy);
+  std::string text;
+  try {
+    text = ValueToStringData(copy);
+  } catch (...) {
+    CVar::Release(copy);
+    throw;
+  }
+  CVar::Release(copy);
+  return text;
+}
 
 template <bool RuntimeSettings::*Switch>
 void SetSwitch(CVar &, const CMethodArguments &arguments) {
@@ -45,11 +66,7 @@ constexpr DateFormatName kDateFormats[] = {
 };
 
 void SetDate(CVar &, const CMethodArguments &arguments) {
-  CVar name;
-  CVar::Init(name);
-  CVar::Assign(arguments[0], name);
-  const std::string text = ValueToStringData(name);
-  CVar::Release(name);
+  const std::string text = TextOf(arguments[0]);
   for (size_t code = 0; code < std::size(kDateFormats); ++code) {
     if (!MatchesXbaseWord(text, kDateFormats[code].name)) continue;
     RuntimeSettings &settings = GetRuntimeSettings();
@@ -65,18 +82,26 @@ void SetDate(CVar &, const CMethodArguments &arguments) {
 void SetAlternate(CVar &, const CMethodArguments &arguments) {
   const CVar &file = arguments[1];
   const bool additive = ValueToInt32(arguments[2]) & 1;
-  if (file.tag != TAG_NULL) {
-    CVar name;
-    CVar::Init(name);
-    CVar::Assign(file, name);
-    const std::string text = ValueToStringData(name);
-    CVar::Release(name);
-    OpenScriptOutput(text.c_str(), additive);
-  } else if (arguments[0].tag == TAG_NULL) {
+  if (file.tag != TAG_NULL)
+    OpenScriptOutput(TextOf(file).c_str(), additive);
+  else if (arguments[0].tag == TAG_NULL) {
     CloseScriptOutput();
   }
   if (arguments[0].tag != TAG_NULL) GetRuntimeSettings().alternateOn = ValueToLogical(arguments[0]) != 0;
 }
+
+// SET PATH TO the directories, in the search path's own form (entries
+// separated by ";"); TO alone empties it.
+void SetPath(CVar &, const CMethodArguments &arguments) {
+  std::string path;
+  if (arguments[0].tag == TAG_OBJECT) {
+    auto *list = GetInterfaceAs<IArrayInfo>(CVar::GetObject(arguments[0]), IID_IArrayInfo);
+    for (int32_t k = 1; list && k <= list->GetCount(); ++k) path += (k > 1 ? ";" : "") + TextOf(*list->ElementAt(k));
+  }
+  SetFileSearchPath(path.c_str());
+}
+
+void SetEditor(CVar &, const CMethodArguments &arguments) { SetEditorCommand(TextOf(arguments[0]).c_str()); }
 
 }  // namespace
 
@@ -91,8 +116,11 @@ void InstallSetCommands() {
   InstallXbaseCommand(XbaseCommand::kSetCentury, &SetSwitch<&RuntimeSettings::century>);
   InstallXbaseCommand(XbaseCommand::kSetConsole, &SetSwitch<&RuntimeSettings::consoleOn>);
   InstallXbaseCommand(XbaseCommand::kSetPrinter, &SetSwitch<&RuntimeSettings::printerOn>);
+  InstallXbaseCommand(XbaseCommand::kSetFullPath, &SetSwitch<&RuntimeSettings::fullPath>);
   InstallXbaseCommand(XbaseCommand::kSetDecimals, &SetDecimals);
   InstallXbaseCommand(XbaseCommand::kSetReprocess, &SetReprocess);
   InstallXbaseCommand(XbaseCommand::kSetDate, &SetDate);
   InstallXbaseCommand(XbaseCommand::kSetAlternate, &SetAlternate);
+  InstallXbaseCommand(XbaseCommand::kSetPath, &SetPath);
+  InstallXbaseCommand(XbaseCommand::kSetEditor, &SetEditor);
 }

@@ -1,6 +1,7 @@
-// The SET commands of the run-time settings record: the switches (TALK,
-// EXACT, NEAR, DELETED, SAFETY, CARRY, LOCK, CENTURY, CONSOLE, PRINTER), the
-// values (DECIMALS, REPROCESS, DATE) and ALTERNATE with its file. The SET
+// The SET commands of the run-time settings: the switches (TALK, EXACT,
+// NEAR, DELETED, SAFETY, CARRY, LOCK, CENTURY, CONSOLE, PRINTER, FULLPATH),
+// the values (DECIMALS, REPROCESS, DATE), ALTERNATE with its file, and the
+// file search path and the editor command (PATH, EDITOR). The SET
 // commands of work-area state (FIELDS, FILTER, ORDER, INDEX, RELATION, KEY)
 // are the table floor's.
 #pragma once

@@ -2,6 +2,7 @@
 // each form of its clauses, the names that stay variables, the error of a
 // command or function whose handler is missing, the compile errors of
 // malformed commands, and the SET commands of the run-time settings.
+#include "foundation/command_settings.h"
 #include "foundation/interface_ids.h"
 #include "foundation/runtime_settings.h"
 #include "platform/mfc/supports.h"
@@ -9,6 +10,7 @@
 #include "objects/method_arguments.h"
 #include "objects/xbase_handlers.h"
 #include "script/vm/conversions.h"
+#include "tests/support/platform/temp_dir.h"
 #include "tests/support/reports/script_runtime.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +195,13 @@ TEST_F(XbaseCommands, SetCommandsChangeTheRunTimeSettings) {
   EXPECT_TRUE(settings.talk);
   EXPECT_EQ(settings.decimals, 4);
   EXPECT_EQ(settings.lockRetry, -1);
+  EXPECT_EQ(Run("set fullpath on; set path to data, \"my lib\"; set editor to vi"), "");
+  EXPECT_TRUE(settings.fullPath);
+  EXPECT_STREQ(GetFileSearchPath(), "data;my lib");
+  EXPECT_STREQ(settings.editorCommand, "vi");
+  EXPECT_EQ(Run("set path to; set editor to"), "");
+  EXPECT_STREQ(GetFileSearchPath(), "");
+  EXPECT_STREQ(settings.editorCommand, "");
 
   struct DateCase {
     const char *command;
@@ -210,6 +219,22 @@ TEST_F(XbaseCommands, SetCommandsChangeTheRunTimeSettings) {
     EXPECT_EQ(settings.dateFormat, c.format) << c.command;
     EXPECT_EQ(settings.dateSeparator, c.separator) << c.command;
   }
+}
+
+// SET ALTERNATE TO opens the script-output file, ON and OFF switch the
+// output to it, and TO alone closes it.
+TEST_F(XbaseCommands, SetAlternateWritesTheOutputToItsFile) {
+  TempDir dir;
+  const std::string file = dir / "log.txt";
+  EXPECT_EQ(Run("set alternate to " + file + "; set alternate on; ? \"kept\"; set alternate off; "
+                "? \"not kept\"; set alternate to"),
+            "kept\nnot kept\n");
+  EXPECT_FALSE(GetRuntimeSettings().alternateOn);
+  // "?" starts a new line before its values.
+  EXPECT_EQ(TempDir::read(file), "\r\nkept");
+  EXPECT_EQ(Run("set alternate to " + file + " additive; set alternate on; ? \"more\"; set alternate to"),
+            "more\n");
+  EXPECT_EQ(TempDir::read(file), "\r\nkept\r\nmore");
 }
 
 TEST_F(XbaseCommands, SetCommandsRefuseValuesTheyCannotTake) {

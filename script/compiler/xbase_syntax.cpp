@@ -45,6 +45,8 @@ constexpr XbaseClause kRelationClauses[] = {
     {"ADDITIVE", A::kNone, 1},
 };
 constexpr XbaseClause kKeyClauses[] = {{"TO", A::kExpression, 0}};
+constexpr XbaseClause kPathClauses[] = {{"TO", A::kNameList, 0}};
+constexpr XbaseClause kEditorClauses[] = {{"TO", A::kName, 0}};
 
 // A SET switch: ON or OFF and nothing else.
 constexpr XbaseSyntax Switch(XbaseCommand command, const char *words, const char *handler) {
@@ -77,6 +79,7 @@ constexpr XbaseSyntax kGrammar[] = {
     Switch(C::kSetCentury, "SET CENTURY", "xbase:SET CENTURY"),
     Switch(C::kSetConsole, "SET CONSOLE", "xbase:SET CONSOLE"),
     Switch(C::kSetPrinter, "SET PRINTER", "xbase:SET PRINTER"),
+    Switch(C::kSetFullPath, "SET FULLPATH", "xbase:SET FULLPATH"),
     Value(C::kSetDecimals, "SET DECIMALS", A::kExpression, "TO", "xbase:SET DECIMALS"),
     Value(C::kSetReprocess, "SET REPROCESS", A::kExpression, "TO", "xbase:SET REPROCESS"),
     Value(C::kSetDate, "SET DATE", A::kName, "TO", "xbase:SET DATE"),
@@ -87,6 +90,8 @@ constexpr XbaseSyntax kGrammar[] = {
     Clauses(C::kSetIndex, "SET INDEX", A::kNone, kIndexClauses, "xbase:SET INDEX"),
     Clauses(C::kSetRelation, "SET RELATION", A::kNone, kRelationClauses, "xbase:SET RELATION"),
     Clauses(C::kSetKey, "SET KEY", A::kNone, kKeyClauses, "xbase:SET KEY"),
+    Clauses(C::kSetPath, "SET PATH", A::kNone, kPathClauses, "xbase:SET PATH"),
+    Clauses(C::kSetEditor, "SET EDITOR", A::kNone, kEditorClauses, "xbase:SET EDITOR"),
 };
 static_assert(std::size(kGrammar) == kXbaseCommandCount);
 

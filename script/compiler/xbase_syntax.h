@@ -28,7 +28,7 @@
 //   CLOSE ALL | DATABASES ...          -> flags (1 ALL, 2 DATABASES)
 //   SET <switch> ON | OFF              -> true or false, flags 0, for the
 //       switches TALK, EXACT, NEAR, DELETED, SAFETY, CARRY, LOCK, CENTURY,
-//       CONSOLE, PRINTER
+//       CONSOLE, PRINTER, FULLPATH
 //   SET DECIMALS TO <expression>, SET REPROCESS TO <expression>
 //                                      -> the value, flags 0
 //   SET DATE [TO] <name>               -> the format's name, flags 0
@@ -46,6 +46,8 @@
 //                                      -> key value or null, alias or null,
 //                                         flags (1 ADDITIVE)
 //   SET KEY TO [<expression>]          -> the value or null, flags 0
+//   SET PATH TO [<name list>]          -> list or null, flags 0
+//   SET EDITOR TO [<name>]             -> the command or null, flags 0
 #pragma once
 
 #include <cstdint>
@@ -67,6 +69,7 @@ enum class XbaseCommand : uint8_t {
   kSetCentury,
   kSetConsole,
   kSetPrinter,
+  kSetFullPath,
   kSetDecimals,
   kSetReprocess,
   kSetDate,
@@ -77,6 +80,8 @@ enum class XbaseCommand : uint8_t {
   kSetIndex,
   kSetRelation,
   kSetKey,
+  kSetPath,
+  kSetEditor,
   kCount
 };
 constexpr int kXbaseCommandCount = static_cast<int>(XbaseCommand::kCount);
