@@ -5,16 +5,27 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
 #include "data/engine/engine_binder.h"
 #include "data/engine/engine_calls.h"
 #include "data/engine/testing/fake_engine.h"
+#include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/kernel/module.h"
+#include "tests/support/platform/temp_dir.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 
 namespace {
+
+std::string ProgramLinuxDirectory() {
+  char path[4096] = {};
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  std::string program(path, length > 0 ? static_cast<size_t>(length) : 0);
+  return program.substr(0, program.rfind('/'));
+}
 
 class FakeEngineTest : public ::testing::Test {
  protected:
@@ -129,6 +140,20 @@ TEST_F(FakeEngineTest, OperationsBindOnFirstUseAndAMissingOrdinalFailsAlone) {
   EXPECT_EQ(EngineGetErrorContextEntry(3, text), 0x2A04) << "other operations still work";
   EXPECT_EQ(QriExit(), kBinderOrdinalMissing) << "the engine was never initialised";
   EXPECT_EQ(QriInitFn(300, nullptr), kBinderInitEntryMissing);
+}
+
+TEST(EngineBinder, TheLibraryIsNeverTakenFromTheCurrentDirectory) {
+  TempDir temp;
+  const std::string library = ProgramLinuxDirectory() + "/libfake_engine.so";
+  ASSERT_EQ(symlink(library.c_str(), (temp / "CWDENG.DLL").c_str()), 0);
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(temp.path().c_str()), 0);
+  EXPECT_EQ(LoadEngineLibrary(nullptr, "CWDENG.DLL"), nullptr);
+  HMODULE named = LoadEngineLibrary(WindowsName(temp.path()).c_str(), "CWDENG.DLL");
+  EXPECT_NE(named, nullptr) << "a directory that is asked for is searched";
+  if (named) FreeLibrary(named);
+  ASSERT_EQ(chdir(previous), 0);
 }
 
 TEST(EngineBinder, WithoutTheLibraryNothingReachesAnEngine) {

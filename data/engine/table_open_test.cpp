@@ -224,6 +224,17 @@ TEST_F(TableLayerTest, ATransientSessionClosesWhenTheSystemSwitchesAway) {
   EXPECT_EQ(CurrentSession(), 0) << "the closed session's number lands in session 0";
 }
 
+TEST_F(TableLayerTest, ANewSessionLogsOnForItself) {
+  CWorkAreaContext &standard = GetSessionContext(0);
+  ASSERT_EQ(SetSessionLogonText(standard, kPropSessionLogonUser, "ANN"), 0);
+  EXPECT_EQ(GetSessionLogonText(standard, kPropSessionLogonUser), "ANN");
+  CreateSessionContext(1, kContextCopiesState);
+  ASSERT_EQ(GetEngineInterface()->StartSession(GetSessionContext(1), false), 0);
+  EXPECT_EQ(GetSessionLogonText(GetSessionContext(1), kPropSessionLogonUser), "");
+  EXPECT_EQ(GetSessionContext(1).directory, standard.directory) << "the directory is the current session's";
+  CloseSession(1);
+}
+
 TEST(SizedBlocks, BlocksAreZeroAndTextsOfAnyLengthAreCopied) {
   for (int turn = 0; turn < 2; ++turn) {
     auto *block = static_cast<uint8_t *>(AllocBlock(4096));
