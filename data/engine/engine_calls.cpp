@@ -2,19 +2,6 @@
 // types are the engine library's own, so the call passes them untouched.
 #include "data/engine/engine_calls.h"
 
-#include "data/engine/engine_binder.h"
-
-namespace {
-
-template <typename... P>
-uint16_t CallEngine(uint16_t ordinal, P... args) {
-  uint16_t code = 0;
-  void *address = BindEngineEntry(ordinal, &code);
-  if (!address) return code;
-  return reinterpret_cast<uint16_t (*)(P...)>(address)(args...);
-}
-
-}  // namespace
 
 uint16_t EngineStartEngineSession(const char *name, const char *password, ENGHandle *session) {
   return CallEngine(70, name, password, session);

@@ -5,11 +5,23 @@
 
 #include <cstdint>
 
+#include "data/engine/engine_binder.h"
 #include "platform/engine/include/corda/codes.h"
 #include "platform/engine/include/corda/properties.h"
 #include "platform/engine/include/corda/records.h"
 
 typedef uint32_t ENGHandle;
+
+// One call through the ordinal's bound function, with the argument types
+// the engine library's own function takes; the binder's code when it
+// cannot be bound.
+template <typename R = uint16_t, typename... P>
+R CallEngine(uint16_t ordinal, P... args) {
+  uint16_t code = 0;
+  void *address = BindEngineEntry(ordinal, &code);
+  if (!address) return static_cast<R>(code);
+  return reinterpret_cast<R (*)(P...)>(address)(args...);
+}
 // Answers: 0 the engine's default, 1 continue, 2 stop, 3 filled in, 4 yes.
 typedef uint32_t EngineCallbackFunction(uint32_t type, uintptr_t clientData, void *record);
 

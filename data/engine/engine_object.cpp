@@ -13,6 +13,7 @@
 #include "data/engine/database_layer.h"
 #include "data/engine/engine_binder.h"
 #include "data/engine/engine_charset.h"
+#include "data/engine/engine_language_calls.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/sized_blocks.h"
 #include "data/engine/table_commands.h"
@@ -102,11 +103,13 @@ void CXeno::Init() {
       EngineOrdinal129(0, first, 0, second, 0, 3);
     }
   m_conversionBuffer = static_cast<char *>(AllocBlock(kFieldConversionSize));
+  RegisterEngineLanguageCalls(true);
 }
 
 void CXeno::Exit() {
   if (!m_initialised) return;
   m_initialised = engineInitialised = 0;
+  RegisterEngineLanguageCalls(false);
   QriExit();
   FreeBlock(m_conversionBuffer, kFieldConversionSize);
   m_conversionBuffer = nullptr;

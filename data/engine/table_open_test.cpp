@@ -16,6 +16,7 @@
 #include "data/engine/table_driver.h"
 #include "data/engine/testing/koral_files.h"
 #include "data/engine/work_areas.h"
+#include "foundation/engine_language_driver.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_settings.h"
 #include "platform/win32/kernel/kernel_test_support.h"
@@ -233,6 +234,20 @@ TEST_F(TableLayerTest, ANewSessionLogsOnForItself) {
   EXPECT_EQ(GetSessionLogonText(GetSessionContext(1), kPropSessionLogonUser), "");
   EXPECT_EQ(GetSessionContext(1).directory, standard.directory) << "the directory is the current session's";
   CloseSession(1);
+}
+
+TEST_F(TableLayerTest, TheLocaleLayerConvertsThroughTheEnginesDrivers) {
+  LocaleDescriptor *driver = nullptr;
+  ASSERT_EQ(::EngineOpenLanguageDriver("KR437BIN", &driver), 0);
+  ASSERT_NE(driver, nullptr);
+  char oem[8] = {}, back[8] = {};
+  uint32_t lost = 0;
+  EXPECT_EQ(EngineConvertCharactersWithLanguageDriver(driver, oem, "\xE9", 0, &lost), 0);
+  EXPECT_EQ(static_cast<unsigned char>(oem[0]), 0x82) << "e acute in code page 437";
+  EXPECT_EQ(EngineConvertCharactersFromLanguageDriver(driver, back, oem, 0, &lost), 0);
+  EXPECT_EQ(static_cast<unsigned char>(back[0]), 0xE9);
+  EXPECT_EQ(EngineConvertCharacterToLanguageDriver(driver, '\xE9'), '\x82');
+  EXPECT_EQ(::EngineCloseLanguageDriver(&driver), 0);
 }
 
 TEST(SizedBlocks, BlocksAreZeroAndTextsOfAnyLengthAreCopied) {
