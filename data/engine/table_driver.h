@@ -39,6 +39,12 @@ class CMerlaDriver {
   // Closes the table and frees every per-table resource; returns the
   // engine's result of the close (0 when already closed).
   uint16_t CloseTable();
+  // Closes the table but keeps its full file name for ResumeTable.
+  uint16_t SuspendTable();
+  // Reopens a suspended table (or the named one), exclusively for mode 4;
+  // nothing unless suspended. Returns the engine result.
+  uint16_t ResumeTable(const char *name, uint16_t mode);
+  bool IsSuspended() const { return m_suspended; }
 
   int16_t GetAliasNameIndex() const { return m_aliasNameIndex; }
   uint16_t GetWorkArea() const { return m_workArea; }
@@ -110,6 +116,8 @@ class CMerlaDriver {
   bool m_temporary = false;
   bool m_shared = false;
   bool m_queryAnswer = false;
+  bool m_suspended = false;
+  std::string m_suspendedName;
   int m_cursorState = 0;
   bool m_bof = false;
   bool m_eof = false;

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr uint16_t kQuietIndexSelector = 0xFFFF;
-constexpr uint16_t kPasswordRequired = 0x2902;
 constexpr size_t kAliasLength = 32;
 constexpr uint32_t kPropCursorExactCompare = 0x02050001;
 
@@ -403,4 +402,40 @@ uint16_t CMerlaDriver::CloseTable() {
   m_cursor = 0;
   m_closed = true;
   return result;
+}
+
+uint16_t CMerlaDriver::SuspendTable() {
+  if (m_closed) return 0;
+  char fileName[kEngineNameLength] = {};
+  uint16_t length = 0;
+  if (EngineGetProperty(m_cursor, kPropCursorFileName, fileName, sizeof fileName, &length) == 0) {
+    ConvertNameFromStandard(fileName);
+    m_suspendedName = fileName;
+  } else {
+    m_suspendedName = m_tableName;
+  }
+  m_suspended = true;
+  return CloseTable();
+}
+
+uint16_t CMerlaDriver::ResumeTable(const char *name, uint16_t mode) {
+  if (!m_suspended) return 0;
+  m_tableName = name ? name : m_suspendedName;
+  m_readOnly = false;
+  m_exclusive = mode == 4;
+  uint16_t result = OpenCursor(0, false);
+  if (result == kEngCannotOpenForWriting || result == kEngMediumReadOnly) {
+    m_readOnly = true;
+    result = OpenCursor(0, false);
+  }
+  if (result == 0) result = AfterOpenSetup();
+  if (result != 0) {
+    if (m_cursor) EngineCloseHandle(&m_cursor);
+    FreeTableState();
+    m_closed = true;
+    return result;
+  }
+  m_suspendedName.clear();
+  m_suspended = false;
+  return 0;
 }

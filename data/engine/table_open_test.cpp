@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "data/engine/database_layer.h"
+#include "data/engine/dbf_security_system.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/sized_blocks.h"
@@ -153,6 +154,24 @@ TEST_F(TableLayerTest, ATableOfALaterWriterOpensReadOnly) {
   EXPECT_NE(Open("later", 1, kOpenQuiet), 0) << "a quiet open does not retry";
 }
 
+TEST_F(TableLayerTest, ASuspendedTableReopensByItsKeptName) {
+  ASSERT_EQ(Open("customer", 0), 0);
+  CMerlaDriver &driver = GetAreaTableDriver(0);
+  const std::string fullName = driver.GetTableNameBuffer();
+  EXPECT_EQ(driver.ResumeTable(nullptr, 4), 0) << "nothing happens unless suspended";
+  EXPECT_EQ(driver.SuspendTable(), 0);
+  EXPECT_FALSE(driver.IsOpen());
+  EXPECT_TRUE(driver.IsSuspended());
+  ASSERT_EQ(Open("customer", 1, kOpenExclusive), 0) << "the suspended table holds no lock";
+  EXPECT_NE(driver.ResumeTable(nullptr, 4), 0) << "exclusive use is refused while another area has it";
+  CloseWorkArea(1);
+  ASSERT_EQ(driver.ResumeTable(nullptr, 4), 0);
+  EXPECT_TRUE(driver.IsOpen());
+  EXPECT_TRUE(driver.IsExclusive());
+  EXPECT_FALSE(driver.IsSuspended());
+  EXPECT_EQ(driver.GetTableNameBuffer(), fullName);
+}
+
 TEST_F(TableLayerTest, AreasAreSelectedAndHandedOutUpToTheLastCommandArea) {
   SelectWorkArea(kScratchWorkArea);
   EXPECT_EQ(CurrentWorkArea(), kScratchWorkArea);
@@ -248,6 +267,37 @@ TEST_F(TableLayerTest, TheLocaleLayerConvertsThroughTheEnginesDrivers) {
   EXPECT_EQ(static_cast<unsigned char>(back[0]), 0xE9);
   EXPECT_EQ(EngineConvertCharacterToLanguageDriver(driver, '\xE9'), '\x82');
   EXPECT_EQ(::EngineCloseLanguageDriver(&driver), 0);
+}
+
+TEST_F(TableLayerTest, TheSecuritySystemNeedsItsDatabaseAndTheEnginesSecurity) {
+  DbSystemUser user{};
+  CDbSystem *absent = NewDbSystem(WindowsName(temp_ / "DBSYSTEM.DB"));
+  EXPECT_FALSE(absent->IsAvailable());
+  EXPECT_FALSE(absent->IsLogonRequired());
+  EXPECT_EQ(absent->FirstUser(user), 0);
+  EXPECT_EQ(absent->AddUser(user), 0);
+  EXPECT_EQ(absent->GetSystemValue(), 0);
+  absent->Release();
+  temp_.write("DBSYSTEM.DB", "a system database");
+  CDbSystem *present = NewDbSystem(WindowsName(temp_ / "DBSYSTEM.DB"));
+  EXPECT_FALSE(present->IsAvailable()) << "an engine without its security system opens nothing";
+  EXPECT_EQ(present->GetHandle(), 0u);
+  EXPECT_EQ(present->Logon("admin"), 0);
+  present->Release();
+}
+
+TEST_F(TableLayerTest, VisitingASessionComesBackOrDropsATransientOne) {
+  CreateSessionContext(1, kContextCopiesState);
+  ASSERT_EQ(GetEngineInterface()->StartSession(GetSessionContext(1), false), 0);
+  VisitSession(1, true);
+  EXPECT_EQ(CurrentSession(), 0);
+  CreateSessionContext(2, kContextKeepsState);
+  ASSERT_EQ(GetEngineInterface()->StartSession(GetSessionContext(2), false), 0);
+  SwitchSession(2);
+  VisitSession(2, true);
+  EXPECT_EQ(CurrentSession(), 0) << "a transient session visited from itself ends in session 0";
+  EXPECT_FALSE(SessionExists(2));
+  CloseSession(1);
 }
 
 TEST(SizedBlocks, BlocksAreZeroAndTextsOfAnyLengthAreCopied) {

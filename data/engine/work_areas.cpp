@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int kNoTableError = 34;
 constexpr int kBadAreaError = 157;
 constexpr int kNoFreeAreaError = 209;
 constexpr int kDatabaseOpenError = 232;
