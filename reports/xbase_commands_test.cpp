@@ -105,6 +105,7 @@ TEST_F(XbaseCommands, HandlersReceiveTheirClausesInTheGrammarsOrder) {
        "cust|3|null|{a,b}|uname|cust.mdx|14"},
       {"Use data/cust.dbf alias c", "data/cust.dbf|null|c|null|null|null|0"},
       {"use :db:orders", ":db:orders|null|null|null|null|null|0"},
+      {"use again.dbf again", "again.dbf|null|null|null|null|null|8"},
       {"n = \"x\"; use (n + \"y\") in (1 + 1)", "xy|2|null|null|null|null|0"},
       {"use \"quoted name\" excl", "quoted name|null|null|null|null|null|1"},
       {"sele 2", "2|0"},

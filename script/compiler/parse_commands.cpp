@@ -75,6 +75,12 @@ bool CParser::IsWordToken() const { return Tok() == TK_ID || (Tok() >= 0 && Tok(
 
 int CParser::ClauseAt(const XbaseSyntax &syntax) const {
   if (!IsWordToken() || StatementEnds()) return -1;
+  // A word joined to what a file name goes on with is the start of a name
+  // (`use again.dbf`).
+  if (!m_ts.Current().blankFollows) {
+    const int32_t next = m_ts.Peek().token;
+    if (next == TK_DOT_ID || next == TK_COLON || next == TK_SLASH || next == TK_UNKNOWN || next == TK_SCOPE) return -1;
+  }
   const std::string_view word = TokenWord(m_ts.Current());
   for (size_t i = 0; i < syntax.clauses.size(); ++i)
     if (MatchesXbaseWord(word, syntax.clauses[i].word)) return static_cast<int>(i);
