@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -133,6 +134,12 @@ std::shared_ptr<KoralTable> KoralTable::Open(const KoralOpenRequest &r) {
   return t;
 }
 
+KoralIndex *KoralTable::IndexOfFile(const std::string &linuxPath) {
+  for (auto &index : indexes_)
+    if (strcasecmp(index->Definition().linuxPath.c_str(), linuxPath.c_str()) == 0) return index.get();
+  return nullptr;
+}
+
 KoralTable::~KoralTable() {
   try {
     Flush(false);
@@ -179,7 +186,13 @@ void KoralTable::WriteRecord(uint32_t n, const uint8_t *record) {
   RequireWritable();
   if (n == 0 || n > RecordCount()) Fail(kEngRecordGone);
   Changed();
+  std::vector<uint8_t> before;
+  if (!indexes_.empty()) {
+    before.resize(header_.recordLength);
+    dbf_->Cache().Read(RecordOffset(n), before.data(), header_.recordLength);
+  }
   dbf_->Cache().Write(RecordOffset(n), record, header_.recordLength);
+  for (auto &index : indexes_) index->Changed(n, before.data(), record);
   Publish();
 }
 
@@ -200,6 +213,8 @@ uint32_t KoralTable::Append(const uint8_t *records, size_t count) {
     Changed();
     dbf_->Cache().Write(RecordOffset(first), records, count * header_.recordLength);
     SetCount(uint32_t(first - 1 + count));
+    for (auto &index : indexes_)
+      for (size_t i = 0; i < count; ++i) index->Added(first + uint32_t(i), records + i * header_.recordLength);
     Publish();
     if (!exclusive_) locks_->Release(LockRegion::Append);
     return first;
@@ -213,6 +228,8 @@ void KoralTable::InsertAt(uint32_t n, const uint8_t *record) {
   RequireWritable();
   uint32_t count = RecordCount();
   if (n == 0 || n > count + 1) Fail(kEngRecordGone);
+  // Moving records renumbers them under every index entry.
+  if (!indexes_.empty()) Fail(kEngNotApplicable, "Records cannot be inserted at a position while indexes are open.");
   std::vector<uint8_t> moving(header_.recordLength);
   Append(record, 1);
   for (uint32_t i = count; i >= n; --i) {
@@ -250,6 +267,7 @@ void KoralTable::LastUpdate(int &year, int &month, int &day) {
 }
 
 void KoralTable::Flush(bool durable) {
+  for (auto &index : indexes_) index->Flush(durable);
   if (memoFile_) memoFile_->Cache().Flush(durable);
   dbf_->Cache().Flush(durable);
 }

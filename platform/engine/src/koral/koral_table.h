@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/engine/src/koral/dbf_header.h"
+#include "platform/engine/src/koral/koral_index.h"
 #include "platform/engine/src/koral/memo_file.h"
 
 class SharedFile;
@@ -74,6 +75,12 @@ class KoralTable {
   void RefreshMemo();
   void WithMemo(const std::function<void(MemoFile &)> &body);
 
+  // The index orders open on the family, in engine order; every append and
+  // record write keeps them in step.
+  std::vector<std::unique_ptr<KoralIndex>> &Indexes() { return indexes_; }
+  // The open index of that file (any case), or null.
+  KoralIndex *IndexOfFile(const std::string &linuxPath);
+
  private:
   KoralTable() = default;
   void RequireWritable() const;
@@ -92,4 +99,5 @@ class KoralTable {
   bool readOnly_ = false;
   bool exclusive_ = false;
   bool changed_ = false;
+  std::vector<std::unique_ptr<KoralIndex>> indexes_;  // last: they refer to the header
 };
