@@ -44,6 +44,7 @@ const Message kMessages[] = {
     {kEngIndexAlreadyOpen, "Index is already open."},
     {kEngReservedName, "Name is a reserved device name."},
     {kEngBadField, "Invalid field."},
+    {kEngBadIndexDescriptor, "Invalid index description."},
     {kEngKeyTypeMismatch, "Key or range bound does not match the index key type."},
     {kEngInvalidDate, "Invalid date."},
     {kEngInvalidTime, "Invalid time."},

@@ -338,6 +338,8 @@ TEST_F(IndexedTable, DamagedFilesAreReportedNotFollowed) {
       code = e.code;
     }
     EXPECT_EQ(code, kEngIndexDamaged) << damage.what;
-    if (damage.at != 0) EXPECT_FALSE(problems.empty()) << damage.what;
+    if (damage.at != 0) {
+      EXPECT_FALSE(problems.empty()) << damage.what;
+    }
   }
 }

@@ -41,6 +41,7 @@ enum : ENGResult {
   kEngIndexAlreadyOpen = 0x272C,
   kEngReservedName = 0x272F,
   kEngBadField = 0x2734,
+  kEngBadIndexDescriptor = 0x2735,
   kEngKeyTypeMismatch = 0x2738,
   kEngInvalidDate = 0x2741,
   kEngInvalidTime = 0x2742,

@@ -134,9 +134,9 @@ std::shared_ptr<KoralTable> KoralTable::Open(const KoralOpenRequest &r) {
   return t;
 }
 
-KoralIndex *KoralTable::IndexOfFile(const std::string &linuxPath) {
+std::shared_ptr<KoralIndex> KoralTable::IndexOfFile(const std::string &linuxPath) {
   for (auto &index : indexes_)
-    if (strcasecmp(index->Definition().linuxPath.c_str(), linuxPath.c_str()) == 0) return index.get();
+    if (strcasecmp(index->Definition().linuxPath.c_str(), linuxPath.c_str()) == 0) return index;
   return nullptr;
 }
 

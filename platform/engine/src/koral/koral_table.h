@@ -77,9 +77,9 @@ class KoralTable {
 
   // The index orders open on the family, in engine order; every append and
   // record write keeps them in step.
-  std::vector<std::unique_ptr<KoralIndex>> &Indexes() { return indexes_; }
+  std::vector<std::shared_ptr<KoralIndex>> &Indexes() { return indexes_; }
   // The open index of that file (any case), or null.
-  KoralIndex *IndexOfFile(const std::string &linuxPath);
+  std::shared_ptr<KoralIndex> IndexOfFile(const std::string &linuxPath);
 
  private:
   KoralTable() = default;
@@ -99,5 +99,5 @@ class KoralTable {
   bool readOnly_ = false;
   bool exclusive_ = false;
   bool changed_ = false;
-  std::vector<std::unique_ptr<KoralIndex>> indexes_;  // last: they refer to the header
+  std::vector<std::shared_ptr<KoralIndex>> indexes_;  // last: they refer to the header
 };
