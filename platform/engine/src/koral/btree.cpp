@@ -26,6 +26,12 @@ int BTree::CompareEntry(const uint8_t *ka, uint32_t ra, const uint8_t *kb, uint3
   return ra < rb ? -1 : ra > rb ? 1 : 0;
 }
 
+int BTree::CompareBound(const uint8_t *bound, const uint8_t *key, uint32_t record, size_t prefix) const {
+  int c = prefix < order_.length ? order_.ComparePrefix(bound, key, prefix) : order_.Compare(bound, key);
+  if (c) return c;
+  return record == kAfterKey ? -1 : 1;
+}
+
 void BTree::ReadChecked(uint32_t page, TreeNode &node, size_t depth) {
   if (depth >= kMaxTreeDepth) Fail(kEngIndexDamaged, "The index's pages form a cycle.");
   store_.Read(page, node);
@@ -129,8 +135,9 @@ bool BTree::Seek(Position &p, const uint8_t *key, uint32_t record, size_t prefix
     size_t lo = 0, hi = count;
     while (lo < hi) {
       size_t mid = (lo + hi) / 2;
-      uint32_t r = node.leaf ? node.refs[mid] : node.boundRecords[mid];
-      if (CompareEntry(node.keys.data() + mid * length, r, key, record, prefix) < 0)
+      const uint8_t *k = node.keys.data() + mid * length;
+      int c = node.leaf ? CompareEntry(k, node.refs[mid], key, record, prefix) : CompareBound(k, key, record, prefix);
+      if (c < 0)
         lo = mid + 1;
       else
         hi = mid;
@@ -158,7 +165,6 @@ void BTree::SplitUp(Position &p, TreeNode &node) {
     TreeNode right;
     right.leaf = node.leaf;
     std::vector<uint8_t> bound;
-    uint32_t boundRecord;
     size_t m = count / 2;
     if (node.leaf) {
       right.refs.assign(node.refs.begin() + m, node.refs.end());
@@ -166,17 +172,13 @@ void BTree::SplitUp(Position &p, TreeNode &node) {
       node.refs.resize(m);
       node.keys.resize(m * length);
       bound.assign(node.keys.end() - length, node.keys.end());
-      boundRecord = node.refs.back();
     } else {
       // Key m bounds the left half's last child and moves up.
       bound.assign(node.keys.begin() + m * length, node.keys.begin() + (m + 1) * length);
-      boundRecord = node.boundRecords[m];
       right.refs.assign(node.refs.begin() + m + 1, node.refs.end());
       right.keys.assign(node.keys.begin() + (m + 1) * length, node.keys.end());
-      right.boundRecords.assign(node.boundRecords.begin() + m + 1, node.boundRecords.end());
       node.refs.resize(m + 1);
       node.keys.resize(m * length);
-      node.boundRecords.resize(m);
     }
     uint32_t rightPage = store_.Allocate();
     store_.Write(page, node);
@@ -186,7 +188,6 @@ void BTree::SplitUp(Position &p, TreeNode &node) {
       root.leaf = false;
       root.refs = {page, rightPage};
       root.keys = bound;
-      root.boundRecords = {boundRecord};
       uint32_t rootPage = store_.Allocate();
       store_.Write(rootPage, root);
       store_.SetRoot(rootPage);
@@ -196,7 +197,6 @@ void BTree::SplitUp(Position &p, TreeNode &node) {
     ReadChecked(p.path_[level - 1].page, parent, level - 1);
     size_t s = p.path_[level - 1].slot;
     parent.keys.insert(parent.keys.begin() + s * length, bound.begin(), bound.end());
-    parent.boundRecords.insert(parent.boundRecords.begin() + s, boundRecord);
     parent.refs.insert(parent.refs.begin() + s, page);
     parent.refs[s + 1] = rightPage;
     if (KeyCount(parent) <= store_.BranchCapacity()) {
@@ -209,8 +209,19 @@ void BTree::SplitUp(Position &p, TreeNode &node) {
 
 void BTree::Insert(const uint8_t *key, uint32_t record) {
   ++version_;
+  // Just past the key's equals, then back over those with later record
+  // numbers: an append (the highest record number) walks none of them.
   Position p;
-  if (!Seek(p, key, record)) {
+  bool before = Seek(p, key, kAfterKey);
+  for (;;) {
+    Position q = p;
+    if (!(before ? Prior(q) : Last(q))) break;
+    TreeEntry e = q.Entry();
+    if (CompareEntry(e.key, e.record, key, record) <= 0) break;
+    p = std::move(q);
+    before = true;
+  }
+  if (!before) {
     // After every entry: the end of the last leaf.
     p.path_.clear();
     Descend(p, store_.Root(), false);
@@ -234,10 +245,7 @@ void BTree::RemoveFromParent(Position &p, size_t level) {
     size_t s = p.path_[level].slot;
     size_t length = order_.length;
     size_t k = s < KeyCount(node) ? s : s - 1;  // the last child takes its left neighbour's bound away
-    if (KeyCount(node) > 0) {
-      node.keys.erase(node.keys.begin() + k * length, node.keys.begin() + (k + 1) * length);
-      node.boundRecords.erase(node.boundRecords.begin() + k);
-    }
+    if (KeyCount(node) > 0) node.keys.erase(node.keys.begin() + k * length, node.keys.begin() + (k + 1) * length);
     node.refs.erase(node.refs.begin() + s);
     if (!node.refs.empty()) {
       if (level == 0 && node.refs.size() == 1) {
@@ -282,7 +290,6 @@ void BTree::Build(const std::function<bool(TreeEntry &)> &next) {
   struct Built {
     uint32_t page;
     std::vector<uint8_t> bound;
-    uint32_t boundRecord;
   };
   std::vector<Built> level;
   TreeNode leaf;
@@ -290,9 +297,9 @@ void BTree::Build(const std::function<bool(TreeEntry &)> &next) {
     uint32_t page = store_.Allocate();
     store_.Write(page, leaf);
     if (!leaf.refs.empty())
-      level.push_back({page, std::vector<uint8_t>(leaf.keys.end() - length, leaf.keys.end()), leaf.refs.back()});
+      level.push_back({page, std::vector<uint8_t>(leaf.keys.end() - length, leaf.keys.end())});
     else
-      level.push_back({page, {}, 0});
+      level.push_back({page, {}});
     leaf = TreeNode{};
   };
   TreeEntry e;
@@ -310,14 +317,11 @@ void BTree::Build(const std::function<bool(TreeEntry &)> &next) {
       size_t end = std::min(level.size(), i + store_.BranchCapacity() + 1);
       for (size_t j = i; j < end; ++j) {
         branch.refs.push_back(level[j].page);
-        if (j + 1 < end) {
-          branch.keys.insert(branch.keys.end(), level[j].bound.begin(), level[j].bound.end());
-          branch.boundRecords.push_back(level[j].boundRecord);
-        }
+        if (j + 1 < end) branch.keys.insert(branch.keys.end(), level[j].bound.begin(), level[j].bound.end());
       }
       uint32_t page = store_.Allocate();
       store_.Write(page, branch);
-      up.push_back({page, level[end - 1].bound, level[end - 1].boundRecord});
+      up.push_back({page, level[end - 1].bound});
       i = end;
     }
     level = std::move(up);
@@ -359,8 +363,7 @@ std::vector<std::pair<std::vector<uint8_t>, uint32_t>> BTree::Check(std::vector<
     for (size_t i = 0; i < node.refs.size(); ++i) {
       walk(node.refs[i], depth + 1);
       if (i < KeyCount(node) && !entries.empty() &&
-          CompareEntry(entries.back().first.data(), entries.back().second, node.keys.data() + i * length,
-                       node.boundRecords[i]) > 0)
+          order_.Compare(entries.back().first.data(), node.keys.data() + i * length) > 0)
         problems.push_back("Page " + std::to_string(page) + " bounds child " + std::to_string(i) + " too low.");
     }
   };

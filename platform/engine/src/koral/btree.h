@@ -18,15 +18,12 @@
 #include "platform/engine/src/koral/key_codec.h"
 
 // One node decoded: a leaf holds record numbers, a branch child pages (one
-// more than it has keys). Branch bounds carry a record number where the
-// format stores one, else kAnyRecord (the bound then covers every record
-// of its key).
+// more than it has keys). A branch key bounds its child's keys from above,
+// whatever their record numbers (the formats keep none in branches).
 struct TreeNode {
-  static constexpr uint32_t kAnyRecord = UINT32_MAX;
   bool leaf = true;
   std::vector<uint32_t> refs;
-  std::vector<uint32_t> boundRecords;  // branches only, one per key
-  std::vector<uint8_t> keys;           // key count * key length
+  std::vector<uint8_t> keys;  // key count * key length
 };
 
 // Where a tree's nodes live and how they are laid out; each file format
@@ -55,6 +52,8 @@ struct TreeEntry {
 
 class BTree {
  public:
+  static constexpr uint32_t kAfterKey = UINT32_MAX;
+
   BTree(NodeStore &store, KeyOrder order) : store_(store), order_(order) {}
 
   const KeyOrder &Order() const { return order_; }
@@ -82,8 +81,9 @@ class BTree {
   bool Next(Position &p);
   bool Prior(Position &p);
   // The first entry at or after (key, record); prefix bytes of a character
-  // key compare when prefix is shorter than the key. False (and an invalid
-  // position) when every entry is before it.
+  // key compare when prefix is shorter than the key. kAfterKey as the record
+  // finds the first entry past the key without walking its equals. False
+  // (and an invalid position) when every entry is before it.
   bool Seek(Position &p, const uint8_t *key, uint32_t record = 0, size_t prefix = SIZE_MAX);
 
   void Insert(const uint8_t *key, uint32_t record);
@@ -100,6 +100,9 @@ class BTree {
 
  private:
   int CompareEntry(const uint8_t *ka, uint32_t ra, const uint8_t *kb, uint32_t rb, size_t prefix = SIZE_MAX) const;
+  // A branch key against a target entry: ahead of every entry of its key,
+  // except the kAfterKey target.
+  int CompareBound(const uint8_t *bound, const uint8_t *key, uint32_t record, size_t prefix) const;
   void Descend(Position &p, uint32_t page, bool leftmost);
   void ReadChecked(uint32_t page, TreeNode &node, size_t depth);
   void SplitUp(Position &p, TreeNode &node);

@@ -25,7 +25,9 @@ void Put32(uint8_t *p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
-const LanguageDriver &DriverForId(uint8_t id) {
+}  // namespace
+
+const LanguageDriver &KoralTable::DriverFor(uint8_t id) {
   std::string configured = Engine().configuration.Value("DRIVERS\\KORAL\\INIT", "LANGDRIVER");
   const LanguageDriver *fallback = LanguageDriver::Find(configured.empty() ? "KR1252BIN" : configured);
   if (!fallback) fallback = LanguageDriver::Find("KR1252BIN");
@@ -36,6 +38,8 @@ const LanguageDriver &DriverForId(uint8_t id) {
   }
   return *fallback;
 }
+
+namespace {
 
 // Creates a file with its first bytes; kEngTableExists unless overwriting.
 void WriteNewFile(const std::string &path, const std::vector<uint8_t> &bytes, bool overwrite, ENGResult exists) {
@@ -110,7 +114,7 @@ std::shared_ptr<KoralTable> KoralTable::Open(const KoralOpenRequest &r) {
   t->header_ = ParseDbfHeader(bytes.data(), length, size);
   t->readOnly_ = r.readOnly || t->header_.readOnly;
   if (t->header_.readOnly && !r.readOnly) Fail(kEngCannotOpenForWriting, "A table of this version opens read-only.");
-  t->driver_ = &DriverForId(t->header_.languageId);
+  t->driver_ = &DriverFor(t->header_.languageId);
 
   t->locks_ = std::make_unique<LockFamily>(r.linuxPath);
   if (r.exclusive)

@@ -39,6 +39,9 @@ class KoralTable {
   static std::shared_ptr<KoralTable> Open(const KoralOpenRequest &request);
   // Writes a new, empty table (and its memo file when it has BLOB fields).
   static void Create(KoralCreateRequest request);
+  // The language driver of a header's language byte (the configured one
+  // when the byte is 0 or unknown).
+  static const LanguageDriver &DriverFor(uint8_t languageId);
   // The memo file's name beside a table file ("X.DBF" -> "X.DBT", same case).
   static std::string MemoPath(const std::string &tablePath);
   ~KoralTable();

@@ -131,7 +131,6 @@ void NdxFile::Read(uint32_t page, TreeNode &node) {
   if (count > (node.leaf ? LeafCapacity() : BranchCapacity()))
     Damaged(definition_, "page " + std::to_string(page) + " holds more keys than fit");
   node.refs.clear();
-  node.boundRecords.clear();
   node.keys.resize(count * length);
   for (size_t i = 0; i < count; ++i) {
     const uint8_t *it = b + 4 + i * item;
@@ -141,8 +140,6 @@ void NdxFile::Read(uint32_t page, TreeNode &node) {
       node.refs.push_back(Get32(it + 4));
     } else {
       node.refs.push_back(Get32(it));
-      // Writers that leave interior record numbers 0 bound every record of the key.
-      node.boundRecords.push_back(Get32(it + 4) ? Get32(it + 4) : TreeNode::kAnyRecord);
     }
   }
   if (!node.leaf) node.refs.push_back(Get32(b + 4 + count * item));
@@ -157,9 +154,9 @@ void NdxFile::Write(uint32_t page, const TreeNode &node) {
   Put32(b, uint32_t(count));
   for (size_t i = 0; i < count; ++i) {
     uint8_t *it = b + 4 + i * item;
+    // Readers tell branch items by their record number 0.
     Put32(it, node.leaf ? 0 : node.refs[i]);
-    uint32_t record = node.leaf ? node.refs[i] : node.boundRecords[i];
-    Put32(it + 4, record == TreeNode::kAnyRecord ? 0 : record);
+    Put32(it + 4, node.leaf ? node.refs[i] : 0);
     std::memcpy(it + 8, node.keys.data() + i * length, length);
   }
   if (!node.leaf) Put32(b + 4 + count * item, node.refs.back());
