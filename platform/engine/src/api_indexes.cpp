@@ -238,7 +238,9 @@ ENGINE_API ENGResult EngineAddIndex(ENGHandle, ENGHandle cursor, const char *tab
     def.expression = expression;
     if (c.table->IndexOfFile(f.linux)) FailWith(kEngIndexExists, kContextIndex, f.windows, "Index " + f.windows + " is open.");
     KoralTable &t = *c.table;
-    std::shared_ptr<KoralIndex> index = NdxFile::Create(def, t.Header(), t.Driver(), false);
+    // A file that is not open is made again, as INDEX ON ... TO does (and as
+    // an index of another order or key is rebuilt).
+    std::shared_ptr<KoralIndex> index = NdxFile::Create(def, t.Header(), t.Driver(), true);
     RebuildIndex(c, *index);
     t.Indexes().push_back(index);
   });

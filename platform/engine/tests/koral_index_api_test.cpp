@@ -217,4 +217,56 @@ TEST_F(KoralIndexes, Refusals) {
   EXPECT_EQ(ENG_OP(EngineOpenIndex)(shared, "NAMES", 0), kEngNotApplicable);
 }
 
+// A damaged index fails with the index-damaged result where it is read; the
+// table stays readable in natural order. An index made for another key is
+// never written into: it is out of date, named, until it is made again.
+TEST_F(KoralIndexes, DamagedAndOutOfDateIndexes) {
+  ASSERT_EQ(AddIndex("NAMES", 1), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineCloseHandle)(&cursor_), kEngOk);
+  std::string sound = TempDir::read(Path("NAMES.NDX"));
+  struct Case {
+    const char *what;
+    size_t at;
+    uint8_t value;
+    bool opens;  // the header is sound; the fault shows where the tree is read
+  };
+  const Case cases[] = {
+      {"root beyond the file", 0, 90, false},
+      {"key count beyond the page", 512, 200, true},
+  };
+  for (const Case &c : cases) {
+    std::string bytes = sound;
+    bytes[c.at] = char(c.value);
+    temp_.write("NAMES.NDX", bytes);
+    ASSERT_EQ(Open("PEOPLE", cursor_), kEngOk);
+    ENGResult opened = ENG_OP(EngineOpenIndex)(cursor_, "NAMES", 0);
+    if (c.opens) {
+      ASSERT_EQ(opened, kEngOk) << c.what;
+      ASSERT_EQ(ENG_OP(EngineSwitchCursorIndex)(cursor_, "NAMES", nullptr, 0, 0), kEngOk);
+      std::vector<uint8_t> r = Blank(cursor_);
+      EXPECT_EQ(ENG_OP(EngineFetchNextRecord)(cursor_, 0, r.data(), nullptr), kEngIndexDamaged) << c.what;
+      EXPECT_NE(Context(6).find("NAMES.NDX"), std::string::npos) << c.what;
+      ASSERT_EQ(ENG_OP(EngineSwitchCursorIndex)(cursor_, nullptr, nullptr, 0, 0), kEngOk);
+    } else {
+      EXPECT_EQ(opened, kEngIndexDamaged) << c.what;
+      EXPECT_NE(Context(6).find("NAMES.NDX"), std::string::npos) << c.what;
+    }
+    EXPECT_EQ(Names().size(), 6u) << c.what << ": natural order still reads every record";
+    ASSERT_EQ(ENG_OP(EngineCloseHandle)(&cursor_), kEngOk);
+  }
+
+  // The same file on a table whose NAME is wider: out of date, never opened.
+  temp_.write("NAMES.NDX", sound);
+  ASSERT_EQ(Create("WIDER", {{"NAME", 513, 12, 0}, {"AGE", 514, 3, 0}}), kEngOk);
+  ASSERT_EQ(Open("WIDER", cursor_), kEngOk);
+  AppendTexts(cursor_, {"ZOE", "9"});
+  EXPECT_EQ(ENG_OP(EngineOpenIndex)(cursor_, "NAMES", 0), kEngIndexOutOfDate);
+  EXPECT_NE(Context(6).find("NAMES.NDX"), std::string::npos);
+  EXPECT_EQ(TempDir::read(Path("NAMES.NDX")), sound) << "not written into";
+  // Made again, it serves the wider table.
+  ASSERT_EQ(AddIndex("NAMES", 1), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineSwitchCursorIndex)(cursor_, "NAMES", nullptr, 0, 0), kEngOk);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"ZOE 9"}));
+}
+
 }  // namespace
