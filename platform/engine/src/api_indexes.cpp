@@ -1,9 +1,10 @@
 // The index operations on Koral table cursors: single-index files opened,
 // created, closed and deleted; the controlling order; descriptions and
 // order numbers; key extraction, seeks, comparisons and key ranges.
-// Multiple-index files and key expressions other than a field name are
-// refused as not built yet, and so are indexes on tables in shared use,
-// whose pages other processes could change under ours.
+// Key expressions other than a field name go to the host's index
+// callbacks. Multiple-index files are refused as not built yet, and so are
+// indexes on tables in shared use, whose pages other processes could change
+// under ours.
 #include <strings.h>
 #include <unistd.h>
 
@@ -101,10 +102,13 @@ void Describe(TableCursor &c, KoralIndex &index, EngineIndexDescription &out) {
   out.unique = d.unique;
   out.descending = d.descending;
   out.keyLength = index.KeyLength();
-  out.keyFieldCount = 1;
   out.keyType = d.keyType;
   out.orderNumber = OrderNumber(c, &index);
-  out.keyFields[0] = uint16_t(d.field + 1);
+  out.expression = d.field < 0;
+  if (d.field >= 0) {
+    out.keyFieldCount = 1;
+    out.keyFields[0] = uint16_t(d.field + 1);
+  }
   CopyText(out.keyExpression, d.expression, sizeof out.keyExpression);
   out.blockSize = 1;
 }
@@ -205,7 +209,7 @@ ENGINE_API ENGResult EngineOrdinal237(ENGHandle cursor, uint16_t field, uint16_t
   return Guarded([&] {
     TableCursor &c = CursorOf(cursor);
     for (auto &index : c.table->Indexes())
-      if (index->Definition().field + 1 == field) return;
+      if (index->Definition().field >= 0 && index->Definition().field + 1 == field) return;
     Fail(kEngIndexNotFound);
   });
 }
@@ -278,7 +282,7 @@ ENGINE_API ENGResult EngineExtractKeyFromRecord(ENGHandle cursor, const void *re
     Require(record);
     Require(key);
     TableCursor &c = CursorOf(cursor);
-    CurrentOrder(c).KeyOf(static_cast<const uint8_t *>(record), static_cast<uint8_t *>(key));
+    CurrentOrder(c).KeyOf(static_cast<const uint8_t *>(record), static_cast<uint8_t *>(key), c.record);
   });
 }
 

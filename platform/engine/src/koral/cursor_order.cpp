@@ -105,7 +105,7 @@ bool OrderedStep(TableCursor &c, long step) {
 
 std::vector<uint8_t> OrderKey(const TableCursor &c, const uint8_t *record) {
   std::vector<uint8_t> key(c.order->KeyLength());
-  c.order->KeyOf(record, key.data());
+  c.order->KeyOf(record, key.data(), c.record);
   return key;
 }
 

@@ -19,9 +19,8 @@ int KeyFieldOf(const std::string &expression, const DbfHeader &header) {
   size_t e = expression.find_last_not_of(' ');
   std::string name = b == std::string::npos ? std::string() : expression.substr(b, e - b + 1);
   int field = header.FieldNamed(name);
-  if (field < 0 || header.fields[size_t(field)].IsBlob() || header.fields[size_t(field)].letter == 'M')
-    FailWith(kEngNotApplicable, kContextIndex, expression,
-             "Index key expressions other than a field name are not implemented yet.");
+  if (field >= 0 && header.fields[size_t(field)].IsBlob())
+    FailWith(kEngBadKeyExpression, kContextIndex, expression, "A BLOB field cannot be a key.");
   return field;
 }
 
@@ -32,19 +31,30 @@ size_t SortMemory() {
 
 KoralIndex::KoralIndex(IndexDefinition definition, const DbfHeader &header, const LanguageDriver &driver)
     : definition_(std::move(definition)), header_(header), driver_(driver) {
-  const DbfField &f = header_.fields[size_t(definition_.field)];
-  order_ = FieldKeyOrder(f, &driver_);
+  if (definition_.field >= 0) {
+    const DbfField &f = header_.fields[size_t(definition_.field)];
+    order_ = FieldKeyOrder(f, &driver_);
+    definition_.keyType = KeyTypeOf(f);
+  } else {
+    host_ = HostExpression::Open(definition_.expression, header_, driver_);
+    order_ = host_->Order();
+    definition_.keyType = host_->KeyType();
+  }
   order_.descending = definition_.descending;
-  definition_.keyType = KeyTypeOf(f);
 }
 
-void KoralIndex::KeyOf(const uint8_t *record, uint8_t *key) const {
+void KoralIndex::KeyOf(const uint8_t *record, uint8_t *key, uint32_t recordNumber) const {
+  if (host_) return host_->KeyOf(record, recordNumber, key);
   MakeFieldKey(header_.fields[size_t(definition_.field)], order_, driver_, record, key);
 }
 
-void KoralIndex::Added(uint32_t record, const uint8_t *bytes) {
+std::vector<uint8_t> KoralIndex::Key(const uint8_t *record, uint32_t recordNumber) const {
   std::vector<uint8_t> key(order_.length);
-  KeyOf(bytes, key.data());
+  KeyOf(record, key.data(), recordNumber);
+  return key;
+}
+
+void KoralIndex::Added(uint32_t record, const std::vector<uint8_t> &key) {
   if (definition_.unique) {
     BTree::Position p;
     if (tree_->Seek(p, key.data()) && order_.Compare(p.Entry().key, key.data()) == 0) return;
@@ -52,12 +62,9 @@ void KoralIndex::Added(uint32_t record, const uint8_t *bytes) {
   tree_->Insert(key.data(), record);
 }
 
-void KoralIndex::Changed(uint32_t record, const uint8_t *before, const uint8_t *after) {
-  std::vector<uint8_t> old(order_.length), now(order_.length);
-  KeyOf(before, old.data());
-  KeyOf(after, now.data());
-  if (std::memcmp(old.data(), now.data(), old.size()) == 0) return;
-  bool held = tree_->Remove(old.data(), record);
+void KoralIndex::Changed(uint32_t record, const std::vector<uint8_t> &before, const std::vector<uint8_t> &after) {
+  if (before == after) return;
+  bool held = tree_->Remove(before.data(), record);
   // A record a unique order left out stays out until a rebuild.
   if (held || !definition_.unique) Added(record, after);
 }
@@ -66,7 +73,7 @@ void KoralIndex::Rebuild(uint32_t count, const std::function<const uint8_t *(uin
   KeySorter sorter(order_, sortMemory);
   std::vector<uint8_t> key(order_.length);
   for (uint32_t n = 1; n <= count; ++n) {
-    KeyOf(record(n), key.data());
+    KeyOf(record(n), key.data(), n);
     sorter.Add(key.data(), n);
   }
   Clear();
@@ -96,7 +103,7 @@ void KoralIndex::Check(uint32_t count, const std::function<const uint8_t *(uint3
     }
     if (present[n]) problems.push_back(name + ": record " + std::to_string(n) + " is indexed twice");
     present[n] = true;
-    KeyOf(record(n), key.data());
+    KeyOf(record(n), key.data(), n);
     if (std::memcmp(key.data(), bytes.data(), key.size()) != 0)
       problems.push_back(name + ": the key of record " + std::to_string(n) + " differs from the record");
   }
@@ -107,7 +114,7 @@ void KoralIndex::Check(uint32_t count, const std::function<const uint8_t *(uint3
     // Every record's key is in the order, though perhaps through another record.
     for (uint32_t n = 1; n <= count; ++n) {
       if (present[n]) continue;
-      KeyOf(record(n), key.data());
+      KeyOf(record(n), key.data(), n);
       BTree::Position p;
       if (!tree_->Seek(p, key.data()) || order_.Compare(p.Entry().key, key.data()) != 0)
         problems.push_back(name + ": the key of record " + std::to_string(n) + " is missing");

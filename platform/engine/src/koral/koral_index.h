@@ -12,6 +12,7 @@
 
 #include "platform/engine/src/koral/btree.h"
 #include "platform/engine/src/koral/dbf_header.h"
+#include "platform/engine/src/koral/host_expression.h"
 
 class LanguageDriver;
 
@@ -22,13 +23,12 @@ struct IndexDefinition {
   std::string expression;  // a field name (other expressions need the host)
   bool unique = false;
   bool descending = false;
-  int field = -1;          // the key field (index into the table's fields)
+  int field = -1;          // the key field (index into the table's fields), -1 for the host's expressions
   uint16_t keyType = 0;    // KeyTypeCode
 };
 
-// The key field an expression names (any case, blanks around ignored);
-// expressions that are not one field name are refused: they need the host's
-// index callbacks, which the engine does not call yet.
+// The key field an expression names (any case, blanks around ignored), or
+// -1 when it is anything else: the host computes those keys.
 int KeyFieldOf(const std::string &expression, const DbfHeader &header);
 
 class KoralIndex {
@@ -43,10 +43,13 @@ class KoralIndex {
   BTree &Tree() { return *tree_; }
   uint16_t KeyLength() const { return order_.length; }
 
-  void KeyOf(const uint8_t *record, uint8_t *key) const;
-  // Maintenance: a new record, and a record whose bytes changed.
-  void Added(uint32_t record, const uint8_t *bytes);
-  void Changed(uint32_t record, const uint8_t *before, const uint8_t *after);
+  void KeyOf(const uint8_t *record, uint8_t *key, uint32_t recordNumber = 0) const;
+  // Maintenance, in two steps so that a key the host cannot make fails
+  // before the record is written: the key of a record, then a new record's
+  // key added or a written record's old key replaced by its new one.
+  std::vector<uint8_t> Key(const uint8_t *record, uint32_t recordNumber) const;
+  void Added(uint32_t record, const std::vector<uint8_t> &key);
+  void Changed(uint32_t record, const std::vector<uint8_t> &before, const std::vector<uint8_t> &after);
   // Replaces the whole tree with one built from the records.
   void Rebuild(uint32_t count, const std::function<const uint8_t *(uint32_t)> &record, size_t sortMemory);
   // Appends a sentence per problem: the tree's own invariants, then every
@@ -63,6 +66,7 @@ class KoralIndex {
   IndexDefinition definition_;
   const DbfHeader &header_;
   const LanguageDriver &driver_;
+  std::unique_ptr<HostExpression> host_;  // null for a field key
   KeyOrder order_;
   std::unique_ptr<BTree> tree_;
 };

@@ -189,14 +189,16 @@ void KoralTable::Publish() {
 void KoralTable::WriteRecord(uint32_t n, const uint8_t *record) {
   RequireWritable();
   if (n == 0 || n > RecordCount()) Fail(kEngRecordGone);
-  Changed();
-  std::vector<uint8_t> before;
+  // Every key first: one the host cannot make fails before anything is written.
+  std::vector<std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> keys;
   if (!indexes_.empty()) {
-    before.resize(header_.recordLength);
+    std::vector<uint8_t> before(header_.recordLength);
     dbf_->Cache().Read(RecordOffset(n), before.data(), header_.recordLength);
+    for (auto &index : indexes_) keys.emplace_back(index->Key(before.data(), n), index->Key(record, n));
   }
+  Changed();
   dbf_->Cache().Write(RecordOffset(n), record, header_.recordLength);
-  for (auto &index : indexes_) index->Changed(n, before.data(), record);
+  for (size_t i = 0; i < keys.size(); ++i) indexes_[i]->Changed(n, keys[i].first, keys[i].second);
   Publish();
 }
 
@@ -214,11 +216,14 @@ uint32_t KoralTable::Append(const uint8_t *records, size_t count) {
   try {
     uint32_t first = RecordCount() + 1;
     if (uint64_t(first) + count > UINT32_MAX) Fail(kEngDiskFull, "The table is full.");
+    std::vector<std::vector<uint8_t>> keys;  // per record, per index: made before anything is written
+    for (size_t i = 0; i < count; ++i)
+      for (auto &index : indexes_) keys.push_back(index->Key(records + i * header_.recordLength, first + uint32_t(i)));
     Changed();
     dbf_->Cache().Write(RecordOffset(first), records, count * header_.recordLength);
     SetCount(uint32_t(first - 1 + count));
-    for (auto &index : indexes_)
-      for (size_t i = 0; i < count; ++i) index->Added(first + uint32_t(i), records + i * header_.recordLength);
+    for (size_t i = 0, k = 0; i < count; ++i)
+      for (auto &index : indexes_) index->Added(first + uint32_t(i), keys[k++]);
     Publish();
     if (!exclusive_) locks_->Release(LockRegion::Append);
     return first;
