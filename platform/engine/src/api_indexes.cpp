@@ -251,13 +251,12 @@ ENGINE_API ENGResult EngineAddIndex(ENGHandle, ENGHandle cursor, const char *tab
 }
 
 ENGINE_API ENGResult EngineDeleteIndex(ENGHandle, ENGHandle cursor, const char *table, const char *,
-                                       const char *indexName, const char *tagName, uint16_t, uint16_t) {
+                                       const char *indexName, const char *, uint16_t, uint16_t) {
   return Guarded([&] {
     if (!cursor || !TextArgument(table).empty())
       Fail(kEngNotApplicable, "Deleting an index of a table that is not open: not implemented yet.");
     TableCursor &c = CursorOf(cursor);
     IndexFile f = ResolveFile(c, TextArgument(indexName), true);
-    (void)tagName;
     if (std::shared_ptr<KoralIndex> open = c.table->IndexOfFile(f.linux)) {
       auto &list = c.table->Indexes();
       list.erase(std::find(list.begin(), list.end(), open));

@@ -4,11 +4,8 @@
 // does).
 #include "platform/engine/src/koral/koral_index.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 
 #include "platform/engine/src/engine_error.h"
 #include "platform/engine/src/engine_state.h"
