@@ -17,6 +17,8 @@ packages=(
   # Test oracles for Koral tables (tests only): other programs' readers and
   # writers of .dbf/.dbt, and PostgreSQL for a private cluster pgdbf loads into.
   python3-dbf python3-dbfread pgdbf postgresql
+  # Test oracle for single-index files (tests only): the Perl XBase reader.
+  libdbd-xbase-perl
 )
 
 missing=()

@@ -1,8 +1,10 @@
 // dbfdump: lists a Koral table's header, fields and records as stored, and
 // with --check verifies the table instead: the header against the file's
 // size, every record's deletion mark, and every memo pointer (in range,
-// pointing at a value, no two values or free runs sharing a block).
-// Exit status 0 when the table is sound, 1 with one line per problem.
+// pointing at a value, no two values or free runs sharing a block). Index
+// files named after the table are listed in their order, or checked: the
+// tree's own invariants, then every entry's key and count against the
+// records. Exit status 0 when all is sound, 1 with one line per problem.
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "platform/engine/src/koral/field_codec.h"
 #include "platform/engine/src/koral/koral_table.h"
 #include "platform/engine/src/koral/memo_file.h"
+#include "platform/engine/src/koral/ndx_file.h"
 
 namespace {
 
@@ -95,6 +98,40 @@ void Check(const Table &t, std::vector<std::string> &problems) {
     for (auto [first, count] : t.memo->FreeRuns()) claim(first, first + count, "free run at block " + std::to_string(first));
 }
 
+std::unique_ptr<NdxFile> OpenIndex(const Table &t, const char *path) {
+  IndexDefinition d;
+  d.fileName = d.linuxPath = path;
+  std::string base = d.fileName.substr(d.fileName.find_last_of('/') + 1);
+  d.tagName = base.substr(0, base.find('.'));
+  return NdxFile::Open(d, t.header, KoralTable::DriverFor(t.header.languageId), false);
+}
+
+void CheckIndex(const Table &t, const char *path, std::vector<std::string> &problems) {
+  try {
+    OpenIndex(t, path)->Check(t.header.recordCount, [&](uint32_t n) { return Record(t, n); }, problems);
+  } catch (const EngineError &e) {
+    problems.push_back(std::string(path) + ": " + Message(e));
+  }
+}
+
+// The entries in order: record number, then the key (text, or the number a double key holds).
+void DumpIndex(const Table &t, const char *path, std::vector<std::string> &problems) {
+  try {
+    std::unique_ptr<NdxFile> index = OpenIndex(t, path);
+    std::printf("index %s on %s\n", path, index->Definition().expression.c_str());
+    BTree::Position p;
+    for (bool on = index->Tree().First(p); on; on = index->Tree().Next(p)) {
+      TreeEntry e = p.Entry();
+      if (index->Order().kind == KeyKind::Double)
+        std::printf("%u %.17g\n", e.record, DoubleKey(e.key));
+      else
+        std::printf("%u %.*s\n", e.record, int(index->KeyLength()), reinterpret_cast<const char *>(e.key));
+    }
+  } catch (const EngineError &e) {
+    problems.push_back(std::string(path) + ": " + Message(e));
+  }
+}
+
 void Dump(const Table &t) {
   const DbfHeader &h = t.header;
   std::printf("version 0x%02X (level %d%s), last update %04d-%02d-%02d, %u records, header %u bytes, record %u bytes\n",
@@ -114,12 +151,13 @@ void Dump(const Table &t) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  bool check = argc == 3 && std::strcmp(argv[1], "--check") == 0;
-  if (argc != 2 && !check) {
-    std::fprintf(stderr, "usage: dbfdump [--check] TABLE.DBF\n");
+  bool check = argc >= 3 && std::strcmp(argv[1], "--check") == 0;
+  int first = check ? 2 : 1;
+  if (argc <= first) {
+    std::fprintf(stderr, "usage: dbfdump [--check] TABLE.DBF [INDEX.NDX]...\n");
     return 2;
   }
-  const char *path = argv[argc - 1];
+  const char *path = argv[first];
   Table t;
   std::vector<std::string> problems;
   if (Load(path, t, problems)) {
@@ -127,6 +165,7 @@ int main(int argc, char **argv) {
       Check(t, problems);
     else
       Dump(t);
+    for (int i = first + 1; i < argc; ++i) (check ? CheckIndex : DumpIndex)(t, argv[i], problems);
   }
   for (const std::string &p : problems) std::printf("%s: %s\n", path, p.c_str());
   if (check && problems.empty()) std::printf("%s: sound, %u records\n", path, t.header.recordCount);

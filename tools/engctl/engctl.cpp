@@ -21,8 +21,9 @@ int Usage() {
   std::fprintf(stderr,
                "usage: engctl info [configuration file]\n"
                "       engctl create TABLE.DBF [--level 3|4|5] [--block-size N] NAME:TYPE[:WIDTH[:DECIMALS]]...\n"
-               "       engctl append TABLE.DBF [--deleted] NAME=VALUE... [-- ...] (VALUE @FILE: a memo from a file; -- starts another record)\n"
-               "       engctl dump TABLE.DBF (one JSON object per record)\n");
+               "       engctl append TABLE.DBF [--index FILE.NDX]... [--deleted] NAME=VALUE... [-- ...] (VALUE @FILE: a memo from a file; -- starts another record)\n"
+               "       engctl dump TABLE.DBF [--index FILE.NDX]... (one JSON object per record, in the first index's order)\n"
+               "       engctl index TABLE.DBF FILE.NDX FIELD [--unique] (a single-index file on a field)\n");
   return 2;
 }
 
@@ -87,6 +88,7 @@ int main(int argc, char **argv) {
   if (argc >= 2 && std::strcmp(argv[1], "info") == 0 && argc <= 3) return Info(argc == 3 ? argv[2] : nullptr);
   if (argc >= 3 && std::strcmp(argv[1], "create") == 0) return CreateTable(argc - 2, argv + 2);
   if (argc >= 3 && std::strcmp(argv[1], "append") == 0) return AppendRecord(argc - 2, argv + 2);
-  if (argc == 3 && std::strcmp(argv[1], "dump") == 0) return DumpTable(argv[2]);
+  if (argc >= 3 && std::strcmp(argv[1], "dump") == 0) return DumpTable(argc - 2, argv + 2);
+  if (argc >= 5 && std::strcmp(argv[1], "index") == 0) return MakeIndex(argc - 2, argv + 2);
   return Usage();
 }

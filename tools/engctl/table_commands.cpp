@@ -185,15 +185,42 @@ int CreateTable(int argc, char **argv) {
   return 0;
 }
 
+// Opens a table: with index files named by "--index FILE" options (taken
+// out of argv), exclusively, those files opened on it and the first one
+// controlling the order.
+int OpenWithIndexes(const Engine &engine, const std::string &name, int &argc, char **argv, uint16_t readOnly,
+                    ENGHandle &cursor) {
+  std::vector<std::string> indexes;
+  int kept = 0;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--index") == 0 && i + 1 < argc) {
+      std::optional<std::string> file = WindowsName(argv[++i]);
+      if (!file) return 1;
+      indexes.push_back(*file);
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  uint16_t exclusive = indexes.empty() ? 0 : 1;
+  if (ENGResult r = EngineOpenTableCursor(engine.database, name.c_str(), "KORAL", nullptr, nullptr, 0, readOnly,
+                                          exclusive, 0, 0, nullptr, &cursor))
+    return Failed("opening " + name, r);
+  for (const std::string &index : indexes)
+    if (ENGResult r = EngineOpenIndex(cursor, index.c_str(), 0)) return Failed("opening " + index, r);
+  if (!indexes.empty())
+    if (ENGResult r = EngineSwitchCursorIndex(cursor, indexes[0].c_str(), nullptr, 0, 0))
+      return Failed("ordering by " + indexes[0], r);
+  return 0;
+}
+
 int AppendRecord(int argc, char **argv) {
   std::optional<std::string> name = WindowsName(argv[0]);
   if (!name) return 1;
   Engine engine;
   if (engine.started) return Failed("starting the engine", engine.started);
   ENGHandle cursor = 0;
-  if (ENGResult r = EngineOpenTableCursor(engine.database, name->c_str(), "KORAL", nullptr, nullptr, 0, 0, 0, 0, 0,
-                                          nullptr, &cursor))
-    return Failed("opening " + *name, r);
+  if (int r = OpenWithIndexes(engine, *name, argc, argv, 0, cursor)) return r;
   EngineCursorProperties properties{};
   EngineGetCursorProperties(cursor, &properties);
   std::vector<EngineFieldDescriptor> fields(properties.fields);
@@ -210,15 +237,17 @@ int AppendRecord(int argc, char **argv) {
   return 0;
 }
 
-int DumpTable(const char *table) {
-  std::optional<std::string> name = WindowsName(table);
+int DumpTable(int argc, char **argv) {
+  std::optional<std::string> name = WindowsName(argv[0]);
   if (!name) return 1;
   Engine engine;
   if (engine.started) return Failed("starting the engine", engine.started);
   ENGHandle cursor = 0;
-  if (ENGResult r = EngineOpenTableCursor(engine.database, name->c_str(), "KORAL", nullptr, nullptr, 0, 1, 0, 0, 0,
-                                          nullptr, &cursor))
-    return Failed("opening " + *name, r);
+  if (int r = OpenWithIndexes(engine, *name, argc, argv, 1, cursor)) return r;
+  if (argc != 1) {
+    std::fprintf(stderr, "engctl: dump takes a table and --index options only\n");
+    return 2;
+  }
   EngineCursorProperties properties{};
   EngineGetCursorProperties(cursor, &properties);
   std::vector<EngineFieldDescriptor> fields(properties.fields);
@@ -257,5 +286,30 @@ int DumpTable(const char *table) {
   }
   EngineCloseHandle(&cursor);
   if (r != kEngEndOfCursor) return Failed("reading", r);
+  return 0;
+}
+
+int MakeIndex(int argc, char **argv) {
+  std::optional<std::string> name = WindowsName(argv[0]);
+  std::optional<std::string> file = WindowsName(argv[1]);
+  if (!name || !file) return 1;
+  bool unique = argc == 4 && std::strcmp(argv[3], "--unique") == 0;
+  if (argc != 3 && !unique) {
+    std::fprintf(stderr, "engctl: index TABLE FILE.NDX FIELD [--unique]\n");
+    return 2;
+  }
+  Engine engine;
+  if (engine.started) return Failed("starting the engine", engine.started);
+  ENGHandle cursor = 0;
+  if (ENGResult r = EngineOpenTableCursor(engine.database, name->c_str(), "KORAL", nullptr, nullptr, 0, 0, 1, 0, 0,
+                                          nullptr, &cursor))
+    return Failed("opening " + *name, r);
+  EngineIndexDescription d{};
+  std::strncpy(d.indexName, file->c_str(), sizeof d.indexName - 1);
+  std::strncpy(d.keyExpression, argv[2], sizeof d.keyExpression - 1);
+  d.unique = unique;
+  if (ENGResult r = EngineAddIndex(engine.database, cursor, nullptr, nullptr, &d, nullptr, 0))
+    return Failed("indexing " + *name, r);
+  EngineCloseHandle(&cursor);
   return 0;
 }

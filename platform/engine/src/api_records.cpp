@@ -52,8 +52,7 @@ void UnderRecordLock(TableCursor &c, uint32_t record, F &&write) {
 void Append(TableCursor &c, const uint8_t *records, size_t count) {
   if (!records) Fail(kEngNotApplicable, "A record buffer is required.");
   uint32_t first = c.table->Append(records, count);
-  c.crack = TableCursor::Crack::On;
-  c.record = first + uint32_t(count) - 1;
+  FollowRecord(c, first + uint32_t(count) - 1);
   c.blobs.clear();
 }
 
@@ -141,6 +140,7 @@ ENGINE_API ENGResult EngineModifyRecord(ENGHandle cursor, const void *record, ui
       t.WriteRecord(c.record, after);
       ReleaseReplacedMemos(c, before.data(), after);
     });
+    FollowRecord(c, c.record);  // its key may have moved it in the order
     c.blobs.clear();
     if (releaseLock && t.Locks().Records().count(c.record)) t.Locks().UnlockRecord(c.record);
   });

@@ -117,7 +117,10 @@ ENGINE_API ENGResult EngineRegisterCallback(ENGHandle cursor, uint32_t type, uin
   return Guarded([&] {
     Session &s = CurrentSession();
     if (cursor != 0 && !Engine().handles.Holds(cursor, HandleKind::TableCursor)) Engine().handles.As<ListCursor>(cursor);
-    if (function && recordSize && !record) Fail(kEngNotApplicable, "A callback record size was given without a record.");
+    // The index-expression callback gets the engine's own request each time;
+    // its record size is the client data's.
+    if (function && recordSize && !record && type != kCallbackIndexExpression)
+      Fail(kEngNotApplicable, "A callback record size was given without a record.");
     auto key = std::make_pair(cursor, type);
     if (!function)
       s.callbacks.erase(key);

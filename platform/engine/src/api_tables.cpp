@@ -180,6 +180,11 @@ ENGINE_API ENGResult EngineGetCursorProperties(ENGHandle cursor, EngineCursorPro
     p.fields = uint16_t(c.fields.size());
     p.recordSize = c.table->Header().recordLength;
     p.bookmarkSize = kBookmarkSize;
+    DropClosedOrder(c);
+    auto &indexes = c.table->Indexes();
+    p.indexes = uint16_t(indexes.size());
+    for (size_t i = 0; i < indexes.size(); ++i)
+      if (indexes[i] == c.order) p.controllingIndex = uint16_t(i + 1);
     p.openMode = c.readOnly;
     p.shareMode = c.table->Exclusive();
     p.numbering = 0;
@@ -260,6 +265,9 @@ ENGINE_API ENGResult EngineCloneCursor(ENGHandle cursor, uint16_t readOnly, uint
     copy->fields = c.fields;
     copy->crack = c.crack;
     copy->record = c.record;
+    copy->order = c.order;
+    copy->entryKey = c.entryKey;
+    copy->range = c.range;
     if (ENGResult r = EngineOpenLanguageDriver(c.table->Driver().Entry().name, &copy->languageDriver)) Fail(r);
     *clone = Engine().handles.Add(std::move(copy));
   });

@@ -124,6 +124,24 @@ void BlockCache::Write(uint64_t offset, const void *buffer, size_t count) {
   }
 }
 
+void BlockCache::Truncate(uint64_t size) {
+  for (auto it = blocks_.begin(); it != blocks_.end();) {
+    uint64_t start = it->first * blockSize_;
+    if (start >= size && it->second->pins == 0) {
+      cachedBytes -= it->second->data.size();
+      it = blocks_.erase(it);
+      continue;
+    }
+    if (start < size && start + it->second->valid > size) {
+      it->second->valid = size_t(size - start);
+      std::memset(it->second->data.data() + it->second->valid, 0, blockSize_ - it->second->valid);
+    }
+    ++it;
+  }
+  if (ftruncate(descriptor_, off_t(size)) != 0) FailOs(errno, "");
+  size_ = size;
+}
+
 void BlockCache::WriteBack(uint64_t number, Block &block) {
   size_t done = 0;
   while (done < block.valid) {

@@ -51,6 +51,8 @@ class BlockCache {
   // Bytes beyond the end of the file read as zeros; writes extend the file.
   void Read(uint64_t offset, void *buffer, size_t count);
   void Write(uint64_t offset, const void *buffer, size_t count);
+  // Cuts the file (and what is cached of it) to size bytes.
+  void Truncate(uint64_t size);
   // Writes every dirty block back (then fdatasync when durable).
   void Flush(bool durable = false);
   // Forgets every clean block that is not pinned and re-reads the file's

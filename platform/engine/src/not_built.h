@@ -8,9 +8,6 @@
 #define ENGINE_NOT_BUILT(X) \
   X(4, EngineOpenDatabase) \
   X(5, EngineCloseDatabase) \
-  X(28, EngineSetKeyRange) \
-  X(29, EngineResetKeyRange) \
-  X(30, EnginePositionCursorOnKey) \
   X(33, EngineOpenTableListCursor) \
   X(38, EngineOpenValidityCheckListCursor) \
   X(39, EngineOpenReferentialIntegrityListCursor) \
@@ -34,24 +31,12 @@
   X(134, EngineSaveStatementResult) \
   X(136, EngineFreeStatement) \
   X(137, EngineAllocateStatement) \
-  X(212, EngineOpenIndex) \
-  X(213, EngineCloseIndex) \
-  X(214, EngineSwitchCursorIndex) \
-  X(215, EngineGetIndexDescription) \
-  X(216, EngineExtractKeyFromRecord) \
   X(232, EngineCopyTable) \
   X(233, EngineRenameTable) \
   X(234, EngineDeleteTable) \
-  X(235, EngineAddIndex) \
-  X(236, EngineDeleteIndex) \
-  X(237, EngineOrdinal237) \
-  X(238, EngineOrdinal238) \
   X(240, EngineRestructureTable) \
   X(246, EnginePackTable) \
   X(247, EngineEmptyTable) \
-  X(249, EngineRegenerateAllIndexes) \
-  X(253, EngineOrdinal253) \
-  X(254, EngineOrdinal254) \
   X(382, EngineOrdinal382) \
   X(383, EngineOrdinal383) \
   X(384, EngineOrdinal384) \
@@ -77,7 +62,6 @@
   X(879, EngineOrdinal879) \
   X(880, EngineOrdinal880) \
   X(1053, EngineOrdinal1053) \
-  X(1067, EngineOrdinal1067) \
   X(1079, EngineOrdinal1079) \
   X(1089, EngineTranslateFieldDescriptorsBetweenDrivers) \
   X(1098, EngineOrdinal1098) \

@@ -142,6 +142,55 @@ ENGINE_API ENGResult EngineTruncateBLOB(ENGHandle cursor, void *record, uint16_t
 // Field 0 frees every open BLOB of the cursor.
 ENGINE_API ENGResult EngineFreeBLOBField(ENGHandle cursor, const void *record, uint16_t field);
 
+// ---- Indexes, keys, ranges ----
+// Single-index files (.ndx) opened on a table, the controlling order, key
+// seeks and key ranges. A key argument is the key's bytes, or a record
+// buffer when keyIsRecord is set; a partial length compares that many bytes
+// of a character key.
+ENGINE_API ENGResult EngineOpenIndex(ENGHandle cursor, const char *indexName, uint16_t reserved);
+ENGINE_API ENGResult EngineCloseIndex(ENGHandle cursor, const char *indexName, uint16_t reserved);
+// No names: natural order. keepCurrent stays on the current record.
+ENGINE_API ENGResult EngineSwitchCursorIndex(ENGHandle cursor, const char *indexName, const char *tagName,
+                                             uint16_t indexId, uint16_t keepCurrent);
+// n = 0 the current order, 1... the open indexes in engine order.
+ENGINE_API ENGResult EngineGetIndexDescription(ENGHandle cursor, uint16_t n, EngineIndexDescription *description);
+// Every description at once (as many as the cursor properties' index count).
+ENGINE_API ENGResult EngineOrdinal1067(ENGHandle cursor, EngineIndexDescription *descriptions);
+// The order number of an index (no names: the current one; 0 natural order).
+ENGINE_API ENGResult EngineOrdinal238(ENGHandle cursor, const char *indexName, const char *tagName, uint16_t indexId,
+                                      uint16_t *orderNumber);
+// 0 when a field-key index has the field (from 1) as its key, else kEngIndexNotFound.
+ENGINE_API ENGResult EngineOrdinal237(ENGHandle cursor, uint16_t field, uint16_t koral);
+// Creates an index file from the description on the cursor's table and opens it.
+ENGINE_API ENGResult EngineAddIndex(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType,
+                                    const EngineIndexDescription *description, char *keyViolationTable,
+                                    uint16_t direct);
+// Closes (when open) and deletes an index file.
+ENGINE_API ENGResult EngineDeleteIndex(ENGHandle database, ENGHandle cursor, const char *table,
+                                       const char *driverType, const char *indexName, const char *tagName,
+                                       uint16_t indexId, uint16_t direct);
+// Rebuilds every open index of the table (exclusive use).
+ENGINE_API ENGResult EngineRegenerateAllIndexes(ENGHandle cursor);
+ENGINE_API ENGResult EngineExtractKeyFromRecord(ENGHandle cursor, const void *record, void *key);
+// Both bounds absent with no key fields: an empty range.
+ENGINE_API ENGResult EngineSetKeyRange(ENGHandle cursor, uint16_t keyIsRecord, uint16_t lowFields,
+                                       uint16_t lowLength, const void *lowKey, uint16_t lowIncluded,
+                                       uint16_t highFields, uint16_t highLength, const void *highKey,
+                                       uint16_t highIncluded);
+ENGINE_API ENGResult EngineResetKeyRange(ENGHandle cursor);
+// Mode 0 and 1: just before the first equal key (kEngNoEqualKey, cursor
+// unchanged, when none); mode 2: just before the first key at or after it
+// (kEngEndOfCursor, cursor at the end, when none).
+ENGINE_API ENGResult EnginePositionCursorOnKey(ENGHandle cursor, uint16_t mode, uint16_t keyIsRecord, uint16_t fields,
+                                               uint16_t partialLength, const void *key);
+// Seeks an equal key and reads its record; kEngRecordGone when there is none
+// (the cursor then stands before the next greater key).
+ENGINE_API ENGResult EngineOrdinal254(ENGHandle cursor, uint16_t keyIsRecord, uint16_t fields, uint16_t length,
+                                      const void *key, void *record);
+// The current record's key against a key: -1, 0 or 1.
+ENGINE_API ENGResult EngineOrdinal253(ENGHandle cursor, const void *key, uint16_t reserved, uint16_t fields,
+                                      uint16_t length, int16_t *comparison);
+
 // ---- Dates, times, formats, version ----
 // Engine date: days since 0001-01-01 (that day is 1), proleptic Gregorian;
 // years 0 to 9999. Time: ms since midnight. Timestamp: ms since 0001-01-01.

@@ -492,6 +492,54 @@ static_assert(sizeof(EngineSystemUser) == 71);
 
 // ---- Callback records (the engine fills them, the host answers in them) ----
 
+// The index-expression callbacks (types 14 and 15): the request the engine
+// passes, and the index object the host hands back. They hold pointers, so
+// their sizes are native.
+struct EngineIndexObject;
+typedef uint32_t EngineIndexKeyGen(EngineIndexObject *index, const void *record, uint32_t recordNumber, void *key);
+typedef uint32_t EngineIndexRecFilter(EngineIndexObject *index, const void *record, uint32_t recordNumber,
+                                      int32_t *holds);
+typedef uint32_t EngineIndexKeyInfo(EngineIndexObject *index, int16_t *keyType, int16_t *keyLength, void *, void *);
+typedef uint32_t EngineIndexExprEqual(EngineIndexObject *index, const char *expression);
+typedef uint32_t EngineIndexExact(void *, void *, void *);
+typedef uint32_t EngineIndexKeyEnd(EngineIndexObject *index);
+struct EngineIndexObject {
+  EngineIndexKeyGen *keyGen;
+  EngineIndexRecFilter *recFilter;
+  EngineIndexKeyInfo *keyInfo;
+  EngineIndexExprEqual *exprEqual;
+  EngineIndexExact *setExact;
+  EngineIndexExact *getExact;
+  EngineIndexKeyEnd *keyEnd;
+  void *context;
+};
+struct EngineIndexExpressionRequest {
+  char *expression;  // 221-byte buffer the host allocates (type 14), the engine fills
+  void *ignored;
+  uint16_t fieldCount;
+  EngineFieldDescriptor *fields;  // fieldCount descriptors, host-allocated
+  char *languageDriver;           // 32-byte buffer, host-allocated
+  int16_t bcdKeys;
+  int16_t keyType;    // 0: the host chooses
+  int16_t keyLength;
+  EngineIndexObject *indexObject;  // out (type 15)
+};
+// The callback types of the protocol: prepare (the host allocates the
+// request's buffers) and build (the host hands back an index object).
+enum EngineIndexCallbackType : uint32_t {
+  kCallbackIndexExpression = 14,
+  kCallbackIndexBuild = 15,
+};
+// Key types the index object reports.
+enum EngineIndexKeyType : int16_t {
+  kIndexKeyCharacter = 513,
+  kIndexKeyNumericField = 514,
+  kIndexKeyLogical = 516,
+  kIndexKeyDate = 517,
+  kIndexKeyDouble = 528,
+  kIndexKeyBcd = 529,
+};
+
 // Type 3, an input request (778 bytes).
 struct EngineInputRequest {
   uint32_t kind;  // 2 index missing, 3 restructure loses data, 4 file read-only

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,7 +25,9 @@ void Put32(uint8_t *p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
-const LanguageDriver &DriverForId(uint8_t id) {
+}  // namespace
+
+const LanguageDriver &KoralTable::DriverFor(uint8_t id) {
   std::string configured = Engine().configuration.Value("DRIVERS\\KORAL\\INIT", "LANGDRIVER");
   const LanguageDriver *fallback = LanguageDriver::Find(configured.empty() ? "KR1252BIN" : configured);
   if (!fallback) fallback = LanguageDriver::Find("KR1252BIN");
@@ -35,6 +38,8 @@ const LanguageDriver &DriverForId(uint8_t id) {
   }
   return *fallback;
 }
+
+namespace {
 
 // Creates a file with its first bytes; kEngTableExists unless overwriting.
 void WriteNewFile(const std::string &path, const std::vector<uint8_t> &bytes, bool overwrite, ENGResult exists) {
@@ -109,7 +114,7 @@ std::shared_ptr<KoralTable> KoralTable::Open(const KoralOpenRequest &r) {
   t->header_ = ParseDbfHeader(bytes.data(), length, size);
   t->readOnly_ = r.readOnly || t->header_.readOnly;
   if (t->header_.readOnly && !r.readOnly) Fail(kEngCannotOpenForWriting, "A table of this version opens read-only.");
-  t->driver_ = &DriverForId(t->header_.languageId);
+  t->driver_ = &DriverFor(t->header_.languageId);
 
   t->locks_ = std::make_unique<LockFamily>(r.linuxPath);
   if (r.exclusive)
@@ -131,6 +136,12 @@ std::shared_ptr<KoralTable> KoralTable::Open(const KoralOpenRequest &r) {
                                                            : MemoStyle::IV);
   }
   return t;
+}
+
+std::shared_ptr<KoralIndex> KoralTable::IndexOfFile(const std::string &linuxPath) {
+  for (auto &index : indexes_)
+    if (strcasecmp(index->Definition().linuxPath.c_str(), linuxPath.c_str()) == 0) return index;
+  return nullptr;
 }
 
 KoralTable::~KoralTable() {
@@ -178,8 +189,16 @@ void KoralTable::Publish() {
 void KoralTable::WriteRecord(uint32_t n, const uint8_t *record) {
   RequireWritable();
   if (n == 0 || n > RecordCount()) Fail(kEngRecordGone);
+  // Every key first: one the host cannot make fails before anything is written.
+  std::vector<std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> keys;
+  if (!indexes_.empty()) {
+    std::vector<uint8_t> before(header_.recordLength);
+    dbf_->Cache().Read(RecordOffset(n), before.data(), header_.recordLength);
+    for (auto &index : indexes_) keys.emplace_back(index->Key(before.data(), n), index->Key(record, n));
+  }
   Changed();
   dbf_->Cache().Write(RecordOffset(n), record, header_.recordLength);
+  for (size_t i = 0; i < keys.size(); ++i) indexes_[i]->Changed(n, keys[i].first, keys[i].second);
   Publish();
 }
 
@@ -197,9 +216,14 @@ uint32_t KoralTable::Append(const uint8_t *records, size_t count) {
   try {
     uint32_t first = RecordCount() + 1;
     if (uint64_t(first) + count > UINT32_MAX) Fail(kEngDiskFull, "The table is full.");
+    std::vector<std::vector<uint8_t>> keys;  // per record, per index: made before anything is written
+    for (size_t i = 0; i < count; ++i)
+      for (auto &index : indexes_) keys.push_back(index->Key(records + i * header_.recordLength, first + uint32_t(i)));
     Changed();
     dbf_->Cache().Write(RecordOffset(first), records, count * header_.recordLength);
     SetCount(uint32_t(first - 1 + count));
+    for (size_t i = 0, k = 0; i < count; ++i)
+      for (auto &index : indexes_) index->Added(first + uint32_t(i), keys[k++]);
     Publish();
     if (!exclusive_) locks_->Release(LockRegion::Append);
     return first;
@@ -213,6 +237,8 @@ void KoralTable::InsertAt(uint32_t n, const uint8_t *record) {
   RequireWritable();
   uint32_t count = RecordCount();
   if (n == 0 || n > count + 1) Fail(kEngRecordGone);
+  // Moving records renumbers them under every index entry.
+  if (!indexes_.empty()) Fail(kEngNotApplicable, "Records cannot be inserted at a position while indexes are open.");
   std::vector<uint8_t> moving(header_.recordLength);
   Append(record, 1);
   for (uint32_t i = count; i >= n; --i) {
@@ -250,6 +276,7 @@ void KoralTable::LastUpdate(int &year, int &month, int &day) {
 }
 
 void KoralTable::Flush(bool durable) {
+  for (auto &index : indexes_) index->Flush(durable);
   if (memoFile_) memoFile_->Cache().Flush(durable);
   dbf_->Cache().Flush(durable);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/engine/src/koral/dbf_header.h"
+#include "platform/engine/src/koral/koral_index.h"
 #include "platform/engine/src/koral/memo_file.h"
 
 class SharedFile;
@@ -38,6 +39,9 @@ class KoralTable {
   static std::shared_ptr<KoralTable> Open(const KoralOpenRequest &request);
   // Writes a new, empty table (and its memo file when it has BLOB fields).
   static void Create(KoralCreateRequest request);
+  // The language driver of a header's language byte (the configured one
+  // when the byte is 0 or unknown).
+  static const LanguageDriver &DriverFor(uint8_t languageId);
   // The memo file's name beside a table file ("X.DBF" -> "X.DBT", same case).
   static std::string MemoPath(const std::string &tablePath);
   ~KoralTable();
@@ -74,6 +78,12 @@ class KoralTable {
   void RefreshMemo();
   void WithMemo(const std::function<void(MemoFile &)> &body);
 
+  // The index orders open on the family, in engine order; every append and
+  // record write keeps them in step.
+  std::vector<std::shared_ptr<KoralIndex>> &Indexes() { return indexes_; }
+  // The open index of that file (any case), or null.
+  std::shared_ptr<KoralIndex> IndexOfFile(const std::string &linuxPath);
+
  private:
   KoralTable() = default;
   void RequireWritable() const;
@@ -92,4 +102,5 @@ class KoralTable {
   bool readOnly_ = false;
   bool exclusive_ = false;
   bool changed_ = false;
+  std::vector<std::shared_ptr<KoralIndex>> indexes_;  // last: they refer to the header
 };

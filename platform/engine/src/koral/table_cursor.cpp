@@ -60,32 +60,39 @@ void LockIfAsked(TableCursor &c, uint16_t lock, uint32_t record) {
 
 }  // namespace
 
-void FetchRelative(TableCursor &c, long n, uint16_t lock, void *out, EngineRecordProperties *properties) {
-  if (n == 0) return FetchCurrent(c, lock, out, properties);
-  if (n < 0 && c.unidirectional) Fail(kEngNotApplicable, "The cursor moves forward only.");
-  KoralTable &t = *c.table;
-  uint32_t count = t.RecordCount();
-  std::vector<uint8_t> record(t.Header().recordLength);
-  long step = n > 0 ? 1 : -1;
-  long left = n > 0 ? n : -n;
+namespace {
+
+// One step in natural order (record numbers); false past either end.
+bool NaturalStep(TableCursor &c, long step) {
+  uint32_t count = c.table->RecordCount();
   int64_t at = c.crack == TableCursor::Crack::BeforeFirst ? 0
                : c.crack == TableCursor::Crack::AfterLast ? int64_t(count) + 1
                                                           : int64_t(c.record);
-  while (left > 0) {
-    at += step;
-    if (at < 1) {
-      c.crack = TableCursor::Crack::BeforeFirst;
-      Fail(kEngBeginOfCursor);
-    }
-    if (at > int64_t(count)) {
-      c.crack = TableCursor::Crack::AfterLast;
-      Fail(kEngEndOfCursor);
-    }
-    t.ReadRecord(uint32_t(at), record.data());
-    if (Visible(c, record.data())) --left;
-  }
+  at += step;
+  if (at < 1 || at > int64_t(count)) return false;
   c.crack = TableCursor::Crack::On;
   c.record = uint32_t(at);
+  return true;
+}
+
+}  // namespace
+
+void FetchRelative(TableCursor &c, long n, uint16_t lock, void *out, EngineRecordProperties *properties) {
+  if (n == 0) return FetchCurrent(c, lock, out, properties);
+  if (n < 0 && c.unidirectional) Fail(kEngNotApplicable, "The cursor moves forward only.");
+  DropClosedOrder(c);
+  KoralTable &t = *c.table;
+  std::vector<uint8_t> record(t.Header().recordLength);
+  long step = n > 0 ? 1 : -1;
+  long left = n > 0 ? n : -n;
+  while (left > 0) {
+    if (!(c.order ? OrderedStep(c, step) : NaturalStep(c, step))) {
+      c.crack = step > 0 ? TableCursor::Crack::AfterLast : TableCursor::Crack::BeforeFirst;
+      Fail(step > 0 ? kEngEndOfCursor : kEngBeginOfCursor);
+    }
+    t.ReadRecord(c.record, record.data());
+    if (Visible(c, record.data())) --left;
+  }
   if (lock) {
     LockIfAsked(c, lock, c.record);
     t.ReadRecord(c.record, record.data());
@@ -96,6 +103,7 @@ void FetchRelative(TableCursor &c, long n, uint16_t lock, void *out, EngineRecor
 void FetchCurrent(TableCursor &c, uint16_t lock, void *out, EngineRecordProperties *properties) {
   if (c.crack == TableCursor::Crack::BeforeFirst) Fail(kEngBeginOfCursor);
   if (c.crack == TableCursor::Crack::AfterLast) Fail(kEngEndOfCursor);
+  if (c.crack == TableCursor::Crack::Between) Fail(kEngRecordGone, "The cursor is before a record, not on one.");
   LockIfAsked(c, lock, c.record);
   std::vector<uint8_t> record(c.table->Header().recordLength);
   c.table->ReadRecord(c.record, record.data());
@@ -109,11 +117,25 @@ void PositionOn(TableCursor &c, uint32_t n) {
   std::vector<uint8_t> record(c.table->Header().recordLength);
   c.table->ReadRecord(n, record.data());
   if (!Visible(c, record.data())) Fail(kEngRecordGone);
-  c.crack = TableCursor::Crack::On;
-  c.record = n;
+  FollowRecord(c, n);
 }
 
 uint32_t VisibleCount(TableCursor &c) {
+  if (c.order && c.range.active) {
+    // The entries of the range, counted by a walk on a copy of the cursor's state.
+    TableCursor::Crack crack = c.crack;
+    uint32_t at = c.record;
+    std::vector<uint8_t> key = c.entryKey;
+    c.crack = TableCursor::Crack::BeforeFirst;
+    uint32_t visible = 0;
+    std::vector<uint8_t> record(c.table->Header().recordLength);
+    while (OrderedStep(c, 1)) {
+      c.table->ReadRecord(c.record, record.data());
+      visible += Visible(c, record.data());
+    }
+    c.crack = crack, c.record = at, c.entryKey = key, c.positionVersion = UINT64_MAX;
+    return visible;
+  }
   uint32_t count = c.table->RecordCount();
   if (c.showDeleted) return count;
   uint8_t mark = 0;

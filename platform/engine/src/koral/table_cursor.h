@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/engine/src/handle_table.h"
+#include "platform/engine/src/koral/cursor_order.h"
 #include "platform/engine/src/koral/koral_table.h"
 
 struct EngineLanguageDriverDescriptor;
@@ -34,7 +35,8 @@ class TableCursor : public EngineObject {
   HandleKind Kind() const override { return kKind; }
   ~TableCursor() override;
 
-  enum class Crack { BeforeFirst, On, AfterLast };
+  // Between: just before the index entry in entryKey/record (a key seek).
+  enum class Crack { BeforeFirst, On, AfterLast, Between };
 
   std::shared_ptr<KoralTable> table;
   ENGHandle database = 0;
@@ -48,6 +50,15 @@ class TableCursor : public EngineObject {
   uint32_t record = 0;  // the current record while On (or the one a delete hid)
   std::map<uint16_t, OpenBlob> blobs;  // by presented field number
   EngineLanguageDriverDescriptor *languageDriver = nullptr;
+
+  // The controlling index (null: natural order), the key of the entry the
+  // cursor is on or before, the tree position found for it (valid while the
+  // tree's version is unchanged) and the key range.
+  std::shared_ptr<KoralIndex> order;
+  std::vector<uint8_t> entryKey;
+  BTree::Position position;
+  uint64_t positionVersion = UINT64_MAX;
+  KeyRange range;
 
   // The presented fields without a field map, in the cursor's mode.
   void PresentAll();

@@ -1,0 +1,79 @@
+// Fuzz target: the single-index file reader and the B-tree on any bytes.
+// An input is a whole .ndx file over a fixed 40-record table (NAME C(10),
+// AMOUNT N(8,2)); it is opened, checked against the records, walked both
+// ways, searched, and changed by an insert and a delete, as an open, a scan
+// and an edit would. Damaged input must end in an engine result, never in
+// a read or write outside the file or a walk without end.
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/engine/src/engine_error.h"
+#include "platform/engine/src/koral/koral_table.h"
+#include "platform/engine/src/koral/ndx_file.h"
+
+namespace {
+
+const std::string &Folder() {
+  static const std::string folder = [] {
+    char name[] = "/tmp/velmora-index-fuzz-XXXXXX";
+    const char *made = mkdtemp(name);
+    return std::string(made ? made : "/tmp");
+  }();
+  return folder;
+}
+
+// Record n: NAME "NAME" and 40 - n in two digits, AMOUNT n * 1.5.
+struct Table {
+  DbfHeader header;
+  std::vector<std::vector<uint8_t>> records;
+  Table() {
+    header.fields = {DbfField{"NAME", 'C', 10, 0, 0}, DbfField{"AMOUNT", 'N', 8, 2, 0}};
+    LayOutFields(header);
+    for (int n = 1; n <= 40; ++n) {
+      char text[32];
+      std::snprintf(text, sizeof text, " NAME%02d    %8.2f", 40 - n, n * 1.5);
+      records.emplace_back(text, text + header.recordLength);
+    }
+  }
+};
+
+void Exercise(const std::string &path) {
+  static const Table table;
+  IndexDefinition d;
+  d.fileName = d.linuxPath = path;
+  d.tagName = "F";
+  auto index = NdxFile::Open(d, table.header, KoralTable::DriverFor(0), true);
+  std::vector<std::string> problems;
+  index->Check(40, [&](uint32_t n) { return table.records[n - 1].data(); }, problems);
+  BTree &tree = index->Tree();
+  BTree::Position p;
+  for (bool on = tree.First(p); on; on = tree.Next(p)) {
+  }
+  for (bool on = tree.Last(p); on; on = tree.Prior(p)) {
+  }
+  std::vector<uint8_t> key(index->KeyLength());
+  index->KeyOf(table.records[7].data(), key.data());
+  tree.Seek(p, key.data(), 0, 3);
+  tree.Insert(key.data(), 41);
+  tree.Remove(key.data(), 8);
+  tree.Remove(key.data(), 41);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  std::string path = Folder() + "/F.NDX";
+  if (FILE *f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+  }
+  try {
+    Exercise(path);
+  } catch (const EngineError &) {
+  }
+  unlink(path.c_str());
+  return 0;
+}

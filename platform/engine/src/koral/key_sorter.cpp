@@ -1,0 +1,101 @@
+// Sorting index entries for bulk builds, in memory or through spilled runs
+// merged on the way out.
+#include "platform/engine/src/koral/key_sorter.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <numeric>
+
+#include "platform/engine/src/engine_error.h"
+
+namespace {
+
+constexpr size_t kRunBuffer = 64 * 1024;
+
+}  // namespace
+
+KeySorter::KeySorter(const KeyOrder &order, size_t memoryBytes)
+    : order_(order),
+      sortLength_(order.NormalisedLength() + 4),
+      element_(sortLength_ + order.length),
+      limit_(std::max(memoryBytes, element_ * 16)) {}
+
+KeySorter::~KeySorter() {
+  for (auto &r : runs_)
+    if (r->file) std::fclose(r->file);
+}
+
+void KeySorter::Add(const uint8_t *key, uint32_t record) {
+  size_t at = buffer_.size();
+  buffer_.resize(at + element_);
+  uint8_t *e = buffer_.data() + at;
+  order_.Normalise(key, e);
+  size_t n = order_.NormalisedLength();
+  for (int i = 0; i < 4; ++i) e[n + i] = uint8_t(record >> (24 - 8 * i));
+  std::memcpy(e + sortLength_, key, order_.length);
+  if (buffer_.size() + element_ > limit_) Spill();
+}
+
+void KeySorter::SortBuffer() {
+  size_t count = buffer_.size() / element_;
+  std::vector<uint32_t> index(count);
+  std::iota(index.begin(), index.end(), 0);
+  const uint8_t *base = buffer_.data();
+  size_t length = sortLength_, size = element_;
+  std::sort(index.begin(), index.end(), [&](uint32_t a, uint32_t b) {
+    return std::memcmp(base + a * size, base + b * size, length) < 0;
+  });
+  sorted_.resize(buffer_.size());
+  for (size_t i = 0; i < count; ++i) std::memcpy(sorted_.data() + i * size, base + index[i] * size, size);
+  buffer_.clear();
+}
+
+void KeySorter::Spill() {
+  SortBuffer();
+  auto run = std::make_unique<Run>();
+  run->file = std::tmpfile();
+  if (!run->file) FailOs(errno, "a temporary sort file");
+  if (std::fwrite(sorted_.data(), 1, sorted_.size(), run->file) != sorted_.size()) Fail(kEngDiskFull);
+  std::rewind(run->file);
+  sorted_.clear();
+  runs_.push_back(std::move(run));
+}
+
+bool KeySorter::Run::Load(size_t element) {
+  if (at < filled) return true;
+  buffer.resize(kRunBuffer / element * element + element);
+  filled = std::fread(buffer.data(), 1, buffer.size() / element * element, file);
+  at = 0;
+  return filled >= element;
+}
+
+bool KeySorter::Next(TreeEntry &entry) {
+  if (!finished_) {
+    finished_ = true;
+    SortBuffer();
+    for (auto &r : runs_) r->Load(element_);
+  }
+  // The smallest head among the in-memory part and the runs.
+  const uint8_t *best = nullptr;
+  Run *from = nullptr;
+  if (memoryAt_ < sorted_.size()) best = sorted_.data() + memoryAt_;
+  for (auto &r : runs_) {
+    if (r->at >= r->filled) continue;
+    const uint8_t *head = r->buffer.data() + r->at;
+    if (!best || std::memcmp(head, best, sortLength_) < 0) best = head, from = r.get();
+  }
+  if (!best) return false;
+  current_.assign(best, best + element_);
+  if (from) {
+    from->at += element_;
+    from->Load(element_);
+  } else {
+    memoryAt_ += element_;
+  }
+  size_t n = order_.NormalisedLength();
+  entry.record = uint32_t(current_[n]) << 24 | uint32_t(current_[n + 1]) << 16 | uint32_t(current_[n + 2]) << 8 |
+                 current_[n + 3];
+  entry.key = current_.data() + sortLength_;
+  return true;
+}

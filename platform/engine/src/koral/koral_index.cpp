@@ -1,0 +1,126 @@
+// Keys, maintenance, rebuilds and checks of Koral index orders. Unique
+// orders keep the first record of each key: a later record with the same
+// key is left out, and deleting the first does not bring it in (a rebuild
+// does).
+#include "platform/engine/src/koral/koral_index.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/engine/src/engine_error.h"
+#include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/koral/key_sorter.h"
+
+int KeyFieldOf(const std::string &expression, const DbfHeader &header) {
+  size_t b = expression.find_first_not_of(' ');
+  size_t e = expression.find_last_not_of(' ');
+  std::string name = b == std::string::npos ? std::string() : expression.substr(b, e - b + 1);
+  int field = header.FieldNamed(name);
+  if (field >= 0 && header.fields[size_t(field)].IsBlob())
+    FailWith(kEngBadKeyExpression, kContextIndex, expression, "A BLOB field cannot be a key.");
+  return field;
+}
+
+size_t SortMemory() {
+  long mb = std::atol(Engine().configuration.Value("ENGINE", "SORT MB").c_str());
+  return size_t(mb > 0 ? mb : 64) * 1024 * 1024;
+}
+
+KoralIndex::KoralIndex(IndexDefinition definition, const DbfHeader &header, const LanguageDriver &driver)
+    : definition_(std::move(definition)), header_(header), driver_(driver) {
+  if (definition_.field >= 0) {
+    const DbfField &f = header_.fields[size_t(definition_.field)];
+    order_ = FieldKeyOrder(f, &driver_);
+    definition_.keyType = KeyTypeOf(f);
+  } else {
+    host_ = HostExpression::Open(definition_.expression, header_, driver_);
+    order_ = host_->Order();
+    definition_.keyType = host_->KeyType();
+  }
+  order_.descending = definition_.descending;
+}
+
+void KoralIndex::KeyOf(const uint8_t *record, uint8_t *key, uint32_t recordNumber) const {
+  if (host_) return host_->KeyOf(record, recordNumber, key);
+  MakeFieldKey(header_.fields[size_t(definition_.field)], order_, driver_, record, key);
+}
+
+std::vector<uint8_t> KoralIndex::Key(const uint8_t *record, uint32_t recordNumber) const {
+  std::vector<uint8_t> key(order_.length);
+  KeyOf(record, key.data(), recordNumber);
+  return key;
+}
+
+void KoralIndex::Added(uint32_t record, const std::vector<uint8_t> &key) {
+  if (definition_.unique) {
+    BTree::Position p;
+    if (tree_->Seek(p, key.data()) && order_.Compare(p.Entry().key, key.data()) == 0) return;
+  }
+  tree_->Insert(key.data(), record);
+}
+
+void KoralIndex::Changed(uint32_t record, const std::vector<uint8_t> &before, const std::vector<uint8_t> &after) {
+  if (before == after) return;
+  bool held = tree_->Remove(before.data(), record);
+  // A record a unique order left out stays out until a rebuild.
+  if (held || !definition_.unique) Added(record, after);
+}
+
+void KoralIndex::Rebuild(uint32_t count, const std::function<const uint8_t *(uint32_t)> &record, size_t sortMemory) {
+  KeySorter sorter(order_, sortMemory);
+  std::vector<uint8_t> key(order_.length);
+  for (uint32_t n = 1; n <= count; ++n) {
+    KeyOf(record(n), key.data(), n);
+    sorter.Add(key.data(), n);
+  }
+  Clear();
+  std::vector<uint8_t> last;
+  tree_->Build([&](TreeEntry &e) {
+    while (sorter.Next(e)) {
+      if (definition_.unique && !last.empty() && order_.Compare(last.data(), e.key) == 0) continue;
+      if (definition_.unique) last.assign(e.key, e.key + order_.length);
+      return true;
+    }
+    return false;
+  });
+}
+
+void KoralIndex::Check(uint32_t count, const std::function<const uint8_t *(uint32_t)> &record,
+                       std::vector<std::string> &problems) {
+  const std::string name = definition_.fileName + (definition_.tagName.empty() ? "" : " tag " + definition_.tagName);
+  std::vector<std::string> own;
+  auto entries = tree_->Check(own);
+  for (const std::string &p : own) problems.push_back(name + ": " + p);
+  std::vector<uint8_t> key(order_.length);
+  std::vector<bool> present(size_t(count) + 1);
+  for (auto &[bytes, n] : entries) {
+    if (n == 0 || n > count) {
+      problems.push_back(name + ": an entry points at record " + std::to_string(n) + " of " + std::to_string(count));
+      continue;
+    }
+    if (present[n]) problems.push_back(name + ": record " + std::to_string(n) + " is indexed twice");
+    present[n] = true;
+    KeyOf(record(n), key.data(), n);
+    if (std::memcmp(key.data(), bytes.data(), key.size()) != 0)
+      problems.push_back(name + ": the key of record " + std::to_string(n) + " differs from the record");
+  }
+  if (definition_.unique) {
+    for (size_t i = 1; i < entries.size(); ++i)
+      if (order_.Compare(entries[i - 1].first.data(), entries[i].first.data()) == 0)
+        problems.push_back(name + ": a key is held twice in a unique order");
+    // Every record's key is in the order, though perhaps through another record.
+    for (uint32_t n = 1; n <= count; ++n) {
+      if (present[n]) continue;
+      KeyOf(record(n), key.data(), n);
+      BTree::Position p;
+      if (!tree_->Seek(p, key.data()) || order_.Compare(p.Entry().key, key.data()) != 0)
+        problems.push_back(name + ": the key of record " + std::to_string(n) + " is missing");
+    }
+    return;
+  }
+  if (entries.size() != count)
+    problems.push_back(name + ": " + std::to_string(entries.size()) + " entries for " + std::to_string(count) +
+                       " records");
+  for (uint32_t n = 1; n <= count; ++n)
+    if (!present[n]) problems.push_back(name + ": record " + std::to_string(n) + " is not indexed");
+}

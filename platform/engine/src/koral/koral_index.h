@@ -1,0 +1,75 @@
+// One index order of a Koral table (a single-index file, or a tag of a
+// multiple-index file): its definition, how a record's key is made, the
+// maintenance every write path runs (append, modify), the bulk rebuild,
+// and the check of every entry against the records.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/src/koral/btree.h"
+#include "platform/engine/src/koral/dbf_header.h"
+#include "platform/engine/src/koral/host_expression.h"
+
+class LanguageDriver;
+
+struct IndexDefinition {
+  std::string fileName;    // as the caller named the file (Windows form)
+  std::string linuxPath;
+  std::string tagName;     // the file's base name for single-index files
+  std::string expression;  // a field name (other expressions need the host)
+  bool unique = false;
+  bool descending = false;
+  int field = -1;          // the key field (index into the table's fields), -1 for the host's expressions
+  uint16_t keyType = 0;    // KeyTypeCode
+};
+
+// The key field an expression names (any case, blanks around ignored), or
+// -1 when it is anything else: the host computes those keys.
+int KeyFieldOf(const std::string &expression, const DbfHeader &header);
+
+class KoralIndex {
+ public:
+  KoralIndex(IndexDefinition definition, const DbfHeader &header, const LanguageDriver &driver);
+  virtual ~KoralIndex() = default;
+  KoralIndex(const KoralIndex &) = delete;
+  KoralIndex &operator=(const KoralIndex &) = delete;
+
+  const IndexDefinition &Definition() const { return definition_; }
+  const KeyOrder &Order() const { return order_; }
+  BTree &Tree() { return *tree_; }
+  uint16_t KeyLength() const { return order_.length; }
+
+  void KeyOf(const uint8_t *record, uint8_t *key, uint32_t recordNumber = 0) const;
+  // Maintenance, in two steps so that a key the host cannot make fails
+  // before the record is written: the key of a record, then a new record's
+  // key added or a written record's old key replaced by its new one.
+  std::vector<uint8_t> Key(const uint8_t *record, uint32_t recordNumber) const;
+  void Added(uint32_t record, const std::vector<uint8_t> &key);
+  void Changed(uint32_t record, const std::vector<uint8_t> &before, const std::vector<uint8_t> &after);
+  // Replaces the whole tree with one built from the records.
+  void Rebuild(uint32_t count, const std::function<const uint8_t *(uint32_t)> &record, size_t sortMemory);
+  // Appends a sentence per problem: the tree's own invariants, then every
+  // entry against the records (keys, count, each record present).
+  void Check(uint32_t count, const std::function<const uint8_t *(uint32_t)> &record,
+             std::vector<std::string> &problems);
+  virtual void Flush(bool durable) = 0;
+
+ protected:
+  // Empties the file for a rebuild.
+  virtual void Clear() = 0;
+  void SetStore(NodeStore &store) { tree_ = std::make_unique<BTree>(store, order_); }
+
+  IndexDefinition definition_;
+  const DbfHeader &header_;
+  const LanguageDriver &driver_;
+  std::unique_ptr<HostExpression> host_;  // null for a field key
+  KeyOrder order_;
+  std::unique_ptr<BTree> tree_;
+};
+
+// The sort memory index builds may use ([ENGINE] SORT MB).
+size_t SortMemory();

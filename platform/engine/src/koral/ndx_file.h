@@ -1,0 +1,51 @@
+// Single-index files (.ndx): 512-byte pages, page 0 the header (root page,
+// pages in the file, key length, keys per page, key type, item length,
+// unique flag, key expression), the others nodes of a count and items
+// {u32 child page, u32 record number, key}; a branch's items hold one child
+// more than keys. Pages freed by deletes stay unused until a rebuild: the
+// format has no free list.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/engine/src/koral/koral_index.h"
+
+class SharedFile;
+
+class NdxFile : public KoralIndex, private NodeStore {
+ public:
+  static constexpr size_t kPageSize = 512;
+  static constexpr size_t kMaxExpression = 220;
+
+  // Opens an existing file: kEngIndexDamaged for a header that cannot be
+  // right, kEngIndexOutOfDate when its key no longer fits the table's field.
+  static std::unique_ptr<NdxFile> Open(IndexDefinition definition, const DbfHeader &header,
+                                       const LanguageDriver &driver, bool writable);
+  // Writes a new file (kEngIndexExists unless overwriting) with an empty tree.
+  static std::unique_ptr<NdxFile> Create(IndexDefinition definition, const DbfHeader &header,
+                                         const LanguageDriver &driver, bool overwrite);
+  ~NdxFile() override;
+
+  void Flush(bool durable) override;
+
+ private:
+  NdxFile(IndexDefinition definition, const DbfHeader &header, const LanguageDriver &driver);
+  void WriteHeader();
+  size_t ItemLength() const { return (size_t(order_.length) + 3) / 4 * 4 + 8; }
+
+  // NodeStore
+  uint32_t Root() const override { return root_; }
+  void SetRoot(uint32_t page) override;
+  void Read(uint32_t page, TreeNode &node) override;
+  void Write(uint32_t page, const TreeNode &node) override;
+  uint32_t Allocate() override;
+  void Free(uint32_t) override {}
+  size_t LeafCapacity() const override { return (kPageSize - 4) / ItemLength(); }
+  size_t BranchCapacity() const override { return (kPageSize - 8) / ItemLength(); }
+  void Clear() override;
+
+  std::shared_ptr<SharedFile> file_;
+  uint32_t root_ = 1;
+  uint32_t pages_ = 2;  // pages in the file: the next one to allocate
+};
