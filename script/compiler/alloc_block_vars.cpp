@@ -1,5 +1,5 @@
-// Blocks of value cells with their header in front. Memory is zero-filled, so
-// every cell starts as a valid value before it is initialised.
+// Blocks of value cells with their header in front. New memory is zero-filled
+// or set to false cells, so every cell is a valid value before it is used.
 #include "script/compiler/alloc_block_vars.h"
 
 #include "foundation/runtime_error.h"
@@ -59,8 +59,24 @@ void CAllocBlockVars::FreeBlock(Header *header) {
 }
 
 CVar *CAllocBlockVars::Grow(CVar *cells, uint32_t newCount) {
-  CVar *grown = Alloc(newCount);
-  Move(cells, grown, std::min(newCount, CellCount(cells)));
+  // The block is resized where it lies: the kept cells move as bytes (or not
+  // at all) and only the new ones are set up, so filling an array that grows
+  // by half each time touches each cell about once.
+  Header *header = HeaderOf(cells);
+  const uint32_t oldCount = header->count;
+  if (newCount >= std::numeric_limits<size_t>::max() / sizeof(CVar) - 1) RaiseError(107);
+  void *memory = std::realloc(header, (static_cast<size_t>(newCount) + 1) * sizeof(CVar));
+  if (!memory) RaiseError(107);  // the block stays as it was
+  header = static_cast<Header *>(memory);
+  header->count = newCount;
+  header->self = header;
+  *header->position = header;
+  CVar *grown = reinterpret_cast<CVar *>(header) + 1;
+  if (newCount > oldCount) {
+    CVar fresh{};
+    CVar::Init(fresh);
+    std::fill(grown + oldCount, grown + newCount, fresh);
+  }
   return grown;
 }
 
