@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
 #include <new>
 
 // In the block's first cell.
@@ -20,6 +19,16 @@ CAllocBlockVars::~CAllocBlockVars() {
   for (Header *header : m_blocks) std::free(header);
 }
 
+namespace {
+// The bytes of a block of `count` cells with its header; 107 when no memory
+// could hold that many.
+size_t BlockBytes(uint32_t count) {
+  size_t bytes = 0;
+  if (__builtin_mul_overflow(static_cast<size_t>(count) + 1, sizeof(CVar), &bytes)) RaiseError(107);
+  return bytes;
+}
+}  // namespace
+
 CAllocBlockVars::Header *CAllocBlockVars::HeaderOf(const CVar *cells) {
   return reinterpret_cast<Header *>(const_cast<CVar *>(cells) - 1);
 }
@@ -28,8 +37,7 @@ uint32_t CAllocBlockVars::CellCount(const CVar *cells) { return HeaderOf(cells)-
 
 CVar *CAllocBlockVars::Alloc(uint32_t count) {
   static_assert(sizeof(Header) <= sizeof(CVar), "a block header takes one cell");
-  if (count >= std::numeric_limits<size_t>::max() / sizeof(CVar) - 1) RaiseError(107);
-  void *memory = std::calloc(count + 1, sizeof(CVar));
+  void *memory = std::calloc(1, BlockBytes(count));
   if (!memory) RaiseError(107);
   auto *header = new (memory) Header{count, nullptr, {}};
   header->self = header;
@@ -64,8 +72,7 @@ CVar *CAllocBlockVars::Grow(CVar *cells, uint32_t newCount) {
   // by half each time touches each cell about once.
   Header *header = HeaderOf(cells);
   const uint32_t oldCount = header->count;
-  if (newCount >= std::numeric_limits<size_t>::max() / sizeof(CVar) - 1) RaiseError(107);
-  void *memory = std::realloc(header, (static_cast<size_t>(newCount) + 1) * sizeof(CVar));
+  void *memory = std::realloc(header, BlockBytes(newCount));
   if (!memory) RaiseError(107);  // the block stays as it was
   header = static_cast<Header *>(memory);
   header->count = newCount;
