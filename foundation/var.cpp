@@ -448,6 +448,18 @@ void CVar::Assign(const CVar &from, CVar &target) {
   if (to->tag == TAG_REFERENCE) to = to->w0.cell;
   if (to->readOnly) RaiseError(192);
 
+  // Numbers and logicals into a cell holding no reference, the most common
+  // assignment: nothing to count, convert or let go.
+  if ((from.tag == TAG_INT || from.tag == TAG_FLOAT || from.tag == TAG_LOGICAL) && !HoldsReference(*to)) {
+    to->w0 = from.w0;
+    to->w12 = from.w12;
+    to->record = from.record;
+    to->tag = from.tag;
+    to->reserved = from.reserved;
+    if (to->marks & kMarkWatched) NotifyWatchedCell(to, 1);
+    return;
+  }
+
   if (IsStringTag(from.tag) && (from.marks & 1)) {
     const TextRecord *text = TextRecordOf(from);
     AssignTextCopy(text->text, text->length, *to);

@@ -32,6 +32,45 @@ namespace {
 // become numbers.
 constexpr int32_t kIntegerLimit = 100000000;
 
+// Per-argument scratch of one call, value-initialised: inside the call's
+// own frame for the few arguments nearly every call has, from the heap for
+// more, so a call of a built-in method allocates nothing.
+template <typename T>
+class CallScratch {
+ public:
+  explicit CallScratch(size_t count)
+      : m_heap(count > kInlineCount ? new T[count]() : nullptr), m_data(m_heap ? m_heap.get() : m_inline) {}
+  CallScratch(const CallScratch &) = delete;
+  CallScratch &operator=(const CallScratch &) = delete;
+  T &operator[](size_t i) { return m_data[i]; }
+  T *data() { return m_data; }
+
+ private:
+  static constexpr size_t kInlineCount = 8;
+  T m_inline[kInlineCount]{};
+  std::unique_ptr<T[]> m_heap;
+  T *m_data;
+};
+
+// The cells that hold member values read for a call: false at first, let go
+// when the call is over, however it ends.
+class HeldCells {
+ public:
+  HeldCells(CVar *cells, int count) : m_cells(cells), m_count(count) {
+    for (int i = 0; i < count; ++i) CVar::Init(cells[i]);
+  }
+  ~HeldCells() {
+    for (int i = 0; i < m_count; ++i) CVar::Release(m_cells[i]);
+  }
+  HeldCells(const HeldCells &) = delete;
+  HeldCells &operator=(const HeldCells &) = delete;
+  CVar &operator[](int i) { return m_cells[i]; }
+
+ private:
+  CVar *m_cells;
+  int m_count;
+};
+
 // One native argument's value, in the form its type gives it.
 union NativeValue {
   double d;
@@ -311,34 +350,32 @@ void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
 
   // The hidden parameters come first: the `this` object's interface for a
   // method, the result cell for a result of type 5.
-  std::vector<ffi_type *> types;
-  std::vector<NativeValue> values;
   void *part = nullptr;
   if (m_thisInterface) {
     if (!thisObject) RaiseError(257);
     part = thisObject->GetInterface(m_thisInterface);
     if (!part) RaiseError(258);
-    types.push_back(&ffi_type_pointer);
-    values.push_back(NativeValue{.p = part});
   }
-  if (m_resultType == kTypeValue) {
-    types.push_back(&ffi_type_pointer);
-    values.push_back(NativeValue{.p = &result});
-  }
-  const size_t first = values.size();
+  const size_t first = (m_thisInterface ? 1 : 0) + (m_resultType == kTypeValue ? 1 : 0);
   const int extra = argc - declared;
-  values.resize(first + declared + (m_varArgs ? 1 + extra : 0));
-  types.resize(values.size(), &ffi_type_pointer);
+  const size_t valueCount = first + declared + (m_varArgs ? 1 + extra : 0);
+  CallScratch<NativeValue> values(valueCount);
+  CallScratch<ffi_type *> types(valueCount);
+  for (size_t i = 0; i < valueCount; ++i) types[i] = &ffi_type_pointer;
+  size_t hidden = 0;
+  if (m_thisInterface) values[hidden++].p = part;
+  if (m_resultType == kTypeValue) values[hidden++].p = &result;
 
   // Member values read for the call are kept here; the cells they fill are
   // the ones the function sees.
-  std::unique_ptr<ScopedCell[]> holders(new ScopedCell[argc]);
-  std::vector<CVar *> cells(argc);
-  std::vector<size_t> slots(argc);
-  std::vector<long double> wide(argc);
+  CallScratch<CVar> holderCells(argc);
+  HeldCells holders(holderCells.data(), argc);
+  CallScratch<CVar *> cells(argc);
+  CallScratch<size_t> slots(argc);
+  CallScratch<long double> wide(argc);
   auto convert = [&](int i) {
     const int32_t type = i < declared ? m_argumentTypes[i] : kTypeValue;
-    cells[i] = type == kTypeRawCell ? &arguments[i] : ResolvedArgument(arguments[i], *holders[i]);
+    cells[i] = type == kTypeRawCell ? &arguments[i] : ResolvedArgument(arguments[i], holders[i]);
     const size_t slot = first + (i < declared ? i : declared + 1 + (i - declared));
     slots[i] = slot;
     values[slot] = ConvertArgument(type, arguments[i], *cells[i], wide[i]);
@@ -356,13 +393,13 @@ void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
   ffi_cif cif;
   const unsigned fixed = static_cast<unsigned>(first + declared + (m_varArgs ? 1 : 0));
   const ffi_status prepared =
-      m_varArgs ? ffi_prep_cif_var(&cif, FFI_DEFAULT_ABI, fixed, static_cast<unsigned>(types.size()),
+      m_varArgs ? ffi_prep_cif_var(&cif, FFI_DEFAULT_ABI, fixed, static_cast<unsigned>(valueCount),
                                    ResultFfiType(m_resultType), types.data())
-                : ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(types.size()), ResultFfiType(m_resultType),
+                : ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(valueCount), ResultFfiType(m_resultType),
                                types.data());
   if (prepared != FFI_OK) RaiseError(188);
-  std::vector<void *> pointers(values.size());
-  for (size_t i = 0; i < values.size(); ++i) pointers[i] = &values[i];
+  CallScratch<void *> pointers(valueCount);
+  for (size_t i = 0; i < valueCount; ++i) pointers[i] = &values[i];
 
   // A script function the native code calls back may redeclare this very
   // name, which deletes this function while it runs: what the end of the

@@ -133,6 +133,8 @@ TEST_F(NativeCalls, AFunctionRedeclaredWhileItRunsEndsItsCall) {
 TEST_F(NativeCalls, VariableArgumentsFollowTheirCount) {
   EXPECT_EQ(Value("Tally(1)"), "1:0");
   EXPECT_EQ(Value("Tally(1, \"two\", 3)"), "1:2:36:32");
+  // More arguments than a call keeps in its own frame.
+  EXPECT_EQ(Value("Tally(1, 2, \"three\", 4, 5, 6, 7, 8, 9, 10)"), "1:9:32:36:32:32:32:32:32:32:32");
 }
 
 TEST_F(NativeCalls, ArgumentCountsAndTypesAreChecked) {

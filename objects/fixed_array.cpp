@@ -217,7 +217,8 @@ int32_t CFixedArray::SetCount(int32_t k) {
   }
   if (k > m_capacity) {
     int64_t capacity = m_capacity;
-    while (capacity < k) capacity = 2 * capacity - capacity / 2;
+    // Half as much again each time; an array with no room yet starts at one.
+    while (capacity < k) capacity = std::max<int64_t>(1, 2 * capacity - capacity / 2);
     if (!FitsInArray(static_cast<uint64_t>(capacity))) {
       if (!FitsInArray(static_cast<uint64_t>(k))) {
         RaiseError(193);

@@ -1,12 +1,11 @@
-// Blocks of value cells with their header in front. Memory is zero-filled, so
-// every cell starts as a valid value before it is initialised.
+// Blocks of value cells with their header in front. New memory is zero-filled
+// or set to false cells, so every cell is a valid value before it is used.
 #include "script/compiler/alloc_block_vars.h"
 
 #include "foundation/runtime_error.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
 #include <new>
 
 // In the block's first cell.
@@ -20,6 +19,16 @@ CAllocBlockVars::~CAllocBlockVars() {
   for (Header *header : m_blocks) std::free(header);
 }
 
+namespace {
+// The bytes of a block of `count` cells with its header; 107 when no memory
+// could hold that many.
+size_t BlockBytes(uint32_t count) {
+  size_t bytes = 0;
+  if (__builtin_mul_overflow(static_cast<size_t>(count) + 1, sizeof(CVar), &bytes)) RaiseError(107);
+  return bytes;
+}
+}  // namespace
+
 CAllocBlockVars::Header *CAllocBlockVars::HeaderOf(const CVar *cells) {
   return reinterpret_cast<Header *>(const_cast<CVar *>(cells) - 1);
 }
@@ -28,8 +37,7 @@ uint32_t CAllocBlockVars::CellCount(const CVar *cells) { return HeaderOf(cells)-
 
 CVar *CAllocBlockVars::Alloc(uint32_t count) {
   static_assert(sizeof(Header) <= sizeof(CVar), "a block header takes one cell");
-  if (count >= std::numeric_limits<size_t>::max() / sizeof(CVar) - 1) RaiseError(107);
-  void *memory = std::calloc(count + 1, sizeof(CVar));
+  void *memory = std::calloc(1, BlockBytes(count));
   if (!memory) RaiseError(107);
   auto *header = new (memory) Header{count, nullptr, {}};
   header->self = header;
@@ -59,8 +67,23 @@ void CAllocBlockVars::FreeBlock(Header *header) {
 }
 
 CVar *CAllocBlockVars::Grow(CVar *cells, uint32_t newCount) {
-  CVar *grown = Alloc(newCount);
-  Move(cells, grown, std::min(newCount, CellCount(cells)));
+  // The block is resized where it lies: the kept cells move as bytes (or not
+  // at all) and only the new ones are set up, so filling an array that grows
+  // by half each time touches each cell about once.
+  Header *header = HeaderOf(cells);
+  const uint32_t oldCount = header->count;
+  void *memory = std::realloc(header, BlockBytes(newCount));
+  if (!memory) RaiseError(107);  // the block stays as it was
+  header = static_cast<Header *>(memory);
+  header->count = newCount;
+  header->self = header;
+  *header->position = header;
+  CVar *grown = reinterpret_cast<CVar *>(header) + 1;
+  if (newCount > oldCount) {
+    CVar fresh{};
+    CVar::Init(fresh);
+    std::fill(grown + oldCount, grown + newCount, fresh);
+  }
   return grown;
 }
 

@@ -18,8 +18,10 @@ class IAllocBlockVars {
   // Releases every cell and frees the block.
   virtual void Free(CVar *cells) = 0;
   // A block of `newCount` cells holding the first min(newCount, old count)
-  // values of `cells`, which is freed. A caller that shrinks releases the
-  // cells beyond the new count first.
+  // values of `cells`, the cells after them logical false; `cells` is no
+  // longer valid (the block may stay where it was). A caller that shrinks
+  // releases the cells beyond the new count first. Raises 107 when memory
+  // runs out, leaving `cells` as it was.
   virtual CVar *Grow(CVar *cells, uint32_t newCount) = 0;
   // Copies n cells of `from` into `to` as they are, then frees `from`'s block
   // without releasing its cells (their references now live in `to`).

@@ -105,8 +105,13 @@ int32_t SaveStackCapacity() { return stack.capacity; }
 void PushFrameMark() { Push() = SaveEntry{kSaveFrameMark, -1, {}, 0, 0}; }
 
 int SaveName(int16_t name, int16_t second) {
+  const bool commandLevel = CurrentRuntimeMode().flags[0] & kModeCommandLevel;
+  return SaveNameInCall(name, second, !commandLevel && RuntimeHost().IsCallActive());
+}
+
+int SaveNameInCall(int16_t name, int16_t second, bool insideCall) {
   const RuntimeModeRecord &mode = CurrentRuntimeMode();
-  bool insideCall = !(mode.flags[0] & kModeCommandLevel) && RuntimeHost().IsCallActive();
+  insideCall = insideCall && !(mode.flags[0] & kModeCommandLevel);
   if (!insideCall && !(mode.flags[0] & kModeSaveAtCommandLevel)) return 0;
   if (FindInFrame(name)) return 0;
   // Written field by field in place: a whole entry built aside and copied

@@ -40,6 +40,9 @@ void PushFrameMark();
 // current frame: 1 when it pushed an entry, 0 when it did not (not inside a
 // call nor asked to save at command level, or already saved in this frame).
 int SaveName(int16_t name, int16_t second);
+// The same for a caller that knows whether a call is active (the interpreter
+// reads it from its own registers on every call, without asking the host).
+int SaveNameInCall(int16_t name, int16_t second, bool insideCall);
 // Undoes every entry down to and including the nearest frame mark.
 void RestoreToFrameMark();
 // The cell saved for the name in the current frame, or null.

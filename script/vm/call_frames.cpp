@@ -43,7 +43,7 @@ const uint16_t *AtOffset(const BlockRecord &block, int32_t offset) {
 // Saves the name's variable for the current frame and takes it away; a name
 // whose save was refused keeps its variable.
 void HideName(int16_t name) {
-  if (SaveName(name, -1) || IsSavedInFrame(name)) GetNameEntry(name).variable = nullptr;
+  if (SaveNameInCall(name, -1, IsCallActive()) || IsSavedInFrame(name)) GetNameEntry(name).variable = nullptr;
 }
 
 bool HoldsPlainObject(const CVar *cell) { return cell && cell->tag == TAG_OBJECT && !cell->w12.obj.member; }

@@ -19,8 +19,6 @@
 #include "script/vm/value_stack.h"
 #include "script/vm/vm_errors.h"
 
-#include <strings.h>
-
 #include <array>
 #include <cstdio>
 #include <map>
@@ -107,6 +105,13 @@ int PopCount() {
   return n;
 }
 
+// Whether `text` is "super" in any case.
+bool IsSuperText(const char *text) {
+  for (const char *letter = "super"; *letter; ++letter, ++text)
+    if ((*text | 0x20) != *letter) return false;
+  return *text == '\0';
+}
+
 // `this` or `super` passed as an argument names the caller's object, which
 // the callee's frame has hidden (and a method's frame replaced by its own):
 // the argument becomes a copy of the caller's `this`. No object there is
@@ -115,10 +120,7 @@ void ResolveThisArgument(CVar &argument) {
   if (argument.tag != TAG_NAMEREF) return;
   const int16_t name = NameRefId(argument);
   const int16_t thisId = ThisNameId();
-  // Most arguments are plain variables: their first letter spares them the
-  // caseless comparison.
-  const char *text = NameText(name);
-  if (name != thisId && ((text[0] | 0x20) != 's' || strcasecmp(text, "super") != 0)) return;
+  if (name != thisId && !IsSuperText(NameText(name))) return;
   CVar *caller = IsSavedInFrame(thisId) ? FindSavedCell(thisId) : GetNameEntry(thisId).variable;
   if (!caller) RaiseStatementTypeError(kExpectObject);
   CVar value;
@@ -132,7 +134,7 @@ void BindParameter(int16_t parameter, CVar &argument) {
   ResolveThisArgument(argument);
   const bool byName = IsVariableNameRef(argument) && !(GetNameEntry(NameRefId(argument)).flags[0] & kScopeProtected);
   const int16_t passed = byName ? NameRefId(argument) : -1;
-  SaveName(parameter, passed);
+  SaveNameInCall(parameter, passed, IsCallActive());
   if (GetNameEntry(parameter).flags[0] & kScopeProtected) RaiseStatementError(116, NameText(parameter));
   CVar *cell = ResolveArgumentValue(argument, true);
   NameEntry &entry = GetNameEntry(parameter);
@@ -361,7 +363,7 @@ void BindParameters(uint16_t flags) {
     // and the frame's values.
     for (int i = m; i < n; ++i) {
       CVar *cell = PushValueSlot();
-      SaveName(names[i], -1);
+      SaveNameInCall(names[i], -1, IsCallActive());
       if (GetNameEntry(names[i]).flags[0] & kScopeProtected) RaiseStatementError(116, NameText(names[i]));
       NameEntry &entry = GetNameEntry(names[i]);
       entry.variable = cell;

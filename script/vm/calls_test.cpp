@@ -82,6 +82,16 @@ TEST_F(Calls, TheArgumentsObjectHoldsTheValuesAsTheyWerePassed) {
   for (const Case &c : cases) EXPECT_EQ(RunProgram(c.program), c.output) << c.program;
 }
 
+TEST_F(Calls, ThisPassedFromAMethodIsTheCallersObject) {
+  // Names that begin like `super` are plain variables.
+  EXPECT_EQ(RunProgram("function xOf(p) { return p.x }\n"
+                       "s = new Object(); s.x = 1\nsupe = new Object(); supe.x = 2\nSuperb = new Object(); Superb.x = 3\n"
+                       "class P {\n  this.x = 7\n"
+                       "  function run() { ? xOf(this), xOf(s), xOf(supe), xOf(Superb) }\n"
+                       "}\no = new P()\no.run()\n"),
+            "         7          1          2          3\n");
+}
+
 TEST_F(Calls, TheNextCallUnderTheNameLetsThePreviousCallsValuesGo) {
   // Once the program has ended the name is no function: the command level
   // reads the object the last call left in the name's variable.

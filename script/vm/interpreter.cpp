@@ -44,6 +44,8 @@
 #include "script/vm/vm_errors.h"
 #include "script/vm/work_area_names.h"
 
+#include <cassert>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -231,7 +233,21 @@ void DebugBreakStatement() {
 
 // ---- The instructions ----
 
+// The stack top lies inside the current frame: no instruction pops what its
+// frame did not push. Checked in debug builds before and after each
+// instruction Step runs.
+inline void CheckStackInFrame() {
+  assert(R.sp >= R.fp->base && R.sp >= R.stackBase && "the stack top lies inside the current frame");
+}
+
+// Step's rules: the register set is the truth. RunUntilStop wrote its own
+// IP and stack top back before calling, so every helper here reads and moves
+// R.ip and R.sp themselves, and a raise leaves them where the loop's
+// handlers look. `ip` is only the instruction's address for its operands. A
+// case whose opcode advance is 0 sets R.ip itself; for the others R.ip stays
+// at the instruction and the loop moves it on by the advance.
 void Step(const uint16_t *ip) {
+  CheckStackInFrame();
   const uint16_t op = *ip;
   switch (op) {
     // ---- Constants and raw values ----
@@ -396,6 +412,7 @@ void Step(const uint16_t *ip) {
     case OP_DECLARE_ARRAYS:
     default: UnexpectedInstruction(op);
   }
+  CheckStackInFrame();
 }
 
 // ---- The loop's own registers ----
@@ -406,9 +423,22 @@ void Step(const uint16_t *ip) {
 // call, Step) reads and moves both, so it runs inside SLOW, which writes them
 // back first and reads them again after: a raise then leaves the register
 // set as the loop's handlers need it. The fast paths in between work on
-// plain values only and call nothing out of line.
+// plain values only and call nothing out of line. In debug builds the
+// register set's IP and stack top are poisoned while the loop keeps its own
+// copies, so code out of line reached without SLOW faults at once instead of
+// reading a stale IP.
+#ifdef NDEBUG
+#define POISON() ((void)0)
+#else
+#define POISON() (R.ip = PoisonedRegister<const uint16_t>(), R.sp = PoisonedRegister<CVar>())
+// An address no access can reach (outside the canonical address range).
+template <typename T>
+T *PoisonedRegister() {
+  return reinterpret_cast<T *>(static_cast<uintptr_t>(0xDEADull << 48));
+}
+#endif
 #define SAVE() (R.ip = ip, R.sp = sp)
-#define LOAD() (ip = R.ip, sp = R.sp)
+#define LOAD() (ip = R.ip, sp = R.sp, POISON())
 #define SLOW(...) \
   do {            \
     SAVE();       \
@@ -457,9 +487,10 @@ inline bool BothIntegers(const CVar &left, const CVar &right) {
 }
 
 // OP_PUSH_VAR_COPY of a value that holds a reference, or of a name that is
-// not a plain variable.
+// not a plain variable. A variable holding a member reference gives the
+// member's value.
 void PushVariableCopy(const CVar *variable, int16_t name) {
-  if (variable && variable->tag != TAG_OBJECT)
+  if (variable && !(variable->tag == TAG_OBJECT && variable->w12.obj.member))
     CopyValue(*PushValueSlot(), *variable);
   else
     PushNameValue(name);
@@ -467,9 +498,15 @@ void PushVariableCopy(const CVar *variable, int16_t name) {
 
 // Runs instructions until the stop flag is set. The instructions programs
 // run most have their fast paths here; every other one is run by Step.
+// The loop's rules: `ip` and `sp` are the truth and R.ip/R.sp are stale (and
+// poisoned in debug builds) except inside SLOW; a case that calls anything
+// out of line does it inside SLOW, or SAVEs first when it only raises
+// (CheckRoom); a fast path ends with NEXT (IP moved on by the advance) and a
+// case that jumps sets `ip` and breaks to the stop test.
 void RunUntilStop() {
-  const uint16_t *ip = R.ip;
-  CVar *sp = R.sp;
+  const uint16_t *ip = nullptr;
+  CVar *sp = nullptr;
+  LOAD();
   for (;;) {
     const uint16_t op = *ip;
     switch (op) {
