@@ -4,6 +4,7 @@
 #include "platform/win32/user/modal_state.h"
 
 #include <atomic>
+#include <deque>
 
 #include "platform/win32/user/window_thread.h"
 
@@ -14,6 +15,11 @@ std::atomic<bool> nonInteractive{false};
 std::vector<std::string> &ModalLoops() {
   static std::vector<std::string> loops;
   return loops;
+}
+
+std::deque<std::function<void()>> &Drivers() {
+  static std::deque<std::function<void()>> drivers;
+  return drivers;
 }
 
 }  // namespace
@@ -30,3 +36,15 @@ ModalLoopScope::ModalLoopScope(std::string description) {
 ModalLoopScope::~ModalLoopScope() { ModalLoops().pop_back(); }
 
 std::vector<std::string> OpenModalLoops() { return ModalLoops(); }
+
+void QueueModalDriver(std::function<void()> driver) { Drivers().push_back(std::move(driver)); }
+
+bool RunNextModalDriver() {
+  if (ModalLoops().empty() || Drivers().empty()) return false;
+  std::function<void()> driver = std::move(Drivers().front());
+  Drivers().pop_front();
+  driver();
+  return true;
+}
+
+void ClearModalDrivers() { Drivers().clear(); }

@@ -6,6 +6,7 @@
 // under the test clock can say which loops were open.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,3 +26,12 @@ class ModalLoopScope {
 
 // The open modal loops, outermost first.
 std::vector<std::string> OpenModalLoops();
+
+// Drivers for modal loops under a test's manual clock. When a modal loop
+// would wait with nothing to do, the next queued driver runs (it injects
+// input or posts messages, and must not pump); with none queued the wait
+// fails as before, naming the open loops. Test sessions clear them.
+void QueueModalDriver(std::function<void()> driver);
+// Runs the next driver; false when none is queued or no modal loop is open.
+bool RunNextModalDriver();
+void ClearModalDrivers();

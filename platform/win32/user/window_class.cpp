@@ -10,6 +10,7 @@
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/module.h"
 #include "platform/win32/kernel/resource.h"
+#include "platform/win32/user/system_classes.h"
 #include "platform/win32/user/window_record.h"
 #include "platform/win32/user/window_thread.h"
 
@@ -261,6 +262,10 @@ ULONG_PTR SetClassLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
 
 std::shared_ptr<WindowClass> FindClassForWindow(LPCSTR className, HINSTANCE instance) {
   std::shared_ptr<WindowClass> cls = LookUpClass(className, instance);
+  if (!cls) {
+    RegisterSystemClasses();
+    cls = LookUpClass(className, instance);
+  }
   if (!cls) SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
   return cls;
 }

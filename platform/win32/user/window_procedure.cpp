@@ -12,6 +12,7 @@
 #include "platform/win32/user/beep.h"
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/hit_test.h"
+#include "platform/win32/user/menu_loop.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/nc_tracking.h"
 #include "platform/win32/user/non_client.h"
@@ -119,6 +120,9 @@ LRESULT DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCLBUTTONDOWN: return DefaultNcLButtonDown(hWnd, wParam, lParam);
     case WM_NCLBUTTONDBLCLK: return DefaultNcLButtonDblClk(hWnd, wParam);
     case WM_SYSCOMMAND: return DefaultSysCommand(hWnd, wParam, lParam);
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR: return DefaultMenuKey(hWnd, Msg, wParam, lParam);
     case WM_WINDOWPOSCHANGED:
       DefaultWindowPosChanged(hWnd, *reinterpret_cast<const WINDOWPOS *>(lParam));
       return 0;

@@ -9,6 +9,7 @@
 #include "platform/win32/user/input.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/messages.h"
+#include "platform/win32/user/modal_state.h"
 #include "platform/win32/user/timer.h"
 #include "platform/win32/user/window_geometry.h"
 
@@ -36,6 +37,21 @@ WindowTestSession::~WindowTestSession() {
     ++leftOver;
   EXPECT_EQ(leftOver, 0) << "posted messages or a quit request were left in the queue";
   EXPECT_FALSE(NextTimerDue().has_value()) << "timers were left running:" << DescribeTimers();
+  EXPECT_EQ(unusedDrivers_, 0) << "modal drivers were queued that no modal loop ran";
+  ClearModalDrivers();
+}
+
+void WindowTestSession::OnModal(std::function<void()> driver) {
+  ++unusedDrivers_;
+  QueueModalDriver([this, driver = std::move(driver)] {
+    --unusedDrivers_;
+    driver();
+  });
+}
+
+void WindowTestSession::Press(BYTE virtualKey) {
+  InjectKey(virtualKey, true);
+  InjectKey(virtualKey, false);
 }
 
 int WindowTestSession::Pump() {

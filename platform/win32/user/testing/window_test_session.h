@@ -3,6 +3,8 @@
 // time on, as the program's main loop would, without ever sleeping. Test-only.
 #pragma once
 
+#include <functional>
+
 #include "platform/win32/kernel/clock.h"
 #include "platform/win32/user/user_types.h"
 
@@ -33,7 +35,16 @@ class WindowTestSession {
   void Click(HWND hwnd, POINT client, BYTE button = 0x01);
   // A key pressed and released.
   void Key(BYTE virtualKey);
+  // A key pressed and released with nothing pumped: for modal drivers.
+  static void Press(BYTE virtualKey);
+
+  // Queues a driver for the next modal loop that would wait with nothing to
+  // do (modal_state.h): it runs inside that loop and injects what a user
+  // would do there (Press, input.h), without pumping. The session fails the
+  // test when drivers are left unused at its end.
+  void OnModal(std::function<void()> driver);
 
  private:
   ScopedManualClock clock_;
+  int unusedDrivers_ = 0;
 };
