@@ -73,6 +73,17 @@ const CWndObjectHooks &AfxWindowObjectHooks() { return Hooks(); }
 
 // The creation hook of the window manager: attaches the object CreateEx is
 // making to its new window before WM_NCCREATE.
+void AfxAttachCreatingWindow(HWND hWnd);
+
+void AfxHookWindowCreate(CWnd *pWnd) {
+  static bool hooked = false;
+  if (!hooked) {
+    SetWindowCreationHook(AfxAttachCreatingWindow);
+    hooked = true;
+  }
+  CreatingWindow() = pWnd;
+}
+
 void AfxAttachCreatingWindow(HWND hWnd) {
   CWnd *creating = CreatingWindow();
   if (!creating) return;
@@ -138,12 +149,7 @@ HWND CWnd::Detach() {
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, int x, int y,
                     int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam) {
   if (m_hWnd) return FALSE;
-  static bool hooked = false;
-  if (!hooked) {
-    SetWindowCreationHook(AfxAttachCreatingWindow);
-    hooked = true;
-  }
-  CreatingWindow() = this;
+  AfxHookWindowCreate(this);
   HWND hWnd = CreateWindowExA(dwExStyle, lpszClassName, lpszWindowName, dwStyle, x, y, nWidth, nHeight, hWndParent,
                               nIDorHMenu, nullptr, lpParam);
   CreatingWindow() = nullptr;
@@ -273,6 +279,8 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
     LRESULT ignored = 0;
     if (child && child->OnChildNotify(WM_COMMAND, wParam, lParam, &ignored)) return TRUE;
   }
+  // Menus send code 0 and accelerators code 1: both are commands.
+  if (!control && nCode == 1) nCode = 0;
   return OnCmdMsg(WM_COMMAND, nID, nCode, nullptr);
 }
 

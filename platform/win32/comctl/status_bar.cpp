@@ -221,7 +221,7 @@ LRESULT CALLBACK StatusBarProcedure(HWND hwnd, UINT message, WPARAM wParam, LPAR
       bar->font = reinterpret_cast<HFONT>(wParam);
       if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, FALSE);
       return 0;
-    case WM_GETFONT: return reinterpret_cast<LRESULT>(bar->font);
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(FontOf(*bar));
     case WM_SETTEXT:
       DefWindowProcA(hwnd, message, wParam, lParam);
       return SetText(hwnd, *bar, 0, reinterpret_cast<LPCSTR>(lParam));

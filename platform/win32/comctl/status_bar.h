@@ -41,6 +41,8 @@
 // - SB_GETBORDERS (int[3]): horizontal, vertical and between-part borders.
 // - SB_SIMPLE (on): switches the simple mode; SB_ISSIMPLE reads it.
 // - SB_SETMINHEIGHT (pixels): the least height of the drawing area.
+// - WM_GETFONT: the font the texts are drawn in, the bar's own default
+//   ("MS Sans Serif" 8 point) until WM_SETFONT gives another.
 
 // Registers the class; InitCommonControls calls it.
 void RegisterStatusBarClass();

@@ -134,8 +134,13 @@ HWND Create(HWND client, const MDICREATESTRUCTA &cs) {
                                static_cast<HINSTANCE>(cs.hOwner), &params);
   if (!child || !(c = ClientOf(client))) return child;
   c->children.push_back(child);
-  if (visible) ShowWindow(child, SW_SHOWNOACTIVATE);
-  Activate(client, child);
+  // A child made hidden waits to be shown and activated by its maker.
+  if (visible) {
+    ShowWindow(child, SW_SHOWNOACTIVATE);
+    Activate(client, child);
+  } else {
+    List(*c);
+  }
   return child;
 }
 

@@ -46,7 +46,8 @@ struct MDICREATESTRUCTA {
 // The client answers:
 // - WM_MDICREATE: makes the child (WS_EX_MDICHILD, the caption, frame and
 //   buttons of a document window added to the style, the next id, a cascade
-//   position for CW_USEDEFAULT), lists it and activates it;
+//   position for CW_USEDEFAULT), lists it and, when it is made visible,
+//   activates it;
 // - WM_MDIACTIVATE (wParam the child): the old child gets WM_NCACTIVATE
 //   FALSE and WM_MDIACTIVATE, then the new one WM_NCACTIVATE TRUE and
 //   WM_MDIACTIVATE (wParam the old child, lParam the new one, to both), is
