@@ -5,6 +5,7 @@
 // they stand.
 #pragma once
 
+#include "platform/win32/gdi/gdi_types.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/user_types.h"
 

@@ -320,21 +320,21 @@ TEST_F(ControlsTest, ExtendedSelectionFollowsShiftAndControlClicks) {
   };
   struct Step {
     int item;
-    std::initializer_list<BYTE> held;
+    BYTE held;  // a modifier key held down, or 0
     std::vector<int> expected;
   };
   const Step steps[] = {
-      {1, {}, {1}},
-      {4, {VK_SHIFT}, {1, 2, 3, 4}},
-      {6, {VK_CONTROL}, {1, 2, 3, 4, 6}},
-      {7, {VK_SHIFT}, {6, 7}},
-      {2, {VK_CONTROL}, {2, 6, 7}},
-      {3, {}, {3}},
+      {1, 0, {1}},
+      {4, VK_SHIFT, {1, 2, 3, 4}},
+      {6, VK_CONTROL, {1, 2, 3, 4, 6}},
+      {7, VK_SHIFT, {6, 7}},
+      {2, VK_CONTROL, {2, 6, 7}},
+      {3, 0, {3}},
   };
   for (const Step &step : steps) {
-    for (BYTE key : step.held) InjectKey(key, true);
+    if (step.held) InjectKey(step.held, true);
     session_.Click(list, at(step.item));
-    for (BYTE key : step.held) InjectKey(key, false);
+    if (step.held) InjectKey(step.held, false);
     session_.Pump();
     EXPECT_EQ(selected(), step.expected) << "after item " << step.item;
   }
