@@ -13,6 +13,7 @@
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/message_box.h"
 #include "platform/win32/user/modal_state.h"
+#include "platform/win32/user/testing/dialog_template_bytes.h"
 #include "platform/win32/user/testing/golden_image.h"
 #include "platform/win32/user/testing/message_recorder.h"
 #include "platform/win32/user/testing/test_window_class.h"
@@ -29,54 +30,6 @@
 
 namespace {
 
-// The binary template of a dialog, written as the resource compiler writes
-// it: a header with the font, then each item on a 4-byte boundary.
-class TemplateBytes {
- public:
-  TemplateBytes(DWORD style, short x, short y, short cx, short cy, const std::string &caption) {
-    DWord(style | DS_SETFONT);
-    DWord(0);
-    Word(0);  // the item count, set as items are added
-    for (short v : {x, y, cx, cy}) Word(static_cast<uint16_t>(v));
-    Word(0);  // no menu
-    Word(0);  // the dialog class
-    String(caption);
-    Word(8);
-    String("MS Sans Serif");
-  }
-  TemplateBytes &Item(DWORD style, short x, short y, short cx, short cy, WORD id, WORD classOrdinal,
-                      const std::string &caption) {
-    while (bytes_.size() % 4) bytes_.push_back(0);
-    DWord(style | WS_CHILD | WS_VISIBLE);
-    DWord(0);
-    for (short v : {x, y, cx, cy}) Word(static_cast<uint16_t>(v));
-    Word(id);
-    Word(0xFFFF);
-    Word(classOrdinal);
-    String(caption);
-    Word(0);
-    ++bytes_[8];
-    return *this;
-  }
-  const void *data() const { return bytes_.data(); }
-
- private:
-  void Word(uint16_t v) {
-    bytes_.push_back(static_cast<uint8_t>(v));
-    bytes_.push_back(static_cast<uint8_t>(v >> 8));
-  }
-  void DWord(uint32_t v) {
-    Word(static_cast<uint16_t>(v));
-    Word(static_cast<uint16_t>(v >> 16));
-  }
-  void String(const std::string &s) {
-    for (char c : s) Word(static_cast<uint8_t>(c));
-    Word(0);
-  }
-  std::vector<uint8_t> bytes_;
-};
-
-constexpr WORD kButton = 0x80, kEdit = 0x81, kStatic = 0x82, kListBox = 0x83, kComboBox = 0x85;
 constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
 
 // The commands a dialog received, in order; ends the run on IDOK and IDCANCEL
@@ -130,7 +83,7 @@ TEST_F(DialogTest, DialogUnitsComeFromTheDialogFont) {
       {143, 5, 50, 13, {215, 8, 290, 27}},
   };
   WORD id = 100;
-  for (const Case &c : cases) bytes.Item(BS_PUSHBUTTON, c.x, c.y, c.cx, c.cy, id++, kButton, "b");
+  for (const Case &c : cases) bytes.Item(BS_PUSHBUTTON, c.x, c.y, c.cx, c.cy, id++, kButtonClass, "b");
   HWND dialog = CreateDialogIndirectParamA(nullptr, bytes.data(), owner_, nullptr, 0);
   ASSERT_NE(dialog, nullptr);
   RECT client;
@@ -161,7 +114,7 @@ TEST_F(DialogTest, DialogUnitsComeFromTheDialogFont) {
 
 TEST_F(DialogTest, AnItemThatCannotBeMadeFailsTheDialog) {
   TemplateBytes bytes(kDialogStyle, 0, 0, 100, 50, "Broken");
-  bytes.Item(0, 5, 5, 20, 10, 1, kButton, "ok").Item(0, 5, 20, 20, 10, 2, 0x90, "no such class");
+  bytes.Item(0, 5, 5, 20, 10, 1, kButtonClass, "ok").Item(0, 5, 20, 20, 10, 2, 0x90, "no such class");
   EXPECT_EQ(CreateDialogIndirectParamA(nullptr, bytes.data(), owner_, nullptr, 0), nullptr);
   EXPECT_EQ(DialogBoxIndirectParamA(nullptr, bytes.data(), owner_, nullptr, 0), -1);
   EXPECT_EQ(DialogBoxIndirectParamA(nullptr, nullptr, owner_, nullptr, 0), -1);
@@ -173,15 +126,15 @@ TEST_F(DialogTest, AnItemThatCannotBeMadeFailsTheDialog) {
 // buttons, a check box, and OK, Cancel and Help buttons.
 TemplateBytes FixtureDialog() {
   TemplateBytes bytes(kDialogStyle | DS_CENTER, 0, 0, 220, 120, "Keyboard");
-  bytes.Item(SS_LEFT, 5, 5, 40, 10, 10, kStatic, "&Name:")
-      .Item(ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 50, 5, 100, 12, 11, kEdit, "")
-      .Item(BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 5, 25, 60, 10, 21, kButton, "&Red")
-      .Item(BS_AUTORADIOBUTTON, 5, 37, 60, 10, 22, kButton, "&Green")
-      .Item(BS_AUTORADIOBUTTON, 5, 49, 60, 10, 23, kButton, "&Blue")
-      .Item(BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP, 5, 65, 60, 10, 30, kButton, "&Verbose")
-      .Item(BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 160, 5, 50, 14, IDOK, kButton, "OK")
-      .Item(BS_PUSHBUTTON | WS_TABSTOP, 160, 22, 50, 14, IDCANCEL, kButton, "Cancel")
-      .Item(BS_PUSHBUTTON | WS_TABSTOP, 160, 39, 50, 14, 40, kButton, "&Help");
+  bytes.Item(SS_LEFT, 5, 5, 40, 10, 10, kStaticClass, "&Name:")
+      .Item(ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 50, 5, 100, 12, 11, kEditClass, "")
+      .Item(BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 5, 25, 60, 10, 21, kButtonClass, "&Red")
+      .Item(BS_AUTORADIOBUTTON, 5, 37, 60, 10, 22, kButtonClass, "&Green")
+      .Item(BS_AUTORADIOBUTTON, 5, 49, 60, 10, 23, kButtonClass, "&Blue")
+      .Item(BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP, 5, 65, 60, 10, 30, kButtonClass, "&Verbose")
+      .Item(BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 160, 5, 50, 14, IDOK, kButtonClass, "OK")
+      .Item(BS_PUSHBUTTON | WS_TABSTOP, 160, 22, 50, 14, IDCANCEL, kButtonClass, "Cancel")
+      .Item(BS_PUSHBUTTON | WS_TABSTOP, 160, 39, 50, 14, 40, kButtonClass, "&Help");
   return bytes;
 }
 
@@ -340,9 +293,9 @@ TEST_F(DialogTest, AMessageBoxLooksAsPinned) {
 
 TEST_F(DialogTest, DialogItemHelpersReadAndWriteControls) {
   TemplateBytes bytes(kDialogStyle, 0, 0, 100, 60, "Items");
-  bytes.Item(ES_AUTOHSCROLL, 5, 5, 60, 12, 1, kEdit, "")
-      .Item(LBS_NOTIFY, 5, 20, 60, 30, 2, kListBox, "")
-      .Item(CBS_DROPDOWNLIST, 70, 5, 25, 40, 3, kComboBox, "");
+  bytes.Item(ES_AUTOHSCROLL, 5, 5, 60, 12, 1, kEditClass, "")
+      .Item(LBS_NOTIFY, 5, 20, 60, 30, 2, kListBoxClass, "")
+      .Item(CBS_DROPDOWNLIST, 70, 5, 25, 40, 3, kComboBoxClass, "");
   HWND dialog = CreateDialogIndirectParamA(nullptr, bytes.data(), owner_, nullptr, 0);
   ASSERT_NE(dialog, nullptr);
   struct Case {
