@@ -40,6 +40,13 @@
 
 namespace {
 
+// A key pressed and released, left in the input queue for whoever takes it
+// next (a modal loop, or the test's own pump).
+void Press(BYTE key) {
+  InjectKey(key, true);
+  InjectKey(key, false);
+}
+
 constexpr UINT kOpen = 2001, kBold = 2010, kItalic = 2011, kWrap = 2012, kUpper = 2013, kRotate = 2020;
 
 // Which target ran a command, and the WM_MDIACTIVATE each child received.
@@ -266,15 +273,15 @@ TEST_F(FrameTest, AnOpenedPopupShowsHandledItemsEnabledUpdatedItemsCheckedAndThe
       {kUpper, true, false},   // the document handles it, but the view's update disables it
   };
   std::vector<Row> seen;
-  session.OnModal([&] {
+  session.OnModal([&](HWND) {
     for (const Row &r : rows) {
       const UINT state = GetMenuState(popup, r.id, MF_BYCOMMAND);
       seen.push_back({r.id, (state & MF_GRAYED) != 0, (state & MF_CHECKED) != 0});
     }
-    for (BYTE key : {VK_ESCAPE, VK_ESCAPE}) WindowTestSession::Press(key);
+    for (BYTE key : {VK_ESCAPE, VK_ESCAPE}) Press(key);
   });
   InjectKey(VK_MENU, true);
-  WindowTestSession::Press('T');
+  Press('T');
   InjectKey(VK_MENU, false);
   Run();
   ASSERT_EQ(seen.size(), std::size(rows));
@@ -319,7 +326,7 @@ TEST_F(FrameTest, TheTemplatesAcceleratorsReachTheActiveView) {
   ASSERT_NE(texts->OpenDocumentFile(nullptr), nullptr);
   session.Pump();
   InjectKey(VK_CONTROL, true);
-  WindowTestSession::Press('B');
+  Press('B');
   InjectKey(VK_CONTROL, false);
   Run();
   EXPECT_EQ(handled, std::vector<std::string>{"view"});
@@ -335,12 +342,12 @@ TEST_F(FrameTest, AMenuPromptShowsInPaneZeroAndTheIdleTextComesBack) {
   // Through the menu: the selected item's prompt while the menu is open,
   // the idle text after.
   CString during;
-  session.OnModal([&] {
+  session.OnModal([&](HWND) {
     during = bar.GetPaneText(0);
-    for (BYTE key : {VK_ESCAPE, VK_ESCAPE}) WindowTestSession::Press(key);
+    for (BYTE key : {VK_ESCAPE, VK_ESCAPE}) Press(key);
   });
-  WindowTestSession::Press(VK_MENU);
-  WindowTestSession::Press(VK_DOWN);  // File opens on Open
+  Press(VK_MENU);
+  Press(VK_DOWN);  // File opens on Open
   Run();
   EXPECT_EQ(during, CString("Opens a file"));
   EXPECT_EQ(bar.GetPaneText(0), CString("Ready"));

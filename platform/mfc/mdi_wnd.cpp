@@ -132,10 +132,10 @@ BOOL CMDIChildWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwS
                        defaultPlace ? CW_USEDEFAULT : int(rect.bottom - rect.top),
                        dwStyle & ~(WS_MAXIMIZE | WS_VISIBLE),
                        reinterpret_cast<LPARAM>(pContext)};
-  AfxHookWindowCreate(this);
+  HookNextCreatedWindow();
   HWND made = reinterpret_cast<HWND>(
       ::SendMessageA(pParentWnd->m_hWndMDIClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mcs)));
-  AfxHookWindowCreate(nullptr);
+  UnhookCreatedWindow();
   return made != nullptr;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/mfc/temporary_objects.h"
 #include "platform/mfc/win_app.h"
 #include "platform/mfc/window_hooks.h"
+#include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/window.h"
@@ -53,6 +54,21 @@ MSG &LastSentMessage() {
   return last;
 }
 
+// The control an owner-draw question is about, or null for other messages.
+HWND OwnerDrawnItem(HWND parent, UINT message, LPARAM lParam) {
+  if (!lParam) return nullptr;
+  switch (message) {
+    case WM_DRAWITEM: return reinterpret_cast<const DRAWITEMSTRUCT *>(lParam)->hwndItem;
+    case WM_COMPAREITEM: return reinterpret_cast<const COMPAREITEMSTRUCT *>(lParam)->hwndItem;
+    case WM_DELETEITEM: return reinterpret_cast<const DELETEITEMSTRUCT *>(lParam)->hwndItem;
+    case WM_MEASUREITEM: {
+      auto *measure = reinterpret_cast<const MEASUREITEMSTRUCT *>(lParam);
+      return measure->CtlType == ODT_MENU ? nullptr : GetDlgItem(parent, static_cast<int>(measure->CtlID));
+    }
+    default: return nullptr;
+  }
+}
+
 CWndObjectHooks &Hooks() {
   static CWndObjectHooks hooks;
   return hooks;
@@ -73,17 +89,6 @@ const CWndObjectHooks &AfxWindowObjectHooks() { return Hooks(); }
 
 // The creation hook of the window manager: attaches the object CreateEx is
 // making to its new window before WM_NCCREATE.
-void AfxAttachCreatingWindow(HWND hWnd);
-
-void AfxHookWindowCreate(CWnd *pWnd) {
-  static bool hooked = false;
-  if (!hooked) {
-    SetWindowCreationHook(AfxAttachCreatingWindow);
-    hooked = true;
-  }
-  CreatingWindow() = pWnd;
-}
-
 void AfxAttachCreatingWindow(HWND hWnd) {
   CWnd *creating = CreatingWindow();
   if (!creating) return;
@@ -146,13 +151,24 @@ HWND CWnd::Detach() {
   return hWnd;
 }
 
+void CWnd::HookNextCreatedWindow() {
+  static bool hooked = false;
+  if (!hooked) {
+    SetWindowCreationHook(AfxAttachCreatingWindow);
+    hooked = true;
+  }
+  CreatingWindow() = this;
+}
+
+void CWnd::UnhookCreatedWindow() { CreatingWindow() = nullptr; }
+
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, int x, int y,
                     int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam) {
   if (m_hWnd) return FALSE;
-  AfxHookWindowCreate(this);
+  HookNextCreatedWindow();
   HWND hWnd = CreateWindowExA(dwExStyle, lpszClassName, lpszWindowName, dwStyle, x, y, nWidth, nHeight, hWndParent,
                               nIDorHMenu, nullptr, lpParam);
-  CreatingWindow() = nullptr;
+  UnhookCreatedWindow();
   if (!hWnd) {
     // A window refused in WM_NCCREATE or WM_CREATE is gone already.
     Detach();
@@ -262,6 +278,11 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pResult
   // first.
   if (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC) {
     CWnd *child = FromHandlePermanent(reinterpret_cast<HWND>(lParam));
+    if (child && child->OnChildNotify(message, wParam, lParam, pResult)) return TRUE;
+  }
+  // So do the owner-draw questions.
+  if (HWND item = OwnerDrawnItem(m_hWnd, message, lParam)) {
+    CWnd *child = FromHandlePermanent(item);
     if (child && child->OnChildNotify(message, wParam, lParam, pResult)) return TRUE;
   }
   const AFX_MSGMAP_ENTRY *entry = FindMessageEntry(message, 0, 0);

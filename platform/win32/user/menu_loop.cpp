@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/kernel/clock.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/module.h"
 #include "platform/win32/user/beep.h"
@@ -213,8 +213,15 @@ void RegisterPopupMenuClass() {
 
 namespace {
 
-void LogCancelled(const char *what) {
-  std::fprintf(stderr, "velmo: %s cancelled: nobody can answer it in non-interactive mode\n", what);
+bool UnderManualClock() { return dynamic_cast<const ManualClock *>(&CurrentClock()) != nullptr; }
+
+// In non-interactive mode, or while a served request refuses modal runs,
+// nobody is there to choose from a menu.
+bool NobodyToAsk(const char *what) {
+  if (IsNonInteractiveMode()) LogNonInteractive(std::string(what) + " cancelled (non-interactive)");
+  else if (ModalRunRefused()) LogNonInteractive(std::string(what) + " refused while a request is served");
+  else return false;
+  return true;
 }
 
 class MenuLoop;
@@ -244,8 +251,15 @@ class MenuLoop {
     }
     while (!done_) {
       MSG msg;
-      if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
-        Notify(WM_ENTERIDLE, MSGF_MENU, reinterpret_cast<LPARAM>(levels_.empty() ? nullptr : levels_.back().hwnd));
+      if (!PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+        HWND shown = levels_.empty() ? nullptr : levels_.back().hwnd;
+        Notify(WM_ENTERIDLE, MSGF_MENU, reinterpret_cast<LPARAM>(shown));
+        if (done_) break;
+        // Under a test's clock a test's driver stands in for the user.
+        if (UnderManualClock() && !PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE) &&
+            RunNextModalDriver(shown ? shown : owner_))
+          continue;
+      }
       if (done_) break;
       if (!GetMessageA(&msg, nullptr, 0, 0)) {
         PostQuitMessage(int(msg.wParam));
@@ -650,10 +664,7 @@ BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int, HWND hWnd, cons
     SetLastError(ERROR_POPUP_ALREADY_ACTIVE);
     return FALSE;
   }
-  if (IsNonInteractiveMode()) {
-    LogCancelled("popup menu");
-    return FALSE;
-  }
+  if (NobodyToAsk("popup menu")) return FALSE;
   MenuLoop loop(hWnd, nullptr, uFlags, false);
   UINT id = loop.Run(hMenu, POINT{x, y}, 0);
   if (uFlags & TPM_RETURNCMD) return BOOL(id);
@@ -691,10 +702,7 @@ void RunMenuBarLoop(HWND hwnd, UINT command, LPARAM lParam) {
   // Menus belong to top-level windows: a child's request goes to its frame.
   while (GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_CHILD) hwnd = GetParent(hwnd);
   if (!hwnd || openLoop) return;
-  if (IsNonInteractiveMode()) {
-    LogCancelled("menu");
-    return;
-  }
+  if (NobodyToAsk("menu")) return;
   HMENU bar = GetMenu(hwnd);
   const bool system = !bar || lParam == ' ';
   if (system && !(GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_SYSMENU)) return;

@@ -31,6 +31,13 @@
 
 namespace {
 
+// A key pressed and released, left in the input queue for whoever takes it
+// next (a modal loop, or the test's own pump).
+void Press(BYTE key) {
+  InjectKey(key, true);
+  InjectKey(key, false);
+}
+
 constexpr UINT kOpen = 2015, kExit = 2016, kStatusBar = 2020, kZoomIn = 2021, kHelp = 2030;
 
 bool IsMenuMessage(UINT message) {
@@ -157,8 +164,8 @@ TEST_F(MenuTest, TheBarTakesARowOfTheFrameAndItsClicksAreMenuHits) {
 }
 
 TEST_F(MenuTest, AltRightDownEnterOpensViewAndSendsTheCommand) {
-  session.OnModal([] {
-    for (BYTE key : {VK_RIGHT, VK_DOWN, VK_RETURN}) WindowTestSession::Press(key);
+  session.OnModal([](HWND) {
+    for (BYTE key : {VK_RIGHT, VK_DOWN, VK_RETURN}) Press(key);
   });
   session.Key(VK_MENU);
   HMENU view = GetSubMenu(bar, 1);
@@ -199,8 +206,8 @@ TEST_F(MenuTest, KeysChooseItemsButGreyedItemsNeverSendTheirCommand) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
     recorder.Clear();
-    session.OnModal([&c] {
-      for (BYTE key : c.keys) WindowTestSession::Press(key);
+    session.OnModal([&c](HWND) {
+      for (BYTE key : c.keys) Press(key);
     });
     session.Key(VK_MENU);
     session.Pump();
@@ -218,8 +225,8 @@ TEST_F(MenuTest, ALetterNoItemHasAsksTheOwnerWithMenuChar) {
     return answer;
   });
   TakeRecordedBeeps();
-  session.OnModal([] {
-    for (BYTE key : {BYTE(VK_DOWN), BYTE('Q'), BYTE('Q')}) WindowTestSession::Press(key);
+  session.OnModal([](HWND) {
+    for (BYTE key : {BYTE(VK_DOWN), BYTE('Q'), BYTE('Q')}) Press(key);
   });
   session.Key(VK_MENU);
   // The first answer beeps and keeps the menu open; the second executes
@@ -232,17 +239,13 @@ TEST_F(MenuTest, ALetterNoItemHasAsksTheOwnerWithMenuChar) {
 TEST_F(MenuTest, TrackPopupMenuReturnsTheClickedCommandUnderTheModalDriver) {
   HMENU view = GetSubMenu(bar, 1);
   HWND popupWindow = nullptr;
-  recorder.SetHandler([&](HWND, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
-    if (message == WM_ENTERIDLE && !popupWindow) popupWindow = reinterpret_cast<HWND>(lParam);
-    return std::nullopt;
-  });
-  session.OnModal([&] {
-    ASSERT_NE(popupWindow, nullptr);
+  session.OnModal([&](HWND modal) {
+    popupWindow = modal;
     char name[16];
-    GetClassNameA(popupWindow, name, sizeof name);
+    GetClassNameA(modal, name, sizeof name);
     EXPECT_STREQ(name, POPUPMENU_CLASS);
     POINT item{20, 10};  // the first item, "Status bar"
-    ClientToScreen(popupWindow, &item);
+    ClientToScreen(modal, &item);
     InjectMouseButton(VK_LBUTTON, true, item);
     InjectMouseButton(VK_LBUTTON, false, item);
   });
@@ -254,8 +257,7 @@ TEST_F(MenuTest, TrackPopupMenuReturnsTheClickedCommandUnderTheModalDriver) {
 
   // A click beside the popup cancels it.
   recorder.Clear();
-  popupWindow = nullptr;
-  session.OnModal([] {
+  session.OnModal([](HWND) {
     InjectMouseButton(VK_LBUTTON, true, POINT{150, 350});
     InjectMouseButton(VK_LBUTTON, false, POINT{150, 350});
   });
@@ -264,8 +266,8 @@ TEST_F(MenuTest, TrackPopupMenuReturnsTheClickedCommandUnderTheModalDriver) {
 
   // Without TPM_RETURNCMD the command is posted to the owner.
   recorder.Clear();
-  session.OnModal([] {
-    for (BYTE key : {VK_DOWN, VK_RETURN}) WindowTestSession::Press(key);
+  session.OnModal([](HWND) {
+    for (BYTE key : {VK_DOWN, VK_RETURN}) Press(key);
   });
   EXPECT_TRUE(TrackPopupMenu(view, 0, 200, 200, 0, frame, nullptr));
   session.Pump();
@@ -337,9 +339,9 @@ TEST_F(MenuTest, TheSystemMenuFollowsTheStylesAndSendsSystemCommands) {
     if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE) return 0;  // keep the window
     return std::nullopt;
   });
-  session.OnModal([] { WindowTestSession::Press(VK_RETURN); });
+  session.OnModal([](HWND) { Press(VK_RETURN); });
   InjectKey(VK_MENU, true);
-  WindowTestSession::Press(VK_SPACE);
+  Press(VK_SPACE);
   InjectKey(VK_MENU, false);
   session.Pump();
   std::vector<WPARAM> system_commands;

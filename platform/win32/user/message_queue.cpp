@@ -145,10 +145,7 @@ bool TakeMessage(const MessageFilter &filter, bool remove, MSG *msg) {
 // Called when nothing the filter lets through can be taken: sleeps until a
 // post from another thread or the next timer the filter lets through.
 void WaitForWork(const MessageFilter &filter, const char *call) {
-  if (dynamic_cast<const ManualClock *>(&CurrentClock())) {
-    if (RunNextModalDriver()) return;
-    ReportEndlessWait(call);
-  }
+  if (dynamic_cast<const ManualClock *>(&CurrentClock())) ReportEndlessWait(call);
   TheQueue().Sleep(NextTimerDue(filter));
 }
 

@@ -8,6 +8,8 @@
 
 #include <functional>
 #include <string>
+
+#include "platform/win32/user/user_types.h"
 #include <vector>
 
 // Switches non-interactive mode on or off for the whole process.
@@ -27,11 +29,23 @@ class ModalLoopScope {
 // The open modal loops, outermost first.
 std::vector<std::string> OpenModalLoops();
 
-// Drivers for modal loops under a test's manual clock. When a modal loop
-// would wait with nothing to do, the next queued driver runs (it injects
-// input or posts messages, and must not pump); with none queued the wait
-// fails as before, naming the open loops. Test sessions clear them.
-void QueueModalDriver(std::function<void()> driver);
-// Runs the next driver; false when none is queued or no modal loop is open.
-bool RunNextModalDriver();
+// Writes a line about a modal run that did not wait (non-interactive mode)
+// to standard error, the log of a process without a display.
+void LogNonInteractive(const std::string &text);
+
+// The refusal in force: while it answers true a modal dialog or message box
+// asked for ends at once with -1 (a server agent serving a request). The
+// program installs it at start-up; none is installed by default.
+void SetModalRefusal(std::function<bool()> refusal);
+bool ModalRunRefused();
+
+// Modal drivers answer modal runs for tests: when a modal run under a test's
+// manual clock has nothing to do, the next queued driver is taken and called
+// with the modal window; it typically injects input. With none queued the
+// wait ends the process with a report of the open modal loops.
+using ModalDriver = std::function<void(HWND modal)>;
+void QueueModalDriver(ModalDriver driver);
+// Takes and runs the next driver; false when none is queued.
+bool RunNextModalDriver(HWND modal);
+size_t QueuedModalDrivers();
 void ClearModalDrivers();

@@ -3,6 +3,8 @@
 // Only the window thread registers and looks up classes, so no lock is needed.
 #include "platform/win32/user/window_class.h"
 
+#include "platform/win32/user/controls/control_base.h"
+
 #include <algorithm>
 #include <type_traits>
 #include <vector>
@@ -48,6 +50,7 @@ bool IsGlobal(const WindowClass &cls) { return (cls.style & CS_GLOBALCLASS) != 0
 // The class of the instance itself, else a global class of the name.
 std::shared_ptr<WindowClass> LookUpClass(LPCSTR name, HINSTANCE instance) {
   if (!name) return nullptr;
+  RegisterStandardControlClasses();
   instance = ProgramIfNull(instance);
   std::shared_ptr<WindowClass> global;
   for (const std::shared_ptr<WindowClass> &cls : Classes()) {

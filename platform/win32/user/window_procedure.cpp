@@ -3,6 +3,8 @@
 // record allocated while its procedure runs.
 #include "platform/win32/user/window_procedure.h"
 
+#include "platform/win32/user/controls/control_base.h"
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -114,6 +116,13 @@ LRESULT DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: return DefaultPaint(hWnd);
     case WM_ERASEBKGND: return DefaultEraseBackground(hWnd, reinterpret_cast<HDC>(wParam));
     case WM_SETREDRAW: return DefaultSetRedraw(hWnd, static_cast<BOOL>(wParam));
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: return DefaultControlColor(Msg, reinterpret_cast<HDC>(wParam));
     case WM_NCHITTEST: return DefaultNcHitTest(hWnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
     case WM_NCCALCSIZE: return DefaultNcCalcSize(hWnd, static_cast<BOOL>(wParam), lParam);
     case WM_NCPAINT: return DefaultNcPaint(hWnd);
