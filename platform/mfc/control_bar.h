@@ -69,6 +69,7 @@ class CStatusBar : public CControlBar {
  public:
   // A status bar control along the parent's bottom edge; with a sizing
   // frame on the parent, a size grip in its corner.
+  using CWnd::Create;
   virtual BOOL Create(CWnd *pParentWnd, DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM,
                       UINT nID = AFX_IDW_STATUS_BAR);
   // One pane per id; an indicator's text (and width) is its resource

@@ -72,6 +72,7 @@ class CFrameWnd : public CWnd {
   // and the accelerators of the resource id, then the window.
   virtual BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
                          CWnd *pParentWnd = nullptr, CCreateContext *pContext = nullptr);
+  using CWnd::Create;
   BOOL Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle = WS_OVERLAPPEDWINDOW,
               const RECT &rect = rectDefault, CWnd *pParentWnd = nullptr, LPCSTR lpszMenuName = nullptr,
               DWORD dwExStyle = 0, CCreateContext *pContext = nullptr);

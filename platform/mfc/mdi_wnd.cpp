@@ -130,7 +130,7 @@ BOOL CMDIChildWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwS
                        rect.top,
                        defaultPlace ? CW_USEDEFAULT : int(rect.right - rect.left),
                        defaultPlace ? CW_USEDEFAULT : int(rect.bottom - rect.top),
-                       dwStyle & ~(WS_MAXIMIZE | WS_VISIBLE),
+                       dwStyle & ~DWORD(WS_MAXIMIZE | WS_VISIBLE),
                        reinterpret_cast<LPARAM>(pContext)};
   HookNextCreatedWindow();
   HWND made = reinterpret_cast<HWND>(

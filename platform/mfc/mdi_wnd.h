@@ -49,6 +49,7 @@ class CMDIChildWnd : public CFrameWnd {
 
   // Made hidden by the MDI client of pParentWnd (the main window when
   // null); ActivateFrame shows and activates it.
+  using CFrameWnd::Create;
   BOOL Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT &rect,
               CMDIFrameWnd *pParentWnd, CCreateContext *pContext);
   // The title from the resource string; the shared menu and accelerators
