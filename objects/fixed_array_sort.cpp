@@ -8,6 +8,7 @@
 #include "foundation/value_text.h"
 #include "foundation/runtime_error.h"
 #include "foundation/var.h"
+#include "foundation/window_helpers.h"
 #include "script/vm/operators.h"
 #include "script/vm/value_stack.h"
 
@@ -94,6 +95,7 @@ int32_t CFixedArray::SortRows(int32_t start, int32_t count, int32_t order) {
   if (!(CVar::Flags(first) & (TF_NUMERIC | TF_LOGICAL | TF_CHARACTER | TF_DATE))) return 1;
 
   const int direction = order == 0 ? 1 : -1;
+  CHourGlass wait;
   // A stable merge sort: the comparison of floats to 15 digits is not
   // transitive, which a merge sort survives and a quicksort may not.
   std::stable_sort(entries.begin(), entries.end(), [direction](const SortEntry &a, const SortEntry &b) {

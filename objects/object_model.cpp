@@ -1,6 +1,7 @@
 // Start-up and clean-up of the object model, and two built-in functions.
 #include "objects/object_model.h"
 
+#include "foundation/window_lock_manager.h"
 #include "objects/builtin_registry.h"
 #include "objects/class_manager.h"
 #include "objects/class_map.h"
@@ -70,9 +71,9 @@ int32_t ReleaseObject(ISupports *object) {
 }
 
 int32_t ObjectRefcount(ISupports *object) {
-  // Windows that are handling a message hold their script objects too; the
-  // window lock manager that records them comes with the window classes.
+  // Windows that are handling a message hold their script objects too; those
+  // references are not the script's to count.
   const int32_t count = object->AddRef() - 1;
   object->Release();
-  return count;
+  return count - CountDispatchingFor(object);
 }

@@ -13,6 +13,8 @@
 #include "foundation/message_format.h"
 #include "foundation/res_string.h"
 #include "foundation/settings_store.h"
+#include "foundation/window_helpers.h"
+#include "foundation/window_lock_manager.h"
 #include "foundation/source_string.h"
 #include "objects/application_object.h"
 #include "objects/object_model.h"
@@ -61,6 +63,8 @@ void InstallUpperFloorServices() {
   InstallOutputDeviceServices();
   InstallRecentDirectoryList();
   InstallFileNameDialogs();
+  InstallWindowLockManager();
+  InstallModalDialogRefusal();
 }
 
 }  // namespace

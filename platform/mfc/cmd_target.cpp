@@ -1,6 +1,7 @@
 // The message map lookup shared by every command target.
 #include "platform/mfc/cmd_target.h"
 
+#include "platform/mfc/cmd_ui.h"
 #include "platform/mfc/win_app.h"
 
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
@@ -24,6 +25,17 @@ const AFX_MSGMAP_ENTRY *CCmdTarget::FindMessageEntry(UINT nMessage, UINT nCode, 
 BOOL CCmdTarget::OnCmdMsg(UINT nMessage, UINT nID, int nCode, void *pExtra) {
   const AFX_MSGMAP_ENTRY *entry = FindMessageEntry(nMessage, UINT(nCode), nID);
   if (!entry) return FALSE;
+  if (nMessage == WM_COMMAND && nCode == CN_COMMAND && pExtra) {
+    // Only the question whether this target handles the command.
+    static_cast<AFX_CMDHANDLERINFO *>(pExtra)->pTarget = this;
+    return TRUE;
+  }
+  if (nMessage == WM_COMMAND && nCode == CN_UPDATE_COMMAND_UI) {
+    auto *state = static_cast<CCmdUI *>(pExtra);
+    state->m_bContinueRouting = FALSE;
+    entry->pfn(this, nID, reinterpret_cast<LPARAM>(pExtra));
+    return !state->m_bContinueRouting;
+  }
   entry->pfn(this, nID, reinterpret_cast<LPARAM>(pExtra));
   return TRUE;
 }

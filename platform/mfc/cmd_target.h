@@ -67,7 +67,9 @@ class CCmdTarget : public CObject {
   // Offers a command (WM_COMMAND), a notification (WM_NOTIFY, pExtra an
   // AFX_NOTIFY) or a reflected one to the map: the first entry of the
   // message whose code matches and whose range holds the id is called.
-  // TRUE when one was found. Frames and views override this to route
+  // TRUE when one was found. With CN_COMMAND and an AFX_CMDHANDLERINFO the
+  // handler is only looked for; with CN_UPDATE_COMMAND_UI pExtra is the
+  // CCmdUI (cmd_ui.h). Frames, views and documents override this to route
   // commands on to other targets.
   virtual BOOL OnCmdMsg(UINT nMessage, UINT nID, int nCode, void *pExtra);
 

@@ -13,6 +13,7 @@
 #include "platform/mfc/temporary_objects.h"
 #include "platform/mfc/win_app.h"
 #include "platform/mfc/window_hooks.h"
+#include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/window.h"
@@ -51,6 +52,21 @@ CWnd *&CreatingWindow() {
 MSG &LastSentMessage() {
   static MSG last{};
   return last;
+}
+
+// The control an owner-draw question is about, or null for other messages.
+HWND OwnerDrawnItem(HWND parent, UINT message, LPARAM lParam) {
+  if (!lParam) return nullptr;
+  switch (message) {
+    case WM_DRAWITEM: return reinterpret_cast<const DRAWITEMSTRUCT *>(lParam)->hwndItem;
+    case WM_COMPAREITEM: return reinterpret_cast<const COMPAREITEMSTRUCT *>(lParam)->hwndItem;
+    case WM_DELETEITEM: return reinterpret_cast<const DELETEITEMSTRUCT *>(lParam)->hwndItem;
+    case WM_MEASUREITEM: {
+      auto *measure = reinterpret_cast<const MEASUREITEMSTRUCT *>(lParam);
+      return measure->CtlType == ODT_MENU ? nullptr : GetDlgItem(parent, static_cast<int>(measure->CtlID));
+    }
+    default: return nullptr;
+  }
 }
 
 CWndObjectHooks &Hooks() {
@@ -135,18 +151,24 @@ HWND CWnd::Detach() {
   return hWnd;
 }
 
-BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, int x, int y,
-                    int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam) {
-  if (m_hWnd) return FALSE;
+void CWnd::HookNextCreatedWindow() {
   static bool hooked = false;
   if (!hooked) {
     SetWindowCreationHook(AfxAttachCreatingWindow);
     hooked = true;
   }
   CreatingWindow() = this;
+}
+
+void CWnd::UnhookCreatedWindow() { CreatingWindow() = nullptr; }
+
+BOOL CWnd::CreateEx(DWORD dwExStyle, LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, int x, int y,
+                    int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam) {
+  if (m_hWnd) return FALSE;
+  HookNextCreatedWindow();
   HWND hWnd = CreateWindowExA(dwExStyle, lpszClassName, lpszWindowName, dwStyle, x, y, nWidth, nHeight, hWndParent,
                               nIDorHMenu, nullptr, lpParam);
-  CreatingWindow() = nullptr;
+  UnhookCreatedWindow();
   if (!hWnd) {
     // A window refused in WM_NCCREATE or WM_CREATE is gone already.
     Detach();
@@ -258,6 +280,11 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT *pResult
     CWnd *child = FromHandlePermanent(reinterpret_cast<HWND>(lParam));
     if (child && child->OnChildNotify(message, wParam, lParam, pResult)) return TRUE;
   }
+  // So do the owner-draw questions.
+  if (HWND item = OwnerDrawnItem(m_hWnd, message, lParam)) {
+    CWnd *child = FromHandlePermanent(item);
+    if (child && child->OnChildNotify(message, wParam, lParam, pResult)) return TRUE;
+  }
   const AFX_MSGMAP_ENTRY *entry = FindMessageEntry(message, 0, 0);
   if (!entry) return FALSE;
   *pResult = entry->pfn(this, wParam, lParam);
@@ -273,6 +300,8 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
     LRESULT ignored = 0;
     if (child && child->OnChildNotify(WM_COMMAND, wParam, lParam, &ignored)) return TRUE;
   }
+  // Menus send code 0 and accelerators code 1: both are commands.
+  if (!control && nCode == 1) nCode = 0;
   return OnCmdMsg(WM_COMMAND, nID, nCode, nullptr);
 }
 

@@ -128,6 +128,12 @@ class CWnd : public CCmdTarget, public CSupports {
   // The procedure the window had before AfxWndProc; null for DefWindowProcA.
   WNDPROC m_pfnSuper = nullptr;
 
+  // Until UnhookCreatedWindow, the next window made anywhere gets this
+  // object attached before its first message (CreateEx, and dialogs that the
+  // window layer makes).
+  void HookNextCreatedWindow();
+  static void UnhookCreatedWindow();
+
  private:
   friend LRESULT AfxCallWndProc(CWnd *pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
   friend void AfxAttachCreatingWindow(HWND hWnd);
@@ -144,6 +150,7 @@ class CWnd : public CCmdTarget, public CSupports {
 // WindowProc with the dispatch hooks around it, and hands a CException that
 // a handler throws to the thread's ProcessWndProcException.
 LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
+
 LRESULT AfxCallWndProc(CWnd *pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
 
 // Adds a reference to the window, then to its property bag.

@@ -51,7 +51,7 @@ TEST_F(ResourceCalls, FindLoadLockAndSize) {
   SetLastError(0);
   EXPECT_EQ(FindResourceA(library, MAKEINTRESOURCEA(611), RT_BITMAP), nullptr);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_NAME_NOT_FOUND));
-  EXPECT_EQ(FindResourceA(library, MAKEINTRESOURCEA(610), RT_DIALOG), nullptr);
+  EXPECT_EQ(FindResourceA(library, MAKEINTRESOURCEA(610), RT_MENU), nullptr);  // the library holds no menus
   EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_TYPE_NOT_FOUND));
   EXPECT_EQ(FindResourceA(nullptr, MAKEINTRESOURCEA(610), RT_BITMAP), nullptr);  // the program has none
   EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_DATA_NOT_FOUND));

@@ -1,7 +1,7 @@
 // Accelerator tables: keys and the commands they stand for, made from ACCEL
 // records or loaded from a module's RT_ACCELERATOR resource, and read back
-// with CopyAcceleratorTableA. Translating keys into commands comes with the
-// menu work of the window layer.
+// with CopyAcceleratorTableA. TranslateAcceleratorA turns a key message that
+// matches an entry into the entry's command.
 #pragma once
 
 #include "platform/win32/kernel/resource.h"
@@ -36,3 +36,15 @@ int CopyAcceleratorTableA(HACCEL hAccelSrc, LPACCEL lpAccelDst, int cAccelEntrie
 // the one whose flags carry 0x80. A resource without that end fails with
 // ERROR_INVALID_DATA.
 HACCEL LoadAcceleratorsA(HINSTANCE hInstance, LPCSTR lpTableName);
+
+// ---- TranslateAcceleratorA ----
+// A WM_KEYDOWN or WM_SYSKEYDOWN matches FVIRTKEY entries by key with exactly
+// the Shift, Ctrl and Alt states the entry names; a WM_CHAR or WM_SYSCHAR
+// matches the other entries by character (Alt must match too). When the
+// command is an item of the window's menu bar (or system menu) the window
+// first gets WM_INITMENU for that menu (not while it is minimised or
+// something holds the capture), and a greyed or disabled item sends
+// nothing; otherwise WM_COMMAND (code 1) or WM_SYSCOMMAND is sent. TRUE
+// when the message matched an entry, so the caller neither translates nor
+// dispatches it.
+int TranslateAcceleratorA(HWND hWnd, HACCEL hAccTable, LPMSG lpMsg);

@@ -81,8 +81,16 @@ void RecordPhysicalKey(BYTE virtualKey, bool down) {
   }
 }
 
+namespace {
+bool altAlone = false;
+}  // namespace
+
+bool AltPressedAlone() { return altAlone; }
+
 void RecordRetrievedKey(BYTE virtualKey, bool down) {
   BYTE &key = Tables().thread[virtualKey];
+  const bool alt = virtualKey == VK_MENU || virtualKey == VK_LMENU || virtualKey == VK_RMENU;
+  if (down) altAlone = alt && (!(key & kDown) || altAlone);
   if (down && !(key & kDown)) key ^= 0x01;
   key = down ? (key | kDown) : (key & ~kDown);
 }

@@ -34,3 +34,6 @@ void RecordPhysicalKey(BYTE virtualKey, bool down);
 // updates the thread's table: the key's down bit, and its toggle bit at each
 // press.
 void RecordRetrievedKey(BYTE virtualKey, bool down);
+// Whether no other key went down between the last press of Alt and now (as
+// taken from the queue): releasing Alt then asks for the menu.
+bool AltPressedAlone();

@@ -13,7 +13,13 @@ namespace {
 
 class KeyboardStateTest : public testing::Test {
  protected:
-  KeyboardStateTest() { GetKeyboardState(saved_.data()); }
+  // Each test starts from an empty table: keys other tests pressed leave
+  // their toggle bits behind.
+  KeyboardStateTest() {
+    GetKeyboardState(saved_.data());
+    std::array<BYTE, 256> empty{};
+    SetKeyboardState(empty.data());
+  }
   ~KeyboardStateTest() override {
     SetKeyboardState(saved_.data());
     for (BYTE vk : {VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_ESCAPE}) RecordPhysicalKey(vk, false);

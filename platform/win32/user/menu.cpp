@@ -1,6 +1,8 @@
 // The menu table and the menu template reader.
 #include "platform/win32/user/menu.h"
 
+#include "platform/win32/user/menu_record.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -15,17 +17,6 @@
 
 namespace {
 
-struct MenuItem {
-  UINT flags = 0;  // MF_ flags as appended, MF_POPUP for a popup
-  UINT id = 0;
-  HMENU popup = nullptr;
-  std::string text;
-};
-
-struct Menu {
-  std::vector<MenuItem> items;
-};
-
 // Menu handles are slots of their own table, tagged with bit 1 so they never
 // equal a window or cursor handle.
 using MenuTable = SlotTable<Menu, 2, 13>;
@@ -38,32 +29,67 @@ MenuTable &Menus() {
 HMENU HandleOf(uintptr_t value) { return reinterpret_cast<HMENU>(value | 2); }
 uintptr_t ValueOf(HMENU menu) { return reinterpret_cast<uintptr_t>(menu) & ~uintptr_t{2}; }
 
-std::shared_ptr<Menu> FindMenu(HMENU menu) {
-  std::shared_ptr<Menu> found =
-      (reinterpret_cast<uintptr_t>(menu) & 3) == 2 ? Menus().Find(ValueOf(menu)) : nullptr;
-  if (!found) SetLastError(ERROR_INVALID_MENU_HANDLE);
-  return found;
-}
-
 HMENU NewMenu() {
   uintptr_t value = Menus().Insert(std::make_shared<Menu>());
   return value ? HandleOf(value) : nullptr;
 }
 
-// The item a command id or position names, looking into popups for a
-// command; null when there is none.
-MenuItem *FindItem(HMENU menu, UINT id, UINT flags) {
-  std::shared_ptr<Menu> record = FindMenu(menu);
-  if (!record) return nullptr;
-  if (flags & MF_BYPOSITION) return id < record->items.size() ? &record->items[id] : nullptr;
-  for (MenuItem &item : record->items) {
+// Where an item lives: its menu (a popup when found by command) and its
+// index there.
+struct ItemPlace {
+  std::shared_ptr<Menu> menu;
+  size_t index = 0;
+  MenuItem *item() const { return menu ? &menu->items[index] : nullptr; }
+};
+
+ItemPlace FindPlace(HMENU hMenu, UINT id, UINT flags, int depth = 0) {
+  std::shared_ptr<Menu> record = FindMenuRecord(hMenu);
+  if (!record || depth > 32) return {};
+  if (flags & MF_BYPOSITION) return id < record->items.size() ? ItemPlace{record, id} : ItemPlace{};
+  for (size_t i = 0; i < record->items.size(); ++i) {
+    const MenuItem &item = record->items[i];
     if (item.popup) {
-      if (MenuItem *inner = FindItem(item.popup, id, flags)) return inner;
+      if (ItemPlace inner = FindPlace(item.popup, id, flags, depth + 1); inner.menu) return inner;
     } else if (!(item.flags & MF_SEPARATOR) && item.id == id) {
-      return &item;
+      return {record, i};
     }
   }
-  return nullptr;
+  return {};
+}
+
+// The item a command id or position names, looking into popups for a
+// command; null when there is none.
+MenuItem *FindItem(HMENU menu, UINT id, UINT flags) { return FindPlace(menu, id, flags).item(); }
+
+// An item as AppendMenuA, InsertMenuA and ModifyMenuA describe it; false
+// (with the error set) when the description is refused.
+bool MakeItem(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem, MenuItem &item) {
+  if (uFlags & (MF_BITMAP | MF_OWNERDRAW)) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return false;
+  }
+  item.flags = uFlags & ~(MF_BYPOSITION | MF_END);
+  if (uFlags & MF_POPUP) {
+    item.popup = reinterpret_cast<HMENU>(uIDNewItem);
+    if (!FindMenuRecord(item.popup) || item.popup == hMenu) {
+      SetLastError(ERROR_INVALID_MENU_HANDLE);
+      return false;
+    }
+  } else {
+    item.id = UINT(uIDNewItem);
+  }
+  if (!(uFlags & MF_SEPARATOR) && lpNewItem) item.text = lpNewItem;
+  return true;
+}
+
+// Sets the bits of `mask` to `value` on an item; the item's previous bits
+// among them, or 0xFFFFFFFF when there is no such item.
+UINT ChangeState(HMENU hMenu, UINT uId, UINT uFlags, UINT mask, UINT value) {
+  MenuItem *item = FindItem(hMenu, uId, uFlags);
+  if (!item) return 0xFFFFFFFF;
+  UINT previous = item->flags & mask;
+  item->flags = (item->flags & ~mask) | (value & mask);
+  return previous;
 }
 
 // Reads menu template items from `at` up to the level's MF_END into `menu`.
@@ -159,7 +185,7 @@ HMENU CreatePopupMenu() {
 // ---- DestroyMenu ----
 BOOL DestroyMenu(HMENU hMenu) {
   RequireWindowThread("DestroyMenu");
-  if (!FindMenu(hMenu)) return FALSE;
+  if (!FindMenuRecord(hMenu)) return FALSE;
   std::shared_ptr<Menu> record = Menus().Remove(ValueOf(hMenu), [](const Menu &) { return true; });
   if (!record) return FALSE;
   for (const MenuItem &item : record->items)
@@ -175,31 +201,138 @@ BOOL IsMenu(HMENU hMenu) {
 // ---- AppendMenuA ----
 BOOL AppendMenuA(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem) {
   RequireWindowThread("AppendMenuA");
-  std::shared_ptr<Menu> record = FindMenu(hMenu);
-  if (!record) return FALSE;
-  if (uFlags & (MF_BITMAP | MF_OWNERDRAW)) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return FALSE;
-  }
+  std::shared_ptr<Menu> record = FindMenuRecord(hMenu);
   MenuItem item;
-  item.flags = uFlags & ~MF_BYPOSITION;
-  if (uFlags & MF_POPUP) {
-    item.popup = reinterpret_cast<HMENU>(uIDNewItem);
-    if (!FindMenu(item.popup) || item.popup == hMenu) {
-      SetLastError(ERROR_INVALID_MENU_HANDLE);
-      return FALSE;
-    }
-  } else {
-    item.id = UINT(uIDNewItem);
-  }
-  if (!(uFlags & MF_SEPARATOR) && lpNewItem) item.text = lpNewItem;
+  if (!record || !MakeItem(hMenu, uFlags, uIDNewItem, lpNewItem, item)) return FALSE;
   record->items.push_back(std::move(item));
   return TRUE;
 }
 
+// ---- InsertMenuA ----
+BOOL InsertMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem) {
+  RequireWindowThread("InsertMenuA");
+  std::shared_ptr<Menu> record = FindMenuRecord(hMenu);
+  MenuItem item;
+  if (!record || !MakeItem(hMenu, uFlags, uIDNewItem, lpNewItem, item)) return FALSE;
+  if (uFlags & MF_BYPOSITION) {
+    size_t at = std::min<size_t>(uPosition, record->items.size());
+    record->items.insert(record->items.begin() + ptrdiff_t(at), std::move(item));
+    return TRUE;
+  }
+  ItemPlace place = FindPlace(hMenu, uPosition, MF_BYCOMMAND);
+  if (!place.menu) {
+    SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
+    return FALSE;
+  }
+  place.menu->items.insert(place.menu->items.begin() + ptrdiff_t(place.index), std::move(item));
+  return TRUE;
+}
+
+// ---- ModifyMenuA ----
+BOOL ModifyMenuA(HMENU hMnu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR lpNewItem) {
+  RequireWindowThread("ModifyMenuA");
+  ItemPlace place = FindPlace(hMnu, uPosition, uFlags);
+  MenuItem item;
+  if (!place.menu) {
+    SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
+    return FALSE;
+  }
+  if (!MakeItem(hMnu, uFlags, uIDNewItem, lpNewItem, item)) return FALSE;
+  MenuItem &old = *place.item();
+  // A popup replaced by something else is destroyed, as DeleteMenu would.
+  if (old.popup && old.popup != item.popup) DestroyMenu(old.popup);
+  item.unchecked = old.unchecked;
+  item.checked = old.checked;
+  old = std::move(item);
+  return TRUE;
+}
+
+namespace {
+
+BOOL Remove(HMENU hMenu, UINT uPosition, UINT uFlags, bool destroyPopup) {
+  ItemPlace place = FindPlace(hMenu, uPosition, uFlags);
+  if (!place.menu) {
+    SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
+    return FALSE;
+  }
+  HMENU popup = place.item()->popup;
+  place.menu->items.erase(place.menu->items.begin() + ptrdiff_t(place.index));
+  if (popup && destroyPopup) DestroyMenu(popup);
+  return TRUE;
+}
+
+}  // namespace
+
+// ---- DeleteMenu ----
+BOOL DeleteMenu(HMENU hMenu, UINT uPosition, UINT uFlags) {
+  RequireWindowThread("DeleteMenu");
+  return Remove(hMenu, uPosition, uFlags, true);
+}
+
+// ---- RemoveMenu ----
+BOOL RemoveMenu(HMENU hMenu, UINT uPosition, UINT uFlags) {
+  RequireWindowThread("RemoveMenu");
+  return Remove(hMenu, uPosition, uFlags, false);
+}
+
+// ---- EnableMenuItem ----
+BOOL EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable) {
+  RequireWindowThread("EnableMenuItem");
+  return BOOL(ChangeState(hMenu, uIDEnableItem, uEnable, MF_GRAYED | MF_DISABLED, uEnable));
+}
+
+// ---- CheckMenuItem ----
+DWORD CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck) {
+  RequireWindowThread("CheckMenuItem");
+  return ChangeState(hMenu, uIDCheckItem, uCheck, MF_CHECKED, uCheck);
+}
+
+// ---- SetMenuItemBitmaps ----
+BOOL SetMenuItemBitmaps(HMENU hMenu, UINT uPosition, UINT uFlags, HBITMAP hBitmapUnchecked, HBITMAP hBitmapChecked) {
+  RequireWindowThread("SetMenuItemBitmaps");
+  MenuItem *item = FindItem(hMenu, uPosition, uFlags);
+  if (!item) {
+    SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
+    return FALSE;
+  }
+  item->unchecked = hBitmapUnchecked;
+  item->checked = hBitmapChecked;
+  return TRUE;
+}
+
+// ---- SetMenuDefaultItem ----
+BOOL SetMenuDefaultItem(HMENU hMenu, UINT uItem, UINT fByPos) {
+  RequireWindowThread("SetMenuDefaultItem");
+  std::shared_ptr<Menu> record = FindMenuRecord(hMenu);
+  if (!record) return FALSE;
+  MenuItem *chosen = nullptr;
+  if (uItem != UINT(-1)) {
+    for (size_t i = 0; i < record->items.size() && !chosen; ++i) {
+      MenuItem &item = record->items[i];
+      if (fByPos ? i == uItem : (!item.popup && !(item.flags & MF_SEPARATOR) && item.id == uItem)) chosen = &item;
+    }
+    if (!chosen) {
+      SetLastError(ERROR_MENU_ITEM_NOT_FOUND);
+      return FALSE;
+    }
+  }
+  for (MenuItem &item : record->items) item.flags &= ~MF_DEFAULT;
+  if (chosen) chosen->flags |= MF_DEFAULT;
+  return TRUE;
+}
+
+// ---- GetMenuDefaultItem ----
+UINT GetMenuDefaultItem(HMENU hMenu, UINT fByPos, UINT) {
+  std::shared_ptr<Menu> record = FindMenuRecord(hMenu);
+  if (!record) return UINT(-1);
+  for (size_t i = 0; i < record->items.size(); ++i)
+    if (record->items[i].flags & MF_DEFAULT) return fByPos ? UINT(i) : record->items[i].id;
+  return UINT(-1);
+}
+
 // ---- GetMenuItemCount ----
 int GetMenuItemCount(HMENU hMenu) {
-  std::shared_ptr<Menu> record = FindMenu(hMenu);
+  std::shared_ptr<Menu> record = FindMenuRecord(hMenu);
   return record ? int(record->items.size()) : -1;
 }
 
@@ -252,4 +385,11 @@ HMENU LoadMenuA(HINSTANCE hInstance, LPCSTR lpMenuName) {
   HRSRC found = FindResourceA(hInstance, lpMenuName, RT_MENU);
   if (!found) return nullptr;
   return LoadTemplate(LockResource(LoadResource(hInstance, found)), SizeofResource(hInstance, found));
+}
+
+std::shared_ptr<Menu> FindMenuRecord(HMENU menu) {
+  std::shared_ptr<Menu> found =
+      (reinterpret_cast<uintptr_t>(menu) & 3) == 2 ? Menus().Find(ValueOf(menu)) : nullptr;
+  if (!found) SetLastError(ERROR_INVALID_MENU_HANDLE);
+  return found;
 }

@@ -34,3 +34,23 @@
 #define IDIGNORE 5
 #define IDYES 6
 #define IDNO 7
+
+// ---- MessageBoxA ----
+// A modal box built from the text: the text word-wrapped to at most two
+// thirds of the screen's width, the buttons of the style with the default
+// one MB_DEFBUTTONn names, a beep by the icon kind. Esc and Close answer
+// IDCANCEL only when there is a Cancel button (or IDOK for a lone OK).
+// MB_SYSTEMMODAL and MB_TASKMODAL disable every top-level window of the
+// thread for the run. In non-interactive mode the box does not show: caption
+// and text go to the log and the answer is IDCANCEL, or the default button
+// where there is no Cancel. Icons are not drawn (the system's icons are not
+// built).
+int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
+
+#define MB_APPLMODAL 0x00000000u
+#define MB_SYSTEMMODAL 0x00001000u
+#define MB_TASKMODAL 0x00002000u
+#define MB_DEFBUTTON4 0x00000300u
+#define MB_ICONERROR MB_ICONHAND
+#define MB_ICONWARNING MB_ICONEXCLAMATION
+#define MB_ICONINFORMATION MB_ICONASTERISK

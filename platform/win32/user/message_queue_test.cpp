@@ -165,7 +165,12 @@ TEST(MessageQueue, TranslateMessageMakesCharactersUnderTheKeyStateOfTheMoment) {
     session.Pump();
     std::vector<MessageRecorder::Entry> expected{{hwnd, c.message, c.vk, lParam}};
     if (c.charMessage) expected.push_back({hwnd, c.charMessage, c.character, lParam});
-    EXPECT_EQ(recorder.entries(), expected) << "key " << c.vk << " modifiers " << c.modifiers;
+    // The default answer to Alt keys asks for the menu (WM_SYSCOMMAND); only
+    // the key and character messages matter here.
+    std::vector<MessageRecorder::Entry> keys;
+    for (const MessageRecorder::Entry &e : recorder.entries())
+      if (e.message != WM_SYSCOMMAND) keys.push_back(e);
+    EXPECT_EQ(keys, expected) << "key " << c.vk << " modifiers " << c.modifiers;
   }
   SetKeyboardState(saved);
 

@@ -4,12 +4,24 @@
 #include "platform/win32/user/modal_state.h"
 
 #include <atomic>
+#include <cstdio>
+#include <deque>
 
 #include "platform/win32/user/window_thread.h"
 
 namespace {
 
 std::atomic<bool> nonInteractive{false};
+
+std::function<bool()> &Refusal() {
+  static std::function<bool()> refusal;
+  return refusal;
+}
+
+std::deque<ModalDriver> &Drivers() {
+  static std::deque<ModalDriver> drivers;
+  return drivers;
+}
 
 std::vector<std::string> &ModalLoops() {
   static std::vector<std::string> loops;
@@ -30,3 +42,26 @@ ModalLoopScope::ModalLoopScope(std::string description) {
 ModalLoopScope::~ModalLoopScope() { ModalLoops().pop_back(); }
 
 std::vector<std::string> OpenModalLoops() { return ModalLoops(); }
+
+void LogNonInteractive(const std::string &text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+}
+
+void SetModalRefusal(std::function<bool()> refusal) { Refusal() = std::move(refusal); }
+
+bool ModalRunRefused() { return Refusal() && Refusal()(); }
+
+void QueueModalDriver(ModalDriver driver) { Drivers().push_back(std::move(driver)); }
+
+bool RunNextModalDriver(HWND modal) {
+  if (Drivers().empty()) return false;
+  ModalDriver driver = std::move(Drivers().front());
+  Drivers().pop_front();
+  driver(modal);
+  return true;
+}
+
+size_t QueuedModalDrivers() { return Drivers().size(); }
+
+void ClearModalDrivers() { Drivers().clear(); }

@@ -6,7 +6,10 @@
 // under the test clock can say which loops were open.
 #pragma once
 
+#include <functional>
 #include <string>
+
+#include "platform/win32/user/user_types.h"
 #include <vector>
 
 // Switches non-interactive mode on or off for the whole process.
@@ -25,3 +28,24 @@ class ModalLoopScope {
 
 // The open modal loops, outermost first.
 std::vector<std::string> OpenModalLoops();
+
+// Writes a line about a modal run that did not wait (non-interactive mode)
+// to standard error, the log of a process without a display.
+void LogNonInteractive(const std::string &text);
+
+// The refusal in force: while it answers true a modal dialog or message box
+// asked for ends at once with -1 (a server agent serving a request). The
+// program installs it at start-up; none is installed by default.
+void SetModalRefusal(std::function<bool()> refusal);
+bool ModalRunRefused();
+
+// Modal drivers answer modal runs for tests: when a modal run under a test's
+// manual clock has nothing to do, the next queued driver is taken and called
+// with the modal window; it typically injects input. With none queued the
+// wait ends the process with a report of the open modal loops.
+using ModalDriver = std::function<void(HWND modal)>;
+void QueueModalDriver(ModalDriver driver);
+// Takes and runs the next driver; false when none is queued.
+bool RunNextModalDriver(HWND modal);
+size_t QueuedModalDrivers();
+void ClearModalDrivers();

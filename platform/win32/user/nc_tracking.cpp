@@ -7,6 +7,8 @@
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/menu_bar.h"
+#include "platform/win32/user/menu_loop.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/scroll_bar.h"
 #include "platform/win32/user/system_metrics.h"
@@ -111,6 +113,7 @@ LRESULT DefaultNcLButtonDown(HWND hwnd, WPARAM hitTest, LPARAM screen) {
   else if (hit == HTGROWBOX) command = SC_SIZE | WMSZ_BOTTOMRIGHT;
   else if (hit == HTVSCROLL) command = SC_VSCROLL | HTVSCROLL;
   else if (hit == HTHSCROLL) command = SC_HSCROLL | HTHSCROLL;
+  else if (hit == HTMENU) command = SC_MOUSEMENU | HTMENU;
   else if (hit == HTCLOSE || hit == HTMINBUTTON || hit == HTMAXBUTTON) {
     if (!TrackButton(hwnd, hit)) return 0;
     command = hit == HTCLOSE ? SC_CLOSE : hit == HTMINBUTTON ? SC_MINIMIZE : IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE;
@@ -137,6 +140,8 @@ LRESULT DefaultSysCommand(HWND hwnd, WPARAM command, LPARAM screen) {
     case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
     case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
     case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
+    case SC_KEYMENU:
+    case SC_MOUSEMENU: RunMenuBarLoop(hwnd, UINT(command & 0xFFF0), screen); break;
   }
   return 0;
 }

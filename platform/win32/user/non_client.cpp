@@ -7,6 +7,7 @@
 
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/focus.h"
+#include "platform/win32/user/menu_bar.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/scroll_bar.h"
 #include "platform/win32/user/system_colors.h"
@@ -112,7 +113,7 @@ void DrawFrame(HDC dc, const NonClientLayout &layout, DWORD style, DWORD exStyle
 
 }  // namespace
 
-NonClientLayout LayOutNonClient(DWORD style, DWORD exStyle, LONG width, LONG height) {
+NonClientLayout LayOutNonClient(DWORD style, DWORD exStyle, LONG width, LONG height, bool menuBar) {
   NonClientLayout l;
   l.window = RECT{0, 0, std::max<LONG>(width, 0), std::max<LONG>(height, 0)};
   l.thickFrame = (style & WS_THICKFRAME) != 0;
@@ -136,6 +137,10 @@ NonClientLayout LayOutNonClient(DWORD style, DWORD exStyle, LONG width, LONG hei
         l.minButton = button;
       }
     }
+  }
+  if (menuBar) {
+    l.menuBar = RECT{inner.left, inner.top, inner.right, inner.top + GetSystemMetrics(SM_CYMENU)};
+    inner.top = l.menuBar.bottom;
   }
   if (exStyle & WS_EX_CLIENTEDGE) {
     l.clientEdge = inner;
@@ -163,14 +168,16 @@ NonClientLayout LayOutNonClient(DWORD style, DWORD exStyle, LONG width, LONG hei
 NonClientLayout LayOutNonClient(HWND hwnd) {
   std::shared_ptr<Window> w = FindWindowRecord(hwnd);
   if (!w) return NonClientLayout{};
-  return LayOutNonClient(w->style, w->exStyle, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top);
+  return LayOutNonClient(w->style, w->exStyle, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top,
+                         HasMenuBar(*w));
 }
 
 LRESULT DefaultNcCalcSize(HWND hwnd, BOOL calcValidRects, LPARAM lParam) {
   std::shared_ptr<Window> w = FindWindowRecord(hwnd);
   RECT *rect = calcValidRects ? &reinterpret_cast<NCCALCSIZE_PARAMS *>(lParam)->rgrc[0] : reinterpret_cast<RECT *>(lParam);
   if (!w || !rect) return 0;
-  NonClientLayout l = LayOutNonClient(w->style, w->exStyle, rect->right - rect->left, rect->bottom - rect->top);
+  NonClientLayout l =
+      LayOutNonClient(w->style, w->exStyle, rect->right - rect->left, rect->bottom - rect->top, HasMenuBar(*w));
   *rect = RECT{rect->left + l.client.left, rect->top + l.client.top, rect->left + l.client.right,
                rect->top + l.client.bottom};
   return 0;
@@ -191,6 +198,7 @@ LRESULT DefaultNcHitTest(HWND hwnd, POINT screen) {
   if (Inside(l.maxButton, p)) return HTMAXBUTTON;
   if (Inside(l.minButton, p)) return HTMINBUTTON;
   if (Inside(l.caption, p)) return HTCAPTION;
+  if (Inside(l.menuBar, p)) return HTMENU;
   if (!l.thickFrame || (w->style & WS_MAXIMIZE)) return HTBORDER;
   // The sizing frame: the corners reach a caption button's width along
   // each edge.
@@ -221,6 +229,7 @@ LRESULT DefaultNcPaint(HWND hwnd) {
   ExcludeClipRect(dc, l.client.left, l.client.top, l.client.right, l.client.bottom);
   DrawFrame(dc, l, w->style, w->exStyle);
   DrawCaption(hwnd, dc, l, w->captionActive);
+  if (!Empty(l.menuBar)) DrawMenuBarRow(hwnd, dc, l.menuBar);
   if (!Empty(l.clientEdge)) {
     RECT edge = l.clientEdge;
     DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);

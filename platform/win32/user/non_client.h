@@ -2,7 +2,7 @@
 // and the window's scroll bars, laid out from the styles alone, so that
 // WM_NCCALCSIZE, WM_NCHITTEST and WM_NCPAINT (DefWindowProcA's answers)
 // always agree. A window that answers those messages itself keeps its own
-// frame. The menu bar belongs to the menus and is not laid out here.
+// frame. The menu bar's row is laid out here; menu_bar.cpp draws it.
 #pragma once
 
 #include "platform/win32/gdi/gdi_types.h"
@@ -14,6 +14,7 @@ struct NonClientLayout {
   int frame = 0;  // the outer frame's thickness
   bool thickFrame = false;
   RECT caption{};
+  RECT menuBar{};  // one row below the caption
   RECT closeButton{}, maxButton{}, minButton{};
   RECT clientEdge{};  // where the sunken WS_EX_CLIENTEDGE edge goes
   RECT vscroll{}, hscroll{}, sizeBox{};
@@ -25,8 +26,9 @@ struct NonClientLayout {
 // WS_BORDER alone a line. The caption (WS_CAPTION) is SM_CYCAPTION high
 // (SM_CYSMCAPTION for WS_EX_TOOLWINDOW) with a close button under
 // WS_SYSMENU and the maximise and minimise buttons their styles ask for.
-// The scroll bars lie inside the client edge.
-NonClientLayout LayOutNonClient(DWORD style, DWORD exStyle, LONG width, LONG height);
+// The scroll bars lie inside the client edge. A window with a menu bar gets
+// a row SM_CYMENU high below the caption.
+NonClientLayout LayOutNonClient(DWORD style, DWORD exStyle, LONG width, LONG height, bool menuBar = false);
 NonClientLayout LayOutNonClient(HWND hwnd);
 
 // DefWindowProcA's answers.

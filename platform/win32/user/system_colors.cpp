@@ -1,7 +1,10 @@
 // The colour of each system colour index, in index order.
 #include "platform/win32/user/system_colors.h"
 
+#include <array>
 #include <iterator>
+
+#include "platform/win32/gdi/gdi.h"
 
 namespace {
 
@@ -40,4 +43,17 @@ static_assert(std::size(kClassicColors) == COLOR_INFOBK + 1);
 DWORD GetSysColor(int nIndex) {
   if (nIndex < 0 || nIndex > COLOR_INFOBK) return 0;
   return kClassicColors[nIndex];
+}
+
+// ---- GetSysColorBrush ----
+HBRUSH GetSysColorBrush(int nIndex) {
+  if (nIndex < 0 || nIndex > COLOR_INFOBK) return nullptr;
+  // Made once, for every colour together, so that a test's count of live
+  // drawing objects moves once, on first use, and never afterwards.
+  static const std::array<HBRUSH, COLOR_INFOBK + 1> brushes = [] {
+    std::array<HBRUSH, COLOR_INFOBK + 1> made{};
+    for (int i = 0; i <= COLOR_INFOBK; ++i) made[i] = CreateSolidBrush(kClassicColors[i]);
+    return made;
+  }();
+  return brushes[nIndex];
 }

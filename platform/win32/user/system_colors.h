@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/win32/types.h"
+#include "platform/win32/user/user_types.h"
 
 #define COLOR_SCROLLBAR 0
 #define COLOR_BACKGROUND 1
@@ -38,3 +39,8 @@
 // ---- GetSysColor ----
 // 0 for an index outside 0 to COLOR_INFOBK.
 DWORD GetSysColor(int nIndex);
+
+// ---- GetSysColorBrush ----
+// A shared solid brush of the colour; it belongs to the system and is never
+// deleted. NULL for an index outside the table.
+HBRUSH GetSysColorBrush(int nIndex);

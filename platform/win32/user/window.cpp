@@ -12,6 +12,7 @@
 
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/user/focus.h"
+#include "platform/win32/user/menu_bar.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/paint.h"
 #include "platform/win32/user/timer.h"
@@ -45,6 +46,7 @@ void FreeWindowTree(HWND hwnd) {
   CallProcedure(window->procedure, hwnd, WM_NCDESTROY, 0, 0);
   KillWindowTimers(hwnd);  // after the last message, which may still set one
   ForgetWindowPainting(hwnd);
+  ForgetWindowMenus(*window);
   ForgetWindow(hwnd);
   UnlinkWindow(hwnd);
   window->properties.clear();

@@ -3,6 +3,8 @@
 // Only the window thread registers and looks up classes, so no lock is needed.
 #include "platform/win32/user/window_class.h"
 
+#include "platform/win32/user/controls/control_base.h"
+
 #include <algorithm>
 #include <type_traits>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/module.h"
 #include "platform/win32/kernel/resource.h"
+#include "platform/win32/user/system_classes.h"
 #include "platform/win32/user/window_record.h"
 #include "platform/win32/user/window_thread.h"
 
@@ -47,6 +50,7 @@ bool IsGlobal(const WindowClass &cls) { return (cls.style & CS_GLOBALCLASS) != 0
 // The class of the instance itself, else a global class of the name.
 std::shared_ptr<WindowClass> LookUpClass(LPCSTR name, HINSTANCE instance) {
   if (!name) return nullptr;
+  RegisterStandardControlClasses();
   instance = ProgramIfNull(instance);
   std::shared_ptr<WindowClass> global;
   for (const std::shared_ptr<WindowClass> &cls : Classes()) {
@@ -261,6 +265,10 @@ ULONG_PTR SetClassLongPtrA(HWND hWnd, int nIndex, LONG_PTR dwNewLong) {
 
 std::shared_ptr<WindowClass> FindClassForWindow(LPCSTR className, HINSTANCE instance) {
   std::shared_ptr<WindowClass> cls = LookUpClass(className, instance);
+  if (!cls) {
+    RegisterSystemClasses();
+    cls = LookUpClass(className, instance);
+  }
   if (!cls) SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
   return cls;
 }

@@ -3,6 +3,8 @@
 // record allocated while its procedure runs.
 #include "platform/win32/user/window_procedure.h"
 
+#include "platform/win32/user/controls/control_base.h"
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 #include "platform/win32/user/beep.h"
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/hit_test.h"
+#include "platform/win32/user/menu_loop.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/nc_tracking.h"
 #include "platform/win32/user/non_client.h"
@@ -113,12 +116,22 @@ LRESULT DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: return DefaultPaint(hWnd);
     case WM_ERASEBKGND: return DefaultEraseBackground(hWnd, reinterpret_cast<HDC>(wParam));
     case WM_SETREDRAW: return DefaultSetRedraw(hWnd, static_cast<BOOL>(wParam));
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC: return DefaultControlColor(Msg, reinterpret_cast<HDC>(wParam));
     case WM_NCHITTEST: return DefaultNcHitTest(hWnd, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
     case WM_NCCALCSIZE: return DefaultNcCalcSize(hWnd, static_cast<BOOL>(wParam), lParam);
     case WM_NCPAINT: return DefaultNcPaint(hWnd);
     case WM_NCLBUTTONDOWN: return DefaultNcLButtonDown(hWnd, wParam, lParam);
     case WM_NCLBUTTONDBLCLK: return DefaultNcLButtonDblClk(hWnd, wParam);
     case WM_SYSCOMMAND: return DefaultSysCommand(hWnd, wParam, lParam);
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR: return DefaultMenuKey(hWnd, Msg, wParam, lParam);
     case WM_WINDOWPOSCHANGED:
       DefaultWindowPosChanged(hWnd, *reinterpret_cast<const WINDOWPOS *>(lParam));
       return 0;

@@ -100,6 +100,7 @@ struct Window {
   // The DC of a CS_OWNDC or CS_CLASSDC window, made on first use.
   void *privateDc = nullptr;
   ScrollBarState scroll[2];  // SB_HORZ, SB_VERT
+  HMENU systemMenu = nullptr;  // the window's own copy, made by GetSystemMenu
 };
 
 // Enters a window into the table and returns its new handle; NULL with

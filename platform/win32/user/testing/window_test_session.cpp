@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <optional>
 
 #include "platform/win32/user/input.h"
+#include "platform/win32/user/keyboard_layout.h"
+#include "platform/win32/user/modal_state.h"
+#include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/timer.h"
@@ -36,6 +40,8 @@ WindowTestSession::~WindowTestSession() {
     ++leftOver;
   EXPECT_EQ(leftOver, 0) << "posted messages or a quit request were left in the queue";
   EXPECT_FALSE(NextTimerDue().has_value()) << "timers were left running:" << DescribeTimers();
+  EXPECT_EQ(QueuedModalDrivers(), 0u) << "modal drivers were queued but no modal run took them";
+  ClearModalDrivers();
 }
 
 int WindowTestSession::Pump() {
@@ -65,16 +71,39 @@ int WindowTestSession::Advance(ULONGLONG milliseconds) {
   return dispatched;
 }
 
+// Inside a modal run the run itself takes the input, through its own
+// message filter (the dialog manager).
+static void PumpOutsideModalRuns(WindowTestSession &session) {
+  if (OpenModalLoops().empty()) session.Pump();
+}
+
 void WindowTestSession::Click(HWND hwnd, POINT client, BYTE button) {
   POINT screen = client;
   ClientToScreen(hwnd, &screen);
   InjectMouseButton(button, true, screen);
   InjectMouseButton(button, false, screen);
-  Pump();
+  PumpOutsideModalRuns(*this);
 }
 
-void WindowTestSession::Key(BYTE virtualKey) {
+void WindowTestSession::Key(BYTE virtualKey, std::initializer_list<BYTE> held) {
+  for (BYTE modifier : held) InjectKey(modifier, true);
   InjectKey(virtualKey, true);
   InjectKey(virtualKey, false);
-  Pump();
+  for (auto it = std::rbegin(held); it != std::rend(held); ++it) InjectKey(*it, false);
+  PumpOutsideModalRuns(*this);
 }
+
+void WindowTestSession::Type(const std::string &text) {
+  for (char c : text) {
+    SHORT scan = VkKeyScanA(c);
+    ASSERT_NE(scan, -1) << "no key types '" << c << "'";
+    bool shift = (scan & 0x100) != 0;
+    if (shift) InjectKey(VK_SHIFT, true);
+    InjectKey(static_cast<BYTE>(scan & 0xFF), true);
+    InjectKey(static_cast<BYTE>(scan & 0xFF), false);
+    if (shift) InjectKey(VK_SHIFT, false);
+  }
+  PumpOutsideModalRuns(*this);
+}
+
+void WindowTestSession::OnModal(std::function<void(HWND modal)> driver) { QueueModalDriver(std::move(driver)); }

@@ -3,6 +3,10 @@
 // time on, as the program's main loop would, without ever sleeping. Test-only.
 #pragma once
 
+#include <functional>
+#include <initializer_list>
+#include <string>
+
 #include "platform/win32/kernel/clock.h"
 #include "platform/win32/user/user_types.h"
 
@@ -10,8 +14,8 @@ class WindowTestSession {
  public:
   // Starts the manual clock at 0 ms.
   WindowTestSession();
-  // Fails the test when it left posted messages, a quit request or running
-  // timers behind; the messages and the quit request are cleared so the next
+  // Fails the test when it left posted messages, a quit request, running
+  // timers or unused modal drivers behind; the messages and the quit request are cleared so the next
   // test starts with an empty queue.
   ~WindowTestSession();
   WindowTestSession(const WindowTestSession &) = delete;
@@ -31,8 +35,16 @@ class WindowTestSession {
   // A press and release of a mouse button (VK_LBUTTON, VK_RBUTTON,
   // VK_MBUTTON) at a point in the window's client coordinates.
   void Click(HWND hwnd, POINT client, BYTE button = 0x01);
-  // A key pressed and released.
-  void Key(BYTE virtualKey);
+  // A key pressed and released, with the modifier keys (VK_SHIFT,
+  // VK_CONTROL, VK_MENU) held down around it.
+  void Key(BYTE virtualKey, std::initializer_list<BYTE> held = {});
+  // Each character typed as its key on the US layout (with Shift where the
+  // layout needs it).
+  void Type(const std::string &text);
+  // Queues a modal driver (modal_state.h): the next modal run that finds
+  // nothing to do calls it with its window. Input given inside a driver is
+  // left for the modal run to take; elsewhere Click, Key and Type pump.
+  void OnModal(std::function<void(HWND modal)> driver);
 
  private:
   ScopedManualClock clock_;

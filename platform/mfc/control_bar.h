@@ -1,0 +1,113 @@
+// Control bars: windows along an edge of a frame that take their strip of
+// the frame's client area when it lays itself out (WM_SIZEPARENT), and whose
+// items the frame updates at idle time through CCmdUI. CStatusBar is the
+// bar over the status bar control: a row of panes, each with the id of its
+// command or indicator, the first one the frame's message pane.
+#pragma once
+
+#include <vector>
+
+#include "platform/mfc/cmd_ui.h"
+#include "platform/mfc/frame_wnd.h"
+#include "platform/mfc/geometry.h"
+#include "platform/mfc/string.h"
+#include "platform/mfc/wnd.h"
+#include "platform/win32/comctl/common_controls.h"
+#include "platform/win32/comctl/status_bar.h"
+
+// The bar's own styles (kept apart from the window's style).
+#define CBRS_ALIGN_LEFT 0x1000L
+#define CBRS_ALIGN_TOP 0x2000L
+#define CBRS_ALIGN_RIGHT 0x4000L
+#define CBRS_ALIGN_BOTTOM 0x8000L
+#define CBRS_ALIGN_ANY 0xF000L
+#define CBRS_BORDER_LEFT 0x0100L
+#define CBRS_BORDER_TOP 0x0200L
+#define CBRS_BORDER_RIGHT 0x0400L
+#define CBRS_BORDER_BOTTOM 0x0800L
+#define CBRS_TOP (CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM)
+#define CBRS_BOTTOM (CBRS_ALIGN_BOTTOM | CBRS_BORDER_TOP)
+#define CBRS_ALL 0x0040FFFFL
+
+// Pane ids: a plain pane, and the key indicators (texts "CAP", "NUM",
+// "SCRL", "OVR" in the resource library).
+#define ID_SEPARATOR 0
+#define ID_INDICATOR_CAPS 0xE701
+#define ID_INDICATOR_NUM 0xE702
+#define ID_INDICATOR_SCRL 0xE703
+#define ID_INDICATOR_OVR 0xE704
+
+// Pane styles.
+#define SBPS_NORMAL 0x0000
+#define SBPS_NOBORDERS SBT_NOBORDERS
+#define SBPS_POPOUT SBT_POPOUT
+#define SBPS_DISABLED 0x04000000
+#define SBPS_STRETCH 0x08000000
+
+class CControlBar : public CWnd {
+  DECLARE_DYNAMIC(CControlBar)
+ public:
+  DWORD GetBarStyle() const { return m_dwStyle; }
+  void SetBarStyle(DWORD dwStyle) { m_dwStyle = dwStyle; }
+
+  // The bar's size: its length along the edge (32767 for "all of it") and
+  // its thickness.
+  virtual CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) = 0;
+  // Updates the bar's items through CCmdUI from pTarget's route.
+  virtual void OnUpdateCmdUI(CFrameWnd *pTarget, BOOL bDisableIfNoHndler) = 0;
+
+ protected:
+  LRESULT OnSizeParent(WPARAM wParam, LPARAM lParam);
+
+  DWORD m_dwStyle = 0;
+
+  DECLARE_MESSAGE_MAP()
+};
+
+class CStatusBar : public CControlBar {
+  DECLARE_DYNAMIC(CStatusBar)
+ public:
+  // A status bar control along the parent's bottom edge; with a sizing
+  // frame on the parent, a size grip in its corner.
+  using CWnd::Create;
+  virtual BOOL Create(CWnd *pParentWnd, DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM,
+                      UINT nID = AFX_IDW_STATUS_BAR);
+  // One pane per id; an indicator's text (and width) is its resource
+  // string. FALSE when an id has no text (the pane stays empty). The first
+  // pane, when it is ID_SEPARATOR, stretches and has no border.
+  BOOL SetIndicators(const UINT *lpIDArray, int nIDCount);
+  int GetCount() const { return int(m_panes.size()); }
+  UINT GetItemID(int nIndex) const;
+  int CommandToIndex(UINT nIDFind) const;
+  void GetItemRect(int nIndex, LPRECT lpRect) const;
+  void GetPaneInfo(int nIndex, UINT &nID, UINT &nStyle, int &cxWidth) const;
+  void SetPaneInfo(int nIndex, UINT nID, UINT nStyle, int cxWidth);
+  UINT GetPaneStyle(int nIndex) const;
+  void SetPaneStyle(int nIndex, UINT nStyle);
+  // A disabled pane shows no text.
+  BOOL SetPaneText(int nIndex, LPCSTR lpszNewText, BOOL bUpdate = TRUE);
+  CString GetPaneText(int nIndex) const;
+
+  CSize CalcFixedLayout(BOOL bStretch, BOOL bHorz) override;
+  void OnUpdateCmdUI(CFrameWnd *pTarget, BOOL bDisableIfNoHndler) override;
+
+ protected:
+  struct Pane {
+    UINT nID = 0;
+    UINT nStyle = 0;
+    int cxText = 0;
+    CString strText;
+  };
+  // The parts of the control from the panes' widths: the stretching pane
+  // takes what the others leave.
+  void UpdateAllPanes();
+  void ShowPaneText(int nIndex);
+  int TextWidth(LPCSTR text) const;
+  LRESULT OnSetText(WPARAM wParam, LPARAM lParam);
+  LRESULT OnGetText(WPARAM wParam, LPARAM lParam);
+  void OnSize(UINT nType, int cx, int cy);
+
+  std::vector<Pane> m_panes;
+
+  DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,52 @@
+// CView: a child window of a frame that shows a document. It adds itself to
+// the document named by its creation context, paints through OnDraw after
+// OnPrepareDC, redraws on OnUpdate, becomes the frame's active view when
+// clicked, and passes commands it does not handle to its document.
+#pragma once
+
+#include "platform/mfc/dc.h"
+#include "platform/mfc/message_map.h"
+#include "platform/mfc/wnd.h"
+#include "platform/win32/user/window.h"
+
+class CDocument;
+class CFrameWnd;
+struct CCreateContext;
+
+class CView : public CWnd {
+  DECLARE_DYNAMIC(CView)
+ public:
+  CView() = default;
+  ~CView() override;
+
+  CDocument *GetDocument() const { return m_pDocument; }
+  CFrameWnd *GetParentFrame() const;
+
+  // A child of pParentWnd with the given id; pContext names the document.
+  virtual BOOL Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT &rect,
+                      CWnd *pParentWnd, UINT nID, CCreateContext *pContext);
+  using CWnd::Create;
+
+  virtual void OnDraw(CDC *pDC) = 0;
+  virtual void OnPrepareDC(CDC *pDC);
+  // After the document changed; the default repaints the whole view.
+  virtual void OnUpdate(CView *pSender, LPARAM lHint, CObject *pHint);
+  // Once, when the frame is first shown; the default is OnUpdate.
+  virtual void OnInitialUpdate();
+  virtual void OnActivateView(BOOL bActivate, CView *pActivateView, CView *pDeactiveView);
+
+  BOOL OnCmdMsg(UINT nMessage, UINT nID, int nCode, void *pExtra) override;
+
+ protected:
+  // Views delete themselves after their last message.
+  void PostNcDestroy() override;
+  int OnCreate(LPCREATESTRUCTA lpcs);
+  void OnDestroy();
+  void OnPaint();
+  LRESULT OnMouseActivate(WPARAM wParam, LPARAM lParam);
+  LRESULT OnInitialUpdateMessage(WPARAM wParam, LPARAM lParam);
+
+  CDocument *m_pDocument = nullptr;
+
+  DECLARE_MESSAGE_MAP()
+};

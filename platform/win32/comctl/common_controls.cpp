@@ -1,0 +1,13 @@
+// Registration of the common control classes.
+#include "platform/win32/comctl/common_controls.h"
+
+#include "platform/win32/comctl/progress_bar.h"
+#include "platform/win32/comctl/status_bar.h"
+
+void InitCommonControls() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  RegisterStatusBarClass();
+  RegisterProgressBarClass();
+}

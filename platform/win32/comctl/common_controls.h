@@ -1,0 +1,22 @@
+// The common controls the system uses on its main frame: the status bar
+// ("msctls_statusbar32") and the progress bar ("msctls_progress32"). Their
+// classes are registered by InitCommonControls, as the program must call it
+// before it makes either; their messages and styles are in status_bar.h and
+// progress_bar.h.
+#pragma once
+
+#include "platform/win32/user/user_types.h"
+
+// Common styles of the bars: where the control places itself in its parent
+// when the parent's size changes.
+#define CCS_TOP 0x00000001L
+#define CCS_NOMOVEY 0x00000002L
+#define CCS_BOTTOM 0x00000003L
+#define CCS_NORESIZE 0x00000004L
+#define CCS_NOPARENTALIGN 0x00000008L
+#define CCS_NODIVIDER 0x00000040L
+
+// ---- InitCommonControls ----
+// Registers the classes (global classes of the program); later calls do
+// nothing.
+void InitCommonControls();

@@ -1,0 +1,468 @@
+// The standard controls driven through the real input path: clicks and keys
+// go through the queue, hit testing and TranslateMessage; state is read back
+// through the controls' own messages and the notices their parent receives.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/beep.h"
+#include "platform/win32/user/controls/clipboard_text.h"
+#include "platform/win32/user/controls/controls.h"
+#include "platform/win32/user/focus.h"
+#include "platform/win32/user/input.h"
+#include "platform/win32/user/paint.h"
+#include "platform/win32/user/testing/message_recorder.h"
+#include "platform/win32/user/testing/test_window_class.h"
+#include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/virtual_keys.h"
+#include "platform/win32/user/window.h"
+#include "platform/win32/user/window_class.h"
+#include "platform/win32/user/window_dc.h"
+#include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_procedure.h"
+#include "platform/win32/user/window_text.h"
+
+namespace {
+
+// A notice a control sent its parent: (control id, code).
+using Notice = std::pair<int, int>;
+
+class ControlsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    parent_ = CreateWindowExA(0, cls_.name(), "Controls", WS_POPUP | WS_VISIBLE, 10, 10, 400, 300, nullptr, nullptr,
+                              nullptr, nullptr);
+    ASSERT_NE(parent_, nullptr);
+    session_.Pump();
+    TakeRecordedBeeps();
+    EmptyClipboardText();
+  }
+  void TearDown() override {
+    DestroyWindow(parent_);
+    session_.Pump();
+  }
+
+  HWND Make(LPCSTR className, LPCSTR text, DWORD style, RECT r, int id) {
+    HWND control = CreateWindowExA(0, className, text, WS_CHILD | WS_VISIBLE | style, r.left, r.top, r.right - r.left,
+                                   r.bottom - r.top, parent_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                   nullptr, nullptr);
+    EXPECT_NE(control, nullptr) << className;
+    return control;
+  }
+
+  // The WM_COMMAND notices the parent received since the last call.
+  std::vector<Notice> TakeNotices() {
+    std::vector<Notice> notices;
+    for (const MessageRecorder::Entry &e : recorder_.entries())
+      if (e.hwnd == parent_ && e.message == WM_COMMAND)
+        notices.emplace_back(LOWORD(e.wParam), HIWORD(e.wParam));
+    recorder_.Clear();
+    return notices;
+  }
+
+  static std::string Text(HWND hwnd) {
+    char text[256] = {0};
+    GetWindowTextA(hwnd, text, sizeof text);
+    return text;
+  }
+
+  static std::pair<DWORD, DWORD> Selection(HWND edit) {
+    DWORD start = 0, end = 0;
+    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return {start, end};
+  }
+
+  WindowTestSession session_;
+  MessageRecorder recorder_;
+  TestWindowClass cls_{"VelmoraControlsParent", MessageRecorder::Procedure};
+  HWND parent_ = nullptr;
+};
+
+TEST_F(ControlsTest, AClickAndTheSpaceBarPressEachButtonKindAsItsStyleSays) {
+  struct Case {
+    const char *name;
+    DWORD style;
+    int checkAfterClick;
+    int checkAfterSpace;
+  };
+  const Case cases[] = {
+      {"push", BS_PUSHBUTTON, 0, 0},
+      {"default push", BS_DEFPUSHBUTTON, 0, 0},
+      {"check box", BS_CHECKBOX, 0, 0},
+      {"auto check box", BS_AUTOCHECKBOX, BST_CHECKED, BST_UNCHECKED},
+      {"three states", BS_3STATE, 0, 0},
+      {"auto three states", BS_AUTO3STATE, BST_CHECKED, BST_INDETERMINATE},
+      {"radio", BS_RADIOBUTTON, 0, 0},
+      {"auto radio", BS_AUTORADIOBUTTON, BST_CHECKED, BST_CHECKED},
+      {"owner drawn", BS_OWNERDRAW, 0, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND button = Make("BUTTON", "&Press", c.style | WS_TABSTOP, {10, 10, 110, 40}, 7);
+    TakeNotices();
+    session_.Click(button, {20, 10});
+    EXPECT_EQ(GetFocus(), button);
+    EXPECT_EQ(SendMessageA(button, BM_GETCHECK, 0, 0), c.checkAfterClick);
+    session_.Key(VK_SPACE);
+    EXPECT_EQ(SendMessageA(button, BM_GETCHECK, 0, 0), c.checkAfterSpace);
+    EXPECT_EQ(TakeNotices(), (std::vector<Notice>{{7, BN_CLICKED}, {7, BN_CLICKED}}));
+    // A press released outside the button is no click (after the double-click
+    // time, so that the press is a press of its own).
+    session_.Advance(1000);
+    POINT inside{20, 10}, outside{300, 200};
+    ClientToScreen(button, &inside);
+    ClientToScreen(button, &outside);
+    InjectMouseButton(VK_LBUTTON, true, inside);
+    InjectMouseMove(outside);
+    InjectMouseButton(VK_LBUTTON, false, outside);
+    session_.Pump();
+    EXPECT_EQ(SendMessageA(button, BM_GETCHECK, 0, 0), c.checkAfterSpace);
+    EXPECT_TRUE(TakeNotices().empty());
+    DestroyWindow(button);
+  }
+}
+
+TEST_F(ControlsTest, AnAutomaticRadioGroupChecksOneButtonAtATime) {
+  HWND a = Make("BUTTON", "A", BS_AUTORADIOBUTTON | WS_GROUP, {10, 10, 100, 30}, 1);
+  HWND b = Make("BUTTON", "B", BS_AUTORADIOBUTTON, {10, 40, 100, 60}, 2);
+  HWND c = Make("BUTTON", "C", BS_AUTORADIOBUTTON, {10, 70, 100, 90}, 3);
+  HWND other = Make("BUTTON", "Other group", BS_AUTORADIOBUTTON | WS_GROUP, {10, 100, 100, 120}, 4);
+  auto checks = [&] {
+    std::vector<LRESULT> state;
+    for (HWND h : {a, b, c, other}) state.push_back(SendMessageA(h, BM_GETCHECK, 0, 0));
+    return state;
+  };
+  session_.Click(other, {5, 5});
+  session_.Click(b, {5, 5});
+  EXPECT_EQ(checks(), (std::vector<LRESULT>{0, 1, 0, 1}));
+  session_.Click(c, {5, 5});
+  EXPECT_EQ(checks(), (std::vector<LRESULT>{0, 0, 1, 1}));
+  session_.Click(a, {5, 5});
+  EXPECT_EQ(checks(), (std::vector<LRESULT>{1, 0, 0, 1}));
+}
+
+TEST_F(ControlsTest, GroupBoxesAndDisabledButtonsTakeNoClicks) {
+  HWND group = Make("BUTTON", "Group", BS_GROUPBOX, {10, 10, 200, 100}, 1);
+  HWND disabled = Make("BUTTON", "Off", BS_AUTOCHECKBOX | WS_DISABLED, {220, 10, 300, 30}, 2);
+  TakeNotices();
+  session_.Click(group, {50, 50});
+  session_.Click(disabled, {5, 5});
+  EXPECT_TRUE(TakeNotices().empty());
+  EXPECT_EQ(SendMessageA(disabled, BM_GETCHECK, 0, 0), 0);
+  EXPECT_EQ(SendMessageA(group, WM_GETDLGCODE, 0, 0), DLGC_STATIC);
+}
+
+TEST_F(ControlsTest, AnEditFollowsAScriptOfTypingSelectingCuttingPastingAndUndoing) {
+  HWND edit = Make("EDIT", "", ES_AUTOHSCROLL | WS_BORDER, {10, 10, 300, 34}, 5);
+  SetFocus(edit);
+  struct Step {
+    const char *action;
+    std::string text;
+    std::pair<DWORD, DWORD> selection;
+    bool modified;
+  };
+  auto check = [&](const Step &step) {
+    SCOPED_TRACE(step.action);
+    EXPECT_EQ(Text(edit), step.text);
+    EXPECT_EQ(Selection(edit), step.selection);
+    EXPECT_EQ(SendMessageA(edit, EM_GETMODIFY, 0, 0) != 0, step.modified);
+  };
+  check({"empty", "", {0, 0}, false});
+  session_.Type("Hello World");
+  check({"typed", "Hello World", {11, 11}, true});
+  session_.Key(VK_LEFT, {VK_CONTROL});
+  session_.Key(VK_END, {VK_SHIFT});
+  check({"Shift+End after a word left", "Hello World", {6, 11}, true});
+  session_.Key('X', {VK_CONTROL});
+  check({"cut", "Hello ", {6, 6}, true});
+  session_.Key(VK_HOME, {VK_SHIFT});
+  check({"Shift+Home", "Hello ", {0, 6}, true});
+  session_.Key('V', {VK_CONTROL});
+  check({"pasted over the selection", "World", {5, 5}, true});
+  session_.Key('V', {VK_CONTROL});
+  check({"pasted again", "WorldWorld", {10, 10}, true});
+  EXPECT_TRUE(SendMessageA(edit, EM_CANUNDO, 0, 0));
+  session_.Key('Z', {VK_CONTROL});
+  check({"undone", "World", {5, 5}, true});
+  session_.Key('Z', {VK_CONTROL});
+  check({"undoing again redoes", "WorldWorld", {10, 10}, true});
+  session_.Key(VK_BACK);
+  check({"backspace", "WorldWorl", {9, 9}, true});
+  SetWindowTextA(edit, "fresh");
+  check({"WM_SETTEXT clears the modify flag", "fresh", {0, 0}, false});
+  EXPECT_EQ(SendMessageA(edit, WM_GETDLGCODE, 0, 0), DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS);
+}
+
+TEST_F(ControlsTest, TheLimitRefusesExtraInputWithABeepAndANotice) {
+  HWND edit = Make("EDIT", "", ES_AUTOHSCROLL, {10, 10, 300, 34}, 5);
+  SendMessageA(edit, EM_LIMITTEXT, 5, 0);
+  SetFocus(edit);
+  TakeNotices();
+  session_.Type("abcdefg");
+  EXPECT_EQ(Text(edit), "abcde");
+  EXPECT_EQ(TakeRecordedBeeps().size(), 2u);
+  std::vector<Notice> notices = TakeNotices();
+  EXPECT_EQ(std::count(notices.begin(), notices.end(), Notice{5, EN_MAXTEXT}), 2);
+  EXPECT_EQ(std::count(notices.begin(), notices.end(), Notice{5, EN_CHANGE}), 5);
+  // A paste is cut to the room left.
+  SendMessageA(edit, EM_SETSEL, 1, 3);
+  PutClipboardText("12345");
+  SendMessageA(edit, WM_PASTE, 0, 0);
+  EXPECT_EQ(Text(edit), "a12de");
+}
+
+TEST_F(ControlsTest, TypingFiltersByTheStyle) {
+  struct Case {
+    DWORD style;
+    const char *typed;
+    const char *kept;
+    size_t beeps;
+  } cases[] = {
+      {ES_UPPERCASE, "aB1", "AB1", 0},
+      {ES_LOWERCASE, "aB1", "ab1", 0},
+      {ES_NUMBER, "4a2", "42", 1},
+      {ES_READONLY, "xyz", "", 3},
+  };
+  for (const Case &c : cases) {
+    HWND edit = Make("EDIT", "", c.style | ES_AUTOHSCROLL, {10, 10, 300, 34}, 5);
+    SetFocus(edit);
+    session_.Type(c.typed);
+    EXPECT_EQ(Text(edit), c.kept) << c.typed;
+    EXPECT_EQ(TakeRecordedBeeps().size(), c.beeps) << c.typed;
+    DestroyWindow(edit);
+  }
+}
+
+TEST_F(ControlsTest, AMultiLineEditCountsItsLinesAsShown) {
+  HWND edit = Make("EDIT", "", ES_MULTILINE | ES_AUTOHSCROLL, {10, 10, 300, 200}, 5);
+  SetWindowTextA(edit, "first\r\nsecond line\r\n\r\nlast");
+  EXPECT_EQ(SendMessageA(edit, EM_GETLINECOUNT, 0, 0), 4);
+  struct Line {
+    int index;
+    int start;
+    int length;
+  } lines[] = {{0, 0, 5}, {1, 7, 11}, {2, 20, 0}, {3, 22, 4}};
+  for (const Line &l : lines) {
+    EXPECT_EQ(SendMessageA(edit, EM_LINEINDEX, static_cast<WPARAM>(l.index), 0), l.start) << l.index;
+    EXPECT_EQ(SendMessageA(edit, EM_LINELENGTH, static_cast<WPARAM>(l.start), 0), l.length) << l.index;
+    EXPECT_EQ(SendMessageA(edit, EM_LINEFROMCHAR, static_cast<WPARAM>(l.start), 0), l.index);
+  }
+  EXPECT_EQ(SendMessageA(edit, EM_LINEINDEX, 4, 0), -1);
+  // Typing Enter breaks the line with CR LF; a pasted bare LF becomes CR LF.
+  SetFocus(edit);
+  SendMessageA(edit, EM_SETSEL, 5, 5);
+  session_.Key(VK_RETURN);
+  PutClipboardText("x\ny");
+  SendMessageA(edit, WM_PASTE, 0, 0);
+  EXPECT_EQ(Text(edit), "first\r\nx\r\ny\r\nsecond line\r\n\r\nlast");
+  // Without ES_AUTOHSCROLL long lines wrap at blanks to the width.
+  HWND wrapped = Make("EDIT", "", ES_MULTILINE, {10, 10, 90, 200}, 6);
+  SetWindowTextA(wrapped, "one two three four five six seven");
+  LRESULT count = SendMessageA(wrapped, EM_GETLINECOUNT, 0, 0);
+  EXPECT_GT(count, 2);
+  for (LRESULT line = 1; line < count; ++line) {
+    LRESULT start = SendMessageA(wrapped, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+    EXPECT_EQ(Text(wrapped)[static_cast<size_t>(start - 1)], ' ') << "line " << line << " starts after a blank";
+  }
+}
+
+TEST_F(ControlsTest, AnOwnerDrawnListBoxMeasuresOnceAndDrawsEachVisibleItem) {
+  int measured = 0;
+  std::vector<std::pair<UINT, int>> drawn;  // item and top edge, read while the record lives
+  recorder_.SetHandler([&](HWND, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+    if (message == WM_MEASUREITEM) {
+      ++measured;
+      EXPECT_EQ(reinterpret_cast<MEASUREITEMSTRUCT *>(lParam)->CtlType, static_cast<UINT>(ODT_LISTBOX));
+      reinterpret_cast<MEASUREITEMSTRUCT *>(lParam)->itemHeight = 20;
+      return TRUE;
+    }
+    if (message != WM_DRAWITEM) return std::nullopt;
+    auto *item = reinterpret_cast<const DRAWITEMSTRUCT *>(lParam);
+    EXPECT_EQ(item->CtlType, static_cast<UINT>(ODT_LISTBOX));
+    EXPECT_EQ(item->CtlID, 9u);
+    EXPECT_EQ(item->rcItem.bottom - item->rcItem.top, 20);
+    EXPECT_EQ((item->itemState & ODS_SELECTED) != 0, item->itemID == 2);
+    drawn.emplace_back(item->itemID, static_cast<int>(item->rcItem.top));
+    return TRUE;
+  });
+  HWND list = Make("LISTBOX", "", LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_NOTIFY, {10, 10, 200, 210}, 9);
+  for (const char *name : {"one", "two", "three", "four", "five"})
+    SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+  SendMessageA(list, LB_SETCURSEL, 2, 0);
+  session_.Pump();
+  drawn.clear();
+  InvalidateRect(list, nullptr, TRUE);
+  session_.Pump();
+  EXPECT_EQ(measured, 1) << "a fixed height is asked for once, at creation";
+  EXPECT_EQ(drawn, (std::vector<std::pair<UINT, int>>{{0, 0}, {1, 20}, {2, 40}, {3, 60}, {4, 80}}));
+  RECT third{};
+  SendMessageA(list, LB_GETITEMRECT, 2, reinterpret_cast<LPARAM>(&third));
+  EXPECT_EQ(third.top, 40);
+  EXPECT_EQ(third.bottom, 60);
+}
+
+TEST_F(ControlsTest, ExtendedSelectionFollowsShiftAndControlClicks) {
+  HWND list = Make("LISTBOX", "", LBS_EXTENDEDSEL | LBS_NOTIFY, {10, 10, 200, 250}, 3);
+  for (int i = 0; i < 8; ++i) {
+    std::string name = "item " + std::to_string(i);
+    SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  }
+  int height = static_cast<int>(SendMessageA(list, LB_GETITEMHEIGHT, 0, 0));
+  auto at = [&](int item) { return POINT{20, item * height + height / 2}; };
+  auto selected = [&] {
+    int items[8];
+    LRESULT n = SendMessageA(list, LB_GETSELITEMS, 8, reinterpret_cast<LPARAM>(items));
+    return std::vector<int>(items, items + n);
+  };
+  struct Step {
+    int item;
+    BYTE held;  // a modifier key held down, or 0
+    std::vector<int> expected;
+  };
+  const Step steps[] = {
+      {1, 0, {1}},
+      {4, VK_SHIFT, {1, 2, 3, 4}},
+      {6, VK_CONTROL, {1, 2, 3, 4, 6}},
+      {7, VK_SHIFT, {6, 7}},
+      {2, VK_CONTROL, {2, 6, 7}},
+      {3, 0, {3}},
+  };
+  for (const Step &step : steps) {
+    if (step.held) InjectKey(step.held, true);
+    session_.Click(list, at(step.item));
+    if (step.held) InjectKey(step.held, false);
+    session_.Pump();
+    EXPECT_EQ(selected(), step.expected) << "after item " << step.item;
+  }
+  EXPECT_EQ(SendMessageA(list, LB_GETSELCOUNT, 0, 0), 1);
+  std::vector<Notice> notices = TakeNotices();
+  EXPECT_EQ(std::count(notices.begin(), notices.end(), Notice{3, LBN_SELCHANGE}), 6);
+}
+
+TEST_F(ControlsTest, SortedListsOrderByTheCollationAndFindByPrefix) {
+  HWND list = Make("LISTBOX", "", LBS_SORT, {10, 10, 200, 250}, 3);
+  for (const char *name : {"cherry", "apple", "Banana", "banana split", "Apricot"})
+    SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+  std::vector<std::string> order;
+  for (int i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
+    char text[64];
+    SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    order.push_back(text);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"apple", "Apricot", "Banana", "banana split", "cherry"}));
+  EXPECT_EQ(SendMessageA(list, LB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("BAN")), 2);
+  EXPECT_EQ(SendMessageA(list, LB_FINDSTRING, 2, reinterpret_cast<LPARAM>("ban")), 3);
+  EXPECT_EQ(SendMessageA(list, LB_FINDSTRING, 3, reinterpret_cast<LPARAM>("ban")), 2) << "the search wraps";
+  EXPECT_EQ(SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("BANANA")), 2);
+  EXPECT_EQ(SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>("ban")), LB_ERR);
+  // Typed characters select by prefix.
+  SetFocus(list);
+  session_.Type("c");
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 4);
+  session_.Key(VK_UP);
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 3);
+}
+
+TEST_F(ControlsTest, DirectoryListingsFollowTheAttributeFlags) {
+  std::filesystem::path folder = std::filesystem::temp_directory_path() / ("velmora_lbdir_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder / "sub");
+  for (const char *name : {"b.dbf", "a.dbf", "c.txt"}) std::ofstream(folder / name) << "x";
+  std::string pattern = (folder / "*.dbf").string();
+  std::string everything = (folder / "*").string();
+  struct Case {
+    UINT flags;
+    std::string pattern;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {DDL_READWRITE, pattern, {"a.dbf", "b.dbf"}},
+      {DDL_READWRITE | DDL_DIRECTORY, everything, {"[..]", "[sub]", "a.dbf", "b.dbf", "c.txt"}},
+      {DDL_DIRECTORY | DDL_EXCLUSIVE, everything, {"[..]", "[sub]"}},
+  };
+  for (const Case &c : cases) {
+    HWND list = Make("LISTBOX", "", LBS_SORT, {10, 10, 200, 250}, 3);
+    SendMessageA(list, LB_DIR, c.flags, reinterpret_cast<LPARAM>(c.pattern.c_str()));
+    std::vector<std::string> names;
+    for (int i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
+      char text[260];
+      SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      names.push_back(text);
+    }
+    EXPECT_EQ(names, c.expected) << std::hex << c.flags;
+    DestroyWindow(list);
+  }
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(ControlsTest, ADropDownListComboTracesItsNoticesInOrder) {
+  HWND combo = Make("COMBOBOX", "", CBS_DROPDOWNLIST | WS_VSCROLL, {10, 10, 200, 150}, 4);
+  for (const char *name : {"red", "green", "blue"}) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+  SendMessageA(combo, CB_SETCURSEL, 0, 0);
+  RECT closed;
+  GetWindowRect(combo, &closed);
+  EXPECT_LT(closed.bottom - closed.top, 140) << "the template height is the dropped height";
+  SetFocus(combo);
+  TakeNotices();
+  session_.Key(VK_DOWN, {VK_MENU});
+  EXPECT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+  session_.Key(VK_DOWN);
+  session_.Key(VK_RETURN);
+  EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+  EXPECT_EQ(TakeNotices(), (std::vector<Notice>{
+                               {4, CBN_DROPDOWN}, {4, CBN_SELCHANGE}, {4, CBN_SELENDOK}, {4, CBN_CLOSEUP}}));
+  EXPECT_EQ(Text(combo), "green");
+  // Esc closes without the OK notice.
+  session_.Key(VK_F4);
+  session_.Key(VK_ESCAPE);
+  EXPECT_EQ(TakeNotices(), (std::vector<Notice>{{4, CBN_DROPDOWN}, {4, CBN_SELENDCANCEL}, {4, CBN_CLOSEUP}}));
+  // A typed letter selects by prefix while closed.
+  session_.Type("b");
+  EXPECT_EQ(Text(combo), "blue");
+  EXPECT_EQ(TakeNotices(), (std::vector<Notice>{{4, CBN_SELCHANGE}}));
+}
+
+TEST_F(ControlsTest, ADroppedListPicksTheClickedItem) {
+  HWND combo = Make("COMBOBOX", "", CBS_DROPDOWN, {10, 10, 200, 150}, 4);
+  for (const char *name : {"one", "two", "three"}) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+  SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  HWND list = GetCapture();
+  ASSERT_NE(list, nullptr);
+  int height = static_cast<int>(SendMessageA(combo, CB_GETITEMHEIGHT, 0, 0));
+  TakeNotices();
+  session_.Click(list, {10, height * 2 + 1});
+  EXPECT_EQ(TakeNotices(), (std::vector<Notice>{{4, CBN_SELCHANGE}, {4, CBN_SELENDOK}, {4, CBN_CLOSEUP}}));
+  EXPECT_EQ(Text(combo), "three");
+  EXPECT_FALSE(IsWindowVisible(list));
+}
+
+TEST_F(ControlsTest, TheParentsColourAnswerPaintsAStatic) {
+  HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+  recorder_.SetHandler([&](HWND, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+    if (message != WM_CTLCOLORSTATIC) return std::nullopt;
+    SetBkColor(reinterpret_cast<HDC>(wParam), RGB(0, 255, 0));
+    return reinterpret_cast<LRESULT>(green);
+  });
+  HWND label = Make("STATIC", "", SS_LEFT, {10, 10, 60, 30}, 1);
+  session_.Pump();
+  HDC dc = GetDC(label);
+  EXPECT_EQ(GetPixel(dc, 5, 5), RGB(0, 255, 0));
+  ReleaseDC(label, dc);
+  DestroyWindow(label);
+  DeleteObject(green);
+  EXPECT_EQ(SendMessageA(Make("STATIC", "&Name", SS_LEFT, {0, 0, 10, 10}, 2), WM_NCHITTEST, 0, 0), HTTRANSPARENT);
+}
+
+TEST_F(ControlsTest, TheSystemClassesAnswerGetClassInfo) {
+  WNDCLASSA list{};
+  ASSERT_TRUE(GetClassInfoA(nullptr, "LISTBOX", &list));
+  EXPECT_GE(list.cbWndExtra, static_cast<int>(sizeof(LONG_PTR)));
+  HWND edit = Make("EDIT", "x", 0, {0, 0, 50, 20}, 1);
+  char name[16];
+  GetClassNameA(edit, name, sizeof name);
+  EXPECT_STREQ(name, "Edit");
+}
+
+}  // namespace
