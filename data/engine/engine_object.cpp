@@ -38,7 +38,6 @@ constexpr UINT kWarningStyle = 0x30;  // an exclamation-mark box
 constexpr uint32_t kCallbackInputRequest = 3;
 constexpr uint32_t kCallbackBatchResult = 6;
 constexpr uint32_t kCallbackRestructure = 8;
-constexpr uint32_t kCallbackIndexExpression = 14;
 constexpr uint32_t kCallbackQueryCancel = 20;
 constexpr uint32_t kCallbackProgress = 23;
 constexpr uint32_t kCallbackLogin = 24;
