@@ -136,6 +136,8 @@ CParser::Marks CParser::SaveMarks() const {
   marks.methods = m_methods.size();
   marks.parameters = m_parameters.size();
   marks.codeBlocks = m_codeBlocks;
+  marks.coverageRecords = m_coverageRecords;
+  marks.coveredLine = m_coveredLine;
   return marks;
 }
 
@@ -147,6 +149,8 @@ void CParser::RestoreMarks(const Marks &marks) {
   m_methods.resize(marks.methods);
   m_parameters.resize(marks.parameters);
   m_codeBlocks = marks.codeBlocks;
+  m_coverageRecords = marks.coverageRecords;
+  m_coveredLine = marks.coveredLine;
 }
 
 void CParser::Retry(const std::function<void()> &parse, bool topLevel) {
@@ -226,8 +230,21 @@ void CParser::AbandonItem(const Marks &marks, const CCodeEmitter::StatementMark 
 
 // ---- Statements ----
 
+void CParser::CountStatementLine() {
+  // Only a program's own code counts lines: the statements of a code block
+  // compile in memory and run outside the program's table.
+  if (!m_coverage || !m_emit.BlockMode() || !m_emit.Emitting()) return;
+  if (Tok() == TK_LBRACE || Tok() == TK_SEMICOLON || Tok() == TK_EOL) return;
+  const int32_t line = m_ts.Line();
+  if (line == m_coveredLine) return;
+  m_emit.EmitOp(OP_COVERAGE, {m_coverageRecords, line});
+  m_coveredLine = line;
+  ++m_coverageRecords;
+}
+
 void CParser::ParseStatement() {
   CheckNesting();  // statements nest through blocks and bodies
+  CountStatementLine();
   switch (Tok()) {
     case TK_BREAK: ParseBreakContinue(true); break;
     case TK_CONTINUE: ParseBreakContinue(false); break;
