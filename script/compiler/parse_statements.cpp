@@ -189,10 +189,19 @@ void CParser::Retry(const std::function<void()> &parse, bool topLevel) {
 
 void CParser::ParseStatementRetry(const std::function<void()> &parse) { Retry(parse, false); }
 
+namespace {
+// Tokens that close something and so begin no statement.
+bool ClosesSomething(int32_t token) { return token == TK_RBRACE || token == TK_RPAREN || token == TK_RBRACKET; }
+}  // namespace
+
 void CParser::ParseUnit() {
   m_lastLine = m_ts.Line();
   SetCurrentCompileLine(m_ts.Line());
+  // A text compiled in memory ends with its statements: whatever is left
+  // after them is an unexpected word.
+  const bool textCompile = !m_emit.BlockMode();
   while (Tok() != TK_EOL) {
+    if (textCompile && ClosesSomething(Tok())) RaiseCompileError(97, TokenString().c_str());
     const Marks marks = SaveMarks();
     const CCodeEmitter::StatementMark code{m_emit.CodeSize(), m_emit.PoolSize(), m_emit.BlockNumber()};
     try {
