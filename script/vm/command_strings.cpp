@@ -270,6 +270,12 @@ int CompileQuietly(const char *text, CCodeEmitter &emitter, bool expressionOnly,
     SetErrorWord(static_cast<uint16_t>(e.GetNumber()));
     SetErrorText(e.GetText().c_str());
     return e.GetNumber();
+  } catch (const CEndParsingException &e) {
+    // The name table could not grow: its 217 stays the pending error.
+    if (e.m_code == 4) return GetErrorWord();
+    SetErrorWord(63);
+    SetErrorText("");
+    return 63;
   } catch (const CException &) {
     SetErrorWord(63);
     SetErrorText("");
