@@ -220,7 +220,9 @@ class CSessionBag : public CBDispatchBag {
 
 TEST_F(Events, AMethodRunsInItsObjectsSessionAndTheCallersIsCurrentAgainAfterIt) {
   // sessionObject() gives the object of session 5; session(n) makes session
-  // n current (n >= 0) and answers the current one.
+  // n current (n >= 0) and answers the current one. Sessions are plain
+  // numbers here.
+  FakeDatabaseLayer sessions;
   struct CSessionObject : INativeFunction {
     int16_t name = InternNameCopy("sessionObject");
     CSessionObject() { DefineNativeFunction(name, this); }
