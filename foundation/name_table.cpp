@@ -12,6 +12,8 @@ std::unique_ptr<NameTable> theNameTable;
 uint32_t CFixedName::tablesMade = 0;
 
 namespace {
+void (*growthFailureHandler)() = nullptr;
+
 void ChainFree(NameEntry *entries, int32_t from, int32_t to, int16_t last) {
   for (int32_t i = from; i < to; ++i) entries[i].next = static_cast<int16_t>(i + 1 < to ? i + 1 : last);
 }
@@ -60,6 +62,7 @@ void NameTable::Grow() {
   if (capacity >= kNameTableLimit) RaiseError(216);
   std::unique_ptr<NameEntry[]> entries(new (std::nothrow) NameEntry[capacity]());
   if (!entries) {
+    if (growthFailureHandler) growthFailureHandler();
     char size[16];
     std::snprintf(size, sizeof size, "%6d", static_cast<int>(sizeBytes));
     RaiseErrorText(217, size);
@@ -81,6 +84,8 @@ void InitNameTable() {
 }
 
 void FreeNameTable() { theNameTable.reset(); }
+
+void SetNameTableGrowthFailureHandler(void (*handler)()) { growthFailureHandler = handler; }
 
 int16_t InternName(const char *text, size_t length) { return theNameTable->InternName(text, length); }
 

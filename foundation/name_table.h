@@ -68,6 +68,10 @@ int NameHash(const char *text);
 
 // The run time's table, made at start-up in the kind-0 heap.
 void InitNameTable();
+// Called when the entry array cannot grow, before error 217 is raised: the
+// compiler installs one that ends a silent compile with 217 pending
+// instead (null: none).
+void SetNameTableGrowthFailureHandler(void (*handler)());
 void FreeNameTable();
 // Every handler reaches the table's entries, so the access is inline.
 extern std::unique_ptr<NameTable> theNameTable;

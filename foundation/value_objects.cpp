@@ -14,6 +14,7 @@ class CMissingValueObjects : public IValueObjects {
   TextRecord *StringRecordOf(ISupports *) override { Fail(); }
   void SetStringLength(ISupports *, int32_t) override { Fail(); }
   DatePair *DateRecordOf(ISupports *) override { Fail(); }
+  std::string ObjectPathOf(ISupports *) override { Fail(); }
 
  private:
   [[noreturn]] static void Fail() { FailMissingService(kErrorServiceMissing); }

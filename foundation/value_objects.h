@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/dates.h"
 #include "foundation/var.h"
@@ -28,6 +29,9 @@ class IValueObjects {
   virtual void SetStringLength(ISupports *object, int32_t n) = 0;
   // The record of a Date object; null for any other object.
   virtual DatePair *DateRecordOf(ISupports *object) = 0;
+  // The object's dotted path from the form it belongs to (its own name
+  // when it belongs to none); empty for an object without a name.
+  virtual std::string ObjectPathOf(ISupports *object) = 0;
 };
 
 // The objects in force: the ones installed, else ones whose calls fail.

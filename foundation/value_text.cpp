@@ -9,6 +9,7 @@
 #include "foundation/number_text.h"
 #include "foundation/res_string.h"
 #include "foundation/runtime_settings.h"
+#include "foundation/value_objects.h"
 #include "foundation/times.h"
 #include "foundation/interface_ids.h"
 #include "platform/mfc/supports.h"
@@ -98,9 +99,7 @@ std::string GetValueTypeName(const CVar &value, bool letters) {
   return CompilerMessage(160);
 }
 
-// An object's dotted name (objectName) comes with the class manager's object
-// paths; until then every plain object shows its fixed text.
-std::string FormatValueToText(const CVar &value, bool /*objectName*/) {
+std::string FormatValueToText(const CVar &value, bool objectName) {
   const uint32_t flags = CVar::Flags(value);
   const RuntimeSettings &settings = GetRuntimeSettings();
   if (flags & TF_FIELD) {
@@ -146,6 +145,11 @@ std::string FormatValueToText(const CVar &value, bool /*objectName*/) {
       ISupports *object = value.w0.object;
       if (object && object->GetInterface(IID_IArrayInfo)) return Resource(kIdArray);
       if (object && object->GetInterface(IID_CWnd)) return Resource(kIdWindow);
+      // An object without a name has no path to show.
+      if (object && objectName) {
+        std::string path = ValueObjects().ObjectPathOf(object);
+        if (!path.empty()) return path;
+      }
       return Resource(kIdObject);
     }
     case TAG_CODEBLOCK: {

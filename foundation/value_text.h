@@ -19,7 +19,8 @@ std::string GetValueTypeName(const CVar &value, bool letters);
 // and times by the date and time formatters, a code block as "{source}",
 // table fields through the table layer. Blank values give empty text; a
 // value of a kind that has no display text raises error 163. `objectName`
-// asks for an object's name where the object has one.
+// shows a plain object by its dotted path from its form where it has a
+// name.
 std::string FormatValueToText(const CVar &value, bool objectName);
 // The same into a CString.
 void FormatValueToCString(CString &string, const CVar &value, bool objectName);

@@ -3,6 +3,11 @@
 // handler's result.
 #include "objects/events.h"
 
+#include "objects/dispatch_bag.h"
+#include "script/vm/calls.h"
+#include "script/vm/conversions.h"
+#include "script/vm/registers.h"
+
 #include "objects/builtin_registry.h"
 #include "objects/event_firing.h"
 #include "objects/extern_function.h"
@@ -201,4 +206,54 @@ TEST_F(Events, HandlersReadBackAsText) {
   EXPECT_EQ(GetEventHandlerState(ObjectIn("g"), 29), 0);
   EXPECT_FALSE(GetEventHandlerName(ObjectIn("h"), 23, text, kind));
 }
+
+// An object with a work-area context of its own: activating it makes its
+// session current and answers the one it replaced.
+class CSessionBag : public CBDispatchBag {
+ public:
+  explicit CSessionBag(int32_t session) : m_session(session) {}
+  int ActivateContext() override { return DatabaseLayerServices().SwitchSession(m_session); }
+
+ private:
+  int32_t m_session;
+};
+
+TEST_F(Events, AMethodRunsInItsObjectsSessionAndTheCallersIsCurrentAgainAfterIt) {
+  // sessionObject() gives the object of session 5; session(n) makes session
+  // n current (n >= 0) and answers the current one. Sessions are plain
+  // numbers here.
+  FakeDatabaseLayer sessions;
+  struct CSessionObject : INativeFunction {
+    int16_t name = InternNameCopy("sessionObject");
+    CSessionObject() { DefineNativeFunction(name, this); }
+    ~CSessionObject() override { UndefineNativeFunction(name, this); }
+    void Call(int, CVar &result, ISupports *) override {
+      auto *bag = new CSessionBag(5);
+      CVar::SetObject(result, bag);
+      bag->Release();
+    }
+  } sessionObject;
+  struct CSession : INativeFunction {
+    int16_t name = InternNameCopy("session");
+    CSession() { DefineNativeFunction(name, this); }
+    ~CSession() override { UndefineNativeFunction(name, this); }
+    void Call(int, CVar &result, ISupports *) override {
+      const int32_t wanted = ValueToInt32(Registers().argCursor[0]);
+      if (wanted >= 0) DatabaseLayerServices().SwitchSession(wanted);
+      CVar::SetInt(result, DatabaseLayerServices().CurrentSession());
+    }
+  } session;
+  EXPECT_EQ(RunProgram("function m() { ? \"in\", session(-1); session(9) }\n"
+                       "function plain() { session(9) }\n"
+                       "o = sessionObject()\n"
+                       "o.m = m\n"
+                       "session(2)\n"
+                       "o.m()\n"
+                       "? \"after\", session(-1)\n"
+                       "plain()\n"
+                       "? \"plain\", session(-1)\n"
+                       "session(0)\n"),
+            "in          5\nafter          2\nplain          9\n");
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "foundation/value_objects.h"
 #include "objects/date_object.h"
 #include "objects/math_class.h"
+#include "objects/object_path.h"
 #include "objects/string_object.h"
 #include "script/compiler/builtin_objects.h"
 
@@ -43,6 +44,7 @@ class CValueObjects : public IValueObjects {
     auto *date = GetInterfaceAs<IDateObject>(object, IID_IDateObject);
     return date ? date->GetDatePair() : nullptr;
   }
+  std::string ObjectPathOf(ISupports *object) override { return BuildObjectPath(object); }
 };
 
 class CBuiltinObjects : public IBuiltinObjects {

@@ -123,6 +123,28 @@ TEST_F(ValueTextTest, ObjectsCodeBlocksAndPointers) {
   EXPECT_EQ(GetValueTypeName(array, false), "array");
   EXPECT_EQ(FormatValueToText(array, true), "[Array]");
 
+  // With the object-name flag a named object shows its path from its
+  // container; an object without a name keeps the fixed text.
+  auto *box = new CBDispatchBag;
+  auto *button = new CBDispatchBag;
+  const auto put = [](CBDispatchBag *bag, const char *member, const CVar &value) {
+    uint32_t handle = 0;
+    ASSERT_TRUE(bag->FindMember(InternNameCopy(member), &handle, kFindCreate));
+    bag->PutValue(handle, value);
+  };
+  CVar &boxName = Cell();
+  CVar::SetCString(boxName, "box");
+  put(box, "name", boxName);
+  CVar &buttonName = Cell();
+  CVar::SetCString(buttonName, "okButton");
+  put(button, "name", buttonName);
+  CVar &container = ObjectCell(box);
+  put(button, "parent", container);
+  CVar &named = ObjectCell(button);
+  EXPECT_EQ(FormatValueToText(named, true), "box.okButton");
+  EXPECT_EQ(FormatValueToText(named, false), "[Object]");
+  EXPECT_EQ(FormatValueToText(plain, true), "[Object]");
+
   // flags, total, pool, code; 2 bytes of code and none of pool; the source.
   const char source[] = "||x+1";
   std::vector<char> block(16 + 2 + sizeof source);

@@ -6,6 +6,7 @@
 #include "script/compiler/compile_error.h"
 #include "script/compiler/little_endian.h"
 #include "foundation/runtime_error.h"
+#include "foundation/runtime_settings.h"
 #include "foundation/stored_cell.h"
 #include "foundation/var.h"
 #include "script/compiler/loaded_code_table.h"
@@ -79,9 +80,9 @@ void CCodeEmitter::ResetCodeBuffer(uint32_t capacity) {
   m_poolSize = 0;
   m_lastCount = -1;
   m_lastJumpTarget = -1;
-  // Room kept for the instructions that close a block (5 words; the
-  // coverage setting, when it comes, needs 11).
-  m_reserve = m_blockMode ? 5 : 2;
+  // Room kept for the instructions that close a block: 5 words, 11 with the
+  // coverage records of a compile with coverage on.
+  m_reserve = m_blockMode ? (GetRuntimeSettings().coverage ? 11 : 5) : 2;
   if (m_blockMode) PlaceConstantsOfBlock();
   MarkStatementStart();
 }

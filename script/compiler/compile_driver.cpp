@@ -73,7 +73,9 @@ bool CompileProgramFileTo(const std::string &sourceName, const std::string &obje
   }
   CObjectFileWriter writer;
   writer.BeginObjectFile(objectName.c_str(), confirmOverwrite);
-  const std::vector<PublicEntry> publics = CompileProgramSource(*stream, programName, &writer, preprocessor.MaxNameLength());
+  int coverageRecords = 0;
+  const std::vector<PublicEntry> publics =
+      CompileProgramSource(*stream, programName, &writer, preprocessor.MaxNameLength(), &coverageRecords);
   stream->Close();
   if (collect && CompileFileErrors() > 0) {
     // The writer goes unfinished: no object file is left behind, not even
@@ -81,7 +83,7 @@ bool CompileProgramFileTo(const std::string &sourceName, const std::string &obje
     ReportCompileStatus(kStatusFileFailed);
     return false;
   }
-  writer.FinishObjectFile(publics, 0, 0);
+  writer.FinishObjectFile(publics, 0, static_cast<int16_t>(coverageRecords));
   if (collect) ReportCompileStatus(kStatusFunction);
   return true;
 }

@@ -1,6 +1,7 @@
 // The compile error raise and the compile-wide state it reads.
 #include "script/compiler/compile_error.h"
 
+#include "foundation/name_table.h"
 #include "foundation/runtime_mode.h"
 #include "script/compiler/compile_status.h"
 #include "foundation/runtime_error.h"
@@ -67,4 +68,13 @@ void RaiseCompileError(int n, const char *text) {
   // The report came back (a warning, or a dialog answer that resumes): the
   // compile cannot go on past its error.
   throw CEndIntExecException(kEndExecNestedCompileError);
+}
+
+void InstallNameTableGrowthFailure() {
+  SetNameTableGrowthFailureHandler([] {
+    if (!CompileFlag(0, kCompileSilent) || !CompileFlag(1, kCompileCompiling)) return;
+    SetErrorWord(217);
+    SetErrorText("");
+    throw CEndParsingException(4);
+  });
 }

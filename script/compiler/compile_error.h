@@ -30,6 +30,11 @@ class CEndParsingException : public CUserException {
   int m_code;
 };
 
+// Installs the compiler's answer to a name table that cannot grow: a silent
+// compile records 217 as its pending error and its parse ends
+// (CEndParsingException 4); any other gets error 217 raised.
+void InstallNameTableGrowthFailure();
+
 // The source line the compiler is at (0 outside a compile); the error
 // reporting shows it with a compile error.
 int32_t CurrentCompileLine();

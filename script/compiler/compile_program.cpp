@@ -5,6 +5,7 @@
 #include "script/compiler/compile_error.h"
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_mode.h"
+#include "foundation/runtime_settings.h"
 #include "script/compiler/source_text_stream.h"
 
 #include <cstring>
@@ -63,7 +64,7 @@ void CCompiledBlocks::WriteBlockCode(int block, uint16_t offset, const uint8_t *
 // ---- Entries ----
 
 std::vector<PublicEntry> CompileProgramSource(ITextFileStream &source, const std::string &baseName,
-                                              ICodeBlockOutput *output, int maxNameLength) {
+                                              ICodeBlockOutput *output, int maxNameLength, int *coverageRecords) {
   CCompileContext context(true);
   CCodeEmitter emitter;
   emitter.SetBlockMode(true, output);
@@ -73,9 +74,15 @@ std::vector<PublicEntry> CompileProgramSource(ITextFileStream &source, const std
   CParser parser(emitter, stream);
   parser.SetProgramBaseName(baseName);
   parser.SetMaxNameLength(maxNameLength);
+  const bool coverage = GetRuntimeSettings().coverage;
+  parser.SetCoverage(coverage);
   stream.StartTokenStream(&source);
   parser.ParseUnit();
+  // The closing record counts the runs that reached the end of the main
+  // code.
+  if (coverage) emitter.EmitOpUnchecked(OP_COVERAGE, {parser.CoverageRecords(), stream.Line()});
   emitter.EmitOpUnchecked(OP_RETURN_AT_END, {stream.Line()});
+  if (coverageRecords) *coverageRecords = parser.CoverageRecords();
   if (output) output->WriteCodeBlock(emitter);
   stream.FreeTokenStream();
   return parser.PublicTable();

@@ -37,10 +37,13 @@ class CCompiledBlocks : public ICodeBlockOutput {
 // Compiles a program's source in block mode: declarations are allowed, each
 // full block goes to `output` (null: nowhere) and the last block is written
 // after the closing OP_RETURN. `baseName` is the program file's base name;
-// names are cut to `maxNameLength` (the preprocessor's maxid pragma).
+// names are cut to `maxNameLength` (the preprocessor's maxid pragma). With
+// the coverage setting on, the code counts the lines it runs and
+// `coverageRecords` (when given) receives the number of line records.
 // Returns the public-name table.
 std::vector<PublicEntry> CompileProgramSource(ITextFileStream &source, const std::string &baseName,
-                                              ICodeBlockOutput *output, int maxNameLength = kDefaultMaxNameLength);
+                                              ICodeBlockOutput *output, int maxNameLength = kDefaultMaxNameLength,
+                                              int *coverageRecords = nullptr);
 
 // Compiles a text in memory mode into the emitter's buffer, starting in its
 // start-up buffer, compiling again in a larger buffer each time the code does

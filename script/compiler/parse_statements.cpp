@@ -121,6 +121,8 @@ CParser::Marks CParser::SaveMarks() const {
   marks.parameters = m_parameters.size();
   marks.declared = m_declared.size();
   marks.codeBlocks = m_codeBlocks;
+  marks.coverageRecords = m_coverageRecords;
+  marks.coveredLine = m_coveredLine;
   return marks;
 }
 
@@ -133,6 +135,8 @@ void CParser::RestoreMarks(const Marks &marks) {
   m_parameters.resize(marks.parameters);
   m_declared.resize(marks.declared);
   m_codeBlocks = marks.codeBlocks;
+  m_coverageRecords = marks.coverageRecords;
+  m_coveredLine = marks.coveredLine;
 }
 
 void CParser::Retry(const std::function<void()> &parse, bool topLevel) {
@@ -171,10 +175,19 @@ void CParser::Retry(const std::function<void()> &parse, bool topLevel) {
 
 void CParser::ParseStatementRetry(const std::function<void()> &parse) { Retry(parse, false); }
 
+namespace {
+// Tokens that close something and so begin no statement.
+bool ClosesSomething(int32_t token) { return token == TK_RBRACE || token == TK_RPAREN || token == TK_RBRACKET; }
+}  // namespace
+
 void CParser::ParseUnit() {
   m_lastLine = m_ts.Line();
   SetCurrentCompileLine(m_ts.Line());
+  // A text compiled in memory ends with its statements: whatever is left
+  // after them is an unexpected word.
+  const bool textCompile = !m_emit.BlockMode();
   while (Tok() != TK_EOL) {
+    if (textCompile && ClosesSomething(Tok())) RaiseCompileError(97, TokenString().c_str());
     const Marks marks = SaveMarks();
     const CCodeEmitter::StatementMark code{m_emit.CodeSize(), m_emit.PoolSize(), m_emit.BlockNumber()};
     try {
@@ -212,8 +225,21 @@ void CParser::AbandonItem(const Marks &marks, const CCodeEmitter::StatementMark 
 
 // ---- Statements ----
 
+void CParser::CountStatementLine() {
+  // Only a program's own code counts lines: the statements of a code block
+  // compile in memory and run outside the program's table.
+  if (!m_coverage || !m_emit.BlockMode() || !m_emit.Emitting()) return;
+  if (Tok() == TK_LBRACE || Tok() == TK_SEMICOLON || Tok() == TK_EOL) return;
+  const int32_t line = m_ts.Line();
+  if (line == m_coveredLine) return;
+  m_emit.EmitOp(OP_COVERAGE, {m_coverageRecords, line});
+  m_coveredLine = line;
+  ++m_coverageRecords;
+}
+
 void CParser::ParseStatement() {
   CheckNesting();  // statements nest through blocks and bodies
+  CountStatementLine();
   switch (Tok()) {
     case TK_BREAK: ParseBreakContinue(true); break;
     case TK_CONTINUE: ParseBreakContinue(false); break;

@@ -116,6 +116,11 @@ class CParser {
   void SetMaxNameLength(int length) { m_maxNameLength = length; }
   const std::vector<PublicEntry> &PublicTable() const { return m_publics; }
   uint32_t ExpressionFlags() const { return m_state.exprFlags; }
+  // With coverage on, the first statement of each source line of a program
+  // is preceded by OP_COVERAGE (its line's record number, the line); the
+  // records are numbered from 0 in source order.
+  void SetCoverage(bool on) { m_coverage = on; }
+  int CoverageRecords() const { return m_coverageRecords; }
 
  private:
   // The state a retry puts back when it parses an item again.
@@ -143,6 +148,8 @@ class CParser {
     State state;
     size_t breaks = 0, continues = 0, publics = 0, methods = 0, parameters = 0, declared = 0;
     int codeBlocks = 0;
+    int coverageRecords = 0;
+    int32_t coveredLine = -1;
   };
   Marks SaveMarks() const;
   void RestoreMarks(const Marks &marks);
@@ -246,4 +253,10 @@ class CParser {
   // innermost last.
   std::vector<int> m_tryWithLevels;
   int32_t m_lastLine = 0;
+  bool m_coverage = false;
+  int m_coverageRecords = 0;
+  int32_t m_coveredLine = -1;  // the line of the last coverage record
+  // Emits the coverage record of the statement about to be parsed when it
+  // is the first of its line.
+  void CountStatementLine();
 };

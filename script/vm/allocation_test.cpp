@@ -1,8 +1,12 @@
 // The dispatch loop allocates nothing per instruction: a loop run 100 times
 // and the same loop run 10,000 times make exactly as many allocations (those
 // of compiling and starting the command). This test program counts every
-// allocation through operator new.
+// allocation through operator new. A name table that cannot grow ends a
+// silent compile with its error pending.
 #include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
+#include "script/vm/command_strings.h"
+#include "tests/support/foundation/runtime_error_capture.h"
 #include "script/vm/name_lookup.h"
 #include "tests/support/platform/allocation_counter.h"
 #include "tests/support/reports/script_runtime.h"
@@ -43,6 +47,27 @@ TEST_F(Allocations, TryBlocksInALoopReuseTheirRecords) {
   const std::string loop = "x = 0; for (i = 0; i < n; i++) { try { x++ } finally { x-- } }";
   Count(loop, 1);
   EXPECT_EQ(Count(loop, 100), Count(loop, 10000));
+}
+
+TEST_F(Allocations, ANameTableThatCannotGrowEndsASilentCompileWith217Pending) {
+  // Fill the table: it grows when its last free entry is gone, and the
+  // growth leaves the new entries free.
+  NameTable &table = GetNameTable();
+  const int32_t capacity = table.Capacity();
+  int filled = 0;
+  while (table.Capacity() == capacity) InternCString("fill" + std::to_string(filled++));
+  for (int32_t free = table.Capacity() - capacity - 1; free > 0; --free) InternCString("fill" + std::to_string(filled++));
+  refuseNothrowArrays = true;
+  // Outside a compile the refused growth raises 217.
+  EXPECT_EQ(RaisedError([] { InternNameCopy("notEntered"); }), 217);
+  CVar result;
+  CVar::Init(result);
+  EXPECT_FALSE(EvaluateText("aNameNotYetKnown = 1", result));
+  EXPECT_EQ(GetErrorWord(), 217) << "not turned into a compile failure";
+  refuseNothrowArrays = false;
+  EXPECT_TRUE(EvaluateText("aNameNotYetKnown = 1", result)) << GetErrorWord();
+  EXPECT_EQ(Run("? aNameNotYetKnown"), "         1\n");
+  CVar::Release(result);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // `arguments` object of named functions.
 #include "script/vm/call_frames.h"
 
+#include "foundation/database_layer_services.h"
 #include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
 #include "script/compiler/identifiers.h"
@@ -57,6 +58,9 @@ void BindThis(CallFrame &frame, const CVar &thisObject) {
   CVar::Assign(thisObject, *entry.variable);
   IBDispatch *dispatch = thisObject.w12.obj.dispatch;
   frame.privilege = dispatch->EnterPrivileged();
+  // The method runs in its object's work-area context; the one it replaces
+  // is current again when the frame goes.
+  frame.session = dispatch->ActivateContext();
   if (ISupports *form = dispatch->GetFormObject()) {
     NameEntry &formEntry = GetNameEntry(FormNameId());
     formEntry.variable = AllocVarCell();
@@ -143,7 +147,10 @@ void PopCallFrame(CallFrame *stopFrame) {
   DropTryRecordsOf(&frame);
   if (frame.ownScope) {
     CVar *thisCell = GetNameEntry(ThisNameId()).variable;
-    if (HoldsPlainObject(thisCell)) thisCell->w12.obj.dispatch->SetPrivileged(frame.privilege);
+    if (HoldsPlainObject(thisCell)) {
+      if (frame.session >= 0) DatabaseLayerServices().SwitchSession(frame.session);
+      thisCell->w12.obj.dispatch->SetPrivileged(frame.privilege);
+    }
     RestoreToFrameMark();
   }
   if (LoadedProgram *program = frame.program) {

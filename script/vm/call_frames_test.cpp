@@ -118,3 +118,4 @@ TEST_F(CallFrames, AProgramLoadedAgainWhileItRunsKeepsRunningItsOwnCode) {
 }
 
 }  // namespace
+

@@ -22,6 +22,7 @@
 #include "foundation/memory_block.h"
 #include "script/vm/name_lookup.h"
 #include "script/vm/program.h"
+#include "script/vm/program_files.h"
 #include "script/vm/value_stack.h"
 #include "script/vm/vm_errors.h"
 
@@ -37,6 +38,16 @@ namespace {
 constexpr UINT kIdCommandDuringCompile = 20576;
 
 bool commandCompileInProgress = false;
+
+// A compiled command: its buffer from the code start to the buffer's end,
+// with the pool at the end.
+struct CommandImage {
+  std::vector<uint8_t> bytes;
+  uint32_t codeSize = 0;
+  uint32_t poolSize = 0;
+};
+// The command string compiled last: a null command text runs it again.
+CommandImage lastCommand;
 
 // Saves the registers a nested activation changes and puts them back on
 // every way out.
@@ -259,6 +270,12 @@ int CompileQuietly(const char *text, CCodeEmitter &emitter, bool expressionOnly,
     SetErrorWord(static_cast<uint16_t>(e.GetNumber()));
     SetErrorText(e.GetText().c_str());
     return e.GetNumber();
+  } catch (const CEndParsingException &e) {
+    // The name table could not grow: its 217 stays the pending error.
+    if (e.m_code == 4) return GetErrorWord();
+    SetErrorWord(63);
+    SetErrorText("");
+    return 63;
   } catch (const CException &) {
     SetErrorWord(63);
     SetErrorText("");
@@ -270,7 +287,11 @@ int CompileQuietly(const char *text, CCodeEmitter &emitter, bool expressionOnly,
 
 // ---- Command strings ----
 
-bool RunAtCommandLevel(const std::function<void(CCodeEmitter &)> &compile) {
+namespace {
+// Runs code at the command level: compiled by `compile` (and, with `keep`,
+// kept there as the command compiled last), or a copy of `rerun`.
+bool RunCommandCode(const std::function<void(CCodeEmitter &)> &compile, CommandImage *keep,
+                    const CommandImage *rerun) {
   CActivationRegisters saved;
   saved.RestoreIp();
   RuntimeModeScope mode;
@@ -278,11 +299,18 @@ bool RunAtCommandLevel(const std::function<void(CCodeEmitter &)> &compile) {
   if (!(byte0 & kModeReturnToPrompt)) byte0 |= kModeCommandLevel;
   byte0 &= static_cast<uint8_t>(~(kModeCompiling | kModeNestedEvaluation));
   CCodeEmitter emitter;
+  CommandImage image;
   BlockRecord block;
   bool completed = false;
   for (bool first = true;;) {
     try {
-      if (first) {
+      if (first && rerun) {
+        // The code runs from a copy of its own: a command compiled while it
+        // runs replaces the one kept.
+        image = *rerun;
+        block = InMemoryBlock(image.bytes.data(), static_cast<uint32_t>(image.bytes.size()), image.codeSize,
+                              image.poolSize);
+      } else if (first) {
         RuntimeHost().SetStatusPromptText("", false);
         if (commandCompileInProgress) {
           OrvikMessageBox(nullptr, LoadResourceText(kIdCommandDuringCompile, 255), "", MB_OK | MB_ICONEXCLAMATION, "",
@@ -299,6 +327,11 @@ bool RunAtCommandLevel(const std::function<void(CCodeEmitter &)> &compile) {
         commandCompileInProgress = false;
         block = InMemoryBlock(const_cast<uint8_t *>(emitter.CodeStart()), emitter.BufferCapacity(),
                               emitter.CodeSize(), emitter.PoolSize());
+        if (keep) {
+          keep->bytes.assign(emitter.CodeStart(), emitter.BufferEnd());
+          keep->codeSize = emitter.CodeSize();
+          keep->poolSize = emitter.PoolSize();
+        }
       }
       const ProgramTables tables{&block, 1, nullptr, kInMemoryProgram, ""};
       RunDispatchLoop(reinterpret_cast<const uint16_t *>(block.code), &block, &tables);
@@ -324,11 +357,20 @@ bool RunAtCommandLevel(const std::function<void(CCodeEmitter &)> &compile) {
   return completed;
 }
 
+}  // namespace
+
+bool RunAtCommandLevel(const std::function<void(CCodeEmitter &)> &compile) {
+  return RunCommandCode(compile, nullptr, nullptr);
+}
+
 bool RunCommandString(const char *text) {
-  return RunAtCommandLevel([text](CCodeEmitter &emitter) {
-    if (text && std::strlen(text) > static_cast<size_t>(kMaxCommandLength)) RaiseStatementError(55, "");
-    CompileMemoryText(text ? text : "", emitter);
-  });
+  if (!text) return !lastCommand.bytes.empty() && RunCommandCode(nullptr, nullptr, &lastCommand);
+  return RunCommandCode(
+      [text](CCodeEmitter &emitter) {
+        if (std::strlen(text) > static_cast<size_t>(kMaxCommandLength)) RaiseStatementError(55, "");
+        CompileMemoryText(text, emitter);
+      },
+      &lastCommand, nullptr);
 }
 
 namespace {
@@ -362,6 +404,22 @@ bool RunProgramFile(const std::string &fileName) {
     emitter.EmitOp(OP_DO_FILE, {0});
     emitter.EmitOpUnchecked(OP_RETURN_TO_HOST);
   });
+}
+
+int RunCommandText(const char *text) {
+  CCodeEmitter emitter;
+  emitter.AllocCodeBuffer(kTextCodeBuffer);
+  if (CompileCommandText(text, emitter)) return GetErrorWord();
+  CActivationRegisters saved;
+  saved.RestoreIp();
+  RuntimeModeScope mode;
+  mode.flags()[0] |= kModeNestedEvaluation;
+  BlockRecord block = InMemoryBlock(const_cast<uint8_t *>(emitter.CodeStart()), emitter.BufferCapacity(),
+                                    emitter.CodeSize(), emitter.PoolSize());
+  const ProgramTables tables{&block, 1, nullptr, kInMemoryProgram, ""};
+  SetErrorWord(0);
+  RunDispatchLoop(reinterpret_cast<const uint16_t *>(block.code), &block, &tables);
+  return GetErrorWord();
 }
 
 // ---- Evaluated text ----
@@ -468,6 +526,46 @@ bool ExecuteCompiledCode(const uint8_t *code, int size, int codeSize, int flags,
   return ok;
 }
 
+bool RunUntilEnd(const uint16_t *code, CVar &result) {
+  // Code of the current block, quietly: an error ends it and stays pending.
+  return ExecuteCompiledCode(reinterpret_cast<const uint8_t *>(code), -1, 0, 0, result);
+}
+
+bool RunCodeBuffer(const uint8_t *code, uint32_t size, uint32_t codeSize, uint32_t poolSize, CVar &result) {
+  InterpreterRegisters &r = Registers();
+  struct CRestoreBlock {
+    BlockRecord *block = Registers().currentBlock;
+    const uint8_t *poolEnd = Registers().poolEnd;
+    ~CRestoreBlock() {
+      Registers().currentBlock = block;
+      Registers().poolEnd = poolEnd;
+    }
+  } restore;
+  BlockRecord temporary = InMemoryBlock(const_cast<uint8_t *>(code), size, codeSize, poolSize);
+  r.currentBlock = &temporary;
+  r.poolEnd = code + size;
+  return RunUntilEnd(reinterpret_cast<const uint16_t *>(code), result);
+}
+
+int EvalCodeBlockLogical(uint32_t handle) {
+  const auto *data = static_cast<const uint8_t *>(GetMemoryBlockRegistry()->DataOf(handle));
+  if (!data) RaiseStatementError(151);
+  const uint32_t flags = Read32(data);
+  const uint32_t total = Read32(data + 4);
+  const uint32_t codeSize = Read32(data + 12);
+  CVar result;
+  CVar::Init(result);
+  // A body that calls needs a frame of its own; any other runs as it is.
+  const bool ran = (flags & kCodeBlockNeedsFrame)
+                       ? ExecuteCompiledCode(data + kCodeBlockHeader, static_cast<int>(total),
+                                             static_cast<int>(codeSize), kRunOwnScope, result)
+                       : RunCodeBuffer(data + kCodeBlockHeader, total, codeSize, Read32(data + 8), result);
+  if (!ran) return -1;
+  const bool value = ValueToLogical(result);
+  CVar::Release(result);
+  return value ? 1 : 0;
+}
+
 // ---- Code blocks ----
 
 void ExecuteCodeBlock(uint32_t handle, int argc, ISupports *thisObject) {
@@ -560,14 +658,20 @@ void MakeCodeBlockOp(uint16_t statementBlock) {
   PushCodeBlock(handle);
 }
 
-bool MakeCodeBlockFromText(const char *text, CVar &out, bool statementBlock) {
+uint32_t CopyCodeBufferToBlock(const CCodeEmitter &emitter, uint32_t flags, const std::string &source) {
+  return NewCodeBlock(flags, emitter.CodeStart(), emitter.CodeSize(), emitter.PoolStart(), emitter.PoolSize(),
+                      source.data(), source.size());
+}
+
+bool MakeCodeBlockFromText(const char *text, CVar &out, bool statementBlock, bool wrap) {
   const std::string body = text ? text : "";
-  const std::string kept = (statementBlock ? ";" : "||") + body;
+  // Wrapped text keeps a parameter list of its own.
+  const bool ownParameters = wrap && !body.empty() && body[0] == '|';
+  const std::string kept = ownParameters ? body : (statementBlock ? ";" : "||") + body;
+  const std::string compiled = wrap ? "{" + kept + "}" : body;
   CCodeEmitter emitter;
-  if (CompileQuietly(body.c_str(), emitter, !statementBlock, nullptr)) return false;
-  const uint32_t flags = statementBlock ? 0 : kCodeBlockExpression;
-  const uint32_t handle = NewCodeBlock(flags, emitter.CodeStart(), emitter.CodeSize(), emitter.PoolStart(),
-                                       emitter.PoolSize(), kept.data(), kept.size());
+  if (CompileQuietly(compiled.c_str(), emitter, !statementBlock, nullptr)) return false;
+  const uint32_t handle = CopyCodeBufferToBlock(emitter, statementBlock ? 0 : kCodeBlockExpression, kept);
   CVar::Clear(out);
   CVar::SetCodeBlock(out, handle, nullptr);
   GetMemoryBlockRegistry()->Release(GetMemoryBlockRegistry()->DataOf(handle));

@@ -35,7 +35,8 @@ bool RunAtCommandLevel(const std::function<void(CCodeEmitter &)> &compile);
 // Compiles and runs one command string. True when it ran to its end; false
 // when it ended back at the prompt (a reported error, an interrupt, a cancel,
 // or the text did not compile). Text longer than 4096 characters raises
-// error 55.
+// error 55. A null text runs the command compiled last once more (false
+// when none was).
 bool RunCommandString(const char *text);
 // Compiles a program's text in memory and runs it from the command level as
 // a call of its name, as if it were the file `fileName`; true when it ran to
@@ -45,6 +46,11 @@ bool RunProgramSource(const std::string &source, const std::string &fileName);
 // file when that is current, else compiled into it first. True when it ran
 // to its end.
 bool RunProgramFile(const std::string &fileName);
+
+// Compiles a command text into a code area of its own and runs it quietly
+// as an in-memory program: the pending error number (0 when it compiled
+// and ran; a compile error runs nothing).
+int RunCommandText(const char *text);
 
 // Compiles statements into the emitter's buffer, ended by OP_END, without
 // reporting errors: the result is the error number left pending (0 when the
@@ -71,6 +77,19 @@ constexpr int kRunKeepMode = 4;   // keep the run-time mode record as it is
 // values below it move onto the caller's stack. False when an error is
 // pending.
 bool ExecuteCompiledCode(const uint8_t *code, int size, int codeSize, int flags, CVar &result);
+// Runs code of the current block without a frame of its own until OP_END,
+// quietly: an error ends the run and stays pending (false). The top value
+// left is the result.
+bool RunUntilEnd(const uint16_t *code, CVar &result);
+// Runs code compiled in a buffer of its own (`size` bytes from the code to
+// the pool's end) through RunUntilEnd, with the buffer as the current block
+// for the run.
+bool RunCodeBuffer(const uint8_t *code, uint32_t size, uint32_t codeSize, uint32_t poolSize, CVar &result);
+// Runs a code block's code (a filter or an index condition) and answers its
+// value as a logical: 1 or 0, -1 when an error is pending. A value that is
+// not logical raises error 163.
+int EvalCodeBlockLogical(uint32_t handle);
+
 // Calls a code block from OP_CALL: `argc` arguments on the stack above the
 // call marker, `thisObject` bound as `this`. An expression block's value
 // takes the marker's place; an error inside it is raised after it ended.
@@ -80,8 +99,14 @@ void ExecuteCodeBlock(uint32_t handle, int argc, ISupports *thisObject);
 // macro text on the stack).
 void MakeCodeBlockOp(uint16_t statementBlock);
 // A code block compiled from text: statements, or one expression. Its kept
-// source is the text behind ";" or "||". False when the text does not
-// compile; the error stays pending.
-bool MakeCodeBlockFromText(const char *text, CVar &out, bool statementBlock);
+// source is the text behind ";" or "||". With `wrap` the block's code is the
+// kept source made a code block in braces (a text that begins with "|"
+// keeps its own parameter list), so that running the block gives that inner
+// block. False when the text does not compile; the error stays pending.
+bool MakeCodeBlockFromText(const char *text, CVar &out, bool statementBlock, bool wrap = false);
+// A new code block (with its creation reference) of the emitter's code and
+// pool: the header from `flags` and the sizes, then the code, the pool and
+// the source text.
+uint32_t CopyCodeBufferToBlock(const CCodeEmitter &emitter, uint32_t flags, const std::string &source);
 // The flags word of a code block.
 uint32_t CodeBlockFlags(uint32_t handle);

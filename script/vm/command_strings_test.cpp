@@ -186,4 +186,100 @@ TEST_F(CommandStrings, ACodeBlockInTheRunningCodeCarriesItsSourceAndConstants) {
   EXPECT_STREQ(CVar::GetCodeBlockSource(*block), "|s| s + \"!\"");
 }
 
+TEST_F(CommandStrings, ANullTextRunsTheCommandCompiledLastOnceMore) {
+  const auto rerun = [this] {
+    TakeOutput();
+    RunCommandString(nullptr);
+    return TakeOutput();
+  };
+  EXPECT_EQ(Run("n = 1; ? n"), "         1\n");
+  EXPECT_EQ(Run("n = n + 1; ? n"), "         2\n");
+  EXPECT_EQ(rerun(), "         3\n");
+  // A command that does not compile replaces nothing.
+  EXPECT_EQ(Run("? (n"), Error(62));
+  EXPECT_EQ(rerun(), "         4\n");
+  // A command compiled while the kept one runs again is the next one kept.
+  EXPECT_EQ(Run("command(\"? 'inner'\")"), "inner\n");
+  EXPECT_EQ(rerun(), "inner\n");
+}
+
+TEST_F(CommandStrings, TextLeftAfterTheStatementsIsAnUnexpectedWord) {
+  CVar result;
+  CVar::Init(result);
+  EXPECT_FALSE(EvaluateText("x = 1 }", result));
+  EXPECT_EQ(GetErrorWord(), 97);
+  EXPECT_EQ(GetErrorText(), "}");
+  EXPECT_FALSE(EvaluateText("x = 1; ) y = 2", result));
+  EXPECT_EQ(GetErrorWord(), 97);
+  EXPECT_EQ(GetErrorText(), ")");
+  EXPECT_EQ(Run("? 1 ]"), Error(97, "]")) << "a command string too";
+  CVar::Release(result);
+}
+
+TEST_F(CommandStrings, CommandTextRunsQuietlyAndAnswersItsPendingError) {
+  EXPECT_EQ(RunCommandText("t = 6 * 7"), 0);
+  EXPECT_EQ(GetNameEntry(InternNameCopy("t")).variable->w0.n, 42);
+  EXPECT_EQ(RunCommandText("t = 1; u = missing; t = 2"), 167) << "the error ends the text, shown nowhere";
+  EXPECT_EQ(GetNameEntry(InternNameCopy("t")).variable->w0.n, 1);
+  EXPECT_EQ(presenter.boxes + presenter.dialogs, 0);
+  EXPECT_EQ(RunCommandText("t = 5; t = (3"), 62) << "a text that does not compile runs nothing";
+  EXPECT_EQ(GetNameEntry(InternNameCopy("t")).variable->w0.n, 1);
+  EXPECT_FALSE(IsCallActive());
+  EXPECT_EQ(FrameValueCount(), 0);
+}
+
+TEST_F(CommandStrings, CompiledTextRunsFromItsOwnBufferUntilItsEnd) {
+  CCodeEmitter emitter;
+  ASSERT_EQ(CompileText("r = \"forty\" + \"-two\"", emitter), 0);
+  CVar result;
+  CVar::Init(result);
+  ASSERT_TRUE(RunCodeBuffer(emitter.CodeStart(), emitter.BufferCapacity(), emitter.CodeSize(), emitter.PoolSize(),
+                            result));
+  EXPECT_STREQ(CVar::GetText(*GetNameEntry(InternNameCopy("r")).variable), "forty-two");
+  CCodeEmitter failing;
+  ASSERT_EQ(CompileText("1 + missing", failing), 0);
+  const int cells = FrameValueCount();
+  EXPECT_FALSE(RunCodeBuffer(failing.CodeStart(), failing.BufferCapacity(), failing.CodeSize(), failing.PoolSize(),
+                             result));
+  EXPECT_EQ(GetErrorWord(), 167);
+  EXPECT_EQ(FrameValueCount(), cells);
+  EXPECT_EQ(presenter.boxes + presenter.dialogs, 0);
+  CVar::Release(result);
+}
+
+TEST_F(CommandStrings, ACodeBlockIsEvaluatedAsALogical) {
+  ASSERT_EQ(Run("limit = 3; small = {|| limit < 5}; big = {|| limit > 5}; called = {|| command(\"limit = 4\")}; "
+                "text = {|| \"yes\"}; broken = {|| missing}"),
+            "");
+  const auto evaluate = [](const char *name) {
+    return EvalCodeBlockLogical(GetNameEntry(InternNameCopy(name)).variable->w0.codeRef);
+  };
+  EXPECT_EQ(evaluate("small"), 1);
+  EXPECT_EQ(evaluate("big"), 0);
+  EXPECT_EQ(evaluate("called"), 1) << "a body that calls runs in a frame of its own";
+  EXPECT_EQ(GetNameEntry(InternNameCopy("limit")).variable->w0.n, 4);
+  EXPECT_EQ(evaluate("broken"), -1);
+  EXPECT_EQ(GetErrorWord(), 167);
+  EXPECT_EQ(RaisedError([&] { evaluate("text"); }), 163);
+  CVar block;
+  CVar::Init(block);
+  ASSERT_TRUE(MakeCodeBlockFromText("limit == 4", block, false));
+  EXPECT_EQ(EvalCodeBlockLogical(block.w0.codeRef), 1);
+  CVar::Release(block);
+}
+
+TEST_F(CommandStrings, AWrappedCodeBlockGivesTheBlockOfItsText) {
+  CVar block;
+  CVar::Init(block);
+  ASSERT_TRUE(MakeCodeBlockFromText("|n| n * 2", block, false, true));
+  EXPECT_STREQ(CVar::GetCodeBlockSource(block), "|n| n * 2") << "its own parameter list is kept";
+  CVar::Assign(block, *EnsureVariable(InternNameCopy("makeDoubler")));
+  EXPECT_EQ(Run("d = makeDoubler(); ? d(21)"), "        42\n");
+  ASSERT_TRUE(MakeCodeBlockFromText("k + 1", block, false, true));
+  EXPECT_STREQ(CVar::GetCodeBlockSource(block), "||k + 1");
+  CVar::Assign(block, *EnsureVariable(InternNameCopy("makeNext")));
+  EXPECT_EQ(Run("k = 9; n = makeNext(); ? n()"), "        10\n");
+  CVar::Release(block);
+}
+
 }  // namespace

@@ -37,6 +37,7 @@
 #include "script/vm/output_devices.h"
 #include "script/vm/print_devices.h"
 #include "script/vm/procedure_files.h"
+#include "script/vm/program.h"
 #include "script/vm/program_files.h"
 #include "script/vm/schedule_koral.h"
 #include "script/vm/try_blocks.h"
@@ -323,7 +324,10 @@ void Step(const uint16_t *ip) {
     }
     case OP_FORIN_BEGIN: ForInBegin(); break;
     case OP_FORIN_NEXT: ForInNext(W(1)); break;
-    case OP_COVERAGE: EndStatement(3); break;
+    case OP_COVERAGE:
+      CountCoverageLine(W(1), W(2));
+      EndStatement(3);
+      break;
     case OP_NOP_119:
     case OP_NOP_123:
     case OP_PLACEHOLDER: break;

@@ -1,6 +1,7 @@
 // Start-up and clean-up of the interpreter's own state.
 #include "script/vm/interpreter_startup.h"
 
+#include "script/compiler/compile_error.h"
 #include "script/compiler/variable_area.h"
 #include "script/vm/interpreter_host.h"
 #include "script/vm/name_lookup.h"
@@ -16,6 +17,7 @@ CInterpreterHost interpreterHost;
 
 void InitInterpreter(IRuntimeHost *host) {
   AllocValueStack();
+  InstallNameTableGrowthFailure();
   Registers().topLevel = 1;
   SetRuntimeHost(host ? host : &interpreterHost);
 }

@@ -57,6 +57,12 @@ bool MainCodeIsEmpty(const BlockRecord &block) {
   for (int jumps = 0; at + 2 <= block.codeSize && jumps < 1000; ++jumps) {
     const uint16_t opcode = Word(block.code, at);
     if (opcode == OP_RETURN_AT_END) return true;
+    // The line counts of a compile with coverage on are no code of the
+    // program's own.
+    if (opcode == OP_COVERAGE) {
+      at += 6;
+      continue;
+    }
     if (opcode != OP_JUMP_STMT) return false;
     at = Word(block.code, at + 2);
   }
@@ -98,6 +104,20 @@ LoadedProgram::LoadedProgram(const std::string &objectFileName, std::string file
     e.backReference = &block;
   }
   SetUpProcs(name, area.publics);
+  SetCoverageRecords(area.coverageCount);
+}
+
+void LoadedProgram::SetCoverageRecords(int lineRecords) {
+  m_coverage.assign(lineRecords > 0 ? static_cast<size_t>(lineRecords) + 1 : 0, CoverageRecord{});
+}
+
+void LoadedProgram::CountLine(uint16_t record, uint16_t line) {
+  // A record beyond the table (an object file whose header undercounts)
+  // is not counted rather than written past the table.
+  if (record >= m_coverage.size()) return;
+  CoverageRecord &counted = m_coverage[record];
+  counted.line = line;
+  ++counted.count;
 }
 
 void LoadedProgram::SetUpProcs(int16_t name, const std::vector<PublicEntry> &publics) {
@@ -290,9 +310,12 @@ void ProgramRunEnded(LoadedProgram &program) {
 LoadedProgram *CompileProgramStream(ITextFileStream &source, const std::string &fileName) {
   const std::string base = ProgramNameOfFile(fileName);
   CCompiledBlocks blocks;
-  const std::vector<PublicEntry> publics = CompileProgramSource(source, base, &blocks);
+  int coverageRecords = 0;
+  const std::vector<PublicEntry> publics =
+      CompileProgramSource(source, base, &blocks, kDefaultMaxNameLength, &coverageRecords);
   auto program = std::make_unique<LoadedProgram>(std::make_unique<CCompiledBlockSource>(std::move(blocks)), fileName,
                                                  InternCString(base), publics);
+  program->SetCoverageRecords(coverageRecords);
   return RegisterProgram(std::move(program));
 }
 
@@ -307,6 +330,10 @@ LoadedProgram *ProgramOfBlock(const BlockRecord *block) {
   for (const std::unique_ptr<LoadedProgram> &program : Programs())
     if (program->Owns(block)) return program.get();
   return nullptr;
+}
+
+void CountCoverageLine(uint16_t record, uint16_t line) {
+  if (LoadedProgram *program = ProgramOfBlock(Registers().currentBlock)) program->CountLine(record, line);
 }
 
 // ---- CCompiledBlockSource ----

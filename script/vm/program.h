@@ -29,6 +29,14 @@ class IBlockSource {
   virtual void ReadBlock(int n, uint8_t *code, uint8_t *poolEnd) = 0;
 };
 
+// A line record of a program's coverage table: the source line, how often
+// it ran, and a word kept zero.
+struct CoverageRecord {
+  uint32_t line = 0;
+  uint32_t count = 0;
+  uint32_t reserved = 0;
+};
+
 // The loaded-code table's owner kind of program blocks.
 constexpr int32_t kCodeOwnerProgramBlock = 1;
 
@@ -57,6 +65,15 @@ class LoadedProgram {
   // The object file its blocks are read from; empty for a program compiled
   // in memory.
   const std::string &ObjectFileName() const { return m_objectFileName; }
+
+  // The coverage table: a record per counted line and the closing one that
+  // the end of the main code counts; empty for a program compiled without
+  // coverage.
+  const std::vector<CoverageRecord> &Coverage() const { return m_coverage; }
+  // A table for `lineRecords` counted lines (none for 0).
+  void SetCoverageRecords(int lineRecords);
+  // OP_COVERAGE: one more run of `line`, counted in record `record`.
+  void CountLine(uint16_t record, uint16_t line);
 
   // Reads the block into a new buffer of the loaded-code table; error 107
   // when the table has none.
@@ -91,6 +108,7 @@ class LoadedProgram {
   std::string m_objectFileName;
   std::vector<BlockRecord> m_blocks;
   std::vector<ProcRecord> m_procs;
+  std::vector<CoverageRecord> m_coverage;
 };
 
 // Registers a program that was just compiled or read: its record goes to the
@@ -132,6 +150,10 @@ LoadedProgram *CompileProgramText(const std::string &source, const std::string &
 void FreeLoadedPrograms();
 // The loaded program a block record belongs to; null for in-memory code.
 LoadedProgram *ProgramOfBlock(const BlockRecord *block);
+// OP_COVERAGE: counts a run of the line in the running program's coverage
+// table (code outside a program, or a program without a table, counts
+// nothing).
+void CountCoverageLine(uint16_t record, uint16_t line);
 
 // The blocks a compile in block mode kept in memory, as a program's source.
 class CCompiledBlockSource : public IBlockSource {

@@ -377,6 +377,8 @@ int CompileCommandText(const char *text, CCodeEmitter &emitter) {
     const int number = e.GetNumber() == 54 ? 63 : e.GetNumber();
     SetErrorWord(static_cast<uint16_t>(number));
     SetErrorText(e.GetText().c_str());
+  } catch (const CEndParsingException &e) {
+    if (e.m_code != 4) throw;  // 4: the name table could not grow, 217 is pending
   }
   return GetErrorWord();
 }

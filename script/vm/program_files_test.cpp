@@ -11,6 +11,7 @@
 #include "foundation/name_table.h"
 #include "script/vm/calls.h"
 #include "script/vm/procedure_files.h"
+#include "script/vm/program.h"
 #include "script/vm/value_stack.h"
 #include "tests/support/reports/program_files_fixture.h"
 
@@ -368,6 +369,62 @@ TEST_F(ProgramFiles, AFileOfFunctionsRunsTheOneNamedLikeTheFileInAnyCase) {
   EXPECT_EQ(Do(Path("hello.js")), "hello ran\n") << "from the object file";
   dir.write("other.js", "function helper() { ? \"helper\" }\n");
   EXPECT_EQ(Do(Path("other.js")), "") << "no function of its name: nothing runs";
+}
+
+}  // namespace
+
+namespace {
+
+using ProgramFiles = ProgramFilesTest;
+
+// The coverage count at offset 18 of an object file's header.
+int HeaderCoverageCount(const std::string &objectFile) {
+  std::FILE *file = std::fopen(objectFile.c_str(), "rb");
+  if (!file) return -1;
+  unsigned char header[20] = {};
+  const size_t read = std::fread(header, 1, sizeof header, file);
+  std::fclose(file);
+  return read == sizeof header ? static_cast<int16_t>(header[18] | header[19] << 8) : -1;
+}
+
+// The coverage table of the loaded program of that name, as "line:count"
+// items.
+std::string CoverageOf(const std::string &name) {
+  std::string shown;
+  for (LoadedProgram *program : LoadedPrograms()) {
+    if (strcasecmp(NameText(program->Name()), name.c_str()) != 0) continue;
+    for (const CoverageRecord &record : program->Coverage())
+      shown += std::to_string(record.line) + ":" + std::to_string(record.count) + " ";
+  }
+  return shown;
+}
+
+TEST_F(ProgramFiles, CoverageOnCountsTheRunsOfEveryLineThatStartsAStatement) {
+  dir.write("counted.js",
+            "#pragma coverage(on)\n"
+            "function twice(n) {\n"
+            "  return n * 2\n"
+            "}\n"
+            "for (i = 0; i < 3; i++)\n"
+            "  x = twice(i); y = x\n"
+            "? y\n");
+  EXPECT_EQ(Do(Path("counted.js")), "         4\n");
+  const std::string object = ObjectFile("counted");
+  // Four lines with statements and the closing record, which counts the
+  // runs that reached the end of the main code at its last line.
+  EXPECT_EQ(HeaderCoverageCount(object), 5);
+  EXPECT_EQ(CoverageOf("counted"), "3:3 5:1 6:3 7:1 7:1 ");
+
+  dir.write("plain.js", "x = 1\n? x\n");
+  EXPECT_EQ(Do(Path("plain.js")), "         1\n");
+  EXPECT_EQ(HeaderCoverageCount(ObjectFile("plain")), 0) << "the pragma held for its own compile only";
+  EXPECT_EQ(CoverageOf("plain"), "");
+
+  // The closing record is no code of the program's own: a file of
+  // functions still runs the one named like the file.
+  dir.write("named.js", "#pragma coverage(on)\nfunction named() { ? \"named ran\" }\n");
+  EXPECT_EQ(Do(Path("named.js")), "named ran\n");
+  EXPECT_EQ(HeaderCoverageCount(ObjectFile("named")), 2);
 }
 
 }  // namespace
