@@ -11,6 +11,7 @@ class MissingPrintDevices final : public IPrintDevices {
   void OutputText(const std::string &, int, unsigned) override { FailMissingService(kErrorServiceMissing); }
   void OutputLineBreaks(int) override { FailMissingService(kErrorServiceMissing); }
   int OutputColumn() override { FailMissingService(kErrorServiceMissing); }
+  void SetOutputColumn(int) override { FailMissingService(kErrorServiceMissing); }
   void ClearResultsPane(char) override { FailMissingService(kErrorServiceMissing); }
   void OpenScriptOutput(const char *, bool) override { FailMissingService(kErrorServiceMissing); }
   void CloseScriptOutput() override { FailMissingService(kErrorServiceMissing); }
