@@ -12,7 +12,7 @@
 #include "script/vm/calls.h"
 #include "script/vm/procedure_files.h"
 #include "script/vm/value_stack.h"
-#include "tests/support/reports/program_files_fixture.h"
+#include "tests/support/objects/program_files_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,22 +1,20 @@
 // A test fixture for the virtual machine: the run time started as velmo
 // starts it (the value run time, the loaded-code table, the English resource
 // library with the compiler's message texts, the interpreter with its host),
-// with the console's output and the message boxes collected. The database
-// layer and the output devices are the real ones; the recent-directory list
-// records what it is given and the file dialogs answer Cancel, as without a
-// display. Scripts run as
-// command strings or as program sources; the run's output, and the message
-// of an error that ended it, are what a test compares. Ending the fixture
-// checks, as the value run time's does, that no memory block or cell block
-// was left behind.
+// with the console's output and the message boxes collected. The console is
+// the one output device (tests/support/script/vm/console_devices.h); the
+// database layer only keeps its state, the recent-directory list records
+// what it is given and the file dialogs answer Cancel, as without a display.
+// Scripts run as command strings or as program sources; the run's output,
+// and the message of an error that ended it, are what a test compares.
+// Ending the fixture checks, as the value run time's does, that no memory
+// block or cell block was left behind.
 #pragma once
 
 #include "foundation/res_string.h"
 #include "foundation/resource_library.h"
 #include "platform/win32/kernel/module.h"
-#include "data/engine/database_layer.h"
-#include "reports/console_print_driver.h"
-#include "reports/output_device_services.h"
+#include "foundation/console_output.h"
 #include "foundation/compiler_messages.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
@@ -27,6 +25,7 @@
 #include "script/compiler/loaded_code_table.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/objects/value_runtime.h"
+#include "tests/support/script/vm/console_devices.h"
 
 #include <gtest/gtest.h>
 
@@ -47,9 +46,6 @@ class ScriptRuntimeTest : public ValueRuntimeTest {
  protected:
   void SetUp() override {
     ValueRuntimeTest::SetUp();
-    previousDatabaseLayer_ = SetDatabaseLayerServices(nullptr);
-    InstallDatabaseLayerServices();
-    InstallOutputDeviceServices();
     InitLoadedCodeTable(0);
     library_ = LoadLibraryA("VELM0009.DLL");
     ASSERT_NE(library_, nullptr);
@@ -73,7 +69,6 @@ class ScriptRuntimeTest : public ValueRuntimeTest {
     SetResourceModule(nullptr);
     FreeLibrary(library_);
     FreeLoadedCodeTable();
-    SetDatabaseLayerServices(previousDatabaseLayer_);
     ValueRuntimeTest::TearDown();
   }
 
@@ -126,6 +121,8 @@ class ScriptRuntimeTest : public ValueRuntimeTest {
   RecordingPresenter presenter;
   RecordingRecentDirectories recentDirectories;
   CancellingFileDialogs fileDialogs;
+  ConsolePrintDevices printDevices;
+  ConsoleOutputDevices outputDevices;
 
  private:
   template <typename Runner>
@@ -144,7 +141,6 @@ class ScriptRuntimeTest : public ValueRuntimeTest {
   }
 
   HMODULE library_ = nullptr;
-  IDatabaseLayerServices *previousDatabaseLayer_ = nullptr;
   bool wasReady_ = false;
   IErrorPresenter *previousPresenter_ = nullptr;
   std::string output_;
