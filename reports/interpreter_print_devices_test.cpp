@@ -11,31 +11,24 @@
 #include "foundation/runtime_settings.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/kernel/path_functions.h"
-#include "reports/interpreter_print_devices.h"
-#include "reports/output_device_services.h"
 #include "reports/output_text.h"
 #include "reports/print_driver.h"
 #include "script/vm/directory_listing.h"
 #include "script/vm/value_stack.h"
-#include "tests/support/objects/script_runtime.h"
+#include "tests/support/reports/script_runtime.h"
 #include "tests/support/platform/temp_dir.h"
 
 namespace {
 
-class OutputDevicesTest : public ScriptRuntimeTest {
+class OutputDevicesTest : public PrintDriverRuntimeTest {
  protected:
-  void SetUp() override {
-    ScriptRuntimeTest::SetUp();
-    InstallOutputDeviceServices();
-  }
   void TearDown() override {
     GetRuntimeSettings() = RuntimeSettings{};
     EndListingOutput();
     CloseScriptOutput();
-    ScriptRuntimeTest::TearDown();
+    PrintDriverRuntimeTest::TearDown();
   }
   TempDir dir;
-  InstalledScope<IPrintDevices, SetPrintDevices> printDrivers{&InterpreterPrintDevices()};
 };
 
 TEST_F(OutputDevicesTest, ConsoleAlternateAndPrinterSwitches) {
@@ -93,6 +86,7 @@ TEST_F(OutputDevicesTest, AnErrorClosesTheListingFileWithItsFinalOutputAndEscWit
 TEST_F(OutputDevicesTest, AListingFileTakesTheOutputUntilTheListingEnds) {
   const std::string listing = dir / "listing.txt";
   CVar name;
+  CVar::Init(name);
   CVar::SetCString(name, WindowsName(listing).c_str());
   PushCopy(name);
   CVar::Release(name);
@@ -106,6 +100,7 @@ TEST_F(OutputDevicesTest, AListingFileTakesTheOutputUntilTheListingEnds) {
   TakeOutput();
   // A device name is no listing file, and without a printer nothing prints.
   CVar device;
+  CVar::Init(device);
   CVar::SetCString(device, "LPT1");
   PushCopy(device);
   CVar::Release(device);

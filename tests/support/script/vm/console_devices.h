@@ -2,9 +2,9 @@
 // floor that keeps them: the console is the one device. Text reaches it while
 // SET CONSOLE is on and the console echo is not held, the current column is
 // kept as the text routing keeps it, and no printer, port, script output or
-// listing device exists. Opening one of those fails the test, since none of
-// the scripts these tests run asks for it. Each stand-in is the installed
-// one for its own lifetime.
+// listing device exists. Opening one of those fails the test: a test of
+// those devices runs on the print drivers (tests/support/reports/). Each
+// stand-in is the installed one for its own lifetime.
 #pragma once
 
 #include <string>
@@ -34,16 +34,20 @@ class ConsolePrintDevices : public IPrintDevices {
   void SetOutputColumn(int column) override { column_ = column < 0 ? 0 : column; }
   void ClearResultsPane(char) override {}  // the console has none
 
-  void OpenScriptOutput(const char *fileName, bool) override { ADD_FAILURE() << "script output " << fileName; }
+  void OpenScriptOutput(const char *fileName, bool) override { NoSuchDevice("script output", fileName); }
   void CloseScriptOutput() override {}
-  void ShareListingPrinter() override { ADD_FAILURE() << "listing printer"; }
-  void OpenListingFile(const char *fileName) override { ADD_FAILURE() << "listing file " << fileName; }
+  void ShareListingPrinter() override { NoSuchDevice("listing printer", ""); }
+  void OpenListingFile(const char *fileName) override { NoSuchDevice("listing file", fileName); }
   void EndListingOutput(bool) override {}
   void ReopenPrinterDevice() override {}
   void FlushPrinterDevices() override {}
   bool IsInstalledPrinterName(const char *) override { return false; }
 
  private:
+  static void NoSuchDevice(const char *device, const char *fileName) {
+    ADD_FAILURE() << "the console stand-in has no " << device << " (" << fileName
+                  << "): run the test on tests/support/reports/script_runtime.h";
+  }
   static bool ConsoleShows(unsigned held) { return GetRuntimeSettings().consoleOn && !(held & kHoldConsoleEcho); }
   void EndLines(int count, unsigned held) {
     for (int i = 0; i < count; ++i)
