@@ -5,7 +5,7 @@
 // a large sort. The rows are scrambled again, untimed, before each run.
 #include "objects/fixed_array.h"
 #include "foundation/interface_ids.h"
-#include "reports/console_print_driver.h"
+#include "foundation/console_output.h"
 #include "foundation/name_table.h"
 #include "script/vm/command_strings.h"
 #include "script/vm/interpreter_host.h"

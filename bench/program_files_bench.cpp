@@ -7,7 +7,7 @@
 // does before it runs a program. The "items_per_second" counter is program
 // files per second.
 #include "foundation/runtime_settings.h"
-#include "reports/console_print_driver.h"
+#include "foundation/console_output.h"
 #include "script/compiler/compile_command.h"
 #include "script/compiler/object_file_reader.h"
 #include "script/compiler/block_record.h"

@@ -8,7 +8,7 @@
 // the dispatch loop allocates nothing per instruction; the others allocate
 // only what their operations make (the `arguments` object of each named
 // call, each new string).
-#include "reports/console_print_driver.h"
+#include "foundation/console_output.h"
 #include "foundation/name_table.h"
 #include "script/vm/command_strings.h"
 #include "script/vm/interpreter_host.h"

@@ -33,6 +33,8 @@ struct ErrorPosition {
 // other output devices.
 constexpr unsigned kHoldConsoleEcho = 0x1;
 constexpr unsigned kHoldLogEcho = 0x2;
+// The output flag of a text that ends its line.
+constexpr int kOutputEndsLine = 0x10;
 
 class IRuntimeHost {
  public:

@@ -15,7 +15,7 @@
 #include "script/vm/value_stack.h"
 #include "script/vm/visible_fields.h"
 #include "script/vm/work_area_names.h"
-#include "tests/support/reports/script_runtime.h"
+#include "tests/support/objects/script_runtime.h"
 #include "tests/support/platform/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
-#include "tests/support/reports/script_runtime.h"
+#include "tests/support/objects/script_runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "platform/win32/kernel/file_times.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "foundation/runtime_error.h"
-#include "tests/support/reports/script_runtime.h"
+#include "tests/support/objects/script_runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 #include "foundation/name_table.h"
 #include "foundation/frame_window_handles.h"
 #include "tests/support/objects/task_frame.h"
-#include "tests/support/reports/script_runtime.h"
+#include "tests/support/objects/script_runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
 #include "script/vm/command_strings.h"
-#include "tests/support/reports/script_runtime.h"
+#include "tests/support/objects/script_runtime.h"
 
 #include <gtest/gtest.h>
 

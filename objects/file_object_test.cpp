@@ -16,7 +16,7 @@
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
 #include "script/vm/copy_file.h"
-#include "tests/support/reports/script_runtime.h"
+#include "tests/support/objects/script_runtime.h"
 #include "tests/support/platform/temp_dir.h"
 
 #include <gtest/gtest.h>

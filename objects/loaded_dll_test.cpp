@@ -10,7 +10,7 @@
 #include "objects/extern_manager.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/kernel/registry.h"
-#include "tests/support/reports/script_runtime.h"
+#include "tests/support/objects/script_runtime.h"
 #include "tests/support/platform/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "foundation/name_table.h"
 #include "objects/enum_props.h"
 #include "foundation/interface_ids.h"
-#include "tests/support/reports/script_runtime.h"
+#include "tests/support/objects/script_runtime.h"
 #include "tests/support/platform/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "objects/control_registry.h"
 #include "objects/procedure_service.h"
 #include "script/vm/procedure_files.h"
-#include "tests/support/reports/program_files_fixture.h"
+#include "tests/support/objects/program_files_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "foundation/res_string.h"
 #include "foundation/runtime_error.h"
 #include "script/vm/conversions.h"
-#include "tests/support/reports/script_runtime.h"
+#include "tests/support/objects/script_runtime.h"
 
 #include <gtest/gtest.h>
 

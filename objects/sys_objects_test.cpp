@@ -15,7 +15,7 @@
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/kernel/path_functions.h"
 #include "foundation/name_table.h"
-#include "tests/support/reports/script_runtime.h"
+#include "tests/support/objects/script_runtime.h"
 #include "tests/support/platform/temp_dir.h"
 
 namespace {

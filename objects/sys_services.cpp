@@ -26,13 +26,13 @@
 #include "objects/sys_objects.h"
 #include "platform/win32/kernel/file_management.h"
 #include "platform/win32/kernel/last_error.h"
-#include "reports/output_text.h"
 #include "foundation/runtime_error.h"
 #include "foundation/var.h"
 #include "script/vm/conversions.h"
 #include "script/vm/directory_listing.h"
 #include "foundation/interpreter_exceptions.h"
 #include "script/vm/output_devices.h"
+#include "script/vm/print_devices.h"
 #include "script/vm/program_files.h"
 #include "script/vm/run_command.h"
 #include "script/vm/runtime_texts.h"
@@ -82,8 +82,8 @@ class CSysOS : public CSupports, public ISysOS {
     FreeUnusedPrograms();
     RuntimeHost().NotifyNavigatorOfFile(current.Text());
     if (GetRuntimeSettings().talk || !arguments.Has(0)) {
-      OutputText(directory, 0);
-      OutputLineBreaks(1);
+      PrintDevices().OutputText(directory, 0, 0);
+      PrintDevices().OutputLineBreaks(1);
     }
     CVar::SetCString(result, directory.c_str());
   }
@@ -145,15 +145,15 @@ class CSysScriptOutput : public CSupports, public ISysScriptOutput {
   }
 
   int32_t Column(int32_t value, int set) override {
-    if (set) SetOutputColumn(value);
-    return OutputColumn();
+    if (set) PrintDevices().SetOutputColumn(value);
+    return PrintDevices().OutputColumn();
   }
 
   int32_t Clear(const CMethodArguments &arguments) override {
     std::string text;
     if (!arguments.CheckCount(0, 1) || !TextArgument(arguments, 0, text)) return 0;
     // No text fills with 255; an empty one with a blank.
-    ClearResultsPane(!arguments.Has(0) ? static_cast<char>(255) : text.empty() ? ' ' : text[0]);
+    PrintDevices().ClearResultsPane(!arguments.Has(0) ? static_cast<char>(255) : text.empty() ? ' ' : text[0]);
     return 1;
   }
 
@@ -164,7 +164,7 @@ class CSysScriptOutput : public CSupports, public ISysScriptOutput {
 
   int32_t WriteLine(const CMethodArguments &arguments) override {
     Write(arguments);
-    OutputLineBreaks(1);
+    PrintDevices().OutputLineBreaks(1);
     return 1;
   }
 };

@@ -16,7 +16,7 @@
 #include "platform/win32/user/window_procedure.h"
 #include "foundation/frame_window_handles.h"
 #include "tests/support/objects/task_frame.h"
-#include "tests/support/reports/script_runtime.h"
+#include "tests/support/objects/script_runtime.h"
 
 namespace {
 

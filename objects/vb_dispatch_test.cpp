@@ -36,6 +36,7 @@
 #include "script/vm/schedule_koral.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/objects/value_runtime.h"
+#include "tests/support/script/vm/console_devices.h"
 
 #include <gtest/gtest.h>
 
@@ -176,8 +177,9 @@ LRESULT CALLBACK FormWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
 }
 
 // The run time as the interpreter needs it (values, loaded code, the
-// resource texts, error reports collected); scripts run as command strings,
-// and values are read back from a variable.
+// resource texts, the console as the output device, error reports
+// collected); scripts run as command strings, and values are read back from
+// a variable.
 class VBDispatch : public ValueRuntimeTest {
  protected:
   void SetUp() override {
@@ -262,6 +264,7 @@ class VBDispatch : public ValueRuntimeTest {
 
   CInterpreterHost host;
   RecordingPresenter presenter;
+  ConsolePrintDevices printDevices;
   HMODULE library = nullptr;
   bool wasReady = false;
   IErrorPresenter *previousPresenter = nullptr;

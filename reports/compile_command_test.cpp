@@ -11,7 +11,7 @@
 #include "platform/win32/kernel/ansi_text.h"
 #include "script/vm/compile_command_arguments.h"
 #include "script/vm/value_stack.h"
-#include "tests/support/reports/program_files_fixture.h"
+#include "tests/support/objects/program_files_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,60 +1,12 @@
-// The console's state: its sink and whether its line is open.
+// The console driver writes on the console (foundation/console_output.h).
 #include "reports/console_print_driver.h"
 
 #include <cstdio>
-#include <utility>
 
-#include "platform/win32/kernel/ansi_text.h"
+#include "foundation/console_output.h"
 
-namespace {
-struct Console {
-  ConsoleSink sink;
-  bool started = false;   // text or a line end came
-  bool lineOpen = false;  // text was written since the last line end
-};
+void CConsolePrintDriver::WriteText(const std::string &text) { WriteConsoleText(text); }
 
-Console &TheConsole() {
-  static Console console;
-  return console;
-}
-
-void Write(const std::string &utf8) {
-  Console &console = TheConsole();
-  if (console.sink) {
-    console.sink(utf8);
-    return;
-  }
-  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
-  std::fflush(stdout);
-}
-}  // namespace
-
-void CConsolePrintDriver::WriteText(const std::string &text) {
-  if (text.empty()) return;
-  Write(AnsiToUtf8(text));
-  TheConsole().started = true;
-  TheConsole().lineOpen = true;
-}
-
-void CConsolePrintDriver::EndLine() {
-  Console &console = TheConsole();
-  if (console.started) Write("\n");
-  console.started = true;
-  console.lineOpen = false;
-}
+void CConsolePrintDriver::EndLine() { EndConsoleLine(); }
 
 void CConsolePrintDriver::Flush() { std::fflush(stdout); }
-
-ConsoleSink SetConsoleSink(ConsoleSink sink) {
-  ConsoleSink previous = std::move(TheConsole().sink);
-  TheConsole() = Console{};
-  TheConsole().sink = std::move(sink);
-  return previous;
-}
-
-void EndConsoleOutput() {
-  Console &console = TheConsole();
-  if (console.lineOpen) Write("\n");
-  console.started = false;
-  console.lineOpen = false;
-}

@@ -15,6 +15,7 @@ class CInterpreterPrintDevices final : public IPrintDevices {
   void OutputText(const std::string &text, int flags, unsigned held) override { ::OutputText(text, flags, held); }
   void OutputLineBreaks(int count) override { ::OutputLineBreaks(count); }
   int OutputColumn() override { return ::OutputColumn(); }
+  void SetOutputColumn(int column) override { ::SetOutputColumn(column); }
   void ClearResultsPane(char fill) override { ::ClearResultsPane(fill); }
 
   void OpenScriptOutput(const char *fileName, bool append) override {

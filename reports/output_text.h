@@ -10,9 +10,8 @@
 
 #include "foundation/runtime_host.h"
 
-// Output flags: an error-like message; a text that ends its line.
+// The output flag of an error-like message.
 constexpr int kOutputErrorLike = 3;
-constexpr int kOutputEndsLine = 0x10;
 
 // Writes the text (ANSI) at the current column of every active device;
 // `held` (runtime_host.h) keeps it off the screen or the script output.

@@ -61,10 +61,10 @@ void Record(CVar &, const CMethodArguments &arguments) {
 
 void AnswerCustomer(CVar &result, const CMethodArguments &) { CVar::SetCString(result, "CUSTOMER"); }
 
-class XbaseCommands : public ScriptRuntimeTest {
+class XbaseCommands : public PrintDriverRuntimeTest {
  protected:
   void SetUp() override {
-    ScriptRuntimeTest::SetUp();
+    PrintDriverRuntimeTest::SetUp();
     settings_ = GetRuntimeSettings();
     for (XbaseCommand command : {XbaseCommand::kUse, XbaseCommand::kSelect, XbaseCommand::kClose,
                                  XbaseCommand::kSetFilter, XbaseCommand::kSetOrder, XbaseCommand::kSetRelation})
@@ -76,7 +76,7 @@ class XbaseCommands : public ScriptRuntimeTest {
     for (int i = 0; i < kXbaseCommandCount; ++i) InstallXbaseCommand(static_cast<XbaseCommand>(i), nullptr);
     for (int i = 0; i < kXbaseFunctionCount; ++i) InstallXbaseFunction(static_cast<XbaseFunction>(i), nullptr);
     GetRuntimeSettings() = settings_;
-    ScriptRuntimeTest::TearDown();
+    PrintDriverRuntimeTest::TearDown();
   }
   // What the handler received from one command.
   std::string Received(const std::string &command) {

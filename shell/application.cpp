@@ -19,7 +19,7 @@
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_class.h"
 #include "platform/win32/user/window_procedure.h"
-#include "reports/console_print_driver.h"
+#include "foundation/console_output.h"
 #include "reports/print_driver.h"
 #include "foundation/error_presenter.h"
 #include "foundation/runtime_error.h"

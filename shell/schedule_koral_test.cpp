@@ -13,7 +13,7 @@
 #include "script/compiler/variable_area.h"
 #include "shell/frame_window.h"
 #include "tests/support/foundation/runtime_error_capture.h"
-#include "tests/support/reports/script_runtime.h"
+#include "tests/support/objects/script_runtime.h"
 
 #include <gtest/gtest.h>
 

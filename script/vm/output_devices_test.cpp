@@ -1,115 +1,14 @@
-// The output devices: where "?" output goes as SET CONSOLE, SET ALTERNATE
-// and SET PRINTER stand, the listing outputs of TO FILE and TO PRINTER,
-// thousands separators, function keys and the DIR listing.
+// The output devices' text helpers: thousands separators and the function
+// keys' texts.
 #include "script/vm/output_devices.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
-#include "foundation/runtime_settings.h"
-#include "platform/win32/kernel/kernel_test_support.h"
-#include "platform/win32/kernel/path_functions.h"
-#include "reports/output_text.h"
-#include "reports/print_driver.h"
-#include "script/vm/directory_listing.h"
 #include "script/vm/function_keys.h"
-#include "script/vm/value_stack.h"
-#include "tests/support/reports/script_runtime.h"
-#include "tests/support/platform/temp_dir.h"
 
 namespace {
-
-class OutputDevicesTest : public ScriptRuntimeTest {
- protected:
-  void TearDown() override {
-    GetRuntimeSettings() = RuntimeSettings{};
-    EndListingOutput();
-    CloseScriptOutput();
-    ScriptRuntimeTest::TearDown();
-  }
-  TempDir dir;
-};
-
-TEST_F(OutputDevicesTest, ConsoleAlternateAndPrinterSwitches) {
-  const std::string log = dir / "log.txt";
-  OpenScriptOutput(WindowsName(log).c_str(), false);
-  RuntimeSettings &settings = GetRuntimeSettings();
-  settings.alternateOn = true;
-  EXPECT_EQ(Run("? \"both\""), "both\n");
-  settings.consoleOn = false;
-  EXPECT_EQ(Run("? \"file only\""), "");
-  settings.alternateOn = false;
-  EXPECT_EQ(Run("? \"nowhere\""), "");
-  settings.consoleOn = true;
-  settings.printerOn = true;  // no printer device: the printer gets nothing
-  EXPECT_EQ(Run("? \"screen\""), "screen\n");
-  settings.alternateOn = true;
-  CloseScriptOutput();
-  EXPECT_FALSE(settings.alternateOn) << "closing the file ends its output";
-  EXPECT_EQ(TempDir::read(log), "\r\nboth\r\nfile only");
-  // Appending keeps what the file held.
-  OpenScriptOutput(WindowsName(log).c_str(), true);
-  settings.alternateOn = true;
-  OutputText("+", 0);
-  CloseScriptOutput();
-  EXPECT_EQ(TempDir::read(log), "\r\nboth\r\nfile only+");
-}
-
-// A listing device that notes how it was closed.
-class CClosingDriver : public CPrintDriver {
- public:
-  explicit CClosingDriver(int &closed) : m_closed(closed) {}
-  const char *GetOutputName() const override { return "listing"; }
-  void WriteText(const std::string &) override {}
-  void EndLine() override {}
-  void FinishPage() override {}
-  void Flush() override {}
-  void Close(bool finalOutput) override { m_closed = finalOutput ? 1 : 0; }
-
- private:
-  int &m_closed;
-};
-
-TEST_F(OutputDevicesTest, AnErrorClosesTheListingFileWithItsFinalOutputAndEscWithout) {
-  int closed = -1;
-  DeviceReference(kListingFileDevice) = new CClosingDriver(closed);
-  EXPECT_EQ(Run("? nosuch"), Error(167, "nosuch"));
-  EXPECT_EQ(closed, 1);
-  EXPECT_EQ(DeviceReference(kListingFileDevice), nullptr);
-  closed = -1;
-  DeviceReference(kListingFileDevice) = new CClosingDriver(closed);
-  EndListingOutput();
-  EXPECT_EQ(closed, 0);
-}
-
-TEST_F(OutputDevicesTest, AListingFileTakesTheOutputUntilTheListingEnds) {
-  const std::string listing = dir / "listing.txt";
-  CVar name;
-  CVar::SetCString(name, WindowsName(listing).c_str());
-  PushCopy(name);
-  CVar::Release(name);
-  BeginListingOutput(false, true);
-  OutputText("listed", 0);
-  OutputLineBreaks(1);
-  EXPECT_TRUE(PrintDriverHasName(DeviceReference(kListingFileDevice), WindowsName(listing).c_str()));
-  EndListingOutput();
-  EXPECT_EQ(DeviceReference(kListingFileDevice), nullptr);
-  EXPECT_EQ(TempDir::read(listing), "listed\r\n");
-  TakeOutput();
-  // A device name is no listing file, and without a printer nothing prints.
-  CVar device;
-  CVar::SetCString(device, "LPT1");
-  PushCopy(device);
-  CVar::Release(device);
-  EXPECT_EQ(RaisedError([] { BeginListingOutput(false, true); }), 185);
-  DropValuesTo(Registers().sp - FrameValueCount());
-  EXPECT_EQ(RaisedError([] { BeginListingOutput(true, false); }), 266);
-  SetDefaultPrinterName("Laser");
-  EXPECT_EQ(RaisedError([] { BeginListingOutput(true, false); }), 20);
-  SetDefaultPrinterName("");
-}
 
 TEST(InsertThousandsSeparators, GroupsOfThreeFromTheEnd) {
   struct Case {
@@ -138,28 +37,6 @@ TEST(FunctionKeys, StartUpGivesF1HelpAndEmptiesF2ToF9) {
   EXPECT_EQ(FunctionKeyText(25), "kept?");
   EXPECT_EQ(FunctionKeyText(30), "");
   for (int slot : {9, 15, 25}) SetFunctionKeyText(slot, "");
-}
-
-// The key codes of the key-down and character messages a queue holds.
-TEST_F(OutputDevicesTest, TheDirectoryListingShowsCountsSizesAndTotals) {
-  std::string table(40, '\0');
-  table[0] = 0x03;
-  table[4] = 5;  // five records
-  dir.write("people.dbf", table);
-  dir.write("notes.txt", "12345");
-  ASSERT_TRUE(SetCurrentDirectoryA(WindowsName(dir.path()).c_str()));
-  TakeOutput();
-  DirectoryListing(nullptr, nullptr, false);
-  const std::string all = TakeOutput();
-  EXPECT_NE(all.find("Records"), std::string::npos) << all;
-  EXPECT_NE(all.find("people.dbf            5"), std::string::npos) << all;
-  EXPECT_NE(all.find("notes.txt       unknown"), std::string::npos) << all;
-  EXPECT_NE(all.find("45 bytes in 2 files"), std::string::npos) << all;
-  EXPECT_NE(all.find("bytes free on the drive"), std::string::npos) << all;
-  DirectoryListing("*.txt", WindowsName(dir.path()).c_str(), false);
-  const std::string masked = TakeOutput();
-  EXPECT_NE(masked.find("notes.txt               5"), std::string::npos) << masked;
-  EXPECT_NE(masked.find("5 bytes in 1 file\n"), std::string::npos) << masked;
 }
 
 }  // namespace

@@ -6,20 +6,41 @@
 
 namespace {
 
+// Whether the stand-in's own failure is being reported. The report comes
+// back here (the error echoed to the output devices, the statement's listing
+// outputs ended): there is no device to take it, so that part of the report
+// is left out instead of failing again without end.
+bool reportingFailure = false;
+
+[[noreturn]] void FailWithoutDevices() {
+  struct ReportScope {
+    ReportScope() { reportingFailure = true; }
+    ~ReportScope() { reportingFailure = false; }
+  } scope;
+  FailMissingService(kErrorServiceMissing);
+}
+
 class MissingPrintDevices final : public IPrintDevices {
  public:
-  void OutputText(const std::string &, int, unsigned) override { FailMissingService(kErrorServiceMissing); }
-  void OutputLineBreaks(int) override { FailMissingService(kErrorServiceMissing); }
-  int OutputColumn() override { FailMissingService(kErrorServiceMissing); }
-  void ClearResultsPane(char) override { FailMissingService(kErrorServiceMissing); }
-  void OpenScriptOutput(const char *, bool) override { FailMissingService(kErrorServiceMissing); }
-  void CloseScriptOutput() override { FailMissingService(kErrorServiceMissing); }
-  void ShareListingPrinter() override { FailMissingService(kErrorServiceMissing); }
-  void OpenListingFile(const char *) override { FailMissingService(kErrorServiceMissing); }
-  void EndListingOutput(bool) override { FailMissingService(kErrorServiceMissing); }
-  void ReopenPrinterDevice() override { FailMissingService(kErrorServiceMissing); }
-  void FlushPrinterDevices() override { FailMissingService(kErrorServiceMissing); }
-  bool IsInstalledPrinterName(const char *) override { FailMissingService(kErrorServiceMissing); }
+  void OutputText(const std::string &, int, unsigned) override {
+    if (!reportingFailure) FailWithoutDevices();
+  }
+  void OutputLineBreaks(int) override {
+    if (!reportingFailure) FailWithoutDevices();
+  }
+  int OutputColumn() override { FailWithoutDevices(); }
+  void SetOutputColumn(int) override { FailWithoutDevices(); }
+  void ClearResultsPane(char) override { FailWithoutDevices(); }
+  void OpenScriptOutput(const char *, bool) override { FailWithoutDevices(); }
+  void CloseScriptOutput() override { FailWithoutDevices(); }
+  void ShareListingPrinter() override { FailWithoutDevices(); }
+  void OpenListingFile(const char *) override { FailWithoutDevices(); }
+  void EndListingOutput(bool) override {
+    if (!reportingFailure) FailWithoutDevices();
+  }
+  void ReopenPrinterDevice() override { FailWithoutDevices(); }
+  void FlushPrinterDevices() override { FailWithoutDevices(); }
+  bool IsInstalledPrinterName(const char *) override { FailWithoutDevices(); }
 };
 
 MissingPrintDevices missing;

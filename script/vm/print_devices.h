@@ -20,8 +20,10 @@ class IPrintDevices {
   virtual void OutputText(const std::string &text, int flags, unsigned held) = 0;
   // Ends the current line `count` times on the same devices.
   virtual void OutputLineBreaks(int count) = 0;
-  // The column the output has reached on its line.
+  // The column the output has reached on its line, and its setting (a
+  // negative column counts as 0).
   virtual int OutputColumn() = 0;
+  virtual void SetOutputColumn(int column) = 0;
   // Clears the results pane with the fill character.
   virtual void ClearResultsPane(char fill) = 0;
 

@@ -1,9 +1,7 @@
 #!/usr/bin/env python3
 """Checks that every source file includes only headers of its own floor or of
 the floors below it, as the README's layout table orders them, and names both
-files of each include that runs upward. The edges still waiting for their
-interface are listed in pending_upward_includes.txt; the check fails as well
-when a listed edge is gone, so that the list only shrinks."""
+files of each include that runs upward."""
 
 import os
 import re
@@ -77,27 +75,11 @@ def upward_includes(root):
 
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..")
-    pending_file = os.path.join(os.path.dirname(os.path.abspath(__file__)), "pending_upward_includes.txt")
-    pending = set()
-    if os.path.exists(pending_file):
-        with open(pending_file, encoding="utf-8") as f:
-            for line in f:
-                line = line.split("#", 1)[0].strip()
-                if line:
-                    source, header = (part.strip() for part in line.split("->"))
-                    pending.add((source, header))
     found = upward_includes(root)
-    failed = False
     for path, header, own, other in sorted(found):
-        if (path, header) in pending:
-            continue
         relation = "a floor above" if floor_of(other) > floor_of(own) else "a folder on the same floor"
         print(f"{path} ({own}) includes {header} ({other}), {relation} its own")
-        failed = True
-    for source, header in sorted(pending - {(p, h) for p, h, _, _ in found}):
-        print(f"{source} -> {header} is listed as pending but no longer included: remove it from the list")
-        failed = True
-    return 1 if failed else 0
+    return 1 if found else 0
 
 
 if __name__ == "__main__":

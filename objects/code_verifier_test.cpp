@@ -8,7 +8,7 @@
 #include "script/compiler/opcodes.h"
 #include "script/vm/registers.h"
 #include "tests/support/objects/compiler_runtime.h"
-#include "tests/support/reports/program_files_fixture.h"
+#include "tests/support/objects/program_files_fixture.h"
 
 #include <gtest/gtest.h>
 

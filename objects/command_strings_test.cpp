@@ -12,7 +12,7 @@
 #include "script/vm/name_lookup.h"
 #include "script/vm/registers.h"
 #include "script/vm/value_stack.h"
-#include "tests/support/reports/script_runtime.h"
+#include "tests/support/objects/script_runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "foundation/compiler_messages.h"
 #include "foundation/name_table.h"
 #include "script/vm/name_lookup.h"
-#include "tests/support/reports/script_runtime.h"
+#include "tests/support/objects/script_runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/user/win_help.h"
 #include "script/vm/value_stack.h"
-#include "tests/support/reports/script_runtime.h"
+#include "tests/support/objects/script_runtime.h"
 #include "tests/support/platform/temp_dir.h"
 
 #include <gtest/gtest.h>

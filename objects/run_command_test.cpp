@@ -10,7 +10,7 @@
 
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/kernel/last_error.h"
-#include "tests/support/reports/script_runtime.h"
+#include "tests/support/objects/script_runtime.h"
 #include "tests/support/platform/temp_dir.h"
 
 namespace {

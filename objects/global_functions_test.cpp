@@ -5,7 +5,7 @@
 
 #include "foundation/runtime_settings.h"
 #include "foundation/runtime_error.h"
-#include "tests/support/reports/script_runtime.h"
+#include "tests/support/objects/script_runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "foundation/name_table.h"
 #include "script/vm/orvik_exception.h"
 #include "script/vm/registers.h"
-#include "tests/support/reports/script_runtime.h"
+#include "tests/support/objects/script_runtime.h"
 
 #include <gtest/gtest.h>
 

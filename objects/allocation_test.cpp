@@ -9,7 +9,7 @@
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "script/vm/name_lookup.h"
 #include "tests/support/platform/allocation_counter.h"
-#include "tests/support/reports/script_runtime.h"
+#include "tests/support/objects/script_runtime.h"
 
 #include <gtest/gtest.h>
 

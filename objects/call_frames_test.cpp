@@ -10,7 +10,7 @@
 #include "script/vm/registers.h"
 #include "script/vm/value_stack.h"
 #include "tests/support/foundation/runtime_error_capture.h"
-#include "tests/support/reports/script_runtime.h"
+#include "tests/support/objects/script_runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "script/compiler/code_emitter.h"
 #include "foundation/name_table.h"
 #include "script/compiler/opcodes.h"
-#include "tests/support/reports/script_runtime.h"
+#include "tests/support/objects/script_runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,18 @@
 // The interpreter core: the order in which a name is looked up, what an
 // ignored error skips, where an error reports its statement, and what the
-// statements that need the object model do without one.
+// statements that need the object model or the print devices do without
+// them.
 #include "script/vm/interpreter.h"
 
 #include "foundation/name_table.h"
 #include "script/vm/call_frames.h"
 #include "script/vm/name_lookup.h"
 #include "script/vm/object_model_access.h"
+#include "script/vm/print_devices.h"
 #include "script/vm/registers.h"
 #include "script/vm/value_stack.h"
 #include "script/vm/work_area_names.h"
-#include "tests/support/reports/script_runtime.h"
+#include "tests/support/objects/script_runtime.h"
 
 #include <gtest/gtest.h>
 
@@ -87,11 +89,25 @@ TEST_F(Interpreter, WithoutTheObjectModelItsStatementsFailWithError16) {
       {"class Plain { }\nx = new Plain()\n", Error(16)},
       {"function named() { return 1 }\n? named()\n", Error(16)},
       {"x = {1, 2}\n", Error(16)},
+      {"try { x = missing } catch (Exception e) { }\n", Error(16)},
   };
   std::vector<std::string> shown;
   for (const ShownCase &c : cases) shown.push_back(RunProgram(c.script));
   SetObjectModelAccess(objectModel);
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(shown[i], cases[i].shown) << cases[i].script;
+}
+
+// Without the print devices, output fails with the system's own error, and
+// the report of that error, which would go to the same devices, ends the run
+// instead of failing again.
+TEST_F(Interpreter, WithoutThePrintDevicesOutputFailsWithError16) {
+  IPrintDevices *devices = SetPrintDevices(nullptr);
+  const std::string atThePrompt = Run("? 1");
+  const std::string inAProgram = RunProgram("x = 1\n? x\n");
+  SetPrintDevices(devices);
+  EXPECT_EQ(atThePrompt, Error(16));
+  EXPECT_EQ(inAProgram, Error(16));
+  EXPECT_EQ(presenter.dialogLine, 2);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_settings.h"
 #include "tests/support/foundation/runtime_error_capture.h"
-#include "tests/support/reports/script_runtime.h"
+#include "tests/support/objects/script_runtime.h"
 
 #include <gtest/gtest.h>
 

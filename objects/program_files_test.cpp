@@ -13,7 +13,7 @@
 #include "script/vm/procedure_files.h"
 #include "script/vm/program.h"
 #include "script/vm/value_stack.h"
-#include "tests/support/reports/program_files_fixture.h"
+#include "tests/support/objects/program_files_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "script/vm/runtime_texts.h"
 #include "script/vm/unique_file_name.h"
 #include "script/vm/value_stack.h"
-#include "tests/support/reports/script_runtime.h"
+#include "tests/support/objects/script_runtime.h"
 #include "tests/support/platform/temp_dir.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "script/compiler/code_emitter.h"
 #include "script/compiler/opcodes.h"
 #include "script/vm/program_files.h"
-#include "tests/support/reports/script_runtime.h"
+#include "tests/support/objects/script_runtime.h"
 #include "tests/support/platform/temp_dir.h"
 
 #include <dirent.h>
