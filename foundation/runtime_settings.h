@@ -29,6 +29,14 @@ struct RuntimeSettings {
   bool talk = true;            // SET TALK: progress and warning output
   int32_t talkInterval = 1;    // progress counts are shown at every n-th record
   bool safety = true;          // SET SAFETY: ask before an existing file is overwritten
+  bool exact = false;          // SET EXACT: texts compare whole, not as prefixes
+  bool nearSearch = false;     // SET NEAR: a failed search stops at the next key
+  bool hideDeleted = false;    // SET DELETED: records marked deleted are skipped
+  bool carry = false;          // SET CARRY: a new record copies the last one
+  bool autoLock = true;        // SET LOCK: commands lock what they read
+  // SET REPROCESS: how often a locked record or table is tried: 0 asks with
+  // the retry dialog, a negative count retries until Esc, n at most n times.
+  int32_t lockRetry = 0;
   bool fullPath = false;       // SET FULLPATH: file names are shown with their whole path
   // Program loading compiles a source again when it is newer than its
   // compiled twin; a safe rewrite of a source deletes the twin.

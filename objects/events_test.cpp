@@ -180,8 +180,9 @@ TEST_F(Events, AHandlerThatFailsLeavesTheGuardEmpty) {
 
 TEST_F(Events, TheSessionCurrentBeforeACallAtOnceIsCurrentAfterIt) {
   // The recorded active session (0) differs from the one current at the
-  // call.
-  IDatabaseLayerServices &sessions = DatabaseLayerServices();
+  // call. Sessions are plain numbers here: the real layer lands a number
+  // with no session behind it in session 0.
+  FakeDatabaseLayer sessions;
   sessions.SwitchSession(3);
   Run("g.Valid = {|| SwitchToSession(7)}");
   FireValid(ObjectIn("g"));

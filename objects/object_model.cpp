@@ -10,6 +10,7 @@
 #include "objects/events.h"
 #include "objects/extern_function.h"
 #include "objects/interpreter_access.h"
+#include "objects/set_commands.h"
 #include "objects/timer_class.h"
 #include "foundation/name_table.h"
 #include "script/vm/object_model_access.h"
@@ -34,11 +35,12 @@ extern const bool timerClassRegistered;
 extern const bool netInfoClassRegistered;
 extern const bool globalFunctionsRegistered;
 extern const bool oleAutoClientClassRegistered;
+extern const bool xbaseHandlersRegistered;
 namespace {
 const bool *const builtinClassModules[] = {
     &arrayClassRegistered, &assocArrayClassRegistered, &fileClassRegistered,
     &timerClassRegistered, &netInfoClassRegistered, &globalFunctionsRegistered,
-    &oleAutoClientClassRegistered,
+    &oleAutoClientClassRegistered, &xbaseHandlersRegistered,
 };
 }  // namespace
 
@@ -46,6 +48,7 @@ void InitObjectModel() {
   for (const bool *registered : builtinClassModules) (void)*static_cast<const volatile bool *>(registered);
   InitEventTable();
   DeclareRegisteredBuiltins();
+  InstallSetCommands();
   InternNameCopy("Object");
   SetObjectModelAccess(&InterpreterAccess());
 }

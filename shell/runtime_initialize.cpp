@@ -5,6 +5,7 @@
 #include <string>
 
 #include "controls/recent_directories.h"
+#include "data/access/db_exception.h"
 #include "data/engine/database_layer.h"
 #include "foundation/command_settings.h"
 #include "foundation/font_settings.h"
@@ -58,6 +59,7 @@ void BindApplicationObject() {
 void InstallUpperFloorServices() {
   InstallObjectServices();
   InstallDatabaseLayerServices();
+  InstallDatabaseAccessServices();
   InstallOutputDeviceServices();
   InstallRecentDirectoryList();
   InstallFileNameDialogs();
@@ -130,6 +132,7 @@ void FreeRuntimeBlocks() {
     }
   }
   SetRuntimeReady(false);
+  FreeDatabaseLayer();
   FreeInterpreter();
   FreeObjectModel();
   FreeLoadedCodeTable();

@@ -2,9 +2,8 @@
 // it holds open, the sharing-check switch of the run-time record, the default
 // table type of the run-time settings, the current and the active session
 // numbers, and the current session's directory.
-// The engine binding fills them as it opens its files and sessions; until it
-// does, no file is open, the switch is off, tables are Koral tables and the
-// session has no directory.
+// Until the layer opens its files no file is open; the switch starts off
+// and tables are Koral tables.
 #pragma once
 
 #include <cstdint>
@@ -33,27 +32,16 @@ bool &SharingCheckSwitch();
 // 2 Paradox).
 uint8_t &DefaultTableType();
 
-// The run time's start-up: the default session (0) is current and active.
-// The engine object, the work areas and the database list come with the
-// engine binding; until then no table can be opened.
-void InitDatabaseLayer();
+// Whether one of the two files is open under the name (ignoring case).
+bool IsDatabaseLayerOpenFile(const char *name);
 
-// Sessions by number: switching makes a session current and gives back the
-// one that was. Native calls, event handlers and posted script tasks switch
-// back to the session they found, since the code they run may change it. The
-// engine binding saves and restores each session's work-area state as it
-// switches; until it exists only the numbers are kept (0 is the default
-// session).
-int32_t SwitchSession(int32_t session);
-int32_t CurrentSession();
-// The session recorded as active (the one the user works in), made current
-// again after a posted task and after every synchronous event handler.
-void SetActiveSession(int32_t session);
-void RestoreActiveSession();
+// The run time's start-up and clean-up of the layer: the engine, the
+// default session with its database and work areas (engine_object.h).
+void InitDatabaseLayer();
+void FreeDatabaseLayer();
 
 // The current session's directory.
-void SetSessionDirectory(const char *path);
-const CString &SessionDirectory();
+const char *SessionDirectory();
 
 // Installs this layer as the one the floors below it ask
 // (foundation/database_layer_services.h).

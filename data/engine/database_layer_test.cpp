@@ -3,6 +3,8 @@
 // table type, the session directory, and sessions switched and restored.
 #include "data/engine/database_layer.h"
 
+#include "data/engine/work_area_context.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -33,18 +35,20 @@ TEST(DatabaseLayer, TheServicesAnswerWithTheLayersState) {
   SetDatabaseLayerServices(nullptr);
 }
 
-TEST(DatabaseLayer, SessionsSwitchByNumberAndTheActiveOneComesBack) {
-  InitDatabaseLayer();
+TEST(DatabaseLayer, AnEmptySessionNumberLandsInTheDefaultSession) {
+  ResetSessionTable();
   InstallDatabaseLayerServices();
   IDatabaseLayerServices &services = DatabaseLayerServices();
   EXPECT_EQ(services.SwitchSession(3), 0);
-  EXPECT_EQ(services.CurrentSession(), 3);
-  services.RestoreActiveSession();
   EXPECT_EQ(services.CurrentSession(), 0);
+  CreateSessionContext(2, kContextKeepsState);
+  GetSessionContext(2).keepValue = 1;
   SetActiveSession(2);
+  services.SwitchSession(0);
   services.RestoreActiveSession();
   EXPECT_EQ(CurrentSession(), 2);
-  InitDatabaseLayer();
+  SwitchSession(0);
+  ResetSessionTable();
   SetDatabaseLayerServices(nullptr);
 }
 

@@ -12,6 +12,8 @@
 
 #include <strings.h>
 
+#include <utility>
+
 // ---- Parameters ----
 
 std::string CParser::MangledName(const std::string &name) {
@@ -82,6 +84,12 @@ void CParser::ParseFunction() {
   Next();
   const int16_t publicId = Intern(publicName);
   const State outer = m_state;
+  // The function's own declarations end with it, on every way out.
+  struct CRestoreDeclared {
+    std::vector<std::string> &declared;
+    std::vector<std::string> outer;
+    ~CRestoreDeclared() { declared = std::move(outer); }
+  } restoreDeclared{m_declared, std::exchange(m_declared, {})};
   PendingJump j = m_emit.EmitPending(OP_JUMP_STMT, Line());
   const uint16_t offset = m_emit.EmitOp(OP_FUNCTION_HEADER, {publicId, Line()});
   m_state.functionName = publicId;

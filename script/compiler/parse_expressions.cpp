@@ -42,8 +42,6 @@ const std::vector<std::vector<BinaryOperator>> &BinaryLevels() {
   return levels;
 }
 
-bool IsAssignmentToken(int32_t token) { return token >= TK_PLUS_ASSIGN && token <= TK_ASSIGN; }
-
 long double DigitsValue(const char *text, int32_t length, int base) {
   long double value = 0;
   for (int32_t i = 0; i < length; ++i) {
@@ -184,7 +182,7 @@ void CParser::ParseBinary(int level) {
   for (;;) {
     const BinaryOperator *found = nullptr;
     for (const BinaryOperator &op : levels[level])
-      if (op.token == Tok()) found = &op;
+      if (op.token == Tok() || (op.opcode == OP_EQ && Tok() == TK_ASSIGN && m_state.commandExpression)) found = &op;
     if (!found) return;
     Next();
     ParseBinary(level + 1);
@@ -502,10 +500,7 @@ void CParser::ParseBraces() {
       saved.exprFlags |= kExprCodeBlock;
     } else {
       ParseExpressionList();  // {} has no expression: error 56
-      m_emit.EmitOp(OP_PUSH_FUNC_REF, {Intern("Array::Array")});
-      m_emit.EmitOp(OP_PUSH_INT16, {0});
-      m_emit.EmitOp(OP_CALL);
-      m_emit.EmitOp(OP_FILL_LITERAL);
+      EmitArrayOfList();
       saved.exprFlags |= m_state.exprFlags;
     }
     if (Tok() != TK_RBRACE) RaiseCompileError(67, KeywordText(TK_RBRACE));
@@ -516,6 +511,13 @@ void CParser::ParseBraces() {
   m_state = saved;
   detached.Restore();
   Next();
+}
+
+void CParser::EmitArrayOfList() {
+  m_emit.EmitOp(OP_PUSH_FUNC_REF, {Intern("Array::Array")});
+  m_emit.EmitOp(OP_PUSH_INT16, {0});
+  m_emit.EmitOp(OP_CALL);
+  m_emit.EmitOp(OP_FILL_LITERAL);
 }
 
 uint16_t CParser::CompileCodeBlockBody(bool statementBlock) {

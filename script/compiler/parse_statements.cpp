@@ -10,22 +10,6 @@
 #include <algorithm>
 #include <memory>
 
-namespace {
-// Restores a parser flag when the scope ends, on every way out.
-template <typename T>
-class CSaveValue {
- public:
-  CSaveValue(T &target, T value) : m_target(target), m_saved(target) { m_target = value; }
-  ~CSaveValue() { m_target = m_saved; }
-  CSaveValue(const CSaveValue &) = delete;
-  CSaveValue &operator=(const CSaveValue &) = delete;
-
- private:
-  T &m_target;
-  T m_saved;
-};
-}  // namespace
-
 // The break targets of a loop or switch and the continue targets of a loop,
 // in force while it lives; the enclosing ones come back at its end.
 class CParser::CJumpTargets {
@@ -135,6 +119,7 @@ CParser::Marks CParser::SaveMarks() const {
   marks.publics = m_publics.size();
   marks.methods = m_methods.size();
   marks.parameters = m_parameters.size();
+  marks.declared = m_declared.size();
   marks.codeBlocks = m_codeBlocks;
   return marks;
 }
@@ -146,6 +131,7 @@ void CParser::RestoreMarks(const Marks &marks) {
   m_publics.resize(marks.publics);
   m_methods.resize(marks.methods);
   m_parameters.resize(marks.parameters);
+  m_declared.resize(marks.declared);
   m_codeBlocks = marks.codeBlocks;
 }
 
@@ -269,7 +255,12 @@ void CParser::ParseStatement() {
     case TK_LBRACE: ParseBlock(); break;
     case TK_QUESTION: ParsePrint(); break;
     case TK_SEMICOLON: break;
-    default: ParseExpressionStatement(); break;
+    default:
+      if (IsCommandStart())
+        ParseCommand();
+      else
+        ParseExpressionStatement();
+      break;
   }
   if (Tok() == TK_SEMICOLON) Next();
 }
@@ -302,7 +293,9 @@ void CParser::ParseExpressionStatement() {
 void CParser::ParseVar(bool forInVariable) {
   for (;;) {
     if (Tok() != TK_ID) ExpectedName();
-    const int16_t id = VariableId(std::string(m_ts.Current().text, m_ts.Current().length));
+    const std::string name(m_ts.Current().text, static_cast<size_t>(m_ts.Current().length));
+    const int16_t id = VariableId(name);
+    AddDeclaredName(name);
     Next();
     m_emit.EmitOp(OP_PUSH_NAME_INDEX, {id});
     m_emit.EmitOp(OP_PUSH_INT16, {1});
@@ -612,6 +605,7 @@ void CParser::ParseTry() {
       Next();
       if (Tok() != TK_ID) ExpectedName();
       const std::string name(m_ts.Current().text, m_ts.Current().length);
+      AddDeclaredName(name);
       Next();
       ExpectToken(TK_RPAREN);
       info.block = m_emit.BlockNumber();

@@ -9,10 +9,12 @@
 
 #include "script/compiler/code_emitter.h"
 #include "script/compiler/token_stream.h"
+#include "script/compiler/xbase_syntax.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // One entry of the public-name table that the object file carries: a
@@ -48,6 +50,22 @@ struct NumberValue {
   bool isFloat;
 };
 NumberValue NumberToken(const TokenRecord &token);
+
+// Restores a parser flag when the scope ends, on every way out.
+template <typename T>
+class CSaveValue {
+ public:
+  CSaveValue(T &target, T value) : m_target(target), m_saved(target) { m_target = value; }
+  ~CSaveValue() { m_target = m_saved; }
+  CSaveValue(const CSaveValue &) = delete;
+  CSaveValue &operator=(const CSaveValue &) = delete;
+
+ private:
+  T &m_target;
+  T m_saved;
+};
+
+inline bool IsAssignmentToken(int32_t token) { return token >= TK_PLUS_ASSIGN && token <= TK_ASSIGN; }
 
 class CParser {
  public:
@@ -118,10 +136,12 @@ class CParser {
     int16_t functionName = -1;
     int16_t classId = -1;
     uint32_t exprFlags = 0;
+    // Inside an xBase command's arguments "=" compares, as it does in xBase.
+    bool commandExpression = false;
   };
   struct Marks {
     State state;
-    size_t breaks = 0, continues = 0, publics = 0, methods = 0, parameters = 0;
+    size_t breaks = 0, continues = 0, publics = 0, methods = 0, parameters = 0, declared = 0;
     int codeBlocks = 0;
   };
   Marks SaveMarks() const;
@@ -164,6 +184,20 @@ class CParser {
   void ParseReturn();
   void ParseWith();
   void ParsePrint();
+  // A name declared by `var` or `catch` in the current function (or outside
+  // functions): such a name is a variable even where it is a command word.
+  void AddDeclaredName(const std::string &name) { m_declared.push_back(name); }
+  bool IsDeclaredName(std::string_view name) const;
+
+  // ---- xBase commands ----
+  bool IsCommandStart() const;
+  void ParseCommand();
+  bool IsWordToken() const;
+  // The index of the clause the current word starts, or -1.
+  int ClauseAt(const XbaseSyntax &syntax) const;
+  void ParseCommandArgument(XbaseArgument kind);
+  void ParseNameArgument();
+  void ParseCondition();
   // Emits the bottom test of a loop back to `start`.
   void EmitLoopBack(uint16_t opcode, uint16_t farOpcode, const PendingJump &start);
   void PatchList(const std::vector<PendingJump> &list);
@@ -183,6 +217,8 @@ class CParser {
   void ParseName();
   void ParseNew();
   void ParseBraces();
+  // After the values of a list and their count: makes them an Array.
+  void EmitArrayOfList();
   uint16_t CompileCodeBlockBody(bool statementBlock);
   void EmitNumber(const TokenRecord &token);
   void EmitNameValue(int16_t id);
@@ -199,6 +235,7 @@ class CParser {
   CTokenStream &m_ts;
   State m_state;
   std::vector<std::string> m_parameters;
+  std::vector<std::string> m_declared;
   std::vector<std::string> m_methods;
   std::vector<PublicEntry> m_publics;
   std::string m_className;

@@ -1,0 +1,240 @@
+// The object array and its five script classes.
+#include "data/access/object_array.h"
+
+#include <algorithm>
+#include <cctype>
+#include <strings.h>
+
+#include "data/access/data_property_ids.h"
+#include "foundation/dispatch.h"
+#include "foundation/interface_ids.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
+#include "foundation/var.h"
+#include "objects/auto_dispatch.h"
+#include "objects/class_descriptor.h"
+#include "objects/extern_function.h"
+#include "objects/property_rows.h"
+
+namespace {
+
+constexpr int kBadSubscriptError = 193;
+constexpr int kTypeError = 163;
+constexpr int kObjectMessage = 136;
+constexpr int kNotADatabaseError = 38;
+constexpr uint32_t kQuietLookup = 2;
+
+// ---- The script classes ----
+PropertyDescriptor lengthRow = PlainPropertyRow(kPropIdObjectArrayLength, "length", kPropTypeValue,
+                                                kPropReadOnly | kPropNeverStreamed, IID_IObjectArray,
+                                                Accessor<&IObjectArray::Length>);
+PropertyDescriptor parentRow = PlainPropertyRow(kPropIdObjectArrayParent, "parent", kPropTypeObject,
+                                                kPropReadOnly | kPropNeverStreamed, IID_IObjectArray,
+                                                Accessor<&IObjectArray::Parent>, 1);
+PropertyDescriptor currentRow = PlainPropertyRow(kPropIdObjectArrayCurrent, "current", kPropTypeObject,
+                                                 kPropReadOnly | kPropNeverStreamed, IID_IObjectArray,
+                                                 Accessor<&IObjectArray::CurrentDatabase>, 1);
+PropertyDescriptor *const plainProperties[] = {&ClassNameRow, &lengthRow, &parentRow, nullptr};
+PropertyDescriptor *const databaseProperties[] = {&ClassNameRow, &lengthRow, &parentRow, &currentRow, nullptr};
+
+constexpr int32_t oneArgumentTypes[] = {kTypeLogical, kTypeRawCell};
+constexpr NativeSignature oneArgument = {2, oneArgumentTypes};
+MethodDescriptor editMethods[] = {
+    {-1, "add", IID_IObjectArray, MethodEntry<&IObjectArray::Add>(), &oneArgument},
+    {-1, "delete", IID_IObjectArray, MethodEntry<&IObjectArray::Delete>(), &oneArgument},
+    {0, nullptr, 0, nullptr, nullptr},
+};
+MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
+constexpr int32_t noEvents[] = {kEndOfEvents};
+
+const ClassDescriptor classes[] = {
+    {"ObjectArray", plainProperties, editMethods, noEvents},
+    {"DatabaseArray", databaseProperties, editMethods, noEvents},
+    {"FieldArray", plainProperties, editMethods, noEvents},
+    {"IndexArray", plainProperties, editMethods, noEvents},
+    {"ErrorArray", plainProperties, noMethods, noEvents},
+};
+CDispatchMap *classMaps[5] = {};
+
+bool IsNumericTag(uint8_t tag) { return tag == TAG_INT || tag == TAG_FLOAT || tag == TAG_BLANK_INT || tag == TAG_BLANK_FLOAT; }
+
+int32_t KeyNumber(const CVar &key) {
+  return key.tag == TAG_INT ? static_cast<int16_t>(key.w0.n) : static_cast<int16_t>(CVar::GetFloat(key));
+}
+
+// The name an element files under: its own, through interface 111.
+const char *ElementName(ISupports *element) {
+  auto *name = element ? GetInterfaceAs<IName>(element, IID_IName) : nullptr;
+  return name ? name->GetObjectName() : nullptr;
+}
+
+}  // namespace
+
+CObjectArray::CObjectArray(ISupports *owner, int16_t nameId, ObjectArrayKind kind)
+    : m_owner(owner), m_nameId(nameId), m_kind(kind) {}
+
+CObjectArray::~CObjectArray() {
+  Clear();
+  m_refCount = kCountDuringCleanup;
+}
+
+void *CObjectArray::GetInterface(int id) {
+  switch (id) {
+    case 1: return this;
+    case IID_IIndex: return static_cast<IIndex *>(this);
+    case IID_IInternalIndex: return static_cast<IInternalIndex *>(this);
+    case IID_IObjectArray: return static_cast<IObjectArray *>(this);
+    case IID_IName: return static_cast<IName *>(this);
+    default: return nullptr;
+  }
+}
+
+std::string CObjectArray::Key(const char *name) const {
+  std::string key = name ? name : "";
+  if (!m_caseSensitive)
+    for (char &c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return key;
+}
+
+int32_t CObjectArray::Lookup(int count, const CVar *subscripts, bool quiet) {
+  auto refuse = [&]() -> int32_t {
+    if (!quiet) RaiseError(kBadSubscriptError);
+    return -1;
+  };
+  if (count != 1) return refuse();
+  const CVar &key = subscripts[0];
+  if (CVar::IsStringTag(key.tag)) {
+    auto found = m_names.find(Key(CVar::GetText(key)));
+    return found == m_names.end() ? refuse() : found->second;
+  }
+  if (!IsNumericTag(key.tag)) {
+    RaiseError(kTypeError);
+    return -1;
+  }
+  const int32_t number = KeyNumber(key);
+  // Every number is checked against the elements there are.
+  if (number < 0 || number >= static_cast<int32_t>(m_elements.size())) return refuse();
+  return number;
+}
+
+int CObjectArray::LinearIndex(int count, const CVar *subscripts, uint32_t *position, uint32_t flags) {
+  const int32_t number = Lookup(count, subscripts, flags & kQuietLookup);
+  if (number < 0) return 0;
+  *position = static_cast<uint32_t>(number) + 1;
+  return 1;
+}
+
+void CObjectArray::PutElement(uint32_t, const CVar &) { RaiseError(kBadSubscriptError); }
+
+void CObjectArray::GetElement(uint32_t position, CVar &out) {
+  const size_t number = position - 1;
+  ISupports *element = number < m_elements.size() ? m_elements[number] : nullptr;
+  CVar value;
+  CVar::Init(value);
+  if (element) CVar::SetObject(value, element);
+  CVar::Assign(value, out);
+  CVar::Release(value);
+}
+
+int32_t CObjectArray::FindByName(const char *name, int32_t *number, ISupports **element) {
+  auto found = m_names.find(Key(name));
+  if (found == m_names.end()) return 0;
+  *number = found->second;
+  *element = m_elements[found->second];
+  return 1;
+}
+
+void CObjectArray::ItemAt(int32_t number, ISupports **element) {
+  *element = number >= 0 && number < static_cast<int32_t>(m_elements.size()) ? m_elements[number] : nullptr;
+}
+
+void CObjectArray::AddNamed(const char *name, ISupports *element, int32_t caseSensitive) {
+  m_caseSensitive = caseSensitive != 0;
+  const int32_t number = m_used++;
+  if (number >= static_cast<int32_t>(m_elements.size())) m_elements.resize(number + 1, nullptr);
+  m_elements[number] = element;
+  m_names[Key(name)] = number;
+}
+
+void CObjectArray::SetSize(int32_t size) { m_elements.resize(std::max(size, 0), nullptr); }
+
+void CObjectArray::Length(CVar &cell, int set) {
+  if (!set) CVar::SetInt(cell, static_cast<int32_t>(m_elements.size()));
+}
+
+ISupports *CObjectArray::Parent(ISupports *value, int set) {
+  if (set) m_owner = value;
+  return m_owner;
+}
+
+ISupports *CObjectArray::CurrentDatabase(ISupports *database, int set) {
+  if (set && m_kind == kDatabaseArray) {
+    if (!database || !database->GetInterface(IID_IDatabaseProps)) RaiseError(kNotADatabaseError);
+    m_currentDatabase = database;
+  }
+  return m_currentDatabase;
+}
+
+int32_t CObjectArray::Add(CVar *value) {
+  ISupports *object = value && value->tag == TAG_OBJECT ? CVar::GetObject(*value) : nullptr;
+  const char *name = ElementName(object);
+  bool accepted = name != nullptr;
+  if (accepted && !m_classes.empty()) {
+    auto *dispatch = GetInterfaceAs<IBDispatch>(object, IID_IBDispatch);
+    const char *className = dispatch ? dispatch->GetClassName() : "";
+    accepted = std::any_of(m_classes.begin(), m_classes.end(),
+                           [&](const std::string &c) { return strcasecmp(c.c_str(), className) == 0; });
+  }
+  if (!accepted) RaiseTypeError(kObjectMessage);
+  object->AddRef();
+  AddNamed(name, object, 0);
+  return 1;
+}
+
+int32_t CObjectArray::Delete(CVar *key) {
+  const int32_t number = Lookup(1, key, false);
+  if (m_kind != kDatabaseArray) return 1;
+  ISupports *element = m_elements[number];
+  if (!element || !element->GetInterface(IID_IDatabaseProps)) return 1;
+  if (element == m_currentDatabase) m_currentDatabase = number > 0 ? m_elements[0] : nullptr;
+  if (const char *name = ElementName(element)) m_names.erase(Key(name));
+  m_elements.erase(m_elements.begin() + number);
+  --m_used;
+  // The elements behind the gap moved down one: so do their numbers.
+  for (auto &entry : m_names)
+    if (entry.second > number) --entry.second;
+  element->Release();
+  return 1;
+}
+
+void CObjectArray::Clear() {
+  for (ISupports *&element : m_elements) {
+    if (!element) continue;
+    if (auto *dispatch = GetInterfaceAs<IBDispatch>(element, IID_IBDispatch)) {
+      dispatch->Close();
+      ISupports *released = element;
+      element = nullptr;
+      released->Release();
+    }
+  }
+  RemoveAll();
+}
+
+void CObjectArray::RemoveAll() {
+  m_names.clear();
+  m_elements.clear();
+  m_used = 0;
+}
+
+const char *CObjectArray::GetObjectName() { return m_nameId >= 0 ? NameText(m_nameId) : ""; }
+
+ISupports *CObjectArray::ScriptObject() { return WrapperOf(this, m_wrapper, classes[m_kind], classMaps[m_kind]); }
+
+ISupports *NewTypedObjectArray(ISupports *owner, int16_t nameId, ObjectArrayKind kind) {
+  auto *array = new CObjectArray(owner, nameId, kind);
+  return HandOverToFace(*array, array->ScriptObject());
+}
+
+ISupports *NewObjectArray(ISupports *owner, int16_t nameId) { return NewTypedObjectArray(owner, nameId, kObjectArray); }
+
+ISupports *NewDatabaseList(ISupports *owner) { return NewTypedObjectArray(owner, -1, kDatabaseArray); }

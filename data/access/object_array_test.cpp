@@ -1,0 +1,102 @@
+// The object array as native code and scripts' subscripts use it: numbers
+// and names, the bounds of every subscript, and a database list that closes
+// the gap a deleted database leaves, names included.
+#include "data/access/object_array.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/interface_ids.h"
+#include "foundation/var.h"
+#include "tests/support/foundation/runtime_error_capture.h"
+#include "tests/support/objects/value_runtime.h"
+
+namespace {
+
+// A database stand-in: answers the database property interface and its name.
+class FakeDatabase : public CSupports, public IName {
+ public:
+  explicit FakeDatabase(std::string name) : name_(std::move(name)) {}
+  void *GetInterface(int id) override {
+    if (id == IID_IDatabaseProps) return this;
+    if (id == IID_IName) return static_cast<IName *>(this);
+    return nullptr;
+  }
+  const char *GetObjectName() override { return name_.c_str(); }
+  int ListChildren(std::vector<std::string> &, std::vector<ISupports *> &) override { return 0; }
+
+ private:
+  std::string name_;
+};
+
+class ObjectArrayTest : public ValueRuntimeTest {
+ protected:
+  int32_t NumberOf(CObjectArray &array, const char *key) {
+    CVar cell;
+    CVar::Init(cell);
+    CVar::SetCString(cell, key);
+    uint32_t position = 0;
+    const int found = array.LinearIndex(1, &cell, &position, 2);
+    CVar::Release(cell);
+    return found ? static_cast<int32_t>(position) - 1 : -1;
+  }
+};
+
+TEST_F(ObjectArrayTest, SubscriptsAreCheckedAgainstTheElementsThereAre) {
+  auto *array = new CObjectArray(nullptr, -1, kErrorArray);
+  array->SetSize(5);
+  CVar length;
+  CVar::Init(length);
+  array->Length(length, 0);
+  EXPECT_EQ(length.w0.n, 5) << "the length counts slots, not elements added";
+  FakeDatabase a("first"), b("second");
+  array->AddNamed("first", &a, 0);
+  array->AddNamed("second", &b, 0);
+  ISupports *element = nullptr;
+  array->ItemAt(1, &element);
+  EXPECT_EQ(element, &b) << "named elements fill the slots from 0";
+  EXPECT_EQ(NumberOf(*array, "SeCoNd"), 1) << "names are found whatever their case";
+  EXPECT_EQ(NumberOf(*array, "third"), -1);
+  auto raised = [&](int count, void (*make)(CVar &)) {
+    CVar keys[2];
+    for (CVar &key : keys) CVar::Init(key), make(key);
+    uint32_t position = 0;
+    return RaisedError([&] { array->LinearIndex(count, keys, &position, 0); });
+  };
+  EXPECT_EQ(raised(1, [](CVar &k) { CVar::SetInt(k, 4); }), 0);
+  EXPECT_EQ(raised(1, [](CVar &k) { CVar::SetInt(k, 5); }), 193) << "a subscript equal to the length";
+  EXPECT_EQ(raised(1, [](CVar &k) { CVar::SetInt(k, -1); }), 193);
+  EXPECT_EQ(raised(2, [](CVar &k) { CVar::SetInt(k, 0); }), 193) << "two subscripts";
+  EXPECT_EQ(raised(1, [](CVar &k) { CVar::SetLogical(k, 1); }), 163) << "a logical subscript";
+  array->RemoveAll();
+  array->Release();
+}
+
+TEST_F(ObjectArrayTest, ADeletedDatabaseClosesTheGapAndItsNamesFollow) {
+  auto *list = new CObjectArray(nullptr, -1, kDatabaseArray);
+  auto *a = new FakeDatabase("A");
+  auto *b = new FakeDatabase("B");
+  auto *c = new FakeDatabase("C");
+  for (FakeDatabase *database : {a, b, c}) list->AddNamed(database->GetObjectName(), database, 0);
+  list->CurrentDatabase(b, 1);
+  CVar key;
+  CVar::Init(key);
+  CVar::SetInt(key, 1);
+  EXPECT_EQ(list->Delete(&key), 1);
+  EXPECT_EQ(list->CurrentDatabase(nullptr, 0), a) << "deleting the current one above 0 makes the first current";
+  EXPECT_EQ(NumberOf(*list, "C"), 1) << "the name follows its element down";
+  EXPECT_EQ(NumberOf(*list, "B"), -1);
+  CVar::SetInt(key, 2);
+  EXPECT_EQ(RaisedError([&] { list->Delete(&key); }), 193) << "the old last number is gone";
+  // Only script objects are released by the list itself.
+  for (int32_t number : {0, 1}) {
+    ISupports *element = nullptr;
+    list->ItemAt(number, &element);
+    element->Release();
+  }
+  list->RemoveAll();
+  list->Release();
+}
+
+}  // namespace

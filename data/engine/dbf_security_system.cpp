@@ -1,0 +1,193 @@
+// The security-system object over the engine's security operations. Engine
+// failures come back as false (or the code); nothing here raises. Texts go
+// to the engine in its character set and come back converted.
+#include "data/engine/dbf_security_system.h"
+
+#include <cstring>
+
+#include "data/engine/engine_charset.h"
+#include "data/engine/work_area_context.h"
+#include "foundation/locale.h"
+#include "platform/win32/kernel/file_management.h"
+
+namespace {
+
+constexpr uint16_t kLogonRequired = 0x2B32;
+constexpr uint16_t kNoSuchUser = 0x2204;
+
+// The engine's user record (71 bytes).
+struct EngineUserRecord {
+  uint16_t number;
+  char fullName[32];
+  char user[9];
+  char group[9];
+  char password[17];
+  uint16_t accessLevel;
+} __attribute__((packed));
+static_assert(sizeof(EngineUserRecord) == 71);
+
+void ToEngine(char *destination, const char *source, size_t size) {
+  std::strncpy(destination, source, size - 1);
+  destination[size - 1] = '\0';
+  LocaleAnsiToOem(destination);
+}
+
+void FromEngine(char *destination, const char *source, size_t size) {
+  std::strncpy(destination, source, size - 1);
+  destination[size - 1] = '\0';
+  LocaleOemToAnsi(destination);
+}
+
+EngineUserRecord EngineRecordOf(const DbSystemUser &user) {
+  EngineUserRecord record{};
+  ToEngine(record.fullName, user.fullName, sizeof record.fullName);
+  ToEngine(record.user, user.user, sizeof record.user);
+  ToEngine(record.group, user.group, sizeof record.group);
+  ToEngine(record.password, user.password, sizeof record.password);
+  record.accessLevel = user.accessLevel;
+  return record;
+}
+
+}  // namespace
+
+CDbSystem::CDbSystem(const std::string &systemPath) : m_systemPath(systemPath) {
+  if (GetFileAttributesA(systemPath.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  const uint16_t result = Open(nullptr);
+  m_available = result == 0 ? 1 : m_logonRequired;
+}
+
+CDbSystem::~CDbSystem() {
+  m_refCount = kCountDuringCleanup;
+  ReleaseSystemHandle();
+}
+
+uint16_t CDbSystem::Open(const char *name) {
+  char path[kEngineNameLength] = {};
+  std::strncpy(path, m_systemPath.c_str(), sizeof path - 1);
+  if (ConvertNameForDatabase(0, path) != 0) return kNameNotRepresentable;
+  char password[kEngineNameLength] = {};
+  if (name) ToEngine(password, name, sizeof password);
+  ENGHandle handle = 0;
+  const uint16_t result = CallEngine(383, static_cast<const char *>(path), name ? static_cast<const char *>(password)
+                                                                                  : static_cast<const char *>(nullptr),
+                                     &handle);
+  m_logonRequired = result == kLogonRequired;
+  if (result == 0) m_handle = handle;
+  return result;
+}
+
+int32_t CDbSystem::ReadUser(DbSystemUser &user) {
+  if (!m_handle) return 0;
+  for (;;) {
+    EngineUserRecord record{};
+    const uint16_t number = static_cast<uint16_t>(m_userCounter);
+    const uint16_t result = CallEngine(386, m_handle, number, &record);
+    if (result == kNoSuchUser) {
+      // Numbers may have gaps; the engine says where the list ends.
+      if (++m_userCounter <= 0) return 0;
+      continue;
+    }
+    if (result != 0) return 0;
+    FromEngine(user.fullName, record.fullName, sizeof user.fullName);
+    FromEngine(user.user, record.user, sizeof user.user);
+    FromEngine(user.group, record.group, sizeof user.group);
+    FromEngine(user.password, record.password, sizeof user.password);
+    user.accessLevel = record.accessLevel;
+    return 1;
+  }
+}
+
+int32_t CDbSystem::FirstUser(DbSystemUser &user) {
+  m_userCounter = 1;
+  return ReadUser(user);
+}
+
+int32_t CDbSystem::NextUser(DbSystemUser &user) {
+  ++m_userCounter;
+  return ReadUser(user);
+}
+
+int32_t CDbSystem::AddUser(const DbSystemUser &user) {
+  if (!m_handle) return 0;
+  EngineUserRecord record = EngineRecordOf(user);
+  return CallEngine(387, m_handle, static_cast<const EngineUserRecord *>(&record)) == 0;
+}
+
+int32_t CDbSystem::UpdateUserWith(const DbSystemUser &user, uint16_t flag) {
+  if (!m_handle) return 0;
+  EngineUserRecord record = EngineRecordOf(user);
+  return CallEngine(385, m_handle, static_cast<const EngineUserRecord *>(&record), flag) == 0;
+}
+
+int32_t CDbSystem::UpdateUser(const DbSystemUser &user) { return UpdateUserWith(user, 1); }
+
+int32_t CDbSystem::UpdateUserNoFlag(const DbSystemUser &user) { return UpdateUserWith(user, 0); }
+
+int32_t CDbSystem::CheckUserLogon(const DbSystemUser &user) {
+  if (!m_handle) return 0;
+  char group[9], name[9], password[17];
+  ToEngine(group, user.group, sizeof group);
+  ToEngine(name, user.user, sizeof name);
+  ToEngine(password, user.password, sizeof password);
+  return CallEngine(384, static_cast<const char *>(group), static_cast<const char *>(name),
+                    static_cast<const char *>(password)) == 0;
+}
+
+int32_t CDbSystem::Logon(const char *name) {
+  ReleaseSystemHandle();
+  m_lastName = name ? name : "";
+  return Open(name) == 0;
+}
+
+int32_t CDbSystem::CreateSystem(const char *name) {
+  char path[kEngineNameLength] = {};
+  std::strncpy(path, m_systemPath.c_str(), sizeof path - 1);
+  if (ConvertNameForDatabase(0, path) != 0) return 0;
+  char password[kEngineNameLength] = {};
+  ToEngine(password, name ? name : "", sizeof password);
+  const uint16_t flag = 1;
+  return CallEngine(382, static_cast<const char *>(path), static_cast<const char *>(password), flag) == 0;
+}
+
+uint16_t CDbSystem::GetSystemValue() {
+  if (!m_handle) return 0;
+  uint16_t value = 0;
+  return CallEngine(389, m_handle, &value) == 0 ? value : 0;
+}
+
+uint16_t CDbSystem::SetSystemValue(uint16_t value) { return m_handle ? CallEngine(388, m_handle, value) : 0; }
+
+void CDbSystem::SetSessionLogon(const DbSystemUser &user) {
+  const CWorkAreaContext &context = CurrentContext();
+  SetSessionLogonText(context, kPropSessionLogonGroup, user.group);
+  SetSessionLogonText(context, kPropSessionLogonUser, user.user);
+  SetSessionLogonText(context, kPropSessionLogonPassword, user.password);
+}
+
+uint16_t CDbSystem::ClearSessionLogon() {
+  ENGHandle session = 0;
+  uint16_t result = EngineGetCurrentSession(&session);
+  for (uint32_t property : {kPropSessionLogonGroup, kPropSessionLogonUser, kPropSessionLogonPassword})
+    if (result == 0) result = EngineSetProperty(session, property, reinterpret_cast<uintptr_t>(""));
+  return result;
+}
+
+uint16_t CDbSystem::ReleaseSystemHandle() {
+  if (!m_handle) return 0;
+  const uint16_t result = CallEngine(392, m_handle);
+  m_handle = 0;
+  return result;
+}
+
+int32_t CDbSystem::ReopenWithLastName() {
+  ReleaseSystemHandle();
+  Open(m_lastName.empty() ? nullptr : m_lastName.c_str());
+  return m_logonRequired;
+}
+
+int32_t CDbSystem::Reopen() {
+  ReleaseSystemHandle();
+  return Open(nullptr) == 0;
+}
+
+CDbSystem *NewDbSystem(const std::string &systemPath) { return new CDbSystem(systemPath); }

@@ -1,0 +1,77 @@
+// Each engine operation is one call through its bound ordinal; the argument
+// types are the engine library's own, so the call passes them untouched.
+#include "data/engine/engine_calls.h"
+
+
+uint16_t EngineStartEngineSession(const char *name, const char *password, ENGHandle *session) {
+  return CallEngine(70, name, password, session);
+}
+uint16_t EngineMakeSessionCurrent(ENGHandle session) { return CallEngine(71, session); }
+uint16_t EngineGetCurrentSession(ENGHandle *session) { return CallEngine(72, session); }
+uint16_t EngineCloseEngineSession(ENGHandle session) { return CallEngine(73, session); }
+uint16_t EngineAddPasswordCurrentSession(const char *password) { return CallEngine(74, password); }
+uint16_t EngineRemovePasswordFromCurrentSession(const char *password) { return CallEngine(75, password); }
+uint16_t EngineOrdinal79(uint16_t seconds) { return CallEngine(79, seconds); }
+uint16_t EngineOrdinal125(EngineSessionInfo *info) { return CallEngine(125, info); }
+
+uint16_t EngineOrdinal1073(uint16_t kind, const char *name, ENGHandle *database) {
+  return CallEngine(1073, kind, name, database);
+}
+uint16_t EngineGetDatabaseDirectory(ENGHandle database, char *directory) { return CallEngine(31, database, directory); }
+uint16_t EngineSetDatabaseDirectory(ENGHandle database, const char *directory) {
+  return CallEngine(32, database, directory);
+}
+
+uint16_t EngineOpenTableCursor(ENGHandle database, const char *table, const char *driverType, const char *indexName,
+                               const char *tagName, uint16_t indexSelector, uint16_t openMode, uint16_t shareMode,
+                               uint32_t translationMode, uint16_t unidirectional, const void *optionalParameters,
+                               ENGHandle *cursor) {
+  return CallEngine(6, database, table, driverType, indexName, tagName, indexSelector, openMode, shareMode,
+                    translationMode, unidirectional, optionalParameters, cursor);
+}
+uint16_t EngineGetCursorProperties(ENGHandle cursor, EngineCursorProperties *properties) {
+  return CallEngine(7, cursor, properties);
+}
+uint16_t EngineGetFieldDescriptors(ENGHandle cursor, EngineFieldDescriptor *descriptors) {
+  return CallEngine(9, cursor, descriptors);
+}
+uint16_t EngineCloseHandle(ENGHandle *handle) { return CallEngine(12, handle); }
+uint16_t EngineMoveCursorBeginning(ENGHandle cursor) { return CallEngine(13, cursor); }
+uint16_t EngineGetRecordCount(ENGHandle cursor, uint32_t *count) { return CallEngine(21, cursor, count); }
+uint16_t EngineOrdinal866(ENGHandle cursor, char *databaseName, char *driverType) {
+  return CallEngine(866, cursor, databaseName, driverType);
+}
+
+uint16_t EngineOrdinal129(uint32_t first, const void *a, uint32_t second,
+                          const void *b, uint32_t third, uint16_t mode) {
+  return CallEngine(129, first, a, second, b, third, mode);
+}
+
+uint16_t EngineGetErrorMessageText(uint16_t code, char *text) { return CallEngine(298, code, text); }
+uint16_t EngineGetErrorContextEntry(uint16_t entry, char *text) { return CallEngine(299, entry, text); }
+uint16_t EngineGetErrorStackEntry(uint16_t entry, int32_t *native, char *text) {
+  return CallEngine(300, entry, native, text);
+}
+uint16_t EngineRegisterCallback(ENGHandle cursor, uint32_t type, uintptr_t clientData, uint16_t recordSize,
+                                void *record, EngineCallbackFunction *function) {
+  return CallEngine(206, cursor, type, clientData, recordSize, record, function);
+}
+uint16_t EngineGetProperty(ENGHandle handle, uint32_t id, void *buffer, uint16_t size, uint16_t *length) {
+  return CallEngine(1071, handle, id, buffer, size, length);
+}
+uint16_t EngineSetProperty(ENGHandle handle, uint32_t id, uintptr_t value) { return CallEngine(1072, handle, id, value); }
+
+uint16_t EngineOrdinal871(ENGHandle database, char *languageDriver) { return CallEngine(871, database, languageDriver); }
+uint16_t EngineConvertNameLanguageDriver(const char *driver, const char *source, char *destination) {
+  return CallEngine(1069, driver, source, destination);
+}
+uint16_t EngineConvertNameFromLanguageDriver(const char *driver, const char *source, char *destination) {
+  return CallEngine(1070, driver, source, destination);
+}
+
+uint16_t EngineOpenDatabase(const char *alias, const char *type, uint16_t mode, uint16_t shareMode,
+                            const char *password, uint16_t parameterCount, const EngineFieldDescriptor *parameters,
+                            const void *values, ENGHandle *database) {
+  return CallEngine(4, alias, type, mode, shareMode, password, parameterCount, parameters, values, database);
+}
+uint16_t EngineCloseDatabase(ENGHandle *database) { return CallEngine(5, database); }

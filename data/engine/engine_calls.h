@@ -1,0 +1,77 @@
+// The engine operations the system calls, as plain functions: each binds its
+// ordinal on first use (engine_binder.h) and returns the engine's 16-bit
+// result, or the binder's code when the library or the ordinal is missing.
+#pragma once
+
+#include <cstdint>
+
+#include "data/engine/engine_binder.h"
+#include "platform/engine/include/corda/codes.h"
+#include "platform/engine/include/corda/properties.h"
+#include "platform/engine/include/corda/records.h"
+
+typedef uint32_t ENGHandle;
+
+// One call through the ordinal's bound function, with the argument types
+// the engine library's own function takes; the binder's code when it
+// cannot be bound.
+template <typename R = uint16_t, typename... P>
+R CallEngine(uint16_t ordinal, P... args) {
+  uint16_t code = 0;
+  void *address = BindEngineEntry(ordinal, &code);
+  if (!address) return static_cast<R>(code);
+  return reinterpret_cast<R (*)(P...)>(address)(args...);
+}
+// Answers: 0 the engine's default, 1 continue, 2 stop, 3 filled in, 4 yes.
+typedef uint32_t EngineCallbackFunction(uint32_t type, uintptr_t clientData, void *record);
+
+// Sessions.
+uint16_t EngineStartEngineSession(const char *name, const char *password, ENGHandle *session);
+uint16_t EngineMakeSessionCurrent(ENGHandle session);
+uint16_t EngineGetCurrentSession(ENGHandle *session);
+uint16_t EngineCloseEngineSession(ENGHandle session);
+uint16_t EngineAddPasswordCurrentSession(const char *password);
+uint16_t EngineRemovePasswordFromCurrentSession(const char *password);
+uint16_t EngineOrdinal79(uint16_t seconds);
+uint16_t EngineOrdinal125(EngineSessionInfo *info);
+
+// Databases.
+uint16_t EngineOrdinal1073(uint16_t kind, const char *name, ENGHandle *database);
+uint16_t EngineGetDatabaseDirectory(ENGHandle database, char *directory);
+uint16_t EngineSetDatabaseDirectory(ENGHandle database, const char *directory);
+
+// Table cursors.
+uint16_t EngineOpenTableCursor(ENGHandle database, const char *table, const char *driverType, const char *indexName,
+                               const char *tagName, uint16_t indexSelector, uint16_t openMode, uint16_t shareMode,
+                               uint32_t translationMode, uint16_t unidirectional, const void *optionalParameters,
+                               ENGHandle *cursor);
+uint16_t EngineGetCursorProperties(ENGHandle cursor, EngineCursorProperties *properties);
+uint16_t EngineGetFieldDescriptors(ENGHandle cursor, EngineFieldDescriptor *descriptors);
+uint16_t EngineCloseHandle(ENGHandle *handle);
+uint16_t EngineMoveCursorBeginning(ENGHandle cursor);
+uint16_t EngineGetRecordCount(ENGHandle cursor, uint32_t *count);
+uint16_t EngineOrdinal866(ENGHandle cursor, char *databaseName, char *driverType);
+
+// Field-type compatibility set-up of the engine's start (results ignored).
+uint16_t EngineOrdinal129(uint32_t first, const void *a, uint32_t second,
+                          const void *b, uint32_t third, uint16_t mode);
+
+// Errors, callbacks, properties.
+uint16_t EngineGetErrorMessageText(uint16_t code, char *text);
+uint16_t EngineGetErrorContextEntry(uint16_t entry, char *text);
+uint16_t EngineGetErrorStackEntry(uint16_t entry, int32_t *native, char *text);
+uint16_t EngineRegisterCallback(ENGHandle cursor, uint32_t type, uintptr_t clientData, uint16_t recordSize,
+                                void *record, EngineCallbackFunction *function);
+uint16_t EngineGetProperty(ENGHandle handle, uint32_t id, void *buffer, uint16_t size, uint16_t *length);
+uint16_t EngineSetProperty(ENGHandle handle, uint32_t id, uintptr_t value);
+
+// Language drivers: a name from the driver's set to ANSI (1069) and back (1070).
+uint16_t EngineOrdinal871(ENGHandle database, char *languageDriver);
+uint16_t EngineConvertNameLanguageDriver(const char *driver, const char *source, char *destination);
+uint16_t EngineConvertNameFromLanguageDriver(const char *driver, const char *source, char *destination);
+
+// Databases opened by alias; closed with the handle cleared.
+uint16_t EngineOpenDatabase(const char *alias, const char *type, uint16_t mode, uint16_t shareMode,
+                            const char *password, uint16_t parameterCount, const EngineFieldDescriptor *parameters,
+                            const void *values, ENGHandle *database);
+uint16_t EngineCloseDatabase(ENGHandle *database);

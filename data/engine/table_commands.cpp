@@ -1,0 +1,147 @@
+// The handlers of the work-area commands and functions. Each reads its
+// arguments as the command grammar passes them (script/compiler/
+// xbase_syntax.h): values, or null for what was left out, then the flags.
+#include "data/engine/table_commands.h"
+
+#include <cctype>
+#include <string>
+
+#include "data/engine/engine_object.h"
+#include "data/engine/table_driver.h"
+#include "data/engine/work_areas.h"
+#include "foundation/missing_service.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
+#include "foundation/var.h"
+#include "objects/method_arguments.h"
+#include "objects/xbase_handlers.h"
+#include "script/vm/conversions.h"
+
+namespace {
+
+constexpr int kUnknownAliasError = 178;
+constexpr uint16_t kUseExclusive = 1;
+constexpr uint16_t kUseShared = 2;
+constexpr uint16_t kUseNoUpdate = 4;
+constexpr uint16_t kCloseAll = 1;
+constexpr uint16_t kCloseDatabases = 2;
+
+bool IsNull(const CVar &cell) { return cell.tag == TAG_NULL; }
+
+bool IsNumber(const CVar &cell) {
+  return cell.tag == TAG_INT || cell.tag == TAG_FLOAT || cell.tag == TAG_BLANK_INT || cell.tag == TAG_BLANK_FLOAT;
+}
+
+std::string TextOf(const CVar &argument) {
+  CVar copy;
+  CVar::Init(copy);
+  CVar::Assign(argument, copy);
+  std::string text = ValueToStringData(copy);
+  CVar::Release(copy);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// The area a text names: a letter A to J, "_n", or an alias.
+uint16_t AreaOfName(const std::string &name) {
+  if (name.size() == 1) {
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    if (letter >= 'A' && letter <= 'J') return static_cast<uint16_t>(letter - 'A');
+  }
+  if (name.size() > 1 && name[0] == '_' && std::isdigit(static_cast<unsigned char>(name[1]))) {
+    const long number = std::strtol(name.c_str() + 1, nullptr, 10);
+    if (number >= 1 && number <= kWorkAreaCount) return static_cast<uint16_t>(number - 1);
+  }
+  return FindAreaByAlias(name);
+}
+
+// The area a USE IN or SELECT names; 0 picks the lowest free area, an
+// unknown alias raises 178.
+uint16_t TargetArea(const CVar &argument) {
+  if (IsNumber(argument) && ValueToInt32(argument) == 0) return FindFreeWorkArea(true, kNoWorkArea);
+  const uint16_t area = ResolveWorkArea(argument);
+  if (area == kNoWorkArea) RaiseErrorText(kUnknownAliasError, TextOf(argument).c_str());
+  return area;
+}
+
+void Use(CVar &, const CMethodArguments &arguments) {
+  const CVar &table = arguments[0];
+  const uint16_t flags = static_cast<uint16_t>(ValueToInt32(arguments[6]));
+  // Indexes open with the index layer; until then a USE that names them
+  // fails rather than opening the table without them.
+  if (!IsNull(arguments[3]) || !IsNull(arguments[4]) || !IsNull(arguments[5])) FailMissingService(kErrorServiceMissing);
+  const uint16_t area = IsNull(arguments[1]) ? CurrentWorkArea() : TargetArea(arguments[1]);
+  CloseWorkArea(area);
+  if (IsNull(table)) return;
+  RequireEngine();
+  OpenTableSpec spec;
+  if (!ParseTableOpenName(TextOf(table), spec)) return;
+  uint16_t openFlags = 0;
+  if (flags & kUseExclusive) openFlags |= kOpenExclusive;
+  if (flags & kUseShared) openFlags |= kOpenNeverExclusive;
+  if (flags & kUseNoUpdate) openFlags |= kOpenReadOnly;
+  int16_t alias = -1;
+  if (!IsNull(arguments[2])) {
+    std::string name = TextOf(arguments[2]);
+    for (char &c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    alias = InternCString(name);
+  }
+  OpenTableInArea(spec, area, openFlags, alias, true);
+}
+
+void Select(CVar &, const CMethodArguments &arguments) { SelectWorkArea(TargetArea(arguments[0])); }
+
+void Close(CVar &, const CMethodArguments &arguments) {
+  const uint16_t flags = static_cast<uint16_t>(ValueToInt32(arguments[0]));
+  if (flags & (kCloseAll | kCloseDatabases)) {
+    CloseAllWorkAreas();
+    CloseNonDefaultDatabases(CurrentContext());
+  }
+}
+
+// The area a function's optional argument names.
+uint16_t FunctionArea(const CMethodArguments &arguments) {
+  return arguments.Count() == 0 ? CurrentWorkArea() : ResolveWorkArea(arguments[0]);
+}
+
+void Alias(CVar &result, const CMethodArguments &arguments) {
+  CMerlaDriver *driver = GetAreaDriver(FunctionArea(arguments));
+  CVar::SetCString(result, driver ? driver->GetAliasText().c_str() : "");
+}
+
+void Used(CVar &result, const CMethodArguments &arguments) {
+  CVar::SetLogical(result, IsAreaInUse(FunctionArea(arguments)));
+}
+
+// The 1-based number of the area named, of the selected area without an
+// argument; 0 for a name no area answers to.
+void SelectFunction(CVar &result, const CMethodArguments &arguments) {
+  const uint16_t area = FunctionArea(arguments);
+  CVar::SetInt(result, area == kNoWorkArea ? 0 : area + 1);
+}
+
+void Dbf(CVar &result, const CMethodArguments &arguments) {
+  CMerlaDriver *driver = GetAreaDriver(FunctionArea(arguments));
+  CVar::SetCString(result, driver ? driver->GetTableNameBuffer() : "");
+}
+
+}  // namespace
+
+uint16_t ResolveWorkArea(const CVar &argument) {
+  if (IsNull(argument)) return CurrentWorkArea();
+  if (IsNumber(argument)) {
+    const int32_t number = ValueToInt32(argument);
+    return number >= 1 && number <= kWorkAreaCount ? static_cast<uint16_t>(number - 1) : kNoWorkArea;
+  }
+  return AreaOfName(TextOf(argument));
+}
+
+void InstallTableCommands() {
+  InstallXbaseCommand(XbaseCommand::kUse, &Use);
+  InstallXbaseCommand(XbaseCommand::kSelect, &Select);
+  InstallXbaseCommand(XbaseCommand::kClose, &Close);
+  InstallXbaseFunction(XbaseFunction::kAlias, &Alias);
+  InstallXbaseFunction(XbaseFunction::kUsed, &Used);
+  InstallXbaseFunction(XbaseFunction::kSelect, &SelectFunction);
+  InstallXbaseFunction(XbaseFunction::kDbf, &Dbf);
+}

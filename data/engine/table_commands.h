@@ -1,0 +1,15 @@
+// The xBase commands and functions of the work areas: USE with its clauses,
+// SELECT, CLOSE ALL and CLOSE DATABASES, and alias(), used(), select() and
+// dbf(). The database layer installs their handlers when it starts.
+#pragma once
+
+#include <cstdint>
+
+struct CVar;
+
+// The area a command or function argument names: a number from 1, a letter
+// A to J, "_n", or an alias; the selected area for null; 0xFFFF for a name
+// no area answers to.
+uint16_t ResolveWorkArea(const CVar &argument);
+
+void InstallTableCommands();

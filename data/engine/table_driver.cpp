@@ -1,0 +1,47 @@
+// The table driver's construction, destruction and identity queries.
+#include "data/engine/table_driver.h"
+
+#include <strings.h>
+
+#include "data/engine/engine_object.h"
+#include "data/engine/work_area_context.h"
+#include "foundation/name_table.h"
+
+CMerlaDriver::CMerlaDriver(uint16_t workArea)
+    : m_workArea(workArea), m_slot(RegisterDriver(this)), m_sessionId(CurrentSession()) {
+  if (m_workArea != kNoWorkArea) SetAreaSlot(CurrentContext(), m_workArea, static_cast<int16_t>(m_slot));
+}
+
+CMerlaDriver::~CMerlaDriver() {
+  CloseTable();
+  UnregisterDriver(m_slot);
+  if (m_workArea != kNoWorkArea) {
+    CWorkAreaContext &context = GetSessionContext(m_sessionId);
+    if (context.areas[m_workArea] == static_cast<int16_t>(m_slot)) SetAreaSlot(context, m_workArea, -1);
+  }
+  UnbindAlias();
+}
+
+bool CMerlaDriver::CopyTableName(std::string &out) const {
+  out = m_tableName;
+  return !out.empty();
+}
+
+std::string CMerlaDriver::GetAliasText() const {
+  return m_aliasNameIndex < 0 ? m_aliasText : std::string(NameText(m_aliasNameIndex));
+}
+
+bool CMerlaDriver::IsSameTable(const OpenTableSpec &spec, bool exclusive) const {
+  if (m_closed) return false;
+  bool same;
+  if (!spec.databaseName.empty() && !m_databaseName.empty()) {
+    if (strcasecmp(spec.databaseName.c_str(), m_databaseName.c_str()) != 0) return false;
+    const bool requestStandard = spec.database && spec.database->standard;
+    const std::string requested = requestStandard ? FileNamePart(spec.tableName) : spec.tableName;
+    const std::string mine = m_standard ? FileNamePart(m_tableName) : m_tableName;
+    same = requested == mine;
+  } else {
+    same = strcasecmp(spec.tableName.c_str(), m_tableName.c_str()) == 0;
+  }
+  return same && (!exclusive || m_exclusive);
+}

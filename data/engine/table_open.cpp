@@ -1,0 +1,441 @@
+// Opening and closing a table in a table driver: the engine calls in their
+// order, the retries of a failed open, what the driver reads back, the alias
+// of the work area, and the run-time error a failed open leaves pending.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <strings.h>
+
+#include "data/engine/database_layer.h"
+#include "data/engine/engine_charset.h"
+#include "data/engine/engine_object.h"
+#include "data/engine/engine_results.h"
+#include "data/engine/sized_blocks.h"
+#include "data/engine/table_driver.h"
+#include "data/engine/work_area_context.h"
+#include "data/engine/work_areas.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_settings.h"
+
+namespace {
+
+constexpr uint16_t kQuietIndexSelector = 0xFFFF;
+constexpr size_t kAliasLength = 32;
+constexpr uint32_t kPropCursorExactCompare = 0x02050001;
+
+// Koral's native field types, as the type tags of their field references.
+uint8_t NativeTypeTag(uint16_t type) {
+  switch (type) {
+    case 513: return 25;
+    case 514: return 21;
+    case 515:
+    case 520:
+    case 521: return 26;
+    case 516: return 23;
+    case 517: return 24;
+    case 518: return 22;
+    case 519: return 16;
+    default: return 0;
+  }
+}
+
+uint16_t DisplayWidth(const EngineFieldDescriptor &descriptor) {
+  switch (descriptor.type) {
+    case 2:
+    case 10:
+    case 517: return 8;
+    case 3:
+    case 515:
+    case 520:
+    case 521: return 10;
+    case 5:
+    case 12: return 6;
+    case 6:
+    case 13: return 11;
+    case 7:
+    case 8: return descriptor.subtype == 21 ? 15 : 20;
+    case 11: return 17;
+    case 516: return 3;
+    default: return static_cast<uint16_t>(descriptor.units1);
+  }
+}
+
+bool IsNumericTag(uint8_t tag) {
+  return tag == 5 || tag == 6 || tag == 7 || tag == 8 || tag == 12 || tag == 13 || tag == 21 || tag == 22;
+}
+
+bool IsBlobTag(uint8_t tag) { return tag == 3 || tag == 26; }
+
+uint8_t BlobKind(uint16_t code) {
+  switch (code) {
+    case 22:
+    case 515: return 1;
+    case 23:
+    case 26:
+    case 28:
+    case 521:
+    case 522: return 2;
+    case 25:
+    case 27:
+    case 520: return 4;
+    case 24: return 5;
+    default: return 0;
+  }
+}
+
+uint8_t DisplayDecimals(const EngineFieldDescriptor &descriptor, uint16_t width) {
+  const int decimals = descriptor.units2;
+  if (decimals == 0) return 0;
+  if (decimals < width) return static_cast<uint8_t>(decimals);
+  const int standard = GetRuntimeSettings().decimals;
+  return static_cast<uint8_t>(standard < width ? standard : 0);
+}
+
+// An alias must not read as a work-area designation: a letter A to J, or
+// "_" or "SQL_" and an area number.
+bool DenotesWorkArea(const std::string &name) {
+  if (name.size() == 1) return std::toupper(static_cast<unsigned char>(name[0])) >= 'A' &&
+                               std::toupper(static_cast<unsigned char>(name[0])) <= 'J';
+  std::string digits;
+  if (name[0] == '_') digits = name.substr(1);
+  else if (name.size() > 4 && strncasecmp(name.c_str(), "SQL_", 4) == 0) digits = name.substr(4);
+  else return false;
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(c); }))
+    return false;
+  const long area = std::strtol(digits.c_str(), nullptr, 10);
+  return area >= 1 && area <= kWorkAreaCount;
+}
+
+bool IsValidAlias(const std::string &name) {
+  if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
+
+std::string Upper(std::string text) {
+  for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool IsDeviceName(const std::string &reference) {
+  std::string base = Upper(FileNamePart(reference));
+  base = base.substr(0, base.find('.'));
+  static const char *const devices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
+  for (const char *device : devices)
+    if (base == device) return true;
+  return base.size() == 4 && (base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0) && base[3] >= '1' &&
+         base[3] <= '9';
+}
+
+// The run-time error a failed open leaves, by engine result.
+void ChooseOpenError(uint16_t result, bool koral, const std::string &table, const std::string &reference,
+                     int &number, std::string &text) {
+  std::string file;
+  const bool haveFile = GetEngineErrorContextText(kContextFile, file);
+  number = 45;
+  text = GetEngineErrorText(result);
+  switch (result) {
+    case kEngMemoFileMissing:
+      if (koral && haveFile) number = 337, text = file;
+      break;
+    case kEngFileNotFound:
+    case kEngPathNotFound:
+      number = koral ? 30 : 325, text = table;
+      break;
+    case kEngTableReadOnly:
+      number = 287, text = table;
+      break;
+    case kEngInvalidName:
+    case 0x2737:
+    case 0x2739:
+      number = 320, text = table;
+      break;
+    case kEngIndexNotFound:
+      if (koral && haveFile) number = 338, text = file;
+      break;
+    case kEngNoRight:
+      if (koral) number = 133, text.clear();
+      else number = 0;
+      break;
+    case kEngReservedName:
+      number = 231, text = table;
+      break;
+    case kEngTableBusy:
+    case kEngExclusiveImpossible:
+    case kEngLockedByAnother:
+    case 0x2B32:
+      number = IsDeviceName(reference) || IsDatabaseLayerOpenFile(reference.c_str()) ? 231 : 108;
+      text = reference;
+      break;
+    case 0x2907:
+    case 0x2B02:
+      number = 165, text = table;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+uint16_t CMerlaDriver::OpenTable(OpenTableSpec &spec, uint16_t flags, int16_t aliasNameIndex) {
+  const bool quiet = flags & kOpenQuiet;
+  m_readOnly = flags & kOpenReadOnly;
+  m_exclusive = (flags & kOpenExclusive) && !(flags & kOpenNeverExclusive);
+  m_requestedType = spec.tableType;
+  m_tableKind = static_cast<int16_t>(spec.tableType);
+  m_cursorState = 0;
+  PendingRuntimeError() = PendingError{};
+  m_database = spec.database;
+  m_standard = !m_database || m_database->standard;
+  m_databaseHandle = m_database ? m_database->handle : 0;
+  m_tableName = spec.tableName;
+  if (!(flags & kOpenNoAlias)) BindAlias(aliasNameIndex);
+
+  const uint16_t indexSelector = quiet ? kQuietIndexSelector : 0;
+  uint16_t result = OpenCursor(indexSelector, quiet);
+  // A positive lock-retry setting is the number of further attempts after a
+  // lock conflict.
+  const int32_t retries = GetRuntimeSettings().lockRetry;
+  for (int32_t retry = 0; (result >> 8) == 0x28 && retry < retries; ++retry) result = OpenCursor(indexSelector, quiet);
+  // A password is asked for only where a dialog can show; elsewhere the
+  // open fails with the engine's result.
+  if (!quiet && (result == kEngCannotOpenForWriting || result == kEngMediumReadOnly)) {
+    m_readOnly = true;
+    result = OpenCursor(indexSelector, quiet);
+  }
+  if (result == 0) result = AfterOpenSetup();
+  if (result != 0) {
+    if (m_cursor) EngineCloseHandle(&m_cursor);
+    FreeTableState();
+    m_closed = true;
+    if (aliasNameIndex >= 0 || m_aliasNameIndex >= 0) UnbindAlias();
+    if (result != kEngEndOfCursor) SetOpenFailure(result);
+    return result;
+  }
+  return 0;
+}
+
+void CMerlaDriver::SetOpenFailure(uint16_t result) {
+  RecordEngineFailure(result);
+  if (PendingRuntimeError().number != 0) return;
+  int number = 0;
+  std::string text;
+  const std::string reference = FormatTableReference(m_tableName, m_databaseName, m_standard);
+  ChooseOpenError(result, m_requestedType == kTableTypeKoral, m_tableName, reference, number, text);
+  if (number) PendingRuntimeError() = PendingError{static_cast<uint16_t>(number), text};
+}
+
+uint16_t CMerlaDriver::OpenCursor(uint16_t indexSelector, bool quiet) {
+  m_closed = true;
+  const uint16_t openMode = m_readOnly ? 1 : 0;
+  const uint16_t shareMode = m_exclusive ? 1 : 0;
+  const char *first = nullptr;
+  const char *second = nullptr;
+  if (m_standard) {
+    const int32_t type = TableTypeFromExtension(m_tableName);
+    first = TableTypeName(type);
+    second = type == kTableTypeKoral ? "PARADOX" : "KORAL";
+  }
+  if (CXeno *engine = GetEngineObject()) engine->SetCallbackDriver(this, 0);
+  const int32_t savedPrompts = EnginePromptsSuppressed();
+  const int32_t savedIndex = EngineIndexCallbacksSuppressed();
+  EnginePromptsSuppressed() = EngineIndexCallbacksSuppressed() = quiet ? 1 : 0;
+  uint16_t result = OpenTableCursorWithCharset(m_databaseHandle, m_tableName.c_str(), first, indexSelector, openMode,
+                                               shareMode, 0, &m_cursor);
+  if ((result == kEngNotATableOfDriver || result == kEngFileNotFound) && second) {
+    ENGHandle retried = 0;
+    if (OpenTableCursorWithCharset(m_databaseHandle, m_tableName.c_str(), second, indexSelector, openMode, shareMode,
+                                   0, &retried) == 0) {
+      m_cursor = retried;
+      result = 0;
+    } else {
+      // The first failure is the one reported; asking again leaves its
+      // messages and context in the engine's error state, which the second
+      // attempt replaced.
+      result = OpenTableCursorWithCharset(m_databaseHandle, m_tableName.c_str(), first, indexSelector, openMode,
+                                          shareMode, 0, &m_cursor);
+    }
+  }
+  EnginePromptsSuppressed() = savedPrompts;
+  EngineIndexCallbacksSuppressed() = savedIndex;
+  if (result != 0) return result;
+  const uint16_t visible = GetRuntimeSettings().hideDeleted ? 0 : 1;
+  EngineSetProperty(m_cursor, kPropCursorDeletedVisible, visible);
+  m_closed = false;
+  return 0;
+}
+
+uint16_t CMerlaDriver::AfterOpenSetup() {
+  m_cursorState = 0;
+  uint16_t result = EngineGetCursorProperties(m_cursor, &m_properties);
+  if (result) return result;
+  m_queryAnswer = m_properties.queryAnswer != 0;
+  m_readOnly = m_queryAnswer || m_properties.openMode == 1;
+  m_exclusive = m_properties.shareMode == 1;
+  EngineSetProperty(m_cursor, kPropCursorDeletedVisible, GetRuntimeSettings().hideDeleted ? 0 : 1);
+  EngineSetProperty(m_cursor, kPropCursorExactCompare, GetRuntimeSettings().exact ? 0 : 1);
+  m_koral = IsKoralTypeName(m_properties.driverType);
+  if (!m_koral) {
+    m_translationMode = 2;
+    EngineSetProperty(m_cursor, kPropCursorTranslationMode, 2);
+    if ((result = EngineGetCursorProperties(m_cursor, &m_properties))) return result;
+    m_tableKind = IsParadoxTypeName(m_properties.driverType) ? kTableTypeParadox : kTableTypeUnknown;
+  } else {
+    m_translationMode = 0;
+    m_tableKind = kTableTypeKoral;
+  }
+  char fileName[kEngineNameLength] = {};
+  uint16_t length = 0;
+  if (EngineGetProperty(m_cursor, kPropCursorFileName, fileName, sizeof fileName, &length) == 0) {
+    ConvertNameFromStandard(fileName);
+    m_tableName = fileName;
+  }
+  m_recordBufferSize = static_cast<size_t>(m_properties.recordSize) * 2;
+  m_recordBuffer = static_cast<uint8_t *>(AllocBlock(m_recordBufferSize));
+  m_descriptors.assign(m_properties.fields, EngineFieldDescriptor{});
+  if (m_koral) {
+    if ((result = EngineGetRecordCount(m_cursor, &m_recordCount))) return result;
+    m_recordCountValid = true;
+    EngineSetProperty(m_cursor, kPropCursorTranslationMode, 2);
+    result = EngineGetFieldDescriptors(m_cursor, m_descriptors.data());
+    EngineSetProperty(m_cursor, kPropCursorTranslationMode, 0);
+    if (result) return result;
+    m_logicalTypes.clear();
+    for (const EngineFieldDescriptor &descriptor : m_descriptors) m_logicalTypes.push_back(descriptor.type);
+  }
+  if ((result = EngineGetFieldDescriptors(m_cursor, m_descriptors.data()))) return result;
+  for (EngineFieldDescriptor &descriptor : m_descriptors) {
+    ConvertNameFromStandard(descriptor.name);
+    const uint16_t type = m_koral ? NativeTypeTag(descriptor.type) : descriptor.type;
+    if (type == 3 || type == 26) m_hasBlobFields = true;
+    if (descriptor.type == 519) m_hasLockField = true;
+  }
+  char databaseName[32] = {}, driverType[32] = {};
+  EngineOrdinal866(m_cursor, databaseName, driverType);
+  m_databaseName = databaseName;
+  m_driverType = driverType;
+  m_shared = !m_queryAnswer && !m_exclusive;
+  BuildFieldReferences();
+  m_hasIndexDescriptor = m_properties.indexes != 0;
+  if ((result = EngineMoveCursorBeginning(m_cursor))) return result;
+  m_cursorState = 1;
+  return 0;
+}
+
+void CMerlaDriver::BuildFieldReferences() {
+  m_fieldRefs.assign(m_descriptors.size(), CVar{});
+  for (size_t n = 0; n < m_descriptors.size(); ++n) {
+    const EngineFieldDescriptor &descriptor = m_descriptors[n];
+    CVar &cell = m_fieldRefs[n];
+    CVar::Init(cell);
+    const uint8_t tag = m_koral ? NativeTypeTag(descriptor.type) : static_cast<uint8_t>(descriptor.type);
+    const uint16_t width = DisplayWidth(descriptor);
+    const uint8_t decimals = IsNumericTag(tag) ? DisplayDecimals(descriptor, width) : 0;
+    CVar::SetFieldRef(cell, tag, static_cast<int16_t>(m_slot), width, decimals);
+    auto *bytes = reinterpret_cast<uint8_t *>(&cell);
+    const int16_t noSymbol = -1;
+    const uint16_t number = static_cast<uint16_t>(n);
+    std::memcpy(bytes + 2, &noSymbol, 2);
+    uint8_t flagBits = m_readOnly || (descriptor.rights & 2) ? 1 : 0;
+    if (IsBlobTag(tag)) flagBits |= BlobKind(tag == 3 ? descriptor.subtype : descriptor.type) << 3;
+    bytes[4] = flagBits;
+    std::memcpy(bytes + 6, &number, 2);
+    std::memcpy(bytes + 8, &descriptor.offset, 2);
+  }
+}
+
+void CMerlaDriver::BindAlias(int16_t aliasNameIndex) {
+  if (aliasNameIndex >= 0) {
+    GetNameEntry(aliasNameIndex).word = static_cast<int16_t>(m_slot);
+    m_aliasNameIndex = aliasNameIndex;
+    return;
+  }
+  m_aliasNameIndex = -1;
+  if (m_workArea == kScratchWorkArea) return;
+  std::string name;
+  if (m_standard) {
+    name = FileNamePart(m_tableName);
+    name = name.substr(0, name.rfind('.'));
+  } else {
+    const size_t dot = m_tableName.rfind('.');
+    name = dot == std::string::npos || dot + 1 == m_tableName.size() ? m_tableName : m_tableName.substr(dot + 1);
+  }
+  name = Upper(name.substr(0, kAliasLength));
+  if (!DenotesWorkArea(name) && IsValidAlias(name)) {
+    const int16_t id = InternCString(name);
+    NameEntry &entry = GetNameEntry(id);
+    if (entry.word < 0 || (entry.word == static_cast<int16_t>(m_slot) && strcasecmp(entry.text, name.c_str()) == 0)) {
+      entry.word = static_cast<int16_t>(m_slot);
+      m_aliasNameIndex = id;
+      return;
+    }
+  }
+  m_aliasText = "_" + std::to_string(m_workArea + 1);
+}
+
+void CMerlaDriver::UnbindAlias() {
+  if (m_aliasNameIndex >= 0 && theNameTable) {
+    NameEntry &entry = GetNameEntry(m_aliasNameIndex);
+    if (entry.word == static_cast<int16_t>(m_slot)) entry.word = -1;
+  }
+  m_aliasNameIndex = -1;
+}
+
+void CMerlaDriver::FreeTableState() {
+  for (CVar &cell : m_fieldRefs) CVar::Release(cell);
+  m_fieldRefs.clear();
+  m_descriptors.clear();
+  m_logicalTypes.clear();
+  FreeBlock(m_recordBuffer, m_recordBufferSize);
+  m_recordBuffer = nullptr;
+  m_recordBufferSize = 0;
+  m_hasBlobFields = m_hasLockField = m_hasIndexDescriptor = false;
+  m_recordCountValid = false;
+  m_cursorState = 0;
+}
+
+uint16_t CMerlaDriver::CloseTable() {
+  if (m_closed) return 0;
+  FreeTableState();
+  const uint16_t result = EngineCloseHandle(&m_cursor);
+  m_cursor = 0;
+  m_closed = true;
+  return result;
+}
+
+uint16_t CMerlaDriver::SuspendTable() {
+  if (m_closed) return 0;
+  char fileName[kEngineNameLength] = {};
+  uint16_t length = 0;
+  if (EngineGetProperty(m_cursor, kPropCursorFileName, fileName, sizeof fileName, &length) == 0) {
+    ConvertNameFromStandard(fileName);
+    m_suspendedName = fileName;
+  } else {
+    m_suspendedName = m_tableName;
+  }
+  m_suspended = true;
+  return CloseTable();
+}
+
+uint16_t CMerlaDriver::ResumeTable(const char *name, uint16_t mode) {
+  if (!m_suspended) return 0;
+  m_tableName = name ? name : m_suspendedName;
+  m_readOnly = false;
+  m_exclusive = mode == 4;
+  uint16_t result = OpenCursor(0, false);
+  if (result == kEngCannotOpenForWriting || result == kEngMediumReadOnly) {
+    m_readOnly = true;
+    result = OpenCursor(0, false);
+  }
+  if (result == 0) result = AfterOpenSetup();
+  if (result != 0) {
+    if (m_cursor) EngineCloseHandle(&m_cursor);
+    FreeTableState();
+    m_closed = true;
+    return result;
+  }
+  m_suspendedName.clear();
+  m_suspended = false;
+  return 0;
+}

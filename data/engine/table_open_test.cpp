@@ -1,0 +1,343 @@
+// Tables opened in work areas through the real engine library: the area's
+// driver and alias, the retries and run-time errors of failed opens, the
+// free-area search, and sessions that keep their own directory, selected
+// area and settings across switches.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "data/engine/database_layer.h"
+#include "data/engine/dbf_security_system.h"
+#include "data/engine/engine_object.h"
+#include "data/engine/engine_results.h"
+#include "data/engine/sized_blocks.h"
+#include "data/engine/table_driver.h"
+#include "data/engine/testing/koral_files.h"
+#include "data/engine/work_areas.h"
+#include "foundation/engine_language_driver.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_settings.h"
+#include "platform/win32/kernel/kernel_test_support.h"
+#include "tests/support/foundation/runtime_error_capture.h"
+#include "tests/support/objects/value_runtime.h"
+#include "tests/support/platform/temp_dir.h"
+
+namespace {
+
+const std::vector<KoralFieldSpec> customerFields = {{"NAME", 'C', 10, 0}, {"AMOUNT", 'N', 8, 2}};
+
+class TableLayerTest : public ValueRuntimeTest {
+ protected:
+  void SetUp() override {
+    ValueRuntimeTest::SetUp();
+    previous_ = SetDatabaseLayerServices(nullptr);
+    InstallDatabaseLayerServices();
+    StartDatabaseLayer();
+    ASSERT_TRUE(IsEngineInitialised());
+    temp_.write("customer.dbf", KoralTableBytes(customerFields, {{"Ann", "   12.50"}, {"Bob", "    3.00"}}));
+    SetSessionDirectory(CurrentContext(), WindowsName(temp_.path()).c_str());
+  }
+  void TearDown() override {
+    StopDatabaseLayer();
+    SetDatabaseLayerServices(previous_);
+    ValueRuntimeTest::TearDown();
+  }
+
+  // The engine result of an open in the area, with its pending error.
+  uint16_t Open(const std::string &name, uint16_t area, uint16_t flags = 0) {
+    OpenTableSpec spec;
+    EXPECT_TRUE(ParseTableOpenName(name, spec));
+    return OpenTableInArea(spec, area, flags, -1, false);
+  }
+
+  TempDir temp_;
+  IDatabaseLayerServices *previous_ = nullptr;
+};
+
+TEST_F(TableLayerTest, ATableOpensInItsAreaUnderItsAliasAndClosesAgain) {
+  ASSERT_EQ(Open("customer", 0), 0);
+  CMerlaDriver &driver = GetAreaTableDriver(0);
+  EXPECT_TRUE(driver.IsOpen());
+  EXPECT_EQ(driver.GetAliasText(), "CUSTOMER");
+  EXPECT_EQ(GetNameEntry(driver.GetAliasNameIndex()).word, driver.GetDriverSlot()) << "the alias names the slot";
+  EXPECT_TRUE(driver.IsKoralTable());
+  EXPECT_TRUE(driver.IsRecordCountValid()) << "the open counted the records once";
+  EXPECT_EQ(driver.RecordCount(), 2u);
+  ASSERT_EQ(driver.FieldReferences().size(), 2u);
+  const CVar &name = driver.FieldReferences()[0];
+  const CVar &amount = driver.FieldReferences()[1];
+  EXPECT_EQ(name.tag, 25);
+  EXPECT_EQ(CVar::FieldWidth(name), 10);
+  EXPECT_EQ(CVar::FieldSlot(name), driver.GetDriverSlot());
+  EXPECT_EQ(amount.tag, 21);
+  EXPECT_EQ(CVar::FieldDecimals(amount), 2);
+  uint16_t offset = 0;
+  std::memcpy(&offset, reinterpret_cast<const uint8_t *>(&amount) + 8, 2);
+  EXPECT_EQ(offset, 11) << "the amount follows the deletion byte and the name";
+  EXPECT_EQ(FindAreaByAlias("customer"), 0);
+  const int16_t alias = driver.GetAliasNameIndex();
+
+  CloseWorkArea(0);
+  EXPECT_FALSE(IsAreaInUse(0));
+  EXPECT_EQ(GetNameEntry(alias).word, -1) << "a closed table's alias names nothing";
+  EXPECT_EQ(RaisedError([] { GetAreaTableDriver(0); }), 34);
+  EXPECT_EQ(GetErrorText(), "  1");
+}
+
+TEST_F(TableLayerTest, AliasesThatCollideOrReadAsAreasFallBackToTheAreaNumber) {
+  temp_.write("a.dbf", KoralTableBytes(customerFields, {}));
+  temp_.write("sql_3.dbf", KoralTableBytes(customerFields, {}));
+  temp_.write("my data.dbf", KoralTableBytes(customerFields, {}));
+  const struct {
+    const char *table;
+    uint16_t area;
+    const char *alias;
+  } cases[] = {
+      {"customer", 0, "CUSTOMER"}, {"customer", 4, "_5"}, {"a", 1, "_2"}, {"sql_3", 2, "_3"}, {"my data", 5, "_6"},
+  };
+  for (const auto &c : cases) {
+    ASSERT_EQ(Open(c.table, c.area), 0) << c.table;
+    EXPECT_EQ(GetAreaTableDriver(c.area).GetAliasText(), c.alias) << c.table;
+  }
+  CloseAllWorkAreas();
+  EXPECT_FALSE(AnyAreaInUse());
+  ASSERT_EQ(Open("customer", 4), 0);
+  EXPECT_EQ(GetAreaTableDriver(4).GetAliasText(), "CUSTOMER") << "a freed alias is free again";
+}
+
+TEST_F(TableLayerTest, FailedOpensLeaveTheirErrorAndNoDriver) {
+  temp_.write("junk.dbf", "not a table at all, just text long enough to have a header");
+  temp_.write("notes.dbf", KoralTableBytes({{"NOTE", 'M', 10, 0}}, {}, 0x83));
+  const struct {
+    const char *table;
+    int error;
+    std::string text;
+  } cases[] = {
+      {"missing", 30, "missing"},
+      {"notes", 337, WindowsName(temp_.path()) + "\\notes.DBT"},
+      {"junk", 45, ""},
+  };
+  for (const auto &c : cases) {
+    EXPECT_NE(Open(c.table, 0), 0) << c.table;
+    EXPECT_FALSE(IsAreaInUse(0)) << c.table;
+    EXPECT_EQ(PendingRuntimeError().number, c.error) << c.table;
+    if (!c.text.empty()) {
+      EXPECT_EQ(PendingRuntimeError().text, c.text) << c.table;
+    }
+  }
+  EXPECT_EQ(GetLastEngineResult(), kEngNotATableOfDriver) << "the Paradox retry does not hide the first failure";
+  OpenTableSpec spec;
+  ASSERT_TRUE(ParseTableOpenName("missing", spec));
+  EXPECT_EQ(RaisedError([&] { OpenTableInArea(spec, 0, 0, -1, true); }), 30);
+}
+
+TEST_F(TableLayerTest, AnExclusiveTableIsLockedForEveryOtherOpen) {
+  ASSERT_EQ(Open("customer", 0, kOpenExclusive), 0);
+  EXPECT_TRUE(GetAreaTableDriver(0).IsExclusive());
+  EXPECT_NE(Open("customer", 1), 0);
+  EXPECT_EQ(PendingRuntimeError().number, 108);
+  EXPECT_EQ(PendingRuntimeError().text, "customer") << "the text is the table reference";
+  GetRuntimeSettings().lockRetry = 3;
+  EXPECT_NE(Open("customer", 1), 0) << "retries of a lock conflict end when the count is spent";
+  GetRuntimeSettings().lockRetry = 0;
+}
+
+TEST_F(TableLayerTest, ATableOfALaterWriterOpensReadOnly) {
+  temp_.write("later.dbf", KoralTableBytes(customerFields, {{"Cy", "1.00"}}, 0x04));
+  ASSERT_EQ(Open("later", 0), 0);
+  EXPECT_TRUE(GetAreaTableDriver(0).IsReadOnly());
+  const uint8_t flags = reinterpret_cast<const uint8_t *>(&GetAreaTableDriver(0).FieldReferences()[0])[4];
+  EXPECT_EQ(flags & 1, 1) << "its fields are read-only";
+  EXPECT_NE(Open("later", 1, kOpenQuiet), 0) << "a quiet open does not retry";
+}
+
+TEST_F(TableLayerTest, ASuspendedTableReopensByItsKeptName) {
+  ASSERT_EQ(Open("customer", 0), 0);
+  CMerlaDriver &driver = GetAreaTableDriver(0);
+  const std::string fullName = driver.GetTableNameBuffer();
+  EXPECT_EQ(driver.ResumeTable(nullptr, 4), 0) << "nothing happens unless suspended";
+  EXPECT_EQ(driver.SuspendTable(), 0);
+  EXPECT_FALSE(driver.IsOpen());
+  EXPECT_TRUE(driver.IsSuspended());
+  ASSERT_EQ(Open("customer", 1, kOpenExclusive), 0) << "the suspended table holds no lock";
+  EXPECT_NE(driver.ResumeTable(nullptr, 4), 0) << "exclusive use is refused while another area has it";
+  CloseWorkArea(1);
+  ASSERT_EQ(driver.ResumeTable(nullptr, 4), 0);
+  EXPECT_TRUE(driver.IsOpen());
+  EXPECT_TRUE(driver.IsExclusive());
+  EXPECT_FALSE(driver.IsSuspended());
+  EXPECT_EQ(driver.GetTableNameBuffer(), fullName);
+}
+
+TEST_F(TableLayerTest, AreasAreSelectedAndHandedOutUpToTheLastCommandArea) {
+  SelectWorkArea(kScratchWorkArea);
+  EXPECT_EQ(CurrentWorkArea(), kScratchWorkArea);
+  EXPECT_EQ(RaisedError([] { SelectWorkArea(227); }), 157);
+  EXPECT_EQ(GetErrorText(), "DbSelect");
+  CWorkAreaContext &context = CurrentContext();
+  for (uint16_t area = 0; area < 224; ++area) context.areas[area] = 0;
+  EXPECT_EQ(FindFreeWorkArea(false, kNoWorkArea), 224);
+  EXPECT_EQ(FindFreeWorkArea(false, 224), kNoWorkArea);
+  EXPECT_EQ(RaisedError([] { FindFreeWorkArea(true, 224); }), 209);
+  for (uint16_t area = 0; area < 224; ++area) context.areas[area] = -1;
+}
+
+TEST_F(TableLayerTest, SessionsKeepTheirDirectoriesAreasAndSettingsAcrossSwitches) {
+  TempDir other;
+  other.write("orders.dbf", KoralTableBytes(customerFields, {}));
+  const std::string first = WindowsName(temp_.path());
+  const std::string second = WindowsName(other.path());
+  for (int32_t session : {1, 2}) {
+    CreateSessionContext(session, kContextKeepsState | kContextCopiesState);
+    GetSessionContext(session).keepValue = 1;
+    ASSERT_EQ(GetEngineInterface()->StartSession(GetSessionContext(session), false), 0);
+  }
+  SwitchSession(1);
+  SetSessionDirectory(CurrentContext(), first.c_str());
+  SelectWorkArea(3);
+  GetRuntimeSettings().decimals = 5;
+  GetRuntimeSettings().hideDeleted = true;
+  ASSERT_EQ(Open("customer", 3), 0);
+  const int16_t customer = GetAreaTableDriver(3).GetAliasNameIndex();
+
+  EXPECT_EQ(SwitchSession(2), 1);
+  SetSessionDirectory(CurrentContext(), second.c_str());
+  SelectWorkArea(7);
+  GetRuntimeSettings().decimals = 0;
+  GetRuntimeSettings().hideDeleted = false;
+  ASSERT_EQ(Open("orders", 7), 0);
+  EXPECT_FALSE(IsAreaInUse(3)) << "each session has its own areas";
+  EXPECT_EQ(GetNameEntry(customer).word, -1) << "the other session's alias is unbound";
+  EXPECT_EQ(Open("customer", 1), kEngFileNotFound) << "tables resolve in the session's own directory";
+
+  EXPECT_EQ(SwitchSession(1), 2);
+  EXPECT_EQ(CurrentWorkArea(), 3);
+  EXPECT_EQ(GetRuntimeSettings().decimals, 5);
+  EXPECT_TRUE(GetRuntimeSettings().hideDeleted);
+  EXPECT_EQ(GetNameEntry(customer).word, GetAreaSlot(3));
+  EXPECT_STREQ(SessionDirectory(), first.c_str());
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  EXPECT_EQ(std::string(cwd), temp_.path()) << "the process follows the session's directory";
+
+  EXPECT_EQ(SwitchSession(2), 1);
+  EXPECT_EQ(CurrentWorkArea(), 7);
+  EXPECT_EQ(GetRuntimeSettings().decimals, 0);
+  EXPECT_STREQ(SessionDirectory(), second.c_str());
+  EXPECT_EQ(SwitchSession(2), 2) << "switching to the current session changes nothing";
+  SwitchSession(0);
+  CloseSession(1);
+  CloseSession(2);
+  EXPECT_FALSE(SessionExists(1));
+}
+
+TEST_F(TableLayerTest, ATransientSessionClosesWhenTheSystemSwitchesAway) {
+  CreateSessionContext(1, kContextKeepsState);
+  ASSERT_EQ(GetEngineInterface()->StartSession(GetSessionContext(1), false), 0);
+  SwitchSession(1);
+  EXPECT_EQ(SwitchSession(0), 1);
+  EXPECT_FALSE(SessionExists(1));
+  EXPECT_EQ(SwitchSession(1), 0);
+  EXPECT_EQ(CurrentSession(), 0) << "the closed session's number lands in session 0";
+}
+
+TEST_F(TableLayerTest, ANewSessionLogsOnForItself) {
+  CWorkAreaContext &standard = GetSessionContext(0);
+  ASSERT_EQ(SetSessionLogonText(standard, kPropSessionLogonUser, "ANN"), 0);
+  EXPECT_EQ(GetSessionLogonText(standard, kPropSessionLogonUser), "ANN");
+  CreateSessionContext(1, kContextCopiesState);
+  ASSERT_EQ(GetEngineInterface()->StartSession(GetSessionContext(1), false), 0);
+  EXPECT_EQ(GetSessionLogonText(GetSessionContext(1), kPropSessionLogonUser), "");
+  EXPECT_EQ(GetSessionContext(1).directory, standard.directory) << "the directory is the current session's";
+  CloseSession(1);
+}
+
+TEST_F(TableLayerTest, TheLocaleLayerConvertsThroughTheEnginesDrivers) {
+  LocaleDescriptor *driver = nullptr;
+  ASSERT_EQ(::EngineOpenLanguageDriver("KR437BIN", &driver), 0);
+  ASSERT_NE(driver, nullptr);
+  char oem[8] = {}, back[8] = {};
+  uint32_t lost = 0;
+  EXPECT_EQ(EngineConvertCharactersWithLanguageDriver(driver, oem, "\xE9", 0, &lost), 0);
+  EXPECT_EQ(static_cast<unsigned char>(oem[0]), 0x82) << "e acute in code page 437";
+  EXPECT_EQ(EngineConvertCharactersFromLanguageDriver(driver, back, oem, 0, &lost), 0);
+  EXPECT_EQ(static_cast<unsigned char>(back[0]), 0xE9);
+  EXPECT_EQ(EngineConvertCharacterToLanguageDriver(driver, '\xE9'), '\x82');
+  EXPECT_EQ(::EngineCloseLanguageDriver(&driver), 0);
+}
+
+TEST_F(TableLayerTest, TheSecuritySystemNeedsItsDatabaseAndTheEnginesSecurity) {
+  DbSystemUser user{};
+  CDbSystem *absent = NewDbSystem(WindowsName(temp_ / "DBSYSTEM.DB"));
+  EXPECT_FALSE(absent->IsAvailable());
+  EXPECT_FALSE(absent->IsLogonRequired());
+  EXPECT_EQ(absent->FirstUser(user), 0);
+  EXPECT_EQ(absent->AddUser(user), 0);
+  EXPECT_EQ(absent->GetSystemValue(), 0);
+  absent->Release();
+  temp_.write("DBSYSTEM.DB", "a system database");
+  CDbSystem *present = NewDbSystem(WindowsName(temp_ / "DBSYSTEM.DB"));
+  EXPECT_FALSE(present->IsAvailable()) << "an engine without its security system opens nothing";
+  EXPECT_EQ(present->GetHandle(), 0u);
+  EXPECT_EQ(present->Logon("admin"), 0);
+  present->Release();
+}
+
+TEST_F(TableLayerTest, VisitingASessionComesBackOrDropsATransientOne) {
+  CreateSessionContext(1, kContextCopiesState);
+  ASSERT_EQ(GetEngineInterface()->StartSession(GetSessionContext(1), false), 0);
+  VisitSession(1, true);
+  EXPECT_EQ(CurrentSession(), 0);
+  CreateSessionContext(2, kContextKeepsState);
+  ASSERT_EQ(GetEngineInterface()->StartSession(GetSessionContext(2), false), 0);
+  SwitchSession(2);
+  VisitSession(2, true);
+  EXPECT_EQ(CurrentSession(), 0) << "a transient session visited from itself ends in session 0";
+  EXPECT_FALSE(SessionExists(2));
+  CloseSession(1);
+}
+
+TEST(SizedBlocks, BlocksAreZeroAndTextsOfAnyLengthAreCopied) {
+  for (int turn = 0; turn < 2; ++turn) {
+    auto *block = static_cast<uint8_t *>(AllocBlock(4096));
+    EXPECT_TRUE(std::all_of(block, block + 4096, [](uint8_t b) { return b == 0; }));
+    std::memset(block, 0x5A, 4096);
+    FreeBlock(block, 4096);
+  }
+  FreeBlock(AllocBlock(0), 0);
+  const std::string longText(70000, 'x');
+  char *copy = DupBlockString(longText.c_str());
+  EXPECT_EQ(std::string(copy), longText);
+  FreeBlockString(copy);
+  FreeBlockString(nullptr);
+}
+
+TEST(TableNames, OpenNamesSplitIntoDatabaseAndTable) {
+  const struct {
+    const char *text;
+    const char *database;
+    const char *table;
+  } cases[] = {
+      {":mydata:\"my table\"", "mydata", "my table"}, {":mydata:", "mydata", ""}, {":my data  :t", "my data", "t"},
+      {"customer", "", "customer"},                  {":db:\"\"", "db", "\"\""},
+  };
+  for (const auto &c : cases) {
+    std::string database, table;
+    SplitDatabaseTableName(c.text, database, table);
+    EXPECT_EQ(database, c.database) << c.text;
+    EXPECT_EQ(table, c.table) << c.text;
+  }
+  EXPECT_EQ(QuoteTableName("my table"), "\"my table\"");
+  EXPECT_EQ(QuoteTableName("orders.dbf"), "orders.dbf");
+  EXPECT_EQ(FormatTableReference("my table", "db", false), ":db:\"my table\"");
+  EXPECT_EQ(FormatTableReference("C:\\DATA\\ORDERS.DBF", "db", true), ":db:ORDERS.DBF");
+  EXPECT_EQ(TableTypeFromExtension("C:\\X.Y\\ORDERS.DB"), kTableTypeParadox);
+  EXPECT_EQ(TableTypeFromExtension("C:\\X.DBF\\ORDERS"), kTableTypeUnknown);
+  EXPECT_EQ(TableTypeFromName("paradox"), kTableTypeParadox);
+  EXPECT_EQ(TableTypeFromName("PGSQL"), kTableTypeServer);
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// Sessions and their work-area contexts: each session keeps its own engine
+// session, databases, work areas with the selected one, directory and,
+// when it asks for it, its own copy of the SET settings. The session table
+// holds the sessions by number (0 is the default session); switching saves
+// the state of the session left and restores that of the one entered.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/engine/engine_calls.h"
+#include "foundation/runtime_settings.h"
+
+class CMerlaDriver;
+
+constexpr int kWorkAreaCount = 227;         // 0 to 226 in each session
+constexpr uint16_t kCommandAreaCount = 225; // commands use 0 to 224
+constexpr uint16_t kScratchWorkArea = 226;  // internal tools open tables here
+constexpr uint16_t kNoWorkArea = 0xFFFF;
+
+// Creation flags of a context.
+constexpr uint16_t kContextCopiesState = 0x0001;  // starts from the current SET state and directory
+constexpr uint16_t kContextFrameFlag = 0x0002;    // queried by the main frame
+constexpr uint16_t kContextKeepsState = 0x0008;   // keeps its own SET state and exchanges it on switches
+
+// A database a session opened; the standard (directory) database is entry 0.
+struct SessionDatabase {
+  std::string name;  // "" for the standard database
+  ENGHandle handle = 0;
+  bool standard = true;
+};
+
+struct CWorkAreaContext {
+  explicit CWorkAreaContext(uint16_t flags);
+  ~CWorkAreaContext();
+
+  uint16_t flags;
+  int16_t areas[kWorkAreaCount];  // driver slot per area, -1 unused
+  uint16_t selectedArea = 0;
+  RuntimeSettings setState;       // the session's SET state while it is not current
+  std::vector<uint16_t> words;    // the session's list of numbers
+  std::vector<std::unique_ptr<SessionDatabase>> databases;
+  std::map<std::string, SessionDatabase *> databasesByName;  // upper-case names
+  SessionDatabase *currentDatabase = nullptr;
+  CMerlaDriver *scratchDriver = nullptr;  // made on first need, kept for the session
+  int16_t keepValue;              // 0: the session closes when the system switches away
+  ENGHandle engineSession = 0;
+  int32_t areasInUse = 0;
+  std::string directory;
+};
+
+// ---- The session table and switching ----
+CWorkAreaContext &GetSessionContext(int32_t session);
+// The current session's context.
+CWorkAreaContext &CurrentContext();
+int32_t GetFreeSessionNumber();
+// Makes session n with its own context (creation flags), owned by the table.
+void CreateSessionContext(int32_t session, uint16_t flags);
+bool SessionExists(int32_t session);
+// Ends the session: its engine session and its work areas close; never 0.
+void CloseSession(int32_t session);
+int32_t SwitchSession(int32_t session);
+int32_t CurrentSession();
+int32_t SetActiveSession(int32_t session);
+void RestoreActiveSession();
+// Switches to n and straight back; with dropTransient, when n was already
+// current and would close on leaving, ends in session 0 instead.
+void VisitSession(int32_t session, bool dropTransient);
+// Start-up and shutdown of session 0's context.
+void InstallDefaultSessionContext();
+void ShutdownDefaultSession();
+// Every session but 0 ends and session 0 is made again, empty (the layer's
+// start-up and its tests).
+void ResetSessionTable();
+
+// ---- Context operations ----
+void SaveSessionState(CWorkAreaContext &context);
+void RestoreSessionState(CWorkAreaContext &context, bool directoryChanged);
+// Maps the area to the slot (-1 unmaps it) in the context.
+void SetAreaSlot(CWorkAreaContext &context, uint16_t area, int16_t slot);
+void SetSessionDirectory(CWorkAreaContext &context, const char *directory);
+size_t AddDatabase(CWorkAreaContext &context, std::unique_ptr<SessionDatabase> database);
+SessionDatabase *FindDatabaseByName(CWorkAreaContext &context, const std::string &name);
+// Closes every database but the default one; an engine failure is raised.
+void CloseNonDefaultDatabases(CWorkAreaContext &context);
+// Engine session property 0x20004 of the current session, and 0x40003 of
+// each open database, to the driver-type text.
+void SetDefaultTableType(CWorkAreaContext &context, const char *typeName);
+// The session's logon texts (group, user, password), read from and set in
+// its engine session.
+std::string GetSessionLogonText(const CWorkAreaContext &context, uint32_t property);
+uint16_t SetSessionLogonText(const CWorkAreaContext &context, uint32_t property, const char *text);

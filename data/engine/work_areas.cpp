@@ -1,0 +1,184 @@
+// The work-area API over the current session's context and the driver
+// table.
+#include "data/engine/work_areas.h"
+
+#include <cstring>
+#include <memory>
+#include <strings.h>
+
+#include "data/engine/engine_charset.h"
+#include "data/engine/engine_object.h"
+#include "data/engine/engine_results.h"
+#include "data/engine/table_driver.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
+
+namespace {
+
+constexpr int kBadAreaError = 157;
+constexpr int kNoFreeAreaError = 209;
+constexpr int kDatabaseOpenError = 232;
+constexpr uint16_t kLastFreeArea = 224;
+
+SessionDatabase *OpenDatabaseByName(const std::string &name) {
+  CWorkAreaContext &context = CurrentContext();
+  if (FindDatabaseByName(context, name)) RaiseErrorText(kDatabaseOpenError, name.c_str());
+  auto database = std::make_unique<SessionDatabase>();
+  database->name = name;
+  char alias[kEngineNameLength] = {};
+  std::strncpy(alias, name.c_str(), sizeof alias - 1);
+  ConvertNameForDatabase(0, alias);
+  const uint16_t result = EngineOpenDatabase(alias, nullptr, 0, 0, nullptr, 0, nullptr, nullptr, &database->handle);
+  if (result) {
+    ReportEngineError(result, true);
+    return nullptr;
+  }
+  char type[32] = {};
+  uint16_t length = 0;
+  EngineGetProperty(database->handle, kPropDatabaseType, type, sizeof type, &length);
+  database->standard = std::strcmp(type, "STANDARD") == 0;
+  SessionDatabase *opened = database.get();
+  AddDatabase(context, std::move(database));
+  return opened;
+}
+
+}  // namespace
+
+int16_t GetAreaSlot(uint16_t area) { return area < kWorkAreaCount ? CurrentContext().areas[area] : -1; }
+
+bool IsAreaInUse(uint16_t area) { return GetAreaSlot(area) >= 0; }
+
+bool AnyAreaInUse() {
+  for (uint16_t area = 0; area < kCommandAreaCount; ++area)
+    if (IsAreaInUse(area)) return true;
+  return false;
+}
+
+CMerlaDriver *GetSlotDriver(int16_t slot) { return DriverAt(slot); }
+
+CMerlaDriver *GetAreaDriver(uint16_t area) { return GetSlotDriver(GetAreaSlot(area)); }
+
+CMerlaDriver &GetAreaTableDriver(uint16_t area) {
+  CMerlaDriver *driver = GetAreaDriver(area);
+  if (!driver) RaiseAreaError(area);
+  return *driver;
+}
+
+void RequireAreaInUse(uint16_t area) {
+  if (!IsAreaInUse(area)) RaiseAreaError(area);
+}
+
+CMerlaDriver *GetCurrentTableDriver() { return GetAreaDriver(CurrentContext().selectedArea); }
+
+uint16_t GetSlotWorkArea(int16_t slot) {
+  CMerlaDriver *driver = GetSlotDriver(slot);
+  return driver ? driver->GetWorkArea() : kNoWorkArea;
+}
+
+bool IsSlotOpen(int16_t slot) {
+  CMerlaDriver *driver = GetSlotDriver(slot);
+  return driver && driver->IsOpen();
+}
+
+void ReleaseSlotDriver(int16_t slot) { delete GetSlotDriver(slot); }
+
+uint16_t OpenTableInArea(OpenTableSpec &spec, uint16_t area, uint16_t flags, int16_t aliasNameIndex, bool raise) {
+  RequireEngine();
+  auto *driver = new CMerlaDriver(area);
+  const uint16_t result = driver->OpenTable(spec, flags, aliasNameIndex);
+  if (PendingRuntimeError().number != 0 || result != 0) {
+    delete driver;
+    if (raise && PendingRuntimeError().number != 0) RaisePendingEngineError(result);
+  }
+  return result;
+}
+
+void SelectWorkArea(uint16_t area) {
+  if (area >= kWorkAreaCount) RaiseErrorText(kBadAreaError, "DbSelect");
+  CurrentContext().selectedArea = area;
+}
+
+uint16_t CurrentWorkArea() { return CurrentContext().selectedArea; }
+
+void CloseWorkArea(uint16_t area) {
+  if (IsAreaInUse(area)) ReleaseAreaDriver(area);
+}
+
+void CloseAllWorkAreas() {
+  for (uint16_t area = 0; area < kCommandAreaCount; ++area) {
+    try {
+      CloseWorkArea(area);
+    } catch (...) {
+      SelectWorkArea(area);
+      throw;
+    }
+  }
+}
+
+void ReleaseAreaDriver(uint16_t area) { ReleaseSlotDriver(GetAreaSlot(area)); }
+
+uint16_t FindFreeWorkArea(bool raise, uint16_t except) {
+  // Every command area, 224 included, can be handed out.
+  for (uint16_t area = 0; area <= kLastFreeArea; ++area)
+    if (area != except && !IsAreaInUse(area)) return area;
+  if (raise) RaiseError(kNoFreeAreaError);
+  return kNoWorkArea;
+}
+
+bool ParseTableOpenName(const std::string &name, OpenTableSpec &spec) {
+  CWorkAreaContext &context = CurrentContext();
+  std::string database;
+  std::string table;
+  SplitDatabaseTableName(name, database, table);
+  while (!table.empty() && table.back() == ' ') table.pop_back();
+  if (!database.empty()) {
+    SessionDatabase *opened = FindDatabaseByName(context, database);
+    if (!opened) opened = OpenDatabaseByName(database);
+    if (!opened) return false;
+    spec.database = opened;
+    spec.databaseName = database;
+  } else {
+    spec.database = context.currentDatabase;
+    spec.databaseName = spec.database ? spec.database->name : std::string();
+  }
+  if (spec.database && !spec.database->standard) spec.tableType = kTableTypeServer;
+  if (table.empty()) return false;
+  spec.tableName = table;
+  if (!spec.database || spec.database->standard) {
+    const int32_t type = TableTypeFromExtension(table);
+    if (type != kTableTypeUnknown) spec.tableType = type;
+  }
+  return true;
+}
+
+std::string FormatTableReference(const std::string &table, const std::string &database, bool qualify) {
+  if (database.empty()) return table;
+  return ":" + database + ":" + (qualify ? FileNamePart(table) : QuoteTableName(table));
+}
+
+std::string FormatAreaTableReference(uint16_t area) {
+  CMerlaDriver *driver = GetAreaDriver(area);
+  if (!driver) return {};
+  const std::string database = driver->GetDatabaseName();
+  const std::string table = database.empty() ? FileNamePart(driver->GetTableNameBuffer()) : driver->GetTableNameBuffer();
+  return FormatTableReference(table, database, driver->IsStandardDatabase());
+}
+
+uint16_t FindAreaByTableReference(const std::string &text) {
+  for (uint16_t area = 0; area < kCommandAreaCount; ++area)
+    if (IsAreaInUse(area) && FormatAreaTableReference(area) == text) return area;
+  return kNoWorkArea;
+}
+
+void GetAreaTableNames(uint16_t area, std::string &table, std::string &database) {
+  CMerlaDriver *driver = GetAreaDriver(area);
+  table = driver ? driver->GetTableNameBuffer() : "";
+  database = driver ? driver->GetDatabaseName() : "";
+}
+
+uint16_t FindAreaByAlias(const std::string &alias) {
+  for (uint16_t area = 0; area < kWorkAreaCount; ++area)
+    if (CMerlaDriver *driver = GetAreaDriver(area))
+      if (strcasecmp(driver->GetAliasText().c_str(), alias.c_str()) == 0) return area;
+  return kNoWorkArea;
+}

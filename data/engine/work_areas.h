@@ -1,0 +1,59 @@
+// The work-area API: a work-area number of the current session resolves to
+// a slot of the driver table and to its table driver; tables are opened in,
+// selected and closed from areas here; table references are formatted.
+// Areas are 0-based; users and error texts see them 1-based.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "data/engine/table_names.h"
+#include "data/engine/work_area_context.h"
+
+class CMerlaDriver;
+
+// ---- Resolution ----
+int16_t GetAreaSlot(uint16_t area);
+bool IsAreaInUse(uint16_t area);
+bool AnyAreaInUse();
+CMerlaDriver *GetSlotDriver(int16_t slot);
+CMerlaDriver *GetAreaDriver(uint16_t area);
+// Raises error 34 with the 1-based area number when the area has no table.
+CMerlaDriver &GetAreaTableDriver(uint16_t area);
+void RequireAreaInUse(uint16_t area);
+// The driver of the selected area; null when it has none.
+CMerlaDriver *GetCurrentTableDriver();
+uint16_t GetSlotWorkArea(int16_t slot);
+bool IsSlotOpen(int16_t slot);
+// Destroys the slot's driver, which closes its table and unmaps its area.
+void ReleaseSlotDriver(int16_t slot);
+
+// ---- Opening, selecting, closing ----
+// Opens the table in the area of the current session; a failure leaves no
+// driver behind and, with raise, raises the open's error. Returns the engine
+// result.
+uint16_t OpenTableInArea(OpenTableSpec &spec, uint16_t area, uint16_t flags, int16_t aliasNameIndex, bool raise);
+// Error 157 ("DbSelect") for 227 and above.
+void SelectWorkArea(uint16_t area);
+uint16_t CurrentWorkArea();
+void CloseWorkArea(uint16_t area);
+void CloseAllWorkAreas();
+void ReleaseAreaDriver(uint16_t area);
+// The lowest free area 0 to 224 other than `except`; 0xFFFF (error 209 with
+// raise) when none is free.
+uint16_t FindFreeWorkArea(bool raise, uint16_t except);
+// The request from an open command's name: ":database:table" split and its
+// database resolved, the table type taken from the extension. False when
+// no table name was given or the database cannot be opened.
+bool ParseTableOpenName(const std::string &name, OpenTableSpec &spec);
+
+// ---- Table references ----
+// ":database:table" (quoted, or the file-name part when qualified), or the
+// table name alone without a database.
+std::string FormatTableReference(const std::string &table, const std::string &database, bool qualify);
+// The reference of the table open in an area ("" when none).
+std::string FormatAreaTableReference(uint16_t area);
+uint16_t FindAreaByTableReference(const std::string &text);
+void GetAreaTableNames(uint16_t area, std::string &table, std::string &database);
+// The area whose alias is the text (ignoring case), 0xFFFF when none.
+uint16_t FindAreaByAlias(const std::string &alias);

@@ -1,0 +1,127 @@
+// The rows of the xBase command grammar and the matching of command words.
+// The head of xbase_syntax.h says what each handler receives.
+#include "script/compiler/xbase_syntax.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+namespace {
+
+using A = XbaseArgument;
+
+constexpr XbaseClause kUseClauses[] = {
+    {"IN", A::kName, 0},
+    {"ALIAS", A::kName, 0},
+    {"EXCLUSIVE", A::kNone, 1, 2},
+    {"SHARED", A::kNone, 2, 1},
+    {"NOUPDATE", A::kNone, 4},
+    {"AGAIN", A::kNone, 8},
+    {"INDEX", A::kNameList, 0},
+    {"ORDER", A::kName, 0, 0, "TAG"},
+    {"OF", A::kName, 0},
+};
+constexpr XbaseClause kCloseClauses[] = {
+    {"ALL", A::kNone, 1},
+    {"DATABASES", A::kNone, 2},
+};
+constexpr XbaseClause kAlternateClauses[] = {
+    {"TO", A::kName, 0},
+    {"ADDITIVE", A::kNone, 1},
+};
+constexpr XbaseClause kFieldsClauses[] = {{"TO", A::kNameList, 0}};
+constexpr XbaseClause kFilterClauses[] = {{"TO", A::kCondition, 0}};
+constexpr XbaseClause kOrderClauses[] = {
+    {"TO", A::kName, 0, 0, "TAG"},
+    {"OF", A::kName, 0},
+};
+constexpr XbaseClause kIndexClauses[] = {
+    {"TO", A::kNameList, 0},
+    {"ADDITIVE", A::kNone, 1},
+};
+constexpr XbaseClause kRelationClauses[] = {
+    {"TO", A::kExpression, 0},
+    {"INTO", A::kName, 0},
+    {"ADDITIVE", A::kNone, 1},
+};
+constexpr XbaseClause kKeyClauses[] = {{"TO", A::kExpression, 0}};
+constexpr XbaseClause kPathClauses[] = {{"TO", A::kNameList, 0}};
+constexpr XbaseClause kEditorClauses[] = {{"TO", A::kName, 0}};
+
+// A SET switch: ON or OFF and nothing else.
+constexpr XbaseSyntax Switch(XbaseCommand command, const char *words, const char *handler) {
+  return {command, words, A::kOnOff, true, nullptr, {}, false, handler};
+}
+// A SET value: TO and one argument.
+constexpr XbaseSyntax Value(XbaseCommand command, const char *words, A argument, const char *noise,
+                            const char *handler) {
+  return {command, words, argument, true, noise, {}, false, handler};
+}
+// A SET with clauses after an optional ON or OFF (or none).
+constexpr XbaseSyntax Clauses(XbaseCommand command, const char *words, A leading,
+                              std::span<const XbaseClause> clauses, const char *handler) {
+  return {command, words, leading, false, nullptr, clauses, false, handler};
+}
+
+using C = XbaseCommand;
+// Rows that share their first word stand together; the order is XbaseCommand's.
+constexpr XbaseSyntax kGrammar[] = {
+    {C::kUse, "USE", A::kName, false, nullptr, kUseClauses, false, "xbase:USE"},
+    {C::kSelect, "SELECT", A::kName, true, nullptr, {}, false, "xbase:SELECT"},
+    {C::kClose, "CLOSE", A::kNone, false, nullptr, kCloseClauses, true, "xbase:CLOSE"},
+    Switch(C::kSetTalk, "SET TALK", "xbase:SET TALK"),
+    Switch(C::kSetExact, "SET EXACT", "xbase:SET EXACT"),
+    Switch(C::kSetNear, "SET NEAR", "xbase:SET NEAR"),
+    Switch(C::kSetDeleted, "SET DELETED", "xbase:SET DELETED"),
+    Switch(C::kSetSafety, "SET SAFETY", "xbase:SET SAFETY"),
+    Switch(C::kSetCarry, "SET CARRY", "xbase:SET CARRY"),
+    Switch(C::kSetLock, "SET LOCK", "xbase:SET LOCK"),
+    Switch(C::kSetCentury, "SET CENTURY", "xbase:SET CENTURY"),
+    Switch(C::kSetConsole, "SET CONSOLE", "xbase:SET CONSOLE"),
+    Switch(C::kSetPrinter, "SET PRINTER", "xbase:SET PRINTER"),
+    Switch(C::kSetFullPath, "SET FULLPATH", "xbase:SET FULLPATH"),
+    Value(C::kSetDecimals, "SET DECIMALS", A::kExpression, "TO", "xbase:SET DECIMALS"),
+    Value(C::kSetReprocess, "SET REPROCESS", A::kExpression, "TO", "xbase:SET REPROCESS"),
+    Value(C::kSetDate, "SET DATE", A::kName, "TO", "xbase:SET DATE"),
+    Clauses(C::kSetAlternate, "SET ALTERNATE", A::kOnOff, kAlternateClauses, "xbase:SET ALTERNATE"),
+    Clauses(C::kSetFields, "SET FIELDS", A::kOnOff, kFieldsClauses, "xbase:SET FIELDS"),
+    Clauses(C::kSetFilter, "SET FILTER", A::kNone, kFilterClauses, "xbase:SET FILTER"),
+    Clauses(C::kSetOrder, "SET ORDER", A::kNone, kOrderClauses, "xbase:SET ORDER"),
+    Clauses(C::kSetIndex, "SET INDEX", A::kNone, kIndexClauses, "xbase:SET INDEX"),
+    Clauses(C::kSetRelation, "SET RELATION", A::kNone, kRelationClauses, "xbase:SET RELATION"),
+    Clauses(C::kSetKey, "SET KEY", A::kNone, kKeyClauses, "xbase:SET KEY"),
+    Clauses(C::kSetPath, "SET PATH", A::kNone, kPathClauses, "xbase:SET PATH"),
+    Clauses(C::kSetEditor, "SET EDITOR", A::kNone, kEditorClauses, "xbase:SET EDITOR"),
+};
+static_assert(std::size(kGrammar) == kXbaseCommandCount);
+
+std::string_view FirstWord(const char *words) {
+  const char *blank = std::strchr(words, ' ');
+  return blank ? std::string_view(words, static_cast<size_t>(blank - words)) : std::string_view(words);
+}
+
+}  // namespace
+
+bool MatchesXbaseWord(std::string_view text, std::string_view word) {
+  const size_t length = word.size();
+  const size_t shortest = length > 4 ? 4 : length;
+  return text.size() >= shortest && text.size() <= length && strncasecmp(text.data(), word.data(), text.size()) == 0;
+}
+
+std::span<const XbaseSyntax> XbaseCommandsOf(std::string_view word) {
+  const XbaseSyntax *first = nullptr, *last = nullptr;
+  for (const XbaseSyntax &row : kGrammar) {
+    const std::string_view rowWord = FirstWord(row.words);
+    if (!MatchesXbaseWord(word, rowWord)) {
+      if (first) break;
+      continue;
+    }
+    if (!first) first = &row;
+    last = &row;
+  }
+  return first ? std::span<const XbaseSyntax>(first, last + 1) : std::span<const XbaseSyntax>();
+}
+
+std::span<const XbaseSyntax> XbaseGrammar() { return kGrammar; }
+
+const XbaseSyntax &XbaseSyntaxOf(XbaseCommand command) { return kGrammar[static_cast<size_t>(command)]; }

@@ -1,0 +1,124 @@
+// The xBase command language's grammar: the table of commands the compiler
+// recognises, each with the words that start it, the argument after them and
+// its clauses, and the name its handler is declared under. A command compiles
+// into an ordinary call of that handler (parse_commands.cpp); the floors that
+// carry out the commands install the handlers (objects/xbase_handlers.h).
+//
+// What a handler receives, in order, as value cells (never references):
+//   1. the leading argument, when the command has one: its value, or null
+//      when it may be left out and was;
+//   2. one value per clause that takes an argument, in the clause order of
+//      the command's row below: the clause's value, or null when the clause
+//      is absent (a clause given without its argument, as in `set filter to;`,
+//      also passes null);
+//   3. the flags: an integer holding the bits of the flag clauses given.
+// Argument kinds: a name is the text as written (`customer`, `data/cust.dbf`,
+// `:db:table`), unless it is a literal or a parenthesised expression, whose
+// value it then is; a name list is an Array of names; an expression is an
+// ordinary script expression in which "=" compares; a condition is such an
+// expression as a code block (with its source text); ON and OFF are true and
+// false.
+//
+// The commands (see the README's table for one example each):
+//   USE [<name>] [IN <name>] [ALIAS <name>] [EXCLUSIVE | SHARED] [NOUPDATE]
+//       [AGAIN] [INDEX <name list>] [ORDER [TAG] <name>] [OF <name>]
+//     -> table or null, area, alias, index list, order, order's file, flags
+//        (1 EXCLUSIVE, 2 SHARED, 4 NOUPDATE, 8 AGAIN)
+//   SELECT <name>                      -> area number or alias, flags 0
+//   CLOSE ALL | DATABASES ...          -> flags (1 ALL, 2 DATABASES)
+//   SET <switch> ON | OFF              -> true or false, flags 0, for the
+//       switches TALK, EXACT, NEAR, DELETED, SAFETY, CARRY, LOCK, CENTURY,
+//       CONSOLE, PRINTER, FULLPATH
+//   SET DECIMALS TO <expression>, SET REPROCESS TO <expression>
+//                                      -> the value, flags 0
+//   SET DATE [TO] <name>               -> the format's name, flags 0
+//   SET ALTERNATE [ON | OFF] [TO <name>] [ADDITIVE]
+//                                      -> switch or null, file or null,
+//                                         flags (1 ADDITIVE)
+//   SET FIELDS [ON | OFF] [TO <name list>]
+//                                      -> switch or null, list or null, 0
+//   SET FILTER TO [<condition>]        -> code block or null, flags 0
+//   SET ORDER TO [[TAG] <name>] [OF <name>]
+//                                      -> order or null, file or null, 0
+//   SET INDEX TO [<name list>] [ADDITIVE]
+//                                      -> list or null, flags (1 ADDITIVE)
+//   SET RELATION TO [<expression>] [INTO <name>] [ADDITIVE]
+//                                      -> key value or null, alias or null,
+//                                         flags (1 ADDITIVE)
+//   SET KEY TO [<expression>]          -> the value or null, flags 0
+//   SET PATH TO [<name list>]          -> list or null, flags 0
+//   SET EDITOR TO [<name>]             -> the command or null, flags 0
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+// Every command the grammar knows, one handler each.
+enum class XbaseCommand : uint8_t {
+  kUse,
+  kSelect,
+  kClose,
+  kSetTalk,
+  kSetExact,
+  kSetNear,
+  kSetDeleted,
+  kSetSafety,
+  kSetCarry,
+  kSetLock,
+  kSetCentury,
+  kSetConsole,
+  kSetPrinter,
+  kSetFullPath,
+  kSetDecimals,
+  kSetReprocess,
+  kSetDate,
+  kSetAlternate,
+  kSetFields,
+  kSetFilter,
+  kSetOrder,
+  kSetIndex,
+  kSetRelation,
+  kSetKey,
+  kSetPath,
+  kSetEditor,
+  kCount
+};
+constexpr int kXbaseCommandCount = static_cast<int>(XbaseCommand::kCount);
+
+enum class XbaseArgument : uint8_t {
+  kNone,        // a flag clause, or a command without a leading argument
+  kName,
+  kNameList,
+  kExpression,
+  kCondition,
+  kOnOff,
+};
+
+struct XbaseClause {
+  const char *word;
+  XbaseArgument argument;
+  uint16_t flag;               // kNone: the bit it sets in the flags
+  uint16_t excludes = 0;       // flag bits it cannot be given with
+  const char *noise = nullptr; // an optional word before the argument (TAG)
+};
+
+struct XbaseSyntax {
+  XbaseCommand command;
+  const char *words;          // one word, or SET and the setting
+  XbaseArgument leading;
+  bool leadingRequired;
+  const char *leadingNoise;   // an optional word before it (TO), or null
+  std::span<const XbaseClause> clauses;
+  bool clauseRequired;        // at least one clause must be given (CLOSE)
+  const char *handlerName;    // "xbase:USE": no script can spell it
+};
+
+// Whether `text` names `word`: the whole word, or its first four letters or
+// more where the word is longer than four, without regard to case.
+bool MatchesXbaseWord(std::string_view text, std::string_view word);
+// The first word of a command: the rows it starts, or an empty span.
+std::span<const XbaseSyntax> XbaseCommandsOf(std::string_view word);
+// Every row of the grammar, in XbaseCommand order.
+std::span<const XbaseSyntax> XbaseGrammar();
+const XbaseSyntax &XbaseSyntaxOf(XbaseCommand command);
