@@ -15,10 +15,10 @@ namespace {
 
 const std::vector<KoralFieldSpec> customerFields = {{"NAME", 'C', 10, 0}, {"AMOUNT", 'N', 8, 2}};
 
-class TableScriptTest : public ScriptRuntimeTest {
+class TableScriptTest : public PrintDriverRuntimeTest {
  protected:
   void SetUp() override {
-    ScriptRuntimeTest::SetUp();
+    PrintDriverRuntimeTest::SetUp();
     InstallDatabaseAccessServices();
     StartDatabaseLayer();
     temp_.write("customer.dbf", KoralTableBytes(customerFields, {{"Ann", "   12.50"}}));
@@ -27,7 +27,7 @@ class TableScriptTest : public ScriptRuntimeTest {
   }
   void TearDown() override {
     StopDatabaseLayer();
-    ScriptRuntimeTest::TearDown();
+    PrintDriverRuntimeTest::TearDown();
   }
 
   TempDir temp_;

@@ -13,6 +13,7 @@
 class CButton : public CWnd {
   DECLARE_DYNAMIC(CButton)
  public:
+  using CWnd::Create;
   BOOL Create(LPCSTR lpszCaption, DWORD dwStyle, const RECT &rect, CWnd *pParentWnd, UINT nID);
   int GetCheck() const;
   void SetCheck(int nCheck);
@@ -25,6 +26,7 @@ class CButton : public CWnd {
 class CStatic : public CWnd {
   DECLARE_DYNAMIC(CStatic)
  public:
+  using CWnd::Create;
   BOOL Create(LPCSTR lpszText, DWORD dwStyle, const RECT &rect, CWnd *pParentWnd, UINT nID = 0xFFFF);
   HICON SetIcon(HICON hIcon);
   HICON GetIcon() const;
@@ -33,6 +35,7 @@ class CStatic : public CWnd {
 class CEdit : public CWnd {
   DECLARE_DYNAMIC(CEdit)
  public:
+  using CWnd::Create;
   BOOL Create(DWORD dwStyle, const RECT &rect, CWnd *pParentWnd, UINT nID);
   void GetSel(int &nStartChar, int &nEndChar) const;
   void SetSel(int nStartChar, int nEndChar, BOOL bNoScroll = FALSE);
@@ -65,6 +68,7 @@ class CScrollBar : public CWnd {
 class CListBox : public CWnd {
   DECLARE_DYNAMIC(CListBox)
  public:
+  using CWnd::Create;
   BOOL Create(DWORD dwStyle, const RECT &rect, CWnd *pParentWnd, UINT nID);
   int AddString(LPCSTR lpszItem);
   int InsertString(int nIndex, LPCSTR lpszItem);
@@ -106,6 +110,7 @@ class CListBox : public CWnd {
 class CComboBox : public CWnd {
   DECLARE_DYNAMIC(CComboBox)
  public:
+  using CWnd::Create;
   BOOL Create(DWORD dwStyle, const RECT &rect, CWnd *pParentWnd, UINT nID);
   int AddString(LPCSTR lpszString);
   int InsertString(int nIndex, LPCSTR lpszString);
@@ -146,6 +151,7 @@ class CComboBox : public CWnd {
 class CCheckListBox : public CListBox {
   DECLARE_DYNAMIC(CCheckListBox)
  public:
+  using CListBox::Create;
   // The list must be owner-drawn with strings (LBS_OWNERDRAWFIXED |
   // LBS_HASSTRINGS); FALSE otherwise.
   BOOL Create(DWORD dwStyle, const RECT &rect, CWnd *pParentWnd, UINT nID);

@@ -20,6 +20,7 @@ class CDialog : public CWnd {
   BOOL InitModalIndirect(const void *lpDialogTemplate, CWnd *pParentWnd = nullptr);
   virtual INT_PTR DoModal();
   // Modeless: the window stays until DestroyWindow.
+  using CWnd::Create;
   BOOL Create(LPCSTR lpszTemplateName, CWnd *pParentWnd = nullptr);
   BOOL Create(UINT nIDTemplate, CWnd *pParentWnd = nullptr);
   BOOL CreateIndirect(const void *lpDialogTemplate, CWnd *pParentWnd = nullptr);

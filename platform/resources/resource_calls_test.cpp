@@ -51,7 +51,8 @@ TEST_F(ResourceCalls, FindLoadLockAndSize) {
   SetLastError(0);
   EXPECT_EQ(FindResourceA(library, MAKEINTRESOURCEA(611), RT_BITMAP), nullptr);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_NAME_NOT_FOUND));
-  EXPECT_EQ(FindResourceA(library, MAKEINTRESOURCEA(610), RT_MENU), nullptr);  // the library holds no menus
+  // Type 19 (the old plug-and-play data) is a type no library of ours holds.
+  EXPECT_EQ(FindResourceA(library, MAKEINTRESOURCEA(610), MAKEINTRESOURCEA(19)), nullptr);
   EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_TYPE_NOT_FOUND));
   EXPECT_EQ(FindResourceA(nullptr, MAKEINTRESOURCEA(610), RT_BITMAP), nullptr);  // the program has none
   EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_DATA_NOT_FOUND));

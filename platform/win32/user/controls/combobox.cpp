@@ -366,11 +366,8 @@ LRESULT CALLBACK ComboBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         NotifyParent(hwnd, CBN_SELCHANGE);
       } else if (from == s.list && code == LBN_DBLCLK) {
         NotifyParent(hwnd, CBN_DBLCLK);
-      } else if (from == s.edit && s.showingSelection) {
-      } else if (from == s.edit && code == EN_CHANGE) {
-        NotifyParent(hwnd, CBN_EDITCHANGE);
-      } else if (from == s.edit && code == EN_UPDATE) {
-        NotifyParent(hwnd, CBN_EDITUPDATE);
+      } else if (from == s.edit && !s.showingSelection && (code == EN_CHANGE || code == EN_UPDATE)) {
+        NotifyParent(hwnd, code == EN_CHANGE ? CBN_EDITCHANGE : CBN_EDITUPDATE);
       }
       return 0;
     }
