@@ -704,6 +704,12 @@ void RunMenuBarLoop(HWND hwnd, UINT command, LPARAM lParam) {
   if (!hwnd || openLoop) return;
   if (NobodyToAsk("menu")) return;
   HMENU bar = GetMenu(hwnd);
+  // Without a menu bar a letter names nothing: only Alt alone or Alt+Space
+  // reach the system menu, as a dialog's unmatched mnemonic must not.
+  if (!bar && command == SC_KEYMENU && lParam != 0 && lParam != ' ') {
+    MessageBeep(0);
+    return;
+  }
   const bool system = !bar || lParam == ' ';
   if (system && !(GetWindowLongPtrA(hwnd, GWL_STYLE) & WS_SYSMENU)) return;
   if (command == SC_MOUSEMENU && bar) {
