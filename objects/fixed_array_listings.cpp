@@ -23,7 +23,6 @@
 namespace {
 // Texts of the listing arguments are cut to this many characters.
 constexpr size_t kListingTextLength = 254;
-constexpr DWORD kFindVolumeLabel = 0x08;
 constexpr int32_t kDirColumns = 5;
 constexpr int32_t kDirExtColumns = 9;
 constexpr int32_t kFieldListColumns = 4;
