@@ -40,10 +40,10 @@ struct Fixture {
       const char *name;
       uint16_t type;
       int16_t width, decimals;
-    } spec[] = {{"ID", 514, 8, 0}, {"NAME", 513, 30, 0}, {"CITY", 513, 20, 0}, {"BORN", 517, 8, 0}};
+    } columns[] = {{"ID", 514, 8, 0}, {"NAME", 513, 30, 0}, {"CITY", 513, 20, 0}, {"BORN", 517, 8, 0}};
     for (size_t i = 0; i < fields.size(); ++i) {
-      std::strcpy(fields[i].name, spec[i].name);
-      fields[i].type = spec[i].type, fields[i].units1 = spec[i].width, fields[i].units2 = spec[i].decimals;
+      std::strcpy(fields[i].name, columns[i].name);
+      fields[i].type = columns[i].type, fields[i].units1 = columns[i].width, fields[i].units2 = columns[i].decimals;
     }
     EngineTableDescriptor t{};
     std::strcpy(t.tableName, "BENCH");

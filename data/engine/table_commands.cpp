@@ -74,8 +74,8 @@ void Use(CVar &, const CMethodArguments &arguments) {
   CloseWorkArea(area);
   if (IsNull(table)) return;
   RequireEngine();
-  OpenTableSpec spec;
-  if (!ParseTableOpenName(TextOf(table), spec)) return;
+  TableRequest request;
+  if (!ParseTableOpenName(TextOf(table), request)) return;
   uint16_t openFlags = 0;
   if (flags & kUseExclusive) openFlags |= kOpenExclusive;
   if (flags & kUseShared) openFlags |= kOpenNeverExclusive;
@@ -86,7 +86,7 @@ void Use(CVar &, const CMethodArguments &arguments) {
     for (char &c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     alias = InternCString(name);
   }
-  OpenTableInArea(spec, area, openFlags, alias, true);
+  OpenTableInArea(request, area, openFlags, alias, true);
 }
 
 void Select(CVar &, const CMethodArguments &arguments) { SelectWorkArea(TargetArea(arguments[0])); }

@@ -31,17 +31,17 @@ std::string CMerlaDriver::GetAliasText() const {
   return m_aliasNameIndex < 0 ? m_aliasText : std::string(NameText(m_aliasNameIndex));
 }
 
-bool CMerlaDriver::IsSameTable(const OpenTableSpec &spec, bool exclusive) const {
+bool CMerlaDriver::IsSameTable(const TableRequest &request, bool exclusive) const {
   if (m_closed) return false;
   bool same;
-  if (!spec.databaseName.empty() && !m_databaseName.empty()) {
-    if (strcasecmp(spec.databaseName.c_str(), m_databaseName.c_str()) != 0) return false;
-    const bool requestStandard = spec.database && spec.database->standard;
-    const std::string requested = requestStandard ? FileNamePart(spec.tableName) : spec.tableName;
+  if (!request.databaseName.empty() && !m_databaseName.empty()) {
+    if (strcasecmp(request.databaseName.c_str(), m_databaseName.c_str()) != 0) return false;
+    const bool requestStandard = request.database && request.database->standard;
+    const std::string requested = requestStandard ? FileNamePart(request.tableName) : request.tableName;
     const std::string mine = m_standard ? FileNamePart(m_tableName) : m_tableName;
     same = requested == mine;
   } else {
-    same = strcasecmp(spec.tableName.c_str(), m_tableName.c_str()) == 0;
+    same = strcasecmp(request.tableName.c_str(), m_tableName.c_str()) == 0;
   }
   return same && (!exclusive || m_exclusive);
 }

@@ -35,7 +35,7 @@ class CMerlaDriver {
 
   // Opens the table the request names; returns the engine result and leaves
   // the run-time error of a failure pending.
-  uint16_t OpenTable(OpenTableSpec &spec, uint16_t flags, int16_t aliasNameIndex);
+  uint16_t OpenTable(TableRequest &request, uint16_t flags, int16_t aliasNameIndex);
   // Closes the table and frees every per-table resource; returns the
   // engine's result of the close (0 when already closed).
   uint16_t CloseTable();
@@ -65,7 +65,7 @@ class CMerlaDriver {
   // The generated alias text when no alias name is bound, else the name.
   std::string GetAliasText() const;
   // Whether the request names this open table (see table_open.cpp).
-  bool IsSameTable(const OpenTableSpec &spec, bool exclusive) const;
+  bool IsSameTable(const TableRequest &request, bool exclusive) const;
 
   const EngineCursorProperties &CursorProperties() const { return m_properties; }
   const std::vector<EngineFieldDescriptor> &FieldDescriptors() const { return m_descriptors; }

@@ -20,7 +20,7 @@ std::string Unquoted(const std::string &table) {
 }  // namespace
 
 const char *TableTypeName(int32_t type) {
-  return type == kTableTypeKoral ? "KORAL" : type == kTableTypeParadox ? "PARADOX" : nullptr;
+  return type == kKoralTableType ? "KORAL" : type == kParadoxTableType ? "PARADOX" : nullptr;
 }
 
 bool IsKoralTypeName(const char *text) { return strcasecmp(text, "KORAL") == 0; }
@@ -28,14 +28,14 @@ bool IsKoralTypeName(const char *text) { return strcasecmp(text, "KORAL") == 0; 
 bool IsParadoxTypeName(const char *text) { return strcasecmp(text, "PARADOX") == 0; }
 
 int32_t TableTypeFromName(const char *text) {
-  return IsKoralTypeName(text) ? kTableTypeKoral : IsParadoxTypeName(text) ? kTableTypeParadox : kTableTypeServer;
+  return IsKoralTypeName(text) ? kKoralTableType : IsParadoxTypeName(text) ? kParadoxTableType : kServerTableType;
 }
 
 int32_t TableTypeFromExtension(const std::string &fileName) {
   const std::string extension = Extension(fileName);
-  if (strcasecmp(extension.c_str(), ".db") == 0) return kTableTypeParadox;
-  if (strcasecmp(extension.c_str(), ".dbf") == 0) return kTableTypeKoral;
-  return kTableTypeUnknown;
+  if (strcasecmp(extension.c_str(), ".db") == 0) return kParadoxTableType;
+  if (strcasecmp(extension.c_str(), ".dbf") == 0) return kKoralTableType;
+  return kUnknownTableType;
 }
 
 bool IsQueryFileName(const std::string &fileName) {
@@ -66,10 +66,10 @@ void SplitOpenName(const std::string &text, std::string &table, std::string &dat
   table = text.substr(last + 1);
 }
 
-OpenTableSpec MakeTableIdentity(const std::string &text) {
-  OpenTableSpec spec;
-  SplitOpenName(text, spec.tableName, spec.databaseName);
-  return spec;
+TableRequest MakeTableIdentity(const std::string &text) {
+  TableRequest request;
+  SplitOpenName(text, request.tableName, request.databaseName);
+  return request;
 }
 
 bool IsPlainTableName(const std::string &text) {

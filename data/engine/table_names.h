@@ -6,20 +6,20 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/database_layer_services.h"
+
 struct SessionDatabase;
 
-// Table types.
-constexpr int32_t kTableTypeUnknown = 0;
-constexpr int32_t kTableTypeKoral = 1;
-constexpr int32_t kTableTypeParadox = 2;
-constexpr int32_t kTableTypeServer = 3;
+// Table types beside the Koral and Paradox codes the floors below share.
+constexpr int32_t kUnknownTableType = 0;
+constexpr int32_t kServerTableType = 3;
 
 // The open request filled by ParseTableOpenName or by callers and consumed
 // by the table driver's open.
-struct OpenTableSpec {
+struct TableRequest {
   std::string tableName;
   std::string databaseName;  // empty: the session's current database
-  int32_t tableType = kTableTypeKoral;
+  int32_t tableType = kKoralTableType;
   SessionDatabase *database = nullptr;  // null until resolved
 };
 
@@ -38,7 +38,7 @@ bool IsQueryFileName(const std::string &fileName);
 void SplitDatabaseTableName(const std::string &text, std::string &database, std::string &table);
 // Database between the first and the last colon, table after the last.
 void SplitOpenName(const std::string &text, std::string &table, std::string &database);
-OpenTableSpec MakeTableIdentity(const std::string &text);
+TableRequest MakeTableIdentity(const std::string &text);
 // A letter, '_' or '~' first, then letters, digits, '_' or '.'.
 bool IsPlainTableName(const std::string &text);
 // The name as it is when plain or already quoted, else in double quotes.

@@ -178,18 +178,18 @@ void ChooseOpenError(uint16_t result, bool koral, const std::string &table, cons
 
 }  // namespace
 
-uint16_t CMerlaDriver::OpenTable(OpenTableSpec &spec, uint16_t flags, int16_t aliasNameIndex) {
+uint16_t CMerlaDriver::OpenTable(TableRequest &request, uint16_t flags, int16_t aliasNameIndex) {
   const bool quiet = flags & kOpenQuiet;
   m_readOnly = flags & kOpenReadOnly;
   m_exclusive = (flags & kOpenExclusive) && !(flags & kOpenNeverExclusive);
-  m_requestedType = spec.tableType;
-  m_tableKind = static_cast<int16_t>(spec.tableType);
+  m_requestedType = request.tableType;
+  m_tableKind = static_cast<int16_t>(request.tableType);
   m_cursorState = 0;
   PendingRuntimeError() = PendingError{};
-  m_database = spec.database;
+  m_database = request.database;
   m_standard = !m_database || m_database->standard;
   m_databaseHandle = m_database ? m_database->handle : 0;
-  m_tableName = spec.tableName;
+  m_tableName = request.tableName;
   if (!(flags & kOpenNoAlias)) BindAlias(aliasNameIndex);
 
   const uint16_t indexSelector = quiet ? kQuietIndexSelector : 0;
@@ -222,7 +222,7 @@ void CMerlaDriver::SetOpenFailure(uint16_t result) {
   int number = 0;
   std::string text;
   const std::string reference = FormatTableReference(m_tableName, m_databaseName, m_standard);
-  ChooseOpenError(result, m_requestedType == kTableTypeKoral, m_tableName, reference, number, text);
+  ChooseOpenError(result, m_requestedType == kKoralTableType, m_tableName, reference, number, text);
   if (number) PendingRuntimeError() = PendingError{static_cast<uint16_t>(number), text};
 }
 
@@ -235,7 +235,7 @@ uint16_t CMerlaDriver::OpenCursor(uint16_t indexSelector, bool quiet) {
   if (m_standard) {
     const int32_t type = TableTypeFromExtension(m_tableName);
     first = TableTypeName(type);
-    second = type == kTableTypeKoral ? "PARADOX" : "KORAL";
+    second = type == kKoralTableType ? "PARADOX" : "KORAL";
   }
   if (CXeno *engine = GetEngineObject()) engine->SetCallbackDriver(this, 0);
   const int32_t savedPrompts = EnginePromptsSuppressed();
@@ -280,10 +280,10 @@ uint16_t CMerlaDriver::AfterOpenSetup() {
     m_translationMode = 2;
     EngineSetProperty(m_cursor, kPropCursorTranslationMode, 2);
     if ((result = EngineGetCursorProperties(m_cursor, &m_properties))) return result;
-    m_tableKind = IsParadoxTypeName(m_properties.driverType) ? kTableTypeParadox : kTableTypeUnknown;
+    m_tableKind = IsParadoxTypeName(m_properties.driverType) ? kParadoxTableType : kUnknownTableType;
   } else {
     m_translationMode = 0;
-    m_tableKind = kTableTypeKoral;
+    m_tableKind = kKoralTableType;
   }
   char fileName[kEngineNameLength] = {};
   uint16_t length = 0;

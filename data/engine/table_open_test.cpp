@@ -48,9 +48,9 @@ class TableLayerTest : public ValueRuntimeTest {
 
   // The engine result of an open in the area, with its pending error.
   uint16_t Open(const std::string &name, uint16_t area, uint16_t flags = 0) {
-    OpenTableSpec spec;
-    EXPECT_TRUE(ParseTableOpenName(name, spec));
-    return OpenTableInArea(spec, area, flags, -1, false);
+    TableRequest request;
+    EXPECT_TRUE(ParseTableOpenName(name, request));
+    return OpenTableInArea(request, area, flags, -1, false);
   }
 
   TempDir temp_;
@@ -129,9 +129,9 @@ TEST_F(TableLayerTest, FailedOpensLeaveTheirErrorAndNoDriver) {
     }
   }
   EXPECT_EQ(GetLastEngineResult(), kEngNotATableOfDriver) << "the Paradox retry does not hide the first failure";
-  OpenTableSpec spec;
-  ASSERT_TRUE(ParseTableOpenName("missing", spec));
-  EXPECT_EQ(RaisedError([&] { OpenTableInArea(spec, 0, 0, -1, true); }), 30);
+  TableRequest request;
+  ASSERT_TRUE(ParseTableOpenName("missing", request));
+  EXPECT_EQ(RaisedError([&] { OpenTableInArea(request, 0, 0, -1, true); }), 30);
 }
 
 TEST_F(TableLayerTest, AnExclusiveTableIsLockedForEveryOtherOpen) {
@@ -334,10 +334,10 @@ TEST(TableNames, OpenNamesSplitIntoDatabaseAndTable) {
   EXPECT_EQ(QuoteTableName("orders.dbf"), "orders.dbf");
   EXPECT_EQ(FormatTableReference("my table", "db", false), ":db:\"my table\"");
   EXPECT_EQ(FormatTableReference("C:\\DATA\\ORDERS.DBF", "db", true), ":db:ORDERS.DBF");
-  EXPECT_EQ(TableTypeFromExtension("C:\\X.Y\\ORDERS.DB"), kTableTypeParadox);
-  EXPECT_EQ(TableTypeFromExtension("C:\\X.DBF\\ORDERS"), kTableTypeUnknown);
-  EXPECT_EQ(TableTypeFromName("paradox"), kTableTypeParadox);
-  EXPECT_EQ(TableTypeFromName("PGSQL"), kTableTypeServer);
+  EXPECT_EQ(TableTypeFromExtension("C:\\X.Y\\ORDERS.DB"), kParadoxTableType);
+  EXPECT_EQ(TableTypeFromExtension("C:\\X.DBF\\ORDERS"), kUnknownTableType);
+  EXPECT_EQ(TableTypeFromName("paradox"), kParadoxTableType);
+  EXPECT_EQ(TableTypeFromName("PGSQL"), kServerTableType);
 }
 
 }  // namespace

@@ -82,10 +82,10 @@ bool IsSlotOpen(int16_t slot) {
 
 void ReleaseSlotDriver(int16_t slot) { delete GetSlotDriver(slot); }
 
-uint16_t OpenTableInArea(OpenTableSpec &spec, uint16_t area, uint16_t flags, int16_t aliasNameIndex, bool raise) {
+uint16_t OpenTableInArea(TableRequest &request, uint16_t area, uint16_t flags, int16_t aliasNameIndex, bool raise) {
   RequireEngine();
   auto *driver = new CMerlaDriver(area);
-  const uint16_t result = driver->OpenTable(spec, flags, aliasNameIndex);
+  const uint16_t result = driver->OpenTable(request, flags, aliasNameIndex);
   if (PendingRuntimeError().number != 0 || result != 0) {
     delete driver;
     if (raise && PendingRuntimeError().number != 0) RaisePendingEngineError(result);
@@ -125,7 +125,7 @@ uint16_t FindFreeWorkArea(bool raise, uint16_t except) {
   return kNoWorkArea;
 }
 
-bool ParseTableOpenName(const std::string &name, OpenTableSpec &spec) {
+bool ParseTableOpenName(const std::string &name, TableRequest &request) {
   CWorkAreaContext &context = CurrentContext();
   std::string database;
   std::string table;
@@ -135,18 +135,18 @@ bool ParseTableOpenName(const std::string &name, OpenTableSpec &spec) {
     SessionDatabase *opened = FindDatabaseByName(context, database);
     if (!opened) opened = OpenDatabaseByName(database);
     if (!opened) return false;
-    spec.database = opened;
-    spec.databaseName = database;
+    request.database = opened;
+    request.databaseName = database;
   } else {
-    spec.database = context.currentDatabase;
-    spec.databaseName = spec.database ? spec.database->name : std::string();
+    request.database = context.currentDatabase;
+    request.databaseName = request.database ? request.database->name : std::string();
   }
-  if (spec.database && !spec.database->standard) spec.tableType = kTableTypeServer;
+  if (request.database && !request.database->standard) request.tableType = kServerTableType;
   if (table.empty()) return false;
-  spec.tableName = table;
-  if (!spec.database || spec.database->standard) {
+  request.tableName = table;
+  if (!request.database || request.database->standard) {
     const int32_t type = TableTypeFromExtension(table);
-    if (type != kTableTypeUnknown) spec.tableType = type;
+    if (type != kUnknownTableType) request.tableType = type;
   }
   return true;
 }

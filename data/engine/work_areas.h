@@ -32,7 +32,7 @@ void ReleaseSlotDriver(int16_t slot);
 // Opens the table in the area of the current session; a failure leaves no
 // driver behind and, with raise, raises the open's error. Returns the engine
 // result.
-uint16_t OpenTableInArea(OpenTableSpec &spec, uint16_t area, uint16_t flags, int16_t aliasNameIndex, bool raise);
+uint16_t OpenTableInArea(TableRequest &request, uint16_t area, uint16_t flags, int16_t aliasNameIndex, bool raise);
 // Error 157 ("DbSelect") for 227 and above.
 void SelectWorkArea(uint16_t area);
 uint16_t CurrentWorkArea();
@@ -45,7 +45,7 @@ uint16_t FindFreeWorkArea(bool raise, uint16_t except);
 // The request from an open command's name: ":database:table" split and its
 // database resolved, the table type taken from the extension. False when
 // no table name was given or the database cannot be opened.
-bool ParseTableOpenName(const std::string &name, OpenTableSpec &spec);
+bool ParseTableOpenName(const std::string &name, TableRequest &request);
 
 // ---- Table references ----
 // ":database:table" (quoted, or the file-name part when qualified), or the
