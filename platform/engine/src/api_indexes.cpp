@@ -318,6 +318,7 @@ void OnTable(ENGHandle database, ENGHandle cursor, const char *table, const char
 
 void AddTag(TableCursor &c, const IndexFile &f, IndexDefinition def) {
   KoralTable &t = *c.table;
+  if (t.Header().level == 3) Fail(kEngNotApplicable, "Tables of level 3 have single-index files only.");
   std::shared_ptr<MdxFile> file = TagFile(c, f);
   std::shared_ptr<MdxTag> tag;
   try {

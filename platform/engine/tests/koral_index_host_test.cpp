@@ -7,7 +7,7 @@
 #include <cctype>
 #include <memory>
 
-#include "platform/engine/tests/index_test_host.h"
+#include "tests/support/platform/index_test_host.h"
 #include "platform/engine/tests/koral_fixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <functional>
 #include <random>
 
-#include "platform/engine/tests/index_test_host.h"
+#include "tests/support/platform/index_test_host.h"
 #include "platform/engine/tests/koral_fixture.h"
 
 namespace {
@@ -220,6 +220,12 @@ TEST_F(KoralMultipleIndexes, ConditionUniqueAndDescendingTags) {
   EXPECT_STREQ(d.condition, "CITY='BERN'");
   EXPECT_EQ(AddTag("BERN", "CITY"), kEngIndexExists);
   EXPECT_EQ(AddTag("BAD NAME", "CITY"), kEngBadTagName);
+  // Level 3 tables have single-index files only.
+  ENGHandle old = 0;
+  ASSERT_EQ(Create("OLD", {{"CITY", 513, 4, 0}}, 3), kEngOk);
+  ASSERT_EQ(Open("OLD", old), kEngOk);
+  EXPECT_EQ(AddTag("CITY", "CITY", "", false, false, old), kEngNotApplicable);
+  ASSERT_EQ(ENG_OP(EngineCloseHandle)(&old), kEngOk);
 }
 
 TEST_F(KoralMultipleIndexes, PackAndZapKeepEveryTagValid) {

@@ -96,7 +96,3 @@ bool HostExpression::Accepts(const uint8_t *record, uint32_t recordNumber) const
     Fail(kEngCallbackFailed, "The host could not test a record against an index condition.");
   return verdict == 1;
 }
-
-bool HostExpression::SameAs(const std::string &text) const {
-  return object_->exprEqual && object_->exprEqual(object_, text.c_str()) == 1;
-}

@@ -35,8 +35,6 @@ class HostExpression {
   // A FOR condition's verdict on a record (the object compiled from the
   // condition's text); kEngCallbackFailed as KeyOf.
   bool Accepts(const uint8_t *record, uint32_t recordNumber) const;
-  // Whether the host compiles text to this expression's code.
-  bool SameAs(const std::string &text) const;
 
  private:
   HostExpression() = default;
