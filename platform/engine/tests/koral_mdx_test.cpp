@@ -168,6 +168,13 @@ TEST_F(KoralMultipleIndexes, TheBenchmarkTagsAreBuiltMaintainedAndReopened) {
     ASSERT_EQ(ENG_OP(EngineOrdinal254)(cursor_, 1, 1, 0, key.data(), found.data()), kEngOk) << n;
     EXPECT_EQ(std::stoi(Text(cursor_, found, 1)), people_[n - 1].id);
   }
+  // A double where a packed decimal belongs is no key of this tag.
+  uint8_t wrong[12] = {};
+  double five = 5;
+  std::memcpy(wrong, &five, sizeof five);
+  std::vector<uint8_t> found = Blank(cursor_);
+  EXPECT_EQ(ENG_OP(EngineOrdinal254)(cursor_, 0, 1, 0, wrong, found.data()), kEngKeyTypeMismatch);
+  EXPECT_EQ(ENG_OP(EngineSetKeyRange)(cursor_, 0, 1, 0, wrong, 1, 0, 0, nullptr, 1), kEngKeyTypeMismatch);
   EngineIndexDescription d{};
   ASSERT_EQ(ENG_OP(EngineGetIndexDescription)(cursor_, 0, &d), kEngOk);
   uint16_t keyType = d.keyType, keyLength = d.keyLength, maintained = d.maintained, blockSize = d.blockSize;
@@ -253,6 +260,15 @@ TEST_F(KoralMultipleIndexes, PackAndZapKeepEveryTagValid) {
   EXPECT_EQ(count, people_.size());
   ExpectBenchmarkTags();
   EXPECT_EQ(ENG_OP(EngineGoBookmark)(cursor_, bookmark.data()), kEngNoEqualKey);  // taken before the pack
+
+  // The cursor property packs too.
+  ASSERT_EQ(ENG_OP(EngineSwitchCursorIndex)(cursor_, nullptr, nullptr, 0, 0), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(cursor_), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(cursor_, 0, r.data(), nullptr), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineDeleteRecord)(cursor_, r.data()), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineSetProperty)(cursor_, kPropCursorPackInPlace, 1), kEngOk);
+  people_.erase(people_.begin());
+  ExpectBenchmarkTags();
 
   // ZAP by table name: the tags stay, empty, and take new records.
   ASSERT_EQ(ENG_OP(EngineCloseHandle)(&cursor_), kEngOk);
