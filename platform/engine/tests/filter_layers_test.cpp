@@ -149,6 +149,7 @@ TEST_F(RecordFilters, TreesSelectTheExpectedRecords) {
       {"the same, case-insensitive", Compare(kEq, 1, 5, Field(1, "NAME"), String("smith")), {1, 2, 4}},
       {"whole-field equality ignores trailing blanks", Binary(kEq, Field(1, "NAME"), String("SMITH")), {4}},
       {"is blank", Unary(kBlank, Field(2, "CITY")), {3}},
+      {"an empty string equals a blank field", Binary(kEq, Field(2, "CITY"), String("")), {3}},
       {"is not blank", Unary(kNotBlank, Field(3, "")), {1, 2, 3, 5}},
       {"nested AND/OR with NOT",
        Binary(kOr, Binary(kAnd, Binary(kEq, Field(2, "CITY"), String("ROME")), Binary(kGt, Field(3, "AGE"), Constant(6, int32_t(25)))),

@@ -181,4 +181,4 @@ ENGINE_API ENGResult EngineInstallCursorFunctionTable(ENGHandle cursor, uint16_t
 ENGINE_API ENGResult EngineRemoveCursorFunctionTable(ENGHandle cursor, uint16_t kind);
 // Calls a slot of a cursor from its top layer, with the slot's arguments
 // after the cursor (layer-internal slots included).
-ENGINE_API ENGResult EngineCallCursorSlot(ENGHandle cursor, uint16_t slot, ...);
+ENGINE_API ENGResult EngineCallCursorSlot(ENGHandle cursor, int slot, ...);

@@ -391,8 +391,8 @@ struct Evaluator {
   int CompareText(const Value &a, const Value &b, const Node &n) const {
     size_t length = n.partial ? n.partial : std::max(a.length, b.length);
     std::vector<uint8_t> x(length, ' '), y(length, ' ');
-    std::memcpy(x.data(), a.text, std::min(length, a.length));
-    std::memcpy(y.data(), b.text, std::min(length, b.length));
+    std::copy_n(a.text, std::min(length, a.length), x.begin());  // an empty text has no bytes at all
+    std::copy_n(b.text, std::min(length, b.length), y.begin());
     if (n.caseInsensitive)
       for (size_t i = 0; i < length; ++i) x[i] = driver->Upper(x[i]), y[i] = driver->Upper(y[i]);
     return driver->Compare(x.data(), y.data(), length);

@@ -217,8 +217,8 @@ void RouteCursorOperationsThroughSlots(ModuleOrdinalExport *exports) {
   RouteAll(exports, std::make_index_sequence<kCordaCursorSlotCount>());
 }
 
-ENGINE_API ENGResult EngineCallCursorSlot(ENGHandle cursor, uint16_t slot, ...) {
-  if (slot >= kCordaCursorSlotCount) return Refuse("No such cursor slot.");
+ENGINE_API ENGResult EngineCallCursorSlot(ENGHandle cursor, int slot, ...) {
+  if (slot < 0 || slot >= kCordaCursorSlotCount) return Refuse("No such cursor slot.");
   CursorLayers *layers = LayersOf(cursor, false);
   CordaLayerFrame driver{nullptr, 0, cursor, &DriverFunctions(), nullptr};
   const CordaLayerFrame *top = layers ? layers->Top() : &driver;
