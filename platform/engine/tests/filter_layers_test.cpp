@@ -297,6 +297,31 @@ TEST_F(RecordFilters, TheCurrentRecordOutsideTheFilterIsNotInView) {
   EXPECT_EQ(p.recordNumber, 1u);
 }
 
+TEST_F(RecordFilters, SeeksFindOnlyRecordsThatPass) {
+  EngineIndexDescription d{};
+  std::strcpy(d.indexName, "NAME.NDX");
+  std::strcpy(d.keyExpression, "NAME");
+  ASSERT_EQ(ENG_OP(EngineAddIndex)(db_, cursor_, nullptr, nullptr, &d, nullptr, 0), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineSwitchCursorIndex)(cursor_, "NAME.NDX", nullptr, 0, 0), kEngOk);
+  std::vector<uint8_t> rome = Serialise(Binary(kEq, Field(2, "CITY"), String("ROME")));
+  ENGHandle filter = 0;
+  ASSERT_EQ(Add(&rome, nullptr, nullptr, 1, 0, filter), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineActivateRecordFilter)(cursor_, filter), kEngOk);
+  auto seek = [&](const char *key) {
+    std::vector<uint8_t> r = Blank(cursor_);
+    ENGResult result = ENG_OP(EngineOrdinal254)(cursor_, 0, 1, 0, key, r.data());
+    EngineRecordProperties p{};
+    ENG_OP(EngineFetchNextRecord)(cursor_, 0, nullptr, &p);  // where the seek left the cursor
+    return std::make_pair(result, result == kEngOk ? Text(cursor_, r, 1) : std::to_string(p.recordNumber));
+  };
+  EXPECT_EQ(seek("SMITH     "), std::make_pair(ENGResult(kEngOk), std::string("SMITH     ")));
+  // Record 2 has the key but not the city; nothing after it passes.
+  EXPECT_EQ(seek("Smith     ").first, kEngRecordGone);
+  // The first record that passes has a greater key: not found, and the
+  // cursor stands before it.
+  EXPECT_EQ(seek("JONES     "), std::make_pair(ENGResult(kEngRecordGone), std::string("4")));
+}
+
 // A host that compiles two expression texts: NAME+CITY (characters) and
 // "S" $ NAME (a logical: whether NAME holds an S).
 struct TextHost {

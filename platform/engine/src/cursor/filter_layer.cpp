@@ -197,6 +197,42 @@ ENGResult ReadBlock(const CordaLayerFrame *frame, ENGHandle cursor, uint16_t cou
   return kEngOk;
 }
 
+// A seek finds the first record at or after the key that passes the
+// filters; it is found when its key is still the one asked for.
+ENGResult SeekAndRead(const CordaLayerFrame *frame, ENGHandle cursor, uint16_t keyIsRecord, uint16_t fields,
+                      uint16_t length, const void *key, void *out) {
+  FilterSet &filters = Filters(frame);
+  const CordaLayerFrame *lower = frame->lower;
+  const CordaCursorFunctions &below = *lower->functions;
+  if (!filters.AnyActive()) return below.seekAndRead(lower, cursor, keyIsRecord, fields, length, key, out);
+  EngineIndexDescription order{};
+  ENGResult result = below.getIndexDescription(lower, cursor, 0, &order);
+  if (result != kEngOk) return result;
+  std::vector<uint8_t> wanted(size_t(uint16_t(order.keyLength)) + 1);
+  if (keyIsRecord) {
+    result = below.extractKey(lower, cursor, key, wanted.data());
+    if (result != kEngOk) return result;
+    key = wanted.data();
+  }
+  const ENGResult notFound = kEngRecordGone;
+  result = below.positionOnKey(lower, cursor, 2, 0, fields, length, key);
+  if (result == kEngEndOfCursor) return Failure(notFound, "No record with that key passes the filters.");
+  if (result != kEngOk) return result;
+  std::vector<uint8_t> record(filters.RecordLength());
+  result = Step(frame, cursor, true, 0, record.data(), nullptr);
+  if (result == kEngEndOfCursor) return Failure(notFound, "No record with that key passes the filters.");
+  if (result != kEngOk) return result;
+  int16_t comparison = 1;
+  result = below.compareKey(lower, cursor, key, 0, fields, length, &comparison);
+  if (result != kEngOk) return result;
+  if (comparison != 0) {
+    below.fetchPrior(lower, cursor, 0, nullptr, nullptr);  // before the next greater key
+    return Failure(notFound, "No record with that key passes the filters.");
+  }
+  if (out) std::memcpy(out, record.data(), record.size());
+  return kEngOk;
+}
+
 // Counts what passes on a clone of the driver's cursor, so that the
 // cursor itself stays where it is.
 ENGResult VisibleCount(const CordaLayerFrame *frame, ENGHandle cursor, uint32_t *count) {
@@ -265,6 +301,7 @@ const CordaCursorFunctions &FilterLayerFunctions() {
     f.fetchRelative = &FetchRelative;
     f.readBlock = &ReadBlock;
     f.getVisibleCount = &VisibleCount;
+    f.seekAndRead = &SeekAndRead;
     return f;
   }();
   return functions;

@@ -49,6 +49,8 @@ class FilterSet : public EngineLayerState {
   bool judging_ = false;  // a callback may not change the filters it runs among
 };
 
-// The layer's table: moves, the current record, the visible count and the
-// block read judge records; every other slot passes through.
+// The layer's table: moves, the current record, the visible count, seeks
+// that read and the block read judge records; every other slot (positioning
+// by bookmark, record or sequence number among them: the next fetch of the
+// current record then answers "not in view") passes through.
 const CordaCursorFunctions &FilterLayerFunctions();
