@@ -193,6 +193,7 @@ TEST_F(RecordFilters, MalformedTreesAreRefused) {
       {"no nodes", patched(equal, 4, 0)},
       {"operand pointing back at the root", patched(equal, 10 + 8, 0)},
       {"operand not on a slot", patched(equal, 10 + 8, 17)},
+      {"one operand under two nodes", patched(Binary(kAnd, Field(5, "VIP"), Field(5, "VIP")), 10 + 10, 16)},
       {"operand past the last node", patched(equal, 10 + 10, 48)},
       {"unknown node class", patched(equal, 10, 6)},
       {"field number beyond the fields", Serialise(Unary(kBlank, Field(9, "")))},

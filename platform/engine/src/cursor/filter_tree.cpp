@@ -71,6 +71,7 @@ class Decoder {
       : block_(block), total_(total), source_(source), nodes_(nodes), undecided_(undecided) {
     count_ = Word(block + 4);
     pool_ = Word(block + 8);
+    reached_.assign(count_, false);
   }
 
   // Compiles the node in slot `slot` for use as a condition or a value;
@@ -144,8 +145,11 @@ class Decoder {
   int Child(size_t parent, uint16_t offset, bool condition, int depth) {
     if (offset % kSlotSize != 0 || offset / kSlotSize >= count_) Bad("operand offset " + std::to_string(offset));
     size_t slot = offset / kSlotSize;
-    // Pre-order: an operand always follows its node, so no tree loops.
+    // Pre-order: an operand always follows its node, so no tree loops; and
+    // each node has one parent, so shared operands cannot multiply the work.
     if (slot <= parent) Bad("operand offset " + std::to_string(offset) + " does not follow its node");
+    if (reached_[slot]) Bad("operand offset " + std::to_string(offset) + " is used twice");
+    reached_[slot] = true;
     return Compile(slot, condition, depth + 1);
   }
 
@@ -280,6 +284,7 @@ class Decoder {
   std::vector<Node> &nodes_;
   bool &undecided_;
   uint16_t count_ = 0, pool_ = 0;
+  std::vector<bool> reached_;  // slots already taken as an operand
 };
 
 bool AllBlank(const uint8_t *p, size_t n) {
