@@ -1,6 +1,7 @@
 // The table operations on Koral tables: create, open, describe, move,
-// fetch, count, clone, field maps and the header image. Tables of other
-// drivers are refused with kEngNotApplicable until their drivers exist.
+// fetch, count, clone, field maps and the header image. Paradox tables go
+// to their driver's cursor; tables of other drivers are refused with
+// kEngNotApplicable until their drivers exist.
 #include <cstring>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "platform/engine/src/koral/field_codec.h"
 #include "platform/engine/src/koral/table_cursor.h"
 #include "platform/engine/src/language_driver.h"
+#include "platform/engine/src/paradox/paradox_cursor.h"
 #include "platform/engine/src/path_map.h"
 
 namespace {
@@ -23,7 +25,7 @@ const Database &DatabaseOf(ENGHandle handle) {
 }
 
 // The file of a table name: the driver given, else by extension, else the
-// session's default driver with its extension. Only Koral tables exist.
+// session's default driver with its extension. Koral and Paradox tables exist.
 std::string TableFile(const Database &db, const std::string &name, const std::string &driverType) {
   if (name.empty()) FailWith(kEngInvalidName, kContextTable, name, "A table name is required.");
   std::string driver = UpperAscii(driverType);
@@ -37,9 +39,9 @@ std::string TableFile(const Database &db, const std::string &name, const std::st
     else if (!hasExtension) driver = Engine().handles.As<Session>(db.owner).defaultDriver;
     if (driver.empty()) driver = "KORAL";
   }
-  if (driver != "KORAL")
+  if (driver != "KORAL" && driver != "PARADOX")
     FailWith(kEngNotApplicable, kContextDriver, driver, "Tables of driver " + driver + ": not implemented yet.");
-  return hasExtension ? name : name + ".DBF";
+  return hasExtension ? name : name + (driver == "PARADOX" ? ".DB" : ".DBF");
 }
 
 uint16_t NumberOption(const EngineTableDescriptor &d, const std::string &option, uint16_t fallback) {
@@ -112,7 +114,10 @@ ENGINE_API ENGResult EngineCreateTable(ENGHandle database, uint16_t overwrite, c
     const Database &db = DatabaseOf(database);
     const EngineTableDescriptor &d = *descriptor;
     std::string name = TextArgument(d.tableName);
-    std::string file = TableFile(db, std::string(name), std::string(d.driverType, strnlen(d.driverType, sizeof d.driverType)));
+    std::string driverType(d.driverType, strnlen(d.driverType, sizeof d.driverType));
+    std::string file = TableFile(db, std::string(name), driverType);
+    if (IsParadoxTableName(file, driverType))
+      return ParadoxCreateTable(LinuxFilePath(file, db.directory, false), overwrite != 0, d);
     if (d.indexCount || d.protectedTable || d.securityCount || d.validityCheckCount || d.referentialCount)
       Fail(kEngNotApplicable, "Indexes and protection of Koral tables: not implemented yet.");
     if (!d.fieldCount || !d.fields) Fail(kEngBadField, "A table needs fields.");
@@ -149,6 +154,10 @@ ENGINE_API ENGResult EngineOpenTableCursor(ENGHandle database, const char *table
     KoralOpenRequest r;
     r.linuxPath = LinuxFilePath(file, db.directory, true);
     r.windowsPath = file.find(':') != std::string::npos || file.rfind("\\", 0) == 0 ? file : db.directory + "\\" + file;
+    if (IsParadoxTableName(file, TextArgument(driverType))) {
+      *cursor = ParadoxOpenCursor(database, r.windowsPath, r.linuxPath, openMode == 1, translationMode);
+      return;
+    }
     r.readOnly = openMode == 1;
     r.exclusive = shareMode == 1;
     r.waitMs = LockWaitMs();
@@ -173,6 +182,7 @@ ENGINE_API ENGResult EngineOpenTableCursor(ENGHandle database, const char *table
 ENGINE_API ENGResult EngineGetCursorProperties(ENGHandle cursor, EngineCursorProperties *properties) {
   return Guarded([&] {
     Require(properties);
+    if (IsParadoxCursor(cursor)) return ParadoxProperties(ParadoxCursorOf(cursor), *properties);
     TableCursor &c = CursorOf(cursor);
     EngineCursorProperties p{};
     CopyText(p.tableName, c.table->WindowsPath(), sizeof p.tableName);
@@ -201,24 +211,31 @@ ENGINE_API ENGResult EngineGetCursorProperties(ENGHandle cursor, EngineCursorPro
 ENGINE_API ENGResult EngineGetFieldDescriptors(ENGHandle cursor, EngineFieldDescriptor *descriptors) {
   return Guarded([&] {
     Require(descriptors);
+    if (IsParadoxCursor(cursor)) return ParadoxDescribe(ParadoxCursorOf(cursor), descriptors);
     Describe(CursorOf(cursor), descriptors);
   });
 }
 
 ENGINE_API ENGResult EngineFetchCurrentRecord(ENGHandle cursor, uint16_t lock, void *record,
                                               EngineRecordProperties *properties) {
-  return Guarded([&] { FetchCurrent(CursorOf(cursor), lock, record, properties); });
+  return Guarded([&] {
+    if (IsParadoxCursor(cursor)) return ParadoxFetch(ParadoxCursorOf(cursor), 0, record, properties);
+    FetchCurrent(CursorOf(cursor), lock, record, properties);
+  });
 }
 
 ENGINE_API ENGResult EngineFetchRecordAtRelativeDistance(ENGHandle cursor, int32_t distance, uint16_t lock,
                                                          void *record, EngineRecordProperties *properties) {
-  return Guarded([&] { FetchRelative(CursorOf(cursor), distance, lock, record, properties); });
+  return Guarded([&] {
+    if (IsParadoxCursor(cursor)) return ParadoxFetch(ParadoxCursorOf(cursor), distance, record, properties);
+    FetchRelative(CursorOf(cursor), distance, lock, record, properties);
+  });
 }
 
 ENGINE_API ENGResult EngineGetRecordCount883(ENGHandle cursor, uint32_t *count) {
   return Guarded([&] {
     Require(count);
-    *count = VisibleCount(CursorOf(cursor));
+    *count = IsParadoxCursor(cursor) ? ParadoxCursorOf(cursor).table->RecordCount() : VisibleCount(CursorOf(cursor));
   });
 }
 
@@ -238,11 +255,17 @@ ENGINE_API ENGResult EngineOrdinal65(ENGHandle cursor) {
 }
 
 ENGINE_API ENGResult EngineOrdinal69(ENGHandle cursor, void *record) {
-  return Guarded([&] { FetchCurrent(CursorOf(cursor), 0, record, nullptr); });
+  return Guarded([&] {
+    if (IsParadoxCursor(cursor)) return ParadoxFetch(ParadoxCursorOf(cursor), 0, record, nullptr);
+    FetchCurrent(CursorOf(cursor), 0, record, nullptr);
+  });
 }
 
 ENGINE_API ENGResult EngineOrdinal222(ENGHandle cursor, uint32_t sequenceNumber) {
-  return Guarded([&] { PositionOn(CursorOf(cursor), sequenceNumber); });
+  return Guarded([&] {
+    if (IsParadoxCursor(cursor)) return ParadoxPositionOn(ParadoxCursorOf(cursor), sequenceNumber);
+    PositionOn(CursorOf(cursor), sequenceNumber);
+  });
 }
 
 ENGINE_API ENGResult EngineOrdinal239(ENGHandle cursor, uint32_t recordNumber) {
@@ -326,6 +349,6 @@ ENGINE_API ENGResult EngineOrdinal873(ENGHandle cursor, const void *header, uint
 ENGINE_API ENGResult EngineGetCursorLanguageDriver(ENGHandle cursor, EngineLanguageDriverDescriptor **descriptor) {
   return Guarded([&] {
     Require(descriptor);
-    *descriptor = CursorOf(cursor).languageDriver;
+    *descriptor = IsParadoxCursor(cursor) ? ParadoxCursorOf(cursor).languageDriver : CursorOf(cursor).languageDriver;
   });
 }

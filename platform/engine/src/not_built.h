@@ -48,7 +48,6 @@
   X(390, EngineOrdinal390) \
   X(391, EngineOrdinal391) \
   X(392, EngineReleaseEngineSystemHandle) \
-  X(832, EngineOrdinal832) \
   X(840, EngineAddRecordFilter) \
   X(841, EngineDropRecordFilter) \
   X(842, EngineActivateRecordFilter) \

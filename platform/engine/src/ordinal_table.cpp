@@ -140,6 +140,7 @@ const ModuleOrdinalExport kBuilt[] = {
     {866, ExportAddress(&EngineOrdinal866)},
     {872, ExportAddress(&EngineOrdinal872)},
     {873, ExportAddress(&EngineOrdinal873)},
+    {832, ExportAddress(&EngineOrdinal832)},
     {883, ExportAddress(&EngineGetRecordCount883)},
 };
 constexpr size_t kBuiltCount = sizeof kBuilt / sizeof kBuilt[0];

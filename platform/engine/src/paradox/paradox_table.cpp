@@ -245,6 +245,7 @@ void ParadoxTable::WriteBlock(size_t i, const std::vector<uint8_t> &records) {
 // After a change of records or blocks: the sequence numbers where blocks
 // start, the header, and a .PX to write at the next flush.
 void ParadoxTable::Changed() {
+  ++changes_;
   starts_.assign(chain_.size(), 0);
   for (size_t i = 1; i < chain_.size(); ++i) starts_[i] = starts_[i - 1] + chain_[i - 1].count;
   indexDirty_ = true;
@@ -437,6 +438,7 @@ void ParadoxTable::RemoveAt(const Place &p, bool freeBlobs) {
   if (records.empty()) RemoveFromChain(p.block);
   else WriteBlock(p.block, records);
   --header_.recordCount;
+  ++removals_;
   Changed();
 }
 
@@ -465,6 +467,7 @@ uint32_t ParadoxTable::Update(uint32_t sequence, const uint8_t *given) {
   if (!moves) {
     db_->Cache().Write(header_.BlockOffset(chain_[p.block].number) + 6 + uint64_t(p.slot) * size, record.data(), size);
     WriteHeaderFields();
+    ++changes_;
     return sequence;
   }
   RemoveAt(p, false);
@@ -520,6 +523,11 @@ void ParadoxTable::PutBlob(const PxField &f, uint8_t *record, const std::vector<
   ref.length = uint32_t(value.size());
   if (value.size() > f.Leader()) ref = blobs_->Write(value.data(), uint32_t(value.size()));
   PxPutBlobRef(f, record, ref);
+}
+
+void ParadoxTable::FreeBlob(const PxBlobRef &ref) {
+  RequireWritable();
+  if (ref.offset && blobs_) blobs_->Free(ref);
 }
 
 void ParadoxTable::Pack() {

@@ -49,6 +49,10 @@ class ParadoxTable {
   const LanguageDriver &Driver() const { return *driver_; }
   bool ReadOnly() const { return readOnly_; }
   uint32_t RecordCount() const { return header_.recordCount; }
+  // Counts changes of records, so that a cursor knows when to find its
+  // place again; Removals counts deletions only (heap sequence numbers move).
+  uint64_t Changes() const { return changes_; }
+  uint32_t Removals() const { return removals_; }
 
   // Record n (from 1); kEngRecordGone beyond the count.
   void ReadRecord(uint32_t sequence, uint8_t *record);
@@ -77,6 +81,8 @@ class ParadoxTable {
   // (its first bytes in the leader, the rest in the .MB).
   std::vector<uint8_t> ReadBlob(const PxField &f, const uint8_t *record);
   void PutBlob(const PxField &f, uint8_t *record, const std::vector<uint8_t> &value);
+  // Frees a stored value no record points at (one written and then replaced).
+  void FreeBlob(const PxBlobRef &ref);
 
   // Rewrites the records into full blocks from block 1 and cuts the file.
   void Pack();
@@ -126,4 +132,6 @@ class ParadoxTable {
   bool indexDirty_ = false;
   std::vector<Block> chain_;
   std::vector<uint32_t> starts_;  // sequence number before each block's first record
+  uint64_t changes_ = 0;
+  uint32_t removals_ = 0;
 };
