@@ -241,6 +241,7 @@ ENGINE_API ENGResult EngineGetRecordCount883(ENGHandle cursor, uint32_t *count) 
 
 ENGINE_API ENGResult EngineRefreshCursor(ENGHandle cursor) {
   return Guarded([&] {
+    if (IsParadoxCursor(cursor)) return;  // a writer holds a Paradox table alone: nothing changes behind it
     TableCursor &c = CursorOf(cursor);
     c.table->Refresh();
     if (c.crack == TableCursor::Crack::On && c.record > c.table->RecordCount()) {
@@ -251,7 +252,10 @@ ENGINE_API ENGResult EngineRefreshCursor(ENGHandle cursor) {
 }
 
 ENGINE_API ENGResult EngineOrdinal65(ENGHandle cursor) {
-  return Guarded([&] { CursorOf(cursor).table->Flush(true); });
+  return Guarded([&] {
+    if (IsParadoxCursor(cursor)) return ParadoxCursorOf(cursor).table->Flush(true);
+    CursorOf(cursor).table->Flush(true);
+  });
 }
 
 ENGINE_API ENGResult EngineOrdinal69(ENGHandle cursor, void *record) {
@@ -269,7 +273,10 @@ ENGINE_API ENGResult EngineOrdinal222(ENGHandle cursor, uint32_t sequenceNumber)
 }
 
 ENGINE_API ENGResult EngineOrdinal239(ENGHandle cursor, uint32_t recordNumber) {
-  return Guarded([&] { PositionOn(CursorOf(cursor), recordNumber); });
+  return Guarded([&] {
+    if (IsParadoxCursor(cursor)) return ParadoxPositionOn(ParadoxCursorOf(cursor), recordNumber);  // numbered by sequence
+    PositionOn(CursorOf(cursor), recordNumber);
+  });
 }
 
 ENGINE_API ENGResult EngineCloneCursor(ENGHandle cursor, uint16_t readOnly, uint16_t unidirectional, ENGHandle *clone) {
@@ -324,9 +331,10 @@ ENGINE_API ENGResult EngineOrdinal257(ENGHandle cursor, uint16_t count, const En
 
 ENGINE_API ENGResult EngineOrdinal866(ENGHandle cursor, char *databaseName, char *driverType) {
   return Guarded([&] {
-    CursorOf(cursor);
+    bool paradox = IsParadoxCursor(cursor);
+    if (!paradox) CursorOf(cursor);
     if (databaseName) CopyText(databaseName, "", 32);  // a standard database has no alias name
-    if (driverType) CopyText(driverType, "KORAL", 32);
+    if (driverType) CopyText(driverType, paradox ? "PARADOX" : "KORAL", 32);
   });
 }
 

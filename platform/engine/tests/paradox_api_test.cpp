@@ -105,6 +105,9 @@ TEST_F(ParadoxApi, PropertiesAndDescriptorsInBothTranslationModes) {
   EXPECT_EQ(int(p.softDelete), 0);
   EXPECT_EQ(int(p.tableLevel), 7);
   EXPECT_STREQ(p.languageDriver, "PX437BIN");
+  char driverType[32] = "";
+  EXPECT_EQ(ENG_OP(EngineOrdinal866)(c, nullptr, driverType), kEngOk);
+  EXPECT_STREQ(driverType, "PARADOX");
   EngineFieldDescriptor d[4];
   ASSERT_EQ(ENG_OP(EngineGetFieldDescriptors)(c, d), kEngOk);
   EXPECT_EQ(int(d[0].type), 0x10B);
@@ -188,6 +191,46 @@ TEST_F(ParadoxApi, BlobValuesGoThroughTheirHandles) {
     EXPECT_EQ(back, *text);
     EXPECT_EQ(ENG_OP(EngineWriteBLOBBytes)(c, r.data(), 4, 0, 1, "x"), kEngBlobReadOnly);
     EXPECT_EQ(ENG_OP(EngineFreeBLOBField)(c, r.data(), 4), kEngOk);
+  }
+  EXPECT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
+}
+
+TEST_F(ParadoxApi, BcdValuesTravelAsPackedDecimalRecords) {
+  EngineFieldDescriptor f{};
+  std::strcpy(f.name, "PRICE");
+  f.type = 0x110;
+  f.units2 = 2;
+  EngineTableDescriptor t{};
+  std::strcpy(t.tableName, "PRICES.DB");
+  t.fieldCount = 1;
+  t.fields = &f;
+  ASSERT_EQ(ENG_OP(EngineCreateTable)(db_, 0, &t), kEngOk);  // no primary index: a heap table
+  ENGHandle c = 0;
+  ASSERT_EQ(ENG_OP(EngineOpenTableCursor)(db_, "PRICES.DB", nullptr, nullptr, nullptr, 0, 0, 1, 0, 0, nullptr, &c), kEngOk);
+  // -123.45 with precision 10 and 2 places; a third place is cut by the field's 2.
+  const uint8_t given[][7] = {{10, 0x82, 0x00, 0x00, 0x01, 0x23, 0x45}, {7, 0x03, 0x00, 0x12, 0x34, 0x50}};
+  const char *expected[] = {"-123.45", "12.34"};
+  for (const auto &value : given) {
+    std::vector<uint8_t> r = Blank(c);
+    ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 1, r.data(), value), kEngOk);
+    ASSERT_EQ(ENG_OP(EngineAppendRecord)(c, r.data()), kEngOk);
+  }
+  const uint8_t special[] = {10, 0x40, 0, 0, 0, 0, 0};
+  std::vector<uint8_t> r = Blank(c);
+  EXPECT_EQ(ENG_OP(EnginePutFieldValue)(c, 1, r.data(), special), kEngValueOutOfRange);
+  ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(c), kEngOk);
+  for (const char *text : expected) {
+    ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr), kEngOk);
+    uint8_t back[34] = {};
+    ASSERT_EQ(ENG_OP(EngineGetFieldValue)(c, 1, r.data(), back, nullptr), kEngOk);
+    EXPECT_EQ(back[0], 32);
+    EXPECT_EQ(back[1], text[0] == '-' ? 0x82 : 0x02);
+    std::string digits;
+    for (int i = 0; i < 16; ++i) digits += char('0' + (back[2 + i] >> 4)), digits += char('0' + (back[2 + i] & 15));
+    std::string plain;
+    for (const char *p = text; *p; ++p)
+      if (*p >= '0' && *p <= '9') plain += *p;
+    EXPECT_EQ(digits, std::string(32 - plain.size(), '0') + plain) << text;
   }
   EXPECT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
 }

@@ -115,6 +115,35 @@ struct Mark {
   uint32_t removals;
 };
 
+// BCD values travel as the engine's packed-decimal record: precision, flags
+// (0x80 negative, 0x40 not a number) with the places, then the digits two
+// to a byte, most significant first.
+void GetEngineBcd(const PxField &f, const uint8_t *record, uint8_t *out) {
+  std::string text = PxGetBcd(f, record);
+  bool negative = text[0] == '-';
+  std::string digits;
+  for (char ch : text)
+    if (ch >= '0' && ch <= '9') digits += ch;
+  digits.insert(0, 32 - digits.size(), '0');
+  out[0] = 32;
+  out[1] = uint8_t((negative ? 0x80 : 0) | f.size);
+  for (int i = 0; i < 16; ++i) out[2 + i] = uint8_t((digits[2 * i] - '0') << 4 | (digits[2 * i + 1] - '0'));
+}
+
+void PutEngineBcd(const PxField &f, uint8_t *record, const uint8_t *in) {
+  unsigned precision = in[0], places = in[1] & 0x3F;
+  if (in[1] & 0x40 || precision < 1 || precision > 64 || places > precision)
+    FailWith(kEngValueOutOfRange, kContextField, f.name, "Not a valid packed-decimal value.");
+  std::string digits;
+  for (unsigned i = 0; i < precision; ++i) {
+    unsigned nibble = i % 2 ? in[2 + i / 2] & 0x0F : in[2 + i / 2] >> 4;
+    if (nibble > 9) FailWith(kEngValueOutOfRange, kContextField, f.name, "Not a valid packed-decimal value.");
+    digits += char('0' + nibble);
+  }
+  std::string text = digits.substr(0, precision - places) + "." + digits.substr(precision - places);
+  PxPutBcd(f, record, (in[1] & 0x80 ? "-" : "") + text);
+}
+
 }  // namespace
 
 ParadoxCursor::~ParadoxCursor() {
@@ -255,7 +284,8 @@ void ParadoxDescribe(ParadoxCursor &c, EngineFieldDescriptor *out) {
 
 // Value forms: alpha NUL-terminated text; date i32; short i16; long and
 // autoincrement i32; time u32; number, money and timestamp double; logical
-// u16; bytes and BLOB references as stored. BCD has no value form here yet.
+// u16; BCD the engine's packed-decimal record; bytes and BLOB references as
+// stored.
 void ParadoxGetField(ParadoxCursor &c, int16_t field, const uint8_t *record, void *dest, uint16_t *blank) {
   const PxField &f = FieldOf(c, field);
   bool isBlank = PxIsBlank(f, record);
@@ -287,7 +317,7 @@ void ParadoxGetField(ParadoxCursor &c, int16_t field, const uint8_t *record, voi
       std::memcpy(dest, &v, 2);
       break;
     }
-    case kPxBcd: Fail(kEngNotApplicable, "BCD values in the engine's BCD form: not implemented yet.");
+    case kPxBcd: GetEngineBcd(f, record, static_cast<uint8_t *>(dest)); break;
     default: std::memcpy(dest, record + f.offset, f.length); break;
   }
 }
@@ -320,7 +350,7 @@ void ParadoxPutField(ParadoxCursor &c, int16_t field, uint8_t *record, const voi
       std::memcpy(&v, source, 2);
       return PxPutLogical(f, record, v != 0);
     }
-    case kPxBcd: Fail(kEngNotApplicable, "BCD values in the engine's BCD form: not implemented yet.");
+    case kPxBcd: return PutEngineBcd(f, record, static_cast<const uint8_t *>(source));
     case kPxBytes: std::memcpy(record + f.offset, source, f.length); return;
     default: FailWith(kEngFieldReadOnly, kContextField, f.name, "BLOB fields are written through their BLOB handle.");
   }

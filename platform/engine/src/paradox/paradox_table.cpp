@@ -553,11 +553,11 @@ void ParadoxTable::Pack() {
   Flush();
 }
 
-void ParadoxTable::Flush() {
+void ParadoxTable::Flush(bool durable) {
   if (readOnly_) return;
   WriteHeaderFields();
-  db_->Cache().Flush();
-  if (blobs_) blobs_->Flush();
+  db_->Cache().Flush(durable);
+  if (blobs_) blobs_->Flush(durable);
   if (header_.Keyed() && indexDirty_) {
     std::vector<PxIndexEntry> leaves;
     for (const Block &b : chain_) leaves.push_back({b.firstKey, b.number, b.count});

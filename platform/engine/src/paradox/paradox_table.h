@@ -86,8 +86,8 @@ class ParadoxTable {
 
   // Rewrites the records into full blocks from block 1 and cuts the file.
   void Pack();
-  // Writes the header, the blocks and the .PX.
-  void Flush();
+  // Writes the header, the blocks and the .PX (made durable when asked).
+  void Flush(bool durable = false);
 
  private:
   struct Block {

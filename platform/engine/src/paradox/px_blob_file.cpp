@@ -207,4 +207,4 @@ void PxBlobFile::Free(const PxBlobRef &ref) {
   cache.Write(at, block, index == 0xFF ? 3 : sizeof block);
 }
 
-void PxBlobFile::Flush() { file_->Cache().Flush(); }
+void PxBlobFile::Flush(bool durable) { file_->Cache().Flush(durable); }

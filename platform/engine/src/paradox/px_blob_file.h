@@ -32,7 +32,7 @@ class PxBlobFile {
   PxBlobRef Write(const uint8_t *data, uint32_t length);
   // Releases the space of a stored value (nothing for leader-only values).
   void Free(const PxBlobRef &ref);
-  void Flush();
+  void Flush(bool durable);
 
  private:
   uint16_t NextModification();
