@@ -109,7 +109,13 @@ ENGINE_API ENGResult EnginePutFieldValue(ENGHandle cursor, int16_t field, void *
 
 ENGINE_API ENGResult EngineOrdinal224(ENGHandle cursor, int16_t field, const void *, uint16_t *flag) {
   return Guarded([&] {
-    // Koral tables carry no validity checks: every value passes them.
+    // Koral tables carry no validity checks: every value passes them. So do
+    // Paradox tables open for writing (one with a .VAL opens read-only only).
+    if (IsParadoxCursor(cursor)) {
+      ParadoxCheckField(ParadoxCursorOf(cursor), field);
+      if (flag) *flag = 0;
+      return;
+    }
     TableCursor &c = CursorOf(cursor);
     bool logical = false;
     const DbfField &f = FieldOf(c, field, logical);

@@ -105,6 +105,10 @@ TEST_F(ParadoxApi, PropertiesAndDescriptorsInBothTranslationModes) {
   EXPECT_EQ(int(p.softDelete), 0);
   EXPECT_EQ(int(p.tableLevel), 7);
   EXPECT_STREQ(p.languageDriver, "PX437BIN");
+  uint16_t flag = 1;
+  EXPECT_EQ(ENG_OP(EngineOrdinal224)(c, 3, nullptr, &flag), kEngOk);  // no validity checks
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(ENG_OP(EngineOrdinal224)(c, 5, nullptr, &flag), kEngBadField);
   char driverType[32] = "";
   EXPECT_EQ(ENG_OP(EngineOrdinal866)(c, nullptr, driverType), kEngOk);
   EXPECT_STREQ(driverType, "PARADOX");

@@ -3,6 +3,8 @@
 // index checked at every reopen, heap tables, bookmarks, BLOB values of
 // every placement, autoincrement numbers, pack, and exclusive use.
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <random>
 
@@ -200,6 +202,22 @@ TEST_F(ParadoxTables, WritersAreExclusiveAndReadOnlyOpensRefuseChanges) {
   EXPECT_EQ(CodeOf([&] { reader->Insert(Record(*reader, 2, "y").data()); }), kEngTableReadOnly);
   EXPECT_EQ(CodeOf([&] { reader->Delete(1); }), kEngTableReadOnly);
   EXPECT_EQ(reader->RecordCount(), 1u);
+}
+
+TEST_F(ParadoxTables, FamilyFilesWeDoNotKeepAllowReadingOnly) {
+  Make("FAMILY.DB", true).reset();
+  struct Case {
+    const char *extension;
+    bool refused;
+  };
+  for (const Case &c : {Case{"VAL", true}, Case{"X01", true}, Case{"y0f", true}, Case{"XG2", true}, Case{"XYZ", false},
+                        Case{"TV", false}}) {
+    std::string other = temp_ / (std::string("FAMILY.") + c.extension);
+    std::ofstream(other) << "";
+    EXPECT_EQ(CodeOf([&] { Reopen("FAMILY.DB"); }), c.refused ? kEngNotApplicable : kEngOk) << c.extension;
+    EXPECT_EQ(CodeOf([&] { Reopen("FAMILY.DB", true); }), kEngOk) << c.extension;
+    std::remove(other.c_str());
+  }
 }
 
 }  // namespace

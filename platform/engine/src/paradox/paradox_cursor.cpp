@@ -356,6 +356,8 @@ void ParadoxPutField(ParadoxCursor &c, int16_t field, uint8_t *record, const voi
   }
 }
 
+void ParadoxCheckField(ParadoxCursor &c, int16_t field) { FieldOf(c, field); }
+
 void ParadoxInsert(ParadoxCursor &c, const uint8_t *record) {
   if (!record) Fail(kEngNotApplicable, "A record buffer is required.");
   Follow(Writable(c), c.table->Insert(record));

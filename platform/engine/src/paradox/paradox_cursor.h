@@ -61,6 +61,8 @@ void ParadoxDescribe(ParadoxCursor &c, EngineFieldDescriptor *out);
 
 void ParadoxGetField(ParadoxCursor &c, int16_t field, const uint8_t *record, void *dest, uint16_t *blank);
 void ParadoxPutField(ParadoxCursor &c, int16_t field, uint8_t *record, const void *source);
+// A field number of the cursor (kEngBadField otherwise).
+void ParadoxCheckField(ParadoxCursor &c, int16_t field);
 void ParadoxInsert(ParadoxCursor &c, const uint8_t *record);
 void ParadoxModify(ParadoxCursor &c, const uint8_t *record);
 void ParadoxDelete(ParadoxCursor &c, uint8_t *record);

@@ -6,11 +6,14 @@
 // go to the free list that starts at header offset 0x4D.
 #include "platform/engine/src/paradox/paradox_table.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <set>
@@ -68,6 +71,29 @@ bool Exists(const std::string &path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+// A file of the family this driver does not keep: validity checks (.VAL)
+// or a secondary index (.Xnn, .Ynn, .XGn, .YGn), in any case.
+std::string UnkeptFamilyFile(const std::string &tablePath) {
+  size_t slash = tablePath.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "." : tablePath.substr(0, slash);
+  std::string file = tablePath.substr(slash == std::string::npos ? 0 : slash + 1);
+  std::string stem = file.substr(0, file.find_last_of('.')) + ".";
+  DIR *dir = ::opendir(folder.c_str());
+  if (!dir) return {};
+  std::string found;
+  while (dirent *e = ::readdir(dir)) {
+    std::string name = e->d_name;
+    if (name.size() != stem.size() + 3 || strncasecmp(name.c_str(), stem.c_str(), stem.size()) != 0) continue;
+    std::string extension = name.substr(stem.size());
+    char first = char(std::toupper(uint8_t(extension[0])));
+    if (strcasecmp(extension.c_str(), "VAL") == 0 || ((first == 'X' || first == 'Y') && std::isxdigit(uint8_t(extension[2])) &&
+                                                      (std::isxdigit(uint8_t(extension[1])) || std::toupper(uint8_t(extension[1])) == 'G')))
+      found = folder + "/" + name;
+  }
+  ::closedir(dir);
+  return found;
+}
+
 }  // namespace
 
 std::string ParadoxTable::LanguageDriverName(const PxHeader &h) {
@@ -118,6 +144,12 @@ std::shared_ptr<ParadoxTable> ParadoxTable::Open(const ParadoxOpenRequest &r) {
   std::shared_ptr<ParadoxTable> t(new ParadoxTable);
   t->path_ = r.linuxPath;
   t->readOnly_ = true;  // until the open completes: a failed open flushes nothing
+  if (!r.readOnly) {
+    std::string unkept = UnkeptFamilyFile(r.linuxPath);
+    if (!unkept.empty())
+      FailWith(kEngNotApplicable, kContextFile, unkept,
+               "Writing Paradox tables with validity checks or secondary indexes: not implemented yet.");
+  }
   t->locks_ = std::make_unique<LockFamily>(r.linuxPath);
   if (r.readOnly) t->locks_->OpenShared(r.waitMs);
   else t->locks_->OpenExclusive(r.waitMs);

@@ -37,7 +37,9 @@ struct ParadoxCreateRequest {
 class ParadoxTable {
  public:
   // Opens writable tables exclusively and read-only ones shared, so that no
-  // two processes change one table at a time.
+  // two processes change one table at a time. A table with validity checks
+  // (.VAL) or secondary indexes opens read-only only: writes would pass its
+  // checks by and leave its indexes behind.
   static std::shared_ptr<ParadoxTable> Open(const ParadoxOpenRequest &request);
   // Writes a new level-7 table (and its .MB and .PX when it needs them).
   static void Create(const ParadoxCreateRequest &request);
