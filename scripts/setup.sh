@@ -19,6 +19,9 @@ packages=(
   python3-dbf python3-dbfread pgdbf postgresql
   # Test oracle for single-index files (tests only): the Perl XBase reader.
   libdbd-xbase-perl
+  # Test oracle for Paradox tables (tests only, never shipped): pxlib, built
+  # into a helper process that reads and writes .DB/.PX/.MB files.
+  pxlib-dev pkg-config
 )
 
 missing=()

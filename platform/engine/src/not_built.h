@@ -46,7 +46,6 @@
   X(390, EngineOrdinal390) \
   X(391, EngineOrdinal391) \
   X(392, EngineReleaseEngineSystemHandle) \
-  X(832, EngineOrdinal832) \
   X(845, EngineBatchMove) \
   X(860, EngineBeginTransaction) \
   X(861, EngineEndTransaction) \

@@ -144,6 +144,7 @@ const ModuleOrdinalExport kBuilt[] = {
     {866, ExportAddress(&EngineOrdinal866)},
     {872, ExportAddress(&EngineOrdinal872)},
     {873, ExportAddress(&EngineOrdinal873)},
+    {832, ExportAddress(&EngineOrdinal832)},
     {883, ExportAddress(&EngineGetRecordCount883)},
     {840, ExportAddress(&EngineAddRecordFilter)},
     {841, ExportAddress(&EngineDropRecordFilter)},

@@ -105,6 +105,9 @@ ENGINE_API ENGResult EngineOrdinal866(ENGHandle cursor, char *databaseName, char
 // The 32-byte table header, and its rewrite where only byte 13 may differ.
 ENGINE_API ENGResult EngineOrdinal872(ENGHandle cursor, void *header, uint16_t size);
 ENGINE_API ENGResult EngineOrdinal873(ENGHandle cursor, const void *header, uint16_t size);
+// The language driver a Paradox table's header names (driver type "PARADOX"
+// or none; the table relative to the session's standard database).
+ENGINE_API ENGResult EngineOrdinal832(const char *driverType, const char *table, char *languageDriver);
 ENGINE_API ENGResult EngineGetCursorLanguageDriver(ENGHandle cursor, EngineLanguageDriverDescriptor **descriptor);
 
 // Records: a buffer is the stored record (deletion byte, then the fields).
