@@ -10,7 +10,7 @@
 
 #include "platform/engine/include/corda/engine.h"
 
-enum class HandleKind { Session, Database, ListCursor, TableCursor };
+enum class HandleKind { Session, Database, ListCursor, TableCursor, Statement, RowCursor };
 
 class EngineObject {
  public:

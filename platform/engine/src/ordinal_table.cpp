@@ -9,6 +9,7 @@
 #include "platform/engine/include/corda/engine.h"
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/not_built.h"
+#include "platform/engine/src/sql/cursor_routes.h"
 #include "platform/win32/kernel/module_exports.h"
 
 namespace {
@@ -141,6 +142,17 @@ const ModuleOrdinalExport kBuilt[] = {
     {872, ExportAddress(&EngineOrdinal872)},
     {873, ExportAddress(&EngineOrdinal873)},
     {883, ExportAddress(&EngineGetRecordCount883)},
+    {4, ExportAddress(&EngineOpenDatabase)},
+    {5, ExportAddress(&EngineCloseDatabase)},
+    {33, ExportAddress(&EngineOpenTableListCursor)},
+    {130, ExportAddress(&EngineExecuteSQLTextDirectly)},
+    {131, ExportAddress(&EnginePrepareStatementText)},
+    {132, ExportAddress(&EngineExecuteStatement)},
+    {133, ExportAddress(&EngineBindStatementParameters)},
+    {136, ExportAddress(&EngineFreeStatement)},
+    {137, ExportAddress(&EngineAllocateStatement)},
+    {860, ExportAddress(&EngineBeginTransaction)},
+    {861, ExportAddress(&EngineEndTransaction)},
 };
 constexpr size_t kBuiltCount = sizeof kBuilt / sizeof kBuilt[0];
 
@@ -165,6 +177,7 @@ struct FillExports {
     for (size_t i = 0; i < kBuiltCount; ++i) VelmoraOrdinalExports[i] = kBuilt[i];
     AddNotBuilt(VelmoraOrdinalExports + kBuiltCount, std::make_index_sequence<kNotBuiltCount>());
     VelmoraOrdinalExports[kBuiltCount + kNotBuiltCount] = ModuleOrdinalExport{0, nullptr};
+    RouteSqlCursorOperations(VelmoraOrdinalExports);
   }
 } fillExports;
 

@@ -1,0 +1,311 @@
+// The virtual-table module over engine cursors. Rowids are the tables'
+// record numbers, which stay put while the table is open. Values: character
+// fields as text without trailing blanks, dates 'YYYY-MM-DD', logicals 0/1,
+// numbers as integers when they have no decimals and at most 18 digits,
+// otherwise reals; blank fields are NULL. Deleted records are not seen.
+#include "platform/engine/src/sql/local_tables.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/engine/include/corda/properties.h"
+#include "platform/engine/src/dates.h"
+#include "platform/engine/src/engine_state.h"
+
+namespace {
+
+constexpr uint16_t kString = 1, kDate = 2, kBlob = 3, kBool = 4, kInt16 = 5, kInt32 = 6, kFloat = 7;
+constexpr int kScan = 0, kByRowid = 1;
+
+struct LocalTable {
+  sqlite3_vtab base{};
+  SqlConnection *connection = nullptr;
+  ENGHandle cursor = 0;
+  std::vector<EngineFieldDescriptor> fields;
+  uint16_t recordSize = 0;
+};
+
+struct LocalScan {
+  sqlite3_vtab_cursor base{};
+  ENGHandle cursor = 0;
+  std::vector<uint8_t> record;
+  uint32_t recordNumber = 0;
+  bool eof = true;
+};
+
+// The failure of an engine call as the connection's pending failure and
+// the virtual table's message.
+int Failed(LocalTable *t, ENGResult code) {
+  EngineError e{code, {}, {}, {}};
+  const ErrorState &errors = CurrentErrors();
+  for (int entry = 1; entry <= 32; ++entry)
+    if (const std::string *text = errors.Context(entry)) e.context[entry] = *text;
+  if (const ErrorCause *first = errors.StackEntry(1)) e.detail = first->text;
+  for (int i = 2; const ErrorCause *cause = errors.StackEntry(i); ++i) e.causes.push_back(*cause);
+  sqlite3_free(t->base.zErrMsg);
+  t->base.zErrMsg = sqlite3_mprintf("%s", e.detail.c_str());
+  t->connection->engineFailure = std::move(e);
+  return SQLITE_ERROR;
+}
+
+std::string DeclaredType(const EngineFieldDescriptor &d) {
+  switch (d.type) {
+    case kString: return "CHAR(" + std::to_string(d.units1) + ")";
+    case kDate: return "DATE";
+    case kBool: return "BOOLEAN";
+    case kInt16: case kInt32: return "INTEGER";
+    case kFloat: return d.units2 == 0 && d.units1 > 0 && d.units1 <= 9 ? "INTEGER" : "REAL";
+    case kBlob: return "TEXT";
+  }
+  return "";
+}
+
+// Field i of the record as the SQL value of a column.
+void Result(LocalTable *t, sqlite3_context *ctx, const uint8_t *record, int i) {
+  const EngineFieldDescriptor &d = t->fields[size_t(i)];
+  if (d.type == kBlob) return sqlite3_result_null(ctx);  // memo text is not offered to SQL
+  alignas(8) uint8_t value[300];
+  uint16_t blank = 0;
+  if (EngineGetFieldValue(t->cursor, int16_t(i + 1), record, value, &blank) != kEngOk || blank)
+    return sqlite3_result_null(ctx);
+  switch (d.type) {
+    case kString: return sqlite3_result_text(ctx, reinterpret_cast<const char *>(value), -1, SQLITE_TRANSIENT);
+    case kDate: {
+      int32_t date;
+      std::memcpy(&date, value, 4);
+      int m, dd, y;
+      char text[16];
+      if (!DecodeDate(date, m, dd, y)) return sqlite3_result_null(ctx);
+      std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, dd);
+      return sqlite3_result_text(ctx, text, -1, SQLITE_TRANSIENT);
+    }
+    case kBool: { uint16_t b; std::memcpy(&b, value, 2); return sqlite3_result_int(ctx, b != 0); }
+    case kInt16: { int16_t v; std::memcpy(&v, value, 2); return sqlite3_result_int(ctx, v); }
+    case kInt32: { int32_t v; std::memcpy(&v, value, 4); return sqlite3_result_int(ctx, v); }
+    case kFloat: {
+      double v;
+      std::memcpy(&v, value, 8);
+      if (d.units2 == 0 && d.units1 <= 18 && std::fabs(v) < 1e18) return sqlite3_result_int64(ctx, int64_t(v));
+      return sqlite3_result_double(ctx, v);
+    }
+  }
+  sqlite3_result_null(ctx);
+}
+
+// An SQL value into field i of the record (NULL blanks the field).
+ENGResult Put(LocalTable *t, uint8_t *record, int i, sqlite3_value *v) {
+  const EngineFieldDescriptor &d = t->fields[size_t(i)];
+  if (d.type == kBlob) return kEngOk;  // memo text is not written through SQL
+  if (sqlite3_value_type(v) == SQLITE_NULL) return EnginePutFieldValue(t->cursor, int16_t(i + 1), record, nullptr);
+  alignas(8) uint8_t value[300] = {};
+  switch (d.type) {
+    case kString: {
+      const char *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
+      std::snprintf(reinterpret_cast<char *>(value), sizeof value, "%s", text ? text : "");
+      break;
+    }
+    case kDate: {
+      int y, m, dd;
+      int32_t date = 0;
+      const char *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
+      if (!text || std::sscanf(text, "%d-%d-%d", &y, &m, &dd) != 3 || !EncodeDate(m, dd, y, date))
+        return Guarded([&] { FailWith(kEngInvalidDate, kContextField, d.name, "Not a date: " + std::string(text ? text : "")); });
+      std::memcpy(value, &date, 4);
+      break;
+    }
+    case kBool: { uint16_t b = sqlite3_value_int(v) != 0; std::memcpy(value, &b, 2); break; }
+    case kInt16: { int16_t n = int16_t(sqlite3_value_int(v)); std::memcpy(value, &n, 2); break; }
+    case kInt32: { int32_t n = sqlite3_value_int(v); std::memcpy(value, &n, 4); break; }
+    default: { double n = sqlite3_value_double(v); std::memcpy(value, &n, 8); }
+  }
+  return EnginePutFieldValue(t->cursor, int16_t(i + 1), record, value);
+}
+
+int Connect(sqlite3 *db, void *client, int, const char *const *, sqlite3_vtab **out, char **error) {
+  auto *connection = static_cast<SqlConnection *>(client);
+  auto *t = new LocalTable;
+  t->connection = connection;
+  const std::string &name = connection->pendingTable;
+  ENGResult r = EngineOpenTableCursor(connection->database, name.c_str(), nullptr, nullptr, nullptr, 0, 0, 0, 2, 0,
+                                      nullptr, &t->cursor);
+  EngineCursorProperties p{};
+  if (r == kEngOk) r = EngineSetProperty(t->cursor, kPropCursorDeletedVisible, 0);
+  if (r == kEngOk) r = EngineGetCursorProperties(t->cursor, &p);
+  if (r == kEngOk) {
+    t->fields.resize(p.fields);
+    t->recordSize = p.recordSize;
+    r = EngineGetFieldDescriptors(t->cursor, t->fields.data());
+  }
+  if (r != kEngOk) {
+    Failed(t, r);
+    *error = sqlite3_mprintf("%s", connection->engineFailure->detail.c_str());
+    if (t->cursor) EngineCloseHandle(&t->cursor);
+    sqlite3_free(t->base.zErrMsg);
+    delete t;
+    return SQLITE_ERROR;
+  }
+  std::string columns;
+  for (const EngineFieldDescriptor &d : t->fields)
+    columns += (columns.empty() ? "" : ", ") + QuoteName(std::string(d.name, strnlen(d.name, sizeof d.name))) + " " +
+               DeclaredType(d);
+  int rc = sqlite3_declare_vtab(db, ("CREATE TABLE x(" + columns + ")").c_str());
+  if (rc != SQLITE_OK) {
+    EngineCloseHandle(&t->cursor);
+    delete t;
+    return rc;
+  }
+  *out = &t->base;
+  return SQLITE_OK;
+}
+
+int Disconnect(sqlite3_vtab *v) {
+  auto *t = reinterpret_cast<LocalTable *>(v);
+  // The session may have closed the cursor already, with everything it owned.
+  if (Engine().handles.Holds(t->cursor, HandleKind::TableCursor)) EngineCloseHandle(&t->cursor);
+  delete t;
+  return SQLITE_OK;
+}
+
+int BestIndex(sqlite3_vtab *v, sqlite3_index_info *info) {
+  auto *t = reinterpret_cast<LocalTable *>(v);
+  for (int i = 0; i < info->nConstraint; ++i) {
+    const auto &c = info->aConstraint[i];
+    if (c.usable && c.iColumn == -1 && c.op == SQLITE_INDEX_CONSTRAINT_EQ) {
+      info->aConstraintUsage[i].argvIndex = 1;
+      info->aConstraintUsage[i].omit = 1;
+      info->idxNum = kByRowid;
+      info->estimatedCost = 1;
+      info->estimatedRows = 1;
+      info->idxFlags = SQLITE_INDEX_SCAN_UNIQUE;
+      return SQLITE_OK;
+    }
+  }
+  uint32_t count = 0;
+  EngineGetRecordCount(t->cursor, &count);
+  info->idxNum = kScan;
+  info->estimatedCost = double(count) + 10;
+  info->estimatedRows = count;
+  return SQLITE_OK;
+}
+
+int Open(sqlite3_vtab *v, sqlite3_vtab_cursor **out) {
+  auto *t = reinterpret_cast<LocalTable *>(v);
+  auto *s = new LocalScan;
+  ENGResult r = EngineCloneCursor(t->cursor, 1, 0, &s->cursor);
+  if (r != kEngOk) {
+    delete s;
+    return Failed(t, r);
+  }
+  s->record.resize(t->recordSize);
+  *out = &s->base;
+  return SQLITE_OK;
+}
+
+int Close(sqlite3_vtab_cursor *cur) {
+  auto *s = reinterpret_cast<LocalScan *>(cur);
+  if (Engine().handles.Holds(s->cursor, HandleKind::TableCursor)) EngineCloseHandle(&s->cursor);
+  delete s;
+  return SQLITE_OK;
+}
+
+// Reads the next record, or notes the end.
+int Advance(LocalScan *s, ENGResult r, EngineRecordProperties &p) {
+  if (r == kEngEndOfCursor || r == kEngRecordGone) {
+    s->eof = true;
+    return SQLITE_OK;
+  }
+  if (r != kEngOk) return Failed(reinterpret_cast<LocalTable *>(s->base.pVtab), r);
+  s->eof = false;
+  s->recordNumber = p.recordNumber;
+  return SQLITE_OK;
+}
+
+int Filter(sqlite3_vtab_cursor *cur, int idxNum, const char *, int argc, sqlite3_value **argv) {
+  auto *s = reinterpret_cast<LocalScan *>(cur);
+  EngineRecordProperties p{};
+  if (idxNum == kByRowid && argc == 1) {
+    sqlite3_int64 rowid = sqlite3_value_int64(argv[0]);
+    s->eof = true;
+    if (rowid < 1 || rowid > UINT32_MAX) return SQLITE_OK;
+    ENGResult r = EngineOrdinal239(s->cursor, uint32_t(rowid));
+    if (r == kEngEndOfCursor) return SQLITE_OK;
+    if (r == kEngOk) r = EngineFetchCurrentRecord(s->cursor, 0, s->record.data(), &p);
+    return Advance(s, r, p);
+  }
+  EngineMoveCursorBeginning(s->cursor);
+  return Advance(s, EngineFetchNextRecord(s->cursor, 0, s->record.data(), &p), p);
+}
+
+int Next(sqlite3_vtab_cursor *cur) {
+  auto *s = reinterpret_cast<LocalScan *>(cur);
+  EngineRecordProperties p{};
+  return Advance(s, EngineFetchNextRecord(s->cursor, 0, s->record.data(), &p), p);
+}
+
+int Eof(sqlite3_vtab_cursor *cur) { return reinterpret_cast<LocalScan *>(cur)->eof; }
+
+int Column(sqlite3_vtab_cursor *cur, sqlite3_context *ctx, int i) {
+  auto *s = reinterpret_cast<LocalScan *>(cur);
+  Result(reinterpret_cast<LocalTable *>(cur->pVtab), ctx, s->record.data(), i);
+  return SQLITE_OK;
+}
+
+int Rowid(sqlite3_vtab_cursor *cur, sqlite3_int64 *rowid) {
+  *rowid = reinterpret_cast<LocalScan *>(cur)->recordNumber;
+  return SQLITE_OK;
+}
+
+int Update(sqlite3_vtab *v, int argc, sqlite3_value **argv, sqlite3_int64 *rowid) {
+  auto *t = reinterpret_cast<LocalTable *>(v);
+  std::vector<uint8_t> record(t->recordSize);
+  EngineRecordProperties p{};
+  if (argc == 1 || sqlite3_value_type(argv[0]) != SQLITE_NULL) {
+    sqlite3_int64 old = sqlite3_value_int64(argv[0]);
+    if (argc > 1 && sqlite3_value_int64(argv[1]) != old) {
+      sqlite3_free(v->zErrMsg);
+      v->zErrMsg = sqlite3_mprintf("the record number of a row cannot change");
+      return SQLITE_CONSTRAINT;
+    }
+    ENGResult r = EngineOrdinal239(t->cursor, uint32_t(old));
+    if (r == kEngOk) r = EngineFetchCurrentRecord(t->cursor, 0, record.data(), &p);
+    if (r != kEngOk) return Failed(t, r);
+    if (argc == 1) {
+      r = EngineDeleteRecord(t->cursor, nullptr);
+      return r == kEngOk ? SQLITE_OK : Failed(t, r);
+    }
+  } else {
+    EngineInitialiseRecordBuffer(t->cursor, record.data());
+  }
+  for (int i = 0; i + 2 < argc; ++i)
+    if (ENGResult r = Put(t, record.data(), i, argv[i + 2]); r != kEngOk) return Failed(t, r);
+  bool insert = sqlite3_value_type(argv[0]) == SQLITE_NULL;
+  ENGResult r = insert ? EngineAppendRecord(t->cursor, record.data()) : EngineModifyRecord(t->cursor, record.data(), 0);
+  if (r == kEngOk && insert) r = EngineFetchCurrentRecord(t->cursor, 0, nullptr, &p);
+  if (r != kEngOk) return Failed(t, r);
+  if (insert) *rowid = p.recordNumber;
+  return SQLITE_OK;
+}
+
+const sqlite3_module kModule = {
+    /* iVersion */ 1, Connect, Connect, BestIndex, Disconnect, Disconnect, Open, Close, Filter, Next, Eof, Column,
+    Rowid, Update, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+
+}  // namespace
+
+void RegisterLocalTables(SqlConnection &connection) {
+  int rc = sqlite3_create_module_v2(connection.db, "velmora", &kModule, &connection, nullptr);
+  if (rc != SQLITE_OK) connection.Fail(rc, "");
+}
+
+void AttachLocalTable(SqlConnection &connection, const std::string &name, const std::string &table) {
+  connection.pendingTable = table;
+  connection.Run("CREATE VIRTUAL TABLE temp." + QuoteName(name) + " USING velmora");
+}
+
+bool IsLocalTable(SqlConnection &connection, const std::string &name) {
+  SqlQuery q(connection, "SELECT 1 FROM temp.sqlite_master WHERE type = 'table' AND name = ? AND sql LIKE '%USING velmora%'");
+  q.Bind(1, name);
+  return q.Step();
+}
