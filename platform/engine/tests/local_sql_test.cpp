@@ -2,6 +2,7 @@
 // order table, parameters, live answers written back to the .dbf, DML, and
 // the failures a caller must be able to tell apart.
 #include <cstdlib>
+#include <fstream>
 
 #include "platform/engine/tests/sql_fixture.h"
 
@@ -209,6 +210,66 @@ TEST_F(LocalSql, FailuresCarryTheirDetails) {
   EXPECT_NE(Context(14).find("NOPE"), std::string::npos) << Context(14);
   ENGHandle s = 0;
   EXPECT_EQ(ENG_OP(EngineAllocateStatement)(db_, 1, &s), kEngNotApplicable);
+}
+
+TEST_F(LocalSql, AnIndexedWhereSeeksThroughTheIndex) {
+  ENGResult made = Run(db_, "CREATE INDEX BYCUST ON orders (CUSTID)");
+  if (made == kEngNotApplicable && StackEntry(1).second.find("shared use") != std::string::npos)
+    GTEST_SKIP() << "the engine keeps no indexes on tables in shared use yet: " << StackEntry(1).second;
+  ASSERT_EQ(made, kEngOk) << StackEntry(1).second;
+  ASSERT_EQ(Run(db_, "CREATE INDEX BYNAME ON cust (NAME)"), kEngOk) << Context(14);
+  EXPECT_TRUE(std::ifstream(Path("BYCUST.NDX")).good());
+  std::vector<std::string> plan;
+  ASSERT_EQ(Run(db_, "EXPLAIN QUERY PLAN SELECT ID FROM orders WHERE CUSTID = 3", &plan), kEngOk);
+  ASSERT_EQ(plan.size(), 1u);
+  EXPECT_NE(plan[0].find("INDEX 101:BYCUST.NDX ="), std::string::npos) << plan[0];
+  ASSERT_EQ(Run(db_, "EXPLAIN QUERY PLAN SELECT ID FROM orders WHERE AMOUNT = 3", &plan), kEngOk);
+  EXPECT_EQ(plan[0].find("NDX"), std::string::npos) << plan[0];
+
+  // Inserted through SQL: the open index is maintained and finds the row.
+  ASSERT_EQ(Run(db_, "INSERT INTO orders (ID, CUSTID, AMOUNT) VALUES (15, 3, 1.5)"), kEngOk) << Context(14);
+  const QueryCase cases[] = {
+      {"SELECT ID FROM orders WHERE CUSTID = 3 ORDER BY ID", {"12", "14", "15"}},
+      {"SELECT ID FROM orders WHERE CUSTID > 1 ORDER BY ID", {"12", "13", "14", "15"}},
+      {"SELECT ID FROM orders WHERE CUSTID >= 2 AND CUSTID < 3", {"13"}},
+      {"SELECT ID FROM orders WHERE CUSTID <= 1 ORDER BY ID", {"10", "11"}},
+      {"SELECT ID FROM orders WHERE CUSTID = 9", {}},
+      {"SELECT ID FROM orders WHERE CUSTID = NULL", {}},
+      {"SELECT ID FROM cust WHERE NAME = 'Cleo'", {"3"}},
+      {"SELECT o.ID FROM cust c JOIN orders o ON o.CUSTID = c.ID WHERE c.NAME = 'Bob'", {"13"}},
+  };
+  for (const QueryCase &c : cases) {
+    std::vector<std::string> rows;
+    ASSERT_EQ(Run(db_, c.text, &rows), kEngOk) << c.text << ": " << Context(14);
+    EXPECT_EQ(rows, c.rows) << c.text;
+  }
+  ASSERT_EQ(Run(db_, "DROP INDEX orders.BYCUST"), kEngOk) << Context(14);
+  EXPECT_FALSE(std::ifstream(Path("BYCUST.NDX")).good());
+}
+
+TEST_F(LocalSql, DefinitionsMakeTablesAndRefuseWhatTheyCannotDo) {
+  ASSERT_EQ(Run(db_, "CREATE TABLE notes (ID INTEGER, TXT CHAR(20), DUE DATE, DONE BOOLEAN, COST NUMERIC(8,2))"),
+            kEngOk) << Context(14);
+  ASSERT_EQ(Run(db_, "INSERT INTO notes VALUES (1, 'call', '2024-05-06', 1, 2.5)"), kEngOk) << Context(14);
+  std::vector<std::string> rows;
+  ASSERT_EQ(Run(db_, "SELECT * FROM notes.dbf", &rows), kEngOk);
+  EXPECT_EQ(rows, (std::vector<std::string>{"1|call|2024-05-06|T|2.5"}));
+  ENGHandle c = 0;
+  ASSERT_EQ(Open("NOTES.DBF", c, 1, 0), kEngOk);
+  EXPECT_EQ(std::vector<std::string>({Descriptors(c)[1].name, std::to_string(Descriptors(c)[1].units1)}),
+            std::vector<std::string>({"TXT", "20"}));
+  ENG_OP(EngineCloseHandle)(&c);
+
+  const std::pair<const char *, ENGResult> refusals[] = {
+      {"CREATE TABLE notes (ID INTEGER)", kEngTableExists},
+      {"CREATE TABLE pics (P PICTURE)", kEngBadField},
+      {"CREATE TABLE t (A CHAR(5)", kEngSqlError},
+      {"DROP TABLE notes", kEngNotApplicable},
+      {"ALTER TABLE notes ADD X CHAR(2)", kEngNotApplicable},
+      {"CREATE VIEW v AS SELECT 1", kEngNotApplicable},
+  };
+  for (const auto &[text, code] : refusals) EXPECT_EQ(Run(db_, text), code) << text;
+  EXPECT_TRUE(std::ifstream(Path("notes.DBF")).good()) << "a refused DROP leaves the table";
 }
 
 uint32_t Cancel(uint32_t, uintptr_t calls, void *) {

@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "platform/engine/include/corda/properties.h"
+#include "platform/engine/src/configuration.h"
 #include "platform/engine/src/dates.h"
 #include "platform/engine/src/engine_state.h"
 
 namespace {
 
 constexpr uint16_t kString = 1, kDate = 2, kBlob = 3, kBool = 4, kInt16 = 5, kInt32 = 6, kFloat = 7;
-constexpr int kScan = 0, kByRowid = 1;
+constexpr int kScan = 0, kByRowid = 1, kByIndex = 100;
 
 struct LocalTable {
   sqlite3_vtab base{};
@@ -156,16 +157,59 @@ int Connect(sqlite3 *db, void *client, int, const char *const *, sqlite3_vtab **
     delete t;
     return rc;
   }
+  connection->madeCursor = t->cursor;
   *out = &t->base;
   return SQLITE_OK;
 }
 
 int Disconnect(sqlite3_vtab *v) {
   auto *t = reinterpret_cast<LocalTable *>(v);
+  std::erase_if(t->connection->localCursors, [&](const auto &entry) { return entry.second == t->cursor; });
   // The session may have closed the cursor already, with everything it owned.
   if (Engine().handles.Holds(t->cursor, HandleKind::TableCursor)) EngineCloseHandle(&t->cursor);
   delete t;
   return SQLITE_OK;
+}
+
+// The open indexes whose key is one field: (description number, field
+// index from 0, description).
+struct FieldIndex {
+  uint16_t number;
+  int column;
+  EngineIndexDescription description;
+};
+
+std::vector<FieldIndex> FieldIndexes(LocalTable *t) {
+  std::vector<FieldIndex> out;
+  EngineCursorProperties p{};
+  if (EngineGetCursorProperties(t->cursor, &p) != kEngOk) return out;
+  for (uint16_t n = 1; n <= p.indexes; ++n) {
+    FieldIndex f{n, -1, {}};
+    if (EngineGetIndexDescription(t->cursor, n, &f.description) != kEngOk) continue;
+    const EngineIndexDescription &d = f.description;
+    std::string key(d.keyExpression, strnlen(d.keyExpression, sizeof d.keyExpression));
+    if (d.subset || d.descending) continue;
+    for (size_t i = 0; i < t->fields.size(); ++i) {
+      std::string name(t->fields[i].name, strnlen(t->fields[i].name, sizeof t->fields[i].name));
+      bool byField = !d.expression && d.keyFieldCount == 1 && d.keyFields[0] == i + 1;
+      if (byField || strcasecmp(key.c_str(), name.c_str()) == 0) f.column = int(i);
+    }
+    if (f.column >= 0) out.push_back(f);
+  }
+  return out;
+}
+
+// The operator letters of index constraints: an equal key, or the bounds of a range.
+char OperatorLetter(unsigned char op, bool character) {
+  switch (op) {
+    case SQLITE_INDEX_CONSTRAINT_EQ: return '=';
+    // Character keys follow the language driver's order, SQL text its own: equality only.
+    case SQLITE_INDEX_CONSTRAINT_GT: return character ? 0 : '>';
+    case SQLITE_INDEX_CONSTRAINT_GE: return character ? 0 : ']';
+    case SQLITE_INDEX_CONSTRAINT_LT: return character ? 0 : '<';
+    case SQLITE_INDEX_CONSTRAINT_LE: return character ? 0 : '[';
+  }
+  return 0;
 }
 
 int BestIndex(sqlite3_vtab *v, sqlite3_index_info *info) {
@@ -187,6 +231,37 @@ int BestIndex(sqlite3_vtab *v, sqlite3_index_info *info) {
   info->idxNum = kScan;
   info->estimatedCost = double(count) + 10;
   info->estimatedRows = count;
+  // The index with an equal key is best, else one with a range.
+  double best = info->estimatedCost;
+  for (const FieldIndex &f : FieldIndexes(t)) {
+    std::string letters;
+    std::vector<int> used;
+    bool character = f.description.keyType == 0x201;
+    for (int i = 0; i < info->nConstraint; ++i) {
+      const auto &c = info->aConstraint[i];
+      char letter = c.usable && c.iColumn == f.column ? OperatorLetter(c.op, character) : 0;
+      if (!letter || letters.find('=') != std::string::npos) continue;
+      if (letter == '=') letters.clear(), used.clear();
+      letters += letter;
+      used.push_back(i);
+    }
+    if (used.empty()) continue;
+    double cost = letters == "=" ? 1 + std::log2(double(count) + 1) : double(count) / 3 + 1;
+    if (cost >= best) continue;
+    best = cost;
+    for (int i = 0; i < info->nConstraint; ++i) info->aConstraintUsage[i] = {0, 0};
+    // SQLite checks the rows again (omit stays 0): the index only narrows the scan.
+    for (size_t k = 0; k < used.size(); ++k) info->aConstraintUsage[used[k]].argvIndex = int(k + 1);
+    std::string name(f.description.indexName, strnlen(f.description.indexName, sizeof f.description.indexName));
+    std::string tag(f.description.tagName, strnlen(f.description.tagName, sizeof f.description.tagName));
+    name = name.substr(name.find_last_of('\\') + 1);  // the plan names the file, not its folder
+    if (!tag.empty() && UpperAscii(name).find(".NDX") == std::string::npos) name += ":" + tag;
+    info->idxNum = kByIndex + f.number;
+    info->idxStr = sqlite3_mprintf("%s %s", name.c_str(), letters.c_str());
+    info->needToFreeIdxStr = 1;
+    info->estimatedCost = cost;
+    info->estimatedRows = letters == "=" ? 10 : count / 3;
+  }
   return SQLITE_OK;
 }
 
@@ -210,6 +285,43 @@ int Close(sqlite3_vtab_cursor *cur) {
   return SQLITE_OK;
 }
 
+// A key bound that no key can meet (a value of the wrong kind): no rows.
+constexpr ENGResult kEngEmptyRange = 0xFFFF;
+
+// Puts the scan in the order of index number n with the key range the
+// constraint values give; letters name the operators in argument order.
+ENGResult NarrowByIndex(LocalScan *s, uint16_t n, const char *idxStr, sqlite3_value **argv) {
+  auto *t = reinterpret_cast<LocalTable *>(s->base.pVtab);
+  EngineIndexDescription d{};
+  ENGResult r = EngineGetIndexDescription(s->cursor, n, &d);
+  if (r != kEngOk) return r;
+  r = EngineSwitchCursorIndex(s->cursor, d.indexName, d.tagName, 0, 0);
+  if (r != kEngOk) return r;
+  const char *letters = std::strrchr(idxStr, ' ');
+  letters = letters ? letters + 1 : "";
+  int column = -1;
+  for (const FieldIndex &f : FieldIndexes(t))
+    if (f.number == n) column = f.column;
+  if (column < 0) return kEngOk;
+  std::vector<uint8_t> low(t->recordSize), high(t->recordSize);
+  bool hasLow = false, hasHigh = false, lowIn = true, highIn = true;
+  for (size_t k = 0; letters[k]; ++k) {
+    if (sqlite3_value_type(argv[k]) == SQLITE_NULL) return kEngEmptyRange;
+    char op = letters[k];
+    bool toLow = op == '=' || op == '>' || op == ']';
+    bool toHigh = op == '=' || op == '<' || op == '[';
+    for (auto *bound : {toLow ? &low : nullptr, toHigh ? &high : nullptr}) {
+      if (!bound) continue;
+      EngineInitialiseRecordBuffer(s->cursor, bound->data());
+      if (Put(t, bound->data(), column, argv[k]) != kEngOk) return kEngEmptyRange;
+    }
+    if (toLow) hasLow = true, lowIn = op != '>';
+    if (toHigh) hasHigh = true, highIn = op != '<';
+  }
+  return EngineSetKeyRange(s->cursor, 1, 1, 0, hasLow ? low.data() : nullptr, lowIn, 1, 0,
+                           hasHigh ? high.data() : nullptr, highIn);
+}
+
 // Reads the next record, or notes the end.
 int Advance(LocalScan *s, ENGResult r, EngineRecordProperties &p) {
   if (r == kEngEndOfCursor || r == kEngRecordGone) {
@@ -222,20 +334,29 @@ int Advance(LocalScan *s, ENGResult r, EngineRecordProperties &p) {
   return SQLITE_OK;
 }
 
-int Filter(sqlite3_vtab_cursor *cur, int idxNum, const char *, int argc, sqlite3_value **argv) {
+int Filter(sqlite3_vtab_cursor *cur, int idxNum, const char *idxStr, int argc, sqlite3_value **argv) {
   auto *s = reinterpret_cast<LocalScan *>(cur);
   EngineRecordProperties p{};
+  // Natural order without a range, whatever an earlier pass set.
+  ENGResult r = EngineSwitchCursorIndex(s->cursor, nullptr, nullptr, 0, 0);
+  if (r != kEngOk) return Failed(reinterpret_cast<LocalTable *>(cur->pVtab), r);
   if (idxNum == kByRowid && argc == 1) {
     sqlite3_int64 rowid = sqlite3_value_int64(argv[0]);
     s->eof = true;
     if (rowid < 1 || rowid > UINT32_MAX) return SQLITE_OK;
-    ENGResult r = EngineOrdinal239(s->cursor, uint32_t(rowid));
+    r = EngineOrdinal239(s->cursor, uint32_t(rowid));
     if (r == kEngEndOfCursor) return SQLITE_OK;
     if (r == kEngOk) r = EngineFetchCurrentRecord(s->cursor, 0, s->record.data(), &p);
     return Advance(s, r, p);
   }
-  EngineMoveCursorBeginning(s->cursor);
-  return Advance(s, EngineFetchNextRecord(s->cursor, 0, s->record.data(), &p), p);
+  if (idxNum > kByIndex && idxStr) r = NarrowByIndex(s, uint16_t(idxNum - kByIndex), idxStr, argv);
+  if (r == kEngEmptyRange) {
+    s->eof = true;
+    return SQLITE_OK;
+  }
+  if (r == kEngOk) r = EngineMoveCursorBeginning(s->cursor);
+  if (r == kEngOk) r = EngineFetchNextRecord(s->cursor, 0, s->record.data(), &p);
+  return Advance(s, r, p);
 }
 
 int Next(sqlite3_vtab_cursor *cur) {
@@ -302,6 +423,12 @@ void RegisterLocalTables(SqlConnection &connection) {
 void AttachLocalTable(SqlConnection &connection, const std::string &name, const std::string &table) {
   connection.pendingTable = table;
   connection.Run("CREATE VIRTUAL TABLE temp." + QuoteName(name) + " USING velmora");
+  connection.localCursors[UpperAscii(name)] = connection.madeCursor;
+}
+
+ENGHandle LocalTableCursor(SqlConnection &connection, const std::string &name) {
+  auto found = connection.localCursors.find(UpperAscii(name));
+  return found == connection.localCursors.end() ? 0 : found->second;
 }
 
 bool IsLocalTable(SqlConnection &connection, const std::string &name) {

@@ -13,5 +13,7 @@ void RegisterLocalTables(SqlConnection &connection);
 // Makes temp."name" the table that table names in the connection's
 // database (resolved as a table open resolves it); throws the open's failure.
 void AttachLocalTable(SqlConnection &connection, const std::string &name, const std::string &table);
+// The cursor of one of our attached tables (0 when not attached).
+ENGHandle LocalTableCursor(SqlConnection &connection, const std::string &name);
 // Whether temp."name" is one of our tables.
 bool IsLocalTable(SqlConnection &connection, const std::string &name);

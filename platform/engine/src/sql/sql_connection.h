@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -33,6 +34,8 @@ struct SqlConnection {
   uint32_t answers = 0;      // answer tables made so far
   std::optional<EngineError> engineFailure;  // set by a virtual table's failing engine call
   std::string pendingTable;  // the table name a virtual table being made opens
+  ENGHandle madeCursor = 0;  // the cursor of the virtual table made last
+  std::map<std::string, ENGHandle> localCursors;  // our tables' cursors by upper-case SQL name
 };
 
 // A prepared statement; finalized when it goes.

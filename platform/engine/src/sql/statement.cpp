@@ -13,6 +13,7 @@
 #include "platform/engine/src/configuration.h"
 #include "platform/engine/src/dates.h"
 #include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/sql/local_ddl.h"
 #include "platform/engine/src/sql/local_tables.h"
 #include "platform/engine/src/sql/row_cursor.h"
 
@@ -342,6 +343,8 @@ void PrepareStatement(Statement &s, const std::string &text) {
   s.parameters.clear();
   SqlConnection &c = *s.connection;
   s.text = c.local ? PreScan(text) : text;
+  s.definition = c.local && IsDefinition(s.text);
+  if (s.definition) return;
   for (int attempt = 0;; ++attempt) {
     sqlite3_stmt *probe = nullptr;
     int rc = sqlite3_prepare_v2(c.db, s.text.c_str(), -1, &probe, nullptr);
@@ -362,7 +365,7 @@ void PrepareStatement(Statement &s, const std::string &text) {
 }
 
 void BindParameters(Statement &s, uint16_t count, const EngineFieldDescriptor *descriptors, const uint8_t *values) {
-  if (!s.query) Fail(kEngNotApplicable, "The statement is not prepared.");
+  if (!s.query && !s.definition) Fail(kEngNotApplicable, "The statement is not prepared.");
   if (count && (!descriptors || !values)) Fail(kEngNotApplicable);
   std::vector<SqlParameter> parameters;
   for (uint16_t i = 0; i < count; ++i) {
@@ -415,6 +418,10 @@ void BindParameters(Statement &s, uint16_t count, const EngineFieldDescriptor *d
 }
 
 ENGHandle ExecuteStatement(Statement &s) {
+  if (s.definition) {
+    RunDefinition(*s.connection, s.text);
+    return 0;
+  }
   if (!s.query) Fail(kEngNotApplicable, "The statement is not prepared.");
   s.query->Reset();
   Apply(s, *s.query);
@@ -433,7 +440,5 @@ ENGHandle ExecuteStatement(Statement &s) {
   } else {
     c = SnapshotAnswer(s);
   }
-  s.query->Reset();
-  Apply(s, *s.query);
   return Engine().handles.Add(std::move(c));
 }

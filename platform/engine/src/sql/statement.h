@@ -29,7 +29,8 @@ class Statement : public EngineObject {
   ENGHandle database = 0;
   std::shared_ptr<SqlConnection> connection;
   std::string text;  // as prepared (names resolved)
-  std::unique_ptr<SqlQuery> query;
+  std::unique_ptr<SqlQuery> query;  // null for a local definition
+  bool definition = false;
   std::vector<SqlParameter> parameters;
   uint32_t answerMode = 0;  // 1 live required, 2 snapshot, 0 either (a snapshot)
   bool constrained = false;
