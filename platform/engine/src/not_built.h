@@ -21,7 +21,6 @@
   X(86, EngineOpenFieldTypeListCursorFor) \
   X(88, EngineOrdinal88) \
   X(129, EngineOrdinal129) \
-  X(134, EngineSaveStatementResult) \
   X(232, EngineCopyTable) \
   X(233, EngineRenameTable) \
   X(234, EngineDeleteTable) \

@@ -149,6 +149,7 @@ const ModuleOrdinalExport kBuilt[] = {
     {131, ExportAddress(&EnginePrepareStatementText)},
     {132, ExportAddress(&EngineExecuteStatement)},
     {133, ExportAddress(&EngineBindStatementParameters)},
+    {134, ExportAddress(&EngineSaveStatementResult)},
     {136, ExportAddress(&EngineFreeStatement)},
     {137, ExportAddress(&EngineAllocateStatement)},
     {860, ExportAddress(&EngineBeginTransaction)},

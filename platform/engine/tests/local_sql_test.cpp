@@ -198,6 +198,11 @@ TEST_F(LocalSql, DataStatementsChangeTheTables) {
   EXPECT_EQ(rows, (std::vector<std::string>{"4"}));
   // A value the field cannot hold is refused by the table, not stored cut.
   EXPECT_EQ(Run(db_, "UPDATE orders SET ODATE = 'soon' WHERE ID = 10"), kEngInvalidDate);
+  // SQL text is UTF-8; the table holds code page 1252.
+  ASSERT_EQ(Run(db_, "INSERT INTO cust (ID, NAME) VALUES (7, 'Zo\u00EB')"), kEngOk) << Context(14);
+  ASSERT_EQ(Run(db_, "SELECT NAME FROM cust WHERE NAME = 'Zo\u00EB'", &rows), kEngOk);
+  EXPECT_EQ(rows, (std::vector<std::string>{"Zo\xEB"}));
+  EXPECT_EQ(Run(db_, "INSERT INTO cust (ID, NAME) VALUES (8, '\u03A9')"), kEngValueOutOfRange);
 }
 
 TEST_F(LocalSql, FailuresCarryTheirDetails) {
@@ -270,6 +275,23 @@ TEST_F(LocalSql, DefinitionsMakeTablesAndRefuseWhatTheyCannotDo) {
   };
   for (const auto &[text, code] : refusals) EXPECT_EQ(Run(db_, text), code) << text;
   EXPECT_TRUE(std::ifstream(Path("notes.DBF")).good()) << "a refused DROP leaves the table";
+}
+
+TEST_F(LocalSql, AnAnswerSavedIsATableOfItsOwn) {
+  ENGHandle s = Prepare("SELECT CUSTID, COUNT(*) AS N, SUM(AMOUNT) AS TOTAL, MAX(ODATE) AS LAST, "
+                        "MAX(AMOUNT) > 100 AS BIG FROM orders GROUP BY CUSTID ORDER BY CUSTID");
+  ENGHandle answer = 0;
+  ASSERT_EQ(ENG_OP(EngineExecuteStatement)(s, &answer), kEngOk);
+  using Save = ENGResult(ENGHandle, ENGHandle, const char *, const char *, uint16_t, uint16_t);
+  ASSERT_EQ(Op<Save>(kOrdEngineSaveStatementResult)(s, answer, "TOTALS", "KORAL", 1, 0), kEngOk) << StackEntry(1).second;
+  // Saving again replaces the table.
+  ASSERT_EQ(Op<Save>(kOrdEngineSaveStatementResult)(s, answer, "TOTALS", "KORAL", 1, 0), kEngOk);
+  std::vector<std::string> rows;
+  ASSERT_EQ(Run(db_, "SELECT * FROM totals.dbf", &rows), kEngOk) << Context(14);
+  EXPECT_EQ(rows, (std::vector<std::string>{"1|2|330.5|2024-02-03|1", "2|1|99.99|2024-03-01|0",
+                                            "3|2|135|2024-02-10|1"}));
+  ENG_OP(EngineCloseHandle)(&answer);
+  ENG_OP(EngineFreeStatement)(&s);
 }
 
 uint32_t Cancel(uint32_t, uintptr_t calls, void *) {

@@ -258,6 +258,9 @@ ENGINE_API ENGResult EngineBindStatementParameters(ENGHandle statement, uint16_t
 // A query gives an answer cursor; other statements give 0.
 ENGINE_API ENGResult EngineExecuteStatement(ENGHandle statement, ENGHandle *cursor);
 ENGINE_API ENGResult EngineFreeStatement(ENGHandle *statement);
+// Writes an answer into a new table of the driver (KORAL), replacing one of that name.
+ENGINE_API ENGResult EngineSaveStatementResult(ENGHandle statement, ENGHandle cursor, const char *table,
+                                               const char *driverType, uint16_t overwrite, uint16_t reserved);
 ENGINE_API ENGResult EngineExecuteSQLTextDirectly(ENGHandle database, uint16_t language, const char *text,
                                                   ENGHandle *cursor);
 // isolation 0/1/2; inner levels are savepoints. how: 0 commit, 2 roll back.

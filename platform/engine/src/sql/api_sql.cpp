@@ -9,6 +9,7 @@
 #include "platform/engine/src/koral/table_cursor.h"
 #include "platform/engine/src/path_map.h"
 #include "platform/engine/src/sql/row_cursor.h"
+#include "platform/engine/src/sql/save_answer.h"
 #include "platform/engine/src/sql/statement.h"
 
 namespace {
@@ -172,6 +173,22 @@ ENGINE_API ENGResult EngineFreeStatement(ENGHandle *statement) {
     StatementOf(*statement);
     Engine().handles.Remove(*statement);
     *statement = 0;
+  });
+}
+
+ENGINE_API ENGResult EngineSaveStatementResult(ENGHandle statement, ENGHandle cursor, const char *table,
+                                               const char *driverType, uint16_t, uint16_t) {
+  return Guarded([&] {
+    Statement &s = StatementOf(statement);
+    RowCursor &c = RowCursorOf(cursor);
+    std::string name = TextArgument(table);
+    if (name.empty()) FailWith(kEngInvalidName, kContextTable, name, "A table name is required.");
+    // Answers of server databases are saved beside the session's other local tables.
+    ENGHandle target = DatabaseOf(s.database).type == "STANDARD" ? s.database : CurrentSession().standardDatabase;
+    long position = c.position;
+    bool between = c.between, onRow = c.onRow;
+    SaveRows(c, target, name, TextArgument(driverType));
+    c.position = position, c.between = between, c.onRow = onRow;
   });
 }
 

@@ -5,6 +5,7 @@
 // otherwise reals; blank fields are NULL. Deleted records are not seen.
 #include "platform/engine/src/sql/local_tables.h"
 
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,8 @@
 #include "platform/engine/src/configuration.h"
 #include "platform/engine/src/dates.h"
 #include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/sql/row_cursor.h"
+#include "platform/win32/kernel/ansi_text.h"
 
 namespace {
 
@@ -72,7 +75,10 @@ void Result(LocalTable *t, sqlite3_context *ctx, const uint8_t *record, int i) {
   if (EngineGetFieldValue(t->cursor, int16_t(i + 1), record, value, &blank) != kEngOk || blank)
     return sqlite3_result_null(ctx);
   switch (d.type) {
-    case kString: return sqlite3_result_text(ctx, reinterpret_cast<const char *>(value), -1, SQLITE_TRANSIENT);
+    case kString: {
+      std::string text = AnsiToUtf8(reinterpret_cast<const char *>(value));
+      return sqlite3_result_text(ctx, text.data(), int(text.size()), SQLITE_TRANSIENT);
+    }
     case kDate: {
       int32_t date;
       std::memcpy(&date, value, 4);
@@ -104,7 +110,10 @@ ENGResult Put(LocalTable *t, uint8_t *record, int i, sqlite3_value *v) {
   switch (d.type) {
     case kString: {
       const char *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
-      std::snprintf(reinterpret_cast<char *>(value), sizeof value, "%s", text ? text : "");
+      std::string ansi;
+      if (!ExactAnsi(text ? text : "", ansi))
+        return Guarded([&] { FailWith(kEngValueOutOfRange, kContextField, d.name, "A character has no ANSI form."); });
+      std::snprintf(reinterpret_cast<char *>(value), sizeof value, "%s", ansi.c_str());
       break;
     }
     case kDate: {

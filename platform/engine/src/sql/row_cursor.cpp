@@ -11,12 +11,15 @@
 #include "platform/engine/src/configuration.h"
 #include "platform/engine/src/dates.h"
 #include "platform/engine/src/engine_state.h"
+#include "platform/win32/kernel/ansi_text.h"
 
 namespace {
 
 constexpr uint16_t kString = 1, kDate = 2, kBool = 4, kInt = 6, kDouble = 7, kBytes = 9, kTime = 10,
                    kTimestamp = 11;
 constexpr uint16_t kBookmarkSize = 8;
+
+}  // namespace
 
 std::string DateText(int32_t date) {
   int m, d, y;
@@ -26,16 +29,22 @@ std::string DateText(int32_t date) {
   return text;
 }
 
+namespace {
+
 bool ParseDate(const char *text, int32_t &date) {
   int y, m, d;
   return text && std::sscanf(text, "%d-%d-%d", &y, &m, &d) == 3 && EncodeDate(m, d, y, date);
 }
+
+}  // namespace
 
 std::string TimeText(uint32_t ms) {
   char text[16];
   std::snprintf(text, sizeof text, "%02u:%02u:%02u.%03u", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
   return text;
 }
+
+namespace {
 
 bool ParseTime(const char *text, uint32_t &ms) {
   unsigned h = 0, m = 0;
@@ -57,8 +66,10 @@ void Store(const RowField &f, sqlite3_stmt *s, int col, void *record) {
   const char *text = null ? nullptr : reinterpret_cast<const char *>(sqlite3_column_text(s, col));
   switch (f.type) {
     case kString: {
-      size_t n = std::min<size_t>(size_t(sqlite3_column_bytes(s, col)), f.width);
-      if (text) std::memcpy(out, text, n);
+      std::string ansi;
+      if (text && !ExactAnsi(std::string_view(text, size_t(sqlite3_column_bytes(s, col))), ansi))
+        FailWith(kEngValueOutOfRange, kContextField, f.name, "A character has no ANSI form.");
+      std::memcpy(out, ansi.data(), std::min<size_t>(ansi.size(), f.width));
       break;
     }
     case kBytes: {
@@ -95,7 +106,9 @@ void Store(const RowField &f, sqlite3_stmt *s, int col, void *record) {
     }
     case kInt: {
       int64_t v = null ? 0 : sqlite3_column_int64(s, col);
-      int32_t i = int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+      if (v < INT32_MIN || v > INT32_MAX)
+        FailWith(kEngValueOutOfRange, kContextField, f.name, "The value " + std::to_string(v) + " does not fit the field.");
+      int32_t i = int32_t(v);
       std::memcpy(out, &i, 4);
       break;
     }
@@ -112,7 +125,7 @@ void BindField(SqlQuery &q, int i, const RowField &f, const void *record) {
   if (IsNull(f, record)) return q.BindNull(i);
   const uint8_t *in = At(f, record);
   switch (f.type) {
-    case kString: return q.Bind(i, std::string(reinterpret_cast<const char *>(in), strnlen(reinterpret_cast<const char *>(in), f.width)));
+    case kString: return q.Bind(i, AnsiToUtf8(std::string_view(reinterpret_cast<const char *>(in), strnlen(reinterpret_cast<const char *>(in), f.width))));
     case kBytes: sqlite3_bind_blob(q.get(), i, in, f.width, SQLITE_TRANSIENT); return;
     case kDate: { int32_t d; std::memcpy(&d, in, 4); return q.Bind(i, DateText(d)); }
     case kTime: { uint32_t t; std::memcpy(&t, in, 4); return q.Bind(i, TimeText(t)); }
@@ -164,6 +177,11 @@ void RequireRow(const RowCursor &c) {
 
 }  // namespace
 
+bool ExactAnsi(std::string_view utf8, std::string &ansi) {
+  ansi = Utf8ToAnsi(utf8);
+  return AnsiToUtf8(ansi) == utf8;
+}
+
 void LayOut(RowCursor &c) {
   uint16_t offset = 0;
   for (RowField &f : c.fields) {
@@ -192,6 +210,7 @@ RowField FieldOfDeclaredType(const std::string &name, const std::string &declare
   else if (has("DATE")) f.type = kDate;
   else if (has("TIME")) f.type = kTime;
   else if (has("BOOL")) f.type = kBool;
+  else if (has("BIGINT") || has("INT8")) f.type = kDouble;  // beyond 32 bits: exact up to 2^53
   else if (has("INT")) f.type = kInt;
   else if (has("CHAR") || has("CLOB") || has("TEXT")) f.type = kString, f.width = uint16_t(size > 0 && size < 4096 ? size : 255);
   else if (has("BLOB")) f.type = kBytes, f.width = 255;

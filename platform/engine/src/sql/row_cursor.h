@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/include/corda/engine.h"
@@ -43,6 +44,15 @@ class RowCursor : public EngineObject {
   uint32_t updateMode = 0;
   std::vector<uint8_t> readImage;  // the current row as last read
 };
+
+// Dates and times as SQL text: 'YYYY-MM-DD' (empty for a bad date) and
+// 'HH:MM:SS.sss'.
+std::string DateText(int32_t date);
+std::string TimeText(uint32_t ms);
+
+// SQL's UTF-8 text as the engine's code page 1252; false when a character
+// has no byte there.
+bool ExactAnsi(std::string_view utf8, std::string &ansi);
 
 // Lays out the fields (offsets, lengths, null bytes) and the record size.
 void LayOut(RowCursor &c);

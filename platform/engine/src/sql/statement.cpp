@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kMaxAttachments = 64;
 constexpr uint32_t kCallbackQueryCancel = 20, kCallbackProgress = 23;
+constexpr uint16_t kProgressRecordSize = 130;
 constexpr uint32_t kCancel = 2;
 constexpr auto kCallbackPeriod = std::chrono::milliseconds(250);
 
@@ -131,6 +132,26 @@ struct CancelWatch {
   SqlConnection &connection;
   std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
 };
+
+}  // namespace
+
+void Progress::Report(const std::string &message) {
+  auto now = std::chrono::steady_clock::now();
+  if (now - last_ < kCallbackPeriod) return;
+  last_ = now;
+  Session &session = CurrentSession();
+  auto found = session.callbacks.find({0, kCallbackProgress});
+  if (found == session.callbacks.end() || !found->second.function || !found->second.record ||
+      found->second.recordSize < kProgressRecordSize)
+    return;
+  auto *record = static_cast<uint8_t *>(found->second.record);
+  int16_t percent = -1;  // a message without a percentage
+  std::memcpy(record, &percent, 2);
+  CopyText(reinterpret_cast<char *>(record + 2), message, kProgressRecordSize - 2);
+  if (found->second.function(kCallbackProgress, found->second.clientData, record) == kCancel) Fail(kEngCancelled);
+}
+
+namespace {
 
 void Apply(const Statement &s, SqlQuery &q) {
   for (size_t i = 0; i < s.parameters.size(); ++i) {
@@ -250,7 +271,7 @@ std::unique_ptr<RowCursor> SnapshotAnswer(Statement &s) {
   };
   try {
     CancelWatch watch(*s.connection);
-    auto lastReport = std::chrono::steady_clock::now();
+    Progress progress;
     while (s.query->Step()) {
       std::vector<sqlite3_value *> row;
       for (int i = 0; i < n; ++i) {
@@ -263,20 +284,7 @@ std::unique_ptr<RowCursor> SnapshotAnswer(Statement &s) {
         if (kind == SQLITE_TEXT) widths[size_t(i)] = std::max(widths[size_t(i)], sqlite3_value_bytes(v));
       }
       rows.push_back(std::move(row));
-      if (std::chrono::steady_clock::now() - lastReport >= kCallbackPeriod) {
-        lastReport = std::chrono::steady_clock::now();
-        Session &session = CurrentSession();
-        auto found = session.callbacks.find({0, kCallbackProgress});
-        if (found != session.callbacks.end() && found->second.function && found->second.record &&
-            found->second.recordSize >= 130) {
-          auto *record = static_cast<uint8_t *>(found->second.record);
-          int16_t percent = -1;
-          std::memcpy(record, &percent, 2);
-          CopyText(reinterpret_cast<char *>(record + 2), std::to_string(rows.size()) + " records", 128);
-          if (found->second.function(kCallbackProgress, found->second.clientData, record) == kCancel)
-            Fail(kEngCancelled);
-        }
-      }
+      progress.Report(std::to_string(rows.size()) + " records");
     }
   } catch (...) {
     release();

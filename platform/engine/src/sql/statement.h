@@ -4,6 +4,7 @@
 // alias's file.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,16 @@ class Statement : public EngineObject {
   uint32_t answerMode = 0;  // 1 live required, 2 snapshot, 0 either (a snapshot)
   bool constrained = false;
   bool unidirectional = false;
+};
+
+// Reports progress to the session's progress callback (type 23) at most
+// every 250 ms; the host's answer 2 stops the work with kEngCancelled.
+class Progress {
+ public:
+  void Report(const std::string &message);
+
+ private:
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
 // The connection statements on the database run on (a standard database's
