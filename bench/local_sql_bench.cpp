@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "platform/engine/include/corda/engine.h"
+#include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/sql/row_cursor.h"
 #include "platform/win32/kernel/drive_map.h"
 
 namespace {
@@ -108,13 +110,14 @@ struct Fixture {
     if (std::system(command.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", folder.c_str());
   }
 
-  // The answer's row count through local SQL.
+  // The answer's row count through local SQL. The answer is a row cursor,
+  // which the ordinal table's routes serve; linked in directly, the
+  // benchmark reads its keyset and drops it itself.
   uint32_t LocalRows() {
     ENGHandle answer = 0;
     Check(EngineExecuteSQLTextDirectly(database, 2, kQuery, &answer) == kEngOk, "the local query");
-    uint32_t count = 0;
-    EngineGetRecordCount(answer, &count);
-    EngineCloseHandle(&answer);
+    auto count = uint32_t(RowCursorOf(answer).rows.size());
+    Engine().handles.Remove(answer);
     return count;
   }
 
@@ -130,8 +133,12 @@ struct Fixture {
 
 Fixture &Tables() {
   static Fixture fixture;
-  static bool same = (Check(fixture.LocalRows() == fixture.NativeRows(), "equal answers"), true);
-  (void)same;
+  static bool same = [] {
+    uint32_t local = fixture.LocalRows(), native = fixture.NativeRows();
+    if (local != native) std::fprintf(stderr, "local SQL %u rows, SQLite %u rows\n", local, native);
+    return local == native;
+  }();
+  Check(same, "equal answers");
   return fixture;
 }
 
