@@ -156,6 +156,10 @@ TEST_F(LocalSql, ALiveAnswerWritesThroughToTheTable) {
 }
 
 TEST_F(LocalSql, LiveAnswersOnlyForOneTableWithoutGrouping) {
+  ENGHandle constrained = Prepare("SELECT NAME FROM cust WHERE CITY = 'Lyon'");
+  EXPECT_EQ(ENG_OP(EngineSetProperty)(constrained, kPropStatementConstrained, 1), kEngNotApplicable)
+      << "writes are not checked against the condition, so the property is refused";
+  ENG_OP(EngineFreeStatement)(&constrained);
   const char *impossible[] = {
       "SELECT c.NAME FROM cust c JOIN orders o ON o.CUSTID = c.ID",
       "SELECT CITY, COUNT(*) FROM cust GROUP BY CITY",

@@ -182,6 +182,11 @@ TEST_F(SqliteAlias, ServerErrorsReachTheCallerWithTheServersText) {
   EXPECT_EQ(ENG_OP(EngineOpenDatabase)("gone", nullptr, 0, 0, nullptr, 0, nullptr, nullptr, &db), kEngFileNotFound);
   EXPECT_EQ(ENG_OP(EngineOpenDatabase)("nowhere", nullptr, 0, 0, nullptr, 0, nullptr, nullptr, &db),
             kEngUnknownAlias);
+  // Opened read-only, the file refuses writes with its own words.
+  ASSERT_EQ(ENG_OP(EngineOpenDatabase)("shop", nullptr, 1, 0, nullptr, 0, nullptr, nullptr, &db), kEngOk);
+  EXPECT_EQ(Run(db, "DELETE FROM parts"), kEngTableReadOnly);
+  EXPECT_NE(Context(14).find("readonly"), std::string::npos) << Context(14);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM parts"), (std::vector<std::string>{"3"}));
 }
 
 TEST_F(SqliteAlias, CatalogueAndQuotedNames) {

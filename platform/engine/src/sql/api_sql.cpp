@@ -60,7 +60,7 @@ void CloseDatabase(ENGHandle database) {
 
 }  // namespace
 
-ENGINE_API ENGResult EngineOpenDatabase(const char *alias, const char *type, uint16_t, uint16_t, const char *,
+ENGINE_API ENGResult EngineOpenDatabase(const char *alias, const char *type, uint16_t mode, uint16_t, const char *,
                                         uint16_t, const EngineFieldDescriptor *, const char *, ENGHandle *database) {
   return Guarded([&] {
     Require(database);
@@ -86,7 +86,8 @@ ENGINE_API ENGResult EngineOpenDatabase(const char *alias, const char *type, uin
     std::string file = LinuxFilePath(path, standard, true);
     ENGHandle handle = Engine().handles.Add(std::move(d));
     try {
-      Engine().handles.As<Database>(handle).sql = std::make_shared<SqlConnection>(file, handle, false);
+      // Mode 1 opens the file read-only: every write then fails with the server's text.
+      Engine().handles.As<Database>(handle).sql = std::make_shared<SqlConnection>(file, handle, false, mode == 1);
     } catch (...) {
       Engine().handles.Remove(handle);
       throw;

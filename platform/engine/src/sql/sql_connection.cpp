@@ -2,9 +2,10 @@
 // the translation of SQLite's failures into the engine's result codes.
 #include "platform/engine/src/sql/sql_connection.h"
 
-SqlConnection::SqlConnection(const std::string &file, ENGHandle database_, bool local_)
+SqlConnection::SqlConnection(const std::string &file, ENGHandle database_, bool local_, bool readOnly)
     : database(database_), local(local_) {
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (local ? SQLITE_OPEN_MEMORY | SQLITE_OPEN_CREATE : 0);
+  int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX |
+              (local ? SQLITE_OPEN_MEMORY | SQLITE_OPEN_CREATE : 0);
   int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);

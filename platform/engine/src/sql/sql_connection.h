@@ -16,7 +16,7 @@
 #include "platform/engine/src/handle_table.h"
 
 struct SqlConnection {
-  SqlConnection(const std::string &file, ENGHandle database, bool local);
+  SqlConnection(const std::string &file, ENGHandle database, bool local, bool readOnly = false);
   ~SqlConnection();
   SqlConnection(const SqlConnection &) = delete;
   SqlConnection &operator=(const SqlConnection &) = delete;
