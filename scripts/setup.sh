@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libffi-dev
+  # The engine's SQL: local SQL and SQLite aliases.
+  libsqlite3-dev
   libmicrohttpd-dev libcurl4-gnutls-dev openssl
   libcairo2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-liberation2
   python3
