@@ -34,9 +34,9 @@ std::string PeopleTable() {
   return KoralTableBytes({{"NAME", 'C', 12, 0}, {"STATE", 'C', 2, 0}, {"AGE", 'N', 6, 0}}, records);
 }
 
-void Run(benchmark::State &state, const char *command) {
+void Run(benchmark::State &state, const char *command, const char *open = "use people") {
   SetConsoleSink([](const std::string &) {});
-  if (!RunCommandString("use people")) {
+  if (!RunCommandString(open)) {
     state.SkipWithError("the table did not open");
     return;
   }
@@ -51,13 +51,17 @@ void BM_SkipLoopReadingAField(benchmark::State &state) {
   Run(state, "go top; public_total = 0; while (!eof()) { public_total += age; skip }");
 }
 void BM_CountWithACondition(benchmark::State &state) { Run(state, "count for state = \"CA\" to public_total"); }
-void BM_ReplaceAll(benchmark::State &state) { Run(state, "replace age with age + 1 all"); }
+void BM_ReplaceAllExclusive(benchmark::State &state) {
+  Run(state, "replace age with age + 1 all", "use people exclusive");
+}
+void BM_ReplaceAllShared(benchmark::State &state) { Run(state, "replace age with age + 1 all"); }
 
 }  // namespace
 
 BENCHMARK(BM_SkipLoopReadingAField)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CountWithACondition)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReplaceAll)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReplaceAllExclusive)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReplaceAllShared)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv) {
   char directory[] = "/tmp/table_scan_benchXXXXXX";
