@@ -254,6 +254,22 @@ TEST_F(TableFieldsTest, IntegerStoresOutOfTheFieldsRangeAreRefused) {
   }
 }
 
+TEST_F(TableFieldsTest, AFailedReadGivesBlanksMarkedBlankNeverOldBytes) {
+  CTypedOwner owner;  // its null cursor makes every engine read fail
+  CVar text, number;
+  CVar::Init(text), CVar::Init(number);
+  CVar::SetFieldRef(text, 1, 0, 6, 0);
+  CVar::SetFieldRef(number, 7, 0, 8, 2);
+  char buffer[8];
+  std::memcpy(buffer, "stale!!", 8);
+  EXPECT_EQ(owner.GetText(text, buffer, 0, 6), 6);
+  EXPECT_STREQ(buffer, "      ");
+  EXPECT_TRUE(CVar::FieldIsBlank(text));
+  EXPECT_EQ(owner.GetNumber(number), 0);
+  EXPECT_TRUE(CVar::FieldIsBlank(number));
+  EXPECT_EQ(owner.GetDate(number), kBlankDay);
+}
+
 TEST_F(TableFieldsTest, FieldsRenderAsRawAndDisplayText) {
   CMerlaDriver &table = Open("customer");
   GetRuntimeSettings().decimalPoint = ',';
