@@ -193,14 +193,17 @@ TEST_F(TableScriptTest, AMemoWrittenByReplaceIsReadBackByAnotherReader) {
   EXPECT_STREQ(line, "Hello from a script, twice\n");
 }
 
-// The engine does not filter records yet: the filter is refused with the
-// engine's own error and the table stays unfiltered.
-TEST_F(TableScriptTest, AFilterTheEngineCannotInstallIsRefused) {
+// A filter hides the records it rejects from every command that walks the
+// table, until SET FILTER TO alone drops it.
+TEST_F(TableScriptTest, AFilterLimitsWhatTheCommandsSee) {
   RunCases({
       {"use people", ""},
       {"set filter to age", Error(163)},
       {"set filter to nosuchname > 1", Error(167, "nosuchname")},
-      {"set filter to state = \"CA\"", Error(45, "Operation not applicable.")},
+      {"set filter to state = \"CA\"", ""},
+      {"count to n", ""},
+      {"? \"\" + n", "2\n"},
+      {"set filter to", ""},
       {"count to n", ""},
       {"? \"\" + n", "3\n"},
   });

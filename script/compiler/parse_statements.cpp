@@ -242,9 +242,11 @@ void CParser::ParseStatement() {
   CountStatementLine();
   switch (Tok()) {
     case TK_BREAK: ParseBreakContinue(true); break;
-    // Outside a loop CONTINUE is the command that goes on with a LOCATE.
+    // Outside a loop CONTINUE is the command that goes on with a LOCATE; in a
+    // code block it is always the loop's, so one with no loop in the block is
+    // the block's error rather than a command.
     case TK_CONTINUE:
-      if (m_state.continues)
+      if (m_state.continues || CompileFlag(2, kCompileCodeBlockBody))
         ParseBreakContinue(false);
       else
         ParseCommand();
