@@ -3,35 +3,9 @@
 // as a DbException carrying the engine's error stack.
 #include <gtest/gtest.h>
 
-#include "data/access/db_exception.h"
-#include "data/engine/engine_object.h"
-#include "data/engine/testing/koral_files.h"
-#include "data/engine/work_area_context.h"
-#include "platform/win32/kernel/kernel_test_support.h"
-#include "tests/support/platform/temp_dir.h"
-#include "tests/support/reports/script_runtime.h"
+#include "reports/table_script_fixture.h"
 
 namespace {
-
-const std::vector<KoralFieldSpec> customerFields = {{"NAME", 'C', 10, 0}, {"AMOUNT", 'N', 8, 2}};
-
-class TableScriptTest : public PrintDriverRuntimeTest {
- protected:
-  void SetUp() override {
-    PrintDriverRuntimeTest::SetUp();
-    InstallDatabaseAccessServices();
-    StartDatabaseLayer();
-    temp_.write("customer.dbf", KoralTableBytes(customerFields, {{"Ann", "   12.50"}}));
-    temp_.write("orders.dbf", KoralTableBytes(customerFields, {}));
-    SetSessionDirectory(CurrentContext(), WindowsName(temp_.path()).c_str());
-  }
-  void TearDown() override {
-    StopDatabaseLayer();
-    PrintDriverRuntimeTest::TearDown();
-  }
-
-  TempDir temp_;
-};
 
 TEST_F(TableScriptTest, ATableOpensUnderItsAliasAndClosesAgain) {
   EXPECT_EQ(RunProgram("use customer;\n? alias();\nuse;\n? used();\n"), "CUSTOMER\nfalse\n");

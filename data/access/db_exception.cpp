@@ -135,7 +135,10 @@ ISupports *NewDbExceptionWithErrors(const std::vector<EngineErrorEntry> &entries
   return face;
 }
 
+extern const bool sessionClassRegistered;
+extern const bool databaseClassRegistered;
+
 void InstallDatabaseAccessServices() {
   static CDbExceptionFactory factory;
-  if (dbExceptionClassRegistered) SetDbExceptionFactory(&factory);
+  if (dbExceptionClassRegistered && sessionClassRegistered && databaseClassRegistered) SetDbExceptionFactory(&factory);
 }

@@ -144,7 +144,7 @@ uint16_t CXeno::StartSession(CWorkAreaContext &context, bool defaultSession) {
     result = EngineStartEngineSession(nullptr, nullptr, &session);
   }
   if (result) return RaiseEngineError(result, true), result;
-  auto database = std::make_unique<SessionDatabase>();
+  auto database = std::make_shared<SessionDatabase>();
   result = EngineOrdinal1073(4, "", &database->handle);
   if (result) return RaiseEngineError(result, true), result;
   const ENGHandle databaseHandle = database->handle;
