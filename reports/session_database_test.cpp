@@ -51,6 +51,7 @@ TEST_F(SessionScriptTest, LogonsWithoutTheSecuritySystemAreRefused) {
       {"? s.access()", "         0\n"},
       {"? s.user() == \"\"", "true\n"},
       {"? s.addPassword(\"secret\")", "true\n"},
+      {"? s.addPassword(replicate(\"x\", 300))", "false\n"},
   });
 }
 

@@ -137,8 +137,9 @@ ISupports *NewDbExceptionWithErrors(const std::vector<EngineErrorEntry> &entries
 
 extern const bool sessionClassRegistered;
 extern const bool databaseClassRegistered;
+extern const bool queryClassRegistered;
 
 void InstallDatabaseAccessServices() {
   static CDbExceptionFactory factory;
-  if (dbExceptionClassRegistered && sessionClassRegistered && databaseClassRegistered) SetDbExceptionFactory(&factory);
+  if (dbExceptionClassRegistered && sessionClassRegistered && databaseClassRegistered && queryClassRegistered) SetDbExceptionFactory(&factory);
 }

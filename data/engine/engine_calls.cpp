@@ -75,3 +75,43 @@ uint16_t EngineOpenDatabase(const char *alias, const char *type, uint16_t mode, 
   return CallEngine(4, alias, type, mode, shareMode, password, parameterCount, parameters, values, database);
 }
 uint16_t EngineCloseDatabase(ENGHandle *database) { return CallEngine(5, database); }
+
+uint16_t EngineMoveCursorEnd(ENGHandle cursor) { return CallEngine(14, cursor); }
+uint16_t EngineFetchNextRecord(ENGHandle cursor, uint16_t lock, void *record, EngineRecordProperties *properties) {
+  return CallEngine(16, cursor, lock, record, properties);
+}
+uint16_t EngineFetchPriorRecord(ENGHandle cursor, uint16_t lock, void *record, EngineRecordProperties *properties) {
+  return CallEngine(17, cursor, lock, record, properties);
+}
+uint16_t EngineFetchCurrentRecord(ENGHandle cursor, uint16_t lock, void *record, EngineRecordProperties *properties) {
+  return CallEngine(18, cursor, lock, record, properties);
+}
+uint16_t EngineFetchRecordAtRelativeDistance(ENGHandle cursor, int32_t distance, uint16_t lock, void *record,
+                                             EngineRecordProperties *properties) {
+  return CallEngine(19, cursor, distance, lock, record, properties);
+}
+uint16_t EngineGetRecordCount883(ENGHandle cursor, uint32_t *count) { return CallEngine(883, cursor, count); }
+uint16_t EngineOrdinal222(ENGHandle cursor, uint32_t sequenceNumber) { return CallEngine(222, cursor, sequenceNumber); }
+uint16_t EngineOrdinal239(ENGHandle cursor, uint32_t recordNumber) { return CallEngine(239, cursor, recordNumber); }
+uint16_t EngineGetBookmark(ENGHandle cursor, void *bookmark) { return CallEngine(217, cursor, bookmark); }
+uint16_t EngineGoBookmark(ENGHandle cursor, const void *bookmark) { return CallEngine(218, cursor, bookmark); }
+uint16_t EngineCompareBookmarks(ENGHandle cursor, const void *first, const void *second, int16_t *result) {
+  return CallEngine(219, cursor, first, second, result);
+}
+
+uint16_t EngineInitialiseRecordBuffer(ENGHandle cursor, void *record) { return CallEngine(221, cursor, record); }
+uint16_t EngineInsertRecord(ENGHandle cursor, uint16_t lock, const void *record) {
+  return CallEngine(22, cursor, lock, record);
+}
+uint16_t EngineAppendRecord(ENGHandle cursor, const void *record) { return CallEngine(252, cursor, record); }
+uint16_t EngineModifyRecord(ENGHandle cursor, const void *record, uint16_t releaseLock) {
+  return CallEngine(23, cursor, record, releaseLock);
+}
+uint16_t EngineDeleteRecord(ENGHandle cursor, void *record) { return CallEngine(24, cursor, record); }
+
+uint16_t EngineAllocateStatement(ENGHandle database, uint16_t language, ENGHandle *statement) {
+  return CallEngine(137, database, language, statement);
+}
+uint16_t EnginePrepareStatementText(ENGHandle statement, const char *text) { return CallEngine(131, statement, text); }
+uint16_t EngineExecuteStatement(ENGHandle statement, ENGHandle *cursor) { return CallEngine(132, statement, cursor); }
+uint16_t EngineFreeStatement(ENGHandle *statement) { return CallEngine(136, statement); }

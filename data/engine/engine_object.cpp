@@ -239,6 +239,8 @@ void CXeno::SetSqlTrace(ENGHandle session, SqlTraceDescriptor &trace, bool on) {
 }
 
 int32_t CXeno::AddSessionPassword(ENGHandle session, const char *password) {
+  // A password longer than the engine's field is refused, never cut.
+  if (std::strlen(password) >= kEngineNameLength) return 0;
   ENGHandle previous = 0;
   EngineGetCurrentSession(&previous);
   EngineMakeSessionCurrent(session);
