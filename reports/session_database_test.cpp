@@ -51,7 +51,8 @@ TEST_F(SessionScriptTest, LogonsWithoutTheSecuritySystemAreRefused) {
       {"? s.access()", "         0\n"},
       {"? s.user() == \"\"", "true\n"},
       {"? s.addPassword(\"secret\")", "true\n"},
-      {"? s.addPassword(replicate(\"x\", 300))", "false\n"},
+      {"p = \"x\"; for (i = 0; i < 9; i++) p += p", ""},
+      {"? s.addPassword(p)", "false\n"},
   });
 }
 
