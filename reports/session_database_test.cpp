@@ -4,6 +4,9 @@
 // Database on an alias of the engine's configuration and its errors.
 #include <gtest/gtest.h>
 
+#include "data/access/session_object.h"
+#include "data/engine/table_names.h"
+#include "data/engine/work_areas.h"
 #include "reports/table_script_fixture.h"
 
 namespace {
@@ -24,6 +27,24 @@ TEST_F(SessionScriptTest, ANewSessionTakesAFreeNumberWithItsOwnEngineSessionUnti
   RunCases({{"s = null", ""}, {"? alias()", "CUSTOMER\n"}});
   EXPECT_FALSE(SessionExists(1));
   EXPECT_EQ(Run("s = new Session(1)"), Error(59, "0"));
+}
+
+TEST_F(SessionScriptTest, DeactivatingTheCurrentSessionClosesItsTablesAndHandsOverToTheDefault) {
+  ISupports *face = NewSessionObject();
+  ISession *session = SessionOf(face);
+  const int32_t number = session->SessionNumber();
+  SwitchSession(number);
+  TableRequest request;
+  ASSERT_TRUE(ParseTableOpenName("customer", request));
+  ASSERT_EQ(OpenTableInArea(request, 0, 0, -1, true), 0);
+  EXPECT_TRUE(IsAreaInUse(0));
+  EXPECT_EQ(session->Active(0, 1), 0);
+  EXPECT_EQ(CurrentSession(), 0);
+  EXPECT_EQ(ActiveSession(), 0);
+  EXPECT_EQ(GetSessionContext(number).areas[0], -1) << "its table was closed";
+  EXPECT_EQ(session->Active(1, 1), 1);
+  face->Release();
+  EXPECT_FALSE(SessionExists(number));
 }
 
 TEST_F(SessionScriptTest, LockSettingsKeepTheirBounds) {
