@@ -34,6 +34,31 @@ TEST_F(RowsetScriptTest, TheRowsetMovesThroughTheRows) {
   });
 }
 
+TEST_F(RowsetScriptTest, FieldValuesAreReadAndEditsAreSaved) {
+  RunCases({
+      {"? r.fields[\"name\"].value + \"|\" + r.fields[\"amount\"].value", "Ann|12.50\n"},
+      {"r.next()", ""},
+      {"r.fields[\"amount\"].value = 99.5", ""},
+      {"? r.modified + \" \" + r.fields[\"amount\"].value", "true 99.50\n"},
+      {"? r.save() + \" \" + r.modified", "true false\n"},
+      {"r.beginAppend()", ""},
+      {"r.fields[\"name\"].value = \"Dee\"", ""},
+      {"r.fields[\"amount\"].value = 1", ""},
+      {"r.save()", ""},
+      {"r.fields[\"name\"].value = 5", Error(163)},
+      {"r.abandon()", ""},
+      {"q2 = new Query(\"select * from people\"); r2 = q2.rowset", ""},
+      {"r2.next()", ""},
+      {"? r2.fields[\"amount\"].value", "        99.50\n"},
+      {"r2.last()", ""},
+      {"? r2.fields[\"name\"].value + \"|\" + r2.count()", "Dee|4\n"},
+      {"r2.next()", ""},
+      {"? r2.endOfSet + \" \" + r2.fields[\"name\"].value.length", "true 0\n"},
+      {"f = r2.fields[\"name\"]; q2 = null; r2 = null", ""},
+      {"? f.value", "! Velmora: Object has been released"},
+  });
+}
+
 TEST_F(RowsetScriptTest, CanEventsComeInOrderAndAFalseAnswerBlocks) {
   RunCases({
       {"log = \"\"", ""},

@@ -42,6 +42,7 @@ enum DataPropertyId : uint32_t {
   kPropIdFieldName,
   kPropIdFieldLength,
   kPropIdFieldDecimals,
+  kPropIdFieldValue,
   kPropIdQueryActive,
   kPropIdQueryDatabase,
   kPropIdQueryHandle,

@@ -11,7 +11,9 @@
 #include "data/access/data_property_ids.h"
 #include "data/access/object_array.h"
 #include "data/engine/engine_object.h"
+#include "data/engine/engine_charset.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/field_references.h"
 #include "foundation/interface_ids.h"
 #include "foundation/memory_block.h"
 #include "foundation/name_table.h"
@@ -71,6 +73,10 @@ uint16_t TakeRowsetNumber(CXenoRowSet *rowset) {
 
 bool IsLogicalFalse(const TaskResult &result) { return result && (*result)->tag == TAG_LOGICAL && !(*result)->w0.n; }
 
+CRowsetField *FieldObjectOf(ISupports *face) {
+  return static_cast<CRowsetField *>(GetInterfaceAs<IRowsetFieldProps>(face, IID_IFieldProps));
+}
+
 int32_t ReadCount(const CMethodArguments &arguments) {
   if (arguments.Count() > 1) RaiseErrorText(kTooManyArgumentsError, "1");
   if (arguments.Count() == 0) return 1;
@@ -94,7 +100,10 @@ CXenoRowSet::~CXenoRowSet() {
   } catch (...) {
     // Reported by the close; the rowset goes all the same.
   }
-  for (ISupports *face : m_fieldFaces) face->Release();
+  for (ISupports *face : m_fieldFaces) {
+    FieldObjectOf(face)->Detach();
+    face->Release();
+  }
   if (m_fields) m_fields->Release();
   RowsetTable()[m_number] = nullptr;
 }
@@ -410,6 +419,45 @@ int32_t CXenoRowSet::Delete(const CMethodArguments &arguments) {
   return 1;
 }
 
+// ---- Field values ----
+void CXenoRowSet::FieldValue(uint16_t number, CVar &cell) {
+  if (!m_cursor) RaiseError(kClosedError);
+  EnsureCurrentRow();
+  const CVar &reference = m_fieldRefs[number];
+  // BLOB fields are read through their own access, which rowsets lack.
+  if (IsBlobFieldTag(reference.tag)) RaiseEngineError(kEngNotApplicable, true);
+  CVar value;
+  FieldValueOf(*this, reference, value);
+  CVar::Assign(value, cell);
+  CVar::Release(value);
+}
+
+void CXenoRowSet::StoreField(uint16_t number, const CVar &value) {
+  if (!m_cursor) RaiseError(kClosedError);
+  EnsureCurrentRow();
+  RowsetError(StoreFieldValue(m_record.data(), m_fieldRefs[number], value, false));
+  m_modified = true;
+}
+
+void CXenoRowSet::ToTableChars(const char *source, char *destination, int32_t count) {
+  if (source != destination) std::memmove(destination, source, static_cast<size_t>(count));
+}
+
+void CXenoRowSet::FromTableChars(const char *source, char *destination, int32_t count) {
+  if (source != destination) std::memmove(destination, source, static_cast<size_t>(count));
+}
+
+const EngineFieldDescriptor *CXenoRowSet::FieldDescriptor(uint16_t number) {
+  return number < m_descriptors.size() ? &m_descriptors[number] : nullptr;
+}
+
+uint16_t CXenoRowSet::WriteBlobValue(const CVar &, const CVar &) { return kEngNotApplicable; }
+int32_t CXenoRowSet::ReadBlob(uint16_t, uint32_t, uint32_t, char *, bool) { return 0; }
+uint16_t CXenoRowSet::GetBlobSize(const CVar &, uint32_t &size) {
+  size = 0;
+  return kEngNotApplicable;
+}
+
 // ---- Opening and closing ----
 bool CXenoRowSet::OpenOnCursor(ENGHandle cursor, bool local, bool noInitialFetch) {
   if (!FireCan(kOpen)) {
@@ -424,13 +472,20 @@ bool CXenoRowSet::OpenOnCursor(ENGHandle cursor, bool local, bool noInitialFetch
   RowsetError(EngineGetCursorProperties(m_cursor, &m_properties));
   m_live = m_properties.openMode == 0 && m_properties.answerNotLive == 0;
   m_driverType = m_properties.driverType;
-  if (strcasecmp(m_driverType.c_str(), "KORAL") == 0) {
+  m_koral = strcasecmp(m_driverType.c_str(), "KORAL") == 0;
+  if (m_koral) {
     EngineSetProperty(m_cursor, kPropCursorTranslationMode, 0);
     RowsetError(EngineGetCursorProperties(m_cursor, &m_properties));
   }
   m_record.assign(m_properties.recordSize + 1u, 0);
   m_descriptors.assign(m_properties.fields, EngineFieldDescriptor{});
   if (m_properties.fields) RowsetError(EngineGetFieldDescriptors(m_cursor, m_descriptors.data()));
+  m_fieldRefs.assign(m_descriptors.size(), CVar{});
+  for (size_t n = 0; n < m_descriptors.size(); ++n) {
+    ConvertNameFromStandard(m_descriptors[n].name);
+    BuildFieldReference(m_fieldRefs[n], m_descriptors[n], m_koral, static_cast<int16_t>(kRowsetFieldSlot),
+                        static_cast<uint16_t>(n), !m_live);
+  }
   m_tableName = m_properties.tableName;
   BuildFields();
   m_status = kRowBeforeFirst;
@@ -448,20 +503,20 @@ void CXenoRowSet::BuildFields() {
   // The field objects of the last open stay when the structure is the same.
   bool same = m_fieldFaces.size() == m_descriptors.size();
   for (size_t n = 0; same && n < m_descriptors.size(); ++n) {
-    auto *field = static_cast<CRowsetField *>(GetInterfaceAs<IRowsetFieldProps>(m_fieldFaces[n], IID_IFieldProps));
-    same = field && field->SameAs(m_descriptors[n]);
+    same = FieldObjectOf(m_fieldFaces[n])->SameAs(m_descriptors[n]);
   }
   if (same) return;
   // The array holds a reference of its own on each field object.
   auto *array = GetInterfaceAs<IInternalIndex>(m_fields, IID_IInternalIndex);
   dynamic_cast<CObjectArray &>(*array).RemoveAll();
   for (ISupports *face : m_fieldFaces) {
+    FieldObjectOf(face)->Detach();
     face->Release();
     face->Release();
   }
   m_fieldFaces.clear();
   for (const EngineFieldDescriptor &descriptor : m_descriptors) {
-    auto *field = new CRowsetField(descriptor);
+    auto *field = new CRowsetField(this, static_cast<uint16_t>(m_fieldFaces.size()), descriptor);
     ISupports *face = HandOverToFace(*field, field->ScriptObject());
     m_fieldFaces.push_back(face);
     face->AddRef();
@@ -500,17 +555,32 @@ bool CXenoRowSet::CloseRowset(bool final) {
 void CXenoRowSet::ReleaseOpenData() {
   m_record.clear();
   m_descriptors.clear();
+  for (CVar &cell : m_fieldRefs) CVar::Release(cell);
+  m_fieldRefs.clear();
   m_properties = {};
   m_recordProperties = {};
   m_tableName.clear();
   m_status = kRowBeforeFirst;
-  m_modified = m_rowRead = m_live = m_local = false;
+  m_modified = m_rowRead = m_live = m_local = m_koral = false;
   m_autoEdit = 1;
 }
 
 // ---- Field objects ----
-CRowsetField::CRowsetField(const EngineFieldDescriptor &descriptor)
-    : m_name(descriptor.name), m_type(descriptor.type), m_length(descriptor.units1), m_decimals(descriptor.units2) {}
+CRowsetField::CRowsetField(CXenoRowSet *rowset, uint16_t number, const EngineFieldDescriptor &descriptor)
+    : m_rowset(rowset),
+      m_number(number),
+      m_name(descriptor.name),
+      m_type(descriptor.type),
+      m_length(descriptor.units1),
+      m_decimals(descriptor.units2) {}
+
+void CRowsetField::Value(CVar &cell, int set) {
+  if (!m_rowset) RaiseError(kClosedError);
+  if (set)
+    m_rowset->StoreField(m_number, cell);
+  else
+    m_rowset->FieldValue(m_number, cell);
+}
 
 void *CRowsetField::GetInterface(int id) {
   switch (id) {
@@ -598,7 +668,10 @@ PropertyDescriptor fieldNameRow = FieldRow<&IRowsetFieldProps::FieldName>(kPropI
 PropertyDescriptor lengthRow = FieldRow<&IRowsetFieldProps::Length>(kPropIdFieldLength, "length", kPropTypeInteger);
 PropertyDescriptor decimalsRow =
     FieldRow<&IRowsetFieldProps::Decimals>(kPropIdFieldDecimals, "decimalLength", kPropTypeInteger);
-PropertyDescriptor *const fieldProperties[] = {&ClassNameRow, &fieldNameRow, &lengthRow, &decimalsRow, nullptr};
+PropertyDescriptor valueRow = PlainPropertyRow(kPropIdFieldValue, "value", kPropTypeValue, kPropNeverStreamed,
+                                               IID_IFieldProps, Accessor<&IRowsetFieldProps::Value>);
+PropertyDescriptor *const fieldProperties[] = {&ClassNameRow, &fieldNameRow, &lengthRow, &decimalsRow, &valueRow,
+                                               nullptr};
 MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
 constexpr int32_t noEvents[] = {kEndOfEvents};
 const ClassDescriptor fieldClass = {"Field", fieldProperties, noMethods, noEvents};

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/engine/engine_calls.h"
+#include "data/engine/field_values.h"
 #include "objects/object_path.h"
 #include "platform/mfc/supports.h"
 
@@ -27,6 +28,10 @@ constexpr uint16_t kRowAfterLast = 4;
 constexpr uint16_t kRowDeleted = 8;
 constexpr uint16_t kRowFetchFailed = 14;
 constexpr uint16_t kRowAppending = 16;
+
+// The owner slot in a rowset's field references: they never leave the
+// rowset, so they name no table driver.
+constexpr uint16_t kRowsetFieldSlot = 0xFFFF;
 
 // Interface 139: the script's properties and methods.
 class IRowSetProps {
@@ -73,7 +78,11 @@ class IRowSetActivate {
   ~IRowSetActivate() = default;
 };
 
-class CXenoRowSet : public CSupports, public IRowSetProps, public IRowSetActivate, public IName {
+class CXenoRowSet : public CSupports,
+                    public IRowSetProps,
+                    public IRowSetActivate,
+                    public IName,
+                    public CXenoField {
  public:
   // The owner is the rowset's parent (not counted: it owns the rowset).
   explicit CXenoRowSet(ISupports *owner);
@@ -116,7 +125,26 @@ class CXenoRowSet : public CSupports, public IRowSetProps, public IRowSetActivat
   uint16_t RowsetNumber() const { return m_number; }
   // The current row's record (read when it was not) and the field layout.
   const uint8_t *CurrentRecord();
-  const EngineFieldDescriptor &FieldDescriptor(uint16_t number) const { return m_descriptors[number]; }
+  // Field n's value in the current row; storing marks the row modified.
+  void FieldValue(uint16_t number, CVar &cell);
+  void StoreField(uint16_t number, const CVar &value);
+
+  // What the shared field access asks of its record owner.
+  void SyncRecord() override { EnsureCurrentRow(); }
+  bool IsDirectBuffer() override { return m_koral; }
+  bool UsesNegatedFieldNumbers() override { return false; }
+  bool AtPhantomRecord() override { return m_status == kRowBeforeFirst || m_status == kRowAfterLast; }
+  uint8_t *RecordBuffer() override { return m_record.data(); }
+  ENGHandle EngineCursor() override { return m_cursor; }
+  void ToTableChars(const char *source, char *destination, int32_t count) override;
+  void FromTableChars(const char *source, char *destination, int32_t count) override;
+  bool NeedsCharConversion() override { return false; }
+  uint16_t OwnerSlot() override { return kRowsetFieldSlot; }
+  const EngineFieldDescriptor *FieldDescriptor(uint16_t number) override;
+  uint16_t WriteBlobValue(const CVar &value, const CVar &reference) override;
+  int32_t ReadBlob(uint16_t number, uint32_t start, uint32_t count, char *buffer, bool convert) override;
+  uint16_t GetBlobSize(const CVar &reference, uint32_t &size) override;
+  bool IsBlobOpen(const CVar &) override { return false; }
 
  private:
   // The operations a can-check guards, in the order of their events.
@@ -150,11 +178,13 @@ class CXenoRowSet : public CSupports, public IRowSetProps, public IRowSetActivat
   EngineCursorProperties m_properties{};
   EngineRecordProperties m_recordProperties{};
   std::vector<EngineFieldDescriptor> m_descriptors;
+  std::vector<CVar> m_fieldRefs;
   std::vector<uint8_t> m_record;
   std::string m_tableName;
   std::string m_driverType;
   uint16_t m_status = kRowBeforeFirst;
   bool m_live = false;
+  bool m_koral = false;
   bool m_modified = false;
   bool m_rowRead = false;
   bool m_local = false;
@@ -170,6 +200,7 @@ class IRowsetFieldProps {
   virtual const char *FieldName() = 0;
   virtual int32_t Length() = 0;
   virtual int32_t Decimals() = 0;
+  virtual void Value(CVar &cell, int set) = 0;
 
  protected:
   ~IRowsetFieldProps() = default;
@@ -177,11 +208,14 @@ class IRowsetFieldProps {
 
 class CRowsetField : public CSupports, public IRowsetFieldProps, public IName {
  public:
-  explicit CRowsetField(const EngineFieldDescriptor &descriptor);
+  CRowsetField(CXenoRowSet *rowset, uint16_t number, const EngineFieldDescriptor &descriptor);
   void *GetInterface(int id) override;
   const char *FieldName() override { return m_name.c_str(); }
   int32_t Length() override { return m_length; }
   int32_t Decimals() override { return m_decimals; }
+  void Value(CVar &cell, int set) override;
+  // The rowset went: the field object answers as a closed one.
+  void Detach() { m_rowset = nullptr; }
   bool SameAs(const EngineFieldDescriptor &descriptor) const;
 
   const char *GetObjectName() override { return m_name.c_str(); }
@@ -190,6 +224,8 @@ class CRowsetField : public CSupports, public IRowsetFieldProps, public IName {
 
  private:
   CAutoDispatch *m_wrapper = nullptr;
+  CXenoRowSet *m_rowset;  // not counted: the rowset detaches its fields when it goes
+  uint16_t m_number;
   std::string m_name;
   uint16_t m_type;
   int32_t m_length;
