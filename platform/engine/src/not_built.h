@@ -35,8 +35,6 @@
   X(233, EngineRenameTable) \
   X(234, EngineDeleteTable) \
   X(240, EngineRestructureTable) \
-  X(246, EnginePackTable) \
-  X(247, EngineEmptyTable) \
   X(382, EngineOrdinal382) \
   X(383, EngineOrdinal383) \
   X(384, EngineOrdinal384) \

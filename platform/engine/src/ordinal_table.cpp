@@ -77,6 +77,8 @@ const ModuleOrdinalExport kBuilt[] = {
     {237, ExportAddress(&EngineOrdinal237)},
     {238, ExportAddress(&EngineOrdinal238)},
     {249, ExportAddress(&EngineRegenerateAllIndexes)},
+    {246, ExportAddress(&EnginePackTable)},
+    {247, ExportAddress(&EngineEmptyTable)},
     {253, ExportAddress(&EngineOrdinal253)},
     {254, ExportAddress(&EngineOrdinal254)},
     {1067, ExportAddress(&EngineOrdinal1067)},

@@ -53,7 +53,8 @@ class KoralTable {
   const LanguageDriver &Driver() const { return *driver_; }
   LockFamily &Locks() { return *locks_; }
   MemoFile *Memo() { return memo_.get(); }
-  uint32_t Incarnation() const { return 1; }  // bumped by PACK and ZAP when they exist
+  // Bumped by PACK and ZAP: bookmarks of an earlier incarnation are refused.
+  uint32_t Incarnation() const { return incarnation_; }
 
   // The current count; in shared use it first catches up with other writers.
   uint32_t RecordCount();
@@ -83,6 +84,25 @@ class KoralTable {
   std::vector<std::shared_ptr<KoralIndex>> &Indexes() { return indexes_; }
   // The open index of that file (any case), or null.
   std::shared_ptr<KoralIndex> IndexOfFile(const std::string &linuxPath);
+  // Adds an open index at its place in engine order (production tags,
+  // single-index files, other multiple-index files).
+  void AddIndex(std::shared_ptr<KoralIndex> index);
+  // Header byte 28: whether the table has a production index.
+  void SetProductionIndex(bool present);
+  // The production index file's name beside the table ("X.DBF" -> "X.MDX",
+  // same case), in Linux and in Windows form.
+  std::string ProductionIndexPath() const;
+  std::string ProductionIndexName() const;
+  // Opens the production index's tags when the header says there is one:
+  // kEngIndexNotFound (context 7) when the file is missing; never opened
+  // without it. Indexes in shared use are refused until their locks exist.
+  void OpenProductionIndex();
+
+  // ZAP: no records, an empty memo file, every open index emptied.
+  void Zap();
+  // PACK: deleted records dropped, the memo file left with live values
+  // only, every open index rebuilt.
+  void Pack();
 
  private:
   KoralTable() = default;
@@ -90,6 +110,7 @@ class KoralTable {
   void Changed();      // the first change after the open sets the date
   void Publish();      // shared use: make our writes visible to others
   void SetCount(uint32_t count);
+  void RebuildIndexes();
   uint64_t RecordOffset(uint32_t n) const { return header_.headerLength + uint64_t(n - 1) * header_.recordLength; }
 
   std::shared_ptr<SharedFile> dbf_;
@@ -102,5 +123,6 @@ class KoralTable {
   bool readOnly_ = false;
   bool exclusive_ = false;
   bool changed_ = false;
+  uint32_t incarnation_ = 1;
   std::vector<std::shared_ptr<KoralIndex>> indexes_;  // last: they refer to the header
 };
