@@ -135,7 +135,11 @@ ISupports *NewDbExceptionWithErrors(const std::vector<EngineErrorEntry> &entries
   return face;
 }
 
+extern const bool sessionClassRegistered;
+extern const bool databaseClassRegistered;
+extern const bool queryClassRegistered;
+
 void InstallDatabaseAccessServices() {
   static CDbExceptionFactory factory;
-  if (dbExceptionClassRegistered) SetDbExceptionFactory(&factory);
+  if (dbExceptionClassRegistered && sessionClassRegistered && databaseClassRegistered && queryClassRegistered) SetDbExceptionFactory(&factory);
 }

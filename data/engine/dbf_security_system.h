@@ -8,9 +8,8 @@
 #include <string>
 
 #include "data/engine/engine_calls.h"
+#include "foundation/interface_ids.h"
 #include "platform/mfc/supports.h"
-
-constexpr int IID_IDbSystem = 93;
 
 // The user record the dialogs pass (69 bytes).
 struct DbSystemUser {

@@ -91,6 +91,7 @@ uint16_t EngineFetchRecordAtRelativeDistance(ENGHandle cursor, int32_t distance,
   return CallEngine(19, cursor, distance, lock, record, properties);
 }
 uint16_t EngineGetRecordCount883(ENGHandle cursor, uint32_t *count) { return CallEngine(883, cursor, count); }
+uint16_t EngineOrdinal222(ENGHandle cursor, uint32_t sequenceNumber) { return CallEngine(222, cursor, sequenceNumber); }
 uint16_t EngineRefreshCursor(ENGHandle cursor) { return CallEngine(66, cursor); }
 uint16_t EngineOrdinal239(ENGHandle cursor, uint32_t recordNumber) { return CallEngine(239, cursor, recordNumber); }
 uint16_t EngineGetBookmark(ENGHandle cursor, void *bookmark) { return CallEngine(217, cursor, bookmark); }
@@ -133,6 +134,13 @@ uint16_t EngineModifyRecord(ENGHandle cursor, const void *record, uint16_t relea
   return CallEngine(23, cursor, record, releaseLock);
 }
 uint16_t EngineDeleteRecord(ENGHandle cursor, void *record) { return CallEngine(24, cursor, record); }
+
+uint16_t EngineAllocateStatement(ENGHandle database, uint16_t language, ENGHandle *statement) {
+  return CallEngine(137, database, language, statement);
+}
+uint16_t EnginePrepareStatementText(ENGHandle statement, const char *text) { return CallEngine(131, statement, text); }
+uint16_t EngineExecuteStatement(ENGHandle statement, ENGHandle *cursor) { return CallEngine(132, statement, cursor); }
+uint16_t EngineFreeStatement(ENGHandle *statement) { return CallEngine(136, statement); }
 uint16_t EngineOrdinal830(ENGHandle cursor) { return CallEngine(830, cursor); }
 uint16_t EngineOrdinal831(ENGHandle cursor, const void *record) { return CallEngine(831, cursor, record); }
 uint16_t EngineOrdinal65(ENGHandle cursor) { return CallEngine(65, cursor); }

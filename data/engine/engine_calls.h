@@ -52,6 +52,12 @@ uint16_t EngineMoveCursorBeginning(ENGHandle cursor);
 uint16_t EngineGetRecordCount(ENGHandle cursor, uint32_t *count);
 uint16_t EngineOrdinal866(ENGHandle cursor, char *databaseName, char *driverType);
 
+// SQL statements on a database (query language 2 is SQL).
+uint16_t EngineAllocateStatement(ENGHandle database, uint16_t language, ENGHandle *statement);
+uint16_t EnginePrepareStatementText(ENGHandle statement, const char *text);
+uint16_t EngineExecuteStatement(ENGHandle statement, ENGHandle *cursor);
+uint16_t EngineFreeStatement(ENGHandle *statement);
+
 // Field-type compatibility set-up of the engine's start (results ignored).
 uint16_t EngineOrdinal129(uint32_t first, const void *a, uint32_t second,
                           const void *b, uint32_t third, uint16_t mode);
@@ -85,6 +91,7 @@ uint16_t EngineFetchRecordAtRelativeDistance(ENGHandle cursor, int32_t distance,
                                              EngineRecordProperties *properties);
 uint16_t EngineGetRecordCount883(ENGHandle cursor, uint32_t *count);
 uint16_t EngineRefreshCursor(ENGHandle cursor);
+uint16_t EngineOrdinal222(ENGHandle cursor, uint32_t sequenceNumber);
 uint16_t EngineOrdinal239(ENGHandle cursor, uint32_t recordNumber);
 uint16_t EngineGetBookmark(ENGHandle cursor, void *bookmark);
 uint16_t EngineGoBookmark(ENGHandle cursor, const void *bookmark);

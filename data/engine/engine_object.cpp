@@ -146,7 +146,7 @@ uint16_t CXeno::StartSession(CWorkAreaContext &context, bool defaultSession) {
     result = EngineStartEngineSession(nullptr, nullptr, &session);
   }
   if (result) return RaiseEngineError(result, true), result;
-  auto database = std::make_unique<SessionDatabase>();
+  auto database = std::make_shared<SessionDatabase>();
   result = EngineOrdinal1073(4, "", &database->handle);
   if (result) return RaiseEngineError(result, true), result;
   const ENGHandle databaseHandle = database->handle;
@@ -241,6 +241,8 @@ void CXeno::SetSqlTrace(ENGHandle session, SqlTraceDescriptor &trace, bool on) {
 }
 
 int32_t CXeno::AddSessionPassword(ENGHandle session, const char *password) {
+  // A password longer than the engine's field is refused, never cut.
+  if (std::strlen(password) >= kEngineNameLength) return 0;
   ENGHandle previous = 0;
   EngineGetCurrentSession(&previous);
   EngineMakeSessionCurrent(session);

@@ -9,12 +9,12 @@
 #include <cstdint>
 
 #include "data/engine/engine_calls.h"
+#include "foundation/interface_ids.h"
 #include "platform/mfc/supports.h"
 
 class CMerlaDriver;
 struct CWorkAreaContext;
 
-constexpr int IID_IDatabaseEngine = 127;
 constexpr uint16_t kEngineInterfaceVersion = 300;
 
 // Callback records the engine fills (their engine layouts).

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int kErrorNoFieldValue = 188;
-constexpr int32_t kLargestInteger = 99999999;
 
 CMerlaDriver &DriverOf(const CVar &reference) {
   CMerlaDriver *driver = GetSlotDriver(CVar::FieldSlot(reference));
@@ -29,84 +27,13 @@ CMerlaDriver &DriverOf(const CVar &reference) {
   return *driver;
 }
 
-void SetNumber(CVar &cell, long double x, bool wide) {
-  if (wide)
-    CVar::SetFloat(cell, x);
-  else
-    CVar::SetInt(cell, static_cast<int32_t>(x));
-}
 
 class CTableFieldServices final : public IFieldRefServices {
  public:
   void FieldRefToValue(CVar &cell) override {
     CMerlaDriver &driver = DriverOf(cell);
     const CVar reference = cell;
-    const FieldRefParts parts = ReadFieldRef(reference);
-    CVar::Init(cell);
-    switch (parts.tag) {
-      case 1: case 9: case 15: case 16: case 25: {
-        CVar::AllocString(cell, parts.width);
-        char *text = CVar::TextRecordOf(cell)->text;
-        const int32_t n = driver.GetText(reference, text, 0, parts.width);
-        CVar::TextRecordOf(cell)->length = n;
-        if (n == 0 && (CVar::FieldIsBlank(reference) || driver.IsBlank(reference))) cell.tag = TAG_BLANK_STRING;
-        return;
-      }
-      case 2: case 24: {
-        const int32_t day = driver.GetDate(reference);
-        if (day == kBlankDay)
-          CVar::SetBlank(cell, TAG_BLANK_DATE, 0);
-        else
-          CVar::SetDate(cell, day);
-        return;
-      }
-      case 3: case 26:
-        cell = reference;
-        return;
-      case 4: case 23:
-        if (driver.IsBlank(reference))
-          cell.tag = TAG_BLANK_LOGICAL;
-        else
-          CVar::SetLogical(cell, driver.GetLogical(reference));
-        return;
-      case 5: case 6: {
-        const int32_t n = driver.GetInteger(reference);
-        if (CVar::FieldIsBlank(reference)) {
-          cell.tag = TAG_BLANK_INT;
-          return;
-        }
-        SetNumber(cell, n, n > kLargestInteger || n < -kLargestInteger);
-        return;
-      }
-      case 7: case 8: case 21: case 22: {
-        const bool wide = parts.width > 8 || parts.decimals > 0;
-        if (driver.IsBlank(reference)) {
-          CVar::SetBlank(cell, wide ? TAG_BLANK_FLOAT : TAG_BLANK_INT, 0);
-          return;
-        }
-        SetNumber(cell, driver.GetNumber(reference), wide);
-        return;
-      }
-      case 10: {
-        const int32_t ms = driver.GetTime(reference);
-        if (ms == kBlankTime)
-          CVar::SetBlank(cell, TAG_BLANK_TIME, 0);
-        else
-          CVar::SetTime(cell, ms);
-        return;
-      }
-      case 11: {
-        DatePair pair{};
-        driver.GetTimestamp(reference, pair);
-        if (pair.day == kBlankDay)
-          CVar::SetBlank(cell, TAG_BLANK_DATETIME, 0);
-        else
-          CVar::SetDateTime(cell, pair.day, pair.ms);
-        return;
-      }
-      default:
-        RaiseError(kErrorNoFieldValue);
-    }
+    FieldValueOf(driver, reference, cell);
   }
   void MemoFieldToString(CVar &cell) override {
     CMerlaDriver &driver = DriverOf(cell);

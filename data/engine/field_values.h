@@ -95,6 +95,11 @@ class CXenoField {
   uint16_t StoreDirect(uint8_t *record, const FieldRefParts &parts, const CVar &value);
 };
 
+// The field's value in the owner's current record as a script value: a
+// string, date, logical, number, time or timestamp, or the blank of its
+// type; a BLOB field answers its reference itself.
+void FieldValueOf(CXenoField &owner, const CVar &reference, CVar &cell);
+
 // The value's text as a store takes it: a string's bytes, or the text of a
 // character or BLOB field reference read through its owner, at most `width`.
 std::string StoreTextOf(const CVar &value, int32_t width);

@@ -149,6 +149,8 @@ int32_t SetActiveSession(int32_t session) {
   return previous;
 }
 
+int32_t ActiveSession() { return activeSession; }
+
 void RestoreActiveSession() { SwitchSession(activeSession); }
 
 void VisitSession(int32_t session, bool dropTransient) {
@@ -222,7 +224,7 @@ void SetSessionDirectory(CWorkAreaContext &context, const char *directory) {
     SetDatabaseDirectoryWithCharset(context.databases[0]->handle, context.directory.c_str());
 }
 
-size_t AddDatabase(CWorkAreaContext &context, std::unique_ptr<SessionDatabase> database) {
+size_t AddDatabase(CWorkAreaContext &context, std::shared_ptr<SessionDatabase> database) {
   SessionDatabase *added = database.get();
   size_t index = 0;
   while (index < context.databases.size() && context.databases[index]) ++index;
@@ -234,14 +236,32 @@ size_t AddDatabase(CWorkAreaContext &context, std::unique_ptr<SessionDatabase> d
   return index;
 }
 
+void RegisterDatabaseName(CWorkAreaContext &context, SessionDatabase *database) {
+  if (!database->name.empty()) context.databasesByName[Upper(database->name)] = database;
+}
+
+void RemoveDatabase(CWorkAreaContext &context, const SessionDatabase *database) {
+  for (auto name = context.databasesByName.begin(); name != context.databasesByName.end();)
+    name = name->second == database ? context.databasesByName.erase(name) : std::next(name);
+  if (context.currentDatabase == database)
+    context.currentDatabase = context.databases.empty() ? nullptr : context.databases[0].get();
+  for (auto &entry : context.databases)
+    if (entry.get() == database) entry.reset();
+}
+
 SessionDatabase *FindDatabaseByName(CWorkAreaContext &context, const std::string &name) {
   auto found = context.databasesByName.find(Upper(name));
   return found == context.databasesByName.end() ? nullptr : found->second;
 }
 
+void CloseSessionContents(CWorkAreaContext &context) {
+  CloseContextAreas(context);  // each driver unmaps its own area
+  CloseNonDefaultDatabases(context);
+}
+
 void CloseNonDefaultDatabases(CWorkAreaContext &context) {
   for (size_t n = 1; n < context.databases.size(); ++n) {
-    std::unique_ptr<SessionDatabase> &database = context.databases[n];
+    std::shared_ptr<SessionDatabase> &database = context.databases[n];
     if (!database) continue;
     context.databasesByName.erase(Upper(database->name));
     if (context.currentDatabase == database.get()) context.currentDatabase = context.databases[0].get();

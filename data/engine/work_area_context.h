@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/engine/engine_calls.h"
+#include "data/engine/remembered_logins.h"
 #include "foundation/runtime_settings.h"
 
 class CMerlaDriver;
@@ -27,10 +28,19 @@ constexpr uint16_t kContextFrameFlag = 0x0002;    // queried by the main frame
 constexpr uint16_t kContextKeepsState = 0x0008;   // keeps its own SET state and exchanges it on switches
 
 // A database a session opened; the standard (directory) database is entry 0.
+// A Database object shares its record with the session's table, so a
+// session that closes the database leaves the object a closed record.
 struct SessionDatabase {
   std::string name;  // "" for the standard database
   ENGHandle handle = 0;
   bool standard = true;
+  std::string driverType;     // the alias's driver, "STANDARD" for directories
+  std::string description;    // the alias's path or connection text
+  std::string defaultDriver;  // the database's default table driver
+  int32_t defaultTableType = 1;
+  int32_t serverType = 1;
+  int32_t serverLevel = 4;
+  uint16_t serverVersion = 0;
 };
 
 struct CWorkAreaContext {
@@ -42,7 +52,7 @@ struct CWorkAreaContext {
   uint16_t selectedArea = 0;
   RuntimeSettings setState;       // the session's SET state while it is not current
   std::vector<uint16_t> words;    // the session's list of numbers
-  std::vector<std::unique_ptr<SessionDatabase>> databases;
+  std::vector<std::shared_ptr<SessionDatabase>> databases;
   std::map<std::string, SessionDatabase *> databasesByName;  // upper-case names
   SessionDatabase *currentDatabase = nullptr;
   CMerlaDriver *scratchDriver = nullptr;  // made on first need, kept for the session
@@ -50,6 +60,7 @@ struct CWorkAreaContext {
   ENGHandle engineSession = 0;
   int32_t areasInUse = 0;
   std::string directory;
+  RememberedLogins logins;  // this session's alone
 };
 
 // ---- The session table and switching ----
@@ -65,6 +76,7 @@ void CloseSession(int32_t session);
 int32_t SwitchSession(int32_t session);
 int32_t CurrentSession();
 int32_t SetActiveSession(int32_t session);
+int32_t ActiveSession();
 void RestoreActiveSession();
 // Switches to n and straight back; with dropTransient, when n was already
 // current and would close on leaving, ends in session 0 instead.
@@ -82,8 +94,15 @@ void RestoreSessionState(CWorkAreaContext &context, bool directoryChanged);
 // Maps the area to the slot (-1 unmaps it) in the context.
 void SetAreaSlot(CWorkAreaContext &context, uint16_t area, int16_t slot);
 void SetSessionDirectory(CWorkAreaContext &context, const char *directory);
-size_t AddDatabase(CWorkAreaContext &context, std::unique_ptr<SessionDatabase> database);
+size_t AddDatabase(CWorkAreaContext &context, std::shared_ptr<SessionDatabase> database);
+// Enters the database under its (upper-cased) name.
+void RegisterDatabaseName(CWorkAreaContext &context, SessionDatabase *database);
+// Takes the database out of the session: its entry and its name.
+void RemoveDatabase(CWorkAreaContext &context, const SessionDatabase *database);
 SessionDatabase *FindDatabaseByName(CWorkAreaContext &context, const std::string &name);
+// Closes the session's work areas and every database but the default one,
+// as a session's deactivation does.
+void CloseSessionContents(CWorkAreaContext &context);
 // Closes every database but the default one; an engine failure is raised.
 void CloseNonDefaultDatabases(CWorkAreaContext &context);
 // Engine session property 0x20004 of the current session, and 0x40003 of

@@ -2,10 +2,14 @@
 // table.
 #include "data/engine/work_areas.h"
 
-#include <cstring>
-#include <memory>
 #include <strings.h>
 
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "data/engine/database_open.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
@@ -23,20 +27,16 @@ constexpr uint16_t kLastFreeArea = 224;
 SessionDatabase *OpenDatabaseByName(const std::string &name) {
   CWorkAreaContext &context = CurrentContext();
   if (FindDatabaseByName(context, name)) RaiseErrorText(kDatabaseOpenError, name.c_str());
-  auto database = std::make_unique<SessionDatabase>();
-  database->name = name;
-  char alias[kEngineNameLength] = {};
-  std::strncpy(alias, name.c_str(), sizeof alias - 1);
-  ConvertNameForDatabase(0, alias);
-  const uint16_t result = EngineOpenDatabase(alias, nullptr, 0, 0, nullptr, 0, nullptr, nullptr, &database->handle);
+  DescribeDatabaseAlias(name);
+  // A login this session remembers for the alias opens it again.
+  std::vector<std::string> parameters;
+  if (const std::optional<std::string> login = context.logins.Find(name)) AppendLoginEntries(*login, parameters);
+  auto database = std::make_shared<SessionDatabase>();
+  const uint16_t result = OpenDatabaseAlias(*database, name, parameters);
   if (result) {
     ReportEngineError(result, true);
     return nullptr;
   }
-  char type[32] = {};
-  uint16_t length = 0;
-  EngineGetProperty(database->handle, kPropDatabaseType, type, sizeof type, &length);
-  database->standard = std::strcmp(type, "STANDARD") == 0;
   SessionDatabase *opened = database.get();
   AddDatabase(context, std::move(database));
   return opened;

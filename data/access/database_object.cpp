@@ -1,0 +1,291 @@
+// The Database class: its open by alias with the login (given, remembered
+// by the session, or asked for by a server agent's login page), its close,
+// which closes the tables opened on it, and its move between sessions.
+#include "data/access/database_object.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "data/access/data_property_ids.h"
+#include "data/access/session_object.h"
+#include "data/engine/database_open.h"
+#include "data/engine/engine_object.h"
+#include "data/engine/engine_results.h"
+#include "data/engine/table_driver.h"
+#include "data/engine/work_area_context.h"
+#include "data/engine/work_areas.h"
+#include "foundation/html_writer.h"
+#include "foundation/interface_ids.h"
+#include "foundation/interpreter_exceptions.h"
+#include "foundation/runtime_error.h"
+#include "foundation/var.h"
+#include "objects/auto_dispatch.h"
+#include "objects/builtin_registry.h"
+#include "objects/class_descriptor.h"
+#include "objects/extern_function.h"
+#include "objects/method_arguments.h"
+#include "objects/property_rows.h"
+#include "script/vm/conversions.h"
+
+namespace {
+
+constexpr int kChangeWhileOpenError = 39;
+constexpr int kNotASessionError = 64;
+constexpr int kWrongTypeError = 163;
+constexpr int kDatabaseNotOpenError = 241;
+constexpr uint16_t kLoginCancelled = 1;
+constexpr int32_t kSqlServerLogin = 0;
+
+}  // namespace
+
+CDatabase::CDatabase() : m_record(std::make_shared<SessionDatabase>()) {
+  m_record->standard = false;
+  Register();
+}
+
+CDatabase::~CDatabase() {
+  try {
+    Close(1);
+  } catch (...) {
+    // The engine's failure was reported; the object goes all the same.
+  }
+  if (m_session) m_session->Release();
+}
+
+void *CDatabase::GetInterface(int id) {
+  switch (id) {
+    case IID_IDatabase: return static_cast<IDatabase *>(this);
+    case IID_IDatabaseProps: return static_cast<IDatabaseProps *>(this);
+    case IID_IName: return static_cast<IName *>(this);
+    default: return nullptr;
+  }
+}
+
+CWorkAreaContext *CDatabase::Context() {
+  return m_sessionNumber == 0 || SessionExists(m_sessionNumber) ? &GetSessionContext(m_sessionNumber) : nullptr;
+}
+
+void CDatabase::Register() {
+  if (CWorkAreaContext *context = Context()) AddDatabase(*context, m_record);
+}
+
+bool CDatabase::FindLogin(const std::string &alias, const std::string &driverType, std::string &login) {
+  bool odbc = false;
+  if (!DriverNeedsLogin(driverType, &odbc)) return true;
+  // An ODBC source may carry its own login: it is tried without one first.
+  if (odbc && OpenDatabaseAlias(*m_record, alias, {}) == 0) return true;
+  CWorkAreaContext *context = Context();
+  if (const std::optional<std::string> remembered = context ? context->logins.Find(alias) : std::nullopt) {
+    login = *remembered;
+    return true;
+  }
+  // A server agent answers with its login page; elsewhere no login dialog
+  // exists, which counts as a cancelled login.
+  if (GetHtmlWriter().IsServingRequest()) throw CHTMLNoPasswordException(kSqlServerLogin, -1);
+  return false;
+}
+
+uint16_t CDatabase::Open(const std::string &alias, const std::string &login, uint32_t) {
+  RequireEngine();
+  CWorkAreaContext *context = Context();
+  if (!context) RaiseErrorText(kDatabaseNotOpenError, alias.c_str());
+  if (alias.empty()) {
+    const uint16_t result = EngineOrdinal1073(4, "", &m_record->handle);
+    if (result) RaiseEngineError(result, true);
+    m_record->standard = true;
+    m_record->driverType = "STANDARD";
+    m_active = 1;
+    return 0;
+  }
+  const EngineDatabaseDescription description = DescribeDatabaseAlias(alias);
+  SwitchSession(m_sessionNumber);
+  std::string useLogin = login;
+  if (useLogin.empty()) {
+    if (!FindLogin(alias, description.driverType, useLogin)) return kLoginCancelled;
+    if (m_record->handle && useLogin.empty()) {  // the ODBC source opened without a login
+      RegisterDatabaseName(*context, m_record.get());
+      return 0;
+    }
+  }
+  std::vector<std::string> parameters;
+  if (!useLogin.empty()) AppendLoginEntries(useLogin, parameters);
+  const uint16_t result = OpenDatabaseAlias(*m_record, alias, parameters);
+  if (result) RaiseEngineError(result, true);
+  if (!useLogin.empty() && m_cacheLogin == 1) context->logins.Remember(alias, useLogin);
+  RegisterDatabaseName(*context, m_record.get());
+  return 0;
+}
+
+void CDatabase::Close(int detach) {
+  CWorkAreaContext *context = Context();
+  if (m_record->handle) {
+    CloseTables(0);
+    const uint16_t result = EngineCloseDatabase(&m_record->handle);
+    if (context && context->currentDatabase == m_record.get() && !context->databases.empty())
+      context->currentDatabase = context->databases[0].get();
+    if (result) ReportEngineError(result, true);
+  }
+  if (detach && context) RemoveDatabase(*context, m_record.get());
+  m_active = m_record->handle != 0;
+}
+
+void CDatabase::CloseTables(int) {
+  if (m_record->name.empty()) return;
+  for (uint16_t area = 0; area < kWorkAreaCount; ++area) {
+    CMerlaDriver *driver = GetAreaDriver(area);
+    if (driver && strcasecmp(driver->GetDatabaseName(), m_record->name.c_str()) == 0) CloseWorkArea(area);
+  }
+}
+
+const char *CDatabase::GetName() { return m_record->name.c_str(); }
+ENGHandle CDatabase::GetHandle() { return m_record->handle; }
+int32_t CDatabase::IsStandard() { return m_record->standard; }
+const char *CDatabase::GetDriverTypeText() { return m_record->driverType.c_str(); }
+int32_t CDatabase::GetServerType() { return m_record->serverType; }
+int32_t CDatabase::GetServerLevel() { return m_record->serverLevel; }
+uint16_t CDatabase::GetServerVersion() { return m_record->serverVersion; }
+
+int32_t CDatabase::IsSessionDefault() {
+  CWorkAreaContext *context = Context();
+  return context && !context->databases.empty() && context->databases[0] == m_record;
+}
+
+int32_t CDatabase::Active(int32_t value, int set) {
+  if (!set) return m_active;
+  if (value && !m_record->handle) {
+    if (m_databaseName.empty()) {
+      m_active = 1;
+      return m_active;
+    }
+    if (Open(m_databaseName, m_loginString, 0) == kLoginCancelled)
+      RaiseErrorText(kDatabaseNotOpenError, m_databaseName.c_str());
+    m_active = m_record->handle != 0;
+  } else if (!value) {
+    Close(0);
+    m_active = 0;
+  }
+  return m_active;
+}
+
+const char *CDatabase::DatabaseName(const char *text, int set) {
+  if (set) {
+    if (m_record->handle) RaiseError(kChangeWhileOpenError);
+    m_databaseName = text ? text : "";
+    if (m_active) Active(1, 1);
+  }
+  return m_databaseName.c_str();
+}
+
+const char *CDatabase::DriverName() {
+  m_driverName = m_record->standard ? m_record->defaultDriver : m_record->driverType;
+  return m_driverName.c_str();
+}
+
+int32_t CDatabase::CacheLogin(int32_t value, int set) {
+  if (set) m_cacheLogin = value;
+  return m_cacheLogin;
+}
+
+int32_t CDatabase::CacheUpdates(int32_t value, int set) {
+  if (set) m_cacheUpdates = value != 0;
+  return m_cacheUpdates;
+}
+
+const char *CDatabase::LoginString(const char *text, int set) {
+  if (set) m_loginString = text ? text : "";
+  return m_loginString.c_str();
+}
+
+ISupports *CDatabase::Session(ISupports *session, int set) {
+  if (set) {
+    if (m_record->handle) RaiseError(kChangeWhileOpenError);
+    if (!SessionOf(session)) RaiseError(kNotASessionError);
+    if (CWorkAreaContext *context = Context()) RemoveDatabase(*context, m_record.get());
+    session->AddRef();
+    if (m_session) m_session->Release();
+    m_session = session;
+    m_sessionNumber = SessionNumberOf(session);
+    Register();
+  }
+  return m_session;
+}
+
+int32_t CDatabase::IsolationLevel(int32_t value, int set) {
+  if (set) m_isolationLevel = value;
+  return m_isolationLevel;
+}
+
+// ---- The script class ----
+namespace {
+
+template <auto Op>
+constexpr PropertyDescriptor DatabaseRow(uint32_t id, const char *name, int32_t type, uint32_t flags = 0) {
+  return PlainPropertyRow(id, name, type, flags, IID_IDatabaseProps, Accessor<Op>);
+}
+PropertyDescriptor activeRow = DatabaseRow<&IDatabaseProps::Active>(kPropIdDatabaseActive, "active", kPropTypeLogical);
+PropertyDescriptor nameRow =
+    DatabaseRow<&IDatabaseProps::DatabaseName>(kPropIdDatabaseName, "databaseName", kPropTypeText);
+PropertyDescriptor driverNameRow = DatabaseRow<&IDatabaseProps::DriverName>(
+    kPropIdDatabaseDriverName, "driverName", kPropTypeText, kPropReadOnly | kPropNeverStreamed);
+PropertyDescriptor handleRow = DatabaseRow<&IDatabaseProps::Handle>(kPropIdDatabaseHandle, "handle", kPropTypeInteger,
+                                                                     kPropReadOnly | kPropNeverStreamed);
+PropertyDescriptor parentRow = DatabaseRow<&IDatabaseProps::Parent>(kPropIdDatabaseParent, "parent", kPropTypeObject,
+                                                                     kPropReadOnly | kPropNeverStreamed);
+PropertyDescriptor cacheUpdatesRow =
+    DatabaseRow<&IDatabaseProps::CacheUpdates>(kPropIdDatabaseCacheUpdates, "cacheUpdates", kPropTypeLogical);
+PropertyDescriptor loginStringRow =
+    DatabaseRow<&IDatabaseProps::LoginString>(kPropIdDatabaseLoginString, "loginString", kPropTypeText);
+PropertyDescriptor sessionRow =
+    DatabaseRow<&IDatabaseProps::Session>(kPropIdDatabaseSession, "session", kPropTypeObject);
+PropertyDescriptor isolationLevelRow =
+    DatabaseRow<&IDatabaseProps::IsolationLevel>(kPropIdDatabaseIsolationLevel, "isolationLevel", kPropTypeInteger);
+PropertyDescriptor *const databaseProperties[] = {
+    &ClassNameRow, &activeRow,        &nameRow,    &driverNameRow,     &handleRow, &parentRow,
+    &cacheUpdatesRow, &loginStringRow, &sessionRow, &isolationLevelRow, nullptr};
+
+MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
+constexpr int32_t noEvents[] = {kEndOfEvents};
+const ClassDescriptor databaseClass = {"Database", databaseProperties, noMethods, noEvents};
+CDispatchMap *databaseClassMap = nullptr;
+
+// "Database::Database": no argument, or the alias to open at once.
+ISupports *NewDatabase(int32_t count, ...) {
+  va_list list;
+  va_start(list, count);
+  CMethodArguments arguments(count, list);
+  va_end(list);
+  if (!arguments.CheckCount(0, 1)) return nullptr;
+  if (arguments.Count() == 1 && !CVar::IsStringTag(arguments[0].tag)) {
+    RaiseError(kWrongTypeError);
+    return nullptr;
+  }
+  return NewDatabaseObject(arguments.Count() ? std::string(ArgumentText(arguments[0])) : std::string());
+}
+
+constexpr int32_t constructorTypes[] = {kTypeObject};
+const BuiltinDescriptor constructorRecord = {"Database::Database", NativeEntryOf(&NewDatabase),
+                                             1 | kBuiltinVarArgs, constructorTypes};
+
+}  // namespace
+
+// Named by the layer's installation, so that programs keep this module.
+extern const bool databaseClassRegistered = RegisterBuiltinDescriptor(constructorRecord);
+
+ISupports *CDatabase::ScriptObject() { return WrapperOf(this, m_wrapper, databaseClass, databaseClassMap); }
+
+ISupports *NewDatabaseObject(const std::string &alias) {
+  auto *database = new CDatabase;
+  ISupports *face = HandOverToFace(*database, database->ScriptObject());
+  if (alias.empty()) return face;
+  try {
+    database->DatabaseName(alias.c_str(), 1);
+    database->Active(1, 1);
+  } catch (...) {
+    face->Release();
+    throw;
+  }
+  return face;
+}
+
+IDatabase *DatabaseOf(ISupports *object) { return GetInterfaceAs<IDatabase>(object, IID_IDatabase); }

@@ -1,0 +1,694 @@
+// The rowset's cursor, moves, edit cycle, bookmarks and count, and its
+// script class. A failing engine result goes through one error routine,
+// which raises it; a close finishes closing before it raises.
+#include "data/access/rowset.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <exception>
+
+#include "data/access/data_property_ids.h"
+#include "data/access/object_array.h"
+#include "data/engine/engine_object.h"
+#include "data/engine/engine_charset.h"
+#include "data/engine/engine_results.h"
+#include "data/engine/field_references.h"
+#include "foundation/interface_ids.h"
+#include "foundation/memory_block.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
+#include "foundation/var.h"
+#include "objects/auto_dispatch.h"
+#include "objects/class_descriptor.h"
+#include "objects/event_firing.h"
+#include "objects/extern_function.h"
+#include "objects/method_arguments.h"
+#include "objects/property_rows.h"
+#include "script/vm/conversions.h"
+
+namespace {
+
+constexpr int kGotoReadError = 31;
+constexpr int kTooManyArgumentsError = 59;
+constexpr int kWrongTypeError = 163;
+constexpr int kForeignBookmarkError = 184;
+constexpr int kNotLiveError = 213;
+constexpr int kClosedError = 220;
+constexpr int kNoRecordNumbersError = 236;
+constexpr uint16_t kLastRuntimeErrorCode = 4096;
+constexpr int kLocalLockRetries = 100;
+constexpr uint16_t kEngineLockConflict = 11059;
+constexpr uint32_t kPropCursorUnknown2050001 = 0x02050001;
+
+// Bookmark values: a block of the bookmark size + 50 bytes laid out as
+// 8 unused bytes, the marker -1, the rowset number, the length (size + 49),
+// the index name (32 bytes) and the engine's bookmark.
+constexpr size_t kBookmarkMarker = 8;
+constexpr size_t kBookmarkRowset = 12;
+constexpr size_t kBookmarkLength = 14;
+constexpr size_t kBookmarkData = 48;
+constexpr int32_t kBookmarkBlockKind = 2;
+
+// Events of the rowset.
+constexpr int kCanAbandon = 58, kCanDelete = 59, kCanAppend = 60, kCanEdit = 61, kCanNavigate = 62, kCanOpen = 63,
+              kCanClose = 64, kCanSave = 65, kOnAbandon = 67, kOnDelete = 68, kOnAppend = 69, kOnEdit = 70,
+              kOnNavigate = 71, kOnClose = 72, kOnOpen = 73, kOnSave = 74;
+
+std::vector<CXenoRowSet *> &RowsetTable() {
+  static std::vector<CXenoRowSet *> table;
+  return table;
+}
+
+uint16_t TakeRowsetNumber(CXenoRowSet *rowset) {
+  auto &table = RowsetTable();
+  for (size_t n = 0; n < table.size(); ++n)
+    if (!table[n]) {
+      table[n] = rowset;
+      return static_cast<uint16_t>(n);
+    }
+  table.push_back(rowset);
+  return static_cast<uint16_t>(table.size() - 1);
+}
+
+bool IsLogicalFalse(const TaskResult &result) { return result && (*result)->tag == TAG_LOGICAL && !(*result)->w0.n; }
+
+CRowsetField *FieldObjectOf(ISupports *face) {
+  return static_cast<CRowsetField *>(GetInterfaceAs<IRowsetFieldProps>(face, IID_IFieldProps));
+}
+
+int32_t ReadCount(const CMethodArguments &arguments) {
+  if (arguments.Count() > 1) RaiseErrorText(kTooManyArgumentsError, "1");
+  if (arguments.Count() == 0) return 1;
+  if (!(CVar::Flags(arguments[0]) & TF_NUMERIC)) RaiseError(kWrongTypeError);
+  return static_cast<int16_t>(ValueToInt32(arguments[0]));
+}
+
+}  // namespace
+
+CXenoRowSet::CXenoRowSet(ISupports *owner) : m_parent(owner), m_number(TakeRowsetNumber(this)) {}
+
+void CXenoRowSet::CreateFieldsArray(ISupports *face) {
+  m_fields = NewTypedObjectArray(face, InternCString("fields"), kFieldArray);
+}
+
+ISupports *CXenoRowSet::Face() { return m_wrapper; }
+
+CXenoRowSet::~CXenoRowSet() {
+  try {
+    CloseRowset(true);
+  } catch (...) {
+    // Reported by the close; the rowset goes all the same.
+  }
+  for (ISupports *face : m_fieldFaces) {
+    FieldObjectOf(face)->Detach();
+    face->Release();
+  }
+  if (m_fields) m_fields->Release();
+  RowsetTable()[m_number] = nullptr;
+}
+
+void *CXenoRowSet::GetInterface(int id) {
+  switch (id) {
+    case IID_IRowSetProps: return static_cast<IRowSetProps *>(this);
+    case IID_IRowSetActivate: return static_cast<IRowSetActivate *>(this);
+    case IID_IName: return static_cast<IName *>(this);
+    default: return nullptr;
+  }
+}
+
+void CXenoRowSet::RowsetError(uint16_t result) {
+  if (!result) return;
+  if (result <= kLastRuntimeErrorCode) RaiseError(result);
+  RaiseEngineError(result, true);
+}
+
+// ---- Events and checks ----
+bool CXenoRowSet::FireCan(Check check) {
+  static constexpr int kEvents[] = {kCanOpen, kCanClose, kCanAppend, kCanEdit, kCanAbandon, kCanDelete, kCanNavigate,
+                                    kCanSave};
+  return !IsLogicalFalse(FireEvent(kEvents[check], Face()));
+}
+
+void CXenoRowSet::FireOn(int event) { FireEvent(event, Face()); }
+
+bool CXenoRowSet::CanCheck(Check check) {
+  if (check != kSave || m_modified)
+    if (!FireCan(check)) return false;
+  if (check == kOpen || check == kAbandon) return true;
+  if (check != kSave && m_modified && !FireCan(kSave)) return false;
+  return WritePendingRow(false);
+}
+
+// ---- Reading rows ----
+void CXenoRowSet::SetStatusFrom(uint16_t result) {
+  if (result == 0 || (result >> 8) == 0x28)
+    m_status = m_autoEdit ? kRowEditable : kRowOnRow;
+  else if (result == kEngBeginOfCursor)
+    m_status = kRowBeforeFirst;
+  else if (result == kEngEndOfCursor)
+    m_status = kRowAfterLast;
+  else if (result == kEngRecordGone)
+    m_status = kRowDeleted;
+  else
+    m_status = kRowFetchFailed;
+}
+
+bool CXenoRowSet::MoveBy(int32_t distance) {
+  uint8_t *record = m_record.data();
+  uint16_t result;
+  if (distance == 1)
+    result = EngineFetchNextRecord(m_cursor, 0, record, &m_recordProperties);
+  else if (distance == -1)
+    result = EngineFetchPriorRecord(m_cursor, 0, record, &m_recordProperties);
+  else
+    result = EngineFetchRecordAtRelativeDistance(m_cursor, distance, 0, record, &m_recordProperties);
+  m_rowRead = result == 0;
+  SetStatusFrom(result);
+  // A script's filter callback that failed left its error for after the fetch.
+  if (result == kEngCallbackFailed) RaisePendingRuntimeError();
+  return m_status == kRowOnRow || m_status == kRowEditable;
+}
+
+void CXenoRowSet::ReadCurrentRow() {
+  m_rowRead = false;
+  EnsureCurrentRow();
+}
+
+void CXenoRowSet::EnsureCurrentRow() {
+  if (!m_cursor) RaiseError(kClosedError);
+  if (m_rowRead || m_status == kRowAppending) return;
+  const uint16_t result = EngineFetchCurrentRecord(m_cursor, 0, m_record.data(), &m_recordProperties);
+  m_rowRead = result == 0;
+  SetStatusFrom(result);
+}
+
+const uint8_t *CXenoRowSet::CurrentRecord() {
+  EnsureCurrentRow();
+  return m_record.data();
+}
+
+// ---- Writing ----
+void CXenoRowSet::DiscardEdit() {
+  SetStatusFrom(0);
+  m_modified = false;
+}
+
+bool CXenoRowSet::WritePendingRow(bool force) {
+  uint16_t result = 0;
+  if (m_modified) {
+    if (m_status == kRowAppending) {
+      result = EngineInsertRecord(m_cursor, 0, m_record.data());
+    } else {
+      result = EngineModifyRecord(m_cursor, m_record.data(), 0);
+      for (int retry = 0; m_local && retry < kLocalLockRetries && ((result >> 8) == 0x28 || result == kEngineLockConflict);
+           ++retry)
+        result = EngineModifyRecord(m_cursor, m_record.data(), 0);
+    }
+  }
+  if (result == 0 || force) {
+    DiscardEdit();
+    return result == 0;
+  }
+  RowsetError(result);
+  return false;
+}
+
+// ---- Properties ----
+int32_t CXenoRowSet::EndOfSet() {
+  if (!m_cursor) return 1;
+  EnsureCurrentRow();
+  return m_status == kRowBeforeFirst || m_status == kRowAfterLast;
+}
+
+int32_t CXenoRowSet::NotifyControls(int32_t value, int set) {
+  if (set) m_notifyControls = value != 0;
+  return m_notifyControls;
+}
+
+int32_t CXenoRowSet::RowNo() {
+  if (!m_cursor) return 0;
+  EnsureCurrentRow();
+  if (m_status != kRowOnRow && m_status != kRowEditable) return 0;
+  if (m_properties.numbering == 0) return static_cast<int32_t>(m_recordProperties.recordNumber);
+  if (m_properties.numbering == 1) return static_cast<int32_t>(m_recordProperties.sequenceNumber);
+  return 0;
+}
+
+int32_t CXenoRowSet::Modified(int32_t value, int set) {
+  if (set) m_modified = value != 0;
+  return m_modified;
+}
+
+int32_t CXenoRowSet::State() {
+  if (!m_cursor) return 0;
+  if (m_status == kRowAppending) return 3;
+  return m_status == kRowEditable || m_autoEdit ? 2 : 1;
+}
+
+int32_t CXenoRowSet::AutoEdit(int32_t value, int set) {
+  if (set) {
+    m_autoEdit = value != 0;
+    if (!m_modified) {
+      if (m_autoEdit && m_status == kRowOnRow) m_status = kRowEditable;
+      if (!m_autoEdit && m_status == kRowEditable) m_status = kRowOnRow;
+    }
+  }
+  return m_autoEdit;
+}
+
+// ---- Navigation ----
+int32_t CXenoRowSet::MoveFirst(int32_t) {
+  RowsetError(EngineMoveCursorBeginning(m_cursor));
+  return MoveBy(1);
+}
+
+int32_t CXenoRowSet::MoveLast(int32_t) {
+  RowsetError(EngineMoveCursorEnd(m_cursor));
+  return MoveBy(-1);
+}
+
+int32_t CXenoRowSet::MoveNext(int32_t distance) { return MoveBy(distance); }
+
+bool CXenoRowSet::Navigate(int32_t (CXenoRowSet::*move)(int32_t), int32_t argument) {
+  if (!m_cursor || !CanCheck(kNavigate)) return false;
+  const bool moved = (this->*move)(argument);
+  FireOn(kOnNavigate);
+  return moved;
+}
+
+int32_t CXenoRowSet::First(const CMethodArguments &arguments) {
+  return arguments.CheckCount(0, 0) && Navigate(&CXenoRowSet::MoveFirst, 0);
+}
+
+int32_t CXenoRowSet::Last(const CMethodArguments &arguments) {
+  return arguments.CheckCount(0, 0) && Navigate(&CXenoRowSet::MoveLast, 0);
+}
+
+int32_t CXenoRowSet::Next(const CMethodArguments &arguments) {
+  const int32_t distance = ReadCount(arguments);
+  return Navigate(&CXenoRowSet::MoveNext, distance);
+}
+
+int32_t CXenoRowSet::Goto(const CMethodArguments &arguments) {
+  if (!arguments.CheckCount(1, 1)) return 0;
+  const CVar &target = arguments[0];
+  if (target.tag == TAG_BLANK_POINTER_PAIR) return 0;
+  const bool isBookmark = target.tag == TAG_POINTER_PAIR;
+  if (!isBookmark && !(CVar::Flags(target) & TF_NUMERIC)) RaiseError(kWrongTypeError);
+  if (!m_cursor || !CanCheck(kNavigate)) return 0;
+  uint16_t result;
+  if (isBookmark) {
+    const auto *block = static_cast<const uint8_t *>(target.w0.block);
+    uint16_t rowset = 0, length = 0;
+    std::memcpy(&rowset, block + kBookmarkRowset, 2);
+    std::memcpy(&length, block + kBookmarkLength, 2);
+    if (rowset != m_number || length != m_properties.bookmarkSize + 49) RaiseError(kForeignBookmarkError);
+    result = EngineGoBookmark(m_cursor, block + kBookmarkData);
+  } else {
+    const auto number = static_cast<uint32_t>(ValueToInt32(target));
+    if (m_properties.numbering == 0)
+      result = EngineOrdinal239(m_cursor, number);
+    else if (m_properties.numbering == 1)
+      result = EngineOrdinal222(m_cursor, number);
+    else
+      RaiseError(kNoRecordNumbersError);
+  }
+  if (result == 0) {
+    ReadCurrentRow();
+    if (!m_rowRead) RaiseError(kGotoReadError);
+  } else {
+    SetStatusFrom(result);
+  }
+  FireOn(kOnNavigate);
+  return result == 0;
+}
+
+// ---- Bookmarks and count ----
+void CXenoRowSet::Bookmark(CVar &result, const CMethodArguments &arguments) {
+  CVar::SetBlank(result, TAG_POINTER_PAIR, 0);
+  if (!arguments.CheckCount(0, 0) || !m_cursor || m_properties.bookmarkSize == 0) return;
+  EnsureCurrentRow();
+  const size_t size = m_properties.bookmarkSize + 50u;
+  auto *block = static_cast<uint8_t *>(GetMemoryBlockRegistry()->Alloc(size, kBookmarkBlockKind));
+  std::memset(block, 0, size);
+  const int32_t marker = -1;
+  const auto length = static_cast<uint16_t>(m_properties.bookmarkSize + 49);
+  std::memcpy(block + kBookmarkMarker, &marker, 4);
+  std::memcpy(block + kBookmarkRowset, &m_number, 2);
+  std::memcpy(block + kBookmarkLength, &length, 2);
+  if (EngineGetBookmark(m_cursor, block + kBookmarkData) != 0) {
+    GetMemoryBlockRegistry()->Release(block);
+    return;
+  }
+  CVar::SetPointerPair(result, block, nullptr);
+}
+
+int32_t CXenoRowSet::Count(const CMethodArguments &arguments) {
+  if (!arguments.CheckCount(0, 0) || !m_cursor) return 0;
+  uint32_t count = 0;
+  if (EngineGetRecordCount883(m_cursor, &count) == 0) return static_cast<int32_t>(count);
+  // The engine cannot count: walk the rows and come back.
+  std::vector<uint8_t> bookmark(m_properties.bookmarkSize);
+  if (EngineGetBookmark(m_cursor, bookmark.data()) != 0) return 0;
+  count = 0;
+  RowsetError(EngineMoveCursorBeginning(m_cursor));
+  while (EngineFetchNextRecord(m_cursor, 0, nullptr, nullptr) == 0) ++count;
+  if (EngineGoBookmark(m_cursor, bookmark.data()) == 0)
+    ReadCurrentRow();
+  else
+    MoveFirst(0);
+  return static_cast<int32_t>(count);
+}
+
+// ---- The edit cycle ----
+int32_t CXenoRowSet::BeginEdit(const CMethodArguments &arguments) {
+  if (!arguments.CheckCount(0, 0) || !m_cursor || !CanCheck(kEdit)) return 0;
+  if (!m_live) RaiseError(kNotLiveError);
+  m_status = kRowEditable;
+  FireOn(kOnEdit);
+  return 1;
+}
+
+int32_t CXenoRowSet::BeginAppend(const CMethodArguments &arguments) {
+  if (!arguments.CheckCount(0, 0) || !m_cursor || !CanCheck(kAppend)) return 0;
+  if (!m_live) RaiseError(kNotLiveError);
+  RowsetError(EngineInitialiseRecordBuffer(m_cursor, m_record.data()));
+  m_status = kRowAppending;
+  FireOn(kOnAppend);
+  return 1;
+}
+
+int32_t CXenoRowSet::Save(const CMethodArguments &arguments) {
+  if (!arguments.CheckCount(0, 0) || !m_cursor) return 0;
+  if (!FireCan(kSave)) return 0;
+  const bool wasModified = m_modified;
+  if (!WritePendingRow(false)) return 0;
+  if (wasModified) {
+    if (m_local) ReadCurrentRow();
+    FireOn(kOnSave);
+  }
+  return 1;
+}
+
+// Answers whether the edit was abandoned.
+int32_t CXenoRowSet::Abandon(const CMethodArguments &arguments) {
+  if (!arguments.CheckCount(0, 0) || !m_cursor || !CanCheck(kAbandon)) return 0;
+  const bool pending = m_status == kRowAppending || m_modified;
+  DiscardEdit();
+  if (pending) ReadCurrentRow();
+  FireOn(kOnAbandon);
+  return 1;
+}
+
+// Answers whether the row went: deleted, or an unsaved new row dropped.
+int32_t CXenoRowSet::Delete(const CMethodArguments &arguments) {
+  if (!arguments.CheckCount(0, 0) || !m_cursor) return 0;
+  if (m_status == kRowAppending && !m_modified) {
+    if (!CanCheck(kDelete)) return 0;
+    ReadCurrentRow();
+    return 1;
+  }
+  if (!CanCheck(kDelete)) return 0;
+  EnsureCurrentRow();
+  const uint16_t result = EngineDeleteRecord(m_cursor, m_record.data());
+  RowsetError(result);
+  m_status = kRowDeleted;
+  MoveBy(1);
+  FireOn(kOnDelete);
+  return 1;
+}
+
+// ---- Field values ----
+void CXenoRowSet::FieldValue(uint16_t number, CVar &cell) {
+  if (!m_cursor) RaiseError(kClosedError);
+  EnsureCurrentRow();
+  const CVar &reference = m_fieldRefs[number];
+  // BLOB fields are read through their own access, which rowsets lack.
+  if (IsBlobFieldTag(reference.tag)) RaiseEngineError(kEngNotApplicable, true);
+  CVar value;
+  FieldValueOf(*this, reference, value);
+  CVar::Assign(value, cell);
+  CVar::Release(value);
+}
+
+void CXenoRowSet::StoreField(uint16_t number, const CVar &value) {
+  if (!m_cursor) RaiseError(kClosedError);
+  EnsureCurrentRow();
+  RowsetError(StoreFieldValue(m_record.data(), m_fieldRefs[number], value, false));
+  m_modified = true;
+}
+
+void CXenoRowSet::ToTableChars(const char *source, char *destination, int32_t count) {
+  if (source != destination) std::memmove(destination, source, static_cast<size_t>(count));
+}
+
+void CXenoRowSet::FromTableChars(const char *source, char *destination, int32_t count) {
+  if (source != destination) std::memmove(destination, source, static_cast<size_t>(count));
+}
+
+const EngineFieldDescriptor *CXenoRowSet::FieldDescriptor(uint16_t number) {
+  return number < m_descriptors.size() ? &m_descriptors[number] : nullptr;
+}
+
+uint16_t CXenoRowSet::WriteBlobValue(const CVar &, const CVar &) { return kEngNotApplicable; }
+int32_t CXenoRowSet::ReadBlob(uint16_t, uint32_t, uint32_t, char *, bool) { return 0; }
+uint16_t CXenoRowSet::GetBlobSize(const CVar &, uint32_t &size) {
+  size = 0;
+  return kEngNotApplicable;
+}
+
+// ---- Opening and closing ----
+bool CXenoRowSet::OpenOnCursor(ENGHandle cursor, bool local, bool noInitialFetch) {
+  if (!FireCan(kOpen)) {
+    EngineCloseHandle(&cursor);
+    return false;
+  }
+  m_cursor = cursor;
+  m_local = local;
+  EngineSetProperty(m_cursor, kPropCursorUnknown2050001, 0);
+  EngineSetProperty(m_cursor, kPropCursorDeletedVisible, 0);
+  EngineSetProperty(m_cursor, kPropCursorTranslationMode, 2);
+  RowsetError(EngineGetCursorProperties(m_cursor, &m_properties));
+  m_live = m_properties.openMode == 0 && m_properties.answerNotLive == 0;
+  m_driverType = m_properties.driverType;
+  m_koral = strcasecmp(m_driverType.c_str(), "KORAL") == 0;
+  if (m_koral) {
+    EngineSetProperty(m_cursor, kPropCursorTranslationMode, 0);
+    RowsetError(EngineGetCursorProperties(m_cursor, &m_properties));
+  }
+  m_record.assign(m_properties.recordSize + 1u, 0);
+  m_descriptors.assign(m_properties.fields, EngineFieldDescriptor{});
+  if (m_properties.fields) RowsetError(EngineGetFieldDescriptors(m_cursor, m_descriptors.data()));
+  m_fieldRefs.assign(m_descriptors.size(), CVar{});
+  for (size_t n = 0; n < m_descriptors.size(); ++n) {
+    ConvertNameFromStandard(m_descriptors[n].name);
+    BuildFieldReference(m_fieldRefs[n], m_descriptors[n], m_koral, static_cast<int16_t>(kRowsetFieldSlot),
+                        static_cast<uint16_t>(n), !m_live);
+  }
+  m_tableName = m_properties.tableName;
+  BuildFields();
+  m_status = kRowBeforeFirst;
+  if (!noInitialFetch) {
+    RowsetError(EngineMoveCursorBeginning(m_cursor));
+    // An empty set shows a blank record; no owner here runs in a designer,
+    // so the set stays at its end rather than in blank-row mode.
+    if (!MoveBy(1)) EngineInitialiseRecordBuffer(m_cursor, m_record.data());
+  }
+  FireOn(kOnOpen);
+  return true;
+}
+
+void CXenoRowSet::BuildFields() {
+  // The field objects of the last open stay when the structure is the same.
+  bool same = m_fieldFaces.size() == m_descriptors.size();
+  for (size_t n = 0; same && n < m_descriptors.size(); ++n) {
+    same = FieldObjectOf(m_fieldFaces[n])->SameAs(m_descriptors[n]);
+  }
+  if (same) return;
+  // The array holds a reference of its own on each field object.
+  auto *array = GetInterfaceAs<IInternalIndex>(m_fields, IID_IInternalIndex);
+  dynamic_cast<CObjectArray &>(*array).RemoveAll();
+  for (ISupports *face : m_fieldFaces) {
+    FieldObjectOf(face)->Detach();
+    face->Release();
+    face->Release();
+  }
+  m_fieldFaces.clear();
+  for (const EngineFieldDescriptor &descriptor : m_descriptors) {
+    auto *field = new CRowsetField(this, static_cast<uint16_t>(m_fieldFaces.size()), descriptor);
+    ISupports *face = HandOverToFace(*field, field->ScriptObject());
+    m_fieldFaces.push_back(face);
+    face->AddRef();
+    array->AddNamed(descriptor.name, face, 0);
+  }
+}
+
+bool CXenoRowSet::CloseRowset(bool final) {
+  if (!m_cursor) return true;
+  // The engine stopped first (the run time's end): its cursors went with it.
+  if (!IsEngineInitialised()) {
+    m_cursor = 0;
+    ReleaseOpenData();
+    return true;
+  }
+  if (!final && !CanCheck(kClose)) return false;
+  // Even a close for good writes a modified row; what fails is raised (and
+  // so reported) once the cursor is closed.
+  std::exception_ptr failure;
+  if (final && m_modified) {
+    try {
+      WritePendingRow(false);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  const uint16_t result = EngineCloseHandle(&m_cursor);
+  m_cursor = 0;
+  ReleaseOpenData();
+  if (failure) std::rethrow_exception(failure);
+  if (result) RaiseEngineError(result, true);
+  if (!final) FireOn(kOnClose);
+  return true;
+}
+
+void CXenoRowSet::ReleaseOpenData() {
+  m_record.clear();
+  m_descriptors.clear();
+  for (CVar &cell : m_fieldRefs) CVar::Release(cell);
+  m_fieldRefs.clear();
+  m_properties = {};
+  m_recordProperties = {};
+  m_tableName.clear();
+  m_status = kRowBeforeFirst;
+  m_modified = m_rowRead = m_live = m_local = m_koral = false;
+  m_autoEdit = 1;
+}
+
+// ---- Field objects ----
+CRowsetField::CRowsetField(CXenoRowSet *rowset, uint16_t number, const EngineFieldDescriptor &descriptor)
+    : m_rowset(rowset),
+      m_number(number),
+      m_name(descriptor.name),
+      m_type(descriptor.type),
+      m_length(descriptor.units1),
+      m_decimals(descriptor.units2) {}
+
+void CRowsetField::Value(CVar &cell, int set) {
+  if (!m_rowset) RaiseError(kClosedError);
+  if (set)
+    m_rowset->StoreField(m_number, cell);
+  else
+    m_rowset->FieldValue(m_number, cell);
+}
+
+void *CRowsetField::GetInterface(int id) {
+  switch (id) {
+    case IID_IFieldProps: return static_cast<IRowsetFieldProps *>(this);
+    case IID_IName: return static_cast<IName *>(this);
+    default: return nullptr;
+  }
+}
+
+bool CRowsetField::SameAs(const EngineFieldDescriptor &descriptor) const {
+  return strcasecmp(m_name.c_str(), descriptor.name) == 0 && m_type == descriptor.type;
+}
+
+// ---- The script classes ----
+namespace {
+
+template <auto Op>
+constexpr PropertyDescriptor RowsetRow(uint32_t id, const char *name, int32_t type, uint32_t flags = 0) {
+  return PlainPropertyRow(id, name, type, flags, IID_IRowSetProps, Accessor<Op>);
+}
+constexpr uint32_t kReadOnly = kPropReadOnly | kPropNeverStreamed;
+PropertyDescriptor liveRow = RowsetRow<&IRowSetProps::Live>(kPropIdRowsetLive, "live", kPropTypeLogical, kReadOnly);
+PropertyDescriptor endOfSetRow =
+    RowsetRow<&IRowSetProps::EndOfSet>(kPropIdRowsetEndOfSet, "endOfSet", kPropTypeLogical, kReadOnly);
+PropertyDescriptor handleRow =
+    RowsetRow<&IRowSetProps::Handle>(kPropIdRowsetHandle, "handle", kPropTypeInteger, kReadOnly);
+PropertyDescriptor notifyRow =
+    RowsetRow<&IRowSetProps::NotifyControls>(kPropIdRowsetNotifyControls, "notifyControls", kPropTypeLogical);
+PropertyDescriptor rowNoRow = RowsetRow<&IRowSetProps::RowNo>(kPropIdRowsetRowNo, "rowNo", kPropTypeInteger, kReadOnly);
+PropertyDescriptor modifiedRow =
+    RowsetRow<&IRowSetProps::Modified>(kPropIdRowsetModified, "modified", kPropTypeLogical);
+PropertyDescriptor stateRow = RowsetRow<&IRowSetProps::State>(kPropIdRowsetState, "state", kPropTypeInteger, kReadOnly);
+PropertyDescriptor autoEditRow =
+    RowsetRow<&IRowSetProps::AutoEdit>(kPropIdRowsetAutoEdit, "autoEdit", kPropTypeLogical);
+PropertyDescriptor fieldsRow =
+    RowsetRow<&IRowSetProps::Fields>(kPropIdRowsetFields, "fields", kPropTypeObject, kReadOnly);
+PropertyDescriptor parentRow =
+    RowsetRow<&IRowSetProps::Parent>(kPropIdRowsetParent, "parent", kPropTypeObject, kReadOnly);
+PropertyDescriptor *const rowsetProperties[] = {&ClassNameRow, &liveRow,    &endOfSetRow, &handleRow,
+                                                &notifyRow,    &rowNoRow,   &modifiedRow, &stateRow,
+                                                &autoEditRow,  &fieldsRow,  &parentRow,   nullptr};
+
+template <int32_t (IRowSetProps::*Op)(const CMethodArguments &)>
+int32_t Call(IRowSetProps &rowset, const CMethodArguments &arguments) {
+  return (rowset.*Op)(arguments);
+}
+constexpr int32_t logicalResult[] = {kTypeLogical};
+constexpr int32_t integerResult[] = {kTypeInt32};
+constexpr int32_t valueResult[] = {kTypeValue};
+constexpr NativeSignature logicalVarArgs = {1 | kSignatureVarArgs, logicalResult};
+constexpr NativeSignature integerVarArgs = {1 | kSignatureVarArgs, integerResult};
+constexpr NativeSignature valueVarArgs = {1 | kSignatureVarArgs, valueResult};
+template <int32_t (IRowSetProps::*Op)(const CMethodArguments &)>
+MethodDescriptor LogicalMethod(const char *name) {
+  return {-1, name, IID_IRowSetProps, VarArgsMethod<IRowSetProps, int32_t, Call<Op>>(), &logicalVarArgs};
+}
+
+MethodDescriptor rowsetMethods[] = {
+    LogicalMethod<&IRowSetProps::First>("first"),
+    LogicalMethod<&IRowSetProps::Last>("last"),
+    LogicalMethod<&IRowSetProps::Next>("next"),
+    LogicalMethod<&IRowSetProps::Goto>("goto"),
+    {-1, "bookmark", IID_IRowSetProps, VarArgsValueOperation<&IRowSetProps::Bookmark>(), &valueVarArgs},
+    LogicalMethod<&IRowSetProps::Abandon>("abandon"),
+    LogicalMethod<&IRowSetProps::BeginAppend>("beginAppend"),
+    LogicalMethod<&IRowSetProps::BeginEdit>("beginEdit"),
+    LogicalMethod<&IRowSetProps::Save>("save"),
+    LogicalMethod<&IRowSetProps::Delete>("delete"),
+    {-1, "count", IID_IRowSetProps, VarArgsMethod<IRowSetProps, int32_t, Call<&IRowSetProps::Count>>(),
+     &integerVarArgs},
+    {0, nullptr, 0, nullptr, nullptr},
+};
+
+constexpr int32_t rowsetEvents[] = {kCanAbandon, kCanDelete,  kCanAppend, kCanEdit,   kCanNavigate, kCanOpen,
+                                    kCanClose,   kCanSave,    kOnAbandon, kOnDelete,  kOnAppend,    kOnEdit,
+                                    kOnNavigate, kOnClose,    kOnOpen,    kOnSave,    kEndOfEvents};
+const ClassDescriptor rowsetClass = {"Rowset", rowsetProperties, rowsetMethods, rowsetEvents};
+CDispatchMap *rowsetClassMap = nullptr;
+
+template <auto Op>
+constexpr PropertyDescriptor FieldRow(uint32_t id, const char *name, int32_t type) {
+  return PlainPropertyRow(id, name, type, kReadOnly, IID_IFieldProps, Accessor<Op>);
+}
+PropertyDescriptor fieldNameRow = FieldRow<&IRowsetFieldProps::FieldName>(kPropIdFieldName, "fieldName", kPropTypeText);
+PropertyDescriptor lengthRow = FieldRow<&IRowsetFieldProps::Length>(kPropIdFieldLength, "length", kPropTypeInteger);
+PropertyDescriptor decimalsRow =
+    FieldRow<&IRowsetFieldProps::Decimals>(kPropIdFieldDecimals, "decimalLength", kPropTypeInteger);
+PropertyDescriptor valueRow = PlainPropertyRow(kPropIdFieldValue, "value", kPropTypeValue, kPropNeverStreamed,
+                                               IID_IFieldProps, Accessor<&IRowsetFieldProps::Value>);
+PropertyDescriptor *const fieldProperties[] = {&ClassNameRow, &fieldNameRow, &lengthRow, &decimalsRow, &valueRow,
+                                               nullptr};
+MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
+constexpr int32_t noEvents[] = {kEndOfEvents};
+const ClassDescriptor fieldClass = {"Field", fieldProperties, noMethods, noEvents};
+CDispatchMap *fieldClassMap = nullptr;
+
+}  // namespace
+
+ISupports *CXenoRowSet::ScriptObject() { return WrapperOf(this, m_wrapper, rowsetClass, rowsetClassMap); }
+
+ISupports *NewRowset(ISupports *owner) {
+  auto *rowset = new CXenoRowSet(owner);
+  ISupports *face = HandOverToFace(*rowset, rowset->ScriptObject());
+  rowset->CreateFieldsArray(face);
+  return face;
+}
+
+CXenoRowSet *RowsetOf(ISupports *face) {
+  return static_cast<CXenoRowSet *>(GetInterfaceAs<IRowSetProps>(face, IID_IRowSetProps));
+}
+ISupports *CRowsetField::ScriptObject() { return WrapperOf(this, m_wrapper, fieldClass, fieldClassMap); }

@@ -1,0 +1,239 @@
+// The rowset (script class "Rowset"): the rows of one engine cursor that a
+// query hands over. It keeps the record buffer and the field objects, moves
+// through the rows, runs the edit cycle (edit, append, save, abandon,
+// delete) with the script's can- and on-events, makes and follows
+// bookmarks, and counts rows. Every operation that would lose a modified
+// row first asks canSave and writes it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/engine/engine_calls.h"
+#include "data/engine/field_values.h"
+#include "objects/object_path.h"
+#include "platform/mfc/supports.h"
+
+class CAutoDispatch;
+class CMethodArguments;
+class CRowsetField;
+struct CVar;
+
+// Status words of the current row.
+constexpr uint16_t kRowOnRow = 0;
+constexpr uint16_t kRowEditable = 128;
+constexpr uint16_t kRowBeforeFirst = 2;
+constexpr uint16_t kRowAfterLast = 4;
+constexpr uint16_t kRowDeleted = 8;
+constexpr uint16_t kRowFetchFailed = 14;
+constexpr uint16_t kRowAppending = 16;
+
+// The owner slot in a rowset's field references: they never leave the
+// rowset, so they name no table driver.
+constexpr uint16_t kRowsetFieldSlot = 0xFFFF;
+
+// Interface 139: the script's properties and methods.
+class IRowSetProps {
+ public:
+  virtual int32_t Live() = 0;
+  virtual int32_t EndOfSet() = 0;
+  virtual int32_t Handle() = 0;
+  virtual int32_t NotifyControls(int32_t value, int set) = 0;
+  virtual int32_t RowNo() = 0;
+  virtual int32_t Modified(int32_t value, int set) = 0;
+  virtual int32_t State() = 0;
+  virtual int32_t AutoEdit(int32_t value, int set) = 0;
+  virtual ISupports *Fields() = 0;
+  virtual ISupports *Parent() = 0;
+
+  virtual int32_t First(const CMethodArguments &arguments) = 0;
+  virtual int32_t Last(const CMethodArguments &arguments) = 0;
+  virtual int32_t Next(const CMethodArguments &arguments) = 0;
+  virtual int32_t Goto(const CMethodArguments &arguments) = 0;
+  virtual void Bookmark(CVar &result, const CMethodArguments &arguments) = 0;
+  virtual int32_t Abandon(const CMethodArguments &arguments) = 0;
+  virtual int32_t BeginAppend(const CMethodArguments &arguments) = 0;
+  virtual int32_t BeginEdit(const CMethodArguments &arguments) = 0;
+  virtual int32_t Save(const CMethodArguments &arguments) = 0;
+  virtual int32_t Delete(const CMethodArguments &arguments) = 0;
+  virtual int32_t Count(const CMethodArguments &arguments) = 0;
+
+ protected:
+  ~IRowSetProps() = default;
+};
+
+// Interface 150: what the owner does with its rowset.
+class IRowSetActivate {
+ public:
+  // Takes the cursor (the rowset closes it); false when canOpen refused,
+  // and then the cursor is closed here.
+  // `local`: the cursor's database is a directory of tables.
+  virtual bool OpenOnCursor(ENGHandle cursor, bool local, bool noInitialFetch) = 0;
+  // Closes; a final close asks nobody and forgets the field objects, yet
+  // writes a modified row first and reports what fails.
+  virtual bool CloseRowset(bool final) = 0;
+
+ protected:
+  ~IRowSetActivate() = default;
+};
+
+class CXenoRowSet : public CSupports,
+                    public IRowSetProps,
+                    public IRowSetActivate,
+                    public IName,
+                    public CXenoField {
+ public:
+  // The owner is the rowset's parent (not counted: it owns the rowset).
+  explicit CXenoRowSet(ISupports *owner);
+  ~CXenoRowSet() override;
+  void *GetInterface(int id) override;
+
+  int32_t Live() override { return m_cursor && m_live; }
+  int32_t EndOfSet() override;
+  int32_t Handle() override { return static_cast<int32_t>(m_cursor); }
+  int32_t NotifyControls(int32_t value, int set) override;
+  int32_t RowNo() override;
+  int32_t Modified(int32_t value, int set) override;
+  int32_t State() override;
+  int32_t AutoEdit(int32_t value, int set) override;
+  ISupports *Fields() override { return m_fields; }
+  ISupports *Parent() override { return m_parent; }
+
+  int32_t First(const CMethodArguments &arguments) override;
+  int32_t Last(const CMethodArguments &arguments) override;
+  int32_t Next(const CMethodArguments &arguments) override;
+  int32_t Goto(const CMethodArguments &arguments) override;
+  void Bookmark(CVar &result, const CMethodArguments &arguments) override;
+  int32_t Abandon(const CMethodArguments &arguments) override;
+  int32_t BeginAppend(const CMethodArguments &arguments) override;
+  int32_t BeginEdit(const CMethodArguments &arguments) override;
+  int32_t Save(const CMethodArguments &arguments) override;
+  int32_t Delete(const CMethodArguments &arguments) override;
+  int32_t Count(const CMethodArguments &arguments) override;
+
+  bool OpenOnCursor(ENGHandle cursor, bool local, bool noInitialFetch) override;
+  bool CloseRowset(bool final) override;
+
+  const char *GetObjectName() override { return "rowset"; }
+  int ListChildren(std::vector<std::string> &, std::vector<ISupports *> &) override { return 0; }
+
+  ISupports *ScriptObject();
+  // The script object without a reference (it holds the rowset).
+  ISupports *Face();
+  void CreateFieldsArray(ISupports *face);
+  uint16_t RowsetNumber() const { return m_number; }
+  // The current row's record (read when it was not) and the field layout.
+  const uint8_t *CurrentRecord();
+  // Field n's value in the current row; storing marks the row modified.
+  void FieldValue(uint16_t number, CVar &cell);
+  void StoreField(uint16_t number, const CVar &value);
+
+  // What the shared field access asks of its record owner.
+  void SyncRecord() override { EnsureCurrentRow(); }
+  bool IsDirectBuffer() override { return m_koral; }
+  bool UsesNegatedFieldNumbers() override { return false; }
+  bool AtPhantomRecord() override { return m_status == kRowBeforeFirst || m_status == kRowAfterLast; }
+  uint8_t *RecordBuffer() override { return m_record.data(); }
+  ENGHandle EngineCursor() override { return m_cursor; }
+  void ToTableChars(const char *source, char *destination, int32_t count) override;
+  void FromTableChars(const char *source, char *destination, int32_t count) override;
+  bool NeedsCharConversion() override { return false; }
+  uint16_t OwnerSlot() override { return kRowsetFieldSlot; }
+  const EngineFieldDescriptor *FieldDescriptor(uint16_t number) override;
+  uint16_t WriteBlobValue(const CVar &value, const CVar &reference) override;
+  int32_t ReadBlob(uint16_t number, uint32_t start, uint32_t count, char *buffer, bool convert) override;
+  uint16_t GetBlobSize(const CVar &reference, uint32_t &size) override;
+  bool IsBlobOpen(const CVar &) override { return false; }
+
+ private:
+  // The operations a can-check guards, in the order of their events.
+  enum Check { kOpen, kClose, kAppend, kEdit, kAbandon, kDelete, kNavigate, kSave };
+
+  bool CanCheck(Check check);
+  bool FireCan(Check check);
+  void FireOn(int event);
+  // Writes a modified row; 0 or the failing result (already raised unless force).
+  bool WritePendingRow(bool force);
+  void DiscardEdit();
+  bool MoveBy(int32_t distance);
+  void SetStatusFrom(uint16_t result);
+  void EnsureCurrentRow();
+  void ReadCurrentRow();
+  // The error routine: a run-time error number or an engine error, raised.
+  void RowsetError(uint16_t result);
+  void BuildFields();
+  void ReleaseOpenData();
+  bool Navigate(int32_t (CXenoRowSet::*move)(int32_t), int32_t argument);
+  int32_t MoveFirst(int32_t);
+  int32_t MoveLast(int32_t);
+  int32_t MoveNext(int32_t distance);
+
+  CAutoDispatch *m_wrapper = nullptr;
+  ISupports *m_parent;
+  ISupports *m_fields = nullptr;  // counted: the "fields" array's script object
+  std::vector<ISupports *> m_fieldFaces;  // counted: the field objects' script objects
+  uint16_t m_number;
+  ENGHandle m_cursor = 0;
+  EngineCursorProperties m_properties{};
+  EngineRecordProperties m_recordProperties{};
+  std::vector<EngineFieldDescriptor> m_descriptors;
+  std::vector<CVar> m_fieldRefs;
+  std::vector<uint8_t> m_record;
+  std::string m_tableName;
+  std::string m_driverType;
+  uint16_t m_status = kRowBeforeFirst;
+  bool m_live = false;
+  bool m_koral = false;
+  bool m_modified = false;
+  bool m_rowRead = false;
+  bool m_local = false;
+  int32_t m_autoEdit = 1;
+  int32_t m_notifyControls = 1;
+};
+
+// The field objects of a rowset: the name, type and size of one field of
+// its table. A field object outlives a reopen of its rowset on a table of
+// the same structure, so scripts holding it keep working.
+class IRowsetFieldProps {
+ public:
+  virtual const char *FieldName() = 0;
+  virtual int32_t Length() = 0;
+  virtual int32_t Decimals() = 0;
+  virtual void Value(CVar &cell, int set) = 0;
+
+ protected:
+  ~IRowsetFieldProps() = default;
+};
+
+class CRowsetField : public CSupports, public IRowsetFieldProps, public IName {
+ public:
+  CRowsetField(CXenoRowSet *rowset, uint16_t number, const EngineFieldDescriptor &descriptor);
+  void *GetInterface(int id) override;
+  const char *FieldName() override { return m_name.c_str(); }
+  int32_t Length() override { return m_length; }
+  int32_t Decimals() override { return m_decimals; }
+  void Value(CVar &cell, int set) override;
+  // The rowset went: the field object answers as a closed one.
+  void Detach() { m_rowset = nullptr; }
+  bool SameAs(const EngineFieldDescriptor &descriptor) const;
+
+  const char *GetObjectName() override { return m_name.c_str(); }
+  int ListChildren(std::vector<std::string> &, std::vector<ISupports *> &) override { return 0; }
+  ISupports *ScriptObject();
+
+ private:
+  CAutoDispatch *m_wrapper = nullptr;
+  CXenoRowSet *m_rowset;  // not counted: the rowset detaches its fields when it goes
+  uint16_t m_number;
+  std::string m_name;
+  uint16_t m_type;
+  int32_t m_length;
+  int32_t m_decimals;
+};
+
+// A new rowset of the owner as its script object, one reference for the
+// caller (the owner, which keeps it).
+ISupports *NewRowset(ISupports *owner);
+// The rowset behind a script object, or null.
+CXenoRowSet *RowsetOf(ISupports *face);

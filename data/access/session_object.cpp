@@ -1,0 +1,268 @@
+// The Session class: creation takes a slot of the session table and starts
+// the engine session there; activation and deactivation follow the engine
+// session; the logon fills the engine session's user, group and password
+// only after the security system accepted them.
+#include "data/access/session_object.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "data/access/data_property_ids.h"
+#include "data/engine/dbf_security_system.h"
+#include "data/engine/engine_object.h"
+#include "data/engine/work_area_context.h"
+#include "foundation/interface_ids.h"
+#include "foundation/runtime_error.h"
+#include "foundation/var.h"
+#include "objects/auto_dispatch.h"
+#include "objects/builtin_registry.h"
+#include "objects/class_descriptor.h"
+#include "objects/extern_function.h"
+#include "objects/method_arguments.h"
+#include "objects/property_rows.h"
+#include "script/vm/conversions.h"
+
+namespace {
+
+constexpr int32_t kMaxRetryValue = 32767;
+constexpr int kTooManyArgumentsError = 59;
+// The system database of the table-security system: the run time's start
+// locates none, so the security system is never available and a logon is
+// refused.
+const std::string kNoSystemDatabase;
+
+// The logon record's fields: user and group of 8 characters, password of 16.
+constexpr size_t kLogonNameLength = 8;
+constexpr size_t kLogonPasswordLength = 16;
+
+std::string Upper(std::string_view text) {
+  std::string upper(text);
+  for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper;
+}
+
+}  // namespace
+
+CDbSession::CDbSession() : m_number(GetFreeSessionNumber()) {
+  // Flags 4: the session's SET state is the program's (bit 3 clear), and it
+  // stays open while the system switches away (keep value 2).
+  CreateSessionContext(m_number, 4);
+}
+
+CDbSession::~CDbSession() {
+  // The face that owned this object is gone; nothing here takes references.
+  try {
+    Deactivate();
+  } catch (...) {
+    // An engine failure while closing was already reported; the tear-down goes on.
+  }
+  CloseSession(m_number);
+}
+
+void *CDbSession::GetInterface(int id) {
+  switch (id) {
+    case IID_ISession: return static_cast<ISession *>(this);
+    case IID_IName: return static_cast<IName *>(this);
+    default: return nullptr;
+  }
+}
+
+CWorkAreaContext *CDbSession::WorkAreaContext() {
+  return SessionExists(m_number) ? &GetSessionContext(m_number) : nullptr;
+}
+
+int32_t CDbSession::Handle() {
+  CWorkAreaContext *context = WorkAreaContext();
+  return context ? static_cast<int32_t>(context->engineSession) : 0;
+}
+
+void CDbSession::Activate() {
+  CWorkAreaContext *context = WorkAreaContext();
+  if (!context || context->engineSession) return;
+  if (IDatabaseEngine *engine = GetEngineInterface()) engine->StartSession(*context, false);
+  SwitchSession(m_number);
+}
+
+void CDbSession::Deactivate() {
+  CWorkAreaContext *context = WorkAreaContext();
+  if (!context || !context->engineSession) return;
+  CloseSessionContents(*context);
+  if (IDatabaseEngine *engine = GetEngineInterface()) engine->EndSession(*context, false);
+  if (m_number != 0 && (CurrentSession() == m_number || ActiveSession() == m_number)) SetActiveSession(0);
+}
+
+int32_t CDbSession::Active(int32_t value, int set) {
+  if (set && (value != 0) != (Handle() != 0)) {
+    if (value)
+      Activate();
+    else
+      Deactivate();
+  }
+  return Handle() != 0;
+}
+
+int32_t CDbSession::LockRetryCount(int32_t value, int set) {
+  if (set && value >= 0 && value <= kMaxRetryValue) m_lockRetryCount = value;
+  return m_lockRetryCount;
+}
+
+int32_t CDbSession::LockRetryInterval(int32_t value, int set) {
+  IDatabaseEngine *engine = GetEngineInterface();
+  if (!engine || !Handle()) return m_lockRetryInterval;
+  // The engine's wait belongs to its current session: this one, for the call.
+  const int32_t previous = SwitchSession(m_number);
+  try {
+    const bool passOn = set && value >= 0 && value <= kMaxRetryValue;
+    m_lockRetryInterval = engine->SessionLockRetry(static_cast<uint16_t>(passOn ? value : 0), passOn);
+  } catch (...) {
+    SwitchSession(previous);
+    throw;
+  }
+  SwitchSession(previous);
+  return m_lockRetryInterval;
+}
+
+int32_t CDbSession::Login(const CMethodArguments &arguments) {
+  if (!arguments.CheckCount(3, 3)) return 0;
+  const std::string password = Upper(ArgumentText(arguments[0]));
+  const std::string user = Upper(ArgumentText(arguments[1]));
+  const std::string group = Upper(ArgumentText(arguments[2]));
+  if (password.empty() || user.empty() || group.empty()) return 0;
+  // Texts longer than their record fields are refused, never cut: a cut
+  // password could log on as another one.
+  if (user.size() > kLogonNameLength || group.size() > kLogonNameLength || password.size() > kLogonPasswordLength)
+    return 0;
+  DbSystemUser record = {};
+  std::memcpy(record.user, user.data(), user.size());
+  std::memcpy(record.group, group.data(), group.size());
+  std::memcpy(record.password, password.data(), password.size());
+  CDbSystem *system = NewDbSystem(kNoSystemDatabase);
+  int32_t applied = 0;
+  if (system->IsAvailable() && system->CheckUserLogon(record)) {
+    const int32_t previous = SwitchSession(m_number);
+    system->SetSessionLogon(record);
+    SwitchSession(previous);
+    applied = 1;
+  }
+  std::memset(record.password, 0, sizeof record.password);
+  system->Release();
+  return applied;
+}
+
+void CDbSession::User(CVar &result, const CMethodArguments &arguments) {
+  if (!arguments.CheckCount(0, 0)) return;
+  CWorkAreaContext *context = WorkAreaContext();
+  m_user = context ? GetSessionLogonText(*context, kPropSessionLogonUser) : std::string();
+  CVar::SetString(result, m_user.c_str(), static_cast<int32_t>(m_user.size()));
+}
+
+int32_t CDbSession::Access(const CMethodArguments &arguments) {
+  if (!arguments.CheckCount(0, 0)) return 0;
+  CWorkAreaContext *context = WorkAreaContext();
+  if (!context) return 0;
+  CDbSystem *system = NewDbSystem(kNoSystemDatabase);
+  int32_t level = 0;
+  if (system->IsAvailable()) {
+    // The logged-on user's level; a session without a logon has none.
+    const std::string user = GetSessionLogonText(*context, kPropSessionLogonUser);
+    DbSystemUser record = {};
+    for (int32_t more = user.empty() ? 0 : system->FirstUser(record); more; more = system->NextUser(record)) {
+      if (user == record.user) {
+        level = record.accessLevel;
+        break;
+      }
+    }
+  }
+  system->Release();
+  return level;
+}
+
+int32_t CDbSession::AddPassword(const CMethodArguments &arguments) {
+  if (!arguments.CheckCount(1, 1)) return 0;
+  IDatabaseEngine *engine = GetEngineInterface();
+  if (!engine || !Handle()) return 0;
+  const std::string password(ArgumentText(arguments[0]));
+  return engine->AddSessionPassword(static_cast<ENGHandle>(Handle()), password.c_str());
+}
+
+// ---- The script class ----
+namespace {
+
+template <auto Op>
+constexpr PropertyDescriptor SessionRow(uint32_t id, const char *name, int32_t type, uint32_t flags) {
+  return PlainPropertyRow(id, name, type, flags, IID_ISession, Accessor<Op>);
+}
+PropertyDescriptor handleRow =
+    SessionRow<&ISession::Handle>(kPropIdSessionHandle, "handle", kPropTypeInteger, kPropReadOnly | kPropNeverStreamed);
+PropertyDescriptor parentRow =
+    SessionRow<&ISession::Parent>(kPropIdSessionParent, "parent", kPropTypeObject, kPropReadOnly | kPropNeverStreamed);
+PropertyDescriptor lockRetryCountRow = SessionRow<&ISession::LockRetryCount>(
+    kPropIdSessionLockRetryCount, "lockRetryCount", kPropTypeInteger, kPropStreamedWhenChanged);
+PropertyDescriptor lockRetryIntervalRow = SessionRow<&ISession::LockRetryInterval>(
+    kPropIdSessionLockRetryInterval, "lockRetryInterval", kPropTypeInteger, kPropStreamedWhenChanged);
+PropertyDescriptor *const sessionProperties[] = {&ClassNameRow, &handleRow, &parentRow, &lockRetryCountRow,
+                                                 &lockRetryIntervalRow, nullptr};
+
+template <int32_t (ISession::*Op)(const CMethodArguments &)>
+int32_t Call(ISession &session, const CMethodArguments &arguments) {
+  return (session.*Op)(arguments);
+}
+
+constexpr int32_t logicalResult[] = {kTypeLogical};
+constexpr int32_t integerResult[] = {kTypeInt32};
+constexpr int32_t valueResult[] = {kTypeValue};
+constexpr NativeSignature logicalVarArgs = {1 | kSignatureVarArgs, logicalResult};
+constexpr NativeSignature integerVarArgs = {1 | kSignatureVarArgs, integerResult};
+constexpr NativeSignature valueVarArgs = {1 | kSignatureVarArgs, valueResult};
+
+MethodDescriptor sessionMethods[] = {
+    {-1, "login", IID_ISession, VarArgsMethod<ISession, int32_t, Call<&ISession::Login>>(), &logicalVarArgs},
+    {-1, "addPassword", IID_ISession, VarArgsMethod<ISession, int32_t, Call<&ISession::AddPassword>>(),
+     &logicalVarArgs},
+    {-1, "access", IID_ISession, VarArgsMethod<ISession, int32_t, Call<&ISession::Access>>(), &integerVarArgs},
+    {-1, "user", IID_ISession, VarArgsValueOperation<&ISession::User>(), &valueVarArgs},
+    {0, nullptr, 0, nullptr, nullptr},
+};
+
+constexpr int32_t noEvents[] = {kEndOfEvents};
+const ClassDescriptor sessionClass = {"Session", sessionProperties, sessionMethods, noEvents};
+CDispatchMap *sessionClassMap = nullptr;
+
+// "Session::Session": no arguments.
+ISupports *NewSession(int32_t count, ...) {
+  if (count > 0) {
+    RaiseErrorText(kTooManyArgumentsError, "0");
+    return nullptr;
+  }
+  return NewSessionObject();
+}
+
+constexpr int32_t constructorTypes[] = {kTypeObject};
+const BuiltinDescriptor constructorRecord = {"Session::Session", NativeEntryOf(&NewSession), 1 | kBuiltinVarArgs,
+                                             constructorTypes};
+
+}  // namespace
+
+// Named by the layer's installation, so that programs keep this module.
+extern const bool sessionClassRegistered = RegisterBuiltinDescriptor(constructorRecord);
+
+ISupports *CDbSession::ScriptObject() { return WrapperOf(this, m_wrapper, sessionClass, sessionClassMap); }
+
+ISupports *NewSessionObject() {
+  auto *session = new CDbSession;
+  ISupports *face = HandOverToFace(*session, session->ScriptObject());
+  try {
+    session->Active(1, 1);
+  } catch (...) {
+    face->Release();
+    throw;
+  }
+  return face;
+}
+
+ISession *SessionOf(ISupports *object) { return GetInterfaceAs<ISession>(object, IID_ISession); }
+
+int32_t SessionNumberOf(ISupports *object) {
+  ISession *session = SessionOf(object);
+  return session ? session->SessionNumber() : 0;
+}

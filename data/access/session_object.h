@@ -1,0 +1,82 @@
+// The Session object (script class "Session"): one engine session with its
+// own work areas, databases, lock retries, passwords and table-security
+// logon. A script makes one with `new Session()`; it takes the first free
+// number of the session table, starts its engine session and becomes the
+// current session. The default session (number 0) is the layer's own and has
+// no script object.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "objects/object_path.h"
+#include "platform/mfc/supports.h"
+
+class CAutoDispatch;
+class CMethodArguments;
+struct CVar;
+struct CWorkAreaContext;
+
+// Interface 163, in slot order (the script-visible part and what the data
+// layer asks of a session).
+class ISession {
+ public:
+  // Starts or ends the engine session; answers whether one is running.
+  virtual int32_t Active(int32_t value, int set) = 0;
+  virtual int32_t Handle() = 0;
+  virtual ISupports *Parent() = 0;
+  virtual int32_t LockRetryCount(int32_t value, int set) = 0;
+  virtual int32_t LockRetryInterval(int32_t value, int set) = 0;
+  virtual int32_t Login(const CMethodArguments &arguments) = 0;
+  virtual void User(CVar &result, const CMethodArguments &arguments) = 0;
+  virtual int32_t Access(const CMethodArguments &arguments) = 0;
+  virtual int32_t AddPassword(const CMethodArguments &arguments) = 0;
+  virtual CWorkAreaContext *WorkAreaContext() = 0;
+  virtual int32_t SessionNumber() = 0;
+
+ protected:
+  ~ISession() = default;
+};
+
+class CDbSession : public CSupports, public ISession, public IName {
+ public:
+  CDbSession();
+  ~CDbSession() override;
+  void *GetInterface(int id) override;
+
+  int32_t Active(int32_t value, int set) override;
+  int32_t Handle() override;
+  ISupports *Parent() override { return m_parent; }
+  int32_t LockRetryCount(int32_t value, int set) override;
+  int32_t LockRetryInterval(int32_t value, int set) override;
+  int32_t Login(const CMethodArguments &arguments) override;
+  void User(CVar &result, const CMethodArguments &arguments) override;
+  int32_t Access(const CMethodArguments &arguments) override;
+  int32_t AddPassword(const CMethodArguments &arguments) override;
+  CWorkAreaContext *WorkAreaContext() override;
+  int32_t SessionNumber() override { return m_number; }
+
+  const char *GetObjectName() override { return ""; }
+  int ListChildren(std::vector<std::string> &, std::vector<ISupports *> &) override { return 0; }
+
+  ISupports *ScriptObject();
+
+ private:
+  void Activate();
+  void Deactivate();
+
+  CAutoDispatch *m_wrapper = nullptr;
+  ISupports *m_parent = nullptr;  // not counted: the owner outlives its members
+  int32_t m_number = 0;
+  int32_t m_lockRetryCount = 0;
+  int32_t m_lockRetryInterval = 0;
+  std::string m_user;
+};
+
+// `new Session()`: a new, active session as its script object, one
+// reference for the caller.
+ISupports *NewSessionObject();
+// The session of a script object (null when it is none).
+ISession *SessionOf(ISupports *object);
+// The number of the session a script object stands for: 0 for none.
+int32_t SessionNumberOf(ISupports *object);

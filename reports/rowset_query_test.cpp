@@ -1,0 +1,172 @@
+// Queries and their rowsets as scripts use them, on a three-record Koral
+// fixture: moving through the rows, the edit cycle with its can-events in
+// their order (a false answer blocks), bookmarks, field objects that keep
+// their identity across a requery, and the query's open and close.
+#include <gtest/gtest.h>
+
+#include "reports/table_script_fixture.h"
+
+namespace {
+
+class RowsetScriptTest : public TableScriptTest {
+ protected:
+  void SetUp() override {
+    TableScriptTest::SetUp();
+    temp_.write("people.dbf", KoralTableBytes(customerFields, {{"Ann", "   12.50"}, {"Bob", "    3.00"}, {"Cy", "    7.25"}}));
+    ASSERT_EQ(Run("q = new Query(\"select * from people\"); r = q.rowset"), "");
+  }
+};
+
+TEST_F(RowsetScriptTest, TheRowsetMovesThroughTheRows) {
+  RunCases({
+      {"? r.className + \" \" + r.live + \" \" + r.state + \" \" + q.active", "Rowset true 2 true\n"},
+      {"? r.count()", "         3\n"},
+      {"? r.rowNo", "         1\n"},
+      {"? r.next() + \" \" + r.rowNo", "true 2\n"},
+      {"? r.next(2) + \" \" + r.endOfSet", "false true\n"},
+      {"? r.last() + \" \" + r.rowNo", "true 3\n"},
+      {"? r.next(-5) + \" \" + r.endOfSet", "false true\n"},
+      {"? r.first() + \" \" + r.rowNo", "true 1\n"},
+      {"? r.goto(3) + \" \" + r.rowNo", "true 3\n"},
+      {"r.next(1, 2)", Error(59, "1")},
+      {"r.next(\"a\")", Error(163)},
+      {"r.goto(\"a\")", Error(163)},
+  });
+}
+
+TEST_F(RowsetScriptTest, FieldValuesAreReadAndEditsAreSaved) {
+  RunCases({
+      {"? r.fields[\"name\"].value + \"|\" + r.fields[\"amount\"].value", "Ann|12.50\n"},
+      {"r.next()", ""},
+      {"r.fields[\"amount\"].value = 99.5", ""},
+      {"? r.modified + \" \" + r.fields[\"amount\"].value", "true 99.50\n"},
+      {"? r.save() + \" \" + r.modified", "true false\n"},
+      {"r.beginAppend()", ""},
+      {"r.fields[\"name\"].value = \"Dee\"", ""},
+      {"r.fields[\"amount\"].value = 1", ""},
+      {"r.save()", ""},
+      {"r.fields[\"name\"].value = 5", Error(163)},
+      {"r.abandon()", ""},
+      {"q2 = new Query(\"select * from people\"); r2 = q2.rowset", ""},
+      {"r2.next()", ""},
+      {"? r2.fields[\"amount\"].value", "        99.50\n"},
+      {"r2.last()", ""},
+      {"? r2.fields[\"name\"].value + \"|\" + r2.count()", "Dee|4\n"},
+      {"r2.next()", ""},
+      {"? r2.endOfSet + \" \" + r2.fields[\"name\"].value.length", "true 0\n"},
+      {"f = r2.fields[\"name\"]; q2 = null; r2 = null", ""},
+      {"? f.value", "! Velmora: Object has been released"},
+  });
+}
+
+TEST_F(RowsetScriptTest, CanEventsComeInOrderAndAFalseAnswerBlocks) {
+  RunCases({
+      {"log = \"\"", ""},
+      {"r.canNavigate = {|| (log += \"N\") != \"\"}", ""},
+      {"r.canSave = {|| (log += \"S\") == \"\"}", ""},
+      {"r.onNavigate = {|| log += \"n\"}", ""},
+      {"? r.next() + \" \" + log + \" \" + r.rowNo", "true Nn 2\n"},
+      {"r.modified = true", ""},
+      {"log = \"\"", ""},
+      {"? r.next() + \" \" + log + \" \" + r.rowNo", "false NS 2\n"},
+      {"r.canSave = null", ""},
+      {"r.canNavigate = {|| false}", ""},
+      {"log = \"\"", ""},
+      {"? r.first() + \" \" + log + \" \" + r.rowNo", "false  2\n"},
+  });
+}
+
+TEST_F(RowsetScriptTest, AppendSaveAbandonAndDeleteAnswerWhetherTheyDidIt) {
+  RunCases({
+      {"log = \"\"", ""},
+      {"r.onAppend = {|| log += \"a\"}", ""},
+      {"r.onSave = {|| log += \"s\"}", ""},
+      {"r.onDelete = {|| log += \"d\"}", ""},
+      {"r.canDelete = {|| (log += \"D\") != \"\"}", ""},
+      {"? r.beginAppend() + \" \" + r.state", "true 3\n"},
+      {"r.modified = true", ""},
+      {"? r.save() + \" \" + r.count() + \" \" + log", "true 4 as\n"},
+      {"? r.beginAppend() + \" \" + r.delete() + \" \" + r.count()", "true true 4\n"},
+      {"? log", "asaD\n"},
+      {"r.first()", ""},
+      {"? r.delete() + \" \" + r.count()", "true 3\n"},
+      {"? log", "asaDDd\n"},
+      {"r.canAbandon = {|| false}", ""},
+      {"? r.abandon()", "false\n"},
+      {"r.canAbandon = null", ""},
+      {"r.beginAppend()", ""},
+      {"? r.abandon() + \" \" + r.state + \" \" + r.count()", "true 2 3\n"},
+      {"r.canSave = {|| false}", ""},
+      {"r.beginAppend(); r.modified = true", ""},
+      {"? r.save() + \" \" + r.count()", "false 3\n"},
+  });
+}
+
+TEST_F(RowsetScriptTest, ARowsetClosedForGoodWritesItsModifiedRow) {
+  RunCases({
+      {"r.beginAppend(); r.modified = true", ""},
+      {"r = null; q = null", ""},
+      {"q2 = new Query(\"select * from people\")", ""},
+      {"? q2.rowset.count()", "         4\n"},
+  });
+}
+
+TEST_F(RowsetScriptTest, BookmarksLeadBackAndBelongToTheirRowset) {
+  RunCases({
+      {"r.next()", ""},
+      {"b = r.bookmark()", ""},
+      {"r.last()", ""},
+      {"? r.goto(b) + \" \" + r.rowNo", "true 2\n"},
+      {"q2 = new Query(\"select * from people\")", ""},
+      {"q2.rowset.goto(b)", Error(184)},
+  });
+}
+
+TEST_F(RowsetScriptTest, FieldObjectsKeepTheirIdentityAcrossARequery) {
+  RunCases({
+      {"f = r.fields[\"amount\"]", ""},
+      {"? r.fields.length + \" \" + f.fieldName + \" \" + f.length + \" \" + f.decimalLength",
+       "2 AMOUNT 8 2\n"},
+      {"q.requery()", ""},
+      {"? r.fields[\"amount\"] == f", "true\n"},
+      {"q.sql = \"select * from customer\"", ""},
+      {"? r.count()", "         1\n"},
+  });
+}
+
+TEST_F(RowsetScriptTest, AQueryOpensOnlyWhatItsEventsAndDatabaseAllow) {
+  RunCases({
+      {"q = new Query()", ""},
+      {"q.active = true", ""},
+      {"? q.active + \" \" + q.rowset.handle", "true 0\n"},
+      {"q = new Query()", ""},
+      {"q.sql = \"select * from people\"", ""},
+      {"q.canOpen = {|| false}", ""},
+      {"q.active = true", ""},
+      {"? q.active + \" \" + q.rowset.handle", "false 0\n"},
+      {"q.canOpen = null", ""},
+      {"q.rowset.canOpen = {|| false}", ""},
+      {"q.active = true", ""},
+      {"? q.active", "false\n"},
+      {"q = new Query(5)", Error(163)},
+      {"q = new Query()", ""},
+      {"q.prepare()", Error(52)},
+      {"q.database = q", Error(38)},
+      {"q.session = q", Error(64)},
+      {"d = new Database(); d.active = true; q.database = d; q.sql = \"select * from people\"", ""},
+      {"q.active = true", Error(241, "")},
+      // The engine runs no SQL statements yet: its answer is the error.
+      {"q = new Query(\"select name from people\")", "! Database engine error:  Operation not applicable."},
+  });
+}
+
+TEST_F(RowsetScriptTest, AQueryRunsInItsSession) {
+  RunCases({
+      {"s = new Session()", ""},
+      {"q = new Query(); q.session = s; q.sql = \"select * from people\"; q.active = true", ""},
+      {"? q.rowset.count()", "         3\n"},
+      {"q.session = s", Error(39)},
+  });
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+// The Session and Database classes as scripts use them: a new session with
+// its own work areas that becomes current and hands back to the default
+// session when it goes, its bounded lock settings and refused logons; a
+// Database on an alias of the engine's configuration and its errors.
+#include <gtest/gtest.h>
+
+#include "data/access/session_object.h"
+#include "data/engine/table_names.h"
+#include "data/engine/work_areas.h"
+#include "reports/table_script_fixture.h"
+
+namespace {
+
+using SessionScriptTest = TableScriptTest;
+
+// The call that makes a session hands the caller's session back to it.
+TEST_F(SessionScriptTest, ANewSessionTakesAFreeNumberWithItsOwnEngineSessionUntilItGoes) {
+  RunCases({
+      {"use customer", ""},
+      {"s = new Session()", ""},
+      {"? s.className + \" \" + (s.handle != 0)", "Session true\n"},
+      {"? alias()", "CUSTOMER\n"},
+  });
+  ASSERT_TRUE(SessionExists(1));
+  EXPECT_NE(GetSessionContext(1).engineSession, GetSessionContext(0).engineSession);
+  EXPECT_EQ(GetSessionContext(1).directory, GetSessionContext(0).directory);
+  RunCases({{"s = null", ""}, {"? alias()", "CUSTOMER\n"}});
+  EXPECT_FALSE(SessionExists(1));
+  EXPECT_EQ(Run("s = new Session(1)"), Error(59, "0"));
+}
+
+TEST_F(SessionScriptTest, DeactivatingTheCurrentSessionClosesItsTablesAndHandsOverToTheDefault) {
+  ISupports *face = NewSessionObject();
+  ISession *session = SessionOf(face);
+  const int32_t number = session->SessionNumber();
+  SwitchSession(number);
+  TableRequest request;
+  ASSERT_TRUE(ParseTableOpenName("customer", request));
+  ASSERT_EQ(OpenTableInArea(request, 0, 0, -1, true), 0);
+  EXPECT_TRUE(IsAreaInUse(0));
+  EXPECT_EQ(session->Active(0, 1), 0);
+  EXPECT_EQ(CurrentSession(), 0);
+  EXPECT_EQ(ActiveSession(), 0);
+  EXPECT_EQ(GetSessionContext(number).areas[0], -1) << "its table was closed";
+  EXPECT_EQ(session->Active(1, 1), 1);
+  face->Release();
+  EXPECT_FALSE(SessionExists(number));
+}
+
+TEST_F(SessionScriptTest, LockSettingsKeepTheirBounds) {
+  RunCases({
+      {"s = new Session()", ""},
+      {"? s.lockRetryCount", "         0\n"},
+      {"s.lockRetryCount = -1", ""},
+      {"s.lockRetryCount = 40000", ""},
+      {"? s.lockRetryCount", "         0\n"},
+      {"s.lockRetryCount = 5", ""},
+      {"? s.lockRetryCount", "         5\n"},
+      {"s.lockRetryInterval = 3", ""},
+      {"? s.lockRetryInterval", "         3\n"},
+      {"s.lockRetryInterval = 70000", ""},
+      {"? s.lockRetryInterval", "         3\n"},
+  });
+}
+
+TEST_F(SessionScriptTest, LogonsWithoutTheSecuritySystemAreRefused) {
+  RunCases({
+      {"s = new Session()", ""},
+      {"? s.login(\"secret\", \"ann\", \"\")", "false\n"},
+      {"? s.login(\"secret\", \"averylongname\", \"staff\")", "false\n"},
+      {"? s.login(\"secret\", \"ann\", \"staff\")", "false\n"},
+      {"? s.access()", "         0\n"},
+      {"? s.user() == \"\"", "true\n"},
+      {"? s.addPassword(\"secret\")", "true\n"},
+      {"p = \"x\"; for (i = 0; i < 9; i++) p += p", ""},
+      {"? s.addPassword(p)", "false\n"},
+  });
+}
+
+TEST_F(SessionScriptTest, ADatabaseOpensOnlyAnAliasTheEngineKnows) {
+  RunCases({
+      {"d = new Database()", ""},
+      {"? d.className + \" \" + d.active + \" \" + d.handle", "Database false 0\n"},
+      {"d.active = true", ""},
+      {"? d.active", "true\n"},
+      {"d.active = false", ""},
+      {"d = new Database(\"nosuch\")", Error(235, "nosuch")},
+      // The engine's open of an alias is not built: its answer is the error.
+      {"d = new Database(\"samples\")", "! Database engine error:  Operation not applicable."},
+      {"use :samples:customer", "! Database engine error:  Operation not applicable."},
+      {"d = new Database(3)", Error(163)},
+      {"d = new Database()", ""},
+      {"d.session = d", Error(64)},
+      {"s = new Session()", ""},
+      {"d.session = s", ""},
+      {"? d.session == s", "true\n"},
+  });
+}
+
+}  // namespace
