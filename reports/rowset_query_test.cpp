@@ -155,8 +155,6 @@ TEST_F(RowsetScriptTest, AQueryOpensOnlyWhatItsEventsAndDatabaseAllow) {
       {"q.session = q", Error(64)},
       {"d = new Database(); d.active = true; q.database = d; q.sql = \"select * from people\"", ""},
       {"q.active = true", Error(241, "")},
-      // The engine runs no SQL statements yet: its answer is the error.
-      {"q = new Query(\"select name from people\")", "! Database engine error:  Operation not applicable."},
   });
 }
 

@@ -85,9 +85,9 @@ TEST_F(SessionScriptTest, ADatabaseOpensOnlyAnAliasTheEngineKnows) {
       {"? d.active", "true\n"},
       {"d.active = false", ""},
       {"d = new Database(\"nosuch\")", Error(235, "nosuch")},
-      // The engine's open of an alias is not built: its answer is the error.
-      {"d = new Database(\"samples\")", "! Database engine error:  Operation not applicable."},
-      {"use :samples:customer", "! Database engine error:  Operation not applicable."},
+      // The engine's default alias names a folder this machine does not have.
+      {"d = new Database(\"samples\")", "! Database engine error:  Path not found."},
+      {"use :samples:customer", "! Database engine error:  Path not found."},
       {"d = new Database(3)", Error(163)},
       {"d = new Database()", ""},
       {"d.session = d", Error(64)},

@@ -38,11 +38,6 @@ constexpr int kNotASessionError = 64;
 constexpr int kWrongTypeError = 163;
 constexpr int kDatabaseNotOpenError = 241;
 constexpr uint16_t kSqlLanguage = 2;
-constexpr uint32_t kPropStatementLive = 0x60021;
-constexpr uint32_t kPropStatementLocalLive = 0x60042;
-constexpr uint32_t kPropStatementUnidirectional = 0x60010;
-constexpr uint32_t kPropStatementConstrained = 0x60031;
-constexpr uint32_t kPropCursorUpdateMode = 0x4050000;
 
 bool IsLogicalFalse(const TaskResult &result) { return result && (*result)->tag == TAG_LOGICAL && !(*result)->w0.n; }
 
@@ -231,11 +226,11 @@ void CXenoQuery::PrepareStatement() {
   uint16_t result = EngineAllocateStatement(m_database->handle, kSqlLanguage, &m_statement);
   if (result == 0) {
     if (m_requestLive)
-      EngineSetProperty(m_statement, kPropStatementLive, 1);
+      EngineSetProperty(m_statement, kPropStatementAnswerMode, 1);
     else if (m_database->standard)
-      EngineSetProperty(m_statement, kPropStatementLocalLive, 1);
+      EngineSetProperty(m_statement, kPropStatementNotLive, 1);
     else
-      EngineSetProperty(m_statement, kPropStatementLive, 2);
+      EngineSetProperty(m_statement, kPropStatementAnswerMode, 2);
     if (m_unidirectional) EngineSetProperty(m_statement, kPropStatementUnidirectional, 1);
     if (m_constrained) EngineSetProperty(m_statement, kPropStatementConstrained, 1);
     result = EnginePrepareStatementText(m_statement, text.c_str());
