@@ -2,6 +2,7 @@
 #include "foundation/html_writer.h"
 
 #include "foundation/resource_library.h"
+#include "foundation/runtime_error.h"
 
 namespace {
 
@@ -11,6 +12,7 @@ class IdleHtmlWriter : public IHtmlWriter {
     FatalStartupError("The request pipe cannot be opened: this program does not serve requests yet.", false);
   }
   bool IsServingRequest() override { return false; }
+  void ProcessRequest(void *) override { RaiseError(16); }
   int32_t GetSessionId() override { return -1; }
   int32_t GetClientAddress() override { return -1; }
   std::string GetUserAgent() override { return ""; }

@@ -3,7 +3,8 @@
 // requests: to open the request pipe's server (the -PR switch), whether a
 // request is being served, and the facts of that request. The request layer
 // installs its writer when it starts; until one is installed the idle writer
-// answers: no request is ever served, and the pipe server cannot be opened.
+// answers: no request is ever served, the pipe server cannot be opened, and
+// a request handed over anyway fails with error 16.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,9 @@ class IHtmlWriter {
   // when it is not 0) and starts its worker.
   virtual void OpenPipeServer() = 0;
   virtual bool IsServingRequest() = 0;
+  // Processes a request record the pipe worker handed to the main frame
+  // and writes its reply.
+  virtual void ProcessRequest(void *request) = 0;
   // The request's session id (-1 when idle), the client's 32-bit address as
   // the request record holds it (-1 when idle), and its texts (empty when
   // idle).

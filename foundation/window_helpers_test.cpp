@@ -166,6 +166,7 @@ class ServingWriter : public IHtmlWriter {
  public:
   void OpenPipeServer() override {}
   bool IsServingRequest() override { return serving; }
+  void ProcessRequest(void *) override {}
   int32_t GetSessionId() override { return -1; }
   int32_t GetClientAddress() override { return -1; }
   std::string GetUserAgent() override { return {}; }

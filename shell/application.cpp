@@ -1,35 +1,46 @@
 // The application object's start-up, main loop and shutdown.
 #include "shell/application.h"
 
+#include <csignal>
+#include <pthread.h>
+#include <thread>
+
+#include "foundation/console_output.h"
 #include "foundation/html_writer.h"
+#include "foundation/interface_ids.h"
+#include "foundation/interpreter_exceptions.h"
 #include "foundation/pipe_layer.h"
 #include "foundation/recent_file_settings.h"
 #include "foundation/res_string.h"
 #include "foundation/resource_library.h"
-#include "shell/runtime_initialize.h"
+#include "foundation/runtime_error.h"
 #include "foundation/settings_store.h"
 #include "foundation/startup_switches.h"
 #include "foundation/system_locale.h"
-#include "foundation/interface_ids.h"
 #include "objects/sys_objects.h"
 #include "platform/mfc/exception.h"
 #include "platform/win32/kernel/module.h"
+#include "platform/win32/user/keyboard_state.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/timer.h"
+#include "platform/win32/user/paint.h"
+#include "platform/win32/user/win_help.h"
+#include "platform/win32/user/window_family.h"
+#include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window.h"
-#include "platform/win32/user/window_class.h"
 #include "platform/win32/user/window_procedure.h"
-#include "foundation/console_output.h"
-#include "reports/print_driver.h"
-#include "foundation/error_presenter.h"
-#include "foundation/runtime_error.h"
 #include "script/vm/color_names.h"
 #include "script/vm/color_table.h"
 #include "script/vm/help_topics.h"
-#include "foundation/interpreter_exceptions.h"
+#include "shell/application_shutdown.h"
+#include "shell/fatal_error.h"
 #include "shell/frame_window.h"
 #include "shell/message_que.h"
+#include "shell/run_trace.h"
+#include "shell/runtime_initialize.h"
 #include "shell/startup.h"
+#include "shell/system_table_path.h"
+#include "shell/workspace_tools.h"
 
 namespace {
 
@@ -37,42 +48,89 @@ namespace {
 constexpr int kMessageQueueCapacity = 200;
 // The class library's idle-kick message, which the loop does not dispatch.
 constexpr UINT kIdleKickMessage = 0x36A;
-constexpr const char *kFrameClass = "JSMain";
-constexpr const char *kClientClass = "JSClient";
+
+std::string systemTablePath;
 
 void OpenPipeServerNow() { GetHtmlWriter().OpenPipeServer(); }
 
-// Registers a window class of the program, unless it is already there.
-void RegisterProgramClass(const char *name, WNDPROC procedure) {
-  WNDCLASSA existing;
-  if (GetClassInfoA(nullptr, name, &existing)) return;
-  WNDCLASSA windowClass{};
-  windowClass.lpfnWndProc = procedure;
-  windowClass.lpszClassName = name;
-  RegisterClassA(&windowClass);
+bool ProfileFlag(const char *section, const char *key, int byDefault) {
+  return ReadIntSetting(section, key, byDefault) != 0;
+}
+
+// The signals that ask a server agent to close, taken by a thread of their
+// own: the main frame is asked to close as when the system ends a session.
+// They are blocked before any other thread starts, so that every thread
+// inherits the block and none is interrupted by them.
+sigset_t CloseSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGHUP);
+  return signals;
+}
+
+void WatchCloseSignals(HWND frame) {
+  std::thread([frame] {
+    const sigset_t signals = CloseSignals();
+    int signal = 0;
+    while (sigwait(&signals, &signal) == 0) PostMessageA(frame, WM_CLOSE, 0, 0);
+  }).detach();
+}
+
+// The program's own file, for a server agent's replacement.
+std::string ProgramFile() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
+}
+
+// The folder of the settings file the switches chose, with its backslash.
+std::string SettingsFolder() {
+  const std::string file = GetSettingsFilePath();
+  return file.substr(0, file.find_last_of('\\') + 1);
 }
 
 }  // namespace
 
-void CShellHost::ShutdownApplication() { throw CEndApplicationException(0); }
+const std::string &SystemTablePath() { return systemTablePath; }
+
+void CShellHost::ShutdownApplication() { ::ShutdownApplication(); }
+
+void CShellHost::SetStatusPromptText(const std::string &text, bool repaint) {
+  ::SetStatusPromptText(text.c_str(), repaint);
+}
 
 CTheApp::CTheApp() { SetApplicationObject(this); }
 
 CTheApp::~CTheApp() {
+  // Each step names itself for the test build that watches the order.
+  InstallModalStatusRefresh(false);
+  TraceRunStep("recent files");
   SaveRecentFileList();
+  TraceRunStep("_sys objects");
   for (ISupports *&object : m_sys) {
     if (object) object->Release();
     object = nullptr;
   }
-  if (m_frame) DestroyWindow(m_frame);
+  if (m_frame) {
+    TraceRunStep("main frame");
+    m_frame->DestroyWindow();
+  }
   SetFrameClientWindow(nullptr);
   SetFrameWindow(nullptr);
+  TraceRunStep("program directory and system table");
+  m_programDirectory.clear();
+  systemTablePath.clear();
+  TraceRunStep("message queue");
   SetMessageQue(nullptr);
   m_queue.reset();
   if (m_runtimeStarted) EndRunTime();
   SetApplicationObject(nullptr);
+  TraceRunStep("console");
   EndConsoleOutput();
   if (HMODULE resources = ResourceModule()) {
+    TraceRunStep("resource library");
     SetResourceModule(nullptr);
     FreeLibrary(resources);
   }
@@ -83,9 +141,16 @@ void *CTheApp::GetInterface(int id) { return id == IID_IAppProps ? static_cast<I
 void CTheApp::InitInstance(const char *commandLine) {
   ResolvePipeLayerEntryPoints();
   const char *argument = ParseCommandLineSwitches(commandLine, &OpenPipeServerNow);
+  if (IsServerAgent()) {
+    const sigset_t signals = CloseSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  }
   LoadResourceLibraryAtStartup(GetSettingsFilePath());
   OpenSystemLocale();
+  PrepareFatalErrorTexts();
+  InstallFatalErrorHandler(ProgramFile(), SettingsFolder());
   SetProfileFileName(GetSettingsFilePath());
+  if (!IsServerAgent() && ProfileFlag("Desktop", "SplashScreen", 1)) WorkspaceTools().ShowSplashScreen();
   InitColorTable();
   BuildColorNameMaps();
   m_queue = std::make_unique<CMessageQue>(kMessageQueueCapacity);
@@ -94,25 +159,53 @@ void CTheApp::InitInstance(const char *commandLine) {
 
   m_startup = RuntimeInitialize(argument, &m_host);
   m_runtimeStarted = true;
-  LoadStartupLayoutSettings();
-  CreateMainFrame();
+  m_programDirectory = ProgramDirectory();
+  char dbSystem[261];
+  GetProfileText("CommandSettings", "DbSystem", "", dbSystem, sizeof dbSystem);
+  systemTablePath = FindSystemTablePath(dbSystem, GetSettingsFilePath(), m_programDirectory);
   FindProgramHelpFile();
+  LoadStartupLayoutSettings();
+  WorkspaceTools().CreateDocumentTemplates();
+  CreateMainFrame();
+  ShowMainWindow();
+  ShowStartupWindows();
   CreateSysObjects();
   m_startupFailures += LoadCustomClassSettings();
   PostStartupArgument();
+  InstallModalStatusRefresh(true);
+  TraceRunStep("started");
 }
 
 void CTheApp::CreateMainFrame() {
-  RegisterProgramClass(kFrameClass, FrameWindowProcedure);
-  RegisterProgramClass(kClientClass, DefWindowProcA);
-  // Without a display the frame stays hidden; it serves its messages and
-  // its client window carries the script timers.
-  m_frame = CreateWindowA(kFrameClass, LoadResourceText(20070, 255).c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                          CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
-  if (!m_frame) FatalStartupError(LoadResourceText(10265, 255).c_str(), true);
-  m_client = CreateWindowA(kClientClass, "", WS_CHILD, 0, 0, 0, 0, m_frame, nullptr, nullptr, nullptr);
-  SetFrameWindow(m_frame);
+  m_frame = new CFrameWindow;
+  // Without FWS_ADDTOTITLE: the frame's title names no document.
+  if (!m_frame->LoadFrame(kMainFrameResource, WS_OVERLAPPEDWINDOW)) {
+    m_frame = nullptr;  // a frame whose window failed has deleted itself
+    FatalStartupError(LoadResourceText(10265, 255).c_str(), true);
+  }
+  m_pMainWnd = m_frame;
+  m_client = m_frame->m_hWndMDIClient;
+  SetFrameWindow(m_frame->m_hWnd);
   SetFrameClientWindow(m_client);
+  WorkspaceTools().CreateToolBars(m_frame->m_hWnd);
+  if (IsServerAgent()) WatchCloseSignals(m_frame->m_hWnd);
+}
+
+void CTheApp::ShowMainWindow() {
+  const int show = IsServerAgent() ? SW_MINIMIZE : ProfileFlag("Desktop", "Maximized", 1) ? SW_MAXIMIZE : SW_SHOW;
+  m_frame->ShowWindow(show);
+  ::UpdateWindow(m_frame->m_hWnd);
+  if (IsServerAgent()) m_frame->TrimSystemMenu();
+  if (!ProfileFlag("Desktop", "StatusBar", 1)) {
+    m_frame->m_wndStatusBar.ShowWindow(SW_HIDE);
+    m_frame->RecalcLayout();
+  }
+}
+
+void CTheApp::ShowStartupWindows() {
+  const bool navigator = ProfileFlag("VelmoraExplorer", "Open", 1) && !IsServerAgent();
+  if (navigator) WorkspaceTools().OpenNavigator();
+  if (ProfileFlag("ScriptPad", "Open", 0)) WorkspaceTools().OpenScriptPad();
 }
 
 void CTheApp::CreateSysObjects() {
@@ -130,8 +223,13 @@ void CTheApp::CreateSysObjects() {
 
 void CTheApp::PostStartupArgument() {
   if (!m_startup) return;
-  PostMessageA(m_frame, m_startup->isFile ? kOpenFileMessage : kRunCommandMessage, 0,
-               reinterpret_cast<LPARAM>(m_startup->text.c_str()));
+  if (m_startup->isFile) {
+    PostMessageA(m_frame->m_hWnd, kOpenFileMessage, 0, reinterpret_cast<LPARAM>(m_startup->text.c_str()));
+  } else if (WorkspaceTools().CommandWindow()) {
+    WorkspaceTools().RunInCommandWindow(m_startup->text.c_str());
+  } else {
+    PostMessageA(m_frame->m_hWnd, kRunCommandMessage, 0, reinterpret_cast<LPARAM>(m_startup->text.c_str()));
+  }
 }
 
 bool CTheApp::HasWork() {
@@ -139,18 +237,41 @@ bool CTheApp::HasWork() {
   return m_queue->Count() > 0 || ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE) || NextTimerDue().has_value();
 }
 
+BOOL CTheApp::PumpMessage() {
+  if (!m_queue->GetMessage(&m_msgCur)) return FALSE;
+  if (m_msgCur.message != kIdleKickMessage) m_queue->DispatchMessage(&m_msgCur);
+  return TRUE;
+}
+
+LRESULT CTheApp::ProcessWndProcException(CException *, const MSG *) { throw; }
+
+void CTheApp::RunMessagePasses() {
+  bool idle = true;
+  LONG idleCount = 0;
+  for (;;) {
+    MSG msg;
+    while (idle && !m_queue->PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE))
+      if (!OnIdle(idleCount++)) idle = false;
+    // Nobody can close a frame that no display shows: the designer closes
+    // it once its work is done. A server agent waits for its requests.
+    if (!IsServerAgent() && !HasWork()) PostMessageA(m_frame->m_hWnd, WM_CLOSE, 0, 0);
+    do {
+      if (!PumpMessage()) return;
+      if (IsIdleMessage(&m_msgCur)) {
+        idle = true;
+        idleCount = 0;
+      }
+    } while (m_queue->PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE));
+  }
+}
+
 int CTheApp::Run() {
+  WorkspaceTools().RemoveSplashScreen();
+  TraceRunStep("main loop");
   for (bool running = true; running;) {
     try {
-      while (running && HasWork()) {
-        MSG msg;
-        if (!m_queue->GetMessage(&msg)) {
-          running = false;  // the quit message
-        } else if (msg.message != kIdleKickMessage) {
-          m_queue->DispatchMessage(&msg);
-        }
-      }
-      running = false;
+      RunMessagePasses();
+      running = false;  // the quit message
     } catch (const CEndApplicationException &end) {
       if (end.m_code == 0) running = false;
     } catch (const CEndPromptException &) {
@@ -160,7 +281,36 @@ int CTheApp::Run() {
       ReportUnhandledException(failure);
     }
   }
+  try {
+    QuitPath();
+  } catch (const CException &) {
+    // The frame goes all the same.
+  }
+  ExitInstance();
   return ExitStatus();
+}
+
+void CTheApp::QuitPath() {
+  TraceRunStep("quit");
+  if (!HelpFilePath().empty()) WinHelpA(m_client, HelpFilePath().c_str(), HELP_QUIT, 0);
+  m_frame->ShowWindow(SW_HIDE);
+  // Document windows without an owner go one at a time: closing one may
+  // take others with it.
+  for (;;) {
+    HWND orphan = nullptr;
+    for (HWND child = GetWindow(m_client, GW_CHILD); child && !orphan; child = GetWindow(child, GW_HWNDNEXT))
+      if (!GetWindow(child, GW_OWNER)) orphan = child;
+    if (!orphan) break;
+    DestroyWindow(orphan);
+  }
+  TraceRunStep("main frame");
+  m_frame->DestroyWindow();  // the frame deletes itself
+  m_frame = nullptr;
+  m_pMainWnd = nullptr;
+  SetFrameClientWindow(nullptr);
+  SetFrameWindow(nullptr);
+  m_client = nullptr;
+  if (m_queue->KeyCount() > 0) FlushKeyboardState();
 }
 
 int CTheApp::ExitStatus() const { return m_startupFailures + FrameRunFailures() > 0 ? 1 : 0; }

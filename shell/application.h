@@ -3,17 +3,19 @@
 // also the object scripts see as `_sys`, whose properties lead to the ten
 // `_sys` objects it makes at start-up.
 //
-// The program runs without a display: the main frame is a hidden window that
-// serves the frame's private messages and carries the script timers, and the
-// main loop runs while there is work: the start-up command or file, the
-// script tasks it queued and the timers it left running. The designer's
-// windows (the frame's menus and bars, the file navigator, the command
-// window) come with the display.
+// The program runs without a display: the main frame (an MDI frame with its
+// status bar) is drawn into its picture only. It serves the frame's private
+// messages and its client window carries the script timers. A server agent
+// runs its main loop until its frame is closed (SIGTERM or SIGINT ask it to
+// close); the designer, which nobody can see, closes its frame itself once
+// no work is left: the start-up command or file, the script tasks it queued
+// and the timers it left running.
 #pragma once
 
 #include <array>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "foundation/startup_argument.h"
 #include "objects/application_object.h"
@@ -22,6 +24,7 @@
 #include "platform/win32/user/user_types.h"
 #include "script/vm/interpreter_host.h"
 
+class CFrameWindow;
 class CMessageQue;
 
 // What the run time asks of the shell: the end of the application ends the
@@ -29,6 +32,7 @@ class CMessageQue;
 class CShellHost : public CInterpreterHost {
  public:
   [[noreturn]] void ShutdownApplication() override;
+  void SetStatusPromptText(const std::string &text, bool repaint) override;
 };
 
 class CTheApp : public CWinApp, public CSupports, public IAppProps {
@@ -44,9 +48,16 @@ class CTheApp : public CWinApp, public CSupports, public IAppProps {
   // frame, `_sys` objects, custom classes; then the start-up argument is
   // posted to the main frame. A start-up that cannot go on ends the process.
   void InitInstance(const char *commandLine);
-  // The main loop; answers the exit status: 0 when the start-up work and
-  // everything it queued ran to its end, 1 when any of it failed.
+  // The main loop until the frame closes, then the quit path; answers the
+  // exit status: 0 when the start-up work and everything it queued ran to
+  // its end, 1 when any of it failed.
   int Run();
+  // Takes and dispatches one message of the program's queue; FALSE for the
+  // quit message.
+  BOOL PumpMessage() override;
+  // What a window's handler throws goes on to the main loop, which sorts
+  // the ends of the application, of a prompt and of a script.
+  LRESULT ProcessWndProcException(CException *e, const MSG *msg) override;
   // 1 when any start-up work failed (also when the application ended before
   // its main loop), else 0.
   int ExitStatus() const;
@@ -87,17 +98,30 @@ class CTheApp : public CWinApp, public CSupports, public IAppProps {
   };
 
   void CreateMainFrame();
+  // The frame minimised for a server agent, else maximised unless
+  // "Desktop"/"Maximized" is off.
+  void ShowMainWindow();
+  void ShowStartupWindows();
   void CreateSysObjects();
   void PostStartupArgument();
   // Whether a message, a queued key or a running timer is still to come.
   bool HasWork();
+  // The passes of the protected loop body until the quit message.
+  void RunMessagePasses();
+  // The main frame and the document windows go, the keys are put right.
+  void QuitPath();
 
   CShellHost m_host;
   std::unique_ptr<CMessageQue> m_queue;
-  HWND m_frame = nullptr;
+  CFrameWindow *m_frame = nullptr;  // deletes itself with its window
   HWND m_client = nullptr;
+  std::string m_programDirectory;
+  std::string m_systemTablePath;
   std::array<ISupports *, kSysCount> m_sys{};  // counted
   std::optional<StartupText> m_startup;
   int m_startupFailures = 0;
   bool m_runtimeStarted = false;
 };
+
+// The full path of the system database, set by start-up.
+const std::string &SystemTablePath();

@@ -7,6 +7,7 @@
 #include "platform/win32/kernel/thread.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/messages.h"
+#include "foundation/interpreter_exceptions.h"
 #include "shell/message_que.h"
 #include "tests/support/objects/script_runtime.h"
 
@@ -28,8 +29,13 @@ class BreakCheck : public ScriptRuntimeTest {
     SetMessageQue(nullptr);
     ScriptRuntimeTest::TearDown();
   }
-  // A clock far from the last check's, so that the next check polls.
-  ScopedManualClock clock{0, 0xFFFFFFFF};
+  // A clock far from the last check's (each test's starts later), so that
+  // the next check polls.
+  static ULONGLONG FarReading() {
+    static ULONGLONG reading = 0;
+    return reading += 0xFFFFFFFF;
+  }
+  ScopedManualClock clock{0, FarReading()};
   CMessageQue queue{200};
 };
 
@@ -57,6 +63,22 @@ TEST_F(BreakCheck, AnEscapeTheProgramQueuedDoesNotInterrupt) {
   QueueKey(kEscape);
   EXPECT_EQ(Run("n = 0; while (n < 1000) n++; ? n"), "      1000\n");
   EXPECT_EQ(queue.KeyCount(), 2);
+}
+
+TEST_F(BreakCheck, AnEscapeIsSeenOnlyOnceThreeHundredMillisecondsHavePassed) {
+  // The first check polls and finds nothing; a typed Esc then waits until
+  // the interval since that poll is over.
+  clock.Advance(1000);
+  CheckForBreakByClock(0);
+  ASSERT_TRUE(PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, kEscape, 0));
+  clock.Advance(100);
+  EXPECT_NO_THROW(CheckForBreakByClock(0)) << "at 100 ms";
+  clock.Advance(199);
+  EXPECT_NO_THROW(CheckForBreakByClock(0)) << "at 299 ms";
+  MSG msg;
+  EXPECT_TRUE(PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) << "not even looked at";
+  clock.Advance(1);
+  EXPECT_THROW(CheckForBreakByClock(0), CEndPromptException) << "at 300 ms";
 }
 
 }  // namespace

@@ -1,17 +1,46 @@
-// The main frame window's handle, its client window and its private
-// messages.
+// The main frame window, its private messages and its orderly close.
 #include "shell/frame_window.h"
 
+#include <vector>
+
+#include "foundation/html_writer.h"
+#include "foundation/res_string.h"
+#include "foundation/settings_store.h"
+#include "foundation/startup_switches.h"
+#include "platform/mfc/message_map.h"
+#include "platform/mfc/resource_handle.h"
+#include "platform/win32/kernel/registry.h"
+#include "platform/win32/kernel/semaphore.h"
+#include "platform/win32/kernel/last_error.h"
+#include "platform/win32/user/cursor.h"
+#include "platform/win32/user/icon.h"
+#include "platform/win32/user/menu_loop.h"
 #include "platform/win32/user/keyboard_state.h"
+#include "platform/win32/user/menu.h"
+#include "platform/win32/user/menu_bar.h"
+#include "platform/win32/user/window_family.h"
+#include "platform/win32/user/system_metrics.h"
 #include "platform/win32/user/virtual_keys.h"
+#include "platform/win32/user/window.h"
+#include "platform/win32/user/window_class.h"
 #include "platform/win32/user/window_procedure.h"
 #include "script/vm/command_strings.h"
 #include "script/vm/schedule_koral.h"
+#include "shell/application_shutdown.h"
 #include "shell/message_que.h"
 #include "shell/open_file.h"
+#include "shell/shell_state.h"
+#include "shell/window_class_registration.h"
 
 namespace {
 int runFailures = 0;
+
+// Titles of the designer's frame and of a server agent's.
+constexpr UINT kDesignerTitle = 20070;
+constexpr UINT kServerTitle = 20582;
+// Icons of the frame's class.
+constexpr UINT kDesignerIcon = 31234;
+constexpr UINT kServerIcon = 140;
 
 // 4028: the four bytes packed when a queued keystroke was posted go back
 // into the key state: Shift, Ctrl, Alt, Caps Lock.
@@ -26,6 +55,35 @@ void RestoreKeyState(LPARAM packed) {
 void CountOutcome(bool completed) {
   if (!completed) ++runFailures;
 }
+
+// 4033: the worker thread waits on the semaphore until the reply is
+// written, so it is released on every way out of the request, a request
+// that throws included; otherwise the worker would wait for ever.
+void ServePipeRequest(HANDLE handled, void *request) {
+  struct Release {
+    HANDLE semaphore;
+    ~Release() {
+      if (semaphore) ReleaseSemaphore(semaphore, 1, nullptr);
+    }
+  } release{handled};
+  GetHtmlWriter().ProcessRequest(request);
+}
+
+bool IsPrivateMessage(UINT message) {
+  switch (message) {
+    case kRunNextTaskMessage:
+    case kClearTypeAheadHoldMessage:
+    case kRestoreKeyStateMessage:
+    case kRunCommandMessage:
+    case kServePipeRequestMessage:
+    case kOpenFileMessage:
+    case 4027:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 int FrameRunFailures() { return runFailures; }
@@ -49,11 +107,133 @@ LRESULT CALLBACK FrameWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LP
       return 0;
     case kRunCommandMessage:
       CountOutcome(RunCommandString(reinterpret_cast<const char *>(lParam)));
+      ShellState().UpdateAfterRun(true);
+      return 0;
+    case kServePipeRequestMessage:
+      ServePipeRequest(reinterpret_cast<HANDLE>(wParam), reinterpret_cast<void *>(lParam));
       return 0;
     case kOpenFileMessage:
       CountOutcome(OpenStartupFile(reinterpret_cast<const char *>(lParam)));
       return 0;
+    case 4027:  // kept free: nothing happens
+      return 0;
     default:
       return DefWindowProcA(hwnd, message, wParam, lParam);
   }
+}
+
+BEGIN_MESSAGE_MAP(CFrameWindow, CMDIFrameWnd)
+  ON_WM_CREATE()
+  ON_WM_CLOSE()
+  ON_MESSAGE(WM_QUERYENDSESSION, OnQueryEndSession)
+  ON_MESSAGE(WM_ENDSESSION, OnEndSession)
+  ON_MESSAGE(WM_SYSCOMMAND, OnSysCommand)
+  ON_MESSAGE(WM_MENUSELECT, OnMenuSelect)
+END_MESSAGE_MAP()
+
+BOOL CFrameWindow::PreCreateWindow(CREATESTRUCTA &cs) {
+  SettingRect position;
+  ReadRectSetting(position, "Desktop", "Position");
+  int place[4] = {position.left, position.top, position.right, position.bottom};
+  if (place[2] <= place[0] || place[3] <= place[1]) {
+    const int width = GetSystemMetrics(SM_CXSCREEN) * 9 / 10;
+    const int height = GetSystemMetrics(SM_CYSCREEN) * 8 / 10;
+    place[0] = (GetSystemMetrics(SM_CXSCREEN) - width) / 2;
+    place[1] = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
+    place[2] = place[0] + width;
+    place[3] = place[1] + height;
+  }
+  cs.x = place[0];
+  cs.y = place[1];
+  cs.cx = place[2] - place[0];
+  cs.cy = place[3] - place[1];
+  WNDCLASSA main{};
+  main.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+  main.lpfnWndProc = DefWindowProcA;  // the class library's procedure takes over at creation
+  main.hIcon = LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IsServerAgent() ? kServerIcon : kDesignerIcon));
+  main.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  main.lpszClassName = kMainFrameClass;
+  if (!RegisterWindowClass(main)) return FALSE;
+  cs.lpszClass = kMainFrameClass;
+  return TRUE;
+}
+
+int CFrameWindow::OnCreate(LPCREATESTRUCTA lpcs) {
+  if (CMDIFrameWnd::OnCreate(lpcs) == -1) return -1;
+  // The document templates' tool bars come with the templates.
+  if (!m_wndStatusBar.Create(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, AFX_IDW_STATUS_BAR)) return -1;
+  static const UINT messagePane[] = {ID_SEPARATOR};
+  m_wndStatusBar.SetIndicators(messagePane, 1);
+  SetWindowText(LoadResourceText(IsServerAgent() ? kServerTitle : kDesignerTitle, 255).c_str());
+  RecalcLayout();
+  return 0;
+}
+
+LRESULT CFrameWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (IsPrivateMessage(message)) return FrameWindowProcedure(m_hWnd, message, wParam, lParam);
+  return CMDIFrameWnd::WindowProc(message, wParam, lParam);
+}
+
+void CFrameWindow::OnClose() {
+  if (CloseAllWindows(this, false)) ShutdownApplication();
+}
+
+LRESULT CFrameWindow::OnQueryEndSession(WPARAM, LPARAM) {
+  // A modal form or dialog of the run time keeps the session; there is none
+  // before the form windows exist.
+  return CloseAllWindows(this, false);
+}
+
+LRESULT CFrameWindow::OnEndSession(WPARAM wParam, LPARAM) {
+  if (wParam) ShutdownApplication();
+  return 0;
+}
+
+LRESULT CFrameWindow::OnSysCommand(WPARAM wParam, LPARAM) {
+  if (IsServerAgent() && !IsServerEchoOn() && (wParam & 0xFFF0) == SC_RESTORE) return 0;
+  return Default();
+}
+
+LRESULT CFrameWindow::OnMenuSelect(WPARAM wParam, LPARAM lParam) {
+  const UINT id = LOWORD(wParam);
+  const UINT flags = HIWORD(wParam);
+  const bool real = flags != 0xFFFF && !(flags & (MF_POPUP | MF_SYSMENU));
+  m_lastMenuCommand = real && ((id >= 1999 && id <= 4901) || (id >= 57600 && id <= 59393)) ? int32_t(id) : -1;
+  return CMDIFrameWnd::OnMenuSelect(wParam, lParam);
+}
+
+void CFrameWindow::TrimSystemMenu() {
+  if (IsServerEchoOn()) return;
+  HMENU menu = ::GetSystemMenu(m_hWnd, FALSE);
+  if (!menu) return;
+  for (UINT command : {SC_SIZE, SC_MOVE, SC_MINIMIZE, SC_MAXIMIZE, SC_RESTORE, SC_TASKLIST})
+    ::RemoveMenu(menu, command, MF_BYCOMMAND);
+  ::RemoveMenu(menu, 0, MF_BYPOSITION);
+}
+
+bool IsServerEchoOn() {
+  HKEY software = nullptr, product = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Tessaly\\", 0, KEY_READ, &software) != ERROR_SUCCESS) return false;
+  bool echo = false;
+  if (RegOpenKeyExA(software, "Velmora", 0, KEY_READ, &product) == ERROR_SUCCESS) {
+    echo = RegQueryValueExA(product, "serverEcho", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    RegCloseKey(product);
+  }
+  RegCloseKey(software);
+  return echo;
+}
+
+BOOL CloseAllWindows(CFrameWindow *frame, bool noQuery) {
+  std::vector<HWND> windows;
+  for (HWND child = ::GetWindow(frame->m_hWndMDIClient, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+    if (!noQuery && !::SendMessageA(child, WM_QUERYENDSESSION, 0, 0)) return FALSE;
+    windows.push_back(child);
+  }
+  for (HWND window : windows)
+    if (::IsWindow(window)) ::SendMessageA(window, WM_CLOSE, 1, 0);
+  return TRUE;
+}
+
+void CloseMainFrame() {
+  if (auto *frame = dynamic_cast<CFrameWindow *>(CWnd::FromHandlePermanent(GetFrameWindow()))) frame->OnClose();
 }

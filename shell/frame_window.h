@@ -1,21 +1,28 @@
-// The main frame window's part in the run time: the window that receives the
-// private messages that run the next queued script task (4024), end the
-// type-ahead hold (4026), put back the key state after a queued keystroke
-// went to a modal window (4028), run a command string (4029) and open the
-// file named at start-up (5054); and that stays disabled while a property
-// builder runs. Whoever owns the run loop registers a window class with
-// this procedure, creates the frame and records its handle
-// (foundation/frame_window_handles.h); until then there is none.
+// The main frame: the workspace's MDI frame, the one main window of the
+// designer and, minimised with a trimmed system menu, of a server agent. It
+// owns the status bar, closes the application in order, and receives the
+// system's private messages: run the next queued script task (4024), end
+// the type-ahead hold (4026), put back the key state after a queued
+// keystroke went to a modal window (4028), run a command string (4029),
+// serve a pipe request for the worker thread (4033) and open the file named
+// at start-up (5054). Without a display it is drawn into its picture only.
 #pragma once
 
 #include "foundation/frame_window_handles.h"
+#include "platform/mfc/mdi_wnd.h"
 #include "platform/win32/user/user_types.h"
+#include "shell/status_bar.h"
 
 constexpr UINT kRestoreKeyStateMessage = 4028;
 // lParam: the command text or the file name, which must live until the
 // message is handled.
 constexpr UINT kRunCommandMessage = 4029;
+// wParam: a semaphore the worker waits on (or 0); lParam: the request.
+constexpr UINT kServePipeRequestMessage = 4033;
 constexpr UINT kOpenFileMessage = 5054;
+// The frame's resource id and its window class.
+constexpr UINT kMainFrameResource = 1100;
+constexpr const char *kMainFrameClass = "JSMain";
 
 // How many of the runs the frame's messages started (commands, files, queued
 // tasks) ended before their end: an error, an interrupt, a file that could
@@ -23,6 +30,42 @@ constexpr UINT kOpenFileMessage = 5054;
 int FrameRunFailures();
 void ResetFrameRunFailures();
 
-// Handles the private messages above; everything else goes to
-// DefWindowProcA.
+// The private messages above, for any window that serves them (the main
+// frame, or a test's stand-in); everything else goes to DefWindowProcA.
 LRESULT CALLBACK FrameWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+class CFrameWindow : public CMDIFrameWnd {
+ public:
+  CSystemStatusBar m_wndStatusBar;
+  // The command id last selected in a menu, or -1.
+  int32_t m_lastMenuCommand = -1;
+
+  // "JSMain" and the rectangle of "Desktop"/"Position", else 90% by 80% of
+  // the screen, centred.
+  BOOL PreCreateWindow(CREATESTRUCTA &cs) override;
+  // A server agent's system menu loses its sizing, moving, minimising,
+  // maximising, restoring and task-list items, unless the registry's
+  // "serverEcho" value asks to see the agent.
+  void TrimSystemMenu();
+  // Closes every document window (each may refuse) and ends the
+  // application.
+  void OnClose();
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  int OnCreate(LPCREATESTRUCTA lpcs);
+  LRESULT OnQueryEndSession(WPARAM wParam, LPARAM lParam);
+  LRESULT OnEndSession(WPARAM wParam, LPARAM lParam);
+  LRESULT OnSysCommand(WPARAM wParam, LPARAM lParam);
+  LRESULT OnMenuSelect(WPARAM wParam, LPARAM lParam);
+  DECLARE_MESSAGE_MAP()
+};
+
+// Sends WM_QUERYENDSESSION (unless `noQuery`) to the MDI client's windows,
+// stopping at the first refusal; when none refused, closes them all
+// (WM_CLOSE with wParam 1). TRUE when none refused.
+BOOL CloseAllWindows(CFrameWindow *frame, bool noQuery);
+// The run time's command that ends the application closes the main frame.
+void CloseMainFrame();
+// Whether the registry asks to see a server agent's window ("serverEcho").
+bool IsServerEchoOn();

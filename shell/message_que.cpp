@@ -2,6 +2,7 @@
 // flags that classify it and the key state it was queued with.
 #include "shell/message_que.h"
 
+#include "platform/mfc/win_app.h"
 #include "platform/win32/kernel/file_times.h"
 #include "platform/win32/user/keyboard_layout.h"
 #include "platform/win32/user/keyboard_state.h"
@@ -53,7 +54,8 @@ MSG KeyMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return MSG{nullptr, message, wParam, lParam, GetTickCount(), POINT{0, 0}};
 }
 
-// Shift, Ctrl and Alt as the input source reports them.
+}  // namespace
+
 void FlushKeyboardState() {
   BYTE state[256];
   GetKeyboardState(state);
@@ -64,35 +66,52 @@ void FlushKeyboardState() {
   SetKeyboardState(state);
 }
 
-}  // namespace
-
 CMessageQue::CMessageQue(int capacity) : m_capacity(capacity), m_entries(new Entry[capacity]) {}
 
 void CMessageQue::Enqueue(const MSG &msg, uint8_t flags, bool atHead) {
   // The limit has no sound to go with it: the program runs without one.
   if ((flags & kQueueKey) && m_keyCount > kTypeAheadLimit) return;
+  if (m_count == m_capacity && !DropForRoom()) Grow();
+  ++m_count;
   int index;
-  if (m_count < m_capacity) {
-    ++m_count;
-    if (atHead) {
-      m_head = (m_head + m_capacity - 1) % m_capacity;
-      index = m_head;
-    } else {
-      index = m_tail;
-      m_tail = (m_tail + 1) % m_capacity;
-    }
+  if (atHead) {
+    m_head = (m_head + m_capacity - 1) % m_capacity;
+    index = m_head;
   } else {
-    if (m_entries[m_head].flags & kQueueKey) --m_keyCount;
-    if (atHead) {
-      index = m_head;
-    } else {
-      m_head = (m_head + 1) % m_capacity;
-      index = m_tail;
-      m_tail = (m_tail + 1) % m_capacity;
-    }
+    index = m_tail;
+    m_tail = (m_tail + 1) % m_capacity;
   }
   m_entries[index] = Entry{msg, flags, 0};
   if (flags & kQueueKey) ++m_keyCount;
+}
+
+bool CMessageQue::DropForRoom() {
+  // Keystrokes and mouse moves go first, the oldest of them; then the
+  // oldest other entry. A pipe request's message must never go (its worker
+  // would wait for ever), nor the quit message.
+  auto oldestWhere = [this](auto &&test) {
+    for (int i = 0; i < m_count; ++i)
+      if (test(m_entries[(m_head + i) % m_capacity])) return i;
+    return -1;
+  };
+  int victim = oldestWhere([](const Entry &e) { return (e.flags & kQueueKey) || e.msg.message == WM_MOUSEMOVE; });
+  if (victim < 0)
+    victim = oldestWhere([](const Entry &e) {
+      return e.msg.message != kServePipeRequestMessage && e.msg.message != WM_QUIT;
+    });
+  if (victim < 0) return false;
+  TakeAt(victim);
+  return true;
+}
+
+void CMessageQue::Grow() {
+  const int capacity = m_capacity * 2;
+  std::unique_ptr<Entry[]> entries(new Entry[capacity]);
+  for (int i = 0; i < m_count; ++i) entries[i] = m_entries[(m_head + i) % m_capacity];
+  m_entries = std::move(entries);
+  m_capacity = capacity;
+  m_head = 0;
+  m_tail = m_count;
 }
 
 void CMessageQue::EnqueueFromWindows(const MSG &msg, bool typeAhead) { Enqueue(msg, Classify(msg, typeAhead), false); }
@@ -187,6 +206,8 @@ LRESULT CMessageQue::DispatchMessage(const MSG *msg) {
       if (queue.m_applied) queue.RestoreKeyState();
     }
   } restore{*this};
+  CWinApp *app = AfxGetApp();
+  if (app && app->PreTranslateMessage(const_cast<MSG *>(msg))) return 0;
   if (TranslateMessage(msg) && (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN)) {
     MSG character;
     if (::PeekMessageA(&character, msg->hwnd, WM_CHAR, WM_SYSCHAR, PM_NOREMOVE) &&

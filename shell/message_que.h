@@ -47,7 +47,9 @@ class CMessageQue final : public IApplicationQueue {
   // queued at the head with the same state.
   LRESULT DispatchMessage(const MSG *msg) override;
   // Puts a message in with the flags. A key entry beyond the type-ahead
-  // limit (100 keys) is refused; a full queue drops its oldest entry.
+  // limit (100 keys) is refused. A full queue drops its oldest keystroke or
+  // mouse move, else its oldest entry other than a pipe request (4033) or
+  // the quit message; with only those left it grows.
   void Enqueue(const MSG &msg, uint8_t flags, bool atHead);
 
   // Drops the queued key messages and mouse moves, and the window layer's,
@@ -83,6 +85,9 @@ class CMessageQue final : public IApplicationQueue {
   };
 
   bool TypeAheadMode() const { return m_hold != 0; }
+  // Makes room in a full queue; false when nothing may go.
+  bool DropForRoom();
+  void Grow();
   bool Find(MSG *msg, HWND window, UINT first, UINT last, uint8_t mask, bool remove);
   void TakeAt(int index);
   void EnqueueFromWindows(const MSG &msg, bool typeAhead);
@@ -104,6 +109,9 @@ class CMessageQue final : public IApplicationQueue {
   BYTE m_savedKeys[4] = {};
   BYTE m_appliedKeys[4] = {};
 };
+
+// Shift, Ctrl and Alt as the input source reports them.
+void FlushKeyboardState();
 
 // The application's queue, null while none exists. Setting it names it to
 // the interpreter as well.

@@ -3,8 +3,11 @@
 // type-ahead, the Esc the break check looks for, and function-key macros.
 #include "shell/message_que.h"
 
+#include "shell/frame_window.h"
+
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "platform/win32/user/keyboard_state.h"
@@ -135,20 +138,93 @@ TEST_F(MessageQueTest, OnlyAnEscTheUserTypedIsUnread) {
   EXPECT_FALSE(queue.HasUnreadEscape());
 }
 
-TEST_F(MessageQueTest, AFunctionKeyTypesItsTextWithEnterForASemicolon) {
+TEST_F(MessageQueTest, AFunctionKeyMacroTypesItsKeysWithTheirShiftStateAndEnterForASemicolon) {
   CMessageQue big(200);
   SetMessageQue(&big);
-  SetFunctionKeyText(22, "ab;");  // Shift+F3
+  MessageRecorder recorder;
+  TestWindowClass windows("MacroTarget", ShiftReportingProcedure);
+  HWND window = CreateWindowA(windows.name(), "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  recorder.Clear();
+  SetFunctionKeyText(22, "abc;");  // Shift+F3
   PlayFunctionKeyMacro(2, kQueueShift);
-  PlayFunctionKeyMacro(4, 0);     // an empty slot types nothing
-  std::vector<int32_t> codes;
+  PlayFunctionKeyMacro(4, 0);  // an empty slot types nothing
+  BYTE keys[256] = {};
+  keys[VK_SHIFT] = 0x80;  // Shift is down while the keys are handled
+  SetKeyboardState(keys);
   MSG msg;
-  while (big.PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-    if (msg.message == WM_KEYDOWN)
-      codes.push_back(KeyValueToKeyCode(uint32_t(msg.wParam) | (big.CurrentFlags() & 0x0F) << 8));
-  EXPECT_EQ(codes, (std::vector<int32_t>{'a', 'b', 13}));
+  while (big.PeekMessage(&msg, window, 0, 0, PM_REMOVE)) big.DispatchMessage(&msg);
+  EXPECT_LT(GetKeyState(VK_SHIFT), 0) << "the real state is back after each key";
+  SetKeyboardState(std::array<BYTE, 256>{}.data());
+  // Each key down is handled with the state its code recorded (none: the
+  // letters are lower case), its character follows, and Enter ends it.
+  std::vector<MessageRecorder::Entry> downs;
+  for (const MessageRecorder::Entry &e : recorder.entries())
+    if (e.message == WM_KEYDOWN) downs.push_back(e);
+  std::vector<MessageRecorder::Entry> expected = {
+      {window, WM_KEYDOWN, 0, 'A'}, {window, WM_KEYDOWN, 0, 'B'}, {window, WM_KEYDOWN, 0, 'C'},
+      {window, WM_KEYDOWN, 0, VK_RETURN}};
+  EXPECT_EQ(downs, expected);
   SetFunctionKeyText(22, "");
   SetMessageQue(nullptr);
+  DestroyWindow(window);
+}
+
+TEST_F(MessageQueTest, AKeyCodeWithShiftIsHandledWithShiftDownAndTheRealStateAfterwards) {
+  MessageRecorder recorder;
+  TestWindowClass windows("ShiftTarget", ShiftReportingProcedure);
+  HWND window = CreateWindowA(windows.name(), "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  recorder.Clear();
+  queue.QueueKeystroke(0x0100 | 'A');  // Shift+A
+  MSG msg;
+  while (queue.PeekMessage(&msg, window, 0, 0, PM_REMOVE)) queue.DispatchMessage(&msg);
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+  ASSERT_FALSE(recorder.entries().empty());
+  EXPECT_EQ(recorder.entries().front(), (MessageRecorder::Entry{window, WM_KEYDOWN, 1, 'A'}));
+  DestroyWindow(window);
+}
+
+TEST_F(MessageQueTest, TheRingWrapsAroundItsEndAndKeepsItsOrderWhenMiddleEntriesAreTaken) {
+  // Head and tail move past the last slot several times over.
+  UINT next = 1;
+  for (int round = 0; round < 5; ++round) {
+    for (int i = 0; i < 6; ++i) queue.Enqueue(Message(WM_USER + next++), kQueueOther, false);
+    MSG msg;
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(queue.PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE));
+  }
+  // Now head sits past the ring's start: take an entry from the middle.
+  for (int i = 0; i < 7; ++i) queue.Enqueue(Message(WM_USER + 100 + i), kQueueOther, false);
+  MSG msg;
+  ASSERT_TRUE(queue.PeekMessage(&msg, nullptr, WM_USER + 105, WM_USER + 105, PM_REMOVE));
+  ASSERT_TRUE(queue.PeekMessage(&msg, nullptr, WM_USER + 101, WM_USER + 101, PM_REMOVE));
+  std::vector<UINT> order;
+  for (const Taken &t : Drain(queue)) order.push_back(t.message - WM_USER);
+  EXPECT_EQ(order, (std::vector<UINT>{100, 102, 103, 104, 106}));
+}
+
+TEST_F(MessageQueTest, AFullQueueDropsKeysFirstAndNeverAPipeRequestOrTheQuit) {
+  queue.Enqueue(Message(kServePipeRequestMessage), kQueueOther, false);
+  queue.Enqueue(Message(WM_USER + 1), kQueueOther, false);
+  queue.Enqueue(Message(WM_KEYDOWN, 'A'), kQueueKey, false);
+  queue.Enqueue(Message(WM_MOUSEMOVE), kQueueOther, false);
+  for (int i = 0; i < 4; ++i) queue.Enqueue(Message(WM_QUIT), kQueueOther, false);
+  queue.Enqueue(Message(WM_USER + 2), kQueueOther, false);  // the key goes
+  queue.Enqueue(Message(WM_USER + 3), kQueueOther, false);  // the mouse move goes
+  queue.Enqueue(Message(WM_USER + 4), kQueueOther, false);  // WM_USER + 1 goes
+  queue.Enqueue(Message(WM_USER + 5), kQueueOther, false);  // WM_USER + 2 goes
+  EXPECT_EQ(queue.Count(), 8);
+  EXPECT_EQ(queue.KeyCount(), 0);
+  // Each drops the oldest of the others, until only requests and quits
+  // are left.
+  for (UINT n = 6; n <= 10; ++n) queue.Enqueue(Message(WM_USER + n), kQueueOther, false);
+  queue.Enqueue(Message(kServePipeRequestMessage, 2), kQueueOther, false);
+  queue.Enqueue(Message(WM_QUIT, 2), kQueueOther, true);
+  queue.Enqueue(Message(kServePipeRequestMessage, 3), kQueueOther, false);
+  queue.Enqueue(Message(kServePipeRequestMessage, 4), kQueueOther, false);  // nothing may go: it grows
+  EXPECT_EQ(queue.Count(), 9);
+  std::vector<Taken> expected = {{WM_QUIT, 2, kQueueOther}, {kServePipeRequestMessage, 0, kQueueOther}};
+  for (int i = 0; i < 4; ++i) expected.push_back({WM_QUIT, 0, kQueueOther});
+  for (WPARAM n : {2, 3, 4}) expected.push_back({kServePipeRequestMessage, n, kQueueOther});
+  EXPECT_EQ(Drain(queue), expected);
 }
 
 }  // namespace

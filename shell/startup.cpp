@@ -2,6 +2,7 @@
 #include "shell/startup.h"
 
 #include "foundation/resource_library.h"
+#include "shell/run_trace.h"
 #include "shell/runtime_initialize.h"
 #include "foundation/system_locale.h"
 #include "objects/ll_io.h"
@@ -14,9 +15,13 @@ void StartRunTime(IRuntimeHost *host) {
 }
 
 void EndRunTime() {
+  TraceRunStep("plug-in libraries");
   UnloadAllDLLs();
+  TraceRunStep("run time and database layer");
   FreeRuntimeBlocks();
   // The File objects went with the variables.
+  TraceRunStep("low-level files");
   LLCloseAll();
+  TraceRunStep("locale");
   CloseSystemLocale();
 }

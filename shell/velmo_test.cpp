@@ -11,6 +11,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -76,6 +78,63 @@ Result Spawn(const std::string &program, const std::vector<std::string> &argumen
   if (spawned != 0) return result;
   result.out = ReadAll(out[0]);
   result.err = ReadAll(err[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+// Runs a program that stays until it is asked to close (a server agent):
+// once `marker` has appeared on its standard output or error it gets
+// SIGTERM, and what it writes until it ends is collected. A program that
+// shows no marker within 60 s, or does not end, is killed and fails.
+Result RunUntilThenClose(const std::string &program, const std::vector<std::string> &arguments,
+                         const std::string &marker) {
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  posix_spawn_file_actions_addclose(&actions, out[0]);
+  posix_spawn_file_actions_addclose(&actions, err[0]);
+  std::vector<char *> argv{const_cast<char *>(program.c_str())};
+  for (const std::string &argument : arguments) argv.push_back(const_cast<char *>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  Result result;
+  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  close(err[1]);
+  if (spawned != 0) return result;
+  bool closing = false;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  for (int open = 2; open > 0;) {
+    if (poll(fds, 2, 60000) <= 0) {
+      ADD_FAILURE() << "no marker or no end: " << result.err;
+      kill(pid, SIGKILL);
+      break;
+    }
+    for (pollfd &fd : fds) {
+      if (fd.fd < 0 || !(fd.revents & (POLLIN | POLLHUP))) continue;
+      char buffer[4096];
+      const ssize_t n = read(fd.fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        close(fd.fd);
+        fd.fd = -1;
+        --open;
+        continue;
+      }
+      (fd.fd == out[0] ? result.out : result.err).append(buffer, static_cast<size_t>(n));
+    }
+    if (!closing && (result.out + result.err).find(marker) != std::string::npos) {
+      closing = true;
+      kill(pid, SIGTERM);
+    }
+  }
+  for (pollfd &fd : fds)
+    if (fd.fd >= 0) close(fd.fd);
   int status = 0;
   waitpid(pid, &status, 0);
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -316,16 +375,40 @@ TEST_F(Velmo, TheRecentFilesGoBackIntoTheSettingsFile) {
   EXPECT_NE(ini.find("MaximumSize=3"), std::string::npos) << ini;
 }
 
-TEST_F(Velmo, AServerAgentReadsItsOwnSettingsFile) {
+TEST_F(Velmo, AServerAgentReadsItsOwnSettingsFileAndStaysUntilItIsClosed) {
   WriteSettings("[CommandSettings]\nCOMMAND=? \"designer\"\n");
   settings.write("VELMOSRV.INI", "[CommandSettings]\nCOMMAND=? \"server agent\"\n");
-  Result result = RunVelmo({"-pn2", "-pw0"});
+  const std::string velmo = BinDirectory() + "velmo";
+  Result result = RunUntilThenClose(velmo, {"-C" + settings.path(), "-pn2", "-pw0"}, "server agent");
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "server agent\n");
   // The request pipe cannot be served yet: -PR says so and the run goes on.
-  result = RunVelmo({"-pw0", "-pr0"});
+  result = RunUntilThenClose(velmo, {"-C" + settings.path(), "-pw0", "-pr0"}, "server agent");
   EXPECT_EQ(result.out, "server agent\n");
   EXPECT_NE(result.err.find("request pipe cannot be opened"), std::string::npos) << result.err;
+}
+
+TEST_F(Velmo, AServerAgentReachesItsLoopAndClosesInTheApplicationsOrder) {
+  settings.write("VELMOSRV.INI", "[CommandSettings]\nCOMMAND=? \"ready\"\n");
+  const Result result =
+      RunUntilThenClose(BinDirectory() + "velmo-traced", {"-C" + settings.path(), "-PW1"}, "step: main loop\n");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "ready\n");
+  EXPECT_EQ(result.err,
+            "step: started\n"
+            "step: main loop\n"
+            "step: quit\n"
+            "step: main frame\n"
+            "step: recent files\n"
+            "step: _sys objects\n"
+            "step: program directory and system table\n"
+            "step: message queue\n"
+            "step: plug-in libraries\n"
+            "step: run time and database layer\n"
+            "step: low-level files\n"
+            "step: locale\n"
+            "step: console\n"
+            "step: resource library\n");
 }
 
 // ---- Exit statuses ----

@@ -71,13 +71,23 @@ BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd *pParentW
     const int end = text.Find('\n');
     m_strTitle = end < 0 ? text : text.Left(end);
   }
-  LPCSTR cls = AfxDefaultWndClass();
-  if (!Create(cls, m_strTitle, dwDefaultStyle, rectDefault, pParentWnd, MAKEINTRESOURCEA(nIDResource), 0, pContext))
+  CREATESTRUCTA cs{};
+  cs.lpszClass = AfxDefaultWndClass();
+  cs.lpszName = m_strTitle;
+  cs.style = static_cast<LONG>(dwDefaultStyle);
+  cs.x = rectDefault.left;
+  cs.y = rectDefault.top;
+  if (!PreCreateWindow(cs)) return FALSE;
+  const RECT rect = cs.x == CW_USEDEFAULT ? rectDefault : RECT{cs.x, cs.y, cs.x + cs.cx, cs.y + cs.cy};
+  if (!Create(cs.lpszClass, cs.lpszName, DWORD(cs.style), rect, pParentWnd, MAKEINTRESOURCEA(nIDResource), 0,
+              pContext))
     return FALSE;
   LoadAccelTable(MAKEINTRESOURCEA(nIDResource));
   if (!pContext) SendMessage(WM_INITIALUPDATE);
   return TRUE;
 }
+
+BOOL CFrameWnd::PreCreateWindow(CREATESTRUCTA &) { return TRUE; }
 
 BOOL CFrameWnd::Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT &rect,
                        CWnd *pParentWnd, LPCSTR lpszMenuName, DWORD dwExStyle, CCreateContext *pContext) {

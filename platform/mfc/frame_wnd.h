@@ -72,6 +72,10 @@ class CFrameWnd : public CWnd {
   // and the accelerators of the resource id, then the window.
   virtual BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
                          CWnd *pParentWnd = nullptr, CCreateContext *pContext = nullptr);
+  // LoadFrame's last word on the window class, style and rectangle before
+  // the window is made; FALSE stops the creation. By default nothing
+  // changes.
+  virtual BOOL PreCreateWindow(CREATESTRUCTA &cs);
   using CWnd::Create;
   BOOL Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle = WS_OVERLAPPEDWINDOW,
               const RECT &rect = rectDefault, CWnd *pParentWnd = nullptr, LPCSTR lpszMenuName = nullptr,

@@ -52,6 +52,19 @@ void SetModalRefusal(std::function<bool()> refusal) { Refusal() = std::move(refu
 
 bool ModalRunRefused() { return Refusal() && Refusal()(); }
 
+namespace {
+std::function<void()> &Notice() {
+  static std::function<void()> notice;
+  return notice;
+}
+}  // namespace
+
+void SetModalRunNotice(std::function<void()> notice) { Notice() = std::move(notice); }
+
+void NoticeModalRun() {
+  if (Notice()) Notice()();
+}
+
 void QueueModalDriver(ModalDriver driver) { Drivers().push_back(std::move(driver)); }
 
 bool RunNextModalDriver(HWND modal) {

@@ -39,6 +39,11 @@ void LogNonInteractive(const std::string &text);
 void SetModalRefusal(std::function<bool()> refusal);
 bool ModalRunRefused();
 
+// The notice in force is called before a modal dialog shows and after it
+// ends (the program refreshes its status bar there). None by default.
+void SetModalRunNotice(std::function<void()> notice);
+void NoticeModalRun();
+
 // Modal drivers answer modal runs for tests: when a modal run under a test's
 // manual clock has nothing to do, the next queued driver is taken and called
 // with the modal window; it typically injects input. With none queued the

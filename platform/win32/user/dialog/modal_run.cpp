@@ -111,9 +111,11 @@ INT_PTR RunTemplate(const std::optional<DialogTemplate> &tmpl, HINSTANCE instanc
   }
   DialogTemplate hidden = *tmpl;
   hidden.style &= ~static_cast<DWORD>(WS_VISIBLE);
+  NoticeModalRun();
   HWND dialog = CreateDialogFromTemplate(hidden, instance, parent, procedure, initParam);
-  if (!dialog) return -1;
-  return RunModalDialog(dialog, parent);
+  const INT_PTR result = dialog ? RunModalDialog(dialog, parent) : -1;
+  NoticeModalRun();
+  return result;
 }
 
 }  // namespace

@@ -1,0 +1,192 @@
+// The main frame on the window layer: its status bar with prompts and the
+// progress bar of the first pane (pinned by a picture), the progress
+// scaling and throttling, and the pipe request message, whose semaphore is
+// released only after the reply is written, also when the request throws.
+#include "shell/frame_window.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "foundation/html_writer.h"
+#include "platform/win32/kernel/handle_table.h"
+#include "platform/win32/kernel/semaphore.h"
+#include "platform/win32/kernel/wait.h"
+#include "platform/win32/user/messages.h"
+#include "platform/win32/user/dialog/dialog.h"
+#include "platform/win32/user/modal_state.h"
+#include "platform/win32/user/testing/dialog_template_bytes.h"
+#include "platform/win32/user/testing/golden_image.h"
+#include "platform/win32/user/testing/test_window_class.h"
+#include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/window.h"
+#include "platform/win32/user/window_class.h"
+#include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_procedure.h"
+#include "script/vm/registers.h"
+#include "shell/status_bar.h"
+
+namespace {
+
+class MainFrame : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frame = new CFrameWindow;
+    ASSERT_TRUE(frame->LoadFrame(kMainFrameResource, WS_OVERLAPPEDWINDOW));
+    SetFrameWindow(frame->m_hWnd);
+    frame->MoveWindow(0, 0, 480, 200);
+    frame->ShowWindow(SW_SHOW);
+    session.Pump();
+  }
+  void TearDown() override {
+    SetFrameWindow(nullptr);
+    frame->DestroyWindow();  // the frame deletes itself
+    FallbackStatusText().clear();
+    session.Pump();
+  }
+  std::string Prompt() { return std::string(frame->m_wndStatusBar.GetPaneText(0)); }
+
+  WindowTestSession session;
+  CFrameWindow *frame = nullptr;
+};
+
+TEST_F(MainFrame, ItsWindowClassAndStatusBarAreTheShells) {
+  char name[32];
+  GetClassNameA(frame->m_hWnd, name, sizeof name);
+  EXPECT_STREQ(name, kMainFrameClass);
+  EXPECT_EQ(frame->m_wndStatusBar.GetCount(), 1) << "one message pane";
+  EXPECT_NE(frame->m_hWndMDIClient, nullptr);
+}
+
+TEST_F(MainFrame, PromptsReachTheFirstPaneAndAnEmptyOneShowsTheFallbackText) {
+  SetStatusPromptText("Sorting records", true);
+  EXPECT_EQ(Prompt(), "Sorting records");
+  ClearStatusPrompt(false);
+  EXPECT_EQ(Prompt(), "");
+  FallbackStatusText() = "Server agent";
+  ClearStatusPrompt(false);
+  EXPECT_EQ(Prompt(), "Server agent");
+}
+
+TEST_F(MainFrame, TheProgressScaleKeepsTheRangeWithinSixteenBits) {
+  CSystemStatusBar &bar = frame->m_wndStatusBar;
+  struct Case {
+    int32_t total;
+    int32_t scale;
+    int range;
+  } cases[] = {{100000, 100, 1000}, {5000000, 100, 50000}, {65535, 1, 65535}, {70000000, 10000, 7000}};
+  for (const Case &c : cases) {
+    ShowProgress(bar, "Copying", c.total, 0, false);
+    ASSERT_NE(bar.Progress(), nullptr);
+    int low = -1, high = -1;
+    bar.Progress()->GetRange(low, high);
+    EXPECT_EQ(bar.Progress()->m_scale, c.scale) << c.total;
+    EXPECT_EQ(high, c.range) << c.total;
+    EndProgress(bar);
+    EXPECT_EQ(bar.Progress(), nullptr);
+  }
+}
+
+TEST_F(MainFrame, AThrottledBarMovesAtEachStepAndGoesAtTheTotal) {
+  CSystemStatusBar &bar = frame->m_wndStatusBar;
+  std::vector<int> shown;
+  for (int32_t current = 1; current < 450; ++current) {
+    ShowProgress(bar, "Indexing", 450, current, true);
+    const int position = bar.Progress()->GetPos();
+    if (shown.empty() || shown.back() != position) shown.push_back(position);
+  }
+  EXPECT_EQ(shown, (std::vector<int>{1, 100, 200, 300, 400}));
+  ShowProgress(bar, "Indexing", 450, 450, true);
+  EXPECT_EQ(bar.Progress(), nullptr) << "the total removes the bar";
+  ShowProgress(bar, "Packing", 10, 3, false);
+  ASSERT_NE(bar.Progress(), nullptr) << "a new total makes a new bar";
+  EXPECT_EQ(bar.Progress()->GetPos(), 3);
+  EndProgress(bar);
+}
+
+TEST_F(MainFrame, APromptAndItsProgressBarLookAsPinned) {
+  SetStatusPromptText("Reindexing CUSTOMER.DBF", false);
+  ShowProgress(frame->m_wndStatusBar, "Reindexing CUSTOMER.DBF", 100000, 62500, false);
+  session.Pump();
+  std::unique_ptr<Surface> picture = CaptureWindow(frame->m_wndStatusBar.m_hWnd);
+  ExpectGolden(*picture, "shell/testdata/status_prompt_progress.png", {.channel = 48, .pixels = 0.005});
+  EndProgress(frame->m_wndStatusBar);
+}
+
+TEST_F(MainFrame, AModalDialogRefreshesThePromptBeforeAndAfterUnlessTheRunStops) {
+  InstallModalStatusRefresh(true);
+  TemplateBytes box(WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 80, 40, "Question");
+  for (int stopping : {0, 1}) {
+    Registers().stop = stopping;
+    SetStatusPromptText("Copying", false);
+    std::string during;
+    QueueModalDriver([&](HWND dialog) {
+      during = Prompt();
+      SetStatusPromptText("Chosen", false);
+      EndDialog(dialog, IDOK);
+    });
+    DialogBoxIndirectParamA(nullptr, box.data(), frame->m_hWnd, nullptr, 0);
+    EXPECT_EQ(during, stopping ? "Copying" : "") << stopping;
+    EXPECT_EQ(Prompt(), stopping ? "Chosen" : "") << stopping;
+  }
+  Registers().stop = 0;
+  InstallModalStatusRefresh(false);
+}
+
+// ---- The pipe request ----
+
+std::vector<std::string> events;
+HANDLE served = nullptr;
+
+// Writes its reply, noting whether the worker could already go on.
+class RecordingWriter : public IHtmlWriter {
+ public:
+  void OpenPipeServer() override {}
+  bool IsServingRequest() override { return false; }
+  void ProcessRequest(void *request) override {
+    events.push_back(std::string("reply to ") + static_cast<const char *>(request));
+    if (WaitForSingleObject(served, 0) == WAIT_OBJECT_0) events.push_back("released too early");
+    if (fails) throw std::runtime_error("the request failed");
+  }
+  int32_t GetSessionId() override { return -1; }
+  int32_t GetClientAddress() override { return -1; }
+  std::string GetUserAgent() override { return {}; }
+  std::string GetReferrer() override { return {}; }
+  std::string GetRemoteHost() override { return {}; }
+  bool fails = false;
+};
+
+TEST(PipeRequestMessage, TheReplyIsWrittenBeforeTheSemaphoreIsReleasedOnEveryWayOut) {
+  WindowTestSession session;
+  TestWindowClass frames("RequestFrame", FrameWindowProcedure);
+  HWND window = CreateWindowA(frames.name(), "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  RecordingWriter writer;
+  SetHtmlWriter(&writer);
+  served = CreateSemaphoreA(nullptr, 0, 1, nullptr);
+  char request[] = "GET /orders";
+  for (bool fails : {false, true}) {
+    events.clear();
+    writer.fails = fails;
+    if (fails)
+      EXPECT_THROW(SendMessageA(window, kServePipeRequestMessage, reinterpret_cast<WPARAM>(served),
+                                reinterpret_cast<LPARAM>(request)),
+                   std::runtime_error);
+    else
+      SendMessageA(window, kServePipeRequestMessage, reinterpret_cast<WPARAM>(served),
+                   reinterpret_cast<LPARAM>(request));
+    EXPECT_EQ(events, std::vector<std::string>{"reply to GET /orders"}) << fails;
+    EXPECT_EQ(WaitForSingleObject(served, 0), static_cast<DWORD>(WAIT_OBJECT_0)) << "released once; " << fails;
+  }
+  // Without a semaphore the request is served and nothing is released.
+  events.clear();
+  writer.fails = false;
+  SendMessageA(window, kServePipeRequestMessage, 0, reinterpret_cast<LPARAM>(request));
+  EXPECT_EQ(events.size(), 1u);
+  SetHtmlWriter(nullptr);
+  CloseHandle(served);
+  DestroyWindow(window);
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+// The shell's run-state record.
+#include "shell/shell_state.h"
+
+int32_t CShell::SetState(int32_t state) {
+  const int32_t previous = m_state;
+  if (state == m_state) return previous;
+  m_closePending = 0;
+  m_savedState = m_state;
+  m_state = state;
+  return previous;
+}
+
+void CShell::UpdateAfterRun(bool) {
+  // The window menus belong to the run-time form windows; until they exist
+  // no program has one, and nothing is to be activated.
+}
+
+CShell &ShellState() {
+  static CShell shell;
+  return shell;
+}

@@ -1,0 +1,11 @@
+// The program's window classes.
+#include "shell/window_class_registration.h"
+
+BOOL RegisterWindowClass(const WNDCLASSA &windowClass) {
+  WNDCLASSA existing;
+  if (GetClassInfoA(windowClass.hInstance, windowClass.lpszClassName, &existing)) {
+    if (existing.lpfnWndProc == windowClass.lpfnWndProc) return TRUE;
+    UnregisterClassA(windowClass.lpszClassName, windowClass.hInstance);
+  }
+  return RegisterClassA(&windowClass) != 0;
+}

@@ -1,0 +1,31 @@
+// What the application's start-up asks of the workspace's tools that come
+// with the designer: the splash screen, the document templates with their
+// tool bars, the file navigator, the Script Pad and its command window.
+// The designer installs its tools when they exist; until then each answers
+// that it is not available (false, or no window), and start-up goes on
+// without it.
+#pragma once
+
+#include "platform/win32/user/user_types.h"
+
+class IWorkspaceTools {
+ public:
+  virtual ~IWorkspaceTools() = default;
+  // Shows the splash screen; removed again when the main loop starts.
+  virtual bool ShowSplashScreen() = 0;
+  virtual void RemoveSplashScreen() = 0;
+  // The document templates; and their tool bars on the main frame.
+  virtual bool CreateDocumentTemplates() = 0;
+  virtual bool CreateToolBars(HWND frame) = 0;
+  // Opens the file navigator (command 2101) or the Script Pad (2102).
+  virtual bool OpenNavigator() = 0;
+  virtual bool OpenScriptPad() = 0;
+  // The Script Pad's command window while one is open, else null; a text
+  // put into its input runs there.
+  virtual HWND CommandWindow() = 0;
+  virtual void RunInCommandWindow(const char *text) = 0;
+};
+
+// The installed tools, else the ones that are not available.
+IWorkspaceTools &WorkspaceTools();
+void SetWorkspaceTools(IWorkspaceTools *tools);
