@@ -19,6 +19,8 @@ packages=(
   python3-dbf python3-dbfread pgdbf postgresql
   # Test oracle for single-index files (tests only): the Perl XBase reader.
   libdbd-xbase-perl
+  # The engine benchmark's peer (tools/engbench).
+  libsqlite3-dev
 )
 
 missing=()
