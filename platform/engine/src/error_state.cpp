@@ -43,6 +43,7 @@ const Message kMessages[] = {
     {kEngIndexExists, "Index already exists."},
     {kEngIndexAlreadyOpen, "Index is already open."},
     {kEngReservedName, "Name is a reserved device name."},
+    {kEngBadFilterTree, "Invalid or unsupported filter."},
     {kEngBadField, "Invalid field."},
     {kEngBadIndexDescriptor, "Invalid index description."},
     {kEngKeyTypeMismatch, "Key or range bound does not match the index key type."},

@@ -12,11 +12,18 @@
 
 enum class HandleKind { Session, Database, ListCursor, TableCursor };
 
+class CursorLayers;
+struct CursorLayersDeleter {
+  void operator()(CursorLayers *layers) const;
+};
+
 class EngineObject {
  public:
   virtual ~EngineObject() = default;
   virtual HandleKind Kind() const = 0;
   ENGHandle owner = 0;  // the session that owns it (0 for sessions)
+  // A cursor's layers, made when the first is installed.
+  std::unique_ptr<CursorLayers, CursorLayersDeleter> layers;
 };
 
 class HandleTable {

@@ -47,16 +47,10 @@
   X(391, EngineOrdinal391) \
   X(392, EngineReleaseEngineSystemHandle) \
   X(832, EngineOrdinal832) \
-  X(840, EngineAddRecordFilter) \
-  X(841, EngineDropRecordFilter) \
-  X(842, EngineActivateRecordFilter) \
-  X(843, EngineDeactivateRecordFilter) \
   X(845, EngineBatchMove) \
   X(860, EngineBeginTransaction) \
   X(861, EngineEndTransaction) \
   X(865, EngineOrdinal865) \
-  X(876, EngineInstallCursorFunctionTable) \
-  X(877, EngineRemoveCursorFunctionTable) \
   X(879, EngineOrdinal879) \
   X(880, EngineOrdinal880) \
   X(1053, EngineOrdinal1053) \

@@ -6,7 +6,9 @@
 #include <string>
 #include <utility>
 
+#include "platform/engine/include/corda/cursor_layer.h"
 #include "platform/engine/include/corda/engine.h"
+#include "platform/engine/src/cursor/cursor_layers.h"
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/not_built.h"
 #include "platform/win32/kernel/module_exports.h"
@@ -143,6 +145,12 @@ const ModuleOrdinalExport kBuilt[] = {
     {872, ExportAddress(&EngineOrdinal872)},
     {873, ExportAddress(&EngineOrdinal873)},
     {883, ExportAddress(&EngineGetRecordCount883)},
+    {840, ExportAddress(&EngineAddRecordFilter)},
+    {841, ExportAddress(&EngineDropRecordFilter)},
+    {842, ExportAddress(&EngineActivateRecordFilter)},
+    {843, ExportAddress(&EngineDeactivateRecordFilter)},
+    {876, ExportAddress(&EngineInstallCursorFunctionTable)},
+    {877, ExportAddress(&EngineRemoveCursorFunctionTable)},
 };
 constexpr size_t kBuiltCount = sizeof kBuilt / sizeof kBuilt[0];
 
@@ -167,6 +175,7 @@ struct FillExports {
     for (size_t i = 0; i < kBuiltCount; ++i) VelmoraOrdinalExports[i] = kBuilt[i];
     AddNotBuilt(VelmoraOrdinalExports + kBuiltCount, std::make_index_sequence<kNotBuiltCount>());
     VelmoraOrdinalExports[kBuiltCount + kNotBuiltCount] = ModuleOrdinalExport{0, nullptr};
+    RouteCursorOperationsThroughSlots(VelmoraOrdinalExports);
   }
 } fillExports;
 

@@ -40,6 +40,7 @@ enum : ENGResult {
   kEngIndexExists = 0x272B,
   kEngIndexAlreadyOpen = 0x272C,
   kEngReservedName = 0x272F,
+  kEngBadFilterTree = 0x2733,        // a filter tree the engine cannot take (the caller may retry without it)
   kEngBadField = 0x2734,
   kEngBadIndexDescriptor = 0x2735,
   kEngKeyTypeMismatch = 0x2738,
