@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libffi-dev
+  # The engine's SQL: local SQL and SQLite aliases.
+  libsqlite3-dev
   libmicrohttpd-dev libcurl4-gnutls-dev openssl
   libcairo2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-liberation2
   python3
@@ -21,6 +23,9 @@ packages=(
   libdbd-xbase-perl
   # The engine benchmark's peer (tools/engbench).
   libsqlite3-dev
+  # Test oracle for Paradox tables (tests only, never shipped): pxlib, built
+  # into a helper process that reads and writes .DB/.PX/.MB files.
+  pxlib-dev pkg-config
 )
 
 missing=()

@@ -10,7 +10,7 @@
 
 #include "platform/engine/include/corda/engine.h"
 
-enum class HandleKind { Session, Database, ListCursor, TableCursor };
+enum class HandleKind { Session, Database, ListCursor, TableCursor, ParadoxCursor, Statement, RowCursor };
 
 class CursorLayers;
 struct CursorLayersDeleter {

@@ -6,9 +6,6 @@
 #pragma once
 
 #define ENGINE_NOT_BUILT(X) \
-  X(4, EngineOpenDatabase) \
-  X(5, EngineCloseDatabase) \
-  X(33, EngineOpenTableListCursor) \
   X(38, EngineOpenValidityCheckListCursor) \
   X(39, EngineOpenReferentialIntegrityListCursor) \
   X(40, EngineOpenTableFamilyListCursor) \
@@ -24,13 +21,6 @@
   X(86, EngineOpenFieldTypeListCursorFor) \
   X(88, EngineOrdinal88) \
   X(129, EngineOrdinal129) \
-  X(130, EngineExecuteSQLTextDirectly) \
-  X(131, EnginePrepareStatementText) \
-  X(132, EngineExecuteStatement) \
-  X(133, EngineBindStatementParameters) \
-  X(134, EngineSaveStatementResult) \
-  X(136, EngineFreeStatement) \
-  X(137, EngineAllocateStatement) \
   X(232, EngineCopyTable) \
   X(233, EngineRenameTable) \
   X(234, EngineDeleteTable) \
@@ -46,10 +36,7 @@
   X(390, EngineOrdinal390) \
   X(391, EngineOrdinal391) \
   X(392, EngineReleaseEngineSystemHandle) \
-  X(832, EngineOrdinal832) \
   X(845, EngineBatchMove) \
-  X(860, EngineBeginTransaction) \
-  X(861, EngineEndTransaction) \
   X(865, EngineOrdinal865) \
   X(879, EngineOrdinal879) \
   X(880, EngineOrdinal880) \

@@ -32,12 +32,12 @@ TEST_F(EngineLibrary, EveryOperationIsFoundByOrdinalAndUnbuiltOnesRefuse) {
     EXPECT_EQ(GetProcAddress(module_, reinterpret_cast<LPCSTR>(uintptr_t(ordinal))), nullptr) << ordinal;
 
   ASSERT_EQ(Start(kSampleConfiguration), kEngOk);
-  using OpenTableList = ENGResult(ENGHandle, uint16_t, uint16_t, const char *, ENGHandle *);
+  using OpenProcedureList = ENGResult(ENGHandle, uint32_t, uint32_t, uint32_t, ENGHandle *);
   ENGHandle cursor = 7;
-  EXPECT_EQ(Op<OpenTableList>(kOrdEngineOpenTableListCursor)(1, 0, 0, nullptr, &cursor), kEngNotApplicable);
+  EXPECT_EQ(Op<OpenProcedureList>(kOrdEngineOpenStoredProcedureListCursor)(1, 0, 0, 0, &cursor), kEngNotApplicable);
   EXPECT_EQ(StackEntry(1), std::make_pair(ENGResult(kEngNotApplicable),
-                                          std::string("EngineOpenTableListCursor: not implemented yet.")));
-  EXPECT_EQ(Context(1), "EngineOpenTableListCursor");
+                                          std::string("EngineOpenStoredProcedureListCursor: not implemented yet.")));
+  EXPECT_EQ(Context(1), "EngineOpenStoredProcedureListCursor");
   EXPECT_EQ(cursor, 7u) << "a refusal writes nothing back";
 }
 
