@@ -21,8 +21,6 @@ packages=(
   python3-dbf python3-dbfread pgdbf postgresql
   # Test oracle for single-index files (tests only): the Perl XBase reader.
   libdbd-xbase-perl
-  # The engine benchmark's peer (tools/engbench).
-  libsqlite3-dev
   # Test oracle for Paradox tables (tests only, never shipped): pxlib, built
   # into a helper process that reads and writes .DB/.PX/.MB files.
   pxlib-dev pkg-config
