@@ -1,0 +1,137 @@
+// The same benchmark on SQLite: inserts one by one in autocommit (each a
+// synchronous commit, so a prefix of the rows may be enough) and in one
+// transaction, expression indexes for the three keys, checked seeks by a
+// prepared SELECT on id, an update of every row in rowid order in one
+// transaction and row-by-row scans in rowid and upper(name) order.
+#include <sqlite3.h>
+
+#include <cmath>
+#include <random>
+
+#include "tools/engbench/phases.h"
+
+namespace engbench {
+namespace {
+
+class Database {
+ public:
+  explicit Database(const std::string &file) {
+    if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK) Fail("opening " + file);
+  }
+  ~Database() { sqlite3_close(db_); }
+  Database(const Database &) = delete;
+  Database &operator=(const Database &) = delete;
+
+  void Exec(const char *sql) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail(sql);
+  }
+  [[noreturn]] void Fail(const std::string &what) { throw CheckFailed{what + ": " + sqlite3_errmsg(db_)}; }
+  sqlite3 *db_ = nullptr;
+};
+
+class Statement {
+ public:
+  Statement(Database &db, const char *sql) : db_(db) {
+    if (sqlite3_prepare_v2(db.db_, sql, -1, &s_, nullptr) != SQLITE_OK) db.Fail(sql);
+  }
+  ~Statement() { sqlite3_finalize(s_); }
+  Statement(const Statement &) = delete;
+  Statement &operator=(const Statement &) = delete;
+
+  // One row (true) or the end (false).
+  bool Step() {
+    int r = sqlite3_step(s_);
+    if (r != SQLITE_ROW && r != SQLITE_DONE) db_.Fail(sqlite3_sql(s_));
+    return r == SQLITE_ROW;
+  }
+  void Reset() { sqlite3_reset(s_); }
+  sqlite3_stmt *operator*() { return s_; }
+
+ private:
+  Database &db_;
+  sqlite3_stmt *s_ = nullptr;
+};
+
+void Insert(Database &db, const char *table, const std::vector<Row> &rows, size_t first) {
+  db.Exec((std::string("CREATE TABLE ") + table +
+           " (id INTEGER, name TEXT, city TEXT, born TEXT, amount REAL, flag INTEGER, note TEXT)")
+              .c_str());
+  Statement insert(db, (std::string("INSERT INTO ") + table + " VALUES (?, ?, ?, ?, ?, ?, ?)").c_str());
+  for (size_t n = 0; n < first; ++n) {
+    const Row &r = rows[n];
+    std::string city = CityName(r.city);
+    sqlite3_bind_int64(*insert, 1, r.id);
+    sqlite3_bind_text(*insert, 2, r.name.data(), int(r.name.size()), SQLITE_STATIC);
+    sqlite3_bind_text(*insert, 3, city.data(), int(city.size()), SQLITE_STATIC);
+    sqlite3_bind_text(*insert, 4, r.born.data(), int(r.born.size()), SQLITE_STATIC);
+    sqlite3_bind_double(*insert, 5, double(r.tenths) / 10);
+    sqlite3_bind_int(*insert, 6, r.flag);
+    if (r.note.empty())
+      sqlite3_bind_null(*insert, 7);
+    else
+      sqlite3_bind_text(*insert, 7, r.note.data(), int(r.note.size()), SQLITE_STATIC);
+    insert.Step();
+    insert.Reset();
+  }
+}
+
+}  // namespace
+
+std::vector<Timing> RunSqlite(const std::vector<Row> &rows, size_t autocommitRows, const std::string &folder) {
+  Database db(folder + "/bench.db");
+  std::vector<Timing> t;
+  const auto count = uint32_t(rows.size());
+  t.push_back(Timed("append_one", autocommitRows, [&] { Insert(db, "bench1", rows, autocommitRows); }));
+  t.push_back(Timed("append_block", count, [&] {
+    db.Exec("BEGIN");
+    Insert(db, "bench", rows, count);
+    db.Exec("COMMIT");
+  }));
+  t.push_back(Timed("tag_id", count, [&] { db.Exec("CREATE INDEX bench_id ON bench (id)"); }));
+  t.push_back(Timed("tag_upper_name", count, [&] { db.Exec("CREATE INDEX bench_names ON bench (upper(name))"); }));
+  t.push_back(Timed("tag_born_city", count, [&] { db.Exec("CREATE INDEX bench_borncity ON bench (born, city)"); }));
+
+  t.push_back(Timed("seek_id", count, [&] {
+    Statement seek(db, "SELECT id, name, city, born, amount, flag, note FROM bench WHERE id = ?");
+    std::mt19937 random(2);
+    for (uint32_t i = 0; i < count; ++i) {
+      int64_t id = 1 + random() % count;
+      sqlite3_bind_int64(*seek, 1, id);
+      Require(seek.Step() && sqlite3_column_int64(*seek, 0) == id, "a seek missed ID " + std::to_string(id));
+      seek.Reset();
+    }
+  }));
+
+  t.push_back(Timed("update", count, [&] {
+    db.Exec("BEGIN");
+    Statement update(db, "UPDATE bench SET amount = round(amount * 1.1, 2), city = ? WHERE rowid = ?");
+    for (uint32_t n = 0; n < count; ++n) {
+      std::string city = CityName(NewCity(rows[n]));
+      sqlite3_bind_text(*update, 1, city.data(), int(city.size()), SQLITE_STATIC);
+      sqlite3_bind_int64(*update, 2, n + 1);
+      update.Step();
+      Require(sqlite3_changes(db.db_) == 1, "an update missed row " + std::to_string(n + 1));
+      update.Reset();
+    }
+    db.Exec("COMMIT");
+  }));
+
+  const double expected = AmountSum(rows, true);
+  auto scan = [&](const char *sql, const char *what) {
+    Statement s(db, sql);
+    uint32_t seen = 0;
+    double sum = 0;
+    while (s.Step()) {
+      sum += sqlite3_column_double(*s, 0);
+      ++seen;
+    }
+    Require(seen == count && std::abs(sum - expected) < 0.01, what);
+  };
+  t.push_back(Timed("scan_natural", count, [&] { scan("SELECT amount FROM bench", "the natural scan's sum is wrong"); }));
+  t.push_back(Timed("scan_upper_name", count, [&] {
+    scan("SELECT amount, name FROM bench ORDER BY upper(name)", "the scan in upper(name) order has the wrong sum");
+  }));
+  return t;
+}
+
+}  // namespace engbench
