@@ -2,9 +2,9 @@
 // created, closed and deleted; the controlling order; descriptions and
 // order numbers; key extraction, seeks, comparisons and key ranges.
 // Key expressions other than a field name go to the host's index
-// callbacks. Multiple-index files are refused as not built yet, and so are
-// indexes on tables in shared use, whose pages other processes could change
-// under ours.
+// callbacks. Multiple-index files are refused as not built yet. In shared
+// use an index is read and changed under the table's index lock
+// (KoralTable::IndexHold); building one needs exclusive use.
 #include <strings.h>
 #include <unistd.h>
 
@@ -52,11 +52,6 @@ IndexFile ResolveFile(TableCursor &c, const std::string &name, bool mustExist) {
     FailWith(kEngIndexNotFound, kContextFile, f.windows, "Index file " + f.windows + " does not exist.");
   }
   return f;
-}
-
-void RequireIndexUse(TableCursor &c) {
-  if (!c.table->Exclusive())
-    Fail(kEngNotApplicable, "Indexes on tables open in shared use: not implemented yet.");
 }
 
 IndexDefinition DefinitionOf(const IndexFile &f) {
@@ -146,10 +141,10 @@ ENGINE_API ENGResult EngineOpenIndex(ENGHandle cursor, const char *indexName, ui
   return Guarded([&] {
     TableCursor &c = CursorOf(cursor);
     IndexFile f = ResolveFile(c, TextArgument(indexName), true);
-    RequireIndexUse(c);
     if (c.table->IndexOfFile(f.linux))
       FailWith(kEngIndexAlreadyOpen, kContextIndex, f.windows, "Index " + f.windows + " is already open.");
     KoralTable &t = *c.table;
+    KoralTable::IndexHold hold(t, false, true);
     c.table->Indexes().push_back(NdxFile::Open(DefinitionOf(f), t.Header(), t.Driver(), !t.ReadOnly()));
   });
 }
@@ -226,7 +221,8 @@ ENGINE_API ENGResult EngineAddIndex(ENGHandle, ENGHandle cursor, const char *tab
     std::string tag(d.tagName, strnlen(d.tagName, sizeof d.tagName));
     if (name.empty()) FailWith(kEngNotApplicable, kContextIndex, tag, "Multiple-index files: not implemented yet.");
     IndexFile f = ResolveFile(c, name, false);
-    RequireIndexUse(c);
+    // Others may have the file open: it is made again only when nobody can.
+    if (!c.table->Exclusive()) Fail(kEngExclusiveImpossible, "Building an index needs exclusive use.");
     if (c.readOnly) Fail(kEngTableReadOnly, "The cursor is read-only.");
     if (d.descending || d.subset || d.keyFieldCount > 1)
       Fail(kEngBadIndexDescriptor, "A single-index file holds one ascending key without a condition.");

@@ -12,13 +12,8 @@
   X(38, EngineOpenValidityCheckListCursor) \
   X(39, EngineOpenReferentialIntegrityListCursor) \
   X(40, EngineOpenTableFamilyListCursor) \
-  X(55, EngineGetLockStatus) \
-  X(60, EngineAcquireTableLock) \
-  X(61, EngineReleaseTableLock) \
-  X(62, EngineReleaseRecordLock) \
   X(63, EngineClaimParadoxTable) \
   X(64, EngineReleaseParadoxTable) \
-  X(77, EngineOpenLockListCursor) \
   X(84, EngineOrdinal84) \
   X(85, EngineOrdinal85) \
   X(86, EngineOpenFieldTypeListCursorFor) \

@@ -105,6 +105,17 @@ ENGINE_API ENGResult EngineOrdinal866(ENGHandle cursor, char *databaseName, char
 // The 32-byte table header, and its rewrite where only byte 13 may differ.
 ENGINE_API ENGResult EngineOrdinal872(ENGHandle cursor, void *header, uint16_t size);
 ENGINE_API ENGResult EngineOrdinal873(ENGHandle cursor, const void *header, uint16_t size);
+// ---- Locks of a cursor's family (the cursor and its clones) ----
+// write 1 / 0 read; 0x2805 when another family holds a conflicting lock.
+ENGINE_API ENGResult EngineAcquireTableLock(ENGHandle cursor, uint16_t write);
+// 0x2808 when no table lock is held.
+ENGINE_API ENGResult EngineReleaseTableLock(ENGHandle cursor, uint16_t all, uint16_t lockType);
+// all 0: the current record's lock; 1: every record lock (0x2808 when none).
+ENGINE_API ENGResult EngineReleaseRecordLock(ENGHandle cursor, uint16_t all);
+// The current record: 0 unlocked, 1 locked by this family, 2 by another.
+ENGINE_API ENGResult EngineGetLockStatus(ENGHandle cursor, uint16_t *status);
+// A list cursor of EngineLockListRecord, one per lock of the family.
+ENGINE_API ENGResult EngineOpenLockListCursor(ENGHandle cursor, uint16_t, uint16_t, ENGHandle *list);
 ENGINE_API ENGResult EngineGetCursorLanguageDriver(ENGHandle cursor, EngineLanguageDriverDescriptor **descriptor);
 
 // Records: a buffer is the stored record (deletion byte, then the fields).

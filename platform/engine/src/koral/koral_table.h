@@ -59,7 +59,13 @@ class KoralTable {
   uint32_t RecordCount();
   // Record n (from 1); kEngRecordGone beyond the count.
   void ReadRecord(uint32_t n, uint8_t *record);
+  // Writes record n; a table with a lock field keeps the stored field with
+  // its change counter one higher.
   void WriteRecord(uint32_t n, const uint8_t *record);
+  // Names this process's user and the time in record n's lock field (a
+  // lock was just taken on it); nothing for tables without one, read-only
+  // tables or records beyond the count.
+  void StampLockHolder(uint32_t n);
   // Appends records (each a record length) and returns the first's number.
   uint32_t Append(const uint8_t *records, size_t count);
   // Inserts a record before record n, moving the later ones down.
@@ -78,6 +84,25 @@ class KoralTable {
   void RefreshMemo();
   void WithMemo(const std::function<void(MemoFile &)> &body);
 
+  // Shared use: index pages are read under a read hold of the index lock
+  // and changed under a write hold, and the outermost hold first re-reads
+  // every index when another process changed the table since. Nested holds
+  // share the outermost; a write hold flushes the index files before the
+  // lock goes, so the next holder reads what was written.
+  class IndexHold {
+   public:
+    // opening: held while an index file's header is read, before the family
+    // has any index open.
+    IndexHold(KoralTable &table, bool write, bool opening = false);
+    ~IndexHold();
+    IndexHold(const IndexHold &) = delete;
+    IndexHold &operator=(const IndexHold &) = delete;
+
+   private:
+    void Leave();
+    KoralTable *table_ = nullptr;  // null: nothing held (exclusive use, no index)
+  };
+
   // The index orders open on the family, in engine order; every append and
   // record write keeps them in step.
   std::vector<std::shared_ptr<KoralIndex>> &Indexes() { return indexes_; }
@@ -90,6 +115,8 @@ class KoralTable {
   void Changed();      // the first change after the open sets the date
   void Publish();      // shared use: make our writes visible to others
   void SetCount(uint32_t count);
+  // WriteRecord without the lock-field rule (records moved by InsertAt).
+  void Store(uint32_t n, const uint8_t *record);
   uint64_t RecordOffset(uint32_t n) const { return header_.headerLength + uint64_t(n - 1) * header_.recordLength; }
 
   std::shared_ptr<SharedFile> dbf_;
@@ -102,5 +129,9 @@ class KoralTable {
   bool readOnly_ = false;
   bool exclusive_ = false;
   bool changed_ = false;
+  int lockField_ = -1;
+  int indexHolds_ = 0;        // nested IndexHolds
+  bool indexWriteHeld_ = false;
+  uint64_t indexGeneration_ = 0;  // the .dbf's generation the indexes were last read at
   std::vector<std::shared_ptr<KoralIndex>> indexes_;  // last: they refer to the header
 };
