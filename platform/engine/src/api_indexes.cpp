@@ -209,40 +209,42 @@ ENGINE_API ENGResult EngineOrdinal237(ENGHandle cursor, uint16_t field, uint16_t
   });
 }
 
+void AddIndexFile(TableCursor &c, const EngineIndexDescription &d) {
+  std::string name(d.indexName, strnlen(d.indexName, sizeof d.indexName));
+  std::string tag(d.tagName, strnlen(d.tagName, sizeof d.tagName));
+  if (name.empty()) FailWith(kEngNotApplicable, kContextIndex, tag, "Multiple-index files: not implemented yet.");
+  IndexFile f = ResolveFile(c, name, false);
+  // Others may have the file open: it is made again only when nobody can.
+  if (!c.table->Exclusive()) Fail(kEngExclusiveImpossible, "Building an index needs exclusive use.");
+  if (c.readOnly) Fail(kEngTableReadOnly, "The cursor is read-only.");
+  if (d.descending || d.subset || d.keyFieldCount > 1)
+    Fail(kEngBadIndexDescriptor, "A single-index file holds one ascending key without a condition.");
+  IndexDefinition def = DefinitionOf(f);
+  def.unique = d.unique != 0;
+  std::string expression(d.keyExpression, strnlen(d.keyExpression, sizeof d.keyExpression));
+  if (expression.empty()) {
+    const auto &fields = c.table->Header().fields;
+    if (d.keyFieldCount != 1 || d.keyFields[0] == 0 || d.keyFields[0] > fields.size())
+      Fail(kEngBadIndexDescriptor, "The index names no key field.");
+    expression = fields[d.keyFields[0] - 1].name;
+  }
+  def.expression = expression;
+  if (c.table->IndexOfFile(f.linux)) FailWith(kEngIndexExists, kContextIndex, f.windows, "Index " + f.windows + " is open.");
+  KoralTable &t = *c.table;
+  // A file that is not open is made again, as INDEX ON ... TO does (and as
+  // an index of another order or key is rebuilt).
+  std::shared_ptr<KoralIndex> index = NdxFile::Create(def, t.Header(), t.Driver(), true);
+  RebuildIndex(c, *index);
+  t.Indexes().push_back(index);
+}
+
 ENGINE_API ENGResult EngineAddIndex(ENGHandle, ENGHandle cursor, const char *table, const char *,
                                     const EngineIndexDescription *description, char *, uint16_t) {
   return Guarded([&] {
     Require(description);
     if (!cursor || !TextArgument(table).empty())
       Fail(kEngNotApplicable, "Adding an index to a table that is not open: not implemented yet.");
-    TableCursor &c = CursorOf(cursor);
-    const EngineIndexDescription &d = *description;
-    std::string name(d.indexName, strnlen(d.indexName, sizeof d.indexName));
-    std::string tag(d.tagName, strnlen(d.tagName, sizeof d.tagName));
-    if (name.empty()) FailWith(kEngNotApplicable, kContextIndex, tag, "Multiple-index files: not implemented yet.");
-    IndexFile f = ResolveFile(c, name, false);
-    // Others may have the file open: it is made again only when nobody can.
-    if (!c.table->Exclusive()) Fail(kEngExclusiveImpossible, "Building an index needs exclusive use.");
-    if (c.readOnly) Fail(kEngTableReadOnly, "The cursor is read-only.");
-    if (d.descending || d.subset || d.keyFieldCount > 1)
-      Fail(kEngBadIndexDescriptor, "A single-index file holds one ascending key without a condition.");
-    IndexDefinition def = DefinitionOf(f);
-    def.unique = d.unique != 0;
-    std::string expression(d.keyExpression, strnlen(d.keyExpression, sizeof d.keyExpression));
-    if (expression.empty()) {
-      const auto &fields = c.table->Header().fields;
-      if (d.keyFieldCount != 1 || d.keyFields[0] == 0 || d.keyFields[0] > fields.size())
-        Fail(kEngBadIndexDescriptor, "The index names no key field.");
-      expression = fields[d.keyFields[0] - 1].name;
-    }
-    def.expression = expression;
-    if (c.table->IndexOfFile(f.linux)) FailWith(kEngIndexExists, kContextIndex, f.windows, "Index " + f.windows + " is open.");
-    KoralTable &t = *c.table;
-    // A file that is not open is made again, as INDEX ON ... TO does (and as
-    // an index of another order or key is rebuilt).
-    std::shared_ptr<KoralIndex> index = NdxFile::Create(def, t.Header(), t.Driver(), true);
-    RebuildIndex(c, *index);
-    t.Indexes().push_back(index);
+    AddIndexFile(CursorOf(cursor), *description);
   });
 }
 

@@ -1,6 +1,9 @@
 // The table operations on Koral tables: create, open, describe, move,
 // fetch, count, clone, field maps and the header image. Tables of other
 // drivers are refused with kEngNotApplicable until their drivers exist.
+#include <strings.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -11,19 +14,13 @@
 #include "platform/engine/src/koral/table_cursor.h"
 #include "platform/engine/src/language_driver.h"
 #include "platform/engine/src/path_map.h"
-
-namespace {
-
-constexpr uint16_t kNoIndexFiles = 0xFFFF;
-constexpr uint16_t kBookmarkSize = 8;
+#include "platform/engine/src/table_files.h"
 
 const Database &DatabaseOf(ENGHandle handle) {
   CurrentSession();
   return Engine().handles.As<Database>(handle);
 }
 
-// The file of a table name: the driver given, else by extension, else the
-// session's default driver with its extension. Only Koral tables exist.
 std::string TableFile(const Database &db, const std::string &name, const std::string &driverType) {
   if (name.empty()) FailWith(kEngInvalidName, kContextTable, name, "A table name is required.");
   std::string driver = UpperAscii(driverType);
@@ -42,6 +39,11 @@ std::string TableFile(const Database &db, const std::string &name, const std::st
   return hasExtension ? name : name + ".DBF";
 }
 
+namespace {
+
+constexpr uint16_t kNoIndexFiles = 0xFFFF;
+constexpr uint16_t kBookmarkSize = 8;
+
 uint16_t NumberOption(const EngineTableDescriptor &d, const std::string &option, uint16_t fallback) {
   for (uint16_t i = 0; i < d.optionCount && d.options && d.optionData; ++i) {
     const EngineFieldDescriptor &o = d.options[i];
@@ -59,32 +61,6 @@ std::string TextOption(const EngineTableDescriptor &d, const std::string &option
       return std::string(d.optionData + o.offset, strnlen(d.optionData + o.offset, o.length ? o.length : 32));
   }
   return fallback;
-}
-
-// A descriptor of the caller's in either type system as a Koral field.
-DbfField FieldFrom(const EngineFieldDescriptor &d) {
-  DbfField f;
-  f.name = std::string(d.name, strnlen(d.name, sizeof d.name));
-  f.name = UpperAscii(f.name);
-  auto width = uint8_t(d.units1 < 0 || d.units1 > 255 ? 0 : d.units1);
-  auto decimals = uint8_t(d.units2 < 0 || d.units2 > 255 ? 255 : d.units2);
-  switch (d.type) {
-    case kKoralCharacter: case kLogicalString: f.letter = 'C', f.length = width; break;
-    case kKoralLockInfo: f.letter = 'C', f.length = width; break;
-    case kKoralNumeric: case kLogicalFloat: f.letter = 'N', f.length = width, f.decimals = decimals; break;
-    case kKoralFloat: f.letter = 'F', f.length = width, f.decimals = decimals; break;
-    case kKoralDate: case kLogicalDate: f.letter = 'D', f.length = 8; break;
-    case kKoralLogical: case kLogicalBool: f.letter = 'L', f.length = 1; break;
-    case kKoralMemo: f.letter = 'M', f.length = 10; break;
-    case kKoralOle: f.letter = 'G', f.length = 10; break;
-    case kKoralBinary: f.letter = 'B', f.length = 10; break;
-    case kLogicalBlob:
-      f.letter = d.subtype == kSubtypeOle ? 'G' : d.subtype == kSubtypeGraphic ? 'B' : 'M';
-      f.length = 10;
-      break;
-    default: FailWith(kEngBadField, kContextField, f.name, "Field " + f.name + " has a type Koral tables lack.");
-  }
-  return f;
 }
 
 void Describe(const TableCursor &c, EngineFieldDescriptor *out) {
@@ -113,8 +89,19 @@ ENGINE_API ENGResult EngineCreateTable(ENGHandle database, uint16_t overwrite, c
     const EngineTableDescriptor &d = *descriptor;
     std::string name = TextArgument(d.tableName);
     std::string file = TableFile(db, std::string(name), std::string(d.driverType, strnlen(d.driverType, sizeof d.driverType)));
-    if (d.indexCount || d.protectedTable || d.securityCount || d.validityCheckCount || d.referentialCount)
-      Fail(kEngNotApplicable, "Indexes and protection of Koral tables: not implemented yet.");
+    if (d.protectedTable || d.securityCount || d.validityCheckCount || d.referentialCount)
+      Fail(kEngNotApplicable, "Protection of Koral tables: not implemented yet.");
+    const auto *indexes = static_cast<const EngineIndexDescription *>(d.indexes);
+    if (d.indexCount) Require(indexes);
+    for (uint16_t i = 0; i < d.indexCount; ++i) {
+      // A tag other than the file's own name lives in a multiple-index file.
+      std::string index(indexes[i].indexName, strnlen(indexes[i].indexName, sizeof indexes[i].indexName));
+      std::string tag(indexes[i].tagName, strnlen(indexes[i].tagName, sizeof indexes[i].tagName));
+      std::string stem = index.substr(index.find_last_of("\\/:") + 1);
+      stem = stem.substr(0, stem.find('.'));
+      if (index.empty() || (!tag.empty() && strcasecmp(tag.c_str(), stem.c_str()) != 0))
+        FailWith(kEngNotApplicable, kContextIndex, tag.empty() ? index : tag, "Multiple-index files: not implemented yet.");
+    }
     if (!d.fieldCount || !d.fields) Fail(kEngBadField, "A table needs fields.");
     const Configuration &config = Engine().configuration;
     KoralCreateRequest r;
@@ -132,6 +119,30 @@ ENGINE_API ENGResult EngineCreateTable(ENGHandle database, uint16_t overwrite, c
     r.header.languageId = r.header.level == 3 ? 0 : driver->Entry().dbfLanguageId;
     for (uint16_t i = 0; i < d.fieldCount; ++i) r.header.fields.push_back(FieldFrom(d.fields[i]));
     KoralTable::Create(r);
+    if (!d.indexCount) return;
+    // The indexes over the new, empty table; the table does not stay without them.
+    try {
+      TableCursor c;
+      KoralOpenRequest open;
+      open.linuxPath = r.linuxPath;
+      open.windowsPath = WindowsFileName(r.linuxPath);
+      open.exclusive = true;
+      c.table = KoralTable::Open(open);
+      c.database = database;
+      c.PresentAll();
+      std::string folder = open.windowsPath.substr(0, open.windowsPath.find_last_of('\\') + 1);
+      for (uint16_t i = 0; i < d.indexCount; ++i) {
+        // An index named without a folder lies beside its table.
+        EngineIndexDescription x = indexes[i];
+        std::string index(x.indexName, strnlen(x.indexName, sizeof x.indexName));
+        if (index.find_first_of("\\/:") == std::string::npos) CopyText(x.indexName, folder + index, sizeof x.indexName);
+        AddIndexFile(c, x);
+      }
+    } catch (...) {
+      ::unlink(KoralTable::MemoPath(r.linuxPath).c_str());
+      ::unlink(r.linuxPath.c_str());
+      throw;
+    }
   });
 }
 

@@ -8,16 +8,10 @@
 #define ENGINE_NOT_BUILT(X) \
   X(4, EngineOpenDatabase) \
   X(5, EngineCloseDatabase) \
-  X(33, EngineOpenTableListCursor) \
   X(38, EngineOpenValidityCheckListCursor) \
   X(39, EngineOpenReferentialIntegrityListCursor) \
-  X(40, EngineOpenTableFamilyListCursor) \
   X(63, EngineClaimParadoxTable) \
   X(64, EngineReleaseParadoxTable) \
-  X(84, EngineOrdinal84) \
-  X(85, EngineOrdinal85) \
-  X(86, EngineOpenFieldTypeListCursorFor) \
-  X(88, EngineOrdinal88) \
   X(129, EngineOrdinal129) \
   X(130, EngineExecuteSQLTextDirectly) \
   X(131, EnginePrepareStatementText) \
@@ -26,12 +20,8 @@
   X(134, EngineSaveStatementResult) \
   X(136, EngineFreeStatement) \
   X(137, EngineAllocateStatement) \
-  X(232, EngineCopyTable) \
-  X(233, EngineRenameTable) \
-  X(234, EngineDeleteTable) \
   X(240, EngineRestructureTable) \
   X(246, EnginePackTable) \
-  X(247, EngineEmptyTable) \
   X(382, EngineOrdinal382) \
   X(383, EngineOrdinal383) \
   X(384, EngineOrdinal384) \
@@ -54,8 +44,6 @@
   X(865, EngineOrdinal865) \
   X(876, EngineInstallCursorFunctionTable) \
   X(877, EngineRemoveCursorFunctionTable) \
-  X(879, EngineOrdinal879) \
-  X(880, EngineOrdinal880) \
   X(1053, EngineOrdinal1053) \
   X(1079, EngineOrdinal1079) \
   X(1089, EngineTranslateFieldDescriptorsBetweenDrivers) \

@@ -32,13 +32,15 @@ TEST_F(EngineLibrary, EveryOperationIsFoundByOrdinalAndUnbuiltOnesRefuse) {
     EXPECT_EQ(GetProcAddress(module_, reinterpret_cast<LPCSTR>(uintptr_t(ordinal))), nullptr) << ordinal;
 
   ASSERT_EQ(Start(kSampleConfiguration), kEngOk);
-  using OpenTableList = ENGResult(ENGHandle, uint16_t, uint16_t, const char *, ENGHandle *);
-  ENGHandle cursor = 7;
-  EXPECT_EQ(Op<OpenTableList>(kOrdEngineOpenTableListCursor)(1, 0, 0, nullptr, &cursor), kEngNotApplicable);
+  using GetUser = ENGResult(uint16_t, EngineSystemUser *);
+  EngineSystemUser user{};
+  user.accessLevel = 7;
+  EXPECT_EQ(Op<GetUser>(kOrdEngineGetEngineSystemUserRecord)(1, &user), kEngNotApplicable);
   EXPECT_EQ(StackEntry(1), std::make_pair(ENGResult(kEngNotApplicable),
-                                          std::string("EngineOpenTableListCursor: not implemented yet.")));
-  EXPECT_EQ(Context(1), "EngineOpenTableListCursor");
-  EXPECT_EQ(cursor, 7u) << "a refusal writes nothing back";
+                                          std::string("EngineGetEngineSystemUserRecord: not implemented yet.")));
+  EXPECT_EQ(Context(1), "EngineGetEngineSystemUserRecord");
+  uint16_t level = user.accessLevel;
+  EXPECT_EQ(level, 7u) << "a refusal writes nothing back";
 }
 
 TEST_F(EngineLibrary, SessionsAndTheirHandles) {

@@ -49,6 +49,9 @@ class KoralLockSemantics : public KoralTables {
   static void Check(ENGResult r) {
     if (r != kEngOk) throw EngineError{r, {}, {}, {}};
   }
+  // Two processes append each records at once; with an index open in
+  // both, each keeps the other's keys too.
+  void Appending(int each, bool indexed);
   // The lock field of a record buffer of kLocked.
   static const uint8_t *LockField(const std::vector<uint8_t> &record) { return record.data() + 11; }
 };
@@ -178,22 +181,28 @@ std::vector<int> InParallel(const std::vector<std::function<void()>> &bodies) {
   return statuses;
 }
 
-TEST_F(KoralLockSemantics, TwoProcessesAppendingInSharedUseKeepEveryRecord) {
-  constexpr int kEach = 10000;
+
+TEST_F(KoralLockSemantics, TwoProcessesAppendingInSharedUseKeepEveryRecord) { Appending(10000, false); }
+
+TEST_F(KoralLockSemantics, TwoProcessesAppendingThroughOneIndexKeepItWhole) { Appending(1000, true); }
+
+void KoralLockSemantics::Appending(int kEach, bool indexed) {
   ASSERT_EQ(Create("LOG", {{"ID", 513, 8, 0}}), kEngOk);
   ENGHandle c = 0;
   ASSERT_EQ(Open("LOG", c), kEngOk);
   EngineIndexDescription d{};
   std::strcpy(d.indexName, "LOGID");
   d.keyFieldCount = 1, d.keyFields[0] = 1;
-  ASSERT_EQ(ENG_OP(EngineAddIndex)(db_, c, nullptr, nullptr, &d, nullptr, 0), kEngOk);
+  if (indexed) {
+    ASSERT_EQ(ENG_OP(EngineAddIndex)(db_, c, nullptr, nullptr, &d, nullptr, 0), kEngOk);
+  }
   ASSERT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
 
   auto appender = [&](int from) {
-    return [this, from] {
+    return [this, from, kEach, indexed] {
       ENGHandle cursor = 0;
       Check(Open("LOG", cursor, 0, 0));
-      Check(ENG_OP(EngineOpenIndex)(cursor, "LOGID", 0));
+      if (indexed) Check(ENG_OP(EngineOpenIndex)(cursor, "LOGID", 0));
       std::vector<uint8_t> r = Blank(cursor);
       for (int i = 0; i < kEach; ++i) {
         std::string id = std::to_string(from + i);
@@ -213,7 +222,8 @@ TEST_F(KoralLockSemantics, TwoProcessesAppendingInSharedUseKeepEveryRecord) {
   while (ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr) == kEngOk) natural.insert(Text(c, r, 1));
   EXPECT_EQ(natural.size(), size_t(2 * kEach)) << "no record overwrote another";
   EXPECT_EQ(*natural.begin(), "10000000");
-  EXPECT_EQ(*natural.rbegin(), "20009999");
+  EXPECT_EQ(*natural.rbegin(), std::to_string(20000000 + kEach - 1));
+  if (!indexed) return;
 
   // The index both processes kept lists every record once, in key order.
   ASSERT_EQ(ENG_OP(EngineOpenIndex)(c, "LOGID", 0), kEngOk);

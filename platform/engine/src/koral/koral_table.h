@@ -53,7 +53,9 @@ class KoralTable {
   const LanguageDriver &Driver() const { return *driver_; }
   LockFamily &Locks() { return *locks_; }
   MemoFile *Memo() { return memo_.get(); }
-  uint32_t Incarnation() const { return 1; }  // bumped by PACK and ZAP when they exist
+  // Bumped when the records are renumbered (emptied; packed): bookmarks of
+  // an earlier incarnation are refused.
+  uint32_t Incarnation() const { return incarnation_; }
 
   // The current count; in shared use it first catches up with other writers.
   uint32_t RecordCount();
@@ -68,6 +70,9 @@ class KoralTable {
   void StampLockHolder(uint32_t n);
   // Appends records (each a record length) and returns the first's number.
   uint32_t Append(const uint8_t *records, size_t count);
+  // No records any more: the memo file back to its header, every open
+  // index emptied (exclusive use).
+  void Empty();
   // Inserts a record before record n, moving the later ones down.
   void InsertAt(uint32_t n, const uint8_t *record);
   // The 32 header bytes, and a rewrite of them where only byte 13 may differ.
@@ -130,6 +135,7 @@ class KoralTable {
   bool exclusive_ = false;
   bool changed_ = false;
   int lockField_ = -1;
+  uint32_t incarnation_ = 1;
   int indexHolds_ = 0;        // nested IndexHolds
   bool indexWriteHeld_ = false;
   uint64_t indexGeneration_ = 0;  // the .dbf's generation the indexes were last read at
