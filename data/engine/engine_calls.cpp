@@ -75,3 +75,91 @@ uint16_t EngineOpenDatabase(const char *alias, const char *type, uint16_t mode, 
   return CallEngine(4, alias, type, mode, shareMode, password, parameterCount, parameters, values, database);
 }
 uint16_t EngineCloseDatabase(ENGHandle *database) { return CallEngine(5, database); }
+
+uint16_t EngineMoveCursorEnd(ENGHandle cursor) { return CallEngine(14, cursor); }
+uint16_t EngineFetchNextRecord(ENGHandle cursor, uint16_t lock, void *record, EngineRecordProperties *properties) {
+  return CallEngine(16, cursor, lock, record, properties);
+}
+uint16_t EngineFetchPriorRecord(ENGHandle cursor, uint16_t lock, void *record, EngineRecordProperties *properties) {
+  return CallEngine(17, cursor, lock, record, properties);
+}
+uint16_t EngineFetchCurrentRecord(ENGHandle cursor, uint16_t lock, void *record, EngineRecordProperties *properties) {
+  return CallEngine(18, cursor, lock, record, properties);
+}
+uint16_t EngineFetchRecordAtRelativeDistance(ENGHandle cursor, int32_t distance, uint16_t lock, void *record,
+                                             EngineRecordProperties *properties) {
+  return CallEngine(19, cursor, distance, lock, record, properties);
+}
+uint16_t EngineGetRecordCount883(ENGHandle cursor, uint32_t *count) { return CallEngine(883, cursor, count); }
+uint16_t EngineRefreshCursor(ENGHandle cursor) { return CallEngine(66, cursor); }
+uint16_t EngineOrdinal239(ENGHandle cursor, uint32_t recordNumber) { return CallEngine(239, cursor, recordNumber); }
+uint16_t EngineGetBookmark(ENGHandle cursor, void *bookmark) { return CallEngine(217, cursor, bookmark); }
+uint16_t EngineGoBookmark(ENGHandle cursor, const void *bookmark) { return CallEngine(218, cursor, bookmark); }
+uint16_t EngineCompareBookmarks(ENGHandle cursor, const void *first, const void *second, int16_t *result) {
+  return CallEngine(219, cursor, first, second, result);
+}
+
+uint16_t EngineGetFieldValue(ENGHandle cursor, int16_t field, const void *record, void *dest, uint16_t *blank) {
+  return CallEngine(207, cursor, field, record, dest, blank);
+}
+uint16_t EnginePutFieldValue(ENGHandle cursor, int16_t field, void *record, const void *source) {
+  return CallEngine(208, cursor, field, record, source);
+}
+uint16_t EngineOrdinal224(ENGHandle cursor, int16_t field, const void *value, uint16_t *flag) {
+  return CallEngine(224, cursor, field, value, flag);
+}
+uint16_t EngineEncodeDate(uint16_t month, uint16_t day, int16_t year, int32_t *date) {
+  return CallEngine(210, month, day, year, date);
+}
+uint16_t EngineDecodeDate(int32_t date, uint16_t *month, uint16_t *day, int16_t *year) {
+  return CallEngine(211, date, month, day, year);
+}
+uint16_t EngineEncodeTime(uint16_t hour, uint16_t minute, uint16_t msOfMinute, uint32_t *time) {
+  return CallEngine(242, hour, minute, msOfMinute, time);
+}
+uint16_t EngineEncodeTimestamp(int32_t date, uint32_t time, double *timestamp) {
+  return CallEngine(244, date, time, timestamp);
+}
+uint16_t EngineDecodeTimestamp(double timestamp, int32_t *date, uint32_t *time) {
+  return CallEngine(245, timestamp, date, time);
+}
+
+uint16_t EngineInitialiseRecordBuffer(ENGHandle cursor, void *record) { return CallEngine(221, cursor, record); }
+uint16_t EngineInsertRecord(ENGHandle cursor, uint16_t lock, const void *record) {
+  return CallEngine(22, cursor, lock, record);
+}
+uint16_t EngineAppendRecord(ENGHandle cursor, const void *record) { return CallEngine(252, cursor, record); }
+uint16_t EngineModifyRecord(ENGHandle cursor, const void *record, uint16_t releaseLock) {
+  return CallEngine(23, cursor, record, releaseLock);
+}
+uint16_t EngineDeleteRecord(ENGHandle cursor, void *record) { return CallEngine(24, cursor, record); }
+uint16_t EngineOrdinal830(ENGHandle cursor) { return CallEngine(830, cursor); }
+uint16_t EngineOrdinal65(ENGHandle cursor) { return CallEngine(65, cursor); }
+
+uint16_t EngineOpenBLOBField(ENGHandle cursor, const void *record, uint16_t field, uint16_t mode) {
+  return CallEngine(100, cursor, record, field, mode);
+}
+uint16_t EngineGetBLOBSize(ENGHandle cursor, const void *record, uint16_t field, uint32_t *size) {
+  return CallEngine(101, cursor, record, field, size);
+}
+uint16_t EngineReadBLOBBytes(ENGHandle cursor, const void *record, uint16_t field, uint32_t offset, uint32_t count,
+                             void *buffer, uint32_t *read) {
+  return CallEngine(102, cursor, record, field, offset, count, buffer, read);
+}
+uint16_t EngineWriteBLOBBytes(ENGHandle cursor, void *record, uint16_t field, uint32_t offset, uint32_t count,
+                              const void *data) {
+  return CallEngine(103, cursor, record, field, offset, count, data);
+}
+uint16_t EngineTruncateBLOB(ENGHandle cursor, void *record, uint16_t field, uint32_t length) {
+  return CallEngine(104, cursor, record, field, length);
+}
+uint16_t EngineFreeBLOBField(ENGHandle cursor, const void *record, uint16_t field) {
+  return CallEngine(105, cursor, record, field);
+}
+
+uint16_t EngineAcquireTableLock(ENGHandle cursor, uint16_t write) { return CallEngine(60, cursor, write); }
+uint16_t EngineReleaseTableLock(ENGHandle cursor, uint16_t all, uint16_t kind) {
+  return CallEngine(61, cursor, all, kind);
+}
+uint16_t EngineReleaseRecordLock(ENGHandle cursor, uint16_t all) { return CallEngine(62, cursor, all); }
+uint16_t EngineGetLockStatus(ENGHandle cursor, uint16_t *status) { return CallEngine(55, cursor, status); }

@@ -75,3 +75,53 @@ uint16_t EngineOpenDatabase(const char *alias, const char *type, uint16_t mode, 
                             const char *password, uint16_t parameterCount, const EngineFieldDescriptor *parameters,
                             const void *values, ENGHandle *database);
 uint16_t EngineCloseDatabase(ENGHandle *database);
+
+// Moves and record fetches (lock 0 none, 1 a record lock for the fetch).
+uint16_t EngineMoveCursorEnd(ENGHandle cursor);
+uint16_t EngineFetchNextRecord(ENGHandle cursor, uint16_t lock, void *record, EngineRecordProperties *properties);
+uint16_t EngineFetchPriorRecord(ENGHandle cursor, uint16_t lock, void *record, EngineRecordProperties *properties);
+uint16_t EngineFetchCurrentRecord(ENGHandle cursor, uint16_t lock, void *record, EngineRecordProperties *properties);
+uint16_t EngineFetchRecordAtRelativeDistance(ENGHandle cursor, int32_t distance, uint16_t lock, void *record,
+                                             EngineRecordProperties *properties);
+uint16_t EngineGetRecordCount883(ENGHandle cursor, uint32_t *count);
+uint16_t EngineRefreshCursor(ENGHandle cursor);
+uint16_t EngineOrdinal239(ENGHandle cursor, uint32_t recordNumber);
+uint16_t EngineGetBookmark(ENGHandle cursor, void *bookmark);
+uint16_t EngineGoBookmark(ENGHandle cursor, const void *bookmark);
+uint16_t EngineCompareBookmarks(ENGHandle cursor, const void *first, const void *second, int16_t *result);
+
+// Field values, and the engine's dates, times and timestamps.
+uint16_t EngineGetFieldValue(ENGHandle cursor, int16_t field, const void *record, void *dest, uint16_t *blank);
+uint16_t EnginePutFieldValue(ENGHandle cursor, int16_t field, void *record, const void *source);
+uint16_t EngineOrdinal224(ENGHandle cursor, int16_t field, const void *value, uint16_t *flag);
+uint16_t EngineEncodeDate(uint16_t month, uint16_t day, int16_t year, int32_t *date);
+uint16_t EngineDecodeDate(int32_t date, uint16_t *month, uint16_t *day, int16_t *year);
+uint16_t EngineEncodeTime(uint16_t hour, uint16_t minute, uint16_t msOfMinute, uint32_t *time);
+uint16_t EngineEncodeTimestamp(int32_t date, uint32_t time, double *timestamp);
+uint16_t EngineDecodeTimestamp(double timestamp, int32_t *date, uint32_t *time);
+
+// Record changes.
+uint16_t EngineInitialiseRecordBuffer(ENGHandle cursor, void *record);
+uint16_t EngineInsertRecord(ENGHandle cursor, uint16_t lock, const void *record);
+uint16_t EngineAppendRecord(ENGHandle cursor, const void *record);
+uint16_t EngineModifyRecord(ENGHandle cursor, const void *record, uint16_t releaseLock);
+uint16_t EngineDeleteRecord(ENGHandle cursor, void *record);
+uint16_t EngineOrdinal830(ENGHandle cursor);
+uint16_t EngineOrdinal65(ENGHandle cursor);
+
+// BLOBs (memo, binary and OLE fields); mode 0 read-write, 1 read-only.
+uint16_t EngineOpenBLOBField(ENGHandle cursor, const void *record, uint16_t field, uint16_t mode);
+uint16_t EngineGetBLOBSize(ENGHandle cursor, const void *record, uint16_t field, uint32_t *size);
+uint16_t EngineReadBLOBBytes(ENGHandle cursor, const void *record, uint16_t field, uint32_t offset, uint32_t count,
+                             void *buffer, uint32_t *read);
+uint16_t EngineWriteBLOBBytes(ENGHandle cursor, void *record, uint16_t field, uint32_t offset, uint32_t count,
+                              const void *data);
+uint16_t EngineTruncateBLOB(ENGHandle cursor, void *record, uint16_t field, uint32_t length);
+uint16_t EngineFreeBLOBField(ENGHandle cursor, const void *record, uint16_t field);
+
+// Locks of the cursor's family: the table lock (1 write, 0 read) and the
+// release of the current record's lock (0) or of all of them (1).
+uint16_t EngineAcquireTableLock(ENGHandle cursor, uint16_t write);
+uint16_t EngineReleaseTableLock(ENGHandle cursor, uint16_t all, uint16_t kind);
+uint16_t EngineReleaseRecordLock(ENGHandle cursor, uint16_t all);
+uint16_t EngineGetLockStatus(ENGHandle cursor, uint16_t *status);

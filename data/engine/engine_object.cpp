@@ -2,6 +2,7 @@
 // leaves the layer standing: sessions exist without engine sessions and the
 // first table access meets error 244.
 #include "data/engine/engine_object.h"
+#include "data/engine/field_services.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -261,6 +262,7 @@ int32_t CXeno::RemoveSessionPassword(ENGHandle session, const char *password) {
 
 void StartDatabaseLayer() {
   InstallTableCommands();
+  InstallFieldServices();
   driverTable.assign(kDriverTableStart, nullptr);
   engineObject = new (std::nothrow) CXeno;
   if (!engineObject) RaiseError(kOutOfMemoryError);
@@ -277,6 +279,7 @@ void StartDatabaseLayer() {
 void StopDatabaseLayer() {
   engineInitialised = 0;
   if (!engineObject) return;
+  RemoveFieldServices();
   ShutdownDefaultSession();
   engineObject->EndSession(GetSessionContext(0), true);
   engineObject->Exit();

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "data/engine/dbf_rights.h"
 #include "data/engine/engine_calls.h"
+#include "data/engine/field_values.h"
 #include "data/engine/table_names.h"
 #include "foundation/var.h"
 
@@ -24,7 +26,7 @@ constexpr uint16_t kOpenNoAlias = 0x1000;
 constexpr uint16_t kOpenLanguageWarning = 0x4000;
 constexpr uint16_t kOpenQuiet = 0x8000;
 
-class CMerlaDriver {
+class CMerlaDriver : public CXenoField, public CDBFSecurity {
  public:
   // Takes the lowest free slot of the driver table and, with a work area,
   // maps the area of the current session to it.
@@ -73,8 +75,124 @@ class CMerlaDriver {
   uint32_t RecordCount() const { return m_recordCount; }
   bool IsRecordCountValid() const { return m_recordCountValid; }
   int GetCursorState() const { return m_cursorState; }
-  bool IsBof() const { return m_bof; }
-  bool IsEof() const { return m_eof; }
+
+  // ---- Navigation and position (table_navigation.cpp) ----
+  // Each move returns the engine result and stores it as the last one.
+  uint16_t GoTop(bool events);
+  uint16_t GoBottom(bool events);
+  uint16_t SkipRecords(int32_t count, bool events);
+  uint16_t SkipNext(bool events);
+  uint16_t SkipPrior();
+  // 0, or -1 when the engine could not position on the number.
+  int32_t GoToRecord(uint32_t number, bool events);
+  uint16_t GoToBookmark(const void *bookmark);
+  uint16_t RereadRecord();
+  uint16_t RefreshTable(bool reopen);
+  bool IsBof();
+  bool IsEof();
+  uint32_t GetRecordNumber();
+  uint32_t GetPhysicalNumber();
+  uint32_t GetRecordCount();
+  uint32_t CountRecords();
+  bool IsDeleted();
+  bool GetFound();
+  void SetFound(bool found) { m_found = found; }
+  int GetLastMoveDirection() const { return m_lastMoveDirection; }
+  bool SupportsSoftDelete() const { return m_properties.softDelete != 0; }
+  bool HasRecordNumbers() const { return m_properties.numbering == 0 || m_properties.numbering == 1; }
+  uint16_t GetBookmarkSize() const { return m_properties.bookmarkSize; }
+  uint16_t GetBookmark(void *buffer);
+  // -1, 0, 1; 5 when the engine cannot compare them.
+  int CompareBookmarks(const void *a, const void *b);
+  void ResetMoveState();
+  // False when a window or a linked child refuses to leave the record.
+  bool BeforeMove();
+  void AfterMove();
+  void SaveRecordState();
+  void RestoreRecordState();
+  uint16_t SetHideDeleted(bool hide);
+  uint16_t ToggleDeleted();
+  // Fetches the current record unless it is in the buffer.
+  void EnsureFetched();
+  // The current record read again from the engine into the buffer.
+  uint16_t FetchCurrent();
+
+  // ---- Fields and their texts (field_text.cpp) ----
+  // The reference record of the named field (any case); null when none.
+  const CVar *FindFieldReference(const char *name) const;
+  const CVar &GetFieldReference(uint16_t n) const { return m_fieldRefs[n]; }
+  uint16_t GetFieldCount() const { return m_properties.fields; }
+  uint16_t GetRecordSize() const { return m_properties.recordSize; }
+  // With rights checked, "" for a field the user may not see.
+  std::string GetFieldName(const CVar &reference, bool checkRights);
+  char GetFieldTypeLetter(const CVar &reference) const;
+  // The descriptor's width and decimals.
+  void GetFieldWidth(const CVar &reference, int32_t &width, int32_t &decimals) const;
+  // Fixed-width text of the value (listings, keys, export) and the text
+  // shown for it (DATE format, run-time decimal point, .T./.F.).
+  std::string GetFieldRawText(const CVar &reference);
+  std::string GetFieldDisplayText(const CVar &reference);
+  const uint8_t *GetFieldReadPointer(const CVar &reference);
+  uint8_t *GetFieldWritePointer(const CVar &reference);
+  bool IsModified() const { return m_modified; }
+  void SetModified() { m_modified = true; }
+  void ClearModified() { m_modified = false; }
+  // Whether the record differs from a copy of the buffer saved earlier.
+  bool RecordDiffers(const uint8_t *saved);
+  const EngineFieldDescriptor &LogicalDescriptor(uint16_t n) const;
+
+  // ---- Editing (table_edit.cpp) ----
+  // Stores the value into the field of the current record; raises 163 on a
+  // kind mismatch, 286/287/133 when the field or table may not be changed,
+  // and the store's or the engine's error. Locks the record first.
+  void AssignField(const CVar &reference, const CVar &value);
+  // Writes a modified record back (releasing its automatic lock); 0 when
+  // nothing was modified.
+  uint16_t WriteRecord();
+  // WriteRecord, raising its failure.
+  void CommitRecord();
+  uint16_t AppendBlank();
+  uint16_t DeleteRecord();
+  uint16_t RecallRecord();
+
+  // ---- Locks (table_edit.cpp) ----
+  uint16_t LockRecord(bool automatic);
+  uint16_t LockTable(bool automatic);
+  uint16_t LockRecordForEdit(bool raise);
+  void LockTableForCommand(bool required);
+  // Writes the record, then releases the record and table locks.
+  uint16_t Unlock();
+  int GetExplicitLockKind() const { return m_explicitLockKind; }
+  // The lock attempts made so far (each engine request counts once).
+  uint32_t LockAttempts() const { return m_lockAttempts; }
+
+  // ---- BLOB fields (table_blobs.cpp) ----
+  // Opens the field's data of the current record (0 read-write, 1 read
+  // only); its size.
+  uint32_t OpenBlob(const CVar &reference, uint16_t mode);
+  uint32_t ReadBlobBytes(const CVar &reference, uint32_t offset, uint32_t count, void *buffer);
+  uint16_t WriteBlobBytes(const CVar &reference, uint32_t offset, uint32_t count, const void *data);
+  uint16_t TruncateBlob(const CVar &reference, uint32_t size);
+  void FreeBlob(const CVar &reference);
+  void FreeAllBlobs();
+  std::string ReadMemoText(const CVar &reference);
+
+  // ---- Owner hooks of the field values ----
+  void SyncRecord() override { EnsureFetched(); }
+  bool IsDirectBuffer() override { return m_koral; }
+  bool UsesNegatedFieldNumbers() override { return false; }
+  bool AtPhantomRecord() override;
+  uint8_t *RecordBuffer() override { return m_recordBuffer; }
+  ENGHandle EngineCursor() override { return m_cursor; }
+  void ToTableChars(const char *source, char *destination, int32_t count) override;
+  void FromTableChars(const char *source, char *destination, int32_t count) override;
+  bool NeedsCharConversion() override { return false; }
+  uint16_t OwnerSlot() override { return m_slot; }
+  const EngineFieldDescriptor *FieldDescriptor(uint16_t number) override;
+  uint16_t WriteBlobValue(const CVar &value, const CVar &reference) override;
+  int32_t ReadBlob(uint16_t number, uint32_t start, uint32_t count, char *buffer, bool convert) override;
+  uint16_t GetBlobSize(const CVar &reference, uint32_t &size) override;
+  bool IsBlobOpen(const CVar &reference) override;
 
  private:
   uint16_t OpenCursor(uint16_t indexSelector, bool quiet);
@@ -84,6 +202,16 @@ class CMerlaDriver {
   void BuildFieldReferences();
   void FreeTableState();
   void SetOpenFailure(uint16_t result);
+  void CompletePendingPositioning();
+  void TakeRecordNumber();
+  void EnterEndState();
+  // The record number and flags of a fetch's answer.
+  void NoteFetch(uint16_t result);
+  void RequireUpdate();
+  uint16_t OpenBlobFor(uint16_t number, uint16_t mode);
+  uint16_t LockCurrentRecordOnce();
+  uint16_t LockTableOnce();
+  uint16_t WithRetries(uint16_t (CMerlaDriver::*attempt)());
 
   uint16_t m_workArea;
   uint16_t m_slot;
@@ -123,4 +251,30 @@ class CMerlaDriver {
   bool m_eof = false;
   uint32_t m_recordCount = 0;
   bool m_recordCountValid = false;
+  uint32_t m_recordNumber = 0;
+  EngineRecordProperties m_recordProperties{};
+  bool m_fetched = false;
+  bool m_previouslyFetched = false;
+  bool m_propertiesValid = false;
+  bool m_skipWithoutReading = false;
+  int m_lastMoveDirection = 0;
+  bool m_found = false;
+  bool m_hideDeleted = false;
+  bool m_modified = false;
+  // SaveRecordState's copy: modified flag, buffer, properties, state.
+  struct SavedRecordState {
+    bool modified;
+    std::vector<uint8_t> buffer;
+    bool propertiesValid;
+    EngineRecordProperties properties;
+    int cursorState;
+  };
+  SavedRecordState m_saved{};
+  // Per field: 0 BLOB not open, 1 open for reading, 2 for writing.
+  std::vector<uint8_t> m_blobModes;
+  bool m_autoRecordLock = false;
+  bool m_tableLock = false;
+  int m_explicitLockKind = 0;
+  uint32_t m_lockAttempts = 0;
+  bool m_hasSavedState = false;
 };

@@ -318,9 +318,11 @@ uint16_t CMerlaDriver::AfterOpenSetup() {
   m_shared = !m_queryAnswer && !m_exclusive;
   BuildFieldReferences();
   m_hasIndexDescriptor = m_properties.indexes != 0;
-  if ((result = EngineMoveCursorBeginning(m_cursor))) return result;
-  m_cursorState = 1;
-  return 0;
+  m_hideDeleted = GetRuntimeSettings().hideDeleted;
+  InitRights(m_koral, &m_properties, m_tableName);
+  m_fetched = m_propertiesValid = m_skipWithoutReading = m_modified = false;
+  result = GoTop(false);
+  return result == kEngEndOfCursor ? 0 : result;
 }
 
 void CMerlaDriver::BuildFieldReferences() {
@@ -393,10 +395,20 @@ void CMerlaDriver::FreeTableState() {
   m_hasBlobFields = m_hasLockField = m_hasIndexDescriptor = false;
   m_recordCountValid = false;
   m_cursorState = 0;
+  m_fetched = m_propertiesValid = m_skipWithoutReading = m_modified = false;
+  m_hasSavedState = false;
+  m_blobModes.clear();
+  m_autoRecordLock = m_tableLock = false;
+  m_explicitLockKind = 0;
+  FreeRights();
 }
 
 uint16_t CMerlaDriver::CloseTable() {
   if (m_closed) return 0;
+  // A record changed and not yet written is kept, never dropped; the close
+  // itself cannot raise, so a failed write stays the last engine result.
+  RecordEngineFailure(WriteRecord());
+  FreeAllBlobs();
   FreeTableState();
   const uint16_t result = EngineCloseHandle(&m_cursor);
   m_cursor = 0;

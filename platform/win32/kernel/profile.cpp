@@ -12,6 +12,7 @@
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/path_functions.h"
 #include "platform/win32/kernel/path_model.h"
+#include "platform/win32/kernel/profile_cache.h"
 #include "platform/win32/kernel/string_result.h"
 #include "platform/win32/kernel/text_store_file.h"
 
@@ -93,38 +94,63 @@ std::optional<size_t> FindKey(const IniText &ini, const SectionRange &range, std
   return std::nullopt;
 }
 
-// The Linux path of a profile file name.
-bool ProfilePath(LPCSTR fileName, std::string &linuxPath, bool &inSettings) {
+// The full Windows name of a profile file: a bare name lives in the
+// settings directory.
+bool ProfileFullName(LPCSTR fileName, FullPath &full, bool &inSettings) {
   std::string name = fileName ? fileName : "win.ini";
   inSettings = name.find_first_of("\\/:") == std::string::npos;
-  ResolvedPath path;
   if (inSettings) {
     char buffer[MAX_PATH];
     if (!GetWindowsDirectoryA(buffer, sizeof buffer)) return false;
     name = std::string(buffer) + "\\" + name;
   }
-  if (!ResolvePath(name.c_str(), path)) return false;
-  if (path.full.kind != PathKind::File) {
+  if (name.size() >= MAX_PATH) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  if (DWORD error = MakeFullPath(name, full)) {
+    SetLastError(error);
+    return false;
+  }
+  if (full.kind != PathKind::File) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
-  linuxPath = path.linuxPath;
   return true;
+}
+
+// Whether every component was found under the very name given: only then does
+// a later look-up surely give the same file while it exists (a name found by
+// a case-blind match could be outranked by a file created with its exact case).
+bool NamedExactly(const ResolvedPath &path) {
+  std::string typed;
+  for (const std::string &component : path.full.components) typed += "/" + AnsiToUtf8(component);
+  return path.linuxPath.size() >= typed.size() &&
+         path.linuxPath.compare(path.linuxPath.size() - typed.size(), typed.size(), typed) == 0;
 }
 
 // The file's lines; a missing or unreadable file reads as empty, as the
 // profile functions report no read errors.
 IniText ReadIni(LPCSTR fileName) {
   std::string linuxPath, contents;
+  FullPath full;
   bool inSettings;
-  if (!ProfilePath(fileName, linuxPath, inSettings) || !ReadTextStore(linuxPath, contents)) contents.clear();
+  if (!ProfileFullName(fileName, full, inSettings) || FindCachedProfile(full.text, linuxPath, contents))
+    return IniText(contents);
+  ResolvedPath path;
+  if (!ResolveFullPath(full, path) ||
+      !ReadAndCacheProfile(full.text, path.linuxPath, path.exists && NamedExactly(path), contents))
+    contents.clear();
   return IniText(contents);
 }
 
 BOOL EditIni(LPCSTR fileName, const std::function<bool(IniText &)> &edit) {
-  std::string linuxPath;
+  FullPath full;
+  ResolvedPath path;
   bool inSettings;
-  if (!ProfilePath(fileName, linuxPath, inSettings)) return FALSE;
+  if (!ProfileFullName(fileName, full, inSettings) || !ResolveFullPath(full, path)) return FALSE;
+  const std::string &linuxPath = path.linuxPath;
+  ForgetCachedProfile(linuxPath);
   if (inSettings && !EnsureSettingsDirectory()) {
     SetLastError(Win32ErrorFromErrno(errno));
     return FALSE;

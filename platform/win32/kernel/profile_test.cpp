@@ -3,7 +3,13 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <ctime>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -199,6 +205,45 @@ TEST_F(ProfileTest, AWriteThatChangesNothingLeavesTheFileAlone) {
   ASSERT_EQ(stat((tmp / "velmo.ini").c_str(), &after), 0);
   EXPECT_NE(after.st_ino, before.st_ino);
   EXPECT_EQ(Get("Desktop", "x"), "2");
+}
+
+// A read of a file whose stamps are settled is kept and reused; every way of
+// changing the file afterwards must still be seen by the next read.
+TEST_F(ProfileTest, ChangesBehindACachedReadAreSeen) {
+  const std::string path = tmp / "velmo.ini";
+  auto settle = [&] {
+    timespec past[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), past, 0), 0);
+    // utimensat stamps the change time now; a read trusts it once it is older than a clock tick.
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  };
+  struct Change {
+    const char *what;
+    std::function<void()> make;
+    std::string expected;
+  } changes[] = {
+      {"rewritten in place, same size", [&] { tmp.write("velmo.ini", "[S]\r\nk=2\r\n"); }, "2"},
+      {"replaced by rename, same size and time",
+       [&] {
+         tmp.write("velmo.ini.new", "[S]\r\nk=3\r\n");
+         timespec past[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+         utimensat(AT_FDCWD, (path + ".new").c_str(), past, 0);
+         rename((path + ".new").c_str(), path.c_str());
+       },
+       "3"},
+      {"written through the profile functions", [&] { WritePrivateProfileStringA("S", "k", "4", ini.c_str()); }, "4"},
+      {"deleted", [&] { unlink(path.c_str()); }, "dflt"},
+  };
+  tmp.write("velmo.ini", "[S]\r\nk=1\r\n");
+  std::string before = "1";
+  for (const Change &change : changes) {
+    settle();
+    ASSERT_EQ(Get("S", "k"), before) << change.what;
+    ASSERT_EQ(Get("S", "k"), before) << change.what << " (second read, from the cache)";
+    change.make();
+    EXPECT_EQ(Get("S", "k"), change.expected) << change.what;
+    before = change.expected;
+  }
 }
 
 }  // namespace

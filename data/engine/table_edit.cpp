@@ -1,0 +1,192 @@
+// Changing the records of a table driver: values assigned to fields of the
+// current record, the record written back when the driver leaves it, blank
+// records appended, records marked deleted and recalled; and the locks a
+// shared table needs first, taken with the retries the run-time setting
+// allows.
+#include <cstring>
+#include <string>
+
+#include "data/engine/engine_results.h"
+#include "data/engine/table_driver.h"
+#include "foundation/runtime_error.h"
+#include "foundation/runtime_settings.h"
+#include "foundation/value_text.h"
+
+namespace {
+
+constexpr int kErrorTableLocked = 108;
+constexpr int kErrorRecordLocked = 109;
+constexpr int kErrorNoUpdateRight = 133;
+constexpr int kErrorReadOnlyField = 286;
+constexpr int kErrorReadOnlyTable = 287;
+constexpr uint16_t kLockCategory = 0x28;
+
+bool IsLockConflict(uint16_t result) { return (result >> 8) == kLockCategory; }
+
+}  // namespace
+
+void CMerlaDriver::RequireUpdate() {
+  if (m_readOnly) RaiseErrorText(kErrorReadOnlyTable, m_tableName.c_str());
+  if (!CheckRight(kRightUpdate, false)) RaiseErrorText(kErrorNoUpdateRight, m_tableName.c_str());
+}
+
+void CMerlaDriver::AssignField(const CVar &reference, const CVar &value) {
+  const FieldRefParts parts = ReadFieldRef(reference);
+  if (!(TagFlags[parts.tag & 63] & TagFlags[value.tag & 63] & (TF_NUMERIC | TF_LOGICAL | TF_CHARACTER | TF_DATE | TF_TIME)) &&
+      !(value.tag >= TAG_BLANK_INT && value.tag <= TAG_BLANK))
+    RaiseErrorText(kStoreTypeMismatch, GetValueTypeName(reference, false).c_str());
+  EnsureFetched();
+  if (AtPhantomRecord()) return;
+  RequireUpdate();
+  if (parts.flags & kFieldReadOnly) RaiseErrorText(kErrorReadOnlyField, m_descriptors[parts.number].name);
+  if (!m_modified) LockRecordForEdit(true);
+  const uint16_t result = StoreFieldValue(m_recordBuffer, reference, value, false);
+  if (result > 0 && result <= 379) RaiseErrorText(result, m_descriptors[parts.number].name);
+  if (result) ReportEngineError(result, true);
+  m_modified = true;
+  RecordEngineFailure(0);
+}
+
+uint16_t CMerlaDriver::WriteRecord() {
+  if (!m_modified) return 0;
+  m_modified = false;
+  const uint16_t result = EngineModifyRecord(m_cursor, m_recordBuffer, m_autoRecordLock ? 1 : 0);
+  if (result == 0) m_autoRecordLock = false;
+  FreeAllBlobs();
+  m_recordCountValid = false;
+  return result;
+}
+
+void CMerlaDriver::CommitRecord() {
+  if (const uint16_t result = WriteRecord()) ReportEngineError(result, true);
+}
+
+uint16_t CMerlaDriver::AppendBlank() {
+  CommitRecord();
+  RequireUpdate();
+  if (!CheckRight(kRightAppend, false)) RaiseErrorText(kErrorNoUpdateRight, m_tableName.c_str());
+  ResetMoveState();
+  uint16_t result = EngineInitialiseRecordBuffer(m_cursor, m_recordBuffer);
+  if (result == 0) result = EngineAppendRecord(m_cursor, m_recordBuffer);
+  m_recordCountValid = false;
+  if (result == 0) result = FetchCurrent();
+  RecordEngineFailure(result);
+  return result;
+}
+
+uint16_t CMerlaDriver::DeleteRecord() {
+  EnsureFetched();
+  if (AtPhantomRecord()) return 0;
+  CommitRecord();
+  if (m_readOnly) RaiseErrorText(kErrorReadOnlyTable, m_tableName.c_str());
+  if (!CheckRight(kRightDelete, false)) RaiseErrorText(kErrorNoUpdateRight, m_tableName.c_str());
+  uint16_t result = EngineDeleteRecord(m_cursor, nullptr);
+  if (result == 0) result = FetchCurrent();
+  RecordEngineFailure(result);
+  return result;
+}
+
+uint16_t CMerlaDriver::RecallRecord() {
+  EnsureFetched();
+  if (AtPhantomRecord() || !IsDeleted()) return 0;
+  CommitRecord();
+  RequireUpdate();
+  uint16_t result = EngineOrdinal830(m_cursor);
+  if (result == 0) result = FetchCurrent();
+  RecordEngineFailure(result);
+  return result;
+}
+
+uint16_t CMerlaDriver::ToggleDeleted() {
+  EnsureFetched();
+  return m_koral && m_recordBuffer[0] == '*' ? RecallRecord() : DeleteRecord();
+}
+
+// ---- Locks ----
+
+uint16_t CMerlaDriver::LockCurrentRecordOnce() {
+  if (m_exclusive || m_tableLock) return 0;
+  EnsureFetched();
+  if (AtPhantomRecord()) return 0;
+  FreeAllBlobs();
+  uint16_t result = EngineFetchCurrentRecord(m_cursor, 1, m_recordBuffer, &m_recordProperties);
+  if (result == kEngAlreadyLocked) result = 0;
+  return result;
+}
+
+uint16_t CMerlaDriver::WithRetries(uint16_t (CMerlaDriver::*attempt)()) {
+  uint16_t result = (this->*attempt)();
+  ++m_lockAttempts;
+  const int32_t retries = GetRuntimeSettings().lockRetry;
+  // Nobody can be asked (there is no retry dialog) and nothing can press
+  // Esc in the loop, so "ask" and "until Esc" both become one attempt.
+  for (int32_t n = 0; IsLockConflict(result) && n < retries; ++n) {
+    result = (this->*attempt)();
+    ++m_lockAttempts;
+  }
+  return result;
+}
+
+uint16_t CMerlaDriver::LockRecord(bool automatic) {
+  const uint16_t result = WithRetries(&CMerlaDriver::LockCurrentRecordOnce);
+  if (result == 0 && !m_exclusive) {
+    if (automatic)
+      m_autoRecordLock = true;
+    else
+      m_explicitLockKind = 2;
+  }
+  RecordEngineFailure(result);
+  return result;
+}
+
+uint16_t CMerlaDriver::LockTableOnce() {
+  if (m_exclusive) return 0;
+  return EngineAcquireTableLock(m_cursor, 1);
+}
+
+uint16_t CMerlaDriver::LockTable(bool automatic) {
+  const uint16_t result = WithRetries(&CMerlaDriver::LockTableOnce);
+  if (result == 0 && !m_exclusive) {
+    m_tableLock = true;
+    if (!automatic) m_explicitLockKind = 1;
+  }
+  RecordEngineFailure(result);
+  return result;
+}
+
+uint16_t CMerlaDriver::LockRecordForEdit(bool raise) {
+  if (m_cursorState == 3) return 0;
+  const uint16_t result = LockRecord(true);
+  if (result && raise) {
+    if (IsLockConflict(result))
+      RaiseErrorText(kErrorRecordLocked, m_tableName.c_str());
+    else
+      ReportEngineError(result, true);
+  }
+  return result;
+}
+
+void CMerlaDriver::LockTableForCommand(bool required) {
+  if (required && !GetRuntimeSettings().autoLock) return;
+  const uint16_t result = LockTable(true);
+  if (IsLockConflict(result)) RaiseErrorText(kErrorTableLocked, m_tableName.c_str());
+  if (result) ReportEngineError(result, true);
+}
+
+uint16_t CMerlaDriver::Unlock() {
+  if (m_exclusive) return 0;
+  CommitRecord();
+  uint16_t result = 0;
+  if (m_explicitLockKind == 2 || m_autoRecordLock) {
+    result = EngineReleaseRecordLock(m_cursor, 1);
+    if (result == kEngNotLocked) result = 0;
+    if (result == 0) m_autoRecordLock = false;
+  }
+  if (result == 0 && m_tableLock) {
+    result = EngineReleaseTableLock(m_cursor, 0, 1);
+    if (result == kEngNotLocked) result = 0;
+    if (result == 0) m_tableLock = false;
+  }
+  if (result == 0) m_explicitLockKind = 0;
+  return result;
+}

@@ -1,0 +1,295 @@
+// A table driver on a three-record Koral fixture through the real engine:
+// moves and the xBase position rules, typed reads of the record, stores of
+// script values by field tag (widths, bounds, blanks) and the texts fields
+// render as.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "data/engine/database_layer.h"
+#include "data/engine/engine_object.h"
+#include "data/engine/field_values.h"
+#include "data/engine/table_driver.h"
+#include "data/engine/testing/koral_files.h"
+#include "data/engine/work_areas.h"
+#include "foundation/dates.h"
+#include "foundation/runtime_settings.h"
+#include "platform/win32/kernel/kernel_test_support.h"
+#include "tests/support/foundation/runtime_error_capture.h"
+#include "tests/support/objects/value_runtime.h"
+#include "tests/support/platform/temp_dir.h"
+
+namespace {
+
+const std::vector<KoralFieldSpec> customerFields = {
+    {"NAME", 'C', 10, 0}, {"STATE", 'C', 2, 0}, {"AMOUNT", 'N', 6, 2}, {"PAID", 'L', 1, 0}, {"SINCE", 'D', 8, 0}};
+
+class TableFieldsTest : public ValueRuntimeTest {
+ protected:
+  void SetUp() override {
+    ValueRuntimeTest::SetUp();
+    previous_ = SetDatabaseLayerServices(nullptr);
+    InstallDatabaseLayerServices();
+    StartDatabaseLayer();
+    ASSERT_TRUE(IsEngineInitialised());
+    temp_.write("customer.dbf", KoralTableBytes(customerFields, {{"AB", "CA", "  3.50", "y", "20240229"},
+                                                                  {"Bob", "NY", " 12.00", "N", "        "},
+                                                                  {"Cy", "CA", "  0.25", "?", "19991231"}}));
+    temp_.write("empty.dbf", KoralTableBytes(customerFields, {}));
+    SetSessionDirectory(CurrentContext(), WindowsName(temp_.path()).c_str());
+  }
+  void TearDown() override {
+    StopDatabaseLayer();
+    SetDatabaseLayerServices(previous_);
+    ValueRuntimeTest::TearDown();
+  }
+
+  CMerlaDriver &Open(const std::string &name) {
+    TableRequest request;
+    EXPECT_TRUE(ParseTableOpenName(name, request));
+    EXPECT_EQ(OpenTableInArea(request, 0, 0, -1, false), 0);
+    return GetAreaTableDriver(0);
+  }
+  static const CVar &Field(CMerlaDriver &driver, const char *name) { return *driver.FindFieldReference(name); }
+  std::string Stored(const std::string &file) {
+    std::ifstream in(temp_.path() + "/" + file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+
+  TempDir temp_;
+  IDatabaseLayerServices *previous_ = nullptr;
+};
+
+TEST_F(TableFieldsTest, MovesFollowTheXbasePositionRules) {
+  CMerlaDriver &table = Open("customer");
+  EXPECT_EQ(table.GetRecordNumber(), 1u) << "an open stands on the first record";
+  EXPECT_FALSE(table.IsBof());
+  EXPECT_EQ(table.SkipRecords(5, true), kEngEndOfCursor);
+  EXPECT_TRUE(table.IsEof());
+  EXPECT_EQ(table.GetRecordNumber(), 4u) << "past the end: the count plus one";
+
+  EXPECT_EQ(table.GoToRecord(2, true), 0);
+  EXPECT_EQ(table.GetRecordNumber(), 2u);
+  table.SkipRecords(-5, true);
+  EXPECT_TRUE(table.IsBof());
+  EXPECT_FALSE(table.IsEof());
+  EXPECT_EQ(table.GetRecordNumber(), 1u);
+  char name[16];
+  EXPECT_EQ(table.GetText(Field(table, "NAME"), name, 0, 10), 2) << "BOF stands on the first record";
+
+  EXPECT_EQ(table.GoBottom(true), 0);
+  EXPECT_EQ(table.GetRecordNumber(), 3u);
+  EXPECT_EQ(table.SkipNext(true), kEngEndOfCursor);
+  EXPECT_TRUE(table.IsEof());
+  EXPECT_EQ(RaisedError([&] { table.SkipNext(true); }), 4) << "a skip at the end is an error";
+
+  EXPECT_EQ(table.GoToRecord(9, true), -1);
+  EXPECT_EQ(table.GoTop(true), 0);
+  EXPECT_EQ(table.GetRecordNumber(), 1u);
+  EXPECT_EQ(table.GetRecordCount(), 3u);
+}
+
+TEST_F(TableFieldsTest, AnEmptyTableIsAtBothEnds) {
+  CMerlaDriver &table = Open("empty");
+  EXPECT_EQ(table.GoBottom(true), kEngEndOfCursor);
+  EXPECT_TRUE(table.IsEof());
+  EXPECT_EQ(table.GetRecordCount(), 0u);
+  EXPECT_TRUE(table.IsBof());
+  EXPECT_EQ(table.GetRecordNumber(), 1u);
+  char text[16];
+  EXPECT_EQ(table.GetText(Field(table, "NAME"), text, 0, 10), 0);
+  EXPECT_TRUE(table.IsBlank(Field(table, "NAME")));
+}
+
+TEST_F(TableFieldsTest, ReadsGiveTheRecordsValuesAndBlanksAtTheEnd) {
+  CMerlaDriver &table = Open("customer");
+  const CVar &name = Field(table, "NAME");
+  const CVar &paid = Field(table, "PAID");
+  const CVar &since = Field(table, "SINCE");
+  char text[16];
+  EXPECT_EQ(table.GetText(name, text, 0, 10), 2);
+  EXPECT_STREQ(text, "AB") << "trailing blanks are not part of the text";
+  EXPECT_EQ(table.GetNumber(Field(table, "AMOUNT")), 3.5L);
+  EXPECT_EQ(table.GetInteger(Field(table, "AMOUNT")), 3);
+  EXPECT_EQ(table.GetLogical(paid), 1) << "y is true";
+  EXPECT_EQ(table.GetDate(since), DayNumberFromParts(2024, 2, 29, false));
+  EXPECT_EQ(table.GetDatePart(since, 4), 2);
+  EXPECT_EQ(table.GetDatePart(since, 0), 2024);
+
+  table.SkipNext(false);
+  EXPECT_EQ(table.GetLogical(paid), 0) << "N is false";
+  EXPECT_EQ(table.GetDate(since), kBlankDay);
+  EXPECT_TRUE(table.IsBlank(since));
+  table.SkipNext(false);
+  EXPECT_EQ(table.GetLogical(paid), 0) << "? is false";
+
+  table.SkipNext(false);
+  ASSERT_TRUE(table.IsEof());
+  EXPECT_EQ(table.GetText(name, text, 0, 10), 0);
+  EXPECT_EQ(table.GetNumber(Field(table, "AMOUNT")), 0);
+  EXPECT_EQ(table.GetDate(since), kBlankDay);
+  EXPECT_TRUE(table.IsBlank(name));
+}
+
+TEST_F(TableFieldsTest, CompareTextFollowsTheExactSetting) {
+  CMerlaDriver &table = Open("customer");
+  CVar abc, ab, empty;
+  CVar::Init(abc), CVar::Init(ab), CVar::Init(empty);
+  CVar::SetCString(abc, "ABC");
+  CVar::SetCString(ab, "AB");
+  CVar::SetCString(empty, "");
+  EXPECT_EQ(table.CompareText(false, abc, empty), 0) << "an empty right side matches anything";
+  EXPECT_NE(table.CompareText(false, abc, ab), 0);
+  EXPECT_EQ(table.CompareText(true, Field(table, "NAME"), ab), 0) << "the field's padding does not count";
+  EXPECT_EQ(table.CompareText(true, Field(table, "NAME"), abc), -1);
+  for (CVar *cell : {&abc, &ab, &empty}) CVar::Release(*cell);
+}
+
+struct StoreCase {
+  const char *field;
+  CVar (*value)();
+  uint16_t result;
+  const char *stored;  // the field's bytes afterwards
+};
+
+CVar Float(long double x) {
+  CVar cell;
+  CVar::Init(cell);
+  CVar::SetFloat(cell, x);
+  return cell;
+}
+CVar Text(const char *text) {
+  CVar cell;
+  CVar::Init(cell);
+  CVar::SetCString(cell, text);
+  return cell;
+}
+
+TEST_F(TableFieldsTest, StoresIntoKoralFieldsKeepTheFieldsLayout) {
+  const StoreCase cases[] = {
+      {"AMOUNT", [] { return Float(3.5L); }, 0, "  3.50"},
+      {"AMOUNT", [] { return Text("1"); }, kStoreTypeMismatch, "  3.50"},
+      {"AMOUNT", [] { return Float(-12.345L); }, 0, "-12.35"},
+      {"AMOUNT", [] { return Float(12345.6L); }, 0, " 12346"},
+      {"AMOUNT", [] { return Float(1234567.0L); }, kStoreNumericOverflow, " 12346"},
+      {"NAME", [] { return Text("Christopher Robin"); }, 0, "Christophe"},
+      {"NAME", [] { return Text("Al"); }, 0, "Al        "},
+      {"PAID", [] { CVar c; CVar::Init(c); CVar::SetLogical(c, 0); return c; }, 0, "F"},
+      {"SINCE", [] { CVar c; CVar::Init(c); CVar::SetDate(c, DayNumberFromParts(2001, 9, 9, false)); return c; }, 0,
+       "20010909"},
+      {"SINCE", [] { CVar c; CVar::Init(c); CVar::SetBlank(c, TAG_BLANK_DATE, 0); return c; }, 0, "        "},
+  };
+  CMerlaDriver &table = Open("customer");
+  // Whatever the decimal point shown, a Koral number is stored with ".".
+  GetRuntimeSettings().decimalPoint = ',';
+  for (const StoreCase &c : cases) {
+    const CVar &reference = Field(table, c.field);
+    CVar value = c.value();
+    uint8_t *record = table.RecordBuffer();
+    EXPECT_EQ(table.StoreFieldValue(record, reference, value, false), c.result) << c.field << " " << c.stored;
+    const FieldRefParts parts = ReadFieldRef(reference);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(record) + parts.offset, std::strlen(c.stored)), c.stored) << c.field;
+    CVar::Release(value);
+  }
+  GetRuntimeSettings().decimalPoint = '.';
+}
+
+// An owner whose fields are engine-typed, for the bounds checked before any
+// value reaches the engine.
+class CTypedOwner : public CXenoField {
+ public:
+  void SyncRecord() override {}
+  bool IsDirectBuffer() override { return false; }
+  bool UsesNegatedFieldNumbers() override { return false; }
+  bool AtPhantomRecord() override { return false; }
+  uint8_t *RecordBuffer() override { return record; }
+  ENGHandle EngineCursor() override { return 0; }
+  void ToTableChars(const char *s, char *d, int32_t n) override { std::memmove(d, s, n); }
+  void FromTableChars(const char *s, char *d, int32_t n) override { std::memmove(d, s, n); }
+  bool NeedsCharConversion() override { return false; }
+  uint16_t OwnerSlot() override { return 0; }
+  const EngineFieldDescriptor *FieldDescriptor(uint16_t) override { return nullptr; }
+  uint16_t WriteBlobValue(const CVar &, const CVar &) override { return 0; }
+  int32_t ReadBlob(uint16_t, uint32_t, uint32_t, char *, bool) override { return 0; }
+  uint16_t GetBlobSize(const CVar &, uint32_t &) override { return 0; }
+  bool IsBlobOpen(const CVar &) override { return false; }
+  uint8_t record[64] = {};
+};
+
+TEST_F(TableFieldsTest, IntegerStoresOutOfTheFieldsRangeAreRefused) {
+  struct Case {
+    uint8_t tag;
+    long double value;
+    bool inRange;
+  } cases[] = {
+      {5, 32767, true},  {5, 32768, false}, {5, -32768, true}, {5, -32769, false}, {12, 65535, true},
+      {12, 65536, false}, {12, -1, false},  {6, 2147483647.0L, true}, {6, 2147483648.0L, false},
+      {13, 4294967295.0L, true}, {13, -1, false},
+  };
+  CTypedOwner owner;
+  for (const Case &c : cases) {
+    CVar reference, value = Float(c.value);
+    CVar::Init(reference);
+    CVar::SetFieldRef(reference, c.tag, 0, 6, 0);
+    const uint16_t result = owner.StoreFieldValue(owner.record, reference, value, false);
+    // In range the value goes on to the engine (which refuses the owner's
+    // null cursor); out of range nothing reaches it.
+    if (c.inRange)
+      EXPECT_NE(result, kStoreOutOfRange) << int(c.tag) << " " << double(c.value);
+    else
+      EXPECT_EQ(result, kStoreOutOfRange) << int(c.tag) << " " << double(c.value);
+  }
+  for (uint8_t tag : {16, 17, 20, 27}) {
+    CVar reference, value = Float(1);
+    CVar::Init(reference);
+    CVar::SetFieldRef(reference, tag, 0, 6, 0);
+    EXPECT_EQ(owner.StoreFieldValue(owner.record, reference, value, false), kStoreWrongFieldType) << int(tag);
+  }
+}
+
+TEST_F(TableFieldsTest, FieldsRenderAsRawAndDisplayText) {
+  CMerlaDriver &table = Open("customer");
+  GetRuntimeSettings().decimalPoint = ',';
+  GetRuntimeSettings().dateFormat = 9;
+  const std::string shownDate = FormatDate(DayNumberFromParts(2024, 2, 29, false));
+  struct Case {
+    const char *field, *raw, *display;
+  } onFirst[] = {
+      {"NAME", "AB        ", "AB        "},
+      {"AMOUNT", "  3.50", "  3,50"},
+      {"PAID", "T", ".T."},
+      {"SINCE", "20240229", shownDate.c_str()},
+  };
+  for (const Case &c : onFirst) {
+    EXPECT_EQ(table.GetFieldRawText(Field(table, c.field)), c.raw) << c.field;
+    EXPECT_EQ(table.GetFieldDisplayText(Field(table, c.field)), c.display) << c.field;
+  }
+  table.GoBottom(false);
+  table.SkipNext(false);
+  ASSERT_TRUE(table.IsEof());
+  EXPECT_EQ(table.GetFieldRawText(Field(table, "NAME")), std::string(10, ' '));
+  EXPECT_EQ(table.GetFieldRawText(Field(table, "PAID")), "F");
+  EXPECT_EQ(table.GetFieldDisplayText(Field(table, "PAID")), ".F.");
+  EXPECT_EQ(table.GetFieldRawText(Field(table, "SINCE")), std::string(8, ' '));
+  GetRuntimeSettings().decimalPoint = '.';
+
+  const char *letters[][2] = {{"NAME", "C"}, {"AMOUNT", "N"}, {"PAID", "L"}, {"SINCE", "D"}};
+  for (const auto &l : letters) EXPECT_EQ(std::string(1, table.GetFieldTypeLetter(Field(table, l[0]))), l[1]);
+}
+
+TEST_F(TableFieldsTest, AnAssignedValueIsWrittenWhenTheDriverMoves) {
+  CMerlaDriver &table = Open("customer");
+  CVar value = Float(99.5L);
+  table.AssignField(Field(table, "AMOUNT"), value);
+  EXPECT_TRUE(table.IsModified());
+  table.SkipNext(true);
+  EXPECT_FALSE(table.IsModified());
+  EXPECT_NE(Stored("customer.dbf").find(" 99.50"), std::string::npos);
+  CVar::Release(value);
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// The INI read cache: entries keyed by full Windows name, checked against the
+// file's inode, size and both time stamps before every use.
+#include "platform/win32/kernel/profile_cache.h"
+
+#include <sys/stat.h>
+#include <time.h>
+
+#include <map>
+#include <mutex>
+#include <optional>
+
+#include "platform/win32/kernel/text_store_file.h"
+
+namespace {
+
+struct FileIdentity {
+  dev_t device;
+  ino_t inode;
+  off_t size;
+  timespec modified, changed;
+
+  bool operator==(const FileIdentity &other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+  }
+};
+
+std::optional<FileIdentity> IdentityOf(const std::string &path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// A file's time stamps can come from a coarse clock, so a change made within
+// the same tick as the stamp we saw would leave every figure equal. A file
+// whose stamps are older than any tick is safe to trust: a later change
+// stamps a newer time.
+bool StampsSettled(const FileIdentity &identity) {
+  constexpr long kCoarseTickNs = 20'000'000;
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  auto ns = [](const timespec &t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+  long long newest = std::max(ns(identity.modified), ns(identity.changed));
+  return ns(now) - newest > kCoarseTickNs;
+}
+
+struct CachedProfile {
+  std::string linuxPath;
+  FileIdentity identity;
+  std::string contents;
+};
+
+std::mutex cacheMutex;
+std::map<std::string, CachedProfile> cache;
+
+}  // namespace
+
+bool FindCachedProfile(const std::string &windowsName, std::string &linuxPath, std::string &contents) {
+  std::lock_guard<std::mutex> lock(cacheMutex);
+  auto entry = cache.find(windowsName);
+  if (entry == cache.end()) return false;
+  if (IdentityOf(entry->second.linuxPath) != entry->second.identity) {
+    cache.erase(entry);
+    return false;
+  }
+  linuxPath = entry->second.linuxPath;
+  contents = entry->second.contents;
+  return true;
+}
+
+bool ReadAndCacheProfile(const std::string &windowsName, const std::string &linuxPath, bool cacheable,
+                         std::string &contents) {
+  std::optional<FileIdentity> before = cacheable ? IdentityOf(linuxPath) : std::nullopt;
+  if (!ReadTextStore(linuxPath, contents)) return false;
+  if (before && StampsSettled(*before) && IdentityOf(linuxPath) == before) {
+    std::lock_guard<std::mutex> lock(cacheMutex);
+    cache[windowsName] = CachedProfile{linuxPath, *before, contents};
+  }
+  return true;
+}
+
+void ForgetCachedProfile(const std::string &linuxPath) {
+  std::lock_guard<std::mutex> lock(cacheMutex);
+  std::erase_if(cache, [&](const auto &entry) { return entry.second.linuxPath == linuxPath; });
+}
