@@ -2,6 +2,7 @@
 // with their sizes, its table types (levels) and its index types. Only
 // what the engine builds is described; other drivers answer that they are
 // not built yet.
+#include <cstdlib>
 #include <string>
 
 #include "platform/engine/include/corda/engine.h"

@@ -5,12 +5,16 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <vector>
 
 #include "platform/engine/include/corda/engine.h"
 #include "platform/engine/src/dates.h"

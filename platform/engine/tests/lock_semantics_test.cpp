@@ -110,6 +110,20 @@ TEST_F(KoralLockSemantics, ARefusedLockNamesTheHolderAndTheTime) {
   EXPECT_EQ(InChild([&] { Check(ENG_OP(EngineFetchCurrentRecord)(SharedOn(5), 1, nullptr, nullptr)); }), kEngOk);
 }
 
+// The session's wait (79) outlasts a holder that lets go within it; without
+// one the conflict is answered at once.
+TEST_F(KoralLockSemantics, TheSessionsWaitOutlastsAShortHold) {
+  ENGHandle b = SharedOn(3);
+  {
+    Peer a([&] { Check(ENG_OP(EngineFetchCurrentRecord)(SharedOn(3), 1, nullptr, nullptr)); }, 300);
+    ASSERT_EQ(a.Result(), kEngOk);
+    EXPECT_EQ(ENG_OP(EngineFetchCurrentRecord)(b, 1, nullptr, nullptr), kEngRecordLocked);
+    ASSERT_EQ(ENG_OP(EngineOrdinal79)(5), kEngOk);
+    EXPECT_EQ(ENG_OP(EngineFetchCurrentRecord)(b, 1, nullptr, nullptr), kEngOk);
+  }
+  ASSERT_EQ(ENG_OP(EngineOrdinal79)(0), kEngOk);
+}
+
 // The change counter of the lock field rises with every write, whatever
 // the caller's buffer held there.
 TEST_F(KoralLockSemantics, EveryWriteBumpsTheChangeCounter) {
