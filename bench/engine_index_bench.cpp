@@ -1,9 +1,12 @@
 // Koral indexes at the benchmark table's size: 50,000 records (ID a
 // shuffled permutation, NAME 8-24 random letters, CITY one of 200 names,
 // BORN 1950-2005) appended once; then three single-index files built on
-// them (ID, NAME, BORN) and 50,000 random seeks on the ID order, each
-// checked. Everything goes through the engine's public operations, as the
-// system calls them.
+// them (ID, NAME, BORN) and 50,000 random seeks on the ID order, and the
+// benchmark's three tags built in the production index (ID as packed
+// decimals, UPPER(NAME) and DTOS(BORN)+CITY through a C++ host's index
+// objects) with 50,000 random seeks on the ID tag; every seek is checked.
+// Everything goes through the engine's public operations, as the system
+// calls them.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -17,6 +20,7 @@
 
 #include "platform/engine/include/corda/engine.h"
 #include "platform/win32/kernel/drive_map.h"
+#include "tests/support/platform/index_test_host.h"
 
 namespace {
 
@@ -26,6 +30,7 @@ struct Fixture {
   std::string folder;
   ENGHandle database = 0;
   ENGHandle cursor = 0;
+  index_test_host::TestHost host;
 
   Fixture() {
     char name[] = "/tmp/velmora-index-bench-XXXXXX";
@@ -35,6 +40,9 @@ struct Fixture {
     std::strncpy(environment.workingDirectory, here.c_str(), sizeof environment.workingDirectory - 1);
     Check(QriInitFn(300, &environment), "starting the engine");
     Check(EngineOrdinal1073(4, nullptr, &database), "the standard database");
+    Check(EngineRegisterCallback(0, kCallbackIndexExpression, reinterpret_cast<uintptr_t>(&host), 269, nullptr,
+                                 index_test_host::IndexExpressionCallback),
+          "registering the index host");
     std::vector<EngineFieldDescriptor> fields(4);
     const struct {
       const char *name;
@@ -134,5 +142,46 @@ void BM_RandomSeeks(benchmark::State &state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kRecords);
 }
 BENCHMARK(BM_RandomSeeks)->Unit(benchmark::kMillisecond);
+
+void AddTag(ENGHandle database, ENGHandle cursor, const char *tag, const char *expression) {
+  EngineDeleteIndex(database, cursor, nullptr, nullptr, "BENCH.MDX", tag, 0, 0);
+  EngineIndexDescription d{};
+  std::strcpy(d.tagName, tag);
+  std::strcpy(d.keyExpression, expression);
+  Fixture::Check(EngineAddIndex(database, cursor, nullptr, nullptr, &d, nullptr, 0), tag);
+}
+
+void BM_BuildThreeTags(benchmark::State &state) {
+  Fixture &f = Table();
+  for (auto _ : state) {
+    AddTag(f.database, f.cursor, "ID", "ID");
+    AddTag(f.database, f.cursor, "NAMES", "UPPER(NAME)");
+    AddTag(f.database, f.cursor, "BORNCITY", "DTOS(BORN)+CITY");
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * 3 * kRecords);
+}
+BENCHMARK(BM_BuildThreeTags)->Unit(benchmark::kMillisecond);
+
+void BM_RandomSeeksOnTag(benchmark::State &state) {
+  Fixture &f = Table();
+  AddTag(f.database, f.cursor, "ID", "ID");
+  Fixture::Check(EngineSwitchCursorIndex(f.cursor, "BENCH.MDX", "ID", 0, 0), "ordering by tag ID");
+  std::mt19937 random(3);
+  std::vector<uint8_t> key(256), record(256);  // more than the 67-byte record
+  EngineInitialiseRecordBuffer(f.cursor, key.data());
+  for (auto _ : state) {
+    for (uint32_t i = 0; i < kRecords; ++i) {
+      uint32_t id = 1 + random() % kRecords;
+      EnginePutFieldValue(f.cursor, 1, key.data(), std::to_string(id).c_str());
+      if (EngineOrdinal254(f.cursor, 1, 1, 0, key.data(), record.data()) != kEngOk ||
+          std::atof(reinterpret_cast<const char *>(record.data() + 1)) != id) {
+        state.SkipWithError("a seek missed its record");
+        return;
+      }
+    }
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * kRecords);
+}
+BENCHMARK(BM_RandomSeeksOnTag)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,9 +1,12 @@
-// Fuzz target: the single-index file reader and the B-tree on any bytes.
-// An input is a whole .ndx file over a fixed 40-record table (NAME C(10),
-// AMOUNT N(8,2)); it is opened, checked against the records, walked both
-// ways, searched, and changed by an insert and a delete, as an open, a scan
-// and an edit would. Damaged input must end in an engine result, never in
-// a read or write outside the file or a walk without end.
+// Fuzz target: the index file readers and the B-tree on any bytes. An
+// input is a whole index file over a fixed 40-record table (NAME C(10),
+// AMOUNT N(8,2)): a multiple-index file when it starts like one (version
+// byte 2), else a single-index file. Each order is opened, checked against
+// the records, walked both ways, searched, and changed by an insert and a
+// delete, as an open, a scan and an edit would; a multiple-index file also
+// gets its free list checked and a tag added and dropped. Damaged input
+// must end in an engine result, never in a read or write outside the file
+// or a walk without end.
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +15,7 @@
 
 #include "platform/engine/src/engine_error.h"
 #include "platform/engine/src/koral/koral_table.h"
+#include "platform/engine/src/koral/mdx_file.h"
 #include "platform/engine/src/koral/ndx_file.h"
 
 namespace {
@@ -40,12 +44,13 @@ struct Table {
   }
 };
 
-void Exercise(const std::string &path) {
+const Table &Records() {
   static const Table table;
-  IndexDefinition d;
-  d.fileName = d.linuxPath = path;
-  d.tagName = "F";
-  auto index = NdxFile::Open(d, table.header, KoralTable::DriverFor(0), true);
+  return table;
+}
+
+void Exercise(KoralIndex *index) {
+  const Table &table = Records();
   std::vector<std::string> problems;
   index->Check(40, [&](uint32_t n) { return table.records[n - 1].data(); }, problems);
   BTree &tree = index->Tree();
@@ -62,6 +67,32 @@ void Exercise(const std::string &path) {
   tree.Remove(key.data(), 41);
 }
 
+void ExerciseNdx(const std::string &path) {
+  IndexDefinition d;
+  d.fileName = d.linuxPath = path;
+  d.tagName = "F";
+  Exercise(NdxFile::Open(d, Records().header, KoralTable::DriverFor(0), true).get());
+}
+
+void ExerciseMdx(const std::string &path) {
+  const LanguageDriver &driver = KoralTable::DriverFor(0);
+  auto file = MdxFile::Open(path, path, true, driver);
+  std::vector<std::string> problems;
+  file->Check(problems);
+  for (size_t i = 0; i < file->TagCount(); ++i) {
+    try {
+      Exercise(MdxFile::OpenTag(file, i, Records().header, driver).get());
+    } catch (const EngineError &) {
+    }
+  }
+  IndexDefinition d;
+  d.tagName = "FUZZ";
+  d.expression = "AMOUNT";
+  auto tag = MdxFile::AddTag(file, d, Records().header, driver);
+  tag->Rebuild(40, [&](uint32_t n) { return Records().records[n - 1].data(); }, 1 << 16);
+  file->DropTag(*tag);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -71,7 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::fclose(f);
   }
   try {
-    Exercise(path);
+    if (size >= 1 && data[0] == 2)
+      ExerciseMdx(path);
+    else
+      ExerciseNdx(path);
   } catch (const EngineError &) {
   }
   unlink(path.c_str());

@@ -39,7 +39,9 @@ TEST(AllocBlockVars, GrowingKeepsTheValuesAndMakesTheNewCellsFalse) {
       ASSERT_EQ(cells[i].tag, TAG_INT);
       ASSERT_EQ(cells[i].w0.n, static_cast<int32_t>(i) + 7);
     }
-    if (c.from <= c.to) EXPECT_EQ(cells[c.from - 1].marks, kMarkWatched);
+    if (c.from <= c.to) {
+      EXPECT_EQ(cells[c.from - 1].marks, kMarkWatched);
+    }
     for (uint32_t i = kept; i < c.to; ++i) {
       ASSERT_EQ(cells[i].tag, TAG_LOGICAL);
       ASSERT_EQ(cells[i].w0.n, 0);

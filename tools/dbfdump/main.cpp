@@ -2,12 +2,15 @@
 // with --check verifies the table instead: the header against the file's
 // size, every record's deletion mark, and every memo pointer (in range,
 // pointing at a value, no two values or free runs sharing a block). Index
-// files named after the table are listed in their order, or checked: the
-// tree's own invariants, then every entry's key and count against the
-// records. Exit status 0 when all is sound, 1 with one line per problem.
+// files named after the table, and the production index's tags when the
+// header names one, are listed in their order, or checked: the file's and
+// each tree's own invariants, then every entry's key and count against
+// the records. Exit status 0 when all is sound, 1 with one line per problem.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -17,8 +20,10 @@
 #include "platform/engine/src/file_registry.h"
 #include "platform/engine/src/koral/dbf_header.h"
 #include "platform/engine/src/koral/field_codec.h"
+#include "platform/engine/src/koral/key_bcd.h"
 #include "platform/engine/src/koral/koral_table.h"
 #include "platform/engine/src/koral/memo_file.h"
+#include "platform/engine/src/koral/mdx_file.h"
 #include "platform/engine/src/koral/ndx_file.h"
 
 namespace {
@@ -98,38 +103,70 @@ void Check(const Table &t, std::vector<std::string> &problems) {
     for (auto [first, count] : t.memo->FreeRuns()) claim(first, first + count, "free run at block " + std::to_string(first));
 }
 
-std::unique_ptr<NdxFile> OpenIndex(const Table &t, const char *path) {
-  IndexDefinition d;
-  d.fileName = d.linuxPath = path;
-  std::string base = d.fileName.substr(d.fileName.find_last_of('/') + 1);
-  d.tagName = base.substr(0, base.find('.'));
-  return NdxFile::Open(d, t.header, KoralTable::DriverFor(t.header.languageId), false);
+// "X.DBF" -> "X.MDX" (an existing file of either case).
+std::string ProductionIndexOf(const std::string &table) {
+  size_t dot = table.find_last_of("./");
+  std::string base = dot != std::string::npos && table[dot] == '.' ? table.substr(0, dot) : table;
+  std::ifstream lower(base + ".mdx");
+  return base + (lower ? ".mdx" : ".MDX");
 }
 
-void CheckIndex(const Table &t, const char *path, std::vector<std::string> &problems) {
-  try {
-    OpenIndex(t, path)->Check(t.header.recordCount, [&](uint32_t n) { return Record(t, n); }, problems);
-  } catch (const EngineError &e) {
-    problems.push_back(std::string(path) + ": " + Message(e));
-  }
+bool IsMultiple(const std::string &path) {
+  size_t dot = path.find_last_of('.');
+  std::string extension = dot == std::string::npos ? "" : path.substr(dot + 1);
+  return extension == "mdx" || extension == "MDX";
 }
 
-// The entries in order: record number, then the key (text, or the number a double key holds).
-void DumpIndex(const Table &t, const char *path, std::vector<std::string> &problems) {
+// Runs body on each index order of the file (every tag of a multiple-index
+// file); a tag or file that cannot be opened is a problem of its own.
+void ForEachOrder(const Table &t, const std::string &path, std::vector<std::string> &problems,
+                  const std::function<void(KoralIndex &)> &body) {
+  const LanguageDriver &driver = KoralTable::DriverFor(t.header.languageId);
   try {
-    std::unique_ptr<NdxFile> index = OpenIndex(t, path);
-    std::printf("index %s on %s\n", path, index->Definition().expression.c_str());
-    BTree::Position p;
-    for (bool on = index->Tree().First(p); on; on = index->Tree().Next(p)) {
-      TreeEntry e = p.Entry();
-      if (index->Order().kind == KeyKind::Double)
-        std::printf("%u %.17g\n", e.record, DoubleKey(e.key));
-      else
-        std::printf("%u %.*s\n", e.record, int(index->KeyLength()), reinterpret_cast<const char *>(e.key));
+    if (!IsMultiple(path)) {
+      IndexDefinition d;
+      d.fileName = d.linuxPath = path;
+      std::string base = d.fileName.substr(d.fileName.find_last_of('/') + 1);
+      d.tagName = base.substr(0, base.find('.'));
+      return body(*NdxFile::Open(d, t.header, driver, false));
+    }
+    auto file = MdxFile::Open(path, path, false, driver);
+    file->Check(problems);
+    for (size_t i = 0; i < file->TagCount(); ++i) {
+      try {
+        body(*MdxFile::OpenTag(file, i, t.header, driver));
+      } catch (const EngineError &e) {
+        problems.push_back(path + " tag " + std::to_string(i + 1) + ": " + Message(e));
+      }
     }
   } catch (const EngineError &e) {
-    problems.push_back(std::string(path) + ": " + Message(e));
+    problems.push_back(path + ": " + Message(e));
   }
+}
+
+void CheckIndex(const Table &t, const std::string &path, std::vector<std::string> &problems) {
+  ForEachOrder(t, path, problems, [&](KoralIndex &index) {
+    index.Check(t.header.recordCount, [&](uint32_t n) { return Record(t, n); }, problems);
+  });
+}
+
+// The entries in order: record number, then the key (text, or the number a numeric key holds).
+void DumpIndex(const Table &t, const std::string &path, std::vector<std::string> &problems) {
+  ForEachOrder(t, path, problems, [&](KoralIndex &index) {
+    const IndexDefinition &d = index.Definition();
+    std::printf("index %s%s on %s%s%s\n", path.c_str(), IsMultiple(path) ? (" tag " + d.tagName).c_str() : "",
+                d.expression.c_str(), d.condition.empty() ? "" : " for ", d.condition.c_str());
+    BTree::Position p;
+    for (bool on = index.Tree().First(p); on; on = index.Tree().Next(p)) {
+      TreeEntry e = p.Entry();
+      if (index.Order().kind == KeyKind::Double)
+        std::printf("%u %.17g\n", e.record, DoubleKey(e.key));
+      else if (index.Order().kind == KeyKind::Bcd)
+        std::printf("%u %s\n", e.record, KeyBcdText(e.key).c_str());
+      else
+        std::printf("%u %.*s\n", e.record, int(index.KeyLength()), reinterpret_cast<const char *>(e.key));
+    }
+  });
 }
 
 void Dump(const Table &t) {
@@ -154,7 +191,7 @@ int main(int argc, char **argv) {
   bool check = argc >= 3 && std::strcmp(argv[1], "--check") == 0;
   int first = check ? 2 : 1;
   if (argc <= first) {
-    std::fprintf(stderr, "usage: dbfdump [--check] TABLE.DBF [INDEX.NDX]...\n");
+    std::fprintf(stderr, "usage: dbfdump [--check] TABLE.DBF [INDEX.NDX|INDEX.MDX]...\n");
     return 2;
   }
   const char *path = argv[first];
@@ -165,7 +202,13 @@ int main(int argc, char **argv) {
       Check(t, problems);
     else
       Dump(t);
-    for (int i = first + 1; i < argc; ++i) (check ? CheckIndex : DumpIndex)(t, argv[i], problems);
+    std::vector<std::string> indexes(argv + first + 1, argv + argc);
+    // The production index goes with its table, unless named anyway.
+    if (t.header.productionIndex) {
+      std::string production = ProductionIndexOf(path);
+      if (std::find(indexes.begin(), indexes.end(), production) == indexes.end()) indexes.insert(indexes.begin(), production);
+    }
+    for (const std::string &index : indexes) (check ? CheckIndex : DumpIndex)(t, index, problems);
   }
   for (const std::string &p : problems) std::printf("%s: %s\n", path, p.c_str());
   if (check && problems.empty()) std::printf("%s: sound, %u records\n", path, t.header.recordCount);

@@ -21,9 +21,11 @@ int Usage() {
   std::fprintf(stderr,
                "usage: engctl info [configuration file]\n"
                "       engctl create TABLE.DBF [--level 3|4|5] [--block-size N] [--indexed FIELD]... NAME:TYPE[:WIDTH[:DECIMALS]]...\n"
-               "       engctl append TABLE.DBF [--index FILE.NDX]... [--deleted] NAME=VALUE... [-- ...] (VALUE @FILE: a memo from a file; -- starts another record)\n"
+               "       engctl append TABLE.DBF [--index FILE.NDX|FILE.MDX]... [--deleted] NAME=VALUE... [-- ...] (VALUE @FILE: a memo from a file; -- starts another record)\n"
                "       engctl dump TABLE.DBF [--index FILE.NDX]... (one JSON object per record, in the first index's order)\n"
                "       engctl index TABLE.DBF FILE.NDX FIELD [--unique] (a single-index file on a field)\n"
+               "       engctl index TABLE.DBF FILE.MDX FIELD [--tag NAME] [--unique] [--descending] (a tag on a field;\n"
+               "                 the table's own TABLE.MDX is its production index)\n"
                "       engctl copy|rename TABLE.DBF NEW.DBF (the table with its memo file and production index)\n");
   return 2;
 }

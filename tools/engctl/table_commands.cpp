@@ -220,8 +220,18 @@ int CopyOrRename(bool copy, char *from, char *to) {
   return 0;
 }
 
+namespace {
+
+bool IsMultiple(const std::string &file) {
+  size_t dot = file.find_last_of('.');
+  return dot != std::string::npos && (file.compare(dot, 4, ".MDX") == 0 || file.compare(dot, 4, ".mdx") == 0);
+}
+
+}  // namespace
+
 // Opens a table: with index files named by "--index FILE" options (taken
-// out of argv), exclusively, those files opened on it and the first one
+// out of argv), exclusively, those files opened on it (the production
+// index opens with the table anyway) and the first single-index file
 // controlling the order.
 int OpenWithIndexes(const Engine &engine, const std::string &name, int &argc, char **argv, uint16_t readOnly,
                     ENGHandle &cursor) {
@@ -241,11 +251,16 @@ int OpenWithIndexes(const Engine &engine, const std::string &name, int &argc, ch
   if (ENGResult r = EngineOpenTableCursor(engine.database, name.c_str(), "KORAL", nullptr, nullptr, 0, readOnly,
                                           exclusive, 0, 0, nullptr, &cursor))
     return Failed("opening " + name, r);
-  for (const std::string &index : indexes)
-    if (ENGResult r = EngineOpenIndex(cursor, index.c_str(), 0)) return Failed("opening " + index, r);
-  if (!indexes.empty())
-    if (ENGResult r = EngineSwitchCursorIndex(cursor, indexes[0].c_str(), nullptr, 0, 0))
-      return Failed("ordering by " + indexes[0], r);
+  for (const std::string &index : indexes) {
+    ENGResult r = EngineOpenIndex(cursor, index.c_str(), 0);
+    if (r && r != kEngIndexAlreadyOpen) return Failed("opening " + index, r);
+  }
+  for (const std::string &index : indexes) {
+    if (IsMultiple(index)) continue;  // a file of tags has no one order
+    if (ENGResult r = EngineSwitchCursorIndex(cursor, index.c_str(), nullptr, 0, 0))
+      return Failed("ordering by " + index, r);
+    break;
+  }
   return 0;
 }
 
@@ -328,9 +343,22 @@ int MakeIndex(int argc, char **argv) {
   std::optional<std::string> name = WindowsName(argv[0]);
   std::optional<std::string> file = WindowsName(argv[1]);
   if (!name || !file) return 1;
-  bool unique = argc == 4 && std::strcmp(argv[3], "--unique") == 0;
-  if (argc != 3 && !unique) {
-    std::fprintf(stderr, "engctl: index TABLE FILE.NDX FIELD [--unique]\n");
+  EngineIndexDescription d{};
+  std::string tag = IsMultiple(*file) ? argv[2] : "";
+  bool usage = false;
+  for (int i = 3; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--unique") == 0)
+      d.unique = 1;
+    else if (std::strcmp(argv[i], "--descending") == 0 && !tag.empty())
+      d.descending = 1;
+    else if (std::strcmp(argv[i], "--tag") == 0 && i + 1 < argc && !tag.empty())
+      tag = argv[++i];
+    else
+      usage = true;
+  }
+  if (usage) {
+    std::fprintf(stderr, "engctl: index TABLE FILE.NDX FIELD [--unique] | index TABLE FILE.MDX FIELD [--tag NAME] "
+                         "[--unique] [--descending]\n");
     return 2;
   }
   Engine engine;
@@ -339,10 +367,9 @@ int MakeIndex(int argc, char **argv) {
   if (ENGResult r = EngineOpenTableCursor(engine.database, name->c_str(), "KORAL", nullptr, nullptr, 0, 0, 1, 0, 0,
                                           nullptr, &cursor))
     return Failed("opening " + *name, r);
-  EngineIndexDescription d{};
   std::strncpy(d.indexName, file->c_str(), sizeof d.indexName - 1);
+  std::strncpy(d.tagName, tag.c_str(), sizeof d.tagName - 1);
   std::strncpy(d.keyExpression, argv[2], sizeof d.keyExpression - 1);
-  d.unique = unique;
   if (ENGResult r = EngineAddIndex(engine.database, cursor, nullptr, nullptr, &d, nullptr, 0))
     return Failed("indexing " + *name, r);
   EngineCloseHandle(&cursor);

@@ -2,17 +2,26 @@
 // created, closed and deleted; the controlling order; descriptions and
 // order numbers; key extraction, seeks, comparisons and key ranges.
 // Key expressions other than a field name go to the host's index
-// callbacks. Multiple-index files are refused as not built yet. In shared
-// use an index is read and changed under the table's index lock
-// (KoralTable::IndexHold); building one needs exclusive use.
+// callbacks. Tags of multiple-index files are created, dropped, opened and
+// closed with their file. In shared use an index is read and changed under
+// the table's index lock (KoralTable::IndexHold); building or dropping one
+// needs exclusive use.
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
 
 #include <cstring>
 #include <string>
 
 #include "platform/engine/include/corda/engine.h"
 #include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/index_operations.h"
+#include "platform/engine/src/koral/mdx_file.h"
 #include "platform/engine/src/koral/ndx_file.h"
 #include "platform/engine/src/koral/table_cursor.h"
 #include "platform/engine/src/path_map.h"
@@ -31,6 +40,10 @@ std::string Stem(const std::string &name) {
 
 bool HasExtension(const std::string &name) { return BaseName(name).find('.') != std::string::npos; }
 
+bool IsMultiple(const std::string &name) {
+  return HasExtension(name) && UpperAscii(name.substr(name.find_last_of('.') + 1)) == "MDX";
+}
+
 struct IndexFile {
   std::string windows, linux;
 };
@@ -40,8 +53,6 @@ struct IndexFile {
 IndexFile ResolveFile(TableCursor &c, const std::string &name, bool mustExist) {
   if (name.empty()) FailWith(kEngIndexNotFound, kContextIndex, name, "An index file name is required.");
   std::string file = HasExtension(name) ? name : name + ".NDX";
-  std::string extension = UpperAscii(file.substr(file.find_last_of('.') + 1));
-  if (extension == "MDX") FailWith(kEngNotApplicable, kContextIndex, file, "Multiple-index files: not implemented yet.");
   const std::string &directory = Engine().handles.As<Database>(c.database).directory;
   IndexFile f;
   f.windows = file.find(':') != std::string::npos || file.rfind("\\", 0) == 0 ? file : directory + "\\" + file;
@@ -52,6 +63,12 @@ IndexFile ResolveFile(TableCursor &c, const std::string &name, bool mustExist) {
     FailWith(kEngIndexNotFound, kContextFile, f.windows, "Index file " + f.windows + " does not exist.");
   }
   return f;
+}
+
+// Others may have the table's index files open: they are made or dropped
+// only when nobody can.
+void RequireExclusive(TableCursor &c) {
+  if (!c.table->Exclusive()) Fail(kEngExclusiveImpossible, "Building or dropping an index needs exclusive use.");
 }
 
 IndexDefinition DefinitionOf(const IndexFile &f) {
@@ -105,7 +122,36 @@ void Describe(TableCursor &c, KoralIndex &index, EngineIndexDescription &out) {
     out.keyFields[0] = uint16_t(d.field + 1);
   }
   CopyText(out.keyExpression, d.expression, sizeof out.keyExpression);
+  CopyText(out.condition, d.condition, sizeof out.condition);
+  out.subset = !d.condition.empty();
+  out.descending = d.descending;
   out.blockSize = 1;
+  if (auto *tag = dynamic_cast<MdxTag *>(&index)) {
+    out.maintained = 1;
+    out.blockSize = tag->File().BlocksPerPage();
+  }
+}
+
+// The multiple-index file a tag goes into: open already, opened, or made
+// (the production file is made with the configured page size and marked
+// in the table's header).
+std::shared_ptr<MdxFile> TagFile(TableCursor &c, const IndexFile &f) {
+  KoralTable &t = *c.table;
+  if (auto open = std::dynamic_pointer_cast<MdxTag>(t.IndexOfFile(f.linux))) return open->File().shared_from_this();
+  bool production = strcasecmp(f.linux.c_str(), t.ProductionIndexPath().c_str()) == 0;
+  struct stat st;
+  if (!production && ::stat(f.linux.c_str(), &st) == 0) {
+    auto file = MdxFile::Open(f.windows, f.linux, true, t.Driver());
+    for (auto &tag : MdxFile::OpenTags(file, t.Header(), t.Driver())) t.AddIndex(tag);
+    return file;
+  }
+  std::string configured = Engine().configuration.Value("DRIVERS\\KORAL\\TABLE CREATE", "MDX BLOCK SIZE");
+  long bytes = configured.empty() ? 1024 : std::atol(configured.c_str());
+  if (bytes < 1024 || bytes % 512) Fail(kEngBadIndexDescriptor, "MDX BLOCK SIZE is a multiple of 512 from 1024 on.");
+  std::string base = Stem(t.WindowsPath());
+  auto file = MdxFile::Create(f.windows, f.linux, base, uint16_t(bytes / 512), production, t.Driver());
+  if (production) t.SetProductionIndex(true);
+  return file;
 }
 
 void RebuildIndex(TableCursor &c, KoralIndex &index) {
@@ -135,24 +181,69 @@ void SetOrder(TableCursor &c, std::shared_ptr<KoralIndex> index, bool keepCurren
     c.crack = TableCursor::Crack::BeforeFirst;
 }
 
+// A multiple-index file left without tags is deleted (and the table's
+// header no longer names a production index).
+void RemoveIfEmpty(TableCursor &c, std::shared_ptr<MdxFile> file) {
+  if (file->TagCount() != 0) return;
+  if (file->Production()) c.table->SetProductionIndex(false);
+  std::string path = file->LinuxPath();
+  file.reset();
+  if (::unlink(path.c_str()) != 0) FailOs(errno, path);
+}
+
+// Removes a tag from the table and its file.
+void DropTag(TableCursor &c, const std::shared_ptr<MdxTag> &tag) {
+  auto &list = c.table->Indexes();
+  list.erase(std::find(list.begin(), list.end(), tag));
+  DropClosedOrder(c);
+  std::shared_ptr<MdxFile> file = tag->File().shared_from_this();
+  file->DropTag(*tag);
+  RemoveIfEmpty(c, std::move(file));
+}
+
 }  // namespace
 
+void OpenIndexFile(TableCursor &c, const std::string &name) {
+  IndexFile f = ResolveFile(c, name, true);
+  if (c.table->IndexOfFile(f.linux))
+    FailWith(kEngIndexAlreadyOpen, kContextIndex, f.windows, "Index " + f.windows + " is already open.");
+  KoralTable &t = *c.table;
+  KoralTable::IndexHold hold(t, false, true);
+  if (IsMultiple(f.windows)) {
+    if (!t.Exclusive()) Fail(kEngNotApplicable, "Multiple-index files in shared use: not implemented yet.");
+    auto file = MdxFile::Open(f.windows, f.linux, !t.ReadOnly(), t.Driver());
+    for (auto &tag : MdxFile::OpenTags(file, t.Header(), t.Driver())) t.AddIndex(tag);
+    return;
+  }
+  t.AddIndex(NdxFile::Open(DefinitionOf(f), t.Header(), t.Driver(), !t.ReadOnly()));
+}
+
+void SwitchOrder(TableCursor &c, const std::string &name, const std::string &tag, bool keepCurrent) {
+  SetOrder(c, Find(c, name, tag), keepCurrent);
+}
+
 ENGINE_API ENGResult EngineOpenIndex(ENGHandle cursor, const char *indexName, uint16_t) {
-  return Guarded([&] {
-    TableCursor &c = CursorOf(cursor);
-    IndexFile f = ResolveFile(c, TextArgument(indexName), true);
-    if (c.table->IndexOfFile(f.linux))
-      FailWith(kEngIndexAlreadyOpen, kContextIndex, f.windows, "Index " + f.windows + " is already open.");
-    KoralTable &t = *c.table;
-    KoralTable::IndexHold hold(t, false, true);
-    c.table->Indexes().push_back(NdxFile::Open(DefinitionOf(f), t.Header(), t.Driver(), !t.ReadOnly()));
-  });
+  return Guarded([&] { OpenIndexFile(CursorOf(cursor), TextArgument(indexName)); });
 }
 
 ENGINE_API ENGResult EngineCloseIndex(ENGHandle cursor, const char *indexName, uint16_t) {
   return Guarded([&] {
     TableCursor &c = CursorOf(cursor);
-    std::shared_ptr<KoralIndex> index = Find(c, TextArgument(indexName), "");
+    std::string name = TextArgument(indexName);
+    if (IsMultiple(name)) {
+      IndexFile f = ResolveFile(c, name, true);
+      auto tag = std::dynamic_pointer_cast<MdxTag>(c.table->IndexOfFile(f.linux));
+      if (!tag) FailWith(kEngIndexNotFound, kContextIndex, name, "Index " + name + " is not open.");
+      if (tag->File().Production()) Fail(kEngNotApplicable, "The production index stays open with its table.");
+      tag->Flush(false);
+      auto &open = c.table->Indexes();
+      open.erase(std::remove_if(open.begin(), open.end(),
+                                [&](const std::shared_ptr<KoralIndex> &i) { return i->Definition().linuxPath == f.linux; }),
+                 open.end());
+      DropClosedOrder(c);
+      return;
+    }
+    std::shared_ptr<KoralIndex> index = Find(c, name, "");
     if (!index) Fail(kEngIndexNotFound);
     index->Flush(false);
     auto &open = c.table->Indexes();
@@ -164,8 +255,7 @@ ENGINE_API ENGResult EngineCloseIndex(ENGHandle cursor, const char *indexName, u
 ENGINE_API ENGResult EngineSwitchCursorIndex(ENGHandle cursor, const char *indexName, const char *tagName, uint16_t,
                                              uint16_t keepCurrent) {
   return Guarded([&] {
-    TableCursor &c = CursorOf(cursor);
-    SetOrder(c, Find(c, TextArgument(indexName), TextArgument(tagName)), keepCurrent != 0);
+    SwitchOrder(CursorOf(cursor), TextArgument(indexName), TextArgument(tagName), keepCurrent != 0);
   });
 }
 
@@ -209,18 +299,67 @@ ENGINE_API ENGResult EngineOrdinal237(ENGHandle cursor, uint16_t field, uint16_t
   });
 }
 
+namespace {
+
+// Runs body on the cursor given, or on a cursor of the named table opened
+// exclusively for the call (with its production index).
+void OnTable(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType,
+             const std::function<void(TableCursor &)> &body) {
+  if (cursor) return body(CursorOf(cursor));
+  if (TextArgument(table).empty()) Fail(kEngNotApplicable, "A cursor or a table name is required.");
+  ENGHandle own = 0;
+  if (ENGResult r = EngineOpenTableCursor(database, table, driverType, nullptr, nullptr, 0, 0, 1, 0, 0, nullptr, &own))
+    Fail(r);
+  try {
+    body(CursorOf(own));
+  } catch (...) {
+    CloseTableCursor(own);
+    throw;
+  }
+  CloseTableCursor(own);
+}
+
+void AddTag(TableCursor &c, const IndexFile &f, IndexDefinition def) {
+  KoralTable &t = *c.table;
+  if (t.Header().level == 3) Fail(kEngNotApplicable, "Tables of level 3 have single-index files only.");
+  std::shared_ptr<MdxFile> file = TagFile(c, f);
+  std::shared_ptr<MdxTag> tag;
+  try {
+    tag = MdxFile::AddTag(file, std::move(def), t.Header(), t.Driver());
+  } catch (...) {
+    RemoveIfEmpty(c, std::move(file));
+    throw;
+  }
+  t.AddIndex(tag);
+  try {
+    RebuildIndex(c, *tag);
+  } catch (...) {
+    DropTag(c, tag);  // a tag whose keys could not be made is not left behind
+    throw;
+  }
+}
+
+}  // namespace
+
 void AddIndexFile(TableCursor &c, const EngineIndexDescription &d) {
   std::string name(d.indexName, strnlen(d.indexName, sizeof d.indexName));
   std::string tag(d.tagName, strnlen(d.tagName, sizeof d.tagName));
-  if (name.empty()) FailWith(kEngNotApplicable, kContextIndex, tag, "Multiple-index files: not implemented yet.");
-  IndexFile f = ResolveFile(c, name, false);
-  // Others may have the file open: it is made again only when nobody can.
-  if (!c.table->Exclusive()) Fail(kEngExclusiveImpossible, "Building an index needs exclusive use.");
+  bool isTag = !tag.empty() && (name.empty() || !HasExtension(name) || IsMultiple(name));
+  if (tag.empty() && name.empty()) Fail(kEngBadIndexDescriptor, "An index needs a file or a tag name.");
+  RequireExclusive(c);
   if (c.readOnly) Fail(kEngTableReadOnly, "The cursor is read-only.");
-  if (d.descending || d.subset || d.keyFieldCount > 1)
+  IndexFile f;
+  if (isTag)
+    f = name.empty() ? IndexFile{c.table->ProductionIndexName(), c.table->ProductionIndexPath()}
+                     : ResolveFile(c, HasExtension(name) ? name : name + ".MDX", false);
+  else
+    f = ResolveFile(c, name, false);
+  if (d.keyFieldCount > 1) Fail(kEngBadIndexDescriptor, "A Koral index has one key.");
+  if (!isTag && (d.descending || d.subset))
     Fail(kEngBadIndexDescriptor, "A single-index file holds one ascending key without a condition.");
   IndexDefinition def = DefinitionOf(f);
   def.unique = d.unique != 0;
+  def.descending = d.descending != 0;
   std::string expression(d.keyExpression, strnlen(d.keyExpression, sizeof d.keyExpression));
   if (expression.empty()) {
     const auto &fields = c.table->Header().fields;
@@ -229,38 +368,73 @@ void AddIndexFile(TableCursor &c, const EngineIndexDescription &d) {
     expression = fields[d.keyFields[0] - 1].name;
   }
   def.expression = expression;
+  if (d.subset) def.condition.assign(d.condition, strnlen(d.condition, sizeof d.condition));
+  if (isTag) {
+    def.tagName = tag;
+    return AddTag(c, f, std::move(def));
+  }
   if (c.table->IndexOfFile(f.linux)) FailWith(kEngIndexExists, kContextIndex, f.windows, "Index " + f.windows + " is open.");
   KoralTable &t = *c.table;
   // A file that is not open is made again, as INDEX ON ... TO does (and as
   // an index of another order or key is rebuilt).
   std::shared_ptr<KoralIndex> index = NdxFile::Create(def, t.Header(), t.Driver(), true);
   RebuildIndex(c, *index);
-  t.Indexes().push_back(index);
+  t.AddIndex(index);
 }
 
-ENGINE_API ENGResult EngineAddIndex(ENGHandle, ENGHandle cursor, const char *table, const char *,
+ENGINE_API ENGResult EngineAddIndex(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType,
                                     const EngineIndexDescription *description, char *, uint16_t) {
   return Guarded([&] {
     Require(description);
-    if (!cursor || !TextArgument(table).empty())
-      Fail(kEngNotApplicable, "Adding an index to a table that is not open: not implemented yet.");
-    AddIndexFile(CursorOf(cursor), *description);
+    OnTable(database, cursor, table, driverType, [&](TableCursor &c) { AddIndexFile(c, *description); });
   });
 }
 
-ENGINE_API ENGResult EngineDeleteIndex(ENGHandle, ENGHandle cursor, const char *table, const char *,
-                                       const char *indexName, const char *, uint16_t, uint16_t) {
+ENGINE_API ENGResult EngineDeleteIndex(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType,
+                                       const char *indexName, const char *tagName, uint16_t, uint16_t) {
   return Guarded([&] {
-    if (!cursor || !TextArgument(table).empty())
-      Fail(kEngNotApplicable, "Deleting an index of a table that is not open: not implemented yet.");
-    TableCursor &c = CursorOf(cursor);
-    IndexFile f = ResolveFile(c, TextArgument(indexName), true);
-    if (std::shared_ptr<KoralIndex> open = c.table->IndexOfFile(f.linux)) {
-      auto &list = c.table->Indexes();
-      list.erase(std::find(list.begin(), list.end(), open));
-      DropClosedOrder(c);
-    }
-    if (::unlink(f.linux.c_str()) != 0) FailOs(errno, f.linux);
+    OnTable(database, cursor, table, driverType, [&](TableCursor &c) {
+      std::string name = TextArgument(indexName), tag = TextArgument(tagName);
+      if (!tag.empty()) {
+        RequireExclusive(c);
+        if (c.readOnly) Fail(kEngTableReadOnly, "The cursor is read-only.");
+        auto found = std::dynamic_pointer_cast<MdxTag>(Find(c, name, tag));
+        if (!found) FailWith(kEngIndexNotFound, kContextIndex, tag, "No tag " + tag + " is open.");
+        return DropTag(c, found);
+      }
+      IndexFile f = ResolveFile(c, name, true);
+      if (std::shared_ptr<KoralIndex> open = c.table->IndexOfFile(f.linux)) {
+        if (dynamic_cast<MdxTag *>(open.get())) Fail(kEngBadTagName, "Name the tag to delete from " + f.windows + ".");
+        auto &list = c.table->Indexes();
+        list.erase(std::find(list.begin(), list.end(), open));
+        DropClosedOrder(c);
+      }
+      if (::unlink(f.linux.c_str()) != 0) FailOs(errno, f.linux);
+    });
+  });
+}
+
+ENGINE_API ENGResult EnginePackTable(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType,
+                                     uint16_t) {
+  return Guarded([&] {
+    OnTable(database, cursor, table, driverType, [&](TableCursor &c) {
+      if (c.readOnly) Fail(kEngTableReadOnly, "The cursor is read-only.");
+      c.table->Pack();
+      c.crack = TableCursor::Crack::BeforeFirst;
+      c.positionVersion = UINT64_MAX;
+    });
+  });
+}
+
+ENGINE_API ENGResult EngineEmptyTable(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType) {
+  return Guarded([&] {
+    OnTable(database, cursor, table, driverType, [&](TableCursor &c) {
+      if (c.readOnly) Fail(kEngTableReadOnly, "The cursor is read-only.");
+      c.table->Zap();
+      c.crack = TableCursor::Crack::BeforeFirst;
+      c.blobs.clear();
+      c.positionVersion = UINT64_MAX;
+    });
   });
 }
 

@@ -145,28 +145,6 @@ ENGINE_API ENGResult EngineDeleteTable(ENGHandle database, const char *table, co
   });
 }
 
-ENGINE_API ENGResult EngineEmptyTable(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType) {
-  return Guarded([&] {
-    if (cursor) {
-      TableCursor &c = CursorOf(cursor);
-      if (c.readOnly) Fail(kEngTableReadOnly, "The cursor is read-only.");
-      c.table->Empty();
-      c.crack = TableCursor::Crack::BeforeFirst;
-      c.blobs.clear();
-      return;
-    }
-    NamedTable named = Named(database, table, driverType, true);
-    KoralOpenRequest r;
-    r.linuxPath = named.linuxPath;
-    r.windowsPath = WindowsFileName(named.linuxPath);
-    r.exclusive = true;
-    r.waitMs = LockWaitMs();
-    std::shared_ptr<KoralTable> t = KoralTable::Open(r);
-    if (t->Header().productionIndex) Fail(kEngNotApplicable, "Tables with a production index: not implemented yet.");
-    t->Empty();
-  });
-}
-
 ENGINE_API ENGResult EngineOpenTableFamilyListCursor(ENGHandle database, const char *table, const char *driverType,
                                                      ENGHandle *list) {
   return Guarded([&] {

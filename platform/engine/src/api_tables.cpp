@@ -10,6 +10,7 @@
 #include "platform/engine/include/corda/engine.h"
 #include "platform/engine/src/configuration.h"
 #include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/index_operations.h"
 #include "platform/engine/src/koral/field_codec.h"
 #include "platform/engine/src/koral/table_cursor.h"
 #include "platform/engine/src/language_driver.h"
@@ -135,7 +136,10 @@ ENGINE_API ENGResult EngineCreateTable(ENGHandle database, uint16_t overwrite, c
         // An index named without a folder lies beside its table.
         EngineIndexDescription x = indexes[i];
         std::string index(x.indexName, strnlen(x.indexName, sizeof x.indexName));
-        if (index.find_first_of("\\/:") == std::string::npos) CopyText(x.indexName, folder + index, sizeof x.indexName);
+        size_t base = index.find_last_of("\\/:");
+        if (index.find('.', base == std::string::npos ? 0 : base + 1) == std::string::npos) index += ".NDX";
+        if (index.find_first_of("\\/:") == std::string::npos) index = folder + index;
+        CopyText(x.indexName, index, sizeof x.indexName);
         AddIndexFile(c, x);
       }
     } catch (...) {
@@ -154,8 +158,6 @@ ENGINE_API ENGResult EngineOpenTableCursor(ENGHandle database, const char *table
     Require(cursor);
     const Database &db = DatabaseOf(database);
     std::string file = TableFile(db, TextArgument(table), TextArgument(driverType));
-    if (!TextArgument(indexName).empty() || !TextArgument(tagName).empty())
-      Fail(kEngNotApplicable, "Opening a table with an index: not implemented yet.");
     if (translationMode != 0 && translationMode != 2) Fail(kEngNotApplicable, "The translation mode is 0 or 2.");
     KoralOpenRequest r;
     r.linuxPath = LinuxFilePath(file, db.directory, true);
@@ -165,9 +167,8 @@ ENGINE_API ENGResult EngineOpenTableCursor(ENGHandle database, const char *table
     r.waitMs = LockWaitMs();
     std::shared_ptr<KoralTable> t = KoralTable::Open(r);
     // Never without its production index, behind the caller's back; only a
-    // quiet open that asks for no index files at all goes on.
-    if (t->Header().productionIndex && indexSelector != kNoIndexFiles)
-      Fail(kEngNotApplicable, "Tables with a production index: not implemented yet.");
+    // quiet open that asks for no index files at all goes without.
+    if (indexSelector != kNoIndexFiles) t->OpenProductionIndex();
     auto c = std::make_unique<TableCursor>();
     c->owner = Engine().currentSession;
     c->table = std::move(t);
@@ -177,7 +178,27 @@ ENGINE_API ENGResult EngineOpenTableCursor(ENGHandle database, const char *table
     c->translationMode = translationMode;
     c->PresentAll();
     if (ENGResult r2 = EngineOpenLanguageDriver(c->table->Driver().Entry().name, &c->languageDriver)) Fail(r2);
-    *cursor = Engine().handles.Add(std::move(c));
+    ENGHandle opened = Engine().handles.Add(std::move(c));
+    // An index named at the open becomes the order (opened first unless it
+    // is open already, as the production index's tags are).
+    std::string index = TextArgument(indexName), tag = TextArgument(tagName);
+    if (!index.empty() || !tag.empty()) {
+      try {
+        TableCursor &c2 = CursorOf(opened);
+        if (!index.empty()) {
+          try {
+            OpenIndexFile(c2, index);
+          } catch (const EngineError &e) {
+            if (e.code != kEngIndexAlreadyOpen) throw;
+          }
+        }
+        SwitchOrder(c2, index, tag, false);
+      } catch (...) {
+        CloseTableCursor(opened);
+        throw;
+      }
+    }
+    *cursor = opened;
   });
 }
 

@@ -21,7 +21,6 @@
   X(136, EngineFreeStatement) \
   X(137, EngineAllocateStatement) \
   X(240, EngineRestructureTable) \
-  X(246, EnginePackTable) \
   X(382, EngineOrdinal382) \
   X(383, EngineOrdinal383) \
   X(384, EngineOrdinal384) \

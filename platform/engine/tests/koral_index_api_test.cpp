@@ -199,7 +199,7 @@ TEST_F(KoralIndexes, Refusals) {
       {"a missing file", ENG_OP(EngineOpenIndex)(cursor_, "NONE", 0), kEngIndexNotFound},
       {"a file open already", ENG_OP(EngineOpenIndex)(cursor_, "NAMES", 0), kEngIndexAlreadyOpen},
       {"an existing file", AddIndex("NAMES", 2), kEngIndexExists},
-      {"a multiple-index file", ENG_OP(EngineOpenIndex)(cursor_, "PEOPLE.MDX", 0), kEngNotApplicable},
+      {"a missing multiple-index file", ENG_OP(EngineOpenIndex)(cursor_, "PEOPLE.MDX", 0), kEngIndexNotFound},
       {"a key expression without a host", ENG_OP(EngineAddIndex)(db_, cursor_, nullptr, nullptr, &expression, nullptr, 0),
        kEngBadKeyExpression},
       {"a descending single-index file", ENG_OP(EngineAddIndex)(db_, cursor_, nullptr, nullptr, &descending, nullptr, 0),

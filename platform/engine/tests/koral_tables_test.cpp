@@ -314,12 +314,12 @@ TEST_F(KoralTables, SharedUseAndOtherWritersVersions) {
   EXPECT_EQ(uint32_t(p.openMode), 1u);
   EXPECT_EQ(ENG_OP(EngineAppendRecord)(c, r.data()), kEngTableReadOnly);
 
-  // A production index is never left behind silently; a quiet open that
-  // asks for no index files goes on.
+  // A production index is never left behind silently (a missing one is
+  // reported); a quiet open that asks for no index files goes on.
   bytes[0] = 0x03;
   bytes[28] = 1;
   temp_.write("INDEXED.DBF", bytes);
-  EXPECT_EQ(Open("INDEXED", c, 0, 1), kEngNotApplicable);
+  EXPECT_EQ(Open("INDEXED", c, 0, 1), kEngIndexNotFound);
   EXPECT_EQ(ENG_OP(EngineOpenTableCursor)(db_, "INDEXED", nullptr, nullptr, nullptr, 0xFFFF, 0, 1, 0, 0, nullptr, &c),
             kEngOk);
 }

@@ -209,6 +209,13 @@ ENGINE_API ENGResult EngineDeleteIndex(ENGHandle database, ENGHandle cursor, con
                                        uint16_t indexId, uint16_t direct);
 // Rebuilds every open index of the table (exclusive use).
 ENGINE_API ENGResult EngineRegenerateAllIndexes(ENGHandle cursor);
+// PACK: drops deleted records, rewrites the memo file with live values and
+// rebuilds every open index (exclusive use).
+ENGINE_API ENGResult EnginePackTable(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType,
+                                     uint16_t rebuildIndexes);
+// ZAP: removes every record, empties the memo file and every index.
+ENGINE_API ENGResult EngineEmptyTable(ENGHandle database, ENGHandle cursor, const char *table,
+                                      const char *driverType);
 ENGINE_API ENGResult EngineExtractKeyFromRecord(ENGHandle cursor, const void *record, void *key);
 // Both bounds absent with no key fields: an empty range.
 ENGINE_API ENGResult EngineSetKeyRange(ENGHandle cursor, uint16_t keyIsRecord, uint16_t lowFields,

@@ -21,4 +21,5 @@ enum : uint32_t {
   kPropCursorTranslationMode = 0x50005, // 0 physical field types, 2 logical
   kPropCursorLastUpdate = 0x50008,      // timestamp (double) whose year is years since 1900
   kPropCursorDeletedVisible = 0x50009,  // u16, 1 = deleted records are visible
+  kPropCursorPackInPlace = 0x02050002,  // set to 1: pack the Koral table now (exclusive use)
 };

@@ -131,6 +131,10 @@ std::vector<uint8_t> CallerKey(const TableCursor &c, bool keyIsRecord, uint16_t 
     // A partial character key may be shorter than the key: only its bytes are read.
     full.assign(length, c.order->Order().kind == KeyKind::Character ? ' ' : 0);
     std::memcpy(full.data(), key, partial > 0 && partial < length ? partial : length);
+    // Bytes that are no key of the order's kind (a double for a packed
+    // decimal, say) would seek to a meaningless place.
+    if (!c.order->Order().Valid(full.data()))
+      Fail(kEngKeyTypeMismatch, "The key does not match the index's key type.");
   }
   prefix = partial > 0 && partial < length ? partial : length;
   return full;

@@ -7,6 +7,7 @@
 #include "platform/engine/src/engine_error.h"
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/koral/field_codec.h"
+#include "platform/engine/src/koral/key_bcd.h"
 #include "platform/engine/src/language_driver.h"
 #include "platform/engine/src/session.h"
 
@@ -19,7 +20,7 @@ namespace {
 }  // namespace
 
 std::unique_ptr<HostExpression> HostExpression::Open(const std::string &expression, const DbfHeader &header,
-                                                     const LanguageDriver &driver) {
+                                                     const LanguageDriver &driver, bool bcd) {
   Session &session = CurrentSession();
   auto found = session.callbacks.find({0, kCallbackIndexExpression});
   if (found == session.callbacks.end()) Refused(expression, "no host evaluates index expressions");
@@ -28,6 +29,7 @@ std::unique_ptr<HostExpression> HostExpression::Open(const std::string &expressi
 
   EngineIndexExpressionRequest request{};
   request.fieldCount = uint16_t(header.fields.size());
+  request.bcdKeys = bcd ? 1 : 0;
   if (host.function(kCallbackIndexExpression, host.clientData, &request) != 0 || !request.expression ||
       !request.fields || !request.languageDriver)
     Refused(expression, "the host refused it");
@@ -64,6 +66,11 @@ std::unique_ptr<HostExpression> HostExpression::Open(const std::string &expressi
       x->order_ = KeyOrder{KeyKind::Double, 8, nullptr, false};
       x->keyType_ = type == kIndexKeyDate ? kKeyTypeDate : kKeyTypeDouble;
       break;
+    case kIndexKeyBcd:
+      if (!bcd) Refused(expression, "a single-index file holds no packed-decimal keys");
+      x->order_ = KeyOrder{KeyKind::Bcd, kKeyBcdLength, nullptr, false};
+      x->keyType_ = kKeyTypeBcd;
+      break;
     case kIndexKeyLogical:
       x->order_ = KeyOrder{KeyKind::Logical, 1, nullptr, false};
       x->keyType_ = kKeyTypeLogical;
@@ -81,4 +88,11 @@ void HostExpression::KeyOf(const uint8_t *record, uint32_t recordNumber, uint8_t
   std::memset(key, order_.kind == KeyKind::Character ? ' ' : 0, order_.length);
   if (!object_->keyGen || object_->keyGen(object_, record, recordNumber, key) != 0)
     Fail(kEngCallbackFailed, "The host could not make a record's key.");
+}
+
+bool HostExpression::Accepts(const uint8_t *record, uint32_t recordNumber) const {
+  int32_t verdict = 0;
+  if (!object_->recFilter || object_->recFilter(object_, record, recordNumber, &verdict) != 0)
+    Fail(kEngCallbackFailed, "The host could not test a record against an index condition.");
+  return verdict == 1;
 }

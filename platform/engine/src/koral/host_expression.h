@@ -19,9 +19,10 @@ class LanguageDriver;
 class HostExpression {
  public:
   // kEngBadKeyExpression when no host evaluates expressions or it refuses
-  // this one; the key kind and length come from the index object.
+  // this one; the key kind and length come from the index object. With bcd
+  // numeric keys are asked for as packed decimals (multiple-index files).
   static std::unique_ptr<HostExpression> Open(const std::string &expression, const DbfHeader &header,
-                                              const LanguageDriver &driver);
+                                              const LanguageDriver &driver, bool bcd = false);
   ~HostExpression();
   HostExpression(const HostExpression &) = delete;
   HostExpression &operator=(const HostExpression &) = delete;
@@ -31,6 +32,9 @@ class HostExpression {
   // The record's key; kEngCallbackFailed when the host's evaluation fails
   // (its error is pending in the host).
   void KeyOf(const uint8_t *record, uint32_t recordNumber, uint8_t *key) const;
+  // A FOR condition's verdict on a record (the object compiled from the
+  // condition's text); kEngCallbackFailed as KeyOf.
+  bool Accepts(const uint8_t *record, uint32_t recordNumber) const;
 
  private:
   HostExpression() = default;

@@ -8,6 +8,7 @@
 
 #include "platform/engine/src/engine_error.h"
 #include "platform/engine/src/koral/field_codec.h"
+#include "platform/engine/src/koral/key_bcd.h"
 #include "platform/engine/src/language_driver.h"
 
 namespace {
@@ -24,6 +25,7 @@ int CompareBytes(const KeyOrder &o, const uint8_t *a, const uint8_t *b, size_t n
       r = Binary(o.driver) ? std::memcmp(a, b, n) : o.driver->Compare(a, b, n);
       break;
     case KeyKind::Logical: r = std::memcmp(a, b, 1); break;
+    case KeyKind::Bcd: r = CompareKeyBcd(a, b); break;
     case KeyKind::Double: {
       double x = DoubleKey(a), y = DoubleKey(b);
       r = x < y ? -1 : x > y ? 1 : 0;
@@ -44,6 +46,7 @@ int KeyOrder::ComparePrefix(const uint8_t *a, const uint8_t *b, size_t n) const 
 
 size_t KeyOrder::NormalisedLength() const {
   if (kind == KeyKind::Character && !Binary(driver)) return size_t(length) * 2;
+  if (kind == KeyKind::Bcd) return kKeyBcdNormalisedLength;
   return length;
 }
 
@@ -59,6 +62,7 @@ void KeyOrder::Normalise(const uint8_t *key, uint8_t *out) const {
       }
       break;
     case KeyKind::Logical: out[0] = key[0]; break;
+    case KeyKind::Bcd: NormaliseKeyBcd(key, out); break;
     case KeyKind::Double: {
       double v = DoubleKey(key);
       if (v == 0) v = 0;  // -0 and 0 are one key
@@ -71,6 +75,16 @@ void KeyOrder::Normalise(const uint8_t *key, uint8_t *out) const {
   }
   if (descending)
     for (size_t i = 0; i < NormalisedLength(); ++i) out[i] = uint8_t(~out[i]);
+}
+
+bool KeyOrder::Valid(const uint8_t *key) const {
+  switch (kind) {
+    case KeyKind::Character: return true;
+    case KeyKind::Logical: return key[0] == 'T' || key[0] == 'F';
+    case KeyKind::Bcd: return ValidKeyBcd(key);
+    case KeyKind::Double: return DoubleKey(key) == DoubleKey(key);  // NaN is no key
+  }
+  return false;
 }
 
 void PutDoubleKey(double value, uint8_t *key) {
@@ -89,21 +103,27 @@ double DoubleKey(const uint8_t *key) {
 
 double DateKeyOfEngineDate(int32_t date) { return double(date) + kJulianBeforeDayOne; }
 
-KeyOrder FieldKeyOrder(const DbfField &field, const LanguageDriver *driver) {
+KeyOrder FieldKeyOrder(const DbfField &field, const LanguageDriver *driver, bool bcd) {
   KeyOrder o;
   switch (field.letter) {
     case 'C': o.kind = KeyKind::Character, o.length = field.length, o.driver = driver; break;
-    case 'N': case 'F': case 'D': o.kind = KeyKind::Double, o.length = 8; break;
+    case 'N': case 'F':
+      if (bcd)
+        o.kind = KeyKind::Bcd, o.length = kKeyBcdLength;
+      else
+        o.kind = KeyKind::Double, o.length = 8;
+      break;
+    case 'D': o.kind = KeyKind::Double, o.length = 8; break;
     case 'L': o.kind = KeyKind::Logical, o.length = 1; break;
     default: FailWith(kEngBadField, kContextField, field.name, "Field " + field.name + " cannot be a key.");
   }
   return o;
 }
 
-uint16_t KeyTypeOf(const DbfField &field) {
+uint16_t KeyTypeOf(const DbfField &field, bool bcd) {
   switch (field.letter) {
     case 'D': return kKeyTypeDate;
-    case 'N': case 'F': return kKeyTypeDouble;
+    case 'N': case 'F': return bcd ? kKeyTypeBcd : kKeyTypeDouble;
     case 'L': return kKeyTypeLogical;
   }
   return kKeyTypeCharacter;
@@ -129,6 +149,10 @@ void MakeFieldKey(const DbfField &field, const KeyOrder &order, const LanguageDr
       return PutDoubleKey(DateKeyOfEngineDate(date), key);
     }
     default: {
+      if (order.kind == KeyKind::Bcd) {
+        // The field's own digits: a blank number keys as zero.
+        return ParseKeyBcd(std::string_view(reinterpret_cast<const char *>(bytes), field.length), key);
+      }
       double v = 0;
       if (!FieldBlank(field, record)) {
         try {

@@ -17,6 +17,7 @@ enum class KeyKind : uint8_t {
   Character,  // the field's bytes in the table's code page, blank-padded
   Double,     // IEEE double, little-endian: numbers, and dates as day numbers
   Logical,    // one byte "T" or "F"
+  Bcd,        // 12-byte packed decimal: numbers in multiple-index files
 };
 
 // The key types the index description reports.
@@ -25,6 +26,7 @@ enum KeyTypeCode : uint16_t {
   kKeyTypeLogical = 0x204,
   kKeyTypeDate = 0x205,
   kKeyTypeDouble = 0x210,
+  kKeyTypeBcd = 0x211,
 };
 
 // A blank date's key: after every real date.
@@ -43,11 +45,14 @@ struct KeyOrder {
   // The normalised form: NormalisedLength() bytes ordered by memcmp.
   size_t NormalisedLength() const;
   void Normalise(const uint8_t *key, uint8_t *out) const;
+  // Whether bytes a caller gives can be a key of this kind.
+  bool Valid(const uint8_t *key) const;
 };
 
-// The kind and length of a key on one field (kEngBadField for BLOB fields).
-KeyOrder FieldKeyOrder(const DbfField &field, const LanguageDriver *driver);
-uint16_t KeyTypeOf(const DbfField &field);
+// The kind and length of a key on one field (kEngBadField for BLOB fields);
+// numeric fields key as packed decimals when bcd is set.
+KeyOrder FieldKeyOrder(const DbfField &field, const LanguageDriver *driver, bool bcd = false);
+uint16_t KeyTypeOf(const DbfField &field, bool bcd = false);
 // Writes field's key of a record into key (order.length bytes).
 void MakeFieldKey(const DbfField &field, const KeyOrder &order, const LanguageDriver &driver, const uint8_t *record,
                   uint8_t *key);

@@ -30,14 +30,19 @@ KoralIndex::KoralIndex(IndexDefinition definition, const DbfHeader &header, cons
     : definition_(std::move(definition)), header_(header), driver_(driver) {
   if (definition_.field >= 0) {
     const DbfField &f = header_.fields[size_t(definition_.field)];
-    order_ = FieldKeyOrder(f, &driver_);
-    definition_.keyType = KeyTypeOf(f);
+    order_ = FieldKeyOrder(f, &driver_, definition_.bcd);
+    definition_.keyType = KeyTypeOf(f, definition_.bcd);
   } else {
-    host_ = HostExpression::Open(definition_.expression, header_, driver_);
+    host_ = HostExpression::Open(definition_.expression, header_, driver_, definition_.bcd);
     order_ = host_->Order();
     definition_.keyType = host_->KeyType();
   }
   order_.descending = definition_.descending;
+  if (!definition_.condition.empty()) condition_ = HostExpression::Open(definition_.condition, header_, driver_);
+}
+
+bool KoralIndex::Holds(const uint8_t *record, uint32_t recordNumber) const {
+  return !condition_ || condition_->Accepts(record, recordNumber);
 }
 
 void KoralIndex::KeyOf(const uint8_t *record, uint8_t *key, uint32_t recordNumber) const {
@@ -46,12 +51,14 @@ void KoralIndex::KeyOf(const uint8_t *record, uint8_t *key, uint32_t recordNumbe
 }
 
 std::vector<uint8_t> KoralIndex::Key(const uint8_t *record, uint32_t recordNumber) const {
+  if (!Holds(record, recordNumber)) return {};
   std::vector<uint8_t> key(order_.length);
   KeyOf(record, key.data(), recordNumber);
   return key;
 }
 
 void KoralIndex::Added(uint32_t record, const std::vector<uint8_t> &key) {
+  if (key.empty()) return;
   if (definition_.unique) {
     BTree::Position p;
     if (tree_->Seek(p, key.data()) && order_.Compare(p.Entry().key, key.data()) == 0) return;
@@ -61,16 +68,19 @@ void KoralIndex::Added(uint32_t record, const std::vector<uint8_t> &key) {
 
 void KoralIndex::Changed(uint32_t record, const std::vector<uint8_t> &before, const std::vector<uint8_t> &after) {
   if (before == after) return;
-  bool held = tree_->Remove(before.data(), record);
-  // A record a unique order left out stays out until a rebuild.
-  if (held || !definition_.unique) Added(record, after);
+  bool held = !before.empty() && tree_->Remove(before.data(), record);
+  // A record a unique order left out stays out until a rebuild; one its
+  // condition kept out comes in like a new one.
+  if (held || before.empty() || !definition_.unique) Added(record, after);
 }
 
 void KoralIndex::Rebuild(uint32_t count, const std::function<const uint8_t *(uint32_t)> &record, size_t sortMemory) {
   KeySorter sorter(order_, sortMemory);
   std::vector<uint8_t> key(order_.length);
   for (uint32_t n = 1; n <= count; ++n) {
-    KeyOf(record(n), key.data(), n);
+    const uint8_t *r = record(n);
+    if (!Holds(r, n)) continue;
+    KeyOf(r, key.data(), n);
     sorter.Add(key.data(), n);
   }
   Clear();
@@ -100,6 +110,10 @@ void KoralIndex::Check(uint32_t count, const std::function<const uint8_t *(uint3
     }
     if (present[n]) problems.push_back(name + ": record " + std::to_string(n) + " is indexed twice");
     present[n] = true;
+    if (!Holds(record(n), n)) {
+      problems.push_back(name + ": record " + std::to_string(n) + " is indexed but its condition is false");
+      continue;
+    }
     KeyOf(record(n), key.data(), n);
     if (std::memcmp(key.data(), bytes.data(), key.size()) != 0)
       problems.push_back(name + ": the key of record " + std::to_string(n) + " differs from the record");
@@ -110,7 +124,7 @@ void KoralIndex::Check(uint32_t count, const std::function<const uint8_t *(uint3
         problems.push_back(name + ": a key is held twice in a unique order");
     // Every record's key is in the order, though perhaps through another record.
     for (uint32_t n = 1; n <= count; ++n) {
-      if (present[n]) continue;
+      if (present[n] || !Holds(record(n), n)) continue;
       KeyOf(record(n), key.data(), n);
       BTree::Position p;
       if (!tree_->Seek(p, key.data()) || order_.Compare(p.Entry().key, key.data()) != 0)
@@ -118,9 +132,13 @@ void KoralIndex::Check(uint32_t count, const std::function<const uint8_t *(uint3
     }
     return;
   }
-  if (entries.size() != count)
-    problems.push_back(name + ": " + std::to_string(entries.size()) + " entries for " + std::to_string(count) +
-                       " records");
-  for (uint32_t n = 1; n <= count; ++n)
+  size_t held = 0;
+  for (uint32_t n = 1; n <= count; ++n) {
+    if (!Holds(record(n), n)) continue;
+    ++held;
     if (!present[n]) problems.push_back(name + ": record " + std::to_string(n) + " is not indexed");
+  }
+  if (entries.size() != held)
+    problems.push_back(name + ": " + std::to_string(entries.size()) + " entries for " + std::to_string(held) +
+                       " records");
 }

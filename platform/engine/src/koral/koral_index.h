@@ -21,8 +21,10 @@ struct IndexDefinition {
   std::string linuxPath;
   std::string tagName;     // the file's base name for single-index files
   std::string expression;  // a field name (other expressions need the host)
+  std::string condition;   // FOR: only records it accepts are held (host-evaluated); empty for all
   bool unique = false;
   bool descending = false;
+  bool bcd = false;        // numeric keys as packed decimals (multiple-index files)
   int field = -1;          // the key field (index into the table's fields), -1 for the host's expressions
   uint16_t keyType = 0;    // KeyTypeCode
 };
@@ -44,9 +46,12 @@ class KoralIndex {
   uint16_t KeyLength() const { return order_.length; }
 
   void KeyOf(const uint8_t *record, uint8_t *key, uint32_t recordNumber = 0) const;
+  // Whether the order holds a record (its FOR condition accepts it).
+  bool Holds(const uint8_t *record, uint32_t recordNumber) const;
   // Maintenance, in two steps so that a key the host cannot make fails
-  // before the record is written: the key of a record, then a new record's
-  // key added or a written record's old key replaced by its new one.
+  // before the record is written: the key of a record (empty when the
+  // order does not hold it), then a new record's key added or a written
+  // record's old key replaced by its new one.
   std::vector<uint8_t> Key(const uint8_t *record, uint32_t recordNumber) const;
   void Added(uint32_t record, const std::vector<uint8_t> &key);
   void Changed(uint32_t record, const std::vector<uint8_t> &before, const std::vector<uint8_t> &after);
@@ -59,6 +64,8 @@ class KoralIndex {
   virtual void Flush(bool durable) = 0;
   // Forgets the cached pages and header after another process's change.
   virtual void Reload() = 0;
+  // Engine order: production tags, single-index files, other tags.
+  virtual int Rank() const = 0;
 
  protected:
   // Empties the file for a rebuild.
@@ -69,6 +76,7 @@ class KoralIndex {
   const DbfHeader &header_;
   const LanguageDriver &driver_;
   std::unique_ptr<HostExpression> host_;  // null for a field key
+  std::unique_ptr<HostExpression> condition_;  // null without FOR
   KeyOrder order_;
   std::unique_ptr<BTree> tree_;
 };

@@ -305,26 +305,6 @@ uint32_t KoralTable::Append(const uint8_t *records, size_t count) {
   }
 }
 
-void KoralTable::Empty() {
-  RequireWritable();
-  if (!exclusive_) Fail(kEngExclusiveImpossible, "Emptying a table needs exclusive use.");
-  Changed();
-  dbf_->Cache().Truncate(header_.headerLength);
-  SetCount(0);
-  if (memo_) {
-    uint8_t name[8] = {};
-    memoFile_->Cache().Read(8, name, sizeof name);
-    std::string table(reinterpret_cast<const char *>(name), strnlen(reinterpret_cast<const char *>(name), sizeof name));
-    std::vector<uint8_t> fresh = MemoFile::NewHeader(memo_->Style(), uint16_t(memo_->BlockSize()), table);
-    memoFile_->Cache().Truncate(0);
-    memoFile_->Cache().Write(0, fresh.data(), fresh.size());
-    memo_ = std::make_unique<MemoFile>(memoFile_, memo_->Style());
-  }
-  for (auto &index : indexes_) index->Rebuild(0, [](uint32_t) -> const uint8_t * { return nullptr; }, 0);
-  ++incarnation_;
-  Flush(false);
-}
-
 void KoralTable::InsertAt(uint32_t n, const uint8_t *record) {
   RequireWritable();
   uint32_t count = RecordCount();

@@ -53,8 +53,8 @@ class KoralTable {
   const LanguageDriver &Driver() const { return *driver_; }
   LockFamily &Locks() { return *locks_; }
   MemoFile *Memo() { return memo_.get(); }
-  // Bumped when the records are renumbered (emptied; packed): bookmarks of
-  // an earlier incarnation are refused.
+  // Bumped when the records are renumbered (ZAP, PACK): bookmarks of an
+  // earlier incarnation are refused.
   uint32_t Incarnation() const { return incarnation_; }
 
   // The current count; in shared use it first catches up with other writers.
@@ -70,9 +70,6 @@ class KoralTable {
   void StampLockHolder(uint32_t n);
   // Appends records (each a record length) and returns the first's number.
   uint32_t Append(const uint8_t *records, size_t count);
-  // No records any more: the memo file back to its header, every open
-  // index emptied (exclusive use).
-  void Empty();
   // Inserts a record before record n, moving the later ones down.
   void InsertAt(uint32_t n, const uint8_t *record);
   // The 32 header bytes, and a rewrite of them where only byte 13 may differ.
@@ -113,6 +110,26 @@ class KoralTable {
   std::vector<std::shared_ptr<KoralIndex>> &Indexes() { return indexes_; }
   // The open index of that file (any case), or null.
   std::shared_ptr<KoralIndex> IndexOfFile(const std::string &linuxPath);
+  // Adds an open index at its place in engine order (production tags,
+  // single-index files, other multiple-index files).
+  void AddIndex(std::shared_ptr<KoralIndex> index);
+  // Header byte 28: whether the table has a production index.
+  void SetProductionIndex(bool present);
+  // The production index file's name beside the table ("X.DBF" -> "X.MDX",
+  // same case), in Linux and in Windows form.
+  std::string ProductionIndexPath() const;
+  std::string ProductionIndexName() const;
+  // Opens the production index's tags when the header says there is one:
+  // kEngIndexNotFound (context 7) when the file is missing; never opened
+  // without it. Indexes in shared use are refused until their locks exist.
+  void OpenProductionIndex();
+
+  // ZAP: no records, the memo file back to a fresh header naming the same
+  // table, every open index emptied (exclusive use).
+  void Zap();
+  // PACK: deleted records dropped, the memo file left with live values
+  // only, every open index rebuilt.
+  void Pack();
 
  private:
   KoralTable() = default;
@@ -122,6 +139,7 @@ class KoralTable {
   void SetCount(uint32_t count);
   // WriteRecord without the lock-field rule (records moved by InsertAt).
   void Store(uint32_t n, const uint8_t *record);
+  void RebuildIndexes();
   uint64_t RecordOffset(uint32_t n) const { return header_.headerLength + uint64_t(n - 1) * header_.recordLength; }
 
   std::shared_ptr<SharedFile> dbf_;

@@ -51,6 +51,13 @@ std::vector<uint8_t> MemoFile::NewHeader(MemoStyle style, uint16_t blockSize, co
   return header;
 }
 
+void MemoFile::Reset() {
+  uint32_t first = (kHeaderBlock + blockSize_ - 1) / blockSize_;
+  file_->Cache().Truncate(uint64_t(first) * blockSize_);
+  SetHeader32(kNextBlockAt, first);
+  if (style_ == MemoStyle::IV) SetHeader32(kFreeHeadAt, 0);
+}
+
 uint32_t MemoFile::Header32(size_t at) const {
   uint8_t b[4];
   file_->Cache().Read(at, b, 4);

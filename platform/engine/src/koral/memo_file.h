@@ -37,6 +37,8 @@ class MemoFile {
   uint32_t Write(uint32_t oldBlock, const std::vector<uint8_t> &value);
   // Gives a value's blocks back (IV; III never reuses space).
   void Free(uint32_t block);
+  // Drops every value: the file is its header again (ZAP, PACK).
+  void Reset();
 
   // The chain of free runs (IV): {first block, blocks} in chain order.
   std::vector<std::pair<uint32_t, uint32_t>> FreeRuns() const;

@@ -29,6 +29,7 @@ class NdxFile : public KoralIndex, private NodeStore {
 
   void Flush(bool durable) override;
   void Reload() override;
+  int Rank() const override { return 1; }
 
  private:
   NdxFile(IndexDefinition definition, const DbfHeader &header, const LanguageDriver &driver);

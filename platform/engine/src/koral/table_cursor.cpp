@@ -191,6 +191,13 @@ void SetCursorProperty(TableCursor &c, uint32_t id, uintptr_t value) {
       if (!c.fieldMap) c.PresentAll();
       return;
     case kPropCursorDeletedVisible: c.showDeleted = value != 0; return;
+    case kPropCursorPackInPlace:
+      if (value != 1) Fail(kEngNotApplicable, "Set the pack property to 1 to pack the table.");
+      if (c.readOnly) Fail(kEngTableReadOnly, "The cursor is read-only.");
+      c.table->Pack();
+      c.crack = TableCursor::Crack::BeforeFirst;
+      c.positionVersion = UINT64_MAX;
+      return;
     case kPropCursorFileName:
     case kPropCursorLastUpdate: Fail(kEngReadOnlyProperty);
   }

@@ -1,0 +1,471 @@
+// Reading and writing .mdx files through the block cache. Every header
+// field and node read is checked before use (a block outside the file or
+// off the page grid, a key count beyond a node, a leaf pointing at record
+// 0): a damaged file is reported, never followed.
+#include "platform/engine/src/koral/mdx_file.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <set>
+
+#include "platform/engine/src/configuration.h"
+#include "platform/engine/src/engine_error.h"
+#include "platform/engine/src/file_registry.h"
+#include "platform/engine/src/language_driver.h"
+
+namespace {
+
+constexpr size_t kHeaderBytes = MdxFile::kFirstPage * MdxFile::kBlock;
+constexpr size_t kTagTable = 544;
+constexpr size_t kTagEntry = 32;
+constexpr size_t kDriverName = 48;  // our mark in the header's unused bytes: the driver that ordered the keys
+constexpr size_t kKeyExpression = 24, kHasCondition = 245, kCondition = 246;
+
+uint32_t Get32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint16_t Get16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
+void Put32(uint8_t *p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+void Put16(uint8_t *p, uint16_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
+
+std::string TextAt(const uint8_t *p, size_t size) {
+  size_t n = 0;
+  while (n < size && p[n]) ++n;
+  return std::string(reinterpret_cast<const char *>(p), n);
+}
+
+void Today(uint8_t *ymd) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  ymd[0] = uint8_t(local.tm_year), ymd[1] = uint8_t(local.tm_mon + 1), ymd[2] = uint8_t(local.tm_mday);
+}
+
+bool BinaryOrder(const LanguageDriver &driver) { return !driver.Entry().collationLocale; }
+
+bool ValidTagName(const std::string &name) {
+  if (name.empty() || name.size() > MdxFile::kMaxTagName || !std::isalpha(uint8_t(name[0]))) return false;
+  for (char ch : name)
+    if (!std::isalnum(uint8_t(ch)) && ch != '_') return false;
+  return true;
+}
+
+char LetterOf(const KeyOrder &o, uint16_t keyType) {
+  switch (o.kind) {
+    case KeyKind::Bcd: return 'N';
+    case KeyKind::Double: return keyType == kKeyTypeDate ? 'D' : 'F';
+    case KeyKind::Logical: return 'L';
+    case KeyKind::Character: break;
+  }
+  return 'C';
+}
+
+}  // namespace
+
+MdxFile::~MdxFile() {
+  try {
+    Flush(false);
+  } catch (...) {
+    // Reported by the flush the close ran first.
+  }
+}
+
+void MdxFile::Damaged(const std::string &why) const {
+  FailWith(kEngIndexDamaged, kContextIndex, fileName_, "Index " + fileName_ + " is damaged: " + why + ".");
+}
+
+void MdxFile::ReadHeader() {
+  uint64_t size = file_->Cache().Size();
+  if (size < kHeaderBytes) Damaged("the file is shorter than its header");
+  uint8_t h[kHeaderBytes];
+  file_->Cache().Read(0, h, kHeaderBytes);
+  std::memcpy(created_, h + 1, 3);
+  tableName_ = TextAt(h + 4, 16);
+  blocksPerPage_ = Get16(h + 20);
+  production_ = h[24] != 0;
+  uint16_t tags = Get16(h + 28);
+  blocks_ = Get32(h + 32);
+  freeList_ = Get32(h + 36);
+  freeCount_ = Get32(h + 40);
+  driverName_ = TextAt(h + kDriverName, 32);
+  if (blocksPerPage_ < 2 || blocksPerPage_ > 64 || Get16(h + 22) != blocksPerPage_ * kBlock)
+    Damaged("its page size is not a multiple of 512 bytes from 1024 on");
+  if (blocks_ < kFirstPage || uint64_t(blocks_) * kBlock > size + PageSize() - 1 ||
+      (blocks_ - kFirstPage) % blocksPerPage_)
+    Damaged("its block count does not match the file");
+  if (tags > kMaxTags) Damaged("it claims more tags than its tag table holds");
+  if (freeList_ && !IsPage(freeList_)) Damaged("its free list starts outside the file");
+  entries_.clear();
+  for (size_t i = 0; i < tags; ++i) {
+    const uint8_t *e = h + kTagTable + i * kTagEntry;
+    TagEntry t;
+    t.headerBlock = Get32(e);
+    t.name = TextAt(e + 4, 11);
+    t.format = e[15];
+    t.type = char(e[20]);
+    if (!IsPage(t.headerBlock)) Damaged("the header of tag " + t.name + " lies outside the file");
+    entries_.push_back(t);
+  }
+}
+
+void MdxFile::Reload() {
+  file_->DropCache();
+  ReadHeader();
+}
+
+std::shared_ptr<MdxFile> MdxFile::Open(const std::string &fileName, const std::string &linuxPath, bool writable,
+                                       const LanguageDriver &driver) {
+  std::shared_ptr<MdxFile> f(new MdxFile);
+  f->fileName_ = fileName;
+  f->linuxPath_ = linuxPath;
+  f->file_ = FileRegistry::Open(linuxPath, writable, 4096);
+  f->ReadHeader();
+  // Character orders other than byte order differ between drivers (and
+  // between programs): a file not marked as ordered by this table's driver
+  // is never written into; rebuilding it (REINDEX) marks it.
+  if (!BinaryOrder(driver) && strcasecmp(f->driverName_.c_str(), driver.Entry().name) != 0)
+    FailWith(kEngIndexOutOfDate, kContextIndex, fileName,
+             "Index " + fileName + " was not ordered by language driver " + driver.Entry().name + "; rebuild it.");
+  return f;
+}
+
+std::shared_ptr<MdxFile> MdxFile::Create(const std::string &fileName, const std::string &linuxPath,
+                                         const std::string &tableName, uint16_t blocksPerPage, bool production,
+                                         const LanguageDriver &driver) {
+  if (blocksPerPage < 2 || blocksPerPage > 64)
+    Fail(kEngBadIndexDescriptor, "The block size of a multiple-index file is a multiple of 512 from 1024 to 32768.");
+  int fd = ::open(linuxPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) FailOs(errno, linuxPath);
+  ::close(fd);
+  std::shared_ptr<MdxFile> f(new MdxFile);
+  f->fileName_ = fileName;
+  f->linuxPath_ = linuxPath;
+  f->tableName_ = tableName.substr(0, 16);
+  f->driverName_ = driver.Entry().name;
+  f->blocksPerPage_ = blocksPerPage;
+  f->production_ = production;
+  Today(f->created_);
+  f->file_ = FileRegistry::Open(linuxPath, true, 4096);
+  f->WriteHeader();
+  f->WriteTagTable();
+  return f;
+}
+
+void MdxFile::WriteHeader() {
+  uint8_t h[kTagTable] = {};
+  h[0] = 2;
+  std::memcpy(h + 1, created_, 3);
+  std::memcpy(h + 4, tableName_.data(), std::min<size_t>(tableName_.size(), 16));
+  Put16(h + 20, blocksPerPage_);
+  Put16(h + 22, uint16_t(PageSize()));
+  h[24] = production_ ? 1 : 0;
+  h[25] = uint8_t(kMaxTags);
+  h[26] = uint8_t(kTagEntry);
+  Put16(h + 28, uint16_t(entries_.size()));
+  Put32(h + 32, blocks_);
+  Put32(h + 36, freeList_);
+  Put32(h + 40, freeCount_);
+  Today(h + 44);
+  std::memcpy(h + kDriverName, driverName_.data(), std::min<size_t>(driverName_.size(), 31));
+  file_->Cache().Write(0, h, sizeof h);
+}
+
+void MdxFile::WriteTagTable() {
+  uint8_t table[kHeaderBytes - kTagTable] = {};
+  // The entries also form a search tree by name (lower, higher, parent;
+  // numbered from 1), which readers may follow instead of scanning.
+  std::vector<uint8_t> lower(entries_.size()), higher(entries_.size()), parent(entries_.size());
+  for (size_t i = 1; i < entries_.size(); ++i) {
+    size_t at = 0;
+    for (;;) {
+      std::vector<uint8_t> &next = entries_[i].name < entries_[at].name ? lower : higher;
+      if (!next[at]) {
+        next[at] = uint8_t(i + 1);
+        parent[i] = uint8_t(at + 1);
+        break;
+      }
+      at = next[at] - 1u;
+    }
+  }
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    uint8_t *e = table + i * kTagEntry;
+    const TagEntry &t = entries_[i];
+    Put32(e, t.headerBlock);
+    std::memcpy(e + 4, t.name.data(), std::min<size_t>(t.name.size(), 11));
+    e[15] = t.format;
+    e[16] = lower[i], e[17] = higher[i], e[18] = parent[i];
+    e[19] = 2;
+    e[20] = uint8_t(t.type);
+  }
+  file_->Cache().Write(kTagTable, table, sizeof table);
+  WriteHeader();
+}
+
+bool MdxFile::IsPage(uint32_t block) const {
+  return block >= kFirstPage && block < blocks_ && (block - kFirstPage) % blocksPerPage_ == 0;
+}
+
+uint32_t MdxFile::AllocatePage() {
+  uint32_t block;
+  if (freeList_) {
+    block = freeList_;
+    uint8_t link[8];
+    file_->Cache().Read(uint64_t(block) * kBlock, link, sizeof link);
+    uint32_t next = Get32(link + 4);
+    if (next && !IsPage(next)) Damaged("its free list leaves the file");
+    freeList_ = next;
+    if (freeCount_) --freeCount_;
+  } else {
+    block = blocks_;
+    blocks_ += blocksPerPage_;
+  }
+  WriteHeader();
+  return block;
+}
+
+void MdxFile::FreePage(uint32_t block) {
+  std::vector<uint8_t> page(PageSize());
+  Put32(page.data() + 4, freeList_);
+  WritePage(block, page.data());
+  freeList_ = block;
+  ++freeCount_;
+  WriteHeader();
+}
+
+void MdxFile::ReadPage(uint32_t block, uint8_t *out) {
+  if (!IsPage(block)) Damaged("a page pointer lies outside the file");
+  file_->Cache().Read(uint64_t(block) * kBlock, out, PageSize());
+}
+
+void MdxFile::WritePage(uint32_t block, const uint8_t *in) {
+  file_->Cache().Write(uint64_t(block) * kBlock, in, PageSize());
+}
+
+void MdxFile::Flush(bool durable) { file_->Cache().Flush(durable); }
+
+void MdxFile::Check(std::vector<std::string> &problems) {
+  std::set<uint32_t> seen;
+  for (const TagEntry &t : entries_) seen.insert(t.headerBlock);
+  if (seen.size() != entries_.size()) problems.push_back(fileName_ + ": two tags share a header page");
+  uint32_t count = 0;
+  for (uint32_t block = freeList_; block; ++count) {
+    if (!IsPage(block)) {
+      problems.push_back(fileName_ + ": the free list leaves the file");
+      return;
+    }
+    if (!seen.insert(block).second) {
+      problems.push_back(fileName_ + ": free page " + std::to_string(block) + " is also in use or listed twice");
+      return;
+    }
+    uint8_t link[8];
+    file_->Cache().Read(uint64_t(block) * kBlock, link, sizeof link);
+    block = Get32(link + 4);
+  }
+  if (count != freeCount_)
+    problems.push_back(fileName_ + ": the header counts " + std::to_string(freeCount_) + " free pages, the list holds " +
+                       std::to_string(count));
+}
+
+std::shared_ptr<MdxTag> MdxFile::OpenTag(const std::shared_ptr<MdxFile> &f, size_t i, const DbfHeader &header,
+                                         const LanguageDriver &driver) {
+  const TagEntry &t = f->entries_.at(i);
+  std::vector<uint8_t> page(f->PageSize());
+  f->ReadPage(t.headerBlock, page.data());
+  const uint8_t *h = page.data();
+  IndexDefinition d;
+  d.fileName = f->fileName_;
+  d.linuxPath = f->linuxPath_;
+  d.tagName = t.name;
+  d.expression = TextAt(h + kKeyExpression, kMaxExpression + 1);
+  if (h[kHasCondition]) d.condition = TextAt(h + kCondition, kMaxExpression + 1);
+  d.descending = (h[8] & MdxTag::kDescending) != 0;
+  d.unique = h[23] != 0;
+  d.bcd = true;
+  d.field = KeyFieldOf(d.expression, header);
+  auto tag = std::make_shared<MdxTag>(f, t.headerBlock, std::move(d), header, driver);
+  tag->ReadTagHeader();
+  // A tag made for another key (the field changed since) cannot be kept in order.
+  if (Get16(h + 12) != tag->KeyLength() || char(h[9]) != tag->TypeLetter())
+    FailWith(kEngIndexOutOfDate, kContextIndex, f->fileName_,
+             "Tag " + t.name + " of " + f->fileName_ + " does not match the table's key; rebuild it.");
+  if (Get16(h + 18) != tag->ItemLength()) f->Damaged("tag " + t.name + " has an item length that does not fit its key");
+  return tag;
+}
+
+std::vector<std::shared_ptr<MdxTag>> MdxFile::OpenTags(const std::shared_ptr<MdxFile> &f, const DbfHeader &header,
+                                                       const LanguageDriver &driver) {
+  std::vector<std::shared_ptr<MdxTag>> tags;
+  for (size_t i = 0; i < f->entries_.size(); ++i) tags.push_back(OpenTag(f, i, header, driver));
+  return tags;
+}
+
+std::shared_ptr<MdxTag> MdxFile::AddTag(const std::shared_ptr<MdxFile> &f, IndexDefinition d, const DbfHeader &header,
+                                        const LanguageDriver &driver) {
+  d.tagName = UpperAscii(d.tagName);
+  if (!ValidTagName(d.tagName)) FailWith(kEngBadTagName, kContextIndex, d.tagName, "Tag name " + d.tagName + " is not valid.");
+  for (const TagEntry &t : f->entries_)
+    if (t.name == d.tagName) FailWith(kEngIndexExists, kContextIndex, d.tagName, "Tag " + d.tagName + " exists.");
+  if (f->entries_.size() >= kMaxTags) Fail(kEngBadIndexDescriptor, "A multiple-index file holds at most 47 tags.");
+  if (d.expression.size() > kMaxExpression || d.condition.size() > kMaxExpression)
+    FailWith(kEngBadKeyExpression, kContextIndex, d.tagName, "A tag's key expression and condition hold at most 220 characters.");
+  d.fileName = f->fileName_;
+  d.linuxPath = f->linuxPath_;
+  d.bcd = true;
+  d.field = KeyFieldOf(d.expression, header);
+  uint32_t block = f->AllocatePage();
+  std::shared_ptr<MdxTag> tag;
+  try {
+    tag = std::make_shared<MdxTag>(f, block, std::move(d), header, driver);
+  } catch (...) {
+    f->FreePage(block);
+    throw;
+  }
+  tag->WriteTagHeader();
+  f->entries_.push_back({block, tag->Definition().tagName, tag->Format(), tag->TypeLetter()});
+  f->WriteTagTable();
+  return tag;
+}
+
+void MdxFile::DropTag(MdxTag &tag) {
+  tag.FreeNodes();
+  FreePage(tag.HeaderBlock());
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].headerBlock == tag.HeaderBlock()) entries_.erase(entries_.begin() + long(i));
+  WriteTagTable();
+}
+
+MdxTag::MdxTag(std::shared_ptr<MdxFile> file, uint32_t headerBlock, IndexDefinition definition, const DbfHeader &header,
+               const LanguageDriver &driver)
+    : KoralIndex(std::move(definition), header, driver), file_(std::move(file)), headerBlock_(headerBlock) {
+  SetStore(*this);
+}
+
+MdxTag::~MdxTag() = default;
+
+uint8_t MdxTag::Format() const {
+  return uint8_t((definition_.descending ? kDescending : 0) | (definition_.field >= 0 ? kFieldKey : 0) |
+                 (definition_.unique ? kUnique : 0));
+}
+
+char MdxTag::TypeLetter() const { return LetterOf(order_, definition_.keyType); }
+
+void MdxTag::ReadTagHeader() {
+  std::vector<uint8_t> page(file_->PageSize());
+  file_->ReadPage(headerBlock_, page.data());
+  root_ = Get32(page.data());
+  nodes_ = Get32(page.data() + 4);
+  if (root_ && !file_->IsPage(root_)) file_->Damaged("the root of tag " + definition_.tagName + " lies outside the file");
+}
+
+void MdxTag::WriteTagHeader() {
+  std::vector<uint8_t> page(file_->PageSize());
+  uint8_t *h = page.data();
+  Put32(h, root_);
+  Put32(h + 4, nodes_);
+  h[8] = Format();
+  h[9] = uint8_t(TypeLetter());
+  Put16(h + 12, order_.length);
+  Put16(h + 14, uint16_t(LeafCapacity()));
+  Put16(h + 18, uint16_t(ItemLength()));
+  h[23] = definition_.unique ? 1 : 0;
+  std::memcpy(h + kKeyExpression, definition_.expression.data(), definition_.expression.size());
+  if (!definition_.condition.empty()) {
+    h[kHasCondition] = 1;
+    std::memcpy(h + kCondition, definition_.condition.data(), definition_.condition.size());
+  }
+  file_->WritePage(headerBlock_, h);
+}
+
+void MdxTag::Flush(bool durable) { file_->Flush(durable); }
+
+void MdxTag::Reload() {
+  // Every tag of the file re-reads its header: another process may have
+  // moved any of their roots or the file's free list.
+  file_->Reload();
+  ReadTagHeader();
+  Tree().Invalidate();
+}
+
+void MdxTag::SetRoot(uint32_t page) {
+  root_ = page;
+  WriteTagHeader();
+}
+
+uint32_t MdxTag::Allocate() {
+  ++nodes_;
+  return file_->AllocatePage();
+}
+
+void MdxTag::Free(uint32_t page) {
+  if (nodes_) --nodes_;
+  file_->FreePage(page);
+}
+
+void MdxTag::Read(uint32_t page, TreeNode &node) {
+  std::vector<uint8_t> b(file_->PageSize());
+  file_->ReadPage(page, b.data());
+  uint32_t count = Get32(b.data());
+  size_t item = ItemLength(), length = order_.length;
+  if (count > LeafCapacity()) file_->Damaged("page " + std::to_string(page) + " holds more keys than fit");
+  uint32_t last = Get32(b.data() + 8 + count * item);
+  node.leaf = last == 0;
+  node.refs.clear();
+  node.keys.resize(count * length);
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t *it = b.data() + 8 + i * item;
+    std::memcpy(node.keys.data() + i * length, it + 4, length);
+    node.refs.push_back(Get32(it));
+  }
+  if (!node.leaf) node.refs.push_back(last);
+  for (uint32_t ref : node.refs) {
+    if (node.leaf && ref == 0) file_->Damaged("a leaf of page " + std::to_string(page) + " points at record 0");
+    if (!node.leaf && !file_->IsPage(ref)) file_->Damaged("a page pointer lies outside the file");
+  }
+}
+
+void MdxTag::Write(uint32_t page, const TreeNode &node) {
+  std::vector<uint8_t> b(file_->PageSize());
+  size_t count = node.leaf ? node.refs.size() : node.refs.size() - 1;
+  size_t item = ItemLength(), length = order_.length;
+  Put32(b.data(), uint32_t(count));
+  for (size_t i = 0; i < count; ++i) {
+    uint8_t *it = b.data() + 8 + i * item;
+    Put32(it, node.refs[i]);
+    std::memcpy(it + 4, node.keys.data() + i * length, length);
+  }
+  if (!node.leaf) Put32(b.data() + 8 + count * item, node.refs.back());
+  file_->WritePage(page, b.data());
+}
+
+void MdxTag::FreeNodes() {
+  std::vector<uint32_t> pending, nodes;
+  std::set<uint32_t> seen;
+  if (root_) pending.push_back(root_);
+  try {
+    TreeNode node;
+    while (!pending.empty()) {
+      uint32_t page = pending.back();
+      pending.pop_back();
+      if (!seen.insert(page).second) continue;  // a cycle: each page is freed once
+      Read(page, node);
+      nodes.push_back(page);
+      if (!node.leaf) pending.insert(pending.end(), node.refs.begin(), node.refs.end());
+    }
+  } catch (const EngineError &e) {
+    // A damaged tree's pages past the damage stay unused: freeing a page we
+    // cannot prove is ours could hand it out twice.
+    if (e.code != kEngIndexDamaged) throw;
+  }
+  for (uint32_t page : nodes) file_->FreePage(page);
+  root_ = 0;
+  nodes_ = 0;
+  WriteTagHeader();
+}
+
+void MdxTag::Clear() { FreeNodes(); }
