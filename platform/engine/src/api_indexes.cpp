@@ -210,7 +210,6 @@ void OpenIndexFile(TableCursor &c, const std::string &name) {
   KoralTable &t = *c.table;
   KoralTable::IndexHold hold(t, false, true);
   if (IsMultiple(f.windows)) {
-    if (!t.Exclusive()) Fail(kEngNotApplicable, "Multiple-index files in shared use: not implemented yet.");
     auto file = MdxFile::Open(f.windows, f.linux, !t.ReadOnly(), t.Driver());
     for (auto &tag : MdxFile::OpenTags(file, t.Header(), t.Driver())) t.AddIndex(tag);
     return;

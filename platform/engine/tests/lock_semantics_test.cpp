@@ -247,6 +247,59 @@ void KoralLockSemantics::Appending(int kEach, bool indexed) {
   EXPECT_EQ(ordered, std::vector<std::string>(natural.begin(), natural.end()));
 }
 
+// Two processes share a table whose production index has a tag: each
+// appends its own keys and then finds every key the other appended.
+TEST_F(KoralLockSemantics, TwoProcessesSeekEachOthersKeysInAProductionTag) {
+  constexpr int kEach = 150;
+  ASSERT_EQ(Create("LOG", {{"ID", 513, 8, 0}}), kEngOk);
+  ENGHandle c = 0;
+  ASSERT_EQ(Open("LOG", c), kEngOk);
+  EngineIndexDescription d{};
+  std::strcpy(d.tagName, "ID");
+  d.maintained = 1;
+  d.keyFieldCount = 1, d.keyFields[0] = 1;
+  ASSERT_EQ(ENG_OP(EngineAddIndex)(db_, c, nullptr, nullptr, &d, nullptr, 0), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
+
+  auto worker = [this](int mine, int theirs) {
+    return [this, mine, theirs] {
+      ENGHandle cursor = 0;
+      Check(Open("LOG", cursor, 0, 0));
+      Check(ENG_OP(EngineSwitchCursorIndex)(cursor, nullptr, "ID", 0, 0));
+      std::vector<uint8_t> r = Blank(cursor);
+      for (int i = 0; i < kEach; ++i) {
+        std::string id = std::to_string(mine + i);
+        std::memcpy(r.data() + 1, id.data(), 8);
+        Check(ENG_OP(EngineAppendRecord)(cursor, r.data()));
+      }
+      uint32_t count = 0;
+      for (int wait = 0; count < 2 * kEach; ++wait) {
+        if (wait == 3000) Check(0xFFFD);  // the other process never finished
+        Check(ENG_OP(EngineGetRecordCount)(cursor, &count));
+        if (count < 2 * kEach) usleep(10000);
+      }
+      for (int i = 0; i < kEach; ++i) {
+        std::string id = std::to_string(theirs + i);
+        Check(ENG_OP(EnginePositionCursorOnKey)(cursor, 0, 0, 1, 0, id.c_str()));
+        Check(ENG_OP(EngineFetchNextRecord)(cursor, 0, r.data(), nullptr));
+        if (Text(cursor, r, 1) != id) Check(kEngRecordGone);
+      }
+      Check(ENG_OP(EngineCloseHandle)(&cursor));
+    };
+  };
+  EXPECT_EQ(InParallel({worker(10000000, 20000000), worker(20000000, 10000000)}), (std::vector<int>{0, 0}));
+
+  // The tag both kept lists every record once, in key order.
+  ASSERT_EQ(Open("LOG", c), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineSwitchCursorIndex)(c, nullptr, "ID", 0, 0), kEngOk);
+  std::vector<std::string> ordered, expected;
+  std::vector<uint8_t> r = Blank(c);
+  while (ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr) == kEngOk) ordered.push_back(Text(c, r, 1));
+  for (int from : {10000000, 20000000})
+    for (int i = 0; i < kEach; ++i) expected.push_back(std::to_string(from + i));
+  EXPECT_EQ(ordered, expected);
+}
+
 // What another process wrote is read, not the bytes cached before: the
 // record, its memo and the index pages that changed.
 TEST_F(KoralLockSemantics, AnotherProcesssWritesAreReadNotTheCache) {

@@ -54,7 +54,7 @@ std::string KoralTable::ProductionIndexName() const { return WithExtension(windo
 
 void KoralTable::OpenProductionIndex() {
   if (!header_.productionIndex) return;
-  if (!exclusive_) Fail(kEngNotApplicable, "Indexes on tables open in shared use: not implemented yet.");
+  IndexHold hold(*this, false, true);
   std::string path = ProductionIndexPath(), name = ProductionIndexName();
   struct stat st;
   if (::stat(path.c_str(), &st) != 0)

@@ -121,7 +121,7 @@ class KoralTable {
   std::string ProductionIndexName() const;
   // Opens the production index's tags when the header says there is one:
   // kEngIndexNotFound (context 7) when the file is missing; never opened
-  // without it. Indexes in shared use are refused until their locks exist.
+  // without it. In shared use its header is read under the index lock.
   void OpenProductionIndex();
 
   // ZAP: no records, the memo file back to a fresh header naming the same
