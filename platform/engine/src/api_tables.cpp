@@ -81,6 +81,30 @@ void Describe(const TableCursor &c, EngineFieldDescriptor *out) {
   }
 }
 
+// What a table's index descriptor makes: a field index (no file
+// extension, named by its tag or kept up to date) becomes a tag of the
+// production index, except at level 3, which has single-index files only;
+// other names keep their file, a bare one being a single-index file beside
+// the table.
+EngineIndexDescription CreatedIndex(const EngineIndexDescription &given, const std::string &folder, int level) {
+  EngineIndexDescription x = given;
+  std::string index(x.indexName, strnlen(x.indexName, sizeof x.indexName));
+  std::string tag(x.tagName, strnlen(x.tagName, sizeof x.tagName));
+  size_t base = index.find_last_of("\\/:");
+  std::string stem = index.substr(base == std::string::npos ? 0 : base + 1);
+  bool bare = stem.find('.') == std::string::npos;
+  if (bare && level != 3 && (!tag.empty() || x.maintained)) {
+    if (tag.empty()) CopyText(x.tagName, stem, sizeof x.tagName);
+    x.indexName[0] = 0;
+    return x;
+  }
+  if (index.empty()) index = tag;
+  if (bare) index += ".NDX";
+  if (base == std::string::npos) index = folder + index;
+  CopyText(x.indexName, index, sizeof x.indexName);
+  return x;
+}
+
 }  // namespace
 
 ENGINE_API ENGResult EngineCreateTable(ENGHandle database, uint16_t overwrite, const EngineTableDescriptor *descriptor) {
@@ -94,15 +118,6 @@ ENGINE_API ENGResult EngineCreateTable(ENGHandle database, uint16_t overwrite, c
       Fail(kEngNotApplicable, "Protection of Koral tables: not implemented yet.");
     const auto *indexes = static_cast<const EngineIndexDescription *>(d.indexes);
     if (d.indexCount) Require(indexes);
-    for (uint16_t i = 0; i < d.indexCount; ++i) {
-      // A tag other than the file's own name lives in a multiple-index file.
-      std::string index(indexes[i].indexName, strnlen(indexes[i].indexName, sizeof indexes[i].indexName));
-      std::string tag(indexes[i].tagName, strnlen(indexes[i].tagName, sizeof indexes[i].tagName));
-      std::string stem = index.substr(index.find_last_of("\\/:") + 1);
-      stem = stem.substr(0, stem.find('.'));
-      if (index.empty() || (!tag.empty() && strcasecmp(tag.c_str(), stem.c_str()) != 0))
-        FailWith(kEngNotApplicable, kContextIndex, tag.empty() ? index : tag, "Multiple-index files: not implemented yet.");
-    }
     if (!d.fieldCount || !d.fields) Fail(kEngBadField, "A table needs fields.");
     const Configuration &config = Engine().configuration;
     KoralCreateRequest r;
@@ -122,6 +137,7 @@ ENGINE_API ENGResult EngineCreateTable(ENGHandle database, uint16_t overwrite, c
     KoralTable::Create(r);
     if (!d.indexCount) return;
     // The indexes over the new, empty table; the table does not stay without them.
+    std::string production;
     try {
       TableCursor c;
       KoralOpenRequest open;
@@ -131,18 +147,11 @@ ENGINE_API ENGResult EngineCreateTable(ENGHandle database, uint16_t overwrite, c
       c.table = KoralTable::Open(open);
       c.database = database;
       c.PresentAll();
+      production = c.table->ProductionIndexPath();
       std::string folder = open.windowsPath.substr(0, open.windowsPath.find_last_of('\\') + 1);
-      for (uint16_t i = 0; i < d.indexCount; ++i) {
-        // An index named without a folder lies beside its table.
-        EngineIndexDescription x = indexes[i];
-        std::string index(x.indexName, strnlen(x.indexName, sizeof x.indexName));
-        size_t base = index.find_last_of("\\/:");
-        if (index.find('.', base == std::string::npos ? 0 : base + 1) == std::string::npos) index += ".NDX";
-        if (index.find_first_of("\\/:") == std::string::npos) index = folder + index;
-        CopyText(x.indexName, index, sizeof x.indexName);
-        AddIndexFile(c, x);
-      }
+      for (uint16_t i = 0; i < d.indexCount; ++i) AddIndexFile(c, CreatedIndex(indexes[i], folder, r.header.level));
     } catch (...) {
+      if (!production.empty()) ::unlink(production.c_str());
       ::unlink(KoralTable::MemoPath(r.linuxPath).c_str());
       ::unlink(r.linuxPath.c_str());
       throw;

@@ -74,6 +74,47 @@ TEST_F(KoralTables, FieldListsAreCheckedAndNormalised) {
   EXPECT_EQ(check({{"A", 513, 5, 0}}), kEngNotApplicable);
 }
 
+// A field index of a new table is a tag of its production index (a
+// level-3 table has none: it gets a single-index file); a descriptor that
+// names a single-index file gets that file.
+TEST_F(KoralTables, IndexesOfANewTableFollowTheirDescriptors) {
+  struct Case {
+    const char *table, *indexName, *tagName;
+    uint16_t maintained;
+    int level;
+    const char *file;  // what the create makes beside the table
+    uint16_t openWithTable;
+  } cases[] = {
+      {"TAGGED", "", "NAME", 0, 5, "TAGGED.MDX", 1},
+      {"FIELD", "NAME", "NAME", 1, 4, "FIELD.MDX", 1},
+      {"NAMED", "BYNAME.NDX", "", 0, 5, "BYNAME.NDX", 0},
+      {"OLD", "NAME", "NAME", 1, 3, "NAME.NDX", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.table);
+    EngineIndexDescription d{};
+    std::strcpy(d.indexName, c.indexName);
+    std::strcpy(d.tagName, c.tagName);
+    d.maintained = c.maintained;
+    d.keyFieldCount = 1, d.keyFields[0] = 1;
+    ASSERT_EQ(Create(c.table, {{"NAME", 513, 10, 0}}, c.level, {d}), kEngOk);
+    EXPECT_TRUE(std::filesystem::exists(Path(c.file)));
+    ENGHandle cursor = 0;
+    ASSERT_EQ(Open(c.table, cursor), kEngOk);
+    EngineCursorProperties p{};
+    ASSERT_EQ(ENG_OP(EngineGetCursorProperties)(cursor, &p), kEngOk);
+    EXPECT_EQ(uint16_t(p.indexes), c.openWithTable);
+    ASSERT_EQ(ENG_OP(EngineCloseHandle)(&cursor), kEngOk);
+  }
+  // A tag a table cannot have leaves no family behind.
+  EngineIndexDescription bad{};
+  std::strcpy(bad.tagName, "NAME");
+  std::strcpy(bad.keyExpression, "NOSUCH");
+  EXPECT_NE(Create("BROKEN", {{"NAME", 513, 10, 0}}, 5, {bad}), kEngOk);
+  EXPECT_FALSE(std::filesystem::exists(Path("BROKEN.DBF")));
+  EXPECT_FALSE(std::filesystem::exists(Path("BROKEN.MDX")));
+}
+
 TEST_F(KoralTables, TheDriversCatalogues) {
   ENGHandle list = 0;
   ASSERT_EQ(ENG_OP(EngineOpenFieldTypeListCursorFor)("KORAL", 0, &list), kEngOk);
