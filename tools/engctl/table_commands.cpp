@@ -184,7 +184,7 @@ int CreateTable(int argc, char **argv) {
   d.optionCount = blockSize.empty() ? 1 : 2;
   d.options = options.data();
   d.optionData = data.data();
-  // An indexed field gets an index named after it, as the table designer asks for one.
+  // An indexed field gets a production tag named after it, as the table designer asks for one.
   std::vector<EngineIndexDescription> indexes;
   for (const std::string &field : indexed) {
     EngineIndexDescription x{};
