@@ -21,8 +21,9 @@ TEST_F(CompileErrorTest, MalformedSourcesGiveTheirErrorTextAndLine) {
       {"? a,", 56, "", 1},
       {"x = {\n; y }", 56, "", 1},
       {"break", 219, "", 1},
-      {"while (x) { }\ncontinue", 219, "", 2},
-      {"switch (x) { case 1: continue }", 219, "", 1},
+      // Outside a loop `continue` is the xBase command that goes on with a
+      // LOCATE, so only `break` is out of place there.
+      {"switch (x) { case 1: break }\nbreak", 219, "", 2},
       {"var 5", 67, "name", 1},
       {"x = a ? b", 67, ":", 1},
       {"x = a[1", 67, "]", 1},

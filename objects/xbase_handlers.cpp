@@ -13,7 +13,9 @@
 
 namespace {
 
-constexpr const char *kFunctionNames[] = {"alias", "used", "select", "dbf"};
+constexpr const char *kFunctionNames[] = {"alias",   "used",  "select", "dbf",   "recno", "reccount",
+                                          "eof",     "bof",   "deleted", "found", "type",  "rlock",
+                                          "flock"};
 static_assert(std::size(kFunctionNames) == kXbaseFunctionCount);
 
 std::array<XbaseHandler, kXbaseCommandCount> &CommandHandlers() {

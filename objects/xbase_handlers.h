@@ -21,6 +21,15 @@ enum class XbaseFunction : uint8_t {
   kUsed,
   kSelect,
   kDbf,
+  kRecno,
+  kReccount,
+  kEof,
+  kBof,
+  kDeleted,
+  kFound,
+  kType,
+  kRlock,
+  kFlock,
   kCount
 };
 constexpr int kXbaseFunctionCount = static_cast<int>(XbaseFunction::kCount);

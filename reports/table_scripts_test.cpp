@@ -3,6 +3,9 @@
 // as a DbException carrying the engine's error stack.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "data/access/db_exception.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/testing/koral_files.h"
@@ -14,6 +17,7 @@
 namespace {
 
 const std::vector<KoralFieldSpec> customerFields = {{"NAME", 'C', 10, 0}, {"AMOUNT", 'N', 8, 2}};
+const std::vector<KoralFieldSpec> peopleFields = {{"NAME", 'C', 10, 0}, {"STATE", 'C', 2, 0}, {"AGE", 'N', 4, 0}};
 
 class TableScriptTest : public PrintDriverRuntimeTest {
  protected:
@@ -23,6 +27,8 @@ class TableScriptTest : public PrintDriverRuntimeTest {
     StartDatabaseLayer();
     temp_.write("customer.dbf", KoralTableBytes(customerFields, {{"Ann", "   12.50"}}));
     temp_.write("orders.dbf", KoralTableBytes(customerFields, {}));
+    temp_.write("people.dbf", KoralTableBytes(peopleFields, {{"Ann", "CA", "  10"}, {"Bob", "NY", "  20"},
+                                                             {"Cy", "CA", "  30"}}));
     SetSessionDirectory(CurrentContext(), WindowsName(temp_.path()).c_str());
   }
   void TearDown() override {
@@ -79,6 +85,125 @@ TEST_F(TableScriptTest, WithoutATryAFailedOpenStopsWithItsError) {
   EXPECT_EQ(Run("use missing"), Error(30, "missing"));
   EXPECT_EQ(Run("use customer index byname"), Error(16));
   EXPECT_EQ(Run("? used()"), "false\n") << "nothing was opened without its index";
+}
+
+TEST_F(TableScriptTest, RecordNumbersFollowSkipsPastEitherEnd) {
+  RunCases({
+      {"use people", ""},
+      {"? recno() + \" \" + reccount()", "1 3\n"},
+      {"skip 5", ""},
+      {"? recno() + \" \" + eof()", "4 true\n"},
+      {"skip", Error(4)},
+      {"go 2", ""},
+      {"skip -5", ""},
+      {"? recno() + \" \" + bof() + \" \" + name", "1 true Ann\n"},
+      {"go bottom", ""},
+      {"? name", "Cy\n"},
+      {"go top", ""},
+      {"? \"\" + (age + 1)", "11\n"},
+      {"go 9", Error(5, "9")},
+      {"? type(\"name\") + type(\"age\") + type(\"nosuchname\")", "CNU\n"},
+  });
+}
+
+TEST_F(TableScriptTest, ScopesChooseTheRecordsACommandVisits) {
+  RunCases({
+      {"use people", ""},
+      {"count for state = \"CA\" to n", ""},
+      {"? \"\" + n", "2\n"},
+      {"count to n", ""},
+      {"? n + \" \" + eof()", "3 true\n"},
+      {"go 2", ""},
+      {"count next 2 to n", ""},
+      {"? n + \" \" + recno()", "2 3\n"},
+      {"go 2", ""},
+      {"count while state = \"NY\" to n", ""},
+      {"? \"\" + n", "1\n"},
+      {"go 2", ""},
+      // NEXT 3 starts with the current record.
+      {"locate next 3 for name = \"Bob\"", ""},
+      {"? found() + \" \" + recno()", "true 2\n"},
+      {"go top", ""},
+      {"locate for state = \"CA\"", ""},
+      {"? found() + \" \" + recno()", "true 1\n"},
+      {"continue", ""},
+      {"? found() + \" \" + recno()", "true 3\n"},
+      {"continue", ""},
+      {"? found() + \" \" + eof()", "false true\n"},
+      {"go top", ""},
+      {"locate next 2 for state = \"CA\"", ""},
+      {"continue", ""},
+      {"? found()", "false\n"},
+  });
+}
+
+TEST_F(TableScriptTest, ReplaceDeleteAndAppendChangeTheTable) {
+  RunCases({
+      {"use people", ""},
+      {"replace age with age * 2, name with \"X\" + name for state = \"CA\"", ""},
+      {"go 3", ""},
+      {"? name + age", "XCy60\n"},
+      {"go 2", ""},
+      {"? name + age", "Bob20\n"},
+      {"replace age with 123456", Error(165, "AGE")},
+      {"? \"\" + age", "20\n"},
+      {"replace nosuch with 1", Error(25, "nosuch")},
+      {"delete", ""},
+      {"? deleted()", "true\n"},
+      {"recall", ""},
+      {"? deleted()", "false\n"},
+      {"delete all for state = \"CA\"", ""},
+      {"go 1", ""},
+      {"? deleted()", "true\n"},
+      {"append blank", ""},
+      {"? recno() + \" \" + reccount()", "4 4\n"},
+      {"replace name with \"Dee\", state with \"TX\"", ""},
+      {"use", ""},
+      {"use people", ""},
+      {"go 4", ""},
+      {"? name + state", "DeeTX\n"},
+      {"insert blank", Error(45, "Operation not applicable.")},
+  });
+}
+
+// A memo written by REPLACE, then extended with ADDITIVE, as another
+// program that reads Koral tables sees it.
+TEST_F(TableScriptTest, AMemoWrittenByReplaceIsReadBackByAnotherReader) {
+  temp_.write("notes.dbf", KoralTableBytes({{"TITLE", 'C', 8, 0}, {"BODY", 'M', 10, 0}}, {{"first", ""}}, 0x83));
+  std::string header(512, '\0');
+  header[0] = 1;
+  temp_.write("notes.dbt", header);
+  RunCases({
+      {"use notes", ""},
+      {"replace body with \"Hello from a script\"", ""},
+      {"replace body with \", twice\" additive", ""},
+      {"? body + \"|\"", "Hello from a script, twice|\n"},
+      {"? type(\"body\")", "M\n"},
+      {"use", ""},
+  });
+  if (std::system("/usr/bin/python3 -c 'import dbf' 2>/dev/null") != 0) GTEST_SKIP() << "python3-dbf is not installed";
+  const std::string command = "/usr/bin/python3 -c \"import dbf; t = dbf.Table('" + temp_.path() +
+                              "/notes.dbf'); t.open(); print(t[0].body.strip())\"";
+  FILE *reader = popen(command.c_str(), "r");
+  ASSERT_NE(reader, nullptr);
+  char line[256] = {};
+  const bool read = std::fgets(line, sizeof line, reader) != nullptr;
+  pclose(reader);
+  ASSERT_TRUE(read);
+  EXPECT_STREQ(line, "Hello from a script, twice\n");
+}
+
+// The engine does not filter records yet: the filter is refused with the
+// engine's own error and the table stays unfiltered.
+TEST_F(TableScriptTest, AFilterTheEngineCannotInstallIsRefused) {
+  RunCases({
+      {"use people", ""},
+      {"set filter to age", Error(163)},
+      {"set filter to nosuchname > 1", Error(167, "nosuchname")},
+      {"set filter to state = \"CA\"", Error(45, "Operation not applicable.")},
+      {"count to n", ""},
+      {"? \"\" + n", "3\n"},
+  });
 }
 
 }  // namespace

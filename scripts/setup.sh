@@ -8,6 +8,8 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libffi-dev
+  # The engine's SQL: local SQL and SQLite aliases.
+  libsqlite3-dev
   libmicrohttpd-dev libcurl4-gnutls-dev openssl
   libcairo2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-liberation2
   python3
@@ -19,6 +21,9 @@ packages=(
   python3-dbf python3-dbfread pgdbf postgresql
   # Test oracle for single-index files (tests only): the Perl XBase reader.
   libdbd-xbase-perl
+  # Test oracle for Paradox tables (tests only, never shipped): pxlib, built
+  # into a helper process that reads and writes .DB/.PX/.MB files.
+  pxlib-dev pkg-config
 )
 
 missing=()

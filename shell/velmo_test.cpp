@@ -4,11 +4,13 @@
 // errors on standard error and answers an exit status that says whether the
 // start-up work failed. A script file is compiled into its object file,
 // which later runs use while it is current.
+#include "data/engine/testing/koral_files.h"
 #include "tests/support/platform/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -235,6 +237,47 @@ TEST_F(Velmo, AMissingFileIsReported) {
   const Result result = RunVelmo({"/nonexistent/none.js"});
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("none.js"), std::string::npos) << result.err;
+}
+
+// Two programs on one shared table: while the first holds a record's lock,
+// the second can read the record but not lock it, however often it tries.
+TEST_F(Velmo, ASecondProgramCannotLockARecordTheFirstHolds) {
+  TempDir dir;
+  dir.write("people.dbf", KoralTableBytes({{"NAME", 'C', 10, 0}}, {{"Ann"}, {"Bob"}}));
+  const std::string holder = dir.write("holder.js",
+                                       "use people\n"
+                                       "? rlock()\n"
+                                       "f = new File()\n"
+                                       "f.create(\"locked.flag\")\n"
+                                       "f.close()\n"
+                                       "while (!f.exists(\"release.flag\")) {}\n");
+  const std::string other = dir.write("other.js",
+                                      "use people\n"
+                                      "set reprocess to 3\n"
+                                      "? name\n"
+                                      "? rlock()\n"
+                                      "skip\n"
+                                      "? rlock()\n");
+  TempDir holderSettings;
+  const std::string velmo = BinDirectory() + "velmo";
+  const std::string settingsArgument = "-C" + holderSettings.path();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  char *argv[] = {const_cast<char *>(velmo.c_str()), const_cast<char *>(settingsArgument.c_str()),
+                  const_cast<char *>(holder.c_str()), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, velmo.c_str(), &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  struct stat flag {};
+  for (int wait = 0; wait < 600 && stat((dir.path() + "/locked.flag").c_str(), &flag) != 0; ++wait) usleep(50000);
+  const Result result = RunVelmo({other}, dir.path());
+  dir.write("release.flag", "");
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "Ann\nfalse\ntrue\n");
 }
 
 }  // namespace

@@ -134,6 +134,7 @@ uint16_t EngineModifyRecord(ENGHandle cursor, const void *record, uint16_t relea
 }
 uint16_t EngineDeleteRecord(ENGHandle cursor, void *record) { return CallEngine(24, cursor, record); }
 uint16_t EngineOrdinal830(ENGHandle cursor) { return CallEngine(830, cursor); }
+uint16_t EngineOrdinal831(ENGHandle cursor, const void *record) { return CallEngine(831, cursor, record); }
 uint16_t EngineOrdinal65(ENGHandle cursor) { return CallEngine(65, cursor); }
 
 uint16_t EngineOpenBLOBField(ENGHandle cursor, const void *record, uint16_t field, uint16_t mode) {

@@ -107,6 +107,8 @@ uint16_t EngineAppendRecord(ENGHandle cursor, const void *record);
 uint16_t EngineModifyRecord(ENGHandle cursor, const void *record, uint16_t releaseLock);
 uint16_t EngineDeleteRecord(ENGHandle cursor, void *record);
 uint16_t EngineOrdinal830(ENGHandle cursor);
+// Inserts a record at the current position (exclusive use).
+uint16_t EngineOrdinal831(ENGHandle cursor, const void *record);
 uint16_t EngineOrdinal65(ENGHandle cursor);
 
 // BLOBs (memo, binary and OLE fields); mode 0 read-write, 1 read-only.

@@ -3,6 +3,7 @@
 // first table access meets error 244.
 #include "data/engine/engine_object.h"
 #include "data/engine/field_services.h"
+#include "data/engine/record_commands.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -262,6 +263,7 @@ int32_t CXeno::RemoveSessionPassword(ENGHandle session, const char *password) {
 
 void StartDatabaseLayer() {
   InstallTableCommands();
+  InstallRecordCommands();
   InstallFieldServices();
   driverTable.assign(kDriverTableStart, nullptr);
   engineObject = new (std::nothrow) CXeno;

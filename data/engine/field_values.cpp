@@ -148,7 +148,8 @@ bool CXenoField::ReadEngineValue(const CVar &reference, const FieldRefParts &par
   uint16_t engineBlank = 0;
   const uint16_t result = EngineGetFieldValue(EngineCursor(), EngineFieldNumber(parts), RecordBuffer(), value, &engineBlank);
   blank = result == 0 && engineBlank != 0;
-  if (blank) MarkFieldBlank(reference, true);
+  // A failed read answers the blank value, marked as such.
+  if (blank || result) MarkFieldBlank(reference, true);
   return result == 0;
 }
 

@@ -32,16 +32,6 @@ bool IsNumber(const CVar &cell) {
   return cell.tag == TAG_INT || cell.tag == TAG_FLOAT || cell.tag == TAG_BLANK_INT || cell.tag == TAG_BLANK_FLOAT;
 }
 
-std::string TextOf(const CVar &argument) {
-  CVar copy;
-  CVar::Init(copy);
-  CVar::Assign(argument, copy);
-  std::string text = ValueToStringData(copy);
-  CVar::Release(copy);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
 // The area a text names: a letter A to J, "_n", or an alias.
 uint16_t AreaOfName(const std::string &name) {
   if (name.size() == 1) {
@@ -60,7 +50,7 @@ uint16_t AreaOfName(const std::string &name) {
 uint16_t TargetArea(const CVar &argument) {
   if (IsNumber(argument) && ValueToInt32(argument) == 0) return FindFreeWorkArea(true, kNoWorkArea);
   const uint16_t area = ResolveWorkArea(argument);
-  if (area == kNoWorkArea) RaiseErrorText(kUnknownAliasError, TextOf(argument).c_str());
+  if (area == kNoWorkArea) RaiseErrorText(kUnknownAliasError, CommandArgumentText(argument).c_str());
   return area;
 }
 
@@ -75,14 +65,14 @@ void Use(CVar &, const CMethodArguments &arguments) {
   if (IsNull(table)) return;
   RequireEngine();
   TableRequest request;
-  if (!ParseTableOpenName(TextOf(table), request)) return;
+  if (!ParseTableOpenName(CommandArgumentText(table), request)) return;
   uint16_t openFlags = 0;
   if (flags & kUseExclusive) openFlags |= kOpenExclusive;
   if (flags & kUseShared) openFlags |= kOpenNeverExclusive;
   if (flags & kUseNoUpdate) openFlags |= kOpenReadOnly;
   int16_t alias = -1;
   if (!IsNull(arguments[2])) {
-    std::string name = TextOf(arguments[2]);
+    std::string name = CommandArgumentText(arguments[2]);
     for (char &c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     alias = InternCString(name);
   }
@@ -127,13 +117,23 @@ void Dbf(CVar &result, const CMethodArguments &arguments) {
 
 }  // namespace
 
+std::string CommandArgumentText(const CVar &argument) {
+  CVar copy;
+  CVar::Init(copy);
+  CVar::Assign(argument, copy);
+  std::string text = ValueToStringData(copy);
+  CVar::Release(copy);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
 uint16_t ResolveWorkArea(const CVar &argument) {
   if (IsNull(argument)) return CurrentWorkArea();
   if (IsNumber(argument)) {
     const int32_t number = ValueToInt32(argument);
     return number >= 1 && number <= kWorkAreaCount ? static_cast<uint16_t>(number - 1) : kNoWorkArea;
   }
-  return AreaOfName(TextOf(argument));
+  return AreaOfName(CommandArgumentText(argument));
 }
 
 void InstallTableCommands() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct CVar;
 
@@ -13,3 +14,5 @@ struct CVar;
 uint16_t ResolveWorkArea(const CVar &argument);
 
 void InstallTableCommands();
+// A command's text argument, without its trailing blanks.
+std::string CommandArgumentText(const CVar &argument);

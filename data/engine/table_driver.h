@@ -6,12 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "data/engine/dbf_rights.h"
 #include "data/engine/engine_calls.h"
 #include "data/engine/field_values.h"
+#include "data/engine/record_filter.h"
 #include "data/engine/table_names.h"
 #include "foundation/var.h"
 
@@ -155,6 +157,30 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   uint16_t DeleteRecord();
   uint16_t RecallRecord();
 
+  // Inserts a blank record before the current one, or after it; the table
+  // must be open exclusively.
+  uint16_t InsertBlank(bool before);
+
+  // The condition and scope left by the last LOCATE, for CONTINUE.
+  struct LocateState {
+    CVar forBlock;
+    CVar whileBlock;
+    int32_t remaining;  // records of a NEXT scope still to look at; -1 none
+    bool active;
+  };
+  LocateState &Locate() { return m_locate; }
+
+  // ---- The filter (record_filter.cpp) ----
+  // Tries the condition on the current record (its error, or 163 for a
+  // value that is not logical, is raised), then installs it in the engine.
+  void SetFilter(const CVar &condition);
+  void ClearFilter();
+  bool HasFilter() const { return m_filter != nullptr; }
+  std::string GetFilterText() const;
+  // While the engine asks about one of its records, fields read that record.
+  void BeginFilterEvaluation(uint8_t *record);
+  void EndFilterEvaluation();
+
   // ---- Locks (table_edit.cpp) ----
   uint16_t LockRecord(bool automatic);
   uint16_t LockTable(bool automatic);
@@ -272,6 +298,13 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   SavedRecordState m_saved{};
   // Per field: 0 BLOB not open, 1 open for reading, 2 for writing.
   std::vector<uint8_t> m_blobModes;
+  LocateState m_locate{};
+  std::unique_ptr<CFilter> m_filter;
+  int m_filterEvaluations = 0;
+  struct FilterSavedState {
+    uint8_t *buffer;
+    bool fetched, eof, bof;
+  } m_filterSaved{};
   bool m_autoRecordLock = false;
   bool m_tableLock = false;
   int m_explicitLockKind = 0;

@@ -74,6 +74,21 @@ uint16_t CMerlaDriver::AppendBlank() {
   return result;
 }
 
+uint16_t CMerlaDriver::InsertBlank(bool before) {
+  CommitRecord();
+  RequireUpdate();
+  if (!CheckRight(kRightAppend, false)) RaiseErrorText(kErrorNoUpdateRight, m_tableName.c_str());
+  EnsureFetched();
+  if (!before && !m_eof) SkipNext(false);
+  ResetMoveState();
+  uint16_t result = EngineInitialiseRecordBuffer(m_cursor, m_recordBuffer);
+  if (result == 0) result = EngineOrdinal831(m_cursor, m_recordBuffer);
+  m_recordCountValid = false;
+  if (result == 0) result = FetchCurrent();
+  RecordEngineFailure(result);
+  return result;
+}
+
 uint16_t CMerlaDriver::DeleteRecord() {
   EnsureFetched();
   if (AtPhantomRecord()) return 0;

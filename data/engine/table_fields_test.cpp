@@ -4,6 +4,9 @@
 // render as.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -251,6 +254,22 @@ TEST_F(TableFieldsTest, IntegerStoresOutOfTheFieldsRangeAreRefused) {
   }
 }
 
+TEST_F(TableFieldsTest, AFailedReadGivesBlanksMarkedBlankNeverOldBytes) {
+  CTypedOwner owner;  // its null cursor makes every engine read fail
+  CVar text, number;
+  CVar::Init(text), CVar::Init(number);
+  CVar::SetFieldRef(text, 1, 0, 6, 0);
+  CVar::SetFieldRef(number, 7, 0, 8, 2);
+  char buffer[8];
+  std::memcpy(buffer, "stale!!", 8);
+  EXPECT_EQ(owner.GetText(text, buffer, 0, 6), 6);
+  EXPECT_STREQ(buffer, "      ");
+  EXPECT_TRUE(CVar::FieldIsBlank(text));
+  EXPECT_EQ(owner.GetNumber(number), 0);
+  EXPECT_TRUE(CVar::FieldIsBlank(number));
+  EXPECT_EQ(owner.GetDate(number), kBlankDay);
+}
+
 TEST_F(TableFieldsTest, FieldsRenderAsRawAndDisplayText) {
   CMerlaDriver &table = Open("customer");
   GetRuntimeSettings().decimalPoint = ',';
@@ -289,6 +308,52 @@ TEST_F(TableFieldsTest, AnAssignedValueIsWrittenWhenTheDriverMoves) {
   table.SkipNext(true);
   EXPECT_FALSE(table.IsModified());
   EXPECT_NE(Stored("customer.dbf").find(" 99.50"), std::string::npos);
+  CVar::Release(value);
+}
+
+// Another process's lock on record 1, taken as the engine's lock families
+// take theirs: a write lock on the record's byte far above the data.
+class CForeignRecordLock {
+ public:
+  CForeignRecordLock(const std::string &path, uint32_t record) : m_fd(open(path.c_str(), O_RDWR)) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0x40000000 + static_cast<off_t>(record);
+    lock.l_len = 1;
+    m_locked = m_fd >= 0 && fcntl(m_fd, F_SETLK, &lock) == 0;
+  }
+  ~CForeignRecordLock() {
+    if (m_fd >= 0) close(m_fd);
+  }
+  bool Locked() const { return m_locked; }
+
+ private:
+  int m_fd;
+  bool m_locked = false;
+};
+
+TEST_F(TableFieldsTest, ALockedRecordIsTriedAsOftenAsTheRetrySettingSays) {
+  CMerlaDriver &table = Open("customer");
+  CForeignRecordLock foreign(temp_.path() + "/customer.dbf", 1);
+  ASSERT_TRUE(foreign.Locked());
+  const struct {
+    int32_t retries;
+    uint32_t attempts;
+  } cases[] = {{3, 4}, {0, 1}, {-1, 1}};
+  for (const auto &c : cases) {
+    GetRuntimeSettings().lockRetry = c.retries;
+    const uint32_t before = table.LockAttempts();
+    EXPECT_EQ(table.LockRecord(false), kEngRecordLocked) << c.retries;
+    EXPECT_EQ(table.LockAttempts() - before, c.attempts) << c.retries;
+  }
+  GetRuntimeSettings().lockRetry = 0;
+  CVar value = Float(1);
+  EXPECT_EQ(RaisedError([&] { table.AssignField(Field(table, "AMOUNT"), value); }), 109)
+      << "an edit of a record another user holds is refused";
+  EXPECT_FALSE(table.IsModified());
+  table.SkipNext(false);
+  EXPECT_EQ(table.LockRecord(false), 0) << "other records stay free";
   CVar::Release(value);
 }
 

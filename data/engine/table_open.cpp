@@ -385,6 +385,7 @@ void CMerlaDriver::UnbindAlias() {
 }
 
 void CMerlaDriver::FreeTableState() {
+  m_filter.reset();
   for (CVar &cell : m_fieldRefs) CVar::Release(cell);
   m_fieldRefs.clear();
   m_descriptors.clear();
@@ -398,6 +399,9 @@ void CMerlaDriver::FreeTableState() {
   m_fetched = m_propertiesValid = m_skipWithoutReading = m_modified = false;
   m_hasSavedState = false;
   m_blobModes.clear();
+  CVar::Release(m_locate.forBlock);
+  CVar::Release(m_locate.whileBlock);
+  m_locate = LocateState{};
   m_autoRecordLock = m_tableLock = false;
   m_explicitLockKind = 0;
   FreeRights();

@@ -177,8 +177,30 @@ void CParser::ParseCommandArgument(XbaseArgument kind) {
       m_emit.EmitOp(OP_PUSH_CONST, {m_emit.AddLogicalConstant(on)});
       break;
     }
+    case XbaseArgument::kReplaceList: ParseReplaceList(); break;
     case XbaseArgument::kNone: break;
   }
+}
+
+void CParser::ParseReplaceList() {
+  auto wordIs = [this](const char *word) {
+    return IsWordToken() && !StatementEnds() && MatchesXbaseWord(TokenWord(m_ts.Current()), word);
+  };
+  int items = 0;
+  for (;;) {
+    ParseNameArgument();
+    if (!wordIs("WITH")) RaiseCompileError(67, "WITH");
+    Next();
+    ParseCondition(true);
+    const bool additive = wordIs("ADDITIVE");
+    if (additive) Next();
+    m_emit.EmitOp(OP_PUSH_CONST, {m_emit.AddLogicalConstant(additive)});
+    items += 3;
+    if (Tok() != TK_COMMA) break;
+    Next();
+  }
+  m_emit.EmitOp(OP_PUSH_INT16, {items});
+  EmitArrayOfList();
 }
 
 void CParser::ParseNameArgument() {
@@ -214,15 +236,20 @@ void CParser::ParseNameArgument() {
   m_emit.EmitOp(OP_PUSH_CONST, {m_emit.AddStringConstant(from, static_cast<int32_t>(end - from))});
 }
 
-void CParser::ParseCondition() {
+void CParser::ParseCondition(bool single) {
   // The block's source text goes before its code, as for a block written in
   // braces: the expression is read once to find where it ends.
   CTokenPin start(m_ts, m_ts.Position());
-  Skim([this] { ParseCommaExpression(); });
+  Skim([this, single] {
+    if (single)
+      ParseAssignment();
+    else
+      ParseCommaExpression();
+  });
   const std::string text = TextBetween(start.Position().record, &m_ts.Current());
   ParseAt(start.Position(), [&] {
     m_emit.EmitOp(OP_PUSH_CONST, {m_emit.AddStringConstant(text.data(), static_cast<int32_t>(text.size()))});
-    const uint16_t entry = CompileCodeBlockBody(false);
+    const uint16_t entry = CompileCodeBlockBody(false, single);
     m_emit.EmitOp(OP_PUSH_CODE_ADDR, {entry});
     m_emit.EmitOp(OP_MAKE_CODEBLOCK, {0});
   });

@@ -520,7 +520,7 @@ void CParser::EmitArrayOfList() {
   m_emit.EmitOp(OP_FILL_LITERAL);
 }
 
-uint16_t CParser::CompileCodeBlockBody(bool statementBlock) {
+uint16_t CParser::CompileCodeBlockBody(bool statementBlock, bool single) {
   const uint32_t outerFlags = m_state.exprFlags;
   m_state.exprFlags = 0;
   const int n = m_codeBlocks++;
@@ -576,6 +576,8 @@ uint16_t CParser::CompileCodeBlockBody(bool statementBlock) {
       throw;
     }
     restore();
+  } else if (single) {
+    ParseAssignment();
   } else {
     ParseCommaExpression();
   }

@@ -242,7 +242,13 @@ void CParser::ParseStatement() {
   CountStatementLine();
   switch (Tok()) {
     case TK_BREAK: ParseBreakContinue(true); break;
-    case TK_CONTINUE: ParseBreakContinue(false); break;
+    // Outside a loop CONTINUE is the command that goes on with a LOCATE.
+    case TK_CONTINUE:
+      if (m_state.continues)
+        ParseBreakContinue(false);
+      else
+        ParseCommand();
+      break;
     case TK_FOR: ParseFor(); break;
     case TK_IF: ParseIf(); break;
     case TK_RETURN: ParseReturn(); break;

@@ -204,7 +204,9 @@ class CParser {
   int ClauseAt(const XbaseSyntax &syntax) const;
   void ParseCommandArgument(XbaseArgument kind);
   void ParseNameArgument();
-  void ParseCondition();
+  // A condition or value as a code block; `single` stops at a comma.
+  void ParseCondition(bool single = false);
+  void ParseReplaceList();
   // Emits the bottom test of a loop back to `start`.
   void EmitLoopBack(uint16_t opcode, uint16_t farOpcode, const PendingJump &start);
   void PatchList(const std::vector<PendingJump> &list);
@@ -226,7 +228,7 @@ class CParser {
   void ParseBraces();
   // After the values of a list and their count: makes them an Array.
   void EmitArrayOfList();
-  uint16_t CompileCodeBlockBody(bool statementBlock);
+  uint16_t CompileCodeBlockBody(bool statementBlock, bool single = false);
   void EmitNumber(const TokenRecord &token);
   void EmitNameValue(int16_t id);
 

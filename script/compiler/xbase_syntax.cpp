@@ -47,6 +47,22 @@ constexpr XbaseClause kRelationClauses[] = {
 constexpr XbaseClause kKeyClauses[] = {{"TO", A::kExpression, 0}};
 constexpr XbaseClause kPathClauses[] = {{"TO", A::kNameList, 0}};
 constexpr XbaseClause kEditorClauses[] = {{"TO", A::kName, 0}};
+constexpr XbaseClause kGoClauses[] = {
+    {"TOP", A::kNone, 1, 2},
+    {"BOTTOM", A::kNone, 2, 1},
+};
+constexpr XbaseClause kAppendClauses[] = {{"BLANK", A::kNone, 1}};
+constexpr XbaseClause kInsertClauses[] = {
+    {"BLANK", A::kNone, 1},
+    {"BEFORE", A::kNone, 2},
+};
+#define SCOPE_CLAUSES                                                                              \
+  {"ALL", A::kNone, 1, 2}, {"NEXT", A::kExpression, 0}, {"RECORD", A::kExpression, 0},             \
+      {"REST", A::kNone, 2, 1}, {"FOR", A::kCondition, 0}, {"WHILE", A::kCondition, 0}
+constexpr XbaseClause kScopeClauses[] = {SCOPE_CLAUSES};
+constexpr XbaseClause kCountClauses[] = {SCOPE_CLAUSES, {"TO", A::kName, 0}};
+#undef SCOPE_CLAUSES
+constexpr XbaseClause kUnlockClauses[] = {{"ALL", A::kNone, 1}};
 
 // A SET switch: ON or OFF and nothing else.
 constexpr XbaseSyntax Switch(XbaseCommand command, const char *words, const char *handler) {
@@ -92,6 +108,17 @@ constexpr XbaseSyntax kGrammar[] = {
     Clauses(C::kSetKey, "SET KEY", A::kNone, kKeyClauses, "xbase:SET KEY"),
     Clauses(C::kSetPath, "SET PATH", A::kNone, kPathClauses, "xbase:SET PATH"),
     Clauses(C::kSetEditor, "SET EDITOR", A::kNone, kEditorClauses, "xbase:SET EDITOR"),
+    {C::kGo, "GO", A::kExpression, false, nullptr, kGoClauses, false, "xbase:GO"},
+    {C::kSkip, "SKIP", A::kExpression, false, nullptr, {}, false, "xbase:SKIP"},
+    {C::kAppend, "APPEND", A::kNone, false, nullptr, kAppendClauses, true, "xbase:APPEND"},
+    {C::kInsert, "INSERT", A::kNone, false, nullptr, kInsertClauses, false, "xbase:INSERT"},
+    {C::kDelete, "DELETE", A::kNone, false, nullptr, kScopeClauses, false, "xbase:DELETE"},
+    {C::kRecall, "RECALL", A::kNone, false, nullptr, kScopeClauses, false, "xbase:RECALL"},
+    {C::kReplace, "REPLACE", A::kReplaceList, true, nullptr, kScopeClauses, false, "xbase:REPLACE"},
+    {C::kLocate, "LOCATE", A::kNone, false, nullptr, kScopeClauses, false, "xbase:LOCATE"},
+    {C::kContinue, "CONTINUE", A::kNone, false, nullptr, {}, false, "xbase:CONTINUE"},
+    {C::kCountRecords, "COUNT", A::kNone, false, nullptr, kCountClauses, false, "xbase:COUNT"},
+    {C::kUnlock, "UNLOCK", A::kNone, false, nullptr, kUnlockClauses, false, "xbase:UNLOCK"},
 };
 static_assert(std::size(kGrammar) == kXbaseCommandCount);
 

@@ -48,6 +48,22 @@
 //   SET KEY TO [<expression>]          -> the value or null, flags 0
 //   SET PATH TO [<name list>]          -> list or null, flags 0
 //   SET EDITOR TO [<name>]             -> the command or null, flags 0
+//   GO [<expression>] [TOP | BOTTOM]   -> record number or null, flags
+//                                         (1 TOP, 2 BOTTOM)
+//   SKIP [<expression>]                -> count or null, flags 0
+//   APPEND BLANK                       -> flags (1 BLANK)
+//   INSERT [BLANK] [BEFORE]            -> flags (1 BLANK, 2 BEFORE)
+// The record commands take a scope: [ALL] [NEXT <expression>]
+// [RECORD <expression>] [REST] [FOR <condition>] [WHILE <condition>]
+//                                      -> NEXT count, RECORD number, FOR
+//                                         block, WHILE block, each or null;
+//                                         flags (1 ALL, 2 REST)
+//   DELETE <scope>, RECALL <scope>, LOCATE <scope>
+//   REPLACE <replace list> <scope>     -> the list first
+//   COUNT <scope> [TO <name>]          -> the variable's name after the scope
+//   CONTINUE                           -> flags 0 (outside loops: inside one
+//                                         it is the loop statement)
+//   UNLOCK [ALL]                       -> flags (1 ALL)
 #pragma once
 
 #include <cstdint>
@@ -82,6 +98,17 @@ enum class XbaseCommand : uint8_t {
   kSetKey,
   kSetPath,
   kSetEditor,
+  kGo,
+  kSkip,
+  kAppend,
+  kInsert,
+  kDelete,
+  kRecall,
+  kReplace,
+  kLocate,
+  kContinue,
+  kCountRecords,
+  kUnlock,
   kCount
 };
 constexpr int kXbaseCommandCount = static_cast<int>(XbaseCommand::kCount);
@@ -93,6 +120,9 @@ enum class XbaseArgument : uint8_t {
   kExpression,
   kCondition,
   kOnOff,
+  // <name> WITH <expression> [ADDITIVE] {, ...}: an Array of three items a
+  // pair: the field's name, the value as a code block, the additive mark.
+  kReplaceList,
 };
 
 struct XbaseClause {

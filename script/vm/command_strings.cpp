@@ -547,20 +547,23 @@ bool RunCodeBuffer(const uint8_t *code, uint32_t size, uint32_t codeSize, uint32
   return RunUntilEnd(reinterpret_cast<const uint16_t *>(code), result);
 }
 
-int EvalCodeBlockLogical(uint32_t handle) {
+bool EvalCodeBlockValue(uint32_t handle, CVar &result) {
   const auto *data = static_cast<const uint8_t *>(GetMemoryBlockRegistry()->DataOf(handle));
   if (!data) RaiseStatementError(151);
   const uint32_t flags = Read32(data);
   const uint32_t total = Read32(data + 4);
   const uint32_t codeSize = Read32(data + 12);
+  // A body that calls needs a frame of its own; any other runs as it is.
+  return (flags & kCodeBlockNeedsFrame)
+             ? ExecuteCompiledCode(data + kCodeBlockHeader, static_cast<int>(total), static_cast<int>(codeSize),
+                                   kRunOwnScope, result)
+             : RunCodeBuffer(data + kCodeBlockHeader, total, codeSize, Read32(data + 8), result);
+}
+
+int EvalCodeBlockLogical(uint32_t handle) {
   CVar result;
   CVar::Init(result);
-  // A body that calls needs a frame of its own; any other runs as it is.
-  const bool ran = (flags & kCodeBlockNeedsFrame)
-                       ? ExecuteCompiledCode(data + kCodeBlockHeader, static_cast<int>(total),
-                                             static_cast<int>(codeSize), kRunOwnScope, result)
-                       : RunCodeBuffer(data + kCodeBlockHeader, total, codeSize, Read32(data + 8), result);
-  if (!ran) return -1;
+  if (!EvalCodeBlockValue(handle, result)) return -1;
   const bool value = ValueToLogical(result);
   CVar::Release(result);
   return value ? 1 : 0;

@@ -85,6 +85,9 @@ bool RunUntilEnd(const uint16_t *code, CVar &result);
 // the pool's end) through RunUntilEnd, with the buffer as the current block
 // for the run.
 bool RunCodeBuffer(const uint8_t *code, uint32_t size, uint32_t codeSize, uint32_t poolSize, CVar &result);
+// Runs a code block's code (a command's value expression) quietly: its value
+// goes to `result`; false when an error is pending.
+bool EvalCodeBlockValue(uint32_t handle, CVar &result);
 // Runs a code block's code (a filter or an index condition) and answers its
 // value as a logical: 1 or 0, -1 when an error is pending. A value that is
 // not logical raises error 163.

@@ -9,6 +9,7 @@
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/koral/field_codec.h"
 #include "platform/engine/src/koral/table_cursor.h"
+#include "platform/engine/src/paradox/paradox_cursor.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ void Store(TableCursor &c, uint16_t field, OpenBlob &b, uint8_t *record) {
 ENGINE_API ENGResult EngineOpenBLOBField(ENGHandle cursor, const void *record, uint16_t field, uint16_t mode) {
   return Guarded([&] {
     Require(record);
+    if (IsParadoxCursor(cursor))
+      return ParadoxOpenBlob(ParadoxCursorOf(cursor), static_cast<const uint8_t *>(record), field, mode == 1);
     TableCursor &c = CursorOf(cursor);
     const DbfField &f = BlobField(c, field);
     if (c.blobs.count(field)) Fail(kEngBlobAlreadyOpen);
@@ -70,6 +73,10 @@ ENGINE_API ENGResult EngineOpenBLOBField(ENGHandle cursor, const void *record, u
 ENGINE_API ENGResult EngineGetBLOBSize(ENGHandle cursor, const void *, uint16_t field, uint32_t *size) {
   return Guarded([&] {
     Require(size);
+    if (IsParadoxCursor(cursor)) {
+      *size = uint32_t(ParadoxOpenedBlob(ParadoxCursorOf(cursor), field).value.size());
+      return;
+    }
     *size = uint32_t(Opened(CursorOf(cursor), field).value.size());
   });
 }
@@ -77,6 +84,7 @@ ENGINE_API ENGResult EngineGetBLOBSize(ENGHandle cursor, const void *, uint16_t 
 ENGINE_API ENGResult EngineReadBLOBBytes(ENGHandle cursor, const void *, uint16_t field, uint32_t offset,
                                          uint32_t count, void *buffer, uint32_t *read) {
   return Guarded([&] {
+    if (IsParadoxCursor(cursor)) return ParadoxReadBlob(ParadoxCursorOf(cursor), field, offset, count, buffer, read);
     OpenBlob &b = Opened(CursorOf(cursor), field);
     if (offset > b.value.size()) Fail(kEngBlobOffsetBeyondSize);
     uint32_t n = std::min<uint32_t>(count, uint32_t(b.value.size() - offset));
@@ -92,6 +100,8 @@ ENGINE_API ENGResult EngineWriteBLOBBytes(ENGHandle cursor, void *record, uint16
                                           uint32_t count, const void *data) {
   return Guarded([&] {
     Require(record);
+    if (IsParadoxCursor(cursor))
+      return ParadoxWriteBlob(ParadoxCursorOf(cursor), static_cast<uint8_t *>(record), field, offset, count, data);
     TableCursor &c = CursorOf(cursor);
     OpenBlob &b = Opened(c, field);
     if (b.readOnly) Fail(kEngBlobReadOnly, "The BLOB was opened read-only.");
@@ -107,6 +117,8 @@ ENGINE_API ENGResult EngineWriteBLOBBytes(ENGHandle cursor, void *record, uint16
 ENGINE_API ENGResult EngineTruncateBLOB(ENGHandle cursor, void *record, uint16_t field, uint32_t length) {
   return Guarded([&] {
     Require(record);
+    if (IsParadoxCursor(cursor))
+      return ParadoxTruncateBlob(ParadoxCursorOf(cursor), static_cast<uint8_t *>(record), field, length);
     TableCursor &c = CursorOf(cursor);
     OpenBlob &b = Opened(c, field);
     if (b.readOnly) Fail(kEngBlobReadOnly, "The BLOB was opened read-only.");
@@ -118,10 +130,8 @@ ENGINE_API ENGResult EngineTruncateBLOB(ENGHandle cursor, void *record, uint16_t
 
 ENGINE_API ENGResult EngineFreeBLOBField(ENGHandle cursor, const void *, uint16_t field) {
   return Guarded([&] {
-    TableCursor &c = CursorOf(cursor);
-    if (field == 0)
-      c.blobs.clear();
-    else
-      c.blobs.erase(field);
+    auto forget = [field](auto &blobs) { field == 0 ? blobs.clear() : void(blobs.erase(field)); };
+    if (IsParadoxCursor(cursor)) return forget(ParadoxCursorOf(cursor).blobs);
+    forget(CursorOf(cursor).blobs);
   });
 }

@@ -6,6 +6,7 @@
 
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/koral/table_cursor.h"
+#include "platform/engine/src/paradox/paradox_cursor.h"
 
 namespace {
 
@@ -43,6 +44,11 @@ void Fetch(ENGHandle cursor, uint16_t lock, void *record, EngineRecordProperties
 ENGINE_API ENGResult EngineCloseHandle(ENGHandle *handle) {
   return Guarded([&] {
     Require(handle);
+    if (IsParadoxCursor(*handle)) {
+      ParadoxCloseCursor(*handle);
+      *handle = 0;
+      return;
+    }
     if (IsTable(*handle)) {
       CloseTableCursor(*handle);
       *handle = 0;
@@ -56,6 +62,7 @@ ENGINE_API ENGResult EngineCloseHandle(ENGHandle *handle) {
 
 ENGINE_API ENGResult EngineMoveCursorBeginning(ENGHandle cursor) {
   return Guarded([&] {
+    if (IsParadoxCursor(cursor)) return ParadoxMoveTo(ParadoxCursorOf(cursor), false);
     if (IsTable(cursor)) {
       CursorOf(cursor).crack = TableCursor::Crack::BeforeFirst;
       return;
@@ -66,6 +73,7 @@ ENGINE_API ENGResult EngineMoveCursorBeginning(ENGHandle cursor) {
 
 ENGINE_API ENGResult EngineMoveCursorEnd(ENGHandle cursor) {
   return Guarded([&] {
+    if (IsParadoxCursor(cursor)) return ParadoxMoveTo(ParadoxCursorOf(cursor), true);
     if (IsTable(cursor)) {
       CursorOf(cursor).crack = TableCursor::Crack::AfterLast;
       return;
@@ -78,6 +86,7 @@ ENGINE_API ENGResult EngineMoveCursorEnd(ENGHandle cursor) {
 ENGINE_API ENGResult EngineFetchNextRecord(ENGHandle cursor, uint16_t lock, void *record,
                                            EngineRecordProperties *properties) {
   return Guarded([&] {
+    if (IsParadoxCursor(cursor)) return ParadoxFetch(ParadoxCursorOf(cursor), 1, record, properties);
     if (IsTable(cursor)) return FetchRelative(CursorOf(cursor), 1, lock, record, properties);
     Fetch(cursor, lock, record, properties, 1);
   });
@@ -86,6 +95,7 @@ ENGINE_API ENGResult EngineFetchNextRecord(ENGHandle cursor, uint16_t lock, void
 ENGINE_API ENGResult EngineFetchPriorRecord(ENGHandle cursor, uint16_t lock, void *record,
                                             EngineRecordProperties *properties) {
   return Guarded([&] {
+    if (IsParadoxCursor(cursor)) return ParadoxFetch(ParadoxCursorOf(cursor), -1, record, properties);
     if (IsTable(cursor)) return FetchRelative(CursorOf(cursor), -1, lock, record, properties);
     Fetch(cursor, lock, record, properties, -1);
   });
@@ -94,6 +104,8 @@ ENGINE_API ENGResult EngineFetchPriorRecord(ENGHandle cursor, uint16_t lock, voi
 ENGINE_API ENGResult EngineGetRecordCount(ENGHandle cursor, uint32_t *count) {
   return Guarded([&] {
     Require(count);
-    *count = IsTable(cursor) ? CursorOf(cursor).table->RecordCount() : uint32_t(List(cursor).records.size());
+    *count = IsParadoxCursor(cursor) ? ParadoxCursorOf(cursor).table->RecordCount()
+             : IsTable(cursor)       ? CursorOf(cursor).table->RecordCount()
+                                     : uint32_t(List(cursor).records.size());
   });
 }

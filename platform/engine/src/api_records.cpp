@@ -1,6 +1,7 @@
 // Record operations on Koral table cursors: record buffers, field values,
 // appends, inserts, modifications, deletion marks and bookmarks. A record
 // buffer is the table's record as stored: the deletion byte, then the fields.
+// Paradox cursors are handed to their driver.
 #include <cstring>
 
 #include "platform/engine/include/corda/engine.h"
@@ -8,6 +9,7 @@
 #include "platform/engine/src/koral/field_codec.h"
 #include "platform/engine/src/koral/table_cursor.h"
 #include "platform/engine/src/lock_family.h"
+#include "platform/engine/src/paradox/paradox_cursor.h"
 
 namespace {
 
@@ -61,6 +63,10 @@ void Append(TableCursor &c, const uint8_t *records, size_t count) {
 ENGINE_API ENGResult EngineInitialiseRecordBuffer(ENGHandle cursor, void *record) {
   return Guarded([&] {
     Require(record);
+    if (IsParadoxCursor(cursor)) {
+      std::memset(record, 0, ParadoxCursorOf(cursor).table->Header().recordSize);  // every field blank
+      return;
+    }
     TableCursor &c = CursorOf(cursor);
     std::memset(record, ' ', c.table->Header().recordLength);
   });
@@ -70,6 +76,8 @@ ENGINE_API ENGResult EngineGetFieldValue(ENGHandle cursor, int16_t field, const 
                                          uint16_t *blank) {
   return Guarded([&] {
     Require(record);
+    if (IsParadoxCursor(cursor))
+      return ParadoxGetField(ParadoxCursorOf(cursor), field, static_cast<const uint8_t *>(record), dest, blank);
     TableCursor &c = CursorOf(cursor);
     bool logical = false;
     const DbfField &f = FieldOf(c, field, logical);
@@ -85,6 +93,8 @@ ENGINE_API ENGResult EngineGetFieldValue(ENGHandle cursor, int16_t field, const 
 ENGINE_API ENGResult EnginePutFieldValue(ENGHandle cursor, int16_t field, void *record, const void *source) {
   return Guarded([&] {
     Require(record);
+    if (IsParadoxCursor(cursor))
+      return ParadoxPutField(ParadoxCursorOf(cursor), field, static_cast<uint8_t *>(record), source);
     TableCursor &c = CursorOf(cursor);
     bool logical = false;
     const DbfField &f = FieldOf(c, field, logical);
@@ -99,7 +109,13 @@ ENGINE_API ENGResult EnginePutFieldValue(ENGHandle cursor, int16_t field, void *
 
 ENGINE_API ENGResult EngineOrdinal224(ENGHandle cursor, int16_t field, const void *, uint16_t *flag) {
   return Guarded([&] {
-    // Koral tables carry no validity checks: every value passes them.
+    // Koral tables carry no validity checks: every value passes them. So do
+    // Paradox tables open for writing (one with a .VAL opens read-only only).
+    if (IsParadoxCursor(cursor)) {
+      ParadoxCheckField(ParadoxCursorOf(cursor), field);
+      if (flag) *flag = 0;
+      return;
+    }
     TableCursor &c = CursorOf(cursor);
     bool logical = false;
     const DbfField &f = FieldOf(c, field, logical);
@@ -109,11 +125,15 @@ ENGINE_API ENGResult EngineOrdinal224(ENGHandle cursor, int16_t field, const voi
 }
 
 ENGINE_API ENGResult EngineAppendRecord(ENGHandle cursor, const void *record) {
-  return Guarded([&] { Append(Writable(cursor), static_cast<const uint8_t *>(record), 1); });
+  return Guarded([&] {
+    if (IsParadoxCursor(cursor)) return ParadoxInsert(ParadoxCursorOf(cursor), static_cast<const uint8_t *>(record));
+    Append(Writable(cursor), static_cast<const uint8_t *>(record), 1);
+  });
 }
 
 ENGINE_API ENGResult EngineInsertRecord(ENGHandle cursor, uint16_t lock, const void *record) {
   return Guarded([&] {
+    if (IsParadoxCursor(cursor)) return ParadoxInsert(ParadoxCursorOf(cursor), static_cast<const uint8_t *>(record));
     TableCursor &c = Writable(cursor);
     Append(c, static_cast<const uint8_t *>(record), 1);
     if (!lock) return;
@@ -124,6 +144,13 @@ ENGINE_API ENGResult EngineInsertRecord(ENGHandle cursor, uint16_t lock, const v
 
 ENGINE_API ENGResult EngineOrdinal49(ENGHandle cursor, uint16_t count, const void *records) {
   return Guarded([&] {
+    if (IsParadoxCursor(cursor)) {
+      ParadoxCursor &p = ParadoxCursorOf(cursor);
+      if (count) Require(records);
+      for (uint16_t i = 0; i < count; ++i)  // stops at the first failure; those before stay
+        ParadoxInsert(p, static_cast<const uint8_t *>(records) + size_t(i) * p.table->Header().recordSize);
+      return;
+    }
     TableCursor &c = Writable(cursor);
     if (count) Append(c, static_cast<const uint8_t *>(records), count);
   });
@@ -132,6 +159,7 @@ ENGINE_API ENGResult EngineOrdinal49(ENGHandle cursor, uint16_t count, const voi
 ENGINE_API ENGResult EngineModifyRecord(ENGHandle cursor, const void *record, uint16_t releaseLock) {
   return Guarded([&] {
     Require(record);
+    if (IsParadoxCursor(cursor)) return ParadoxModify(ParadoxCursorOf(cursor), static_cast<const uint8_t *>(record));
     TableCursor &c = Writable(cursor);
     if (c.crack != TableCursor::Crack::On) Fail(kEngRecordGone);
     KoralTable &t = *c.table;
@@ -150,6 +178,7 @@ ENGINE_API ENGResult EngineModifyRecord(ENGHandle cursor, const void *record, ui
 
 ENGINE_API ENGResult EngineDeleteRecord(ENGHandle cursor, void *record) {
   return Guarded([&] {
+    if (IsParadoxCursor(cursor)) return ParadoxDelete(ParadoxCursorOf(cursor), static_cast<uint8_t *>(record));
     TableCursor &c = Writable(cursor);
     if (c.crack != TableCursor::Crack::On) Fail(kEngRecordGone);
     KoralTable &t = *c.table;
@@ -197,6 +226,7 @@ ENGINE_API ENGResult EngineOrdinal831(ENGHandle cursor, const void *record) {
 ENGINE_API ENGResult EngineGetBookmark(ENGHandle cursor, void *bookmark) {
   return Guarded([&] {
     Require(bookmark);
+    if (IsParadoxCursor(cursor)) return ParadoxGetBookmark(ParadoxCursorOf(cursor), static_cast<uint8_t *>(bookmark));
     TableCursor &c = CursorOf(cursor);
     if (c.crack == TableCursor::Crack::BeforeFirst) Fail(kEngBeginOfCursor);
     if (c.crack == TableCursor::Crack::AfterLast) Fail(kEngEndOfCursor);
@@ -208,6 +238,8 @@ ENGINE_API ENGResult EngineGetBookmark(ENGHandle cursor, void *bookmark) {
 ENGINE_API ENGResult EngineGoBookmark(ENGHandle cursor, const void *bookmark) {
   return Guarded([&] {
     Require(bookmark);
+    if (IsParadoxCursor(cursor))
+      return ParadoxGoBookmark(ParadoxCursorOf(cursor), static_cast<const uint8_t *>(bookmark));
     TableCursor &c = CursorOf(cursor);
     Bookmark b;
     std::memcpy(&b, bookmark, sizeof b);
@@ -222,6 +254,11 @@ ENGINE_API ENGResult EngineCompareBookmarks(ENGHandle cursor, const void *first,
     Require(first);
     Require(second);
     Require(result);
+    if (IsParadoxCursor(cursor)) {
+      *result = ParadoxCompareBookmarks(ParadoxCursorOf(cursor), static_cast<const uint8_t *>(first),
+                                        static_cast<const uint8_t *>(second));
+      return;
+    }
     TableCursor &c = CursorOf(cursor);
     Bookmark a, b;
     std::memcpy(&a, first, sizeof a);

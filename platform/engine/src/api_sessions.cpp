@@ -93,7 +93,8 @@ ENGINE_API ENGResult EngineOrdinal125(EngineSessionInfo *info) {
     CopyText(out.name, s.name, sizeof out.name);
     for (ENGHandle h : Engine().handles.OwnedBy(Engine().currentSession)) {
       if (Engine().handles.Holds(h, HandleKind::Database)) ++out.openDatabases;
-      if (Engine().handles.Holds(h, HandleKind::ListCursor) || Engine().handles.Holds(h, HandleKind::TableCursor))
+      if (Engine().handles.Holds(h, HandleKind::ListCursor) || Engine().handles.Holds(h, HandleKind::TableCursor) ||
+          Engine().handles.Holds(h, HandleKind::ParadoxCursor))
         ++out.openCursors;
     }
     out.sessionNumber = s.number;

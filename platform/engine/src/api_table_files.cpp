@@ -23,6 +23,7 @@
 #include "platform/engine/src/koral/table_family.h"
 #include "platform/engine/src/lock_family.h"
 #include "platform/engine/src/path_map.h"
+#include "platform/engine/src/sql/sql_connection.h"
 #include "platform/engine/src/table_files.h"
 
 namespace {
@@ -163,11 +164,12 @@ ENGINE_API ENGResult EngineOpenTableFamilyListCursor(ENGHandle database, const c
   });
 }
 
-ENGINE_API ENGResult EngineOpenTableListCursor(ENGHandle database, uint16_t extended, uint16_t, const char *pattern,
-                                               ENGHandle *list) {
+ENGINE_API ENGResult EngineOpenTableListCursor(ENGHandle database, uint16_t extended, uint16_t systemTables,
+                                               const char *pattern, ENGHandle *list) {
   return Guarded([&] {
     Require(list);
     const Database &db = DatabaseOf(database);
+    if (db.type != "STANDARD") return OpenServerTableList(database, systemTables, pattern, list);
     std::string directory = LinuxDirectoryPath(db.directory);
     std::string wanted = TextArgument(pattern);
     if (wanted.empty()) wanted = "*";

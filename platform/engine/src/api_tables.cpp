@@ -1,6 +1,7 @@
 // The table operations on Koral tables: create, open, describe, move,
-// fetch, count, clone, field maps and the header image. Tables of other
-// drivers are refused with kEngNotApplicable until their drivers exist.
+// fetch, count, clone, field maps and the header image. Paradox tables go
+// to their driver's cursor; tables of other drivers are refused with
+// kEngNotApplicable until their drivers exist.
 #include <strings.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "platform/engine/src/koral/field_codec.h"
 #include "platform/engine/src/koral/table_cursor.h"
 #include "platform/engine/src/language_driver.h"
+#include "platform/engine/src/paradox/paradox_cursor.h"
 #include "platform/engine/src/path_map.h"
 #include "platform/engine/src/table_files.h"
 
@@ -22,6 +24,8 @@ const Database &DatabaseOf(ENGHandle handle) {
   return Engine().handles.As<Database>(handle);
 }
 
+// The file of a table name: the driver given, else by extension, else the
+// session's default driver with its extension. Koral and Paradox tables exist.
 std::string TableFile(const Database &db, const std::string &name, const std::string &driverType) {
   if (name.empty()) FailWith(kEngInvalidName, kContextTable, name, "A table name is required.");
   std::string driver = UpperAscii(driverType);
@@ -35,9 +39,9 @@ std::string TableFile(const Database &db, const std::string &name, const std::st
     else if (!hasExtension) driver = Engine().handles.As<Session>(db.owner).defaultDriver;
     if (driver.empty()) driver = "KORAL";
   }
-  if (driver != "KORAL")
+  if (driver != "KORAL" && driver != "PARADOX")
     FailWith(kEngNotApplicable, kContextDriver, driver, "Tables of driver " + driver + ": not implemented yet.");
-  return hasExtension ? name : name + ".DBF";
+  return hasExtension ? name : name + (driver == "PARADOX" ? ".DB" : ".DBF");
 }
 
 namespace {
@@ -113,7 +117,10 @@ ENGINE_API ENGResult EngineCreateTable(ENGHandle database, uint16_t overwrite, c
     const Database &db = DatabaseOf(database);
     const EngineTableDescriptor &d = *descriptor;
     std::string name = TextArgument(d.tableName);
-    std::string file = TableFile(db, std::string(name), std::string(d.driverType, strnlen(d.driverType, sizeof d.driverType)));
+    std::string driverType(d.driverType, strnlen(d.driverType, sizeof d.driverType));
+    std::string file = TableFile(db, std::string(name), driverType);
+    if (IsParadoxTableName(file, driverType))
+      return ParadoxCreateTable(LinuxFilePath(file, db.directory, false), overwrite != 0, d);
     if (d.protectedTable || d.securityCount || d.validityCheckCount || d.referentialCount)
       Fail(kEngNotApplicable, "Protection of Koral tables: not implemented yet.");
     const auto *indexes = static_cast<const EngineIndexDescription *>(d.indexes);
@@ -171,6 +178,10 @@ ENGINE_API ENGResult EngineOpenTableCursor(ENGHandle database, const char *table
     KoralOpenRequest r;
     r.linuxPath = LinuxFilePath(file, db.directory, true);
     r.windowsPath = file.find(':') != std::string::npos || file.rfind("\\", 0) == 0 ? file : db.directory + "\\" + file;
+    if (IsParadoxTableName(file, TextArgument(driverType))) {
+      *cursor = ParadoxOpenCursor(database, r.windowsPath, r.linuxPath, openMode == 1, translationMode);
+      return;
+    }
     r.readOnly = openMode == 1;
     r.exclusive = shareMode == 1;
     r.waitMs = LockWaitMs();
@@ -214,6 +225,7 @@ ENGINE_API ENGResult EngineOpenTableCursor(ENGHandle database, const char *table
 ENGINE_API ENGResult EngineGetCursorProperties(ENGHandle cursor, EngineCursorProperties *properties) {
   return Guarded([&] {
     Require(properties);
+    if (IsParadoxCursor(cursor)) return ParadoxProperties(ParadoxCursorOf(cursor), *properties);
     TableCursor &c = CursorOf(cursor);
     EngineCursorProperties p{};
     CopyText(p.tableName, c.table->WindowsPath(), sizeof p.tableName);
@@ -242,29 +254,37 @@ ENGINE_API ENGResult EngineGetCursorProperties(ENGHandle cursor, EngineCursorPro
 ENGINE_API ENGResult EngineGetFieldDescriptors(ENGHandle cursor, EngineFieldDescriptor *descriptors) {
   return Guarded([&] {
     Require(descriptors);
+    if (IsParadoxCursor(cursor)) return ParadoxDescribe(ParadoxCursorOf(cursor), descriptors);
     Describe(CursorOf(cursor), descriptors);
   });
 }
 
 ENGINE_API ENGResult EngineFetchCurrentRecord(ENGHandle cursor, uint16_t lock, void *record,
                                               EngineRecordProperties *properties) {
-  return Guarded([&] { FetchCurrent(CursorOf(cursor), lock, record, properties); });
+  return Guarded([&] {
+    if (IsParadoxCursor(cursor)) return ParadoxFetch(ParadoxCursorOf(cursor), 0, record, properties);
+    FetchCurrent(CursorOf(cursor), lock, record, properties);
+  });
 }
 
 ENGINE_API ENGResult EngineFetchRecordAtRelativeDistance(ENGHandle cursor, int32_t distance, uint16_t lock,
                                                          void *record, EngineRecordProperties *properties) {
-  return Guarded([&] { FetchRelative(CursorOf(cursor), distance, lock, record, properties); });
+  return Guarded([&] {
+    if (IsParadoxCursor(cursor)) return ParadoxFetch(ParadoxCursorOf(cursor), distance, record, properties);
+    FetchRelative(CursorOf(cursor), distance, lock, record, properties);
+  });
 }
 
 ENGINE_API ENGResult EngineGetRecordCount883(ENGHandle cursor, uint32_t *count) {
   return Guarded([&] {
     Require(count);
-    *count = VisibleCount(CursorOf(cursor));
+    *count = IsParadoxCursor(cursor) ? ParadoxCursorOf(cursor).table->RecordCount() : VisibleCount(CursorOf(cursor));
   });
 }
 
 ENGINE_API ENGResult EngineRefreshCursor(ENGHandle cursor) {
   return Guarded([&] {
+    if (IsParadoxCursor(cursor)) return;  // a writer holds a Paradox table alone: nothing changes behind it
     TableCursor &c = CursorOf(cursor);
     c.table->Refresh();
     if (c.crack == TableCursor::Crack::On && c.record > c.table->RecordCount()) {
@@ -275,19 +295,31 @@ ENGINE_API ENGResult EngineRefreshCursor(ENGHandle cursor) {
 }
 
 ENGINE_API ENGResult EngineOrdinal65(ENGHandle cursor) {
-  return Guarded([&] { CursorOf(cursor).table->Flush(true); });
+  return Guarded([&] {
+    if (IsParadoxCursor(cursor)) return ParadoxCursorOf(cursor).table->Flush(true);
+    CursorOf(cursor).table->Flush(true);
+  });
 }
 
 ENGINE_API ENGResult EngineOrdinal69(ENGHandle cursor, void *record) {
-  return Guarded([&] { FetchCurrent(CursorOf(cursor), 0, record, nullptr); });
+  return Guarded([&] {
+    if (IsParadoxCursor(cursor)) return ParadoxFetch(ParadoxCursorOf(cursor), 0, record, nullptr);
+    FetchCurrent(CursorOf(cursor), 0, record, nullptr);
+  });
 }
 
 ENGINE_API ENGResult EngineOrdinal222(ENGHandle cursor, uint32_t sequenceNumber) {
-  return Guarded([&] { PositionOn(CursorOf(cursor), sequenceNumber); });
+  return Guarded([&] {
+    if (IsParadoxCursor(cursor)) return ParadoxPositionOn(ParadoxCursorOf(cursor), sequenceNumber);
+    PositionOn(CursorOf(cursor), sequenceNumber);
+  });
 }
 
 ENGINE_API ENGResult EngineOrdinal239(ENGHandle cursor, uint32_t recordNumber) {
-  return Guarded([&] { PositionOn(CursorOf(cursor), recordNumber); });
+  return Guarded([&] {
+    if (IsParadoxCursor(cursor)) return ParadoxPositionOn(ParadoxCursorOf(cursor), recordNumber);  // numbered by sequence
+    PositionOn(CursorOf(cursor), recordNumber);
+  });
 }
 
 ENGINE_API ENGResult EngineCloneCursor(ENGHandle cursor, uint16_t readOnly, uint16_t unidirectional, ENGHandle *clone) {
@@ -342,9 +374,10 @@ ENGINE_API ENGResult EngineOrdinal257(ENGHandle cursor, uint16_t count, const En
 
 ENGINE_API ENGResult EngineOrdinal866(ENGHandle cursor, char *databaseName, char *driverType) {
   return Guarded([&] {
-    CursorOf(cursor);
+    bool paradox = IsParadoxCursor(cursor);
+    if (!paradox) CursorOf(cursor);
     if (databaseName) CopyText(databaseName, "", 32);  // a standard database has no alias name
-    if (driverType) CopyText(driverType, "KORAL", 32);
+    if (driverType) CopyText(driverType, paradox ? "PARADOX" : "KORAL", 32);
   });
 }
 
@@ -367,6 +400,6 @@ ENGINE_API ENGResult EngineOrdinal873(ENGHandle cursor, const void *header, uint
 ENGINE_API ENGResult EngineGetCursorLanguageDriver(ENGHandle cursor, EngineLanguageDriverDescriptor **descriptor) {
   return Guarded([&] {
     Require(descriptor);
-    *descriptor = CursorOf(cursor).languageDriver;
+    *descriptor = IsParadoxCursor(cursor) ? ParadoxCursorOf(cursor).languageDriver : CursorOf(cursor).languageDriver;
   });
 }

@@ -10,13 +10,20 @@
 
 #include "platform/engine/include/corda/engine.h"
 
-enum class HandleKind { Session, Database, ListCursor, TableCursor };
+enum class HandleKind { Session, Database, ListCursor, TableCursor, ParadoxCursor, Statement, RowCursor };
+
+class CursorLayers;
+struct CursorLayersDeleter {
+  void operator()(CursorLayers *layers) const;
+};
 
 class EngineObject {
  public:
   virtual ~EngineObject() = default;
   virtual HandleKind Kind() const = 0;
   ENGHandle owner = 0;  // the session that owns it (0 for sessions)
+  // A cursor's layers, made when the first is installed.
+  std::unique_ptr<CursorLayers, CursorLayersDeleter> layers;
 };
 
 class HandleTable {

@@ -6,20 +6,11 @@
 #pragma once
 
 #define ENGINE_NOT_BUILT(X) \
-  X(4, EngineOpenDatabase) \
-  X(5, EngineCloseDatabase) \
   X(38, EngineOpenValidityCheckListCursor) \
   X(39, EngineOpenReferentialIntegrityListCursor) \
   X(63, EngineClaimParadoxTable) \
   X(64, EngineReleaseParadoxTable) \
   X(129, EngineOrdinal129) \
-  X(130, EngineExecuteSQLTextDirectly) \
-  X(131, EnginePrepareStatementText) \
-  X(132, EngineExecuteStatement) \
-  X(133, EngineBindStatementParameters) \
-  X(134, EngineSaveStatementResult) \
-  X(136, EngineFreeStatement) \
-  X(137, EngineAllocateStatement) \
   X(240, EngineRestructureTable) \
   X(382, EngineOrdinal382) \
   X(383, EngineOrdinal383) \
@@ -32,17 +23,8 @@
   X(390, EngineOrdinal390) \
   X(391, EngineOrdinal391) \
   X(392, EngineReleaseEngineSystemHandle) \
-  X(832, EngineOrdinal832) \
-  X(840, EngineAddRecordFilter) \
-  X(841, EngineDropRecordFilter) \
-  X(842, EngineActivateRecordFilter) \
-  X(843, EngineDeactivateRecordFilter) \
   X(845, EngineBatchMove) \
-  X(860, EngineBeginTransaction) \
-  X(861, EngineEndTransaction) \
   X(865, EngineOrdinal865) \
-  X(876, EngineInstallCursorFunctionTable) \
-  X(877, EngineRemoveCursorFunctionTable) \
   X(1053, EngineOrdinal1053) \
   X(1079, EngineOrdinal1079) \
   X(1089, EngineTranslateFieldDescriptorsBetweenDrivers) \

@@ -6,9 +6,12 @@
 #include <string>
 #include <utility>
 
+#include "platform/engine/include/corda/cursor_layer.h"
 #include "platform/engine/include/corda/engine.h"
+#include "platform/engine/src/cursor/cursor_layers.h"
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/not_built.h"
+#include "platform/engine/src/sql/cursor_routes.h"
 #include "platform/win32/kernel/module_exports.h"
 
 namespace {
@@ -158,7 +161,25 @@ const ModuleOrdinalExport kBuilt[] = {
     {866, ExportAddress(&EngineOrdinal866)},
     {872, ExportAddress(&EngineOrdinal872)},
     {873, ExportAddress(&EngineOrdinal873)},
+    {832, ExportAddress(&EngineOrdinal832)},
     {883, ExportAddress(&EngineGetRecordCount883)},
+    {840, ExportAddress(&EngineAddRecordFilter)},
+    {841, ExportAddress(&EngineDropRecordFilter)},
+    {842, ExportAddress(&EngineActivateRecordFilter)},
+    {843, ExportAddress(&EngineDeactivateRecordFilter)},
+    {876, ExportAddress(&EngineInstallCursorFunctionTable)},
+    {877, ExportAddress(&EngineRemoveCursorFunctionTable)},
+    {4, ExportAddress(&EngineOpenDatabase)},
+    {5, ExportAddress(&EngineCloseDatabase)},
+    {130, ExportAddress(&EngineExecuteSQLTextDirectly)},
+    {131, ExportAddress(&EnginePrepareStatementText)},
+    {132, ExportAddress(&EngineExecuteStatement)},
+    {133, ExportAddress(&EngineBindStatementParameters)},
+    {134, ExportAddress(&EngineSaveStatementResult)},
+    {136, ExportAddress(&EngineFreeStatement)},
+    {137, ExportAddress(&EngineAllocateStatement)},
+    {860, ExportAddress(&EngineBeginTransaction)},
+    {861, ExportAddress(&EngineEndTransaction)},
 };
 constexpr size_t kBuiltCount = sizeof kBuilt / sizeof kBuilt[0];
 
@@ -183,6 +204,10 @@ struct FillExports {
     for (size_t i = 0; i < kBuiltCount; ++i) VelmoraOrdinalExports[i] = kBuilt[i];
     AddNotBuilt(VelmoraOrdinalExports + kBuiltCount, std::make_index_sequence<kNotBuiltCount>());
     VelmoraOrdinalExports[kBuiltCount + kNotBuiltCount] = ModuleOrdinalExport{0, nullptr};
+    // SQL rows first: the slots then take the SQL routes as the driver's own
+    // operations, so layers and filters sit above every kind of cursor.
+    RouteSqlCursorOperations(VelmoraOrdinalExports);
+    RouteCursorOperationsThroughSlots(VelmoraOrdinalExports);
   }
 } fillExports;
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +38,8 @@ class Session : public EngineObject {
   ErrorState errors;
 };
 
+struct SqlConnection;
+
 class Database : public EngineObject {
  public:
   static constexpr HandleKind kKind = HandleKind::Database;
@@ -45,6 +48,9 @@ class Database : public EngineObject {
   std::string type = "STANDARD";
   std::string directory;  // Windows form, "C:\DATA"
   bool serverMessages = true;
+  // A server's connection, or a standard database's local SQL connection
+  // (made by its first statement).
+  std::shared_ptr<SqlConnection> sql;
 };
 
 // A cursor over a fixed list of records of one size: drivers, aliases and

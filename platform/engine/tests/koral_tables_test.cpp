@@ -282,7 +282,7 @@ TEST_F(KoralTables, CreateRefusesBadFieldsAndExistingTables) {
   EXPECT_EQ(Create("T", {{"A", 513, 5, 0}}), kEngTableExists);
   ENGHandle cursor = 0;
   EXPECT_EQ(Open("MISSING", cursor), kEngFileNotFound);
-  EXPECT_EQ(Open("T.DB", cursor), kEngNotApplicable) << "Paradox tables come later";
+  EXPECT_EQ(Open("T.DB", cursor), kEngFileNotFound) << "the Paradox table T.DB is not the Koral table T.DBF";
 }
 
 TEST_F(KoralTables, SharedUseAndOtherWritersVersions) {

@@ -32,15 +32,13 @@ TEST_F(EngineLibrary, EveryOperationIsFoundByOrdinalAndUnbuiltOnesRefuse) {
     EXPECT_EQ(GetProcAddress(module_, reinterpret_cast<LPCSTR>(uintptr_t(ordinal))), nullptr) << ordinal;
 
   ASSERT_EQ(Start(kSampleConfiguration), kEngOk);
-  using GetUser = ENGResult(uint16_t, EngineSystemUser *);
-  EngineSystemUser user{};
-  user.accessLevel = 7;
-  EXPECT_EQ(Op<GetUser>(kOrdEngineGetEngineSystemUserRecord)(1, &user), kEngNotApplicable);
+  using OpenProcedureList = ENGResult(ENGHandle, uint32_t, uint32_t, uint32_t, ENGHandle *);
+  ENGHandle cursor = 7;
+  EXPECT_EQ(Op<OpenProcedureList>(kOrdEngineOpenStoredProcedureListCursor)(1, 0, 0, 0, &cursor), kEngNotApplicable);
   EXPECT_EQ(StackEntry(1), std::make_pair(ENGResult(kEngNotApplicable),
-                                          std::string("EngineGetEngineSystemUserRecord: not implemented yet.")));
-  EXPECT_EQ(Context(1), "EngineGetEngineSystemUserRecord");
-  uint16_t level = user.accessLevel;
-  EXPECT_EQ(level, 7u) << "a refusal writes nothing back";
+                                          std::string("EngineOpenStoredProcedureListCursor: not implemented yet.")));
+  EXPECT_EQ(Context(1), "EngineOpenStoredProcedureListCursor");
+  EXPECT_EQ(cursor, 7u) << "a refusal writes nothing back";
 }
 
 TEST_F(EngineLibrary, SessionsAndTheirHandles) {

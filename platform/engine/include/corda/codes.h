@@ -40,6 +40,7 @@ enum : ENGResult {
   kEngIndexExists = 0x272B,
   kEngIndexAlreadyOpen = 0x272C,
   kEngReservedName = 0x272F,
+  kEngBadFilterTree = 0x2733,        // a filter tree the engine cannot take (the caller may retry without it)
   kEngBadField = 0x2734,
   kEngBadIndexDescriptor = 0x2735,
   kEngKeyTypeMismatch = 0x2738,
@@ -57,15 +58,19 @@ enum : ENGResult {
   kEngCannotOpenForWriting = 0x2A0B,
   kEngMediumReadOnly = 0x2A0F,
   kEngNotAllowedOnObject = 0x2A12,
+  kEngLiveAnswerImpossible = 0x2A14, // a live answer was required for a statement that cannot give one
   kEngCancelled = 0x2A15,
   kEngBufferTooSmall = 0x2A16,
   kEngReadOnlyProperty = 0x2A17,
   kEngLogonFailed = 0x2B01,
+  kEngRecordChangedByAnother = 0x2B33,  // a server row no longer holds the values read
   kEngOsErrorBase = 0x2C00,          // | errno (low byte); the text is stack entry 2
   kEngConfigurationUnreadable = 0x2F01,
   kEngRefused = 0x3001,              // end of list, refused, not possible now
   kEngTableExists = 0x3301,
   kEngFamilyFileExists = 0x3304,
+  kEngSqlError = 0x3401,             // the SQL engine's or server's message is context 14
+  kEngStatementCancelled = 0x3402,
   kEngUnknownDriver = 0x3E01,
   kEngUnsupportedInterface = 0x3E02,
   kEngUnknownLanguageDriver = 0x3E03,
@@ -83,4 +88,5 @@ enum ErrorContext : int {
   kContextDriver = 11,
   kContextNativeCode = 13,
   kContextServerMessage = 14,
+  kContextStatement = 20,
 };

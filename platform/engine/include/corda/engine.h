@@ -143,6 +143,9 @@ ENGINE_API ENGResult EngineReleaseRecordLock(ENGHandle cursor, uint16_t all);
 ENGINE_API ENGResult EngineGetLockStatus(ENGHandle cursor, uint16_t *status);
 // A list cursor of EngineLockListRecord, one per lock of the family.
 ENGINE_API ENGResult EngineOpenLockListCursor(ENGHandle cursor, uint16_t, uint16_t, ENGHandle *list);
+// The language driver a Paradox table's header names (driver type "PARADOX"
+// or none; the table relative to the session's standard database).
+ENGINE_API ENGResult EngineOrdinal832(const char *driverType, const char *table, char *languageDriver);
 ENGINE_API ENGResult EngineGetCursorLanguageDriver(ENGHandle cursor, EngineLanguageDriverDescriptor **descriptor);
 
 // Records: a buffer is the stored record (deletion byte, then the fields).
@@ -282,3 +285,29 @@ ENGINE_API uint16_t EngineOrdinal807(const EngineLanguageDriverDescriptor *descr
 // that the other set cannot represent gives kEngInvalidName.
 ENGINE_API ENGResult EngineConvertNameLanguageDriver(const char *driver, const char *source, char *destination);
 ENGINE_API ENGResult EngineConvertNameFromLanguageDriver(const char *driver, const char *source, char *destination);
+
+// ---- Databases, SQL statements, transactions ----
+// Opens an alias: STANDARD (a directory) or SQLITE (a database file).
+ENGINE_API ENGResult EngineOpenDatabase(const char *alias, const char *type, uint16_t mode, uint16_t shareMode,
+                                        const char *password, uint16_t paramCount,
+                                        const EngineFieldDescriptor *params, const char *paramValues,
+                                        ENGHandle *database);
+ENGINE_API ENGResult EngineCloseDatabase(ENGHandle *database);
+// language 2 = SQL.
+ENGINE_API ENGResult EngineAllocateStatement(ENGHandle database, uint16_t language, ENGHandle *statement);
+ENGINE_API ENGResult EnginePrepareStatementText(ENGHandle statement, const char *text);
+// "?" markers in order: type @34, value offset @42, length @44, offset of an
+// i32 null indicator (-1 null) @46 of each descriptor, over the value record.
+ENGINE_API ENGResult EngineBindStatementParameters(ENGHandle statement, uint16_t count,
+                                                   const EngineFieldDescriptor *descriptors, const void *values);
+// A query gives an answer cursor; other statements give 0.
+ENGINE_API ENGResult EngineExecuteStatement(ENGHandle statement, ENGHandle *cursor);
+ENGINE_API ENGResult EngineFreeStatement(ENGHandle *statement);
+// Writes an answer into a new table of the driver (KORAL), replacing one of that name.
+ENGINE_API ENGResult EngineSaveStatementResult(ENGHandle statement, ENGHandle cursor, const char *table,
+                                               const char *driverType, uint16_t overwrite, uint16_t reserved);
+ENGINE_API ENGResult EngineExecuteSQLTextDirectly(ENGHandle database, uint16_t language, const char *text,
+                                                  ENGHandle *cursor);
+// isolation 0/1/2; inner levels are savepoints. how: 0 commit, 2 roll back.
+ENGINE_API ENGResult EngineBeginTransaction(ENGHandle database, uint16_t isolation, ENGHandle *transaction);
+ENGINE_API ENGResult EngineEndTransaction(ENGHandle database, ENGHandle transaction, uint16_t how);

@@ -22,4 +22,15 @@ enum : uint32_t {
   kPropCursorLastUpdate = 0x50008,      // timestamp (double) whose year is years since 1900
   kPropCursorDeletedVisible = 0x50009,  // u16, 1 = deleted records are visible
   kPropCursorPackInPlace = 0x02050002,  // set to 1: pack the Koral table now (exclusive use)
+  kPropCursorUpdateMode = 0x4050000,    // SQL rows: 0 key only, 1 all columns, 2 changed columns
+  // Statements.
+  kPropStatementLanguageDriver = 0x60004,
+  kPropStatementUnidirectional = 0x60010,
+  kPropStatementAnswerMode = 0x60021,   // 1 live answer required, 2 snapshot
+  kPropStatementConstrained = 0x60031,  // live writes must satisfy the WHERE condition
+  kPropStatementNotLive = 0x60042,
+  kPropStatementFieldOrigin = 0x6009B,  // 293 bytes: field name @0 in, origin table @32 out
+  // Server databases.
+  kPropDatabaseServerVersion = 0x4040005,  // u16 major version
+  kPropDatabaseTraceFlags = 0x4040007,     // u16, 0xFFFF everything
 };

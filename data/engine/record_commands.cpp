@@ -1,0 +1,379 @@
+// The handlers of the record commands and functions: moving (GO, SKIP),
+// adding and marking records (APPEND BLANK, INSERT, DELETE, RECALL), changing
+// fields (REPLACE), searching and counting (LOCATE, CONTINUE, COUNT), locks
+// (UNLOCK, rlock(), flock()) and the position functions. The commands that
+// take a scope walk it here: ALL, NEXT n, RECORD n, REST, FOR and WHILE.
+#include "data/engine/record_commands.h"
+
+#include <string>
+
+#include "data/engine/engine_results.h"
+#include "data/engine/table_commands.h"
+#include "data/engine/table_driver.h"
+#include "data/engine/work_areas.h"
+#include "foundation/interface_ids.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
+#include "foundation/value_text.h"
+#include "foundation/var.h"
+#include "objects/array_info.h"
+#include "objects/method_arguments.h"
+#include "objects/xbase_handlers.h"
+#include "platform/mfc/supports.h"
+#include "script/vm/command_strings.h"
+#include "script/vm/conversions.h"
+#include "script/vm/name_lookup.h"
+
+namespace {
+
+constexpr int kErrorRecordOutOfRange = 5;
+constexpr int kErrorAtEnd = 4;
+constexpr int kErrorFieldNotFound = 25;
+constexpr int kErrorNotAllowed = 16;
+constexpr uint16_t kGoTop = 1;
+constexpr uint16_t kGoBottom = 2;
+constexpr uint16_t kBlank = 1;
+constexpr uint16_t kBefore = 2;
+constexpr uint16_t kScopeAll = 1;
+constexpr uint16_t kScopeRest = 2;
+constexpr uint16_t kUnlockAll = 1;
+
+bool IsNull(const CVar &cell) { return cell.tag == TAG_NULL; }
+
+CMerlaDriver &CurrentDriver() { return GetAreaTableDriver(CurrentWorkArea()); }
+
+// The driver of a function's optional area argument; null when no table is
+// open there.
+CMerlaDriver *FunctionDriver(const CMethodArguments &arguments) {
+  const uint16_t area = arguments.Count() == 0 ? CurrentWorkArea() : ResolveWorkArea(arguments[0]);
+  if (area == kNoWorkArea) return nullptr;
+  CMerlaDriver *driver = GetAreaDriver(area);
+  return driver && driver->IsOpen() ? driver : nullptr;
+}
+
+void RaiseResult(uint16_t result) {
+  if (result && result != kEngEndOfCursor && result != kEngBeginOfCursor) ReportEngineError(result, true);
+}
+
+// A condition's truth for the current record; its error is raised.
+bool Holds(const CVar &block) {
+  const int truth = EvalCodeBlockLogical(CVar::GetCodeBlock(block));
+  if (truth < 0) RaiseLastError();
+  return truth == 1;
+}
+
+enum class ScopeKind { kCurrent, kAll, kNext, kRecord, kRest };
+
+struct Scope {
+  ScopeKind kind;
+  int32_t count;  // NEXT n; RECORD n
+  const CVar *forBlock;
+  const CVar *whileBlock;
+};
+
+// The scope clauses start at argument `first`: NEXT, RECORD, FOR, WHILE.
+// Without ALL, NEXT, RECORD or REST, FOR means every record, WHILE the rest
+// of them, and neither the command's own default.
+Scope ReadScope(const CMethodArguments &arguments, int first, uint16_t flags, ScopeKind byDefault) {
+  Scope scope{byDefault, 0, nullptr, nullptr};
+  if (!IsNull(arguments[first + 2])) scope.forBlock = &arguments[first + 2];
+  if (!IsNull(arguments[first + 3])) scope.whileBlock = &arguments[first + 3];
+  if (flags & kScopeAll) {
+    scope.kind = ScopeKind::kAll;
+  } else if (flags & kScopeRest) {
+    scope.kind = ScopeKind::kRest;
+  } else if (!IsNull(arguments[first])) {
+    scope.kind = ScopeKind::kNext;
+    scope.count = ValueToInt32(arguments[first]);
+  } else if (!IsNull(arguments[first + 1])) {
+    scope.kind = ScopeKind::kRecord;
+    scope.count = ValueToInt32(arguments[first + 1]);
+  } else if (scope.whileBlock) {
+    scope.kind = ScopeKind::kRest;
+  } else if (scope.forBlock) {
+    scope.kind = ScopeKind::kAll;
+  }
+  return scope;
+}
+
+// Visits the records of the scope that the FOR condition admits, in order,
+// until `visit` answers false (then true is returned: the walk was stopped).
+// A NEXT scope counts the current record as its first; the walk leaves the
+// driver on the last record looked at, or at the end of the table.
+// `looked` counts the records looked at, the last one included.
+template <typename Visit>
+bool WalkScope(CMerlaDriver &driver, const Scope &scope, Visit visit, int32_t *looked = nullptr) {
+  switch (scope.kind) {
+    case ScopeKind::kAll: RaiseResult(driver.GoTop(true)); break;
+    case ScopeKind::kRecord:
+      if (driver.GoToRecord(static_cast<uint32_t>(scope.count), true) < 0)
+        RaiseErrorText(kErrorRecordOutOfRange, std::to_string(scope.count).c_str());
+      break;
+    default: break;
+  }
+  if (scope.kind == ScopeKind::kNext && scope.count <= 0) return false;
+  int32_t ignored = 0;
+  int32_t &seen = looked ? *looked : ignored;
+  for (seen = 0; !driver.IsEof();) {
+    if (scope.whileBlock && !Holds(*scope.whileBlock)) return false;
+    ++seen;
+    if (!scope.forBlock || Holds(*scope.forBlock)) {
+      if (!visit()) return true;
+    }
+    if (scope.kind == ScopeKind::kCurrent || scope.kind == ScopeKind::kRecord) return false;
+    if (scope.kind == ScopeKind::kNext && seen >= scope.count) return false;
+    driver.SkipNext(true);
+  }
+  return false;
+}
+
+void Go(CVar &, const CMethodArguments &arguments) {
+  CMerlaDriver &driver = CurrentDriver();
+  const uint16_t flags = static_cast<uint16_t>(ValueToInt32(arguments[1]));
+  if (flags & kGoTop) {
+    RaiseResult(driver.GoTop(true));
+  } else if (flags & kGoBottom) {
+    RaiseResult(driver.GoBottom(true));
+  } else {
+    if (IsNull(arguments[0])) RaiseError(kErrorNotAllowed);
+    const int32_t number = ValueToInt32(arguments[0]);
+    if (number < 1 || driver.GoToRecord(static_cast<uint32_t>(number), true) < 0)
+      RaiseErrorText(kErrorRecordOutOfRange, std::to_string(number).c_str());
+  }
+}
+
+void Skip(CVar &, const CMethodArguments &arguments) {
+  CMerlaDriver &driver = CurrentDriver();
+  const int32_t count = IsNull(arguments[0]) ? 1 : ValueToInt32(arguments[0]);
+  if (count == 1) {
+    RaiseResult(driver.SkipNext(true));
+    return;
+  }
+  if (count > 0 && driver.IsEof()) RaiseError(kErrorAtEnd);
+  RaiseResult(driver.SkipRecords(count, true));
+}
+
+void Append(CVar &, const CMethodArguments &arguments) {
+  if (!(ValueToInt32(arguments[0]) & kBlank)) RaiseError(kErrorNotAllowed);
+  RaiseResult(CurrentDriver().AppendBlank());
+}
+
+// Without BLANK the record would be filled in an edit window, which does
+// not exist here.
+void Insert(CVar &, const CMethodArguments &arguments) {
+  const uint16_t flags = static_cast<uint16_t>(ValueToInt32(arguments[0]));
+  if (!(flags & kBlank)) RaiseError(kErrorNotAllowed);
+  RaiseResult(CurrentDriver().InsertBlank(flags & kBefore));
+}
+
+void Delete(CVar &, const CMethodArguments &arguments) {
+  CMerlaDriver &driver = CurrentDriver();
+  const Scope scope = ReadScope(arguments, 0, static_cast<uint16_t>(ValueToInt32(arguments[4])), ScopeKind::kCurrent);
+  WalkScope(driver, scope, [&] {
+    if (!driver.IsDeleted()) RaiseResult(driver.DeleteRecord());
+    return true;
+  });
+}
+
+void Recall(CVar &, const CMethodArguments &arguments) {
+  CMerlaDriver &driver = CurrentDriver();
+  const Scope scope = ReadScope(arguments, 0, static_cast<uint16_t>(ValueToInt32(arguments[4])), ScopeKind::kCurrent);
+  WalkScope(driver, scope, [&] {
+    RaiseResult(driver.RecallRecord());
+    return true;
+  });
+}
+
+struct Replacement {
+  CVar reference;
+  const CVar *value;
+};
+
+void Replace(CVar &, const CMethodArguments &arguments) {
+  CMerlaDriver &driver = CurrentDriver();
+  IArrayInfo *list = static_cast<IArrayInfo *>(arguments[0].w0.object->GetInterface(IID_IArrayInfo));
+  std::vector<Replacement> replacements;
+  for (int32_t k = 1; k + 2 <= list->GetCount(); k += 3) {
+    const std::string name = CommandArgumentText(*list->ElementAt(k));
+    const CVar *reference = driver.FindFieldReference(name.c_str());
+    if (!reference) RaiseErrorText(kErrorFieldNotFound, name.c_str());
+    Replacement replacement{*reference, list->ElementAt(k + 1)};
+    // The additive mark of a memo field appends the value to the memo.
+    if (ValueToLogical(*list->ElementAt(k + 2)) && IsBlobFieldTag(reference->tag))
+      reinterpret_cast<uint8_t *>(&replacement.reference)[5] = 1;
+    replacements.push_back(replacement);
+  }
+  const Scope scope = ReadScope(arguments, 1, static_cast<uint16_t>(ValueToInt32(arguments[5])), ScopeKind::kCurrent);
+  WalkScope(driver, scope, [&] {
+    // Each value is computed on the record as the assignments before it
+    // left it.
+    for (const Replacement &replacement : replacements) {
+      CVar value;
+      CVar::Init(value);
+      if (!EvalCodeBlockValue(CVar::GetCodeBlock(*replacement.value), value)) {
+        CVar::Release(value);
+        RaiseLastError();
+      }
+      struct Release {
+        CVar &cell;
+        ~Release() { CVar::Release(cell); }
+      } release{value};
+      driver.AssignField(replacement.reference, value);
+    }
+    driver.CommitRecord();
+    return true;
+  });
+}
+
+void Locate(CVar &, const CMethodArguments &arguments) {
+  CMerlaDriver &driver = CurrentDriver();
+  const Scope scope = ReadScope(arguments, 0, static_cast<uint16_t>(ValueToInt32(arguments[4])), ScopeKind::kAll);
+  CMerlaDriver::LocateState &state = driver.Locate();
+  CVar::Release(state.forBlock);
+  CVar::Release(state.whileBlock);
+  CVar::Init(state.forBlock);
+  CVar::Init(state.whileBlock);
+  if (scope.forBlock) CVar::Assign(*scope.forBlock, state.forBlock);
+  if (scope.whileBlock) CVar::Assign(*scope.whileBlock, state.whileBlock);
+  state.active = true;
+  int32_t looked = 0;
+  const bool found = WalkScope(driver, scope, [] { return false; }, &looked);
+  // What is left of a NEXT scope stays for CONTINUE.
+  state.remaining = scope.kind == ScopeKind::kNext ? scope.count - looked : -1;
+  driver.SetFound(found);
+}
+
+void Continue(CVar &, const CMethodArguments &) {
+  CMerlaDriver &driver = CurrentDriver();
+  CMerlaDriver::LocateState &state = driver.Locate();
+  if (!state.active) RaiseError(kErrorNotAllowed);
+  if (driver.IsEof() || state.remaining == 0) {
+    driver.SetFound(false);
+    return;
+  }
+  driver.SkipNext(true);
+  Scope scope{state.remaining > 0 ? ScopeKind::kNext : ScopeKind::kRest, state.remaining, nullptr, nullptr};
+  if (state.forBlock.tag == TAG_CODEBLOCK) scope.forBlock = &state.forBlock;
+  if (state.whileBlock.tag == TAG_CODEBLOCK) scope.whileBlock = &state.whileBlock;
+  int32_t looked = 0;
+  const bool found = WalkScope(driver, scope, [] { return false; }, &looked);
+  if (state.remaining > 0) state.remaining -= looked;
+  driver.SetFound(found);
+}
+
+void Count(CVar &, const CMethodArguments &arguments) {
+  CMerlaDriver &driver = CurrentDriver();
+  const Scope scope = ReadScope(arguments, 0, static_cast<uint16_t>(ValueToInt32(arguments[5])), ScopeKind::kAll);
+  int32_t count = 0;
+  WalkScope(driver, scope, [&] {
+    ++count;
+    return true;
+  });
+  if (IsNull(arguments[4])) return;
+  const std::string name = CommandArgumentText(arguments[4]);
+  CVar *variable = EnsureVariable(InternCString(name));
+  CVar::SetInt(*variable, count);
+}
+
+void SetFilter(CVar &, const CMethodArguments &arguments) {
+  CMerlaDriver &driver = CurrentDriver();
+  if (IsNull(arguments[0]))
+    driver.ClearFilter();
+  else
+    driver.SetFilter(arguments[0]);
+}
+
+void UnlockArea(CMerlaDriver &driver) { RaiseResult(driver.Unlock()); }
+
+void Unlock(CVar &, const CMethodArguments &arguments) {
+  if (!(ValueToInt32(arguments[0]) & kUnlockAll)) {
+    UnlockArea(CurrentDriver());
+    return;
+  }
+  for (uint16_t area = 0; area < kWorkAreaCount; ++area)
+    if (CMerlaDriver *driver = GetAreaDriver(area); driver && driver->IsOpen()) UnlockArea(*driver);
+}
+
+void Recno(CVar &result, const CMethodArguments &arguments) {
+  CMerlaDriver *driver = FunctionDriver(arguments);
+  CVar::SetInt(result, driver ? static_cast<int32_t>(driver->GetRecordNumber()) : 0);
+}
+
+void Reccount(CVar &result, const CMethodArguments &arguments) {
+  CMerlaDriver *driver = FunctionDriver(arguments);
+  CVar::SetInt(result, driver ? static_cast<int32_t>(driver->GetRecordCount()) : 0);
+}
+
+void Eof(CVar &result, const CMethodArguments &arguments) {
+  CMerlaDriver *driver = FunctionDriver(arguments);
+  CVar::SetLogical(result, driver && driver->IsEof());
+}
+
+void Bof(CVar &result, const CMethodArguments &arguments) {
+  CMerlaDriver *driver = FunctionDriver(arguments);
+  CVar::SetLogical(result, driver && driver->IsBof());
+}
+
+void Deleted(CVar &result, const CMethodArguments &arguments) {
+  CMerlaDriver *driver = FunctionDriver(arguments);
+  CVar::SetLogical(result, driver && driver->IsDeleted());
+}
+
+void Found(CVar &result, const CMethodArguments &arguments) {
+  CMerlaDriver *driver = FunctionDriver(arguments);
+  CVar::SetLogical(result, driver && driver->GetFound());
+}
+
+// The type letter of the value the expression text gives; "U" when it
+// cannot be evaluated.
+void Type(CVar &result, const CMethodArguments &arguments) {
+  CVar::SetCString(result, "U");
+  if (arguments.Count() == 0) return;
+  const std::string text = CommandArgumentText(arguments[0]);
+  CVar value;
+  CVar::Init(value);
+  const uint16_t errorBefore = GetErrorWord();
+  if (!EvaluateExpressionText(text.c_str(), value)) {
+    CVar::Release(value);
+    SetErrorWord(errorBefore);
+    return;
+  }
+  CVar::SetCString(result, GetValueTypeName(value, true).c_str());
+  CVar::Release(value);
+}
+
+void Rlock(CVar &result, const CMethodArguments &arguments) {
+  CMerlaDriver *driver = FunctionDriver(arguments);
+  CVar::SetLogical(result, driver && driver->LockRecord(false) == 0);
+}
+
+void Flock(CVar &result, const CMethodArguments &arguments) {
+  CMerlaDriver *driver = FunctionDriver(arguments);
+  CVar::SetLogical(result, driver && driver->LockTable(false) == 0);
+}
+
+}  // namespace
+
+void InstallRecordCommands() {
+  InstallXbaseCommand(XbaseCommand::kGo, &Go);
+  InstallXbaseCommand(XbaseCommand::kSkip, &Skip);
+  InstallXbaseCommand(XbaseCommand::kAppend, &Append);
+  InstallXbaseCommand(XbaseCommand::kInsert, &Insert);
+  InstallXbaseCommand(XbaseCommand::kDelete, &Delete);
+  InstallXbaseCommand(XbaseCommand::kRecall, &Recall);
+  InstallXbaseCommand(XbaseCommand::kReplace, &Replace);
+  InstallXbaseCommand(XbaseCommand::kLocate, &Locate);
+  InstallXbaseCommand(XbaseCommand::kContinue, &Continue);
+  InstallXbaseCommand(XbaseCommand::kCountRecords, &Count);
+  InstallXbaseCommand(XbaseCommand::kUnlock, &Unlock);
+  InstallXbaseCommand(XbaseCommand::kSetFilter, &SetFilter);
+  InstallXbaseFunction(XbaseFunction::kRecno, &Recno);
+  InstallXbaseFunction(XbaseFunction::kReccount, &Reccount);
+  InstallXbaseFunction(XbaseFunction::kEof, &Eof);
+  InstallXbaseFunction(XbaseFunction::kBof, &Bof);
+  InstallXbaseFunction(XbaseFunction::kDeleted, &Deleted);
+  InstallXbaseFunction(XbaseFunction::kFound, &Found);
+  InstallXbaseFunction(XbaseFunction::kType, &Type);
+  InstallXbaseFunction(XbaseFunction::kRlock, &Rlock);
+  InstallXbaseFunction(XbaseFunction::kFlock, &Flock);
+}

@@ -1,0 +1,108 @@
+// A table filter evaluated record by record inside the engine's moves. An
+// error the condition meets rejects the record and is left pending, for the
+// driver to raise once the engine call has returned.
+#include "data/engine/record_filter.h"
+
+#include "data/engine/engine_results.h"
+#include "data/engine/table_driver.h"
+#include "foundation/runtime_error.h"
+#include "script/vm/command_strings.h"
+
+#include <memory>
+
+namespace {
+
+constexpr uint16_t kTableFilterPriority = 5;
+
+}  // namespace
+
+uint16_t EngineAddRecordFilter(ENGHandle cursor, uintptr_t clientData, uint16_t priority, uint16_t canAbort,
+                               const void *tree, EngineRecordFilterFunction *callback, ENGHandle *filter) {
+  return CallEngine(840, cursor, clientData, priority, canAbort, tree, callback, filter);
+}
+uint16_t EngineDropRecordFilter(ENGHandle cursor, ENGHandle filter) { return CallEngine(841, cursor, filter); }
+uint16_t EngineActivateRecordFilter(ENGHandle cursor, ENGHandle filter) { return CallEngine(842, cursor, filter); }
+
+CFilter::CFilter(CMerlaDriver &owner, const CVar &condition) : m_owner(owner) {
+  CVar::Init(m_condition);
+  CVar::Assign(condition, m_condition);
+}
+
+CFilter::~CFilter() {
+  if (m_handle) EngineDropRecordFilter(m_owner.GetCursor(), m_handle);
+  CVar::Release(m_condition);
+}
+
+uint16_t CFilter::Activate() {
+  uint16_t result = EngineAddRecordFilter(m_owner.GetCursor(), reinterpret_cast<uintptr_t>(this), kTableFilterPriority,
+                                          0, nullptr, &CFilter::Evaluate, &m_handle);
+  if (result == 0) result = EngineActivateRecordFilter(m_owner.GetCursor(), m_handle);
+  return result;
+}
+
+std::string CFilter::Text() const {
+  const char *source = CVar::GetCodeBlockSource(m_condition);
+  return source ? source : "";
+}
+
+int16_t CFilter::Evaluate(uintptr_t clientData, void *record, uint32_t) {
+  CFilter &filter = *reinterpret_cast<CFilter *>(clientData);
+  filter.m_owner.BeginFilterEvaluation(static_cast<uint8_t *>(record));
+  const uint16_t errorBefore = GetErrorWord();
+  const int truth = EvalCodeBlockLogical(CVar::GetCodeBlock(filter.m_condition));
+  filter.m_owner.EndFilterEvaluation();
+  if (truth >= 0) return static_cast<int16_t>(truth);
+  PendingError &pending = PendingRuntimeError();
+  if (pending.number == 0) pending = PendingError{GetErrorWord(), GetErrorText()};
+  SetErrorWord(errorBefore);
+  return 0;
+}
+
+// ---- The driver's filter ----
+
+void CMerlaDriver::SetFilter(const CVar &condition) {
+  constexpr int kErrorInsideFilter = 199;
+  if (m_filterEvaluations > 0) RaiseError(kErrorInsideFilter);
+  EnsureFetched();
+  // The condition is tried once on the current record, so that a condition
+  // that cannot work fails here rather than inside every move.
+  CVar trial;
+  CVar::Init(trial);
+  ++m_filterEvaluations;
+  const bool ran = EvalCodeBlockValue(CVar::GetCodeBlock(condition), trial);
+  --m_filterEvaluations;
+  const bool logical = ran && (CVar::Flags(trial) & TF_LOGICAL);
+  CVar::Release(trial);
+  if (!ran) RaiseLastError();
+  if (!logical) RaiseError(kStoreTypeMismatch);
+  auto filter = std::make_unique<CFilter>(*this, condition);
+  if (const uint16_t result = filter->Activate()) {
+    filter.reset();
+    ReportEngineError(result, true);
+  }
+  m_filter = std::move(filter);
+  RecordEngineFailure(0);
+}
+
+void CMerlaDriver::ClearFilter() {
+  m_filter.reset();
+  RecordEngineFailure(0);
+}
+
+std::string CMerlaDriver::GetFilterText() const { return m_filter ? m_filter->Text() : std::string(); }
+
+void CMerlaDriver::BeginFilterEvaluation(uint8_t *record) {
+  ++m_filterEvaluations;
+  m_filterSaved = FilterSavedState{m_recordBuffer, m_fetched, m_eof, m_bof};
+  m_recordBuffer = record;
+  m_fetched = true;
+  m_eof = m_bof = false;
+}
+
+void CMerlaDriver::EndFilterEvaluation() {
+  m_recordBuffer = m_filterSaved.buffer;
+  m_fetched = m_filterSaved.fetched;
+  m_eof = m_filterSaved.eof;
+  m_bof = m_filterSaved.bof;
+  --m_filterEvaluations;
+}

@@ -1,0 +1,41 @@
+// The filter condition of a table driver (SET FILTER): a script condition
+// the engine asks about each record while it moves, through a callback that
+// evaluates the condition on the engine's record. The whole condition is
+// evaluated by the callback; none of it is handed to the engine as a tree.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "data/engine/engine_calls.h"
+#include "foundation/var.h"
+
+class CMerlaDriver;
+
+class CFilter {
+ public:
+  // Takes a reference of the condition's code block.
+  CFilter(CMerlaDriver &owner, const CVar &condition);
+  ~CFilter();
+  CFilter(const CFilter &) = delete;
+  CFilter &operator=(const CFilter &) = delete;
+
+  // Installs the filter on the owner's cursor and activates it: the engine
+  // result (its refusal is returned, never hidden).
+  uint16_t Activate();
+  std::string Text() const;
+
+ private:
+  static int16_t Evaluate(uintptr_t clientData, void *record, uint32_t recordNumber);
+
+  CMerlaDriver &m_owner;
+  CVar m_condition;
+  ENGHandle m_handle = 0;
+};
+
+// The engine's record filters.
+typedef int16_t EngineRecordFilterFunction(uintptr_t clientData, void *record, uint32_t recordNumber);
+uint16_t EngineAddRecordFilter(ENGHandle cursor, uintptr_t clientData, uint16_t priority, uint16_t canAbort,
+                               const void *tree, EngineRecordFilterFunction *callback, ENGHandle *filter);
+uint16_t EngineDropRecordFilter(ENGHandle cursor, ENGHandle filter);
+uint16_t EngineActivateRecordFilter(ENGHandle cursor, ENGHandle filter);

@@ -1,0 +1,82 @@
+// A cursor on a Paradox table and the table operations the engine's entry
+// points hand to it: open and create from the callers' records, moves and
+// fetches by sequence number, field values in the engine's value forms,
+// inserts, changes and deletes, bookmarks and BLOB access. The record
+// buffer is the record as stored in the .DB, in both translation modes;
+// the mode changes only the types descriptors report.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/include/corda/engine.h"
+#include "platform/engine/src/handle_table.h"
+#include "platform/engine/src/paradox/paradox_table.h"
+
+class ParadoxCursor : public EngineObject {
+ public:
+  static constexpr HandleKind kKind = HandleKind::ParadoxCursor;
+  HandleKind Kind() const override { return kKind; }
+  ~ParadoxCursor() override;
+
+  enum class Crack { BeforeFirst, On, AfterLast };
+
+  std::shared_ptr<ParadoxTable> table;
+  std::string windowsPath;
+  ENGHandle database = 0;
+  bool readOnly = false;
+  uint32_t translationMode = 0;
+  Crack crack = Crack::BeforeFirst;
+  uint32_t sequence = 0;       // while On
+  std::vector<uint8_t> key;    // keyed tables: the current record's key
+  uint64_t seenChanges = 0;    // the table's change count when sequence was right
+  // Open BLOBs by field number: the value, and what this handle wrote.
+  struct Blob {
+    bool readOnly = true;
+    std::vector<uint8_t> value;
+    PxBlobRef written;
+  };
+  std::map<uint16_t, Blob> blobs;
+  EngineLanguageDriverDescriptor *languageDriver = nullptr;
+};
+
+bool IsParadoxCursor(ENGHandle handle);
+ParadoxCursor &ParadoxCursorOf(ENGHandle handle);
+
+// Whether a table name with that driver type (or extension) is a Paradox table.
+bool IsParadoxTableName(const std::string &name, const std::string &driverType);
+void ParadoxCreateTable(const std::string &linuxPath, bool overwrite, const EngineTableDescriptor &d);
+ENGHandle ParadoxOpenCursor(ENGHandle database, const std::string &windowsPath, const std::string &linuxPath,
+                            bool readOnly, uint32_t translationMode);
+void ParadoxCloseCursor(ENGHandle handle);
+
+void ParadoxMoveTo(ParadoxCursor &c, bool end);
+// n records forward (negative: back); 0 re-reads the current record.
+void ParadoxFetch(ParadoxCursor &c, long n, void *record, EngineRecordProperties *properties);
+void ParadoxPositionOn(ParadoxCursor &c, uint32_t sequence);
+void ParadoxProperties(ParadoxCursor &c, EngineCursorProperties &p);
+void ParadoxDescribe(ParadoxCursor &c, EngineFieldDescriptor *out);
+
+void ParadoxGetField(ParadoxCursor &c, int16_t field, const uint8_t *record, void *dest, uint16_t *blank);
+void ParadoxPutField(ParadoxCursor &c, int16_t field, uint8_t *record, const void *source);
+// A field number of the cursor (kEngBadField otherwise).
+void ParadoxCheckField(ParadoxCursor &c, int16_t field);
+void ParadoxInsert(ParadoxCursor &c, const uint8_t *record);
+void ParadoxModify(ParadoxCursor &c, const uint8_t *record);
+void ParadoxDelete(ParadoxCursor &c, uint8_t *record);
+
+uint16_t ParadoxBookmarkSize(ParadoxCursor &c);
+void ParadoxGetBookmark(ParadoxCursor &c, uint8_t *bookmark);
+void ParadoxGoBookmark(ParadoxCursor &c, const uint8_t *bookmark);
+int16_t ParadoxCompareBookmarks(ParadoxCursor &c, const uint8_t *first, const uint8_t *second);
+
+void ParadoxOpenBlob(ParadoxCursor &c, const uint8_t *record, uint16_t field, bool readOnly);
+ParadoxCursor::Blob &ParadoxOpenedBlob(ParadoxCursor &c, uint16_t field);
+// Stores the open BLOB's value and puts its reference into the record buffer.
+void ParadoxStoreBlob(ParadoxCursor &c, uint16_t field, uint8_t *record);
+void ParadoxReadBlob(ParadoxCursor &c, uint16_t field, uint32_t offset, uint32_t count, void *buffer, uint32_t *read);
+void ParadoxWriteBlob(ParadoxCursor &c, uint8_t *record, uint16_t field, uint32_t offset, uint32_t count,
+                      const void *data);
+void ParadoxTruncateBlob(ParadoxCursor &c, uint8_t *record, uint16_t field, uint32_t length);

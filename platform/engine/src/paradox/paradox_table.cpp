@@ -1,0 +1,599 @@
+// Opening, creating and changing Paradox tables. A data block is a 6-byte
+// header {next, previous, offset of the last record} and its records; a
+// keyed table inserts into the block whose first key precedes the new key
+// and splits a full block in halves (a full last block gets a new block
+// after it instead, so appending in key order fills blocks). Emptied blocks
+// go to the free list that starts at header offset 0x4D.
+#include "platform/engine/src/paradox/paradox_table.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <set>
+
+#include "platform/engine/src/block_cache.h"
+#include "platform/engine/src/engine_error.h"
+#include "platform/engine/src/file_registry.h"
+#include "platform/engine/src/language_driver.h"
+#include "platform/engine/src/lock_family.h"
+#include "platform/engine/src/paradox/px_primary_index.h"
+
+namespace {
+
+[[noreturn]] void Damaged(const std::string &path, const std::string &why) {
+  FailWith(kEngNotATableOfDriver, kContextTable, path, "The Paradox table " + path + " is damaged: " + why + ".");
+}
+
+uint16_t Get16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
+void Put16(uint8_t *p, uint16_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
+void Put32(uint8_t *p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+struct SortOrder {
+  const char *driver;
+  const char *name;
+  uint16_t codePage;
+  uint8_t code;
+};
+
+constexpr SortOrder kSortOrders[] = {
+    {"PX437BIN", "ascii", 437, 0x00},
+    {"PX437INT", "intl", 437, 0xB7},
+    {"PX850INT", "intl", 850, 0xB7},
+    {"PX1252INT", "ANSIINTL", 1252, 0xB7},
+};
+
+void WriteNewFile(const std::string &path, const std::vector<uint8_t> &bytes, bool overwrite) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL), 0644);
+  if (fd < 0) {
+    if (errno == EEXIST) FailWith(kEngTableExists, kContextFile, path);
+    FailOs(errno, path);
+  }
+  bool written = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+  int error = errno ? errno : ENOSPC;
+  ::close(fd);
+  if (!written) {
+    if (error == ENOSPC) Fail(kEngDiskFull);
+    FailOs(error, path);
+  }
+}
+
+bool Exists(const std::string &path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// A file of the family this driver does not keep: validity checks (.VAL)
+// or a secondary index (.Xnn, .Ynn, .XGn, .YGn), in any case.
+std::string UnkeptFamilyFile(const std::string &tablePath) {
+  size_t slash = tablePath.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "." : tablePath.substr(0, slash);
+  std::string file = tablePath.substr(slash == std::string::npos ? 0 : slash + 1);
+  std::string stem = file.substr(0, file.find_last_of('.')) + ".";
+  DIR *dir = ::opendir(folder.c_str());
+  if (!dir) return {};
+  std::string found;
+  while (dirent *e = ::readdir(dir)) {
+    std::string name = e->d_name;
+    if (name.size() != stem.size() + 3 || strncasecmp(name.c_str(), stem.c_str(), stem.size()) != 0) continue;
+    std::string extension = name.substr(stem.size());
+    char first = char(std::toupper(uint8_t(extension[0])));
+    if (strcasecmp(extension.c_str(), "VAL") == 0 || ((first == 'X' || first == 'Y') && std::isxdigit(uint8_t(extension[2])) &&
+                                                      (std::isxdigit(uint8_t(extension[1])) || std::toupper(uint8_t(extension[1])) == 'G')))
+      found = folder + "/" + name;
+  }
+  ::closedir(dir);
+  return found;
+}
+
+}  // namespace
+
+std::string ParadoxTable::LanguageDriverName(const PxHeader &h) {
+  for (const SortOrder &s : kSortOrders)
+    if (strcasecmp(h.sortOrderName.c_str(), s.name) == 0 && (s.codePage == h.codePage || s.code == 0)) return s.driver;
+  for (const SortOrder &s : kSortOrders)
+    if (strcasecmp(h.sortOrderName.c_str(), s.name) == 0) return s.driver;
+  return "PX437BIN";
+}
+
+void ParadoxTable::Create(const ParadoxCreateRequest &r) {
+  PxHeader h;
+  h.fields = r.fields;
+  h.keyFields = r.keyFields;
+  h.fileType = r.keyFields ? kPxKeyedTable : kPxHeapTable;
+  if (r.blockSize < 1024 || r.blockSize > 32768 || r.blockSize % 1024 ||
+      (r.blockSize > 4096 && r.blockSize != 8192 && r.blockSize != 16384 && r.blockSize != 32768))
+    Fail(kEngBadField, "A Paradox block size is 1, 2, 3, 4, 8, 16 or 32 KB.");
+  h.blockSizeCode = uint8_t(r.blockSize / 1024);
+  const SortOrder *order = nullptr;
+  for (const SortOrder &s : kSortOrders)
+    if (strcasecmp(r.languageDriver.c_str(), s.driver) == 0) order = &s;
+  if (!order) FailWith(kEngUnknownLanguageDriver, kContextObject, r.languageDriver);
+  h.sortOrderName = order->name;
+  h.codePage = order->codePage;
+  h.sortOrder = order->code;
+  size_t slash = r.linuxPath.find_last_of('/');
+  h.tableName = r.linuxPath.substr(slash == std::string::npos ? 0 : slash + 1);
+  for (size_t i = 0; i < h.fields.size(); ++i) {
+    const PxField &f = h.fields[i];
+    for (size_t j = 0; j < i; ++j)
+      if (strcasecmp(h.fields[j].name.c_str(), f.name.c_str()) == 0)
+        FailWith(kEngBadField, kContextField, f.name, "Field " + f.name + " is named twice.");
+    if (i < h.keyFields && f.IsBlob())
+      FailWith(kEngBadField, kContextField, f.name, "A BLOB field cannot be part of a key.");
+  }
+  std::vector<uint8_t> bytes = EncodePxHeader(h);
+  bool blobs = std::any_of(h.fields.begin(), h.fields.end(), [](const PxField &f) { return f.IsBlob(); });
+  std::string mb = PxSiblingPath(r.linuxPath, "MB"), px = PxSiblingPath(r.linuxPath, "PX");
+  if (!r.overwrite && ((blobs && Exists(mb)) || (h.keyFields && Exists(px))))
+    FailWith(kEngFamilyFileExists, kContextFile, blobs && Exists(mb) ? mb : px);
+  WriteNewFile(r.linuxPath, bytes, r.overwrite);
+  if (blobs) PxBlobFile::Create(mb, true);
+  if (h.keyFields) WritePrimaryIndex(px, h, {});
+}
+
+std::shared_ptr<ParadoxTable> ParadoxTable::Open(const ParadoxOpenRequest &r) {
+  std::shared_ptr<ParadoxTable> t(new ParadoxTable);
+  t->path_ = r.linuxPath;
+  t->readOnly_ = true;  // until the open completes: a failed open flushes nothing
+  if (!r.readOnly) {
+    std::string unkept = UnkeptFamilyFile(r.linuxPath);
+    if (!unkept.empty())
+      FailWith(kEngNotApplicable, kContextFile, unkept,
+               "Writing Paradox tables with validity checks or secondary indexes: not implemented yet.");
+  }
+  t->locks_ = std::make_unique<LockFamily>(r.linuxPath);
+  if (r.readOnly) t->locks_->OpenShared(r.waitMs);
+  else t->locks_->OpenExclusive(r.waitMs);
+  t->db_ = FileRegistry::Open(r.linuxPath, !r.readOnly);
+  BlockCache &cache = t->db_->Cache();
+  std::vector<uint8_t> head(std::min<uint64_t>(cache.Size(), 0x10000));
+  cache.Read(0, head.data(), head.size());
+  try {
+    t->header_ = ParsePxHeader(head.data(), head.size(), cache.Size());
+  } catch (EngineError &e) {
+    e.context[kContextTable] = r.linuxPath;
+    throw;
+  }
+  PxHeader &h = t->header_;
+  if (h.fileType == kPxPrimaryIndex) Damaged(r.linuxPath, "it is an index file");
+  if (h.encryption)
+    FailWith(kEngNotApplicable, kContextTable, r.linuxPath, "Protected Paradox tables: not implemented yet.");
+  t->driver_ = LanguageDriver::Find(LanguageDriverName(h));
+  if (!t->driver_) t->driver_ = LanguageDriver::Find("PX437BIN");
+  for (const PxField &f : h.fields) {
+    if (f.IsBlob() && !t->blobs_) {
+      std::string mb = PxSiblingPath(r.linuxPath, "MB");
+      if (!Exists(mb)) FailWith(kEngMemoFileMissing, kContextFile, mb, "The BLOB file " + mb + " is missing.");
+      t->blobs_ = std::make_unique<PxBlobFile>(FileRegistry::Open(mb, !r.readOnly));
+    }
+  }
+  t->LoadChain();
+  if (h.Keyed()) t->CheckPrimaryIndex();
+  t->readOnly_ = r.readOnly;
+  return t;
+}
+
+ParadoxTable::~ParadoxTable() {
+  try {
+    if (!readOnly_) Flush();
+  } catch (const EngineError &) {
+    // A close cannot report; the data written so far stays.
+  }
+}
+
+// Walks the chain from the first block with every block number, link and
+// record count bounded: a damaged table fails here, before any write.
+void ParadoxTable::LoadChain() {
+  const PxHeader &h = header_;
+  std::set<uint16_t> seen;
+  uint32_t total = 0;
+  uint16_t previous = 0;
+  uint16_t capacity = h.RecordsPerBlock();
+  for (uint16_t number = h.firstBlock; number;) {
+    if (number > h.fileBlocks || !seen.insert(number).second) Damaged(path_, "a block link leaves the file or loops");
+    std::vector<uint8_t> block = ReadBlock(number);
+    int16_t last = int16_t(Get16(block.data() + 4));
+    uint16_t next = Get16(block.data());
+    if (last < 0) {  // an empty block left in the chain
+      previous = number;
+      number = next;
+      continue;
+    }
+    if (last % h.recordSize || last / h.recordSize + 1 > capacity) Damaged(path_, "a block's record count");
+    Block b;
+    b.number = number;
+    b.count = uint16_t(last / h.recordSize + 1);
+    if (h.Keyed()) {
+      b.firstKey = KeyOf(block.data() + 6);
+      if (!chain_.empty() && CompareKey(chain_.back().firstKey.data(), b.firstKey.data()) >= 0)
+        Damaged(path_, "blocks out of key order");
+    }
+    total += b.count;
+    chain_.push_back(std::move(b));
+    previous = number;
+    number = next;
+  }
+  (void)previous;
+  if (total != h.recordCount) Damaged(path_, "the record count differs from the blocks");
+  uint16_t free = h.firstFreeBlock;
+  for (size_t steps = 0; free; ++steps) {
+    if (free > h.fileBlocks || seen.count(free) || steps > h.fileBlocks) Damaged(path_, "the free block list");
+    seen.insert(free);
+    free = Get16(ReadBlock(free).data());
+  }
+  starts_.assign(chain_.size(), 0);
+  for (size_t i = 1; i < chain_.size(); ++i) starts_[i] = starts_[i - 1] + chain_[i - 1].count;
+}
+
+// The .PX must list the chain's blocks with their first keys and counts.
+void ParadoxTable::CheckPrimaryIndex() {
+  std::string px = PxSiblingPath(path_, "PX");
+  if (!Exists(px)) FailWith(kEngFileNotFound, kContextIndex, px, "The primary index " + px + " is missing.");
+  std::vector<PxIndexEntry> leaves = ReadPrimaryIndex(px, header_);
+  bool same = leaves.size() == chain_.size();
+  for (size_t i = 0; same && i < leaves.size(); ++i)
+    same = leaves[i].block == chain_[i].number && leaves[i].count == chain_[i].count && leaves[i].key == chain_[i].firstKey;
+  if (!same)
+    FailWith(kEngIndexDamaged, kContextIndex, px, "The primary index " + px + " does not match the table's blocks.");
+}
+
+void ParadoxTable::RequireWritable() const {
+  if (readOnly_) FailWith(kEngTableReadOnly, kContextTable, path_);
+}
+
+std::vector<uint8_t> ParadoxTable::KeyOf(const uint8_t *record) const {
+  return std::vector<uint8_t>(record, record + header_.KeyLength());
+}
+
+int ParadoxTable::CompareKey(const uint8_t *a, const uint8_t *b) const { return PxCompareKeys(header_, *driver_, a, b); }
+
+std::vector<uint8_t> ParadoxTable::ReadBlock(uint16_t number) const {
+  std::vector<uint8_t> block(header_.BlockSize());
+  db_->Cache().Read(header_.BlockOffset(number), block.data(), block.size());
+  return block;
+}
+
+void ParadoxTable::WriteBlock(size_t i, const std::vector<uint8_t> &records) {
+  Block &b = chain_[i];
+  b.count = uint16_t(records.size() / header_.recordSize);
+  std::vector<uint8_t> block(header_.BlockSize());
+  Put16(block.data(), i + 1 < chain_.size() ? chain_[i + 1].number : 0);
+  Put16(block.data() + 2, i ? chain_[i - 1].number : 0);
+  Put16(block.data() + 4, uint16_t(int(records.size()) - header_.recordSize));
+  std::memcpy(block.data() + 6, records.data(), records.size());
+  db_->Cache().Write(header_.BlockOffset(b.number), block.data(), block.size());
+  if (header_.Keyed() && b.count) b.firstKey = KeyOf(records.data());
+}
+
+// After a change of records or blocks: the sequence numbers where blocks
+// start, the header, and a .PX to write at the next flush.
+void ParadoxTable::Changed() {
+  ++changes_;
+  starts_.assign(chain_.size(), 0);
+  for (size_t i = 1; i < chain_.size(); ++i) starts_[i] = starts_[i - 1] + chain_[i - 1].count;
+  indexDirty_ = true;
+  WriteHeaderFields();
+}
+
+uint16_t ParadoxTable::NewBlock() {
+  uint16_t number = header_.firstFreeBlock;
+  if (number) {
+    header_.firstFreeBlock = Get16(ReadBlock(number).data());
+    return number;
+  }
+  if (header_.fileBlocks == 0xFFFF) Fail(kEngDiskFull, "The table holds no more blocks.");
+  return ++header_.fileBlocks;
+}
+
+void ParadoxTable::FreeBlock(uint16_t number) {
+  std::vector<uint8_t> block(header_.BlockSize());
+  Put16(block.data(), header_.firstFreeBlock);
+  Put16(block.data() + 4, uint16_t(-int(header_.recordSize)));
+  db_->Cache().Write(header_.BlockOffset(number), block.data(), block.size());
+  header_.firstFreeBlock = number;
+}
+
+void ParadoxTable::RemoveFromChain(size_t i) {
+  FreeBlock(chain_[i].number);
+  chain_.erase(chain_.begin() + long(i));
+  for (size_t n : {i, i - 1}) {  // the neighbours' links
+    if (n >= chain_.size()) continue;
+    std::vector<uint8_t> block = ReadBlock(chain_[n].number);
+    WriteBlock(n, std::vector<uint8_t>(block.begin() + 6, block.begin() + 6 + chain_[n].count * header_.recordSize));
+  }
+}
+
+void ParadoxTable::WriteHeaderFields() {
+  PxHeader &h = header_;
+  h.usedBlocks = uint16_t(chain_.size());
+  h.firstBlock = chain_.empty() ? 0 : chain_.front().number;
+  h.lastBlock = chain_.empty() ? 0 : chain_.back().number;
+  uint8_t fixed[0x0C];
+  Put32(fixed, h.recordCount);
+  Put16(fixed + 4, h.usedBlocks);
+  Put16(fixed + 6, h.fileBlocks);
+  Put16(fixed + 8, h.firstBlock);
+  Put16(fixed + 10, h.lastBlock);
+  BlockCache &cache = db_->Cache();
+  cache.Write(6, fixed, sizeof fixed);
+  uint8_t word[4];
+  Put16(word, h.fileBlocks);
+  cache.Write(0x3A, word, 2);
+  Put32(word, h.autoIncrement);
+  cache.Write(0x49, word, 4);
+  Put16(word, h.firstFreeBlock);
+  cache.Write(0x4D, word, 2);
+}
+
+ParadoxTable::Place ParadoxTable::Locate(uint32_t sequence) const {
+  if (sequence == 0 || sequence > header_.recordCount) Fail(kEngRecordGone);
+  size_t i = size_t(std::upper_bound(starts_.begin(), starts_.end(), sequence - 1) - starts_.begin()) - 1;
+  return {i, uint16_t(sequence - 1 - starts_[i])};
+}
+
+uint32_t ParadoxTable::SequenceAt(size_t block, uint16_t slot) const { return starts_[block] + slot + 1; }
+
+void ParadoxTable::ReadRecord(uint32_t sequence, uint8_t *record) {
+  Place p = Locate(sequence);
+  db_->Cache().Read(header_.BlockOffset(chain_[p.block].number) + 6 + uint64_t(p.slot) * header_.recordSize, record,
+                    header_.recordSize);
+}
+
+void ParadoxTable::NumberAutoIncrements(uint8_t *record) {
+  for (const PxField &f : header_.fields) {
+    if (f.type != kPxAutoIncrement) continue;
+    if (PxIsBlank(f, record)) {
+      PxPutInteger(f, record, int64_t(header_.autoIncrement) + 1);
+      ++header_.autoIncrement;
+    } else {
+      int64_t given = PxGetInteger(f, record);
+      if (given > int64_t(header_.autoIncrement)) header_.autoIncrement = uint32_t(given);
+    }
+  }
+}
+
+uint32_t ParadoxTable::Insert(const uint8_t *given) {
+  RequireWritable();
+  std::vector<uint8_t> record(given, given + header_.recordSize);
+  if (header_.Keyed()) {
+    bool exact = false;
+    Seek(record.data(), &exact);
+    if (exact) Fail(kEngKeyViolation);
+  }
+  NumberAutoIncrements(record.data());
+  uint32_t sequence = header_.Keyed() ? InsertKeyed(record.data()) : InsertHeap(record.data());
+  ++header_.recordCount;
+  Changed();
+  return sequence;
+}
+
+uint32_t ParadoxTable::InsertHeap(const uint8_t *record) {
+  uint16_t size = header_.recordSize;
+  if (chain_.empty() || chain_.back().count == header_.RecordsPerBlock()) {
+    chain_.push_back({NewBlock(), 0, {}});
+    if (chain_.size() > 1) {  // the former last block links to the new one
+      std::vector<uint8_t> prior = ReadBlock(chain_[chain_.size() - 2].number);
+      WriteBlock(chain_.size() - 2,
+                 std::vector<uint8_t>(prior.begin() + 6, prior.begin() + 6 + chain_[chain_.size() - 2].count * size));
+    }
+  }
+  size_t i = chain_.size() - 1;
+  std::vector<uint8_t> block = ReadBlock(chain_[i].number);
+  std::vector<uint8_t> records(block.begin() + 6, block.begin() + 6 + chain_[i].count * size);
+  records.insert(records.end(), record, record + size);
+  WriteBlock(i, records);
+  return header_.recordCount + 1;
+}
+
+uint32_t ParadoxTable::InsertKeyed(const uint8_t *record) {
+  uint16_t size = header_.recordSize, capacity = header_.RecordsPerBlock();
+  if (chain_.empty()) {
+    chain_.push_back({NewBlock(), 0, {}});
+    WriteBlock(0, std::vector<uint8_t>(record, record + size));
+    return 1;
+  }
+  // The last block whose first key is below the new key (the first block when none).
+  size_t i = 0;
+  for (size_t lo = 0, hi = chain_.size(); lo < hi;) {
+    size_t mid = (lo + hi) / 2;
+    if (CompareKey(chain_[mid].firstKey.data(), record) < 0) i = mid, lo = mid + 1;
+    else hi = mid;
+  }
+  std::vector<uint8_t> block = ReadBlock(chain_[i].number);
+  std::vector<uint8_t> records(block.begin() + 6, block.begin() + 6 + chain_[i].count * size);
+  uint16_t slot = 0;
+  while (slot < chain_[i].count && CompareKey(records.data() + slot * size, record) < 0) ++slot;
+  records.insert(records.begin() + slot * size, record, record + size);
+  size_t count = records.size() / size;
+  if (count <= capacity) {
+    WriteBlock(i, records);
+    return starts_.empty() ? 1 : starts_[i] + slot + 1;
+  }
+  // Full: the last block gets a new one after it for a record at its end;
+  // any other block splits in halves.
+  size_t keep = i + 1 == chain_.size() && slot == count - 1 ? count - 1 : count / 2;
+  chain_.insert(chain_.begin() + long(i) + 1, Block{NewBlock(), 0, {}});
+  WriteBlock(i + 1, std::vector<uint8_t>(records.begin() + long(keep * size), records.end()));
+  WriteBlock(i, std::vector<uint8_t>(records.begin(), records.begin() + long(keep * size)));
+  if (i + 2 < chain_.size()) {  // the block after the new one links back to it
+    std::vector<uint8_t> after = ReadBlock(chain_[i + 2].number);
+    WriteBlock(i + 2, std::vector<uint8_t>(after.begin() + 6, after.begin() + 6 + chain_[i + 2].count * size));
+  }
+  return starts_[i] + slot + 1;
+}
+
+uint32_t ParadoxTable::Seek(const uint8_t *keyRecord, bool *exact) {
+  if (!header_.Keyed()) Fail(kEngNotApplicable, "A heap table has no key.");
+  *exact = false;
+  if (chain_.empty()) return 1;
+  size_t i = 0;
+  for (size_t lo = 0, hi = chain_.size(); lo < hi;) {
+    size_t mid = (lo + hi) / 2;
+    if (CompareKey(chain_[mid].firstKey.data(), keyRecord) <= 0) i = mid, lo = mid + 1;
+    else hi = mid;
+  }
+  std::vector<uint8_t> block = ReadBlock(chain_[i].number);
+  uint16_t lo = 0, hi = chain_[i].count;
+  while (lo < hi) {
+    uint16_t mid = uint16_t((lo + hi) / 2);
+    if (CompareKey(block.data() + 6 + mid * header_.recordSize, keyRecord) < 0) lo = uint16_t(mid + 1);
+    else hi = mid;
+  }
+  if (lo < chain_[i].count) *exact = CompareKey(block.data() + 6 + lo * header_.recordSize, keyRecord) == 0;
+  return SequenceAt(i, lo);
+}
+
+void ParadoxTable::FreeBlobsNotIn(const uint8_t *old, const uint8_t *kept) {
+  if (!blobs_) return;
+  for (const PxField &f : header_.fields) {
+    if (!f.IsBlob()) continue;
+    PxBlobRef ref = PxGetBlobRef(f, old);
+    if (ref.offset && (!kept || PxGetBlobRef(f, kept).offset != ref.offset)) blobs_->Free(ref);
+  }
+}
+
+void ParadoxTable::RemoveAt(const Place &p, bool freeBlobs) {
+  uint16_t size = header_.recordSize;
+  std::vector<uint8_t> block = ReadBlock(chain_[p.block].number);
+  std::vector<uint8_t> records(block.begin() + 6, block.begin() + 6 + chain_[p.block].count * size);
+  if (freeBlobs) FreeBlobsNotIn(records.data() + p.slot * size, nullptr);
+  records.erase(records.begin() + p.slot * size, records.begin() + (p.slot + 1) * size);
+  if (records.empty()) RemoveFromChain(p.block);
+  else WriteBlock(p.block, records);
+  --header_.recordCount;
+  ++removals_;
+  Changed();
+}
+
+void ParadoxTable::Delete(uint32_t sequence) {
+  RequireWritable();
+  RemoveAt(Locate(sequence), true);
+}
+
+uint32_t ParadoxTable::Update(uint32_t sequence, const uint8_t *given) {
+  RequireWritable();
+  Place p = Locate(sequence);
+  uint16_t size = header_.recordSize;
+  std::vector<uint8_t> old(size), record(given, given + size);
+  ReadRecord(sequence, old.data());
+  bool moves = header_.Keyed() && CompareKey(old.data(), record.data()) != 0;
+  if (moves) {
+    bool exact = false;
+    Seek(record.data(), &exact);
+    if (exact) Fail(kEngKeyViolation);
+  }
+  // Autoincrement numbers belong to the record: a blank one keeps its number.
+  for (const PxField &f : header_.fields)
+    if (f.type == kPxAutoIncrement && PxIsBlank(f, record.data()))
+      std::memcpy(record.data() + f.offset, old.data() + f.offset, f.length);
+  FreeBlobsNotIn(old.data(), record.data());
+  if (!moves) {
+    db_->Cache().Write(header_.BlockOffset(chain_[p.block].number) + 6 + uint64_t(p.slot) * size, record.data(), size);
+    WriteHeaderFields();
+    ++changes_;
+    return sequence;
+  }
+  RemoveAt(p, false);
+  uint32_t moved = InsertKeyed(record.data());
+  ++header_.recordCount;
+  Changed();
+  return moved;
+}
+
+std::vector<uint8_t> ParadoxTable::Bookmark(uint32_t sequence) {
+  if (!header_.Keyed()) {
+    Locate(sequence);
+    return {uint8_t(sequence), uint8_t(sequence >> 8), uint8_t(sequence >> 16), uint8_t(sequence >> 24)};
+  }
+  std::vector<uint8_t> record(header_.recordSize);
+  ReadRecord(sequence, record.data());
+  return KeyOf(record.data());
+}
+
+uint32_t ParadoxTable::SequenceOf(const std::vector<uint8_t> &bookmark) {
+  if (!header_.Keyed()) {
+    if (bookmark.size() != 4) Fail(kEngRecordGone);
+    uint32_t sequence = uint32_t(bookmark[0] | bookmark[1] << 8 | bookmark[2] << 16 | uint32_t(bookmark[3]) << 24);
+    Locate(sequence);
+    return sequence;
+  }
+  if (bookmark.size() != header_.KeyLength()) Fail(kEngRecordGone);
+  std::vector<uint8_t> record(header_.recordSize);
+  std::memcpy(record.data(), bookmark.data(), bookmark.size());
+  bool exact = false;
+  uint32_t sequence = Seek(record.data(), &exact);
+  if (!exact) Fail(kEngRecordGone);
+  return sequence;
+}
+
+std::vector<uint8_t> ParadoxTable::ReadBlob(const PxField &f, const uint8_t *record) {
+  PxBlobRef ref = PxGetBlobRef(f, record);
+  if (!ref.offset) {
+    if (ref.length > f.Leader()) Damaged(path_, "a BLOB value longer than its leader");
+    return std::vector<uint8_t>(record + f.offset, record + f.offset + ref.length);
+  }
+  if (!blobs_) Damaged(path_, "a BLOB reference without a BLOB file");
+  return blobs_->Read(ref);
+}
+
+void ParadoxTable::PutBlob(const PxField &f, uint8_t *record, const std::vector<uint8_t> &value) {
+  RequireWritable();
+  if (!f.IsBlob()) FailWith(kEngBadField, kContextField, f.name, "Field " + f.name + " is not a BLOB field.");
+  if (value.size() > 0xFFFFFFF0u) Fail(kEngValueOutOfRange);
+  std::memset(record + f.offset, 0, f.Leader());
+  if (!value.empty()) std::memcpy(record + f.offset, value.data(), std::min<size_t>(value.size(), f.Leader()));
+  PxBlobRef ref;
+  ref.length = uint32_t(value.size());
+  if (value.size() > f.Leader()) ref = blobs_->Write(value.data(), uint32_t(value.size()));
+  PxPutBlobRef(f, record, ref);
+}
+
+void ParadoxTable::FreeBlob(const PxBlobRef &ref) {
+  RequireWritable();
+  if (ref.offset && blobs_) blobs_->Free(ref);
+}
+
+void ParadoxTable::Pack() {
+  RequireWritable();
+  uint16_t size = header_.recordSize, capacity = header_.RecordsPerBlock();
+  std::vector<uint8_t> all;
+  all.reserve(size_t(header_.recordCount) * size);
+  for (const Block &b : chain_) {
+    std::vector<uint8_t> block = ReadBlock(b.number);
+    all.insert(all.end(), block.begin() + 6, block.begin() + 6 + b.count * size);
+  }
+  size_t blocks = (header_.recordCount + capacity - 1) / capacity;
+  chain_.clear();
+  for (size_t i = 0; i < blocks; ++i) chain_.push_back({uint16_t(i + 1), 0, {}});
+  for (size_t i = 0; i < blocks; ++i) {
+    size_t first = i * capacity * size, last = std::min(all.size(), first + size_t(capacity) * size);
+    WriteBlock(i, std::vector<uint8_t>(all.begin() + long(first), all.begin() + long(last)));
+  }
+  header_.fileBlocks = uint16_t(blocks);
+  header_.firstFreeBlock = 0;
+  db_->Cache().Truncate(header_.headerSize + uint64_t(blocks) * header_.BlockSize());
+  Changed();
+  Flush();
+}
+
+void ParadoxTable::Flush(bool durable) {
+  if (readOnly_) return;
+  WriteHeaderFields();
+  db_->Cache().Flush(durable);
+  if (blobs_) blobs_->Flush(durable);
+  if (header_.Keyed() && indexDirty_) {
+    std::vector<PxIndexEntry> leaves;
+    for (const Block &b : chain_) leaves.push_back({b.firstKey, b.number, b.count});
+    WritePrimaryIndex(PxSiblingPath(path_, "PX"), header_, leaves);
+    indexDirty_ = false;
+  }
+}

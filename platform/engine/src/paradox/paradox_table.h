@@ -1,0 +1,139 @@
+// One open Paradox table: the .DB with its BLOB file (.MB) and, for keyed
+// tables, its primary index (.PX). Records are addressed by sequence number
+// (from 1, in key order for keyed tables and in block order for heap
+// tables). The data blocks form a doubly linked chain; the driver keeps
+// that chain in memory (block number, record count, first key) and writes
+// the .PX from it when the table is flushed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/src/paradox/px_blob_file.h"
+#include "platform/engine/src/paradox/px_header.h"
+#include "platform/engine/src/paradox/px_values.h"
+
+class SharedFile;
+class LockFamily;
+class LanguageDriver;
+
+struct ParadoxOpenRequest {
+  std::string linuxPath;
+  bool readOnly = false;
+  int waitMs = 0;
+};
+
+struct ParadoxCreateRequest {
+  std::string linuxPath;
+  std::vector<PxField> fields;  // name, type and size of each
+  uint16_t keyFields = 0;       // leading fields forming the primary key (0: a heap table)
+  uint16_t blockSize = 4096;    // 1024 to 32768, a multiple of 1024
+  std::string languageDriver = "PX437BIN";
+  bool overwrite = false;
+};
+
+class ParadoxTable {
+ public:
+  // Opens writable tables exclusively and read-only ones shared, so that no
+  // two processes change one table at a time. A table with validity checks
+  // (.VAL) or secondary indexes opens read-only only: writes would pass its
+  // checks by and leave its indexes behind.
+  static std::shared_ptr<ParadoxTable> Open(const ParadoxOpenRequest &request);
+  // Writes a new level-7 table (and its .MB and .PX when it needs them).
+  static void Create(const ParadoxCreateRequest &request);
+  // The language driver a header names by its sort order and code page.
+  static std::string LanguageDriverName(const PxHeader &h);
+  ~ParadoxTable();
+
+  const PxHeader &Header() const { return header_; }
+  const LanguageDriver &Driver() const { return *driver_; }
+  bool ReadOnly() const { return readOnly_; }
+  uint32_t RecordCount() const { return header_.recordCount; }
+  // Counts changes of records, so that a cursor knows when to find its
+  // place again; Removals counts deletions only (heap sequence numbers move).
+  uint64_t Changes() const { return changes_; }
+  uint32_t Removals() const { return removals_; }
+
+  // Record n (from 1); kEngRecordGone beyond the count.
+  void ReadRecord(uint32_t sequence, uint8_t *record);
+  // Adds a record and returns its sequence number. Keyed tables keep key
+  // order and refuse a key that exists with kEngKeyViolation; blank
+  // autoincrement fields get the next number.
+  uint32_t Insert(const uint8_t *record);
+  // Replaces record n (its key may change, moving it) and returns its new
+  // sequence number; BLOB values the old record held and the new one does
+  // not are freed.
+  uint32_t Update(uint32_t sequence, const uint8_t *record);
+  // Removes record n and frees its BLOB values.
+  void Delete(uint32_t sequence);
+  // Keyed tables: the sequence number of the first record whose key is not
+  // below that of keyRecord (RecordCount() + 1 when none); exact tells
+  // whether its key is equal.
+  uint32_t Seek(const uint8_t *keyRecord, bool *exact);
+
+  // A bookmark names a record across changes to others: its key in keyed
+  // tables, its sequence number in heap tables.
+  std::vector<uint8_t> Bookmark(uint32_t sequence);
+  // The record's current sequence number; kEngRecordGone when it is gone.
+  uint32_t SequenceOf(const std::vector<uint8_t> &bookmark);
+
+  // BLOB fields: the whole value, and a new value put into a record buffer
+  // (its first bytes in the leader, the rest in the .MB).
+  std::vector<uint8_t> ReadBlob(const PxField &f, const uint8_t *record);
+  void PutBlob(const PxField &f, uint8_t *record, const std::vector<uint8_t> &value);
+  // Frees a stored value no record points at (one written and then replaced).
+  void FreeBlob(const PxBlobRef &ref);
+
+  // Rewrites the records into full blocks from block 1 and cuts the file.
+  void Pack();
+  // Writes the header, the blocks and the .PX (made durable when asked).
+  void Flush(bool durable = false);
+
+ private:
+  struct Block {
+    uint16_t number = 0;
+    uint16_t count = 0;
+    std::vector<uint8_t> firstKey;  // keyed tables
+  };
+  struct Place {
+    size_t block;
+    uint16_t slot;
+  };
+
+  ParadoxTable() = default;
+  void LoadChain();
+  void CheckPrimaryIndex();
+  void RequireWritable() const;
+  Place Locate(uint32_t sequence) const;
+  uint32_t SequenceAt(size_t block, uint16_t slot) const;
+  std::vector<uint8_t> ReadBlock(uint16_t number) const;
+  // Writes chain_[i]'s records with the links of its neighbours in the chain.
+  void WriteBlock(size_t i, const std::vector<uint8_t> &records);
+  uint16_t NewBlock();
+  void FreeBlock(uint16_t number);
+  void RemoveFromChain(size_t i);
+  void Changed();
+  void WriteHeaderFields();
+  void NumberAutoIncrements(uint8_t *record);
+  void FreeBlobsNotIn(const uint8_t *old, const uint8_t *kept);
+  uint32_t InsertKeyed(const uint8_t *record);
+  uint32_t InsertHeap(const uint8_t *record);
+  void RemoveAt(const Place &p, bool freeBlobs);
+  std::vector<uint8_t> KeyOf(const uint8_t *record) const;
+  int CompareKey(const uint8_t *recordA, const uint8_t *recordB) const;
+
+  std::string path_;
+  std::shared_ptr<SharedFile> db_;
+  std::unique_ptr<PxBlobFile> blobs_;
+  std::unique_ptr<LockFamily> locks_;
+  const LanguageDriver *driver_ = nullptr;
+  PxHeader header_;
+  bool readOnly_ = false;
+  bool indexDirty_ = false;
+  std::vector<Block> chain_;
+  std::vector<uint32_t> starts_;  // sequence number before each block's first record
+  uint64_t changes_ = 0;
+  uint32_t removals_ = 0;
+};

@@ -1,0 +1,230 @@
+// Routes of the cursor operations: row cursors (SQL tables, answers, live
+// answers) are served by the SQL layer, every other cursor by the table
+// code as before.
+#include "platform/engine/src/sql/cursor_routes.h"
+
+#include "platform/engine/include/corda/engine.h"
+#include "platform/engine/include/corda/ordinals.h"
+#include "platform/engine/include/corda/properties.h"
+#include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/sql/row_cursor.h"
+#include "platform/engine/src/sql/statement.h"
+
+namespace {
+
+bool Row(ENGHandle h) { return IsRowCursor(h); }
+
+template <class F>
+ENGResult OnRow(ENGHandle h, F &&body) {
+  return Guarded([&] { body(RowCursorOf(h)); });
+}
+
+ENGResult OpenTable(ENGHandle database, const char *table, const char *driverType, const char *indexName,
+                    const char *tagName, uint16_t indexSelector, uint16_t openMode, uint16_t shareMode,
+                    uint32_t translationMode, uint16_t unidirectional, const void *optional, ENGHandle *cursor) {
+  bool server = Engine().handles.Holds(database, HandleKind::Database) &&
+                Engine().handles.As<Database>(database).type == "SQLITE";
+  if (!server)
+    return EngineOpenTableCursor(database, table, driverType, indexName, tagName, indexSelector, openMode, shareMode,
+                                 translationMode, unidirectional, optional, cursor);
+  return Guarded([&] {
+    Require(cursor);
+    std::string name = TextArgument(table);
+    auto connection = ConnectionOf(database);
+    SqlQuery exists(*connection, "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
+    exists.Bind(1, name);
+    if (!exists.Step()) FailWith(kEngFileNotFound, kContextTable, name);
+    name = reinterpret_cast<const char *>(sqlite3_column_text(exists.get(), 0));
+    auto c = std::make_unique<RowCursor>();
+    c->owner = Engine().currentSession;
+    c->connection = connection;
+    c->database = database;
+    c->source = "main." + QuoteName(name);
+    c->tableName = name;
+    c->driverType = "SQLITE";
+    c->readOnly = openMode == 1;
+    c->fields = TableFields(*connection, "main", name);
+    LayOut(*c);
+    TakeKeyset(*c);
+    *cursor = Engine().handles.Add(std::move(c));
+  });
+}
+
+ENGResult Close(ENGHandle *h) {
+  if (!h || !Row(*h)) return EngineCloseHandle(h);
+  return Guarded([&] {
+    Engine().handles.Remove(*h);
+    *h = 0;
+  });
+}
+
+ENGResult Properties(ENGHandle h, EngineCursorProperties *p) {
+  if (!Row(h)) return EngineGetCursorProperties(h, p);
+  return OnRow(h, [&](RowCursor &c) {
+    Require(p);
+    RowProperties(c, *p);
+  });
+}
+
+ENGResult Descriptors(ENGHandle h, EngineFieldDescriptor *d) {
+  if (!Row(h)) return EngineGetFieldDescriptors(h, d);
+  return OnRow(h, [&](RowCursor &c) { RowDescriptors(c, d); });
+}
+
+ENGResult Beginning(ENGHandle h) {
+  if (!Row(h)) return EngineMoveCursorBeginning(h);
+  return OnRow(h, [&](RowCursor &c) { RowMoveTo(c, false); });
+}
+
+ENGResult End(ENGHandle h) {
+  if (!Row(h)) return EngineMoveCursorEnd(h);
+  return OnRow(h, [&](RowCursor &c) { RowMoveTo(c, true); });
+}
+
+// Record locks are not kept on SQL rows: an update checks the values read
+// instead (the cursor's update mode), so a locking fetch is a plain one.
+ENGResult Next(ENGHandle h, uint16_t lock, void *r, EngineRecordProperties *p) {
+  if (!Row(h)) return EngineFetchNextRecord(h, lock, r, p);
+  return OnRow(h, [&](RowCursor &c) { RowFetch(c, 1, r, p); });
+}
+
+ENGResult Prior(ENGHandle h, uint16_t lock, void *r, EngineRecordProperties *p) {
+  if (!Row(h)) return EngineFetchPriorRecord(h, lock, r, p);
+  return OnRow(h, [&](RowCursor &c) { RowFetch(c, -1, r, p); });
+}
+
+ENGResult Current(ENGHandle h, uint16_t lock, void *r, EngineRecordProperties *p) {
+  if (!Row(h)) return EngineFetchCurrentRecord(h, lock, r, p);
+  return OnRow(h, [&](RowCursor &c) { RowFetchCurrent(c, r, p); });
+}
+
+ENGResult Relative(ENGHandle h, int32_t n, uint16_t lock, void *r, EngineRecordProperties *p) {
+  if (!Row(h)) return EngineFetchRecordAtRelativeDistance(h, n, lock, r, p);
+  return OnRow(h, [&](RowCursor &c) { RowFetch(c, n, r, p); });
+}
+
+ENGResult Count(ENGHandle h, uint32_t *n) {
+  if (!Row(h)) return EngineGetRecordCount(h, n);
+  return OnRow(h, [&](RowCursor &c) {
+    Require(n);
+    *n = uint32_t(c.rows.size());
+  });
+}
+
+ENGResult VisibleCount(ENGHandle h, uint32_t *n) {
+  if (!Row(h)) return EngineGetRecordCount883(h, n);
+  return Count(h, n);
+}
+
+ENGResult Initialise(ENGHandle h, void *r) {
+  if (!Row(h)) return EngineInitialiseRecordBuffer(h, r);
+  return OnRow(h, [&](RowCursor &c) { RowInitialise(c, r); });
+}
+
+ENGResult GetField(ENGHandle h, int16_t f, const void *r, void *dest, uint16_t *blank) {
+  if (!Row(h)) return EngineGetFieldValue(h, f, r, dest, blank);
+  return OnRow(h, [&](RowCursor &c) { RowGetField(c, f, r, dest, blank); });
+}
+
+ENGResult PutField(ENGHandle h, int16_t f, void *r, const void *source) {
+  if (!Row(h)) return EnginePutFieldValue(h, f, r, source);
+  return OnRow(h, [&](RowCursor &c) { RowPutField(c, f, r, source); });
+}
+
+ENGResult Append(ENGHandle h, const void *r) {
+  if (!Row(h)) return EngineAppendRecord(h, r);
+  return OnRow(h, [&](RowCursor &c) { RowAppend(c, r); });
+}
+
+ENGResult Insert(ENGHandle h, uint16_t lock, const void *r) {
+  if (!Row(h)) return EngineInsertRecord(h, lock, r);
+  return OnRow(h, [&](RowCursor &c) { RowAppend(c, r); });
+}
+
+ENGResult Modify(ENGHandle h, const void *r, uint16_t release) {
+  if (!Row(h)) return EngineModifyRecord(h, r, release);
+  return OnRow(h, [&](RowCursor &c) { RowModify(c, r); });
+}
+
+ENGResult Delete(ENGHandle h, void *r) {
+  if (!Row(h)) return EngineDeleteRecord(h, r);
+  return OnRow(h, [&](RowCursor &c) { RowDelete(c, r); });
+}
+
+ENGResult GetBookmark(ENGHandle h, void *b) {
+  if (!Row(h)) return EngineGetBookmark(h, b);
+  return OnRow(h, [&](RowCursor &c) { RowGetBookmark(c, b); });
+}
+
+ENGResult GoBookmark(ENGHandle h, const void *b) {
+  if (!Row(h)) return EngineGoBookmark(h, b);
+  return OnRow(h, [&](RowCursor &c) { RowGoBookmark(c, b); });
+}
+
+ENGResult GetProperty(ENGHandle h, uint32_t id, void *buffer, uint16_t size, uint16_t *length) {
+  if (!Row(h)) return EngineGetProperty(h, id, buffer, size, length);
+  return OnRow(h, [&](RowCursor &c) {
+    Require(buffer);
+    RowGetProperty(c, id, buffer, size, length);
+  });
+}
+
+ENGResult SetProperty(ENGHandle h, uint32_t id, uintptr_t value) {
+  if (Engine().handles.Holds(h, HandleKind::Statement)) {
+    return Guarded([&] {
+      Statement &s = Engine().handles.As<Statement>(h);
+      switch (id) {
+        case kPropStatementAnswerMode: s.answerMode = uint32_t(value); return;
+        case kPropStatementConstrained:
+          if (value) Fail(kEngNotApplicable, "Constrained live answers: not implemented yet.");
+          return;
+        case kPropStatementUnidirectional: s.unidirectional = value != 0; return;
+        case kPropStatementNotLive: return;  // a snapshot is always made by the fastest route
+      }
+      Fail(kEngNotApplicable, "Unknown property for this handle.");
+    });
+  }
+  if (!Row(h)) return EngineSetProperty(h, id, value);
+  return OnRow(h, [&](RowCursor &c) { RowSetProperty(c, id, value); });
+}
+
+struct Route {
+  uint16_t ordinal;
+  FARPROC address;
+};
+
+
+}  // namespace
+
+// The routes are made here, not as a namespace-level table: this runs from
+// another file's initialiser, before such a table would be filled.
+void RouteSqlCursorOperations(ModuleOrdinalExport *table) {
+  const Route routes[] = {
+    {kOrdEngineOpenTableCursor, ExportAddress(&OpenTable)},
+    {kOrdEngineCloseHandle, ExportAddress(&Close)},
+    {kOrdEngineGetCursorProperties, ExportAddress(&Properties)},
+    {kOrdEngineGetFieldDescriptors, ExportAddress(&Descriptors)},
+    {kOrdEngineMoveCursorBeginning, ExportAddress(&Beginning)},
+    {kOrdEngineMoveCursorEnd, ExportAddress(&End)},
+    {kOrdEngineFetchNextRecord, ExportAddress(&Next)},
+    {kOrdEngineFetchPriorRecord, ExportAddress(&Prior)},
+    {kOrdEngineFetchCurrentRecord, ExportAddress(&Current)},
+    {kOrdEngineFetchRecordAtRelativeDistance, ExportAddress(&Relative)},
+    {kOrdEngineGetRecordCount, ExportAddress(&Count)},
+    {kOrdEngineGetRecordCount883, ExportAddress(&VisibleCount)},
+    {kOrdEngineInitialiseRecordBuffer, ExportAddress(&Initialise)},
+    {kOrdEngineGetFieldValue, ExportAddress(&GetField)},
+    {kOrdEnginePutFieldValue, ExportAddress(&PutField)},
+    {kOrdEngineAppendRecord, ExportAddress(&Append)},
+    {kOrdEngineInsertRecord, ExportAddress(&Insert)},
+    {kOrdEngineModifyRecord, ExportAddress(&Modify)},
+    {kOrdEngineDeleteRecord, ExportAddress(&Delete)},
+    {kOrdEngineGetBookmark, ExportAddress(&GetBookmark)},
+    {kOrdEngineGoBookmark, ExportAddress(&GoBookmark)},
+    {kOrdEngineGetProperty, ExportAddress(&GetProperty)},
+    {kOrdEngineSetProperty, ExportAddress(&SetProperty)},
+  };
+  for (ModuleOrdinalExport *e = table; e->ordinal != 0; ++e)
+    for (const Route &r : routes)
+      if (e->ordinal == r.ordinal) e->address = r.address;
+}

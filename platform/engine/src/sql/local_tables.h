@@ -1,0 +1,19 @@
+// Our tables inside the local SQL connection: the virtual-table module that
+// reads a table through an engine cursor (a seek on the record number for a
+// rowid, a scan otherwise) and writes through the same cursor, so indexes,
+// locks and checks apply as for any other writer.
+#pragma once
+
+#include <string>
+
+#include "platform/engine/src/sql/sql_connection.h"
+
+// Registers the module on a standard database's connection.
+void RegisterLocalTables(SqlConnection &connection);
+// Makes temp."name" the table that table names in the connection's
+// database (resolved as a table open resolves it); throws the open's failure.
+void AttachLocalTable(SqlConnection &connection, const std::string &name, const std::string &table);
+// The cursor of one of our attached tables (0 when not attached).
+ENGHandle LocalTableCursor(SqlConnection &connection, const std::string &name);
+// Whether temp."name" is one of our tables.
+bool IsLocalTable(SqlConnection &connection, const std::string &name);

@@ -1,0 +1,73 @@
+// One SQLite connection as the engine uses it: a server alias's database
+// file, or a standard database's in-memory connection that reaches our
+// tables through virtual tables. Failures become EngineErrors carrying the
+// SQL engine's own text (context 14), its code (context 13) and the
+// statement (context 20).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "platform/engine/src/engine_error.h"
+#include "platform/engine/src/handle_table.h"
+
+struct SqlConnection {
+  SqlConnection(const std::string &file, ENGHandle database, bool local, bool readOnly = false);
+  ~SqlConnection();
+  SqlConnection(const SqlConnection &) = delete;
+  SqlConnection &operator=(const SqlConnection &) = delete;
+
+  // Runs a statement without parameters or rows.
+  void Run(const std::string &text);
+  // Throws the failure of rc: an engine failure a virtual table met wins
+  // over the SQL engine's report of it.
+  [[noreturn]] void Fail(int rc, const std::string &statement);
+
+  sqlite3 *db = nullptr;
+  ENGHandle database = 0;
+  bool local = false;        // a standard database's connection
+  int transactionDepth = 0;  // 0 none, 1 BEGIN, 2... savepoints
+  uint32_t answers = 0;      // answer tables made so far
+  std::optional<EngineError> engineFailure;  // set by a virtual table's failing engine call
+  std::string pendingTable;  // the table name a virtual table being made opens
+  ENGHandle madeCursor = 0;  // the cursor of the virtual table made last
+  std::map<std::string, ENGHandle> localCursors;  // our tables' cursors by upper-case SQL name
+};
+
+// A prepared statement; finalized when it goes.
+class SqlQuery {
+ public:
+  SqlQuery(SqlConnection &connection, const std::string &text);
+  ~SqlQuery();
+  SqlQuery(const SqlQuery &) = delete;
+  SqlQuery &operator=(const SqlQuery &) = delete;
+
+  // True while a row is available; throws on failure.
+  bool Step();
+  void Reset();
+  sqlite3_stmt *get() const { return stmt_; }
+  const std::string &text() const { return text_; }
+
+  void BindNull(int i) { sqlite3_bind_null(stmt_, i); }
+  void Bind(int i, int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
+  void Bind(int i, double v) { sqlite3_bind_double(stmt_, i, v); }
+  void Bind(int i, const std::string &v) { sqlite3_bind_text(stmt_, i, v.data(), int(v.size()), SQLITE_TRANSIENT); }
+  void Bind(int i, sqlite3_value *v) { sqlite3_bind_value(stmt_, i, v); }
+
+ private:
+  SqlConnection &connection_;
+  sqlite3_stmt *stmt_ = nullptr;
+  std::string text_;
+};
+
+// A name as a quoted SQL identifier: in double quotes, with each double
+// quote inside doubled, so that no name can change what a statement does.
+std::string QuoteName(const std::string &name);
+
+// The tables of a server alias's database file as a list cursor of
+// EngineTableListRecord (systemTables: SQLite's own too).
+void OpenServerTableList(ENGHandle database, uint16_t systemTables, const char *pattern, ENGHandle *list);

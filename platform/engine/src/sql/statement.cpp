@@ -1,0 +1,452 @@
+// Preparing and running statements. Local names: the text is scanned for
+// file names with extensions (cust.dbf) and ":alias:table" references,
+// which become quoted names; each name SQLite then reports missing is
+// resolved like a table open and attached as a virtual table, and the
+// statement prepared again. Answers are copied into temporary tables that
+// row cursors read; a live answer keeps the rowids of the table's own rows.
+#include "platform/engine/src/sql/statement.h"
+
+#include <chrono>
+#include <cstring>
+#include <set>
+
+#include "platform/engine/src/configuration.h"
+#include "platform/engine/src/dates.h"
+#include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/sql/local_ddl.h"
+#include "platform/engine/src/sql/local_tables.h"
+#include "platform/engine/src/sql/row_cursor.h"
+
+namespace {
+
+constexpr int kMaxAttachments = 64;
+constexpr uint32_t kCallbackQueryCancel = 20, kCallbackProgress = 23;
+constexpr uint16_t kProgressRecordSize = 130;
+constexpr uint32_t kCancel = 2;
+constexpr auto kCallbackPeriod = std::chrono::milliseconds(250);
+
+bool NameCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
+
+// The text with local file names and alias references quoted. Literals and
+// quoted names are copied as they stand.
+std::string PreScan(const std::string &text) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    char c = text[i];
+    if (c == '\'' || c == '"' || c == '`' || c == '[') {
+      char close = c == '[' ? ']' : c;
+      size_t end = i + 1;
+      while (end < text.size() && !(text[end] == close && (end + 1 >= text.size() || text[end + 1] != close || close == ']')))
+        end += text[end] == close ? 2 : 1;
+      out.append(text, i, end + 1 - i);
+      i = end + 1;
+      continue;
+    }
+    // ":alias:table"
+    if (c == ':' && i + 1 < text.size() && NameCharacter(text[i + 1])) {
+      size_t second = text.find(':', i + 1);
+      if (second != std::string::npos && second + 1 < text.size() && NameCharacter(text[second + 1])) {
+        bool plain = true;
+        for (size_t k = i + 1; k < second; ++k) plain = plain && NameCharacter(text[k]);
+        if (plain) {
+          size_t end = second + 1;
+          while (end < text.size() && (NameCharacter(text[end]) || text[end] == '.')) ++end;
+          out += QuoteName(text.substr(i, end - i));
+          i = end;
+          continue;
+        }
+      }
+    }
+    if (NameCharacter(c) && (i == 0 || !NameCharacter(text[i - 1]))) {
+      size_t end = i;
+      while (end < text.size() && NameCharacter(text[end])) ++end;
+      size_t dot = end;
+      if (dot < text.size() && text[dot] == '.') {
+        size_t extEnd = dot + 1;
+        while (extEnd < text.size() && NameCharacter(text[extEnd])) ++extEnd;
+        std::string extension = UpperAscii(text.substr(dot + 1, extEnd - dot - 1));
+        if (extension == "DBF" || extension == "DB") {
+          out += QuoteName(text.substr(i, extEnd - i));
+          i = extEnd;
+          continue;
+        }
+      }
+      out.append(text, i, end - i);
+      i = end;
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+// The table name an SQLite "no such table" message reports, or empty.
+std::string MissingTable(sqlite3 *db) {
+  static const std::string kPrefix = "no such table: ";
+  std::string message = sqlite3_errmsg(db);
+  if (message.compare(0, kPrefix.size(), kPrefix) != 0) return "";
+  std::string name = message.substr(kPrefix.size());
+  for (const char *schema : {"main.", "temp."})
+    if (name.compare(0, std::strlen(schema), schema) == 0) name = name.substr(std::strlen(schema));
+  return name;
+}
+
+// A name of the ":alias:table" form as the table's full Windows name.
+std::string ResolveAliasReference(const std::string &name) {
+  if (name.size() < 2 || name[0] != ':') return name;
+  size_t second = name.find(':', 1);
+  std::string alias = name.substr(1, second - 1);
+  const Configuration &c = Engine().configuration;
+  std::string info = "DATABASES\\" + UpperAscii(alias) + "\\INFO";
+  if (!c.Group(info)) FailWith(kEngUnknownAlias, kContextObject, alias);
+  if (UpperAscii(c.Value(info, "TYPE")) != "STANDARD")
+    FailWith(kEngNotApplicable, kContextObject, alias, "Only tables of standard databases join local SQL.");
+  std::string directory = c.Value(info, "PATH");
+  return directory + (directory.empty() || directory.back() == '\\' ? "" : "\\") + name.substr(second + 1);
+}
+
+// Calls the session's callback of a type (no record) while a statement
+// runs; answers true when the host asks to stop.
+bool HostStops(uint32_t type) {
+  Session &s = CurrentSession();
+  auto found = s.callbacks.find({0, type});
+  if (found == s.callbacks.end() || !found->second.function) return false;
+  return found->second.function(type, found->second.clientData, found->second.record) == kCancel;
+}
+
+// Calls the query-cancel callback at most every 250 ms while SQLite works.
+struct CancelWatch {
+  explicit CancelWatch(SqlConnection &c) : connection(c) {
+    sqlite3_progress_handler(c.db, 1000, &CancelWatch::Tick, this);
+  }
+  ~CancelWatch() { sqlite3_progress_handler(connection.db, 0, nullptr, nullptr); }
+  static int Tick(void *self) {
+    auto *w = static_cast<CancelWatch *>(self);
+    auto now = std::chrono::steady_clock::now();
+    if (now - w->last < kCallbackPeriod) return 0;
+    w->last = now;
+    return HostStops(kCallbackQueryCancel) ? 1 : 0;
+  }
+  SqlConnection &connection;
+  std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+};
+
+}  // namespace
+
+void Progress::Report(const std::string &message) {
+  auto now = std::chrono::steady_clock::now();
+  if (now - last_ < kCallbackPeriod) return;
+  last_ = now;
+  Session &session = CurrentSession();
+  auto found = session.callbacks.find({0, kCallbackProgress});
+  if (found == session.callbacks.end() || !found->second.function || !found->second.record ||
+      found->second.recordSize < kProgressRecordSize)
+    return;
+  auto *record = static_cast<uint8_t *>(found->second.record);
+  int16_t percent = -1;  // a message without a percentage
+  std::memcpy(record, &percent, 2);
+  CopyText(reinterpret_cast<char *>(record + 2), message, kProgressRecordSize - 2);
+  if (found->second.function(kCallbackProgress, found->second.clientData, record) == kCancel) Fail(kEngCancelled);
+}
+
+namespace {
+
+void Apply(const Statement &s, SqlQuery &q) {
+  for (size_t i = 0; i < s.parameters.size(); ++i) {
+    const SqlParameter &p = s.parameters[i];
+    int n = int(i + 1);
+    switch (p.kind) {
+      case SQLITE_INTEGER: q.Bind(n, p.integer); break;
+      case SQLITE_FLOAT: q.Bind(n, p.real); break;
+      case SQLITE_TEXT: q.Bind(n, p.text); break;
+      default: q.BindNull(n);
+    }
+  }
+}
+
+bool ContainsWord(const std::string &upper, const char *word) {
+  size_t n = std::strlen(word);
+  for (size_t at = upper.find(word); at != std::string::npos; at = upper.find(word, at + 1)) {
+    bool before = at == 0 || !NameCharacter(upper[at - 1]);
+    bool after = at + n >= upper.size() || !NameCharacter(upper[at + n]);
+    if (before && after) return true;
+  }
+  return false;
+}
+
+// The one local table a statement reads its rows from when its answer can
+// be live, else empty: one table, every column a column of it, no
+// grouping, aggregates, DISTINCT or set operations.
+struct LiveShape {
+  std::string table;
+  std::vector<std::string> columns;
+};
+
+int CollectTables(void *out, int action, const char *a, const char *b, const char *, const char *) {
+  auto *tables = static_cast<std::set<std::string> *>(out);
+  if (action == SQLITE_READ && a) tables->insert(a);
+  if (action == SQLITE_FUNCTION && b) {
+    std::string f = UpperAscii(b);
+    if (f == "COUNT" || f == "SUM" || f == "AVG" || f == "MIN" || f == "MAX" || f == "TOTAL" || f == "GROUP_CONCAT")
+      tables->insert("*aggregate*");
+  }
+  return SQLITE_OK;
+}
+
+LiveShape LiveShapeOf(Statement &s) {
+  LiveShape shape;
+  std::string upper = UpperAscii(s.text);
+  for (const char *word : {"DISTINCT", "GROUP", "HAVING", "UNION", "INTERSECT", "EXCEPT", "WITH", "LIMIT"})
+    if (ContainsWord(upper, word)) return {};
+  std::set<std::string> tables;
+  sqlite3_set_authorizer(s.connection->db, &CollectTables, &tables);
+  sqlite3_stmt *probe = nullptr;
+  sqlite3_prepare_v2(s.connection->db, s.text.c_str(), -1, &probe, nullptr);
+  sqlite3_set_authorizer(s.connection->db, nullptr, nullptr);
+  sqlite3_stmt *q = s.query->get();
+  int n = sqlite3_column_count(q);
+  if (!probe || tables.size() != 1 || n == 0) {
+    sqlite3_finalize(probe);
+    return {};
+  }
+  sqlite3_finalize(probe);
+  std::string table = *tables.begin();
+  for (int i = 0; i < n; ++i) {
+    const char *origin = sqlite3_column_table_name(q, i);
+    const char *column = sqlite3_column_origin_name(q, i);
+    if (!origin || !column || table != origin) return {};
+    shape.columns.push_back(column);
+  }
+  if (!s.connection->local || !IsLocalTable(*s.connection, table)) return {};
+  shape.table = table;
+  return shape;
+}
+
+std::unique_ptr<RowCursor> NewCursor(Statement &s) {
+  auto c = std::make_unique<RowCursor>();
+  c->owner = Engine().currentSession;
+  c->connection = s.connection;
+  c->database = s.database;
+  c->answer = true;
+  return c;
+}
+
+// The live answer: the rowids of the rows the statement selects, in its
+// order, over the table itself.
+std::unique_ptr<RowCursor> LiveAnswer(Statement &s, const LiveShape &shape) {
+  size_t select = UpperAscii(s.text).find("SELECT");
+  std::string text = s.text.substr(0, select + 6) + " rowid," + s.text.substr(select + 6);
+  SqlQuery q(*s.connection, text);
+  Apply(s, q);
+  auto c = NewCursor(s);
+  {
+    CancelWatch watch(*s.connection);
+    while (q.Step()) c->rows.push_back(sqlite3_column_int64(q.get(), 0));
+  }
+  c->source = "temp." + QuoteName(shape.table);
+  c->tableName = shape.table;
+  c->driverType = "KORAL";
+  c->live = true;
+  c->readOnly = false;
+  std::vector<RowField> all = TableFields(*s.connection, "temp", shape.table);
+  for (const std::string &column : shape.columns)
+    for (const RowField &f : all)
+      if (strcasecmp(f.name.c_str(), column.c_str()) == 0) c->fields.push_back(f);
+  LayOut(*c);
+  return c;
+}
+
+// A snapshot: the rows copied into a temporary table of the connection.
+std::unique_ptr<RowCursor> SnapshotAnswer(Statement &s) {
+  sqlite3_stmt *q = s.query->get();
+  int n = sqlite3_column_count(q);
+  std::vector<std::vector<sqlite3_value *>> rows;
+  std::vector<int> widths(size_t(n), 1);
+  std::vector<int> kinds(size_t(n), SQLITE_NULL);
+  auto release = [&] {
+    for (auto &row : rows)
+      for (sqlite3_value *v : row) sqlite3_value_free(v);
+  };
+  try {
+    CancelWatch watch(*s.connection);
+    Progress progress;
+    while (s.query->Step()) {
+      std::vector<sqlite3_value *> row;
+      for (int i = 0; i < n; ++i) {
+        sqlite3_value *v = sqlite3_value_dup(sqlite3_column_value(q, i));
+        if (!v) throw std::bad_alloc();
+        row.push_back(v);
+        int kind = sqlite3_value_type(v);
+        if (kinds[size_t(i)] == SQLITE_NULL || kind == SQLITE_TEXT || (kind == SQLITE_FLOAT && kinds[size_t(i)] == SQLITE_INTEGER))
+          if (kind != SQLITE_NULL) kinds[size_t(i)] = kind;
+        if (kind == SQLITE_TEXT) widths[size_t(i)] = std::max(widths[size_t(i)], sqlite3_value_bytes(v));
+      }
+      rows.push_back(std::move(row));
+      progress.Report(std::to_string(rows.size()) + " records");
+    }
+  } catch (...) {
+    release();
+    throw;
+  }
+  auto c = NewCursor(s);
+  std::string name = "answer_" + std::to_string(++s.connection->answers);
+  std::string columns, marks;
+  std::set<std::string> used;
+  for (int i = 0; i < n; ++i) {
+    std::string column = sqlite3_column_name(q, i) ? sqlite3_column_name(q, i) : "";
+    if (column.empty()) column = "COLUMN" + std::to_string(i + 1);
+    for (int k = 2; !used.insert(UpperAscii(column)).second; ++k) column += "_" + std::to_string(k);
+    const char *declared = sqlite3_column_decltype(q, i);
+    std::string type = declared ? declared : "";
+    RowField guess = FieldOfDeclaredType(column, type);
+    if (!declared || (guess.type == 1 && type.find('(') == std::string::npos)) {
+      switch (kinds[size_t(i)]) {
+        case SQLITE_INTEGER: type = "INTEGER"; break;
+        case SQLITE_FLOAT: type = "REAL"; break;
+        case SQLITE_BLOB: type = "BLOB"; break;
+        default: type = "CHAR(" + std::to_string(widths[size_t(i)]) + ")";
+      }
+    }
+    columns += (i ? ", " : "") + QuoteName(column) + " " + type;
+    marks += i ? ", ?" : "?";
+  }
+  try {
+    s.connection->Run("CREATE TEMP TABLE " + QuoteName(name) + " (" + columns + ")");
+    SqlQuery insert(*s.connection, "INSERT INTO temp." + QuoteName(name) + " VALUES (" + marks + ")");
+    for (auto &row : rows) {
+      for (int i = 0; i < n; ++i) insert.Bind(i + 1, row[size_t(i)]);
+      insert.Step();
+      insert.Reset();
+    }
+  } catch (...) {
+    release();
+    throw;
+  }
+  release();
+  c->source = "temp." + QuoteName(name);
+  c->tableName = name;
+  c->readOnly = false;
+  c->fields = TableFields(*s.connection, "temp", name);
+  LayOut(*c);
+  TakeKeyset(*c);
+  return c;
+}
+
+}  // namespace
+
+std::shared_ptr<SqlConnection> ConnectionOf(ENGHandle database) {
+  Database &d = Engine().handles.As<Database>(database);
+  if (!d.sql) {
+    if (d.type != "STANDARD") Fail(kEngNotApplicable, "The database has no SQL connection.");
+    d.sql = std::make_shared<SqlConnection>(":memory:", database, true);
+    RegisterLocalTables(*d.sql);
+  }
+  return d.sql;
+}
+
+void PrepareStatement(Statement &s, const std::string &text) {
+  s.query.reset();
+  s.parameters.clear();
+  SqlConnection &c = *s.connection;
+  s.text = c.local ? PreScan(text) : text;
+  s.definition = c.local && IsDefinition(s.text);
+  if (s.definition) return;
+  for (int attempt = 0;; ++attempt) {
+    sqlite3_stmt *probe = nullptr;
+    int rc = sqlite3_prepare_v2(c.db, s.text.c_str(), -1, &probe, nullptr);
+    sqlite3_finalize(probe);
+    std::string missing = rc == SQLITE_OK ? "" : MissingTable(c.db);
+    if (rc != SQLITE_OK && c.local && !missing.empty() && attempt < kMaxAttachments) {
+      try {
+        AttachLocalTable(c, missing, ResolveAliasReference(missing));
+      } catch (EngineError &e) {
+        e.context.emplace(kContextTable, missing);
+        throw;
+      }
+      continue;
+    }
+    break;
+  }
+  s.query = std::make_unique<SqlQuery>(c, s.text);
+}
+
+void BindParameters(Statement &s, uint16_t count, const EngineFieldDescriptor *descriptors, const uint8_t *values) {
+  if (!s.query && !s.definition) Fail(kEngNotApplicable, "The statement is not prepared.");
+  if (count && (!descriptors || !values)) Fail(kEngNotApplicable);
+  std::vector<SqlParameter> parameters;
+  for (uint16_t i = 0; i < count; ++i) {
+    const EngineFieldDescriptor &d = descriptors[i];
+    const uint8_t *v = values + d.offset;
+    SqlParameter p;
+    int32_t indicator = 1;
+    std::memcpy(&indicator, values + d.nullOffset, 4);
+    if (indicator == -1) {
+      parameters.push_back(p);
+      continue;
+    }
+    switch (d.type) {
+      case 1:
+        p.kind = SQLITE_TEXT;
+        p.text.assign(reinterpret_cast<const char *>(v), strnlen(reinterpret_cast<const char *>(v), d.length));
+        break;
+      case 2: case 10: case 11: {
+        p.kind = SQLITE_TEXT;
+        int32_t date = 0;
+        uint32_t ms = 0;
+        if (d.type == 2) std::memcpy(&date, v, 4);
+        if (d.type == 10) std::memcpy(&ms, v, 4);
+        if (d.type == 11) {
+          double ts;
+          std::memcpy(&ts, v, 8);
+          date = int32_t(ts / kMsPerDay);
+          ms = uint32_t(ts - double(date) * kMsPerDay);
+        }
+        int m = 0, dd = 0, y = 0;
+        char buffer[40] = "";
+        if (d.type != 10 && !DecodeDate(date, m, dd, y)) FailWith(kEngInvalidDate, kContextField, std::to_string(i + 1));
+        if (d.type == 2) std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", y, m, dd);
+        if (d.type == 10)
+          std::snprintf(buffer, sizeof buffer, "%02u:%02u:%02u.%03u", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+        if (d.type == 11)
+          std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02u:%02u:%02u.%03u", y, m, dd, ms / 3600000,
+                        ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+        p.text = buffer;
+        break;
+      }
+      case 4: { uint16_t b; std::memcpy(&b, v, 2); p.kind = SQLITE_INTEGER, p.integer = b != 0; break; }
+      case 6: { int32_t n; std::memcpy(&n, v, 4); p.kind = SQLITE_INTEGER, p.integer = n; break; }
+      case 7: { double n; std::memcpy(&n, v, 8); p.kind = SQLITE_FLOAT, p.real = n; break; }
+      default: FailWith(kEngBadField, kContextField, std::to_string(i + 1), "A parameter of this type cannot be bound.");
+    }
+    parameters.push_back(p);
+  }
+  s.parameters = std::move(parameters);
+}
+
+ENGHandle ExecuteStatement(Statement &s) {
+  if (s.definition) {
+    RunDefinition(*s.connection, s.text);
+    return 0;
+  }
+  if (!s.query) Fail(kEngNotApplicable, "The statement is not prepared.");
+  s.query->Reset();
+  Apply(s, *s.query);
+  bool isQuery = s.query->get() && sqlite3_column_count(s.query->get()) > 0;
+  if (!isQuery) {
+    CancelWatch watch(*s.connection);
+    while (s.query->Step()) {
+    }
+    return 0;
+  }
+  std::unique_ptr<RowCursor> c;
+  if (s.answerMode == 1) {
+    LiveShape shape = LiveShapeOf(s);
+    if (shape.table.empty()) Fail(kEngLiveAnswerImpossible);
+    c = LiveAnswer(s, shape);
+  } else {
+    c = SnapshotAnswer(s);
+  }
+  return Engine().handles.Add(std::move(c));
+}

@@ -1,0 +1,315 @@
+// Local SQL over Koral tables: a table of statements over a customer and an
+// order table, parameters, live answers written back to the .dbf, DML, and
+// the failures a caller must be able to tell apart.
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/engine/tests/sql_fixture.h"
+
+namespace {
+
+constexpr uint16_t kKoralCharacter = 513, kKoralNumeric = 514, kKoralDate = 517;
+
+class LocalSql : public SqlTables {
+ protected:
+  void SetUp() override {
+    SqlTables::SetUp();
+    ASSERT_EQ(Create("CUST.DBF", {{"ID", kKoralNumeric, 4, 0}, {"NAME", kKoralCharacter, 12, 0},
+                                  {"CITY", kKoralCharacter, 10, 0}}, 3), kEngOk);
+    ASSERT_EQ(Create("ORDERS.DBF", {{"ID", kKoralNumeric, 4, 0}, {"CUSTID", kKoralNumeric, 4, 0},
+                                    {"AMOUNT", kKoralNumeric, 8, 2}, {"ODATE", kKoralDate, 8, 0}}, 3), kEngOk);
+    Fill("CUST.DBF", {{"1", "Ann", "Lyon"}, {"2", "Bob", "Paris"}, {"3", "Cleo", "Lyon"}, {"4", "Dan", nullptr},
+                      {"5", "Eve", "Nice"}});
+    Fill("ORDERS.DBF", {{"10", "1", "250.00", "20240115"}, {"11", "1", "80.50", "20240203"},
+                        {"12", "3", "120.00", "20240210"}, {"13", "2", "99.99", "20240301"},
+                        {"14", "3", "15.00", "20231231"}});
+  }
+
+  void Fill(const std::string &table, const std::vector<std::vector<const char *>> &records) {
+    ENGHandle c = 0;
+    ASSERT_EQ(Open(table, c, 0, 0), kEngOk);
+    for (const auto &r : records) AppendTexts(c, r);
+    ASSERT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
+  }
+
+  ENGHandle Prepare(const std::string &text) {
+    ENGHandle s = 0;
+    EXPECT_EQ(ENG_OP(EngineAllocateStatement)(db_, 2, &s), kEngOk);
+    EXPECT_EQ(ENG_OP(EnginePrepareStatementText)(s, text.c_str()), kEngOk) << Context(14);
+    return s;
+  }
+};
+
+struct QueryCase {
+  const char *text;
+  std::vector<std::string> rows;
+};
+
+TEST_F(LocalSql, StatementsGiveTheExpectedRows) {
+  const QueryCase cases[] = {
+      // Unindexed WHERE with ORDER BY; blank fields are NULL.
+      {"SELECT NAME FROM cust WHERE CITY = 'Lyon' ORDER BY NAME DESC", {"Cleo", "Ann"}},
+      {"SELECT ID FROM cust WHERE CITY IS NULL", {"4"}},
+      // File names with extensions and any case resolve like table opens.
+      {"SELECT NAME, CITY FROM Cust.dbf WHERE ID = 2", {"Bob|Paris"}},
+      {"SELECT ID, AMOUNT FROM orders WHERE AMOUNT > 99.99 ORDER BY AMOUNT", {"12|120", "10|250"}},
+      {"SELECT ID FROM orders WHERE ODATE >= '2024-02-01' ORDER BY ODATE", {"11", "12", "13"}},
+      {"SELECT c.NAME, o.ID FROM cust c JOIN orders o ON o.CUSTID = c.ID WHERE c.CITY = 'Lyon' ORDER BY o.ID",
+       {"Ann|10", "Ann|11", "Cleo|12", "Cleo|14"}},
+      {"SELECT CUSTID, COUNT(*) AS N, SUM(AMOUNT) AS TOTAL FROM orders GROUP BY CUSTID ORDER BY CUSTID",
+       {"1|2|330.5", "2|1|99.99", "3|2|135"}},
+      {"SELECT NAME FROM cust c WHERE NOT EXISTS (SELECT 1 FROM orders o WHERE o.CUSTID = c.ID) ORDER BY ID",
+       {"Dan", "Eve"}},
+      {"SELECT ODATE FROM orders WHERE ID = 14", {"2023-12-31"}},
+      {"SELECT NAME FROM cust WHERE ID > 100", {}},
+  };
+  for (const QueryCase &c : cases) {
+    std::vector<std::string> rows;
+    ASSERT_EQ(Run(db_, c.text, &rows), kEngOk) << c.text << ": " << Context(14);
+    EXPECT_EQ(rows, c.rows) << c.text;
+  }
+}
+
+TEST_F(LocalSql, ParametersBindInOrder) {
+  ENGHandle s = Prepare("SELECT NAME FROM cust WHERE CITY = ? AND ID > ? ORDER BY ID");
+  struct Values {
+    char city[11];
+    int32_t cityNull;
+    int32_t id;
+    int32_t idNull;
+  } values{"Lyon", 1, 1, 1};
+  EngineFieldDescriptor d[2]{};
+  d[0].type = 1, d[0].offset = offsetof(Values, city), d[0].length = 11, d[0].nullOffset = offsetof(Values, cityNull);
+  d[1].type = 6, d[1].offset = offsetof(Values, id), d[1].length = 4, d[1].nullOffset = offsetof(Values, idNull);
+  ASSERT_EQ(ENG_OP(EngineBindStatementParameters)(s, 2, d, &values), kEngOk);
+  ENGHandle answer = 0;
+  ASSERT_EQ(ENG_OP(EngineExecuteStatement)(s, &answer), kEngOk);
+  EXPECT_EQ(Rows(answer), (std::vector<std::string>{"Cleo"}));
+  // Rebound and run again; the first answer stays valid after the statement goes.
+  values.id = 0;
+  ASSERT_EQ(ENG_OP(EngineBindStatementParameters)(s, 2, d, &values), kEngOk);
+  ENGHandle second = 0;
+  ASSERT_EQ(ENG_OP(EngineExecuteStatement)(s, &second), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFreeStatement)(&s), kEngOk);
+  EXPECT_EQ(Rows(second), (std::vector<std::string>{"Ann", "Cleo"}));
+  EXPECT_EQ(Rows(answer), (std::vector<std::string>{"Cleo"}));
+  // A null indicator makes the parameter NULL, which matches nothing.
+  s = Prepare("SELECT NAME FROM cust WHERE CITY = ?");
+  values.cityNull = -1;
+  ASSERT_EQ(ENG_OP(EngineBindStatementParameters)(s, 1, d, &values), kEngOk);
+  ENGHandle none = 0;
+  ASSERT_EQ(ENG_OP(EngineExecuteStatement)(s, &none), kEngOk);
+  EXPECT_TRUE(Rows(none).empty());
+  // A parameter text is a value, never statement text.
+  std::strcpy(values.city, "x' OR '1'='1");
+  values.cityNull = 1;
+  ASSERT_EQ(ENG_OP(EngineBindStatementParameters)(s, 1, d, &values), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineExecuteStatement)(s, &none), kEngOk);
+  EXPECT_TRUE(Rows(none).empty());
+}
+
+TEST_F(LocalSql, ALiveAnswerWritesThroughToTheTable) {
+  ENGHandle s = Prepare("SELECT NAME, CITY FROM cust WHERE CITY = 'Lyon' ORDER BY NAME DESC");
+  ASSERT_EQ(ENG_OP(EngineSetProperty)(s, kPropStatementAnswerMode, 1), kEngOk);
+  ENGHandle answer = 0;
+  ASSERT_EQ(ENG_OP(EngineExecuteStatement)(s, &answer), kEngOk) << Context(14);
+  EngineCursorProperties p{};
+  ASSERT_EQ(ENG_OP(EngineGetCursorProperties)(answer, &p), kEngOk);
+  EXPECT_EQ(uint16_t(p.answerNotLive), 0);
+  EXPECT_EQ(uint16_t(p.fields), 2);
+  std::vector<uint8_t> record(p.recordSize);
+  ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(answer, 0, record.data(), nullptr), kEngOk);
+  EXPECT_EQ(RowText(answer, record), "Cleo|Lyon");
+  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(answer, 2, record.data(), "Grenoble"), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineModifyRecord)(answer, record.data(), 0), kEngOk) << Context(14);
+  // Appends and deletes go to the table too.
+  ASSERT_EQ(ENG_OP(EngineInitialiseRecordBuffer)(answer, record.data()), kEngOk);
+  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(answer, 1, record.data(), "Finn"), kEngOk);
+  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(answer, 2, record.data(), "Lyon"), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineAppendRecord)(answer, record.data()), kEngOk) << Context(14);
+  ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(answer), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFetchRecordAtRelativeDistance)(answer, 2, 0, record.data(), nullptr), kEngOk);
+  EXPECT_EQ(RowText(answer, record), "Ann|Lyon");
+  ASSERT_EQ(ENG_OP(EngineDeleteRecord)(answer, nullptr), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(answer, 0, record.data(), nullptr), kEngOk);
+  EXPECT_EQ(RowText(answer, record), "Finn|Lyon");
+  ASSERT_EQ(ENG_OP(EngineCloseHandle)(&answer), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFreeStatement)(&s), kEngOk);
+
+  std::vector<std::string> rows;
+  ASSERT_EQ(Run(db_, "SELECT NAME, CITY FROM cust ORDER BY NAME", &rows), kEngOk);
+  EXPECT_EQ(rows, (std::vector<std::string>{"Bob|Paris", "Cleo|Grenoble", "Dan|NULL", "Eve|Nice", "Finn|Lyon"}));
+  // Another program reads the file as we wrote it: Ann deleted, Cleo moved, Finn added.
+  std::string script =
+      "import dbf,sys\n"
+      "t=dbf.Table(sys.argv[1]); t.open()\n"
+      "print(';'.join(('*' if dbf.is_deleted(r) else '')+r.name.strip()+'/'+(r.city or '').strip() for r in t))\n";
+  std::string command = "/usr/bin/python3 -c \"" + std::string("exec(open('") + temp_.write("read.py", script) +
+                        "').read())\" " + Path("CUST.DBF") + " 2>&1";
+  FILE *pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char line[512] = "";
+  std::string out;
+  while (fgets(line, sizeof line, pipe)) out += line;
+  pclose(pipe);
+  EXPECT_EQ(out, "*Ann/Lyon;Bob/Paris;Cleo/Grenoble;Dan/;Eve/Nice;Finn/Lyon\n");
+}
+
+TEST_F(LocalSql, LiveAnswersOnlyForOneTableWithoutGrouping) {
+  ENGHandle constrained = Prepare("SELECT NAME FROM cust WHERE CITY = 'Lyon'");
+  EXPECT_EQ(ENG_OP(EngineSetProperty)(constrained, kPropStatementConstrained, 1), kEngNotApplicable)
+      << "writes are not checked against the condition, so the property is refused";
+  ENG_OP(EngineFreeStatement)(&constrained);
+  const char *impossible[] = {
+      "SELECT c.NAME FROM cust c JOIN orders o ON o.CUSTID = c.ID",
+      "SELECT CITY, COUNT(*) FROM cust GROUP BY CITY",
+      "SELECT DISTINCT CITY FROM cust",
+      "SELECT MAX(ID) FROM cust",
+      "SELECT NAME || '!' FROM cust",
+  };
+  for (const char *text : impossible) {
+    ENGHandle s = Prepare(text);
+    ASSERT_EQ(ENG_OP(EngineSetProperty)(s, kPropStatementAnswerMode, 1), kEngOk);
+    ENGHandle answer = 0;
+    EXPECT_EQ(ENG_OP(EngineExecuteStatement)(s, &answer), kEngLiveAnswerImpossible) << text;
+    EXPECT_EQ(answer, 0u);
+    // The same statement gives a snapshot when a live answer is not required.
+    ASSERT_EQ(ENG_OP(EngineSetProperty)(s, kPropStatementAnswerMode, 2), kEngOk);
+    ASSERT_EQ(ENG_OP(EngineExecuteStatement)(s, &answer), kEngOk) << text;
+    EngineCursorProperties p{};
+    ASSERT_EQ(ENG_OP(EngineGetCursorProperties)(answer, &p), kEngOk);
+    EXPECT_EQ(uint16_t(p.answerNotLive), 1);
+    ENG_OP(EngineCloseHandle)(&answer);
+    ENG_OP(EngineFreeStatement)(&s);
+  }
+}
+
+TEST_F(LocalSql, DataStatementsChangeTheTables) {
+  ASSERT_EQ(Run(db_, "INSERT INTO cust (ID, NAME, CITY) VALUES (6, 'Gus', 'Nice')"), kEngOk) << Context(14);
+  ASSERT_EQ(Run(db_, "UPDATE cust SET CITY = 'Paris' WHERE CITY = 'Nice'"), kEngOk) << Context(14);
+  ASSERT_EQ(Run(db_, "DELETE FROM orders WHERE ODATE < '2024-01-01'"), kEngOk) << Context(14);
+  std::vector<std::string> rows;
+  ASSERT_EQ(Run(db_, "SELECT NAME FROM cust WHERE CITY = 'Paris' ORDER BY ID", &rows), kEngOk);
+  EXPECT_EQ(rows, (std::vector<std::string>{"Bob", "Eve", "Gus"}));
+  // The deleted order is marked in the file and hidden from SQL.
+  ENGHandle c = 0;
+  ASSERT_EQ(Open("ORDERS.DBF", c, 1, 0), kEngOk);
+  uint32_t count = 0;
+  ASSERT_EQ(ENG_OP(EngineGetRecordCount)(c, &count), kEngOk);
+  EXPECT_EQ(count, 5u);
+  ENG_OP(EngineCloseHandle)(&c);
+  ASSERT_EQ(Run(db_, "SELECT COUNT(*) FROM orders", &rows), kEngOk);
+  EXPECT_EQ(rows, (std::vector<std::string>{"4"}));
+  // A value the field cannot hold is refused by the table, not stored cut.
+  EXPECT_EQ(Run(db_, "UPDATE orders SET ODATE = 'soon' WHERE ID = 10"), kEngInvalidDate);
+  // SQL text is UTF-8; the table holds code page 1252.
+  ASSERT_EQ(Run(db_, "INSERT INTO cust (ID, NAME) VALUES (7, 'Zo\u00EB')"), kEngOk) << Context(14);
+  ASSERT_EQ(Run(db_, "SELECT NAME FROM cust WHERE NAME = 'Zo\u00EB'", &rows), kEngOk);
+  EXPECT_EQ(rows, (std::vector<std::string>{"Zo\xEB"}));
+  EXPECT_EQ(Run(db_, "INSERT INTO cust (ID, NAME) VALUES (8, '\u03A9')"), kEngValueOutOfRange);
+}
+
+TEST_F(LocalSql, FailuresCarryTheirDetails) {
+  EXPECT_EQ(Run(db_, "SELEC NAME FROM cust"), kEngSqlError);
+  EXPECT_NE(Context(14).find("syntax error"), std::string::npos) << Context(14);
+  EXPECT_EQ(Context(20), "SELEC NAME FROM cust");
+  EXPECT_EQ(Run(db_, "SELECT * FROM nosuch"), kEngFileNotFound);
+  EXPECT_EQ(Context(3), "nosuch");
+  EXPECT_EQ(Run(db_, "SELECT NOPE FROM cust"), kEngSqlError);
+  EXPECT_NE(Context(14).find("NOPE"), std::string::npos) << Context(14);
+  ENGHandle s = 0;
+  EXPECT_EQ(ENG_OP(EngineAllocateStatement)(db_, 1, &s), kEngNotApplicable);
+}
+
+TEST_F(LocalSql, AnIndexedWhereSeeksThroughTheIndex) {
+  ENGResult made = Run(db_, "CREATE INDEX BYCUST ON orders (CUSTID)");
+  if (made == kEngExclusiveImpossible && StackEntry(1).second.find("exclusive use") != std::string::npos)
+    GTEST_SKIP() << "the engine builds indexes only in exclusive use: " << StackEntry(1).second;
+  ASSERT_EQ(made, kEngOk) << StackEntry(1).second;
+  ASSERT_EQ(Run(db_, "CREATE INDEX BYNAME ON cust (NAME)"), kEngOk) << Context(14);
+  EXPECT_TRUE(std::ifstream(Path("BYCUST.NDX")).good());
+  std::vector<std::string> plan;
+  ASSERT_EQ(Run(db_, "EXPLAIN QUERY PLAN SELECT ID FROM orders WHERE CUSTID = 3", &plan), kEngOk);
+  ASSERT_EQ(plan.size(), 1u);
+  EXPECT_NE(plan[0].find("INDEX 101:BYCUST.NDX ="), std::string::npos) << plan[0];
+  ASSERT_EQ(Run(db_, "EXPLAIN QUERY PLAN SELECT ID FROM orders WHERE AMOUNT = 3", &plan), kEngOk);
+  EXPECT_EQ(plan[0].find("NDX"), std::string::npos) << plan[0];
+
+  // Inserted through SQL: the open index is maintained and finds the row.
+  ASSERT_EQ(Run(db_, "INSERT INTO orders (ID, CUSTID, AMOUNT) VALUES (15, 3, 1.5)"), kEngOk) << Context(14);
+  const QueryCase cases[] = {
+      {"SELECT ID FROM orders WHERE CUSTID = 3 ORDER BY ID", {"12", "14", "15"}},
+      {"SELECT ID FROM orders WHERE CUSTID > 1 ORDER BY ID", {"12", "13", "14", "15"}},
+      {"SELECT ID FROM orders WHERE CUSTID >= 2 AND CUSTID < 3", {"13"}},
+      {"SELECT ID FROM orders WHERE CUSTID <= 1 ORDER BY ID", {"10", "11"}},
+      {"SELECT ID FROM orders WHERE CUSTID = 9", {}},
+      {"SELECT ID FROM orders WHERE CUSTID = NULL", {}},
+      {"SELECT ID FROM cust WHERE NAME = 'Cleo'", {"3"}},
+      {"SELECT o.ID FROM cust c JOIN orders o ON o.CUSTID = c.ID WHERE c.NAME = 'Bob'", {"13"}},
+  };
+  for (const QueryCase &c : cases) {
+    std::vector<std::string> rows;
+    ASSERT_EQ(Run(db_, c.text, &rows), kEngOk) << c.text << ": " << Context(14);
+    EXPECT_EQ(rows, c.rows) << c.text;
+  }
+  ASSERT_EQ(Run(db_, "DROP INDEX orders.BYCUST"), kEngOk) << Context(14);
+  EXPECT_FALSE(std::ifstream(Path("BYCUST.NDX")).good());
+}
+
+TEST_F(LocalSql, DefinitionsMakeTablesAndRefuseWhatTheyCannotDo) {
+  ASSERT_EQ(Run(db_, "CREATE TABLE notes (ID INTEGER, TXT CHAR(20), DUE DATE, DONE BOOLEAN, COST NUMERIC(8,2))"),
+            kEngOk) << Context(14);
+  ASSERT_EQ(Run(db_, "INSERT INTO notes VALUES (1, 'call', '2024-05-06', 1, 2.5)"), kEngOk) << Context(14);
+  std::vector<std::string> rows;
+  ASSERT_EQ(Run(db_, "SELECT * FROM notes.dbf", &rows), kEngOk);
+  EXPECT_EQ(rows, (std::vector<std::string>{"1|call|2024-05-06|T|2.5"}));
+  ENGHandle c = 0;
+  ASSERT_EQ(Open("NOTES.DBF", c, 1, 0), kEngOk);
+  EXPECT_EQ(std::vector<std::string>({Descriptors(c)[1].name, std::to_string(Descriptors(c)[1].units1)}),
+            std::vector<std::string>({"TXT", "20"}));
+  ENG_OP(EngineCloseHandle)(&c);
+
+  const std::pair<const char *, ENGResult> refusals[] = {
+      {"CREATE TABLE notes (ID INTEGER)", kEngTableExists},
+      {"CREATE TABLE pics (P PICTURE)", kEngBadField},
+      {"CREATE TABLE t (A CHAR(5)", kEngSqlError},
+      {"DROP TABLE notes", kEngNotApplicable},
+      {"ALTER TABLE notes ADD X CHAR(2)", kEngNotApplicable},
+      {"CREATE VIEW v AS SELECT 1", kEngNotApplicable},
+  };
+  for (const auto &[text, code] : refusals) EXPECT_EQ(Run(db_, text), code) << text;
+  EXPECT_TRUE(std::ifstream(Path("notes.DBF")).good()) << "a refused DROP leaves the table";
+}
+
+TEST_F(LocalSql, AnAnswerSavedIsATableOfItsOwn) {
+  ENGHandle s = Prepare("SELECT CUSTID, COUNT(*) AS N, SUM(AMOUNT) AS TOTAL, MAX(ODATE) AS LAST, "
+                        "MAX(AMOUNT) > 100 AS BIG FROM orders GROUP BY CUSTID ORDER BY CUSTID");
+  ENGHandle answer = 0;
+  ASSERT_EQ(ENG_OP(EngineExecuteStatement)(s, &answer), kEngOk);
+  using Save = ENGResult(ENGHandle, ENGHandle, const char *, const char *, uint16_t, uint16_t);
+  ASSERT_EQ(Op<Save>(kOrdEngineSaveStatementResult)(s, answer, "TOTALS", "KORAL", 1, 0), kEngOk) << StackEntry(1).second;
+  // Saving again replaces the table.
+  ASSERT_EQ(Op<Save>(kOrdEngineSaveStatementResult)(s, answer, "TOTALS", "KORAL", 1, 0), kEngOk);
+  std::vector<std::string> rows;
+  ASSERT_EQ(Run(db_, "SELECT * FROM totals.dbf", &rows), kEngOk) << Context(14);
+  EXPECT_EQ(rows, (std::vector<std::string>{"1|2|330.5|2024-02-03|1", "2|1|99.99|2024-03-01|0",
+                                            "3|2|135|2024-02-10|1"}));
+  ENG_OP(EngineCloseHandle)(&answer);
+  ENG_OP(EngineFreeStatement)(&s);
+}
+
+uint32_t Cancel(uint32_t, uintptr_t calls, void *) {
+  ++*reinterpret_cast<int *>(calls);
+  return 2;
+}
+
+TEST_F(LocalSql, TheQueryCancelCallbackStopsALongStatement) {
+  int calls = 0;
+  ASSERT_EQ(ENG_OP(EngineRegisterCallback)(0, 20, uintptr_t(&calls), 0, nullptr, &Cancel), kEngOk);
+  EXPECT_EQ(Run(db_, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                     "SELECT COUNT(*) FROM n, cust"),
+            kEngStatementCancelled);
+  EXPECT_EQ(calls, 1);
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+// Paradox tables through the library as the system calls it: create with a
+// primary key, inserts in key order and the key violation, moves, counts,
+// properties and descriptors in both translation modes, changes, deletes,
+// bookmarks, BLOB values through their handles, and the language driver
+// read from a header (832).
+#include <algorithm>
+#include <random>
+
+#include "platform/engine/tests/koral_fixture.h"
+
+namespace {
+
+class ParadoxApi : public KoralTables {
+ protected:
+  // CUSTOMERS.DB: ID long (the key), NAME A20, BALANCE money, NOTE M10.
+  ENGHandle CreateAndOpen(uint32_t translation = 0) {
+    EngineFieldDescriptor f[4] = {};
+    auto set = [&](int i, const char *name, uint16_t type, int16_t units1) {
+      std::strcpy(f[i].name, name);
+      f[i].type = type;
+      f[i].units1 = units1;
+    };
+    set(0, "ID", 0x10B, 0);
+    set(1, "NAME", 0x101, 20);
+    set(2, "BALANCE", 0x103, 0);
+    set(3, "NOTE", 0x106, 10);
+    EngineIndexDescription key{};
+    key.primary = 1;
+    key.keyFieldCount = 1;
+    key.keyFields[0] = 1;
+    EngineTableDescriptor t{};
+    std::strcpy(t.tableName, "CUSTOMERS");
+    std::strcpy(t.driverType, "PARADOX");
+    t.fieldCount = 4;
+    t.fields = f;
+    t.indexCount = 1;
+    t.indexes = &key;
+    EXPECT_EQ(ENG_OP(EngineCreateTable)(db_, 0, &t), kEngOk);
+    ENGHandle cursor = 0;
+    EXPECT_EQ(ENG_OP(EngineOpenTableCursor)(db_, "CUSTOMERS.DB", nullptr, nullptr, nullptr, 0, 0, 1, translation, 0,
+                                            nullptr, &cursor),
+              kEngOk);
+    return cursor;
+  }
+
+  std::vector<uint8_t> Customer(ENGHandle c, int32_t id, const char *name, double balance) {
+    std::vector<uint8_t> r = Blank(c);
+    EXPECT_EQ(ENG_OP(EnginePutFieldValue)(c, 1, r.data(), &id), kEngOk);
+    EXPECT_EQ(ENG_OP(EnginePutFieldValue)(c, 2, r.data(), name), kEngOk);
+    EXPECT_EQ(ENG_OP(EnginePutFieldValue)(c, 3, r.data(), &balance), kEngOk);
+    return r;
+  }
+
+  int32_t IdOf(ENGHandle c, const std::vector<uint8_t> &r) {
+    int32_t id = 0;
+    EXPECT_EQ(ENG_OP(EngineGetFieldValue)(c, 1, r.data(), &id, nullptr), kEngOk);
+    return id;
+  }
+
+  // The IDs from the current position to the end.
+  std::vector<int32_t> Walk(ENGHandle c) {
+    std::vector<int32_t> ids;
+    std::vector<uint8_t> r = Blank(c);
+    while (ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr) == kEngOk) ids.push_back(IdOf(c, r));
+    return ids;
+  }
+};
+
+TEST_F(ParadoxApi, InsertsKeepKeyOrderAndADuplicateKeyIsRefused) {
+  ENGHandle c = CreateAndOpen();
+  std::vector<int32_t> ids;
+  for (int32_t i = 0; i < 120; ++i) ids.push_back(i * 5 - 200);
+  std::shuffle(ids.begin(), ids.end(), std::mt19937(5));
+  for (int32_t id : ids) ASSERT_EQ(ENG_OP(EngineInsertRecord)(c, 0, Customer(c, id, "x", id / 2.0).data()), kEngOk);
+  EXPECT_EQ(ENG_OP(EngineInsertRecord)(c, 0, Customer(c, ids[7], "again", 0).data()), kEngKeyViolation);
+  EXPECT_EQ(ENG_OP(EngineAppendRecord)(c, Customer(c, ids[8], "again", 0).data()), kEngKeyViolation);
+  uint32_t count = 0;
+  EXPECT_EQ(ENG_OP(EngineGetRecordCount)(c, &count), kEngOk);
+  EXPECT_EQ(count, 120u);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ENG_OP(EngineMoveCursorBeginning)(c), kEngOk);
+  EXPECT_EQ(Walk(c), ids);
+  // Backwards from the end, and sequence numbers in the record properties.
+  EXPECT_EQ(ENG_OP(EngineMoveCursorEnd)(c), kEngOk);
+  std::vector<uint8_t> r = Blank(c);
+  EngineRecordProperties p{};
+  EXPECT_EQ(ENG_OP(EngineFetchPriorRecord)(c, 0, r.data(), &p), kEngOk);
+  EXPECT_EQ(IdOf(c, r), ids.back());
+  EXPECT_EQ(int(p.sequenceNumber), 120);
+  EXPECT_EQ(ENG_OP(EngineOrdinal222)(c, 3), kEngOk);
+  EXPECT_EQ(ENG_OP(EngineFetchCurrentRecord)(c, 0, r.data(), nullptr), kEngOk);
+  EXPECT_EQ(IdOf(c, r), ids[2]);
+  EXPECT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
+}
+
+TEST_F(ParadoxApi, PropertiesAndDescriptorsInBothTranslationModes) {
+  ENGHandle c = CreateAndOpen();
+  EngineCursorProperties p{};
+  ASSERT_EQ(ENG_OP(EngineGetCursorProperties)(c, &p), kEngOk);
+  EXPECT_STREQ(p.driverType, "PARADOX");
+  EXPECT_EQ(int(p.fields), 4);
+  EXPECT_EQ(int(p.recordSize), 4 + 20 + 8 + 20);
+  EXPECT_EQ(int(p.bookmarkSize), 8 + 4);
+  EXPECT_EQ(int(p.numbering), 1);
+  EXPECT_EQ(int(p.softDelete), 0);
+  EXPECT_EQ(int(p.tableLevel), 7);
+  EXPECT_STREQ(p.languageDriver, "PX437BIN");
+  uint16_t flag = 1;
+  EXPECT_EQ(ENG_OP(EngineOrdinal224)(c, 3, nullptr, &flag), kEngOk);  // no validity checks
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(ENG_OP(EngineOrdinal224)(c, 5, nullptr, &flag), kEngBadField);
+  char driverType[32] = "";
+  EXPECT_EQ(ENG_OP(EngineOrdinal866)(c, nullptr, driverType), kEngOk);
+  EXPECT_STREQ(driverType, "PARADOX");
+  EngineFieldDescriptor d[4];
+  ASSERT_EQ(ENG_OP(EngineGetFieldDescriptors)(c, d), kEngOk);
+  EXPECT_EQ(int(d[0].type), 0x10B);
+  EXPECT_EQ(int(d[2].type), 0x103);
+  EXPECT_EQ(int(d[3].type), 0x106);
+  EXPECT_EQ(int(d[3].units1), 10);
+  EXPECT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
+  ENGHandle logical = 0;
+  ASSERT_EQ(ENG_OP(EngineOpenTableCursor)(db_, "CUSTOMERS", "PARADOX", nullptr, nullptr, 0, 1, 0, 2, 0, nullptr, &logical),
+            kEngOk);
+  ASSERT_EQ(ENG_OP(EngineGetFieldDescriptors)(logical, d), kEngOk);
+  EXPECT_EQ(int(d[0].type), 6);
+  EXPECT_EQ(int(d[2].type), 7);
+  EXPECT_EQ(int(d[2].subtype), 21);
+  EXPECT_EQ(int(d[3].type), 3);
+  EXPECT_EQ(int(d[3].subtype), 22);
+  char driver[32] = "";
+  EXPECT_EQ(ENG_OP(EngineOrdinal832)("PARADOX", "CUSTOMERS", driver), kEngOk);
+  EXPECT_STREQ(driver, "PX437BIN");
+  EXPECT_EQ(ENG_OP(EngineOrdinal832)("PARADOX", "MISSING", driver), kEngFileNotFound);
+  EXPECT_EQ(ENG_OP(EngineInsertRecord)(logical, 0, Customer(logical, 1, "ro", 0).data()), kEngTableReadOnly);
+  EXPECT_EQ(ENG_OP(EngineCloseHandle)(&logical), kEngOk);
+}
+
+TEST_F(ParadoxApi, ChangesDeletesAndBookmarksFollowTheirRecords) {
+  ENGHandle c = CreateAndOpen();
+  for (int32_t id : {10, 20, 30, 40}) ASSERT_EQ(ENG_OP(EngineInsertRecord)(c, 0, Customer(c, id, "n", 1).data()), kEngOk);
+  std::vector<uint8_t> r = Blank(c);
+  ASSERT_EQ(ENG_OP(EngineOrdinal222)(c, 2), kEngOk);  // ID 20
+  std::vector<uint8_t> mark20(12), mark40(12);
+  ASSERT_EQ(ENG_OP(EngineGetBookmark)(c, mark20.data()), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineOrdinal222)(c, 4), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineGetBookmark)(c, mark40.data()), kEngOk);
+  int16_t order = 0;
+  EXPECT_EQ(ENG_OP(EngineCompareBookmarks)(c, mark20.data(), mark40.data(), &order), kEngOk);
+  EXPECT_EQ(order, -1);
+  // A lower key inserted before it moves 20 to sequence 3; the bookmark follows.
+  ASSERT_EQ(ENG_OP(EngineInsertRecord)(c, 0, Customer(c, 5, "n", 1).data()), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineGoBookmark)(c, mark20.data()), kEngOk);
+  EngineRecordProperties p{};
+  ASSERT_EQ(ENG_OP(EngineFetchCurrentRecord)(c, 0, r.data(), &p), kEngOk);
+  EXPECT_EQ(IdOf(c, r), 20);
+  EXPECT_EQ(int(p.sequenceNumber), 3);
+  // Changing the key moves the record; a change onto another key is a violation.
+  ASSERT_EQ(ENG_OP(EngineModifyRecord)(c, Customer(c, 35, "moved", 2).data(), 0), kEngOk);
+  EXPECT_EQ(ENG_OP(EngineModifyRecord)(c, Customer(c, 40, "clash", 2).data(), 0), kEngKeyViolation);
+  EXPECT_EQ(ENG_OP(EngineGoBookmark)(c, mark20.data()), kEngRecordGone);
+  ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(c), kEngOk);
+  EXPECT_EQ(Walk(c), (std::vector<int32_t>{5, 10, 30, 35, 40}));
+  ASSERT_EQ(ENG_OP(EngineGoBookmark)(c, mark40.data()), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineDeleteRecord)(c, r.data()), kEngOk);
+  EXPECT_EQ(IdOf(c, r), 40);
+  EXPECT_EQ(ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr), kEngEndOfCursor);
+  ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(c), kEngOk);
+  EXPECT_EQ(Walk(c), (std::vector<int32_t>{5, 10, 30, 35}));
+  EXPECT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
+}
+
+TEST_F(ParadoxApi, BlobValuesGoThroughTheirHandles) {
+  ENGHandle c = CreateAndOpen();
+  std::string longText(5000, 'q'), shortText = "in leader";
+  int32_t id = 1;
+  for (const std::string *text : {&shortText, &longText}) {
+    std::vector<uint8_t> r = Customer(c, id++, "b", 0);
+    ASSERT_EQ(ENG_OP(EngineOpenBLOBField)(c, r.data(), 4, 0), kEngOk);
+    ASSERT_EQ(ENG_OP(EngineWriteBLOBBytes)(c, r.data(), 4, 0, uint32_t(text->size()), text->data()), kEngOk);
+    ASSERT_EQ(ENG_OP(EngineInsertRecord)(c, 0, r.data()), kEngOk);
+  }
+  EXPECT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineOpenTableCursor)(db_, "CUSTOMERS.DB", nullptr, nullptr, nullptr, 0, 1, 0, 0, 0, nullptr, &c),
+            kEngOk);
+  std::vector<uint8_t> r = Blank(c);
+  for (const std::string *text : {&shortText, &longText}) {
+    ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr), kEngOk);
+    ASSERT_EQ(ENG_OP(EngineOpenBLOBField)(c, r.data(), 4, 1), kEngOk);
+    uint32_t size = 0, read = 0;
+    ASSERT_EQ(ENG_OP(EngineGetBLOBSize)(c, r.data(), 4, &size), kEngOk);
+    ASSERT_EQ(size, text->size());
+    std::string back(size, '\0');
+    ASSERT_EQ(ENG_OP(EngineReadBLOBBytes)(c, r.data(), 4, 0, size, back.data(), &read), kEngOk);
+    EXPECT_EQ(back, *text);
+    EXPECT_EQ(ENG_OP(EngineWriteBLOBBytes)(c, r.data(), 4, 0, 1, "x"), kEngBlobReadOnly);
+    EXPECT_EQ(ENG_OP(EngineFreeBLOBField)(c, r.data(), 4), kEngOk);
+  }
+  EXPECT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
+}
+
+TEST_F(ParadoxApi, BcdValuesTravelAsPackedDecimalRecords) {
+  EngineFieldDescriptor f{};
+  std::strcpy(f.name, "PRICE");
+  f.type = 0x110;
+  f.units2 = 2;
+  EngineTableDescriptor t{};
+  std::strcpy(t.tableName, "PRICES.DB");
+  t.fieldCount = 1;
+  t.fields = &f;
+  ASSERT_EQ(ENG_OP(EngineCreateTable)(db_, 0, &t), kEngOk);  // no primary index: a heap table
+  ENGHandle c = 0;
+  ASSERT_EQ(ENG_OP(EngineOpenTableCursor)(db_, "PRICES.DB", nullptr, nullptr, nullptr, 0, 0, 1, 0, 0, nullptr, &c), kEngOk);
+  // -123.45 with precision 10 and 2 places; a third place is cut by the field's 2.
+  const uint8_t given[][7] = {{10, 0x82, 0x00, 0x00, 0x01, 0x23, 0x45}, {7, 0x03, 0x00, 0x12, 0x34, 0x50}};
+  const char *expected[] = {"-123.45", "12.34"};
+  for (const auto &value : given) {
+    std::vector<uint8_t> r = Blank(c);
+    ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 1, r.data(), value), kEngOk);
+    ASSERT_EQ(ENG_OP(EngineAppendRecord)(c, r.data()), kEngOk);
+  }
+  const uint8_t special[] = {10, 0x40, 0, 0, 0, 0, 0};
+  std::vector<uint8_t> r = Blank(c);
+  EXPECT_EQ(ENG_OP(EnginePutFieldValue)(c, 1, r.data(), special), kEngValueOutOfRange);
+  ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(c), kEngOk);
+  for (const char *text : expected) {
+    ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr), kEngOk);
+    uint8_t back[34] = {};
+    ASSERT_EQ(ENG_OP(EngineGetFieldValue)(c, 1, r.data(), back, nullptr), kEngOk);
+    EXPECT_EQ(back[0], 32);
+    EXPECT_EQ(back[1], text[0] == '-' ? 0x82 : 0x02);
+    std::string digits;
+    for (int i = 0; i < 16; ++i) digits += char('0' + (back[2 + i] >> 4)), digits += char('0' + (back[2 + i] & 15));
+    std::string plain;
+    for (const char *p = text; *p; ++p)
+      if (*p >= '0' && *p <= '9') plain += *p;
+    EXPECT_EQ(digits, std::string(32 - plain.size(), '0') + plain) << text;
+  }
+  EXPECT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
+}
+
+}  // namespace

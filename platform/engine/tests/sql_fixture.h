@@ -1,0 +1,82 @@
+// Answers and SQL tables read through the library: rows of a cursor as
+// texts ("Ann|Lyon|12.5", NULL for a blank field), whatever its field types.
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/engine/tests/koral_fixture.h"
+
+class SqlTables : public KoralTables {
+ protected:
+  // The logical value of field i of a record as text.
+  std::string FieldText(ENGHandle cursor, const EngineFieldDescriptor &d, const std::vector<uint8_t> &record) {
+    alignas(8) uint8_t value[300] = {};
+    uint16_t blank = 0;
+    EXPECT_EQ(ENG_OP(EngineGetFieldValue)(cursor, int16_t(d.number), record.data(), value, &blank), kEngOk);
+    if (blank) return "NULL";
+    char text[320];
+    switch (d.type) {
+      case 1: return reinterpret_cast<char *>(value);
+      case 2: {
+        int32_t date;
+        std::memcpy(&date, value, 4);
+        uint16_t m, day;
+        int16_t y;
+        ENG_OP(EngineDecodeDate)(date, &m, &day, &y);
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, day);
+        return text;
+      }
+      case 4: { uint16_t b; std::memcpy(&b, value, 2); return b ? "T" : "F"; }
+      case 6: { int32_t n; std::memcpy(&n, value, 4); return std::to_string(n); }
+      default: {
+        double n;
+        std::memcpy(&n, value, 8);
+        std::snprintf(text, sizeof text, "%g", n);
+        return text;
+      }
+    }
+  }
+
+  std::vector<EngineFieldDescriptor> Descriptors(ENGHandle cursor) {
+    EngineCursorProperties p{};
+    EXPECT_EQ(ENG_OP(EngineGetCursorProperties)(cursor, &p), kEngOk);
+    std::vector<EngineFieldDescriptor> d(p.fields);
+    EXPECT_EQ(ENG_OP(EngineGetFieldDescriptors)(cursor, d.data()), kEngOk);
+    return d;
+  }
+
+  std::string RowText(ENGHandle cursor, const std::vector<uint8_t> &record) {
+    std::string row;
+    for (const EngineFieldDescriptor &d : Descriptors(cursor))
+      row += (row.empty() ? "" : "|") + FieldText(cursor, d, record);
+    return row;
+  }
+
+  // Every row from the start, as texts.
+  std::vector<std::string> Rows(ENGHandle cursor) {
+    std::vector<std::string> rows;
+    EngineCursorProperties p{};
+    EXPECT_EQ(ENG_OP(EngineGetCursorProperties)(cursor, &p), kEngOk);
+    std::vector<uint8_t> record(p.recordSize);
+    EXPECT_EQ(ENG_OP(EngineMoveCursorBeginning)(cursor), kEngOk);
+    ENGResult r;
+    while ((r = ENG_OP(EngineFetchNextRecord)(cursor, 0, record.data(), nullptr)) == kEngOk)
+      rows.push_back(RowText(cursor, record));
+    EXPECT_EQ(r, kEngEndOfCursor);
+    return rows;
+  }
+
+  // Runs a text on a database; the answer's rows (none for other statements).
+  ENGResult Run(ENGHandle db, const std::string &text, std::vector<std::string> *rows = nullptr) {
+    ENGHandle answer = 0;
+    ENGResult r = ENG_OP(EngineExecuteSQLTextDirectly)(db, 2, text.c_str(), &answer);
+    if (r == kEngOk && answer) {
+      if (rows) *rows = Rows(answer);
+      ENG_OP(EngineCloseHandle)(&answer);
+    }
+    return r;
+  }
+};

@@ -1,0 +1,226 @@
+// An SQLite alias: a database file opened through the configuration, its
+// tables read and written through keyset cursors, transactions with
+// savepoints, the update modes' checks, the catalogue, and the server's
+// own error texts reaching the caller.
+#include <sqlite3.h>
+
+#include "platform/engine/tests/sql_fixture.h"
+
+namespace {
+
+class SqliteAlias : public SqlTables {
+ protected:
+  void SetUp() override {
+    file_ = temp_ / "shop.sqlite";
+    configuration_ = "[DATABASES\\SHOP\\INFO]\nTYPE=SQLITE\nPATH=" + WindowsName(temp_.path()) + "\\shop.sqlite\n" +
+                     "[DATABASES\\GONE\\INFO]\nTYPE=SQLITE\nPATH=" + WindowsName(temp_.path()) + "\\gone.sqlite\n";
+    Direct("CREATE TABLE parts (id INTEGER PRIMARY KEY, name VARCHAR(20) NOT NULL, price REAL, added DATE, ok BOOLEAN);"
+           "INSERT INTO parts VALUES (1, 'bolt', 0.25, '2024-03-01', 1), (2, 'nut', 0.1, NULL, 0),"
+           " (3, 'gear', 12.5, '2023-11-30', 1);"
+           "CREATE TABLE \"odd \"\"name\"\"\" (x TEXT); INSERT INTO \"odd \"\"name\"\"\" VALUES ('quoted');");
+    SqlTables::SetUp();
+    ASSERT_EQ(ENG_OP(EngineOpenDatabase)("shop", nullptr, 0, 0, nullptr, 0, nullptr, nullptr, &shop_), kEngOk)
+        << Context(14);
+  }
+
+  const char *Configuration() override { return configuration_.c_str(); }
+
+  // Runs statements on the file through a connection of its own, as
+  // another program would.
+  void Direct(const std::string &text) {
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+    char *error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, text.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+  }
+
+  std::vector<std::string> Query(const std::string &text) {
+    std::vector<std::string> rows;
+    sqlite3 *db = nullptr;
+    EXPECT_EQ(sqlite3_open(file_.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(
+        db, text.c_str(),
+        [](void *out, int n, char **values, char **) {
+          std::string row;
+          for (int i = 0; i < n; ++i) row += (i ? "|" : "") + std::string(values[i] ? values[i] : "NULL");
+          static_cast<std::vector<std::string> *>(out)->push_back(row);
+          return 0;
+        },
+        &rows, nullptr);
+    sqlite3_close(db);
+    return rows;
+  }
+
+  ENGHandle OpenParts(uint32_t updateMode = 0) {
+    ENGHandle c = 0;
+    EXPECT_EQ(ENG_OP(EngineOpenTableCursor)(shop_, "PARTS", nullptr, nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c),
+              kEngOk);
+    EXPECT_EQ(ENG_OP(EngineSetProperty)(c, kPropCursorUpdateMode, updateMode), kEngOk);
+    return c;
+  }
+
+  std::vector<uint8_t> Record(ENGHandle c) {
+    EngineCursorProperties p{};
+    EXPECT_EQ(ENG_OP(EngineGetCursorProperties)(c, &p), kEngOk);
+    return std::vector<uint8_t>(p.recordSize);
+  }
+
+  std::string file_, configuration_;
+  ENGHandle shop_ = 0;
+};
+
+TEST_F(SqliteAlias, ACursorSelectsEditsAppendsAndDeletes) {
+  ENGHandle c = OpenParts();
+  EXPECT_EQ(Rows(c), (std::vector<std::string>{"1|bolt|0.25|2024-03-01|T", "2|nut|0.1|NULL|F",
+                                               "3|gear|12.5|2023-11-30|T"}));
+  std::vector<EngineFieldDescriptor> d = Descriptors(c);
+  ASSERT_EQ(d.size(), 5u);
+  EXPECT_EQ(std::vector<uint16_t>({d[0].type, d[1].type, d[2].type, d[3].type, d[4].type}),
+            std::vector<uint16_t>({6, 1, 7, 2, 4}));
+  EXPECT_EQ(d[1].units1, 20);
+
+  std::vector<uint8_t> r = Record(c);
+  ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(c), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFetchRecordAtRelativeDistance)(c, 2, 0, r.data(), nullptr), kEngOk);
+  double price = 0.15;
+  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 3, r.data(), &price), kEngOk);
+  int32_t date = 0;
+  ASSERT_EQ(ENG_OP(EngineEncodeDate)(2, 29, 2024, &date), kEngOk);
+  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 4, r.data(), &date), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineModifyRecord)(c, r.data(), 0), kEngOk) << Context(14);
+
+  ASSERT_EQ(ENG_OP(EngineInitialiseRecordBuffer)(c, r.data()), kEngOk);
+  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 2, r.data(), "washer"), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineAppendRecord)(c, r.data()), kEngOk) << Context(14);
+  EngineRecordProperties props{};
+  ASSERT_EQ(ENG_OP(EngineFetchCurrentRecord)(c, 0, r.data(), &props), kEngOk);
+  EXPECT_EQ(RowText(c, r), "4|washer|NULL|NULL|NULL") << "the server's own key is read back";
+  EXPECT_EQ(props.sequenceNumber, 4u);
+
+  ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(c), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineDeleteRecord)(c, nullptr), kEngOk);
+  EXPECT_EQ(ENG_OP(EngineFetchCurrentRecord)(c, 0, r.data(), nullptr), kEngRecordGone);
+  ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr), kEngOk);
+  EXPECT_EQ(RowText(c, r), "2|nut|0.15|2024-02-29|F");
+  uint32_t count = 0;
+  ASSERT_EQ(ENG_OP(EngineGetRecordCount)(c, &count), kEngOk);
+  EXPECT_EQ(count, 3u);
+  ASSERT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
+
+  EXPECT_EQ(Query("SELECT id, name, price, added FROM parts ORDER BY id"),
+            (std::vector<std::string>{"2|nut|0.15|2024-02-29", "3|gear|12.5|2023-11-30", "4|washer|NULL|NULL"}));
+}
+
+TEST_F(SqliteAlias, ARollbackUndoesWorkAndSavepointsNest) {
+  ENGHandle c = OpenParts();
+  std::vector<uint8_t> r = Record(c);
+  ENGHandle outer = 0, inner = 0;
+  ASSERT_EQ(ENG_OP(EngineBeginTransaction)(shop_, 1, &outer), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr), kEngOk);
+  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 2, r.data(), "screw"), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineModifyRecord)(c, r.data(), 0), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineBeginTransaction)(shop_, 1, &inner), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineDeleteRecord)(c, nullptr), kEngOk);
+  EXPECT_EQ(ENG_OP(EngineEndTransaction)(shop_, outer, 0), kEngNotApplicable) << "the inner level ends first";
+  ASSERT_EQ(ENG_OP(EngineEndTransaction)(shop_, inner, 2), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineEndTransaction)(shop_, outer, 0), kEngOk);
+  EXPECT_EQ(Query("SELECT name FROM parts ORDER BY id"), (std::vector<std::string>{"screw", "nut", "gear"}));
+
+  ASSERT_EQ(ENG_OP(EngineBeginTransaction)(shop_, 1, &outer), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineInitialiseRecordBuffer)(c, r.data()), kEngOk);
+  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 2, r.data(), "spring"), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineAppendRecord)(c, r.data()), kEngOk);
+  ASSERT_EQ(Run(shop_, "DELETE FROM parts WHERE price > 1"), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineEndTransaction)(shop_, outer, 2), kEngOk);
+  EXPECT_EQ(Query("SELECT name FROM parts ORDER BY id"), (std::vector<std::string>{"screw", "nut", "gear"}));
+  // The row appended and rolled back is gone for the cursor too.
+  EXPECT_EQ(ENG_OP(EngineFetchCurrentRecord)(c, 0, r.data(), nullptr), kEngRecordGone);
+  ENG_OP(EngineCloseHandle)(&c);
+}
+
+TEST_F(SqliteAlias, UpdateModesCheckTheValuesRead) {
+  struct Case {
+    uint32_t mode;
+    const char *otherChange;  // made by another program after the cursor read the row
+    ENGResult result;
+  };
+  const Case cases[] = {
+      {0, "UPDATE parts SET price = 9 WHERE id = 1", kEngOk},
+      {1, "UPDATE parts SET price = 9 WHERE id = 1", kEngRecordChangedByAnother},
+      {2, "UPDATE parts SET price = 9 WHERE id = 1", kEngOk},  // we change only the name
+      {2, "UPDATE parts SET name = 'x' WHERE id = 1", kEngRecordChangedByAnother},
+      {0, "DELETE FROM parts WHERE id = 1", kEngRecordGone},
+  };
+  for (const Case &k : cases) {
+    Direct("DELETE FROM parts WHERE id = 1; INSERT INTO parts VALUES (1, 'bolt', 0.25, '2024-03-01', 1)");
+    ENGHandle c = OpenParts(k.mode);
+    std::vector<uint8_t> r = Record(c);
+    ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr), kEngOk);
+    Direct(k.otherChange);
+    ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 2, r.data(), "pin"), kEngOk);
+    EXPECT_EQ(ENG_OP(EngineModifyRecord)(c, r.data(), 0), k.result) << k.mode << " " << k.otherChange;
+    ENG_OP(EngineCloseHandle)(&c);
+  }
+}
+
+TEST_F(SqliteAlias, ServerErrorsReachTheCallerWithTheServersText) {
+  EXPECT_EQ(Run(shop_, "INSERT INTO parts (id, name) VALUES (1, 'again')"), kEngKeyViolation);
+  EXPECT_EQ(Context(14), "UNIQUE constraint failed: parts.id");
+  EXPECT_EQ(StackEntry(2).second, "UNIQUE constraint failed: parts.id");
+  EXPECT_EQ(Run(shop_, "INSERT INTO parts (id) VALUES (7)"), kEngSqlError);
+  EXPECT_EQ(Context(14), "NOT NULL constraint failed: parts.name");
+  EXPECT_EQ(Run(shop_, "SELECT FROM parts"), kEngSqlError);
+  EXPECT_NE(Context(14).find("syntax error"), std::string::npos);
+
+  ENGHandle c = 0, db = 0;
+  EXPECT_EQ(ENG_OP(EngineOpenTableCursor)(shop_, "missing", nullptr, nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c),
+            kEngFileNotFound);
+  EXPECT_EQ(Context(3), "missing");
+  EXPECT_EQ(ENG_OP(EngineOpenDatabase)("gone", nullptr, 0, 0, nullptr, 0, nullptr, nullptr, &db), kEngFileNotFound);
+  EXPECT_EQ(ENG_OP(EngineOpenDatabase)("nowhere", nullptr, 0, 0, nullptr, 0, nullptr, nullptr, &db),
+            kEngUnknownAlias);
+  // Opened read-only, the file refuses writes with its own words.
+  ASSERT_EQ(ENG_OP(EngineOpenDatabase)("shop", nullptr, 1, 0, nullptr, 0, nullptr, nullptr, &db), kEngOk);
+  EXPECT_EQ(Run(db, "DELETE FROM parts"), kEngTableReadOnly);
+  EXPECT_NE(Context(14).find("readonly"), std::string::npos) << Context(14);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM parts"), (std::vector<std::string>{"3"}));
+}
+
+TEST_F(SqliteAlias, CatalogueAndQuotedNames) {
+  ENGHandle list = 0;
+  ASSERT_EQ(ENG_OP(EngineOpenTableListCursor)(shop_, 0, 0, nullptr, &list), kEngOk);
+  std::vector<std::string> names;
+  EngineTableListRecord t{};
+  while (ENG_OP(EngineFetchNextRecord)(list, 0, &t, nullptr) == kEngOk)
+    names.push_back(std::string(t.name) + ":" + std::to_string(int32_t(t.recordCount)));
+  EXPECT_EQ(names, (std::vector<std::string>{"odd \"name\":1", "parts:3"}));
+  ENG_OP(EngineCloseHandle)(&list);
+  ASSERT_EQ(ENG_OP(EngineOpenTableListCursor)(shop_, 0, 0, "p*", &list), kEngOk);
+  uint32_t count = 0;
+  ASSERT_EQ(ENG_OP(EngineGetRecordCount)(list, &count), kEngOk);
+  EXPECT_EQ(count, 1u);
+  ENG_OP(EngineCloseHandle)(&list);
+
+  // A name with quotes in it reaches SQL texts quoted, its quotes doubled.
+  ENGHandle c = 0;
+  ASSERT_EQ(ENG_OP(EngineOpenTableCursor)(shop_, "odd \"name\"", nullptr, nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c),
+            kEngOk);
+  EXPECT_EQ(Rows(c), (std::vector<std::string>{"quoted"}));
+  std::vector<uint8_t> r = Record(c);
+  ASSERT_EQ(ENG_OP(EngineInitialiseRecordBuffer)(c, r.data()), kEngOk);
+  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 1, r.data(), "it's"), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineAppendRecord)(c, r.data()), kEngOk);
+  ENG_OP(EngineCloseHandle)(&c);
+  EXPECT_EQ(Query("SELECT x FROM \"odd \"\"name\"\"\" ORDER BY rowid"), (std::vector<std::string>{"quoted", "it's"}));
+
+  std::vector<std::string> rows;
+  ASSERT_EQ(Run(shop_, "SELECT name, price * 2 AS twice FROM parts WHERE ok ORDER BY price", &rows), kEngOk);
+  EXPECT_EQ(rows, (std::vector<std::string>{"bolt|0.5", "gear|25"}));
+  ASSERT_EQ(ENG_OP(EngineCloseDatabase)(&shop_), kEngOk);
+  EXPECT_EQ(shop_, 0u);
+}
+
+}  // namespace
