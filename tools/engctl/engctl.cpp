@@ -20,12 +20,13 @@ namespace {
 int Usage() {
   std::fprintf(stderr,
                "usage: engctl info [configuration file]\n"
-               "       engctl create TABLE.DBF [--level 3|4|5] [--block-size N] NAME:TYPE[:WIDTH[:DECIMALS]]...\n"
+               "       engctl create TABLE.DBF [--level 3|4|5] [--block-size N] [--indexed FIELD]... NAME:TYPE[:WIDTH[:DECIMALS]]...\n"
                "       engctl append TABLE.DBF [--index FILE.NDX|FILE.MDX]... [--deleted] NAME=VALUE... [-- ...] (VALUE @FILE: a memo from a file; -- starts another record)\n"
                "       engctl dump TABLE.DBF [--index FILE.NDX]... (one JSON object per record, in the first index's order)\n"
                "       engctl index TABLE.DBF FILE.NDX FIELD [--unique] (a single-index file on a field)\n"
                "       engctl index TABLE.DBF FILE.MDX FIELD [--tag NAME] [--unique] [--descending] (a tag on a field;\n"
-               "                 the table's own TABLE.MDX is its production index)\n");
+               "                 the table's own TABLE.MDX is its production index)\n"
+               "       engctl copy|rename TABLE.DBF NEW.DBF (the table with its memo file and production index)\n");
   return 2;
 }
 
@@ -92,5 +93,7 @@ int main(int argc, char **argv) {
   if (argc >= 3 && std::strcmp(argv[1], "append") == 0) return AppendRecord(argc - 2, argv + 2);
   if (argc >= 3 && std::strcmp(argv[1], "dump") == 0) return DumpTable(argc - 2, argv + 2);
   if (argc >= 5 && std::strcmp(argv[1], "index") == 0) return MakeIndex(argc - 2, argv + 2);
+  if (argc == 4 && std::strcmp(argv[1], "copy") == 0) return CopyOrRename(true, argv[2], argv[3]);
+  if (argc == 4 && std::strcmp(argv[1], "rename") == 0) return CopyOrRename(false, argv[2], argv[3]);
   return Usage();
 }

@@ -2,6 +2,8 @@
 // paths; the engine receives their Windows names, as the system passes them.
 #include "tools/engctl/table_commands.h"
 
+#include <strings.h>
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -146,10 +148,13 @@ int CreateTable(int argc, char **argv) {
   std::optional<std::string> name = WindowsName(argv[0]);
   if (!name || name->size() >= 261) return 1;
   std::vector<EngineFieldDescriptor> fields;
+  std::vector<std::string> indexed;
   std::string level = "5", blockSize;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    if (a == "--level" && i + 1 < argc) {
+    if (a == "--indexed" && i + 1 < argc) {
+      indexed.push_back(argv[++i]);
+    } else if (a == "--level" && i + 1 < argc) {
       level = argv[++i];
     } else if (a == "--block-size" && i + 1 < argc) {
       blockSize = argv[++i];
@@ -179,9 +184,39 @@ int CreateTable(int argc, char **argv) {
   d.optionCount = blockSize.empty() ? 1 : 2;
   d.options = options.data();
   d.optionData = data.data();
+  // An indexed field gets a production tag named after it, as the table designer asks for one.
+  std::vector<EngineIndexDescription> indexes;
+  for (const std::string &field : indexed) {
+    EngineIndexDescription x{};
+    size_t n = 0;
+    while (n < fields.size() && strcasecmp(fields[n].name, field.c_str()) != 0) ++n;
+    if (n == fields.size() || field.size() >= sizeof x.tagName) {
+      std::fprintf(stderr, "engctl: --indexed names no field: %s\n", field.c_str());
+      return 2;
+    }
+    std::strcpy(x.indexName, field.c_str());
+    std::strcpy(x.tagName, field.c_str());
+    x.maintained = 1;
+    x.keyFieldCount = 1;
+    x.keyFields[0] = uint16_t(n + 1);
+    indexes.push_back(x);
+  }
+  d.indexCount = uint16_t(indexes.size());
+  d.indexes = indexes.data();
   Engine engine;
   if (engine.started) return Failed("starting the engine", engine.started);
   if (ENGResult r = EngineCreateTable(engine.database, 0, &d)) return Failed("creating " + *name, r);
+  return 0;
+}
+
+int CopyOrRename(bool copy, char *from, char *to) {
+  std::optional<std::string> source = WindowsName(from), target = WindowsName(to);
+  if (!source || !target) return 1;
+  Engine engine;
+  if (engine.started) return Failed("starting the engine", engine.started);
+  ENGResult r = copy ? EngineCopyTable(engine.database, 0, source->c_str(), "KORAL", target->c_str())
+                     : EngineRenameTable(engine.database, source->c_str(), "KORAL", target->c_str());
+  if (r) return Failed((copy ? "copying " : "renaming ") + *source, r);
   return 0;
 }
 

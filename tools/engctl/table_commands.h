@@ -7,3 +7,5 @@ int CreateTable(int argc, char **argv);
 int AppendRecord(int argc, char **argv);
 int DumpTable(int argc, char **argv);
 int MakeIndex(int argc, char **argv);
+// Copies or renames a table's family (table, memo file, production index).
+int CopyOrRename(bool copy, char *from, char *to);

@@ -32,13 +32,6 @@ EngineDatabaseDescription DescribeAlias(const std::string &alias) {
   return d;
 }
 
-ENGHandle OpenList(const std::function<void(ListCursor &)> &fill) {
-  auto list = std::make_unique<ListCursor>();
-  list->owner = Engine().currentSession;
-  fill(*list);
-  return Engine().handles.Add(std::move(list));
-}
-
 }  // namespace
 
 ENGINE_API ENGResult EngineOrdinal1073(uint16_t kind, const char *, ENGHandle *database) {

@@ -3,8 +3,9 @@
 // order numbers; key extraction, seeks, comparisons and key ranges.
 // Key expressions other than a field name go to the host's index
 // callbacks. Tags of multiple-index files are created, dropped, opened and
-// closed with their file. Indexes on tables in shared use are refused:
-// other processes could change their pages under ours.
+// closed with their file. In shared use an index is read and changed under
+// the table's index lock (KoralTable::IndexHold); building or dropping one
+// needs exclusive use.
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,9 +65,10 @@ IndexFile ResolveFile(TableCursor &c, const std::string &name, bool mustExist) {
   return f;
 }
 
-void RequireIndexUse(TableCursor &c) {
-  if (!c.table->Exclusive())
-    Fail(kEngNotApplicable, "Indexes on tables open in shared use: not implemented yet.");
+// Others may have the table's index files open: they are made or dropped
+// only when nobody can.
+void RequireExclusive(TableCursor &c) {
+  if (!c.table->Exclusive()) Fail(kEngExclusiveImpossible, "Building or dropping an index needs exclusive use.");
 }
 
 IndexDefinition DefinitionOf(const IndexFile &f) {
@@ -203,10 +205,10 @@ void DropTag(TableCursor &c, const std::shared_ptr<MdxTag> &tag) {
 
 void OpenIndexFile(TableCursor &c, const std::string &name) {
   IndexFile f = ResolveFile(c, name, true);
-  RequireIndexUse(c);
   if (c.table->IndexOfFile(f.linux))
     FailWith(kEngIndexAlreadyOpen, kContextIndex, f.windows, "Index " + f.windows + " is already open.");
   KoralTable &t = *c.table;
+  KoralTable::IndexHold hold(t, false, true);
   if (IsMultiple(f.windows)) {
     auto file = MdxFile::Open(f.windows, f.linux, !t.ReadOnly(), t.Driver());
     for (auto &tag : MdxFile::OpenTags(file, t.Header(), t.Driver())) t.AddIndex(tag);
@@ -338,51 +340,52 @@ void AddTag(TableCursor &c, const IndexFile &f, IndexDefinition def) {
 
 }  // namespace
 
+void AddIndexFile(TableCursor &c, const EngineIndexDescription &d) {
+  std::string name(d.indexName, strnlen(d.indexName, sizeof d.indexName));
+  std::string tag(d.tagName, strnlen(d.tagName, sizeof d.tagName));
+  bool isTag = !tag.empty() && (name.empty() || !HasExtension(name) || IsMultiple(name));
+  if (tag.empty() && name.empty()) Fail(kEngBadIndexDescriptor, "An index needs a file or a tag name.");
+  RequireExclusive(c);
+  if (c.readOnly) Fail(kEngTableReadOnly, "The cursor is read-only.");
+  IndexFile f;
+  if (isTag)
+    f = name.empty() ? IndexFile{c.table->ProductionIndexName(), c.table->ProductionIndexPath()}
+                     : ResolveFile(c, HasExtension(name) ? name : name + ".MDX", false);
+  else
+    f = ResolveFile(c, name, false);
+  if (d.keyFieldCount > 1) Fail(kEngBadIndexDescriptor, "A Koral index has one key.");
+  if (!isTag && (d.descending || d.subset))
+    Fail(kEngBadIndexDescriptor, "A single-index file holds one ascending key without a condition.");
+  IndexDefinition def = DefinitionOf(f);
+  def.unique = d.unique != 0;
+  def.descending = d.descending != 0;
+  std::string expression(d.keyExpression, strnlen(d.keyExpression, sizeof d.keyExpression));
+  if (expression.empty()) {
+    const auto &fields = c.table->Header().fields;
+    if (d.keyFieldCount != 1 || d.keyFields[0] == 0 || d.keyFields[0] > fields.size())
+      Fail(kEngBadIndexDescriptor, "The index names no key field.");
+    expression = fields[d.keyFields[0] - 1].name;
+  }
+  def.expression = expression;
+  if (d.subset) def.condition.assign(d.condition, strnlen(d.condition, sizeof d.condition));
+  if (isTag) {
+    def.tagName = tag;
+    return AddTag(c, f, std::move(def));
+  }
+  if (c.table->IndexOfFile(f.linux)) FailWith(kEngIndexExists, kContextIndex, f.windows, "Index " + f.windows + " is open.");
+  KoralTable &t = *c.table;
+  // A file that is not open is made again, as INDEX ON ... TO does (and as
+  // an index of another order or key is rebuilt).
+  std::shared_ptr<KoralIndex> index = NdxFile::Create(def, t.Header(), t.Driver(), true);
+  RebuildIndex(c, *index);
+  t.AddIndex(index);
+}
+
 ENGINE_API ENGResult EngineAddIndex(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType,
                                     const EngineIndexDescription *description, char *, uint16_t) {
   return Guarded([&] {
     Require(description);
-    OnTable(database, cursor, table, driverType, [&](TableCursor &c) {
-      const EngineIndexDescription &d = *description;
-      std::string name(d.indexName, strnlen(d.indexName, sizeof d.indexName));
-      std::string tag(d.tagName, strnlen(d.tagName, sizeof d.tagName));
-      bool isTag = !tag.empty() && (name.empty() || !HasExtension(name) || IsMultiple(name));
-      if (tag.empty() && name.empty()) Fail(kEngBadIndexDescriptor, "An index needs a file or a tag name.");
-      RequireIndexUse(c);
-      if (c.readOnly) Fail(kEngTableReadOnly, "The cursor is read-only.");
-      IndexFile f;
-      if (isTag)
-        f = name.empty() ? IndexFile{c.table->ProductionIndexName(), c.table->ProductionIndexPath()}
-                         : ResolveFile(c, HasExtension(name) ? name : name + ".MDX", false);
-      else
-        f = ResolveFile(c, name, false);
-      if (d.keyFieldCount > 1) Fail(kEngBadIndexDescriptor, "A Koral index has one key.");
-      if (!isTag && (d.descending || d.subset))
-        Fail(kEngBadIndexDescriptor, "A single-index file holds one ascending key without a condition.");
-      IndexDefinition def = DefinitionOf(f);
-      def.unique = d.unique != 0;
-      def.descending = d.descending != 0;
-      std::string expression(d.keyExpression, strnlen(d.keyExpression, sizeof d.keyExpression));
-      if (expression.empty()) {
-        const auto &fields = c.table->Header().fields;
-        if (d.keyFieldCount != 1 || d.keyFields[0] == 0 || d.keyFields[0] > fields.size())
-          Fail(kEngBadIndexDescriptor, "The index names no key field.");
-        expression = fields[d.keyFields[0] - 1].name;
-      }
-      def.expression = expression;
-      if (d.subset) def.condition.assign(d.condition, strnlen(d.condition, sizeof d.condition));
-      if (isTag) {
-        def.tagName = tag;
-        return AddTag(c, f, std::move(def));
-      }
-      if (c.table->IndexOfFile(f.linux)) FailWith(kEngIndexExists, kContextIndex, f.windows, "Index " + f.windows + " is open.");
-      KoralTable &t = *c.table;
-      // A file that is not open is made again, as INDEX ON ... TO does (and as
-      // an index of another order or key is rebuilt).
-      std::shared_ptr<KoralIndex> index = NdxFile::Create(def, t.Header(), t.Driver(), true);
-      RebuildIndex(c, *index);
-      t.AddIndex(index);
-    });
+    OnTable(database, cursor, table, driverType, [&](TableCursor &c) { AddIndexFile(c, *description); });
   });
 }
 
@@ -392,7 +395,7 @@ ENGINE_API ENGResult EngineDeleteIndex(ENGHandle database, ENGHandle cursor, con
     OnTable(database, cursor, table, driverType, [&](TableCursor &c) {
       std::string name = TextArgument(indexName), tag = TextArgument(tagName);
       if (!tag.empty()) {
-        RequireIndexUse(c);
+        RequireExclusive(c);
         if (c.readOnly) Fail(kEngTableReadOnly, "The cursor is read-only.");
         auto found = std::dynamic_pointer_cast<MdxTag>(Find(c, name, tag));
         if (!found) FailWith(kEngIndexNotFound, kContextIndex, tag, "No tag " + tag + " is open.");
@@ -428,6 +431,7 @@ ENGINE_API ENGResult EngineEmptyTable(ENGHandle database, ENGHandle cursor, cons
       if (c.readOnly) Fail(kEngTableReadOnly, "The cursor is read-only.");
       c.table->Zap();
       c.crack = TableCursor::Crack::BeforeFirst;
+      c.blobs.clear();
       c.positionVersion = UINT64_MAX;
     });
   });

@@ -136,7 +136,9 @@ ENGINE_API ENGResult EngineInsertRecord(ENGHandle cursor, uint16_t lock, const v
     if (IsParadoxCursor(cursor)) return ParadoxInsert(ParadoxCursorOf(cursor), static_cast<const uint8_t *>(record));
     TableCursor &c = Writable(cursor);
     Append(c, static_cast<const uint8_t *>(record), 1);
-    if (lock && !c.table->Exclusive()) c.table->Locks().LockRecord(c.record, LockWaitMs());
+    if (!lock) return;
+    c.table->Locks().LockRecord(c.record, LockWaitMs());
+    c.table->StampLockHolder(c.record);
   });
 }
 

@@ -2,6 +2,9 @@
 // fetch, count, clone, field maps and the header image. Paradox tables go
 // to their driver's cursor; tables of other drivers are refused with
 // kEngNotApplicable until their drivers exist.
+#include <strings.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -14,11 +17,7 @@
 #include "platform/engine/src/language_driver.h"
 #include "platform/engine/src/paradox/paradox_cursor.h"
 #include "platform/engine/src/path_map.h"
-
-namespace {
-
-constexpr uint16_t kNoIndexFiles = 0xFFFF;
-constexpr uint16_t kBookmarkSize = 8;
+#include "platform/engine/src/table_files.h"
 
 const Database &DatabaseOf(ENGHandle handle) {
   CurrentSession();
@@ -45,6 +44,11 @@ std::string TableFile(const Database &db, const std::string &name, const std::st
   return hasExtension ? name : name + (driver == "PARADOX" ? ".DB" : ".DBF");
 }
 
+namespace {
+
+constexpr uint16_t kNoIndexFiles = 0xFFFF;
+constexpr uint16_t kBookmarkSize = 8;
+
 uint16_t NumberOption(const EngineTableDescriptor &d, const std::string &option, uint16_t fallback) {
   for (uint16_t i = 0; i < d.optionCount && d.options && d.optionData; ++i) {
     const EngineFieldDescriptor &o = d.options[i];
@@ -64,32 +68,6 @@ std::string TextOption(const EngineTableDescriptor &d, const std::string &option
   return fallback;
 }
 
-// A descriptor of the caller's in either type system as a Koral field.
-DbfField FieldFrom(const EngineFieldDescriptor &d) {
-  DbfField f;
-  f.name = std::string(d.name, strnlen(d.name, sizeof d.name));
-  f.name = UpperAscii(f.name);
-  auto width = uint8_t(d.units1 < 0 || d.units1 > 255 ? 0 : d.units1);
-  auto decimals = uint8_t(d.units2 < 0 || d.units2 > 255 ? 255 : d.units2);
-  switch (d.type) {
-    case kKoralCharacter: case kLogicalString: f.letter = 'C', f.length = width; break;
-    case kKoralLockInfo: f.letter = 'C', f.length = width; break;
-    case kKoralNumeric: case kLogicalFloat: f.letter = 'N', f.length = width, f.decimals = decimals; break;
-    case kKoralFloat: f.letter = 'F', f.length = width, f.decimals = decimals; break;
-    case kKoralDate: case kLogicalDate: f.letter = 'D', f.length = 8; break;
-    case kKoralLogical: case kLogicalBool: f.letter = 'L', f.length = 1; break;
-    case kKoralMemo: f.letter = 'M', f.length = 10; break;
-    case kKoralOle: f.letter = 'G', f.length = 10; break;
-    case kKoralBinary: f.letter = 'B', f.length = 10; break;
-    case kLogicalBlob:
-      f.letter = d.subtype == kSubtypeOle ? 'G' : d.subtype == kSubtypeGraphic ? 'B' : 'M';
-      f.length = 10;
-      break;
-    default: FailWith(kEngBadField, kContextField, f.name, "Field " + f.name + " has a type Koral tables lack.");
-  }
-  return f;
-}
-
 void Describe(const TableCursor &c, EngineFieldDescriptor *out) {
   for (size_t i = 0; i < c.fields.size(); ++i) {
     bool logical = false;
@@ -107,6 +85,30 @@ void Describe(const TableCursor &c, EngineFieldDescriptor *out) {
   }
 }
 
+// What a table's index descriptor makes: a field index (no file
+// extension, named by its tag or kept up to date) becomes a tag of the
+// production index, except at level 3, which has single-index files only;
+// other names keep their file, a bare one being a single-index file beside
+// the table.
+EngineIndexDescription CreatedIndex(const EngineIndexDescription &given, const std::string &folder, int level) {
+  EngineIndexDescription x = given;
+  std::string index(x.indexName, strnlen(x.indexName, sizeof x.indexName));
+  std::string tag(x.tagName, strnlen(x.tagName, sizeof x.tagName));
+  size_t base = index.find_last_of("\\/:");
+  std::string stem = index.substr(base == std::string::npos ? 0 : base + 1);
+  bool bare = stem.find('.') == std::string::npos;
+  if (bare && level != 3 && (!tag.empty() || x.maintained)) {
+    if (tag.empty()) CopyText(x.tagName, stem, sizeof x.tagName);
+    x.indexName[0] = 0;
+    return x;
+  }
+  if (index.empty()) index = tag;
+  if (bare) index += ".NDX";
+  if (base == std::string::npos) index = folder + index;
+  CopyText(x.indexName, index, sizeof x.indexName);
+  return x;
+}
+
 }  // namespace
 
 ENGINE_API ENGResult EngineCreateTable(ENGHandle database, uint16_t overwrite, const EngineTableDescriptor *descriptor) {
@@ -119,8 +121,10 @@ ENGINE_API ENGResult EngineCreateTable(ENGHandle database, uint16_t overwrite, c
     std::string file = TableFile(db, std::string(name), driverType);
     if (IsParadoxTableName(file, driverType))
       return ParadoxCreateTable(LinuxFilePath(file, db.directory, false), overwrite != 0, d);
-    if (d.indexCount || d.protectedTable || d.securityCount || d.validityCheckCount || d.referentialCount)
-      Fail(kEngNotApplicable, "Indexes and protection of Koral tables: not implemented yet.");
+    if (d.protectedTable || d.securityCount || d.validityCheckCount || d.referentialCount)
+      Fail(kEngNotApplicable, "Protection of Koral tables: not implemented yet.");
+    const auto *indexes = static_cast<const EngineIndexDescription *>(d.indexes);
+    if (d.indexCount) Require(indexes);
     if (!d.fieldCount || !d.fields) Fail(kEngBadField, "A table needs fields.");
     const Configuration &config = Engine().configuration;
     KoralCreateRequest r;
@@ -138,6 +142,27 @@ ENGINE_API ENGResult EngineCreateTable(ENGHandle database, uint16_t overwrite, c
     r.header.languageId = r.header.level == 3 ? 0 : driver->Entry().dbfLanguageId;
     for (uint16_t i = 0; i < d.fieldCount; ++i) r.header.fields.push_back(FieldFrom(d.fields[i]));
     KoralTable::Create(r);
+    if (!d.indexCount) return;
+    // The indexes over the new, empty table; the table does not stay without them.
+    std::string production;
+    try {
+      TableCursor c;
+      KoralOpenRequest open;
+      open.linuxPath = r.linuxPath;
+      open.windowsPath = WindowsFileName(r.linuxPath);
+      open.exclusive = true;
+      c.table = KoralTable::Open(open);
+      c.database = database;
+      c.PresentAll();
+      production = c.table->ProductionIndexPath();
+      std::string folder = open.windowsPath.substr(0, open.windowsPath.find_last_of('\\') + 1);
+      for (uint16_t i = 0; i < d.indexCount; ++i) AddIndexFile(c, CreatedIndex(indexes[i], folder, r.header.level));
+    } catch (...) {
+      if (!production.empty()) ::unlink(production.c_str());
+      ::unlink(KoralTable::MemoPath(r.linuxPath).c_str());
+      ::unlink(r.linuxPath.c_str());
+      throw;
+    }
   });
 }
 

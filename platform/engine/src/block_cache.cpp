@@ -115,6 +115,8 @@ void BlockCache::Write(uint64_t offset, const void *buffer, size_t count) {
     Pin pin = Get(number);
     Block &block = *blocks_[number];
     std::memcpy(pin.Data() + within, in, n);
+    block.dirtyFrom = block.dirty ? std::min(block.dirtyFrom, within) : within;
+    block.dirtyTo = block.dirty ? std::max(block.dirtyTo, within + n) : within + n;
     block.dirty = true;
     block.valid = std::max(block.valid, within + n);
     size_ = std::max(size_, offset + n);
@@ -143,9 +145,9 @@ void BlockCache::Truncate(uint64_t size) {
 }
 
 void BlockCache::WriteBack(uint64_t number, Block &block) {
-  size_t done = 0;
-  while (done < block.valid) {
-    ssize_t n = pwrite(descriptor_, block.data.data() + done, block.valid - done, off_t(number * blockSize_ + done));
+  size_t done = block.dirtyFrom, end = std::min(block.dirtyTo, block.valid);
+  while (done < end) {
+    ssize_t n = pwrite(descriptor_, block.data.data() + done, end - done, off_t(number * blockSize_ + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       if (errno == ENOSPC) Fail(kEngDiskFull);
@@ -157,8 +159,10 @@ void BlockCache::WriteBack(uint64_t number, Block &block) {
 }
 
 void BlockCache::Flush(bool durable) {
-  for (auto &[number, block] : blocks_)
-    if (block->dirty) WriteBack(number, *block);
+  // From the end back: records before the header that counts them, so that
+  // a reader of another process never finds a count beyond the file.
+  for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it)
+    if (it->second->dirty) WriteBack(it->first, *it->second);
   if (durable && fdatasync(descriptor_) != 0) FailOs(errno, "");
 }
 

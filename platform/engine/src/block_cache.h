@@ -26,6 +26,10 @@ class BlockCache {
     std::vector<uint8_t> data;
     size_t valid = 0;        // bytes that belong to the file
     bool dirty = false;
+    // The bytes changed since the last write-back: only they go to the file,
+    // so a writer never puts back its stale copy of bytes another process
+    // changed in the same block under a lock of its own (another record).
+    size_t dirtyFrom = 0, dirtyTo = 0;
     int pins = 0;
     bool referenced = true;  // the CLOCK bit
   };

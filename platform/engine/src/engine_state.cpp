@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 ErrorState &CurrentErrors() {
@@ -107,4 +108,11 @@ void PutWord(uint16_t word, void *buffer, uint16_t size, uint16_t *length) {
   if (size < sizeof word) Fail(kEngBufferTooSmall);
   std::memcpy(buffer, &word, sizeof word);
   if (length) *length = sizeof word;
+}
+
+ENGHandle OpenList(const std::function<void(ListCursor &)> &fill) {
+  auto list = std::make_unique<ListCursor>();
+  list->owner = Engine().currentSession;
+  fill(*list);
+  return Engine().handles.Add(std::move(list));
 }

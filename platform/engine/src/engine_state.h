@@ -45,6 +45,9 @@ ENGResult Guarded(const std::function<void()> &body);
 // own while no session exists.
 ErrorState &CurrentErrors();
 
+// A list cursor of the current session filled by fill.
+ENGHandle OpenList(const std::function<void(ListCursor &)> &fill);
+
 // A NUL-terminated copy of text into a buffer of size bytes, cut to fit.
 void CopyText(char *out, const std::string &text, size_t size);
 // The text of a caller's argument; null reads as empty.

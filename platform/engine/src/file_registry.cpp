@@ -42,7 +42,7 @@ SharedFile::~SharedFile() {
 
 void SharedFile::MapHeader() {
   if (header_ || cache_->Size() < kHeaderBytes) return;
-  void *page = mmap(nullptr, kHeaderBytes, PROT_READ, MAP_SHARED, descriptor_, 0);
+  void *page = mmap(nullptr, kHeaderBytes, PROT_READ | (writable_ ? PROT_WRITE : 0), MAP_SHARED, descriptor_, 0);
   if (page != MAP_FAILED) header_ = static_cast<const uint8_t *>(page);
 }
 
@@ -68,25 +68,34 @@ void SharedFile::CheckCoherence() {
   if (now != seen_) {
     cache_->DropClean();
     seen_ = now;
+    ++generation_;
   }
 }
 
 void SharedFile::PublishChanges() {
-  if (cache_->Size() >= kHeaderBytes) {
-    uint8_t stamp[4];
-    cache_->Read(kStampOffset, stamp, sizeof stamp);
-    uint32_t next = Le32(stamp) + 1;
-    for (int i = 0; i < 4; ++i) stamp[i] = uint8_t(next >> (8 * i));
-    cache_->Write(kStampOffset, stamp, sizeof stamp);
-  }
   cache_->Flush();
   MapHeader();
+  if (!header_ || !writable_) return;
+  // The stamp is bumped in the shared page itself, atomically: writers under
+  // different locks (two records) never publish the same value. When the
+  // value before ours is not the one we saw last, someone else changed the
+  // file meanwhile and what we cache of it goes.
+  auto *stamp = reinterpret_cast<uint32_t *>(const_cast<uint8_t *>(header_) + kStampOffset);
+  uint32_t before = __atomic_fetch_add(stamp, 1, __ATOMIC_SEQ_CST);
+  if (before != uint32_t(seen_ >> 32)) {
+    cache_->DropClean();
+    ++generation_;
+  }
   seen_ = Signature();
 }
 
 void SharedFile::DropCache() {
   cache_->DropClean();
-  seen_ = Signature();
+  if (!shared_) return;
+  MapHeader();
+  uint64_t now = Signature();
+  if (now != seen_) ++generation_;
+  seen_ = now;
 }
 
 std::shared_ptr<SharedFile> FileRegistry::Open(const std::string &linuxPath, bool writable, size_t blockSize) {
@@ -110,6 +119,9 @@ std::shared_ptr<SharedFile> FileRegistry::Open(const std::string &linuxPath, boo
     dup3(fd, existing->descriptor_, O_CLOEXEC);
     close(fd);
     existing->writable_ = true;
+    // Mapped again, writable, when next needed.
+    if (existing->header_) munmap(const_cast<uint8_t *>(existing->header_), kHeaderBytes);
+    existing->header_ = nullptr;
     return existing;
   }
   std::shared_ptr<SharedFile> file(new SharedFile(linuxPath, fd, writable, blockSize));

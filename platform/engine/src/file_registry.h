@@ -37,6 +37,9 @@ class SharedFile {
   void PublishChanges();
   // Drops the clean cached blocks unconditionally (after taking a lock).
   void DropCache();
+  // Counts the changes by other processes noticed so far, so that what is
+  // derived from the file elsewhere (index pages) knows to re-read.
+  uint64_t Generation() const { return generation_; }
 
  private:
   friend class FileRegistry;
@@ -51,6 +54,7 @@ class SharedFile {
   bool shared_ = false;
   const uint8_t *header_ = nullptr;  // the mapped first page, or null
   uint64_t seen_ = 0;
+  uint64_t generation_ = 0;
 };
 
 class FileRegistry {

@@ -43,12 +43,12 @@ bool LockFamily::TrySet(short type, uint64_t start, uint64_t length) {
   return true;
 }
 
-bool LockFamily::SetWithin(short type, uint64_t start, uint64_t length, int waitMs) {
+bool LockFamily::SetWithin(short type, uint64_t start, uint64_t length, int waitMs, int retryUs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
   for (;;) {
     if (TrySet(type, start, length)) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(kRetryMs));
+    std::this_thread::sleep_for(std::chrono::microseconds(retryUs));
   }
 }
 
@@ -142,8 +142,8 @@ void LockFamily::UnlockTable() {
   tableHeld_ = false;
 }
 
-void LockFamily::Hold(LockRegion region, bool write, int waitMs) {
-  if (!SetWithin(write ? F_WRLCK : F_RDLCK, uint64_t(region), 1, waitMs))
+void LockFamily::Hold(LockRegion region, bool write) {
+  if (!SetWithin(write ? F_WRLCK : F_RDLCK, uint64_t(region), 1, kControlWaitMs, 100))
     FailWith(kEngLockedByAnother, kContextFile, path_);
 }
 

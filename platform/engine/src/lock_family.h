@@ -54,15 +54,19 @@ class LockFamily {
   void UnlockTable();  // kEngNotLocked when none is held
   bool TableLocked() const { return tableHeld_; }
 
-  // A short hold of a control region (append, index or memo).
-  void Hold(LockRegion region, bool write, int waitMs);
+  // A short hold of a control region (append, index or memo). Others hold
+  // these for one operation only, so a conflict is retried every
+  // 100 microseconds for up to kControlWaitMs whatever the session's lock wait:
+  // two processes appending at once wait for each other rather than fail.
+  static constexpr int kControlWaitMs = 10000;
+  void Hold(LockRegion region, bool write);
   void Release(LockRegion region);
 
  private:
   // One non-blocking attempt; false on a conflict.
   bool TrySet(short type, uint64_t start, uint64_t length);
-  // TrySet retried for the wait; false when it never succeeded.
-  bool SetWithin(short type, uint64_t start, uint64_t length, int waitMs);
+  // TrySet retried every retryUs for the wait; false when it never succeeded.
+  bool SetWithin(short type, uint64_t start, uint64_t length, int waitMs, int retryUs = kRetryMs * 1000);
   void Unlock(uint64_t start, uint64_t length);
   // The type of another holder's conflicting lock, or F_UNLCK.
   short Conflict(short type, uint64_t start, uint64_t length) const;

@@ -8,22 +8,9 @@
 #define ENGINE_NOT_BUILT(X) \
   X(38, EngineOpenValidityCheckListCursor) \
   X(39, EngineOpenReferentialIntegrityListCursor) \
-  X(40, EngineOpenTableFamilyListCursor) \
-  X(55, EngineGetLockStatus) \
-  X(60, EngineAcquireTableLock) \
-  X(61, EngineReleaseTableLock) \
-  X(62, EngineReleaseRecordLock) \
   X(63, EngineClaimParadoxTable) \
   X(64, EngineReleaseParadoxTable) \
-  X(77, EngineOpenLockListCursor) \
-  X(84, EngineOrdinal84) \
-  X(85, EngineOrdinal85) \
-  X(86, EngineOpenFieldTypeListCursorFor) \
-  X(88, EngineOrdinal88) \
   X(129, EngineOrdinal129) \
-  X(232, EngineCopyTable) \
-  X(233, EngineRenameTable) \
-  X(234, EngineDeleteTable) \
   X(240, EngineRestructureTable) \
   X(382, EngineOrdinal382) \
   X(383, EngineOrdinal383) \
@@ -38,8 +25,6 @@
   X(392, EngineReleaseEngineSystemHandle) \
   X(845, EngineBatchMove) \
   X(865, EngineOrdinal865) \
-  X(879, EngineOrdinal879) \
-  X(880, EngineOrdinal880) \
   X(1053, EngineOrdinal1053) \
   X(1079, EngineOrdinal1079) \
   X(1089, EngineTranslateFieldDescriptorsBetweenDrivers) \

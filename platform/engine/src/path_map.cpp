@@ -38,3 +38,15 @@ std::string LinuxFilePath(const std::string &name, const std::string &directory,
   if (mustExist && !path.exists) FailWith(kEngFileNotFound, kContextFile, full);
   return path.linuxPath;
 }
+
+std::string LinuxDirectoryPath(const std::string &directory) {
+  ResolvedPath path;
+  if (directory.empty() || !ResolvePath(directory.c_str(), path) || !path.exists || !path.isDirectory)
+    FailWith(kEngPathNotFound, kContextFile, directory);
+  return path.linuxPath;
+}
+
+std::string WindowsFileName(const std::string &linuxPath) {
+  std::optional<std::string> text = LinuxPathToWindowsName(linuxPath);
+  return text ? *text : linuxPath;
+}

@@ -11,3 +11,7 @@ std::string WindowsDirectory(const std::string &name);
 // Windows form. kEngPathNotFound when a directory on the way is missing;
 // mustExist adds kEngFileNotFound for a missing file.
 std::string LinuxFilePath(const std::string &name, const std::string &directory, bool mustExist);
+// The Linux path of an existing directory given in Windows form.
+std::string LinuxDirectoryPath(const std::string &directory);
+// The Windows form of a Linux file's path, spelled as on disk.
+std::string WindowsFileName(const std::string &linuxPath);

@@ -30,7 +30,8 @@ class KoralTables : public EngineLibrary {
   // The engine configuration's text (none: the shipped defaults).
   virtual const char *Configuration() { return nullptr; }
 
-  ENGResult Create(const std::string &name, const std::vector<FieldSpec> &fields, int level = 5) {
+  ENGResult Create(const std::string &name, const std::vector<FieldSpec> &fields, int level = 5,
+                   const std::vector<EngineIndexDescription> &indexes = {}) {
     std::vector<EngineFieldDescriptor> d(fields.size());
     for (size_t i = 0; i < fields.size(); ++i) {
       std::strcpy(d[i].name, fields[i].name);
@@ -49,6 +50,8 @@ class KoralTables : public EngineLibrary {
     t.optionCount = level ? 1 : 0;  // 0: the configured level
     t.options = &option;
     t.optionData = levelText.c_str();
+    t.indexCount = uint16_t(indexes.size());
+    t.indexes = indexes.data();
     return ENG_OP(EngineCreateTable)(db_, 0, &t);
   }
 

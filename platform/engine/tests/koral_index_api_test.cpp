@@ -210,11 +210,13 @@ TEST_F(KoralIndexes, Refusals) {
        kEngIndexNotFound},
   };
   for (const Case &c : cases) EXPECT_EQ(c.got, c.expected) << c.what;
-  // Shared use: indexes are refused rather than kept without the other users' changes.
+  // Shared use: an existing index opens; a new one is built only where nobody else can use the file.
   ENGHandle shared = 0;
   ASSERT_EQ(ENG_OP(EngineCloseHandle)(&cursor_), kEngOk);
   ASSERT_EQ(Open("PEOPLE", shared, 0, 0), kEngOk);
-  EXPECT_EQ(ENG_OP(EngineOpenIndex)(shared, "NAMES", 0), kEngNotApplicable);
+  EXPECT_EQ(ENG_OP(EngineOpenIndex)(shared, "NAMES", 0), kEngOk);
+  cursor_ = shared;
+  EXPECT_EQ(AddIndex("OTHER", 2), kEngExclusiveImpossible);
 }
 
 // A damaged index fails with the index-damaged result where it is read; the

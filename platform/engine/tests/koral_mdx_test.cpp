@@ -296,10 +296,13 @@ TEST_F(KoralMultipleIndexes, ProductionIndexRulesAtTableOpen) {
   EXPECT_EQ(uint16_t(p.controllingIndex), 2);
   ASSERT_EQ(ENG_OP(EngineCloseHandle)(&cursor_), kEngOk);
 
-  // Shared use waits for index locks; without the file the table does not
+  // Shared use opens the tags too; without the file the table does not
   // open, except for a quiet open that asks for no index files.
   ENGHandle other = 0;
-  EXPECT_EQ(Open("BENCH", other, 0, 0), kEngNotApplicable);
+  ASSERT_EQ(Open("BENCH", other, 0, 0), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineGetCursorProperties)(other, &p), kEngOk);
+  EXPECT_EQ(uint16_t(p.indexes), 2);
+  ASSERT_EQ(ENG_OP(EngineCloseHandle)(&other), kEngOk);
   ASSERT_EQ(::rename(Path("BENCH.MDX").c_str(), Path("SAVED.MDX").c_str()), 0);
   EXPECT_EQ(Open("BENCH", other), kEngIndexNotFound);
   ASSERT_EQ(ENG_OP(EngineOpenTableCursor)(db_, "BENCH", nullptr, nullptr, nullptr, 0xFFFF, 0, 1, 0, 0, nullptr, &other),

@@ -223,8 +223,8 @@ TEST_F(LocalSql, FailuresCarryTheirDetails) {
 
 TEST_F(LocalSql, AnIndexedWhereSeeksThroughTheIndex) {
   ENGResult made = Run(db_, "CREATE INDEX BYCUST ON orders (CUSTID)");
-  if (made == kEngNotApplicable && StackEntry(1).second.find("shared use") != std::string::npos)
-    GTEST_SKIP() << "the engine keeps no indexes on tables in shared use yet: " << StackEntry(1).second;
+  if (made == kEngExclusiveImpossible && StackEntry(1).second.find("exclusive use") != std::string::npos)
+    GTEST_SKIP() << "the engine builds indexes only in exclusive use: " << StackEntry(1).second;
   ASSERT_EQ(made, kEngOk) << StackEntry(1).second;
   ASSERT_EQ(Run(db_, "CREATE INDEX BYNAME ON cust (NAME)"), kEngOk) << Context(14);
   EXPECT_TRUE(std::ifstream(Path("BYCUST.NDX")).good());

@@ -105,6 +105,44 @@ ENGINE_API ENGResult EngineOrdinal866(ENGHandle cursor, char *databaseName, char
 // The 32-byte table header, and its rewrite where only byte 13 may differ.
 ENGINE_API ENGResult EngineOrdinal872(ENGHandle cursor, void *header, uint16_t size);
 ENGINE_API ENGResult EngineOrdinal873(ENGHandle cursor, const void *header, uint16_t size);
+// ---- Table families, lists and names (Koral) ----
+// Copies the family (table, memo file, production index) under a table read lock.
+ENGINE_API ENGResult EngineCopyTable(ENGHandle database, uint16_t overwrite, const char *source, const char *driverType,
+                                     const char *destination);
+// Renames / deletes the family; nobody may have the table open (0x2803).
+ENGINE_API ENGResult EngineRenameTable(ENGHandle database, const char *oldName, const char *driverType,
+                                       const char *newName);
+ENGINE_API ENGResult EngineDeleteTable(ENGHandle database, const char *table, const char *driverType);
+// No records left (exclusive use): by a cursor, or by name when cursor is 0.
+ENGINE_API ENGResult EngineEmptyTable(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType);
+// List cursors of EngineFamilyListRecord and EngineTableListRecord.
+ENGINE_API ENGResult EngineOpenTableFamilyListCursor(ENGHandle database, const char *table, const char *driverType,
+                                                     ENGHandle *list);
+ENGINE_API ENGResult EngineOpenTableListCursor(ENGHandle database, uint16_t extended, uint16_t systemTables,
+                                               const char *pattern, ENGHandle *list);
+// The driver's field types (EngineFieldType), table types (EngineTableType) and index types (EngineIndexType).
+ENGINE_API ENGResult EngineOpenFieldTypeListCursorFor(const char *driverName, uint16_t reserved, ENGHandle *list);
+ENGINE_API ENGResult EngineOrdinal84(const char *driverName, ENGHandle *list);
+ENGINE_API ENGResult EngineOrdinal85(const char *driverName, const char *tableType, EngineTableType *record);
+ENGINE_API ENGResult EngineOrdinal88(const char *driverName, ENGHandle *list);
+// Checks field definitions for a create and normalises them in place (0x2734, context 4).
+ENGINE_API ENGResult EngineOrdinal879(const EngineDriverDescription *driver, uint16_t count,
+                                      EngineFieldDescriptor *fields, const char *languageDriver, uint16_t reserved);
+// Checks and normalises a name: kind 0 table, 1 field, 2 index file, 3 tag (0x2703).
+ENGINE_API ENGResult EngineOrdinal880(const char *driverType, const char *text, char *out, uint16_t kind,
+                                      const char *languageDriver);
+
+// ---- Locks of a cursor's family (the cursor and its clones) ----
+// write 1 / 0 read; 0x2805 when another family holds a conflicting lock.
+ENGINE_API ENGResult EngineAcquireTableLock(ENGHandle cursor, uint16_t write);
+// 0x2808 when no table lock is held.
+ENGINE_API ENGResult EngineReleaseTableLock(ENGHandle cursor, uint16_t all, uint16_t lockType);
+// all 0: the current record's lock; 1: every record lock (0x2808 when none).
+ENGINE_API ENGResult EngineReleaseRecordLock(ENGHandle cursor, uint16_t all);
+// The current record: 0 unlocked, 1 locked by this family, 2 by another.
+ENGINE_API ENGResult EngineGetLockStatus(ENGHandle cursor, uint16_t *status);
+// A list cursor of EngineLockListRecord, one per lock of the family.
+ENGINE_API ENGResult EngineOpenLockListCursor(ENGHandle cursor, uint16_t, uint16_t, ENGHandle *list);
 // The language driver a Paradox table's header names (driver type "PARADOX"
 // or none; the table relative to the session's standard database).
 ENGINE_API ENGResult EngineOrdinal832(const char *driverType, const char *table, char *languageDriver);
@@ -255,9 +293,6 @@ ENGINE_API ENGResult EngineOpenDatabase(const char *alias, const char *type, uin
                                         const EngineFieldDescriptor *params, const char *paramValues,
                                         ENGHandle *database);
 ENGINE_API ENGResult EngineCloseDatabase(ENGHandle *database);
-// Tables of a server database (its catalogue).
-ENGINE_API ENGResult EngineOpenTableListCursor(ENGHandle database, uint16_t extended, uint16_t systemTables,
-                                               const char *pattern, ENGHandle *list);
 // language 2 = SQL.
 ENGINE_API ENGResult EngineAllocateStatement(ENGHandle database, uint16_t language, ENGHandle *statement);
 ENGINE_API ENGResult EnginePrepareStatementText(ENGHandle statement, const char *text);

@@ -59,6 +59,9 @@ class BTree {
   const KeyOrder &Order() const { return order_; }
   // Changes with every insert, delete and build (positions re-seek after one).
   uint64_t Version() const { return version_; }
+  // The pages changed under the tree (another process wrote them): every
+  // position re-seeks.
+  void Invalidate() { ++version_; }
 
   class Position {
    public:

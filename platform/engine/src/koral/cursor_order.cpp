@@ -69,6 +69,7 @@ bool InRange(const TableCursor &c, const uint8_t *key) {
 }
 
 bool OrderedStep(TableCursor &c, long step) {
+  KoralTable::IndexHold hold(*c.table, false);
   BTree &t = TreeOf(c);
   bool forward = step > 0;
   bool moved = false;
@@ -140,6 +141,7 @@ std::vector<uint8_t> CallerKey(const TableCursor &c, bool keyIsRecord, uint16_t 
 }
 
 bool PositionBefore(TableCursor &c, const std::vector<uint8_t> &key, size_t prefix) {
+  KoralTable::IndexHold hold(*c.table, false);
   BTree &t = TreeOf(c);
   BTree::Position p;
   if (!t.Seek(p, key.data(), 0, prefix)) return false;

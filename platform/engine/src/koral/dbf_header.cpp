@@ -48,14 +48,14 @@ bool ValidField(const DbfField &f) {
   return false;
 }
 
-bool ValidName(const std::string &name) {
+}  // namespace
+
+bool ValidFieldName(const std::string &name) {
   if (name.empty() || name.size() > 10 || !std::isalpha(uint8_t(name[0]))) return false;
   for (char c : name)
     if (!std::isalnum(uint8_t(c)) && c != '_') return false;
   return true;
 }
-
-}  // namespace
 
 uint16_t DbfField::PhysicalType() const {
   switch (letter) {
@@ -133,7 +133,7 @@ void LayOutFields(DbfHeader &h) {
     DbfField &f = h.fields[i];
     bool lock = f.name == DbfHeader::kLockFieldName;
     bool levelOk = h.level >= 5 || (f.letter != 'B' && f.letter != 'G');
-    bool fits = lock ? f.letter == 'C' && f.length >= 8 && f.length <= 24 : ValidName(f.name) && ValidField(f);
+    bool fits = lock ? f.letter == 'C' && f.length >= 8 && f.length <= 24 : ValidFieldName(f.name) && ValidField(f);
     if (!fits || !levelOk || (f.letter == 'C' && f.length > 254) || h.FieldNamed(f.name) != int(i))
       FailWith(kEngBadField, kContextField, f.name, "Field " + f.name + " cannot be created in this table.");
     f.offset = uint16_t(offset);

@@ -55,6 +55,10 @@ struct DbfHeader {
   int FieldNamed(const std::string &name) const;
 };
 
+// A field or tag name: 1 to 10 characters, a letter first, then letters,
+// digits and "_" (the lock field's name is the one exception, checked apart).
+bool ValidFieldName(const std::string &name);
+
 // The header length to read first: a fixed part, then the length it gives.
 uint16_t DbfHeaderLength(const uint8_t *fixed32);
 // Parses a header of which `available` bytes were read from a file of

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/engine/include/corda/records.h"
+#include "platform/engine/src/configuration.h"
 #include "platform/engine/src/dates.h"
 #include "platform/engine/src/engine_error.h"
 #include "platform/engine/src/language_driver.h"
@@ -244,4 +246,29 @@ void SetMemoPointer(const DbfField &f, uint8_t *record, uint32_t block) {
   char text[16];
   int n = std::snprintf(text, sizeof text, "%*u", int(f.length), block);
   std::memcpy(out, text, size_t(n));
+}
+
+DbfField FieldFrom(const EngineFieldDescriptor &d) {
+  DbfField f;
+  f.name = std::string(d.name, strnlen(d.name, sizeof d.name));
+  f.name = UpperAscii(f.name);
+  auto width = uint8_t(d.units1 < 0 || d.units1 > 255 ? 0 : d.units1);
+  auto decimals = uint8_t(d.units2 < 0 || d.units2 > 255 ? 255 : d.units2);
+  switch (d.type) {
+    case kKoralCharacter: case kLogicalString: f.letter = 'C', f.length = width; break;
+    case kKoralLockInfo: f.letter = 'C', f.length = width; break;
+    case kKoralNumeric: case kLogicalFloat: f.letter = 'N', f.length = width, f.decimals = decimals; break;
+    case kKoralFloat: f.letter = 'F', f.length = width, f.decimals = decimals; break;
+    case kKoralDate: case kLogicalDate: f.letter = 'D', f.length = 8; break;
+    case kKoralLogical: case kLogicalBool: f.letter = 'L', f.length = 1; break;
+    case kKoralMemo: f.letter = 'M', f.length = 10; break;
+    case kKoralOle: f.letter = 'G', f.length = 10; break;
+    case kKoralBinary: f.letter = 'B', f.length = 10; break;
+    case kLogicalBlob:
+      f.letter = d.subtype == kSubtypeOle ? 'G' : d.subtype == kSubtypeGraphic ? 'B' : 'M';
+      f.length = 10;
+      break;
+    default: FailWith(kEngBadField, kContextField, f.name, "Field " + f.name + " has a type Koral tables lack.");
+  }
+  return f;
 }

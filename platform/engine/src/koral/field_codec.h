@@ -11,6 +11,7 @@
 #include "platform/engine/src/koral/dbf_header.h"
 
 class LanguageDriver;
+struct EngineFieldDescriptor;
 
 // Logical field types (translation mode 2) and the BLOB subtypes.
 enum LogicalFieldType : uint16_t {
@@ -27,6 +28,11 @@ enum LogicalSubtype : uint16_t {
   kSubtypeGraphic = 26,
   kSubtypeFixedDecimals = 1286,
 };
+
+// A caller's field descriptor, in physical or logical types, as a Koral
+// field (kEngBadField for a type Koral tables lack); sizes are checked
+// when the table is laid out.
+DbfField FieldFrom(const EngineFieldDescriptor &descriptor);
 
 uint16_t LogicalType(const DbfField &field);
 uint16_t LogicalSubtypeOf(const DbfField &field);

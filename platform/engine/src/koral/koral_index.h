@@ -62,6 +62,8 @@ class KoralIndex {
   void Check(uint32_t count, const std::function<const uint8_t *(uint32_t)> &record,
              std::vector<std::string> &problems);
   virtual void Flush(bool durable) = 0;
+  // Forgets the cached pages and header after another process's change.
+  virtual void Reload() = 0;
   // Engine order: production tags, single-index files, other tags.
   virtual int Rank() const = 0;
 

@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/engine/src/engine_error.h"
 #include "platform/engine/src/file_registry.h"
@@ -51,7 +54,7 @@ std::string KoralTable::ProductionIndexName() const { return WithExtension(windo
 
 void KoralTable::OpenProductionIndex() {
   if (!header_.productionIndex) return;
-  if (!exclusive_) Fail(kEngNotApplicable, "Indexes on tables open in shared use: not implemented yet.");
+  IndexHold hold(*this, false, true);
   std::string path = ProductionIndexPath(), name = ProductionIndexName();
   struct stat st;
   if (::stat(path.c_str(), &st) != 0)
@@ -76,9 +79,18 @@ void KoralTable::Zap() {
   RequireWritable();
   if (!exclusive_) Fail(kEngExclusiveImpossible, "Emptying a table needs exclusive use.");
   Changed();
+  dbf_->Cache().Truncate(header_.headerLength);
   SetCount(0);
-  dbf_->Cache().Truncate(header_.headerLength + 1u);
-  if (memo_) memo_->Reset();
+  if (memo_) {
+    // A fresh header: nothing of the old file's free list or values survives.
+    uint8_t name[8] = {};
+    memoFile_->Cache().Read(8, name, sizeof name);
+    std::string table(reinterpret_cast<const char *>(name), strnlen(reinterpret_cast<const char *>(name), sizeof name));
+    std::vector<uint8_t> fresh = MemoFile::NewHeader(memo_->Style(), uint16_t(memo_->BlockSize()), table);
+    memoFile_->Cache().Truncate(0);
+    memoFile_->Cache().Write(0, fresh.data(), fresh.size());
+    memo_ = std::make_unique<MemoFile>(memoFile_, memo_->Style());
+  }
   RebuildIndexes();
   ++incarnation_;
   Flush(true);

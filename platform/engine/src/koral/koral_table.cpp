@@ -16,6 +16,7 @@
 #include "platform/engine/src/engine_error.h"
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/file_registry.h"
+#include "platform/engine/src/koral/lock_field.h"
 #include "platform/engine/src/language_driver.h"
 #include "platform/engine/src/lock_family.h"
 
@@ -111,10 +112,16 @@ std::shared_ptr<KoralTable> KoralTable::Open(const KoralOpenRequest &r) {
   size_t length = size < sizeof fixed ? size_t(size) : std::min<size_t>(DbfHeaderLength(fixed), size_t(size));
   std::vector<uint8_t> bytes(std::max<size_t>(length, 1));
   cache.Read(0, bytes.data(), length);
+  // Another process may have appended since the size was taken; its records
+  // reach the file before the count that includes them, so the size taken
+  // now covers the count just read.
+  cache.DropClean();
+  size = cache.Size();
   t->header_ = ParseDbfHeader(bytes.data(), length, size);
   t->readOnly_ = r.readOnly || t->header_.readOnly;
   if (t->header_.readOnly && !r.readOnly) Fail(kEngCannotOpenForWriting, "A table of this version opens read-only.");
   t->driver_ = &DriverFor(t->header_.languageId);
+  t->lockField_ = LockFieldOf(t->header_);
 
   t->locks_ = std::make_unique<LockFamily>(r.linuxPath);
   if (r.exclusive)
@@ -187,8 +194,18 @@ void KoralTable::Publish() {
 }
 
 void KoralTable::WriteRecord(uint32_t n, const uint8_t *record) {
+  if (lockField_ < 0) return Store(n, record);
+  RequireWritable();
+  std::vector<uint8_t> stored(header_.recordLength), written(record, record + header_.recordLength);
+  ReadRecord(n, stored.data());
+  CarryLockField(header_.fields[size_t(lockField_)], stored.data(), written.data());
+  Store(n, written.data());
+}
+
+void KoralTable::Store(uint32_t n, const uint8_t *record) {
   RequireWritable();
   if (n == 0 || n > RecordCount()) Fail(kEngRecordGone);
+  IndexHold hold(*this, true);
   // Every key first: one the host cannot make fails before anything is written.
   std::vector<std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> keys;
   if (!indexes_.empty()) {
@@ -202,6 +219,52 @@ void KoralTable::WriteRecord(uint32_t n, const uint8_t *record) {
   Publish();
 }
 
+void KoralTable::StampLockHolder(uint32_t n) {
+  if (lockField_ < 0 || readOnly_ || n == 0 || n > RecordCount()) return;
+  const DbfField &f = header_.fields[size_t(lockField_)];
+  std::vector<uint8_t> record(header_.recordLength);
+  ReadRecord(n, record.data());
+  ::StampLockHolder(f, record.data(), LockHolderName(), std::time(nullptr));
+  dbf_->Cache().Write(RecordOffset(n) + f.offset, record.data() + f.offset, f.length);
+  Publish();
+}
+
+KoralTable::IndexHold::IndexHold(KoralTable &t, bool write, bool opening) {
+  if (t.exclusive_ || (t.indexes_.empty() && !opening)) return;
+  if (t.indexHolds_ == 0 || (write && !t.indexWriteHeld_)) {
+    t.locks_->Hold(LockRegion::Index, write);
+    t.indexWriteHeld_ = write || t.indexWriteHeld_;
+  }
+  table_ = &t;
+  if (t.indexHolds_++ > 0) return;
+  t.dbf_->CheckCoherence();
+  if (t.dbf_->Generation() == t.indexGeneration_) return;
+  try {
+    for (auto &index : t.indexes_) index->Reload();
+  } catch (...) {
+    Leave();
+    throw;
+  }
+  t.indexGeneration_ = t.dbf_->Generation();
+}
+
+KoralTable::IndexHold::~IndexHold() { Leave(); }
+
+void KoralTable::IndexHold::Leave() {
+  if (!table_) return;
+  KoralTable &t = *table_;
+  table_ = nullptr;
+  if (--t.indexHolds_ > 0) return;
+  try {
+    if (t.indexWriteHeld_)
+      for (auto &index : t.indexes_) index->Flush(false);
+  } catch (...) {
+    // The lock must go whatever happens; the table's next flush reports the file.
+  }
+  t.indexWriteHeld_ = false;
+  t.locks_->Release(LockRegion::Index);
+}
+
 void KoralTable::SetCount(uint32_t count) {
   uint8_t b[4];
   Put32(b, count);
@@ -212,14 +275,23 @@ void KoralTable::SetCount(uint32_t count) {
 
 uint32_t KoralTable::Append(const uint8_t *records, size_t count) {
   RequireWritable();
-  if (!exclusive_) locks_->Hold(LockRegion::Append, true, LockWaitMs());
+  if (!exclusive_) locks_->Hold(LockRegion::Append, true);
   try {
     uint32_t first = RecordCount() + 1;
     if (uint64_t(first) + count > UINT32_MAX) Fail(kEngDiskFull, "The table is full.");
+    IndexHold hold(*this, true);
     std::vector<std::vector<uint8_t>> keys;  // per record, per index: made before anything is written
     for (size_t i = 0; i < count; ++i)
       for (auto &index : indexes_) keys.push_back(index->Key(records + i * header_.recordLength, first + uint32_t(i)));
     Changed();
+    std::vector<uint8_t> cleared;
+    if (lockField_ >= 0) {
+      // A new record has had no holder and no change yet, whatever the buffer held there.
+      const DbfField &f = header_.fields[size_t(lockField_)];
+      cleared.assign(records, records + count * header_.recordLength);
+      for (size_t i = 0; i < count; ++i) std::memset(cleared.data() + i * header_.recordLength + f.offset, 0, f.length);
+      records = cleared.data();
+    }
     dbf_->Cache().Write(RecordOffset(first), records, count * header_.recordLength);
     SetCount(uint32_t(first - 1 + count));
     for (size_t i = 0, k = 0; i < count; ++i)
@@ -243,7 +315,7 @@ void KoralTable::InsertAt(uint32_t n, const uint8_t *record) {
   Append(record, 1);
   for (uint32_t i = count; i >= n; --i) {
     ReadRecord(i, moving.data());
-    WriteRecord(i + 1, moving.data());
+    Store(i + 1, moving.data());
   }
   WriteRecord(n, record);
 }
@@ -255,7 +327,7 @@ void KoralTable::HeaderImage(uint8_t *out32) {
 
 void KoralTable::SetHeaderImage(const uint8_t *in32) {
   RequireWritable();
-  if (!exclusive_) locks_->Hold(LockRegion::Append, true, LockWaitMs());
+  if (!exclusive_) locks_->Hold(LockRegion::Append, true);
   uint8_t now[DbfHeader::kFixedSize];
   HeaderImage(now);
   bool onlyCounter = true;
@@ -297,7 +369,7 @@ void KoralTable::WithMemo(const std::function<void(MemoFile &)> &body) {
   // The memo file has no change stamp (its header bytes belong to the
   // format), so shared use re-reads it under the memo lock and writes
   // through before letting go.
-  locks_->Hold(LockRegion::Memo, true, LockWaitMs());
+  locks_->Hold(LockRegion::Memo, true);
   try {
     memoFile_->DropCache();
     body(*memo_);

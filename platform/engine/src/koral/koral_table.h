@@ -53,14 +53,21 @@ class KoralTable {
   const LanguageDriver &Driver() const { return *driver_; }
   LockFamily &Locks() { return *locks_; }
   MemoFile *Memo() { return memo_.get(); }
-  // Bumped by PACK and ZAP: bookmarks of an earlier incarnation are refused.
+  // Bumped when the records are renumbered (ZAP, PACK): bookmarks of an
+  // earlier incarnation are refused.
   uint32_t Incarnation() const { return incarnation_; }
 
   // The current count; in shared use it first catches up with other writers.
   uint32_t RecordCount();
   // Record n (from 1); kEngRecordGone beyond the count.
   void ReadRecord(uint32_t n, uint8_t *record);
+  // Writes record n; a table with a lock field keeps the stored field with
+  // its change counter one higher.
   void WriteRecord(uint32_t n, const uint8_t *record);
+  // Names this process's user and the time in record n's lock field (a
+  // lock was just taken on it); nothing for tables without one, read-only
+  // tables or records beyond the count.
+  void StampLockHolder(uint32_t n);
   // Appends records (each a record length) and returns the first's number.
   uint32_t Append(const uint8_t *records, size_t count);
   // Inserts a record before record n, moving the later ones down.
@@ -79,6 +86,25 @@ class KoralTable {
   void RefreshMemo();
   void WithMemo(const std::function<void(MemoFile &)> &body);
 
+  // Shared use: index pages are read under a read hold of the index lock
+  // and changed under a write hold, and the outermost hold first re-reads
+  // every index when another process changed the table since. Nested holds
+  // share the outermost; a write hold flushes the index files before the
+  // lock goes, so the next holder reads what was written.
+  class IndexHold {
+   public:
+    // opening: held while an index file's header is read, before the family
+    // has any index open.
+    IndexHold(KoralTable &table, bool write, bool opening = false);
+    ~IndexHold();
+    IndexHold(const IndexHold &) = delete;
+    IndexHold &operator=(const IndexHold &) = delete;
+
+   private:
+    void Leave();
+    KoralTable *table_ = nullptr;  // null: nothing held (exclusive use, no index)
+  };
+
   // The index orders open on the family, in engine order; every append and
   // record write keeps them in step.
   std::vector<std::shared_ptr<KoralIndex>> &Indexes() { return indexes_; }
@@ -95,10 +121,11 @@ class KoralTable {
   std::string ProductionIndexName() const;
   // Opens the production index's tags when the header says there is one:
   // kEngIndexNotFound (context 7) when the file is missing; never opened
-  // without it. Indexes in shared use are refused until their locks exist.
+  // without it. In shared use its header is read under the index lock.
   void OpenProductionIndex();
 
-  // ZAP: no records, an empty memo file, every open index emptied.
+  // ZAP: no records, the memo file back to a fresh header naming the same
+  // table, every open index emptied (exclusive use).
   void Zap();
   // PACK: deleted records dropped, the memo file left with live values
   // only, every open index rebuilt.
@@ -110,6 +137,8 @@ class KoralTable {
   void Changed();      // the first change after the open sets the date
   void Publish();      // shared use: make our writes visible to others
   void SetCount(uint32_t count);
+  // WriteRecord without the lock-field rule (records moved by InsertAt).
+  void Store(uint32_t n, const uint8_t *record);
   void RebuildIndexes();
   uint64_t RecordOffset(uint32_t n) const { return header_.headerLength + uint64_t(n - 1) * header_.recordLength; }
 
@@ -123,6 +152,10 @@ class KoralTable {
   bool readOnly_ = false;
   bool exclusive_ = false;
   bool changed_ = false;
+  int lockField_ = -1;
   uint32_t incarnation_ = 1;
+  int indexHolds_ = 0;        // nested IndexHolds
+  bool indexWriteHeld_ = false;
+  uint64_t indexGeneration_ = 0;  // the .dbf's generation the indexes were last read at
   std::vector<std::shared_ptr<KoralIndex>> indexes_;  // last: they refer to the header
 };

@@ -80,32 +80,28 @@ void MdxFile::Damaged(const std::string &why) const {
   FailWith(kEngIndexDamaged, kContextIndex, fileName_, "Index " + fileName_ + " is damaged: " + why + ".");
 }
 
-std::shared_ptr<MdxFile> MdxFile::Open(const std::string &fileName, const std::string &linuxPath, bool writable,
-                                       const LanguageDriver &driver) {
-  std::shared_ptr<MdxFile> f(new MdxFile);
-  f->fileName_ = fileName;
-  f->linuxPath_ = linuxPath;
-  f->file_ = FileRegistry::Open(linuxPath, writable, 4096);
-  uint64_t size = f->file_->Cache().Size();
-  if (size < kHeaderBytes) f->Damaged("the file is shorter than its header");
+void MdxFile::ReadHeader() {
+  uint64_t size = file_->Cache().Size();
+  if (size < kHeaderBytes) Damaged("the file is shorter than its header");
   uint8_t h[kHeaderBytes];
-  f->file_->Cache().Read(0, h, kHeaderBytes);
-  std::memcpy(f->created_, h + 1, 3);
-  f->tableName_ = TextAt(h + 4, 16);
-  f->blocksPerPage_ = Get16(h + 20);
-  f->production_ = h[24] != 0;
+  file_->Cache().Read(0, h, kHeaderBytes);
+  std::memcpy(created_, h + 1, 3);
+  tableName_ = TextAt(h + 4, 16);
+  blocksPerPage_ = Get16(h + 20);
+  production_ = h[24] != 0;
   uint16_t tags = Get16(h + 28);
-  f->blocks_ = Get32(h + 32);
-  f->freeList_ = Get32(h + 36);
-  f->freeCount_ = Get32(h + 40);
-  f->driverName_ = TextAt(h + kDriverName, 32);
-  if (f->blocksPerPage_ < 2 || f->blocksPerPage_ > 64 || Get16(h + 22) != f->blocksPerPage_ * kBlock)
-    f->Damaged("its page size is not a multiple of 512 bytes from 1024 on");
-  if (f->blocks_ < kFirstPage || uint64_t(f->blocks_) * kBlock > size + f->PageSize() - 1 ||
-      (f->blocks_ - kFirstPage) % f->blocksPerPage_)
-    f->Damaged("its block count does not match the file");
-  if (tags > kMaxTags) f->Damaged("it claims more tags than its tag table holds");
-  if (f->freeList_ && !f->IsPage(f->freeList_)) f->Damaged("its free list starts outside the file");
+  blocks_ = Get32(h + 32);
+  freeList_ = Get32(h + 36);
+  freeCount_ = Get32(h + 40);
+  driverName_ = TextAt(h + kDriverName, 32);
+  if (blocksPerPage_ < 2 || blocksPerPage_ > 64 || Get16(h + 22) != blocksPerPage_ * kBlock)
+    Damaged("its page size is not a multiple of 512 bytes from 1024 on");
+  if (blocks_ < kFirstPage || uint64_t(blocks_) * kBlock > size + PageSize() - 1 ||
+      (blocks_ - kFirstPage) % blocksPerPage_)
+    Damaged("its block count does not match the file");
+  if (tags > kMaxTags) Damaged("it claims more tags than its tag table holds");
+  if (freeList_ && !IsPage(freeList_)) Damaged("its free list starts outside the file");
+  entries_.clear();
   for (size_t i = 0; i < tags; ++i) {
     const uint8_t *e = h + kTagTable + i * kTagEntry;
     TagEntry t;
@@ -113,9 +109,23 @@ std::shared_ptr<MdxFile> MdxFile::Open(const std::string &fileName, const std::s
     t.name = TextAt(e + 4, 11);
     t.format = e[15];
     t.type = char(e[20]);
-    if (!f->IsPage(t.headerBlock)) f->Damaged("the header of tag " + t.name + " lies outside the file");
-    f->entries_.push_back(t);
+    if (!IsPage(t.headerBlock)) Damaged("the header of tag " + t.name + " lies outside the file");
+    entries_.push_back(t);
   }
+}
+
+void MdxFile::Reload() {
+  file_->DropCache();
+  ReadHeader();
+}
+
+std::shared_ptr<MdxFile> MdxFile::Open(const std::string &fileName, const std::string &linuxPath, bool writable,
+                                       const LanguageDriver &driver) {
+  std::shared_ptr<MdxFile> f(new MdxFile);
+  f->fileName_ = fileName;
+  f->linuxPath_ = linuxPath;
+  f->file_ = FileRegistry::Open(linuxPath, writable, 4096);
+  f->ReadHeader();
   // Character orders other than byte order differ between drivers (and
   // between programs): a file not marked as ordered by this table's driver
   // is never written into; rebuilding it (REINDEX) marks it.
@@ -373,6 +383,14 @@ void MdxTag::WriteTagHeader() {
 }
 
 void MdxTag::Flush(bool durable) { file_->Flush(durable); }
+
+void MdxTag::Reload() {
+  // Every tag of the file re-reads its header: another process may have
+  // moved any of their roots or the file's free list.
+  file_->Reload();
+  ReadTagHeader();
+  Tree().Invalidate();
+}
 
 void MdxTag::SetRoot(uint32_t page) {
   root_ = page;

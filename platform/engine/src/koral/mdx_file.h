@@ -61,6 +61,9 @@ class MdxFile : public std::enable_shared_from_this<MdxFile> {
   void DropTag(MdxTag &tag);
 
   void Flush(bool durable);
+  // Forgets the cached blocks and re-reads the header and tag table after
+  // another process's change.
+  void Reload();
   // The file's own invariants (counts, free list), as sentences.
   void Check(std::vector<std::string> &problems);
 
@@ -81,6 +84,7 @@ class MdxFile : public std::enable_shared_from_this<MdxFile> {
     char type = 'C';
   };
   MdxFile() = default;
+  void ReadHeader();
   void WriteHeader();
   void WriteTagTable();
 
@@ -109,6 +113,7 @@ class MdxTag : public KoralIndex, private NodeStore {
   uint8_t Format() const;
   char TypeLetter() const;
   void Flush(bool durable) override;
+  void Reload() override;
   int Rank() const override { return file_->Production() ? 0 : 2; }
   // Gives every node back to the file's free list (the tag becomes empty
   // without a root; a damaged tree's unreachable pages stay unused).

@@ -164,3 +164,15 @@ void NdxFile::Write(uint32_t page, const TreeNode &node) {
 }
 
 void NdxFile::Flush(bool durable) { file_->Cache().Flush(durable); }
+
+void NdxFile::Reload() {
+  file_->DropCache();
+  uint8_t h[8];
+  if (file_->Cache().Size() < kPageSize) Damaged(definition_, "the file is shorter than its header");
+  file_->Cache().Read(0, h, sizeof h);
+  root_ = Get32(h);
+  pages_ = Get32(h + 4);
+  if (pages_ < 2 || uint64_t(pages_) * kPageSize > file_->Cache().Size() + kPageSize - 1 || root_ == 0 || root_ >= pages_)
+    Damaged(definition_, "its root or page count lies outside the file");
+  Tree().Invalidate();
+}

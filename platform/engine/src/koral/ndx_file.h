@@ -28,6 +28,7 @@ class NdxFile : public KoralIndex, private NodeStore {
   ~NdxFile() override;
 
   void Flush(bool durable) override;
+  void Reload() override;
   int Rank() const override { return 1; }
 
  private:

@@ -50,12 +50,20 @@ void Report(TableCursor &c, const std::vector<uint8_t> &record, void *out, Engin
   }
 }
 
-// A record lock asked with a fetch (held by the cursor's family).
-void LockIfAsked(TableCursor &c, uint16_t lock, uint32_t record) {
-  if (!lock) return;
-  if (c.table->Exclusive()) return;  // nobody else can reach the records
-  c.table->Locks().LockRecord(record, LockWaitMs());
-  c.table->Refresh();
+// A record lock asked with a fetch (held by the cursor's family): the
+// record is read afresh after the lock is granted and its lock field names
+// the new holder. False when the family held the lock already.
+bool LockIfAsked(TableCursor &c, uint16_t lock, uint32_t record) {
+  if (!lock) return true;
+  try {
+    c.table->Locks().LockRecord(record, LockWaitMs());
+  } catch (const EngineError &e) {
+    if (e.code == kEngAlreadyLocked) return false;
+    throw;
+  }
+  if (!c.table->Exclusive()) c.table->Refresh();
+  c.table->StampLockHolder(record);
+  return true;
 }
 
 }  // namespace
@@ -93,22 +101,23 @@ void FetchRelative(TableCursor &c, long n, uint16_t lock, void *out, EngineRecor
     t.ReadRecord(c.record, record.data());
     if (Visible(c, record.data())) --left;
   }
-  if (lock) {
-    LockIfAsked(c, lock, c.record);
-    t.ReadRecord(c.record, record.data());
-  }
+  bool fresh = LockIfAsked(c, lock, c.record);
+  if (lock) t.ReadRecord(c.record, record.data());
   Report(c, record, out, properties);
+  // The caller counts this as success; the buffer holds the record all the same.
+  if (!fresh) Fail(kEngAlreadyLocked);
 }
 
 void FetchCurrent(TableCursor &c, uint16_t lock, void *out, EngineRecordProperties *properties) {
   if (c.crack == TableCursor::Crack::BeforeFirst) Fail(kEngBeginOfCursor);
   if (c.crack == TableCursor::Crack::AfterLast) Fail(kEngEndOfCursor);
   if (c.crack == TableCursor::Crack::Between) Fail(kEngRecordGone, "The cursor is before a record, not on one.");
-  LockIfAsked(c, lock, c.record);
+  bool fresh = LockIfAsked(c, lock, c.record);
   std::vector<uint8_t> record(c.table->Header().recordLength);
   c.table->ReadRecord(c.record, record.data());
   if (!Visible(c, record.data())) Fail(kEngRecordGone);
   Report(c, record, out, properties);
+  if (!fresh) Fail(kEngAlreadyLocked);
 }
 
 void PositionOn(TableCursor &c, uint32_t n) {

@@ -13,6 +13,7 @@
 #include "platform/engine/src/koral/koral_table.h"
 
 struct EngineLanguageDriverDescriptor;
+struct EngineIndexDescription;
 
 // One field as the cursor presents it: a table field, in the type the
 // cursor reports for it.
@@ -79,5 +80,8 @@ void PositionOn(TableCursor &c, uint32_t record);
 uint32_t VisibleCount(TableCursor &c);
 void GetCursorProperty(TableCursor &c, uint32_t id, void *buffer, uint16_t size, uint16_t *length);
 void SetCursorProperty(TableCursor &c, uint32_t id, uintptr_t value);
+// Makes the single-index file a description names over the cursor's table
+// (exclusive use), builds it and opens it.
+void AddIndexFile(TableCursor &c, const EngineIndexDescription &description);
 // Closes a table cursor and everything it holds.
 void CloseTableCursor(ENGHandle handle);

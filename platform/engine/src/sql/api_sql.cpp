@@ -106,36 +106,30 @@ ENGINE_API ENGResult EngineCloseDatabase(ENGHandle *database) {
   });
 }
 
-ENGINE_API ENGResult EngineOpenTableListCursor(ENGHandle database, uint16_t, uint16_t systemTables,
-                                               const char *pattern, ENGHandle *list) {
-  return Guarded([&] {
-    Require(list);
-    if (DatabaseOf(database).type == "STANDARD")
-      Fail(kEngNotApplicable, "Table lists of standard databases: not implemented yet.");
-    auto connection = ServerConnection(database);
-    std::string like = TextArgument(pattern);
-    for (char &ch : like) {
-      if (ch == '*') ch = '%';
-      if (ch == '?') ch = '_';
-    }
-    SqlQuery q(*connection,
-               "SELECT name FROM main.sqlite_master WHERE type = 'table' AND (?1 = '' OR name LIKE ?1)"
-               " AND (?2 <> 0 OR name NOT LIKE 'sqlite\\_%' ESCAPE '\\') ORDER BY name");
-    q.Bind(1, like);
-    q.Bind(2, int64_t(systemTables));
-    auto l = std::make_unique<ListCursor>();
-    l->owner = Engine().currentSession;
-    l->recordSize = sizeof(EngineTableListRecord);
-    while (q.Step()) {
-      EngineTableListRecord r{};
-      CopyText(r.name, reinterpret_cast<const char *>(sqlite3_column_text(q.get(), 0)), sizeof r.name);
-      SqlQuery count(*connection, "SELECT count(*) FROM main." + QuoteName(r.name));
-      count.Step();
-      r.recordCount = int32_t(sqlite3_column_int64(count.get(), 0));
-      l->Append(r);
-    }
-    *list = Engine().handles.Add(std::move(l));
-  });
+void OpenServerTableList(ENGHandle database, uint16_t systemTables, const char *pattern, ENGHandle *list) {
+  auto connection = ServerConnection(database);
+  std::string like = TextArgument(pattern);
+  for (char &ch : like) {
+    if (ch == '*') ch = '%';
+    if (ch == '?') ch = '_';
+  }
+  SqlQuery q(*connection,
+             "SELECT name FROM main.sqlite_master WHERE type = 'table' AND (?1 = '' OR name LIKE ?1)"
+             " AND (?2 <> 0 OR name NOT LIKE 'sqlite\\_%' ESCAPE '\\') ORDER BY name");
+  q.Bind(1, like);
+  q.Bind(2, int64_t(systemTables));
+  auto l = std::make_unique<ListCursor>();
+  l->owner = Engine().currentSession;
+  l->recordSize = sizeof(EngineTableListRecord);
+  while (q.Step()) {
+    EngineTableListRecord r{};
+    CopyText(r.name, reinterpret_cast<const char *>(sqlite3_column_text(q.get(), 0)), sizeof r.name);
+    SqlQuery count(*connection, "SELECT count(*) FROM main." + QuoteName(r.name));
+    count.Step();
+    r.recordCount = int32_t(sqlite3_column_int64(count.get(), 0));
+    l->Append(r);
+  }
+  *list = Engine().handles.Add(std::move(l));
 }
 
 ENGINE_API ENGResult EngineAllocateStatement(ENGHandle database, uint16_t language, ENGHandle *statement) {

@@ -67,3 +67,7 @@ class SqlQuery {
 // A name as a quoted SQL identifier: in double quotes, with each double
 // quote inside doubled, so that no name can change what a statement does.
 std::string QuoteName(const std::string &name);
+
+// The tables of a server alias's database file as a list cursor of
+// EngineTableListRecord (systemTables: SQLite's own too).
+void OpenServerTableList(ENGHandle database, uint16_t systemTables, const char *pattern, ENGHandle *list);

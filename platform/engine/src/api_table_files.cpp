@@ -1,0 +1,215 @@
+// Table families as files: copy (under a table read lock, so no record
+// is being changed meanwhile), rename and delete (nobody may have the
+// table open), empty, and the lists of a family's files and of a
+// database's tables.
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "platform/engine/include/corda/engine.h"
+#include "platform/engine/src/dates.h"
+#include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/koral/table_cursor.h"
+#include "platform/engine/src/koral/table_family.h"
+#include "platform/engine/src/lock_family.h"
+#include "platform/engine/src/path_map.h"
+#include "platform/engine/src/sql/sql_connection.h"
+#include "platform/engine/src/table_files.h"
+
+namespace {
+
+struct NamedTable {
+  const Database &db;
+  std::string linuxPath;
+};
+
+NamedTable Named(ENGHandle database, const char *table, const char *driverType, bool mustExist) {
+  const Database &db = DatabaseOf(database);
+  std::string file = TableFile(db, TextArgument(table), TextArgument(driverType));
+  return {db, LinuxFilePath(file, db.directory, mustExist)};
+}
+
+bool Exists(const std::string &path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// kEngTableExists / kEngFamilyFileExists for a destination member already there.
+void RequireFree(const std::vector<FamilyMember> &family, const std::string &destination) {
+  for (const FamilyMember &m : family) {
+    std::string target = MemberPathFor(m, destination);
+    if (Exists(target)) FailWith(m.kind == 1 ? kEngTableExists : kEngFamilyFileExists, kContextFile, WindowsFileName(target));
+  }
+}
+
+void CopyFile(const std::string &from, const std::string &to) {
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) FailOs(errno, from);
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (out < 0) {
+    int e = errno;
+    ::close(in);
+    FailOs(e, to);
+  }
+  std::vector<uint8_t> buffer(1 << 16);
+  int failure = 0;
+  for (;;) {
+    ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) failure = errno;
+      break;
+    }
+    for (ssize_t done = 0; done < n && !failure;) {
+      ssize_t w = ::write(out, buffer.data() + done, size_t(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) failure = w < 0 ? errno : ENOSPC;
+      else done += w;
+    }
+    if (failure) break;
+  }
+  if (!failure && ::fsync(out) != 0) failure = errno;
+  ::close(in);
+  ::close(out);
+  if (failure == ENOSPC) Fail(kEngDiskFull);
+  if (failure) FailOs(failure, to);
+}
+
+}  // namespace
+
+ENGINE_API ENGResult EngineCopyTable(ENGHandle database, uint16_t overwrite, const char *source, const char *driverType,
+                                     const char *destination) {
+  return Guarded([&] {
+    NamedTable from = Named(database, source, driverType, true);
+    NamedTable to = Named(database, destination, driverType, false);
+    std::vector<FamilyMember> family = KoralFamily(from.linuxPath);
+    if (from.linuxPath == to.linuxPath) FailWith(kEngTableExists, kContextFile, WindowsFileName(to.linuxPath));
+    // A read lock over every record: nobody is halfway through a change.
+    LockFamily reading(from.linuxPath);
+    reading.OpenShared(LockWaitMs());
+    reading.LockTable(false, LockWaitMs());
+    std::unique_ptr<LockFamily> replaced;
+    if (!overwrite) {
+      RequireFree(family, to.linuxPath);
+    } else if (Exists(to.linuxPath)) {
+      replaced = std::make_unique<LockFamily>(to.linuxPath);
+      replaced->OpenExclusive(0);
+    }
+    for (const FamilyMember &m : family) {
+      std::string target = MemberPathFor(m, to.linuxPath);
+      CopyFile(m.linuxPath, target);
+      RenameInside({target, m.kind}, to.linuxPath);
+    }
+  });
+}
+
+ENGINE_API ENGResult EngineRenameTable(ENGHandle database, const char *oldName, const char *driverType,
+                                       const char *newName) {
+  return Guarded([&] {
+    NamedTable from = Named(database, oldName, driverType, true);
+    NamedTable to = Named(database, newName, driverType, false);
+    std::vector<FamilyMember> family = KoralFamily(from.linuxPath);
+    LockFamily alone(from.linuxPath);
+    alone.OpenExclusive(LockWaitMs());
+    RequireFree(family, to.linuxPath);
+    // Either every member moves or, after a failure, every one moved goes back.
+    size_t done = 0;
+    for (; done < family.size(); ++done) {
+      if (::rename(family[done].linuxPath.c_str(), MemberPathFor(family[done], to.linuxPath).c_str()) == 0) continue;
+      int e = errno;
+      while (done-- > 0) ::rename(MemberPathFor(family[done], to.linuxPath).c_str(), family[done].linuxPath.c_str());
+      FailOs(e, family.front().linuxPath);
+    }
+    for (const FamilyMember &m : family) RenameInside({MemberPathFor(m, to.linuxPath), m.kind}, to.linuxPath);
+  });
+}
+
+ENGINE_API ENGResult EngineDeleteTable(ENGHandle database, const char *table, const char *driverType) {
+  return Guarded([&] {
+    NamedTable named = Named(database, table, driverType, true);
+    std::vector<FamilyMember> family = KoralFamily(named.linuxPath);
+    LockFamily alone(named.linuxPath);
+    alone.OpenExclusive(LockWaitMs());
+    // The table last: a failure leaves it there to be deleted again.
+    for (auto it = family.rbegin(); it != family.rend(); ++it)
+      if (::unlink(it->linuxPath.c_str()) != 0 && errno != ENOENT) FailOs(errno, it->linuxPath);
+  });
+}
+
+ENGINE_API ENGResult EngineOpenTableFamilyListCursor(ENGHandle database, const char *table, const char *driverType,
+                                                     ENGHandle *list) {
+  return Guarded([&] {
+    Require(list);
+    NamedTable named = Named(database, table, driverType, true);
+    std::vector<FamilyMember> family = KoralFamily(named.linuxPath);
+    *list = OpenList([&](ListCursor &l) {
+      l.recordSize = sizeof(EngineFamilyListRecord);
+      for (const FamilyMember &m : family) {
+        EngineFamilyListRecord r{};
+        CopyText(r.fileName, WindowsFileName(m.linuxPath), sizeof r.fileName);
+        r.memberKind = m.kind;
+        l.Append(r);
+      }
+    });
+  });
+}
+
+ENGINE_API ENGResult EngineOpenTableListCursor(ENGHandle database, uint16_t extended, uint16_t systemTables,
+                                               const char *pattern, ENGHandle *list) {
+  return Guarded([&] {
+    Require(list);
+    const Database &db = DatabaseOf(database);
+    if (db.type != "STANDARD") return OpenServerTableList(database, systemTables, pattern, list);
+    std::string directory = LinuxDirectoryPath(db.directory);
+    std::string wanted = TextArgument(pattern);
+    if (wanted.empty()) wanted = "*";
+    std::vector<EngineTableListRecord> found;
+    if (DIR *d = ::opendir(directory.c_str())) {
+      while (dirent *e = ::readdir(d)) {
+        std::string file = e->d_name;
+        size_t dot = file.rfind('.');
+        // Only tables the engine can open are listed.
+        if (dot == std::string::npos || dot == 0 || UpperAscii(file.substr(dot + 1)) != "DBF") continue;
+        std::string stem = file.substr(0, dot);
+        if (fnmatch(wanted.c_str(), file.c_str(), FNM_CASEFOLD) != 0 && fnmatch(wanted.c_str(), stem.c_str(), FNM_CASEFOLD) != 0)
+          continue;
+        std::string path = directory + "/" + file;
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        EngineTableListRecord r{};
+        CopyText(r.name, stem, sizeof r.name);
+        CopyText(r.extension, file.substr(dot + 1), sizeof r.extension);
+        std::tm local{};
+        localtime_r(&st.st_mtime, &local);
+        int32_t date = 0;  // the record is packed: no reference into it
+        EncodeDate(local.tm_mon + 1, local.tm_mday, local.tm_year + 1900, date);
+        r.date = date;
+        r.time = uint32_t(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 1000);
+        r.sizeKb = int32_t((st.st_size + 1023) / 1024);
+        if (extended) {
+          uint8_t count[4] = {};
+          int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+          if (fd >= 0 && ::pread(fd, count, 4, 4) == 4) r.recordCount = int32_t(count[0] | count[1] << 8 | count[2] << 16 | uint32_t(count[3]) << 24);
+          if (fd >= 0) ::close(fd);
+        }
+        found.push_back(r);
+      }
+      ::closedir(d);
+    }
+    std::sort(found.begin(), found.end(), [](const auto &a, const auto &b) { return strcasecmp(a.name, b.name) < 0; });
+    *list = OpenList([&](ListCursor &l) {
+      l.recordSize = sizeof(EngineTableListRecord);
+      for (const auto &r : found) l.Append(r);
+    });
+  });
+}
