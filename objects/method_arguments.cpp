@@ -2,6 +2,8 @@
 #include "objects/method_arguments.h"
 
 #include "foundation/runtime_error.h"
+#include "foundation/var.h"
+#include "script/vm/conversions.h"
 
 #include <string>
 
@@ -18,5 +20,16 @@ bool CMethodArguments::CheckCount(int32_t minimum, int32_t maximum) const {
     RaiseErrorText(59, std::to_string(maximum).c_str());
     return false;
   }
+  return true;
+}
+
+bool CMethodArguments::OptionalText(std::string &text) const {
+  constexpr int kWrongTypeError = 163;
+  if (!CheckCount(0, 1)) return false;
+  if (Count() == 1 && !CVar::IsStringTag((*this)[0].tag)) {
+    RaiseError(kWrongTypeError);
+    return false;
+  }
+  text = Count() ? std::string(ArgumentText((*this)[0])) : std::string();
   return true;
 }

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 struct CVar;
@@ -31,6 +32,10 @@ class CMethodArguments {
   // False, after raising 58 or 59 with the limit as text, when the count
   // lies outside minimum..maximum.
   bool CheckCount(int32_t minimum, int32_t maximum) const;
+  // The one optional text argument of a constructor (empty when none is
+  // given). False, after raising 58/59 or 163, for more arguments or one
+  // that is not a string.
+  bool OptionalText(std::string &text) const;
 
  private:
   std::vector<const CVar *> m_cells;

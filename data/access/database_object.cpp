@@ -32,7 +32,6 @@ namespace {
 
 constexpr int kChangeWhileOpenError = 39;
 constexpr int kNotASessionError = 64;
-constexpr int kWrongTypeError = 163;
 constexpr int kDatabaseNotOpenError = 241;
 constexpr uint16_t kLoginCancelled = 1;
 constexpr int32_t kSqlServerLogin = 0;
@@ -255,12 +254,8 @@ ISupports *NewDatabase(int32_t count, ...) {
   va_start(list, count);
   CMethodArguments arguments(count, list);
   va_end(list);
-  if (!arguments.CheckCount(0, 1)) return nullptr;
-  if (arguments.Count() == 1 && !CVar::IsStringTag(arguments[0].tag)) {
-    RaiseError(kWrongTypeError);
-    return nullptr;
-  }
-  return NewDatabaseObject(arguments.Count() ? std::string(ArgumentText(arguments[0])) : std::string());
+  std::string text;
+  return arguments.OptionalText(text) ? NewDatabaseObject(text) : nullptr;
 }
 
 constexpr int32_t constructorTypes[] = {kTypeObject};

@@ -35,7 +35,6 @@ constexpr int kChangeWhileActiveError = 39;
 constexpr int kNotADatabaseError = 38;
 constexpr int kEmptySqlError = 52;
 constexpr int kNotASessionError = 64;
-constexpr int kWrongTypeError = 163;
 constexpr int kDatabaseNotOpenError = 241;
 constexpr uint16_t kSqlLanguage = 2;
 
@@ -321,12 +320,8 @@ ISupports *NewQuery(int32_t count, ...) {
   va_start(list, count);
   CMethodArguments arguments(count, list);
   va_end(list);
-  if (!arguments.CheckCount(0, 1)) return nullptr;
-  if (arguments.Count() == 1 && !CVar::IsStringTag(arguments[0].tag)) {
-    RaiseError(kWrongTypeError);
-    return nullptr;
-  }
-  return NewQueryObject(arguments.Count() ? std::string(ArgumentText(arguments[0])) : std::string());
+  std::string text;
+  return arguments.OptionalText(text) ? NewQueryObject(text) : nullptr;
 }
 
 constexpr int32_t constructorTypes[] = {kTypeObject};

@@ -29,6 +29,14 @@ constexpr int kKeyProbeNumber = 10;
 
 const uint8_t *CellBytes(const CVar &cell) { return reinterpret_cast<const uint8_t *>(&cell); }
 
+// A value of the engine's native form, copied out of its unaligned bytes.
+template <class T>
+T Load(const uint8_t *bytes) {
+  T value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
 uint32_t KindOf(uint8_t tag) { return TagFlags[tag & 63]; }
 
 int32_t DayOfEngineDate(int32_t date, bool &ok) {
@@ -230,42 +238,18 @@ long double CXenoField::GetNumber(const CVar &reference) {
   bool blank = false;
   if (!ReadEngineValue(reference, parts, value, blank) || blank) return 0;
   switch (parts.tag) {
-    case 5: {
-      int16_t n;
-      std::memcpy(&n, value, 2);
-      return n;
-    }
-    case 6: {
-      int32_t n;
-      std::memcpy(&n, value, 4);
-      return n;
-    }
-    case 7: {
-      double x;
-      std::memcpy(&x, value, 8);
-      return x;
-    }
+    case 5: return Load<int16_t>(value);
+    case 6: return Load<int32_t>(value);
+    case 7: return Load<double>(value);
     case 8: {
       PackedDecimal bcd;
       std::memcpy(&bcd, value, sizeof bcd);
       long double x = 0;
       return BcdToLongDouble(&x, bcd) == 0 ? x : 0;
     }
-    case 12: {
-      uint16_t n;
-      std::memcpy(&n, value, 2);
-      return n;
-    }
-    case 13: {
-      uint32_t n;
-      std::memcpy(&n, value, 4);
-      return n;
-    }
-    case 14: {
-      float x;
-      std::memcpy(&x, value, 4);
-      return x;
-    }
+    case 12: return Load<uint16_t>(value);
+    case 13: return Load<uint32_t>(value);
+    case 14: return Load<float>(value);
     default:
       return 0;
   }
