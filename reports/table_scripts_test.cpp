@@ -164,6 +164,22 @@ TEST_F(TableScriptTest, AMemoWrittenByReplaceIsReadBackByAnotherReader) {
   EXPECT_STREQ(line, "Hello from a script, twice\n");
 }
 
+// A table lock held through one work area keeps another cursor on the same
+// table from locking a record until UNLOCK releases it.
+TEST_F(TableScriptTest, UnlockReleasesATableLockOtherCursorsWaitedFor) {
+  RunCases({
+      {"use people", ""},
+      {"use people in 2 alias p2 again", ""},
+      {"? flock()", "true\n"},
+      {"select p2", ""},
+      {"? rlock()", "false\n"},
+      {"select people", ""},
+      {"unlock", ""},
+      {"select p2", ""},
+      {"? rlock()", "true\n"},
+  });
+}
+
 // A filter hides the records it rejects from every command that walks the
 // table, until SET FILTER TO alone drops it.
 TEST_F(TableScriptTest, AFilterLimitsWhatTheCommandsSee) {
