@@ -11,6 +11,7 @@
 #include "data/access/data_property_ids.h"
 #include "data/access/object_array.h"
 #include "data/engine/engine_object.h"
+#include "data/engine/engine_calls.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/field_references.h"
@@ -39,7 +40,6 @@ constexpr int kNoRecordNumbersError = 236;
 constexpr uint16_t kLastRuntimeErrorCode = 4096;
 constexpr int kLocalLockRetries = 100;
 constexpr uint16_t kEngineLockConflict = 11059;
-constexpr uint32_t kPropCursorUnknown2050001 = 0x02050001;
 
 // Bookmark values: a block of the bookmark size + 50 bytes laid out as
 // 8 unused bytes, the marker -1, the rowset number, the length (size + 49),
@@ -466,7 +466,7 @@ bool CXenoRowSet::OpenOnCursor(ENGHandle cursor, bool local, bool noInitialFetch
   }
   m_cursor = cursor;
   m_local = local;
-  EngineSetProperty(m_cursor, kPropCursorUnknown2050001, 0);
+  EngineSetProperty(m_cursor, kPropCursorExactCompare, 0);
   EngineSetProperty(m_cursor, kPropCursorDeletedVisible, 0);
   EngineSetProperty(m_cursor, kPropCursorTranslationMode, 2);
   RowsetError(EngineGetCursorProperties(m_cursor, &m_properties));

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "data/engine/engine_calls.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/work_area_context.h"
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int kUnknownAliasError = 235;
 constexpr size_t kDescriptorNameLength = 31;
-constexpr uint32_t kPropServerVersion = 0x4040005;
 
 struct ServerName {
   const char *prefix;
@@ -52,7 +52,7 @@ void DetectServer(SessionDatabase &database) {
   database.serverLevel = 0;
   uint16_t version = 0;
   uint16_t length = 0;
-  if (EngineGetProperty(database.handle, kPropServerVersion, &version, sizeof version, &length) != 0) return;
+  if (EngineGetProperty(database.handle, kPropDatabaseServerVersion, &version, sizeof version, &length) != 0) return;
   database.serverVersion = version;
   if (database.serverType == 3 && version >= 10) database.serverLevel = 1;
   if (database.serverType == 4 && version != 0) database.serverLevel = 2;

@@ -4,13 +4,13 @@
 // run of moves skip copying records nobody looks at.
 #include <cstring>
 
+#include "data/engine/engine_calls.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/table_driver.h"
 #include "foundation/runtime_error.h"
 
 namespace {
 
-constexpr uint32_t kPropDeletedVisible = 0x50009;
 constexpr int kErrorAtEnd = 4;
 constexpr int kErrorRecordUnreadable = 31;
 constexpr int kErrorNoRecordNumbers = 236;
@@ -336,7 +336,7 @@ bool CMerlaDriver::IsDeleted() {
 
 uint16_t CMerlaDriver::SetHideDeleted(bool hide) {
   m_hideDeleted = hide;
-  const uint16_t result = EngineSetProperty(m_cursor, kPropDeletedVisible, hide ? 0 : 1);
+  const uint16_t result = EngineSetProperty(m_cursor, kPropCursorDeletedVisible, hide ? 0 : 1);
   RecordEngineFailure(result);
   return result;
 }

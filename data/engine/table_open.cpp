@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "data/engine/database_layer.h"
+#include "data/engine/engine_calls.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr uint16_t kQuietIndexSelector = 0xFFFF;
 constexpr size_t kAliasLength = 32;
-constexpr uint32_t kPropCursorExactCompare = 0x02050001;
 
 // An alias must not read as a work-area designation: a letter A to J, or
 // "_" or "SQL_" and an area number.
