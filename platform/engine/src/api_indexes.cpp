@@ -24,6 +24,7 @@
 #include "platform/engine/src/koral/mdx_file.h"
 #include "platform/engine/src/koral/ndx_file.h"
 #include "platform/engine/src/koral/table_cursor.h"
+#include "platform/engine/src/paradox/paradox_indexes.h"
 #include "platform/engine/src/path_map.h"
 
 namespace {
@@ -254,6 +255,8 @@ ENGINE_API ENGResult EngineCloseIndex(ENGHandle cursor, const char *indexName, u
 ENGINE_API ENGResult EngineSwitchCursorIndex(ENGHandle cursor, const char *indexName, const char *tagName, uint16_t,
                                              uint16_t keepCurrent) {
   return Guarded([&] {
+    if (IsParadoxCursor(cursor))
+      return ParadoxSwitchOrder(ParadoxCursorOf(cursor), TextArgument(indexName), TextArgument(tagName), keepCurrent != 0);
     SwitchOrder(CursorOf(cursor), TextArgument(indexName), TextArgument(tagName), keepCurrent != 0);
   });
 }
@@ -261,6 +264,7 @@ ENGINE_API ENGResult EngineSwitchCursorIndex(ENGHandle cursor, const char *index
 ENGINE_API ENGResult EngineGetIndexDescription(ENGHandle cursor, uint16_t n, EngineIndexDescription *description) {
   return Guarded([&] {
     Require(description);
+    if (IsParadoxCursor(cursor)) return ParadoxDescribeIndex(ParadoxCursorOf(cursor), n, *description);
     TableCursor &c = CursorOf(cursor);
     auto &open = c.table->Indexes();
     if (n == 0) return Describe(c, CurrentOrder(c), *description);
@@ -272,6 +276,11 @@ ENGINE_API ENGResult EngineGetIndexDescription(ENGHandle cursor, uint16_t n, Eng
 ENGINE_API ENGResult EngineOrdinal1067(ENGHandle cursor, EngineIndexDescription *descriptions) {
   return Guarded([&] {
     Require(descriptions);
+    if (IsParadoxCursor(cursor)) {
+      ParadoxCursor &p = ParadoxCursorOf(cursor);
+      for (uint16_t i = 1; i <= ParadoxIndexCount(p); ++i) ParadoxDescribeIndex(p, i, descriptions[i - 1]);
+      return;
+    }
     TableCursor &c = CursorOf(cursor);
     auto &open = c.table->Indexes();
     for (size_t i = 0; i < open.size(); ++i) Describe(c, *open[i], descriptions[i]);
@@ -282,8 +291,9 @@ ENGINE_API ENGResult EngineOrdinal238(ENGHandle cursor, const char *indexName, c
                                       uint16_t *orderNumber) {
   return Guarded([&] {
     Require(orderNumber);
-    TableCursor &c = CursorOf(cursor);
     std::string name = TextArgument(indexName), tag = TextArgument(tagName);
+    if (IsParadoxCursor(cursor)) return void(*orderNumber = ParadoxOrderNumber(ParadoxCursorOf(cursor), name, tag));
+    TableCursor &c = CursorOf(cursor);
     DropClosedOrder(c);
     *orderNumber = name.empty() && tag.empty() ? OrderNumber(c, c.order.get()) : OrderNumber(c, Find(c, name, tag).get());
   });
@@ -291,6 +301,10 @@ ENGINE_API ENGResult EngineOrdinal238(ENGHandle cursor, const char *indexName, c
 
 ENGINE_API ENGResult EngineOrdinal237(ENGHandle cursor, uint16_t field, uint16_t) {
   return Guarded([&] {
+    if (IsParadoxCursor(cursor)) {
+      if (!ParadoxFieldIndexed(ParadoxCursorOf(cursor), field)) Fail(kEngIndexNotFound);
+      return;
+    }
     TableCursor &c = CursorOf(cursor);
     for (auto &index : c.table->Indexes())
       if (index->Definition().field >= 0 && index->Definition().field + 1 == field) return;
@@ -385,6 +399,9 @@ ENGINE_API ENGResult EngineAddIndex(ENGHandle database, ENGHandle cursor, const 
                                     const EngineIndexDescription *description, char *, uint16_t) {
   return Guarded([&] {
     Require(description);
+    if (IsParadoxCursor(cursor)) return ParadoxAddIndex(ParadoxCursorOf(cursor), *description);
+    if (!cursor && IsParadoxTableName(TextArgument(table), TextArgument(driverType)))
+      return OnParadoxTable(database, table, driverType, [&](ParadoxCursor &c) { ParadoxAddIndex(c, *description); });
     OnTable(database, cursor, table, driverType, [&](TableCursor &c) { AddIndexFile(c, *description); });
   });
 }
@@ -392,8 +409,11 @@ ENGINE_API ENGResult EngineAddIndex(ENGHandle database, ENGHandle cursor, const 
 ENGINE_API ENGResult EngineDeleteIndex(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType,
                                        const char *indexName, const char *tagName, uint16_t, uint16_t) {
   return Guarded([&] {
+    std::string name = TextArgument(indexName), tag = TextArgument(tagName);
+    if (IsParadoxCursor(cursor)) return ParadoxDeleteIndex(ParadoxCursorOf(cursor), name, tag);
+    if (!cursor && IsParadoxTableName(TextArgument(table), TextArgument(driverType)))
+      return OnParadoxTable(database, table, driverType, [&](ParadoxCursor &c) { ParadoxDeleteIndex(c, name, tag); });
     OnTable(database, cursor, table, driverType, [&](TableCursor &c) {
-      std::string name = TextArgument(indexName), tag = TextArgument(tagName);
       if (!tag.empty()) {
         RequireExclusive(c);
         if (c.readOnly) Fail(kEngTableReadOnly, "The cursor is read-only.");
@@ -416,6 +436,14 @@ ENGINE_API ENGResult EngineDeleteIndex(ENGHandle database, ENGHandle cursor, con
 ENGINE_API ENGResult EnginePackTable(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType,
                                      uint16_t) {
   return Guarded([&] {
+    auto packParadox = [](ParadoxCursor &c) {
+      if (c.readOnly) Fail(kEngTableReadOnly, "The cursor is read-only.");
+      c.table->Pack();
+      c.crack = ParadoxCursor::Crack::BeforeFirst;
+    };
+    if (IsParadoxCursor(cursor)) return packParadox(ParadoxCursorOf(cursor));
+    if (!cursor && IsParadoxTableName(TextArgument(table), TextArgument(driverType)))
+      return OnParadoxTable(database, table, driverType, packParadox);
     OnTable(database, cursor, table, driverType, [&](TableCursor &c) {
       if (c.readOnly) Fail(kEngTableReadOnly, "The cursor is read-only.");
       c.table->Pack();
@@ -451,6 +479,8 @@ ENGINE_API ENGResult EngineExtractKeyFromRecord(ENGHandle cursor, const void *re
   return Guarded([&] {
     Require(record);
     Require(key);
+    if (IsParadoxCursor(cursor))
+      return ParadoxExtractKey(ParadoxCursorOf(cursor), static_cast<const uint8_t *>(record), static_cast<uint8_t *>(key));
     TableCursor &c = CursorOf(cursor);
     CurrentOrder(c).KeyOf(static_cast<const uint8_t *>(record), static_cast<uint8_t *>(key), c.record);
   });
@@ -481,9 +511,11 @@ ENGINE_API ENGResult EngineResetKeyRange(ENGHandle cursor) {
   });
 }
 
-ENGINE_API ENGResult EnginePositionCursorOnKey(ENGHandle cursor, uint16_t mode, uint16_t keyIsRecord, uint16_t,
+ENGINE_API ENGResult EnginePositionCursorOnKey(ENGHandle cursor, uint16_t mode, uint16_t keyIsRecord, uint16_t fields,
                                                uint16_t partialLength, const void *key) {
   return Guarded([&] {
+    if (IsParadoxCursor(cursor))
+      return ParadoxPositionOnKey(ParadoxCursorOf(cursor), mode, keyIsRecord != 0, fields, partialLength, key);
     TableCursor &c = CursorOf(cursor);
     KoralIndex &index = CurrentOrder(c);
     size_t prefix;
@@ -506,9 +538,11 @@ ENGINE_API ENGResult EnginePositionCursorOnKey(ENGHandle cursor, uint16_t mode, 
   });
 }
 
-ENGINE_API ENGResult EngineOrdinal254(ENGHandle cursor, uint16_t keyIsRecord, uint16_t, uint16_t length,
+ENGINE_API ENGResult EngineOrdinal254(ENGHandle cursor, uint16_t keyIsRecord, uint16_t fields, uint16_t length,
                                       const void *key, void *record) {
   return Guarded([&] {
+    if (IsParadoxCursor(cursor))
+      return ParadoxSeekKey(ParadoxCursorOf(cursor), keyIsRecord != 0, fields, length, key, record);
     TableCursor &c = CursorOf(cursor);
     KoralIndex &index = CurrentOrder(c);
     size_t prefix;
@@ -537,10 +571,11 @@ ENGINE_API ENGResult EngineOrdinal254(ENGHandle cursor, uint16_t keyIsRecord, ui
   });
 }
 
-ENGINE_API ENGResult EngineOrdinal253(ENGHandle cursor, const void *key, uint16_t, uint16_t, uint16_t length,
+ENGINE_API ENGResult EngineOrdinal253(ENGHandle cursor, const void *key, uint16_t, uint16_t fields, uint16_t length,
                                       int16_t *comparison) {
   return Guarded([&] {
     Require(comparison);
+    if (IsParadoxCursor(cursor)) return void(*comparison = ParadoxCompareKey(ParadoxCursorOf(cursor), key, fields, length));
     TableCursor &c = CursorOf(cursor);
     KoralIndex &index = CurrentOrder(c);
     if (c.crack != TableCursor::Crack::On) Fail(kEngRecordGone, "The cursor is not on a record.");

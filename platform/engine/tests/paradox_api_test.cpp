@@ -1,8 +1,9 @@
 // Paradox tables through the library as the system calls it: create with a
 // primary key, inserts in key order and the key violation, moves, counts,
 // properties and descriptors in both translation modes, changes, deletes,
-// bookmarks, BLOB values through their handles, and the language driver
-// read from a header (832).
+// bookmarks, BLOB values through their handles, the language driver read
+// from a header (832), secondary indexes as orders to walk and seek in,
+// and pack (246).
 #include <algorithm>
 #include <random>
 
@@ -237,6 +238,106 @@ TEST_F(ParadoxApi, BcdValuesTravelAsPackedDecimalRecords) {
     EXPECT_EQ(digits, std::string(32 - plain.size(), '0') + plain) << text;
   }
   EXPECT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
+}
+
+// A secondary index added through 235 is an order of the cursor: walking it
+// and seeking in it agree with a sort of the records by name and then ID,
+// through changes made in that order; 236 drops it.
+TEST_F(ParadoxApi, SecondaryIndexOrderAndSeekAgreeWithASortOfTheRecords) {
+  ENGHandle c = CreateAndOpen();
+  std::vector<std::pair<std::string, int32_t>> rows;
+  std::mt19937 random(9);
+  for (int32_t id = 1; id <= 150; ++id) {
+    std::string name = "C" + std::to_string(random() % 40);
+    rows.push_back({name, id});
+    ASSERT_EQ(ENG_OP(EngineInsertRecord)(c, 0, Customer(c, id, name.c_str(), id).data()), kEngOk);
+  }
+  EngineIndexDescription byName{};
+  byName.keyFieldCount = 1;
+  byName.keyFields[0] = 2;
+  ASSERT_EQ(ENG_OP(EngineAddIndex)(db_, c, nullptr, nullptr, &byName, nullptr, 0), kEngOk);
+  EXPECT_EQ(ENG_OP(EngineAddIndex)(db_, c, nullptr, nullptr, &byName, nullptr, 0), kEngIndexExists);
+  ASSERT_EQ(ENG_OP(EngineSwitchCursorIndex)(c, "NAME", nullptr, 0, 0), kEngOk);
+  EngineIndexDescription d{};
+  ASSERT_EQ(ENG_OP(EngineGetIndexDescription)(c, 0, &d), kEngOk);
+  EXPECT_STREQ(d.indexName, "NAME");
+  EXPECT_EQ(int(d.orderNumber), 2);
+  EXPECT_EQ(int(d.keyFields[0]), 2);
+  EXPECT_EQ(int(d.maintained), 1);
+  ASSERT_EQ(ENG_OP(EngineGetIndexDescription)(c, 1, &d), kEngOk);
+  EXPECT_EQ(int(d.primary), 1);
+  EngineCursorProperties p{};
+  ASSERT_EQ(ENG_OP(EngineGetCursorProperties)(c, &p), kEngOk);
+  EXPECT_EQ(int(p.indexes), 2);
+  EXPECT_EQ(int(p.controllingIndex), 2);
+  // Changes through the cursor in this order: a rename and a delete.
+  ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(c), kEngOk);
+  std::vector<uint8_t> r = Blank(c);
+  ASSERT_EQ(ENG_OP(EngineFetchRecordAtRelativeDistance)(c, 10, 0, r.data(), nullptr), kEngOk);
+  int32_t renamed = IdOf(c, r);
+  ASSERT_EQ(ENG_OP(EngineModifyRecord)(c, Customer(c, renamed, "A0", 1).data(), 0), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFetchCurrentRecord)(c, 0, r.data(), nullptr), kEngOk);
+  EXPECT_EQ(IdOf(c, r), renamed);
+  ASSERT_EQ(ENG_OP(EngineFetchRecordAtRelativeDistance)(c, 20, 0, r.data(), nullptr), kEngOk);
+  int32_t deleted = IdOf(c, r);
+  ASSERT_EQ(ENG_OP(EngineDeleteRecord)(c, nullptr), kEngOk);
+  for (auto &row : rows)
+    if (row.second == renamed) row.first = "A0";
+  rows.erase(std::find_if(rows.begin(), rows.end(), [&](auto &row) { return row.second == deleted; }));
+  std::sort(rows.begin(), rows.end());
+  std::vector<int32_t> expected;
+  for (auto &row : rows) expected.push_back(row.second);
+  ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(c), kEngOk);
+  EXPECT_EQ(Walk(c), expected);
+  // Seeks: every name's first record, a partial name, and a name beyond all.
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i && rows[i].first == rows[i - 1].first) continue;
+    char key[20] = {};
+    std::memcpy(key, rows[i].first.data(), rows[i].first.size());
+    ASSERT_EQ(ENG_OP(EngineOrdinal254)(c, 0, 1, 0, key, r.data()), kEngOk) << rows[i].first;
+    EXPECT_EQ(IdOf(c, r), rows[i].second) << rows[i].first;
+  }
+  ASSERT_EQ(ENG_OP(EnginePositionCursorOnKey)(c, 0, 0, 1, 2, "C3"), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr), kEngOk);
+  auto firstC3 = std::find_if(rows.begin(), rows.end(), [](auto &row) { return row.first.rfind("C3", 0) == 0; });
+  EXPECT_EQ(IdOf(c, r), firstC3->second);
+  int16_t comparison = 9;
+  ASSERT_EQ(ENG_OP(EngineOrdinal253)(c, "C3", 0, 1, 2, &comparison), kEngOk);
+  EXPECT_EQ(comparison, 0);
+  const char b[20] = "B", z[20] = "Z", cc[20] = "C";
+  EXPECT_EQ(ENG_OP(EnginePositionCursorOnKey)(c, 0, 0, 1, 0, b), kEngNoEqualKey);
+  ASSERT_EQ(ENG_OP(EngineFetchCurrentRecord)(c, 0, r.data(), nullptr), kEngOk);  // unchanged
+  EXPECT_EQ(IdOf(c, r), firstC3->second);
+  EXPECT_EQ(ENG_OP(EnginePositionCursorOnKey)(c, 2, 0, 1, 0, z), kEngEndOfCursor);
+  EXPECT_EQ(ENG_OP(EngineOrdinal254)(c, 0, 1, 0, cc, r.data()), kEngRecordGone);
+  ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr), kEngOk);  // before the next greater key
+  EXPECT_EQ(IdOf(c, r), rows.front().first == "A0" ? rows[1].second : rows.front().second);
+  // The primary order again, then the index goes.
+  ASSERT_EQ(ENG_OP(EngineSwitchCursorIndex)(c, nullptr, nullptr, 0, 0), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineOrdinal254)(c, 1, 0, 0, Customer(c, 77, "", 0).data(), r.data()), kEngOk);
+  EXPECT_EQ(IdOf(c, r), 77);
+  EXPECT_EQ(ENG_OP(EngineDeleteIndex)(db_, c, nullptr, nullptr, "NAME", nullptr, 0, 0), kEngOk);
+  EXPECT_EQ(ENG_OP(EngineSwitchCursorIndex)(c, "NAME", nullptr, 0, 0), kEngIndexNotFound);
+  EXPECT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
+}
+
+// 246 packs a Paradox table through its cursor and by name.
+TEST_F(ParadoxApi, PackCompactsTheTable) {
+  ENGHandle c = CreateAndOpen();
+  for (int32_t id = 1; id <= 200; ++id) ASSERT_EQ(ENG_OP(EngineInsertRecord)(c, 0, Customer(c, id, "p", id).data()), kEngOk);
+  std::vector<uint8_t> r = Blank(c);
+  ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(c), kEngOk);
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr), kEngOk);
+    if (i % 3) ASSERT_EQ(ENG_OP(EngineDeleteRecord)(c, nullptr), kEngOk);
+  }
+  ASSERT_EQ(ENG_OP(EnginePackTable)(db_, c, nullptr, nullptr, 1), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(c), kEngOk);
+  std::vector<int32_t> kept;
+  for (int32_t id = 1; id <= 200; id += 3) kept.push_back(id);
+  EXPECT_EQ(Walk(c), kept);
+  EXPECT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
+  EXPECT_EQ(ENG_OP(EnginePackTable)(db_, 0, "CUSTOMERS.DB", nullptr, 1), kEngOk);
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 // Paradox tables through the driver: keyed insertion order across block
 // splits, key violations, random changes against a model with the primary
 // index checked at every reopen, heap tables, bookmarks, BLOB values of
-// every placement, autoincrement numbers, pack, and exclusive use.
+// every placement, autoincrement numbers, pack, exclusive use, and
+// secondary indexes kept through changes.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <random>
 
+#include "platform/engine/src/paradox/px_secondary_index.h"
 #include "platform/engine/tests/paradox_fixture.h"
 
 namespace {
@@ -210,13 +212,128 @@ TEST_F(ParadoxTables, FamilyFilesWeDoNotKeepAllowReadingOnly) {
     const char *extension;
     bool refused;
   };
-  for (const Case &c : {Case{"VAL", true}, Case{"X01", true}, Case{"y0f", true}, Case{"XG2", true}, Case{"XYZ", false},
+  for (const Case &c : {Case{"VAL", true}, Case{"X01", true}, Case{"y0f", false}, Case{"XG2", true}, Case{"XYZ", false},
                         Case{"TV", false}}) {
     std::string other = temp_ / (std::string("FAMILY.") + c.extension);
     std::ofstream(other) << "";
     EXPECT_EQ(CodeOf([&] { Reopen("FAMILY.DB"); }), c.refused ? kEngNotApplicable : kEngOk) << c.extension;
     EXPECT_EQ(CodeOf([&] { Reopen("FAMILY.DB", true); }), kEngOk) << c.extension;
     std::remove(other.c_str());
+  }
+}
+
+// Each secondary index lists the records in the order of a sort of them by
+// its fields and then the primary key, through random changes, reopens
+// and a pack; dropping one deletes its files.
+TEST_F(ParadoxTables, SecondaryIndexesFollowChangesAndAgreeWithASortOfTheRecords) {
+  auto t = Make("SORTED.DB", true);
+  struct Row {
+    std::string name;
+    double amount;
+  };
+  std::map<int, Row> model;
+  auto add = [&](int id, const std::string &name, double amount) {
+    t->Insert(Record(*t, id, name, amount).data());
+    model[id] = {name, amount};
+  };
+  for (int id = 0; id < 40; ++id) add(id * 3, "N" + std::to_string(id % 7), double(id % 5) - 2);
+  t->AddSecondary("NAME", {1});
+  t->AddSecondary("ByAmount", {2, 1});
+  auto check = [&](int step) {
+    ASSERT_EQ(t->Secondaries().size(), 2u);
+    std::vector<int> byName, byAmount;
+    for (auto &[id, row] : model) byName.push_back(id), byAmount.push_back(id);
+    std::sort(byName.begin(), byName.end(), [&](int a, int b) {
+      return std::tie(model[a].name, a) < std::tie(model[b].name, b);
+    });
+    std::sort(byAmount.begin(), byAmount.end(), [&](int a, int b) {
+      return std::tie(model[a].amount, model[a].name, a) < std::tie(model[b].amount, model[b].name, b);
+    });
+    for (auto [index, expected] : {std::pair{0, &byName}, std::pair{1, &byAmount}}) {
+      PxSecondaryIndex &x = *t->Secondaries()[size_t(index)];
+      std::vector<int> actual;
+      std::vector<uint8_t> entry(x.Entries().Header().recordSize), record(t->Header().recordSize);
+      for (uint32_t n = 1; n <= x.Entries().RecordCount(); ++n) {
+        x.Entries().ReadRecord(n, entry.data());
+        bool exact = false;
+        uint32_t at = t->Seek(x.KeyRecordOf(entry.data()).data(), &exact);
+        ASSERT_TRUE(exact) << "step " << step;
+        t->ReadRecord(at, record.data());
+        actual.push_back(int(PxGetInteger(t->Header().fields[0], record.data())));
+      }
+      EXPECT_EQ(actual, *expected) << x.Name() << " at step " << step;
+    }
+  };
+  check(-1);
+  std::mt19937 random(3);
+  for (int step = 0; step < 600; ++step) {
+    int id = int(random() % 200);
+    std::string name = "N" + std::to_string(random() % 9);
+    double amount = double(random() % 7) - 3;
+    uint32_t n = model.empty() ? 0 : uint32_t(random() % model.size()) + 1;
+    switch (random() % 3) {
+      case 0:
+        if (!model.count(id)) add(id, name, amount);
+        break;
+      case 1:
+        if (n && !model.count(id)) {
+          auto it = std::next(model.begin(), long(n - 1));
+          t->Update(n, Record(*t, id, name, amount).data());
+          model.erase(it);
+          model[id] = {name, amount};
+        }
+        break;
+      case 2:
+        if (n) {
+          t->Delete(n);
+          model.erase(std::next(model.begin(), long(n - 1)));
+        }
+        break;
+    }
+    if (step % 150 == 149) {
+      check(step);
+      t.reset();
+      t = Reopen("SORTED.DB");
+    }
+  }
+  t->Pack();
+  check(600);
+  std::string composite = t->Secondaries()[1]->Path();
+  EXPECT_NE(composite.find(".XG0"), std::string::npos);
+  EXPECT_NE(t->Secondaries()[0]->Path().find(".X02"), std::string::npos);
+  EXPECT_EQ(CodeOf([&] { t->AddSecondary("name", {3}); }), kEngIndexExists);
+  t->DropSecondary(1);
+  EXPECT_FALSE(std::ifstream(composite).good());
+  EXPECT_FALSE(std::ifstream(PxTreePathOf(composite)).good());
+  t.reset();
+  t = Reopen("SORTED.DB");
+  EXPECT_EQ(t->Secondaries().size(), 1u);
+}
+
+// A secondary index that does not list the table's records, or whose
+// fields are not the table's, keeps the table closed and unchanged.
+TEST_F(ParadoxTables, ADamagedSecondaryIndexIsRefusedAndLeftAsItWas) {
+  {
+    auto t = Make("HURT.DB", true);
+    for (int id = 0; id < 30; ++id) t->Insert(Record(*t, id, "n" + std::to_string(id)).data());
+    t->AddSecondary("NAME", {1});
+  }
+  std::string entries = temp_ / "HURT.X02";
+  auto bytes = [](const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string original = bytes(entries);
+  struct Damage {
+    size_t offset;
+    char value;
+  };
+  for (Damage d : {Damage{6, 0x05}, Damage{0x78, 0x02}, Damage{0x21, 0x09}}) {
+    std::string hurt = original;
+    hurt[d.offset] = d.value;
+    std::ofstream(entries, std::ios::binary | std::ios::trunc) << hurt;
+    EXPECT_EQ(CodeOf([&] { Reopen("HURT.DB"); }), kEngIndexDamaged) << d.offset;
+    EXPECT_EQ(bytes(entries), hurt) << d.offset;
   }
 }
 

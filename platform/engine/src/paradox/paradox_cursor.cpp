@@ -12,6 +12,7 @@
 #include "platform/engine/src/engine_error.h"
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/language_driver.h"
+#include "platform/engine/src/paradox/px_secondary_index.h"
 
 namespace {
 
@@ -75,38 +76,15 @@ ParadoxCursor &Writable(ParadoxCursor &c) {
 }
 
 void Follow(ParadoxCursor &c, uint32_t sequence) {
+  ParadoxTable &ordered = ParadoxOrdered(c);
   c.crack = ParadoxCursor::Crack::On;
   c.sequence = sequence;
-  c.seenChanges = c.table->Changes();
-  if (c.table->Header().Keyed()) c.key = c.table->Bookmark(sequence);
-}
-
-// Brings the sequence number up to date after changes through other
-// cursors: a keyed cursor finds its key again (or the record after it).
-void Resync(ParadoxCursor &c) {
-  if (c.crack != ParadoxCursor::Crack::On || c.seenChanges == c.table->Changes()) return;
-  c.seenChanges = c.table->Changes();
-  if (!c.table->Header().Keyed()) {
-    if (c.sequence > c.table->RecordCount()) c.crack = ParadoxCursor::Crack::AfterLast;
-    return;
-  }
-  std::vector<uint8_t> probe(c.table->Header().recordSize);
-  std::memcpy(probe.data(), c.key.data(), c.key.size());
-  bool exact = false;
-  c.sequence = c.table->Seek(probe.data(), &exact);
-  if (!exact) {
-    // The record went: stand just before the one that took its place.
-    c.crack = ParadoxCursor::Crack::BeforeFirst;
-    if (c.sequence > 1) {
-      c.sequence -= 1;
-      c.crack = ParadoxCursor::Crack::On;
-      c.key = c.table->Bookmark(c.sequence);
-    }
-  }
+  c.seenChanges = ordered.Changes();
+  if (ordered.Header().Keyed()) c.key = ordered.Bookmark(sequence);
 }
 
 void Read(ParadoxCursor &c, void *record, EngineRecordProperties *properties) {
-  if (record) c.table->ReadRecord(c.sequence, static_cast<uint8_t *>(record));
+  if (record) c.table->ReadRecord(ParadoxTableSequence(c), static_cast<uint8_t *>(record));
   if (properties) *properties = EngineRecordProperties{c.sequence, c.sequence, 0, {0, 0}, 0};
 }
 
@@ -145,6 +123,86 @@ void PutEngineBcd(const PxField &f, uint8_t *record, const uint8_t *in) {
 }
 
 }  // namespace
+
+std::shared_ptr<PxSecondaryIndex> ParadoxOrderIndex(ParadoxCursor &c) {
+  if (!c.secondaryOrder) return nullptr;
+  std::shared_ptr<PxSecondaryIndex> x = c.secondary.lock();
+  if (!x) {  // dropped through another cursor: back to the table's order, at the start
+    c.secondaryOrder = false;
+    c.crack = ParadoxCursor::Crack::BeforeFirst;
+  }
+  return x;
+}
+
+ParadoxTable &ParadoxOrdered(ParadoxCursor &c) {
+  std::shared_ptr<PxSecondaryIndex> x = ParadoxOrderIndex(c);
+  return x ? x->Entries() : *c.table;  // the table keeps its indexes alive
+}
+
+uint32_t ParadoxTableSequence(ParadoxCursor &c) {
+  std::shared_ptr<PxSecondaryIndex> index = ParadoxOrderIndex(c);
+  if (!index) return c.sequence;
+  PxSecondaryIndex &x = *index;
+  std::vector<uint8_t> entry(x.Entries().Header().recordSize);
+  x.Entries().ReadRecord(c.sequence, entry.data());
+  std::vector<uint8_t> probe = x.KeyRecordOf(entry.data());
+  bool exact = false;
+  uint32_t sequence = c.table->Seek(probe.data(), &exact);
+  if (!exact)
+    FailWith(kEngIndexDamaged, kContextIndex, x.Path(), "The secondary index " + x.Path() + " names a missing record.");
+  return sequence;
+}
+
+namespace {
+
+// The place of table record n in the cursor's order.
+uint32_t PlaceOf(ParadoxCursor &c, uint32_t tableSequence) {
+  std::shared_ptr<PxSecondaryIndex> index = ParadoxOrderIndex(c);
+  if (!index) return tableSequence;
+  PxSecondaryIndex &x = *index;
+  std::vector<uint8_t> record(c.table->Header().recordSize);
+  c.table->ReadRecord(tableSequence, record.data());
+  std::vector<uint8_t> entry = x.EntryOf(record.data(), 0);
+  bool exact = false;
+  uint32_t sequence = x.Entries().Seek(entry.data(), &exact);
+  if (!exact) FailWith(kEngIndexDamaged, kContextIndex, x.Path(), "The secondary index " + x.Path() + " lacks a record.");
+  return sequence;
+}
+
+}  // namespace
+
+void ParadoxFollowTable(ParadoxCursor &c, uint32_t tableSequence) { Follow(c, PlaceOf(c, tableSequence)); }
+
+// Brings the place up to date after changes through other cursors: a keyed
+// order finds its key again (or the record after it).
+void ParadoxResync(ParadoxCursor &c) {
+  ParadoxTable &ordered = ParadoxOrdered(c);
+  bool between = c.crack == ParadoxCursor::Crack::Between;
+  if ((c.crack != ParadoxCursor::Crack::On && !between) || c.seenChanges == ordered.Changes()) return;
+  c.seenChanges = ordered.Changes();
+  if (!ordered.Header().Keyed()) {
+    if (c.sequence > ordered.RecordCount()) c.crack = ParadoxCursor::Crack::AfterLast;
+    return;
+  }
+  std::vector<uint8_t> probe(ordered.Header().recordSize);
+  std::memcpy(probe.data(), c.key.data(), c.key.size());
+  bool exact = false;
+  c.sequence = ordered.Seek(probe.data(), &exact);
+  if (between) {  // still before the record with that key, or the one after it
+    if (c.sequence > ordered.RecordCount()) c.crack = ParadoxCursor::Crack::AfterLast;
+    else c.key = ordered.Bookmark(c.sequence);
+    return;
+  }
+  if (!exact) {
+    // The record went: stand just before the one that took its place.
+    c.crack = ParadoxCursor::Crack::BeforeFirst;
+    if (c.sequence > 1) {
+      c.sequence -= 1;
+      c.crack = ParadoxCursor::Crack::On;
+      c.key = ordered.Bookmark(c.sequence);
+    }
+  }
+}
 
 ParadoxCursor::~ParadoxCursor() {
   if (languageDriver) EngineCloseLanguageDriver(&languageDriver);
@@ -217,14 +275,18 @@ void ParadoxCloseCursor(ENGHandle handle) {
 void ParadoxMoveTo(ParadoxCursor &c, bool end) { c.crack = end ? ParadoxCursor::Crack::AfterLast : ParadoxCursor::Crack::BeforeFirst; }
 
 void ParadoxFetch(ParadoxCursor &c, long n, void *record, EngineRecordProperties *properties) {
-  Resync(c);
+  ParadoxResync(c);
   uint32_t count = c.table->RecordCount();
   if (n == 0) {
     if (c.crack == ParadoxCursor::Crack::BeforeFirst) Fail(kEngBeginOfCursor);
     if (c.crack == ParadoxCursor::Crack::AfterLast) Fail(kEngEndOfCursor);
+    if (c.crack == ParadoxCursor::Crack::Between) Fail(kEngRecordGone);
     return Read(c, record, properties);
   }
-  long from = c.crack == ParadoxCursor::Crack::On ? long(c.sequence) : c.crack == ParadoxCursor::Crack::BeforeFirst ? 0 : long(count) + 1;
+  long from = c.crack == ParadoxCursor::Crack::On        ? long(c.sequence)
+              : c.crack == ParadoxCursor::Crack::Between ? long(c.sequence) - 1
+              : c.crack == ParadoxCursor::Crack::BeforeFirst ? 0
+                                                             : long(count) + 1;
   long to = from + n;
   if (to < 1) {
     c.crack = ParadoxCursor::Crack::BeforeFirst;
@@ -250,8 +312,14 @@ void ParadoxProperties(ParadoxCursor &c, EngineCursorProperties &p) {
   CopyText(p.driverType, "PARADOX", sizeof p.driverType);
   p.fields = uint16_t(h.fields.size());
   p.recordSize = h.recordSize;
-  p.indexes = h.Keyed() ? 1 : 0;
-  p.controllingIndex = h.Keyed() ? 1 : 0;
+  p.indexes = h.Keyed() ? uint16_t(1 + c.table->Secondaries().size()) : 0;
+  p.controllingIndex = 0;
+  if (h.Keyed()) {
+    std::shared_ptr<PxSecondaryIndex> x = ParadoxOrderIndex(c);
+    p.controllingIndex = 1;
+    for (size_t i = 0; x && i < c.table->Secondaries().size(); ++i)
+      if (c.table->Secondaries()[i] == x) p.controllingIndex = uint16_t(i + 2);
+  }
   p.bookmarkSize = ParadoxBookmarkSize(c);
   p.openMode = c.readOnly;
   p.shareMode = 1;  // writers hold the table alone; see ParadoxTable::Open
@@ -360,31 +428,33 @@ void ParadoxCheckField(ParadoxCursor &c, int16_t field) { FieldOf(c, field); }
 
 void ParadoxInsert(ParadoxCursor &c, const uint8_t *record) {
   if (!record) Fail(kEngNotApplicable, "A record buffer is required.");
-  Follow(Writable(c), c.table->Insert(record));
+  ParadoxFollowTable(Writable(c), c.table->Insert(record));
   c.blobs.clear();
 }
 
 void ParadoxModify(ParadoxCursor &c, const uint8_t *record) {
   if (!record) Fail(kEngNotApplicable, "A record buffer is required.");
-  Resync(Writable(c));
+  ParadoxResync(Writable(c));
   if (c.crack != ParadoxCursor::Crack::On) Fail(kEngRecordGone);
-  Follow(c, c.table->Update(c.sequence, record));
+  ParadoxFollowTable(c, c.table->Update(ParadoxTableSequence(c), record));
   c.blobs.clear();
 }
 
 void ParadoxDelete(ParadoxCursor &c, uint8_t *record) {
-  Resync(Writable(c));
+  ParadoxResync(Writable(c));
   if (c.crack != ParadoxCursor::Crack::On) Fail(kEngRecordGone);
-  if (record) c.table->ReadRecord(c.sequence, record);
-  c.table->Delete(c.sequence);
+  uint32_t sequence = ParadoxTableSequence(c);
+  if (record) c.table->ReadRecord(sequence, record);
+  c.table->Delete(sequence);
   c.blobs.clear();
   // The cursor stands where the record was: before the record that followed it.
-  c.seenChanges = c.table->Changes();
+  ParadoxTable &ordered = ParadoxOrdered(c);
+  c.seenChanges = ordered.Changes();
   if (c.sequence == 1) {
     c.crack = ParadoxCursor::Crack::BeforeFirst;
   } else {
     c.sequence -= 1;
-    if (c.table->Header().Keyed()) c.key = c.table->Bookmark(c.sequence);
+    if (ordered.Header().Keyed()) c.key = ordered.Bookmark(c.sequence);
   }
 }
 
@@ -393,12 +463,17 @@ void ParadoxDelete(ParadoxCursor &c, uint8_t *record) {
 uint16_t ParadoxBookmarkSize(ParadoxCursor &c) { return uint16_t(sizeof(Mark) + c.table->Header().KeyLength()); }
 
 void ParadoxGetBookmark(ParadoxCursor &c, uint8_t *bookmark) {
-  Resync(c);
+  ParadoxResync(c);
   if (c.crack == ParadoxCursor::Crack::BeforeFirst) Fail(kEngBeginOfCursor);
   if (c.crack == ParadoxCursor::Crack::AfterLast) Fail(kEngEndOfCursor);
-  Mark m{c.sequence, c.table->Removals()};
+  if (c.crack == ParadoxCursor::Crack::Between) Fail(kEngRecordGone);
+  uint32_t sequence = ParadoxTableSequence(c);
+  Mark m{sequence, c.table->Removals()};
   std::memcpy(bookmark, &m, sizeof m);
-  if (c.table->Header().Keyed()) std::memcpy(bookmark + sizeof m, c.key.data(), c.key.size());
+  if (c.table->Header().Keyed()) {
+    std::vector<uint8_t> key = c.table->Bookmark(sequence);
+    std::memcpy(bookmark + sizeof m, key.data(), key.size());
+  }
 }
 
 namespace {
@@ -417,10 +492,11 @@ uint32_t Resolve(ParadoxCursor &c, const uint8_t *bookmark) {
 
 }  // namespace
 
-void ParadoxGoBookmark(ParadoxCursor &c, const uint8_t *bookmark) { Follow(c, Resolve(c, bookmark)); }
+void ParadoxGoBookmark(ParadoxCursor &c, const uint8_t *bookmark) { ParadoxFollowTable(c, Resolve(c, bookmark)); }
 
 int16_t ParadoxCompareBookmarks(ParadoxCursor &c, const uint8_t *first, const uint8_t *second) {
-  uint32_t a = Resolve(c, first), b = Resolve(c, second);
+  // Compared by their places in the cursor's order.
+  uint32_t a = PlaceOf(c, Resolve(c, first)), b = PlaceOf(c, Resolve(c, second));
   return int16_t(a < b ? -1 : a > b ? 1 : 0);
 }
 

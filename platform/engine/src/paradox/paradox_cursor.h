@@ -21,7 +21,8 @@ class ParadoxCursor : public EngineObject {
   HandleKind Kind() const override { return kKind; }
   ~ParadoxCursor() override;
 
-  enum class Crack { BeforeFirst, On, AfterLast };
+  // Between: before the record at sequence (after a seek).
+  enum class Crack { BeforeFirst, On, Between, AfterLast };
 
   std::shared_ptr<ParadoxTable> table;
   std::string windowsPath;
@@ -29,8 +30,10 @@ class ParadoxCursor : public EngineObject {
   bool readOnly = false;
   uint32_t translationMode = 0;
   Crack crack = Crack::BeforeFirst;
-  uint32_t sequence = 0;       // while On
-  std::vector<uint8_t> key;    // keyed tables: the current record's key
+  bool secondaryOrder = false;                 // in the order of a secondary index:
+  std::weak_ptr<PxSecondaryIndex> secondary;  // that one (gone when another cursor drops it)
+  uint32_t sequence = 0;       // while On: the place in the cursor's order
+  std::vector<uint8_t> key;    // keyed orders: the key at that place
   uint64_t seenChanges = 0;    // the table's change count when sequence was right
   // Open BLOBs by field number: the value, and what this handle wrote.
   struct Blob {
@@ -71,6 +74,18 @@ uint16_t ParadoxBookmarkSize(ParadoxCursor &c);
 void ParadoxGetBookmark(ParadoxCursor &c, uint8_t *bookmark);
 void ParadoxGoBookmark(ParadoxCursor &c, const uint8_t *bookmark);
 int16_t ParadoxCompareBookmarks(ParadoxCursor &c, const uint8_t *first, const uint8_t *second);
+
+// The keyed file the cursor moves through (the table, or the entries of
+// its secondary index), and conversions between places in it and the
+// table's sequence numbers.
+ParadoxTable &ParadoxOrdered(ParadoxCursor &c);
+// The secondary index of the cursor's order (null: the table's own order).
+std::shared_ptr<PxSecondaryIndex> ParadoxOrderIndex(ParadoxCursor &c);
+uint32_t ParadoxTableSequence(ParadoxCursor &c);
+// Stands the cursor on table record n.
+void ParadoxFollowTable(ParadoxCursor &c, uint32_t tableSequence);
+// The cursor's place after changes through other cursors.
+void ParadoxResync(ParadoxCursor &c);
 
 void ParadoxOpenBlob(ParadoxCursor &c, const uint8_t *record, uint16_t field, bool readOnly);
 ParadoxCursor::Blob &ParadoxOpenedBlob(ParadoxCursor &c, uint16_t field);

@@ -24,6 +24,7 @@
 #include "platform/engine/src/language_driver.h"
 #include "platform/engine/src/lock_family.h"
 #include "platform/engine/src/paradox/px_primary_index.h"
+#include "platform/engine/src/paradox/px_secondary_index.h"
 
 namespace {
 
@@ -71,26 +72,42 @@ bool Exists(const std::string &path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-// A file of the family this driver does not keep: validity checks (.VAL)
-// or a secondary index (.Xnn, .Ynn, .XGn, .YGn), in any case.
-std::string UnkeptFamilyFile(const std::string &tablePath) {
+struct FamilyFiles {
+  std::vector<std::string> secondaries;  // maintained secondary indexes' entry files
+  std::string unkept;                    // a file this driver does not keep
+};
+
+// The table's secondary index files (.Xnn, .XGn, in any case): maintained
+// ones are kept with the table, others (file types 3 and 6) are not, nor
+// are validity checks (.VAL).
+FamilyFiles FamilyFilesOf(const std::string &tablePath) {
   size_t slash = tablePath.find_last_of('/');
   std::string folder = slash == std::string::npos ? "." : tablePath.substr(0, slash);
   std::string file = tablePath.substr(slash == std::string::npos ? 0 : slash + 1);
   std::string stem = file.substr(0, file.find_last_of('.')) + ".";
+  FamilyFiles found;
   DIR *dir = ::opendir(folder.c_str());
-  if (!dir) return {};
-  std::string found;
+  if (!dir) return found;
   while (dirent *e = ::readdir(dir)) {
     std::string name = e->d_name;
     if (name.size() != stem.size() + 3 || strncasecmp(name.c_str(), stem.c_str(), stem.size()) != 0) continue;
     std::string extension = name.substr(stem.size());
-    char first = char(std::toupper(uint8_t(extension[0])));
-    if (strcasecmp(extension.c_str(), "VAL") == 0 || ((first == 'X' || first == 'Y') && std::isxdigit(uint8_t(extension[2])) &&
-                                                      (std::isxdigit(uint8_t(extension[1])) || std::toupper(uint8_t(extension[1])) == 'G')))
-      found = folder + "/" + name;
+    if (strcasecmp(extension.c_str(), "VAL") == 0) found.unkept = folder + "/" + name;
+    if (std::toupper(uint8_t(extension[0])) != 'X' || !std::isxdigit(uint8_t(extension[2])) ||
+        !(std::isxdigit(uint8_t(extension[1])) || std::toupper(uint8_t(extension[1])) == 'G'))
+      continue;
+    std::string path = folder + "/" + name;
+    uint8_t type = 0xFF;
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      if (::pread(fd, &type, 1, 4) != 1) type = 0xFF;
+      ::close(fd);
+    }
+    if (type == kPxSecondaryEntries || type == kPxCompositeEntries) found.secondaries.push_back(path);
+    else found.unkept = path;
   }
   ::closedir(dir);
+  std::sort(found.secondaries.begin(), found.secondaries.end());
   return found;
 }
 
@@ -108,7 +125,7 @@ void ParadoxTable::Create(const ParadoxCreateRequest &r) {
   PxHeader h;
   h.fields = r.fields;
   h.keyFields = r.keyFields;
-  h.fileType = r.keyFields ? kPxKeyedTable : kPxHeapTable;
+  h.fileType = r.fileType != kPxKeyedTable ? r.fileType : uint8_t(r.keyFields ? kPxKeyedTable : kPxHeapTable);
   if (r.blockSize < 1024 || r.blockSize > 32768 || r.blockSize % 1024 ||
       (r.blockSize > 4096 && r.blockSize != 8192 && r.blockSize != 16384 && r.blockSize != 32768))
     Fail(kEngBadField, "A Paradox block size is 1, 2, 3, 4, 8, 16 or 32 KB.");
@@ -121,10 +138,10 @@ void ParadoxTable::Create(const ParadoxCreateRequest &r) {
   h.codePage = order->codePage;
   h.sortOrder = order->code;
   size_t slash = r.linuxPath.find_last_of('/');
-  h.tableName = r.linuxPath.substr(slash == std::string::npos ? 0 : slash + 1);
+  h.tableName = r.tableName.empty() ? r.linuxPath.substr(slash == std::string::npos ? 0 : slash + 1) : r.tableName;
   for (size_t i = 0; i < h.fields.size(); ++i) {
     const PxField &f = h.fields[i];
-    for (size_t j = 0; j < i; ++j)
+    for (size_t j = 0; j < i && h.fileType == kPxKeyedTable; ++j)
       if (strcasecmp(h.fields[j].name.c_str(), f.name.c_str()) == 0)
         FailWith(kEngBadField, kContextField, f.name, "Field " + f.name + " is named twice.");
     if (i < h.keyFields && f.IsBlob())
@@ -132,7 +149,8 @@ void ParadoxTable::Create(const ParadoxCreateRequest &r) {
   }
   std::vector<uint8_t> bytes = EncodePxHeader(h);
   bool blobs = std::any_of(h.fields.begin(), h.fields.end(), [](const PxField &f) { return f.IsBlob(); });
-  std::string mb = PxSiblingPath(r.linuxPath, "MB"), px = PxSiblingPath(r.linuxPath, "PX");
+  std::string mb = PxSiblingPath(r.linuxPath, "MB");
+  std::string px = h.fileType == kPxKeyedTable ? PxSiblingPath(r.linuxPath, "PX") : PxTreePathOf(r.linuxPath);
   if (!r.overwrite && ((blobs && Exists(mb)) || (h.keyFields && Exists(px))))
     FailWith(kEngFamilyFileExists, kContextFile, blobs && Exists(mb) ? mb : px);
   WriteNewFile(r.linuxPath, bytes, r.overwrite);
@@ -144,15 +162,16 @@ std::shared_ptr<ParadoxTable> ParadoxTable::Open(const ParadoxOpenRequest &r) {
   std::shared_ptr<ParadoxTable> t(new ParadoxTable);
   t->path_ = r.linuxPath;
   t->readOnly_ = true;  // until the open completes: a failed open flushes nothing
-  if (!r.readOnly) {
-    std::string unkept = UnkeptFamilyFile(r.linuxPath);
-    if (!unkept.empty())
-      FailWith(kEngNotApplicable, kContextFile, unkept,
-               "Writing Paradox tables with validity checks or secondary indexes: not implemented yet.");
+  FamilyFiles family;
+  if (!r.familyMember) {
+    family = FamilyFilesOf(r.linuxPath);
+    if (!r.readOnly && !family.unkept.empty())
+      FailWith(kEngNotApplicable, kContextFile, family.unkept,
+               "Writing Paradox tables with secondary indexes that are not maintained: not implemented yet.");
+    t->locks_ = std::make_unique<LockFamily>(r.linuxPath);
+    if (r.readOnly) t->locks_->OpenShared(r.waitMs);
+    else t->locks_->OpenExclusive(r.waitMs);
   }
-  t->locks_ = std::make_unique<LockFamily>(r.linuxPath);
-  if (r.readOnly) t->locks_->OpenShared(r.waitMs);
-  else t->locks_->OpenExclusive(r.waitMs);
   t->db_ = FileRegistry::Open(r.linuxPath, !r.readOnly);
   BlockCache &cache = t->db_->Cache();
   std::vector<uint8_t> head(std::min<uint64_t>(cache.Size(), 0x10000));
@@ -164,7 +183,8 @@ std::shared_ptr<ParadoxTable> ParadoxTable::Open(const ParadoxOpenRequest &r) {
     throw;
   }
   PxHeader &h = t->header_;
-  if (h.fileType == kPxPrimaryIndex) Damaged(r.linuxPath, "it is an index file");
+  bool isTable = h.fileType == kPxKeyedTable || h.fileType == kPxHeapTable;
+  if (isTable == r.familyMember) Damaged(r.linuxPath, r.familyMember ? "not an index" : "it is an index file");
   if (h.encryption)
     FailWith(kEngNotApplicable, kContextTable, r.linuxPath, "Protected Paradox tables: not implemented yet.");
   t->driver_ = LanguageDriver::Find(LanguageDriverName(h));
@@ -178,8 +198,18 @@ std::shared_ptr<ParadoxTable> ParadoxTable::Open(const ParadoxOpenRequest &r) {
   }
   t->LoadChain();
   if (h.Keyed()) t->CheckPrimaryIndex();
+  for (const std::string &path : family.secondaries) {
+    if (!h.Keyed()) FailWith(kEngIndexDamaged, kContextIndex, path, "A heap table has no secondary indexes.");
+    t->secondaries_.push_back(PxSecondaryIndex::Open(path, t->header_, r.readOnly));
+    if (t->secondaries_.back()->Entries().RecordCount() != h.recordCount)
+      FailWith(kEngIndexDamaged, kContextIndex, path, "The secondary index " + path + " does not list every record.");
+  }
   t->readOnly_ = r.readOnly;
   return t;
+}
+
+std::string ParadoxTable::TreePath() const {
+  return header_.fileType == kPxKeyedTable ? PxSiblingPath(path_, "PX") : PxTreePathOf(path_);
 }
 
 ParadoxTable::~ParadoxTable() {
@@ -236,7 +266,7 @@ void ParadoxTable::LoadChain() {
 
 // The .PX must list the chain's blocks with their first keys and counts.
 void ParadoxTable::CheckPrimaryIndex() {
-  std::string px = PxSiblingPath(path_, "PX");
+  std::string px = TreePath();
   if (!Exists(px)) FailWith(kEngFileNotFound, kContextIndex, px, "The primary index " + px + " is missing.");
   std::vector<PxIndexEntry> leaves = ReadPrimaryIndex(px, header_);
   bool same = leaves.size() == chain_.size();
@@ -373,6 +403,7 @@ uint32_t ParadoxTable::Insert(const uint8_t *given) {
   uint32_t sequence = header_.Keyed() ? InsertKeyed(record.data()) : InsertHeap(record.data());
   ++header_.recordCount;
   Changed();
+  for (auto &x : secondaries_) x->Add(record.data(), BlockOf(sequence));
   return sequence;
 }
 
@@ -476,6 +507,11 @@ void ParadoxTable::RemoveAt(const Place &p, bool freeBlobs) {
 
 void ParadoxTable::Delete(uint32_t sequence) {
   RequireWritable();
+  if (!secondaries_.empty()) {
+    std::vector<uint8_t> record(header_.recordSize);
+    ReadRecord(sequence, record.data());
+    for (auto &x : secondaries_) x->Remove(record.data());
+  }
   RemoveAt(Locate(sequence), true);
 }
 
@@ -496,17 +532,23 @@ uint32_t ParadoxTable::Update(uint32_t sequence, const uint8_t *given) {
     if (f.type == kPxAutoIncrement && PxIsBlank(f, record.data()))
       std::memcpy(record.data() + f.offset, old.data() + f.offset, f.length);
   FreeBlobsNotIn(old.data(), record.data());
+  uint32_t now = sequence;
   if (!moves) {
     db_->Cache().Write(header_.BlockOffset(chain_[p.block].number) + 6 + uint64_t(p.slot) * size, record.data(), size);
     WriteHeaderFields();
     ++changes_;
-    return sequence;
+  } else {
+    RemoveAt(p, false);
+    now = InsertKeyed(record.data());
+    ++header_.recordCount;
+    Changed();
   }
-  RemoveAt(p, false);
-  uint32_t moved = InsertKeyed(record.data());
-  ++header_.recordCount;
-  Changed();
-  return moved;
+  for (auto &x : secondaries_) {
+    if (x->SameEntry(old.data(), record.data())) continue;
+    x->Remove(old.data());
+    x->Add(record.data(), BlockOf(now));
+  }
+  return now;
 }
 
 std::vector<uint8_t> ParadoxTable::Bookmark(uint32_t sequence) {
@@ -562,6 +604,68 @@ void ParadoxTable::FreeBlob(const PxBlobRef &ref) {
   if (ref.offset && blobs_) blobs_->Free(ref);
 }
 
+uint16_t ParadoxTable::BlockOf(uint32_t sequence) const { return chain_[Locate(sequence).block].number; }
+
+PxSecondaryIndex &ParadoxTable::AddSecondary(const std::string &name, const std::vector<uint16_t> &fields) {
+  RequireWritable();
+  if (!header_.Keyed()) Fail(kEngNotApplicable, "Secondary indexes need a table with a primary key.");
+  if (fields.empty() || fields.size() > 16) Fail(kEngBadIndexDescriptor, "An index has 1 to 16 fields.");
+  for (uint16_t f : fields)
+    if (f >= header_.fields.size() || header_.fields[f].IsBlob())
+      Fail(kEngBadIndexDescriptor, "An index is made of fields that are not BLOB fields.");
+  if (name.empty() || name.size() > 25) Fail(kEngBadIndexDescriptor, "An index name has 1 to 25 characters.");
+  for (auto &x : secondaries_)
+    if (strcasecmp(x->Name().c_str(), name.c_str()) == 0)
+      FailWith(kEngIndexExists, kContextIndex, name, "Index " + name + " exists.");
+  bool single = fields.size() == 1 && strcasecmp(name.c_str(), header_.fields[fields[0]].name.c_str()) == 0;
+  std::string path;
+  auto taken = [&](const std::string &candidate) {
+    for (auto &x : secondaries_)
+      if (strcasecmp(x->Path().c_str(), candidate.c_str()) == 0) return true;
+    return false;
+  };
+  if (single) {
+    path = PxSecondaryPath(path_, fields[0]);
+  } else {
+    for (unsigned n = 0; n < 16 && path.empty(); ++n)
+      if (!taken(PxCompositePath(path_, n))) path = PxCompositePath(path_, n);
+    if (path.empty()) Fail(kEngNotApplicable, "A Paradox table has at most 16 composite indexes.");
+  }
+  std::shared_ptr<PxSecondaryIndex> x = PxSecondaryIndex::Create(path, header_, driver_->Entry().name, name, fields);
+  try {
+    // Entries in key order fill the file's blocks from the front.
+    std::vector<std::vector<uint8_t>> entries;
+    std::vector<uint8_t> record(header_.recordSize);
+    for (uint32_t n = 1; n <= header_.recordCount; ++n) {
+      ReadRecord(n, record.data());
+      entries.push_back(x->EntryOf(record.data(), BlockOf(n)));
+    }
+    const PxHeader &eh = x->Entries().Header();
+    std::sort(entries.begin(), entries.end(), [&](const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) {
+      return PxCompareKeys(eh, *driver_, a.data(), b.data()) < 0;
+    });
+    for (const auto &e : entries) x->Entries().Insert(e.data());
+    x->Entries().Flush();
+  } catch (...) {
+    std::string entryPath = x->Path();
+    x.reset();
+    ::unlink(entryPath.c_str());
+    ::unlink(PxTreePathOf(entryPath).c_str());
+    throw;
+  }
+  auto at = std::upper_bound(secondaries_.begin(), secondaries_.end(), path,
+                             [](const std::string &p, const std::shared_ptr<PxSecondaryIndex> &y) { return p < y->Path(); });
+  return **secondaries_.insert(at, std::move(x));
+}
+
+void ParadoxTable::DropSecondary(size_t i) {
+  RequireWritable();
+  std::string entryPath = secondaries_.at(i)->Path();
+  secondaries_.erase(secondaries_.begin() + long(i));
+  ::unlink(entryPath.c_str());
+  ::unlink(PxTreePathOf(entryPath).c_str());
+}
+
 void ParadoxTable::Pack() {
   RequireWritable();
   uint16_t size = header_.recordSize, capacity = header_.RecordsPerBlock();
@@ -590,10 +694,11 @@ void ParadoxTable::Flush(bool durable) {
   WriteHeaderFields();
   db_->Cache().Flush(durable);
   if (blobs_) blobs_->Flush(durable);
+  for (auto &x : secondaries_) x->Entries().Flush(durable);
   if (header_.Keyed() && indexDirty_) {
     std::vector<PxIndexEntry> leaves;
     for (const Block &b : chain_) leaves.push_back({b.firstKey, b.number, b.count});
-    WritePrimaryIndex(PxSiblingPath(path_, "PX"), header_, leaves);
+    WritePrimaryIndex(TreePath(), header_, leaves);
     indexDirty_ = false;
   }
 }

@@ -18,11 +18,13 @@
 class SharedFile;
 class LockFamily;
 class LanguageDriver;
+class PxSecondaryIndex;
 
 struct ParadoxOpenRequest {
   std::string linuxPath;
   bool readOnly = false;
   int waitMs = 0;
+  bool familyMember = false;  // a secondary index's entries: the table's own open holds the locks
 };
 
 struct ParadoxCreateRequest {
@@ -32,14 +34,17 @@ struct ParadoxCreateRequest {
   uint16_t blockSize = 4096;    // 1024 to 32768, a multiple of 1024
   std::string languageDriver = "PX437BIN";
   bool overwrite = false;
+  uint8_t fileType = kPxKeyedTable;  // or an index entry type (fields then may share names)
+  std::string tableName;             // the name kept in the header (default: the file's)
 };
 
 class ParadoxTable {
  public:
   // Opens writable tables exclusively and read-only ones shared, so that no
-  // two processes change one table at a time. A table with validity checks
-  // (.VAL) or secondary indexes opens read-only only: writes would pass its
-  // checks by and leave its indexes behind.
+  // two processes change one table at a time, with the maintained secondary
+  // indexes. A table with family files this driver does not keep (secondary
+  // indexes that are not maintained) opens read-only only: writes would
+  // leave them behind.
   static std::shared_ptr<ParadoxTable> Open(const ParadoxOpenRequest &request);
   // Writes a new level-7 table (and its .MB and .PX when it needs them).
   static void Create(const ParadoxCreateRequest &request);
@@ -86,6 +91,17 @@ class ParadoxTable {
   // Frees a stored value no record points at (one written and then replaced).
   void FreeBlob(const PxBlobRef &ref);
 
+  // Maintained secondary indexes, in the order of their files' names; every
+  // change of records changes their entries.
+  const std::vector<std::shared_ptr<PxSecondaryIndex>> &Secondaries() const { return secondaries_; }
+  // Makes a secondary index on the fields (0-based) and fills it; a keyed
+  // table only, kEngIndexExists when the name is taken.
+  PxSecondaryIndex &AddSecondary(const std::string &name, const std::vector<uint16_t> &fields);
+  // Deletes secondary index i and its files.
+  void DropSecondary(size_t i);
+  // The data block holding record n.
+  uint16_t BlockOf(uint32_t sequence) const;
+
   // Rewrites the records into full blocks from block 1 and cuts the file.
   void Pack();
   // Writes the header, the blocks and the .PX (made durable when asked).
@@ -104,6 +120,8 @@ class ParadoxTable {
 
   ParadoxTable() = default;
   void LoadChain();
+  void OpenSecondaries();
+  std::string TreePath() const;
   void CheckPrimaryIndex();
   void RequireWritable() const;
   Place Locate(uint32_t sequence) const;
@@ -134,6 +152,7 @@ class ParadoxTable {
   bool indexDirty_ = false;
   std::vector<Block> chain_;
   std::vector<uint32_t> starts_;  // sequence number before each block's first record
+  std::vector<std::shared_ptr<PxSecondaryIndex>> secondaries_;
   uint64_t changes_ = 0;
   uint32_t removals_ = 0;
 };

@@ -74,7 +74,7 @@ void LayOutFields(PxHeader &h) {
     offset += f.length;
   }
   if (offset > 0xFFFF) Fail(kEngBadField, "The record is too long.");
-  h.recordSize = uint16_t(offset + (h.fileType == kPxPrimaryIndex ? 6 : 0));
+  h.recordSize = uint16_t(offset + (h.IsTree() ? 6 : 0));
   if (h.recordSize + 6u > h.BlockSize()) Fail(kEngBadField, "A record does not fit in a block.");
   if (h.keyFields > h.fields.size()) Fail(kEngBadField, "More key fields than fields.");
 }
@@ -99,8 +99,8 @@ PxHeader ParsePxHeader(const uint8_t *b, size_t available, uint64_t fileSize) {
   h.version = b[0x39];
   h.autoIncrement = Get32(b + 0x49);
   h.firstFreeBlock = Get16(b + 0x4D);
-  if (h.fileType != kPxKeyedTable && h.fileType != kPxHeapTable && h.fileType != kPxPrimaryIndex)
-    Bad("file type " + std::to_string(h.fileType) + " is not a table or primary index");
+  if (!h.Keyed() && !h.IsTree() && h.fileType != kPxHeapTable)
+    Bad("file type " + std::to_string(h.fileType) + " is not a table or a maintained index");
   if (h.version < 3 || h.version > 0x0C) Bad("unknown file version");
   switch (h.blockSizeCode) {
     case 1: case 2: case 3: case 4: case 8: case 16: case 32: break;
@@ -110,7 +110,7 @@ PxHeader ParsePxHeader(const uint8_t *b, size_t available, uint64_t fileSize) {
   if (fieldCount == 0 || fieldCount > 255) Bad("field count");
   if (h.keyFields > fieldCount) Bad("more key fields than fields");
   if (h.fileType == kPxHeapTable && h.keyFields) Bad("a heap table with key fields");
-  if (h.fileType == kPxKeyedTable && !h.keyFields) Bad("a keyed table without key fields");
+  if (h.Keyed() && !h.keyFields) Bad("a keyed table without key fields");
   bool dataHeader = h.HasDataHeader();
   if (dataHeader) {
     h.encryption = Get32(b + 0x5C);
@@ -134,7 +134,7 @@ PxHeader ParsePxHeader(const uint8_t *b, size_t available, uint64_t fileSize) {
     offset += f.length;
     h.fields.push_back(f);
   }
-  uint32_t expected = offset + (h.fileType == kPxPrimaryIndex ? 6 : 0);
+  uint32_t expected = offset + (h.IsTree() ? 6 : 0);
   if (h.recordSize != expected) Bad("record size differs from the fields");
   if (h.recordSize + 6u > h.BlockSize()) Bad("records larger than a block");
   if (h.fileBlocks && (fileSize < h.headerSize || (fileSize - h.headerSize) / h.BlockSize() < h.fileBlocks))
@@ -142,7 +142,7 @@ PxHeader ParsePxHeader(const uint8_t *b, size_t available, uint64_t fileSize) {
   if (h.firstBlock > h.fileBlocks || h.lastBlock > h.fileBlocks || h.firstFreeBlock > h.fileBlocks)
     Bad("block numbers beyond the file");
   if (uint64_t(h.recordCount) > uint64_t(h.fileBlocks) * h.RecordsPerBlock()) Bad("more records than blocks hold");
-  if (h.fileType == kPxPrimaryIndex) {
+  if (h.IsTree()) {
     if (h.fileBlocks && (!h.indexRoot || h.indexRoot > h.fileBlocks || !h.indexLevels || h.indexLevels > 32))
       Bad("index root or levels");
     return h;  // index files carry no names
@@ -169,7 +169,7 @@ PxHeader ParsePxHeader(const uint8_t *b, size_t available, uint64_t fileSize) {
 
 std::vector<uint8_t> EncodePxHeader(PxHeader &h) {
   LayOutFields(h);
-  bool index = h.fileType == kPxPrimaryIndex;
+  bool index = h.IsTree();
   size_t used = (index ? 0x58 : 0x78) + 2 * h.fields.size() + 4 + TableNameLength(h.version);
   if (!index) {
     used += 4 * h.fields.size() + 2 * h.fields.size() + h.sortOrderName.size() + 1;

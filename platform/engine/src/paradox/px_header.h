@@ -1,5 +1,7 @@
-// The header shared by the three kinds of Paradox files this driver keeps:
-// the table (.DB, keyed or heap) and its primary index (.PX). Parsing
+// The header shared by the kinds of Paradox files this driver keeps: the
+// table (.DB, keyed or heap), its primary index (.PX) and its maintained
+// secondary indexes (.Xnn/.XGn, each a keyed table of index entries, with
+// the tree over them in .Ynn/.YGn). Parsing
 // bounds every count, size and offset against the bytes and the file's
 // size, so a damaged header ends in kEngNotATableOfDriver before anything
 // reads a block; encoding writes the level-7 form we create.
@@ -30,8 +32,17 @@ enum PxType : uint8_t {
   kPxBytes = 0x18,
 };
 
-// File types (header byte 4).
-enum PxFileType : uint8_t { kPxKeyedTable = 0, kPxPrimaryIndex = 1, kPxHeapTable = 2 };
+// File types (header byte 4). Types 3 and 6 (secondary indexes that are
+// not maintained) are never opened.
+enum PxFileType : uint8_t {
+  kPxKeyedTable = 0,
+  kPxPrimaryIndex = 1,
+  kPxHeapTable = 2,
+  kPxSecondaryTree = 4,      // .Ynn
+  kPxSecondaryEntries = 5,   // .Xnn, one field
+  kPxCompositeTree = 7,      // .YGn
+  kPxCompositeEntries = 8,   // .XGn, several fields or a name of its own
+};
 
 struct PxField {
   std::string name;
@@ -69,11 +80,19 @@ struct PxHeader {
   std::vector<PxField> fields;
 
   size_t BlockSize() const { return size_t(blockSizeCode) * 1024; }
-  bool Keyed() const { return fileType == kPxKeyedTable; }
+  bool Keyed() const {
+    return fileType == kPxKeyedTable || fileType == kPxSecondaryEntries || fileType == kPxCompositeEntries;
+  }
+  // A tree of first keys over a keyed file's blocks (.PX, .Ynn, .YGn).
+  bool IsTree() const {
+    return fileType == kPxPrimaryIndex || fileType == kPxSecondaryTree || fileType == kPxCompositeTree;
+  }
+  // The file type of the tree over this keyed file's blocks.
+  uint8_t TreeType() const { return fileType == kPxKeyedTable ? uint8_t(kPxPrimaryIndex) : uint8_t(fileType - 1); }
   // The table level the version byte stands for: 3, 4, 5 or 7.
   int Level() const;
   // Whether the file carries the data header at 0x58-0x77 (level 4 and up, tables only).
-  bool HasDataHeader() const { return version >= 5 && fileType != kPxPrimaryIndex; }
+  bool HasDataHeader() const { return version >= 5 && !IsTree(); }
   uint64_t BlockOffset(uint16_t block) const { return headerSize + uint64_t(block - 1) * BlockSize(); }
   uint16_t RecordsPerBlock() const { return uint16_t((BlockSize() - 6) / recordSize); }
   // Bytes of the primary key at the start of each record.

@@ -26,7 +26,7 @@ void Put16(uint8_t *p, uint16_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); 
 
 PxHeader IndexHeaderFor(const PxHeader &table) {
   PxHeader h;
-  h.fileType = kPxPrimaryIndex;
+  h.fileType = table.TreeType();
   h.blockSizeCode = table.blockSizeCode;
   h.version = table.version;
   h.sortOrder = table.sortOrder;
@@ -50,7 +50,7 @@ std::vector<PxIndexEntry> ReadPrimaryIndex(const std::string &path, const PxHead
     Damaged(path, e.detail);
   }
   uint16_t keyLength = table.KeyLength();
-  if (h.fileType != kPxPrimaryIndex || h.fields.size() != table.keyFields || h.recordSize != keyLength + 6)
+  if (h.fileType != table.TreeType() || h.fields.size() != table.keyFields || h.recordSize != keyLength + 6)
     Damaged(path, "its key is not the table's");
   for (size_t i = 0; i < h.fields.size(); ++i)
     if (h.fields[i].type != table.fields[i].type || h.fields[i].length != table.fields[i].length)

@@ -1,0 +1,272 @@
+// Index operations on Paradox cursors (see paradox_indexes.h). A seek
+// builds a probe record of the order's file (the table for its primary
+// order, the index entries otherwise) with the given key fields and zero
+// bytes after them, which every field encoding orders lowest, so that the
+// file's own seek lands on the first record at or after the key.
+#include "platform/engine/src/paradox/paradox_indexes.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "platform/engine/src/engine_error.h"
+#include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/language_driver.h"
+#include "platform/engine/src/paradox/px_secondary_index.h"
+
+namespace {
+
+// The table's fields (0-based) that make the key of the cursor's order.
+std::vector<uint16_t> KeyFieldsOf(ParadoxCursor &c) {
+  if (std::shared_ptr<PxSecondaryIndex> x = ParadoxOrderIndex(c)) return x->Fields();
+  const PxHeader &h = c.table->Header();
+  if (!h.Keyed()) Fail(kEngIndexNotFound, "A table without a primary key has no order to seek in.");
+  std::vector<uint16_t> fields;
+  for (uint16_t k = 0; k < h.keyFields; ++k) fields.push_back(k);
+  return fields;
+}
+
+uint16_t KeyType(const PxField &f) {
+  switch (f.type) {
+    case kPxAlpha: return 0x201;
+    case kPxDate: return 0x205;
+    case kPxLogical: return 0x204;
+    case kPxBcd: return 0x211;
+    default: return 0x210;
+  }
+}
+
+void Describe(const PxHeader &h, const std::vector<uint16_t> &fields, EngineIndexDescription &out) {
+  out.maintained = 1;
+  out.keyFieldCount = uint16_t(fields.size());
+  for (size_t i = 0; i < fields.size(); ++i) {
+    out.keyFields[i] = uint16_t(fields[i] + 1);
+    out.keyLength = uint16_t(out.keyLength + h.fields[fields[i]].length);
+  }
+  out.keyType = fields.size() == 1 ? KeyType(h.fields[fields[0]]) : 0;
+  out.blockSize = uint16_t(h.BlockSize() / 512);
+}
+
+// The order named: 0 the primary order, i + 2 secondary index i; names
+// compare without case, and a secondary index also answers to its file's name.
+uint16_t Find(ParadoxCursor &c, const std::string &name, const std::string &tag) {
+  if (name.empty() && tag.empty()) return c.table->Header().Keyed() ? 1 : 0;
+  const auto &list = c.table->Secondaries();
+  for (size_t i = 0; i < list.size(); ++i) {
+    const std::string &path = list[i]->Path();
+    std::string file = path.substr(path.find_last_of('/') + 1);
+    for (const std::string &n : {name, tag})
+      if (!n.empty() && (strcasecmp(n.c_str(), list[i]->Name().c_str()) == 0 || strcasecmp(n.c_str(), file.c_str()) == 0))
+        return uint16_t(i + 2);
+  }
+  std::string shown = name.empty() ? tag : name;
+  FailWith(kEngIndexNotFound, kContextIndex, shown, "The table has no index " + shown + ".");
+}
+
+// A probe record of the order's file and the count of leading key fields
+// it carries (the last of them compared on partialLength bytes when not 0).
+struct Probe {
+  std::vector<uint8_t> bytes;
+  size_t fields = 0;
+  uint16_t partial = 0;
+};
+
+Probe ProbeOf(ParadoxCursor &c, bool keyIsRecord, uint16_t fieldCount, uint16_t partialLength, const void *key) {
+  Require(key);
+  std::vector<uint16_t> keyFields = KeyFieldsOf(c);
+  ParadoxTable &ordered = ParadoxOrdered(c);
+  const PxHeader &table = c.table->Header(), &h = ordered.Header();
+  Probe p;
+  p.bytes.assign(h.recordSize, 0);
+  p.fields = fieldCount && fieldCount < keyFields.size() ? fieldCount : keyFields.size();
+  const PxField &last = h.fields[p.fields - 1];
+  if (partialLength && partialLength < last.length) {
+    if (last.type != kPxAlpha) Fail(kEngKeyTypeMismatch, "Only alpha fields are matched on their first characters.");
+    p.partial = partialLength;
+  }
+  const uint8_t *from = static_cast<const uint8_t *>(key);
+  size_t at = 0;
+  for (size_t i = 0; i < p.fields; ++i) {
+    const PxField &f = table.fields[keyFields[i]];
+    size_t length = i + 1 == p.fields && p.partial ? p.partial : f.length;  // a partial key ends there
+    std::memcpy(p.bytes.data() + h.fields[i].offset, keyIsRecord ? from + f.offset : from + at, length);
+    at += f.length;
+  }
+  return p;
+}
+
+// Compares record (of the order's file) with the probe on the probe's fields.
+int CompareProbe(ParadoxCursor &c, const uint8_t *record, const Probe &p) {
+  const PxHeader &h = ParadoxOrdered(c).Header();
+  const LanguageDriver &driver = c.table->Driver();
+  for (size_t i = 0; i < p.fields; ++i) {
+    const PxField &f = h.fields[i];
+    size_t length = i + 1 == p.fields && p.partial ? p.partial : f.length;
+    int r = f.type == kPxAlpha ? driver.Compare(record + f.offset, p.bytes.data() + f.offset, length)
+                               : std::memcmp(record + f.offset, p.bytes.data() + f.offset, length);
+    if (r) return r < 0 ? -1 : 1;
+  }
+  return 0;
+}
+
+// Stands the cursor before place n of its order; false when n is past the end.
+bool StandBefore(ParadoxCursor &c, uint32_t n) {
+  ParadoxTable &ordered = ParadoxOrdered(c);
+  if (n > ordered.RecordCount()) {
+    c.crack = ParadoxCursor::Crack::AfterLast;
+    return false;
+  }
+  c.crack = ParadoxCursor::Crack::Between;
+  c.sequence = n;
+  c.key = ordered.Bookmark(n);
+  c.seenChanges = ordered.Changes();
+  return true;
+}
+
+// The first place at or after the probe, and whether its key is equal.
+uint32_t Locate(ParadoxCursor &c, const Probe &p, bool *equal) {
+  ParadoxTable &ordered = ParadoxOrdered(c);
+  bool exact = false;
+  uint32_t n = ordered.Seek(p.bytes.data(), &exact);
+  *equal = false;
+  if (n <= ordered.RecordCount()) {
+    std::vector<uint8_t> record(ordered.Header().recordSize);
+    ordered.ReadRecord(n, record.data());
+    *equal = CompareProbe(c, record.data(), p) == 0;
+  }
+  return n;
+}
+
+}  // namespace
+
+void ParadoxSwitchOrder(ParadoxCursor &c, const std::string &name, const std::string &tag, bool keepCurrent) {
+  uint16_t order = Find(c, name, tag);
+  uint32_t current = 0;
+  ParadoxResync(c);
+  if (keepCurrent && c.crack == ParadoxCursor::Crack::On) current = ParadoxTableSequence(c);
+  c.secondaryOrder = order >= 2;
+  c.secondary = order >= 2 ? c.table->Secondaries()[order - 2] : nullptr;
+  c.crack = ParadoxCursor::Crack::BeforeFirst;
+  if (current) ParadoxFollowTable(c, current);
+}
+
+uint16_t ParadoxIndexCount(ParadoxCursor &c) {
+  return c.table->Header().Keyed() ? uint16_t(1 + c.table->Secondaries().size()) : 0;
+}
+
+uint16_t ParadoxOrderNumber(ParadoxCursor &c, const std::string &name, const std::string &tag) {
+  if (!name.empty() || !tag.empty()) return Find(c, name, tag);
+  if (!c.table->Header().Keyed()) return 0;
+  std::shared_ptr<PxSecondaryIndex> x = ParadoxOrderIndex(c);
+  const auto &list = c.table->Secondaries();
+  for (size_t i = 0; x && i < list.size(); ++i)
+    if (list[i] == x) return uint16_t(i + 2);
+  return 1;
+}
+
+void ParadoxDescribeIndex(ParadoxCursor &c, uint16_t n, EngineIndexDescription &out) {
+  if (n == 0) n = ParadoxOrderNumber(c, "", "");
+  if (n == 0 || n > ParadoxIndexCount(c)) Fail(kEngIndexNotFound, "No index " + std::to_string(n) + ".");
+  const PxHeader &h = c.table->Header();
+  out = EngineIndexDescription{};
+  out.orderNumber = n;
+  if (n == 1) {
+    out.primary = 1;
+    out.unique = 1;
+    std::vector<uint16_t> fields;
+    for (uint16_t k = 0; k < h.keyFields; ++k) fields.push_back(k);
+    return Describe(h, fields, out);
+  }
+  const PxSecondaryIndex &x = *c.table->Secondaries()[n - 2];
+  CopyText(out.indexName, x.Name(), sizeof out.indexName);
+  Describe(h, x.Fields(), out);
+}
+
+bool ParadoxFieldIndexed(ParadoxCursor &c, uint16_t field) {
+  const PxHeader &h = c.table->Header();
+  if (h.Keyed() && field == 1) return true;
+  for (const auto &x : c.table->Secondaries())
+    if (x->Fields()[0] + 1 == field) return true;
+  return false;
+}
+
+void ParadoxAddIndex(ParadoxCursor &c, const EngineIndexDescription &d) {
+  if (c.readOnly) Fail(kEngTableReadOnly, "The cursor is read-only.");
+  if (d.primary) Fail(kEngNotApplicable, "A Paradox table's primary index changes through restructure.");
+  if (d.expression || d.subset) Fail(kEngBadIndexDescriptor, "Paradox indexes are made of fields.");
+  if (d.unique || d.descending || d.caseInsensitive)
+    Fail(kEngNotApplicable, "Unique, descending and case-insensitive Paradox indexes: not implemented yet.");
+  if (!d.keyFieldCount || d.keyFieldCount > 16) Fail(kEngBadIndexDescriptor, "An index has 1 to 16 fields.");
+  const PxHeader &h = c.table->Header();
+  std::vector<uint16_t> fields;
+  for (uint16_t i = 0; i < d.keyFieldCount; ++i) {
+    if (!d.keyFields[i] || d.keyFields[i] > h.fields.size()) Fail(kEngBadIndexDescriptor, "The index names no field.");
+    fields.push_back(uint16_t(d.keyFields[i] - 1));
+  }
+  std::string name(d.indexName, strnlen(d.indexName, sizeof d.indexName));
+  if (name.empty() && fields.size() == 1) name = h.fields[fields[0]].name;
+  if (name.empty()) Fail(kEngBadIndexDescriptor, "An index of several fields needs a name.");
+  c.table->AddSecondary(name, fields);
+}
+
+void ParadoxDeleteIndex(ParadoxCursor &c, const std::string &name, const std::string &tag) {
+  if (c.readOnly) Fail(kEngTableReadOnly, "The cursor is read-only.");
+  uint16_t order = name.empty() && tag.empty() ? 1 : Find(c, name, tag);
+  if (order < 2) Fail(kEngNotApplicable, "A Paradox table's primary index changes through restructure.");
+  c.table->DropSecondary(size_t(order - 2));
+}
+
+void ParadoxExtractKey(ParadoxCursor &c, const uint8_t *record, uint8_t *key) {
+  for (uint16_t f : KeyFieldsOf(c)) {
+    const PxField &field = c.table->Header().fields[f];
+    std::memcpy(key, record + field.offset, field.length);
+    key += field.length;
+  }
+}
+
+void ParadoxPositionOnKey(ParadoxCursor &c, uint16_t mode, bool keyIsRecord, uint16_t fields, uint16_t partialLength,
+                          const void *key) {
+  Probe p = ProbeOf(c, keyIsRecord, fields, partialLength, key);
+  bool equal = false;
+  uint32_t n = Locate(c, p, &equal);
+  if (mode == 2) {
+    if (!StandBefore(c, n)) Fail(kEngEndOfCursor);
+    return;
+  }
+  if (!equal) Fail(kEngNoEqualKey);  // the cursor stays where it was
+  StandBefore(c, n);
+}
+
+void ParadoxSeekKey(ParadoxCursor &c, bool keyIsRecord, uint16_t fields, uint16_t partialLength, const void *key,
+                    void *record) {
+  Probe p = ProbeOf(c, keyIsRecord, fields, partialLength, key);
+  bool equal = false;
+  uint32_t n = Locate(c, p, &equal);
+  if (!StandBefore(c, n) || !equal) Fail(kEngRecordGone);
+  c.crack = ParadoxCursor::Crack::On;
+  if (record) c.table->ReadRecord(ParadoxTableSequence(c), static_cast<uint8_t *>(record));
+}
+
+int16_t ParadoxCompareKey(ParadoxCursor &c, const void *key, uint16_t fields, uint16_t partialLength) {
+  ParadoxResync(c);
+  if (c.crack != ParadoxCursor::Crack::On) Fail(kEngRecordGone, "The cursor is not on a record.");
+  Probe p = ProbeOf(c, false, fields, partialLength, key);
+  ParadoxTable &ordered = ParadoxOrdered(c);
+  std::vector<uint8_t> current(ordered.Header().recordSize);
+  ordered.ReadRecord(c.sequence, current.data());
+  return int16_t(CompareProbe(c, current.data(), p));
+}
+
+void OnParadoxTable(ENGHandle database, const char *table, const char *driverType,
+                    const std::function<void(ParadoxCursor &)> &body) {
+  ENGHandle own = 0;
+  if (ENGResult r = EngineOpenTableCursor(database, table, driverType, nullptr, nullptr, 0, 0, 1, 0, 0, nullptr, &own))
+    Fail(r);
+  try {
+    body(ParadoxCursorOf(own));
+  } catch (...) {
+    ParadoxCloseCursor(own);
+    throw;
+  }
+  ParadoxCloseCursor(own);
+}

@@ -1,0 +1,161 @@
+// Secondary indexes of Paradox tables (see px_secondary_index.h). The
+// entry file repeats the table's field descriptions for the fields it
+// holds, so that opening one can check it against the table: the last
+// field is the short block hint, the ones before it the primary key, and
+// the rest the indexed fields.
+#include "platform/engine/src/paradox/px_secondary_index.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/engine/src/engine_error.h"
+#include "platform/engine/src/paradox/paradox_table.h"
+
+namespace {
+
+[[noreturn]] void Damaged(const std::string &path, const std::string &why) {
+  FailWith(kEngIndexDamaged, kContextIndex, path, "The secondary index " + path + " is damaged: " + why + ".");
+}
+
+PxField HintField() {
+  PxField f;
+  f.name = "Hint";
+  f.type = kPxShort;
+  f.size = 2;
+  return f;
+}
+
+std::string WithExtension(const std::string &tablePath, const std::string &extension) {
+  return PxSiblingPath(tablePath, extension);
+}
+
+}  // namespace
+
+std::string PxSecondaryPath(const std::string &tablePath, uint16_t field) {
+  char extension[4];
+  std::snprintf(extension, sizeof extension, "X%02X", unsigned(field + 1) & 0xFF);
+  return WithExtension(tablePath, extension);
+}
+
+std::string PxCompositePath(const std::string &tablePath, unsigned n) {
+  char extension[4];
+  std::snprintf(extension, sizeof extension, "XG%X", n & 0xF);
+  return WithExtension(tablePath, extension);
+}
+
+std::string PxTreePathOf(const std::string &entryPath) {
+  std::string path = entryPath;
+  char &x = path[path.find_last_of('.') + 1];
+  x = x == 'x' ? 'y' : 'Y';
+  return path;
+}
+
+PxSecondaryIndex::~PxSecondaryIndex() = default;
+
+bool PxSecondaryIndex::Composite() const { return entries_->Header().fileType == kPxCompositeEntries; }
+
+std::unique_ptr<PxSecondaryIndex> PxSecondaryIndex::Create(const std::string &path, const PxHeader &table,
+                                                           const std::string &languageDriver, const std::string &name,
+                                                           const std::vector<uint16_t> &fields) {
+  ParadoxCreateRequest r;
+  r.linuxPath = path;
+  for (uint16_t f : fields) r.fields.push_back(table.fields.at(f));
+  for (uint16_t k = 0; k < table.keyFields; ++k) r.fields.push_back(table.fields[k]);
+  r.fields.push_back(HintField());
+  r.keyFields = uint16_t(r.fields.size() - 1);
+  r.blockSize = uint16_t(table.BlockSize());
+  r.languageDriver = languageDriver;
+  r.fileType = fields.size() == 1 && strcasecmp(name.c_str(), table.fields[fields[0]].name.c_str()) == 0
+                   ? kPxSecondaryEntries
+                   : kPxCompositeEntries;
+  r.tableName = name;
+  r.overwrite = true;  // the caller chose a free name; leftovers of a dropped index go
+  ParadoxTable::Create(r);
+  return Open(path, table, false);
+}
+
+std::unique_ptr<PxSecondaryIndex> PxSecondaryIndex::Open(const std::string &path, const PxHeader &table, bool readOnly) {
+  ParadoxOpenRequest r;
+  r.linuxPath = path;
+  r.readOnly = readOnly;
+  r.familyMember = true;
+  std::unique_ptr<PxSecondaryIndex> x(new PxSecondaryIndex);
+  x->path_ = path;
+  x->table_ = &table;
+  try {
+    x->entries_ = ParadoxTable::Open(r);
+  } catch (EngineError &e) {
+    if (e.code == kEngNotATableOfDriver) Damaged(path, e.detail);
+    throw;
+  }
+  const PxHeader &h = x->entries_->Header();
+  size_t count = h.fields.size();
+  if (h.fileType != kPxSecondaryEntries && h.fileType != kPxCompositeEntries) Damaged(path, "not a maintained index");
+  if (count < size_t(table.keyFields) + 2 || h.keyFields != count - 1) Damaged(path, "its key");
+  const PxField &hint = h.fields.back();
+  if (hint.type != kPxShort) Damaged(path, "no block hint");
+  size_t indexed = count - 1 - table.keyFields;
+  auto same = [](const PxField &a, const PxField &b) {
+    return a.type == b.type && a.length == b.length && strcasecmp(a.name.c_str(), b.name.c_str()) == 0;
+  };
+  for (size_t i = 0; i < table.keyFields; ++i)
+    if (!same(h.fields[indexed + i], table.fields[i])) Damaged(path, "its primary key is not the table's");
+  for (size_t i = 0; i < indexed; ++i) {
+    size_t f = 0;
+    while (f < table.fields.size() && !same(h.fields[i], table.fields[f])) ++f;
+    if (f == table.fields.size() || table.fields[f].IsBlob()) Damaged(path, "it names a field the table lacks");
+    x->fields_.push_back(uint16_t(f));
+  }
+  if (h.fileType == kPxSecondaryEntries && (indexed != 1 || PxSecondaryPath(path, x->fields_[0]) != path))
+    Damaged(path, "a one-field index of another field");
+  x->name_ = h.fileType == kPxSecondaryEntries || h.tableName.empty() ? table.fields[x->fields_[0]].name : h.tableName;
+  return x;
+}
+
+std::vector<uint8_t> PxSecondaryIndex::EntryOf(const uint8_t *record, uint16_t hint) const {
+  const PxHeader &h = entries_->Header();
+  std::vector<uint8_t> entry(h.recordSize);
+  size_t at = 0;
+  auto copy = [&](const PxField &f) {
+    std::memcpy(entry.data() + at, record + f.offset, f.length);
+    at += f.length;
+  };
+  for (uint16_t f : fields_) copy(table_->fields[f]);
+  for (uint16_t k = 0; k < table_->keyFields; ++k) copy(table_->fields[k]);
+  PxPutInteger(h.fields.back(), entry.data(), hint <= 0x7FFF ? hint : 0);  // a hint, not a promise
+  return entry;
+}
+
+std::vector<uint8_t> PxSecondaryIndex::KeyRecordOf(const uint8_t *entry) const {
+  const PxHeader &h = entries_->Header();
+  std::vector<uint8_t> record(table_->recordSize);
+  uint16_t key = table_->KeyLength();
+  std::memcpy(record.data(), entry + h.fields[fields_.size()].offset, key);
+  return record;
+}
+
+bool PxSecondaryIndex::SameEntry(const uint8_t *a, const uint8_t *b) const {
+  std::vector<uint8_t> x = EntryOf(a, 0), y = EntryOf(b, 0);
+  return x == y;
+}
+
+void PxSecondaryIndex::Add(const uint8_t *record, uint16_t hint) {
+  std::vector<uint8_t> entry = EntryOf(record, hint);
+  try {
+    entries_->Insert(entry.data());
+  } catch (EngineError &e) {
+    if (e.code == kEngKeyViolation) Damaged(path_, "it holds an entry twice");
+    throw;
+  }
+}
+
+void PxSecondaryIndex::Remove(const uint8_t *record) {
+  std::vector<uint8_t> entry = EntryOf(record, 0);
+  bool exact = false;
+  uint32_t sequence = entries_->Seek(entry.data(), &exact);
+  if (!exact) Damaged(path_, "a record's entry is missing");
+  entries_->Delete(sequence);
+}
