@@ -9,7 +9,7 @@
 #include "platform/engine/src/koral/field_codec.h"
 #include "platform/engine/src/koral/table_cursor.h"
 #include "platform/engine/src/lock_family.h"
-#include "platform/engine/src/paradox/paradox_cursor.h"
+#include "platform/engine/src/paradox/paradox_checks.h"
 
 namespace {
 
@@ -63,10 +63,7 @@ void Append(TableCursor &c, const uint8_t *records, size_t count) {
 ENGINE_API ENGResult EngineInitialiseRecordBuffer(ENGHandle cursor, void *record) {
   return Guarded([&] {
     Require(record);
-    if (IsParadoxCursor(cursor)) {
-      std::memset(record, 0, ParadoxCursorOf(cursor).table->Header().recordSize);  // every field blank
-      return;
-    }
+    if (IsParadoxCursor(cursor)) return ParadoxInitialiseRecord(ParadoxCursorOf(cursor), static_cast<uint8_t *>(record));
     TableCursor &c = CursorOf(cursor);
     std::memset(record, ' ', c.table->Header().recordLength);
   });
@@ -107,12 +104,11 @@ ENGINE_API ENGResult EnginePutFieldValue(ENGHandle cursor, int16_t field, void *
   });
 }
 
-ENGINE_API ENGResult EngineOrdinal224(ENGHandle cursor, int16_t field, const void *, uint16_t *flag) {
+ENGINE_API ENGResult EngineOrdinal224(ENGHandle cursor, int16_t field, const void *value, uint16_t *flag) {
   return Guarded([&] {
-    // Koral tables carry no validity checks: every value passes them. So do
-    // Paradox tables open for writing (one with a .VAL opens read-only only).
+    // Koral tables carry no validity checks: every value passes them.
     if (IsParadoxCursor(cursor)) {
-      ParadoxCheckField(ParadoxCursorOf(cursor), field);
+      ParadoxCheckValue(ParadoxCursorOf(cursor), field, value);
       if (flag) *flag = 0;
       return;
     }

@@ -179,7 +179,7 @@ ENGINE_API ENGResult EngineOpenTableCursor(ENGHandle database, const char *table
     r.linuxPath = LinuxFilePath(file, db.directory, true);
     r.windowsPath = file.find(':') != std::string::npos || file.rfind("\\", 0) == 0 ? file : db.directory + "\\" + file;
     if (IsParadoxTableName(file, TextArgument(driverType))) {
-      *cursor = ParadoxOpenCursor(database, r.windowsPath, r.linuxPath, openMode == 1, translationMode);
+      *cursor = ParadoxOpenCursor(database, r.windowsPath, r.linuxPath, openMode == 1, shareMode == 1, translationMode);
       return;
     }
     r.readOnly = openMode == 1;

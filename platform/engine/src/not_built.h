@@ -6,8 +6,6 @@
 #pragma once
 
 #define ENGINE_NOT_BUILT(X) \
-  X(38, EngineOpenValidityCheckListCursor) \
-  X(39, EngineOpenReferentialIntegrityListCursor) \
   X(63, EngineClaimParadoxTable) \
   X(64, EngineReleaseParadoxTable) \
   X(129, EngineOrdinal129) \
@@ -28,7 +26,6 @@
   X(1053, EngineOrdinal1053) \
   X(1079, EngineOrdinal1079) \
   X(1089, EngineTranslateFieldDescriptorsBetweenDrivers) \
-  X(1098, EngineOrdinal1098) \
   X(1120, EngineOpenStoredProcedureListCursor) \
   X(1121, EngineOpenStoredProcedureParameterListCursor) \
   X(1122, EnginePrepareStoredProcedure) \

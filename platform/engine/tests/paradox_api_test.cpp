@@ -329,7 +329,9 @@ TEST_F(ParadoxApi, PackCompactsTheTable) {
   ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(c), kEngOk);
   for (int i = 0; i < 200; ++i) {
     ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr), kEngOk);
-    if (i % 3) ASSERT_EQ(ENG_OP(EngineDeleteRecord)(c, nullptr), kEngOk);
+    if (i % 3) {
+      ASSERT_EQ(ENG_OP(EngineDeleteRecord)(c, nullptr), kEngOk);
+    }
   }
   ASSERT_EQ(ENG_OP(EnginePackTable)(db_, c, nullptr, nullptr, 1), kEngOk);
   ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(c), kEngOk);

@@ -9,6 +9,7 @@
 #include <map>
 #include <random>
 
+#include "platform/engine/src/lock_family.h"
 #include "platform/engine/src/paradox/px_secondary_index.h"
 #include "platform/engine/tests/paradox_fixture.h"
 
@@ -197,8 +198,16 @@ TEST_F(ParadoxTables, AutoIncrementNumbersContinueAfterGivenValuesAndReopen) {
 TEST_F(ParadoxTables, WritersAreExclusiveAndReadOnlyOpensRefuseChanges) {
   auto t = Make("ALONE.DB", true);
   t->Insert(Record(*t, 1, "x").data());
-  EXPECT_NE(CodeOf([&] { Reopen("ALONE.DB"); }), kEngOk);
-  EXPECT_NE(CodeOf([&] { Reopen("ALONE.DB", true); }), kEngOk);
+  // Other opens in this process share the writer; other families (as
+  // another process's) are locked out.
+  EXPECT_EQ(Reopen("ALONE.DB").get(), t.get());
+  EXPECT_EQ(Reopen("ALONE.DB", true).get(), t.get());
+  LockFamily other(temp_ / "ALONE.DB");
+  EXPECT_NE(CodeOf([&] { other.OpenShared(0); }), kEngOk);
+  ParadoxOpenRequest alone;
+  alone.linuxPath = temp_ / "ALONE.DB";
+  alone.exclusive = true;
+  EXPECT_EQ(CodeOf([&] { ParadoxTable::Open(alone); }), kEngExclusiveImpossible);
   t.reset();
   auto reader = Reopen("ALONE.DB", true);
   EXPECT_EQ(CodeOf([&] { reader->Insert(Record(*reader, 2, "y").data()); }), kEngTableReadOnly);

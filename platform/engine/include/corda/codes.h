@@ -27,6 +27,12 @@ enum : ENGResult {
   kEngDiskFull = 0x2503,
   kEngTooManyLocks = 0x250D,
   kEngKeyViolation = 0x2601,
+  kEngBelowMinimum = 0x2602,
+  kEngAboveMaximum = 0x2603,
+  kEngRequiredField = 0x2604,
+  kEngNotInLookupTable = 0x2605,
+  kEngMasterRecordMissing = 0x2606,
+  kEngDetailRecordsExist = 0x2607,
   kEngInvalidName = 0x2703,          // also: a character the driver's set cannot represent
   kEngIndexDamaged = 0x2109,         // an index file's pages contradict themselves
   kEngIndexOutOfDate = 0x210A,       // an index we cannot keep in order (context 6); REINDEX rebuilds it
@@ -52,6 +58,8 @@ enum : ENGResult {
   kEngAlreadyLocked = 0x2807,
   kEngNotLocked = 0x2808,
   kEngFieldReadOnly = 0x2901,
+  kEngPasswordRequired = 0x2902,
+  kEngWrongPassword = 0x2903,
   kEngBlobReadOnly = 0x2906,
   kEngBlobAlreadyOpen = 0x2A02,      // benign: callers ignore it
   kEngNotApplicable = 0x2A04,        // not supported here; also "not implemented yet"

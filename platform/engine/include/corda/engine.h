@@ -146,6 +146,15 @@ ENGINE_API ENGResult EngineOpenLockListCursor(ENGHandle cursor, uint16_t, uint16
 // The language driver a Paradox table's header names (driver type "PARADOX"
 // or none; the table relative to the session's standard database).
 ENGINE_API ENGResult EngineOrdinal832(const char *driverType, const char *table, char *languageDriver);
+// List cursors of a table's validity checks (EngineValidityCheck, one per
+// field with checks) and of its referential-integrity links
+// (EngineReferentialIntegrity); Koral tables have none.
+ENGINE_API ENGResult EngineOpenValidityCheckListCursor(ENGHandle database, const char *table, const char *driverType,
+                                                       ENGHandle *list);
+ENGINE_API ENGResult EngineOpenReferentialIntegrityListCursor(ENGHandle database, const char *table,
+                                                              const char *driverType, ENGHandle *list);
+// Integrity link n (from 1) of a Paradox cursor's table.
+ENGINE_API ENGResult EngineOrdinal1098(ENGHandle cursor, uint16_t link, EngineReferentialIntegrity *record);
 ENGINE_API ENGResult EngineGetCursorLanguageDriver(ENGHandle cursor, EngineLanguageDriverDescriptor **descriptor);
 
 // Records: a buffer is the stored record (deletion byte, then the fields).

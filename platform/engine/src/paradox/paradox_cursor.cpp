@@ -5,6 +5,7 @@
 #include "platform/engine/src/paradox/paradox_cursor.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -12,6 +13,9 @@
 #include "platform/engine/src/engine_error.h"
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/language_driver.h"
+#include "platform/engine/src/paradox/paradox_checks.h"
+#include "platform/engine/src/paradox/paradox_indexes.h"
+#include "platform/engine/src/paradox/paradox_links.h"
 #include "platform/engine/src/paradox/px_secondary_index.h"
 
 namespace {
@@ -222,19 +226,24 @@ bool IsParadoxTableName(const std::string &name, const std::string &driverType) 
 }
 
 void ParadoxCreateTable(const std::string &linuxPath, bool overwrite, const EngineTableDescriptor &d) {
-  if (d.protectedTable || d.securityCount || d.validityCheckCount || d.referentialCount)
-    Fail(kEngNotApplicable, "Protection, validity checks and integrity rules of Paradox tables: not implemented yet.");
+  if (d.protectedTable || d.securityCount)
+    Fail(kEngNotApplicable, "Protected Paradox tables: not implemented yet.");
   if (!d.fieldCount || !d.fields) Fail(kEngBadField, "A table needs fields.");
   ParadoxCreateRequest r;
   r.linuxPath = linuxPath;
   r.overwrite = overwrite;
   for (uint16_t i = 0; i < d.fieldCount; ++i) r.fields.push_back(FieldFrom(d.fields[i]));
   // The primary key: an index description marked primary whose fields are
-  // the leading fields in order; other indexes are secondary ones.
+  // the leading fields in order; other indexes are secondary ones, made
+  // once the table exists.
   const auto *indexes = static_cast<const EngineIndexDescription *>(d.indexes);
+  std::vector<const EngineIndexDescription *> secondary;
   for (uint16_t i = 0; i < d.indexCount && indexes; ++i) {
     const EngineIndexDescription &x = indexes[i];
-    if (!x.primary) Fail(kEngNotApplicable, "Secondary indexes of Paradox tables: not implemented yet.");
+    if (!x.primary) {
+      secondary.push_back(&x);
+      continue;
+    }
     if (!x.keyFieldCount || x.keyFieldCount > 16) Fail(kEngBadIndexDescriptor);
     for (uint16_t k = 0; k < x.keyFieldCount; ++k)
       if (x.keyFields[k] != k + 1) Fail(kEngBadIndexDescriptor, "A primary key is made of the leading fields in order.");
@@ -248,13 +257,33 @@ void ParadoxCreateTable(const std::string &linuxPath, bool overwrite, const Engi
   std::string driver = config.Value("DRIVERS\\PARADOX\\INIT", "LANGDRIVER");
   if (!driver.empty()) r.languageDriver = driver;
   ParadoxTable::Create(r);
+  if (secondary.empty() && !d.validityCheckCount && !d.referentialCount) return;
+  // What the table carries beyond its fields; a failure takes the new table away.
+  try {
+    ParadoxOpenRequest o;
+    o.linuxPath = linuxPath;
+    o.exclusive = true;
+    std::shared_ptr<ParadoxTable> t = ParadoxTable::Open(o);
+    ParadoxCursor scratch;
+    scratch.table = t;
+    for (const EngineIndexDescription *x : secondary) ParadoxAddIndex(scratch, *x);
+    const auto *checks = static_cast<const EngineValidityCheck *>(d.validityChecks);
+    if (d.validityCheckCount && checks)
+      ParadoxSetChecks(*t, std::vector<EngineValidityCheck>(checks, checks + d.validityCheckCount));
+    const auto *links = static_cast<const EngineReferentialIntegrity *>(d.referentialLinks);
+    for (uint16_t i = 0; i < d.referentialCount && links; ++i) ParadoxAddLink(*t, links[i]);
+  } catch (...) {
+    for (const char *extension : {"DB", "PX", "MB", "VAL"}) ::unlink(PxSiblingPath(linuxPath, extension).c_str());
+    throw;
+  }
 }
 
 ENGHandle ParadoxOpenCursor(ENGHandle database, const std::string &windowsPath, const std::string &linuxPath,
-                            bool readOnly, uint32_t translationMode) {
+                            bool readOnly, bool exclusive, uint32_t translationMode) {
   ParadoxOpenRequest r;
   r.linuxPath = linuxPath;
   r.readOnly = readOnly;
+  r.exclusive = exclusive;
   r.waitMs = LockWaitMs();
   auto c = std::make_unique<ParadoxCursor>();
   c->owner = Engine().currentSession;
@@ -262,6 +291,7 @@ ENGHandle ParadoxOpenCursor(ENGHandle database, const std::string &windowsPath, 
   c->windowsPath = windowsPath;
   c->database = database;
   c->readOnly = readOnly;
+  c->exclusive = exclusive;
   c->translationMode = translationMode;
   if (ENGResult failed = EngineOpenLanguageDriver(c->table->Driver().Entry().name, &c->languageDriver)) Fail(failed);
   return Engine().handles.Add(std::move(c));
@@ -321,8 +351,10 @@ void ParadoxProperties(ParadoxCursor &c, EngineCursorProperties &p) {
       if (c.table->Secondaries()[i] == x) p.controllingIndex = uint16_t(i + 2);
   }
   p.bookmarkSize = ParadoxBookmarkSize(c);
+  p.validityChecks = uint16_t(c.table->Validity().checks.size());
+  p.referentialLinks = uint16_t(c.table->Validity().links.size());
   p.openMode = c.readOnly;
-  p.shareMode = 1;  // writers hold the table alone; see ParadoxTable::Open
+  p.shareMode = c.exclusive;
   p.numbering = 1;
   p.softDelete = 0;
   p.translationMode = c.translationMode;
@@ -346,6 +378,7 @@ void ParadoxDescribe(ParadoxCursor &c, EngineFieldDescriptor *out) {
     d.units2 = f.type == kPxBcd ? f.size : 0;
     d.offset = f.offset;
     d.length = f.length;
+    d.checkState = ParadoxFieldHasChecks(*c.table, uint16_t(i + 1));
     out[i] = d;
   }
 }
@@ -391,7 +424,10 @@ void ParadoxGetField(ParadoxCursor &c, int16_t field, const uint8_t *record, voi
 }
 
 void ParadoxPutField(ParadoxCursor &c, int16_t field, uint8_t *record, const void *source) {
-  const PxField &f = FieldOf(c, field);
+  ParadoxPutValue(FieldOf(c, field), record, source);
+}
+
+void ParadoxPutValue(const PxField &f, uint8_t *record, const void *source) {
   if (!source) return PxPutBlank(f, record);
   switch (f.type) {
     case kPxAlpha: {
@@ -428,7 +464,8 @@ void ParadoxCheckField(ParadoxCursor &c, int16_t field) { FieldOf(c, field); }
 
 void ParadoxInsert(ParadoxCursor &c, const uint8_t *record) {
   if (!record) Fail(kEngNotApplicable, "A record buffer is required.");
-  ParadoxFollowTable(Writable(c), c.table->Insert(record));
+  ParadoxCheckRecord(*Writable(c).table, nullptr, record);
+  ParadoxFollowTable(c, c.table->Insert(record));
   c.blobs.clear();
 }
 
@@ -436,7 +473,13 @@ void ParadoxModify(ParadoxCursor &c, const uint8_t *record) {
   if (!record) Fail(kEngNotApplicable, "A record buffer is required.");
   ParadoxResync(Writable(c));
   if (c.crack != ParadoxCursor::Crack::On) Fail(kEngRecordGone);
-  ParadoxFollowTable(c, c.table->Update(ParadoxTableSequence(c), record));
+  uint32_t sequence = ParadoxTableSequence(c);
+  std::vector<uint8_t> old(c.table->Header().recordSize);
+  c.table->ReadRecord(sequence, old.data());
+  ParadoxCheckRecord(*c.table, old.data(), record);
+  std::function<void()> cascade = ParadoxApplyMasterLinks(*c.table, old.data(), record);
+  ParadoxFollowTable(c, c.table->Update(sequence, record));
+  cascade();
   c.blobs.clear();
 }
 
@@ -444,8 +487,12 @@ void ParadoxDelete(ParadoxCursor &c, uint8_t *record) {
   ParadoxResync(Writable(c));
   if (c.crack != ParadoxCursor::Crack::On) Fail(kEngRecordGone);
   uint32_t sequence = ParadoxTableSequence(c);
-  if (record) c.table->ReadRecord(sequence, record);
+  std::vector<uint8_t> old(c.table->Header().recordSize);
+  c.table->ReadRecord(sequence, old.data());
+  std::function<void()> cascade = ParadoxApplyMasterLinks(*c.table, old.data(), nullptr);
   c.table->Delete(sequence);
+  if (record) std::memcpy(record, old.data(), old.size());
+  cascade();
   c.blobs.clear();
   // The cursor stands where the record was: before the record that followed it.
   ParadoxTable &ordered = ParadoxOrdered(c);

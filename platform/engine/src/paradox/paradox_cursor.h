@@ -28,6 +28,7 @@ class ParadoxCursor : public EngineObject {
   std::string windowsPath;
   ENGHandle database = 0;
   bool readOnly = false;
+  bool exclusive = false;
   uint32_t translationMode = 0;
   Crack crack = Crack::BeforeFirst;
   bool secondaryOrder = false;                 // in the order of a secondary index:
@@ -52,7 +53,7 @@ ParadoxCursor &ParadoxCursorOf(ENGHandle handle);
 bool IsParadoxTableName(const std::string &name, const std::string &driverType);
 void ParadoxCreateTable(const std::string &linuxPath, bool overwrite, const EngineTableDescriptor &d);
 ENGHandle ParadoxOpenCursor(ENGHandle database, const std::string &windowsPath, const std::string &linuxPath,
-                            bool readOnly, uint32_t translationMode);
+                            bool readOnly, bool exclusive, uint32_t translationMode);
 void ParadoxCloseCursor(ENGHandle handle);
 
 void ParadoxMoveTo(ParadoxCursor &c, bool end);
@@ -64,6 +65,8 @@ void ParadoxDescribe(ParadoxCursor &c, EngineFieldDescriptor *out);
 
 void ParadoxGetField(ParadoxCursor &c, int16_t field, const uint8_t *record, void *dest, uint16_t *blank);
 void ParadoxPutField(ParadoxCursor &c, int16_t field, uint8_t *record, const void *source);
+// A value in the engine's form for the field's type into its bytes in the record.
+void ParadoxPutValue(const PxField &f, uint8_t *record, const void *source);
 // A field number of the cursor (kEngBadField otherwise).
 void ParadoxCheckField(ParadoxCursor &c, int16_t field);
 void ParadoxInsert(ParadoxCursor &c, const uint8_t *record);

@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "platform/engine/src/block_cache.h"
@@ -79,7 +80,7 @@ struct FamilyFiles {
 
 // The table's secondary index files (.Xnn, .XGn, in any case): maintained
 // ones are kept with the table, others (file types 3 and 6) are not, nor
-// are validity checks (.VAL).
+// is a .VAL of another program's layout.
 FamilyFiles FamilyFilesOf(const std::string &tablePath) {
   size_t slash = tablePath.find_last_of('/');
   std::string folder = slash == std::string::npos ? "." : tablePath.substr(0, slash);
@@ -92,7 +93,8 @@ FamilyFiles FamilyFilesOf(const std::string &tablePath) {
     std::string name = e->d_name;
     if (name.size() != stem.size() + 3 || strncasecmp(name.c_str(), stem.c_str(), stem.size()) != 0) continue;
     std::string extension = name.substr(stem.size());
-    if (strcasecmp(extension.c_str(), "VAL") == 0) found.unkept = folder + "/" + name;
+    if (strcasecmp(extension.c_str(), "VAL") == 0 && !PxIsOurValidityFile(folder + "/" + name))
+      found.unkept = folder + "/" + name;
     if (std::toupper(uint8_t(extension[0])) != 'X' || !std::isxdigit(uint8_t(extension[2])) ||
         !(std::isxdigit(uint8_t(extension[1])) || std::toupper(uint8_t(extension[1])) == 'G'))
       continue;
@@ -158,9 +160,38 @@ void ParadoxTable::Create(const ParadoxCreateRequest &r) {
   if (h.keyFields) WritePrimaryIndex(px, h, {});
 }
 
+namespace {
+
+// The tables open in this process, by their file's identity.
+std::map<std::pair<dev_t, ino_t>, std::weak_ptr<ParadoxTable>> &OpenTables() {
+  static std::map<std::pair<dev_t, ino_t>, std::weak_ptr<ParadoxTable>> tables;
+  return tables;
+}
+
+}  // namespace
+
 std::shared_ptr<ParadoxTable> ParadoxTable::Open(const ParadoxOpenRequest &r) {
+  struct stat st;
+  if (r.familyMember || ::stat(r.linuxPath.c_str(), &st) != 0) return OpenAlone(r);
+  auto &open = OpenTables();
+  std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+  if (std::shared_ptr<ParadoxTable> t = open[id].lock()) {
+    if (t->exclusive_) FailWith(kEngLockedByAnother, kContextTable, r.linuxPath, "The table is open exclusively.");
+    if (r.exclusive || (t->readOnly_ && !r.readOnly))
+      FailWith(kEngExclusiveImpossible, kContextTable, r.linuxPath, "The table is open already.");
+    return t;
+  }
+  std::shared_ptr<ParadoxTable> t = OpenAlone(r);
+  t->exclusive_ = r.exclusive;
+  open[id] = t;
+  for (auto it = open.begin(); it != open.end();) it = it->second.expired() ? open.erase(it) : std::next(it);
+  return t;
+}
+
+std::shared_ptr<ParadoxTable> ParadoxTable::OpenAlone(const ParadoxOpenRequest &r) {
   std::shared_ptr<ParadoxTable> t(new ParadoxTable);
   t->path_ = r.linuxPath;
+  t->waitMs_ = r.waitMs;
   t->readOnly_ = true;  // until the open completes: a failed open flushes nothing
   FamilyFiles family;
   if (!r.familyMember) {
@@ -198,6 +229,8 @@ std::shared_ptr<ParadoxTable> ParadoxTable::Open(const ParadoxOpenRequest &r) {
   }
   t->LoadChain();
   if (h.Keyed()) t->CheckPrimaryIndex();
+  // Another program's .VAL is not read: such a table opens for reading only (above).
+  if (!r.familyMember && PxIsOurValidityFile(PxSiblingPath(r.linuxPath, "VAL"))) t->validity_ = ReadPxValidity(r.linuxPath, h);
   for (const std::string &path : family.secondaries) {
     if (!h.Keyed()) FailWith(kEngIndexDamaged, kContextIndex, path, "A heap table has no secondary indexes.");
     t->secondaries_.push_back(PxSecondaryIndex::Open(path, t->header_, r.readOnly));
@@ -602,6 +635,12 @@ void ParadoxTable::PutBlob(const PxField &f, uint8_t *record, const std::vector<
 void ParadoxTable::FreeBlob(const PxBlobRef &ref) {
   RequireWritable();
   if (ref.offset && blobs_) blobs_->Free(ref);
+}
+
+void ParadoxTable::SetValidity(const PxValidity &validity) {
+  RequireWritable();
+  WritePxValidity(path_, validity);
+  validity_ = validity;
 }
 
 uint16_t ParadoxTable::BlockOf(uint32_t sequence) const { return chain_[Locate(sequence).block].number; }

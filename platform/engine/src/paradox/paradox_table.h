@@ -13,6 +13,7 @@
 
 #include "platform/engine/src/paradox/px_blob_file.h"
 #include "platform/engine/src/paradox/px_header.h"
+#include "platform/engine/src/paradox/px_validity.h"
 #include "platform/engine/src/paradox/px_values.h"
 
 class SharedFile;
@@ -24,6 +25,7 @@ struct ParadoxOpenRequest {
   std::string linuxPath;
   bool readOnly = false;
   int waitMs = 0;
+  bool exclusive = false;     // no other open of the table in this process either
   bool familyMember = false;  // a secondary index's entries: the table's own open holds the locks
 };
 
@@ -45,6 +47,10 @@ class ParadoxTable {
   // indexes. A table with family files this driver does not keep (secondary
   // indexes that are not maintained) opens read-only only: writes would
   // leave them behind.
+  // A table open already in this process is shared: readers share any
+  // open, writers share a writer's (a reader's open keeps writers out with
+  // kEngExclusiveImpossible, as another process's would), and an exclusive
+  // open shares with nobody.
   static std::shared_ptr<ParadoxTable> Open(const ParadoxOpenRequest &request);
   // Writes a new level-7 table (and its .MB and .PX when it needs them).
   static void Create(const ParadoxCreateRequest &request);
@@ -53,6 +59,13 @@ class ParadoxTable {
   ~ParadoxTable();
 
   const PxHeader &Header() const { return header_; }
+  const std::string &Path() const { return path_; }
+  // How long its open waited for others' locks (tables it refers to wait as long).
+  int WaitMs() const { return waitMs_; }
+  // The validity checks and integrity links of the .VAL, and their
+  // replacement (written at once).
+  const PxValidity &Validity() const { return validity_; }
+  void SetValidity(const PxValidity &validity);
   const LanguageDriver &Driver() const { return *driver_; }
   bool ReadOnly() const { return readOnly_; }
   uint32_t RecordCount() const { return header_.recordCount; }
@@ -119,6 +132,7 @@ class ParadoxTable {
   };
 
   ParadoxTable() = default;
+  static std::shared_ptr<ParadoxTable> OpenAlone(const ParadoxOpenRequest &request);
   void LoadChain();
   void OpenSecondaries();
   std::string TreePath() const;
@@ -149,10 +163,13 @@ class ParadoxTable {
   const LanguageDriver *driver_ = nullptr;
   PxHeader header_;
   bool readOnly_ = false;
+  bool exclusive_ = false;
+  int waitMs_ = 0;
   bool indexDirty_ = false;
   std::vector<Block> chain_;
   std::vector<uint32_t> starts_;  // sequence number before each block's first record
   std::vector<std::shared_ptr<PxSecondaryIndex>> secondaries_;
+  PxValidity validity_;
   uint64_t changes_ = 0;
   uint32_t removals_ = 0;
 };

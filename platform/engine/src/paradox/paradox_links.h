@@ -1,0 +1,21 @@
+// Adding and dropping validity checks and referential-integrity links of
+// Paradox tables. A link is kept in both tables' .VAL files: the dependent's
+// record (type 1) names the master and the fields that hold its key, the
+// master's (type 0) names the dependent, so that either side enforces it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/engine/src/paradox/paradox_table.h"
+
+// Replaces the table's validity checks after checking that every field
+// exists and every value fits its field (kEngBadField, kEngValueOutOfRange).
+void ParadoxSetChecks(ParadoxTable &t, const std::vector<EngineValidityCheck> &checks);
+// Adds a link from the dependent table t to the master the link names: the
+// master's primary key, field for field of the same type, must be what the
+// link's master fields name, and every record of t must have its master
+// (kEngMasterRecordMissing); a rule name in use gives kEngIndexExists.
+void ParadoxAddLink(ParadoxTable &t, EngineReferentialIntegrity link);
+// Drops the named link from t and from the other table it joins.
+void ParadoxDropLink(ParadoxTable &t, const std::string &ruleName);
