@@ -1,9 +1,10 @@
-// Fuzz target: the Paradox table, primary index and BLOB readers on any
-// bytes. An input is two 16-bit little-endian lengths, that many bytes of
-// .DB, that many of .PX, and the rest as the .MB. The table is opened, every
-// record and BLOB value read, then changed (an insert, a delete, a pack) as
-// an edit would. Damaged input must end in an engine result, never in a
-// read or write outside the files.
+// Fuzz target: the Paradox table, primary index, BLOB, secondary index and
+// validity readers on any bytes. An input is five 16-bit little-endian
+// lengths, then that many bytes of .DB, .PX, .X02 (the entries of an index
+// on field 2), .Y02 (their tree) and .VAL, and the rest as the .MB. The
+// table is opened, every record and BLOB value read, then changed (an
+// insert, a delete, a pack) as an edit would. Damaged input must end in an
+// engine result, never in a read or write outside the files.
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/engine/src/engine_error.h"
+#include "platform/engine/src/paradox/paradox_checks.h"
 #include "platform/engine/src/paradox/paradox_table.h"
 
 namespace {
@@ -60,6 +62,10 @@ void Exercise(const std::string &db) {
   for (const PxField &f : t->Header().fields)
     if (f.IsBlob()) t->PutBlob(f, record.data(), std::vector<uint8_t>(3000, 'v'));
   try {
+    ParadoxCheckRecord(*t, nullptr, record.data());
+  } catch (const EngineError &) {
+  }
+  try {
     t->Insert(record.data());
   } catch (const EngineError &) {
   }
@@ -71,18 +77,23 @@ void Exercise(const std::string &db) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-  if (size < 4) return 0;
-  size_t dbSize = std::min<size_t>(size - 4, size_t(data[0] | data[1] << 8));
-  size_t pxSize = std::min<size_t>(size - 4 - dbSize, size_t(data[2] | data[3] << 8));
-  const uint8_t *at = data + 4;
-  std::string db = Folder() + "/T.DB", px = Folder() + "/T.PX", mb = Folder() + "/T.MB";
-  WriteFile(db, at, dbSize);
-  WriteFile(px, at + dbSize, pxSize);
-  WriteFile(mb, at + dbSize + pxSize, size - 4 - dbSize - pxSize);
+  constexpr size_t kHead = 10;
+  if (size < kHead) return 0;
+  static const char *const kExtensions[] = {"DB", "PX", "X02", "Y02", "VAL", "MB"};
+  std::vector<std::string> paths;
+  const uint8_t *at = data + kHead;
+  size_t left = size - kHead;
+  for (size_t i = 0; i < 6; ++i) {
+    size_t length = i < 5 ? std::min<size_t>(left, size_t(data[2 * i] | data[2 * i + 1] << 8)) : left;
+    paths.push_back(Folder() + "/T." + kExtensions[i]);
+    if (length) WriteFile(paths.back(), at, length);  // an empty member stays away
+    at += length;
+    left -= length;
+  }
   try {
-    Exercise(db);
+    Exercise(paths[0]);
   } catch (const EngineError &) {
   }
-  for (const std::string &path : {db, px, mb}) unlink(path.c_str());
+  for (const std::string &path : paths) unlink(path.c_str());
   return 0;
 }

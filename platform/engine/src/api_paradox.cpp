@@ -1,6 +1,7 @@
 // Operations that belong to Paradox tables alone: the language driver a
 // table's header names, read without opening a cursor, and the lists of a
-// table's validity checks and integrity links.
+// table's validity checks and integrity links, and a session's exclusive
+// hold on a table.
 #include <strings.h>
 
 #include <vector>
@@ -74,5 +75,36 @@ ENGINE_API ENGResult EngineOrdinal1098(ENGHandle cursor, uint16_t link, EngineRe
     const auto &links = ParadoxCursorOf(cursor).table->Validity().links;
     if (link == 0 || link > links.size()) Fail(kEngNotApplicable, "No integrity link " + std::to_string(link) + ".");
     *record = links[link - 1];
+  });
+}
+
+namespace {
+
+std::string ParadoxPath(ENGHandle database, const char *table, const char *driverType) {
+  const Database &db = DatabaseOf(database);
+  std::string file = TableFile(db, TextArgument(table), TextArgument(driverType));
+  if (!IsParadoxTableName(file, TextArgument(driverType))) Fail(kEngNotApplicable, "Only Paradox tables are claimed.");
+  return LinuxFilePath(file, db.directory, true);
+}
+
+}  // namespace
+
+ENGINE_API ENGResult EngineClaimParadoxTable(ENGHandle database, const char *table, const char *driverType) {
+  return Guarded([&] {
+    ParadoxOpenRequest r;
+    r.linuxPath = ParadoxPath(database, table, driverType);
+    r.exclusive = true;
+    r.waitMs = LockWaitMs();
+    r.passwords = CurrentSession().passwords;
+    auto &claims = CurrentSession().claimedTables;
+    if (claims.count(r.linuxPath)) return;
+    claims[r.linuxPath] = ParadoxTable::Open(r);
+  });
+}
+
+ENGINE_API ENGResult EngineReleaseParadoxTable(ENGHandle database, const char *table, const char *driverType) {
+  return Guarded([&] {
+    auto &claims = CurrentSession().claimedTables;
+    if (!claims.erase(ParadoxPath(database, table, driverType))) Fail(kEngNotApplicable, "The table was not claimed.");
   });
 }

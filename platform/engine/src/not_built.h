@@ -6,8 +6,6 @@
 #pragma once
 
 #define ENGINE_NOT_BUILT(X) \
-  X(63, EngineClaimParadoxTable) \
-  X(64, EngineReleaseParadoxTable) \
   X(129, EngineOrdinal129) \
   X(240, EngineRestructureTable) \
   X(382, EngineOrdinal382) \

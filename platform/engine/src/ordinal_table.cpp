@@ -163,6 +163,8 @@ const ModuleOrdinalExport kBuilt[] = {
     {873, ExportAddress(&EngineOrdinal873)},
     {832, ExportAddress(&EngineOrdinal832)},
     {38, ExportAddress(&EngineOpenValidityCheckListCursor)},
+    {63, ExportAddress(&EngineClaimParadoxTable)},
+    {64, ExportAddress(&EngineReleaseParadoxTable)},
     {39, ExportAddress(&EngineOpenReferentialIntegrityListCursor)},
     {1098, ExportAddress(&EngineOrdinal1098)},
     {883, ExportAddress(&EngineGetRecordCount883)},

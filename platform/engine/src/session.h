@@ -29,6 +29,8 @@ class Session : public EngineObject {
   uint16_t number = 0;
   ENGHandle standardDatabase = 0;
   std::vector<std::string> passwords;
+  // Paradox tables this session holds alone (63) until it lets them go (64), by path.
+  std::map<std::string, std::shared_ptr<class ParadoxTable>> claimedTables;
   uint16_t lockRetrySeconds = 0;
   std::string netDirectory, defaultDriver, logonGroup, logonUser, logonPassword, systemPath;
   // Keyed by (cursor handle or 0, callback type).

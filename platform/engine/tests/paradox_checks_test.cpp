@@ -1,8 +1,8 @@
-// Validity checks and integrity links of Paradox tables through the
-// library: values refused through 224 and at insert, defaults in a new
+// Validity checks, integrity links and passwords of Paradox tables through
+// the library: values refused through 224 and at insert, defaults in a new
 // record buffer, the check and link lists (38, 39, 1098), damaged and
-// foreign .VAL files, and a link's restrict and cascade rules with its
-// add/drop round trip.
+// foreign .VAL files, a link's restrict and cascade rules with its add/drop
+// round trip, and a protected table that opens only with its password.
 #include <fstream>
 #include <iterator>
 
@@ -22,7 +22,8 @@ class ParadoxChecks : public KoralTables {
 
   ENGResult CreateTable(const char *name, const std::vector<Field> &fields, uint16_t keyFields,
                         const std::vector<EngineValidityCheck> &checks = {},
-                        const std::vector<EngineReferentialIntegrity> &links = {}) {
+                        const std::vector<EngineReferentialIntegrity> &links = {}, const char *password = nullptr,
+                        const std::vector<EngineIndexDescription> &secondary = {}) {
     std::vector<EngineFieldDescriptor> d(fields.size());
     for (size_t i = 0; i < fields.size(); ++i) {
       std::strcpy(d[i].name, fields[i].name);
@@ -33,13 +34,19 @@ class ParadoxChecks : public KoralTables {
     key.primary = 1;
     key.keyFieldCount = keyFields;
     for (uint16_t k = 0; k < keyFields; ++k) key.keyFields[k] = uint16_t(k + 1);
+    std::vector<EngineIndexDescription> indexes{key};
+    indexes.insert(indexes.end(), secondary.begin(), secondary.end());
     EngineTableDescriptor t{};
+    if (password) {
+      std::strcpy(t.password, password);
+      t.protectedTable = 1;
+    }
     std::strcpy(t.tableName, name);
     std::strcpy(t.driverType, "PARADOX");
     t.fieldCount = uint16_t(d.size());
     t.fields = d.data();
-    t.indexCount = keyFields ? 1 : 0;
-    t.indexes = &key;
+    t.indexCount = uint16_t(indexes.size() - (keyFields ? 0 : 1));
+    t.indexes = keyFields ? indexes.data() : indexes.data() + 1;
     t.validityCheckCount = uint16_t(checks.size());
     t.validityChecks = checks.data();
     t.referentialCount = uint16_t(links.size());
@@ -298,6 +305,54 @@ TEST_F(ParadoxChecks, AnIntegrityLinkIsEnforcedAndRoundTrips) {
     EXPECT_EQ(e.code, kEngMasterRecordMissing);
   }
   EXPECT_TRUE(t->Validity().links.empty());
+}
+
+// A protected table opens only once its password is in the session's
+// list; its files (table, primary and secondary index) hold no plaintext;
+// 63 takes it for the session alone and 64 lets it go.
+TEST_F(ParadoxChecks, AProtectedTableOpensOnlyWithItsPassword) {
+  EngineIndexDescription byName{};
+  byName.keyFieldCount = 1;
+  byName.keyFields[0] = 2;
+  ASSERT_EQ(CreateTable("PRIVATE", {{"ID", 0x10B, 0}, {"NAME", 0x101, 30}}, 1, {}, {}, "s3cret", {byName}), kEngOk);
+  EXPECT_EQ(CreateTable("NOBLOBS", {{"ID", 0x10B, 0}, {"NOTE", 0x106, 10}}, 1, {}, {}, "s3cret"), kEngNotApplicable);
+  ENGHandle c = 0;
+  auto open = [&] {
+    return ENG_OP(EngineOpenTableCursor)(db_, "PRIVATE", "PARADOX", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c);
+  };
+  EXPECT_EQ(open(), kEngPasswordRequired);
+  ASSERT_EQ(ENG_OP(EngineAddPasswordCurrentSession)("wrong"), kEngOk);
+  EXPECT_EQ(open(), kEngPasswordRequired);
+  ASSERT_EQ(ENG_OP(EngineAddPasswordCurrentSession)("s3cret"), kEngOk);
+  ASSERT_EQ(open(), kEngOk);
+  const std::string marker = "PLAINTEXT-MARKER-";
+  for (int32_t id = 1; id <= 60; ++id) {
+    std::vector<uint8_t> r = Blank(c);
+    std::string name = marker + std::to_string(100 - id);
+    ASSERT_EQ(Put(c, r, 1, &id), kEngOk);
+    ASSERT_EQ(Put(c, r, 2, name.c_str()), kEngOk);
+    ASSERT_EQ(ENG_OP(EngineInsertRecord)(c, 0, r.data()), kEngOk);
+  }
+  ASSERT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
+  for (const char *file : {"PRIVATE.DB", "PRIVATE.PX", "PRIVATE.X02", "PRIVATE.Y02"}) {
+    std::string bytes = Bytes(Path(file));
+    EXPECT_FALSE(bytes.empty()) << file;
+    EXPECT_EQ(bytes.find("MARKER"), std::string::npos) << file;
+  }
+  ASSERT_EQ(open(), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineSwitchCursorIndex)(c, "NAME", nullptr, 0, 0), kEngOk);
+  std::vector<int32_t> ids = Longs(c, 1);
+  ASSERT_EQ(ids.size(), 60u);
+  EXPECT_EQ(ids.front(), 60);  // "...-40" sorts first
+  EXPECT_EQ(ids.back(), 1);
+  ASSERT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
+  // Exclusive use for the session, while its password changes elsewhere.
+  ASSERT_EQ(ENG_OP(EngineClaimParadoxTable)(db_, "PRIVATE", "PARADOX"), kEngOk);
+  EXPECT_EQ(open(), kEngLockedByAnother);
+  EXPECT_EQ(ENG_OP(EngineReleaseParadoxTable)(db_, "PRIVATE", "PARADOX"), kEngOk);
+  EXPECT_EQ(ENG_OP(EngineReleaseParadoxTable)(db_, "PRIVATE", "PARADOX"), kEngNotApplicable);
+  ASSERT_EQ(ENG_OP(EngineRemovePasswordFromCurrentSession)("s3cret"), kEngOk);
+  EXPECT_EQ(open(), kEngPasswordRequired);
 }
 
 }  // namespace

@@ -153,6 +153,10 @@ ENGINE_API ENGResult EngineOpenValidityCheckListCursor(ENGHandle database, const
                                                        ENGHandle *list);
 ENGINE_API ENGResult EngineOpenReferentialIntegrityListCursor(ENGHandle database, const char *table,
                                                               const char *driverType, ENGHandle *list);
+// Takes exclusive use of a Paradox table for the session (before its
+// password changes) and gives it up again (0x2A04 when not taken).
+ENGINE_API ENGResult EngineClaimParadoxTable(ENGHandle database, const char *table, const char *driverType);
+ENGINE_API ENGResult EngineReleaseParadoxTable(ENGHandle database, const char *table, const char *driverType);
 // Integrity link n (from 1) of a Paradox cursor's table.
 ENGINE_API ENGResult EngineOrdinal1098(ENGHandle cursor, uint16_t link, EngineReferentialIntegrity *record);
 ENGINE_API ENGResult EngineGetCursorLanguageDriver(ENGHandle cursor, EngineLanguageDriverDescriptor **descriptor);

@@ -36,6 +36,7 @@ std::shared_ptr<ParadoxTable> OpenBeside(ParadoxTable &t, const char *name, bool
   r.linuxPath = ParadoxTableBeside(t.Path(), name);
   r.readOnly = !writable;
   r.waitMs = t.WaitMs();
+  r.passwords = t.Passwords();
   return ParadoxTable::Open(r);
 }
 

@@ -226,12 +226,15 @@ bool IsParadoxTableName(const std::string &name, const std::string &driverType) 
 }
 
 void ParadoxCreateTable(const std::string &linuxPath, bool overwrite, const EngineTableDescriptor &d) {
-  if (d.protectedTable || d.securityCount)
-    Fail(kEngNotApplicable, "Protected Paradox tables: not implemented yet.");
+  if (d.securityCount) Fail(kEngNotApplicable, "Security records belong to Koral tables.");
   if (!d.fieldCount || !d.fields) Fail(kEngBadField, "A table needs fields.");
   ParadoxCreateRequest r;
   r.linuxPath = linuxPath;
   r.overwrite = overwrite;
+  if (d.protectedTable) {
+    r.password.assign(d.password, strnlen(d.password, sizeof d.password));
+    if (r.password.empty()) Fail(kEngBadField, "A protected table needs a password.");
+  }
   for (uint16_t i = 0; i < d.fieldCount; ++i) r.fields.push_back(FieldFrom(d.fields[i]));
   // The primary key: an index description marked primary whose fields are
   // the leading fields in order; other indexes are secondary ones, made
@@ -263,6 +266,7 @@ void ParadoxCreateTable(const std::string &linuxPath, bool overwrite, const Engi
     ParadoxOpenRequest o;
     o.linuxPath = linuxPath;
     o.exclusive = true;
+    if (!r.password.empty()) o.passwords = {r.password};
     std::shared_ptr<ParadoxTable> t = ParadoxTable::Open(o);
     ParadoxCursor scratch;
     scratch.table = t;
@@ -285,6 +289,7 @@ ENGHandle ParadoxOpenCursor(ENGHandle database, const std::string &windowsPath, 
   r.readOnly = readOnly;
   r.exclusive = exclusive;
   r.waitMs = LockWaitMs();
+  r.passwords = CurrentSession().passwords;
   auto c = std::make_unique<ParadoxCursor>();
   c->owner = Engine().currentSession;
   c->table = ParadoxTable::Open(r);

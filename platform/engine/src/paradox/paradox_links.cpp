@@ -20,6 +20,7 @@ std::shared_ptr<ParadoxTable> OpenOther(ParadoxTable &t, const char *name) {
   ParadoxOpenRequest r;
   r.linuxPath = ParadoxTableBeside(t.Path(), name);
   r.waitMs = t.WaitMs();
+  r.passwords = t.Passwords();
   return ParadoxTable::Open(r);
 }
 

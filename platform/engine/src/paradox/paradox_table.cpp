@@ -149,15 +149,21 @@ void ParadoxTable::Create(const ParadoxCreateRequest &r) {
     if (i < h.keyFields && f.IsBlob())
       FailWith(kEngBadField, kContextField, f.name, "A BLOB field cannot be part of a key.");
   }
-  std::vector<uint8_t> bytes = EncodePxHeader(h);
   bool blobs = std::any_of(h.fields.begin(), h.fields.end(), [](const PxField &f) { return f.IsBlob(); });
+  std::shared_ptr<const PxCipher> cipher = r.cipher;
+  if (!r.password.empty() || cipher) {
+    if (blobs) Fail(kEngNotApplicable, "Protected Paradox tables with BLOB fields: not implemented yet.");
+    h.encryption = kPxOurProtection;
+  }
+  std::vector<uint8_t> bytes = EncodePxHeader(h);
+  if (!r.password.empty()) cipher = PxCipher::Protect(r.password, bytes.data() + bytes.size() - kPxProtectionBytes);
   std::string mb = PxSiblingPath(r.linuxPath, "MB");
   std::string px = h.fileType == kPxKeyedTable ? PxSiblingPath(r.linuxPath, "PX") : PxTreePathOf(r.linuxPath);
   if (!r.overwrite && ((blobs && Exists(mb)) || (h.keyFields && Exists(px))))
     FailWith(kEngFamilyFileExists, kContextFile, blobs && Exists(mb) ? mb : px);
   WriteNewFile(r.linuxPath, bytes, r.overwrite);
   if (blobs) PxBlobFile::Create(mb, true);
-  if (h.keyFields) WritePrimaryIndex(px, h, {});
+  if (h.keyFields) WritePrimaryIndex(px, h, {}, cipher.get());
 }
 
 namespace {
@@ -176,6 +182,9 @@ std::shared_ptr<ParadoxTable> ParadoxTable::Open(const ParadoxOpenRequest &r) {
   auto &open = OpenTables();
   std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
   if (std::shared_ptr<ParadoxTable> t = open[id].lock()) {
+    // Another session's open does not open a protected table for this one.
+    if (t->cipher_ && !PxCipher::Unlock(r.passwords, t->protection_.data()))
+      FailWith(kEngPasswordRequired, kContextTable, r.linuxPath, "The table's password is not in the session's list.");
     if (t->exclusive_) FailWith(kEngLockedByAnother, kContextTable, r.linuxPath, "The table is open exclusively.");
     if (r.exclusive || (t->readOnly_ && !r.readOnly))
       FailWith(kEngExclusiveImpossible, kContextTable, r.linuxPath, "The table is open already.");
@@ -192,6 +201,7 @@ std::shared_ptr<ParadoxTable> ParadoxTable::OpenAlone(const ParadoxOpenRequest &
   std::shared_ptr<ParadoxTable> t(new ParadoxTable);
   t->path_ = r.linuxPath;
   t->waitMs_ = r.waitMs;
+  t->passwords_ = r.passwords;
   t->readOnly_ = true;  // until the open completes: a failed open flushes nothing
   FamilyFiles family;
   if (!r.familyMember) {
@@ -216,8 +226,13 @@ std::shared_ptr<ParadoxTable> ParadoxTable::OpenAlone(const ParadoxOpenRequest &
   PxHeader &h = t->header_;
   bool isTable = h.fileType == kPxKeyedTable || h.fileType == kPxHeapTable;
   if (isTable == r.familyMember) Damaged(r.linuxPath, r.familyMember ? "not an index" : "it is an index file");
-  if (h.encryption)
-    FailWith(kEngNotApplicable, kContextTable, r.linuxPath, "Protected Paradox tables: not implemented yet.");
+  if (h.encryption) {
+    if (h.encryption != kPxOurProtection)
+      FailWith(kEngPasswordRequired, kContextTable, r.linuxPath, "The table is protected by another program's scheme.");
+    t->protection_.assign(head.begin() + h.headerSize - kPxProtectionBytes, head.begin() + h.headerSize);
+    t->cipher_ = r.familyMember ? r.cipher : PxCipher::Unlock(r.passwords, t->protection_.data());
+    if (!t->cipher_) FailWith(kEngPasswordRequired, kContextTable, r.linuxPath, "The table's password is not in the session's list.");
+  }
   t->driver_ = LanguageDriver::Find(LanguageDriverName(h));
   if (!t->driver_) t->driver_ = LanguageDriver::Find("PX437BIN");
   for (const PxField &f : h.fields) {
@@ -233,7 +248,7 @@ std::shared_ptr<ParadoxTable> ParadoxTable::OpenAlone(const ParadoxOpenRequest &
   if (!r.familyMember && PxIsOurValidityFile(PxSiblingPath(r.linuxPath, "VAL"))) t->validity_ = ReadPxValidity(r.linuxPath, h);
   for (const std::string &path : family.secondaries) {
     if (!h.Keyed()) FailWith(kEngIndexDamaged, kContextIndex, path, "A heap table has no secondary indexes.");
-    t->secondaries_.push_back(PxSecondaryIndex::Open(path, t->header_, r.readOnly));
+    t->secondaries_.push_back(PxSecondaryIndex::Open(path, t->header_, r.readOnly, t->cipher_));
     if (t->secondaries_.back()->Entries().RecordCount() != h.recordCount)
       FailWith(kEngIndexDamaged, kContextIndex, path, "The secondary index " + path + " does not list every record.");
   }
@@ -301,7 +316,7 @@ void ParadoxTable::LoadChain() {
 void ParadoxTable::CheckPrimaryIndex() {
   std::string px = TreePath();
   if (!Exists(px)) FailWith(kEngFileNotFound, kContextIndex, px, "The primary index " + px + " is missing.");
-  std::vector<PxIndexEntry> leaves = ReadPrimaryIndex(px, header_);
+  std::vector<PxIndexEntry> leaves = ReadPrimaryIndex(px, header_, cipher_.get());
   bool same = leaves.size() == chain_.size();
   for (size_t i = 0; same && i < leaves.size(); ++i)
     same = leaves[i].block == chain_[i].number && leaves[i].count == chain_[i].count && leaves[i].key == chain_[i].firstKey;
@@ -322,7 +337,13 @@ int ParadoxTable::CompareKey(const uint8_t *a, const uint8_t *b) const { return 
 std::vector<uint8_t> ParadoxTable::ReadBlock(uint16_t number) const {
   std::vector<uint8_t> block(header_.BlockSize());
   db_->Cache().Read(header_.BlockOffset(number), block.data(), block.size());
+  if (cipher_) cipher_->Decrypt(PxTweak(path_, number), block.data(), block.size());
   return block;
+}
+
+void ParadoxTable::PutBlock(uint16_t number, std::vector<uint8_t> block) {
+  if (cipher_) cipher_->Encrypt(PxTweak(path_, number), block.data(), block.size());
+  db_->Cache().Write(header_.BlockOffset(number), block.data(), block.size());
 }
 
 void ParadoxTable::WriteBlock(size_t i, const std::vector<uint8_t> &records) {
@@ -333,7 +354,7 @@ void ParadoxTable::WriteBlock(size_t i, const std::vector<uint8_t> &records) {
   Put16(block.data() + 2, i ? chain_[i - 1].number : 0);
   Put16(block.data() + 4, uint16_t(int(records.size()) - header_.recordSize));
   std::memcpy(block.data() + 6, records.data(), records.size());
-  db_->Cache().Write(header_.BlockOffset(b.number), block.data(), block.size());
+  PutBlock(b.number, block);
   if (header_.Keyed() && b.count) b.firstKey = KeyOf(records.data());
 }
 
@@ -361,7 +382,7 @@ void ParadoxTable::FreeBlock(uint16_t number) {
   std::vector<uint8_t> block(header_.BlockSize());
   Put16(block.data(), header_.firstFreeBlock);
   Put16(block.data() + 4, uint16_t(-int(header_.recordSize)));
-  db_->Cache().Write(header_.BlockOffset(number), block.data(), block.size());
+  PutBlock(number, block);
   header_.firstFreeBlock = number;
 }
 
@@ -407,6 +428,11 @@ uint32_t ParadoxTable::SequenceAt(size_t block, uint16_t slot) const { return st
 
 void ParadoxTable::ReadRecord(uint32_t sequence, uint8_t *record) {
   Place p = Locate(sequence);
+  if (cipher_) {
+    std::vector<uint8_t> block = ReadBlock(chain_[p.block].number);
+    std::memcpy(record, block.data() + 6 + size_t(p.slot) * header_.recordSize, header_.recordSize);
+    return;
+  }
   db_->Cache().Read(header_.BlockOffset(chain_[p.block].number) + 6 + uint64_t(p.slot) * header_.recordSize, record,
                     header_.recordSize);
 }
@@ -567,7 +593,9 @@ uint32_t ParadoxTable::Update(uint32_t sequence, const uint8_t *given) {
   FreeBlobsNotIn(old.data(), record.data());
   uint32_t now = sequence;
   if (!moves) {
-    db_->Cache().Write(header_.BlockOffset(chain_[p.block].number) + 6 + uint64_t(p.slot) * size, record.data(), size);
+    std::vector<uint8_t> block = ReadBlock(chain_[p.block].number);
+    std::memcpy(block.data() + 6 + size_t(p.slot) * size, record.data(), size);
+    PutBlock(chain_[p.block].number, block);
     WriteHeaderFields();
     ++changes_;
   } else {
@@ -670,7 +698,7 @@ PxSecondaryIndex &ParadoxTable::AddSecondary(const std::string &name, const std:
       if (!taken(PxCompositePath(path_, n))) path = PxCompositePath(path_, n);
     if (path.empty()) Fail(kEngNotApplicable, "A Paradox table has at most 16 composite indexes.");
   }
-  std::shared_ptr<PxSecondaryIndex> x = PxSecondaryIndex::Create(path, header_, driver_->Entry().name, name, fields);
+  std::shared_ptr<PxSecondaryIndex> x = PxSecondaryIndex::Create(path, header_, driver_->Entry().name, name, fields, cipher_);
   try {
     // Entries in key order fill the file's blocks from the front.
     std::vector<std::vector<uint8_t>> entries;
@@ -737,7 +765,7 @@ void ParadoxTable::Flush(bool durable) {
   if (header_.Keyed() && indexDirty_) {
     std::vector<PxIndexEntry> leaves;
     for (const Block &b : chain_) leaves.push_back({b.firstKey, b.number, b.count});
-    WritePrimaryIndex(TreePath(), header_, leaves);
+    WritePrimaryIndex(TreePath(), header_, leaves, cipher_.get());
     indexDirty_ = false;
   }
 }

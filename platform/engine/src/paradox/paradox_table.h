@@ -13,6 +13,7 @@
 
 #include "platform/engine/src/paradox/px_blob_file.h"
 #include "platform/engine/src/paradox/px_header.h"
+#include "platform/engine/src/paradox/px_protection.h"
 #include "platform/engine/src/paradox/px_validity.h"
 #include "platform/engine/src/paradox/px_values.h"
 
@@ -27,6 +28,8 @@ struct ParadoxOpenRequest {
   int waitMs = 0;
   bool exclusive = false;     // no other open of the table in this process either
   bool familyMember = false;  // a secondary index's entries: the table's own open holds the locks
+  std::vector<std::string> passwords;       // tried on a protected table
+  std::shared_ptr<const PxCipher> cipher;  // family members of a protected table: its cipher
 };
 
 struct ParadoxCreateRequest {
@@ -38,6 +41,8 @@ struct ParadoxCreateRequest {
   bool overwrite = false;
   uint8_t fileType = kPxKeyedTable;  // or an index entry type (fields then may share names)
   std::string tableName;             // the name kept in the header (default: the file's)
+  std::string password;              // not empty: a protected table
+  std::shared_ptr<const PxCipher> cipher;  // index entries of a protected table: its cipher
 };
 
 class ParadoxTable {
@@ -59,9 +64,13 @@ class ParadoxTable {
   ~ParadoxTable();
 
   const PxHeader &Header() const { return header_; }
+  // A protected table's cipher (null when the table is not protected).
+  const std::shared_ptr<const PxCipher> &Cipher() const { return cipher_; }
   const std::string &Path() const { return path_; }
-  // How long its open waited for others' locks (tables it refers to wait as long).
+  // How long its open waited for others' locks, and the passwords it was
+  // given: tables it refers to (lookups, links) open with the same.
   int WaitMs() const { return waitMs_; }
+  const std::vector<std::string> &Passwords() const { return passwords_; }
   // The validity checks and integrity links of the .VAL, and their
   // replacement (written at once).
   const PxValidity &Validity() const { return validity_; }
@@ -141,6 +150,8 @@ class ParadoxTable {
   Place Locate(uint32_t sequence) const;
   uint32_t SequenceAt(size_t block, uint16_t slot) const;
   std::vector<uint8_t> ReadBlock(uint16_t number) const;
+  // Writes a whole block (through the cipher of a protected table).
+  void PutBlock(uint16_t number, std::vector<uint8_t> block);
   // Writes chain_[i]'s records with the links of its neighbours in the chain.
   void WriteBlock(size_t i, const std::vector<uint8_t> &records);
   uint16_t NewBlock();
@@ -165,11 +176,14 @@ class ParadoxTable {
   bool readOnly_ = false;
   bool exclusive_ = false;
   int waitMs_ = 0;
+  std::vector<std::string> passwords_;
+  std::vector<uint8_t> protection_;  // a protected table's salt and verifier
   bool indexDirty_ = false;
   std::vector<Block> chain_;
   std::vector<uint32_t> starts_;  // sequence number before each block's first record
   std::vector<std::shared_ptr<PxSecondaryIndex>> secondaries_;
   PxValidity validity_;
+  std::shared_ptr<const PxCipher> cipher_;
   uint64_t changes_ = 0;
   uint32_t removals_ = 0;
 };

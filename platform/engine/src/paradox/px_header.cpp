@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/engine/src/engine_error.h"
+#include "platform/engine/src/paradox/px_protection.h"
 
 namespace {
 
@@ -158,7 +159,8 @@ PxHeader ParsePxHeader(const uint8_t *b, size_t available, uint64_t fileSize) {
     f.name.assign(reinterpret_cast<const char *>(b + at));
     at += f.name.size() + 1;
   }
-  if (h.encryption) return h;  // what follows depends on the protection; the driver refuses such tables
+  // What follows depends on the protection: other programs' protected tables are refused.
+  if (h.encryption && h.encryption != kPxOurProtection) return h;
   if (at + 2u * fieldCount <= h.headerSize) {
     at += 2u * fieldCount;
     const void *end = at < h.headerSize ? std::memchr(b + at, 0, h.headerSize - at) : nullptr;
@@ -174,6 +176,7 @@ std::vector<uint8_t> EncodePxHeader(PxHeader &h) {
   if (!index) {
     used += 4 * h.fields.size() + 2 * h.fields.size() + h.sortOrderName.size() + 1;
     for (const PxField &f : h.fields) used += f.name.size() + 1;
+    if (h.encryption) used += kPxProtectionBytes;
   }
   h.headerSize = uint16_t((used + 0x7FF) / 0x800 * 0x800);
   std::vector<uint8_t> b(h.headerSize);

@@ -32,12 +32,13 @@ PxHeader IndexHeaderFor(const PxHeader &table) {
   h.sortOrder = table.sortOrder;
   h.tableName = table.tableName;
   h.fields.assign(table.fields.begin(), table.fields.begin() + table.keyFields);
+  h.encryption = table.encryption;
   return h;
 }
 
 }  // namespace
 
-std::vector<PxIndexEntry> ReadPrimaryIndex(const std::string &path, const PxHeader &table) {
+std::vector<PxIndexEntry> ReadPrimaryIndex(const std::string &path, const PxHeader &table, const PxCipher *cipher) {
   std::shared_ptr<SharedFile> file = FileRegistry::Open(path, false);
   BlockCache &cache = file->Cache();
   uint64_t size = cache.Size();
@@ -66,6 +67,7 @@ std::vector<PxIndexEntry> ReadPrimaryIndex(const std::string &path, const PxHead
     pending.pop_back();
     if (!number || number > h.fileBlocks || !seen.insert(number).second) Damaged(path, "a block pointer");
     cache.Read(h.BlockOffset(number), block.data(), block.size());
+    if (cipher) cipher->Decrypt(PxTweak(path, number), block.data(), block.size());
     int16_t last = int16_t(block[4] | block[5] << 8);
     if (last < 0 || last % h.recordSize || size_t(last) + h.recordSize + 6 > block.size()) Damaged(path, "a block's size");
     int records = last / h.recordSize + 1;
@@ -88,7 +90,8 @@ std::vector<PxIndexEntry> ReadPrimaryIndex(const std::string &path, const PxHead
   return leaves;
 }
 
-void WritePrimaryIndex(const std::string &path, const PxHeader &table, const std::vector<PxIndexEntry> &leaves) {
+void WritePrimaryIndex(const std::string &path, const PxHeader &table, const std::vector<PxIndexEntry> &leaves,
+                       const PxCipher *cipher) {
   PxHeader h = IndexHeaderFor(table);
   LayOutFields(h);
   uint16_t keyLength = table.KeyLength();
@@ -116,6 +119,7 @@ void WritePrimaryIndex(const std::string &path, const PxHeader &table, const std
         PutShort(rec + keyLength + 4, 0);
         total += e.count;
       }
+      if (cipher) cipher->Encrypt(PxTweak(path, number), block.data(), block.size());
       blocks.push_back(std::move(block));
       if (blocks.size() > 0xFFFF) Fail(kEngDiskFull, "The primary index is full.");
       above.push_back({level[first].key, number, uint16_t(std::min<uint32_t>(total, 0x7FFF))});

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/engine/src/paradox/px_header.h"
+#include "platform/engine/src/paradox/px_protection.h"
 
 class LanguageDriver;
 
@@ -23,6 +24,9 @@ struct PxIndexEntry {
 // The leaf entries of the .PX at linuxPath, in key order, for a table with
 // header table; kEngIndexDamaged (context: the file) when it contradicts
 // itself or does not fit the table.
-std::vector<PxIndexEntry> ReadPrimaryIndex(const std::string &linuxPath, const PxHeader &table);
+// A protected table's tree has its blocks encrypted with the table's cipher.
+std::vector<PxIndexEntry> ReadPrimaryIndex(const std::string &linuxPath, const PxHeader &table,
+                                           const PxCipher *cipher = nullptr);
 // Writes the .PX for the table's data blocks (leaf entries in key order).
-void WritePrimaryIndex(const std::string &linuxPath, const PxHeader &table, const std::vector<PxIndexEntry> &leaves);
+void WritePrimaryIndex(const std::string &linuxPath, const PxHeader &table, const std::vector<PxIndexEntry> &leaves,
+                       const PxCipher *cipher = nullptr);

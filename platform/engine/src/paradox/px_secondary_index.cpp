@@ -59,7 +59,8 @@ bool PxSecondaryIndex::Composite() const { return entries_->Header().fileType ==
 
 std::unique_ptr<PxSecondaryIndex> PxSecondaryIndex::Create(const std::string &path, const PxHeader &table,
                                                            const std::string &languageDriver, const std::string &name,
-                                                           const std::vector<uint16_t> &fields) {
+                                                           const std::vector<uint16_t> &fields,
+                                                           std::shared_ptr<const PxCipher> cipher) {
   ParadoxCreateRequest r;
   r.linuxPath = path;
   for (uint16_t f : fields) r.fields.push_back(table.fields.at(f));
@@ -72,13 +73,16 @@ std::unique_ptr<PxSecondaryIndex> PxSecondaryIndex::Create(const std::string &pa
                    ? kPxSecondaryEntries
                    : kPxCompositeEntries;
   r.tableName = name;
+  r.cipher = cipher;
   r.overwrite = true;  // the caller chose a free name; leftovers of a dropped index go
   ParadoxTable::Create(r);
-  return Open(path, table, false);
+  return Open(path, table, false, cipher);
 }
 
-std::unique_ptr<PxSecondaryIndex> PxSecondaryIndex::Open(const std::string &path, const PxHeader &table, bool readOnly) {
+std::unique_ptr<PxSecondaryIndex> PxSecondaryIndex::Open(const std::string &path, const PxHeader &table, bool readOnly,
+                                                         std::shared_ptr<const PxCipher> cipher) {
   ParadoxOpenRequest r;
+  r.cipher = std::move(cipher);
   r.linuxPath = path;
   r.readOnly = readOnly;
   r.familyMember = true;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/engine/src/paradox/px_header.h"
+#include "platform/engine/src/paradox/px_protection.h"
 
 class ParadoxTable;
 
@@ -20,11 +21,14 @@ class PxSecondaryIndex {
  public:
   // Opens the entry file at path for the table with header table;
   // kEngIndexDamaged when its fields are not those of an index of it.
-  static std::unique_ptr<PxSecondaryIndex> Open(const std::string &path, const PxHeader &table, bool readOnly);
+  // The entries of a protected table are encrypted with its cipher.
+  static std::unique_ptr<PxSecondaryIndex> Open(const std::string &path, const PxHeader &table, bool readOnly,
+                                                std::shared_ptr<const PxCipher> cipher);
   // Writes a new, empty entry file (and its tree) for the fields (0-based).
   static std::unique_ptr<PxSecondaryIndex> Create(const std::string &path, const PxHeader &table,
                                                   const std::string &languageDriver, const std::string &name,
-                                                  const std::vector<uint16_t> &fields);
+                                                  const std::vector<uint16_t> &fields,
+                                                  std::shared_ptr<const PxCipher> cipher);
   ~PxSecondaryIndex();
 
   const std::string &Name() const { return name_; }
