@@ -180,6 +180,7 @@ const ModuleOrdinalExport kBuilt[] = {
     {137, ExportAddress(&EngineAllocateStatement)},
     {860, ExportAddress(&EngineBeginTransaction)},
     {861, ExportAddress(&EngineEndTransaction)},
+    {865, ExportAddress(&EngineOrdinal865)},
 };
 constexpr size_t kBuiltCount = sizeof kBuilt / sizeof kBuilt[0];
 
