@@ -149,7 +149,13 @@ TEST_F(TableSort, InPlaceKeepsHiddenRecordsAndMemos) {
     ASSERT_EQ(ENG_OP(EngineAppendRecord)(c, r.data()), kEngOk);
     ASSERT_EQ(ENG_OP(EngineFreeBLOBField)(c, r.data(), 0), kEngOk);
   }
+  EngineIndexDescription byName{};
+  std::strcpy(byName.indexName, "NAME.NDX");
+  std::strcpy(byName.keyExpression, "NAME");
+  ASSERT_EQ(ENG_OP(EngineAddIndex)(db_, c, nullptr, nullptr, &byName, nullptr, 0), kEngOk);
   ASSERT_EQ(ENG_OP(EngineOrdinal239)(c, 3), kEngOk);
+  uint8_t before[8];
+  ASSERT_EQ(ENG_OP(EngineGetBookmark)(c, before), kEngOk);
   ASSERT_EQ(ENG_OP(EngineDeleteRecord)(c, nullptr), kEngOk);
   ASSERT_EQ(ENG_OP(EngineSetProperty)(c, kPropCursorDeletedVisible, 0), kEngOk);
 
@@ -174,6 +180,16 @@ TEST_F(TableSort, InPlaceKeepsHiddenRecordsAndMemos) {
   std::vector<std::string> inPlace = {"Alpha :note of Alpha", "BRAVO :note of BRAVO", "charly:note of charly",
                                       "delta :note of delta", "*gone  :note of gone"};
   EXPECT_EQ(read(c), inPlace);
+  // The records moved: a bookmark of the old order is refused, and the
+  // index open during the sort finds each record at its new place.
+  EXPECT_EQ(ENG_OP(EngineGoBookmark)(c, before), kEngNoEqualKey);
+  ASSERT_EQ(ENG_OP(EngineSwitchCursorIndex)(c, "NAME.NDX", nullptr, 0, 0), kEngOk);
+  std::vector<uint8_t> found = Blank(c);
+  ASSERT_EQ(ENG_OP(EngineOrdinal254)(c, 0, 1, 0, "charly", found.data()), kEngOk);
+  EngineRecordProperties where{};
+  ASSERT_EQ(ENG_OP(EngineFetchCurrentRecord)(c, 0, found.data(), &where), kEngOk);
+  EXPECT_EQ(Text(c, found, 1), "charly");
+  EXPECT_EQ(where.recordNumber, 3u);
   ASSERT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
   ASSERT_EQ(Open("COPY", c), kEngOk);
   inPlace.pop_back();  // the copy takes the visible records only

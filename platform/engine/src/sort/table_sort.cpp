@@ -211,9 +211,10 @@ void SortTable(const SortRequest &request) {
 
   size_t skip = maker.KeyBytes();
   if (inPlace) {
-    uint32_t n = 0;
-    while (const uint8_t *e = sorter.Next()) table.WriteRecord(++n, e + skip);
-    table.Flush(true);
+    table.Reorder([&]() -> const uint8_t * {
+      const uint8_t *e = sorter.Next();
+      return e ? e + skip : nullptr;
+    });
     return;
   }
   NewTable target(table, request.targetLinux);
