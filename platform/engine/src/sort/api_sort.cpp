@@ -20,11 +20,15 @@ std::string DirectoryOf(const std::string &linuxPath) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : linuxPath.substr(0, slash);
 }
 
-// A table the sort opened for itself, closed on every path.
+// A table the sort opened for itself, closed on every path (the sort has
+// flushed what it wrote, so a failing close has nothing of its own to say).
 struct OwnCursor {
   ENGHandle handle = 0;
   ~OwnCursor() {
-    if (handle) CloseTableCursor(handle);
+    try {
+      if (handle) CloseTableCursor(handle);
+    } catch (...) {
+    }
   }
 };
 
