@@ -224,7 +224,8 @@ TEST_F(TextTables, RefusalsOfLayoutsValuesAndFiles) {
     const char *text;
   } bad[] = {{1, "123456"}, {1, "12a"}, {2, "20230230"}, {2, "2023"}, {3, "X"}};
   for (const auto &b : bad)
-    EXPECT_EQ(ENG_OP(EnginePutFieldValue)(c, b.field, r.data(), b.text), b.field == 2 ? kEngInvalidDate : kEngValueOutOfRange)
+    EXPECT_EQ(ENG_OP(EnginePutFieldValue)(c, b.field, r.data(), b.text),
+              b.field == 2 ? kEngInvalidDate : kEngValueOutOfRange)
         << b.text;
   EXPECT_EQ(ENG_OP(EnginePutFieldValue)(c, 4, r.data(), "1"), kEngBadField);
   ASSERT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);

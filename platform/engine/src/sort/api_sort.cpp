@@ -47,8 +47,9 @@ ENGINE_API ENGResult EngineOrdinal865(ENGHandle database, const char *sourceTabl
       std::string name = TextArgument(sourceTable);
       std::string file = TableFile(db, name, "");
       if (IsParadoxTableName(file, "")) Fail(kEngNotApplicable, "Sorting Paradox tables: not implemented yet.");
-      ENGResult r = EngineOpenTableCursor(database, name.c_str(), nullptr, nullptr, nullptr, 0, targetName.empty() ? 0 : 1,
-                                          targetName.empty() ? 1 : 0, 0, 0, nullptr, &own.handle);
+      bool inPlace = targetName.empty();  // read-write and exclusive; a copy reads the table shared
+      ENGResult r = EngineOpenTableCursor(database, name.c_str(), nullptr, nullptr, nullptr, 0, inPlace ? 0 : 1,
+                                          inPlace ? 1 : 0, 0, 0, nullptr, &own.handle);
       if (r != kEngOk) Fail(r);
       sourceCursor = own.handle;
     }

@@ -183,7 +183,8 @@ void SortTable(const SortRequest &request) {
   KoralTable &table = *cursor.table;
   bool inPlace = request.targetLinux.empty();
   if (inPlace && (!table.Exclusive() || table.ReadOnly()))
-    FailWith(kEngExclusiveImpossible, kContextTable, table.WindowsPath(), "Sorting a table in place needs it open exclusively.");
+    FailWith(kEngExclusiveImpossible, kContextTable, table.WindowsPath(),
+             "Sorting a table in place needs it open exclusively.");
   ElementMaker maker(table, request.keys);
   RunSorter sorter(maker.Element(), maker.KeyBytes(), request.memoryBytes, request.scratchDirectory);
   Progress progress;

@@ -14,7 +14,9 @@
 
 namespace {
 
-std::string Separator(const EngineDateFormat &f) { return std::string(f.separator, strnlen(f.separator, sizeof f.separator)); }
+std::string Separator(const EngineDateFormat &f) {
+  return std::string(f.separator, strnlen(f.separator, sizeof f.separator));
+}
 
 std::string Digits(int value, int width) {
   char text[16];
