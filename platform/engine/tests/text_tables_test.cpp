@@ -199,6 +199,39 @@ TEST_F(TextTables, DateAndNumberFormatsInUse) {
   ASSERT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
 }
 
+// Files written elsewhere: LF line ends, a separator inside a delimited
+// value, missing trailing fields, a short fixed-width line and the old
+// end-of-file mark on a line of its own.
+TEST_F(TextTables, ReadsLinesOfOtherWriters) {
+  temp_.write("D.TXT", "\"Smith, J\",12.5,20200101,T\n\"Lee\",-3\r\n\x1A");
+  temp_.write("F.TXT", "Smith, J  12.5\nLee\n");
+  EngineFieldDescriptor layout[4] = {};
+  layout[0].type = 1, layout[0].units1 = 10;
+  layout[1].type = 7, layout[1].units1 = 4, layout[1].units2 = 1;
+  layout[2].type = 2;
+  layout[3].type = 4;
+  struct {
+    const char *file, *driver;
+    std::vector<std::string> records;  // the fixed-width buffers read
+  } cases[] = {
+      {"D.TXT", "ASCIIDRV-\"-,", {"Smith, J  12.520200101T", "Lee         -3         "}},
+      {"F.TXT", "ASCIIDRV", {"Smith, J  12.5         ", "Lee                    "}},
+  };
+  for (const auto &k : cases) {
+    ENGHandle c = 0;
+    ASSERT_EQ(OpenText(k.file, k.driver, c, 1), kEngOk) << k.file;
+    ASSERT_EQ(ENG_OP(EngineOrdinal257)(c, 4, layout), kEngOk);
+    uint32_t count = 0;
+    ASSERT_EQ(ENG_OP(EngineGetRecordCount)(c, &count), kEngOk);
+    EXPECT_EQ(count, k.records.size()) << k.file;
+    std::vector<std::string> read;
+    std::string r(23, '\0');
+    while (ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr) == kEngOk) read.push_back(r);
+    EXPECT_EQ(read, k.records) << k.file;
+    ASSERT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
+  }
+}
+
 TEST_F(TextTables, RefusalsOfLayoutsValuesAndFiles) {
   ASSERT_EQ(CreateText("R.TXT"), kEngOk);
   EXPECT_EQ(CreateText("R.TXT", 0), kEngTableExists);
