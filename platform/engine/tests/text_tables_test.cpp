@@ -232,6 +232,21 @@ TEST_F(TextTables, ReadsLinesOfOtherWriters) {
   }
 }
 
+// Lines appended to a cursor the host never closes reach the file when the
+// engine shuts down.
+TEST_F(TextTables, AnUnclosedCursorKeepsItsLines) {
+  ASSERT_EQ(CreateText("U.TXT"), kEngOk);
+  ENGHandle c = 0;
+  ASSERT_EQ(OpenText("U.TXT", "ASCIIDRV", c), kEngOk);
+  EngineFieldDescriptor name{};
+  name.type = 1, name.units1 = 3;
+  ASSERT_EQ(ENG_OP(EngineOrdinal257)(c, 1, &name), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineAppendRecord)(c, "abc"), kEngOk);
+  ASSERT_EQ(ByName<decltype(QriExit)>("QriExit")(), kEngOk);
+  started_ = false;
+  EXPECT_EQ(Bytes("U.TXT"), "abc\r\n");
+}
+
 TEST_F(TextTables, RefusalsOfLayoutsValuesAndFiles) {
   ASSERT_EQ(CreateText("R.TXT"), kEngOk);
   EXPECT_EQ(CreateText("R.TXT", 0), kEngTableExists);

@@ -173,8 +173,16 @@ TextForm TextFormOf(const std::string &driverType) {
   FailWith(kEngUnknownDriver, kContextDriver, driverType);
 }
 
+// A cursor dropped without a close (its session ended, the engine shut
+// down) still writes the lines appended to it; nothing is left to report
+// a failure to.
 TextCursor::~TextCursor() {
-  if (fd >= 0) ::close(fd);
+  if (fd < 0) return;
+  try {
+    FlushText(*this, false);
+  } catch (...) {
+  }
+  ::close(fd);
 }
 
 bool IsTextCursor(ENGHandle handle) {
