@@ -167,4 +167,39 @@ TEST_F(RowsetScriptTest, AQueryRunsInItsSession) {
   });
 }
 
+// Statements other than a plain select run as SQL over the directory's
+// tables (people: Ann/CA/10, Bob/NY/20, Cy/CA/30).
+class SqlQueryScriptTest : public TableScriptTest {};
+
+TEST_F(SqlQueryScriptTest, AStatementSelectsAndEditsTheRowsOfItsTable) {
+  RunCases({
+      {"q = new Query(\"select name from people where state = 'CA' order by name\"); r = q.rowset", ""},
+      {"? r.live + \" \" + r.count() + \" \" + r.fields.length + \" \" + r.fields[\"name\"].value", "true 2 1 Ann\n"},
+      {"? r.next() + \" \" + r.fields[\"name\"].value", "true Cy\n"},
+      {"? r.next() + \" \" + r.endOfSet", "false true\n"},
+      {"q = new Query(\"select name, age from people where age > 15 order by age desc\"); r = q.rowset", ""},
+      {"r.fields[\"age\"].value = 44", ""},
+      {"? r.save() + \" \" + r.fields[\"age\"].value", "true 44\n"},
+      {"r.beginAppend(); r.fields[\"name\"].value = \"Dee\"; r.fields[\"age\"].value = 50", ""},
+      {"? r.save()", "true\n"},
+      {"use people; go 3", ""},
+      {"? age", "        44\n"},
+      {"go 4", ""},
+      {"? name", "Dee\n"},
+  });
+}
+
+TEST_F(SqlQueryScriptTest, AStatementThatCannotBeLiveIsRefusedOrReadOnly) {
+  RunCases({
+      {"q = new Query(\"select state, count(*) as n from people group by state\")", Error(123, "")},
+      {"q = new Query(); q.requestLive = false", ""},
+      {"q.sql = \"select state, count(*) as n from people group by state order by n desc\"; q.active = true", ""},
+      {"r = q.rowset", ""},
+      {"? r.live + \" \" + r.fields[\"state\"].value + \" \" + r.fields[\"n\"].value", "false CA 2\n"},
+      {"r.fields[\"n\"].value = 5", Error(286, "n")},
+      {"r.beginEdit()", Error(213)},
+      {"q = new Query(\"select name from people where nosuch = 1\")", "! Database engine error:  SQL error."},
+  });
+}
+
 }  // namespace

@@ -36,6 +36,7 @@ constexpr int kNotADatabaseError = 38;
 constexpr int kEmptySqlError = 52;
 constexpr int kNotASessionError = 64;
 constexpr int kDatabaseNotOpenError = 241;
+constexpr int kNotLiveError = 123;
 constexpr uint16_t kSqlLanguage = 2;
 
 bool IsLogicalFalse(const TaskResult &result) { return result && (*result)->tag == TAG_LOGICAL && !(*result)->w0.n; }
@@ -236,8 +237,15 @@ void CXenoQuery::PrepareStatement() {
   }
   if (result) {
     FreeStatement();
-    RaiseEngineError(result, true);
+    RaiseQueryError(result);
   }
+}
+
+void CXenoQuery::RaiseQueryError(uint16_t result) {
+  if (result == kEngLiveAnswerImpossible && m_requestLive) {
+    RaiseErrorText(kNotLiveError, m_database ? m_database->name.c_str() : "");
+  }
+  RaiseEngineError(result, true);
 }
 
 void CXenoQuery::Execute() {
@@ -251,7 +259,7 @@ void CXenoQuery::Execute() {
   } else {
     result = EngineExecuteStatement(m_statement, &cursor);
   }
-  if (result) RaiseEngineError(result, true);
+  if (result) RaiseQueryError(result);
   if (!cursor) return;
   EngineSetProperty(cursor, kPropCursorUpdateMode, m_updateMode);
   RowsetOf(m_rowset)->OpenOnCursor(cursor, m_database->standard, false);

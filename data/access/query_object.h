@@ -70,6 +70,8 @@ class CXenoQuery : public CSupports, public IQueryProps, public IName {
   void Execute();
   void Close();
   void FreeStatement();
+  // An engine failure as the run-time error the query reports for it.
+  void RaiseQueryError(uint16_t result);
   // The database the query runs on: a Database object's, or the session's
   // current one.
   void TakeSessionDatabase(int32_t session);

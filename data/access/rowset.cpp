@@ -35,6 +35,7 @@ constexpr int kTooManyArgumentsError = 59;
 constexpr int kWrongTypeError = 163;
 constexpr int kForeignBookmarkError = 184;
 constexpr int kNotLiveError = 213;
+constexpr int kReadOnlyFieldError = 286;
 constexpr int kClosedError = 220;
 constexpr int kNoRecordNumbersError = 236;
 constexpr uint16_t kLastRuntimeErrorCode = 4096;
@@ -434,6 +435,9 @@ void CXenoRowSet::FieldValue(uint16_t number, CVar &cell) {
 
 void CXenoRowSet::StoreField(uint16_t number, const CVar &value) {
   if (!m_cursor) RaiseError(kClosedError);
+  // A value the row can never be saved with is refused at once.
+  if (ReadFieldRef(m_fieldRefs[number]).flags & kFieldReadOnly)
+    RaiseErrorText(kReadOnlyFieldError, m_descriptors[number].name);
   EnsureCurrentRow();
   RowsetError(StoreFieldValue(m_record.data(), m_fieldRefs[number], value, false));
   m_modified = true;
@@ -476,6 +480,8 @@ bool CXenoRowSet::OpenOnCursor(ENGHandle cursor, bool local, bool noInitialFetch
   if (m_koral) {
     EngineSetProperty(m_cursor, kPropCursorTranslationMode, 0);
     RowsetError(EngineGetCursorProperties(m_cursor, &m_properties));
+    // A live answer names its table's driver but keeps logical records.
+    m_koral = m_properties.translationMode == 0;
   }
   m_record.assign(m_properties.recordSize + 1u, 0);
   m_descriptors.assign(m_properties.fields, EngineFieldDescriptor{});
