@@ -167,6 +167,77 @@ TEST_F(RowsetScriptTest, AQueryRunsInItsSession) {
   });
 }
 
+// Locate, filter and canGetRow on people: two CA rows, and names holding a
+// quote and ending in a backslash.
+class LocateFilterScriptTest : public TableScriptTest {
+ protected:
+  void SetUp() override {
+    TableScriptTest::SetUp();
+    temp_.write("people.dbf", KoralTableBytes(peopleFields, {{"Ann", "CA", "  10"}, {"O'Brien", "NY", "  20"},
+                                                             {"Cy", "CA", "  30"}, {"Dee\\", "TX", "  40"}}));
+    ASSERT_EQ(Run("q = new Query(\"select * from people\"); r = q.rowset; bs = \"\\\\\""), "");
+  }
+};
+
+TEST_F(LocateFilterScriptTest, AFilterByFormMatchesTheTypedValuesAsTheyAre) {
+  RunCases({
+      {"? bs.length + bs", "1\\\n"},
+      {"? r.beginFilter() + \" \" + r.state + \" \" + r.fields[\"name\"].value.length", "true 4 0\n"},
+      {"r.fields[\"name\"].value = \"O'Brien\"", ""},
+      {"? r.applyFilter() + \" \" + r.count() + \" \" + r.fields[\"name\"].value + \" \" + r.state", "true 1 O'Brien 2\n"},
+      {"? r.filter", "NAME='O\\'Brien'\n"},
+      {"? r.clearFilter() + \" \" + r.count() + \" \" + r.filter.length", "true 4 0\n"},
+      {"r.beginFilter(); r.fields[\"name\"].value = \"Dee\" + bs", ""},
+      {"? r.applyFilter() + \" \" + r.count() + \" \" + r.fields[\"age\"].value", "true 1 40\n"},
+      {"? r.filter", "NAME='Dee\\\\'\n"},
+      {"r.beginFilter(); r.fields[\"state\"].value = \"CA\"; r.fields[\"age\"].value = 30", ""},
+      {"? r.applyFilter() + \" \" + r.count() + \" \" + r.fields[\"name\"].value", "true 1 Cy\n"},
+      {"? r.filter", "STATE='CA' AND AGE=30\n"},
+      {"r.filterOptions = 3; r.beginFilter(); r.fields[\"name\"].value = \"o\"", ""},
+      {"? r.applyFilter() + \" \" + r.count() + \" \" + r.fields[\"name\"].value", "true 1 O'Brien\n"},
+      {"r.beginFilter()", ""},
+      {"? r.applyFilter() + \" \" + r.state + \" \" + r.count()", "false 2 4\n"},
+      {"r.applyFilter()", Error(205)},
+      {"r.filter = \"name = 'Ann'\"", Error(16)},
+  });
+}
+
+TEST_F(LocateFilterScriptTest, ALocateFindsMatchesWithoutFilteringTheMoves) {
+  RunCases({
+      {"r.locateNext()", Error(92)},
+      {"? r.beginLocate() + \" \" + r.state", "true 5\n"},
+      {"r.fields[\"state\"].value = \"CA\"", ""},
+      {"r.next()", ""},
+      {"? r.state + \" \" + r.rowNo", "2 2\n"},
+      {"r.beginLocate(); r.fields[\"state\"].value = \"CA\"", ""},
+      {"? r.applyLocate() + \" \" + r.rowNo + \" \" + r.count()", "true 1 4\n"},
+      {"? r.next() + \" \" + r.fields[\"name\"].value", "true O'Brien\n"},
+      {"? r.locateNext() + \" \" + r.rowNo", "true 3\n"},
+      {"? r.locateNext() + \" \" + r.endOfSet", "false true\n"},
+      {"r.first(); r.beginLocate(); r.fields[\"name\"].value = \"Dee\" + bs", ""},
+      {"? r.applyLocate() + \" \" + r.rowNo", "true 4\n"},
+      {"r.locateNext(1, 2)", Error(59, "1")},
+      {"r.locateNext(\"a\")", Error(163)},
+      {"r.applyLocate(\"state = 'CA'\")", Error(16)},
+  });
+}
+
+TEST_F(LocateFilterScriptTest, CanGetRowDecidesWhichRowsTheRowsetShows) {
+  RunCases({
+      {"r.next()", ""},
+      {"r.canGetRow = {|| r.fields[\"state\"].value == \"CA\"}", ""},
+      {"? r.rowNo + \" \" + r.count()", "1 2\n"},
+      {"? r.next() + \" \" + r.fields[\"name\"].value", "true Cy\n"},
+      {"? r.next() + \" \" + r.endOfSet", "false true\n"},
+      {"q.requery()", ""},
+      {"? r.count()", "         2\n"},
+      {"r.canGetRow = null", ""},
+      {"? r.count()", "         4\n"},
+      {"r.canGetRow = {|| 5}", Error(163)},
+      {"r.canGetRow = {|| r.next()}", Error(69)},
+  });
+}
+
 // Statements other than a plain select run as SQL over the directory's
 // tables (people: Ann/CA/10, Bob/NY/20, Cy/CA/30).
 class SqlQueryScriptTest : public TableScriptTest {};

@@ -22,6 +22,19 @@ uint16_t EngineAddRecordFilter(ENGHandle cursor, uintptr_t clientData, uint16_t 
 }
 uint16_t EngineDropRecordFilter(ENGHandle cursor, ENGHandle filter) { return CallEngine(841, cursor, filter); }
 uint16_t EngineActivateRecordFilter(ENGHandle cursor, ENGHandle filter) { return CallEngine(842, cursor, filter); }
+uint16_t EngineDeactivateRecordFilter(ENGHandle cursor, ENGHandle filter) { return CallEngine(843, cursor, filter); }
+
+CEngineFilter::~CEngineFilter() {
+  if (m_handle) EngineDropRecordFilter(m_cursor, m_handle);
+}
+
+uint16_t CEngineFilter::Install(uint16_t priority, const std::vector<uint8_t> &tree,
+                                EngineRecordFilterFunction *callback, uintptr_t clientData) {
+  uint16_t result = EngineAddRecordFilter(m_cursor, clientData, priority, 0, tree.empty() ? nullptr : tree.data(),
+                                          callback, &m_handle);
+  if (result == 0) result = Activate();
+  return result;
+}
 
 CFilter::CFilter(CMerlaDriver &owner, const CVar &condition) : m_owner(owner) {
   CVar::Init(m_condition);

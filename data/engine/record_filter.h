@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data/engine/engine_calls.h"
 #include "foundation/var.h"
@@ -39,3 +40,26 @@ uint16_t EngineAddRecordFilter(ENGHandle cursor, uintptr_t clientData, uint16_t 
                                const void *tree, EngineRecordFilterFunction *callback, ENGHandle *filter);
 uint16_t EngineDropRecordFilter(ENGHandle cursor, ENGHandle filter);
 uint16_t EngineActivateRecordFilter(ENGHandle cursor, ENGHandle filter);
+uint16_t EngineDeactivateRecordFilter(ENGHandle cursor, ENGHandle filter);
+
+// One record filter installed on an engine cursor: a tree the engine judges
+// itself and/or a callback; dropped when the object goes.
+class CEngineFilter {
+ public:
+  explicit CEngineFilter(ENGHandle cursor) : m_cursor(cursor) {}
+  ~CEngineFilter();
+  CEngineFilter(const CEngineFilter &) = delete;
+  CEngineFilter &operator=(const CEngineFilter &) = delete;
+
+  // Adds the filter and activates it: the engine's result.
+  uint16_t Install(uint16_t priority, const std::vector<uint8_t> &tree, EngineRecordFilterFunction *callback,
+                   uintptr_t clientData);
+  uint16_t Activate() { return EngineActivateRecordFilter(m_cursor, m_handle); }
+  uint16_t Deactivate() { return EngineDeactivateRecordFilter(m_cursor, m_handle); }
+  // The engine went (and its filters with it): nothing is left to drop.
+  void Forget() { m_handle = 0; }
+
+ private:
+  ENGHandle m_cursor;
+  ENGHandle m_handle = 0;
+};
