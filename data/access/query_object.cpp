@@ -74,6 +74,8 @@ std::string PlainTableOfSelect(const std::string &sql) {
     const size_t start = at;
     while (at < sql.size() && !std::isspace(static_cast<unsigned char>(sql[at])) && sql[at] != ';') ++at;
     table = sql.substr(start, at - start);
+    // A table named through a database (":db:table") is left to SQL.
+    if (table.empty() || table[0] == ':') return {};
   }
   SkipBlanks(sql, at);
   if (at < sql.size() && sql[at] == ';') ++at;
@@ -217,11 +219,9 @@ void CXenoQuery::PrepareStatement() {
   if (!m_database || !m_database->handle) RaiseErrorText(kDatabaseNotOpenError, m_database ? m_database->name.c_str() : "");
   FreeStatement();
   m_shortcutTable.clear();
-  // A plain select of one table of a directory database opens the table.
-  if (m_database->standard) {
-    m_shortcutTable = PlainTableOfSelect(m_sql);
-    if (!m_shortcutTable.empty()) return;
-  }
+  // A plain select of one table opens the table itself.
+  m_shortcutTable = PlainTableOfSelect(m_sql);
+  if (!m_shortcutTable.empty()) return;
   std::string text = m_sql;
   uint16_t result = EngineAllocateStatement(m_database->handle, kSqlLanguage, &m_statement);
   if (result == 0) {
@@ -252,10 +252,13 @@ void CXenoQuery::Execute() {
   ENGHandle cursor = 0;
   uint16_t result;
   if (!m_shortcutTable.empty()) {
+    // A directory's table type comes from its extension; a server names
+    // its tables without one.
     const int32_t type = TableTypeFromExtension(m_shortcutTable);
-    result = OpenTableCursorWithCharset(m_database->handle, m_shortcutTable.c_str(),
-                                        TableTypeName(type == kUnknownTableType ? kKoralTableType : type), 0,
-                                        m_requestLive ? 0 : 1, 0, 0, &cursor);
+    const char *driverType =
+        !m_database->standard ? "" : TableTypeName(type == kUnknownTableType ? kKoralTableType : type);
+    result = OpenTableCursorWithCharset(m_database->handle, m_shortcutTable.c_str(), driverType, 0,
+                                        m_requestLive ? 0 : 1, 0, m_database->standard ? 0 : 2, &cursor);
   } else {
     result = EngineExecuteStatement(m_statement, &cursor);
   }
