@@ -1,5 +1,5 @@
-// Serialising filter terms into the engine's tree record: a 10-byte header,
-// one 16-byte slot per node in pre-order (operands point forward at their
+// Serialising filter trees into the engine's record: a 10-byte header, one
+// 16-byte slot per node in pre-order (operands point forward at their
 // children's slots), then the literal pool of field names and constants.
 #include "data/engine/filter_tree.h"
 
@@ -13,25 +13,46 @@ namespace {
 constexpr uint16_t kTreeVersion = 1;
 constexpr uint16_t kHeaderSize = 10;
 constexpr uint16_t kSlotSize = 16;
-constexpr uint32_t kClassUnary = 1, kClassBinary = 2, kClassCompare = 3, kClassField = 4, kClassConstant = 5;
-constexpr uint32_t kOpIsBlank = 1, kOpEqual = 3, kOpAnd = 10, kOpField = 13, kOpConstant = 14;
-constexpr uint16_t kTypeText = 1, kTypeDate = 2, kTypeLogical = 4, kTypeNumber = 7;
 
 template <class T>
 void Put(std::vector<uint8_t> &out, size_t at, T value) {
   std::memcpy(out.data() + at, &value, sizeof value);
 }
 
+template <class T>
+void SetBytes(FilterNode &node, uint16_t type, T value) {
+  node.constantType = type;
+  node.constant.resize(sizeof value);
+  std::memcpy(node.constant.data(), &value, sizeof value);
+}
+
 class TreeWriter {
  public:
   explicit TreeWriter(size_t nodes) : m_nodes(nodes) {}
 
-  // Writes a node into the next slot and answers the slot's offset.
-  uint16_t Node(uint32_t nodeClass, uint32_t op, std::initializer_list<uint16_t> words) {
+  // Writes the node and its operands from the next slot on; answers the
+  // node's slot offset.
+  uint16_t Write(const FilterNode &node) {
     const size_t at = m_slots.size();
     m_slots.resize(at + kSlotSize, 0);
-    Put(m_slots, at, nodeClass);
-    Put(m_slots, at + 4, op);
+    Put(m_slots, at, node.nodeClass);
+    Put(m_slots, at + 4, node.op);
+    std::vector<uint16_t> words;
+    switch (node.nodeClass) {
+      case kFilterField:
+        words = {static_cast<uint16_t>(node.field), Literal(node.fieldName.c_str(), node.fieldName.size() + 1)};
+        break;
+      case kFilterConstant:
+        words = {node.constantType, static_cast<uint16_t>(node.constant.size()),
+                 Literal(node.constant.data(), node.constant.size())};
+        break;
+      case kFilterCompare:
+        words = {node.caseInsensitive, node.partialLength};
+        break;
+      default:
+        break;
+    }
+    for (const FilterNode &operand : node.operands) words.push_back(Write(operand));
     size_t word = at + 8;
     for (uint16_t value : words) {
       Put(m_slots, word, value);
@@ -39,12 +60,7 @@ class TreeWriter {
     }
     return static_cast<uint16_t>(at);
   }
-  uint16_t NextSlot() const { return static_cast<uint16_t>(m_slots.size()); }
-  uint16_t Literal(const void *bytes, size_t size) {
-    const size_t at = m_pool.size();
-    m_pool.insert(m_pool.end(), static_cast<const uint8_t *>(bytes), static_cast<const uint8_t *>(bytes) + size);
-    return static_cast<uint16_t>(at);
-  }
+
   std::vector<uint8_t> Finish() const {
     std::vector<uint8_t> out(kHeaderSize);
     const auto poolStart = static_cast<uint16_t>(kHeaderSize + kSlotSize * m_nodes);
@@ -59,92 +75,110 @@ class TreeWriter {
   }
 
  private:
+  uint16_t Literal(const void *bytes, size_t size) {
+    const size_t at = m_pool.size();
+    if (size) m_pool.insert(m_pool.end(), static_cast<const uint8_t *>(bytes), static_cast<const uint8_t *>(bytes) + size);
+    return static_cast<uint16_t>(at);
+  }
+
   size_t m_nodes;
   std::vector<uint8_t> m_slots;
   std::vector<uint8_t> m_pool;
 };
 
-size_t NodesOf(const FilterTerm &term) { return term.blank ? 2 : 3; }
-
-// The term's nodes from the next slot on: the test, the field, the constant.
-void WriteTerm(TreeWriter &tree, const FilterTerm &term) {
-  const uint16_t self = tree.NextSlot();
-  const uint16_t field = static_cast<uint16_t>(self + kSlotSize);
-  const uint16_t constant = static_cast<uint16_t>(field + kSlotSize);
-  if (term.blank) {
-    tree.Node(kClassUnary, kOpIsBlank, {field});
-  } else if (term.constantType == kTypeText && (term.partial || !term.caseSensitive)) {
-    const auto partial = static_cast<uint16_t>(term.partial ? term.constant.size() - 1 : 0);
-    tree.Node(kClassCompare, kOpEqual, {static_cast<uint16_t>(!term.caseSensitive), partial, field, constant});
-  } else {
-    tree.Node(kClassBinary, kOpEqual, {field, constant});
-  }
-  const uint16_t name = tree.Literal(term.fieldName.c_str(), term.fieldName.size() + 1);
-  tree.Node(kClassField, kOpField, {static_cast<uint16_t>(term.field), name});
-  if (term.blank) return;
-  const uint16_t value = tree.Literal(term.constant.data(), term.constant.size());
-  tree.Node(kClassConstant, kOpConstant, {term.constantType, static_cast<uint16_t>(term.constant.size()), value});
-}
-
 }  // namespace
 
-bool FilterTermOfValue(const CVar &value, FilterTerm &term) {
+FilterNode FilterNode::Field(int16_t number, const std::string &name) {
+  FilterNode node;
+  node.nodeClass = kFilterField;
+  node.op = kFilterFieldOp;
+  node.field = number;
+  node.fieldName = name;
+  return node;
+}
+
+FilterNode FilterNode::Of(uint32_t nodeClass, uint32_t op, std::vector<FilterNode> operands) {
+  FilterNode node;
+  node.nodeClass = nodeClass;
+  node.op = op;
+  node.operands = std::move(operands);
+  return node;
+}
+
+bool FilterNode::Constant(const CVar &value, FilterNode &node) {
+  node = FilterNode{};
+  node.nodeClass = kFilterConstant;
+  node.op = kFilterConstantOp;
   const uint32_t flags = CVar::Flags(value);
-  term.constant.clear();
-  term.blank = (flags & TF_BLANK) != 0;
-  if (term.blank) return true;
+  if (flags & (TF_BLANK | TF_FIELD | TF_OBJECT | TF_CODE)) return false;
   if (flags & TF_CHARACTER) {
     const char *text = CVar::GetText(value);
     const TextRecord *record = CVar::TextRecordOf(value);
-    const size_t length = record ? static_cast<size_t>(record->length) : std::strlen(text ? text : "");
-    term.constantType = kTypeText;
-    term.constant.assign(text, text + length);
-    term.constant.push_back(0);
+    const size_t length = record ? static_cast<size_t>(record->length) : 0;
+    node.constantType = kFilterText;
+    if (text && length) node.constant.assign(text, text + length);
+    node.constant.push_back(0);
     return true;
   }
   if (flags & TF_NUMERIC) {
     const double number = value.tag == TAG_INT ? value.w0.n : static_cast<double>(CVar::GetFloat(value));
-    term.constantType = kTypeNumber;
-    term.constant.resize(sizeof number);
-    std::memcpy(term.constant.data(), &number, sizeof number);
+    SetBytes(node, kFilterNumber, number);
     return true;
   }
   if (flags & TF_LOGICAL) {
-    const uint16_t truth = value.w0.n != 0;
-    term.constantType = kTypeLogical;
-    term.constant.resize(sizeof truth);
-    std::memcpy(term.constant.data(), &truth, sizeof truth);
+    SetBytes(node, kFilterLogical, static_cast<uint16_t>(value.w0.n != 0));
     return true;
   }
-  if (flags & TF_DATE) {
+  if ((flags & TF_DATE) && !(flags & TF_TIME)) {
     int32_t date = 0;
-    if (!EngineDateOfDay(DatePairOfValue(value).day, date)) {
-      term.blank = true;
-      return true;
-    }
-    term.constantType = kTypeDate;
-    term.constant.resize(sizeof date);
-    std::memcpy(term.constant.data(), &date, sizeof date);
+    if (!EngineDateOfDay(DatePairOfValue(value).day, date)) return false;
+    SetBytes(node, kFilterDate, date);
     return true;
   }
   return false;
 }
 
+size_t FilterNode::Count() const {
+  size_t count = 1;
+  for (const FilterNode &operand : operands) count += operand.Count();
+  return count;
+}
+
+bool FilterTermOfValue(const CVar &value, FilterTerm &term) {
+  term.blank = (CVar::Flags(value) & TF_BLANK) != 0;
+  if (term.blank) return true;
+  if ((CVar::Flags(value) & TF_DATE) && !CVar::DatePairOf(value)) {
+    term.blank = true;
+    return true;
+  }
+  return FilterNode::Constant(value, term.constant);
+}
+
 std::vector<uint8_t> BuildFilterTree(const std::vector<FilterTerm> &terms) {
   if (terms.empty()) return {};
-  size_t nodes = terms.size() - 1;  // the AND nodes
-  for (const FilterTerm &term : terms) nodes += NodesOf(term);
-  TreeWriter tree(nodes);
-  // AND(t1, AND(t2, ... tn)): each AND's left operand follows it at once;
-  // its right operand follows the left term's nodes.
-  for (size_t n = 0; n < terms.size(); ++n) {
-    if (n + 1 < terms.size()) {
-      const uint16_t self = tree.NextSlot();
-      const auto left = static_cast<uint16_t>(self + kSlotSize);
-      const auto right = static_cast<uint16_t>(left + kSlotSize * NodesOf(terms[n]));
-      tree.Node(kClassBinary, kOpAnd, {left, right});
+  std::vector<FilterNode> tests;
+  for (const FilterTerm &term : terms) {
+    FilterNode field = FilterNode::Field(term.field, term.fieldName);
+    if (term.blank) {
+      tests.push_back(FilterNode::Of(kFilterUnary, kFilterIsBlank, {field}));
+    } else if (term.constant.constantType == kFilterText && (term.partial || !term.caseSensitive)) {
+      FilterNode test = FilterNode::Of(kFilterCompare, kFilterEqual, {field, term.constant});
+      test.caseInsensitive = !term.caseSensitive;
+      test.partialLength = static_cast<uint16_t>(term.partial ? term.constant.constant.size() - 1 : 0);
+      tests.push_back(std::move(test));
+    } else {
+      tests.push_back(FilterNode::Of(kFilterBinary, kFilterEqual, {field, term.constant}));
     }
-    WriteTerm(tree, terms[n]);
   }
+  // t1 AND (t2 AND (... tn))
+  FilterNode root = std::move(tests.back());
+  for (size_t n = tests.size() - 1; n-- > 0;)
+    root = FilterNode::Of(kFilterBinary, kFilterAnd, {std::move(tests[n]), std::move(root)});
+  return SerialiseFilterTree(root);
+}
+
+std::vector<uint8_t> SerialiseFilterTree(const FilterNode &root) {
+  TreeWriter tree(root.Count());
+  tree.Write(root);
   return tree.Finish();
 }

@@ -4,6 +4,7 @@
 #include "data/engine/record_filter.h"
 
 #include "data/engine/engine_results.h"
+#include "data/engine/filter_translation.h"
 #include "data/engine/table_driver.h"
 #include "foundation/runtime_error.h"
 #include "script/vm/command_strings.h"
@@ -47,8 +48,17 @@ CFilter::~CFilter() {
 }
 
 uint16_t CFilter::Activate() {
-  uint16_t result = EngineAddRecordFilter(m_owner.GetCursor(), reinterpret_cast<uintptr_t>(this), kTableFilterPriority,
-                                          0, nullptr, &CFilter::Evaluate, &m_handle);
+  // A condition the tree carries whole is judged by the engine alone; any
+  // other, or a tree the engine refuses, by the callback.
+  const std::vector<uint8_t> tree = TranslateFilterCondition(m_owner, CVar::GetCodeBlock(m_condition));
+  uint16_t result = kEngBadFilterTree;
+  if (!tree.empty())
+    result = EngineAddRecordFilter(m_owner.GetCursor(), reinterpret_cast<uintptr_t>(this), kTableFilterPriority, 0,
+                                   tree.data(), nullptr, &m_handle);
+  m_judgedByTree = result == 0;
+  if (!m_judgedByTree)
+    result = EngineAddRecordFilter(m_owner.GetCursor(), reinterpret_cast<uintptr_t>(this), kTableFilterPriority, 0,
+                                   nullptr, &CFilter::Evaluate, &m_handle);
   if (result == 0) result = EngineActivateRecordFilter(m_owner.GetCursor(), m_handle);
   return result;
 }

@@ -1,7 +1,7 @@
 // The filter condition of a table driver (SET FILTER): a script condition
-// the engine asks about each record while it moves, through a callback that
-// evaluates the condition on the engine's record. The whole condition is
-// evaluated by the callback; none of it is handed to the engine as a tree.
+// the engine applies to each record while it moves. A condition that
+// translates whole into a filter tree is judged by the engine itself; any
+// other through a callback that evaluates it on the engine's record.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,8 @@ class CFilter {
   // result (its refusal is returned, never hidden).
   uint16_t Activate();
   std::string Text() const;
+  // Whether the engine judges the condition through its tree alone.
+  bool JudgedByTree() const { return m_judgedByTree; }
 
  private:
   static int16_t Evaluate(uintptr_t clientData, void *record, uint32_t recordNumber);
@@ -32,6 +34,7 @@ class CFilter {
   CMerlaDriver &m_owner;
   CVar m_condition;
   ENGHandle m_handle = 0;
+  bool m_judgedByTree = false;
 };
 
 // The engine's record filters.
