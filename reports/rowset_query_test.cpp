@@ -198,7 +198,22 @@ TEST_F(LocateFilterScriptTest, AFilterByFormMatchesTheTypedValuesAsTheyAre) {
       {"r.beginFilter()", ""},
       {"? r.applyFilter() + \" \" + r.state + \" \" + r.count()", "false 2 4\n"},
       {"r.applyFilter()", Error(205)},
-      {"r.filter = \"name = 'Ann'\"", Error(16)},
+  });
+}
+
+TEST_F(LocateFilterScriptTest, ConditionTextsFilterAndLocateWhatTheEngineCanJudge) {
+  RunCases({
+      {"r.filter = \"state == 'CA' && age > 15\"", ""},
+      {"? r.count() + \" \" + r.fields[\"name\"].value + \" \" + r.filter", "1 Cy state == 'CA' && age > 15\n"},
+      {"r.filter = \"name = \\\"O'Brien\\\"\"", ""},
+      {"? r.count() + \" \" + r.rowNo", "1 2\n"},
+      {"r.filter = \"\"", ""},
+      {"? r.count()", "         4\n"},
+      {"r.filter = \"age * 2 > 30\"", Error(63, "age * 2 > 30")},
+      {"? r.count() + \" \" + r.filter", "4 age * 2 > 30\n"},
+      {"? r.applyLocate(\"state = 'CA'\") + \" \" + r.rowNo + \" \" + r.count()", "true 1 4\n"},
+      {"? r.locateNext() + \" \" + r.rowNo", "true 3\n"},
+      {"r.applyLocate(5)", Error(163)},
   });
 }
 
@@ -218,7 +233,6 @@ TEST_F(LocateFilterScriptTest, ALocateFindsMatchesWithoutFilteringTheMoves) {
       {"? r.applyLocate() + \" \" + r.rowNo", "true 4\n"},
       {"r.locateNext(1, 2)", Error(59, "1")},
       {"r.locateNext(\"a\")", Error(163)},
-      {"r.applyLocate(\"state = 'CA'\")", Error(16)},
   });
 }
 
@@ -257,6 +271,9 @@ TEST_F(SqlQueryScriptTest, AStatementSelectsAndEditsTheRowsOfItsTable) {
       {"? age", "        44\n"},
       {"go 4", ""},
       {"? name", "Dee\n"},
+      // The engine filters tables' cursors, not answers: refused, never ignored.
+      {"r.beginFilter(); r.fields[\"name\"].value = \"Dee\"", ""},
+      {"r.applyFilter()", "! Database engine error:  Operation not applicable."},
   });
 }
 

@@ -211,6 +211,8 @@ class CXenoRowSet : public CSupports,
   void LeaveForm();
   bool BeginForm(bool locate);
   bool ApplyForm(bool locate);
+  bool ApplyCondition(const std::string &text, bool locate);
+  bool InstallFilter(const std::vector<uint8_t> &tree, bool locate);
   void RequireOutsideCallback() const;
   void InstallRowFilter();
   static int16_t CanGetRowCallback(uintptr_t clientData, void *record, uint32_t recordNumber);

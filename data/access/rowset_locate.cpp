@@ -1,29 +1,33 @@
-// Locating and filtering a rowset by form, and canGetRow. A form is the
-// blank record the script types search values into; applying it turns the
-// typed fields into a filter tree of field = value terms that the engine
-// judges itself, so a value is matched as the bytes it is (quotes and
-// backslashes included) and never read as script text. canGetRow is a
-// callback filter that asks the script about each record.
+// Locating and filtering a rowset by form, by condition text, and through
+// canGetRow. A form is the blank record the script types search values
+// into; applying it turns the typed fields into a filter tree of
+// field = value terms that the engine judges itself, so a value is matched
+// as the bytes it is (quotes and backslashes included) and never read as
+// script text. A condition text is compiled and translated into a tree over
+// the rowset's fields. canGetRow is a callback filter that asks the script
+// about each record.
 #include "data/access/rowset.h"
 
 #include <cctype>
 
 #include "data/engine/engine_results.h"
 #include "data/engine/field_values.h"
+#include "data/engine/filter_translation.h"
 #include "data/engine/filter_tree.h"
 #include "data/engine/record_filter.h"
-#include "foundation/missing_service.h"
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/value_text.h"
 #include "foundation/var.h"
 #include "objects/events.h"
 #include "objects/method_arguments.h"
+#include "script/vm/command_strings.h"
 #include "script/vm/conversions.h"
 
 namespace {
 
 constexpr int kTooManyArgumentsError = 59;
+constexpr int kNoTreeError = 63;
 constexpr int kInsideFilterError = 69;
 constexpr int kNoLocateError = 92;
 constexpr int kWrongTypeError = 163;
@@ -149,9 +153,16 @@ bool CXenoRowSet::ApplyForm(bool locate) {
     terms.push_back(std::move(term));
   }
   LeaveForm();
+  const bool moved = InstallFilter(BuildFilterTree(terms), locate);
+  if (!locate) m_filterText = text;
+  return moved;
+}
+
+// Installs a locate filter (active for the first match only) or the
+// rowset's filter, and goes to the first row it admits.
+bool CXenoRowSet::InstallFilter(const std::vector<uint8_t> &tree, bool locate) {
   auto filter = std::make_unique<CEngineFilter>(m_cursor);
-  if (const uint16_t result =
-          filter->Install(locate ? kLocatePriority : kFilterPriority, BuildFilterTree(terms), nullptr, 0)) {
+  if (const uint16_t result = filter->Install(locate ? kLocatePriority : kFilterPriority, tree, nullptr, 0)) {
     filter.reset();
     ReadCurrentRow();
     RaiseEngineError(result, true);
@@ -165,11 +176,25 @@ bool CXenoRowSet::ApplyForm(bool locate) {
     moved = MoveBy(1);
   } else {
     m_formFilter = std::move(filter);
-    m_filterText = text;
     moved = MoveBy(1);
   }
   FireOn(kOnNavigate);
   return moved;
+}
+
+// A condition text as a filter tree over the rowset's fields. Only what the
+// tree carries whole is taken: the names of a text cannot reach the rowset's
+// fields while the script evaluates it, so no callback can judge the rest.
+bool CXenoRowSet::ApplyCondition(const std::string &text, bool locate) {
+  CVar block;
+  CVar::Init(block);
+  if (!MakeCodeBlockFromText(text.c_str(), block, false)) RaiseLastError();
+  std::vector<FilterField> fields;
+  for (size_t n = 0; n < m_descriptors.size(); ++n) fields.push_back(FilterFieldOf(m_descriptors[n], m_fieldRefs[n]));
+  const std::vector<uint8_t> tree = TranslateFilterCondition(fields, CVar::GetCodeBlock(block));
+  CVar::Release(block);
+  if (tree.empty()) RaiseErrorText(kNoTreeError, text.c_str());
+  return InstallFilter(tree, locate);
 }
 
 int32_t CXenoRowSet::BeginLocate(const CMethodArguments &arguments) {
@@ -185,9 +210,10 @@ int32_t CXenoRowSet::ApplyLocate(const CMethodArguments &arguments) {
   RequireOutsideCallback();
   if (arguments.Count() == 1) {
     if (!(CVar::Flags(arguments[0]) & TF_CHARACTER)) RaiseError(kWrongTypeError);
-    // Conditions given as script text need the script names bound to the
-    // rowset's fields, which this layer does not do.
-    RaiseError(kErrorServiceMissing);
+    const std::string text(ArgumentText(arguments[0]));
+    if (!m_cursor || !CanCheck(kNavigate)) return 0;
+    m_locateFilter.reset();
+    return ApplyCondition(text, true);
   }
   if (m_status != kRowLocateForm) return 0;
   return ApplyForm(true);
@@ -229,11 +255,14 @@ int32_t CXenoRowSet::ClearFilter(const CMethodArguments &arguments) {
 const char *CXenoRowSet::Filter(const char *text, int set) {
   if (set) {
     RequireOutsideCallback();
-    // Conditions given as script text need the script names bound to the
-    // rowset's fields, which this layer does not do.
-    if (text && *text) RaiseError(kErrorServiceMissing);
-    m_formFilter.reset();
-    m_filterText.clear();
+    // The text is kept even when it cannot be applied.
+    m_filterText = text ? text : "";
+    if (m_filterText.empty()) {
+      m_formFilter.reset();
+    } else if (m_cursor && CanCheck(kNavigate)) {
+      m_formFilter.reset();
+      ApplyCondition(m_filterText, false);
+    }
   }
   return m_filterText.c_str();
 }

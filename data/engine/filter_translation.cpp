@@ -4,12 +4,13 @@
 // never judges a record differently from the script.
 #include "data/engine/filter_translation.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <optional>
 
 #include "data/engine/field_values.h"
 #include "data/engine/filter_tree.h"
-#include "data/engine/table_driver.h"
 #include "foundation/memory_block.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_settings.h"
@@ -63,7 +64,7 @@ FilterNode TrueConstant() {
 
 class Translator {
  public:
-  explicit Translator(const CMerlaDriver &driver) : m_driver(driver) {}
+  explicit Translator(const std::vector<FilterField> &fields) : m_fields(fields) {}
 
   std::optional<FilterNode> Run(const uint16_t *code, size_t words, const uint8_t *poolEnd) {
     for (size_t at = 0; at < words;) {
@@ -145,16 +146,15 @@ class Translator {
   // A name translates only as a field of the filter's own table; a memory
   // variable would need watching to keep the tree true.
   bool PushField(const char *name) {
-    const CVar *reference = name ? m_driver.FindFieldReference(name) : nullptr;
-    if (!reference) return false;
-    const FieldRefParts parts = ReadFieldRef(*reference);
-    const FieldKind kind = KindOfTag(parts.tag);
-    if (kind == FieldKind::kOther) return false;
-    Item item{Item::kField, FilterNode::Field(static_cast<int16_t>(parts.number + 1),
-                                              m_driver.FieldDescriptors()[parts.number].name),
-              kind};
-    m_stack.push_back(std::move(item));
-    return true;
+    if (!name) return false;
+    for (size_t n = 0; n < m_fields.size(); ++n) {
+      if (strcasecmp(m_fields[n].name.c_str(), name) != 0) continue;
+      const FieldKind kind = KindOfTag(m_fields[n].tag);
+      if (kind == FieldKind::kOther) return false;
+      m_stack.push_back(Item{Item::kField, FilterNode::Field(static_cast<int16_t>(n + 1), m_fields[n].name), kind});
+      return true;
+    }
+    return false;
   }
 
   bool PushConstant(const CVar &value) {
@@ -218,7 +218,7 @@ class Translator {
     return true;
   }
 
-  const CMerlaDriver &m_driver;
+  const std::vector<FilterField> &m_fields;
   std::vector<Item> m_stack;
   std::vector<PendingJoin> m_joins;
 };
@@ -231,12 +231,16 @@ uint32_t Read32At(const uint8_t *at) {
 
 }  // namespace
 
-std::vector<uint8_t> TranslateFilterCondition(const CMerlaDriver &driver, uint32_t codeBlock) {
+FilterField FilterFieldOf(const EngineFieldDescriptor &descriptor, const CVar &reference) {
+  return FilterField{descriptor.name, ReadFieldRef(reference).tag};
+}
+
+std::vector<uint8_t> TranslateFilterCondition(const std::vector<FilterField> &fields, uint32_t codeBlock) {
   const auto *data = static_cast<const uint8_t *>(GetMemoryBlockRegistry()->DataOf(codeBlock));
   if (!data) return {};
   const uint32_t total = Read32At(data + 4);
   const uint32_t codeSize = Read32At(data + 12);
   const auto *code = reinterpret_cast<const uint16_t *>(data + kCodeBlockHeader);
-  std::optional<FilterNode> root = Translator(driver).Run(code, codeSize / 2, data + kCodeBlockHeader + total);
+  std::optional<FilterNode> root = Translator(fields).Run(code, codeSize / 2, data + kCodeBlockHeader + total);
   return root ? SerialiseFilterTree(*root) : std::vector<uint8_t>{};
 }

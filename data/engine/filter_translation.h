@@ -6,10 +6,20 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
-class CMerlaDriver;
+// A field the condition's names may stand for: its name and the tag of its
+// field reference; its number is its place in the list, from 1.
+struct FilterField {
+  std::string name;
+  uint8_t tag;
+};
+
+struct CVar;
+struct EngineFieldDescriptor;
+FilterField FilterFieldOf(const EngineFieldDescriptor &descriptor, const CVar &reference);
 
 // The tree of the condition of code block `codeBlock` when all of it
 // translates, else an empty record.
-std::vector<uint8_t> TranslateFilterCondition(const CMerlaDriver &driver, uint32_t codeBlock);
+std::vector<uint8_t> TranslateFilterCondition(const std::vector<FilterField> &fields, uint32_t codeBlock);

@@ -50,7 +50,10 @@ CFilter::~CFilter() {
 uint16_t CFilter::Activate() {
   // A condition the tree carries whole is judged by the engine alone; any
   // other, or a tree the engine refuses, by the callback.
-  const std::vector<uint8_t> tree = TranslateFilterCondition(m_owner, CVar::GetCodeBlock(m_condition));
+  std::vector<FilterField> fields;
+  for (uint16_t n = 0; n < m_owner.GetFieldCount(); ++n)
+    fields.push_back(FilterFieldOf(m_owner.FieldDescriptors()[n], m_owner.GetFieldReference(n)));
+  const std::vector<uint8_t> tree = TranslateFilterCondition(fields, CVar::GetCodeBlock(m_condition));
   uint16_t result = kEngBadFilterTree;
   if (!tree.empty())
     result = EngineAddRecordFilter(m_owner.GetCursor(), reinterpret_cast<uintptr_t>(this), kTableFilterPriority, 0,
