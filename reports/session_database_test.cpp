@@ -163,4 +163,27 @@ TEST_F(AliasScriptTest, TablesNamedThroughAnAliasOpenFromUseAndFromQueries) {
   });
 }
 
+TEST_F(AliasScriptTest, TablesOfADatabaseAreCopiedRenamedEmptiedAndDropped) {
+  RunCases({
+      {"d = new Database(\"stock\")", ""},
+      {"? d.tableExists(\"items.dbf\") + \" \" + d.tableExists(\"copy.dbf\")", "true false\n"},
+      {"? d.copyTable(\"items.dbf\", \"copy.dbf\") + \" \" + d.tableExists(\"copy.dbf\")", "true true\n"},
+      {"? d.copyTable(\"items.dbf\", \"copy.dbf\")", "true\n"},
+      {"? d.renameTable(\"copy.dbf\", \"moved.dbf\") + \" \" + d.tableExists(\"copy.dbf\")", "true false\n"},
+      {"use :stock:moved", ""},
+      {"? reccount() + \" \" + name", "2 Axe\n"},
+      {"use", ""},
+      {"? d.emptyTable(\"moved.dbf\")", "true\n"},
+      {"use :stock:moved", ""},
+      {"? reccount()", "         0\n"},
+      {"use", ""},
+      {"? d.dropTable(\"moved.dbf\") + \" \" + d.tableExists(\"moved.dbf\")", "true false\n"},
+      {"d.dropTable(\"moved.dbf\")", "! Database engine error:  File not found."},
+      {"d.copyTable(\"items.dbf\")", Error(58, "2")},
+      {"d.dropTable(5)", Error(163)},
+      {"d = new Database()", ""},
+      {"? d.copyTable(\"items.dbf\", \"x.dbf\") + \" \" + d.tableExists(\"items.dbf\")", "false false\n"},
+  });
+}
+
 }  // namespace
