@@ -217,6 +217,19 @@ TEST_F(LocateFilterScriptTest, ConditionTextsFilterAndLocateWhatTheEngineCanJudg
   });
 }
 
+// The values typed into a form are search values: saving or closing the
+// rowset never writes them over the current row.
+TEST_F(LocateFilterScriptTest, AFormIsNeverWrittenAsARow) {
+  RunCases({
+      {"r.beginFilter(); r.fields[\"name\"].value = \"Zed\"", ""},
+      {"? r.save() + \" \" + r.state + \" \" + r.fields[\"name\"].value", "false 2 Ann\n"},
+      {"r.beginLocate(); r.fields[\"name\"].value = \"Zed\"", ""},
+      {"q = null; r = null", ""},
+      {"q = new Query(\"select * from people\"); r = q.rowset", ""},
+      {"? r.fields[\"name\"].value + \" \" + r.count()", "Ann 4\n"},
+  });
+}
+
 TEST_F(LocateFilterScriptTest, ALocateFindsMatchesWithoutFilteringTheMoves) {
   RunCases({
       {"r.locateNext()", Error(92)},

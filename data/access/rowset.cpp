@@ -409,6 +409,12 @@ int32_t CXenoRowSet::BeginAppend(const CMethodArguments &arguments) {
 
 int32_t CXenoRowSet::Save(const CMethodArguments &arguments) {
   if (!arguments.CheckCount(0, 0) || !m_cursor) return 0;
+  // A form holds search values, not a row: saving leaves it, writing nothing.
+  if (FormPending()) {
+    LeaveForm();
+    ReadCurrentRow();
+    return 0;
+  }
   if (!FireCan(kSave)) return 0;
   const bool wasModified = m_modified;
   if (!WritePendingRow(false)) return 0;
