@@ -167,4 +167,140 @@ TEST_F(RowsetScriptTest, AQueryRunsInItsSession) {
   });
 }
 
+// Locate, filter and canGetRow on people: two CA rows, and names holding a
+// quote and ending in a backslash.
+class LocateFilterScriptTest : public TableScriptTest {
+ protected:
+  void SetUp() override {
+    TableScriptTest::SetUp();
+    temp_.write("people.dbf", KoralTableBytes(peopleFields, {{"Ann", "CA", "  10"}, {"O'Brien", "NY", "  20"},
+                                                             {"Cy", "CA", "  30"}, {"Dee\\", "TX", "  40"}}));
+    ASSERT_EQ(Run("q = new Query(\"select * from people\"); r = q.rowset; bs = \"\\\\\""), "");
+  }
+};
+
+TEST_F(LocateFilterScriptTest, AFilterByFormMatchesTheTypedValuesAsTheyAre) {
+  RunCases({
+      {"? bs.length + bs", "1\\\n"},
+      {"? r.beginFilter() + \" \" + r.state + \" \" + r.fields[\"name\"].value.length", "true 4 0\n"},
+      {"r.fields[\"name\"].value = \"O'Brien\"", ""},
+      {"? r.applyFilter() + \" \" + r.count() + \" \" + r.fields[\"name\"].value + \" \" + r.state", "true 1 O'Brien 2\n"},
+      {"? r.filter", "NAME='O\\'Brien'\n"},
+      {"? r.clearFilter() + \" \" + r.count() + \" \" + r.filter.length", "true 4 0\n"},
+      {"r.beginFilter(); r.fields[\"name\"].value = \"Dee\" + bs", ""},
+      {"? r.applyFilter() + \" \" + r.count() + \" \" + r.fields[\"age\"].value", "true 1 40\n"},
+      {"? r.filter", "NAME='Dee\\\\'\n"},
+      {"r.beginFilter(); r.fields[\"state\"].value = \"CA\"; r.fields[\"age\"].value = 30", ""},
+      {"? r.applyFilter() + \" \" + r.count() + \" \" + r.fields[\"name\"].value", "true 1 Cy\n"},
+      {"? r.filter", "STATE='CA' AND AGE=30\n"},
+      {"r.filterOptions = 3; r.beginFilter(); r.fields[\"name\"].value = \"o\"", ""},
+      {"? r.applyFilter() + \" \" + r.count() + \" \" + r.fields[\"name\"].value", "true 1 O'Brien\n"},
+      {"r.beginFilter()", ""},
+      {"? r.applyFilter() + \" \" + r.state + \" \" + r.count()", "false 2 4\n"},
+      {"r.applyFilter()", Error(205)},
+  });
+}
+
+TEST_F(LocateFilterScriptTest, ConditionTextsFilterAndLocateWhatTheEngineCanJudge) {
+  RunCases({
+      {"r.filter = \"state == 'CA' && age > 15\"", ""},
+      {"? r.count() + \" \" + r.fields[\"name\"].value + \" \" + r.filter", "1 Cy state == 'CA' && age > 15\n"},
+      {"r.filter = \"name = \\\"O'Brien\\\"\"", ""},
+      {"? r.count() + \" \" + r.rowNo", "1 2\n"},
+      {"r.filter = \"\"", ""},
+      {"? r.count()", "         4\n"},
+      {"r.filter = \"age * 2 > 30\"", Error(63, "age * 2 > 30")},
+      {"? r.count() + \" \" + r.filter", "4 age * 2 > 30\n"},
+      {"? r.applyLocate(\"state = 'CA'\") + \" \" + r.rowNo + \" \" + r.count()", "true 1 4\n"},
+      {"? r.locateNext() + \" \" + r.rowNo", "true 3\n"},
+      {"r.applyLocate(5)", Error(163)},
+  });
+}
+
+// The values typed into a form are search values: saving or closing the
+// rowset never writes them over the current row.
+TEST_F(LocateFilterScriptTest, AFormIsNeverWrittenAsARow) {
+  RunCases({
+      {"r.beginFilter(); r.fields[\"name\"].value = \"Zed\"", ""},
+      {"? r.save() + \" \" + r.state + \" \" + r.fields[\"name\"].value", "false 2 Ann\n"},
+      {"r.beginLocate(); r.fields[\"name\"].value = \"Zed\"", ""},
+      {"q = null; r = null", ""},
+      {"q = new Query(\"select * from people\"); r = q.rowset", ""},
+      {"? r.fields[\"name\"].value + \" \" + r.count()", "Ann 4\n"},
+  });
+}
+
+TEST_F(LocateFilterScriptTest, ALocateFindsMatchesWithoutFilteringTheMoves) {
+  RunCases({
+      {"r.locateNext()", Error(92)},
+      {"? r.beginLocate() + \" \" + r.state", "true 5\n"},
+      {"r.fields[\"state\"].value = \"CA\"", ""},
+      {"r.next()", ""},
+      {"? r.state + \" \" + r.rowNo", "2 2\n"},
+      {"r.beginLocate(); r.fields[\"state\"].value = \"CA\"", ""},
+      {"? r.applyLocate() + \" \" + r.rowNo + \" \" + r.count()", "true 1 4\n"},
+      {"? r.next() + \" \" + r.fields[\"name\"].value", "true O'Brien\n"},
+      {"? r.locateNext() + \" \" + r.rowNo", "true 3\n"},
+      {"? r.locateNext() + \" \" + r.endOfSet", "false true\n"},
+      {"r.first(); r.beginLocate(); r.fields[\"name\"].value = \"Dee\" + bs", ""},
+      {"? r.applyLocate() + \" \" + r.rowNo", "true 4\n"},
+      {"r.locateNext(1, 2)", Error(59, "1")},
+      {"r.locateNext(\"a\")", Error(163)},
+  });
+}
+
+TEST_F(LocateFilterScriptTest, CanGetRowDecidesWhichRowsTheRowsetShows) {
+  RunCases({
+      {"r.next()", ""},
+      {"r.canGetRow = {|| r.fields[\"state\"].value == \"CA\"}", ""},
+      {"? r.rowNo + \" \" + r.count()", "1 2\n"},
+      {"? r.next() + \" \" + r.fields[\"name\"].value", "true Cy\n"},
+      {"? r.next() + \" \" + r.endOfSet", "false true\n"},
+      {"q.requery()", ""},
+      {"? r.count()", "         2\n"},
+      {"r.canGetRow = null", ""},
+      {"? r.count()", "         4\n"},
+      {"r.canGetRow = {|| 5}", Error(163)},
+      {"r.canGetRow = {|| r.next()}", Error(69)},
+  });
+}
+
+// Statements other than a plain select run as SQL over the directory's
+// tables (people: Ann/CA/10, Bob/NY/20, Cy/CA/30).
+class SqlQueryScriptTest : public TableScriptTest {};
+
+TEST_F(SqlQueryScriptTest, AStatementSelectsAndEditsTheRowsOfItsTable) {
+  RunCases({
+      {"q = new Query(\"select name from people where state = 'CA' order by name\"); r = q.rowset", ""},
+      {"? r.live + \" \" + r.count() + \" \" + r.fields.length + \" \" + r.fields[\"name\"].value", "true 2 1 Ann\n"},
+      {"? r.next() + \" \" + r.fields[\"name\"].value", "true Cy\n"},
+      {"? r.next() + \" \" + r.endOfSet", "false true\n"},
+      {"q = new Query(\"select name, age from people where age > 15 order by age desc\"); r = q.rowset", ""},
+      {"r.fields[\"age\"].value = 44", ""},
+      {"? r.save() + \" \" + r.fields[\"age\"].value", "true 44\n"},
+      {"r.beginAppend(); r.fields[\"name\"].value = \"Dee\"; r.fields[\"age\"].value = 50", ""},
+      {"? r.save()", "true\n"},
+      {"use people; go 3", ""},
+      {"? age", "        44\n"},
+      {"go 4", ""},
+      {"? name", "Dee\n"},
+      // The engine filters tables' cursors, not answers: refused, never ignored.
+      {"r.beginFilter(); r.fields[\"name\"].value = \"Dee\"", ""},
+      {"r.applyFilter()", "! Database engine error:  Operation not applicable."},
+  });
+}
+
+TEST_F(SqlQueryScriptTest, AStatementThatCannotBeLiveIsRefusedOrReadOnly) {
+  RunCases({
+      {"q = new Query(\"select state, count(*) as n from people group by state\")", Error(123, "")},
+      {"q = new Query(); q.requestLive = false", ""},
+      {"q.sql = \"select state, count(*) as n from people group by state order by n desc\"; q.active = true", ""},
+      {"r = q.rowset", ""},
+      {"? r.live + \" \" + r.fields[\"state\"].value + \" \" + r.fields[\"n\"].value", "false CA 2\n"},
+      {"r.fields[\"n\"].value = 5", Error(286, "n")},
+      {"r.beginEdit()", Error(213)},
+      {"q = new Query(\"select name from people where nosuch = 1\")", "! Database engine error:  SQL error."},
+  });
+}
+
 }  // namespace

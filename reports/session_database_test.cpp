@@ -3,6 +3,7 @@
 // session when it goes, its bounded lock settings and refused logons; a
 // Database on an alias of the engine's configuration and its errors.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "data/access/session_object.h"
 #include "data/engine/table_names.h"
@@ -94,6 +95,94 @@ TEST_F(SessionScriptTest, ADatabaseOpensOnlyAnAliasTheEngineKnows) {
       {"s = new Session()", ""},
       {"d.session = s", ""},
       {"? d.session == s", "true\n"},
+  });
+}
+
+// Databases named by aliases of the engine's configuration
+// (velmora-engine.cfg in the settings directory): an SQLite file, made and
+// read back through SQLite's own library as another program would, and a
+// folder of tables.
+class AliasScriptTest : public TableScriptTest {
+ protected:
+  void SetUp() override {
+    Direct("CREATE TABLE parts (id INTEGER PRIMARY KEY, name VARCHAR(20), price REAL);"
+           "INSERT INTO parts VALUES (1, 'bolt', 0.25), (2, 'nut', 0.1), (3, 'gear', 12.5);");
+    temp_.write("velmora-engine.cfg",
+                "[DATABASES\\SHOP\\INFO]\nTYPE=SQLITE\nPATH=" + WindowsName(temp_.path()) + "\\shop.sqlite\n" +
+                    "[DATABASES\\STOCK\\INFO]\nTYPE=STANDARD\nPATH=" + WindowsName(temp_.path()) + "\\stock\n");
+    temp_.write("stock/items.dbf", KoralTableBytes(peopleFields, {{"Axe", "CA", "   3"}, {"Saw", "NY", "   5"}}));
+    TableScriptTest::SetUp();
+  }
+
+  std::string Direct(const std::string &text) {
+    std::string rows;
+    sqlite3 *db = nullptr;
+    EXPECT_EQ(sqlite3_open((temp_.path() + "/shop.sqlite").c_str(), &db), SQLITE_OK);
+    sqlite3_exec(
+        db, text.c_str(),
+        [](void *out, int n, char **values, char **) {
+          auto &text = *static_cast<std::string *>(out);
+          for (int i = 0; i < n; ++i) text += (i ? "|" : "") + std::string(values[i] ? values[i] : "NULL");
+          text += ";";
+          return 0;
+        },
+        &rows, nullptr);
+    sqlite3_close(db);
+    return rows;
+  }
+
+  ScopedEnv settings_{"VELMORA_SETTINGS_DIR", temp_.path().c_str()};
+};
+
+TEST_F(AliasScriptTest, AQueryOnAnSqliteAliasSelectsAndEdits) {
+  RunCases({
+      {"d = new Database(\"shop\"); ? d.active + \" \" + (d.handle != 0)", "true true\n"},
+      {"q = new Query(); q.database = d; q.sql = \"select * from parts\"; q.active = true; r = q.rowset", ""},
+      {"? r.live + \" \" + r.count() + \" \" + r.fields[\"name\"].value", "true 3 bolt\n"},
+      {"r.next(); r.fields[\"price\"].value = 0.5", ""},
+      {"? r.save()", "true\n"},
+      {"r.beginAppend(); r.fields[\"id\"].value = 4; r.fields[\"name\"].value = \"cog\"", ""},
+      {"? r.save() + \" \" + r.count()", "true 4\n"},
+      {"q2 = new Query(); q2.database = d; q2.requestLive = false", ""},
+      {"q2.sql = \"select name from parts where price > 0.3 order by name\"; q2.active = true", ""},
+      {"? q2.rowset.count() + \" \" + q2.rowset.fields[\"name\"].value", "2 gear\n"},
+  });
+  EXPECT_EQ(Direct("SELECT id, name, price FROM parts ORDER BY id"), "1|bolt|0.25;2|nut|0.5;3|gear|12.5;4|cog|NULL;");
+}
+
+TEST_F(AliasScriptTest, TablesNamedThroughAnAliasOpenFromUseAndFromQueries) {
+  RunCases({
+      {"use :stock:items", ""},
+      {"? alias() + \" \" + reccount() + \" \" + name", "ITEMS 2 Axe\n"},
+      {"use", ""},
+      {"q = new Query(\"select * from :stock:items\"); r = q.rowset", ""},
+      {"? r.count() + \" \" + r.fields[\"name\"].value", "2 Axe\n"},
+      {"q = new Query(\"select name from :stock:items where state = 'NY'\"); r = q.rowset", ""},
+      {"? r.count() + \" \" + r.fields[\"name\"].value", "1 Saw\n"},
+      {"use :nosuch:items", Error(235, "nosuch")},
+  });
+}
+
+TEST_F(AliasScriptTest, TablesOfADatabaseAreCopiedRenamedEmptiedAndDropped) {
+  RunCases({
+      {"d = new Database(\"stock\")", ""},
+      {"? d.tableExists(\"items.dbf\") + \" \" + d.tableExists(\"copy.dbf\")", "true false\n"},
+      {"? d.copyTable(\"items.dbf\", \"copy.dbf\") + \" \" + d.tableExists(\"copy.dbf\")", "true true\n"},
+      {"? d.copyTable(\"items.dbf\", \"copy.dbf\")", "true\n"},
+      {"? d.renameTable(\"copy.dbf\", \"moved.dbf\") + \" \" + d.tableExists(\"copy.dbf\")", "true false\n"},
+      {"use :stock:moved", ""},
+      {"? reccount() + \" \" + name", "2 Axe\n"},
+      {"use", ""},
+      {"? d.emptyTable(\"moved.dbf\")", "true\n"},
+      {"use :stock:moved", ""},
+      {"? reccount()", "         0\n"},
+      {"use", ""},
+      {"? d.dropTable(\"moved.dbf\") + \" \" + d.tableExists(\"moved.dbf\")", "true false\n"},
+      {"d.dropTable(\"moved.dbf\")", "! Database engine error:  File not found."},
+      {"d.copyTable(\"items.dbf\")", Error(58, "2")},
+      {"d.dropTable(5)", Error(163)},
+      {"d = new Database()", ""},
+      {"? d.copyTable(\"items.dbf\", \"x.dbf\") + \" \" + d.tableExists(\"items.dbf\")", "false false\n"},
   });
 }
 

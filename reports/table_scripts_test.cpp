@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "data/engine/record_filter.h"
+#include "data/engine/table_driver.h"
+#include "data/engine/work_areas.h"
 #include "reports/table_script_fixture.h"
 
 namespace {
@@ -194,6 +197,39 @@ TEST_F(TableScriptTest, AFilterLimitsWhatTheCommandsSee) {
       {"count to n", ""},
       {"? \"\" + n", "3\n"},
   });
+}
+
+// Conditions on the table's own fields compared with constants are judged
+// by the engine through a filter tree; the rest through the callback. Both
+// admit the same records.
+TEST_F(TableScriptTest, FiltersTheTreeCarriesAreJudgedByTheEngine) {
+  struct Case {
+    const char *condition;
+    const char *count;
+    bool byTree;
+  };
+  const Case cases[] = {
+      {"state = \"CA\"", "2", true},
+      {"state == \"C\"", "0", true},
+      {"state != \"CA\"", "1", true},
+      {"age > 15 && state = \"CA\"", "1", true},
+      {"age >= 20 || name = \"Ann\"", "3", true},
+      {"!(state = \"CA\")", "1", true},
+      {"20 < age", "1", true},
+      {"age > -5 && (age < 15 || age = 30)", "2", true},
+      {"state = x", "2", false},
+      {"state = \"\"", "0", false},
+      {"name = \"Cy        \"", "0", false},
+      {"age * 2 > 30", "2", false},
+      {"age > 15 && state = x", "1", false},
+  };
+  ASSERT_EQ(Run("use people; x = \"CA\""), "");
+  for (const Case &c : cases) {
+    EXPECT_EQ(Run(std::string("set filter to ") + c.condition), "") << c.condition;
+    EXPECT_EQ(Run("count to n; ? \"\" + n"), std::string(c.count) + "\n") << c.condition;
+    ASSERT_TRUE(GetCurrentTableDriver()->Filter());
+    EXPECT_EQ(GetCurrentTableDriver()->Filter()->JudgedByTree(), c.byTree) << c.condition;
+  }
 }
 
 }  // namespace

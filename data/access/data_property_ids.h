@@ -54,4 +54,7 @@ enum DataPropertyId : uint32_t {
   kPropIdQueryConstrained,
   kPropIdQueryRequestLive,
   kPropIdQueryUpdateWhere,
+  kPropIdRowsetFilter,
+  kPropIdRowsetFilterOptions,
+  kPropIdRowsetLocateOptions,
 };

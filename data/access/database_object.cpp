@@ -243,9 +243,26 @@ PropertyDescriptor *const databaseProperties[] = {
     &ClassNameRow, &activeRow,        &nameRow,    &driverNameRow,     &handleRow, &parentRow,
     &cacheUpdatesRow, &loginStringRow, &sessionRow, &isolationLevelRow, nullptr};
 
-MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
+template <int32_t (IDatabaseProps::*Op)(const CMethodArguments &)>
+int32_t Call(IDatabaseProps &database, const CMethodArguments &arguments) {
+  return (database.*Op)(arguments);
+}
+constexpr int32_t logicalResult[] = {kTypeLogical};
+constexpr NativeSignature logicalVarArgs = {1 | kSignatureVarArgs, logicalResult};
+template <int32_t (IDatabaseProps::*Op)(const CMethodArguments &)>
+MethodDescriptor TableMethod(const char *name) {
+  return {-1, name, IID_IDatabaseProps, VarArgsMethod<IDatabaseProps, int32_t, Call<Op>>(), &logicalVarArgs};
+}
+MethodDescriptor databaseMethods[] = {
+    TableMethod<&IDatabaseProps::CopyTable>("copyTable"),
+    TableMethod<&IDatabaseProps::RenameTable>("renameTable"),
+    TableMethod<&IDatabaseProps::DropTable>("dropTable"),
+    TableMethod<&IDatabaseProps::EmptyTable>("emptyTable"),
+    TableMethod<&IDatabaseProps::TableExists>("tableExists"),
+    {0, nullptr, 0, nullptr, nullptr},
+};
 constexpr int32_t noEvents[] = {kEndOfEvents};
-const ClassDescriptor databaseClass = {"Database", databaseProperties, noMethods, noEvents};
+const ClassDescriptor databaseClass = {"Database", databaseProperties, databaseMethods, noEvents};
 CDispatchMap *databaseClassMap = nullptr;
 
 // "Database::Database": no argument, or the alias to open at once.

@@ -16,6 +16,7 @@
 #include "platform/mfc/supports.h"
 
 class CAutoDispatch;
+class CMethodArguments;
 struct SessionDatabase;
 struct CWorkAreaContext;
 
@@ -58,6 +59,11 @@ class IDatabaseProps {
   virtual const char *LoginString(const char *text, int set) = 0;
   virtual ISupports *Session(ISupports *session, int set) = 0;
   virtual int32_t IsolationLevel(int32_t value, int set) = 0;
+  virtual int32_t CopyTable(const CMethodArguments &arguments) = 0;
+  virtual int32_t RenameTable(const CMethodArguments &arguments) = 0;
+  virtual int32_t DropTable(const CMethodArguments &arguments) = 0;
+  virtual int32_t EmptyTable(const CMethodArguments &arguments) = 0;
+  virtual int32_t TableExists(const CMethodArguments &arguments) = 0;
 
  protected:
   ~IDatabaseProps() = default;
@@ -93,6 +99,11 @@ class CDatabase : public CSupports, public IDatabase, public IDatabaseProps, pub
   const char *LoginString(const char *text, int set) override;
   ISupports *Session(ISupports *session, int set) override;
   int32_t IsolationLevel(int32_t value, int set) override;
+  int32_t CopyTable(const CMethodArguments &arguments) override;
+  int32_t RenameTable(const CMethodArguments &arguments) override;
+  int32_t DropTable(const CMethodArguments &arguments) override;
+  int32_t EmptyTable(const CMethodArguments &arguments) override;
+  int32_t TableExists(const CMethodArguments &arguments) override;
 
   const char *GetObjectName() override { return ""; }
   int ListChildren(std::vector<std::string> &, std::vector<ISupports *> &) override { return 0; }
@@ -106,6 +117,9 @@ class CDatabase : public CSupports, public IDatabase, public IDatabaseProps, pub
   // empty when the driver needs none. Throws or answers false when a
   // needed login cannot be had.
   bool FindLogin(const std::string &alias, const std::string &driverType, std::string &login);
+  // The driver type of a table of this database: by the name's extension on
+  // a directory of tables, else by the database's default; none on servers.
+  const char *TableDriverType(const std::string &table) const;
 
   CAutoDispatch *m_wrapper = nullptr;
   std::shared_ptr<SessionDatabase> m_record;

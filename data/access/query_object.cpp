@@ -36,6 +36,7 @@ constexpr int kNotADatabaseError = 38;
 constexpr int kEmptySqlError = 52;
 constexpr int kNotASessionError = 64;
 constexpr int kDatabaseNotOpenError = 241;
+constexpr int kNotLiveError = 123;
 constexpr uint16_t kSqlLanguage = 2;
 
 bool IsLogicalFalse(const TaskResult &result) { return result && (*result)->tag == TAG_LOGICAL && !(*result)->w0.n; }
@@ -73,6 +74,8 @@ std::string PlainTableOfSelect(const std::string &sql) {
     const size_t start = at;
     while (at < sql.size() && !std::isspace(static_cast<unsigned char>(sql[at])) && sql[at] != ';') ++at;
     table = sql.substr(start, at - start);
+    // A table named through a database (":db:table") is left to SQL.
+    if (table.empty() || table[0] == ':') return {};
   }
   SkipBlanks(sql, at);
   if (at < sql.size() && sql[at] == ';') ++at;
@@ -216,11 +219,9 @@ void CXenoQuery::PrepareStatement() {
   if (!m_database || !m_database->handle) RaiseErrorText(kDatabaseNotOpenError, m_database ? m_database->name.c_str() : "");
   FreeStatement();
   m_shortcutTable.clear();
-  // A plain select of one table of a directory database opens the table.
-  if (m_database->standard) {
-    m_shortcutTable = PlainTableOfSelect(m_sql);
-    if (!m_shortcutTable.empty()) return;
-  }
+  // A plain select of one table opens the table itself.
+  m_shortcutTable = PlainTableOfSelect(m_sql);
+  if (!m_shortcutTable.empty()) return;
   std::string text = m_sql;
   uint16_t result = EngineAllocateStatement(m_database->handle, kSqlLanguage, &m_statement);
   if (result == 0) {
@@ -236,22 +237,32 @@ void CXenoQuery::PrepareStatement() {
   }
   if (result) {
     FreeStatement();
-    RaiseEngineError(result, true);
+    RaiseQueryError(result);
   }
+}
+
+void CXenoQuery::RaiseQueryError(uint16_t result) {
+  if (result == kEngLiveAnswerImpossible && m_requestLive) {
+    RaiseErrorText(kNotLiveError, m_database ? m_database->name.c_str() : "");
+  }
+  RaiseEngineError(result, true);
 }
 
 void CXenoQuery::Execute() {
   ENGHandle cursor = 0;
   uint16_t result;
   if (!m_shortcutTable.empty()) {
+    // A directory's table type comes from its extension; a server names
+    // its tables without one.
     const int32_t type = TableTypeFromExtension(m_shortcutTable);
-    result = OpenTableCursorWithCharset(m_database->handle, m_shortcutTable.c_str(),
-                                        TableTypeName(type == kUnknownTableType ? kKoralTableType : type), 0,
-                                        m_requestLive ? 0 : 1, 0, 0, &cursor);
+    const char *driverType =
+        !m_database->standard ? "" : TableTypeName(type == kUnknownTableType ? kKoralTableType : type);
+    result = OpenTableCursorWithCharset(m_database->handle, m_shortcutTable.c_str(), driverType, 0,
+                                        m_requestLive ? 0 : 1, 0, m_database->standard ? 0 : 2, &cursor);
   } else {
     result = EngineExecuteStatement(m_statement, &cursor);
   }
-  if (result) RaiseEngineError(result, true);
+  if (result) RaiseQueryError(result);
   if (!cursor) return;
   EngineSetProperty(cursor, kPropCursorUpdateMode, m_updateMode);
   RowsetOf(m_rowset)->OpenOnCursor(cursor, m_database->standard, false);

@@ -1,8 +1,8 @@
 // The Query object (script class "Query"): an SQL text run on a database of
 // a session, whose result rows its `rowset` holds. `new Query("select *
-// from customer")` opens at once. A plain "SELECT * FROM <table>" on a
-// directory database opens the table itself; any other text is prepared and
-// executed as an engine statement.
+// from customer")` opens at once. A plain "SELECT * FROM <table>" opens the
+// table itself; any other text is prepared and executed as an engine
+// statement.
 #pragma once
 
 #include <cstdint>
@@ -70,6 +70,8 @@ class CXenoQuery : public CSupports, public IQueryProps, public IName {
   void Execute();
   void Close();
   void FreeStatement();
+  // An engine failure as the run-time error the query reports for it.
+  void RaiseQueryError(uint16_t result);
   // The database the query runs on: a Database object's, or the session's
   // current one.
   void TakeSessionDatabase(int32_t session);

@@ -5,6 +5,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -15,6 +16,7 @@
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/field_references.h"
+#include "data/engine/record_filter.h"
 #include "foundation/interface_ids.h"
 #include "foundation/memory_block.h"
 #include "foundation/name_table.h"
@@ -22,7 +24,9 @@
 #include "foundation/var.h"
 #include "objects/auto_dispatch.h"
 #include "objects/class_descriptor.h"
+#include "objects/class_map.h"
 #include "objects/event_firing.h"
+#include "objects/events.h"
 #include "objects/extern_function.h"
 #include "objects/method_arguments.h"
 #include "objects/property_rows.h"
@@ -35,6 +39,7 @@ constexpr int kTooManyArgumentsError = 59;
 constexpr int kWrongTypeError = 163;
 constexpr int kForeignBookmarkError = 184;
 constexpr int kNotLiveError = 213;
+constexpr int kReadOnlyFieldError = 286;
 constexpr int kClosedError = 220;
 constexpr int kNoRecordNumbersError = 236;
 constexpr uint16_t kLastRuntimeErrorCode = 4096;
@@ -51,7 +56,7 @@ constexpr size_t kBookmarkData = 48;
 constexpr int32_t kBookmarkBlockKind = 2;
 
 // Events of the rowset.
-constexpr int kCanAbandon = 58, kCanDelete = 59, kCanAppend = 60, kCanEdit = 61, kCanNavigate = 62, kCanOpen = 63,
+constexpr int kCanAbandon = 58, kCanDelete = 59, kCanGetRow = 66, kCanAppend = 60, kCanEdit = 61, kCanNavigate = 62, kCanOpen = 63,
               kCanClose = 64, kCanSave = 65, kOnAbandon = 67, kOnDelete = 68, kOnAppend = 69, kOnEdit = 70,
               kOnNavigate = 71, kOnClose = 72, kOnOpen = 73, kOnSave = 74;
 
@@ -112,6 +117,8 @@ void *CXenoRowSet::GetInterface(int id) {
   switch (id) {
     case IID_IRowSetProps: return static_cast<IRowSetProps *>(this);
     case IID_IRowSetActivate: return static_cast<IRowSetActivate *>(this);
+    case IID_IRowSetLocate: return static_cast<IRowSetLocate *>(this);
+    case IID_INotifyEventChanged: return static_cast<INotifyEventChanged *>(this);
     case IID_IName: return static_cast<IName *>(this);
     default: return nullptr;
   }
@@ -127,12 +134,19 @@ void CXenoRowSet::RowsetError(uint16_t result) {
 bool CXenoRowSet::FireCan(Check check) {
   static constexpr int kEvents[] = {kCanOpen, kCanClose, kCanAppend, kCanEdit, kCanAbandon, kCanDelete, kCanNavigate,
                                     kCanSave};
+  // Beginning a form has no can-event of its own.
+  if (check == kBeginLocate || check == kBeginFilter) return true;
   return !IsLogicalFalse(FireEvent(kEvents[check], Face()));
 }
 
 void CXenoRowSet::FireOn(int event) { FireEvent(event, Face()); }
 
 bool CXenoRowSet::CanCheck(Check check) {
+  // A pending form is abandoned by whatever comes next.
+  if (FormPending()) {
+    LeaveForm();
+    ReadCurrentRow();
+  }
   if (check != kSave || m_modified)
     if (!FireCan(check)) return false;
   if (check == kOpen || check == kAbandon) return true;
@@ -192,9 +206,16 @@ const uint8_t *CXenoRowSet::CurrentRecord() {
 void CXenoRowSet::DiscardEdit() {
   SetStatusFrom(0);
   m_modified = false;
+  std::fill(m_changed.begin(), m_changed.end(), 0);
 }
 
 bool CXenoRowSet::WritePendingRow(bool force) {
+  // A form holds search values, never a row to write.
+  if (FormPending()) {
+    LeaveForm();
+    ReadCurrentRow();
+    return true;
+  }
   uint16_t result = 0;
   if (m_modified) {
     if (m_status == kRowAppending) {
@@ -236,12 +257,17 @@ int32_t CXenoRowSet::RowNo() {
 }
 
 int32_t CXenoRowSet::Modified(int32_t value, int set) {
-  if (set) m_modified = value != 0;
+  if (set) {
+    m_modified = value != 0;
+    if (!m_modified) std::fill(m_changed.begin(), m_changed.end(), 0);
+  }
   return m_modified;
 }
 
 int32_t CXenoRowSet::State() {
   if (!m_cursor) return 0;
+  if (m_status == kRowLocateForm) return 5;
+  if (m_status == kRowFilterForm) return 4;
   if (m_status == kRowAppending) return 3;
   return m_status == kRowEditable || m_autoEdit ? 2 : 1;
 }
@@ -271,6 +297,7 @@ int32_t CXenoRowSet::MoveLast(int32_t) {
 int32_t CXenoRowSet::MoveNext(int32_t distance) { return MoveBy(distance); }
 
 bool CXenoRowSet::Navigate(int32_t (CXenoRowSet::*move)(int32_t), int32_t argument) {
+  RequireOutsideCallback();
   if (!m_cursor || !CanCheck(kNavigate)) return false;
   const bool moved = (this->*move)(argument);
   FireOn(kOnNavigate);
@@ -296,6 +323,7 @@ int32_t CXenoRowSet::Goto(const CMethodArguments &arguments) {
   if (target.tag == TAG_BLANK_POINTER_PAIR) return 0;
   const bool isBookmark = target.tag == TAG_POINTER_PAIR;
   if (!isBookmark && !(CVar::Flags(target) & TF_NUMERIC)) RaiseError(kWrongTypeError);
+  RequireOutsideCallback();
   if (!m_cursor || !CanCheck(kNavigate)) return 0;
   uint16_t result;
   if (isBookmark) {
@@ -381,6 +409,12 @@ int32_t CXenoRowSet::BeginAppend(const CMethodArguments &arguments) {
 
 int32_t CXenoRowSet::Save(const CMethodArguments &arguments) {
   if (!arguments.CheckCount(0, 0) || !m_cursor) return 0;
+  // A form holds search values, not a row: saving leaves it, writing nothing.
+  if (FormPending()) {
+    LeaveForm();
+    ReadCurrentRow();
+    return 0;
+  }
   if (!FireCan(kSave)) return 0;
   const bool wasModified = m_modified;
   if (!WritePendingRow(false)) return 0;
@@ -434,9 +468,14 @@ void CXenoRowSet::FieldValue(uint16_t number, CVar &cell) {
 
 void CXenoRowSet::StoreField(uint16_t number, const CVar &value) {
   if (!m_cursor) RaiseError(kClosedError);
+  // A value the row can never be saved with is refused at once; a form
+  // takes search values into any field.
+  if (!FormPending() && (ReadFieldRef(m_fieldRefs[number]).flags & kFieldReadOnly))
+    RaiseErrorText(kReadOnlyFieldError, m_descriptors[number].name);
   EnsureCurrentRow();
-  RowsetError(StoreFieldValue(m_record.data(), m_fieldRefs[number], value, false));
+  RowsetError(StoreFieldValue(RecordBuffer(), m_fieldRefs[number], value, false));
   m_modified = true;
+  m_changed[number] = 1;
 }
 
 void CXenoRowSet::ToTableChars(const char *source, char *destination, int32_t count) {
@@ -476,11 +515,14 @@ bool CXenoRowSet::OpenOnCursor(ENGHandle cursor, bool local, bool noInitialFetch
   if (m_koral) {
     EngineSetProperty(m_cursor, kPropCursorTranslationMode, 0);
     RowsetError(EngineGetCursorProperties(m_cursor, &m_properties));
+    // A live answer names its table's driver but keeps logical records.
+    m_koral = m_properties.translationMode == 0;
   }
   m_record.assign(m_properties.recordSize + 1u, 0);
   m_descriptors.assign(m_properties.fields, EngineFieldDescriptor{});
   if (m_properties.fields) RowsetError(EngineGetFieldDescriptors(m_cursor, m_descriptors.data()));
   m_fieldRefs.assign(m_descriptors.size(), CVar{});
+  m_changed.assign(m_descriptors.size(), 0);
   for (size_t n = 0; n < m_descriptors.size(); ++n) {
     ConvertNameFromStandard(m_descriptors[n].name);
     BuildFieldReference(m_fieldRefs[n], m_descriptors[n], m_koral, static_cast<int16_t>(kRowsetFieldSlot),
@@ -489,6 +531,8 @@ bool CXenoRowSet::OpenOnCursor(ENGHandle cursor, bool local, bool noInitialFetch
   m_tableName = m_properties.tableName;
   BuildFields();
   m_status = kRowBeforeFirst;
+  // A canGetRow handler set while the rowset was closed filters it too.
+  if (HasEventHandler(Face(), kCanGetRow)) InstallRowFilter();
   if (!noInitialFetch) {
     RowsetError(EngineMoveCursorBeginning(m_cursor));
     // An empty set shows a blank record; no owner here runs in a designer,
@@ -529,6 +573,11 @@ bool CXenoRowSet::CloseRowset(bool final) {
   // The engine stopped first (the run time's end): its cursors went with it.
   if (!IsEngineInitialised()) {
     m_cursor = 0;
+    for (auto *filter : {&m_locateFilter, &m_formFilter, &m_rowFilter})
+      if (*filter) (*filter)->Forget();
+    m_locateFilter.reset();
+    m_formFilter.reset();
+    m_rowFilter.reset();
     ReleaseOpenData();
     return true;
   }
@@ -543,6 +592,9 @@ bool CXenoRowSet::CloseRowset(bool final) {
       failure = std::current_exception();
     }
   }
+  m_locateFilter.reset();
+  m_formFilter.reset();
+  m_rowFilter.reset();
   const uint16_t result = EngineCloseHandle(&m_cursor);
   m_cursor = 0;
   ReleaseOpenData();
@@ -557,6 +609,8 @@ void CXenoRowSet::ReleaseOpenData() {
   m_descriptors.clear();
   for (CVar &cell : m_fieldRefs) CVar::Release(cell);
   m_fieldRefs.clear();
+  m_changed.clear();
+  m_filterText.clear();
   m_properties = {};
   m_recordProperties = {};
   m_tableName.clear();
@@ -619,9 +673,19 @@ PropertyDescriptor fieldsRow =
     RowsetRow<&IRowSetProps::Fields>(kPropIdRowsetFields, "fields", kPropTypeObject, kReadOnly);
 PropertyDescriptor parentRow =
     RowsetRow<&IRowSetProps::Parent>(kPropIdRowsetParent, "parent", kPropTypeObject, kReadOnly);
+PropertyDescriptor filterRow = RowsetRow<&IRowSetProps::Filter>(kPropIdRowsetFilter, "filter", kPropTypeText);
+template <auto Op>
+constexpr PropertyDescriptor LocateRow(uint32_t id, const char *name, int32_t type) {
+  return PlainPropertyRow(id, name, type, 0, IID_IRowSetLocate, Accessor<Op>);
+}
+PropertyDescriptor filterOptionsRow =
+    LocateRow<&IRowSetLocate::FilterOptions>(kPropIdRowsetFilterOptions, "filterOptions", kPropTypeInteger);
+PropertyDescriptor locateOptionsRow =
+    LocateRow<&IRowSetLocate::LocateOptions>(kPropIdRowsetLocateOptions, "locateOptions", kPropTypeInteger);
 PropertyDescriptor *const rowsetProperties[] = {&ClassNameRow, &liveRow,    &endOfSetRow, &handleRow,
                                                 &notifyRow,    &rowNoRow,   &modifiedRow, &stateRow,
-                                                &autoEditRow,  &fieldsRow,  &parentRow,   nullptr};
+                                                &autoEditRow,  &fieldsRow,  &parentRow,   &filterRow,
+                                                &filterOptionsRow, &locateOptionsRow, nullptr};
 
 template <int32_t (IRowSetProps::*Op)(const CMethodArguments &)>
 int32_t Call(IRowSetProps &rowset, const CMethodArguments &arguments) {
@@ -638,6 +702,15 @@ MethodDescriptor LogicalMethod(const char *name) {
   return {-1, name, IID_IRowSetProps, VarArgsMethod<IRowSetProps, int32_t, Call<Op>>(), &logicalVarArgs};
 }
 
+template <int32_t (IRowSetLocate::*Op)(const CMethodArguments &)>
+int32_t CallLocate(IRowSetLocate &rowset, const CMethodArguments &arguments) {
+  return (rowset.*Op)(arguments);
+}
+template <int32_t (IRowSetLocate::*Op)(const CMethodArguments &)>
+MethodDescriptor LocateMethod(const char *name) {
+  return {-1, name, IID_IRowSetLocate, VarArgsMethod<IRowSetLocate, int32_t, CallLocate<Op>>(), &logicalVarArgs};
+}
+
 MethodDescriptor rowsetMethods[] = {
     LogicalMethod<&IRowSetProps::First>("first"),
     LogicalMethod<&IRowSetProps::Last>("last"),
@@ -651,10 +724,16 @@ MethodDescriptor rowsetMethods[] = {
     LogicalMethod<&IRowSetProps::Delete>("delete"),
     {-1, "count", IID_IRowSetProps, VarArgsMethod<IRowSetProps, int32_t, Call<&IRowSetProps::Count>>(),
      &integerVarArgs},
+    LocateMethod<&IRowSetLocate::BeginLocate>("beginLocate"),
+    LocateMethod<&IRowSetLocate::ApplyLocate>("applyLocate"),
+    LocateMethod<&IRowSetLocate::LocateNext>("locateNext"),
+    LocateMethod<&IRowSetLocate::BeginFilter>("beginFilter"),
+    LocateMethod<&IRowSetLocate::ApplyFilter>("applyFilter"),
+    LocateMethod<&IRowSetLocate::ClearFilter>("clearFilter"),
     {0, nullptr, 0, nullptr, nullptr},
 };
 
-constexpr int32_t rowsetEvents[] = {kCanAbandon, kCanDelete,  kCanAppend, kCanEdit,   kCanNavigate, kCanOpen,
+constexpr int32_t rowsetEvents[] = {kCanAbandon, kCanDelete,  kCanGetRow, kCanAppend, kCanEdit,   kCanNavigate, kCanOpen,
                                     kCanClose,   kCanSave,    kOnAbandon, kOnDelete,  kOnAppend,    kOnEdit,
                                     kOnNavigate, kOnClose,    kOnOpen,    kOnSave,    kEndOfEvents};
 const ClassDescriptor rowsetClass = {"Rowset", rowsetProperties, rowsetMethods, rowsetEvents};
@@ -680,6 +759,15 @@ CDispatchMap *fieldClassMap = nullptr;
 }  // namespace
 
 ISupports *CXenoRowSet::ScriptObject() { return WrapperOf(this, m_wrapper, rowsetClass, rowsetClassMap); }
+
+void CXenoRowSet::EventHandlerChanged(uint32_t handle, int set) {
+  const uint32_t index = handle & kHandleIndexMask;
+  if (!m_cursor || !rowsetClassMap || index < static_cast<uint32_t>(rowsetClassMap->methodCount) ||
+      rowsetClassMap->EventNumber(static_cast<int32_t>(index) - rowsetClassMap->methodCount) != kCanGetRow)
+    return;
+  m_rowFilter.reset();
+  if (set) InstallRowFilter();
+}
 
 ISupports *NewRowset(ISupports *owner) {
   auto *rowset = new CXenoRowSet(owner);

@@ -2,20 +2,24 @@
 // query hands over. It keeps the record buffer and the field objects, moves
 // through the rows, runs the edit cycle (edit, append, save, abandon,
 // delete) with the script's can- and on-events, makes and follows
-// bookmarks, and counts rows. Every operation that would lose a modified
-// row first asks canSave and writes it.
+// bookmarks, counts rows, and locates and filters by form and through
+// canGetRow. Every operation that would lose a modified row first asks
+// canSave and writes it.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "data/engine/engine_calls.h"
 #include "data/engine/field_values.h"
 #include "objects/object_path.h"
+#include "objects/wrapper_parts.h"
 #include "platform/mfc/supports.h"
 
 class CAutoDispatch;
+class CEngineFilter;
 class CMethodArguments;
 class CRowsetField;
 struct CVar;
@@ -28,6 +32,8 @@ constexpr uint16_t kRowAfterLast = 4;
 constexpr uint16_t kRowDeleted = 8;
 constexpr uint16_t kRowFetchFailed = 14;
 constexpr uint16_t kRowAppending = 16;
+constexpr uint16_t kRowLocateForm = 32;
+constexpr uint16_t kRowFilterForm = 64;
 
 // The owner slot in a rowset's field references: they never leave the
 // rowset, so they name no table driver.
@@ -58,9 +64,27 @@ class IRowSetProps {
   virtual int32_t Save(const CMethodArguments &arguments) = 0;
   virtual int32_t Delete(const CMethodArguments &arguments) = 0;
   virtual int32_t Count(const CMethodArguments &arguments) = 0;
+  virtual const char *Filter(const char *text, int set) = 0;
 
  protected:
   ~IRowSetProps() = default;
+};
+
+// Interface 151: locating and filtering by form. The values typed into the
+// fields of a blank form become the condition.
+class IRowSetLocate {
+ public:
+  virtual int32_t BeginLocate(const CMethodArguments &arguments) = 0;
+  virtual int32_t ApplyLocate(const CMethodArguments &arguments) = 0;
+  virtual int32_t LocateNext(const CMethodArguments &arguments) = 0;
+  virtual int32_t BeginFilter(const CMethodArguments &arguments) = 0;
+  virtual int32_t ApplyFilter(const CMethodArguments &arguments) = 0;
+  virtual int32_t ClearFilter(const CMethodArguments &arguments) = 0;
+  virtual int32_t FilterOptions(int32_t value, int set) = 0;
+  virtual int32_t LocateOptions(int32_t value, int set) = 0;
+
+ protected:
+  ~IRowSetLocate() = default;
 };
 
 // Interface 150: what the owner does with its rowset.
@@ -81,6 +105,8 @@ class IRowSetActivate {
 class CXenoRowSet : public CSupports,
                     public IRowSetProps,
                     public IRowSetActivate,
+                    public IRowSetLocate,
+                    public INotifyEventChanged,
                     public IName,
                     public CXenoField {
  public:
@@ -111,6 +137,19 @@ class CXenoRowSet : public CSupports,
   int32_t Save(const CMethodArguments &arguments) override;
   int32_t Delete(const CMethodArguments &arguments) override;
   int32_t Count(const CMethodArguments &arguments) override;
+  const char *Filter(const char *text, int set) override;
+
+  int32_t BeginLocate(const CMethodArguments &arguments) override;
+  int32_t ApplyLocate(const CMethodArguments &arguments) override;
+  int32_t LocateNext(const CMethodArguments &arguments) override;
+  int32_t BeginFilter(const CMethodArguments &arguments) override;
+  int32_t ApplyFilter(const CMethodArguments &arguments) override;
+  int32_t ClearFilter(const CMethodArguments &arguments) override;
+  int32_t FilterOptions(int32_t value, int set) override;
+  int32_t LocateOptions(int32_t value, int set) override;
+
+  // canGetRow: a handler added to an open rowset filters its rows.
+  void EventHandlerChanged(uint32_t handle, int set) override;
 
   bool OpenOnCursor(ENGHandle cursor, bool local, bool noInitialFetch) override;
   bool CloseRowset(bool final) override;
@@ -134,7 +173,7 @@ class CXenoRowSet : public CSupports,
   bool IsDirectBuffer() override { return m_koral; }
   bool UsesNegatedFieldNumbers() override { return false; }
   bool AtPhantomRecord() override { return m_status == kRowBeforeFirst || m_status == kRowAfterLast; }
-  uint8_t *RecordBuffer() override { return m_record.data(); }
+  uint8_t *RecordBuffer() override { return m_callbackRecord ? m_callbackRecord : m_record.data(); }
   ENGHandle EngineCursor() override { return m_cursor; }
   void ToTableChars(const char *source, char *destination, int32_t count) override;
   void FromTableChars(const char *source, char *destination, int32_t count) override;
@@ -148,7 +187,7 @@ class CXenoRowSet : public CSupports,
 
  private:
   // The operations a can-check guards, in the order of their events.
-  enum Check { kOpen, kClose, kAppend, kEdit, kAbandon, kDelete, kNavigate, kSave };
+  enum Check { kOpen, kClose, kAppend, kEdit, kAbandon, kDelete, kNavigate, kSave, kBeginLocate, kBeginFilter };
 
   bool CanCheck(Check check);
   bool FireCan(Check check);
@@ -168,6 +207,17 @@ class CXenoRowSet : public CSupports,
   int32_t MoveFirst(int32_t);
   int32_t MoveLast(int32_t);
   int32_t MoveNext(int32_t distance);
+  bool FormPending() const { return m_status == kRowLocateForm || m_status == kRowFilterForm; }
+  void LeaveForm();
+  bool BeginForm(bool locate);
+  bool ApplyForm(bool locate);
+  bool ApplyCondition(const std::string &text, bool locate);
+  bool InstallFilter(const std::vector<uint8_t> &tree, bool locate);
+  void RequireOutsideCallback() const;
+  void InstallRowFilter();
+  static int16_t CanGetRowCallback(uintptr_t clientData, void *record, uint32_t recordNumber);
+  void BeginFilterRecord(uint8_t *record);
+  void EndFilterRecord();
 
   CAutoDispatch *m_wrapper = nullptr;
   ISupports *m_parent;
@@ -190,6 +240,23 @@ class CXenoRowSet : public CSupports,
   bool m_local = false;
   int32_t m_autoEdit = 1;
   int32_t m_notifyControls = 1;
+  std::vector<uint8_t> m_changed;  // one flag a field: typed since the last write
+  int32_t m_locateOptions = 0;
+  int32_t m_filterOptions = 0;
+  std::unique_ptr<CEngineFilter> m_locateFilter;
+  std::unique_ptr<CEngineFilter> m_formFilter;
+  std::unique_ptr<CEngineFilter> m_rowFilter;  // canGetRow's
+  std::string m_filterText;
+  // While the engine asks canGetRow about a record: that record, and what
+  // the callback set aside.
+  uint8_t *m_callbackRecord = nullptr;
+  bool m_inFilterCallback = false;
+  struct CallbackSaved {
+    uint16_t status;
+    bool rowRead;
+    bool modified;
+    std::vector<uint8_t> changed;
+  } m_callbackSaved{};
 };
 
 // The field objects of a rowset: the name, type and size of one field of

@@ -75,6 +75,19 @@ uint16_t EngineOpenDatabase(const char *alias, const char *type, uint16_t mode, 
   return CallEngine(4, alias, type, mode, shareMode, password, parameterCount, parameters, values, database);
 }
 uint16_t EngineCloseDatabase(ENGHandle *database) { return CallEngine(5, database); }
+uint16_t EngineCopyTable(ENGHandle database, uint16_t overwrite, const char *source, const char *driverType,
+                         const char *destination) {
+  return CallEngine(232, database, overwrite, source, driverType, destination);
+}
+uint16_t EngineRenameTable(ENGHandle database, const char *oldName, const char *driverType, const char *newName) {
+  return CallEngine(233, database, oldName, driverType, newName);
+}
+uint16_t EngineDeleteTable(ENGHandle database, const char *table, const char *driverType) {
+  return CallEngine(234, database, table, driverType);
+}
+uint16_t EngineEmptyTable(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType) {
+  return CallEngine(247, database, cursor, table, driverType);
+}
 
 uint16_t EngineMoveCursorEnd(ENGHandle cursor) { return CallEngine(14, cursor); }
 uint16_t EngineFetchNextRecord(ENGHandle cursor, uint16_t lock, void *record, EngineRecordProperties *properties) {

@@ -81,6 +81,11 @@ uint16_t EngineOpenDatabase(const char *alias, const char *type, uint16_t mode, 
                             const char *password, uint16_t parameterCount, const EngineFieldDescriptor *parameters,
                             const void *values, ENGHandle *database);
 uint16_t EngineCloseDatabase(ENGHandle *database);
+uint16_t EngineCopyTable(ENGHandle database, uint16_t overwrite, const char *source, const char *driverType,
+                         const char *destination);
+uint16_t EngineRenameTable(ENGHandle database, const char *oldName, const char *driverType, const char *newName);
+uint16_t EngineDeleteTable(ENGHandle database, const char *table, const char *driverType);
+uint16_t EngineEmptyTable(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType);
 
 // Moves and record fetches (lock 0 none, 1 a record lock for the fetch).
 uint16_t EngineMoveCursorEnd(ENGHandle cursor);

@@ -46,7 +46,8 @@ int32_t DayOfEngineDate(int32_t date, bool &ok) {
   return ok ? JulianDayOfMonth(year, month, day) + JulianDayOfYear(year) : kBlankDay;
 }
 
-// The engine date of a day number; false for the blank day.
+}  // namespace
+
 bool EngineDateOfDay(int32_t dayNumber, int32_t &date) {
   if (dayNumber == kBlankDay) return false;
   const int32_t dayOfYear = SplitJulianDay(dayNumber);
@@ -57,11 +58,12 @@ bool EngineDateOfDay(int32_t dayNumber, int32_t &date) {
   return true;
 }
 
-// The day and milliseconds a date-kind value holds.
 DatePair DatePairOfValue(const CVar &value) {
   const DatePair *pair = CVar::DatePairOf(value);
   return pair ? *pair : DatePair{kBlankDay, kBlankTime};
 }
+
+namespace {
 
 // A Koral date's eight digits at `text` (leading blanks skipped).
 int32_t ParseDateDigits(const uint8_t *text) {

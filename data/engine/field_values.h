@@ -103,3 +103,7 @@ void FieldValueOf(CXenoField &owner, const CVar &reference, CVar &cell);
 // The value's text as a store takes it: a string's bytes, or the text of a
 // character or BLOB field reference read through its owner, at most `width`.
 std::string StoreTextOf(const CVar &value, int32_t width);
+// The engine date of a day number; false for the blank day.
+bool EngineDateOfDay(int32_t dayNumber, int32_t &date);
+// The day and milliseconds a date-kind value holds.
+DatePair DatePairOfValue(const CVar &value);

@@ -4,6 +4,7 @@
 #include "data/engine/record_filter.h"
 
 #include "data/engine/engine_results.h"
+#include "data/engine/filter_translation.h"
 #include "data/engine/table_driver.h"
 #include "foundation/runtime_error.h"
 #include "script/vm/command_strings.h"
@@ -22,6 +23,19 @@ uint16_t EngineAddRecordFilter(ENGHandle cursor, uintptr_t clientData, uint16_t 
 }
 uint16_t EngineDropRecordFilter(ENGHandle cursor, ENGHandle filter) { return CallEngine(841, cursor, filter); }
 uint16_t EngineActivateRecordFilter(ENGHandle cursor, ENGHandle filter) { return CallEngine(842, cursor, filter); }
+uint16_t EngineDeactivateRecordFilter(ENGHandle cursor, ENGHandle filter) { return CallEngine(843, cursor, filter); }
+
+CEngineFilter::~CEngineFilter() {
+  if (m_handle) EngineDropRecordFilter(m_cursor, m_handle);
+}
+
+uint16_t CEngineFilter::Install(uint16_t priority, const std::vector<uint8_t> &tree,
+                                EngineRecordFilterFunction *callback, uintptr_t clientData) {
+  uint16_t result = EngineAddRecordFilter(m_cursor, clientData, priority, 0, tree.empty() ? nullptr : tree.data(),
+                                          callback, &m_handle);
+  if (result == 0) result = Activate();
+  return result;
+}
 
 CFilter::CFilter(CMerlaDriver &owner, const CVar &condition) : m_owner(owner) {
   CVar::Init(m_condition);
@@ -34,8 +48,20 @@ CFilter::~CFilter() {
 }
 
 uint16_t CFilter::Activate() {
-  uint16_t result = EngineAddRecordFilter(m_owner.GetCursor(), reinterpret_cast<uintptr_t>(this), kTableFilterPriority,
-                                          0, nullptr, &CFilter::Evaluate, &m_handle);
+  // A condition the tree carries whole is judged by the engine alone; any
+  // other, or a tree the engine refuses, by the callback.
+  std::vector<FilterField> fields;
+  for (uint16_t n = 0; n < m_owner.GetFieldCount(); ++n)
+    fields.push_back(FilterFieldOf(m_owner.FieldDescriptors()[n], m_owner.GetFieldReference(n)));
+  const std::vector<uint8_t> tree = TranslateFilterCondition(fields, CVar::GetCodeBlock(m_condition));
+  uint16_t result = kEngBadFilterTree;
+  if (!tree.empty())
+    result = EngineAddRecordFilter(m_owner.GetCursor(), reinterpret_cast<uintptr_t>(this), kTableFilterPriority, 0,
+                                   tree.data(), nullptr, &m_handle);
+  m_judgedByTree = result == 0;
+  if (!m_judgedByTree)
+    result = EngineAddRecordFilter(m_owner.GetCursor(), reinterpret_cast<uintptr_t>(this), kTableFilterPriority, 0,
+                                   nullptr, &CFilter::Evaluate, &m_handle);
   if (result == 0) result = EngineActivateRecordFilter(m_owner.GetCursor(), m_handle);
   return result;
 }

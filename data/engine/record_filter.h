@@ -1,11 +1,12 @@
 // The filter condition of a table driver (SET FILTER): a script condition
-// the engine asks about each record while it moves, through a callback that
-// evaluates the condition on the engine's record. The whole condition is
-// evaluated by the callback; none of it is handed to the engine as a tree.
+// the engine applies to each record while it moves. A condition that
+// translates whole into a filter tree is judged by the engine itself; any
+// other through a callback that evaluates it on the engine's record.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data/engine/engine_calls.h"
 #include "foundation/var.h"
@@ -24,6 +25,8 @@ class CFilter {
   // result (its refusal is returned, never hidden).
   uint16_t Activate();
   std::string Text() const;
+  // Whether the engine judges the condition through its tree alone.
+  bool JudgedByTree() const { return m_judgedByTree; }
 
  private:
   static int16_t Evaluate(uintptr_t clientData, void *record, uint32_t recordNumber);
@@ -31,6 +34,7 @@ class CFilter {
   CMerlaDriver &m_owner;
   CVar m_condition;
   ENGHandle m_handle = 0;
+  bool m_judgedByTree = false;
 };
 
 // The engine's record filters.
@@ -39,3 +43,26 @@ uint16_t EngineAddRecordFilter(ENGHandle cursor, uintptr_t clientData, uint16_t 
                                const void *tree, EngineRecordFilterFunction *callback, ENGHandle *filter);
 uint16_t EngineDropRecordFilter(ENGHandle cursor, ENGHandle filter);
 uint16_t EngineActivateRecordFilter(ENGHandle cursor, ENGHandle filter);
+uint16_t EngineDeactivateRecordFilter(ENGHandle cursor, ENGHandle filter);
+
+// One record filter installed on an engine cursor: a tree the engine judges
+// itself and/or a callback; dropped when the object goes.
+class CEngineFilter {
+ public:
+  explicit CEngineFilter(ENGHandle cursor) : m_cursor(cursor) {}
+  ~CEngineFilter();
+  CEngineFilter(const CEngineFilter &) = delete;
+  CEngineFilter &operator=(const CEngineFilter &) = delete;
+
+  // Adds the filter and activates it: the engine's result.
+  uint16_t Install(uint16_t priority, const std::vector<uint8_t> &tree, EngineRecordFilterFunction *callback,
+                   uintptr_t clientData);
+  uint16_t Activate() { return EngineActivateRecordFilter(m_cursor, m_handle); }
+  uint16_t Deactivate() { return EngineDeactivateRecordFilter(m_cursor, m_handle); }
+  // The engine went (and its filters with it): nothing is left to drop.
+  void Forget() { m_handle = 0; }
+
+ private:
+  ENGHandle m_cursor;
+  ENGHandle m_handle = 0;
+};

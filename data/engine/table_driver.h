@@ -176,6 +176,7 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   void SetFilter(const CVar &condition);
   void ClearFilter();
   bool HasFilter() const { return m_filter != nullptr; }
+  const CFilter *Filter() const { return m_filter.get(); }
   std::string GetFilterText() const;
   // While the engine asks about one of its records, fields read that record.
   void BeginFilterEvaluation(uint8_t *record);

@@ -131,6 +131,14 @@ ENGResult PutField(ENGHandle h, int16_t f, void *r, const void *source) {
   return OnRow(h, [&](RowCursor &c) { RowPutField(c, f, r, source); });
 }
 
+ENGResult CheckField(ENGHandle h, int16_t f, const void *value, uint16_t *flag) {
+  if (!Row(h)) return EngineOrdinal224(h, f, value, flag);
+  return OnRow(h, [&](RowCursor &c) {
+    RowCheckField(c, f);
+    if (flag) *flag = 0;
+  });
+}
+
 ENGResult Append(ENGHandle h, const void *r) {
   if (!Row(h)) return EngineAppendRecord(h, r);
   return OnRow(h, [&](RowCursor &c) { RowAppend(c, r); });
@@ -215,6 +223,7 @@ void RouteSqlCursorOperations(ModuleOrdinalExport *table) {
     {kOrdEngineInitialiseRecordBuffer, ExportAddress(&Initialise)},
     {kOrdEngineGetFieldValue, ExportAddress(&GetField)},
     {kOrdEnginePutFieldValue, ExportAddress(&PutField)},
+    {kOrdEngineOrdinal224, ExportAddress(&CheckField)},
     {kOrdEngineAppendRecord, ExportAddress(&Append)},
     {kOrdEngineInsertRecord, ExportAddress(&Insert)},
     {kOrdEngineModifyRecord, ExportAddress(&Modify)},

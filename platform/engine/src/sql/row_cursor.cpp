@@ -311,6 +311,10 @@ void RowInitialise(RowCursor &c, void *record) {
   for (const RowField &f : c.fields) static_cast<uint8_t *>(record)[f.nullOffset] = 1;
 }
 
+// Rows of SQL tables and answers carry no validity checks of their own: the
+// server judges a value when the row is written.
+void RowCheckField(RowCursor &c, int16_t field) { FieldNumber(c, field); }
+
 void RowGetField(RowCursor &c, int16_t field, const void *record, void *dest, uint16_t *blank) {
   Require(record);
   const RowField &f = FieldNumber(c, field);

@@ -75,6 +75,7 @@ void RowFetchCurrent(RowCursor &c, void *record, EngineRecordProperties *propert
 void RowProperties(RowCursor &c, EngineCursorProperties &p);
 void RowDescriptors(RowCursor &c, EngineFieldDescriptor *descriptors);
 void RowInitialise(RowCursor &c, void *record);
+void RowCheckField(RowCursor &c, int16_t field);
 void RowGetField(RowCursor &c, int16_t field, const void *record, void *dest, uint16_t *blank);
 void RowPutField(RowCursor &c, int16_t field, void *record, const void *source);
 void RowAppend(RowCursor &c, const void *record);

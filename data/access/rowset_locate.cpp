@@ -1,0 +1,338 @@
+// Locating and filtering a rowset by form, by condition text, and through
+// canGetRow. A form is the blank record the script types search values
+// into; applying it turns the typed fields into a filter tree of
+// field = value terms that the engine judges itself, so a value is matched
+// as the bytes it is (quotes and backslashes included) and never read as
+// script text. A condition text is compiled and translated into a tree over
+// the rowset's fields. canGetRow is a callback filter that asks the script
+// about each record.
+#include "data/access/rowset.h"
+
+#include <cctype>
+
+#include "data/engine/engine_results.h"
+#include "data/engine/field_values.h"
+#include "data/engine/filter_translation.h"
+#include "data/engine/filter_tree.h"
+#include "data/engine/record_filter.h"
+#include "foundation/runtime_error.h"
+#include "foundation/runtime_settings.h"
+#include "foundation/value_text.h"
+#include "foundation/var.h"
+#include "objects/events.h"
+#include "objects/method_arguments.h"
+#include "script/vm/command_strings.h"
+#include "script/vm/conversions.h"
+
+namespace {
+
+constexpr int kTooManyArgumentsError = 59;
+constexpr int kNoTreeError = 63;
+constexpr int kInsideFilterError = 69;
+constexpr int kNoLocateError = 92;
+constexpr int kWrongTypeError = 163;
+constexpr int kNoFilterPendingError = 205;
+constexpr int kOnNavigate = 71;
+constexpr int kCanGetRow = 66;
+// Engine priorities of the filter kinds: locate conditions, the rowset's
+// filter, canGetRow.
+constexpr uint16_t kLocatePriority = 20;
+constexpr uint16_t kFilterPriority = 5;
+constexpr uint16_t kRowEventPriority = 6;
+// Options: bit 0 a partial match, bit 1 case ignored.
+constexpr int32_t kOptionPartial = 1;
+constexpr int32_t kOptionIgnoreCase = 2;
+constexpr int16_t kCallbackFailed = -1;
+
+bool IsIdentifier(const std::string &name) {
+  if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
+  for (char c : name)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_')) return false;
+  return true;
+}
+
+// The term as the `filter` text shows it: name = value, with a string's
+// quotes and backslashes escaped so that the text reads back as the value.
+std::string TermText(const std::string &name, const CVar &value) {
+  std::string text = IsIdentifier(name) ? name : "\"" + name + "\"";
+  text += "=";
+  const uint32_t flags = CVar::Flags(value);
+  if (flags & TF_CHARACTER) {
+    const TextRecord *record = CVar::TextRecordOf(value);
+    const char *chars = CVar::GetText(value);
+    text += '\'';
+    for (int32_t n = 0; record && chars && n < record->length; ++n) {
+      if (chars[n] == '\'' || chars[n] == '\\') text += '\\';
+      text += chars[n];
+    }
+    return text + '\'';
+  }
+  // Numbers with "." and up to 18 decimals, whatever the settings say.
+  RuntimeSettings &settings = GetRuntimeSettings();
+  const RuntimeSettings saved = settings;
+  settings.decimalPoint = '.';
+  settings.decimals = 18;
+  std::string shown;
+  try {
+    shown = FormatValueToText(value, false);
+  } catch (...) {
+    settings = saved;
+    throw;
+  }
+  settings = saved;
+  shown.erase(0, shown.find_first_not_of(' '));
+  return (flags & TF_DATE) ? text + "'" + shown + "'" : text + shown;
+}
+
+// Keeps a locate filter active for the moves of one search only.
+class ActiveWhile {
+ public:
+  explicit ActiveWhile(CEngineFilter &filter) : m_filter(filter) {}
+  ~ActiveWhile() { m_filter.Deactivate(); }
+  ActiveWhile(const ActiveWhile &) = delete;
+  ActiveWhile &operator=(const ActiveWhile &) = delete;
+
+ private:
+  CEngineFilter &m_filter;
+};
+
+}  // namespace
+
+void CXenoRowSet::RequireOutsideCallback() const {
+  if (m_inFilterCallback) RaiseError(kInsideFilterError);
+}
+
+void CXenoRowSet::LeaveForm() {
+  SetStatusFrom(0);
+  m_modified = false;
+  std::fill(m_changed.begin(), m_changed.end(), 0);
+}
+
+bool CXenoRowSet::BeginForm(bool locate) {
+  RequireOutsideCallback();
+  if (!m_cursor || !CanCheck(locate ? kBeginLocate : kBeginFilter)) return false;
+  if (locate) {
+    m_locateFilter.reset();
+  } else {
+    m_formFilter.reset();
+    m_filterText.clear();
+  }
+  RowsetError(EngineInitialiseRecordBuffer(m_cursor, m_record.data()));
+  m_status = locate ? kRowLocateForm : kRowFilterForm;
+  m_rowRead = true;
+  m_modified = false;
+  std::fill(m_changed.begin(), m_changed.end(), 0);
+  return true;
+}
+
+bool CXenoRowSet::ApplyForm(bool locate) {
+  const int32_t options = locate ? m_locateOptions : m_filterOptions;
+  if (!m_modified) {
+    LeaveForm();
+    ReadCurrentRow();
+    return false;
+  }
+  std::vector<FilterTerm> terms;
+  std::string text;
+  for (size_t n = 0; n < m_changed.size(); ++n) {
+    if (!m_changed[n]) continue;
+    CVar value;
+    FieldValueOf(*this, m_fieldRefs[n], value);
+    FilterTerm term;
+    const bool usable = FilterTermOfValue(value, term);
+    if (usable) {
+      if (!text.empty()) text += " AND ";
+      text += TermText(m_descriptors[n].name, value);
+    }
+    CVar::Release(value);
+    if (!usable) RaiseError(kWrongTypeError);
+    term.field = static_cast<int16_t>(n + 1);
+    term.fieldName = m_descriptors[n].name;
+    term.partial = (options & kOptionPartial) != 0;
+    term.caseSensitive = (options & kOptionIgnoreCase) == 0;
+    terms.push_back(std::move(term));
+  }
+  LeaveForm();
+  const bool moved = InstallFilter(BuildFilterTree(terms), locate);
+  if (!locate) m_filterText = text;
+  return moved;
+}
+
+// Installs a locate filter (active for the first match only) or the
+// rowset's filter, and goes to the first row it admits.
+bool CXenoRowSet::InstallFilter(const std::vector<uint8_t> &tree, bool locate) {
+  auto filter = std::make_unique<CEngineFilter>(m_cursor);
+  if (const uint16_t result = filter->Install(locate ? kLocatePriority : kFilterPriority, tree, nullptr, 0)) {
+    filter.reset();
+    ReadCurrentRow();
+    RaiseEngineError(result, true);
+    return false;
+  }
+  RowsetError(EngineMoveCursorBeginning(m_cursor));
+  bool moved;
+  if (locate) {
+    m_locateFilter = std::move(filter);
+    ActiveWhile search(*m_locateFilter);
+    moved = MoveBy(1);
+  } else {
+    m_formFilter = std::move(filter);
+    moved = MoveBy(1);
+  }
+  FireOn(kOnNavigate);
+  return moved;
+}
+
+// A condition text as a filter tree over the rowset's fields. Only what the
+// tree carries whole is taken: the names of a text cannot reach the rowset's
+// fields while the script evaluates it, so no callback can judge the rest.
+bool CXenoRowSet::ApplyCondition(const std::string &text, bool locate) {
+  CVar block;
+  CVar::Init(block);
+  if (!MakeCodeBlockFromText(text.c_str(), block, false)) RaiseLastError();
+  std::vector<FilterField> fields;
+  for (size_t n = 0; n < m_descriptors.size(); ++n) fields.push_back(FilterFieldOf(m_descriptors[n], m_fieldRefs[n]));
+  const std::vector<uint8_t> tree = TranslateFilterCondition(fields, CVar::GetCodeBlock(block));
+  CVar::Release(block);
+  if (tree.empty()) RaiseErrorText(kNoTreeError, text.c_str());
+  return InstallFilter(tree, locate);
+}
+
+int32_t CXenoRowSet::BeginLocate(const CMethodArguments &arguments) {
+  return arguments.CheckCount(0, 0) && BeginForm(true);
+}
+
+int32_t CXenoRowSet::BeginFilter(const CMethodArguments &arguments) {
+  return arguments.CheckCount(0, 0) && BeginForm(false);
+}
+
+int32_t CXenoRowSet::ApplyLocate(const CMethodArguments &arguments) {
+  if (arguments.Count() > 1) RaiseErrorText(kTooManyArgumentsError, "1");
+  RequireOutsideCallback();
+  if (arguments.Count() == 1) {
+    if (!(CVar::Flags(arguments[0]) & TF_CHARACTER)) RaiseError(kWrongTypeError);
+    const std::string text(ArgumentText(arguments[0]));
+    if (!m_cursor || !CanCheck(kNavigate)) return 0;
+    m_locateFilter.reset();
+    return ApplyCondition(text, true);
+  }
+  if (m_status != kRowLocateForm) return 0;
+  return ApplyForm(true);
+}
+
+int32_t CXenoRowSet::LocateNext(const CMethodArguments &arguments) {
+  if (arguments.Count() > 1) RaiseErrorText(kTooManyArgumentsError, "1");
+  if (arguments.Count() == 1 && !(CVar::Flags(arguments[0]) & TF_NUMERIC)) RaiseError(kWrongTypeError);
+  const int32_t count = arguments.Count() == 1 ? ValueToInt32(arguments[0]) : 1;
+  RequireOutsideCallback();
+  if (!m_locateFilter) RaiseError(kNoLocateError);
+  if (!m_cursor || !CanCheck(kNavigate)) return 0;
+  bool moved;
+  {
+    ActiveWhile search(*m_locateFilter);
+    RowsetError(m_locateFilter->Activate());
+    moved = MoveBy(count);
+  }
+  FireOn(kOnNavigate);
+  return moved;
+}
+
+int32_t CXenoRowSet::ApplyFilter(const CMethodArguments &arguments) {
+  if (!arguments.CheckCount(0, 0)) return 0;
+  if (m_status != kRowFilterForm) RaiseError(kNoFilterPendingError);
+  RequireOutsideCallback();
+  return ApplyForm(false);
+}
+
+int32_t CXenoRowSet::ClearFilter(const CMethodArguments &arguments) {
+  if (!arguments.CheckCount(0, 0) || !m_cursor || !m_formFilter) return 0;
+  RequireOutsideCallback();
+  m_formFilter.reset();
+  m_filterText.clear();
+  if (m_status != kRowLocateForm) ReadCurrentRow();
+  return 1;
+}
+
+const char *CXenoRowSet::Filter(const char *text, int set) {
+  if (set) {
+    RequireOutsideCallback();
+    // The text is kept even when it cannot be applied.
+    m_filterText = text ? text : "";
+    if (m_filterText.empty()) {
+      m_formFilter.reset();
+    } else if (m_cursor && CanCheck(kNavigate)) {
+      m_formFilter.reset();
+      ApplyCondition(m_filterText, false);
+    }
+  }
+  return m_filterText.c_str();
+}
+
+int32_t CXenoRowSet::FilterOptions(int32_t value, int set) {
+  if (set) m_filterOptions = value;
+  return m_filterOptions;
+}
+
+int32_t CXenoRowSet::LocateOptions(int32_t value, int set) {
+  if (set) m_locateOptions = value;
+  return m_locateOptions;
+}
+
+// ---- canGetRow ----
+void CXenoRowSet::InstallRowFilter() {
+  DiscardEdit();
+  auto filter = std::make_unique<CEngineFilter>(m_cursor);
+  if (const uint16_t result = filter->Install(kRowEventPriority, {}, &CXenoRowSet::CanGetRowCallback,
+                                              reinterpret_cast<uintptr_t>(this))) {
+    filter.reset();
+    RaiseEngineError(result, true);
+  }
+  m_rowFilter = std::move(filter);
+  RowsetError(EngineMoveCursorBeginning(m_cursor));
+  MoveBy(1);
+}
+
+void CXenoRowSet::BeginFilterRecord(uint8_t *record) {
+  m_callbackSaved = CallbackSaved{m_status, m_rowRead, m_modified, m_changed};
+  m_callbackRecord = record;
+  m_status = kRowOnRow;
+  m_rowRead = true;
+  m_modified = false;
+  std::fill(m_changed.begin(), m_changed.end(), 0);
+  m_inFilterCallback = true;
+}
+
+void CXenoRowSet::EndFilterRecord() {
+  m_callbackRecord = nullptr;
+  m_status = m_callbackSaved.status;
+  m_rowRead = m_callbackSaved.rowRead;
+  m_modified = m_callbackSaved.modified;
+  m_changed = std::move(m_callbackSaved.changed);
+  m_inFilterCallback = false;
+}
+
+// The engine's question about one record: canGetRow's answer. An error, or
+// an answer that is not logical, rejects the record and is left pending for
+// the move that asked, which raises it once the engine has returned.
+int16_t CXenoRowSet::CanGetRowCallback(uintptr_t clientData, void *record, uint32_t) {
+  auto &rowset = *reinterpret_cast<CXenoRowSet *>(clientData);
+  PendingError &pending = PendingRuntimeError();
+  if (rowset.m_inFilterCallback) {
+    if (pending.number == 0) pending = PendingError{kInsideFilterError, {}};
+    return kCallbackFailed;
+  }
+  rowset.BeginFilterRecord(static_cast<uint8_t *>(record));
+  const uint16_t errorBefore = GetErrorWord();
+  SetErrorWord(0);
+  int16_t answer = kCallbackFailed;
+  try {
+    const TaskResult result = FireEvent(kCanGetRow, rowset.Face());
+    if (result && (*result)->tag == TAG_LOGICAL)
+      answer = (*result)->w0.n ? 1 : 0;
+  } catch (...) {
+  }
+  if (answer == kCallbackFailed && pending.number == 0)
+    pending = GetErrorWord() ? PendingError{GetErrorWord(), GetErrorText()} : PendingError{kWrongTypeError, {}};
+  SetErrorWord(errorBefore);
+  rowset.EndFilterRecord();
+  return answer;
+}
