@@ -10,6 +10,8 @@ packages=(
   libicu-dev libffi-dev
   # The engine's SQL: local SQL and SQLite aliases.
   libsqlite3-dev
+  # The engine's security system: scrypt password hashes and AES table encryption.
+  libssl-dev
   libmicrohttpd-dev libcurl4-gnutls-dev openssl
   libcairo2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-liberation2
   python3

@@ -12,17 +12,6 @@
   X(64, EngineReleaseParadoxTable) \
   X(129, EngineOrdinal129) \
   X(240, EngineRestructureTable) \
-  X(382, EngineOrdinal382) \
-  X(383, EngineOrdinal383) \
-  X(384, EngineOrdinal384) \
-  X(385, EngineOrdinal385) \
-  X(386, EngineGetEngineSystemUserRecord) \
-  X(387, EnginePutEngineSystemUserRecord) \
-  X(388, EngineOrdinal388) \
-  X(389, EngineOrdinal389) \
-  X(390, EngineOrdinal390) \
-  X(391, EngineOrdinal391) \
-  X(392, EngineReleaseEngineSystemHandle) \
   X(845, EngineBatchMove) \
   X(865, EngineOrdinal865) \
   X(1053, EngineOrdinal1053) \
