@@ -4,6 +4,8 @@
 // any of the session's logon properties or its system path verifies again.
 #include "platform/engine/src/security/table_access.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -22,6 +24,7 @@ constexpr uint32_t kAnswerFilled = 3;
 
 // Remembered in the session: what was verified, and the result.
 struct SessionLogon : VerifiedLogon {
+  ~SessionLogon() override { Wipe(verified.groupKey); }
   std::string systemPath, group, user, password;
   VerifiedUser verified;
 };
@@ -37,7 +40,8 @@ const VerifiedUser *VerifiedSessionUser(Session &s) {
       return &known->verified;
   s.verifiedLogon.reset();
   const Database &standard = Engine().handles.As<Database>(s.standardDatabase);
-  std::string path = LinuxFilePath(s.systemPath, standard.directory, true);
+  std::string path = LinuxFilePath(s.systemPath, standard.directory, false);
+  if (::access(path.c_str(), F_OK) != 0) return nullptr;  // no security database: no logon verifies
   std::optional<VerifiedUser> v = SystemStore::Open(path, nullptr)->Verify(s.logonGroup, s.logonUser, s.logonPassword);
   if (!v) return nullptr;
   auto logon = std::make_unique<SessionLogon>();
