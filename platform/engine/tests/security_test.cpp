@@ -248,7 +248,15 @@ TEST_F(ProtectedTables, NoFileOfTheFamilyHoldsPlaintext) {
   ASSERT_EQ(ENG_OP(EngineSwitchCursorIndex)(c, nullptr, "NAME", 0, 0), kEngOk);
   ASSERT_EQ(ENG_OP(EngineFetchRecordAtRelativeDistance)(c, 2, 0, r.data(), nullptr), kEngOk);
   EXPECT_EQ(Text(c, r, 1), "QUENTINELL");
+  // A single-index file made on the protected table is encrypted as well.
+  EngineIndexDescription ndx{};
+  std::strcpy(ndx.indexName, "NAMES.NDX");
+  std::strcpy(ndx.keyExpression, "NAME");
+  ASSERT_EQ(ENG_OP(EngineAddIndex)(db_, c, nullptr, nullptr, &ndx, nullptr, 0), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineSwitchCursorIndex)(c, "NAMES.NDX", nullptr, 0, 0), kEngOk);
+  EXPECT_EQ(Text(c, First(c), 1), "ALBERTINA ");
   ASSERT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
+  EXPECT_FALSE(Holds(Path("NAMES.NDX"), "ALBERTINA"));
 }
 
 TEST_F(ProtectedTables, OpensFollowTheSessionsLogon) {

@@ -309,7 +309,12 @@ std::optional<VerifiedUser> SystemStore::Verify(const std::string &group, const 
   Statement s(db_, "SELECT number, name, grp, full_name, level, cost, salt, verifier, group_key FROM users"
                    " WHERE name = ?");
   s.Bind(SecurityName(user));
-  if (!s.Step() || s.Text(2) != SecurityName(group)) return std::nullopt;
+  if (!s.Step() || s.Text(2) != SecurityName(group)) {
+    // As slow as a real check, so that the time taken tells nobody which
+    // users exist.
+    DerivePasswordKeys(password, Bytes(16, 0), ScryptCost{});
+    return std::nullopt;
+  }
   Bytes derived = DerivePasswordKeys(password, s.Blob(6), CostOf(s.Text(5)));
   VerifiedUser v{SystemUser{uint16_t(s.Int(0)), s.Text(1), s.Text(2), s.Text(3), uint16_t(s.Int(4))}, {}};
   bool good = SameBytes(VerifierOf(derived), s.Blob(7)) &&

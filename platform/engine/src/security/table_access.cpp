@@ -78,9 +78,9 @@ bool AskHostForLogon(Session &s) {
 
 VerifiedLogon::~VerifiedLogon() = default;
 
-TableAccess::TableAccess(uint16_t level, bool update, bool extend, bool remove, std::vector<uint8_t> fieldRights,
-                         Bytes dataKey, uint64_t headerLength)
-    : level_(level), update_(update), extend_(extend), remove_(remove), fieldRights_(std::move(fieldRights)),
+TableAccess::TableAccess(bool update, bool extend, bool remove, std::vector<uint8_t> fieldRights, Bytes dataKey,
+                         uint64_t headerLength)
+    : update_(update), extend_(extend), remove_(remove), fieldRights_(std::move(fieldRights)),
       dataKey_(std::move(dataKey)), headerLength_(headerLength) {}
 
 TableAccess::~TableAccess() { Wipe(dataKey_); }
@@ -136,6 +136,6 @@ std::shared_ptr<const TableAccess> AuthoriseTable(const uint8_t *header, size_t 
     Fail(kEngNotATableOfDriver, "The table's protection block is damaged or was changed.");
   uint16_t level = user->user.level;
   if (level < 1 || level > 8) Fail(kEngNotATableOfDriver, "The security database is damaged: a level is out of range.");
-  return std::make_shared<TableAccess>(level, level <= block->update, level <= block->extend, level <= block->remove,
+  return std::make_shared<TableAccess>(level <= block->update, level <= block->extend, level <= block->remove,
                                        block->fieldRights[level - 1], std::move(key), parsed.headerLength);
 }

@@ -18,7 +18,7 @@ enum ProtectedFileKind : uint8_t { kProtectedTable = 1, kProtectedMemo = 2, kPro
 
 class TableAccess {
  public:
-  TableAccess(uint16_t level, bool update, bool extend, bool remove, std::vector<uint8_t> fieldRights, Bytes dataKey,
+  TableAccess(bool update, bool extend, bool remove, std::vector<uint8_t> fieldRights, Bytes dataKey,
               uint64_t headerLength);
   ~TableAccess();
 
@@ -35,7 +35,6 @@ class TableAccess {
   std::shared_ptr<const FileCipher> Cipher(ProtectedFileKind kind) const;
 
  private:
-  uint16_t level_;
   bool update_, extend_, remove_;
   std::vector<uint8_t> fieldRights_;
   Bytes dataKey_;

@@ -119,7 +119,7 @@ void Protect(const std::string &path, const Bytes &oldHeader, const DbfHeader &p
   header.resize(headerLength, 0);
   header[8] = uint8_t(headerLength), header[9] = uint8_t(headerLength >> 8);
   header[ProtectionBlock::kEncryptedFlagOffset] = 1;
-  TableAccess keys(8, false, false, false, {}, dataKey, headerLength);
+  TableAccess keys(false, false, false, {}, dataKey, headerLength);
   Wipe(dataKey);
 
   RenameJournal::Renames renames;
