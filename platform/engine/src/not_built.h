@@ -13,7 +13,6 @@
   X(129, EngineOrdinal129) \
   X(240, EngineRestructureTable) \
   X(845, EngineBatchMove) \
-  X(865, EngineOrdinal865) \
   X(1053, EngineOrdinal1053) \
   X(1079, EngineOrdinal1079) \
   X(1089, EngineTranslateFieldDescriptorsBetweenDrivers) \
