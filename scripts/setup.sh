@@ -10,7 +10,8 @@ packages=(
   libicu-dev libffi-dev
   # The engine's SQL: local SQL and SQLite aliases.
   libsqlite3-dev
-  # The engine's protected Paradox tables: scrypt and AES through libcrypto.
+  # The engine's security system and protected Paradox tables: scrypt and AES
+  # through libcrypto.
   libssl-dev
   libmicrohttpd-dev libcurl4-gnutls-dev openssl
   libcairo2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-liberation2

@@ -280,7 +280,7 @@ TEST_F(TableLayerTest, TheSecuritySystemNeedsItsDatabaseAndTheEnginesSecurity) {
   absent->Release();
   temp_.write("DBSYSTEM.DB", "a system database");
   CDbSystem *present = NewDbSystem(WindowsName(temp_ / "DBSYSTEM.DB"));
-  EXPECT_FALSE(present->IsAvailable()) << "an engine without its security system opens nothing";
+  EXPECT_FALSE(present->IsAvailable()) << "a file that is no security database opens nothing";
   EXPECT_EQ(present->GetHandle(), 0u);
   EXPECT_EQ(present->Logon("admin"), 0);
   present->Release();

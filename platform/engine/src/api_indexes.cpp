@@ -142,7 +142,7 @@ std::shared_ptr<MdxFile> TagFile(TableCursor &c, const IndexFile &f) {
   bool production = strcasecmp(f.linux.c_str(), t.ProductionIndexPath().c_str()) == 0;
   struct stat st;
   if (!production && ::stat(f.linux.c_str(), &st) == 0) {
-    auto file = MdxFile::Open(f.windows, f.linux, true, t.Driver());
+    auto file = MdxFile::Open(f.windows, f.linux, true, t.Driver(), t.IndexCipher(true));
     for (auto &tag : MdxFile::OpenTags(file, t.Header(), t.Driver())) t.AddIndex(tag);
     return file;
   }
@@ -150,7 +150,8 @@ std::shared_ptr<MdxFile> TagFile(TableCursor &c, const IndexFile &f) {
   long bytes = configured.empty() ? 1024 : std::atol(configured.c_str());
   if (bytes < 1024 || bytes % 512) Fail(kEngBadIndexDescriptor, "MDX BLOCK SIZE is a multiple of 512 from 1024 on.");
   std::string base = Stem(t.WindowsPath());
-  auto file = MdxFile::Create(f.windows, f.linux, base, uint16_t(bytes / 512), production, t.Driver());
+  auto file = MdxFile::Create(f.windows, f.linux, base, uint16_t(bytes / 512), production, t.Driver(),
+                              t.IndexCipher(true));
   if (production) t.SetProductionIndex(true);
   return file;
 }
@@ -211,11 +212,11 @@ void OpenIndexFile(TableCursor &c, const std::string &name) {
   KoralTable &t = *c.table;
   KoralTable::IndexHold hold(t, false, true);
   if (IsMultiple(f.windows)) {
-    auto file = MdxFile::Open(f.windows, f.linux, !t.ReadOnly(), t.Driver());
+    auto file = MdxFile::Open(f.windows, f.linux, !t.ReadOnly(), t.Driver(), t.IndexCipher(true));
     for (auto &tag : MdxFile::OpenTags(file, t.Header(), t.Driver())) t.AddIndex(tag);
     return;
   }
-  t.AddIndex(NdxFile::Open(DefinitionOf(f), t.Header(), t.Driver(), !t.ReadOnly()));
+  t.AddIndex(NdxFile::Open(DefinitionOf(f), t.Header(), t.Driver(), !t.ReadOnly(), t.IndexCipher(false)));
 }
 
 void SwitchOrder(TableCursor &c, const std::string &name, const std::string &tag, bool keepCurrent) {
@@ -390,7 +391,7 @@ void AddIndexFile(TableCursor &c, const EngineIndexDescription &d) {
   KoralTable &t = *c.table;
   // A file that is not open is made again, as INDEX ON ... TO does (and as
   // an index of another order or key is rebuilt).
-  std::shared_ptr<KoralIndex> index = NdxFile::Create(def, t.Header(), t.Driver(), true);
+  std::shared_ptr<KoralIndex> index = NdxFile::Create(def, t.Header(), t.Driver(), true, t.IndexCipher(false));
   RebuildIndex(c, *index);
   t.AddIndex(index);
 }
@@ -567,7 +568,10 @@ ENGINE_API ENGResult EngineOrdinal254(ENGHandle cursor, uint16_t keyIsRecord, ui
       }
     }
     c.crack = TableCursor::Crack::On;
-    if (record) std::memcpy(record, bytes.data(), bytes.size());
+    if (record) {
+      std::memcpy(record, bytes.data(), bytes.size());
+      c.table->Present(static_cast<uint8_t *>(record));
+    }
   });
 }
 

@@ -181,7 +181,10 @@ ENGINE_API ENGResult EngineDeleteRecord(ENGHandle cursor, void *record) {
     std::vector<uint8_t> now(t.Header().recordLength);
     UnderRecordLock(c, c.record, [&] {
       t.ReadRecord(c.record, now.data());
-      if (record) std::memcpy(record, now.data(), now.size());
+      if (record) {
+        std::memcpy(record, now.data(), now.size());
+        t.Present(static_cast<uint8_t *>(record));
+      }
       if (now[0] == '*') Fail(kEngRecordGone, "The record is already deleted.");
       now[0] = '*';
       t.WriteRecord(c.record, now.data());

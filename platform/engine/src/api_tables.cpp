@@ -17,6 +17,7 @@
 #include "platform/engine/src/language_driver.h"
 #include "platform/engine/src/paradox/paradox_cursor.h"
 #include "platform/engine/src/path_map.h"
+#include "platform/engine/src/security/table_access.h"
 #include "platform/engine/src/table_files.h"
 
 const Database &DatabaseOf(ENGHandle handle) {
@@ -81,6 +82,7 @@ void Describe(const TableCursor &c, EngineFieldDescriptor *out) {
     d.units2 = f.decimals;
     d.offset = f.offset;
     d.length = f.length;
+    if (c.table->Access()) d.rights = c.table->FieldRight(size_t(c.fields[i].base));
     out[i] = d;
   }
 }
@@ -246,7 +248,8 @@ ENGINE_API ENGResult EngineGetCursorProperties(ENGHandle cursor, EngineCursorPro
     p.codePage = c.table->Driver().Entry().codePage;
     p.tableLevel = uint16_t(c.table->Header().level);
     CopyText(p.languageDriver, c.table->Driver().Entry().name, sizeof p.languageDriver);
-    p.rights = 31;
+    p.rights = c.table->Access() ? c.table->Access()->RightsWord() : 31;
+    p.protectedTable = c.table->Access() != nullptr;
     *properties = p;
   });
 }
@@ -357,7 +360,7 @@ ENGINE_API ENGResult EngineOrdinal257(ENGHandle cursor, uint16_t count, const En
       const EngineFieldDescriptor &d = descriptors[i];
       std::string name(d.name, strnlen(d.name, sizeof d.name));
       int base = name.empty() ? int(d.number) - 1 : h.FieldNamed(name);
-      if (base < 0 || size_t(base) >= h.fields.size())
+      if (base < 0 || size_t(base) >= h.fields.size() || c.table->FieldHidden(size_t(base)))
         FailWith(kEngBadField, kContextField, name.empty() ? std::to_string(d.number) : name);
       const DbfField &f = h.fields[size_t(base)];
       // The type asked decides the conversion: the field's own physical type,

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 #include "platform/engine/src/engine_error.h"
 
@@ -62,6 +63,22 @@ void BlockCache::Load(uint64_t first, size_t count) {
   ssize_t n = FullPread(descriptor_, buffer.data(), buffer.size(), first * blockSize_);
   ++readCalls_;
   if (n < 0) FailOs(errno, "");
+  if (cipher_) {
+    // Units read whole are decrypted; a unit cut short (a damaged file's
+    // tail) reads as zeros rather than as ciphertext.
+    const size_t unit = FileCipher::kUnit;
+    uint64_t base = first * blockSize_;
+    std::vector<uint8_t> plain(unit);
+    for (size_t at = 0; at < buffer.size(); at += unit) {
+      if (base + at < cipher_->ClearPrefix()) continue;
+      if (at + unit <= size_t(n)) {
+        cipher_->Decrypt((base + at) / unit, buffer.data() + at, plain.data());
+        std::memcpy(buffer.data() + at, plain.data(), unit);
+      } else {
+        std::memset(buffer.data() + at, 0, unit);
+      }
+    }
+  }
   for (size_t i = 0; i < count; ++i) {
     auto block = std::make_unique<Block>();
     block->data.assign(buffer.begin() + long(i * blockSize_), buffer.begin() + long((i + 1) * blockSize_));
@@ -127,6 +144,12 @@ void BlockCache::Write(uint64_t offset, const void *buffer, size_t count) {
 }
 
 void BlockCache::Truncate(uint64_t size) {
+  // In an encrypted file the unit the cut runs through is encrypted again
+  // with zeros after the cut, so the file keeps whole units.
+  const size_t unit = FileCipher::kUnit;
+  bool partialUnit = cipher_ && size > cipher_->ClearPrefix() && size % unit;
+  std::optional<Pin> cut;
+  if (partialUnit) cut.emplace(Get(size / blockSize_));
   for (auto it = blocks_.begin(); it != blocks_.end();) {
     uint64_t start = it->first * blockSize_;
     if (start >= size && it->second->pins == 0) {
@@ -140,14 +163,23 @@ void BlockCache::Truncate(uint64_t size) {
     }
     ++it;
   }
-  if (ftruncate(descriptor_, off_t(size)) != 0) FailOs(errno, "");
+  uint64_t onDisk = size;
+  if (partialUnit) {
+    onDisk = (size + unit - 1) / unit * unit;
+    Block &block = *blocks_[size / blockSize_];
+    size_t from = size_t(size % blockSize_) / unit * unit, to = from + unit;
+    block.dirtyFrom = block.dirty ? std::min(block.dirtyFrom, from) : from;
+    block.dirtyTo = block.dirty ? std::max(block.dirtyTo, to) : to;
+    block.dirty = true;
+  }
+  if (ftruncate(descriptor_, off_t(onDisk)) != 0) FailOs(errno, "");
   size_ = size;
 }
 
-void BlockCache::WriteBack(uint64_t number, Block &block) {
-  size_t done = block.dirtyFrom, end = std::min(block.dirtyTo, block.valid);
-  while (done < end) {
-    ssize_t n = pwrite(descriptor_, block.data.data() + done, end - done, off_t(number * blockSize_ + done));
+void BlockCache::WriteBytes(uint64_t offset, const uint8_t *bytes, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = pwrite(descriptor_, bytes + done, count - done, off_t(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       if (errno == ENOSPC) Fail(kEngDiskFull);
@@ -155,7 +187,57 @@ void BlockCache::WriteBack(uint64_t number, Block &block) {
     }
     done += size_t(n);
   }
+}
+
+void BlockCache::WriteUnits(uint64_t number, Block &block, size_t from, size_t to) {
+  // Whole units, encrypted. A unit only partly changed takes its other bytes
+  // from the file as it is now (another process may have changed them under
+  // a lock of its own), unless the file has nothing there yet.
+  const size_t unit = FileCipher::kUnit;
+  uint64_t base = number * blockSize_;
+  std::vector<uint8_t> plain(unit), sealed(unit), onDisk(unit);
+  for (size_t at = from / unit * unit; at < to; at += unit) {
+    std::memcpy(plain.data(), block.data.data() + at, unit);
+    size_t changedFrom = std::max(at, from), changedTo = std::min(at + unit, to);
+    if (changedFrom > at || changedTo < at + unit) {
+      ssize_t n = FullPread(descriptor_, onDisk.data(), unit, base + at);
+      bool hole = std::all_of(onDisk.begin(), onDisk.end(), [](uint8_t b) { return b == 0; });
+      if (n == ssize_t(unit) && !hole) {
+        cipher_->Decrypt((base + at) / unit, onDisk.data(), sealed.data());
+        std::memcpy(plain.data(), sealed.data(), changedFrom - at);
+        std::memcpy(plain.data() + (changedTo - at), sealed.data() + (changedTo - at), at + unit - changedTo);
+      }
+    }
+    cipher_->Encrypt((base + at) / unit, plain.data(), sealed.data());
+    WriteBytes(base + at, sealed.data(), unit);
+  }
+}
+
+void BlockCache::WriteBack(uint64_t number, Block &block) {
+  size_t from = block.dirtyFrom, end = std::min(block.dirtyTo, block.valid);
+  uint64_t base = number * blockSize_;
+  if (cipher_ && base + end > cipher_->ClearPrefix()) {
+    size_t clearEnd = base >= cipher_->ClearPrefix() ? 0 : size_t(cipher_->ClearPrefix() - base);
+    if (from < clearEnd) WriteBytes(base + from, block.data.data() + from, clearEnd - from);
+    WriteUnits(number, block, std::max(from, clearEnd), end);
+  } else if (from < end) {
+    WriteBytes(base + from, block.data.data() + from, end - from);
+  }
   block.dirty = false;
+}
+
+void BlockCache::SetCipher(std::shared_ptr<const FileCipher> cipher) {
+  if (cipher_) return;  // every opener of one file has the same key
+  Flush();
+  for (auto it = blocks_.begin(); it != blocks_.end();) {
+    if (it->second->pins == 0) {
+      cachedBytes -= it->second->data.size();
+      it = blocks_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  cipher_ = std::move(cipher);
 }
 
 void BlockCache::Flush(bool durable) {

@@ -12,6 +12,17 @@
 #include <memory>
 #include <vector>
 
+// Encrypts a file beyond its clear prefix in fixed units (protected tables):
+// the cache holds plaintext and meets the file only through the cipher.
+class FileCipher {
+ public:
+  static constexpr size_t kUnit = 512;
+  virtual ~FileCipher() = default;
+  virtual uint64_t ClearPrefix() const = 0;  // a multiple of kUnit
+  virtual void Encrypt(uint64_t unit, const uint8_t *in, uint8_t *out) const = 0;
+  virtual void Decrypt(uint64_t unit, const uint8_t *in, uint8_t *out) const = 0;
+};
+
 class BlockCache {
  public:
   static constexpr size_t kDefaultBlockSize = 64 * 1024;
@@ -63,6 +74,12 @@ class BlockCache {
   // size: another process may have changed both.
   void DropClean();
 
+  // From now on the file is read and written through the cipher; what was
+  // cached before is written out and forgotten. An encrypted file always
+  // holds whole units, so its size is rounded up to a unit.
+  void SetCipher(std::shared_ptr<const FileCipher> cipher);
+  const FileCipher *Cipher() const { return cipher_.get(); }
+
   uint64_t Size() const { return size_; }
   size_t BlockSize() const { return blockSize_; }
   // How many preads the cache has issued (for tests and benchmarks).
@@ -74,6 +91,8 @@ class BlockCache {
  private:
   void Load(uint64_t first, size_t count);
   void WriteBack(uint64_t number, Block &block);
+  void WriteBytes(uint64_t offset, const uint8_t *bytes, size_t count);
+  void WriteUnits(uint64_t number, Block &block, size_t from, size_t to);
   void EvictOverBudget();
 
   int descriptor_;
@@ -84,4 +103,5 @@ class BlockCache {
   uint64_t lastMiss_ = UINT64_MAX;
   size_t window_ = 1;  // blocks per read
   uint64_t readCalls_ = 0;
+  std::shared_ptr<const FileCipher> cipher_;
 };

@@ -98,7 +98,14 @@ void SharedFile::DropCache() {
   seen_ = now;
 }
 
-std::shared_ptr<SharedFile> FileRegistry::Open(const std::string &linuxPath, bool writable, size_t blockSize) {
+std::shared_ptr<SharedFile> FileRegistry::Open(const std::string &linuxPath, bool writable, size_t blockSize,
+                                               std::shared_ptr<const FileCipher> cipher) {
+  std::shared_ptr<SharedFile> file = OpenPlain(linuxPath, writable, blockSize);
+  if (cipher) file->Cache().SetCipher(std::move(cipher));
+  return file;
+}
+
+std::shared_ptr<SharedFile> FileRegistry::OpenPlain(const std::string &linuxPath, bool writable, size_t blockSize) {
   struct stat st{};
   if (stat(linuxPath.c_str(), &st) != 0) {
     if (errno == ENOENT) FailWith(kEngFileNotFound, kContextFile, linuxPath);

@@ -60,9 +60,14 @@ class SharedFile {
 class FileRegistry {
  public:
   // The process's entry for the file, opened for writing when asked
-  // (kEngFileNotFound, kEngCannotOpenForWriting and OS errors otherwise).
+  // (kEngFileNotFound, kEngCannotOpenForWriting and OS errors otherwise);
+  // a protected table's file is read through its cipher from the start.
   static std::shared_ptr<SharedFile> Open(const std::string &linuxPath, bool writable,
-                                          size_t blockSize = BlockCache::kDefaultBlockSize);
+                                          size_t blockSize = BlockCache::kDefaultBlockSize,
+                                          std::shared_ptr<const FileCipher> cipher = nullptr);
   // How many files the process has open through the registry.
   static size_t OpenCount();
+
+ private:
+  static std::shared_ptr<SharedFile> OpenPlain(const std::string &linuxPath, bool writable, size_t blockSize);
 };

@@ -8,17 +8,6 @@
 #define ENGINE_NOT_BUILT(X) \
   X(129, EngineOrdinal129) \
   X(240, EngineRestructureTable) \
-  X(382, EngineOrdinal382) \
-  X(383, EngineOrdinal383) \
-  X(384, EngineOrdinal384) \
-  X(385, EngineOrdinal385) \
-  X(386, EngineGetEngineSystemUserRecord) \
-  X(387, EnginePutEngineSystemUserRecord) \
-  X(388, EngineOrdinal388) \
-  X(389, EngineOrdinal389) \
-  X(390, EngineOrdinal390) \
-  X(391, EngineOrdinal391) \
-  X(392, EngineReleaseEngineSystemHandle) \
   X(845, EngineBatchMove) \
   X(1053, EngineOrdinal1053) \
   X(1079, EngineOrdinal1079) \

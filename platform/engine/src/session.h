@@ -20,6 +20,11 @@ struct CallbackRegistration {
   EngineCallbackFunction *function = nullptr;
 };
 
+// A logon the security system verified for the session (security/).
+struct VerifiedLogon {
+  virtual ~VerifiedLogon();
+};
+
 class Session : public EngineObject {
  public:
   static constexpr HandleKind kKind = HandleKind::Session;
@@ -33,6 +38,7 @@ class Session : public EngineObject {
   std::map<std::string, std::shared_ptr<class ParadoxTable>> claimedTables;
   uint16_t lockRetrySeconds = 0;
   std::string netDirectory, defaultDriver, logonGroup, logonUser, logonPassword, systemPath;
+  std::unique_ptr<VerifiedLogon> verifiedLogon;
   // Keyed by (cursor handle or 0, callback type).
   std::map<std::pair<ENGHandle, uint32_t>, CallbackRegistration> callbacks;
   EngineDateFormat dateFormat{{'/', 0, 0, 0}, 0, 0, 1, 0, 0, 0};

@@ -60,6 +60,7 @@ enum : ENGResult {
   kEngFieldReadOnly = 0x2901,
   kEngPasswordRequired = 0x2902,
   kEngWrongPassword = 0x2903,
+  kEngProtectedTableNoLogon = 0x2907,  // a protected Koral table and no logon that verifies
   kEngBlobReadOnly = 0x2906,
   kEngBlobAlreadyOpen = 0x2A02,      // benign: callers ignore it
   kEngNotApplicable = 0x2A04,        // not supported here; also "not implemented yet"
@@ -71,6 +72,7 @@ enum : ENGResult {
   kEngBufferTooSmall = 0x2A16,
   kEngReadOnlyProperty = 0x2A17,
   kEngLogonFailed = 0x2B01,
+  kEngAdminLogonRequired = 0x2B32,   // the security system's administrator access is needed
   kEngRecordChangedByAnother = 0x2B33,  // a server row no longer holds the values read
   kEngOsErrorBase = 0x2C00,          // | errno (low byte); the text is stack entry 2
   kEngConfigurationUnreadable = 0x2F01,

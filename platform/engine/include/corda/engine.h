@@ -334,3 +334,24 @@ ENGINE_API ENGResult EngineEndTransaction(ENGHandle database, ENGHandle transact
 ENGINE_API ENGResult EngineOrdinal865(ENGHandle database, const char *sourceTable, ENGHandle sourceCursor,
                                       const char *target, uint16_t keyCount, const uint16_t *fields,
                                       const uint16_t *caseInsensitive, const uint16_t *descending);
+
+// ---- The security system (DBSYSTEM.DB) and table rights ----
+// Creates the security database with its administrator password (flag 1).
+ENGINE_API ENGResult EngineOrdinal382(const char *systemPath, const char *adminPassword, uint16_t flag);
+// Opens it: without a password for user access, with the administrator's
+// for administrator access (kEngAdminLogonRequired when wrong).
+ENGINE_API ENGResult EngineOrdinal383(const char *systemPath, const char *adminPassword, ENGHandle *system);
+// Checks a logon against the current session's system path (kEngLogonFailed).
+ENGINE_API ENGResult EngineOrdinal384(const char *group, const char *user, const char *password);
+// Changes the user of the record's name; flag 1: the password too (empty keeps it).
+ENGINE_API ENGResult EngineOrdinal385(ENGHandle system, const EngineSystemUser *user, uint16_t flag);
+// User by number (from 1); the password comes back empty.
+ENGINE_API ENGResult EngineGetEngineSystemUserRecord(ENGHandle system, uint16_t number, EngineSystemUser *user);
+ENGINE_API ENGResult EnginePutEngineSystemUserRecord(ENGHandle system, const EngineSystemUser *user);
+// The system value: the minimum length of new passwords.
+ENGINE_API ENGResult EngineOrdinal388(ENGHandle system, uint16_t value);
+ENGINE_API ENGResult EngineOrdinal389(ENGHandle system, uint16_t *value);
+// Writes (protecting the table when it is not yet) and reads a table's rights.
+ENGINE_API ENGResult EngineOrdinal390(ENGHandle system, const char *table, const EngineTableRights *rights);
+ENGINE_API ENGResult EngineOrdinal391(ENGHandle system, const char *table, EngineTableRights *rights);
+ENGINE_API ENGResult EngineReleaseEngineSystemHandle(ENGHandle system);

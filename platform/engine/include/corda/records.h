@@ -577,6 +577,29 @@ struct EngineProgress {
 };
 static_assert(sizeof(EngineProgress) == 130);
 
+// A protected table's rights (88 bytes in the 32-bit original; the level
+// entries hold native pointers here). Each entry's list has one 6-byte
+// entry per field: field number from 1 and its right (31 full, 1 read only,
+// 0 none).
+struct EngineFieldRight {
+  uint16_t field;
+  uint8_t right;
+  uint8_t reserved[3];
+};
+static_assert(sizeof(EngineFieldRight) == 6);
+struct EngineLevelRights {
+  uint16_t accessLevel;  // 1 to 8
+  EngineFieldRight *fields;
+};
+struct EngineTableRights {
+  char group[32];
+  uint16_t readLevel, updateLevel, extendLevel, deleteLevel;
+  EngineLevelRights levels[8];
+};
+static_assert(offsetof(EngineTableRights, readLevel) == 32);
+static_assert(offsetof(EngineTableRights, deleteLevel) == 38);
+static_assert(offsetof(EngineTableRights, levels) == 40);
+
 // Type 24, a DBF logon (96 bytes, written by the host).
 struct EngineLogon {
   char user[32];

@@ -14,6 +14,7 @@
 #include "platform/engine/src/koral/field_codec.h"
 #include "platform/engine/src/koral/koral_table.h"
 #include "platform/engine/src/koral/mdx_file.h"
+#include "platform/engine/src/security/table_access.h"
 
 void KoralTable::AddIndex(std::shared_ptr<KoralIndex> index) {
   auto at = indexes_.begin();
@@ -59,7 +60,7 @@ void KoralTable::OpenProductionIndex() {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0)
     FailWith(kEngIndexNotFound, kContextFile, name, "The production index " + name + " is missing.");
-  auto file = MdxFile::Open(name, path, !readOnly_, *driver_);
+  auto file = MdxFile::Open(name, path, !readOnly_, *driver_, IndexCipher(true));
   for (auto &tag : MdxFile::OpenTags(file, header_, *driver_)) AddIndex(tag);
 }
 
@@ -77,6 +78,7 @@ void KoralTable::RebuildIndexes() {
 
 void KoralTable::Zap() {
   RequireWritable();
+  if (access_ && !access_->MayDelete()) Fail(kEngNoRight, "The user may not delete records of this table.");
   if (!exclusive_) Fail(kEngExclusiveImpossible, "Emptying a table needs exclusive use.");
   Changed();
   dbf_->Cache().Truncate(header_.headerLength);
@@ -98,6 +100,7 @@ void KoralTable::Zap() {
 
 void KoralTable::Pack() {
   RequireWritable();
+  if (access_ && !access_->MayDelete()) Fail(kEngNoRight, "The user may not delete records of this table.");
   if (!exclusive_) Fail(kEngExclusiveImpossible, "Packing a table needs exclusive use.");
   uint32_t count = RecordCount();
   std::vector<uint8_t> record(header_.recordLength);

@@ -19,6 +19,7 @@
 #include "platform/engine/src/koral/lock_field.h"
 #include "platform/engine/src/language_driver.h"
 #include "platform/engine/src/lock_family.h"
+#include "platform/engine/src/security/table_access.h"
 
 namespace {
 
@@ -118,6 +119,10 @@ std::shared_ptr<KoralTable> KoralTable::Open(const KoralOpenRequest &r) {
   cache.DropClean();
   size = cache.Size();
   t->header_ = ParseDbfHeader(bytes.data(), length, size);
+  // A protected table opens only for a session whose logon may read it, and
+  // is read through its cipher from here on.
+  t->access_ = AuthoriseTable(bytes.data(), length, t->header_);
+  if (t->access_) t->dbf_->Cache().SetCipher(t->access_->Cipher(kProtectedTable));
   t->readOnly_ = r.readOnly || t->header_.readOnly;
   if (t->header_.readOnly && !r.readOnly) Fail(kEngCannotOpenForWriting, "A table of this version opens read-only.");
   t->driver_ = &DriverFor(t->header_.languageId);
@@ -138,6 +143,7 @@ std::shared_ptr<KoralTable> KoralTable::Open(const KoralOpenRequest &r) {
       FailWith(kEngMemoFileMissing, kContextFile, shown, "The memo file " + shown + " is missing.");
     }
     t->memoFile_ = FileRegistry::Open(memo, !t->readOnly_, 4096);
+    if (t->access_) t->memoFile_->Cache().SetCipher(t->access_->Cipher(kProtectedMemo));
     t->memo_ = std::make_unique<MemoFile>(t->memoFile_, t->header_.level == 3 || t->header_.version == 0x83
                                                            ? MemoStyle::III
                                                            : MemoStyle::IV);
@@ -158,6 +164,17 @@ KoralTable::~KoralTable() {
     // A failure here was already reported by the flush that the close ran first.
   }
 }
+
+std::shared_ptr<const FileCipher> KoralTable::IndexCipher(bool multiple) const {
+  return access_ ? access_->Cipher(multiple ? kProtectedMdx : kProtectedNdx) : nullptr;
+}
+
+void KoralTable::Present(uint8_t *record) const {
+  if (access_) BlankHiddenFields(*access_, header_, record);
+}
+
+bool KoralTable::FieldHidden(size_t i) const { return access_ && access_->Hidden(i); }
+uint8_t KoralTable::FieldRight(size_t i) const { return access_ ? access_->FieldRight(i) : 31; }
 
 void KoralTable::RequireWritable() const {
   if (readOnly_) Fail(kEngTableReadOnly, "The table is open read-only.");
@@ -194,11 +211,12 @@ void KoralTable::Publish() {
 }
 
 void KoralTable::WriteRecord(uint32_t n, const uint8_t *record) {
-  if (lockField_ < 0) return Store(n, record);
+  if (lockField_ < 0 && !access_) return Store(n, record);
   RequireWritable();
   std::vector<uint8_t> stored(header_.recordLength), written(record, record + header_.recordLength);
   ReadRecord(n, stored.data());
-  CarryLockField(header_.fields[size_t(lockField_)], stored.data(), written.data());
+  if (access_) CheckRecordWrite(*access_, header_, stored.data(), written.data());
+  if (lockField_ >= 0) CarryLockField(header_.fields[size_t(lockField_)], stored.data(), written.data());
   Store(n, written.data());
 }
 
@@ -275,6 +293,13 @@ void KoralTable::SetCount(uint32_t count) {
 
 uint32_t KoralTable::Append(const uint8_t *records, size_t count) {
   RequireWritable();
+  std::vector<uint8_t> checked;
+  if (access_) {
+    checked.assign(records, records + count * header_.recordLength);
+    for (size_t i = 0; i < count; ++i)
+      CheckRecordWrite(*access_, header_, nullptr, checked.data() + i * header_.recordLength);
+    records = checked.data();
+  }
   if (!exclusive_) locks_->Hold(LockRegion::Append, true);
   try {
     uint32_t first = RecordCount() + 1;

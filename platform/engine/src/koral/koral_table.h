@@ -17,6 +17,8 @@
 
 class SharedFile;
 class LockFamily;
+class TableAccess;
+class FileCipher;
 class LanguageDriver;
 
 struct KoralOpenRequest {
@@ -53,6 +55,16 @@ class KoralTable {
   const LanguageDriver &Driver() const { return *driver_; }
   LockFamily &Locks() { return *locks_; }
   MemoFile *Memo() { return memo_.get(); }
+  // A protected table's rights for the session that opened it (null: the
+  // table is not protected), and the cipher its index files use.
+  const TableAccess *Access() const { return access_.get(); }
+  std::shared_ptr<const FileCipher> IndexCipher(bool multiple) const;
+  // Blanks, in a record handed out, the fields the session may not see.
+  void Present(uint8_t *record) const;
+  // Whether the session may not see table field i (from 0) at all, and its
+  // stored right (31 on tables that are not protected).
+  bool FieldHidden(size_t i) const;
+  uint8_t FieldRight(size_t i) const;
   // Bumped when the records are renumbered (ZAP, PACK): bookmarks of an
   // earlier incarnation are refused.
   uint32_t Incarnation() const { return incarnation_; }
@@ -161,5 +173,6 @@ class KoralTable {
   int indexHolds_ = 0;        // nested IndexHolds
   bool indexWriteHeld_ = false;
   uint64_t indexGeneration_ = 0;  // the .dbf's generation the indexes were last read at
+  std::shared_ptr<const TableAccess> access_;
   std::vector<std::shared_ptr<KoralIndex>> indexes_;  // last: they refer to the header
 };

@@ -120,11 +120,11 @@ void MdxFile::Reload() {
 }
 
 std::shared_ptr<MdxFile> MdxFile::Open(const std::string &fileName, const std::string &linuxPath, bool writable,
-                                       const LanguageDriver &driver) {
+                                       const LanguageDriver &driver, std::shared_ptr<const FileCipher> cipher) {
   std::shared_ptr<MdxFile> f(new MdxFile);
   f->fileName_ = fileName;
   f->linuxPath_ = linuxPath;
-  f->file_ = FileRegistry::Open(linuxPath, writable, 4096);
+  f->file_ = FileRegistry::Open(linuxPath, writable, 4096, std::move(cipher));
   f->ReadHeader();
   // Character orders other than byte order differ between drivers (and
   // between programs): a file not marked as ordered by this table's driver
@@ -137,7 +137,7 @@ std::shared_ptr<MdxFile> MdxFile::Open(const std::string &fileName, const std::s
 
 std::shared_ptr<MdxFile> MdxFile::Create(const std::string &fileName, const std::string &linuxPath,
                                          const std::string &tableName, uint16_t blocksPerPage, bool production,
-                                         const LanguageDriver &driver) {
+                                         const LanguageDriver &driver, std::shared_ptr<const FileCipher> cipher) {
   if (blocksPerPage < 2 || blocksPerPage > 64)
     Fail(kEngBadIndexDescriptor, "The block size of a multiple-index file is a multiple of 512 from 1024 to 32768.");
   int fd = ::open(linuxPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -151,7 +151,7 @@ std::shared_ptr<MdxFile> MdxFile::Create(const std::string &fileName, const std:
   f->blocksPerPage_ = blocksPerPage;
   f->production_ = production;
   Today(f->created_);
-  f->file_ = FileRegistry::Open(linuxPath, true, 4096);
+  f->file_ = FileRegistry::Open(linuxPath, true, 4096, std::move(cipher));
   f->WriteHeader();
   f->WriteTagTable();
   return f;

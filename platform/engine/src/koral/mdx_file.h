@@ -16,6 +16,7 @@
 
 #include "platform/engine/src/koral/koral_index.h"
 
+class FileCipher;
 class SharedFile;
 class MdxTag;
 
@@ -32,11 +33,12 @@ class MdxFile : public std::enable_shared_from_this<MdxFile> {
   // table's language driver's (written by another program or for another
   // driver), so that we never insert into a tree ordered differently.
   static std::shared_ptr<MdxFile> Open(const std::string &fileName, const std::string &linuxPath, bool writable,
-                                       const LanguageDriver &driver);
+                                       const LanguageDriver &driver, std::shared_ptr<const FileCipher> cipher = nullptr);
   // Writes a new file without tags, replacing any file there.
   static std::shared_ptr<MdxFile> Create(const std::string &fileName, const std::string &linuxPath,
                                          const std::string &tableName, uint16_t blocksPerPage, bool production,
-                                         const LanguageDriver &driver);
+                                         const LanguageDriver &driver,
+                                         std::shared_ptr<const FileCipher> cipher = nullptr);
   ~MdxFile();
   MdxFile(const MdxFile &) = delete;
   MdxFile &operator=(const MdxFile &) = delete;

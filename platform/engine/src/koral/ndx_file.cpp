@@ -42,8 +42,8 @@ NdxFile::~NdxFile() {
 }
 
 std::unique_ptr<NdxFile> NdxFile::Open(IndexDefinition d, const DbfHeader &header, const LanguageDriver &driver,
-                                       bool writable) {
-  auto file = FileRegistry::Open(d.linuxPath, writable, 4096);
+                                       bool writable, std::shared_ptr<const FileCipher> cipher) {
+  auto file = FileRegistry::Open(d.linuxPath, writable, 4096, std::move(cipher));
   uint8_t h[kPageSize];
   uint64_t size = file->Cache().Size();
   if (size < kPageSize) Damaged(d, "the file is shorter than its header");
@@ -72,7 +72,7 @@ std::unique_ptr<NdxFile> NdxFile::Open(IndexDefinition d, const DbfHeader &heade
 }
 
 std::unique_ptr<NdxFile> NdxFile::Create(IndexDefinition d, const DbfHeader &header, const LanguageDriver &driver,
-                                         bool overwrite) {
+                                         bool overwrite, std::shared_ptr<const FileCipher> cipher) {
   if (d.expression.size() > kMaxExpression)
     FailWith(kEngBadKeyExpression, kContextIndex, d.fileName, "The key expression is too long.");
   d.field = KeyFieldOf(d.expression, header);
@@ -83,7 +83,7 @@ std::unique_ptr<NdxFile> NdxFile::Create(IndexDefinition d, const DbfHeader &hea
   }
   ::close(fd);
   std::unique_ptr<NdxFile> x(new NdxFile(std::move(d), header, driver));
-  x->file_ = FileRegistry::Open(x->definition_.linuxPath, true, 4096);
+  x->file_ = FileRegistry::Open(x->definition_.linuxPath, true, 4096, std::move(cipher));
   x->Clear();
   x->Tree().Build([](TreeEntry &) { return false; });
   return x;

@@ -11,6 +11,7 @@
 
 #include "platform/engine/src/koral/koral_index.h"
 
+class FileCipher;
 class SharedFile;
 
 class NdxFile : public KoralIndex, private NodeStore {
@@ -21,10 +22,12 @@ class NdxFile : public KoralIndex, private NodeStore {
   // Opens an existing file: kEngIndexDamaged for a header that cannot be
   // right, kEngIndexOutOfDate when its key no longer fits the table's field.
   static std::unique_ptr<NdxFile> Open(IndexDefinition definition, const DbfHeader &header,
-                                       const LanguageDriver &driver, bool writable);
+                                       const LanguageDriver &driver, bool writable,
+                                       std::shared_ptr<const FileCipher> cipher = nullptr);
   // Writes a new file (kEngIndexExists unless overwriting) with an empty tree.
   static std::unique_ptr<NdxFile> Create(IndexDefinition definition, const DbfHeader &header,
-                                         const LanguageDriver &driver, bool overwrite);
+                                         const LanguageDriver &driver, bool overwrite,
+                                         std::shared_ptr<const FileCipher> cipher = nullptr);
   ~NdxFile() override;
 
   void Flush(bool durable) override;

@@ -18,12 +18,13 @@ TableCursor::~TableCursor() {
 void TableCursor::PresentAll() {
   fieldMap = false;
   fields.clear();
-  for (size_t i = 0; i < table->Header().fields.size(); ++i) fields.push_back({int(i), translationMode == 2});
+  for (size_t i = 0; i < table->Header().fields.size(); ++i)
+    if (!table->FieldHidden(i)) fields.push_back({int(i), translationMode == 2});
 }
 
 const DbfField &TableCursor::Field(int n, bool *logical) const {
   const auto &all = table->Header().fields;
-  if (n < 0 && size_t(-n) <= all.size()) {
+  if (n < 0 && size_t(-n) <= all.size() && !table->FieldHidden(size_t(-n - 1))) {
     if (logical) *logical = translationMode == 2;
     return all[size_t(-n - 1)];
   }
@@ -43,7 +44,10 @@ namespace {
 bool Visible(TableCursor &c, const uint8_t *record) { return c.showDeleted || record[0] != '*'; }
 
 void Report(TableCursor &c, const std::vector<uint8_t> &record, void *out, EngineRecordProperties *properties) {
-  if (out) std::memcpy(out, record.data(), record.size());
+  if (out) {
+    std::memcpy(out, record.data(), record.size());
+    c.table->Present(static_cast<uint8_t *>(out));
+  }
   if (properties) {
     bool locked = c.table->Locks().Records().count(c.record) != 0 || c.table->Locks().TableLocked();
     *properties = EngineRecordProperties{c.record, c.record, uint16_t(locked), {0, 0}, uint16_t(record[0] == '*')};

@@ -181,6 +181,9 @@ void Check(ENGResult result) {
 void SortTable(const SortRequest &request) {
   TableCursor &cursor = CursorOf(request.source);
   KoralTable &table = *cursor.table;
+  // Sorted copies and in-place sorts would see past the fields a user may
+  // not see and write them out in the clear.
+  if (table.Access()) Fail(kEngNoRight, "Protected tables are not sorted.");
   bool inPlace = request.targetLinux.empty();
   if (inPlace && (!table.Exclusive() || table.ReadOnly()))
     FailWith(kEngExclusiveImpossible, kContextTable, table.WindowsPath(),
