@@ -8,8 +8,9 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libffi-dev
-  # The engine's SQL: local SQL and SQLite aliases.
-  libsqlite3-dev
+  # The engine's SQL: local SQL and SQLite aliases; PostgreSQL aliases
+  # through libpq, tested on a private cluster of the server.
+  libsqlite3-dev libpq-dev postgresql
   libmicrohttpd-dev libcurl4-gnutls-dev openssl
   libcairo2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-liberation2
   python3

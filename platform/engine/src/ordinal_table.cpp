@@ -180,6 +180,10 @@ const ModuleOrdinalExport kBuilt[] = {
     {137, ExportAddress(&EngineAllocateStatement)},
     {860, ExportAddress(&EngineBeginTransaction)},
     {861, ExportAddress(&EngineEndTransaction)},
+    {1120, ExportAddress(&EngineOpenStoredProcedureListCursor)},
+    {1121, ExportAddress(&EngineOpenStoredProcedureParameterListCursor)},
+    {1122, ExportAddress(&EnginePrepareStoredProcedure)},
+    {1229, ExportAddress(&EngineOrdinal1229)},
 };
 constexpr size_t kBuiltCount = sizeof kBuilt / sizeof kBuilt[0];
 

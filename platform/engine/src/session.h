@@ -39,6 +39,7 @@ class Session : public EngineObject {
 };
 
 struct SqlConnection;
+class ServerDriver;
 
 class Database : public EngineObject {
  public:
@@ -51,6 +52,7 @@ class Database : public EngineObject {
   // A server's connection, or a standard database's local SQL connection
   // (made by its first statement).
   std::shared_ptr<SqlConnection> sql;
+  std::shared_ptr<ServerDriver> server;  // a server alias's driver
 };
 
 // A cursor over a fixed list of records of one size: drivers, aliases and

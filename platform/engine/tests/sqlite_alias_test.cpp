@@ -146,13 +146,14 @@ TEST_F(SqliteAlias, UpdateModesCheckTheValuesRead) {
     uint32_t mode;
     const char *otherChange;  // made by another program after the cursor read the row
     ENGResult result;
+    std::vector<std::string> after;  // the row then: the other program's change to the price stays
   };
   const Case cases[] = {
-      {0, "UPDATE parts SET price = 9 WHERE id = 1", kEngOk},
-      {1, "UPDATE parts SET price = 9 WHERE id = 1", kEngRecordChangedByAnother},
-      {2, "UPDATE parts SET price = 9 WHERE id = 1", kEngOk},  // we change only the name
-      {2, "UPDATE parts SET name = 'x' WHERE id = 1", kEngRecordChangedByAnother},
-      {0, "DELETE FROM parts WHERE id = 1", kEngRecordGone},
+      {0, "UPDATE parts SET price = 9 WHERE id = 1", kEngOk, {"pin|9.0"}},
+      {1, "UPDATE parts SET price = 9 WHERE id = 1", kEngRecordChangedByAnother, {"bolt|9.0"}},
+      {2, "UPDATE parts SET price = 9 WHERE id = 1", kEngOk, {"pin|9.0"}},  // we change only the name
+      {2, "UPDATE parts SET name = 'x' WHERE id = 1", kEngRecordChangedByAnother, {"x|0.25"}},
+      {0, "DELETE FROM parts WHERE id = 1", kEngRecordGone, {}},
   };
   for (const Case &k : cases) {
     Direct("DELETE FROM parts WHERE id = 1; INSERT INTO parts VALUES (1, 'bolt', 0.25, '2024-03-01', 1)");
@@ -162,6 +163,7 @@ TEST_F(SqliteAlias, UpdateModesCheckTheValuesRead) {
     Direct(k.otherChange);
     ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 2, r.data(), "pin"), kEngOk);
     EXPECT_EQ(ENG_OP(EngineModifyRecord)(c, r.data(), 0), k.result) << k.mode << " " << k.otherChange;
+    EXPECT_EQ(Query("SELECT name, price FROM parts WHERE id = 1"), k.after) << k.mode << " " << k.otherChange;
     ENG_OP(EngineCloseHandle)(&c);
   }
 }
