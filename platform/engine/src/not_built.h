@@ -28,7 +28,4 @@
   X(1053, EngineOrdinal1053) \
   X(1079, EngineOrdinal1079) \
   X(1089, EngineTranslateFieldDescriptorsBetweenDrivers) \
-  X(1098, EngineOrdinal1098) \
-  X(1162, EngineOrdinal1162) \
-  X(1163, EngineOrdinal1163) \
-  X(1164, EngineOrdinal1164)
+  X(1098, EngineOrdinal1098)

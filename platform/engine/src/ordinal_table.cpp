@@ -184,6 +184,9 @@ const ModuleOrdinalExport kBuilt[] = {
     {1121, ExportAddress(&EngineOpenStoredProcedureParameterListCursor)},
     {1122, ExportAddress(&EnginePrepareStoredProcedure)},
     {1229, ExportAddress(&EngineOrdinal1229)},
+    {1162, ExportAddress(&EngineOrdinal1162)},
+    {1163, ExportAddress(&EngineOrdinal1163)},
+    {1164, ExportAddress(&EngineOrdinal1164)},
 };
 constexpr size_t kBuiltCount = sizeof kBuilt / sizeof kBuilt[0];
 

@@ -447,3 +447,67 @@ TEST_F(PgsqlAlias, CatalogueQuotedNamesAndForgottenColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PgsqlAlias, CachedUpdatesApplyAndAbandon) {
+  ENGHandle c = OpenTable("parts"), same = c;
+  ASSERT_EQ(ENG_OP(EngineOrdinal1162)(&same), kEngOk);
+  EXPECT_EQ(same, c) << "the cursor keeps its handle";
+  std::vector<uint8_t> r = Record(c);
+  ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr), kEngOk);
+  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 2, r.data(), "screw"), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineModifyRecord)(c, r.data(), 0), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineDeleteRecord)(c, nullptr), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineInitialiseRecordBuffer)(c, r.data()), kEngOk);
+  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 2, r.data(), "washer"), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineAppendRecord)(c, r.data()), kEngOk);
+  EXPECT_EQ(Rows(c), (std::vector<std::string>{"1|screw|0.25|2024-03-01|T", "3|gear|12.5|2023-11-30|T",
+                                               "NULL|washer|NULL|NULL|NULL"}));
+  uint32_t count = 0;
+  ASSERT_EQ(ENG_OP(EngineGetRecordCount)(c, &count), kEngOk);
+  EXPECT_EQ(count, 3u);
+  ASSERT_EQ(ENG_OP(EngineFetchPriorRecord)(c, 0, r.data(), nullptr), kEngOk);
+  EXPECT_EQ(RowText(c, r), "NULL|washer|NULL|NULL|NULL");
+  ASSERT_EQ(ENG_OP(EngineFetchPriorRecord)(c, 0, r.data(), nullptr), kEngOk);
+  EXPECT_EQ(RowText(c, r), "3|gear|12.5|2023-11-30|T");
+  EXPECT_EQ(Sql("SELECT name FROM parts ORDER BY id"), (std::vector<std::string>{"bolt", "nut", "gear"}))
+      << "nothing reaches the server before the changes are applied";
+
+  ENGHandle t = 0;
+  ASSERT_EQ(ENG_OP(EngineBeginTransaction)(shop_, 1, &t), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineOrdinal1164)(c, 3), kEngOk) << Context(14);
+  ASSERT_EQ(ENG_OP(EngineEndTransaction)(shop_, t, 0), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineOrdinal1164)(c, 0), kEngOk);
+  EXPECT_EQ(Sql("SELECT id, name FROM parts ORDER BY id"), (std::vector<std::string>{"1|screw", "3|gear", "4|washer"}));
+  EXPECT_EQ(Rows(c), (std::vector<std::string>{"1|screw|0.25|2024-03-01|T", "3|gear|12.5|2023-11-30|T",
+                                               "4|washer|NULL|NULL|NULL"}));
+
+  // Abandoned changes go, and the rows are read again.
+  ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(c), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineDeleteRecord)(c, nullptr), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineAppendRecord)(c, r.data()), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineOrdinal1164)(c, 1), kEngOk);
+  EXPECT_EQ(Rows(c).size(), 3u);
+
+  // A change another user made since the row was read stops the apply
+  // (update mode 1); the changes stay pending for the caller to retry.
+  ASSERT_EQ(ENG_OP(EngineSetProperty)(c, kPropCursorUpdateMode, 1), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(c), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr), kEngOk);
+  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 2, r.data(), "pin"), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineModifyRecord)(c, r.data(), 0), kEngOk);
+  Sql("UPDATE parts SET price = 7 WHERE id = 1");
+  ASSERT_EQ(ENG_OP(EngineBeginTransaction)(shop_, 1, &t), kEngOk);
+  EXPECT_EQ(ENG_OP(EngineOrdinal1164)(c, 3), kEngRecordChangedByAnother);
+  ASSERT_EQ(ENG_OP(EngineEndTransaction)(shop_, t, 2), kEngOk);
+  EXPECT_EQ(Rows(c).front(), "1|pin|0.25|2024-03-01|T");
+  ASSERT_EQ(ENG_OP(EngineOrdinal1163)(&same), kEngOk);
+  EXPECT_EQ(Rows(c).front(), "1|screw|7|2024-03-01|T");
+  EXPECT_EQ(ENG_OP(EngineOrdinal1164)(c, 3), kEngNotApplicable);
+  ENG_OP(EngineCloseHandle)(&c);
+}
+
+}  // namespace

@@ -226,3 +226,41 @@ TEST_F(SqliteAlias, CatalogueAndQuotedNames) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SqliteAlias, CachedUpdatesApplyAndAbandon) {
+  ENGHandle c = OpenParts();
+  ASSERT_EQ(ENG_OP(EngineOrdinal1162)(&c), kEngOk);
+  std::vector<uint8_t> r = Record(c);
+  ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr), kEngOk);
+  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 2, r.data(), "screw"), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineModifyRecord)(c, r.data(), 0), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineDeleteRecord)(c, nullptr), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineInitialiseRecordBuffer)(c, r.data()), kEngOk);
+  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 2, r.data(), "washer"), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineAppendRecord)(c, r.data()), kEngOk);
+  EXPECT_EQ(Rows(c), (std::vector<std::string>{"1|screw|0.25|2024-03-01|T", "3|gear|12.5|2023-11-30|T",
+                                               "NULL|washer|NULL|NULL|NULL"}));
+  ASSERT_EQ(ENG_OP(EngineOrdinal1164)(c, 1), kEngOk);
+  EXPECT_EQ(Rows(c).size(), 3u);
+  EXPECT_EQ(Query("SELECT name FROM parts ORDER BY id"), (std::vector<std::string>{"bolt", "nut", "gear"}));
+
+  ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(c), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineDeleteRecord)(c, nullptr), kEngOk);
+  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 2, r.data(), "washer"), kEngOk);  // keeps the deleted row's id
+  ASSERT_EQ(ENG_OP(EngineAppendRecord)(c, r.data()), kEngOk);
+  ENGHandle t = 0;
+  ASSERT_EQ(ENG_OP(EngineBeginTransaction)(shop_, 1, &t), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineOrdinal1164)(c, 3), kEngOk) << Context(14);
+  ASSERT_EQ(ENG_OP(EngineEndTransaction)(shop_, t, 0), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineOrdinal1164)(c, 0), kEngOk);
+  // Applied in the order made: the row deleted first frees the key the new row takes.
+  EXPECT_EQ(Query("SELECT id, name FROM parts ORDER BY id"),
+            (std::vector<std::string>{"1|washer", "2|nut", "3|gear"}));
+  ENG_OP(EngineCloseHandle)(&c);
+}
+
+}  // namespace

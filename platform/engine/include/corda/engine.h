@@ -325,5 +325,11 @@ ENGINE_API ENGResult EngineOpenStoredProcedureParameterListCursor(ENGHandle data
 ENGINE_API ENGResult EnginePrepareStoredProcedure(ENGHandle database, const char *procedure, uint16_t count,
                                                   const EngineProcedureParameter *descriptors, void *values,
                                                   ENGHandle *statement);
+// Cached updates on a cursor: 1162 installs the engine's layer (the handle
+// stays), 1163 removes it, 1164 applies the pending changes (3), forgets the
+// applied ones (0) or abandons the pending ones (1).
+ENGINE_API ENGResult EngineOrdinal1162(ENGHandle *cursor);
+ENGINE_API ENGResult EngineOrdinal1163(ENGHandle *cursor);
+ENGINE_API ENGResult EngineOrdinal1164(ENGHandle cursor, uint16_t mode);
 // Forgets what the engine knows of a server table's columns and keys.
 ENGINE_API ENGResult EngineOrdinal1229(ENGHandle database, const char *table);
