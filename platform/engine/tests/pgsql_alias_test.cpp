@@ -263,6 +263,10 @@ TEST_F(PgsqlAlias, StatementsBindTheirValuesApartFromTheText) {
     EXPECT_EQ(Rows(answer), k.rows) << k.name;
     ENG_OP(EngineCloseHandle)(&answer);
   }
+  char origin[293] = "price";
+  uint16_t length = 0;
+  ASSERT_EQ(ENG_OP(EngineGetProperty)(s, kPropStatementFieldOrigin, origin, sizeof origin, &length), kEngOk);
+  EXPECT_STREQ(origin + 32, "parts");
   ASSERT_EQ(ENG_OP(EngineFreeStatement)(&s), kEngOk);
 
   std::vector<std::string> rows;

@@ -175,8 +175,35 @@ ENGResult GetServerProperty(ENGHandle h, uint32_t id, void *buffer, uint16_t siz
   });
 }
 
+constexpr uint16_t kOriginName = 32;  // 0x6009B's buffer: the field's name, then its table's
+
+ENGResult GetStatementProperty(ENGHandle h, uint32_t id, void *buffer, uint16_t size, uint16_t *length) {
+  Statement &s = Engine().handles.As<Statement>(h);
+  switch (id) {
+    case kPropStatementLanguageDriver: {
+      // Texts of a statement are in its database's character set.
+      char driver[32] = "";
+      if (ENGResult r = EngineOrdinal871(s.database, driver)) return r;
+      return Guarded([&] { PutText(driver, buffer, size, length); });
+    }
+    case kPropStatementFieldOrigin:
+      return Guarded([&] {
+        if (size <= kOriginName) Fail(kEngBufferTooSmall);
+        auto *bytes = static_cast<char *>(buffer);
+        std::string origin = FieldOrigin(s, std::string(bytes, strnlen(bytes, kOriginName)));
+        PutText(origin, bytes + kOriginName, uint16_t(size - kOriginName), length);
+      });
+    case kPropStatementAnswerMode: return Guarded([&] { PutWord(uint16_t(s.answerMode), buffer, size, length); });
+  }
+  return Guarded([] { Fail(kEngNotApplicable, "Unknown property for this handle."); });
+}
+
 ENGResult GetProperty(ENGHandle h, uint32_t id, void *buffer, uint16_t size, uint16_t *length) {
   if (ServerProperty(h, id)) return GetServerProperty(h, id, buffer, size, length);
+  if (Engine().handles.Holds(h, HandleKind::Statement)) {
+    if (!buffer) return Guarded([] { Require(nullptr); });
+    return GetStatementProperty(h, id, buffer, size, length);
+  }
   if (!Row(h)) return EngineGetProperty(h, id, buffer, size, length);
   return OnRow(h, [&](RowCursor &c) {
     Require(buffer);

@@ -104,6 +104,9 @@ class PgCall : public ServerStatement {
     Fail(kEngNotApplicable, "A stored procedure's values are read from its value record.");
   }
 
+  // A call's values come from the procedure, not from a table.
+  std::string Origin(const std::string &) override { return ""; }
+
   std::unique_ptr<RowCursor> Execute(uint32_t) override {
     std::vector<PgValue> parameters;
     for (size_t number : arguments_) parameters.push_back(Input(number));

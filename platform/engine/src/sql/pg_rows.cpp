@@ -338,6 +338,8 @@ class PgStatement : public ServerStatement {
     return PgAnswer(r.get(), server_->database);
   }
 
+  std::string Origin(const std::string &column) override { return server_->Origin(name_, column); }
+
  private:
   std::shared_ptr<PgServer> server_;
   std::string name_, text_;

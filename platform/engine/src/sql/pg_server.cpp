@@ -132,6 +132,17 @@ void PgServer::PrepareNamed(const std::string &name, const std::string &text) {
   Wait(text);
 }
 
+std::string PgServer::Origin(const std::string &name, const std::string &column) {
+  PgResult described(PQdescribePrepared(connection_, name.c_str()));
+  if (PQresultStatus(described.get()) != PGRES_COMMAND_OK) Fail(described.get(), name);
+  int at = PQfnumber(described.get(), ("\"" + column + "\"").c_str());
+  if (at < 0) FailWith(kEngBadField, kContextField, column);
+  Oid table = PQftable(described.get(), at);
+  if (table == InvalidOid) return "";
+  PgResult r = Exec("SELECT relname FROM pg_catalog.pg_class WHERE oid = $1::oid", {std::to_string(table)});
+  return PQntuples(r.get()) ? PQgetvalue(r.get(), 0, 0) : "";
+}
+
 PgResult PgServer::Wait(const std::string &statement) {
   auto last = std::chrono::steady_clock::now();
   bool cancelled = false;

@@ -59,6 +59,8 @@ class PgServer : public ServerDriver, public std::enable_shared_from_this<PgServ
   PgResult ExecPrepared(const std::string &name, const std::string &text, const std::vector<PgValue> &parameters);
   // Prepares a text under a name (its failures are the text's).
   void PrepareNamed(const std::string &name, const std::string &text);
+  // The table a column of a prepared statement's answer comes from; empty for an expression.
+  std::string Origin(const std::string &name, const std::string &column);
   std::string NewStatementName() { return "velmora_" + std::to_string(++statements_); }
 
   // The server's failure as the engine's error.

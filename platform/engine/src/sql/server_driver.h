@@ -24,6 +24,8 @@ class ServerStatement {
   virtual void Bind(std::vector<SqlParameter> parameters) = 0;
   // Runs it; a query's answer as a row cursor, else null.
   virtual std::unique_ptr<RowCursor> Execute(uint32_t answerMode) = 0;
+  // The table a column of the answer comes from; empty for an expression.
+  virtual std::string Origin(const std::string &column) = 0;
 };
 
 class ServerDriver {

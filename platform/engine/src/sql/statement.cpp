@@ -465,3 +465,17 @@ ENGHandle ExecuteStatement(Statement &s) {
   }
   return Engine().handles.Add(std::move(c));
 }
+
+std::string FieldOrigin(Statement &s, const std::string &column) {
+  if (s.server) return s.server->Origin(column);
+  sqlite3_stmt *q = s.query ? s.query->get() : nullptr;
+  if (!q) Fail(kEngNotApplicable, "The statement is not prepared.");
+  for (int i = 0; i < sqlite3_column_count(q); ++i) {
+    const char *name = sqlite3_column_name(q, i);
+    if (name && strcasecmp(name, column.c_str()) == 0) {
+      const char *table = sqlite3_column_table_name(q, i);
+      return table ? table : "";
+    }
+  }
+  FailWith(kEngBadField, kContextField, column);
+}

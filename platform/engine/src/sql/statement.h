@@ -61,6 +61,9 @@ std::shared_ptr<SqlConnection> ConnectionOf(ENGHandle database);
 void PrepareStatement(Statement &s, const std::string &text);
 // Binds "?" markers in order from 62-byte descriptors over a value record.
 void BindParameters(Statement &s, uint16_t count, const EngineFieldDescriptor *descriptors, const uint8_t *values);
+// The table a column of the statement's answer comes from (empty for an
+// expression); 0x2734 when the answer has no such column.
+std::string FieldOrigin(Statement &s, const std::string &column);
 // Runs the statement; a query's answer becomes a row cursor (its handle),
 // other statements give 0.
 ENGHandle ExecuteStatement(Statement &s);
