@@ -44,42 +44,42 @@ bool PgCluster::Shell(const std::string &command) {
 
 void PgCluster::SetUp() {
   bin_ = NewestServerBinaries();
-  if (bin_.empty()) {
-    missing_ = "PostgreSQL's server programs are not installed (scripts/setup.sh installs postgresql)";
+  bool runuser = access("/usr/sbin/runuser", X_OK) == 0 || access("/sbin/runuser", X_OK) == 0;
+  if (bin_.empty() || (geteuid() == 0 && !runuser)) {
+    missing_ = bin_.empty() ? "PostgreSQL's server programs are not installed (scripts/setup.sh installs postgresql)"
+                            : "runuser is missing: the server cannot run as root";
+    failure_.clear();
     return;
   }
   char pattern[] = "/tmp/velmora-pg-XXXXXX";
   if (!mkdtemp(pattern)) {
-    missing_ = "no temporary directory";
+    failure_ = "no temporary directory";
     return;
   }
   root_ = pattern;
   std::ofstream(root_ + "/password") << kPassword << "\n";
   if (geteuid() == 0) {
-    if (access("/usr/sbin/runuser", X_OK) != 0 && access("/sbin/runuser", X_OK) != 0) {
-      missing_ = "runuser is missing: the server cannot run as root";
-      return;
-    }
     runAs_ = "runuser -u nobody -- ";
     std::filesystem::permissions(root_, std::filesystem::perms::owner_all);
     if (std::system(("chown -R nobody " + Quoted(root_)).c_str()) != 0) {
-      missing_ = "the cluster's directory cannot be given to nobody";
+      failure_ = "the cluster's directory cannot be given to nobody";
       return;
     }
   }
   std::string options = "-c listen_addresses='' -c unix_socket_directories=" + root_ + " -c fsync=off";
   if (!Shell(bin_ + "/initdb -D data -U " + kUser + " --pwfile=password -A scram-sha-256 -E UTF8 --locale=C --no-sync") ||
       !Shell(bin_ + "/pg_ctl -D data -l server.log -o " + Quoted(options) + " -w start")) {
-    missing_ = "the cluster did not start; see " + root_ + "/harness.log and server.log";
+    failure_ = "the cluster did not start; see " + root_ + "/harness.log and server.log";
     return;
   }
   started_ = true;
-  missing_.clear();
+  failure_.clear();
 }
 
 void PgCluster::TearDown() {
   if (started_) Shell(bin_ + "/pg_ctl -D data -m immediate -w stop");
-  if (!root_.empty() && missing_.empty()) std::filesystem::remove_all(root_);
+  // A cluster that failed to start is left for its logs.
+  if (started_) std::filesystem::remove_all(root_);
 }
 
 std::vector<std::string> PgCluster::Sql(const std::string &text) {

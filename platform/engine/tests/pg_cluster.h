@@ -17,8 +17,11 @@ class PgCluster : public ::testing::Environment {
   void SetUp() override;
   void TearDown() override;
 
-  // Empty while the server runs, else why it does not.
+  // Why the tests cannot run here: PostgreSQL's programs are missing (the
+  // tests are skipped), or the cluster failed to start (they fail). Both
+  // empty while the server runs.
   const std::string &missing() const { return missing_; }
+  const std::string &failure() const { return failure_; }
   const std::string &socketDirectory() const { return root_; }
   // The superuser's login; its password is the cluster's own, made for the tests.
   static constexpr const char *kUser = "postgres";
@@ -31,6 +34,6 @@ class PgCluster : public ::testing::Environment {
  private:
   bool Shell(const std::string &command);
 
-  std::string bin_, root_, runAs_, missing_ = "the cluster was not started";
+  std::string bin_, root_, runAs_, missing_, failure_ = "the cluster was not started";
   bool started_ = false;
 };

@@ -17,6 +17,7 @@ class PgsqlAlias : public SqlTables {
   void SetUp() override {
     PgCluster &cluster = PgCluster::Get();
     if (!cluster.missing().empty()) GTEST_SKIP() << "PostgreSQL tests skipped: " << cluster.missing();
+    ASSERT_EQ(cluster.failure(), "");
     cluster.Sql(
         "DROP TABLE IF EXISTS parts, \"odd \"\"name\"\"\", notes CASCADE;"
         "DROP PROCEDURE IF EXISTS restock; DROP FUNCTION IF EXISTS price_of, fail_with, slow_parts;"
