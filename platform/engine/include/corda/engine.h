@@ -333,3 +333,13 @@ ENGINE_API ENGResult EngineOrdinal1163(ENGHandle *cursor);
 ENGINE_API ENGResult EngineOrdinal1164(ENGHandle cursor, uint16_t mode);
 // Forgets what the engine knows of a server table's columns and keys.
 ENGINE_API ENGResult EngineOrdinal1229(ENGHandle database, const char *table);
+
+// Sorts the records visible through sourceCursor (or, when it is 0, the
+// table sourceTable, which the engine opens itself) by keyCount key fields
+// (table field numbers from 1; per key a case-insensitive and a descending
+// flag, either array may be null) into a new table of the source's driver
+// named target, or, with no target, back over the source (which must be
+// open exclusively). kEngTableExists when the target exists.
+ENGINE_API ENGResult EngineOrdinal865(ENGHandle database, const char *sourceTable, ENGHandle sourceCursor,
+                                      const char *target, uint16_t keyCount, const uint16_t *fields,
+                                      const uint16_t *caseInsensitive, const uint16_t *descending);
