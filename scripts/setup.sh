@@ -8,8 +8,9 @@ packages=(
   cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libffi-dev
-  # The engine's SQL: local SQL and SQLite aliases.
-  libsqlite3-dev
+  # The engine's SQL: local SQL and SQLite aliases; PostgreSQL aliases
+  # through libpq, tested on a private cluster of the server.
+  libsqlite3-dev libpq-dev postgresql
   # The engine's security system and protected Paradox tables: scrypt and AES
   # through libcrypto.
   libssl-dev

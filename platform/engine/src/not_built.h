@@ -11,11 +11,4 @@
   X(845, EngineBatchMove) \
   X(1053, EngineOrdinal1053) \
   X(1079, EngineOrdinal1079) \
-  X(1089, EngineTranslateFieldDescriptorsBetweenDrivers) \
-  X(1120, EngineOpenStoredProcedureListCursor) \
-  X(1121, EngineOpenStoredProcedureParameterListCursor) \
-  X(1122, EnginePrepareStoredProcedure) \
-  X(1162, EngineOrdinal1162) \
-  X(1163, EngineOrdinal1163) \
-  X(1164, EngineOrdinal1164) \
-  X(1229, EngineOrdinal1229)
+  X(1089, EngineTranslateFieldDescriptorsBetweenDrivers)

@@ -197,6 +197,13 @@ const ModuleOrdinalExport kBuilt[] = {
     {137, ExportAddress(&EngineAllocateStatement)},
     {860, ExportAddress(&EngineBeginTransaction)},
     {861, ExportAddress(&EngineEndTransaction)},
+    {1120, ExportAddress(&EngineOpenStoredProcedureListCursor)},
+    {1121, ExportAddress(&EngineOpenStoredProcedureParameterListCursor)},
+    {1122, ExportAddress(&EnginePrepareStoredProcedure)},
+    {1229, ExportAddress(&EngineOrdinal1229)},
+    {1162, ExportAddress(&EngineOrdinal1162)},
+    {1163, ExportAddress(&EngineOrdinal1163)},
+    {1164, ExportAddress(&EngineOrdinal1164)},
     {865, ExportAddress(&EngineOrdinal865)},
 };
 constexpr size_t kBuiltCount = sizeof kBuilt / sizeof kBuilt[0];

@@ -47,6 +47,7 @@ class Session : public EngineObject {
 };
 
 struct SqlConnection;
+class ServerDriver;
 
 class Database : public EngineObject {
  public:
@@ -59,6 +60,7 @@ class Database : public EngineObject {
   // A server's connection, or a standard database's local SQL connection
   // (made by its first statement).
   std::shared_ptr<SqlConnection> sql;
+  std::shared_ptr<ServerDriver> server;  // a server alias's driver
 };
 
 // A cursor over a fixed list of records of one size: drivers, aliases and

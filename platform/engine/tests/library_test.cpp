@@ -32,12 +32,11 @@ TEST_F(EngineLibrary, EveryOperationIsFoundByOrdinalAndUnbuiltOnesRefuse) {
     EXPECT_EQ(GetProcAddress(module_, reinterpret_cast<LPCSTR>(uintptr_t(ordinal))), nullptr) << ordinal;
 
   ASSERT_EQ(Start(kSampleConfiguration), kEngOk);
-  using OpenProcedureList = ENGResult(ENGHandle, uint32_t, uint32_t, uint32_t, ENGHandle *);
+  using Unbuilt = ENGResult(ENGHandle, uint32_t, uint32_t, uint32_t, ENGHandle *);
   ENGHandle cursor = 7;
-  EXPECT_EQ(Op<OpenProcedureList>(kOrdEngineOpenStoredProcedureListCursor)(1, 0, 0, 0, &cursor), kEngNotApplicable);
-  EXPECT_EQ(StackEntry(1), std::make_pair(ENGResult(kEngNotApplicable),
-                                          std::string("EngineOpenStoredProcedureListCursor: not implemented yet.")));
-  EXPECT_EQ(Context(1), "EngineOpenStoredProcedureListCursor");
+  EXPECT_EQ(Op<Unbuilt>(kOrdEngineOrdinal1098)(1, 0, 0, 0, &cursor), kEngNotApplicable);
+  EXPECT_EQ(StackEntry(1), std::make_pair(ENGResult(kEngNotApplicable), std::string("EngineOrdinal1098: not implemented yet.")));
+  EXPECT_EQ(Context(1), "EngineOrdinal1098");
   EXPECT_EQ(cursor, 7u) << "a refusal writes nothing back";
 }
 

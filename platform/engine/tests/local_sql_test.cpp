@@ -313,3 +313,33 @@ TEST_F(LocalSql, TheQueryCancelCallbackStopsALongStatement) {
 }
 
 }  // namespace
+
+namespace {
+
+// 0x6009B: the table a field of the answer comes from; 0x60004: the
+// statement's language driver, its database's.
+TEST_F(LocalSql, StatementsTellWhereTheirFieldsComeFrom) {
+  ENGHandle s = Prepare("SELECT c.NAME, o.AMOUNT * 2 AS TWICE FROM cust c JOIN orders.dbf o ON o.CUSTID = c.ID");
+  const struct {
+    const char *field;
+    ENGResult result;
+    const char *origin;
+  } cases[] = {{"NAME", kEngOk, "cust"}, {"twice", kEngOk, ""}, {"CITY", kEngBadField, ""}};
+  for (const auto &k : cases) {
+    char buffer[293] = {};
+    std::strcpy(buffer, k.field);
+    uint16_t length = 0;
+    EXPECT_EQ(ENG_OP(EngineGetProperty)(s, kPropStatementFieldOrigin, buffer, sizeof buffer, &length), k.result)
+        << k.field;
+    EXPECT_STREQ(buffer + 32, k.origin) << k.field;
+  }
+  char driver[32] = {}, expected[32] = {};
+  uint16_t length = 0;
+  ASSERT_EQ(ENG_OP(EngineGetProperty)(s, kPropStatementLanguageDriver, driver, sizeof driver, &length), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineOrdinal871)(db_, expected), kEngOk);
+  EXPECT_STREQ(driver, expected);
+  EXPECT_NE(std::string(driver), "");
+  ENG_OP(EngineFreeStatement)(&s);
+}
+
+}  // namespace

@@ -146,13 +146,14 @@ TEST_F(SqliteAlias, UpdateModesCheckTheValuesRead) {
     uint32_t mode;
     const char *otherChange;  // made by another program after the cursor read the row
     ENGResult result;
+    std::vector<std::string> after;  // the row then: the other program's change to the price stays
   };
   const Case cases[] = {
-      {0, "UPDATE parts SET price = 9 WHERE id = 1", kEngOk},
-      {1, "UPDATE parts SET price = 9 WHERE id = 1", kEngRecordChangedByAnother},
-      {2, "UPDATE parts SET price = 9 WHERE id = 1", kEngOk},  // we change only the name
-      {2, "UPDATE parts SET name = 'x' WHERE id = 1", kEngRecordChangedByAnother},
-      {0, "DELETE FROM parts WHERE id = 1", kEngRecordGone},
+      {0, "UPDATE parts SET price = 9 WHERE id = 1", kEngOk, {"pin|9.0"}},
+      {1, "UPDATE parts SET price = 9 WHERE id = 1", kEngRecordChangedByAnother, {"bolt|9.0"}},
+      {2, "UPDATE parts SET price = 9 WHERE id = 1", kEngOk, {"pin|9.0"}},  // we change only the name
+      {2, "UPDATE parts SET name = 'x' WHERE id = 1", kEngRecordChangedByAnother, {"x|0.25"}},
+      {0, "DELETE FROM parts WHERE id = 1", kEngRecordGone, {}},
   };
   for (const Case &k : cases) {
     Direct("DELETE FROM parts WHERE id = 1; INSERT INTO parts VALUES (1, 'bolt', 0.25, '2024-03-01', 1)");
@@ -162,6 +163,7 @@ TEST_F(SqliteAlias, UpdateModesCheckTheValuesRead) {
     Direct(k.otherChange);
     ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 2, r.data(), "pin"), kEngOk);
     EXPECT_EQ(ENG_OP(EngineModifyRecord)(c, r.data(), 0), k.result) << k.mode << " " << k.otherChange;
+    EXPECT_EQ(Query("SELECT name, price FROM parts WHERE id = 1"), k.after) << k.mode << " " << k.otherChange;
     ENG_OP(EngineCloseHandle)(&c);
   }
 }
@@ -221,6 +223,44 @@ TEST_F(SqliteAlias, CatalogueAndQuotedNames) {
   EXPECT_EQ(rows, (std::vector<std::string>{"bolt|0.5", "gear|25"}));
   ASSERT_EQ(ENG_OP(EngineCloseDatabase)(&shop_), kEngOk);
   EXPECT_EQ(shop_, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SqliteAlias, CachedUpdatesApplyAndAbandon) {
+  ENGHandle c = OpenParts();
+  ASSERT_EQ(ENG_OP(EngineOrdinal1162)(&c), kEngOk);
+  std::vector<uint8_t> r = Record(c);
+  ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr), kEngOk);
+  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 2, r.data(), "screw"), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineModifyRecord)(c, r.data(), 0), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineDeleteRecord)(c, nullptr), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineInitialiseRecordBuffer)(c, r.data()), kEngOk);
+  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 2, r.data(), "washer"), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineAppendRecord)(c, r.data()), kEngOk);
+  EXPECT_EQ(Rows(c), (std::vector<std::string>{"1|screw|0.25|2024-03-01|T", "3|gear|12.5|2023-11-30|T",
+                                               "NULL|washer|NULL|NULL|NULL"}));
+  ASSERT_EQ(ENG_OP(EngineOrdinal1164)(c, 1), kEngOk);
+  EXPECT_EQ(Rows(c).size(), 3u);
+  EXPECT_EQ(Query("SELECT name FROM parts ORDER BY id"), (std::vector<std::string>{"bolt", "nut", "gear"}));
+
+  ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(c), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineDeleteRecord)(c, nullptr), kEngOk);
+  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 2, r.data(), "washer"), kEngOk);  // keeps the deleted row's id
+  ASSERT_EQ(ENG_OP(EngineAppendRecord)(c, r.data()), kEngOk);
+  ENGHandle t = 0;
+  ASSERT_EQ(ENG_OP(EngineBeginTransaction)(shop_, 1, &t), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineOrdinal1164)(c, 3), kEngOk) << Context(14);
+  ASSERT_EQ(ENG_OP(EngineEndTransaction)(shop_, t, 0), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineOrdinal1164)(c, 0), kEngOk);
+  // Applied in the order made: the row deleted first frees the key the new row takes.
+  EXPECT_EQ(Query("SELECT id, name FROM parts ORDER BY id"),
+            (std::vector<std::string>{"1|washer", "2|nut", "3|gear"}));
+  ENG_OP(EngineCloseHandle)(&c);
 }
 
 }  // namespace

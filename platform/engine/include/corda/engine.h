@@ -300,7 +300,10 @@ ENGINE_API ENGResult EngineConvertNameLanguageDriver(const char *driver, const c
 ENGINE_API ENGResult EngineConvertNameFromLanguageDriver(const char *driver, const char *source, char *destination);
 
 // ---- Databases, SQL statements, transactions ----
-// Opens an alias: STANDARD (a directory) or SQLITE (a database file).
+// Opens an alias: STANDARD (a directory), SQLITE (a database file) or PGSQL
+// (a server from the alias's CONNINFO; the login from the parameters
+// "USER NAME" and "PASSWORD", else the password argument and the alias's
+// DB OPEN user name).
 ENGINE_API ENGResult EngineOpenDatabase(const char *alias, const char *type, uint16_t mode, uint16_t shareMode,
                                         const char *password, uint16_t paramCount,
                                         const EngineFieldDescriptor *params, const char *paramValues,
@@ -324,6 +327,25 @@ ENGINE_API ENGResult EngineExecuteSQLTextDirectly(ENGHandle database, uint16_t l
 // isolation 0/1/2; inner levels are savepoints. how: 0 commit, 2 roll back.
 ENGINE_API ENGResult EngineBeginTransaction(ENGHandle database, uint16_t isolation, ENGHandle *transaction);
 ENGINE_API ENGResult EngineEndTransaction(ENGHandle database, ENGHandle transaction, uint16_t how);
+// Stored procedures of a server: a list of EngineProcedureListRecords, a
+// procedure's EngineProcedureParameters, and a prepared call whose runs
+// (EngineExecuteStatement) read the inputs from the value record and write
+// the outputs back there.
+ENGINE_API ENGResult EngineOpenStoredProcedureListCursor(ENGHandle database, const char *pattern, uint16_t, uint16_t,
+                                                         ENGHandle *list);
+ENGINE_API ENGResult EngineOpenStoredProcedureParameterListCursor(ENGHandle database, const char *procedure,
+                                                                  uint16_t, uint16_t, ENGHandle *list);
+ENGINE_API ENGResult EnginePrepareStoredProcedure(ENGHandle database, const char *procedure, uint16_t count,
+                                                  const EngineProcedureParameter *descriptors, void *values,
+                                                  ENGHandle *statement);
+// Cached updates on a cursor: 1162 installs the engine's layer (the handle
+// stays), 1163 removes it, 1164 applies the pending changes (3), forgets the
+// applied ones (0) or abandons the pending ones (1).
+ENGINE_API ENGResult EngineOrdinal1162(ENGHandle *cursor);
+ENGINE_API ENGResult EngineOrdinal1163(ENGHandle *cursor);
+ENGINE_API ENGResult EngineOrdinal1164(ENGHandle cursor, uint16_t mode);
+// Forgets what the engine knows of a server table's columns and keys.
+ENGINE_API ENGResult EngineOrdinal1229(ENGHandle database, const char *table);
 
 // Sorts the records visible through sourceCursor (or, when it is 0, the
 // table sourceTable, which the engine opens itself) by keyCount key fields

@@ -33,6 +33,9 @@ enum : uint32_t {
   kPropStatementNotLive = 0x60042,
   kPropStatementFieldOrigin = 0x6009B,  // 293 bytes: field name @0 in, origin table @32 out
   // Server databases.
+  kPropDatabaseDefaultIsolation = 0x4040002,  // u32
+  kPropDatabaseNativeHandle = 0x4040003,      // u32 token of an ODBC connection, 0 otherwise
   kPropDatabaseServerVersion = 0x4040005,  // u16 major version
   kPropDatabaseTraceFlags = 0x4040007,     // u16, 0xFFFF everything
+  kPropDatabaseSchema = 0x4040008,         // 14 bytes: the logged-on user's schema
 };

@@ -344,6 +344,33 @@ struct EngineFamilyListRecord {
 static_assert(offsetof(EngineFamilyListRecord, memberKind) == 262);
 static_assert(sizeof(EngineFamilyListRecord) == 266);
 
+// A stored procedure or function of a server (EngineOpenStoredProcedureListCursor, 73 bytes).
+struct EngineProcedureListRecord {
+  char name[64];  // "schema.name"
+  uint16_t parameters;
+  uint16_t kind;  // 1 procedure, 2 function
+  uint8_t reserved[5];
+};
+static_assert(sizeof(EngineProcedureListRecord) == 73);
+
+// A parameter of a stored procedure (EngineOpenStoredProcedureParameterListCursor,
+// 52 bytes); EnginePrepareStoredProcedure takes an array of them with the
+// value places filled in.
+struct EngineProcedureParameter {
+  uint16_t number;
+  char name[32];
+  uint32_t kind;  // 1 in, 2 out, 3 in/out, 4 result
+  uint16_t type;  // logical field type
+  uint16_t subtype;
+  uint16_t length;  // of a string
+  uint16_t units2;
+  uint16_t valueOffset, valueLength, nullOffset;  // in the value record; the null indicator is an i32 (-1 null)
+};
+static_assert(offsetof(EngineProcedureParameter, kind) == 34);
+static_assert(offsetof(EngineProcedureParameter, type) == 38);
+static_assert(offsetof(EngineProcedureParameter, valueOffset) == 46);
+static_assert(sizeof(EngineProcedureParameter) == 52);
+
 // A field's validity checks (EngineOpenValidityCheckListCursor, 1219 bytes).
 struct EngineValidityCheck {
   uint16_t field;

@@ -42,6 +42,11 @@ EngineLayerState *CursorLayers::StateOf(uint16_t kind) const {
   return l ? l->state.get() : nullptr;
 }
 
+const CordaLayerFrame *CursorLayers::FrameOf(uint16_t kind) const {
+  Layer *l = Find(kind);
+  return l ? &l->frame : nullptr;
+}
+
 void CursorLayers::Insert(std::unique_ptr<Layer> layer) {
   if (Find(layer->kind))
     Fail(kEngNotApplicable, "A layer of kind " + std::to_string(layer->kind) + " is already installed.");
@@ -100,8 +105,10 @@ void CursorLayersDeleter::operator()(CursorLayers *layers) const { delete layers
 
 CursorLayers *LayersOf(ENGHandle cursor, bool create) {
   EngineState &engine = Engine();
-  if (!engine.initialised || !engine.handles.Holds(cursor, HandleKind::TableCursor)) return nullptr;
-  EngineObject &object = engine.handles.Get(cursor, HandleKind::TableCursor);
+  if (!engine.initialised) return nullptr;
+  HandleKind kind = engine.handles.Holds(cursor, HandleKind::RowCursor) ? HandleKind::RowCursor : HandleKind::TableCursor;
+  if (!engine.handles.Holds(cursor, kind)) return nullptr;
+  EngineObject &object = engine.handles.Get(cursor, kind);
   if (!object.layers && create) object.layers.reset(new CursorLayers(cursor));
   return object.layers.get();
 }

@@ -27,6 +27,8 @@ class CursorLayers {
   bool Has(uint16_t kind) const { return Find(kind) != nullptr; }
   // The engine state of an engine layer of that kind, or null.
   EngineLayerState *StateOf(uint16_t kind) const;
+  // The frame of the layer of that kind (its lower link reaches the layer below), or null.
+  const CordaLayerFrame *FrameOf(uint16_t kind) const;
 
   // Puts a layer in its place; entries left null pass the call on. The
   // private block is zeroed, privateSize bytes (at least one).
@@ -62,8 +64,9 @@ class CursorLayers {
 const CordaCursorFunctions &DriverFunctions();
 // Fills the null entries of a table with functions that pass the call on.
 void FillPassThrough(CordaCursorFunctions &functions);
-// The layer stack of a cursor handle, made on first use; null when the
-// handle is not a cursor that takes layers.
+// The layer stack of a cursor handle (a table's cursor or an SQL row
+// cursor), made on first use; null when the handle is not a cursor that
+// takes layers.
 CursorLayers *LayersOf(ENGHandle cursor, bool create);
 // Routes the exported cursor operations through their slots: the export
 // table's entries become dispatchers and the functions they held become

@@ -1,6 +1,7 @@
-// The entries of the SQL layer: opening aliases (standard directories and
-// SQLite database files), statements, answers, transactions with savepoints
-// and the table catalogue of SQL databases.
+// The entries of the SQL layer: opening aliases (standard directories,
+// SQLite database files, PostgreSQL servers), statements, answers,
+// transactions with savepoints, stored procedures and the table catalogue
+// of SQL databases.
 #include <cstring>
 
 #include "platform/engine/include/corda/engine.h"
@@ -8,14 +9,16 @@
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/koral/table_cursor.h"
 #include "platform/engine/src/path_map.h"
+#include "platform/engine/src/sql/pg_server.h"
 #include "platform/engine/src/sql/row_cursor.h"
 #include "platform/engine/src/sql/save_answer.h"
+#include "platform/engine/src/sql/server_driver.h"
+#include "platform/engine/src/sql/sqlite_server.h"
 #include "platform/engine/src/sql/statement.h"
 
 namespace {
 
 constexpr uint16_t kLanguageSql = 2;
-constexpr uint16_t kCommit = 0, kRollback = 2;
 
 Database &DatabaseOf(ENGHandle handle) {
   CurrentSession();
@@ -27,20 +30,14 @@ Statement &StatementOf(ENGHandle handle) {
   return Engine().handles.As<Statement>(handle);
 }
 
-std::shared_ptr<SqlConnection> ServerConnection(ENGHandle database) {
-  Database &d = DatabaseOf(database);
-  if (d.type == "STANDARD" || !d.sql)
-    Fail(kEngNotApplicable, "Not possible on a standard database.");
-  return d.sql;
-}
-
 ENGHandle NewStatement(ENGHandle database, uint16_t language) {
   if (language != kLanguageSql) Fail(kEngNotApplicable, "Only SQL statements are supported.");
-  DatabaseOf(database);
+  Database &d = DatabaseOf(database);
   auto s = std::make_unique<Statement>();
   s->owner = Engine().currentSession;
   s->database = database;
-  s->connection = ConnectionOf(database);
+  // A server with statements of its own prepares them there; the others run on an SQL connection.
+  if (!d.server || d.sql) s->connection = ConnectionOf(database);
   return Engine().handles.Add(std::move(s));
 }
 
@@ -60,8 +57,18 @@ void CloseDatabase(ENGHandle database) {
 
 }  // namespace
 
-ENGINE_API ENGResult EngineOpenDatabase(const char *alias, const char *type, uint16_t mode, uint16_t, const char *,
-                                        uint16_t, const EngineFieldDescriptor *, const char *, ENGHandle *database) {
+// The value of an open parameter ("USER NAME", "PASSWORD"), or empty.
+std::string Parameter(const char *name, uint16_t count, const EngineFieldDescriptor *descriptors, const char *values) {
+  if (!descriptors || !values) return "";
+  for (uint16_t i = 0; i < count; ++i)
+    if (UpperAscii(TextArgument(descriptors[i].name)) == name)
+      return std::string(values + descriptors[i].offset, strnlen(values + descriptors[i].offset, descriptors[i].length));
+  return "";
+}
+
+ENGINE_API ENGResult EngineOpenDatabase(const char *alias, const char *type, uint16_t mode, uint16_t,
+                                        const char *password, uint16_t count, const EngineFieldDescriptor *descriptors,
+                                        const char *values, ENGHandle *database) {
   return Guarded([&] {
     Require(database);
     Session &session = CurrentSession();
@@ -81,13 +88,22 @@ ENGINE_API ENGResult EngineOpenDatabase(const char *alias, const char *type, uin
       *database = Engine().handles.Add(std::move(d));
       return;
     }
-    if (driver != "SQLITE")
+    if (driver != "SQLITE" && driver != "PGSQL")
       FailWith(kEngNotApplicable, kContextDriver, driver, "Databases of driver " + driver + ": not implemented yet.");
-    std::string file = LinuxFilePath(path, standard, true);
     ENGHandle handle = Engine().handles.Add(std::move(d));
     try {
-      // Mode 1 opens the file read-only: every write then fails with the server's text.
-      Engine().handles.As<Database>(handle).sql = std::make_shared<SqlConnection>(file, handle, false, mode == 1);
+      Database &opened = Engine().handles.As<Database>(handle);
+      if (driver == "SQLITE") {
+        // Mode 1 opens the file read-only: every write then fails with the server's text.
+        opened.sql = std::make_shared<SqlConnection>(LinuxFilePath(path, standard, true), handle, false, mode == 1);
+        opened.server = NewSqliteServer(opened.sql);
+      } else {
+        std::string user = Parameter("USER NAME", count, descriptors, values);
+        if (user.empty()) user = c.Value("DATABASES\\" + UpperAscii(name) + "\\DB OPEN", "USER NAME");
+        std::string secret = Parameter("PASSWORD", count, descriptors, values);
+        if (secret.empty()) secret = TextArgument(password);
+        opened.server = ConnectPg(handle, c.Value(info, "CONNINFO"), user, secret);
+      }
     } catch (...) {
       Engine().handles.Remove(handle);
       throw;
@@ -107,28 +123,10 @@ ENGINE_API ENGResult EngineCloseDatabase(ENGHandle *database) {
 }
 
 void OpenServerTableList(ENGHandle database, uint16_t systemTables, const char *pattern, ENGHandle *list) {
-  auto connection = ServerConnection(database);
-  std::string like = TextArgument(pattern);
-  for (char &ch : like) {
-    if (ch == '*') ch = '%';
-    if (ch == '?') ch = '_';
-  }
-  SqlQuery q(*connection,
-             "SELECT name FROM main.sqlite_master WHERE type = 'table' AND (?1 = '' OR name LIKE ?1)"
-             " AND (?2 <> 0 OR name NOT LIKE 'sqlite\\_%' ESCAPE '\\') ORDER BY name");
-  q.Bind(1, like);
-  q.Bind(2, int64_t(systemTables));
+  ServerDriver &server = ServerOf(database);
   auto l = std::make_unique<ListCursor>();
   l->owner = Engine().currentSession;
-  l->recordSize = sizeof(EngineTableListRecord);
-  while (q.Step()) {
-    EngineTableListRecord r{};
-    CopyText(r.name, reinterpret_cast<const char *>(sqlite3_column_text(q.get(), 0)), sizeof r.name);
-    SqlQuery count(*connection, "SELECT count(*) FROM main." + QuoteName(r.name));
-    count.Step();
-    r.recordCount = int32_t(sqlite3_column_int64(count.get(), 0));
-    l->Append(r);
-  }
+  server.ListTables(systemTables != 0, TextArgument(pattern), *l);
   *list = Engine().handles.Add(std::move(l));
 }
 
@@ -207,31 +205,65 @@ ENGINE_API ENGResult EngineExecuteSQLTextDirectly(ENGHandle database, uint16_t l
   });
 }
 
-ENGINE_API ENGResult EngineBeginTransaction(ENGHandle database, uint16_t, ENGHandle *transaction) {
+ENGINE_API ENGResult EngineBeginTransaction(ENGHandle database, uint16_t isolation, ENGHandle *transaction) {
   return Guarded([&] {
     Require(transaction);
-    if (DatabaseOf(database).type == "STANDARD")
-      Fail(kEngNotApplicable, "Transactions on standard databases: not implemented yet.");
-    SqlConnection &c = *ServerConnection(database);
-    // SQLite keeps every transaction serializable, the strictest of the levels asked for.
-    c.Run(c.transactionDepth == 0 ? "BEGIN" : "SAVEPOINT level" + std::to_string(c.transactionDepth));
-    *transaction = ENGHandle(++c.transactionDepth);
+    if (!DatabaseOf(database).server) Fail(kEngNotApplicable, "Transactions on standard databases: not implemented yet.");
+    *transaction = ServerOf(database).Begin(isolation);
   });
 }
 
 ENGINE_API ENGResult EngineEndTransaction(ENGHandle database, ENGHandle transaction, uint16_t how) {
+  return Guarded([&] { ServerOf(database).End(transaction, how); });
+}
+
+ENGINE_API ENGResult EngineOpenStoredProcedureListCursor(ENGHandle database, const char *, uint16_t, uint16_t,
+                                                         ENGHandle *list) {
   return Guarded([&] {
-    SqlConnection &c = *ServerConnection(database);
-    if (c.transactionDepth == 0 || transaction != ENGHandle(c.transactionDepth))
-      Fail(kEngNotApplicable, "Only the innermost open transaction can end.");
-    if (how != kCommit && how != kRollback) Fail(kEngNotApplicable);
-    std::string savepoint = "level" + std::to_string(c.transactionDepth - 1);
-    if (c.transactionDepth == 1) c.Run(how == kCommit ? "COMMIT" : "ROLLBACK");
-    else if (how == kCommit) c.Run("RELEASE " + savepoint);
-    else {
-      c.Run("ROLLBACK TO " + savepoint);
-      c.Run("RELEASE " + savepoint);
-    }
-    --c.transactionDepth;
+    Require(list);
+    Database &d = DatabaseOf(database);
+    auto l = std::make_unique<ListCursor>();
+    l->owner = Engine().currentSession;
+    // A standard database has no procedures: its list is empty.
+    l->recordSize = sizeof(EngineProcedureListRecord);
+    if (d.server) d.server->ListProcedures(*l);
+    *list = Engine().handles.Add(std::move(l));
+  });
+}
+
+ENGINE_API ENGResult EngineOpenStoredProcedureParameterListCursor(ENGHandle database, const char *procedure, uint16_t,
+                                                                  uint16_t, ENGHandle *list) {
+  return Guarded([&] {
+    Require(list);
+    std::string name = TextArgument(procedure);
+    ServerDriver *server = DatabaseOf(database).server.get();
+    if (!server) FailWith(kEngFileNotFound, kContextObject, name, "A standard database has no stored procedures.");
+    auto l = std::make_unique<ListCursor>();
+    l->owner = Engine().currentSession;
+    server->ListParameters(name, *l);
+    *list = Engine().handles.Add(std::move(l));
+  });
+}
+
+ENGINE_API ENGResult EnginePrepareStoredProcedure(ENGHandle database, const char *procedure, uint16_t count,
+                                                  const EngineProcedureParameter *descriptors, void *values,
+                                                  ENGHandle *statement) {
+  return Guarded([&] {
+    Require(statement);
+    std::string name = TextArgument(procedure);
+    ServerDriver *server = DatabaseOf(database).server.get();
+    if (!server) FailWith(kEngFileNotFound, kContextObject, name, "A standard database has no stored procedures.");
+    auto s = std::make_unique<Statement>();
+    s->owner = Engine().currentSession;
+    s->database = database;
+    s->server = server->PrepareProcedure(name, count, descriptors, static_cast<uint8_t *>(values));
+    *statement = Engine().handles.Add(std::move(s));
+  });
+}
+
+ENGINE_API ENGResult EngineOrdinal1229(ENGHandle database, const char *table) {
+  return Guarded([&] {
+    // Local tables are read afresh at each open: nothing is kept to forget.
+    if (DatabaseOf(database).server) ServerOf(database).ForgetTable(TextArgument(table));
   });
 }

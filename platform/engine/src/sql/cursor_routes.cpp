@@ -3,11 +3,14 @@
 // code as before.
 #include "platform/engine/src/sql/cursor_routes.h"
 
+#include <cstring>
+
 #include "platform/engine/include/corda/engine.h"
 #include "platform/engine/include/corda/ordinals.h"
 #include "platform/engine/include/corda/properties.h"
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/sql/row_cursor.h"
+#include "platform/engine/src/sql/server_driver.h"
 #include "platform/engine/src/sql/statement.h"
 
 namespace {
@@ -23,29 +26,14 @@ ENGResult OpenTable(ENGHandle database, const char *table, const char *driverTyp
                     const char *tagName, uint16_t indexSelector, uint16_t openMode, uint16_t shareMode,
                     uint32_t translationMode, uint16_t unidirectional, const void *optional, ENGHandle *cursor) {
   bool server = Engine().handles.Holds(database, HandleKind::Database) &&
-                Engine().handles.As<Database>(database).type == "SQLITE";
+                Engine().handles.As<Database>(database).server;
   if (!server)
     return EngineOpenTableCursor(database, table, driverType, indexName, tagName, indexSelector, openMode, shareMode,
                                  translationMode, unidirectional, optional, cursor);
   return Guarded([&] {
     Require(cursor);
-    std::string name = TextArgument(table);
-    auto connection = ConnectionOf(database);
-    SqlQuery exists(*connection, "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
-    exists.Bind(1, name);
-    if (!exists.Step()) FailWith(kEngFileNotFound, kContextTable, name);
-    name = reinterpret_cast<const char *>(sqlite3_column_text(exists.get(), 0));
-    auto c = std::make_unique<RowCursor>();
+    std::unique_ptr<RowCursor> c = ServerOf(database).OpenTable(TextArgument(table), openMode == 1);
     c->owner = Engine().currentSession;
-    c->connection = connection;
-    c->database = database;
-    c->source = "main." + QuoteName(name);
-    c->tableName = name;
-    c->driverType = "SQLITE";
-    c->readOnly = openMode == 1;
-    c->fields = TableFields(*connection, "main", name);
-    LayOut(*c);
-    TakeKeyset(*c);
     *cursor = Engine().handles.Add(std::move(c));
   });
 }
@@ -169,7 +157,61 @@ ENGResult GoBookmark(ENGHandle h, const void *b) {
   return OnRow(h, [&](RowCursor &c) { RowGoBookmark(c, b); });
 }
 
+// The properties only server databases have; the others are the database's own.
+bool ServerProperty(ENGHandle h, uint32_t id) {
+  bool server = Engine().handles.Holds(h, HandleKind::Database) && Engine().handles.As<Database>(h).server;
+  return server && (id == kPropDatabaseDefaultIsolation || id == kPropDatabaseNativeHandle ||
+                    id == kPropDatabaseServerVersion || id == kPropDatabaseTraceFlags || id == kPropDatabaseSchema);
+}
+
+ENGResult GetServerProperty(ENGHandle h, uint32_t id, void *buffer, uint16_t size, uint16_t *length) {
+  return Guarded([&] {
+    Require(buffer);
+    ServerDriver &server = ServerOf(h);
+    auto putLong = [&](uint32_t value) {
+      if (size < 4) Fail(kEngBufferTooSmall);
+      std::memcpy(buffer, &value, 4);
+      if (length) *length = 4;
+    };
+    switch (id) {
+      case kPropDatabaseDefaultIsolation: return putLong(1);  // read committed
+      case kPropDatabaseNativeHandle: return putLong(0);      // only ODBC connections have one
+      case kPropDatabaseServerVersion: return PutWord(server.Version(), buffer, size, length);
+      case kPropDatabaseTraceFlags: return PutWord(server.traceFlags, buffer, size, length);
+      case kPropDatabaseSchema: return PutText(server.Schema(), buffer, size, length);
+    }
+  });
+}
+
+constexpr uint16_t kOriginName = 32;  // 0x6009B's buffer: the field's name, then its table's
+
+ENGResult GetStatementProperty(ENGHandle h, uint32_t id, void *buffer, uint16_t size, uint16_t *length) {
+  Statement &s = Engine().handles.As<Statement>(h);
+  switch (id) {
+    case kPropStatementLanguageDriver: {
+      // Texts of a statement are in its database's character set.
+      char driver[32] = "";
+      if (ENGResult r = EngineOrdinal871(s.database, driver)) return r;
+      return Guarded([&] { PutText(driver, buffer, size, length); });
+    }
+    case kPropStatementFieldOrigin:
+      return Guarded([&] {
+        if (size <= kOriginName) Fail(kEngBufferTooSmall);
+        auto *bytes = static_cast<char *>(buffer);
+        std::string origin = FieldOrigin(s, std::string(bytes, strnlen(bytes, kOriginName)));
+        PutText(origin, bytes + kOriginName, uint16_t(size - kOriginName), length);
+      });
+    case kPropStatementAnswerMode: return Guarded([&] { PutWord(uint16_t(s.answerMode), buffer, size, length); });
+  }
+  return Guarded([] { Fail(kEngNotApplicable, "Unknown property for this handle."); });
+}
+
 ENGResult GetProperty(ENGHandle h, uint32_t id, void *buffer, uint16_t size, uint16_t *length) {
+  if (ServerProperty(h, id)) return GetServerProperty(h, id, buffer, size, length);
+  if (Engine().handles.Holds(h, HandleKind::Statement)) {
+    if (!buffer) return Guarded([] { Require(nullptr); });
+    return GetStatementProperty(h, id, buffer, size, length);
+  }
   if (!Row(h)) return EngineGetProperty(h, id, buffer, size, length);
   return OnRow(h, [&](RowCursor &c) {
     Require(buffer);
@@ -190,6 +232,12 @@ ENGResult SetProperty(ENGHandle h, uint32_t id, uintptr_t value) {
         case kPropStatementNotLive: return;  // a snapshot is always made by the fastest route
       }
       Fail(kEngNotApplicable, "Unknown property for this handle.");
+    });
+  }
+  if (ServerProperty(h, id)) {
+    return Guarded([&] {
+      if (id != kPropDatabaseTraceFlags) Fail(kEngReadOnlyProperty);
+      ServerOf(h).traceFlags = uint16_t(value);
     });
   }
   if (!Row(h)) return EngineSetProperty(h, id, value);

@@ -15,8 +15,7 @@
 
 namespace {
 
-constexpr uint16_t kString = 1, kDate = 2, kBool = 4, kInt = 6, kDouble = 7, kBytes = 9, kTime = 10,
-                   kTimestamp = 11;
+using namespace logical;
 constexpr uint16_t kBookmarkSize = 8;
 
 }  // namespace
@@ -29,22 +28,16 @@ std::string DateText(int32_t date) {
   return text;
 }
 
-namespace {
-
 bool ParseDate(const char *text, int32_t &date) {
   int y, m, d;
   return text && std::sscanf(text, "%d-%d-%d", &y, &m, &d) == 3 && EncodeDate(m, d, y, date);
 }
-
-}  // namespace
 
 std::string TimeText(uint32_t ms) {
   char text[16];
   std::snprintf(text, sizeof text, "%02u:%02u:%02u.%03u", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
   return text;
 }
-
-namespace {
 
 bool ParseTime(const char *text, uint32_t &ms) {
   unsigned h = 0, m = 0;
@@ -54,9 +47,37 @@ bool ParseTime(const char *text, uint32_t &ms) {
   return true;
 }
 
+std::string TimestampText(double ts) {
+  double days = std::floor(ts / kMsPerDay);
+  return DateText(int32_t(days)) + " " + TimeText(uint32_t(ts - days * kMsPerDay));
+}
+
+bool StoreTemporal(const RowField &f, const char *text, uint8_t *out) {
+  int32_t date = 0;
+  uint32_t ms = 0;
+  bool read = false;
+  if (f.type == kTime) {
+    read = ParseTime(text, ms);
+    std::memcpy(out, &ms, 4);
+    return read;
+  }
+  read = ParseDate(text, date);
+  if (f.type == kDate) {
+    std::memcpy(out, &date, 4);
+    return read;
+  }
+  const char *space = text ? std::strchr(text, ' ') : nullptr;
+  if (space) ParseTime(space + 1, ms);
+  double ts = double(date) * kMsPerDay + ms;
+  std::memcpy(out, &ts, 8);
+  return read;
+}
+
 uint8_t *At(const RowField &f, void *record) { return static_cast<uint8_t *>(record) + f.offset; }
 const uint8_t *At(const RowField &f, const void *record) { return static_cast<const uint8_t *>(record) + f.offset; }
 bool IsNull(const RowField &f, const void *record) { return static_cast<const uint8_t *>(record)[f.nullOffset] != 0; }
+
+namespace {
 
 // Column col of a row into the field's place in the record.
 void Store(const RowField &f, sqlite3_stmt *s, int col, void *record) {
@@ -77,28 +98,9 @@ void Store(const RowField &f, sqlite3_stmt *s, int col, void *record) {
       if (bytes) std::memcpy(out, bytes, std::min<size_t>(size_t(sqlite3_column_bytes(s, col)), f.width));
       break;
     }
-    case kDate: {
-      int32_t date = 0;
-      if (!null && !ParseDate(text, date)) null = true;
-      std::memcpy(out, &date, 4);
+    case kDate: case kTime: case kTimestamp:
+      null = null || !StoreTemporal(f, text, out);
       break;
-    }
-    case kTime: {
-      uint32_t ms = 0;
-      if (!null && !ParseTime(text, ms)) null = true;
-      std::memcpy(out, &ms, 4);
-      break;
-    }
-    case kTimestamp: {
-      int32_t date = 0;
-      uint32_t ms = 0;
-      const char *space = text ? std::strchr(text, ' ') : nullptr;
-      if (!null && !ParseDate(text, date)) null = true;
-      if (space) ParseTime(space + 1, ms);
-      double ts = double(date) * kMsPerDay + ms;
-      std::memcpy(out, &ts, 8);
-      break;
-    }
     case kBool: {
       uint16_t v = null ? 0 : sqlite3_column_int(s, col) != 0;
       std::memcpy(out, &v, 2);
@@ -129,12 +131,7 @@ void BindField(SqlQuery &q, int i, const RowField &f, const void *record) {
     case kBytes: sqlite3_bind_blob(q.get(), i, in, f.width, SQLITE_TRANSIENT); return;
     case kDate: { int32_t d; std::memcpy(&d, in, 4); return q.Bind(i, DateText(d)); }
     case kTime: { uint32_t t; std::memcpy(&t, in, 4); return q.Bind(i, TimeText(t)); }
-    case kTimestamp: {
-      double ts;
-      std::memcpy(&ts, in, 8);
-      double days = std::floor(ts / kMsPerDay);
-      return q.Bind(i, DateText(int32_t(days)) + " " + TimeText(uint32_t(ts - days * kMsPerDay)));
-    }
+    case kTimestamp: { double ts; std::memcpy(&ts, in, 8); return q.Bind(i, TimestampText(ts)); }
     case kBool: { uint16_t b; std::memcpy(&b, in, 2); return q.Bind(i, int64_t(b != 0)); }
     case kInt: { int32_t v; std::memcpy(&v, in, 4); return q.Bind(i, int64_t(v)); }
     default: { double v; std::memcpy(&v, in, 8); return q.Bind(i, v); }
@@ -147,15 +144,61 @@ std::string ColumnList(const RowCursor &c) {
   return list;
 }
 
+class SqliteStore : public RowStore {
+ public:
+  std::vector<int64_t> Keys(RowCursor &c, const std::string &orderBy) override {
+    SqlQuery q(*c.connection, "SELECT rowid FROM " + c.source + (orderBy.empty() ? "" : " ORDER BY " + orderBy));
+    std::vector<int64_t> keys;
+    while (q.Step()) keys.push_back(sqlite3_column_int64(q.get(), 0));
+    return keys;
+  }
+
+  bool Read(RowCursor &c, int64_t key, void *record) override {
+    SqlQuery q(*c.connection, "SELECT " + ColumnList(c) + " FROM " + c.source + " WHERE rowid = ?");
+    q.Bind(1, key);
+    if (!q.Step()) return false;
+    for (size_t i = 0; i < c.fields.size(); ++i) Store(c.fields[i], q.get(), int(i), record);
+    return true;
+  }
+
+  int64_t Insert(RowCursor &c, const void *record) override {
+    std::string marks;
+    for (size_t i = 0; i < c.fields.size(); ++i) marks += i ? ", ?" : "?";
+    SqlQuery q(*c.connection, "INSERT INTO " + c.source + " (" + ColumnList(c) + ") VALUES (" + marks + ")");
+    for (size_t i = 0; i < c.fields.size(); ++i) BindField(q, int(i + 1), c.fields[i], record);
+    q.Step();
+    return sqlite3_last_insert_rowid(c.connection->db);
+  }
+
+  bool Update(RowCursor &c, int64_t key, const void *record, const std::vector<size_t> &changed,
+              const std::vector<size_t> &checked) override {
+    std::string set, check;
+    for (size_t i : changed) set += (set.empty() ? "" : ", ") + QuoteName(c.fields[i].name) + " = ?";
+    for (size_t i : checked) check += " AND " + QuoteName(c.fields[i].name) + " IS ?";
+    SqlQuery q(*c.connection, "UPDATE " + c.source + " SET " + set + " WHERE rowid = ?" + check);
+    int n = 1;
+    for (size_t i : changed) BindField(q, n++, c.fields[i], record);
+    q.Bind(n++, key);
+    for (size_t i : checked) BindField(q, n++, c.fields[i], c.readImage.data());
+    q.Step();
+    return sqlite3_changes(c.connection->db) != 0;
+  }
+
+  bool Delete(RowCursor &c, int64_t key) override {
+    SqlQuery q(*c.connection, "DELETE FROM " + c.source + " WHERE rowid = ?");
+    q.Bind(1, key);
+    q.Step();
+    return sqlite3_changes(c.connection->db) != 0;
+  }
+};
+
 void ReadRow(RowCursor &c, void *record, EngineRecordProperties *properties) {
-  SqlQuery q(*c.connection, "SELECT " + ColumnList(c) + " FROM " + c.source + " WHERE rowid = ?");
-  q.Bind(1, c.rows[size_t(c.position)]);
-  if (!q.Step()) {
+  std::vector<uint8_t> image(c.recordSize, 0);
+  if (!c.store->Read(c, c.rows[size_t(c.position)], image.data())) {
     c.onRow = false;
     Fail(kEngRecordGone);
   }
-  c.readImage.assign(c.recordSize, 0);
-  for (size_t i = 0; i < c.fields.size(); ++i) Store(c.fields[i], q.get(), int(i), c.readImage.data());
+  c.readImage = std::move(image);
   c.onRow = true;
   if (record) std::memcpy(record, c.readImage.data(), c.recordSize);
   if (properties)
@@ -176,6 +219,11 @@ void RequireRow(const RowCursor &c) {
 }
 
 }  // namespace
+
+std::shared_ptr<RowStore> SqliteRows() {
+  static const std::shared_ptr<RowStore> store = std::make_shared<SqliteStore>();
+  return store;
+}
 
 bool ExactAnsi(std::string_view utf8, std::string &ansi) {
   ansi = Utf8ToAnsi(utf8);
@@ -231,9 +279,7 @@ std::vector<RowField> TableFields(SqlConnection &connection, const std::string &
 }
 
 void TakeKeyset(RowCursor &c, const std::string &orderBy) {
-  SqlQuery q(*c.connection, "SELECT rowid FROM " + c.source + (orderBy.empty() ? "" : " ORDER BY " + orderBy));
-  c.rows.clear();
-  while (q.Step()) c.rows.push_back(sqlite3_column_int64(q.get(), 0));
+  c.rows = c.store->Keys(c, orderBy);
   RowMoveTo(c, false);
 }
 
@@ -339,12 +385,7 @@ void RowPutField(RowCursor &c, int16_t field, void *record, const void *source) 
 void RowAppend(RowCursor &c, const void *record) {
   Writable(c);
   Require(record);
-  std::string marks;
-  for (size_t i = 0; i < c.fields.size(); ++i) marks += i ? ", ?" : "?";
-  SqlQuery q(*c.connection, "INSERT INTO " + c.source + " (" + ColumnList(c) + ") VALUES (" + marks + ")");
-  for (size_t i = 0; i < c.fields.size(); ++i) BindField(q, int(i + 1), c.fields[i], record);
-  q.Step();
-  c.rows.push_back(sqlite3_last_insert_rowid(c.connection->db));
+  c.rows.push_back(c.store->Insert(c, record));
   c.position = long(c.rows.size()) - 1;
   c.between = false;
   ReadRow(c, nullptr, nullptr);
@@ -354,25 +395,19 @@ void RowModify(RowCursor &c, const void *record) {
   Writable(c);
   Require(record);
   RequireRow(c);
-  std::string set, check;
-  std::vector<size_t> checked;
+  // Update mode 0 checks the key alone, 1 every field read, 2 the fields
+  // changed. Only changed fields are written, so that a change another user
+  // made to a field this one left alone stays.
+  std::vector<size_t> changed, checked;
   for (size_t i = 0; i < c.fields.size(); ++i) {
     const RowField &f = c.fields[i];
-    set += (set.empty() ? "" : ", ") + QuoteName(f.name) + " = ?";
-    bool changed = std::memcmp(At(f, record), At(f, c.readImage.data()), f.length) != 0 ||
+    bool differs = std::memcmp(At(f, record), At(f, c.readImage.data()), f.length) != 0 ||
                    IsNull(f, record) != IsNull(f, c.readImage.data());
-    if (c.updateMode == 1 || (c.updateMode == 2 && changed)) {
-      check += " AND " + QuoteName(f.name) + " IS ?";
-      checked.push_back(i);
-    }
+    if (differs) changed.push_back(i);
+    if (c.updateMode == 1 || (c.updateMode == 2 && differs)) checked.push_back(i);
   }
-  SqlQuery q(*c.connection, "UPDATE " + c.source + " SET " + set + " WHERE rowid = ?" + check);
-  int n = 1;
-  for (const RowField &f : c.fields) BindField(q, n++, f, record);
-  q.Bind(n++, c.rows[size_t(c.position)]);
-  for (size_t i : checked) BindField(q, n++, c.fields[i], c.readImage.data());
-  q.Step();
-  if (sqlite3_changes(c.connection->db) == 0) Fail(checked.empty() ? kEngRecordGone : kEngRecordChangedByAnother);
+  if (!changed.empty() && !c.store->Update(c, c.rows[size_t(c.position)], record, changed, checked))
+    Fail(checked.empty() ? kEngRecordGone : kEngRecordChangedByAnother);
   ReadRow(c, nullptr, nullptr);
 }
 
@@ -380,10 +415,7 @@ void RowDelete(RowCursor &c, void *record) {
   Writable(c);
   RequireRow(c);
   if (record) std::memcpy(record, c.readImage.data(), c.recordSize);
-  SqlQuery q(*c.connection, "DELETE FROM " + c.source + " WHERE rowid = ?");
-  q.Bind(1, c.rows[size_t(c.position)]);
-  q.Step();
-  bool gone = sqlite3_changes(c.connection->db) == 0;
+  bool gone = !c.store->Delete(c, c.rows[size_t(c.position)]);
   c.rows.erase(c.rows.begin() + c.position);
   // The cursor stays where the row was: the next fetch reads the row after it.
   c.between = true;

@@ -15,10 +15,43 @@
 #include "platform/engine/src/handle_table.h"
 #include "platform/engine/src/sql/sql_connection.h"
 
+class RowCursor;
+
+// The logical field types row cursors describe their fields with.
+namespace logical {
+constexpr uint16_t kString = 1, kDate = 2, kBool = 4, kInt = 6, kDouble = 7, kBytes = 9, kTime = 10,
+                   kTimestamp = 11;
+}  // namespace logical
+
+// Where a row cursor's rows live. Each row has a key, an int64 the cursor
+// keeps in its keyset and hands out as its bookmark (SQLite's rowid, or an
+// entry of a server's key table).
+class RowStore {
+ public:
+  virtual ~RowStore() = default;
+  // Every row's key in the order an ORDER BY clause gives (empty: the store's own order).
+  virtual std::vector<int64_t> Keys(RowCursor &c, const std::string &orderBy) = 0;
+  // The row of the key into the record; false when the row is gone.
+  virtual bool Read(RowCursor &c, int64_t key, void *record) = 0;
+  // Adds the record as a row; its key.
+  virtual int64_t Insert(RowCursor &c, const void *record) = 0;
+  // Writes the changed fields of the record into the row of the key when
+  // the checked fields still hold their values in c.readImage; false when
+  // no row matched.
+  virtual bool Update(RowCursor &c, int64_t key, const void *record, const std::vector<size_t> &changed,
+                      const std::vector<size_t> &checked) = 0;
+  // False when the row was already gone.
+  virtual bool Delete(RowCursor &c, int64_t key) = 0;
+};
+
+// Rows of a table of an SQLite connection, keyed by rowid (c.source names it).
+std::shared_ptr<RowStore> SqliteRows();
+
 struct RowField {
   std::string name;
   uint16_t type = 1;  // logical type
   uint16_t width = 0; // characters of a string, bytes of raw data
+  uint32_t serverType = 0;  // a server's own type of the column (PostgreSQL: its type oid)
   uint16_t offset = 0, length = 0, nullOffset = 0;
 };
 
@@ -27,7 +60,8 @@ class RowCursor : public EngineObject {
   static constexpr HandleKind kKind = HandleKind::RowCursor;
   HandleKind Kind() const override { return kKind; }
 
-  std::shared_ptr<SqlConnection> connection;
+  std::shared_ptr<RowStore> store = SqliteRows();
+  std::shared_ptr<SqlConnection> connection;  // the SQLite connection of an SQLite store
   ENGHandle database = 0;
   std::string source;     // the quoted table rows are read from
   std::string tableName;  // as the cursor reports it
@@ -49,10 +83,22 @@ class RowCursor : public EngineObject {
 // 'HH:MM:SS.sss'.
 std::string DateText(int32_t date);
 std::string TimeText(uint32_t ms);
+std::string TimestampText(double ts);
+// Their readers: false for a text that is no date or time.
+bool ParseDate(const char *text, int32_t &date);
+bool ParseTime(const char *text, uint32_t &ms);
+// A date, time or timestamp field's value from its SQL text into its place
+// in the record; false (a zero value) when the text is none or unreadable.
+bool StoreTemporal(const RowField &f, const char *text, uint8_t *out);
 
 // SQL's UTF-8 text as the engine's code page 1252; false when a character
 // has no byte there.
 bool ExactAnsi(std::string_view utf8, std::string &ansi);
+
+// A field's bytes in a record, and its null byte there.
+uint8_t *At(const RowField &f, void *record);
+const uint8_t *At(const RowField &f, const void *record);
+bool IsNull(const RowField &f, const void *record);
 
 // Lays out the fields (offsets, lengths, null bytes) and the record size.
 void LayOut(RowCursor &c);

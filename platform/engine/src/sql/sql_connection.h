@@ -30,7 +30,6 @@ struct SqlConnection {
   sqlite3 *db = nullptr;
   ENGHandle database = 0;
   bool local = false;        // a standard database's connection
-  int transactionDepth = 0;  // 0 none, 1 BEGIN, 2... savepoints
   uint32_t answers = 0;      // answer tables made so far
   std::optional<EngineError> engineFailure;  // set by a virtual table's failing engine call
   std::string pendingTable;  // the table name a virtual table being made opens

@@ -20,7 +20,7 @@
 namespace {
 
 constexpr int kMaxAttachments = 64;
-constexpr uint32_t kCallbackQueryCancel = 20, kCallbackProgress = 23;
+constexpr uint32_t kCallbackProgress = 23;
 constexpr uint16_t kProgressRecordSize = 130;
 constexpr uint32_t kCancel = 2;
 constexpr auto kCallbackPeriod = std::chrono::milliseconds(250);
@@ -107,14 +107,16 @@ std::string ResolveAliasReference(const std::string &name) {
   return directory + (directory.empty() || directory.back() == '\\' ? "" : "\\") + name.substr(second + 1);
 }
 
-// Calls the session's callback of a type (no record) while a statement
-// runs; answers true when the host asks to stop.
+}  // namespace
+
 bool HostStops(uint32_t type) {
   Session &s = CurrentSession();
   auto found = s.callbacks.find({0, type});
   if (found == s.callbacks.end() || !found->second.function) return false;
   return found->second.function(type, found->second.clientData, found->second.record) == kCancel;
 }
+
+namespace {
 
 // Calls the query-cancel callback at most every 250 ms while SQLite works.
 struct CancelWatch {
@@ -348,7 +350,13 @@ std::shared_ptr<SqlConnection> ConnectionOf(ENGHandle database) {
 
 void PrepareStatement(Statement &s, const std::string &text) {
   s.query.reset();
+  s.server.reset();
   s.parameters.clear();
+  if (!s.connection) {
+    s.text = text;
+    s.server = ServerOf(s.database).Prepare(text);
+    return;
+  }
   SqlConnection &c = *s.connection;
   s.text = c.local ? PreScan(text) : text;
   s.definition = c.local && IsDefinition(s.text);
@@ -373,7 +381,7 @@ void PrepareStatement(Statement &s, const std::string &text) {
 }
 
 void BindParameters(Statement &s, uint16_t count, const EngineFieldDescriptor *descriptors, const uint8_t *values) {
-  if (!s.query && !s.definition) Fail(kEngNotApplicable, "The statement is not prepared.");
+  if (!s.query && !s.definition && !s.server) Fail(kEngNotApplicable, "The statement is not prepared.");
   if (count && (!descriptors || !values)) Fail(kEngNotApplicable);
   std::vector<SqlParameter> parameters;
   for (uint16_t i = 0; i < count; ++i) {
@@ -422,10 +430,17 @@ void BindParameters(Statement &s, uint16_t count, const EngineFieldDescriptor *d
     }
     parameters.push_back(p);
   }
-  s.parameters = std::move(parameters);
+  if (s.server) s.server->Bind(std::move(parameters));
+  else s.parameters = std::move(parameters);
 }
 
 ENGHandle ExecuteStatement(Statement &s) {
+  if (s.server) {
+    std::unique_ptr<RowCursor> answer = s.server->Execute(s.answerMode);
+    if (!answer) return 0;
+    answer->owner = Engine().currentSession;
+    return Engine().handles.Add(std::move(answer));
+  }
   if (s.definition) {
     RunDefinition(*s.connection, s.text);
     return 0;
@@ -449,4 +464,18 @@ ENGHandle ExecuteStatement(Statement &s) {
     c = SnapshotAnswer(s);
   }
   return Engine().handles.Add(std::move(c));
+}
+
+std::string FieldOrigin(Statement &s, const std::string &column) {
+  if (s.server) return s.server->Origin(column);
+  sqlite3_stmt *q = s.query ? s.query->get() : nullptr;
+  if (!q) Fail(kEngNotApplicable, "The statement is not prepared.");
+  for (int i = 0; i < sqlite3_column_count(q); ++i) {
+    const char *name = sqlite3_column_name(q, i);
+    if (name && strcasecmp(name, column.c_str()) == 0) {
+      const char *table = sqlite3_column_table_name(q, i);
+      return table ? table : "";
+    }
+  }
+  FailWith(kEngBadField, kContextField, column);
 }

@@ -1,7 +1,7 @@
 // SQL statements on a database: prepared text, bound parameters, the
 // statement properties, and execution into answers. On a standard database
 // the text is local SQL over our tables; on an SQLite alias it runs on the
-// alias's file.
+// alias's file; a PostgreSQL server prepares and runs its own.
 #pragma once
 
 #include <chrono>
@@ -12,6 +12,7 @@
 #include "platform/engine/include/corda/engine.h"
 #include "platform/engine/src/handle_table.h"
 #include "platform/engine/src/session.h"
+#include "platform/engine/src/sql/server_driver.h"
 #include "platform/engine/src/sql/sql_connection.h"
 
 // A parameter value as bound.
@@ -31,6 +32,7 @@ class Statement : public EngineObject {
   std::shared_ptr<SqlConnection> connection;
   std::string text;  // as prepared (names resolved)
   std::unique_ptr<SqlQuery> query;  // null for a local definition
+  std::unique_ptr<ServerStatement> server;  // a statement prepared by a server itself
   bool definition = false;
   std::vector<SqlParameter> parameters;
   uint32_t answerMode = 0;  // 1 live required, 2 snapshot, 0 either (a snapshot)
@@ -47,6 +49,11 @@ class Progress {
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
+constexpr uint32_t kCallbackQueryCancel = 20;
+// Calls the session's callback of a type (no record) while a statement
+// runs; answers true when the host asks to stop.
+bool HostStops(uint32_t type);
+
 // The connection statements on the database run on (a standard database's
 // is made with its first statement).
 std::shared_ptr<SqlConnection> ConnectionOf(ENGHandle database);
@@ -54,6 +61,9 @@ std::shared_ptr<SqlConnection> ConnectionOf(ENGHandle database);
 void PrepareStatement(Statement &s, const std::string &text);
 // Binds "?" markers in order from 62-byte descriptors over a value record.
 void BindParameters(Statement &s, uint16_t count, const EngineFieldDescriptor *descriptors, const uint8_t *values);
+// The table a column of the statement's answer comes from (empty for an
+// expression); 0x2734 when the answer has no such column.
+std::string FieldOrigin(Statement &s, const std::string &column);
 // Runs the statement; a query's answer becomes a row cursor (its handle),
 // other statements give 0.
 ENGHandle ExecuteStatement(Statement &s);

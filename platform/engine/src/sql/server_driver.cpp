@@ -1,0 +1,74 @@
+// The parts every server alias shares: transaction levels over BEGIN and
+// savepoints, the SQL trace through the session's callback 27, and the
+// answers of a server without stored procedures.
+#include "platform/engine/src/sql/server_driver.h"
+
+#include <cstring>
+
+#include "platform/engine/src/engine_state.h"
+
+namespace {
+
+constexpr uint16_t kCommit = 0, kRollback = 2;
+constexpr uint32_t kCallbackTrace = 27;
+constexpr size_t kTraceHeader = 6;  // u32 category, u16 length, then the text
+
+std::string Savepoint(int level) { return "level" + std::to_string(level); }
+
+}  // namespace
+
+void ServerDriver::ListProcedures(ListCursor &list) { list.recordSize = sizeof(EngineProcedureListRecord); }
+
+void ServerDriver::ListParameters(const std::string &procedure, ListCursor &) {
+  FailWith(kEngFileNotFound, kContextObject, procedure, "The server has no stored procedures.");
+}
+
+std::unique_ptr<ServerStatement> ServerDriver::PrepareProcedure(const std::string &procedure, uint16_t,
+                                                                const EngineProcedureParameter *, uint8_t *) {
+  FailWith(kEngFileNotFound, kContextObject, procedure, "The server has no stored procedures.");
+}
+
+ENGHandle ServerDriver::Begin(uint16_t isolation) {
+  std::string text = depth_ == 0 ? BeginText(isolation) : "SAVEPOINT " + Savepoint(depth_);
+  Trace(kTraceTransaction, text);
+  Run(text);
+  return ENGHandle(++depth_);
+}
+
+void ServerDriver::End(ENGHandle level, uint16_t how) {
+  if (depth_ == 0 || level != ENGHandle(depth_)) Fail(kEngNotApplicable, "Only the innermost open transaction can end.");
+  if (how != kCommit && how != kRollback) Fail(kEngNotApplicable);
+  std::vector<std::string> texts;
+  std::string savepoint = Savepoint(depth_ - 1);
+  if (depth_ == 1) texts = {how == kCommit ? "COMMIT" : "ROLLBACK"};
+  else if (how == kCommit) texts = {"RELEASE " + savepoint};
+  else texts = {"ROLLBACK TO " + savepoint, "RELEASE " + savepoint};
+  for (const std::string &text : texts) {
+    Trace(kTraceTransaction, text);
+    Run(text);
+  }
+  --depth_;
+}
+
+void ServerDriver::Trace(uint32_t category, const std::string &text) {
+  if (!(traceFlags & category)) return;
+  Session &s = CurrentSession();
+  auto found = s.callbacks.find({0, kCallbackTrace});
+  if (found == s.callbacks.end() || !found->second.function || !found->second.record ||
+      found->second.recordSize <= kTraceHeader)
+    return;
+  auto *record = static_cast<uint8_t *>(found->second.record);
+  uint16_t length = uint16_t(std::min<size_t>(text.size(), found->second.recordSize - kTraceHeader - 1));
+  std::memcpy(record, &category, 4);
+  std::memcpy(record + 4, &length, 2);
+  std::memcpy(record + kTraceHeader, text.data(), length);
+  record[kTraceHeader + length] = 0;
+  found->second.function(kCallbackTrace, found->second.clientData, record);
+}
+
+ServerDriver &ServerOf(ENGHandle database) {
+  CurrentSession();
+  Database &d = Engine().handles.As<Database>(database);
+  if (!d.server) Fail(kEngNotApplicable, "Not possible on a standard database.");
+  return *d.server;
+}

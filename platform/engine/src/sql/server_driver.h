@@ -1,0 +1,77 @@
+// What every server alias offers the engine: table cursors, the table
+// catalogue, transactions with savepoints, statements, stored procedures,
+// properties and the SQL trace. One implementation per kind of server
+// (SQLite database files, PostgreSQL through libpq); the transaction levels
+// and the trace are kept here for all of them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/engine/include/corda/engine.h"
+#include "platform/engine/src/handle_table.h"
+#include "platform/engine/src/session.h"
+
+class RowCursor;
+struct SqlParameter;
+
+// A prepared statement of a server.
+class ServerStatement {
+ public:
+  virtual ~ServerStatement() = default;
+  virtual void Bind(std::vector<SqlParameter> parameters) = 0;
+  // Runs it; a query's answer as a row cursor, else null.
+  virtual std::unique_ptr<RowCursor> Execute(uint32_t answerMode) = 0;
+  // The table a column of the answer comes from; empty for an expression.
+  virtual std::string Origin(const std::string &column) = 0;
+};
+
+class ServerDriver {
+ public:
+  virtual ~ServerDriver() = default;
+
+  // The driver's name as property 0x40002 and the cursors report it.
+  virtual std::string Name() const = 0;
+  // A cursor over a table (found without regard to case; 0x2301 when missing).
+  virtual std::unique_ptr<RowCursor> OpenTable(const std::string &name, bool readOnly) = 0;
+  // The tables (pattern with * and ?) as EngineTableListRecords.
+  virtual void ListTables(bool systemTables, const std::string &pattern, ListCursor &list) = 0;
+  // A statement of the server's own dialect; null when statements run on
+  // the database's SQL connection instead.
+  virtual std::unique_ptr<ServerStatement> Prepare(const std::string &text) = 0;
+  // Stored procedures (1120, 1121, 1122); a server without them lists none.
+  virtual void ListProcedures(ListCursor &list);
+  virtual void ListParameters(const std::string &procedure, ListCursor &list);
+  virtual std::unique_ptr<ServerStatement> PrepareProcedure(const std::string &procedure, uint16_t count,
+                                                            const EngineProcedureParameter *descriptors, uint8_t *values);
+  // Forgets what is known of a table's columns and keys (after definitions).
+  virtual void ForgetTable(const std::string &name) = 0;
+  virtual uint16_t Version() = 0;
+  // The schema the logged-on user's tables are made in.
+  virtual std::string Schema() = 0;
+
+  // Transactions: the first level is BEGIN, inner levels savepoints; only
+  // the innermost level ends. The level is the transaction's handle.
+  ENGHandle Begin(uint16_t isolation);
+  void End(ENGHandle level, uint16_t how);
+
+  // Sends a text to the session's SQL trace (callback 27) when it is
+  // registered and the category is among the flags asked for.
+  void Trace(uint32_t category, const std::string &text);
+  uint16_t traceFlags = 0xFFFF;
+
+  static constexpr uint32_t kTraceStatement = 1, kTraceTransaction = 2, kTraceConnection = 4,
+                            kTraceServerMessage = 8;
+
+ protected:
+  // Runs a statement without rows or parameters.
+  virtual void Run(const std::string &text) = 0;
+  virtual std::string BeginText(uint16_t isolation) = 0;
+
+  int depth_ = 0;
+};
+
+// The server of a database handle; 0x2A04 for a standard database.
+ServerDriver &ServerOf(ENGHandle database);

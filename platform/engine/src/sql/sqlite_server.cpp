@@ -1,0 +1,78 @@
+// The SQLite server driver: the alias's database file through one SQLite
+// connection, its tables read and written by rowid.
+#include "platform/engine/src/sql/sqlite_server.h"
+
+#include "platform/engine/src/configuration.h"
+#include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/sql/row_cursor.h"
+
+namespace {
+
+class SqliteServer : public ServerDriver {
+ public:
+  explicit SqliteServer(std::shared_ptr<SqlConnection> connection) : connection_(std::move(connection)) {}
+
+  std::string Name() const override { return "SQLITE"; }
+
+  std::unique_ptr<RowCursor> OpenTable(const std::string &table, bool readOnly) override {
+    SqlQuery exists(*connection_, "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
+    exists.Bind(1, table);
+    if (!exists.Step()) FailWith(kEngFileNotFound, kContextTable, table);
+    std::string name = reinterpret_cast<const char *>(sqlite3_column_text(exists.get(), 0));
+    auto c = std::make_unique<RowCursor>();
+    c->connection = connection_;
+    c->database = connection_->database;
+    c->source = "main." + QuoteName(name);
+    c->tableName = name;
+    c->driverType = Name();
+    c->readOnly = readOnly;
+    c->fields = TableFields(*connection_, "main", name);
+    LayOut(*c);
+    TakeKeyset(*c);
+    return c;
+  }
+
+  void ListTables(bool systemTables, const std::string &pattern, ListCursor &list) override {
+    std::string like = pattern;
+    for (char &ch : like) {
+      if (ch == '*') ch = '%';
+      if (ch == '?') ch = '_';
+    }
+    SqlQuery q(*connection_,
+               "SELECT name FROM main.sqlite_master WHERE type = 'table' AND (?1 = '' OR name LIKE ?1)"
+               " AND (?2 <> 0 OR name NOT LIKE 'sqlite\\_%' ESCAPE '\\') ORDER BY name");
+    q.Bind(1, like);
+    q.Bind(2, int64_t(systemTables));
+    list.recordSize = sizeof(EngineTableListRecord);
+    while (q.Step()) {
+      EngineTableListRecord r{};
+      CopyText(r.name, reinterpret_cast<const char *>(sqlite3_column_text(q.get(), 0)), sizeof r.name);
+      SqlQuery count(*connection_, "SELECT count(*) FROM main." + QuoteName(r.name));
+      count.Step();
+      r.recordCount = int32_t(sqlite3_column_int64(count.get(), 0));
+      list.Append(r);
+    }
+  }
+
+  std::unique_ptr<ServerStatement> Prepare(const std::string &) override { return nullptr; }
+
+  // Columns are read from the file at each open: nothing is kept to forget.
+  void ForgetTable(const std::string &) override {}
+
+  std::string Schema() override { return "main"; }
+  uint16_t Version() override { return uint16_t(sqlite3_libversion_number() / 1000000); }
+
+ protected:
+  void Run(const std::string &text) override { connection_->Run(text); }
+  // SQLite keeps every transaction serializable, the strictest of the levels asked for.
+  std::string BeginText(uint16_t) override { return "BEGIN"; }
+
+ private:
+  std::shared_ptr<SqlConnection> connection_;
+};
+
+}  // namespace
+
+std::shared_ptr<ServerDriver> NewSqliteServer(std::shared_ptr<SqlConnection> connection) {
+  return std::make_shared<SqliteServer>(std::move(connection));
+}
