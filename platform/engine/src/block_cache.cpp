@@ -5,10 +5,12 @@
 #include "platform/engine/src/block_cache.h"
 
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 #include "platform/engine/src/engine_error.h"
@@ -18,14 +20,24 @@ namespace {
 size_t budget = 64u * 1024 * 1024;
 size_t cachedBytes = 0;  // every cache of the process
 
-ssize_t FullPread(int fd, uint8_t *buffer, size_t count, uint64_t offset) {
-  size_t done = 0;
-  while (done < count) {
-    ssize_t n = pread(fd, buffer + done, count - done, off_t(offset + done));
+// Reads bytes into the parts in turn until they are full or the file ends;
+// returns how many were read, or -1.
+ssize_t FullPreadv(int fd, std::vector<iovec> &parts, uint64_t offset) {
+  size_t done = 0, next = 0;
+  while (next < parts.size()) {
+    ssize_t n = preadv(fd, parts.data() + next, int(std::min<size_t>(parts.size() - next, IOV_MAX)),
+                       off_t(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return -1;
     if (n == 0) break;
     done += size_t(n);
+    for (auto left = size_t(n); left > 0;) {  // past the parts now full
+      size_t used = std::min(left, parts[next].iov_len);
+      parts[next].iov_base = static_cast<uint8_t *>(parts[next].iov_base) + used;
+      parts[next].iov_len -= used;
+      left -= used;
+      if (parts[next].iov_len == 0) ++next;
+    }
   }
   return ssize_t(done);
 }
@@ -58,17 +70,21 @@ BlockCache::Pin::Pin(Pin &&other) noexcept : cache_(other.cache_), number_(other
 }
 
 void BlockCache::Load(uint64_t first, size_t count) {
-  std::vector<uint8_t> buffer(count * blockSize_);
-  ssize_t n = FullPread(descriptor_, buffer.data(), buffer.size(), first * blockSize_);
-  ++readCalls_;
-  if (n < 0) FailOs(errno, "");
+  // One read for the window, straight into the blocks' own bytes.
+  std::vector<std::unique_ptr<Block>> loaded(count);
+  std::vector<iovec> parts(count);
   for (size_t i = 0; i < count; ++i) {
-    auto block = std::make_unique<Block>();
-    block->data.assign(buffer.begin() + long(i * blockSize_), buffer.begin() + long((i + 1) * blockSize_));
+    loaded[i] = std::make_unique<Block>();
+    loaded[i]->data.resize(blockSize_);
+    parts[i] = {loaded[i]->data.data(), blockSize_};
+  }
+  ++readCalls_;
+  if (FullPreadv(descriptor_, parts, first * blockSize_) < 0) FailOs(errno, "");
+  for (size_t i = 0; i < count; ++i) {
     uint64_t start = (first + i) * blockSize_;
-    block->valid = size_ > start ? size_t(std::min<uint64_t>(blockSize_, size_ - start)) : 0;
+    loaded[i]->valid = size_ > start ? size_t(std::min<uint64_t>(blockSize_, size_ - start)) : 0;
     cachedBytes += blockSize_;
-    blocks_[first + i] = std::move(block);
+    blocks_[first + i] = std::move(loaded[i]);
   }
 }
 
