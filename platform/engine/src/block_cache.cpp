@@ -84,23 +84,62 @@ void BlockCache::Load(uint64_t first, size_t count) {
     uint64_t start = (first + i) * blockSize_;
     loaded[i]->valid = size_ > start ? size_t(std::min<uint64_t>(blockSize_, size_ - start)) : 0;
     cachedBytes += blockSize_;
-    blocks_[first + i] = std::move(loaded[i]);
+    Keep(first + i, std::move(loaded[i]));
   }
 }
 
-BlockCache::Pin BlockCache::Get(uint64_t number) {
+BlockCache::Block *BlockCache::Find(uint64_t number) const {
+  if (number < direct_.size()) return direct_[number];
   auto found = blocks_.find(number);
-  if (found == blocks_.end()) {
+  return found == blocks_.end() ? nullptr : found->second.get();
+}
+
+void BlockCache::Keep(uint64_t number, std::unique_ptr<Block> block) {
+  constexpr uint64_t kAppendReach = 16;
+  if (number >= direct_.size() && number <= size_ / blockSize_ + kAppendReach) {
+    // Grown by doubling; blocks cached before under numbers it now covers move in.
+    size_t from = direct_.size();
+    direct_.resize(std::max<size_t>(size_t(number) + 1, 2 * from), nullptr);
+    for (auto it = blocks_.lower_bound(from); it != blocks_.end() && it->first < direct_.size(); ++it)
+      direct_[it->first] = it->second.get();
+  }
+  if (number < direct_.size()) direct_[number] = block.get();
+  blocks_[number] = std::move(block);
+}
+
+BlockCache::Blocks::iterator BlockCache::Forget(Blocks::iterator it) {
+  if (it->first < direct_.size()) direct_[it->first] = nullptr;
+  cachedBytes -= it->second->data.size();
+  return blocks_.erase(it);
+}
+
+BlockCache::Pin BlockCache::Get(uint64_t number) {
+  Block *found = Find(number);
+  if (!found) {
     // Sequential misses double the window; anything else starts again at one block.
     window_ = number == lastMiss_ + 1 ? std::min(window_ * 2, kMaxReadAhead / blockSize_) : 1;
     size_t count = 1;
-    while (count < window_ && !blocks_.count(number + count) && (number + count) * blockSize_ < size_) ++count;
+    while (count < window_ && !Find(number + count) && (number + count) * blockSize_ < size_) ++count;
     lastMiss_ = number + count - 1;
     EvictOverBudget();
     Load(number, count);
-    found = blocks_.find(number);
+    found = Find(number);
   }
-  return Pin(*this, number, *found->second);
+  return Pin(*this, number, *found);
+}
+
+BlockCache::View BlockCache::Look(uint64_t offset, size_t count) {
+  View view;
+  size_t within = size_t(offset % blockSize_);
+  if (within + count <= blockSize_ && offset + count <= size_) {
+    view.pin_.emplace(Get(offset / blockSize_));
+    view.data_ = view.pin_->Data() + within;
+  } else {
+    view.copy_.resize(count);
+    Read(offset, view.copy_.data(), count);
+    view.data_ = view.copy_.data();
+  }
+  return view;
 }
 
 void BlockCache::Read(uint64_t offset, void *buffer, size_t count) {
@@ -129,7 +168,7 @@ void BlockCache::Write(uint64_t offset, const void *buffer, size_t count) {
     size_t within = size_t(offset % blockSize_);
     size_t n = std::min(count, blockSize_ - within);
     Pin pin = Get(number);
-    Block &block = *blocks_[number];
+    Block &block = *pin.block_;
     std::memcpy(pin.Data() + within, in, n);
     block.dirtyFrom = block.dirty ? std::min(block.dirtyFrom, within) : within;
     block.dirtyTo = block.dirty ? std::max(block.dirtyTo, within + n) : within + n;
@@ -146,8 +185,7 @@ void BlockCache::Truncate(uint64_t size) {
   for (auto it = blocks_.begin(); it != blocks_.end();) {
     uint64_t start = it->first * blockSize_;
     if (start >= size && it->second->pins == 0) {
-      cachedBytes -= it->second->data.size();
-      it = blocks_.erase(it);
+      it = Forget(it);
       continue;
     }
     if (start < size && start + it->second->valid > size) {
@@ -185,8 +223,7 @@ void BlockCache::Flush(bool durable) {
 void BlockCache::DropClean() {
   for (auto it = blocks_.begin(); it != blocks_.end();) {
     if (!it->second->dirty && it->second->pins == 0) {
-      cachedBytes -= it->second->data.size();
-      it = blocks_.erase(it);
+      it = Forget(it);
     } else {
       ++it;
     }
@@ -216,7 +253,6 @@ void BlockCache::EvictOverBudget() {
       continue;
     }
     if (block.dirty) WriteBack(it->first, block);
-    cachedBytes -= block.data.size();
-    blocks_.erase(it);
+    Forget(it);
   }
 }
