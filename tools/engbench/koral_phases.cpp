@@ -26,6 +26,14 @@ void Check(ENGResult r, std::string_view what) {
   if (r != kEngOk) Fail(std::string(what) + " failed: " + std::to_string(r));
 }
 
+// A field's number text (right-aligned) as a double; 0 when it is none.
+double Number(const char *text) {
+  while (*text == ' ') ++text;
+  double value = 0;
+  std::from_chars(text, text + std::strlen(text), value);
+  return value;
+}
+
 // A number with a fixed count of decimals, as "%.*f" writes it.
 std::string Fixed(double value, int decimals) {
   char text[32];
@@ -128,7 +136,7 @@ class Engine {
     while ((r = EngineFetchNextRecord(cursor, 0, record.data(), nullptr)) == kEngOk) {
       char text[16];
       Check(EngineGetFieldValue(cursor, kAmount, record.data(), text, nullptr), "reading AMOUNT");
-      sum += std::atof(text);
+      sum += Number(text);
       each(record.data());
     }
     Require(r == kEngEndOfCursor, "a scan ended with " + std::to_string(r));
@@ -194,7 +202,7 @@ std::vector<Timing> RunKoral(const std::vector<Row> &rows, const std::string &fo
     EngineRecordProperties p{};
     uint32_t updated = 0;
     while (EngineFetchNextRecord(e.cursor, 0, record.data(), &p) == kEngOk) {
-      e.Put(record.data(), kAmount, Fixed(std::atof(e.Get(record.data(), kAmount).c_str()) * 1.1, 2));
+      e.Put(record.data(), kAmount, Fixed(Number(e.Get(record.data(), kAmount).c_str()) * 1.1, 2));
       e.Put(record.data(), kCity, CityName(NewCity(rows.at(p.recordNumber - 1))));
       Check(EngineModifyRecord(e.cursor, record.data(), 0), "updating a record");
       ++updated;
