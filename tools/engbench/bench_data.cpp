@@ -45,8 +45,6 @@ double AmountSum(const std::vector<Row> &rows, bool updated) {
   return double(hundredths) / 100;
 }
 
-void Require(bool holds, const std::string &what) {
-  if (!holds) throw CheckFailed{what};
-}
+void Fail(std::string what) { throw CheckFailed{std::move(what)}; }
 
 }  // namespace engbench

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace engbench {
@@ -46,6 +47,11 @@ Timing Timed(const char *phase, size_t records, F &&work) {
   return {phase, spent.count(), records};
 }
 
-void Require(bool holds, const std::string &what);
+// Ends the run with what failed; the message is built only then, so checks
+// inside the timed loops cost a comparison.
+[[noreturn]] void Fail(std::string what);
+inline void Require(bool holds, std::string_view what) {
+  if (!holds) Fail(std::string(what));
+}
 
 }  // namespace engbench

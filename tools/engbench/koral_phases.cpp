@@ -3,6 +3,7 @@
 // built through a C++ index host, checked seeks on the ID tag, an update of
 // every record and scans in natural and UPPER(NAME) order.
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -21,7 +22,23 @@ namespace {
 
 enum Field : int16_t { kId = 1, kName, kCity, kBorn, kAmount, kFlag, kNote };
 
-void Check(ENGResult r, const std::string &what) { Require(r == kEngOk, what + " failed: " + std::to_string(r)); }
+void Check(ENGResult r, std::string_view what) {
+  if (r != kEngOk) Fail(std::string(what) + " failed: " + std::to_string(r));
+}
+
+// A field's number text (right-aligned) as a double; 0 when it is none.
+double Number(const char *text) {
+  while (*text == ' ') ++text;
+  double value = 0;
+  std::from_chars(text, text + std::strlen(text), value);
+  return value;
+}
+
+// A number with a fixed count of decimals, as "%.*f" writes it.
+std::string Fixed(double value, int decimals) {
+  char text[32];
+  return std::string(text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals).ptr);
+}
 
 class Engine {
  public:
@@ -78,13 +95,11 @@ class Engine {
 
   void Fill(uint8_t *record, const Row &row) {
     EngineInitialiseRecordBuffer(cursor, record);
-    char amount[24];
-    std::snprintf(amount, sizeof amount, "%.1f", double(row.tenths) / 10);
     Put(record, kId, std::to_string(row.id));
     Put(record, kName, row.name);
     Put(record, kCity, CityName(row.city));
     Put(record, kBorn, row.born);
-    Put(record, kAmount, amount);
+    Put(record, kAmount, Fixed(double(row.tenths) / 10, 1));
     Put(record, kFlag, row.flag ? "T" : "F");
     if (!row.note.empty()) {
       ENGResult r = EngineOpenBLOBField(cursor, record, kNote, 0);
@@ -121,7 +136,7 @@ class Engine {
     while ((r = EngineFetchNextRecord(cursor, 0, record.data(), nullptr)) == kEngOk) {
       char text[16];
       Check(EngineGetFieldValue(cursor, kAmount, record.data(), text, nullptr), "reading AMOUNT");
-      sum += std::atof(text);
+      sum += Number(text);
       each(record.data());
     }
     Require(r == kEngEndOfCursor, "a scan ended with " + std::to_string(r));
@@ -175,7 +190,7 @@ std::vector<Timing> RunKoral(const std::vector<Row> &rows, const std::string &fo
     for (uint32_t i = 0; i < count; ++i) {
       std::string id = std::to_string(1 + random() % count);
       e.Put(key.data(), kId, id);
-      Check(EngineOrdinal254(e.cursor, 1, 1, 0, key.data(), record.data()), "seeking ID " + id);
+      Check(EngineOrdinal254(e.cursor, 1, 1, 0, key.data(), record.data()), "seeking an ID");
       Require(std::atoi(e.Get(record.data(), kId).c_str()) == std::atoi(id.c_str()), "a seek found another ID");
     }
   }));
@@ -187,9 +202,7 @@ std::vector<Timing> RunKoral(const std::vector<Row> &rows, const std::string &fo
     EngineRecordProperties p{};
     uint32_t updated = 0;
     while (EngineFetchNextRecord(e.cursor, 0, record.data(), &p) == kEngOk) {
-      char amount[24];
-      std::snprintf(amount, sizeof amount, "%.2f", std::atof(e.Get(record.data(), kAmount).c_str()) * 1.1);
-      e.Put(record.data(), kAmount, amount);
+      e.Put(record.data(), kAmount, Fixed(Number(e.Get(record.data(), kAmount).c_str()) * 1.1, 2));
       e.Put(record.data(), kCity, CityName(NewCity(rows.at(p.recordNumber - 1))));
       Check(EngineModifyRecord(e.cursor, record.data(), 0), "updating a record");
       ++updated;

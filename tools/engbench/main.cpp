@@ -1,52 +1,113 @@
-// engbench [N [AUTOCOMMIT_N]]: the engine benchmark. Builds the same N
-// records (default 50,000) with our engine and with SQLite in a temporary
-// folder, times each phase on both and prints one CSV line per phase with
-// the ratio of the times per record (ours / SQLite). SQLite's one-by-one
-// inserts in autocommit wait for the disk at every row, so they may be
-// measured on the first AUTOCOMMIT_N rows only (default N). Every seek and
-// sum is checked; a wrong result ends the run with status 1, so it also
-// serves as a correctness run.
+// engbench [--json FILE] [N [AUTOCOMMIT_N]]: the engine benchmark. Builds
+// the same N records (default 50,000) with our engine and with SQLite in a
+// temporary folder, times each phase on both and prints one CSV line per
+// phase with the ratio of the times per record (ours / SQLite); everything
+// runs twice, a first run on cold caches and a second one after it. SQLite's
+// one-by-one inserts in autocommit wait for the disk at every row, so they
+// may be measured on the first AUTOCOMMIT_N rows only (default N). Every
+// seek and sum is checked; a wrong result ends the run with status 1, so it
+// also serves as a correctness run. --json writes a summary of both runs.
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "tools/engbench/phases.h"
 
+namespace {
+
+using namespace engbench;
+
+struct Run {
+  std::vector<Timing> ours, theirs;
+};
+
+double PerRecord(const Timing &t) { return t.seconds / double(t.records); }
+
+const Timing &Phase(const std::vector<Timing> &timings, const char *phase) {
+  for (const Timing &t : timings)
+    if (t.phase == phase) return t;
+  Fail(std::string("no phase ") + phase);
+}
+
+// Both runs' figures, and our appends and updates (outside a transaction)
+// against SQLite's inserts inside one, the comparison the engine aims at.
+bool WriteJson(const std::string &file, const std::vector<Run> &runs, long count, long autocommit) {
+  std::FILE *out = std::fopen(file.c_str(), "w");
+  if (!out) return false;
+  std::fprintf(out, "{\n  \"records\": %ld,\n  \"autocommit_records\": %ld,\n  \"runs\": [", count, autocommit);
+  for (size_t r = 0; r < runs.size(); ++r) {
+    const Run &run = runs[r];
+    std::fprintf(out, "%s\n    {\n      \"phases\": [", r ? "," : "");
+    for (size_t i = 0; i < run.ours.size(); ++i) {
+      const Timing &a = run.ours[i], &b = run.theirs[i];
+      std::fprintf(out,
+                   "%s\n        {\"phase\": \"%s\", \"koral_records\": %zu, \"koral_seconds\": %.6f, "
+                   "\"sqlite_records\": %zu, \"sqlite_seconds\": %.6f, \"ratio\": %.4f}",
+                   i ? "," : "", a.phase.c_str(), a.records, a.seconds, b.records, b.seconds,
+                   PerRecord(a) / PerRecord(b));
+    }
+    const double inserts = PerRecord(Phase(run.theirs, "append_block"));
+    std::fprintf(out,
+                 "\n      ],\n      \"against_sqlite_inserts_in_one_transaction\": "
+                 "{\"append_one\": %.4f, \"update\": %.4f}\n    }",
+                 PerRecord(Phase(run.ours, "append_one")) / inserts, PerRecord(Phase(run.ours, "update")) / inserts);
+  }
+  std::fprintf(out, "\n  ]\n}\n");
+  return std::fclose(out) == 0;
+}
+
+}  // namespace
+
 int main(int argc, char **argv) {
-  using namespace engbench;
-  long count = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 50000;
-  long autocommit = argc > 2 ? std::strtol(argv[2], nullptr, 10) : count;
-  if (argc > 3 || count < 1 || count > 10000000 || autocommit < 1 || autocommit > count) {
-    std::fprintf(stderr, "usage: engbench [N [AUTOCOMMIT_N]]  (records 1 to 10,000,000, default 50,000;"
+  std::string json;
+  int first = 1;
+  if (argc > 2 && std::strcmp(argv[1], "--json") == 0) {
+    json = argv[2];
+    first = 3;
+  }
+  int left = argc - first;
+  long count = left > 0 ? std::strtol(argv[first], nullptr, 10) : 50000;
+  long autocommit = left > 1 ? std::strtol(argv[first + 1], nullptr, 10) : count;
+  if (left > 2 || count < 1 || count > 10000000 || autocommit < 1 || autocommit > count) {
+    std::fprintf(stderr, "usage: engbench [--json FILE] [N [AUTOCOMMIT_N]]  (records 1 to 10,000,000, default 50,000;"
                          " autocommit inserts 1 to N, default N)\n");
     return 2;
   }
-  std::string pattern = (std::filesystem::temp_directory_path() / "engbench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) {
-    std::perror("engbench: making a temporary folder");
+  std::vector<Row> rows = MakeRows(uint32_t(count));
+  std::vector<Run> runs;
+  std::printf("run,phase,koral_records,koral_seconds,koral_records_per_second,"
+              "sqlite_records,sqlite_seconds,sqlite_records_per_second,ratio\n");
+  for (int n = 1; n <= 2; ++n) {
+    std::string folder = (std::filesystem::temp_directory_path() / "engbench-XXXXXX").string();
+    if (!mkdtemp(folder.data())) {
+      std::perror("engbench: making a temporary folder");
+      return 1;
+    }
+    int status = 0;
+    try {
+      Run run{RunKoral(rows, folder), RunSqlite(rows, size_t(autocommit), folder)};
+      for (size_t i = 0; i < run.ours.size(); ++i) {
+        const Timing &a = run.ours[i], &b = run.theirs[i];
+        std::printf("%d,%s,%zu,%.4f,%.0f,%zu,%.4f,%.0f,%.2f\n", n, a.phase.c_str(), a.records, a.seconds,
+                    1 / PerRecord(a), b.records, b.seconds, 1 / PerRecord(b), PerRecord(a) / PerRecord(b));
+      }
+      std::fflush(stdout);
+      runs.push_back(std::move(run));
+    } catch (const CheckFailed &failure) {
+      std::fprintf(stderr, "engbench: %s\n", failure.what.c_str());
+      status = 1;
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    if (status) return status;
+  }
+  if (!json.empty() && !WriteJson(json, runs, count, autocommit)) {
+    std::fprintf(stderr, "engbench: cannot write %s\n", json.c_str());
     return 1;
   }
-  std::vector<Row> rows = MakeRows(uint32_t(count));
-  int status = 0;
-  try {
-    std::vector<Timing> ours = RunKoral(rows, pattern);
-    std::vector<Timing> theirs = RunSqlite(rows, size_t(autocommit), pattern);
-    std::printf("phase,koral_records,koral_seconds,koral_records_per_second,"
-                "sqlite_records,sqlite_seconds,sqlite_records_per_second,ratio\n");
-    for (size_t i = 0; i < ours.size(); ++i) {
-      const Timing &a = ours[i], &b = theirs[i];
-      double perA = a.seconds / double(a.records), perB = b.seconds / double(b.records);
-      std::printf("%s,%zu,%.4f,%.0f,%zu,%.4f,%.0f,%.2f\n", a.phase.c_str(), a.records, a.seconds, 1 / perA,
-                  b.records, b.seconds, 1 / perB, perA / perB);
-    }
-  } catch (const CheckFailed &failure) {
-    std::fprintf(stderr, "engbench: %s\n", failure.what.c_str());
-    status = 1;
-  }
-  std::error_code ignored;
-  std::filesystem::remove_all(pattern, ignored);
-  return status;
+  return 0;
 }

@@ -97,7 +97,7 @@ std::vector<Timing> RunSqlite(const std::vector<Row> &rows, size_t autocommitRow
     for (uint32_t i = 0; i < count; ++i) {
       int64_t id = 1 + random() % count;
       sqlite3_bind_int64(*seek, 1, id);
-      Require(seek.Step() && sqlite3_column_int64(*seek, 0) == id, "a seek missed ID " + std::to_string(id));
+      Require(seek.Step() && sqlite3_column_int64(*seek, 0) == id, "a seek missed its ID");
       seek.Reset();
     }
   }));
@@ -110,7 +110,7 @@ std::vector<Timing> RunSqlite(const std::vector<Row> &rows, size_t autocommitRow
       sqlite3_bind_text(*update, 1, city.data(), int(city.size()), SQLITE_STATIC);
       sqlite3_bind_int64(*update, 2, n + 1);
       update.Step();
-      Require(sqlite3_changes(db.db_) == 1, "an update missed row " + std::to_string(n + 1));
+      Require(sqlite3_changes(db.db_) == 1, "an update missed its row");
       update.Reset();
     }
     db.Exec("COMMIT");

@@ -5,10 +5,12 @@
 #include "platform/engine/src/block_cache.h"
 
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <optional>
 
@@ -19,16 +21,31 @@ namespace {
 size_t budget = 64u * 1024 * 1024;
 size_t cachedBytes = 0;  // every cache of the process
 
-ssize_t FullPread(int fd, uint8_t *buffer, size_t count, uint64_t offset) {
-  size_t done = 0;
-  while (done < count) {
-    ssize_t n = pread(fd, buffer + done, count - done, off_t(offset + done));
+// Reads bytes into the parts in turn until they are full or the file ends;
+// returns how many were read, or -1.
+ssize_t FullPreadv(int fd, std::vector<iovec> &parts, uint64_t offset) {
+  size_t done = 0, next = 0;
+  while (next < parts.size()) {
+    ssize_t n = preadv(fd, parts.data() + next, int(std::min<size_t>(parts.size() - next, IOV_MAX)),
+                       off_t(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return -1;
     if (n == 0) break;
     done += size_t(n);
+    for (auto left = size_t(n); left > 0;) {  // past the parts now full
+      size_t used = std::min(left, parts[next].iov_len);
+      parts[next].iov_base = static_cast<uint8_t *>(parts[next].iov_base) + used;
+      parts[next].iov_len -= used;
+      left -= used;
+      if (parts[next].iov_len == 0) ++next;
+    }
   }
   return ssize_t(done);
+}
+
+ssize_t FullPread(int fd, void *data, size_t size, uint64_t offset) {
+  std::vector<iovec> parts{{data, size}};
+  return FullPreadv(fd, parts, offset);
 }
 
 }  // namespace
@@ -59,49 +76,98 @@ BlockCache::Pin::Pin(Pin &&other) noexcept : cache_(other.cache_), number_(other
 }
 
 void BlockCache::Load(uint64_t first, size_t count) {
-  std::vector<uint8_t> buffer(count * blockSize_);
-  ssize_t n = FullPread(descriptor_, buffer.data(), buffer.size(), first * blockSize_);
+  // One read for the window, straight into the blocks' own bytes.
+  std::vector<std::unique_ptr<Block>> loaded(count);
+  std::vector<iovec> parts(count);
+  for (size_t i = 0; i < count; ++i) {
+    loaded[i] = std::make_unique<Block>();
+    loaded[i]->data.resize(blockSize_);
+    parts[i] = {loaded[i]->data.data(), blockSize_};
+  }
   ++readCalls_;
+  ssize_t n = FullPreadv(descriptor_, parts, first * blockSize_);
   if (n < 0) FailOs(errno, "");
   if (cipher_) {
     // Units read whole are decrypted; a unit cut short (a damaged file's
-    // tail) reads as zeros rather than as ciphertext.
+    // tail) reads as zeros rather than as ciphertext. Blocks are whole units
+    // (SetCipher checks), so no unit straddles two blocks.
     const size_t unit = FileCipher::kUnit;
-    uint64_t base = first * blockSize_;
+    const uint64_t base = first * blockSize_;
     std::vector<uint8_t> plain(unit);
-    for (size_t at = 0; at < buffer.size(); at += unit) {
-      if (base + at < cipher_->ClearPrefix()) continue;
-      if (at + unit <= size_t(n)) {
-        cipher_->Decrypt((base + at) / unit, buffer.data() + at, plain.data());
-        std::memcpy(buffer.data() + at, plain.data(), unit);
-      } else {
-        std::memset(buffer.data() + at, 0, unit);
+    for (size_t i = 0; i < count; ++i) {
+      uint8_t *bytes = loaded[i]->data.data();
+      for (size_t at = 0; at < blockSize_; at += unit) {
+        uint64_t offset = (first + i) * blockSize_ + at;
+        if (offset < cipher_->ClearPrefix()) continue;
+        if (offset + unit <= base + size_t(n)) {
+          cipher_->Decrypt(offset / unit, bytes + at, plain.data());
+          std::memcpy(bytes + at, plain.data(), unit);
+        } else {
+          std::memset(bytes + at, 0, unit);
+        }
       }
     }
   }
   for (size_t i = 0; i < count; ++i) {
-    auto block = std::make_unique<Block>();
-    block->data.assign(buffer.begin() + long(i * blockSize_), buffer.begin() + long((i + 1) * blockSize_));
     uint64_t start = (first + i) * blockSize_;
-    block->valid = size_ > start ? size_t(std::min<uint64_t>(blockSize_, size_ - start)) : 0;
+    loaded[i]->valid = size_ > start ? size_t(std::min<uint64_t>(blockSize_, size_ - start)) : 0;
     cachedBytes += blockSize_;
-    blocks_[first + i] = std::move(block);
+    Keep(first + i, std::move(loaded[i]));
   }
 }
 
-BlockCache::Pin BlockCache::Get(uint64_t number) {
+BlockCache::Block *BlockCache::Find(uint64_t number) const {
+  if (number < direct_.size()) return direct_[number];
   auto found = blocks_.find(number);
-  if (found == blocks_.end()) {
+  return found == blocks_.end() ? nullptr : found->second.get();
+}
+
+void BlockCache::Keep(uint64_t number, std::unique_ptr<Block> block) {
+  constexpr uint64_t kAppendReach = 16;
+  if (number >= direct_.size() && number <= size_ / blockSize_ + kAppendReach) {
+    // Grown by doubling; blocks cached before under numbers it now covers move in.
+    size_t from = direct_.size();
+    direct_.resize(std::max<size_t>(size_t(number) + 1, 2 * from), nullptr);
+    for (auto it = blocks_.lower_bound(from); it != blocks_.end() && it->first < direct_.size(); ++it)
+      direct_[it->first] = it->second.get();
+  }
+  if (number < direct_.size()) direct_[number] = block.get();
+  blocks_[number] = std::move(block);
+}
+
+BlockCache::Blocks::iterator BlockCache::Forget(Blocks::iterator it) {
+  if (it->first < direct_.size()) direct_[it->first] = nullptr;
+  cachedBytes -= it->second->data.size();
+  return blocks_.erase(it);
+}
+
+BlockCache::Pin BlockCache::Get(uint64_t number) {
+  Block *found = Find(number);
+  if (!found) {
     // Sequential misses double the window; anything else starts again at one block.
     window_ = number == lastMiss_ + 1 ? std::min(window_ * 2, kMaxReadAhead / blockSize_) : 1;
     size_t count = 1;
-    while (count < window_ && !blocks_.count(number + count) && (number + count) * blockSize_ < size_) ++count;
+    while (count < window_ && !Find(number + count) && (number + count) * blockSize_ < size_) ++count;
     lastMiss_ = number + count - 1;
     EvictOverBudget();
     Load(number, count);
-    found = blocks_.find(number);
+    found = Find(number);
   }
-  return Pin(*this, number, *found->second);
+  return Pin(*this, number, *found);
+}
+
+BlockCache::View BlockCache::Look(uint64_t offset, size_t count) {
+  View view;
+  size_t within = size_t(offset % blockSize_);
+  if (within + count <= blockSize_ && offset + count <= size_) {
+    view.pin_.emplace(Get(offset / blockSize_));
+    view.data_ = view.pin_->Data() + within;
+  } else {
+    view.copy_.resize(count);
+    Read(offset, view.copy_.data(), count);
+    view.data_ = view.copy_.data();
+  }
+  return view;
 }
 
 void BlockCache::Read(uint64_t offset, void *buffer, size_t count) {
@@ -130,7 +196,7 @@ void BlockCache::Write(uint64_t offset, const void *buffer, size_t count) {
     size_t within = size_t(offset % blockSize_);
     size_t n = std::min(count, blockSize_ - within);
     Pin pin = Get(number);
-    Block &block = *blocks_[number];
+    Block &block = *pin.block_;
     std::memcpy(pin.Data() + within, in, n);
     block.dirtyFrom = block.dirty ? std::min(block.dirtyFrom, within) : within;
     block.dirtyTo = block.dirty ? std::max(block.dirtyTo, within + n) : within + n;
@@ -153,8 +219,7 @@ void BlockCache::Truncate(uint64_t size) {
   for (auto it = blocks_.begin(); it != blocks_.end();) {
     uint64_t start = it->first * blockSize_;
     if (start >= size && it->second->pins == 0) {
-      cachedBytes -= it->second->data.size();
-      it = blocks_.erase(it);
+      it = Forget(it);
       continue;
     }
     if (start < size && start + it->second->valid > size) {
@@ -228,6 +293,7 @@ void BlockCache::WriteBack(uint64_t number, Block &block) {
 
 void BlockCache::SetCipher(std::shared_ptr<const FileCipher> cipher) {
   if (cipher_) return;  // every opener of one file has the same key
+  if (blockSize_ % FileCipher::kUnit) FailOs(EINVAL, "");
   Flush();
   for (auto it = blocks_.begin(); it != blocks_.end();) {
     if (it->second->pins == 0) {
@@ -251,8 +317,7 @@ void BlockCache::Flush(bool durable) {
 void BlockCache::DropClean() {
   for (auto it = blocks_.begin(); it != blocks_.end();) {
     if (!it->second->dirty && it->second->pins == 0) {
-      cachedBytes -= it->second->data.size();
-      it = blocks_.erase(it);
+      it = Forget(it);
     } else {
       ++it;
     }
@@ -282,7 +347,6 @@ void BlockCache::EvictOverBudget() {
       continue;
     }
     if (block.dirty) WriteBack(it->first, block);
-    cachedBytes -= block.data.size();
-    blocks_.erase(it);
+    Forget(it);
   }
 }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Encrypts a file beyond its clear prefix in fixed units (protected tables):
@@ -57,12 +58,28 @@ class BlockCache {
     size_t Valid() const { return block_->valid; }
 
    private:
+    friend class BlockCache;
     BlockCache *cache_;
     uint64_t number_;
     Block *block_;
   };
 
   Pin Get(uint64_t number);
+
+  // Bytes to read in place: those of a cached block when they lie in one
+  // and within the file (the view pins it), else a copy as Read makes it.
+  class View {
+   public:
+    const uint8_t *Data() const { return data_; }
+
+   private:
+    friend class BlockCache;
+    std::optional<Pin> pin_;
+    std::vector<uint8_t> copy_;
+    const uint8_t *data_ = nullptr;
+  };
+  View Look(uint64_t offset, size_t count);
+
   // Bytes beyond the end of the file read as zeros; writes extend the file.
   void Read(uint64_t offset, void *buffer, size_t count);
   void Write(uint64_t offset, const void *buffer, size_t count);
@@ -89,16 +106,26 @@ class BlockCache {
   static void SetBudget(size_t bytes);
 
  private:
+  using Blocks = std::map<uint64_t, std::unique_ptr<Block>>;
+
   void Load(uint64_t first, size_t count);
   void WriteBack(uint64_t number, Block &block);
   void WriteBytes(uint64_t offset, const uint8_t *bytes, size_t count);
   void WriteUnits(uint64_t number, Block &block, size_t from, size_t to);
   void EvictOverBudget();
+  // The cached block of that number, or null.
+  Block *Find(uint64_t number) const;
+  void Keep(uint64_t number, std::unique_ptr<Block> block);
+  Blocks::iterator Forget(Blocks::iterator it);
 
   int descriptor_;
   size_t blockSize_;
   uint64_t size_ = 0;
-  std::map<uint64_t, std::unique_ptr<Block>> blocks_;
+  Blocks blocks_;
+  // The same blocks found by number without a search: the file's numbers
+  // (and a few past its end, where appends go) index it; null where no
+  // block is cached. Numbers beyond it are only in blocks_.
+  std::vector<Block *> direct_;
   uint64_t clockHand_ = 0;
   uint64_t lastMiss_ = UINT64_MAX;
   size_t window_ = 1;  // blocks per read

@@ -17,24 +17,6 @@ ErrorState &CurrentErrors() {
   return outsideSessions;
 }
 
-namespace {
-
-ENGResult Run(const std::function<void()> &body) {
-  CurrentErrors().Clear();
-  try {
-    body();
-    return kEngOk;
-  } catch (const EngineError &error) {
-    CurrentErrors().Record(error);
-    return error.code;
-  } catch (const std::bad_alloc &) {
-    CurrentErrors().Record(EngineError{kEngOutOfMemory, {}, {}, {}});
-    return kEngOutOfMemory;
-  }
-}
-
-}  // namespace
-
 EngineState &Engine() {
   static EngineState state;
   return state;
@@ -84,7 +66,19 @@ int LockWaitMs() {
   return seconds * 1000;
 }
 
-ENGResult Guarded(const std::function<void()> &body) { return Run(body); }
+ENGResult Guarded(OperationBody body) {
+  CurrentErrors().Clear();
+  try {
+    body();
+    return kEngOk;
+  } catch (const EngineError &error) {
+    CurrentErrors().Record(error);
+    return error.code;
+  } catch (const std::bad_alloc &) {
+    CurrentErrors().Record(EngineError{kEngOutOfMemory, {}, {}, {}});
+    return kEngOutOfMemory;
+  }
+}
 
 void CopyText(char *out, const std::string &text, size_t size) {
   size_t n = std::min(text.size(), size - 1);

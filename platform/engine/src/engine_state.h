@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include "platform/engine/src/configuration.h"
 #include "platform/engine/src/handle_table.h"
@@ -37,10 +38,27 @@ void ShutDown();
 // thread waits unboundedly.
 int LockWaitMs();
 
+// An operation's body as Guarded runs it: a reference to the caller's
+// function object, so that entering the engine allocates nothing (the body
+// lives on the caller's stack for the whole call).
+class OperationBody {
+ public:
+  template <class F>
+    requires(!std::is_same_v<std::remove_cvref_t<F>, OperationBody>)
+  OperationBody(F &&body)
+      : object_(const_cast<void *>(static_cast<const void *>(&body))),
+        call_([](void *object) { (*static_cast<std::remove_reference_t<F> *>(object))(); }) {}
+  void operator()() const { call_(object_); }
+
+ private:
+  void *object_;
+  void (*call_)(void *);
+};
+
 // Runs one operation: clears the current session's error state, runs body,
 // and turns a thrown EngineError (or an allocation failure) into the
 // session's error state and the result code.
-ENGResult Guarded(const std::function<void()> &body);
+ENGResult Guarded(OperationBody body);
 // Where failures go: the current session's error state, or the process's
 // own while no session exists.
 ErrorState &CurrentErrors();

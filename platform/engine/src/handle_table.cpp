@@ -15,6 +15,7 @@ ENGHandle HandleTable::Add(std::unique_ptr<EngineObject> object) {
   while (slot < slots_.size() && slots_[slot].object) ++slot;
   if (slot > kSlotMask) Fail(kEngOutOfMemory);
   if (slot == slots_.size()) slots_.emplace_back();
+  slots_[slot].kind = object->Kind();
   slots_[slot].object = std::move(object);
   return (slots_[slot].generation << kSlotBits) | uint32_t(slot);
 }
@@ -28,12 +29,12 @@ EngineObject *HandleTable::Find(ENGHandle handle) const {
 
 bool HandleTable::Holds(ENGHandle handle, HandleKind kind) const {
   EngineObject *object = Find(handle);
-  return object && object->Kind() == kind;
+  return object && slots_[handle & kSlotMask].kind == kind;
 }
 
 EngineObject &HandleTable::Get(ENGHandle handle, HandleKind kind) const {
   EngineObject *object = Find(handle);
-  if (!object || object->Kind() != kind) Fail(kEngNotApplicable, "Invalid or closed handle.");
+  if (!object || slots_[handle & kSlotMask].kind != kind) Fail(kEngNotApplicable, "Invalid or closed handle.");
   return *object;
 }
 

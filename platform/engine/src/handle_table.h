@@ -45,6 +45,7 @@ class HandleTable {
   struct Slot {
     uint32_t generation = 1;
     std::unique_ptr<EngineObject> object;
+    HandleKind kind = HandleKind::Session;  // the object's, kept so that a lookup makes no virtual call
   };
   EngineObject *Find(ENGHandle handle) const;
   std::vector<Slot> slots_;  // slot 0 is never used: handle 0 is invalid

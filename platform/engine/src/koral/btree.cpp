@@ -39,12 +39,11 @@ void BTree::ReadChecked(uint32_t page, TreeNode &node, size_t depth) {
 }
 
 void BTree::Descend(Position &p, uint32_t page, bool leftmost) {
+  TreeNode &node = p.leaf_;  // each level decodes into it, keeping its storage; the leaf stays
   for (;;) {
-    TreeNode node;
     ReadChecked(page, node, p.path_.size());
     if (node.leaf) {
       p.path_.push_back({page, leftmost ? 0 : node.refs.size() - 1});  // an empty leaf gives an unusable slot
-      p.leaf_ = std::move(node);
       return;
     }
     size_t slot = leftmost ? 0 : node.refs.size() - 1;
@@ -127,8 +126,8 @@ bool BTree::Seek(Position &p, const uint8_t *key, uint32_t record, size_t prefix
   p.valid_ = false;
   uint32_t page = store_.Root();
   const size_t length = order_.length;
+  TreeNode &node = p.leaf_;  // as in Descend
   for (;;) {
-    TreeNode node;
     ReadChecked(page, node, p.path_.size());
     size_t count = KeyCount(node);
     // The first key (or bound) at or after the target: binary search.
@@ -143,10 +142,7 @@ bool BTree::Seek(Position &p, const uint8_t *key, uint32_t record, size_t prefix
         hi = mid;
     }
     p.path_.push_back({page, lo});
-    if (node.leaf) {
-      p.leaf_ = std::move(node);
-      break;
-    }
+    if (node.leaf) break;
     page = node.refs[lo];
   }
   // Bounds are upper bounds only: the entry may lie a leaf or more further on.
@@ -214,6 +210,14 @@ void BTree::Insert(const uint8_t *key, uint32_t record) {
   Position p;
   bool before = Seek(p, key, kAfterKey);
   for (;;) {
+    if (before && p.valid_ && p.path_.back().slot > 0 && p.path_.back().slot <= p.leaf_.refs.size()) {
+      // The entry before lies in the same leaf: compared there, without a copy of the position.
+      size_t &slot = p.path_.back().slot;
+      if (CompareEntry(p.leaf_.keys.data() + (slot - 1) * order_.length, p.leaf_.refs[slot - 1], key, record) <= 0)
+        break;
+      --slot;
+      continue;
+    }
     Position q = p;
     if (!(before ? Prior(q) : Last(q))) break;
     TreeEntry e = q.Entry();

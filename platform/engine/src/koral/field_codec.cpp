@@ -1,11 +1,14 @@
 // Conversions between Koral field bytes and the values callers pass.
 #include "platform/engine/src/koral/field_codec.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/engine/include/corda/records.h"
 #include "platform/engine/src/configuration.h"
@@ -15,12 +18,14 @@
 
 namespace {
 
-std::string Trimmed(const uint8_t *p, size_t n) {
-  size_t b = 0, e = n;
-  while (b < e && p[b] == ' ') ++b;
-  while (e > b && p[e - 1] == ' ') --e;
-  return std::string(reinterpret_cast<const char *>(p + b), e - b);
+std::string_view Trimmed(std::string_view text) {
+  size_t b = 0, e = text.size();
+  while (b < e && text[b] == ' ') ++b;
+  while (e > b && text[e - 1] == ' ') --e;
+  return text.substr(b, e - b);
 }
+
+std::string_view Trimmed(const uint8_t *p, size_t n) { return Trimmed({reinterpret_cast<const char *>(p), n}); }
 
 [[noreturn]] void OutOfRange(const DbfField &f) {
   FailWith(kEngValueOutOfRange, kContextField, f.name, "The value does not fit field " + f.name + ".");
@@ -28,20 +33,31 @@ std::string Trimmed(const uint8_t *p, size_t n) {
 
 void StoreNumber(const DbfField &f, uint8_t *out, double value) {
   if (!std::isfinite(value)) OutOfRange(f);
+  // Fixed notation rounded on the exact binary value, as C's "%.*f" writes
+  // it in the C locale; a buffer too small means too wide for any field.
   char text[64];
-  int n = std::snprintf(text, sizeof text, "%*.*f", int(f.length), int(f.decimals), value);
+  auto [end, failed] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, int(f.decimals));
+  if (failed != std::errc()) OutOfRange(f);
+  char *first = text;
   // A negative value that rounds to zero is stored as zero.
-  if (std::strtod(text, nullptr) == 0) n = std::snprintf(text, sizeof text, "%*.*f", int(f.length), int(f.decimals), 0.0);
-  if (n < 0 || n > f.length) OutOfRange(f);
-  std::memcpy(out, text, f.length);
+  if (*first == '-' && std::all_of(first + 1, end, [](char c) { return c == '0' || c == '.'; })) ++first;
+  auto n = size_t(end - first);
+  if (n > f.length) OutOfRange(f);
+  std::memset(out, ' ', f.length - n);
+  std::memcpy(out + (f.length - n), first, n);
 }
 
-// A number's text as a double; false when it is not one.
-bool ParseNumber(const std::string &text, double &value) {
+// A number's text as a double; false when it is not one. The C library's
+// reading (which also takes a leading '+' and hexadecimal forms) is the
+// rule; from_chars reads the common decimal forms the same way, faster.
+bool ParseNumber(std::string_view text, double &value) {
   if (text.empty()) return false;
-  char *end = nullptr;
-  value = std::strtod(text.c_str(), &end);
-  return end && *end == '\0';
+  auto [end, failed] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (failed == std::errc() && end == text.data() + text.size()) return true;
+  std::string copy(text);
+  char *stop = nullptr;
+  value = std::strtod(copy.c_str(), &stop);
+  return stop && *stop == '\0';
 }
 
 void StoreDate(const DbfField &f, uint8_t *out, int32_t date) {
@@ -166,12 +182,11 @@ void PutPhysical(const DbfField &f, uint8_t *record, const void *source) {
     return;
   }
   const char *text = static_cast<const char *>(source);
-  size_t n = strnlen(text, f.length + 1);
-  std::string value(text, std::min<size_t>(n, f.length + 1));
+  std::string_view value(text, strnlen(text, f.length + 1));
   switch (f.letter) {
     case 'N':
     case 'F': {
-      std::string t = Trimmed(reinterpret_cast<const uint8_t *>(value.data()), value.size());
+      std::string_view t = Trimmed(value);
       double v = 0;
       if (t.empty()) return PutPhysical(f, record, nullptr);
       if (!ParseNumber(t, v)) OutOfRange(f);
@@ -179,8 +194,7 @@ void PutPhysical(const DbfField &f, uint8_t *record, const void *source) {
     }
     case 'D': {
       int32_t date = 0;
-      if (Trimmed(reinterpret_cast<const uint8_t *>(value.data()), value.size()).empty())
-        return PutPhysical(f, record, nullptr);
+      if (Trimmed(value).empty()) return PutPhysical(f, record, nullptr);
       if (value.size() != 8 || !ParseDate(reinterpret_cast<const uint8_t *>(value.data()), date)) OutOfRange(f);
       std::memcpy(out, value.data(), 8);
       return;
@@ -190,9 +204,9 @@ void PutPhysical(const DbfField &f, uint8_t *record, const void *source) {
       out[0] = uint8_t(value[0]);
       return;
   }
-  if (value.size() > f.length) value.resize(f.length);
-  std::memset(out, ' ', f.length);
-  std::memcpy(out, value.data(), value.size());
+  size_t n = std::min<size_t>(value.size(), f.length);
+  std::memcpy(out, value.data(), n);
+  std::memset(out + n, ' ', f.length - n);
 }
 
 void PutLogical(const DbfField &f, uint8_t *record, const LanguageDriver &driver, const void *source) {
@@ -227,7 +241,7 @@ void PutLogical(const DbfField &f, uint8_t *record, const LanguageDriver &driver
 }
 
 uint32_t MemoPointer(const DbfField &f, const uint8_t *record) {
-  std::string t = Trimmed(record + f.offset, f.length);
+  std::string_view t = Trimmed(record + f.offset, f.length);
   uint64_t block = 0;
   for (char c : t) {
     if (c == '\0') break;

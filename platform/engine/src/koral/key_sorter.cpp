@@ -26,6 +26,8 @@ KeySorter::~KeySorter() {
     if (r->file) std::fclose(r->file);
 }
 
+void KeySorter::Reserve(size_t count) { buffer_.reserve(std::min(count, limit_ / element_) * element_); }
+
 void KeySorter::Add(const uint8_t *key, uint32_t record) {
   size_t at = buffer_.size();
   buffer_.resize(at + element_);

@@ -19,6 +19,9 @@ class KeySorter {
   KeySorter(const KeySorter &) = delete;
   KeySorter &operator=(const KeySorter &) = delete;
 
+  // Room for count entries at once (within the memory allowed), so that
+  // adding them never re-copies the buffer.
+  void Reserve(size_t count);
   void Add(const uint8_t *key, uint32_t record);
   // Entries in order; false at the end. The key stays valid until the next call.
   bool Next(TreeEntry &entry);

@@ -76,6 +76,7 @@ void KoralIndex::Changed(uint32_t record, const std::vector<uint8_t> &before, co
 
 void KoralIndex::Rebuild(uint32_t count, const std::function<const uint8_t *(uint32_t)> &record, size_t sortMemory) {
   KeySorter sorter(order_, sortMemory);
+  sorter.Reserve(count);
   std::vector<uint8_t> key(order_.length);
   for (uint32_t n = 1; n <= count; ++n) {
     const uint8_t *r = record(n);

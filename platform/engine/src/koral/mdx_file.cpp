@@ -238,9 +238,9 @@ void MdxFile::FreePage(uint32_t block) {
   WriteHeader();
 }
 
-void MdxFile::ReadPage(uint32_t block, uint8_t *out) {
+BlockCache::View MdxFile::ReadPage(uint32_t block) {
   if (!IsPage(block)) Damaged("a page pointer lies outside the file");
-  file_->Cache().Read(uint64_t(block) * kBlock, out, PageSize());
+  return file_->Cache().Look(uint64_t(block) * kBlock, PageSize());
 }
 
 void MdxFile::WritePage(uint32_t block, const uint8_t *in) {
@@ -275,9 +275,8 @@ void MdxFile::Check(std::vector<std::string> &problems) {
 std::shared_ptr<MdxTag> MdxFile::OpenTag(const std::shared_ptr<MdxFile> &f, size_t i, const DbfHeader &header,
                                          const LanguageDriver &driver) {
   const TagEntry &t = f->entries_.at(i);
-  std::vector<uint8_t> page(f->PageSize());
-  f->ReadPage(t.headerBlock, page.data());
-  const uint8_t *h = page.data();
+  BlockCache::View page = f->ReadPage(t.headerBlock);
+  const uint8_t *h = page.Data();
   IndexDefinition d;
   d.fileName = f->fileName_;
   d.linuxPath = f->linuxPath_;
@@ -356,10 +355,9 @@ uint8_t MdxTag::Format() const {
 char MdxTag::TypeLetter() const { return LetterOf(order_, definition_.keyType); }
 
 void MdxTag::ReadTagHeader() {
-  std::vector<uint8_t> page(file_->PageSize());
-  file_->ReadPage(headerBlock_, page.data());
-  root_ = Get32(page.data());
-  nodes_ = Get32(page.data() + 4);
+  BlockCache::View page = file_->ReadPage(headerBlock_);
+  root_ = Get32(page.Data());
+  nodes_ = Get32(page.Data() + 4);
   if (root_ && !file_->IsPage(root_)) file_->Damaged("the root of tag " + definition_.tagName + " lies outside the file");
 }
 
@@ -408,21 +406,21 @@ void MdxTag::Free(uint32_t page) {
 }
 
 void MdxTag::Read(uint32_t page, TreeNode &node) {
-  std::vector<uint8_t> b(file_->PageSize());
-  file_->ReadPage(page, b.data());
-  uint32_t count = Get32(b.data());
+  BlockCache::View view = file_->ReadPage(page);
+  const uint8_t *b = view.Data();
+  uint32_t count = Get32(b);
   size_t item = ItemLength(), length = order_.length;
   if (count > LeafCapacity()) file_->Damaged("page " + std::to_string(page) + " holds more keys than fit");
-  uint32_t last = Get32(b.data() + 8 + count * item);
+  uint32_t last = Get32(b + 8 + count * item);
   node.leaf = last == 0;
-  node.refs.clear();
+  node.refs.resize(count + (node.leaf ? 0 : 1));
   node.keys.resize(count * length);
   for (size_t i = 0; i < count; ++i) {
-    const uint8_t *it = b.data() + 8 + i * item;
+    const uint8_t *it = b + 8 + i * item;
     std::memcpy(node.keys.data() + i * length, it + 4, length);
-    node.refs.push_back(Get32(it));
+    node.refs[i] = Get32(it);
   }
-  if (!node.leaf) node.refs.push_back(last);
+  if (!node.leaf) node.refs[count] = last;
   for (uint32_t ref : node.refs) {
     if (node.leaf && ref == 0) file_->Damaged("a leaf of page " + std::to_string(page) + " points at record 0");
     if (!node.leaf && !file_->IsPage(ref)) file_->Damaged("a page pointer lies outside the file");
@@ -430,17 +428,18 @@ void MdxTag::Read(uint32_t page, TreeNode &node) {
 }
 
 void MdxTag::Write(uint32_t page, const TreeNode &node) {
-  std::vector<uint8_t> b(file_->PageSize());
+  written_.assign(file_->PageSize(), 0);
+  uint8_t *b = written_.data();
   size_t count = node.leaf ? node.refs.size() : node.refs.size() - 1;
   size_t item = ItemLength(), length = order_.length;
-  Put32(b.data(), uint32_t(count));
+  Put32(b, uint32_t(count));
   for (size_t i = 0; i < count; ++i) {
-    uint8_t *it = b.data() + 8 + i * item;
+    uint8_t *it = b + 8 + i * item;
     Put32(it, node.refs[i]);
     std::memcpy(it + 4, node.keys.data() + i * length, length);
   }
-  if (!node.leaf) Put32(b.data() + 8 + count * item, node.refs.back());
-  file_->WritePage(page, b.data());
+  if (!node.leaf) Put32(b + 8 + count * item, node.refs.back());
+  file_->WritePage(page, b);
 }
 
 void MdxTag::FreeNodes() {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/src/block_cache.h"
 #include "platform/engine/src/koral/koral_index.h"
 
 class FileCipher;
@@ -72,7 +73,7 @@ class MdxFile : public std::enable_shared_from_this<MdxFile> {
   // Pages for the tags' trees.
   uint32_t AllocatePage();
   void FreePage(uint32_t block);
-  void ReadPage(uint32_t block, uint8_t *out);
+  BlockCache::View ReadPage(uint32_t block);
   void WritePage(uint32_t block, const uint8_t *in);
   // Whether a block number can start a tree page of this file.
   bool IsPage(uint32_t block) const;
@@ -142,4 +143,5 @@ class MdxTag : public KoralIndex, private NodeStore {
   uint32_t headerBlock_;
   uint32_t root_ = 0;
   uint32_t nodes_ = 0;
+  std::vector<uint8_t> written_;  // the page Write encodes, kept for the next
 };
