@@ -10,7 +10,6 @@
   X(39, EngineOpenReferentialIntegrityListCursor) \
   X(63, EngineClaimParadoxTable) \
   X(64, EngineReleaseParadoxTable) \
-  X(129, EngineOrdinal129) \
   X(240, EngineRestructureTable) \
   X(382, EngineOrdinal382) \
   X(383, EngineOrdinal383) \
@@ -25,9 +24,6 @@
   X(392, EngineReleaseEngineSystemHandle) \
   X(845, EngineBatchMove) \
   X(865, EngineOrdinal865) \
-  X(1053, EngineOrdinal1053) \
-  X(1079, EngineOrdinal1079) \
-  X(1089, EngineTranslateFieldDescriptorsBetweenDrivers) \
   X(1098, EngineOrdinal1098) \
   X(1120, EngineOpenStoredProcedureListCursor) \
   X(1121, EngineOpenStoredProcedureParameterListCursor) \

@@ -239,6 +239,37 @@ ENGINE_API ENGResult EngineOrdinal254(ENGHandle cursor, uint16_t keyIsRecord, ui
 ENGINE_API ENGResult EngineOrdinal253(ENGHandle cursor, const void *key, uint16_t reserved, uint16_t fields,
                                       uint16_t length, int16_t *comparison);
 
+// ---- Type translation and value converters ----
+// A converter for one field pair: turns the source field's bytes (as its
+// record buffer holds them) into the destination field's bytes. Answers 0,
+// or 0x2723 when the value does not fit the destination. Engine-owned; valid
+// until QriExit.
+typedef uint16_t EngineFieldConvertFunction(void *context, const void *source, void *destination);
+struct EngineFieldConverter {
+  EngineFieldConvertFunction *convert;
+  void *context;
+};
+// Whether logical type a (the type word of fieldA) converts to b: 0 yes, 0x2A04 no.
+ENGINE_API ENGResult EngineOrdinal129(uint32_t, const EngineFieldDescriptor *fieldA, uint32_t,
+                                      const EngineFieldDescriptor *fieldB, uint32_t, uint16_t);
+// The converter for a field pair (drivers "KORAL"/"PARADOX", language
+// drivers by name or none); noConversion 1 when the bytes can be copied.
+ENGINE_API ENGResult EngineOrdinal1053(const char *sourceDriver, const char *sourceLanguageDriver,
+                                       const EngineFieldDescriptor *source, const char *destinationDriver,
+                                       const char *destinationLanguageDriver,
+                                       const EngineFieldDescriptor *destination,
+                                       const EngineFieldConverter **converter, uint16_t *noConversion);
+// Each field as the destination driver's nearest field (a null or empty
+// driver: the generic logical types).
+ENGINE_API ENGResult EngineTranslateFieldDescriptorsBetweenDrivers(const char *sourceDriver, uint16_t count,
+                                                                   const EngineFieldDescriptor *source,
+                                                                   const char *destinationDriver, uintptr_t options,
+                                                                   EngineFieldDescriptor *destination, uint16_t);
+// One field from another driver; keepSizes keeps a fixed-decimal number's width and places.
+ENGINE_API ENGResult EngineOrdinal1079(const char *sourceDriver, uint16_t count, const EngineFieldDescriptor *source,
+                                       const char *destinationDriver, EngineFieldDescriptor *result, uint16_t,
+                                       uint16_t keepSizes);
+
 // ---- Dates, times, formats, version ----
 // Engine date: days since 0001-01-01 (that day is 1), proleptic Gregorian;
 // years 0 to 9999. Time: ms since midnight. Timestamp: ms since 0001-01-01.
