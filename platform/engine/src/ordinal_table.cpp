@@ -49,6 +49,7 @@ const ModuleOrdinalExport kBuilt[] = {
     {1070, ExportAddress(&EngineConvertNameFromLanguageDriver)},
     {12, ExportAddress(&EngineCloseHandle)},
     {129, ExportAddress(&EngineOrdinal129)},
+    {845, ExportAddress(&EngineBatchMove)},
     {1053, ExportAddress(&EngineOrdinal1053)},
     {1079, ExportAddress(&EngineOrdinal1079)},
     {1089, ExportAddress(&EngineTranslateFieldDescriptorsBetweenDrivers)},

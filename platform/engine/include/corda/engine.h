@@ -270,6 +270,25 @@ ENGINE_API ENGResult EngineOrdinal1079(const char *sourceDriver, uint16_t count,
                                        const char *destinationDriver, EngineFieldDescriptor *result, uint16_t,
                                        uint16_t keepSizes);
 
+// ---- Data movement ----
+// Moves the source's visible records (from its current record) into the
+// destination: mode 0 append, 1 update, 2 append or update, 3 delete the
+// matching records, 4 copy (the destination, given by description, made
+// anew with the source's structure). A table given by description (and not
+// by cursor) is opened for the move. map: per destination field the source
+// field, 0 for none; none at all takes fields by position. Update and delete
+// match by the named index, else the destination's controlling one.
+// Problem, key-violation and changed records go to the tables named in the
+// buffers (261 bytes; empty: the engine's own names, written back; null: not
+// kept). recordCount: in the limit (0 all), out the records moved.
+ENGINE_API ENGResult EngineBatchMove(const EngineBatchTable *sourceTable, ENGHandle source,
+                                     const EngineBatchTable *destinationTable, ENGHandle destination, uint16_t mode,
+                                     uint16_t mapCount, const uint16_t *map, const char *indexName,
+                                     const char *tagName, uint16_t indexId, char *keyViolationTable,
+                                     char *problemTable, char *changedTable, uint32_t *problemCount,
+                                     uint32_t *keyViolationCount, uint32_t *changedCount, uint16_t abortOnProblem,
+                                     uint16_t abortOnKeyViolation, uint32_t *recordCount, uint16_t transliterate);
+
 // ---- Dates, times, formats, version ----
 // Engine date: days since 0001-01-01 (that day is 1), proleptic Gregorian;
 // years 0 to 9999. Time: ms since midnight. Timestamp: ms since 0001-01-01.

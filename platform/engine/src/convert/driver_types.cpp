@@ -122,6 +122,8 @@ LogicalShape ShapeOf(const std::string &driver, const EngineFieldDescriptor &d) 
     s.units2 = f.letter == 'N' || f.letter == 'F' ? f.decimals : 0;
     return s;
   }
+  if (driver != "PARADOX")
+    FailWith(kEngNotApplicable, kContextDriver, driver, "Field types of driver " + driver + ": not implemented yet.");
   PxField f = ParadoxFieldFrom(d);
   ParadoxLogicalTypeOf(f, s.type, s.subtype);
   s.units1 = int16_t(f.type == kPxAlpha || f.type == kPxBytes ? f.size : f.IsBlob() ? f.Leader() : 0);
