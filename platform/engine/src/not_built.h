@@ -10,7 +10,6 @@
   X(39, EngineOpenReferentialIntegrityListCursor) \
   X(63, EngineClaimParadoxTable) \
   X(64, EngineReleaseParadoxTable) \
-  X(240, EngineRestructureTable) \
   X(382, EngineOrdinal382) \
   X(383, EngineOrdinal383) \
   X(384, EngineOrdinal384) \

@@ -50,6 +50,7 @@ const ModuleOrdinalExport kBuilt[] = {
     {12, ExportAddress(&EngineCloseHandle)},
     {129, ExportAddress(&EngineOrdinal129)},
     {845, ExportAddress(&EngineBatchMove)},
+    {240, ExportAddress(&EngineRestructureTable)},
     {1053, ExportAddress(&EngineOrdinal1053)},
     {1079, ExportAddress(&EngineOrdinal1079)},
     {1089, ExportAddress(&EngineTranslateFieldDescriptorsBetweenDrivers)},

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/engine/tests/koral_fixture.h"
+#include "platform/engine/tests/table_contents.h"
 
 namespace {
 
@@ -15,10 +15,10 @@ struct Row {
   const char *id, *name, *note;
 };
 
-class BatchMoves : public KoralTables {
+class BatchMoves : public TableContents {
  protected:
   void SetUp() override {
-    KoralTables::SetUp();
+    TableContents::SetUp();
     MakeOrders("ORDERS", {{"1", "Ann", "first\nline"}, {"2", "Bob", ""}, {"3", "Cyd", "c"}});
   }
 
@@ -50,50 +50,6 @@ class BatchMoves : public KoralTables {
     ASSERT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
   }
 
-  void WriteMemo(ENGHandle c, std::vector<uint8_t> &r, uint16_t field, const std::string &text) {
-    if (text.empty()) return;
-    ASSERT_EQ(ENG_OP(EngineOpenBLOBField)(c, r.data(), field, 0), kEngOk);
-    ASSERT_EQ(ENG_OP(EngineWriteBLOBBytes)(c, r.data(), field, 0, uint32_t(text.size()), text.data()), kEngOk);
-  }
-
-  std::string Memo(ENGHandle c, std::vector<uint8_t> &r, uint16_t field) {
-    EXPECT_EQ(ENG_OP(EngineOpenBLOBField)(c, r.data(), field, 1), kEngOk);
-    uint32_t size = 0, read = 0;
-    EXPECT_EQ(ENG_OP(EngineGetBLOBSize)(c, r.data(), field, &size), kEngOk);
-    std::string value(size, '\0');
-    if (size) {
-      EXPECT_EQ(ENG_OP(EngineReadBLOBBytes)(c, r.data(), field, 0, size, value.data(), &read), kEngOk);
-    }
-    EXPECT_EQ(ENG_OP(EngineFreeBLOBField)(c, r.data(), field), kEngOk);
-    return value;
-  }
-
-  // The records not marked deleted in natural order, fields trimmed and
-  // joined by "|" (memos as their text).
-  std::vector<std::string> Contents(const std::string &table) {
-    ENGHandle c = 0;
-    EXPECT_EQ(Open(table, c), kEngOk);
-    EngineCursorProperties p{};
-    EXPECT_EQ(ENG_OP(EngineGetCursorProperties)(c, &p), kEngOk);
-    std::vector<EngineFieldDescriptor> fields(p.fields);
-    EXPECT_EQ(ENG_OP(EngineGetFieldDescriptors)(c, fields.data()), kEngOk);
-    std::vector<std::string> rows;
-    std::vector<uint8_t> r = Blank(c);
-    EngineRecordProperties props{};
-    while (ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), &props) == kEngOk) {
-      if (props.deleted) continue;
-      std::string row;
-      for (uint16_t f = 1; f <= fields.size(); ++f) {
-        std::string value = fields[f - 1].type == 515 ? Memo(c, r, f) : Text(c, r, int16_t(f));
-        size_t b = value.find_first_not_of(' '), e = value.find_last_not_of(' ');
-        row += (f > 1 ? "|" : "") + (b == std::string::npos ? "" : value.substr(b, e - b + 1));
-      }
-      rows.push_back(row);
-    }
-    EXPECT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
-    return rows;
-  }
-
   EngineBatchTable Table(const char *name, const char *driver = "") {
     EngineBatchTable t{};
     t.database = db_;
@@ -121,8 +77,6 @@ class BatchMoves : public KoralTables {
 
   char problemTable_[261] = "", changedTable_[261] = "", keyViolationTable_[261] = "";
 };
-
-using Lines = std::vector<std::string>;
 
 TEST_F(BatchMoves, EveryModeOnATwoTableFixture) {
   struct Case {

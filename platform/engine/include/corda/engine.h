@@ -289,6 +289,15 @@ ENGINE_API ENGResult EngineBatchMove(const EngineBatchTable *sourceTable, ENGHan
                                      uint32_t *keyViolationCount, uint32_t *changedCount, uint16_t abortOnProblem,
                                      uint16_t abortOnKeyViolation, uint32_t *recordCount, uint16_t transliterate);
 
+// Restructures a table: fields (operations 0 keep, 1 add, 3 change, 4 drop;
+// a kept or changed field names its former number), indexes, options, the
+// pack flag. With saveAs the new table is made under that name and the old
+// one left; without, it replaces the old one. Values that do not fit go to
+// the problem table (buffers as EngineBatchMove's).
+ENGINE_API ENGResult EngineRestructureTable(ENGHandle database, uint16_t count, const EngineTableDescriptor *descriptor,
+                                            const char *saveAs, char *keyViolationTable, char *problemTable,
+                                            uint16_t reserved);
+
 // ---- Dates, times, formats, version ----
 // Engine date: days since 0001-01-01 (that day is 1), proleptic Gregorian;
 // years 0 to 9999. Time: ms since midnight. Timestamp: ms since 0001-01-01.
