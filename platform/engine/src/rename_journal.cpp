@@ -87,7 +87,14 @@ int WriteJournal(const std::string &tablePath, const RenameJournal::Renames &ren
   // Locked before it has its name: no open ever sees the journal unlocked while it is live.
   bool fine = (!keep || LockJournal(fd)) && write(fd, text.data(), text.size()) == ssize_t(text.size()) && fsync(fd) == 0;
   int error = errno ? errno : EIO;
-  if (fine) FaultPoint("journal");
+  if (fine) {
+    try {
+      FaultPoint("journal");
+    } catch (const EngineError &) {
+      fine = false;
+      error = EIO;
+    }
+  }
   if (!fine || std::rename(temporary.c_str(), journal.c_str()) != 0) {
     if (fine) error = errno;
     close(fd);
