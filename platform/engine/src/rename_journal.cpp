@@ -45,6 +45,7 @@ bool LockJournal(int fd) {
 void Apply(const std::string &journal, const RenameJournal::Renames &renames, bool undoOnFailure) {
   size_t start = 0;
   for (size_t i = renames.size(); i-- > 0;) {
+    if (renames[i].second.empty()) continue;  // a removal says nothing of how far the renames went
     if (!Exists(renames[i].first) && Exists(renames[i].second)) {
       start = i + 1;
       break;
@@ -54,6 +55,7 @@ void Apply(const std::string &journal, const RenameJournal::Renames &renames, bo
   // (or was never followed); renaming now could move files that are not its own.
   bool stale = start == 0 && !renames.empty() && !Exists(renames[0].first);
   for (size_t i = start; i < renames.size() && !stale; ++i) {
+    if (renames[i].second.empty()) continue;
     int failure = 0;
     try {
       FaultPoint("rename");
@@ -68,6 +70,9 @@ void Apply(const std::string &journal, const RenameJournal::Renames &renames, bo
     }
     FailOs(failure, renames[i].first);
   }
+  // What the renames set aside goes last: once it is gone the family is whole under its new names.
+  for (const auto &[from, to] : renames)
+    if (to.empty() && !stale) unlink(from.c_str());
   SyncPath(DirectoryOf(journal), O_RDONLY | O_DIRECTORY);
   if (unlink(journal.c_str()) != 0) FailOs(errno, journal);
 }

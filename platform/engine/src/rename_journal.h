@@ -15,7 +15,8 @@
 
 class RenameJournal {
  public:
-  using Renames = std::vector<std::pair<std::string, std::string>>;  // Linux paths
+  // Linux paths; an empty target removes the file once every rename is done.
+  using Renames = std::vector<std::pair<std::string, std::string>>;
 
   // The journal's path for a table's main file.
   static std::string PathFor(const std::string &tablePath);

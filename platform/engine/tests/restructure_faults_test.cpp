@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -164,7 +165,11 @@ TEST_F(RestructureFaults, ACrashBetweenTwoRenamesIsCompletedAtTheNextOpen) {
   EXPECT_FALSE(std::filesystem::exists(temp_ / "PEOPLE.DBF")) << "half renamed";
 
   EXPECT_EQ(NameWidth(), 5) << "the open completed the new family";
-  EXPECT_FALSE(std::filesystem::exists(temp_ / "PEOPLE.rsj"));
+  std::vector<std::string> files;
+  for (const auto &e : std::filesystem::directory_iterator(temp_.path())) files.push_back(e.path().filename());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"PEOPLE.DBF", "PEOPLE.DBT", "PEOPLE.MDX", "PROBLEMS.DBF", "PROBLEMS.DBT"}))
+      << "no journal, scratch family or backup left";
   EXPECT_EQ(std::system((std::string(VELMORA_DBFDUMP) + " --check " + (temp_ / "PEOPLE.DBF") + " > /dev/null").c_str()), 0);
 }
 

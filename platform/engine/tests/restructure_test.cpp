@@ -1,6 +1,7 @@
 // Restructuring Koral tables through the library: a field dropped and one
 // shortened (the overflow in the problem table), memos, deleted marks and
 // tags kept, the host's notices, packing, save-as, and the refusals.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint16_t kSubtypeMoney = 21, kSubtypeBinary = 23, kSubtypeFormatted = 24, kSubtypeAutoIncrement = 29;
+constexpr uint16_t kSubtypeMoney = 21, kSubtypeFormatted = 24, kSubtypeAutoIncrement = 29;
 
 EngineFieldDescriptor Named(const EngineFieldDescriptor &source) {
   EngineFieldDescriptor d{};

@@ -6,6 +6,7 @@
 // any of them fail.
 #include "platform/engine/src/ops/record_mover.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "platform/engine/include/corda/properties.h"
@@ -95,6 +96,7 @@ MoveSide::MoveSide(ENGHandle c) : cursor(c) {
   windowsPath = std::string(p.tableName, strnlen(p.tableName, sizeof p.tableName));
   recordSize = p.recordSize;
   languageDriver = &DriverNamed(p.languageDriver);
+  ansiTexts = driver != "PARADOX";
   fields.resize(p.fields);
   if (!fields.empty()) Check(EngineGetFieldDescriptors(c, fields.data()));
   for (const EngineFieldDescriptor &d : fields) physical.push_back(PhysicalOf(driver, d));
@@ -197,6 +199,7 @@ int Put(MoveSide &to, int16_t field, const LogicalValue &v, uint8_t *record) {
     fits = false;
     converted = Cut(v, shape);
   }
+  if (!to.ansiTexts && converted.type == kTypeString) converted.text = Translated(to.languageDriver->FromAnsi(), converted.text);
   if (PutValue(to.cursor, field, shape, converted, record)) return fits ? 0 : 1;
   LogicalValue blank;
   blank.type = shape.type;
@@ -240,6 +243,7 @@ int RecordCopier::Copy(const uint8_t *in, uint8_t *out) {
       uint16_t blank = 0;
       Check(EngineGetFieldValue(from_.cursor, sf, in, form.data(), &blank));
       v = ReadValueForm(from, form.data(), blank != 0);
+      if (!from_.ansiTexts && v.type == kTypeString) v.text = Translated(from_.languageDriver->ToAnsi(), v.text);
     }
     if (to.type == kTypeBlob) {
       LogicalShape text{kTypeString, 0, 0, 0};

@@ -35,6 +35,7 @@ class MoveSide {
   std::vector<LogicalShape> shapes;
   std::vector<uint16_t> physical;  // physical types (BLOB subtypes for the transform)
   const LanguageDriver *languageDriver = nullptr;
+  bool ansiTexts = true;  // its text values are ANSI (Koral's logical mode), else in its own character set
   uint16_t recordSize = 0;
 
   std::vector<uint8_t> BlankRecord() const;

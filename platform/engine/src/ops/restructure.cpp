@@ -2,12 +2,13 @@
 // to the last rename, and only read: every write goes to the new family,
 // which a failure removes again, so a failure at any step leaves the old
 // table as it was. The renames move the old family to backup names and the
-// new one into its place under the journal; the backups are removed after.
+// new one into its place under the journal, which removes the backups last.
 #include "platform/engine/src/ops/restructure.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -282,8 +283,8 @@ void RestructureKoralTable(const RestructureRequest &r) {
     // Nobody opens the new family between its rename and our leaving: it is held as the old one is.
     LockFamily holding(target);
     holding.OpenExclusive(0);
+    for (const FamilyMember &m : before) renames.emplace_back(MemberPathFor(m, backup + ".DBF"), "");
     RenameJournal::Replace(r.linuxPath, renames);
-    for (const FamilyMember &m : before) unlink(MemberPathFor(m, backup + ".DBF").c_str());
   } catch (...) {
     RemoveFamily(target);
     throw;
