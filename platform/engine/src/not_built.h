@@ -21,7 +21,6 @@
   X(390, EngineOrdinal390) \
   X(391, EngineOrdinal391) \
   X(392, EngineReleaseEngineSystemHandle) \
-  X(865, EngineOrdinal865) \
   X(1098, EngineOrdinal1098) \
   X(1120, EngineOpenStoredProcedureListCursor) \
   X(1121, EngineOpenStoredProcedureParameterListCursor) \
