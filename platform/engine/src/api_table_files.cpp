@@ -23,6 +23,7 @@
 #include "platform/engine/src/koral/table_family.h"
 #include "platform/engine/src/lock_family.h"
 #include "platform/engine/src/path_map.h"
+#include "platform/engine/src/rename_journal.h"
 #include "platform/engine/src/sql/sql_connection.h"
 #include "platform/engine/src/table_files.h"
 
@@ -36,6 +37,7 @@ struct NamedTable {
 NamedTable Named(ENGHandle database, const char *table, const char *driverType, bool mustExist) {
   const Database &db = DatabaseOf(database);
   std::string file = TableFile(db, TextArgument(table), TextArgument(driverType));
+  RenameJournal::Recover(LinuxFilePath(file, db.directory, false));
   return {db, LinuxFilePath(file, db.directory, mustExist)};
 }
 
@@ -122,14 +124,11 @@ ENGINE_API ENGResult EngineRenameTable(ENGHandle database, const char *oldName, 
     LockFamily alone(from.linuxPath);
     alone.OpenExclusive(LockWaitMs());
     RequireFree(family, to.linuxPath);
-    // Either every member moves or, after a failure, every one moved goes back.
-    size_t done = 0;
-    for (; done < family.size(); ++done) {
-      if (::rename(family[done].linuxPath.c_str(), MemberPathFor(family[done], to.linuxPath).c_str()) == 0) continue;
-      int e = errno;
-      while (done-- > 0) ::rename(MemberPathFor(family[done], to.linuxPath).c_str(), family[done].linuxPath.c_str());
-      FailOs(e, family.front().linuxPath);
-    }
+    // Through the journal under the new name, the table first: after a crash
+    // the next open of the new name completes the family.
+    RenameJournal::Renames renames;
+    for (const FamilyMember &m : family) renames.emplace_back(m.linuxPath, MemberPathFor(m, to.linuxPath));
+    RenameJournal::Replace(to.linuxPath, renames);
     for (const FamilyMember &m : family) RenameInside({MemberPathFor(m, to.linuxPath), m.kind}, to.linuxPath);
   });
 }
@@ -178,8 +177,10 @@ ENGINE_API ENGResult EngineOpenTableListCursor(ENGHandle database, uint16_t exte
       while (dirent *e = ::readdir(d)) {
         std::string file = e->d_name;
         size_t dot = file.rfind('.');
-        // Only tables the engine can open are listed.
-        if (dot == std::string::npos || dot == 0 || UpperAscii(file.substr(dot + 1)) != "DBF") continue;
+        // Only tables the engine can open are listed: Koral and Paradox tables.
+        std::string extension = dot == std::string::npos ? "" : UpperAscii(file.substr(dot + 1));
+        if (dot == 0 || (extension != "DBF" && extension != "DB")) continue;
+        bool paradox = extension == "DB";
         std::string stem = file.substr(0, dot);
         if (fnmatch(wanted.c_str(), file.c_str(), FNM_CASEFOLD) != 0 && fnmatch(wanted.c_str(), stem.c_str(), FNM_CASEFOLD) != 0)
           continue;
@@ -199,7 +200,8 @@ ENGINE_API ENGResult EngineOpenTableListCursor(ENGHandle database, uint16_t exte
         if (extended) {
           uint8_t count[4] = {};
           int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-          if (fd >= 0 && ::pread(fd, count, 4, 4) == 4) r.recordCount = int32_t(count[0] | count[1] << 8 | count[2] << 16 | uint32_t(count[3]) << 24);
+          // The count sits at byte 4 of a .dbf header and at byte 6 of a .DB one.
+          if (fd >= 0 && ::pread(fd, count, 4, paradox ? 6 : 4) == 4) r.recordCount = int32_t(count[0] | count[1] << 8 | count[2] << 16 | uint32_t(count[3]) << 24);
           if (fd >= 0) ::close(fd);
         }
         found.push_back(r);

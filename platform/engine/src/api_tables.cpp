@@ -17,6 +17,7 @@
 #include "platform/engine/src/language_driver.h"
 #include "platform/engine/src/paradox/paradox_cursor.h"
 #include "platform/engine/src/path_map.h"
+#include "platform/engine/src/rename_journal.h"
 #include "platform/engine/src/security/table_access.h"
 #include "platform/engine/src/table_files.h"
 
@@ -121,6 +122,7 @@ ENGINE_API ENGResult EngineCreateTable(ENGHandle database, uint16_t overwrite, c
     std::string name = TextArgument(d.tableName);
     std::string driverType(d.driverType, strnlen(d.driverType, sizeof d.driverType));
     std::string file = TableFile(db, std::string(name), driverType);
+    RenameJournal::Recover(LinuxFilePath(file, db.directory, false));
     if (IsParadoxTableName(file, driverType))
       return ParadoxCreateTable(LinuxFilePath(file, db.directory, false), overwrite != 0, d);
     if (d.protectedTable || d.securityCount || d.validityCheckCount || d.referentialCount)
@@ -178,6 +180,8 @@ ENGINE_API ENGResult EngineOpenTableCursor(ENGHandle database, const char *table
     std::string file = TableFile(db, TextArgument(table), TextArgument(driverType));
     if (translationMode != 0 && translationMode != 2) Fail(kEngNotApplicable, "The translation mode is 0 or 2.");
     KoralOpenRequest r;
+    // Renames a crash interrupted are completed before anything reads the family.
+    RenameJournal::Recover(LinuxFilePath(file, db.directory, false));
     r.linuxPath = LinuxFilePath(file, db.directory, true);
     r.windowsPath = file.find(':') != std::string::npos || file.rfind("\\", 0) == 0 ? file : db.directory + "\\" + file;
     if (IsParadoxTableName(file, TextArgument(driverType))) {

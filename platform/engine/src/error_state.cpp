@@ -71,6 +71,7 @@ const Message kMessages[] = {
     {kEngMediumReadOnly, "The medium is read-only."},
     {kEngNotAllowedOnObject, "Operation not allowed on this object."},
     {kEngLiveAnswerImpossible, "A live answer is not possible for this statement."},
+    {kEngBatchProblem, "A value does not fit its destination field; the move stopped."},
     {kEngCancelled, "Operation cancelled."},
     {kEngBufferTooSmall, "Buffer too small."},
     {kEngReadOnlyProperty, "Property is read-only."},

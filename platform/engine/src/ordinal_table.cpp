@@ -1,45 +1,19 @@
 // The ordinal export table: the binder finds each operation by its number
-// here (platform/win32's GetProcAddress by ordinal). Built operations point
-// at their functions; every operation of the not-built list points at a
-// refusal generated for its ordinal.
+// here (platform/win32's GetProcAddress by ordinal), each pointing at its
+// function.
 #include <cstddef>
-#include <string>
-#include <utility>
 
 #include "platform/engine/include/corda/cursor_layer.h"
 #include "platform/engine/include/corda/engine.h"
 #include "platform/engine/src/cursor/cursor_layers.h"
 #include "platform/engine/src/engine_state.h"
-#include "platform/engine/src/not_built.h"
 #include "platform/engine/src/sql/cursor_routes.h"
 #include "platform/engine/src/text/text_routes.h"
 #include "platform/win32/kernel/module_exports.h"
 
 namespace {
 
-struct NotBuiltEntry {
-  uint16_t ordinal;
-  const char *name;
-};
-
-constexpr NotBuiltEntry kNotBuilt[] = {
-#define ENGINE_NOT_BUILT_ENTRY(ordinal, name) {ordinal, #name},
-    ENGINE_NOT_BUILT(ENGINE_NOT_BUILT_ENTRY)
-#undef ENGINE_NOT_BUILT_ENTRY
-};
-constexpr size_t kNotBuiltCount = sizeof kNotBuilt / sizeof kNotBuilt[0];
-
-// The caller may pass any arguments: they are left unread, and the calling
-// convention lets the caller remove them.
-template <size_t I>
-ENGResult RefuseNotBuilt() {
-  return Guarded([] {
-    FailWith(kEngNotApplicable, kContextObject, kNotBuilt[I].name,
-             std::string(kNotBuilt[I].name) + ": not implemented yet.");
-  });
-}
-
-const ModuleOrdinalExport kBuilt[] = {
+const ModuleOrdinalExport kOperations[] = {
     {789, ExportAddress(&EngineOpenLanguageDriver)},
     {802, ExportAddress(&EngineConvertCharactersWithLanguageDriver)},
     {803, ExportAddress(&EngineConvertCharactersWithLanguageDriver803)},
@@ -60,6 +34,12 @@ const ModuleOrdinalExport kBuilt[] = {
     {390, ExportAddress(&EngineOrdinal390)},
     {391, ExportAddress(&EngineOrdinal391)},
     {392, ExportAddress(&EngineReleaseEngineSystemHandle)},
+    {129, ExportAddress(&EngineOrdinal129)},
+    {845, ExportAddress(&EngineBatchMove)},
+    {240, ExportAddress(&EngineRestructureTable)},
+    {1053, ExportAddress(&EngineOrdinal1053)},
+    {1079, ExportAddress(&EngineOrdinal1079)},
+    {1089, ExportAddress(&EngineTranslateFieldDescriptorsBetweenDrivers)},
     {55, ExportAddress(&EngineGetLockStatus)},
     {60, ExportAddress(&EngineAcquireTableLock)},
     {61, ExportAddress(&EngineReleaseTableLock)},
@@ -206,12 +186,7 @@ const ModuleOrdinalExport kBuilt[] = {
     {1164, ExportAddress(&EngineOrdinal1164)},
     {865, ExportAddress(&EngineOrdinal865)},
 };
-constexpr size_t kBuiltCount = sizeof kBuilt / sizeof kBuilt[0];
-
-template <size_t... I>
-void AddNotBuilt(ModuleOrdinalExport *out, std::index_sequence<I...>) {
-  ((out[I] = ModuleOrdinalExport{kNotBuilt[I].ordinal, ExportAddress(&RefuseNotBuilt<I>)}), ...);
-}
+constexpr size_t kOperationCount = sizeof kOperations / sizeof kOperations[0];
 
 }  // namespace
 
@@ -219,16 +194,15 @@ void AddNotBuilt(ModuleOrdinalExport *out, std::index_sequence<I...>) {
 // Every library of ours exports a table of this name: the library is linked
 // with -Bsymbolic so that filling it here never reaches another library's.
 extern "C" {
-__attribute__((visibility("default"))) ModuleOrdinalExport VelmoraOrdinalExports[kBuiltCount + kNotBuiltCount + 1];
+__attribute__((visibility("default"))) ModuleOrdinalExport VelmoraOrdinalExports[kOperationCount + 1];
 }
 
 namespace {
 
 struct FillExports {
   FillExports() {
-    for (size_t i = 0; i < kBuiltCount; ++i) VelmoraOrdinalExports[i] = kBuilt[i];
-    AddNotBuilt(VelmoraOrdinalExports + kBuiltCount, std::make_index_sequence<kNotBuiltCount>());
-    VelmoraOrdinalExports[kBuiltCount + kNotBuiltCount] = ModuleOrdinalExport{0, nullptr};
+    for (size_t i = 0; i < kOperationCount; ++i) VelmoraOrdinalExports[i] = kOperations[i];
+    VelmoraOrdinalExports[kOperationCount] = ModuleOrdinalExport{0, nullptr};
     // SQL rows first: the slots then take the SQL routes as the driver's own
     // operations, so layers and filters sit above every kind of cursor.
     RouteSqlCursorOperations(VelmoraOrdinalExports);

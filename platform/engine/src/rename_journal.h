@@ -3,7 +3,10 @@
 // every rename still to do, one "from<TAB>to" line each, and is written and
 // synced; it is removed after the last rename. Opening a table whose journal
 // exists first completes the renames it lists, so a crash between two renames
-// never leaves a half-replaced family behind.
+// never leaves a half-replaced family behind. The journal is held under an
+// open-file-description lock while its renames run, so that an open in
+// another process never "recovers" renames still in progress; a rename that
+// fails in the running process puts the renames done back.
 #pragma once
 
 #include <string>
@@ -12,13 +15,17 @@
 
 class RenameJournal {
  public:
-  using Renames = std::vector<std::pair<std::string, std::string>>;  // Linux paths
+  // Linux paths; an empty target removes the file once every rename is done.
+  using Renames = std::vector<std::pair<std::string, std::string>>;
 
   // The journal's path for a table's main file.
   static std::string PathFor(const std::string &tablePath);
-  // Writes the journal, then renames in order, then removes the journal.
+  // Writes the journal, then renames in order, then removes the journal. A
+  // failing rename undoes the renames before it, removes the journal and
+  // throws: the files are as they were before.
   static void Replace(const std::string &tablePath, const Renames &renames);
-  // Completes what a journal lists; false when there was none.
+  // Completes what a journal lists; false when there was none or when its
+  // renames are still running in some process.
   static bool Recover(const std::string &tablePath);
   // Only the first step of Replace: the journal written and synced.
   static void Write(const std::string &tablePath, const Renames &renames);

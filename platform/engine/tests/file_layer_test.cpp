@@ -9,6 +9,7 @@
 
 #include "platform/engine/src/file_registry.h"
 #include "platform/engine/src/path_map.h"
+#include "platform/engine/src/fault_points.h"
 #include "platform/engine/src/rename_journal.h"
 #include "platform/engine/tests/child_process.h"
 #include "platform/win32/kernel/kernel_test_support.h"
@@ -153,6 +154,34 @@ TEST(EngineFileLayer, TheRenameJournalCompletesAReplacementAfterACrash) {
   RenameJournal::Replace(table, {{temp / "T.NEW", table}});
   EXPECT_EQ(TempDir::read(table), "new");
   EXPECT_NE(access((temp / "T.rsj").c_str(), F_OK), 0);
+}
+
+TEST(EngineFileLayer, AFailedReplacePutsBackWhatItRenamed) {
+  // The second rename fails: the first is undone and the journal removed.
+  static int renamesLeft;
+  SetFaultHook([](const char *step) {
+    if (std::string(step) == "rename" && renamesLeft-- == 0) Fail(kEngDiskFull);
+  });
+  renamesLeft = 1;
+  TempDir temp;
+  std::string table = temp.write("T.DBF", "old"), memo = temp.write("T.DBT", "old memo");
+  temp.write("N.DBF", "new");
+  temp.write("N.DBT", "new memo");
+  RenameJournal::Renames renames = {{table, temp / "B.DBF"}, {memo, temp / "B.DBT"}, {temp / "N.DBF", table},
+                                    {temp / "N.DBT", memo}};
+  EXPECT_EQ(ResultOf([&] { RenameJournal::Replace(table, renames); }), kEngOsErrorBase | EIO);
+  SetFaultHook(nullptr);
+  EXPECT_EQ(TempDir::read(table), "old");
+  EXPECT_EQ(TempDir::read(memo), "old memo");
+  EXPECT_EQ(TempDir::read(temp / "N.DBF"), "new");
+  EXPECT_NE(access((temp / "T.rsj").c_str(), F_OK), 0);
+
+  // A journal none of whose renames happened and whose first file is gone is
+  // left over from elsewhere: it is dropped, nothing renamed.
+  RenameJournal::Write(temp / "X.DBF", {{temp / "GONE.DBF", temp / "X.DBF"}, {temp / "N.DBT", temp / "X.DBT"}});
+  EXPECT_TRUE(RenameJournal::Recover(temp / "X.DBF"));
+  EXPECT_EQ(TempDir::read(temp / "N.DBT"), "new memo");
+  EXPECT_NE(access((temp / "X.rsj").c_str(), F_OK), 0);
 }
 
 TEST(EngineFileLayer, TableNamesMapThroughTheWindowsPathModel) {

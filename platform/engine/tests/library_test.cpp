@@ -1,5 +1,5 @@
 // The engine library through the binder's eyes: every operation is found by
-// its ordinal, unbuilt ones refuse honestly, and the library's sessions,
+// its ordinal, and the library's sessions,
 // handles, configuration, standard databases and error state behave as the
 // system's start-up and session code expects.
 #include <cstring>
@@ -21,7 +21,7 @@ const char kSampleConfiguration[] =
     "[DATABASES\\ORDERS\\DB OPEN]\n"
     "USER NAME=clerk\n";
 
-TEST_F(EngineLibrary, EveryOperationIsFoundByOrdinalAndUnbuiltOnesRefuse) {
+TEST_F(EngineLibrary, EveryOperationIsFoundByOrdinal) {
   std::set<int> listed;
 #define ENGINE_LISTED(ordinal, name) listed.insert(ordinal);
   ENGINE_OPERATIONS(ENGINE_LISTED)
@@ -30,14 +30,6 @@ TEST_F(EngineLibrary, EveryOperationIsFoundByOrdinalAndUnbuiltOnesRefuse) {
   // Called by no layer, so deliberately not exported: the binder reports them.
   for (uint16_t ordinal : {37, 57, 999})
     EXPECT_EQ(GetProcAddress(module_, reinterpret_cast<LPCSTR>(uintptr_t(ordinal))), nullptr) << ordinal;
-
-  ASSERT_EQ(Start(kSampleConfiguration), kEngOk);
-  using Unbuilt = ENGResult(ENGHandle, uint32_t, uint32_t, uint32_t, ENGHandle *);
-  ENGHandle cursor = 7;
-  EXPECT_EQ(Op<Unbuilt>(kOrdEngineOrdinal1098)(1, 0, 0, 0, &cursor), kEngNotApplicable);
-  EXPECT_EQ(StackEntry(1), std::make_pair(ENGResult(kEngNotApplicable), std::string("EngineOrdinal1098: not implemented yet.")));
-  EXPECT_EQ(Context(1), "EngineOrdinal1098");
-  EXPECT_EQ(cursor, 7u) << "a refusal writes nothing back";
 }
 
 TEST_F(EngineLibrary, SessionsAndTheirHandles) {

@@ -2,9 +2,11 @@
 // table of cases, field lists checked for a create, the Koral driver's
 // catalogues, and table families copied, renamed, deleted and emptied,
 // with the locks and names that decide whether they may be.
+#include <fcntl.h>
 #include <filesystem>
 
 #include "platform/engine/tests/child_process.h"
+#include "platform/engine/src/rename_journal.h"
 #include "platform/engine/tests/koral_fixture.h"
 
 namespace {
@@ -211,6 +213,31 @@ TEST_F(KoralFamilies, CopyRenameAndDeleteMoveTheWholeFamily) {
   EXPECT_EQ(ENG_OP(EngineDeleteTable)(db_, "CREW", nullptr), kEngFileNotFound);
 }
 
+TEST_F(KoralFamilies, ARenameACrashInterruptedIsCompletedAtTheNextOpen) {
+  // The crash: the journal written under the new name, the table renamed, its memo file not yet.
+  RenameJournal::Renames renames = {{Path("PEOPLE.DBF"), Path("CREW.DBF")}, {Path("PEOPLE.DBT"), Path("CREW.DBT")}};
+  RenameJournal::Write(Path("CREW.DBF"), renames);
+  ASSERT_EQ(std::rename(Path("PEOPLE.DBF").c_str(), Path("CREW.DBF").c_str()), 0);
+
+  // While another description holds the journal its renames are running: nobody completes them.
+  int live = ::open(Path("CREW.rsj").c_str(), O_RDWR);
+  struct flock hold {};
+  hold.l_type = F_WRLCK;
+  ASSERT_EQ(fcntl(live, F_OFD_SETLK, &hold), 0);
+  ENGHandle c = 0;
+  EXPECT_EQ(Open("CREW", c), kEngMemoFileMissing);
+  ::close(live);
+
+  EXPECT_EQ(Count("CREW"), 2u);
+  EXPECT_TRUE(std::filesystem::exists(Path("CREW.DBT")));
+  EXPECT_FALSE(std::filesystem::exists(Path("PEOPLE.DBT")));
+  EXPECT_FALSE(std::filesystem::exists(Path("CREW.rsj")));
+  // A rename through the library leaves no journal behind.
+  ASSERT_EQ(ENG_OP(EngineRenameTable)(db_, "CREW", nullptr, "PEOPLE"), kEngOk);
+  EXPECT_FALSE(std::filesystem::exists(Path("PEOPLE.rsj")));
+  EXPECT_EQ(Family("PEOPLE").size(), 2u);
+}
+
 TEST_F(KoralFamilies, OpenTablesAndHeldLocksStopThem) {
   ENGHandle shared = 0;
   ASSERT_EQ(Open("PEOPLE", shared, 0, 0), kEngOk);
@@ -271,6 +298,13 @@ TEST_F(KoralFamilies, EmptyingLeavesNoRecordsMemosOrKeys) {
 
 TEST_F(KoralFamilies, TheDatabasesTableList) {
   ASSERT_EQ(Create("ACCOUNTS", {{"ID", 513, 4, 0}}), kEngOk);
+  ASSERT_EQ(Create("LEDGER.DB", {{"ENTRY", 1, 10, 0}}, 0), kEngOk);
+  ENGHandle ledger = 0;
+  ASSERT_EQ(Open("LEDGER.DB", ledger), kEngOk);
+  std::vector<uint8_t> entry = Blank(ledger);
+  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(ledger, 1, entry.data(), "rent"), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineAppendRecord)(ledger, entry.data()), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineCloseHandle)(&ledger), kEngOk);
   temp_.write("notes.txt", "not a table");
   ENGHandle list = 0;
   ASSERT_EQ(ENG_OP(EngineOpenTableListCursor)(db_, 1, 0, nullptr, &list), kEngOk);
@@ -282,7 +316,7 @@ TEST_F(KoralFamilies, TheDatabasesTableList) {
     EXPECT_GT(date, 0);
     EXPECT_GE(sizeKb, 1);
   }
-  EXPECT_EQ(tables, (std::vector<std::pair<std::string, int>>{{"ACCOUNTS.DBF", 0}, {"PEOPLE.DBF", 2}}));
+  EXPECT_EQ(tables, (std::vector<std::pair<std::string, int>>{{"ACCOUNTS.DBF", 0}, {"LEDGER.DB", 1}, {"PEOPLE.DBF", 2}}));
   ASSERT_EQ(ENG_OP(EngineOpenTableListCursor)(db_, 0, 0, "P*", &list), kEngOk);
   ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(list, 0, &r, nullptr), kEngOk);
   EXPECT_STREQ(r.name, "PEOPLE");

@@ -68,6 +68,7 @@ enum : ENGResult {
   kEngMediumReadOnly = 0x2A0F,
   kEngNotAllowedOnObject = 0x2A12,
   kEngLiveAnswerImpossible = 0x2A14, // a live answer was required for a statement that cannot give one
+  kEngBatchProblem = 0x2A13,         // a batch move stopped at a value its destination cannot hold
   kEngCancelled = 0x2A15,
   kEngBufferTooSmall = 0x2A16,
   kEngReadOnlyProperty = 0x2A17,

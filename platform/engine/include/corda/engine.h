@@ -252,6 +252,65 @@ ENGINE_API ENGResult EngineOrdinal254(ENGHandle cursor, uint16_t keyIsRecord, ui
 ENGINE_API ENGResult EngineOrdinal253(ENGHandle cursor, const void *key, uint16_t reserved, uint16_t fields,
                                       uint16_t length, int16_t *comparison);
 
+// ---- Type translation and value converters ----
+// A converter for one field pair: turns the source field's bytes (as its
+// record buffer holds them) into the destination field's bytes. Answers 0,
+// or 0x2723 when the value does not fit the destination. Engine-owned; valid
+// until QriExit.
+typedef uint16_t EngineFieldConvertFunction(void *context, const void *source, void *destination);
+struct EngineFieldConverter {
+  EngineFieldConvertFunction *convert;
+  void *context;
+};
+// Whether logical type a (the type word of fieldA) converts to b: 0 yes, 0x2A04 no.
+ENGINE_API ENGResult EngineOrdinal129(uint32_t, const EngineFieldDescriptor *fieldA, uint32_t,
+                                      const EngineFieldDescriptor *fieldB, uint32_t, uint16_t);
+// The converter for a field pair (drivers "KORAL"/"PARADOX", language
+// drivers by name or none); noConversion 1 when the bytes can be copied.
+ENGINE_API ENGResult EngineOrdinal1053(const char *sourceDriver, const char *sourceLanguageDriver,
+                                       const EngineFieldDescriptor *source, const char *destinationDriver,
+                                       const char *destinationLanguageDriver,
+                                       const EngineFieldDescriptor *destination,
+                                       const EngineFieldConverter **converter, uint16_t *noConversion);
+// Each field as the destination driver's nearest field (a null or empty
+// driver: the generic logical types).
+ENGINE_API ENGResult EngineTranslateFieldDescriptorsBetweenDrivers(const char *sourceDriver, uint16_t count,
+                                                                   const EngineFieldDescriptor *source,
+                                                                   const char *destinationDriver, uintptr_t options,
+                                                                   EngineFieldDescriptor *destination, uint16_t);
+// One field from another driver; keepSizes keeps a fixed-decimal number's width and places.
+ENGINE_API ENGResult EngineOrdinal1079(const char *sourceDriver, uint16_t count, const EngineFieldDescriptor *source,
+                                       const char *destinationDriver, EngineFieldDescriptor *result, uint16_t,
+                                       uint16_t keepSizes);
+
+// ---- Data movement ----
+// Moves the source's visible records (from its current record) into the
+// destination: mode 0 append, 1 update, 2 append or update, 3 delete the
+// matching records, 4 copy (the destination, given by description, made
+// anew with the source's structure). A table given by description (and not
+// by cursor) is opened for the move. map: per destination field the source
+// field, 0 for none; none at all takes fields by position. Update and delete
+// match by the named index, else the destination's controlling one.
+// Problem, key-violation and changed records go to the tables named in the
+// buffers (261 bytes; empty: the engine's own names, written back; null: not
+// kept). recordCount: in the limit (0 all), out the records moved.
+ENGINE_API ENGResult EngineBatchMove(const EngineBatchTable *sourceTable, ENGHandle source,
+                                     const EngineBatchTable *destinationTable, ENGHandle destination, uint16_t mode,
+                                     uint16_t mapCount, const uint16_t *map, const char *indexName,
+                                     const char *tagName, uint16_t indexId, char *keyViolationTable,
+                                     char *problemTable, char *changedTable, uint32_t *problemCount,
+                                     uint32_t *keyViolationCount, uint32_t *changedCount, uint16_t abortOnProblem,
+                                     uint16_t abortOnKeyViolation, uint32_t *recordCount, uint16_t transliterate);
+
+// Restructures a table: fields (operations 0 keep, 1 add, 3 change, 4 drop;
+// a kept or changed field names its former number), indexes, options, the
+// pack flag. With saveAs the new table is made under that name and the old
+// one left; without, it replaces the old one. Values that do not fit go to
+// the problem table (buffers as EngineBatchMove's).
+ENGINE_API ENGResult EngineRestructureTable(ENGHandle database, uint16_t count, const EngineTableDescriptor *descriptor,
+                                            const char *saveAs, char *keyViolationTable, char *problemTable,
+                                            uint16_t reserved);
+
 // ---- Dates, times, formats, version ----
 // Engine date: days since 0001-01-01 (that day is 1), proleptic Gregorian;
 // years 0 to 9999. Time: ms since midnight. Timestamp: ms since 0001-01-01.

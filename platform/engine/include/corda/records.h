@@ -517,6 +517,17 @@ static_assert(offsetof(EngineSystemUser, password) == 52);
 static_assert(offsetof(EngineSystemUser, accessLevel) == 69);
 static_assert(sizeof(EngineSystemUser) == 71);
 
+// A table a batch move opens itself (361 bytes).
+struct EngineBatchTable {
+  uint32_t database;
+  char tableName[261];
+  char driverType[32];
+  uint8_t reserved[64];
+};
+static_assert(offsetof(EngineBatchTable, tableName) == 4);
+static_assert(offsetof(EngineBatchTable, driverType) == 265);
+static_assert(sizeof(EngineBatchTable) == 361);
+
 // ---- Callback records (the engine fills them, the host answers in them) ----
 
 // The index-expression callbacks (types 14 and 15): the request the engine
@@ -596,6 +607,27 @@ struct EngineBatchNotice {
 static_assert(offsetof(EngineBatchNotice, kind) == 6);
 static_assert(offsetof(EngineBatchNotice, name) == 10);
 static_assert(sizeof(EngineBatchNotice) == 1229);
+
+// Type 19, a BLOB transform request (38 bytes in the original; native
+// pointers here). The host answers phase 1 (negotiate) with 4 and a
+// conversion function, which the engine then calls until it answers 2, each
+// time doing the action the function put in `phase`: 5 read, 6 write, 7 copy,
+// 8 source size, 10 an unaccepted control character, 11 the 256-byte
+// translation table, 12 and 13 a code word.
+typedef uint32_t EngineBlobConvertFunction(uint32_t type, uintptr_t clientData, void *request);
+struct EngineBlobTransform {
+  uint32_t phase;  // 1 negotiate, 2 begin, 3 end; during conversion the action
+  uint16_t sourceSubtype;
+  uint16_t destinationSubtype;
+  uint16_t bufferSize;
+  uint8_t *buffer;  // during conversion the data of the next read or write
+  uint16_t count;
+  uint32_t sourcePosition;  // the source size after action 8
+  uint32_t destinationPosition;
+  uint32_t step;
+  EngineBlobConvertFunction *convert;
+};
+static_assert(offsetof(EngineBlobTransform, buffer) == 10);
 
 // Type 23, progress (130 bytes).
 struct EngineProgress {

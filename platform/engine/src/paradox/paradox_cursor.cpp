@@ -212,6 +212,22 @@ ParadoxCursor::~ParadoxCursor() {
   if (languageDriver) EngineCloseLanguageDriver(&languageDriver);
 }
 
+PxField ParadoxFieldFrom(const EngineFieldDescriptor &d) {
+  PxHeader h;
+  h.fields.push_back(FieldFrom(d));
+  std::string name = h.fields[0].name;
+  if (name.empty()) h.fields[0].name = "F";  // the layout wants a name; the length does not depend on it
+  LayOutFields(h);
+  h.fields[0].name = name;
+  return h.fields[0];
+}
+
+void ParadoxLogicalTypeOf(const PxField &f, uint16_t &type, uint16_t &subtype) {
+  const TypeCodes &t = CodesOf(f.type);
+  type = t.logical;
+  subtype = t.subtype;
+}
+
 bool IsParadoxCursor(ENGHandle handle) { return Engine().handles.Holds(handle, HandleKind::ParadoxCursor); }
 
 ParadoxCursor &ParadoxCursorOf(ENGHandle handle) {

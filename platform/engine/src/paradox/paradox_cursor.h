@@ -50,6 +50,12 @@ bool IsParadoxCursor(ENGHandle handle);
 ParadoxCursor &ParadoxCursorOf(ENGHandle handle);
 
 // Whether a table name with that driver type (or extension) is a Paradox table.
+// A caller's field descriptor (a Paradox physical type, or a logical type
+// naming one) as a field at offset 0 with its record length, and the
+// logical type and subtype of a field.
+PxField ParadoxFieldFrom(const EngineFieldDescriptor &d);
+void ParadoxLogicalTypeOf(const PxField &f, uint16_t &type, uint16_t &subtype);
+
 bool IsParadoxTableName(const std::string &name, const std::string &driverType);
 void ParadoxCreateTable(const std::string &linuxPath, bool overwrite, const EngineTableDescriptor &d);
 ENGHandle ParadoxOpenCursor(ENGHandle database, const std::string &windowsPath, const std::string &linuxPath,

@@ -1,0 +1,123 @@
+// EngineBatchMove: the tables it opens itself, the copy mode's new table,
+// the side tables and the counts around the record mover. The source is
+// only ever read, so a failure at any step leaves it as it was.
+#include <cstring>
+#include <memory>
+
+#include "platform/engine/include/corda/engine.h"
+#include "platform/engine/src/configuration.h"
+#include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/ops/record_mover.h"
+
+namespace {
+
+// A cursor given by the caller, or opened from a description for the move.
+class MoveCursor {
+ public:
+  MoveCursor(const EngineBatchTable *table, ENGHandle given, bool readOnly) : handle_(given) {
+    if (handle_) return;
+    if (!table) Fail(kEngNotApplicable, "A batch move needs a cursor or a table description on each side.");
+    Check(EngineOpenTableCursor(table->database, Name(*table).c_str(), Driver(*table).c_str(), nullptr, nullptr, 0,
+                                readOnly, readOnly ? 0 : 1, 2, 0, nullptr, &handle_));
+    owned_ = true;
+  }
+  ~MoveCursor() {
+    if (owned_) EngineCloseHandle(&handle_);
+  }
+  MoveCursor(const MoveCursor &) = delete;
+  MoveCursor &operator=(const MoveCursor &) = delete;
+  ENGHandle Handle() const { return handle_; }
+
+  static std::string Name(const EngineBatchTable &t) { return std::string(t.tableName, strnlen(t.tableName, sizeof t.tableName)); }
+  static std::string Driver(const EngineBatchTable &t) {
+    return std::string(t.driverType, strnlen(t.driverType, sizeof t.driverType));
+  }
+
+ private:
+  ENGHandle handle_ = 0;
+  bool owned_ = false;
+};
+
+// Copy mode: the destination made anew with the source's fields in its driver.
+void CreateLike(const EngineBatchTable &table, const MoveSide &source) {
+  std::string name = MoveCursor::Name(table), driver = UpperAscii(MoveCursor::Driver(table));
+  if (driver.empty()) {
+    size_t dot = name.find_last_of(".\\");
+    driver = dot != std::string::npos && name[dot] == '.' && UpperAscii(name.substr(dot + 1)) == "DB" ? "PARADOX" : "KORAL";
+  }
+  std::vector<uint16_t> map;
+  std::vector<EngineFieldDescriptor> fields = FieldsLike(source, driver, map);
+  EngineTableDescriptor t{};
+  CopyText(t.tableName, name, sizeof t.tableName);
+  CopyText(t.driverType, driver, sizeof t.driverType);
+  t.fieldCount = uint16_t(fields.size());
+  t.fields = fields.data();
+  Check(EngineCreateTable(table.database, 1, &t));
+}
+
+std::string DirectoryOf(const std::string &windowsPath) {
+  size_t slash = windowsPath.find_last_of('\\');
+  return slash == std::string::npos ? "" : windowsPath.substr(0, slash);
+}
+
+}  // namespace
+
+ENGINE_API ENGResult EngineBatchMove(const EngineBatchTable *sourceTable, ENGHandle source,
+                                     const EngineBatchTable *destinationTable, ENGHandle destination, uint16_t mode,
+                                     uint16_t mapCount, const uint16_t *map, const char *indexName,
+                                     const char *tagName, uint16_t indexId, char *keyViolationTable,
+                                     char *problemTable, char *changedTable, uint32_t *problemCount,
+                                     uint32_t *keyViolationCount, uint32_t *changedCount, uint16_t abortOnProblem,
+                                     uint16_t abortOnKeyViolation, uint32_t *recordCount, uint16_t transliterate) {
+  return Guarded([&] {
+    if (mode > kCopy) Fail(kEngNotApplicable, "Batch move modes are 0 to 4.");
+    if (mapCount && !map) Fail(kEngNotApplicable, "A field map is required.");
+    MoveCursor from(sourceTable, source, true);
+    MoveSide fromSide(from.Handle());
+    if (mode == kCopy) {
+      if (destination || !destinationTable)
+        Fail(kEngNotApplicable, "A batch copy makes its destination: it takes a table description, not a cursor.");
+      CreateLike(*destinationTable, fromSide);
+    }
+    MoveCursor to(destinationTable, destination, false);
+    MoveSide toSide(to.Handle());
+    std::string index = TextArgument(indexName), tag = TextArgument(tagName);
+    if ((mode == kUpdate || mode == kAppendUpdate || mode == kDelete) && (!index.empty() || !tag.empty()))
+      Check(EngineSwitchCursorIndex(to.Handle(), indexName, tagName, indexId, 0));
+
+    std::string directory = DirectoryOf(toSide.windowsPath);
+    SideTable problems(SideTable::kProblems, problemTable, directory, toSide.driver);
+    SideTable keyViolations(SideTable::kKeyViolations, keyViolationTable, directory, toSide.driver);
+    SideTable changed(SideTable::kChanged, changedTable, directory, toSide.driver);
+    MoveRequest q;
+    q.mode = mode == kCopy ? uint16_t(kAppend) : mode;
+    if (mapCount) {
+      q.map.assign(map, map + mapCount);
+      q.map.resize(toSide.fields.size());
+    } else {
+      q.map = PositionMap(fromSide, toSide);
+    }
+    q.limit = recordCount ? *recordCount : 0;
+    q.abortOnProblem = abortOnProblem != 0;
+    q.abortOnKeyViolation = abortOnKeyViolation != 0;
+    q.translate = transliterate != 0;
+    q.problems = &problems;
+    q.keyViolations = &keyViolations;
+    q.changed = &changed;
+    MoveCounts n;
+    // The counts reach the caller also when the move stops part way.
+    auto report = [&] {
+      if (recordCount) *recordCount = n.moved;
+      if (problemCount) *problemCount = problems.Count();
+      if (keyViolationCount) *keyViolationCount = keyViolations.Count();
+      if (changedCount) *changedCount = changed.Count();
+    };
+    try {
+      MoveRecords(fromSide, toSide, q, n);
+    } catch (...) {
+      report();
+      throw;
+    }
+    report();
+  });
+}
