@@ -18,6 +18,7 @@
 #include "platform/engine/src/paradox/paradox_cursor.h"
 #include "platform/engine/src/path_map.h"
 #include "platform/engine/src/table_files.h"
+#include "platform/engine/src/transactions/local_transaction.h"
 
 const Database &DatabaseOf(ENGHandle handle) {
   CurrentSession();
@@ -191,6 +192,7 @@ ENGINE_API ENGResult EngineOpenTableCursor(ENGHandle database, const char *table
     if (indexSelector != kNoIndexFiles) t->OpenProductionIndex();
     auto c = std::make_unique<TableCursor>();
     c->owner = Engine().currentSession;
+    WatchForLocalTransaction(database, t);
     c->table = std::move(t);
     c->database = database;
     c->readOnly = c->table->ReadOnly();

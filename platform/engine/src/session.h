@@ -39,6 +39,7 @@ class Session : public EngineObject {
 };
 
 struct SqlConnection;
+class LocalTransaction;
 
 class Database : public EngineObject {
  public:
@@ -51,6 +52,8 @@ class Database : public EngineObject {
   // A server's connection, or a standard database's local SQL connection
   // (made by its first statement).
   std::shared_ptr<SqlConnection> sql;
+  // A standard database's local transaction (made by its first begin).
+  std::shared_ptr<LocalTransaction> transaction;
 };
 
 // A cursor over a fixed list of records of one size: drivers, aliases and

@@ -78,6 +78,7 @@ void KoralTable::RebuildIndexes() {
 void KoralTable::Zap() {
   RequireWritable();
   if (!exclusive_) Fail(kEngExclusiveImpossible, "Emptying a table needs exclusive use.");
+  if (changeLog_) Fail(kEngNotApplicable, "A table cannot be emptied inside a transaction.");
   Changed();
   dbf_->Cache().Truncate(header_.headerLength);
   SetCount(0);
@@ -99,6 +100,7 @@ void KoralTable::Zap() {
 void KoralTable::Pack() {
   RequireWritable();
   if (!exclusive_) Fail(kEngExclusiveImpossible, "Packing a table needs exclusive use.");
+  if (changeLog_) Fail(kEngNotApplicable, "A table cannot be packed inside a transaction.");
   uint32_t count = RecordCount();
   std::vector<uint8_t> record(header_.recordLength);
   // The live BLOB values first: the memo file is rewritten with them only.

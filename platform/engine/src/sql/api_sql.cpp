@@ -11,6 +11,7 @@
 #include "platform/engine/src/sql/row_cursor.h"
 #include "platform/engine/src/sql/save_answer.h"
 #include "platform/engine/src/sql/statement.h"
+#include "platform/engine/src/transactions/local_transaction.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ ENGINE_API ENGResult EngineCloseDatabase(ENGHandle *database) {
     Require(database);
     DatabaseOf(*database);
     if (*database == CurrentSession().standardDatabase) Fail(kEngNotApplicable, "The session's standard database stays open.");
+    RollBackBeforeClose(*database);
     CloseDatabase(*database);
     *database = 0;
   });
@@ -207,11 +209,13 @@ ENGINE_API ENGResult EngineExecuteSQLTextDirectly(ENGHandle database, uint16_t l
   });
 }
 
-ENGINE_API ENGResult EngineBeginTransaction(ENGHandle database, uint16_t, ENGHandle *transaction) {
+ENGINE_API ENGResult EngineBeginTransaction(ENGHandle database, uint16_t isolation, ENGHandle *transaction) {
   return Guarded([&] {
     Require(transaction);
-    if (DatabaseOf(database).type == "STANDARD")
-      Fail(kEngNotApplicable, "Transactions on standard databases: not implemented yet.");
+    if (DatabaseOf(database).type == "STANDARD") {
+      *transaction = BeginLocalTransaction(database, isolation);
+      return;
+    }
     SqlConnection &c = *ServerConnection(database);
     // SQLite keeps every transaction serializable, the strictest of the levels asked for.
     c.Run(c.transactionDepth == 0 ? "BEGIN" : "SAVEPOINT level" + std::to_string(c.transactionDepth));
@@ -221,10 +225,11 @@ ENGINE_API ENGResult EngineBeginTransaction(ENGHandle database, uint16_t, ENGHan
 
 ENGINE_API ENGResult EngineEndTransaction(ENGHandle database, ENGHandle transaction, uint16_t how) {
   return Guarded([&] {
+    if (how != kCommit && how != kRollback) Fail(kEngNotApplicable);
+    if (DatabaseOf(database).type == "STANDARD") return EndLocalTransaction(database, transaction, how == kCommit);
     SqlConnection &c = *ServerConnection(database);
     if (c.transactionDepth == 0 || transaction != ENGHandle(c.transactionDepth))
       Fail(kEngNotApplicable, "Only the innermost open transaction can end.");
-    if (how != kCommit && how != kRollback) Fail(kEngNotApplicable);
     std::string savepoint = "level" + std::to_string(c.transactionDepth - 1);
     if (c.transactionDepth == 1) c.Run(how == kCommit ? "COMMIT" : "ROLLBACK");
     else if (how == kCommit) c.Run("RELEASE " + savepoint);
