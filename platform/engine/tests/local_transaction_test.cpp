@@ -5,6 +5,7 @@
 // rollback that cannot take a record back stops, says so and can be run
 // again, and what the log cannot cover is refused.
 #include <filesystem>
+#include <functional>
 
 #include "platform/engine/tests/koral_fixture.h"
 
@@ -153,6 +154,48 @@ TEST_F(LocalTransactions, ARollbackTakesBackEditsAppendsAndBulkAppends) {
     ASSERT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
     EXPECT_EQ(std::filesystem::file_size(Path(table + ".DBF")), 32u * 4 + 1 + 3 * 31 + 1)
         << "header, three fields, end mark; three records; end-of-data byte";
+  }
+}
+
+TEST_F(LocalTransactions, EveryWritePathIsTakenBack) {
+  auto sql = [&](const char *text) {
+    return [this, text](ENGHandle &) { ASSERT_EQ(ENG_OP(EngineExecuteSQLTextDirectly)(db_, 2, text, nullptr), kEngOk); };
+  };
+  struct Case {
+    const char *table;
+    uint16_t exclusive;
+    std::function<void(ENGHandle &)> change;
+  } cases[] = {
+      {"DELETED", 1,
+       [&](ENGHandle &c) {
+         ASSERT_EQ(ENG_OP(EngineOrdinal239)(c, 2), kEngOk);
+         ASSERT_EQ(ENG_OP(EngineDeleteRecord)(c, nullptr), kEngOk);
+         ASSERT_EQ(ENG_OP(EngineOrdinal239)(c, 3), kEngOk);
+         ASSERT_EQ(ENG_OP(EngineDeleteRecord)(c, nullptr), kEngOk);
+         ASSERT_EQ(ENG_OP(EngineOrdinal830)(c), kEngOk);
+       }},
+      {"INSERTED", 1,
+       [&](ENGHandle &c) {
+         // Records move under their keys: only without index files.
+         ASSERT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
+         ASSERT_EQ(ENG_OP(EngineOpenTableCursor)(db_, "INSERTED", nullptr, nullptr, nullptr, 0xFFFF, 0, 1, 0, 0, nullptr, &c),
+                   kEngOk);
+         ASSERT_EQ(ENG_OP(EngineOrdinal239)(c, 2), kEngOk);
+         ASSERT_EQ(ENG_OP(EngineOrdinal831)(c, Person(c, "Dan", "Oslo").data()), kEngOk);
+       }},
+      {"UPDATED", 0, sql("UPDATE UPDATED SET CITY = 'Rome' WHERE NAME <> 'Bob'")},
+      {"APPENDED", 0, sql("INSERT INTO APPENDED (NAME, CITY) VALUES ('Dan', 'Oslo')")},
+      {"DROPPED", 0, sql("DELETE FROM DROPPED WHERE CITY = 'Nice'")},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.table);
+    ENGHandle c = MakePeople(k.table, k.exclusive);
+    ENGHandle x = Begin(db_);
+    k.change(c);
+    EXPECT_NE(Rows(c), people_);
+    ASSERT_EQ(End(db_, x, kRollback), kEngOk);
+    EXPECT_EQ(Rows(c), people_);
+    ASSERT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
   }
 }
 
