@@ -10,7 +10,7 @@
 
 #include "platform/engine/include/corda/engine.h"
 
-enum class HandleKind { Session, Database, ListCursor, TableCursor, ParadoxCursor, Statement, RowCursor };
+enum class HandleKind { Session, Database, ListCursor, TableCursor, ParadoxCursor, Statement, RowCursor, TextCursor };
 
 class CursorLayers;
 struct CursorLayersDeleter {

@@ -24,7 +24,6 @@
   X(391, EngineOrdinal391) \
   X(392, EngineReleaseEngineSystemHandle) \
   X(845, EngineBatchMove) \
-  X(865, EngineOrdinal865) \
   X(1053, EngineOrdinal1053) \
   X(1079, EngineOrdinal1079) \
   X(1089, EngineTranslateFieldDescriptorsBetweenDrivers) \

@@ -12,6 +12,7 @@
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/not_built.h"
 #include "platform/engine/src/sql/cursor_routes.h"
+#include "platform/engine/src/text/text_routes.h"
 #include "platform/win32/kernel/module_exports.h"
 
 namespace {
@@ -180,6 +181,7 @@ const ModuleOrdinalExport kBuilt[] = {
     {137, ExportAddress(&EngineAllocateStatement)},
     {860, ExportAddress(&EngineBeginTransaction)},
     {861, ExportAddress(&EngineEndTransaction)},
+    {865, ExportAddress(&EngineOrdinal865)},
 };
 constexpr size_t kBuiltCount = sizeof kBuilt / sizeof kBuilt[0];
 
@@ -207,6 +209,7 @@ struct FillExports {
     // SQL rows first: the slots then take the SQL routes as the driver's own
     // operations, so layers and filters sit above every kind of cursor.
     RouteSqlCursorOperations(VelmoraOrdinalExports);
+    RouteTextTableOperations(VelmoraOrdinalExports);
     RouteCursorOperationsThroughSlots(VelmoraOrdinalExports);
   }
 } fillExports;

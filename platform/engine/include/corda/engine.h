@@ -311,3 +311,13 @@ ENGINE_API ENGResult EngineExecuteSQLTextDirectly(ENGHandle database, uint16_t l
 // isolation 0/1/2; inner levels are savepoints. how: 0 commit, 2 roll back.
 ENGINE_API ENGResult EngineBeginTransaction(ENGHandle database, uint16_t isolation, ENGHandle *transaction);
 ENGINE_API ENGResult EngineEndTransaction(ENGHandle database, ENGHandle transaction, uint16_t how);
+
+// Sorts the records visible through sourceCursor (or, when it is 0, the
+// table sourceTable, which the engine opens itself) by keyCount key fields
+// (table field numbers from 1; per key a case-insensitive and a descending
+// flag, either array may be null) into a new table of the source's driver
+// named target, or, with no target, back over the source (which must be
+// open exclusively). kEngTableExists when the target exists.
+ENGINE_API ENGResult EngineOrdinal865(ENGHandle database, const char *sourceTable, ENGHandle sourceCursor,
+                                      const char *target, uint16_t keyCount, const uint16_t *fields,
+                                      const uint16_t *caseInsensitive, const uint16_t *descending);

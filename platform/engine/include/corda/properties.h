@@ -21,6 +21,7 @@ enum : uint32_t {
   kPropCursorTranslationMode = 0x50005, // 0 physical field types, 2 logical
   kPropCursorLastUpdate = 0x50008,      // timestamp (double) whose year is years since 1900
   kPropCursorDeletedVisible = 0x50009,  // u16, 1 = deleted records are visible
+  kPropCursorLanguageDriver = 0x5000A,  // text 32; settable on text tables only
   kPropCursorExactCompare = 0x02050001, // u16, 0 = compare keys and texts exactly (SET EXACT)
   kPropCursorPackInPlace = 0x02050002,  // set to 1: pack the Koral table now (exclusive use)
   kPropCursorUpdateMode = 0x4050000,    // SQL rows: 0 key only, 1 all columns, 2 changed columns

@@ -134,3 +134,19 @@ void KoralTable::Pack() {
   ++incarnation_;
   Flush(true);
 }
+
+void KoralTable::Reorder(const std::function<const uint8_t *()> &next) {
+  RequireWritable();
+  if (!exclusive_) Fail(kEngExclusiveImpossible, "Sorting a table in place needs exclusive use.");
+  if (changeLog_) Fail(kEngNotApplicable, "A table cannot be sorted in place inside a transaction.");
+  Changed();
+  uint32_t count = RecordCount();
+  for (uint32_t n = 1; n <= count; ++n) {
+    const uint8_t *record = next();
+    if (!record) Fail(kEngRecordGone, "The new order has fewer records than the table.");
+    dbf_->Cache().Write(RecordOffset(n), record, header_.recordLength);
+  }
+  RebuildIndexes();
+  ++incarnation_;
+  Flush(true);
+}

@@ -161,6 +161,10 @@ class KoralTable {
   // PACK: deleted records dropped, the memo file left with live values
   // only, every open index rebuilt.
   void Pack();
+  // SORT in place: records 1 to the count become the records next() hands
+  // out in turn (memo pointers travel with them), every open index is
+  // rebuilt and bookmarks of the former order are refused (exclusive use).
+  void Reorder(const std::function<const uint8_t *()> &next);
 
  private:
   KoralTable() = default;
