@@ -27,7 +27,7 @@ ENGINE_API ENGResult EngineReleaseTableLock(ENGHandle cursor, uint16_t, uint16_t
     if (!c.table->Locks().TableLocked()) Fail(kEngNotLocked);
     // Everything written under the lock reaches the file before others may lock.
     c.table->Flush(false);
-    c.table->Locks().UnlockTable();
+    c.table->UnlockTable();
   });
 }
 
@@ -38,11 +38,11 @@ ENGINE_API ENGResult EngineReleaseRecordLock(ENGHandle cursor, uint16_t all) {
     c.table->Flush(false);
     if (all) {
       if (locks.Records().empty()) Fail(kEngNotLocked);
-      locks.UnlockAllRecords();
+      c.table->UnlockAllRecords();
       return;
     }
     if (c.crack != TableCursor::Crack::On) Fail(kEngNotLocked);
-    locks.UnlockRecord(c.record);
+    c.table->UnlockRecord(c.record);
   });
 }
 

@@ -32,7 +32,7 @@ void ReleaseReplacedMemos(TableCursor &c, const uint8_t *before, const uint8_t *
   for (const DbfField &f : c.table->Header().fields) {
     if (!f.IsBlob()) continue;
     uint32_t old = MemoPointer(f, before);
-    if (old != 0 && old != MemoPointer(f, after)) c.table->WithMemo([&](MemoFile &m) { m.Free(old); });
+    if (old != 0 && old != MemoPointer(f, after)) c.table->ReleaseMemo(old);
   }
 }
 
@@ -48,7 +48,7 @@ void UnderRecordLock(TableCursor &c, uint32_t record, F &&write) {
     if (transient) locks.UnlockRecord(record);
     throw;
   }
-  if (transient) locks.UnlockRecord(record);
+  if (transient) c.table->UnlockRecord(record);
 }
 
 void Append(TableCursor &c, const uint8_t *records, size_t count) {
@@ -168,7 +168,7 @@ ENGINE_API ENGResult EngineModifyRecord(ENGHandle cursor, const void *record, ui
     });
     FollowRecord(c, c.record);  // its key may have moved it in the order
     c.blobs.clear();
-    if (releaseLock && t.Locks().Records().count(c.record)) t.Locks().UnlockRecord(c.record);
+    if (releaseLock && t.Locks().Records().count(c.record)) t.UnlockRecord(c.record);
   });
 }
 

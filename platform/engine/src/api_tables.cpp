@@ -20,6 +20,7 @@
 #include "platform/engine/src/rename_journal.h"
 #include "platform/engine/src/security/table_access.h"
 #include "platform/engine/src/table_files.h"
+#include "platform/engine/src/transactions/local_transaction.h"
 
 const Database &DatabaseOf(ENGHandle handle) {
   CurrentSession();
@@ -197,6 +198,7 @@ ENGINE_API ENGResult EngineOpenTableCursor(ENGHandle database, const char *table
     if (indexSelector != kNoIndexFiles) t->OpenProductionIndex();
     auto c = std::make_unique<TableCursor>();
     c->owner = Engine().currentSession;
+    WatchForLocalTransaction(database, t);
     c->table = std::move(t);
     c->database = database;
     c->readOnly = c->table->ReadOnly();

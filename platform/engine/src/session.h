@@ -48,6 +48,7 @@ class Session : public EngineObject {
 
 struct SqlConnection;
 class ServerDriver;
+class LocalTransaction;
 
 class Database : public EngineObject {
  public:
@@ -61,6 +62,8 @@ class Database : public EngineObject {
   // (made by its first statement).
   std::shared_ptr<SqlConnection> sql;
   std::shared_ptr<ServerDriver> server;  // a server alias's driver
+  // A standard database's local transaction (made by its first begin).
+  std::shared_ptr<LocalTransaction> transaction;
 };
 
 // A cursor over a fixed list of records of one size: drivers, aliases and

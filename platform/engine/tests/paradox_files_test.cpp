@@ -148,6 +148,21 @@ TEST(ParadoxHeaders, LevelsThreeToSevenAreRead) {
   EXPECT_EQ(h.keyFields, 1);
 }
 
+TEST(ParadoxHeaders, AHeaderEndingInsideItsDataHeaderIsRefused) {
+  // Level 5 and later keep a data header at 0x58-0x77: a file whose header
+  // (and the file itself) ends before it must be refused before it is read.
+  std::vector<uint8_t> b = OldTable(0x0B);
+  b[2] = 0x59, b[3] = 0;
+  b = std::vector<uint8_t>(b.begin(), b.begin() + 0x5B);  // no spare capacity to read into unnoticed
+  ENGResult code = kEngOk;
+  try {
+    ParsePxHeader(b.data(), b.size(), b.size());
+  } catch (const EngineError &e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, kEngNotATableOfDriver);
+}
+
 class DamagedParadoxFiles : public ParadoxFixture {
  protected:
   // A keyed table of 60 records in 1 KB blocks with a memo in its own

@@ -80,6 +80,7 @@ void KoralTable::Zap() {
   RequireWritable();
   if (access_ && !access_->MayDelete()) Fail(kEngNoRight, "The user may not delete records of this table.");
   if (!exclusive_) Fail(kEngExclusiveImpossible, "Emptying a table needs exclusive use.");
+  if (changeLog_) Fail(kEngNotApplicable, "A table cannot be emptied inside a transaction.");
   Changed();
   dbf_->Cache().Truncate(header_.headerLength);
   SetCount(0);
@@ -102,6 +103,7 @@ void KoralTable::Pack() {
   RequireWritable();
   if (access_ && !access_->MayDelete()) Fail(kEngNoRight, "The user may not delete records of this table.");
   if (!exclusive_) Fail(kEngExclusiveImpossible, "Packing a table needs exclusive use.");
+  if (changeLog_) Fail(kEngNotApplicable, "A table cannot be packed inside a transaction.");
   uint32_t count = RecordCount();
   std::vector<uint8_t> record(header_.recordLength);
   // The live BLOB values first: the memo file is rewritten with them only.
@@ -139,6 +141,7 @@ void KoralTable::Pack() {
 void KoralTable::Reorder(const std::function<const uint8_t *()> &next) {
   RequireWritable();
   if (!exclusive_) Fail(kEngExclusiveImpossible, "Sorting a table in place needs exclusive use.");
+  if (changeLog_) Fail(kEngNotApplicable, "A table cannot be sorted in place inside a transaction.");
   Changed();
   uint32_t count = RecordCount();
   for (uint32_t n = 1; n <= count; ++n) {

@@ -231,6 +231,7 @@ void KoralTable::Store(uint32_t n, const uint8_t *record) {
     dbf_->Cache().Read(RecordOffset(n), before.data(), header_.recordLength);
     for (auto &index : indexes_) keys.emplace_back(index->Key(before.data(), n), index->Key(record, n));
   }
+  if (changeLog_) changeLog_->BeforeWrite(*this, n);
   Changed();
   dbf_->Cache().Write(RecordOffset(n), record, header_.recordLength);
   for (size_t i = 0; i < keys.size(); ++i) indexes_[i]->Changed(n, keys[i].first, keys[i].second);
@@ -319,6 +320,7 @@ uint32_t KoralTable::Append(const uint8_t *records, size_t count) {
     }
     dbf_->Cache().Write(RecordOffset(first), records, count * header_.recordLength);
     SetCount(uint32_t(first - 1 + count));
+    if (changeLog_) changeLog_->Appended(*this, first, count);
     for (size_t i = 0, k = 0; i < count; ++i)
       for (auto &index : indexes_) index->Added(first + uint32_t(i), keys[k++]);
     Publish();

@@ -21,6 +21,21 @@ class TableAccess;
 class FileCipher;
 class LanguageDriver;
 
+class KoralTable;
+
+// What a local transaction keeps of a table's changes while it runs: told
+// before a record is overwritten, after records are appended, of memo values
+// the records stopped pointing at (they stay until the commit) and of record
+// or table locks given up (they stay until the end). Record 0 is the table lock.
+class KoralChangeLog {
+ public:
+  virtual ~KoralChangeLog() = default;
+  virtual void BeforeWrite(KoralTable &table, uint32_t record) = 0;
+  virtual void Appended(KoralTable &table, uint32_t first, size_t count) = 0;
+  virtual void MemoReleased(KoralTable &table, uint32_t block) = 0;
+  virtual void LockReleased(KoralTable &table, uint32_t record) = 0;
+};
+
 struct KoralOpenRequest {
   std::string linuxPath;
   std::string windowsPath;
@@ -84,6 +99,22 @@ class KoralTable {
   uint32_t Append(const uint8_t *records, size_t count);
   // Inserts a record before record n, moving the later ones down.
   void InsertAt(uint32_t n, const uint8_t *record);
+  // Takes back appended records first..first+count-1: while they are the
+  // last, their keys leave the indexes and the table ends before them
+  // again; when others appended after them they are marked deleted.
+  void RemoveAppended(uint32_t first, uint32_t count, int waitMs);
+
+  // The transaction watching this table's changes (null: none).
+  void SetChangeLog(KoralChangeLog *log) { changeLog_ = log; }
+  KoralChangeLog *ChangeLog() const { return changeLog_; }
+  // Frees a memo value no record points at any more (kept until the
+  // commit while a transaction runs).
+  void ReleaseMemo(uint32_t block);
+  // Gives up a record lock, every record lock or the table lock (kept
+  // until the end while a transaction runs).
+  void UnlockRecord(uint32_t n);
+  void UnlockAllRecords();
+  void UnlockTable();
   // The 32 header bytes, and a rewrite of them where only byte 13 may differ.
   void HeaderImage(uint8_t *out32);
   void SetHeaderImage(const uint8_t *in32);
@@ -174,5 +205,6 @@ class KoralTable {
   bool indexWriteHeld_ = false;
   uint64_t indexGeneration_ = 0;  // the .dbf's generation the indexes were last read at
   std::shared_ptr<const TableAccess> access_;
+  KoralChangeLog *changeLog_ = nullptr;
   std::vector<std::shared_ptr<KoralIndex>> indexes_;  // last: they refer to the header
 };

@@ -213,7 +213,7 @@ void CloseTableCursor(ENGHandle handle) {
   c.blobs.clear();
   // Record locks go with the last cursor of the family (the table object).
   if (c.table.use_count() == 1) {
-    c.table->Locks().UnlockAllRecords();
+    c.table->UnlockAllRecords();
     c.table->Flush(false);
   }
   Engine().handles.Remove(handle);

@@ -3,6 +3,7 @@
 // of the table cannot move it to another record; on a heap table it keeps
 // the sequence number.
 #include "platform/engine/src/paradox/paradox_cursor.h"
+#include "platform/engine/src/transactions/local_transaction.h"
 
 #include <strings.h>
 #include <unistd.h>
@@ -76,6 +77,9 @@ const PxField &FieldOf(ParadoxCursor &c, int16_t n) {
 
 ParadoxCursor &Writable(ParadoxCursor &c) {
   if (c.readOnly) Fail(kEngTableReadOnly, "The cursor is read-only.");
+  // The undo log covers Koral tables only: a change it could not take back
+  // is refused rather than left behind by a rollback.
+  if (InLocalTransaction(c.database)) Fail(kEngNotApplicable, "Paradox tables in a transaction: not implemented yet.");
   return c;
 }
 

@@ -113,6 +113,7 @@ PxHeader ParsePxHeader(const uint8_t *b, size_t available, uint64_t fileSize) {
   if (h.fileType == kPxHeapTable && h.keyFields) Bad("a heap table with key fields");
   if (h.Keyed() && !h.keyFields) Bad("a keyed table without key fields");
   bool dataHeader = h.HasDataHeader();
+  if (dataHeader && h.headerSize < 0x78) Bad("the header ends inside its data header");
   if (dataHeader) {
     h.encryption = Get32(b + 0x5C);
     h.codePage = Get16(b + 0x6A);

@@ -15,6 +15,7 @@
 #include "platform/engine/src/sql/server_driver.h"
 #include "platform/engine/src/sql/sqlite_server.h"
 #include "platform/engine/src/sql/statement.h"
+#include "platform/engine/src/transactions/local_transaction.h"
 
 namespace {
 
@@ -117,6 +118,7 @@ ENGINE_API ENGResult EngineCloseDatabase(ENGHandle *database) {
     Require(database);
     DatabaseOf(*database);
     if (*database == CurrentSession().standardDatabase) Fail(kEngNotApplicable, "The session's standard database stays open.");
+    RollBackBeforeClose(*database);
     CloseDatabase(*database);
     *database = 0;
   });
@@ -208,13 +210,22 @@ ENGINE_API ENGResult EngineExecuteSQLTextDirectly(ENGHandle database, uint16_t l
 ENGINE_API ENGResult EngineBeginTransaction(ENGHandle database, uint16_t isolation, ENGHandle *transaction) {
   return Guarded([&] {
     Require(transaction);
-    if (!DatabaseOf(database).server) Fail(kEngNotApplicable, "Transactions on standard databases: not implemented yet.");
+    if (DatabaseOf(database).type == "STANDARD") {
+      *transaction = BeginLocalTransaction(database, isolation);
+      return;
+    }
     *transaction = ServerOf(database).Begin(isolation);
   });
 }
 
 ENGINE_API ENGResult EngineEndTransaction(ENGHandle database, ENGHandle transaction, uint16_t how) {
-  return Guarded([&] { ServerOf(database).End(transaction, how); });
+  return Guarded([&] {
+    if (DatabaseOf(database).type == "STANDARD") {
+      if (how != kCommit && how != kRollback) Fail(kEngNotApplicable);
+      return EndLocalTransaction(database, transaction, how == kCommit);
+    }
+    ServerOf(database).End(transaction, how);
+  });
 }
 
 ENGINE_API ENGResult EngineOpenStoredProcedureListCursor(ENGHandle database, const char *, uint16_t, uint16_t,

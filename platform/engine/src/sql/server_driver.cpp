@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint16_t kCommit = 0, kRollback = 2;
 constexpr uint32_t kCallbackTrace = 27;
 constexpr size_t kTraceHeader = 6;  // u32 category, u16 length, then the text
 

@@ -28,6 +28,9 @@ class ServerStatement {
   virtual std::string Origin(const std::string &column) = 0;
 };
 
+// How EngineEndTransaction ends a transaction level.
+constexpr uint16_t kCommit = 0, kRollback = 2;
+
 class ServerDriver {
  public:
   virtual ~ServerDriver() = default;

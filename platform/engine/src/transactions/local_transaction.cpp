@@ -1,0 +1,184 @@
+// Local transactions on standard databases. A Koral table opened on the
+// database tells the transaction of each change before or as it happens
+// (KoralChangeLog); a rollback replays the log newest first through the
+// table's own write paths, so every open index follows.
+#include "platform/engine/src/transactions/local_transaction.h"
+
+#include "platform/engine/src/engine_error.h"
+#include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/koral/table_cursor.h"
+#include "platform/engine/src/lock_family.h"
+#include "platform/engine/src/session.h"
+
+LocalTransaction::~LocalTransaction() {
+  try {
+    while (!levels_.empty()) Rollback(0);
+  } catch (...) {
+    // Nobody is left to tell: what could not be undone stays as written.
+  }
+  for (auto &[table, w] : watched_)
+    if (auto t = w.table.lock()) t->SetChangeLog(nullptr);
+}
+
+void LocalTransaction::Begin() {
+  levels_.push_back(Level{changes_.size(), {}});
+}
+
+void LocalTransaction::Watch(const std::shared_ptr<KoralTable> &table) {
+  // A new table may sit where a closed one was: it starts afresh.
+  watched_[table.get()] = Watched{table, nullptr};
+  table->SetChangeLog(this);
+}
+
+void LocalTransaction::Keep(KoralTable &table) {
+  Watched &w = watched_.at(&table);
+  if (!w.kept) w.kept = w.table.lock();
+}
+
+void LocalTransaction::BeforeWrite(KoralTable &table, uint32_t record) {
+  if (undoing_) return;
+  auto key = std::make_pair(&table, record);
+  auto found = imageOf_.find(key);
+  if (found != imageOf_.end() && changes_[found->second].level == Depth()) return;
+  Keep(table);
+  Change c{&table, record, 0, std::vector<uint8_t>(table.Header().recordLength), Depth()};
+  table.ReadRecord(record, c.image.data());
+  changes_.push_back(std::move(c));
+  imageOf_[key] = changes_.size() - 1;
+}
+
+void LocalTransaction::Appended(KoralTable &table, uint32_t first, size_t count) {
+  if (undoing_) return;
+  Keep(table);
+  changes_.push_back(Change{&table, first, uint32_t(count), {}, Depth()});
+}
+
+void LocalTransaction::MemoReleased(KoralTable &table, uint32_t block) {
+  // The pre-image still points at the value: it stays until the commit.
+  Keep(table);
+  levels_.back().releasedMemos.emplace_back(&table, block);
+}
+
+void LocalTransaction::LockReleased(KoralTable &table, uint32_t record) {
+  Keep(table);
+  releasedLocks_.emplace(&table, record);
+}
+
+void LocalTransaction::Commit() {
+  Level level = std::move(levels_.back());
+  levels_.pop_back();
+  if (!levels_.empty()) {
+    // The outer level now owns these changes: a rollback there undoes them.
+    for (size_t i = level.firstChange; i < changes_.size(); ++i) changes_[i].level = Depth();
+    auto &outer = levels_.back().releasedMemos;
+    outer.insert(outer.end(), level.releasedMemos.begin(), level.releasedMemos.end());
+    return;
+  }
+  Finish(level.releasedMemos);
+}
+
+void LocalTransaction::Undo(const Change &c, int lockWaitMs) {
+  if (c.count) return c.table->RemoveAppended(c.record, c.count, lockWaitMs);
+  c.table->WriteRecord(c.record, c.image.data());
+}
+
+void LocalTransaction::Rollback(int lockWaitMs) {
+  size_t first = levels_.back().firstChange;
+  undoing_ = true;
+  while (changes_.size() > first) {
+    const Change &c = changes_.back();
+    try {
+      Undo(c, lockWaitMs);
+    } catch (EngineError &e) {
+      undoing_ = false;
+      if (!e.detail.empty()) e.causes.insert(e.causes.begin(), ErrorCause{e.code, 0, e.detail});
+      e.context.emplace(kContextTable, c.table->WindowsPath());
+      e.detail = "The rollback stopped at record " + std::to_string(c.record) + " of " + c.table->WindowsPath() +
+                 "; what is left of the transaction stays for another rollback.";
+      throw;
+    } catch (...) {
+      undoing_ = false;
+      throw;
+    }
+    auto key = std::make_pair(c.table, c.record);
+    auto found = imageOf_.find(key);
+    if (!c.count && found != imageOf_.end() && found->second == changes_.size() - 1) imageOf_.erase(found);
+    changes_.pop_back();
+  }
+  undoing_ = false;
+  // The restored records point at the memo values replaced meanwhile again:
+  // they are not freed.
+  levels_.pop_back();
+  if (levels_.empty()) Finish({});
+}
+
+void LocalTransaction::Finish(const std::vector<std::pair<KoralTable *, uint32_t>> &releasedMemos) {
+  changes_.clear();
+  imageOf_.clear();
+  for (auto &[table, w] : watched_)
+    if (auto t = w.table.lock()) t->SetChangeLog(nullptr);
+  for (auto &[table, block] : releasedMemos) table->ReleaseMemo(block);
+  // The locks given up while it ran go now, after what was written under
+  // them reached the files.
+  for (auto &[table, w] : watched_)
+    if (w.kept) w.kept->Flush(false);
+  for (auto &[table, record] : releasedLocks_) {
+    LockFamily &locks = table->Locks();
+    if (record == 0 && locks.TableLocked()) locks.UnlockTable();
+    if (record != 0 && locks.Records().count(record)) locks.UnlockRecord(record);
+  }
+  releasedLocks_.clear();
+  watched_.clear();
+}
+
+namespace {
+
+LocalTransaction &TransactionOf(Database &db) {
+  if (!db.transaction) db.transaction = std::make_shared<LocalTransaction>();
+  return *db.transaction;
+}
+
+}  // namespace
+
+ENGHandle BeginLocalTransaction(ENGHandle database, uint16_t isolation) {
+  Database &db = Engine().handles.As<Database>(database);
+  // Others read a local table's records as they are written: every level
+  // asked for is served as read uncommitted.
+  if (isolation > 2) Fail(kEngNotApplicable, "The isolation level is 0, 1 or 2.");
+  LocalTransaction &t = TransactionOf(db);
+  bool first = t.Depth() == 0;
+  t.Begin();
+  if (first) {
+    EngineState &e = Engine();
+    for (ENGHandle h : e.handles.OwnedBy(db.owner))
+      if (e.handles.Holds(h, HandleKind::TableCursor) && e.handles.As<TableCursor>(h).database == database)
+        t.Watch(e.handles.As<TableCursor>(h).table);
+  }
+  return ENGHandle(t.Depth());
+}
+
+void EndLocalTransaction(ENGHandle database, ENGHandle transaction, bool commit) {
+  Database &db = Engine().handles.As<Database>(database);
+  if (!InLocalTransaction(database) || transaction != ENGHandle(db.transaction->Depth()))
+    Fail(kEngNotApplicable, "Only the innermost open transaction can end.");
+  if (commit)
+    db.transaction->Commit();
+  else
+    db.transaction->Rollback(LockWaitMs());
+}
+
+bool InLocalTransaction(ENGHandle database) {
+  EngineState &e = Engine();
+  if (!e.handles.Holds(database, HandleKind::Database)) return false;
+  const Database &db = e.handles.As<Database>(database);
+  return db.transaction && db.transaction->Depth() > 0;
+}
+
+void WatchForLocalTransaction(ENGHandle database, const std::shared_ptr<KoralTable> &table) {
+  if (InLocalTransaction(database)) Engine().handles.As<Database>(database).transaction->Watch(table);
+}
+
+void RollBackBeforeClose(ENGHandle database) {
+  Database &db = Engine().handles.As<Database>(database);
+  while (db.transaction && db.transaction->Depth() > 0) db.transaction->Rollback(LockWaitMs());
+}

@@ -1,0 +1,87 @@
+// Local transactions on a standard database: an undo log of what its
+// Koral tables went through since the transaction began (record pre-images,
+// appended records), the memo values replaced meanwhile (kept until the
+// commit) and the locks given up meanwhile (kept until the end). Inner
+// levels mark where they began in the same log.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "platform/engine/include/corda/engine.h"
+#include "platform/engine/src/koral/koral_table.h"
+
+class LocalTransaction : public KoralChangeLog {
+ public:
+  LocalTransaction() = default;
+  // A transaction still open when its database goes is rolled back as far
+  // as it can be.
+  ~LocalTransaction() override;
+  LocalTransaction(const LocalTransaction &) = delete;
+  LocalTransaction &operator=(const LocalTransaction &) = delete;
+
+  int Depth() const { return int(levels_.size()); }
+  // A new level; the first also starts watching the tables given.
+  void Begin();
+  // Starts watching a table opened on the database (while any level is open).
+  void Watch(const std::shared_ptr<KoralTable> &table);
+  // Ends the innermost level. A commit keeps its changes (the outermost one
+  // drops the log, frees the memo values replaced and gives up the locks);
+  // a rollback undoes its changes newest first through the tables' write
+  // paths. A change that cannot be undone stops the rollback with its
+  // failure; what is left stays in the log and the level stays open, so a
+  // later rollback resumes there.
+  void Commit();
+  void Rollback(int lockWaitMs);
+
+  void BeforeWrite(KoralTable &table, uint32_t record) override;
+  void Appended(KoralTable &table, uint32_t first, size_t count) override;
+  void MemoReleased(KoralTable &table, uint32_t block) override;
+  void LockReleased(KoralTable &table, uint32_t record) override;
+
+ private:
+  struct Change {
+    KoralTable *table;
+    uint32_t record;  // the record overwritten, or the first appended
+    uint32_t count;   // 0: a pre-image; else records appended
+    std::vector<uint8_t> image;
+    int level;
+  };
+  struct Watched {
+    std::weak_ptr<KoralTable> table;
+    std::shared_ptr<KoralTable> kept;  // held open once it changed or kept a lock
+  };
+  struct Level {
+    size_t firstChange = 0;
+    std::vector<std::pair<KoralTable *, uint32_t>> releasedMemos;
+  };
+
+  void Keep(KoralTable &table);
+  void Undo(const Change &change, int lockWaitMs);
+  // The outermost level ended: the memo values released are freed, the
+  // locks given up go, the tables are let go.
+  void Finish(const std::vector<std::pair<KoralTable *, uint32_t>> &releasedMemos);
+
+  std::vector<Level> levels_;
+  std::vector<Change> changes_;
+  // The newest pre-image of each record: one per record and level is enough.
+  std::map<std::pair<KoralTable *, uint32_t>, size_t> imageOf_;
+  std::map<KoralTable *, Watched> watched_;
+  std::set<std::pair<KoralTable *, uint32_t>> releasedLocks_;  // record 0: the table lock
+  bool undoing_ = false;
+};
+
+// Ordinals 860 and 861 on a standard database.
+ENGHandle BeginLocalTransaction(ENGHandle database, uint16_t isolation);
+void EndLocalTransaction(ENGHandle database, ENGHandle transaction, bool commit);
+// Whether a transaction is open on the database.
+bool InLocalTransaction(ENGHandle database);
+// Watches a table a cursor just opened on a database with an open transaction.
+void WatchForLocalTransaction(ENGHandle database, const std::shared_ptr<KoralTable> &table);
+// Rolls back what is open on a database about to close (the failure, if any,
+// keeps it open).
+void RollBackBeforeClose(ENGHandle database);
