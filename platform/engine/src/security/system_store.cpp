@@ -230,6 +230,17 @@ Bytes SystemStore::GroupKey(const std::string &group) {
   return key;
 }
 
+Bytes SystemStore::KeyOfGroupMadeIfNew(const std::string &group) {
+  Statement known(db_, "SELECT 1 FROM groups WHERE name = ?");
+  known.Bind(group);
+  if (!known.Step())
+    Statement(db_, "INSERT INTO groups(name, key) VALUES(?, ?)")
+        .Bind(group)
+        .Bind(Seal(adminKey_, RandomBytes(32), GroupAssociation(group)))
+        .Step();
+  return GroupKey(group);
+}
+
 void SystemStore::AddUser(const SystemUser &given, const std::string &password) {
   RequireAdministrator();
   SystemUser u = given;
@@ -243,14 +254,7 @@ void SystemStore::AddUser(const SystemUser &given, const std::string &password) 
     Statement taken(db_, "SELECT 1 FROM users WHERE name = ?");
     taken.Bind(u.name);
     if (taken.Step()) FailWith(kEngTableExists, kContextUser, u.name, "The user " + u.name + " exists.");
-    Statement known(db_, "SELECT 1 FROM groups WHERE name = ?");
-    known.Bind(u.group);
-    if (!known.Step())
-      Statement(db_, "INSERT INTO groups(name, key) VALUES(?, ?)")
-          .Bind(u.group)
-          .Bind(Seal(adminKey_, RandomBytes(32), GroupAssociation(u.group)))
-          .Step();
-    Bytes groupKey = GroupKey(u.group), salt, verifier;
+    Bytes groupKey = KeyOfGroupMadeIfNew(u.group), salt, verifier;
     Bytes wrapped = NewVerifierAndWrap(u.name, u.group, password, groupKey, salt, verifier);
     Wipe(groupKey);
     int64_t number = u.number;
@@ -288,14 +292,7 @@ void SystemStore::UpdateUser(const SystemUser &given, const std::string &passwor
         .Bind(u.fullName).Bind(int64_t(u.level)).Bind(u.name)
         .Step();
     if (password.empty()) return;
-    Statement known(db_, "SELECT 1 FROM groups WHERE name = ?");
-    known.Bind(u.group);
-    if (!known.Step())
-      Statement(db_, "INSERT INTO groups(name, key) VALUES(?, ?)")
-          .Bind(u.group)
-          .Bind(Seal(adminKey_, RandomBytes(32), GroupAssociation(u.group)))
-          .Step();
-    Bytes groupKey = GroupKey(u.group), salt, verifier;
+    Bytes groupKey = KeyOfGroupMadeIfNew(u.group), salt, verifier;
     Bytes wrapped = NewVerifierAndWrap(u.name, u.group, password, groupKey, salt, verifier);
     Wipe(groupKey);
     Statement(db_, "UPDATE users SET grp = ?, cost = ?, salt = ?, verifier = ?, group_key = ? WHERE name = ?")

@@ -58,6 +58,8 @@ class SystemStore {
   void SetSystemValue(uint16_t value);
 
  private:
+  // The group's key; a group not yet known is made with a new random key.
+  Bytes KeyOfGroupMadeIfNew(const std::string &group);
   explicit SystemStore(sqlite3 *db) : db_(db) {}
   Bytes NewVerifierAndWrap(const std::string &name, const std::string &group, const std::string &password,
                            const Bytes &groupKey, Bytes &salt, Bytes &verifier);
