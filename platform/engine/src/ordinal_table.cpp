@@ -7,6 +7,7 @@
 #include "platform/engine/include/corda/engine.h"
 #include "platform/engine/src/cursor/cursor_layers.h"
 #include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/ops/routed_calls.h"
 #include "platform/engine/src/sql/cursor_routes.h"
 #include "platform/engine/src/text/text_routes.h"
 #include "platform/win32/kernel/module_exports.h"
@@ -208,6 +209,7 @@ struct FillExports {
     RouteSqlCursorOperations(VelmoraOrdinalExports);
     RouteTextTableOperations(VelmoraOrdinalExports);
     RouteCursorOperationsThroughSlots(VelmoraOrdinalExports);
+    gEngineExportTable = VelmoraOrdinalExports;
   }
 } fillExports;
 

@@ -114,6 +114,12 @@ TEST_F(TypeTranslation, FieldsBecomeTheNearestFieldOfAnotherDriver) {
       {"KORAL", Field(514, 8, 2), nullptr, 1, 7, 1286, 8, 2},
       {"KORAL", Field(514, 8, 2), nullptr, 0, 7, 1286, 0, 0},
       {"KORAL", Field(517), "", 0, 2, 0, 0, 0},
+      // Text tables: logical types with their widths, whatever keepSizes says.
+      {"KORAL", Field(514, 8, 2), "ASCIIDRV", 0, 7, 1286, 8, 2},
+      {"KORAL", Field(513, 20), "ASCIIDRV-\"-,", 0, 1, 0, 20, 0},
+      {"KORAL", Field(517), "ASCIIDRV", 0, 2, 0, 0, 0},
+      {"PARADOX", Field(0x110, 0, 2), "ASCIIDRV", 0, 7, 0, 0, 2},
+      {"ASCIIDRV", Field(7, 8, 2), "KORAL", 0, 514, 0, 8, 2},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::to_string(c.source.type) + " to " + (c.to ? c.to : "logical"));
@@ -131,6 +137,9 @@ TEST_F(TypeTranslation, FieldsBecomeTheNearestFieldOfAnotherDriver) {
   EXPECT_EQ(out[1].type, 0x104);
   EngineFieldDescriptor lock = Field(519, 16);
   EXPECT_EQ(ENG_OP(EngineOrdinal1079)("KORAL", 1, &lock, "PARADOX", out, 1, 0), kEngNotApplicable);
+  EngineFieldDescriptor memo = Field(515, 10);
+  EXPECT_EQ(ENG_OP(EngineOrdinal1079)("KORAL", 1, &memo, "ASCIIDRV", out, 1, 0), kEngBadField) << "text tables hold no BLOBs";
+  EXPECT_EQ(ENG_OP(EngineOrdinal1079)("KORAL", 1, many, "ASCIIDRV-x", out, 1, 0), kEngUnknownDriver);
 }
 
 }  // namespace

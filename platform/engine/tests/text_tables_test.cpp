@@ -2,11 +2,13 @@
 // into fixed-width and delimited text files through the ordinary record
 // operations matches golden files (dates YYYYMMDD, "." decimals, no memo),
 // the files read back to the same values, the session's date and number
-// formats decide the texts, and bad layouts and values are refused.
+// formats decide the texts, and bad layouts and values are refused. The
+// batch move copies and appends into text tables the same way.
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 
+#include "platform/engine/include/corda/cursor_layer.h"
 #include "platform/engine/tests/koral_fixture.h"
 
 namespace {
@@ -151,6 +153,56 @@ TEST_F(TextTables, CopiesMatchGoldenFilesAndReadBack) {
                                            "O'Hara|-0.250000||0|0.000000|", "||738945||-12.000000|"};
   EXPECT_EQ(ReadBack("PEOPLE.TXT", "ASCIIDRV"), values);
   EXPECT_EQ(ReadBack("QUOTED.TXT", "ASCIIDRV-\"-,"), values);
+}
+
+// Refuses the second record: a layer the batch move has to honour.
+int16_t AllButRecordTwo(uintptr_t, void *, uint32_t record) { return record == 2 ? 0 : 1; }
+
+// The batch move reaches text tables as any other: a copy makes the text
+// file with the source's fields (memos left out) and matches the golden
+// files; an append reads the source through its filter.
+TEST_F(TextTables, BatchMovesCopyAndAppendIntoTextTables) {
+  MakePeople();
+  struct Case {
+    const char *file, *driver, *golden;
+  };
+  for (const Case &c : {Case{"MOVED.TXT", "ASCIIDRV", "people_sdf.txt"},
+                        Case{"MOVEDQ.TXT", "ASCIIDRV-\"-,", "people_delimited.txt"}}) {
+    SCOPED_TRACE(c.driver);
+    EngineBatchTable from{}, to{};
+    from.database = to.database = db_;
+    std::strcpy(from.tableName, "PEOPLE");
+    std::strcpy(to.tableName, c.file);
+    std::strcpy(to.driverType, c.driver);
+    uint32_t moved = 0;
+    ASSERT_EQ(ENG_OP(EngineBatchMove)(&from, 0, &to, 0, 4, 0, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr, 0, 0, &moved, 1),
+              kEngOk);
+    EXPECT_EQ(moved, 3u);
+    ExpectGolden(c.file, c.golden);
+  }
+
+  ENGHandle source = 0, text = 0, filter = 0;
+  ASSERT_EQ(Open("PEOPLE", source, 1, 0, 2), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineAddRecordFilter)(source, 0, 1, 0, nullptr, &AllButRecordTwo, &filter), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineActivateRecordFilter)(source, filter), kEngOk);
+  ASSERT_EQ(CreateText("FILTERED.TXT"), kEngOk);
+  ASSERT_EQ(OpenText("FILTERED.TXT", "ASCIIDRV", text), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineSetProperty)(text, kPropCursorLanguageDriver, uintptr_t("KR1252BIN")), kEngOk);
+  std::vector<EngineFieldDescriptor> layout = TextLayout(source);
+  ASSERT_EQ(ENG_OP(EngineOrdinal257)(text, uint16_t(layout.size()), layout.data()), kEngOk);
+  const uint16_t map[] = {1, 2, 3, 4, 6};  // NOTE, the memo, stays behind
+  uint32_t moved = 0;
+  ASSERT_EQ(ENG_OP(EngineBatchMove)(nullptr, source, nullptr, text, 0, 5, map, nullptr, nullptr, 0, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, 0, 0, &moved, 1),
+            kEngOk);
+  EXPECT_EQ(moved, 2u);
+  ASSERT_EQ(ENG_OP(EngineCloseHandle)(&text), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineCloseHandle)(&source), kEngOk);
+  std::string expected = Bytes("MOVED.TXT");
+  size_t second = expected.find("\r\n") + 2;
+  expected.erase(second, expected.find("\r\n", second) + 2 - second);
+  EXPECT_EQ(Bytes("FILTERED.TXT"), expected);
 }
 
 // The session's formats decide the texts, and the texts read back.

@@ -14,6 +14,7 @@
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/koral/field_codec.h"
 #include "platform/engine/src/paradox/paradox_cursor.h"
+#include "platform/engine/src/text/text_table.h"
 
 namespace {
 
@@ -89,11 +90,29 @@ EngineFieldDescriptor ParadoxField(EngineFieldDescriptor d, const LogicalShape &
   return d;
 }
 
+// A text table's fields are the logical types with their widths in units1
+// and decimals in units2; a date takes the width of the session's date format.
+EngineFieldDescriptor TextTableField(EngineFieldDescriptor d, const LogicalShape &s) {
+  switch (s.type) {
+    case kTypeString: case kTypeBool: case kTypeShort: case kTypeLong: d.units1 = s.units1; break;
+    case kTypeFloat: case kTypeBcd: d.units1 = s.units1, d.units2 = s.units2; break;
+    case kTypeDate: break;
+    default: FailWith(kEngBadField, kContextField, d.name, "Text tables hold character, date, logical and number fields.");
+  }
+  d.type = s.type == kTypeBcd ? uint16_t(kTypeFloat) : s.type;
+  d.subtype = s.type == kTypeBcd ? 0 : s.subtype;
+  return d;
+}
+
 }  // namespace
 
 std::string DriverTypeName(const char *driver) {
   std::string name = UpperAscii(TextArgument(driver));
   if (name.empty() || name == "KORAL" || name == "PARADOX") return name;
+  if (IsTextDriver(name)) {
+    TextFormOf(name);  // refuses a malformed text driver type
+    return name;
+  }
   if (!FindDriver(name.c_str())) FailWith(kEngUnknownDriver, kContextDriver, name);
   FailWith(kEngNotApplicable, kContextDriver, name, "Field types of driver " + name + ": not implemented yet.");
 }
@@ -136,6 +155,7 @@ EngineFieldDescriptor FieldForDriver(const std::string &driver, const EngineFiel
   EngineFieldDescriptor d = Named(source);
   if (driver == "KORAL") return KoralField(d, shape);
   if (driver == "PARADOX") return ParadoxField(d, shape);
+  if (IsTextDriver(driver)) return TextTableField(d, shape);
   d.type = shape.type;
   d.subtype = shape.subtype;
   // Generic types carry only the sizes that mean something for them.

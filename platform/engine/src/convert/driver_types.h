@@ -9,8 +9,9 @@
 #include "platform/engine/include/corda/records.h"
 #include "platform/engine/src/convert/logical_values.h"
 
-// The driver names this file knows: "KORAL", "PARADOX", and "" for the
-// generic logical types. Others answer kEngNotApplicable ("not implemented
+// The driver names this file knows: "KORAL", "PARADOX", the text driver
+// ("ASCIIDRV..." forms, whose fields are logical types with their widths),
+// and "" for the generic logical types. Others answer kEngNotApplicable ("not implemented
 // yet") when known and kEngUnknownDriver otherwise.
 std::string DriverTypeName(const char *driver);
 

@@ -8,6 +8,8 @@
 #include "platform/engine/src/configuration.h"
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/ops/record_mover.h"
+#include "platform/engine/src/ops/routed_calls.h"
+#include "platform/engine/src/text/text_table.h"
 
 namespace {
 
@@ -17,12 +19,12 @@ class MoveCursor {
   MoveCursor(const EngineBatchTable *table, ENGHandle given, bool readOnly) : handle_(given) {
     if (handle_) return;
     if (!table) Fail(kEngNotApplicable, "A batch move needs a cursor or a table description on each side.");
-    Check(EngineOpenTableCursor(table->database, Name(*table).c_str(), Driver(*table).c_str(), nullptr, nullptr, 0,
+    Check(ROUTED(EngineOpenTableCursor, table->database, Name(*table).c_str(), Driver(*table).c_str(), nullptr, nullptr, 0,
                                 readOnly, readOnly ? 0 : 1, 2, 0, nullptr, &handle_));
     owned_ = true;
   }
   ~MoveCursor() {
-    if (owned_) EngineCloseHandle(&handle_);
+    if (owned_) ROUTED(EngineCloseHandle, &handle_);
   }
   MoveCursor(const MoveCursor &) = delete;
   MoveCursor &operator=(const MoveCursor &) = delete;
@@ -38,21 +40,28 @@ class MoveCursor {
   bool owned_ = false;
 };
 
-// Copy mode: the destination made anew with the source's fields in its driver.
-void CreateLike(const EngineBatchTable &table, const MoveSide &source) {
+// Copy mode: the destination made anew with the source's fields in its
+// driver. A text table is made empty and takes its fields as the layout of
+// the cursor that fills it; the fields it needs are returned for that. map:
+// per new field the source field it holds (fields it cannot hold are left out).
+std::vector<EngineFieldDescriptor> CreateLike(const EngineBatchTable &table, const MoveSide &source,
+                                              std::vector<uint16_t> &map) {
   std::string name = MoveCursor::Name(table), driver = UpperAscii(MoveCursor::Driver(table));
   if (driver.empty()) {
     size_t dot = name.find_last_of(".\\");
-    driver = dot != std::string::npos && name[dot] == '.' && UpperAscii(name.substr(dot + 1)) == "DB" ? "PARADOX" : "KORAL";
+    std::string extension = dot != std::string::npos && name[dot] == '.' ? UpperAscii(name.substr(dot + 1)) : "";
+    driver = extension == "DB" ? "PARADOX" : extension == "TXT" ? "ASCIIDRV" : "KORAL";
   }
-  std::vector<uint16_t> map;
   std::vector<EngineFieldDescriptor> fields = FieldsLike(source, driver, map);
+  bool text = IsTextDriver(driver);
   EngineTableDescriptor t{};
   CopyText(t.tableName, name, sizeof t.tableName);
   CopyText(t.driverType, driver, sizeof t.driverType);
-  t.fieldCount = uint16_t(fields.size());
-  t.fields = fields.data();
-  Check(EngineCreateTable(table.database, 1, &t));
+  t.fieldCount = text ? 0 : uint16_t(fields.size());
+  t.fields = text ? nullptr : fields.data();
+  Check(ROUTED(EngineCreateTable, table.database, 1, &t));
+  if (!text) fields.clear();
+  return fields;
 }
 
 std::string DirectoryOf(const std::string &windowsPath) {
@@ -74,16 +83,19 @@ ENGINE_API ENGResult EngineBatchMove(const EngineBatchTable *sourceTable, ENGHan
     if (mapCount && !map) Fail(kEngNotApplicable, "A field map is required.");
     MoveCursor from(sourceTable, source, true);
     MoveSide fromSide(from.Handle());
+    std::vector<EngineFieldDescriptor> layout;
+    std::vector<uint16_t> copyMap;
     if (mode == kCopy) {
       if (destination || !destinationTable)
         Fail(kEngNotApplicable, "A batch copy makes its destination: it takes a table description, not a cursor.");
-      CreateLike(*destinationTable, fromSide);
+      layout = CreateLike(*destinationTable, fromSide, copyMap);
     }
     MoveCursor to(destinationTable, destination, false);
+    if (!layout.empty()) Check(ROUTED(EngineOrdinal257, to.Handle(), uint16_t(layout.size()), layout.data()));
     MoveSide toSide(to.Handle());
     std::string index = TextArgument(indexName), tag = TextArgument(tagName);
     if ((mode == kUpdate || mode == kAppendUpdate || mode == kDelete) && (!index.empty() || !tag.empty()))
-      Check(EngineSwitchCursorIndex(to.Handle(), indexName, tagName, indexId, 0));
+      Check(ROUTED(EngineSwitchCursorIndex, to.Handle(), indexName, tagName, indexId, 0));
 
     std::string directory = DirectoryOf(toSide.windowsPath);
     SideTable problems(SideTable::kProblems, problemTable, directory, toSide.driver);
@@ -94,6 +106,8 @@ ENGINE_API ENGResult EngineBatchMove(const EngineBatchTable *sourceTable, ENGHan
     if (mapCount) {
       q.map.assign(map, map + mapCount);
       q.map.resize(toSide.fields.size());
+    } else if (mode == kCopy) {
+      q.map = copyMap;
     } else {
       q.map = PositionMap(fromSide, toSide);
     }

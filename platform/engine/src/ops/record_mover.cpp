@@ -20,6 +20,8 @@
 #include "platform/engine/src/language_driver.h"
 #include "platform/engine/src/ops/blob_transform.h"
 #include "platform/engine/src/ops/host_calls.h"
+#include "platform/engine/src/ops/routed_calls.h"
+#include "platform/engine/src/text/text_table.h"
 
 namespace {
 
@@ -39,26 +41,26 @@ std::string Translated(const Translation &t, std::string text) {
 }
 
 std::string ReadBlob(ENGHandle cursor, const uint8_t *record, uint16_t field) {
-  Check(EngineOpenBLOBField(cursor, record, field, 1));
+  Check(ROUTED(EngineOpenBLOBField, cursor, record, field, 1));
   uint32_t size = 0, read = 0;
   std::string value;
-  ENGResult r = EngineGetBLOBSize(cursor, record, field, &size);
+  ENGResult r = ROUTED(EngineGetBLOBSize, cursor, record, field, &size);
   if (r == kEngOk && size) {
     value.resize(size);
-    r = EngineReadBLOBBytes(cursor, record, field, 0, size, value.data(), &read);
+    r = ROUTED(EngineReadBLOBBytes, cursor, record, field, 0, size, value.data(), &read);
     value.resize(read);
   }
-  EngineFreeBLOBField(cursor, record, field);
+  ROUTED(EngineFreeBLOBField, cursor, record, field);
   Check(r);
   return value;
 }
 
 void WriteBlob(ENGHandle cursor, uint8_t *record, uint16_t field, const std::string &value) {
   FaultPoint("write");
-  ENGResult r = EngineOpenBLOBField(cursor, record, field, 0);
+  ENGResult r = ROUTED(EngineOpenBLOBField, cursor, record, field, 0);
   if (r != kEngBlobAlreadyOpen) Check(r);
-  if (!value.empty()) Check(EngineWriteBLOBBytes(cursor, record, field, 0, uint32_t(value.size()), value.data()));
-  Check(EngineTruncateBLOB(cursor, record, field, uint32_t(value.size())));
+  if (!value.empty()) Check(ROUTED(EngineWriteBLOBBytes, cursor, record, field, 0, uint32_t(value.size()), value.data()));
+  Check(ROUTED(EngineTruncateBLOB, cursor, record, field, uint32_t(value.size())));
 }
 
 const LanguageDriver &DriverNamed(const char *name) {
@@ -91,31 +93,31 @@ void Check(ENGResult result) {
 
 MoveSide::MoveSide(ENGHandle c) : cursor(c) {
   EngineCursorProperties p{};
-  Check(EngineGetCursorProperties(c, &p));
+  Check(ROUTED(EngineGetCursorProperties, c, &p));
   driver = UpperAscii(std::string(p.driverType, strnlen(p.driverType, sizeof p.driverType)));
   windowsPath = std::string(p.tableName, strnlen(p.tableName, sizeof p.tableName));
   recordSize = p.recordSize;
   languageDriver = &DriverNamed(p.languageDriver);
   ansiTexts = driver != "PARADOX";
   fields.resize(p.fields);
-  if (!fields.empty()) Check(EngineGetFieldDescriptors(c, fields.data()));
+  if (!fields.empty()) Check(ROUTED(EngineGetFieldDescriptors, c, fields.data()));
   for (const EngineFieldDescriptor &d : fields) physical.push_back(PhysicalOf(driver, d));
-  if (driver == "KORAL" && p.translationMode != 2) {
+  if ((driver == "KORAL" || IsTextDriver(driver)) && p.translationMode != 2) {
     restoreMode_ = p.translationMode;
-    Check(EngineSetProperty(c, kPropCursorTranslationMode, 2));
+    Check(ROUTED(EngineSetProperty, c, kPropCursorTranslationMode, 2));
     restore_ = true;
-    Check(EngineGetFieldDescriptors(c, fields.data()));
+    Check(ROUTED(EngineGetFieldDescriptors, c, fields.data()));
   }
   for (const EngineFieldDescriptor &d : fields) shapes.push_back(ShapeOf(driver, d));
 }
 
 MoveSide::~MoveSide() {
-  if (restore_) EngineSetProperty(cursor, kPropCursorTranslationMode, restoreMode_);
+  if (restore_) ROUTED(EngineSetProperty, cursor, kPropCursorTranslationMode, restoreMode_);
 }
 
 std::vector<uint8_t> MoveSide::BlankRecord() const {
   std::vector<uint8_t> record(recordSize);
-  Check(EngineInitialiseRecordBuffer(cursor, record.data()));
+  Check(ROUTED(EngineInitialiseRecordBuffer, cursor, record.data()));
   return record;
 }
 
@@ -130,7 +132,8 @@ std::vector<EngineFieldDescriptor> FieldsLike(const MoveSide &like, const std::s
   std::vector<EngineFieldDescriptor> fields;
   map.clear();
   for (size_t i = 0; i < like.fields.size(); ++i) {
-    if (like.shapes[i].type == kTypeLockInfo) continue;
+    // Text tables hold no BLOBs: their values stay behind, as in every copy to text.
+    if (like.shapes[i].type == kTypeLockInfo || (like.shapes[i].type == kTypeBlob && IsTextDriver(driver))) continue;
     EngineFieldDescriptor d = FieldForDriver(driver, like.fields[i], like.shapes[i], true);
     if (driver == "KORAL") CopyText(d.name, KoralName(d.name), sizeof d.name);
     d.number = uint16_t(fields.size() + 1);
@@ -159,11 +162,11 @@ namespace {
 bool PutValue(ENGHandle cursor, int16_t field, const LogicalShape &shape, const LogicalValue &v, uint8_t *record) {
   ENGResult r;
   if (v.blank) {
-    r = EnginePutFieldValue(cursor, field, record, nullptr);
+    r = ROUTED(EnginePutFieldValue, cursor, field, record, nullptr);
   } else {
     std::vector<uint8_t> form(FormSize(shape) + 1);
     WriteValueForm(v, shape, form.data());
-    r = EnginePutFieldValue(cursor, field, record, form.data());
+    r = ROUTED(EnginePutFieldValue, cursor, field, record, form.data());
   }
   if (r == kEngValueOutOfRange) return false;
   Check(r);
@@ -241,7 +244,7 @@ int RecordCopier::Copy(const uint8_t *in, uint8_t *out) {
     } else {
       std::vector<uint8_t> form(FormSize(from) + 1);
       uint16_t blank = 0;
-      Check(EngineGetFieldValue(from_.cursor, sf, in, form.data(), &blank));
+      Check(ROUTED(EngineGetFieldValue, from_.cursor, sf, in, form.data(), &blank));
       v = ReadValueForm(from, form.data(), blank != 0);
       if (!from_.ansiTexts && v.type == kTypeString) v.text = Translated(from_.languageDriver->ToAnsi(), v.text);
     }
@@ -256,7 +259,7 @@ int RecordCopier::Copy(const uint8_t *in, uint8_t *out) {
   return problems;
 }
 
-void RecordCopier::Release(uint8_t *out) { EngineFreeBLOBField(to_.cursor, out, 0); }
+void RecordCopier::Release(uint8_t *out) { ROUTED(EngineFreeBLOBField, to_.cursor, out, 0); }
 
 SideTable::SideTable(Code code, char *nameBuffer, const std::string &directory, const std::string &driver)
     : code_(code), nameBuffer_(nameBuffer), directory_(directory), driver_(driver == "PARADOX" ? "PARADOX" : "KORAL") {}
@@ -264,7 +267,7 @@ SideTable::SideTable(Code code, char *nameBuffer, const std::string &directory, 
 SideTable::~SideTable() {
   copier_.reset();
   side_.reset();
-  if (cursor_) EngineCloseHandle(&cursor_);
+  if (cursor_) ROUTED(EngineCloseHandle, &cursor_);
 }
 
 void SideTable::Make(MoveSide &like) {
@@ -289,8 +292,8 @@ void SideTable::Make(MoveSide &like) {
   t.fields = fields.data();
   ENGHandle database = CurrentSession().standardDatabase;
   FaultPoint("write");
-  Check(EngineCreateTable(database, 1, &t));
-  Check(EngineOpenTableCursor(database, name.c_str(), driver_.c_str(), nullptr, nullptr, 0, 0, 1, 2, 0, nullptr, &cursor_));
+  Check(ROUTED(EngineCreateTable, database, 1, &t));
+  Check(ROUTED(EngineOpenTableCursor, database, name.c_str(), driver_.c_str(), nullptr, nullptr, 0, 0, 1, 2, 0, nullptr, &cursor_));
   side_ = std::make_unique<MoveSide>(cursor_);
   // The side table's fields are in like's order without lock fields.
   std::vector<uint16_t> sideMap(side_->fields.size());
@@ -306,7 +309,7 @@ void SideTable::Add(MoveSide &from, const uint8_t *record) {
   std::vector<uint8_t> out = side_->BlankRecord();
   copier_->Copy(record, out.data());
   FaultPoint("write");
-  ENGResult r = EngineAppendRecord(cursor_, out.data());
+  ENGResult r = ROUTED(EngineAppendRecord, cursor_, out.data());
   copier_->Release(out.data());
   Check(r);
 }
@@ -316,19 +319,19 @@ void MoveRecords(MoveSide &from, MoveSide &to, const MoveRequest &q, MoveCounts 
   bool matching = q.mode == kUpdate || q.mode == kAppendUpdate || q.mode == kDelete;
   if (matching) {
     EngineCursorProperties p{};
-    Check(EngineGetCursorProperties(to.cursor, &p));
+    Check(ROUTED(EngineGetCursorProperties, to.cursor, &p));
     if (!p.controllingIndex)
       Fail(kEngIndexNotFound, "Updates and deletes find their records through the destination's index; none is in use.");
   }
   uint32_t total = 0;
-  EngineGetRecordCount(from.cursor, &total);
+  ROUTED(EngineGetRecordCount, from.cursor, &total);
   ProgressReport progress(q.what, total);
   std::vector<uint8_t> in(from.recordSize), found(to.recordSize), out;
   EngineRecordProperties props{};
-  ENGResult r = EngineFetchCurrentRecord(from.cursor, 0, in.data(), &props);
-  if (r != kEngOk) r = EngineFetchNextRecord(from.cursor, 0, in.data(), &props);
+  ENGResult r = ROUTED(EngineFetchCurrentRecord, from.cursor, 0, in.data(), &props);
+  if (r != kEngOk) r = ROUTED(EngineFetchNextRecord, from.cursor, 0, in.data(), &props);
   uint32_t seen = 0;
-  for (; r == kEngOk && (!q.limit || seen < q.limit); r = EngineFetchNextRecord(from.cursor, 0, in.data(), &props)) {
+  for (; r == kEngOk && (!q.limit || seen < q.limit); r = ROUTED(EngineFetchNextRecord, from.cursor, 0, in.data(), &props)) {
     ++seen;
     out = to.BlankRecord();
     // BLOB handles a copy opened on the destination go with every way out of the record.
@@ -345,7 +348,7 @@ void MoveRecords(MoveSide &from, MoveSide &to, const MoveRequest &q, MoveCounts 
     }
     bool exists = false;
     if (matching) {
-      ENGResult seek = EngineOrdinal254(to.cursor, 1, 0, 0, out.data(), found.data());
+      ENGResult seek = ROUTED(EngineOrdinal254, to.cursor, 1, 0, 0, out.data(), found.data());
       if (seek == kEngOk) exists = true;
       else if (seek != kEngRecordGone) Check(seek);
     }
@@ -354,7 +357,7 @@ void MoveRecords(MoveSide &from, MoveSide &to, const MoveRequest &q, MoveCounts 
     if (q.mode == kDelete) {
       if (!exists) continue;
       FaultPoint("write");
-      w = EngineDeleteRecord(to.cursor, nullptr);
+      w = ROUTED(EngineDeleteRecord, to.cursor, nullptr);
     } else if (exists) {
       ++n.changed;
       if (q.changed) q.changed->Add(to, found.data());
@@ -362,12 +365,12 @@ void MoveRecords(MoveSide &from, MoveSide &to, const MoveRequest &q, MoveCounts 
       written = guard.record = found.data();
       copier.Copy(in.data(), found.data());
       FaultPoint("write");
-      w = EngineModifyRecord(to.cursor, found.data(), 0);
+      w = ROUTED(EngineModifyRecord, to.cursor, found.data(), 0);
     } else if (q.mode == kUpdate) {
       continue;
     } else {
       FaultPoint("write");
-      w = EngineAppendRecord(to.cursor, out.data());
+      w = ROUTED(EngineAppendRecord, to.cursor, out.data());
     }
     if ((w >> 8) == (kEngKeyViolation >> 8)) {
       ++n.keyViolations;
@@ -378,7 +381,7 @@ void MoveRecords(MoveSide &from, MoveSide &to, const MoveRequest &q, MoveCounts 
     Check(w);
     if (q.keepDeletedMarks && props.deleted && q.mode == kAppend) {
       FaultPoint("write");
-      Check(EngineDeleteRecord(to.cursor, nullptr));
+      Check(ROUTED(EngineDeleteRecord, to.cursor, nullptr));
     }
     ++n.moved;
     progress.Step(seen);
