@@ -30,6 +30,10 @@ enum class XbaseFunction : uint8_t {
   kType,
   kRlock,
   kFlock,
+  kOrder,
+  kTag,
+  kKey,
+  kSeek,
   kCount
 };
 constexpr int kXbaseFunctionCount = static_cast<int>(XbaseFunction::kCount);

@@ -17,6 +17,7 @@
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_language_calls.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/index_commands.h"
 #include "data/engine/index_expression.h"
 #include "data/engine/sized_blocks.h"
 #include "data/engine/table_commands.h"
@@ -261,6 +262,7 @@ int32_t CXeno::RemoveSessionPassword(ENGHandle session, const char *password) {
 
 void StartDatabaseLayer() {
   InstallTableCommands();
+  InstallIndexCommands();
   InstallRecordCommands();
   InstallFieldServices();
   driverTable.assign(kDriverTableStart, nullptr);

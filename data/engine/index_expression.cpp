@@ -210,9 +210,11 @@ uint32_t Build(const CallbackDriverContext &caller, EngineIndexExpressionRequest
   // placeholders, gives the key's type and length.
   CVar value;
   CVar::Init(value);
+  const bool borrowed = driver->BorrowKeyFields(context->fields, context->fieldCount);
   ++KeyProbeMode;
   const bool ran = Evaluate(*context, *driver, nullptr, value);
   --KeyProbeMode;
+  if (borrowed) driver->ReturnKeyFields();
   int16_t type = 0, length = 0;
   const bool typed = ran && ChooseKeyType(value, request.bcdKeys != 0, type, length);
   CVar::Release(value);

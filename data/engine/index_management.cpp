@@ -17,6 +17,7 @@
 #include "data/engine/engine_index_calls.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/field_references.h"
 #include "data/engine/table_driver.h"
 #include "foundation/prompts.h"
 #include "foundation/runtime_error.h"
@@ -80,6 +81,23 @@ void CMerlaDriver::RefreshIndexInfo() {
   if (m_properties.indexes && EngineOrdinal238(m_cursor, "", "", 0, &number) == 0 && number != 0 &&
       EngineGetIndexDescription(m_cursor, 0, &m_index) == 0)
     m_orderNumber = number;
+}
+
+bool CMerlaDriver::BorrowKeyFields(const EngineFieldDescriptor *fields, uint16_t count) {
+  if (!m_closed || !fields) return false;
+  m_descriptors.assign(fields, fields + count);
+  m_fieldRefs.assign(count, CVar{});
+  for (uint16_t n = 0; n < count; ++n)
+    BuildFieldReference(m_fieldRefs[n], m_descriptors[n], true, static_cast<int16_t>(m_slot), n, true);
+  m_closed = false;
+  return true;
+}
+
+void CMerlaDriver::ReturnKeyFields() {
+  for (CVar &cell : m_fieldRefs) CVar::Release(cell);
+  m_fieldRefs.clear();
+  m_descriptors.clear();
+  m_closed = true;
 }
 
 bool CMerlaDriver::FindIndex(const std::string &file, const std::string &tag, EngineIndexDescription &out) {

@@ -268,6 +268,11 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   // Reads the index count, the current description and the order number again.
   void RefreshIndexInfo();
   bool HasOrder() const { return m_orderNumber != 0; }
+  // While the engine compiles an index expression during the open, the
+  // fields are the ones it describes (false when the table is open already
+  // and has its own); ReturnKeyFields gives them back.
+  bool BorrowKeyFields(const EngineFieldDescriptor *fields, uint16_t count);
+  void ReturnKeyFields();
   const EngineIndexDescription &CurrentIndex() const { return m_index; }
 
   // ---- Index information (index_information.cpp) ----

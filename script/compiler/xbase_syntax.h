@@ -64,6 +64,14 @@
 //   CONTINUE                           -> flags 0 (outside loops: inside one
 //                                         it is the loop statement)
 //   UNLOCK [ALL]                       -> flags (1 ALL)
+//   INDEX ON <condition> [TAG <name>] [TO <name>] [OF <name>]
+//       [FOR <condition>] [UNIQUE] [DESCENDING]
+//                                      -> key block (its source is the key
+//                                         expression), tag, single-index
+//                                         file, multiple-index file, FOR
+//                                         block, each or null; flags
+//                                         (1 UNIQUE, 2 DESCENDING)
+//   SEEK <expression>                  -> the value, flags 0
 #pragma once
 
 #include <cstdint>
@@ -109,6 +117,8 @@ enum class XbaseCommand : uint8_t {
   kContinue,
   kCountRecords,
   kUnlock,
+  kIndexOn,
+  kSeek,
   kCount
 };
 constexpr int kXbaseCommandCount = static_cast<int>(XbaseCommand::kCount);
