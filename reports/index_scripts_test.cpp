@@ -40,6 +40,9 @@ TEST_F(IndexScriptTest, SeekFindsKeysOfAnExpressionTag) {
       {"seek \"SMITHERSONS\"", ""},
       {"? found() + \" \" + eof()", "false true\n"},
       {"seek 12", Error(163, "string")},
+      // A key the script cannot compute makes no index and keeps the order.
+      {"index on nosuch(name) tag bad", "! Velmora: File not found:  nosuch"},
+      {"? (tag(2) == \"\") + \" \" + order()", "true UNAME\n"},
   });
 }
 
@@ -118,6 +121,15 @@ TEST_F(IndexScriptTest, UseOpensTheIndexesItNames) {
       {"? order() + \" \" + name", "BYNAME Adams\n"},
       {"set index to", ""},
       {"? order() == \"\"", "true\n"},
+      {"use members exclusive order 1", ""},
+      {"? order()", "UNAME\n"},
+      // Keys of the reopened tag are computed again by each write.
+      {"go 2", ""},
+      {"replace name with \"Zed\"", ""},
+      {"go top", ""},
+      {"? name", "Jones\n"},
+      {"seek \"ZE\"", ""},
+      {"? found() + \" \" + recno()", "true 2\n"},
   });
 }
 

@@ -160,18 +160,31 @@ void WriteKey(const IndexContext &context, CMerlaDriver &driver, const CVar &val
   }
 }
 
+// Whether two names of a table name the same one: the whole names, or only
+// their base names when one was taken before the open made it a full name.
+bool SameTableName(const char *a, const char *b) {
+  if (strcasecmp(a, b) == 0) return true;
+  auto base = [](std::string name) {
+    const size_t slash = name.find_last_of("\\/:");
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    return name.substr(0, name.find('.'));
+  };
+  const bool bothFull = std::strpbrk(a, "\\/:") && std::strpbrk(b, "\\/:");
+  return !bothFull && strcasecmp(base(a).c_str(), base(b).c_str()) == 0;
+}
+
 // The driver the context's work area holds, when it still holds the table.
 CMerlaDriver *LiveDriver(IndexContext &context) {
   if (context.driver.workArea == kAreaGone) return nullptr;
   CMerlaDriver *area = context.driver.workArea < kWorkAreaCount ? GetAreaDriver(context.driver.workArea) : nullptr;
   if (!area && context.driver.driver && context.driver.workArea >= kWorkAreaCount) area = context.driver.driver;
-  if (!area || strcasecmp(area->GetTableNameBuffer(), context.driver.tableName) != 0) {
+  if (!area || !SameTableName(area->GetTableNameBuffer(), context.driver.tableName)) {
     context.driver.workArea = kAreaGone;
     return nullptr;
   }
   // The selected area's driver when it holds the same table.
   CMerlaDriver *selected = GetAreaDriver(CurrentWorkArea());
-  if (selected && strcasecmp(selected->GetTableNameBuffer(), context.driver.tableName) == 0) return selected;
+  if (selected && SameTableName(selected->GetTableNameBuffer(), context.driver.tableName)) return selected;
   return area;
 }
 

@@ -272,8 +272,6 @@ uint16_t CMerlaDriver::CreateIndex(const std::string &expression, uint16_t flags
                                    const std::string &tag, bool makeCurrent) {
   EndProgressLine();
   BeforeMove();
-  m_index = EngineIndexDescription{};
-  m_orderNumber = 0;
   const bool isTag = flags & kIndexTag;
   const bool primary = flags & kIndexPrimary;
   if (primary && !TableSupportsPrimaryKey()) RaiseError(kErrorNotPossible);
@@ -353,8 +351,12 @@ uint16_t CMerlaDriver::CreateIndex(const std::string &expression, uint16_t flags
   std::strncpy(d.indexName, file.c_str(), sizeof d.indexName - 1);
   if (isTag) std::strncpy(d.tagName, tag.c_str(), sizeof d.tagName - 1);
 
+  // The order is switched off while the index is made (the description
+  // kept until here, so that a key that fails above leaves the order as it was).
   GetEngineInterface()->SetCallbackDriver(this, kCallbackCreatingIndex);
   if (HasOrder() || m_properties.indexes) EngineSwitchCursorIndex(m_cursor, "", "", 0, 0);
+  m_index = EngineIndexDescription{};
+  m_orderNumber = 0;
   char keyBuffer[sizeof d.keyExpression] = {};
   std::strncpy(keyBuffer, d.keyExpression, sizeof keyBuffer - 1);
   uint16_t result = EngineAddIndex(m_databaseHandle, m_cursor, nullptr, nullptr, &d, keyBuffer, 1);
@@ -368,7 +370,11 @@ uint16_t CMerlaDriver::CreateIndex(const std::string &expression, uint16_t flags
     result = EngineAddIndex(m_databaseHandle, m_cursor, nullptr, nullptr, &d, keyBuffer, 1);
   }
   RefreshIndexInfo();
-  if (result == kEngBadKeyExpression) RaiseErrorText(kErrorBadKeyExpression, expression.c_str());
+  if (result == kEngBadKeyExpression) {
+    // The expression's own error gives way to the index's.
+    PendingRuntimeError() = PendingError{};
+    RaiseErrorText(kErrorBadKeyExpression, expression.c_str());
+  }
   if (result) ReportEngineError(result, true);
   m_hasIndexDescriptor = true;
   if (makeCurrent) {
