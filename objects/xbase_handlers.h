@@ -34,6 +34,7 @@ enum class XbaseFunction : uint8_t {
   kTag,
   kKey,
   kSeek,
+  kUpper,
   kCount
 };
 constexpr int kXbaseFunctionCount = static_cast<int>(XbaseFunction::kCount);

@@ -31,7 +31,7 @@ class IndexScriptTest : public TableScriptTest {
 TEST_F(IndexScriptTest, SeekFindsKeysOfAnExpressionTag) {
   RunCases({
       {"use members exclusive", ""},
-      {"index on name.toUpperCase() tag uname", ""},
+      {"index on upper(name) tag uname", ""},
       {"seek \"SMI\"", ""},
       {"? found() + \" \" + recno()", "true 1\n"},
       {"seek \"SMY\"", ""},
@@ -49,7 +49,7 @@ TEST_F(IndexScriptTest, SeekFindsKeysOfAnExpressionTag) {
 TEST_F(IndexScriptTest, ExactAndNearDecideWhatASeekFinds) {
   RunCases({
       {"use members exclusive", ""},
-      {"index on name.toUpperCase() tag uname", ""},
+      {"index on upper(name) tag uname", ""},
       {"set exact on", ""},
       {"seek \"SMI\"", ""},
       {"? found() + \" \" + eof()", "false true\n"},
@@ -93,12 +93,12 @@ TEST_F(IndexScriptTest, ABlankDateIsSoughtAfterEveryRealDate) {
 TEST_F(IndexScriptTest, SingleIndexFilesAreNumberedBeforeTags) {
   RunCases({
       {"use members exclusive", ""},
-      {"index on name.toUpperCase() tag uname", ""},
+      {"index on upper(name) tag uname", ""},
       {"index on born tag born", ""},
       {"index on name to byname", ""},
       {"? order()", "BYNAME\n"},
       {"? tag(1) + \" \" + tag(2) + \" \" + tag(3) + \"|\" + tag(4) + \"|\"", "BYNAME UNAME BORN||\n"},
-      {"? key(1) + \" \" + key(2) + \" \" + key(3)", "NAME name.toUpperCase() BORN\n"},
+      {"? key(1) + \" \" + key(2) + \" \" + key(3)", "NAME upper(name) BORN\n"},
       {"set order to 2", ""},
       {"? order() + \" \" + name", "UNAME Adams\n"},
       {"set order to tag born", ""},
@@ -112,7 +112,7 @@ TEST_F(IndexScriptTest, SingleIndexFilesAreNumberedBeforeTags) {
 TEST_F(IndexScriptTest, UseOpensTheIndexesItNames) {
   RunCases({
       {"use members exclusive", ""},
-      {"index on name.toUpperCase() tag uname", ""},
+      {"index on upper(name) tag uname", ""},
       {"index on name to byname", ""},
       {"use", ""},
       {"use members exclusive index byname order tag uname", ""},
@@ -136,7 +136,7 @@ TEST_F(IndexScriptTest, UseOpensTheIndexesItNames) {
 TEST_F(IndexScriptTest, AKeyRangeOfOneLowValueHoldsOnlyThatKey) {
   RunCases({
       {"use members exclusive", ""},
-      {"index on name.toUpperCase() tag uname", ""},
+      {"index on upper(name) tag uname", ""},
   });
   CMerlaDriver &driver = GetAreaTableDriver(CurrentWorkArea());
   auto range = std::make_unique<CDbSetKey>(kKeyRangeLowIsHigh, 1, 0);
