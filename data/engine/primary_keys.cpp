@@ -53,10 +53,6 @@ std::string AddPrimaryKeyStatement(const std::string &table, const std::string &
   return text + ")";
 }
 
-std::string DropConstraintStatement(const std::string &table, const std::string &constraint) {
-  return "ALTER TABLE " + QuoteSqlName(table) + " DROP CONSTRAINT " + QuoteSqlName(constraint);
-}
-
 bool CMerlaDriver::IsParadoxTable() const { return strcasecmp(m_properties.driverType, "PARADOX") == 0; }
 
 bool CMerlaDriver::IsServerTable() const { return !m_koral && !m_standard; }

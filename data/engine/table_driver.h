@@ -67,7 +67,6 @@ bool IndexFileMatches(const std::string &given, const std::string &file);
 std::string QuoteSqlName(const std::string &name);
 std::string AddPrimaryKeyStatement(const std::string &table, const std::string &constraint,
                                    const std::vector<std::string> &fields);
-std::string DropConstraintStatement(const std::string &table, const std::string &constraint);
 
 class CMerlaDriver : public CXenoField, public CDBFSecurity {
  public:
