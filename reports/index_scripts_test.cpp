@@ -106,6 +106,17 @@ TEST_F(IndexScriptTest, SingleIndexFilesAreNumberedBeforeTags) {
       {"set order to", ""},
       {"? order() == \"\"", "true\n"},
       {"set order to tag nosuch", Error(53, "nosuch")},
+      // Deleting the order's tag leaves the natural order; the rest renumber.
+      {"set order to tag uname", ""},
+      {"delete tag uname", ""},
+      {"? (order() == \"\") + \" \" + tag(2)", "true BORN\n"},
+      {"delete tag byname", ""},
+      {"? tag(1) + \" \" + (tag(2) == \"\")", "BORN true\n"},
+      {"delete tag uname", Error(53, "uname")},
+      // DELETE alone still marks records.
+      {"go 1", ""},
+      {"delete", ""},
+      {"? deleted()", "true\n"},
   });
 }
 

@@ -72,6 +72,13 @@ void SetIndex(CVar &, const CMethodArguments &arguments) {
   if (!names.empty()) driver.OpenIndexes(names, "", "", nullptr);
 }
 
+void DeleteTag(CVar &, const CMethodArguments &arguments) {
+  const std::string file = OptionalText(arguments[1]);
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (const std::string &tag : CommandNameList(arguments[0])) pairs.emplace_back(file, tag);
+  CurrentDriver().DeleteTags(pairs);
+}
+
 // The driver of the area a function's argument at `at` names (the
 // selected area when absent); null when no table is open there.
 CMerlaDriver *FunctionDriver(const CMethodArguments &arguments, int at) {
@@ -135,6 +142,7 @@ void InstallIndexCommands() {
   InstallXbaseCommand(XbaseCommand::kSeek, &Seek);
   InstallXbaseCommand(XbaseCommand::kSetOrder, &SetOrder);
   InstallXbaseCommand(XbaseCommand::kSetIndex, &SetIndex);
+  InstallXbaseCommand(XbaseCommand::kDeleteTag, &DeleteTag);
   InstallXbaseFunction(XbaseFunction::kOrder, &Order);
   InstallXbaseFunction(XbaseFunction::kTag, &Tag);
   InstallXbaseFunction(XbaseFunction::kKey, &Key);

@@ -1,5 +1,5 @@
 // The xBase index commands and functions: INDEX ON, SEEK, SET ORDER TO, SET
-// INDEX TO, the index clauses of USE, and order(), tag(), key() and seek().
+// INDEX TO, DELETE TAG, the index clauses of USE, and order(), tag(), key() and seek().
 // The database layer installs their handlers when it starts.
 #pragma once
 

@@ -63,6 +63,7 @@ constexpr XbaseClause kScopeClauses[] = {SCOPE_CLAUSES};
 constexpr XbaseClause kCountClauses[] = {SCOPE_CLAUSES, {"TO", A::kName, 0}};
 #undef SCOPE_CLAUSES
 constexpr XbaseClause kUnlockClauses[] = {{"ALL", A::kNone, 1}};
+constexpr XbaseClause kDeleteTagClauses[] = {{"OF", A::kName, 0}};
 constexpr XbaseClause kIndexOnClauses[] = {
     {"TAG", A::kName, 0},       {"TO", A::kName, 0},         {"OF", A::kName, 0},
     {"FOR", A::kCondition, 0},  {"UNIQUE", A::kNone, 1},     {"DESCENDING", A::kNone, 2},
@@ -117,6 +118,7 @@ constexpr XbaseSyntax kGrammar[] = {
     {C::kAppend, "APPEND", A::kNone, false, nullptr, kAppendClauses, true, "xbase:APPEND"},
     {C::kInsert, "INSERT", A::kNone, false, nullptr, kInsertClauses, false, "xbase:INSERT"},
     {C::kDelete, "DELETE", A::kNone, false, nullptr, kScopeClauses, false, "xbase:DELETE"},
+    {C::kDeleteTag, "DELETE TAG", A::kNameList, true, nullptr, kDeleteTagClauses, false, "xbase:DELETE TAG"},
     {C::kRecall, "RECALL", A::kNone, false, nullptr, kScopeClauses, false, "xbase:RECALL"},
     {C::kReplace, "REPLACE", A::kReplaceList, true, nullptr, kScopeClauses, false, "xbase:REPLACE"},
     {C::kLocate, "LOCATE", A::kNone, false, nullptr, kScopeClauses, false, "xbase:LOCATE"},

@@ -59,6 +59,7 @@
 //                                         block, WHILE block, each or null;
 //                                         flags (1 ALL, 2 REST)
 //   DELETE <scope>, RECALL <scope>, LOCATE <scope>
+//   DELETE TAG <name list> [OF <name>] -> tags, their file or null, flags 0
 //   REPLACE <replace list> <scope>     -> the list first
 //   COUNT <scope> [TO <name>]          -> the variable's name after the scope
 //   CONTINUE                           -> flags 0 (outside loops: inside one
@@ -111,6 +112,7 @@ enum class XbaseCommand : uint8_t {
   kAppend,
   kInsert,
   kDelete,
+  kDeleteTag,
   kRecall,
   kReplace,
   kLocate,
