@@ -168,4 +168,26 @@ TEST_F(IndexScriptTest, AKeyRangeOfOneLowValueHoldsOnlyThatKey) {
   });
 }
 
+TEST_F(IndexScriptTest, AKeyIsTestedWithoutMovingTheDriver) {
+  RunCases({
+      {"use members exclusive", ""},
+      {"index on born tag born", ""},
+      {"index on upper(name) tag uname", ""},
+      {"go 4", ""},
+  });
+  CMerlaDriver &driver = GetAreaTableDriver(CurrentWorkArea());
+  CVar value;
+  CVar::Init(value);
+  CVar::SetCString(value, "SMY");
+  EXPECT_TRUE(driver.KeyExists(value, 0, nullptr));
+  CVar::SetCString(value, "SMA");
+  EXPECT_FALSE(driver.KeyExists(value, 0, nullptr));
+  // By name the search runs in that index: a text is no date key.
+  EXPECT_ANY_THROW(driver.KeyExists(value, 0, "born"));
+  EXPECT_ANY_THROW(driver.KeyExists(value, 0, "nosuch"));
+  CVar::Release(value);
+  EXPECT_EQ(driver.GetRecordNumber(), 4u);
+  EXPECT_EQ(driver.CurrentOrderName(), "UNAME");
+}
+
 }  // namespace

@@ -223,8 +223,9 @@ bool CMerlaDriver::KeyExists(const CVar &value, uint16_t indexNumber, const char
   if (indexNumber == 0 && (!indexName || !*indexName)) {
     if (!HasOrder()) RaiseError(kErrorNoOrder);
     chosen = m_index;
-  } else if (!IndexByNumber(indexNumber, indexName ? indexName : "", chosen)) {
-    RaiseErrorText(kErrorIndexNotFound, indexName ? indexName : std::to_string(indexNumber).c_str());
+  } else if (indexName && *indexName ? !FindIndex("", indexName, chosen) && !FindIndex(indexName, "", chosen)
+                                      : !IndexByNumber(indexNumber, "", chosen)) {
+    RaiseErrorText(kErrorIndexNotFound, indexName && *indexName ? indexName : std::to_string(indexNumber).c_str());
   }
   // The search runs on a clone of the cursor, in the chosen order, so the
   // driver's own position never moves.
@@ -252,9 +253,11 @@ bool CMerlaDriver::KeyExists(const CVar &value, uint16_t indexNumber, const char
       found = EngineOrdinal254(lookup, m_koral ? 0 : 1, fields, length, key, nullptr) == 0;
     }
   }
+  // A mismatch names the type of the index searched.
+  const std::string typeName = m_keyMismatch ? GetKeyTypeName(0) : std::string();
   m_index = saved;
   EngineCloseHandle(&lookup);
-  if (m_keyMismatch) RaiseKeyMismatch();
+  if (!typeName.empty()) RaiseErrorText(kErrorKeyMismatch, typeName.c_str());
   return found;
 }
 
