@@ -175,7 +175,7 @@ ENGResult GetServerProperty(ENGHandle h, uint32_t id, void *buffer, uint16_t siz
     };
     switch (id) {
       case kPropDatabaseDefaultIsolation: return putLong(1);  // read committed
-      case kPropDatabaseNativeHandle: return putLong(0);      // only ODBC connections have one
+      case kPropDatabaseNativeHandle: return putLong(server.NativeHandle());
       case kPropDatabaseServerVersion: return PutWord(server.Version(), buffer, size, length);
       case kPropDatabaseTraceFlags: return PutWord(server.traceFlags, buffer, size, length);
       case kPropDatabaseSchema: return PutText(server.Schema(), buffer, size, length);

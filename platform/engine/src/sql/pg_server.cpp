@@ -173,11 +173,11 @@ PgResult PgServer::Wait(const std::string &statement) {
   return result;
 }
 
-std::string PgServer::BeginText(uint16_t isolation) {
+void PgServer::StartTransaction(uint16_t isolation) {
   // The server has no read-uncommitted level of its own: it reads committed rows.
   switch (isolation) {
-    case 0: case 1: return "BEGIN ISOLATION LEVEL READ COMMITTED";
-    case 2: return "BEGIN ISOLATION LEVEL REPEATABLE READ";
+    case 0: case 1: return RunTransactionText("BEGIN ISOLATION LEVEL READ COMMITTED");
+    case 2: return RunTransactionText("BEGIN ISOLATION LEVEL REPEATABLE READ");
   }
   ::Fail(kEngNotApplicable, "Unknown isolation level.");
 }

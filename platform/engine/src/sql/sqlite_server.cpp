@@ -65,7 +65,8 @@ class SqliteServer : public ServerDriver {
  protected:
   void Run(const std::string &text) override { connection_->Run(text); }
   // SQLite keeps every transaction serializable, the strictest of the levels asked for.
-  std::string BeginText(uint16_t) override { return "BEGIN"; }
+  void StartTransaction(uint16_t) override { RunTransactionText("BEGIN"); }
+  void FinishTransaction(bool commit) override { RunTransactionText(commit ? "COMMIT" : "ROLLBACK"); }
 
  private:
   std::shared_ptr<SqlConnection> connection_;
