@@ -2,61 +2,32 @@
 // odbc.ini of the test's own (never the system's), its table read and
 // written through keyset cursors, transactions, the driver's own error
 // texts, the catalogue, and the connection token that "ODBC32.DLL" takes.
-#include <dlfcn.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 
+#include "platform/engine/tests/odbc_sources.h"
 #include "platform/engine/tests/sql_fixture.h"
 #include "platform/win32/kernel/module.h"
 
 namespace {
 
-constexpr const char *kSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
-
-}  // namespace
-
-// unixODBC's settings library keeps a little of every odbc.ini it reads for
-// the driver; it is held loaded below so that the leak checker can name it.
-extern "C" const char *__lsan_default_suppressions() { return "leak:libodbcinst.so\n"; }
-
-namespace {
-
-// The driver manager's settings for the whole program: one directory whose
-// odbcinst.ini names the driver and whose odbc.ini names the data source
-// "shop" over shop.sqlite there. The driver manager may keep what it read,
-// so the files stay the same for every test; each test makes the database
-// file afresh.
-class OdbcSettings {
- public:
-  OdbcSettings() {
-    char pattern[] = "/tmp/velmora-odbc-XXXXXX";
-    directory_ = mkdtemp(pattern);
-    std::ofstream(directory_ + "/odbcinst.ini") << "[SQLite3 test]\nDriver=" << kSqliteDriver << "\nDontDLClose=1\n";
-    std::ofstream(directory_ + "/odbc.ini") << "[shop]\nDriver=SQLite3 test\nDatabase=" << database() << "\n";
-    setenv("ODBCSYSINI", directory_.c_str(), 1);
-    setenv("ODBCINI", (directory_ + "/odbc.ini").c_str(), 1);
-    dlopen("libodbcinst.so.2", RTLD_NOW);
-  }
-  ~OdbcSettings() { std::filesystem::remove_all(directory_); }
-  std::string database() const { return directory_ + "/shop.sqlite"; }
-
- private:
-  std::string directory_;
-};
-
-const OdbcSettings &Settings() {
-  static OdbcSettings settings;
-  return settings;
+// The data source "shop" over shop.sqlite in the settings' directory.
+const OdbcSources &Sources() {
+  static OdbcSources sources(
+      [](const std::string &) { return std::string("[SQLite3 test]\nDriver=") + kSqliteOdbcDriver + "\n"; },
+      [](const std::string &directory) {
+        return "[shop]\nDriver=SQLite3 test\nDatabase=" + directory + "/shop.sqlite\n";
+      });
+  return sources;
 }
 
 class OdbcAlias : public SqlTables {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(kSqliteDriver)) GTEST_SKIP() << "The SQLite ODBC driver (libsqliteodbc) is missing.";
-    file_ = Settings().database();
+    if (!std::filesystem::exists(kSqliteOdbcDriver))
+      GTEST_SKIP() << "ODBC tests skipped: the SQLite ODBC driver (libsqliteodbc) is missing.";
+    file_ = Sources().directory() + "/shop.sqlite";
     std::filesystem::remove(file_);
     Direct("CREATE TABLE parts (id INTEGER PRIMARY KEY, name VARCHAR(20) NOT NULL, price REAL, added DATE);"
            "INSERT INTO parts VALUES (1, 'bolt', 0.25, '2024-03-01'), (2, 'nut', 0.1, NULL),"
