@@ -222,10 +222,16 @@ TEST_F(LocalSql, FailuresCarryTheirDetails) {
 }
 
 TEST_F(LocalSql, AnIndexedWhereSeeksThroughTheIndex) {
-  ENGResult made = Run(db_, "CREATE INDEX BYCUST ON orders (CUSTID)");
-  if (made == kEngExclusiveImpossible && StackEntry(1).second.find("exclusive use") != std::string::npos)
-    GTEST_SKIP() << "the engine builds indexes only in exclusive use: " << StackEntry(1).second;
-  ASSERT_EQ(made, kEngOk) << StackEntry(1).second;
+  // An index file is built while nobody else has the table open: a cursor of the program's holds it back.
+  ENGHandle other = 0;
+  ASSERT_EQ(Open("orders", other, 0, 0), kEngOk);
+  EXPECT_EQ(Run(db_, "CREATE INDEX BYCUST ON orders (CUSTID)"), kEngExclusiveImpossible);
+  EXPECT_FALSE(std::ifstream(Path("BYCUST.NDX")).good());
+  ENG_OP(EngineCloseHandle)(&other);
+  std::vector<std::string> before;
+  ASSERT_EQ(Run(db_, "SELECT COUNT(*) FROM orders", &before), kEngOk) << "the table's SQL name still answers";
+  EXPECT_EQ(before, (std::vector<std::string>{"5"}));
+  ASSERT_EQ(Run(db_, "CREATE INDEX BYCUST ON orders (CUSTID)"), kEngOk) << StackEntry(1).second;
   ASSERT_EQ(Run(db_, "CREATE INDEX BYNAME ON cust (NAME)"), kEngOk) << Context(14);
   EXPECT_TRUE(std::ifstream(Path("BYCUST.NDX")).good());
   std::vector<std::string> plan;

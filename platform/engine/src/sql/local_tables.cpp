@@ -435,6 +435,10 @@ void AttachLocalTable(SqlConnection &connection, const std::string &name, const 
   connection.localCursors[UpperAscii(name)] = connection.madeCursor;
 }
 
+void DetachLocalTable(SqlConnection &connection, const std::string &name) {
+  if (LocalTableCursor(connection, name)) connection.Run("DROP TABLE temp." + QuoteName(name));
+}
+
 ENGHandle LocalTableCursor(SqlConnection &connection, const std::string &name) {
   auto found = connection.localCursors.find(UpperAscii(name));
   return found == connection.localCursors.end() ? 0 : found->second;
