@@ -155,11 +155,59 @@ TEST_F(LocalSql, ALiveAnswerWritesThroughToTheTable) {
   EXPECT_EQ(out, "*Ann/Lyon;Bob/Paris;Cleo/Grenoble;Dan/;Eve/Nice;Finn/Lyon\n");
 }
 
+// A constrained live answer refuses a row it would lose before the table is touched: a write through
+// the table's cursor could not be taken back.
+TEST_F(LocalSql, AConstrainedLiveAnswerRefusesRowsItWouldLose) {
+  ENGHandle s = Prepare("SELECT NAME, CITY FROM cust WHERE CITY = ? AND ID > 1 ORDER BY NAME");
+  ASSERT_EQ(ENG_OP(EngineSetProperty)(s, kPropStatementAnswerMode, 1), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineSetProperty)(s, kPropStatementConstrained, 1), kEngOk);
+  struct Values {
+    char city[11];
+    int32_t cityNull;
+  } values{"Lyon", 1};
+  EngineFieldDescriptor d{};
+  d.type = 1, d.offset = offsetof(Values, city), d.length = 11, d.nullOffset = offsetof(Values, cityNull);
+  ASSERT_EQ(ENG_OP(EngineBindStatementParameters)(s, 1, &d, &values), kEngOk);
+  ENGHandle answer = 0;
+  ASSERT_EQ(ENG_OP(EngineExecuteStatement)(s, &answer), kEngOk) << Context(14);
+  ASSERT_EQ(ENG_OP(EngineFreeStatement)(&s), kEngOk);
+  EXPECT_EQ(Rows(answer), (std::vector<std::string>{"Cleo|Lyon"}));
+  EngineCursorProperties p{};
+  ASSERT_EQ(ENG_OP(EngineGetCursorProperties)(answer, &p), kEngOk);
+  std::vector<uint8_t> record(p.recordSize);
+
+  struct Write {
+    bool append;
+    const char *name, *city;
+    ENGResult result;
+  };
+  const Write writes[] = {
+      {false, "Cleo", "Paris", kEngNotAllowedOnObject},  // leaves the condition on the bound city
+      {false, "Clea", "Lyon", kEngOk},
+      {true, "Finn", "Nice", kEngNotAllowedOnObject},
+      {true, "Gus", "Lyon", kEngNotAllowedOnObject},  // the new row's ID is blank: not > 1
+  };
+  for (const Write &w : writes) {
+    if (w.append) {
+      ASSERT_EQ(ENG_OP(EngineInitialiseRecordBuffer)(answer, record.data()), kEngOk);
+    } else {
+      ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(answer), kEngOk);
+      ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(answer, 0, record.data(), nullptr), kEngOk);
+    }
+    ASSERT_EQ(ENG_OP(EnginePutFieldValue)(answer, 1, record.data(), w.name), kEngOk);
+    ASSERT_EQ(ENG_OP(EnginePutFieldValue)(answer, 2, record.data(), w.city), kEngOk);
+    EXPECT_EQ(w.append ? ENG_OP(EngineAppendRecord)(answer, record.data()) : ENG_OP(EngineModifyRecord)(answer, record.data(), 0),
+              w.result)
+        << w.name << " " << w.city << ": " << StackEntry(1).second;
+  }
+  ENG_OP(EngineCloseHandle)(&answer);
+  std::vector<std::string> rows;
+  ASSERT_EQ(Run(db_, "SELECT ID, NAME, CITY FROM cust ORDER BY ID", &rows), kEngOk);
+  EXPECT_EQ(rows, (std::vector<std::string>{"1|Ann|Lyon", "2|Bob|Paris", "3|Clea|Lyon", "4|Dan|NULL", "5|Eve|Nice"}))
+      << "refused rows never reached the table";
+}
+
 TEST_F(LocalSql, LiveAnswersOnlyForOneTableWithoutGrouping) {
-  ENGHandle constrained = Prepare("SELECT NAME FROM cust WHERE CITY = 'Lyon'");
-  EXPECT_EQ(ENG_OP(EngineSetProperty)(constrained, kPropStatementConstrained, 1), kEngNotApplicable)
-      << "writes are not checked against the condition, so the property is refused";
-  ENG_OP(EngineFreeStatement)(&constrained);
   const char *impossible[] = {
       "SELECT c.NAME FROM cust c JOIN orders o ON o.CUSTID = c.ID",
       "SELECT CITY, COUNT(*) FROM cust GROUP BY CITY",

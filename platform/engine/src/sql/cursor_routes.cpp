@@ -225,9 +225,7 @@ ENGResult SetProperty(ENGHandle h, uint32_t id, uintptr_t value) {
       Statement &s = Engine().handles.As<Statement>(h);
       switch (id) {
         case kPropStatementAnswerMode: s.answerMode = uint32_t(value); return;
-        case kPropStatementConstrained:
-          if (value) Fail(kEngNotApplicable, "Constrained live answers: not implemented yet.");
-          return;
+        case kPropStatementConstrained: s.constrained = value != 0; return;
         case kPropStatementUnidirectional: s.unidirectional = value != 0; return;
         case kPropStatementNotLive: return;  // a snapshot is always made by the fastest route
       }

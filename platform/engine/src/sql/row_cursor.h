@@ -6,6 +6,7 @@
 // after the data.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,6 +78,11 @@ class RowCursor : public EngineObject {
   bool live = false;    // an answer whose rows are the table's own
   uint32_t updateMode = 0;
   std::vector<uint8_t> readImage;  // the current row as last read
+  // A constrained live answer's check, before anything is written, that a
+  // row with the record's values (the changed fields over the row of the
+  // key, or a new row when there is no key) stays among the answer's rows.
+  std::function<void(RowCursor &c, const int64_t *key, const void *record, const std::vector<size_t> &changed)>
+      checkWrite;
 };
 
 // Dates and times as SQL text: 'YYYY-MM-DD' (empty for a bad date) and
@@ -99,6 +105,9 @@ bool ExactAnsi(std::string_view utf8, std::string &ansi);
 uint8_t *At(const RowField &f, void *record);
 const uint8_t *At(const RowField &f, const void *record);
 bool IsNull(const RowField &f, const void *record);
+
+// The field's value in the record as parameter i of an SQLite statement.
+void BindField(SqlQuery &q, int i, const RowField &f, const void *record);
 
 // Lays out the fields (offsets, lengths, null bytes) and the record size.
 void LayOut(RowCursor &c);

@@ -155,10 +155,11 @@ void Progress::Report(const std::string &message) {
 
 namespace {
 
-void Apply(const Statement &s, SqlQuery &q) {
-  for (size_t i = 0; i < s.parameters.size(); ++i) {
-    const SqlParameter &p = s.parameters[i];
-    int n = int(i + 1);
+// Binds the parameters to q's markers from the first one given on.
+void Apply(const std::vector<SqlParameter> &parameters, SqlQuery &q, int first = 1) {
+  for (size_t i = 0; i < parameters.size(); ++i) {
+    const SqlParameter &p = parameters[i];
+    int n = first + int(i);
     switch (p.kind) {
       case SQLITE_INTEGER: q.Bind(n, p.integer); break;
       case SQLITE_FLOAT: q.Bind(n, p.real); break;
@@ -226,6 +227,37 @@ LiveShape LiveShapeOf(Statement &s) {
   return shape;
 }
 
+// Refuses, before anything is written, a row a constrained live answer
+// would lose: the statement runs once more with its table's name standing
+// for that one row (a common table expression of the same name), so the
+// statement's own condition decides, parameters and all.
+void RequireWithinStatement(SqlConnection &connection, const std::string &statement,
+                            const std::vector<SqlParameter> &parameters, const std::string &table, RowCursor &c,
+                            const int64_t *key, const void *record, const std::vector<size_t> &changed) {
+  std::string columns;
+  std::vector<const RowField *> bound;
+  for (const RowField &column : TableFields(connection, "temp", table)) {
+    const RowField *given = nullptr;
+    for (size_t i : changed)
+      if (strcasecmp(c.fields[i].name.c_str(), column.name.c_str()) == 0) given = &c.fields[i];
+    // A new row leaves the fields the answer does not show blank.
+    std::string value = given ? "?" : key ? QuoteName(column.name) : "NULL";
+    columns += (columns.empty() ? "" : ", ") + value + " AS " + QuoteName(column.name);
+    if (given) bound.push_back(given);
+  }
+  std::string text = "WITH " + QuoteName(table) + " AS (SELECT " + columns +
+                     (key ? " FROM temp." + QuoteName(table) + " WHERE rowid = ?" : "") + ") SELECT count(*) FROM (" +
+                     statement + ")";
+  SqlQuery q(connection, text);
+  int n = 1;
+  for (const RowField *f : bound) BindField(q, n++, *f, record);
+  if (key) q.Bind(n++, *key);
+  Apply(parameters, q, n);
+  q.Step();
+  if (sqlite3_column_int64(q.get(), 0) == 0)
+    Fail(kEngNotAllowedOnObject, "The row would no longer satisfy the condition of the constrained answer.");
+}
+
 std::unique_ptr<RowCursor> NewCursor(Statement &s) {
   auto c = std::make_unique<RowCursor>();
   c->owner = Engine().currentSession;
@@ -241,7 +273,7 @@ std::unique_ptr<RowCursor> LiveAnswer(Statement &s, const LiveShape &shape) {
   size_t select = UpperAscii(s.text).find("SELECT");
   std::string text = s.text.substr(0, select + 6) + " rowid," + s.text.substr(select + 6);
   SqlQuery q(*s.connection, text);
-  Apply(s, q);
+  Apply(s.parameters, q);
   auto c = NewCursor(s);
   {
     CancelWatch watch(*s.connection);
@@ -257,6 +289,13 @@ std::unique_ptr<RowCursor> LiveAnswer(Statement &s, const LiveShape &shape) {
     for (const RowField &f : all)
       if (strcasecmp(f.name.c_str(), column.c_str()) == 0) c->fields.push_back(f);
   LayOut(*c);
+  if (s.constrained) {
+    // The answer may outlive the statement: the check keeps its own copy of the text and the values.
+    c->checkWrite = [connection = s.connection, text = s.text, parameters = s.parameters, table = shape.table](
+                        RowCursor &cursor, const int64_t *key, const void *record, const std::vector<size_t> &changed) {
+      RequireWithinStatement(*connection, text, parameters, table, cursor, key, record, changed);
+    };
+  }
   return c;
 }
 
@@ -447,7 +486,7 @@ ENGHandle ExecuteStatement(Statement &s) {
   }
   if (!s.query) Fail(kEngNotApplicable, "The statement is not prepared.");
   s.query->Reset();
-  Apply(s, *s.query);
+  Apply(s.parameters, *s.query);
   bool isQuery = s.query->get() && sqlite3_column_count(s.query->get()) > 0;
   if (!isQuery) {
     CancelWatch watch(*s.connection);
