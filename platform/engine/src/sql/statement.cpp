@@ -179,10 +179,12 @@ bool ContainsWord(const std::string &upper, const char *word) {
   return false;
 }
 
-// The one local table a statement reads its rows from when its answer can
-// be live, else empty: one table, every column a column of it, no
-// grouping, aggregates, DISTINCT or set operations.
+// The one table a statement reads its rows from when its answer can be
+// live, else empty: one of our tables or a table of the SQLite alias's
+// file, every column a column of it, no grouping, aggregates, DISTINCT or
+// set operations.
 struct LiveShape {
+  std::string schema;  // temp for our tables, main for an SQLite alias's own
   std::string table;
   std::vector<std::string> columns;
 };
@@ -222,7 +224,15 @@ LiveShape LiveShapeOf(Statement &s) {
     if (!origin || !column || table != origin) return {};
     shape.columns.push_back(column);
   }
-  if (!s.connection->local || !IsLocalTable(*s.connection, table)) return {};
+  if (s.connection->local) {
+    if (!IsLocalTable(*s.connection, table)) return {};
+    shape.schema = "temp";
+  } else {
+    SqlQuery own(*s.connection, "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?");
+    own.Bind(1, table);
+    if (!own.Step()) return {};
+    shape.schema = "main";
+  }
   shape.table = table;
   return shape;
 }
@@ -232,11 +242,11 @@ LiveShape LiveShapeOf(Statement &s) {
 // for that one row (a common table expression of the same name), so the
 // statement's own condition decides, parameters and all.
 void RequireWithinStatement(SqlConnection &connection, const std::string &statement,
-                            const std::vector<SqlParameter> &parameters, const std::string &table, RowCursor &c,
+                            const std::vector<SqlParameter> &parameters, const LiveShape &shape, RowCursor &c,
                             const int64_t *key, const void *record, const std::vector<size_t> &changed) {
   std::string columns;
   std::vector<const RowField *> bound;
-  for (const RowField &column : TableFields(connection, "temp", table)) {
+  for (const RowField &column : TableFields(connection, shape.schema, shape.table)) {
     const RowField *given = nullptr;
     for (size_t i : changed)
       if (strcasecmp(c.fields[i].name.c_str(), column.name.c_str()) == 0) given = &c.fields[i];
@@ -245,8 +255,9 @@ void RequireWithinStatement(SqlConnection &connection, const std::string &statem
     columns += (columns.empty() ? "" : ", ") + value + " AS " + QuoteName(column.name);
     if (given) bound.push_back(given);
   }
-  std::string text = "WITH " + QuoteName(table) + " AS (SELECT " + columns +
-                     (key ? " FROM temp." + QuoteName(table) + " WHERE rowid = ?" : "") + ") SELECT count(*) FROM (" +
+  std::string text = "WITH " + QuoteName(shape.table) + " AS (SELECT " + columns +
+                     (key ? " FROM " + shape.schema + "." + QuoteName(shape.table) + " WHERE rowid = ?" : "") +
+                     ") SELECT count(*) FROM (" +
                      statement + ")";
   SqlQuery q(connection, text);
   int n = 1;
@@ -272,28 +283,36 @@ std::unique_ptr<RowCursor> NewCursor(Statement &s) {
 std::unique_ptr<RowCursor> LiveAnswer(Statement &s, const LiveShape &shape) {
   size_t select = UpperAscii(s.text).find("SELECT");
   std::string text = s.text.substr(0, select + 6) + " rowid," + s.text.substr(select + 6);
-  SqlQuery q(*s.connection, text);
+  std::unique_ptr<SqlQuery> prepared;
+  try {
+    prepared = std::make_unique<SqlQuery>(*s.connection, text);
+  } catch (const EngineError &e) {
+    // A table of an SQLite file may keep no rowid (WITHOUT ROWID): its rows have no lasting name here.
+    if (e.code == kEngSqlError) Fail(kEngLiveAnswerImpossible);
+    throw;
+  }
+  SqlQuery &q = *prepared;
   Apply(s.parameters, q);
   auto c = NewCursor(s);
   {
     CancelWatch watch(*s.connection);
     while (q.Step()) c->rows.push_back(sqlite3_column_int64(q.get(), 0));
   }
-  c->source = "temp." + QuoteName(shape.table);
+  c->source = shape.schema + "." + QuoteName(shape.table);
   c->tableName = shape.table;
-  c->driverType = "KORAL";
+  c->driverType = s.connection->local ? "KORAL" : "SQLITE";
   c->live = true;
   c->readOnly = false;
-  std::vector<RowField> all = TableFields(*s.connection, "temp", shape.table);
+  std::vector<RowField> all = TableFields(*s.connection, shape.schema, shape.table);
   for (const std::string &column : shape.columns)
     for (const RowField &f : all)
       if (strcasecmp(f.name.c_str(), column.c_str()) == 0) c->fields.push_back(f);
   LayOut(*c);
   if (s.constrained) {
     // The answer may outlive the statement: the check keeps its own copy of the text and the values.
-    c->checkWrite = [connection = s.connection, text = s.text, parameters = s.parameters, table = shape.table](
+    c->checkWrite = [connection = s.connection, text = s.text, parameters = s.parameters, shape](
                         RowCursor &cursor, const int64_t *key, const void *record, const std::vector<size_t> &changed) {
-      RequireWithinStatement(*connection, text, parameters, table, cursor, key, record, changed);
+      RequireWithinStatement(*connection, text, parameters, shape, cursor, key, record, changed);
     };
   }
   return c;
