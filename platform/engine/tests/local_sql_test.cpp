@@ -335,6 +335,39 @@ TEST_F(LocalSql, DefinitionsMakeTablesAndRefuseWhatTheyCannotDo) {
   EXPECT_TRUE(std::ifstream(Path("notes.DBF")).good()) << "a refused DROP leaves the table";
 }
 
+TEST_F(LocalSql, MemoTextIsReadAndWrittenAsText) {
+  ASSERT_EQ(Run(db_, "CREATE TABLE notes (ID INTEGER, TXT MEMO)"), kEngOk) << Context(14);
+  std::string longText(3000, 'x');
+  ASSERT_EQ(Run(db_, "INSERT INTO notes VALUES (1, 'caf\u00E9 au lait'), (2, NULL), (3, '" + longText + "')"), kEngOk)
+      << Context(14);
+  ASSERT_EQ(Run(db_, "UPDATE notes SET TXT = 'the other text' WHERE ID = 2"), kEngOk) << Context(14);
+  ASSERT_EQ(Run(db_, "UPDATE notes SET ID = 4 WHERE ID = 3"), kEngOk) << "the memo is carried along unchanged";
+  std::vector<std::string> rows;
+  ASSERT_EQ(Run(db_, "SELECT ID, TXT FROM notes WHERE TXT LIKE '%text%' OR TXT LIKE 'caf%' ORDER BY ID", &rows), kEngOk);
+  EXPECT_EQ(rows, (std::vector<std::string>{"1|caf\xE9 au lait", "2|the other text"}));
+  ASSERT_EQ(Run(db_, "SELECT length(TXT) FROM notes WHERE ID = 4", &rows), kEngOk);
+  EXPECT_EQ(rows, (std::vector<std::string>{"3000"}));
+  ASSERT_EQ(Run(db_, "UPDATE notes SET TXT = NULL WHERE ID = 1"), kEngOk);
+  ASSERT_EQ(Run(db_, "SELECT ID FROM notes WHERE TXT IS NULL", &rows), kEngOk);
+  EXPECT_EQ(rows, (std::vector<std::string>{"1"}));
+  EXPECT_EQ(Run(db_, "UPDATE notes SET TXT = '\u03A9' WHERE ID = 2"), kEngValueOutOfRange);
+
+  // The memo file holds the texts as any reader of the format sees them.
+  ENGHandle c = 0;
+  ASSERT_EQ(Open("NOTES.DBF", c, 1, 0), kEngOk);
+  EngineCursorProperties p{};
+  ASSERT_EQ(ENG_OP(EngineGetCursorProperties)(c, &p), kEngOk);
+  std::vector<uint8_t> record(p.recordSize);
+  ASSERT_EQ(ENG_OP(EngineFetchRecordAtRelativeDistance)(c, 2, 0, record.data(), nullptr), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineOpenBLOBField)(c, record.data(), 2, 1), kEngOk);
+  char text[32] = "";
+  uint32_t read = 0;
+  ASSERT_EQ(ENG_OP(EngineReadBLOBBytes)(c, record.data(), 2, 0, sizeof text - 1, text, &read), kEngOk);
+  EXPECT_EQ(std::string(text, read), "the other text");
+  ENG_OP(EngineFreeBLOBField)(c, record.data(), 2);
+  ENG_OP(EngineCloseHandle)(&c);
+}
+
 TEST_F(LocalSql, AnAnswerSavedIsATableOfItsOwn) {
   ENGHandle s = Prepare("SELECT CUSTID, COUNT(*) AS N, SUM(AMOUNT) AS TOTAL, MAX(ODATE) AS LAST, "
                         "MAX(AMOUNT) > 100 AS BIG FROM orders GROUP BY CUSTID ORDER BY CUSTID");
