@@ -4,6 +4,7 @@
 // texts, the catalogue, and the connection token that "ODBC32.DLL" takes.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/engine/tests/odbc_sources.h"
@@ -226,8 +227,15 @@ TEST_F(OdbcAlias, CatalogueStatementsAndQuotedNames) {
   EXPECT_EQ(count, 1u);
   ENG_OP(EngineCloseHandle)(&list);
 
+  Direct("CREATE UNIQUE INDEX byname ON parts (name); CREATE INDEX bydate ON parts (added, price)");
+  ENGHandle c = OpenParts();
+  std::vector<std::string> indexes = Indexes(c);
+  std::sort(indexes.begin(), indexes.end());
+  // The driver lists the rowid key as an index of its own, without naming it as the key's.
+  EXPECT_EQ(indexes, (std::vector<std::string>{"bydate:4,3", "byname:U2", "sqlite_autoindex_0:P1"}));
+  ENG_OP(EngineCloseHandle)(&c);
+
   // A name with quotes in it reaches SQL texts quoted, its quotes doubled.
-  ENGHandle c = 0;
   ASSERT_EQ(ENG_OP(EngineOpenTableCursor)(shop_, "odd \"name\"", nullptr, nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c),
             kEngOk)
       << Context(14);

@@ -2,6 +2,7 @@
 // cluster: a cursor's edits, appends and deletes reach the server, a
 // rollback undoes them, the server's text reaches the caller, a refused
 // login says why, and "ODBC32.DLL" recognises the server by the token.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -68,6 +69,9 @@ TEST_F(OdbcPgsqlAlias, ACursorSelectsEditsAppendsAndDeletesAndARollbackUndoes) {
   ASSERT_EQ(ENG_OP(EngineOpenTableCursor)(shop_, "OPARTS", nullptr, nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c), kEngOk)
       << Context(14);
   EXPECT_EQ(Rows(c), (std::vector<std::string>{"1|bolt|0.25|2024-03-01", "2|nut|0.1|NULL", "3|gear|12.5|2023-11-30"}));
+  std::vector<std::string> indexes = Indexes(c);
+  std::sort(indexes.begin(), indexes.end());
+  EXPECT_EQ(indexes, (std::vector<std::string>{"oparts_name_key:U2", "oparts_pkey:P1"}));
   std::vector<uint8_t> r = Record(c);
   ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(c), kEngOk);
   ASSERT_EQ(ENG_OP(EngineFetchRecordAtRelativeDistance)(c, 2, 0, r.data(), nullptr), kEngOk);

@@ -244,8 +244,12 @@ TEST_F(SqliteAlias, CatalogueAndQuotedNames) {
   EXPECT_EQ(count, 1u);
   ENG_OP(EngineCloseHandle)(&list);
 
+  Direct("CREATE UNIQUE INDEX byname ON parts (name DESC); CREATE INDEX bydate ON parts (added, price)");
+  ENGHandle c = OpenParts();
+  EXPECT_EQ(Indexes(c), (std::vector<std::string>{"bydate:4,3", "byname:U-2"}));
+  ENG_OP(EngineCloseHandle)(&c);
+
   // A name with quotes in it reaches SQL texts quoted, its quotes doubled.
-  ENGHandle c = 0;
   ASSERT_EQ(ENG_OP(EngineOpenTableCursor)(shop_, "odd \"name\"", nullptr, nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c),
             kEngOk);
   EXPECT_EQ(Rows(c), (std::vector<std::string>{"quoted"}));

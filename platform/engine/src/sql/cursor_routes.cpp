@@ -242,6 +242,18 @@ ENGResult SetProperty(ENGHandle h, uint32_t id, uintptr_t value) {
   return OnRow(h, [&](RowCursor &c) { RowSetProperty(c, id, value); });
 }
 
+ENGResult IndexDescription(ENGHandle h, uint16_t n, EngineIndexDescription *d) {
+  if (!Row(h)) return EngineGetIndexDescription(h, n, d);
+  return OnRow(h, [&](RowCursor &c) { RowIndexDescription(c, n, d); });
+}
+
+ENGResult IndexDescriptions(ENGHandle h, EngineIndexDescription *d) {
+  if (!Row(h)) return EngineOrdinal1067(h, d);
+  return OnRow(h, [&](RowCursor &c) {
+    for (uint16_t n = 1; n <= c.indexes.size(); ++n) RowIndexDescription(c, n, d + n - 1);
+  });
+}
+
 struct Route {
   uint16_t ordinal;
   FARPROC address;
@@ -278,6 +290,8 @@ void RouteSqlCursorOperations(ModuleOrdinalExport *table) {
     {kOrdEngineGoBookmark, ExportAddress(&GoBookmark)},
     {kOrdEngineGetProperty, ExportAddress(&GetProperty)},
     {kOrdEngineSetProperty, ExportAddress(&SetProperty)},
+    {kOrdEngineGetIndexDescription, ExportAddress(&IndexDescription)},
+    {kOrdEngineOrdinal1067, ExportAddress(&IndexDescriptions)},
   };
   for (ModuleOrdinalExport *e = table; e->ordinal != 0; ++e)
     for (const Route &r : routes)

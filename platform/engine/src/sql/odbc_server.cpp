@@ -208,14 +208,39 @@ const OdbcTable &OdbcServer::Table(const std::string &asked) {
                                    SQLULEN(std::stoul(call.Text(7).value_or("0")))));
     }
   }
+  std::string keyName;
   {
     OdbcCall call(*this);
     call.Check(SQLPrimaryKeys(call.handle, text(t.catalog), size(t.catalog), text(t.schema), size(t.schema),
                               (SQLCHAR *)t.name.c_str(), SQL_NTS));
     std::map<int, std::string> key;  // by the column's place in the key
-    while (call.Fetch()) key[std::stoi(call.Text(5).value_or("0"))] = call.Text(4).value_or("");
+    while (call.Fetch()) {
+      key[std::stoi(call.Text(5).value_or("0"))] = call.Text(4).value_or("");
+      keyName = call.Text(6).value_or("");
+    }
     for (const auto &[place, column] : key) t.key.push_back(column);
   }
+  {
+    // Each key column of each index, in the order of the index's columns; the table's statistics row is skipped.
+    OdbcCall call(*this);
+    call.Check(SQLStatistics(call.handle, text(t.catalog), size(t.catalog), text(t.schema), size(t.schema),
+                             (SQLCHAR *)t.name.c_str(), SQL_NTS, SQL_INDEX_ALL, SQL_QUICK));
+    while (call.Fetch()) {
+      std::optional<std::string> name = call.Text(6);
+      if (!name || std::stoi(call.Text(7).value_or("0")) == SQL_TABLE_STAT) continue;
+      if (t.indexes.empty() || t.indexes.back().name != *name)
+        t.indexes.push_back({*name, !keyName.empty() && *name == keyName, call.Text(4).value_or("1") == "0", {}, {}});
+      t.indexes.back().columns.push_back(call.Text(9).value_or(""));
+      t.indexes.back().descending.push_back(call.Text(10).value_or("A") == "D");
+    }
+  }
+  // A driver that gives its key no name: the key's index is the unique one over exactly the key's columns.
+  if (keyName.empty() && !t.key.empty())
+    for (ServerIndex &index : t.indexes)
+      if (index.unique && index.columns == t.key) {
+        index.primary = true;
+        break;
+      }
   return tables_[upper] = std::move(t);
 }
 
@@ -238,6 +263,7 @@ std::unique_ptr<RowCursor> OdbcServer::OpenTable(const std::string &name, bool r
   c->readOnly = readOnly || t.key.empty();
   c->fields = t.fields;
   LayOut(*c);
+  for (const ServerIndex &index : t.indexes) AddIndex(*c, index);
   c->store = OdbcRows(shared_from_this(), t);
   TakeKeyset(*c);
   return c;

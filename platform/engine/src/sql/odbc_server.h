@@ -34,6 +34,7 @@ struct OdbcTable {
   std::string name;
   std::vector<RowField> fields;
   std::vector<std::string> key;
+  std::vector<ServerIndex> indexes;
 };
 
 class OdbcServer;

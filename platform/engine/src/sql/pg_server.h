@@ -29,6 +29,7 @@ struct PgTable {
   std::string schema, name;
   std::vector<RowField> fields;
   std::vector<std::string> key;
+  std::vector<ServerIndex> indexes;
   std::string Quoted() const;
 };
 

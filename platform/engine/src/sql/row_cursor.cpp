@@ -334,6 +334,32 @@ void RowProperties(RowCursor &c, EngineCursorProperties &p) {
   p.codePage = 1252;
   p.rights = 31;
   p.queryAnswer = c.answer;
+  p.indexes = uint16_t(c.indexes.size());
+}
+
+void AddIndex(RowCursor &c, const ServerIndex &index) {
+  EngineIndexDescription d{};
+  CopyText(d.indexName, index.name, sizeof d.indexName);
+  d.primary = index.primary;
+  d.unique = index.unique || index.primary;
+  d.maintained = 1;  // the server keeps its indexes
+  d.orderNumber = uint16_t(c.indexes.size() + 1);
+  for (size_t k = 0; k < index.columns.size() && k < sizeof d.keyFields / sizeof d.keyFields[0]; ++k) {
+    auto field = std::find_if(c.fields.begin(), c.fields.end(), [&](const RowField &f) { return f.name == index.columns[k]; });
+    if (field == c.fields.end()) {
+      d.expression = 1, d.keyFieldCount = 0;
+      break;
+    }
+    d.keyFields[d.keyFieldCount] = uint16_t(field - c.fields.begin() + 1);
+    d.fieldDescending[d.keyFieldCount++] = k < index.descending.size() && index.descending[k];
+  }
+  c.indexes.push_back(d);
+}
+
+void RowIndexDescription(RowCursor &c, uint16_t n, EngineIndexDescription *description) {
+  Require(description);
+  if (n == 0 || n > c.indexes.size()) FailWith(kEngIndexNotFound, kContextIndex, std::to_string(n));
+  *description = c.indexes[n - 1u];
 }
 
 void RowDescriptors(RowCursor &c, EngineFieldDescriptor *descriptors) {
