@@ -107,9 +107,34 @@ TEST_F(OdbcPgsqlAlias, ServerTextsLoginsAndTheToken) {
             kEngKeyViolation);
   EXPECT_NE(Context(14).find("duplicate key value violates unique constraint"), std::string::npos) << Context(14);
 
+  // Logins never reach the SQL trace: the connection is traced by its data source and server only.
+  std::vector<std::string> traced;
+  struct Trace {
+    static uint32_t Record(uint32_t, uintptr_t data, void *record) {
+      uint16_t length;
+      std::memcpy(&length, static_cast<uint8_t *>(record) + 4, 2);
+      reinterpret_cast<std::vector<std::string> *>(data)->push_back(std::string(static_cast<char *>(record) + 6, length));
+      return 0;
+    }
+  };
+  std::vector<uint8_t> buffer(8198);
+  ASSERT_EQ(ENG_OP(EngineRegisterCallback)(0, 27, uintptr_t(&traced), uint16_t(buffer.size()), buffer.data(),
+                                           &Trace::Record),
+            kEngOk);
   ENGHandle db = 0;
-  EXPECT_EQ(Open("not-the-password", &db), kEngLogonFailed);
-  EXPECT_NE(Context(14).find("password authentication failed"), std::string::npos) << Context(14);
+  EXPECT_EQ(Open("not-the-password;UID=other", &db), kEngLogonFailed);
+  EXPECT_NE(Context(14).find("password authentication failed for user \"postgres\""), std::string::npos)
+      << Context(14);
+  ASSERT_EQ(Open(PgCluster::kPassword, &db), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineExecuteSQLTextDirectly)(db, 2, "SELECT 1", &answer), kEngOk);
+  ENG_OP(EngineCloseHandle)(&answer);
+  ENG_OP(EngineCloseDatabase)(&db);
+  ASSERT_EQ(ENG_OP(EngineRegisterCallback)(0, 27, 0, 0, nullptr, nullptr), kEngOk);
+  EXPECT_NE(std::find(traced.begin(), traced.end(), "SELECT 1"), traced.end());
+  for (const std::string &t : traced) {
+    EXPECT_EQ(t.find(PgCluster::kPassword), std::string::npos) << t;
+    EXPECT_EQ(t.find("not-the-password"), std::string::npos) << t;
+  }
 
   uint32_t token = 0;
   ASSERT_EQ(ENG_OP(EngineGetProperty)(shop_, 0x4040003, &token, sizeof token, nullptr), kEngOk) << Context(14);
