@@ -306,8 +306,16 @@ TEST_F(LocalSql, AnIndexedWhereSeeksThroughTheIndex) {
     ASSERT_EQ(Run(db_, c.text, &rows), kEngOk) << c.text << ": " << Context(14);
     EXPECT_EQ(rows, c.rows) << c.text;
   }
+  // A live answer reading through the table's SQL name goes on reading after the index goes.
+  ENGHandle s = Prepare("SELECT ID FROM orders WHERE CUSTID = 3 ORDER BY ID");
+  ASSERT_EQ(ENG_OP(EngineSetProperty)(s, kPropStatementAnswerMode, 1), kEngOk);
+  ENGHandle answer = 0;
+  ASSERT_EQ(ENG_OP(EngineExecuteStatement)(s, &answer), kEngOk) << Context(14);
   ASSERT_EQ(Run(db_, "DROP INDEX orders.BYCUST"), kEngOk) << Context(14);
   EXPECT_FALSE(std::ifstream(Path("BYCUST.NDX")).good());
+  EXPECT_EQ(Rows(answer), (std::vector<std::string>{"12", "14", "15"}));
+  ENG_OP(EngineCloseHandle)(&answer);
+  ENG_OP(EngineFreeStatement)(&s);
 }
 
 TEST_F(LocalSql, DefinitionsMakeTablesAndRefuseWhatTheyCannotDo) {

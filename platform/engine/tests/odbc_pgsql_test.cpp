@@ -101,6 +101,34 @@ TEST_F(OdbcPgsqlAlias, ACursorSelectsEditsAppendsAndDeletesAndARollbackUndoes) {
   ENG_OP(EngineCloseHandle)(&c);
 }
 
+TEST_F(OdbcPgsqlAlias, UpdateModesCheckTheValuesRead) {
+  struct Case {
+    uint32_t mode;
+    const char *otherChange;  // made by another program after the cursor read the row
+    ENGResult result;
+    std::vector<std::string> after;
+  };
+  const Case cases[] = {
+      {1, "UPDATE oparts SET price = 9 WHERE id = 1", kEngRecordChangedByAnother, {"bolt|9"}},
+      {2, "UPDATE oparts SET price = 9 WHERE id = 1", kEngOk, {"pin|9"}},
+      {1, "UPDATE oparts SET added = NULL WHERE id = 1", kEngRecordChangedByAnother, {"bolt|0.25"}},
+      {1, "UPDATE oparts SET added = added WHERE id = 1", kEngOk, {"pin|0.25"}},
+  };
+  for (const Case &k : cases) {
+    Sql("DELETE FROM oparts WHERE id = 1; INSERT INTO oparts VALUES (1, 'bolt', 0.25, '2024-03-01')");
+    ENGHandle c = 0;
+    ASSERT_EQ(ENG_OP(EngineOpenTableCursor)(shop_, "oparts", nullptr, nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c), kEngOk);
+    ASSERT_EQ(ENG_OP(EngineSetProperty)(c, kPropCursorUpdateMode, k.mode), kEngOk);
+    std::vector<uint8_t> r = Record(c);
+    ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr), kEngOk);
+    Sql(k.otherChange);
+    ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 2, r.data(), "pin"), kEngOk);
+    EXPECT_EQ(ENG_OP(EngineModifyRecord)(c, r.data(), 0), k.result) << k.mode << " " << k.otherChange << ": " << Context(14);
+    EXPECT_EQ(Sql("SELECT name, price FROM oparts WHERE id = 1"), k.after) << k.mode << " " << k.otherChange;
+    ENG_OP(EngineCloseHandle)(&c);
+  }
+}
+
 TEST_F(OdbcPgsqlAlias, ServerTextsLoginsAndTheToken) {
   ENGHandle answer = 0;
   EXPECT_EQ(ENG_OP(EngineExecuteSQLTextDirectly)(shop_, 2, "INSERT INTO oparts VALUES (9, 'bolt')", &answer),

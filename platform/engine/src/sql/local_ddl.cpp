@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/engine/include/corda/engine.h"
@@ -132,12 +133,23 @@ std::string IndexFile(const std::string &name) {
 // own shared cursor on the table goes first; anyone else holding the table
 // open makes the definition fail (0x2803).
 void WithTableToItself(SqlConnection &c, const std::string &table, const std::function<ENGResult(ENGHandle)> &define) {
+  bool attached = LocalTableCursor(c, table) != 0;
   DetachLocalTable(c, table);
   ENGHandle cursor = 0;
-  Check(EngineOpenTableCursor(c.database, table.c_str(), nullptr, nullptr, nullptr, 0, 0, 1, 2, 0, nullptr, &cursor));
-  ENGResult r = define(cursor);
-  EngineCloseHandle(&cursor);
-  Check(r);
+  ENGResult r = EngineOpenTableCursor(c.database, table.c_str(), nullptr, nullptr, nullptr, 0, 0, 1, 2, 0, nullptr, &cursor);
+  if (r == kEngOk) {
+    r = define(cursor);
+    EngineCloseHandle(&cursor);
+  }
+  std::optional<EngineError> failure;  // taken before the table's cursor is made again
+  try {
+    Check(r);
+  } catch (const EngineError &e) {
+    failure = e;
+  }
+  // The table's SQL name answers again, for the live answers that read through it.
+  if (attached) TableCursor(c, table);
+  if (failure) throw *failure;
 }
 
 }  // namespace

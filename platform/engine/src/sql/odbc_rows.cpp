@@ -323,12 +323,10 @@ class OdbcTableRows : public RowStore {
     }
     std::string where = Where(c, key, values);
     for (size_t i : checked) {
-      // NULL equals NULL here: the value read was no value.
-      std::string column = server_->Quote(c.fields[i].name);
-      where += " AND (" + column + " = ? OR (" + column + " IS NULL AND ? IS NULL))";
+      // A field read as no value is checked as still none; drivers give an untyped "? IS NULL" no type.
       OdbcValue read = OdbcValueOf(c.fields[i], c.readImage.data());
-      values.push_back(read);
-      values.push_back(read);
+      where += " AND " + server_->Quote(c.fields[i].name) + (read.data ? " = ?" : " IS NULL");
+      if (read.data) values.push_back(read);
     }
     OdbcCall call(*server_);
     call.Bind(values);

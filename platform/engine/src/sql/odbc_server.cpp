@@ -16,7 +16,6 @@
 namespace {
 
 constexpr size_t kStatementContext = 255;
-constexpr SQLSMALLINT kLongestName = 256;
 
 bool Worked(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
