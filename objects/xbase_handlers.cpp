@@ -15,7 +15,7 @@ namespace {
 
 constexpr const char *kFunctionNames[] = {"alias",   "used",  "select", "dbf",   "recno", "reccount",
                                           "eof",     "bof",   "deleted", "found", "type",  "rlock",
-                                          "flock"};
+                                          "flock",   "order", "tag",    "key",   "seek",  "upper"};
 static_assert(std::size(kFunctionNames) == kXbaseFunctionCount);
 
 std::array<XbaseHandler, kXbaseCommandCount> &CommandHandlers() {

@@ -30,6 +30,11 @@ enum class XbaseFunction : uint8_t {
   kType,
   kRlock,
   kFlock,
+  kOrder,
+  kTag,
+  kKey,
+  kSeek,
+  kUpper,
   kCount
 };
 constexpr int kXbaseFunctionCount = static_cast<int>(XbaseFunction::kCount);

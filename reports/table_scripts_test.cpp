@@ -57,7 +57,7 @@ TEST_F(TableScriptTest, AFailedOpenIsCaughtAsADbExceptionWithTheEngineStack) {
 
 TEST_F(TableScriptTest, WithoutATryAFailedOpenStopsWithItsError) {
   EXPECT_EQ(Run("use missing"), Error(30, "missing"));
-  EXPECT_EQ(Run("use customer index byname"), Error(16));
+  EXPECT_EQ(Run("use customer index byname"), "! Database engine error:  Index does not exist.");
   EXPECT_EQ(Run("? used()"), "false\n") << "nothing was opened without its index";
 }
 

@@ -67,7 +67,9 @@ class XbaseCommands : public PrintDriverRuntimeTest {
     PrintDriverRuntimeTest::SetUp();
     settings_ = GetRuntimeSettings();
     for (XbaseCommand command : {XbaseCommand::kUse, XbaseCommand::kSelect, XbaseCommand::kClose,
-                                 XbaseCommand::kSetFilter, XbaseCommand::kSetOrder, XbaseCommand::kSetRelation})
+                                 XbaseCommand::kSetFilter, XbaseCommand::kSetOrder, XbaseCommand::kSetRelation,
+                                 XbaseCommand::kIndexOn, XbaseCommand::kSeek, XbaseCommand::kDelete,
+                                 XbaseCommand::kDeleteTag})
       InstallXbaseCommand(command, &Record);
     calls = 0;
   }
@@ -117,6 +119,14 @@ TEST_F(XbaseCommands, HandlersReceiveTheirClausesInTheGrammarsOrder) {
       {"set order to tag uname", "uname|null|0"},
       {"set order to", "null|null|0"},
       {"id = 5; set relation to id into orders additive", "5|orders|1"},
+      // INDEX ON's key reaches the handler as a block keeping its source text.
+      {"index on upper(name) tag uname", "{upper(name)}|uname|null|null|null|0"},
+      {"index on name to byname for state = \"CA\" unique desc", "{name}|null|byname|null|{state = \"CA\"}|3"},
+      {"seek \"SMI\"", "SMI|0"},
+      // DELETE and DELETE TAG share their first word: TAG chooses the second.
+      {"delete tag uname, born of members.mdx", "{uname,born}|members.mdx|0"},
+      {"delete next 2", "2|null|null|null|0"},
+      {"delete", "null|null|null|null|0"},
   };
   for (const Case &c : cases) EXPECT_EQ(Received(c.command), c.received) << c.command;
 }

@@ -17,6 +17,8 @@
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_language_calls.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/index_commands.h"
+#include "data/engine/index_expression.h"
 #include "data/engine/sized_blocks.h"
 #include "data/engine/table_commands.h"
 #include "data/engine/table_driver.h"
@@ -67,11 +69,6 @@ void ShowEngineStartWarning(uint16_t result) {
 }
 
 }  // namespace
-
-// Index expressions are evaluated through the system's callbacks; until the
-// expression layer answers them, the engine is told that no such index can
-// be opened.
-extern "C" uint32_t MerlaIndexExpressionCB(uint32_t, uintptr_t, void *) { return 2; }
 
 CXeno::CXeno() = default;
 
@@ -265,6 +262,7 @@ int32_t CXeno::RemoveSessionPassword(ENGHandle session, const char *password) {
 
 void StartDatabaseLayer() {
   InstallTableCommands();
+  InstallIndexCommands();
   InstallRecordCommands();
   InstallFieldServices();
   driverTable.assign(kDriverTableStart, nullptr);

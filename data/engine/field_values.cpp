@@ -172,6 +172,13 @@ int32_t CXenoField::GetText(const CVar &reference, char *buffer, int32_t start, 
     SyncRecord();
     MarkFieldBlank(reference, false);
     int32_t n = std::max(0, std::min<int32_t>(parts.width - start, maximum));
+    // A key probe reads a character field as blanks of its width, so that
+    // an expression over it reports its key's length.
+    if (KeyProbeMode && parts.tag == TAG_SQL_CHAR) {
+      std::memset(buffer, ' ', static_cast<size_t>(n));
+      buffer[n] = 0;
+      return n;
+    }
     if (AtPhantomRecord() || KeyProbeMode) {
       buffer[0] = 0;
       return 0;
@@ -187,7 +194,7 @@ int32_t CXenoField::GetText(const CVar &reference, char *buffer, int32_t start, 
   }
   if (ReadsBlank(reference, parts)) {
     int32_t n = 0;
-    if (KeyProbeMode && parts.tag == 1) {
+    if (KeyProbeMode && (parts.tag == 1 || parts.tag == TAG_SQL_CHAR)) {
       n = std::min<int32_t>(parts.width, maximum);
       std::memset(buffer, ' ', static_cast<size_t>(n));
     }

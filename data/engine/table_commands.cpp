@@ -7,9 +7,9 @@
 #include <string>
 
 #include "data/engine/engine_object.h"
+#include "data/engine/index_commands.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
-#include "foundation/missing_service.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
 #include "foundation/var.h"
@@ -57,9 +57,6 @@ uint16_t TargetArea(const CVar &argument) {
 void Use(CVar &, const CMethodArguments &arguments) {
   const CVar &table = arguments[0];
   const uint16_t flags = static_cast<uint16_t>(ValueToInt32(arguments[6]));
-  // Indexes open with the index layer; until then a USE that names them
-  // fails rather than opening the table without them.
-  if (!IsNull(arguments[3]) || !IsNull(arguments[4]) || !IsNull(arguments[5])) FailMissingService(kErrorServiceMissing);
   const uint16_t area = IsNull(arguments[1]) ? CurrentWorkArea() : TargetArea(arguments[1]);
   CloseWorkArea(area);
   if (IsNull(table)) return;
@@ -77,6 +74,25 @@ void Use(CVar &, const CMethodArguments &arguments) {
     alias = InternCString(name);
   }
   OpenTableInArea(request, area, openFlags, alias, true);
+  // The indexes named open with the table; an order by number after them.
+  const CVar &order = arguments[4];
+  const bool orderByNumber = !IsNull(order) && IsNumber(order);
+  const std::vector<std::string> indexes = CommandNameList(arguments[3]);
+  CMerlaDriver *driver = GetAreaDriver(area);
+  if (!driver || !driver->IsOpen()) return;
+  // A table whose indexes cannot be opened is not left open without them.
+  struct CloseUnlessKept {
+    uint16_t area;
+    bool keep = false;
+    ~CloseUnlessKept() {
+      if (!keep) CloseWorkArea(area);
+    }
+  } opened{area};
+  if (!indexes.empty() || (!IsNull(order) && !orderByNumber))
+    driver->OpenIndexes(indexes, orderByNumber || IsNull(order) ? "" : CommandArgumentText(order),
+                        IsNull(arguments[5]) ? "" : CommandArgumentText(arguments[5]), nullptr);
+  if (orderByNumber) driver->SetOrder("", "", static_cast<uint16_t>(ValueToInt32(order)), false, false);
+  opened.keep = true;
 }
 
 void Select(CVar &, const CMethodArguments &arguments) { SelectWorkArea(TargetArea(arguments[0])); }

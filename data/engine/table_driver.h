@@ -13,6 +13,7 @@
 #include "data/engine/dbf_rights.h"
 #include "data/engine/engine_calls.h"
 #include "data/engine/field_values.h"
+#include "data/engine/key_range.h"
 #include "data/engine/record_filter.h"
 #include "data/engine/table_names.h"
 #include "foundation/var.h"
@@ -27,6 +28,45 @@ constexpr uint16_t kOpenTemporary = 0x0100;
 constexpr uint16_t kOpenNoAlias = 0x1000;
 constexpr uint16_t kOpenLanguageWarning = 0x4000;
 constexpr uint16_t kOpenQuiet = 0x8000;
+
+// Flags of CreateIndex.
+constexpr uint16_t kIndexNoQuestion = 0x080;
+constexpr uint16_t kIndexTag = 0x100;
+constexpr uint16_t kIndexUnique = 0x200;
+constexpr uint16_t kIndexDescending = 0x400;
+constexpr uint16_t kIndexPrimary = 0x800;
+
+// Key types of an index description.
+constexpr uint16_t kKeyTypeCharacter = 0x201;
+constexpr uint16_t kKeyTypeLogical = 0x204;
+constexpr uint16_t kKeyTypeDate = 0x205;
+constexpr uint16_t kKeyTypeDouble = 0x210;
+constexpr uint16_t kKeyTypePacked = 0x211;
+// The key of a blank date: after every real date.
+constexpr double kBlankDateKeyValue = 1.0e100;
+
+// Constraint kinds of HasConstraint.
+constexpr uint32_t kConstraintPrimary = 0x01;
+constexpr uint32_t kConstraintUnique = 0x02;
+constexpr uint32_t kConstraintReferential = 0x04;
+
+// One index as GetIndexInfo describes it.
+struct IndexInfo {
+  std::string file, tag, key, condition;
+  bool unique = false, descending = false, current = false, primary = false, maintained = false;
+};
+
+// The file and tag names of an engine index description.
+std::string IndexFileOf(const EngineIndexDescription &description);
+std::string IndexTagOf(const EngineIndexDescription &description);
+// Whether an index file name as given (with or without path or extension)
+// names the stored one; an empty name names every file.
+bool IndexFileMatches(const std::string &given, const std::string &file);
+
+// A name for an SQL statement: in double quotes, its own quotes doubled.
+std::string QuoteSqlName(const std::string &name);
+std::string AddPrimaryKeyStatement(const std::string &table, const std::string &constraint,
+                                   const std::vector<std::string> &fields);
 
 class CMerlaDriver : public CXenoField, public CDBFSecurity {
  public:
@@ -193,6 +233,80 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   // The lock attempts made so far (each engine request counts once).
   uint32_t LockAttempts() const { return m_lockAttempts; }
 
+  // ---- Key search and key ranges (key_search.cpp) ----
+  // SEEK: one value per key field, or one for an expression key; the found
+  // flag. Raises 35 without an order and 163 for a value that cannot be a
+  // key of the order's type.
+  bool SeekKey(const CVar *values, uint16_t count);
+  // Whether the key is in the index (the current one for number 0 and no
+  // name); the driver does not move.
+  bool KeyExists(const CVar &value, uint16_t indexNumber, const char *indexName);
+  uint16_t SetKeyRange(std::unique_ptr<CDbSetKey> range);
+  void ClearKeyRange();
+  const CDbSetKey *GetKeyRange() const { return m_keyRange.get(); }
+
+  // ---- Index management (index_management.cpp) ----
+  // Opens index files (multiple-index files first, then single-index
+  // files); the first new single-index file, or the order tag, becomes the
+  // order, whose name goes to orderName when given.
+  uint16_t OpenIndexes(const std::vector<std::string> &names, const std::string &orderTag,
+                       const std::string &orderFile, std::string *orderName);
+  // Closes the single-index files (the production file stays open).
+  uint16_t CloseIndexes();
+  // The order by tag (and file), else by number; number 0 the natural order.
+  void SetOrder(const std::string &file, const std::string &tag, uint16_t number, bool talk, bool temporary);
+  uint16_t CreateIndex(const std::string &expression, uint16_t flags, const std::string &condition,
+                       const std::string &singleFile, const std::string &multipleFile, const std::string &tag,
+                       bool makeCurrent);
+  // Deletes (file, tag) pairs; none: the primary key.
+  bool DeleteTags(const std::vector<std::pair<std::string, std::string>> &pairs);
+  bool FindIndex(const std::string &file, const std::string &tag, EngineIndexDescription &out);
+  bool IsProductionIndexOpen(std::string &name);
+  // Shows the order in use on the status line while talk is on.
+  void TalkOrder(bool always);
+  // Reads the index count, the current description and the order number again.
+  void RefreshIndexInfo();
+  bool HasOrder() const { return m_orderNumber != 0; }
+  // While the engine compiles an index expression during the open, the
+  // fields are the ones it describes (false when the table is open already
+  // and has its own); ReturnKeyFields gives them back.
+  bool BorrowKeyFields(const EngineFieldDescriptor *fields, uint16_t count);
+  void ReturnKeyFields();
+  const EngineIndexDescription &CurrentIndex() const { return m_index; }
+
+  // ---- Index information (index_information.cpp) ----
+  // The value tag of a key part; 0 without an order.
+  uint8_t GetKeyType(uint16_t part);
+  std::string GetKeyTypeName(uint16_t part);
+  bool IsCurrentKeyField(const CVar &reference);
+  bool IsFieldIndexed(const CVar &reference);
+  bool HasTag(const std::string &name);
+  uint16_t GetIndexCount();
+  // Description n in engine numbering (0 the current index).
+  uint16_t GetIndexInfo(uint16_t n, IndexInfo &out);
+  bool GetMultipleIndexFileName(uint16_t n, std::string &name);
+  bool GetSingleIndexFileName(uint16_t n, std::string &name);
+  // The rest count in the script functions' numbering (index_information.cpp).
+  bool GetIndexName(uint16_t n, const std::string &file, std::string &name);
+  bool IsUniqueIndex(uint16_t n, const std::string &file);
+  bool GetIndexCondition(uint16_t n, const std::string &file, std::string &text);
+  bool IsDescendingIndex(uint16_t n, const std::string &file);
+  bool GetIndexKey(uint16_t n, const std::string &file, std::string &text);
+  uint16_t GetOrderNumber(const std::string &name, const std::string &file);
+  uint16_t CountIndexes(const std::string &file);
+  bool IndexByNumber(uint16_t number, const std::string &file, EngineIndexDescription &out);
+  std::string CurrentOrderName();
+
+  // ---- Primary keys and constraints (primary_keys.cpp) ----
+  // The references are copies the caller releases.
+  bool GetPrimaryKeyFields(std::vector<std::string> &names, std::vector<CVar> &references);
+  bool AddPrimaryKey(const std::vector<std::string> &names);
+  bool DropPrimaryKey();
+  bool GetKeyCandidateFields(std::vector<std::string> &names, std::vector<const CVar *> &references);
+  bool IsParadoxTable() const;
+  bool TableSupportsPrimaryKey() const;
+  bool HasConstraint(uint32_t kind);
+
   // ---- BLOB fields (table_blobs.cpp) ----
   // Opens the field's data of the current record (0 read-write, 1 read
   // only); its size.
@@ -239,6 +353,19 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   uint16_t LockCurrentRecordOnce();
   uint16_t LockTableOnce();
   uint16_t WithRetries(uint16_t (CMerlaDriver::*attempt)());
+  // The significant key length of a value for a Koral index (k + 1 for a
+  // value longer than the key); -1 with m_keyMismatch set when it cannot be
+  // a key of the order's type.
+  int32_t BuildKoralKey(bool partial, const CVar &value, uint8_t *key);
+  // The values put into the key fields of a record in the engine's layout:
+  // 0, 0x2738 for a mismatch, 0x2206 when no key can match, or a store's code.
+  uint16_t BuildKeyRecord(const CVar *values, uint16_t count, uint8_t *record, uint16_t &partial);
+  void RaiseKeyMismatch();
+  std::vector<EngineIndexDescription> IndexDescriptions();
+  std::vector<EngineIndexDescription> NumberedIndexes(const std::string &file);
+  void SwitchToIndex(const EngineIndexDescription &description, bool keepCurrent);
+  std::string KeyText(const EngineIndexDescription &description);
+  bool IsServerTable() const;
 
   uint16_t m_workArea;
   uint16_t m_slot;
@@ -311,4 +438,10 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   int m_explicitLockKind = 0;
   uint32_t m_lockAttempts = 0;
   bool m_hasSavedState = false;
+  EngineIndexDescription m_index{};
+  uint16_t m_orderNumber = 0;
+  EngineIndexDescription m_temporaryIndex{};
+  bool m_hasTemporaryIndex = false;
+  std::unique_ptr<CDbSetKey> m_keyRange;
+  bool m_keyMismatch = false;
 };

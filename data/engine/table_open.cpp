@@ -10,6 +10,7 @@
 #include "data/engine/engine_calls.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_object.h"
+#include "data/engine/engine_index_calls.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/field_references.h"
 #include "data/engine/sized_blocks.h"
@@ -251,6 +252,7 @@ uint16_t CMerlaDriver::AfterOpenSetup() {
   m_shared = !m_queryAnswer && !m_exclusive;
   BuildFieldReferences();
   m_hasIndexDescriptor = m_properties.indexes != 0;
+  RefreshIndexInfo();
   m_hideDeleted = GetRuntimeSettings().hideDeleted;
   InitRights(m_koral, &m_properties, m_tableName);
   m_fetched = m_propertiesValid = m_skipWithoutReading = m_modified = false;
@@ -304,6 +306,14 @@ void CMerlaDriver::UnbindAlias() {
 
 void CMerlaDriver::FreeTableState() {
   m_filter.reset();
+  m_keyRange.reset();
+  // A temporary index goes with the table that made it.
+  if (m_hasTemporaryIndex && m_cursor)
+    EngineDeleteIndex(m_databaseHandle, m_cursor, nullptr, nullptr, IndexFileOf(m_temporaryIndex).c_str(),
+                      IndexTagOf(m_temporaryIndex).c_str(), 0, 1);
+  m_hasTemporaryIndex = false;
+  m_index = EngineIndexDescription{};
+  m_orderNumber = 0;
   for (CVar &cell : m_fieldRefs) CVar::Release(cell);
   m_fieldRefs.clear();
   m_descriptors.clear();

@@ -91,14 +91,23 @@ void CParser::ParseCommand() {
   const std::span<const XbaseSyntax> rows = XbaseCommandsOf(TokenWord(m_ts.Current()));
   Next();
   const XbaseSyntax *syntax = &rows.front();
-  if (!SecondWord(syntax->words).empty()) {
-    // SET and the like: the second word chooses the row.
+  if (rows.size() > 1 || !SecondWord(syntax->words).empty()) {
+    // SET and the like: the second word chooses the row; a row of the first
+    // word alone (DELETE beside DELETE TAG) takes any other statement.
+    const XbaseSyntax *plain = nullptr;
     syntax = nullptr;
+    for (const XbaseSyntax &row : rows)
+      if (SecondWord(row.words).empty()) plain = &row;
     if (IsWordToken() && !StatementEnds())
       for (const XbaseSyntax &row : rows)
-        if (MatchesXbaseWord(TokenWord(m_ts.Current()), SecondWord(row.words))) syntax = &row;
-    if (!syntax) RaiseCompileError(63);
-    Next();
+        if (!SecondWord(row.words).empty() && MatchesXbaseWord(TokenWord(m_ts.Current()), SecondWord(row.words)))
+          syntax = &row;
+    if (syntax)
+      Next();
+    else if (plain)
+      syntax = plain;
+    else
+      RaiseCompileError(63);
   }
   CSaveValue<bool> comparing(m_state.commandExpression, true);
   m_emit.EmitOp(OP_PUSH_FUNC_REF, {Intern(syntax->handlerName)});

@@ -63,6 +63,11 @@ constexpr XbaseClause kScopeClauses[] = {SCOPE_CLAUSES};
 constexpr XbaseClause kCountClauses[] = {SCOPE_CLAUSES, {"TO", A::kName, 0}};
 #undef SCOPE_CLAUSES
 constexpr XbaseClause kUnlockClauses[] = {{"ALL", A::kNone, 1}};
+constexpr XbaseClause kDeleteTagClauses[] = {{"OF", A::kName, 0}};
+constexpr XbaseClause kIndexOnClauses[] = {
+    {"TAG", A::kName, 0},       {"TO", A::kName, 0},         {"OF", A::kName, 0},
+    {"FOR", A::kCondition, 0},  {"UNIQUE", A::kNone, 1},     {"DESCENDING", A::kNone, 2},
+};
 
 // A SET switch: ON or OFF and nothing else.
 constexpr XbaseSyntax Switch(XbaseCommand command, const char *words, const char *handler) {
@@ -113,12 +118,15 @@ constexpr XbaseSyntax kGrammar[] = {
     {C::kAppend, "APPEND", A::kNone, false, nullptr, kAppendClauses, true, "xbase:APPEND"},
     {C::kInsert, "INSERT", A::kNone, false, nullptr, kInsertClauses, false, "xbase:INSERT"},
     {C::kDelete, "DELETE", A::kNone, false, nullptr, kScopeClauses, false, "xbase:DELETE"},
+    {C::kDeleteTag, "DELETE TAG", A::kNameList, true, nullptr, kDeleteTagClauses, false, "xbase:DELETE TAG"},
     {C::kRecall, "RECALL", A::kNone, false, nullptr, kScopeClauses, false, "xbase:RECALL"},
     {C::kReplace, "REPLACE", A::kReplaceList, true, nullptr, kScopeClauses, false, "xbase:REPLACE"},
     {C::kLocate, "LOCATE", A::kNone, false, nullptr, kScopeClauses, false, "xbase:LOCATE"},
     {C::kContinue, "CONTINUE", A::kNone, false, nullptr, {}, false, "xbase:CONTINUE"},
     {C::kCountRecords, "COUNT", A::kNone, false, nullptr, kCountClauses, false, "xbase:COUNT"},
     {C::kUnlock, "UNLOCK", A::kNone, false, nullptr, kUnlockClauses, false, "xbase:UNLOCK"},
+    {C::kIndexOn, "INDEX", A::kCondition, true, "ON", kIndexOnClauses, false, "xbase:INDEX"},
+    {C::kSeek, "SEEK", A::kExpression, true, nullptr, {}, false, "xbase:SEEK"},
 };
 static_assert(std::size(kGrammar) == kXbaseCommandCount);
 

@@ -59,11 +59,20 @@
 //                                         block, WHILE block, each or null;
 //                                         flags (1 ALL, 2 REST)
 //   DELETE <scope>, RECALL <scope>, LOCATE <scope>
+//   DELETE TAG <name list> [OF <name>] -> tags, their file or null, flags 0
 //   REPLACE <replace list> <scope>     -> the list first
 //   COUNT <scope> [TO <name>]          -> the variable's name after the scope
 //   CONTINUE                           -> flags 0 (outside loops: inside one
 //                                         it is the loop statement)
 //   UNLOCK [ALL]                       -> flags (1 ALL)
+//   INDEX ON <condition> [TAG <name>] [TO <name>] [OF <name>]
+//       [FOR <condition>] [UNIQUE] [DESCENDING]
+//                                      -> key block (its source is the key
+//                                         expression), tag, single-index
+//                                         file, multiple-index file, FOR
+//                                         block, each or null; flags
+//                                         (1 UNIQUE, 2 DESCENDING)
+//   SEEK <expression>                  -> the value, flags 0
 #pragma once
 
 #include <cstdint>
@@ -103,12 +112,15 @@ enum class XbaseCommand : uint8_t {
   kAppend,
   kInsert,
   kDelete,
+  kDeleteTag,
   kRecall,
   kReplace,
   kLocate,
   kContinue,
   kCountRecords,
   kUnlock,
+  kIndexOn,
+  kSeek,
   kCount
 };
 constexpr int kXbaseCommandCount = static_cast<int>(XbaseCommand::kCount);

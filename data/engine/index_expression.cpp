@@ -1,0 +1,313 @@
+// Expression keys computed by the script's virtual machine. The expression
+// is compiled once into a code block; each key is the block's value on the
+// engine's record, evaluated in the table's work area with the driver's
+// record pointed at the engine's buffer. Nothing is raised out of a
+// callback: a failure answers 2, and a script error is left pending for
+// the driver to raise after the engine call.
+#include "data/engine/index_expression.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/engine/engine_object.h"
+#include "data/engine/engine_results.h"
+#include "data/engine/field_values.h"
+#include "data/engine/key_bcd_text.h"
+#include "data/engine/sized_blocks.h"
+#include "data/engine/table_driver.h"
+#include "data/engine/work_areas.h"
+#include "foundation/memory_block.h"
+#include "foundation/runtime_error.h"
+#include "foundation/var.h"
+#include "script/vm/command_strings.h"
+#include "script/vm/conversions.h"
+
+namespace {
+
+constexpr uint32_t kDone = 0;
+constexpr uint32_t kFailed = 2;
+constexpr size_t kExpressionSize = 221;
+constexpr size_t kLanguageDriverSize = 32;
+constexpr size_t kDescriptorSize = sizeof(EngineFieldDescriptor);
+constexpr uint16_t kAreaGone = 0xFFFF;
+
+struct IndexContext {
+  EngineIndexObject object;
+  std::string expression;
+  std::string languageDriver;
+  CVar code;  // the compiled expression
+  EngineFieldDescriptor *fields = nullptr;
+  uint16_t fieldCount = 0;
+  bool keyTypeGiven = false;
+  int16_t keyLength = 0;
+  int16_t keyType = 0;
+  CallbackDriverContext driver;
+};
+
+IndexContext &ContextOf(EngineIndexObject *index) { return *static_cast<IndexContext *>(index->context); }
+
+void Release(IndexContext *context) {
+  CVar::Release(context->code);
+  FreeBlock(context->fields, static_cast<uint32_t>(context->fieldCount * kDescriptorSize));
+  delete context;
+}
+
+// The code and constant pool of a compiled block, as stored.
+std::vector<uint8_t> CompiledBytes(const CVar &block) {
+  const auto *data = static_cast<const uint8_t *>(GetMemoryBlockRegistry()->DataOf(CVar::GetCodeBlock(block)));
+  if (!data) return {};
+  uint32_t total = 0;
+  std::memcpy(&total, data + 4, sizeof total);
+  return std::vector<uint8_t>(data + kCodeBlockHeader, data + kCodeBlockHeader + total);
+}
+
+// Leaves a script error pending for the driver that called the engine.
+void KeepPendingError() {
+  PendingError &pending = PendingRuntimeError();
+  if (pending.number == 0 && GetErrorWord()) pending = PendingError{GetErrorWord(), GetErrorText()};
+  SetErrorWord(0);
+}
+
+// Evaluates the context's expression on a record (none: on the driver's
+// current record) in the table's work area; false with the error pending.
+bool Evaluate(IndexContext &context, CMerlaDriver &driver, const void *record, CVar &value) {
+  const uint16_t selected = CurrentWorkArea();
+  if (driver.GetWorkArea() < kWorkAreaCount) SelectWorkArea(driver.GetWorkArea());
+  if (record) driver.BeginFilterEvaluation(static_cast<uint8_t *>(const_cast<void *>(record)));
+  const bool ran = EvalCodeBlockValue(CVar::GetCodeBlock(context.code), value);
+  if (record) driver.EndFilterEvaluation();
+  SelectWorkArea(selected);
+  if (!ran) KeepPendingError();
+  return ran;
+}
+
+// Key type and length from the type of the expression's value.
+bool ChooseKeyType(const CVar &value, bool bcd, int16_t &type, int16_t &length) {
+  const int16_t numberType = bcd ? kIndexKeyBcd : kIndexKeyDouble;
+  const int16_t numberLength = bcd ? 12 : 8;
+  switch (value.tag) {
+    case 21:
+    case 22:
+      type = bcd ? kIndexKeyBcd : kIndexKeyNumericField;
+      length = bcd ? 12 : static_cast<int16_t>(ReadFieldRef(value).width);
+      return true;
+    case 23: type = kIndexKeyLogical, length = static_cast<int16_t>(ReadFieldRef(value).width); return true;
+    case 24: type = kIndexKeyDate, length = static_cast<int16_t>(ReadFieldRef(value).width); return true;
+    case 25: type = kIndexKeyCharacter, length = static_cast<int16_t>(ReadFieldRef(value).width); return true;
+    case TAG_INT:
+    case TAG_FLOAT:
+    case TAG_BLANK_INT:
+    case TAG_BLANK_FLOAT: type = numberType, length = numberLength; return true;
+    case TAG_LOGICAL:
+    case TAG_BLANK_LOGICAL: type = kIndexKeyLogical, length = 1; return true;
+    case TAG_DATE:
+    case TAG_BLANK_DATE: type = kIndexKeyDate, length = 8; return true;
+    case TAG_STRING:
+    case TAG_BLANK_STRING: type = kIndexKeyCharacter, length = static_cast<int16_t>(StoreTextOf(value, 0x7FFF).size()); return true;
+    default: return false;
+  }
+}
+
+void PutNumber(long double number, bool bcd, uint8_t *key) {
+  if (bcd) return MakeKeyBcd(number, key);
+  const double d = static_cast<double>(number);
+  std::memcpy(key, &d, sizeof d);
+}
+
+// Writes the value's key by the index's key type.
+void WriteKey(const IndexContext &context, CMerlaDriver &driver, const CVar &value, uint8_t *key) {
+  const bool bcd = context.keyType == kIndexKeyBcd;
+  const size_t length = static_cast<size_t>(context.keyLength);
+  switch (value.tag) {
+    case 21:
+    case 22: {
+      const std::string text = driver.GetFieldRawText(value);
+      if (bcd) return ParseKeyBcdText(text, key);
+      return PutNumber(std::strtold(text.c_str(), nullptr), false, key);
+    }
+    case 23: key[0] = driver.GetLogical(value) ? 'T' : 'F'; return;
+    case 24: {
+      const int32_t day = driver.GetDate(value);
+      return PutNumber(day == kBlankDay ? kBlankDateKeyValue : day, false, key);
+    }
+    case 25: {
+      const std::string text = StoreTextOf(value, static_cast<int32_t>(length));
+      std::memset(key, ' ', length);
+      std::memcpy(key, text.data(), std::min(length, text.size()));
+      return;
+    }
+    case TAG_INT:
+    case TAG_FLOAT: return PutNumber(ValueToFloat(value), bcd, key);
+    case TAG_BLANK_INT:
+    case TAG_BLANK_FLOAT: return PutNumber(0, bcd, key);
+    case TAG_LOGICAL: key[0] = ValueToInt32(value) ? 'T' : 'F'; return;
+    case TAG_BLANK_LOGICAL: key[0] = 'F'; return;
+    case TAG_DATE: return PutNumber(CVar::DatePairOf(value)->day, false, key);
+    case TAG_BLANK_DATE: return PutNumber(kBlankDateKeyValue, false, key);
+    case TAG_STRING: {
+      const std::string text = StoreTextOf(value, static_cast<int32_t>(length));
+      std::memset(key, ' ', length);
+      std::memcpy(key, text.data(), std::min(length, text.size()));
+      return;
+    }
+    default: std::memset(key, ' ', length); return;
+  }
+}
+
+// Whether two names of a table name the same one: the whole names, or only
+// their base names when one was taken before the open made it a full name.
+bool SameTableName(const char *a, const char *b) {
+  if (strcasecmp(a, b) == 0) return true;
+  auto base = [](std::string name) {
+    const size_t slash = name.find_last_of("\\/:");
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    return name.substr(0, name.find('.'));
+  };
+  const bool bothFull = std::strpbrk(a, "\\/:") && std::strpbrk(b, "\\/:");
+  return !bothFull && strcasecmp(base(a).c_str(), base(b).c_str()) == 0;
+}
+
+// The driver the context's work area holds, when it still holds the table.
+CMerlaDriver *LiveDriver(IndexContext &context) {
+  if (context.driver.workArea == kAreaGone) return nullptr;
+  CMerlaDriver *area = context.driver.workArea < kWorkAreaCount ? GetAreaDriver(context.driver.workArea) : nullptr;
+  if (!area && context.driver.driver && context.driver.workArea >= kWorkAreaCount) area = context.driver.driver;
+  if (!area || !SameTableName(area->GetTableNameBuffer(), context.driver.tableName)) {
+    context.driver.workArea = kAreaGone;
+    return nullptr;
+  }
+  // The selected area's driver when it holds the same table.
+  CMerlaDriver *selected = GetAreaDriver(CurrentWorkArea());
+  if (selected && SameTableName(selected->GetTableNameBuffer(), context.driver.tableName)) return selected;
+  return area;
+}
+
+uint32_t Build(const CallbackDriverContext &caller, EngineIndexExpressionRequest &request) {
+  auto context = new IndexContext;
+  CVar::Init(context->code);
+  context->expression.assign(request.expression, strnlen(request.expression, kExpressionSize));
+  context->languageDriver.assign(request.languageDriver, strnlen(request.languageDriver, kLanguageDriverSize));
+  context->fields = request.fields;
+  context->fieldCount = request.fieldCount;
+  context->driver = caller;
+  // The request's text buffers are copied: they go back here (the engine
+  // never frees what the host allocated).
+  FreeBlock(request.expression, kExpressionSize);
+  FreeBlock(request.languageDriver, kLanguageDriverSize);
+  request.expression = request.languageDriver = nullptr;
+  request.fields = nullptr;
+  context->object = EngineIndexObject{MerlaIndexObjectKeyGenCB,   MerlaIndexObjectRecFilterCB,
+                                      MerlaIndexObjectKeyInfoCB,  MerlaIndexObjectExprEqualCB,
+                                      MerlaIndexObjectSetExactCB, MerlaIndexObjectGetExactCB,
+                                      MerlaIndexObjectKeyEndCB,   context};
+  if (!MakeCodeBlockFromText(context->expression.c_str(), context->code, false)) {
+    KeepPendingError();
+    Release(context);
+    return kFailed;
+  }
+  context->keyType = request.keyType;
+  context->keyLength = request.keyLength;
+  context->keyTypeGiven = request.keyType != 0;
+  CMerlaDriver *driver = LiveDriver(*context);
+  if (!driver) {
+    Release(context);
+    return kFailed;
+  }
+  // The value on the current record, with field reads answering their
+  // placeholders, gives the key's type and length.
+  CVar value;
+  CVar::Init(value);
+  const bool borrowed = driver->BorrowKeyFields(context->fields, context->fieldCount);
+  ++KeyProbeMode;
+  const bool ran = Evaluate(*context, *driver, nullptr, value);
+  --KeyProbeMode;
+  if (borrowed) driver->ReturnKeyFields();
+  int16_t type = 0, length = 0;
+  const bool typed = ran && ChooseKeyType(value, request.bcdKeys != 0, type, length);
+  CVar::Release(value);
+  if (!typed) {
+    Release(context);
+    return kFailed;
+  }
+  context->keyType = type;
+  context->keyLength = length;
+  request.indexObject = &context->object;
+  return kDone;
+}
+
+}  // namespace
+
+extern "C" uint32_t MerlaIndexExpressionCB(uint32_t type, uintptr_t clientData, void *record) {
+  if (EngineIndexCallbacksSuppressed() || !record) return kFailed;
+  auto &request = *static_cast<EngineIndexExpressionRequest *>(record);
+  if (type == kCallbackIndexExpression) {
+    request.expression = static_cast<char *>(AllocBlock(kExpressionSize));
+    request.fields = static_cast<EngineFieldDescriptor *>(AllocBlock(static_cast<uint32_t>(request.fieldCount * kDescriptorSize)));
+    request.languageDriver = static_cast<char *>(AllocBlock(kLanguageDriverSize));
+    return kDone;
+  }
+  if (type != kCallbackIndexBuild || !request.expression || !clientData) return kFailed;
+  return Build(*reinterpret_cast<const CallbackDriverContext *>(clientData), request);
+}
+
+extern "C" uint32_t MerlaIndexObjectKeyGenCB(EngineIndexObject *index, const void *record, uint32_t, void *key) {
+  IndexContext &context = ContextOf(index);
+  CMerlaDriver *driver = LiveDriver(context);
+  if (!driver) return kFailed;
+  CVar value;
+  CVar::Init(value);
+  const bool ran = Evaluate(context, *driver, record, value);
+  if (ran) {
+    driver->BeginFilterEvaluation(static_cast<uint8_t *>(const_cast<void *>(record)));
+    WriteKey(context, *driver, value, static_cast<uint8_t *>(key));
+    driver->EndFilterEvaluation();
+  }
+  CVar::Release(value);
+  return ran ? kDone : kFailed;
+}
+
+extern "C" uint32_t MerlaIndexObjectRecFilterCB(EngineIndexObject *index, const void *record, uint32_t recordNumber,
+                                                int32_t *holds) {
+  IndexContext &context = ContextOf(index);
+  // The key of a condition is one byte: "T" when it holds.
+  const int16_t length = context.keyLength;
+  context.keyLength = 1;
+  uint8_t verdict = 0;
+  const uint32_t answer = MerlaIndexObjectKeyGenCB(index, record, recordNumber, &verdict);
+  context.keyLength = length;
+  if (holds) *holds = verdict == 'T' ? 1 : 0;
+  return answer;
+}
+
+extern "C" uint32_t MerlaIndexObjectKeyInfoCB(EngineIndexObject *index, int16_t *keyType, int16_t *keyLength, void *,
+                                              void *) {
+  const IndexContext &context = ContextOf(index);
+  if (keyType) *keyType = context.keyType;
+  if (keyLength) *keyLength = context.keyLength;
+  return kDone;
+}
+
+extern "C" uint32_t MerlaIndexObjectExprEqualCB(EngineIndexObject *index, const char *expression) {
+  const IndexContext &context = ContextOf(index);
+  CVar other;
+  CVar::Init(other);
+  const bool compiled = expression && MakeCodeBlockFromText(expression, other, false);
+  if (!compiled) SetErrorWord(0);
+  const bool equal = compiled && CompiledBytes(other) == CompiledBytes(context.code);
+  CVar::Release(other);
+  return equal ? 1 : 0;
+}
+
+extern "C" uint32_t MerlaIndexObjectSetExactCB(void *, void *, void *) { return kDone; }
+extern "C" uint32_t MerlaIndexObjectGetExactCB(void *, void *, void *) { return kDone; }
+
+extern "C" uint32_t MerlaIndexObjectKeyEndCB(EngineIndexObject *index) {
+  Release(&ContextOf(index));
+  return kDone;
+}

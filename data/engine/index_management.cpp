@@ -1,0 +1,422 @@
+// The index commands' operations on a table driver: INDEX ON (CreateIndex),
+// SET INDEX TO and USE ... INDEX (OpenIndexes), SET ORDER TO (SetOrder),
+// CLOSE INDEXES, DELETE TAG and the copies between single-index files and
+// tags. Koral tables read in their own layout have index files keyed by
+// expressions (multiple-index files with tags, the production file named
+// after the table, and single-index files); other tables have engine
+// indexes made of key fields. The driver keeps the current index's
+// description and its order number.
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/engine/engine_index_calls.h"
+#include "data/engine/engine_object.h"
+#include "data/engine/engine_results.h"
+#include "data/engine/field_references.h"
+#include "data/engine/table_driver.h"
+#include "foundation/prompts.h"
+#include "foundation/runtime_error.h"
+#include "foundation/runtime_settings.h"
+#include "foundation/talk.h"
+#include "script/vm/command_strings.h"
+
+namespace {
+
+constexpr int kErrorFileNotFound = 2;
+constexpr int kErrorBadKeyExpression = 32;
+constexpr int kErrorIndexNotFound = 53;
+constexpr int kErrorTagNotFound = 53;
+constexpr int kErrorNotPossible = 236;
+constexpr int kErrorIndexFileNotFound = 237;
+constexpr int kErrorPrimaryNotFirst = 345;
+constexpr int kErrorPrimaryNotConsecutive = 346;
+constexpr uint16_t kCallbackCreatingIndex = 1;
+constexpr uint16_t kCallbackOpeningIndex = 3;
+
+std::string Upper(std::string text) {
+  for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string NamePart(const std::string &name) {
+  const size_t slash = name.find_last_of("\\/:");
+  return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+bool HasPath(const std::string &name) { return name.find_first_of(":\\/") != std::string::npos; }
+bool HasExtension(const std::string &name) { return NamePart(name).find('.') != std::string::npos; }
+bool HasWildcards(const std::string &name) { return name.find_first_of("*?") != std::string::npos; }
+
+std::string WithoutExtension(const std::string &name) { return name.substr(0, name.rfind('.')); }
+
+bool IsMultipleIndexName(const std::string &name) {
+  return HasExtension(name) && Upper(name.substr(name.rfind('.') + 1)) == "MDX";
+}
+
+std::string Text(const char *field, size_t size) { return std::string(field, strnlen(field, size)); }
+
+}  // namespace
+
+std::string IndexFileOf(const EngineIndexDescription &d) { return Text(d.indexName, sizeof d.indexName); }
+std::string IndexTagOf(const EngineIndexDescription &d) { return Text(d.tagName, sizeof d.tagName); }
+
+bool IndexFileMatches(const std::string &given, const std::string &file) {
+  if (given.empty()) return true;
+  const std::string name = Upper(given), stored = Upper(file);
+  if (HasPath(name)) return (HasExtension(name) ? name : name + ".NDX") == stored || name == WithoutExtension(stored);
+  const std::string part = NamePart(stored);
+  return HasExtension(name) ? part == name : WithoutExtension(part) == name;
+}
+
+void CMerlaDriver::RefreshIndexInfo() {
+  EngineGetCursorProperties(m_cursor, &m_properties);
+  m_index = EngineIndexDescription{};
+  m_orderNumber = 0;
+  uint16_t number = 0;
+  if (m_properties.indexes && EngineOrdinal238(m_cursor, "", "", 0, &number) == 0 && number != 0 &&
+      EngineGetIndexDescription(m_cursor, 0, &m_index) == 0)
+    m_orderNumber = number;
+}
+
+bool CMerlaDriver::BorrowKeyFields(const EngineFieldDescriptor *fields, uint16_t count) {
+  if (!m_closed || !fields) return false;
+  m_descriptors.assign(fields, fields + count);
+  m_fieldRefs.assign(count, CVar{});
+  for (uint16_t n = 0; n < count; ++n)
+    BuildFieldReference(m_fieldRefs[n], m_descriptors[n], true, static_cast<int16_t>(m_slot), n, true);
+  m_closed = false;
+  return true;
+}
+
+void CMerlaDriver::ReturnKeyFields() {
+  for (CVar &cell : m_fieldRefs) CVar::Release(cell);
+  m_fieldRefs.clear();
+  m_descriptors.clear();
+  m_closed = true;
+}
+
+bool CMerlaDriver::FindIndex(const std::string &file, const std::string &tag, EngineIndexDescription &out) {
+  if (!m_koral) {
+    uint16_t number = 0;
+    return EngineOrdinal238(m_cursor, file.c_str(), tag.c_str(), 0, &number) == 0 && number != 0 &&
+           EngineGetIndexDescription(m_cursor, number, &out) == 0;
+  }
+  const std::string wanted = Upper(tag);
+  for (const EngineIndexDescription &d : IndexDescriptions()) {
+    if (!IndexFileMatches(file, IndexFileOf(d))) continue;
+    // A name alone may be a single-index file or a tag.
+    const bool byFile = !file.empty() && (tag.empty() || !d.maintained);
+    if ((wanted.empty() && byFile) || (!wanted.empty() && Upper(IndexTagOf(d)) == wanted) ||
+        (file.empty() && wanted.empty())) {
+      out = d;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::vector<EngineIndexDescription> CMerlaDriver::IndexDescriptions() {
+  std::vector<EngineIndexDescription> all(GetIndexCount());
+  if (!all.empty() && EngineOrdinal1067(m_cursor, all.data()) != 0) all.clear();
+  return all;
+}
+
+bool CMerlaDriver::IsProductionIndexOpen(std::string &name) {
+  for (const EngineIndexDescription &d : IndexDescriptions())
+    if (d.maintained && Upper(WithoutExtension(NamePart(IndexFileOf(d)))) ==
+                            Upper(WithoutExtension(NamePart(m_tableName)))) {
+      name = IndexFileOf(d);
+      return true;
+    }
+  return false;
+}
+
+void CMerlaDriver::SwitchToIndex(const EngineIndexDescription &d, bool keepCurrent) {
+  const uint16_t result =
+      EngineSwitchCursorIndex(m_cursor, IndexFileOf(d).c_str(), IndexTagOf(d).c_str(), 0, keepCurrent ? 1 : 0);
+  if (result == kEngIndexNotFound || result == kEngBadTagName)
+    RaiseErrorText(kErrorTagNotFound, IndexTagOf(d).c_str());
+  if (result) ReportEngineError(result, true);
+}
+
+uint16_t CMerlaDriver::OpenIndexes(const std::vector<std::string> &names, const std::string &orderTag,
+                                   const std::string &orderFile, std::string *orderName) {
+  m_orderNumber = 0;
+  if (!m_koral && !names.empty()) RaiseError(kErrorNotPossible);
+  GetEngineInterface()->SetCallbackDriver(this, kCallbackOpeningIndex);
+  std::string production;
+  IsProductionIndexOpen(production);
+  std::string firstSingle;
+  bool added = false;
+  for (const std::string &given : names) {
+    if (HasWildcards(given)) break;  // the list ends at a name with wildcards
+    // A name without extension is a multiple-index file when one exists.
+    std::string name = given;
+    uint16_t result = kEngIndexNotFound;
+    if (!HasExtension(name)) result = EngineOpenIndex(m_cursor, (name + ".MDX").c_str(), 0);
+    if (result == kEngIndexNotFound || result == kEngFileNotFound) {
+      if (IndexFileMatches(name, production) && IsMultipleIndexName(production)) continue;
+      result = EngineOpenIndex(m_cursor, name.c_str(), 0);
+      if (result == 0 && !IsMultipleIndexName(name) && firstSingle.empty()) firstSingle = name;
+    }
+    if (result == kEngIndexAlreadyOpen) continue;
+    if (result) ReportEngineError(result, true);
+    added = true;
+    EngineGetCursorProperties(m_cursor, &m_properties);
+  }
+  if (added || !orderTag.empty()) {
+    EngineIndexDescription order{};
+    bool found;
+    if (!orderTag.empty()) {
+      found = FindIndex(orderFile, orderTag, order);
+      if (!found) RaiseErrorText(kErrorTagNotFound, orderTag.c_str());
+    } else {
+      found = !firstSingle.empty() && FindIndex(firstSingle, "", order);
+    }
+    if (found) {
+      CommitRecord();
+      SwitchToIndex(order, false);
+      if (orderName) *orderName = IndexTagOf(order).empty() ? IndexFileOf(order) : IndexTagOf(order);
+      GoTop(false);
+    }
+  }
+  RefreshIndexInfo();
+  TalkOrder(false);
+  return 0;
+}
+
+uint16_t CMerlaDriver::CloseIndexes() {
+  uint16_t result = 0;
+  if (GetIndexCount() == 0) {
+    RecordEngineFailure(0);
+    return 0;
+  }
+  ClearKeyRange();
+  if (HasOrder() && !m_index.maintained) {
+    CommitRecord();
+    EnsureFetched();
+    result = EngineSwitchCursorIndex(m_cursor, "", "", 0, m_eof ? 0 : 1);
+  }
+  std::string previous;
+  for (const EngineIndexDescription &d : IndexDescriptions()) {
+    if (d.maintained || IndexFileOf(d) == previous) continue;
+    previous = IndexFileOf(d);
+    if (const uint16_t closed = EngineCloseIndex(m_cursor, previous.c_str(), 0)) result = closed;
+  }
+  if (m_hasTemporaryIndex) {
+    EngineDeleteIndex(m_databaseHandle, m_cursor, nullptr, nullptr, IndexFileOf(m_temporaryIndex).c_str(),
+                      IndexTagOf(m_temporaryIndex).c_str(), 0, 1);
+    m_hasTemporaryIndex = false;
+  }
+  RefreshIndexInfo();
+  RecordEngineFailure(result);
+  return result;
+}
+
+void CMerlaDriver::SetOrder(const std::string &file, const std::string &tag, uint16_t number, bool talk,
+                            bool temporary) {
+  EngineIndexDescription chosen{};
+  bool natural = false;
+  if (!tag.empty()) {
+    bool found = FindIndex(file, tag, chosen);
+    // Server tables: the tag may carry the table's owner prefix.
+    const size_t dot = m_tableName.find('.');
+    if (!found && !m_koral && !m_standard && dot != std::string::npos)
+      found = FindIndex(file, m_tableName.substr(0, dot + 1) + tag, chosen);
+    if (!found) RaiseErrorText(kErrorTagNotFound, tag.c_str());
+  } else if (number == 0) {
+    natural = true;
+  } else if (!IndexByNumber(number, file, chosen)) {
+    RaiseErrorText(kErrorTagNotFound, "");
+  }
+  ClearKeyRange();
+  CommitRecord();
+  EnsureFetched();
+  const bool onRecord = !m_eof && !m_bof;
+  const uint16_t result = natural ? EngineSwitchCursorIndex(m_cursor, "", "", 0, onRecord ? 1 : 0)
+                                  : EngineSwitchCursorIndex(m_cursor, IndexFileOf(chosen).c_str(),
+                                                            IndexTagOf(chosen).c_str(), 0, onRecord ? 1 : 0);
+  if (result == kEngIndexNotFound || result == kEngBadTagName) RaiseErrorText(kErrorTagNotFound, tag.c_str());
+  if (result) ReportEngineError(result, true);
+  RefreshIndexInfo();
+  if (onRecord) {
+    FetchCurrent();
+  } else {
+    GoTop(false);
+  }
+  if (temporary) {
+    m_temporaryIndex = m_index;
+    m_hasTemporaryIndex = true;
+  } else if (m_hasTemporaryIndex && IndexFileOf(m_temporaryIndex) == IndexFileOf(m_index) &&
+             IndexTagOf(m_temporaryIndex) == IndexTagOf(m_index)) {
+    m_hasTemporaryIndex = false;
+  }
+  if (talk) TalkOrder(false);
+}
+
+void CMerlaDriver::TalkOrder(bool always) {
+  if (!GetRuntimeSettings().talk) return;
+  if (HasOrder())
+    ShowTalkMessage("Master index: " + CurrentOrderName(), false);
+  else if (always)
+    ShowTalkMessage("Database is in natural order", false);
+}
+
+uint16_t CMerlaDriver::CreateIndex(const std::string &expression, uint16_t flags, const std::string &condition,
+                                   const std::string &singleFile, const std::string &multipleFile,
+                                   const std::string &tag, bool makeCurrent) {
+  EndProgressLine();
+  BeforeMove();
+  const bool isTag = flags & kIndexTag;
+  const bool primary = flags & kIndexPrimary;
+  if (primary && !TableSupportsPrimaryKey()) RaiseError(kErrorNotPossible);
+  EngineIndexDescription d{};
+  std::string file;
+  if (!isTag) {
+    if (m_koral) {
+      // No file dialog can be shown: a missing name or one with wildcards
+      // creates nothing, as a cancelled dialog does.
+      if (singleFile.empty() || HasWildcards(singleFile)) return 0;
+      file = singleFile;
+    } else if (primary) {
+      d.primary = 1;
+    }
+  } else if (!m_koral) {
+    if (!multipleFile.empty()) RaiseError(kErrorNotPossible);
+    file = tag;
+  } else {
+    if (m_properties.tableLevel == 3 && m_hasBlobFields) RaiseError(kErrorNotPossible);  // no question can be asked
+    if (!multipleFile.empty()) {
+      EngineIndexDescription known{};
+      file = FindIndex(multipleFile, "", known) ? IndexFileOf(known) : multipleFile;
+      if (!HasExtension(file)) file += ".MDX";
+    }
+  }
+  // The key: the expression is compiled and run once on the current record.
+  CVar block, value;
+  CVar::Init(block);
+  CVar::Init(value);
+  bool ran = MakeCodeBlockFromText(expression.c_str(), block, false);
+  if (ran) ran = EvalCodeBlockValue(CVar::GetCodeBlock(block), value);
+  CVar::Release(block);
+  CVar::Release(value);
+  if (!ran) RaiseLastError();
+  // Key fields: the expression's comma-separated parts that name fields of
+  // this table.
+  std::vector<uint16_t> keyFields;
+  bool allFields = true;
+  for (size_t start = 0; start <= expression.size();) {
+    size_t comma = expression.find(',', start);
+    if (comma == std::string::npos) comma = expression.size();
+    std::string part = expression.substr(start, comma - start);
+    part.erase(0, part.find_first_not_of(' '));
+    part.erase(part.find_last_not_of(' ') + 1);
+    const CVar *reference = FindFieldReference(part.c_str());
+    if (reference) keyFields.push_back(static_cast<uint16_t>(ReadFieldRef(*reference).number + 1));
+    else allFields = false;
+    start = comma + 1;
+  }
+  if (!m_koral) {
+    if (!allFields || keyFields.empty() || keyFields.size() > 16) RaiseError(kErrorNotPossible);
+    if (primary && HasConstraint(kConstraintPrimary)) {
+      if (keyFields[0] != 1) RaiseError(kErrorPrimaryNotFirst);
+      for (size_t i = 1; i < keyFields.size(); ++i)
+        if (keyFields[i] != keyFields[i - 1] + 1) RaiseError(kErrorPrimaryNotConsecutive);
+    }
+    if (!isTag && !primary && keyFields.size() == 1)
+      file = FieldDescriptors()[keyFields[0] - 1].name;
+    d.keyFieldCount = static_cast<uint16_t>(keyFields.size());
+    std::copy(keyFields.begin(), keyFields.end(), d.keyFields);
+    d.maintained = 1;
+    if (!isTag && !primary && file.empty()) RaiseError(kErrorNotPossible);
+    if (!condition.empty()) RaiseError(kErrorNotPossible);
+  } else if (allFields && keyFields.size() == 1 && expression.find(',') == std::string::npos) {
+    d.keyFieldCount = 1;
+    d.keyFields[0] = keyFields[0];
+  } else {
+    d.expression = 1;
+    std::strncpy(d.keyExpression, expression.c_str(), sizeof d.keyExpression - 1);
+  }
+  if (!condition.empty()) {
+    d.subset = 1;
+    std::strncpy(d.condition, condition.c_str(), sizeof d.condition - 1);
+  }
+  d.unique = (flags & kIndexUnique) ? 1 : 0;
+  d.descending = (flags & kIndexDescending) ? 1 : 0;
+  std::strncpy(d.indexName, file.c_str(), sizeof d.indexName - 1);
+  if (isTag) std::strncpy(d.tagName, tag.c_str(), sizeof d.tagName - 1);
+
+  // The order is switched off while the index is made (the description
+  // kept until here, so that a key that fails above leaves the order as it was).
+  GetEngineInterface()->SetCallbackDriver(this, kCallbackCreatingIndex);
+  if (HasOrder() || m_properties.indexes) EngineSwitchCursorIndex(m_cursor, "", "", 0, 0);
+  m_index = EngineIndexDescription{};
+  m_orderNumber = 0;
+  char keyBuffer[sizeof d.keyExpression] = {};
+  std::strncpy(keyBuffer, d.keyExpression, sizeof keyBuffer - 1);
+  uint16_t result = EngineAddIndex(m_databaseHandle, m_cursor, nullptr, nullptr, &d, keyBuffer, 1);
+  if (result == kEngIndexExists) {
+    const RuntimeSettings &settings = GetRuntimeSettings();
+    if (settings.safety && !(flags & kIndexNoQuestion) && !AskSaveFile(isTag ? tag : file, false)) {
+      RefreshIndexInfo();
+      return 0;
+    }
+    EngineDeleteIndex(m_databaseHandle, m_cursor, nullptr, nullptr, isTag ? "" : d.indexName, d.tagName, 0, 1);
+    result = EngineAddIndex(m_databaseHandle, m_cursor, nullptr, nullptr, &d, keyBuffer, 1);
+  }
+  RefreshIndexInfo();
+  if (result == kEngBadKeyExpression) {
+    // The expression's own error gives way to the index's.
+    PendingRuntimeError() = PendingError{};
+    RaiseErrorText(kErrorBadKeyExpression, expression.c_str());
+  }
+  if (result) ReportEngineError(result, true);
+  m_hasIndexDescriptor = true;
+  if (makeCurrent) {
+    if (m_koral && !isTag) {
+      GetEngineInterface()->SetCallbackDriver(this, kCallbackOpeningIndex);
+      const uint16_t opened = EngineOpenIndex(m_cursor, file.c_str(), 0);
+      if (opened && opened != kEngIndexAlreadyOpen) RaiseErrorText(kErrorFileNotFound, file.c_str());
+    }
+    EngineIndexDescription made{};
+    if (FindIndex(isTag ? "" : file, isTag ? tag : "", made)) {
+      SwitchToIndex(made, false);
+      RefreshIndexInfo();
+      GoTop(false);
+    }
+  }
+  return 0;
+}
+
+bool CMerlaDriver::DeleteTags(const std::vector<std::pair<std::string, std::string>> &pairs) {
+  BeforeMove();
+  RecordEngineFailure(0);
+  if (pairs.empty()) {
+    if (!TableSupportsPrimaryKey()) RaiseError(kErrorNotPossible);
+    if (!DropPrimaryKey()) RaiseLastError();
+    RefreshIndexInfo();
+    return true;
+  }
+  for (const auto &[file, given] : pairs) {
+    std::string tag = given;
+    if (tag.size() >= 2 && tag.front() == ':' && tag.back() == ':') tag = tag.substr(1, tag.size() - 2);
+    EngineIndexDescription d{};
+    if (!FindIndex(file, tag, d)) {
+      if (!tag.empty()) RaiseErrorText(kErrorTagNotFound, tag.c_str());
+      RaiseErrorText(kErrorIndexFileNotFound, file.c_str());
+    }
+    if (HasOrder() && IndexFileOf(d) == IndexFileOf(m_index) && IndexTagOf(d) == IndexTagOf(m_index))
+      SetOrder("", "", 0, false, false);
+    const uint16_t result = EngineDeleteIndex(m_databaseHandle, m_cursor, nullptr, nullptr, IndexFileOf(d).c_str(),
+                                              d.maintained || !m_koral ? IndexTagOf(d).c_str() : "", 0, 1);
+    if (result == kEngIndexNotFound) RaiseErrorText(kErrorTagNotFound, tag.c_str());
+    if (result) ReportEngineError(result, true);
+    RefreshIndexInfo();
+  }
+  return true;
+}

@@ -1,0 +1,318 @@
+// SEEK and the key range of a work area: search values become engine keys
+// for the controlling index. Koral tables read in their own layout take the
+// key's bytes directly (expression keys); tables the engine reads through
+// its own record layout get the values put into the key fields of a
+// scratch record. Also the key-existence test, which searches without
+// moving the driver.
+#include "data/engine/key_range.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/engine/engine_index_calls.h"
+#include "data/engine/engine_results.h"
+#include "data/engine/key_bcd_text.h"
+#include "data/engine/table_driver.h"
+#include "foundation/runtime_error.h"
+#include "foundation/runtime_settings.h"
+#include "foundation/value_text.h"
+#include "script/vm/conversions.h"
+
+namespace {
+
+constexpr int kErrorNoOrder = 35;
+constexpr int kErrorKeyMismatch = 163;
+constexpr int kErrorIndexNotFound = 164;
+constexpr uint16_t kSearchBefore = 2;
+// The longest key of any index, with room for a NUL after a prefix.
+constexpr size_t kKeyBufferSize = 256;
+
+uint8_t sharedKeyBuffer[kKeyBufferSize];
+
+bool IsTextValue(const CVar &value) {
+  return value.tag == TAG_STRING || value.tag == TAG_SQL_CHAR;
+}
+
+}  // namespace
+
+CDbSetKey::CDbSetKey(uint32_t flags, int32_t lowCount, int32_t highCount)
+    : m_low(static_cast<size_t>(std::max(lowCount, 0))), m_high(static_cast<size_t>(std::max(highCount, 0))),
+      m_flags(flags) {
+  for (CVar &cell : m_low) CVar::Init(cell), CVar::SetLogical(cell, 0);
+  for (CVar &cell : m_high) CVar::Init(cell), CVar::SetLogical(cell, 0);
+}
+
+CDbSetKey::~CDbSetKey() {
+  for (CVar &cell : m_low) CVar::Release(cell);
+  for (CVar &cell : m_high) CVar::Release(cell);
+}
+
+void CDbSetKey::SetValue(bool high, int32_t component, const CVar &value) {
+  CVar &cell = (high ? m_high : m_low).at(static_cast<size_t>(component));
+  CVar::Release(cell);
+  CVar::Init(cell);
+  CVar::Assign(value, cell);
+}
+
+int32_t CMerlaDriver::BuildKoralKey(bool partial, const CVar &value, uint8_t *key) {
+  const uint16_t type = m_index.keyType;
+  const uint16_t k = m_index.keyLength;
+  const bool character = type == kKeyTypeCharacter;
+  const bool packed = type == kKeyTypePacked;
+  // Dates key as day numbers stored as doubles, like numbers.
+  const bool numeric = type == kKeyTypeDouble || type == kKeyTypeDate;
+  auto number = [&](long double x) -> int32_t {
+    if (packed) {
+      MakeKeyBcd(x, key);
+      return kKeyBcdSize;
+    }
+    const double d = static_cast<double>(x);
+    std::memcpy(key, &d, sizeof d);
+    return sizeof d;
+  };
+  m_keyMismatch = false;
+  switch (value.tag) {
+    case TAG_NULL: return 0;
+    case TAG_INT:
+    case TAG_FLOAT:
+      if (numeric || packed) return number(ValueToFloat(value));
+      break;
+    case TAG_BLANK_INT:
+    case TAG_BLANK_FLOAT:
+      if (numeric || packed) return number(0);
+      break;
+    case TAG_DATE:
+      if (numeric) return number(static_cast<long double>(CVar::DatePairOf(value)->day));
+      break;
+    case TAG_BLANK_DATE:
+      if (numeric) return number(kBlankDateKeyValue);
+      break;
+    default:
+      if (!IsTextValue(value)) break;
+      {
+        std::string text = StoreTextOf(value, 0x7FFF);
+        if (character) {
+          if (GetRuntimeSettings().exact)
+            while (!text.empty() && text.back() == ' ') text.pop_back();
+          if (text.size() > k) return k + 1;  // a longer value never matches
+          ToTableChars(text.data(), reinterpret_cast<char *>(key), static_cast<int32_t>(text.size()));
+          if (!GetRuntimeSettings().exact) {
+            key[text.size()] = 0;
+            return static_cast<int32_t>(text.size());
+          }
+          std::memset(key + text.size(), ' ', k - text.size());
+          return k;
+        }
+        if (partial && (numeric || packed)) {
+          // A number's text: leading blanks skipped, an empty text is 0.
+          const size_t start = text.find_first_not_of(' ');
+          if (packed) {
+            ParseKeyBcdText(text, key);
+            return kKeyBcdSize;
+          }
+          return number(start == std::string::npos ? 0 : std::strtold(text.c_str() + start, nullptr));
+        }
+      }
+      break;
+  }
+  m_keyMismatch = true;
+  return -1;
+}
+
+uint16_t CMerlaDriver::BuildKeyRecord(const CVar *values, uint16_t count, uint8_t *record, uint16_t &partial) {
+  partial = 0;
+  const uint16_t fields = std::min<uint16_t>(count, m_index.keyFieldCount);
+  for (uint16_t i = 0; i < fields; ++i) {
+    const uint16_t number = m_index.keyFields[i];
+    if (number == 0 || number > m_fieldRefs.size()) return kEngKeyTypeMismatch;
+    const CVar &reference = m_fieldRefs[number - 1];
+    const CVar &value = values[i];
+    if (value.tag == TAG_NULL) continue;
+    const uint32_t field = CVar::Flags(reference), given = CVar::Flags(value);
+    if ((field & TF_CHARACTER) && !(field & TF_MEMO)) {
+      if (!(given & TF_CHARACTER) || (given & TF_BLANK)) return kEngKeyTypeMismatch;
+      std::string text = StoreTextOf(value, 0x7FFF);
+      while (!text.empty() && text.back() == ' ') text.pop_back();
+      const int32_t width = ReadFieldRef(reference).width;
+      if (static_cast<int32_t>(text.size()) > width - 1) return kEngNoEqualKey;  // no match possible
+      CVar cell;
+      CVar::Init(cell);
+      CVar::SetString(cell, text.data(), static_cast<int32_t>(text.size()));
+      const uint16_t code = StoreFieldValue(record, reference, cell, true);
+      CVar::Release(cell);
+      if (code) return code;
+      if (static_cast<int32_t>(text.size()) < width && i + 1 == count && !GetRuntimeSettings().exact)
+        partial = static_cast<uint16_t>(text.size());
+      continue;
+    }
+    const bool sameKind = ((field & TF_NUMERIC) && (given & TF_NUMERIC)) || ((field & TF_DATE) && (given & TF_DATE));
+    if (!sameKind) return kEngKeyTypeMismatch;
+    if (const uint16_t code = StoreFieldValue(record, reference, value, true)) return code;
+  }
+  return 0;
+}
+
+void CMerlaDriver::RaiseKeyMismatch() { RaiseErrorText(kErrorKeyMismatch, GetKeyTypeName(0).c_str()); }
+
+bool CMerlaDriver::SeekKey(const CVar *values, uint16_t count) {
+  if (!HasOrder()) RaiseError(kErrorNoOrder);
+  if (!BeforeMove()) return m_found;
+  m_bof = m_eof = false;
+  uint16_t result = 0;
+  uint16_t fields = count, length = 0;
+  const void *key = nullptr;
+  const uint16_t direct = m_koral ? 0 : 1;  // the engine's "key is a record" flag
+  bool overlong = false;
+  if (!m_koral) {
+    EngineInitialiseRecordBuffer(m_cursor, m_recordBuffer);
+    result = BuildKeyRecord(values, count, m_recordBuffer, length);
+    if (result == kEngKeyTypeMismatch) RaiseKeyMismatch();
+    if (result && result != kEngNoEqualKey) ReportEngineError(result, true);
+    if (length) fields = static_cast<uint16_t>(count - 1);
+    key = m_recordBuffer;
+  } else {
+    const int32_t built = count ? BuildKoralKey(false, values[0], sharedKeyBuffer) : 0;
+    if (m_keyMismatch) RaiseKeyMismatch();
+    if (built == 0) result = kEngNoEqualKey;  // nothing to search for
+    overlong = built > m_index.keyLength;
+    length = static_cast<uint16_t>(overlong ? m_index.keyLength : built);
+    if (length == m_index.keyLength) length = 0;
+    key = sharedKeyBuffer;
+  }
+  bool found = false, reached = false;
+  if (result == 0) {
+    if (!GetRuntimeSettings().nearSearch) {
+      result = overlong ? static_cast<uint16_t>(kEngNoEqualKey) : EngineOrdinal254(m_cursor, direct, fields, length, key, nullptr);
+      found = reached = result == 0;
+    } else {
+      result = EnginePositionCursorOnKey(m_cursor, kSearchBefore, direct, fields, length, key);
+      if (result == 0) result = EngineFetchNextRecord(m_cursor, 0, nullptr, nullptr);
+      reached = result == 0;
+      if (reached && !overlong) {
+        std::vector<uint8_t> extracted;
+        const void *compared = key;
+        if (!m_koral) {
+          extracted.assign(m_properties.recordSize, 0);
+          EngineExtractKeyFromRecord(m_cursor, key, extracted.data());
+          compared = extracted.data();
+        }
+        int16_t comparison = 1;
+        found = EngineOrdinal253(m_cursor, compared, 0, fields, length, &comparison) == 0 && comparison == 0;
+      }
+      if (!reached && result != kEngEndOfCursor) result = kEngNoEqualKey;
+    }
+  }
+  if (reached) {
+    FetchCurrent();
+    m_cursorState = 0;
+  } else {
+    EnterEndState();
+    m_recordNumber = GetRecordCount() + 1;
+  }
+  m_found = found;
+  RecordEngineFailure(found ? 0 : result);
+  AfterMove();
+  return m_found;
+}
+
+bool CMerlaDriver::KeyExists(const CVar &value, uint16_t indexNumber, const char *indexName) {
+  EngineIndexDescription chosen{};
+  if (indexNumber == 0 && (!indexName || !*indexName)) {
+    if (!HasOrder()) RaiseError(kErrorNoOrder);
+    chosen = m_index;
+  } else if (indexName && *indexName ? !FindIndex("", indexName, chosen) && !FindIndex(indexName, "", chosen)
+                                      : !IndexByNumber(indexNumber, "", chosen)) {
+    RaiseErrorText(kErrorIndexNotFound, indexName && *indexName ? indexName : std::to_string(indexNumber).c_str());
+  }
+  // The search runs on a clone of the cursor, in the chosen order, so the
+  // driver's own position never moves.
+  ENGHandle lookup = 0;
+  if (const uint16_t result = EngineCloneCursor(m_cursor, 1, 0, &lookup)) ReportEngineError(result, true);
+  const EngineIndexDescription saved = m_index;
+  m_index = chosen;
+  uint16_t result = EngineSwitchCursorIndex(lookup, chosen.indexName, chosen.tagName, 0, 0);
+  bool found = false;
+  if (result == 0) {
+    const int32_t built = m_koral ? BuildKoralKey(false, value, sharedKeyBuffer) : 0;
+    uint16_t length = 0, fields = 1;
+    std::vector<uint8_t> record;
+    const void *key = sharedKeyBuffer;
+    if (!m_koral) {
+      record.assign(m_recordBufferSize, 0);
+      EngineInitialiseRecordBuffer(lookup, record.data());
+      result = BuildKeyRecord(&value, 1, record.data(), length);
+      m_keyMismatch = result == kEngKeyTypeMismatch;
+      if (length) fields = 0;
+      key = record.data();
+    }
+    if (!m_keyMismatch && result == 0 && (m_koral ? built > 0 && built <= chosen.keyLength : true)) {
+      if (m_koral) length = built == chosen.keyLength ? 0 : static_cast<uint16_t>(built);
+      found = EngineOrdinal254(lookup, m_koral ? 0 : 1, fields, length, key, nullptr) == 0;
+    }
+  }
+  // A mismatch names the type of the index searched.
+  const std::string typeName = m_keyMismatch ? GetKeyTypeName(0) : std::string();
+  m_index = saved;
+  EngineCloseHandle(&lookup);
+  if (!typeName.empty()) RaiseErrorText(kErrorKeyMismatch, typeName.c_str());
+  return found;
+}
+
+uint16_t CMerlaDriver::SetKeyRange(std::unique_ptr<CDbSetKey> range) {
+  // (Run-time error 331, a range governed by a relation, waits for the
+  // relation layer.)
+  m_keyRange.reset();
+  EngineResetKeyRange(m_cursor);
+  const CDbSetKey &r = *range;
+  const uint16_t k = m_index.keyLength;
+  std::vector<uint8_t> low, high;
+  uint16_t lowFields = 0, highFields = 0, lowLength = 0, highLength = 0;
+  bool hasLow = r.LowCount() > 0, hasHigh = r.HighCount() > 0;
+  auto build = [&](const CVar *values, int32_t count, std::vector<uint8_t> &key, uint16_t &fields, uint16_t &length) {
+    if (m_koral) {
+      key.assign(k + 1u, 0);
+      const int32_t built = BuildKoralKey(false, values[0], key.data());
+      if (m_keyMismatch) RaiseKeyMismatch();
+      length = built >= k ? 0 : static_cast<uint16_t>(built);
+      fields = 1;
+      return;
+    }
+    key.assign(m_recordBufferSize, 0);
+    EngineInitialiseRecordBuffer(m_cursor, key.data());
+    const uint16_t code = BuildKeyRecord(values, static_cast<uint16_t>(count), key.data(), length);
+    if (code == kEngKeyTypeMismatch) RaiseKeyMismatch();
+    if (code) ReportEngineError(code, true);
+    fields = static_cast<uint16_t>(length ? count - 1 : count);
+  };
+  if (hasLow) build(r.LowValues(), r.LowCount(), low, lowFields, lowLength);
+  if (hasHigh) {
+    build(r.HighValues(), r.HighCount(), high, highFields, highLength);
+  } else if (hasLow && (r.Flags() & kKeyRangeLowIsHigh)) {
+    high = low, highFields = lowFields, highLength = lowLength, hasHigh = true;
+  }
+  if (m_index.descending) {
+    std::swap(low, high), std::swap(lowFields, highFields), std::swap(lowLength, highLength);
+    std::swap(hasLow, hasHigh);
+  }
+  const uint16_t included = (r.Flags() & kKeyRangeExcludeBounds) ? 0 : 1;
+  uint16_t result = EngineSetKeyRange(m_cursor, m_koral ? 0 : 1, lowFields, lowLength, hasLow ? low.data() : nullptr,
+                                      included, highFields, highLength, hasHigh ? high.data() : nullptr, included);
+  if (result == 0) m_keyRange = std::move(range);
+  // The engine leaves the cursor before the range: the driver moves onto
+  // its first record (the engine-layout tables' SkipNext; Koral tables too,
+  // so that the driver never holds a record outside the range).
+  if (result == 0) result = m_koral ? GoTop(false) : SkipNext(false);
+  if (result == kEngEndOfCursor) result = 0;
+  RecordEngineFailure(result);
+  if (result) ReportEngineError(result, true);
+  return result;
+}
+
+void CMerlaDriver::ClearKeyRange() {
+  if (!m_keyRange) return;
+  m_keyRange.reset();
+  if (const uint16_t result = EngineResetKeyRange(m_cursor)) ReportEngineError(result, true);
+}

@@ -1,0 +1,193 @@
+// Indexes as scripts use them: INDEX ON with expression keys computed on the
+// virtual machine, SEEK with the exact and near settings, the numbering of
+// tag() and key() over single-index files and tags, USE with its index
+// clauses, and a key range set on the driver.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "data/engine/key_range.h"
+#include "data/engine/table_driver.h"
+#include "data/engine/work_areas.h"
+#include "reports/table_script_fixture.h"
+
+namespace {
+
+class IndexScriptTest : public TableScriptTest {
+ protected:
+  void SetUp() override {
+    TableScriptTest::SetUp();
+    // A table of level 5 (a language driver in its header), so that it can
+    // hold tags of a production index.
+    std::string bytes = KoralTableBytes({{"NAME", 'C', 10, 0}, {"BORN", 'D', 8, 0}},
+                                        {{"Smith", "19800101"}, {"Adams", "19700505"}, {"Smythe", "        "},
+                                         {"Jones", "19900101"}});
+    bytes[29] = 0x01;
+    temp_.write("members.dbf", bytes);
+  }
+};
+
+TEST_F(IndexScriptTest, SeekFindsKeysOfAnExpressionTag) {
+  RunCases({
+      {"use members exclusive", ""},
+      {"index on upper(name) tag uname", ""},
+      {"seek \"SMI\"", ""},
+      {"? found() + \" \" + recno()", "true 1\n"},
+      {"seek \"SMY\"", ""},
+      {"? found() + \" \" + recno() + \" \" + name", "true 3 Smythe\n"},
+      // A value longer than the key never matches; the driver goes to the end.
+      {"seek \"SMITHERSONS\"", ""},
+      {"? found() + \" \" + eof()", "false true\n"},
+      {"seek 12", Error(163, "string")},
+      // A key the script cannot compute makes no index and keeps the order.
+      {"index on nosuch(name) tag bad", "! Velmora: File not found:  nosuch"},
+      {"? (tag(2) == \"\") + \" \" + order()", "true UNAME\n"},
+  });
+}
+
+TEST_F(IndexScriptTest, ExactAndNearDecideWhatASeekFinds) {
+  RunCases({
+      {"use members exclusive", ""},
+      {"index on upper(name) tag uname", ""},
+      {"set exact on", ""},
+      {"seek \"SMI\"", ""},
+      {"? found() + \" \" + eof()", "false true\n"},
+      {"seek \"SMITH  \"", ""},
+      {"? found() + \" \" + recno()", "true 1\n"},
+      {"set exact off", ""},
+      {"set near on", ""},
+      // The next greater key: SMITH after JONES.
+      {"seek \"K\"", ""},
+      {"? found() + \" \" + recno()", "false 1\n"},
+      {"seek \"Z\"", ""},
+      {"? found() + \" \" + eof()", "false true\n"},
+      {"set near off", ""},
+      {"seek \"K\"", ""},
+      {"? found() + \" \" + eof()", "false true\n"},
+  });
+}
+
+TEST_F(IndexScriptTest, ABlankDateIsSoughtAfterEveryRealDate) {
+  RunCases({
+      {"use members exclusive", ""},
+      {"index on born tag born", ""},
+      {"go top", ""},
+      // Blank dates key as 1e100: the blank one is last in the order.
+      {"? name", "Adams\n"},
+      {"go bottom", ""},
+      {"? name", "Smythe\n"},
+      {"blank = born", ""},
+      {"go top", ""},
+      {"seek blank", ""},
+      {"? found() + \" \" + recno()", "true 3\n"},
+      {"go 4", ""},
+      {"d = born", ""},
+      {"go top", ""},
+      {"seek d", ""},
+      {"? found() + \" \" + name", "true Jones\n"},
+      {"seek \"x\"", Error(163, "date")},
+  });
+}
+
+TEST_F(IndexScriptTest, SingleIndexFilesAreNumberedBeforeTags) {
+  RunCases({
+      {"use members exclusive", ""},
+      {"index on upper(name) tag uname", ""},
+      {"index on born tag born", ""},
+      {"index on name to byname", ""},
+      {"? order()", "BYNAME\n"},
+      {"? tag(1) + \" \" + tag(2) + \" \" + tag(3) + \"|\" + tag(4) + \"|\"", "BYNAME UNAME BORN||\n"},
+      {"? key(1) + \" \" + key(2) + \" \" + key(3)", "NAME upper(name) BORN\n"},
+      {"set order to 2", ""},
+      {"? order() + \" \" + name", "UNAME Adams\n"},
+      {"set order to tag born", ""},
+      {"? order()", "BORN\n"},
+      {"set order to", ""},
+      {"? order() == \"\"", "true\n"},
+      {"set order to tag nosuch", Error(53, "nosuch")},
+      // Deleting the order's tag leaves the natural order; the rest renumber.
+      {"set order to tag uname", ""},
+      {"delete tag uname", ""},
+      {"? (order() == \"\") + \" \" + tag(2)", "true BORN\n"},
+      {"delete tag byname", ""},
+      {"? tag(1) + \" \" + (tag(2) == \"\")", "BORN true\n"},
+      {"delete tag uname", Error(53, "uname")},
+      // DELETE alone still marks records.
+      {"go 1", ""},
+      {"delete", ""},
+      {"? deleted()", "true\n"},
+  });
+}
+
+TEST_F(IndexScriptTest, UseOpensTheIndexesItNames) {
+  RunCases({
+      {"use members exclusive", ""},
+      {"index on upper(name) tag uname", ""},
+      {"index on name to byname", ""},
+      {"use", ""},
+      {"use members exclusive index byname order tag uname", ""},
+      {"? order() + \" \" + tag(1) + \" \" + name", "UNAME BYNAME Adams\n"},
+      {"use members exclusive index byname", ""},
+      {"? order() + \" \" + name", "BYNAME Adams\n"},
+      {"set index to", ""},
+      {"? order() == \"\"", "true\n"},
+      {"use members exclusive order 1", ""},
+      {"? order()", "UNAME\n"},
+      // Keys of the reopened tag are computed again by each write.
+      {"go 2", ""},
+      {"replace name with \"Zed\"", ""},
+      {"go top", ""},
+      {"? name", "Jones\n"},
+      {"seek \"ZE\"", ""},
+      {"? found() + \" \" + recno()", "true 2\n"},
+  });
+}
+
+TEST_F(IndexScriptTest, AKeyRangeOfOneLowValueHoldsOnlyThatKey) {
+  RunCases({
+      {"use members exclusive", ""},
+      {"index on upper(name) tag uname", ""},
+  });
+  CMerlaDriver &driver = GetAreaTableDriver(CurrentWorkArea());
+  auto range = std::make_unique<CDbSetKey>(kKeyRangeLowIsHigh, 1, 0);
+  CVar value;
+  CVar::Init(value);
+  CVar::SetCString(value, "SM");
+  range->SetValue(false, 0, value);
+  CVar::Release(value);
+  driver.SetKeyRange(std::move(range));
+  RunCases({
+      {"count to n", ""},
+      {"? \"\" + n", "2\n"},
+  });
+  driver.ClearKeyRange();
+  RunCases({
+      {"count to n", ""},
+      {"? \"\" + n", "4\n"},
+  });
+}
+
+TEST_F(IndexScriptTest, AKeyIsTestedWithoutMovingTheDriver) {
+  RunCases({
+      {"use members exclusive", ""},
+      {"index on born tag born", ""},
+      {"index on upper(name) tag uname", ""},
+      {"go 4", ""},
+  });
+  CMerlaDriver &driver = GetAreaTableDriver(CurrentWorkArea());
+  CVar value;
+  CVar::Init(value);
+  CVar::SetCString(value, "SMY");
+  EXPECT_TRUE(driver.KeyExists(value, 0, nullptr));
+  CVar::SetCString(value, "SMA");
+  EXPECT_FALSE(driver.KeyExists(value, 0, nullptr));
+  // By name the search runs in that index: a text is no date key.
+  EXPECT_ANY_THROW(driver.KeyExists(value, 0, "born"));
+  EXPECT_ANY_THROW(driver.KeyExists(value, 0, "nosuch"));
+  CVar::Release(value);
+  EXPECT_EQ(driver.GetRecordNumber(), 4u);
+  EXPECT_EQ(driver.CurrentOrderName(), "UNAME");
+}
+
+}  // namespace
