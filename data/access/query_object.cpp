@@ -316,6 +316,21 @@ void CXenoQuery::Close() {
   FreeStatement();
 }
 
+// ---- Saved state ----
+CQueryState::~CQueryState() = default;
+
+std::unique_ptr<CQueryState> CXenoQuery::SaveState() {
+  auto state = std::make_unique<CQueryState>();
+  state->sql = m_sql;
+  if (CXenoRowSet *rowset = RowsetOf(m_rowset)) state->rowset = rowset->SaveState();
+  return state;
+}
+
+bool CXenoQuery::RestoreState(const CQueryState &state) {
+  CXenoRowSet *rowset = RowsetOf(m_rowset);
+  return rowset && state.rowset && state.sql == m_sql && rowset->RestoreState(*state.rowset);
+}
+
 // ---- Rewriting the SQL text ----
 bool CXenoQuery::SetRewrittenSql(const std::string &text, bool restore, bool reopen) {
   const std::string old = m_sql;

@@ -46,6 +46,14 @@ class IQueryProps {
 
 enum class QueryKind { kQuery, kStoredProc };
 
+struct CRowSetState;
+// A query's saved state: its SQL text and its rowset's state.
+struct CQueryState {
+  std::string sql;
+  std::unique_ptr<CRowSetState> rowset;
+  ~CQueryState();
+};
+
 class CXenoQuery : public CSupports, public IQueryProps, public IName {
  public:
   explicit CXenoQuery(QueryKind kind = QueryKind::kQuery);
@@ -76,6 +84,11 @@ class CXenoQuery : public CSupports, public IQueryProps, public IName {
                       bool &changed);
   bool AddFilterCondition(const std::string &condition);
   bool MakeDeleteStatement(const std::string &condition);
+
+  // The state kept across a reopen: restored only while the SQL text is the
+  // one saved.
+  std::unique_ptr<CQueryState> SaveState();
+  bool RestoreState(const CQueryState &state);
 
   const char *GetObjectName() override { return ""; }
   int ListChildren(std::vector<std::string> &, std::vector<ISupports *> &) override { return 0; }
