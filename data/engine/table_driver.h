@@ -186,6 +186,10 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   uint16_t LockRecord(bool automatic);
   uint16_t LockTable(bool automatic);
   uint16_t LockRecordForEdit(bool raise);
+  // Locks the records of the list (record numbers, at most 100; none: the
+  // current record) explicitly and comes back to the current record; false
+  // when a number lies outside the table or a lock is refused.
+  bool LockRecords(const std::vector<uint32_t> &records);
   void LockTableForCommand(bool required);
   // Writes the record, then releases the record and table locks.
   uint16_t Unlock();

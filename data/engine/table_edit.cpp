@@ -20,6 +20,8 @@ constexpr int kErrorNoUpdateRight = 133;
 constexpr int kErrorReadOnlyField = 286;
 constexpr int kErrorReadOnlyTable = 287;
 constexpr uint16_t kLockCategory = 0x28;
+constexpr int kErrorTooManyEntries = 218;
+constexpr size_t kLockListLimit = 100;
 
 bool IsLockConflict(uint16_t result) { return (result >> 8) == kLockCategory; }
 
@@ -152,6 +154,27 @@ uint16_t CMerlaDriver::LockRecord(bool automatic) {
   }
   RecordEngineFailure(result);
   return result;
+}
+
+bool CMerlaDriver::LockRecords(const std::vector<uint32_t> &records) {
+  // The list is bounded: more entries are refused, never cut.
+  if (records.size() > kLockListLimit) RaiseErrorText(kErrorTooManyEntries, std::to_string(kLockListLimit).c_str());
+  if (m_exclusive || m_cursorState == 3) return true;
+  if (records.empty()) return LockRecord(false) == 0;
+  const uint32_t count = GetRecordCount();
+  for (const uint32_t number : records)
+    if (number < 1 || number > count) return false;
+  std::vector<uint8_t> saved(GetBookmarkSize());
+  const bool back = GetBookmark(saved.data()) == 0;
+  uint16_t result = 0;
+  for (const uint32_t number : records) {
+    if (number != GetRecordNumber()) GoToRecord(number, false);
+    result = LockRecord(false);
+    if (result) break;
+  }
+  if (back) GoToBookmark(saved.data());
+  if (result && !IsLockConflict(result)) ReportEngineError(result, true);
+  return result == 0;
 }
 
 uint16_t CMerlaDriver::LockTableOnce() {
