@@ -5,6 +5,7 @@
 // kind). Opening and closing are in table_open.cpp.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -194,6 +195,10 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   // Writes the record, then releases the record and table locks.
   uint16_t Unlock();
   int GetExplicitLockKind() const { return m_explicitLockKind; }
+  // From a Koral table's lock field: the holder's time (kinds 0 and 3),
+  // date (1, 4) or user name (2, 5); 0-2 of the lock refused last, 3-5 of
+  // the current record as it is on disk. Empty without a lock field.
+  std::string GetLockInfoText(int kind);
   // The lock attempts made so far (each engine request counts once).
   uint32_t LockAttempts() const { return m_lockAttempts; }
 
@@ -242,6 +247,9 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   uint16_t OpenBlobFor(uint16_t number, uint16_t mode);
   uint16_t LockCurrentRecordOnce();
   uint16_t LockTableOnce();
+  // The lock field of a record (0: the current one) as it is on disk.
+  bool ReadLockField(uint32_t record, uint8_t *field);
+  void CaptureLockField(bool table);
   uint16_t WithRetries(uint16_t (CMerlaDriver::*attempt)());
 
   uint16_t m_workArea;
@@ -268,6 +276,8 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   size_t m_recordBufferSize = 0;
   bool m_hasBlobFields = false;
   bool m_hasLockField = false;
+  std::array<uint8_t, 40> m_capturedLock{};  // the lock field of the lock refused last
+  bool m_lockCaptured = false;
   bool m_hasIndexDescriptor = false;
   bool m_closed = true;
   bool m_readOnly = false;
