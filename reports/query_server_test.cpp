@@ -4,7 +4,9 @@
 // with new values, and procedures with input, output and result values.
 #include <gtest/gtest.h>
 
+#include "data/access/query_object.h"
 #include "platform/engine/tests/pg_cluster.h"
+#include "script/vm/command_strings.h"
 #include "reports/table_script_fixture.h"
 
 namespace {
@@ -88,6 +90,19 @@ TEST_F(PgQueryScriptTest, AStoredProcedureTakesAndGivesValues) {
       {"? p.params[\"p_qty\"].value + \" \" + p.params[\"p_note\"].value", "6 Ann!\n"},
       {"p = new StoredProc(); p.database = d; p.procedureName = \"nosuch\"; ? p.params.count() == 0", "true\n"},
   });
+}
+
+TEST_F(PgQueryScriptTest, AStoredProcListsTheProceduresOfItsDatabase) {
+  RunCases({{"p = new StoredProc(); p.database = d; s = new StoredProc()", ""}});
+  CVar cell;
+  CVar::Init(cell);
+  ASSERT_TRUE(EvaluateExpressionText("p", cell));
+  EXPECT_EQ(QueryOf(CVar::GetObject(cell))->ProcedureNames(),
+            (std::vector<std::string>{"public.restock", "public.twice"}));
+  // The session's standard database has none.
+  ASSERT_TRUE(EvaluateExpressionText("s", cell));
+  EXPECT_TRUE(QueryOf(CVar::GetObject(cell))->ProcedureNames().empty());
+  CVar::Release(cell);
 }
 
 }  // namespace

@@ -66,6 +66,12 @@ TEST_F(TableLockScriptTest, TheLockFieldNamesTheHolderOfARefusedLock) {
   EXPECT_EQ(driver->GetLockInfoText(1),
             FormatDate(JulianDayOfMonth(year, local.tm_mon + 1, local.tm_mday) + JulianDayOfYear(year)));
   EXPECT_EQ(driver->GetLockInfoText(4), driver->GetLockInfoText(1));
+  // A write through one area changes the record under the other's feet.
+  EXPECT_FALSE(driver->RecordChangedSinceRead());
+  RunCases({{"select lockers; replace name with \"Ada\"; unlock", ""}});
+  EXPECT_TRUE(driver->RecordChangedSinceRead());
+  RunCases({{"select l2; go 1; ? name", "Ada\n"}});
+  EXPECT_FALSE(driver->RecordChangedSinceRead());
   // Without a lock field nothing is known of the holder.
   RunCases({{"use people in 3; select 3", ""}});
   EXPECT_EQ(GetAreaDriver(CurrentWorkArea())->GetLockInfoText(5), "");

@@ -75,6 +75,10 @@ class CXenoQuery : public CSupports, public IQueryProps, public IName {
   int32_t Requery(const CMethodArguments &arguments) override;
   ISupports *Params() override { return m_params; }
   const char *ProcedureName(const char *text, int set) override;
+  // The stored procedures of a server database, sorted (read from the
+  // engine once; a standard database has none): the choices of
+  // `procedureName`.
+  const std::vector<std::string> &ProcedureNames();
 
   // The rewrites of the SQL text (no script names: the designers' and
   // grids' operations). Each sets the new text as `sql`; the order and
@@ -148,6 +152,8 @@ class CXenoQuery : public CSupports, public IQueryProps, public IName {
   std::vector<CVar> m_parameterValues;
   std::vector<uint16_t> m_procedureNumbers;
   std::vector<EngineProcedureParameter> m_procedureDescriptors;
+  std::vector<std::string> m_procedureNames;
+  bool m_procedureNamesRead = false;
   std::vector<uint8_t> m_valueRecord;  // values and null indicators; the engine reads a procedure's at each run
   CAssociativeArray *m_paramsArray = nullptr;  // held by m_params
   ISupports *m_params = nullptr;               // counted: the "params" object

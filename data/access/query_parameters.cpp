@@ -395,6 +395,19 @@ void CXenoQuery::ListProcedureParameters() {
   for (CVar &cell : m_parameterValues) CVar::Init(cell);
 }
 
+const std::vector<std::string> &CXenoQuery::ProcedureNames() {
+  if (m_procedureNamesRead || !m_database || !m_database->handle || m_database->standard) return m_procedureNames;
+  ENGHandle list = 0;
+  if (EngineOpenStoredProcedureListCursor(m_database->handle, nullptr, 0, 0, &list) != 0) return m_procedureNames;
+  m_procedureNamesRead = true;
+  EngineProcedureListRecord record{};
+  while (EngineFetchNextRecord(list, 0, &record, nullptr) == 0)
+    m_procedureNames.emplace_back(record.name, strnlen(record.name, sizeof record.name));
+  EngineCloseHandle(&list);
+  std::sort(m_procedureNames.begin(), m_procedureNames.end());
+  return m_procedureNames;
+}
+
 void CXenoQuery::PrepareStoredProcedure() {
   if (m_procedureName.empty()) RaiseError(52);
   if (!m_database || !m_database->handle)

@@ -158,6 +158,10 @@ uint16_t EngineBindStatementParameters(ENGHandle statement, uint16_t count, cons
                                        const void *values) {
   return CallEngine(133, statement, count, descriptors, values);
 }
+uint16_t EngineOpenStoredProcedureListCursor(ENGHandle database, const char *pattern, uint16_t a, uint16_t b,
+                                             ENGHandle *list) {
+  return CallEngine(1120, database, pattern, a, b, list);
+}
 uint16_t EngineOpenStoredProcedureParameterListCursor(ENGHandle database, const char *procedure, uint16_t a,
                                                       uint16_t b, ENGHandle *list) {
   return CallEngine(1121, database, procedure, a, b, list);

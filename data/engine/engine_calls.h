@@ -60,8 +60,11 @@ uint16_t EngineFreeStatement(ENGHandle *statement);
 // "?" markers bound in order from 62-byte descriptors over a value record.
 uint16_t EngineBindStatementParameters(ENGHandle statement, uint16_t count, const EngineFieldDescriptor *descriptors,
                                        const void *values);
-// Stored procedures: the parameter list (52-byte records) and a prepared
+// Stored procedures: the list of a database's procedures (73-byte
+// records), the parameter list (52-byte records) and a prepared
 // call whose values the engine reads from and writes to `values` at each run.
+uint16_t EngineOpenStoredProcedureListCursor(ENGHandle database, const char *pattern, uint16_t a, uint16_t b,
+                                             ENGHandle *list);
 uint16_t EngineOpenStoredProcedureParameterListCursor(ENGHandle database, const char *procedure, uint16_t a,
                                                       uint16_t b, ENGHandle *list);
 uint16_t EnginePrepareStoredProcedure(ENGHandle database, const char *procedure, uint16_t count,

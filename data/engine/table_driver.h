@@ -199,6 +199,9 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   // date (1, 4) or user name (2, 5); 0-2 of the lock refused last, 3-5 of
   // the current record as it is on disk. Empty without a lock field.
   std::string GetLockInfoText(int kind);
+  // Whether another user wrote the current record since it was read (by
+  // the lock field's change counter); false without a lock field.
+  bool RecordChangedSinceRead();
   // The lock attempts made so far (each engine request counts once).
   uint32_t LockAttempts() const { return m_lockAttempts; }
 
@@ -247,6 +250,7 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   uint16_t OpenBlobFor(uint16_t number, uint16_t mode);
   uint16_t LockCurrentRecordOnce();
   uint16_t LockTableOnce();
+  const CVar *LockFieldReference() const;
   // The lock field of a record (0: the current one) as it is on disk.
   bool ReadLockField(uint32_t record, uint8_t *field);
   void CaptureLockField(bool table);

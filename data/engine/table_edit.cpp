@@ -151,23 +151,36 @@ uint16_t CMerlaDriver::WithRetries(uint16_t (CMerlaDriver::*attempt)()) {
 }
 
 // ---- The lock field: who holds a lock, and since when ----
+const CVar *CMerlaDriver::LockFieldReference() const {
+  if (!m_hasLockField || !m_koral) return nullptr;
+  for (size_t n = 0; n < m_descriptors.size(); ++n)
+    if (m_descriptors[n].type == 519) return &m_fieldRefs[n];
+  return nullptr;
+}
+
 bool CMerlaDriver::ReadLockField(uint32_t record, uint8_t *field) {
-  if (!m_hasLockField || !m_koral) return false;
-  for (size_t n = 0; n < m_descriptors.size(); ++n) {
-    if (m_descriptors[n].type != 519) continue;
-    const FieldRefParts parts = ReadFieldRef(m_fieldRefs[n]);
-    std::vector<uint8_t> scratch(m_properties.recordSize + 1u);
-    std::vector<uint8_t> back(GetBookmarkSize());
-    const bool moved = record != 0;
-    if (moved && (EngineGetBookmark(m_cursor, back.data()) != 0 || EngineOrdinal239(m_cursor, record) != 0)) return false;
-    const uint16_t result = EngineFetchCurrentRecord(m_cursor, 0, scratch.data(), nullptr);
-    if (moved) EngineGoBookmark(m_cursor, back.data());
-    if (result) return false;
-    std::memset(field, 0, kLockFieldBytes);
-    std::memcpy(field, scratch.data() + parts.offset, std::min<size_t>(parts.width, kLockFieldBytes));
-    return true;
-  }
-  return false;
+  const CVar *reference = LockFieldReference();
+  if (!reference) return false;
+  const FieldRefParts parts = ReadFieldRef(*reference);
+  std::vector<uint8_t> scratch(m_properties.recordSize + 1u);
+  std::vector<uint8_t> back(GetBookmarkSize());
+  const bool moved = record != 0;
+  if (moved && (EngineGetBookmark(m_cursor, back.data()) != 0 || EngineOrdinal239(m_cursor, record) != 0)) return false;
+  const uint16_t result = EngineFetchCurrentRecord(m_cursor, 0, scratch.data(), nullptr);
+  if (moved) EngineGoBookmark(m_cursor, back.data());
+  if (result) return false;
+  std::memset(field, 0, kLockFieldBytes);
+  std::memcpy(field, scratch.data() + parts.offset, std::min<size_t>(parts.width, kLockFieldBytes));
+  return true;
+}
+
+bool CMerlaDriver::RecordChangedSinceRead() {
+  std::array<uint8_t, kLockFieldBytes> disk{};
+  const CVar *reference = LockFieldReference();
+  EnsureFetched();
+  if (!reference || AtPhantomRecord() || !ReadLockField(0, disk.data())) return false;
+  // The first two bytes count the record's writes.
+  return std::memcmp(m_recordBuffer + ReadFieldRef(*reference).offset, disk.data(), 2) != 0;
 }
 
 // After a refused lock: the lock field that names the holder, of the
