@@ -282,10 +282,11 @@ void CXenoQuery::LayOutParameters(bool procedure, std::vector<ParameterLayout> &
   uint32_t size = 0;
   for (size_t i = 0; i < m_parameterValues.size(); ++i) {
     ParameterLayout entry{EngineValueOf(m_parameterValues[i]), 0, 0, 0};
-    if (procedure && entry.value.type == 1 && m_parameterKinds[i] != 0) {
-      entry.value.bytes.resize(kOutputTextLength + 1, 0);
-      entry.value.bytes.back() = 0;
-    }
+    // An output text gets room for 255 characters (more when its value
+    // going in is longer: never cut).
+    if (procedure && entry.value.type == 1 && m_parameterKinds[i] != 0 &&
+        entry.value.bytes.size() < kOutputTextLength + 1u)
+      entry.value.bytes.resize(kOutputTextLength + 1u, 0);
     entry.length = static_cast<uint16_t>(entry.value.bytes.size());
     entry.offset = static_cast<uint16_t>(size);
     entry.nullOffset = static_cast<uint16_t>(size + entry.length + 1);
