@@ -150,6 +150,19 @@ TEST_F(AliasScriptTest, AQueryOnAnSqliteAliasSelectsAndEdits) {
   EXPECT_EQ(Direct("SELECT id, name, price FROM parts ORDER BY id"), "1|bolt|0.25;2|nut|0.5;3|gear|12.5;4|cog|NULL;");
 }
 
+TEST_F(AliasScriptTest, AParameterisedQueryOnAnSqliteAliasIsRunAgainWithNewValues) {
+  Direct("ALTER TABLE parts ADD COLUMN state VARCHAR(2); UPDATE parts SET state = 'CA' WHERE id <> 2;"
+         "UPDATE parts SET state = 'NY' WHERE id = 2;");
+  RunCases({
+      {"d = new Database(\"shop\"); q = new Query(); q.database = d; q.requestLive = false", ""},
+      {"q.sql = \"select name from parts where state = :st order by name\"; q.params[\"st\"] = \"CA\"", ""},
+      {"q.active = true; r = q.rowset; h = q.handle", ""},
+      {"? r.count() + \" \" + r.fields[\"name\"].value", "2 bolt\n"},
+      {"q.params[\"st\"] = \"NY\"; q.requery(); r = q.rowset", ""},
+      {"? r.count() + \" \" + r.fields[\"name\"].value + \" \" + (q.handle == h)", "1 nut true\n"},
+  });
+}
+
 TEST_F(AliasScriptTest, TablesNamedThroughAnAliasOpenFromUseAndFromQueries) {
   RunCases({
       {"use :stock:items", ""},

@@ -57,4 +57,8 @@ enum DataPropertyId : uint32_t {
   kPropIdRowsetFilter,
   kPropIdRowsetFilterOptions,
   kPropIdRowsetLocateOptions,
+  kPropIdQueryParams,
+  kPropIdQueryProcedureName,
+  kPropIdParameterType,
+  kPropIdParameterValue,
 };

@@ -1,6 +1,6 @@
-// The Query class: prepare, execute and hand the result cursor to the
-// rowset; the open and close sequence of `active` with its events; the
-// choice of database and session.
+// The Query and StoredProc classes: prepare, execute and hand the result
+// cursor to the rowset; the open and close sequence of `active` with its
+// events; the choice of database and session; the rewrites of the SQL text.
 #include "data/access/query_object.h"
 
 #include <strings.h>
@@ -12,6 +12,7 @@
 #include "data/access/database_object.h"
 #include "data/access/rowset.h"
 #include "data/access/session_object.h"
+#include "data/access/sql_rewriting.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
@@ -20,6 +21,7 @@
 #include "foundation/interface_ids.h"
 #include "foundation/runtime_error.h"
 #include "foundation/var.h"
+#include "objects/associative_array.h"
 #include "objects/auto_dispatch.h"
 #include "objects/builtin_registry.h"
 #include "objects/class_descriptor.h"
@@ -83,7 +85,11 @@ std::string PlainTableOfSelect(const std::string &sql) {
   return at == sql.size() ? table : std::string();
 }
 
-CXenoQuery::CXenoQuery() { TakeSessionDatabase(CurrentSession()); }
+CXenoQuery::CXenoQuery(QueryKind kind) : m_kind(kind) {
+  TakeSessionDatabase(CurrentSession());
+  m_paramsArray = new CAssociativeArray;
+  m_params = HandOverToFace(*m_paramsArray, m_paramsArray->ScriptObject());
+}
 
 CXenoQuery::~CXenoQuery() {
   try {
@@ -92,6 +98,8 @@ CXenoQuery::~CXenoQuery() {
   } catch (...) {
     // Reported by the rowset; the query goes all the same.
   }
+  ClearParameters();
+  m_params->Release();
   if (m_rowset) m_rowset->Release();
   if (m_databaseObject) m_databaseObject->Release();
   if (m_sessionObject) m_sessionObject->Release();
@@ -122,9 +130,11 @@ int32_t CXenoQuery::Active(int32_t value, int set) {
     // A refused open leaves the query closed.
     if (IsLogicalFalse(FireCanOpen(face))) return m_active;
     if (!m_sql.empty()) {
-      if (!m_statement && m_shortcutTable.empty()) PrepareStatement();
+      if (!m_statement && m_shortcutTable.empty()) ProcedureMode() ? PrepareStoredProcedure() : PrepareStatement();
+      if (!ProcedureMode()) BindParameters();
       Execute();
-      if (!RowsetOf(m_rowset)->Handle()) return m_active;
+      // A procedure that gives no rows has run all the same.
+      if (!ProcedureMode() && !RowsetOf(m_rowset)->Handle()) return m_active;
       FireOnOpen(face);
     }
     m_active = 1;
@@ -170,10 +180,15 @@ const char *CXenoQuery::Sql(const char *text, int set) {
     if (wasActive) Active(0, 1);
     FreeStatement();
     m_shortcutTable.clear();
-    m_sql = text ? text : "";
+    SetSqlText(text ? text : "");
     if (wasActive) Active(1, 1);
   }
   return m_sql.c_str();
+}
+
+void CXenoQuery::SetSqlText(const std::string &text) {
+  m_sql = m_procedureName = m_workingSql = text;
+  if (!m_workingSql.empty()) ParseParameterMarkers();
 }
 
 int32_t CXenoQuery::Unidirectional(int32_t value, int set) {
@@ -202,13 +217,15 @@ int32_t CXenoQuery::UpdateWhere(int32_t value, int set) {
 // ---- Prepare, execute, close ----
 int32_t CXenoQuery::Prepare(const CMethodArguments &arguments) {
   if (!arguments.CheckCount(0, 0)) return 0;
-  if (!m_active) PrepareStatement();
+  if (!m_active) ProcedureMode() ? PrepareStoredProcedure() : PrepareStatement();
   return 1;
 }
 
 int32_t CXenoQuery::Requery(const CMethodArguments &arguments) {
   if (!arguments.CheckCount(0, 0)) return 0;
   if (CXenoRowSet *rowset = RowsetOf(m_rowset)) rowset->CloseRowset(false);
+  // A procedure is prepared again with the values it has now.
+  if (ProcedureMode()) Close();
   m_active = 0;
   Active(1, 1);
   return 1;
@@ -220,9 +237,9 @@ void CXenoQuery::PrepareStatement() {
   FreeStatement();
   m_shortcutTable.clear();
   // A plain select of one table opens the table itself.
-  m_shortcutTable = PlainTableOfSelect(m_sql);
+  m_shortcutTable = PlainTableOfSelect(m_workingSql);
   if (!m_shortcutTable.empty()) return;
-  std::string text = m_sql;
+  std::string text = m_workingSql;
   uint16_t result = EngineAllocateStatement(m_database->handle, kSqlLanguage, &m_statement);
   if (result == 0) {
     if (m_requestLive)
@@ -252,27 +269,135 @@ void CXenoQuery::Execute() {
   ENGHandle cursor = 0;
   uint16_t result;
   if (!m_shortcutTable.empty()) {
-    // A directory's table type comes from its extension; a server names
-    // its tables without one.
-    const int32_t type = TableTypeFromExtension(m_shortcutTable);
-    const char *driverType =
-        !m_database->standard ? "" : TableTypeName(type == kUnknownTableType ? kKoralTableType : type);
-    result = OpenTableCursorWithCharset(m_database->handle, m_shortcutTable.c_str(), driverType, 0,
-                                        m_requestLive ? 0 : 1, 0, m_database->standard ? 0 : 2, &cursor);
+    result = OpenShortcutTable(cursor);
   } else {
     result = EngineExecuteStatement(m_statement, &cursor);
   }
   if (result) RaiseQueryError(result);
-  if (!cursor) return;
-  EngineSetProperty(cursor, kPropCursorUpdateMode, m_updateMode);
-  RowsetOf(m_rowset)->OpenOnCursor(cursor, m_database->standard, false);
-  // A statement without parameters is not run again: it goes.
-  FreeStatement();
+  if (cursor) {
+    EngineSetProperty(cursor, kPropCursorUpdateMode, m_updateMode);
+    RowsetOf(m_rowset)->OpenOnCursor(cursor, m_database->standard, false);
+  }
+  if (ProcedureMode()) {
+    ReadOutputParameters();
+    FreeStatement();
+  } else if (m_parameterNames.empty()) {
+    // A statement with parameters is kept, so that a requery binds and runs
+    // it again without preparing; one without is not run again.
+    FreeStatement();
+  }
+}
+
+// The table of a plain select. On a directory its type comes from the
+// extension; a name without one is tried with the database's default type
+// and then with the other. A table that cannot be written is opened
+// read-only. A server names its tables without a type.
+uint16_t CXenoQuery::OpenShortcutTable(ENGHandle &cursor) {
+  const bool standard = m_database->standard;
+  const int32_t type = TableTypeFromExtension(m_shortcutTable);
+  int32_t tried = type == kUnknownTableType ? m_database->defaultTableType : type;
+  if (tried == kUnknownTableType) tried = kKoralTableType;
+  auto open = [&](uint16_t mode) {
+    return OpenTableCursorWithCharset(m_database->handle, m_shortcutTable.c_str(), standard ? TableTypeName(tried) : "",
+                                      0, mode, 0, standard ? 0 : 2, &cursor);
+  };
+  uint16_t result = open(m_requestLive ? 0 : 1);
+  if (standard && type == kUnknownTableType && (result == kEngNotATableOfDriver || result == kEngFileNotFound)) {
+    tried = tried == kKoralTableType ? kParadoxTableType : kKoralTableType;
+    result = open(m_requestLive ? 0 : 1);
+  }
+  if (m_requestLive && (result == kEngCannotOpenForWriting || result == kEngMediumReadOnly)) result = open(1);
+  return result;
 }
 
 void CXenoQuery::Close() {
+  m_procedureDescriptors.clear();
   if (CXenoRowSet *rowset = RowsetOf(m_rowset)) rowset->CloseRowset(false);
   FreeStatement();
+}
+
+// ---- Saved state ----
+CQueryState::~CQueryState() = default;
+
+std::unique_ptr<CQueryState> CXenoQuery::SaveState() {
+  auto state = std::make_unique<CQueryState>();
+  state->sql = m_sql;
+  if (CXenoRowSet *rowset = RowsetOf(m_rowset)) state->rowset = rowset->SaveState();
+  return state;
+}
+
+bool CXenoQuery::RestoreState(const CQueryState &state) {
+  CXenoRowSet *rowset = RowsetOf(m_rowset);
+  return rowset && state.rowset && state.sql == m_sql && rowset->RestoreState(*state.rowset);
+}
+
+// ---- Rewriting the SQL text ----
+bool CXenoQuery::SetRewrittenSql(const std::string &text, bool restore, bool reopen) {
+  const std::string old = m_sql;
+  const bool wasActive = m_active;
+  try {
+    if (reopen) Active(0, 1);
+    Sql(text.c_str(), 1);
+    if (reopen) Active(1, 1);
+    return true;
+  } catch (...) {
+    if (!restore) throw;
+  }
+  // The failure is not shown: the old text comes back, open as it was.
+  Sql(old.c_str(), 1);
+  if (reopen || wasActive) Active(1, 1);
+  return false;
+}
+
+bool CXenoQuery::SetOrderFields(const std::vector<std::string> &fields, std::vector<std::string> &currentFields,
+                                bool &changed) {
+  changed = false;
+  if (fields.empty() || m_sql.empty()) return false;
+  OrderRewrite order = ::SetOrderFields(m_sql, fields, [this](const std::string &field, const std::string &) {
+    return QuoteOrderField(field);
+  });
+  currentFields = order.currentFields;
+  changed = order.changed;
+  if (!changed) return true;
+  std::string text = order.text;
+  for (char &c : text)
+    if (c == '\r' || c == '\n') c = ' ';
+  return SetRewrittenSql(text, true, true);
+}
+
+bool CXenoQuery::AddFilterCondition(const std::string &condition) {
+  const std::optional<std::string> text = ::AddFilterCondition(m_sql, condition);
+  return text && SetRewrittenSql(*text, true, false);
+}
+
+bool CXenoQuery::MakeDeleteStatement(const std::string &condition) {
+  const std::optional<std::string> text = ::MakeDeleteStatement(m_sql, condition);
+  return text && SetRewrittenSql(*text, false, false);
+}
+
+// A field of the order that is not a plain identifier, qualified by the
+// table the statement takes it from ("table"."field"); unchanged when the
+// engine names no table.
+std::string CXenoQuery::QuoteOrderField(const std::string &field) {
+  const bool hadStatement = m_statement != 0;
+  if (!hadStatement) {
+    try {
+      Active(0, 1);
+      PrepareStatement();
+    } catch (...) {
+      return field;
+    }
+  }
+  char buffer[293] = {};
+  std::strncpy(buffer, field.c_str(), 31);
+  uint16_t length = 0;
+  const uint16_t result = m_statement ? EngineGetProperty(m_statement, kPropStatementFieldOrigin, buffer, sizeof buffer, &length) : 1;
+  if (!hadStatement) Close();
+  std::string table = result ? "" : std::string(buffer + 32, strnlen(buffer + 32, sizeof buffer - 32));
+  if (table.empty()) return field;
+  table = FileNamePart(table);
+  if (table.find('.') != std::string::npos) table = "\"" + table + "\"";
+  return table + ".\"" + field + "\"";
 }
 
 void CXenoQuery::FreeStatement() {
@@ -303,9 +428,15 @@ PropertyDescriptor updateWhereRow =
     QueryRow<&IQueryProps::UpdateWhere>(kPropIdQueryUpdateWhere, "updateWhere", kPropTypeInteger);
 PropertyDescriptor activeRow = QueryRow<&IQueryProps::Active>(kPropIdQueryActive, "active", kPropTypeLogical);
 PropertyDescriptor rowsetRow = QueryRow<&IQueryProps::Rowset>(kPropIdQueryRowset, "rowset", kPropTypeObject, kReadOnly);
+PropertyDescriptor paramsRow = QueryRow<&IQueryProps::Params>(kPropIdQueryParams, "params", kPropTypeObject, kReadOnly);
+PropertyDescriptor procedureNameRow =
+    QueryRow<&IQueryProps::ProcedureName>(kPropIdQueryProcedureName, "procedureName", kPropTypeText);
 PropertyDescriptor *const queryProperties[] = {
-    &ClassNameRow,   &handleRow,      &parentRow,         &sessionRow,     &databaseRow, &sqlRow, &constrainedRow,
-    &requestLiveRow, &unidirectionalRow, &updateWhereRow, &activeRow,      &rowsetRow,   nullptr};
+    &ClassNameRow,   &handleRow,         &parentRow,      &sessionRow, &databaseRow, &sqlRow,    &constrainedRow,
+    &requestLiveRow, &unidirectionalRow, &updateWhereRow, &paramsRow,  &activeRow,   &rowsetRow, nullptr};
+PropertyDescriptor *const storedProcProperties[] = {&ClassNameRow, &handleRow,  &parentRow, &sessionRow,
+                                                    &databaseRow,  &procedureNameRow, &paramsRow, &activeRow,
+                                                    &rowsetRow,    nullptr};
 
 template <int32_t (IQueryProps::*Op)(const CMethodArguments &)>
 int32_t Call(IQueryProps &query, const CMethodArguments &arguments) {
@@ -324,6 +455,8 @@ MethodDescriptor queryMethods[] = {
 constexpr int32_t queryEvents[] = {54, 55, 57, 56, kEndOfEvents};  // canOpen, canClose, onOpen, onClose
 const ClassDescriptor queryClass = {"Query", queryProperties, queryMethods, queryEvents};
 CDispatchMap *queryClassMap = nullptr;
+const ClassDescriptor storedProcClass = {"StoredProc", storedProcProperties, queryMethods, queryEvents};
+CDispatchMap *storedProcClassMap = nullptr;
 
 // "Query::Query": no argument, or the SQL text to open at once.
 ISupports *NewQuery(int32_t count, ...) {
@@ -335,16 +468,42 @@ ISupports *NewQuery(int32_t count, ...) {
   return arguments.OptionalText(text) ? NewQueryObject(text) : nullptr;
 }
 
+// "StoredProc::StoredProc": an empty stored procedure call.
+ISupports *NewStoredProc(int32_t count, ...) {
+  va_list list;
+  va_start(list, count);
+  CMethodArguments arguments(count, list);
+  va_end(list);
+  return arguments.CheckCount(0, 0) ? NewStoredProcObject() : nullptr;
+}
+
 constexpr int32_t constructorTypes[] = {kTypeObject};
 const BuiltinDescriptor constructorRecord = {"Query::Query", NativeEntryOf(&NewQuery), 1 | kBuiltinVarArgs,
                                              constructorTypes};
+const BuiltinDescriptor storedProcConstructorRecord = {"StoredProc::StoredProc", NativeEntryOf(&NewStoredProc),
+                                                       1 | kBuiltinVarArgs, constructorTypes};
 
 }  // namespace
 
 // Named by the layer's installation, so that programs keep this module.
-extern const bool queryClassRegistered = RegisterBuiltinDescriptor(constructorRecord);
+extern const bool queryClassRegistered =
+    RegisterBuiltinDescriptor(constructorRecord) && RegisterBuiltinDescriptor(storedProcConstructorRecord);
 
-ISupports *CXenoQuery::ScriptObject() { return WrapperOf(this, m_wrapper, queryClass, queryClassMap); }
+ISupports *CXenoQuery::ScriptObject() {
+  return m_kind == QueryKind::kStoredProc ? WrapperOf(this, m_wrapper, storedProcClass, storedProcClassMap)
+                                          : WrapperOf(this, m_wrapper, queryClass, queryClassMap);
+}
+
+CXenoQuery *QueryOf(ISupports *face) {
+  return static_cast<CXenoQuery *>(GetInterfaceAs<IQueryProps>(face, IID_IQueryProps));
+}
+
+ISupports *NewStoredProcObject() {
+  auto *query = new CXenoQuery(QueryKind::kStoredProc);
+  ISupports *face = HandOverToFace(*query, query->ScriptObject());
+  query->CreateRowset(face);
+  return face;
+}
 
 ISupports *NewQueryObject(const std::string &sql) {
   auto *query = new CXenoQuery;

@@ -2,7 +2,8 @@
 // a session, whose result rows its `rowset` holds. `new Query("select *
 // from customer")` opens at once. A plain "SELECT * FROM <table>" opens the
 // table itself; any other text is prepared and executed as an engine
-// statement.
+// statement, its ":name" markers bound from `params`. The same object
+// behind the class "StoredProc" calls a stored procedure of a server.
 #pragma once
 
 #include <cstdint>
@@ -11,9 +12,11 @@
 #include <vector>
 
 #include "data/engine/engine_calls.h"
+#include "foundation/var.h"
 #include "objects/object_path.h"
 #include "platform/mfc/supports.h"
 
+class CAssociativeArray;
 class CAutoDispatch;
 class CMethodArguments;
 struct SessionDatabase;
@@ -34,14 +37,26 @@ class IQueryProps {
   virtual int32_t UpdateWhere(int32_t value, int set) = 0;
   virtual int32_t Prepare(const CMethodArguments &arguments) = 0;
   virtual int32_t Requery(const CMethodArguments &arguments) = 0;
+  virtual ISupports *Params() = 0;
+  virtual const char *ProcedureName(const char *text, int set) = 0;
 
  protected:
   ~IQueryProps() = default;
 };
 
+enum class QueryKind { kQuery, kStoredProc };
+
+struct CRowSetState;
+// A query's saved state: its SQL text and its rowset's state.
+struct CQueryState {
+  std::string sql;
+  std::unique_ptr<CRowSetState> rowset;
+  ~CQueryState();
+};
+
 class CXenoQuery : public CSupports, public IQueryProps, public IName {
  public:
-  CXenoQuery();
+  explicit CXenoQuery(QueryKind kind = QueryKind::kQuery);
   ~CXenoQuery() override;
   void *GetInterface(int id) override;
 
@@ -58,6 +73,26 @@ class CXenoQuery : public CSupports, public IQueryProps, public IName {
   int32_t UpdateWhere(int32_t value, int set) override;
   int32_t Prepare(const CMethodArguments &arguments) override;
   int32_t Requery(const CMethodArguments &arguments) override;
+  ISupports *Params() override { return m_params; }
+  const char *ProcedureName(const char *text, int set) override;
+  // The stored procedures of a server database, sorted (read from the
+  // engine once; a standard database has none): the choices of
+  // `procedureName`.
+  const std::vector<std::string> &ProcedureNames();
+
+  // The rewrites of the SQL text (no script names: the designers' and
+  // grids' operations). Each sets the new text as `sql`; the order and
+  // filter rewrites put the old text back and answer false when the new one
+  // fails to open.
+  bool SetOrderFields(const std::vector<std::string> &fields, std::vector<std::string> &currentFields,
+                      bool &changed);
+  bool AddFilterCondition(const std::string &condition);
+  bool MakeDeleteStatement(const std::string &condition);
+
+  // The state kept across a reopen: restored only while the SQL text is the
+  // one saved.
+  std::unique_ptr<CQueryState> SaveState();
+  bool RestoreState(const CQueryState &state);
 
   const char *GetObjectName() override { return ""; }
   int ListChildren(std::vector<std::string> &, std::vector<ISupports *> &) override { return 0; }
@@ -66,8 +101,30 @@ class CXenoQuery : public CSupports, public IQueryProps, public IName {
   void CreateRowset(ISupports *face);
 
  private:
+  struct ParameterLayout;
+
   void PrepareStatement();
   void Execute();
+  uint16_t OpenShortcutTable(ENGHandle &cursor);
+  // Parameters (query_parameters.cpp): the markers of the working SQL as
+  // names and `params` entries; the values bound to the statement (or laid
+  // out for a procedure); a procedure's prepare and its output values.
+  void ParseParameterMarkers();
+  void BindParameters();
+  void GatherParameterValues(bool procedure);
+  void LayOutParameters(bool procedure, std::vector<ParameterLayout> &layout);
+  void ListProcedureParameters();
+  void PrepareStoredProcedure();
+  void ReadOutputParameters();
+  void ClearParameters();
+  bool ProcedureMode() const { return m_kind == QueryKind::kStoredProc; }
+  // The SQL text and its working form; markers are parsed when it is not
+  // empty.
+  void SetSqlText(const std::string &text);
+  // Sets `sql` to a rewritten text; on failure, with `restore`, the old
+  // text comes back and the answer is false.
+  bool SetRewrittenSql(const std::string &text, bool restore, bool reopen);
+  std::string QuoteOrderField(const std::string &field);
   void Close();
   void FreeStatement();
   // An engine failure as the run-time error the query reports for it.
@@ -76,6 +133,7 @@ class CXenoQuery : public CSupports, public IQueryProps, public IName {
   // current one.
   void TakeSessionDatabase(int32_t session);
 
+  QueryKind m_kind;
   CAutoDispatch *m_wrapper = nullptr;
   ISupports *m_rowset = nullptr;          // counted
   ISupports *m_databaseObject = nullptr;  // counted; null for a session's own database
@@ -83,7 +141,22 @@ class CXenoQuery : public CSupports, public IQueryProps, public IName {
   std::shared_ptr<SessionDatabase> m_database;
   ENGHandle m_statement = 0;
   std::string m_sql;
+  std::string m_workingSql;     // what the engine prepares: markers made "?"
+  std::string m_procedureName;
   std::string m_shortcutTable;  // the table a plain "SELECT * FROM" names
+  // One entry per parameter: its name, kind word (0 input, 1 input and
+  // output, 2 output, 3 result), value and, for a procedure, the engine's
+  // number of it.
+  std::vector<std::string> m_parameterNames;
+  std::vector<uint16_t> m_parameterKinds;
+  std::vector<CVar> m_parameterValues;
+  std::vector<uint16_t> m_procedureNumbers;
+  std::vector<EngineProcedureParameter> m_procedureDescriptors;
+  std::vector<std::string> m_procedureNames;
+  bool m_procedureNamesRead = false;
+  std::vector<uint8_t> m_valueRecord;  // values and null indicators; the engine reads a procedure's at each run
+  CAssociativeArray *m_paramsArray = nullptr;  // held by m_params
+  ISupports *m_params = nullptr;               // counted: the "params" object
   int32_t m_active = 0;
   int32_t m_unidirectional = 0;
   int32_t m_constrained = 0;
@@ -94,6 +167,10 @@ class CXenoQuery : public CSupports, public IQueryProps, public IName {
 
 // `new Query()` and `new Query(sql)`, one reference for the caller.
 ISupports *NewQueryObject(const std::string &sql);
+// `new StoredProc()`, one reference for the caller.
+ISupports *NewStoredProcObject();
+// The query behind a script object, or null.
+CXenoQuery *QueryOf(ISupports *face);
 
 // The table a plain "SELECT * FROM <table>" names (quoted or not), or an
 // empty text for any other statement.

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstring>
 #include <exception>
 
@@ -117,6 +118,7 @@ void *CXenoRowSet::GetInterface(int id) {
   switch (id) {
     case IID_IRowSetProps: return static_cast<IRowSetProps *>(this);
     case IID_IRowSetActivate: return static_cast<IRowSetActivate *>(this);
+    case IID_IRowSetState: return static_cast<IRowSetState *>(this);
     case IID_IRowSetLocate: return static_cast<IRowSetLocate *>(this);
     case IID_INotifyEventChanged: return static_cast<INotifyEventChanged *>(this);
     case IID_IName: return static_cast<IName *>(this);
@@ -354,7 +356,7 @@ int32_t CXenoRowSet::Goto(const CMethodArguments &arguments) {
 
 // ---- Bookmarks and count ----
 void CXenoRowSet::Bookmark(CVar &result, const CMethodArguments &arguments) {
-  CVar::SetBlank(result, TAG_POINTER_PAIR, 0);
+  CVar::SetBlankPointerPair(result);
   if (!arguments.CheckCount(0, 0) || !m_cursor || m_properties.bookmarkSize == 0) return;
   EnsureCurrentRow();
   const size_t size = m_properties.bookmarkSize + 50u;
@@ -387,6 +389,62 @@ int32_t CXenoRowSet::Count(const CMethodArguments &arguments) {
   else
     MoveFirst(0);
   return static_cast<int32_t>(count);
+}
+
+int32_t CXenoRowSet::CompareBookmarkValues(const CVar &first, const CVar &second) {
+  if (first.tag != TAG_POINTER_PAIR || second.tag != TAG_POINTER_PAIR) RaiseError(kWrongTypeError);
+  const auto *a = static_cast<const uint8_t *>(first.w0.block);
+  const auto *b = static_cast<const uint8_t *>(second.w0.block);
+  uint16_t rowsetA = 0, rowsetB = 0, lengthA = 0, lengthB = 0;
+  std::memcpy(&rowsetA, a + kBookmarkRowset, 2);
+  std::memcpy(&rowsetB, b + kBookmarkRowset, 2);
+  std::memcpy(&lengthA, a + kBookmarkLength, 2);
+  std::memcpy(&lengthB, b + kBookmarkLength, 2);
+  if (rowsetA != rowsetB || lengthA != lengthB) RaiseError(kForeignBookmarkError);
+  int16_t order = 0;
+  if (!m_cursor || EngineCompareBookmarks(m_cursor, a + kBookmarkData, b + kBookmarkData, &order) != 0) return 5;
+  // The engine's 2 (not comparable in order) counts as the same row.
+  return order == 2 ? 0 : order;
+}
+
+// ---- Saved state ----
+namespace {
+CMethodArguments NoArguments(int32_t count, ...) {
+  va_list list;
+  va_start(list, count);
+  CMethodArguments arguments(0, list);
+  va_end(list);
+  return arguments;
+}
+}  // namespace
+
+std::unique_ptr<CRowSetState> CXenoRowSet::SaveState() {
+  auto saved = std::make_unique<CRowSetState>();
+  saved->rowset = m_number;
+  saved->state = State();
+  if (m_cursor && m_properties.bookmarkSize) {
+    EnsureCurrentRow();
+    saved->bookmark.resize(m_properties.bookmarkSize);
+    if (EngineGetBookmark(m_cursor, saved->bookmark.data()) != 0) saved->bookmark.clear();
+  }
+  return saved;
+}
+
+bool CXenoRowSet::RestoreState(const CRowSetState &saved) {
+  const CMethodArguments none = NoArguments(0);
+  if (!m_cursor || !Abandon(none)) return false;
+  if (saved.rowset != m_number || saved.bookmark.size() != m_properties.bookmarkSize || saved.bookmark.empty() ||
+      EngineGoBookmark(m_cursor, saved.bookmark.data()) != 0)
+    return false;
+  ReadCurrentRow();
+  switch (saved.state) {
+    case 1: return true;
+    case 2: return BeginEdit(none);
+    case 3: return BeginAppend(none);
+    case 4: return BeginFilter(none);
+    case 5: return BeginLocate(none);
+    default: return false;
+  }
 }
 
 // ---- The edit cycle ----

@@ -88,6 +88,26 @@ class IRowSetLocate {
 };
 
 // Interface 150: what the owner does with its rowset.
+// A rowset's saved position and state (what a query keeps across a
+// change of its text): the bookmark of the row and the `state` value.
+struct CRowSetState {
+  uint16_t rowset = 0;
+  std::vector<uint8_t> bookmark;
+  int32_t state = 0;
+};
+
+// Interface 199.
+class IRowSetState {
+ public:
+  virtual std::unique_ptr<CRowSetState> SaveState() = 0;
+  // Abandons an edit, goes back to the saved row and begins the saved
+  // state's edit, append or form again; false when any of it is refused.
+  virtual bool RestoreState(const CRowSetState &state) = 0;
+
+ protected:
+  ~IRowSetState() = default;
+};
+
 class IRowSetActivate {
  public:
   // Takes the cursor (the rowset closes it); false when canOpen refused,
@@ -106,6 +126,7 @@ class CXenoRowSet : public CSupports,
                     public IRowSetProps,
                     public IRowSetActivate,
                     public IRowSetLocate,
+                    public IRowSetState,
                     public INotifyEventChanged,
                     public IName,
                     public CXenoField {
@@ -153,6 +174,13 @@ class CXenoRowSet : public CSupports,
 
   bool OpenOnCursor(ENGHandle cursor, bool local, bool noInitialFetch) override;
   bool CloseRowset(bool final) override;
+
+  std::unique_ptr<CRowSetState> SaveState() override;
+  bool RestoreState(const CRowSetState &state) override;
+  // Two bookmark values of this rowset: 0 the same row, -1 the first
+  // before the second, 1 after it, 5 when the engine cannot tell (error
+  // 163 for other values, 184 for bookmarks of another rowset or size).
+  int32_t CompareBookmarkValues(const CVar &first, const CVar &second);
 
   const char *GetObjectName() override { return "rowset"; }
   int ListChildren(std::vector<std::string> &, std::vector<ISupports *> &) override { return 0; }

@@ -154,6 +154,22 @@ uint16_t EngineAllocateStatement(ENGHandle database, uint16_t language, ENGHandl
 uint16_t EnginePrepareStatementText(ENGHandle statement, const char *text) { return CallEngine(131, statement, text); }
 uint16_t EngineExecuteStatement(ENGHandle statement, ENGHandle *cursor) { return CallEngine(132, statement, cursor); }
 uint16_t EngineFreeStatement(ENGHandle *statement) { return CallEngine(136, statement); }
+uint16_t EngineBindStatementParameters(ENGHandle statement, uint16_t count, const EngineFieldDescriptor *descriptors,
+                                       const void *values) {
+  return CallEngine(133, statement, count, descriptors, values);
+}
+uint16_t EngineOpenStoredProcedureListCursor(ENGHandle database, const char *pattern, uint16_t a, uint16_t b,
+                                             ENGHandle *list) {
+  return CallEngine(1120, database, pattern, a, b, list);
+}
+uint16_t EngineOpenStoredProcedureParameterListCursor(ENGHandle database, const char *procedure, uint16_t a,
+                                                      uint16_t b, ENGHandle *list) {
+  return CallEngine(1121, database, procedure, a, b, list);
+}
+uint16_t EnginePrepareStoredProcedure(ENGHandle database, const char *procedure, uint16_t count,
+                                      const EngineProcedureParameter *descriptors, void *values, ENGHandle *statement) {
+  return CallEngine(1122, database, procedure, count, descriptors, values, statement);
+}
 uint16_t EngineOrdinal830(ENGHandle cursor) { return CallEngine(830, cursor); }
 uint16_t EngineOrdinal831(ENGHandle cursor, const void *record) { return CallEngine(831, cursor, record); }
 uint16_t EngineOrdinal65(ENGHandle cursor) { return CallEngine(65, cursor); }

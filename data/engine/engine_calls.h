@@ -57,6 +57,18 @@ uint16_t EngineAllocateStatement(ENGHandle database, uint16_t language, ENGHandl
 uint16_t EnginePrepareStatementText(ENGHandle statement, const char *text);
 uint16_t EngineExecuteStatement(ENGHandle statement, ENGHandle *cursor);
 uint16_t EngineFreeStatement(ENGHandle *statement);
+// "?" markers bound in order from 62-byte descriptors over a value record.
+uint16_t EngineBindStatementParameters(ENGHandle statement, uint16_t count, const EngineFieldDescriptor *descriptors,
+                                       const void *values);
+// Stored procedures: the list of a database's procedures (73-byte
+// records), the parameter list (52-byte records) and a prepared
+// call whose values the engine reads from and writes to `values` at each run.
+uint16_t EngineOpenStoredProcedureListCursor(ENGHandle database, const char *pattern, uint16_t a, uint16_t b,
+                                             ENGHandle *list);
+uint16_t EngineOpenStoredProcedureParameterListCursor(ENGHandle database, const char *procedure, uint16_t a,
+                                                      uint16_t b, ENGHandle *list);
+uint16_t EnginePrepareStoredProcedure(ENGHandle database, const char *procedure, uint16_t count,
+                                      const EngineProcedureParameter *descriptors, void *values, ENGHandle *statement);
 
 // Field-type compatibility set-up of the engine's start (results ignored).
 uint16_t EngineOrdinal129(uint32_t first, const void *a, uint32_t second,

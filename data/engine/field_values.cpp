@@ -39,14 +39,14 @@ T Load(const uint8_t *bytes) {
 
 uint32_t KindOf(uint8_t tag) { return TagFlags[tag & 63]; }
 
+}  // namespace
+
 int32_t DayOfEngineDate(int32_t date, bool &ok) {
   uint16_t month = 0, day = 0;
   int16_t year = 0;
   ok = EngineDecodeDate(date, &month, &day, &year) == 0;
   return ok ? JulianDayOfMonth(year, month, day) + JulianDayOfYear(year) : kBlankDay;
 }
-
-}  // namespace
 
 bool EngineDateOfDay(int32_t dayNumber, int32_t &date) {
   if (dayNumber == kBlankDay) return false;

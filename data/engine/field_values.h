@@ -105,5 +105,8 @@ void FieldValueOf(CXenoField &owner, const CVar &reference, CVar &cell);
 std::string StoreTextOf(const CVar &value, int32_t width);
 // The engine date of a day number; false for the blank day.
 bool EngineDateOfDay(int32_t dayNumber, int32_t &date);
+// The day number of an engine date; `ok` false (and the blank day) when the
+// engine cannot decode it.
+int32_t DayOfEngineDate(int32_t date, bool &ok);
 // The day and milliseconds a date-kind value holds.
 DatePair DatePairOfValue(const CVar &value);

@@ -5,6 +5,9 @@
 // take a scope walk it here: ALL, NEXT n, RECORD n, REST, FOR and WHILE.
 #include "data/engine/record_commands.h"
 
+#include <cctype>
+#include <cstdlib>
+
 #include <string>
 
 #include "data/engine/engine_results.h"
@@ -342,9 +345,34 @@ void Type(CVar &result, const CMethodArguments &arguments) {
   CVar::Release(value);
 }
 
+// rlock([list] [, alias]): the list is a text of record numbers separated
+// by commas ("1,3,5"); a lone text that does not start with a digit names
+// the work area.
 void Rlock(CVar &result, const CMethodArguments &arguments) {
-  CMerlaDriver *driver = FunctionDriver(arguments);
-  CVar::SetLogical(result, driver && driver->LockRecord(false) == 0);
+  const bool listed = arguments.Count() == 2 || (arguments.Count() == 1 && (CVar::Flags(arguments[0]) & TF_CHARACTER) &&
+                                                 std::isdigit(static_cast<unsigned char>(CVar::GetText(arguments[0])[0])));
+  if (!listed) {
+    CMerlaDriver *driver = FunctionDriver(arguments);
+    CVar::SetLogical(result, driver && driver->LockRecord(false) == 0);
+    return;
+  }
+  if (!(CVar::Flags(arguments[0]) & TF_CHARACTER)) RaiseError(163);
+  const uint16_t area = arguments.Count() == 2 ? ResolveWorkArea(arguments[1]) : CurrentWorkArea();
+  CMerlaDriver *driver = area == kNoWorkArea ? nullptr : GetAreaDriver(area);
+  std::vector<uint32_t> records;
+  const std::string list = CVar::GetText(arguments[0]);
+  for (size_t at = 0; at <= list.size();) {
+    size_t comma = list.find(',', at);
+    if (comma == std::string::npos) comma = list.size();
+    std::string entry = list.substr(at, comma - at);
+    entry.erase(entry.find_last_not_of(' ') + 1);
+    char *end = nullptr;
+    const unsigned long number = std::strtoul(entry.c_str(), &end, 10);
+    // An entry that is not a number counts as record 0, which no table has.
+    records.push_back(end && *end == 0 && !entry.empty() ? static_cast<uint32_t>(number) : 0);
+    at = comma + 1;
+  }
+  CVar::SetLogical(result, driver && driver->IsOpen() && driver->LockRecords(records));
 }
 
 void Flock(CVar &result, const CMethodArguments &arguments) {

@@ -5,6 +5,7 @@
 // kind). Opening and closing are in table_open.cpp.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -226,10 +227,21 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   uint16_t LockRecord(bool automatic);
   uint16_t LockTable(bool automatic);
   uint16_t LockRecordForEdit(bool raise);
+  // Locks the records of the list (record numbers, at most 100; none: the
+  // current record) explicitly and comes back to the current record; false
+  // when a number lies outside the table or a lock is refused.
+  bool LockRecords(const std::vector<uint32_t> &records);
   void LockTableForCommand(bool required);
   // Writes the record, then releases the record and table locks.
   uint16_t Unlock();
   int GetExplicitLockKind() const { return m_explicitLockKind; }
+  // From a Koral table's lock field: the holder's time (kinds 0 and 3),
+  // date (1, 4) or user name (2, 5); 0-2 of the lock refused last, 3-5 of
+  // the current record as it is on disk. Empty without a lock field.
+  std::string GetLockInfoText(int kind);
+  // Whether another user wrote the current record since it was read (by
+  // the lock field's change counter); false without a lock field.
+  bool RecordChangedSinceRead();
   // The lock attempts made so far (each engine request counts once).
   uint32_t LockAttempts() const { return m_lockAttempts; }
 
@@ -352,6 +364,10 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   uint16_t OpenBlobFor(uint16_t number, uint16_t mode);
   uint16_t LockCurrentRecordOnce();
   uint16_t LockTableOnce();
+  const CVar *LockFieldReference() const;
+  // The lock field of a record (0: the current one) as it is on disk.
+  bool ReadLockField(uint32_t record, uint8_t *field);
+  void CaptureLockField(bool table);
   uint16_t WithRetries(uint16_t (CMerlaDriver::*attempt)());
   // The significant key length of a value for a Koral index (k + 1 for a
   // value longer than the key); -1 with m_keyMismatch set when it cannot be
@@ -391,6 +407,8 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   size_t m_recordBufferSize = 0;
   bool m_hasBlobFields = false;
   bool m_hasLockField = false;
+  std::array<uint8_t, 40> m_capturedLock{};  // the lock field of the lock refused last
+  bool m_lockCaptured = false;
   bool m_hasIndexDescriptor = false;
   bool m_closed = true;
   bool m_readOnly = false;

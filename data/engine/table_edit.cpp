@@ -3,11 +3,14 @@
 // records appended, records marked deleted and recalled; and the locks a
 // shared table needs first, taken with the retries the run-time setting
 // allows.
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "data/engine/engine_results.h"
 #include "data/engine/table_driver.h"
+#include "foundation/dates.h"
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/value_text.h"
@@ -20,6 +23,11 @@ constexpr int kErrorNoUpdateRight = 133;
 constexpr int kErrorReadOnlyField = 286;
 constexpr int kErrorReadOnlyTable = 287;
 constexpr uint16_t kLockCategory = 0x28;
+constexpr int kErrorTooManyEntries = 218;
+constexpr int kErrorTableLockedBy = 372;
+constexpr int kErrorRecordLockedBy = 373;
+constexpr size_t kLockFieldBytes = 40;
+constexpr size_t kLockListLimit = 100;
 
 bool IsLockConflict(uint16_t result) { return (result >> 8) == kLockCategory; }
 
@@ -142,8 +150,75 @@ uint16_t CMerlaDriver::WithRetries(uint16_t (CMerlaDriver::*attempt)()) {
   return result;
 }
 
+// ---- The lock field: who holds a lock, and since when ----
+const CVar *CMerlaDriver::LockFieldReference() const {
+  if (!m_hasLockField || !m_koral) return nullptr;
+  for (size_t n = 0; n < m_descriptors.size(); ++n)
+    if (m_descriptors[n].type == 519) return &m_fieldRefs[n];
+  return nullptr;
+}
+
+bool CMerlaDriver::ReadLockField(uint32_t record, uint8_t *field) {
+  const CVar *reference = LockFieldReference();
+  if (!reference) return false;
+  const FieldRefParts parts = ReadFieldRef(*reference);
+  std::vector<uint8_t> scratch(m_properties.recordSize + 1u);
+  std::vector<uint8_t> back(GetBookmarkSize());
+  const bool moved = record != 0;
+  if (moved && (EngineGetBookmark(m_cursor, back.data()) != 0 || EngineOrdinal239(m_cursor, record) != 0)) return false;
+  const uint16_t result = EngineFetchCurrentRecord(m_cursor, 0, scratch.data(), nullptr);
+  if (moved) EngineGoBookmark(m_cursor, back.data());
+  if (result) return false;
+  std::memset(field, 0, kLockFieldBytes);
+  std::memcpy(field, scratch.data() + parts.offset, std::min<size_t>(parts.width, kLockFieldBytes));
+  return true;
+}
+
+bool CMerlaDriver::RecordChangedSinceRead() {
+  std::array<uint8_t, kLockFieldBytes> disk{};
+  const CVar *reference = LockFieldReference();
+  EnsureFetched();
+  if (!reference || AtPhantomRecord() || !ReadLockField(0, disk.data())) return false;
+  // The first two bytes count the record's writes.
+  return std::memcmp(m_recordBuffer + ReadFieldRef(*reference).offset, disk.data(), 2) != 0;
+}
+
+// After a refused lock: the lock field that names the holder, of the
+// record (a record lock) or of record 1 (a table lock).
+void CMerlaDriver::CaptureLockField(bool table) {
+  m_lockCaptured = ReadLockField(table ? 1 : 0, m_capturedLock.data());
+}
+
+std::string CMerlaDriver::GetLockInfoText(int kind) {
+  std::array<uint8_t, kLockFieldBytes> disk{};
+  const uint8_t *field = nullptr;
+  if (kind >= 0 && kind <= 2 && m_lockCaptured) field = m_capturedLock.data();
+  if (kind >= 3 && kind <= 5 && ReadLockField(0, disk.data())) field = disk.data();
+  if (!field) return "";
+  switch (kind % 3) {
+    case 0: {
+      char text[16];
+      std::snprintf(text, sizeof text, "%02d:%02d:%02d", field[2] % 100, field[3] % 100, field[4] % 100);
+      return text;
+    }
+    case 1: {
+      // The year byte counts the years since 1900, for every year.
+      const int32_t year = 1900 + field[5];
+      if (field[6] < 1 || field[6] > 12 || field[7] < 1 || field[7] > 31) return "";
+      return FormatDate(JulianDayOfMonth(year, field[6], field[7]) + JulianDayOfYear(year));
+    }
+    default: {
+      const char *name = reinterpret_cast<const char *>(field + 8);
+      std::string user(name, strnlen(name, kLockFieldBytes - 8));
+      user.erase(user.find_last_not_of(' ') + 1);
+      return user;
+    }
+  }
+}
+
 uint16_t CMerlaDriver::LockRecord(bool automatic) {
   const uint16_t result = WithRetries(&CMerlaDriver::LockCurrentRecordOnce);
+  if (IsLockConflict(result)) CaptureLockField(false);
   if (result == 0 && !m_exclusive) {
     if (automatic)
       m_autoRecordLock = true;
@@ -154,6 +229,27 @@ uint16_t CMerlaDriver::LockRecord(bool automatic) {
   return result;
 }
 
+bool CMerlaDriver::LockRecords(const std::vector<uint32_t> &records) {
+  // The list is bounded: more entries are refused, never cut.
+  if (records.size() > kLockListLimit) RaiseErrorText(kErrorTooManyEntries, std::to_string(kLockListLimit).c_str());
+  if (m_exclusive || m_cursorState == 3) return true;
+  if (records.empty()) return LockRecord(false) == 0;
+  const uint32_t count = GetRecordCount();
+  for (const uint32_t number : records)
+    if (number < 1 || number > count) return false;
+  std::vector<uint8_t> saved(GetBookmarkSize());
+  const bool back = GetBookmark(saved.data()) == 0;
+  uint16_t result = 0;
+  for (const uint32_t number : records) {
+    if (number != GetRecordNumber()) GoToRecord(number, false);
+    result = LockRecord(false);
+    if (result) break;
+  }
+  if (back) GoToBookmark(saved.data());
+  if (result && !IsLockConflict(result)) ReportEngineError(result, true);
+  return result == 0;
+}
+
 uint16_t CMerlaDriver::LockTableOnce() {
   if (m_exclusive) return 0;
   return EngineAcquireTableLock(m_cursor, 1);
@@ -161,6 +257,7 @@ uint16_t CMerlaDriver::LockTableOnce() {
 
 uint16_t CMerlaDriver::LockTable(bool automatic) {
   const uint16_t result = WithRetries(&CMerlaDriver::LockTableOnce);
+  if (IsLockConflict(result)) CaptureLockField(true);
   if (result == 0 && !m_exclusive) {
     m_tableLock = true;
     if (!automatic) m_explicitLockKind = 1;
@@ -173,7 +270,9 @@ uint16_t CMerlaDriver::LockRecordForEdit(bool raise) {
   if (m_cursorState == 3) return 0;
   const uint16_t result = LockRecord(true);
   if (result && raise) {
-    if (IsLockConflict(result))
+    if (IsLockConflict(result) && m_lockCaptured)
+      RaiseErrorText(kErrorRecordLockedBy, GetLockInfoText(2).c_str());
+    else if (IsLockConflict(result))
       RaiseErrorText(kErrorRecordLocked, m_tableName.c_str());
     else
       ReportEngineError(result, true);
@@ -184,6 +283,7 @@ uint16_t CMerlaDriver::LockRecordForEdit(bool raise) {
 void CMerlaDriver::LockTableForCommand(bool required) {
   if (required && !GetRuntimeSettings().autoLock) return;
   const uint16_t result = LockTable(true);
+  if (IsLockConflict(result) && m_lockCaptured) RaiseErrorText(kErrorTableLockedBy, GetLockInfoText(2).c_str());
   if (IsLockConflict(result)) RaiseErrorText(kErrorTableLocked, m_tableName.c_str());
   if (result) ReportEngineError(result, true);
 }

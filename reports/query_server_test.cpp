@@ -1,0 +1,108 @@
+// Queries and stored procedures run by scripts on a PostgreSQL alias of the
+// tests' private cluster (one server for the whole program): a table
+// selected and edited through a Query, a parameterised statement run again
+// with new values, and procedures with input, output and result values.
+#include <gtest/gtest.h>
+
+#include "data/access/query_object.h"
+#include "platform/engine/tests/pg_cluster.h"
+#include "script/vm/command_strings.h"
+#include "reports/table_script_fixture.h"
+
+namespace {
+
+class PgQueryScriptTest : public TableScriptTest {
+ protected:
+  void SetUp() override {
+    PgCluster &cluster = PgCluster::Get();
+    if (!cluster.missing().empty()) GTEST_SKIP() << "PostgreSQL tests skipped: " << cluster.missing();
+    ASSERT_EQ(cluster.failure(), "");
+    cluster.Sql(
+        "DROP TABLE IF EXISTS people CASCADE; DROP PROCEDURE IF EXISTS restock; DROP FUNCTION IF EXISTS twice;"
+        "CREATE TABLE people (id serial PRIMARY KEY, name varchar(10), state char(2));"
+        "INSERT INTO people (name, state) VALUES ('Ann', 'CA'), ('Bob', 'NY'), ('Cy', 'CA');"
+        "CREATE PROCEDURE restock(p_id int, INOUT p_qty int, OUT p_note varchar(20)) LANGUAGE plpgsql AS $$"
+        " BEGIN p_qty := p_qty * 2; SELECT name || '!' INTO p_note FROM people WHERE id = p_id; END $$;"
+        "CREATE FUNCTION twice(x double precision) RETURNS double precision LANGUAGE sql AS 'SELECT 2 * x';");
+    temp_.write("velmora-engine.cfg", "[DATABASES\\SHOP\\INFO]\nTYPE=PGSQL\nCONNINFO=host=" +
+                                          cluster.socketDirectory() + " dbname=postgres\n");
+    TableScriptTest::SetUp();
+    RunCases({{std::string("d = new Database(); d.databaseName = \"shop\"; d.loginString = \"") + PgCluster::kUser +
+                   "/" + PgCluster::kPassword + "\"; d.active = true",
+               ""}});
+  }
+
+  std::vector<std::string> Sql(const std::string &text) { return PgCluster::Get().Sql(text); }
+
+  ScopedEnv settings_{"VELMORA_SETTINGS_DIR", temp_.path().c_str()};
+};
+
+constexpr const char *kNames =
+    "s = \"\"; r.first(); while (!r.endOfSet) { s = s + r.fields[\"name\"].value + \"|\"; r.next() }; ? s";
+
+TEST_F(PgQueryScriptTest, AQuerySelectsAndEditsATableOfTheServer) {
+  RunCases({
+      {"q = new Query(); q.database = d; q.sql = \"select * from people\"; q.active = true; r = q.rowset", ""},
+      {"? r.live + \" \" + r.count()", "true 3\n"},
+      {kNames, "Ann|Bob|Cy|\n"},
+      {"r.first(); r.next(); r.fields[\"state\"].value = \"TX\"; ? r.save()", "true\n"},
+      {"r.beginAppend(); r.fields[\"name\"].value = \"Dee\"; r.fields[\"state\"].value = \"NY\"; ? r.save()",
+       "true\n"},
+      {"? r.count() == 4", "true\n"},
+  });
+  EXPECT_EQ(Sql("SELECT id, name, state FROM people ORDER BY id"),
+            (std::vector<std::string>{"1|Ann|CA", "2|Bob|TX", "3|Cy|CA", "4|Dee|NY"}));
+}
+
+TEST_F(PgQueryScriptTest, AParameterisedQueryIsRunAgainWithNewValues) {
+  RunCases({
+      {"q = new Query(); q.database = d; q.requestLive = false", ""},
+      {"q.sql = \"select name from people where state = :st order by name\"; q.params[\"st\"] = \"CA\"", ""},
+      {"q.active = true; r = q.rowset; h = q.handle", ""},
+      {kNames, "Ann|Cy|\n"},
+      {"q.params[\"st\"] = \"NY\"; q.requery(); r = q.rowset", ""},
+      {kNames, "Bob|\n"},
+      {"? q.handle == h", "true\n"},
+      // A value stays a value, whatever it holds.
+      {"q.params[\"st\"] = \"CA' or 'a' = 'a\"; q.requery(); r = q.rowset; ? r.count() == 0", "true\n"},
+  });
+}
+
+TEST_F(PgQueryScriptTest, AStoredProcedureTakesAndGivesValues) {
+  RunCases({
+      {"p = new StoredProc(); p.database = d; p.procedureName = \"restock\"", ""},
+      {"? p.params[\"p_id\"].type + \" \" + p.params[\"p_qty\"].type + \" \" + p.params[\"p_note\"].type",
+       "0 2 1\n"},
+      {"p.params[\"p_id\"].value = 2; p.params[\"p_qty\"].value = 5; p.active = true", ""},
+      {"? p.params[\"p_qty\"].value + \" \" + p.params[\"p_note\"].value", "10 Bob!\n"},
+      // Run again with the values it has now; a null output reads false.
+      {"p.params[\"p_id\"].value = 99; p.requery()", ""},
+      {"? p.params[\"p_qty\"].value + \" \" + p.params[\"p_note\"].value", "20 false\n"},
+      // A function's result is the parameter "Result".
+      {"f = new StoredProc(); f.database = d; f.procedureName = \"twice\"", ""},
+      {"? f.params[\"Result\"].type + \" \" + f.params[\"x\"].type", "3 0\n"},
+      {"f.params[\"x\"].value = 1.25; f.active = true; ? f.params[\"Result\"].value == 2.5", "true\n"},
+      // Parameters written after the name are inputs until their type says otherwise.
+      {"p = new StoredProc(); p.database = d; p.procedureName = \"restock(:p_id, :p_qty, :p_note)\"", ""},
+      {"? p.procedureName + \" \" + p.params[\"p_qty\"].type", "restock 0\n"},
+      {"p.params[\"p_id\"].value = 1; p.params[\"p_qty\"].value = 3; p.params[\"p_qty\"].type = 2", ""},
+      {"p.params[\"p_note\"].type = 1; p.params[\"p_note\"].value = \"\"; p.active = true", ""},
+      {"? p.params[\"p_qty\"].value + \" \" + p.params[\"p_note\"].value", "6 Ann!\n"},
+      {"p = new StoredProc(); p.database = d; p.procedureName = \"nosuch\"; ? p.params.count() == 0", "true\n"},
+  });
+}
+
+TEST_F(PgQueryScriptTest, AStoredProcListsTheProceduresOfItsDatabase) {
+  RunCases({{"p = new StoredProc(); p.database = d; s = new StoredProc()", ""}});
+  CVar cell;
+  CVar::Init(cell);
+  ASSERT_TRUE(EvaluateExpressionText("p", cell));
+  EXPECT_EQ(QueryOf(CVar::GetObject(cell))->ProcedureNames(),
+            (std::vector<std::string>{"public.restock", "public.twice"}));
+  // The session's standard database has none.
+  ASSERT_TRUE(EvaluateExpressionText("s", cell));
+  EXPECT_TRUE(QueryOf(CVar::GetObject(cell))->ProcedureNames().empty());
+  CVar::Release(cell);
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+// Locking lists of records from scripts: rlock("1,3") locks each record of
+// the list through the current (or named) work area and comes back to the
+// record it stood on; another cursor on the table is kept from them.
+#include <pwd.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <regex>
+
+#include "data/engine/table_driver.h"
+#include "data/engine/work_areas.h"
+#include "foundation/dates.h"
+#include "reports/table_script_fixture.h"
+
+namespace {
+
+using TableLockScriptTest = TableScriptTest;
+
+TEST_F(TableLockScriptTest, ARecordListIsLockedWholeAndBounded) {
+  RunCases({
+      {"use people", ""},
+      {"use people in 2 alias p2 again", ""},
+      {"select people; go 2", ""},
+      {"? rlock(\"1, 3\")", "true\n"},
+      {"? recno() == 2", "true\n"},
+      {"select p2", ""},
+      {"? rlock(\"1\") + \" \" + rlock(\"3\") + \" \" + rlock(\"2\")", "false false true\n"},
+      {"? rlock(\"2,3\", \"people\")", "false\n"},
+      // Numbers outside the table lock nothing.
+      {"select people", ""},
+      {"? rlock(\"0,1\") + \" \" + rlock(\"1,4\") + \" \" + rlock(\"1,x\")", "false false false\n"},
+      {"s = \"1\"; for (i = 0; i < 100; i++) { s = s + \",1\" }", ""},
+      {"? rlock(s)", Error(218, "100")},
+      {"unlock", ""},
+      {"select p2", ""},
+      {"? rlock(\"1,3\")", "true\n"},
+  });
+}
+
+// A table with a lock field names whoever holds a lock: the refused edit
+// and command say who, and the driver reads the holder's time, date and
+// name from the field.
+TEST_F(TableLockScriptTest, TheLockFieldNamesTheHolderOfARefusedLock) {
+  temp_.write("lockers.dbf",
+              KoralTableBytes({{"NAME", 'C', 10, 0}, {"_KORALLOCK", 'C', 24, 0}}, {{"Ann", ""}, {"Bob", ""}}));
+  const passwd *entry = getpwuid(getuid());
+  const std::string user = entry ? entry->pw_name : "";
+  RunCases({
+      {"use lockers; use lockers in 2 alias l2 again", ""},
+      {"? rlock()", "true\n"},
+      {"select l2", ""},
+      {"replace name with \"X\"", Error(373, user.c_str())},
+      {"? name", "Ann\n"},
+  });
+  CMerlaDriver *driver = GetAreaDriver(CurrentWorkArea());
+  ASSERT_NE(driver, nullptr);
+  EXPECT_EQ(driver->GetLockInfoText(2), user);
+  EXPECT_EQ(driver->GetLockInfoText(5), user);
+  EXPECT_TRUE(std::regex_match(driver->GetLockInfoText(0), std::regex("[0-2][0-9]:[0-5][0-9]:[0-6][0-9]")))
+      << driver->GetLockInfoText(0);
+  // The year byte counts from 1900 for every year, this one included.
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const int32_t year = 1900 + local.tm_year;
+  EXPECT_EQ(driver->GetLockInfoText(1),
+            FormatDate(JulianDayOfMonth(year, local.tm_mon + 1, local.tm_mday) + JulianDayOfYear(year)));
+  EXPECT_EQ(driver->GetLockInfoText(4), driver->GetLockInfoText(1));
+  // A write through one area changes the record under the other's feet.
+  EXPECT_FALSE(driver->RecordChangedSinceRead());
+  RunCases({{"select lockers; replace name with \"Ada\"; unlock", ""}});
+  EXPECT_TRUE(driver->RecordChangedSinceRead());
+  RunCases({{"select l2; go 1; ? name", "Ada\n"}});
+  EXPECT_FALSE(driver->RecordChangedSinceRead());
+  // Without a lock field nothing is known of the holder.
+  RunCases({{"use people in 3; select 3", ""}});
+  EXPECT_EQ(GetAreaDriver(CurrentWorkArea())->GetLockInfoText(5), "");
+}
+
+}  // namespace
