@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "platform/engine/src/engine_error.h"
-#include "platform/engine/src/paradox/paradox_links.h"
 #include "platform/engine/tests/koral_fixture.h"
 
 namespace {
@@ -280,31 +279,30 @@ TEST_F(ParadoxChecks, AnIntegrityLinkIsEnforcedAndRoundTrips) {
   ASSERT_EQ(ENG_OP(EngineCloseHandle)(&d), kEngOk);
   ASSERT_EQ(ENG_OP(EngineCloseHandle)(&m), kEngOk);
 
-  // Dropped (through the driver, as a restructure drops it), the link is
-  // gone from both tables and binds nothing.
-  {
-    ParadoxOpenRequest o;
-    o.linuxPath = Path("DETAILS.DB");
-    std::shared_ptr<ParadoxTable> t = ParadoxTable::Open(o);
-    EXPECT_THROW(ParadoxDropLink(*t, "Nobody"), EngineError);
-    ParadoxDropLink(*t, "owner");
-  }
+  // Dropped through a restructure of the detail table, the link is gone
+  // from both tables and binds nothing.
+  auto restructure = [&](uint32_t operation, const char *rule) {
+    EngineReferentialIntegrity named = link;
+    std::strcpy(named.ruleName, rule);
+    EngineTableDescriptor t{};
+    std::strcpy(t.tableName, "DETAILS");
+    std::strcpy(t.driverType, "PARADOX");
+    t.referentialCount = 1;
+    t.referentialOperations = &operation;
+    t.referentialLinks = &named;
+    return ENG_OP(EngineRestructureTable)(db_, 1, &t, nullptr, nullptr, nullptr, 0);
+  };
+  EXPECT_EQ(restructure(4, "Nobody"), kEngNotApplicable);
+  ASSERT_EQ(restructure(4, "owner"), kEngOk);
   EXPECT_TRUE(links("DETAILS").empty());
   EXPECT_TRUE(links("MASTERS").empty());
   d = OpenTable("DETAILS");
   EXPECT_EQ(detail(13, &nine), kEngOk);
   ASSERT_EQ(ENG_OP(EngineCloseHandle)(&d), kEngOk);
   // Added again, it finds the detail without a master and refuses.
-  ParadoxOpenRequest o;
-  o.linuxPath = Path("DETAILS.DB");
-  std::shared_ptr<ParadoxTable> t = ParadoxTable::Open(o);
-  try {
-    ParadoxAddLink(*t, link);
-    ADD_FAILURE() << "a detail without its master was accepted";
-  } catch (const EngineError &e) {
-    EXPECT_EQ(e.code, kEngMasterRecordMissing);
-  }
-  EXPECT_TRUE(t->Validity().links.empty());
+  EXPECT_EQ(restructure(1, "Owner"), kEngMasterRecordMissing);
+  EXPECT_TRUE(links("DETAILS").empty());
+  EXPECT_TRUE(links("MASTERS").empty());
 }
 
 // A protected table opens only once its password is in the session's

@@ -671,6 +671,17 @@ void ParadoxTable::SetValidity(const PxValidity &validity) {
   validity_ = validity;
 }
 
+void ParadoxTable::ReloadValidity() {
+  validity_ = PxIsOurValidityFile(PxSiblingPath(path_, "VAL")) ? ReadPxValidity(path_, header_) : PxValidity{};
+}
+
+std::string ParadoxTable::UnlockingPassword() const {
+  if (!cipher_) return "";
+  for (const std::string &p : passwords_)
+    if (PxCipher::Unlock({p}, protection_.data())) return p;
+  Fail(kEngNoRight, "No password of the session opens the table.");
+}
+
 uint16_t ParadoxTable::BlockOf(uint32_t sequence) const { return chain_[Locate(sequence).block].number; }
 
 PxSecondaryIndex &ParadoxTable::AddSecondary(const std::string &name, const std::vector<uint16_t> &fields) {

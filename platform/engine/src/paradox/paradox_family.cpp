@@ -1,0 +1,96 @@
+// Finding a Paradox table's family on disk and mending the name its header
+// keeps after a copy or a rename.
+#include "platform/engine/src/paradox/paradox_family.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/engine/src/engine_error.h"
+#include "platform/engine/src/paradox/px_header.h"
+
+namespace {
+
+bool Exists(const std::string &path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string Extension(const std::string &path) {
+  size_t dot = path.find_last_of("./");
+  return dot != std::string::npos && path[dot] == '.' ? path.substr(dot + 1) : "";
+}
+
+// Secondary index files: X or Y, then two hexadecimal digits or G and one.
+bool SecondaryExtension(const std::string &e) {
+  if (e.size() != 3) return false;
+  char first = char(std::toupper(uint8_t(e[0])));
+  return (first == 'X' || first == 'Y') && std::isxdigit(uint8_t(e[2])) &&
+         (std::isxdigit(uint8_t(e[1])) || std::toupper(uint8_t(e[1])) == 'G');
+}
+
+}  // namespace
+
+std::vector<FamilyMember> ParadoxFamily(const std::string &tablePath) {
+  if (!Exists(tablePath)) FailWith(kEngFileNotFound, kContextFile, tablePath);
+  std::vector<FamilyMember> family{{tablePath, 1}};
+  for (auto [extension, kind] : {std::pair<const char *, uint16_t>{"MB", 2}, {"PX", 8}, {"VAL", 16}}) {
+    std::string path = PxSiblingPath(tablePath, extension);
+    if (Exists(path)) family.push_back({path, kind});
+  }
+  // Secondary indexes are found by name in any case, as the table's open finds them.
+  size_t slash = tablePath.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "." : tablePath.substr(0, slash);
+  std::string file = tablePath.substr(slash == std::string::npos ? 0 : slash + 1);
+  std::string stem = file.substr(0, file.find_last_of('.')) + ".";
+  std::vector<std::string> secondaries;
+  if (DIR *dir = ::opendir(folder.c_str())) {
+    while (dirent *e = ::readdir(dir)) {
+      std::string name = e->d_name;
+      if (name.size() == stem.size() + 3 && strncasecmp(name.c_str(), stem.c_str(), stem.size()) == 0 &&
+          SecondaryExtension(name.substr(stem.size())))
+        secondaries.push_back(folder + "/" + name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(secondaries.begin(), secondaries.end());
+  for (const std::string &path : secondaries) family.push_back({path, 32});
+  return family;
+}
+
+std::string ParadoxMemberPathFor(const FamilyMember &member, const std::string &tablePath) {
+  if (member.kind == 1) return tablePath;
+  std::string extension = Extension(member.linuxPath);
+  for (char &c : extension) c = char(std::toupper(uint8_t(c)));
+  return PxSiblingPath(tablePath, extension);
+}
+
+void ParadoxRenameInside(const FamilyMember &member, const std::string &tablePath) {
+  if (member.kind != 1) return;
+  int fd = ::open(member.linuxPath.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) FailOs(errno, member.linuxPath);
+  struct stat st{};
+  std::vector<uint8_t> head(0x10000);
+  ssize_t got = ::fstat(fd, &st) == 0 ? ::pread(fd, head.data(), head.size(), 0) : -1;
+  int error = errno;
+  try {
+    if (got < 0) FailOs(error, member.linuxPath);
+    PxHeader h = ParsePxHeader(head.data(), size_t(got), uint64_t(st.st_size));
+    std::vector<uint8_t> name(h.TableNameLength(), 0);
+    std::string file = tablePath.substr(tablePath.find_last_of('/') + 1);
+    std::memcpy(name.data(), file.data(), std::min(file.size(), name.size() - 1));
+    if (::pwrite(fd, name.data(), name.size(), off_t(h.tableNameOffset)) != ssize_t(name.size()) || ::fsync(fd) != 0)
+      FailOs(errno ? errno : ENOSPC, member.linuxPath);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
+  ::close(fd);
+}
