@@ -15,6 +15,7 @@
 
 #include "platform/engine/src/engine_error.h"
 #include "platform/engine/src/paradox/px_header.h"
+#include "platform/engine/src/paradox/px_validity.h"
 
 namespace {
 
@@ -34,6 +35,29 @@ bool SecondaryExtension(const std::string &e) {
   char first = char(std::toupper(uint8_t(e[0])));
   return (first == 'X' || first == 'Y') && std::isxdigit(uint8_t(e[2])) &&
          (std::isxdigit(uint8_t(e[1])) || std::toupper(uint8_t(e[1])) == 'G');
+}
+
+// The header of a table, bounded as every open bounds it.
+PxHeader HeaderOf(int fd, const std::string &path) {
+  struct stat st{};
+  std::vector<uint8_t> head(0x10000);
+  ssize_t got = ::fstat(fd, &st) == 0 ? ::pread(fd, head.data(), head.size(), 0) : -1;
+  if (got < 0) FailOs(errno, path);
+  return ParsePxHeader(head.data(), size_t(got), uint64_t(st.st_size));
+}
+
+PxValidity ValidityOf(const std::string &tablePath) {
+  if (!PxIsOurValidityFile(PxSiblingPath(tablePath, "VAL"))) return {};
+  int fd = ::open(tablePath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) FailOs(errno, tablePath);
+  try {
+    PxValidity v = ReadPxValidity(tablePath, HeaderOf(fd, tablePath));
+    ::close(fd);
+    return v;
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
 }
 
 }  // namespace
@@ -76,13 +100,8 @@ void ParadoxRenameInside(const FamilyMember &member, const std::string &tablePat
   if (member.kind != 1) return;
   int fd = ::open(member.linuxPath.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) FailOs(errno, member.linuxPath);
-  struct stat st{};
-  std::vector<uint8_t> head(0x10000);
-  ssize_t got = ::fstat(fd, &st) == 0 ? ::pread(fd, head.data(), head.size(), 0) : -1;
-  int error = errno;
   try {
-    if (got < 0) FailOs(error, member.linuxPath);
-    PxHeader h = ParsePxHeader(head.data(), size_t(got), uint64_t(st.st_size));
+    PxHeader h = HeaderOf(fd, member.linuxPath);
     std::vector<uint8_t> name(h.TableNameLength(), 0);
     std::string file = tablePath.substr(tablePath.find_last_of('/') + 1);
     std::memcpy(name.data(), file.data(), std::min(file.size(), name.size() - 1));
@@ -93,4 +112,18 @@ void ParadoxRenameInside(const FamilyMember &member, const std::string &tablePat
     throw;
   }
   ::close(fd);
+}
+
+std::vector<std::string> ParadoxLinkNames(const std::string &tablePath) {
+  std::vector<std::string> names;
+  for (const EngineReferentialIntegrity &l : ValidityOf(tablePath).links)
+    names.emplace_back(l.ruleName, strnlen(l.ruleName, sizeof l.ruleName));
+  return names;
+}
+
+void ParadoxUnlinkCopy(const std::string &copyPath) {
+  PxValidity v = ValidityOf(copyPath);
+  if (v.links.empty()) return;
+  v.links.clear();
+  WritePxValidity(copyPath, v);
 }

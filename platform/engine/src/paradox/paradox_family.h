@@ -19,3 +19,9 @@ std::string ParadoxMemberPathFor(const FamilyMember &member, const std::string &
 // Writes the table's new file name into its header (other members keep
 // no table name).
 void ParadoxRenameInside(const FamilyMember &member, const std::string &tablePath);
+// The names of the integrity links the table takes part in: its partners
+// name it by its file, so it is not renamed or deleted while they do.
+std::vector<std::string> ParadoxLinkNames(const std::string &tablePath);
+// A copy's .VAL keeps its checks and loses the links, which the copy's
+// partners do not know.
+void ParadoxUnlinkCopy(const std::string &copyPath);

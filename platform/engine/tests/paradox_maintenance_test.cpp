@@ -1,9 +1,10 @@
-// Restructuring Paradox tables, with the engine linked into the test so that
-// its fault hook can be set: fields moved and added under a new primary key
-// (records in the new key's order, duplicates in the key-violation table,
-// secondary indexes and checks following their fields), an integrity link
-// dropped and added, a failure at any step leaving every file as it was,
-// and passwords changed and removed.
+// Restructuring Paradox tables and moving their families, with the engine
+// linked into the test so that its fault hook can be set: fields moved and
+// added under a new primary key (records in the new key's order, duplicates
+// in the key-violation table, secondary indexes and checks following their
+// fields), an integrity link dropped and added, a failure at any step
+// leaving every file as it was, passwords changed and removed, and copy,
+// rename and delete carrying every file of the family.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -374,6 +375,63 @@ TEST_F(ParadoxRestructure, APasswordIsChangedKeptAndRemoved) {
   ASSERT_EQ(EngineRemovePasswordFromCurrentSession("n3w"), kEngOk);
   ASSERT_EQ(EngineRemovePasswordFromCurrentSession("s3cret"), kEngOk);
   EXPECT_EQ(Rows("PRIVATE"), (std::vector<std::string>{"7|Ann"})) << "no password needed any more";
+}
+
+// PEOPLE with a memo, a secondary index and a check has six files; copy,
+// rename and delete carry them all, and the copy's header names the copy.
+// A table in an integrity link is neither renamed nor deleted, and its
+// copy keeps the checks but not the link (its partner does not know it).
+TEST_F(ParadoxRestructure, CopyRenameAndDeleteCarryTheWholeFamily) {
+  EngineValidityCheck required{};
+  required.field = 2;
+  required.required = 1;
+  ASSERT_EQ(Create("PEOPLE", {{"ID", 0x10B, 0}, {"NAME", 0x101, 12}, {"NOTE", 0x106, 10}}, {Key(1), On(2)}, {required}),
+            kEngOk);
+  ENGHandle c = 0;
+  ASSERT_EQ(Open("PEOPLE", c), kEngOk);
+  for (auto [id, name] : {std::pair{3, "Cy"}, {1, "Bo"}, {2, "Al"}}) ASSERT_EQ(Insert(c, {{1, id}}, {{2, name}}), kEngOk);
+  ASSERT_EQ(EngineCloseHandle(&c), kEngOk);
+  auto family = [&](const char *table) {
+    std::vector<std::string> members;
+    for (const EngineFamilyListRecord &r : List<EngineFamilyListRecord>(&EngineOpenTableFamilyListCursor, table)) {
+      std::string name = r.fileName;
+      members.push_back(name.substr(name.find_last_of('\\') + 1) + ":" + std::to_string(r.memberKind));
+    }
+    return members;
+  };
+  EXPECT_EQ(family("PEOPLE"), (std::vector<std::string>{"PEOPLE.DB:1", "PEOPLE.MB:2", "PEOPLE.PX:8", "PEOPLE.VAL:16",
+                                                         "PEOPLE.X02:32", "PEOPLE.Y02:32"}));
+  std::vector<std::string> byName = Rows("PEOPLE", "NAME");
+  ASSERT_EQ(byName, (std::vector<std::string>{"2|Al|", "1|Bo|", "3|Cy|"}));
+
+  ASSERT_EQ(EngineCopyTable(db_, 0, "PEOPLE", "PARADOX", "STAFF"), kEngOk);
+  EXPECT_EQ(family("STAFF").size(), 6u);
+  EXPECT_EQ(Rows("STAFF", "NAME"), byName);
+  EXPECT_NE(Files()["STAFF.DB"].find("STAFF.DB"), std::string::npos) << "the copy's header names the copy";
+  EXPECT_EQ(EngineCopyTable(db_, 0, "PEOPLE", "PARADOX", "STAFF"), kEngTableExists);
+
+  ASSERT_EQ(EngineRenameTable(db_, "STAFF", "PARADOX", "CREW"), kEngOk);
+  EXPECT_EQ(Rows("CREW", "NAME"), byName);
+  EXPECT_EQ(List<EngineValidityCheck>(&EngineOpenValidityCheckListCursor, "CREW").size(), 1u);
+  ASSERT_EQ(EngineDeleteTable(db_, "CREW", "PARADOX"), kEngOk);
+  ASSERT_EQ(EngineDeleteTable(db_, "PEOPLE", "PARADOX"), kEngOk);
+  EXPECT_TRUE(Names().empty()) << "no file of either family is left";
+
+  ASSERT_EQ(Create("MASTERS", {{"ID", 0x10B, 0}}, {Key(1)}), kEngOk);
+  EngineReferentialIntegrity link{};
+  std::strcpy(link.ruleName, "Owner");
+  link.type = 1;
+  std::strcpy(link.otherTable, "MASTERS.DB");
+  link.fieldCount = 1;
+  link.fields[0] = 2;
+  link.otherFields[0] = 1;
+  ASSERT_EQ(Create("DETAILS", {{"NO", 0x10B, 0}, {"CUST", 0x10B, 0}}, {Key(1)}, {required}, {link}), kEngOk);
+  EXPECT_EQ(EngineRenameTable(db_, "DETAILS", "PARADOX", "ORDERS"), kEngNotApplicable);
+  EXPECT_EQ(EngineDeleteTable(db_, "MASTERS", "PARADOX"), kEngNotApplicable);
+  ASSERT_EQ(EngineCopyTable(db_, 0, "DETAILS", "PARADOX", "ORDERS"), kEngOk);
+  EXPECT_TRUE(Links("ORDERS").empty());
+  EXPECT_EQ(List<EngineValidityCheck>(&EngineOpenValidityCheckListCursor, "ORDERS").size(), 1u);
+  EXPECT_EQ(Links("MASTERS").size(), 1u);
 }
 
 }  // namespace
