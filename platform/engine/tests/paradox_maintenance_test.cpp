@@ -377,6 +377,40 @@ TEST_F(ParadoxRestructure, APasswordIsChangedKeptAndRemoved) {
   EXPECT_EQ(Rows("PRIVATE"), (std::vector<std::string>{"7|Ann"})) << "no password needed any more";
 }
 
+// The primary key through the index operations: 236 without names drops
+// it (a heap table takes a repeated value), 235 with a primary description
+// makes it again over two fields, and over one field sends the repeat to
+// the key-violation table; the cursor stays usable before its first record.
+TEST_F(ParadoxRestructure, ThePrimaryKeyChangesThroughTheIndexOperations) {
+  ASSERT_EQ(Create("PAIRS", {{"A", 0x10B, 0}, {"B", 0x10B, 0}}, {Key(1)}), kEngOk);
+  ENGHandle c = 0, other = 0;
+  ASSERT_EQ(Open("PAIRS", c), kEngOk);
+  for (auto [a, b] : {std::pair{3, 1}, {1, 7}, {2, 5}}) ASSERT_EQ(Insert(c, {{1, a}, {2, b}}), kEngOk);
+  EXPECT_EQ(Insert(c, {{1, 1}, {2, 2}}), kEngKeyViolation);
+  ASSERT_EQ(Open("PAIRS", other, 1), kEngOk);
+  EXPECT_EQ(EngineDeleteIndex(db_, c, nullptr, nullptr, nullptr, nullptr, 0, 0), kEngExclusiveImpossible);
+  ASSERT_EQ(EngineCloseHandle(&other), kEngOk);
+
+  ASSERT_EQ(EngineDeleteIndex(db_, c, nullptr, nullptr, nullptr, nullptr, 0, 0), kEngOk);
+  EXPECT_EQ(Insert(c, {{1, 1}, {2, 2}}), kEngOk) << "a heap table takes the repeat";
+  EngineIndexDescription both = Key(2);
+  ASSERT_EQ(EngineAddIndex(db_, c, nullptr, nullptr, &both, nullptr, 0), kEngOk);
+  std::vector<uint8_t> r(64);
+  int32_t first = 0;
+  uint16_t blank = 0;
+  ASSERT_EQ(EngineFetchNextRecord(c, 0, r.data(), nullptr), kEngOk);
+  ASSERT_EQ(EngineGetFieldValue(c, 2, r.data(), &first, &blank), kEngOk);
+  EXPECT_EQ(first, 2) << "the cursor is before (1, 2), the first record in the new order";
+  ASSERT_EQ(EngineCloseHandle(&c), kEngOk);
+  EXPECT_EQ(Rows("PAIRS"), (std::vector<std::string>{"1|2", "1|7", "2|5", "3|1"}));
+
+  char keyViolations[261] = "";
+  EngineIndexDescription one = Key(1);
+  ASSERT_EQ(EngineAddIndex(db_, 0, "PAIRS", "PARADOX", &one, keyViolations, 0), kEngOk);
+  EXPECT_EQ(Rows("PAIRS"), (std::vector<std::string>{"1|2", "2|5", "3|1"}));
+  EXPECT_EQ(Rows("KEYVIOL"), (std::vector<std::string>{"1|7"}));
+}
+
 // PEOPLE with a memo, a secondary index and a check has six files; copy,
 // rename and delete carry them all, and the copy's header names the copy.
 // A table in an integrity link is neither renamed nor deleted, and its
