@@ -1,7 +1,7 @@
-// Adding and dropping checks and links (see paradox_links.h). Both tables
-// of a link are open for writing while it changes; the master's .VAL is
-// written first, so that a failure in between leaves a master that knows a
-// dependent which does not yet check it, never the reverse.
+// Setting checks and links (see paradox_links.h). When a table is created
+// with a link, the master's .VAL is written first, so that a failure in
+// between leaves a master that knows a dependent which does not yet check
+// it, never the reverse; a restructure writes both under its journal.
 #include "platform/engine/src/paradox/paradox_links.h"
 
 #include <strings.h>

@@ -1,7 +1,8 @@
-// Adding and dropping validity checks and referential-integrity links of
-// Paradox tables. A link is kept in both tables' .VAL files: the dependent's
-// record (type 1) names the master and the fields that hold its key, the
-// master's (type 0) names the dependent, so that either side enforces it.
+// Validity checks and referential-integrity links of Paradox tables as they
+// are set: at create, and the pieces a restructure puts together. A link is
+// kept in both tables' .VAL files: the dependent's record (type 1) names the
+// master and the fields that hold its key, the master's (type 0) names the
+// dependent, so that either side enforces it.
 #pragma once
 
 #include <string>
