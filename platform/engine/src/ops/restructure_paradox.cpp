@@ -127,8 +127,9 @@ std::vector<EngineValidityCheck> PlanChecks(const EngineTableDescriptor &d, cons
   std::vector<EngineValidityCheck> checks;
   for (EngineValidityCheck c : old.checks)
     if ((c.field = p.NewNumber(c.field))) checks.push_back(c);
-  for (auto [op, c] : Operations<EngineValidityCheck>(d.validityChecks, d.validityCheckOperations, d.validityCheckCount)) {
+  for (const auto &[op, given] : Operations<EngineValidityCheck>(d.validityChecks, d.validityCheckOperations, d.validityCheckCount)) {
     if (op == kRestructureKeep) continue;
+    const EngineValidityCheck &c = given;
     auto it = std::find_if(checks.begin(), checks.end(), [&](const EngineValidityCheck &x) { return x.field == c.field; });
     if (op == kRestructureDrop && it == checks.end())
       FailWith(kEngBadField, kContextField, std::to_string(c.field), "The field has no check to drop.");

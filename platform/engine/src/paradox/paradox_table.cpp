@@ -151,10 +151,7 @@ void ParadoxTable::Create(const ParadoxCreateRequest &r) {
   }
   bool blobs = std::any_of(h.fields.begin(), h.fields.end(), [](const PxField &f) { return f.IsBlob(); });
   std::shared_ptr<const PxCipher> cipher = r.cipher;
-  if (!r.password.empty() || cipher) {
-    if (blobs) Fail(kEngNotApplicable, "Protected Paradox tables with BLOB fields: not implemented yet.");
-    h.encryption = kPxOurProtection;
-  }
+  if (!r.password.empty() || cipher) h.encryption = kPxOurProtection;
   std::vector<uint8_t> bytes = EncodePxHeader(h);
   if (!r.password.empty()) cipher = PxCipher::Protect(r.password, bytes.data() + bytes.size() - kPxProtectionBytes);
   std::string mb = PxSiblingPath(r.linuxPath, "MB");
@@ -239,7 +236,8 @@ std::shared_ptr<ParadoxTable> ParadoxTable::OpenAlone(const ParadoxOpenRequest &
     if (f.IsBlob() && !t->blobs_) {
       std::string mb = PxSiblingPath(r.linuxPath, "MB");
       if (!Exists(mb)) FailWith(kEngMemoFileMissing, kContextFile, mb, "The BLOB file " + mb + " is missing.");
-      t->blobs_ = std::make_unique<PxBlobFile>(FileRegistry::Open(mb, !r.readOnly));
+      t->blobs_ = std::make_unique<PxBlobFile>(FileRegistry::Open(
+          mb, !r.readOnly, BlockCache::kDefaultBlockSize, t->cipher_ ? PxBlobFileCipher(t->cipher_, mb) : nullptr));
     }
   }
   t->LoadChain();
