@@ -272,6 +272,68 @@ TEST_F(ParadoxRestructure, FieldsMoveUnderANewKeyAndTheRecordsFollowIt) {
   }));
 }
 
+// Save-as builds the new table beside the old one and leaves the old one as
+// it was; what cannot be done is refused with every file unchanged: a
+// table open elsewhere, a level other than 7, a key that does not lead, a
+// secondary index on a table losing its key, a damaged table.
+TEST_F(ParadoxRestructure, SaveAsAndRefusalsLeaveTheTableAsItWas) {
+  ASSERT_EQ(Create("PEOPLE", {{"ID", 0x10B, 0}, {"NAME", 0x101, 12}}, {Key(1), On(2)}), kEngOk);
+  ENGHandle c = 0;
+  ASSERT_EQ(Open("PEOPLE", c), kEngOk);
+  for (auto [id, name] : {std::pair{2, "Bo"}, {1, "Cy"}}) ASSERT_EQ(Insert(c, {{1, id}}, {{2, name}}), kEngOk);
+  std::map<std::string, std::string> before = Files();
+  Change heap;
+  heap.indexes = {Key(1)};
+  heap.indexOps = {4};
+  EngineTableDescriptor t = heap.Descriptor("PEOPLE");
+  EXPECT_EQ(EngineRestructureTable(db_, 1, &t, nullptr, nullptr, nullptr, 0), kEngExclusiveImpossible) << "open elsewhere";
+  ASSERT_EQ(EngineCloseHandle(&c), kEngOk);
+  before = Files();
+
+  Change swap;
+  swap.fields = {Kept(2), Kept(1)};
+  swap.fieldOps = {0, 0};
+  EngineFieldDescriptor level{};
+  std::strcpy(level.name, "LEVEL");
+  level.length = 2;
+  struct Case {
+    const char *what;
+    EngineTableDescriptor descriptor;
+    ENGResult expected;
+  } cases[] = {
+      {"a key that no longer leads", swap.Descriptor("PEOPLE"), kEngBadIndexDescriptor},
+      {"a secondary index without a key", heap.Descriptor("PEOPLE"), kEngBadIndexDescriptor},
+      {"level 4", Change{}.Descriptor("PEOPLE"), kEngNotApplicable},
+  };
+  cases[2].descriptor.optionCount = 1;
+  cases[2].descriptor.options = &level;
+  cases[2].descriptor.optionData = "4";
+  for (Case &k : cases) {
+    EXPECT_EQ(EngineRestructureTable(db_, 1, &k.descriptor, nullptr, nullptr, nullptr, 0), k.expected) << k.what;
+    EXPECT_EQ(Files(), before) << k.what;
+  }
+
+  Change moved;
+  moved.fields = {Kept(1), Kept(2), EngineFieldDescriptor{}};
+  std::strcpy(moved.fields[2].name, "CITY");
+  moved.fields[2].type = 0x101, moved.fields[2].units1 = 8;
+  moved.fieldOps = {0, 0, 1};
+  t = moved.Descriptor("PEOPLE");
+  ASSERT_EQ(EngineRestructureTable(db_, 1, &t, "LATER", nullptr, nullptr, 0), kEngOk);
+  EXPECT_EQ(Rows("LATER"), (std::vector<std::string>{"1|Cy|", "2|Bo|"}));
+  EXPECT_EQ(Rows("LATER", "NAME"), (std::vector<std::string>{"2|Bo|", "1|Cy|"}));
+  std::map<std::string, std::string> after = Files();
+  for (const auto &[name, bytes] : before) EXPECT_TRUE(after[name] == bytes) << name << " changed by a save-as";
+
+  std::string damaged = before["PEOPLE.DB"];
+  damaged[5] = 9;  // the block size code
+  temp_.write("PEOPLE.DB", damaged);
+  before = Files();
+  t = moved.Descriptor("PEOPLE");
+  EXPECT_EQ(EngineRestructureTable(db_, 1, &t, nullptr, nullptr, nullptr, 0), kEngNotATableOfDriver);
+  EXPECT_EQ(Files(), before) << "nothing written";
+}
+
 // DETAILS.CUST refers to MASTERS.ID. A restructure of DETAILS that adds a
 // field and drops the link changes DETAILS and the .VAL of MASTERS under one
 // journal: failed at each of its steps in turn, it leaves every file of the
