@@ -306,14 +306,18 @@ TEST_F(ParadoxChecks, AnIntegrityLinkIsEnforcedAndRoundTrips) {
 }
 
 // A protected table opens only once its password is in the session's
-// list; its files (table, primary and secondary index, BLOB file) hold no
-// plaintext; 63 takes it for the session alone and 64 lets it go.
+// list; its files (table, primary and secondary index, BLOB and validity
+// file) hold no plaintext; 63 takes it for the session alone and 64 lets it go.
 TEST_F(ParadoxChecks, AProtectedTableOpensOnlyWithItsPassword) {
   EngineIndexDescription byName{};
   byName.keyFieldCount = 1;
   byName.keyFields[0] = 2;
-  ASSERT_EQ(CreateTable("PRIVATE", {{"ID", 0x10B, 0}, {"NAME", 0x101, 30}, {"NOTE", 0x106, 10}}, 1, {}, {}, "s3cret",
-                        {byName}),
+  EngineValidityCheck lowest{};  // its value is plaintext the .VAL must not show
+  lowest.field = 2;
+  lowest.hasMinimum = 1;
+  std::strcpy(lowest.minimum, "PLAINTEXT-MARKER-0");
+  ASSERT_EQ(CreateTable("PRIVATE", {{"ID", 0x10B, 0}, {"NAME", 0x101, 30}, {"NOTE", 0x106, 10}}, 1, {lowest}, {},
+                        "s3cret", {byName}),
             kEngOk);
   ENGHandle c = 0;
   auto open = [&] {
@@ -338,7 +342,7 @@ TEST_F(ParadoxChecks, AProtectedTableOpensOnlyWithItsPassword) {
     ASSERT_EQ(ENG_OP(EngineFreeBLOBField)(c, r.data(), 3), kEngOk);
   }
   ASSERT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
-  for (const char *file : {"PRIVATE.DB", "PRIVATE.PX", "PRIVATE.X02", "PRIVATE.Y02", "PRIVATE.MB"}) {
+  for (const char *file : {"PRIVATE.DB", "PRIVATE.PX", "PRIVATE.X02", "PRIVATE.Y02", "PRIVATE.MB", "PRIVATE.VAL"}) {
     std::string bytes = Bytes(Path(file));
     EXPECT_FALSE(bytes.empty()) << file;
     EXPECT_EQ(bytes.find("MARKER"), std::string::npos) << file;
@@ -364,8 +368,13 @@ TEST_F(ParadoxChecks, AProtectedTableOpensOnlyWithItsPassword) {
   EXPECT_EQ(open(), kEngLockedByAnother);
   EXPECT_EQ(ENG_OP(EngineReleaseParadoxTable)(db_, "PRIVATE", "PARADOX"), kEngOk);
   EXPECT_EQ(ENG_OP(EngineReleaseParadoxTable)(db_, "PRIVATE", "PARADOX"), kEngNotApplicable);
+  EXPECT_STREQ(List<EngineValidityCheck>(kOrdEngineOpenValidityCheckListCursor, "PRIVATE").at(0).minimum,
+               "PLAINTEXT-MARKER-0");
   ASSERT_EQ(ENG_OP(EngineRemovePasswordFromCurrentSession)("s3cret"), kEngOk);
   EXPECT_EQ(open(), kEngPasswordRequired);
+  ENGHandle list = 0;
+  EXPECT_EQ(ENG_OP(EngineOpenValidityCheckListCursor)(db_, "PRIVATE", "PARADOX", &list), kEngPasswordRequired)
+      << "the checks are the table's secret too";
 }
 
 }  // namespace

@@ -237,7 +237,7 @@ class Links {
       std::string scratch = ScratchStem(DirectoryOf(path), kScratchExtensions, true);
       scratchStems_.push_back(scratch);
       FaultPoint("write");
-      WritePxValidity(scratch + ".DB", partner.validity);
+      WritePxValidity(scratch + ".DB", partner.validity, partner.table->Cipher().get());
       if (access(current.c_str(), F_OK) == 0) {
         std::string backup = ScratchStem(DirectoryOf(path), kScratchExtensions, false) + ".VAL";
         renames.emplace_back(current, backup);

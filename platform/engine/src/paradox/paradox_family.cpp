@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/engine/src/engine_error.h"
+#include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/paradox/px_header.h"
 #include "platform/engine/src/paradox/px_validity.h"
 
@@ -37,27 +38,14 @@ bool SecondaryExtension(const std::string &e) {
          (std::isxdigit(uint8_t(e[1])) || std::toupper(uint8_t(e[1])) == 'G');
 }
 
-// The header of a table, bounded as every open bounds it.
-PxHeader HeaderOf(int fd, const std::string &path) {
+// The header of a table, bounded as every open bounds it, and its bytes.
+PxHeader HeaderOf(int fd, const std::string &path, std::vector<uint8_t> &head) {
   struct stat st{};
-  std::vector<uint8_t> head(0x10000);
+  head.assign(0x10000, 0);
   ssize_t got = ::fstat(fd, &st) == 0 ? ::pread(fd, head.data(), head.size(), 0) : -1;
   if (got < 0) FailOs(errno, path);
-  return ParsePxHeader(head.data(), size_t(got), uint64_t(st.st_size));
-}
-
-PxValidity ValidityOf(const std::string &tablePath) {
-  if (!PxIsOurValidityFile(PxSiblingPath(tablePath, "VAL"))) return {};
-  int fd = ::open(tablePath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) FailOs(errno, tablePath);
-  try {
-    PxValidity v = ReadPxValidity(tablePath, HeaderOf(fd, tablePath));
-    ::close(fd);
-    return v;
-  } catch (...) {
-    ::close(fd);
-    throw;
-  }
+  head.resize(size_t(got));
+  return ParsePxHeader(head.data(), head.size(), uint64_t(st.st_size));
 }
 
 }  // namespace
@@ -101,7 +89,8 @@ void ParadoxRenameInside(const FamilyMember &member, const std::string &tablePat
   int fd = ::open(member.linuxPath.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) FailOs(errno, member.linuxPath);
   try {
-    PxHeader h = HeaderOf(fd, member.linuxPath);
+    std::vector<uint8_t> head;
+    PxHeader h = HeaderOf(fd, member.linuxPath, head);
     std::vector<uint8_t> name(h.TableNameLength(), 0);
     std::string file = tablePath.substr(tablePath.find_last_of('/') + 1);
     std::memcpy(name.data(), file.data(), std::min(file.size(), name.size() - 1));
@@ -114,16 +103,38 @@ void ParadoxRenameInside(const FamilyMember &member, const std::string &tablePat
   ::close(fd);
 }
 
+PxValidity ParadoxValidityOf(const std::string &tablePath, std::shared_ptr<const PxCipher> *cipher) {
+  int fd = ::open(tablePath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) FailOs(errno, tablePath);
+  try {
+    std::vector<uint8_t> head;
+    PxHeader h = HeaderOf(fd, tablePath, head);
+    ::close(fd);
+    fd = -1;
+    std::shared_ptr<const PxCipher> unlocked;
+    if (h.encryption == kPxOurProtection)
+      unlocked = PxCipher::Unlock(CurrentSession().passwords, head.data() + h.headerSize - kPxProtectionBytes);
+    if (cipher) *cipher = unlocked;
+    return ReadPxValidity(tablePath, h, unlocked.get());
+  } catch (...) {
+    if (fd >= 0) ::close(fd);
+    throw;
+  }
+}
+
 std::vector<std::string> ParadoxLinkNames(const std::string &tablePath) {
   std::vector<std::string> names;
-  for (const EngineReferentialIntegrity &l : ValidityOf(tablePath).links)
+  if (!PxIsOurValidityFile(PxSiblingPath(tablePath, "VAL"))) return names;
+  for (const EngineReferentialIntegrity &l : ParadoxValidityOf(tablePath).links)
     names.emplace_back(l.ruleName, strnlen(l.ruleName, sizeof l.ruleName));
   return names;
 }
 
 void ParadoxUnlinkCopy(const std::string &copyPath) {
-  PxValidity v = ValidityOf(copyPath);
+  if (!PxIsOurValidityFile(PxSiblingPath(copyPath, "VAL"))) return;
+  std::shared_ptr<const PxCipher> cipher;
+  PxValidity v = ParadoxValidityOf(copyPath, &cipher);
   if (v.links.empty()) return;
   v.links.clear();
-  WritePxValidity(copyPath, v);
+  WritePxValidity(copyPath, v, cipher.get());
 }

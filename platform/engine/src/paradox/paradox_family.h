@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/engine/src/koral/table_family.h"
+#include "platform/engine/src/paradox/px_validity.h"
 
 // The members that exist, the table first (kEngFileNotFound without it).
 // Kinds as the family list reports them: 1 table, 2 BLOB file, 8 primary
@@ -19,6 +20,10 @@ std::string ParadoxMemberPathFor(const FamilyMember &member, const std::string &
 // Writes the table's new file name into its header (other members keep
 // no table name).
 void ParadoxRenameInside(const FamilyMember &member, const std::string &tablePath);
+// The table's checks and links read without opening it; a protected
+// table's are read with the current session's passwords (its cipher goes
+// to cipher when asked for).
+PxValidity ParadoxValidityOf(const std::string &tablePath, std::shared_ptr<const PxCipher> *cipher = nullptr);
 // The names of the integrity links the table takes part in: its partners
 // name it by its file, so it is not renamed or deleted while they do.
 std::vector<std::string> ParadoxLinkNames(const std::string &tablePath);

@@ -243,7 +243,8 @@ std::shared_ptr<ParadoxTable> ParadoxTable::OpenAlone(const ParadoxOpenRequest &
   t->LoadChain();
   if (h.Keyed()) t->CheckPrimaryIndex();
   // Another program's .VAL is not read: such a table opens for reading only (above).
-  if (!r.familyMember && PxIsOurValidityFile(PxSiblingPath(r.linuxPath, "VAL"))) t->validity_ = ReadPxValidity(r.linuxPath, h);
+  if (!r.familyMember && PxIsOurValidityFile(PxSiblingPath(r.linuxPath, "VAL")))
+    t->validity_ = ReadPxValidity(r.linuxPath, h, t->cipher_.get());
   for (const std::string &path : family.secondaries) {
     if (!h.Keyed()) FailWith(kEngIndexDamaged, kContextIndex, path, "A heap table has no secondary indexes.");
     t->secondaries_.push_back(PxSecondaryIndex::Open(path, t->header_, r.readOnly, t->cipher_));
@@ -665,12 +666,12 @@ void ParadoxTable::FreeBlob(const PxBlobRef &ref) {
 
 void ParadoxTable::SetValidity(const PxValidity &validity) {
   RequireWritable();
-  WritePxValidity(path_, validity);
+  WritePxValidity(path_, validity, cipher_.get());
   validity_ = validity;
 }
 
 void ParadoxTable::ReloadValidity() {
-  validity_ = PxIsOurValidityFile(PxSiblingPath(path_, "VAL")) ? ReadPxValidity(path_, header_) : PxValidity{};
+  validity_ = PxIsOurValidityFile(PxSiblingPath(path_, "VAL")) ? ReadPxValidity(path_, header_, cipher_.get()) : PxValidity{};
 }
 
 std::string ParadoxTable::UnlockingPassword() const {
