@@ -125,6 +125,7 @@ ENGINE_API ENGResult EngineCopyTable(ENGHandle database, uint16_t overwrite, con
     NamedTable to = Named(database, destination, driverType, false);
     Family family(from.linuxPath);
     if (from.linuxPath == to.linuxPath) FailWith(kEngTableExists, kContextFile, WindowsFileName(to.linuxPath));
+    bool linked = family.paradox && !ParadoxLinkNames(from.linuxPath).empty();  // before anything is written
     // A read lock over every record: nobody is halfway through a change.
     LockFamily reading(from.linuxPath);
     reading.OpenShared(LockWaitMs());
@@ -149,7 +150,7 @@ ENGINE_API ENGResult EngineCopyTable(ENGHandle database, uint16_t overwrite, con
       CopyFile(m.linuxPath, target);
       family.RenameInside({target, m.kind}, to.linuxPath);
     }
-    if (family.paradox) ParadoxUnlinkCopy(to.linuxPath);
+    if (linked) ParadoxUnlinkCopy(to.linuxPath);
   });
 }
 

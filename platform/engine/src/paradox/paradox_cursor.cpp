@@ -237,7 +237,11 @@ bool IsParadoxCursor(ENGHandle handle) { return Engine().handles.Holds(handle, H
 
 ParadoxCursor &ParadoxCursorOf(ENGHandle handle) {
   CurrentSession();
-  return Engine().handles.As<ParadoxCursor>(handle);
+  ParadoxCursor &c = Engine().handles.As<ParadoxCursor>(handle);
+  // A change of the primary key lets the table go; when it could not be
+  // opened again the cursor has nothing left but its close.
+  if (!c.table) Fail(kEngNotApplicable, "The cursor's table could not be opened again: close the cursor.");
+  return c;
 }
 
 bool IsParadoxTableName(const std::string &name, const std::string &driverType) {
@@ -328,7 +332,8 @@ ENGHandle ParadoxOpenCursor(ENGHandle database, const std::string &windowsPath, 
 }
 
 void ParadoxCloseCursor(ENGHandle handle) {
-  ParadoxCursorOf(handle);
+  CurrentSession();
+  Engine().handles.As<ParadoxCursor>(handle);  // also one whose table is gone
   Engine().handles.Remove(handle);  // the last cursor of the table flushes it
 }
 
