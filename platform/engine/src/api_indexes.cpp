@@ -397,12 +397,13 @@ void AddIndexFile(TableCursor &c, const EngineIndexDescription &d) {
 }
 
 ENGINE_API ENGResult EngineAddIndex(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType,
-                                    const EngineIndexDescription *description, char *, uint16_t) {
+                                    const EngineIndexDescription *description, char *keyViolationTable, uint16_t) {
   return Guarded([&] {
     Require(description);
-    if (IsParadoxCursor(cursor)) return ParadoxAddIndex(ParadoxCursorOf(cursor), *description);
+    if (IsParadoxCursor(cursor)) return ParadoxAddIndex(ParadoxCursorOf(cursor), *description, keyViolationTable);
     if (!cursor && IsParadoxTableName(TextArgument(table), TextArgument(driverType)))
-      return OnParadoxTable(database, table, driverType, [&](ParadoxCursor &c) { ParadoxAddIndex(c, *description); });
+      return OnParadoxTable(database, table, driverType,
+                            [&](ParadoxCursor &c) { ParadoxAddIndex(c, *description, keyViolationTable); });
     OnTable(database, cursor, table, driverType, [&](TableCursor &c) { AddIndexFile(c, *description); });
   });
 }

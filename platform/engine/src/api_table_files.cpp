@@ -22,6 +22,8 @@
 #include "platform/engine/src/koral/table_cursor.h"
 #include "platform/engine/src/koral/table_family.h"
 #include "platform/engine/src/lock_family.h"
+#include "platform/engine/src/paradox/paradox_cursor.h"
+#include "platform/engine/src/paradox/paradox_family.h"
 #include "platform/engine/src/path_map.h"
 #include "platform/engine/src/rename_journal.h"
 #include "platform/engine/src/sql/sql_connection.h"
@@ -46,10 +48,37 @@ bool Exists(const std::string &path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+// A table's files as its driver knows them, where each goes under another
+// name, and the names kept inside them.
+struct Family {
+  bool paradox = false;
+  std::string tablePath;
+  std::vector<FamilyMember> members;
+
+  explicit Family(const std::string &path) : paradox(IsParadoxTableName(path, "")), tablePath(path) {
+    members = paradox ? ParadoxFamily(path) : KoralFamily(path);
+  }
+  std::string Target(const FamilyMember &m, const std::string &table) const {
+    return paradox ? ParadoxMemberPathFor(m, table) : MemberPathFor(m, table);
+  }
+  void RenameInside(const FamilyMember &m, const std::string &table) const {
+    if (paradox) ParadoxRenameInside(m, table);
+    else ::RenameInside(m, table);
+  }
+  // Partners of a Paradox table's integrity links name it by its file.
+  void RequireUnlinked() const {
+    if (!paradox) return;
+    std::vector<std::string> links = ParadoxLinkNames(tablePath);
+    if (!links.empty())
+      FailWith(kEngNotApplicable, kContextObject, links.front(),
+               "The table takes part in integrity link " + links.front() + ": drop the link first.");
+  }
+};
+
 // kEngTableExists / kEngFamilyFileExists for a destination member already there.
-void RequireFree(const std::vector<FamilyMember> &family, const std::string &destination) {
-  for (const FamilyMember &m : family) {
-    std::string target = MemberPathFor(m, destination);
+void RequireFree(const Family &family, const std::string &destination) {
+  for (const FamilyMember &m : family.members) {
+    std::string target = family.Target(m, destination);
     if (Exists(target)) FailWith(m.kind == 1 ? kEngTableExists : kEngFamilyFileExists, kContextFile, WindowsFileName(target));
   }
 }
@@ -94,8 +123,9 @@ ENGINE_API ENGResult EngineCopyTable(ENGHandle database, uint16_t overwrite, con
   return Guarded([&] {
     NamedTable from = Named(database, source, driverType, true);
     NamedTable to = Named(database, destination, driverType, false);
-    std::vector<FamilyMember> family = KoralFamily(from.linuxPath);
+    Family family(from.linuxPath);
     if (from.linuxPath == to.linuxPath) FailWith(kEngTableExists, kContextFile, WindowsFileName(to.linuxPath));
+    bool linked = family.paradox && !ParadoxLinkNames(from.linuxPath).empty();  // before anything is written
     // A read lock over every record: nobody is halfway through a change.
     LockFamily reading(from.linuxPath);
     reading.OpenShared(LockWaitMs());
@@ -106,12 +136,21 @@ ENGINE_API ENGResult EngineCopyTable(ENGHandle database, uint16_t overwrite, con
     } else if (Exists(to.linuxPath)) {
       replaced = std::make_unique<LockFamily>(to.linuxPath);
       replaced->OpenExclusive(0);
+      // Files of the replaced family that the copy does not bring would be
+      // taken for the copy's own (a secondary index of other records).
+      if (family.paradox)
+        for (const FamilyMember &old : ParadoxFamily(to.linuxPath)) {
+          bool brought = false;
+          for (const FamilyMember &m : family.members) brought = brought || family.Target(m, to.linuxPath) == old.linuxPath;
+          if (!brought && ::unlink(old.linuxPath.c_str()) != 0 && errno != ENOENT) FailOs(errno, old.linuxPath);
+        }
     }
-    for (const FamilyMember &m : family) {
-      std::string target = MemberPathFor(m, to.linuxPath);
+    for (const FamilyMember &m : family.members) {
+      std::string target = family.Target(m, to.linuxPath);
       CopyFile(m.linuxPath, target);
-      RenameInside({target, m.kind}, to.linuxPath);
+      family.RenameInside({target, m.kind}, to.linuxPath);
     }
+    if (linked) ParadoxUnlinkCopy(to.linuxPath);
   });
 }
 
@@ -120,27 +159,29 @@ ENGINE_API ENGResult EngineRenameTable(ENGHandle database, const char *oldName, 
   return Guarded([&] {
     NamedTable from = Named(database, oldName, driverType, true);
     NamedTable to = Named(database, newName, driverType, false);
-    std::vector<FamilyMember> family = KoralFamily(from.linuxPath);
+    Family family(from.linuxPath);
     LockFamily alone(from.linuxPath);
     alone.OpenExclusive(LockWaitMs());
+    family.RequireUnlinked();
     RequireFree(family, to.linuxPath);
     // Through the journal under the new name, the table first: after a crash
     // the next open of the new name completes the family.
     RenameJournal::Renames renames;
-    for (const FamilyMember &m : family) renames.emplace_back(m.linuxPath, MemberPathFor(m, to.linuxPath));
+    for (const FamilyMember &m : family.members) renames.emplace_back(m.linuxPath, family.Target(m, to.linuxPath));
     RenameJournal::Replace(to.linuxPath, renames);
-    for (const FamilyMember &m : family) RenameInside({MemberPathFor(m, to.linuxPath), m.kind}, to.linuxPath);
+    for (const FamilyMember &m : family.members) family.RenameInside({family.Target(m, to.linuxPath), m.kind}, to.linuxPath);
   });
 }
 
 ENGINE_API ENGResult EngineDeleteTable(ENGHandle database, const char *table, const char *driverType) {
   return Guarded([&] {
     NamedTable named = Named(database, table, driverType, true);
-    std::vector<FamilyMember> family = KoralFamily(named.linuxPath);
+    Family family(named.linuxPath);
     LockFamily alone(named.linuxPath);
     alone.OpenExclusive(LockWaitMs());
+    family.RequireUnlinked();
     // The table last: a failure leaves it there to be deleted again.
-    for (auto it = family.rbegin(); it != family.rend(); ++it)
+    for (auto it = family.members.rbegin(); it != family.members.rend(); ++it)
       if (::unlink(it->linuxPath.c_str()) != 0 && errno != ENOENT) FailOs(errno, it->linuxPath);
   });
 }
@@ -150,10 +191,10 @@ ENGINE_API ENGResult EngineOpenTableFamilyListCursor(ENGHandle database, const c
   return Guarded([&] {
     Require(list);
     NamedTable named = Named(database, table, driverType, true);
-    std::vector<FamilyMember> family = KoralFamily(named.linuxPath);
+    Family family(named.linuxPath);
     *list = OpenList([&](ListCursor &l) {
       l.recordSize = sizeof(EngineFamilyListRecord);
-      for (const FamilyMember &m : family) {
+      for (const FamilyMember &m : family.members) {
         EngineFamilyListRecord r{};
         CopyText(r.fileName, WindowsFileName(m.linuxPath), sizeof r.fileName);
         r.memberKind = m.kind;

@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "platform/engine/src/engine_error.h"
-#include "platform/engine/src/paradox/paradox_links.h"
 #include "platform/engine/tests/koral_fixture.h"
 
 namespace {
@@ -280,42 +279,46 @@ TEST_F(ParadoxChecks, AnIntegrityLinkIsEnforcedAndRoundTrips) {
   ASSERT_EQ(ENG_OP(EngineCloseHandle)(&d), kEngOk);
   ASSERT_EQ(ENG_OP(EngineCloseHandle)(&m), kEngOk);
 
-  // Dropped (through the driver, as a restructure drops it), the link is
-  // gone from both tables and binds nothing.
-  {
-    ParadoxOpenRequest o;
-    o.linuxPath = Path("DETAILS.DB");
-    std::shared_ptr<ParadoxTable> t = ParadoxTable::Open(o);
-    EXPECT_THROW(ParadoxDropLink(*t, "Nobody"), EngineError);
-    ParadoxDropLink(*t, "owner");
-  }
+  // Dropped through a restructure of the detail table, the link is gone
+  // from both tables and binds nothing.
+  auto restructure = [&](uint32_t operation, const char *rule) {
+    EngineReferentialIntegrity named = link;
+    std::strcpy(named.ruleName, rule);
+    EngineTableDescriptor t{};
+    std::strcpy(t.tableName, "DETAILS");
+    std::strcpy(t.driverType, "PARADOX");
+    t.referentialCount = 1;
+    t.referentialOperations = &operation;
+    t.referentialLinks = &named;
+    return ENG_OP(EngineRestructureTable)(db_, 1, &t, nullptr, nullptr, nullptr, 0);
+  };
+  EXPECT_EQ(restructure(4, "Nobody"), kEngNotApplicable);
+  ASSERT_EQ(restructure(4, "owner"), kEngOk);
   EXPECT_TRUE(links("DETAILS").empty());
   EXPECT_TRUE(links("MASTERS").empty());
   d = OpenTable("DETAILS");
   EXPECT_EQ(detail(13, &nine), kEngOk);
   ASSERT_EQ(ENG_OP(EngineCloseHandle)(&d), kEngOk);
   // Added again, it finds the detail without a master and refuses.
-  ParadoxOpenRequest o;
-  o.linuxPath = Path("DETAILS.DB");
-  std::shared_ptr<ParadoxTable> t = ParadoxTable::Open(o);
-  try {
-    ParadoxAddLink(*t, link);
-    ADD_FAILURE() << "a detail without its master was accepted";
-  } catch (const EngineError &e) {
-    EXPECT_EQ(e.code, kEngMasterRecordMissing);
-  }
-  EXPECT_TRUE(t->Validity().links.empty());
+  EXPECT_EQ(restructure(1, "Owner"), kEngMasterRecordMissing);
+  EXPECT_TRUE(links("DETAILS").empty());
+  EXPECT_TRUE(links("MASTERS").empty());
 }
 
 // A protected table opens only once its password is in the session's
-// list; its files (table, primary and secondary index) hold no plaintext;
-// 63 takes it for the session alone and 64 lets it go.
+// list; its files (table, primary and secondary index, BLOB and validity
+// file) hold no plaintext; 63 takes it for the session alone and 64 lets it go.
 TEST_F(ParadoxChecks, AProtectedTableOpensOnlyWithItsPassword) {
   EngineIndexDescription byName{};
   byName.keyFieldCount = 1;
   byName.keyFields[0] = 2;
-  ASSERT_EQ(CreateTable("PRIVATE", {{"ID", 0x10B, 0}, {"NAME", 0x101, 30}}, 1, {}, {}, "s3cret", {byName}), kEngOk);
-  EXPECT_EQ(CreateTable("NOBLOBS", {{"ID", 0x10B, 0}, {"NOTE", 0x106, 10}}, 1, {}, {}, "s3cret"), kEngNotApplicable);
+  EngineValidityCheck lowest{};  // its value is plaintext the .VAL must not show
+  lowest.field = 2;
+  lowest.hasMinimum = 1;
+  std::strcpy(lowest.minimum, "PLAINTEXT-MARKER-0");
+  ASSERT_EQ(CreateTable("PRIVATE", {{"ID", 0x10B, 0}, {"NAME", 0x101, 30}, {"NOTE", 0x106, 10}}, 1, {lowest}, {},
+                        "s3cret", {byName}),
+            kEngOk);
   ENGHandle c = 0;
   auto open = [&] {
     return ENG_OP(EngineOpenTableCursor)(db_, "PRIVATE", "PARADOX", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &c);
@@ -331,10 +334,15 @@ TEST_F(ParadoxChecks, AProtectedTableOpensOnlyWithItsPassword) {
     std::string name = marker + std::to_string(100 - id);
     ASSERT_EQ(Put(c, r, 1, &id), kEngOk);
     ASSERT_EQ(Put(c, r, 2, name.c_str()), kEngOk);
+    // Memo texts in shared blocks and in blocks of their own.
+    std::string note = marker + std::string(size_t(id % 3 ? 40 : 3000), char('a' + id % 26));
+    ASSERT_EQ(ENG_OP(EngineOpenBLOBField)(c, r.data(), 3, 0), kEngOk);
+    ASSERT_EQ(ENG_OP(EngineWriteBLOBBytes)(c, r.data(), 3, 0, uint32_t(note.size()), note.data()), kEngOk);
     ASSERT_EQ(ENG_OP(EngineInsertRecord)(c, 0, r.data()), kEngOk);
+    ASSERT_EQ(ENG_OP(EngineFreeBLOBField)(c, r.data(), 3), kEngOk);
   }
   ASSERT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
-  for (const char *file : {"PRIVATE.DB", "PRIVATE.PX", "PRIVATE.X02", "PRIVATE.Y02"}) {
+  for (const char *file : {"PRIVATE.DB", "PRIVATE.PX", "PRIVATE.X02", "PRIVATE.Y02", "PRIVATE.MB", "PRIVATE.VAL"}) {
     std::string bytes = Bytes(Path(file));
     EXPECT_FALSE(bytes.empty()) << file;
     EXPECT_EQ(bytes.find("MARKER"), std::string::npos) << file;
@@ -345,14 +353,28 @@ TEST_F(ParadoxChecks, AProtectedTableOpensOnlyWithItsPassword) {
   ASSERT_EQ(ids.size(), 60u);
   EXPECT_EQ(ids.front(), 60);  // "...-40" sorts first
   EXPECT_EQ(ids.back(), 1);
+  std::vector<uint8_t> r = Blank(c);
+  ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(c), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr), kEngOk);  // ID 60: a memo of its own blocks
+  ASSERT_EQ(ENG_OP(EngineOpenBLOBField)(c, r.data(), 3, 1), kEngOk);
+  std::string note(3100, '\0');
+  uint32_t read = 0;
+  ASSERT_EQ(ENG_OP(EngineReadBLOBBytes)(c, r.data(), 3, 0, uint32_t(note.size()), note.data(), &read), kEngOk);
+  EXPECT_EQ(note.substr(0, read), marker + std::string(3000, char('a' + 60 % 26)));
+  ASSERT_EQ(ENG_OP(EngineFreeBLOBField)(c, r.data(), 3), kEngOk);
   ASSERT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
   // Exclusive use for the session, while its password changes elsewhere.
   ASSERT_EQ(ENG_OP(EngineClaimParadoxTable)(db_, "PRIVATE", "PARADOX"), kEngOk);
   EXPECT_EQ(open(), kEngLockedByAnother);
   EXPECT_EQ(ENG_OP(EngineReleaseParadoxTable)(db_, "PRIVATE", "PARADOX"), kEngOk);
   EXPECT_EQ(ENG_OP(EngineReleaseParadoxTable)(db_, "PRIVATE", "PARADOX"), kEngNotApplicable);
+  EXPECT_STREQ(List<EngineValidityCheck>(kOrdEngineOpenValidityCheckListCursor, "PRIVATE").at(0).minimum,
+               "PLAINTEXT-MARKER-0");
   ASSERT_EQ(ENG_OP(EngineRemovePasswordFromCurrentSession)("s3cret"), kEngOk);
   EXPECT_EQ(open(), kEngPasswordRequired);
+  ENGHandle list = 0;
+  EXPECT_EQ(ENG_OP(EngineOpenValidityCheckListCursor)(db_, "PRIVATE", "PARADOX", &list), kEngPasswordRequired)
+      << "the checks are the table's secret too";
 }
 
 }  // namespace

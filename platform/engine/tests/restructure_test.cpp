@@ -144,8 +144,8 @@ TEST_F(Restructures, PackingSaveAsAndRefusals) {
   t.fields = &bad;
   EXPECT_EQ(ENG_OP(EngineRestructureTable)(db_, 1, &t, nullptr, nullptr, nullptr, 0), kEngBadField);
   ASSERT_EQ(Create("LEDGER.DB", {{"ENTRY", 1, 10, 0}}, 0), kEngOk);
-  std::strcpy(t.tableName, "LEDGER.DB");
-  EXPECT_EQ(ENG_OP(EngineRestructureTable)(db_, 1, &t, nullptr, nullptr, nullptr, 0), kEngNotApplicable);
+  std::strcpy(t.tableName, "LEDGER.DB");  // a Paradox table refuses it alike
+  EXPECT_EQ(ENG_OP(EngineRestructureTable)(db_, 1, &t, nullptr, nullptr, nullptr, 0), kEngBadField);
 }
 
 }  // namespace

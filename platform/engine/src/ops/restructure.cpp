@@ -5,12 +5,9 @@
 // new one into its place under the journal, which removes the backups last.
 #include "platform/engine/src/ops/restructure.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
-#include <random>
 #include <vector>
 
 #include "platform/engine/include/corda/properties.h"
@@ -22,6 +19,7 @@
 #include "platform/engine/src/lock_family.h"
 #include "platform/engine/src/ops/host_calls.h"
 #include "platform/engine/src/ops/record_mover.h"
+#include "platform/engine/src/ops/restructure_steps.h"
 #include "platform/engine/src/paradox/paradox_cursor.h"
 #include "platform/engine/src/path_map.h"
 #include "platform/engine/src/rename_journal.h"
@@ -29,111 +27,29 @@
 
 namespace {
 
-enum Operation : uint32_t { kKeep = 0, kAdd = 1, kModify = 3, kDrop = 4 };
-constexpr uint16_t kNoticeFieldLoses = 10002, kNoticeIndexLost = 10027;
-constexpr uint32_t kNoticeField = 1, kNoticeIndex = 4;
-
-void Notice(uint16_t code, uint32_t kind, const std::string &name) {
-  EngineBatchNotice n{};
-  n.code = code;
-  n.kind = kind;
-  CopyText(n.name, name, 32);
-  CallHost(kHostRestructureNotice, &n, sizeof n);  // a notice: the losses go to the problem table
-}
-
-std::string Directory(const std::string &path) { return path.substr(0, path.find_last_of('/') + 1); }
-std::string Extension(const std::string &path) {
-  size_t dot = path.find_last_of("./");
-  return dot != std::string::npos && path[dot] == '.' ? path.substr(dot) : "";
-}
-
-// "VLM" and six random characters, free for every extension given; the
-// table's own name is taken exclusively so that no other restructure picks it.
-std::string ScratchStem(const std::string &directory, const std::vector<std::string> &extensions, bool reserve) {
-  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  std::random_device device;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string stem = directory + "VLM";
-    for (int i = 0; i < 6; ++i) stem += kLetters[device() % (sizeof kLetters - 1)];
-    bool free = true;
-    for (const std::string &e : extensions) free = free && access((stem + e).c_str(), F_OK) != 0;
-    if (!free) continue;
-    if (!reserve) return stem;
-    int fd = open((stem + extensions.front()).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      close(fd);
-      return stem;
-    }
-    if (errno != EEXIST) FailOs(errno, stem + extensions.front());
-  }
-  Fail(kEngNotApplicable, "No free scratch name in the table's directory.");
-}
-
 void RemoveFamily(const std::string &tablePath) {
-  for (const char *e : {".DBF", ".DBT", ".MDX", ".dbf", ".dbt", ".mdx"}) {
-    std::string path = tablePath.substr(0, tablePath.size() - Extension(tablePath).size()) + e;
-    unlink(path.c_str());
-  }
+  size_t dot = tablePath.find_last_of("./");
+  std::string stem = dot != std::string::npos && tablePath[dot] == '.' ? tablePath.substr(0, dot) : tablePath;
+  for (const char *e : {".DBF", ".DBT", ".MDX", ".dbf", ".dbt", ".mdx"}) unlink((stem + e).c_str());
 }
-
-struct Option {
-  std::string name, value;
-};
 
 // The descriptor's options, with the old table's level and language driver
 // where it names none.
-std::vector<Option> OptionsOf(const EngineTableDescriptor &d, const EngineCursorProperties &old) {
-  std::vector<Option> options;
+std::vector<RestructureOption> OptionsOf(const EngineTableDescriptor &d, const EngineCursorProperties &old) {
+  std::vector<RestructureOption> options = GivenOptions(d);
   bool level = false, driver = false;
-  for (uint16_t i = 0; i < d.optionCount && d.options && d.optionData; ++i) {
-    const EngineFieldDescriptor &o = d.options[i];
-    Option x{UpperAscii(std::string(o.name, strnlen(o.name, sizeof o.name))),
-             std::string(d.optionData + o.offset, strnlen(d.optionData + o.offset, o.length ? o.length : 32))};
+  for (const RestructureOption &x : options) {
     level = level || x.name == "LEVEL";
     driver = driver || x.name == "LANGDRIVER";
-    options.push_back(x);
   }
   if (!level) options.push_back({"LEVEL", std::to_string(old.tableLevel)});
   if (!driver) options.push_back({"LANGDRIVER", std::string(old.languageDriver, strnlen(old.languageDriver, 32))});
   return options;
 }
 
-// Whether a changed field may lose values: a narrower or other type.
-bool Loses(const LogicalShape &from, const LogicalShape &to) {
-  if (from.type != to.type) return true;
-  return to.units1 < from.units1 || to.units2 < from.units2;
-}
-
-struct Plan {
-  std::vector<EngineFieldDescriptor> fields;
-  std::vector<uint16_t> map;  // per new field: the old field, 0 for a new one
+struct Plan : FieldPlan {
   std::vector<EngineIndexDescription> indexes;
 };
-
-Plan PlanFields(const EngineTableDescriptor &d, const std::vector<EngineFieldDescriptor> &old,
-                const std::vector<LogicalShape> &oldShapes) {
-  Plan p;
-  if (!d.fieldCount) {
-    p.fields = old;
-    for (size_t i = 0; i < old.size(); ++i) p.map.push_back(uint16_t(i + 1));
-    return p;
-  }
-  if (!d.fields) Fail(kEngBadField, "Field descriptors are required.");
-  for (uint16_t i = 0; i < d.fieldCount; ++i) {
-    const EngineFieldDescriptor &f = d.fields[i];
-    uint32_t op = d.fieldOperations ? d.fieldOperations[i] : f.number ? kModify : kAdd;
-    if (op == kDrop) continue;
-    if (op != kKeep && op != kAdd && op != kModify) FailWith(kEngBadField, kContextField, f.name, "Unknown field operation.");
-    uint16_t from = op == kAdd ? 0 : f.number;
-    if (op != kAdd && (from == 0 || from > old.size()))
-      FailWith(kEngBadField, kContextField, f.name, "A kept or changed field names no field of the table.");
-    EngineFieldDescriptor field = op == kKeep ? old[from - 1] : f;
-    if (op == kModify && Loses(oldShapes[from - 1], ShapeOf("KORAL", field))) Notice(kNoticeFieldLoses, kNoticeField, field.name);
-    p.fields.push_back(field);
-    p.map.push_back(from);
-  }
-  return p;
-}
 
 // Kept indexes follow their fields to their new numbers; one whose field is
 // gone cannot be kept (the host hears of it). Every index becomes a tag of
@@ -146,31 +62,28 @@ void PlanIndexes(const EngineTableDescriptor &d, ENGHandle old, uint16_t oldCoun
     if (!indexes) Fail(kEngBadIndexDescriptor, "Index descriptors are required.");
     for (uint16_t i = 0; i < d.indexCount; ++i) {
       given.push_back(indexes[i]);
-      ops.push_back(d.indexOperations ? d.indexOperations[i] : kAdd);
+      ops.push_back(d.indexOperations ? d.indexOperations[i] : kRestructureAdd);
     }
   } else {
     for (uint16_t n = 1; n <= oldCount; ++n) {
       EngineIndexDescription x{};
       Check(EngineGetIndexDescription(old, n, &x));
       given.push_back(x);
-      ops.push_back(kKeep);
+      ops.push_back(kRestructureKeep);
     }
   }
   for (size_t i = 0; i < given.size(); ++i) {
-    if (ops[i] == kDrop) continue;
+    if (ops[i] == kRestructureDrop) continue;
     EngineIndexDescription x = given[i];
     std::string tag(x.tagName, strnlen(x.tagName, sizeof x.tagName));
-    if (ops[i] == kKeep && !x.expression) {
+    if (ops[i] == kRestructureKeep && !x.expression) {
       bool kept = true;
       for (uint16_t k = 0; k < x.keyFieldCount && k < 16; ++k) {
-        uint16_t now = 0;
-        for (size_t f = 0; f < p.map.size(); ++f)
-          if (p.map[f] == x.keyFields[k]) now = uint16_t(f + 1);
-        kept = kept && now;
-        x.keyFields[k] = now;
+        x.keyFields[k] = p.NewNumber(x.keyFields[k]);
+        kept = kept && x.keyFields[k];
       }
       if (!kept) {
-        Notice(kNoticeIndexLost, kNoticeIndex, tag);
+        NoticeIndexLost(tag);
         continue;
       }
     }
@@ -180,10 +93,11 @@ void PlanIndexes(const EngineTableDescriptor &d, ENGHandle old, uint16_t oldCoun
   }
 }
 
-void CreateTable(ENGHandle database, const std::string &windowsFile, const Plan &p, const std::vector<Option> &options) {
+void CreateTable(ENGHandle database, const std::string &windowsFile, const Plan &p,
+                 const std::vector<RestructureOption> &options) {
   std::vector<EngineFieldDescriptor> optionDescriptors;
   std::string data;
-  for (const Option &o : options) {
+  for (const RestructureOption &o : options) {
     EngineFieldDescriptor x{};
     CopyText(x.name, o.name, sizeof x.name);
     x.offset = uint16_t(data.size());
@@ -205,26 +119,11 @@ void CreateTable(ENGHandle database, const std::string &windowsFile, const Plan 
   Check(EngineCreateTable(database, 1, &t));
 }
 
-class Cursor {
- public:
-  Cursor(ENGHandle database, const std::string &file, uint16_t readOnly, uint32_t translation) {
-    Check(EngineOpenTableCursor(database, file.c_str(), "KORAL", nullptr, nullptr, 0, readOnly, 1, translation, 0,
-                                nullptr, &handle_));
-  }
-  ~Cursor() { Close(); }
-  void Close() {
-    if (handle_) EngineCloseHandle(&handle_);
-  }
-  ENGHandle Handle() const { return handle_; }
-
- private:
-  ENGHandle handle_ = 0;
-};
-
 }  // namespace
 
 Restructure RestructureOf(const std::string &driver) {
   if (driver == "KORAL") return &RestructureKoralTable;
+  if (driver == "PARADOX") return &RestructureParadoxTable;
   FailWith(kEngNotApplicable, kContextDriver, driver, "Restructuring tables of driver " + driver + ": not implemented yet.");
 }
 
@@ -232,19 +131,18 @@ void RestructureKoralTable(const RestructureRequest &r) {
   const EngineTableDescriptor &d = *r.descriptor;
   if (d.protectedTable || d.password[0] || d.securityCount || d.validityCheckCount || d.referentialCount)
     Fail(kEngNotApplicable, "Protection, validity checks and integrity rules of Koral tables: not implemented yet.");
-  Cursor old(r.database, r.windowsFile, 1, 0);  // held exclusively until the family is replaced
+  RestructureCursor old(r.database, r.windowsFile, "KORAL", 1, 0);  // held exclusively until the family is replaced
   EngineCursorProperties properties{};
   Check(EngineGetCursorProperties(old.Handle(), &properties));
   std::vector<EngineFieldDescriptor> oldFields(properties.fields);
   Check(EngineGetFieldDescriptors(old.Handle(), oldFields.data()));
   // A packed restructure leaves deleted records behind; otherwise they come marked.
   Check(EngineSetProperty(old.Handle(), kPropCursorDeletedVisible, d.packFlag ? 0 : 1));
-  std::vector<LogicalShape> oldShapes;
-  for (const EngineFieldDescriptor &f : oldFields) oldShapes.push_back(ShapeOf("KORAL", f));
-  Plan plan = PlanFields(d, oldFields, oldShapes);
+  Plan plan;
+  static_cast<FieldPlan &>(plan) = PlanFields(d, oldFields, "KORAL");
   PlanIndexes(d, old.Handle(), properties.indexes, plan);
 
-  std::string directory = Directory(r.linuxPath);
+  std::string directory = DirectoryOf(r.linuxPath);
   std::string target;
   if (!r.saveAs.empty()) {
     target = LinuxFilePath(TableFile(DatabaseOf(r.database), r.saveAs, "KORAL"), DatabaseOf(r.database).directory, false);
@@ -255,7 +153,7 @@ void RestructureKoralTable(const RestructureRequest &r) {
   try {
     CreateTable(r.database, windowsTarget, plan, OptionsOf(d, properties));
     {
-      Cursor made(r.database, windowsTarget, 0, 2);
+      RestructureCursor made(r.database, windowsTarget, "KORAL", 0, 2);
       MoveSide from(old.Handle()), to(made.Handle());
       std::string windowsDirectory = windowsTarget.substr(0, windowsTarget.find_last_of('\\'));
       SideTable problems(SideTable::kProblems, r.problemTable, windowsDirectory, "KORAL");

@@ -27,3 +27,4 @@ using Restructure = void (*)(const RestructureRequest &request);
 Restructure RestructureOf(const std::string &driver);
 
 void RestructureKoralTable(const RestructureRequest &request);
+void RestructureParadoxTable(const RestructureRequest &request);

@@ -15,9 +15,8 @@
 #include "platform/engine/src/dates.h"
 #include "platform/engine/src/engine_error.h"
 #include "platform/engine/src/engine_state.h"
-#include "platform/engine/src/file_registry.h"
-#include "platform/engine/src/block_cache.h"
 #include "platform/engine/src/language_driver.h"
+#include "platform/engine/src/paradox/paradox_family.h"
 
 namespace {
 
@@ -231,21 +230,9 @@ std::function<void()> ParadoxApplyMasterLinks(ParadoxTable &t, const uint8_t *ol
   };
 }
 
-namespace {
-
-// The header and .VAL of a table, read without opening it.
-PxValidity ValidityOf(const std::string &linuxPath) {
-  std::shared_ptr<SharedFile> file = FileRegistry::Open(linuxPath, false);
-  std::vector<uint8_t> head(std::min<uint64_t>(file->Cache().Size(), 0x10000));
-  file->Cache().Read(0, head.data(), head.size());
-  PxHeader h = ParsePxHeader(head.data(), head.size(), file->Cache().Size());
-  return ReadPxValidity(linuxPath, h);
-}
-
-}  // namespace
 
 ENGHandle ParadoxOpenValidityList(const std::string &linuxPath) {
-  PxValidity v = ValidityOf(linuxPath);
+  PxValidity v = ParadoxValidityOf(linuxPath);
   return OpenList([&](ListCursor &l) {
     l.recordSize = sizeof(EngineValidityCheck);
     for (const EngineValidityCheck &c : v.checks) l.Append(c);
@@ -253,7 +240,7 @@ ENGHandle ParadoxOpenValidityList(const std::string &linuxPath) {
 }
 
 ENGHandle ParadoxOpenLinkList(const std::string &linuxPath) {
-  PxValidity v = ValidityOf(linuxPath);
+  PxValidity v = ParadoxValidityOf(linuxPath);
   return OpenList([&](ListCursor &l) {
     l.recordSize = sizeof(EngineReferentialIntegrity);
     for (const EngineReferentialIntegrity &r : v.links) l.Append(r);

@@ -15,6 +15,7 @@
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/language_driver.h"
 #include "platform/engine/src/paradox/paradox_checks.h"
+#include "platform/engine/src/paradox/paradox_family.h"
 #include "platform/engine/src/paradox/paradox_indexes.h"
 #include "platform/engine/src/paradox/paradox_links.h"
 #include "platform/engine/src/paradox/px_secondary_index.h"
@@ -236,7 +237,11 @@ bool IsParadoxCursor(ENGHandle handle) { return Engine().handles.Holds(handle, H
 
 ParadoxCursor &ParadoxCursorOf(ENGHandle handle) {
   CurrentSession();
-  return Engine().handles.As<ParadoxCursor>(handle);
+  ParadoxCursor &c = Engine().handles.As<ParadoxCursor>(handle);
+  // A change of the primary key lets the table go; when it could not be
+  // opened again the cursor has nothing left but its close.
+  if (!c.table) Fail(kEngNotApplicable, "The cursor's table could not be opened again: close the cursor.");
+  return c;
 }
 
 bool IsParadoxTableName(const std::string &name, const std::string &driverType) {
@@ -246,11 +251,22 @@ bool IsParadoxTableName(const std::string &name, const std::string &driverType) 
 }
 
 void ParadoxCreateTable(const std::string &linuxPath, bool overwrite, const EngineTableDescriptor &d) {
-  if (d.securityCount) Fail(kEngNotApplicable, "Security records belong to Koral tables.");
-  if (!d.fieldCount || !d.fields) Fail(kEngBadField, "A table needs fields.");
   ParadoxCreateRequest r;
   r.linuxPath = linuxPath;
   r.overwrite = overwrite;
+  const Configuration &config = Engine().configuration;
+  std::string level = config.Value("DRIVERS\\PARADOX\\TABLE CREATE", "LEVEL");
+  if (!level.empty() && level != "7") Fail(kEngNotApplicable, "Paradox tables are created at level 7.");
+  std::string block = config.Value("DRIVERS\\PARADOX\\TABLE CREATE", "BLOCK SIZE");
+  r.blockSize = uint16_t(block.empty() ? 4096 : std::atoi(block.c_str()));
+  std::string driver = config.Value("DRIVERS\\PARADOX\\INIT", "LANGDRIVER");
+  if (!driver.empty()) r.languageDriver = driver;
+  ParadoxCreateFamily(r, d);
+}
+
+void ParadoxCreateFamily(ParadoxCreateRequest r, const EngineTableDescriptor &d) {
+  if (d.securityCount) Fail(kEngNotApplicable, "Security records belong to Koral tables.");
+  if (!d.fieldCount || !d.fields) Fail(kEngBadField, "A table needs fields.");
   if (d.protectedTable) {
     r.password.assign(d.password, strnlen(d.password, sizeof d.password));
     if (r.password.empty()) Fail(kEngBadField, "A protected table needs a password.");
@@ -272,19 +288,12 @@ void ParadoxCreateTable(const std::string &linuxPath, bool overwrite, const Engi
       if (x.keyFields[k] != k + 1) Fail(kEngBadIndexDescriptor, "A primary key is made of the leading fields in order.");
     r.keyFields = x.keyFieldCount;
   }
-  const Configuration &config = Engine().configuration;
-  std::string level = config.Value("DRIVERS\\PARADOX\\TABLE CREATE", "LEVEL");
-  if (!level.empty() && level != "7") Fail(kEngNotApplicable, "Paradox tables are created at level 7.");
-  std::string block = config.Value("DRIVERS\\PARADOX\\TABLE CREATE", "BLOCK SIZE");
-  r.blockSize = uint16_t(block.empty() ? 4096 : std::atoi(block.c_str()));
-  std::string driver = config.Value("DRIVERS\\PARADOX\\INIT", "LANGDRIVER");
-  if (!driver.empty()) r.languageDriver = driver;
   ParadoxTable::Create(r);
   if (secondary.empty() && !d.validityCheckCount && !d.referentialCount) return;
   // What the table carries beyond its fields; a failure takes the new table away.
   try {
     ParadoxOpenRequest o;
-    o.linuxPath = linuxPath;
+    o.linuxPath = r.linuxPath;
     o.exclusive = true;
     if (!r.password.empty()) o.passwords = {r.password};
     std::shared_ptr<ParadoxTable> t = ParadoxTable::Open(o);
@@ -297,7 +306,7 @@ void ParadoxCreateTable(const std::string &linuxPath, bool overwrite, const Engi
     const auto *links = static_cast<const EngineReferentialIntegrity *>(d.referentialLinks);
     for (uint16_t i = 0; i < d.referentialCount && links; ++i) ParadoxAddLink(*t, links[i]);
   } catch (...) {
-    for (const char *extension : {"DB", "PX", "MB", "VAL"}) ::unlink(PxSiblingPath(linuxPath, extension).c_str());
+    for (const FamilyMember &m : ParadoxFamily(r.linuxPath)) ::unlink(m.linuxPath.c_str());
     throw;
   }
 }
@@ -323,7 +332,8 @@ ENGHandle ParadoxOpenCursor(ENGHandle database, const std::string &windowsPath, 
 }
 
 void ParadoxCloseCursor(ENGHandle handle) {
-  ParadoxCursorOf(handle);
+  CurrentSession();
+  Engine().handles.As<ParadoxCursor>(handle);  // also one whose table is gone
   Engine().handles.Remove(handle);  // the last cursor of the table flushes it
 }
 

@@ -57,7 +57,11 @@ PxField ParadoxFieldFrom(const EngineFieldDescriptor &d);
 void ParadoxLogicalTypeOf(const PxField &f, uint16_t &type, uint16_t &subtype);
 
 bool IsParadoxTableName(const std::string &name, const std::string &driverType);
+// Creates the table a descriptor describes at the configured block size and
+// language driver; ParadoxCreateFamily with those r gives (its fields, key
+// and password come from the descriptor).
 void ParadoxCreateTable(const std::string &linuxPath, bool overwrite, const EngineTableDescriptor &d);
+void ParadoxCreateFamily(ParadoxCreateRequest r, const EngineTableDescriptor &d);
 ENGHandle ParadoxOpenCursor(ENGHandle database, const std::string &windowsPath, const std::string &linuxPath,
                             bool readOnly, bool exclusive, uint32_t translationMode);
 void ParadoxCloseCursor(ENGHandle handle);

@@ -12,6 +12,8 @@
 #include "platform/engine/src/engine_error.h"
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/language_driver.h"
+#include "platform/engine/src/ops/restructure.h"
+#include "platform/engine/src/ops/restructure_steps.h"
 #include "platform/engine/src/paradox/px_secondary_index.h"
 
 namespace {
@@ -190,9 +192,54 @@ bool ParadoxFieldIndexed(ParadoxCursor &c, uint16_t field) {
   return false;
 }
 
-void ParadoxAddIndex(ParadoxCursor &c, const EngineIndexDescription &d) {
+namespace {
+
+// The cursor lets its table go for the restructure and opens it again
+// afterwards: the new table, or after a failure the old one.
+void ChangePrimaryKey(ParadoxCursor &c, const EngineIndexDescription *key, char *keyViolationTable) {
   if (c.readOnly) Fail(kEngTableReadOnly, "The cursor is read-only.");
-  if (d.primary) Fail(kEngNotApplicable, "A Paradox table's primary index changes through restructure.");
+  if (c.table.use_count() > 1)
+    Fail(kEngExclusiveImpossible, "The primary key changes only while the table is open to this cursor alone.");
+  ParadoxOpenRequest again;
+  again.linuxPath = c.table->Path();
+  again.exclusive = c.exclusive;
+  again.waitMs = LockWaitMs();
+  again.passwords = CurrentSession().passwords;
+  EngineIndexDescription primary{};
+  primary.primary = 1;
+  uint32_t operation = key ? kRestructureModify : kRestructureDrop;
+  EngineTableDescriptor t{};
+  CopyText(t.tableName, c.windowsPath, sizeof t.tableName);
+  CopyText(t.driverType, "PARADOX", sizeof t.driverType);
+  t.indexCount = 1;
+  t.indexes = key ? key : &primary;
+  t.indexOperations = &operation;
+  RestructureRequest r;
+  r.database = c.database;
+  r.descriptor = &t;
+  r.windowsFile = c.windowsPath;
+  r.linuxPath = again.linuxPath;
+  r.keyViolationTable = keyViolationTable;
+  c.blobs.clear();
+  c.secondaryOrder = false;
+  c.secondary.reset();
+  c.crack = ParadoxCursor::Crack::BeforeFirst;
+  c.table.reset();
+  try {
+    RestructureParadoxTable(r);
+  } catch (...) {
+    c.table = ParadoxTable::Open(again);
+    throw;
+  }
+  c.table = ParadoxTable::Open(again);
+  c.seenChanges = c.table->Changes();
+}
+
+}  // namespace
+
+void ParadoxAddIndex(ParadoxCursor &c, const EngineIndexDescription &d, char *keyViolationTable) {
+  if (c.readOnly) Fail(kEngTableReadOnly, "The cursor is read-only.");
+  if (d.primary) return ChangePrimaryKey(c, &d, keyViolationTable);
   if (d.expression || d.subset) Fail(kEngBadIndexDescriptor, "Paradox indexes are made of fields.");
   if (d.unique || d.descending || d.caseInsensitive)
     Fail(kEngNotApplicable, "Unique, descending and case-insensitive Paradox indexes: not implemented yet.");
@@ -211,8 +258,9 @@ void ParadoxAddIndex(ParadoxCursor &c, const EngineIndexDescription &d) {
 
 void ParadoxDeleteIndex(ParadoxCursor &c, const std::string &name, const std::string &tag) {
   if (c.readOnly) Fail(kEngTableReadOnly, "The cursor is read-only.");
-  uint16_t order = name.empty() && tag.empty() ? 1 : Find(c, name, tag);
-  if (order < 2) Fail(kEngNotApplicable, "A Paradox table's primary index changes through restructure.");
+  if (name.empty() && tag.empty()) return ChangePrimaryKey(c, nullptr, nullptr);
+  uint16_t order = Find(c, name, tag);
+  if (order < 2) return ChangePrimaryKey(c, nullptr, nullptr);
   c.table->DropSecondary(size_t(order - 2));
 }
 

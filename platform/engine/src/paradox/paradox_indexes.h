@@ -20,7 +20,12 @@ uint16_t ParadoxIndexCount(ParadoxCursor &c);
 uint16_t ParadoxOrderNumber(ParadoxCursor &c, const std::string &name, const std::string &tag);
 // Whether some order has the field (1-based) as its first key field.
 bool ParadoxFieldIndexed(ParadoxCursor &c, uint16_t field);
-void ParadoxAddIndex(ParadoxCursor &c, const EngineIndexDescription &d);
+// A description marked primary, and a drop without names, change the
+// primary key: through a restructure of the table, which must be the
+// cursor's alone (kEngExclusiveImpossible otherwise); the cursor then
+// stands before the first record of the table in its new order. Records
+// whose key repeats go to the key-violation table named in keyViolationTable.
+void ParadoxAddIndex(ParadoxCursor &c, const EngineIndexDescription &d, char *keyViolationTable = nullptr);
 void ParadoxDeleteIndex(ParadoxCursor &c, const std::string &name, const std::string &tag);
 
 void ParadoxExtractKey(ParadoxCursor &c, const uint8_t *record, uint8_t *key);

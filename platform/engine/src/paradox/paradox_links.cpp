@@ -1,7 +1,7 @@
-// Adding and dropping checks and links (see paradox_links.h). Both tables
-// of a link are open for writing while it changes; the master's .VAL is
-// written first, so that a failure in between leaves a master that knows a
-// dependent which does not yet check it, never the reverse.
+// Setting checks and links (see paradox_links.h). When a table is created
+// with a link, the master's .VAL is written first, so that a failure in
+// between leaves a master that knows a dependent which does not yet check
+// it, never the reverse; a restructure writes both under its journal.
 #include "platform/engine/src/paradox/paradox_links.h"
 
 #include <strings.h>
@@ -57,17 +57,15 @@ void ParadoxSetChecks(ParadoxTable &t, const std::vector<EngineValidityCheck> &c
   t.SetValidity(v);
 }
 
-void ParadoxAddLink(ParadoxTable &t, EngineReferentialIntegrity link) {
+PxLinkPair ParadoxPlanLink(ParadoxTable &t, const std::string &tableFile, EngineReferentialIntegrity link,
+                           const ParadoxTable &master) {
   const PxHeader &h = t.Header();
   link.ruleName[sizeof link.ruleName - 1] = link.otherTable[sizeof link.otherTable - 1] = 0;
   std::string name = link.ruleName;
   if (name.empty()) Fail(kEngBadField, "An integrity link needs a name.");
-  for (const auto &l : t.Validity().links)
-    if (strcasecmp(l.ruleName, link.ruleName) == 0) FailWith(kEngIndexExists, kContextObject, name, "Link " + name + " exists.");
   if (link.modifyRule > 1 || link.deleteRule > 1 || link.fieldCount < 1 || link.fieldCount > 16)
     Fail(kEngBadField, "Link " + name + " is not a link of Paradox tables.");
-  std::shared_ptr<ParadoxTable> master = OpenOther(t, link.otherTable);
-  const PxHeader &m = master->Header();
+  const PxHeader &m = master.Header();
   if (!m.Keyed() || m.keyFields != link.fieldCount)
     Fail(kEngBadField, "Link " + name + " must name the master's whole primary key.");
   for (uint16_t k = 0; k < link.fieldCount; ++k) {
@@ -89,39 +87,37 @@ void ParadoxAddLink(ParadoxTable &t, EngineReferentialIntegrity link) {
   EngineReferentialIntegrity back = link;
   back.type = 0;
   std::memset(back.otherTable, 0, sizeof back.otherTable);
-  CopyText(back.otherTable, FileName(t.Path()), sizeof back.otherTable);
+  CopyText(back.otherTable, tableFile, sizeof back.otherTable);
   for (uint16_t k = 0; k < link.fieldCount; ++k) back.fields[k] = link.otherFields[k], back.otherFields[k] = link.fields[k];
+  return {link, back};
+}
+
+void ParadoxAddLink(ParadoxTable &t, EngineReferentialIntegrity link) {
+  link.ruleName[sizeof link.ruleName - 1] = 0;
+  for (const auto &l : t.Validity().links)
+    if (strcasecmp(l.ruleName, link.ruleName) == 0)
+      FailWith(kEngIndexExists, kContextObject, link.ruleName, std::string("Link ") + link.ruleName + " exists.");
+  link.otherTable[sizeof link.otherTable - 1] = 0;
+  std::shared_ptr<ParadoxTable> master = OpenOther(t, link.otherTable);
+  PxLinkPair pair = ParadoxPlanLink(t, FileName(t.Path()), link, *master);
   PxValidity mv = master->Validity();
-  back.number = uint16_t(mv.links.size() + 1);
-  mv.links.push_back(back);
+  pair.master.number = uint16_t(mv.links.size() + 1);
+  mv.links.push_back(pair.master);
   master->SetValidity(mv);
   PxValidity v = t.Validity();
-  link.number = uint16_t(v.links.size() + 1);
-  v.links.push_back(link);
+  pair.dependent.number = uint16_t(v.links.size() + 1);
+  v.links.push_back(pair.dependent);
   t.SetValidity(v);
 }
 
-void ParadoxDropLink(ParadoxTable &t, const std::string &ruleName) {
-  std::string me = FileName(t.Path());
-  // Removes the named link (for the other side: the one naming this table).
-  auto erase = [&](ParadoxTable &table, bool naming) {
-    PxValidity v = table.Validity();
-    auto it = std::find_if(v.links.begin(), v.links.end(), [&](const EngineReferentialIntegrity &l) {
-      return strcasecmp(l.ruleName, ruleName.c_str()) == 0 &&
-             (!naming || strcasecmp(FileName(ParadoxTableBeside(table.Path(), l.otherTable)).c_str(), me.c_str()) == 0);
-    });
-    if (it == v.links.end()) return std::string();
-    std::string other = it->otherTable;
-    v.links.erase(it);
-    for (size_t i = 0; i < v.links.size(); ++i) v.links[i].number = uint16_t(i + 1);
-    table.SetValidity(v);
-    return other;
-  };
-  const auto &links = t.Validity().links;
-  auto it = std::find_if(links.begin(), links.end(),
-                         [&](const EngineReferentialIntegrity &l) { return strcasecmp(l.ruleName, ruleName.c_str()) == 0; });
-  if (it == links.end()) FailWith(kEngNotApplicable, kContextObject, ruleName, "No integrity link " + ruleName + ".");
-  std::shared_ptr<ParadoxTable> other = OpenOther(t, it->otherTable);
-  erase(t, false);
-  erase(*other, true);
+bool ParadoxRemoveLink(PxValidity &v, const std::string &ruleName, const std::string &tablePath,
+                       const std::string &naming) {
+  auto it = std::find_if(v.links.begin(), v.links.end(), [&](const EngineReferentialIntegrity &l) {
+    return strcasecmp(l.ruleName, ruleName.c_str()) == 0 &&
+           (naming.empty() || strcasecmp(FileName(ParadoxTableBeside(tablePath, l.otherTable)).c_str(), naming.c_str()) == 0);
+  });
+  if (it == v.links.end()) return false;
+  v.links.erase(it);
+  for (size_t i = 0; i < v.links.size(); ++i) v.links[i].number = uint16_t(i + 1);
+  return true;
 }

@@ -1,7 +1,8 @@
-// Adding and dropping validity checks and referential-integrity links of
-// Paradox tables. A link is kept in both tables' .VAL files: the dependent's
-// record (type 1) names the master and the fields that hold its key, the
-// master's (type 0) names the dependent, so that either side enforces it.
+// Validity checks and referential-integrity links of Paradox tables as they
+// are set: at create, and the pieces a restructure puts together. A link is
+// kept in both tables' .VAL files: the dependent's record (type 1) names the
+// master and the fields that hold its key, the master's (type 0) names the
+// dependent, so that either side enforces it.
 #pragma once
 
 #include <string>
@@ -17,5 +18,17 @@ void ParadoxSetChecks(ParadoxTable &t, const std::vector<EngineValidityCheck> &c
 // link's master fields name, and every record of t must have its master
 // (kEngMasterRecordMissing); a rule name in use gives kEngIndexExists.
 void ParadoxAddLink(ParadoxTable &t, EngineReferentialIntegrity link);
-// Drops the named link from t and from the other table it joins.
-void ParadoxDropLink(ParadoxTable &t, const std::string &ruleName);
+
+// A link checked as ParadoxAddLink checks it, written nowhere: the record
+// the dependent t keeps and the one its master keeps, which names t by
+// tableFile (t may be a restructure's new table under another name).
+struct PxLinkPair {
+  EngineReferentialIntegrity dependent, master;
+};
+PxLinkPair ParadoxPlanLink(ParadoxTable &t, const std::string &tableFile, EngineReferentialIntegrity link,
+                           const ParadoxTable &master);
+// Removes the named link from v (with naming set: only one whose other
+// table is that file, beside tablePath) and numbers the rest again; false
+// when there is none.
+bool ParadoxRemoveLink(PxValidity &v, const std::string &ruleName, const std::string &tablePath,
+                       const std::string &naming = "");

@@ -151,10 +151,7 @@ void ParadoxTable::Create(const ParadoxCreateRequest &r) {
   }
   bool blobs = std::any_of(h.fields.begin(), h.fields.end(), [](const PxField &f) { return f.IsBlob(); });
   std::shared_ptr<const PxCipher> cipher = r.cipher;
-  if (!r.password.empty() || cipher) {
-    if (blobs) Fail(kEngNotApplicable, "Protected Paradox tables with BLOB fields: not implemented yet.");
-    h.encryption = kPxOurProtection;
-  }
+  if (!r.password.empty() || cipher) h.encryption = kPxOurProtection;
   std::vector<uint8_t> bytes = EncodePxHeader(h);
   if (!r.password.empty()) cipher = PxCipher::Protect(r.password, bytes.data() + bytes.size() - kPxProtectionBytes);
   std::string mb = PxSiblingPath(r.linuxPath, "MB");
@@ -239,13 +236,15 @@ std::shared_ptr<ParadoxTable> ParadoxTable::OpenAlone(const ParadoxOpenRequest &
     if (f.IsBlob() && !t->blobs_) {
       std::string mb = PxSiblingPath(r.linuxPath, "MB");
       if (!Exists(mb)) FailWith(kEngMemoFileMissing, kContextFile, mb, "The BLOB file " + mb + " is missing.");
-      t->blobs_ = std::make_unique<PxBlobFile>(FileRegistry::Open(mb, !r.readOnly));
+      t->blobs_ = std::make_unique<PxBlobFile>(FileRegistry::Open(
+          mb, !r.readOnly, BlockCache::kDefaultBlockSize, t->cipher_ ? PxBlobFileCipher(t->cipher_, mb) : nullptr));
     }
   }
   t->LoadChain();
   if (h.Keyed()) t->CheckPrimaryIndex();
   // Another program's .VAL is not read: such a table opens for reading only (above).
-  if (!r.familyMember && PxIsOurValidityFile(PxSiblingPath(r.linuxPath, "VAL"))) t->validity_ = ReadPxValidity(r.linuxPath, h);
+  if (!r.familyMember && PxIsOurValidityFile(PxSiblingPath(r.linuxPath, "VAL")))
+    t->validity_ = ReadPxValidity(r.linuxPath, h, t->cipher_.get());
   for (const std::string &path : family.secondaries) {
     if (!h.Keyed()) FailWith(kEngIndexDamaged, kContextIndex, path, "A heap table has no secondary indexes.");
     t->secondaries_.push_back(PxSecondaryIndex::Open(path, t->header_, r.readOnly, t->cipher_));
@@ -667,8 +666,19 @@ void ParadoxTable::FreeBlob(const PxBlobRef &ref) {
 
 void ParadoxTable::SetValidity(const PxValidity &validity) {
   RequireWritable();
-  WritePxValidity(path_, validity);
+  WritePxValidity(path_, validity, cipher_.get());
   validity_ = validity;
+}
+
+void ParadoxTable::ReloadValidity() {
+  validity_ = PxIsOurValidityFile(PxSiblingPath(path_, "VAL")) ? ReadPxValidity(path_, header_, cipher_.get()) : PxValidity{};
+}
+
+std::string ParadoxTable::UnlockingPassword() const {
+  if (!cipher_) return "";
+  for (const std::string &p : passwords_)
+    if (PxCipher::Unlock({p}, protection_.data())) return p;
+  Fail(kEngNoRight, "No password of the session opens the table.");
 }
 
 uint16_t ParadoxTable::BlockOf(uint32_t sequence) const { return chain_[Locate(sequence).block].number; }

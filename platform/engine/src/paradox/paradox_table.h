@@ -75,6 +75,11 @@ class ParadoxTable {
   // replacement (written at once).
   const PxValidity &Validity() const { return validity_; }
   void SetValidity(const PxValidity &validity);
+  // Reads the .VAL again after another table's restructure replaced it.
+  void ReloadValidity();
+  // The password of the caller's that opens a protected table (empty when
+  // the table is not protected).
+  std::string UnlockingPassword() const;
   const LanguageDriver &Driver() const { return *driver_; }
   bool ReadOnly() const { return readOnly_; }
   uint32_t RecordCount() const { return header_.recordCount; }

@@ -36,8 +36,6 @@ uint16_t FieldLength(uint8_t type, uint8_t size) {
   }
 }
 
-size_t TableNameLength(uint8_t version) { return version >= 0x0C ? 261 : 79; }
-
 }  // namespace
 
 std::string PxSiblingPath(const std::string &tablePath, const std::string &upperExtension) {
@@ -149,9 +147,10 @@ PxHeader ParsePxHeader(const uint8_t *b, size_t available, uint64_t fileSize) {
       Bad("index root or levels");
     return h;  // index files carry no names
   }
-  size_t nameLength = TableNameLength(h.version);
+  size_t nameLength = h.TableNameLength();
   need(4 + 4u * fieldCount + nameLength);
   at += 4 + 4u * fieldCount;
+  h.tableNameOffset = at;
   h.tableName.assign(reinterpret_cast<const char *>(b + at), strnlen(reinterpret_cast<const char *>(b + at), nameLength));
   at += nameLength;
   for (PxField &f : h.fields) {
@@ -173,7 +172,7 @@ PxHeader ParsePxHeader(const uint8_t *b, size_t available, uint64_t fileSize) {
 std::vector<uint8_t> EncodePxHeader(PxHeader &h) {
   LayOutFields(h);
   bool index = h.IsTree();
-  size_t used = (index ? 0x58 : 0x78) + 2 * h.fields.size() + 4 + TableNameLength(h.version);
+  size_t used = (index ? 0x58 : 0x78) + 2 * h.fields.size() + 4 + h.TableNameLength();
   if (!index) {
     used += 4 * h.fields.size() + 2 * h.fields.size() + h.sortOrderName.size() + 1;
     for (const PxField &f : h.fields) used += f.name.size() + 1;
@@ -218,8 +217,8 @@ std::vector<uint8_t> EncodePxHeader(PxHeader &h) {
   }
   at += 4;  // the table name's pointer while in memory
   if (!index) at += 4 * h.fields.size();
-  std::memcpy(p + at, h.tableName.data(), std::min(h.tableName.size(), TableNameLength(h.version) - 1));
-  at += TableNameLength(h.version);
+  std::memcpy(p + at, h.tableName.data(), std::min(h.tableName.size(), h.TableNameLength() - 1));
+  at += h.TableNameLength();
   if (index) return b;
   for (const PxField &f : h.fields) {
     std::memcpy(p + at, f.name.c_str(), f.name.size() + 1);

@@ -76,6 +76,8 @@ struct PxHeader {
   uint16_t firstFreeBlock = 0;
   uint16_t codePage = 437;
   std::string tableName;
+  size_t tableNameOffset = 0;  // where the name sits in a parsed table's header (0: trees)
+  size_t TableNameLength() const { return version >= 0x0C ? 261 : 79; }
   std::string sortOrderName = "ascii";
   std::vector<PxField> fields;
 

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/engine/src/block_cache.h"
 #include "platform/engine/src/engine_error.h"
 
 namespace {
@@ -75,4 +76,33 @@ uint64_t PxTweak(const std::string &path, uint16_t block) {
   uint64_t file = 0;
   for (size_t i = path.find_last_of('.') + 1; i < path.size(); ++i) file = file * 37 + uint8_t(std::toupper(uint8_t(path[i])));
   return (file & 0xFFFFFFFFFFFF) << 16 | block;
+}
+
+namespace {
+
+class BlobFileCipher : public FileCipher {
+ public:
+  BlobFileCipher(std::shared_ptr<const PxCipher> cipher, const std::string &path) : cipher_(std::move(cipher)) {
+    // Units number far beyond a block number: the tweaks never meet PxTweak's.
+    file_ = PxTweak(path, 0) >> 16 << 40;
+  }
+  uint64_t ClearPrefix() const override { return 4096; }
+  void Encrypt(uint64_t unit, const uint8_t *in, uint8_t *out) const override {
+    std::memcpy(out, in, kUnit);
+    cipher_->Encrypt(file_ | unit, out, kUnit);
+  }
+  void Decrypt(uint64_t unit, const uint8_t *in, uint8_t *out) const override {
+    std::memcpy(out, in, kUnit);
+    cipher_->Decrypt(file_ | unit, out, kUnit);
+  }
+
+ private:
+  std::shared_ptr<const PxCipher> cipher_;
+  uint64_t file_ = 0;
+};
+
+}  // namespace
+
+std::shared_ptr<const FileCipher> PxBlobFileCipher(std::shared_ptr<const PxCipher> cipher, const std::string &path) {
+  return std::make_shared<BlobFileCipher>(std::move(cipher), path);
 }

@@ -1,7 +1,7 @@
 // Password protection of Paradox tables, in a scheme of our own: the key is
 // derived from the password with scrypt and a random salt, and every data
-// block of the table and of its indexes is encrypted with AES-256-XTS, the
-// block's number (and its file) as the tweak. The header stays readable;
+// block of the table, of its indexes and of its BLOB file is encrypted with
+// AES-256-XTS, the block's number (and its file) as the tweak. The header stays readable;
 // its protection field holds our marker and its last 64 bytes the salt and
 // a verifier (more bytes of the derived key, never the password). Tables
 // protected by other programs use another scheme and stay closed.
@@ -38,3 +38,9 @@ class PxCipher {
 
 // The tweak of block n of the file at path (files of a family differ).
 uint64_t PxTweak(const std::string &path, uint16_t block);
+
+class FileCipher;
+// The BLOB file of a protected table through its block cache: every
+// 512-byte unit after the 4 KB header block is encrypted with the table's
+// cipher, the unit's number (and its file) as the tweak.
+std::shared_ptr<const FileCipher> PxBlobFileCipher(std::shared_ptr<const PxCipher> cipher, const std::string &path);

@@ -1,6 +1,7 @@
 // Reading and writing .VAL files (see px_validity.h). Layout: 8 bytes of
-// signature, u16 check count, u16 link count, 4 reserved bytes, then the
-// 1219-byte check records and the 373-byte link records, little-endian.
+// signature, u16 check count, u16 link count, a byte that is 1 when the
+// records are encrypted, 3 reserved bytes, then the 1219-byte check records
+// and the 373-byte link records, little-endian.
 #include "platform/engine/src/paradox/px_validity.h"
 
 #include <fcntl.h>
@@ -58,7 +59,7 @@ bool PxIsOurValidityFile(const std::string &path) {
   return ours;
 }
 
-PxValidity ReadPxValidity(const std::string &tablePath, const PxHeader &table) {
+PxValidity ReadPxValidity(const std::string &tablePath, const PxHeader &table, const PxCipher *cipher) {
   std::string path = PxSiblingPath(tablePath, "VAL");
   bool missing = false;
   std::vector<uint8_t> bytes = ReadAll(path, &missing);
@@ -68,6 +69,11 @@ PxValidity ReadPxValidity(const std::string &tablePath, const PxHeader &table) {
   size_t checks = bytes[8] | bytes[9] << 8, links = bytes[10] | bytes[11] << 8;
   if (bytes.size() != kHead + checks * sizeof(EngineValidityCheck) + links * sizeof(EngineReferentialIntegrity))
     Damaged(path, "its size differs from its counts");
+  if (bytes[12] > 1) Damaged(path, "its encryption flag");
+  if (bytes[12]) {
+    if (!cipher) FailWith(kEngPasswordRequired, kContextFile, path, "The validity file is protected with its table.");
+    if (bytes.size() - kHead >= 16) cipher->Decrypt(PxTweak(path, 0), bytes.data() + kHead, bytes.size() - kHead);
+  }
   const uint8_t *at = bytes.data() + kHead;
   std::set<uint16_t> fields;
   size_t fieldCount = table.fields.size();
@@ -96,7 +102,7 @@ PxValidity ReadPxValidity(const std::string &tablePath, const PxHeader &table) {
   return v;
 }
 
-void WritePxValidity(const std::string &tablePath, const PxValidity &v) {
+void WritePxValidity(const std::string &tablePath, const PxValidity &v, const PxCipher *cipher) {
   std::string path = PxSiblingPath(tablePath, "VAL");
   if (v.Empty()) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) FailOs(errno, path);
@@ -114,6 +120,10 @@ void WritePxValidity(const std::string &tablePath, const PxValidity &v) {
   for (const EngineReferentialIntegrity &l : v.links) {
     const uint8_t *p = reinterpret_cast<const uint8_t *>(&l);
     bytes.insert(bytes.end(), p, p + sizeof l);
+  }
+  if (cipher) {  // a record is longer than a cipher block, so there is always one to encrypt
+    bytes[12] = 1;
+    cipher->Encrypt(PxTweak(path, 0), bytes.data() + kHead, bytes.size() - kHead);
   }
   std::string temporary = path + ".new";
   int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

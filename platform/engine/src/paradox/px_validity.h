@@ -11,6 +11,7 @@
 
 #include "platform/engine/include/corda/records.h"
 #include "platform/engine/src/paradox/px_header.h"
+#include "platform/engine/src/paradox/px_protection.h"
 
 struct PxValidity {
   std::vector<EngineValidityCheck> checks;      // at most one per field
@@ -25,7 +26,9 @@ struct PxValidity {
 bool PxIsOurValidityFile(const std::string &path);
 // The .VAL beside the table (nothing when there is none); every count,
 // field number, flag and text is bounded, and a damaged file fails with
-// kEngNotATableOfDriver.
-PxValidity ReadPxValidity(const std::string &tablePath, const PxHeader &table);
-// Replaces the .VAL (a temporary file renamed over it; removed when empty).
-void WritePxValidity(const std::string &tablePath, const PxValidity &validity);
+// kEngNotATableOfDriver. A protected table's records are encrypted with its
+// cipher (kEngPasswordRequired without it).
+PxValidity ReadPxValidity(const std::string &tablePath, const PxHeader &table, const PxCipher *cipher = nullptr);
+// Replaces the .VAL (a temporary file renamed over it; removed when empty),
+// its records encrypted when a cipher is given.
+void WritePxValidity(const std::string &tablePath, const PxValidity &validity, const PxCipher *cipher = nullptr);
