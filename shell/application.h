@@ -33,6 +33,9 @@ class CShellHost : public CInterpreterHost {
  public:
   [[noreturn]] void ShutdownApplication() override;
   void SetStatusPromptText(const std::string &text, bool repaint) override;
+  // The program's queue runs until the suspended program is resumed; a
+  // designer resumes it once no work is left.
+  void RunSuspendedLoop() override;
 };
 
 class CTheApp : public CWinApp, public CSupports, public IAppProps {
@@ -104,8 +107,6 @@ class CTheApp : public CWinApp, public CSupports, public IAppProps {
   void ShowStartupWindows();
   void CreateSysObjects();
   void PostStartupArgument();
-  // Whether a message, a queued key or a running timer is still to come.
-  bool HasWork();
   // The passes of the protected loop body until the quit message.
   void RunMessagePasses();
   // The main frame and the document windows go, the keys are put right.

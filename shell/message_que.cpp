@@ -146,10 +146,14 @@ bool CMessageQue::Find(MSG *msg, HWND window, UINT first, UINT last, uint8_t mas
 BOOL CMessageQue::GetMessage(MSG *msg) {
   const bool typeAhead = TypeAheadMode();
   if (m_count == 0) {
-    MSG taken;
-    if (::GetMessageA(&taken, nullptr, 0, 0) > 0) EnqueueFromWindows(taken, typeAhead);
+    MSG taken{};
+    if (::GetMessageA(&taken, nullptr, 0, 0) <= 0) {
+      *msg = taken;  // the quit message, with its exit code
+      return FALSE;
+    }
+    EnqueueFromWindows(taken, typeAhead);
   }
-  if (m_count == 0) return FALSE;  // the quit message
+  if (m_count == 0) return FALSE;
   if (Find(msg, nullptr, 0, 0, typeAhead ? kQueueOther : 0xFF, true)) return TRUE;
   *msg = MSG{};
   m_currentFlags = 0;
