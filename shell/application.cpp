@@ -28,6 +28,7 @@
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_procedure.h"
+#include "platform/win32/user/window_text.h"
 #include "script/vm/color_names.h"
 #include "script/vm/color_table.h"
 #include "script/vm/help_topics.h"
@@ -44,6 +45,8 @@
 
 namespace {
 
+// The longest caption the application object reads.
+constexpr int kCaptionLength = 255;
 // The program's message queue: 200 entries.
 constexpr int kMessageQueueCapacity = 200;
 
@@ -198,10 +201,7 @@ void CTheApp::ShowMainWindow() {
   m_frame->ShowWindow(show);
   ::UpdateWindow(m_frame->m_hWnd);
   if (IsServerAgent()) m_frame->TrimSystemMenu();
-  if (!ProfileFlag("Desktop", "StatusBar", 1)) {
-    m_frame->m_wndStatusBar.ShowWindow(SW_HIDE);
-    m_frame->RecalcLayout();
-  }
+  StatusBar(ProfileFlag("Desktop", "StatusBar", 1), 1);
 }
 
 void CTheApp::ShowStartupWindows() {
@@ -232,6 +232,42 @@ void CTheApp::PostStartupArgument() {
   } else {
     PostMessageA(m_frame->m_hWnd, kRunCommandMessage, 0, reinterpret_cast<LPARAM>(m_startup->text.c_str()));
   }
+}
+
+int32_t CTheApp::Insert(int32_t value, int set) {
+  if (set) m_insertMode = value != 0;
+  return m_insertMode;
+}
+
+ISupports *CTheApp::GetFrameWin() { return m_frame ? m_frame->GetPropertyBag() : nullptr; }
+
+const char *CTheApp::Caption(const char *text, int set) {
+  if (!m_frame) return nullptr;
+  if (set) {
+    m_frame->SetWindowText(text ? text : "");
+    return text;
+  }
+  char caption[kCaptionLength + 1] = {};
+  ::GetWindowTextA(m_frame->m_hWnd, caption, sizeof caption);
+  m_caption = caption;
+  return m_caption.c_str();
+}
+
+int32_t CTheApp::SpeedBar(int32_t value, int set) {
+  const int32_t shown = 0;  // no tool bar window exists
+  if (set && (value != 0) != (shown != 0)) WriteIntSetting("Toolbars", "Standard", value != 0);
+  return shown;
+}
+
+int32_t CTheApp::StatusBar(int32_t value, int set) {
+  if (!m_frame) return 0;
+  CWnd &bar = m_frame->m_wndStatusBar;
+  const bool shown = bar.IsWindowVisible();
+  if (set && (value != 0) != shown) {
+    bar.ShowWindow(value ? SW_SHOW : SW_HIDE);
+    m_frame->RecalcLayout();
+  }
+  return bar.IsWindowVisible();
 }
 
 BOOL CTheApp::PumpMessage() { return PumpQueueMessage(*m_queue, &m_msgCur); }
