@@ -28,7 +28,6 @@
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_procedure.h"
-#include "platform/win32/user/window_text.h"
 #include "script/vm/color_names.h"
 #include "script/vm/color_table.h"
 #include "script/vm/help_topics.h"
@@ -45,8 +44,6 @@
 
 namespace {
 
-// The longest caption the application object reads.
-constexpr int kCaptionLength = 255;
 // The program's message queue: 200 entries.
 constexpr int kMessageQueueCapacity = 200;
 
@@ -241,17 +238,7 @@ int32_t CTheApp::Insert(int32_t value, int set) {
 
 ISupports *CTheApp::GetFrameWin() { return m_frame ? m_frame->GetPropertyBag() : nullptr; }
 
-const char *CTheApp::Caption(const char *text, int set) {
-  if (!m_frame) return nullptr;
-  if (set) {
-    m_frame->SetWindowText(text ? text : "");
-    return text;
-  }
-  char caption[kCaptionLength + 1] = {};
-  ::GetWindowTextA(m_frame->m_hWnd, caption, sizeof caption);
-  m_caption = caption;
-  return m_caption.c_str();
-}
+const char *CTheApp::Caption(const char *text, int set) { return m_frame ? m_frame->Caption(text, set) : nullptr; }
 
 int32_t CTheApp::SpeedBar(int32_t value, int set) {
   const int32_t shown = 0;  // no tool bar window exists

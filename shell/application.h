@@ -132,7 +132,6 @@ class CTheApp : public CWinApp, public CSupports, public IAppProps {
   std::optional<StartupText> m_startup;
   int m_startupFailures = 0;
   int32_t m_insertMode = 1;
-  std::string m_caption;
   bool m_runtimeStarted = false;
 };
 
