@@ -11,6 +11,9 @@ packages=(
   # The engine's SQL: local SQL and SQLite aliases; PostgreSQL aliases
   # through libpq, tested on a private cluster of the server.
   libsqlite3-dev libpq-dev postgresql
+  # ODBC aliases through unixODBC; the SQLite and PostgreSQL ODBC drivers
+  # serve their tests.
+  unixodbc-dev odbc-postgresql libsqliteodbc
   # The engine's security system and protected Paradox tables: scrypt and AES
   # through libcrypto.
   libssl-dev

@@ -155,11 +155,59 @@ TEST_F(LocalSql, ALiveAnswerWritesThroughToTheTable) {
   EXPECT_EQ(out, "*Ann/Lyon;Bob/Paris;Cleo/Grenoble;Dan/;Eve/Nice;Finn/Lyon\n");
 }
 
+// A constrained live answer refuses a row it would lose before the table is touched: a write through
+// the table's cursor could not be taken back.
+TEST_F(LocalSql, AConstrainedLiveAnswerRefusesRowsItWouldLose) {
+  ENGHandle s = Prepare("SELECT NAME, CITY FROM cust WHERE CITY = ? AND ID > 1 ORDER BY NAME");
+  ASSERT_EQ(ENG_OP(EngineSetProperty)(s, kPropStatementAnswerMode, 1), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineSetProperty)(s, kPropStatementConstrained, 1), kEngOk);
+  struct Values {
+    char city[11];
+    int32_t cityNull;
+  } values{"Lyon", 1};
+  EngineFieldDescriptor d{};
+  d.type = 1, d.offset = offsetof(Values, city), d.length = 11, d.nullOffset = offsetof(Values, cityNull);
+  ASSERT_EQ(ENG_OP(EngineBindStatementParameters)(s, 1, &d, &values), kEngOk);
+  ENGHandle answer = 0;
+  ASSERT_EQ(ENG_OP(EngineExecuteStatement)(s, &answer), kEngOk) << Context(14);
+  ASSERT_EQ(ENG_OP(EngineFreeStatement)(&s), kEngOk);
+  EXPECT_EQ(Rows(answer), (std::vector<std::string>{"Cleo|Lyon"}));
+  EngineCursorProperties p{};
+  ASSERT_EQ(ENG_OP(EngineGetCursorProperties)(answer, &p), kEngOk);
+  std::vector<uint8_t> record(p.recordSize);
+
+  struct Write {
+    bool append;
+    const char *name, *city;
+    ENGResult result;
+  };
+  const Write writes[] = {
+      {false, "Cleo", "Paris", kEngNotAllowedOnObject},  // leaves the condition on the bound city
+      {false, "Clea", "Lyon", kEngOk},
+      {true, "Finn", "Nice", kEngNotAllowedOnObject},
+      {true, "Gus", "Lyon", kEngNotAllowedOnObject},  // the new row's ID is blank: not > 1
+  };
+  for (const Write &w : writes) {
+    if (w.append) {
+      ASSERT_EQ(ENG_OP(EngineInitialiseRecordBuffer)(answer, record.data()), kEngOk);
+    } else {
+      ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(answer), kEngOk);
+      ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(answer, 0, record.data(), nullptr), kEngOk);
+    }
+    ASSERT_EQ(ENG_OP(EnginePutFieldValue)(answer, 1, record.data(), w.name), kEngOk);
+    ASSERT_EQ(ENG_OP(EnginePutFieldValue)(answer, 2, record.data(), w.city), kEngOk);
+    EXPECT_EQ(w.append ? ENG_OP(EngineAppendRecord)(answer, record.data()) : ENG_OP(EngineModifyRecord)(answer, record.data(), 0),
+              w.result)
+        << w.name << " " << w.city << ": " << StackEntry(1).second;
+  }
+  ENG_OP(EngineCloseHandle)(&answer);
+  std::vector<std::string> rows;
+  ASSERT_EQ(Run(db_, "SELECT ID, NAME, CITY FROM cust ORDER BY ID", &rows), kEngOk);
+  EXPECT_EQ(rows, (std::vector<std::string>{"1|Ann|Lyon", "2|Bob|Paris", "3|Clea|Lyon", "4|Dan|NULL", "5|Eve|Nice"}))
+      << "refused rows never reached the table";
+}
+
 TEST_F(LocalSql, LiveAnswersOnlyForOneTableWithoutGrouping) {
-  ENGHandle constrained = Prepare("SELECT NAME FROM cust WHERE CITY = 'Lyon'");
-  EXPECT_EQ(ENG_OP(EngineSetProperty)(constrained, kPropStatementConstrained, 1), kEngNotApplicable)
-      << "writes are not checked against the condition, so the property is refused";
-  ENG_OP(EngineFreeStatement)(&constrained);
   const char *impossible[] = {
       "SELECT c.NAME FROM cust c JOIN orders o ON o.CUSTID = c.ID",
       "SELECT CITY, COUNT(*) FROM cust GROUP BY CITY",
@@ -222,10 +270,16 @@ TEST_F(LocalSql, FailuresCarryTheirDetails) {
 }
 
 TEST_F(LocalSql, AnIndexedWhereSeeksThroughTheIndex) {
-  ENGResult made = Run(db_, "CREATE INDEX BYCUST ON orders (CUSTID)");
-  if (made == kEngExclusiveImpossible && StackEntry(1).second.find("exclusive use") != std::string::npos)
-    GTEST_SKIP() << "the engine builds indexes only in exclusive use: " << StackEntry(1).second;
-  ASSERT_EQ(made, kEngOk) << StackEntry(1).second;
+  // An index file is built while nobody else has the table open: a cursor of the program's holds it back.
+  ENGHandle other = 0;
+  ASSERT_EQ(Open("orders", other, 0, 0), kEngOk);
+  EXPECT_EQ(Run(db_, "CREATE INDEX BYCUST ON orders (CUSTID)"), kEngExclusiveImpossible);
+  EXPECT_FALSE(std::ifstream(Path("BYCUST.NDX")).good());
+  ENG_OP(EngineCloseHandle)(&other);
+  std::vector<std::string> before;
+  ASSERT_EQ(Run(db_, "SELECT COUNT(*) FROM orders", &before), kEngOk) << "the table's SQL name still answers";
+  EXPECT_EQ(before, (std::vector<std::string>{"5"}));
+  ASSERT_EQ(Run(db_, "CREATE INDEX BYCUST ON orders (CUSTID)"), kEngOk) << StackEntry(1).second;
   ASSERT_EQ(Run(db_, "CREATE INDEX BYNAME ON cust (NAME)"), kEngOk) << Context(14);
   EXPECT_TRUE(std::ifstream(Path("BYCUST.NDX")).good());
   std::vector<std::string> plan;
@@ -252,8 +306,16 @@ TEST_F(LocalSql, AnIndexedWhereSeeksThroughTheIndex) {
     ASSERT_EQ(Run(db_, c.text, &rows), kEngOk) << c.text << ": " << Context(14);
     EXPECT_EQ(rows, c.rows) << c.text;
   }
+  // A live answer reading through the table's SQL name goes on reading after the index goes.
+  ENGHandle s = Prepare("SELECT ID FROM orders WHERE CUSTID = 3 ORDER BY ID");
+  ASSERT_EQ(ENG_OP(EngineSetProperty)(s, kPropStatementAnswerMode, 1), kEngOk);
+  ENGHandle answer = 0;
+  ASSERT_EQ(ENG_OP(EngineExecuteStatement)(s, &answer), kEngOk) << Context(14);
   ASSERT_EQ(Run(db_, "DROP INDEX orders.BYCUST"), kEngOk) << Context(14);
   EXPECT_FALSE(std::ifstream(Path("BYCUST.NDX")).good());
+  EXPECT_EQ(Rows(answer), (std::vector<std::string>{"12", "14", "15"}));
+  ENG_OP(EngineCloseHandle)(&answer);
+  ENG_OP(EngineFreeStatement)(&s);
 }
 
 TEST_F(LocalSql, DefinitionsMakeTablesAndRefuseWhatTheyCannotDo) {
@@ -279,6 +341,39 @@ TEST_F(LocalSql, DefinitionsMakeTablesAndRefuseWhatTheyCannotDo) {
   };
   for (const auto &[text, code] : refusals) EXPECT_EQ(Run(db_, text), code) << text;
   EXPECT_TRUE(std::ifstream(Path("notes.DBF")).good()) << "a refused DROP leaves the table";
+}
+
+TEST_F(LocalSql, MemoTextIsReadAndWrittenAsText) {
+  ASSERT_EQ(Run(db_, "CREATE TABLE notes (ID INTEGER, TXT MEMO)"), kEngOk) << Context(14);
+  std::string longText(3000, 'x');
+  ASSERT_EQ(Run(db_, "INSERT INTO notes VALUES (1, 'caf\u00E9 au lait'), (2, NULL), (3, '" + longText + "')"), kEngOk)
+      << Context(14);
+  ASSERT_EQ(Run(db_, "UPDATE notes SET TXT = 'the other text' WHERE ID = 2"), kEngOk) << Context(14);
+  ASSERT_EQ(Run(db_, "UPDATE notes SET ID = 4 WHERE ID = 3"), kEngOk) << "the memo is carried along unchanged";
+  std::vector<std::string> rows;
+  ASSERT_EQ(Run(db_, "SELECT ID, TXT FROM notes WHERE TXT LIKE '%text%' OR TXT LIKE 'caf%' ORDER BY ID", &rows), kEngOk);
+  EXPECT_EQ(rows, (std::vector<std::string>{"1|caf\xE9 au lait", "2|the other text"}));
+  ASSERT_EQ(Run(db_, "SELECT length(TXT) FROM notes WHERE ID = 4", &rows), kEngOk);
+  EXPECT_EQ(rows, (std::vector<std::string>{"3000"}));
+  ASSERT_EQ(Run(db_, "UPDATE notes SET TXT = NULL WHERE ID = 1"), kEngOk);
+  ASSERT_EQ(Run(db_, "SELECT ID FROM notes WHERE TXT IS NULL", &rows), kEngOk);
+  EXPECT_EQ(rows, (std::vector<std::string>{"1"}));
+  EXPECT_EQ(Run(db_, "UPDATE notes SET TXT = '\u03A9' WHERE ID = 2"), kEngValueOutOfRange);
+
+  // The memo file holds the texts as any reader of the format sees them.
+  ENGHandle c = 0;
+  ASSERT_EQ(Open("NOTES.DBF", c, 1, 0), kEngOk);
+  EngineCursorProperties p{};
+  ASSERT_EQ(ENG_OP(EngineGetCursorProperties)(c, &p), kEngOk);
+  std::vector<uint8_t> record(p.recordSize);
+  ASSERT_EQ(ENG_OP(EngineFetchRecordAtRelativeDistance)(c, 2, 0, record.data(), nullptr), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineOpenBLOBField)(c, record.data(), 2, 1), kEngOk);
+  char text[32] = "";
+  uint32_t read = 0;
+  ASSERT_EQ(ENG_OP(EngineReadBLOBBytes)(c, record.data(), 2, 0, sizeof text - 1, text, &read), kEngOk);
+  EXPECT_EQ(std::string(text, read), "the other text");
+  ENG_OP(EngineFreeBLOBField)(c, record.data(), 2);
+  ENG_OP(EngineCloseHandle)(&c);
 }
 
 TEST_F(LocalSql, AnAnswerSavedIsATableOfItsOwn) {

@@ -416,6 +416,11 @@ TEST_F(PgsqlAlias, CatalogueQuotedNamesAndForgottenColumns) {
   uint32_t count = 0;
   ASSERT_EQ(ENG_OP(EngineGetRecordCount)(list, &count), kEngOk);
   EXPECT_EQ(count, 1u);
+  // An index on an expression has no key fields to name.
+  Sql("CREATE INDEX lowname ON parts (lower(name) DESC)");
+  ENGHandle indexed = OpenTable("parts");
+  EXPECT_EQ(Indexes(indexed), (std::vector<std::string>{"parts_pkey:P1", "lowname:", "parts_name_key:U2"}));
+  ENG_OP(EngineCloseHandle)(&indexed);
   ENG_OP(EngineCloseHandle)(&list);
 
   ENGHandle c = OpenTable("odd \"name\"");

@@ -69,6 +69,29 @@ class SqlTables : public KoralTables {
     return rows;
   }
 
+  // The cursor's indexes as texts: "name:" then P (primary) or U (unique),
+  // then the key fields' numbers ("-" before a descending one).
+  std::vector<std::string> Indexes(ENGHandle cursor) {
+    EngineCursorProperties p{};
+    EXPECT_EQ(ENG_OP(EngineGetCursorProperties)(cursor, &p), kEngOk);
+    std::vector<EngineIndexDescription> all(p.indexes);
+    EXPECT_EQ(ENG_OP(EngineOrdinal1067)(cursor, all.data()), kEngOk);
+    std::vector<std::string> texts;
+    for (const EngineIndexDescription &d : all) {
+      std::string text = std::string(d.indexName) + ":" + (d.primary ? "P" : d.unique ? "U" : "");
+      for (uint16_t k = 0; k < d.keyFieldCount; ++k)
+        text += (k ? "," : "") + std::string(d.fieldDescending[k] ? "-" : "") + std::to_string(d.keyFields[k]);
+      texts.push_back(text);
+    }
+    EngineIndexDescription first{};
+    EXPECT_EQ(ENG_OP(EngineGetIndexDescription)(cursor, 0, &first), kEngIndexNotFound) << "no index orders the rows";
+    if (!all.empty()) {
+      EXPECT_EQ(ENG_OP(EngineGetIndexDescription)(cursor, 1, &first), kEngOk);
+      EXPECT_EQ(std::string(first.indexName), all[0].indexName);
+    }
+    return texts;
+  }
+
   // Runs a text on a database; the answer's rows (none for other statements).
   ENGResult Run(ENGHandle db, const std::string &text, std::vector<std::string> *rows = nullptr) {
     ENGHandle answer = 0;

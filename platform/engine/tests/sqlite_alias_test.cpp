@@ -191,6 +191,44 @@ TEST_F(SqliteAlias, ServerErrorsReachTheCallerWithTheServersText) {
   EXPECT_EQ(Query("SELECT COUNT(*) FROM parts"), (std::vector<std::string>{"3"}));
 }
 
+TEST_F(SqliteAlias, ALiveAnswerWritesTheFilesOwnRows) {
+  Direct("CREATE TABLE kv (k TEXT PRIMARY KEY, v TEXT) WITHOUT ROWID");
+  ENGHandle s = 0, answer = 0;
+  ASSERT_EQ(ENG_OP(EngineAllocateStatement)(shop_, 2, &s), kEngOk);
+  ASSERT_EQ(ENG_OP(EnginePrepareStatementText)(s, "SELECT k FROM kv"), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineSetProperty)(s, kPropStatementAnswerMode, 1), kEngOk);
+  EXPECT_EQ(ENG_OP(EngineExecuteStatement)(s, &answer), kEngLiveAnswerImpossible) << "its rows have no rowid";
+
+  ASSERT_EQ(ENG_OP(EnginePrepareStatementText)(s, "SELECT name, price FROM parts WHERE price < 1 ORDER BY name"), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineSetProperty)(s, kPropStatementAnswerMode, 1), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineSetProperty)(s, kPropStatementConstrained, 1), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineExecuteStatement)(s, &answer), kEngOk) << Context(14);
+  EngineCursorProperties p{};
+  ASSERT_EQ(ENG_OP(EngineGetCursorProperties)(answer, &p), kEngOk);
+  EXPECT_EQ(uint16_t(p.answerNotLive), 0);
+  EXPECT_EQ(Rows(answer), (std::vector<std::string>{"bolt|0.25", "nut|0.1"}));
+  std::vector<uint8_t> r(p.recordSize);
+  ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(answer), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(answer, 0, r.data(), nullptr), kEngOk);
+  double price = 5;
+  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(answer, 2, r.data(), &price), kEngOk);
+  EXPECT_EQ(ENG_OP(EngineModifyRecord)(answer, r.data(), 0), kEngNotAllowedOnObject) << "the row would leave the answer";
+  price = 0.5;
+  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(answer, 2, r.data(), &price), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineModifyRecord)(answer, r.data(), 0), kEngOk) << Context(14);
+  ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(answer, 0, r.data(), nullptr), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineDeleteRecord)(answer, nullptr), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineInitialiseRecordBuffer)(answer, r.data()), kEngOk);
+  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(answer, 1, r.data(), "pin"), kEngOk);
+  price = 0.05;
+  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(answer, 2, r.data(), &price), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineAppendRecord)(answer, r.data()), kEngOk) << Context(14);
+  ENG_OP(EngineCloseHandle)(&answer);
+  ENG_OP(EngineFreeStatement)(&s);
+  EXPECT_EQ(Query("SELECT id, name, price FROM parts ORDER BY id"),
+            (std::vector<std::string>{"1|bolt|0.5", "3|gear|12.5", "4|pin|0.05"}));
+}
+
 TEST_F(SqliteAlias, CatalogueAndQuotedNames) {
   ENGHandle list = 0;
   ASSERT_EQ(ENG_OP(EngineOpenTableListCursor)(shop_, 0, 0, nullptr, &list), kEngOk);
@@ -206,8 +244,12 @@ TEST_F(SqliteAlias, CatalogueAndQuotedNames) {
   EXPECT_EQ(count, 1u);
   ENG_OP(EngineCloseHandle)(&list);
 
+  Direct("CREATE UNIQUE INDEX byname ON parts (name DESC); CREATE INDEX bydate ON parts (added, price)");
+  ENGHandle c = OpenParts();
+  EXPECT_EQ(Indexes(c), (std::vector<std::string>{"bydate:4,3", "byname:U-2"}));
+  ENG_OP(EngineCloseHandle)(&c);
+
   // A name with quotes in it reaches SQL texts quoted, its quotes doubled.
-  ENGHandle c = 0;
   ASSERT_EQ(ENG_OP(EngineOpenTableCursor)(shop_, "odd \"name\"", nullptr, nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c),
             kEngOk);
   EXPECT_EQ(Rows(c), (std::vector<std::string>{"quoted"}));

@@ -1,7 +1,7 @@
 // The entries of the SQL layer: opening aliases (standard directories,
-// SQLite database files, PostgreSQL servers), statements, answers,
-// transactions with savepoints, stored procedures and the table catalogue
-// of SQL databases.
+// SQLite database files, PostgreSQL servers, ODBC data sources),
+// statements, answers, transactions with savepoints, stored procedures and
+// the table catalogue of SQL databases.
 #include <cstring>
 
 #include "platform/engine/include/corda/engine.h"
@@ -9,6 +9,7 @@
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/koral/table_cursor.h"
 #include "platform/engine/src/path_map.h"
+#include "platform/engine/src/sql/odbc_server.h"
 #include "platform/engine/src/sql/pg_server.h"
 #include "platform/engine/src/sql/row_cursor.h"
 #include "platform/engine/src/sql/save_answer.h"
@@ -89,7 +90,7 @@ ENGINE_API ENGResult EngineOpenDatabase(const char *alias, const char *type, uin
       *database = Engine().handles.Add(std::move(d));
       return;
     }
-    if (driver != "SQLITE" && driver != "PGSQL")
+    if (driver != "SQLITE" && driver != "PGSQL" && driver != "ODBC")
       FailWith(kEngNotApplicable, kContextDriver, driver, "Databases of driver " + driver + ": not implemented yet.");
     ENGHandle handle = Engine().handles.Add(std::move(d));
     try {
@@ -103,7 +104,8 @@ ENGINE_API ENGResult EngineOpenDatabase(const char *alias, const char *type, uin
         if (user.empty()) user = c.Value("DATABASES\\" + UpperAscii(name) + "\\DB OPEN", "USER NAME");
         std::string secret = Parameter("PASSWORD", count, descriptors, values);
         if (secret.empty()) secret = TextArgument(password);
-        opened.server = ConnectPg(handle, c.Value(info, "CONNINFO"), user, secret);
+        if (driver == "PGSQL") opened.server = ConnectPg(handle, c.Value(info, "CONNINFO"), user, secret);
+        else opened.server = std::make_shared<OdbcServer>(handle, c.Value(info, "DSN"), user, secret);
       }
     } catch (...) {
       Engine().handles.Remove(handle);

@@ -175,7 +175,7 @@ ENGResult GetServerProperty(ENGHandle h, uint32_t id, void *buffer, uint16_t siz
     };
     switch (id) {
       case kPropDatabaseDefaultIsolation: return putLong(1);  // read committed
-      case kPropDatabaseNativeHandle: return putLong(0);      // only ODBC connections have one
+      case kPropDatabaseNativeHandle: return putLong(server.NativeHandle());
       case kPropDatabaseServerVersion: return PutWord(server.Version(), buffer, size, length);
       case kPropDatabaseTraceFlags: return PutWord(server.traceFlags, buffer, size, length);
       case kPropDatabaseSchema: return PutText(server.Schema(), buffer, size, length);
@@ -225,9 +225,7 @@ ENGResult SetProperty(ENGHandle h, uint32_t id, uintptr_t value) {
       Statement &s = Engine().handles.As<Statement>(h);
       switch (id) {
         case kPropStatementAnswerMode: s.answerMode = uint32_t(value); return;
-        case kPropStatementConstrained:
-          if (value) Fail(kEngNotApplicable, "Constrained live answers: not implemented yet.");
-          return;
+        case kPropStatementConstrained: s.constrained = value != 0; return;
         case kPropStatementUnidirectional: s.unidirectional = value != 0; return;
         case kPropStatementNotLive: return;  // a snapshot is always made by the fastest route
       }
@@ -242,6 +240,18 @@ ENGResult SetProperty(ENGHandle h, uint32_t id, uintptr_t value) {
   }
   if (!Row(h)) return EngineSetProperty(h, id, value);
   return OnRow(h, [&](RowCursor &c) { RowSetProperty(c, id, value); });
+}
+
+ENGResult IndexDescription(ENGHandle h, uint16_t n, EngineIndexDescription *d) {
+  if (!Row(h)) return EngineGetIndexDescription(h, n, d);
+  return OnRow(h, [&](RowCursor &c) { RowIndexDescription(c, n, d); });
+}
+
+ENGResult IndexDescriptions(ENGHandle h, EngineIndexDescription *d) {
+  if (!Row(h)) return EngineOrdinal1067(h, d);
+  return OnRow(h, [&](RowCursor &c) {
+    for (uint16_t n = 1; n <= c.indexes.size(); ++n) RowIndexDescription(c, n, d + n - 1);
+  });
 }
 
 struct Route {
@@ -280,6 +290,8 @@ void RouteSqlCursorOperations(ModuleOrdinalExport *table) {
     {kOrdEngineGoBookmark, ExportAddress(&GoBookmark)},
     {kOrdEngineGetProperty, ExportAddress(&GetProperty)},
     {kOrdEngineSetProperty, ExportAddress(&SetProperty)},
+    {kOrdEngineGetIndexDescription, ExportAddress(&IndexDescription)},
+    {kOrdEngineOrdinal1067, ExportAddress(&IndexDescriptions)},
   };
   for (ModuleOrdinalExport *e = table; e->ordinal != 0; ++e)
     for (const Route &r : routes)

@@ -6,6 +6,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/engine/include/corda/engine.h"
@@ -126,6 +128,30 @@ std::string IndexFile(const std::string &name) {
   return name.find('.') == std::string::npos ? name + ".NDX" : name;
 }
 
+// Runs an index definition on the table opened for exclusive use: an index
+// file is made or removed only while nobody can read it. The connection's
+// own shared cursor on the table goes first; anyone else holding the table
+// open makes the definition fail (0x2803).
+void WithTableToItself(SqlConnection &c, const std::string &table, const std::function<ENGResult(ENGHandle)> &define) {
+  bool attached = LocalTableCursor(c, table) != 0;
+  DetachLocalTable(c, table);
+  ENGHandle cursor = 0;
+  ENGResult r = EngineOpenTableCursor(c.database, table.c_str(), nullptr, nullptr, nullptr, 0, 0, 1, 2, 0, nullptr, &cursor);
+  if (r == kEngOk) {
+    r = define(cursor);
+    EngineCloseHandle(&cursor);
+  }
+  std::optional<EngineError> failure;  // taken before the table's cursor is made again
+  try {
+    Check(r);
+  } catch (const EngineError &e) {
+    failure = e;
+  }
+  // The table's SQL name answers again, for the live answers that read through it.
+  if (attached) TableCursor(c, table);
+  if (failure) throw *failure;
+}
+
 }  // namespace
 
 bool IsDefinition(const std::string &text) {
@@ -166,16 +192,20 @@ void RunDefinition(SqlConnection &c, const std::string &text) {
       CopyText(d.keyExpression, UpperAscii(field), sizeof d.keyExpression);
       d.unique = unique;
       d.maintained = 1;
-      ENGHandle cursor = TableCursor(c, table);
-      return Check(EngineAddIndex(c.database, cursor, nullptr, nullptr, &d, nullptr, 0));
+      WithTableToItself(c, table, [&](ENGHandle cursor) {
+        return EngineAddIndex(c.database, cursor, nullptr, nullptr, &d, nullptr, 0);
+      });
+      // Opened on the table's cursor of the connection, the index serves the statements that follow.
+      return Check(EngineOpenIndex(TableCursor(c, table), d.indexName, 0));
     }
   } else if (t.Take("DROP") && t.Take("INDEX")) {
     std::string table = t.Next();
     t.Expect(".");
     std::string index = t.Next();
     if (!t.Ends()) t.Syntax("unexpected \"" + t.Peek() + "\"");
-    ENGHandle cursor = TableCursor(c, table);
-    return Check(EngineDeleteIndex(c.database, cursor, nullptr, nullptr, IndexFile(index).c_str(), nullptr, 0, 0));
+    return WithTableToItself(c, table, [&](ENGHandle cursor) {
+      return EngineDeleteIndex(c.database, cursor, nullptr, nullptr, IndexFile(index).c_str(), nullptr, 0, 0);
+    });
   }
   Fail(kEngNotApplicable, "Local SQL defines tables with CREATE TABLE, CREATE INDEX and DROP INDEX only.");
 }

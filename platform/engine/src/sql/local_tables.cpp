@@ -15,6 +15,7 @@
 #include "platform/engine/src/configuration.h"
 #include "platform/engine/src/dates.h"
 #include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/koral/field_codec.h"
 #include "platform/engine/src/sql/row_cursor.h"
 #include "platform/win32/kernel/ansi_text.h"
 
@@ -61,18 +62,55 @@ std::string DeclaredType(const EngineFieldDescriptor &d) {
     case kBool: return "BOOLEAN";
     case kInt16: case kInt32: return "INTEGER";
     case kFloat: return d.units2 == 0 && d.units1 > 0 && d.units1 <= 9 ? "INTEGER" : "REAL";
-    case kBlob: return "TEXT";
+    case kBlob: return d.subtype == kSubtypeMemo ? "TEXT" : "BLOB";
   }
   return "";
 }
 
-// Field i of the record as the SQL value of a column.
-void Result(LocalTable *t, sqlite3_context *ctx, const uint8_t *record, int i) {
+// The text of memo field i in a record read by the cursor (code page 1252).
+ENGResult ReadMemo(ENGHandle cursor, const uint8_t *record, int i, std::string &text) {
+  uint16_t field = uint16_t(i + 1);
+  ENGResult r = EngineOpenBLOBField(cursor, record, field, 1);
+  uint32_t size = 0, read = 0;
+  if (r == kEngOk) r = EngineGetBLOBSize(cursor, record, field, &size);
+  text.assign(size, '\0');
+  if (r == kEngOk && size) r = EngineReadBLOBBytes(cursor, record, field, 0, size, text.data(), &read);
+  EngineFreeBLOBField(cursor, record, field);
+  text.resize(read);
+  return r;
+}
+
+// New text for memo field i: written into new memo blocks whose number the
+// record takes; an unchanged text writes nothing.
+ENGResult WriteMemo(ENGHandle cursor, uint8_t *record, int i, const std::string &text) {
+  std::string current;
+  if (ENGResult r = ReadMemo(cursor, record, i, current); r != kEngOk || current == text) return r;
+  uint16_t field = uint16_t(i + 1);
+  ENGResult r = EngineOpenBLOBField(cursor, record, field, 0);
+  if (r == kEngOk) r = EngineTruncateBLOB(cursor, record, field, 0);
+  if (r == kEngOk && !text.empty()) r = EngineWriteBLOBBytes(cursor, record, field, 0, uint32_t(text.size()), text.data());
+  EngineFreeBLOBField(cursor, record, field);
+  return r;
+}
+
+// Field i of the record the cursor read as the SQL value of a column.
+void Result(LocalTable *t, ENGHandle cursor, sqlite3_context *ctx, const uint8_t *record, int i) {
   const EngineFieldDescriptor &d = t->fields[size_t(i)];
-  if (d.type == kBlob) return sqlite3_result_null(ctx);  // memo text is not offered to SQL
+  if (d.type == kBlob) {
+    // Memo text is offered as text (an empty memo as NULL, like every blank field); other BLOBs are not.
+    std::string text;
+    if (d.subtype != kSubtypeMemo) return sqlite3_result_null(ctx);
+    if (ENGResult r = ReadMemo(cursor, record, i, text); r != kEngOk) {
+      Failed(t, r);
+      return sqlite3_result_error(ctx, t->connection->engineFailure->detail.c_str(), -1);
+    }
+    if (text.empty()) return sqlite3_result_null(ctx);
+    std::string utf8 = AnsiToUtf8(text);
+    return sqlite3_result_text(ctx, utf8.data(), int(utf8.size()), SQLITE_TRANSIENT);
+  }
   alignas(8) uint8_t value[300];
   uint16_t blank = 0;
-  if (EngineGetFieldValue(t->cursor, int16_t(i + 1), record, value, &blank) != kEngOk || blank)
+  if (EngineGetFieldValue(cursor, int16_t(i + 1), record, value, &blank) != kEngOk || blank)
     return sqlite3_result_null(ctx);
   switch (d.type) {
     case kString: {
@@ -104,7 +142,14 @@ void Result(LocalTable *t, sqlite3_context *ctx, const uint8_t *record, int i) {
 // An SQL value into field i of the record (NULL blanks the field).
 ENGResult Put(LocalTable *t, uint8_t *record, int i, sqlite3_value *v) {
   const EngineFieldDescriptor &d = t->fields[size_t(i)];
-  if (d.type == kBlob) return kEngOk;  // memo text is not written through SQL
+  if (d.type == kBlob && d.subtype != kSubtypeMemo) return kEngOk;  // other BLOBs are not written through SQL
+  if (d.type == kBlob) {
+    const char *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    std::string ansi;
+    if (!ExactAnsi(text ? text : "", ansi))
+      return Guarded([&] { FailWith(kEngValueOutOfRange, kContextField, d.name, "A character has no ANSI form."); });
+    return WriteMemo(t->cursor, record, i, ansi);
+  }
   if (sqlite3_value_type(v) == SQLITE_NULL) return EnginePutFieldValue(t->cursor, int16_t(i + 1), record, nullptr);
   alignas(8) uint8_t value[300] = {};
   switch (d.type) {
@@ -378,7 +423,7 @@ int Eof(sqlite3_vtab_cursor *cur) { return reinterpret_cast<LocalScan *>(cur)->e
 
 int Column(sqlite3_vtab_cursor *cur, sqlite3_context *ctx, int i) {
   auto *s = reinterpret_cast<LocalScan *>(cur);
-  Result(reinterpret_cast<LocalTable *>(cur->pVtab), ctx, s->record.data(), i);
+  Result(reinterpret_cast<LocalTable *>(cur->pVtab), s->cursor, ctx, s->record.data(), i);
   return SQLITE_OK;
 }
 
@@ -433,6 +478,10 @@ void AttachLocalTable(SqlConnection &connection, const std::string &name, const 
   connection.pendingTable = table;
   connection.Run("CREATE VIRTUAL TABLE temp." + QuoteName(name) + " USING velmora");
   connection.localCursors[UpperAscii(name)] = connection.madeCursor;
+}
+
+void DetachLocalTable(SqlConnection &connection, const std::string &name) {
+  if (LocalTableCursor(connection, name)) connection.Run("DROP TABLE temp." + QuoteName(name));
 }
 
 ENGHandle LocalTableCursor(SqlConnection &connection, const std::string &name) {

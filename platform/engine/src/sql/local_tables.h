@@ -13,6 +13,8 @@ void RegisterLocalTables(SqlConnection &connection);
 // Makes temp."name" the table that table names in the connection's
 // database (resolved as a table open resolves it); throws the open's failure.
 void AttachLocalTable(SqlConnection &connection, const std::string &name, const std::string &table);
+// Removes temp."name" when it is one of our tables, closing its cursor.
+void DetachLocalTable(SqlConnection &connection, const std::string &name);
 // The cursor of one of our attached tables (0 when not attached).
 ENGHandle LocalTableCursor(SqlConnection &connection, const std::string &name);
 // Whether temp."name" is one of our tables.

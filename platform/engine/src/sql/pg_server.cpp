@@ -173,11 +173,11 @@ PgResult PgServer::Wait(const std::string &statement) {
   return result;
 }
 
-std::string PgServer::BeginText(uint16_t isolation) {
+void PgServer::StartTransaction(uint16_t isolation) {
   // The server has no read-uncommitted level of its own: it reads committed rows.
   switch (isolation) {
-    case 0: case 1: return "BEGIN ISOLATION LEVEL READ COMMITTED";
-    case 2: return "BEGIN ISOLATION LEVEL REPEATABLE READ";
+    case 0: case 1: return RunTransactionText("BEGIN ISOLATION LEVEL READ COMMITTED");
+    case 2: return RunTransactionText("BEGIN ISOLATION LEVEL REPEATABLE READ");
   }
   ::Fail(kEngNotApplicable, "Unknown isolation level.");
 }
@@ -221,6 +221,21 @@ const PgTable &PgServer::Table(const std::string &asked) {
       " WHERE i.indrelid = $1::oid AND i.indisprimary ORDER BY array_position(i.indkey::int2[], a.attnum)",
       {oid});
   for (int i = 0; i < PQntuples(key.get()); ++i) t.key.push_back(PQgetvalue(key.get(), i, 0));
+  // Each key column of each index in order; an expression has no column name.
+  PgResult indexes = Exec(
+      "SELECT i.relname, x.indisprimary, x.indisunique, a.attname, (x.indoption[k.n] & 1) = 1"
+      " FROM pg_catalog.pg_index x JOIN pg_catalog.pg_class i ON i.oid = x.indexrelid"
+      " CROSS JOIN LATERAL generate_series(0, x.indnkeyatts - 1) AS k(n)"
+      " LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = x.indkey[k.n]"
+      " WHERE x.indrelid = $1::oid ORDER BY x.indisprimary DESC, i.relname, k.n",
+      {oid});
+  for (int i = 0; i < PQntuples(indexes.get()); ++i) {
+    std::string name = PQgetvalue(indexes.get(), i, 0);
+    if (t.indexes.empty() || t.indexes.back().name != name)
+      t.indexes.push_back({name, PQgetvalue(indexes.get(), i, 1)[0] == 't', PQgetvalue(indexes.get(), i, 2)[0] == 't', {}, {}});
+    t.indexes.back().columns.push_back(PQgetvalue(indexes.get(), i, 3));
+    t.indexes.back().descending.push_back(PQgetvalue(indexes.get(), i, 4)[0] == 't');
+  }
   return tables_[upper] = std::move(t);
 }
 
@@ -245,6 +260,7 @@ std::unique_ptr<RowCursor> PgServer::OpenTable(const std::string &name, bool rea
   c->readOnly = readOnly || t.key.empty();
   c->fields = t.fields;
   LayOut(*c);
+  for (const ServerIndex &index : t.indexes) AddIndex(*c, index);
   TakeKeyset(*c);
   return c;
 }
@@ -263,7 +279,7 @@ void PgServer::ListTables(bool systemTables, const std::string &pattern, ListCur
   list.recordSize = sizeof(EngineTableListRecord);
   for (int i = 0; i < PQntuples(r.get()); ++i) {
     EngineTableListRecord record{};
-    PgTable t{PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, 1), {}, {}};
+    PgTable t{PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, 1), {}, {}, {}};
     CopyText(record.name, t.name, sizeof record.name);
     PgResult count = Exec("SELECT count(*) FROM " + t.Quoted());
     record.recordCount = int32_t(std::stol(PQgetvalue(count.get(), 0, 0)));

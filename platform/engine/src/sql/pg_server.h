@@ -29,6 +29,7 @@ struct PgTable {
   std::string schema, name;
   std::vector<RowField> fields;
   std::vector<std::string> key;
+  std::vector<ServerIndex> indexes;
   std::string Quoted() const;
 };
 
@@ -71,7 +72,8 @@ class PgServer : public ServerDriver, public std::enable_shared_from_this<PgServ
 
  protected:
   void Run(const std::string &text) override { Exec(text); }
-  std::string BeginText(uint16_t isolation) override;
+  void StartTransaction(uint16_t isolation) override;
+  void FinishTransaction(bool commit) override { RunTransactionText(commit ? "COMMIT" : "ROLLBACK"); }
 
  private:
   PgResult Wait(const std::string &statement);

@@ -20,6 +20,22 @@ constexpr uint16_t kBookmarkSize = 8;
 
 }  // namespace
 
+// The field's value in the record as a parameter of q.
+void BindField(SqlQuery &q, int i, const RowField &f, const void *record) {
+  if (IsNull(f, record)) return q.BindNull(i);
+  const uint8_t *in = At(f, record);
+  switch (f.type) {
+    case kString: return q.Bind(i, AnsiToUtf8(std::string_view(reinterpret_cast<const char *>(in), strnlen(reinterpret_cast<const char *>(in), f.width))));
+    case kBytes: sqlite3_bind_blob(q.get(), i, in, f.width, SQLITE_TRANSIENT); return;
+    case kDate: { int32_t d; std::memcpy(&d, in, 4); return q.Bind(i, DateText(d)); }
+    case kTime: { uint32_t t; std::memcpy(&t, in, 4); return q.Bind(i, TimeText(t)); }
+    case kTimestamp: { double ts; std::memcpy(&ts, in, 8); return q.Bind(i, TimestampText(ts)); }
+    case kBool: { uint16_t b; std::memcpy(&b, in, 2); return q.Bind(i, int64_t(b != 0)); }
+    case kInt: { int32_t v; std::memcpy(&v, in, 4); return q.Bind(i, int64_t(v)); }
+    default: { double v; std::memcpy(&v, in, 8); return q.Bind(i, v); }
+  }
+}
+
 std::string DateText(int32_t date) {
   int m, d, y;
   if (!DecodeDate(date, m, d, y)) return "";
@@ -122,21 +138,6 @@ void Store(const RowField &f, sqlite3_stmt *s, int col, void *record) {
   static_cast<uint8_t *>(record)[f.nullOffset] = null;
 }
 
-// The field's value in the record as a parameter of q.
-void BindField(SqlQuery &q, int i, const RowField &f, const void *record) {
-  if (IsNull(f, record)) return q.BindNull(i);
-  const uint8_t *in = At(f, record);
-  switch (f.type) {
-    case kString: return q.Bind(i, AnsiToUtf8(std::string_view(reinterpret_cast<const char *>(in), strnlen(reinterpret_cast<const char *>(in), f.width))));
-    case kBytes: sqlite3_bind_blob(q.get(), i, in, f.width, SQLITE_TRANSIENT); return;
-    case kDate: { int32_t d; std::memcpy(&d, in, 4); return q.Bind(i, DateText(d)); }
-    case kTime: { uint32_t t; std::memcpy(&t, in, 4); return q.Bind(i, TimeText(t)); }
-    case kTimestamp: { double ts; std::memcpy(&ts, in, 8); return q.Bind(i, TimestampText(ts)); }
-    case kBool: { uint16_t b; std::memcpy(&b, in, 2); return q.Bind(i, int64_t(b != 0)); }
-    case kInt: { int32_t v; std::memcpy(&v, in, 4); return q.Bind(i, int64_t(v)); }
-    default: { double v; std::memcpy(&v, in, 8); return q.Bind(i, v); }
-  }
-}
 
 std::string ColumnList(const RowCursor &c) {
   std::string list;
@@ -333,6 +334,32 @@ void RowProperties(RowCursor &c, EngineCursorProperties &p) {
   p.codePage = 1252;
   p.rights = 31;
   p.queryAnswer = c.answer;
+  p.indexes = uint16_t(c.indexes.size());
+}
+
+void AddIndex(RowCursor &c, const ServerIndex &index) {
+  EngineIndexDescription d{};
+  CopyText(d.indexName, index.name, sizeof d.indexName);
+  d.primary = index.primary;
+  d.unique = index.unique || index.primary;
+  d.maintained = 1;  // the server keeps its indexes
+  d.orderNumber = uint16_t(c.indexes.size() + 1);
+  for (size_t k = 0; k < index.columns.size() && k < sizeof d.keyFields / sizeof d.keyFields[0]; ++k) {
+    auto field = std::find_if(c.fields.begin(), c.fields.end(), [&](const RowField &f) { return f.name == index.columns[k]; });
+    if (field == c.fields.end()) {
+      d.expression = 1, d.keyFieldCount = 0;
+      break;
+    }
+    d.keyFields[d.keyFieldCount] = uint16_t(field - c.fields.begin() + 1);
+    d.fieldDescending[d.keyFieldCount++] = k < index.descending.size() && index.descending[k];
+  }
+  c.indexes.push_back(d);
+}
+
+void RowIndexDescription(RowCursor &c, uint16_t n, EngineIndexDescription *description) {
+  Require(description);
+  if (n == 0 || n > c.indexes.size()) FailWith(kEngIndexNotFound, kContextIndex, std::to_string(n));
+  *description = c.indexes[n - 1u];
 }
 
 void RowDescriptors(RowCursor &c, EngineFieldDescriptor *descriptors) {
@@ -385,6 +412,11 @@ void RowPutField(RowCursor &c, int16_t field, void *record, const void *source) 
 void RowAppend(RowCursor &c, const void *record) {
   Writable(c);
   Require(record);
+  if (c.checkWrite) {
+    std::vector<size_t> all(c.fields.size());
+    for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+    c.checkWrite(c, nullptr, record, all);
+  }
   c.rows.push_back(c.store->Insert(c, record));
   c.position = long(c.rows.size()) - 1;
   c.between = false;
@@ -406,6 +438,7 @@ void RowModify(RowCursor &c, const void *record) {
     if (differs) changed.push_back(i);
     if (c.updateMode == 1 || (c.updateMode == 2 && differs)) checked.push_back(i);
   }
+  if (!changed.empty() && c.checkWrite) c.checkWrite(c, &c.rows[size_t(c.position)], record, changed);
   if (!changed.empty() && !c.store->Update(c, c.rows[size_t(c.position)], record, changed, checked))
     Fail(checked.empty() ? kEngRecordGone : kEngRecordChangedByAnother);
   ReadRow(c, nullptr, nullptr);

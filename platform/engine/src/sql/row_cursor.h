@@ -6,6 +6,7 @@
 // after the data.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -77,6 +78,12 @@ class RowCursor : public EngineObject {
   bool live = false;    // an answer whose rows are the table's own
   uint32_t updateMode = 0;
   std::vector<uint8_t> readImage;  // the current row as last read
+  std::vector<EngineIndexDescription> indexes;  // the table's indexes as its server lists them
+  // A constrained live answer's check, before anything is written, that a
+  // row with the record's values (the changed fields over the row of the
+  // key, or a new row when there is no key) stays among the answer's rows.
+  std::function<void(RowCursor &c, const int64_t *key, const void *record, const std::vector<size_t> &changed)>
+      checkWrite;
 };
 
 // Dates and times as SQL text: 'YYYY-MM-DD' (empty for a bad date) and
@@ -99,6 +106,21 @@ bool ExactAnsi(std::string_view utf8, std::string &ansi);
 uint8_t *At(const RowField &f, void *record);
 const uint8_t *At(const RowField &f, const void *record);
 bool IsNull(const RowField &f, const void *record);
+
+// The field's value in the record as parameter i of an SQLite statement.
+void BindField(SqlQuery &q, int i, const RowField &f, const void *record);
+
+// An index of a server table as the engine describes indexes: its name,
+// whether it is the primary key or unique, and its key fields (by name;
+// descending ones marked). A key on something other than plain fields is
+// described as an expression without key fields.
+struct ServerIndex {
+  std::string name;
+  bool primary = false, unique = false;
+  std::vector<std::string> columns;
+  std::vector<bool> descending;
+};
+void AddIndex(RowCursor &c, const ServerIndex &index);
 
 // Lays out the fields (offsets, lengths, null bytes) and the record size.
 void LayOut(RowCursor &c);
@@ -130,4 +152,6 @@ void RowDelete(RowCursor &c, void *record);
 void RowGetProperty(RowCursor &c, uint32_t id, void *buffer, uint16_t size, uint16_t *length);
 void RowSetProperty(RowCursor &c, uint32_t id, uintptr_t value);
 void RowGetBookmark(RowCursor &c, void *bookmark);
+// Index n (from 1) of the cursor's table; n 0 (the current order) has none.
+void RowIndexDescription(RowCursor &c, uint16_t n, EngineIndexDescription *description);
 void RowGoBookmark(RowCursor &c, const void *bookmark);

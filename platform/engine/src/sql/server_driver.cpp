@@ -28,23 +28,25 @@ std::unique_ptr<ServerStatement> ServerDriver::PrepareProcedure(const std::strin
 }
 
 ENGHandle ServerDriver::Begin(uint16_t isolation) {
-  std::string text = depth_ == 0 ? BeginText(isolation) : "SAVEPOINT " + Savepoint(depth_);
+  if (depth_ == 0) StartTransaction(isolation);
+  else RunTransactionText("SAVEPOINT " + Savepoint(depth_));
+  return ENGHandle(++depth_);
+}
+
+void ServerDriver::RunTransactionText(const std::string &text) {
   Trace(kTraceTransaction, text);
   Run(text);
-  return ENGHandle(++depth_);
 }
 
 void ServerDriver::End(ENGHandle level, uint16_t how) {
   if (depth_ == 0 || level != ENGHandle(depth_)) Fail(kEngNotApplicable, "Only the innermost open transaction can end.");
   if (how != kCommit && how != kRollback) Fail(kEngNotApplicable);
-  std::vector<std::string> texts;
   std::string savepoint = Savepoint(depth_ - 1);
-  if (depth_ == 1) texts = {how == kCommit ? "COMMIT" : "ROLLBACK"};
-  else if (how == kCommit) texts = {"RELEASE " + savepoint};
-  else texts = {"ROLLBACK TO " + savepoint, "RELEASE " + savepoint};
-  for (const std::string &text : texts) {
-    Trace(kTraceTransaction, text);
-    Run(text);
+  if (depth_ == 1) {
+    FinishTransaction(how == kCommit);
+  } else {
+    if (how == kRollback) RunTransactionText("ROLLBACK TO " + savepoint);
+    RunTransactionText("RELEASE " + savepoint);
   }
   --depth_;
 }

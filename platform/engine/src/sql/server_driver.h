@@ -55,10 +55,15 @@ class ServerDriver {
   // The schema the logged-on user's tables are made in.
   virtual std::string Schema() = 0;
 
-  // Transactions: the first level is BEGIN, inner levels savepoints; only
-  // the innermost level ends. The level is the transaction's handle.
+  // Transactions: the first level is the server's own transaction, inner
+  // levels savepoints; only the innermost level ends. The level is the
+  // transaction's handle.
   ENGHandle Begin(uint16_t isolation);
   void End(ENGHandle level, uint16_t how);
+
+  // The token of the native connection (database property 0x4040003);
+  // only ODBC connections have one.
+  virtual uint32_t NativeHandle() { return 0; }
 
   // Sends a text to the session's SQL trace (callback 27) when it is
   // registered and the category is among the flags asked for.
@@ -71,7 +76,11 @@ class ServerDriver {
  protected:
   // Runs a statement without rows or parameters.
   virtual void Run(const std::string &text) = 0;
-  virtual std::string BeginText(uint16_t isolation) = 0;
+  // The outermost transaction level: begun and ended by the server's own means.
+  virtual void StartTransaction(uint16_t isolation) = 0;
+  virtual void FinishTransaction(bool commit) = 0;
+  // Traces and runs a text of a transaction.
+  void RunTransactionText(const std::string &text);
 
   int depth_ = 0;
 };

@@ -28,6 +28,7 @@ class SqliteServer : public ServerDriver {
     c->readOnly = readOnly;
     c->fields = TableFields(*connection_, "main", name);
     LayOut(*c);
+    for (const ServerIndex &index : Indexes(name)) AddIndex(*c, index);
     TakeKeyset(*c);
     return c;
   }
@@ -65,9 +66,32 @@ class SqliteServer : public ServerDriver {
  protected:
   void Run(const std::string &text) override { connection_->Run(text); }
   // SQLite keeps every transaction serializable, the strictest of the levels asked for.
-  std::string BeginText(uint16_t) override { return "BEGIN"; }
+  void StartTransaction(uint16_t) override { RunTransactionText("BEGIN"); }
+  void FinishTransaction(bool commit) override { RunTransactionText(commit ? "COMMIT" : "ROLLBACK"); }
 
  private:
+  // The table's indexes as the file lists them (a rowid key is the table's own order, not an index).
+  std::vector<ServerIndex> Indexes(const std::string &table) {
+    std::vector<ServerIndex> indexes;
+    SqlQuery list(*connection_, "SELECT name, \"unique\", origin FROM pragma_index_list(?, 'main') ORDER BY seq");
+    list.Bind(1, table);
+    while (list.Step()) {
+      ServerIndex index;
+      index.name = reinterpret_cast<const char *>(sqlite3_column_text(list.get(), 0));
+      index.unique = sqlite3_column_int(list.get(), 1) != 0;
+      index.primary = std::string(reinterpret_cast<const char *>(sqlite3_column_text(list.get(), 2))) == "pk";
+      SqlQuery keys(*connection_, "SELECT name, \"desc\" FROM pragma_index_xinfo(?, 'main') WHERE key ORDER BY seqno");
+      keys.Bind(1, index.name);
+      while (keys.Step()) {
+        const unsigned char *column = sqlite3_column_text(keys.get(), 0);
+        index.columns.push_back(column ? reinterpret_cast<const char *>(column) : "");
+        index.descending.push_back(sqlite3_column_int(keys.get(), 1) != 0);
+      }
+      indexes.push_back(index);
+    }
+    return indexes;
+  }
+
   std::shared_ptr<SqlConnection> connection_;
 };
 

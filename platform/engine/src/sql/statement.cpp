@@ -155,10 +155,11 @@ void Progress::Report(const std::string &message) {
 
 namespace {
 
-void Apply(const Statement &s, SqlQuery &q) {
-  for (size_t i = 0; i < s.parameters.size(); ++i) {
-    const SqlParameter &p = s.parameters[i];
-    int n = int(i + 1);
+// Binds the parameters to q's markers from the first one given on.
+void Apply(const std::vector<SqlParameter> &parameters, SqlQuery &q, int first = 1) {
+  for (size_t i = 0; i < parameters.size(); ++i) {
+    const SqlParameter &p = parameters[i];
+    int n = first + int(i);
     switch (p.kind) {
       case SQLITE_INTEGER: q.Bind(n, p.integer); break;
       case SQLITE_FLOAT: q.Bind(n, p.real); break;
@@ -178,10 +179,12 @@ bool ContainsWord(const std::string &upper, const char *word) {
   return false;
 }
 
-// The one local table a statement reads its rows from when its answer can
-// be live, else empty: one table, every column a column of it, no
-// grouping, aggregates, DISTINCT or set operations.
+// The one table a statement reads its rows from when its answer can be
+// live, else empty: one of our tables or a table of the SQLite alias's
+// file, every column a column of it, no grouping, aggregates, DISTINCT or
+// set operations.
 struct LiveShape {
+  std::string schema;  // temp for our tables, main for an SQLite alias's own
   std::string table;
   std::vector<std::string> columns;
 };
@@ -221,9 +224,49 @@ LiveShape LiveShapeOf(Statement &s) {
     if (!origin || !column || table != origin) return {};
     shape.columns.push_back(column);
   }
-  if (!s.connection->local || !IsLocalTable(*s.connection, table)) return {};
+  if (s.connection->local) {
+    if (!IsLocalTable(*s.connection, table)) return {};
+    shape.schema = "temp";
+  } else {
+    SqlQuery own(*s.connection, "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = ?");
+    own.Bind(1, table);
+    if (!own.Step()) return {};
+    shape.schema = "main";
+  }
   shape.table = table;
   return shape;
+}
+
+// Refuses, before anything is written, a row a constrained live answer
+// would lose: the statement runs once more with its table's name standing
+// for that one row (a common table expression of the same name), so the
+// statement's own condition decides, parameters and all.
+void RequireWithinStatement(SqlConnection &connection, const std::string &statement,
+                            const std::vector<SqlParameter> &parameters, const LiveShape &shape, RowCursor &c,
+                            const int64_t *key, const void *record, const std::vector<size_t> &changed) {
+  std::string columns;
+  std::vector<const RowField *> bound;
+  for (const RowField &column : TableFields(connection, shape.schema, shape.table)) {
+    const RowField *given = nullptr;
+    for (size_t i : changed)
+      if (strcasecmp(c.fields[i].name.c_str(), column.name.c_str()) == 0) given = &c.fields[i];
+    // A new row leaves the fields the answer does not show blank.
+    std::string value = given ? "?" : key ? QuoteName(column.name) : "NULL";
+    columns += (columns.empty() ? "" : ", ") + value + " AS " + QuoteName(column.name);
+    if (given) bound.push_back(given);
+  }
+  std::string text = "WITH " + QuoteName(shape.table) + " AS (SELECT " + columns +
+                     (key ? " FROM " + shape.schema + "." + QuoteName(shape.table) + " WHERE rowid = ?" : "") +
+                     ") SELECT count(*) FROM (" +
+                     statement + ")";
+  SqlQuery q(connection, text);
+  int n = 1;
+  for (const RowField *f : bound) BindField(q, n++, *f, record);
+  if (key) q.Bind(n++, *key);
+  Apply(parameters, q, n);
+  q.Step();
+  if (sqlite3_column_int64(q.get(), 0) == 0)
+    Fail(kEngNotAllowedOnObject, "The row would no longer satisfy the condition of the constrained answer.");
 }
 
 std::unique_ptr<RowCursor> NewCursor(Statement &s) {
@@ -240,23 +283,38 @@ std::unique_ptr<RowCursor> NewCursor(Statement &s) {
 std::unique_ptr<RowCursor> LiveAnswer(Statement &s, const LiveShape &shape) {
   size_t select = UpperAscii(s.text).find("SELECT");
   std::string text = s.text.substr(0, select + 6) + " rowid," + s.text.substr(select + 6);
-  SqlQuery q(*s.connection, text);
-  Apply(s, q);
+  std::unique_ptr<SqlQuery> prepared;
+  try {
+    prepared = std::make_unique<SqlQuery>(*s.connection, text);
+  } catch (const EngineError &e) {
+    // A table of an SQLite file may keep no rowid (WITHOUT ROWID): its rows have no lasting name here.
+    if (e.code == kEngSqlError) Fail(kEngLiveAnswerImpossible);
+    throw;
+  }
+  SqlQuery &q = *prepared;
+  Apply(s.parameters, q);
   auto c = NewCursor(s);
   {
     CancelWatch watch(*s.connection);
     while (q.Step()) c->rows.push_back(sqlite3_column_int64(q.get(), 0));
   }
-  c->source = "temp." + QuoteName(shape.table);
+  c->source = shape.schema + "." + QuoteName(shape.table);
   c->tableName = shape.table;
-  c->driverType = "KORAL";
+  c->driverType = s.connection->local ? "KORAL" : "SQLITE";
   c->live = true;
   c->readOnly = false;
-  std::vector<RowField> all = TableFields(*s.connection, "temp", shape.table);
+  std::vector<RowField> all = TableFields(*s.connection, shape.schema, shape.table);
   for (const std::string &column : shape.columns)
     for (const RowField &f : all)
       if (strcasecmp(f.name.c_str(), column.c_str()) == 0) c->fields.push_back(f);
   LayOut(*c);
+  if (s.constrained) {
+    // The answer may outlive the statement: the check keeps its own copy of the text and the values.
+    c->checkWrite = [connection = s.connection, text = s.text, parameters = s.parameters, shape](
+                        RowCursor &cursor, const int64_t *key, const void *record, const std::vector<size_t> &changed) {
+      RequireWithinStatement(*connection, text, parameters, shape, cursor, key, record, changed);
+    };
+  }
   return c;
 }
 
@@ -447,7 +505,7 @@ ENGHandle ExecuteStatement(Statement &s) {
   }
   if (!s.query) Fail(kEngNotApplicable, "The statement is not prepared.");
   s.query->Reset();
-  Apply(s, *s.query);
+  Apply(s.parameters, *s.query);
   bool isQuery = s.query->get() && sqlite3_column_count(s.query->get()) > 0;
   if (!isQuery) {
     CancelWatch watch(*s.connection);

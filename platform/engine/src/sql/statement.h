@@ -36,6 +36,7 @@ class Statement : public EngineObject {
   bool definition = false;
   std::vector<SqlParameter> parameters;
   uint32_t answerMode = 0;  // 1 live required, 2 snapshot, 0 either (a snapshot)
+  bool constrained = false;  // a live answer's writes must keep its rows within the statement
   bool unidirectional = false;
 };
 

@@ -1,0 +1,460 @@
+// ODBC rows: statement handles with their bound values, the values of a
+// row in record buffers and back, table cursors keyed by the primary key
+// (each write a statement of its own with the values bound), copies of
+// answers and of tables without a key, and prepared statements.
+#include <cstdio>
+#include <cstring>
+
+#include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/sql/odbc_server.h"
+#include "platform/engine/src/sql/statement.h"
+
+using namespace logical;
+
+namespace {
+
+constexpr SQLULEN kLongestString = 4095;
+
+bool Worked(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+std::string Joined(const std::vector<std::string> &parts, const std::string &between) {
+  std::string out;
+  for (const std::string &p : parts) out += (out.empty() ? "" : between) + p;
+  return out;
+}
+
+SQLSMALLINT SqlTypeOf(const RowField &f) { return SQLSMALLINT(int32_t(f.serverType)); }
+
+}  // namespace
+
+RowField OdbcField(const std::string &name, SQLSMALLINT sqlType, SQLULEN size) {
+  RowField f;
+  f.name = name;
+  f.serverType = uint32_t(int32_t(sqlType));
+  switch (sqlType) {
+    case SQL_BIT: f.type = kBool; break;
+    case SQL_TINYINT: case SQL_SMALLINT: case SQL_INTEGER: f.type = kInt; break;
+    case SQL_BIGINT: case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE: case SQL_NUMERIC: case SQL_DECIMAL:
+      f.type = kDouble;
+      break;
+    case SQL_TYPE_DATE: case SQL_DATE: f.type = kDate; break;
+    case SQL_TYPE_TIME: case SQL_TIME: f.type = kTime; break;
+    case SQL_TYPE_TIMESTAMP: case SQL_TIMESTAMP: f.type = kTimestamp; break;
+    case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY: f.type = kBytes, f.width = 255; break;
+    default:
+      f.type = kString;
+      f.width = uint16_t(size > 0 && size <= kLongestString ? size : 255);
+  }
+  return f;
+}
+
+OdbcValue OdbcValueOf(const RowField &f, const void *record) {
+  OdbcValue v;
+  v.sqlType = SqlTypeOf(f);
+  if (IsNull(f, record)) return v;
+  const uint8_t *in = At(f, record);
+  switch (f.type) {
+    case kString: v.data = std::string(reinterpret_cast<const char *>(in), strnlen(reinterpret_cast<const char *>(in), f.width)); break;
+    case kBytes: v.data = std::string(reinterpret_cast<const char *>(in), f.width), v.binary = true; break;
+    case kDate: { int32_t d; std::memcpy(&d, in, 4); v.data = DateText(d); break; }
+    case kTime: { uint32_t t; std::memcpy(&t, in, 4); v.data = TimeText(t); break; }
+    case kTimestamp: { double ts; std::memcpy(&ts, in, 8); v.data = TimestampText(ts); break; }
+    case kBool: { uint16_t b; std::memcpy(&b, in, 2); v.data = b ? "1" : "0"; break; }
+    case kInt: { int32_t n; std::memcpy(&n, in, 4); v.data = std::to_string(n); break; }
+    default: {
+      double n;
+      std::memcpy(&n, in, 8);
+      char text[40];
+      std::snprintf(text, sizeof text, "%.17g", n);
+      v.data = text;
+    }
+  }
+  return v;
+}
+
+OdbcCall::OdbcCall(OdbcServer &server) : server_(server) {
+  if (!Worked(SQLAllocHandle(SQL_HANDLE_STMT, server.connection, &handle)))
+    server.Fail(SQL_HANDLE_DBC, server.connection, "");
+}
+
+OdbcCall::~OdbcCall() { SQLFreeHandle(SQL_HANDLE_STMT, handle); }
+
+void OdbcCall::Check(SQLRETURN rc) {
+  if (!Worked(rc) && rc != SQL_NO_DATA) server_.Fail(SQL_HANDLE_STMT, handle, text_);
+}
+
+void OdbcCall::Bind(const std::vector<OdbcValue> &values) {
+  SQLFreeStmt(handle, SQL_CLOSE);
+  SQLFreeStmt(handle, SQL_RESET_PARAMS);
+  bound_.clear();
+  for (const OdbcValue &v : values) {
+    Bound &b = bound_.emplace_back();
+    b.data = v.data.value_or("");
+    b.indicator = v.data ? SQLLEN(b.data.size()) : SQL_NULL_DATA;
+    // A decimal column is told the digits the value has after its point.
+    size_t point = b.data.find('.');
+    SQLSMALLINT digits = SQLSMALLINT(
+        (v.sqlType == SQL_NUMERIC || v.sqlType == SQL_DECIMAL) && point != std::string::npos ? b.data.size() - point - 1 : 0);
+    Check(SQLBindParameter(handle, SQLUSMALLINT(bound_.size()), SQL_PARAM_INPUT, v.binary ? SQL_C_BINARY : SQL_C_CHAR,
+                           v.sqlType, std::max<SQLULEN>(b.data.size(), 1), digits, b.data.data(),
+                           SQLLEN(b.data.size()), &b.indicator));
+  }
+}
+
+void OdbcCall::Run(const std::string &text) {
+  text_ = text;
+  server_.Trace(ServerDriver::kTraceStatement, text);
+  SQLRETURN rc = SQLExecDirect(handle, reinterpret_cast<SQLCHAR *>(text_.data()), SQLINTEGER(text_.size()));
+  Check(rc);
+}
+
+void OdbcCall::Prepare(const std::string &text) {
+  text_ = text;
+  server_.Trace(ServerDriver::kTraceStatement, "PREPARE " + text);
+  Check(SQLPrepare(handle, reinterpret_cast<SQLCHAR *>(text_.data()), SQLINTEGER(text_.size())));
+}
+
+void OdbcCall::Execute() {
+  server_.Trace(ServerDriver::kTraceStatement, text_);
+  Check(SQLExecute(handle));
+}
+
+bool OdbcCall::Fetch() {
+  SQLRETURN rc = SQLFetch(handle);
+  if (rc == SQL_NO_DATA) return false;
+  Check(rc);
+  return true;
+}
+
+SQLLEN OdbcCall::RowCount() {
+  SQLLEN rows = 0;
+  Check(SQLRowCount(handle, &rows));
+  return rows;
+}
+
+SQLSMALLINT OdbcCall::Columns() {
+  SQLSMALLINT columns = 0;
+  Check(SQLNumResultCols(handle, &columns));
+  return columns;
+}
+
+std::optional<std::string> OdbcCall::Text(SQLUSMALLINT column) {
+  std::string text;
+  char part[256];
+  SQLLEN length = 0;
+  for (;;) {
+    SQLRETURN rc = SQLGetData(handle, column, SQL_C_CHAR, part, sizeof part, &length);
+    if (rc == SQL_NO_DATA) break;
+    Check(rc);
+    if (length == SQL_NULL_DATA) return std::nullopt;
+    // A longer value comes in parts, each but the last filling the buffer.
+    bool more = length == SQL_NO_TOTAL || length >= SQLLEN(sizeof part);
+    text += more ? std::string(part, sizeof part - 1) : std::string(part, size_t(length));
+    if (!more) break;
+  }
+  return text;
+}
+
+void OdbcCall::Store(SQLUSMALLINT column, const RowField &f, void *record) {
+  uint8_t *out = At(f, record);
+  std::memset(out, 0, f.length);
+  SQLLEN length = 0;
+  bool null = false;
+  auto get = [&](SQLSMALLINT cType, void *place, SQLLEN size) {
+    SQLRETURN rc = SQLGetData(handle, column, cType, place, size, &length);
+    Check(rc);
+    null = rc == SQL_NO_DATA || length == SQL_NULL_DATA;
+  };
+  switch (f.type) {
+    case kString: {
+      std::vector<char> text(f.width + 1u);
+      get(SQL_C_CHAR, text.data(), SQLLEN(text.size()));
+      if (!null) std::memcpy(out, text.data(), strnlen(text.data(), f.width));
+      break;
+    }
+    case kBytes: get(SQL_C_BINARY, out, f.width); break;
+    case kInt: get(SQL_C_SLONG, out, 4); break;
+    case kDouble: get(SQL_C_DOUBLE, out, 8); break;
+    case kBool: {
+      unsigned char bit = 0;
+      get(SQL_C_BIT, &bit, 1);
+      uint16_t v = bit != 0;
+      std::memcpy(out, &v, 2);
+      break;
+    }
+    case kDate: case kTime: case kTimestamp: {
+      SQL_TIMESTAMP_STRUCT ts{};
+      char text[48];
+      if (f.type == kTime) {
+        SQL_TIME_STRUCT t{};
+        get(SQL_C_TYPE_TIME, &t, sizeof t);
+        std::snprintf(text, sizeof text, "%02u:%02u:%02u", t.hour, t.minute, t.second);
+      } else {
+        get(SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts);
+        std::snprintf(text, sizeof text, "%04d-%02u-%02u %02u:%02u:%02u.%03u", ts.year, ts.month, ts.day, ts.hour,
+                      ts.minute, ts.second, unsigned(ts.fraction / 1000000));
+      }
+      null = null || !StoreTemporal(f, text, out);
+      break;
+    }
+  }
+  static_cast<uint8_t *>(record)[f.nullOffset] = null;
+}
+
+namespace {
+
+// Rows held by the cursor as record images: a statement's answer, or the
+// rows of a table without a key.
+class OdbcCopiedRows : public RowStore {
+ public:
+  explicit OdbcCopiedRows(std::vector<std::vector<uint8_t>> rows) : rows_(std::move(rows)) {}
+
+  std::vector<int64_t> Keys(RowCursor &, const std::string &) override {
+    std::vector<int64_t> keys(rows_.size());
+    for (size_t i = 0; i < keys.size(); ++i) keys[i] = int64_t(i);
+    return keys;
+  }
+
+  bool Read(RowCursor &c, int64_t key, void *record) override {
+    if (key < 0 || size_t(key) >= rows_.size()) return false;
+    std::memcpy(record, rows_[size_t(key)].data(), c.recordSize);
+    return true;
+  }
+
+  // Copies are read-only: the cursor refuses writes before they come here.
+  int64_t Insert(RowCursor &, const void *) override { Fail(kEngTableReadOnly); }
+  bool Update(RowCursor &, int64_t, const void *, const std::vector<size_t> &, const std::vector<size_t> &) override {
+    Fail(kEngTableReadOnly);
+  }
+  bool Delete(RowCursor &, int64_t) override { Fail(kEngTableReadOnly); }
+
+ private:
+  std::vector<std::vector<uint8_t>> rows_;
+};
+
+// Every row the call's answer has, read into records of the cursor's fields.
+std::vector<std::vector<uint8_t>> CopyRows(OdbcCall &call, const RowCursor &c) {
+  std::vector<std::vector<uint8_t>> rows;
+  while (call.Fetch()) {
+    std::vector<uint8_t> record(c.recordSize);
+    for (size_t i = 0; i < c.fields.size(); ++i) call.Store(SQLUSMALLINT(i + 1), c.fields[i], record.data());
+    rows.push_back(std::move(record));
+  }
+  return rows;
+}
+
+std::string ColumnList(OdbcServer &server, const RowCursor &c) {
+  std::vector<std::string> columns;
+  for (const RowField &f : c.fields) columns.push_back(server.Quote(f.name));
+  return Joined(columns, ", ");
+}
+
+// A table's rows, each named by the values of its primary key; the
+// cursor's keys are places in the key list.
+class OdbcTableRows : public RowStore {
+ public:
+  OdbcTableRows(std::shared_ptr<OdbcServer> server, OdbcTable table)
+      : server_(std::move(server)), table_(std::move(table)) {
+    for (const std::string &k : table_.key)
+      for (size_t i = 0; i < table_.fields.size(); ++i)
+        if (table_.fields[i].name == k) keyFields_.push_back(i);
+  }
+
+  std::vector<int64_t> Keys(RowCursor &c, const std::string &orderBy) override {
+    std::vector<std::string> columns;
+    for (size_t i : keyFields_) columns.push_back(server_->Quote(c.fields[i].name));
+    OdbcCall call(*server_);
+    call.Run("SELECT " + Joined(columns, ", ") + " FROM " + server_->Quoted(table_) + " ORDER BY " +
+             (orderBy.empty() ? Joined(columns, ", ") : orderBy));
+    keys_.clear();
+    std::vector<int64_t> keys;
+    while (call.Fetch()) {
+      std::vector<OdbcValue> key;
+      for (size_t n = 0; n < keyFields_.size(); ++n)
+        key.push_back({call.Text(SQLUSMALLINT(n + 1)), SqlTypeOf(c.fields[keyFields_[n]]), false});
+      keys.push_back(int64_t(keys_.size()));
+      keys_.push_back(std::move(key));
+    }
+    return keys;
+  }
+
+  bool Read(RowCursor &c, int64_t key, void *record) override {
+    std::vector<OdbcValue> values;
+    std::string where = Where(c, key, values);
+    OdbcCall call(*server_);
+    call.Bind(values);
+    call.Run("SELECT " + ColumnList(*server_, c) + " FROM " + server_->Quoted(table_) + " WHERE " + where);
+    if (!call.Fetch()) return false;
+    for (size_t i = 0; i < c.fields.size(); ++i) call.Store(SQLUSMALLINT(i + 1), c.fields[i], record);
+    return true;
+  }
+
+  // Blank fields are left out, so that the data source's defaults fill
+  // them; the key must be given, since ODBC gives no way to read back a key
+  // the data source made.
+  int64_t Insert(RowCursor &c, const void *record) override {
+    for (size_t i : keyFields_)
+      if (IsNull(c.fields[i], record))
+        FailWith(kEngRequiredField, kContextField, c.fields[i].name, "A new row of an ODBC table needs its key.");
+    std::vector<std::string> columns, markers;
+    std::vector<OdbcValue> values;
+    for (const RowField &f : c.fields) {
+      OdbcValue v = OdbcValueOf(f, record);
+      if (!v.data) continue;
+      columns.push_back(server_->Quote(f.name));
+      markers.push_back("?");
+      values.push_back(std::move(v));
+    }
+    OdbcCall call(*server_);
+    call.Bind(values);
+    call.Run("INSERT INTO " + server_->Quoted(table_) + " (" + Joined(columns, ", ") + ") VALUES (" +
+             Joined(markers, ", ") + ")");
+    keys_.push_back(KeyOf(c, record));
+    return int64_t(keys_.size()) - 1;
+  }
+
+  bool Update(RowCursor &c, int64_t key, const void *record, const std::vector<size_t> &changed,
+              const std::vector<size_t> &checked) override {
+    std::vector<std::string> set;
+    std::vector<OdbcValue> values;
+    for (size_t i : changed) {
+      set.push_back(server_->Quote(c.fields[i].name) + " = ?");
+      values.push_back(OdbcValueOf(c.fields[i], record));
+    }
+    std::string where = Where(c, key, values);
+    for (size_t i : checked) {
+      // A field read as no value is checked as still none; drivers give an untyped "? IS NULL" no type.
+      OdbcValue read = OdbcValueOf(c.fields[i], c.readImage.data());
+      where += " AND " + server_->Quote(c.fields[i].name) + (read.data ? " = ?" : " IS NULL");
+      if (read.data) values.push_back(read);
+    }
+    OdbcCall call(*server_);
+    call.Bind(values);
+    call.Run("UPDATE " + server_->Quoted(table_) + " SET " + Joined(set, ", ") + " WHERE " + where);
+    if (call.RowCount() == 0) return false;
+    keys_[size_t(key)] = KeyOf(c, record);  // the key itself may have been changed
+    return true;
+  }
+
+  bool Delete(RowCursor &c, int64_t key) override {
+    std::vector<OdbcValue> values;
+    std::string where = Where(c, key, values);
+    OdbcCall call(*server_);
+    call.Bind(values);
+    call.Run("DELETE FROM " + server_->Quoted(table_) + " WHERE " + where);
+    return call.RowCount() != 0;
+  }
+
+ private:
+  std::vector<OdbcValue> KeyOf(RowCursor &c, const void *record) const {
+    std::vector<OdbcValue> key;
+    for (size_t i : keyFields_) key.push_back(OdbcValueOf(c.fields[i], record));
+    return key;
+  }
+
+  // The condition naming the key's row; its values appended to the bound ones.
+  std::string Where(RowCursor &c, int64_t key, std::vector<OdbcValue> &values) const {
+    if (key < 0 || size_t(key) >= keys_.size()) Fail(kEngRecordGone);
+    std::vector<std::string> parts;
+    for (size_t n = 0; n < keyFields_.size(); ++n) {
+      parts.push_back(server_->Quote(c.fields[keyFields_[n]].name) + " = ?");
+      values.push_back(keys_[size_t(key)][n]);
+    }
+    return Joined(parts, " AND ");
+  }
+
+  std::shared_ptr<OdbcServer> server_;
+  OdbcTable table_;
+  std::vector<size_t> keyFields_;
+  std::vector<std::vector<OdbcValue>> keys_;
+};
+
+class OdbcStatement : public ServerStatement {
+ public:
+  OdbcStatement(std::shared_ptr<OdbcServer> server, const std::string &text)
+      : server_(std::move(server)), call_(*server_) {
+    call_.Prepare(text);
+  }
+
+  void Bind(std::vector<SqlParameter> parameters) override {
+    values_.clear();
+    for (const SqlParameter &p : parameters) {
+      char text[40];
+      switch (p.kind) {
+        case SQLITE_INTEGER: values_.push_back({std::to_string(p.integer), SQL_BIGINT, false}); break;
+        case SQLITE_FLOAT:
+          std::snprintf(text, sizeof text, "%.17g", p.real);
+          values_.push_back({std::string(text), SQL_DOUBLE, false});
+          break;
+        case SQLITE_TEXT: values_.push_back({p.text, SQL_VARCHAR, false}); break;
+        default: values_.push_back({std::nullopt, SQL_VARCHAR, false});
+      }
+    }
+  }
+
+  std::unique_ptr<RowCursor> Execute(uint32_t answerMode) override {
+    call_.Bind(values_);
+    call_.Execute();
+    if (call_.Columns() == 0) return nullptr;
+    // Answers of a data source are copies of the rows.
+    if (answerMode == 1) Fail(kEngLiveAnswerImpossible);
+    return OdbcAnswer(call_, server_->database);
+  }
+
+  std::string Origin(const std::string &column) override {
+    for (SQLSMALLINT i = 1; i <= call_.Columns(); ++i) {
+      char name[256] = "", table[256] = "";
+      SQLSMALLINT length = 0;
+      call_.Check(SQLColAttribute(call_.handle, SQLUSMALLINT(i), SQL_DESC_NAME, name, sizeof name, &length, nullptr));
+      if (column != name) continue;
+      call_.Check(SQLColAttribute(call_.handle, SQLUSMALLINT(i), SQL_DESC_BASE_TABLE_NAME, table, sizeof table, &length,
+                                  nullptr));
+      return table;
+    }
+    FailWith(kEngBadField, kContextField, column);
+  }
+
+ private:
+  std::shared_ptr<OdbcServer> server_;
+  OdbcCall call_;
+  std::vector<OdbcValue> values_;
+};
+
+}  // namespace
+
+std::unique_ptr<RowCursor> OdbcAnswer(OdbcCall &call, ENGHandle database) {
+  auto c = std::make_unique<RowCursor>();
+  c->database = database;
+  c->answer = true;
+  c->readOnly = true;
+  c->tableName = "answer";
+  c->driverType = "ODBC";
+  for (SQLSMALLINT i = 1, n = call.Columns(); i <= n; ++i) {
+    char name[256] = "";
+    SQLSMALLINT length = 0, type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    call.Check(SQLDescribeCol(call.handle, SQLUSMALLINT(i), reinterpret_cast<SQLCHAR *>(name), sizeof name, &length,
+                              &type, &size, &digits, &nullable));
+    c->fields.push_back(OdbcField(name, type, size));
+  }
+  LayOut(*c);
+  c->store = std::make_shared<OdbcCopiedRows>(CopyRows(call, *c));
+  SQLFreeStmt(call.handle, SQL_CLOSE);
+  TakeKeyset(*c);
+  return c;
+}
+
+std::shared_ptr<RowStore> OdbcRows(std::shared_ptr<OdbcServer> server, const OdbcTable &table) {
+  if (!table.key.empty()) return std::make_shared<OdbcTableRows>(std::move(server), table);
+  // LayOut of the table's fields gives the records the copy is made of.
+  RowCursor layout;
+  layout.fields = table.fields;
+  LayOut(layout);
+  OdbcCall call(*server);
+  call.Run("SELECT " + ColumnList(*server, layout) + " FROM " + server->Quoted(table));
+  return std::make_shared<OdbcCopiedRows>(CopyRows(call, layout));
+}
+
+std::unique_ptr<ServerStatement> OdbcServer::Prepare(const std::string &text) {
+  return std::make_unique<OdbcStatement>(shared_from_this(), text);
+}
