@@ -57,6 +57,7 @@ void DefaultRuntimeHost::ShutdownApplication() { std::exit(EXIT_FAILURE); }
 int32_t DefaultRuntimeHost::GetRunWindowState() { return 0; }
 void DefaultRuntimeHost::SetRunWindowState(int32_t) {}
 void DefaultRuntimeHost::CloseFormOfThis() {}
+void DefaultRuntimeHost::RunSuspendedLoop() {}
 bool DefaultRuntimeHost::RetryAreaLock(uint16_t) { return false; }
 
 namespace {

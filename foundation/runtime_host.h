@@ -112,6 +112,11 @@ class IRuntimeHost {
   virtual void SetRunWindowState(int32_t state) = 0;
   // Ends the run of the form window that `this` refers to, if any.
   virtual void CloseFormOfThis() = 0;
+  // The nested loop of the SUSPEND state: runs the program's messages until
+  // an exception ends the state (CEndSuspendException, thrown past this
+  // call) or the prompt resumes the program or the application quits
+  // (returns).
+  virtual void RunSuspendedLoop() = 0;
 
   // ---- The table layer ----
   // Asks the table driver of the work area to retry the lock it waits for;
@@ -155,6 +160,9 @@ class DefaultRuntimeHost : public IRuntimeHost {
   int32_t GetRunWindowState() override;
   void SetRunWindowState(int32_t state) override;
   void CloseFormOfThis() override;
+  // No message loop runs, so nothing could resume or cancel the program:
+  // it resumes at once.
+  void RunSuspendedLoop() override;
   bool RetryAreaLock(uint16_t workArea) override;
 };
 

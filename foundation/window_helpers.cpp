@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <string>
 
+#include "foundation/default_fonts.h"
 #include "foundation/error_presenter.h"
+#include "foundation/file_association.h"
 #include "foundation/frame_window_handles.h"
 #include "foundation/html_writer.h"
 #include "foundation/message_format.h"
 #include "foundation/setting_keys.h"
+#include "foundation/text_helpers.h"
+#include "platform/win32/comdlg/file_title.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/module.h"
 #include "platform/win32/kernel/version.h"
@@ -16,7 +20,10 @@
 #include "platform/win32/user/modal_state.h"
 #include "platform/win32/user/system_colors.h"
 #include "platform/win32/user/system_metrics.h"
+#include "platform/win32/user/messages.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_family.h"
+#include "platform/win32/user/window_procedure.h"
 #include "platform/win32/user/window_dc.h"
 #include "platform/win32/user/window_geometry.h"
 
@@ -184,6 +191,32 @@ void CenterWindowOnFrame(HWND dialog) {
   x = std::max(x, 0);
   y = std::max(y, 0);
   SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+HFONT GetStandardDialogFont() { return GetDefaultFont(kDefaultFontDialog); }
+
+HFONT GetDefaultItalicFont() { return GetDefaultFont(kDefaultFontItalic); }
+
+void ApplyDialogFontToChildren(HWND dialog) {
+  const WPARAM font = reinterpret_cast<WPARAM>(GetStandardDialogFont());
+  SendMessageA(dialog, WM_SETFONT, font, 0);
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    SendMessageA(child, WM_SETFONT, font, 0);
+}
+
+const char *FormatDocumentTitle(const char *applicationTitle, const char *fileName) {
+  static std::string title;
+  char fileTitle[MAX_PATH];
+  if (GetFileTitleA(fileName, fileTitle, sizeof fileTitle) == 0) {
+    title = fileTitle;
+  } else {
+    title = TrimBlanks(fileName ? fileName : "");
+    const size_t dot = title.find_last_of(".\\/:");
+    if (dot != std::string::npos && title[dot] == '.' && IsRegisteredExtension(title.c_str())) title.erase(dot);
+  }
+  title += " - ";
+  title += applicationTitle;
+  return title.c_str();
 }
 
 void InstallModalDialogRefusal() {

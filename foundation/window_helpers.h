@@ -1,7 +1,8 @@
 // Helpers of the windowed program: the wait cursor, device and platform
 // questions, transparent, dithered and 3-D line drawing for toolbars and
 // designers, the range check of dialogs, centring a dialog on the main
-// frame, and the rule that no modal dialog opens while a web request is
+// frame, the dialogs' shared fonts, the captions of document windows, and
+// the rule that no modal dialog opens while a web request is
 // being served.
 #pragma once
 
@@ -57,6 +58,19 @@ bool CheckIntegerRange(int32_t minimum, int32_t maximum, int32_t value, bool rep
 // without one), then moves it back inside the screen: right and bottom
 // edges first, then left and top at 0.
 void CenterWindowOnFrame(HWND dialog);
+
+// The shared default fonts of the dialogs (kind 3) and the italic one
+// (kind 1).
+HFONT GetStandardDialogFont();
+HFONT GetDefaultItalicFont();
+// Gives the dialog and each of its child windows the standard dialog font.
+void ApplyDialogFontToChildren(HWND dialog);
+
+// The caption of a document window: the file's title, " - " and the
+// application's title. A name that names no file shows its trimmed self,
+// without its extension when that is registered. The text stays valid until
+// the next call.
+const char *FormatDocumentTitle(const char *applicationTitle, const char *fileName);
 
 // Installs the window layer's refusal of modal runs: while the server agent
 // serves a web request a modal dialog ends at once with -1.

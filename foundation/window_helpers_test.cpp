@@ -12,11 +12,14 @@
 #include "foundation/frame_window_handles.h"
 #include "foundation/html_writer.h"
 #include "foundation/interface_ids.h"
+#include "foundation/default_fonts.h"
 #include "foundation/window_lock_manager.h"
 #include "platform/mfc/message_map.h"
 #include "platform/mfc/window_hooks.h"
 #include "platform/mfc/wnd.h"
+#include "platform/win32/comdlg/file_title.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/kernel/registry.h"
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/dialog/dialog.h"
 #include "platform/win32/user/modal_state.h"
@@ -24,7 +27,10 @@
 #include "platform/win32/user/system_metrics.h"
 #include "platform/win32/user/testing/dialog_template_bytes.h"
 #include "platform/win32/user/testing/window_test_session.h"
+#include "platform/win32/user/messages.h"
+#include "platform/win32/user/window_dc.h"
 #include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_procedure.h"
 
 namespace {
 
@@ -298,6 +304,70 @@ TEST(WindowHelpers, DitheringAndTransparentDrawing) {
   DeleteDC(source);
   DeleteDC(dc);
   DeleteDC(screen);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowHelpers, TheDialogFontsAreSharedAndGoToEveryChild) {
+  ScopedResourceLibrary resources;
+  WindowTestSession session;
+  HFONT dialogFont = GetStandardDialogFont();
+  HFONT italic = GetDefaultItalicFont();
+  ASSERT_NE(dialogFont, nullptr);
+  EXPECT_EQ(GetStandardDialogFont(), dialogFont) << "made once";
+  LOGFONTA shown{}, slanted{};
+  GetObject(dialogFont, sizeof shown, &shown);
+  GetObject(italic, sizeof slanted, &slanted);
+  EXPECT_STREQ(shown.lfFaceName, "Arial");
+  EXPECT_FALSE(shown.lfItalic);
+  EXPECT_TRUE(slanted.lfItalic);
+  HDC screen = GetDC(nullptr);
+  EXPECT_EQ(shown.lfHeight, -(10 * GetDeviceCaps(screen, LOGPIXELSY) + 36) / 72) << "10 points";
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(GetDefaultFont(4), nullptr);
+
+  HWND dialog = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND edit = CreateWindowExA(0, "Edit", "", WS_CHILD, 0, 0, 100, 20, dialog, nullptr, nullptr, nullptr);
+  HWND button = CreateWindowExA(0, "Button", "OK", WS_CHILD, 0, 30, 50, 20, dialog, nullptr, nullptr, nullptr);
+  ApplyDialogFontToChildren(dialog);
+  for (HWND w : {edit, button})
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(w, WM_GETFONT, 0, 0)), dialogFont);
+  DestroyWindow(dialog);
+}
+
+class DocumentTitleTest : public VolumeFixture {
+ protected:
+  void SetUp() override {
+    VolumeFixture::SetUp();
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, ".txt", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                              &key, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE *>("txtfile"), 8);
+    RegCloseKey(key);
+  }
+
+  ScopedEnv registry{"VELMORA_REGISTRY", (tmp / "registry.reg").c_str()};
+};
+
+TEST_F(DocumentTitleTest, TheCaptionIsTheFilesTitleAndTheApplications) {
+  const struct {
+    const char *file;
+    const char *caption;
+  } cases[] = {
+      {"C:\\APPS\\ORDERS.JS", "ORDERS.JS - Velmora"},
+      {"D:report.rep", "report.rep - Velmora"},
+      {"/home/u/notes.txt", "notes.txt - Velmora"},
+      // Names that name no file: trimmed, a registered extension dropped.
+      {"  DRAFT*.TXT ", "DRAFT* - Velmora"},
+      {"DRAFT*.PCX", "DRAFT*.PCX - Velmora"},
+      {"", " - Velmora"},
+  };
+  for (const auto &c : cases) EXPECT_STREQ(FormatDocumentTitle("Velmora", c.file), c.caption) << c.file;
+  char title[4];
+  EXPECT_EQ(GetFileTitleA("C:\\ORDERS.JS", title, sizeof title), 10) << "the size needed";
 }
 
 }  // namespace

@@ -27,10 +27,31 @@ PropertyDescriptor tablesRow = ObjectRow<&IAppProps::GetTables>(kPropIdAppTables
 PropertyDescriptor osRow = ObjectRow<&IAppProps::GetOs>(kPropIdAppOs, "os");
 PropertyDescriptor scriptOutRow = ObjectRow<&IAppProps::GetScriptOut>(kPropIdAppScriptOut, "scriptOut");
 PropertyDescriptor envRow = ObjectRow<&IAppProps::GetEnv>(kPropIdAppEnv, "env");
+PropertyDescriptor frameWinRow = ObjectRow<&IAppProps::GetFrameWin>(kPropIdAppFrameWin, "frameWin");
+PropertyDescriptor insertRow =
+    PlainPropertyRow(kPropIdAppInsert, "Insert", kPropTypeLogical, 0, IID_IAppProps, Accessor<&IAppProps::Insert>);
+PropertyDescriptor ddeServiceNameRow{kPropIdAppDdeServiceName,
+                                     -1,
+                                     "DdeServiceName",
+                                     0,
+                                     kPropTypeText,
+                                     0,
+                                     IID_IAppProps,
+                                     Accessor<&IAppProps::DdeServiceName>,
+                                     {.text = "KoralWIN"},
+                                     0,
+                                     nullptr,
+                                     nullptr,
+                                     nullptr};
+PropertyDescriptor speedBarRow = PlainPropertyRow(kPropIdAppSpeedBar, "speedBar", kPropTypeLogical, 0, IID_IAppProps,
+                                                  Accessor<&IAppProps::SpeedBar>);
+PropertyDescriptor statusBarRow = PlainPropertyRow(kPropIdAppStatusBar, "statusBar", kPropTypeLogical, 0,
+                                                   IID_IAppProps, Accessor<&IAppProps::StatusBar>);
 
 PropertyDescriptor *const applicationProperties[] = {
     &ClassNameRow, &printerRow, &sessionRow, &databasesRow, &formsRow, &protectionRow, &queriesRow,  &reportsRow,
-    &scriptsRow,   &imagesRow,  &tablesRow,  &osRow,        &scriptOutRow, &envRow,    nullptr};
+    &scriptsRow,   &imagesRow,  &tablesRow,  &osRow,        &scriptOutRow, &envRow,    &insertRow,
+    &frameWinRow,  &ddeServiceNameRow,       &speedBarRow,  &statusBarRow, nullptr};
 
 constexpr int32_t inspectTypes[] = {kTypeLogical, kTypeValue};
 constexpr NativeSignature inspectSignature = {2, inspectTypes};

@@ -15,6 +15,18 @@ struct ClassDescriptor;
 // caller.
 class IAppProps {
  public:
+  // The insert mode the editors share (logical).
+  virtual int32_t Insert(int32_t value, int set) = 0;
+  // The main frame's property bag; null while it has none.
+  virtual ISupports *GetFrameWin() = 0;
+  // The main frame's caption: set, or read (at most 255 characters).
+  virtual const char *Caption(const char *text, int set) = 0;
+  // No DDE service: reads nothing and takes no value.
+  virtual const char *DdeServiceName(const char *text, int set) = 0;
+  // Whether the standard tool bar and the status bar show; a change is
+  // remembered for the tool bar and carried out for the status bar.
+  virtual int32_t SpeedBar(int32_t value, int set) = 0;
+  virtual int32_t StatusBar(int32_t value, int set) = 0;
   virtual ISupports *GetPrinter() = 0;
   virtual ISupports *GetSession() = 0;
   virtual ISupports *GetDatabases() = 0;

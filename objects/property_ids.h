@@ -56,6 +56,11 @@ enum PropertyId : uint32_t {
   kPropIdAppOs,
   kPropIdAppScriptOut,
   kPropIdAppEnv,
+  kPropIdAppInsert,
+  kPropIdAppFrameWin,
+  kPropIdAppDdeServiceName,
+  kPropIdAppSpeedBar,
+  kPropIdAppStatusBar,
   // The Timer class.
   kPropIdTimerInterval,
   kPropIdTimerEnabled,

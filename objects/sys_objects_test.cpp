@@ -30,6 +30,13 @@ class Application : public CSupports, public IAppProps {
     for (ISupports *object : sys) object->Release();
   }
   void *GetInterface(int id) override { return id == IID_IAppProps ? static_cast<IAppProps *>(this) : nullptr; }
+  int32_t Insert(int32_t value, int set) override { return set ? insert = value : insert; }
+  ISupports *GetFrameWin() override { return nullptr; }
+  const char *Caption(const char *, int) override { return nullptr; }
+  const char *DdeServiceName(const char *, int) override { return nullptr; }
+  int32_t SpeedBar(int32_t, int) override { return 0; }
+  int32_t StatusBar(int32_t, int) override { return 0; }
+  int32_t insert = 1;
   ISupports *GetPrinter() override { return nullptr; }
   ISupports *GetSession() override { return nullptr; }
   ISupports *GetDatabases() override { return nullptr; }

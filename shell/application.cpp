@@ -22,7 +22,6 @@
 #include "platform/win32/kernel/module.h"
 #include "platform/win32/user/keyboard_state.h"
 #include "platform/win32/user/message_queue.h"
-#include "platform/win32/user/timer.h"
 #include "platform/win32/user/paint.h"
 #include "platform/win32/user/win_help.h"
 #include "platform/win32/user/window_family.h"
@@ -35,6 +34,7 @@
 #include "shell/application_shutdown.h"
 #include "shell/fatal_error.h"
 #include "shell/frame_window.h"
+#include "shell/message_pump.h"
 #include "shell/message_que.h"
 #include "shell/run_trace.h"
 #include "shell/runtime_initialize.h"
@@ -46,8 +46,6 @@ namespace {
 
 // The program's message queue: 200 entries.
 constexpr int kMessageQueueCapacity = 200;
-// The class library's idle-kick message, which the loop does not dispatch.
-constexpr UINT kIdleKickMessage = 0x36A;
 
 std::string systemTablePath;
 
@@ -96,6 +94,10 @@ std::string SettingsFolder() {
 const std::string &SystemTablePath() { return systemTablePath; }
 
 void CShellHost::ShutdownApplication() { ::ShutdownApplication(); }
+
+void CShellHost::RunSuspendedLoop() {
+  if (CMessageQue *queue = GetMessageQue()) ::RunSuspendedLoop(*queue, !IsServerAgent());
+}
 
 void CShellHost::SetStatusPromptText(const std::string &text, bool repaint) {
   ::SetStatusPromptText(text.c_str(), repaint);
@@ -196,10 +198,7 @@ void CTheApp::ShowMainWindow() {
   m_frame->ShowWindow(show);
   ::UpdateWindow(m_frame->m_hWnd);
   if (IsServerAgent()) m_frame->TrimSystemMenu();
-  if (!ProfileFlag("Desktop", "StatusBar", 1)) {
-    m_frame->m_wndStatusBar.ShowWindow(SW_HIDE);
-    m_frame->RecalcLayout();
-  }
+  StatusBar(ProfileFlag("Desktop", "StatusBar", 1), 1);
 }
 
 void CTheApp::ShowStartupWindows() {
@@ -232,16 +231,33 @@ void CTheApp::PostStartupArgument() {
   }
 }
 
-bool CTheApp::HasWork() {
-  MSG msg;
-  return m_queue->Count() > 0 || ::PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE) || NextTimerDue().has_value();
+int32_t CTheApp::Insert(int32_t value, int set) {
+  if (set) m_insertMode = value != 0;
+  return m_insertMode;
 }
 
-BOOL CTheApp::PumpMessage() {
-  if (!m_queue->GetMessage(&m_msgCur)) return FALSE;
-  if (m_msgCur.message != kIdleKickMessage) m_queue->DispatchMessage(&m_msgCur);
-  return TRUE;
+ISupports *CTheApp::GetFrameWin() { return m_frame ? m_frame->GetPropertyBag() : nullptr; }
+
+const char *CTheApp::Caption(const char *text, int set) { return m_frame ? m_frame->Caption(text, set) : nullptr; }
+
+int32_t CTheApp::SpeedBar(int32_t value, int set) {
+  const int32_t shown = 0;  // no tool bar window exists
+  if (set && (value != 0) != (shown != 0)) WriteIntSetting("Toolbars", "Standard", value != 0);
+  return shown;
 }
+
+int32_t CTheApp::StatusBar(int32_t value, int set) {
+  if (!m_frame) return 0;
+  CWnd &bar = m_frame->m_wndStatusBar;
+  const bool shown = bar.IsWindowVisible();
+  if (set && (value != 0) != shown) {
+    bar.ShowWindow(value ? SW_SHOW : SW_HIDE);
+    m_frame->RecalcLayout();
+  }
+  return bar.IsWindowVisible();
+}
+
+BOOL CTheApp::PumpMessage() { return PumpQueueMessage(*m_queue, &m_msgCur); }
 
 LRESULT CTheApp::ProcessWndProcException(CException *, const MSG *) { throw; }
 
@@ -254,7 +270,7 @@ void CTheApp::RunMessagePasses() {
       if (!OnIdle(idleCount++)) idle = false;
     // Nobody can close a frame that no display shows: the designer closes
     // it once its work is done. A server agent waits for its requests.
-    if (!IsServerAgent() && !HasWork()) PostMessageA(m_frame->m_hWnd, WM_CLOSE, 0, 0);
+    if (!IsServerAgent() && !HasPendingWork(*m_queue)) PostMessageA(m_frame->m_hWnd, WM_CLOSE, 0, 0);
     do {
       if (!PumpMessage()) return;
       if (IsIdleMessage(&m_msgCur)) {

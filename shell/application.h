@@ -33,6 +33,9 @@ class CShellHost : public CInterpreterHost {
  public:
   [[noreturn]] void ShutdownApplication() override;
   void SetStatusPromptText(const std::string &text, bool repaint) override;
+  // The program's queue runs until the suspended program is resumed; a
+  // designer resumes it once no work is left.
+  void RunSuspendedLoop() override;
 };
 
 class CTheApp : public CWinApp, public CSupports, public IAppProps {
@@ -65,6 +68,16 @@ class CTheApp : public CWinApp, public CSupports, public IAppProps {
   void *GetInterface(int id) override;
 
   // ---- IAppProps ----
+  int32_t Insert(int32_t value, int set) override;
+  // The frame has no script object until the run-time form windows give it
+  // one: null until then.
+  ISupports *GetFrameWin() override;
+  const char *Caption(const char *text, int set) override;
+  const char *DdeServiceName(const char *, int) override { return nullptr; }  // no DDE service
+  // No tool bar exists yet, so none shows; a change is kept in the
+  // settings ("Toolbars"/"Standard") for the tool bars to come.
+  int32_t SpeedBar(int32_t value, int set) override;
+  int32_t StatusBar(int32_t value, int set) override;
   ISupports *GetPrinter() override { return nullptr; }  // no printing layer yet
   ISupports *GetSession() override { return nullptr; }  // no database engine yet
   ISupports *GetDatabases() override { return nullptr; }
@@ -104,8 +117,6 @@ class CTheApp : public CWinApp, public CSupports, public IAppProps {
   void ShowStartupWindows();
   void CreateSysObjects();
   void PostStartupArgument();
-  // Whether a message, a queued key or a running timer is still to come.
-  bool HasWork();
   // The passes of the protected loop body until the quit message.
   void RunMessagePasses();
   // The main frame and the document windows go, the keys are put right.
@@ -120,6 +131,7 @@ class CTheApp : public CWinApp, public CSupports, public IAppProps {
   std::array<ISupports *, kSysCount> m_sys{};  // counted
   std::optional<StartupText> m_startup;
   int m_startupFailures = 0;
+  int32_t m_insertMode = 1;
   bool m_runtimeStarted = false;
 };
 

@@ -1,5 +1,6 @@
 // The final close of the application: the document windows are closed,
-// the files scripts left open are closed, and the end of the application is
+// every transaction a program left open is rolled back, the files scripts
+// left open are closed, and the end of the application is
 // thrown into the main loop, which destroys the main frame and returns.
 #pragma once
 

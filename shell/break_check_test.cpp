@@ -81,4 +81,16 @@ TEST_F(BreakCheck, AnEscapeIsSeenOnlyOnceThreeHundredMillisecondsHavePassed) {
   EXPECT_THROW(CheckForBreakByClock(0), CEndPromptException) << "at 300 ms";
 }
 
+TEST_F(BreakCheck, APendingEscapeIsReportedWithoutInterruptingAndOnlyWhenTyped) {
+  EXPECT_FALSE(IsBreakPending());
+  QueueKey(kEscape);
+  EXPECT_FALSE(IsBreakPending()) << "the program's own Esc";
+  ASSERT_TRUE(PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, kEscape, 0));
+  EXPECT_TRUE(IsBreakPending()) << "no interval: the typed Esc is pulled at once";
+  EXPECT_TRUE(IsBreakPending()) << "and it stays for the break check";
+  clock.Advance(1000);
+  EXPECT_THROW(CheckForBreakNow(), CEndPromptException);
+  EXPECT_FALSE(IsBreakPending()) << "the interrupt dropped the type-ahead";
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/html_writer.h"
+#include "foundation/interface_ids.h"
 #include "foundation/res_string.h"
 #include "foundation/settings_store.h"
 #include "foundation/startup_switches.h"
@@ -23,7 +24,9 @@
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_class.h"
+#include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_procedure.h"
+#include "platform/win32/user/window_text.h"
 #include "script/vm/command_strings.h"
 #include "script/vm/schedule_koral.h"
 #include "shell/application_shutdown.h"
@@ -35,6 +38,8 @@
 namespace {
 int runFailures = 0;
 
+// The longest caption a read answers.
+constexpr int kCaptionLength = 255;
 // Titles of the designer's frame and of a server agent's.
 constexpr UINT kDesignerTitle = 20070;
 constexpr UINT kServerTitle = 20582;
@@ -221,6 +226,37 @@ bool IsServerEchoOn() {
   }
   RegCloseKey(software);
   return echo;
+}
+
+void *CFrameWindow::GetInterface(int id) {
+  if (id == IID_ICWndProps) return static_cast<ICWndProps *>(this);
+  return CMDIFrameWnd::GetInterface(id);
+}
+
+const char *CFrameWindow::Caption(const char *text, int set) {
+  if (set) {
+    SetWindowText(text ? text : "");
+    return text;
+  }
+  char caption[kCaptionLength + 1] = {};
+  ::GetWindowTextA(m_hWnd, caption, sizeof caption);
+  m_caption = caption;
+  return m_caption.c_str();
+}
+
+int32_t CFrameWindow::Visible(int32_t value, int set) {
+  if (set) ShowWindow(value ? SW_SHOW : SW_HIDE);
+  return IsWindowVisible();
+}
+
+int32_t CFrameWindow::WindowState(int32_t value, int set) {
+  if (set) {
+    const int show[] = {SW_RESTORE, SW_MINIMIZE, SW_MAXIMIZE};
+    if (value >= kWindowStateNormal && value <= kWindowStateMaximized) ShowWindow(show[value]);
+  }
+  if (::IsZoomed(m_hWnd)) return kWindowStateMaximized;
+  if (::IsIconic(m_hWnd)) return kWindowStateMinimized;
+  return kWindowStateNormal;
 }
 
 BOOL CloseAllWindows(CFrameWindow *frame, bool noQuery) {

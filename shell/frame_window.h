@@ -8,7 +8,10 @@
 // at start-up (5054). Without a display it is drawn into its picture only.
 #pragma once
 
+#include <string>
+
 #include "foundation/frame_window_handles.h"
+#include "foundation/window_props.h"
 #include "platform/mfc/mdi_wnd.h"
 #include "platform/win32/user/user_types.h"
 #include "shell/status_bar.h"
@@ -34,9 +37,16 @@ void ResetFrameRunFailures();
 // frame, or a test's stand-in); everything else goes to DefWindowProcA.
 LRESULT CALLBACK FrameWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-class CFrameWindow : public CMDIFrameWnd {
+class CFrameWindow : public CMDIFrameWnd, public ICWndProps {
  public:
   CSystemStatusBar m_wndStatusBar;
+
+  // Interface 22 is the frame's ICWndProps.
+  void *GetInterface(int id) override;
+  HWND WindowHandle() override { return m_hWnd; }
+  const char *Caption(const char *text, int set) override;
+  int32_t Visible(int32_t value, int set) override;
+  int32_t WindowState(int32_t value, int set) override;
   // The command id last selected in a menu, or -1.
   int32_t m_lastMenuCommand = -1;
 
@@ -59,6 +69,9 @@ class CFrameWindow : public CMDIFrameWnd {
   LRESULT OnSysCommand(WPARAM wParam, LPARAM lParam);
   LRESULT OnMenuSelect(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
+
+ private:
+  std::string m_caption;  // the text the last read answered
 };
 
 // Sends WM_QUERYENDSESSION (unless `noQuery`) to the MDI client's windows,

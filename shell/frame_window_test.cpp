@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/interface_ids.h"
+
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -51,6 +53,27 @@ class MainFrame : public ::testing::Test {
   WindowTestSession session;
   CFrameWindow *frame = nullptr;
 };
+
+TEST_F(MainFrame, ItsWindowPropertiesAreItsCaptionVisibilityAndState) {
+  auto *props = static_cast<ICWndProps *>(frame->GetInterface(IID_ICWndProps));
+  ASSERT_NE(props, nullptr);
+  EXPECT_EQ(props->WindowHandle(), frame->m_hWnd);
+
+  props->Caption("Orders", 1);
+  EXPECT_STREQ(props->Caption(nullptr, 0), "Orders");
+  const std::string longCaption(300, 'x');
+  props->Caption(longCaption.c_str(), 1);
+  EXPECT_EQ(std::string(props->Caption(nullptr, 0)), std::string(255, 'x')) << "a read answers 255 characters";
+
+  EXPECT_EQ(props->Visible(0, 1), 0);
+  EXPECT_FALSE(frame->IsWindowVisible());
+  EXPECT_EQ(props->Visible(1, 1), 1);
+
+  const int32_t states[] = {kWindowStateMaximized, kWindowStateMinimized, kWindowStateNormal};
+  for (int32_t state : states) EXPECT_EQ(props->WindowState(state, 1), state);
+  EXPECT_EQ(props->WindowState(7, 1), kWindowStateNormal) << "no such state: nothing changes";
+  session.Pump();
+}
 
 TEST_F(MainFrame, ItsWindowClassAndStatusBarAreTheShells) {
   char name[32];

@@ -4,6 +4,8 @@
 
 #include "platform/mfc/win_app.h"
 #include "platform/win32/kernel/file_times.h"
+#include "platform/win32/kernel/thread.h"
+#include "platform/win32/user/focus.h"
 #include "platform/win32/user/keyboard_layout.h"
 #include "platform/win32/user/keyboard_state.h"
 #include "platform/win32/user/message_queue.h"
@@ -18,6 +20,9 @@ namespace {
 
 CMessageQue *theQueue = nullptr;
 
+// A key release is waited for this many steps of this many milliseconds.
+constexpr int kKeyUpWaitSteps = 40;
+constexpr DWORD kKeyUpWaitStep = 10;
 // More key entries than this are refused.
 constexpr int kTypeAheadLimit = 100;
 // The keys whose state an entry records, in the order of its flag bits'
@@ -146,10 +151,14 @@ bool CMessageQue::Find(MSG *msg, HWND window, UINT first, UINT last, uint8_t mas
 BOOL CMessageQue::GetMessage(MSG *msg) {
   const bool typeAhead = TypeAheadMode();
   if (m_count == 0) {
-    MSG taken;
-    if (::GetMessageA(&taken, nullptr, 0, 0) > 0) EnqueueFromWindows(taken, typeAhead);
+    MSG taken{};
+    if (::GetMessageA(&taken, nullptr, 0, 0) <= 0) {
+      *msg = taken;  // the quit message, with its exit code
+      return FALSE;
+    }
+    EnqueueFromWindows(taken, typeAhead);
   }
-  if (m_count == 0) return FALSE;  // the quit message
+  if (m_count == 0) return FALSE;
   if (Find(msg, nullptr, 0, 0, typeAhead ? kQueueOther : 0xFF, true)) return TRUE;
   *msg = MSG{};
   m_currentFlags = 0;
@@ -316,6 +325,90 @@ void CMessageQue::SendKeystroke(uint16_t code, HWND window) {
   }
 }
 
+void CMessageQue::RemoveWindowMessages(HWND window) {
+  for (int i = 0; i < m_count;) {
+    if (m_entries[(m_head + i) % m_capacity].msg.hwnd == window)
+      TakeAt(i);
+    else
+      ++i;
+  }
+}
+
+void CMessageQue::PostQueuedMessageTo(HWND window) {
+  if (m_count == 0) return;
+  Entry entry = m_entries[m_head];
+  TakeAt(0);
+  if (!entry.msg.hwnd) entry.msg.hwnd = window;
+  if (!(entry.flags & (kQueueSynthetic | kQueueTypeAhead))) {
+    PostMessageA(entry.msg.hwnd, entry.msg.message, entry.msg.wParam, entry.msg.lParam);
+    return;
+  }
+  BYTE state[256];
+  GetKeyboardState(state);
+  uint32_t real = 0;
+  for (int i = 0; i < 4; ++i) real |= static_cast<uint32_t>(state[kStateKeys[i]]) << (8 * i);
+  WriteKeyFlags(state, entry.flags);
+  SetKeyboardState(state);
+  PostMessageA(entry.msg.hwnd, entry.msg.message, entry.msg.wParam, entry.msg.lParam);
+  PostMessageA(GetFrameWindow(), kRestoreKeyStateMessage, 0, static_cast<LPARAM>(real));
+}
+
+void CMessageQue::DispatchHeadKeyUps(bool wait) {
+  bool sent = false;
+  while (m_count > 0) {
+    const Entry entry = m_entries[m_head];
+    if (entry.msg.message != WM_KEYUP && entry.msg.message != WM_SYSKEYUP) break;
+    TakeAt(0);
+    sent = true;
+    if (entry.msg.hwnd) {
+      SendMessageA(entry.msg.hwnd, entry.msg.message, entry.msg.wParam, entry.msg.lParam);
+      continue;
+    }
+    ApplyKeyFlags(entry.flags);
+    SendMessageA(GetFocus(), entry.msg.message, entry.msg.wParam, entry.msg.lParam);
+    RestoreKeyState();
+  }
+  if (sent || !wait) return;
+  for (int step = 0;; ++step) {
+    MSG msg;
+    if (PeekMessage(&msg, nullptr, WM_KEYUP, WM_KEYUP, PM_REMOVE)) {
+      DispatchMessage(&msg);
+      return;
+    }
+    if (step == kKeyUpWaitSteps) return;
+    Sleep(kKeyUpWaitStep);
+  }
+}
+
+void CMessageQue::DispatchPendingMessages(int count) {
+  for (int n = 0; count < 0 || n < count; ++n) {
+    MSG msg;
+    int index = 0;
+    while (index < m_count && (m_entries[(m_head + index) % m_capacity].flags & kQueueKey)) ++index;
+    if (index < m_count) {
+      const Entry &entry = m_entries[(m_head + index) % m_capacity];
+      msg = entry.msg;
+      m_currentFlags = entry.flags;
+      m_currentExtra = entry.extra;
+      TakeAt(index);
+    } else if (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(msg.wParam));  // the main loop's to take
+        return;
+      }
+      if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) {
+        EnqueueFromWindows(msg, true);
+        return;
+      }
+      m_currentFlags = Classify(msg, false);
+      m_currentExtra = 0;
+    } else {
+      return;
+    }
+    DispatchMessage(&msg);
+  }
+}
+
 CMessageQue *GetMessageQue() { return theQueue; }
 
 void SetMessageQue(CMessageQue *queue) {
@@ -325,6 +418,15 @@ void SetMessageQue(CMessageQue *queue) {
 
 void QueueKey(uint32_t keyValue) {
   if (theQueue) theQueue->QueueKeystroke(static_cast<uint16_t>(keyValue));
+}
+
+void TypeKeys(const char *text, int length) {
+  for (int i = 0; i < length; ++i) QueueKey(KeyValueFromCode(static_cast<unsigned char>(text[i])));
+}
+
+void SendKeys(const char *text, int length, HWND window) {
+  for (int i = 0; i < length; ++i)
+    CMessageQue::SendKeystroke(static_cast<uint16_t>(KeyValueFromCode(static_cast<unsigned char>(text[i]))), window);
 }
 
 void PlayFunctionKeyMacro(int number, uint8_t flags) {

@@ -71,6 +71,23 @@ class CMessageQue final : public IApplicationQueue {
   static void SendKeystroke(uint16_t code, HWND window);
   void SendKeystrokeTo(uint16_t code, HWND window) override { SendKeystroke(code, window); }
 
+  // Drops every entry addressed to the window (it is going).
+  void RemoveWindowMessages(HWND window);
+  // Hands the oldest entry to a window that runs its own loop (a menu or a
+  // dialog): an entry without a target goes to `window`. A keystroke the
+  // program queued or the user typed ahead is posted with its key state
+  // written in; the real state follows it to the main frame in message
+  // 4028, which puts it back.
+  void PostQueuedMessageTo(HWND window);
+  // Sends the key releases at the head of the queue at once (one without a
+  // target to the focus window, with its key state); with none there and
+  // `wait`, waits up to 400 ms for a WM_KEYUP and dispatches it.
+  void DispatchHeadKeyUps(bool wait);
+  // Dispatches up to `count` messages (all that wait when negative): queued
+  // entries other than keys first, then the window layer's; a key from the
+  // window layer is kept as type-ahead and ends the run.
+  void DispatchPendingMessages(int count);
+
   int Count() const { return m_count; }
   int KeyCount() const override { return m_keyCount; }
   // The flags of the message most recently taken.
@@ -121,6 +138,10 @@ void SetMessageQue(CMessageQue *queue);
 // A key value (script/vm/key_codes.h) into the program's queue (nothing while
 // there is none, before start-up made it).
 void QueueKey(uint32_t keyValue);
+// Each character of the text as its keystroke through the key table: into
+// the program's queue, or sent at once to the window.
+void TypeKeys(const char *text, int length);
+void SendKeys(const char *text, int length, HWND window);
 // Types the text of a function key: `number` is the key's number minus one,
 // the slot n + 10 with Ctrl or n + 20 with Shift among `flags`; ";" types
 // Enter.

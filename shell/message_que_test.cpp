@@ -10,6 +10,8 @@
 #include <array>
 #include <vector>
 
+#include "foundation/frame_window_handles.h"
+#include "platform/win32/user/focus.h"
 #include "platform/win32/user/keyboard_state.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/messages.h"
@@ -225,6 +227,131 @@ TEST_F(MessageQueTest, AFullQueueDropsKeysFirstAndNeverAPipeRequestOrTheQuit) {
   for (int i = 0; i < 4; ++i) expected.push_back({WM_QUIT, 0, kQueueOther});
   for (WPARAM n : {2, 3, 4}) expected.push_back({kServePipeRequestMessage, n, kQueueOther});
   EXPECT_EQ(Drain(queue), expected);
+}
+
+}  // namespace
+
+namespace {
+
+class QueueHandOnTest : public MessageQueTest {
+ protected:
+  void SetUp() override {
+    window = CreateWindowA(windows.name(), "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    other = CreateWindowA(windows.name(), "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    session.Pump();  // their first paints
+    recorder.Clear();
+  }
+  void TearDown() override {
+    queue.ClearTypeAhead();
+    DestroyWindow(window);
+    DestroyWindow(other);
+    SetKeyboardState(std::array<BYTE, 256>{}.data());
+  }
+
+  MessageRecorder recorder;
+  TestWindowClass windows{"HandOnTarget", ShiftReportingProcedure};
+  HWND window = nullptr;
+  HWND other = nullptr;
+};
+
+TEST_F(QueueHandOnTest, AGoingWindowsEntriesAreDroppedAndTheRestKeepTheirOrder) {
+  queue.Enqueue(Message(WM_USER + 1, 0, window), kQueueOther, false);
+  queue.Enqueue(Message(WM_USER + 2, 0, other), kQueueOther, false);
+  queue.Enqueue(Message(WM_USER + 3, 0, window), kQueueOther, false);
+  queue.Enqueue(Message(WM_USER + 4), kQueueOther, false);
+  queue.RemoveWindowMessages(window);
+  EXPECT_EQ(Drain(queue), (std::vector<Taken>{{WM_USER + 2, 0, kQueueOther}, {WM_USER + 4, 0, kQueueOther}}));
+}
+
+TEST_F(QueueHandOnTest, AQueuedKeystrokeIsPostedWithItsStateAndTheFrameGetsTheRealStateBack) {
+  TestWindowClass frames("HandOnFrame", FrameWindowProcedure);
+  HWND frame = CreateWindowA(frames.name(), "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  SetFrameWindow(frame);
+  session.Pump();
+  recorder.Clear();
+  queue.QueueKeystroke(0x0141);  // Shift+A, no target
+  queue.Enqueue(Message(WM_USER + 1, 0, other), kQueueOther, false);
+
+  // The window's own loop takes each message before the next is handed on.
+  queue.PostQueuedMessageTo(window);
+  EXPECT_LT(GetKeyState(VK_SHIFT), 0) << "written in for the key's handling";
+  session.Pump();
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0) << "the frame put the real state back";
+  queue.PostQueuedMessageTo(window);  // the key's release
+  session.Pump();
+  queue.PostQueuedMessageTo(window);  // a real entry keeps its own window
+  session.Pump();
+  queue.PostQueuedMessageTo(window);  // nothing left: nothing happens
+  EXPECT_EQ(session.Pump(), 0);
+  EXPECT_EQ(queue.Count(), 0);
+  std::vector<MessageRecorder::Entry> expected = {
+      {window, WM_KEYDOWN, 1, 'A'}, {window, WM_KEYUP, 'A', static_cast<LPARAM>(0x80000001u)},
+      {other, WM_USER + 1, 0, 0}};
+  std::vector<MessageRecorder::Entry> seen;
+  for (const MessageRecorder::Entry &e : recorder.entries())
+    if (e.hwnd != frame && e.message != WM_CHAR) seen.push_back(e);  // the pump's translation aside
+  EXPECT_EQ(seen, expected);
+  SetFrameWindow(nullptr);
+  DestroyWindow(frame);
+}
+
+TEST_F(QueueHandOnTest, KeyReleasesAtTheHeadAreSentAtOnce) {
+  SetFocus(other);
+  session.Pump();
+  recorder.Clear();
+  queue.QueueKeystroke(0x0141);
+  MSG msg;
+  ASSERT_TRUE(queue.PeekMessage(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+  queue.Enqueue(Message(WM_KEYUP, 'B', window), kQueueKey, false);
+  queue.Enqueue(Message(WM_USER + 1, 0, window), kQueueOther, false);
+  queue.DispatchHeadKeyUps(true);
+  std::vector<MessageRecorder::Entry> expected = {{other, WM_KEYUP, 'A', static_cast<LPARAM>(0x80000001u)},
+                                                  {window, WM_KEYUP, 'B', 0}};
+  EXPECT_EQ(recorder.entries(), expected) << "the first to the focus, the second to its own window";
+  EXPECT_EQ(queue.Count(), 1) << "the next message is no release";
+
+  // None at the head: a release the window layer holds is waited for.
+  Drain(queue);
+  recorder.Clear();
+  PostMessageA(window, WM_KEYUP, 'C', 0);
+  queue.DispatchHeadKeyUps(true);
+  EXPECT_EQ(recorder.entries(), (std::vector<MessageRecorder::Entry>{{window, WM_KEYUP, 'C', 0}}));
+  queue.DispatchHeadKeyUps(false);  // nothing there, nothing waited for
+}
+
+TEST_F(QueueHandOnTest, PendingMessagesAreDispatchedUntilATypedKeyArrives) {
+  queue.Enqueue(Message(WM_KEYDOWN, 'A', window), kQueueKey | kQueueTypeAhead, false);
+  queue.Enqueue(Message(WM_USER + 1, 0, window), kQueueOther, false);
+  PostMessageA(window, WM_USER + 2, 0, 0);
+  PostMessageA(window, WM_KEYDOWN, 'B', 0);
+  PostMessageA(window, WM_USER + 3, 0, 0);
+
+  queue.DispatchPendingMessages(1);
+  EXPECT_EQ(recorder.entries(), (std::vector<MessageRecorder::Entry>{{window, WM_USER + 1, 0, 0}}));
+  queue.DispatchPendingMessages(-1);
+  std::vector<MessageRecorder::Entry> expected = {{window, WM_USER + 1, 0, 0}, {window, WM_USER + 2, 0, 0}};
+  EXPECT_EQ(recorder.entries(), expected) << "the typed B ended the run";
+  EXPECT_EQ(queue.KeyCount(), 2) << "A and B wait as type-ahead";
+  queue.ClearTypeAhead();
+  queue.DispatchPendingMessages(-1);
+  EXPECT_EQ(recorder.entries().back(), (MessageRecorder::Entry{window, WM_USER + 3, 0, 0}));
+}
+
+TEST_F(QueueHandOnTest, TypedTextBecomesKeystrokesQueuedOrSent) {
+  SetMessageQue(&queue);
+  TypeKeys("aB", 2);
+  std::vector<Taken> typed = Drain(queue);
+  ASSERT_EQ(typed.size(), 4u);
+  EXPECT_EQ(typed[0], (Taken{WM_KEYDOWN, 'A', kQueueKey | kQueueSynthetic}));
+  EXPECT_EQ(typed[2], (Taken{WM_KEYDOWN, 'B', kQueueKey | kQueueSynthetic | kQueueShift}));
+  SetMessageQue(nullptr);
+
+  SendKeys("aB", 2, window);
+  std::vector<MessageRecorder::Entry> characters;
+  for (const MessageRecorder::Entry &e : recorder.entries())
+    if (e.message == WM_CHAR) characters.push_back(e);
+  std::vector<MessageRecorder::Entry> expected = {{window, WM_CHAR, 0, 'a'}, {window, WM_CHAR, 1, 'B'}};
+  EXPECT_EQ(characters, expected) << "each character typed with its Shift state";
 }
 
 }  // namespace

@@ -177,6 +177,23 @@ TEST_F(Velmo, RunsAScriptFileFromAFreshSettingsDirectory) {
   EXPECT_EQ(result.err, "");
 }
 
+TEST_F(Velmo, TheApplicationObjectAnswersForInsertModeAndTheFramesBars) {
+  WriteSettings("[Desktop]\nStatusBar=0\n");
+  TempDir dir;
+  const std::string path = dir.write("app.js",
+                                     "? _sys.Insert\n_sys.Insert = false\n? _sys.Insert\n"
+                                     "? _sys.statusBar\n_sys.statusBar = true\n? _sys.statusBar\n"
+                                     "? _sys.speedBar\n_sys.speedBar = true\n"
+                                     "? \"[\" + _sys.DdeServiceName + \"]\"\n_sys.DdeServiceName = \"X\"\n"
+                                     "? \"[\" + _sys.DdeServiceName + \"]\"\n? _sys.frameWin == null\n");
+  const Result result = RunVelmo({path});
+  EXPECT_EQ(result.status, 0) << result.err;
+  // The status bar starts hidden as the settings ask; no tool bar exists,
+  // so none shows, and the wish is kept for it.
+  EXPECT_EQ(result.out, "true\nfalse\nfalse\ntrue\nfalse\n[]\n[]\ntrue\n");
+  EXPECT_NE(TempDir::read(settings.path() + "/VELMO.INI").find("[Toolbars]\nStandard=1"), std::string::npos);
+}
+
 TEST_F(Velmo, RunsAProgramWithItsArguments) {
   TempDir dir;
   // A program whose main code only declares runs its function of the

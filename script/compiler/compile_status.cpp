@@ -82,6 +82,8 @@ void WriteLog(const std::string &text) {
 
 ICompileStatusDisplay &CompileStatusDisplay() { return installedDisplay ? *installedDisplay : consoleDisplay; }
 
+ICompileStatusDisplay &ConsoleCompileStatusDisplay() { return consoleDisplay; }
+
 ICompileStatusDisplay *SetCompileStatusDisplay(ICompileStatusDisplay *display) {
   return std::exchange(installedDisplay, display);
 }

@@ -3,9 +3,9 @@
 // files compiled and the files with errors, the compile errors and warnings
 // the status collects instead of stopping at them, and the log file they are
 // also written to when the command asked for one. The counts are shown by a
-// status display: the window layer's status window (template 1032 of the
-// resource library) once it exists, until then a console display that
-// writes the collected messages to standard error.
+// status display: the status window (template 1032 of the resource library)
+// in a run with a display, else a console display that writes the collected
+// messages to standard error.
 #pragma once
 
 #include "foundation/text_file_stream.h"
@@ -40,8 +40,8 @@ struct CompileCounts {
   std::string fileName;
 };
 
-// What shows the compile status. The window layer's status window shows the
-// counts and keeps the messages; the console display writes the messages.
+// What shows the compile status. The status window shows the counts; the
+// console display writes the messages (the window hands them on to it).
 class ICompileStatusDisplay {
  public:
   virtual ~ICompileStatusDisplay() = default;
@@ -62,6 +62,9 @@ class ICompileStatusDisplay {
 
 // The display in force: the one installed, else the console display.
 ICompileStatusDisplay &CompileStatusDisplay();
+// The console display, which writes the collected messages to standard
+// error; a window display hands its messages on to it.
+ICompileStatusDisplay &ConsoleCompileStatusDisplay();
 // Installs a display until it is replaced; null restores the console one.
 // Returns the display installed before (null for the console one).
 ICompileStatusDisplay *SetCompileStatusDisplay(ICompileStatusDisplay *display);

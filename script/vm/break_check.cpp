@@ -49,6 +49,15 @@ void CheckForBreakByClock(int) {
   Poll();
 }
 
+void CheckForBreakNow() { CheckForBreakByClock(1); }
+
+bool IsBreakPending() {
+  IApplicationQueue *queue = ApplicationQueue();
+  if (!queue) return false;
+  queue->PullPendingKeys();
+  return queue->KeyCount() && queue->HasUnreadEscape();
+}
+
 void HandleUserInterrupt(int origin) {
   EndListingOutput();
   if (IApplicationQueue *queue = ApplicationQueue()) queue->ClearTypeAhead();

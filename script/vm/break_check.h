@@ -14,6 +14,13 @@ inline bool BreakCheckDue() { return --breakCheckCountdown <= 0; }
 inline void CheckForBreak(int statementFlag) {
   if (BreakCheckDue()) CheckForBreakByClock(statementFlag);
 }
+// The break check of a long operation that asks for it outside the
+// statement count: at most every 300 ms it pulls the typed keys and an Esc
+// among them interrupts.
+void CheckForBreakNow();
+// Whether an Esc the user typed waits, the typed keys pulled first; no
+// interval and no interrupt.
+bool IsBreakPending();
 // The reaction to the interrupt key: the listing outputs end and the
 // type-ahead is dropped; then at the command level the command ends back at
 // the prompt, while compiling the compile goes on, and in a program the
