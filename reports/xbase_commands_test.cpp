@@ -116,17 +116,18 @@ TEST_F(XbaseCommands, HandlersReceiveTheirClausesInTheGrammarsOrder) {
       {"set order to 2", "2|null|0"},
       {"set order to tag uname", "uname|null|0"},
       {"set order to", "null|null|0"},
-      {"id = 5; set relation to id into orders additive", "5|orders|1"},
+      {"id = 5; set relation to id into orders additive", "{id}|orders|1"},
   };
   for (const Case &c : cases) EXPECT_EQ(Received(c.command), c.received) << c.command;
 }
 
-// FOR, WHILE and SET FILTER conditions reach the handler as code blocks that
-// keep their source, and "=" in a command's expression compares.
+// FOR, WHILE, SET FILTER conditions and relation keys reach the handler as
+// code blocks that keep their source, and "=" in a command's expression
+// compares.
 TEST_F(XbaseCommands, ConditionsAreCodeBlocksInWhichEqualsCompares) {
   EXPECT_EQ(Received("set filter to state = \"CA\" && amount > 1"), "{state = \"CA\" && amount > 1}|0");
   EXPECT_EQ(Received("set filter to"), "null|0");
-  EXPECT_EQ(Received("x = 1; set relation to x = 2 into a"), "false|a|0");
+  EXPECT_EQ(Received("x = 1; set relation to x = 2 into a"), "{x = 2}|a|0");
   EXPECT_EQ(Value("x"), "1");
 }
 

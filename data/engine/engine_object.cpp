@@ -4,6 +4,7 @@
 #include "data/engine/engine_object.h"
 #include "data/engine/field_services.h"
 #include "data/engine/record_commands.h"
+#include "data/engine/relation_commands.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -266,6 +267,7 @@ int32_t CXeno::RemoveSessionPassword(ENGHandle session, const char *password) {
 void StartDatabaseLayer() {
   InstallTableCommands();
   InstallRecordCommands();
+  InstallRelationCommands();
   InstallFieldServices();
   driverTable.assign(kDriverTableStart, nullptr);
   engineObject = new (std::nothrow) CXeno;

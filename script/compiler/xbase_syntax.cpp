@@ -40,7 +40,7 @@ constexpr XbaseClause kIndexClauses[] = {
     {"ADDITIVE", A::kNone, 1},
 };
 constexpr XbaseClause kRelationClauses[] = {
-    {"TO", A::kExpression, 0},
+    {"TO", A::kCondition, 0},
     {"INTO", A::kName, 0},
     {"ADDITIVE", A::kNone, 1},
 };

@@ -43,7 +43,7 @@
 //   SET INDEX TO [<name list>] [ADDITIVE]
 //                                      -> list or null, flags (1 ADDITIVE)
 //   SET RELATION TO [<expression>] [INTO <name>] [ADDITIVE]
-//                                      -> key value or null, alias or null,
+//                                      -> key block or null, alias or null,
 //                                         flags (1 ADDITIVE)
 //   SET KEY TO [<expression>]          -> the value or null, flags 0
 //   SET PATH TO [<name list>]          -> list or null, flags 0

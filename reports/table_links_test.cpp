@@ -1,0 +1,121 @@
+// Tables linked to one another: relations that keep a child area on the
+// records its parent's key names, and the current record that stays
+// readable after it was deleted while deleted records are hidden.
+#include <gtest/gtest.h>
+
+#include "data/engine/relation_layer.h"
+#include "data/engine/work_areas.h"
+#include "reports/table_script_fixture.h"
+
+namespace {
+
+const std::vector<KoralFieldSpec> custsFields = {{"CUSTNO", 'N', 4, 0}, {"NAME", 'C', 10, 0}};
+const std::vector<KoralFieldSpec> ordersFields = {{"ORDNO", 'N', 4, 0}, {"CUSTNO", 'N', 4, 0}};
+
+class TableLinksTest : public TableScriptTest {
+ protected:
+  void SetUp() override {
+    TableScriptTest::SetUp();
+    temp_.write("custs.dbf", KoralTableBytes(custsFields, {{"   3", "Cy co"}, {"   1", "Ann co"}, {"   2", "Bob co"}}));
+    temp_.write("sales.dbf", KoralTableBytes(ordersFields, {{"  10", "   2"}, {"  11", "   3"}, {"  12", "   9"},
+                                                            {"  13", "   1"}}));
+  }
+};
+
+// Without an index order the child goes to the record of the key's number.
+TEST_F(TableLinksTest, AChildFollowsItsParentsKey) {
+  RunCases({
+      {"use sales", ""},
+      {"use custs in 2", ""},
+      {"set relation to custno into custs", ""},
+      {"select custs", ""},
+      {"? name + found()", "Ann cotrue\n"},
+      {"select sales", ""},
+      {"skip", ""},
+      {"select custs", ""},
+      {"? name", "Bob co\n"},
+      {"select sales", ""},
+      {"skip", ""},
+      // No record 9: the child stands at its end and was not found.
+      {"select custs", ""},
+      {"? \"\" + eof() + \" \" + found()", "true false\n"},
+      {"select sales", ""},
+      {"skip", ""},
+      {"select custs", ""},
+      {"? name", "Cy co\n"},
+      // Without a relation the child stays where it was.
+      {"select sales", ""},
+      {"set relation to", ""},
+      {"go top", ""},
+      {"select custs", ""},
+      {"? name", "Cy co\n"},
+  });
+}
+
+TEST_F(TableLinksTest, LinksThatWouldCloseACycleOrRepeatALinkAreRefused) {
+  RunCases({
+      {"use sales", ""},
+      {"use custs in 2", ""},
+      {"use people in 3", ""},
+      {"set relation to custno into custs", ""},
+      {"select custs", ""},
+      {"set relation to custno into people", ""},
+      {"select people", ""},
+      {"set relation to 1 into sales", Error(206, "SALES")},
+      {"set relation to 1 into people", Error(206, "PEOPLE")},
+      {"select sales", ""},
+      {"set relation to custno into custs additive", Error(206, "CUSTS")},
+      {"set relation to custno into nowhere", Error(178, "nowhere")},
+      {"set relation to nosuchname into custs", Error(167, "nosuchname")},
+  });
+  CMerlaDriver &sales = GetAreaTableDriver(0), &people = GetAreaTableDriver(2);
+  EXPECT_TRUE(IsDescendant(sales, people));
+  EXPECT_EQ(GetChildCount(sales), 1);
+  EXPECT_EQ(GetRelationKeyText(sales, 0), "custno");
+}
+
+// A tenth child is refused as a limit, not as a lack of memory, and leaves
+// the nine links as they were.
+TEST_F(TableLinksTest, ATenthChildIsRefusedWithTheLimitError) {
+  std::string script = "use people\n";
+  for (int area = 2; area <= 11; ++area) script += "use custs in " + std::to_string(area) + " again\n";
+  script += "select 1\n";
+  RunProgram(script);
+  for (int area = 2; area <= 10; ++area)
+    EXPECT_EQ(Run("set relation to 1 into " + std::to_string(area) + " additive"), "");
+  EXPECT_EQ(Run("set relation to 1 into 11 additive"), Error(338, "_11"));
+  CMerlaDriver &people = GetAreaTableDriver(0);
+  EXPECT_EQ(GetChildCount(people), 9);
+  EXPECT_EQ(Run("select 11\n? name"), "Cy co\n");
+}
+
+TEST_F(TableLinksTest, ClosingATableTakesItsLinksAway) {
+  RunCases({
+      {"use sales", ""},
+      {"use custs in 2", ""},
+      {"set relation to custno into custs", ""},
+      {"select custs", ""},
+      {"use", ""},
+      {"select sales", ""},
+      {"skip", ""},
+  });
+  EXPECT_EQ(GetChildCount(GetAreaTableDriver(0)), 0);
+  EXPECT_FALSE(HasRelationLayer(GetAreaTableDriver(0)));
+}
+
+TEST_F(TableLinksTest, ADeletedCurrentRecordStaysReadableUntilTheNextMove) {
+  RunCases({
+      {"set deleted on", ""},
+      {"use people", ""},
+      {"go 2", ""},
+      {"delete", ""},
+      {"? name + deleted() + recno()", "Bobtrue2\n"},
+      {"skip", ""},
+      {"? name", "Cy\n"},
+      {"go top", ""},
+      {"count to n", ""},
+      {"? \"\" + n", "2\n"},
+  });
+}
+
+}  // namespace
