@@ -3,7 +3,9 @@
 // readable after it was deleted while deleted records are hidden.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include "data/engine/relation_layer.h"
+#include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
 #include "reports/table_script_fixture.h"
 
@@ -20,7 +22,61 @@ class TableLinksTest : public TableScriptTest {
     temp_.write("sales.dbf", KoralTableBytes(ordersFields, {{"  10", "   2"}, {"  11", "   3"}, {"  12", "   9"},
                                                             {"  13", "   1"}}));
   }
+  // Gives the table in the area a single-index file on the field and makes
+  // it the order (the index commands are not the subject here).
+  void OrderBy(uint16_t area, const char *field) {
+    CMerlaDriver &driver = GetAreaTableDriver(area);
+    EngineIndexDescription d{};
+    std::snprintf(d.indexName, sizeof d.indexName, "%s.ndx", field);
+    std::snprintf(d.keyExpression, sizeof d.keyExpression, "%s", field);
+    ASSERT_EQ(CallEngine(235, ENGHandle{0}, driver.GetCursor(), static_cast<const char *>(nullptr),
+                         static_cast<const char *>(nullptr), static_cast<const EngineIndexDescription *>(&d),
+                         static_cast<char *>(nullptr), uint16_t{0}),
+              0);
+    ASSERT_EQ(CallEngine(214, driver.GetCursor(), static_cast<const char *>(d.indexName),
+                         static_cast<const char *>(nullptr), uint16_t{0}, uint16_t{0}),
+              0);
+  }
 };
+
+// Customer numbers out of record order: a relation that went by record
+// number would find other names.
+TEST_F(TableLinksTest, AChildFollowsItsParentsKeyThroughItsOrder) {
+  RunCases({{"use sales", ""}, {"use custs in 2 exclusive", ""}, {"use people in 3 exclusive", ""}});
+  OrderBy(1, "CUSTNO");
+  OrderBy(2, "NAME");
+  RunCases({
+      {"set relation to custno into custs", ""},
+      {"select custs", ""},
+      {"? name + found()", "Bob cotrue\n"},
+      {"select sales", ""},
+      {"skip", ""},
+      {"select custs", ""},
+      {"? name", "Cy co\n"},
+      {"select sales", ""},
+      {"skip", ""},
+      {"select custs", ""},
+      {"? \"\" + eof() + \" \" + found()", "true false\n"},
+      {"select sales", ""},
+      {"skip", ""},
+      {"select custs", ""},
+      {"? name", "Ann co\n"},
+      // A character key matches as a prefix while SET EXACT is off, and
+      // the grandchild follows its parent's new record.
+      {"set relation to name.substring(0, 2) into people", ""},
+      {"select people", ""},
+      {"? name + age", "Ann10\n"},
+      {"select sales", ""},
+      {"go 1", ""},
+      {"select people", ""},
+      {"? name + age", "Bob20\n"},
+      {"set exact on", ""},
+      {"select sales", ""},
+      {"go 4", ""},
+      {"select people", ""},
+      {"? \"\" + eof()", "true\n"},
+  });
+}
 
 // Without an index order the child goes to the record of the key's number.
 TEST_F(TableLinksTest, AChildFollowsItsParentsKey) {
