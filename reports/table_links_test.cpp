@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include "data/engine/field_list.h"
 #include "data/engine/relation_layer.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
@@ -172,6 +173,39 @@ TEST_F(TableLinksTest, ADeletedCurrentRecordStaysReadableUntilTheNextMove) {
       {"count to n", ""},
       {"? \"\" + n", "2\n"},
   });
+}
+
+// With the list on, names are fields only through it; a calculated entry is
+// evaluated in the area that was selected when it was added.
+TEST_F(TableLinksTest, TheFieldListDecidesWhatNamesAreFields) {
+  RunCases({
+      {"use people", ""},
+      {"use custs in 2", ""},
+      {"set fields to name, doubled = age * 2, custs->name/R, custs->custno", ""},
+      {"? \"\" + doubled", "20\n"},
+      {"? name", "Ann\n"},
+      {"? \"\" + custno", "3\n"},
+      {"? state", Error(167, "state")},
+      {"select custs", ""},
+      {"? name + doubled", "Cy co20\n"},
+      {"select people", ""},
+      {"set fields off", ""},
+      {"? state", "CA\n"},
+      {"? doubled", Error(167, "doubled")},
+      {"set fields on", ""},
+      {"set fields to broken = nosuchname + 1", Error(167, "nosuchname")},
+      {"? \"\" + doubled", "20\n"},
+  });
+  EXPECT_EQ(CurrentFieldList().Count(), 4);
+  EXPECT_EQ(CurrentFieldList().FieldListEntryText(1), "doubled = age * 2");
+  EXPECT_EQ(CurrentFieldList().FieldListEntryText(2), "CUSTS->NAME/R");
+  // Closing an area that gave the list a field empties the list.
+  RunCases({
+      {"use in 2", ""},
+      {"? state", "CA\n"},
+  });
+  EXPECT_EQ(CurrentFieldList().Count(), 0);
+  EXPECT_FALSE(GetRuntimeSettings().fieldsOn);
 }
 
 }  // namespace

@@ -67,7 +67,8 @@ class XbaseCommands : public PrintDriverRuntimeTest {
     PrintDriverRuntimeTest::SetUp();
     settings_ = GetRuntimeSettings();
     for (XbaseCommand command : {XbaseCommand::kUse, XbaseCommand::kSelect, XbaseCommand::kClose,
-                                 XbaseCommand::kSetFilter, XbaseCommand::kSetOrder, XbaseCommand::kSetRelation})
+                                 XbaseCommand::kSetFilter, XbaseCommand::kSetOrder, XbaseCommand::kSetRelation,
+                                 XbaseCommand::kSetFields})
       InstallXbaseCommand(command, &Record);
     calls = 0;
   }
@@ -117,6 +118,8 @@ TEST_F(XbaseCommands, HandlersReceiveTheirClausesInTheGrammarsOrder) {
       {"set order to tag uname", "uname|null|0"},
       {"set order to", "null|null|0"},
       {"id = 5; set relation to id into orders additive", "{id}|orders|1"},
+      {"set fields to name, total = qty * 2, c->amount/R", "null|{name,null,total,{qty * 2},c->amount/R,null}|0"},
+      {"set fields off", "false|null|0"},
   };
   for (const Case &c : cases) EXPECT_EQ(Received(c.command), c.received) << c.command;
 }

@@ -11,6 +11,7 @@
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/field_list.h"
 #include "data/engine/field_references.h"
 #include "data/engine/relation_layer.h"
 #include "data/engine/retention_layer.h"
@@ -336,6 +337,7 @@ uint16_t CMerlaDriver::CloseTable() {
   RecordEngineFailure(WriteRecord());
   FreeAllBlobs();
   UnlinkDriver(*this, true);
+  CurrentFieldList().DropAreaFromFieldList(static_cast<int16_t>(m_slot));
   RemoveRetentionLayer(*this);
   FreeTableState();
   const uint16_t result = EngineCloseHandle(&m_cursor);
