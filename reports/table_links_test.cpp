@@ -10,6 +10,8 @@
 #include "data/engine/work_areas.h"
 #include "reports/table_script_fixture.h"
 
+#include <string>
+
 namespace {
 
 const std::vector<KoralFieldSpec> custsFields = {{"CUSTNO", 'N', 4, 0}, {"NAME", 'C', 10, 0}};
@@ -22,6 +24,19 @@ class TableLinksTest : public TableScriptTest {
     temp_.write("custs.dbf", KoralTableBytes(custsFields, {{"   3", "Cy co"}, {"   1", "Ann co"}, {"   2", "Bob co"}}));
     temp_.write("sales.dbf", KoralTableBytes(ordersFields, {{"  10", "   2"}, {"  11", "   3"}, {"  12", "   9"},
                                                             {"  13", "   1"}}));
+  }
+  // A query's rowset over the sales with their customer index open on its
+  // cursor, as "s"; the customers' rowset as "c".
+  void OpenLinkedQueries() {
+    RunCases({{"use sales exclusive", ""}});
+    OrderBy(0, "CUSTNO");
+    RunCases({
+        {"use", ""},
+        {"qc = new Query(\"select * from custs\"); c = qc.rowset", ""},
+        {"qs = new Query(\"select * from sales\"); s = qs.rowset", ""},
+    });
+    const ENGHandle handle = static_cast<ENGHandle>(std::stoul(Run("? \"\" + s.handle")));
+    ASSERT_EQ(CallEngine(212, handle, "CUSTNO.ndx", uint16_t{0}), 0);
   }
   // Gives the table in the area a single-index file on the field and makes
   // it the order (the index commands are not the subject here).
@@ -172,6 +187,71 @@ TEST_F(TableLinksTest, ADeletedCurrentRecordStaysReadableUntilTheNextMove) {
       {"go top", ""},
       {"count to n", ""},
       {"? \"\" + n", "2\n"},
+  });
+}
+
+TEST_F(TableLinksTest, ADetailRowsetShowsTheRowsOfItsMastersRow) {
+  OpenLinkedQueries();
+  RunCases({
+      {"s.masterRowset = c", ""},
+      {"s.masterFields = \"custno\"", ""},
+      {"? s.masterFields", "custno\n"},
+      // The first customer is number 3.
+      {"? \"\" + s.count() + \" \" + s.fields[\"ordno\"].value", "1 11\n"},
+      {"c.next()", ""},
+      {"? \"\" + s.count() + \" \" + s.fields[\"ordno\"].value", "1 13\n"},
+      {"c.next()", ""},
+      {"? \"\" + s.fields[\"ordno\"].value", "10\n"},
+      // A new detail row starts with the master's key and unmodified.
+      {"s.beginAppend()", ""},
+      {"? \"\" + s.fields[\"custno\"].value + \" \" + s.modified", "2 false\n"},
+      {"s.fields[\"ordno\"].value = 14", ""},
+      {"s.save()", ""},
+      {"? \"\" + s.count()", "2\n"},
+      // Past the master's last row the detail has none.
+      {"c.next()", ""},
+      {"? \"\" + c.endOfSet + \" \" + s.count() + \" \" + s.endOfSet", "true 0 true\n"},
+      {"c.first()", ""},
+      {"? \"\" + s.fields[\"ordno\"].value", "11\n"},
+      // Unlinked, the detail shows every row again.
+      {"s.masterFields = \"\"", ""},
+      {"? \"\" + s.count() + \" \" + (s.masterRowset == null)", "5 true\n"},
+  });
+}
+
+// The master's checks and events reach its details: a detail's pending
+// change is saved before the master moves, and a detail that refuses
+// stops the master.
+TEST_F(TableLinksTest, ADetailTakesPartInItsMastersChecksAndEvents) {
+  OpenLinkedQueries();
+  RunCases({
+      {"s.masterRowset = c; s.masterFields = \"custno\"", ""},
+      {"log = \"\"", ""},
+      {"s.onNavigate = {|| log += \"n\"}", ""},
+      {"s.canSave = {|| (log += \"S\") != \"\"}", ""},
+      {"s.fields[\"ordno\"].value = 21", ""},
+      {"c.next()", ""},
+      {"? log", "Sn\n"},
+      {"c.first()", ""},
+      {"? \"\" + s.fields[\"ordno\"].value", "21\n"},
+      {"s.canNavigate = {|| false}", ""},
+      {"? \"\" + c.next() + \" \" + c.fields[\"name\"].value", "false Cy co\n"},
+  });
+}
+
+TEST_F(TableLinksTest, LinksThatCannotBeMadeAreRefused) {
+  OpenLinkedQueries();
+  RunCases({
+      {"qp = new Query(\"select * from people\"); p = qp.rowset", ""},
+      {"s.masterRowset = qc", Error(60)},
+      {"s.masterRowset = s", Error(208)},
+      {"s.masterRowset = c", ""},
+      {"s.masterFields = \"nosuch\"", Error(40, "nosuch")},
+      {"s.masterFields = \"custno\"", ""},
+      {"c.masterRowset = s", Error(208)},
+      {"s.masterFields = \" , \"", Error(163)},
+      {"p.masterRowset = c", ""},
+      {"p.masterFields = \"custno\"", Error(35)},
   });
 }
 

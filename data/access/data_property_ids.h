@@ -57,4 +57,7 @@ enum DataPropertyId : uint32_t {
   kPropIdRowsetFilter,
   kPropIdRowsetFilterOptions,
   kPropIdRowsetLocateOptions,
+  kPropIdRowsetMasterRowset,
+  kPropIdRowsetMasterFields,
+  kPropIdRowsetLinkOptions,
 };

@@ -53,3 +53,20 @@ uint16_t PositionOnSearchKey(const LayerFrame *frame, const SearchKey &key) {
   return CallLower<PositionOnKeySlot>(frame, kSlotPositionOnKey, static_cast<uint16_t>(0), key.keyIsRecord,
                                       key.fields, key.partialLength, static_cast<const void *>(key.bytes.data()));
 }
+
+uint16_t ReadIndexDescription(ENGHandle cursor, uint16_t n, EngineIndexDescription &description) {
+  return CallEngine(215, cursor, n, &description);
+}
+
+uint16_t SwitchToIndex(ENGHandle cursor, const EngineIndexDescription &description) {
+  return CallEngine(214, cursor, static_cast<const char *>(description.indexName),
+                    static_cast<const char *>(description.tagName), uint16_t{0}, uint16_t{1});
+}
+
+uint16_t SetEqualKeyRange(ENGHandle cursor, uint16_t fields, const void *keyRecord) {
+  const uint16_t keyIsRecord = keyRecord ? 1 : 0;
+  return CallEngine(28, cursor, keyIsRecord, fields, uint16_t{0}, keyRecord, uint16_t{1}, fields, uint16_t{0},
+                    keyRecord, uint16_t{1});
+}
+
+uint16_t ResetKeyRange(ENGHandle cursor) { return CallEngine(29, cursor); }

@@ -27,3 +27,12 @@ int MakeSearchKey(CMerlaDriver &driver, const EngineIndexDescription &order, con
 // Positions the cursor below the frame just before the first record whose
 // key equals the key; kEngNoEqualKey when there is none.
 uint16_t PositionOnSearchKey(const LayerFrame *frame, const SearchKey &key);
+
+// The cursor's order (n 0) or its open index n (from 1).
+uint16_t ReadIndexDescription(ENGHandle cursor, uint16_t n, EngineIndexDescription &description);
+// Makes the described index the cursor's order, staying on the record.
+uint16_t SwitchToIndex(ENGHandle cursor, const EngineIndexDescription &description);
+// Limits the cursor to the records whose key equals the key record's (its
+// first `fields` key fields, all for 0); null limits it to no record.
+uint16_t SetEqualKeyRange(ENGHandle cursor, uint16_t fields, const void *keyRecord);
+uint16_t ResetKeyRange(ENGHandle cursor);
