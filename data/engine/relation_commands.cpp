@@ -48,7 +48,7 @@ void SetRelation(CVar &, const CMethodArguments &arguments) {
   CVar::Release(probe);
   if (!runs) RaiseErrorText(GetErrorWord(), GetErrorText().c_str());
   if (!additive) UnlinkDriver(parent, false);
-  if (const int error = RelationRuntimeError(LinkCursors(parent, child, arguments[0], 0)))
+  if (const int error = RelationRuntimeError(LinkCursors(parent, child, arguments[0])))
     RaiseErrorText(error, child.GetAliasText().c_str());
 }
 

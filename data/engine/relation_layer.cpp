@@ -35,8 +35,6 @@ struct RelationNode;
 struct RelationLink {
   RelationNode *child = nullptr;
   CVar key{};  // the key expression's code block, with its source text
-  uint16_t flags = 0;
-  bool positioned = false;  // the child was positioned by this link
 };
 
 struct RelationNode {
@@ -67,7 +65,6 @@ RelationNode *NodeOf(const LayerFrame *frame) { return static_cast<LayerBlock *>
 void MarkChildrenStale(RelationNode &node) {
   for (RelationLink &link : node.links) {
     link.child->pendingParent = &node;
-    link.positioned = false;
     MarkChildrenStale(*link.child);
     link.child->owner->MarkRelationStale();
   }
@@ -153,7 +150,6 @@ uint16_t ReadInStep(const LayerFrame *frame, int slot, uint16_t lock, void *reco
     result = kEngEndOfCursor;
   }
   child.owner->SetFound(found);
-  link->positioned = found;
   return result;
 }
 
@@ -265,7 +261,7 @@ void Unlink(RelationNode &parent, RelationNode &child) {
 
 }  // namespace
 
-uint16_t LinkCursors(CMerlaDriver &parent, CMerlaDriver &child, const CVar &key, uint16_t flags) {
+uint16_t LinkCursors(CMerlaDriver &parent, CMerlaDriver &child, const CVar &key) {
   RelationNode *p = NodeOf(parent), *c = NodeOf(child);
   if (&parent == &child || (p && c && (Reaches(*c, *p) || LinkTo(*p, *c)))) return kRelationRefused;
   if ((p && p->links.size() >= kRelationLimit) || (c && c->parents.size() >= kRelationLimit))
@@ -282,22 +278,11 @@ uint16_t LinkCursors(CMerlaDriver &parent, CMerlaDriver &child, const CVar &key,
   CVar::Init(link.key);
   CVar::Assign(key, link.key);
   link.child = c;
-  link.flags = flags;
   p->links.push_back(link);
   c->parents.push_back(p);
   c->pendingParent = p;
   MarkChildrenStale(*c);
   child.MarkRelationStale();
-  return 0;
-}
-
-uint16_t RemoveRelationLink(CMerlaDriver &parent, CMerlaDriver &child) {
-  RelationNode *p = NodeOf(parent), *c = NodeOf(child);
-  if (!p || !c) return kRelationNoLayer;
-  if (!LinkTo(*p, *c)) return kRelationRefused;
-  Unlink(*p, *c);
-  DropIfUnlinked(c);
-  DropIfUnlinked(p);
   return 0;
 }
 

@@ -12,23 +12,14 @@
 class CMerlaDriver;
 
 // Results of the relation operations (engine-style).
-constexpr uint16_t kRelationRefused = 9986;     // linked already, a cycle, or no such link
+constexpr uint16_t kRelationRefused = 9986;     // linked already, itself, or a cycle
 constexpr uint16_t kRelationNoMemory = 9473;    // memory ran out
-constexpr uint16_t kRelationTooMany = 9474;     // a node already has 9 links or 9 parents
-constexpr uint16_t kRelationNoLayer = 10756;    // the cursor has no relation layer
-constexpr uint16_t kRelationKeyFailed = 10040;  // the key expression raised an error
+constexpr uint16_t kRelationTooMany = 9474;     // a node has 9 links or 9 parents (a limit, not memory)
 constexpr int kRelationLimit = 9;
-
-// Link flags.
-constexpr uint16_t kLinkIntegrity = 0x0001;
-constexpr uint16_t kLinkCascade = 0x0002;
-constexpr uint16_t kLinkRestrict = 0x0004;
-constexpr uint16_t kLinkConstrained = 0x0008;
 
 // Installs the relation layer on either cursor that has none yet and links
 // the child to the parent through the key (a code block with its source).
-uint16_t LinkCursors(CMerlaDriver &parent, CMerlaDriver &child, const CVar &key, uint16_t flags);
-uint16_t RemoveRelationLink(CMerlaDriver &parent, CMerlaDriver &child);
+uint16_t LinkCursors(CMerlaDriver &parent, CMerlaDriver &child, const CVar &key);
 // Removes every link to the driver's children and, with alsoParents, to its
 // parents; a cursor left without links loses its layer.
 void UnlinkDriver(CMerlaDriver &driver, bool alsoParents);
