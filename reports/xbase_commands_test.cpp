@@ -69,7 +69,7 @@ class XbaseCommands : public PrintDriverRuntimeTest {
     for (XbaseCommand command : {XbaseCommand::kUse, XbaseCommand::kSelect, XbaseCommand::kClose,
                                  XbaseCommand::kSetFilter, XbaseCommand::kSetOrder, XbaseCommand::kSetRelation,
                                  XbaseCommand::kIndexOn, XbaseCommand::kSeek, XbaseCommand::kDelete,
-                                 XbaseCommand::kDeleteTag})
+                                 XbaseCommand::kDeleteTag, XbaseCommand::kSetFields})
       InstallXbaseCommand(command, &Record);
     calls = 0;
   }
@@ -118,7 +118,7 @@ TEST_F(XbaseCommands, HandlersReceiveTheirClausesInTheGrammarsOrder) {
       {"set order to 2", "2|null|0"},
       {"set order to tag uname", "uname|null|0"},
       {"set order to", "null|null|0"},
-      {"id = 5; set relation to id into orders additive", "5|orders|1"},
+      {"id = 5; set relation to id into orders additive", "{id}|orders|1"},
       // INDEX ON's key reaches the handler as a block keeping its source text.
       {"index on upper(name) tag uname", "{upper(name)}|uname|null|null|null|0"},
       {"index on name to byname for state = \"CA\" unique desc", "{name}|null|byname|null|{state = \"CA\"}|3"},
@@ -127,16 +127,19 @@ TEST_F(XbaseCommands, HandlersReceiveTheirClausesInTheGrammarsOrder) {
       {"delete tag uname, born of members.mdx", "{uname,born}|members.mdx|0"},
       {"delete next 2", "2|null|null|null|0"},
       {"delete", "null|null|null|null|0"},
+      {"set fields to name, total = qty * 2, c->amount/R", "null|{name,null,total,{qty * 2},c->amount/R,null}|0"},
+      {"set fields off", "false|null|0"},
   };
   for (const Case &c : cases) EXPECT_EQ(Received(c.command), c.received) << c.command;
 }
 
-// FOR, WHILE and SET FILTER conditions reach the handler as code blocks that
-// keep their source, and "=" in a command's expression compares.
+// FOR, WHILE, SET FILTER conditions and relation keys reach the handler as
+// code blocks that keep their source, and "=" in a command's expression
+// compares.
 TEST_F(XbaseCommands, ConditionsAreCodeBlocksInWhichEqualsCompares) {
   EXPECT_EQ(Received("set filter to state = \"CA\" && amount > 1"), "{state = \"CA\" && amount > 1}|0");
   EXPECT_EQ(Received("set filter to"), "null|0");
-  EXPECT_EQ(Received("x = 1; set relation to x = 2 into a"), "false|a|0");
+  EXPECT_EQ(Received("x = 1; set relation to x = 2 into a"), "{x = 2}|a|0");
   EXPECT_EQ(Value("x"), "1");
 }
 

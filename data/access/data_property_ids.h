@@ -61,4 +61,7 @@ enum DataPropertyId : uint32_t {
   kPropIdQueryProcedureName,
   kPropIdParameterType,
   kPropIdParameterValue,
+  kPropIdRowsetMasterRowset,
+  kPropIdRowsetMasterFields,
+  kPropIdRowsetLinkOptions,
 };

@@ -102,6 +102,7 @@ ISupports *CXenoRowSet::Face() { return m_wrapper; }
 
 CXenoRowSet::~CXenoRowSet() {
   try {
+    Unlink(true);
     CloseRowset(true);
   } catch (...) {
     // Reported by the close; the rowset goes all the same.
@@ -122,6 +123,7 @@ void *CXenoRowSet::GetInterface(int id) {
     case IID_IRowSetLocate: return static_cast<IRowSetLocate *>(this);
     case IID_INotifyEventChanged: return static_cast<INotifyEventChanged *>(this);
     case IID_IName: return static_cast<IName *>(this);
+    case IID_IRowSetLink: return static_cast<IRowSetLink *>(this);
     default: return nullptr;
   }
 }
@@ -141,9 +143,13 @@ bool CXenoRowSet::FireCan(Check check) {
   return !IsLogicalFalse(FireEvent(kEvents[check], Face()));
 }
 
-void CXenoRowSet::FireOn(int event) { FireEvent(event, Face()); }
+void CXenoRowSet::FireOn(int event) {
+  FireEvent(event, Face());
+  TellDetails(event);
+}
 
 bool CXenoRowSet::CanCheck(Check check) {
+  if (m_cursor) ApplyPendingLink();
   // A pending form is abandoned by whatever comes next.
   if (FormPending()) {
     LeaveForm();
@@ -151,6 +157,7 @@ bool CXenoRowSet::CanCheck(Check check) {
   }
   if (check != kSave || m_modified)
     if (!FireCan(check)) return false;
+  if (!TellDetails(check)) return false;
   if (check == kOpen || check == kAbandon) return true;
   if (check != kSave && m_modified && !FireCan(kSave)) return false;
   return WritePendingRow(false);
@@ -193,6 +200,7 @@ void CXenoRowSet::ReadCurrentRow() {
 
 void CXenoRowSet::EnsureCurrentRow() {
   if (!m_cursor) RaiseError(kClosedError);
+  if (m_linkPending) ApplyPendingLink();
   if (m_rowRead || m_status == kRowAppending) return;
   const uint16_t result = EngineFetchCurrentRecord(m_cursor, 0, m_record.data(), &m_recordProperties);
   m_rowRead = result == 0;
@@ -300,6 +308,7 @@ int32_t CXenoRowSet::MoveNext(int32_t distance) { return MoveBy(distance); }
 
 bool CXenoRowSet::Navigate(int32_t (CXenoRowSet::*move)(int32_t), int32_t argument) {
   RequireOutsideCallback();
+  if (m_cursor) ApplyPendingLink();
   if (!m_cursor || !CanCheck(kNavigate)) return false;
   const bool moved = (this->*move)(argument);
   FireOn(kOnNavigate);
@@ -376,6 +385,7 @@ void CXenoRowSet::Bookmark(CVar &result, const CMethodArguments &arguments) {
 
 int32_t CXenoRowSet::Count(const CMethodArguments &arguments) {
   if (!arguments.CheckCount(0, 0) || !m_cursor) return 0;
+  ApplyPendingLink();
   uint32_t count = 0;
   if (EngineGetRecordCount883(m_cursor, &count) == 0) return static_cast<int32_t>(count);
   // The engine cannot count: walk the rows and come back.
@@ -460,6 +470,11 @@ int32_t CXenoRowSet::BeginAppend(const CMethodArguments &arguments) {
   if (!arguments.CheckCount(0, 0) || !m_cursor || !CanCheck(kAppend)) return 0;
   if (!m_live) RaiseError(kNotLiveError);
   RowsetError(EngineInitialiseRecordBuffer(m_cursor, m_record.data()));
+  // A detail's new row starts with the master's link values, unmodified.
+  if (Linked() && !RowsetOf(m_master)->EndOfSet() && !PutMasterValues(m_record.data(), true))
+    RaiseError(kWrongTypeError);
+  m_modified = false;
+  std::fill(m_changed.begin(), m_changed.end(), 0);
   m_status = kRowAppending;
   FireOn(kOnAppend);
   return 1;
@@ -640,6 +655,7 @@ bool CXenoRowSet::CloseRowset(bool final) {
     return true;
   }
   if (!final && !CanCheck(kClose)) return false;
+  Unlink(true);
   // Even a close for good writes a modified row; what fails is raised (and
   // so reported) once the cursor is closed.
   std::exception_ptr failure;
@@ -740,10 +756,21 @@ PropertyDescriptor filterOptionsRow =
     LocateRow<&IRowSetLocate::FilterOptions>(kPropIdRowsetFilterOptions, "filterOptions", kPropTypeInteger);
 PropertyDescriptor locateOptionsRow =
     LocateRow<&IRowSetLocate::LocateOptions>(kPropIdRowsetLocateOptions, "locateOptions", kPropTypeInteger);
+template <auto Op>
+constexpr PropertyDescriptor LinkRow(uint32_t id, const char *name, int32_t type) {
+  return PlainPropertyRow(id, name, type, kPropNeverStreamed, IID_IRowSetLink, Accessor<Op>);
+}
+PropertyDescriptor masterRowsetRow =
+    LinkRow<&IRowSetLink::MasterRowset>(kPropIdRowsetMasterRowset, "masterRowset", kPropTypeObject);
+PropertyDescriptor masterFieldsRow =
+    LinkRow<&IRowSetLink::MasterFields>(kPropIdRowsetMasterFields, "masterFields", kPropTypeText);
+PropertyDescriptor linkOptionsRow =
+    LinkRow<&IRowSetLink::LinkOptions>(kPropIdRowsetLinkOptions, "linkOptions", kPropTypeInteger);
 PropertyDescriptor *const rowsetProperties[] = {&ClassNameRow, &liveRow,    &endOfSetRow, &handleRow,
                                                 &notifyRow,    &rowNoRow,   &modifiedRow, &stateRow,
                                                 &autoEditRow,  &fieldsRow,  &parentRow,   &filterRow,
-                                                &filterOptionsRow, &locateOptionsRow, nullptr};
+                                                &filterOptionsRow, &locateOptionsRow, &masterRowsetRow,
+                                                &masterFieldsRow,  &linkOptionsRow,   nullptr};
 
 template <int32_t (IRowSetProps::*Op)(const CMethodArguments &)>
 int32_t Call(IRowSetProps &rowset, const CMethodArguments &arguments) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "data/access/rowset_link.h"
 #include "data/engine/engine_calls.h"
 #include "data/engine/field_values.h"
 #include "objects/object_path.h"
@@ -129,6 +130,7 @@ class CXenoRowSet : public CSupports,
                     public IRowSetState,
                     public INotifyEventChanged,
                     public IName,
+                    public IRowSetLink,
                     public CXenoField {
  public:
   // The owner is the rowset's parent (not counted: it owns the rowset).
@@ -171,6 +173,14 @@ class CXenoRowSet : public CSupports,
 
   // canGetRow: a handler added to an open rowset filters its rows.
   void EventHandlerChanged(uint32_t handle, int set) override;
+
+  ISupports *MasterRowset(ISupports *master, int set) override;
+  const char *MasterFields(const char *text, int set) override;
+  int32_t LinkOptions(int32_t value, int set) override;
+  int32_t MarkLinkPending() override;
+  int32_t MasterChanged(int32_t code) override;
+  void RegisterDetail(IRowSetLink *detail, bool add) override;
+  bool LeadsTo(IRowSetLink *from, IRowSetLink *to) override;
 
   bool OpenOnCursor(ENGHandle cursor, bool local, bool noInitialFetch) override;
   bool CloseRowset(bool final) override;
@@ -244,6 +254,18 @@ class CXenoRowSet : public CSupports,
   void RequireOutsideCallback() const;
   void InstallRowFilter();
   static int16_t CanGetRowCallback(uintptr_t clientData, void *record, uint32_t recordNumber);
+  // Master and detail links (rowset_link.cpp).
+  bool Linked() const { return m_master && !m_masterFields.empty(); }
+  void EstablishLink();
+  void ApplyLinkRange();
+  void ApplyPendingLink();
+  // Puts the master's link values into the key fields of `record`; false
+  // when a value does not fit its field.
+  bool PutMasterValues(uint8_t *record, bool skipReadOnly);
+  void Unlink(bool releaseDetails);
+  // Runs the check or fires the event on every detail; false at the first
+  // detail that refuses.
+  bool TellDetails(int32_t code);
   void BeginFilterRecord(uint8_t *record);
   void EndFilterRecord();
 
@@ -275,6 +297,15 @@ class CXenoRowSet : public CSupports,
   std::unique_ptr<CEngineFilter> m_formFilter;
   std::unique_ptr<CEngineFilter> m_rowFilter;  // canGetRow's
   std::string m_filterText;
+  // The master (its script object, counted) and this rowset's details (not
+  // counted: each unregisters as it goes, also while it is destroyed).
+  ISupports *m_master = nullptr;
+  std::string m_masterFields;
+  std::vector<uint16_t> m_masterLinkFields;  // the master's field numbers, one per name
+  std::vector<uint16_t> m_detailLinkFields;  // this rowset's fields of the same names
+  int32_t m_linkOptions = 0;
+  bool m_linkPending = false;
+  std::vector<CXenoRowSet *> m_details;
   // While the engine asks canGetRow about a record: that record, and what
   // the callback set aside.
   uint8_t *m_callbackRecord = nullptr;

@@ -4,6 +4,7 @@
 #include "data/engine/engine_object.h"
 #include "data/engine/field_services.h"
 #include "data/engine/record_commands.h"
+#include "data/engine/relation_commands.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -264,6 +265,7 @@ void StartDatabaseLayer() {
   InstallTableCommands();
   InstallIndexCommands();
   InstallRecordCommands();
+  InstallRelationCommands();
   InstallFieldServices();
   driverTable.assign(kDriverTableStart, nullptr);
   engineObject = new (std::nothrow) CXeno;

@@ -9,10 +9,12 @@
 #include <string>
 
 #include "data/engine/engine_results.h"
+#include "data/engine/field_list.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
 #include "foundation/field_reference.h"
 #include "foundation/name_table.h"
+#include "foundation/runtime_settings.h"
 #include "foundation/runtime_error.h"
 #include "foundation/value_text.h"
 #include "foundation/var.h"
@@ -85,9 +87,32 @@ class CTableFieldServices final : public IFieldRefServices {
   void RaiseEngineError(uint16_t code) override { ReportEngineError(code, true); }
 };
 
+// With the field list on, a name is a field only through the list: the
+// entry of the selected area's field of that name, else the first of that
+// name. A field of another area reads that area's record; a calculated
+// entry is evaluated (it cannot be assigned to).
+bool FindListField(const std::string &name, CVar &out, bool evaluate) {
+  CDbSetField &list = CurrentFieldList();
+  CMerlaDriver *selected = GetCurrentTableDriver();
+  const CDbSetField::Entry *entry =
+      selected ? list.FindFieldListEntry(name, static_cast<int16_t>(selected->GetDriverSlot())) : nullptr;
+  if (!entry) entry = list.FindFieldListEntryByName(name);
+  if (!entry) return false;
+  if (list.IsCalculated(*entry)) {
+    if (!evaluate) return false;
+    list.EvaluateCalculatedField(*entry, out);
+    return true;
+  }
+  out = entry->reference;
+  if (evaluate) FieldRefToValue(out);
+  return true;
+}
+
 class CTableFieldNames final : public IWorkAreaNames {
  public:
   bool FindField(int16_t nameId, CVar &out, bool evaluate) override {
+    if (GetRuntimeSettings().fieldsOn && CurrentFieldList().Count() > 0)
+      return FindListField(NameText(nameId), out, evaluate);
     CMerlaDriver *driver = GetCurrentTableDriver();
     if (!driver || !driver->IsOpen()) return false;
     const CVar *reference = driver->FindFieldReference(NameText(nameId));

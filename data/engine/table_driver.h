@@ -157,6 +157,9 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   uint16_t ToggleDeleted();
   // Fetches the current record unless it is in the buffer.
   void EnsureFetched();
+  // A parent of this table moved: the record is read again (and the table
+  // brought in step) when next looked at.
+  void MarkRelationStale();
   // The current record read again from the engine into the buffer.
   uint16_t FetchCurrent();
 
@@ -431,6 +434,7 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   bool m_skipWithoutReading = false;
   int m_lastMoveDirection = 0;
   bool m_found = false;
+  bool m_relationStale = false;
   bool m_hideDeleted = false;
   bool m_modified = false;
   // SaveRecordState's copy: modified flag, buffer, properties, state.

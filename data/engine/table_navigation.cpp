@@ -6,6 +6,7 @@
 
 #include "data/engine/engine_calls.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/relation_layer.h"
 #include "data/engine/table_driver.h"
 #include "foundation/runtime_error.h"
 
@@ -14,6 +15,15 @@ namespace {
 constexpr int kErrorAtEnd = 4;
 constexpr int kErrorRecordUnreadable = 31;
 constexpr int kErrorNoRecordNumbers = 236;
+
+// Related tables follow a move with their changes written first.
+void CommitChildren(CMerlaDriver &driver) {
+  for (int i = 0; i < GetChildCount(driver); ++i) {
+    CMerlaDriver &child = *GetChildDriver(driver, i);
+    child.CommitRecord();
+    CommitChildren(child);
+  }
+}
 
 }  // namespace
 
@@ -39,6 +49,12 @@ void CMerlaDriver::NoteFetch(uint16_t result) {
   m_fetched = true;
   m_previouslyFetched = true;
   m_skipWithoutReading = false;
+  m_relationStale = false;
+}
+
+void CMerlaDriver::MarkRelationStale() {
+  m_fetched = m_propertiesValid = false;
+  m_relationStale = true;
 }
 
 void CMerlaDriver::CompletePendingPositioning() {
@@ -72,6 +88,8 @@ bool CMerlaDriver::AtPhantomRecord() { return m_eof || (m_bof && m_recordCount =
 
 void CMerlaDriver::ResetMoveState() {
   CommitRecord();
+  // A related table's changes are written before it follows this move.
+  CommitChildren(*this);
   FreeAllBlobs();
   m_found = false;
   m_previouslyFetched = m_fetched;
@@ -81,8 +99,8 @@ void CMerlaDriver::ResetMoveState() {
   m_lastMoveDirection = 2;
 }
 
-// No table windows or relations exist yet to ask or tell: a move is always
-// allowed and nobody is notified.
+// No table windows exist yet to ask or tell: a move is always allowed and
+// nobody is notified.
 bool CMerlaDriver::BeforeMove() {
   ResetMoveState();
   return true;
@@ -265,12 +283,12 @@ uint16_t CMerlaDriver::RefreshTable(bool reopen) {
 }
 
 bool CMerlaDriver::IsBof() {
-  if (m_cursorState == 1) EnsureFetched();
+  if (m_cursorState == 1 || m_relationStale) EnsureFetched();
   return m_bof;
 }
 
 bool CMerlaDriver::IsEof() {
-  if (m_cursorState == 1) EnsureFetched();
+  if (m_cursorState == 1 || m_relationStale) EnsureFetched();
   return m_eof;
 }
 

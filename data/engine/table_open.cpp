@@ -12,7 +12,10 @@
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_index_calls.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/field_list.h"
 #include "data/engine/field_references.h"
+#include "data/engine/relation_layer.h"
+#include "data/engine/retention_layer.h"
 #include "data/engine/sized_blocks.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_area_context.h"
@@ -254,6 +257,8 @@ uint16_t CMerlaDriver::AfterOpenSetup() {
   m_hasIndexDescriptor = m_properties.indexes != 0;
   RefreshIndexInfo();
   m_hideDeleted = GetRuntimeSettings().hideDeleted;
+  // A cursor that takes no layer (an engine without them) reads as it is.
+  InstallRetentionLayer(*this);
   InitRights(m_koral, &m_properties, m_tableName);
   m_fetched = m_propertiesValid = m_skipWithoutReading = m_modified = false;
   result = GoTop(false);
@@ -341,6 +346,9 @@ uint16_t CMerlaDriver::CloseTable() {
   // itself cannot raise, so a failed write stays the last engine result.
   RecordEngineFailure(WriteRecord());
   FreeAllBlobs();
+  UnlinkDriver(*this, true);
+  CurrentFieldList().DropAreaFromFieldList(static_cast<int16_t>(m_slot));
+  RemoveRetentionLayer(*this);
   FreeTableState();
   const uint16_t result = EngineCloseHandle(&m_cursor);
   m_cursor = 0;

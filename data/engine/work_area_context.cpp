@@ -9,6 +9,7 @@
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/field_list.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
 #include "foundation/locale.h"

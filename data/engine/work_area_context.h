@@ -16,6 +16,7 @@
 #include "foundation/runtime_settings.h"
 
 class CMerlaDriver;
+class CDbSetField;
 
 constexpr int kWorkAreaCount = 227;         // 0 to 226 in each session
 constexpr uint16_t kCommandAreaCount = 225; // commands use 0 to 224
@@ -61,6 +62,7 @@ struct CWorkAreaContext {
   int32_t areasInUse = 0;
   std::string directory;
   RememberedLogins logins;  // this session's alone
+  std::unique_ptr<CDbSetField> fieldList;  // SET FIELDS, made on first use
 };
 
 // ---- The session table and switching ----

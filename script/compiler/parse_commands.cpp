@@ -187,6 +187,7 @@ void CParser::ParseCommandArgument(XbaseArgument kind) {
       break;
     }
     case XbaseArgument::kReplaceList: ParseReplaceList(); break;
+    case XbaseArgument::kFieldList: ParseFieldList(); break;
     case XbaseArgument::kNone: break;
   }
 }
@@ -205,6 +206,24 @@ void CParser::ParseReplaceList() {
     if (additive) Next();
     m_emit.EmitOp(OP_PUSH_CONST, {m_emit.AddLogicalConstant(additive)});
     items += 3;
+    if (Tok() != TK_COMMA) break;
+    Next();
+  }
+  m_emit.EmitOp(OP_PUSH_INT16, {items});
+  EmitArrayOfList();
+}
+
+void CParser::ParseFieldList() {
+  int items = 0;
+  for (;;) {
+    ParseNameArgument();
+    if (Tok() == TK_ASSIGN) {
+      Next();
+      ParseCondition(true);
+    } else {
+      m_emit.EmitOp(OP_PUSH_CONST, {m_emit.AddNullConstant()});
+    }
+    items += 2;
     if (Tok() != TK_COMMA) break;
     Next();
   }

@@ -207,6 +207,7 @@ class CParser {
   // A condition or value as a code block; `single` stops at a comma.
   void ParseCondition(bool single = false);
   void ParseReplaceList();
+  void ParseFieldList();
   // Emits the bottom test of a loop back to `start`.
   void EmitLoopBack(uint16_t opcode, uint16_t farOpcode, const PendingJump &start);
   void PatchList(const std::vector<PendingJump> &list);

@@ -29,7 +29,7 @@ constexpr XbaseClause kAlternateClauses[] = {
     {"TO", A::kName, 0},
     {"ADDITIVE", A::kNone, 1},
 };
-constexpr XbaseClause kFieldsClauses[] = {{"TO", A::kNameList, 0}};
+constexpr XbaseClause kFieldsClauses[] = {{"TO", A::kFieldList, 0}};
 constexpr XbaseClause kFilterClauses[] = {{"TO", A::kCondition, 0}};
 constexpr XbaseClause kOrderClauses[] = {
     {"TO", A::kName, 0, 0, "TAG"},
@@ -40,7 +40,7 @@ constexpr XbaseClause kIndexClauses[] = {
     {"ADDITIVE", A::kNone, 1},
 };
 constexpr XbaseClause kRelationClauses[] = {
-    {"TO", A::kExpression, 0},
+    {"TO", A::kCondition, 0},
     {"INTO", A::kName, 0},
     {"ADDITIVE", A::kNone, 1},
 };

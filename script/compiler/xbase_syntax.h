@@ -35,7 +35,7 @@
 //   SET ALTERNATE [ON | OFF] [TO <name>] [ADDITIVE]
 //                                      -> switch or null, file or null,
 //                                         flags (1 ADDITIVE)
-//   SET FIELDS [ON | OFF] [TO <name list>]
+//   SET FIELDS [ON | OFF] [TO <field list>]
 //                                      -> switch or null, list or null, 0
 //   SET FILTER TO [<condition>]        -> code block or null, flags 0
 //   SET ORDER TO [[TAG] <name>] [OF <name>]
@@ -43,7 +43,7 @@
 //   SET INDEX TO [<name list>] [ADDITIVE]
 //                                      -> list or null, flags (1 ADDITIVE)
 //   SET RELATION TO [<expression>] [INTO <name>] [ADDITIVE]
-//                                      -> key value or null, alias or null,
+//                                      -> key block or null, alias or null,
 //                                         flags (1 ADDITIVE)
 //   SET KEY TO [<expression>]          -> the value or null, flags 0
 //   SET PATH TO [<name list>]          -> list or null, flags 0
@@ -135,6 +135,10 @@ enum class XbaseArgument : uint8_t {
   // <name> WITH <expression> [ADDITIVE] {, ...}: an Array of three items a
   // pair: the field's name, the value as a code block, the additive mark.
   kReplaceList,
+  // <name> [= <expression>] {, ...}: an Array of two items an entry: the
+  // name as written (an "alias->" prefix and a "/R" suffix included) and the
+  // calculated entry's expression as a code block, or null for a field.
+  kFieldList,
 };
 
 struct XbaseClause {

@@ -1,0 +1,87 @@
+// The engine's cursor layers as the table layer uses them: a layer is a
+// table of 102 slot functions that the engine calls for a cursor's
+// operations, each given the layer's frame (its private block and the layer
+// below) before the operation's own arguments. Slots left null pass the call
+// on. The layout is the engine library's, bound like every other entry.
+#pragma once
+
+#include <cstdint>
+
+#include "data/engine/engine_calls.h"
+
+struct LayerFunctions;
+
+struct LayerFrame {
+  void *privateData;
+  uint16_t kind;
+  ENGHandle cursor;
+  const LayerFunctions *functions;
+  const LayerFrame *lower;
+};
+
+constexpr int kLayerSlotCount = 102;
+struct LayerFunctions {
+  void (*slots[kLayerSlotCount])();
+};
+
+// Layer kinds the table layer installs.
+constexpr uint16_t kRelationLayerKind = 6;
+constexpr uint16_t kRetentionLayerKind = 8;
+
+// The slots the table layer's layers serve.
+enum LayerSlot : int {
+  kSlotFetchNext = 2,
+  kSlotFetchPrior = 3,
+  kSlotFetchCurrent = 4,
+  kSlotFetchRelative = 5,
+  kSlotGoToSequenceNumber = 7,
+  kSlotModifyRecord = 9,
+  kSlotMoveToBeginning = 10,
+  kSlotMoveToEnd = 11,
+  kSlotSetToCursor = 12,
+  kSlotGoToBookmark = 14,
+  kSlotGetIndexDescription = 20,
+  kSlotPositionOnKey = 21,
+  kSlotInitialiseRecord = 26,
+  kSlotGoToRecordNumber = 48,
+  kSlotFetchCurrentLocked = 53,
+  kSlotSetProperty = 55,
+  kSlotResetKeyRange = 81,
+  kSlotSeekAndRead = 83,
+};
+
+// Signatures of those slots, the frame first.
+using FetchSlot = uint16_t (*)(const LayerFrame *, ENGHandle, uint16_t, void *, EngineRecordProperties *);
+using FetchRelativeSlot = uint16_t (*)(const LayerFrame *, ENGHandle, int32_t, uint16_t, void *,
+                                       EngineRecordProperties *);
+using NumberSlot = uint16_t (*)(const LayerFrame *, ENGHandle, uint32_t);
+using ModifySlot = uint16_t (*)(const LayerFrame *, ENGHandle, const void *, uint16_t);
+using CursorSlot = uint16_t (*)(const LayerFrame *, ENGHandle);
+using SetToCursorSlot = uint16_t (*)(const LayerFrame *, ENGHandle, ENGHandle);
+using BookmarkSlot = uint16_t (*)(const LayerFrame *, ENGHandle, const void *);
+using IndexDescriptionSlot = uint16_t (*)(const LayerFrame *, ENGHandle, uint16_t, EngineIndexDescription *);
+using PositionOnKeySlot = uint16_t (*)(const LayerFrame *, ENGHandle, uint16_t, uint16_t, uint16_t, uint16_t,
+                                       const void *);
+using RecordSlot = uint16_t (*)(const LayerFrame *, ENGHandle, void *);
+using SetPropertySlot = uint16_t (*)(const LayerFrame *, ENGHandle, uint32_t, uintptr_t);
+using SeekAndReadSlot = uint16_t (*)(const LayerFrame *, ENGHandle, uint16_t, uint16_t, uint16_t, const void *,
+                                     void *);
+
+// The slot's function of the layer below the frame, called with that
+// layer's frame.
+template <typename F>
+F LowerSlot(const LayerFrame *frame, int slot) {
+  return reinterpret_cast<F>(frame->lower->functions->slots[slot]);
+}
+template <typename F, typename... A>
+uint16_t CallLower(const LayerFrame *frame, int slot, A... args) {
+  return LowerSlot<F>(frame, slot)(frame->lower, frame->cursor, args...);
+}
+template <typename F>
+void SetSlot(LayerFunctions &table, int slot, F function) {
+  table.slots[slot] = reinterpret_cast<void (*)()>(function);
+}
+
+uint16_t EngineInstallCursorFunctionTable(ENGHandle cursor, uint16_t kind, const LayerFunctions *layer,
+                                          uint32_t privateSize, void **privateData);
+uint16_t EngineRemoveCursorFunctionTable(ENGHandle cursor, uint16_t kind);

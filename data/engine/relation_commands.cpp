@@ -1,0 +1,110 @@
+// SET RELATION: links the selected work area to the areas its INTO clauses
+// name, through a key expression evaluated on each of its records.
+#include "data/engine/relation_commands.h"
+
+#include <strings.h>
+
+#include "data/engine/field_list.h"
+#include "data/engine/relation_layer.h"
+#include "data/engine/table_commands.h"
+#include "data/engine/table_driver.h"
+#include "data/engine/work_areas.h"
+#include "foundation/interface_ids.h"
+#include "foundation/runtime_error.h"
+#include "foundation/runtime_settings.h"
+#include "objects/array_info.h"
+#include "objects/method_arguments.h"
+#include "objects/xbase_handlers.h"
+#include "platform/mfc/supports.h"
+#include "script/vm/command_strings.h"
+#include "script/vm/conversions.h"
+
+namespace {
+
+constexpr int kErrorFieldNotFound = 25;
+constexpr int kErrorUnknownAlias = 178;
+constexpr int kErrorSyntax = 63;
+constexpr uint16_t kRelationAdditive = 1;
+
+bool IsNull(const CVar &cell) { return cell.tag == TAG_NULL; }
+
+// `set relation to [<key> into <alias>] [additive]`: without ADDITIVE the
+// selected area's links to its children go first; the key is tried once on
+// the current record, so that an expression that cannot run is refused now.
+void SetRelation(CVar &, const CMethodArguments &arguments) {
+  CMerlaDriver &parent = GetAreaTableDriver(CurrentWorkArea());
+  const bool additive = (ValueToInt32(arguments[2]) & kRelationAdditive) != 0;
+  if (IsNull(arguments[0]) && IsNull(arguments[1])) {
+    UnlinkDriver(parent, false);
+    return;
+  }
+  if (IsNull(arguments[0]) || IsNull(arguments[1])) RaiseError(kErrorSyntax);
+  const uint16_t area = ResolveWorkArea(arguments[1]);
+  if (area == kNoWorkArea) RaiseErrorText(kErrorUnknownAlias, CommandArgumentText(arguments[1]).c_str());
+  CMerlaDriver &child = GetAreaTableDriver(area);
+  CVar probe;
+  CVar::Init(probe);
+  const bool runs = EvalCodeBlockValue(CVar::GetCodeBlock(arguments[0]), probe);
+  CVar::Release(probe);
+  if (!runs) RaiseErrorText(GetErrorWord(), GetErrorText().c_str());
+  if (!additive) UnlinkDriver(parent, false);
+  if (const int error = RelationRuntimeError(LinkCursors(parent, child, arguments[0])))
+    RaiseErrorText(error, child.GetAliasText().c_str());
+}
+
+// One field of a SET FIELDS list: "[alias->]name[/R]".
+void AddListedField(CDbSetField &list, std::string text) {
+  bool readOnly = false;
+  if (text.size() > 2 && strcasecmp(text.c_str() + text.size() - 2, "/R") == 0) {
+    readOnly = true;
+    text.resize(text.size() - 2);
+  }
+  uint16_t area = CurrentWorkArea();
+  const size_t arrow = text.find("->");
+  if (arrow != std::string::npos) {
+    CVar alias;
+    CVar::Init(alias);
+    CVar::SetCString(alias, text.substr(0, arrow).c_str());
+    area = ResolveWorkArea(alias);
+    CVar::Release(alias);
+    if (area == kNoWorkArea) RaiseErrorText(kErrorUnknownAlias, text.substr(0, arrow).c_str());
+    text.erase(0, arrow + 2);
+  }
+  const CVar *reference = GetAreaTableDriver(area).FindFieldReference(text.c_str());
+  if (!reference) RaiseErrorText(kErrorFieldNotFound, text.c_str());
+  if (const int error = list.AddFieldListEntry(*reference, readOnly)) RaiseError(error);
+}
+
+// `set fields to <field list>` adds the fields and calculated entries
+// (`total = qty * price`) to the list and switches it on; `set fields to;`
+// empties it; ON and OFF switch it without changing it.
+void SetFields(CVar &, const CMethodArguments &arguments) {
+  RuntimeSettings &settings = GetRuntimeSettings();
+  if (!IsNull(arguments[0])) settings.fieldsOn = ValueToLogical(arguments[0]);
+  if (IsNull(arguments[1])) {
+    if (IsNull(arguments[0])) {
+      CurrentFieldList().ClearFieldList();
+      settings.fieldsOn = false;
+    }
+    return;
+  }
+  CDbSetField &list = CurrentFieldList();
+  IArrayInfo *items = static_cast<IArrayInfo *>(arguments[1].w0.object->GetInterface(IID_IArrayInfo));
+  for (int32_t k = 1; k + 1 <= items->GetCount(); k += 2) {
+    const std::string name = CommandArgumentText(*items->ElementAt(k));
+    const CVar &expression = *items->ElementAt(k + 1);
+    if (IsNull(expression)) {
+      AddListedField(list, name);
+    } else if (const int error = list.AddCalculatedField(name, expression)) {
+      RaiseErrorText(error, GetErrorText().c_str());
+    }
+  }
+  if (IsNull(arguments[0])) settings.fieldsOn = true;
+}
+
+}  // namespace
+
+void InstallRelationCommands() {
+  InstallXbaseCommand(XbaseCommand::kSetRelation, &SetRelation);
+  InstallXbaseCommand(XbaseCommand::kSetFields, &SetFields);
+}

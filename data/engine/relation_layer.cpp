@@ -1,0 +1,337 @@
+// The relation graph and the relation layer's slot functions. Each cursor in
+// a relation has one node: its links to children (in creation order) and its
+// parents, at most nine of each, and no cycles. A parent's move marks its
+// children stale (each learns which parent moved); a stale child is brought
+// in step when its record is read: the parent's key expression is evaluated
+// with the parent's area selected, so every field in it, of the parent or of
+// any other area, is read through its own table, and the child is
+// positioned on the first record of that key (the record of that number when
+// the child has no index order) or sent to its end.
+#include "data/engine/relation_layer.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "data/engine/cursor_layers.h"
+#include "data/engine/engine_results.h"
+#include "data/engine/relation_keys.h"
+#include "data/engine/table_driver.h"
+#include "data/engine/work_areas.h"
+#include "foundation/runtime_error.h"
+#include "foundation/runtime_settings.h"
+#include "script/vm/command_strings.h"
+#include "script/vm/conversions.h"
+
+namespace {
+
+constexpr int kErrorOutOfMemory = 107;
+constexpr int kErrorRelationNotSet = 206;
+constexpr int kErrorTooManyRelations = 338;
+
+struct RelationNode;
+
+struct RelationLink {
+  RelationNode *child = nullptr;
+  CVar key{};  // the key expression's code block, with its source text
+};
+
+struct RelationNode {
+  CMerlaDriver *owner = nullptr;
+  ENGHandle cursor = 0;
+  std::vector<RelationLink> links;
+  std::vector<RelationNode *> parents;
+  RelationNode *pendingParent = nullptr;  // the parent whose move this child has not followed
+};
+
+// The layer's private block names the node.
+struct LayerBlock {
+  RelationNode *node;
+};
+
+std::map<const CMerlaDriver *, std::unique_ptr<RelationNode>> &Nodes() {
+  static std::map<const CMerlaDriver *, std::unique_ptr<RelationNode>> nodes;
+  return nodes;
+}
+
+RelationNode *NodeOf(const CMerlaDriver &driver) {
+  auto found = Nodes().find(&driver);
+  return found == Nodes().end() ? nullptr : found->second.get();
+}
+
+RelationNode *NodeOf(const LayerFrame *frame) { return static_cast<LayerBlock *>(frame->privateData)->node; }
+
+void MarkChildrenStale(RelationNode &node) {
+  for (RelationLink &link : node.links) {
+    link.child->pendingParent = &node;
+    MarkChildrenStale(*link.child);
+    link.child->owner->MarkRelationStale();
+  }
+}
+
+bool Reaches(const RelationNode &from, const RelationNode &to) {
+  if (&from == &to) return true;
+  return std::any_of(from.links.begin(), from.links.end(),
+                     [&](const RelationLink &link) { return Reaches(*link.child, to); });
+}
+
+RelationLink *LinkTo(RelationNode &parent, const RelationNode &child) {
+  for (RelationLink &link : parent.links)
+    if (link.child == &child) return &link;
+  return nullptr;
+}
+
+// The key of the parent's current record, evaluated with the parent's area
+// selected and the field list off; false with the error left pending.
+bool GenerateKey(RelationNode &parent, RelationLink &link, CVar &value) {
+  const uint16_t savedArea = CurrentWorkArea();
+  RuntimeSettings &settings = GetRuntimeSettings();
+  const bool savedFields = settings.fieldsOn;
+  settings.fieldsOn = false;
+  SelectWorkArea(parent.owner->GetWorkArea());
+  const uint16_t errorBefore = GetErrorWord();
+  const bool ok = EvalCodeBlockValue(CVar::GetCodeBlock(link.key), value);
+  SelectWorkArea(savedArea);
+  settings.fieldsOn = savedFields;
+  if (ok) return true;
+  PendingError &pending = PendingRuntimeError();
+  if (pending.number == 0) pending = PendingError{GetErrorWord(), GetErrorText()};
+  SetErrorWord(errorBefore);
+  return false;
+}
+
+// Positions the child below the frame on the key's first record and reads
+// it; at its end (kEngEndOfCursor) when there is none.
+uint16_t PositionChild(const LayerFrame *frame, RelationNode &child, const CVar &value, int slot, uint16_t lock,
+                       void *record, EngineRecordProperties *properties) {
+  EngineIndexDescription order{};
+  const bool ordered = CallLower<IndexDescriptionSlot>(frame, kSlotGetIndexDescription, static_cast<uint16_t>(0),
+                                                       &order) == 0 &&
+                       order.orderNumber != 0;
+  uint16_t result = 0;
+  if (!ordered) {
+    const bool number = (TagFlags[value.tag & 63] & TF_NUMERIC) != 0;
+    const int32_t n = number ? ValueToInt32(value) : 0;
+    result = n > 0 ? CallLower<NumberSlot>(frame, kSlotGoToRecordNumber, static_cast<uint32_t>(n)) : static_cast<uint16_t>(kEngNoEqualKey);
+  } else {
+    SearchKey key;
+    if (MakeSearchKey(*child.owner, order, value, GetRuntimeSettings().exact, key) != 0) {
+      result = kEngNoEqualKey;
+    } else {
+      result = PositionOnSearchKey(frame, key);
+      if (result == 0) result = CallLower<FetchSlot>(frame, kSlotFetchNext, lock, static_cast<void *>(nullptr),
+                                                     static_cast<EngineRecordProperties *>(nullptr));
+    }
+  }
+  if (result == 0) return CallLower<FetchSlot>(frame, slot, lock, record, properties);
+  return result;
+}
+
+// Brings the child in step with its pending parent (if any) and reads its
+// current record through the layer below.
+uint16_t ReadInStep(const LayerFrame *frame, int slot, uint16_t lock, void *record,
+                    EngineRecordProperties *properties) {
+  RelationNode &child = *NodeOf(frame);
+  RelationNode *parent = child.pendingParent;
+  if (!parent) return CallLower<FetchSlot>(frame, slot, lock, record, properties);
+  child.pendingParent = nullptr;
+  RelationLink *link = LinkTo(*parent, child);
+  if (!link) return CallLower<FetchSlot>(frame, slot, lock, record, properties);
+  CVar value;
+  CVar::Init(value);
+  uint16_t result = kEngNoEqualKey;
+  if (GenerateKey(*parent, *link, value)) result = PositionChild(frame, child, value, slot, lock, record, properties);
+  CVar::Release(value);
+  const bool found = result == 0;
+  if (!found && (result >> 8) != 0x28) {
+    // Anything but a lock conflict leaves the child at its end, not found.
+    CallLower<CursorSlot>(frame, kSlotMoveToEnd);
+    result = kEngEndOfCursor;
+  }
+  child.owner->SetFound(found);
+  return result;
+}
+
+uint16_t FetchCurrent(const LayerFrame *frame, ENGHandle, uint16_t lock, void *record,
+                      EngineRecordProperties *properties) {
+  return ReadInStep(frame, kSlotFetchCurrent, lock, record, properties);
+}
+
+uint16_t FetchCurrentLocked(const LayerFrame *frame, ENGHandle, uint16_t lock, void *record,
+                            EngineRecordProperties *properties) {
+  return ReadInStep(frame, kSlotFetchCurrentLocked, lock, record, properties);
+}
+
+// A move of this cursor: it first follows its own parent, so that it moves
+// from the record that parent chose, then its children go stale.
+void BeforeOwnMove(const LayerFrame *frame) {
+  RelationNode &node = *NodeOf(frame);
+  if (node.pendingParent) ReadInStep(frame, kSlotFetchCurrent, 0, nullptr, nullptr);
+}
+
+template <int Slot>
+uint16_t FetchMove(const LayerFrame *frame, ENGHandle, uint16_t lock, void *record,
+                   EngineRecordProperties *properties) {
+  BeforeOwnMove(frame);
+  const uint16_t result = CallLower<FetchSlot>(frame, Slot, lock, record, properties);
+  MarkChildrenStale(*NodeOf(frame));
+  return result;
+}
+
+uint16_t FetchRelative(const LayerFrame *frame, ENGHandle, int32_t distance, uint16_t lock, void *record,
+                       EngineRecordProperties *properties) {
+  BeforeOwnMove(frame);
+  const uint16_t result = CallLower<FetchRelativeSlot>(frame, kSlotFetchRelative, distance, lock, record, properties);
+  MarkChildrenStale(*NodeOf(frame));
+  return result;
+}
+
+// Positioning calls that do not depend on where the cursor stood.
+template <int Slot, typename F, typename... A>
+uint16_t Reposition(const LayerFrame *frame, ENGHandle, A... args) {
+  NodeOf(frame)->pendingParent = nullptr;
+  MarkChildrenStale(*NodeOf(frame));
+  return CallLower<F>(frame, Slot, args...);
+}
+
+uint16_t ModifyRecord(const LayerFrame *frame, ENGHandle, const void *record, uint16_t release) {
+  const uint16_t result = CallLower<ModifySlot>(frame, kSlotModifyRecord, record, release);
+  if (result == 0) MarkChildrenStale(*NodeOf(frame));
+  return result;
+}
+
+const LayerFunctions &RelationFunctions() {
+  static const LayerFunctions table = [] {
+    LayerFunctions t{};
+    SetSlot(t, kSlotFetchCurrent, &FetchCurrent);
+    SetSlot(t, kSlotFetchCurrentLocked, &FetchCurrentLocked);
+    SetSlot(t, kSlotFetchNext, &FetchMove<kSlotFetchNext>);
+    SetSlot(t, kSlotFetchPrior, &FetchMove<kSlotFetchPrior>);
+    SetSlot(t, kSlotFetchRelative, &FetchRelative);
+    SetSlot(t, kSlotGoToSequenceNumber, &Reposition<kSlotGoToSequenceNumber, NumberSlot, uint32_t>);
+    SetSlot(t, kSlotGoToRecordNumber, &Reposition<kSlotGoToRecordNumber, NumberSlot, uint32_t>);
+    SetSlot(t, kSlotMoveToBeginning, &Reposition<kSlotMoveToBeginning, CursorSlot>);
+    SetSlot(t, kSlotMoveToEnd, &Reposition<kSlotMoveToEnd, CursorSlot>);
+    SetSlot(t, kSlotSetToCursor, &Reposition<kSlotSetToCursor, SetToCursorSlot, ENGHandle>);
+    SetSlot(t, kSlotGoToBookmark, &Reposition<kSlotGoToBookmark, BookmarkSlot, const void *>);
+    SetSlot(t, kSlotPositionOnKey,
+            &Reposition<kSlotPositionOnKey, PositionOnKeySlot, uint16_t, uint16_t, uint16_t, uint16_t, const void *>);
+    SetSlot(t, kSlotSeekAndRead,
+            &Reposition<kSlotSeekAndRead, SeekAndReadSlot, uint16_t, uint16_t, uint16_t, const void *, void *>);
+    SetSlot(t, kSlotResetKeyRange, &Reposition<kSlotResetKeyRange, CursorSlot>);
+    SetSlot(t, kSlotModifyRecord, &ModifyRecord);
+    return t;
+  }();
+  return table;
+}
+
+// The node of the driver, installing the layer when it has none.
+RelationNode *EnsureNode(CMerlaDriver &driver, uint16_t &result) {
+  if (RelationNode *node = NodeOf(driver)) return node;
+  auto node = std::make_unique<RelationNode>();
+  node->owner = &driver;
+  node->cursor = driver.GetCursor();
+  void *block = nullptr;
+  result = EngineInstallCursorFunctionTable(node->cursor, kRelationLayerKind, &RelationFunctions(),
+                                            sizeof(LayerBlock), &block);
+  if (result) return nullptr;
+  static_cast<LayerBlock *>(block)->node = node.get();
+  RelationNode *raw = node.get();
+  Nodes()[&driver] = std::move(node);
+  return raw;
+}
+
+// A node left with neither links nor parents loses its layer.
+void DropIfUnlinked(RelationNode *node) {
+  if (!node->links.empty() || !node->parents.empty()) return;
+  EngineRemoveCursorFunctionTable(node->cursor, kRelationLayerKind);
+  node->owner->MarkRelationStale();
+  Nodes().erase(node->owner);
+}
+
+void Unlink(RelationNode &parent, RelationNode &child) {
+  auto link = std::find_if(parent.links.begin(), parent.links.end(),
+                           [&](const RelationLink &l) { return l.child == &child; });
+  CVar::Release(link->key);
+  parent.links.erase(link);
+  child.parents.erase(std::find(child.parents.begin(), child.parents.end(), &parent));
+  if (child.pendingParent == &parent) child.pendingParent = child.parents.empty() ? nullptr : child.parents.front();
+}
+
+}  // namespace
+
+uint16_t LinkCursors(CMerlaDriver &parent, CMerlaDriver &child, const CVar &key) {
+  RelationNode *p = NodeOf(parent), *c = NodeOf(child);
+  if (&parent == &child || (p && c && (Reaches(*c, *p) || LinkTo(*p, *c)))) return kRelationRefused;
+  if ((p && p->links.size() >= kRelationLimit) || (c && c->parents.size() >= kRelationLimit))
+    return kRelationTooMany;
+  uint16_t result = 0;
+  p = EnsureNode(parent, result);
+  if (!p) return result;
+  c = EnsureNode(child, result);
+  if (!c) {
+    DropIfUnlinked(p);
+    return result;
+  }
+  RelationLink link;
+  CVar::Init(link.key);
+  CVar::Assign(key, link.key);
+  link.child = c;
+  p->links.push_back(link);
+  c->parents.push_back(p);
+  c->pendingParent = p;
+  MarkChildrenStale(*c);
+  child.MarkRelationStale();
+  return 0;
+}
+
+void UnlinkDriver(CMerlaDriver &driver, bool alsoParents) {
+  RelationNode *node = NodeOf(driver);
+  if (!node) return;
+  while (!node->links.empty()) {
+    RelationNode *child = node->links.back().child;
+    Unlink(*node, *child);
+    DropIfUnlinked(child);
+  }
+  while (alsoParents && !node->parents.empty()) {
+    RelationNode *parent = node->parents.back();
+    Unlink(*parent, *node);
+    DropIfUnlinked(parent);
+  }
+  DropIfUnlinked(node);
+}
+
+bool HasRelationLayer(const CMerlaDriver &driver) { return NodeOf(driver) != nullptr; }
+
+int GetChildCount(const CMerlaDriver &driver) {
+  const RelationNode *node = NodeOf(driver);
+  return node ? static_cast<int>(node->links.size()) : 0;
+}
+
+CMerlaDriver *GetChildDriver(const CMerlaDriver &driver, int index) {
+  const RelationNode *node = NodeOf(driver);
+  if (!node || index < 0 || index >= static_cast<int>(node->links.size())) return nullptr;
+  return node->links[static_cast<size_t>(index)].child->owner;
+}
+
+std::string GetRelationKeyText(const CMerlaDriver &driver, int index) {
+  const RelationNode *node = NodeOf(driver);
+  if (!node || index < 0 || index >= static_cast<int>(node->links.size())) return {};
+  const char *source = CVar::GetCodeBlockSource(node->links[static_cast<size_t>(index)].key);
+  return source ? source : "";
+}
+
+bool IsDescendant(const CMerlaDriver &a, const CMerlaDriver &b) {
+  const RelationNode *from = NodeOf(a), *to = NodeOf(b);
+  return from && to && from != to && Reaches(*from, *to);
+}
+
+int RelationRuntimeError(uint16_t result) {
+  switch (result) {
+    case 0: return 0;
+    case kRelationTooMany: return kErrorTooManyRelations;
+    case kRelationNoMemory: return kErrorOutOfMemory;
+    default: return kErrorRelationNotSet;
+  }
+}

@@ -1,0 +1,36 @@
+// Relations between work areas: a parent's key expression positions each
+// child on its matching record. Every cursor that takes part gets a cursor
+// layer of its own in the engine; the parent's moves only mark its children
+// stale, and a child is brought in step when its record is next read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "foundation/var.h"
+
+class CMerlaDriver;
+
+// Results of the relation operations (engine-style).
+constexpr uint16_t kRelationRefused = 9986;     // linked already, itself, or a cycle
+constexpr uint16_t kRelationNoMemory = 9473;    // memory ran out
+constexpr uint16_t kRelationTooMany = 9474;     // a node has 9 links or 9 parents (a limit, not memory)
+constexpr int kRelationLimit = 9;
+
+// Installs the relation layer on either cursor that has none yet and links
+// the child to the parent through the key (a code block with its source).
+uint16_t LinkCursors(CMerlaDriver &parent, CMerlaDriver &child, const CVar &key);
+// Removes every link to the driver's children and, with alsoParents, to its
+// parents; a cursor left without links loses its layer.
+void UnlinkDriver(CMerlaDriver &driver, bool alsoParents);
+
+bool HasRelationLayer(const CMerlaDriver &driver);
+int GetChildCount(const CMerlaDriver &driver);
+CMerlaDriver *GetChildDriver(const CMerlaDriver &driver, int index);
+// The key text of the link to child index, "" without one.
+std::string GetRelationKeyText(const CMerlaDriver &driver, int index);
+// Whether b is a (grand)child of a.
+bool IsDescendant(const CMerlaDriver &a, const CMerlaDriver &b);
+
+// The run-time error of a relation result (0 for success).
+int RelationRuntimeError(uint16_t result);

@@ -1,0 +1,11 @@
+// The record-retention layer under every table driver's cursor: the driver
+// keeps reading its current record when the cursor answers that it is
+// deleted while deleted records are hidden, as happens right after DELETE
+// with SET DELETED ON. The record stays current until the next move.
+#pragma once
+
+class CMerlaDriver;
+
+// Nothing for the scratch area; returns the engine's result.
+unsigned short InstallRetentionLayer(CMerlaDriver &driver);
+void RemoveRetentionLayer(CMerlaDriver &driver);

@@ -1,0 +1,291 @@
+// Tables linked to one another: relations that keep a child area on the
+// records its parent's key names, and the current record that stays
+// readable after it was deleted while deleted records are hidden.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include "data/engine/field_list.h"
+#include "data/engine/relation_layer.h"
+#include "data/engine/table_driver.h"
+#include "data/engine/work_areas.h"
+#include "reports/table_script_fixture.h"
+
+#include <string>
+
+namespace {
+
+const std::vector<KoralFieldSpec> custsFields = {{"CUSTNO", 'N', 4, 0}, {"NAME", 'C', 10, 0}};
+const std::vector<KoralFieldSpec> ordersFields = {{"ORDNO", 'N', 4, 0}, {"CUSTNO", 'N', 4, 0}};
+
+class TableLinksTest : public TableScriptTest {
+ protected:
+  void SetUp() override {
+    TableScriptTest::SetUp();
+    temp_.write("custs.dbf", KoralTableBytes(custsFields, {{"   3", "Cy co"}, {"   1", "Ann co"}, {"   2", "Bob co"}}));
+    temp_.write("sales.dbf", KoralTableBytes(ordersFields, {{"  10", "   2"}, {"  11", "   3"}, {"  12", "   9"},
+                                                            {"  13", "   1"}}));
+  }
+  // A query's rowset over the sales with their customer index open on its
+  // cursor, as "s"; the customers' rowset as "c".
+  void OpenLinkedQueries() {
+    RunCases({{"use sales exclusive", ""}});
+    OrderBy(0, "CUSTNO");
+    RunCases({
+        {"use", ""},
+        {"qc = new Query(\"select * from custs\"); c = qc.rowset", ""},
+        {"qs = new Query(\"select * from sales\"); s = qs.rowset", ""},
+    });
+    const ENGHandle handle = static_cast<ENGHandle>(std::stoul(Run("? \"\" + s.handle")));
+    ASSERT_EQ(CallEngine(212, handle, "CUSTNO.ndx", uint16_t{0}), 0);
+  }
+  // Gives the table in the area a single-index file on the field and makes
+  // it the order (the index commands are not the subject here).
+  void OrderBy(uint16_t area, const char *field) {
+    CMerlaDriver &driver = GetAreaTableDriver(area);
+    EngineIndexDescription d{};
+    std::snprintf(d.indexName, sizeof d.indexName, "%s.ndx", field);
+    std::snprintf(d.keyExpression, sizeof d.keyExpression, "%s", field);
+    ASSERT_EQ(CallEngine(235, ENGHandle{0}, driver.GetCursor(), static_cast<const char *>(nullptr),
+                         static_cast<const char *>(nullptr), static_cast<const EngineIndexDescription *>(&d),
+                         static_cast<char *>(nullptr), uint16_t{0}),
+              0);
+    ASSERT_EQ(CallEngine(214, driver.GetCursor(), static_cast<const char *>(d.indexName),
+                         static_cast<const char *>(nullptr), uint16_t{0}, uint16_t{0}),
+              0);
+  }
+};
+
+// Customer numbers out of record order: a relation that went by record
+// number would find other names.
+TEST_F(TableLinksTest, AChildFollowsItsParentsKeyThroughItsOrder) {
+  RunCases({{"use sales", ""}, {"use custs in 2 exclusive", ""}, {"use people in 3 exclusive", ""}});
+  OrderBy(1, "CUSTNO");
+  OrderBy(2, "NAME");
+  RunCases({
+      {"set relation to custno into custs", ""},
+      {"select custs", ""},
+      {"? name + found()", "Bob cotrue\n"},
+      {"select sales", ""},
+      {"skip", ""},
+      {"select custs", ""},
+      {"? name", "Cy co\n"},
+      {"select sales", ""},
+      {"skip", ""},
+      {"select custs", ""},
+      {"? \"\" + eof() + \" \" + found()", "true false\n"},
+      {"select sales", ""},
+      {"skip", ""},
+      {"select custs", ""},
+      {"? name", "Ann co\n"},
+      // A character key matches as a prefix while SET EXACT is off, and
+      // the grandchild follows its parent's new record.
+      {"set relation to name.substring(0, 2) into people", ""},
+      {"select people", ""},
+      {"? name + age", "Ann10\n"},
+      {"select sales", ""},
+      {"go 1", ""},
+      {"select people", ""},
+      {"? name + age", "Bob20\n"},
+      {"set exact on", ""},
+      {"select sales", ""},
+      {"go 4", ""},
+      {"select people", ""},
+      {"? \"\" + eof()", "true\n"},
+  });
+}
+
+// Without an index order the child goes to the record of the key's number.
+TEST_F(TableLinksTest, AChildFollowsItsParentsKey) {
+  RunCases({
+      {"use sales", ""},
+      {"use custs in 2", ""},
+      {"set relation to custno into custs", ""},
+      {"select custs", ""},
+      {"? name + found()", "Ann cotrue\n"},
+      {"select sales", ""},
+      {"skip", ""},
+      {"select custs", ""},
+      {"? name", "Bob co\n"},
+      {"select sales", ""},
+      {"skip", ""},
+      // No record 9: the child stands at its end and was not found.
+      {"select custs", ""},
+      {"? \"\" + eof() + \" \" + found()", "true false\n"},
+      {"select sales", ""},
+      {"skip", ""},
+      {"select custs", ""},
+      {"? name", "Cy co\n"},
+      // Without a relation the child stays where it was.
+      {"select sales", ""},
+      {"set relation to", ""},
+      {"go top", ""},
+      {"select custs", ""},
+      {"? name", "Cy co\n"},
+  });
+}
+
+TEST_F(TableLinksTest, LinksThatWouldCloseACycleOrRepeatALinkAreRefused) {
+  RunCases({
+      {"use sales", ""},
+      {"use custs in 2", ""},
+      {"use people in 3", ""},
+      {"set relation to custno into custs", ""},
+      {"select custs", ""},
+      {"set relation to custno into people", ""},
+      {"select people", ""},
+      {"set relation to 1 into sales", Error(206, "SALES")},
+      {"set relation to 1 into people", Error(206, "PEOPLE")},
+      {"select sales", ""},
+      {"set relation to custno into custs additive", Error(206, "CUSTS")},
+      {"set relation to custno into nowhere", Error(178, "nowhere")},
+      {"set relation to nosuchname into custs", Error(167, "nosuchname")},
+  });
+  CMerlaDriver &sales = GetAreaTableDriver(0), &people = GetAreaTableDriver(2);
+  EXPECT_TRUE(IsDescendant(sales, people));
+  EXPECT_EQ(GetChildCount(sales), 1);
+  EXPECT_EQ(GetRelationKeyText(sales, 0), "custno");
+}
+
+// A tenth child is refused as a limit, not as a lack of memory, and leaves
+// the nine links as they were.
+TEST_F(TableLinksTest, ATenthChildIsRefusedWithTheLimitError) {
+  std::string script = "use people\n";
+  for (int area = 2; area <= 11; ++area) script += "use custs in " + std::to_string(area) + " again\n";
+  script += "select 1\n";
+  RunProgram(script);
+  for (int area = 2; area <= 10; ++area)
+    EXPECT_EQ(Run("set relation to 1 into " + std::to_string(area) + " additive"), "");
+  EXPECT_EQ(Run("set relation to 1 into 11 additive"), Error(338, "_11"));
+  CMerlaDriver &people = GetAreaTableDriver(0);
+  EXPECT_EQ(GetChildCount(people), 9);
+  EXPECT_EQ(Run("select 11\n? name"), "Cy co\n");
+}
+
+TEST_F(TableLinksTest, ClosingATableTakesItsLinksAway) {
+  RunCases({
+      {"use sales", ""},
+      {"use custs in 2", ""},
+      {"set relation to custno into custs", ""},
+      {"select custs", ""},
+      {"use", ""},
+      {"select sales", ""},
+      {"skip", ""},
+  });
+  EXPECT_EQ(GetChildCount(GetAreaTableDriver(0)), 0);
+  EXPECT_FALSE(HasRelationLayer(GetAreaTableDriver(0)));
+}
+
+TEST_F(TableLinksTest, ADeletedCurrentRecordStaysReadableUntilTheNextMove) {
+  RunCases({
+      {"set deleted on", ""},
+      {"use people", ""},
+      {"go 2", ""},
+      {"delete", ""},
+      {"? name + deleted() + recno()", "Bobtrue2\n"},
+      {"skip", ""},
+      {"? name", "Cy\n"},
+      {"go top", ""},
+      {"count to n", ""},
+      {"? \"\" + n", "2\n"},
+  });
+}
+
+TEST_F(TableLinksTest, ADetailRowsetShowsTheRowsOfItsMastersRow) {
+  OpenLinkedQueries();
+  RunCases({
+      {"s.masterRowset = c", ""},
+      {"s.masterFields = \"custno\"", ""},
+      {"? s.masterFields", "custno\n"},
+      // The first customer is number 3.
+      {"? \"\" + s.count() + \" \" + s.fields[\"ordno\"].value", "1 11\n"},
+      {"c.next()", ""},
+      {"? \"\" + s.count() + \" \" + s.fields[\"ordno\"].value", "1 13\n"},
+      {"c.next()", ""},
+      {"? \"\" + s.fields[\"ordno\"].value", "10\n"},
+      // A new detail row starts with the master's key and unmodified.
+      {"s.beginAppend()", ""},
+      {"? \"\" + s.fields[\"custno\"].value + \" \" + s.modified", "2 false\n"},
+      {"s.fields[\"ordno\"].value = 14", ""},
+      {"s.save()", ""},
+      {"? \"\" + s.count()", "2\n"},
+      // Past the master's last row the detail has none.
+      {"c.next()", ""},
+      {"? \"\" + c.endOfSet + \" \" + s.count() + \" \" + s.endOfSet", "true 0 true\n"},
+      {"c.first()", ""},
+      {"? \"\" + s.fields[\"ordno\"].value", "11\n"},
+      // Unlinked, the detail shows every row again.
+      {"s.masterFields = \"\"", ""},
+      {"? \"\" + s.count() + \" \" + (s.masterRowset == null)", "5 true\n"},
+  });
+}
+
+// The master's checks and events reach its details: a detail's pending
+// change is saved before the master moves, and a detail that refuses
+// stops the master.
+TEST_F(TableLinksTest, ADetailTakesPartInItsMastersChecksAndEvents) {
+  OpenLinkedQueries();
+  RunCases({
+      {"s.masterRowset = c; s.masterFields = \"custno\"", ""},
+      {"log = \"\"", ""},
+      {"s.onNavigate = {|| log += \"n\"}", ""},
+      {"s.canSave = {|| (log += \"S\") != \"\"}", ""},
+      {"s.fields[\"ordno\"].value = 21", ""},
+      {"c.next()", ""},
+      {"? log", "Sn\n"},
+      {"c.first()", ""},
+      {"? \"\" + s.fields[\"ordno\"].value", "21\n"},
+      {"s.canNavigate = {|| false}", ""},
+      {"? \"\" + c.next() + \" \" + c.fields[\"name\"].value", "false Cy co\n"},
+  });
+}
+
+TEST_F(TableLinksTest, LinksThatCannotBeMadeAreRefused) {
+  OpenLinkedQueries();
+  RunCases({
+      {"qp = new Query(\"select * from people\"); p = qp.rowset", ""},
+      {"s.masterRowset = qc", Error(60)},
+      {"s.masterRowset = s", Error(208)},
+      {"s.masterRowset = c", ""},
+      {"s.masterFields = \"nosuch\"", Error(40, "nosuch")},
+      {"s.masterFields = \"custno\"", ""},
+      {"c.masterRowset = s", Error(208)},
+      {"s.masterFields = \" , \"", Error(163)},
+      {"p.masterRowset = c", ""},
+      {"p.masterFields = \"custno\"", Error(35)},
+  });
+}
+
+// With the list on, names are fields only through it; a calculated entry is
+// evaluated in the area that was selected when it was added.
+TEST_F(TableLinksTest, TheFieldListDecidesWhatNamesAreFields) {
+  RunCases({
+      {"use people", ""},
+      {"use custs in 2", ""},
+      {"set fields to name, doubled = age * 2, custs->name/R, custs->custno", ""},
+      {"? \"\" + doubled", "20\n"},
+      {"? name", "Ann\n"},
+      {"? \"\" + custno", "3\n"},
+      {"? state", Error(167, "state")},
+      {"select custs", ""},
+      {"? name + doubled", "Cy co20\n"},
+      {"select people", ""},
+      {"set fields off", ""},
+      {"? state", "CA\n"},
+      {"? doubled", Error(167, "doubled")},
+      {"set fields on", ""},
+      {"set fields to broken = nosuchname + 1", Error(167, "nosuchname")},
+      {"? \"\" + doubled", "20\n"},
+  });
+  EXPECT_EQ(CurrentFieldList().Count(), 4);
+  EXPECT_EQ(CurrentFieldList().FieldListEntryText(1), "doubled = age * 2");
+  EXPECT_EQ(CurrentFieldList().FieldListEntryText(2), "CUSTS->NAME/R");
+  // Closing an area that gave the list a field empties the list.
+  RunCases({
+      {"use in 2", ""},
+      {"? state", "CA\n"},
+  });
+  EXPECT_EQ(CurrentFieldList().Count(), 0);
+  EXPECT_FALSE(GetRuntimeSettings().fieldsOn);
+}
+
+}  // namespace
