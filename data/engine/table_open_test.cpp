@@ -20,6 +20,8 @@
 #include "data/engine/testing/protected_table.h"
 #include "data/engine/work_areas.h"
 #include "foundation/engine_language_driver.h"
+#include "foundation/html_writer.h"
+#include "foundation/interpreter_exceptions.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_settings.h"
 #include "platform/win32/kernel/kernel_test_support.h"
@@ -330,6 +332,53 @@ TEST_F(TableLayerTest, AProtectedTableFollowsTheSessionsLogon) {
   EXPECT_FALSE(GetAreaTableDriver(0).CheckRight(kRightRead, false)) << "without a logon, level 0 reaches nothing";
   ReleaseAreaDriver(0);
   SetDbSystemPath("");
+}
+
+// Stands for the server agent's request handler while a request is served.
+class ServingWriter : public IHtmlWriter {
+ public:
+  void OpenPipeServer() override {}
+  bool IsServingRequest() override { return true; }
+  void ProcessRequest(void *) override {}
+  int32_t GetSessionId() override { return -1; }
+  int32_t GetClientAddress() override { return -1; }
+  std::string GetUserAgent() override { return {}; }
+  std::string GetReferrer() override { return {}; }
+  std::string GetRemoteHost() override { return {}; }
+};
+
+// No password dialog exists: a table that needs a password fails with the
+// engine's error, and in a server agent the open ends in the table-password
+// login page instead.
+TEST_F(TableLayerTest, ATablePasswordIsNeverAskedFor) {
+  EngineFieldDescriptor fields[1] = {};
+  std::strcpy(fields[0].name, "ID");
+  fields[0].type = 0x10B;
+  EngineTableDescriptor table{};
+  std::strcpy(table.tableName, "private");
+  std::strcpy(table.driverType, "PARADOX");
+  std::strcpy(table.password, "s3cret");
+  table.protectedTable = 1;
+  table.fieldCount = 1;
+  table.fields = fields;
+  ASSERT_EQ(CallEngine(230, CurrentContext().databases[0]->handle, uint16_t{0},
+                       static_cast<const EngineTableDescriptor *>(&table)),
+            0);
+  EXPECT_EQ(Open("private.db", 0), kEngPasswordRequired);
+  EXPECT_EQ(PendingRuntimeError().number, 45);
+  ServingWriter writer;
+  SetHtmlWriter(&writer);
+  TableRequest request;
+  ASSERT_TRUE(ParseTableOpenName("private.db", request));
+  try {
+    OpenTableInArea(request, 0, 0, -1, true);
+    ADD_FAILURE() << "the open went on without a password";
+  } catch (const CHTMLNoPasswordException &e) {
+    EXPECT_EQ(e.m_first, 1) << "the Paradox table-password page";
+  }
+  SetHtmlWriter(nullptr);
+  EXPECT_EQ(PendingRuntimeError().number, 0);
+  EXPECT_FALSE(IsAreaInUse(0));
 }
 
 TEST_F(TableLayerTest, VisitingASessionComesBackOrDropsATransientOne) {
