@@ -308,6 +308,7 @@ TEST_F(TableLayerTest, AProtectedTableFollowsTheSessionsLogon) {
       {{"BOB", "SALES", "BOB-PASS-1", "", 0}, {false, false, false, true}, 1},
   };
   for (const Case &c : cases) {
+    if (IsAreaInUse(0)) ReleaseAreaDriver(0);
     CDbSystem *system = NewDbSystem();
     ASSERT_TRUE(system->CheckUserLogon(c.logon)) << c.logon.user;
     system->SetSessionLogon(c.logon);
