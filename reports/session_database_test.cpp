@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 
 #include "data/access/session_object.h"
+#include "data/engine/dbf_security_system.h"
+#include "data/engine/testing/protected_table.h"
 #include "data/engine/table_names.h"
 #include "data/engine/work_areas.h"
 #include "reports/table_script_fixture.h"
@@ -75,6 +77,56 @@ TEST_F(SessionScriptTest, LogonsWithoutTheSecuritySystemAreRefused) {
       {"? s.addPassword(\"secret\")", "true\n"},
       {"p = \"x\"; for (i = 0; i < 9; i++) p += p", ""},
       {"? s.addPassword(p)", "false\n"},
+  });
+}
+
+// The protected "staff" table beside the tables, with its security
+// database located as start-up locates it.
+class SecurityScriptTest : public SessionScriptTest {
+ protected:
+  void SetUp() override {
+    SessionScriptTest::SetUp();
+    const std::string system = WindowsName(temp_ / "DBSYSTEM.DB");
+    ASSERT_TRUE(MakeProtectedStaffTable(temp_.path(), system));
+    SetDbSystemPath(system);
+  }
+  void TearDown() override {
+    SetDbSystemPath("");
+    SessionScriptTest::TearDown();
+  }
+};
+
+// Scripts open tables of a session through its queries; the script itself
+// stays in its own session, which has no logon.
+TEST_F(SecurityScriptTest, ALoggedOnSessionOpensAProtectedTableWithItsUsersRights) {
+  RunCases({
+      {"use staff", Error(165, "staff")},
+      {"s = new Session()", ""},
+      {"? s.login(\"anna-pass-2\", \"anna\", \"sales\")", "false\n"},
+      {"? s.login(\"anna-pass-1\", \"anna\", \"sales\")", "true\n"},
+      {"? s.user() + \" \" + s.access()", "ANNA 3\n"},
+      {"q = new Query(); q.session = s; q.sql = \"select * from staff\"; q.active = true", ""},
+      {"f = q.rowset.fields", ""},
+      {"? f.length + \" \" + f[\"name\"].value + \" \" + f[\"salary\"].value", "2 Ann 100\n"},
+      {"f[\"salary\"].value = 5", Error(286, "SALARY")},
+      {"f[\"name\"].value = \"Anne\"; ? q.rowset.save()", "true\n"},
+      {"? q.rowset.delete()", "! Database engine error:  Insufficient rights for this operation."},
+      {"use staff", Error(165, "staff")},
+  });
+}
+
+TEST_F(SecurityScriptTest, EachSessionKeepsItsOwnLogon) {
+  RunCases({
+      {"s = new Session()", ""},
+      {"? s.login(\"anna-pass-1\", \"anna\", \"sales\")", "true\n"},
+      {"t = new Session()", ""},
+      {"? t.user() == \"\" && t.access() == 0", "true\n"},
+      {"q = new Query(); q.session = t; q.sql = \"select * from staff\"", ""},
+      {"q.active = true", "! Database engine error:  The table is protected: a valid logon is required."},
+      {"? t.login(\"bob-pass-1\", \"bob\", \"sales\")", "true\n"},
+      {"q.active = true; f = q.rowset.fields", ""},
+      {"? f.length + \" \" + f[\"name\"].value", "1 Ann\n"},
+      {"? s.user() + \" \" + s.access() + \" \" + t.user() + \" \" + t.access()", "ANNA 3 BOB 5\n"},
   });
 }
 

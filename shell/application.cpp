@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <thread>
 
+#include "data/engine/dbf_security_system.h"
 #include "foundation/console_output.h"
 #include "foundation/html_writer.h"
 #include "foundation/interface_ids.h"
@@ -165,6 +166,7 @@ void CTheApp::InitInstance(const char *commandLine) {
   char dbSystem[261];
   GetProfileText("CommandSettings", "DbSystem", "", dbSystem, sizeof dbSystem);
   systemTablePath = FindSystemTablePath(dbSystem, GetSettingsFilePath(), m_programDirectory);
+  SetDbSystemPath(systemTablePath);
   FindProgramHelpFile();
   LoadStartupLayoutSettings();
   WorkspaceTools().CreateDocumentTemplates();

@@ -26,10 +26,6 @@ namespace {
 
 constexpr int32_t kMaxRetryValue = 32767;
 constexpr int kTooManyArgumentsError = 59;
-// The system database of the table-security system: the run time's start
-// locates none, so the security system is never available and a logon is
-// refused.
-const std::string kNoSystemDatabase;
 
 // The logon record's fields: user and group of 8 characters, password of 16.
 constexpr size_t kLogonNameLength = 8;
@@ -124,7 +120,7 @@ int32_t CDbSession::LockRetryInterval(int32_t value, int set) {
 
 int32_t CDbSession::Login(const CMethodArguments &arguments) {
   if (!arguments.CheckCount(3, 3)) return 0;
-  const std::string password = Upper(ArgumentText(arguments[0]));
+  std::string password = Upper(ArgumentText(arguments[0]));
   const std::string user = Upper(ArgumentText(arguments[1]));
   const std::string group = Upper(ArgumentText(arguments[2]));
   if (password.empty() || user.empty() || group.empty()) return 0;
@@ -136,16 +132,19 @@ int32_t CDbSession::Login(const CMethodArguments &arguments) {
   std::memcpy(record.user, user.data(), user.size());
   std::memcpy(record.group, group.data(), group.size());
   std::memcpy(record.password, password.data(), password.size());
-  CDbSystem *system = NewDbSystem(kNoSystemDatabase);
+  explicit_bzero(password.data(), password.size());
+  // The logon is checked against this session's security database and
+  // becomes this session's alone.
+  const int32_t previous = SwitchSession(m_number);
+  CDbSystem *system = NewDbSystem();
   int32_t applied = 0;
   if (system->IsAvailable() && system->CheckUserLogon(record)) {
-    const int32_t previous = SwitchSession(m_number);
     system->SetSessionLogon(record);
-    SwitchSession(previous);
     applied = 1;
   }
-  std::memset(record.password, 0, sizeof record.password);
+  explicit_bzero(record.password, sizeof record.password);
   system->Release();
+  SwitchSession(previous);
   return applied;
 }
 
@@ -159,22 +158,7 @@ void CDbSession::User(CVar &result, const CMethodArguments &arguments) {
 int32_t CDbSession::Access(const CMethodArguments &arguments) {
   if (!arguments.CheckCount(0, 0)) return 0;
   CWorkAreaContext *context = WorkAreaContext();
-  if (!context) return 0;
-  CDbSystem *system = NewDbSystem(kNoSystemDatabase);
-  int32_t level = 0;
-  if (system->IsAvailable()) {
-    // The logged-on user's level; a session without a logon has none.
-    const std::string user = GetSessionLogonText(*context, kPropSessionLogonUser);
-    DbSystemUser record = {};
-    for (int32_t more = user.empty() ? 0 : system->FirstUser(record); more; more = system->NextUser(record)) {
-      if (user == record.user) {
-        level = record.accessLevel;
-        break;
-      }
-    }
-  }
-  system->Release();
-  return level;
+  return context ? GetSessionAccessLevel(*context) : 0;
 }
 
 int32_t CDbSession::AddPassword(const CMethodArguments &arguments) {

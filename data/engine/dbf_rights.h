@@ -4,8 +4,10 @@
 // protected pass every check.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/engine/include/corda/records.h"
 
@@ -18,6 +20,9 @@ enum DbfRightKind : int {
   kRightReadOnly = 5,
 };
 
+// A field's right in a field descriptor of a protected table.
+constexpr uint32_t kFieldRightReadOnly = 1;
+
 class CDBFSecurity {
  public:
   // Called once the owner's cursor is open: whether the table can be
@@ -27,10 +32,13 @@ class CDBFSecurity {
   bool IsProtected() const;
   // With `levelOnly`, append and update ignore a read-only open.
   bool CheckRight(int kind, bool levelOnly);
-  const uint8_t *GetRightsRecord() const { return m_record; }
+  const EngineTableRights &GetRightsRecord() const { return m_record; }
 
  private:
-  uint8_t m_record[88] = {};
+  void LoadRights();
+
+  EngineTableRights m_record = {};
+  std::array<std::vector<EngineFieldRight>, 8> m_fieldRights;
   bool m_loaded = false;
   bool m_applies = false;
   const EngineCursorProperties *m_properties = nullptr;

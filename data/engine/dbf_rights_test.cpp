@@ -1,6 +1,6 @@
 // The access checks of one open table by its cursor properties: read-only
-// opens, tables the security system protects (no one can log on, so they give
-// no right at all), and the every-right and read-only questions.
+// opens, protected tables in a session without a logon (no right at all),
+// and the every-right and read-only questions.
 #include <gtest/gtest.h>
 
 #include "data/engine/dbf_rights.h"

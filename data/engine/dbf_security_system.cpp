@@ -1,6 +1,7 @@
-// The security-system object over the engine's security operations. Engine
-// failures come back as false (or the code); nothing here raises. Texts go
-// to the engine in its character set and come back converted.
+// The security-system object over the engine's security operations, the
+// security database located at start-up, and what a session's logon may do.
+// Engine failures come back as false (or the code); nothing here raises.
+// Texts go to the engine in its character set and come back converted.
 #include "data/engine/dbf_security_system.h"
 
 #include <cstring>
@@ -191,3 +192,63 @@ int32_t CDbSystem::Reopen() {
 }
 
 CDbSystem *NewDbSystem(const std::string &systemPath) { return new CDbSystem(systemPath); }
+
+namespace {
+std::string dbSystemPath;
+}  // namespace
+
+CDbSystem *NewDbSystem() { return new CDbSystem(dbSystemPath); }
+
+const std::string &DbSystemPath() { return dbSystemPath; }
+
+void SetDbSystemPath(const std::string &path) {
+  dbSystemPath = path;
+  ApplySystemTablePath(GetSessionContext(0));
+}
+
+void ApplySystemTablePath(const CWorkAreaContext &context) {
+  if (dbSystemPath.empty() || !context.engineSession) return;
+  char path[kEngineNameLength] = {};
+  std::strncpy(path, dbSystemPath.c_str(), sizeof path - 1);
+  LocaleNativeToAnsi(path);
+  LocaleAnsiToOem(path);
+  EngineSetProperty(context.engineSession, kPropSessionSystemPath, reinterpret_cast<uintptr_t>(path));
+}
+
+uint16_t GetSessionAccessLevel(const CWorkAreaContext &context) {
+  if (!context.engineSession) return 0;
+  // The engine answers a session's own logon from what it verified for it
+  // while that session is current.
+  ENGHandle current = 0;
+  EngineGetCurrentSession(&current);
+  EngineMakeSessionCurrent(context.engineSession);
+  CDbSystem *system = NewDbSystem();
+  uint16_t level = 0;
+  if (system->GetHandle()) {
+    // Number 0 asks the engine for the user whose logon the record carries.
+    EngineUserRecord record{};
+    std::string password = GetSessionLogonText(context, kPropSessionLogonPassword);
+    const std::string user = GetSessionLogonText(context, kPropSessionLogonUser);
+    const std::string group = GetSessionLogonText(context, kPropSessionLogonGroup);
+    // Texts that do not fit the record are no logon, never a cut one.
+    if (!user.empty() && user.size() < sizeof record.user && group.size() < sizeof record.group &&
+        password.size() < sizeof record.password) {
+      ToEngine(record.user, user.c_str(), sizeof record.user);
+      ToEngine(record.group, group.c_str(), sizeof record.group);
+      ToEngine(record.password, password.c_str(), sizeof record.password);
+      if (CallEngine(386, system->GetHandle(), uint16_t{0}, &record) == 0) level = record.accessLevel;
+    }
+    explicit_bzero(record.password, sizeof record.password);
+    explicit_bzero(password.data(), password.size());
+  }
+  system->Release();
+  EngineMakeSessionCurrent(current);
+  return level;
+}
+
+uint16_t Ordinal391WithCharset(ENGHandle system, const std::string &table, EngineTableRights &rights) {
+  char name[kEngineNameLength] = {};
+  std::strncpy(name, table.c_str(), sizeof name - 1);
+  if (ConvertNameForDatabase(0, name) != 0) return kNameNotRepresentable;
+  return CallEngine(391, system, static_cast<const char *>(name), &rights);
+}

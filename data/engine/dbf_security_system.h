@@ -9,7 +9,10 @@
 
 #include "data/engine/engine_calls.h"
 #include "foundation/interface_ids.h"
+#include "platform/engine/include/corda/records.h"
 #include "platform/mfc/supports.h"
+
+struct CWorkAreaContext;
 
 // The user record the dialogs pass (69 bytes).
 struct DbSystemUser {
@@ -61,5 +64,21 @@ class CDbSystem : public CSupports {
   int32_t m_logonRequired = 0;
 };
 
-// A new security-system object with one reference for the caller.
+// A new security-system object with one reference for the caller, over the
+// given file or the one located at start-up.
 CDbSystem *NewDbSystem(const std::string &systemPath);
+CDbSystem *NewDbSystem();
+
+// The full path of "DBSYSTEM.DB" located at start-up ("" before).
+const std::string &DbSystemPath();
+// Keeps the located path and hands it to the default session; sessions made
+// later take it when they start.
+void SetDbSystemPath(const std::string &path);
+// Names the located security database to the context's engine session.
+void ApplySystemTablePath(const CWorkAreaContext &context);
+// The access level of the user logged on to the context's session, 0 when
+// nobody is or the security system is not available.
+uint16_t GetSessionAccessLevel(const CWorkAreaContext &context);
+// A protected table's rights, read for the security system's handle: the
+// caller gives the eight field-rights lists their room.
+uint16_t Ordinal391WithCharset(ENGHandle system, const std::string &table, EngineTableRights &rights);

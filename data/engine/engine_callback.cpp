@@ -60,7 +60,7 @@ extern "C" uint32_t CordaCB(uint32_t type, uintptr_t clientData, void *record) {
   auto *bytes = static_cast<uint8_t *>(record);
   switch (type) {
     case 3:   // an input request: no prompt dialog can be shown here
-    case 24:  // a login for table security: no system database is in use
+    case 24:  // a table-security logon: no logon dialog, and requests carry no table logons
       return kStop;
     case 6:
       return kYes;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "data/engine/database_layer.h"
+#include "data/engine/dbf_security_system.h"
 #include "data/engine/engine_binder.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_language_calls.h"
@@ -173,6 +174,7 @@ uint16_t CXeno::StartSession(CWorkAreaContext &context, bool defaultSession) {
     EngineMakeSessionCurrent(session);
     EngineSetProperty(session, kPropSessionNetDirectory, reinterpret_cast<uintptr_t>(netDirectory));
   }
+  ApplySystemTablePath(context);
   return 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "data/engine/dbf_rights.h"
 #include "foundation/runtime_settings.h"
 
 namespace {
@@ -87,7 +88,9 @@ void BuildFieldReference(CVar &cell, const EngineFieldDescriptor &descriptor, bo
   auto *bytes = reinterpret_cast<uint8_t *>(&cell);
   const int16_t noSymbol = -1;
   std::memcpy(bytes + 2, &noSymbol, 2);
-  uint8_t flagBits = readOnly || (descriptor.rights & 2) ? 1 : 0;
+  // A protected table's field the user may only read carries right 1 (31
+  // is every right; unprotected tables leave the word 0).
+  uint8_t flagBits = readOnly || descriptor.rights == kFieldRightReadOnly ? 1 : 0;
   if (IsBlobTag(tag)) flagBits |= BlobKind(tag == 3 ? descriptor.subtype : descriptor.type) << 3;
   bytes[4] = flagBits;
   std::memcpy(bytes + 6, &number, 2);

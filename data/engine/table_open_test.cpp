@@ -15,9 +15,13 @@
 #include "data/engine/engine_results.h"
 #include "data/engine/sized_blocks.h"
 #include "data/engine/table_driver.h"
+#include "data/engine/field_values.h"
 #include "data/engine/testing/koral_files.h"
+#include "data/engine/testing/protected_table.h"
 #include "data/engine/work_areas.h"
 #include "foundation/engine_language_driver.h"
+#include "foundation/html_writer.h"
+#include "foundation/interpreter_exceptions.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_settings.h"
 #include "platform/win32/kernel/kernel_test_support.h"
@@ -284,6 +288,98 @@ TEST_F(TableLayerTest, TheSecuritySystemNeedsItsDatabaseAndTheEnginesSecurity) {
   EXPECT_EQ(present->GetHandle(), 0u);
   EXPECT_EQ(present->Logon("admin"), 0);
   present->Release();
+}
+
+// A protected table in the default session: without a logon its open leaves
+// error 165; with one, its rights follow the user's level in the security
+// database located at start-up, and a logon that goes takes them along.
+TEST_F(TableLayerTest, AProtectedTableFollowsTheSessionsLogon) {
+  const std::string systemPath = WindowsName(temp_ / "DBSYSTEM.DB");
+  ASSERT_TRUE(MakeProtectedStaffTable(temp_.path(), systemPath));
+  SetDbSystemPath(systemPath);
+  EXPECT_EQ(Open("staff", 0), 0x2907);
+  EXPECT_EQ(PendingRuntimeError().number, 165);
+  struct Case {
+    DbSystemUser logon;
+    bool rights[4];  // append, delete, update, read
+    size_t fields;
+  } cases[] = {
+      {{"ANNA", "SALES", "ANNA-PASS-1", "", 0}, {true, false, true, true}, 2},
+      {{"BOB", "SALES", "BOB-PASS-1", "", 0}, {false, false, false, true}, 1},
+  };
+  for (const Case &c : cases) {
+    if (IsAreaInUse(0)) ReleaseAreaDriver(0);
+    CDbSystem *system = NewDbSystem();
+    ASSERT_TRUE(system->CheckUserLogon(c.logon)) << c.logon.user;
+    system->SetSessionLogon(c.logon);
+    system->Release();
+    ASSERT_EQ(Open("staff", 0), 0) << c.logon.user;
+    CMerlaDriver &driver = GetAreaTableDriver(0);
+    for (int kind = 0; kind < 4; ++kind) EXPECT_EQ(driver.CheckRight(kind, false), c.rights[kind]) << c.logon.user << kind;
+    ASSERT_EQ(driver.FieldReferences().size(), c.fields) << "hidden fields are no fields";
+    EXPECT_FALSE(ReadFieldRef(driver.FieldReferences()[0]).flags & kFieldReadOnly);
+    if (c.fields == 2) {
+      EXPECT_TRUE(ReadFieldRef(driver.FieldReferences()[1]).flags & kFieldReadOnly);
+    }
+    const EngineTableRights &record = driver.GetRightsRecord();
+    EXPECT_EQ(record.readLevel, 5);
+    EXPECT_EQ(record.deleteLevel, 1);
+    EXPECT_EQ(record.levels[2].fields[1].right, 1) << "SALARY is read-only at level 3";
+    EXPECT_EQ(record.levels[3].fields[1].right, 0) << "and hidden at level 4";
+  }
+  CDbSystem *system = NewDbSystem();
+  system->ClearSessionLogon();
+  system->Release();
+  EXPECT_FALSE(GetAreaTableDriver(0).CheckRight(kRightRead, false)) << "without a logon, level 0 reaches nothing";
+  ReleaseAreaDriver(0);
+  SetDbSystemPath("");
+}
+
+// Stands for the server agent's request handler while a request is served.
+class ServingWriter : public IHtmlWriter {
+ public:
+  void OpenPipeServer() override {}
+  bool IsServingRequest() override { return true; }
+  void ProcessRequest(void *) override {}
+  int32_t GetSessionId() override { return -1; }
+  int32_t GetClientAddress() override { return -1; }
+  std::string GetUserAgent() override { return {}; }
+  std::string GetReferrer() override { return {}; }
+  std::string GetRemoteHost() override { return {}; }
+};
+
+// No password dialog exists: a table that needs a password fails with the
+// engine's error, and in a server agent the open ends in the table-password
+// login page instead.
+TEST_F(TableLayerTest, ATablePasswordIsNeverAskedFor) {
+  EngineFieldDescriptor fields[1] = {};
+  std::strcpy(fields[0].name, "ID");
+  fields[0].type = 0x10B;
+  EngineTableDescriptor table{};
+  std::strcpy(table.tableName, "private");
+  std::strcpy(table.driverType, "PARADOX");
+  std::strcpy(table.password, "s3cret");
+  table.protectedTable = 1;
+  table.fieldCount = 1;
+  table.fields = fields;
+  ASSERT_EQ(CallEngine(230, CurrentContext().databases[0]->handle, uint16_t{0},
+                       static_cast<const EngineTableDescriptor *>(&table)),
+            0);
+  EXPECT_EQ(Open("private.db", 0), kEngPasswordRequired);
+  EXPECT_EQ(PendingRuntimeError().number, 45);
+  ServingWriter writer;
+  SetHtmlWriter(&writer);
+  TableRequest request;
+  ASSERT_TRUE(ParseTableOpenName("private.db", request));
+  try {
+    OpenTableInArea(request, 0, 0, -1, true);
+    ADD_FAILURE() << "the open went on without a password";
+  } catch (const CHTMLNoPasswordException &e) {
+    EXPECT_EQ(e.m_first, 1) << "the Paradox table-password page";
+  }
+  SetHtmlWriter(nullptr);
+  EXPECT_EQ(PendingRuntimeError().number, 0);
+  EXPECT_FALSE(IsAreaInUse(0));
 }
 
 TEST_F(TableLayerTest, VisitingASessionComesBackOrDropsATransientOne) {

@@ -14,10 +14,15 @@
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/table_driver.h"
+#include "foundation/html_writer.h"
+#include "foundation/interpreter_exceptions.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
 
 namespace {
+
+// The login page kind of a Paradox table password.
+constexpr int32_t kTablePasswordLogin = 1;
 
 constexpr int kBadAreaError = 157;
 constexpr int kNoFreeAreaError = 209;
@@ -88,6 +93,12 @@ uint16_t OpenTableInArea(TableRequest &request, uint16_t area, uint16_t flags, i
   const uint16_t result = driver->OpenTable(request, flags, aliasNameIndex);
   if (PendingRuntimeError().number != 0 || result != 0) {
     delete driver;
+    // No password dialog opens in a server agent: its request handler
+    // catches this and answers with the table-password login page.
+    if (raise && result == kEngPasswordRequired && !(flags & kOpenQuiet) && GetHtmlWriter().IsServingRequest()) {
+      PendingRuntimeError() = PendingError{};
+      throw CHTMLNoPasswordException(kTablePasswordLogin, -1);
+    }
     if (raise && PendingRuntimeError().number != 0) RaisePendingEngineError(result);
   }
   return result;

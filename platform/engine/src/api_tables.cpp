@@ -192,6 +192,7 @@ ENGINE_API ENGResult EngineOpenTableCursor(ENGHandle database, const char *table
     r.readOnly = openMode == 1;
     r.exclusive = shareMode == 1;
     r.waitMs = LockWaitMs();
+    r.session = db.owner;
     std::shared_ptr<KoralTable> t = KoralTable::Open(r);
     // Never without its production index, behind the caller's back; only a
     // quiet open that asks for no index files at all goes without.

@@ -152,6 +152,37 @@ TEST_F(SecuritySystem, LogonsAreCheckedAgainstTheSessionsSystemPath) {
   EXPECT_EQ(ENG_OP(EngineOrdinal384)("SALES", "ANNA", "anna-new-pass"), kEngLogonFailed);
 }
 
+// Number 0 asks for the user of the logon the record carries: user access
+// may ask (the password proves it), and the answer carries no password.
+TEST_F(SecuritySystem, TheLogonsOwnRecordNeedsItsPasswordOnly) {
+  ENGHandle user = 0;
+  ASSERT_EQ(ENG_OP(EngineOrdinal383)("DBSYSTEM.DB", nullptr, &user), kEngOk);
+  struct Case {
+    const char *group, *user, *password;
+    ENGResult expected;
+    uint16_t level;
+  } cases[] = {
+      {"SALES", "DORA", "dora-pass-1", kEngOk, 5},
+      {"STAFF", "CARL", "carl-pass-1", kEngOk, 1},
+      {"SALES", "DORA", "anna-pass-1", kEngLogonFailed, 0},
+      {"STAFF", "DORA", "dora-pass-1", kEngLogonFailed, 0},
+  };
+  LogOn(kDora);  // the session's own logon is answered from what it verified
+  for (const Case &c : cases) {
+    EngineSystemUser r{};
+    std::strcpy(r.group, c.group), std::strcpy(r.user, c.user), std::strcpy(r.password, c.password);
+    EXPECT_EQ(ENG_OP(EngineGetEngineSystemUserRecord)(user, 0, &r), c.expected) << c.user << " " << c.password;
+    EXPECT_EQ(r.password[0], 0) << "the password is never handed back";
+    if (c.expected == kEngOk) {
+      EXPECT_EQ(uint16_t(r.accessLevel), c.level) << c.user;
+    }
+  }
+  EngineSystemUser listed{};
+  EXPECT_EQ(ENG_OP(EngineGetEngineSystemUserRecord)(user, 1, &listed), kEngAdminLogonRequired)
+      << "user access lists nobody";
+  EXPECT_EQ(ENG_OP(EngineReleaseEngineSystemHandle)(user), kEngOk);
+}
+
 // A level-5 table of three fields with a production tag on NAME and a memo,
 // protected for group SALES: read 5, update 3, extend 3, delete 1; SALARY is
 // read-only at level 3 and hidden at levels 4 to 8.

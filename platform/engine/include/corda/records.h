@@ -646,6 +646,10 @@ struct EngineFieldRight {
   uint8_t reserved[3];
 };
 static_assert(sizeof(EngineFieldRight) == 6);
+// Each level's list has an entry for every field of the table, hidden ones
+// included (which a cursor's field count leaves out): a caller that cannot
+// know the table's count gives room for the most a protected table has.
+constexpr size_t kEngMaxRightsFields = 255;
 struct EngineLevelRights {
   uint16_t accessLevel;  // 1 to 8
   EngineFieldRight *fields;

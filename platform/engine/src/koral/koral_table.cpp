@@ -121,7 +121,7 @@ std::shared_ptr<KoralTable> KoralTable::Open(const KoralOpenRequest &r) {
   t->header_ = ParseDbfHeader(bytes.data(), length, size);
   // A protected table opens only for a session whose logon may read it, and
   // is read through its cipher from here on.
-  t->access_ = AuthoriseTable(bytes.data(), length, t->header_);
+  t->access_ = AuthoriseTable(bytes.data(), length, t->header_, r.session);
   if (t->access_) t->dbf_->Cache().SetCipher(t->access_->Cipher(kProtectedTable));
   t->readOnly_ = r.readOnly || t->header_.readOnly;
   if (t->header_.readOnly && !r.readOnly) Fail(kEngCannotOpenForWriting, "A table of this version opens read-only.");

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/include/corda/engine.h"
 #include "platform/engine/src/koral/dbf_header.h"
 #include "platform/engine/src/koral/koral_index.h"
 #include "platform/engine/src/koral/memo_file.h"
@@ -42,6 +43,9 @@ struct KoralOpenRequest {
   bool readOnly = false;
   bool exclusive = false;
   int waitMs = 0;
+  // The session whose logon a protected table is opened for: the owner of
+  // the database it is opened through (0: the current session).
+  ENGHandle session = 0;
 };
 
 struct KoralCreateRequest {

@@ -7,6 +7,7 @@
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/path_map.h"
 #include "platform/engine/src/security/system_store.h"
+#include "platform/engine/src/security/table_access.h"
 #include "platform/engine/src/security/table_rights.h"
 #include "platform/engine/src/table_files.h"
 
@@ -17,6 +18,7 @@ class SecuritySystem : public EngineObject {
   static constexpr HandleKind kKind = HandleKind::SecuritySystem;
   HandleKind Kind() const override { return kKind; }
   std::unique_ptr<SystemStore> store;
+  std::string path;  // the store's Linux path
 };
 
 std::string StandardDirectory() {
@@ -29,10 +31,12 @@ std::string SystemFile(const char *path, bool mustExist) {
   return LinuxFilePath(name, StandardDirectory(), mustExist);
 }
 
-SystemStore &StoreOf(ENGHandle handle) {
+SecuritySystem &SystemOf(ENGHandle handle) {
   CurrentSession();
-  return *Engine().handles.As<SecuritySystem>(handle).store;
+  return Engine().handles.As<SecuritySystem>(handle);
 }
+
+SystemStore &StoreOf(ENGHandle handle) { return *SystemOf(handle).store; }
 
 std::string Text(const char *field, size_t size) { return std::string(field, strnlen(field, size)); }
 
@@ -65,7 +69,8 @@ ENGINE_API ENGResult EngineOrdinal383(const char *systemPath, const char *adminP
     Require(system);
     std::string password = TextArgument(adminPassword);
     auto s = std::make_unique<SecuritySystem>();
-    s->store = SystemStore::Open(SystemFile(systemPath, true), adminPassword ? &password : nullptr);
+    s->path = SystemFile(systemPath, true);
+    s->store = SystemStore::Open(s->path, adminPassword ? &password : nullptr);
     s->owner = Engine().currentSession;
     *system = Engine().handles.Add(std::move(s));
   });
@@ -92,8 +97,19 @@ ENGINE_API ENGResult EngineOrdinal385(ENGHandle system, const EngineSystemUser *
 ENGINE_API ENGResult EngineGetEngineSystemUserRecord(ENGHandle system, uint16_t number, EngineSystemUser *user) {
   return Guarded([&] {
     Require(user);
-    std::optional<SystemUser> u = StoreOf(system).UserByNumber(number);
-    if (!u) Fail(kEngRecordGone, "No user has that number.");
+    std::optional<SystemUser> u;
+    if (number == 0) {
+      // Number 0 asks for the user whose logon the record carries; the
+      // password proves it, so user access may ask.
+      SecuritySystem &s = SystemOf(system);
+      u = LogonUser(*s.store, s.path, Text(user->group, sizeof user->group), Text(user->user, sizeof user->user),
+                    Text(user->password, sizeof user->password));
+      std::memset(user->password, 0, sizeof user->password);
+      if (!u) FailWith(kEngLogonFailed, kContextUser, Text(user->user, sizeof user->user));
+    } else {
+      u = StoreOf(system).UserByNumber(number);
+      if (!u) Fail(kEngRecordGone, "No user has that number.");
+    }
     EngineSystemUser r{};
     r.number = u->number;
     CopyText(r.fullName, u->fullName, sizeof r.fullName);
@@ -129,6 +145,7 @@ ENGINE_API ENGResult EngineOrdinal390(ENGHandle system, const char *table, const
     store.RequireAdministrator();
     std::string path = TablePath(table);
     size_t fields = TableFieldCount(path);
+    if (fields > kEngMaxRightsFields) Fail(kEngBadField, "A protected table has at most 255 fields.");
     ProtectionBlock b;
     b.group = Text(rights->group, 8);
     b.read = rights->readLevel, b.update = rights->updateLevel, b.extend = rights->extendLevel;
@@ -158,6 +175,7 @@ ENGINE_API ENGResult EngineOrdinal391(ENGHandle system, const char *table, Engin
     StoreOf(system);
     std::optional<ProtectionBlock> b = ReadTableRights(TablePath(table));
     if (!b) Fail(kEngNotApplicable, "The table is not protected.");
+    if (b->fieldRights[0].size() > kEngMaxRightsFields) Fail(kEngBadField, "A protected table has at most 255 fields.");
     std::memset(rights->group, 0, sizeof rights->group);
     CopyText(rights->group, b->group, sizeof rights->group);
     rights->readLevel = b->read, rights->updateLevel = b->update, rights->extendLevel = b->extend;

@@ -78,6 +78,18 @@ bool AskHostForLogon(Session &s) {
 
 VerifiedLogon::~VerifiedLogon() = default;
 
+std::optional<SystemUser> LogonUser(SystemStore &store, const std::string &storePath, const std::string &group,
+                                    const std::string &user, const std::string &password) {
+  Session &s = CurrentSession();
+  if (group == s.logonGroup && user == s.logonUser && password == s.logonPassword && !s.systemPath.empty() &&
+      LinuxFilePath(s.systemPath, Engine().handles.As<Database>(s.standardDatabase).directory, false) == storePath)
+    if (const VerifiedUser *known = VerifiedSessionUser(s)) return known->user;
+  std::optional<VerifiedUser> v = store.Verify(group, user, password);
+  if (!v) return std::nullopt;
+  Wipe(v->groupKey);
+  return v->user;
+}
+
 TableAccess::TableAccess(bool update, bool extend, bool remove, std::vector<uint8_t> fieldRights, Bytes dataKey,
                          uint64_t headerLength)
     : update_(update), extend_(extend), remove_(remove), fieldRights_(std::move(fieldRights)),
@@ -122,10 +134,11 @@ void CheckRecordWrite(const TableAccess &access, const DbfHeader &header, const 
   if (record[0] != stored[0] && !access.MayDelete()) Fail(kEngNoRight, "The user may not delete records of this table.");
 }
 
-std::shared_ptr<const TableAccess> AuthoriseTable(const uint8_t *header, size_t length, const DbfHeader &parsed) {
+std::shared_ptr<const TableAccess> AuthoriseTable(const uint8_t *header, size_t length, const DbfHeader &parsed,
+                                                  ENGHandle session) {
   std::optional<ProtectionBlock> block = ReadProtection(header, length, parsed);
   if (!block) return nullptr;
-  Session &s = CurrentSession();
+  Session &s = session ? Engine().handles.As<Session>(session) : CurrentSession();
   const VerifiedUser *user = VerifiedSessionUser(s);
   if (!user && AskHostForLogon(s)) user = VerifiedSessionUser(s);
   if (!user) Fail(kEngProtectedTableNoLogon);

@@ -6,10 +6,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "platform/engine/include/corda/engine.h"
 #include "platform/engine/src/block_cache.h"
 #include "platform/engine/src/security/crypto.h"
+#include "platform/engine/src/security/system_store.h"
 
 struct DbfHeader;
 
@@ -50,10 +54,18 @@ void BlankHiddenFields(const TableAccess &access, const DbfHeader &header, uint8
 // (or a new record) the update (extend) right, else kEngNoRight.
 void CheckRecordWrite(const TableAccess &access, const DbfHeader &header, const uint8_t *stored, uint8_t *record);
 
-// The current session's access to the table whose header bytes these are,
-// or null when it is not protected. Without a logon that verifies, the
+// The session's access (0: the current session's) to the table whose header
+// bytes these are, or null when it is not protected. Without a logon that verifies, the
 // host's logon callback (type 24) is asked once; its answer becomes the
 // session's logon when it verifies. Refusals: kEngProtectedTableNoLogon (no
 // verified logon), kEngNoRight (another group, or a read level the user's
 // level does not reach).
-std::shared_ptr<const TableAccess> AuthoriseTable(const uint8_t *header, size_t length, const DbfHeader &parsed);
+std::shared_ptr<const TableAccess> AuthoriseTable(const uint8_t *header, size_t length, const DbfHeader &parsed,
+                                                  ENGHandle session);
+
+// The user whose logon these texts form in the store at that (Linux) path,
+// or none. The current session's verified logon answers for its own texts
+// and security database without a second password derivation; any other
+// logon is verified against the store.
+std::optional<SystemUser> LogonUser(SystemStore &store, const std::string &storePath, const std::string &group,
+                                    const std::string &user, const std::string &password);

@@ -1,0 +1,35 @@
+// The protected fixture table: written in the clear, then protected through
+// the security system's administrator access, as the table-security dialog
+// would do it.
+#include "data/engine/testing/protected_table.h"
+
+#include <array>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "data/engine/dbf_security_system.h"
+#include "data/engine/testing/koral_files.h"
+
+bool MakeProtectedStaffTable(const std::string &linuxDirectory, const std::string &systemPath) {
+  std::string staff = KoralTableBytes({{"NAME", 'C', 10, 0}, {"SALARY", 'N', 8, 0}},
+                                      {{"Ann", "     100"}, {"Bob", "     200"}});
+  staff[29] = 1;  // a language driver makes it a level-5 table, which can be protected
+  std::ofstream(linuxDirectory + "/staff.dbf", std::ios::binary) << staff;
+  CDbSystem *admin = NewDbSystem(systemPath);
+  bool made = admin->CreateSystem("ADMIN-PASS-1") && admin->Logon("ADMIN-PASS-1");
+  for (const DbSystemUser &user :
+       {DbSystemUser{"ANNA", "SALES", "ANNA-PASS-1", "Ann", 3}, DbSystemUser{"BOB", "SALES", "BOB-PASS-1", "Bob", 5}})
+    made = made && admin->AddUser(user);
+  EngineTableRights rights{};
+  std::strcpy(rights.group, "SALES");
+  rights.readLevel = 5, rights.updateLevel = 3, rights.extendLevel = 3, rights.deleteLevel = 1;
+  std::array<std::vector<EngineFieldRight>, 8> lists;
+  for (uint16_t level = 1; level <= 8; ++level) {
+    lists[level - 1] = {{1, 31, {}}, {2, uint8_t(level < 3 ? 31 : level == 3 ? 1 : 0), {}}};
+    rights.levels[level - 1] = {level, lists[level - 1].data()};
+  }
+  made = made && CallEngine(390, admin->GetHandle(), "staff", static_cast<const EngineTableRights *>(&rights)) == 0;
+  admin->Release();
+  return made;
+}
