@@ -333,6 +333,31 @@ void BlockCache::DropClean() {
   window_ = 1;
 }
 
+void BlockCache::Reread(uint64_t offset, size_t count) {
+  for (uint64_t number = offset / blockSize_; number * blockSize_ < offset + count; ++number) {
+    Block *block = Find(number);
+    if (!block) continue;  // the next Get reads the file anyway
+    const uint64_t start = number * blockSize_;
+    const size_t from = size_t(std::max(offset, start) - start);
+    const size_t to = size_t(std::min<uint64_t>(offset + count, start + blockSize_) - start);
+    bool fresh = !cipher_ && to <= block->valid;
+    auto load = [&](size_t a, size_t b) {
+      if (!fresh || a >= b) return;
+      ++readCalls_;
+      ssize_t n = FullPread(descriptor_, block->data.data() + a, b - a, start + a);
+      if (n < 0) FailOs(errno, "");
+      fresh = size_t(n) == b - a;
+    };
+    if (block->dirty) {
+      load(from, std::min(to, block->dirtyFrom));
+      load(std::max(from, block->dirtyTo), to);
+    } else {
+      load(from, to);
+    }
+    if (!fresh && block->pins == 0 && !block->dirty) Forget(blocks_.find(number));
+  }
+}
+
 void BlockCache::EvictOverBudget() {
   // Two sweeps: the first clears reference bits, the second finds them clear.
   for (int sweep = 0; sweep < 2 * int(blocks_.size()) + 1 && cachedBytes + blockSize_ > budget && !blocks_.empty();

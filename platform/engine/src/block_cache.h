@@ -90,6 +90,12 @@ class BlockCache {
   // Forgets every clean block that is not pinned and re-reads the file's
   // size: another process may have changed both.
   void DropClean();
+  // Reads the bytes of a range again from the file into the blocks that
+  // cache them (a lock was just taken on them), without dropping the rest
+  // of those blocks. Bytes we changed and have not written yet stay ours;
+  // a block that cannot take the fresh bytes in place (encrypted, or
+  // ending before the range) is forgotten when nothing holds it.
+  void Reread(uint64_t offset, size_t count);
 
   // From now on the file is read and written through the cipher; what was
   // cached before is written out and forgotten. An encrypted file always

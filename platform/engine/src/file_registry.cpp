@@ -78,15 +78,17 @@ void SharedFile::PublishChanges() {
   if (!header_ || !writable_) return;
   // The stamp is bumped in the shared page itself, atomically: writers under
   // different locks (two records) never publish the same value. When the
-  // value before ours is not the one we saw last, someone else changed the
-  // file meanwhile and what we cache of it goes.
+  // value before ours is not the one we saw last, or another writer bumped
+  // it again before we read it back, someone else changed the file
+  // meanwhile and what we cache of it goes.
   auto *stamp = reinterpret_cast<uint32_t *>(const_cast<uint8_t *>(header_) + kStampOffset);
   uint32_t before = __atomic_fetch_add(stamp, 1, __ATOMIC_SEQ_CST);
-  if (before != uint32_t(seen_ >> 32)) {
+  uint64_t now = Signature();
+  if (before != uint32_t(seen_ >> 32) || uint32_t(now >> 32) != before + 1) {
     cache_->DropClean();
     ++generation_;
   }
-  seen_ = Signature();
+  seen_ = now;
 }
 
 void SharedFile::DropCache() {

@@ -132,6 +132,22 @@ TEST(EngineFileLayer, AStampChangeDropsCachedBlocks) {
   EXPECT_EQ(file->Cache().ReadCalls(), reads);
 }
 
+// A lock's re-read takes the locked bytes from the file and keeps the rest
+// of the block as cached; bytes we changed and have not written stay ours.
+TEST(EngineFileLayer, ARereadTakesOnlyItsRangeFromTheFile) {
+  TempDir temp;
+  std::string path = temp.write("t.dbf", std::string(32, '\0') + "one two three four");
+  auto file = FileRegistry::Open(path, true);
+  EXPECT_EQ(Bytes(file->Cache(), 32, 18), "one two three four");
+  Overwrite(path, 32, "ONE TWO THREE FOUR");
+  file->Cache().Write(46, "four", 4);
+  file->Cache().Reread(36, 14);  // "two three four"
+  EXPECT_EQ(Bytes(file->Cache(), 32, 18), "one TWO THREE four");
+  file->Cache().Reread(32, 3);
+  EXPECT_EQ(Bytes(file->Cache(), 32, 18), "ONE TWO THREE four");
+  EXPECT_EQ(file->Cache().ReadCalls(), 3u) << "the block was not read again";
+}
+
 TEST(EngineFileLayer, TheRenameJournalCompletesAReplacementAfterACrash) {
   // Replacing ORDERS.DBF by a rebuilt NEW.DBF, keeping the old one as a backup.
   for (int crashedAfter = 0; crashedAfter <= 2; ++crashedAfter) {

@@ -219,7 +219,11 @@ TEST_F(MdxTable, DamagedFilesAreReportedNotFollowed) {
       file->Check(problems);
       for (auto &tag : MdxFile::OpenTags(file, table_->Header(), table_->Driver())) {
         tag->Check(200, [&](uint32_t n) { return Read(n); }, problems);
+        // A seek reads the branch pages in place rather than decoding them.
+        std::vector<uint8_t> key(tag->KeyLength(), ' ');
+        key[0] = 'N';
         BTree::Position p;
+        tag->Tree().Seek(p, key.data());
         for (bool on = tag->Tree().First(p); on; on = tag->Tree().Next(p)) {
         }
       }

@@ -4,6 +4,7 @@
 // two processes serialised (with a shared index kept whole), and what one
 // process wrote (records, memos, index pages) seen by another whose cache
 // held the old bytes.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,6 +141,39 @@ TEST_F(KoralLockSemantics, EveryWriteBumpsTheChangeCounter) {
       << "the holder stays";
   EXPECT_EQ(Text(c, r, 1), "Bob       ");
   EXPECT_EQ(ENG_OP(EngineReleaseRecordLock)(c, 0), kEngNotLocked) << "the write released it";
+}
+
+// A record lock reads its record from the file: after another process's
+// published write, and after a write that moved no stamp (a program that
+// knows none), which an unlocked read does not see while the cache holds it.
+TEST_F(KoralLockSemantics, ALockedFetchReadsItsRecordFromTheFile) {
+  ENGHandle a = SharedOn(2);
+  std::vector<uint8_t> r = Blank(a);
+  ASSERT_EQ(ENG_OP(EngineFetchCurrentRecord)(a, 0, r.data(), nullptr), kEngOk);  // the block is cached
+  ASSERT_EQ(InChild([&] {
+              ENGHandle b = SharedOn(2);
+              std::vector<uint8_t> w = Blank(b);
+              Check(ENG_OP(EngineFetchCurrentRecord)(b, 1, w.data(), nullptr));
+              Check(ENG_OP(EnginePutFieldValue)(b, 1, w.data(), "Bea"));
+              Check(ENG_OP(EngineModifyRecord)(b, w.data(), 1));
+            }),
+            kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFetchCurrentRecord)(a, 1, r.data(), nullptr), kEngOk);
+  EXPECT_EQ(Text(a, r, 1), "Bea       ");
+  ASSERT_EQ(ENG_OP(EngineReleaseRecordLock)(a, 0), kEngOk);
+
+  std::string table = TempDir::read(Path("PEOPLE.DBF"));
+  const size_t headerLength = uint8_t(table[8]) | uint8_t(table[9]) << 8;
+  const size_t recordLength = uint8_t(table[10]) | uint8_t(table[11]) << 8;
+  int fd = ::open(Path("PEOPLE.DBF").c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, "Cyd", 3, off_t(headerLength + 2 * recordLength + 1)), 3);
+  ::close(fd);
+  ASSERT_EQ(ENG_OP(EngineOrdinal239)(a, 3), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFetchCurrentRecord)(a, 0, r.data(), nullptr), kEngOk);
+  EXPECT_EQ(Text(a, r, 1), "Cy        ") << "no stamp moved: the cached block is read";
+  ASSERT_EQ(ENG_OP(EngineFetchCurrentRecord)(a, 1, r.data(), nullptr), kEngOk);
+  EXPECT_EQ(Text(a, r, 1), "Cyd       ");
 }
 
 TEST_F(KoralLockSemantics, TableLocksAgainstRecordLocks) {

@@ -12,6 +12,8 @@ namespace {
 
 size_t KeyCount(const TreeNode &n) { return n.leaf ? n.refs.size() : n.refs.size() - 1; }
 
+uint32_t Le32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
 }  // namespace
 
 TreeEntry BTree::Position::Entry() const {
@@ -128,6 +130,21 @@ bool BTree::Seek(Position &p, const uint8_t *key, uint32_t record, size_t prefix
   const size_t length = order_.length;
   TreeNode &node = p.leaf_;  // as in Descend
   for (;;) {
+    BranchView view;
+    if (store_.ViewBranch(page, view)) {
+      if (p.path_.size() >= kMaxTreeDepth) Fail(kEngIndexDamaged, "The index's pages form a cycle.");
+      size_t lo = 0, hi = view.count;
+      while (lo < hi) {
+        size_t mid = (lo + hi) / 2;
+        if (CompareBound(view.items + mid * view.stride + view.keyAt, key, record, prefix) < 0)
+          lo = mid + 1;
+        else
+          hi = mid;
+      }
+      p.path_.push_back({page, lo});
+      page = lo < view.count ? Le32(view.items + lo * view.stride + view.refAt) : view.last;
+      continue;
+    }
     ReadChecked(page, node, p.path_.size());
     size_t count = KeyCount(node);
     // The first key (or bound) at or after the target: binary search.

@@ -12,9 +12,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/engine/src/block_cache.h"
 #include "platform/engine/src/koral/key_codec.h"
 
 // One node decoded: a leaf holds record numbers, a branch child pages (one
@@ -24,6 +26,18 @@ struct TreeNode {
   bool leaf = true;
   std::vector<uint32_t> refs;
   std::vector<uint8_t> keys;  // key count * key length
+};
+
+// A branch page lent in place, so that a descent binary-searches its keys
+// where they lie instead of decoding the node: item i's key starts keyAt
+// bytes into it and its child (little-endian, 32 bits) refAt bytes; the
+// child after the last key is last.
+struct BranchView {
+  std::optional<BlockCache::View> bytes;  // keeps the page
+  const uint8_t *items = nullptr;
+  size_t stride = 0, keyAt = 0, refAt = 0;
+  size_t count = 0;  // keys
+  uint32_t last = 0;
 };
 
 // Where a tree's nodes live and how they are laid out; each file format
@@ -37,6 +51,10 @@ class NodeStore {
   // file or its key count does not fit.
   virtual void Read(uint32_t page, TreeNode &node) = 0;
   virtual void Write(uint32_t page, const TreeNode &node) = 0;
+  // True with the view filled when the page is a branch the store can lend
+  // in place; false (a leaf, or a layout it does not lend) sends the
+  // descent to Read. A child taken from the view is checked when read.
+  virtual bool ViewBranch(uint32_t, BranchView &) { return false; }
   virtual uint32_t Allocate() = 0;
   virtual void Free(uint32_t page) = 0;
   // How many keys a leaf and a branch hold at most.

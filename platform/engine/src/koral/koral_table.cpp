@@ -386,6 +386,13 @@ void KoralTable::Refresh() {
   if (memoFile_) memoFile_->DropCache();
 }
 
+void KoralTable::RereadRecord(uint32_t n) {
+  if (exclusive_) return;
+  dbf_->CheckCoherence();
+  if (n == 0 || n > RecordCount()) return;
+  dbf_->Cache().Reread(RecordOffset(n), header_.recordLength);
+}
+
 void KoralTable::RefreshMemo() {
   if (memoFile_ && !exclusive_) memoFile_->DropCache();
 }

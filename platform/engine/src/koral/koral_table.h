@@ -128,6 +128,10 @@ class KoralTable {
   void Flush(bool durable);
   // Forgets what is cached of both files.
   void Refresh();
+  // Shared use, a record lock just taken: catches up with other writers
+  // through the change stamp and reads record n itself from the file again,
+  // so a locked read never trusts the cache; the rest stays cached.
+  void RereadRecord(uint32_t n);
   // Memo changes run under the memo lock in shared use.
   // Shared use: forget cached memo blocks before reading a value.
   void RefreshMemo();

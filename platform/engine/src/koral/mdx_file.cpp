@@ -427,6 +427,20 @@ void MdxTag::Read(uint32_t page, TreeNode &node) {
   }
 }
 
+bool MdxTag::ViewBranch(uint32_t page, BranchView &view) {
+  const uint8_t *b = view.bytes.emplace(file_->ReadPage(page)).Data();
+  uint32_t count = Get32(b);
+  if (count > LeafCapacity()) file_->Damaged("page " + std::to_string(page) + " holds more keys than fit");
+  view.stride = ItemLength();
+  view.last = Get32(b + 8 + count * view.stride);
+  if (view.last == 0) return false;  // a leaf
+  view.items = b + 8;
+  view.refAt = 0;
+  view.keyAt = 4;
+  view.count = count;
+  return true;
+}
+
 void MdxTag::Write(uint32_t page, const TreeNode &node) {
   written_.assign(file_->PageSize(), 0);
   uint8_t *b = written_.data();

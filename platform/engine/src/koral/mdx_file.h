@@ -133,6 +133,7 @@ class MdxTag : public KoralIndex, private NodeStore {
   void SetRoot(uint32_t page) override;
   void Read(uint32_t page, TreeNode &node) override;
   void Write(uint32_t page, const TreeNode &node) override;
+  bool ViewBranch(uint32_t page, BranchView &view) override;
   uint32_t Allocate() override;
   void Free(uint32_t page) override;
   size_t LeafCapacity() const override { return (file_->PageSize() - 12) / ItemLength(); }

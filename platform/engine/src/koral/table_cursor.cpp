@@ -65,7 +65,7 @@ bool LockIfAsked(TableCursor &c, uint16_t lock, uint32_t record) {
     if (e.code == kEngAlreadyLocked) return false;
     throw;
   }
-  if (!c.table->Exclusive()) c.table->Refresh();
+  c.table->RereadRecord(record);
   c.table->StampLockHolder(record);
   return true;
 }
