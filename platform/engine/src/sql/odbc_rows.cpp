@@ -205,28 +205,15 @@ namespace {
 
 // Rows held by the cursor as record images: a statement's answer, or the
 // rows of a table without a key.
-class OdbcCopiedRows : public RowStore {
+class OdbcCopiedRows : public CopiedRows {
  public:
-  explicit OdbcCopiedRows(std::vector<std::vector<uint8_t>> rows) : rows_(std::move(rows)) {}
-
-  std::vector<int64_t> Keys(RowCursor &, const std::string &) override {
-    std::vector<int64_t> keys(rows_.size());
-    for (size_t i = 0; i < keys.size(); ++i) keys[i] = int64_t(i);
-    return keys;
-  }
+  explicit OdbcCopiedRows(std::vector<std::vector<uint8_t>> rows) : CopiedRows(rows.size()), rows_(std::move(rows)) {}
 
   bool Read(RowCursor &c, int64_t key, void *record) override {
-    if (key < 0 || size_t(key) >= rows_.size()) return false;
+    if (!Holds(key)) return false;
     std::memcpy(record, rows_[size_t(key)].data(), c.recordSize);
     return true;
   }
-
-  // Copies are read-only: the cursor refuses writes before they come here.
-  int64_t Insert(RowCursor &, const void *) override { Fail(kEngTableReadOnly); }
-  bool Update(RowCursor &, int64_t, const void *, const std::vector<size_t> &, const std::vector<size_t> &) override {
-    Fail(kEngTableReadOnly);
-  }
-  bool Delete(RowCursor &, int64_t) override { Fail(kEngTableReadOnly); }
 
  private:
   std::vector<std::vector<uint8_t>> rows_;

@@ -157,30 +157,17 @@ std::string PgMarkers(const std::string &text) {
 namespace {
 
 // An answer's rows: the server's texts, kept by the cursor.
-class PgAnswerRows : public RowStore {
+class PgAnswerRows : public CopiedRows {
  public:
-  explicit PgAnswerRows(std::vector<std::vector<PgValue>> rows) : rows_(std::move(rows)) {}
-
-  std::vector<int64_t> Keys(RowCursor &, const std::string &) override {
-    std::vector<int64_t> keys(rows_.size());
-    for (size_t i = 0; i < keys.size(); ++i) keys[i] = int64_t(i);
-    return keys;
-  }
+  explicit PgAnswerRows(std::vector<std::vector<PgValue>> rows) : CopiedRows(rows.size()), rows_(std::move(rows)) {}
 
   bool Read(RowCursor &c, int64_t key, void *record) override {
-    if (key < 0 || size_t(key) >= rows_.size()) return false;
+    if (!Holds(key)) return false;
     const std::vector<PgValue> &row = rows_[size_t(key)];
     for (size_t i = 0; i < c.fields.size(); ++i)
       PgStore(c.fields[i], row[i] ? row[i]->c_str() : nullptr, row[i] ? int(row[i]->size()) : 0, record);
     return true;
   }
-
-  // Answers of a server are copies: the cursor refuses writes before they come here.
-  int64_t Insert(RowCursor &, const void *) override { Fail(kEngTableReadOnly); }
-  bool Update(RowCursor &, int64_t, const void *, const std::vector<size_t> &, const std::vector<size_t> &) override {
-    Fail(kEngTableReadOnly);
-  }
-  bool Delete(RowCursor &, int64_t) override { Fail(kEngTableReadOnly); }
 
  private:
   std::vector<std::vector<PgValue>> rows_;

@@ -221,6 +221,21 @@ void RequireRow(const RowCursor &c) {
 
 }  // namespace
 
+std::vector<int64_t> CopiedRows::Keys(RowCursor &, const std::string &) {
+  std::vector<int64_t> keys(count_);
+  for (size_t i = 0; i < keys.size(); ++i) keys[i] = int64_t(i);
+  return keys;
+}
+
+int64_t CopiedRows::Insert(RowCursor &, const void *) { Fail(kEngTableReadOnly); }
+
+bool CopiedRows::Update(RowCursor &, int64_t, const void *, const std::vector<size_t> &,
+                        const std::vector<size_t> &) {
+  Fail(kEngTableReadOnly);
+}
+
+bool CopiedRows::Delete(RowCursor &, int64_t) { Fail(kEngTableReadOnly); }
+
 std::shared_ptr<RowStore> SqliteRows() {
   static const std::shared_ptr<RowStore> store = std::make_shared<SqliteStore>();
   return store;

@@ -45,6 +45,25 @@ class RowStore {
   virtual bool Delete(RowCursor &c, int64_t key) = 0;
 };
 
+// Rows the cursor holds as copies (a statement's answer, the rows of a
+// table without a key): keyed by their place, read-only.
+class CopiedRows : public RowStore {
+ public:
+  explicit CopiedRows(size_t count) : count_(count) {}
+  std::vector<int64_t> Keys(RowCursor &c, const std::string &orderBy) override;
+  // The cursor refuses writes to copies before they come here.
+  int64_t Insert(RowCursor &c, const void *record) override;
+  bool Update(RowCursor &c, int64_t key, const void *record, const std::vector<size_t> &changed,
+              const std::vector<size_t> &checked) override;
+  bool Delete(RowCursor &c, int64_t key) override;
+
+ protected:
+  bool Holds(int64_t key) const { return key >= 0 && size_t(key) < count_; }
+
+ private:
+  size_t count_;
+};
+
 // Rows of a table of an SQLite connection, keyed by rowid (c.source names it).
 std::shared_ptr<RowStore> SqliteRows();
 
