@@ -4,6 +4,7 @@
 #include "data/engine/engine_object.h"
 #include "data/engine/field_services.h"
 #include "data/engine/record_commands.h"
+#include "data/engine/transfer_commands.h"
 #include "data/engine/relation_commands.h"
 
 #include <cstdlib>
@@ -267,6 +268,7 @@ void StartDatabaseLayer() {
   InstallTableCommands();
   InstallIndexCommands();
   InstallRecordCommands();
+  InstallTransferCommands();
   InstallRelationCommands();
   InstallFieldServices();
   driverTable.assign(kDriverTableStart, nullptr);
