@@ -113,6 +113,27 @@ TEST_F(TransferScripts, TextFilesMatchGoldenFilesAndAppendBack) {
   });
 }
 
+// Dates go out as YYYYMMDD and numbers with "." whatever the run time's
+// date format; the engine's own formats are back afterwards.
+TEST_F(TransferScripts, TextFilesWriteDatesAndNumbersInOneForm) {
+  temp_.write("days.dbf", KoralTableBytes({{"DAY", 'D', 8, 0}, {"COST", 'N', 7, 2}}, {{"20240229", "  -0.25"}}));
+  RunCases({
+      {"set date to german; use days; copy to days.txt sdf", ""},
+      {"copy to daysq.txt delimited", ""},
+  });
+  EXPECT_EQ(Bytes("days.txt"), "20240229  -0.25\r\n");
+  EXPECT_EQ(Bytes("daysq.txt"), "20240229,-0.25\r\n");
+}
+
+// WITH PRODUCTION makes the source's tags on the copy.
+TEST_F(TransferScripts, CopyWithProductionCopiesTheTags) {
+  RunCases({
+      {"use people; copy to made; use made exclusive; index on name tag byname; copy to tagged with production", ""},
+      {"use tagged; ? tag(1)", "BYNAME\n"},
+      {"use made; copy to untagged; use untagged; ? tag(1) == \"\"", "true\n"},
+  });
+}
+
 TEST_F(TransferScripts, AppendFromATableTakesFieldsByName) {
   RunCases({
       {"use customer; copy to money fields amount, name; use people; copy to ages fields name, age", ""},

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "data/engine/catalog.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_index_calls.h"
 #include "data/engine/engine_results.h"
@@ -599,6 +600,7 @@ void SortToTable(CMerlaDriver &driver, TableRequest &request, const std::vector<
     EngineDeleteTable(database, target.c_str(), TargetDriverName(request));  // replaced, as by COPY TO
     result = EngineOrdinal865(database, nullptr, driver.GetCursor(), target.c_str(), count, fields.data(),
                               cases.data(), descending.data());
+    if (result == 0) NotifyFileSaved(FormatTableReference(request.tableName, request.databaseName, true), true, true);
   } else {
     // Across table types: a copy first, which the engine then sorts in place.
     TransferFields all;
@@ -651,6 +653,9 @@ int TotalToTable(CMerlaDriver &driver, TableRequest &request, const CVar &keyBlo
   auto keyOf = [&] {
     OwnedValue value;
     if (!EvalCodeBlockValue(CVar::GetCodeBlock(keyBlock), value.cell)) RaiseLastError();
+    // Keys are numbers, logicals, dates, texts or null; anything else has no key text.
+    const uint32_t kinds = TF_NUMERIC | TF_LOGICAL | TF_CHARACTER | TF_DATE;
+    if (value.cell.tag != TAG_NULL && !(CVar::Flags(value.cell) & kinds)) RaiseError(kErrorNoFieldDescriptor);
     return FormatValueToText(value.cell, false);
   };
   auto numberOf = [&](const TransferField &field) -> long double {
