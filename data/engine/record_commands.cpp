@@ -11,6 +11,7 @@
 #include <string>
 
 #include "data/engine/engine_results.h"
+#include "data/engine/transaction_log.h"
 #include "data/engine/table_commands.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
@@ -157,7 +158,8 @@ void Skip(CVar &, const CMethodArguments &arguments) {
 }
 
 void Append(CVar &, const CMethodArguments &arguments) {
-  if (!(ValueToInt32(arguments[0]) & kBlank)) RaiseError(kErrorNotAllowed);
+  if (!IsNull(arguments[0])) return AppendRecordsFrom(CurrentDriver(), CommandArgumentText(arguments[0]));
+  if (!(ValueToInt32(arguments[1]) & kBlank)) RaiseError(kErrorNotAllowed);
   RaiseResult(CurrentDriver().AppendBlank());
 }
 

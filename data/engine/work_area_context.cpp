@@ -11,6 +11,7 @@
 #include "data/engine/engine_results.h"
 #include "data/engine/field_list.h"
 #include "data/engine/table_driver.h"
+#include "data/engine/transaction_log.h"
 #include "data/engine/work_areas.h"
 #include "foundation/locale.h"
 #include "foundation/name_table.h"
@@ -115,6 +116,7 @@ void CloseSession(int32_t session) {
   auto &table = SessionTable();
   CWorkAreaContext *context = table[session].get();
   if (context == currentContext) SwitchSession(0);
+  EndSessionTransactions(*context);
   if (IDatabaseEngine *engine = GetEngineInterface()) engine->EndSession(*context, false);
   CloseContextAreas(*context);
   table[session].reset();

@@ -51,7 +51,7 @@ constexpr XbaseClause kGoClauses[] = {
     {"TOP", A::kNone, 1, 2},
     {"BOTTOM", A::kNone, 2, 1},
 };
-constexpr XbaseClause kAppendClauses[] = {{"BLANK", A::kNone, 1}};
+constexpr XbaseClause kAppendClauses[] = {{"FROM", A::kName, 0}, {"BLANK", A::kNone, 1}};
 constexpr XbaseClause kInsertClauses[] = {
     {"BLANK", A::kNone, 1},
     {"BEFORE", A::kNone, 2},
@@ -127,6 +127,9 @@ constexpr XbaseSyntax kGrammar[] = {
     {C::kUnlock, "UNLOCK", A::kNone, false, nullptr, kUnlockClauses, false, "xbase:UNLOCK"},
     {C::kIndexOn, "INDEX", A::kCondition, true, "ON", kIndexOnClauses, false, "xbase:INDEX"},
     {C::kSeek, "SEEK", A::kExpression, true, nullptr, {}, false, "xbase:SEEK"},
+    {C::kBeginTransaction, "BEGIN TRANSACTION", A::kName, false, nullptr, {}, false, "xbase:BEGIN TRANSACTION"},
+    {C::kCommit, "COMMIT", A::kName, false, nullptr, {}, false, "xbase:COMMIT"},
+    {C::kRollback, "ROLLBACK", A::kName, false, nullptr, {}, false, "xbase:ROLLBACK"},
 };
 static_assert(std::size(kGrammar) == kXbaseCommandCount);
 

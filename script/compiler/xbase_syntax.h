@@ -51,7 +51,7 @@
 //   GO [<expression>] [TOP | BOTTOM]   -> record number or null, flags
 //                                         (1 TOP, 2 BOTTOM)
 //   SKIP [<expression>]                -> count or null, flags 0
-//   APPEND BLANK                       -> flags (1 BLANK)
+//   APPEND [FROM <name>] [BLANK]       -> source table or null, flags (1 BLANK)
 //   INSERT [BLANK] [BEFORE]            -> flags (1 BLANK, 2 BEFORE)
 // The record commands take a scope: [ALL] [NEXT <expression>]
 // [RECORD <expression>] [REST] [FOR <condition>] [WHILE <condition>]
@@ -73,6 +73,8 @@
 //                                         block, each or null; flags
 //                                         (1 UNIQUE, 2 DESCENDING)
 //   SEEK <expression>                  -> the value, flags 0
+//   BEGIN TRANSACTION [<name>], COMMIT [<name>], ROLLBACK [<name>]
+//                                      -> the database or null, flags 0
 #pragma once
 
 #include <cstdint>
@@ -121,6 +123,9 @@ enum class XbaseCommand : uint8_t {
   kUnlock,
   kIndexOn,
   kSeek,
+  kBeginTransaction,
+  kCommit,
+  kRollback,
   kCount
 };
 constexpr int kXbaseCommandCount = static_cast<int>(XbaseCommand::kCount);
