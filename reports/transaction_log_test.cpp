@@ -3,6 +3,11 @@
 // commit, and a rollback that cannot reach a record.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/engine/engine_calls.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/transaction_log.h"
 #include "data/engine/work_areas.h"
@@ -84,6 +89,85 @@ TEST_F(TransactionLogTest, ARollbackThatCannotReachARecordSaysSoAndKeepsTheRest)
   EXPECT_TRUE(IsTransactionActive());
   ASSERT_NE(CurrentContext().transactionLog, nullptr);
   EXPECT_GT(CurrentContext().transactionLog->RecordCount(), 2u);
+}
+
+// A session that closes with a transaction open takes its changes back
+// before its tables close.
+TEST_F(TransactionLogTest, ASessionClosingWithATransactionRollsItBack) {
+  RunCases({
+      {"use pairs", ""},
+      {"begin transaction", ""},
+      {"replace a with 1", ""},
+      {"append blank", ""},
+  });
+  CloseSessionContents(CurrentContext());
+  EXPECT_FALSE(IsTransactionActive());
+  RunCases({
+      {"use pairs", ""},
+      {"? \"\" + a + \" \" + reccount()", "5 2\n"},
+      {"go 2", ""},
+      {"? deleted()", "true\n"},
+  });
+}
+
+// A memo's old text comes back from the log's image file; a Paradox record,
+// which a deletion removes, is made again with its values.
+TEST_F(TransactionLogTest, MemosAndDeletedParadoxRecordsComeBack) {
+  temp_.write("notes.dbf", KoralTableBytes({{"TITLE", 'C', 8, 0}, {"BODY", 'M', 10, 0}}, {{"first", ""}}, 0x83));
+  std::string header(512, '\0');
+  header[0] = 1;
+  temp_.write("notes.dbt", header);
+  RunCases({
+      {"use notes", ""},
+      {"old = \"\"; for (i = 0; i < 130; i++) old += \"oooooooooo\"", ""},
+      {"replace body with old", ""},
+      {"begin transaction", ""},
+      {"replace body with \"new\", title with \"second\"", ""},
+      {"rollback", ""},
+      {"now = \"\" + body; ? title + \"|\" + (now == old) + \" \" + now.length", "first|true 1300\n"},
+      {"use", ""},
+  });
+
+  EngineFieldDescriptor fields[2] = {};
+  std::strcpy(fields[0].name, "ID");
+  fields[0].type = 0x10B;
+  std::strcpy(fields[1].name, "NAME");
+  fields[1].type = 0x101;
+  fields[1].units1 = 8;
+  EngineIndexDescription key{};
+  key.primary = 1;
+  key.keyFieldCount = 1;
+  key.keyFields[0] = 1;
+  EngineTableDescriptor table{};
+  std::strcpy(table.tableName, "PEOPLE2");
+  std::strcpy(table.driverType, "PARADOX");
+  table.fieldCount = 2;
+  table.fields = fields;
+  table.indexCount = 1;
+  table.indexes = &key;
+  const ENGHandle database = CurrentContext().databases[0]->handle;
+  ASSERT_EQ(CallEngine(230, database, uint16_t{0}, static_cast<const EngineTableDescriptor *>(&table)), 0);
+  ENGHandle cursor = 0;
+  ASSERT_EQ(EngineOpenTableCursor(database, "PEOPLE2", "PARADOX", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &cursor), 0);
+  for (int32_t id : {1, 2}) {
+    std::vector<uint8_t> record(512);
+    ASSERT_EQ(EngineInitialiseRecordBuffer(cursor, record.data()), 0);
+    ASSERT_EQ(EnginePutFieldValue(cursor, 1, record.data(), &id), 0);
+    ASSERT_EQ(EnginePutFieldValue(cursor, 2, record.data(), id == 1 ? "Ann" : "Bob"), 0);
+    ASSERT_EQ(EngineInsertRecord(cursor, 0, record.data()), 0);
+  }
+  EngineCloseHandle(&cursor);
+  RunCases({
+      {"use people2.db", ""},
+      {"go top", ""},
+      {"begin transaction", ""},
+      {"delete", ""},
+      {"? \"\" + reccount()", "1\n"},
+      {"rollback", ""},
+      {"? \"\" + reccount()", "2\n"},
+      {"go top", ""},
+      {"? name + \"|\"", "Ann|\n"},
+  });
 }
 
 }  // namespace

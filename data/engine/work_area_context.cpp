@@ -69,6 +69,12 @@ bool DirectoryExists(const std::string &directory) {
 }
 
 void CloseContextAreas(CWorkAreaContext &context) {
+  // What a transaction left open is taken back while its tables are still there.
+  try {
+    EndSessionTransactions(context);
+  } catch (...) {
+    // The session ends all the same; the failure was reported as it happened.
+  }
   for (uint16_t area = 0; area < kWorkAreaCount; ++area)
     if (context.areas[area] >= 0) ReleaseSlotDriver(context.areas[area]);
 }
@@ -116,7 +122,6 @@ void CloseSession(int32_t session) {
   auto &table = SessionTable();
   CWorkAreaContext *context = table[session].get();
   if (context == currentContext) SwitchSession(0);
-  EndSessionTransactions(*context);
   if (IDatabaseEngine *engine = GetEngineInterface()) engine->EndSession(*context, false);
   CloseContextAreas(*context);
   table[session].reset();
