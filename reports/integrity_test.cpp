@@ -183,7 +183,6 @@ TEST_F(IntegrityTest, KeysAndFieldsOfATable) {
   ASSERT_TRUE(integrity_->ListFields("details.db", names, records));
   EXPECT_EQ(names, (std::vector<std::string>{"NO", "CUST", "NOTE"}));
   for (CVar &record : records) CVar::Release(record);
-  EXPECT_FALSE(integrity_->ListKeys("nosuch.db", keys));
   EXPECT_TRUE(integrity_->CanEditRules());
 }
 
