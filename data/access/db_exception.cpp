@@ -138,8 +138,9 @@ ISupports *NewDbExceptionWithErrors(const std::vector<EngineErrorEntry> &entries
 extern const bool sessionClassRegistered;
 extern const bool databaseClassRegistered;
 extern const bool queryClassRegistered;
+extern const bool calcFieldClassRegistered;
 
 void InstallDatabaseAccessServices() {
   static CDbExceptionFactory factory;
-  if (dbExceptionClassRegistered && sessionClassRegistered && databaseClassRegistered && queryClassRegistered) SetDbExceptionFactory(&factory);
+  if (dbExceptionClassRegistered && sessionClassRegistered && databaseClassRegistered && queryClassRegistered && calcFieldClassRegistered) SetDbExceptionFactory(&factory);
 }
