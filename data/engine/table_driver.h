@@ -68,6 +68,9 @@ bool IndexFileMatches(const std::string &given, const std::string &file);
 std::string QuoteSqlName(const std::string &name);
 std::string AddPrimaryKeyStatement(const std::string &table, const std::string &constraint,
                                    const std::vector<std::string> &fields);
+// Runs one SQL statement on the database (an answer it makes is closed);
+// the engine result.
+uint16_t RunSqlStatement(ENGHandle database, const std::string &text);
 
 class CMerlaDriver : public CXenoField, public CDBFSecurity {
  public:
