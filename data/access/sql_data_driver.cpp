@@ -84,11 +84,10 @@ bool SqlTableName(const SessionDatabase &database, const std::string &name, std:
 }
 
 bool RunSqlWithCommit(const SessionDatabase &database, const std::string &text) {
-  uint16_t result = RunSqlStatement(database.handle, text);
+  uint16_t result = RunSqlStatement(database.handle, text, true);
   // The embedded server commits each statement itself and refuses a COMMIT
   // outside a transaction.
-  if (result == 0 && database.serverType != kEmbeddedServer) result = RunSqlStatement(database.handle, Text(kCommit));
-  if (result) ReportEngineError(result, false);
+  if (result == 0 && database.serverType != kEmbeddedServer) result = RunSqlStatement(database.handle, Text(kCommit), true);
   return result == 0;
 }
 
@@ -216,15 +215,12 @@ bool CSqlDataDriver::CreateTable(const TableDefinition &definition) {
     text += ")";
   }
   text += ")";
-  // A refusal (the name taken, a bad type) stays the caller's error.
-  uint16_t result = RunSqlStatement(database.handle, text);
-  if (result) {
-    ReportEngineError(result, false);
-    return false;
-  }
+  // A refusal (the name taken, a bad type) stays the caller's error, in the
+  // server's words; nothing is dropped to make room.
+  uint16_t result = RunSqlStatement(database.handle, text, true);
+  if (result) return false;
   const bool commit = !(database.serverType == 3 && database.serverVersion < 10) && database.serverType != kEmbeddedServer;
-  if (commit) result = RunSqlStatement(database.handle, Text(kCommit));
-  if (result) ReportEngineError(result, false);
+  if (commit) result = RunSqlStatement(database.handle, Text(kCommit), true);
   return result == 0;
 }
 

@@ -24,12 +24,14 @@ constexpr uint16_t kSqlLanguage = 2;
 }  // namespace
 
 // One statement on the database, its answer (if any) closed; the engine result.
-uint16_t RunSqlStatement(ENGHandle database, const std::string &text) {
+uint16_t RunSqlStatement(ENGHandle database, const std::string &text, bool report) {
   ENGHandle statement = 0;
   uint16_t result = EngineAllocateStatement(database, kSqlLanguage, &statement);
   if (result == 0) result = EnginePrepareStatementText(statement, text.c_str());
   ENGHandle answer = 0;
   if (result == 0) result = EngineExecuteStatement(statement, &answer);
+  // Reported while the engine still holds the server's words for it.
+  if (result && report) ReportEngineError(result, false);
   if (answer) EngineCloseHandle(&answer);
   if (statement) EngineFreeStatement(&statement);
   return result;
