@@ -100,6 +100,51 @@ TEST_F(PgDataDriverTest, ATableIsCreatedWithItsChecksAndNeverOverAnExistingOne) 
   driver->Release();
 }
 
+TEST_F(PgDataDriverTest, AnAlterAddsAColumnAndReplacesAChangedBound) {
+  Sql("DROP TABLE IF EXISTS stock; CREATE TABLE stock (id int PRIMARY KEY, qty int CONSTRAINT qty_max CHECK (qty <= 100));"
+      "INSERT INTO stock VALUES (1, 80);");
+  std::shared_ptr<SessionDatabase> shop = OpenDatabase("shop");
+  CDataDriver *driver = NewDataDriver("PGSQL", 5, true);
+  auto field = [&](const char *name, const char *type, int16_t size, uint16_t formerNumber) {
+    FieldDefinition f;
+    f.name = name;
+    f.driverName = "PGSQL";
+    f.typeIndex = driver->TypeIndexOfName(type);
+    f.size = size;
+    f.formerNumber = formerNumber;
+    return f;
+  };
+  TableDefinition t;
+  t.database = shop;
+  t.tableName = "stock";
+  FieldDefinition qty = field("qty", "INTEGER", 0, 2);
+  qty.formerChecks.maximum = "100";
+  qty.checks.maximum = "90";
+  FieldDefinition note = field("note", "VARCHAR", 10, 0);
+  note.checks.defaultValue = "none";
+  t.fields = {field("id", "INTEGER", 0, 1), qty, note};
+  SQLColInfo info;
+  info.field = 1;
+  info.maximum = "100";
+  info.maximumName = "qty_max";
+  t.columnInfo = {info};
+  ASSERT_TRUE(driver->RestructureTable(t)) << driver->ErrorText();
+  EXPECT_EQ(Sql("SELECT id, qty, note FROM stock"), (std::vector<std::string>{"1|80|none"}));
+  EXPECT_NE(RunSqlStatement(shop->handle, "UPDATE stock SET qty = 95"), 0) << "the new maximum holds";
+  EXPECT_EQ(Sql("SELECT count(*) FROM pg_constraint WHERE conname = 'qty_max'"), (std::vector<std::string>{"0"}))
+      << "the old maximum was dropped by its name";
+  // A failing statement stops the alter: a maximum the rows break is refused.
+  t.fields[1].formerChecks.maximum = "90";
+  t.fields[1].checks.maximum = "10";
+  t.fields[2].formerNumber = 3;
+  t.fields[2].formerChecks = t.fields[2].checks;
+  t.columnInfo.clear();
+  EXPECT_FALSE(driver->RestructureTable(t));
+  EXPECT_NE(PendingRuntimeError().number, 0);
+  PendingRuntimeError() = {};
+  driver->Release();
+}
+
 TEST_F(PgDataDriverTest, TheOdbcProbeNamesTheServer) {
   if (!std::filesystem::exists(kPostgresOdbcDriver))
     GTEST_SKIP() << "ODBC tests skipped: the PostgreSQL ODBC driver (odbc-postgresql) is missing.";
