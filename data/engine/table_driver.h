@@ -69,6 +69,10 @@ bool IndexFileMatches(const std::string &given, const std::string &file);
 std::string QuoteSqlName(const std::string &name);
 std::string AddPrimaryKeyStatement(const std::string &table, const std::string &constraint,
                                    const std::vector<std::string> &fields);
+// Runs one SQL statement on the database (an answer it makes is closed);
+// the engine result. With report, a failure is left as the pending
+// run-time error, with the server's own text.
+uint16_t RunSqlStatement(ENGHandle database, const std::string &text, bool report = false);
 
 class CMerlaDriver : public CXenoField, public CDBFSecurity {
  public:

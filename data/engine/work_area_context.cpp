@@ -90,7 +90,8 @@ CWorkAreaContext::CWorkAreaContext(uint16_t creationFlags)
   }
 }
 
-CWorkAreaContext::~CWorkAreaContext() = default;
+// The scratch driver that stood in for a cleared callback driver goes with its session.
+CWorkAreaContext::~CWorkAreaContext() { delete scratchDriver; }
 
 CWorkAreaContext &GetSessionContext(int32_t session) { return *SessionTable()[ResolvedSession(session)]; }
 
