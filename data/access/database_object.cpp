@@ -121,6 +121,7 @@ void CDatabase::Close(int detach) {
   if (m_record->handle) {
     CloseTables(0);
     const uint16_t result = EngineCloseDatabase(&m_record->handle);
+    if (!m_record->handle) m_transactions.clear();  // the engine rolled them back
     if (context && context->currentDatabase == m_record.get() && !context->databases.empty())
       context->currentDatabase = context->databases[0].get();
     if (result) ReportEngineError(result, true);
@@ -259,6 +260,12 @@ MethodDescriptor databaseMethods[] = {
     TableMethod<&IDatabaseProps::DropTable>("dropTable"),
     TableMethod<&IDatabaseProps::EmptyTable>("emptyTable"),
     TableMethod<&IDatabaseProps::TableExists>("tableExists"),
+    TableMethod<&IDatabaseProps::PackTable>("packTable"),
+    TableMethod<&IDatabaseProps::Reindex>("reindex"),
+    TableMethod<&IDatabaseProps::DropIndex>("dropIndex"),
+    TableMethod<&IDatabaseProps::BeginTrans>("beginTrans"),
+    TableMethod<&IDatabaseProps::Commit>("commit"),
+    TableMethod<&IDatabaseProps::Rollback>("rollback"),
     {0, nullptr, 0, nullptr, nullptr},
 };
 constexpr int32_t noEvents[] = {kEndOfEvents};

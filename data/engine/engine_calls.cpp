@@ -88,6 +88,39 @@ uint16_t EngineDeleteTable(ENGHandle database, const char *table, const char *dr
 uint16_t EngineEmptyTable(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType) {
   return CallEngine(247, database, cursor, table, driverType);
 }
+uint16_t EnginePackTable(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType,
+                         uint16_t regenerateIndexes) {
+  return CallEngine(246, database, cursor, table, driverType, regenerateIndexes);
+}
+uint16_t EngineRegenerateAllIndexes(ENGHandle cursor) { return CallEngine(249, cursor); }
+
+uint16_t EngineBeginTransaction(ENGHandle database, uint16_t isolation, ENGHandle *transaction) {
+  return CallEngine(860, database, isolation, transaction);
+}
+uint16_t EngineEndTransaction(ENGHandle database, ENGHandle transaction, uint16_t how) {
+  return CallEngine(861, database, transaction, how);
+}
+
+uint16_t EngineBatchMove(const EngineBatchTable *sourceTable, ENGHandle source,
+                         const EngineBatchTable *destinationTable, ENGHandle destination, uint16_t mode,
+                         uint16_t mapCount, const uint16_t *map, const char *indexName, const char *tagName,
+                         uint16_t indexId, char *keyViolationTable, char *problemTable, char *changedTable,
+                         uint32_t *problemCount, uint32_t *keyViolationCount, uint32_t *changedCount,
+                         uint16_t abortOnProblem, uint16_t abortOnKeyViolation, uint32_t *recordCount,
+                         uint16_t transliterate) {
+  return CallEngine(845, sourceTable, source, destinationTable, destination, mode, mapCount, map, indexName, tagName,
+                    indexId, keyViolationTable, problemTable, changedTable, problemCount, keyViolationCount,
+                    changedCount, abortOnProblem, abortOnKeyViolation, recordCount, transliterate);
+}
+
+uint16_t EngineOpenConfigurationEntry(uint32_t reserved, const char *root, const char *name, const char *group,
+                                      char *path) {
+  return CallEngine(401, reserved, root, name, group, path);
+}
+uint16_t EngineReadConfigurationEntry(uint32_t reserved, const char *path, uint16_t *count,
+                                      EngineFieldDescriptor *descriptors, char *values) {
+  return CallEngine(404, reserved, path, count, descriptors, values);
+}
 
 uint16_t EngineMoveCursorEnd(ENGHandle cursor) { return CallEngine(14, cursor); }
 uint16_t EngineFetchNextRecord(ENGHandle cursor, uint16_t lock, void *record, EngineRecordProperties *properties) {
