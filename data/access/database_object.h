@@ -189,6 +189,13 @@ class CDatabase : public CSupports, public IDatabase, public IDatabaseProps, pub
   std::vector<ENGHandle> m_transactions;  // innermost last
 };
 
+// The driver type of a table of a database: by the name's extension on a
+// directory of tables, else by the database's default; none on servers.
+const char *TableDriverTypeFor(const SessionDatabase &database, const std::string &table);
+// The table type of a name on a database (the extension's on a directory of
+// tables, else the database's default).
+int32_t TableTypeFor(const SessionDatabase &database, const std::string &table);
+
 // `new Database()` and `new Database("alias")`, one reference for the caller.
 ISupports *NewDatabaseObject(const std::string &alias);
 // The database of a script object (null when it is none).

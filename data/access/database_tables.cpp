@@ -73,21 +73,24 @@ int32_t CopyRetries() {
 
 }  // namespace
 
+int32_t TableTypeFor(const SessionDatabase &database, const std::string &table) {
+  const int32_t type = database.standard ? TableTypeFromExtension(table) : kUnknownTableType;
+  return type == kUnknownTableType ? database.defaultTableType : type;
+}
+
+const char *TableDriverTypeFor(const SessionDatabase &database, const std::string &table) {
+  if (!database.standard) return nullptr;
+  return TableTypeFor(database, table) == kParadoxTableType ? "PARADOX" : "KORAL";
+}
+
 const char *CDatabase::TableDriverTypeOf(int32_t type) const {
-  if (!m_record || !m_record->standard) return nullptr;
+  if (!m_record->standard) return nullptr;
   return type == kParadoxTableType ? "PARADOX" : "KORAL";
 }
 
-const char *CDatabase::TableDriverType(const std::string &table) const {
-  return TableDriverTypeOf(NameRecord(table).type);
-}
+const char *CDatabase::TableDriverType(const std::string &table) const { return TableDriverTypeFor(*m_record, table); }
 
-TableNameRecord CDatabase::NameRecord(const std::string &name) const {
-  TableNameRecord record{name, kUnknownTableType};
-  if (m_record && m_record->standard) record.type = TableTypeFromExtension(name);
-  if (record.type == kUnknownTableType) record.type = m_record ? m_record->defaultTableType : kKoralTableType;
-  return record;
-}
+TableNameRecord CDatabase::NameRecord(const std::string &name) const { return {name, TableTypeFor(*m_record, name)}; }
 
 // ---- The IDatabase operations ----
 
@@ -192,7 +195,7 @@ int32_t CDatabase::TableExists(const CMethodArguments &arguments) {
 template <typename Operation>
 void CDatabase::WithWholeTable(const std::string &name, Operation operation) {
   CWaitCursor wait;
-  CInternalTable table(*this, name, true, false);
+  CInternalTable table(*m_record, name, true, false);
   table.Open();
   operation(table);
 }

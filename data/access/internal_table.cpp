@@ -12,6 +12,7 @@
 #include "data/engine/engine_index_calls.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/table_names.h"
+#include "data/engine/work_area_context.h"
 #include "platform/mfc/cmd_target.h"
 #include "platform/mfc/supports.h"
 
@@ -21,7 +22,7 @@ constexpr uint32_t kTranslateToLogical = 2;
 
 }  // namespace
 
-CInternalTable::CInternalTable(CDatabase &database, std::string tableName, bool exclusive, bool readOnly)
+CInternalTable::CInternalTable(const SessionDatabase &database, std::string tableName, bool exclusive, bool readOnly)
     : m_database(database), m_tableName(std::move(tableName)), m_exclusive(exclusive), m_readOnly(readOnly) {}
 
 CInternalTable::~CInternalTable() {
@@ -35,8 +36,8 @@ void CInternalTable::Raise(uint16_t result) {
 
 void CInternalTable::Open() {
   if (m_cursor) return;
-  const ENGHandle database = m_database.GetHandle();
-  const char *driverType = m_database.TableDriverType(m_tableName);
+  const ENGHandle database = m_database.handle;
+  const char *driverType = TableDriverTypeFor(m_database, m_tableName);
   Raise(OpenTableCursorWithCharset(database, m_tableName.c_str(), driverType, 0, m_readOnly ? 1 : 0,
                                    m_exclusive ? 1 : 0, kTranslateToLogical, &m_cursor));
   ReadProperties();
@@ -60,7 +61,7 @@ void CInternalTable::Close() {
 void CInternalTable::Pack() {
   if (!m_cursor) return;
   CWaitCursor wait;
-  Raise(EnginePackTable(m_database.GetHandle(), m_cursor, nullptr, nullptr, 0));
+  Raise(EnginePackTable(m_database.handle, m_cursor, nullptr, nullptr, 0));
 }
 
 void CInternalTable::RegenerateIndexes() {
@@ -79,17 +80,24 @@ void CInternalTable::DeleteIndex(const std::string &name) {
                           koral ? name.c_str() : nullptr, 0, 0));
 }
 
+void SelectIndexOfCursor(ENGHandle cursor, const std::string &name) {
+  EngineCursorProperties properties{};
+  uint16_t result = EngineGetCursorProperties(cursor, &properties);
+  const bool koral = strcasecmp(properties.driverType, "KORAL") == 0;
+  if (!result)
+    result = EngineSwitchCursorIndex(cursor, koral ? nullptr : name.c_str(), koral ? name.c_str() : nullptr, 0, 0);
+  if (result) RaiseEngineError(result, true);
+}
+
 void CInternalTable::SelectIndex(const std::string &name) {
-  if (!m_cursor) return;
-  const bool koral = strcasecmp(DriverType().c_str(), "KORAL") == 0;
-  Raise(EngineSwitchCursorIndex(m_cursor, koral ? nullptr : name.c_str(), koral ? name.c_str() : nullptr, 0, 0));
+  if (m_cursor) SelectIndexOfCursor(m_cursor, name);
 }
 
 CXenoRowSet &CInternalTable::Rowset() {
   if (!m_rowsetFace) {
     m_rowsetFace = NewRowset(nullptr);
     CXenoRowSet *rowset = RowsetOf(m_rowsetFace);
-    if (m_cursor && !rowset->OpenOnCursor(m_cursor, m_database.IsStandard() != 0, false)) m_cursor = 0;
+    if (m_cursor && !rowset->OpenOnCursor(m_cursor, m_database.standard, false)) m_cursor = 0;
   }
   return *RowsetOf(m_rowsetFace);
 }

@@ -9,15 +9,19 @@
 
 #include "data/engine/engine_calls.h"
 
-class CDatabase;
+struct SessionDatabase;
 class CXenoRowSet;
 class ISupports;
+
+// Orders a cursor by an index: a tag of the production index on a Koral
+// table, else an index by name; a failure is raised.
+void SelectIndexOfCursor(ENGHandle cursor, const std::string &name);
 
 class CInternalTable {
  public:
   // exclusive: the table is opened for exclusive use (the whole-table
   // operations need it); readOnly: the cursor may not write.
-  CInternalTable(CDatabase &database, std::string tableName, bool exclusive, bool readOnly);
+  CInternalTable(const SessionDatabase &database, std::string tableName, bool exclusive, bool readOnly);
   ~CInternalTable();
   CInternalTable(const CInternalTable &) = delete;
   CInternalTable &operator=(const CInternalTable &) = delete;
@@ -51,7 +55,7 @@ class CInternalTable {
   void ReadProperties();
   void Raise(uint16_t result);
 
-  CDatabase &m_database;
+  const SessionDatabase &m_database;
   std::string m_tableName;
   bool m_exclusive;
   bool m_readOnly;
