@@ -196,6 +196,10 @@ const char *TableDriverTypeFor(const SessionDatabase &database, const std::strin
 // tables, else the database's default).
 int32_t TableTypeFor(const SessionDatabase &database, const std::string &table);
 
+// Whether a table of a database is there (IDatabase::ProbeTable).
+bool ProbeTableOn(const SessionDatabase &database, const TableNameRecord &table, int32_t &status, uint16_t mode,
+                  int raise);
+
 // `new Database()` and `new Database("alias")`, one reference for the caller.
 ISupports *NewDatabaseObject(const std::string &alias);
 // The database of a script object (null when it is none).

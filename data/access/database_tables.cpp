@@ -136,12 +136,13 @@ uint16_t CDatabase::RenameTable(const TableNameRecord &table, const std::string 
   return result;
 }
 
-bool CDatabase::ProbeTable(const TableNameRecord &table, int32_t &status, uint16_t mode, int raise) {
-  const ENGHandle database = GetHandle();
+bool ProbeTableOn(const SessionDatabase &database, const TableNameRecord &table, int32_t &status, uint16_t mode,
+                  int raise) {
   ENGHandle cursor = 0;
   const uint16_t shareMode = (mode & 4) ? 1 : 0;
-  const uint16_t result = OpenTableCursorWithCharset(database, table.name.c_str(), TableDriverTypeOf(table.type),
-                                                     kProbeQuiet, 1, shareMode, 2, &cursor);
+  const char *driverType = database.standard ? (table.type == kParadoxTableType ? "PARADOX" : "KORAL") : nullptr;
+  const uint16_t result = OpenTableCursorWithCharset(database.handle, table.name.c_str(), driverType, kProbeQuiet, 1,
+                                                     shareMode, 2, &cursor);
   if (cursor) EngineCloseHandle(&cursor);
   const bool missing = IsOneOf(result, kMissingResults) || (result >> 8) == 0x2C;
   status = missing ? 0 : 2;
@@ -149,6 +150,10 @@ bool CDatabase::ProbeTable(const TableNameRecord &table, int32_t &status, uint16
   if (IsOneOf(result, kLockedResults)) status = 3;
   if (raise && (status == 1 || status == 3)) ReportEngineError(result, true);
   return !missing;
+}
+
+bool CDatabase::ProbeTable(const TableNameRecord &table, int32_t &status, uint16_t mode, int raise) {
+  return ProbeTableOn(*m_record, table, status, mode, raise);
 }
 
 // ---- The script methods ----

@@ -139,9 +139,10 @@ extern const bool sessionClassRegistered;
 extern const bool databaseClassRegistered;
 extern const bool queryClassRegistered;
 extern const bool updateSetClassRegistered;
+extern const bool tableDefClassRegistered;
 
 void InstallDatabaseAccessServices() {
   static CDbExceptionFactory factory;
   if (dbExceptionClassRegistered && sessionClassRegistered && databaseClassRegistered && queryClassRegistered &&
-      updateSetClassRegistered) SetDbExceptionFactory(&factory);
+      updateSetClassRegistered && tableDefClassRegistered) SetDbExceptionFactory(&factory);
 }
