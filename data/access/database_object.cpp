@@ -266,6 +266,7 @@ MethodDescriptor databaseMethods[] = {
     TableMethod<&IDatabaseProps::BeginTrans>("beginTrans"),
     TableMethod<&IDatabaseProps::Commit>("commit"),
     TableMethod<&IDatabaseProps::Rollback>("rollback"),
+    TableMethod<&IDatabaseProps::ExecuteSQL>("executeSQL"),
     {0, nullptr, 0, nullptr, nullptr},
 };
 constexpr int32_t noEvents[] = {kEndOfEvents};

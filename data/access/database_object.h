@@ -93,6 +93,7 @@ class IDatabaseProps {
   virtual int32_t BeginTrans(const CMethodArguments &arguments) = 0;
   virtual int32_t Commit(const CMethodArguments &arguments) = 0;
   virtual int32_t Rollback(const CMethodArguments &arguments) = 0;
+  virtual int32_t ExecuteSQL(const CMethodArguments &arguments) = 0;
 
  protected:
   ~IDatabaseProps() = default;
@@ -146,6 +147,7 @@ class CDatabase : public CSupports, public IDatabase, public IDatabaseProps, pub
   int32_t BeginTrans(const CMethodArguments &arguments) override;
   int32_t Commit(const CMethodArguments &arguments) override;
   int32_t Rollback(const CMethodArguments &arguments) override;
+  int32_t ExecuteSQL(const CMethodArguments &arguments) override;
 
   const char *GetObjectName() override { return ""; }
   int ListChildren(std::vector<std::string> &, std::vector<ISupports *> &) override { return 0; }

@@ -225,3 +225,20 @@ int32_t CDatabase::DropIndex(const CMethodArguments &arguments) {
   WithWholeTable(names[0], [&](CInternalTable &table) { table.DeleteIndex(names[1]); });
   return 1;
 }
+
+int32_t CDatabase::ExecuteSQL(const CMethodArguments &arguments) {
+  const std::vector<std::string> texts = TableNames(arguments, 1, 1);
+  const ENGHandle database = GetHandle();
+  if (texts.empty() || !database) return 0;
+  constexpr uint16_t kSqlLanguage = 2;
+  ENGHandle statement = 0;
+  ENGHandle cursor = 0;
+  uint16_t result = EngineAllocateStatement(database, kSqlLanguage, &statement);
+  if (result == 0) result = EnginePrepareStatementText(statement, texts[0].c_str());
+  if (result == 0) result = EngineExecuteStatement(statement, &cursor);
+  // An answer the statement may give is not wanted.
+  if (cursor) EngineCloseHandle(&cursor);
+  if (statement) EngineFreeStatement(&statement);
+  if (result) RaiseEngineError(result, true);
+  return 1;
+}
