@@ -5,7 +5,12 @@
 // database answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "data/access/database_object.h"
+#include "foundation/interface_ids.h"
 #include "reports/table_script_fixture.h"
+#include "script/vm/command_strings.h"
 
 namespace {
 
@@ -93,6 +98,30 @@ TEST_F(DatabaseOperationsTest, AnEleventhLevelIsRefused) {
       {"n = 0; while (d.commit()) n++; ? n", "        10\n"},
       {"d.isolationLevel = 7; d.beginTrans()", Error(192)},
   });
+}
+
+// The list a designer shows: every table of the folder once, with its
+// date, and only the default type's tables when asked.
+TEST_F(DatabaseOperationsTest, TheTableListNamesTheFoldersTables) {
+  temp_.write("stock/notes.txt", "a text table\n");
+  RunCases({{"d.copyTable(\"items.dbf\", \"Parts.dbf\")", ""}});
+  CVar cell;
+  CVar::Init(cell);
+  ASSERT_TRUE(EvaluateExpressionText("d", cell));
+  IEnumTableList *list = GetInterfaceAs<IEnumTableList>(CVar::GetObject(cell), IID_IEnumTableList);
+  ASSERT_NE(list, nullptr);
+  std::vector<std::string> names;
+  TableListEntry entry;
+  for (bool more = list->BeginTableList(4, entry); more; more = list->NextTable(entry)) {
+    names.push_back(entry.name);
+    EXPECT_NE(entry.date, 0x7FFFFFFF) << entry.name;
+    EXPECT_EQ(entry.extended, 3) << "the record count of " << entry.name;
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"items.dbf", "parts.dbf"}));
+  EXPECT_TRUE(list->BeginTableList(1, entry));
+  EXPECT_EQ(entry.extended, 0);
+  CVar::Release(cell);
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ void *CDatabase::GetInterface(int id) {
   switch (id) {
     case IID_IDatabase: return static_cast<IDatabase *>(this);
     case IID_IDatabaseProps: return static_cast<IDatabaseProps *>(this);
+    case IID_IEnumTableList: return static_cast<IEnumTableList *>(this);
     case IID_IName: return static_cast<IName *>(this);
     default: return nullptr;
   }
@@ -118,6 +119,7 @@ uint16_t CDatabase::Open(const std::string &alias, const std::string &login, uin
 
 void CDatabase::Close(int detach) {
   CWorkAreaContext *context = Context();
+  if (m_tableList) EngineCloseHandle(&m_tableList);
   if (m_record->handle) {
     CloseTables(0);
     const uint16_t result = EngineCloseDatabase(&m_record->handle);

@@ -30,6 +30,28 @@ struct TableNameRecord {
   int32_t type = 0;
 };
 
+// One table of a database's table list.
+struct TableListEntry {
+  std::string name;        // with its extension on a directory of tables
+  int32_t standard = 0;
+  int32_t date = 0;        // a day number; 0x7FFFFFFF when the engine gives none
+  int32_t time = 0;
+  int32_t size = 0;        // the engine's figure at byte 566 of its record
+  int32_t extended = 0;    // with the extended flag: the figure at byte 618
+};
+
+// Interface 20: the tables of a database, one at a time. Flags: bit 0 only
+// tables of the session's default type, bit 1 system tables, bit 2 the
+// extended figures.
+class IEnumTableList {
+ public:
+  virtual bool BeginTableList(uint32_t flags, TableListEntry &entry) = 0;
+  virtual bool NextTable(TableListEntry &entry) = 0;
+
+ protected:
+  ~IEnumTableList() = default;
+};
+
 // Interface 102: what the data layer asks of a database.
 struct IDatabase {
   // Opens the alias (an empty alias: the session's standard database);
@@ -99,7 +121,7 @@ class IDatabaseProps {
   ~IDatabaseProps() = default;
 };
 
-class CDatabase : public CSupports, public IDatabase, public IDatabaseProps, public IName {
+class CDatabase : public CSupports, public IDatabase, public IDatabaseProps, public IEnumTableList, public IName {
  public:
   CDatabase();
   ~CDatabase() override;
@@ -149,6 +171,9 @@ class CDatabase : public CSupports, public IDatabase, public IDatabaseProps, pub
   int32_t Rollback(const CMethodArguments &arguments) override;
   int32_t ExecuteSQL(const CMethodArguments &arguments) override;
 
+  bool BeginTableList(uint32_t flags, TableListEntry &entry) override;
+  bool NextTable(TableListEntry &entry) override;
+
   const char *GetObjectName() override { return ""; }
   int ListChildren(std::vector<std::string> &, std::vector<ISupports *> &) override { return 0; }
 
@@ -189,6 +214,8 @@ class CDatabase : public CSupports, public IDatabase, public IDatabaseProps, pub
   int32_t m_cacheUpdates = 0;
   int32_t m_isolationLevel = 1;
   std::vector<ENGHandle> m_transactions;  // innermost last
+  ENGHandle m_tableList = 0;
+  uint32_t m_tableListFlags = 0;
 };
 
 // The driver type of a table of a database: by the name's extension on a

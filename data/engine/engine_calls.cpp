@@ -94,6 +94,11 @@ uint16_t EnginePackTable(ENGHandle database, ENGHandle cursor, const char *table
 }
 uint16_t EngineRegenerateAllIndexes(ENGHandle cursor) { return CallEngine(249, cursor); }
 
+uint16_t EngineOpenTableListCursor(ENGHandle database, uint16_t extended, uint16_t systemTables, const char *pattern,
+                                   ENGHandle *list) {
+  return CallEngine(33, database, extended, systemTables, pattern, list);
+}
+
 uint16_t EngineBeginTransaction(ENGHandle database, uint16_t isolation, ENGHandle *transaction) {
   return CallEngine(860, database, isolation, transaction);
 }

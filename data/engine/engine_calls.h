@@ -102,6 +102,10 @@ uint16_t EnginePackTable(ENGHandle database, ENGHandle cursor, const char *table
                          uint16_t regenerateIndexes);
 uint16_t EngineRegenerateAllIndexes(ENGHandle cursor);
 
+// The tables of a database (EngineTableListRecords), fetched with 16.
+uint16_t EngineOpenTableListCursor(ENGHandle database, uint16_t extended, uint16_t systemTables, const char *pattern,
+                                   ENGHandle *list);
+
 // Transactions of a database (isolation 0 to 2; how 0 commit, 2 roll back).
 uint16_t EngineBeginTransaction(ENGHandle database, uint16_t isolation, ENGHandle *transaction);
 uint16_t EngineEndTransaction(ENGHandle database, ENGHandle transaction, uint16_t how);
