@@ -12,9 +12,9 @@
 #include "data/engine/table_driver.h"
 #include "data/engine/table_names.h"
 #include "data/engine/work_area_context.h"
-#include "foundation/html_writer.h"
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_settings.h"
+#include "foundation/startup_switches.h"
 #include "foundation/var.h"
 #include "objects/method_arguments.h"
 #include "platform/mfc/cmd_target.h"
@@ -67,7 +67,7 @@ std::string EngineName(ENGHandle database, const std::string &name) {
 // How many more times a busy table is tried; negative: until Esc.
 int32_t CopyRetries() {
   const int32_t setting = GetRuntimeSettings().lockRetry;
-  if (setting < 0 && GetHtmlWriter().IsServingRequest()) return kServerAgentRetryBound;
+  if (setting < 0 && IsServerAgent()) return kServerAgentRetryBound;
   return setting;
 }
 
