@@ -178,14 +178,13 @@ class CDatabase : public CSupports, public IDatabase, public IDatabaseProps, pub
   int ListChildren(std::vector<std::string> &, std::vector<ISupports *> &) override { return 0; }
 
   ISupports *ScriptObject();
+
+ private:
   // The driver type of a table of this database: by the name's extension on
   // a directory of tables, else by the database's default; none on servers.
   const char *TableDriverType(const std::string &table) const;
   // The table-name record of a script's table name.
   TableNameRecord NameRecord(const std::string &name) const;
-  int32_t TransactionDepth() const { return static_cast<int32_t>(m_transactions.size()); }
-
- private:
   CWorkAreaContext *Context();
   void Register();
   // The login to use when none was given: this session's remembered one;
