@@ -124,6 +124,42 @@ TEST_F(TableLinksTest, AChildFollowsItsParentsKey) {
   });
 }
 
+// alias->field reads the field of the area the alias names, whichever area
+// is selected; a child of a relation shows its parent's record's match.
+TEST_F(TableLinksTest, AnAliasedNameReadsTheFieldOfItsArea) {
+  RunCases({
+      {"use sales", ""},
+      {"use custs in 2 alias customer", ""},
+      {"set relation to custno into customer", ""},
+      {"? customer->name", "Ann co\n"},
+      {"skip", ""},
+      {"? customer->name + \"/\" + b->name + \"/\" + _2->name", "Bob co/Bob co/Bob co\n"},
+      {"select customer", ""},
+      {"? sales->ordno, a->custno, custno", "        11          3          2\n"},
+      {"? c->name", Error(34, "c")},
+      {"? nowhere->name", Error(178, "nowhere")},
+      {"? sales->name", Error(25, "name")},
+  });
+}
+
+// The relation's key names a field of a third area: the child goes by that
+// area's value, not by the parent's field of the same name.
+TEST_F(TableLinksTest, AKeyNamingAnotherAreasFieldReadsThatArea) {
+  temp_.write("picks.dbf", KoralTableBytes({{"CUSTNO", 'N', 4, 0}}, {{"   1"}, {"   2"}}));
+  RunCases({
+      {"use sales", ""},
+      {"use custs in 2", ""},
+      {"use picks in 3", ""},
+      {"set relation to picks->custno into custs", ""},
+      {"? custno, custs->name", "         2 Cy co\n"},
+      {"select picks", ""},
+      {"go 2", ""},
+      {"select sales", ""},
+      {"skip", ""},
+      {"? custno, custs->name", "         3 Ann co\n"},
+  });
+}
+
 TEST_F(TableLinksTest, LinksThatWouldCloseACycleOrRepeatALinkAreRefused) {
   RunCases({
       {"use sales", ""},
