@@ -16,7 +16,6 @@
 
 #include "data/engine/cursor_layers.h"
 #include "data/engine/engine_results.h"
-#include "data/engine/relation_keys.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
 #include "foundation/runtime_error.h"
@@ -116,10 +115,11 @@ uint16_t PositionChild(const LayerFrame *frame, RelationNode &child, const CVar 
     result = n > 0 ? CallLower<NumberSlot>(frame, kSlotGoToRecordNumber, static_cast<uint32_t>(n)) : static_cast<uint16_t>(kEngNoEqualKey);
   } else {
     SearchKey key;
-    if (MakeSearchKey(*child.owner, order, value, GetRuntimeSettings().exact, key) != 0) {
+    if (child.owner->MakeSearchKey(order, &value, 1, key) != 0 || key.overlong) {
       result = kEngNoEqualKey;
     } else {
-      result = PositionOnSearchKey(frame, key);
+      result = CallLower<PositionOnKeySlot>(frame, kSlotPositionOnKey, static_cast<uint16_t>(0), key.keyIsRecord,
+                                            key.fields, key.partialLength, static_cast<const void *>(key.bytes.data()));
       if (result == 0) result = CallLower<FetchSlot>(frame, kSlotFetchNext, lock, static_cast<void *>(nullptr),
                                                      static_cast<EngineRecordProperties *>(nullptr));
     }
