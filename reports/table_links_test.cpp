@@ -160,6 +160,46 @@ TEST_F(TableLinksTest, AKeyNamingAnotherAreasFieldReadsThatArea) {
   });
 }
 
+// SET SKIP: the parent visits each matching record of the child before it
+// moves on, in both directions; a parent with no match is visited once.
+TEST_F(TableLinksTest, InSkipModeTheParentStepsThroughItsChildsMatches) {
+  temp_.write("lines.dbf", KoralTableBytes({{"CUSTNO", 'N', 4, 0}, {"ITEM", 'C', 4, 0}},
+                                           {{"   1", "a"}, {"   2", "b"}, {"   1", "c"}, {"   1", "e"}}));
+  RunCases({{"use custs", ""}, {"use lines in 2 exclusive", ""}});
+  OrderBy(1, "CUSTNO");
+  const std::string shown = "? name + \":\" + lines->item";
+  RunCases({
+      {"set relation to custno into lines", ""},
+      {"set skip to lines", ""},
+      {"? name", "Cy co\n"},
+      {"skip", ""},
+      {shown, "Ann co:a\n"},
+      {"skip", ""},
+      {shown, "Ann co:c\n"},
+      {"skip", ""},
+      {shown, "Ann co:e\n"},
+      {"skip", ""},
+      {shown, "Bob co:b\n"},
+      {"skip", ""},
+      {"? eof()", "true\n"},
+      {"go bottom", ""},
+      {"skip -1", ""},
+      {shown, "Ann co:a\n"},
+      {"skip -1", ""},
+      {"? name + \":\" + recno()", "Cy co:1\n"},
+      {"skip 2", ""},
+      {shown, "Ann co:c\n"},
+      {"set skip to", ""},
+      {"go top", ""},
+      {"skip", ""},
+      {shown, "Ann co:a\n"},
+      {"skip", ""},
+      {shown, "Bob co:b\n"},
+      {"set skip to custs", Error(206, "CUSTS")},
+      {"set skip to nowhere", Error(178, "nowhere")},
+  });
+}
+
 TEST_F(TableLinksTest, LinksThatWouldCloseACycleOrRepeatALinkAreRefused) {
   RunCases({
       {"use sales", ""},

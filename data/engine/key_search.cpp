@@ -178,6 +178,18 @@ uint16_t CMerlaDriver::MakeSearchKey(const EngineIndexDescription &order, const 
   return result;
 }
 
+bool CMerlaDriver::KeyEqualsCurrent(ENGHandle cursor, const SearchKey &key) {
+  std::vector<uint8_t> extracted;
+  const void *compared = key.bytes.data();
+  if (key.keyIsRecord) {
+    extracted.assign(m_properties.recordSize, 0);
+    EngineExtractKeyFromRecord(cursor, key.bytes.data(), extracted.data());
+    compared = extracted.data();
+  }
+  int16_t comparison = 1;
+  return EngineOrdinal253(cursor, compared, 0, key.fields, key.partialLength, &comparison) == 0 && comparison == 0;
+}
+
 bool CMerlaDriver::SeekKey(const CVar *values, uint16_t count) {
   if (!HasOrder()) RaiseError(kErrorNoOrder);
   if (!BeforeMove()) return m_found;
@@ -198,18 +210,7 @@ bool CMerlaDriver::SeekKey(const CVar *values, uint16_t count) {
                                          key.bytes.data());
       if (result == 0) result = EngineFetchNextRecord(m_cursor, 0, nullptr, nullptr);
       reached = result == 0;
-      if (reached && !key.overlong) {
-        std::vector<uint8_t> extracted;
-        const void *compared = key.bytes.data();
-        if (key.keyIsRecord) {
-          extracted.assign(m_properties.recordSize, 0);
-          EngineExtractKeyFromRecord(m_cursor, key.bytes.data(), extracted.data());
-          compared = extracted.data();
-        }
-        int16_t comparison = 1;
-        found = EngineOrdinal253(m_cursor, compared, 0, key.fields, key.partialLength, &comparison) == 0 &&
-                comparison == 0;
-      }
+      found = reached && !key.overlong && KeyEqualsCurrent(m_cursor, key);
       if (!reached && result != kEngEndOfCursor) result = kEngNoEqualKey;
     }
   }

@@ -1,10 +1,12 @@
 // SET RELATION: links the selected work area to the areas its INTO clauses
-// name, through a key expression evaluated on each of its records.
+// name, through a key expression evaluated on each of its records; SET SKIP
+// makes it step through a child's matching records; SET FIELDS.
 #include "data/engine/relation_commands.h"
 
 #include <strings.h>
 
 #include "data/engine/field_list.h"
+#include "data/engine/index_commands.h"
 #include "data/engine/relation_layer.h"
 #include "data/engine/table_commands.h"
 #include "data/engine/table_driver.h"
@@ -24,6 +26,7 @@ namespace {
 constexpr int kErrorFieldNotFound = 25;
 constexpr int kErrorUnknownAlias = 178;
 constexpr int kErrorSyntax = 63;
+constexpr int kErrorRelationNotSet = 206;
 constexpr uint16_t kRelationAdditive = 1;
 
 bool IsNull(const CVar &cell) { return cell.tag == TAG_NULL; }
@@ -50,6 +53,24 @@ void SetRelation(CVar &, const CMethodArguments &arguments) {
   if (!additive) UnlinkDriver(parent, false);
   if (const int error = RelationRuntimeError(LinkCursors(parent, child, arguments[0])))
     RaiseErrorText(error, child.GetAliasText().c_str());
+}
+
+// `set skip to <alias list>`: the selected area steps through the matching
+// records of the children named before it moves itself; `set skip to;`
+// ends that for every child of the selected area.
+void SetSkip(CVar &, const CMethodArguments &arguments) {
+  CMerlaDriver &parent = GetAreaTableDriver(CurrentWorkArea());
+  for (int i = 0; i < GetChildCount(parent); ++i) SetSkipOwner(*GetChildDriver(parent, i), nullptr);
+  for (const std::string &alias : CommandNameList(arguments[0])) {
+    const uint16_t area = AreaOfName(alias);
+    if (area == kNoWorkArea) RaiseErrorText(kErrorUnknownAlias, alias.c_str());
+    CMerlaDriver &child = GetAreaTableDriver(area);
+    // Only a child of the selected area can be stepped through by it.
+    bool linked = false;
+    for (int i = 0; i < GetChildCount(parent); ++i) linked = linked || GetChildDriver(parent, i) == &child;
+    if (!linked) RaiseErrorText(kErrorRelationNotSet, child.GetAliasText().c_str());
+    SetSkipOwner(child, &parent);
+  }
 }
 
 // One field of a SET FIELDS list: "[alias->]name[/R]".
@@ -107,4 +128,5 @@ void SetFields(CVar &, const CMethodArguments &arguments) {
 void InstallRelationCommands() {
   InstallXbaseCommand(XbaseCommand::kSetRelation, &SetRelation);
   InstallXbaseCommand(XbaseCommand::kSetFields, &SetFields);
+  InstallXbaseCommand(XbaseCommand::kSetSkip, &SetSkip);
 }

@@ -10,11 +10,13 @@
 #include "data/engine/relation_layer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "data/engine/cursor_layers.h"
+#include "data/engine/engine_index_calls.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
@@ -42,6 +44,10 @@ struct RelationNode {
   std::vector<RelationLink> links;
   std::vector<RelationNode *> parents;
   RelationNode *pendingParent = nullptr;  // the parent whose move this child has not followed
+  // Above 0 this node's steps go through its skip-mode children's matching
+  // records first; each descendant with a skip owner adds one.
+  int skipDepth = 0;
+  const void *skipOwner = nullptr;
 };
 
 // The layer's private block names the node.
@@ -66,6 +72,14 @@ void MarkChildrenStale(RelationNode &node) {
     link.child->pendingParent = &node;
     MarkChildrenStale(*link.child);
     link.child->owner->MarkRelationStale();
+  }
+}
+
+// Every ancestor's skip depth moves by delta (never below 0).
+void AdjustSkipDepths(RelationNode &node, int delta) {
+  for (RelationNode *parent : node.parents) {
+    parent->skipDepth = std::max(0, parent->skipDepth + delta);
+    AdjustSkipDepths(*parent, delta);
   }
 }
 
@@ -170,17 +184,72 @@ void BeforeOwnMove(const LayerFrame *frame) {
   if (node.pendingParent) ReadInStep(frame, kSlotFetchCurrent, 0, nullptr, nullptr);
 }
 
-template <int Slot>
-uint16_t FetchMove(const LayerFrame *frame, ENGHandle, uint16_t lock, void *record,
-                   EngineRecordProperties *properties) {
+// Whether the child's current record still carries the key its parent's
+// link makes (a child without an index order has one record per key).
+bool ChildStillMatches(RelationNode &parent, RelationLink &link) {
+  RelationNode &child = *link.child;
+  EngineIndexDescription order{};
+  if (EngineGetIndexDescription(child.cursor, 0, &order) != 0 || order.orderNumber == 0) return false;
+  CVar value;
+  CVar::Init(value);
+  SearchKey key;
+  const bool made = GenerateKey(parent, link, value) && child.owner->MakeSearchKey(order, &value, 1, key) == 0 &&
+                    !key.overlong;
+  CVar::Release(value);
+  return made && child.owner->KeyEqualsCurrent(child.cursor, key);
+}
+
+// One step (direction +1 or -1) inside the matching records of the node's
+// skip-mode children, the last child first; a child's own move steps
+// through its children first. False when every such child is exhausted.
+bool StepWithinChildren(RelationNode &node, int direction) {
+  for (auto link = node.links.rbegin(); link != node.links.rend(); ++link) {
+    RelationNode &child = *link->child;
+    if (!child.skipOwner) continue;
+    const uint16_t moved = direction > 0 ? EngineFetchNextRecord(child.cursor, 0, nullptr, nullptr)
+                                         : EngineFetchPriorRecord(child.cursor, 0, nullptr, nullptr);
+    child.owner->MarkRelationStale();
+    if (moved == 0 && ChildStillMatches(node, *link)) return true;
+  }
+  return false;
+}
+
+// A step of this cursor: it first follows its own parent, so that it moves
+// from the record that parent chose; in skip mode a step inside the
+// children's matching records leaves it where it is. Its children go stale
+// when it moved (a child is positioned on its first match when next read).
+uint16_t RelationStep(const LayerFrame *frame, int direction, uint16_t lock, void *record,
+                      EngineRecordProperties *properties) {
   BeforeOwnMove(frame);
-  const uint16_t result = CallLower<FetchSlot>(frame, Slot, lock, record, properties);
-  MarkChildrenStale(*NodeOf(frame));
+  RelationNode &node = *NodeOf(frame);
+  if (node.skipDepth > 0 && StepWithinChildren(node, direction))
+    return CallLower<FetchSlot>(frame, kSlotFetchCurrent, lock, record, properties);
+  const uint16_t result =
+      CallLower<FetchSlot>(frame, direction > 0 ? kSlotFetchNext : kSlotFetchPrior, lock, record, properties);
+  // The next step's keys read this record through the driver, which has
+  // not seen it when the move was made without its buffer.
+  if (node.skipDepth > 0 && !record) node.owner->MarkRelationStale();
+  MarkChildrenStale(node);
   return result;
 }
 
+template <int Direction>
+uint16_t FetchMove(const LayerFrame *frame, ENGHandle, uint16_t lock, void *record,
+                   EngineRecordProperties *properties) {
+  return RelationStep(frame, Direction, lock, record, properties);
+}
+
+// A move by n: in skip mode n single steps (a failing step ends it),
+// otherwise the layer below moves at once.
 uint16_t FetchRelative(const LayerFrame *frame, ENGHandle, int32_t distance, uint16_t lock, void *record,
                        EngineRecordProperties *properties) {
+  if (NodeOf(frame)->skipDepth > 0 && distance != 0) {
+    uint16_t result = 0;
+    for (int32_t i = std::abs(distance); i > 0 && result == 0; --i)
+      result = RelationStep(frame, distance > 0 ? 1 : -1, lock, i == 1 ? record : nullptr,
+                            i == 1 ? properties : nullptr);
+    return result;
+  }
   BeforeOwnMove(frame);
   const uint16_t result = CallLower<FetchRelativeSlot>(frame, kSlotFetchRelative, distance, lock, record, properties);
   MarkChildrenStale(*NodeOf(frame));
@@ -206,8 +275,8 @@ const LayerFunctions &RelationFunctions() {
     LayerFunctions t{};
     SetSlot(t, kSlotFetchCurrent, &FetchCurrent);
     SetSlot(t, kSlotFetchCurrentLocked, &FetchCurrentLocked);
-    SetSlot(t, kSlotFetchNext, &FetchMove<kSlotFetchNext>);
-    SetSlot(t, kSlotFetchPrior, &FetchMove<kSlotFetchPrior>);
+    SetSlot(t, kSlotFetchNext, &FetchMove<1>);
+    SetSlot(t, kSlotFetchPrior, &FetchMove<-1>);
     SetSlot(t, kSlotFetchRelative, &FetchRelative);
     SetSlot(t, kSlotGoToSequenceNumber, &Reposition<kSlotGoToSequenceNumber, NumberSlot, uint32_t>);
     SetSlot(t, kSlotGoToRecordNumber, &Reposition<kSlotGoToRecordNumber, NumberSlot, uint32_t>);
@@ -251,6 +320,11 @@ void DropIfUnlinked(RelationNode *node) {
 }
 
 void Unlink(RelationNode &parent, RelationNode &child) {
+  // The child's skip owner no longer counts for this parent's side.
+  if (child.skipOwner) {
+    parent.skipDepth = std::max(0, parent.skipDepth - 1);
+    AdjustSkipDepths(parent, -1);
+  }
   auto link = std::find_if(parent.links.begin(), parent.links.end(),
                            [&](const RelationLink &l) { return l.child == &child; });
   CVar::Release(link->key);
@@ -280,6 +354,10 @@ uint16_t LinkCursors(CMerlaDriver &parent, CMerlaDriver &child, const CVar &key)
   link.child = c;
   p->links.push_back(link);
   c->parents.push_back(p);
+  if (c->skipOwner) {
+    ++p->skipDepth;
+    AdjustSkipDepths(*p, 1);
+  }
   c->pendingParent = p;
   MarkChildrenStale(*c);
   child.MarkRelationStale();
@@ -300,6 +378,20 @@ void UnlinkDriver(CMerlaDriver &driver, bool alsoParents) {
     DropIfUnlinked(parent);
   }
   DropIfUnlinked(node);
+}
+
+uint16_t SetSkipOwner(CMerlaDriver &driver, const void *owner) {
+  RelationNode *node = NodeOf(driver);
+  if (!node) return kRelationNoLayer;
+  const bool had = node->skipOwner != nullptr;
+  node->skipOwner = owner;
+  if (had != (owner != nullptr)) AdjustSkipDepths(*node, owner ? 1 : -1);
+  return 0;
+}
+
+const void *GetSkipOwner(const CMerlaDriver &driver) {
+  const RelationNode *node = NodeOf(driver);
+  return node ? node->skipOwner : nullptr;
 }
 
 bool HasRelationLayer(const CMerlaDriver &driver) { return NodeOf(driver) != nullptr; }

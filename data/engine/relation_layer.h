@@ -15,6 +15,7 @@ class CMerlaDriver;
 constexpr uint16_t kRelationRefused = 9986;     // linked already, itself, or a cycle
 constexpr uint16_t kRelationNoMemory = 9473;    // memory ran out
 constexpr uint16_t kRelationTooMany = 9474;     // a node has 9 links or 9 parents (a limit, not memory)
+constexpr uint16_t kRelationNoLayer = 10756;    // the cursor takes part in no relation
 constexpr int kRelationLimit = 9;
 
 // Installs the relation layer on either cursor that has none yet and links
@@ -23,6 +24,13 @@ uint16_t LinkCursors(CMerlaDriver &parent, CMerlaDriver &child, const CVar &key)
 // Removes every link to the driver's children and, with alsoParents, to its
 // parents; a cursor left without links loses its layer.
 void UnlinkDriver(CMerlaDriver &driver, bool alsoParents);
+
+// The skip mode of one-to-many relations: a child with a skip owner makes
+// each of its ancestors step through its matching records before the
+// ancestor itself moves. Null clears it; kRelationNoLayer for a driver in no
+// relation.
+uint16_t SetSkipOwner(CMerlaDriver &driver, const void *owner);
+const void *GetSkipOwner(const CMerlaDriver &driver);
 
 bool HasRelationLayer(const CMerlaDriver &driver);
 int GetChildCount(const CMerlaDriver &driver);

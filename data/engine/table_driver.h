@@ -275,6 +275,9 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   // kEngNoEqualKey when no key can equal it, kEngKeyTypeMismatch when a
   // value cannot be a key of the order's type, or a store's code.
   uint16_t MakeSearchKey(const EngineIndexDescription &order, const CVar *values, uint16_t count, SearchKey &key);
+  // Whether the current record of the cursor (this table's, or a clone)
+  // has the key, in the cursor's order.
+  bool KeyEqualsCurrent(ENGHandle cursor, const SearchKey &key);
   uint16_t SetKeyRange(std::unique_ptr<CDbSetKey> range);
   void ClearKeyRange();
   const CDbSetKey *GetKeyRange() const { return m_keyRange.get(); }

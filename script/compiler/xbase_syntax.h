@@ -48,6 +48,7 @@
 //   SET KEY TO [<expression>]          -> the value or null, flags 0
 //   SET PATH TO [<name list>]          -> list or null, flags 0
 //   SET EDITOR TO [<name>]             -> the command or null, flags 0
+//   SET SKIP TO [<name list>]          -> list or null, flags 0
 //   GO [<expression>] [TOP | BOTTOM]   -> record number or null, flags
 //                                         (1 TOP, 2 BOTTOM)
 //   SKIP [<expression>]                -> count or null, flags 0
@@ -107,6 +108,7 @@ enum class XbaseCommand : uint8_t {
   kSetKey,
   kSetPath,
   kSetEditor,
+  kSetSkip,
   kGo,
   kSkip,
   kAppend,
