@@ -200,6 +200,46 @@ TEST_F(TableLinksTest, InSkipModeTheParentStepsThroughItsChildsMatches) {
   });
 }
 
+// CONSTRAIN: the child shows only the records of its parent's key, wherever
+// it moves itself; the range goes with the link.
+TEST_F(TableLinksTest, AConstrainedChildShowsOnlyItsParentsRecords) {
+  temp_.write("lines.dbf", KoralTableBytes({{"CUSTNO", 'N', 4, 0}, {"ITEM", 'C', 4, 0}},
+                                           {{"   1", "a"}, {"   2", "b"}, {"   1", "c"}, {"   1", "e"}}));
+  RunCases({{"use custs", ""}, {"use lines in 2 exclusive", ""}, {"use people in 3", ""}});
+  OrderBy(1, "CUSTNO");
+  RunCases({
+      {"set relation to custno into people constrain", Error(35, "PEOPLE")},
+      {"set relation to custno into lines constrain", ""},
+      {"select lines", ""},
+      {"count to n", ""},
+      {"? n, eof()", "         0 true\n"},
+      {"select custs", ""},
+      {"skip", ""},
+      {"select lines", ""},
+      {"count to n", ""},
+      {"? n", "         3\n"},
+      {"go top", ""},
+      {"? item", "a\n"},
+      {"skip", ""},
+      {"? item", "c\n"},
+      {"go bottom", ""},
+      {"? item", "e\n"},
+      {"skip", ""},
+      {"? eof()", "true\n"},
+      {"select custs", ""},
+      {"skip", ""},
+      {"? lines->item", "b\n"},
+      {"select lines", ""},
+      {"go bottom", ""},
+      {"? item + recno()", "b2\n"},
+      {"select custs", ""},
+      {"set relation to custno into lines", ""},
+      {"select lines", ""},
+      {"count to n", ""},
+      {"? n", "         4\n"},
+  });
+}
+
 TEST_F(TableLinksTest, LinksThatWouldCloseACycleOrRepeatALinkAreRefused) {
   RunCases({
       {"use sales", ""},

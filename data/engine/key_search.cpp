@@ -16,6 +16,7 @@
 #include "data/engine/engine_index_calls.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/key_bcd_text.h"
+#include "data/engine/relation_layer.h"
 #include "data/engine/table_driver.h"
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_settings.h"
@@ -27,6 +28,7 @@ namespace {
 constexpr int kErrorNoOrder = 35;
 constexpr int kErrorKeyMismatch = 163;
 constexpr int kErrorIndexNotFound = 164;
+constexpr int kErrorRangeOfRelation = 331;
 constexpr uint16_t kSearchBefore = 2;
 bool IsTextValue(const CVar &value) {
   return value.tag == TAG_STRING || value.tag == TAG_SQL_CHAR;
@@ -258,8 +260,8 @@ bool CMerlaDriver::KeyExists(const CVar &value, uint16_t indexNumber, const char
 }
 
 uint16_t CMerlaDriver::SetKeyRange(std::unique_ptr<CDbSetKey> range) {
-  // (Run-time error 331, a range governed by a relation, waits for the
-  // relation layer.)
+  // A constrained relation owns this table's range.
+  if (IsConstrained(*this)) RaiseErrorText(kErrorRangeOfRelation, GetAliasText().c_str());
   m_keyRange.reset();
   EngineResetKeyRange(m_cursor);
   const CDbSetKey &r = *range;

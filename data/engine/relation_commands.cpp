@@ -5,6 +5,7 @@
 
 #include <strings.h>
 
+#include "data/engine/engine_index_calls.h"
 #include "data/engine/field_list.h"
 #include "data/engine/index_commands.h"
 #include "data/engine/relation_layer.h"
@@ -27,13 +28,18 @@ constexpr int kErrorFieldNotFound = 25;
 constexpr int kErrorUnknownAlias = 178;
 constexpr int kErrorSyntax = 63;
 constexpr int kErrorRelationNotSet = 206;
+constexpr int kErrorNoIndex = 35;
+constexpr int kErrorChildHasRange = 330;
 constexpr uint16_t kRelationAdditive = 1;
+constexpr uint16_t kRelationConstrain = 2;
 
 bool IsNull(const CVar &cell) { return cell.tag == TAG_NULL; }
 
-// `set relation to [<key> into <alias>] [additive]`: without ADDITIVE the
-// selected area's links to its children go first; the key is tried once on
-// the current record, so that an expression that cannot run is refused now.
+// `set relation to [<key> into <alias>] [additive] [constrain]`: without
+// ADDITIVE the selected area's links to its children go first; the key is
+// tried once on the current record, so that an expression that cannot run
+// is refused now. With CONSTRAIN the child shows only the records of the
+// key (it needs an index order and no key range of its own).
 void SetRelation(CVar &, const CMethodArguments &arguments) {
   CMerlaDriver &parent = GetAreaTableDriver(CurrentWorkArea());
   const bool additive = (ValueToInt32(arguments[2]) & kRelationAdditive) != 0;
@@ -45,13 +51,23 @@ void SetRelation(CVar &, const CMethodArguments &arguments) {
   const uint16_t area = ResolveWorkArea(arguments[1]);
   if (area == kNoWorkArea) RaiseErrorText(kErrorUnknownAlias, CommandArgumentText(arguments[1]).c_str());
   CMerlaDriver &child = GetAreaTableDriver(area);
+  const bool constrain = (ValueToInt32(arguments[2]) & kRelationConstrain) != 0;
+  if (constrain) {
+    // The child's records are limited through a key range of its order,
+    // which must not be in use already.
+    EngineIndexDescription order{};
+    if (EngineGetIndexDescription(child.GetCursor(), 0, &order) != 0 || order.orderNumber == 0)
+      RaiseErrorText(kErrorNoIndex, child.GetAliasText().c_str());
+    if (child.GetKeyRange()) RaiseErrorText(kErrorChildHasRange, child.GetAliasText().c_str());
+  }
   CVar probe;
   CVar::Init(probe);
   const bool runs = EvalCodeBlockValue(CVar::GetCodeBlock(arguments[0]), probe);
   CVar::Release(probe);
   if (!runs) RaiseErrorText(GetErrorWord(), GetErrorText().c_str());
   if (!additive) UnlinkDriver(parent, false);
-  if (const int error = RelationRuntimeError(LinkCursors(parent, child, arguments[0])))
+  if (const int error = RelationRuntimeError(
+          LinkCursors(parent, child, arguments[0], constrain ? kRelationConstrained : uint16_t{0})))
     RaiseErrorText(error, child.GetAliasText().c_str());
 }
 

@@ -36,6 +36,7 @@ struct RelationNode;
 struct RelationLink {
   RelationNode *child = nullptr;
   CVar key{};  // the key expression's code block, with its source text
+  bool constrained = false;  // the child sees only the records of the key
 };
 
 struct RelationNode {
@@ -48,6 +49,8 @@ struct RelationNode {
   // records first; each descendant with a skip owner adds one.
   int skipDepth = 0;
   const void *skipOwner = nullptr;
+  // Set while a parent's constrained link limits this child to a key range.
+  bool constrained = false;
 };
 
 // The layer's private block names the node.
@@ -115,28 +118,36 @@ bool GenerateKey(RelationNode &parent, RelationLink &link, CVar &value) {
 }
 
 // Positions the child below the frame on the key's first record and reads
-// it; at its end (kEngEndOfCursor) when there is none.
-uint16_t PositionChild(const LayerFrame *frame, RelationNode &child, const CVar &value, int slot, uint16_t lock,
-                       void *record, EngineRecordProperties *properties) {
+// it; at its end (kEngEndOfCursor) when there is none. A constrained link
+// makes the key the child's range first, so that the child sees only its
+// records (none when no key can be made).
+uint16_t PositionChild(const LayerFrame *frame, RelationNode &child, const RelationLink &link, const CVar *value,
+                       int slot, uint16_t lock, void *record, EngineRecordProperties *properties) {
   EngineIndexDescription order{};
   const bool ordered = CallLower<IndexDescriptionSlot>(frame, kSlotGetIndexDescription, static_cast<uint16_t>(0),
                                                        &order) == 0 &&
                        order.orderNumber != 0;
   uint16_t result = 0;
   if (!ordered) {
-    const bool number = (TagFlags[value.tag & 63] & TF_NUMERIC) != 0;
-    const int32_t n = number ? ValueToInt32(value) : 0;
+    const bool number = value && (TagFlags[value->tag & 63] & TF_NUMERIC) != 0;
+    const int32_t n = number ? ValueToInt32(*value) : 0;
     result = n > 0 ? CallLower<NumberSlot>(frame, kSlotGoToRecordNumber, static_cast<uint32_t>(n)) : static_cast<uint16_t>(kEngNoEqualKey);
   } else {
     SearchKey key;
-    if (child.owner->MakeSearchKey(order, &value, 1, key) != 0 || key.overlong) {
-      result = kEngNoEqualKey;
+    const bool made = value && child.owner->MakeSearchKey(order, value, 1, key) == 0 && !key.overlong;
+    if (link.constrained) {
+      const void *bytes = made ? key.bytes.data() : nullptr;
+      const uint16_t fields = made ? key.fields : 0;
+      result = EngineSetKeyRange(child.cursor, key.keyIsRecord, fields, key.partialLength, bytes, 1, fields,
+                                 key.partialLength, bytes, 1);
     } else {
-      result = CallLower<PositionOnKeySlot>(frame, kSlotPositionOnKey, static_cast<uint16_t>(0), key.keyIsRecord,
-                                            key.fields, key.partialLength, static_cast<const void *>(key.bytes.data()));
-      if (result == 0) result = CallLower<FetchSlot>(frame, kSlotFetchNext, lock, static_cast<void *>(nullptr),
-                                                     static_cast<EngineRecordProperties *>(nullptr));
+      result = made ? CallLower<PositionOnKeySlot>(frame, kSlotPositionOnKey, static_cast<uint16_t>(0),
+                                                   key.keyIsRecord, key.fields, key.partialLength,
+                                                   static_cast<const void *>(key.bytes.data()))
+                    : static_cast<uint16_t>(kEngNoEqualKey);
     }
+    if (result == 0) result = CallLower<FetchSlot>(frame, kSlotFetchNext, lock, static_cast<void *>(nullptr),
+                                                   static_cast<EngineRecordProperties *>(nullptr));
   }
   if (result == 0) return CallLower<FetchSlot>(frame, slot, lock, record, properties);
   return result;
@@ -154,8 +165,10 @@ uint16_t ReadInStep(const LayerFrame *frame, int slot, uint16_t lock, void *reco
   if (!link) return CallLower<FetchSlot>(frame, slot, lock, record, properties);
   CVar value;
   CVar::Init(value);
-  uint16_t result = kEngNoEqualKey;
-  if (GenerateKey(*parent, *link, value)) result = PositionChild(frame, child, value, slot, lock, record, properties);
+  const bool made = GenerateKey(*parent, *link, value);
+  uint16_t result = made || link->constrained
+                        ? PositionChild(frame, child, *link, made ? &value : nullptr, slot, lock, record, properties)
+                        : static_cast<uint16_t>(kEngNoEqualKey);
   CVar::Release(value);
   const bool found = result == 0;
   if (!found && (result >> 8) != 0x28) {
@@ -256,9 +269,13 @@ uint16_t FetchRelative(const LayerFrame *frame, ENGHandle, int32_t distance, uin
   return result;
 }
 
-// Positioning calls that do not depend on where the cursor stood.
+// Positioning calls that do not depend on where the cursor stood. A
+// constrained child first takes its parent's current range for the calls
+// that move within it.
 template <int Slot, typename F, typename... A>
 uint16_t Reposition(const LayerFrame *frame, ENGHandle, A... args) {
+  constexpr bool withinRange = Slot == kSlotMoveToBeginning || Slot == kSlotMoveToEnd || Slot == kSlotGoToBookmark;
+  if (withinRange && NodeOf(frame)->constrained) BeforeOwnMove(frame);
   NodeOf(frame)->pendingParent = nullptr;
   MarkChildrenStale(*NodeOf(frame));
   return CallLower<F>(frame, Slot, args...);
@@ -327,6 +344,10 @@ void Unlink(RelationNode &parent, RelationNode &child) {
   }
   auto link = std::find_if(parent.links.begin(), parent.links.end(),
                            [&](const RelationLink &l) { return l.child == &child; });
+  if (link->constrained) {
+    EngineResetKeyRange(child.cursor);
+    child.constrained = false;
+  }
   CVar::Release(link->key);
   parent.links.erase(link);
   child.parents.erase(std::find(child.parents.begin(), child.parents.end(), &parent));
@@ -335,7 +356,7 @@ void Unlink(RelationNode &parent, RelationNode &child) {
 
 }  // namespace
 
-uint16_t LinkCursors(CMerlaDriver &parent, CMerlaDriver &child, const CVar &key) {
+uint16_t LinkCursors(CMerlaDriver &parent, CMerlaDriver &child, const CVar &key, uint16_t flags) {
   RelationNode *p = NodeOf(parent), *c = NodeOf(child);
   if (&parent == &child || (p && c && (Reaches(*c, *p) || LinkTo(*p, *c)))) return kRelationRefused;
   if ((p && p->links.size() >= kRelationLimit) || (c && c->parents.size() >= kRelationLimit))
@@ -352,6 +373,8 @@ uint16_t LinkCursors(CMerlaDriver &parent, CMerlaDriver &child, const CVar &key)
   CVar::Init(link.key);
   CVar::Assign(key, link.key);
   link.child = c;
+  link.constrained = (flags & kRelationConstrained) != 0;
+  c->constrained = c->constrained || link.constrained;
   p->links.push_back(link);
   c->parents.push_back(p);
   if (c->skipOwner) {
@@ -395,6 +418,11 @@ const void *GetSkipOwner(const CMerlaDriver &driver) {
 }
 
 bool HasRelationLayer(const CMerlaDriver &driver) { return NodeOf(driver) != nullptr; }
+
+bool IsConstrained(const CMerlaDriver &driver) {
+  const RelationNode *node = NodeOf(driver);
+  return node && node->constrained;
+}
 
 int GetChildCount(const CMerlaDriver &driver) {
   const RelationNode *node = NodeOf(driver);

@@ -17,10 +17,13 @@ constexpr uint16_t kRelationNoMemory = 9473;    // memory ran out
 constexpr uint16_t kRelationTooMany = 9474;     // a node has 9 links or 9 parents (a limit, not memory)
 constexpr uint16_t kRelationNoLayer = 10756;    // the cursor takes part in no relation
 constexpr int kRelationLimit = 9;
+// Link flags: the child sees only the records of its parent's key.
+constexpr uint16_t kRelationConstrained = 0x08;
 
 // Installs the relation layer on either cursor that has none yet and links
-// the child to the parent through the key (a code block with its source).
-uint16_t LinkCursors(CMerlaDriver &parent, CMerlaDriver &child, const CVar &key);
+// the child to the parent through the key (a code block with its source)
+// with the link flags.
+uint16_t LinkCursors(CMerlaDriver &parent, CMerlaDriver &child, const CVar &key, uint16_t flags);
 // Removes every link to the driver's children and, with alsoParents, to its
 // parents; a cursor left without links loses its layer.
 void UnlinkDriver(CMerlaDriver &driver, bool alsoParents);
@@ -33,6 +36,8 @@ uint16_t SetSkipOwner(CMerlaDriver &driver, const void *owner);
 const void *GetSkipOwner(const CMerlaDriver &driver);
 
 bool HasRelationLayer(const CMerlaDriver &driver);
+// Whether a constrained link limits the driver's table to a key range.
+bool IsConstrained(const CMerlaDriver &driver);
 int GetChildCount(const CMerlaDriver &driver);
 CMerlaDriver *GetChildDriver(const CMerlaDriver &driver, int index);
 // The key text of the link to child index, "" without one.

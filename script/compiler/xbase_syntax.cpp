@@ -43,6 +43,7 @@ constexpr XbaseClause kRelationClauses[] = {
     {"TO", A::kCondition, 0},
     {"INTO", A::kName, 0},
     {"ADDITIVE", A::kNone, 1},
+    {"CONSTRAIN", A::kNone, 2},
 };
 constexpr XbaseClause kKeyClauses[] = {{"TO", A::kExpression, 0}};
 constexpr XbaseClause kPathClauses[] = {{"TO", A::kNameList, 0}};
