@@ -6,7 +6,9 @@
 // with the parent's area selected, so every field in it, of the parent or of
 // any other area, is read through its own table, and the child is
 // positioned on the first record of that key (the record of that number when
-// the child has no index order) or sent to its end.
+// the child has no index order) or sent to its end; a constrained link makes
+// the key the child's range. In skip mode a parent's step goes through its
+// skip-mode children's matching records before the parent itself moves.
 #include "data/engine/relation_layer.h"
 
 #include <algorithm>
@@ -410,11 +412,6 @@ uint16_t SetSkipOwner(CMerlaDriver &driver, const void *owner) {
   node->skipOwner = owner;
   if (had != (owner != nullptr)) AdjustSkipDepths(*node, owner ? 1 : -1);
   return 0;
-}
-
-const void *GetSkipOwner(const CMerlaDriver &driver) {
-  const RelationNode *node = NodeOf(driver);
-  return node ? node->skipOwner : nullptr;
 }
 
 bool HasRelationLayer(const CMerlaDriver &driver) { return NodeOf(driver) != nullptr; }

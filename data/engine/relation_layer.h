@@ -1,5 +1,6 @@
 // Relations between work areas: a parent's key expression positions each
-// child on its matching record. Every cursor that takes part gets a cursor
+// child on its matching record (or, for a constrained link, limits the child
+// to the records of that key). Every cursor that takes part gets a cursor
 // layer of its own in the engine; the parent's moves only mark its children
 // stale, and a child is brought in step when its record is next read.
 #pragma once
@@ -33,7 +34,6 @@ void UnlinkDriver(CMerlaDriver &driver, bool alsoParents);
 // ancestor itself moves. Null clears it; kRelationNoLayer for a driver in no
 // relation.
 uint16_t SetSkipOwner(CMerlaDriver &driver, const void *owner);
-const void *GetSkipOwner(const CMerlaDriver &driver);
 
 bool HasRelationLayer(const CMerlaDriver &driver);
 // Whether a constrained link limits the driver's table to a key range.
