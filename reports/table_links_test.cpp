@@ -171,6 +171,10 @@ TEST_F(TableLinksTest, InSkipModeTheParentStepsThroughItsChildsMatches) {
   RunCases({
       {"set relation to custno into lines", ""},
       {"set skip to lines", ""},
+      // The record commands visit each parent once.
+      {"count to n", ""},
+      {"? n", "         3\n"},
+      {"go top", ""},
       {"? name", "Cy co\n"},
       {"skip", ""},
       {shown, "Ann co:a\n"},
@@ -188,6 +192,10 @@ TEST_F(TableLinksTest, InSkipModeTheParentStepsThroughItsChildsMatches) {
       {"skip -1", ""},
       {"? name + \":\" + recno()", "Cy co:1\n"},
       {"skip 2", ""},
+      {shown, "Ann co:c\n"},
+      // A record gone to by number is stepped from like any other.
+      {"go 2", ""},
+      {"skip", ""},
       {shown, "Ann co:c\n"},
       {"set skip to", ""},
       {"go top", ""},

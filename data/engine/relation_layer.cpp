@@ -53,6 +53,9 @@ struct RelationNode {
   const void *skipOwner = nullptr;
   // Set while a parent's constrained link limits this child to a key range.
   bool constrained = false;
+  // Whether the cursor stands on a record it stepped to; a step after a
+  // repositioning (top, bottom, a record number) moves the cursor itself.
+  bool onRecord = true;
 };
 
 // The layer's private block names the node.
@@ -182,14 +185,13 @@ uint16_t ReadInStep(const LayerFrame *frame, int slot, uint16_t lock, void *reco
   return result;
 }
 
+// A read of the current record; a record read is one to step from.
+template <int Slot>
 uint16_t FetchCurrent(const LayerFrame *frame, ENGHandle, uint16_t lock, void *record,
                       EngineRecordProperties *properties) {
-  return ReadInStep(frame, kSlotFetchCurrent, lock, record, properties);
-}
-
-uint16_t FetchCurrentLocked(const LayerFrame *frame, ENGHandle, uint16_t lock, void *record,
-                            EngineRecordProperties *properties) {
-  return ReadInStep(frame, kSlotFetchCurrentLocked, lock, record, properties);
+  const uint16_t result = ReadInStep(frame, Slot, lock, record, properties);
+  if (result == 0) NodeOf(frame)->onRecord = true;
+  return result;
 }
 
 // A move of this cursor: it first follows its own parent, so that it moves
@@ -237,13 +239,15 @@ uint16_t RelationStep(const LayerFrame *frame, int direction, uint16_t lock, voi
                       EngineRecordProperties *properties) {
   BeforeOwnMove(frame);
   RelationNode &node = *NodeOf(frame);
-  if (node.skipDepth > 0 && StepWithinChildren(node, direction))
+  const bool skipMode = node.skipDepth > 0 && !node.owner->InRawMode();
+  if (skipMode && node.onRecord && StepWithinChildren(node, direction))
     return CallLower<FetchSlot>(frame, kSlotFetchCurrent, lock, record, properties);
   const uint16_t result =
       CallLower<FetchSlot>(frame, direction > 0 ? kSlotFetchNext : kSlotFetchPrior, lock, record, properties);
   // The next step's keys read this record through the driver, which has
   // not seen it when the move was made without its buffer.
-  if (node.skipDepth > 0 && !record) node.owner->MarkRelationStale();
+  if (skipMode && !record) node.owner->MarkRelationStale();
+  node.onRecord = result == 0;
   MarkChildrenStale(node);
   return result;
 }
@@ -258,7 +262,7 @@ uint16_t FetchMove(const LayerFrame *frame, ENGHandle, uint16_t lock, void *reco
 // otherwise the layer below moves at once.
 uint16_t FetchRelative(const LayerFrame *frame, ENGHandle, int32_t distance, uint16_t lock, void *record,
                        EngineRecordProperties *properties) {
-  if (NodeOf(frame)->skipDepth > 0 && distance != 0) {
+  if (NodeOf(frame)->skipDepth > 0 && !NodeOf(frame)->owner->InRawMode() && distance != 0) {
     uint16_t result = 0;
     for (int32_t i = std::abs(distance); i > 0 && result == 0; --i)
       result = RelationStep(frame, distance > 0 ? 1 : -1, lock, i == 1 ? record : nullptr,
@@ -279,6 +283,7 @@ uint16_t Reposition(const LayerFrame *frame, ENGHandle, A... args) {
   constexpr bool withinRange = Slot == kSlotMoveToBeginning || Slot == kSlotMoveToEnd || Slot == kSlotGoToBookmark;
   if (withinRange && NodeOf(frame)->constrained) BeforeOwnMove(frame);
   NodeOf(frame)->pendingParent = nullptr;
+  NodeOf(frame)->onRecord = false;
   MarkChildrenStale(*NodeOf(frame));
   return CallLower<F>(frame, Slot, args...);
 }
@@ -292,8 +297,8 @@ uint16_t ModifyRecord(const LayerFrame *frame, ENGHandle, const void *record, ui
 const LayerFunctions &RelationFunctions() {
   static const LayerFunctions table = [] {
     LayerFunctions t{};
-    SetSlot(t, kSlotFetchCurrent, &FetchCurrent);
-    SetSlot(t, kSlotFetchCurrentLocked, &FetchCurrentLocked);
+    SetSlot(t, kSlotFetchCurrent, &FetchCurrent<kSlotFetchCurrent>);
+    SetSlot(t, kSlotFetchCurrentLocked, &FetchCurrent<kSlotFetchCurrentLocked>);
     SetSlot(t, kSlotFetchNext, &FetchMove<1>);
     SetSlot(t, kSlotFetchPrior, &FetchMove<-1>);
     SetSlot(t, kSlotFetchRelative, &FetchRelative);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/engine/dbf_rights.h"
@@ -174,6 +175,11 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   // A parent of this table moved: the record is read again (and the table
   // brought in step) when next looked at.
   void MarkRelationStale();
+  // Raw mode, for work over many records (the record commands' scopes): the
+  // relation layer moves this table record by record, without the skip
+  // mode's stepping through children. Returns the mode before.
+  bool SetRawMode(bool raw) { return std::exchange(m_rawMode, raw); }
+  bool InRawMode() const { return m_rawMode; }
   // The current record read again from the engine into the buffer.
   uint16_t FetchCurrent();
 
@@ -458,6 +464,7 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   int m_lastMoveDirection = 0;
   bool m_found = false;
   bool m_relationStale = false;
+  bool m_rawMode = false;
   bool m_hideDeleted = false;
   bool m_modified = false;
   // SaveRecordState's copy: modified flag, buffer, properties, state.
