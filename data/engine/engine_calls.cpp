@@ -88,6 +88,15 @@ uint16_t EngineDeleteTable(ENGHandle database, const char *table, const char *dr
 uint16_t EngineEmptyTable(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType) {
   return CallEngine(247, database, cursor, table, driverType);
 }
+uint16_t EnginePackTable(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType,
+                         uint16_t rebuildIndexes) {
+  return CallEngine(246, database, cursor, table, driverType, rebuildIndexes);
+}
+uint16_t EngineRegenerateAllIndexes(ENGHandle cursor) { return CallEngine(249, cursor); }
+uint16_t EngineOrdinal872(ENGHandle cursor, void *header, uint16_t size) { return CallEngine(872, cursor, header, size); }
+uint16_t EngineOrdinal873(ENGHandle cursor, const void *header, uint16_t size) {
+  return CallEngine(873, cursor, header, size);
+}
 
 uint16_t EngineMoveCursorEnd(ENGHandle cursor) { return CallEngine(14, cursor); }
 uint16_t EngineFetchNextRecord(ENGHandle cursor, uint16_t lock, void *record, EngineRecordProperties *properties) {

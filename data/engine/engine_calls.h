@@ -98,6 +98,12 @@ uint16_t EngineCopyTable(ENGHandle database, uint16_t overwrite, const char *sou
 uint16_t EngineRenameTable(ENGHandle database, const char *oldName, const char *driverType, const char *newName);
 uint16_t EngineDeleteTable(ENGHandle database, const char *table, const char *driverType);
 uint16_t EngineEmptyTable(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType);
+uint16_t EnginePackTable(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType,
+                         uint16_t rebuildIndexes);
+uint16_t EngineRegenerateAllIndexes(ENGHandle cursor);
+// The 32-byte table header, and its rewrite where only byte 13 may differ.
+uint16_t EngineOrdinal872(ENGHandle cursor, void *header, uint16_t size);
+uint16_t EngineOrdinal873(ENGHandle cursor, const void *header, uint16_t size);
 
 // Moves and record fetches (lock 0 none, 1 a record lock for the fetch).
 uint16_t EngineMoveCursorEnd(ENGHandle cursor);

@@ -3,6 +3,9 @@
 // first table access meets error 244.
 #include "data/engine/engine_object.h"
 #include "data/engine/field_services.h"
+#include "data/engine/array_commands.h"
+#include "data/engine/key_range_commands.h"
+#include "data/engine/maintenance_commands.h"
 #include "data/engine/record_commands.h"
 #include "data/engine/relation_commands.h"
 
@@ -267,6 +270,9 @@ void StartDatabaseLayer() {
   InstallTableCommands();
   InstallIndexCommands();
   InstallRecordCommands();
+  InstallArrayCommands();
+  InstallMaintenanceCommands();
+  InstallKeyRangeCommands();
   InstallRelationCommands();
   InstallFieldServices();
   driverTable.assign(kDriverTableStart, nullptr);

@@ -61,7 +61,10 @@ constexpr XbaseClause kInsertClauses[] = {
       {"REST", A::kNone, 2, 1}, {"FOR", A::kCondition, 0}, {"WHILE", A::kCondition, 0}
 constexpr XbaseClause kScopeClauses[] = {SCOPE_CLAUSES};
 constexpr XbaseClause kCountClauses[] = {SCOPE_CLAUSES, {"TO", A::kName, 0}};
+constexpr XbaseClause kReplaceArrayClauses[] = {{"FIELDS", A::kNameList, 0}, SCOPE_CLAUSES, {"REINDEX", A::kNone, 4}};
 #undef SCOPE_CLAUSES
+constexpr XbaseClause kAppendArrayClauses[] = {{"FIELDS", A::kNameList, 0}, {"REINDEX", A::kNone, 1}};
+constexpr XbaseClause kListingClauses[] = {{"STRUCTURE", A::kNone, 1}};
 constexpr XbaseClause kUnlockClauses[] = {{"ALL", A::kNone, 1}};
 constexpr XbaseClause kDeleteTagClauses[] = {{"OF", A::kName, 0}};
 constexpr XbaseClause kIndexOnClauses[] = {
@@ -113,20 +116,30 @@ constexpr XbaseSyntax kGrammar[] = {
     Clauses(C::kSetKey, "SET KEY", A::kNone, kKeyClauses, "xbase:SET KEY"),
     Clauses(C::kSetPath, "SET PATH", A::kNone, kPathClauses, "xbase:SET PATH"),
     Clauses(C::kSetEditor, "SET EDITOR", A::kNone, kEditorClauses, "xbase:SET EDITOR"),
+    Value(C::kSetMemoWidth, "SET MEMOWIDTH", A::kExpression, "TO", "xbase:SET MEMOWIDTH"),
     {C::kGo, "GO", A::kExpression, false, nullptr, kGoClauses, false, "xbase:GO"},
     {C::kSkip, "SKIP", A::kExpression, false, nullptr, {}, false, "xbase:SKIP"},
     {C::kAppend, "APPEND", A::kNone, false, nullptr, kAppendClauses, true, "xbase:APPEND"},
+    {C::kAppendFromArray, "APPEND FROM", A::kExpression, true, "ARRAY", kAppendArrayClauses, false,
+     "xbase:APPEND FROM ARRAY"},
     {C::kInsert, "INSERT", A::kNone, false, nullptr, kInsertClauses, false, "xbase:INSERT"},
     {C::kDelete, "DELETE", A::kNone, false, nullptr, kScopeClauses, false, "xbase:DELETE"},
     {C::kDeleteTag, "DELETE TAG", A::kNameList, true, nullptr, kDeleteTagClauses, false, "xbase:DELETE TAG"},
     {C::kRecall, "RECALL", A::kNone, false, nullptr, kScopeClauses, false, "xbase:RECALL"},
     {C::kReplace, "REPLACE", A::kReplaceList, true, nullptr, kScopeClauses, false, "xbase:REPLACE"},
+    {C::kReplaceFromArray, "REPLACE FROM", A::kExpression, true, "ARRAY", kReplaceArrayClauses, false,
+     "xbase:REPLACE FROM ARRAY"},
     {C::kLocate, "LOCATE", A::kNone, false, nullptr, kScopeClauses, false, "xbase:LOCATE"},
     {C::kContinue, "CONTINUE", A::kNone, false, nullptr, {}, false, "xbase:CONTINUE"},
     {C::kCountRecords, "COUNT", A::kNone, false, nullptr, kCountClauses, false, "xbase:COUNT"},
     {C::kUnlock, "UNLOCK", A::kNone, false, nullptr, kUnlockClauses, false, "xbase:UNLOCK"},
     {C::kIndexOn, "INDEX", A::kCondition, true, "ON", kIndexOnClauses, false, "xbase:INDEX"},
     {C::kSeek, "SEEK", A::kExpression, true, nullptr, {}, false, "xbase:SEEK"},
+    {C::kZap, "ZAP", A::kNone, false, nullptr, {}, false, "xbase:ZAP"},
+    {C::kPack, "PACK", A::kNone, false, nullptr, {}, false, "xbase:PACK"},
+    {C::kReindex, "REINDEX", A::kNone, false, nullptr, {}, false, "xbase:REINDEX"},
+    {C::kDisplay, "DISPLAY", A::kNone, false, nullptr, kListingClauses, true, "xbase:DISPLAY"},
+    {C::kList, "LIST", A::kNone, false, nullptr, kListingClauses, true, "xbase:LIST"},
 };
 static_assert(std::size(kGrammar) == kXbaseCommandCount);
 

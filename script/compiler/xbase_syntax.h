@@ -73,6 +73,16 @@
 //                                         block, each or null; flags
 //                                         (1 UNIQUE, 2 DESCENDING)
 //   SEEK <expression>                  -> the value, flags 0
+//   SET MEMOWIDTH TO <expression>      -> the width, flags 0
+//   APPEND FROM ARRAY <expression> [FIELDS <name list>] [REINDEX]
+//                                      -> the array, fields or null, flags
+//                                         (1 REINDEX)
+//   REPLACE FROM ARRAY <expression> [FIELDS <name list>] <scope> [REINDEX]
+//                                      -> the array, fields or null, the
+//                                         scope's four values; flags (1 ALL,
+//                                         2 REST, 4 REINDEX)
+//   ZAP, PACK, REINDEX                 -> flags 0
+//   DISPLAY STRUCTURE, LIST STRUCTURE  -> flags (1 STRUCTURE)
 #pragma once
 
 #include <cstdint>
@@ -107,20 +117,28 @@ enum class XbaseCommand : uint8_t {
   kSetKey,
   kSetPath,
   kSetEditor,
+  kSetMemoWidth,
   kGo,
   kSkip,
   kAppend,
+  kAppendFromArray,
   kInsert,
   kDelete,
   kDeleteTag,
   kRecall,
   kReplace,
+  kReplaceFromArray,
   kLocate,
   kContinue,
   kCountRecords,
   kUnlock,
   kIndexOn,
   kSeek,
+  kZap,
+  kPack,
+  kReindex,
+  kDisplay,
+  kList,
   kCount
 };
 constexpr int kXbaseCommandCount = static_cast<int>(XbaseCommand::kCount);
