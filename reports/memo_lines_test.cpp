@@ -1,6 +1,7 @@
-// Memo output lines: a memo of a table read back as lines no wider than the
-// memo-width setting, wrapped at blanks, broken at its own line ends, and
-// the limit of open memo readers.
+// Memos as lines: a memo filled from the strings of a script array, a memo
+// of a table read back as lines no wider than the memo-width setting,
+// wrapped at blanks and broken at its own line ends, and the limit of open
+// memo readers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -112,6 +113,20 @@ TEST_F(MemoLinesTest, ReadersOfOtherFieldsAreFinishedAndATwentyFifthIsRefused) {
   EXPECT_ANY_THROW(OpenMemoReader(Body()));
   ResetMemoReaders();
   EXPECT_EQ(OpenMemoReader(Body()), 0);
+}
+
+TEST_F(MemoLinesTest, AnArraysStringsBecomeTheMemosLines) {
+  RunCases({
+      {"set exact on", ""},
+      {"replace memo body from array {\"one\", 2, \"two\"}", ""},
+      {"? body == \"one\\r\\ntwo\\r\\n\"", "true\n"},
+      {"replace memo body from array {\"three\"} additive", ""},
+      {"? body == \"one\\r\\ntwo\\r\\nthree\\r\\n\"", "true\n"},
+      {"replace memo body from array {\"four\"}", ""},
+      {"? body == \"four\\r\\n\"", "true\n"},
+      {"replace memo title from array {\"x\"}", Error(50, "title")},
+      {"replace memo body from array 7", Error(50, "body")},
+  });
 }
 
 }  // namespace

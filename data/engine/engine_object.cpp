@@ -6,6 +6,7 @@
 #include "data/engine/array_commands.h"
 #include "data/engine/key_range_commands.h"
 #include "data/engine/maintenance_commands.h"
+#include "data/engine/memo_commands.h"
 #include "data/engine/record_commands.h"
 #include "data/engine/relation_commands.h"
 
@@ -273,6 +274,7 @@ void StartDatabaseLayer() {
   InstallArrayCommands();
   InstallMaintenanceCommands();
   InstallKeyRangeCommands();
+  InstallMemoCommands();
   InstallRelationCommands();
   InstallFieldServices();
   driverTable.assign(kDriverTableStart, nullptr);

@@ -64,6 +64,7 @@ constexpr XbaseClause kCountClauses[] = {SCOPE_CLAUSES, {"TO", A::kName, 0}};
 constexpr XbaseClause kReplaceArrayClauses[] = {{"FIELDS", A::kNameList, 0}, SCOPE_CLAUSES, {"REINDEX", A::kNone, 4}};
 #undef SCOPE_CLAUSES
 constexpr XbaseClause kAppendArrayClauses[] = {{"FIELDS", A::kNameList, 0}, {"REINDEX", A::kNone, 1}};
+constexpr XbaseClause kReplaceMemoClauses[] = {{"FROM", A::kExpression, 0, 0, "ARRAY"}, {"ADDITIVE", A::kNone, 1}};
 constexpr XbaseClause kListingClauses[] = {{"STRUCTURE", A::kNone, 1}};
 constexpr XbaseClause kUnlockClauses[] = {{"ALL", A::kNone, 1}};
 constexpr XbaseClause kDeleteTagClauses[] = {{"OF", A::kName, 0}};
@@ -129,6 +130,7 @@ constexpr XbaseSyntax kGrammar[] = {
     {C::kReplace, "REPLACE", A::kReplaceList, true, nullptr, kScopeClauses, false, "xbase:REPLACE"},
     {C::kReplaceFromArray, "REPLACE FROM", A::kExpression, true, "ARRAY", kReplaceArrayClauses, false,
      "xbase:REPLACE FROM ARRAY"},
+    {C::kReplaceMemo, "REPLACE MEMO", A::kName, true, nullptr, kReplaceMemoClauses, false, "xbase:REPLACE MEMO"},
     {C::kLocate, "LOCATE", A::kNone, false, nullptr, kScopeClauses, false, "xbase:LOCATE"},
     {C::kContinue, "CONTINUE", A::kNone, false, nullptr, {}, false, "xbase:CONTINUE"},
     {C::kCountRecords, "COUNT", A::kNone, false, nullptr, kCountClauses, false, "xbase:COUNT"},

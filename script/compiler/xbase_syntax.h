@@ -81,6 +81,9 @@
 //                                      -> the array, fields or null, the
 //                                         scope's four values; flags (1 ALL,
 //                                         2 REST, 4 REINDEX)
+//   REPLACE MEMO <name> FROM ARRAY <expression> [ADDITIVE]
+//                                      -> the field, the array, flags
+//                                         (1 ADDITIVE)
 //   ZAP, PACK, REINDEX                 -> flags 0
 //   DISPLAY STRUCTURE, LIST STRUCTURE  -> flags (1 STRUCTURE)
 #pragma once
@@ -128,6 +131,7 @@ enum class XbaseCommand : uint8_t {
   kRecall,
   kReplace,
   kReplaceFromArray,
+  kReplaceMemo,
   kLocate,
   kContinue,
   kCountRecords,
