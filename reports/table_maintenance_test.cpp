@@ -265,4 +265,23 @@ TEST_F(TableMaintenanceTest, SetKeyLimitsTheAreaToTheKeysStartingWithTheValue) {
   });
 }
 
+// GENERATE fills every field with a value that fits it: a numeric field of
+// width 3 with one decimal holds values below 10.
+TEST_F(TableMaintenanceTest, GenerateAppendsRecordsOfFittingRandomValues) {
+  temp_.write("random.dbf", KoralTableBytes({{"NAME", 'C', 6, 0}, {"SCORE", 'N', 3, 1}, {"BIG", 'N', 8, 2},
+                                             {"BORN", 'D', 8, 0}, {"OK", 'L', 1, 0}},
+                                            {}));
+  RunCases({
+      {"use random exclusive", ""},
+      {"generate 200", ""},
+      {"? \"\" + reccount()", "200\n"},
+      {"count for score >= 10 || score < 0 || big >= 100000 || big < 0 to n", ""},
+      {"? \"\" + n", "0\n"},
+      {"generate 0", ""},
+      {"? \"\" + reccount()", "200\n"},
+      {"use random noupdate", ""},
+      {"generate 1", Error(287, (WindowsName(temp_.path()) + "\\random.DBF").c_str())},
+  });
+}
+
 }  // namespace

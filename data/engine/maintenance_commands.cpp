@@ -1,5 +1,5 @@
 // The xBase commands on the selected table as a whole: ZAP, PACK, REINDEX,
-// DISPLAY STRUCTURE and LIST STRUCTURE, and the lupdate() function.
+// GENERATE, DISPLAY STRUCTURE and LIST STRUCTURE, and lupdate().
 #include "data/engine/maintenance_commands.h"
 
 #include <cstdint>
@@ -24,6 +24,8 @@ CMerlaDriver &SelectedDriver() { return GetAreaTableDriver(CurrentWorkArea()); }
 void Zap(CVar &, const CMethodArguments &) { SelectedDriver().ZapTable(); }
 
 void Pack(CVar &, const CMethodArguments &) { SelectedDriver().PackTable(); }
+
+void Generate(CVar &, const CMethodArguments &arguments) { SelectedDriver().GenerateRecords(ValueToInt32(arguments[0])); }
 
 void Reindex(CVar &, const CMethodArguments &) {
   if (const uint16_t result = SelectedDriver().ReindexTable()) ReportEngineError(result, true);
@@ -54,6 +56,7 @@ void InstallMaintenanceCommands() {
   InstallXbaseCommand(XbaseCommand::kZap, &Zap);
   InstallXbaseCommand(XbaseCommand::kPack, &Pack);
   InstallXbaseCommand(XbaseCommand::kReindex, &Reindex);
+  InstallXbaseCommand(XbaseCommand::kGenerate, &Generate);
   InstallXbaseCommand(XbaseCommand::kDisplay, &ListStructure);
   InstallXbaseCommand(XbaseCommand::kList, &ListStructure);
   InstallXbaseFunction(XbaseFunction::kLupdate, &Lupdate);

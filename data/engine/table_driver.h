@@ -353,6 +353,11 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   int NextHeaderCounter();
   bool HasIndexes() { return GetIndexCount() != 0; }
 
+  // ---- GENERATE (table_generate.cpp) ----
+  // Appends count records of random values; the number appended. Raises 287
+  // for a read-only table, 129 for one with keys or integrity rules.
+  uint32_t GenerateRecords(int32_t count);
+
   // ---- Owner hooks of the field values ----
   void SyncRecord() override { EnsureFetched(); }
   bool IsDirectBuffer() override { return m_koral; }

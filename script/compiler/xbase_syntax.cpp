@@ -140,6 +140,7 @@ constexpr XbaseSyntax kGrammar[] = {
     {C::kZap, "ZAP", A::kNone, false, nullptr, {}, false, "xbase:ZAP"},
     {C::kPack, "PACK", A::kNone, false, nullptr, {}, false, "xbase:PACK"},
     {C::kReindex, "REINDEX", A::kNone, false, nullptr, {}, false, "xbase:REINDEX"},
+    {C::kGenerate, "GENERATE", A::kExpression, true, nullptr, {}, false, "xbase:GENERATE"},
     {C::kDisplay, "DISPLAY", A::kNone, false, nullptr, kListingClauses, true, "xbase:DISPLAY"},
     {C::kList, "LIST", A::kNone, false, nullptr, kListingClauses, true, "xbase:LIST"},
 };

@@ -85,6 +85,7 @@
 //                                      -> the field, the array, flags
 //                                         (1 ADDITIVE)
 //   ZAP, PACK, REINDEX                 -> flags 0
+//   GENERATE <expression>              -> the record count, flags 0
 //   DISPLAY STRUCTURE, LIST STRUCTURE  -> flags (1 STRUCTURE)
 #pragma once
 
@@ -141,6 +142,7 @@ enum class XbaseCommand : uint8_t {
   kZap,
   kPack,
   kReindex,
+  kGenerate,
   kDisplay,
   kList,
   kCount
