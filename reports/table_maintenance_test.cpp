@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "data/engine/table_driver.h"
 #include "data/engine/table_windows.h"
+#include "data/engine/work_areas.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/startup_switches.h"
 #include "reports/table_script_fixture.h"
@@ -282,6 +284,20 @@ TEST_F(TableMaintenanceTest, GenerateAppendsRecordsOfFittingRandomValues) {
       {"use random noupdate", ""},
       {"generate 1", Error(287, (WindowsName(temp_.path()) + "\\random.DBF").c_str())},
   });
+}
+
+// The header's counter byte: 0 counts as 1, and 255 wraps to 0.
+TEST_F(TableMaintenanceTest, TheHeaderCounterCountsInItsByte) {
+  std::string bytes = KoralTableBytes(peopleFields, {});
+  bytes[13] = static_cast<char>(255);
+  temp_.write("counted.dbf", bytes);
+  ASSERT_EQ(Run("use counted exclusive"), "");
+  CMerlaDriver &driver = GetAreaTableDriver(CurrentWorkArea());
+  EXPECT_EQ(driver.NextHeaderCounter(), 255);
+  EXPECT_EQ(driver.NextHeaderCounter(), 1);
+  EXPECT_EQ(driver.NextHeaderCounter(), 2);
+  ASSERT_EQ(Run("use"), "");
+  EXPECT_EQ(TempDir::read(temp_ / "counted.dbf")[13], 3);
 }
 
 }  // namespace
