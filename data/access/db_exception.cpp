@@ -138,8 +138,10 @@ ISupports *NewDbExceptionWithErrors(const std::vector<EngineErrorEntry> &entries
 extern const bool sessionClassRegistered;
 extern const bool databaseClassRegistered;
 extern const bool queryClassRegistered;
+extern const bool indexClassesRegistered;
 
 void InstallDatabaseAccessServices() {
   static CDbExceptionFactory factory;
-  if (dbExceptionClassRegistered && sessionClassRegistered && databaseClassRegistered && queryClassRegistered) SetDbExceptionFactory(&factory);
+  if (dbExceptionClassRegistered && sessionClassRegistered && databaseClassRegistered && queryClassRegistered &&
+      indexClassesRegistered) SetDbExceptionFactory(&factory);
 }

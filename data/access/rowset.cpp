@@ -124,6 +124,12 @@ void *CXenoRowSet::GetInterface(int id) {
     case IID_INotifyEventChanged: return static_cast<INotifyEventChanged *>(this);
     case IID_IName: return static_cast<IName *>(this);
     case IID_IRowSetLink: return static_cast<IRowSetLink *>(this);
+    case IID_IRowSetLock: return static_cast<IRowSetLock *>(this);
+    case IID_ILockInfo: return static_cast<ILockInfo *>(this);
+    case IID_IBlob: return static_cast<IBlob *>(this);
+    case IID_IRowSetIndex: return static_cast<IRowSetIndex *>(this);
+    case IID_IPrimaryKey: return static_cast<IPrimaryKey *>(this);
+    case IID_IEnumStrings: return static_cast<IEnumStrings *>(this);
     default: return nullptr;
   }
 }
@@ -178,6 +184,7 @@ void CXenoRowSet::SetStatusFrom(uint16_t result) {
 }
 
 bool CXenoRowSet::MoveBy(int32_t distance) {
+  FreeAllBlobs();
   uint8_t *record = m_record.data();
   uint16_t result;
   if (distance == 1)
@@ -202,6 +209,7 @@ void CXenoRowSet::EnsureCurrentRow() {
   if (!m_cursor) RaiseError(kClosedError);
   if (m_linkPending) ApplyPendingLink();
   if (m_rowRead || m_status == kRowAppending) return;
+  FreeAllBlobs();
   const uint16_t result = EngineFetchCurrentRecord(m_cursor, 0, m_record.data(), &m_recordProperties);
   m_rowRead = result == 0;
   SetStatusFrom(result);
@@ -215,8 +223,7 @@ const uint8_t *CXenoRowSet::CurrentRecord() {
 // ---- Writing ----
 void CXenoRowSet::DiscardEdit() {
   SetStatusFrom(0);
-  m_modified = false;
-  std::fill(m_changed.begin(), m_changed.end(), 0);
+  DiscardPendingEdits();
 }
 
 bool CXenoRowSet::WritePendingRow(bool force) {
@@ -531,9 +538,13 @@ void CXenoRowSet::FieldValue(uint16_t number, CVar &cell) {
   if (!m_cursor) RaiseError(kClosedError);
   EnsureCurrentRow();
   const CVar &reference = m_fieldRefs[number];
-  // BLOB fields are read through their own access, which rowsets lack.
-  if (IsBlobFieldTag(reference.tag)) RaiseEngineError(kEngNotApplicable, true);
   CVar value;
+  // A BLOB field's value is its whole text.
+  if (IsBlobFieldTag(reference.tag)) {
+    const std::string text = AtPhantomRecord() ? std::string() : ReadBlobText(number);
+    CVar::SetString(cell, text.data(), static_cast<int32_t>(text.size()));
+    return;
+  }
   FieldValueOf(*this, reference, value);
   CVar::Assign(value, cell);
   CVar::Release(value);
@@ -563,12 +574,6 @@ const EngineFieldDescriptor *CXenoRowSet::FieldDescriptor(uint16_t number) {
   return number < m_descriptors.size() ? &m_descriptors[number] : nullptr;
 }
 
-uint16_t CXenoRowSet::WriteBlobValue(const CVar &, const CVar &) { return kEngNotApplicable; }
-int32_t CXenoRowSet::ReadBlob(uint16_t, uint32_t, uint32_t, char *, bool) { return 0; }
-uint16_t CXenoRowSet::GetBlobSize(const CVar &, uint32_t &size) {
-  size = 0;
-  return kEngNotApplicable;
-}
 
 // ---- Opening and closing ----
 bool CXenoRowSet::OpenOnCursor(ENGHandle cursor, bool local, bool noInitialFetch) {
@@ -596,6 +601,7 @@ bool CXenoRowSet::OpenOnCursor(ENGHandle cursor, bool local, bool noInitialFetch
   if (m_properties.fields) RowsetError(EngineGetFieldDescriptors(m_cursor, m_descriptors.data()));
   m_fieldRefs.assign(m_descriptors.size(), CVar{});
   m_changed.assign(m_descriptors.size(), 0);
+  m_blobStates.assign(m_descriptors.size(), 0);
   for (size_t n = 0; n < m_descriptors.size(); ++n) {
     ConvertNameFromStandard(m_descriptors[n].name);
     BuildFieldReference(m_fieldRefs[n], m_descriptors[n], m_koral, static_cast<int16_t>(kRowsetFieldSlot),
@@ -688,6 +694,14 @@ void CXenoRowSet::ReleaseOpenData() {
   m_properties = {};
   m_recordProperties = {};
   m_tableName.clear();
+  m_heldLock = 0;
+  m_lockedRecords.clear();
+  m_savedLockField.clear();
+  m_blobStates.clear();
+  m_openBlobs = 0;
+  ForgetIndexList();
+  m_primaryKey.clear();
+  m_indexName.clear();
   m_status = kRowBeforeFirst;
   m_modified = m_rowRead = m_live = m_local = m_koral = false;
   m_autoEdit = 1;
@@ -766,11 +780,13 @@ PropertyDescriptor masterFieldsRow =
     LinkRow<&IRowSetLink::MasterFields>(kPropIdRowsetMasterFields, "masterFields", kPropTypeText);
 PropertyDescriptor linkOptionsRow =
     LinkRow<&IRowSetLink::LinkOptions>(kPropIdRowsetLinkOptions, "linkOptions", kPropTypeInteger);
+PropertyDescriptor indexNameRow = PlainPropertyRow(kPropIdRowsetIndexName, "indexName", kPropTypeText, 0,
+                                                   IID_IRowSetIndex, Accessor<&IRowSetIndex::IndexName>);
 PropertyDescriptor *const rowsetProperties[] = {&ClassNameRow, &liveRow,    &endOfSetRow, &handleRow,
                                                 &notifyRow,    &rowNoRow,   &modifiedRow, &stateRow,
                                                 &autoEditRow,  &fieldsRow,  &parentRow,   &filterRow,
                                                 &filterOptionsRow, &locateOptionsRow, &masterRowsetRow,
-                                                &masterFieldsRow,  &linkOptionsRow,   nullptr};
+                                                &masterFieldsRow,  &linkOptionsRow,   &indexNameRow, nullptr};
 
 template <int32_t (IRowSetProps::*Op)(const CMethodArguments &)>
 int32_t Call(IRowSetProps &rowset, const CMethodArguments &arguments) {
@@ -796,6 +812,15 @@ MethodDescriptor LocateMethod(const char *name) {
   return {-1, name, IID_IRowSetLocate, VarArgsMethod<IRowSetLocate, int32_t, CallLocate<Op>>(), &logicalVarArgs};
 }
 
+template <int32_t (IRowSetLock::*Op)(const CMethodArguments &)>
+int32_t CallLock(IRowSetLock &rowset, const CMethodArguments &arguments) {
+  return (rowset.*Op)(arguments);
+}
+template <int32_t (IRowSetLock::*Op)(const CMethodArguments &)>
+MethodDescriptor LockMethod(const char *name) {
+  return {-1, name, IID_IRowSetLock, VarArgsMethod<IRowSetLock, int32_t, CallLock<Op>>(), &logicalVarArgs};
+}
+
 MethodDescriptor rowsetMethods[] = {
     LogicalMethod<&IRowSetProps::First>("first"),
     LogicalMethod<&IRowSetProps::Last>("last"),
@@ -815,6 +840,11 @@ MethodDescriptor rowsetMethods[] = {
     LocateMethod<&IRowSetLocate::BeginFilter>("beginFilter"),
     LocateMethod<&IRowSetLocate::ApplyFilter>("applyFilter"),
     LocateMethod<&IRowSetLocate::ClearFilter>("clearFilter"),
+    LockMethod<&IRowSetLock::Refresh>("refresh"),
+    LockMethod<&IRowSetLock::RefreshRow>("refreshRow"),
+    LockMethod<&IRowSetLock::Unlock>("unlock"),
+    LockMethod<&IRowSetLock::LockRow>("lockRow"),
+    LockMethod<&IRowSetLock::LockSet>("lockSet"),
     {0, nullptr, 0, nullptr, nullptr},
 };
 

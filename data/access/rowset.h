@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "data/access/rowset_interfaces.h"
 #include "data/access/rowset_link.h"
 #include "data/engine/engine_calls.h"
 #include "data/engine/field_values.h"
@@ -131,6 +132,12 @@ class CXenoRowSet : public CSupports,
                     public INotifyEventChanged,
                     public IName,
                     public IRowSetLink,
+                    public IRowSetLock,
+                    public ILockInfo,
+                    public IBlob,
+                    public IRowSetIndex,
+                    public IPrimaryKey,
+                    public IEnumStrings,
                     public CXenoField {
  public:
   // The owner is the rowset's parent (not counted: it owns the rowset).
@@ -185,6 +192,56 @@ class CXenoRowSet : public CSupports,
   bool OpenOnCursor(ENGHandle cursor, bool local, bool noInitialFetch) override;
   bool CloseRowset(bool final) override;
 
+  // Locks (rowset_locks.cpp).
+  int32_t Refresh(const CMethodArguments &arguments) override;
+  int32_t RefreshRow(const CMethodArguments &arguments) override;
+  int32_t Unlock(const CMethodArguments &arguments) override;
+  int32_t LockRow(const CMethodArguments &arguments) override;
+  int32_t LockSet(const CMethodArguments &arguments) override;
+  uint16_t LockOnce(uint16_t kind) override;
+  uint16_t Lock(uint16_t kind, bool retry, bool passOn) override;
+  std::string LockInfo(int kind) override;
+  bool RecordChanged() override;
+
+  // BLOB fields (rowset_blobs.cpp).
+  void Assign(const CVar &reference, const CVar &value) override;
+  int32_t Read(uint16_t field, uint32_t offset, uint32_t length, char *buffer, bool convert, bool closeAfter) override;
+  uint16_t Write(uint16_t field, uint32_t offset, uint32_t length, const void *data, bool convert) override;
+  uint16_t Open(uint16_t field, uint32_t *size, bool forWriting) override;
+  uint16_t OpenByReference(const CVar &reference, uint32_t *size, bool forWriting) override;
+  void Free(uint16_t field) override;
+  uint16_t Size(const CVar &reference, uint32_t &size) override;
+  int32_t Subtype(uint16_t field) override;
+  uint16_t Truncate(uint16_t field, uint32_t length) override;
+  int32_t Kind(uint16_t field) override;
+  uint16_t ReplaceFromStream(const CVar &reference, IStreamKoral &stream, bool keep, uint16_t binaryType,
+                             bool header) override;
+  bool BinaryType(const CVar &reference, uint16_t &type) override;
+  bool PrepareForEditing(const CVar &reference, bool readOnly) override;
+  void ReleaseEditHandle(const CVar &reference) override;
+
+  // Indexes, primary keys and value lists (rowset_indexes.cpp).
+  ISupports *IndexList() override;
+  void PrimaryKeyFields(std::vector<std::string> &names) override;
+  const char *IndexName(const char *text, int set) override;
+  int32_t BestIndex(const std::vector<uint16_t> &fields) override;
+  void KeyFields(std::vector<std::string> &names) override;
+  bool CreateKey(const std::vector<std::string> &fields) override;
+  bool DropKey() override;
+  void KeyCandidates(std::vector<std::string> &names) override;
+  bool IsParadoxTable() override;
+  int32_t ValueCount(const char *property) override;
+  void Values(std::vector<std::string> &values, const char *property) override;
+  // The index list is made again on next use (the table's indexes changed).
+  void ForgetIndexList();
+  // The lock attempts made so far (each retry counts).
+  uint32_t LockAttempts() const { return m_lockAttempts; }
+  // Back to the first row after the table changed under the cursor.
+  void RefreshAfterChange();
+  // The number (from 0) of the field of that name, any case; -1 for none.
+  int32_t FieldNumberOf(const char *name) const;
+  size_t FieldCount() const { return m_descriptors.size(); }
+
   std::unique_ptr<CRowSetState> SaveState() override;
   bool RestoreState(const CRowSetState &state) override;
   // Two bookmark values of this rowset: 0 the same row, -1 the first
@@ -221,7 +278,7 @@ class CXenoRowSet : public CSupports,
   uint16_t WriteBlobValue(const CVar &value, const CVar &reference) override;
   int32_t ReadBlob(uint16_t number, uint32_t start, uint32_t count, char *buffer, bool convert) override;
   uint16_t GetBlobSize(const CVar &reference, uint32_t &size) override;
-  bool IsBlobOpen(const CVar &) override { return false; }
+  bool IsBlobOpen(const CVar &reference) override;
 
  private:
   // The operations a can-check guards, in the order of their events.
@@ -268,6 +325,30 @@ class CXenoRowSet : public CSupports,
   bool TellDetails(int32_t code);
   void BeginFilterRecord(uint8_t *record);
   void EndFilterRecord();
+  // Locks (rowset_locks.cpp).
+  uint16_t LockWithRetries(uint16_t kind);
+  uint16_t Release(uint16_t kind);
+  int32_t LockRetryCount() const;
+  int32_t LockFieldNumber() const;
+  // The current record's lock field as stored in the table now.
+  bool ReadStoredLockField(uint8_t *field);
+  void PrepareLockError(uint16_t kind);
+  std::vector<uint8_t> CurrentBookmark();
+  bool HoldsRecordLock(const std::vector<uint8_t> &bookmark) const;
+  bool RecordDiffers(const std::vector<uint8_t> &before, const std::vector<uint8_t> &after) const;
+  // Frees the open BLOBs, clears the edit and releases a lock that goes
+  // with it.
+  void DiscardPendingEdits();
+  // BLOB fields (rowset_blobs.cpp).
+  void FreeAllBlobs();
+  uint16_t EngineBlobNumber(uint16_t field) const { return static_cast<uint16_t>(field + 1); }
+  std::string ReadBlobText(uint16_t field);
+  // Binary fields on a directory of tables carry the 8-byte type header.
+  bool OnDirectoryDatabase() const { return m_local; }
+  // Indexes (rowset_indexes.cpp).
+  void BuildIndexList();
+  std::vector<EngineIndexDescription> IndexDescriptions();
+  std::string ActiveIndexName();
 
   CAutoDispatch *m_wrapper = nullptr;
   ISupports *m_parent;
@@ -309,6 +390,20 @@ class CXenoRowSet : public CSupports,
   // While the engine asks canGetRow about a record: that record, and what
   // the callback set aside.
   uint8_t *m_callbackRecord = nullptr;
+  // Locks: the kind held, the bookmarks of the records locked here and
+  // the lock field saved at the last refused lock.
+  uint16_t m_heldLock = 0;
+  uint32_t m_lockAttempts = 0;
+  std::vector<std::vector<uint8_t>> m_lockedRecords;
+  std::vector<uint8_t> m_savedLockField;
+  // One state a field: 0 closed, 1 opened here for writing, 2 for reading.
+  std::vector<uint8_t> m_blobStates;
+  uint16_t m_openBlobs = 0;
+  // The index list (counted script object), the primary key's fields and
+  // the current index's name.
+  ISupports *m_indexList = nullptr;
+  std::vector<std::string> m_primaryKey;
+  std::string m_indexName;
   bool m_inFilterCallback = false;
   struct CallbackSaved {
     uint16_t status;

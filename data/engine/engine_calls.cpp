@@ -88,6 +88,12 @@ uint16_t EngineDeleteTable(ENGHandle database, const char *table, const char *dr
 uint16_t EngineEmptyTable(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType) {
   return CallEngine(247, database, cursor, table, driverType);
 }
+uint16_t EngineRestructureTable(ENGHandle database, uint16_t count, const EngineTableDescriptor *description,
+                                const char *saveAs, char *keyViolationTable, char *problemTable, uint16_t reserved) {
+  return CallEngine(240, database, count, description, saveAs, keyViolationTable, problemTable, reserved);
+}
+uint16_t EngineRegenerateAllIndexes(ENGHandle cursor) { return CallEngine(249, cursor); }
+uint16_t EngineOrdinal69(ENGHandle cursor, void *record) { return CallEngine(69, cursor, record); }
 
 uint16_t EngineMoveCursorEnd(ENGHandle cursor) { return CallEngine(14, cursor); }
 uint16_t EngineFetchNextRecord(ENGHandle cursor, uint16_t lock, void *record, EngineRecordProperties *properties) {
