@@ -8,13 +8,16 @@
 #include <unistd.h>
 
 #include "data/access/index_definition.h"
+#include "data/access/object_array.h"
 #include "data/access/rowset.h"
 #include "data/access/xeno_table.h"
+#include "objects/method_arguments.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/work_area_context.h"
 #include "foundation/interface_ids.h"
 #include "foundation/var.h"
 #include "script/vm/command_strings.h"
+#include "tests/support/foundation/runtime_error_capture.h"
 #include "reports/table_script_fixture.h"
 
 namespace {
@@ -154,6 +157,151 @@ TEST_F(RowsetTablesTest, AMemoIsWrittenAndReadThroughARowset) {
       {"? r.fields[\"body\"].value + \"|\"", "Hello from a rowset|\n"},
       {"r.next(); ? r.fields[\"title\"].value + r.fields[\"body\"].value", "secondTwo\n"},
   });
+}
+
+}  // namespace
+
+namespace {
+
+// The internal table over one of the session's tables, opened.
+class InternalTableTest : public RowsetTablesTest {
+ protected:
+  void SetUp() override {
+    RowsetTablesTest::SetUp();
+    // Level 5 (a language driver in the header): its indexes are tags.
+    std::string bytes = KoralTableBytes(peopleFields, {{"Ann", "CA", "  10"}, {"Bob", "NY", "  20"}, {"Cy", "CA", "  30"}});
+    bytes[29] = 0x01;
+    temp_.write("states.dbf", bytes);
+    face_ = NewInternalTable();
+    table_ = InternalTableOf(face_);
+    CWorkAreaContext &context = CurrentContext();
+    for (const auto &database : context.databases)
+      if (database.get() == context.currentDatabase) table_->UseDatabase(database);
+    table_->TableName("states", 1);
+  }
+  void TearDown() override {
+    face_->Release();
+    RowsetTablesTest::TearDown();
+  }
+  ISupports *Object(const char *expression) {
+    return Native<ISupports>(expression, [](ISupports *object) { return object; });
+  }
+  // The names in the table's index list, in its order.
+  std::string IndexNames() {
+    auto *list = GetInterfaceAs<IInternalIndex>(table_->Indexes(), IID_IInternalIndex);
+    std::string names;
+    ISupports *element = nullptr;
+    for (int32_t n = 0; list->ItemAt(n, &element), element; ++n) {
+      names += (n ? " " : "") + std::string(GetInterfaceAs<IDbIndex>(element, IID_IDbIndex)->IndexName(nullptr, 0));
+      element = nullptr;
+    }
+    return names;
+  }
+
+  ISupports *face_ = nullptr;
+  CXenoTable *table_ = nullptr;
+};
+
+TEST_F(InternalTableTest, IndexesAreMadeFromDefinitionsAndReplacedOnlyWhenAsked) {
+  RunCases({
+      {"i = new Index(); i.indexName = \"bystate\"; i.fields = \"STATE\"", ""},
+      {"? i.caseSensitive + \" \" + i.className + \" \" + i.descending", "true Index false\n"},
+  });
+  ASSERT_EQ(table_->Active(1, 1), 1);
+  EXPECT_EQ(table_->CreateIndex(Object("i"), false), 1);
+  EXPECT_EQ(IndexNames(), "BYSTATE");
+  EXPECT_ANY_THROW(table_->CreateIndex(Object("i"), false)) << "an index of that name is kept";
+  EXPECT_EQ(table_->CreateIndex(Object("i"), true), 1);
+  EXPECT_EQ(IndexNames(), "BYSTATE");
+  table_->Active(0, 1);
+  RunCases({
+      {"q = new Query(\"select * from states\"); r = q.rowset; ? r.indexName + \"|\"", "|\n"},
+      {"r.indexName = \"bystate\"; r.next(); ? r.indexName + \" \" + r.fields[\"name\"].value", "BYSTATE Cy\n"},
+      {"r.indexName = \"\"; r.next(); ? r.indexName + \"|\" + r.fields[\"name\"].value", "|Bob\n"},
+      {"q.active = false", ""},
+  });
+  ASSERT_EQ(table_->Active(1, 1), 1);
+  EXPECT_EQ(table_->DeleteIndex("bystate"), 1);
+  EXPECT_EQ(IndexNames(), "");
+}
+
+// What the table cannot make an index from is refused before the engine is
+// asked; a closed table makes nothing; an open one keeps its name.
+TEST_F(InternalTableTest, DefinitionsTheTableCannotUseAreRefused) {
+  const std::string longest(220, ' '), tooLong(221, ' ');
+  const struct {
+    std::string script;
+    int error;
+  } cases[] = {
+      {"x = new IndexField()", 376},
+      {"x = new Index(); x.indexName = \"n\"", 174},
+      {"x = new Index(); x.fields = \"STATE\"", 166},
+      {"x = new DbfIndex(); x.indexName = \"n\"; x.expression = \"STATE" + tooLong.substr(5) + "\"", 183},
+      {"x = new DbfIndex(); x.indexName = \"n\"; x.fields = \"STATE\"; x.forExpression = \"" + tooLong + "\"", 183},
+  };
+  ASSERT_EQ(table_->Active(1, 1), 1);
+  for (const auto &c : cases) {
+    RunCases({{c.script, ""}});
+    ISupports *definition = Object("x");
+    EXPECT_EQ(RaisedError([&] { table_->CreateIndex(definition, false); }), c.error) << c.script;
+  }
+  // The longest expression the engine takes.
+  RunCases({{"x = new DbfIndex(); x.indexName = \"st\"; x.expression = \"STATE" + longest.substr(5) + "\"", ""}});
+  EXPECT_EQ(table_->CreateIndex(Object("x"), false), 1);
+  EXPECT_EQ(IndexNames(), "ST");
+  EXPECT_EQ(RaisedError([&] { table_->TableName("people", 1); }), 39);
+  table_->TableType("PARADOX", 1);
+  EXPECT_STREQ(table_->TableType(nullptr, 0), "KORAL") << "the type of an open table is its driver's";
+  table_->Active(0, 1);
+  RunCases({{"x = new Index(); x.indexName = \"byname\"; x.fields = \"NAME\"", ""}});
+  EXPECT_EQ(table_->CreateIndex(Object("x"), false), 1);
+  ASSERT_EQ(table_->Active(1, 1), 1);
+  EXPECT_EQ(IndexNames(), "ST") << "nothing was made while closed";
+}
+
+// An Index given both a field-list text and IndexField objects keys on the
+// text; a code-block property takes only a code block.
+TEST_F(InternalTableTest, AFieldListTextWinsOverIndexFieldObjects) {
+  RunCases({{"x = new Index(); x.indexName = \"both\"; x.fields = \"NAME\"", ""}});
+  ISupports *definition = Object("x");
+  auto *index = GetInterfaceAs<IDbIndex>(definition, IID_IDbIndex);
+  GetInterfaceAs<IInternalIndex>(index->FieldsList(), IID_IInternalIndex)
+      ->AddNamed("  1", NewIndexField(definition, "STATE", false), 0);
+  ASSERT_EQ(table_->Active(1, 1), 1);
+  EXPECT_EQ(table_->CreateIndex(definition, false), 1);
+  table_->Active(0, 1);
+  RunCases({
+      {"q = new Query(\"select * from states\"); r = q.rowset; r.indexName = \"both\"; r.last()", ""},
+      {"? r.fields[\"name\"].value", "Cy\n"},
+  });
+  CVar text;
+  CVar::Init(text);
+  CVar::SetCString(text, "upper(name)");
+  EXPECT_EQ(RaisedError([&] { index->ExpressionBlock(text, 1); }), 163);
+  CVar::Release(text);
+}
+
+// Pack takes the deleted records out and keeps the indexes whole;
+// re-indexing and emptying work on the open table.
+TEST_F(InternalTableTest, PackRegenerateAndEmptyWorkOnTheOpenTable) {
+  RunCases({{"x = new Index(); x.indexName = \"bystate\"; x.fields = \"STATE\"", ""}});
+  ASSERT_EQ(table_->Active(1, 1), 1);
+  EXPECT_EQ(table_->CreateIndex(Object("x"), false), 1);
+  CXenoRowSet *rowset = RowsetOf(table_->Rowset());
+  const auto none = [] {
+    va_list list{};
+    return CMethodArguments(0, list);
+  };
+  ASSERT_EQ(rowset->Delete(none()), 1);
+  EXPECT_EQ(table_->Pack(), 1);
+  EXPECT_EQ(table_->Active(0, 0), 1) << "open again after the pack";
+  EXPECT_EQ(rowset->Count(none()), 2);
+  EXPECT_EQ(table_->Regenerate(), 1);
+  EXPECT_EQ(IndexNames(), "BYSTATE");
+  EXPECT_EQ(table_->Empty(), 1);
+  EXPECT_EQ(rowset->Count(none()), 0);
+  table_->Active(0, 1);
+  EXPECT_EQ(table_->Pack(), 1) << "nothing to do while closed";
 }
 
 }  // namespace

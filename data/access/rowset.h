@@ -232,7 +232,9 @@ class CXenoRowSet : public CSupports,
   bool IsParadoxTable() override;
   int32_t ValueCount(const char *property) override;
   void Values(std::vector<std::string> &values, const char *property) override;
-  // The index list is made again on next use (the table's indexes changed).
+  // The table's indexes changed: the cursor's properties are read again
+  // and the index list made again on next use.
+  void IndexesChanged();
   void ForgetIndexList();
   // The lock attempts made so far (each retry counts).
   uint32_t LockAttempts() const { return m_lockAttempts; }

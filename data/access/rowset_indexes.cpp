@@ -53,6 +53,11 @@ std::vector<EngineIndexDescription> CXenoRowSet::IndexDescriptions() {
   return all;
 }
 
+void CXenoRowSet::IndexesChanged() {
+  if (m_cursor) RowsetError(EngineGetCursorProperties(m_cursor, &m_properties));
+  ForgetIndexList();
+}
+
 void CXenoRowSet::ForgetIndexList() {
   if (m_indexList) m_indexList->Release();
   m_indexList = nullptr;
@@ -191,8 +196,7 @@ bool CXenoRowSet::CreateKey(const std::vector<std::string> &fields) {
   for (size_t k = 0; k < fields.size(); ++k)
     d.keyFields[k] = static_cast<uint16_t>(FieldNumberOf(fields[k].c_str()) + 1);
   const uint16_t result = EngineAddIndex(0, m_cursor, nullptr, nullptr, &d, nullptr, 1);
-  EngineGetCursorProperties(m_cursor, &m_properties);
-  ForgetIndexList();
+  IndexesChanged();
   if (result) RaiseEngineError(result, false);
   return result == 0;
 }
@@ -200,8 +204,7 @@ bool CXenoRowSet::CreateKey(const std::vector<std::string> &fields) {
 bool CXenoRowSet::DropKey() {
   if (!m_cursor || !IsParadoxTable()) return false;
   const uint16_t result = EngineDeleteIndex(0, m_cursor, nullptr, nullptr, nullptr, nullptr, 0, 1);
-  EngineGetCursorProperties(m_cursor, &m_properties);
-  ForgetIndexList();
+  IndexesChanged();
   if (result) RaiseEngineError(result, false);
   return result == 0;
 }

@@ -197,7 +197,7 @@ void CXenoTable::FillKeyFields(IDbIndex &index, EngineIndexDescription &descript
     }
   }
   if (names.empty()) RaiseError(kNoKeyFieldsError);
-  if (names.size() > std::size(description.keyFields)) RaiseError(kNotPossibleError);
+  if (names.size() > sizeof description.keyFields / sizeof(uint16_t)) RaiseError(kNotPossibleError);
   description.keyFieldCount = static_cast<uint16_t>(names.size());
   for (size_t n = 0; n < names.size(); ++n) {
     // An unknown name goes as field 0, which the engine refuses by name.
@@ -247,18 +247,16 @@ int32_t CXenoTable::CreateIndex(ISupports *object, bool replace) {
   } else if (name.empty() && !description.primary) {
     RaiseError(kUnnamedIndexError);
   }
-  char key[sizeof description.keyExpression] = {};
-  std::memcpy(key, description.keyExpression, sizeof key);
-  uint16_t result = EngineAddIndex(m_database->handle, Cursor(), nullptr, nullptr, &description, key, 1);
+  uint16_t result = EngineAddIndex(m_database->handle, Cursor(), nullptr, nullptr, &description, nullptr, 1);
   // An index of that name is replaced only when the caller asked for it.
   if (result == kEngIndexExists && replace) {
     result = EngineDeleteIndex(m_database->handle, Cursor(), nullptr, nullptr, m_koral ? "" : description.indexName,
                                description.tagName, 0, 1);
-    if (result == 0) result = EngineAddIndex(m_database->handle, Cursor(), nullptr, nullptr, &description, key, 1);
+    if (result == 0) result = EngineAddIndex(m_database->handle, Cursor(), nullptr, nullptr, &description, nullptr, 1);
     else result = kEngIndexExists;
   }
   ReadProperties();
-  RowsetObject()->ForgetIndexList();
+  RowsetObject()->IndexesChanged();
   RaiseOnFailure(result);
   return 1;
 }
@@ -271,7 +269,7 @@ int32_t CXenoTable::DeleteIndex(const char *name) {
       m_koral ? EngineDeleteIndex(m_database->handle, Cursor(), nullptr, nullptr, "", index.c_str(), 0, 1)
               : EngineDeleteIndex(m_database->handle, Cursor(), nullptr, nullptr, index.c_str(), "", 0, 1);
   ReadProperties();
-  RowsetObject()->ForgetIndexList();
+  RowsetObject()->IndexesChanged();
   RaiseOnFailure(result);
   return 1;
 }
