@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "data/access/companion_position.h"
 #include "data/access/index_definition.h"
 #include "data/access/object_array.h"
 #include "data/access/rowset.h"
@@ -15,6 +16,7 @@
 #include "data/engine/engine_results.h"
 #include "data/engine/work_area_context.h"
 #include "foundation/interface_ids.h"
+#include "foundation/name_table.h"
 #include "foundation/var.h"
 #include "script/vm/command_strings.h"
 #include "tests/support/foundation/runtime_error_capture.h"
@@ -85,6 +87,10 @@ class RowsetTablesTest : public TableScriptTest {
     T *native = EvaluateExpressionText(expression, cell) && cell.tag == TAG_OBJECT ? of(CVar::GetObject(cell)) : nullptr;
     CVar::Release(cell);
     return native;
+  }
+
+  ISupports *Object(const char *expression) {
+    return Native<ISupports>(expression, [](ISupports *object) { return object; });
   }
 
   pid_t peer_ = 0;
@@ -182,9 +188,6 @@ class InternalTableTest : public RowsetTablesTest {
   void TearDown() override {
     face_->Release();
     RowsetTablesTest::TearDown();
-  }
-  ISupports *Object(const char *expression) {
-    return Native<ISupports>(expression, [](ISupports *object) { return object; });
   }
   // The names in the table's index list, in its order.
   std::string IndexNames() {
@@ -302,6 +305,29 @@ TEST_F(InternalTableTest, PackRegenerateAndEmptyWorkOnTheOpenTable) {
   EXPECT_EQ(rowset->Count(none()), 0);
   table_->Active(0, 1);
   EXPECT_EQ(table_->Pack(), 1) << "nothing to do while closed";
+}
+
+// The data objects keep a designer position; an object named in its owner
+// leaves the owner's members through its position, one without a name
+// leaves them alone.
+TEST_F(RowsetTablesTest, DataObjectsKeepAPositionAndLeaveTheirOwner) {
+  RunCases({
+      {"d = new Database(); q = new Query(); s = new Session()", ""},
+      {"? d.left + \" \" + q.top + \" \" + s.left", "0.00 0.00 0.00\n"},
+      {"d.left = 2.5; q.top = 7; s.left = 1; ? d.left + \" \" + q.top + \" \" + s.left", "2.50 7.00 1.00\n"},
+      {"o = new Object(); o.d = d; o.q = q", ""},
+  });
+  ISupports *owner = Object("o");
+  auto *database = GetInterfaceAs<ICompanionPositionObject>(Object("d"), IID_CCompanionPositionObject);
+  auto *query = GetInterfaceAs<ICompanionPositionObject>(Object("q"), IID_CCompanionPositionObject);
+  ASSERT_NE(database, nullptr);
+  ASSERT_NE(query, nullptr);
+  // The owner's member key: the name as the script wrote it.
+  database->SetMemberId(LookupName("d"));
+  database->RemoveFromOwner(Object("d"), owner);
+  query->RemoveFromOwner(Object("q"), owner);
+  RunCases({{"? type(\"o.d\") + \" \" + type(\"o.q\")", "U O\n"}});
+  EXPECT_EQ(RaisedError([&] { database->CreateCompanionIcon(1, owner, Object("d")); }), 16);
 }
 
 }  // namespace

@@ -79,4 +79,6 @@ enum DataPropertyId : uint32_t {
   kPropIdTableName,
   kPropIdTableIndexes,
   kPropIdTableRowset,
+  kPropIdCompanionLeft,
+  kPropIdCompanionTop,
 };
