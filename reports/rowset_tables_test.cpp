@@ -146,6 +146,10 @@ TEST_F(RowsetTablesTest, LocksKeepOtherRowsetsOutUntilUnlocked) {
       {"a.rowset.lockRow()", "! Database engine error:  Record changed on disk since it was read."},
       {"? a.rowset.fields[\"name\"].value + \" \" + b.rowset.lockRow()", "Ada false\n"},
       {"? a.rowset.refresh() + \" \" + a.rowset.refreshRow() + \" \" + a.rowset.fields[\"name\"].value", "true true Ada\n"},
+      // Unlocked past the end of the set, the record locked before is free.
+      {"a.rowset.unlock(); a.rowset.last(); ? a.rowset.lockRow() + \" \" + a.rowset.next() + \" \" + a.rowset.endOfSet",
+       "true false true\n"},
+      {"? a.rowset.unlock() + \" \" + b.rowset.last() + \" \" + b.rowset.lockRow()", "true true true\n"},
   });
 }
 
