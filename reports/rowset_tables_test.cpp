@@ -15,6 +15,7 @@
 #include "objects/method_arguments.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/work_area_context.h"
+#include "foundation/file_stream.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
 #include "foundation/var.h"
@@ -332,6 +333,29 @@ TEST_F(RowsetTablesTest, DataObjectsKeepAPositionAndLeaveTheirOwner) {
   query->RemoveFromOwner(Object("q"), owner);
   RunCases({{"? type(\"o.d\") + \" \" + type(\"o.q\")", "U O\n"}});
   EXPECT_EQ(RaisedError([&] { database->CreateCompanionIcon(1, owner, Object("d")); }), 16);
+}
+
+// A stream larger than the small chunks lands whole in a memo, after what
+// the memo held when asked to keep it; the row is then modified.
+TEST_F(RowsetTablesTest, AStreamFillsAMemo) {
+  std::string bytes(40000, 'x');
+  for (size_t n = 0; n < bytes.size(); n += 97) bytes[n] = static_cast<char>('a' + n % 26);
+  temp_.write("big.txt", bytes);
+  RunCases({{"q = new Query(\"select * from notes\"); r = q.rowset; r.fields[\"body\"].value = \"head:\"", ""}});
+  CXenoRowSet *rowset = Native("r", RowsetOf);
+  ASSERT_NE(rowset, nullptr);
+  CFileStream stream;
+  ASSERT_TRUE(stream.Open((temp_.path() + "/big.txt").c_str(), CFile::modeRead, nullptr));
+  EXPECT_EQ(rowset->ReplaceFromStream(rowset->FieldReference(1), stream, true, 0, false), 0);
+  uint32_t size = 0;
+  EXPECT_EQ(rowset->Size(rowset->FieldReference(1), size), 0);
+  EXPECT_EQ(size, 5 + bytes.size());
+  RunCases({
+      {"? r.modified; r.save()", "true\n"},
+      {"q.active = false; q.active = true; b = r.fields[\"body\"].value; ? b.length", "     40005\n"},
+  });
+  const std::string stored = Value("b.substring(0, 200)");
+  EXPECT_EQ(stored, "head:" + bytes.substr(0, 195));
 }
 
 }  // namespace

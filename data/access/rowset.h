@@ -243,6 +243,8 @@ class CXenoRowSet : public CSupports,
   // The number (from 0) of the field of that name, any case; -1 for none.
   int32_t FieldNumberOf(const char *name) const;
   size_t FieldCount() const { return m_descriptors.size(); }
+  // The reference of field n of the open rowset (BLOB operations take one).
+  const CVar &FieldReference(uint16_t number) const { return m_fieldRefs[number]; }
 
   std::unique_ptr<CRowSetState> SaveState() override;
   bool RestoreState(const CRowSetState &state) override;
