@@ -4,6 +4,7 @@
 // `indexName`; and the internal table making and dropping indexes from
 // Index and DbfIndex definitions.
 #include <pwd.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -356,6 +357,61 @@ TEST_F(RowsetTablesTest, AStreamFillsAMemo) {
   });
   const std::string stored = Value("b.substring(0, 200)");
   EXPECT_EQ(stored, "head:" + bytes.substr(0, 195));
+}
+
+// A table of an SQLite alias: its primary key and its other indexes, each
+// with its key fields by position, as the table's index list shows them.
+class SqlIndexListTest : public TableScriptTest {
+ protected:
+  void SetUp() override {
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open((temp_.path() + "/shop.sqlite").c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db,
+                 "CREATE TABLE parts (code VARCHAR(8) PRIMARY KEY, name VARCHAR(20), price REAL);"
+                 "CREATE INDEX byprice ON parts (price DESC, name);",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    temp_.write("velmora-engine.cfg",
+                "[DATABASES\\SHOP\\INFO]\nTYPE=SQLITE\nPATH=" + WindowsName(temp_.path()) + "\\shop.sqlite\n");
+    TableScriptTest::SetUp();
+  }
+
+  ScopedEnv settings_{"VELMORA_SETTINGS_DIR", temp_.path().c_str()};
+};
+
+TEST_F(SqlIndexListTest, TheIndexListHoldsTheKeyFieldsByPosition) {
+  RunCases({{"d = new Database(\"shop\")", ""}});
+  ISupports *face = NewInternalTable();
+  CXenoTable *table = InternalTableOf(face);
+  CVar cell;
+  CVar::Init(cell);
+  ASSERT_TRUE(EvaluateExpressionText("d", cell));
+  table->Database(CVar::GetObject(cell), 1);
+  CVar::Release(cell);
+  table->TableName("parts", 1);
+  ASSERT_EQ(table->Active(1, 1), 1);
+  CXenoRowSet *rowset = RowsetOf(table->Rowset());
+  std::vector<std::string> key;
+  GetInterfaceAs<IPrimaryKey>(face, IID_IPrimaryKey)->KeyFields(key);
+  EXPECT_EQ(key, std::vector<std::string>{"code"});
+  auto *list = GetInterfaceAs<IInternalIndex>(table->Indexes(), IID_IInternalIndex);
+  ISupports *element = nullptr;
+  int32_t number = -1;
+  ASSERT_TRUE(list->FindByName("byprice", &number, &element));
+  auto *index = GetInterfaceAs<IDbIndex>(element, IID_IDbIndex);
+  auto *fields = GetInterfaceAs<IInternalIndex>(index->FieldsList(), IID_IInternalIndex);
+  std::string shown;
+  for (const char *position : {"  1", "  2"}) {
+    ISupports *field = nullptr;
+    ASSERT_TRUE(fields->FindByName(position, &number, &field)) << position;
+    auto *keyField = GetInterfaceAs<IDbIndexField>(field, IID_IDbIndexField);
+    shown += std::string(keyField->FieldName(nullptr, 0)) + (keyField->Descending(0, 0) ? " desc " : " ");
+  }
+  EXPECT_EQ(shown, "price desc name ");
+  std::vector<std::string> values;
+  rowset->Values(values, "indexName");
+  EXPECT_EQ(values, std::vector<std::string>{"byprice"}) << "the primary index is not offered";
+  face->Release();
 }
 
 }  // namespace

@@ -18,10 +18,12 @@
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
+#include "objects/member_helpers.h"
 
 namespace {
 
 constexpr int kServiceMissingError = 16;
+constexpr uint32_t kMemberFromTable = 2;
 
 std::string Text(const char *bytes, size_t size) { return std::string(bytes, strnlen(bytes, size)); }
 
@@ -83,8 +85,11 @@ void CXenoRowSet::BuildIndexList() {
         if (!d.keyFields[k] || d.keyFields[k] > m_descriptors.size()) continue;
         char position[8];
         std::snprintf(position, sizeof position, "%3u", k + 1u);
-        fields->AddNamed(position, NewIndexField(face, m_descriptors[d.keyFields[k] - 1u].name, d.fieldDescending[k]),
-                         0);
+        ISupports *field = NewIndexField(face, m_descriptors[d.keyFields[k] - 1u].name, d.fieldDescending[k]);
+        // Filled from the table, not typed: the members say so.
+        SetMemberFlags2ByName(field, "fieldName", kMemberFromTable, 1);
+        SetMemberFlags2ByName(field, "descending", kMemberFromTable, 1);
+        fields->AddNamed(position, field, 0);
       }
       index->CaseSensitive(!d.caseInsensitive, 1);
     } else {
