@@ -148,6 +148,9 @@ TEST_F(RowsetTablesTest, LocksKeepOtherRowsetsOutUntilUnlocked) {
       {"a.rowset.lockRow()", "! Database engine error:  Record changed on disk since it was read."},
       {"? a.rowset.fields[\"name\"].value + \" \" + b.rowset.lockRow()", "Ada false\n"},
       {"? a.rowset.refresh() + \" \" + a.rowset.refreshRow() + \" \" + a.rowset.fields[\"name\"].value", "true true Ada\n"},
+      // A second record is locked as well, not taken as held already.
+      {"a.rowset.unlock(); b.rowset.first(); a.rowset.first(); ? a.rowset.lockRow()", "true\n"},
+      {"a.rowset.next(); b.rowset.next(); ? a.rowset.lockRow() + \" \" + b.rowset.lockRow()", "true false\n"},
       // Unlocked past the end of the set, the record locked before is free.
       {"a.rowset.unlock(); a.rowset.last(); ? a.rowset.lockRow() + \" \" + a.rowset.next() + \" \" + a.rowset.endOfSet",
        "true false true\n"},

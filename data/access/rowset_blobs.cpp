@@ -170,7 +170,7 @@ uint16_t CXenoRowSet::Size(const CVar &reference, uint32_t &size) {
 }
 
 void CXenoRowSet::Assign(const CVar &reference, const CVar &value) {
-  if (uint16_t failed = WriteBlobValue(value, reference)) RaiseError(failed);
+  RowsetError(WriteBlobValue(value, reference));
 }
 
 uint16_t CXenoRowSet::WriteBlobValue(const CVar &value, const CVar &reference) {

@@ -146,7 +146,8 @@ int32_t CXenoRowSet::LockSet(const CMethodArguments &arguments) {
   return Lock(kTableLock, true, false) == 0;
 }
 
-uint16_t CXenoRowSet::Lock(uint16_t kind, bool retry, bool passOn) {
+// The pass-on flag marks a request a master passed on; it changes nothing.
+uint16_t CXenoRowSet::Lock(uint16_t kind, bool retry, bool) {
   if (FormPending()) return 0;
   uint16_t result = 0;
   if (!retry)
@@ -156,7 +157,6 @@ uint16_t CXenoRowSet::Lock(uint16_t kind, bool retry, bool passOn) {
   if (result == 0)
     for (CXenoRowSet *detail : m_details)
       if (detail->m_cursor) detail->Lock(kind, retry, true);
-  (void)passOn;
   return result;
 }
 
