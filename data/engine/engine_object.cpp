@@ -4,6 +4,8 @@
 #include "data/engine/engine_object.h"
 #include "data/engine/field_services.h"
 #include "data/engine/record_commands.h"
+#include "data/engine/transfer_commands.h"
+#include "data/engine/blob_conversion.h"
 #include "data/engine/relation_commands.h"
 
 #include <cstdlib>
@@ -126,6 +128,7 @@ void CXeno::RegisterSessionCallbacks() {
   // the index-expression callbacks, so the engine need not look it up.
   EngineRegisterCallback(0, kCallbackIndexExpression, reinterpret_cast<uintptr_t>(&m_callbackDriver),
                          sizeof m_callbackDriver, &m_callbackDriver, MerlaIndexExpressionCB);
+  RegisterBlobConversion();
 }
 
 uint16_t CXeno::StartSession(CWorkAreaContext &context, bool defaultSession) {
@@ -267,6 +270,7 @@ void StartDatabaseLayer() {
   InstallTableCommands();
   InstallIndexCommands();
   InstallRecordCommands();
+  InstallTransferCommands();
   InstallRelationCommands();
   InstallFieldServices();
   driverTable.assign(kDriverTableStart, nullptr);

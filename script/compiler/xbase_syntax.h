@@ -73,6 +73,26 @@
 //                                         block, each or null; flags
 //                                         (1 UNIQUE, 2 DESCENDING)
 //   SEEK <expression>                  -> the value, flags 0
+//   APPEND FROM <name> [FOR <condition>] [SDF | DELIMITED] [WITH <name>]
+//                                      -> source, FOR block, delimiter, flags
+//                                         (1 SDF, 2 DELIMITED)
+//   COPY TO <name> <scope> [FIELDS <name list>] [SDF | DELIMITED]
+//       [WITH <name>]                  -> target, the scope's four values,
+//                                         fields, WITH (the delimiter, or
+//                                         PRODUCTION), flags (1 ALL, 2 REST,
+//                                         4 SDF, 8 DELIMITED)
+//   COPY STRUCTURE TO <name> [FIELDS <name list>] [WITH <name>]
+//                                      -> target, fields, WITH, flags 0
+//   SORT ON <name list> TO <name> [ASCENDING | DESCENDING]
+//                                      -> keys (each may end in /A, /D, /C),
+//                                         target, flags (1 ASCENDING,
+//                                         2 DESCENDING)
+//   TOTAL ON <condition> TO <name> <scope> [FIELDS <name list>]
+//                                      -> the scope's four values, key block,
+//                                         target, fields, flags (1 ALL, 2 REST)
+//   JOIN WITH <name> TO <name> FOR <condition> [FIELDS <name list>]
+//                                      -> other area, target, FOR block,
+//                                         fields, flags 0
 #pragma once
 
 #include <cstdint>
@@ -110,6 +130,7 @@ enum class XbaseCommand : uint8_t {
   kGo,
   kSkip,
   kAppend,
+  kAppendFrom,
   kInsert,
   kDelete,
   kDeleteTag,
@@ -121,6 +142,11 @@ enum class XbaseCommand : uint8_t {
   kUnlock,
   kIndexOn,
   kSeek,
+  kCopyTo,
+  kCopyStructure,
+  kSort,
+  kTotal,
+  kJoin,
   kCount
 };
 constexpr int kXbaseCommandCount = static_cast<int>(XbaseCommand::kCount);
