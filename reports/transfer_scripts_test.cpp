@@ -143,4 +143,13 @@ TEST_F(TransferScripts, AppendFromATableTakesFieldsByName) {
   });
 }
 
+// A Paradox table in a work area describes its fields by their kinds, so
+// each field reads as what it holds.
+TEST_F(TransferScripts, APortedParadoxTableReadsItsFieldsInAWorkArea) {
+  RunCases({
+      {"use people; copy to px.db; use px.db; skip; ? name, state, age", "Bob NY         20.00\n"},
+      {"? type(\"name\") + type(\"age\")", "CN\n"},
+  });
+}
+
 }  // namespace

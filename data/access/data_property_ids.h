@@ -81,4 +81,7 @@ enum DataPropertyId : uint32_t {
   kPropIdTableRowset,
   kPropIdCompanionLeft,
   kPropIdCompanionTop,
+  kPropIdFieldParent,
+  kPropIdFieldType,
+  kPropIdFieldReadOnly,
 };

@@ -139,9 +139,11 @@ extern const bool sessionClassRegistered;
 extern const bool databaseClassRegistered;
 extern const bool queryClassRegistered;
 extern const bool indexClassesRegistered;
+extern const bool calcFieldClassRegistered;
 
 void InstallDatabaseAccessServices() {
   static CDbExceptionFactory factory;
   if (dbExceptionClassRegistered && sessionClassRegistered && databaseClassRegistered && queryClassRegistered &&
-      indexClassesRegistered) SetDbExceptionFactory(&factory);
+      indexClassesRegistered && calcFieldClassRegistered)
+    SetDbExceptionFactory(&factory);
 }

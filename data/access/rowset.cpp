@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "data/access/data_property_ids.h"
+#include "data/access/field_object.h"
 #include "data/access/object_array.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_calls.h"
@@ -79,8 +80,8 @@ uint16_t TakeRowsetNumber(CXenoRowSet *rowset) {
 
 bool IsLogicalFalse(const TaskResult &result) { return result && (*result)->tag == TAG_LOGICAL && !(*result)->w0.n; }
 
-CRowsetField *FieldObjectOf(ISupports *face) {
-  return static_cast<CRowsetField *>(GetInterfaceAs<IRowsetFieldProps>(face, IID_IFieldProps));
+CFieldProps *FieldObjectOf(ISupports *face) {
+  return static_cast<CFieldProps *>(GetInterfaceAs<IFieldProps>(face, IID_IFieldProps));
 }
 
 int32_t ReadCount(const CMethodArguments &arguments) {
@@ -639,7 +640,7 @@ void CXenoRowSet::BuildFields() {
   }
   m_fieldFaces.clear();
   for (const EngineFieldDescriptor &descriptor : m_descriptors) {
-    auto *field = new CRowsetField(this, static_cast<uint16_t>(m_fieldFaces.size()), descriptor);
+    auto *field = new CFieldProps(this, static_cast<uint16_t>(m_fieldFaces.size()), descriptor);
     ISupports *face = HandOverToFace(*field, field->ScriptObject());
     m_fieldFaces.push_back(face);
     face->AddRef();
@@ -705,35 +706,6 @@ void CXenoRowSet::ReleaseOpenData() {
   m_status = kRowBeforeFirst;
   m_modified = m_rowRead = m_live = m_local = m_koral = false;
   m_autoEdit = 1;
-}
-
-// ---- Field objects ----
-CRowsetField::CRowsetField(CXenoRowSet *rowset, uint16_t number, const EngineFieldDescriptor &descriptor)
-    : m_rowset(rowset),
-      m_number(number),
-      m_name(descriptor.name),
-      m_type(descriptor.type),
-      m_length(descriptor.units1),
-      m_decimals(descriptor.units2) {}
-
-void CRowsetField::Value(CVar &cell, int set) {
-  if (!m_rowset) RaiseError(kClosedError);
-  if (set)
-    m_rowset->StoreField(m_number, cell);
-  else
-    m_rowset->FieldValue(m_number, cell);
-}
-
-void *CRowsetField::GetInterface(int id) {
-  switch (id) {
-    case IID_IFieldProps: return static_cast<IRowsetFieldProps *>(this);
-    case IID_IName: return static_cast<IName *>(this);
-    default: return nullptr;
-  }
-}
-
-bool CRowsetField::SameAs(const EngineFieldDescriptor &descriptor) const {
-  return strcasecmp(m_name.c_str(), descriptor.name) == 0 && m_type == descriptor.type;
 }
 
 // ---- The script classes ----
@@ -854,22 +826,6 @@ constexpr int32_t rowsetEvents[] = {kCanAbandon, kCanDelete,  kCanGetRow, kCanAp
 const ClassDescriptor rowsetClass = {"Rowset", rowsetProperties, rowsetMethods, rowsetEvents};
 CDispatchMap *rowsetClassMap = nullptr;
 
-template <auto Op>
-constexpr PropertyDescriptor FieldRow(uint32_t id, const char *name, int32_t type) {
-  return PlainPropertyRow(id, name, type, kReadOnly, IID_IFieldProps, Accessor<Op>);
-}
-PropertyDescriptor fieldNameRow = FieldRow<&IRowsetFieldProps::FieldName>(kPropIdFieldName, "fieldName", kPropTypeText);
-PropertyDescriptor lengthRow = FieldRow<&IRowsetFieldProps::Length>(kPropIdFieldLength, "length", kPropTypeInteger);
-PropertyDescriptor decimalsRow =
-    FieldRow<&IRowsetFieldProps::Decimals>(kPropIdFieldDecimals, "decimalLength", kPropTypeInteger);
-PropertyDescriptor valueRow = PlainPropertyRow(kPropIdFieldValue, "value", kPropTypeValue, kPropNeverStreamed,
-                                               IID_IFieldProps, Accessor<&IRowsetFieldProps::Value>);
-PropertyDescriptor *const fieldProperties[] = {&ClassNameRow, &fieldNameRow, &lengthRow, &decimalsRow, &valueRow,
-                                               nullptr};
-MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
-constexpr int32_t noEvents[] = {kEndOfEvents};
-const ClassDescriptor fieldClass = {"Field", fieldProperties, noMethods, noEvents};
-CDispatchMap *fieldClassMap = nullptr;
 
 }  // namespace
 
@@ -894,4 +850,3 @@ ISupports *NewRowset(ISupports *owner) {
 CXenoRowSet *RowsetOf(ISupports *face) {
   return static_cast<CXenoRowSet *>(GetInterfaceAs<IRowSetProps>(face, IID_IRowSetProps));
 }
-ISupports *CRowsetField::ScriptObject() { return WrapperOf(this, m_wrapper, fieldClass, fieldClassMap); }

@@ -1,7 +1,9 @@
 // The BLOB fields of a rowset's current row: opened in the engine on first
 // use (for reading, or for writing when a value is stored), read, written,
 // truncated and filled from a stream, and freed when the row's edits are
-// discarded or written. A field's value reads as its whole text.
+// discarded or written. A field's value reads as its whole text. Copies of
+// BLOB fields to and from files reach the same open BLOBs through
+// IBlobOwner, so one record of open fields serves both.
 #include <algorithm>
 #include <cstring>
 
@@ -224,6 +226,43 @@ uint16_t CXenoRowSet::GetBlobSize(const CVar &reference, uint32_t &size) { retur
 bool CXenoRowSet::IsBlobOpen(const CVar &reference) {
   const uint16_t number = ReadFieldRef(reference).number;
   return number < m_blobStates.size() && m_blobStates[number] != kBlobClosed;
+}
+
+// ---- Copies to and from files ----
+std::string CXenoRowSet::BlobFieldName(const CVar &reference) {
+  return m_descriptors[ReadFieldRef(reference).number].name;
+}
+
+bool CXenoRowSet::BeginBlobAccess(const CVar &reference, bool write) {
+  if (!m_cursor) RaiseError(kClosedError);
+  EnsureCurrentRow();
+  if (AtPhantomRecord() && m_status != kRowAppending) return false;
+  RowsetError(OpenByReference(reference, nullptr, write));
+  return true;
+}
+
+void CXenoRowSet::EndBlobAccess(const CVar &reference, bool write) {
+  // Written data stays open until the row is written.
+  if (!write) Free(ReadFieldRef(reference).number);
+}
+
+uint32_t CXenoRowSet::BlobSize(const CVar &reference) {
+  uint32_t size = 0;
+  RowsetError(OpenByReference(reference, &size, false));
+  return size;
+}
+
+uint32_t CXenoRowSet::ReadBlobBytes(const CVar &reference, uint32_t offset, uint32_t count, void *buffer) {
+  return static_cast<uint32_t>(
+      Read(ReadFieldRef(reference).number, offset, count, static_cast<char *>(buffer), false, false));
+}
+
+uint16_t CXenoRowSet::WriteBlobBytes(const CVar &reference, uint32_t offset, uint32_t count, const void *data) {
+  return Write(ReadFieldRef(reference).number, offset, count, data, false);
+}
+
+uint16_t CXenoRowSet::TruncateBlob(const CVar &reference, uint32_t size) {
+  return Truncate(ReadFieldRef(reference).number, size);
 }
 
 // ---- Kinds and binary types ----

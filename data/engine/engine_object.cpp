@@ -26,6 +26,7 @@
 #include "data/engine/sized_blocks.h"
 #include "data/engine/table_commands.h"
 #include "data/engine/table_driver.h"
+#include "data/engine/transaction_log.h"
 #include "data/engine/work_area_context.h"
 #include "foundation/error_presenter.h"
 #include "foundation/locale.h"
@@ -271,6 +272,7 @@ void StartDatabaseLayer() {
   InstallIndexCommands();
   InstallRecordCommands();
   InstallTransferCommands();
+  InstallTransactionCommands();
   InstallRelationCommands();
   InstallFieldServices();
   driverTable.assign(kDriverTableStart, nullptr);

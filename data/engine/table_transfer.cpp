@@ -19,6 +19,7 @@
 #include "data/engine/field_references.h"
 #include "data/engine/table_commands.h"
 #include "data/engine/table_driver.h"
+#include "data/engine/transaction_log.h"
 #include "data/engine/transfer_scope.h"
 #include "data/engine/work_areas.h"
 #include "data/engine/work_area_context.h"
@@ -528,6 +529,10 @@ AppendResult AppendFrom(CMerlaDriver &driver, TableRequest &request, const CVar 
   AppendResult counts;
   if (!driver.BeforeMove()) return counts;
   driver.LockTableForCommand(false);
+  // The records go in behind the driver's back: a transaction notes them as
+  // one group, so that a rollback takes them all back.
+  const bool grouped = driver.HasRecordNumbers();
+  const uint32_t first = grouped ? driver.GetRecordCount() + 1 : 0;
   uint16_t failure = 0;
   {
     ScratchTarget source(request, kOpenReadOnly | kOpenNeverExclusive | kOpenLanguageWarning | kOpenNoAlias);
@@ -579,6 +584,7 @@ AppendResult AppendFrom(CMerlaDriver &driver, TableRequest &request, const CVar 
                                            &counts.keyViolations);
     }
   }
+  if (grouped && counts.appended) LogCurrentBulkAppend(driver, first, counts.appended);
   FinishAppend(driver, counts, failure);
   return counts;
 }

@@ -145,6 +145,9 @@ constexpr XbaseSyntax kGrammar[] = {
     {C::kSort, "SORT", A::kNone, false, nullptr, kSortClauses, false, "xbase:SORT"},
     {C::kTotal, "TOTAL", A::kNone, false, nullptr, kTotalClauses, false, "xbase:TOTAL"},
     {C::kJoin, "JOIN", A::kNone, false, nullptr, kJoinClauses, false, "xbase:JOIN"},
+    {C::kBeginTransaction, "BEGIN TRANSACTION", A::kName, false, nullptr, {}, false, "xbase:BEGIN TRANSACTION"},
+    {C::kCommit, "COMMIT", A::kName, false, nullptr, {}, false, "xbase:COMMIT"},
+    {C::kRollback, "ROLLBACK", A::kName, false, nullptr, {}, false, "xbase:ROLLBACK"},
 };
 static_assert(std::size(kGrammar) == kXbaseCommandCount);
 

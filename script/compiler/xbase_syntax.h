@@ -93,6 +93,8 @@
 //   JOIN WITH <name> TO <name> FOR <condition> [FIELDS <name list>]
 //                                      -> other area, target, FOR block,
 //                                         fields, flags 0
+//   BEGIN TRANSACTION [<name>], COMMIT [<name>], ROLLBACK [<name>]
+//                                      -> the database or null, flags 0
 #pragma once
 
 #include <cstdint>
@@ -147,6 +149,9 @@ enum class XbaseCommand : uint8_t {
   kSort,
   kTotal,
   kJoin,
+  kBeginTransaction,
+  kCommit,
+  kRollback,
   kCount
 };
 constexpr int kXbaseCommandCount = static_cast<int>(XbaseCommand::kCount);
