@@ -140,10 +140,12 @@ extern const bool databaseClassRegistered;
 extern const bool queryClassRegistered;
 extern const bool indexClassesRegistered;
 extern const bool calcFieldClassRegistered;
+extern const bool updateSetClassRegistered;
+extern const bool tableDefClassRegistered;
 
 void InstallDatabaseAccessServices() {
   static CDbExceptionFactory factory;
   if (dbExceptionClassRegistered && sessionClassRegistered && databaseClassRegistered && queryClassRegistered &&
-      indexClassesRegistered && calcFieldClassRegistered)
+      indexClassesRegistered && calcFieldClassRegistered && updateSetClassRegistered && tableDefClassRegistered)
     SetDbExceptionFactory(&factory);
 }
