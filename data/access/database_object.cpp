@@ -30,6 +30,8 @@
 
 namespace {
 
+constexpr int32_t kDatabaseIconBitmap = 1071;
+
 constexpr int kChangeWhileOpenError = 39;
 constexpr int kNotASessionError = 64;
 constexpr int kDatabaseNotOpenError = 241;
@@ -40,6 +42,7 @@ constexpr int32_t kSqlServerLogin = 0;
 
 CDatabase::CDatabase() : m_record(std::make_shared<SessionDatabase>()) {
   m_record->standard = false;
+  m_position.SetIconBitmap(kDatabaseIconBitmap);
   Register();
 }
 
@@ -58,6 +61,7 @@ void *CDatabase::GetInterface(int id) {
     case IID_IDatabaseProps: return static_cast<IDatabaseProps *>(this);
     case IID_IEnumTableList: return static_cast<IEnumTableList *>(this);
     case IID_IName: return static_cast<IName *>(this);
+    case IID_CCompanionPositionObject: return static_cast<ICompanionPositionObject *>(&m_position);
     default: return nullptr;
   }
 }
@@ -244,7 +248,7 @@ PropertyDescriptor isolationLevelRow =
     DatabaseRow<&IDatabaseProps::IsolationLevel>(kPropIdDatabaseIsolationLevel, "isolationLevel", kPropTypeInteger);
 PropertyDescriptor *const databaseProperties[] = {
     &ClassNameRow, &activeRow,        &nameRow,    &driverNameRow,     &handleRow, &parentRow,
-    &cacheUpdatesRow, &loginStringRow, &sessionRow, &isolationLevelRow, nullptr};
+    &cacheUpdatesRow, &loginStringRow, &sessionRow, &isolationLevelRow, &CompanionLeftRow, &CompanionTopRow, nullptr};
 
 template <int32_t (IDatabaseProps::*Op)(const CMethodArguments &)>
 int32_t Call(IDatabaseProps &database, const CMethodArguments &arguments) {

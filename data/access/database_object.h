@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/engine/engine_calls.h"
+#include "data/access/companion_position.h"
 #include "objects/object_path.h"
 #include "platform/mfc/supports.h"
 
@@ -174,7 +175,7 @@ class CDatabase : public CSupports, public IDatabase, public IDatabaseProps, pub
   bool BeginTableList(uint32_t flags, TableListEntry &entry) override;
   bool NextTable(TableListEntry &entry) override;
 
-  const char *GetObjectName() override { return ""; }
+  const char *GetObjectName() override { return m_position.MemberName(); }
   int ListChildren(std::vector<std::string> &, std::vector<ISupports *> &) override { return 0; }
 
   ISupports *ScriptObject();
@@ -201,6 +202,7 @@ class CDatabase : public CSupports, public IDatabase, public IDatabaseProps, pub
   std::vector<CMerlaDriver *> AreasOnDatabase();
 
   CAutoDispatch *m_wrapper = nullptr;
+  CCompanionPositionObject m_position;
   std::shared_ptr<SessionDatabase> m_record;
   int32_t m_sessionNumber = 0;
   ISupports *m_session = nullptr;  // counted: the Session object given, if any

@@ -138,6 +138,7 @@ ISupports *NewDbExceptionWithErrors(const std::vector<EngineErrorEntry> &entries
 extern const bool sessionClassRegistered;
 extern const bool databaseClassRegistered;
 extern const bool queryClassRegistered;
+extern const bool indexClassesRegistered;
 extern const bool calcFieldClassRegistered;
 extern const bool updateSetClassRegistered;
 extern const bool tableDefClassRegistered;
@@ -145,6 +146,6 @@ extern const bool tableDefClassRegistered;
 void InstallDatabaseAccessServices() {
   static CDbExceptionFactory factory;
   if (dbExceptionClassRegistered && sessionClassRegistered && databaseClassRegistered && queryClassRegistered &&
-      calcFieldClassRegistered && updateSetClassRegistered && tableDefClassRegistered)
+      indexClassesRegistered && calcFieldClassRegistered && updateSetClassRegistered && tableDefClassRegistered)
     SetDbExceptionFactory(&factory);
 }

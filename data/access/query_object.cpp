@@ -109,6 +109,7 @@ void *CXenoQuery::GetInterface(int id) {
   switch (id) {
     case IID_IQueryProps: return static_cast<IQueryProps *>(this);
     case IID_IName: return static_cast<IName *>(this);
+    case IID_CCompanionPositionObject: return static_cast<ICompanionPositionObject *>(&m_position);
     default: return nullptr;
   }
 }
@@ -433,7 +434,8 @@ PropertyDescriptor procedureNameRow =
     QueryRow<&IQueryProps::ProcedureName>(kPropIdQueryProcedureName, "procedureName", kPropTypeText);
 PropertyDescriptor *const queryProperties[] = {
     &ClassNameRow,   &handleRow,         &parentRow,      &sessionRow, &databaseRow, &sqlRow,    &constrainedRow,
-    &requestLiveRow, &unidirectionalRow, &updateWhereRow, &paramsRow,  &activeRow,   &rowsetRow, nullptr};
+    &requestLiveRow, &unidirectionalRow, &updateWhereRow, &paramsRow,  &activeRow,   &rowsetRow, &CompanionLeftRow,
+    &CompanionTopRow, nullptr};
 PropertyDescriptor *const storedProcProperties[] = {&ClassNameRow, &handleRow,  &parentRow, &sessionRow,
                                                     &databaseRow,  &procedureNameRow, &paramsRow, &activeRow,
                                                     &rowsetRow,    nullptr};

@@ -13,6 +13,7 @@
 
 #include "data/engine/engine_calls.h"
 #include "foundation/var.h"
+#include "data/access/companion_position.h"
 #include "objects/object_path.h"
 #include "platform/mfc/supports.h"
 
@@ -94,7 +95,7 @@ class CXenoQuery : public CSupports, public IQueryProps, public IName {
   std::unique_ptr<CQueryState> SaveState();
   bool RestoreState(const CQueryState &state);
 
-  const char *GetObjectName() override { return ""; }
+  const char *GetObjectName() override { return m_position.MemberName(); }
   int ListChildren(std::vector<std::string> &, std::vector<ISupports *> &) override { return 0; }
 
   ISupports *ScriptObject();
@@ -135,6 +136,7 @@ class CXenoQuery : public CSupports, public IQueryProps, public IName {
 
   QueryKind m_kind;
   CAutoDispatch *m_wrapper = nullptr;
+  CCompanionPositionObject m_position;
   ISupports *m_rowset = nullptr;          // counted
   ISupports *m_databaseObject = nullptr;  // counted; null for a session's own database
   ISupports *m_sessionObject = nullptr;   // counted; null for the default session

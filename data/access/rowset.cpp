@@ -125,6 +125,12 @@ void *CXenoRowSet::GetInterface(int id) {
     case IID_INotifyEventChanged: return static_cast<INotifyEventChanged *>(this);
     case IID_IName: return static_cast<IName *>(this);
     case IID_IRowSetLink: return static_cast<IRowSetLink *>(this);
+    case IID_IRowSetLock: return static_cast<IRowSetLock *>(this);
+    case IID_ILockInfo: return static_cast<ILockInfo *>(this);
+    case IID_IBlob: return static_cast<IBlob *>(this);
+    case IID_IRowSetIndex: return static_cast<IRowSetIndex *>(this);
+    case IID_IPrimaryKey: return static_cast<IPrimaryKey *>(this);
+    case IID_IEnumStrings: return static_cast<IEnumStrings *>(this);
     default: return nullptr;
   }
 }
@@ -179,6 +185,7 @@ void CXenoRowSet::SetStatusFrom(uint16_t result) {
 }
 
 bool CXenoRowSet::MoveBy(int32_t distance) {
+  FreeAllBlobs();
   uint8_t *record = m_record.data();
   uint16_t result;
   if (distance == 1)
@@ -203,7 +210,7 @@ void CXenoRowSet::EnsureCurrentRow() {
   if (!m_cursor) RaiseError(kClosedError);
   if (m_linkPending) ApplyPendingLink();
   if (m_rowRead || m_status == kRowAppending) return;
-  Blobs().FreeAll();
+  FreeAllBlobs();
   const uint16_t result = EngineFetchCurrentRecord(m_cursor, 0, m_record.data(), &m_recordProperties);
   m_rowRead = result == 0;
   SetStatusFrom(result);
@@ -216,10 +223,8 @@ const uint8_t *CXenoRowSet::CurrentRecord() {
 
 // ---- Writing ----
 void CXenoRowSet::DiscardEdit() {
-  Blobs().FreeAll();
   SetStatusFrom(0);
-  m_modified = false;
-  std::fill(m_changed.begin(), m_changed.end(), 0);
+  DiscardPendingEdits();
 }
 
 bool CXenoRowSet::WritePendingRow(bool force) {
@@ -534,22 +539,13 @@ void CXenoRowSet::FieldValue(uint16_t number, CVar &cell) {
   if (!m_cursor) RaiseError(kClosedError);
   EnsureCurrentRow();
   const CVar &reference = m_fieldRefs[number];
+  CVar value;
+  // A BLOB field's value is its whole text.
   if (IsBlobFieldTag(reference.tag)) {
-    // A memo reads as its text; other BLOBs only through their files.
-    if (BlobKindOf(ReadFieldRef(reference)) != 1) RaiseEngineError(kEngNotApplicable, true);
-    uint32_t size = 0;
-    if (!AtPhantomRecord()) RowsetError(Blobs().Open(number, kBlobOpenReadOnly));
-    if (!AtPhantomRecord()) RowsetError(GetBlobSize(reference, size));
-    std::string text(size + 1, '\0');
-    text.resize(static_cast<size_t>(ReadBlob(number, 0, size, text.data(), false)));
-    CVar memo;
-    CVar::Init(memo);
-    CVar::SetString(memo, text.data(), static_cast<int32_t>(text.size()));
-    CVar::Assign(memo, cell);
-    CVar::Release(memo);
+    const std::string text = AtPhantomRecord() ? std::string() : ReadBlobText(number);
+    CVar::SetString(cell, text.data(), static_cast<int32_t>(text.size()));
     return;
   }
-  CVar value;
   FieldValueOf(*this, reference, value);
   CVar::Assign(value, cell);
   CVar::Release(value);
@@ -579,79 +575,6 @@ const EngineFieldDescriptor *CXenoRowSet::FieldDescriptor(uint16_t number) {
   return number < m_descriptors.size() ? &m_descriptors[number] : nullptr;
 }
 
-// ---- BLOB fields ----
-CBlobFields &CXenoRowSet::Blobs() {
-  m_blobs.Attach(m_cursor, RecordBuffer());
-  return m_blobs;
-}
-
-void CXenoRowSet::MarkChanged(const CVar &reference) {
-  m_modified = true;
-  m_changed[ReadFieldRef(reference).number] = 1;
-}
-
-uint16_t CXenoRowSet::WriteBlobValue(const CVar &value, const CVar &reference) {
-  std::string text;
-  if (value.tag == TAG_STRING)
-    text = StoreTextOf(value, 0x7FFFFFFF);
-  else if (!(value.tag >= TAG_BLANK_INT && value.tag <= TAG_BLANK))
-    return kStoreTypeMismatch;
-  const FieldRefParts parts = ReadFieldRef(reference);
-  return Blobs().Write(parts.number, text, parts.decimals != 0);
-}
-
-int32_t CXenoRowSet::ReadBlob(uint16_t number, uint32_t start, uint32_t count, char *buffer, bool) {
-  buffer[0] = 0;
-  if (AtPhantomRecord()) return 0;
-  return Blobs().Read(number, start, count, buffer);
-}
-
-uint16_t CXenoRowSet::GetBlobSize(const CVar &reference, uint32_t &size) {
-  return Blobs().Size(ReadFieldRef(reference).number, size);
-}
-
-bool CXenoRowSet::IsBlobOpen(const CVar &reference) { return m_blobs.IsOpen(ReadFieldRef(reference).number); }
-
-std::string CXenoRowSet::BlobFieldName(const CVar &reference) { return m_descriptors[ReadFieldRef(reference).number].name; }
-
-bool CXenoRowSet::BeginBlobAccess(const CVar &reference, bool write) {
-  if (!m_cursor) RaiseError(kClosedError);
-  EnsureCurrentRow();
-  if (AtPhantomRecord() && m_status != kRowAppending) return false;
-  RowsetError(Blobs().Open(ReadFieldRef(reference).number, write ? kBlobOpenReadWrite : kBlobOpenReadOnly));
-  return true;
-}
-
-void CXenoRowSet::EndBlobAccess(const CVar &reference, bool write) {
-  // Written data stays open until the row is written.
-  if (!write) Blobs().Free(ReadFieldRef(reference).number);
-}
-
-uint32_t CXenoRowSet::BlobSize(const CVar &reference) {
-  uint32_t size = 0;
-  RowsetError(GetBlobSize(reference, size));
-  return size;
-}
-
-uint32_t CXenoRowSet::ReadBlobBytes(const CVar &reference, uint32_t offset, uint32_t count, void *buffer) {
-  uint32_t read = 0;
-  const uint16_t result = EngineReadBLOBBytes(m_cursor, RecordBuffer(), static_cast<uint16_t>(ReadFieldRef(reference).number + 1),
-                                              offset, count, buffer, &read);
-  if (result != kEngBlobOffsetBeyondSize) RowsetError(result);
-  return read;
-}
-
-uint16_t CXenoRowSet::WriteBlobBytes(const CVar &reference, uint32_t offset, uint32_t count, const void *data) {
-  const uint16_t result = Blobs().WriteBytes(ReadFieldRef(reference).number, offset, count, data);
-  if (result == 0) MarkChanged(reference);
-  return result;
-}
-
-uint16_t CXenoRowSet::TruncateBlob(const CVar &reference, uint32_t size) {
-  const uint16_t result = Blobs().Truncate(ReadFieldRef(reference).number, size);
-  if (result == 0) MarkChanged(reference);
-  return result;
-}
 
 // ---- Opening and closing ----
 bool CXenoRowSet::OpenOnCursor(ENGHandle cursor, bool local, bool noInitialFetch) {
@@ -679,6 +602,7 @@ bool CXenoRowSet::OpenOnCursor(ENGHandle cursor, bool local, bool noInitialFetch
   if (m_properties.fields) RowsetError(EngineGetFieldDescriptors(m_cursor, m_descriptors.data()));
   m_fieldRefs.assign(m_descriptors.size(), CVar{});
   m_changed.assign(m_descriptors.size(), 0);
+  m_blobStates.assign(m_descriptors.size(), 0);
   for (size_t n = 0; n < m_descriptors.size(); ++n) {
     ConvertNameFromStandard(m_descriptors[n].name);
     BuildFieldReference(m_fieldRefs[n], m_descriptors[n], m_koral, static_cast<int16_t>(kRowsetFieldSlot),
@@ -762,7 +686,6 @@ bool CXenoRowSet::CloseRowset(bool final) {
 }
 
 void CXenoRowSet::ReleaseOpenData() {
-  m_blobs.Reset();
   m_record.clear();
   m_descriptors.clear();
   for (CVar &cell : m_fieldRefs) CVar::Release(cell);
@@ -772,6 +695,14 @@ void CXenoRowSet::ReleaseOpenData() {
   m_properties = {};
   m_recordProperties = {};
   m_tableName.clear();
+  m_heldLock = 0;
+  m_lockedRecords.clear();
+  m_savedLockField.clear();
+  m_blobStates.clear();
+  m_openBlobs = 0;
+  ForgetIndexList();
+  m_primaryKey.clear();
+  m_indexName.clear();
   m_status = kRowBeforeFirst;
   m_modified = m_rowRead = m_live = m_local = m_koral = false;
   m_autoEdit = 1;
@@ -821,11 +752,13 @@ PropertyDescriptor masterFieldsRow =
     LinkRow<&IRowSetLink::MasterFields>(kPropIdRowsetMasterFields, "masterFields", kPropTypeText);
 PropertyDescriptor linkOptionsRow =
     LinkRow<&IRowSetLink::LinkOptions>(kPropIdRowsetLinkOptions, "linkOptions", kPropTypeInteger);
+PropertyDescriptor indexNameRow = PlainPropertyRow(kPropIdRowsetIndexName, "indexName", kPropTypeText, 0,
+                                                   IID_IRowSetIndex, Accessor<&IRowSetIndex::IndexName>);
 PropertyDescriptor *const rowsetProperties[] = {&ClassNameRow, &liveRow,    &endOfSetRow, &handleRow,
                                                 &notifyRow,    &rowNoRow,   &modifiedRow, &stateRow,
                                                 &autoEditRow,  &fieldsRow,  &parentRow,   &filterRow,
                                                 &filterOptionsRow, &locateOptionsRow, &masterRowsetRow,
-                                                &masterFieldsRow,  &linkOptionsRow,   nullptr};
+                                                &masterFieldsRow,  &linkOptionsRow,   &indexNameRow, nullptr};
 
 template <int32_t (IRowSetProps::*Op)(const CMethodArguments &)>
 int32_t Call(IRowSetProps &rowset, const CMethodArguments &arguments) {
@@ -851,6 +784,15 @@ MethodDescriptor LocateMethod(const char *name) {
   return {-1, name, IID_IRowSetLocate, VarArgsMethod<IRowSetLocate, int32_t, CallLocate<Op>>(), &logicalVarArgs};
 }
 
+template <int32_t (IRowSetLock::*Op)(const CMethodArguments &)>
+int32_t CallLock(IRowSetLock &rowset, const CMethodArguments &arguments) {
+  return (rowset.*Op)(arguments);
+}
+template <int32_t (IRowSetLock::*Op)(const CMethodArguments &)>
+MethodDescriptor LockMethod(const char *name) {
+  return {-1, name, IID_IRowSetLock, VarArgsMethod<IRowSetLock, int32_t, CallLock<Op>>(), &logicalVarArgs};
+}
+
 MethodDescriptor rowsetMethods[] = {
     LogicalMethod<&IRowSetProps::First>("first"),
     LogicalMethod<&IRowSetProps::Last>("last"),
@@ -870,6 +812,11 @@ MethodDescriptor rowsetMethods[] = {
     LocateMethod<&IRowSetLocate::BeginFilter>("beginFilter"),
     LocateMethod<&IRowSetLocate::ApplyFilter>("applyFilter"),
     LocateMethod<&IRowSetLocate::ClearFilter>("clearFilter"),
+    LockMethod<&IRowSetLock::Refresh>("refresh"),
+    LockMethod<&IRowSetLock::RefreshRow>("refreshRow"),
+    LockMethod<&IRowSetLock::Unlock>("unlock"),
+    LockMethod<&IRowSetLock::LockRow>("lockRow"),
+    LockMethod<&IRowSetLock::LockSet>("lockSet"),
     {0, nullptr, 0, nullptr, nullptr},
 };
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "data/access/rowset_interfaces.h"
 #include "data/access/rowset_link.h"
-#include "data/engine/blob_fields.h"
 #include "data/engine/blob_files.h"
 #include "data/engine/engine_calls.h"
 #include "data/engine/field_values.h"
@@ -133,7 +133,13 @@ class CXenoRowSet : public CSupports,
                     public INotifyEventChanged,
                     public IName,
                     public IRowSetLink,
+                    public IRowSetLock,
+                    public ILockInfo,
                     public IBlob,
+                    public IBlobOwner,
+                    public IRowSetIndex,
+                    public IPrimaryKey,
+                    public IEnumStrings,
                     public CXenoField {
  public:
   // The owner is the rowset's parent (not counted: it owns the rowset).
@@ -188,6 +194,60 @@ class CXenoRowSet : public CSupports,
   bool OpenOnCursor(ENGHandle cursor, bool local, bool noInitialFetch) override;
   bool CloseRowset(bool final) override;
 
+  // Locks (rowset_locks.cpp).
+  int32_t Refresh(const CMethodArguments &arguments) override;
+  int32_t RefreshRow(const CMethodArguments &arguments) override;
+  int32_t Unlock(const CMethodArguments &arguments) override;
+  int32_t LockRow(const CMethodArguments &arguments) override;
+  int32_t LockSet(const CMethodArguments &arguments) override;
+  uint16_t LockOnce(uint16_t kind) override;
+  uint16_t Lock(uint16_t kind, bool retry, bool passOn) override;
+  std::string LockInfo(int kind) override;
+  bool RecordChanged() override;
+
+  // BLOB fields (rowset_blobs.cpp).
+  void Assign(const CVar &reference, const CVar &value) override;
+  int32_t Read(uint16_t field, uint32_t offset, uint32_t length, char *buffer, bool convert, bool closeAfter) override;
+  uint16_t Write(uint16_t field, uint32_t offset, uint32_t length, const void *data, bool convert) override;
+  uint16_t Open(uint16_t field, uint32_t *size, bool forWriting) override;
+  uint16_t OpenByReference(const CVar &reference, uint32_t *size, bool forWriting) override;
+  void Free(uint16_t field) override;
+  uint16_t Size(const CVar &reference, uint32_t &size) override;
+  int32_t Subtype(uint16_t field) override;
+  uint16_t Truncate(uint16_t field, uint32_t length) override;
+  int32_t Kind(uint16_t field) override;
+  uint16_t ReplaceFromStream(const CVar &reference, IStreamKoral &stream, bool keep, uint16_t binaryType,
+                             bool header) override;
+  bool BinaryType(const CVar &reference, uint16_t &type) override;
+  bool PrepareForEditing(const CVar &reference, bool readOnly) override;
+  void ReleaseEditHandle(const CVar &reference) override;
+
+  // Indexes, primary keys and value lists (rowset_indexes.cpp).
+  ISupports *IndexList() override;
+  void PrimaryKeyFields(std::vector<std::string> &names) override;
+  const char *IndexName(const char *text, int set) override;
+  int32_t BestIndex(const std::vector<uint16_t> &fields) override;
+  void KeyFields(std::vector<std::string> &names) override;
+  bool CreateKey(const std::vector<std::string> &fields) override;
+  bool DropKey() override;
+  void KeyCandidates(std::vector<std::string> &names) override;
+  bool IsParadoxTable() override;
+  int32_t ValueCount(const char *property) override;
+  void Values(std::vector<std::string> &values, const char *property) override;
+  // The table's indexes changed: the cursor's properties are read again
+  // and the index list made again on next use.
+  void IndexesChanged();
+  void ForgetIndexList();
+  // The lock attempts made so far (each retry counts).
+  uint32_t LockAttempts() const { return m_lockAttempts; }
+  // Back to the first row after the table changed under the cursor.
+  void RefreshAfterChange();
+  // The number (from 0) of the field of that name, any case; -1 for none.
+  int32_t FieldNumberOf(const char *name) const;
+  size_t FieldCount() const { return m_descriptors.size(); }
+  // The reference of field n of the open rowset (BLOB operations take one).
+  const CVar &FieldReference(uint16_t number) const { return m_fieldRefs[number]; }
+
   std::unique_ptr<CRowSetState> SaveState() override;
   bool RestoreState(const CRowSetState &state) override;
   // Two bookmark values of this rowset: 0 the same row, -1 the first
@@ -226,7 +286,8 @@ class CXenoRowSet : public CSupports,
   uint16_t GetBlobSize(const CVar &reference, uint32_t &size) override;
   bool IsBlobOpen(const CVar &reference) override;
 
-  // What BLOB copies ask (data/engine/blob_files.h).
+  // What BLOB copies ask (data/engine/blob_files.h), on the same open
+  // BLOBs as the operations above.
   bool IsBlobOwnerReadOnly() override { return !m_live; }
   std::string BlobFieldName(const CVar &reference) override;
   bool BeginBlobAccess(const CVar &reference, bool write) override;
@@ -238,7 +299,6 @@ class CXenoRowSet : public CSupports,
   void CommitBlobRecord() override { WritePendingRow(false); }
 
   // What the field objects ask.
-  const CVar &FieldReference(uint16_t number) const { return m_fieldRefs[number]; }
   bool IsLocal() const { return m_local; }
   const std::string &DriverType() const { return m_driverType; }
 
@@ -260,10 +320,6 @@ class CXenoRowSet : public CSupports,
   void RowsetError(uint16_t result);
   void BuildFields();
   void ReleaseOpenData();
-  // The BLOB fields of the current record buffer.
-  CBlobFields &Blobs();
-  // A BLOB field changed: the row is modified.
-  void MarkChanged(const CVar &reference);
   bool Navigate(int32_t (CXenoRowSet::*move)(int32_t), int32_t argument);
   int32_t MoveFirst(int32_t);
   int32_t MoveLast(int32_t);
@@ -291,6 +347,30 @@ class CXenoRowSet : public CSupports,
   bool TellDetails(int32_t code);
   void BeginFilterRecord(uint8_t *record);
   void EndFilterRecord();
+  // Locks (rowset_locks.cpp).
+  uint16_t LockWithRetries(uint16_t kind);
+  uint16_t Release(uint16_t kind);
+  int32_t LockRetryCount() const;
+  int32_t LockFieldNumber() const;
+  // The current record's lock field as stored in the table now.
+  bool ReadStoredLockField(uint8_t *field);
+  void PrepareLockError(uint16_t kind);
+  std::vector<uint8_t> CurrentBookmark();
+  bool HoldsRecordLock(const std::vector<uint8_t> &bookmark) const;
+  bool RecordDiffers(const std::vector<uint8_t> &before, const std::vector<uint8_t> &after) const;
+  // Frees the open BLOBs, clears the edit and releases a lock that goes
+  // with it.
+  void DiscardPendingEdits();
+  // BLOB fields (rowset_blobs.cpp).
+  void FreeAllBlobs();
+  uint16_t EngineBlobNumber(uint16_t field) const { return static_cast<uint16_t>(field + 1); }
+  std::string ReadBlobText(uint16_t field);
+  // Binary fields on a directory of tables carry the 8-byte type header.
+  bool OnDirectoryDatabase() const { return m_local; }
+  // Indexes (rowset_indexes.cpp).
+  void BuildIndexList();
+  std::vector<EngineIndexDescription> IndexDescriptions();
+  std::string ActiveIndexName();
 
   CAutoDispatch *m_wrapper = nullptr;
   ISupports *m_parent;
@@ -303,7 +383,6 @@ class CXenoRowSet : public CSupports,
   std::vector<EngineFieldDescriptor> m_descriptors;
   std::vector<CVar> m_fieldRefs;
   std::vector<uint8_t> m_record;
-  CBlobFields m_blobs;
   std::string m_tableName;
   std::string m_driverType;
   uint16_t m_status = kRowBeforeFirst;
@@ -333,6 +412,20 @@ class CXenoRowSet : public CSupports,
   // While the engine asks canGetRow about a record: that record, and what
   // the callback set aside.
   uint8_t *m_callbackRecord = nullptr;
+  // Locks: the kind held, the bookmarks of the records locked here and
+  // the lock field saved at the last refused lock.
+  uint16_t m_heldLock = 0;
+  uint32_t m_lockAttempts = 0;
+  std::vector<std::vector<uint8_t>> m_lockedRecords;
+  std::vector<uint8_t> m_savedLockField;
+  // One state a field: 0 closed, 1 opened here for writing, 2 for reading.
+  std::vector<uint8_t> m_blobStates;
+  uint16_t m_openBlobs = 0;
+  // The index list (counted script object), the primary key's fields and
+  // the current index's name.
+  ISupports *m_indexList = nullptr;
+  std::vector<std::string> m_primaryKey;
+  std::string m_indexName;
   bool m_inFilterCallback = false;
   struct CallbackSaved {
     uint16_t status;

@@ -44,22 +44,15 @@ std::vector<std::string> SplitFieldNames(const std::string &text) {
   }
 }
 
-int FieldNumberOf(const std::vector<EngineFieldDescriptor> &descriptors, const std::string &name) {
-  for (size_t n = 0; n < descriptors.size(); ++n)
-    if (strcasecmp(descriptors[n].name, name.c_str()) == 0) return static_cast<int>(n);
-  return -1;
-}
-
 // The fields an order keys on, in key order: the description's key fields,
 // or the one field its key expression names; none for an expression.
-std::vector<uint16_t> KeyFieldsOf(const EngineIndexDescription &order,
-                                  const std::vector<EngineFieldDescriptor> &descriptors) {
+std::vector<uint16_t> KeyFieldsOf(const EngineIndexDescription &order, const CXenoRowSet &rowset) {
   std::vector<uint16_t> fields;
   for (uint16_t i = 0; i < order.keyFieldCount && i < 16; ++i)
-    if (order.keyFields[i] >= 1 && order.keyFields[i] <= descriptors.size())
+    if (order.keyFields[i] >= 1 && order.keyFields[i] <= rowset.FieldCount())
       fields.push_back(static_cast<uint16_t>(order.keyFields[i] - 1));
   if (fields.empty())
-    if (const int n = FieldNumberOf(descriptors, order.keyExpression); n >= 0) fields.push_back(static_cast<uint16_t>(n));
+    if (const int n = rowset.FieldNumberOf(order.keyExpression); n >= 0) fields.push_back(static_cast<uint16_t>(n));
   return fields;
 }
 
@@ -147,7 +140,7 @@ void CXenoRowSet::EstablishLink() {
   if (names.empty()) RaiseError(kWrongTypeError);
   std::vector<uint16_t> masterFields, detailFields;
   for (const std::string &name : names) {
-    const int n = FieldNumberOf(master.m_descriptors, name);
+    const int n = master.FieldNumberOf(name.c_str());
     if (n < 0) RaiseErrorText(kFieldNameError, name.c_str());
     masterFields.push_back(static_cast<uint16_t>(n));
   }
@@ -156,13 +149,13 @@ void CXenoRowSet::EstablishLink() {
     // No order in use: the index whose key fields are exactly this
     // rowset's fields of the same names becomes the order.
     for (const std::string &name : names) {
-      const int n = FieldNumberOf(m_descriptors, name);
+      const int n = FieldNumberOf(name.c_str());
       if (n < 0) RaiseErrorText(kFieldNameError, name.c_str());
       detailFields.push_back(static_cast<uint16_t>(n));
     }
     bool found = false;
     for (uint16_t i = 1; i <= m_properties.indexes && !found; ++i)
-      found = EngineGetIndexDescription(m_cursor, i, &order) == 0 && KeyFieldsOf(order, m_descriptors) == detailFields;
+      found = EngineGetIndexDescription(m_cursor, i, &order) == 0 && KeyFieldsOf(order, *this) == detailFields;
     if (!found) RaiseError(kNoLinkIndexError);
     RowsetError(EngineSwitchCursorIndex(m_cursor, order.indexName, order.tagName, 0, 1));
   }
@@ -175,7 +168,7 @@ bool CXenoRowSet::PutMasterValues(uint8_t *record, bool skipReadOnly) {
   CXenoRowSet &master = *RowsetOf(m_master);
   EngineIndexDescription order{};
   if (EngineGetIndexDescription(m_cursor, 0, &order) != 0) return false;
-  const std::vector<uint16_t> keyFields = KeyFieldsOf(order, m_descriptors);
+  const std::vector<uint16_t> keyFields = KeyFieldsOf(order, *this);
   const size_t count = std::min(keyFields.size(), m_masterLinkFields.size());
   if (count == 0) return false;
   for (size_t i = 0; i < count; ++i) {
@@ -203,7 +196,7 @@ void CXenoRowSet::ApplyLinkRange() {
   const bool keyed = !master.EndOfSet() && PutMasterValues(key.data(), false);
   EngineIndexDescription order{};
   EngineGetIndexDescription(m_cursor, 0, &order);
-  const size_t keyFields = KeyFieldsOf(order, m_descriptors).size();
+  const size_t keyFields = KeyFieldsOf(order, *this).size();
   const uint16_t fields =
       m_koral || m_masterLinkFields.size() >= keyFields ? 0 : static_cast<uint16_t>(m_masterLinkFields.size());
   EngineResetKeyRange(m_cursor);

@@ -59,6 +59,7 @@ void *CDbSession::GetInterface(int id) {
   switch (id) {
     case IID_ISession: return static_cast<ISession *>(this);
     case IID_IName: return static_cast<IName *>(this);
+    case IID_CCompanionPositionObject: return static_cast<ICompanionPositionObject *>(&m_position);
     default: return nullptr;
   }
 }
@@ -185,7 +186,7 @@ PropertyDescriptor lockRetryCountRow = SessionRow<&ISession::LockRetryCount>(
 PropertyDescriptor lockRetryIntervalRow = SessionRow<&ISession::LockRetryInterval>(
     kPropIdSessionLockRetryInterval, "lockRetryInterval", kPropTypeInteger, kPropStreamedWhenChanged);
 PropertyDescriptor *const sessionProperties[] = {&ClassNameRow, &handleRow, &parentRow, &lockRetryCountRow,
-                                                 &lockRetryIntervalRow, nullptr};
+                                                 &lockRetryIntervalRow, &CompanionLeftRow, &CompanionTopRow, nullptr};
 
 template <int32_t (ISession::*Op)(const CMethodArguments &)>
 int32_t Call(ISession &session, const CMethodArguments &arguments) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "data/access/companion_position.h"
 #include "objects/object_path.h"
 #include "platform/mfc/supports.h"
 
@@ -56,7 +57,7 @@ class CDbSession : public CSupports, public ISession, public IName {
   CWorkAreaContext *WorkAreaContext() override;
   int32_t SessionNumber() override { return m_number; }
 
-  const char *GetObjectName() override { return ""; }
+  const char *GetObjectName() override { return m_position.MemberName(); }
   int ListChildren(std::vector<std::string> &, std::vector<ISupports *> &) override { return 0; }
 
   ISupports *ScriptObject();
@@ -66,6 +67,7 @@ class CDbSession : public CSupports, public ISession, public IName {
   void Deactivate();
 
   CAutoDispatch *m_wrapper = nullptr;
+  CCompanionPositionObject m_position;
   ISupports *m_parent = nullptr;  // not counted: the owner outlives its members
   int32_t m_number = 0;
   int32_t m_lockRetryCount = 0;

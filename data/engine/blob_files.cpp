@@ -48,7 +48,7 @@ constexpr DWORD kResolveCreate = kResolveWrite | kResolveNoReserved;
 constexpr UINT kOpenAppend = CFile::modeReadWrite | CFile::shareExclusive;
 constexpr UINT kOpenCreate = CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive;
 
-class DriverBlob : public IBlob {
+class DriverBlob : public IBlobOwner {
  public:
   explicit DriverBlob(CMerlaDriver &driver) : m_driver(driver) {}
   bool IsBlobOwnerReadOnly() override { return m_driver.IsReadOnly(); }
@@ -91,7 +91,7 @@ void RaiseFileError(const CFileException &e, uint32_t openFlags, const std::stri
 // Ends the field's access however the copy leaves.
 class BlobAccess {
  public:
-  BlobAccess(IBlob &owner, const CVar &reference, bool write) : m_owner(owner), m_reference(reference), m_write(write) {
+  BlobAccess(IBlobOwner &owner, const CVar &reference, bool write) : m_owner(owner), m_reference(reference), m_write(write) {
     m_begun = owner.BeginBlobAccess(reference, write);
   }
   ~BlobAccess() {
@@ -102,7 +102,7 @@ class BlobAccess {
   bool Begun() const { return m_begun; }
 
  private:
-  IBlob &m_owner;
+  IBlobOwner &m_owner;
   const CVar &m_reference;
   bool m_write;
   bool m_begun = false;
@@ -145,13 +145,13 @@ bool MayServerWrite(const std::string &file) {
 
 }  // namespace
 
-std::unique_ptr<IBlob> WorkAreaBlobOwner(const CVar &reference) {
+std::unique_ptr<IBlobOwner> WorkAreaBlobOwner(const CVar &reference) {
   CMerlaDriver *driver = GetSlotDriver(ReadFieldRef(reference).slot);
   if (!driver || !driver->IsOpen()) RaiseError(kErrorNoBlobAccess);
   return std::make_unique<DriverBlob>(*driver);
 }
 
-void CopyFileIntoBlobField(IBlob &owner, const std::string &fileName, const CVar &reference, uint32_t flags) {
+void CopyFileIntoBlobField(IBlobOwner &owner, const std::string &fileName, const CVar &reference, uint32_t flags) {
   CFile file;
   CFileException error;
   if (!file.Open(fileName.c_str(), CFile::modeRead | CFile::shareDenyWrite, &error))
@@ -169,7 +169,7 @@ void CopyFileIntoBlobField(IBlob &owner, const std::string &fileName, const CVar
   }
 }
 
-void ImportFileToBlobField(IBlob &owner, const CVar &reference, const std::string &fileName, uint32_t flags,
+void ImportFileToBlobField(IBlobOwner &owner, const CVar &reference, const std::string &fileName, uint32_t flags,
                            bool commit) {
   const FieldRefParts parts = ReadFieldRef(reference);
   const uint8_t kind = IsBlobFieldTag(parts.tag) ? BlobKindOf(parts) : 0;
@@ -184,7 +184,7 @@ void ImportFileToBlobField(IBlob &owner, const CVar &reference, const std::strin
   if (commit) owner.CommitBlobRecord();
 }
 
-void ExportBlobFieldToFile(IBlob &owner, uint32_t flags, const CVar &reference, const std::string &fileName) {
+void ExportBlobFieldToFile(IBlobOwner &owner, uint32_t flags, const CVar &reference, const std::string &fileName) {
   const FieldRefParts parts = ReadFieldRef(reference);
   const bool binary = flags & kExportBinary;
   if (!IsBlobFieldTag(parts.tag)) RaiseError(binary ? kErrorNotBinary : kErrorNotMemo);

@@ -1,7 +1,7 @@
 // BLOB fields and files: a file copied into the memo, binary or OLE field of
 // the current record, and a field's data written out to a file. Work areas'
 // table drivers and rowsets both own such fields; each answers the few
-// questions the copies ask through IBlob.
+// questions the copies ask through IBlobOwner.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +10,9 @@
 
 struct CVar;
 
-class IBlob {
+class IBlobOwner {
  public:
-  virtual ~IBlob() = default;
+  virtual ~IBlobOwner() = default;
   virtual bool IsBlobOwnerReadOnly() = 0;
   virtual std::string BlobFieldName(const CVar &reference) = 0;
   // Opens the field of the current record for reading or, with write, for
@@ -39,13 +39,13 @@ constexpr uint32_t kExportAppend = 0x01;  // append to an existing file, else cr
 constexpr uint32_t kExportBinary = 0x02;  // the field must be a binary field
 
 // The owner of a work area's field reference (error 236 when its area has none).
-std::unique_ptr<IBlob> WorkAreaBlobOwner(const CVar &reference);
+std::unique_ptr<IBlobOwner> WorkAreaBlobOwner(const CVar &reference);
 
-void ImportFileToBlobField(IBlob &owner, const CVar &reference, const std::string &fileName, uint32_t flags,
+void ImportFileToBlobField(IBlobOwner &owner, const CVar &reference, const std::string &fileName, uint32_t flags,
                            bool commit);
-void CopyFileIntoBlobField(IBlob &owner, const std::string &fileName, const CVar &reference, uint32_t flags);
+void CopyFileIntoBlobField(IBlobOwner &owner, const std::string &fileName, const CVar &reference, uint32_t flags);
 // The name is resolved first (asked for when empty); while a server agent
 // serves a request the file must lie inside the current directory, the
 // temporary directory or a folder that "Database"/"ExportDirectories" lists
 // (separated by ";"); else the file error of a denied access.
-void ExportBlobFieldToFile(IBlob &owner, uint32_t flags, const CVar &reference, const std::string &fileName);
+void ExportBlobFieldToFile(IBlobOwner &owner, uint32_t flags, const CVar &reference, const std::string &fileName);

@@ -88,6 +88,11 @@ uint16_t EngineDeleteTable(ENGHandle database, const char *table, const char *dr
 uint16_t EngineEmptyTable(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType) {
   return CallEngine(247, database, cursor, table, driverType);
 }
+uint16_t EngineRestructureTable(ENGHandle database, uint16_t count, const EngineTableDescriptor *description,
+                                const char *saveAs, char *keyViolationTable, char *problemTable, uint16_t reserved) {
+  return CallEngine(240, database, count, description, saveAs, keyViolationTable, problemTable, reserved);
+}
+uint16_t EngineOrdinal69(ENGHandle cursor, void *record) { return CallEngine(69, cursor, record); }
 uint16_t EnginePackTable(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType,
                          uint16_t regenerateIndexes) {
   return CallEngine(246, database, cursor, table, driverType, regenerateIndexes);

@@ -98,6 +98,12 @@ uint16_t EngineCopyTable(ENGHandle database, uint16_t overwrite, const char *sou
 uint16_t EngineRenameTable(ENGHandle database, const char *oldName, const char *driverType, const char *newName);
 uint16_t EngineDeleteTable(ENGHandle database, const char *table, const char *driverType);
 uint16_t EngineEmptyTable(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType);
+// A table restructured in place (only a pack, when the description holds
+// nothing but the name and the pack flag).
+uint16_t EngineRestructureTable(ENGHandle database, uint16_t count, const EngineTableDescriptor *description,
+                                const char *saveAs, char *keyViolationTable, char *problemTable, uint16_t reserved);
+// Re-reads the current record into `record`.
+uint16_t EngineOrdinal69(ENGHandle cursor, void *record);
 uint16_t EnginePackTable(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType,
                          uint16_t regenerateIndexes);
 uint16_t EngineRegenerateAllIndexes(ENGHandle cursor);

@@ -429,10 +429,7 @@ uint16_t CXenoField::StoreFieldValue(uint8_t *record, const CVar &reference, con
   const bool blob = parts.tag == 3 || parts.tag == 26;
   const bool typedBlank = given.tag >= TAG_BLANK_INT && given.tag <= TAG_BLANK;
   if (typedBlank) {
-    if (blob) {
-      WriteBlobValue(given, reference);
-      return 0;
-    }
+    if (blob) return WriteBlobValue(given, reference);
     if (parts.tag >= 21 && parts.tag <= 25) {
       // A Koral field's blank is its blanks; a blank date is eight of them.
       std::memset(record + parts.offset, ' ', parts.tag == 23 ? 1 : parts.width);
@@ -485,8 +482,7 @@ uint16_t CXenoField::StoreFieldValue(uint8_t *record, const CVar &reference, con
         const FieldRefParts other = ReadFieldRef(value);
         if (other.slot == parts.slot && other.number == parts.number && !parts.decimals) return 0;
       }
-      WriteBlobValue(value, reference);
-      return 0;
+      return WriteBlobValue(value, reference);
     }
     case 4: {
       if (!(KindOf(value.tag) & TF_LOGICAL)) return kStoreTypeMismatch;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "data/engine/engine_results.h"
+#include "data/engine/lock_field_text.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/transaction_log.h"
 #include "foundation/dates.h"
@@ -27,7 +28,6 @@ constexpr uint16_t kLockCategory = 0x28;
 constexpr int kErrorTooManyEntries = 218;
 constexpr int kErrorTableLockedBy = 372;
 constexpr int kErrorRecordLockedBy = 373;
-constexpr size_t kLockFieldBytes = 40;
 constexpr size_t kLockListLimit = 100;
 
 bool IsLockConflict(uint16_t result) { return (result >> 8) == kLockCategory; }
@@ -205,25 +205,7 @@ std::string CMerlaDriver::GetLockInfoText(int kind) {
   if (kind >= 0 && kind <= 2 && m_lockCaptured) field = m_capturedLock.data();
   if (kind >= 3 && kind <= 5 && ReadLockField(0, disk.data())) field = disk.data();
   if (!field) return "";
-  switch (kind % 3) {
-    case 0: {
-      char text[16];
-      std::snprintf(text, sizeof text, "%02d:%02d:%02d", field[2] % 100, field[3] % 100, field[4] % 100);
-      return text;
-    }
-    case 1: {
-      // The year byte counts the years since 1900, for every year.
-      const int32_t year = 1900 + field[5];
-      if (field[6] < 1 || field[6] > 12 || field[7] < 1 || field[7] > 31) return "";
-      return FormatDate(JulianDayOfMonth(year, field[6], field[7]) + JulianDayOfYear(year));
-    }
-    default: {
-      const char *name = reinterpret_cast<const char *>(field + 8);
-      std::string user(name, strnlen(name, kLockFieldBytes - 8));
-      user.erase(user.find_last_not_of(' ') + 1);
-      return user;
-    }
-  }
+  return LockFieldText(field, kind);
 }
 
 uint16_t CMerlaDriver::LockRecord(bool automatic) {

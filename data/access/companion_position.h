@@ -1,0 +1,55 @@
+// The companion position that the non-visual data objects (Session,
+// Database, Query) share: where the object's icon sits on a form or report
+// in the designer (`left`, `top`), the icon's bitmap, and the object's
+// member name in its owner, by which it leaves the owner again.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/mfc/supports.h"
+
+// Interface 162, in slot order.
+class ICompanionPositionObject {
+ public:
+  virtual long double Left(long double value, int set) = 0;
+  virtual long double Top(long double value, int set) = 0;
+  // Places the icon in the owner's control container; fails with error 16
+  // while no companion control exists.
+  virtual void CreateCompanionIcon(int show, ISupports *owner, ISupports *scriptObject) = 0;
+  virtual void SetIconBitmap(int32_t bitmap) = 0;
+  virtual int16_t GetMemberId() = 0;
+  virtual void SetMemberId(int16_t id) = 0;
+  // Deletes the object's member from the owner's bag (when it has a name
+  // and the bag is still in use).
+  virtual void RemoveFromOwner(ISupports *dataObject, ISupports *ownerBag) = 0;
+
+ protected:
+  ~ICompanionPositionObject() = default;
+};
+
+class CCompanionPositionObject final : public ICompanionPositionObject {
+ public:
+  long double Left(long double value, int set) override;
+  long double Top(long double value, int set) override;
+  void CreateCompanionIcon(int show, ISupports *owner, ISupports *scriptObject) override;
+  void SetIconBitmap(int32_t bitmap) override { m_bitmap = bitmap; }
+  int16_t GetMemberId() override { return m_memberId; }
+  void SetMemberId(int16_t id) override { m_memberId = id; }
+  void RemoveFromOwner(ISupports *dataObject, ISupports *ownerBag) override;
+
+  int32_t IconBitmap() const { return m_bitmap; }
+  // The member's name in the owner, "" without one.
+  const char *MemberName() const;
+
+ private:
+  long double m_left = 0;
+  long double m_top = 0;
+  int32_t m_bitmap = 0;
+  int16_t m_memberId = -1;
+};
+
+// The `left` and `top` rows that the Session, Database and Query classes
+// list; their objects answer 162 with their companion position.
+struct PropertyDescriptor;
+extern PropertyDescriptor CompanionLeftRow;
+extern PropertyDescriptor CompanionTopRow;

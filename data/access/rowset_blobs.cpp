@@ -1,0 +1,367 @@
+// The BLOB fields of a rowset's current row: opened in the engine on first
+// use (for reading, or for writing when a value is stored), read, written,
+// truncated and filled from a stream, and freed when the row's edits are
+// discarded or written. A field's value reads as its whole text. Copies of
+// BLOB fields to and from files reach the same open BLOBs through
+// IBlobOwner, so one record of open fields serves both.
+#include <algorithm>
+#include <cstring>
+
+#include "data/access/rowset.h"
+#include "data/engine/engine_results.h"
+#include "foundation/runtime_error.h"
+#include "foundation/stream_koral.h"
+
+namespace {
+
+constexpr uint16_t kBlobReadWrite = 0;
+constexpr uint16_t kBlobReadOnly = 1;
+constexpr uint8_t kBlobClosed = 0;
+constexpr uint8_t kBlobWriting = 1;
+constexpr uint8_t kBlobReading = 2;
+constexpr int kOpenAttempts = 3;
+constexpr int kClosedError = 220;
+constexpr int kEndOfSetError = 65;
+constexpr int kUnusableValueError = 26;
+constexpr int kNoMemoryError = 107;
+constexpr uint32_t kSmallChunk = 512;
+constexpr uint32_t kLargeChunk = 4096;
+constexpr uint32_t kLargeStream = 32768;
+// Engine field types and subtypes of BLOB fields.
+constexpr uint16_t kSubtypeMemo = 0x16;
+constexpr uint16_t kSubtypeBinary = 0x17;
+constexpr uint16_t kSubtypeFormatted = 0x18;
+constexpr uint16_t kSubtypeOle = 0x19;
+constexpr uint16_t kSubtypeGraphic = 0x1A;
+constexpr uint16_t kTypeOle = 0x208;
+constexpr uint16_t kTypeBinary = 0x209;
+// The binary header of a type-0x209 field: {u16 1, u16 stored type, u32 length}.
+constexpr uint32_t kHeaderSize = 8;
+constexpr uint16_t kWaveType = 0x400;
+constexpr uint16_t kBinaryClass = 2;
+
+// A stored header type as the binary type a script sees, and back.
+uint16_t BinaryTypeOfStored(uint16_t stored) {
+  if (stored >= 0x7FFF) return static_cast<uint16_t>(stored - 0x7FFF);
+  if (stored == 0x100) return 0x8001;
+  if (stored == kWaveType) return 0x8000;
+  return stored;
+}
+
+uint16_t StoredOfBinaryType(uint16_t type) {
+  if (type < 0x8000) return static_cast<uint16_t>(type + 0x7FFF);
+  if (type == 0x8000) return kWaveType;
+  if (type == 0x8001) return 0x100;
+  return type;
+}
+
+// A RIFF WAVE sound is stored with the sound type; anything else with 0.
+uint16_t DetectBinaryType(const uint8_t *head, uint32_t length) {
+  return length >= 10 && std::memcmp(head, "RIFF", 4) == 0 && head[8] == 'W' && head[9] == 'A' ? kWaveType : 0;
+}
+
+}  // namespace
+
+void CXenoRowSet::FreeAllBlobs() {
+  if (!m_openBlobs) return;
+  if (m_cursor) EngineFreeBLOBField(m_cursor, m_record.data(), 0);
+  std::fill(m_blobStates.begin(), m_blobStates.end(), kBlobClosed);
+  m_openBlobs = 0;
+}
+
+uint16_t CXenoRowSet::Open(uint16_t field, uint32_t *size, bool forWriting) {
+  if (!m_cursor) RaiseError(kClosedError);
+  if (field >= m_blobStates.size()) return kEngNotApplicable;
+  if (m_blobStates[field] == kBlobClosed) {
+    uint16_t mode = forWriting ? kBlobReadWrite : kBlobReadOnly;
+    uint16_t result = 0;
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+      if (attempt == 0)
+        EnsureCurrentRow();
+      else
+        ReadCurrentRow();
+      result = EngineOpenBLOBField(m_cursor, m_record.data(), EngineBlobNumber(field), mode);
+      if (result == kEngCannotOpenForWriting && mode == kBlobReadWrite) {
+        mode = kBlobReadOnly;
+        result = EngineOpenBLOBField(m_cursor, m_record.data(), EngineBlobNumber(field), mode);
+      }
+      if (result != kEngRecordChangedOnDisk) break;
+    }
+    if (result == 0 || result == kEngBlobAlreadyOpen) {
+      m_blobStates[field] = mode == kBlobReadWrite ? kBlobWriting : kBlobReading;
+      ++m_openBlobs;
+    } else {
+      RowsetError(result);
+      return result;
+    }
+  }
+  if (!size) return 0;
+  return EngineGetBLOBSize(m_cursor, m_record.data(), EngineBlobNumber(field), size);
+}
+
+uint16_t CXenoRowSet::OpenByReference(const CVar &reference, uint32_t *size, bool forWriting) {
+  return Open(ReadFieldRef(reference).number, size, forWriting);
+}
+
+void CXenoRowSet::Free(uint16_t field) {
+  if (field >= m_blobStates.size() || m_blobStates[field] == kBlobClosed) return;
+  EngineFreeBLOBField(m_cursor, m_record.data(), EngineBlobNumber(field));
+  m_blobStates[field] = kBlobClosed;
+  --m_openBlobs;
+}
+
+int32_t CXenoRowSet::Read(uint16_t field, uint32_t offset, uint32_t length, char *buffer, bool, bool closeAfter) {
+  if (field >= m_blobStates.size()) return 0;
+  const bool opened = m_blobStates[field] == kBlobClosed;
+  if (Open(field, nullptr, false)) return 0;
+  uint32_t read = 0;
+  const uint16_t result =
+      EngineReadBLOBBytes(m_cursor, m_record.data(), EngineBlobNumber(field), offset, length, buffer, &read);
+  if (opened && closeAfter) Free(field);
+  if (result && result != kEngBlobOffsetBeyondSize) RowsetError(result);
+  return static_cast<int32_t>(read);
+}
+
+// Writes and truncations need the BLOB open for writing; one the engine
+// opened read-only is opened again for writing once.
+uint16_t CXenoRowSet::Write(uint16_t field, uint32_t offset, uint32_t length, const void *data, bool) {
+  if (uint16_t failed = Open(field, nullptr, true)) return failed;
+  uint16_t result = EngineWriteBLOBBytes(m_cursor, m_record.data(), EngineBlobNumber(field), offset, length, data);
+  if (result == kEngBlobReadOnly) {
+    Free(field);
+    if (Open(field, nullptr, true) == 0) {
+      m_blobStates[field] = kBlobReading;
+      result = EngineWriteBLOBBytes(m_cursor, m_record.data(), EngineBlobNumber(field), offset, length, data);
+    }
+  }
+  m_modified = true;
+  m_changed[field] = 1;
+  return result;
+}
+
+uint16_t CXenoRowSet::Truncate(uint16_t field, uint32_t length) {
+  if (uint16_t failed = Open(field, nullptr, true)) return failed;
+  uint16_t result = EngineTruncateBLOB(m_cursor, m_record.data(), EngineBlobNumber(field), length);
+  if (result == kEngBlobReadOnly) {
+    Free(field);
+    if (Open(field, nullptr, true) == 0) {
+      m_blobStates[field] = kBlobReading;
+      result = EngineTruncateBLOB(m_cursor, m_record.data(), EngineBlobNumber(field), length);
+    }
+  }
+  m_modified = true;
+  m_changed[field] = 1;
+  return result;
+}
+
+uint16_t CXenoRowSet::Size(const CVar &reference, uint32_t &size) {
+  size = 0;
+  EnsureCurrentRow();
+  MarkFieldBlank(reference, false);
+  if (AtPhantomRecord()) {
+    MarkFieldBlank(reference, true);
+    return 0;
+  }
+  const uint16_t field = ReadFieldRef(reference).number;
+  if (field >= m_blobStates.size()) return kEngNotApplicable;
+  const bool opened = m_blobStates[field] == kBlobClosed;
+  const uint16_t result = Open(field, &size, false);
+  if (opened) Free(field);
+  if (result == 0 && size == 0) MarkFieldBlank(reference, true);
+  return result;
+}
+
+void CXenoRowSet::Assign(const CVar &reference, const CVar &value) {
+  RowsetError(WriteBlobValue(value, reference));
+}
+
+uint16_t CXenoRowSet::WriteBlobValue(const CVar &value, const CVar &reference) {
+  const FieldRefParts parts = ReadFieldRef(reference);
+  const bool blank = value.tag >= TAG_BLANK_INT && value.tag <= TAG_BLANK;
+  if (!blank && value.tag != TAG_STRING) return kUnusableValueError;
+  uint32_t at = 0;
+  // The additive mark keeps what the field holds and writes after it.
+  if (parts.decimals) {
+    if (uint16_t failed = Open(parts.number, &at, true)) return failed;
+  } else if (uint16_t failed = Truncate(parts.number, 0)) {
+    RowsetError(failed);
+  }
+  if (!blank) {
+    const TextRecord *text = CVar::TextRecordOf(value);
+    if (text->length > 0)
+      RowsetError(Write(parts.number, at, static_cast<uint32_t>(text->length), text->text, true));
+  }
+  m_modified = true;
+  m_changed[parts.number] = 1;
+  return 0;
+}
+
+std::string CXenoRowSet::ReadBlobText(uint16_t field) {
+  const bool opened = m_blobStates[field] == kBlobClosed;
+  uint32_t size = 0;
+  std::string text;
+  if (Open(field, &size, false) == 0 && size) {
+    text.resize(size);
+    uint32_t read = 0;
+    if (EngineReadBLOBBytes(m_cursor, m_record.data(), EngineBlobNumber(field), 0, size, text.data(), &read) == 0)
+      text.resize(read);
+    else
+      text.clear();
+  }
+  if (opened) Free(field);
+  return text;
+}
+
+int32_t CXenoRowSet::ReadBlob(uint16_t number, uint32_t start, uint32_t count, char *buffer, bool convert) {
+  buffer[0] = 0;
+  EnsureCurrentRow();
+  if (AtPhantomRecord()) return 0;
+  const int32_t read = Read(number, start, count, buffer, convert, true);
+  buffer[read] = 0;
+  return read;
+}
+
+uint16_t CXenoRowSet::GetBlobSize(const CVar &reference, uint32_t &size) { return Size(reference, size); }
+
+bool CXenoRowSet::IsBlobOpen(const CVar &reference) {
+  const uint16_t number = ReadFieldRef(reference).number;
+  return number < m_blobStates.size() && m_blobStates[number] != kBlobClosed;
+}
+
+// ---- Copies to and from files ----
+std::string CXenoRowSet::BlobFieldName(const CVar &reference) {
+  return m_descriptors[ReadFieldRef(reference).number].name;
+}
+
+bool CXenoRowSet::BeginBlobAccess(const CVar &reference, bool write) {
+  if (!m_cursor) RaiseError(kClosedError);
+  EnsureCurrentRow();
+  if (AtPhantomRecord() && m_status != kRowAppending) return false;
+  RowsetError(OpenByReference(reference, nullptr, write));
+  return true;
+}
+
+void CXenoRowSet::EndBlobAccess(const CVar &reference, bool write) {
+  // Written data stays open until the row is written.
+  if (!write) Free(ReadFieldRef(reference).number);
+}
+
+uint32_t CXenoRowSet::BlobSize(const CVar &reference) {
+  uint32_t size = 0;
+  RowsetError(OpenByReference(reference, &size, false));
+  return size;
+}
+
+uint32_t CXenoRowSet::ReadBlobBytes(const CVar &reference, uint32_t offset, uint32_t count, void *buffer) {
+  return static_cast<uint32_t>(
+      Read(ReadFieldRef(reference).number, offset, count, static_cast<char *>(buffer), false, false));
+}
+
+uint16_t CXenoRowSet::WriteBlobBytes(const CVar &reference, uint32_t offset, uint32_t count, const void *data) {
+  return Write(ReadFieldRef(reference).number, offset, count, data, false);
+}
+
+uint16_t CXenoRowSet::TruncateBlob(const CVar &reference, uint32_t size) {
+  return Truncate(ReadFieldRef(reference).number, size);
+}
+
+// ---- Kinds and binary types ----
+int32_t CXenoRowSet::Kind(uint16_t field) {
+  const EngineFieldDescriptor *descriptor = FieldDescriptor(field);
+  if (!descriptor) return 3;
+  switch (descriptor->subtype) {
+    case kSubtypeMemo: return 3;
+    case kSubtypeBinary: return OnDirectoryDatabase() ? 4 : 1;
+    case kSubtypeFormatted: return 4;
+    case kSubtypeOle: return 5;
+    case kSubtypeGraphic: return 1;
+    default: break;
+  }
+  if (descriptor->type == kTypeOle) return 5;
+  if (descriptor->type == kTypeBinary) {
+    uint16_t type = 0;
+    BinaryType(m_fieldRefs[field], type);
+    return type == 0x8000 ? 2 : type == 0x8001 ? 1 : 4;
+  }
+  return 3;
+}
+
+int32_t CXenoRowSet::Subtype(uint16_t field) {
+  const EngineFieldDescriptor *descriptor = FieldDescriptor(field);
+  if (!descriptor) return 0;
+  if (descriptor->subtype == kSubtypeGraphic || descriptor->type == kTypeBinary) return 8;
+  if (descriptor->subtype != kSubtypeBinary || OnDirectoryDatabase()) return 0;
+  // An OLE-like object starts with the words 1 and 0x100.
+  uint8_t head[4] = {};
+  if (Read(field, 0, sizeof head, reinterpret_cast<char *>(head), false, true) < 4) return 0;
+  return head[0] == 1 && head[1] == 0 && head[2] == 0 && head[3] == 1 ? 8 : 0;
+}
+
+bool CXenoRowSet::BinaryType(const CVar &reference, uint16_t &type) {
+  type = 0;
+  const uint16_t field = ReadFieldRef(reference).number;
+  const EngineFieldDescriptor *descriptor = FieldDescriptor(field);
+  if (!descriptor) return false;
+  if (descriptor->subtype == kSubtypeGraphic || (descriptor->subtype == kSubtypeBinary && !OnDirectoryDatabase())) {
+    type = 0x8001;
+    return true;
+  }
+  if (descriptor->type != kTypeBinary) return false;
+  uint8_t header[kHeaderSize] = {};
+  if (Read(field, 0, kHeaderSize, reinterpret_cast<char *>(header), false, true) < static_cast<int32_t>(kHeaderSize))
+    return true;
+  uint16_t stored = 0;
+  std::memcpy(&stored, header + 2, 2);
+  type = BinaryTypeOfStored(stored);
+  return true;
+}
+
+uint16_t CXenoRowSet::ReplaceFromStream(const CVar &reference, IStreamKoral &stream, bool keep, uint16_t binaryType,
+                                        bool header) {
+  const FieldRefParts parts = ReadFieldRef(reference);
+  const uint16_t field = parts.number;
+  uint32_t at = 0;
+  if (uint16_t failed = keep ? Open(field, &at, true) : Truncate(field, 0)) {
+    RowsetError(failed);
+    return failed;
+  }
+  const uint32_t length = static_cast<uint32_t>(stream.SeekToEnd());
+  stream.SeekToBegin();
+  const uint32_t chunk = length > kLargeStream ? kLargeChunk : kSmallChunk;
+  std::vector<uint8_t> buffer;
+  try {
+    buffer.resize(std::max(chunk, 10u));
+  } catch (const std::bad_alloc &) {
+    RaiseError(kNoMemoryError);
+  }
+  uint32_t copied = 0;
+  if (BlobKindOf(parts) == kBinaryClass && header && OnDirectoryDatabase()) {
+    const uint32_t headBytes = stream.Read(buffer.data(), 10);
+    stream.SeekToBegin();
+    const uint16_t type = binaryType ? StoredOfBinaryType(binaryType) : DetectBinaryType(buffer.data(), headBytes);
+    uint8_t head[kHeaderSize] = {1, 0};
+    std::memcpy(head + 2, &type, 2);
+    std::memcpy(head + 4, &length, 4);
+    if (uint16_t failed = Write(field, at, kHeaderSize, head, false)) RowsetError(failed);
+    at += kHeaderSize;
+  }
+  for (;;) {
+    const uint32_t read = stream.Read(buffer.data(), chunk);
+    if (read == 0) break;
+    if (uint16_t failed = Write(field, at + copied, read, buffer.data(), false)) RowsetError(failed);
+    copied += read;
+  }
+  return 0;
+}
+
+bool CXenoRowSet::PrepareForEditing(const CVar &reference, bool readOnly) {
+  EnsureCurrentRow();
+  if (AtPhantomRecord()) RaiseError(kEndOfSetError);
+  if (!readOnly && Lock(kBlobEditLock, true, false) != 0) return false;
+  return OpenByReference(reference, nullptr, !readOnly) == 0;
+}
+
+void CXenoRowSet::ReleaseEditHandle(const CVar &reference) {
+  const uint16_t field = ReadFieldRef(reference).number;
+  if (field < m_blobStates.size() && m_blobStates[field] == kBlobWriting) Free(field);
+}
