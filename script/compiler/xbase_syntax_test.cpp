@@ -40,7 +40,9 @@ TEST(XbaseWords, NoTwoWordsOfOneLevelShareTheirShortForm) {
     }
     lastFirst = first;
     if (blank != std::string_view::npos) {
-      EXPECT_TRUE(settings.insert(first + FourLetters(words.substr(blank + 1))).second) << row.words;
+      // Rows that share their second word differ in the word after it.
+      const std::string after = row.leadingNoise ? " " + FourLetters(row.leadingNoise) : "";
+      EXPECT_TRUE(settings.insert(first + FourLetters(words.substr(blank + 1)) + after).second) << row.words;
     }
     EXPECT_TRUE(handlers.insert(row.handlerName).second) << row.handlerName;
     std::set<std::string> clauses;
