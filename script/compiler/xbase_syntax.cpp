@@ -56,6 +56,12 @@ constexpr XbaseClause kInsertClauses[] = {
     {"BLANK", A::kNone, 1},
     {"BEFORE", A::kNone, 2},
 };
+constexpr XbaseClause kCopyStructureClauses[] = {
+    {"TO", A::kName, 0},
+    {"FIELDS", A::kNameList, 0},
+    {"EXTENDED", A::kNone, 1},
+};
+constexpr XbaseClause kCreateClauses[] = {{"FROM", A::kName, 0}};
 #define SCOPE_CLAUSES                                                                              \
   {"ALL", A::kNone, 1, 2}, {"NEXT", A::kExpression, 0}, {"RECORD", A::kExpression, 0},             \
       {"REST", A::kNone, 2, 1}, {"FOR", A::kCondition, 0}, {"WHILE", A::kCondition, 0}
@@ -127,6 +133,9 @@ constexpr XbaseSyntax kGrammar[] = {
     {C::kUnlock, "UNLOCK", A::kNone, false, nullptr, kUnlockClauses, false, "xbase:UNLOCK"},
     {C::kIndexOn, "INDEX", A::kCondition, true, "ON", kIndexOnClauses, false, "xbase:INDEX"},
     {C::kSeek, "SEEK", A::kExpression, true, nullptr, {}, false, "xbase:SEEK"},
+    {C::kCopyStructure, "COPY STRUCTURE", A::kNone, false, nullptr, kCopyStructureClauses, true,
+     "xbase:COPY STRUCTURE"},
+    {C::kCreateFrom, "CREATE", A::kName, true, nullptr, kCreateClauses, true, "xbase:CREATE"},
 };
 static_assert(std::size(kGrammar) == kXbaseCommandCount);
 

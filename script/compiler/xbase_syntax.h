@@ -73,6 +73,11 @@
 //                                         block, each or null; flags
 //                                         (1 UNIQUE, 2 DESCENDING)
 //   SEEK <expression>                  -> the value, flags 0
+//   COPY STRUCTURE TO <name> [FIELDS <name list>] [EXTENDED]
+//                                      -> table, field names or null,
+//                                         flags (1 EXTENDED)
+//   CREATE <name> FROM <name>          -> new table, structure-extended
+//                                         table, flags 0
 #pragma once
 
 #include <cstdint>
@@ -121,6 +126,8 @@ enum class XbaseCommand : uint8_t {
   kUnlock,
   kIndexOn,
   kSeek,
+  kCopyStructure,
+  kCreateFrom,
   kCount
 };
 constexpr int kXbaseCommandCount = static_cast<int>(XbaseCommand::kCount);
