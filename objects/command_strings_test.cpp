@@ -8,6 +8,7 @@
 #include "script/vm/call_frames.h"
 #include "script/vm/calls.h"
 #include "script/vm/conversions.h"
+#include "script/vm/expression_names.h"
 #include "foundation/interpreter_exceptions.h"
 #include "script/vm/name_lookup.h"
 #include "script/vm/registers.h"
@@ -50,6 +51,24 @@ class CLeaveFunction : public INativeFunction {
       case 4: throw CEndPopupException();
       default: throw CEndRunQueryException();
     }
+  }
+
+ private:
+  int16_t m_name;
+};
+
+// The native function "qualify" answers QualifyExpressionName of its text,
+// with alias names when a second argument is true.
+class CQualifyFunction : public INativeFunction {
+ public:
+  CQualifyFunction() : m_name(InternNameCopy("qualify")) { DefineNativeFunction(m_name, this); }
+  ~CQualifyFunction() override { UndefineNativeFunction(m_name, this); }
+  void Call(int argc, CVar &result, ISupports *) override {
+    const std::string text = ArgText();
+    const bool aliasNames = argc > 1 && ArgLogical();
+    std::string out;
+    QualifyExpressionName(text.c_str(), out, aliasNames);
+    CVar::SetString(result, out.c_str(), static_cast<int32_t>(out.size()));
   }
 
  private:
@@ -283,3 +302,28 @@ TEST_F(CommandStrings, AWrappedCodeBlockGivesTheBlockOfItsText) {
 }
 
 }  // namespace
+
+TEST_F(CommandStrings, ExpressionTextsNameTheVariablesOfTheRunningFunction) {
+  CQualifyFunction qualify;
+  const std::string program =
+      "function show(cState, obj) {\n"
+      "  ? qualify(\"cState\")\n"
+      "  ? qualify(\"  obj.name.length\")\n"
+      "  ? qualify(\"m->cState\", true)\n"
+      "  ? qualify(\"cust->cState\", true)\n"
+      "  ? qualify(\"cust->cState\")\n"
+      "  ? qualify(\"unknown\")\n"
+      "  ? qualify(\"total\")\n"
+      "}\n"
+      "total = 5\n"
+      "show(\"CA\", 1)\n";
+  EXPECT_EQ(RunProgram(program),
+            ":cState$show:\n"
+            ":obj$show:.name.length\n"
+            ":cState$show:\n"
+            "cust->cState\n"
+            "cust->cState\n"
+            "unknown\n"
+            ":total:\n");
+  EXPECT_EQ(Run("cState = 1; ? qualify(\"cState\")"), "cState\n") << "a command's variables are not mangled";
+}
