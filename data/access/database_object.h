@@ -15,6 +15,8 @@
 #include "objects/object_path.h"
 #include "platform/mfc/supports.h"
 
+class CConstraintList;
+
 class CAutoDispatch;
 class CMethodArguments;
 struct SessionDatabase;
@@ -122,6 +124,7 @@ class CDatabase : public CSupports, public IDatabase, public IDatabaseProps, pub
   const char *TableDriverType(const std::string &table) const;
 
   CAutoDispatch *m_wrapper = nullptr;
+  std::unique_ptr<CConstraintList> m_constraints;  // made when first asked for
   std::shared_ptr<SessionDatabase> m_record;
   int32_t m_sessionNumber = 0;
   ISupports *m_session = nullptr;  // counted: the Session object given, if any
