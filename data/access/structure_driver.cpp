@@ -39,6 +39,8 @@ struct EngineTable {
   std::vector<EngineFieldDescriptor> fields;
   std::vector<EngineIndexDescription> tags;
 
+  // A restructure adds the tags of fields indexed since; a creation makes
+  // every indexed field's tag.
   EngineTable(const CStructureDriver &driver, const CCreateTableInfo &info, bool onlyNewTags) {
     for (const CFieldProps *field : info.fields) {
       EngineFieldDescriptor d{};
@@ -48,7 +50,7 @@ struct EngineTable {
       d.units1 = field->length;
       d.units2 = field->decimals;
       fields.push_back(d);
-      if (field->indexed && (!onlyNewTags || field->isNew)) {
+      if (field->indexed && (!onlyNewTags || !field->formerIndexed)) {
         EngineIndexDescription tag{};
         CopyName(tag.tagName, sizeof tag.tagName, field->name);
         tag.keyFieldCount = 1;

@@ -167,8 +167,8 @@ void CreateFromStructureExtended(const TableRequest &source, const TableRequest 
     const CVar *length = LayoutField(fields, "FIELD_LEN", 'N', 0);
     const CVar *decimals = LayoutField(fields, "FIELD_DEC", 'N', 0);
     const CVar *index = fields.FindFieldReference("FIELD_IDX");
-    if (index && !LayoutField(fields, "FIELD_IDX", 'C', 2)) index = nullptr, name = nullptr;
-    if (fields.GetFieldCount() <= 3 || !name || !type || !length || !decimals)
+    const bool indexFits = !index || LayoutField(fields, "FIELD_IDX", 'C', 2);
+    if (fields.GetFieldCount() <= 3 || !name || !type || !length || !decimals || !indexFits)
       RaiseErrorText(kNotStructureExtendedError, source.tableName.c_str());
     StructurePtr structure(NewTableStructure(&target));
     CStructureDriver &driver = structure->GetDataDriver();

@@ -57,7 +57,7 @@ CTableStructure::CTableStructure() {
     field->typeCode = m_driver->GetTypeCount() ? m_driver->GetType(field->typeIndex).typeCode : d.type;
     field->length = field->formerLength = d.units1;
     field->decimals = field->formerDecimals = d.units2;
-    field->indexed = m_source->HasTag(d.name);
+    field->indexed = field->formerIndexed = m_source->HasTag(d.name);
     field->isNew = false;
     m_fields.push_back(std::move(field));
   }
@@ -305,10 +305,7 @@ bool CTableStructure::EnsureLockField(int16_t length) {
       return true;
     }
   const bool added = AddField(kLockFieldName, CStructureDriver::kLockFieldType, length, 0);
-  if (added) {
-    m_fields.back()->length = length;
-    m_info.lockField = true;
-  }
+  if (added) m_info.lockField = true;
   return added;
 }
 

@@ -31,6 +31,7 @@ struct CFieldProps {
   // and its length and decimals there.
   uint16_t formerNumber = 0;
   int16_t formerLength = 0, formerDecimals = 0;
+  bool formerIndexed = false;
   bool isNew = true, changed = false, generatedName = false;
 };
 

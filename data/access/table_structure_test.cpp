@@ -3,6 +3,7 @@
 // its records kept, the type, key and lock-field rules of editing, and the
 // figures the table properties report.
 #include "data/access/table_structure.h"
+#include "data/access/structure_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +34,10 @@ class TableStructureTest : public ValueRuntimeTest {
     InstallDatabaseLayerServices();
     StartDatabaseLayer();
     SetSessionDirectory(CurrentContext(), WindowsName(temp_.path()).c_str());
-    temp_.write("people.dbf", KoralTableBytes({{"NAME", 'C', 10, 0}, {"AGE", 'N', 4, 0}, {"CITY", 'C', 12, 0}},
-                                              {{"Ann", "  10", "Oslo"}, {"Bob", "  20", "Rome"}}));
+    std::string people = KoralTableBytes({{"NAME", 'C', 10, 0}, {"AGE", 'N', 4, 0}, {"CITY", 'C', 12, 0}},
+                                         {{"Ann", "  10", "Oslo"}, {"Bob", "  20", "Rome"}});
+    people[29] = 1;  // a language driver makes it a level-5 table, which takes tags
+    temp_.write("people.dbf", people);
   }
   void TearDown() override {
     CloseAllWorkAreas();
@@ -107,6 +110,7 @@ TEST_F(TableStructureTest, AnExistingTableIsRestructuredWithItsRecords) {
   EXPECT_TRUE(structure->NeedsDataConversion());
   ASSERT_TRUE(structure->AddField("SCORE", kNumeric, 6, 1));
   ASSERT_TRUE(structure->RenameField(1, "YEARS"));
+  structure->SetFieldIndexed(0, true);
   ASSERT_TRUE(structure->Save()) << structure->GetErrorText();
   structure->Release();
 
@@ -114,6 +118,7 @@ TEST_F(TableStructureTest, AnExistingTableIsRestructuredWithItsRecords) {
   CMerlaDriver &driver = GetAreaTableDriver(0);
   EXPECT_EQ(Layout(driver), (std::vector<std::string>{"NAME C 12 0", "YEARS N 4 0", "SCORE N 6 1"}));
   EXPECT_EQ(driver.GetRecordCount(), 2u);
+  EXPECT_TRUE(driver.HasTag("NAME")) << "a field indexed since gets its tag";
   driver.GoTop(false);
   EXPECT_EQ(driver.GetFieldRawText(driver.FieldReferences()[1]), "  10");
 }
@@ -222,6 +227,23 @@ TEST_F(TableStructureTest, ACopiedProtectionKeepsItsLevelsAndIsNotDropped) {
   TableRequest request;
   ASSERT_TRUE(ParseTableOpenName("copy", request));
   EXPECT_NE(OpenTableInArea(request, 0, 0, -1, false), 0);
+}
+
+TEST_F(TableStructureTest, CatalogTablesAndLockFieldsAreMadeThroughStructures) {
+  TableRequest request;
+  ASSERT_TRUE(ParseTableOpenName("catalog", request));
+  ASSERT_TRUE(CreateCatalogTable(request));
+  EXPECT_EQ(Layout(Open("catalog")),
+            (std::vector<std::string>{"PATH C 254 0", "FILE_NAME C 254 0", "ALIAS C 32 0", "TYPE C 3 0",
+                                      "TITLE C 80 0", "CODE N 3 0", "TAG C 4 0"}));
+  Open("people");
+  AdjustSelectedTableStructure(1, 12);
+  ASSERT_TRUE(IsAreaInUse(0));
+  CTableStructure *structure = NewTableStructure(nullptr);
+  ASSERT_EQ(structure->GetFieldCount(), 4);
+  EXPECT_TRUE(structure->IsLockField(3));
+  EXPECT_EQ(structure->GetFieldLength(3), 12);
+  structure->Release();
 }
 
 }  // namespace
