@@ -40,6 +40,9 @@ TEST_F(StructureCommandTest, OneFieldRecordMakesATableAndOtherTablesAreRefused) 
       {"use names; copy structure extended to nstru; use nstru", ""},
       {"? reccount()", "         2\n"},
       {"use people; copy structure to x fields nosuch", Error(25, "nosuch")},
+      {"set fields to state; set fields on; copy structure to states; set fields off", ""},
+      {"use states; copy structure extended to sstru; use sstru", ""},
+      {"? reccount() + \" \" + field_name", "1 STATE\n"},
   });
 }
 

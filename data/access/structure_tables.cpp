@@ -10,12 +10,14 @@
 #include <memory>
 
 #include "data/access/table_structure.h"
+#include "data/engine/field_list.h"
 #include "data/engine/index_commands.h"
 #include "data/engine/table_commands.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/table_names.h"
 #include "data/engine/work_areas.h"
 #include "foundation/runtime_error.h"
+#include "foundation/runtime_settings.h"
 #include "foundation/var.h"
 #include "objects/method_arguments.h"
 #include "objects/xbase_handlers.h"
@@ -27,6 +29,7 @@ constexpr int kNotStructureExtendedError = 11;
 constexpr int kSyntaxError = 63;
 constexpr int kProtectedSourceError = 141;
 constexpr int kFieldNotFoundError = 25;
+constexpr int kNoFieldListError = 49;
 constexpr uint16_t kCharacterType = 1;
 constexpr uint16_t kNumericType = 5;
 constexpr uint16_t kCopyExtended = 1;
@@ -102,6 +105,13 @@ bool CopyStructure(const TableRequest &request, const std::vector<std::string> *
       if (!reference) RaiseErrorText(kFieldNotFoundError, name.c_str());
       references.push_back(reference);
     }
+  } else if (GetRuntimeSettings().fieldsOn) {
+    // The SET FIELDS list's fields; its calculated entries have no field to
+    // copy.
+    CDbSetField &list = CurrentFieldList();
+    if (list.Count() == 0) RaiseError(kNoFieldListError);
+    for (const CDbSetField::Entry *entry = list.FirstFieldListEntry(); entry; entry = list.NextFieldListEntry())
+      if (!list.IsCalculated(*entry)) references.push_back(&entry->reference);
   } else {
     for (const CVar &reference : source.FieldReferences()) references.push_back(&reference);
   }
@@ -160,7 +170,7 @@ void CreateFromStructureExtended(const TableRequest &source, const TableRequest 
   {
     ScratchArea scratch(selected);
     TableRequest open = source;
-    OpenTableInArea(open, scratch.Area(), 0, -1, true);
+    OpenTableInArea(open, scratch.Area(), kOpenReadOnly | kOpenNeverExclusive, -1, true);
     CMerlaDriver &fields = GetAreaTableDriver(scratch.Area());
     const CVar *name = LayoutField(fields, "FIELD_NAME", 'C', 32);
     const CVar *type = LayoutField(fields, "FIELD_TYPE", 'C', 32);
@@ -215,8 +225,9 @@ bool CreateCatalogTable(const TableRequest &request) {
 void AdjustSelectedTableStructure(int kind, int16_t length) {
   StructurePtr structure(NewTableStructure(nullptr));
   bool saved = false;
+  // Kind 2 (the index code's agreement to convert the table) changes
+  // nothing that a save would write.
   if (kind == 1 && structure->EnsureLockField(length) && structure->IsModified()) saved = structure->Save();
-  if (kind == 2) structure->SetStoredValue(5);
   if (!saved) structure->RaiseRecordedError();
 }
 

@@ -13,8 +13,9 @@
 
 struct TableRequest;
 
-// The new table gets the selected table's fields: all of them, or those
-// named (error 25 for a name that is no field). A protection descriptor is
+// The new table gets the selected table's fields: those named (error 25
+// for a name that is no field), else while SET FIELDS is on the fields of
+// its list (error 49 for an empty list), else all of them. A protection descriptor is
 // passed on. Fields refused for a duplicate name or the field limit are
 // skipped; any other failure raises the structure's error.
 bool CopyStructure(const TableRequest &request, const std::vector<std::string> *fieldNames,
@@ -31,7 +32,8 @@ void CreateStructureExtendedTable(const TableRequest &request, bool longLayout);
 // structure-extended table.
 void CreateFromStructureExtended(const TableRequest &source, const TableRequest &target);
 bool CreateCatalogTable(const TableRequest &request);
-// Kind 1: the selected table gets (or keeps) a lock field of the length.
+// Kind 1: the selected table gets (or keeps) a lock field of the length;
+// kind 2 changes nothing.
 void AdjustSelectedTableStructure(int kind, int16_t length);
 
 // The handlers of COPY STRUCTURE and CREATE ... FROM, installed at start-up.

@@ -25,23 +25,21 @@ constexpr int kTooManyFieldsError = 36;
 constexpr int16_t kFallbackLength = 10;
 constexpr int16_t kDefaultLockLength = 16;
 constexpr char kLockFieldName[] = "_KORALLOCK";
-constexpr uint16_t kEveryoneLevel = 8;
 constexpr uint16_t kReopenExclusive = 4;
 constexpr int kDefaultFieldNameString = 34001;
 
 }  // namespace
 
 CTableStructure::CTableStructure(const TableRequest &request) : m_newTable(true) {
-  m_workArea = CurrentWorkArea();
   m_info.tableName = m_info.formerName = request.tableName;
   const char *type = TableTypeName(request.tableType);
   m_driver = std::make_unique<CStructureDriver>(type ? type : "KORAL");
 }
 
 CTableStructure::CTableStructure() {
-  m_workArea = CurrentWorkArea();
-  RequireAreaInUse(m_workArea);
-  m_source = &GetAreaTableDriver(m_workArea);
+  const uint16_t area = CurrentWorkArea();
+  RequireAreaInUse(area);
+  m_source = &GetAreaTableDriver(area);
   m_source->CopyTableName(m_info.tableName);
   m_info.formerName = m_info.tableName;
   m_driver = std::make_unique<CStructureDriver>(m_source->GetDriverTypeBuffer());
@@ -353,7 +351,6 @@ void CTableStructure::SetKeyFieldNames(const std::vector<std::string> &names) {
 void CTableStructure::ClearKey() {
   if (!m_info.primaryKey.empty()) m_keyChanged = true;
   m_info.primaryKey.clear();
-  m_keyCleared = true;
 }
 
 void CTableStructure::GetIndexableFields(std::vector<std::string> &names) const {

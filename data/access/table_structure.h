@@ -113,8 +113,6 @@ class CTableStructure : public CSupports {
   int32_t BytesRemaining() const;
   const std::string &TableType() const { return m_driver->GetDriverType(); }
 
-  void SetStoredValue(int32_t value) { m_storedValue = value; }
-
  private:
   size_t Index(int field) const { return static_cast<size_t>(field); }
   bool IsDuplicate(const std::string &name, const CFieldProps *except) const;
@@ -130,7 +128,6 @@ class CTableStructure : public CSupports {
   int32_t m_errorState = kStructureOk;
   int m_errorNumber = 0;
   std::string m_errorArgument;
-  uint16_t m_workArea = 0;
   CMerlaDriver *m_source = nullptr;
   EngineTableRights m_protection = {};
   bool m_protectionSupplied = false;
@@ -139,8 +136,7 @@ class CTableStructure : public CSupports {
   CCreateTableInfo m_info;
   std::vector<std::unique_ptr<CFieldProps>> m_fields;
   std::vector<std::unique_ptr<CFieldProps>> m_deleted;
-  bool m_keyChanged = false, m_keyCleared = false;
-  int32_t m_storedValue = 0;
+  bool m_keyChanged = false;
   uint16_t m_saveResult = 0;
 };
 

@@ -55,6 +55,7 @@ class TableStructureTest : public ValueRuntimeTest {
     TableRequest request;
     EXPECT_TRUE(ParseTableOpenName(name, request));
     SelectWorkArea(0);
+    if (IsAreaInUse(0)) ReleaseAreaDriver(0);
     EXPECT_EQ(OpenTableInArea(request, 0, kOpenExclusive, -1, false), 0);
     return GetAreaTableDriver(0);
   }
