@@ -34,6 +34,7 @@ struct RuntimeSettings {
   bool hideDeleted = false;    // SET DELETED: records marked deleted are skipped
   bool carry = false;          // SET CARRY: a new record copies the last one
   bool fieldsOn = false;       // SET FIELDS: names and listings go through the field list
+  bool catalogInUse = false;   // a catalog table is open (data/engine/catalog.h)
   bool autoLock = true;        // SET LOCK: commands lock what they read
   // SET REPROCESS: how often a locked record or table is tried: 0 asks with
   // the retry dialog, a negative count retries until Esc, n at most n times.

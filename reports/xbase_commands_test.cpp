@@ -69,7 +69,8 @@ class XbaseCommands : public PrintDriverRuntimeTest {
     for (XbaseCommand command : {XbaseCommand::kUse, XbaseCommand::kSelect, XbaseCommand::kClose,
                                  XbaseCommand::kSetFilter, XbaseCommand::kSetOrder, XbaseCommand::kSetRelation,
                                  XbaseCommand::kIndexOn, XbaseCommand::kSeek, XbaseCommand::kDelete,
-                                 XbaseCommand::kDeleteTag, XbaseCommand::kSetFields})
+                                 XbaseCommand::kDeleteTag, XbaseCommand::kSetFields, XbaseCommand::kAppend,
+                                 XbaseCommand::kBeginTransaction, XbaseCommand::kRollback})
       InstallXbaseCommand(command, &Record);
     calls = 0;
   }
@@ -129,6 +130,11 @@ TEST_F(XbaseCommands, HandlersReceiveTheirClausesInTheGrammarsOrder) {
       {"delete", "null|null|null|null|0"},
       {"set fields to name, total = qty * 2, c->amount/R", "null|{name,null,total,{qty * 2},c->amount/R,null}|0"},
       {"set fields off", "false|null|0"},
+      {"append blank", "null|1"},
+      {"append from other", "other|0"},
+      {"begin transaction", "null|0"},
+      {"BEGIN TRANS :db:", ":db:|0"},
+      {"rollback", "null|0"},
   };
   for (const Case &c : cases) EXPECT_EQ(Received(c.command), c.received) << c.command;
 }

@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <thread>
 
+#include "data/engine/clipboard_formats.h"
 #include "data/engine/dbf_security_system.h"
 #include "foundation/console_output.h"
 #include "foundation/html_writer.h"
@@ -175,6 +176,7 @@ void CTheApp::InitInstance(const char *commandLine) {
   ShowStartupWindows();
   CreateSysObjects();
   m_startupFailures += LoadCustomClassSettings();
+  RegisterClipboardFormats();
   PostStartupArgument();
   InstallModalStatusRefresh(true);
   TraceRunStep("started");

@@ -64,4 +64,7 @@ enum DataPropertyId : uint32_t {
   kPropIdRowsetMasterRowset,
   kPropIdRowsetMasterFields,
   kPropIdRowsetLinkOptions,
+  kPropIdFieldParent,
+  kPropIdFieldType,
+  kPropIdFieldReadOnly,
 };

@@ -139,9 +139,10 @@ ISupports *NewDbExceptionWithErrors(const std::vector<EngineErrorEntry> &entries
 extern const bool sessionClassRegistered;
 extern const bool databaseClassRegistered;
 extern const bool queryClassRegistered;
+extern const bool calcFieldClassRegistered;
 
 void InstallDatabaseAccessServices() {
   static CDbExceptionFactory factory;
   InstallStructureCommands();
-  if (dbExceptionClassRegistered && sessionClassRegistered && databaseClassRegistered && queryClassRegistered) SetDbExceptionFactory(&factory);
+  if (dbExceptionClassRegistered && sessionClassRegistered && databaseClassRegistered && queryClassRegistered && calcFieldClassRegistered) SetDbExceptionFactory(&factory);
 }

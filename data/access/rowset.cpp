@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "data/access/data_property_ids.h"
+#include "data/access/field_object.h"
 #include "data/access/object_array.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_calls.h"
@@ -79,8 +80,8 @@ uint16_t TakeRowsetNumber(CXenoRowSet *rowset) {
 
 bool IsLogicalFalse(const TaskResult &result) { return result && (*result)->tag == TAG_LOGICAL && !(*result)->w0.n; }
 
-CRowsetField *FieldObjectOf(ISupports *face) {
-  return static_cast<CRowsetField *>(GetInterfaceAs<IRowsetFieldProps>(face, IID_IFieldProps));
+CFieldProps *FieldObjectOf(ISupports *face) {
+  return static_cast<CFieldProps *>(GetInterfaceAs<IFieldProps>(face, IID_IFieldProps));
 }
 
 int32_t ReadCount(const CMethodArguments &arguments) {
@@ -202,6 +203,7 @@ void CXenoRowSet::EnsureCurrentRow() {
   if (!m_cursor) RaiseError(kClosedError);
   if (m_linkPending) ApplyPendingLink();
   if (m_rowRead || m_status == kRowAppending) return;
+  Blobs().FreeAll();
   const uint16_t result = EngineFetchCurrentRecord(m_cursor, 0, m_record.data(), &m_recordProperties);
   m_rowRead = result == 0;
   SetStatusFrom(result);
@@ -214,6 +216,7 @@ const uint8_t *CXenoRowSet::CurrentRecord() {
 
 // ---- Writing ----
 void CXenoRowSet::DiscardEdit() {
+  Blobs().FreeAll();
   SetStatusFrom(0);
   m_modified = false;
   std::fill(m_changed.begin(), m_changed.end(), 0);
@@ -531,8 +534,21 @@ void CXenoRowSet::FieldValue(uint16_t number, CVar &cell) {
   if (!m_cursor) RaiseError(kClosedError);
   EnsureCurrentRow();
   const CVar &reference = m_fieldRefs[number];
-  // BLOB fields are read through their own access, which rowsets lack.
-  if (IsBlobFieldTag(reference.tag)) RaiseEngineError(kEngNotApplicable, true);
+  if (IsBlobFieldTag(reference.tag)) {
+    // A memo reads as its text; other BLOBs only through their files.
+    if (BlobKindOf(ReadFieldRef(reference)) != 1) RaiseEngineError(kEngNotApplicable, true);
+    uint32_t size = 0;
+    if (!AtPhantomRecord()) RowsetError(Blobs().Open(number, kBlobOpenReadOnly));
+    if (!AtPhantomRecord()) RowsetError(GetBlobSize(reference, size));
+    std::string text(size + 1, '\0');
+    text.resize(static_cast<size_t>(ReadBlob(number, 0, size, text.data(), false)));
+    CVar memo;
+    CVar::Init(memo);
+    CVar::SetString(memo, text.data(), static_cast<int32_t>(text.size()));
+    CVar::Assign(memo, cell);
+    CVar::Release(memo);
+    return;
+  }
   CVar value;
   FieldValueOf(*this, reference, value);
   CVar::Assign(value, cell);
@@ -563,11 +579,78 @@ const EngineFieldDescriptor *CXenoRowSet::FieldDescriptor(uint16_t number) {
   return number < m_descriptors.size() ? &m_descriptors[number] : nullptr;
 }
 
-uint16_t CXenoRowSet::WriteBlobValue(const CVar &, const CVar &) { return kEngNotApplicable; }
-int32_t CXenoRowSet::ReadBlob(uint16_t, uint32_t, uint32_t, char *, bool) { return 0; }
-uint16_t CXenoRowSet::GetBlobSize(const CVar &, uint32_t &size) {
-  size = 0;
-  return kEngNotApplicable;
+// ---- BLOB fields ----
+CBlobFields &CXenoRowSet::Blobs() {
+  m_blobs.Attach(m_cursor, RecordBuffer());
+  return m_blobs;
+}
+
+void CXenoRowSet::MarkChanged(const CVar &reference) {
+  m_modified = true;
+  m_changed[ReadFieldRef(reference).number] = 1;
+}
+
+uint16_t CXenoRowSet::WriteBlobValue(const CVar &value, const CVar &reference) {
+  std::string text;
+  if (value.tag == TAG_STRING)
+    text = StoreTextOf(value, 0x7FFFFFFF);
+  else if (!(value.tag >= TAG_BLANK_INT && value.tag <= TAG_BLANK))
+    return kStoreTypeMismatch;
+  const FieldRefParts parts = ReadFieldRef(reference);
+  return Blobs().Write(parts.number, text, parts.decimals != 0);
+}
+
+int32_t CXenoRowSet::ReadBlob(uint16_t number, uint32_t start, uint32_t count, char *buffer, bool) {
+  buffer[0] = 0;
+  if (AtPhantomRecord()) return 0;
+  return Blobs().Read(number, start, count, buffer);
+}
+
+uint16_t CXenoRowSet::GetBlobSize(const CVar &reference, uint32_t &size) {
+  return Blobs().Size(ReadFieldRef(reference).number, size);
+}
+
+bool CXenoRowSet::IsBlobOpen(const CVar &reference) { return m_blobs.IsOpen(ReadFieldRef(reference).number); }
+
+std::string CXenoRowSet::BlobFieldName(const CVar &reference) { return m_descriptors[ReadFieldRef(reference).number].name; }
+
+bool CXenoRowSet::BeginBlobAccess(const CVar &reference, bool write) {
+  if (!m_cursor) RaiseError(kClosedError);
+  EnsureCurrentRow();
+  if (AtPhantomRecord() && m_status != kRowAppending) return false;
+  RowsetError(Blobs().Open(ReadFieldRef(reference).number, write ? kBlobOpenReadWrite : kBlobOpenReadOnly));
+  return true;
+}
+
+void CXenoRowSet::EndBlobAccess(const CVar &reference, bool write) {
+  // Written data stays open until the row is written.
+  if (!write) Blobs().Free(ReadFieldRef(reference).number);
+}
+
+uint32_t CXenoRowSet::BlobSize(const CVar &reference) {
+  uint32_t size = 0;
+  RowsetError(GetBlobSize(reference, size));
+  return size;
+}
+
+uint32_t CXenoRowSet::ReadBlobBytes(const CVar &reference, uint32_t offset, uint32_t count, void *buffer) {
+  uint32_t read = 0;
+  const uint16_t result = EngineReadBLOBBytes(m_cursor, RecordBuffer(), static_cast<uint16_t>(ReadFieldRef(reference).number + 1),
+                                              offset, count, buffer, &read);
+  if (result != kEngBlobOffsetBeyondSize) RowsetError(result);
+  return read;
+}
+
+uint16_t CXenoRowSet::WriteBlobBytes(const CVar &reference, uint32_t offset, uint32_t count, const void *data) {
+  const uint16_t result = Blobs().WriteBytes(ReadFieldRef(reference).number, offset, count, data);
+  if (result == 0) MarkChanged(reference);
+  return result;
+}
+
+uint16_t CXenoRowSet::TruncateBlob(const CVar &reference, uint32_t size) {
+  const uint16_t result = Blobs().Truncate(ReadFieldRef(reference).number, size);
+  if (result == 0) MarkChanged(reference);
+  return result;
 }
 
 // ---- Opening and closing ----
@@ -633,7 +716,7 @@ void CXenoRowSet::BuildFields() {
   }
   m_fieldFaces.clear();
   for (const EngineFieldDescriptor &descriptor : m_descriptors) {
-    auto *field = new CRowsetField(this, static_cast<uint16_t>(m_fieldFaces.size()), descriptor);
+    auto *field = new CFieldProps(this, static_cast<uint16_t>(m_fieldFaces.size()), descriptor);
     ISupports *face = HandOverToFace(*field, field->ScriptObject());
     m_fieldFaces.push_back(face);
     face->AddRef();
@@ -679,6 +762,7 @@ bool CXenoRowSet::CloseRowset(bool final) {
 }
 
 void CXenoRowSet::ReleaseOpenData() {
+  m_blobs.Reset();
   m_record.clear();
   m_descriptors.clear();
   for (CVar &cell : m_fieldRefs) CVar::Release(cell);
@@ -691,35 +775,6 @@ void CXenoRowSet::ReleaseOpenData() {
   m_status = kRowBeforeFirst;
   m_modified = m_rowRead = m_live = m_local = m_koral = false;
   m_autoEdit = 1;
-}
-
-// ---- Field objects ----
-CRowsetField::CRowsetField(CXenoRowSet *rowset, uint16_t number, const EngineFieldDescriptor &descriptor)
-    : m_rowset(rowset),
-      m_number(number),
-      m_name(descriptor.name),
-      m_type(descriptor.type),
-      m_length(descriptor.units1),
-      m_decimals(descriptor.units2) {}
-
-void CRowsetField::Value(CVar &cell, int set) {
-  if (!m_rowset) RaiseError(kClosedError);
-  if (set)
-    m_rowset->StoreField(m_number, cell);
-  else
-    m_rowset->FieldValue(m_number, cell);
-}
-
-void *CRowsetField::GetInterface(int id) {
-  switch (id) {
-    case IID_IFieldProps: return static_cast<IRowsetFieldProps *>(this);
-    case IID_IName: return static_cast<IName *>(this);
-    default: return nullptr;
-  }
-}
-
-bool CRowsetField::SameAs(const EngineFieldDescriptor &descriptor) const {
-  return strcasecmp(m_name.c_str(), descriptor.name) == 0 && m_type == descriptor.type;
 }
 
 // ---- The script classes ----
@@ -824,22 +879,6 @@ constexpr int32_t rowsetEvents[] = {kCanAbandon, kCanDelete,  kCanGetRow, kCanAp
 const ClassDescriptor rowsetClass = {"Rowset", rowsetProperties, rowsetMethods, rowsetEvents};
 CDispatchMap *rowsetClassMap = nullptr;
 
-template <auto Op>
-constexpr PropertyDescriptor FieldRow(uint32_t id, const char *name, int32_t type) {
-  return PlainPropertyRow(id, name, type, kReadOnly, IID_IFieldProps, Accessor<Op>);
-}
-PropertyDescriptor fieldNameRow = FieldRow<&IRowsetFieldProps::FieldName>(kPropIdFieldName, "fieldName", kPropTypeText);
-PropertyDescriptor lengthRow = FieldRow<&IRowsetFieldProps::Length>(kPropIdFieldLength, "length", kPropTypeInteger);
-PropertyDescriptor decimalsRow =
-    FieldRow<&IRowsetFieldProps::Decimals>(kPropIdFieldDecimals, "decimalLength", kPropTypeInteger);
-PropertyDescriptor valueRow = PlainPropertyRow(kPropIdFieldValue, "value", kPropTypeValue, kPropNeverStreamed,
-                                               IID_IFieldProps, Accessor<&IRowsetFieldProps::Value>);
-PropertyDescriptor *const fieldProperties[] = {&ClassNameRow, &fieldNameRow, &lengthRow, &decimalsRow, &valueRow,
-                                               nullptr};
-MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
-constexpr int32_t noEvents[] = {kEndOfEvents};
-const ClassDescriptor fieldClass = {"Field", fieldProperties, noMethods, noEvents};
-CDispatchMap *fieldClassMap = nullptr;
 
 }  // namespace
 
@@ -864,4 +903,3 @@ ISupports *NewRowset(ISupports *owner) {
 CXenoRowSet *RowsetOf(ISupports *face) {
   return static_cast<CXenoRowSet *>(GetInterfaceAs<IRowSetProps>(face, IID_IRowSetProps));
 }
-ISupports *CRowsetField::ScriptObject() { return WrapperOf(this, m_wrapper, fieldClass, fieldClassMap); }

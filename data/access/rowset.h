@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "data/access/rowset_link.h"
+#include "data/engine/blob_fields.h"
+#include "data/engine/blob_files.h"
 #include "data/engine/engine_calls.h"
 #include "data/engine/field_values.h"
 #include "objects/object_path.h"
@@ -22,7 +24,7 @@
 class CAutoDispatch;
 class CEngineFilter;
 class CMethodArguments;
-class CRowsetField;
+class CFieldProps;
 struct CVar;
 
 // Status words of the current row.
@@ -131,6 +133,7 @@ class CXenoRowSet : public CSupports,
                     public INotifyEventChanged,
                     public IName,
                     public IRowSetLink,
+                    public IBlob,
                     public CXenoField {
  public:
   // The owner is the rowset's parent (not counted: it owns the rowset).
@@ -221,7 +224,23 @@ class CXenoRowSet : public CSupports,
   uint16_t WriteBlobValue(const CVar &value, const CVar &reference) override;
   int32_t ReadBlob(uint16_t number, uint32_t start, uint32_t count, char *buffer, bool convert) override;
   uint16_t GetBlobSize(const CVar &reference, uint32_t &size) override;
-  bool IsBlobOpen(const CVar &) override { return false; }
+  bool IsBlobOpen(const CVar &reference) override;
+
+  // What BLOB copies ask (data/engine/blob_files.h).
+  bool IsBlobOwnerReadOnly() override { return !m_live; }
+  std::string BlobFieldName(const CVar &reference) override;
+  bool BeginBlobAccess(const CVar &reference, bool write) override;
+  void EndBlobAccess(const CVar &reference, bool write) override;
+  uint32_t BlobSize(const CVar &reference) override;
+  uint32_t ReadBlobBytes(const CVar &reference, uint32_t offset, uint32_t count, void *buffer) override;
+  uint16_t WriteBlobBytes(const CVar &reference, uint32_t offset, uint32_t count, const void *data) override;
+  uint16_t TruncateBlob(const CVar &reference, uint32_t size) override;
+  void CommitBlobRecord() override { WritePendingRow(false); }
+
+  // What the field objects ask.
+  const CVar &FieldReference(uint16_t number) const { return m_fieldRefs[number]; }
+  bool IsLocal() const { return m_local; }
+  const std::string &DriverType() const { return m_driverType; }
 
  private:
   // The operations a can-check guards, in the order of their events.
@@ -241,6 +260,10 @@ class CXenoRowSet : public CSupports,
   void RowsetError(uint16_t result);
   void BuildFields();
   void ReleaseOpenData();
+  // The BLOB fields of the current record buffer.
+  CBlobFields &Blobs();
+  // A BLOB field changed: the row is modified.
+  void MarkChanged(const CVar &reference);
   bool Navigate(int32_t (CXenoRowSet::*move)(int32_t), int32_t argument);
   int32_t MoveFirst(int32_t);
   int32_t MoveLast(int32_t);
@@ -280,6 +303,7 @@ class CXenoRowSet : public CSupports,
   std::vector<EngineFieldDescriptor> m_descriptors;
   std::vector<CVar> m_fieldRefs;
   std::vector<uint8_t> m_record;
+  CBlobFields m_blobs;
   std::string m_tableName;
   std::string m_driverType;
   uint16_t m_status = kRowBeforeFirst;
@@ -316,46 +340,6 @@ class CXenoRowSet : public CSupports,
     bool modified;
     std::vector<uint8_t> changed;
   } m_callbackSaved{};
-};
-
-// The field objects of a rowset: the name, type and size of one field of
-// its table. A field object outlives a reopen of its rowset on a table of
-// the same structure, so scripts holding it keep working.
-class IRowsetFieldProps {
- public:
-  virtual const char *FieldName() = 0;
-  virtual int32_t Length() = 0;
-  virtual int32_t Decimals() = 0;
-  virtual void Value(CVar &cell, int set) = 0;
-
- protected:
-  ~IRowsetFieldProps() = default;
-};
-
-class CRowsetField : public CSupports, public IRowsetFieldProps, public IName {
- public:
-  CRowsetField(CXenoRowSet *rowset, uint16_t number, const EngineFieldDescriptor &descriptor);
-  void *GetInterface(int id) override;
-  const char *FieldName() override { return m_name.c_str(); }
-  int32_t Length() override { return m_length; }
-  int32_t Decimals() override { return m_decimals; }
-  void Value(CVar &cell, int set) override;
-  // The rowset went: the field object answers as a closed one.
-  void Detach() { m_rowset = nullptr; }
-  bool SameAs(const EngineFieldDescriptor &descriptor) const;
-
-  const char *GetObjectName() override { return m_name.c_str(); }
-  int ListChildren(std::vector<std::string> &, std::vector<ISupports *> &) override { return 0; }
-  ISupports *ScriptObject();
-
- private:
-  CAutoDispatch *m_wrapper = nullptr;
-  CXenoRowSet *m_rowset;  // not counted: the rowset detaches its fields when it goes
-  uint16_t m_number;
-  std::string m_name;
-  uint16_t m_type;
-  int32_t m_length;
-  int32_t m_decimals;
 };
 
 // A new rowset of the owner as its script object, one reference for the

@@ -42,7 +42,7 @@ struct EngineTable {
   // A restructure adds the tags of fields indexed since; a creation makes
   // every indexed field's tag.
   EngineTable(const CStructureDriver &driver, const CCreateTableInfo &info, bool onlyNewTags) {
-    for (const CFieldProps *field : info.fields) {
+    for (const CStructureField *field : info.fields) {
       EngineFieldDescriptor d{};
       d.number = field->formerNumber;
       CopyName(d.name, sizeof d.name, field->name);

@@ -12,7 +12,7 @@
 
 #include "data/engine/engine_calls.h"
 
-struct CFieldProps;
+struct CStructureField;
 
 // One field type of the driver's list.
 struct StructureFieldType {
@@ -29,8 +29,8 @@ struct StructureFieldType {
 struct CCreateTableInfo {
   std::string tableName;
   std::string formerName;
-  std::vector<CFieldProps *> fields;
-  std::vector<CFieldProps *> deletedFields;
+  std::vector<CStructureField *> fields;
+  std::vector<CStructureField *> deletedFields;
   std::vector<uint16_t> primaryKey;
   bool lockField = false;
   const EngineTableRights *protection = nullptr;

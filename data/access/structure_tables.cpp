@@ -8,16 +8,17 @@
 #include <cctype>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "data/access/table_structure.h"
-#include "data/engine/field_list.h"
 #include "data/engine/index_commands.h"
 #include "data/engine/table_commands.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/table_names.h"
+#include "data/engine/transfer_commands.h"
 #include "data/engine/work_areas.h"
 #include "foundation/runtime_error.h"
-#include "foundation/runtime_settings.h"
 #include "foundation/var.h"
 #include "objects/method_arguments.h"
 #include "objects/xbase_handlers.h"
@@ -28,8 +29,6 @@ namespace {
 constexpr int kNotStructureExtendedError = 11;
 constexpr int kSyntaxError = 63;
 constexpr int kProtectedSourceError = 141;
-constexpr int kFieldNotFoundError = 25;
-constexpr int kNoFieldListError = 49;
 constexpr uint16_t kCharacterType = 1;
 constexpr uint16_t kNumericType = 5;
 constexpr uint16_t kCopyExtended = 1;
@@ -93,41 +92,6 @@ const CVar *LayoutField(CMerlaDriver &driver, const char *name, char letter, int
 
 }  // namespace
 
-bool CopyStructure(const TableRequest &request, const std::vector<std::string> *fieldNames,
-                   const EngineTableRights *protection) {
-  CMerlaDriver &source = GetAreaTableDriver(CurrentWorkArea());
-  StructurePtr structure(NewTableStructure(&request));
-  if (protection) structure->SetProtection(*protection);
-  std::vector<const CVar *> references;
-  if (fieldNames) {
-    for (const std::string &name : *fieldNames) {
-      const CVar *reference = source.FindFieldReference(name.c_str());
-      if (!reference) RaiseErrorText(kFieldNotFoundError, name.c_str());
-      references.push_back(reference);
-    }
-  } else if (GetRuntimeSettings().fieldsOn) {
-    // The SET FIELDS list's fields; its calculated entries have no field to
-    // copy.
-    CDbSetField &list = CurrentFieldList();
-    if (list.Count() == 0) RaiseError(kNoFieldListError);
-    for (const CDbSetField::Entry *entry = list.FirstFieldListEntry(); entry; entry = list.NextFieldListEntry())
-      if (!list.IsCalculated(*entry)) references.push_back(&entry->reference);
-  } else {
-    for (const CVar &reference : source.FieldReferences()) references.push_back(&reference);
-  }
-  for (const CVar *reference : references) {
-    if (structure->AddFieldFromReference(*reference, false)) continue;
-    const int32_t state = structure->GetErrorState();
-    if (state != kStructureDuplicateName && state != kStructureTooManyFields) {
-      structure->RaiseRecordedError();
-      return false;
-    }
-  }
-  if (structure->Save()) return true;
-  structure->RaiseRecordedError();
-  return false;
-}
-
 void CreateStructureExtendedTable(const TableRequest &request, bool longLayout) {
   StructurePtr structure(NewTableStructure(&request));
   const int16_t nameWidth = longLayout ? 32 : 10, typeWidth = longLayout ? 32 : 1, numberWidth = longLayout ? 5 : 3;
@@ -152,7 +116,7 @@ void CopyStructureExtended(const TableRequest &request) {
   CMerlaDriver &target = GetAreaTableDriver(scratch.Area());
   for (int i = 0; i < sourceStructure->GetFieldCount(); ++i) {
     if (sourceStructure->IsLockField(i)) continue;
-    const CFieldProps &field = sourceStructure->GetField(i);
+    const CStructureField &field = sourceStructure->GetField(i);
     const StructureFieldType &type = sourceStructure->GetDataDriver().GetType(field.typeIndex);
     target.AppendBlank();
     SetText(target, "FIELD_NAME", field.name);
@@ -241,13 +205,12 @@ TableRequest RequestOf(const CVar &name) {
   return request;
 }
 
-// COPY STRUCTURE [EXTENDED] TO <name> [FIELDS <names>]
-void CopyStructureCommand(CVar &, const CMethodArguments &arguments) {
+// COPY STRUCTURE TO <name> [FIELDS <names>] [WITH PRODUCTION] [EXTENDED]:
+// the plain copy is the copying commands' own.
+void CopyStructureCommand(CVar &result, const CMethodArguments &arguments) {
   RequireAreaInUse(CurrentWorkArea());
-  const TableRequest request = RequestOf(arguments[0]);
-  if (ValueToInt32(arguments[2]) & kCopyExtended) return CopyStructureExtended(request);
-  const std::vector<std::string> names = CommandNameList(arguments[1]);
-  CopyStructure(request, IsNull(arguments[1]) ? nullptr : &names, nullptr);
+  if (!(ValueToInt32(arguments[3]) & kCopyExtended)) return CopyStructureTo(result, arguments);
+  CopyStructureExtended(RequestOf(arguments[0]));
 }
 
 // CREATE <name> FROM <name>

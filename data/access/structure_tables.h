@@ -1,25 +1,14 @@
 // Tables built from structures and structures from tables: the structure of
-// the selected table copied into a new table, written out as a
-// structure-extended table (one record per field) and read back from one;
-// empty catalog tables; and the lock field of the selected table. The xBase
-// commands COPY STRUCTURE and CREATE ... FROM run through them.
+// the selected table written out as a structure-extended table (one record
+// per field) and read back from one; empty catalog tables; and the lock field
+// of the selected table. The xBase commands COPY STRUCTURE EXTENDED and
+// CREATE ... FROM run through them.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
-
-#include "platform/engine/include/corda/records.h"
 
 struct TableRequest;
 
-// The new table gets the selected table's fields: those named (error 25
-// for a name that is no field), else while SET FIELDS is on the fields of
-// its list (error 49 for an empty list), else all of them. A protection descriptor is
-// passed on. Fields refused for a duplicate name or the field limit are
-// skipped; any other failure raises the structure's error.
-bool CopyStructure(const TableRequest &request, const std::vector<std::string> *fieldNames,
-                   const EngineTableRights *protection);
 // Writes the fields of the selected table into a new structure-extended
 // table, in the short layout for a Koral source. Raises 141 for a protected
 // source.

@@ -46,7 +46,7 @@ CTableStructure::CTableStructure() {
   const auto &descriptors = m_source->FieldDescriptors();
   for (uint16_t n = 0; n < descriptors.size(); ++n) {
     const EngineFieldDescriptor &d = descriptors[n];
-    auto field = std::make_unique<CFieldProps>();
+    auto field = std::make_unique<CStructureField>();
     field->name = d.name;
     field->position = static_cast<uint16_t>(n + 1);
     field->formerNumber = static_cast<uint16_t>(n + 1);
@@ -81,7 +81,7 @@ void *CTableStructure::GetInterface(int id) {
 
 // ---- Fields ----
 
-bool CTableStructure::IsDuplicate(const std::string &name, const CFieldProps *except) const {
+bool CTableStructure::IsDuplicate(const std::string &name, const CStructureField *except) const {
   return std::any_of(m_fields.begin(), m_fields.end(), [&](const auto &field) {
     return field.get() != except && strcasecmp(field->name.c_str(), name.c_str()) == 0;
   });
@@ -97,7 +97,7 @@ void CTableStructure::Renumber() {
   for (size_t i = 0; i < m_fields.size(); ++i) m_fields[i]->position = static_cast<uint16_t>(i + 1);
 }
 
-bool CTableStructure::AppendField(std::unique_ptr<CFieldProps> field, bool checkNames) {
+bool CTableStructure::AppendField(std::unique_ptr<CStructureField> field, bool checkNames) {
   if (checkNames && IsDuplicate(field->name, nullptr)) {
     RecordError(kStructureDuplicateName, kDuplicateFieldError, field->name);
     return false;
@@ -110,7 +110,7 @@ bool CTableStructure::AppendField(std::unique_ptr<CFieldProps> field, bool check
 
 bool CTableStructure::InsertDefaultField(int position) {
   if (m_fields.size() >= m_driver->GetMaxFieldCount()) return false;
-  auto field = std::make_unique<CFieldProps>();
+  auto field = std::make_unique<CStructureField>();
   field->name = LoadResString(kDefaultFieldNameString);
   field->generatedName = true;
   field->typeIndex = std::max(m_driver->FindTypeByCode(1), 0);
@@ -135,7 +135,7 @@ bool CTableStructure::AddField(const std::string &name, uint16_t typeCode, int16
   // A type the driver does not offer makes no field.
   const int type = m_driver->FindTypeByCode(typeCode);
   if (type < 0) return false;
-  auto field = std::make_unique<CFieldProps>();
+  auto field = std::make_unique<CStructureField>();
   field->name = name;
   field->typeIndex = type;
   field->typeCode = typeCode;
@@ -153,7 +153,7 @@ bool CTableStructure::AddFieldFromReference(const CVar &reference, bool checkNam
   CMerlaDriver *owner = GetSlotDriver(parts.slot);
   if (!owner || parts.number >= owner->FieldDescriptors().size()) return false;
   const EngineFieldDescriptor &d = owner->FieldDescriptors()[parts.number];
-  auto field = std::make_unique<CFieldProps>();
+  auto field = std::make_unique<CStructureField>();
   field->name = d.name;
   field->typeIndex = -1;
   for (int i = 0; i < m_driver->GetTypeCount(); ++i)
@@ -166,7 +166,7 @@ bool CTableStructure::AddFieldFromReference(const CVar &reference, bool checkNam
 }
 
 bool CTableStructure::RenameField(int field, const std::string &name) {
-  CFieldProps &target = *m_fields[Index(field)];
+  CStructureField &target = *m_fields[Index(field)];
   if (IsDuplicate(name, &target)) {
     m_errorState = kStructureDuplicateName;
     return false;
@@ -179,7 +179,7 @@ bool CTableStructure::RenameField(int field, const std::string &name) {
 }
 
 void CTableStructure::SetFieldType(int field, int typeIndex) {
-  CFieldProps &target = *m_fields[Index(field)];
+  CStructureField &target = *m_fields[Index(field)];
   if (target.typeIndex == typeIndex) return;
   const StructureFieldType &type = m_driver->GetType(typeIndex);
   const bool wasFixed = m_driver->HasFixedLength(target.typeIndex);
@@ -202,14 +202,14 @@ void CTableStructure::SetFieldType(int field, int typeIndex) {
 }
 
 void CTableStructure::SetFieldLength(int field, int16_t length) {
-  CFieldProps &target = *m_fields[Index(field)];
+  CStructureField &target = *m_fields[Index(field)];
   target.length = length;
   target.changed = true;
   if (!target.isNew && length < target.formerLength) m_dataConversion = true;
 }
 
 void CTableStructure::SetFieldDecimals(int field, int16_t decimals) {
-  CFieldProps &target = *m_fields[Index(field)];
+  CStructureField &target = *m_fields[Index(field)];
   target.decimals = decimals;
   target.changed = true;
   if (!target.isNew && decimals != target.formerDecimals) m_dataConversion = true;
@@ -217,7 +217,7 @@ void CTableStructure::SetFieldDecimals(int field, int16_t decimals) {
 
 void CTableStructure::DeleteField(int field) {
   const size_t at = Index(field);
-  std::unique_ptr<CFieldProps> removed = std::move(m_fields[at]);
+  std::unique_ptr<CStructureField> removed = std::move(m_fields[at]);
   m_fields.erase(m_fields.begin() + static_cast<std::ptrdiff_t>(at));
   if (!removed->isNew) {
     m_dataConversion = true;
@@ -253,7 +253,7 @@ void CTableStructure::SwapFields(int a, int b) {
 }
 
 void CTableStructure::SetFieldIndexed(int field, bool indexed) {
-  CFieldProps &target = *m_fields[Index(field)];
+  CStructureField &target = *m_fields[Index(field)];
   target.indexed = indexed;
   target.changed = true;
 }
@@ -279,7 +279,7 @@ bool CTableStructure::IsModified() const {
 }
 
 int16_t CTableStructure::GetFieldLength(int field) const {
-  const CFieldProps &target = *m_fields[Index(field)];
+  const CStructureField &target = *m_fields[Index(field)];
   return m_driver->GetTypeCount() && m_driver->HasFixedLength(target.typeIndex)
              ? m_driver->GetType(target.typeIndex).defaultSize
              : target.length;

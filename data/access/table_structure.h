@@ -19,8 +19,8 @@ class CMerlaDriver;
 struct CVar;
 struct TableRequest;
 
-// One field of a structure.
-struct CFieldProps {
+// One field of a structure (named apart from the field objects of rowsets).
+struct CStructureField {
   std::string name;
   uint16_t position = 0;
   int typeIndex = 0;
@@ -84,7 +84,7 @@ class CTableStructure : public CSupports {
   int GetFieldTypeIndex(int field) const { return m_fields[Index(field)]->typeIndex; }
   int16_t GetFieldLength(int field) const;
   int16_t GetFieldDecimals(int field) const { return m_fields[Index(field)]->decimals; }
-  CFieldProps &GetField(int field) { return *m_fields[Index(field)]; }
+  CStructureField &GetField(int field) { return *m_fields[Index(field)]; }
   bool FindField(const std::string &name, int &number) const;
   bool EnsureLockField(int16_t length);
   // A new table takes the group, levels and field rights of the descriptor.
@@ -115,10 +115,10 @@ class CTableStructure : public CSupports {
 
  private:
   size_t Index(int field) const { return static_cast<size_t>(field); }
-  bool IsDuplicate(const std::string &name, const CFieldProps *except) const;
+  bool IsDuplicate(const std::string &name, const CStructureField *except) const;
   // Appends the field unless its name is taken (with checkNames); records
   // error 28 for a duplicate.
-  bool AppendField(std::unique_ptr<CFieldProps> field, bool checkNames);
+  bool AppendField(std::unique_ptr<CStructureField> field, bool checkNames);
   void RecordError(int32_t state, int number, const std::string &text);
   void Renumber();
 
@@ -134,8 +134,8 @@ class CTableStructure : public CSupports {
   std::unique_ptr<CStructureDriver> m_driver;
   std::string m_languageDriver;
   CCreateTableInfo m_info;
-  std::vector<std::unique_ptr<CFieldProps>> m_fields;
-  std::vector<std::unique_ptr<CFieldProps>> m_deleted;
+  std::vector<std::unique_ptr<CStructureField>> m_fields;
+  std::vector<std::unique_ptr<CStructureField>> m_deleted;
   bool m_keyChanged = false;
   uint16_t m_saveResult = 0;
 };

@@ -27,6 +27,8 @@ constexpr ServerName kServerNames[] = {
     {"STANDARD", 1}, {"ORACLE", 4}, {"SYBASE", 3},     {"QUENTASV", 5},
     {"QUENTA", 5},   {"SQL SERVER", 3}, {"MICROSOFT SQL SERVER", 3}, {"MSSQL", 3},
     {"INFORMIX", 6}, {"ACCESS", 7},  {"ODBC", 2},
+    // The engine's own server drivers: PostgreSQL and the embedded SQLite.
+    {"PGSQL", 5},    {"SQLITE", 7},
 };
 
 std::string Upper(std::string text) {

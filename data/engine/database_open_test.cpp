@@ -15,7 +15,7 @@ TEST(DatabaseOpen, ServerNamesMatchByPrefixInAnyCase) {
   } cases[] = {
       {"STANDARD", 1},     {"Oracle8", 4},   {"QUENTASV", 5}, {"quenta", 5}, {"Microsoft SQL Server", 3},
       {"SQL SERVER 7", 3}, {"MSSQL", 3},     {"INFORMIX", 6}, {"ACCESS", 7}, {"ODBC", 2},
-      {"SQLITE", 0},       {"PGSQL", 0},     {"", 0},         {"ORA", 0},
+      {"SQLITE", 7},       {"pgsql", 5},     {"", 0},         {"ORA", 0},
   };
   for (const auto &c : cases) EXPECT_EQ(ServerTypeFromName(c.name), c.type) << c.name;
 }

@@ -4,6 +4,8 @@
 #include "data/engine/engine_object.h"
 #include "data/engine/field_services.h"
 #include "data/engine/record_commands.h"
+#include "data/engine/transfer_commands.h"
+#include "data/engine/blob_conversion.h"
 #include "data/engine/relation_commands.h"
 
 #include <cstdlib>
@@ -24,6 +26,7 @@
 #include "data/engine/sized_blocks.h"
 #include "data/engine/table_commands.h"
 #include "data/engine/table_driver.h"
+#include "data/engine/transaction_log.h"
 #include "data/engine/work_area_context.h"
 #include "foundation/error_presenter.h"
 #include "foundation/locale.h"
@@ -126,6 +129,7 @@ void CXeno::RegisterSessionCallbacks() {
   // the index-expression callbacks, so the engine need not look it up.
   EngineRegisterCallback(0, kCallbackIndexExpression, reinterpret_cast<uintptr_t>(&m_callbackDriver),
                          sizeof m_callbackDriver, &m_callbackDriver, MerlaIndexExpressionCB);
+  RegisterBlobConversion();
 }
 
 uint16_t CXeno::StartSession(CWorkAreaContext &context, bool defaultSession) {
@@ -267,6 +271,8 @@ void StartDatabaseLayer() {
   InstallTableCommands();
   InstallIndexCommands();
   InstallRecordCommands();
+  InstallTransferCommands();
+  InstallTransactionCommands();
   InstallRelationCommands();
   InstallFieldServices();
   driverTable.assign(kDriverTableStart, nullptr);

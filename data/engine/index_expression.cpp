@@ -115,7 +115,7 @@ bool ChooseKeyType(const CVar &value, bool bcd, int16_t &type, int16_t &length) 
 }
 
 void PutNumber(long double number, bool bcd, uint8_t *key) {
-  if (bcd) return MakeKeyBcd(number, key);
+  if (bcd) return LongDoubleToKeyBcd(number, key);
   const double d = static_cast<double>(number);
   std::memcpy(key, &d, sizeof d);
 }
@@ -128,7 +128,7 @@ void WriteKey(const IndexContext &context, CMerlaDriver &driver, const CVar &val
     case 21:
     case 22: {
       const std::string text = driver.GetFieldRawText(value);
-      if (bcd) return ParseKeyBcdText(text, key);
+      if (bcd) return ParseKeyBcd(text, key);
       return PutNumber(std::strtold(text.c_str(), nullptr), false, key);
     }
     case 23: key[0] = driver.GetLogical(value) ? 'T' : 'F'; return;

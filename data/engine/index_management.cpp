@@ -19,6 +19,7 @@
 #include "data/engine/engine_results.h"
 #include "data/engine/field_references.h"
 #include "data/engine/table_driver.h"
+#include "data/engine/transaction_log.h"
 #include "foundation/prompts.h"
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_settings.h"
@@ -220,6 +221,7 @@ uint16_t CMerlaDriver::CloseIndexes() {
 
 void CMerlaDriver::SetOrder(const std::string &file, const std::string &tag, uint16_t number, bool talk,
                             bool temporary) {
+  LogCurrentTableChange(*this, kLogOrderChanged);
   EngineIndexDescription chosen{};
   bool natural = false;
   if (!tag.empty()) {

@@ -66,7 +66,7 @@ int32_t CMerlaDriver::BuildKoralKey(bool partial, const CVar &value, uint8_t *ke
   const bool numeric = type == kKeyTypeDouble || type == kKeyTypeDate;
   auto number = [&](long double x) -> int32_t {
     if (packed) {
-      MakeKeyBcd(x, key);
+      LongDoubleToKeyBcd(x, key);
       return kKeyBcdSize;
     }
     const double d = static_cast<double>(x);
@@ -110,7 +110,7 @@ int32_t CMerlaDriver::BuildKoralKey(bool partial, const CVar &value, uint8_t *ke
           // A number's text: leading blanks skipped, an empty text is 0.
           const size_t start = text.find_first_not_of(' ');
           if (packed) {
-            ParseKeyBcdText(text, key);
+            ParseKeyBcd(text, key);
             return kKeyBcdSize;
           }
           return number(start == std::string::npos ? 0 : std::strtold(text.c_str() + start, nullptr));

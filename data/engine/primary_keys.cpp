@@ -21,19 +21,21 @@ namespace {
 
 constexpr uint16_t kSqlLanguage = 2;
 
-// Runs one statement on the database; the engine result.
-uint16_t RunStatement(ENGHandle database, const std::string &text) {
+}  // namespace
+
+// One statement on the database, its answer (if any) closed; the engine result.
+uint16_t RunSqlStatement(ENGHandle database, const std::string &text, bool report) {
   ENGHandle statement = 0;
   uint16_t result = EngineAllocateStatement(database, kSqlLanguage, &statement);
   if (result == 0) result = EnginePrepareStatementText(statement, text.c_str());
   ENGHandle answer = 0;
   if (result == 0) result = EngineExecuteStatement(statement, &answer);
+  // Reported while the engine still holds the server's words for it.
+  if (result && report) ReportEngineError(result, false);
   if (answer) EngineCloseHandle(&answer);
   if (statement) EngineFreeStatement(&statement);
   return result;
 }
-
-}  // namespace
 
 std::string QuoteSqlName(const std::string &name) {
   std::string quoted = "\"";
@@ -83,7 +85,7 @@ bool CMerlaDriver::AddPrimaryKey(const std::vector<std::string> &names) {
     for (size_t i = 0; i < names.size(); ++i) key += (i ? "," : "") + names[i];
     return CreateIndex(key, kIndexPrimary, "", "", "", "", true) == 0;
   }
-  const uint16_t result = RunStatement(m_databaseHandle, AddPrimaryKeyStatement(m_tableName, "", names));
+  const uint16_t result = RunSqlStatement(m_databaseHandle, AddPrimaryKeyStatement(m_tableName, "", names));
   if (result) ReportEngineError(result, false);
   return result == 0;
 }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "data/engine/engine_results.h"
+#include "data/engine/transaction_log.h"
 #include "data/engine/table_commands.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"

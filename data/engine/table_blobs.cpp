@@ -13,40 +13,23 @@
 
 namespace {
 
-constexpr uint16_t kBlobReadWrite = 0;
-constexpr uint16_t kBlobReadOnly = 1;
-
 uint16_t EngineNumber(const CVar &reference) { return static_cast<uint16_t>(ReadFieldRef(reference).number + 1); }
 
 }  // namespace
 
-uint16_t CMerlaDriver::OpenBlobFor(uint16_t number, uint16_t mode) {
-  if (m_blobModes.size() != m_descriptors.size()) m_blobModes.assign(m_descriptors.size(), 0);
-  uint8_t &open = m_blobModes[number];
-  // Open for reading, a write needs it reopened for writing.
-  if (open && (mode == kBlobReadOnly || open == 2)) return 0;
-  if (open) EngineFreeBLOBField(m_cursor, m_recordBuffer, static_cast<uint16_t>(number + 1));
-  open = 0;
-  uint16_t result = EngineOpenBLOBField(m_cursor, m_recordBuffer, static_cast<uint16_t>(number + 1), mode);
-  if (result == kEngBlobAlreadyOpen) result = 0;
-  if (result == 0) open = mode == kBlobReadOnly ? 1 : 2;
-  return result;
+CBlobFields &CMerlaDriver::Blobs() {
+  m_blobs.Attach(m_cursor, m_recordBuffer);
+  return m_blobs;
 }
 
-void CMerlaDriver::FreeAllBlobs() {
-  if (std::none_of(m_blobModes.begin(), m_blobModes.end(), [](uint8_t open) { return open != 0; })) return;
-  EngineFreeBLOBField(m_cursor, m_recordBuffer, 0);
-  std::fill(m_blobModes.begin(), m_blobModes.end(), 0);
-}
+uint16_t CMerlaDriver::OpenBlobFor(uint16_t number, uint16_t mode) { return Blobs().Open(number, mode); }
 
-bool CMerlaDriver::IsBlobOpen(const CVar &reference) {
-  const uint16_t number = ReadFieldRef(reference).number;
-  return number < m_blobModes.size() && m_blobModes[number] != 0;
-}
+void CMerlaDriver::FreeAllBlobs() { Blobs().FreeAll(); }
+
+bool CMerlaDriver::IsBlobOpen(const CVar &reference) { return m_blobs.IsOpen(ReadFieldRef(reference).number); }
 
 uint16_t CMerlaDriver::GetBlobSize(const CVar &reference, uint32_t &size) {
-  size = 0;
-  const uint16_t result = EngineGetBLOBSize(m_cursor, m_recordBuffer, EngineNumber(reference), &size);
+  const uint16_t result = Blobs().Size(ReadFieldRef(reference).number, size);
   if (result == 0 && size == 0) MarkFieldBlank(reference, true);
   return result;
 }
@@ -64,12 +47,8 @@ uint32_t CMerlaDriver::OpenBlob(const CVar &reference, uint16_t mode) {
 int32_t CMerlaDriver::ReadBlob(uint16_t number, uint32_t start, uint32_t count, char *buffer, bool) {
   buffer[0] = 0;
   EnsureFetched();
-  if (AtPhantomRecord() || OpenBlobFor(number, kBlobReadOnly)) return 0;
-  uint32_t read = 0;
-  if (EngineReadBLOBBytes(m_cursor, m_recordBuffer, static_cast<uint16_t>(number + 1), start, count, buffer, &read))
-    read = 0;
-  buffer[read] = 0;
-  return static_cast<int32_t>(read);
+  if (AtPhantomRecord()) return 0;
+  return Blobs().Read(number, start, count, buffer);
 }
 
 uint32_t CMerlaDriver::ReadBlobBytes(const CVar &reference, uint32_t offset, uint32_t count, void *buffer) {
@@ -81,33 +60,25 @@ uint32_t CMerlaDriver::ReadBlobBytes(const CVar &reference, uint32_t offset, uin
 }
 
 std::string CMerlaDriver::ReadMemoText(const CVar &reference) {
-  const uint32_t size = OpenBlob(reference, kBlobReadOnly);
+  const uint32_t size = OpenBlob(reference, kBlobOpenReadOnly);
   std::string text(size, '\0');
   if (size) text.resize(ReadBlobBytes(reference, 0, size, text.data()));
   return text;
 }
 
 uint16_t CMerlaDriver::WriteBlobBytes(const CVar &reference, uint32_t offset, uint32_t count, const void *data) {
-  uint16_t result = OpenBlobFor(ReadFieldRef(reference).number, kBlobReadWrite);
-  if (result == 0) result = EngineWriteBLOBBytes(m_cursor, m_recordBuffer, EngineNumber(reference), offset, count, data);
+  const uint16_t result = Blobs().WriteBytes(ReadFieldRef(reference).number, offset, count, data);
   if (result == 0) m_modified = true;
   return result;
 }
 
 uint16_t CMerlaDriver::TruncateBlob(const CVar &reference, uint32_t size) {
-  uint16_t result = OpenBlobFor(ReadFieldRef(reference).number, kBlobReadWrite);
-  if (result == 0) result = EngineTruncateBLOB(m_cursor, m_recordBuffer, EngineNumber(reference), size);
+  const uint16_t result = Blobs().Truncate(ReadFieldRef(reference).number, size);
   if (result == 0) m_modified = true;
   return result;
 }
 
-void CMerlaDriver::FreeBlob(const CVar &reference) {
-  const uint16_t number = ReadFieldRef(reference).number;
-  if (number < m_blobModes.size() && m_blobModes[number]) {
-    EngineFreeBLOBField(m_cursor, m_recordBuffer, static_cast<uint16_t>(number + 1));
-    m_blobModes[number] = 0;
-  }
-}
+void CMerlaDriver::FreeBlob(const CVar &reference) { Blobs().Free(ReadFieldRef(reference).number); }
 
 uint16_t CMerlaDriver::WriteBlobValue(const CVar &value, const CVar &reference) {
   const FieldRefParts parts = ReadFieldRef(reference);
@@ -123,15 +94,8 @@ uint16_t CMerlaDriver::WriteBlobValue(const CVar &value, const CVar &reference) 
       return kStoreTypeMismatch;
     }
   }
-  uint16_t result = OpenBlobFor(parts.number, kBlobReadWrite);
-  uint32_t at = 0;
   // The additive mark appends to what the field holds.
-  if (result == 0 && parts.decimals) result = EngineGetBLOBSize(m_cursor, m_recordBuffer, EngineNumber(reference), &at);
-  if (result == 0 && !parts.decimals) result = EngineTruncateBLOB(m_cursor, m_recordBuffer, EngineNumber(reference), 0);
-  if (result == 0 && !text.empty())
-    result = EngineWriteBLOBBytes(m_cursor, m_recordBuffer, EngineNumber(reference), at,
-                                  static_cast<uint32_t>(text.size()), text.data());
-  if (result) ReportEngineError(result, true);
+  if (const uint16_t result = Blobs().Write(parts.number, text, parts.decimals != 0)) ReportEngineError(result, true);
   m_modified = true;
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "data/engine/blob_fields.h"
 #include "data/engine/dbf_rights.h"
 #include "data/engine/engine_calls.h"
 #include "data/engine/field_values.h"
@@ -68,6 +69,10 @@ bool IndexFileMatches(const std::string &given, const std::string &file);
 std::string QuoteSqlName(const std::string &name);
 std::string AddPrimaryKeyStatement(const std::string &table, const std::string &constraint,
                                    const std::vector<std::string> &fields);
+// Runs one SQL statement on the database (an answer it makes is closed);
+// the engine result. With report, a failure is left as the pending
+// run-time error, with the server's own text.
+uint16_t RunSqlStatement(ENGHandle database, const std::string &text, bool report = false);
 
 class CMerlaDriver : public CXenoField, public CDBFSecurity {
  public:
@@ -365,6 +370,8 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   void NoteFetch(uint16_t result);
   void RequireUpdate();
   uint16_t OpenBlobFor(uint16_t number, uint16_t mode);
+  // The BLOB fields of the current record buffer.
+  CBlobFields &Blobs();
   uint16_t LockCurrentRecordOnce();
   uint16_t LockTableOnce();
   const CVar *LockFieldReference() const;
@@ -446,8 +453,7 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
     int cursorState;
   };
   SavedRecordState m_saved{};
-  // Per field: 0 BLOB not open, 1 open for reading, 2 for writing.
-  std::vector<uint8_t> m_blobModes;
+  CBlobFields m_blobs;
   LocateState m_locate{};
   std::unique_ptr<CFilter> m_filter;
   int m_filterEvaluations = 0;

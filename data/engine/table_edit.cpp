@@ -10,6 +10,7 @@
 
 #include "data/engine/engine_results.h"
 #include "data/engine/table_driver.h"
+#include "data/engine/transaction_log.h"
 #include "foundation/dates.h"
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_settings.h"
@@ -48,6 +49,7 @@ void CMerlaDriver::AssignField(const CVar &reference, const CVar &value) {
   RequireUpdate();
   if (parts.flags & kFieldReadOnly) RaiseErrorText(kErrorReadOnlyField, m_descriptors[parts.number].name);
   if (!m_modified) LockRecordForEdit(true);
+  LogFieldRefChange(*this, reference);
   const uint16_t result = StoreFieldValue(m_recordBuffer, reference, value, false);
   if (result > 0 && result <= 379) RaiseErrorText(result, m_descriptors[parts.number].name);
   if (result) ReportEngineError(result, true);
@@ -62,6 +64,7 @@ uint16_t CMerlaDriver::WriteRecord() {
   if (result == 0) m_autoRecordLock = false;
   FreeAllBlobs();
   m_recordCountValid = false;
+  if (result == 0) LogCurrentTableChange(*this, kLogWritten);
   return result;
 }
 
@@ -78,6 +81,7 @@ uint16_t CMerlaDriver::AppendBlank() {
   if (result == 0) result = EngineAppendRecord(m_cursor, m_recordBuffer);
   m_recordCountValid = false;
   if (result == 0) result = FetchCurrent();
+  if (result == 0) LogCurrentTableChange(*this, kLogAppended);
   RecordEngineFailure(result);
   return result;
 }
@@ -93,6 +97,7 @@ uint16_t CMerlaDriver::InsertBlank(bool before) {
   if (result == 0) result = EngineOrdinal831(m_cursor, m_recordBuffer);
   m_recordCountValid = false;
   if (result == 0) result = FetchCurrent();
+  if (result == 0) LogCurrentTableChange(*this, kLogAppended);
   RecordEngineFailure(result);
   return result;
 }
@@ -103,7 +108,11 @@ uint16_t CMerlaDriver::DeleteRecord() {
   CommitRecord();
   if (m_readOnly) RaiseErrorText(kErrorReadOnlyTable, m_tableName.c_str());
   if (!CheckRight(kRightDelete, false)) RaiseErrorText(kErrorNoUpdateRight, m_tableName.c_str());
+  // A table without a deleted flag loses the record's values: they are
+  // noted while the record is still there.
+  if (!SupportsSoftDelete()) LogCurrentTableChange(*this, kLogDeleted);
   uint16_t result = EngineDeleteRecord(m_cursor, nullptr);
+  if (result == 0 && SupportsSoftDelete()) LogCurrentTableChange(*this, kLogDeleted);
   if (result == 0) result = FetchCurrent();
   RecordEngineFailure(result);
   return result;
@@ -115,6 +124,7 @@ uint16_t CMerlaDriver::RecallRecord() {
   CommitRecord();
   RequireUpdate();
   uint16_t result = EngineOrdinal830(m_cursor);
+  if (result == 0) LogCurrentTableChange(*this, kLogRecalled);
   if (result == 0) result = FetchCurrent();
   RecordEngineFailure(result);
   return result;

@@ -331,7 +331,7 @@ void CMerlaDriver::FreeTableState() {
   m_cursorState = 0;
   m_fetched = m_propertiesValid = m_skipWithoutReading = m_modified = false;
   m_hasSavedState = false;
-  m_blobModes.clear();
+  m_blobs.Reset();
   CVar::Release(m_locate.forBlock);
   CVar::Release(m_locate.whileBlock);
   m_locate = LocateState{};

@@ -11,6 +11,7 @@
 #include "data/engine/engine_results.h"
 #include "data/engine/field_list.h"
 #include "data/engine/table_driver.h"
+#include "data/engine/transaction_log.h"
 #include "data/engine/work_areas.h"
 #include "foundation/locale.h"
 #include "foundation/name_table.h"
@@ -68,6 +69,12 @@ bool DirectoryExists(const std::string &directory) {
 }
 
 void CloseContextAreas(CWorkAreaContext &context) {
+  // What a transaction left open is taken back while its tables are still there.
+  try {
+    EndSessionTransactions(context);
+  } catch (...) {
+    // The session ends all the same; the failure was reported as it happened.
+  }
   for (uint16_t area = 0; area < kWorkAreaCount; ++area)
     if (context.areas[area] >= 0) ReleaseSlotDriver(context.areas[area]);
 }
@@ -83,7 +90,8 @@ CWorkAreaContext::CWorkAreaContext(uint16_t creationFlags)
   }
 }
 
-CWorkAreaContext::~CWorkAreaContext() = default;
+// The scratch driver that stood in for a cleared callback driver goes with its session.
+CWorkAreaContext::~CWorkAreaContext() { delete scratchDriver; }
 
 CWorkAreaContext &GetSessionContext(int32_t session) { return *SessionTable()[ResolvedSession(session)]; }
 

@@ -17,6 +17,7 @@
 
 class CMerlaDriver;
 class CDbSetField;
+class CTransactionLog;
 
 constexpr int kWorkAreaCount = 227;         // 0 to 226 in each session
 constexpr uint16_t kCommandAreaCount = 225; // commands use 0 to 224
@@ -63,6 +64,7 @@ struct CWorkAreaContext {
   std::string directory;
   RememberedLogins logins;  // this session's alone
   std::unique_ptr<CDbSetField> fieldList;  // SET FIELDS, made on first use
+  std::unique_ptr<CTransactionLog> transactionLog;  // made at the first BEGIN TRANSACTION
 };
 
 // ---- The session table and switching ----

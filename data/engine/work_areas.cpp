@@ -14,6 +14,7 @@
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/table_driver.h"
+#include "data/engine/transaction_log.h"
 #include "foundation/html_writer.h"
 #include "foundation/interpreter_exceptions.h"
 #include "foundation/name_table.h"
@@ -112,7 +113,9 @@ void SelectWorkArea(uint16_t area) {
 uint16_t CurrentWorkArea() { return CurrentContext().selectedArea; }
 
 void CloseWorkArea(uint16_t area) {
-  if (IsAreaInUse(area)) ReleaseAreaDriver(area);
+  if (!IsAreaInUse(area)) return;
+  RequireNoTransaction();
+  ReleaseAreaDriver(area);
 }
 
 void CloseAllWorkAreas() {

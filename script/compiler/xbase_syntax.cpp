@@ -56,19 +56,27 @@ constexpr XbaseClause kInsertClauses[] = {
     {"BLANK", A::kNone, 1},
     {"BEFORE", A::kNone, 2},
 };
-constexpr XbaseClause kCopyStructureClauses[] = {
-    {"TO", A::kName, 0},
-    {"FIELDS", A::kNameList, 0},
-    {"EXTENDED", A::kNone, 1},
-};
 constexpr XbaseClause kCreateClauses[] = {{"FROM", A::kName, 0}};
 #define SCOPE_CLAUSES                                                                              \
   {"ALL", A::kNone, 1, 2}, {"NEXT", A::kExpression, 0}, {"RECORD", A::kExpression, 0},             \
       {"REST", A::kNone, 2, 1}, {"FOR", A::kCondition, 0}, {"WHILE", A::kCondition, 0}
 constexpr XbaseClause kScopeClauses[] = {SCOPE_CLAUSES};
 constexpr XbaseClause kCountClauses[] = {SCOPE_CLAUSES, {"TO", A::kName, 0}};
+constexpr XbaseClause kCopyClauses[] = {
+    SCOPE_CLAUSES, {"FIELDS", A::kNameList, 0}, {"SDF", A::kNone, 4, 8}, {"DELIMITED", A::kNone, 8, 4},
+    {"WITH", A::kName, 0}};
+constexpr XbaseClause kTotalClauses[] = {
+    SCOPE_CLAUSES, {"ON", A::kCondition, 0}, {"TO", A::kName, 0}, {"FIELDS", A::kNameList, 0}};
 #undef SCOPE_CLAUSES
 constexpr XbaseClause kUnlockClauses[] = {{"ALL", A::kNone, 1}};
+constexpr XbaseClause kAppendFromClauses[] = {
+    {"FOR", A::kCondition, 0}, {"SDF", A::kNone, 1, 2}, {"DELIMITED", A::kNone, 2, 1}, {"WITH", A::kName, 0}};
+constexpr XbaseClause kCopyStructureClauses[] = {
+    {"FIELDS", A::kNameList, 0}, {"WITH", A::kName, 0}, {"EXTENDED", A::kNone, 1}};
+constexpr XbaseClause kSortClauses[] = {
+    {"ON", A::kNameList, 0}, {"TO", A::kName, 0}, {"ASCENDING", A::kNone, 1, 2}, {"DESCENDING", A::kNone, 2, 1}};
+constexpr XbaseClause kJoinClauses[] = {
+    {"WITH", A::kName, 0}, {"TO", A::kName, 0}, {"FOR", A::kCondition, 0}, {"FIELDS", A::kNameList, 0}};
 constexpr XbaseClause kDeleteTagClauses[] = {{"OF", A::kName, 0}};
 constexpr XbaseClause kIndexOnClauses[] = {
     {"TAG", A::kName, 0},       {"TO", A::kName, 0},         {"OF", A::kName, 0},
@@ -122,6 +130,7 @@ constexpr XbaseSyntax kGrammar[] = {
     {C::kGo, "GO", A::kExpression, false, nullptr, kGoClauses, false, "xbase:GO"},
     {C::kSkip, "SKIP", A::kExpression, false, nullptr, {}, false, "xbase:SKIP"},
     {C::kAppend, "APPEND", A::kNone, false, nullptr, kAppendClauses, true, "xbase:APPEND"},
+    {C::kAppendFrom, "APPEND FROM", A::kName, true, nullptr, kAppendFromClauses, false, "xbase:APPEND FROM"},
     {C::kInsert, "INSERT", A::kNone, false, nullptr, kInsertClauses, false, "xbase:INSERT"},
     {C::kDelete, "DELETE", A::kNone, false, nullptr, kScopeClauses, false, "xbase:DELETE"},
     {C::kDeleteTag, "DELETE TAG", A::kNameList, true, nullptr, kDeleteTagClauses, false, "xbase:DELETE TAG"},
@@ -133,8 +142,14 @@ constexpr XbaseSyntax kGrammar[] = {
     {C::kUnlock, "UNLOCK", A::kNone, false, nullptr, kUnlockClauses, false, "xbase:UNLOCK"},
     {C::kIndexOn, "INDEX", A::kCondition, true, "ON", kIndexOnClauses, false, "xbase:INDEX"},
     {C::kSeek, "SEEK", A::kExpression, true, nullptr, {}, false, "xbase:SEEK"},
-    {C::kCopyStructure, "COPY STRUCTURE", A::kNone, false, nullptr, kCopyStructureClauses, true,
-     "xbase:COPY STRUCTURE"},
+    {C::kCopyTo, "COPY", A::kName, true, "TO", kCopyClauses, false, "xbase:COPY"},
+    {C::kCopyStructure, "COPY STRUCTURE", A::kName, true, "TO", kCopyStructureClauses, false, "xbase:COPY STRUCTURE"},
+    {C::kSort, "SORT", A::kNone, false, nullptr, kSortClauses, false, "xbase:SORT"},
+    {C::kTotal, "TOTAL", A::kNone, false, nullptr, kTotalClauses, false, "xbase:TOTAL"},
+    {C::kJoin, "JOIN", A::kNone, false, nullptr, kJoinClauses, false, "xbase:JOIN"},
+    {C::kBeginTransaction, "BEGIN TRANSACTION", A::kName, false, nullptr, {}, false, "xbase:BEGIN TRANSACTION"},
+    {C::kCommit, "COMMIT", A::kName, false, nullptr, {}, false, "xbase:COMMIT"},
+    {C::kRollback, "ROLLBACK", A::kName, false, nullptr, {}, false, "xbase:ROLLBACK"},
     {C::kCreateFrom, "CREATE", A::kName, true, nullptr, kCreateClauses, true, "xbase:CREATE"},
 };
 static_assert(std::size(kGrammar) == kXbaseCommandCount);

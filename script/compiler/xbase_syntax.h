@@ -73,9 +73,29 @@
 //                                         block, each or null; flags
 //                                         (1 UNIQUE, 2 DESCENDING)
 //   SEEK <expression>                  -> the value, flags 0
-//   COPY STRUCTURE TO <name> [FIELDS <name list>] [EXTENDED]
-//                                      -> table, field names or null,
-//                                         flags (1 EXTENDED)
+//   APPEND FROM <name> [FOR <condition>] [SDF | DELIMITED] [WITH <name>]
+//                                      -> source, FOR block, delimiter, flags
+//                                         (1 SDF, 2 DELIMITED)
+//   COPY TO <name> <scope> [FIELDS <name list>] [SDF | DELIMITED]
+//       [WITH <name>]                  -> target, the scope's four values,
+//                                         fields, WITH (the delimiter, or
+//                                         PRODUCTION), flags (1 ALL, 2 REST,
+//                                         4 SDF, 8 DELIMITED)
+//   COPY STRUCTURE TO <name> [FIELDS <name list>] [WITH <name>]
+//       [EXTENDED]                     -> target, fields, WITH, flags
+//                                         (1 EXTENDED)
+//   SORT ON <name list> TO <name> [ASCENDING | DESCENDING]
+//                                      -> keys (each may end in /A, /D, /C),
+//                                         target, flags (1 ASCENDING,
+//                                         2 DESCENDING)
+//   TOTAL ON <condition> TO <name> <scope> [FIELDS <name list>]
+//                                      -> the scope's four values, key block,
+//                                         target, fields, flags (1 ALL, 2 REST)
+//   JOIN WITH <name> TO <name> FOR <condition> [FIELDS <name list>]
+//                                      -> other area, target, FOR block,
+//                                         fields, flags 0
+//   BEGIN TRANSACTION [<name>], COMMIT [<name>], ROLLBACK [<name>]
+//                                      -> the database or null, flags 0
 //   CREATE <name> FROM <name>          -> new table, structure-extended
 //                                         table, flags 0
 #pragma once
@@ -115,6 +135,7 @@ enum class XbaseCommand : uint8_t {
   kGo,
   kSkip,
   kAppend,
+  kAppendFrom,
   kInsert,
   kDelete,
   kDeleteTag,
@@ -126,7 +147,14 @@ enum class XbaseCommand : uint8_t {
   kUnlock,
   kIndexOn,
   kSeek,
+  kCopyTo,
   kCopyStructure,
+  kSort,
+  kTotal,
+  kJoin,
+  kBeginTransaction,
+  kCommit,
+  kRollback,
   kCreateFrom,
   kCount
 };

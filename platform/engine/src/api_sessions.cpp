@@ -6,6 +6,7 @@
 #include "platform/engine/include/corda/properties.h"
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/koral/table_cursor.h"
+#include "platform/engine/src/paradox/paradox_cursor.h"
 
 namespace {
 
@@ -137,6 +138,7 @@ ENGINE_API ENGResult EngineGetProperty(ENGHandle handle, uint32_t id, void *buff
     EngineState &e = Engine();
     if (e.handles.Holds(handle, HandleKind::TableCursor))
       return GetCursorProperty(e.handles.As<TableCursor>(handle), id, buffer, size, length);
+    if (IsParadoxCursor(handle)) return ParadoxGetProperty(ParadoxCursorOf(handle), id, buffer, size, length);
     if (e.handles.Holds(handle, HandleKind::Session)) {
       PutText(*SessionText(e.handles.As<Session>(handle), id).value, buffer, size, length);
       return;
@@ -158,6 +160,7 @@ ENGINE_API ENGResult EngineSetProperty(ENGHandle handle, uint32_t id, uintptr_t 
     EngineState &e = Engine();
     if (e.handles.Holds(handle, HandleKind::TableCursor))
       return SetCursorProperty(e.handles.As<TableCursor>(handle), id, value);
+    if (IsParadoxCursor(handle)) return ParadoxSetProperty(ParadoxCursorOf(handle), id, value);
     if (e.handles.Holds(handle, HandleKind::Session)) {
       TextProperty p = SessionText(e.handles.As<Session>(handle), id);
       std::string text = TextArgument(reinterpret_cast<const char *>(value));

@@ -41,12 +41,18 @@ class RestructureFaults : public ::testing::Test {
     EngineIndexDescription tag{};
     std::strcpy(tag.tagName, "NAME");
     tag.keyFieldCount = 1, tag.keyFields[0] = 2;
+    EngineFieldDescriptor level{};
+    std::strcpy(level.name, "LEVEL");
+    level.length = 2;
     EngineTableDescriptor t{};
     std::strcpy(t.tableName, "PEOPLE");
     t.fieldCount = 3;
     t.fields = fields;
     t.indexCount = 1;
     t.indexes = &tag;
+    t.optionCount = Level() ? 1 : 0;
+    t.options = &level;
+    t.optionData = Level();
     ASSERT_EQ(EngineCreateTable(db_, 0, &t), kEngOk);
     ENGHandle c = 0;
     ASSERT_EQ(EngineOpenTableCursor(db_, "PEOPLE", nullptr, nullptr, nullptr, 0, 0, 1, 0, 0, nullptr, &c), kEngOk);
@@ -63,13 +69,17 @@ class RestructureFaults : public ::testing::Test {
     }
     ASSERT_EQ(EngineCloseHandle(&c), kEngOk);
   }
+  // The table's level; none: the configured one.
+  virtual const char *Level() { return nullptr; }
+
   void TearDown() override {
     SetFaultHook(nullptr);
     EXPECT_EQ(QriExit(), kEngOk);
   }
 
-  // NAME shortened to five characters, the rest kept.
-  ENGResult ShortenName() {
+  // NAME shortened to five characters, the rest kept; with keepBackups the
+  // old family stays beside the new one as backups.
+  ENGResult ShortenName(uint16_t keepBackups = 0) {
     EngineFieldDescriptor fields[3] = {};
     fields[0].number = 1;
     fields[1].number = 2;
@@ -83,7 +93,7 @@ class RestructureFaults : public ::testing::Test {
     t.fieldOperations = operations;
     t.fields = fields;
     char problems[261] = "";
-    return EngineRestructureTable(db_, 1, &t, nullptr, nullptr, problems, 0);
+    return EngineRestructureTable(db_, 1, &t, nullptr, nullptr, problems, keepBackups);
   }
 
   // Every file of the directory and its bytes, the problem table left out
@@ -123,28 +133,53 @@ class RestructureFaults : public ::testing::Test {
   ENGHandle db_ = 0;
 };
 
-TEST_F(RestructureFaults, AFailureAtAnyStepLeavesTheTableAsItWas) {
-  std::map<std::string, std::string> before = Files();
-  int k = 1;
-  for (;; ++k) {
-    g_hits = 0;
-    g_failAt = k;
-    SetFaultHook([](const char *) {
-      if (++g_hits == g_failAt) Fail(kEngDiskFull);
-    });
-    ENGResult result = ShortenName();
-    SetFaultHook(nullptr);
-    if (result == kEngOk) break;
-    std::map<std::string, std::string> after = Files();
-    std::vector<std::string> names, expected;
-    for (const auto &[name, bytes] : after) names.push_back(name);
-    for (const auto &[name, bytes] : before) expected.push_back(name);
-    EXPECT_EQ(names, expected) << "a failure at step " << k << " (" << result << ")";
-    for (const auto &[name, bytes] : before) EXPECT_TRUE(after[name] == bytes) << name << " changed at step " << k;
-    ASSERT_LT(k, 200);
+// Level 3, whose tables python3-dbf reads with their memo files.
+class RestructureFaultsAtLevel3 : public RestructureFaults {
+ protected:
+  const char *Level() override { return "3"; }
+};
+
+TEST_F(RestructureFaultsAtLevel3, AFailureAtAnyStepLeavesTheTableAsItWas) {
+  // Without and with kept backups: the backups' renames run under the same journal.
+  for (uint16_t keep : {0, 1}) {
+    std::map<std::string, std::string> before = Files();
+    int k = 1;
+    for (;; ++k) {
+      g_hits = 0;
+      g_failAt = k;
+      SetFaultHook([](const char *) {
+        if (++g_hits == g_failAt) Fail(kEngDiskFull);
+      });
+      ENGResult result = ShortenName(keep);
+      SetFaultHook(nullptr);
+      if (result == kEngOk) break;
+      std::map<std::string, std::string> after = Files();
+      std::vector<std::string> names, expected;
+      for (const auto &[name, bytes] : after) names.push_back(name);
+      for (const auto &[name, bytes] : before) expected.push_back(name);
+      EXPECT_EQ(names, expected) << "a failure at step " << k << " (" << result << ")";
+      for (const auto &[name, bytes] : before) EXPECT_TRUE(after[name] == bytes) << name << " changed at step " << k;
+      if (keep) {
+        // Another program still reads the old table whole.
+        std::string read = std::string("/usr/bin/python3 -c 'import dbf,sys; t=dbf.Table(sys.argv[1]); t.open(); ") +
+                           "sys.exit(0 if [r.name.strip() for r in t]==[\"Ann\",\"Barth\",\"Cy\"] else 1)' " +
+                           (temp_ / "PEOPLE.DBF");
+        EXPECT_EQ(std::system(read.c_str()), 0) << "python3-dbf after a failure at step " << k;
+      }
+      ASSERT_LT(k, 200);
+    }
+    EXPECT_GE(k, 12) << "creates, writes, the journal and six renames were each failed once";
+    EXPECT_EQ(NameWidth(), 5);
+    if (keep) {
+      // The family of a level-3 table: the table and its memo file.
+      for (const char *name : {"PEOPLE.DBF", "PEOPLE.DBT"}) {
+        ASSERT_TRUE(before.count(name)) << name;
+        std::string backup = std::string(name).substr(0, 7) + (name[9] == 'F' ? "DBK" : "MBK");
+        EXPECT_TRUE(Files()[backup] == before[name]) << backup << " keeps the old " << name;
+      }
+      EXPECT_EQ(std::system((std::string(VELMORA_DBFDUMP) + " --check " + (temp_ / "PEOPLE.DBF") + " > /dev/null").c_str()), 0);
+    }
   }
-  EXPECT_GE(k, 12) << "creates, writes, the journal and six renames were each failed once";
-  EXPECT_EQ(NameWidth(), 5);
 }
 
 TEST_F(RestructureFaults, ACrashBetweenTwoRenamesIsCompletedAtTheNextOpen) {

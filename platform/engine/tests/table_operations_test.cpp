@@ -151,7 +151,22 @@ TEST_F(KoralTables, TheDriversCatalogues) {
   EXPECT_STREQ(index.name, "NDX");
   EXPECT_EQ(index.descending, 0) << "what single-index files cannot do is not offered";
 
-  EXPECT_EQ(ENG_OP(EngineOrdinal88)("PARADOX", &list), kEngNotApplicable);
+  // Paradox tables and the servers: one table type that keeps validity
+  // checks, a primary and a secondary index type; the server types are the
+  // column types of a CREATE TABLE. ODBC sources have no catalogue of their own.
+  for (const char *driver : {"PARADOX", "PGSQL", "SQLITE"}) {
+    ASSERT_EQ(ENG_OP(EngineOrdinal84)(driver, &list), kEngOk) << driver;
+    ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(list, 0, &level, nullptr), kEngOk);
+    EXPECT_EQ(level.validityChecks, 1) << driver;
+    EXPECT_EQ(ENG_OP(EngineFetchNextRecord)(list, 0, &level, nullptr), kEngEndOfCursor) << driver;
+    ASSERT_EQ(ENG_OP(EngineOrdinal88)(driver, &list), kEngOk);
+    ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(list, 0, &index, nullptr), kEngOk);
+    EXPECT_EQ(index.primary, 1) << driver;
+    ASSERT_EQ(ENG_OP(EngineOpenFieldTypeListCursorFor)(driver, 0, &list), kEngOk);
+    ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(list, 0, &t, nullptr), kEngOk);
+    EXPECT_STREQ(t.name, std::string(driver) == "PARADOX" ? "ALPHA" : "VARCHAR");
+  }
+  EXPECT_EQ(ENG_OP(EngineOrdinal88)("ODBC", &list), kEngNotApplicable);
   EXPECT_EQ(ENG_OP(EngineOrdinal88)("NOSUCH", &list), kEngUnknownDriver);
 }
 

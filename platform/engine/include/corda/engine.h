@@ -305,11 +305,14 @@ ENGINE_API ENGResult EngineBatchMove(const EngineBatchTable *sourceTable, ENGHan
 // Restructures a table: fields (operations 0 keep, 1 add, 3 change, 4 drop;
 // a kept or changed field names its former number), indexes, options, the
 // pack flag. With saveAs the new table is made under that name and the old
-// one left; without, it replaces the old one. Values that do not fit go to
-// the problem table (buffers as EngineBatchMove's).
+// one left; without, it replaces the old one, and with keepBackups set
+// (Koral tables) the old members stay beside it as backups (".DBK" table,
+// ".MBK" memo file, ".TBK" production index), renamed under the same journal
+// as the new ones. Values that do not fit go to the problem table (buffers
+// as EngineBatchMove's).
 ENGINE_API ENGResult EngineRestructureTable(ENGHandle database, uint16_t count, const EngineTableDescriptor *descriptor,
                                             const char *saveAs, char *keyViolationTable, char *problemTable,
-                                            uint16_t reserved);
+                                            uint16_t keepBackups);
 
 // ---- Dates, times, formats, version ----
 // Engine date: days since 0001-01-01 (that day is 1), proleptic Gregorian;

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -45,6 +46,20 @@ std::vector<RestructureOption> OptionsOf(const EngineTableDescriptor &d, const E
   if (!level) options.push_back({"LEVEL", std::to_string(old.tableLevel)});
   if (!driver) options.push_back({"LANGDRIVER", std::string(old.languageDriver, strnlen(old.languageDriver, 32))});
   return options;
+}
+
+// A kept backup: the member's own name with ".DBK" (table), ".MBK" (memo
+// file) or ".TBK" (production index), in the case of its extension; an
+// existing backup of that name is replaced by the rename.
+std::string KeptBackupPath(const FamilyMember &m) {
+  size_t dot = m.linuxPath.find_last_of("./");
+  std::string stem = dot != std::string::npos && m.linuxPath[dot] == '.' ? m.linuxPath.substr(0, dot) : m.linuxPath;
+  bool lower = dot != std::string::npos && m.linuxPath[dot] == '.' && dot + 1 < m.linuxPath.size() &&
+               std::islower(static_cast<unsigned char>(m.linuxPath[dot + 1]));
+  std::string extension = m.kind == 1 ? ".DBK" : m.kind == 2 ? ".MBK" : ".TBK";
+  if (lower)
+    for (char &c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return stem + extension;
 }
 
 struct Plan : FieldPlan {
@@ -172,8 +187,11 @@ void RestructureKoralTable(const RestructureRequest &r) {
     // the new ones into their places, all under one journal.
     std::vector<FamilyMember> before = KoralFamily(r.linuxPath), after = KoralFamily(target);
     std::string backup = ScratchStem(directory, {".DBF", ".DBT", ".MDX"}, false);
+    auto backupOf = [&](const FamilyMember &m) {
+      return r.keepBackups ? KeptBackupPath(m) : MemberPathFor(m, backup + ".DBF");
+    };
     RenameJournal::Renames renames;
-    for (const FamilyMember &m : before) renames.emplace_back(m.linuxPath, MemberPathFor(m, backup + ".DBF"));
+    for (const FamilyMember &m : before) renames.emplace_back(m.linuxPath, backupOf(m));
     for (const FamilyMember &m : after) {
       RenameInside(m, r.linuxPath);
       renames.emplace_back(m.linuxPath, MemberPathFor(m, r.linuxPath));
@@ -181,7 +199,8 @@ void RestructureKoralTable(const RestructureRequest &r) {
     // Nobody opens the new family between its rename and our leaving: it is held as the old one is.
     LockFamily holding(target);
     holding.OpenExclusive(0);
-    for (const FamilyMember &m : before) renames.emplace_back(MemberPathFor(m, backup + ".DBF"), "");
+    if (!r.keepBackups)
+      for (const FamilyMember &m : before) renames.emplace_back(backupOf(m), "");
     RenameJournal::Replace(r.linuxPath, renames);
   } catch (...) {
     RemoveFamily(target);
@@ -190,7 +209,8 @@ void RestructureKoralTable(const RestructureRequest &r) {
 }
 
 ENGINE_API ENGResult EngineRestructureTable(ENGHandle database, uint16_t count, const EngineTableDescriptor *descriptor,
-                                            const char *saveAs, char *keyViolationTable, char *problemTable, uint16_t) {
+                                            const char *saveAs, char *keyViolationTable, char *problemTable,
+                                            uint16_t keepBackups) {
   return Guarded([&] {
     Require(descriptor);
     if (count != 1) Fail(kEngNotApplicable, "One table is restructured at a time.");
@@ -205,6 +225,7 @@ ENGINE_API ENGResult EngineRestructureTable(ENGHandle database, uint16_t count, 
     r.saveAs = TextArgument(saveAs);
     r.keyViolationTable = keyViolationTable;
     r.problemTable = problemTable;
+    r.keepBackups = keepBackups != 0;
     RestructureOf(IsParadoxTableName(r.windowsFile, driverType) ? "PARADOX" : "KORAL")(r);
   });
 }

@@ -18,6 +18,7 @@ struct RestructureRequest {
   std::string saveAs;  // empty: in place
   char *keyViolationTable = nullptr;
   char *problemTable = nullptr;
+  bool keepBackups = false;  // in place: the old members kept under backup names
 };
 
 using Restructure = void (*)(const RestructureRequest &request);

@@ -10,6 +10,7 @@
 
 #include <cstring>
 
+#include "platform/engine/include/corda/properties.h"
 #include "platform/engine/src/configuration.h"
 #include "platform/engine/src/engine_error.h"
 #include "platform/engine/src/engine_state.h"
@@ -397,6 +398,24 @@ void ParadoxProperties(ParadoxCursor &c, EngineCursorProperties &p) {
   p.tableLevel = uint16_t(h.Level());
   CopyText(p.languageDriver, c.table->Driver().Entry().name, sizeof p.languageDriver);
   p.rights = c.readOnly ? 1 : 31;
+}
+
+void ParadoxGetProperty(ParadoxCursor &c, uint32_t id, void *buffer, uint16_t size, uint16_t *length) {
+  switch (id) {
+    case kPropCursorFileName: return PutText(c.windowsPath, buffer, size, length);
+    case kPropCursorTranslationMode:
+      if (size < sizeof c.translationMode) Fail(kEngBufferTooSmall);
+      std::memcpy(buffer, &c.translationMode, sizeof c.translationMode);
+      if (length) *length = sizeof c.translationMode;
+      return;
+  }
+  Fail(kEngNotApplicable, "Unknown property for this handle.");
+}
+
+void ParadoxSetProperty(ParadoxCursor &c, uint32_t id, uintptr_t value) {
+  if (id != kPropCursorTranslationMode) Fail(kEngNotApplicable, "Unknown property for this handle.");
+  if (value != 0 && value != 2) Fail(kEngNotApplicable, "The translation mode is 0 or 2.");
+  c.translationMode = uint32_t(value);
 }
 
 void ParadoxDescribe(ParadoxCursor &c, EngineFieldDescriptor *out) {

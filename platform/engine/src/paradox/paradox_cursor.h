@@ -72,6 +72,11 @@ void ParadoxFetch(ParadoxCursor &c, long n, void *record, EngineRecordProperties
 void ParadoxPositionOn(ParadoxCursor &c, uint32_t sequence);
 void ParadoxProperties(ParadoxCursor &c, EngineCursorProperties &p);
 void ParadoxDescribe(ParadoxCursor &c, EngineFieldDescriptor *out);
+// The cursor properties a Paradox cursor has: its file name and its
+// translation mode (which decides whether fields are described by physical
+// or logical types).
+void ParadoxGetProperty(ParadoxCursor &c, uint32_t id, void *buffer, uint16_t size, uint16_t *length);
+void ParadoxSetProperty(ParadoxCursor &c, uint32_t id, uintptr_t value);
 
 void ParadoxGetField(ParadoxCursor &c, int16_t field, const uint8_t *record, void *dest, uint16_t *blank);
 void ParadoxPutField(ParadoxCursor &c, int16_t field, uint8_t *record, const void *source);

@@ -1,6 +1,6 @@
-// The clipboard's text as the standard controls use it, held in this
-// process only: cut and copy put text here, paste takes it. A clipboard
-// shared with other programs and other formats are not built.
+// The clipboard's text as the standard controls use it: cut and copy put
+// CF_TEXT on the process's clipboard, paste takes it. A clipboard shared
+// with other programs is not built.
 #pragma once
 
 #include <optional>

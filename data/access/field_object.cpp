@@ -1,0 +1,258 @@
+// Field objects: a rowset field's value read and written through its rowset
+// with the field events, calculated fields holding their own value, and the
+// copies of BLOB fields to and from files.
+#include "data/access/field_object.h"
+
+#include <strings.h>
+
+#include <cstdarg>
+
+#include "data/access/data_property_ids.h"
+#include "data/access/rowset.h"
+#include "data/engine/blob_files.h"
+#include "data/engine/field_values.h"
+#include "foundation/file_name_resolution.h"
+#include "foundation/file_types.h"
+#include "foundation/interface_ids.h"
+#include "foundation/runtime_error.h"
+#include "foundation/value_text.h"
+#include "objects/auto_dispatch.h"
+#include "objects/builtin_registry.h"
+#include "objects/class_descriptor.h"
+#include "objects/class_map.h"
+#include "objects/event_firing.h"
+#include "objects/extern_function.h"
+#include "objects/method_arguments.h"
+#include "objects/property_rows.h"
+#include "script/vm/conversions.h"
+
+namespace {
+
+constexpr int kTooFewArgumentsError = 58;
+constexpr int kTooManyArgumentsError = 59;
+constexpr int kNotTextError = 177;
+constexpr int kNotBlobError = 195;
+constexpr int kClosedError = 220;
+constexpr uint8_t kBlobMemo = 1;
+constexpr uint8_t kBlobBinary = 2;
+constexpr uint8_t kBlobOle = 4;
+constexpr int kImageFileType = 20;
+constexpr int kTextFileType = 38;
+constexpr UINT kImportPrompt = 20589;
+constexpr DWORD kResolveImport = kResolveSearch | kResolveNoReserved;
+
+enum FieldClass { kDbfField, kPdxField, kSqlField, kCalcField, kFieldClassCount };
+
+bool IsLogicalClass(const CVar &value) { return CVar::Flags(value) & TF_LOGICAL; }
+
+}  // namespace
+
+CFieldProps::CFieldProps(CXenoRowSet *rowset, uint16_t number, const EngineFieldDescriptor &descriptor)
+    : m_rowset(rowset),
+      m_number(number),
+      m_name(descriptor.name),
+      m_type(descriptor.type),
+      m_length(descriptor.units1),
+      m_decimals(descriptor.units2) {
+  if (!rowset->IsLocal())
+    m_class = kSqlField;
+  else
+    m_class = strcasecmp(rowset->DriverType().c_str(), "PARADOX") == 0 ? kPdxField : kDbfField;
+}
+
+CFieldProps::CFieldProps(const std::string &name) : m_name(name), m_class(kCalcField), m_calculated(true) {
+  CVar::Init(m_value);
+  CVar::SetCString(m_value, "");
+}
+
+CFieldProps::~CFieldProps() {
+  if (m_calculated) CVar::Release(m_value);
+  if (m_parent) m_parent->Release();
+}
+
+void *CFieldProps::GetInterface(int id) {
+  switch (id) {
+    case IID_IFieldProps: return static_cast<IFieldProps *>(this);
+    case IID_IBlobField: return static_cast<IBlobField *>(this);
+    case IID_IName: return static_cast<IName *>(this);
+    default: return nullptr;
+  }
+}
+
+const CVar &CFieldProps::Reference() {
+  if (!m_rowset) RaiseError(kClosedError);
+  return m_rowset->FieldReference(m_number);
+}
+
+ISupports *CFieldProps::Parent(ISupports *parent, int set) {
+  if (!m_calculated) return m_rowset ? m_rowset->Fields() : nullptr;
+  if (set) {
+    if (parent) parent->AddRef();
+    if (m_parent) m_parent->Release();
+    m_parent = parent;
+  }
+  return m_parent;
+}
+
+const char *CFieldProps::FieldName() { return m_name.c_str(); }
+
+const char *CFieldProps::Type() {
+  m_typeName = m_calculated ? GetValueTypeName(m_value, true) : GetValueTypeName(Reference(), false);
+  return m_typeName.c_str();
+}
+
+int32_t CFieldProps::Length() {
+  if (m_calculated) return static_cast<int32_t>(StoreTextOf(m_value, 0x7FFF).size());
+  return m_length;
+}
+
+int32_t CFieldProps::Decimals() { return m_calculated ? 0 : m_decimals; }
+
+int32_t CFieldProps::ReadOnly() {
+  return m_calculated || !m_rowset || (ReadFieldRef(m_rowset->FieldReference(m_number)).flags & kFieldReadOnly);
+}
+
+void CFieldProps::Value(CVar &cell, int set) {
+  if (set) {
+    if (m_calculated) {
+      CVar::Assign(cell, m_value);
+      return;
+    }
+    Reference();
+    // A canChange handler answering false keeps the field as it is.
+    m_insideCanChange = true;
+    const TaskResult allowed = FireCanChange(Face(), &cell);
+    m_insideCanChange = false;
+    if (allowed && IsLogicalClass(**allowed) && !(*allowed)->w0.n) return;
+    m_rowset->StoreField(m_number, cell);
+    FireOnChange76(Face());
+    return;
+  }
+  // A beforeGetValue handler's answer is what the script sees.
+  if (TaskResult replaced = FireBeforeGetValue(Face()); replaced && (*replaced)->tag != TAG_NULL) {
+    CVar::Assign(**replaced, cell);
+  } else if (m_calculated) {
+    CVar::Assign(m_value, cell);
+  } else {
+    Reference();
+    m_rowset->FieldValue(m_number, cell);
+  }
+  FireOnGotValue(Face());
+}
+
+bool CFieldProps::SameAs(const EngineFieldDescriptor &descriptor) const {
+  return strcasecmp(m_name.c_str(), descriptor.name) == 0 && m_type == descriptor.type;
+}
+
+int32_t CFieldProps::CopyToFile(const CMethodArguments &arguments) {
+  if (arguments.Count() < 1) RaiseErrorText(kTooFewArgumentsError, "1");
+  if (arguments.Count() > 2) RaiseErrorText(kTooManyArgumentsError, "2");
+  const CVar &reference = m_calculated ? m_value : Reference();
+  const FieldRefParts parts = ReadFieldRef(reference);
+  uint32_t flags = 0;
+  if (IsBlobFieldTag(parts.tag) && BlobKindOf(parts) == kBlobBinary) flags |= kExportBinary;
+  // A second argument of the logical class appends, whatever its value.
+  if (arguments.Count() > 1 && IsLogicalClass(arguments[1])) flags |= kExportAppend;
+  if (m_calculated) RaiseError(kNotBlobError);
+  ExportBlobFieldToFile(*m_rowset, flags, reference, StoreTextOf(arguments[0], 0x7FFF));
+  return 1;
+}
+
+int32_t CFieldProps::ReplaceFromFile(const CMethodArguments &arguments) {
+  if (arguments.Count() < 1) RaiseErrorText(kTooFewArgumentsError, "1");
+  if (m_calculated) RaiseError(kNotBlobError);
+  const CVar &reference = Reference();
+  const FieldRefParts parts = ReadFieldRef(reference);
+  if (!IsBlobFieldTag(parts.tag)) RaiseError(kNotBlobError);
+  uint32_t flags = 0;
+  int type = kTextFileType;
+  switch (BlobKindOf(parts)) {
+    case kBlobOle: flags = kImportOle, type = kNoFileType; break;
+    case kBlobBinary: flags = kImportBinary, type = kImageFileType; break;
+    case kBlobMemo:
+      flags = kImportMemo;
+      if (arguments.Count() > 2) RaiseErrorText(kTooManyArgumentsError, "2");
+      if (arguments.Count() > 1) RaiseErrorText(kTooManyArgumentsError, "1");
+      break;
+    default: break;
+  }
+  // Any second argument that is not of the logical class appends.
+  if (arguments.Count() > 1 && !IsLogicalClass(arguments[1])) flags |= kImportAppend;
+  const std::string name = StoreTextOf(arguments[0], 0x7FFF);
+  const char *resolved = nullptr;
+  if (!ResolveFileNameArgument(name.empty() ? nullptr : name.c_str(), type, &resolved, kResolveImport, kImportPrompt,
+                               false))
+    return 1;
+  ImportFileToBlobField(*m_rowset, reference, resolved, flags, false);
+  return 1;
+}
+
+// ---- The script classes ----
+namespace {
+
+constexpr uint32_t kReadOnlyRow = kPropReadOnly | kPropNeverStreamed;
+template <auto Op>
+constexpr PropertyDescriptor FieldRow(uint32_t id, const char *name, int32_t type, uint32_t flags = kReadOnlyRow) {
+  return PlainPropertyRow(id, name, type, flags, IID_IFieldProps, Accessor<Op>);
+}
+PropertyDescriptor parentRow = FieldRow<&IFieldProps::Parent>(kPropIdFieldParent, "parent", kPropTypeObject, kPropNeverStreamed);
+// Assigning the name does nothing.
+PropertyDescriptor fieldNameRow =
+    FieldRow<&IFieldProps::FieldName>(kPropIdFieldName, "fieldName", kPropTypeTextReadOnly, kPropNeverStreamed);
+PropertyDescriptor typeRow = FieldRow<&IFieldProps::Type>(kPropIdFieldType, "type", kPropTypeText);
+PropertyDescriptor lengthRow = FieldRow<&IFieldProps::Length>(kPropIdFieldLength, "length", kPropTypeInteger);
+PropertyDescriptor decimalsRow = FieldRow<&IFieldProps::Decimals>(kPropIdFieldDecimals, "decimalLength", kPropTypeInteger);
+PropertyDescriptor readOnlyRow = FieldRow<&IFieldProps::ReadOnly>(kPropIdFieldReadOnly, "readOnly", kPropTypeLogical);
+PropertyDescriptor valueRow = FieldRow<&IFieldProps::Value>(kPropIdFieldValue, "value", kPropTypeValue, kPropNeverStreamed);
+PropertyDescriptor *const fieldProperties[] = {&ClassNameRow, &parentRow,   &fieldNameRow, &typeRow, &lengthRow,
+                                               &decimalsRow,  &readOnlyRow, &valueRow,     nullptr};
+
+template <int32_t (IBlobField::*Op)(const CMethodArguments &)>
+int32_t CallBlob(IBlobField &field, const CMethodArguments &arguments) {
+  return (field.*Op)(arguments);
+}
+constexpr int32_t logicalResult[] = {kTypeLogical};
+constexpr NativeSignature logicalVarArgs = {1 | kSignatureVarArgs, logicalResult};
+MethodDescriptor fieldMethods[] = {
+    {-1, "copyToFile", IID_IBlobField, VarArgsMethod<IBlobField, int32_t, CallBlob<&IBlobField::CopyToFile>>(),
+     &logicalVarArgs},
+    {-1, "replaceFromFile", IID_IBlobField,
+     VarArgsMethod<IBlobField, int32_t, CallBlob<&IBlobField::ReplaceFromFile>>(), &logicalVarArgs},
+    {0, nullptr, 0, nullptr, nullptr},
+};
+// canChange, onChange, beforeGetValue, onGotValue.
+constexpr int32_t fieldEvents[] = {75, 76, 77, 78, kEndOfEvents};
+const ClassDescriptor fieldClasses[kFieldClassCount] = {
+    {"DbfField", fieldProperties, fieldMethods, fieldEvents},
+    {"PdxField", fieldProperties, fieldMethods, fieldEvents},
+    {"SqlField", fieldProperties, fieldMethods, fieldEvents},
+    {"CalcField", fieldProperties, fieldMethods, fieldEvents},
+};
+CDispatchMap *fieldClassMaps[kFieldClassCount] = {};
+
+// "CalcField::CalcField" (name): a calculated field of that name.
+ISupports *NewCalcField(int32_t count, ...) {
+  va_list list;
+  va_start(list, count);
+  CMethodArguments arguments(count, list);
+  va_end(list);
+  if (arguments.Count() < 1) RaiseErrorText(kTooFewArgumentsError, "1");
+  if (arguments[0].tag != TAG_STRING) RaiseError(kNotTextError);
+  auto *field = new CFieldProps(StoreTextOf(arguments[0], 0x7FFF));
+  return HandOverToFace(*field, field->ScriptObject());
+}
+
+constexpr int32_t constructorTypes[] = {kTypeObject};
+const BuiltinDescriptor constructorRecord = {"CalcField::CalcField", NativeEntryOf(&NewCalcField),
+                                             1 | kBuiltinVarArgs, constructorTypes};
+
+}  // namespace
+
+// Named by the layer's installation, so that programs keep this module.
+extern const bool calcFieldClassRegistered = RegisterBuiltinDescriptor(constructorRecord);
+
+ISupports *CFieldProps::Face() { return m_wrapper; }
+
+ISupports *CFieldProps::ScriptObject() {
+  return WrapperOf(this, m_wrapper, fieldClasses[m_class], fieldClassMaps[m_class]);
+}

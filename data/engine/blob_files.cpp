@@ -1,0 +1,227 @@
+// Copies between BLOB fields and files, in pieces of 512 bytes, with the
+// field's access ended on every path.
+#include "data/engine/blob_files.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "data/engine/engine_results.h"
+#include "data/engine/field_values.h"
+#include "data/engine/table_driver.h"
+#include "data/engine/transaction_log.h"
+#include "data/engine/work_areas.h"
+#include "foundation/error_mappings.h"
+#include "foundation/file_name_resolution.h"
+#include "foundation/file_types.h"
+#include "foundation/html_writer.h"
+#include "foundation/runtime_error.h"
+#include "foundation/scratch_files.h"
+#include "foundation/settings_store.h"
+#include "platform/mfc/file.h"
+#include "platform/mfc/file_exception.h"
+#include "platform/win32/kernel/path_functions.h"
+
+namespace {
+
+constexpr int kErrorNotMemo = 50;
+constexpr int kErrorNotBinary = 51;
+constexpr int kErrorNoBlobAccess = 236;
+constexpr int kErrorReadOnlyField = 286;
+constexpr int kErrorReadOnlyTable = 287;
+constexpr int kErrorNotOle = 299;
+constexpr uint8_t kBlobMemo = 1;
+constexpr uint8_t kBlobBinary = 2;
+constexpr uint8_t kBlobOle = 4;
+constexpr uint32_t kPiece = 512;
+// The OLE header an OLE field's data starts with, left out of an export.
+constexpr uint32_t kOleHeaderBytes = 8;
+constexpr int kTextFileType = 38;
+constexpr UINT kExportPrompt = 20588;
+constexpr DWORD kResolveAppend = kResolveSearch | kResolveNoReserved;
+constexpr DWORD kResolveServer = kResolveNoReserved;
+constexpr DWORD kResolveCreate = kResolveWrite | kResolveNoReserved;
+constexpr UINT kOpenAppend = CFile::modeReadWrite | CFile::shareExclusive;
+constexpr UINT kOpenCreate = CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive;
+
+class DriverBlob : public IBlob {
+ public:
+  explicit DriverBlob(CMerlaDriver &driver) : m_driver(driver) {}
+  bool IsBlobOwnerReadOnly() override { return m_driver.IsReadOnly(); }
+  std::string BlobFieldName(const CVar &reference) override { return m_driver.GetFieldName(reference, false); }
+  bool BeginBlobAccess(const CVar &reference, bool write) override {
+    m_driver.EnsureFetched();
+    if (m_driver.AtPhantomRecord()) return false;
+    if (write) {
+      if (!m_driver.IsModified()) m_driver.LockRecordForEdit(true);
+      LogFieldRefChange(m_driver, reference);
+    }
+    m_driver.OpenBlob(reference, write ? kBlobOpenReadWrite : kBlobOpenReadOnly);
+    return true;
+  }
+  void EndBlobAccess(const CVar &reference, bool write) override {
+    if (!write) m_driver.FreeBlob(reference);
+  }
+  uint32_t BlobSize(const CVar &reference) override {
+    uint32_t size = 0;
+    if (const uint16_t result = m_driver.GetBlobSize(reference, size)) ReportEngineError(result, true);
+    return size;
+  }
+  uint32_t ReadBlobBytes(const CVar &reference, uint32_t offset, uint32_t count, void *buffer) override {
+    return m_driver.ReadBlobBytes(reference, offset, count, buffer);
+  }
+  uint16_t WriteBlobBytes(const CVar &reference, uint32_t offset, uint32_t count, const void *data) override {
+    return m_driver.WriteBlobBytes(reference, offset, count, data);
+  }
+  uint16_t TruncateBlob(const CVar &reference, uint32_t size) override { return m_driver.TruncateBlob(reference, size); }
+  void CommitBlobRecord() override { m_driver.CommitRecord(); }
+
+ private:
+  CMerlaDriver &m_driver;
+};
+
+void RaiseFileError(const CFileException &e, uint32_t openFlags, const std::string &name) {
+  RaiseErrorText(FileErrorToRuntimeError(e.m_cause, openFlags), name.c_str());
+}
+
+// Ends the field's access however the copy leaves.
+class BlobAccess {
+ public:
+  BlobAccess(IBlob &owner, const CVar &reference, bool write) : m_owner(owner), m_reference(reference), m_write(write) {
+    m_begun = owner.BeginBlobAccess(reference, write);
+  }
+  ~BlobAccess() {
+    if (m_begun) m_owner.EndBlobAccess(m_reference, m_write);
+  }
+  BlobAccess(const BlobAccess &) = delete;
+  BlobAccess &operator=(const BlobAccess &) = delete;
+  bool Begun() const { return m_begun; }
+
+ private:
+  IBlob &m_owner;
+  const CVar &m_reference;
+  bool m_write;
+  bool m_begun = false;
+};
+
+// "C:\A\B\" for a directory, upper-cased for comparing.
+std::string DirectoryKey(std::string directory) {
+  if (directory.empty()) return directory;
+  std::replace(directory.begin(), directory.end(), '/', '\\');
+  if (directory.back() != '\\') directory += '\\';
+  for (char &c : directory) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return directory;
+}
+
+std::string CurrentDirectoryText() {
+  char buffer[MAX_PATH] = {};
+  GetCurrentDirectoryA(sizeof buffer, buffer);
+  return buffer;
+}
+
+// A server agent writes files for its requests only where it was told to.
+bool MayServerWrite(const std::string &file) {
+  std::vector<std::string> allowed = {CurrentDirectoryText(), TemporaryDirectory()};
+  char listed[1024] = {};
+  GetProfileText("Database", "ExportDirectories", "", listed, sizeof listed);
+  for (const char *at = listed; *at;) {
+    const char *end = std::strchr(at, ';');
+    allowed.emplace_back(at, end ? static_cast<size_t>(end - at) : std::strlen(at));
+    at = end ? end + 1 : at + std::strlen(at);
+  }
+  const std::string key = DirectoryKey(file);
+  for (const std::string &directory : allowed) {
+    const std::string prefix = DirectoryKey(directory);
+    // The name must stay below the folder: no "..\" step leaves it.
+    if (!prefix.empty() && key.compare(0, prefix.size(), prefix) == 0 && key.find("\\..\\", prefix.size() - 1) == std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<IBlob> WorkAreaBlobOwner(const CVar &reference) {
+  CMerlaDriver *driver = GetSlotDriver(ReadFieldRef(reference).slot);
+  if (!driver || !driver->IsOpen()) RaiseError(kErrorNoBlobAccess);
+  return std::make_unique<DriverBlob>(*driver);
+}
+
+void CopyFileIntoBlobField(IBlob &owner, const std::string &fileName, const CVar &reference, uint32_t flags) {
+  CFile file;
+  CFileException error;
+  if (!file.Open(fileName.c_str(), CFile::modeRead | CFile::shareDenyWrite, &error))
+    RaiseFileError(error, CFile::modeRead, fileName);
+  const bool append = flags & kImportAppend;
+  uint32_t at = append ? owner.BlobSize(reference) : 0;
+  if (!append)
+    if (const uint16_t result = owner.TruncateBlob(reference, 0)) ReportEngineError(result, true);
+  char piece[kPiece];
+  try {
+    for (UINT read; (read = file.Read(piece, kPiece)) > 0; at += read)
+      if (const uint16_t result = owner.WriteBlobBytes(reference, at, read, piece)) ReportEngineError(result, true);
+  } catch (CFileException &e) {
+    RaiseFileError(e, CFile::modeRead, fileName);
+  }
+}
+
+void ImportFileToBlobField(IBlob &owner, const CVar &reference, const std::string &fileName, uint32_t flags,
+                           bool commit) {
+  const FieldRefParts parts = ReadFieldRef(reference);
+  const uint8_t kind = IsBlobFieldTag(parts.tag) ? BlobKindOf(parts) : 0;
+  if ((flags & kImportMemo) && kind != kBlobMemo) RaiseError(kErrorNotMemo);
+  if ((flags & kImportOle) && kind != kBlobOle) RaiseError(kErrorNotOle);
+  if ((flags & kImportBinary) && kind != kBlobBinary) RaiseError(kErrorNotBinary);
+  if (owner.IsBlobOwnerReadOnly()) RaiseError(kErrorReadOnlyTable);
+  if (parts.flags & kFieldReadOnly) RaiseErrorText(kErrorReadOnlyField, owner.BlobFieldName(reference).c_str());
+  BlobAccess access(owner, reference, true);
+  if (!access.Begun()) return;
+  if (!(flags & kImportOle)) CopyFileIntoBlobField(owner, fileName, reference, flags);
+  if (commit) owner.CommitBlobRecord();
+}
+
+void ExportBlobFieldToFile(IBlob &owner, uint32_t flags, const CVar &reference, const std::string &fileName) {
+  const FieldRefParts parts = ReadFieldRef(reference);
+  const bool binary = flags & kExportBinary;
+  if (!IsBlobFieldTag(parts.tag)) RaiseError(binary ? kErrorNotBinary : kErrorNotMemo);
+  if (binary && BlobKindOf(parts) != kBlobBinary) RaiseError(kErrorNotBinary);
+  BlobAccess access(owner, reference, false);
+  if (!access.Begun()) return;
+  const bool append = flags & kExportAppend;
+  const bool serving = GetHtmlWriter().IsServingRequest();
+  const DWORD mode = append ? kResolveAppend : serving ? kResolveServer : kResolveCreate;
+  // Binary data has no image reader to name its type here: the name stays as given.
+  const char *resolved = nullptr;
+  if (!ResolveFileNameArgument(fileName.empty() ? nullptr : fileName.c_str(), binary ? kNoFileType : kTextFileType,
+                               &resolved, mode, kExportPrompt, false))
+    return;
+  const std::string name = resolved;
+  const UINT openFlags = append ? kOpenAppend : kOpenCreate;
+  if (serving && !MayServerWrite(name)) {
+    CFileException denied;
+    denied.m_cause = CFileException::accessDenied;
+    RaiseFileError(denied, openFlags, name);
+  }
+  CFile file;
+  CFileException error;
+  if (!file.Open(name.c_str(), openFlags, &error)) RaiseFileError(error, openFlags, name);
+  const uint32_t size = owner.BlobSize(reference);
+  uint32_t at = BlobKindOf(parts) == kBlobOle ? std::min(kOleHeaderBytes, size) : 0;
+  char piece[kPiece];
+  try {
+    if (append) file.SeekToEnd();
+    while (at < size) {
+      const uint32_t read = owner.ReadBlobBytes(reference, at, std::min(kPiece, size - at), piece);
+      if (read == 0) break;
+      file.Write(piece, read);
+      at += read;
+    }
+    file.Close();
+  } catch (CFileException &e) {
+    RaiseFileError(e, openFlags, name);
+  }
+}

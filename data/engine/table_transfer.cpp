@@ -1,0 +1,764 @@
+// Copying records between tables. A transfer first decides its field list;
+// whole records and field maps of the table's own fields go through one
+// engine batch move, anything else record by record: Koral field bytes
+// through the engine's value converter for the pair, BLOBs in 4,096-byte
+// pieces, other fields and calculated entries as values. Koral targets
+// filled record by record are appended 16,384 bytes at a time.
+#include "data/engine/table_transfer.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "data/engine/catalog.h"
+#include "data/engine/engine_charset.h"
+#include "data/engine/engine_index_calls.h"
+#include "data/engine/engine_results.h"
+#include "data/engine/field_references.h"
+#include "data/engine/table_commands.h"
+#include "data/engine/table_driver.h"
+#include "data/engine/transaction_log.h"
+#include "data/engine/transfer_scope.h"
+#include "data/engine/work_areas.h"
+#include "data/engine/work_area_context.h"
+#include "foundation/interface_ids.h"
+#include "foundation/runtime_error.h"
+#include "foundation/runtime_settings.h"
+#include "foundation/talk.h"
+#include "foundation/value_text.h"
+#include "objects/array_info.h"
+#include "platform/mfc/supports.h"
+#include "script/vm/command_strings.h"
+#include "script/vm/conversions.h"
+
+namespace {
+
+constexpr int kErrorFieldNotFound = 25;
+constexpr int kErrorNoFieldDescriptor = 26;
+constexpr int kErrorOpenFailed = 30;
+constexpr int kErrorInvalidField = 34;
+constexpr int kErrorNoFields = 49;
+constexpr int kErrorNotStandardDatabase = 236;
+constexpr int kErrorReadOnly = 287;
+constexpr uint16_t kEngineTableExists = 13057;
+constexpr uint16_t kEngineFileExists = 13060;
+constexpr uint16_t kLogicalBlob = 3;
+constexpr uint16_t kKoralLockField = 519;
+constexpr uint16_t kKeyViolationClass = 0x26;
+constexpr size_t kBatchBytes = 16384;
+constexpr uint32_t kBlobPiece = 4096;
+constexpr uint32_t kNoRecordLimit = 1000000000;
+
+// A value cell this code made, released however the scope is left.
+struct OwnedValue {
+  CVar cell{};
+  OwnedValue() = default;
+  OwnedValue(const OwnedValue &) = delete;
+  OwnedValue &operator=(const OwnedValue &) = delete;
+  ~OwnedValue() { CVar::Release(cell); }
+};
+
+void RaiseStoreFailure(uint16_t code) {
+  if (code >= 0x100) ReportEngineError(code, true);
+  RaiseError(code);
+}
+
+void RaiseOnEngineFailure(uint16_t result) {
+  if (result) ReportEngineError(result, true);
+}
+
+const char *TargetDriverName(const TableRequest &request) {
+  return request.tableType == kParadoxTableType ? "PARADOX" : "KORAL";
+}
+
+// A table name in the database's character set, in an engine-sized buffer.
+std::string EngineTableName(ENGHandle database, const std::string &name) {
+  std::string buffer(name.substr(0, 260));
+  buffer.resize(261, '\0');
+  RaiseOnEngineFailure(ConvertNameForDatabase(database, buffer.data()));
+  buffer.resize(std::strlen(buffer.c_str()));
+  return buffer;
+}
+
+ENGHandle DatabaseOf(const TableRequest &request) { return request.database ? request.database->handle : 0; }
+
+// The names of a command's name-list argument (null: none).
+std::vector<std::string> NamesOf(const CVar &list) {
+  std::vector<std::string> names;
+  if (!(CVar::Flags(list) & TF_OBJECT) || !list.w0.object) return names;
+  IArrayInfo *array = static_cast<IArrayInfo *>(list.w0.object->GetInterface(IID_IArrayInfo));
+  for (int32_t k = 1; k <= array->GetCount(); ++k) names.push_back(CommandArgumentText(*array->ElementAt(k)));
+  return names;
+}
+
+// "alias->name" of another area, else a field of `driver`.
+TransferField ResolveField(CMerlaDriver &driver, const std::string &written) {
+  std::string name = written;
+  CMerlaDriver *owner = &driver;
+  const size_t arrow = written.find("->");
+  if (arrow != std::string::npos) {
+    const uint16_t area = FindAreaByAlias(written.substr(0, arrow));
+    owner = area == kNoWorkArea ? nullptr : GetAreaDriver(area);
+    name = written.substr(arrow + 2);
+  }
+  const CVar *reference = owner && owner->IsOpen() ? owner->FindFieldReference(name.c_str()) : nullptr;
+  if (!reference) RaiseErrorText(kErrorFieldNotFound, written.c_str());
+  TransferField field;
+  field.driver = owner;
+  field.number = ReadFieldRef(*reference).number;
+  field.name = owner->GetFieldName(*reference, false);
+  return field;
+}
+
+std::vector<TransferField> AllFieldsOf(CMerlaDriver &driver) {
+  std::vector<TransferField> fields;
+  for (uint16_t n = 0; n < driver.GetFieldCount(); ++n) {
+    if (driver.IsKoralTable() && driver.FieldDescriptors()[n].type == kKoralLockField) continue;
+    TransferField field;
+    field.driver = &driver;
+    field.number = n;
+    field.name = driver.FieldDescriptors()[n].name;
+    fields.push_back(field);
+  }
+  return fields;
+}
+
+// The visible fields: the SET FIELDS list while it is on, else null.
+bool FieldListFields(std::vector<TransferField> &out) {
+  if (!GetRuntimeSettings().fieldsOn || CurrentFieldList().Count() == 0) return false;
+  CDbSetField &list = CurrentFieldList();
+  for (const CDbSetField::Entry *entry = list.FirstFieldListEntry(); entry; entry = list.NextFieldListEntry()) {
+    TransferField field;
+    if (list.IsCalculated(*entry)) {
+      field.calculated = entry;
+      field.name = list.CalculatedOf(*entry).name;
+    } else {
+      field.driver = GetSlotDriver(entry->slot);
+      if (!field.driver) continue;
+      field.number = ReadFieldRef(entry->reference).number;
+      field.name = field.driver->FieldDescriptors()[field.number].name;
+    }
+    out.push_back(field);
+  }
+  return true;
+}
+
+// The value of a calculated entry on the current record.
+void CalculatedValue(const TransferField &field, OwnedValue &value) {
+  CurrentFieldList().EvaluateCalculatedField(*field.calculated, value.cell);
+}
+
+void CreateTargetTable(TableRequest &request, const std::vector<EngineFieldDescriptor> &fields) {
+  const ENGHandle database = DatabaseOf(request);
+  EngineTableDescriptor table{};
+  const std::string name = EngineTableName(database, request.tableName);
+  std::strncpy(table.tableName, name.c_str(), sizeof table.tableName - 1);
+  std::strncpy(table.driverType, TargetDriverName(request), sizeof table.driverType - 1);
+  table.fieldCount = static_cast<uint16_t>(fields.size());
+  table.fields = fields.data();
+  uint16_t result = EngineCreateTable(database, 1, &table);
+  // The copy replaces a table already there.
+  if (result == kEngineTableExists || result == kEngineFileExists) {
+    result = EngineDeleteTable(database, table.tableName, table.driverType);
+    if (result == 0) result = EngineCreateTable(database, 1, &table);
+  }
+  RaiseOnEngineFailure(result);
+}
+
+std::vector<EngineFieldDescriptor> TargetDescriptors(const std::vector<TransferField> &fields, const char *driver,
+                                                     bool withBlobs) {
+  std::vector<EngineFieldDescriptor> out;
+  for (const TransferField &field : fields) {
+    if (!withBlobs && field.IsBlob()) continue;
+    EngineFieldDescriptor d = TargetFieldDescriptor(field, driver);
+    d.number = static_cast<uint16_t>(out.size() + 1);
+    out.push_back(d);
+  }
+  return out;
+}
+
+// The target opened exclusively in the scratch work area, released again
+// when the transfer ends however it ends.
+class ScratchTarget {
+ public:
+  explicit ScratchTarget(TableRequest &request, uint16_t flags = kOpenExclusive | kOpenNoAlias) {
+    ReleaseAreaDriver(kScratchWorkArea);
+    OpenTableInArea(request, kScratchWorkArea, flags, -1, true);
+    m_driver = GetAreaDriver(kScratchWorkArea);
+    if (!m_driver) RaiseErrorText(kErrorOpenFailed, request.tableName.c_str());
+  }
+  ~ScratchTarget() { ReleaseAreaDriver(kScratchWorkArea); }
+  ScratchTarget(const ScratchTarget &) = delete;
+  ScratchTarget &operator=(const ScratchTarget &) = delete;
+  CMerlaDriver &operator*() const { return *m_driver; }
+  CMerlaDriver *operator->() const { return m_driver; }
+
+ private:
+  CMerlaDriver *m_driver = nullptr;
+};
+
+// The per-field transfer records of a record-by-record copy into a target
+// table, and the batch buffer of a Koral target.
+class RecordCopier {
+ public:
+  // Entry k of `fields` goes to target field `targets[k]` (0-based).
+  RecordCopier(const std::vector<TransferField> &fields, const std::vector<uint16_t> &targets, CMerlaDriver &target,
+               bool batch)
+      : m_target(target), m_recordSize(target.GetRecordSize()) {
+    bool blobs = false;
+    for (size_t k = 0; k < fields.size(); ++k) {
+      Pair pair{&fields[k], targets[k], fields[k].IsBlob(), nullptr, false};
+      const TransferField &field = fields[k];
+      blobs |= pair.blob;
+      if (!pair.blob && field.driver && field.driver->IsKoralTable() && target.IsKoralTable()) {
+        const void *converter = nullptr;
+        uint16_t same = 0;
+        RaiseOnEngineFailure(EngineOrdinal1053(field.driver->GetDriverTypeBuffer(),
+                                               field.driver->CursorProperties().languageDriver,
+                                               &field.driver->FieldDescriptors()[field.number],
+                                               target.GetDriverTypeBuffer(), target.CursorProperties().languageDriver,
+                                               &target.FieldDescriptors()[pair.target], &converter, &same));
+        pair.converter = static_cast<const TransferConverter *>(converter);
+        pair.raw = same != 0;
+      }
+      m_pairs.push_back(pair);
+    }
+    // Batched appends are Koral records without BLOB handles.
+    if (batch && target.IsKoralTable() && !blobs && m_recordSize) {
+      m_capacity = std::max<size_t>(1, kBatchBytes / m_recordSize);
+      m_batch.assign(m_capacity * m_recordSize, 0);
+    } else {
+      m_single.assign(2 * m_recordSize + 1, 0);
+    }
+  }
+
+  // The buffer of the next record, initialised.
+  uint8_t *StartRecord() {
+    uint8_t *record = m_batch.empty() ? m_single.data() : m_batch.data() + m_used * m_recordSize;
+    if (m_target.IsKoralTable())
+      std::memset(record, ' ', m_recordSize);
+    else
+      RaiseOnEngineFailure(EngineInitialiseRecordBuffer(m_target.GetCursor(), record));
+    return record;
+  }
+
+  void CopyFields(uint8_t *record) {
+    for (const Pair &pair : m_pairs) CopyField(pair, record);
+  }
+
+  // Appends the record (or keeps it in the batch); the engine result.
+  uint16_t WriteRecord(uint8_t *record) {
+    if (!m_batch.empty()) {
+      if (++m_used == m_capacity) return Flush();
+      return 0;
+    }
+    const uint16_t result = EngineAppendRecord(m_target.GetCursor(), record);
+    for (const Pair &pair : m_pairs)
+      if (pair.blob) EngineFreeBLOBField(m_target.GetCursor(), record, static_cast<uint16_t>(pair.target + 1));
+    return result;
+  }
+
+  uint16_t Flush() {
+    if (m_batch.empty() || m_used == 0) return 0;
+    const uint16_t result = EngineOrdinal49(m_target.GetCursor(), static_cast<uint16_t>(m_used), m_batch.data());
+    m_used = 0;
+    return result;
+  }
+
+ private:
+  struct Pair {
+    const TransferField *field;
+    uint16_t target;
+    bool blob;
+    const TransferConverter *converter;
+    bool raw;
+  };
+
+  void CopyField(const Pair &pair, uint8_t *record) {
+    const TransferField &field = *pair.field;
+    const CVar &targetRef = m_target.GetFieldReference(pair.target);
+    if (!field.driver) {
+      OwnedValue value;
+      CalculatedValue(field, value);
+      if (const uint16_t code = m_target.StoreFieldValue(record, targetRef, value.cell, true)) RaiseStoreFailure(code);
+      return;
+    }
+    CMerlaDriver &source = *field.driver;
+    if (source.IsEof()) return;
+    const CVar &sourceRef = source.GetFieldReference(field.number);
+    if (pair.blob) {
+      CopyBlob(source, sourceRef, record, pair.target);
+    } else if (pair.converter) {
+      const uint8_t *bytes = source.GetFieldReadPointer(sourceRef);
+      uint8_t *into = record + ReadFieldRef(targetRef).offset;
+      if (pair.raw)
+        std::memcpy(into, bytes, m_target.FieldDescriptors()[pair.target].length);
+      else
+        RaiseOnEngineFailure(pair.converter->convert(pair.converter->context, bytes, into));
+    } else {
+      OwnedValue value;
+      FieldValueOf(source, sourceRef, value.cell);
+      if (const uint16_t code = m_target.StoreFieldValue(record, targetRef, value.cell, true)) RaiseStoreFailure(code);
+    }
+  }
+
+  // The source BLOB of the current record in 4,096-byte pieces, written at
+  // the same offsets.
+  void CopyBlob(CMerlaDriver &source, const CVar &sourceRef, uint8_t *record, uint16_t target) {
+    const ENGHandle cursor = m_target.GetCursor();
+    const uint16_t field = static_cast<uint16_t>(target + 1);
+    const uint32_t size = source.OpenBlob(sourceRef, 1);
+    uint16_t result = EngineOpenBLOBField(cursor, record, field, 0);
+    if (result && result != 0x2A02) ReportEngineError(result, true);
+    std::vector<uint8_t> piece(kBlobPiece);
+    for (uint32_t offset = 0; offset < size;) {
+      const uint32_t read = source.ReadBlobBytes(sourceRef, offset, kBlobPiece, piece.data());
+      if (read == 0) break;
+      RaiseOnEngineFailure(EngineWriteBLOBBytes(cursor, record, field, offset, read, piece.data()));
+      offset += read;
+      if (read < kBlobPiece) break;
+    }
+    source.FreeBlob(sourceRef);
+  }
+
+  CMerlaDriver &m_target;
+  size_t m_recordSize;
+  std::vector<Pair> m_pairs;
+  std::vector<uint8_t> m_batch, m_single;
+  size_t m_capacity = 0, m_used = 0;
+};
+
+std::vector<uint16_t> Positions(size_t count) {
+  std::vector<uint16_t> targets(count);
+  for (size_t k = 0; k < count; ++k) targets[k] = static_cast<uint16_t>(k);
+  return targets;
+}
+
+// The indexes the source keeps up to date, made on the target.
+void CopyMaintainedIndexes(CMerlaDriver &source, CMerlaDriver &target) {
+  RuntimeSettings &settings = GetRuntimeSettings();
+  const bool talk = settings.talk;
+  settings.talk = false;
+  const uint16_t count = source.GetIndexCount();
+  for (uint16_t n = 1; n <= count; ++n) {
+    IndexInfo info;
+    if (source.GetIndexInfo(n, info) != 0 || !info.maintained || info.tag.empty()) continue;
+    const uint16_t flags = static_cast<uint16_t>(kIndexTag | kIndexNoQuestion | (info.unique ? kIndexUnique : 0) |
+                                                 (info.descending ? kIndexDescending : 0));
+    const uint16_t result = target.CreateIndex(info.key, flags, info.condition, "", "", info.tag, false);
+    if (result) {
+      settings.talk = talk;
+      ReportEngineError(result, true);
+    }
+  }
+  settings.talk = talk;
+}
+
+}  // namespace
+
+uint32_t BatchMoveRecords(ENGHandle source, ENGHandle target, const std::vector<uint16_t> &map, uint32_t limit,
+                          uint32_t *keyViolations) {
+  uint32_t moved = limit ? limit : kNoRecordLimit;
+  uint32_t violations = 0;
+  const uint16_t result = EngineBatchMove(nullptr, source, nullptr, target, 0, static_cast<uint16_t>(map.size()),
+                                          map.empty() ? nullptr : map.data(), nullptr, nullptr, 0, nullptr, nullptr,
+                                          nullptr, nullptr, &violations, nullptr, 0, 0, &moved, 1);
+  if (keyViolations) *keyViolations = violations;
+  RaiseOnEngineFailure(result);
+  return moved;
+}
+
+void SettleAfterRun(CMerlaDriver &driver, uint32_t start, uint32_t moved, bool toEnd) {
+  driver.ResetMoveState();
+  if (toEnd || moved == 0) {
+    driver.GoBottom(false);
+    driver.SkipNext(false);
+    return;
+  }
+  driver.GoToRecord(start, false);
+  if (moved > 1) driver.SkipRecords(static_cast<int32_t>(moved - 1), false);
+}
+
+bool HoldsForRecord(CMerlaDriver &driver, uint8_t *record, const CVar &condition) {
+  driver.BeginFilterEvaluation(record);
+  int truth = -1;
+  try {
+    truth = EvalCodeBlockLogical(CVar::GetCodeBlock(condition));
+  } catch (...) {
+    driver.EndFilterEvaluation();
+    throw;
+  }
+  driver.EndFilterEvaluation();
+  if (truth < 0) RaiseLastError();
+  return truth == 1;
+}
+
+void FinishAppend(CMerlaDriver &driver, const AppendResult &counts, uint16_t failure) {
+  driver.ResetMoveState();
+  driver.GoBottom(false);
+  driver.RefreshTable(false);
+  ShowAppendCounts(counts);
+  driver.Unlock();
+  RaiseOnEngineFailure(failure);
+}
+
+bool TransferField::IsBlob() const {
+  return driver && driver->LogicalDescriptor(number).type == kLogicalBlob;
+}
+
+TransferFields DecideFieldList(CMerlaDriver &driver, const CVar &names) {
+  TransferFields result;
+  const std::vector<std::string> written = NamesOf(names);
+  if (!written.empty()) {
+    for (const std::string &name : written) result.fields.push_back(ResolveField(driver, name));
+  } else if (!FieldListFields(result.fields)) {
+    result.fields = AllFieldsOf(driver);
+    result.mode = result.fields.size() == driver.GetFieldCount() ? FieldListMode::kWholeRecords
+                                                                 : FieldListMode::kFieldMap;
+    return result;
+  }
+  result.mode = NeedsRecordByRecord(driver, result.fields) ? FieldListMode::kRecordByRecord : FieldListMode::kFieldMap;
+  return result;
+}
+
+bool NeedsRecordByRecord(const CMerlaDriver &driver, const std::vector<TransferField> &fields) {
+  return std::any_of(fields.begin(), fields.end(), [&](const TransferField &f) { return f.driver != &driver; });
+}
+
+EngineFieldDescriptor TargetFieldDescriptor(const TransferField &field, const char *targetDriver) {
+  EngineFieldDescriptor source{};
+  const char *sourceDriver = nullptr;
+  if (!field.driver) {
+    // A calculated entry takes the shape of its value on the current record.
+    OwnedValue value;
+    CalculatedValue(field, value);
+    const uint32_t flags = CVar::Flags(value.cell);
+    if (flags & TF_CHARACTER) {
+      source.type = 1;
+      source.units1 = static_cast<int16_t>(std::clamp<size_t>(std::strlen(ValueToStringData(value.cell)), 1, 254));
+    } else if (flags & TF_NUMERIC) {
+      source.type = 7;
+      source.units1 = 18;
+      source.units2 = static_cast<int16_t>(GetRuntimeSettings().decimals);
+    } else if (CVar::IsDateTag(value.cell.tag)) {
+      source.type = 2;
+    } else if (flags & TF_LOGICAL) {
+      source.type = 4;
+    } else {
+      RaiseErrorText(kErrorNoFieldDescriptor, field.name.c_str());
+    }
+  } else {
+    source = field.driver->FieldDescriptors()[field.number];
+    if (field.driver->IsKoralTable()) {
+      sourceDriver = "KORAL";
+      if (std::strcmp(targetDriver, "KORAL") == 0) {
+        source.offset = 0;
+        return source;
+      }
+    }
+  }
+  EngineFieldDescriptor target{};
+  if (EngineTranslateFieldDescriptorsBetweenDrivers(sourceDriver, 1, &source, targetDriver, 0, &target, 1) != 0)
+    RaiseErrorText(kErrorNoFieldDescriptor, field.name.c_str());
+  std::strncpy(target.name, field.name.c_str(), sizeof target.name - 1);
+  target.offset = 0;
+  return target;
+}
+
+TableRequest TargetRequest(const std::string &name) {
+  TableRequest request;
+  if (!ParseTableOpenName(name, request)) RaiseErrorText(kErrorOpenFailed, name.c_str());
+  return request;
+}
+
+void CopyStructure(CMerlaDriver &driver, TableRequest &request, const TransferFields &fields, bool copyIndexes) {
+  if (fields.fields.empty()) RaiseError(kErrorNoFields);
+  CreateTargetTable(request, TargetDescriptors(fields.fields, TargetDriverName(request), true));
+  if (!copyIndexes) return;
+  ScratchTarget target(request);
+  CopyMaintainedIndexes(driver, *target);
+}
+
+uint32_t CopyToTable(CMerlaDriver &driver, TableRequest &request, const TransferFields &fields, TransferScope &scope,
+                     bool copyIndexes) {
+  if (fields.fields.empty()) RaiseError(kErrorNoFields);
+  CreateTargetTable(request, TargetDescriptors(fields.fields, TargetDriverName(request), true));
+  ScratchTarget target(request);
+  uint32_t copied = 0;
+  if (fields.mode != FieldListMode::kRecordByRecord && scope.IsRun()) {
+    std::vector<uint16_t> map;
+    if (fields.mode == FieldListMode::kFieldMap)
+      for (const TransferField &field : fields.fields) map.push_back(static_cast<uint16_t>(field.number + 1));
+    scope.BeginRun();
+    const uint32_t start = driver.GetRecordNumber();
+    if (!driver.IsEof()) copied = BatchMoveRecords(driver.GetCursor(), target->GetCursor(), map, scope.RunLimit(), nullptr);
+    SettleAfterRun(driver, start, copied, scope.RunLimit() == 0);
+  } else {
+    RecordCopier copier(fields.fields, Positions(fields.fields.size()), *target, true);
+    const bool marks = driver.IsKoralTable() && target->IsKoralTable();
+    for (bool in = scope.BeginScope(); in; in = scope.NextInScope()) {
+      uint8_t *record = copier.StartRecord();
+      copier.CopyFields(record);
+      // A deleted record stays deleted in the copy.
+      if (marks) {
+        driver.EnsureFetched();
+        record[0] = driver.RecordBuffer()[0];
+      }
+      RaiseOnEngineFailure(copier.WriteRecord(record));
+      ShowProgressCount(static_cast<int>(++copied), "%d records copied");
+    }
+    RaiseOnEngineFailure(copier.Flush());
+  }
+  if (copyIndexes) CopyMaintainedIndexes(driver, *target);
+  ShowFinalProgressCount(static_cast<int>(copied), "%d records copied");
+  return copied;
+}
+
+bool IsKeyViolation(uint16_t result) { return (result >> 8) == kKeyViolationClass; }
+
+void ShowAppendCounts(const AppendResult &result) {
+  ShowFinalProgressCount(static_cast<int>(result.appended), "%d records added");
+  if (result.keyViolations)
+    ShowFinalProgressCount(static_cast<int>(result.keyViolations), "%d records refused by a unique key");
+}
+
+AppendResult AppendFrom(CMerlaDriver &driver, TableRequest &request, const CVar *condition) {
+  if (driver.IsReadOnly()) RaiseError(kErrorReadOnly);
+  AppendResult counts;
+  if (!driver.BeforeMove()) return counts;
+  driver.LockTableForCommand(false);
+  // The records go in behind the driver's back: a transaction notes them as
+  // one group, so that a rollback takes them all back.
+  const bool grouped = driver.HasRecordNumbers();
+  const uint32_t first = grouped ? driver.GetRecordCount() + 1 : 0;
+  uint16_t failure = 0;
+  {
+    ScratchTarget source(request, kOpenReadOnly | kOpenNeverExclusive | kOpenLanguageWarning | kOpenNoAlias);
+    // Each field of this table from the source field of the same name.
+    std::vector<TransferField> from;
+    std::vector<uint16_t> into, map(driver.GetFieldCount(), 0);
+    for (uint16_t n = 0; n < driver.GetFieldCount(); ++n) {
+      const CVar *match = source->FindFieldReference(driver.FieldDescriptors()[n].name);
+      if (!match) continue;
+      TransferField field;
+      field.driver = &*source;
+      field.number = ReadFieldRef(*match).number;
+      field.name = driver.FieldDescriptors()[n].name;
+      from.push_back(field);
+      into.push_back(n);
+      map[n] = static_cast<uint16_t>(field.number + 1);
+    }
+    if (!from.empty() && condition) {
+      RecordCopier copier(from, into, driver, false);
+      source->GoTop(false);
+      while (!source->IsEof()) {
+        uint8_t *record = copier.StartRecord();
+        copier.CopyFields(record);
+        if (HoldsForRecord(driver, record, *condition)) {
+          const uint16_t result = copier.WriteRecord(record);
+          if (IsKeyViolation(result)) {
+            ++counts.keyViolations;
+          } else if (result) {
+            failure = result;
+            break;
+          } else {
+            ShowProgressCount(static_cast<int>(++counts.appended), "%d records added");
+          }
+        }
+        // A source that cannot be read on is a failure, not the end.
+        const uint16_t next = source->SkipNext(false);
+        if (next && next != kEngEndOfCursor) {
+          failure = next;
+          break;
+        }
+      }
+    } else if (!from.empty()) {
+      const bool sameFields = std::equal(map.begin(), map.end(), Positions(map.size()).begin(),
+                                         [](uint16_t m, uint16_t k) { return m == k + 1; }) &&
+                              source->GetFieldCount() == driver.GetFieldCount();
+      source->GoTop(false);
+      if (!source->IsEof())
+        counts.appended = BatchMoveRecords(source->GetCursor(), driver.GetCursor(), sameFields ? std::vector<uint16_t>() : map, 0,
+                                           &counts.keyViolations);
+    }
+  }
+  if (grouped && counts.appended) LogCurrentBulkAppend(driver, first, counts.appended);
+  FinishAppend(driver, counts, failure);
+  return counts;
+}
+
+void SortToTable(CMerlaDriver &driver, TableRequest &request, const std::vector<SortKey> &keys) {
+  if (!request.database || !request.database->standard) RaiseError(kErrorNotStandardDatabase);
+  std::vector<uint16_t> fields, cases, descending;
+  for (const SortKey &key : keys) {
+    fields.push_back(static_cast<uint16_t>(key.field + 1));
+    cases.push_back(key.caseInsensitive);
+    descending.push_back(key.descending);
+  }
+  const ENGHandle database = DatabaseOf(request);
+  const std::string target = EngineTableName(database, request.tableName);
+  const uint16_t count = static_cast<uint16_t>(keys.size());
+  uint16_t result = 0x3001;
+  if (driver.IsStandardDatabase() && request.tableType == driver.GetTableKind()) {
+    // The engine sorts the records this cursor shows straight into the target.
+    EngineDeleteTable(database, target.c_str(), TargetDriverName(request));  // replaced, as by COPY TO
+    result = EngineOrdinal865(database, nullptr, driver.GetCursor(), target.c_str(), count, fields.data(),
+                              cases.data(), descending.data());
+    if (result == 0) NotifyFileSaved(FormatTableReference(request.tableName, request.databaseName, true), true, true);
+  } else {
+    // Across table types: a copy first, which the engine then sorts in place.
+    TransferFields all;
+    all.fields = AllFieldsOf(driver);
+    all.mode = all.fields.size() == driver.GetFieldCount() ? FieldListMode::kWholeRecords : FieldListMode::kFieldMap;
+    TransferScope scope(driver, TransferScopeKind::kAll, 0, nullptr, nullptr);
+    CopyToTable(driver, request, all, scope, false);
+    result = EngineOrdinal865(database, target.c_str(), 0, nullptr, count, fields.data(), cases.data(),
+                              descending.data());
+  }
+  RaiseOnEngineFailure(result);
+}
+
+int TotalToTable(CMerlaDriver &driver, TableRequest &request, const CVar &keyBlock,
+                 const std::vector<std::string> &totalled, TransferScope &scope) {
+  // The target: the visible fields without BLOBs; numeric entries are summed.
+  std::vector<TransferField> fields;
+  if (!FieldListFields(fields)) fields = AllFieldsOf(driver);
+  fields.erase(std::remove_if(fields.begin(), fields.end(), [](const TransferField &f) { return f.IsBlob(); }),
+               fields.end());
+  if (fields.empty()) RaiseError(kErrorNoFields);
+  std::vector<TransferField> named;
+  for (const std::string &name : totalled) {
+    TransferField field = ResolveField(driver, name);
+    if (field.driver != &driver) RaiseErrorText(kErrorInvalidField, name.c_str());
+    named.push_back(field);
+  }
+  std::vector<size_t> sums;  // positions of the totalled entries
+  for (size_t k = 0; k < fields.size(); ++k) {
+    const TransferField &field = fields[k];
+    bool numeric = false;
+    if (field.driver) {
+      numeric = CVar::Flags(field.driver->GetFieldReference(field.number)) & TF_NUMERIC;
+    } else {
+      OwnedValue value;
+      CalculatedValue(field, value);
+      numeric = CVar::Flags(value.cell) & TF_NUMERIC;
+    }
+    if (!numeric) continue;
+    const bool listed = named.empty() || std::any_of(named.begin(), named.end(), [&](const TransferField &n) {
+                          return field.driver ? n.driver == field.driver && n.number == field.number
+                                              : strcasecmp(n.name.c_str(), field.name.c_str()) == 0;
+                        });
+    if (listed) sums.push_back(k);
+  }
+  CreateTargetTable(request, TargetDescriptors(fields, TargetDriverName(request), false));
+  ScratchTarget target(request);
+  RecordCopier copier(fields, Positions(fields.size()), *target, false);
+  std::vector<long double> totals(sums.size());
+  auto keyOf = [&] {
+    OwnedValue value;
+    if (!EvalCodeBlockValue(CVar::GetCodeBlock(keyBlock), value.cell)) RaiseLastError();
+    // Keys are numbers, logicals, dates, texts or null; anything else has no key text.
+    const uint32_t kinds = TF_NUMERIC | TF_LOGICAL | TF_CHARACTER | TF_DATE;
+    if (value.cell.tag != TAG_NULL && !(CVar::Flags(value.cell) & kinds)) RaiseError(kErrorNoFieldDescriptor);
+    return FormatValueToText(value.cell, false);
+  };
+  auto numberOf = [&](const TransferField &field) -> long double {
+    if (!field.driver) {
+      OwnedValue value;
+      CalculatedValue(field, value);
+      return ValueToFloat(value.cell);
+    }
+    const CVar &reference = field.driver->GetFieldReference(field.number);
+    return field.driver->IsBlank(reference) ? 0.0L : field.driver->GetNumber(reference);
+  };
+  uint8_t *record = nullptr;
+  std::string groupKey;
+  uint32_t read = 0, written = 0;
+  auto writeGroup = [&] {
+    for (size_t s = 0; s < sums.size(); ++s) {
+      OwnedValue sum;
+      CVar::SetFloat(sum.cell, totals[s]);
+      const uint16_t code =
+          target->StoreFieldValue(record, target->GetFieldReference(static_cast<uint16_t>(sums[s])), sum.cell, true);
+      if (code) RaiseStoreFailure(code);
+    }
+    RaiseOnEngineFailure(copier.WriteRecord(record));
+    ++written;
+  };
+  for (bool in = scope.BeginScope(); in; in = scope.NextInScope()) {
+    driver.EnsureFetched();
+    const std::string key = keyOf();
+    if (read > 0 && key != groupKey) writeGroup();
+    if (read == 0 || key != groupKey) {
+      groupKey = key;
+      record = copier.StartRecord();
+      copier.CopyFields(record);
+      std::fill(totals.begin(), totals.end(), 0.0L);
+    }
+    for (size_t s = 0; s < sums.size(); ++s) totals[s] += numberOf(fields[sums[s]]);
+    ShowProgressCount(static_cast<int>(++read), "%d records totalled");
+  }
+  if (read > 0) writeGroup();
+  ShowFinalProgressCount(static_cast<int>(read), "%d records totalled");
+  ShowFinalProgressCount(static_cast<int>(written), "%d records generated");
+  return static_cast<int>(sums.size());
+}
+
+uint32_t JoinWith(CMerlaDriver &driver, TableRequest &request, CMerlaDriver &other, const CVar &condition,
+                  const CVar &names) {
+  std::vector<TransferField> listed;
+  const std::vector<std::string> written = NamesOf(names);
+  for (const std::string &name : written) {
+    const size_t arrow = name.find("->");
+    if (arrow == std::string::npos && !driver.FindFieldReference(name.c_str()) &&
+        other.FindFieldReference(name.c_str()))
+      listed.push_back(ResolveField(other, name));
+    else
+      listed.push_back(ResolveField(driver, name));
+  }
+  if (written.empty() && FieldListFields(listed))
+    listed.erase(std::remove_if(listed.begin(), listed.end(), [](const TransferField &f) { return !f.driver; }),
+                 listed.end());
+  if (written.empty() && listed.empty()) {
+    listed = AllFieldsOf(driver);
+    for (const TransferField &field : AllFieldsOf(other)) listed.push_back(field);
+  }
+  if (listed.empty()) RaiseError(kErrorNoFields);
+  CreateTargetTable(request, TargetDescriptors(listed, TargetDriverName(request), true));
+  ScratchTarget target(request);
+  RecordCopier copier(listed, Positions(listed.size()), *target, false);
+  uint32_t joined = 0;
+  for (driver.GoTop(false); !driver.IsEof(); driver.SkipNext(false)) {
+    driver.EnsureFetched();
+    for (other.GoTop(false); !other.IsEof(); other.SkipNext(false)) {
+      other.EnsureFetched();
+      const int truth = EvalCodeBlockLogical(CVar::GetCodeBlock(condition));
+      if (truth < 0) RaiseLastError();
+      if (truth != 1) continue;
+      uint8_t *record = copier.StartRecord();
+      copier.CopyFields(record);
+      RaiseOnEngineFailure(copier.WriteRecord(record));
+      ShowProgressCount(static_cast<int>(++joined), "%d records joined");
+    }
+  }
+  ShowFinalProgressCount(static_cast<int>(joined), "%d records joined");
+  return joined;
+}
+
+TransferFormats::TransferFormats() {
+  RaiseOnEngineFailure(EngineGetDateFormat(&m_dates));
+  RaiseOnEngineFailure(EngineGetNumberFormat(&m_numbers));
+  // Dates as YYYYMMDD, numbers with "." whatever the run time's decimal point.
+  EngineDateFormat dates{{0, 0, 0, 0}, 2, 0, 1, 1, 1, 1};
+  EngineNumberFormat numbers = m_numbers;
+  numbers.decimalSeparator = '.';
+  RaiseOnEngineFailure(EngineSetDateFormat(&dates));
+  RaiseOnEngineFailure(EngineSetNumberFormat(&numbers));
+}
+
+TransferFormats::~TransferFormats() {
+  EngineSetDateFormat(&m_dates);
+  EngineSetNumberFormat(&m_numbers);
+}

@@ -1,0 +1,175 @@
+// The handlers of the copying commands: each reads its clauses (the
+// grammar's argument order, xbase_syntax.h), decides the table type of the
+// target and hands the selected table's driver to the transfer.
+#include "data/engine/transfer_commands.h"
+
+#include <strings.h>
+
+#include <string>
+#include <vector>
+
+#include "data/engine/table_commands.h"
+#include "data/engine/table_driver.h"
+#include "data/engine/table_transfer.h"
+#include "data/engine/text_transfer.h"
+#include "data/engine/transfer_scope.h"
+#include "data/engine/work_areas.h"
+#include "foundation/interface_ids.h"
+#include "foundation/runtime_error.h"
+#include "objects/array_info.h"
+#include "objects/method_arguments.h"
+#include "objects/xbase_handlers.h"
+#include "platform/mfc/supports.h"
+#include "script/vm/conversions.h"
+
+namespace {
+
+constexpr int kErrorFieldNotFound = 25;
+constexpr int kErrorAliasNotFound = 178;
+constexpr uint16_t kScopeAll = 1;
+constexpr uint16_t kScopeRest = 2;
+constexpr uint16_t kCopySdf = 4;
+constexpr uint16_t kCopyDelimited = 8;
+constexpr uint16_t kAppendSdf = 1;
+constexpr uint16_t kAppendDelimited = 2;
+constexpr uint16_t kSortDescending = 2;
+constexpr char kDefaultDelimiter = '"';
+
+bool IsNull(const CVar &cell) { return cell.tag == TAG_NULL; }
+uint16_t Flags(const CVar &cell) { return static_cast<uint16_t>(ValueToInt32(cell)); }
+CMerlaDriver &CurrentDriver() { return GetAreaTableDriver(CurrentWorkArea()); }
+
+// The scope from its four clause values at `first` (NEXT, RECORD, FOR,
+// WHILE); without ALL, NEXT, RECORD or REST a WHILE means the rest of the
+// table and anything else all of it.
+TransferScope ReadScope(CMerlaDriver &driver, const CMethodArguments &arguments, int first, uint16_t flags) {
+  const CVar *forBlock = IsNull(arguments[first + 2]) ? nullptr : &arguments[first + 2];
+  const CVar *whileBlock = IsNull(arguments[first + 3]) ? nullptr : &arguments[first + 3];
+  TransferScopeKind kind = TransferScopeKind::kAll;
+  int32_t count = 0;
+  if (flags & kScopeAll) {
+    kind = TransferScopeKind::kAll;
+  } else if (flags & kScopeRest) {
+    kind = TransferScopeKind::kRest;
+  } else if (!IsNull(arguments[first])) {
+    kind = TransferScopeKind::kNext;
+    count = ValueToInt32(arguments[first]);
+  } else if (!IsNull(arguments[first + 1])) {
+    kind = TransferScopeKind::kRecord;
+    count = ValueToInt32(arguments[first + 1]);
+  } else if (whileBlock) {
+    kind = TransferScopeKind::kRest;
+  }
+  return TransferScope(driver, kind, count, forBlock, whileBlock);
+}
+
+// WITH's character: the delimiter of a delimited file, '"' without one.
+char Delimiter(const CVar &with) {
+  const std::string text = IsNull(with) ? std::string() : CommandArgumentText(with);
+  return text.empty() ? kDefaultDelimiter : text[0];
+}
+
+bool WithProduction(const CVar &with) {
+  return !IsNull(with) && strcasecmp(CommandArgumentText(with).c_str(), "PRODUCTION") == 0;
+}
+
+// COPY TO <target> <scope> [FIELDS ...] [SDF | DELIMITED] [WITH ...]
+void CopyTo(CVar &, const CMethodArguments &arguments) {
+  CMerlaDriver &driver = CurrentDriver();
+  const uint16_t flags = Flags(arguments[7]);
+  TableRequest request = TargetRequest(CommandArgumentText(arguments[0]));
+  const TransferFields fields = DecideFieldList(driver, arguments[5]);
+  TransferScope scope = ReadScope(driver, arguments, 1, flags);
+  if (flags & (kCopySdf | kCopyDelimited))
+    CopyToText(driver, request, fields, flags & kCopyDelimited, Delimiter(arguments[6]), scope);
+  else
+    CopyToTable(driver, request, fields, scope, WithProduction(arguments[6]));
+}
+
+// APPEND FROM <source> [FOR ...] [SDF | DELIMITED] [WITH ...]
+void AppendFromSource(CVar &, const CMethodArguments &arguments) {
+  CMerlaDriver &driver = CurrentDriver();
+  const uint16_t flags = Flags(arguments[3]);
+  TableRequest request = TargetRequest(CommandArgumentText(arguments[0]));
+  const CVar *condition = IsNull(arguments[1]) ? nullptr : &arguments[1];
+  if (flags & (kAppendSdf | kAppendDelimited))
+    AppendFromText(driver, request, flags & kAppendDelimited, Delimiter(arguments[2]), condition);
+  else
+    AppendFrom(driver, request, condition);
+}
+
+// SORT ON <key>[/A][/D][/C], ... TO <target> [ASCENDING | DESCENDING]
+void Sort(CVar &, const CMethodArguments &arguments) {
+  CMerlaDriver &driver = CurrentDriver();
+  const uint16_t flags = Flags(arguments[2]);
+  if (IsNull(arguments[0]) || IsNull(arguments[1])) RaiseError(kErrorFieldNotFound);
+  IArrayInfo *list = static_cast<IArrayInfo *>(arguments[0].w0.object->GetInterface(IID_IArrayInfo));
+  std::vector<SortKey> keys;
+  for (int32_t k = 1; k <= list->GetCount(); ++k) {
+    std::string name = CommandArgumentText(*list->ElementAt(k));
+    SortKey key;
+    key.descending = flags & kSortDescending;
+    // Each key's own /A, /D and /C (in any combination: /DC) come last.
+    const size_t slash = name.find('/');
+    if (slash != std::string::npos) {
+      for (char c : name.substr(slash + 1)) {
+        if (c == 'A' || c == 'a') key.descending = false;
+        else if (c == 'D' || c == 'd') key.descending = true;
+        else if (c == 'C' || c == 'c') key.caseInsensitive = true;
+        else if (c != '/') RaiseErrorText(kErrorFieldNotFound, name.c_str());
+      }
+      name.resize(slash);
+    }
+    const CVar *reference = driver.FindFieldReference(name.c_str());
+    if (!reference) RaiseErrorText(kErrorFieldNotFound, name.c_str());
+    key.field = ReadFieldRef(*reference).number;
+    keys.push_back(key);
+  }
+  TableRequest request = TargetRequest(CommandArgumentText(arguments[1]));
+  SortToTable(driver, request, keys);
+}
+
+// TOTAL ON <key> TO <target> <scope> [FIELDS ...]
+void Total(CVar &, const CMethodArguments &arguments) {
+  CMerlaDriver &driver = CurrentDriver();
+  const uint16_t flags = Flags(arguments[7]);
+  if (IsNull(arguments[4]) || IsNull(arguments[5])) RaiseError(kErrorFieldNotFound);
+  TableRequest request = TargetRequest(CommandArgumentText(arguments[5]));
+  std::vector<std::string> totalled;
+  if (!IsNull(arguments[6])) {
+    IArrayInfo *list = static_cast<IArrayInfo *>(arguments[6].w0.object->GetInterface(IID_IArrayInfo));
+    for (int32_t k = 1; k <= list->GetCount(); ++k) totalled.push_back(CommandArgumentText(*list->ElementAt(k)));
+  }
+  TransferScope scope = ReadScope(driver, arguments, 0, flags);
+  TotalToTable(driver, request, arguments[4], totalled, scope);
+}
+
+// JOIN WITH <alias> TO <target> FOR <condition> [FIELDS ...]
+void Join(CVar &, const CMethodArguments &arguments) {
+  CMerlaDriver &driver = CurrentDriver();
+  if (IsNull(arguments[0]) || IsNull(arguments[1]) || IsNull(arguments[2])) RaiseError(kErrorFieldNotFound);
+  const std::string alias = CommandArgumentText(arguments[0]);
+  const uint16_t area = ResolveWorkArea(arguments[0]);
+  if (area == kNoWorkArea) RaiseErrorText(kErrorAliasNotFound, alias.c_str());
+  CMerlaDriver *other = GetAreaDriver(area);
+  if (!other || !other->IsOpen()) return;
+  TableRequest request = TargetRequest(CommandArgumentText(arguments[1]));
+  JoinWith(driver, request, *other, arguments[2], arguments[3]);
+}
+
+}  // namespace
+
+// COPY STRUCTURE TO <target> [FIELDS ...] [WITH PRODUCTION]
+void CopyStructureTo(CVar &, const CMethodArguments &arguments) {
+  CMerlaDriver &driver = CurrentDriver();
+  TableRequest request = TargetRequest(CommandArgumentText(arguments[0]));
+  CopyStructure(driver, request, DecideFieldList(driver, arguments[1]), WithProduction(arguments[2]));
+}
+
+void InstallTransferCommands() {
+  InstallXbaseCommand(XbaseCommand::kCopyTo, &CopyTo);
+  InstallXbaseCommand(XbaseCommand::kAppendFrom, &AppendFromSource);
+  InstallXbaseCommand(XbaseCommand::kSort, &Sort);
+  InstallXbaseCommand(XbaseCommand::kTotal, &Total);
+  InstallXbaseCommand(XbaseCommand::kJoin, &Join);
+}

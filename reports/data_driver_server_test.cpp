@@ -1,0 +1,172 @@
+// The SQL data driver and the ODBC probe against the tests' private
+// PostgreSQL cluster: a table created with quoted names, a default and
+// range checks that the server then enforces; a CREATE over an existing
+// name that fails and leaves the old table and its rows alone; and the
+// probe reading the server's name through the PostgreSQL ODBC driver.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "data/access/database_object.h"
+#include "data/access/sql_data_driver.h"
+#include "data/engine/engine_results.h"
+#include "data/engine/odbc_driver.h"
+#include "data/engine/table_driver.h"
+#include "platform/engine/tests/odbc_sources.h"
+#include "platform/engine/tests/pg_cluster.h"
+#include "reports/table_script_fixture.h"
+#include "script/vm/command_strings.h"
+
+namespace {
+
+const OdbcSources &Sources() {
+  static OdbcSources sources(
+      [](const std::string &) { return std::string("[PostgreSQL test]\nDriver=") + kPostgresOdbcDriver + "\n"; },
+      [](const std::string &) {
+        return "[pgshop]\nDriver=PostgreSQL test\nServername=" + PgCluster::Get().socketDirectory() +
+               "\nPort=5432\nDatabase=postgres\n";
+      });
+  return sources;
+}
+
+class PgDataDriverTest : public TableScriptTest {
+ protected:
+  void SetUp() override {
+    PgCluster &cluster = PgCluster::Get();
+    if (!cluster.missing().empty()) GTEST_SKIP() << "PostgreSQL tests skipped: " << cluster.missing();
+    ASSERT_EQ(cluster.failure(), "");
+    cluster.Sql("DROP TABLE IF EXISTS parts, \"Odd \"\"Name\"\"\";"
+                "CREATE TABLE parts (id int PRIMARY KEY, name varchar(10));"
+                "INSERT INTO parts VALUES (1, 'bolt'), (2, 'nut');");
+    temp_.write("velmora-engine.cfg", "[DATABASES\\SHOP\\INFO]\nTYPE=PGSQL\nCONNINFO=host=" + cluster.socketDirectory() +
+                                          " dbname=postgres\n[DATABASES\\PGODBC\\INFO]\nTYPE=ODBC\nDSN=pgshop\n");
+    TableScriptTest::SetUp();
+  }
+
+  // The session's record of a Database object opened on the alias.
+  std::shared_ptr<SessionDatabase> OpenDatabase(const char *alias) {
+    RunCases({{std::string("d = new Database(); d.databaseName = \"") + alias + "\"; d.loginString = \"" +
+                   PgCluster::kUser + "/" + PgCluster::kPassword + "\"; d.active = true",
+               ""}});
+    CVar cell;
+    CVar::Init(cell);
+    EXPECT_TRUE(EvaluateExpressionText("d", cell));
+    std::shared_ptr<SessionDatabase> record = DatabaseOf(CVar::GetObject(cell))->Record();
+    CVar::Release(cell);
+    return record;
+  }
+
+  std::vector<std::string> Sql(const std::string &text) { return PgCluster::Get().Sql(text); }
+
+  ScopedEnv settings_{"VELMORA_SETTINGS_DIR", temp_.path().c_str()};
+};
+
+TEST_F(PgDataDriverTest, ATableIsCreatedWithItsChecksAndNeverOverAnExistingOne) {
+  std::shared_ptr<SessionDatabase> shop = OpenDatabase("shop");
+  ASSERT_EQ(shop->serverType, 5) << "PostgreSQL is server kind 5";
+  CDataDriver *driver = NewDataDriver("PGSQL", 5, true);
+  auto field = [&](const char *name, const char *type, int16_t size) {
+    FieldDefinition f;
+    f.name = name;
+    f.driverName = "PGSQL";
+    f.typeIndex = driver->TypeIndexOfName(type);
+    f.size = size;
+    return f;
+  };
+  TableDefinition t;
+  t.database = shop;
+  t.tableName = "Odd \"Name\"";
+  FieldDefinition qty = field("qty", "INTEGER", 0);
+  qty.checks.minimum = "0";
+  qty.checks.maximum = "100";
+  qty.checks.required = 1;
+  FieldDefinition note = field("Note's", "VARCHAR", 20);
+  note.checks.defaultValue = "it's new";
+  t.fields = {field("id", "INTEGER", 0), qty, note};
+  t.primaryKey = {"id"};
+  ASSERT_TRUE(driver->CreateTable(t)) << driver->ErrorText();
+  Sql("INSERT INTO \"Odd \"\"Name\"\"\" (id, qty) VALUES (1, 5)");
+  EXPECT_EQ(Sql("SELECT id, qty, \"Note's\" FROM \"Odd \"\"Name\"\"\""), (std::vector<std::string>{"1|5|it's new"}));
+  EXPECT_NE(RunSqlStatement(shop->handle, "INSERT INTO \"Odd \"\"Name\"\"\" (id, qty) VALUES (2, 101)"), 0);
+  EXPECT_EQ(Sql("SELECT count(*) FROM \"Odd \"\"Name\"\"\""), (std::vector<std::string>{"1"})) << "101 is above the maximum";
+
+  // The name is taken: the server's refusal is the answer, and the old table keeps its rows.
+  t.tableName = "parts";
+  EXPECT_FALSE(driver->CreateTable(t));
+  EXPECT_NE(PendingRuntimeError().number, 0);
+  EXPECT_NE(GetLastEngineContextText().find("already exists"), std::string::npos) << GetLastEngineContextText();
+  PendingRuntimeError() = {};
+  EXPECT_EQ(Sql("SELECT id, name FROM parts ORDER BY id"), (std::vector<std::string>{"1|bolt", "2|nut"}));
+  driver->Release();
+}
+
+TEST_F(PgDataDriverTest, AnAlterAddsAColumnAndReplacesAChangedBound) {
+  Sql("DROP TABLE IF EXISTS stock; CREATE TABLE stock (id int PRIMARY KEY, qty int CONSTRAINT qty_max CHECK (qty <= 100));"
+      "INSERT INTO stock VALUES (1, 80);");
+  std::shared_ptr<SessionDatabase> shop = OpenDatabase("shop");
+  CDataDriver *driver = NewDataDriver("PGSQL", 5, true);
+  auto field = [&](const char *name, const char *type, int16_t size, uint16_t formerNumber) {
+    FieldDefinition f;
+    f.name = name;
+    f.driverName = "PGSQL";
+    f.typeIndex = driver->TypeIndexOfName(type);
+    f.size = size;
+    f.formerNumber = formerNumber;
+    return f;
+  };
+  TableDefinition t;
+  t.database = shop;
+  t.tableName = "stock";
+  FieldDefinition qty = field("qty", "INTEGER", 0, 2);
+  qty.formerChecks.maximum = "100";
+  qty.checks.maximum = "90";
+  FieldDefinition note = field("note", "VARCHAR", 10, 0);
+  note.checks.defaultValue = "none";
+  t.fields = {field("id", "INTEGER", 0, 1), qty, note};
+  SQLColInfo info;
+  info.field = 1;
+  info.maximum = "100";
+  info.maximumName = "qty_max";
+  t.columnInfo = {info};
+  ASSERT_TRUE(driver->RestructureTable(t)) << driver->ErrorText();
+  EXPECT_EQ(Sql("SELECT id, qty, note FROM stock"), (std::vector<std::string>{"1|80|none"}));
+  EXPECT_NE(RunSqlStatement(shop->handle, "UPDATE stock SET qty = 95"), 0) << "the new maximum holds";
+  EXPECT_EQ(Sql("SELECT count(*) FROM pg_constraint WHERE conname = 'qty_max'"), (std::vector<std::string>{"0"}))
+      << "the old maximum was dropped by its name";
+  // A failing statement stops the alter: a maximum the rows break is refused.
+  t.fields[1].formerChecks.maximum = "90";
+  t.fields[1].checks.maximum = "10";
+  t.fields[2].formerNumber = 3;
+  t.fields[2].formerChecks = t.fields[2].checks;
+  t.columnInfo.clear();
+  EXPECT_FALSE(driver->RestructureTable(t));
+  EXPECT_NE(PendingRuntimeError().number, 0);
+  PendingRuntimeError() = {};
+  driver->Release();
+}
+
+TEST_F(PgDataDriverTest, TheOdbcProbeNamesTheServer) {
+  if (!std::filesystem::exists(kPostgresOdbcDriver))
+    GTEST_SKIP() << "ODBC tests skipped: the PostgreSQL ODBC driver (odbc-postgresql) is missing.";
+  Sources();
+  std::shared_ptr<SessionDatabase> odbc = OpenDatabase("pgodbc");
+  CODBCDriver probe(odbc->handle);
+  EXPECT_EQ(probe.IsFunctionSupported(45), 1) << "SQLGetInfo";
+  std::string name;
+  probe.GetDbmsName(name);
+  EXPECT_EQ(name, "PostgreSQL");
+  int32_t major = 0, minor = 0, release = 0;
+  probe.GetDbmsVersion(major, minor, release);
+  EXPECT_GE(major, 9);
+  // A standard database has no ODBC connection: every answer reads "unsupported".
+  std::shared_ptr<SessionDatabase> standard;
+  for (const auto &d : CurrentContext().databases)
+    if (d->standard) standard = d;
+  ASSERT_TRUE(standard);
+  CODBCDriver none(standard->handle);
+  EXPECT_EQ(none.IsFunctionSupported(45), 0);
+  none.GetDbmsName(name);
+  EXPECT_EQ(name, "");
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// Integrity rules of a standard database: the links of its Paradox tables
+// listed, added, changed and dropped through the engine's restructure.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/access/integrity.h"
+#include "data/engine/engine_calls.h"
+#include "foundation/interface_ids.h"
+#include "reports/table_script_fixture.h"
+
+namespace {
+
+struct FieldSpec {
+  const char *name;
+  uint16_t type;
+  int16_t width;
+};
+
+class IntegrityTest : public TableScriptTest {
+ protected:
+  void SetUp() override {
+    TableScriptTest::SetUp();
+    object_ = NewIntegrity(CurrentContext().databases[0].get());
+    integrity_ = GetInterfaceAs<IIntegrity>(object_, IID_IIntegrity);
+  }
+  void TearDown() override {
+    object_->Release();
+    TableScriptTest::TearDown();
+  }
+
+  // A Paradox table keyed on its first field, with secondary indexes on
+  // the fields given.
+  void Create(const char *name, const std::vector<FieldSpec> &specs, const std::vector<uint16_t> &indexed = {}) {
+    std::vector<EngineFieldDescriptor> fields(specs.size());
+    for (size_t i = 0; i < specs.size(); ++i) {
+      fields[i].number = static_cast<uint16_t>(i + 1);
+      std::strcpy(fields[i].name, specs[i].name);
+      fields[i].type = specs[i].type;
+      fields[i].units1 = specs[i].width;
+    }
+    std::vector<EngineIndexDescription> indexes(1 + indexed.size());
+    indexes[0].primary = 1;
+    indexes[0].keyFieldCount = 1;
+    indexes[0].keyFields[0] = 1;
+    for (size_t i = 0; i < indexed.size(); ++i) {
+      indexes[i + 1].keyFieldCount = 1;
+      indexes[i + 1].keyFields[0] = indexed[i];
+    }
+    EngineTableDescriptor table{};
+    std::strcpy(table.tableName, name);
+    std::strcpy(table.driverType, "PARADOX");
+    table.fieldCount = static_cast<uint16_t>(fields.size());
+    table.fields = fields.data();
+    table.indexCount = static_cast<uint16_t>(indexes.size());
+    table.indexes = indexes.data();
+    ASSERT_EQ(CallEngine(230, CurrentContext().databases[0]->handle, uint16_t{0},
+                         static_cast<const EngineTableDescriptor *>(&table)),
+              0);
+  }
+
+  void MakeTables() {
+    Create("MASTERS", {{"ID", 0x10B, 0}, {"NAME", 0x101, 10}});
+    Create("DETAILS", {{"NO", 0x10B, 0}, {"CUST", 0x10B, 0}, {"NOTE", 0x101, 10}});
+    ASSERT_EQ(Insert("MASTERS", {1}), 0);
+    ASSERT_EQ(Insert("MASTERS", {2}), 0);
+    ASSERT_EQ(Insert("DETAILS", {10, 1}), 0);
+  }
+
+  // A record whose first fields (long integers) take the values; the
+  // engine's result.
+  uint16_t Insert(const char *table, const std::vector<int32_t> &values) {
+    ENGHandle cursor = 0;
+    uint16_t result = EngineOpenTableCursor(CurrentContext().databases[0]->handle, table, "PARADOX", nullptr, nullptr,
+                                            0, 0, 0, 0, 0, nullptr, &cursor);
+    std::vector<uint8_t> record(4096);
+    if (result == 0) result = EngineInitialiseRecordBuffer(cursor, record.data());
+    for (size_t i = 0; result == 0 && i < values.size(); ++i)
+      result = EnginePutFieldValue(cursor, static_cast<int16_t>(i + 1), record.data(), &values[i]);
+    if (result == 0) result = EngineInsertRecord(cursor, 0, record.data());
+    if (cursor) EngineCloseHandle(&cursor);
+    return result;
+  }
+
+  static CIntegrityRule Owner() {
+    CIntegrityRule rule;
+    rule.name = "Owner";
+    rule.masterTable = "masters";
+    rule.dependentTable = "details";
+    rule.masterNumbers = {0};
+    rule.dependentNumbers = {1};
+    rule.flags = kRuleCascade;
+    return rule;
+  }
+
+  std::vector<CIntegrityRule> Rules() {
+    std::vector<CIntegrityRule> rules;
+    EXPECT_TRUE(integrity_->ListRules(rules));
+    return rules;
+  }
+
+  // The number of indexes of a table.
+  uint16_t IndexCount(const char *table) {
+    ENGHandle cursor = 0;
+    EngineCursorProperties properties{};
+    EXPECT_EQ(EngineOpenTableCursor(CurrentContext().databases[0]->handle, table, "PARADOX", nullptr, nullptr, 0, 1, 0,
+                                    0, 0, nullptr, &cursor),
+              0);
+    EngineGetCursorProperties(cursor, &properties);
+    EngineCloseHandle(&cursor);
+    return properties.indexes;
+  }
+
+  ISupports *object_ = nullptr;
+  IIntegrity *integrity_ = nullptr;
+};
+
+TEST_F(IntegrityTest, ARuleIsAddedListedAndDroppedOnParadoxTables) {
+  EXPECT_TRUE(Rules().empty()) << "Koral tables have no rules";
+  MakeTables();
+  EXPECT_TRUE(Rules().empty());
+  CIntegrityRule rule = Owner();
+  rule.createIndex = 1;
+  const uint16_t indexes = IndexCount("DETAILS");
+  ASSERT_TRUE(integrity_->AddRule(rule));
+  EXPECT_EQ(IndexCount("DETAILS"), indexes + 1) << "an index on CUST was made";
+
+  const std::vector<CIntegrityRule> rules = Rules();
+  ASSERT_EQ(rules.size(), 1u);
+  EXPECT_EQ(rules[0].name, "Owner");
+  EXPECT_EQ(rules[0].masterTable, "masters");
+  EXPECT_EQ(rules[0].dependentTable, "details");
+  EXPECT_EQ(rules[0].masterFields, std::vector<std::string>{"ID"});
+  EXPECT_EQ(rules[0].dependentFields, std::vector<std::string>{"CUST"});
+  EXPECT_EQ(rules[0].dependentNumbers, std::vector<uint16_t>{1});
+  EXPECT_EQ(rules[0].flags, kRuleCascade);
+  std::vector<std::string> tables;
+  ASSERT_TRUE(integrity_->ListTables(tables));
+  EXPECT_NE(std::find(tables.begin(), tables.end(), "masters"), tables.end());
+  // The rule holds: a dependent without its master is refused.
+  EXPECT_NE(Insert("DETAILS", {11, 7}), 0);
+  EXPECT_EQ(Insert("DETAILS", {12, 2}), 0);
+
+  ASSERT_TRUE(integrity_->DropRule(rules[0]));
+  EXPECT_TRUE(Rules().empty());
+  // Added again: the index on CUST is there, no second one is made.
+  ASSERT_TRUE(integrity_->AddRule(rule));
+  EXPECT_EQ(IndexCount("DETAILS"), indexes + 1);
+}
+
+// A change whose new definition cannot be made leaves the old rule.
+TEST_F(IntegrityTest, AChangeThatFailsKeepsTheOldRule) {
+  MakeTables();
+  ASSERT_TRUE(integrity_->AddRule(Owner()));
+  CIntegrityRule changed = Owner();
+  changed.dependentNumbers = {0};  // NO = 10 has no master
+  EXPECT_FALSE(integrity_->ChangeRule(changed));
+  std::vector<CIntegrityRule> rules = Rules();
+  ASSERT_EQ(rules.size(), 1u);
+  EXPECT_EQ(rules[0].dependentFields, std::vector<std::string>{"CUST"});
+
+  changed = Owner();
+  changed.flags = 0;
+  EXPECT_TRUE(integrity_->ChangeRule(changed));
+  rules = Rules();
+  ASSERT_EQ(rules.size(), 1u);
+  EXPECT_EQ(rules[0].flags, 0);
+}
+
+TEST_F(IntegrityTest, KeysAndFieldsOfATable) {
+  MakeTables();
+  std::vector<CIndexConstraintInfo> keys;
+  ASSERT_TRUE(integrity_->ListKeys("masters.db", keys));
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0].kind, kConstraintPrimaryKey);
+  EXPECT_EQ(keys[0].fields, std::vector<std::string>{"ID"});
+  EXPECT_EQ(keys[0].fieldRecords.size(), 1u);
+  std::vector<std::string> names;
+  std::vector<CVar> records;
+  ASSERT_TRUE(integrity_->ListFields("details.db", names, records));
+  EXPECT_EQ(names, (std::vector<std::string>{"NO", "CUST", "NOTE"}));
+  for (CVar &record : records) CVar::Release(record);
+  EXPECT_TRUE(integrity_->CanEditRules());
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// The transaction log of the standard database through the xBase commands:
+// edits, appends and grouped appends taken back by a rollback, kept by a
+// commit, and a rollback that cannot reach a record.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/engine/engine_calls.h"
+#include "data/engine/table_driver.h"
+#include "data/engine/transaction_log.h"
+#include "data/engine/work_areas.h"
+#include "foundation/runtime_settings.h"
+#include "reports/table_script_fixture.h"
+
+namespace {
+
+const std::vector<KoralFieldSpec> pairFields = {{"A", 'N', 4, 0}, {"B", 'N', 4, 0}, {"NAME", 'C', 6, 0}};
+
+class TransactionLogTest : public TableScriptTest {
+ protected:
+  void SetUp() override {
+    TableScriptTest::SetUp();
+    temp_.write("pairs.dbf", KoralTableBytes(pairFields, {{"   5", "   6", "first"}}));
+    temp_.write("other.dbf", KoralTableBytes({{"A", 'N', 4, 0}, {"NAME", 'C', 6, 0}},
+                                             {{"  70", "seven"}, {"  80", "eight"}}));
+    // Another test may leave SET DELETED on.
+    GetRuntimeSettings().hideDeleted = false;
+  }
+};
+
+TEST_F(TransactionLogTest, ARollbackRestoresEditedFieldsAndTakesBackAppends) {
+  RunCases({
+      {"use pairs", ""},
+      {"begin transaction", ""},
+      {"replace a with 1, b with 2", ""},
+      {"append from other", ""},
+      {"append blank", ""},
+      {"replace name with \"new\"", ""},
+      {"go 2", ""},
+      {"? \"\" + reccount() + \" \" + a + \" \" + name", "4 70 seven\n"},
+      {"rollback", ""},
+      {"go 1", ""},
+      {"? \"\" + a + \" \" + b + \" \" + name", "5 6 first\n"},
+      {"count for deleted() to n", ""},
+      {"? \"\" + n", "3\n"},
+      // Nothing is left to take back.
+      {"rollback", ""},
+      {"go 1", ""},
+      {"? \"\" + a + \" \" + deleted()", "5 false\n"},
+  });
+}
+
+TEST_F(TransactionLogTest, ACommitKeepsTheChangesAndOneTransactionIsOpenAtATime) {
+  RunCases({
+      {"use pairs", ""},
+      {"begin transaction", ""},
+      {"begin transaction", Error(234)},
+      {"use other", Error(234)},
+      {"replace a with 9", ""},
+      {"delete", ""},
+      {"commit", ""},
+      {"rollback", ""},
+      {"? \"\" + a + \" \" + deleted()", "9 true\n"},
+      {"begin transaction", ""},
+      {"recall", ""},
+      {"set order to", ""},
+      {"rollback", ""},
+      {"? \"\" + deleted()", "true\n"},
+      {"use other", ""},
+  });
+}
+
+// The log never stops half-way silently: the record it could not reach is
+// named, and it and everything older stay for another rollback.
+TEST_F(TransactionLogTest, ARollbackThatCannotReachARecordSaysSoAndKeepsTheRest) {
+  RunCases({
+      {"use pairs", ""},
+      {"begin transaction", ""},
+      {"replace a with 1", ""},
+  });
+  CMerlaDriver &driver = GetAreaTableDriver(0);
+  LogCurrentBulkAppend(driver, 40, 2);
+  RunCases({
+      {"rollback", Error(31, ("record 41 of " + std::string(driver.GetTableNameBuffer())).c_str())},
+      {"? \"\" + a", "1\n"},
+  });
+  EXPECT_TRUE(IsTransactionActive());
+  ASSERT_NE(CurrentContext().transactionLog, nullptr);
+  EXPECT_GT(CurrentContext().transactionLog->RecordCount(), 2u);
+}
+
+// A session that closes with a transaction open takes its changes back
+// before its tables close.
+TEST_F(TransactionLogTest, ASessionClosingWithATransactionRollsItBack) {
+  RunCases({
+      {"use pairs", ""},
+      {"begin transaction", ""},
+      {"replace a with 1", ""},
+      {"append blank", ""},
+  });
+  CloseSessionContents(CurrentContext());
+  EXPECT_FALSE(IsTransactionActive());
+  RunCases({
+      {"use pairs", ""},
+      {"? \"\" + a + \" \" + reccount()", "5 2\n"},
+      {"go 2", ""},
+      {"? deleted()", "true\n"},
+  });
+}
+
+// A memo's old text comes back from the log's image file; a Paradox record,
+// which a deletion removes, is made again with its values.
+TEST_F(TransactionLogTest, MemosAndDeletedParadoxRecordsComeBack) {
+  temp_.write("notes.dbf", KoralTableBytes({{"TITLE", 'C', 8, 0}, {"BODY", 'M', 10, 0}}, {{"first", ""}}, 0x83));
+  std::string header(512, '\0');
+  header[0] = 1;
+  temp_.write("notes.dbt", header);
+  RunCases({
+      {"use notes", ""},
+      {"old = \"\"; for (i = 0; i < 130; i++) old += \"oooooooooo\"", ""},
+      {"replace body with old", ""},
+      {"begin transaction", ""},
+      {"replace body with \"new\", title with \"second\"", ""},
+      {"rollback", ""},
+      {"now = \"\" + body; ? title + \"|\" + (now == old) + \" \" + now.length", "first|true 1300\n"},
+      {"use", ""},
+  });
+
+  EngineFieldDescriptor fields[2] = {};
+  std::strcpy(fields[0].name, "ID");
+  fields[0].type = 0x10B;
+  std::strcpy(fields[1].name, "NAME");
+  fields[1].type = 0x101;
+  fields[1].units1 = 8;
+  EngineIndexDescription key{};
+  key.primary = 1;
+  key.keyFieldCount = 1;
+  key.keyFields[0] = 1;
+  EngineTableDescriptor table{};
+  std::strcpy(table.tableName, "PEOPLE2");
+  std::strcpy(table.driverType, "PARADOX");
+  table.fieldCount = 2;
+  table.fields = fields;
+  table.indexCount = 1;
+  table.indexes = &key;
+  const ENGHandle database = CurrentContext().databases[0]->handle;
+  ASSERT_EQ(CallEngine(230, database, uint16_t{0}, static_cast<const EngineTableDescriptor *>(&table)), 0);
+  ENGHandle cursor = 0;
+  ASSERT_EQ(EngineOpenTableCursor(database, "PEOPLE2", "PARADOX", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &cursor), 0);
+  for (int32_t id : {1, 2}) {
+    std::vector<uint8_t> record(512);
+    ASSERT_EQ(EngineInitialiseRecordBuffer(cursor, record.data()), 0);
+    ASSERT_EQ(EnginePutFieldValue(cursor, 1, record.data(), &id), 0);
+    ASSERT_EQ(EnginePutFieldValue(cursor, 2, record.data(), id == 1 ? "Ann" : "Bob"), 0);
+    ASSERT_EQ(EngineInsertRecord(cursor, 0, record.data()), 0);
+  }
+  EngineCloseHandle(&cursor);
+  RunCases({
+      {"use people2.db", ""},
+      {"go top", ""},
+      {"begin transaction", ""},
+      {"delete", ""},
+      {"? \"\" + reccount()", "1\n"},
+      {"rollback", ""},
+      {"? \"\" + reccount()", "2\n"},
+      {"go top", ""},
+      {"? name + \"|\"", "Ann|\n"},
+  });
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// Copying records between tables and text files as scripts do it: COPY TO
+// with fields and a scope, COPY STRUCTURE, SORT, TOTAL, JOIN, COPY TO ... SDF
+// and DELIMITED against golden files, and APPEND FROM tables and text files
+// with their conditions.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "data/engine/engine_transfer_calls.h"
+#include "data/engine/work_area_context.h"
+#include "reports/table_script_fixture.h"
+
+namespace {
+
+class TransferScripts : public TableScriptTest {
+ protected:
+  std::string Bytes(const std::string &name) {
+    std::ifstream in(temp_.path() + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  void ExpectGolden(const std::string &file, const std::string &golden) {
+    const std::string path =
+        std::string(std::getenv("VELMORA_TEST_SOURCE_DIR")) + "/reports/testdata/transfer/" + golden;
+    if (std::getenv("VELMORA_REGENERATE_GOLDEN")) std::ofstream(path, std::ios::binary) << Bytes(file);
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path << " is missing; regenerate with VELMORA_REGENERATE_GOLDEN=1";
+    EXPECT_EQ(Bytes(file), std::string(std::istreambuf_iterator<char>(in), {})) << golden;
+  }
+};
+
+// A field list, a FOR scope and the scopes the engine moves in one batch.
+TEST_F(TransferScripts, CopyToTakesTheListedFieldsOfTheRecordsInScope) {
+  RunCases({
+      {"use people; copy to tmp fields name, age for age > 15; use tmp; ? \"\" + reccount()", "2\n"},
+      {"? name + age", "Bob20\n"},
+      {"? type(\"state\")", "U\n"},
+      {"use people; copy to whole; use whole; go bottom; ? reccount() + \" \" + state + name", "3 CACy\n"},
+      {"use people; go 2; copy to twoon next 2; ? eof(); use twoon; ? reccount() + name", "false\n2Bob\n"},
+      {"use people; go 2; copy to nyrest rest while state = \"NY\"; use nyrest; ? reccount() + name", "1Bob\n"},
+      {"use people; copy to byorder fields age, name; use byorder; go 3; ? \"\" + age + name", "30Cy\n"},
+      {"use people; copy to bad fields name, nosuch", Error(25, "nosuch")},
+  });
+}
+
+// Deleted records copied one by one keep their mark.
+TEST_F(TransferScripts, ARecordCopiedWithAConditionStaysDeleted) {
+  RunCases({
+      {"use people; delete for name = \"Bob\"; copy to marked for age > 0; use marked; go 2; ? deleted() + name",
+       "trueBob\n"},
+      {"go 1; ? deleted()", "false\n"},
+  });
+}
+
+TEST_F(TransferScripts, CopyStructureMakesAnEmptyTableOfTheFields) {
+  RunCases({
+      {"use people; copy structure to shape fields state, name; use shape; ? \"\" + reccount()", "0\n"},
+      {"append blank; replace state with \"TX\"; ? type(\"age\") + state", "UTX\n"},
+  });
+}
+
+// SORT writes a new table in key order; TOTAL then gives one record per
+// state with the ages summed and every other field of the group's first.
+TEST_F(TransferScripts, SortThenTotalGivesOneRecordPerKey) {
+  RunCases({
+      {"use people; sort on state/d, name to sorted; use sorted; ? name", "Bob\n"},
+      {"go bottom; ? name", "Cy\n"},
+      {"use people; sort on state to bystate; use bystate; total on state to sums; use sums; ? \"\" + reccount()", "2\n"},
+      {"? state + age + name", "CA40Ann\n"},
+      {"skip; ? state + age + name", "NY20Bob\n"},
+      {"use people; sort on nosuch to x", Error(25, "nosuch")},
+  });
+}
+
+TEST_F(TransferScripts, JoinWritesOneRecordPerMatchingPair) {
+  temp_.write("states.dbf", KoralTableBytes({{"CODE", 'C', 2, 0}, {"TITLE", 'C', 12, 0}},
+                                            {{"CA", "California"}, {"NY", "New York"}}));
+  RunCases({
+      {"use states in 2; use people; set fields to name, state, states->code, states->title", ""},
+      {"join with states to joined for state = code fields name, title", ""},
+      {"set fields off; use joined; ? \"\" + reccount()", "3\n"},
+      {"go 2; ? name + title", "BobNew York\n"},
+      {"use orders in 3; select 1; use people; join with orders to none for true fields name, amount; use none; ? \"\" + reccount()", "0\n"},
+  });
+}
+
+// The text files match their golden files and read back into a table of
+// the same fields; APPEND FROM with a condition takes only what it admits.
+TEST_F(TransferScripts, TextFilesMatchGoldenFilesAndAppendBack) {
+  RunCases({
+      {"use people; copy to out.txt sdf; copy to outq.txt delimited; copy to outp.txt delimited with \"'\"", ""},
+      {"copy to outa.txt sdf for age < 15", ""},
+  });
+  ExpectGolden("out.txt", "people_sdf.txt");
+  ExpectGolden("outq.txt", "people_delimited.txt");
+  EXPECT_EQ(Bytes("outp.txt"), [&] {
+    std::string quoted = Bytes("outq.txt");
+    for (char &c : quoted)
+      if (c == '"') c = '\'';
+    return quoted;
+  }());
+  EXPECT_EQ(Bytes("outa.txt"), Bytes("out.txt").substr(0, Bytes("out.txt").find('\n') + 1));
+  RunCases({
+      {"copy structure to back; use back; append from out.txt sdf; ? \"\" + reccount()", "3\n"},
+      {"append from outq.txt delimited; ? \"\" + reccount()", "6\n"},
+      {"go 5; ? name + state + age", "BobNY20\n"},
+      {"append from outq.txt delimited for state = \"CA\"; ? \"\" + reccount()", "8\n"},
+      {"go bottom; ? name", "Cy\n"},
+      {"append from missing.txt sdf", "! Database engine error:  File not found."},
+  });
+}
+
+// Dates go out as YYYYMMDD and numbers with "." whatever the run time's
+// date format; the engine's own formats are back afterwards.
+TEST_F(TransferScripts, TextFilesWriteDatesAndNumbersInOneForm) {
+  temp_.write("days.dbf", KoralTableBytes({{"DAY", 'D', 8, 0}, {"COST", 'N', 7, 2}}, {{"20240229", "  -0.25"}}));
+  RunCases({
+      {"set date to german; use days; copy to days.txt sdf", ""},
+      {"copy to daysq.txt delimited", ""},
+  });
+  EXPECT_EQ(Bytes("days.txt"), "20240229  -0.25\r\n");
+  EXPECT_EQ(Bytes("daysq.txt"), "20240229,-0.25\r\n");
+}
+
+// WITH PRODUCTION makes the source's tags on the copy.
+TEST_F(TransferScripts, CopyWithProductionCopiesTheTags) {
+  RunCases({
+      {"use people; copy to made; use made exclusive; index on name tag byname; copy to tagged with production", ""},
+      {"use tagged; ? tag(1)", "BYNAME\n"},
+      {"use made; copy to untagged; use untagged; ? tag(1) == \"\"", "true\n"},
+  });
+}
+
+TEST_F(TransferScripts, AppendFromATableTakesFieldsByName) {
+  RunCases({
+      {"use customer; copy to money fields amount, name; use people; copy to ages fields name, age", ""},
+      {"use orders; append from money; append from ages for name > \"B\"; ? \"\" + reccount()", "3\n"},
+      {"go 1; ? name + amount", "Ann12.50\n"},
+      {"go 3; ? name", "Cy\n"},
+  });
+}
+
+// A Paradox table in a work area describes its fields by their kinds, so
+// each field reads as what it holds.
+TEST_F(TransferScripts, APortedParadoxTableReadsItsFieldsInAWorkArea) {
+  RunCases({
+      {"use people; copy to px.db; use px.db; skip; ? name, state, age", "Bob NY         20.00\n"},
+      {"? type(\"name\") + type(\"age\")", "CN\n"},
+  });
+}
+
+}  // namespace
