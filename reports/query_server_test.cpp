@@ -105,4 +105,34 @@ TEST_F(PgQueryScriptTest, AStoredProcListsTheProceduresOfItsDatabase) {
   CVar::Release(cell);
 }
 
+TEST_F(PgQueryScriptTest, ADatabaseCopiesRenamesEmptiesAndDropsTablesOfTheServer) {
+  Sql("DROP TABLE IF EXISTS people2, folk");
+  RunCases({
+      {"? d.tableExists(\"people\") + \" \" + d.tableExists(\"folk\")", "true false\n"},
+      {"? d.copyTable(\"people\", \"people2\")", "true\n"},
+      {"d.copyTable(\"people\", \"people2\")",
+       "! Database server error:  relation \"people2\" already exists42P07: relation \"people2\" already exists"},
+      {"? d.copyTable(\"people\", \"people2\", true)", "true\n"},
+      {"? d.renameTable(\"people2\", \"folk\") + \" \" + d.tableExists(\"people2\")", "true false\n"},
+  });
+  EXPECT_EQ(Sql("SELECT name FROM folk ORDER BY id"), (std::vector<std::string>{"Ann", "Bob", "Cy"}));
+  RunCases({
+      {"? d.emptyTable(\"folk\")", "true\n"},
+      {"? d.dropTable(\"folk\") + \" \" + d.tableExists(\"folk\")", "true false\n"},
+      // A server keeps its own storage: there is nothing to pack or rebuild.
+      {"d.packTable(\"people\")", "! Database engine error:  Operation not applicable."},
+      {"d.reindex(\"people\")", "! Database engine error:  Operation not applicable."},
+  });
+}
+
+TEST_F(PgQueryScriptTest, NestedTransactionsOfTheServerEndInnermostFirst) {
+  RunCases({
+      {"? d.beginTrans() + \" \" + d.executeSQL(\"update people set state = 'ZZ'\")", "true true\n"},
+      {"d.beginTrans(); d.executeSQL(\"delete from people\")", ""},
+      {"? d.rollback() + \" \" + d.commit() + \" \" + d.commit()", "true true false\n"},
+      {"d.executeSQL(\"select nosuch from people\")", "! Database engine error:  Invalid field."},
+  });
+  EXPECT_EQ(Sql("SELECT state FROM people ORDER BY id"), (std::vector<std::string>{"ZZ", "ZZ", "ZZ"}));
+}
+
 }  // namespace

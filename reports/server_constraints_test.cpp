@@ -44,7 +44,7 @@ class ServerConstraintsTest : public TableScriptTest {
   // "kind name table [fields] second flags" for every description.
   std::vector<std::string> List(int32_t kinds, const std::string &table) {
     std::vector<std::string> lines;
-    CIndexConstraintInfo info;
+    CServerConstraintInfo info;
     for (bool more = constraints_->BeginConstraints(kinds, info, table); more; more = constraints_->NextConstraint(info)) {
       std::string fields;
       for (const std::string &name : info.fieldNames) fields += (fields.empty() ? "" : ",") + name;

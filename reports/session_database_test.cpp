@@ -233,7 +233,7 @@ TEST_F(AliasScriptTest, TablesOfADatabaseAreCopiedRenamedEmptiedAndDropped) {
       {"d = new Database(\"stock\")", ""},
       {"? d.tableExists(\"items.dbf\") + \" \" + d.tableExists(\"copy.dbf\")", "true false\n"},
       {"? d.copyTable(\"items.dbf\", \"copy.dbf\") + \" \" + d.tableExists(\"copy.dbf\")", "true true\n"},
-      {"? d.copyTable(\"items.dbf\", \"copy.dbf\")", "true\n"},
+      {"? d.copyTable(\"items.dbf\", \"copy.dbf\", true)", "true\n"},
       {"? d.renameTable(\"copy.dbf\", \"moved.dbf\") + \" \" + d.tableExists(\"copy.dbf\")", "true false\n"},
       {"use :stock:moved", ""},
       {"? reccount() + \" \" + name", "2 Axe\n"},

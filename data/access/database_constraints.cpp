@@ -164,14 +164,14 @@ bool CConstraintList::AdvanceToRow() {
   return false;
 }
 
-bool CConstraintList::BeginConstraints(int32_t kinds, CIndexConstraintInfo &description, const std::string &table) {
+bool CConstraintList::BeginConstraints(int32_t kinds, CServerConstraintInfo &description, const std::string &table) {
   EndConstraints();
   m_mask = kinds;
   m_table = table;
   return NextConstraint(description);
 }
 
-bool CConstraintList::NextConstraint(CIndexConstraintInfo &description) {
+bool CConstraintList::NextConstraint(CServerConstraintInfo &description) {
   description.Clear();
   if (!AdvanceToRow()) return false;
   const std::vector<std::string> &first = m_rows[m_row];

@@ -24,27 +24,29 @@ enum ConstraintKind : int32_t {
 constexpr int32_t kLinkCascadesUpdates = 1;
 constexpr int32_t kLinkCascadesDeletes = 2;
 
-struct CConstraintInfo {
+// Named apart from the integrity rules' key descriptions (integrity.h), which
+// carry field records.
+struct CServerConstraintHead {
   int32_t kind = 0;
   int32_t flags = 0;
   std::string tableName;
   std::string constraintName;
 };
 
-struct CIndexConstraintInfo : CConstraintInfo {
+struct CServerConstraintInfo : CServerConstraintHead {
   // The linked table of a key or link; the clause of a CHECK or DEFAULT.
   std::string secondText;
   // A key's fields; a link's field and linked field, pair by pair.
   std::vector<std::string> fieldNames;
-  void Clear() { *this = CIndexConstraintInfo(); }
+  void Clear() { *this = CServerConstraintInfo(); }
 };
 
 class IConstraint {
  public:
   // Ends any enumeration and starts one over the kinds of the mask, of one
   // table or (empty) of all; fills the first description.
-  virtual bool BeginConstraints(int32_t kinds, CIndexConstraintInfo &description, const std::string &table) = 0;
-  virtual bool NextConstraint(CIndexConstraintInfo &description) = 0;
+  virtual bool BeginConstraints(int32_t kinds, CServerConstraintInfo &description, const std::string &table) = 0;
+  virtual bool NextConstraint(CServerConstraintInfo &description) = 0;
   virtual void EndConstraints() = 0;
 
  protected:
@@ -55,8 +57,8 @@ class CConstraintList : public IConstraint {
  public:
   explicit CConstraintList(IDatabase &database) : m_database(database) {}
 
-  bool BeginConstraints(int32_t kinds, CIndexConstraintInfo &description, const std::string &table) override;
-  bool NextConstraint(CIndexConstraintInfo &description) override;
+  bool BeginConstraints(int32_t kinds, CServerConstraintInfo &description, const std::string &table) override;
+  bool NextConstraint(CServerConstraintInfo &description) override;
   void EndConstraints() override;
 
  private:

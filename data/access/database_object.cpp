@@ -57,6 +57,7 @@ void *CDatabase::GetInterface(int id) {
   switch (id) {
     case IID_IDatabase: return static_cast<IDatabase *>(this);
     case IID_IDatabaseProps: return static_cast<IDatabaseProps *>(this);
+    case IID_IEnumTableList: return static_cast<IEnumTableList *>(this);
     case IID_IName: return static_cast<IName *>(this);
     case IID_IConstraint:
       if (!m_constraints) m_constraints = std::make_unique<CConstraintList>(*this);
@@ -122,9 +123,11 @@ uint16_t CDatabase::Open(const std::string &alias, const std::string &login, uin
 
 void CDatabase::Close(int detach) {
   CWorkAreaContext *context = Context();
+  if (m_tableList) EngineCloseHandle(&m_tableList);
   if (m_record->handle) {
     CloseTables(0);
     const uint16_t result = EngineCloseDatabase(&m_record->handle);
+    if (!m_record->handle) m_transactions.clear();  // the engine rolled them back
     if (context && context->currentDatabase == m_record.get() && !context->databases.empty())
       context->currentDatabase = context->databases[0].get();
     if (result) ReportEngineError(result, true);
@@ -263,6 +266,13 @@ MethodDescriptor databaseMethods[] = {
     TableMethod<&IDatabaseProps::DropTable>("dropTable"),
     TableMethod<&IDatabaseProps::EmptyTable>("emptyTable"),
     TableMethod<&IDatabaseProps::TableExists>("tableExists"),
+    TableMethod<&IDatabaseProps::PackTable>("packTable"),
+    TableMethod<&IDatabaseProps::Reindex>("reindex"),
+    TableMethod<&IDatabaseProps::DropIndex>("dropIndex"),
+    TableMethod<&IDatabaseProps::BeginTrans>("beginTrans"),
+    TableMethod<&IDatabaseProps::Commit>("commit"),
+    TableMethod<&IDatabaseProps::Rollback>("rollback"),
+    TableMethod<&IDatabaseProps::ExecuteSQL>("executeSQL"),
     {0, nullptr, 0, nullptr, nullptr},
 };
 constexpr int32_t noEvents[] = {kEndOfEvents};

@@ -19,8 +19,40 @@ class CConstraintList;
 
 class CAutoDispatch;
 class CMethodArguments;
+class CMerlaDriver;
 struct SessionDatabase;
 struct CWorkAreaContext;
+
+constexpr int kMaxTransactions = 10;
+
+// A table named for a database operation: the name, its table type (1
+// Koral, 2 Paradox, 3 other) and the database it belongs to.
+struct TableNameRecord {
+  std::string name;
+  int32_t type = 0;
+};
+
+// One table of a database's table list.
+struct TableListEntry {
+  std::string name;        // with its extension on a directory of tables
+  int32_t standard = 0;
+  int32_t date = 0;        // a day number; 0x7FFFFFFF when the engine gives none
+  int32_t time = 0;
+  int32_t size = 0;        // the engine's figure at byte 566 of its record
+  int32_t extended = 0;    // with the extended flag: the figure at byte 618
+};
+
+// Interface 20: the tables of a database, one at a time. Flags: bit 0 only
+// tables of the session's default type, bit 1 system tables, bit 2 the
+// extended figures.
+class IEnumTableList {
+ public:
+  virtual bool BeginTableList(uint32_t flags, TableListEntry &entry) = 0;
+  virtual bool NextTable(TableListEntry &entry) = 0;
+
+ protected:
+  ~IEnumTableList() = default;
+};
 
 // Interface 102: what the data layer asks of a database.
 struct IDatabase {
@@ -43,6 +75,19 @@ struct IDatabase {
   virtual void CloseTables(int notify) = 0;
   // The number of the session the database belongs to.
   virtual int32_t SessionNumber() = 0;
+  // Table operations on a table-name record; failures are raised, or with
+  // raise off recorded as the pending error.
+  virtual uint16_t DeleteTable(const TableNameRecord &table, int raise) = 0;
+  virtual uint16_t CopyTable(const TableNameRecord &source, const std::string &destination, int overwrite) = 0;
+  virtual uint16_t RenameTable(const TableNameRecord &table, const std::string &newName) = 0;
+  // Nested transactions, at most kMaxTransactions deep: 0 when none was
+  // begun (the stack is full); the result of ending one (4 when none is open).
+  virtual uint16_t BeginTransaction(int32_t levelCode) = 0;
+  virtual uint16_t Rollback() = 0;
+  virtual uint16_t Commit() = 0;
+  // Whether the table is there (false when missing); status 2 there, 0
+  // missing, 1 missing for a reason worth reporting, 3 locked.
+  virtual bool ProbeTable(const TableNameRecord &table, int32_t &status, uint16_t mode, int raise) = 0;
 
  protected:
   ~IDatabase() = default;
@@ -66,12 +111,19 @@ class IDatabaseProps {
   virtual int32_t DropTable(const CMethodArguments &arguments) = 0;
   virtual int32_t EmptyTable(const CMethodArguments &arguments) = 0;
   virtual int32_t TableExists(const CMethodArguments &arguments) = 0;
+  virtual int32_t PackTable(const CMethodArguments &arguments) = 0;
+  virtual int32_t Reindex(const CMethodArguments &arguments) = 0;
+  virtual int32_t DropIndex(const CMethodArguments &arguments) = 0;
+  virtual int32_t BeginTrans(const CMethodArguments &arguments) = 0;
+  virtual int32_t Commit(const CMethodArguments &arguments) = 0;
+  virtual int32_t Rollback(const CMethodArguments &arguments) = 0;
+  virtual int32_t ExecuteSQL(const CMethodArguments &arguments) = 0;
 
  protected:
   ~IDatabaseProps() = default;
 };
 
-class CDatabase : public CSupports, public IDatabase, public IDatabaseProps, public IName {
+class CDatabase : public CSupports, public IDatabase, public IDatabaseProps, public IEnumTableList, public IName {
  public:
   CDatabase();
   ~CDatabase() override;
@@ -90,6 +142,13 @@ class CDatabase : public CSupports, public IDatabase, public IDatabaseProps, pub
   std::shared_ptr<SessionDatabase> Record() override { return m_record; }
   void CloseTables(int notify) override;
   int32_t SessionNumber() override { return m_sessionNumber; }
+  uint16_t DeleteTable(const TableNameRecord &table, int raise) override;
+  uint16_t CopyTable(const TableNameRecord &source, const std::string &destination, int overwrite) override;
+  uint16_t RenameTable(const TableNameRecord &table, const std::string &newName) override;
+  uint16_t BeginTransaction(int32_t levelCode) override;
+  uint16_t Rollback() override;
+  uint16_t Commit() override;
+  bool ProbeTable(const TableNameRecord &table, int32_t &status, uint16_t mode, int raise) override;
 
   int32_t Active(int32_t value, int set) override;
   const char *DatabaseName(const char *text, int set) override;
@@ -106,6 +165,16 @@ class CDatabase : public CSupports, public IDatabase, public IDatabaseProps, pub
   int32_t DropTable(const CMethodArguments &arguments) override;
   int32_t EmptyTable(const CMethodArguments &arguments) override;
   int32_t TableExists(const CMethodArguments &arguments) override;
+  int32_t PackTable(const CMethodArguments &arguments) override;
+  int32_t Reindex(const CMethodArguments &arguments) override;
+  int32_t DropIndex(const CMethodArguments &arguments) override;
+  int32_t BeginTrans(const CMethodArguments &arguments) override;
+  int32_t Commit(const CMethodArguments &arguments) override;
+  int32_t Rollback(const CMethodArguments &arguments) override;
+  int32_t ExecuteSQL(const CMethodArguments &arguments) override;
+
+  bool BeginTableList(uint32_t flags, TableListEntry &entry) override;
+  bool NextTable(TableListEntry &entry) override;
 
   const char *GetObjectName() override { return ""; }
   int ListChildren(std::vector<std::string> &, std::vector<ISupports *> &) override { return 0; }
@@ -113,15 +182,25 @@ class CDatabase : public CSupports, public IDatabase, public IDatabaseProps, pub
   ISupports *ScriptObject();
 
  private:
+  // The driver type of a table of this database: by the name's extension on
+  // a directory of tables, else by the database's default; none on servers.
+  const char *TableDriverType(const std::string &table) const;
+  // The table-name record of a script's table name.
+  TableNameRecord NameRecord(const std::string &name) const;
   CWorkAreaContext *Context();
   void Register();
   // The login to use when none was given: this session's remembered one;
   // empty when the driver needs none. Throws or answers false when a
   // needed login cannot be had.
   bool FindLogin(const std::string &alias, const std::string &driverType, std::string &login);
-  // The driver type of a table of this database: by the name's extension on
-  // a directory of tables, else by the database's default; none on servers.
-  const char *TableDriverType(const std::string &table) const;
+  // Runs an operation on the table opened alone for exclusive use.
+  template <typename Operation>
+  void WithWholeTable(const std::string &name, Operation operation);
+  const char *TableDriverTypeOf(int32_t type) const;
+  // After a rollback: the work areas on this database read their records again.
+  void MarkAreasUnread();
+  void WritePendingRecords();
+  std::vector<CMerlaDriver *> AreasOnDatabase();
 
   CAutoDispatch *m_wrapper = nullptr;
   std::unique_ptr<CConstraintList> m_constraints;  // made when first asked for
@@ -136,7 +215,21 @@ class CDatabase : public CSupports, public IDatabase, public IDatabaseProps, pub
   int32_t m_cacheLogin = 1;
   int32_t m_cacheUpdates = 0;
   int32_t m_isolationLevel = 1;
+  std::vector<ENGHandle> m_transactions;  // innermost last
+  ENGHandle m_tableList = 0;
+  uint32_t m_tableListFlags = 0;
 };
+
+// The driver type of a table of a database: by the name's extension on a
+// directory of tables, else by the database's default; none on servers.
+const char *TableDriverTypeFor(const SessionDatabase &database, const std::string &table);
+// The table type of a name on a database (the extension's on a directory of
+// tables, else the database's default).
+int32_t TableTypeFor(const SessionDatabase &database, const std::string &table);
+
+// Whether a table of a database is there (IDatabase::ProbeTable).
+bool ProbeTableOn(const SessionDatabase &database, const TableNameRecord &table, int32_t &status, uint16_t mode,
+                  int raise);
 
 // `new Database()` and `new Database("alias")`, one reference for the caller.
 ISupports *NewDatabaseObject(const std::string &alias);

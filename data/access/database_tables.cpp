@@ -1,17 +1,24 @@
-// The table operations of the Database class: copying, renaming, dropping
-// and emptying a table of the database and asking whether one exists. The
-// table's driver type comes from its name's extension on a directory of
-// tables; names reach the engine in the database's character set.
+// The table operations of the Database class: copying (retried while the
+// table is busy, replacing the destination only when asked), renaming,
+// dropping, emptying, packing and re-indexing a table of the database and
+// asking whether one exists. Names reach the engine in the database's
+// character set; every operation on a closed database reports failure.
 #include <cstring>
 
 #include "data/access/database_object.h"
+#include "data/access/internal_table.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/table_driver.h"
 #include "data/engine/table_names.h"
 #include "data/engine/work_area_context.h"
 #include "foundation/runtime_error.h"
+#include "foundation/runtime_settings.h"
+#include "foundation/startup_switches.h"
 #include "foundation/var.h"
 #include "objects/method_arguments.h"
+#include "platform/mfc/cmd_target.h"
+#include "script/vm/break_check.h"
 #include "script/vm/conversions.h"
 
 namespace {
@@ -19,10 +26,27 @@ namespace {
 constexpr int kWrongTypeError = 163;
 constexpr uint16_t kEngineTableExists = 13057;
 constexpr uint16_t kEngineFileExists = 13060;
+// Results of a copy whose source is locked or busy: the copy is tried again.
+constexpr uint16_t kBusyResults[] = {10025, 10241, 10243, 10245, 11058};
+// A server agent has nobody to press Esc: a setting that retries "until
+// Esc" stops after this many attempts there.
+constexpr int32_t kServerAgentRetryBound = 20;
+// Probe results that count as a missing table, and the reasons among them.
+constexpr uint16_t kMissingResults[] = {8715, 8961, 9217, 9986, 9987, 10024, 10039, 10041, 11011};
+constexpr uint16_t kReportedMissing[] = {8961, 9217, 9987, 10039, 10041};
+constexpr uint16_t kLockedResults[] = {10243, 10245, 11023};
+constexpr uint16_t kProbeQuiet = 0x8000;
 
-// The table name arguments, every one a string.
-std::vector<std::string> TableNames(const CMethodArguments &arguments, int32_t count) {
-  if (!arguments.CheckCount(count, count)) return {};
+template <size_t N>
+bool IsOneOf(uint16_t result, const uint16_t (&list)[N]) {
+  for (uint16_t code : list)
+    if (code == result) return true;
+  return false;
+}
+
+// The first `count` arguments, every one a table name.
+std::vector<std::string> TableNames(const CMethodArguments &arguments, int32_t count, int32_t maximum) {
+  if (!arguments.CheckCount(count, maximum)) return {};
   std::vector<std::string> names;
   for (int32_t n = 0; n < count; ++n) {
     if (!(CVar::Flags(arguments[n]) & TF_CHARACTER)) RaiseError(kWrongTypeError);
@@ -40,72 +64,181 @@ std::string EngineName(ENGHandle database, const std::string &name) {
   return buffer;
 }
 
-void RaiseOnFailure(uint16_t result) {
-  if (result) RaiseEngineError(result, true);
+// How many more times a busy table is tried; negative: until Esc.
+int32_t CopyRetries() {
+  const int32_t setting = GetRuntimeSettings().lockRetry;
+  if (setting < 0 && IsServerAgent()) return kServerAgentRetryBound;
+  return setting;
 }
 
 }  // namespace
 
-const char *CDatabase::TableDriverType(const std::string &table) const {
-  if (!m_record || !m_record->standard) return nullptr;
-  int32_t type = TableTypeFromExtension(table);
-  if (type == kUnknownTableType) type = m_record->defaultTableType;
+int32_t TableTypeFor(const SessionDatabase &database, const std::string &table) {
+  const int32_t type = database.standard ? TableTypeFromExtension(table) : kUnknownTableType;
+  return type == kUnknownTableType ? database.defaultTableType : type;
+}
+
+const char *TableDriverTypeFor(const SessionDatabase &database, const std::string &table) {
+  if (!database.standard) return nullptr;
+  return TableTypeFor(database, table) == kParadoxTableType ? "PARADOX" : "KORAL";
+}
+
+const char *CDatabase::TableDriverTypeOf(int32_t type) const {
+  if (!m_record->standard) return nullptr;
   return type == kParadoxTableType ? "PARADOX" : "KORAL";
 }
 
-int32_t CDatabase::CopyTable(const CMethodArguments &arguments) {
-  const std::vector<std::string> names = TableNames(arguments, 2);
+const char *CDatabase::TableDriverType(const std::string &table) const { return TableDriverTypeFor(*m_record, table); }
+
+TableNameRecord CDatabase::NameRecord(const std::string &name) const { return {name, TableTypeFor(*m_record, name)}; }
+
+// ---- The IDatabase operations ----
+
+uint16_t CDatabase::DeleteTable(const TableNameRecord &table, int raise) {
   const ENGHandle database = GetHandle();
-  if (names.empty() || !database) return 0;
-  const std::string source = EngineName(database, names[0]);
-  const std::string destination = EngineName(database, names[1]);
-  const char *driverType = TableDriverType(names[0]);
-  uint16_t result = EngineCopyTable(database, 1, source.c_str(), driverType, destination.c_str());
-  // The copy replaces a table already there: the old one goes first, once.
-  if (result == kEngineTableExists || result == kEngineFileExists) {
-    result = EngineDeleteTable(database, destination.c_str(), driverType);
-    if (result == 0) result = EngineCopyTable(database, 1, source.c_str(), driverType, destination.c_str());
+  const uint16_t result = EngineDeleteTable(database, EngineName(database, table.name).c_str(),
+                                            TableDriverTypeOf(table.type));
+  if (result) ReportEngineError(result, raise != 0);
+  return result;
+}
+
+uint16_t CDatabase::CopyTable(const TableNameRecord &source, const std::string &destination, int overwrite) {
+  const ENGHandle database = GetHandle();
+  const std::string from = EngineName(database, source.name);
+  const std::string to = EngineName(database, destination);
+  const char *driverType = TableDriverTypeOf(source.type);
+  CWaitCursor wait;
+  int32_t retries = CopyRetries();
+  bool deleted = false;
+  uint16_t result;
+  for (;;) {
+    result = EngineCopyTable(database, 0, from.c_str(), driverType, to.c_str());
+    if (IsOneOf(result, kBusyResults)) {
+      if (IsBreakPending()) break;
+      if (retries < 0 || --retries > 0) continue;
+      break;
+    }
+    if ((result == kEngineTableExists || result == kEngineFileExists) && overwrite && !deleted) {
+      deleted = true;
+      if (EngineDeleteTable(database, to.c_str(), driverType) == 0) continue;
+    }
+    break;
   }
-  RaiseOnFailure(result);
-  return 1;
+  if (result) ReportEngineError(result, true);
+  return result;
+}
+
+uint16_t CDatabase::RenameTable(const TableNameRecord &table, const std::string &newName) {
+  const ENGHandle database = GetHandle();
+  const uint16_t result = EngineRenameTable(database, EngineName(database, table.name).c_str(),
+                                            TableDriverTypeOf(table.type), EngineName(database, newName).c_str());
+  if (result) ReportEngineError(result, true);
+  return result;
+}
+
+bool ProbeTableOn(const SessionDatabase &database, const TableNameRecord &table, int32_t &status, uint16_t mode,
+                  int raise) {
+  ENGHandle cursor = 0;
+  const uint16_t shareMode = (mode & 4) ? 1 : 0;
+  const char *driverType = database.standard ? (table.type == kParadoxTableType ? "PARADOX" : "KORAL") : nullptr;
+  const uint16_t result = OpenTableCursorWithCharset(database.handle, table.name.c_str(), driverType, kProbeQuiet, 1,
+                                                     shareMode, 2, &cursor);
+  if (cursor) EngineCloseHandle(&cursor);
+  const bool missing = IsOneOf(result, kMissingResults) || (result >> 8) == 0x2C;
+  status = missing ? 0 : 2;
+  if (IsOneOf(result, kReportedMissing)) status = 1;
+  if (IsOneOf(result, kLockedResults)) status = 3;
+  if (raise && (status == 1 || status == 3)) ReportEngineError(result, true);
+  return !missing;
+}
+
+bool CDatabase::ProbeTable(const TableNameRecord &table, int32_t &status, uint16_t mode, int raise) {
+  return ProbeTableOn(*m_record, table, status, mode, raise);
+}
+
+// ---- The script methods ----
+
+int32_t CDatabase::CopyTable(const CMethodArguments &arguments) {
+  const std::vector<std::string> names = TableNames(arguments, 2, 3);
+  if (names.empty() || !GetHandle()) return 0;
+  // An existing destination is replaced only when the script says so.
+  const int overwrite = arguments.Has(2) && ValueToLogical(arguments[2]);
+  return CopyTable(NameRecord(names[0]), names[1], overwrite) == 0;
 }
 
 int32_t CDatabase::RenameTable(const CMethodArguments &arguments) {
-  const std::vector<std::string> names = TableNames(arguments, 2);
-  const ENGHandle database = GetHandle();
-  if (names.empty() || !database) return 0;
-  RaiseOnFailure(EngineRenameTable(database, EngineName(database, names[0]).c_str(), TableDriverType(names[0]),
-                                   EngineName(database, names[1]).c_str()));
-  return 1;
+  const std::vector<std::string> names = TableNames(arguments, 2, 2);
+  if (names.empty() || !GetHandle()) return 0;
+  return RenameTable(NameRecord(names[0]), names[1]) == 0;
 }
 
 int32_t CDatabase::DropTable(const CMethodArguments &arguments) {
-  const std::vector<std::string> names = TableNames(arguments, 1);
-  const ENGHandle database = GetHandle();
-  if (names.empty() || !database) return 0;
-  RaiseOnFailure(EngineDeleteTable(database, EngineName(database, names[0]).c_str(), TableDriverType(names[0])));
-  return 1;
+  const std::vector<std::string> names = TableNames(arguments, 1, 1);
+  if (names.empty() || !GetHandle()) return 0;
+  return DeleteTable(NameRecord(names[0]), 1) == 0;
 }
 
 int32_t CDatabase::EmptyTable(const CMethodArguments &arguments) {
-  const std::vector<std::string> names = TableNames(arguments, 1);
-  if (names.empty()) return 0;
+  const std::vector<std::string> names = TableNames(arguments, 1, 1);
   const ENGHandle database = GetHandle();
-  if (!database) return 1;
+  if (names.empty() || !database) return 0;
   const char *driverType = TableDriverType(names[0]);
-  RaiseOnFailure(EngineEmptyTable(database, 0, EngineName(database, names[0]).c_str(),
-                                  driverType ? driverType : GetDriverTypeText()));
+  CWaitCursor wait;
+  const uint16_t result = EngineEmptyTable(database, 0, EngineName(database, names[0]).c_str(),
+                                           driverType ? driverType : GetDriverTypeText());
+  if (result) RaiseEngineError(result, true);
   return 1;
 }
 
 int32_t CDatabase::TableExists(const CMethodArguments &arguments) {
-  const std::vector<std::string> names = TableNames(arguments, 1);
+  const std::vector<std::string> names = TableNames(arguments, 1, 1);
+  if (names.empty() || !GetHandle()) return 0;
+  int32_t status = 0;
+  return ProbeTable(NameRecord(names[0]), status, 8, 0);
+}
+
+template <typename Operation>
+void CDatabase::WithWholeTable(const std::string &name, Operation operation) {
+  CWaitCursor wait;
+  CInternalTable table(*m_record, name, true, false);
+  table.Open();
+  operation(table);
+}
+
+int32_t CDatabase::PackTable(const CMethodArguments &arguments) {
+  const std::vector<std::string> names = TableNames(arguments, 1, 1);
+  if (names.empty() || !GetHandle()) return 0;
+  WithWholeTable(names[0], [](CInternalTable &table) { table.Pack(); });
+  return 1;
+}
+
+int32_t CDatabase::Reindex(const CMethodArguments &arguments) {
+  const std::vector<std::string> names = TableNames(arguments, 1, 1);
+  if (names.empty() || !GetHandle()) return 0;
+  WithWholeTable(names[0], [](CInternalTable &table) { table.RegenerateIndexes(); });
+  return 1;
+}
+
+int32_t CDatabase::DropIndex(const CMethodArguments &arguments) {
+  const std::vector<std::string> names = TableNames(arguments, 2, 2);
+  if (names.empty() || !GetHandle()) return 0;
+  WithWholeTable(names[0], [&](CInternalTable &table) { table.DeleteIndex(names[1]); });
+  return 1;
+}
+
+int32_t CDatabase::ExecuteSQL(const CMethodArguments &arguments) {
+  const std::vector<std::string> texts = TableNames(arguments, 1, 1);
   const ENGHandle database = GetHandle();
-  if (names.empty() || !database) return 0;
-  // The table exists when it opens; nothing is raised either way.
+  if (texts.empty() || !database) return 0;
+  constexpr uint16_t kSqlLanguage = 2;
+  ENGHandle statement = 0;
   ENGHandle cursor = 0;
-  const uint16_t result =
-      OpenTableCursorWithCharset(database, names[0].c_str(), TableDriverType(names[0]), 0, 1, 0, 2, &cursor);
+  uint16_t result = EngineAllocateStatement(database, kSqlLanguage, &statement);
+  if (result == 0) result = EnginePrepareStatementText(statement, texts[0].c_str());
+  if (result == 0) result = EngineExecuteStatement(statement, &cursor);
+  // An answer the statement may give is not wanted.
   if (cursor) EngineCloseHandle(&cursor);
-  return result == 0;
+  if (statement) EngineFreeStatement(&statement);
+  if (result) RaiseEngineError(result, true);
+  return 1;
 }

@@ -140,9 +140,13 @@ extern const bool sessionClassRegistered;
 extern const bool databaseClassRegistered;
 extern const bool queryClassRegistered;
 extern const bool calcFieldClassRegistered;
+extern const bool updateSetClassRegistered;
+extern const bool tableDefClassRegistered;
 
 void InstallDatabaseAccessServices() {
   static CDbExceptionFactory factory;
   InstallStructureCommands();
-  if (dbExceptionClassRegistered && sessionClassRegistered && databaseClassRegistered && queryClassRegistered && calcFieldClassRegistered) SetDbExceptionFactory(&factory);
+  if (dbExceptionClassRegistered && sessionClassRegistered && databaseClassRegistered && queryClassRegistered &&
+      calcFieldClassRegistered && updateSetClassRegistered && tableDefClassRegistered)
+    SetDbExceptionFactory(&factory);
 }

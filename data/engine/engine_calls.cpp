@@ -88,6 +88,32 @@ uint16_t EngineDeleteTable(ENGHandle database, const char *table, const char *dr
 uint16_t EngineEmptyTable(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType) {
   return CallEngine(247, database, cursor, table, driverType);
 }
+uint16_t EnginePackTable(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType,
+                         uint16_t regenerateIndexes) {
+  return CallEngine(246, database, cursor, table, driverType, regenerateIndexes);
+}
+uint16_t EngineRegenerateAllIndexes(ENGHandle cursor) { return CallEngine(249, cursor); }
+
+uint16_t EngineOpenTableListCursor(ENGHandle database, uint16_t extended, uint16_t systemTables, const char *pattern,
+                                   ENGHandle *list) {
+  return CallEngine(33, database, extended, systemTables, pattern, list);
+}
+
+uint16_t EngineBeginTransaction(ENGHandle database, uint16_t isolation, ENGHandle *transaction) {
+  return CallEngine(860, database, isolation, transaction);
+}
+uint16_t EngineEndTransaction(ENGHandle database, ENGHandle transaction, uint16_t how) {
+  return CallEngine(861, database, transaction, how);
+}
+
+uint16_t EngineOpenConfigurationEntry(uint32_t reserved, const char *root, const char *name, const char *group,
+                                      char *path) {
+  return CallEngine(401, reserved, root, name, group, path);
+}
+uint16_t EngineReadConfigurationEntry(uint32_t reserved, const char *path, uint16_t *count,
+                                      EngineFieldDescriptor *descriptors, char *values) {
+  return CallEngine(404, reserved, path, count, descriptors, values);
+}
 
 uint16_t EngineMoveCursorEnd(ENGHandle cursor) { return CallEngine(14, cursor); }
 uint16_t EngineFetchNextRecord(ENGHandle cursor, uint16_t lock, void *record, EngineRecordProperties *properties) {

@@ -98,6 +98,23 @@ uint16_t EngineCopyTable(ENGHandle database, uint16_t overwrite, const char *sou
 uint16_t EngineRenameTable(ENGHandle database, const char *oldName, const char *driverType, const char *newName);
 uint16_t EngineDeleteTable(ENGHandle database, const char *table, const char *driverType);
 uint16_t EngineEmptyTable(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType);
+uint16_t EnginePackTable(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType,
+                         uint16_t regenerateIndexes);
+uint16_t EngineRegenerateAllIndexes(ENGHandle cursor);
+
+// The tables of a database (EngineTableListRecords), fetched with 16.
+uint16_t EngineOpenTableListCursor(ENGHandle database, uint16_t extended, uint16_t systemTables, const char *pattern,
+                                   ENGHandle *list);
+
+// Transactions of a database (isolation 0 to 2; how 0 commit, 2 roll back).
+uint16_t EngineBeginTransaction(ENGHandle database, uint16_t isolation, ENGHandle *transaction);
+uint16_t EngineEndTransaction(ENGHandle database, ENGHandle transaction, uint16_t how);
+
+// The engine's configuration: the path of a group, and its entries.
+uint16_t EngineOpenConfigurationEntry(uint32_t reserved, const char *root, const char *name, const char *group,
+                                      char *path);
+uint16_t EngineReadConfigurationEntry(uint32_t reserved, const char *path, uint16_t *count,
+                                      EngineFieldDescriptor *descriptors, char *values);
 
 // Moves and record fetches (lock 0 none, 1 a record lock for the fetch).
 uint16_t EngineMoveCursorEnd(ENGHandle cursor);

@@ -106,6 +106,7 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   bool IsStandardDatabase() const { return m_standard; }
   const char *GetDriverTypeBuffer() const { return m_driverType.c_str(); }
   const char *GetDatabaseName() const { return m_databaseName.c_str(); }
+  ENGHandle GetDatabaseHandle() const { return m_databaseHandle; }
   int32_t GetSessionId() const { return m_sessionId; }
   bool IsReadOnly() const { return m_readOnly; }
   bool IsExclusive() const { return m_exclusive; }
@@ -165,6 +166,9 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   // A parent of this table moved: the record is read again (and the table
   // brought in step) when next looked at.
   void MarkRelationStale();
+  // The buffer no longer holds the current record (a rollback took its
+  // changes back): it is read again when next looked at.
+  void MarkRecordUnread() { m_fetched = false; }
   // The current record read again from the engine into the buffer.
   uint16_t FetchCurrent();
 

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "platform/engine/include/corda/engine.h"
+#include "platform/engine/src/sql/server_driver.h"
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/index_operations.h"
 #include "platform/engine/src/koral/mdx_file.h"
@@ -457,6 +458,7 @@ ENGINE_API ENGResult EnginePackTable(ENGHandle database, ENGHandle cursor, const
 
 ENGINE_API ENGResult EngineEmptyTable(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType) {
   return Guarded([&] {
+    if (!cursor && IsServerDatabase(database)) return ServerOf(database).EmptyTable(TextArgument(table));
     OnTable(database, cursor, table, driverType, [&](TableCursor &c) {
       if (c.readOnly) Fail(kEngTableReadOnly, "The cursor is read-only.");
       c.table->Zap();

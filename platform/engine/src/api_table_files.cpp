@@ -26,6 +26,7 @@
 #include "platform/engine/src/paradox/paradox_family.h"
 #include "platform/engine/src/path_map.h"
 #include "platform/engine/src/rename_journal.h"
+#include "platform/engine/src/sql/server_driver.h"
 #include "platform/engine/src/sql/sql_connection.h"
 #include "platform/engine/src/table_files.h"
 
@@ -121,6 +122,11 @@ void CopyFile(const std::string &from, const std::string &to) {
 ENGINE_API ENGResult EngineCopyTable(ENGHandle database, uint16_t overwrite, const char *source, const char *driverType,
                                      const char *destination) {
   return Guarded([&] {
+    if (IsServerDatabase(database)) {
+      ServerDriver &server = ServerOf(database);
+      if (overwrite) server.DropTable(TextArgument(destination), true);
+      return server.CopyTable(TextArgument(source), TextArgument(destination));
+    }
     NamedTable from = Named(database, source, driverType, true);
     NamedTable to = Named(database, destination, driverType, false);
     Family family(from.linuxPath);
@@ -157,6 +163,7 @@ ENGINE_API ENGResult EngineCopyTable(ENGHandle database, uint16_t overwrite, con
 ENGINE_API ENGResult EngineRenameTable(ENGHandle database, const char *oldName, const char *driverType,
                                        const char *newName) {
   return Guarded([&] {
+    if (IsServerDatabase(database)) return ServerOf(database).RenameTable(TextArgument(oldName), TextArgument(newName));
     NamedTable from = Named(database, oldName, driverType, true);
     NamedTable to = Named(database, newName, driverType, false);
     Family family(from.linuxPath);
@@ -175,6 +182,7 @@ ENGINE_API ENGResult EngineRenameTable(ENGHandle database, const char *oldName, 
 
 ENGINE_API ENGResult EngineDeleteTable(ENGHandle database, const char *table, const char *driverType) {
   return Guarded([&] {
+    if (IsServerDatabase(database)) return ServerOf(database).DropTable(TextArgument(table), false);
     NamedTable named = Named(database, table, driverType, true);
     Family family(named.linuxPath);
     LockFamily alone(named.linuxPath);

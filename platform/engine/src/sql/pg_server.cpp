@@ -33,6 +33,7 @@ ENGResult CodeOf(const std::string &state) {
   if (state == "57014") return kEngStatementCancelled;
   if (state == "25006") return kEngTableReadOnly;
   if (state == "42P01") return kEngFileNotFound;
+  if (state == "42P07") return kEngTableExists;
   if (state == "42703") return kEngBadField;
   if (state == "55P03" || state == "40001" || state == "40P01") return kEngRecordLocked;
   if (state.compare(0, 2, "28") == 0) return kEngLogonFailed;

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/table_files.h"
+#include "platform/engine/src/sql/sql_connection.h"
 
 namespace {
 
@@ -50,6 +52,24 @@ void ServerDriver::End(ENGHandle level, uint16_t how) {
   }
   --depth_;
 }
+
+bool IsServerDatabase(ENGHandle database) { return DatabaseOf(database).type != "STANDARD"; }
+
+void ServerDriver::CopyTable(const std::string &from, const std::string &to) {
+  Run("CREATE TABLE " + QuoteName(to) + " AS SELECT * FROM " + QuoteName(from));
+}
+
+void ServerDriver::RenameTable(const std::string &from, const std::string &to) {
+  Run("ALTER TABLE " + QuoteName(from) + " RENAME TO " + QuoteName(to));
+  ForgetTable(from);
+}
+
+void ServerDriver::DropTable(const std::string &name, bool ifExists) {
+  Run(std::string("DROP TABLE ") + (ifExists ? "IF EXISTS " : "") + QuoteName(name));
+  ForgetTable(name);
+}
+
+void ServerDriver::EmptyTable(const std::string &name) { Run("DELETE FROM " + QuoteName(name)); }
 
 void ServerDriver::Trace(uint32_t category, const std::string &text) {
   if (!(traceFlags & category)) return;

@@ -61,6 +61,14 @@ class ServerDriver {
   ENGHandle Begin(uint16_t isolation);
   void End(ENGHandle level, uint16_t how);
 
+  // Whole tables as the server's own statements (names quoted as given):
+  // a copy of the structure and rows under a new name, a rename, a drop and
+  // the removal of every row.
+  void CopyTable(const std::string &from, const std::string &to);
+  void RenameTable(const std::string &from, const std::string &to);
+  void DropTable(const std::string &name, bool ifExists);
+  void EmptyTable(const std::string &name);
+
   // The token of the native connection (database property 0x4040003);
   // only ODBC connections have one.
   virtual uint32_t NativeHandle() { return 0; }
@@ -85,5 +93,7 @@ class ServerDriver {
   int depth_ = 0;
 };
 
+// Whether a database handle is a server alias (not a directory of tables).
+bool IsServerDatabase(ENGHandle database);
 // The server of a database handle; 0x2A04 for a standard database.
 ServerDriver &ServerOf(ENGHandle database);

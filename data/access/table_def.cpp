@@ -1,0 +1,202 @@
+// The TableDef class. The definition looks in the database a script gives
+// it, else in the current session's current database; a name that names no
+// table empties the definition and reports why.
+#include "data/access/table_def.h"
+
+#include <cstdarg>
+#include <cstring>
+
+#include "data/access/data_property_ids.h"
+#include "data/access/database_object.h"
+#include "data/access/internal_table.h"
+#include "data/access/object_array.h"
+#include "data/access/rowset.h"
+#include "data/engine/engine_charset.h"
+#include "data/engine/engine_index_calls.h"
+#include "data/engine/engine_results.h"
+#include "data/engine/table_names.h"
+#include "data/engine/work_area_context.h"
+#include "foundation/interface_ids.h"
+#include "foundation/runtime_error.h"
+#include "objects/auto_dispatch.h"
+#include "objects/builtin_registry.h"
+#include "objects/class_descriptor.h"
+#include "objects/extern_function.h"
+#include "objects/method_arguments.h"
+#include "objects/property_rows.h"
+
+namespace {
+
+constexpr int kNotADatabaseError = 38;
+constexpr int kDatabaseNotOpenError = 241;
+constexpr uint16_t kProbeShared = 8;
+
+std::shared_ptr<SessionDatabase> CurrentDatabaseRecord() {
+  CWorkAreaContext &context = CurrentContext();
+  for (const auto &database : context.databases)
+    if (database && database.get() == context.currentDatabase) return database;
+  return context.databases.empty() ? nullptr : context.databases[0];
+}
+
+}  // namespace
+
+CTableDef::CTableDef(ISupports *parent) : m_parent(parent), m_database(CurrentDatabaseRecord()) {
+  if (m_database) m_tableType = TableTypeName(m_database->defaultTableType) ? TableTypeName(m_database->defaultTableType) : "";
+}
+
+CTableDef::~CTableDef() {
+  Empty();
+  if (m_databaseObject) m_databaseObject->Release();
+}
+
+void *CTableDef::GetInterface(int id) {
+  switch (id) {
+    case IID_ITableDef: return static_cast<ITableDef *>(this);
+    case IID_IName: return static_cast<IName *>(this);
+    default: return nullptr;
+  }
+}
+
+ISupports *CTableDef::Database(ISupports *database, int set) {
+  if (set && database != m_databaseObject) {
+    IDatabase *found = database ? DatabaseOf(database) : nullptr;
+    if (!found) RaiseError(kNotADatabaseError);
+    database->AddRef();
+    if (m_databaseObject) m_databaseObject->Release();
+    m_databaseObject = database;
+    m_database = found->Record();
+  }
+  return m_databaseObject;
+}
+
+const char *CTableDef::TableType(const char *text, int set) {
+  if (set) m_tableType = text ? text : "";
+  return m_tableType.c_str();
+}
+
+const char *CTableDef::TableName(const char *text, int set) {
+  if (set) Describe(text ? text : "");
+  return m_tableName.c_str();
+}
+
+void CTableDef::Empty() {
+  m_table.reset();
+  m_ldName.clear();
+  m_primaryKey.clear();
+  if (m_fields) {
+    // The list may outlive this definition in a script's variable.
+    if (IObjectArray *fields = GetInterfaceAs<IObjectArray>(m_fields, IID_IObjectArray)) fields->Parent(nullptr, 1);
+    m_fields->Release();
+  }
+  m_fields = nullptr;
+}
+
+void CTableDef::Describe(const std::string &name) {
+  m_tableName = name;
+  // The previous table's description goes in every case, so that a name
+  // that names no table never shows another table's fields.
+  Empty();
+  if (!m_database || !m_database->handle) RaiseErrorText(kDatabaseNotOpenError, m_database ? m_database->name.c_str() : "");
+  int32_t status = 0;
+  const TableNameRecord record{name, TableTypeFromName(m_tableType.c_str())};
+  ProbeTableOn(*m_database, record, status, kProbeShared, 1);
+  // A table that is not there: the open raises why.
+  m_table = std::make_unique<CInternalTable>(*m_database, name, false, true);
+  m_table->Open();
+  m_ldName = m_table->LanguageDriver();
+  m_tableType = m_table->DriverType();
+  m_primaryKey = ReadPrimaryKey();
+  CXenoRowSet &rowset = m_table->Rowset();
+  m_fields = rowset.Fields();
+  if (m_fields) {
+    m_fields->AddRef();
+    if (IObjectArray *fields = GetInterfaceAs<IObjectArray>(m_fields, IID_IObjectArray))
+      fields->Parent(m_wrapper, 1);  // not counted: the definition holds the list
+  }
+}
+
+std::string CTableDef::ReadPrimaryKey() {
+  EngineCursorProperties properties{};
+  if (EngineGetCursorProperties(m_table->Cursor(), &properties) || properties.indexes == 0) return "";
+  std::vector<EngineIndexDescription> indexes(properties.indexes);
+  std::vector<EngineFieldDescriptor> fields(properties.fields);
+  if (EngineOrdinal1067(m_table->Cursor(), indexes.data()) || EngineGetFieldDescriptors(m_table->Cursor(), fields.data()))
+    return "";
+  for (const EngineIndexDescription &index : indexes) {
+    if (!index.primary) continue;
+    std::string names;
+    for (uint16_t n = 0; n < index.keyFieldCount && n < 16; ++n) {
+      const uint16_t number = index.keyFields[n];
+      if (number == 0 || number > fields.size()) continue;
+      char name[sizeof fields[0].name];
+      std::memcpy(name, fields[number - 1].name, sizeof name);
+      ConvertNameFromStandard(name);
+      names += (names.empty() ? "" : ";") + std::string(name);
+    }
+    return names;
+  }
+  return "";
+}
+
+int32_t CTableDef::RecordCount() {
+  if (!m_table || !m_table->IsOpen()) return 0;
+  uint32_t count = 0;
+  if (const uint16_t result = EngineGetRecordCount(m_table->Cursor(), &count)) RaiseEngineError(result, true);
+  return static_cast<int32_t>(count);
+}
+
+// ---- The script class ----
+namespace {
+
+template <auto Op>
+constexpr PropertyDescriptor DefRow(uint32_t id, const char *name, int32_t type, uint32_t flags = 0) {
+  return PlainPropertyRow(id, name, type, flags, IID_ITableDef, Accessor<Op>);
+}
+constexpr uint32_t kReadOnly = kPropReadOnly | kPropNeverStreamed;
+PropertyDescriptor parentRow = DefRow<&ITableDef::Parent>(kPropIdTableDefParent, "parent", kPropTypeObject, kReadOnly);
+PropertyDescriptor databaseRow =
+    DefRow<&ITableDef::Database>(kPropIdTableDefDatabase, "database", kPropTypeObject, kPropNeverStreamed);
+PropertyDescriptor fieldsRow = DefRow<&ITableDef::Fields>(kPropIdTableDefFields, "fields", kPropTypeObject, kReadOnly);
+PropertyDescriptor indexesRow =
+    DefRow<&ITableDef::Indexes>(kPropIdTableDefIndexes, "indexes", kPropTypeObject, kReadOnly);
+PropertyDescriptor ldNameRow = DefRow<&ITableDef::LdName>(kPropIdTableDefLdName, "ldName", kPropTypeText, kReadOnly);
+PropertyDescriptor primaryKeyRow =
+    DefRow<&ITableDef::PrimaryKey>(kPropIdTableDefPrimaryKey, "primaryKey", kPropTypeText, kPropReadOnly);
+PropertyDescriptor recordCountRow =
+    DefRow<&ITableDef::RecordCount>(kPropIdTableDefRecordCount, "recordCount", kPropTypeInteger, kReadOnly);
+PropertyDescriptor tableNameRow = DefRow<&ITableDef::TableName>(kPropIdTableDefTableName, "tableName", kPropTypeText);
+PropertyDescriptor tableTypeRow = DefRow<&ITableDef::TableType>(kPropIdTableDefTableType, "tableType", kPropTypeText);
+PropertyDescriptor *const tableDefProperties[] = {&ClassNameRow,  &parentRow,     &databaseRow,    &fieldsRow,
+                                                  &indexesRow,    &ldNameRow,     &primaryKeyRow,  &recordCountRow,
+                                                  &tableNameRow,  &tableTypeRow,  nullptr};
+MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
+constexpr int32_t noEvents[] = {kEndOfEvents};
+const ClassDescriptor tableDefClass = {"TableDef", tableDefProperties, noMethods, noEvents};
+CDispatchMap *tableDefClassMap = nullptr;
+
+// "TableDef::TableDef": no argument, or the object that becomes the parent.
+ISupports *NewTableDef(int32_t count, ...) {
+  va_list list;
+  va_start(list, count);
+  CMethodArguments arguments(count, list);
+  va_end(list);
+  if (!arguments.CheckCount(0, 1)) return nullptr;
+  return NewTableDefObject(arguments.Has(0) && arguments[0].tag == TAG_OBJECT ? CVar::GetObject(arguments[0])
+                                                                              : nullptr);
+}
+
+constexpr int32_t constructorTypes[] = {kTypeObject};
+const BuiltinDescriptor constructorRecord = {"TableDef::TableDef", NativeEntryOf(&NewTableDef), 1 | kBuiltinVarArgs,
+                                             constructorTypes};
+
+}  // namespace
+
+// Named by the layer's installation, so that programs keep this module.
+extern const bool tableDefClassRegistered = RegisterBuiltinDescriptor(constructorRecord);
+
+ISupports *CTableDef::ScriptObject() { return WrapperOf(this, m_wrapper, tableDefClass, tableDefClassMap); }
+
+ISupports *NewTableDefObject(ISupports *parent) {
+  auto *definition = new CTableDef(parent);
+  return HandOverToFace(*definition, definition->ScriptObject());
+}

@@ -1,0 +1,53 @@
+// The engine configuration as the data layer reads it: a driver's language
+// driver and flags, the table-creation defaults with the lowest Koral level,
+// and an alias's default user name, from a configuration file of the tests.
+#include <gtest/gtest.h>
+
+#include "data/engine/engine_settings.h"
+#include "reports/table_script_fixture.h"
+
+namespace {
+
+class EngineSettingsTest : public TableScriptTest {
+ protected:
+  void SetUp() override {
+    temp_.write("velmora-engine.cfg",
+                "[DRIVERS\\KORAL\\INIT]\nLANGDRIVER=KR1252BIN\nDRIVER FLAGS=3\n"
+                "[DRIVERS\\KORAL\\TABLE CREATE]\nLEVEL=4\nMEMO FILE BLOCK SIZE=1024\nMDX BLOCK SIZE=2048\n"
+                "BLOCK SIZE=4096\n"
+                "[DRIVERS\\PARADOX\\TABLE CREATE]\nLEVEL=7 (current)\n"
+                "[DATABASES\\SHOP\\INFO]\nTYPE=STANDARD\nPATH=" + WindowsName(temp_.path()) + "\n" +
+                    "[DATABASES\\SHOP\\DB OPEN]\nuser name=ann\n"
+                    "[DATABASES\\STOCK\\INFO]\nTYPE=STANDARD\nPATH=" + WindowsName(temp_.path()) + "\n");
+    TableScriptTest::SetUp();
+  }
+
+  ScopedEnv settings_{"VELMORA_SETTINGS_DIR", temp_.path().c_str()};
+};
+
+TEST_F(EngineSettingsTest, DriversAndAliasesAreReadFromTheConfiguration) {
+  EXPECT_EQ(GetDriverLanguageDriver("KORAL", 32), "KR1252BIN");
+  EXPECT_EQ(GetDriverLanguageDriver("KORAL", 4), "KR1") << "cut to the buffer and terminated";
+  EXPECT_EQ(GetDriverLanguageDriver("NOSUCH", 32), "");
+  EXPECT_EQ(GetKoralLanguageDriver(32), "KR1252BIN");
+  EXPECT_EQ(GetDriverFlags("KORAL"), 3);
+  EXPECT_EQ(GetDriverFlags("PARADOX"), 0);
+
+  std::string user = "x";
+  EXPECT_EQ(GetAliasUserName("shop", user), 0);
+  EXPECT_EQ(user, "ann");
+  EXPECT_NE(GetAliasUserName("stock", user), 0) << "no DB OPEN group";
+  EXPECT_EQ(user, "");
+}
+
+TEST_F(EngineSettingsTest, TableCreationDefaultsKeepTheLowestKoralLevel) {
+  const TableCreateDefaults &defaults = ReadTableCreateDefaults();
+  EXPECT_EQ(defaults.memoBlockSize, 1024);
+  EXPECT_EQ(defaults.indexBlockSize, 2048);
+  EXPECT_EQ(defaults.blockSize, 4096);
+  EXPECT_EQ(defaults.koralLevel, 5);
+  EXPECT_EQ(defaults.paradoxLevel, 7);
+  EXPECT_EQ(&CurrentTableCreateDefaults(), &defaults);
+}
+
+}  // namespace
