@@ -16,13 +16,15 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 
 namespace {
 
 using Interpreter = ScriptRuntimeTest;
 
-// A table layer with one open table whose field "amount" reads 250.
+// A table layer with one open table in area A, alias T, whose field
+// "amount" reads 250.
 class COneFieldTable : public IWorkAreaNames {
  public:
   COneFieldTable() : m_previous(SetWorkAreaNames(this)), m_field(InternNameCopy("amount")) {}
@@ -33,6 +35,10 @@ class COneFieldTable : public IWorkAreaNames {
     return true;
   }
   uint16_t CurrentWorkArea() override { return 0; }
+  void FindAliasField(const std::string &alias, int16_t name, CVar &out) override {
+    if (alias != "T" && alias != "t" && alias != "a") throw std::runtime_error("alias " + alias);
+    if (!FindField(name, out, true)) throw std::runtime_error(std::string("field ") + NameText(name));
+  }
 
  private:
   IWorkAreaNames *m_previous;
@@ -52,6 +58,25 @@ TEST_F(Interpreter, ANameIsAFieldFirstThenAVariableThenAFunction) {
                        "f = \"variable\"\n"
                        "? f, f()\n"),
             "function\nvariable function\n");
+}
+
+// alias->name: M reads and assigns the memory variable past a field of the
+// same name; any other alias reads that area's field and is no target.
+TEST_F(Interpreter, AnAliasPrefixNamesTheMemoryVariableOrAnAreasField) {
+  Run("amount = 1");
+  COneFieldTable table;
+  const struct {
+    const char *statement;
+    std::string printed;
+  } cases[] = {
+      {"? amount, m->amount, M -> amount, t->amount, a->amount", "       250          1          1        250        250\n"},
+      {"m->amount = 7; ? m->amount + 1", "         8\n"},
+      {"m->amount++; m->amount *= 2; ? m->amount", "        16\n"},
+      {"? amount-1, amount - -1", "       249        251\n"},
+      {"? m->missing", Error(167, "missing")},
+      {"t->amount = 3", Error(63)},
+  };
+  for (const auto &c : cases) EXPECT_EQ(Run(c.statement), c.printed) << c.statement;
 }
 
 TEST_F(Interpreter, AnIgnoredErrorSkipsItsStatementAndDropsItsValues) {

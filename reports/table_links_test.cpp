@@ -124,6 +124,130 @@ TEST_F(TableLinksTest, AChildFollowsItsParentsKey) {
   });
 }
 
+// alias->field reads the field of the area the alias names, whichever area
+// is selected; a child of a relation shows its parent's record's match.
+TEST_F(TableLinksTest, AnAliasedNameReadsTheFieldOfItsArea) {
+  RunCases({
+      {"use sales", ""},
+      {"use custs in 2 alias customer", ""},
+      {"set relation to custno into customer", ""},
+      {"? customer->name", "Ann co\n"},
+      {"skip", ""},
+      {"? customer->name + \"/\" + b->name + \"/\" + _2->name", "Bob co/Bob co/Bob co\n"},
+      {"select customer", ""},
+      {"? sales->ordno, a->custno, custno", "        11          3          2\n"},
+      {"? c->name", Error(34, "c")},
+      {"? nowhere->name", Error(178, "nowhere")},
+      {"? sales->name", Error(25, "name")},
+  });
+}
+
+// The relation's key names a field of a third area: the child goes by that
+// area's value, not by the parent's field of the same name.
+TEST_F(TableLinksTest, AKeyNamingAnotherAreasFieldReadsThatArea) {
+  temp_.write("picks.dbf", KoralTableBytes({{"CUSTNO", 'N', 4, 0}}, {{"   1"}, {"   2"}}));
+  RunCases({
+      {"use sales", ""},
+      {"use custs in 2", ""},
+      {"use picks in 3", ""},
+      {"set relation to picks->custno into custs", ""},
+      {"? custno, custs->name", "         2 Cy co\n"},
+      {"select picks", ""},
+      {"go 2", ""},
+      {"select sales", ""},
+      {"skip", ""},
+      {"? custno, custs->name", "         3 Ann co\n"},
+  });
+}
+
+// SET SKIP: the parent visits each matching record of the child before it
+// moves on, in both directions; a parent with no match is visited once.
+TEST_F(TableLinksTest, InSkipModeTheParentStepsThroughItsChildsMatches) {
+  temp_.write("lines.dbf", KoralTableBytes({{"CUSTNO", 'N', 4, 0}, {"ITEM", 'C', 4, 0}},
+                                           {{"   1", "a"}, {"   2", "b"}, {"   1", "c"}, {"   1", "e"}}));
+  RunCases({{"use custs", ""}, {"use lines in 2 exclusive", ""}});
+  OrderBy(1, "CUSTNO");
+  const std::string shown = "? name + \":\" + lines->item";
+  RunCases({
+      {"set relation to custno into lines", ""},
+      {"set skip to lines", ""},
+      // The record commands visit each parent once.
+      {"count to n", ""},
+      {"? n", "         3\n"},
+      {"go top", ""},
+      {"? name", "Cy co\n"},
+      {"skip", ""},
+      {shown, "Ann co:a\n"},
+      {"skip", ""},
+      {shown, "Ann co:c\n"},
+      {"skip", ""},
+      {shown, "Ann co:e\n"},
+      {"skip", ""},
+      {shown, "Bob co:b\n"},
+      {"skip", ""},
+      {"? eof()", "true\n"},
+      {"go bottom", ""},
+      {"skip -1", ""},
+      {shown, "Ann co:a\n"},
+      {"skip -1", ""},
+      {"? name + \":\" + recno()", "Cy co:1\n"},
+      {"skip 2", ""},
+      {shown, "Ann co:c\n"},
+      // A record gone to by number is stepped from like any other.
+      {"go 2", ""},
+      {"skip", ""},
+      {shown, "Ann co:c\n"},
+      {"set skip to", ""},
+      {"go top", ""},
+      {"skip", ""},
+      {shown, "Ann co:a\n"},
+      {"skip", ""},
+      {shown, "Bob co:b\n"},
+      {"set skip to custs", Error(206, "CUSTS")},
+      {"set skip to nowhere", Error(178, "nowhere")},
+  });
+}
+
+// CONSTRAIN: the child shows only the records of its parent's key, wherever
+// it moves itself; the range goes with the link.
+TEST_F(TableLinksTest, AConstrainedChildShowsOnlyItsParentsRecords) {
+  temp_.write("lines.dbf", KoralTableBytes({{"CUSTNO", 'N', 4, 0}, {"ITEM", 'C', 4, 0}},
+                                           {{"   1", "a"}, {"   2", "b"}, {"   1", "c"}, {"   1", "e"}}));
+  RunCases({{"use custs", ""}, {"use lines in 2 exclusive", ""}, {"use people in 3", ""}});
+  OrderBy(1, "CUSTNO");
+  RunCases({
+      {"set relation to custno into people constrain", Error(35, "PEOPLE")},
+      {"set relation to custno into lines constrain", ""},
+      {"select lines", ""},
+      {"count to n", ""},
+      {"? n, eof()", "         0 true\n"},
+      {"select custs", ""},
+      {"skip", ""},
+      {"select lines", ""},
+      {"count to n", ""},
+      {"? n", "         3\n"},
+      {"go top", ""},
+      {"? item", "a\n"},
+      {"skip", ""},
+      {"? item", "c\n"},
+      {"go bottom", ""},
+      {"? item", "e\n"},
+      {"skip", ""},
+      {"? eof()", "true\n"},
+      {"select custs", ""},
+      {"skip", ""},
+      {"? lines->item", "b\n"},
+      {"select lines", ""},
+      {"go bottom", ""},
+      {"? item + recno()", "b2\n"},
+      {"select custs", ""},
+      {"set relation to custno into lines", ""},
+      {"select lines", ""},
+      {"count to n", ""},
+      {"? n", "         4\n"},
+  });
+}
+
 TEST_F(TableLinksTest, LinksThatWouldCloseACycleOrRepeatALinkAreRefused) {
   RunCases({
       {"use sales", ""},

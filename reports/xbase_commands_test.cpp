@@ -70,7 +70,7 @@ class XbaseCommands : public PrintDriverRuntimeTest {
                                  XbaseCommand::kSetFilter, XbaseCommand::kSetOrder, XbaseCommand::kSetRelation,
                                  XbaseCommand::kIndexOn, XbaseCommand::kSeek, XbaseCommand::kDelete,
                                  XbaseCommand::kDeleteTag, XbaseCommand::kSetFields, XbaseCommand::kAppend,
-                                 XbaseCommand::kBeginTransaction, XbaseCommand::kRollback})
+                                 XbaseCommand::kBeginTransaction, XbaseCommand::kRollback, XbaseCommand::kSetSkip})
       InstallXbaseCommand(command, &Record);
     calls = 0;
   }
@@ -120,6 +120,9 @@ TEST_F(XbaseCommands, HandlersReceiveTheirClausesInTheGrammarsOrder) {
       {"set order to tag uname", "uname|null|0"},
       {"set order to", "null|null|0"},
       {"id = 5; set relation to id into orders additive", "{id}|orders|1"},
+      {"set relation to b->custno into orders constrain", "{b->custno}|orders|2"},
+      {"set skip to lines, parts", "{lines,parts}|0"},
+      {"set skip to", "null|0"},
       // INDEX ON's key reaches the handler as a block keeping its source text.
       {"index on upper(name) tag uname", "{upper(name)}|uname|null|null|null|0"},
       {"index on name to byname for state = \"CA\" unique desc", "{name}|null|byname|null|{state = \"CA\"}|3"},

@@ -1,7 +1,8 @@
 // The table layer's answers to the floors below it about fields: a field
 // reference becomes its value, its text or its type letter through the
 // driver of its slot, a value is stored into it, and a name read by a script
-// is looked up among the fields of the selected work area.
+// is looked up among the fields of the selected work area, or of the area
+// an alias prefix names.
 #include "data/engine/field_services.h"
 
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "data/engine/engine_results.h"
 #include "data/engine/field_list.h"
+#include "data/engine/table_commands.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
 #include "foundation/field_reference.h"
@@ -22,6 +24,9 @@
 
 namespace {
 
+constexpr int kFieldNotFoundError = 25;
+constexpr int kAreaNotInUseError = 34;
+constexpr int kUnknownAliasError = 178;
 
 CMerlaDriver &DriverOf(const CVar &reference) {
   CMerlaDriver *driver = GetSlotDriver(CVar::FieldSlot(reference));
@@ -122,6 +127,18 @@ class CTableFieldNames final : public IWorkAreaNames {
     return true;
   }
   uint16_t CurrentWorkArea() override { return ::CurrentWorkArea(); }
+  // The area's own field, whatever the field list holds: the prefix names
+  // the table. An error resumed from leaves `out` as it came.
+  void FindAliasField(const std::string &alias, int16_t nameId, CVar &out) override {
+    const uint16_t area = AreaOfName(alias);
+    CMerlaDriver *driver = area == kNoWorkArea ? nullptr : GetAreaDriver(area);
+    if (area == kNoWorkArea) return RaiseErrorText(kUnknownAliasError, alias.c_str());
+    if (!driver || !driver->IsOpen()) return RaiseErrorText(kAreaNotInUseError, alias.c_str());
+    const CVar *reference = driver->FindFieldReference(NameText(nameId));
+    if (!reference) return RaiseErrorText(kFieldNotFoundError, NameText(nameId));
+    out = *reference;
+    FieldRefToValue(out);
+  }
 };
 
 CTableFieldServices fieldServices;

@@ -1,5 +1,6 @@
 // SEEK and the key range of a work area: search values become engine keys
-// for the controlling index. Koral tables read in their own layout take the
+// for the controlling index, or for any order a caller names (a relation
+// searches its child's order through its own cursor layer). Koral tables read in their own layout take the
 // key's bytes directly (expression keys); tables the engine reads through
 // its own record layout get the values put into the key fields of a
 // scratch record. Also the key-existence test, which searches without
@@ -15,6 +16,7 @@
 #include "data/engine/engine_index_calls.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/key_bcd_text.h"
+#include "data/engine/relation_layer.h"
 #include "data/engine/table_driver.h"
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_settings.h"
@@ -26,12 +28,8 @@ namespace {
 constexpr int kErrorNoOrder = 35;
 constexpr int kErrorKeyMismatch = 163;
 constexpr int kErrorIndexNotFound = 164;
+constexpr int kErrorRangeOfRelation = 331;
 constexpr uint16_t kSearchBefore = 2;
-// The longest key of any index, with room for a NUL after a prefix.
-constexpr size_t kKeyBufferSize = 256;
-
-uint8_t sharedKeyBuffer[kKeyBufferSize];
-
 bool IsTextValue(const CVar &value) {
   return value.tag == TAG_STRING || value.tag == TAG_SQL_CHAR;
 }
@@ -57,9 +55,10 @@ void CDbSetKey::SetValue(bool high, int32_t component, const CVar &value) {
   CVar::Assign(value, cell);
 }
 
-int32_t CMerlaDriver::BuildKoralKey(bool partial, const CVar &value, uint8_t *key) {
-  const uint16_t type = m_index.keyType;
-  const uint16_t k = m_index.keyLength;
+int32_t CMerlaDriver::BuildKoralKey(const EngineIndexDescription &order, bool partial, const CVar &value,
+                                    uint8_t *key) {
+  const uint16_t type = order.keyType;
+  const uint16_t k = order.keyLength;
   const bool character = type == kKeyTypeCharacter;
   const bool packed = type == kKeyTypePacked;
   // Dates key as day numbers stored as doubles, like numbers.
@@ -122,11 +121,12 @@ int32_t CMerlaDriver::BuildKoralKey(bool partial, const CVar &value, uint8_t *ke
   return -1;
 }
 
-uint16_t CMerlaDriver::BuildKeyRecord(const CVar *values, uint16_t count, uint8_t *record, uint16_t &partial) {
+uint16_t CMerlaDriver::BuildKeyRecord(const EngineIndexDescription &order, const CVar *values, uint16_t count,
+                                      uint8_t *record, uint16_t &partial) {
   partial = 0;
-  const uint16_t fields = std::min<uint16_t>(count, m_index.keyFieldCount);
+  const uint16_t fields = std::min<uint16_t>(count, order.keyFieldCount);
   for (uint16_t i = 0; i < fields; ++i) {
-    const uint16_t number = m_index.keyFields[i];
+    const uint16_t number = order.keyFields[i];
     if (number == 0 || number > m_fieldRefs.size()) return kEngKeyTypeMismatch;
     const CVar &reference = m_fieldRefs[number - 1];
     const CVar &value = values[i];
@@ -157,51 +157,62 @@ uint16_t CMerlaDriver::BuildKeyRecord(const CVar *values, uint16_t count, uint8_
 
 void CMerlaDriver::RaiseKeyMismatch() { RaiseErrorText(kErrorKeyMismatch, GetKeyTypeName(0).c_str()); }
 
+uint16_t CMerlaDriver::MakeSearchKey(const EngineIndexDescription &order, const CVar *values, uint16_t count,
+                                     SearchKey &key) {
+  key = SearchKey{};
+  m_keyMismatch = false;
+  if (m_koral) {
+    key.bytes.assign(order.keyLength + 1u, 0);
+    key.fields = count;
+    const int32_t built = count ? BuildKoralKey(order, false, values[0], key.bytes.data()) : 0;
+    if (m_keyMismatch) return kEngKeyTypeMismatch;
+    if (built == 0) return kEngNoEqualKey;  // nothing to search for
+    key.overlong = built > order.keyLength;
+    key.partialLength = static_cast<uint16_t>(built >= order.keyLength ? 0 : built);
+    return 0;
+  }
+  key.keyIsRecord = 1;
+  key.bytes.assign(m_recordBufferSize, 0);
+  EngineInitialiseRecordBuffer(m_cursor, key.bytes.data());
+  const uint16_t result = BuildKeyRecord(order, values, count, key.bytes.data(), key.partialLength);
+  m_keyMismatch = result == kEngKeyTypeMismatch;
+  key.fields = static_cast<uint16_t>(key.partialLength ? count - 1 : count);
+  return result;
+}
+
+bool CMerlaDriver::KeyEqualsCurrent(ENGHandle cursor, const SearchKey &key) {
+  std::vector<uint8_t> extracted;
+  const void *compared = key.bytes.data();
+  if (key.keyIsRecord) {
+    extracted.assign(m_properties.recordSize, 0);
+    EngineExtractKeyFromRecord(cursor, key.bytes.data(), extracted.data());
+    compared = extracted.data();
+  }
+  int16_t comparison = 1;
+  return EngineOrdinal253(cursor, compared, 0, key.fields, key.partialLength, &comparison) == 0 && comparison == 0;
+}
+
 bool CMerlaDriver::SeekKey(const CVar *values, uint16_t count) {
   if (!HasOrder()) RaiseError(kErrorNoOrder);
   if (!BeforeMove()) return m_found;
   m_bof = m_eof = false;
-  uint16_t result = 0;
-  uint16_t fields = count, length = 0;
-  const void *key = nullptr;
-  const uint16_t direct = m_koral ? 0 : 1;  // the engine's "key is a record" flag
-  bool overlong = false;
-  if (!m_koral) {
-    EngineInitialiseRecordBuffer(m_cursor, m_recordBuffer);
-    result = BuildKeyRecord(values, count, m_recordBuffer, length);
-    if (result == kEngKeyTypeMismatch) RaiseKeyMismatch();
-    if (result && result != kEngNoEqualKey) ReportEngineError(result, true);
-    if (length) fields = static_cast<uint16_t>(count - 1);
-    key = m_recordBuffer;
-  } else {
-    const int32_t built = count ? BuildKoralKey(false, values[0], sharedKeyBuffer) : 0;
-    if (m_keyMismatch) RaiseKeyMismatch();
-    if (built == 0) result = kEngNoEqualKey;  // nothing to search for
-    overlong = built > m_index.keyLength;
-    length = static_cast<uint16_t>(overlong ? m_index.keyLength : built);
-    if (length == m_index.keyLength) length = 0;
-    key = sharedKeyBuffer;
-  }
+  SearchKey key;
+  uint16_t result = MakeSearchKey(m_index, values, count, key);
+  if (result == kEngKeyTypeMismatch) RaiseKeyMismatch();
+  if (result && result != kEngNoEqualKey) ReportEngineError(result, true);
   bool found = false, reached = false;
   if (result == 0) {
     if (!GetRuntimeSettings().nearSearch) {
-      result = overlong ? static_cast<uint16_t>(kEngNoEqualKey) : EngineOrdinal254(m_cursor, direct, fields, length, key, nullptr);
+      result = key.overlong ? static_cast<uint16_t>(kEngNoEqualKey)
+                            : EngineOrdinal254(m_cursor, key.keyIsRecord, key.fields, key.partialLength,
+                                               key.bytes.data(), nullptr);
       found = reached = result == 0;
     } else {
-      result = EnginePositionCursorOnKey(m_cursor, kSearchBefore, direct, fields, length, key);
+      result = EnginePositionCursorOnKey(m_cursor, kSearchBefore, key.keyIsRecord, key.fields, key.partialLength,
+                                         key.bytes.data());
       if (result == 0) result = EngineFetchNextRecord(m_cursor, 0, nullptr, nullptr);
       reached = result == 0;
-      if (reached && !overlong) {
-        std::vector<uint8_t> extracted;
-        const void *compared = key;
-        if (!m_koral) {
-          extracted.assign(m_properties.recordSize, 0);
-          EngineExtractKeyFromRecord(m_cursor, key, extracted.data());
-          compared = extracted.data();
-        }
-        int16_t comparison = 1;
-        found = EngineOrdinal253(m_cursor, compared, 0, fields, length, &comparison) == 0 && comparison == 0;
-      }
+      found = reached && !key.overlong && KeyEqualsCurrent(m_cursor, key);
       if (!reached && result != kEngEndOfCursor) result = kEngNoEqualKey;
     }
   }
@@ -236,22 +247,9 @@ bool CMerlaDriver::KeyExists(const CVar &value, uint16_t indexNumber, const char
   uint16_t result = EngineSwitchCursorIndex(lookup, chosen.indexName, chosen.tagName, 0, 0);
   bool found = false;
   if (result == 0) {
-    const int32_t built = m_koral ? BuildKoralKey(false, value, sharedKeyBuffer) : 0;
-    uint16_t length = 0, fields = 1;
-    std::vector<uint8_t> record;
-    const void *key = sharedKeyBuffer;
-    if (!m_koral) {
-      record.assign(m_recordBufferSize, 0);
-      EngineInitialiseRecordBuffer(lookup, record.data());
-      result = BuildKeyRecord(&value, 1, record.data(), length);
-      m_keyMismatch = result == kEngKeyTypeMismatch;
-      if (length) fields = 0;
-      key = record.data();
-    }
-    if (!m_keyMismatch && result == 0 && (m_koral ? built > 0 && built <= chosen.keyLength : true)) {
-      if (m_koral) length = built == chosen.keyLength ? 0 : static_cast<uint16_t>(built);
-      found = EngineOrdinal254(lookup, m_koral ? 0 : 1, fields, length, key, nullptr) == 0;
-    }
+    SearchKey key;
+    if (MakeSearchKey(chosen, &value, 1, key) == 0 && !key.overlong)
+      found = EngineOrdinal254(lookup, key.keyIsRecord, key.fields, key.partialLength, key.bytes.data(), nullptr) == 0;
   }
   // A mismatch names the type of the index searched.
   const std::string typeName = m_keyMismatch ? GetKeyTypeName(0) : std::string();
@@ -262,8 +260,8 @@ bool CMerlaDriver::KeyExists(const CVar &value, uint16_t indexNumber, const char
 }
 
 uint16_t CMerlaDriver::SetKeyRange(std::unique_ptr<CDbSetKey> range) {
-  // (Run-time error 331, a range governed by a relation, waits for the
-  // relation layer.)
+  // A constrained relation owns this table's range.
+  if (IsConstrained(*this)) RaiseErrorText(kErrorRangeOfRelation, GetAliasText().c_str());
   m_keyRange.reset();
   EngineResetKeyRange(m_cursor);
   const CDbSetKey &r = *range;
@@ -274,7 +272,7 @@ uint16_t CMerlaDriver::SetKeyRange(std::unique_ptr<CDbSetKey> range) {
   auto build = [&](const CVar *values, int32_t count, std::vector<uint8_t> &key, uint16_t &fields, uint16_t &length) {
     if (m_koral) {
       key.assign(k + 1u, 0);
-      const int32_t built = BuildKoralKey(false, values[0], key.data());
+      const int32_t built = BuildKoralKey(m_index, false, values[0], key.data());
       if (m_keyMismatch) RaiseKeyMismatch();
       length = built >= k ? 0 : static_cast<uint16_t>(built);
       fields = 1;
@@ -282,7 +280,7 @@ uint16_t CMerlaDriver::SetKeyRange(std::unique_ptr<CDbSetKey> range) {
     }
     key.assign(m_recordBufferSize, 0);
     EngineInitialiseRecordBuffer(m_cursor, key.data());
-    const uint16_t code = BuildKeyRecord(values, static_cast<uint16_t>(count), key.data(), length);
+    const uint16_t code = BuildKeyRecord(m_index, values, static_cast<uint16_t>(count), key.data(), length);
     if (code == kEngKeyTypeMismatch) RaiseKeyMismatch();
     if (code) ReportEngineError(code, true);
     fields = static_cast<uint16_t>(length ? count - 1 : count);

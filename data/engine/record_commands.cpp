@@ -107,6 +107,12 @@ Scope ReadScope(const CMethodArguments &arguments, int first, uint16_t flags, Sc
 // `looked` counts the records looked at, the last one included.
 template <typename Visit>
 bool WalkScope(CMerlaDriver &driver, const Scope &scope, Visit visit, int32_t *looked = nullptr) {
+  // Each record once: a relation's skip mode does not repeat the parent.
+  struct RawMode {
+    CMerlaDriver &driver;
+    bool before;
+    ~RawMode() { driver.SetRawMode(before); }
+  } raw{driver, driver.SetRawMode(true)};
   switch (scope.kind) {
     case ScopeKind::kAll: RaiseResult(driver.GoTop(true)); break;
     case ScopeKind::kRecord:

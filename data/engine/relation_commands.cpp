@@ -1,10 +1,13 @@
 // SET RELATION: links the selected work area to the areas its INTO clauses
-// name, through a key expression evaluated on each of its records.
+// name, through a key expression evaluated on each of its records; SET SKIP
+// makes it step through a child's matching records; SET FIELDS.
 #include "data/engine/relation_commands.h"
 
 #include <strings.h>
 
+#include "data/engine/engine_index_calls.h"
 #include "data/engine/field_list.h"
+#include "data/engine/index_commands.h"
 #include "data/engine/relation_layer.h"
 #include "data/engine/table_commands.h"
 #include "data/engine/table_driver.h"
@@ -24,13 +27,19 @@ namespace {
 constexpr int kErrorFieldNotFound = 25;
 constexpr int kErrorUnknownAlias = 178;
 constexpr int kErrorSyntax = 63;
+constexpr int kErrorRelationNotSet = 206;
+constexpr int kErrorNoIndex = 35;
+constexpr int kErrorChildHasRange = 330;
 constexpr uint16_t kRelationAdditive = 1;
+constexpr uint16_t kRelationConstrain = 2;
 
 bool IsNull(const CVar &cell) { return cell.tag == TAG_NULL; }
 
-// `set relation to [<key> into <alias>] [additive]`: without ADDITIVE the
-// selected area's links to its children go first; the key is tried once on
-// the current record, so that an expression that cannot run is refused now.
+// `set relation to [<key> into <alias>] [additive] [constrain]`: without
+// ADDITIVE the selected area's links to its children go first; the key is
+// tried once on the current record, so that an expression that cannot run
+// is refused now. With CONSTRAIN the child shows only the records of the
+// key (it needs an index order and no key range of its own).
 void SetRelation(CVar &, const CMethodArguments &arguments) {
   CMerlaDriver &parent = GetAreaTableDriver(CurrentWorkArea());
   const bool additive = (ValueToInt32(arguments[2]) & kRelationAdditive) != 0;
@@ -42,14 +51,42 @@ void SetRelation(CVar &, const CMethodArguments &arguments) {
   const uint16_t area = ResolveWorkArea(arguments[1]);
   if (area == kNoWorkArea) RaiseErrorText(kErrorUnknownAlias, CommandArgumentText(arguments[1]).c_str());
   CMerlaDriver &child = GetAreaTableDriver(area);
+  const bool constrain = (ValueToInt32(arguments[2]) & kRelationConstrain) != 0;
+  if (constrain) {
+    // The child's records are limited through a key range of its order,
+    // which must not be in use already.
+    EngineIndexDescription order{};
+    if (EngineGetIndexDescription(child.GetCursor(), 0, &order) != 0 || order.orderNumber == 0)
+      RaiseErrorText(kErrorNoIndex, child.GetAliasText().c_str());
+    if (child.GetKeyRange()) RaiseErrorText(kErrorChildHasRange, child.GetAliasText().c_str());
+  }
   CVar probe;
   CVar::Init(probe);
   const bool runs = EvalCodeBlockValue(CVar::GetCodeBlock(arguments[0]), probe);
   CVar::Release(probe);
   if (!runs) RaiseErrorText(GetErrorWord(), GetErrorText().c_str());
   if (!additive) UnlinkDriver(parent, false);
-  if (const int error = RelationRuntimeError(LinkCursors(parent, child, arguments[0])))
+  if (const int error = RelationRuntimeError(
+          LinkCursors(parent, child, arguments[0], constrain ? kRelationConstrained : uint16_t{0})))
     RaiseErrorText(error, child.GetAliasText().c_str());
+}
+
+// `set skip to <alias list>`: the selected area steps through the matching
+// records of the children named before it moves itself; `set skip to;`
+// ends that for every child of the selected area.
+void SetSkip(CVar &, const CMethodArguments &arguments) {
+  CMerlaDriver &parent = GetAreaTableDriver(CurrentWorkArea());
+  for (int i = 0; i < GetChildCount(parent); ++i) SetSkipOwner(*GetChildDriver(parent, i), nullptr);
+  for (const std::string &alias : CommandNameList(arguments[0])) {
+    const uint16_t area = AreaOfName(alias);
+    if (area == kNoWorkArea) RaiseErrorText(kErrorUnknownAlias, alias.c_str());
+    CMerlaDriver &child = GetAreaTableDriver(area);
+    // Only a child of the selected area can be stepped through by it.
+    bool linked = false;
+    for (int i = 0; i < GetChildCount(parent); ++i) linked = linked || GetChildDriver(parent, i) == &child;
+    if (!linked) RaiseErrorText(kErrorRelationNotSet, child.GetAliasText().c_str());
+    SetSkipOwner(child, &parent);
+  }
 }
 
 // One field of a SET FIELDS list: "[alias->]name[/R]".
@@ -107,4 +144,5 @@ void SetFields(CVar &, const CMethodArguments &arguments) {
 void InstallRelationCommands() {
   InstallXbaseCommand(XbaseCommand::kSetRelation, &SetRelation);
   InstallXbaseCommand(XbaseCommand::kSetFields, &SetFields);
+  InstallXbaseCommand(XbaseCommand::kSetSkip, &SetSkip);
 }

@@ -6,17 +6,20 @@
 // with the parent's area selected, so every field in it, of the parent or of
 // any other area, is read through its own table, and the child is
 // positioned on the first record of that key (the record of that number when
-// the child has no index order) or sent to its end.
+// the child has no index order) or sent to its end; a constrained link makes
+// the key the child's range. In skip mode a parent's step goes through its
+// skip-mode children's matching records before the parent itself moves.
 #include "data/engine/relation_layer.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include "data/engine/cursor_layers.h"
+#include "data/engine/engine_index_calls.h"
 #include "data/engine/engine_results.h"
-#include "data/engine/relation_keys.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
 #include "foundation/runtime_error.h"
@@ -35,6 +38,7 @@ struct RelationNode;
 struct RelationLink {
   RelationNode *child = nullptr;
   CVar key{};  // the key expression's code block, with its source text
+  bool constrained = false;  // the child sees only the records of the key
 };
 
 struct RelationNode {
@@ -43,6 +47,15 @@ struct RelationNode {
   std::vector<RelationLink> links;
   std::vector<RelationNode *> parents;
   RelationNode *pendingParent = nullptr;  // the parent whose move this child has not followed
+  // Above 0 this node's steps go through its skip-mode children's matching
+  // records first; each descendant with a skip owner adds one.
+  int skipDepth = 0;
+  const void *skipOwner = nullptr;
+  // Set while a parent's constrained link limits this child to a key range.
+  bool constrained = false;
+  // Whether the cursor stands on a record it stepped to; a step after a
+  // repositioning (top, bottom, a record number) moves the cursor itself.
+  bool onRecord = true;
 };
 
 // The layer's private block names the node.
@@ -67,6 +80,14 @@ void MarkChildrenStale(RelationNode &node) {
     link.child->pendingParent = &node;
     MarkChildrenStale(*link.child);
     link.child->owner->MarkRelationStale();
+  }
+}
+
+// Every ancestor's skip depth moves by delta (never below 0).
+void AdjustSkipDepths(RelationNode &node, int delta) {
+  for (RelationNode *parent : node.parents) {
+    parent->skipDepth = std::max(0, parent->skipDepth + delta);
+    AdjustSkipDepths(*parent, delta);
   }
 }
 
@@ -102,27 +123,36 @@ bool GenerateKey(RelationNode &parent, RelationLink &link, CVar &value) {
 }
 
 // Positions the child below the frame on the key's first record and reads
-// it; at its end (kEngEndOfCursor) when there is none.
-uint16_t PositionChild(const LayerFrame *frame, RelationNode &child, const CVar &value, int slot, uint16_t lock,
-                       void *record, EngineRecordProperties *properties) {
+// it; at its end (kEngEndOfCursor) when there is none. A constrained link
+// makes the key the child's range first, so that the child sees only its
+// records (none when no key can be made).
+uint16_t PositionChild(const LayerFrame *frame, RelationNode &child, const RelationLink &link, const CVar *value,
+                       int slot, uint16_t lock, void *record, EngineRecordProperties *properties) {
   EngineIndexDescription order{};
   const bool ordered = CallLower<IndexDescriptionSlot>(frame, kSlotGetIndexDescription, static_cast<uint16_t>(0),
                                                        &order) == 0 &&
                        order.orderNumber != 0;
   uint16_t result = 0;
   if (!ordered) {
-    const bool number = (TagFlags[value.tag & 63] & TF_NUMERIC) != 0;
-    const int32_t n = number ? ValueToInt32(value) : 0;
+    const bool number = value && (TagFlags[value->tag & 63] & TF_NUMERIC) != 0;
+    const int32_t n = number ? ValueToInt32(*value) : 0;
     result = n > 0 ? CallLower<NumberSlot>(frame, kSlotGoToRecordNumber, static_cast<uint32_t>(n)) : static_cast<uint16_t>(kEngNoEqualKey);
   } else {
     SearchKey key;
-    if (MakeSearchKey(*child.owner, order, value, GetRuntimeSettings().exact, key) != 0) {
-      result = kEngNoEqualKey;
+    const bool made = value && child.owner->MakeSearchKey(order, value, 1, key) == 0 && !key.overlong;
+    if (link.constrained) {
+      const void *bytes = made ? key.bytes.data() : nullptr;
+      const uint16_t fields = made ? key.fields : 0;
+      result = EngineSetKeyRange(child.cursor, key.keyIsRecord, fields, key.partialLength, bytes, 1, fields,
+                                 key.partialLength, bytes, 1);
     } else {
-      result = PositionOnSearchKey(frame, key);
-      if (result == 0) result = CallLower<FetchSlot>(frame, kSlotFetchNext, lock, static_cast<void *>(nullptr),
-                                                     static_cast<EngineRecordProperties *>(nullptr));
+      result = made ? CallLower<PositionOnKeySlot>(frame, kSlotPositionOnKey, static_cast<uint16_t>(0),
+                                                   key.keyIsRecord, key.fields, key.partialLength,
+                                                   static_cast<const void *>(key.bytes.data()))
+                    : static_cast<uint16_t>(kEngNoEqualKey);
     }
+    if (result == 0) result = CallLower<FetchSlot>(frame, kSlotFetchNext, lock, static_cast<void *>(nullptr),
+                                                   static_cast<EngineRecordProperties *>(nullptr));
   }
   if (result == 0) return CallLower<FetchSlot>(frame, slot, lock, record, properties);
   return result;
@@ -140,8 +170,10 @@ uint16_t ReadInStep(const LayerFrame *frame, int slot, uint16_t lock, void *reco
   if (!link) return CallLower<FetchSlot>(frame, slot, lock, record, properties);
   CVar value;
   CVar::Init(value);
-  uint16_t result = kEngNoEqualKey;
-  if (GenerateKey(*parent, *link, value)) result = PositionChild(frame, child, value, slot, lock, record, properties);
+  const bool made = GenerateKey(*parent, *link, value);
+  uint16_t result = made || link->constrained
+                        ? PositionChild(frame, child, *link, made ? &value : nullptr, slot, lock, record, properties)
+                        : static_cast<uint16_t>(kEngNoEqualKey);
   CVar::Release(value);
   const bool found = result == 0;
   if (!found && (result >> 8) != 0x28) {
@@ -153,14 +185,13 @@ uint16_t ReadInStep(const LayerFrame *frame, int slot, uint16_t lock, void *reco
   return result;
 }
 
+// A read of the current record; a record read is one to step from.
+template <int Slot>
 uint16_t FetchCurrent(const LayerFrame *frame, ENGHandle, uint16_t lock, void *record,
                       EngineRecordProperties *properties) {
-  return ReadInStep(frame, kSlotFetchCurrent, lock, record, properties);
-}
-
-uint16_t FetchCurrentLocked(const LayerFrame *frame, ENGHandle, uint16_t lock, void *record,
-                            EngineRecordProperties *properties) {
-  return ReadInStep(frame, kSlotFetchCurrentLocked, lock, record, properties);
+  const uint16_t result = ReadInStep(frame, Slot, lock, record, properties);
+  if (result == 0) NodeOf(frame)->onRecord = true;
+  return result;
 }
 
 // A move of this cursor: it first follows its own parent, so that it moves
@@ -170,27 +201,89 @@ void BeforeOwnMove(const LayerFrame *frame) {
   if (node.pendingParent) ReadInStep(frame, kSlotFetchCurrent, 0, nullptr, nullptr);
 }
 
-template <int Slot>
-uint16_t FetchMove(const LayerFrame *frame, ENGHandle, uint16_t lock, void *record,
-                   EngineRecordProperties *properties) {
+// Whether the child's current record still carries the key its parent's
+// link makes (a child without an index order has one record per key).
+bool ChildStillMatches(RelationNode &parent, RelationLink &link) {
+  RelationNode &child = *link.child;
+  EngineIndexDescription order{};
+  if (EngineGetIndexDescription(child.cursor, 0, &order) != 0 || order.orderNumber == 0) return false;
+  CVar value;
+  CVar::Init(value);
+  SearchKey key;
+  const bool made = GenerateKey(parent, link, value) && child.owner->MakeSearchKey(order, &value, 1, key) == 0 &&
+                    !key.overlong;
+  CVar::Release(value);
+  return made && child.owner->KeyEqualsCurrent(child.cursor, key);
+}
+
+// One step (direction +1 or -1) inside the matching records of the node's
+// skip-mode children, the last child first; a child's own move steps
+// through its children first. False when every such child is exhausted.
+bool StepWithinChildren(RelationNode &node, int direction) {
+  for (auto link = node.links.rbegin(); link != node.links.rend(); ++link) {
+    RelationNode &child = *link->child;
+    if (!child.skipOwner) continue;
+    const uint16_t moved = direction > 0 ? EngineFetchNextRecord(child.cursor, 0, nullptr, nullptr)
+                                         : EngineFetchPriorRecord(child.cursor, 0, nullptr, nullptr);
+    child.owner->MarkRelationStale();
+    if (moved == 0 && ChildStillMatches(node, *link)) return true;
+  }
+  return false;
+}
+
+// A step of this cursor: it first follows its own parent, so that it moves
+// from the record that parent chose; in skip mode a step inside the
+// children's matching records leaves it where it is. Its children go stale
+// when it moved (a child is positioned on its first match when next read).
+uint16_t RelationStep(const LayerFrame *frame, int direction, uint16_t lock, void *record,
+                      EngineRecordProperties *properties) {
   BeforeOwnMove(frame);
-  const uint16_t result = CallLower<FetchSlot>(frame, Slot, lock, record, properties);
-  MarkChildrenStale(*NodeOf(frame));
+  RelationNode &node = *NodeOf(frame);
+  const bool skipMode = node.skipDepth > 0 && !node.owner->InRawMode();
+  if (skipMode && node.onRecord && StepWithinChildren(node, direction))
+    return CallLower<FetchSlot>(frame, kSlotFetchCurrent, lock, record, properties);
+  const uint16_t result =
+      CallLower<FetchSlot>(frame, direction > 0 ? kSlotFetchNext : kSlotFetchPrior, lock, record, properties);
+  // The next step's keys read this record through the driver, which has
+  // not seen it when the move was made without its buffer.
+  if (skipMode && !record) node.owner->MarkRelationStale();
+  node.onRecord = result == 0;
+  MarkChildrenStale(node);
   return result;
 }
 
+template <int Direction>
+uint16_t FetchMove(const LayerFrame *frame, ENGHandle, uint16_t lock, void *record,
+                   EngineRecordProperties *properties) {
+  return RelationStep(frame, Direction, lock, record, properties);
+}
+
+// A move by n: in skip mode n single steps (a failing step ends it),
+// otherwise the layer below moves at once.
 uint16_t FetchRelative(const LayerFrame *frame, ENGHandle, int32_t distance, uint16_t lock, void *record,
                        EngineRecordProperties *properties) {
+  if (NodeOf(frame)->skipDepth > 0 && !NodeOf(frame)->owner->InRawMode() && distance != 0) {
+    uint16_t result = 0;
+    for (int32_t i = std::abs(distance); i > 0 && result == 0; --i)
+      result = RelationStep(frame, distance > 0 ? 1 : -1, lock, i == 1 ? record : nullptr,
+                            i == 1 ? properties : nullptr);
+    return result;
+  }
   BeforeOwnMove(frame);
   const uint16_t result = CallLower<FetchRelativeSlot>(frame, kSlotFetchRelative, distance, lock, record, properties);
   MarkChildrenStale(*NodeOf(frame));
   return result;
 }
 
-// Positioning calls that do not depend on where the cursor stood.
+// Positioning calls that do not depend on where the cursor stood. A
+// constrained child first takes its parent's current range for the calls
+// that move within it.
 template <int Slot, typename F, typename... A>
 uint16_t Reposition(const LayerFrame *frame, ENGHandle, A... args) {
+  constexpr bool withinRange = Slot == kSlotMoveToBeginning || Slot == kSlotMoveToEnd || Slot == kSlotGoToBookmark;
+  if (withinRange && NodeOf(frame)->constrained) BeforeOwnMove(frame);
   NodeOf(frame)->pendingParent = nullptr;
+  NodeOf(frame)->onRecord = false;
   MarkChildrenStale(*NodeOf(frame));
   return CallLower<F>(frame, Slot, args...);
 }
@@ -204,10 +297,10 @@ uint16_t ModifyRecord(const LayerFrame *frame, ENGHandle, const void *record, ui
 const LayerFunctions &RelationFunctions() {
   static const LayerFunctions table = [] {
     LayerFunctions t{};
-    SetSlot(t, kSlotFetchCurrent, &FetchCurrent);
-    SetSlot(t, kSlotFetchCurrentLocked, &FetchCurrentLocked);
-    SetSlot(t, kSlotFetchNext, &FetchMove<kSlotFetchNext>);
-    SetSlot(t, kSlotFetchPrior, &FetchMove<kSlotFetchPrior>);
+    SetSlot(t, kSlotFetchCurrent, &FetchCurrent<kSlotFetchCurrent>);
+    SetSlot(t, kSlotFetchCurrentLocked, &FetchCurrent<kSlotFetchCurrentLocked>);
+    SetSlot(t, kSlotFetchNext, &FetchMove<1>);
+    SetSlot(t, kSlotFetchPrior, &FetchMove<-1>);
     SetSlot(t, kSlotFetchRelative, &FetchRelative);
     SetSlot(t, kSlotGoToSequenceNumber, &Reposition<kSlotGoToSequenceNumber, NumberSlot, uint32_t>);
     SetSlot(t, kSlotGoToRecordNumber, &Reposition<kSlotGoToRecordNumber, NumberSlot, uint32_t>);
@@ -251,8 +344,17 @@ void DropIfUnlinked(RelationNode *node) {
 }
 
 void Unlink(RelationNode &parent, RelationNode &child) {
+  // The child's skip owner no longer counts for this parent's side.
+  if (child.skipOwner) {
+    parent.skipDepth = std::max(0, parent.skipDepth - 1);
+    AdjustSkipDepths(parent, -1);
+  }
   auto link = std::find_if(parent.links.begin(), parent.links.end(),
                            [&](const RelationLink &l) { return l.child == &child; });
+  if (link->constrained) {
+    EngineResetKeyRange(child.cursor);
+    child.constrained = false;
+  }
   CVar::Release(link->key);
   parent.links.erase(link);
   child.parents.erase(std::find(child.parents.begin(), child.parents.end(), &parent));
@@ -261,7 +363,7 @@ void Unlink(RelationNode &parent, RelationNode &child) {
 
 }  // namespace
 
-uint16_t LinkCursors(CMerlaDriver &parent, CMerlaDriver &child, const CVar &key) {
+uint16_t LinkCursors(CMerlaDriver &parent, CMerlaDriver &child, const CVar &key, uint16_t flags) {
   RelationNode *p = NodeOf(parent), *c = NodeOf(child);
   if (&parent == &child || (p && c && (Reaches(*c, *p) || LinkTo(*p, *c)))) return kRelationRefused;
   if ((p && p->links.size() >= kRelationLimit) || (c && c->parents.size() >= kRelationLimit))
@@ -278,8 +380,14 @@ uint16_t LinkCursors(CMerlaDriver &parent, CMerlaDriver &child, const CVar &key)
   CVar::Init(link.key);
   CVar::Assign(key, link.key);
   link.child = c;
+  link.constrained = (flags & kRelationConstrained) != 0;
+  c->constrained = c->constrained || link.constrained;
   p->links.push_back(link);
   c->parents.push_back(p);
+  if (c->skipOwner) {
+    ++p->skipDepth;
+    AdjustSkipDepths(*p, 1);
+  }
   c->pendingParent = p;
   MarkChildrenStale(*c);
   child.MarkRelationStale();
@@ -302,7 +410,21 @@ void UnlinkDriver(CMerlaDriver &driver, bool alsoParents) {
   DropIfUnlinked(node);
 }
 
+uint16_t SetSkipOwner(CMerlaDriver &driver, const void *owner) {
+  RelationNode *node = NodeOf(driver);
+  if (!node) return kRelationNoLayer;
+  const bool had = node->skipOwner != nullptr;
+  node->skipOwner = owner;
+  if (had != (owner != nullptr)) AdjustSkipDepths(*node, owner ? 1 : -1);
+  return 0;
+}
+
 bool HasRelationLayer(const CMerlaDriver &driver) { return NodeOf(driver) != nullptr; }
+
+bool IsConstrained(const CMerlaDriver &driver) {
+  const RelationNode *node = NodeOf(driver);
+  return node && node->constrained;
+}
 
 int GetChildCount(const CMerlaDriver &driver) {
   const RelationNode *node = NodeOf(driver);

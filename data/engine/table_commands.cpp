@@ -32,19 +32,6 @@ bool IsNumber(const CVar &cell) {
   return cell.tag == TAG_INT || cell.tag == TAG_FLOAT || cell.tag == TAG_BLANK_INT || cell.tag == TAG_BLANK_FLOAT;
 }
 
-// The area a text names: a letter A to J, "_n", or an alias.
-uint16_t AreaOfName(const std::string &name) {
-  if (name.size() == 1) {
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
-    if (letter >= 'A' && letter <= 'J') return static_cast<uint16_t>(letter - 'A');
-  }
-  if (name.size() > 1 && name[0] == '_' && std::isdigit(static_cast<unsigned char>(name[1]))) {
-    const long number = std::strtol(name.c_str() + 1, nullptr, 10);
-    if (number >= 1 && number <= kWorkAreaCount) return static_cast<uint16_t>(number - 1);
-  }
-  return FindAreaByAlias(name);
-}
-
 // The area a USE IN or SELECT names; 0 picks the lowest free area, an
 // unknown alias raises 178.
 uint16_t TargetArea(const CVar &argument) {
@@ -132,6 +119,18 @@ void Dbf(CVar &result, const CMethodArguments &arguments) {
 }
 
 }  // namespace
+
+uint16_t AreaOfName(const std::string &name) {
+  if (name.size() == 1) {
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    if (letter >= 'A' && letter <= 'J') return static_cast<uint16_t>(letter - 'A');
+  }
+  if (name.size() > 1 && name[0] == '_' && std::isdigit(static_cast<unsigned char>(name[1]))) {
+    const long number = std::strtol(name.c_str() + 1, nullptr, 10);
+    if (number >= 1 && number <= kWorkAreaCount) return static_cast<uint16_t>(number - 1);
+  }
+  return FindAreaByAlias(name);
+}
 
 std::string CommandArgumentText(const CVar &argument) {
   CVar copy;

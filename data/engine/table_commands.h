@@ -12,6 +12,9 @@ struct CVar;
 // A to J, "_n", or an alias; the selected area for null; 0xFFFF for a name
 // no area answers to.
 uint16_t ResolveWorkArea(const CVar &argument);
+// The area a text names: a letter A to J, "_n", or an alias; 0xFFFF for a
+// name no area answers to.
+uint16_t AreaOfName(const std::string &name);
 
 void InstallTableCommands();
 // A command's text argument, without its trailing blanks.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/engine/blob_fields.h"
@@ -56,6 +57,20 @@ constexpr uint32_t kConstraintReferential = 0x04;
 struct IndexInfo {
   std::string file, tag, key, condition;
   bool unique = false, descending = false, current = false, primary = false, maintained = false;
+};
+
+// A key to search an order for: a Koral table's key bytes, or for tables
+// the engine reads in its own layout a record holding the values in the key
+// fields, from which the engine takes the key.
+struct SearchKey {
+  std::vector<uint8_t> bytes;
+  uint16_t keyIsRecord = 0;
+  // Key fields compared whole, and the bytes of a prefix match (0: whole).
+  uint16_t fields = 0;
+  uint16_t partialLength = 0;
+  // A Koral text longer than the key: the bytes hold its first key-length
+  // bytes, and no key equals it.
+  bool overlong = false;
 };
 
 // The file and tag names of an engine index description.
@@ -169,6 +184,11 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   // The buffer no longer holds the current record (a rollback took its
   // changes back): it is read again when next looked at.
   void MarkRecordUnread() { m_fetched = false; }
+  // Raw mode, for work over many records (the record commands' scopes): the
+  // relation layer moves this table record by record, without the skip
+  // mode's stepping through children. Returns the mode before.
+  bool SetRawMode(bool raw) { return std::exchange(m_rawMode, raw); }
+  bool InRawMode() const { return m_rawMode; }
   // The current record read again from the engine into the buffer.
   uint16_t FetchCurrent();
 
@@ -265,6 +285,14 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   // Whether the key is in the index (the current one for number 0 and no
   // name); the driver does not move.
   bool KeyExists(const CVar &value, uint16_t indexNumber, const char *indexName);
+  // The search key `count` values make for `order` (the driver's own order,
+  // another of its indexes, or the order a cursor layer reports): 0,
+  // kEngNoEqualKey when no key can equal it, kEngKeyTypeMismatch when a
+  // value cannot be a key of the order's type, or a store's code.
+  uint16_t MakeSearchKey(const EngineIndexDescription &order, const CVar *values, uint16_t count, SearchKey &key);
+  // Whether the current record of the cursor (this table's, or a clone)
+  // has the key, in the cursor's order.
+  bool KeyEqualsCurrent(ENGHandle cursor, const SearchKey &key);
   uint16_t SetKeyRange(std::unique_ptr<CDbSetKey> range);
   void ClearKeyRange();
   const CDbSetKey *GetKeyRange() const { return m_keyRange.get(); }
@@ -386,10 +414,11 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   // The significant key length of a value for a Koral index (k + 1 for a
   // value longer than the key); -1 with m_keyMismatch set when it cannot be
   // a key of the order's type.
-  int32_t BuildKoralKey(bool partial, const CVar &value, uint8_t *key);
+  int32_t BuildKoralKey(const EngineIndexDescription &order, bool partial, const CVar &value, uint8_t *key);
   // The values put into the key fields of a record in the engine's layout:
   // 0, 0x2738 for a mismatch, 0x2206 when no key can match, or a store's code.
-  uint16_t BuildKeyRecord(const CVar *values, uint16_t count, uint8_t *record, uint16_t &partial);
+  uint16_t BuildKeyRecord(const EngineIndexDescription &order, const CVar *values, uint16_t count, uint8_t *record,
+                          uint16_t &partial);
   void RaiseKeyMismatch();
   std::vector<EngineIndexDescription> IndexDescriptions();
   std::vector<EngineIndexDescription> NumberedIndexes(const std::string &file);
@@ -446,6 +475,7 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   int m_lastMoveDirection = 0;
   bool m_found = false;
   bool m_relationStale = false;
+  bool m_rawMode = false;
   bool m_hideDeleted = false;
   bool m_modified = false;
   // SaveRecordState's copy: modified flag, buffer, properties, state.

@@ -66,7 +66,8 @@ bool CParser::IsCommandStart() const {
   const int32_t next = m_ts.Peek().token;
   if (next == TK_LPAREN && (!m_ts.Current().blankFollows || rows.front().leading != XbaseArgument::kName))
     return false;
-  if (IsAssignmentToken(next) || next == TK_DOT_ID || next == TK_LBRACKET || next == TK_INC || next == TK_DEC)
+  if (IsAssignmentToken(next) || next == TK_DOT_ID || next == TK_LBRACKET || next == TK_INC || next == TK_DEC ||
+      IsAliasArrow(m_ts.Peek()))
     return false;
   return !IsDeclaredName(word);
 }

@@ -376,9 +376,34 @@ void CParser::ParseName() {
     const int16_t member = NameId(std::string(m_ts.Current().text, static_cast<size_t>(m_ts.Current().length)));
     Next();
     m_emit.EmitOp(OP_SCOPE_MEMBER, {member, kind});
+  } else if (word == TK_ID && IsAliasArrow(m_ts.Current())) {
+    ParseAliasedName(text);
   } else {
     EmitNameValue(word == TK_ID ? VariableId(text) : NameId(text));
   }
+}
+
+// alias->name: the alias text and the name's id for the alias prefix, which
+// reads the memory variable for the alias M and the field of the named work
+// area otherwise. A memory variable assigned to is an ordinary variable
+// target; a field is not a target (fields change through REPLACE).
+void CParser::ParseAliasedName(const std::string &alias) {
+  Next();
+  Next();
+  if (!IsWordToken()) ExpectedName();
+  const std::string name(m_ts.Current().text, static_cast<size_t>(m_ts.Current().length));
+  Next();
+  const bool memory = alias == "M" || alias == "m";
+  // In a command's expression "=" compares.
+  const bool assigned = (IsAssignmentToken(Tok()) && !(Tok() == TK_ASSIGN && m_state.commandExpression)) ||
+                        Tok() == TK_INC || Tok() == TK_DEC;
+  if (memory && assigned) {
+    m_emit.EmitOp(OP_PUSH_VAR_COPY, {VariableId(name)});
+    return;
+  }
+  m_emit.EmitOp(OP_PUSH_CONST, {m_emit.AddStringConstant(alias.c_str(), static_cast<int32_t>(alias.size()))});
+  m_emit.EmitOp(OP_PUSH_NAME_INDEX, {memory ? VariableId(name) : NameId(name)});
+  m_emit.EmitOp(OP_ALIAS_PREFIX);
 }
 
 void CParser::ParseNew() {

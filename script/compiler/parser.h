@@ -66,6 +66,8 @@ class CSaveValue {
 };
 
 inline bool IsAssignmentToken(int32_t token) { return token >= TK_PLUS_ASSIGN && token <= TK_ASSIGN; }
+// The "-" of an alias prefix's "->" (the two characters together).
+inline bool IsAliasArrow(const TokenRecord &token) { return token.token == TK_MINUS && token.text[1] == '>'; }
 
 class CParser {
  public:
@@ -225,6 +227,7 @@ class CParser {
   void ParsePrimary();
   void ParsePostfix();
   void ParseName();
+  void ParseAliasedName(const std::string &alias);
   void ParseNew();
   void ParseBraces();
   // After the values of a list and their count: makes them an Array.

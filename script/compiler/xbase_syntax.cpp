@@ -43,10 +43,12 @@ constexpr XbaseClause kRelationClauses[] = {
     {"TO", A::kCondition, 0},
     {"INTO", A::kName, 0},
     {"ADDITIVE", A::kNone, 1},
+    {"CONSTRAIN", A::kNone, 2},
 };
 constexpr XbaseClause kKeyClauses[] = {{"TO", A::kExpression, 0}};
 constexpr XbaseClause kPathClauses[] = {{"TO", A::kNameList, 0}};
 constexpr XbaseClause kEditorClauses[] = {{"TO", A::kName, 0}};
+constexpr XbaseClause kSkipClauses[] = {{"TO", A::kNameList, 0}};
 constexpr XbaseClause kGoClauses[] = {
     {"TOP", A::kNone, 1, 2},
     {"BOTTOM", A::kNone, 2, 1},
@@ -127,6 +129,7 @@ constexpr XbaseSyntax kGrammar[] = {
     Clauses(C::kSetKey, "SET KEY", A::kNone, kKeyClauses, "xbase:SET KEY"),
     Clauses(C::kSetPath, "SET PATH", A::kNone, kPathClauses, "xbase:SET PATH"),
     Clauses(C::kSetEditor, "SET EDITOR", A::kNone, kEditorClauses, "xbase:SET EDITOR"),
+    Clauses(C::kSetSkip, "SET SKIP", A::kNone, kSkipClauses, "xbase:SET SKIP"),
     {C::kGo, "GO", A::kExpression, false, nullptr, kGoClauses, false, "xbase:GO"},
     {C::kSkip, "SKIP", A::kExpression, false, nullptr, {}, false, "xbase:SKIP"},
     {C::kAppend, "APPEND", A::kNone, false, nullptr, kAppendClauses, true, "xbase:APPEND"},

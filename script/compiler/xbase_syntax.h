@@ -42,12 +42,13 @@
 //                                      -> order or null, file or null, 0
 //   SET INDEX TO [<name list>] [ADDITIVE]
 //                                      -> list or null, flags (1 ADDITIVE)
-//   SET RELATION TO [<expression>] [INTO <name>] [ADDITIVE]
+//   SET RELATION TO [<expression>] [INTO <name>] [ADDITIVE] [CONSTRAIN]
 //                                      -> key block or null, alias or null,
-//                                         flags (1 ADDITIVE)
+//                                         flags (1 ADDITIVE, 2 CONSTRAIN)
 //   SET KEY TO [<expression>]          -> the value or null, flags 0
 //   SET PATH TO [<name list>]          -> list or null, flags 0
 //   SET EDITOR TO [<name>]             -> the command or null, flags 0
+//   SET SKIP TO [<name list>]          -> list or null, flags 0
 //   GO [<expression>] [TOP | BOTTOM]   -> record number or null, flags
 //                                         (1 TOP, 2 BOTTOM)
 //   SKIP [<expression>]                -> count or null, flags 0
@@ -132,6 +133,7 @@ enum class XbaseCommand : uint8_t {
   kSetKey,
   kSetPath,
   kSetEditor,
+  kSetSkip,
   kGo,
   kSkip,
   kAppend,

@@ -6,8 +6,8 @@
 #include "script/vm/calls.h"
 #include "script/vm/value_stack.h"
 #include "script/vm/vm_errors.h"
+#include "script/vm/work_area_names.h"
 
-#include <cctype>
 #include <string>
 
 namespace {
@@ -25,28 +25,19 @@ void VariableValue(int16_t name, CVar &out) {
   StorableArgument(*variable, out);
 }
 
-// Digits from `from` to the end, at least one.
-bool AllDigits(const std::string &text, size_t from) { return from < text.size() && IsAllDigits(text.c_str() + from); }
-
 }  // namespace
 
 void AliasPrefixOp() {
   const int16_t name = PopNameId();
   const std::string alias = TrimBlanks(PopTopText());
-  std::string upper = alias;
-  for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (upper == "M") {
-    CVar value;
-    CVar::Init(value);
+  CVar value;
+  CVar::Init(value);
+  if (alias == "M" || alias == "m")
     VariableValue(name, value);
-    DropTop();
-    *PushValueSlot() = value;
-    return;
-  }
-  const bool areaLetter = upper.size() == 1 && upper[0] >= 'A' && upper[0] <= 'J';
-  const bool areaNumber = AllDigits(upper, 0) || (upper[0] == '_' && AllDigits(upper, 1)) ||
-                          (upper.rfind("SQL_", 0) == 0 && AllDigits(upper, 4));
-  RaiseStatementError(areaLetter || areaNumber ? 34 : 178, alias.c_str());
+  else
+    WorkAreaNames().FindAliasField(alias, name, value);
+  DropTop();
+  *PushValueSlot() = value;
 }
 
 void PushVariableByIndexOp() {

@@ -7,9 +7,8 @@
 // OP_ALIAS_PREFIX: the name id on top, the alias text under it; the alias is
 // replaced by what the name denotes under it. "M" (or "M" and blanks) is the
 // memory variable (error 167 without one). Any other alias names a work
-// area; no table is open in any work area until the table layer comes, so
-// the letters "A" to "J", area numbers and "_n" or "SQL_n" raise error 34
-// with the alias and other aliases error 178.
+// area, and the value of that area's field of the name takes its place
+// (the table layer's answer; errors 34, 178 and 25 as it gives them).
 void AliasPrefixOp();
 // OP_PUSH_VAR_BY_INDEX: pops a name id and pushes a copy of its variable's
 // value (a member read through its object); error 167 without a variable.

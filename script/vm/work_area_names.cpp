@@ -1,13 +1,29 @@
 // The work-area services of a run time with no table open.
 #include "script/vm/work_area_names.h"
 
+#include "foundation/text_helpers.h"
+#include "script/vm/vm_errors.h"
+
+#include <cctype>
 #include <utility>
 
 namespace {
+// Digits from `from` to the end, at least one.
+bool AllDigits(const std::string &text, size_t from) { return from < text.size() && IsAllDigits(text.c_str() + from); }
+
 class CNoTableOpen final : public IWorkAreaNames {
  public:
   bool FindField(int16_t, CVar &, bool) override { return false; }
   uint16_t CurrentWorkArea() override { return 0; }
+  // Every area is empty: a name of an area is 34, any other alias 178.
+  void FindAliasField(const std::string &alias, int16_t, CVar &) override {
+    std::string upper = alias;
+    for (char &c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const bool areaLetter = upper.size() == 1 && upper[0] >= 'A' && upper[0] <= 'J';
+    const bool areaNumber = AllDigits(upper, 0) || (!upper.empty() && upper[0] == '_' && AllDigits(upper, 1)) ||
+                            (upper.rfind("SQL_", 0) == 0 && AllDigits(upper, 4));
+    RaiseStatementError(areaLetter || areaNumber ? 34 : 178, alias.c_str());
+  }
 };
 
 CNoTableOpen noTableOpen;

@@ -1,10 +1,12 @@
 // What the interpreter's name lookup asks of the table layer: whether a name
-// denotes a field of the current work area. Fields come first in the lookup
+// denotes a field of the current work area, and which field an alias prefix
+// ("customer->name", "b->name") names. Fields come first in the lookup
 // order, so every name read asks. Until the table layer installs its own
 // services no table is open in any work area, and no name is a field.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct CVar;
 
@@ -19,6 +21,12 @@ class IWorkAreaNames {
   virtual bool FindField(int16_t nameId, CVar &out, bool evaluate) = 0;
   // The selected work area of the current session.
   virtual uint16_t CurrentWorkArea() = 0;
+  // The value of field `nameId` of the work area `alias` names (a letter A
+  // to J, a number, "_n", "SQL_n" or a table's alias) into `out` (a fresh
+  // cell). Raises 34 with the alias when that area holds no table, 178 for
+  // an alias no area answers to, 25 with the name when the table has no
+  // such field.
+  virtual void FindAliasField(const std::string &alias, int16_t nameId, CVar &out) = 0;
 };
 
 // The services in force: the table layer's once installed.
