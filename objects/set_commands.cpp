@@ -53,6 +53,12 @@ void SetDecimals(CVar &, const CMethodArguments &arguments) {
   GetRuntimeSettings().decimals = decimals;
 }
 
+void SetMemoWidth(CVar &, const CMethodArguments &arguments) {
+  const int32_t width = ValueToInt32(arguments[0]);
+  if (width < 1) RaiseStatementError(kErrorInvalidValue);
+  GetRuntimeSettings().memoWidth = width;
+}
+
 void SetReprocess(CVar &, const CMethodArguments &arguments) {
   GetRuntimeSettings().lockRetry = ValueToInt32(arguments[0]);
 }
@@ -131,6 +137,7 @@ void InstallSetCommands() {
   InstallXbaseCommand(XbaseCommand::kSetFullPath, &SetSwitch<&RuntimeSettings::fullPath>);
   InstallXbaseCommand(XbaseCommand::kSetDecimals, &SetDecimals);
   InstallXbaseCommand(XbaseCommand::kSetReprocess, &SetReprocess);
+  InstallXbaseCommand(XbaseCommand::kSetMemoWidth, &SetMemoWidth);
   InstallXbaseCommand(XbaseCommand::kSetDate, &SetDate);
   InstallXbaseCommand(XbaseCommand::kSetAlternate, &SetAlternate);
   InstallXbaseCommand(XbaseCommand::kSetPath, &SetPath);

@@ -15,7 +15,8 @@ namespace {
 
 constexpr const char *kFunctionNames[] = {"alias",   "used",  "select", "dbf",   "recno", "reccount",
                                           "eof",     "bof",   "deleted", "found", "type",  "rlock",
-                                          "flock",   "order", "tag",    "key",   "seek",  "upper"};
+                                          "flock",   "order", "tag",    "key",   "seek",  "upper",
+                                          "lupdate"};
 static_assert(std::size(kFunctionNames) == kXbaseFunctionCount);
 
 std::array<XbaseHandler, kXbaseCommandCount> &CommandHandlers() {

@@ -35,6 +35,7 @@ enum class XbaseFunction : uint8_t {
   kKey,
   kSeek,
   kUpper,
+  kLupdate,
   kCount
 };
 constexpr int kXbaseFunctionCount = static_cast<int>(XbaseFunction::kCount);

@@ -11,6 +11,7 @@
 #include "data/engine/engine_object.h"
 #include "data/engine/testing/koral_files.h"
 #include "data/engine/work_area_context.h"
+#include "foundation/runtime_settings.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "tests/support/platform/temp_dir.h"
 #include "tests/support/reports/script_runtime.h"
@@ -22,6 +23,7 @@ class TableScriptTest : public PrintDriverRuntimeTest {
  protected:
   void SetUp() override {
     PrintDriverRuntimeTest::SetUp();
+    settings_ = GetRuntimeSettings();
     InstallDatabaseAccessServices();
     StartDatabaseLayer();
     temp_.write("customer.dbf", KoralTableBytes(customerFields, {{"Ann", "   12.50"}}));
@@ -32,8 +34,11 @@ class TableScriptTest : public PrintDriverRuntimeTest {
   }
   void TearDown() override {
     StopDatabaseLayer();
+    // SET commands of one test leave the next its own defaults.
+    GetRuntimeSettings() = settings_;
     PrintDriverRuntimeTest::TearDown();
   }
 
   TempDir temp_;
+  RuntimeSettings settings_;
 };

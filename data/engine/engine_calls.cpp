@@ -114,6 +114,10 @@ uint16_t EngineReadConfigurationEntry(uint32_t reserved, const char *path, uint1
                                       EngineFieldDescriptor *descriptors, char *values) {
   return CallEngine(404, reserved, path, count, descriptors, values);
 }
+uint16_t EngineOrdinal872(ENGHandle cursor, void *header, uint16_t size) { return CallEngine(872, cursor, header, size); }
+uint16_t EngineOrdinal873(ENGHandle cursor, const void *header, uint16_t size) {
+  return CallEngine(873, cursor, header, size);
+}
 
 uint16_t EngineMoveCursorEnd(ENGHandle cursor) { return CallEngine(14, cursor); }
 uint16_t EngineFetchNextRecord(ENGHandle cursor, uint16_t lock, void *record, EngineRecordProperties *properties) {

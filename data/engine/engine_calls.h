@@ -115,6 +115,9 @@ uint16_t EngineOpenConfigurationEntry(uint32_t reserved, const char *root, const
                                       char *path);
 uint16_t EngineReadConfigurationEntry(uint32_t reserved, const char *path, uint16_t *count,
                                       EngineFieldDescriptor *descriptors, char *values);
+// The 32-byte table header, and its rewrite where only byte 13 may differ.
+uint16_t EngineOrdinal872(ENGHandle cursor, void *header, uint16_t size);
+uint16_t EngineOrdinal873(ENGHandle cursor, const void *header, uint16_t size);
 
 // Moves and record fetches (lock 0 none, 1 a record lock for the fetch).
 uint16_t EngineMoveCursorEnd(ENGHandle cursor);

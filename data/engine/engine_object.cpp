@@ -3,6 +3,10 @@
 // first table access meets error 244.
 #include "data/engine/engine_object.h"
 #include "data/engine/field_services.h"
+#include "data/engine/array_commands.h"
+#include "data/engine/key_range_commands.h"
+#include "data/engine/maintenance_commands.h"
+#include "data/engine/memo_commands.h"
 #include "data/engine/record_commands.h"
 #include "data/engine/transfer_commands.h"
 #include "data/engine/blob_conversion.h"
@@ -273,6 +277,10 @@ void StartDatabaseLayer() {
   InstallRecordCommands();
   InstallTransferCommands();
   InstallTransactionCommands();
+  InstallArrayCommands();
+  InstallMaintenanceCommands();
+  InstallKeyRangeCommands();
+  InstallMemoCommands();
   InstallRelationCommands();
   InstallFieldServices();
   driverTable.assign(kDriverTableStart, nullptr);

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "data/engine/command_scope.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/transaction_log.h"
 #include "data/engine/table_commands.h"
@@ -38,8 +39,6 @@ constexpr uint16_t kGoTop = 1;
 constexpr uint16_t kGoBottom = 2;
 constexpr uint16_t kBlank = 1;
 constexpr uint16_t kBefore = 2;
-constexpr uint16_t kScopeAll = 1;
-constexpr uint16_t kScopeRest = 2;
 constexpr uint16_t kUnlockAll = 1;
 
 bool IsNull(const CVar &cell) { return cell.tag == TAG_NULL; }
@@ -57,84 +56,6 @@ CMerlaDriver *FunctionDriver(const CMethodArguments &arguments) {
 
 void RaiseResult(uint16_t result) {
   if (result && result != kEngEndOfCursor && result != kEngBeginOfCursor) ReportEngineError(result, true);
-}
-
-// A condition's truth for the current record; its error is raised.
-bool Holds(const CVar &block) {
-  const int truth = EvalCodeBlockLogical(CVar::GetCodeBlock(block));
-  if (truth < 0) RaiseLastError();
-  return truth == 1;
-}
-
-enum class ScopeKind { kCurrent, kAll, kNext, kRecord, kRest };
-
-struct Scope {
-  ScopeKind kind;
-  int32_t count;  // NEXT n; RECORD n
-  const CVar *forBlock;
-  const CVar *whileBlock;
-};
-
-// The scope clauses start at argument `first`: NEXT, RECORD, FOR, WHILE.
-// Without ALL, NEXT, RECORD or REST, FOR means every record, WHILE the rest
-// of them, and neither the command's own default.
-Scope ReadScope(const CMethodArguments &arguments, int first, uint16_t flags, ScopeKind byDefault) {
-  Scope scope{byDefault, 0, nullptr, nullptr};
-  if (!IsNull(arguments[first + 2])) scope.forBlock = &arguments[first + 2];
-  if (!IsNull(arguments[first + 3])) scope.whileBlock = &arguments[first + 3];
-  if (flags & kScopeAll) {
-    scope.kind = ScopeKind::kAll;
-  } else if (flags & kScopeRest) {
-    scope.kind = ScopeKind::kRest;
-  } else if (!IsNull(arguments[first])) {
-    scope.kind = ScopeKind::kNext;
-    scope.count = ValueToInt32(arguments[first]);
-  } else if (!IsNull(arguments[first + 1])) {
-    scope.kind = ScopeKind::kRecord;
-    scope.count = ValueToInt32(arguments[first + 1]);
-  } else if (scope.whileBlock) {
-    scope.kind = ScopeKind::kRest;
-  } else if (scope.forBlock) {
-    scope.kind = ScopeKind::kAll;
-  }
-  return scope;
-}
-
-// Visits the records of the scope that the FOR condition admits, in order,
-// until `visit` answers false (then true is returned: the walk was stopped).
-// A NEXT scope counts the current record as its first; the walk leaves the
-// driver on the last record looked at, or at the end of the table.
-// `looked` counts the records looked at, the last one included.
-template <typename Visit>
-bool WalkScope(CMerlaDriver &driver, const Scope &scope, Visit visit, int32_t *looked = nullptr) {
-  // Each record once: a relation's skip mode does not repeat the parent.
-  struct RawMode {
-    CMerlaDriver &driver;
-    bool before;
-    ~RawMode() { driver.SetRawMode(before); }
-  } raw{driver, driver.SetRawMode(true)};
-  switch (scope.kind) {
-    case ScopeKind::kAll: RaiseResult(driver.GoTop(true)); break;
-    case ScopeKind::kRecord:
-      if (driver.GoToRecord(static_cast<uint32_t>(scope.count), true) < 0)
-        RaiseErrorText(kErrorRecordOutOfRange, std::to_string(scope.count).c_str());
-      break;
-    default: break;
-  }
-  if (scope.kind == ScopeKind::kNext && scope.count <= 0) return false;
-  int32_t ignored = 0;
-  int32_t &seen = looked ? *looked : ignored;
-  for (seen = 0; !driver.IsEof();) {
-    if (scope.whileBlock && !Holds(*scope.whileBlock)) return false;
-    ++seen;
-    if (!scope.forBlock || Holds(*scope.forBlock)) {
-      if (!visit()) return true;
-    }
-    if (scope.kind == ScopeKind::kCurrent || scope.kind == ScopeKind::kRecord) return false;
-    if (scope.kind == ScopeKind::kNext && seen >= scope.count) return false;
-    driver.SkipNext(true);
-  }
-  return false;
 }
 
 void Go(CVar &, const CMethodArguments &arguments) {
@@ -178,7 +99,7 @@ void Insert(CVar &, const CMethodArguments &arguments) {
 
 void Delete(CVar &, const CMethodArguments &arguments) {
   CMerlaDriver &driver = CurrentDriver();
-  const Scope scope = ReadScope(arguments, 0, static_cast<uint16_t>(ValueToInt32(arguments[4])), ScopeKind::kCurrent);
+  const CScope scope = BuildScope(arguments, 0, static_cast<uint16_t>(ValueToInt32(arguments[4])), ScopeKind::kCurrent);
   WalkScope(driver, scope, [&] {
     if (!driver.IsDeleted()) RaiseResult(driver.DeleteRecord());
     return true;
@@ -187,7 +108,7 @@ void Delete(CVar &, const CMethodArguments &arguments) {
 
 void Recall(CVar &, const CMethodArguments &arguments) {
   CMerlaDriver &driver = CurrentDriver();
-  const Scope scope = ReadScope(arguments, 0, static_cast<uint16_t>(ValueToInt32(arguments[4])), ScopeKind::kCurrent);
+  const CScope scope = BuildScope(arguments, 0, static_cast<uint16_t>(ValueToInt32(arguments[4])), ScopeKind::kCurrent);
   WalkScope(driver, scope, [&] {
     RaiseResult(driver.RecallRecord());
     return true;
@@ -213,7 +134,7 @@ void Replace(CVar &, const CMethodArguments &arguments) {
       reinterpret_cast<uint8_t *>(&replacement.reference)[5] = 1;
     replacements.push_back(replacement);
   }
-  const Scope scope = ReadScope(arguments, 1, static_cast<uint16_t>(ValueToInt32(arguments[5])), ScopeKind::kCurrent);
+  const CScope scope = BuildScope(arguments, 1, static_cast<uint16_t>(ValueToInt32(arguments[5])), ScopeKind::kCurrent);
   WalkScope(driver, scope, [&] {
     // Each value is computed on the record as the assignments before it
     // left it.
@@ -237,7 +158,7 @@ void Replace(CVar &, const CMethodArguments &arguments) {
 
 void Locate(CVar &, const CMethodArguments &arguments) {
   CMerlaDriver &driver = CurrentDriver();
-  const Scope scope = ReadScope(arguments, 0, static_cast<uint16_t>(ValueToInt32(arguments[4])), ScopeKind::kAll);
+  const CScope scope = BuildScope(arguments, 0, static_cast<uint16_t>(ValueToInt32(arguments[4])), ScopeKind::kAll);
   CMerlaDriver::LocateState &state = driver.Locate();
   CVar::Release(state.forBlock);
   CVar::Release(state.whileBlock);
@@ -262,7 +183,7 @@ void Continue(CVar &, const CMethodArguments &) {
     return;
   }
   driver.SkipNext(true);
-  Scope scope{state.remaining > 0 ? ScopeKind::kNext : ScopeKind::kRest, state.remaining, nullptr, nullptr};
+  CScope scope{state.remaining > 0 ? ScopeKind::kNext : ScopeKind::kRest, state.remaining, nullptr, nullptr};
   if (state.forBlock.tag == TAG_CODEBLOCK) scope.forBlock = &state.forBlock;
   if (state.whileBlock.tag == TAG_CODEBLOCK) scope.whileBlock = &state.whileBlock;
   int32_t looked = 0;
@@ -273,7 +194,7 @@ void Continue(CVar &, const CMethodArguments &) {
 
 void Count(CVar &, const CMethodArguments &arguments) {
   CMerlaDriver &driver = CurrentDriver();
-  const Scope scope = ReadScope(arguments, 0, static_cast<uint16_t>(ValueToInt32(arguments[5])), ScopeKind::kAll);
+  const CScope scope = BuildScope(arguments, 0, static_cast<uint16_t>(ValueToInt32(arguments[5])), ScopeKind::kAll);
   int32_t count = 0;
   WalkScope(driver, scope, [&] {
     ++count;

@@ -370,6 +370,31 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   void FreeAllBlobs();
   std::string ReadMemoText(const CVar &reference);
 
+  // ---- Whole-table maintenance (table_maintenance.cpp) ----
+  // ZAP and PACK raise their failures and answer 0 (also when ZAP was not
+  // confirmed or the table windows refused PACK); REINDEX answers the
+  // engine's result, kept as the last one, without raising it.
+  uint16_t ZapTable();
+  uint16_t PackTable();
+  uint16_t ReindexTable();
+
+  // ---- The table as a whole (table_structure.cpp) ----
+  // The structure listing on the output devices.
+  void DisplayStructure();
+  // The day number of the last update; INT32_MAX when the engine has none.
+  int32_t GetLastUpdate();
+  // 1 to 5 from the table's level word; 4 for Paradox.
+  int GetTableLevel() const;
+  uint16_t FlushTable();
+  // The header's counter byte (0 counts as 1), stored again one higher.
+  int NextHeaderCounter();
+  bool HasIndexes() { return GetIndexCount() != 0; }
+
+  // ---- GENERATE (table_generate.cpp) ----
+  // Appends count records of random values; the number appended. Raises 287
+  // for a read-only table, 129 for one with keys or integrity rules.
+  uint32_t GenerateRecords(int32_t count);
+
   // ---- Owner hooks of the field values ----
   void SyncRecord() override { EnsureFetched(); }
   bool IsDirectBuffer() override { return m_koral; }
@@ -425,6 +450,13 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   void SwitchToIndex(const EngineIndexDescription &description, bool keepCurrent);
   std::string KeyText(const EngineIndexDescription &description);
   bool IsServerTable() const;
+  void RequireMaintenance(bool checkReadOnly);
+  void PrepareMaintenance();
+  void FinishMaintenance(bool goTop);
+  bool ConfirmZap();
+  bool AskWindowsBeforePack();
+  std::string StructureFieldLine(uint16_t n);
+  bool GetLastUpdateParts(int32_t &year, uint16_t &month, uint16_t &day);
 
   uint16_t m_workArea;
   uint16_t m_slot;

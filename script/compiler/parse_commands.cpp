@@ -99,10 +99,18 @@ void CParser::ParseCommand() {
     syntax = nullptr;
     for (const XbaseSyntax &row : rows)
       if (SecondWord(row.words).empty()) plain = &row;
+    // Rows that share their second word (APPEND FROM a table, APPEND FROM
+    // ARRAY) are told apart by the word after it: the row whose leading word
+    // it is wins, else a row that expects no such word.
+    int best = -1;
     if (IsWordToken() && !StatementEnds())
-      for (const XbaseSyntax &row : rows)
-        if (!SecondWord(row.words).empty() && MatchesXbaseWord(TokenWord(m_ts.Current()), SecondWord(row.words)))
-          syntax = &row;
+      for (const XbaseSyntax &row : rows) {
+        if (SecondWord(row.words).empty() || !MatchesXbaseWord(TokenWord(m_ts.Current()), SecondWord(row.words)))
+          continue;
+        const bool marked = row.leadingNoise && MatchesXbaseWord(TokenWord(m_ts.Peek()), row.leadingNoise);
+        const int score = marked ? 2 : row.leadingNoise ? 0 : 1;
+        if (score >= best) best = score, syntax = &row;
+      }
     if (syntax)
       Next();
     else if (plain)

@@ -69,7 +69,11 @@ constexpr XbaseClause kCopyClauses[] = {
     {"WITH", A::kName, 0}};
 constexpr XbaseClause kTotalClauses[] = {
     SCOPE_CLAUSES, {"ON", A::kCondition, 0}, {"TO", A::kName, 0}, {"FIELDS", A::kNameList, 0}};
+constexpr XbaseClause kReplaceArrayClauses[] = {{"FIELDS", A::kNameList, 0}, SCOPE_CLAUSES, {"REINDEX", A::kNone, 4}};
 #undef SCOPE_CLAUSES
+constexpr XbaseClause kAppendArrayClauses[] = {{"FIELDS", A::kNameList, 0}, {"REINDEX", A::kNone, 1}};
+constexpr XbaseClause kReplaceMemoClauses[] = {{"FROM", A::kExpression, 0, 0, "ARRAY"}, {"ADDITIVE", A::kNone, 1}};
+constexpr XbaseClause kListingClauses[] = {{"STRUCTURE", A::kNone, 1}};
 constexpr XbaseClause kUnlockClauses[] = {{"ALL", A::kNone, 1}};
 constexpr XbaseClause kAppendFromClauses[] = {
     {"FOR", A::kCondition, 0}, {"SDF", A::kNone, 1, 2}, {"DELIMITED", A::kNone, 2, 1}, {"WITH", A::kName, 0}};
@@ -130,15 +134,21 @@ constexpr XbaseSyntax kGrammar[] = {
     Clauses(C::kSetPath, "SET PATH", A::kNone, kPathClauses, "xbase:SET PATH"),
     Clauses(C::kSetEditor, "SET EDITOR", A::kNone, kEditorClauses, "xbase:SET EDITOR"),
     Clauses(C::kSetSkip, "SET SKIP", A::kNone, kSkipClauses, "xbase:SET SKIP"),
+    Value(C::kSetMemoWidth, "SET MEMOWIDTH", A::kExpression, "TO", "xbase:SET MEMOWIDTH"),
     {C::kGo, "GO", A::kExpression, false, nullptr, kGoClauses, false, "xbase:GO"},
     {C::kSkip, "SKIP", A::kExpression, false, nullptr, {}, false, "xbase:SKIP"},
     {C::kAppend, "APPEND", A::kNone, false, nullptr, kAppendClauses, true, "xbase:APPEND"},
     {C::kAppendFrom, "APPEND FROM", A::kName, true, nullptr, kAppendFromClauses, false, "xbase:APPEND FROM"},
+    {C::kAppendFromArray, "APPEND FROM", A::kExpression, true, "ARRAY", kAppendArrayClauses, false,
+     "xbase:APPEND FROM ARRAY"},
     {C::kInsert, "INSERT", A::kNone, false, nullptr, kInsertClauses, false, "xbase:INSERT"},
     {C::kDelete, "DELETE", A::kNone, false, nullptr, kScopeClauses, false, "xbase:DELETE"},
     {C::kDeleteTag, "DELETE TAG", A::kNameList, true, nullptr, kDeleteTagClauses, false, "xbase:DELETE TAG"},
     {C::kRecall, "RECALL", A::kNone, false, nullptr, kScopeClauses, false, "xbase:RECALL"},
     {C::kReplace, "REPLACE", A::kReplaceList, true, nullptr, kScopeClauses, false, "xbase:REPLACE"},
+    {C::kReplaceFromArray, "REPLACE FROM", A::kExpression, true, "ARRAY", kReplaceArrayClauses, false,
+     "xbase:REPLACE FROM ARRAY"},
+    {C::kReplaceMemo, "REPLACE MEMO", A::kName, true, nullptr, kReplaceMemoClauses, false, "xbase:REPLACE MEMO"},
     {C::kLocate, "LOCATE", A::kNone, false, nullptr, kScopeClauses, false, "xbase:LOCATE"},
     {C::kContinue, "CONTINUE", A::kNone, false, nullptr, {}, false, "xbase:CONTINUE"},
     {C::kCountRecords, "COUNT", A::kNone, false, nullptr, kCountClauses, false, "xbase:COUNT"},
@@ -153,6 +163,12 @@ constexpr XbaseSyntax kGrammar[] = {
     {C::kBeginTransaction, "BEGIN TRANSACTION", A::kName, false, nullptr, {}, false, "xbase:BEGIN TRANSACTION"},
     {C::kCommit, "COMMIT", A::kName, false, nullptr, {}, false, "xbase:COMMIT"},
     {C::kRollback, "ROLLBACK", A::kName, false, nullptr, {}, false, "xbase:ROLLBACK"},
+    {C::kZap, "ZAP", A::kNone, false, nullptr, {}, false, "xbase:ZAP"},
+    {C::kPack, "PACK", A::kNone, false, nullptr, {}, false, "xbase:PACK"},
+    {C::kReindex, "REINDEX", A::kNone, false, nullptr, {}, false, "xbase:REINDEX"},
+    {C::kGenerate, "GENERATE", A::kExpression, true, nullptr, {}, false, "xbase:GENERATE"},
+    {C::kDisplay, "DISPLAY", A::kNone, false, nullptr, kListingClauses, true, "xbase:DISPLAY"},
+    {C::kList, "LIST", A::kNone, false, nullptr, kListingClauses, true, "xbase:LIST"},
     {C::kCreateFrom, "CREATE", A::kName, true, nullptr, kCreateClauses, true, "xbase:CREATE"},
 };
 static_assert(std::size(kGrammar) == kXbaseCommandCount);

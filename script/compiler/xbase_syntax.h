@@ -97,6 +97,20 @@
 //                                         fields, flags 0
 //   BEGIN TRANSACTION [<name>], COMMIT [<name>], ROLLBACK [<name>]
 //                                      -> the database or null, flags 0
+//   SET MEMOWIDTH TO <expression>      -> the width, flags 0
+//   APPEND FROM ARRAY <expression> [FIELDS <name list>] [REINDEX]
+//                                      -> the array, fields or null, flags
+//                                         (1 REINDEX)
+//   REPLACE FROM ARRAY <expression> [FIELDS <name list>] <scope> [REINDEX]
+//                                      -> the array, fields or null, the
+//                                         scope's four values; flags (1 ALL,
+//                                         2 REST, 4 REINDEX)
+//   REPLACE MEMO <name> FROM ARRAY <expression> [ADDITIVE]
+//                                      -> the field, the array, flags
+//                                         (1 ADDITIVE)
+//   ZAP, PACK, REINDEX                 -> flags 0
+//   GENERATE <expression>              -> the record count, flags 0
+//   DISPLAY STRUCTURE, LIST STRUCTURE  -> flags (1 STRUCTURE)
 //   CREATE <name> FROM <name>          -> new table, structure-extended
 //                                         table, flags 0
 #pragma once
@@ -134,15 +148,19 @@ enum class XbaseCommand : uint8_t {
   kSetPath,
   kSetEditor,
   kSetSkip,
+  kSetMemoWidth,
   kGo,
   kSkip,
   kAppend,
   kAppendFrom,
+  kAppendFromArray,
   kInsert,
   kDelete,
   kDeleteTag,
   kRecall,
   kReplace,
+  kReplaceFromArray,
+  kReplaceMemo,
   kLocate,
   kContinue,
   kCountRecords,
@@ -157,6 +175,12 @@ enum class XbaseCommand : uint8_t {
   kBeginTransaction,
   kCommit,
   kRollback,
+  kZap,
+  kPack,
+  kReindex,
+  kGenerate,
+  kDisplay,
+  kList,
   kCreateFrom,
   kCount
 };

@@ -51,7 +51,7 @@ TEST(XbaseWords, NoTwoWordsOfOneLevelShareTheirShortForm) {
 }
 
 TEST(XbaseWords, ACommandsFirstWordFindsAllItsRows) {
-  EXPECT_EQ(XbaseCommandsOf("set").size(), static_cast<size_t>(XbaseCommand::kSetSkip) + 1 -
+  EXPECT_EQ(XbaseCommandsOf("set").size(), static_cast<size_t>(XbaseCommand::kSetMemoWidth) + 1 -
                                                static_cast<size_t>(XbaseCommand::kSetTalk));
   EXPECT_EQ(XbaseCommandsOf("Sele").front().command, XbaseCommand::kSelect);
   EXPECT_TRUE(XbaseCommandsOf("sel").empty());

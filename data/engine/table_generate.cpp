@@ -1,0 +1,100 @@
+// GENERATE: records appended with random values, for trying out a table's
+// layout and speed: letters for character fields, dates of the twentieth
+// century, logicals, and numbers that fit their fields.
+#include <cctype>
+#include <cmath>
+#include <string>
+
+#include "data/engine/engine_results.h"
+#include "data/engine/table_driver.h"
+#include "data/engine/table_windows.h"
+#include "foundation/number_text.h"
+#include "foundation/runtime_error.h"
+#include "foundation/var.h"
+#include "script/vm/random.h"
+
+namespace {
+
+constexpr int kErrorConstrained = 129;
+constexpr int kErrorReadOnlyTable = 287;
+// The constraint kinds that forbid made-up records (8 as the constraint
+// query numbers it, beside the primary, referential and unique kinds).
+constexpr uint32_t kConstraintKinds[] = {8, kConstraintPrimary, kConstraintReferential, kConstraintUnique};
+constexpr int32_t kFirstGeneratedDay = 2416035;
+constexpr int32_t kGeneratedDays = 36500;
+// Each retry divides the value before it by the next of these.
+constexpr int kRetryDivisors[] = {1, 2, 4, 8, 16};
+
+long double Random() { return RandomNextSecond(0); }
+
+std::string RandomLetters(int32_t width) {
+  const int32_t length = 1 + static_cast<int32_t>(Random() * width);
+  std::string text;
+  while (static_cast<int32_t>(text.size()) < length) {
+    const int c = static_cast<int>(Random() * 256);
+    if (c < 0x80 && std::isalpha(c)) text += static_cast<char>(c);
+  }
+  return text;
+}
+
+// The digits before the point: the width less the decimals, less one more
+// for the point; the value is the random fraction times 10 to a random power
+// up to that count.
+long double RandomNumber(int32_t width, int32_t decimals) {
+  const int32_t digits = width - decimals - (decimals > 0 ? 1 : 0);
+  const long double r = Random();
+  if (digits <= 0) return r;
+  if (digits == 1) return r > 0.9L ? 9 : r * 10;
+  const int power = static_cast<int>(Random() * (digits + 1));
+  return r * std::pow(10.0L, power);
+}
+
+// A value that rounds up past the field's width is halved, then quartered
+// again and so on; 0 when none fits.
+long double FittingNumber(long double value, int32_t width, int32_t decimals) {
+  for (int divisor : kRetryDivisors) {
+    value /= divisor;
+    if (FormatNumber(value, width, decimals).find('*') == std::string::npos) return value;
+  }
+  return 0;
+}
+
+}  // namespace
+
+uint32_t CMerlaDriver::GenerateRecords(int32_t count) {
+  if (m_readOnly) RaiseErrorText(kErrorReadOnlyTable, m_tableName.c_str());
+  for (uint32_t kind : kConstraintKinds)
+    if (HasConstraint(kind)) RaiseErrorText(kErrorConstrained, m_tableName.c_str());
+  if (!BeforeMove() || count <= 0) return 0;
+  uint32_t made = 0;
+  for (; made < static_cast<uint32_t>(count); ++made) {
+    if (const uint16_t result = AppendBlank()) ReportEngineError(result, true);
+    for (const CVar &reference : m_fieldRefs) {
+      if (ReadFieldRef(reference).flags & kFieldReadOnly) continue;
+      int32_t width = 0, decimals = 0;
+      GetFieldWidth(reference, width, decimals);
+      CVar value;
+      CVar::Init(value);
+      switch (GetFieldTypeLetter(reference)) {
+        case 'C': {
+          const std::string text = RandomLetters(width);
+          CVar::SetString(value, text.data(), static_cast<int32_t>(text.size()));
+          break;
+        }
+        case 'D': CVar::SetDate(value, kFirstGeneratedDay + static_cast<int32_t>(Random() * kGeneratedDays)); break;
+        case 'L': CVar::SetLogical(value, Random() >= 0.5L); break;
+        case 'N':
+        case 'F': CVar::SetFloat(value, FittingNumber(RandomNumber(width, decimals), width, decimals)); break;
+        default: continue;
+      }
+      struct Release {
+        CVar &cell;
+        ~Release() { CVar::Release(cell); }
+      } release{value};
+      AssignField(reference, value);
+    }
+    CommitRecord();
+  }
+  NotifyTableWindows(m_workArea, kTableWindowsBulkChangeDone, 2);
+  return made;
+}

@@ -1,0 +1,113 @@
+// Whole-table maintenance of a table driver: ZAP, PACK and REINDEX. Each
+// refuses what the table's state forbids, names the driver for the engine's
+// progress callbacks, runs one engine call under the hourglass and leaves the
+// driver on the first record.
+#include <string>
+
+#include "data/engine/engine_calls.h"
+#include "data/engine/engine_object.h"
+#include "data/engine/engine_results.h"
+#include "data/engine/table_driver.h"
+#include "data/engine/table_windows.h"
+#include "foundation/message_format.h"
+#include "foundation/prompts.h"
+#include "foundation/res_string.h"
+#include "foundation/runtime_error.h"
+#include "foundation/runtime_settings.h"
+#include "foundation/startup_switches.h"
+#include "foundation/talk.h"
+#include "foundation/window_helpers.h"
+
+namespace {
+
+constexpr int kErrorNotExclusive = 110;
+constexpr int kErrorReadOnlyTable = 287;
+constexpr uint16_t kCallbackMaintenance = 2;
+constexpr UINT kIdZapQuestion = 20530;
+constexpr UINT kIdZapTableLine = 20522;
+constexpr UINT kIdAlertCaption = 20540;
+
+}  // namespace
+
+void CMerlaDriver::RequireMaintenance(bool checkReadOnly) {
+  if (checkReadOnly && m_readOnly) RaiseErrorText(kErrorReadOnlyTable, m_tableName.c_str());
+  if (GetRuntimeSettings().exclusiveMaintenance && !m_exclusive) RaiseErrorText(kErrorNotExclusive, m_tableName.c_str());
+}
+
+void CMerlaDriver::PrepareMaintenance() {
+  ResetMoveState();
+  GetEngineInterface()->SetCallbackDriver(this, kCallbackMaintenance);
+}
+
+void CMerlaDriver::FinishMaintenance(bool goTop) {
+  m_recordCountValid = false;
+  if (goTop) GoTop(false);
+}
+
+// A server agent has no one to answer: with SAFETY on, ZAP is refused there
+// as if the answer were No; the script sets SAFETY OFF to allow it.
+bool CMerlaDriver::ConfirmZap() {
+  if (!GetRuntimeSettings().safety) return true;
+  if (IsServerAgent()) return false;
+  const std::string second = FormatMessageText(LoadResString(kIdZapTableLine), FileNamePart(m_tableName).c_str());
+  return AskYesNoCancel(LoadResString(kIdAlertCaption), LoadResString(kIdZapQuestion), second.c_str(), false,
+                        nullptr) == 2;
+}
+
+uint16_t CMerlaDriver::ZapTable() {
+  if (m_readOnly) RaiseErrorText(kErrorReadOnlyTable, m_tableName.c_str());
+  if (GetRecordCount() == 0) return 0;
+  if (!ConfirmZap()) return 0;
+  RequireMaintenance(false);
+  PrepareMaintenance();
+  uint16_t result;
+  {
+    CHourGlass hourglass;
+    result = EngineEmptyTable(m_databaseHandle, m_cursor, nullptr, nullptr);
+  }
+  m_bof = m_eof = true;
+  m_fetched = m_previouslyFetched = m_propertiesValid = false;
+  FinishMaintenance(false);
+  if (result) ReportEngineError(result, true);
+  RefreshTable(false);
+  GoTop(false);
+  NotifyTableWindows(m_workArea, kTableWindowsRecordsRenumbered, 1);
+  return 0;
+}
+
+// The windows of the area may hold an edit of a record that PACK would
+// remove: either refusal stops the command before the table is touched.
+bool CMerlaDriver::AskWindowsBeforePack() {
+  return SendTableWindowsMessage(m_workArea, kTableWindowsBeforePack, 1) &&
+         SendTableWindowsMessage(m_workArea, kTableWindowsBeforeChange, 0);
+}
+
+uint16_t CMerlaDriver::PackTable() {
+  RequireMaintenance(true);
+  if (!AskWindowsBeforePack()) return 0;
+  PrepareMaintenance();
+  uint16_t result;
+  {
+    CHourGlass hourglass;
+    result = EnginePackTable(m_databaseHandle, m_cursor, nullptr, nullptr, 1);
+  }
+  FinishMaintenance(true);
+  if (result) ReportEngineError(result, true);
+  NotifyTableWindows(m_workArea, kTableWindowsRecordsRenumbered, 1);
+  return 0;
+}
+
+uint16_t CMerlaDriver::ReindexTable() {
+  if (GetIndexCount() == 0) return GetLastEngineResult();
+  RequireMaintenance(false);
+  EndProgressLine();
+  PrepareMaintenance();
+  uint16_t result;
+  {
+    CHourGlass hourglass;
+    result = EngineRegenerateAllIndexes(m_cursor);
+  }
+  FinishMaintenance(true);
+  RecordEngineFailure(result);
+  return result;
+}

@@ -1,0 +1,132 @@
+// Memos as lines: a memo filled from the strings of a script array, a memo
+// of a table read back as lines no wider than the memo-width setting,
+// wrapped at blanks and broken at its own line ends, and the limit of open
+// memo readers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/engine/memo_readers.h"
+#include "data/engine/table_driver.h"
+#include "data/engine/work_areas.h"
+#include "foundation/runtime_settings.h"
+#include "reports/table_script_fixture.h"
+
+namespace {
+
+class MemoLinesTest : public TableScriptTest {
+ protected:
+  void SetUp() override {
+    TableScriptTest::SetUp();
+    temp_.write("notes.dbf", KoralTableBytes({{"TITLE", 'C', 8, 0}, {"BODY", 'M', 10, 0}}, {{"first", ""}}, 0x83));
+    std::string header(512, '\0');
+    header[0] = 1;
+    temp_.write("notes.dbt", header);
+    ASSERT_EQ(Run("use notes"), "");
+    ResetMemoReaders();
+  }
+  CMerlaDriver &Driver() { return GetAreaTableDriver(CurrentWorkArea()); }
+  const CVar &Body() { return *Driver().FindFieldReference("BODY"); }
+
+  void WriteMemo(const std::string &text) {
+    CVar value;
+    CVar::Init(value);
+    CVar::SetString(value, text.data(), static_cast<int32_t>(text.size()));
+    Driver().AssignField(Body(), value);
+    CVar::Release(value);
+    Driver().CommitRecord();
+  }
+
+  // Every line the memo gives at the width.
+  std::vector<std::string> Lines(const std::string &text, int32_t width) {
+    WriteMemo(text);
+    GetRuntimeSettings().memoWidth = width;
+    ResetMemoReaders();
+    std::vector<std::string> lines;
+    std::string line;
+    int reader = -1;
+    OpenMemoReaderForText(line, Body(), &reader);
+    lines.push_back(line);
+    while (GetMemoRemaining(reader) > 0) {
+      ReadMemoLine(line, reader);
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+};
+
+TEST_F(MemoLinesTest, LinesWrapAtBlanksAndBreakAtTheMemosLineEnds) {
+  struct {
+    const char *text;
+    int32_t width;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"aaaa bbbbbb cc", 10, {"aaaa ", "bbbbbb cc"}},
+      // A word longer than the width is cut at it.
+      {"abcdefghijklmno", 10, {"abcdefghij", "klmno"}},
+      // A blank at the width is dropped.
+      {"abcdefghij klm", 10, {"abcdefghij", "klm"}},
+      // CR LF ends a line; a line feed alone counts no column.
+      {"text\r\nmore", 10, {"text", "more"}},
+      {"text\r\n", 10, {"text"}},
+      {"ab\ncd", 10, {"abcd"}},
+      // A soft break joins the lines and drops the blanks before it.
+      {"abc  \x8D\ndef", 10, {"abcdef"}},
+      {"one two three four", 50, {"one two three four"}},
+  };
+  for (const auto &c : cases) EXPECT_EQ(Lines(c.text, c.width), c.lines) << c.text;
+}
+
+TEST_F(MemoLinesTest, EveryByteOfALongMemoComesOutOnce) {
+  std::string text;
+  for (int i = 0; i < 140; ++i) text += "word" + std::to_string(i) + (i % 9 == 8 ? "\r\n" : " ");
+  std::string joined;
+  for (const std::string &line : Lines(text, 23)) {
+    EXPECT_LE(line.size(), 23u) << line;
+    joined += line;
+  }
+  std::string expected;
+  for (char c : text)
+    if (c != '\r' && c != '\n') expected += c;
+  // Blanks at the wraps are dropped, nothing else.
+  std::string withoutBlanks, expectedWithoutBlanks;
+  for (char c : joined)
+    if (c != ' ') withoutBlanks += c;
+  for (char c : expected)
+    if (c != ' ') expectedWithoutBlanks += c;
+  EXPECT_EQ(withoutBlanks, expectedWithoutBlanks);
+}
+
+TEST_F(MemoLinesTest, ReadersOfOtherFieldsAreFinishedAndATwentyFifthIsRefused) {
+  WriteMemo("");
+  std::string line;
+  EXPECT_EQ(OpenMemoReaderForText(line, Body()), 0) << "an empty memo";
+  EXPECT_TRUE(AllMemoReadersFinished());
+  const int title = OpenMemoReader(*Driver().FindFieldReference("TITLE"));
+  EXPECT_LE(GetMemoRemaining(title), 0);
+  WriteMemo("abc");
+  while (OpenMemoReader(Body()) < kMemoReaderCount - 1) {
+  }
+  EXPECT_FALSE(AllMemoReadersFinished());
+  EXPECT_ANY_THROW(OpenMemoReader(Body()));
+  ResetMemoReaders();
+  EXPECT_EQ(OpenMemoReader(Body()), 0);
+}
+
+TEST_F(MemoLinesTest, AnArraysStringsBecomeTheMemosLines) {
+  RunCases({
+      {"set exact on", ""},
+      {"replace memo body from array {\"one\", 2, \"two\"}", ""},
+      {"? body == \"one\\r\\ntwo\\r\\n\"", "true\n"},
+      {"replace memo body from array {\"three\"} additive", ""},
+      {"? body == \"one\\r\\ntwo\\r\\nthree\\r\\n\"", "true\n"},
+      {"replace memo body from array {\"four\"}", ""},
+      {"? body == \"four\\r\\n\"", "true\n"},
+      {"replace memo title from array {\"x\"}", Error(50, "title")},
+      {"replace memo body from array 7", Error(50, "body")},
+  });
+}
+
+}  // namespace
