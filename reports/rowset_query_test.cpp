@@ -303,4 +303,18 @@ TEST_F(SqlQueryScriptTest, AStatementThatCannotBeLiveIsRefusedOrReadOnly) {
   });
 }
 
+// A query's sql of "@" and a file name runs the statement its query file keeps.
+TEST_F(SqlQueryScriptTest, AnAtSignNamesTheQueryFileWhoseStatementRuns) {
+  temp_.write("ca.qry", "Designer\r\nSELECT Statement\r\n,,,,,,,select name from people\twhere state = 'CA',,,,,,,"
+                        " order by name desc,,,,,,,\r\n");
+  std::string name = WindowsName(temp_ / "ca.qry");
+  std::string escaped;
+  for (char c : name) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  RunCases({
+      {"q = new Query(\"@" + escaped + "\"); r = q.rowset", ""},
+      {"? r.count() + \" \" + r.fields[\"name\"].value + \" \" + (q.sql == \"@" + escaped + "\")", "2 Cy true\n"},
+      {"q = new Query(\"@nosuch.qry\")", Error(7, "nosuch.qry")},
+  });
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "data/access/data_property_ids.h"
+#include "data/access/database_constraints.h"
 #include "data/access/session_object.h"
 #include "data/engine/database_open.h"
 #include "data/engine/engine_object.h"
@@ -62,6 +63,9 @@ void *CDatabase::GetInterface(int id) {
     case IID_IEnumTableList: return static_cast<IEnumTableList *>(this);
     case IID_IName: return static_cast<IName *>(this);
     case IID_CCompanionPositionObject: return static_cast<ICompanionPositionObject *>(&m_position);
+    case IID_IConstraint:
+      if (!m_constraints) m_constraints = std::make_unique<CConstraintList>(*this);
+      return static_cast<IConstraint *>(m_constraints.get());
     default: return nullptr;
   }
 }

@@ -16,6 +16,8 @@
 #include "objects/object_path.h"
 #include "platform/mfc/supports.h"
 
+class CConstraintList;
+
 class CAutoDispatch;
 class CMethodArguments;
 class CMerlaDriver;
@@ -203,6 +205,7 @@ class CDatabase : public CSupports, public IDatabase, public IDatabaseProps, pub
 
   CAutoDispatch *m_wrapper = nullptr;
   CCompanionPositionObject m_position;
+  std::unique_ptr<CConstraintList> m_constraints;  // made when first asked for
   std::shared_ptr<SessionDatabase> m_record;
   int32_t m_sessionNumber = 0;
   ISupports *m_session = nullptr;  // counted: the Session object given, if any

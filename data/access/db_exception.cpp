@@ -4,6 +4,7 @@
 
 #include "data/access/data_property_ids.h"
 #include "data/access/object_array.h"
+#include "data/access/structure_tables.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
 #include "objects/auto_dispatch.h"
@@ -145,6 +146,7 @@ extern const bool tableDefClassRegistered;
 
 void InstallDatabaseAccessServices() {
   static CDbExceptionFactory factory;
+  InstallStructureCommands();
   if (dbExceptionClassRegistered && sessionClassRegistered && databaseClassRegistered && queryClassRegistered &&
       indexClassesRegistered && calcFieldClassRegistered && updateSetClassRegistered && tableDefClassRegistered)
     SetDbExceptionFactory(&factory);

@@ -10,6 +10,7 @@
 
 #include "data/access/data_property_ids.h"
 #include "data/access/database_object.h"
+#include "data/access/query_files.h"
 #include "data/access/rowset.h"
 #include "data/access/session_object.h"
 #include "data/access/sql_rewriting.h"
@@ -189,6 +190,11 @@ const char *CXenoQuery::Sql(const char *text, int set) {
 
 void CXenoQuery::SetSqlText(const std::string &text) {
   m_sql = m_procedureName = m_workingSql = text;
+  // "@name" stands for the statement kept in the query file of that name.
+  if (!text.empty() && text[0] == '@') {
+    std::string fileText;
+    ReadQueryFileSql(text.c_str() + 1, fileText, m_workingSql);
+  }
   if (!m_workingSql.empty()) ParseParameterMarkers();
 }
 

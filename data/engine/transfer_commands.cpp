@@ -86,13 +86,6 @@ void CopyTo(CVar &, const CMethodArguments &arguments) {
     CopyToTable(driver, request, fields, scope, WithProduction(arguments[6]));
 }
 
-// COPY STRUCTURE TO <target> [FIELDS ...] [WITH PRODUCTION]
-void CopyStructureTo(CVar &, const CMethodArguments &arguments) {
-  CMerlaDriver &driver = CurrentDriver();
-  TableRequest request = TargetRequest(CommandArgumentText(arguments[0]));
-  CopyStructure(driver, request, DecideFieldList(driver, arguments[1]), WithProduction(arguments[2]));
-}
-
 // APPEND FROM <source> [FOR ...] [SDF | DELIMITED] [WITH ...]
 void AppendFromSource(CVar &, const CMethodArguments &arguments) {
   CMerlaDriver &driver = CurrentDriver();
@@ -166,9 +159,15 @@ void Join(CVar &, const CMethodArguments &arguments) {
 
 }  // namespace
 
+// COPY STRUCTURE TO <target> [FIELDS ...] [WITH PRODUCTION]
+void CopyStructureTo(CVar &, const CMethodArguments &arguments) {
+  CMerlaDriver &driver = CurrentDriver();
+  TableRequest request = TargetRequest(CommandArgumentText(arguments[0]));
+  CopyStructure(driver, request, DecideFieldList(driver, arguments[1]), WithProduction(arguments[2]));
+}
+
 void InstallTransferCommands() {
   InstallXbaseCommand(XbaseCommand::kCopyTo, &CopyTo);
-  InstallXbaseCommand(XbaseCommand::kCopyStructure, &CopyStructureTo);
   InstallXbaseCommand(XbaseCommand::kAppendFrom, &AppendFromSource);
   InstallXbaseCommand(XbaseCommand::kSort, &Sort);
   InstallXbaseCommand(XbaseCommand::kTotal, &Total);

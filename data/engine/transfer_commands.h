@@ -3,4 +3,10 @@
 // the database layer.
 #pragma once
 
+class CMethodArguments;
+struct CVar;
+
 void InstallTransferCommands();
+// COPY STRUCTURE's plain copy, which the data-access floor installs together
+// with its EXTENDED form.
+void CopyStructureTo(CVar &result, const CMethodArguments &arguments);

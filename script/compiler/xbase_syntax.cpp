@@ -58,6 +58,7 @@ constexpr XbaseClause kInsertClauses[] = {
     {"BLANK", A::kNone, 1},
     {"BEFORE", A::kNone, 2},
 };
+constexpr XbaseClause kCreateClauses[] = {{"FROM", A::kName, 0}};
 #define SCOPE_CLAUSES                                                                              \
   {"ALL", A::kNone, 1, 2}, {"NEXT", A::kExpression, 0}, {"RECORD", A::kExpression, 0},             \
       {"REST", A::kNone, 2, 1}, {"FOR", A::kCondition, 0}, {"WHILE", A::kCondition, 0}
@@ -76,7 +77,8 @@ constexpr XbaseClause kListingClauses[] = {{"STRUCTURE", A::kNone, 1}};
 constexpr XbaseClause kUnlockClauses[] = {{"ALL", A::kNone, 1}};
 constexpr XbaseClause kAppendFromClauses[] = {
     {"FOR", A::kCondition, 0}, {"SDF", A::kNone, 1, 2}, {"DELIMITED", A::kNone, 2, 1}, {"WITH", A::kName, 0}};
-constexpr XbaseClause kCopyStructureClauses[] = {{"FIELDS", A::kNameList, 0}, {"WITH", A::kName, 0}};
+constexpr XbaseClause kCopyStructureClauses[] = {
+    {"FIELDS", A::kNameList, 0}, {"WITH", A::kName, 0}, {"EXTENDED", A::kNone, 1}};
 constexpr XbaseClause kSortClauses[] = {
     {"ON", A::kNameList, 0}, {"TO", A::kName, 0}, {"ASCENDING", A::kNone, 1, 2}, {"DESCENDING", A::kNone, 2, 1}};
 constexpr XbaseClause kJoinClauses[] = {
@@ -167,6 +169,7 @@ constexpr XbaseSyntax kGrammar[] = {
     {C::kGenerate, "GENERATE", A::kExpression, true, nullptr, {}, false, "xbase:GENERATE"},
     {C::kDisplay, "DISPLAY", A::kNone, false, nullptr, kListingClauses, true, "xbase:DISPLAY"},
     {C::kList, "LIST", A::kNone, false, nullptr, kListingClauses, true, "xbase:LIST"},
+    {C::kCreateFrom, "CREATE", A::kName, true, nullptr, kCreateClauses, true, "xbase:CREATE"},
 };
 static_assert(std::size(kGrammar) == kXbaseCommandCount);
 

@@ -83,7 +83,8 @@
 //                                         PRODUCTION), flags (1 ALL, 2 REST,
 //                                         4 SDF, 8 DELIMITED)
 //   COPY STRUCTURE TO <name> [FIELDS <name list>] [WITH <name>]
-//                                      -> target, fields, WITH, flags 0
+//       [EXTENDED]                     -> target, fields, WITH, flags
+//                                         (1 EXTENDED)
 //   SORT ON <name list> TO <name> [ASCENDING | DESCENDING]
 //                                      -> keys (each may end in /A, /D, /C),
 //                                         target, flags (1 ASCENDING,
@@ -110,6 +111,8 @@
 //   ZAP, PACK, REINDEX                 -> flags 0
 //   GENERATE <expression>              -> the record count, flags 0
 //   DISPLAY STRUCTURE, LIST STRUCTURE  -> flags (1 STRUCTURE)
+//   CREATE <name> FROM <name>          -> new table, structure-extended
+//                                         table, flags 0
 #pragma once
 
 #include <cstdint>
@@ -178,6 +181,7 @@ enum class XbaseCommand : uint8_t {
   kGenerate,
   kDisplay,
   kList,
+  kCreateFrom,
   kCount
 };
 constexpr int kXbaseCommandCount = static_cast<int>(XbaseCommand::kCount);

@@ -1,0 +1,209 @@
+// Constraint lists from a PostgreSQL server's catalog (other servers have no
+// catalog statements here and list none). The table asked for goes into the
+// statements as a quoted literal, so a name cannot change what they do.
+#include "data/access/database_constraints.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <memory>
+
+#include "data/access/database_object.h"
+#include "data/engine/engine_calls.h"
+
+namespace {
+
+constexpr uint16_t kSqlLanguage = 2;
+constexpr int32_t kVisitingOrder[] = {kConstraintPrimaryKey, kConstraintLink,     kConstraintCheck,
+                                      kConstraintRequired,   kConstraintDefault, kConstraintKey};
+
+// The columns each kind's statement answers: name, table, field, then the
+// kind's own.
+int ColumnsOf(int32_t kind) {
+  switch (kind) {
+    case kConstraintLink: return 7;
+    case kConstraintKey:
+    case kConstraintRequired: return 3;
+    default: return 4;
+  }
+}
+
+// Each statement's "%T" stands for the condition on the table's name, and
+// its rows come ordered by table, constraint and the fields' places.
+constexpr const char *kKeys =
+    "SELECT c.conname::text, t.relname::text, a.attname::text, t.relname::text"
+    " FROM pg_constraint c JOIN pg_class t ON t.oid = c.conrelid"
+    " JOIN pg_namespace n ON n.oid = t.relnamespace"
+    " CROSS JOIN LATERAL unnest(c.conkey) WITH ORDINALITY AS k(attnum, position)"
+    " JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum"
+    " WHERE c.contype = '%K' AND n.nspname = current_schema()%T"
+    " ORDER BY t.relname, c.conname, k.position";
+constexpr const char *kLinks =
+    "SELECT c.conname::text, t.relname::text, a.attname::text, r.relname::text, ra.attname::text,"
+    " CASE c.confupdtype WHEN 'c' THEN 'Y' ELSE 'N' END, CASE c.confdeltype WHEN 'c' THEN 'Y' ELSE 'N' END"
+    " FROM pg_constraint c JOIN pg_class t ON t.oid = c.conrelid"
+    " JOIN pg_namespace n ON n.oid = t.relnamespace JOIN pg_class r ON r.oid = c.confrelid"
+    " CROSS JOIN LATERAL unnest(c.conkey, c.confkey) WITH ORDINALITY AS k(attnum, refnum, position)"
+    " JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum"
+    " JOIN pg_attribute ra ON ra.attrelid = r.oid AND ra.attnum = k.refnum"
+    " WHERE c.contype = 'f' AND n.nspname = current_schema()%T"
+    " ORDER BY t.relname, c.conname, k.position";
+constexpr const char *kChecks =
+    "SELECT c.conname::text, t.relname::text, COALESCE(a.attname::text, ''), pg_get_expr(c.conbin, c.conrelid)"
+    " FROM pg_constraint c JOIN pg_class t ON t.oid = c.conrelid"
+    " JOIN pg_namespace n ON n.oid = t.relnamespace"
+    " LEFT JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = c.conkey[1]"
+    " WHERE c.contype = 'c' AND n.nspname = current_schema()%T"
+    " ORDER BY t.relname, c.conname";
+constexpr const char *kRequired =
+    "SELECT t.relname || '_' || a.attname || '_not_null', t.relname::text, a.attname::text"
+    " FROM pg_attribute a JOIN pg_class t ON t.oid = a.attrelid"
+    " JOIN pg_namespace n ON n.oid = t.relnamespace"
+    " WHERE a.attnotnull AND a.attnum > 0 AND NOT a.attisdropped AND t.relkind IN ('r', 'p')"
+    " AND n.nspname = current_schema()%T"
+    " ORDER BY t.relname, a.attnum";
+constexpr const char *kDefaults =
+    "SELECT t.relname || '_' || a.attname || '_default', t.relname::text, a.attname::text,"
+    " pg_get_expr(d.adbin, d.adrelid)"
+    " FROM pg_attrdef d JOIN pg_class t ON t.oid = d.adrelid"
+    " JOIN pg_namespace n ON n.oid = t.relnamespace"
+    " JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = d.adnum"
+    " WHERE NOT a.attisdropped AND n.nspname = current_schema()%T"
+    " ORDER BY t.relname, a.attnum";
+
+void Replace(std::string &text, const char *marker, const std::string &value) {
+  const size_t at = text.find(marker);
+  if (at != std::string::npos) text.replace(at, std::strlen(marker), value);
+}
+
+// The catalog statement of a kind for the database's driver; empty when it
+// has none.
+std::string CatalogStatement(IDatabase &database, int32_t kind, const std::string &table) {
+  if (strcasecmp(database.GetDriverTypeText(), "PGSQL") != 0) return {};
+  std::string text;
+  switch (kind) {
+    case kConstraintPrimaryKey:
+    case kConstraintKey:
+      text = kKeys;
+      Replace(text, "%K", kind == kConstraintPrimaryKey ? "p" : "u");
+      break;
+    case kConstraintLink: text = kLinks; break;
+    case kConstraintCheck: text = kChecks; break;
+    case kConstraintRequired: text = kRequired; break;
+    case kConstraintDefault: text = kDefaults; break;
+    default: return {};
+  }
+  Replace(text, "%T", table.empty() ? "" : " AND lower(t.relname) = lower(" + QuoteSqlLiteral(table) + ")");
+  return text;
+}
+
+// Every row of the statement's answer, each column as text; false when the
+// statement fails.
+bool ReadAnswer(ENGHandle database, const std::string &text, size_t columns,
+                std::vector<std::vector<std::string>> &rows) {
+  ENGHandle statement = 0, cursor = 0;
+  struct Free {
+    ENGHandle &statement, &cursor;
+    ~Free() {
+      if (cursor) EngineCloseHandle(&cursor);
+      if (statement) EngineFreeStatement(&statement);
+    }
+  } freeing{statement, cursor};
+  if (EngineAllocateStatement(database, kSqlLanguage, &statement) != 0 ||
+      EnginePrepareStatementText(statement, text.c_str()) != 0 || EngineExecuteStatement(statement, &cursor) != 0 ||
+      !cursor)
+    return false;
+  EngineCursorProperties properties{};
+  if (EngineGetCursorProperties(cursor, &properties) != 0 || properties.fields < columns) return false;
+  std::vector<EngineFieldDescriptor> fields(properties.fields);
+  if (EngineGetFieldDescriptors(cursor, fields.data()) != 0) return false;
+  std::vector<uint8_t> record(properties.recordSize + 1u);
+  while (EngineFetchNextRecord(cursor, 0, record.data(), nullptr) == 0) {
+    std::vector<std::string> row;
+    for (size_t n = 0; n < columns; ++n) {
+      std::vector<char> value(static_cast<size_t>(fields[n].length) + 1u, '\0');
+      uint16_t blank = 0;
+      if (EngineGetFieldValue(cursor, static_cast<int16_t>(n + 1), record.data(), value.data(), &blank) != 0) blank = 1;
+      row.emplace_back(blank ? "" : std::string(value.data(), strnlen(value.data(), value.size())));
+    }
+    rows.push_back(std::move(row));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string QuoteSqlLiteral(const std::string &text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') quoted += '\'';
+    quoted += c;
+  }
+  return quoted + "'";
+}
+
+bool CConstraintList::RunCatalog(int32_t kind) {
+  m_rows.clear();
+  m_row = 0;
+  const std::string text = CatalogStatement(m_database, kind, m_table);
+  if (text.empty() || !ReadAnswer(m_database.GetHandle(), text, static_cast<size_t>(ColumnsOf(kind)), m_rows))
+    m_rows.clear();
+  return !m_rows.empty();
+}
+
+bool CConstraintList::AdvanceToRow() {
+  if (m_row < m_rows.size()) return true;
+  if (m_kind) m_mask &= ~m_kind;
+  for (int32_t kind : kVisitingOrder) {
+    if (!(m_mask & kind)) continue;
+    m_kind = kind;
+    if (RunCatalog(kind)) return true;
+    m_mask &= ~kind;
+  }
+  m_kind = 0;
+  return false;
+}
+
+bool CConstraintList::BeginConstraints(int32_t kinds, CServerConstraintInfo &description, const std::string &table) {
+  EndConstraints();
+  m_mask = kinds;
+  m_table = table;
+  return NextConstraint(description);
+}
+
+bool CConstraintList::NextConstraint(CServerConstraintInfo &description) {
+  description.Clear();
+  if (!AdvanceToRow()) return false;
+  const std::vector<std::string> &first = m_rows[m_row];
+  description.kind = m_kind;
+  description.constraintName = first[0];
+  description.tableName = first[1];
+  if (m_kind == kConstraintPrimaryKey || m_kind == kConstraintLink) description.secondText = first[3];
+  if (m_kind == kConstraintLink) {
+    if (!first[5].empty() && (first[5][0] == 'Y' || first[5][0] == 'y')) description.flags |= kLinkCascadesUpdates;
+    if (!first[6].empty() && (first[6][0] == 'Y' || first[6][0] == 'y')) description.flags |= kLinkCascadesDeletes;
+  }
+  std::string clause;
+  bool fields = false;
+  // The rows of one constraint follow each other.
+  for (; m_row < m_rows.size() && m_rows[m_row][0] == description.constraintName &&
+         m_rows[m_row][1] == description.tableName;
+       ++m_row) {
+    const std::vector<std::string> &row = m_rows[m_row];
+    fields = fields || !row[2].empty();
+    if (!row[2].empty() && (m_kind != kConstraintCheck || description.fieldNames.empty()))
+      description.fieldNames.push_back(row[2]);
+    if (m_kind == kConstraintLink) description.fieldNames.push_back(row[4]);
+    if (m_kind == kConstraintCheck || m_kind == kConstraintDefault) clause += row[3];
+  }
+  if (m_kind == kConstraintCheck || m_kind == kConstraintDefault) description.secondText = clause;
+  return fields;
+}
+
+void CConstraintList::EndConstraints() {
+  m_rows.clear();
+  m_row = 0;
+  m_kind = 0;
+  m_mask = 0;
+  m_table.clear();
+}

@@ -1,0 +1,144 @@
+// `CTableStructure`: the editable description of one table's structure: its
+// fields in order with their types, lengths, decimals and index flags, the
+// primary key, the driver type and what changed. Made for a new table or read
+// from the table in the selected work area, edited field by field, and saved,
+// which creates the table or restructures the existing one.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data/access/structure_driver.h"
+#include "foundation/interface_ids.h"
+#include "platform/engine/include/corda/records.h"
+#include "platform/mfc/supports.h"
+
+class CMerlaDriver;
+struct CVar;
+struct TableRequest;
+
+// One field of a structure (named apart from the field objects of rowsets).
+struct CStructureField {
+  std::string name;
+  uint16_t position = 0;
+  int typeIndex = 0;
+  uint16_t typeCode = 0;
+  int16_t length = 0, decimals = 0;
+  bool indexed = false;
+  // The field's number in the existing table (from 1; 0 for a new field)
+  // and its length and decimals there.
+  uint16_t formerNumber = 0;
+  int16_t formerLength = 0, formerDecimals = 0;
+  bool formerIndexed = false;
+  bool isNew = true, changed = false, generatedName = false;
+};
+
+// The error states a structure's editing leaves.
+enum TableStructureError : int32_t {
+  kStructureOk = 0,
+  kStructureSaveFailed = 1,
+  kStructureDuplicateName = 2,
+  kStructureErrorRecorded = 4,
+  kStructureTooManyFields = 5,
+};
+
+class CTableStructure : public CSupports {
+ public:
+  // A structure for a new table of the request's name and table type.
+  explicit CTableStructure(const TableRequest &request);
+  // The structure of the table open in the selected work area.
+  CTableStructure();
+  ~CTableStructure() override;
+  void *GetInterface(int id) override;
+
+  // ---- ITableStructure ----
+  int GetFieldCount() const { return static_cast<int>(m_fields.size()); }
+  const std::string &GetTableName() const { return m_info.tableName; }
+  bool InsertDefaultField(int position);
+  bool AppendDefaultField();
+  // Adds a field of the current table (a field reference value) as the
+  // source describes it; with checkNames a duplicate name is refused.
+  bool AddFieldFromReference(const CVar &reference, bool checkNames);
+  bool AddField(const std::string &name, uint16_t typeCode, int16_t length, int16_t decimals);
+  bool RenameField(int field, const std::string &name);
+  void SetFieldType(int field, int typeIndex);
+  void SetFieldLength(int field, int16_t length);
+  void SetFieldDecimals(int field, int16_t decimals);
+  void DeleteField(int field);
+  void SwapFields(int a, int b);
+  void SetFieldIndexed(int field, bool indexed);
+  bool GetFieldIndexed(int field) const { return m_fields[Index(field)]->indexed; }
+  int32_t GetErrorState() const { return m_errorState; }
+  // Raises the recorded run-time error, or the engine error of a failed
+  // save; nothing when neither is there.
+  void RaiseRecordedError() const;
+  std::string GetErrorText() const;
+  bool IsModified() const;
+  bool HasGeneratedName(int field) const { return m_fields[Index(field)]->generatedName; }
+  bool IsLockField(int field) const { return m_fields[Index(field)]->typeCode == CStructureDriver::kLockFieldType; }
+  bool NeedsDataConversion() const { return !m_newTable && m_dataConversion; }
+  bool IsNewField(int field) const { return m_fields[Index(field)]->isNew; }
+  const std::string &GetFieldName(int field) const { return m_fields[Index(field)]->name; }
+  int GetFieldTypeIndex(int field) const { return m_fields[Index(field)]->typeIndex; }
+  int16_t GetFieldLength(int field) const;
+  int16_t GetFieldDecimals(int field) const { return m_fields[Index(field)]->decimals; }
+  CStructureField &GetField(int field) { return *m_fields[Index(field)]; }
+  bool FindField(const std::string &name, int &number) const;
+  bool EnsureLockField(int16_t length);
+  // A new table takes the group, levels and field rights of the descriptor.
+  void SetProtection(const EngineTableRights &descriptor);
+  const EngineTableRights *GetProtection() const { return m_protectionSupplied ? &m_protection : nullptr; }
+  void DeleteAllFields();
+  bool SupportsPrimaryKey() const;
+  bool CanAddLockField() const;
+  // Creates the new table or restructures the existing one (reopened
+  // exclusively); false with error state 1 on failure.
+  bool Save();
+  const std::string &GetLanguageDriverName() const { return m_languageDriver; }
+  void SetLanguageDriverName(const std::string &name) { m_languageDriver = name; }
+  CStructureDriver &GetDataDriver() { return *m_driver; }
+
+  // ---- IPrimaryKey ----
+  bool GetKeyFieldNames(std::vector<std::string> &names) const;
+  void SetKeyFieldNames(const std::vector<std::string> &names);
+  void ClearKey();
+  void GetIndexableFields(std::vector<std::string> &names) const;
+  bool IsParadox() const;
+
+  // ---- ITableProps ----
+  // The record's bytes the fields take, and what the table type leaves.
+  int32_t BytesUsed() const;
+  int32_t BytesRemaining() const;
+  const std::string &TableType() const { return m_driver->GetDriverType(); }
+
+ private:
+  size_t Index(int field) const { return static_cast<size_t>(field); }
+  bool IsDuplicate(const std::string &name, const CStructureField *except) const;
+  // Appends the field unless its name is taken (with checkNames); records
+  // error 28 for a duplicate.
+  bool AppendField(std::unique_ptr<CStructureField> field, bool checkNames);
+  void RecordError(int32_t state, int number, const std::string &text);
+  void Renumber();
+
+  bool m_newTable = false;
+  bool m_modified = false;
+  bool m_dataConversion = false;
+  int32_t m_errorState = kStructureOk;
+  int m_errorNumber = 0;
+  std::string m_errorArgument;
+  CMerlaDriver *m_source = nullptr;
+  EngineTableRights m_protection = {};
+  bool m_protectionSupplied = false;
+  std::unique_ptr<CStructureDriver> m_driver;
+  std::string m_languageDriver;
+  CCreateTableInfo m_info;
+  std::vector<std::unique_ptr<CStructureField>> m_fields;
+  std::vector<std::unique_ptr<CStructureField>> m_deleted;
+  bool m_keyChanged = false;
+  uint16_t m_saveResult = 0;
+};
+
+// A new structure; one reference for the caller.
+CTableStructure *NewTableStructure(const TableRequest *request);

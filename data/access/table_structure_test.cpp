@@ -1,0 +1,250 @@
+// Table structures over the real engine: a new table described field by
+// field and created, an existing one read back, edited and restructured with
+// its records kept, the type, key and lock-field rules of editing, and the
+// figures the table properties report.
+#include "data/access/table_structure.h"
+#include "data/access/structure_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "data/engine/database_layer.h"
+#include "data/engine/engine_object.h"
+#include "data/engine/table_driver.h"
+#include "data/engine/table_names.h"
+#include "data/engine/testing/koral_files.h"
+#include "data/engine/work_area_context.h"
+#include "data/engine/work_areas.h"
+#include "platform/win32/kernel/kernel_test_support.h"
+#include "tests/support/objects/value_runtime.h"
+#include "tests/support/platform/temp_dir.h"
+
+namespace {
+
+constexpr uint16_t kCharacter = 1, kNumeric = 5, kDate = 2;
+
+class TableStructureTest : public ValueRuntimeTest {
+ protected:
+  void SetUp() override {
+    ValueRuntimeTest::SetUp();
+    previous_ = SetDatabaseLayerServices(nullptr);
+    InstallDatabaseLayerServices();
+    StartDatabaseLayer();
+    SetSessionDirectory(CurrentContext(), WindowsName(temp_.path()).c_str());
+    std::string people = KoralTableBytes({{"NAME", 'C', 10, 0}, {"AGE", 'N', 4, 0}, {"CITY", 'C', 12, 0}},
+                                         {{"Ann", "  10", "Oslo"}, {"Bob", "  20", "Rome"}});
+    people[29] = 1;  // a language driver makes it a level-5 table, which takes tags
+    temp_.write("people.dbf", people);
+  }
+  void TearDown() override {
+    CloseAllWorkAreas();
+    StopDatabaseLayer();
+    SetDatabaseLayerServices(previous_);
+    ValueRuntimeTest::TearDown();
+  }
+
+  CTableStructure *NewFor(const std::string &name) {
+    TableRequest request;
+    EXPECT_TRUE(ParseTableOpenName(name, request));
+    return NewTableStructure(&request);
+  }
+  CMerlaDriver &Open(const std::string &name) {
+    TableRequest request;
+    EXPECT_TRUE(ParseTableOpenName(name, request));
+    SelectWorkArea(0);
+    if (IsAreaInUse(0)) ReleaseAreaDriver(0);
+    EXPECT_EQ(OpenTableInArea(request, 0, kOpenExclusive, -1, false), 0);
+    return GetAreaTableDriver(0);
+  }
+  // "NAME C 10 0" for each field of the open table.
+  static std::vector<std::string> Layout(CMerlaDriver &driver) {
+    std::vector<std::string> layout;
+    for (const CVar &reference : driver.FieldReferences()) {
+      int32_t width = 0, decimals = 0;
+      driver.GetFieldWidth(reference, width, decimals);
+      layout.push_back(driver.GetFieldName(reference, false) + " " + driver.GetFieldTypeLetter(reference) + " " +
+                       std::to_string(width) + " " + std::to_string(decimals));
+    }
+    return layout;
+  }
+
+  TempDir temp_;
+  IDatabaseLayerServices *previous_ = nullptr;
+};
+
+TEST_F(TableStructureTest, ANewTableIsDescribedFieldByFieldAndCreated) {
+  CTableStructure *structure = NewFor("orders");
+  EXPECT_TRUE(structure->AddField("CUSTOMER", kCharacter, 20, 0));
+  EXPECT_TRUE(structure->AddField("TOTAL", kNumeric, 10, 2));
+  EXPECT_TRUE(structure->AddField("DUE", kDate, 99, 0));
+  EXPECT_EQ(structure->GetFieldLength(2), 8) << "a date's length is fixed";
+  EXPECT_FALSE(structure->AddField("total", kNumeric, 5, 0)) << "names compare without case";
+  EXPECT_EQ(structure->GetErrorState(), kStructureDuplicateName);
+  EXPECT_NE(structure->GetErrorText().find("total"), std::string::npos);
+  EXPECT_FALSE(structure->RenameField(0, "Total"));
+  EXPECT_TRUE(structure->RenameField(1, "total")) << "its own name in another case";
+  structure->SetFieldIndexed(0, true);
+  EXPECT_EQ(structure->BytesUsed(), 1 + 20 + 10 + 8);
+  EXPECT_EQ(structure->BytesRemaining(), 32767 - 39);
+  ASSERT_TRUE(structure->Save()) << structure->GetErrorText();
+  EXPECT_FALSE(structure->IsModified());
+  structure->Release();
+
+  CMerlaDriver &driver = Open("orders");
+  EXPECT_EQ(Layout(driver), (std::vector<std::string>{"CUSTOMER C 20 0", "TOTAL N 10 2", "DUE D 8 0"}));
+  EXPECT_TRUE(driver.HasTag("CUSTOMER")) << "an indexed field gets its tag";
+}
+
+TEST_F(TableStructureTest, AnExistingTableIsRestructuredWithItsRecords) {
+  Open("people");
+  CTableStructure *structure = NewTableStructure(nullptr);
+  ASSERT_EQ(structure->GetFieldCount(), 3);
+  EXPECT_EQ(structure->GetFieldName(1), "AGE");
+  EXPECT_FALSE(structure->IsNewField(0));
+  EXPECT_FALSE(structure->NeedsDataConversion());
+  structure->SetFieldLength(0, 12);
+  EXPECT_FALSE(structure->NeedsDataConversion()) << "a longer field converts nothing";
+  structure->DeleteField(2);
+  EXPECT_TRUE(structure->NeedsDataConversion());
+  ASSERT_TRUE(structure->AddField("SCORE", kNumeric, 6, 1));
+  ASSERT_TRUE(structure->RenameField(1, "YEARS"));
+  structure->SetFieldIndexed(0, true);
+  ASSERT_TRUE(structure->Save()) << structure->GetErrorText();
+  structure->Release();
+
+  ASSERT_TRUE(IsAreaInUse(0)) << "the table is open again";
+  CMerlaDriver &driver = GetAreaTableDriver(0);
+  EXPECT_EQ(Layout(driver), (std::vector<std::string>{"NAME C 12 0", "YEARS N 4 0", "SCORE N 6 1"}));
+  EXPECT_EQ(driver.GetRecordCount(), 2u);
+  EXPECT_TRUE(driver.HasTag("NAME")) << "a field indexed since gets its tag";
+  driver.GoTop(false);
+  EXPECT_EQ(driver.GetFieldRawText(driver.FieldReferences()[1]), "  10");
+}
+
+TEST_F(TableStructureTest, ANewTypeChoosesItsLength) {
+  CTableStructure *structure = NewFor("types");
+  CStructureDriver &types = structure->GetDataDriver();
+  const int character = types.FindTypeByName("C"), numeric = types.FindTypeByName("NUMERIC"),
+            date = types.FindTypeByName("d");
+  ASSERT_GE(character, 0);
+  ASSERT_GE(numeric, 0);
+  ASSERT_GE(date, 0);
+  struct Case {
+    int from;
+    int16_t length, decimals;
+    int to;
+    int16_t newLength, newDecimals;
+  } cases[] = {
+      {character, 30, 0, numeric, 10, 0},  // above the numbers' maximum of 20
+      {numeric, 15, 2, character, 15, 0},  // within the characters' range, no decimals
+      {date, 8, 0, character, 10, 0},      // from a fixed length
+      {character, 5, 0, date, 8, 0},
+  };
+  for (const Case &c : cases) {
+    ASSERT_TRUE(structure->AddField("F", types.GetType(c.from).typeCode, c.length, c.decimals));
+    structure->SetFieldType(0, c.to);
+    EXPECT_EQ(structure->GetFieldLength(0), c.newLength) << types.GetType(c.from).name << " to " << types.GetType(c.to).name;
+    EXPECT_EQ(structure->GetFieldDecimals(0), c.newDecimals);
+    structure->DeleteField(0);
+  }
+  structure->Release();
+}
+
+// The key names its fields by number: removing or moving other fields keeps
+// it on the same fields.
+TEST_F(TableStructureTest, ThePrimaryKeyFollowsItsFieldsThroughDeletesAndSwaps) {
+  CTableStructure *structure = NewFor("keyed");
+  for (const char *name : {"A", "B", "C", "D"}) ASSERT_TRUE(structure->AddField(name, kCharacter, 4, 0));
+  structure->SetKeyFieldNames({"C", "D"});
+  std::vector<std::string> names;
+  structure->DeleteField(0);
+  ASSERT_TRUE(structure->GetKeyFieldNames(names));
+  EXPECT_EQ(names, (std::vector<std::string>{"C", "D"}));
+  structure->SwapFields(0, 2);  // B and D change places
+  structure->GetKeyFieldNames(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"C", "D"}));
+  structure->DeleteField(1);  // C leaves the key
+  structure->GetKeyFieldNames(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"D"}));
+  structure->SetKeyFieldNames({"B", "nosuch", "D"});
+  structure->GetKeyFieldNames(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"B"})) << "stops at the first name that is no field";
+  structure->ClearKey();
+  EXPECT_FALSE(structure->GetKeyFieldNames(names));
+  structure->Release();
+}
+
+TEST_F(TableStructureTest, TheLockFieldIsAddedOnceAndResized) {
+  Open("people");
+  CTableStructure *structure = NewTableStructure(nullptr);
+  EXPECT_TRUE(structure->CanAddLockField());
+  ASSERT_TRUE(structure->EnsureLockField(30));
+  ASSERT_EQ(structure->GetFieldCount(), 4);
+  EXPECT_TRUE(structure->IsLockField(3));
+  EXPECT_EQ(structure->GetFieldName(3), "_KORALLOCK");
+  EXPECT_EQ(structure->GetFieldLength(3), 16) << "30 lies outside 8 to 24";
+  ASSERT_TRUE(structure->Save()) << structure->GetErrorText();
+  structure->Release();
+
+  structure = NewTableStructure(nullptr);
+  EXPECT_FALSE(structure->CanAddLockField());
+  ASSERT_TRUE(structure->EnsureLockField(16));
+  EXPECT_EQ(structure->GetFieldCount(), 4);
+  EXPECT_FALSE(structure->IsModified()) << "the same length changes nothing";
+  ASSERT_TRUE(structure->EnsureLockField(20));
+  EXPECT_EQ(structure->GetFieldLength(3), 20);
+  EXPECT_TRUE(structure->IsModified());
+  structure->Release();
+}
+
+TEST_F(TableStructureTest, FieldsStopAtTheDriversLimit) {
+  CTableStructure *structure = NewFor("wide");
+  for (int i = 0; i < 255; ++i) ASSERT_TRUE(structure->AddField("F" + std::to_string(i), kCharacter, 1, 0));
+  EXPECT_FALSE(structure->AddField("ONEMORE", kCharacter, 1, 0));
+  EXPECT_EQ(structure->GetErrorState(), kStructureTooManyFields);
+  EXPECT_FALSE(structure->AppendDefaultField());
+  EXPECT_EQ(structure->GetFieldCount(), 255);
+  structure->Release();
+}
+
+// A copied protection keeps the table's levels: widening them to everyone
+// would make the copy readable by every user.
+TEST_F(TableStructureTest, ACopiedProtectionKeepsItsLevelsAndIsNotDropped) {
+  CTableStructure *structure = NewFor("copy");
+  ASSERT_TRUE(structure->AddField("NAME", kCharacter, 10, 0));
+  EngineTableRights rights{};
+  std::strcpy(rights.group, "SALES");
+  rights.readLevel = 5, rights.updateLevel = 3, rights.extendLevel = 3, rights.deleteLevel = 1;
+  structure->SetProtection(rights);
+  ASSERT_NE(structure->GetProtection(), nullptr);
+  EXPECT_EQ(structure->GetProtection()->readLevel, 5);
+  EXPECT_EQ(structure->GetProtection()->deleteLevel, 1);
+  EXPECT_FALSE(structure->Save()) << "no unprotected copy is made";
+  EXPECT_EQ(structure->GetErrorState(), kStructureSaveFailed);
+  structure->Release();
+  TableRequest request;
+  ASSERT_TRUE(ParseTableOpenName("copy", request));
+  EXPECT_NE(OpenTableInArea(request, 0, 0, -1, false), 0);
+}
+
+TEST_F(TableStructureTest, CatalogTablesAndLockFieldsAreMadeThroughStructures) {
+  TableRequest request;
+  ASSERT_TRUE(ParseTableOpenName("catalog", request));
+  ASSERT_TRUE(CreateCatalogTable(request));
+  EXPECT_EQ(Layout(Open("catalog")),
+            (std::vector<std::string>{"PATH C 254 0", "FILE_NAME C 254 0", "ALIAS C 32 0", "TYPE C 3 0",
+                                      "TITLE C 80 0", "CODE N 3 0", "TAG C 4 0"}));
+  Open("people");
+  AdjustSelectedTableStructure(1, 12);
+  ASSERT_TRUE(IsAreaInUse(0));
+  CTableStructure *structure = NewTableStructure(nullptr);
+  ASSERT_EQ(structure->GetFieldCount(), 4);
+  EXPECT_TRUE(structure->IsLockField(3));
+  EXPECT_EQ(structure->GetFieldLength(3), 12);
+  structure->Release();
+}
+
+}  // namespace

@@ -1,0 +1,86 @@
+// The constraints of PostgreSQL tables listed through a Database's
+// constraint interface, on the tests' private cluster: keys over several
+// fields in one description, referential links with their cascades, CHECK
+// and DEFAULT clauses, required fields, and table names that stay names.
+#include <gtest/gtest.h>
+
+#include "data/access/database_constraints.h"
+#include "data/access/database_object.h"
+#include "platform/engine/tests/pg_cluster.h"
+#include "reports/table_script_fixture.h"
+
+namespace {
+
+class ServerConstraintsTest : public TableScriptTest {
+ protected:
+  void SetUp() override {
+    PgCluster &cluster = PgCluster::Get();
+    if (!cluster.missing().empty()) GTEST_SKIP() << "PostgreSQL tests skipped: " << cluster.missing();
+    ASSERT_EQ(cluster.failure(), "");
+    cluster.Sql(
+        "DROP TABLE IF EXISTS lines, orders CASCADE;"
+        "CREATE TABLE orders (region char(2), num int, placed date DEFAULT current_date,"
+        " PRIMARY KEY (region, num), qty int NOT NULL CHECK (qty > 0), code varchar(8) UNIQUE);"
+        "CREATE TABLE lines (region char(2), num int, item int,"
+        " FOREIGN KEY (region, num) REFERENCES orders ON DELETE CASCADE);");
+    temp_.write("velmora-engine.cfg", "[DATABASES\\SHOP\\INFO]\nTYPE=PGSQL\nCONNINFO=host=" +
+                                          cluster.socketDirectory() + " dbname=postgres\n");
+    TableScriptTest::SetUp();
+    database_ = NewDatabaseObject("");
+    auto *database = static_cast<CDatabase *>(DatabaseOf(database_));
+    ASSERT_NE(database, nullptr);
+    database->DatabaseName("shop", 1);
+    database->LoginString((std::string(PgCluster::kUser) + "/" + PgCluster::kPassword).c_str(), 1);
+    ASSERT_TRUE(database->Active(1, 1));
+    constraints_ = static_cast<IConstraint *>(database->GetInterface(IID_IConstraint));
+    ASSERT_NE(constraints_, nullptr);
+  }
+  void TearDown() override {
+    if (constraints_) constraints_->EndConstraints();
+    if (database_) database_->Release();
+    TableScriptTest::TearDown();
+  }
+
+  // "kind name table [fields] second flags" for every description.
+  std::vector<std::string> List(int32_t kinds, const std::string &table) {
+    std::vector<std::string> lines;
+    CServerConstraintInfo info;
+    for (bool more = constraints_->BeginConstraints(kinds, info, table); more; more = constraints_->NextConstraint(info)) {
+      std::string fields;
+      for (const std::string &name : info.fieldNames) fields += (fields.empty() ? "" : ",") + name;
+      lines.push_back(std::to_string(info.kind) + " " + info.constraintName + " " + info.tableName + " [" + fields +
+                      "] " + info.secondText + " " + std::to_string(info.flags));
+    }
+    return lines;
+  }
+
+  ScopedEnv settings_{"VELMORA_SETTINGS_DIR", temp_.path().c_str()};
+  ISupports *database_ = nullptr;
+  IConstraint *constraints_ = nullptr;
+};
+
+TEST_F(ServerConstraintsTest, EveryKindOfATableIsListedInTheVisitingOrder) {
+  EXPECT_EQ(List(63, "orders"), (std::vector<std::string>{
+                                    "1 orders_pkey orders [region,num] orders 0",
+                                    "8 orders_qty_check orders [qty] (qty > 0) 0",
+                                    "16 orders_region_not_null orders [region]  0",
+                                    "16 orders_num_not_null orders [num]  0",
+                                    "16 orders_qty_not_null orders [qty]  0",
+                                    "32 orders_placed_default orders [placed] CURRENT_DATE 0",
+                                    "2 orders_code_key orders [code]  0",
+                                }));
+  EXPECT_EQ(List(kConstraintLink, ""),
+            (std::vector<std::string>{"4 lines_region_num_fkey lines [region,region,num,num] orders 2"}))
+      << "a link's fields pair with the linked ones; deletes cascade";
+}
+
+TEST_F(ServerConstraintsTest, MasksWithoutKindsAndNamesThatAreNoTablesListNothing) {
+  EXPECT_TRUE(List(0, "orders").empty());
+  EXPECT_TRUE(List(64 | 128, "").empty());
+  EXPECT_TRUE(List(63, "nosuch").empty());
+  // The name is a value of the statement, never a part of it.
+  EXPECT_TRUE(List(63, "orders') OR ('a' = 'a").empty());
+  EXPECT_EQ(List(kConstraintPrimaryKey, "ORDERS").size(), 1u) << "names compare without case";
+}
+
+}  // namespace

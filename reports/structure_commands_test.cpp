@@ -1,0 +1,49 @@
+// COPY STRUCTURE and CREATE ... FROM as scripts write them: a table's
+// structure copied, written out one record per field and read back into a
+// new table, with the index marks and the sources that are refused.
+#include <gtest/gtest.h>
+
+#include "reports/table_script_fixture.h"
+
+namespace {
+
+class StructureCommandTest : public TableScriptTest {};
+
+TEST_F(StructureCommandTest, AStructureExtendedTableRoundTrips) {
+  RunCases({
+      {"use people; copy structure to pstru extended", ""},
+      {"use pstru", ""},
+      {"? reccount()", "         3\n"},
+      {"go 3", ""},
+      {"? field_name + \"|\" + field_type + \"|\" + field_len + \"|\" + field_dec + \"|\" + field_idx",
+       "AGE|N|4|0|N\n"},
+      {"replace field_idx with \"y\" for field_name = \"STATE\"", ""},
+      {"use; create people2 from pstru", ""},
+      {"? alias() + \" \" + reccount() + \" \" + order()", "PEOPLE2 0 STATE\n"},
+      {"append blank; replace name with \"Zed\", state with \"WA\", age with 42", ""},
+      {"? name + state + age", "ZedWA42\n"},
+      {"use; use people2; copy structure to p2stru extended; use p2stru", ""},
+      {"? reccount()", "         3\n"},
+      {"go 2", ""},
+      {"? field_name + field_type + field_len + field_idx", "STATEC2Y\n"},
+  });
+}
+
+TEST_F(StructureCommandTest, OneFieldRecordMakesATableAndOtherTablesAreRefused) {
+  RunCases({
+      {"use people; copy structure to one extended", ""},
+      {"use one exclusive; delete for field_name != \"NAME\"; set deleted on", ""},
+      {"use; create single from one", ""},
+      {"? alias() + \" \" + dbf()", "SINGLE " + WindowsName(temp_ / "single.DBF") + "\n"},
+      {"use; create bad from people", Error(11, "people")},
+      {"use people; copy structure to names fields name, age", ""},
+      {"use names; copy structure to nstru extended; use nstru", ""},
+      {"? reccount()", "         2\n"},
+      {"use people; copy structure to x fields nosuch", Error(25, "nosuch")},
+      {"set fields to state; set fields on; copy structure to states; set fields off", ""},
+      {"use states; copy structure to sstru extended; use sstru", ""},
+      {"? reccount() + \" \" + field_name", "1 STATE\n"},
+  });
+}
+
+}  // namespace
