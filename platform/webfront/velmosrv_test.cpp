@@ -275,10 +275,15 @@ TEST_F(VelmosrvTest, AnAgentKilledInsideARequestIsRestartedAndItsSessionsEnd) {
     HttpClient other;
     return other.Get(Url("/velmosrv.vqx?hang.jfm"));
   });
-  std::string pidFile = app_ + "/hang.pid";
-  for (int i = 0; i < 1000 && !std::filesystem::exists(pidFile); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  pid_t agent = std::stoi(TempDir::read(pidFile));
+  // The agent makes the file before it writes its number into it.
+  const std::string pidFile = app_ + "/hang.pid";
+  std::string pidText;
+  for (int i = 0; i < 3000 && pidText.empty(); ++i) {
+    if (std::filesystem::exists(pidFile)) pidText = TempDir::read(pidFile);
+    if (pidText.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(pidText.empty()) << "the hanging agent never wrote its process id";
+  pid_t agent = std::stoi(pidText);
   ASSERT_EQ(kill(agent, SIGKILL), 0);
 
   HttpResult cut = hanging.get();
