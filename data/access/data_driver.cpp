@@ -25,6 +25,19 @@
 
 namespace {
 
+// The primary index of a definition: its key fields by their numbers.
+EngineIndexDescription PrimaryIndexOf(const TableDefinition &definition) {
+  EngineIndexDescription primary{};
+  primary.primary = 1;
+  primary.unique = 1;
+  primary.maintained = 1;
+  for (const std::string &key : definition.primaryKey)
+    for (size_t i = 0; i < definition.fields.size() && primary.keyFieldCount < 16; ++i)
+      if (strcasecmp(definition.fields[i].name.c_str(), key.c_str()) == 0)
+        primary.keyFields[primary.keyFieldCount++] = static_cast<uint16_t>(i + 1);
+  return primary;
+}
+
 constexpr int kWrongTypeError = 26;
 constexpr int kTypeMismatchError = 163;
 constexpr uint16_t kLockFieldType = 519;
@@ -722,15 +735,7 @@ bool CDataDriver::CreateTable(const TableDefinition &definition) {
   if (result == kEngNotApplicable) result = 0;
   if (!Report(result)) return false;
   if (!definition.primaryKey.empty()) {
-    EngineIndexDescription primary{};
-    primary.primary = 1;
-    primary.unique = 1;
-    primary.maintained = 1;
-    for (const std::string &key : definition.primaryKey)
-      for (size_t i = 0; i < definition.fields.size() && primary.keyFieldCount < 16; ++i)
-        if (strcasecmp(definition.fields[i].name.c_str(), key.c_str()) == 0)
-          primary.keyFields[primary.keyFieldCount++] = static_cast<uint16_t>(i + 1);
-    indexes.push_back(primary);
+    indexes.push_back(PrimaryIndexOf(definition));
   }
   for (size_t i = 0; i < definition.fields.size(); ++i) {
     const FieldDefinition &f = definition.fields[i];
@@ -865,15 +870,7 @@ bool CDataDriver::RestructureTable(const TableDefinition &definition) {
         indexOps[k] = kOpDrop;
         break;
       }
-    EngineIndexDescription primary{};
-    primary.primary = 1;
-    primary.unique = 1;
-    primary.maintained = 1;
-    for (const std::string &key : definition.primaryKey)
-      for (size_t i = 0; i < definition.fields.size() && primary.keyFieldCount < 16; ++i)
-        if (strcasecmp(definition.fields[i].name.c_str(), key.c_str()) == 0)
-          primary.keyFields[primary.keyFieldCount++] = static_cast<uint16_t>(i + 1);
-    added.insert(added.begin(), primary);
+    added.insert(added.begin(), PrimaryIndexOf(definition));
   }
   // A changed index names its fields by their new numbers.
   for (size_t k = 0; k < indexes.size(); ++k)
