@@ -194,18 +194,19 @@ TEST_F(DataDriverTest, ARestructureDroppingAnIndexedFieldDropsItsTagAndKeepsBack
 // Names and passwords are written in the table's sets: the field name in the
 // table language driver's code page, the password in the OEM set.
 TEST_F(DataDriverTest, NamesAndPasswordsGoToTheTableInItsCharacterSets) {
-  CDataDriver &koral = Driver("KORAL");
-  TableDefinition t = Definition("dos", "KORAL");
+  CDataDriver &paradox = Driver("PARADOX");
+  TableDefinition t = Definition("DOS.DB", "PARADOX");
   t.languageDriver = "KR437BIN";
-  t.fields = {Field(koral, "N\xC9W", "C", 5)};  // an E with an acute accent, in the program's (ANSI) set
-  ASSERT_TRUE(koral.CreateTable(t)) << koral.ErrorText();
-  EXPECT_EQ(TempDir::read(temp_ / "dos.dbf").substr(32, 4), std::string("N\x90W\0", 4)) << "code page 437";
+  t.fields = {Field(paradox, "N\xC9W", "C", 5)};  // an E with an acute accent, in the program's (ANSI) set
+  ASSERT_TRUE(paradox.CreateTable(t)) << paradox.ErrorText();
+  const std::string bytes = TempDir::read(temp_ / "DOS.DB");
+  EXPECT_NE(bytes.find(std::string("N\x90W\0", 4)), std::string::npos) << "code page 437";
+  EXPECT_EQ(bytes.find("N\xC9W"), std::string::npos);
   t.languageDriver = "NOSUCHLD";
-  t.tableName = "other";
-  EXPECT_FALSE(koral.CreateTable(t)) << "a language driver that cannot be opened";
+  t.tableName = "OTHER.DB";
+  EXPECT_FALSE(paradox.CreateTable(t)) << "a language driver that cannot be opened";
   PendingRuntimeError() = {};
 
-  CDataDriver &paradox = Driver("PARADOX");
   TableDefinition secret = Definition("SECRET.DB", "PARADOX");
   secret.password = "g\xE9heim";
   secret.fields = {Field(paradox, "Name", "C", 10)};
