@@ -80,6 +80,9 @@ CTableStructure::CTableStructure() {
                 : IsParadoxTypeName(m_source->GetDriverTypeBuffer()) ? kStructureParadox
                                                                      : kStructureKoral;
   MakeDataDriver(m_source->GetDriverTypeBuffer());
+  EngineCursorProperties properties{};
+  if (EngineGetCursorProperties(m_source->GetCursor(), &properties) == 0)
+    m_languageDriver.assign(properties.languageDriver, strnlen(properties.languageDriver, sizeof properties.languageDriver));
   const auto &descriptors = m_source->FieldDescriptors();
   for (uint16_t n = 0; n < descriptors.size(); ++n) {
     const EngineFieldDescriptor &d = descriptors[n];
@@ -230,6 +233,29 @@ bool CTableStructure::AddFieldFromReference(const CVar &reference, bool checkNam
   field->typeCode = TypeCodeOf(adopted.typeIndex);
   field->length = adopted.size;
   field->decimals = adopted.decimals;
+  return AppendField(std::move(field), checkNames);
+}
+
+bool CTableStructure::AddFieldFromListEntry(const CDbSetField::Entry &entry, bool checkNames) {
+  CDbSetField &list = CurrentFieldList();
+  if (!list.IsCalculated(entry)) return AddFieldFromReference(entry.reference, checkNames);
+  if (m_fields.size() >= m_maxFields) {
+    RecordError(kStructureTooManyFields, kTooManyFieldsError, "");
+    return false;
+  }
+  CVar value;
+  CVar::Init(value);
+  list.EvaluateCalculatedField(entry, value);
+  FieldDefinition made;
+  const bool described = m_driver->FieldForValueType(made, value.tag, list.CalculatedOf(entry).name, value);
+  CVar::Release(value);
+  if (!described || made.typeIndex < 0) return false;
+  auto field = std::make_unique<CStructureField>();
+  field->name = made.name;
+  field->typeIndex = made.typeIndex;
+  field->typeCode = TypeCodeOf(made.typeIndex);
+  field->length = made.size;
+  field->decimals = made.decimals;
   return AppendField(std::move(field), checkNames);
 }
 

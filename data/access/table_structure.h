@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "data/access/data_driver.h"
+#include "data/engine/field_list.h"
 #include "foundation/interface_ids.h"
 #include "objects/object_path.h"
 #include "platform/engine/include/corda/records.h"
@@ -98,6 +99,9 @@ class CTableStructure : public CSupports, public ITableProps, public IName {
   // Adds a field of the current table (a field reference value) as the
   // source describes it; with checkNames a duplicate name is refused.
   bool AddFieldFromReference(const CVar &reference, bool checkNames);
+  // Adds a SET FIELDS entry: a field as above, a calculated entry as a
+  // field of its value's type under the entry's name.
+  bool AddFieldFromListEntry(const CDbSetField::Entry &entry, bool checkNames);
   bool AddField(const std::string &name, uint16_t typeCode, int16_t length, int16_t decimals);
   bool RenameField(int field, const std::string &name);
   void SetFieldType(int field, int typeIndex);

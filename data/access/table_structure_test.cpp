@@ -375,6 +375,7 @@ TEST_F(TableStructureTest, ARestructuredTableTakesTheNameItWasGiven) {
   Open("people");
   CTableStructure *structure = NewTableStructure(nullptr);
   EXPECT_NE(structure->LastUpdate(), 0x7FFFFFFF);
+  EXPECT_STREQ(structure->LanguageDriverName(nullptr, 0), "KR437BIN") << "the table's own";
   TableRequest request;
   ASSERT_TRUE(ParseTableOpenName("persons", request));
   structure->SetTableSpec(request);
