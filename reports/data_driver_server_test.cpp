@@ -9,9 +9,12 @@
 
 #include "data/access/database_object.h"
 #include "data/access/sql_data_driver.h"
+#include "data/access/table_structure.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/odbc_driver.h"
 #include "data/engine/table_driver.h"
+#include "data/engine/table_names.h"
+#include "data/engine/work_areas.h"
 #include "platform/engine/tests/odbc_sources.h"
 #include "platform/engine/tests/pg_cluster.h"
 #include "reports/table_script_fixture.h"
@@ -98,6 +101,36 @@ TEST_F(PgDataDriverTest, ATableIsCreatedWithItsChecksAndNeverOverAnExistingOne) 
   PendingRuntimeError() = {};
   EXPECT_EQ(Sql("SELECT id, name FROM parts ORDER BY id"), (std::vector<std::string>{"1|bolt", "2|nut"}));
   driver->Release();
+}
+
+// A table structure on a server database saves through the SQL data driver:
+// the table is made with its key, its column types from the server's
+// catalogue.
+TEST_F(PgDataDriverTest, AStructureOnAServerDatabaseCreatesItsTable) {
+  OpenDatabase("shop");
+  Sql("DROP TABLE IF EXISTS items");
+  TableRequest request;
+  ASSERT_TRUE(ParseTableOpenName(":shop:items", request));
+  CTableStructure *structure = NewTableStructure(&request);
+  EXPECT_EQ(structure->GetTableType(), kStructureServer);
+  EXPECT_STREQ(structure->TableType(), "PGSQL");
+  EXPECT_TRUE(structure->SupportsValidity());
+  ASSERT_TRUE(structure->AddField("id", 6, 0, 0));
+  ASSERT_TRUE(structure->AddField("name", 1, 12, 0));
+  EXPECT_EQ(structure->GetFieldLength(0), 4) << "an integer's size is fixed";
+  structure->SetKeyFieldNames({"id"});
+  EXPECT_TRUE(structure->IsKeyAcceptable());
+  structure->GetField(1).checks.defaultValue = "none";
+  ASSERT_TRUE(structure->Save()) << structure->GetErrorText();
+  structure->Release();
+  Sql("INSERT INTO items (id) VALUES (7)");
+  EXPECT_EQ(Sql("SELECT id, name FROM items"), (std::vector<std::string>{"7|none"}));
+  EXPECT_EQ(Sql("SELECT data_type || ' ' || coalesce(character_maximum_length, 0) FROM information_schema.columns"
+                " WHERE table_name = 'items' ORDER BY ordinal_position"),
+            (std::vector<std::string>{"integer 0", "character varying 12"}));
+  EXPECT_NE(RunSqlStatement(CurrentContext().databasesByName["SHOP"]->handle, "INSERT INTO items (id) VALUES (7)"), 0)
+      << "the key is unique";
+  PendingRuntimeError() = {};
 }
 
 TEST_F(PgDataDriverTest, AnAlterAddsAColumnAndReplacesAChangedBound) {

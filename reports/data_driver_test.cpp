@@ -191,6 +191,40 @@ TEST_F(DataDriverTest, ARestructureDroppingAnIndexedFieldDropsItsTagAndKeepsBack
   EXPECT_EQ(Dbfdump("ITEMS.DBF"), 0);
 }
 
+// Names and passwords are written in the table's sets: the field name in the
+// table language driver's code page, the password in the OEM set.
+TEST_F(DataDriverTest, NamesAndPasswordsGoToTheTableInItsCharacterSets) {
+  CDataDriver &paradox = Driver("PARADOX");
+  TableDefinition t = Definition("DOS.DB", "PARADOX");
+  t.languageDriver = "KR437BIN";
+  t.fields = {Field(paradox, "N\xC9W", "C", 5)};  // an E with an acute accent, in the program's (ANSI) set
+  ASSERT_TRUE(paradox.CreateTable(t)) << paradox.ErrorText();
+  const std::string bytes = TempDir::read(temp_ / "DOS.DB");
+  EXPECT_NE(bytes.find(std::string("N\x90W\0", 4)), std::string::npos) << "code page 437";
+  EXPECT_EQ(bytes.find("N\xC9W"), std::string::npos);
+  t.languageDriver = "NOSUCHLD";
+  t.tableName = "OTHER.DB";
+  EXPECT_FALSE(paradox.CreateTable(t)) << "a language driver that cannot be opened";
+  PendingRuntimeError() = {};
+
+  TableDefinition secret = Definition("SECRET.DB", "PARADOX");
+  secret.password = "g\xE9heim";
+  secret.fields = {Field(paradox, "Name", "C", 10)};
+  ASSERT_TRUE(paradox.CreateTable(secret)) << paradox.ErrorText();
+  ENGHandle cursor = 0;
+  EXPECT_NE(EngineOpenTableCursor(database_->handle, "SECRET.DB", "PARADOX", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr,
+                                  &cursor), 0);
+  ASSERT_EQ(EngineAddPasswordCurrentSession("g\xE9heim"), 0);
+  EXPECT_NE(EngineOpenTableCursor(database_->handle, "SECRET.DB", "PARADOX", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr,
+                                  &cursor), 0)
+      << "the ANSI form is not the table's password";
+  ASSERT_EQ(EngineAddPasswordCurrentSession("g\x82heim"), 0);
+  cursor = Open("SECRET.DB", "PARADOX");
+  EXPECT_NE(cursor, 0u);
+  EngineCloseHandle(&cursor);
+  PendingRuntimeError() = {};
+}
+
 TEST_F(DataDriverTest, TypesSizesAndValueConversions) {
   CDataDriver &koral = Driver("KORAL");
   CDataDriver &paradox = Driver("PARADOX");

@@ -44,12 +44,12 @@ class ServerConstraintsTest : public TableScriptTest {
   // "kind name table [fields] second flags" for every description.
   std::vector<std::string> List(int32_t kinds, const std::string &table) {
     std::vector<std::string> lines;
-    CServerConstraintInfo info;
+    CConstraintInfo info;
     for (bool more = constraints_->BeginConstraints(kinds, info, table); more; more = constraints_->NextConstraint(info)) {
       std::string fields;
-      for (const std::string &name : info.fieldNames) fields += (fields.empty() ? "" : ",") + name;
-      lines.push_back(std::to_string(info.kind) + " " + info.constraintName + " " + info.tableName + " [" + fields +
-                      "] " + info.secondText + " " + std::to_string(info.flags));
+      for (const std::string &name : info.fields) fields += (fields.empty() ? "" : ",") + name;
+      lines.push_back(std::to_string(info.kind) + " " + info.name + " " + info.table + " [" + fields +
+                      "] " + info.detail + " " + std::to_string(info.flags));
     }
     return lines;
   }

@@ -3,6 +3,10 @@
 // new table, with the index marks and the sources that are refused.
 #include <gtest/gtest.h>
 
+#include "data/access/table_structure.h"
+#include "data/engine/field_list.h"
+#include "data/engine/table_names.h"
+#include "data/engine/work_areas.h"
 #include "reports/table_script_fixture.h"
 
 namespace {
@@ -43,6 +47,28 @@ TEST_F(StructureCommandTest, OneFieldRecordMakesATableAndOtherTablesAreRefused) 
       {"set fields to state; set fields on; copy structure to states; set fields off", ""},
       {"use states; copy structure to sstru extended; use sstru", ""},
       {"? reccount() + \" \" + field_name", "1 STATE\n"},
+  });
+}
+
+// A SET FIELDS list with a calculated entry gives a structure its fields: the
+// calculated one takes its value's type under its own name.
+TEST_F(StructureCommandTest, ACalculatedFieldListEntryBecomesAFieldOfItsValuesType) {
+  RunCases({{"use people; set fields to name, twice = age * 2, tag = state + \"!\"", ""}});
+  TableRequest request;
+  ASSERT_TRUE(ParseTableOpenName("calc", request));
+  CTableStructure *structure = NewTableStructure(&request);
+  CDbSetField &list = CurrentFieldList();
+  for (const CDbSetField::Entry *entry = list.FirstFieldListEntry(); entry; entry = list.NextFieldListEntry())
+    ASSERT_TRUE(structure->AddFieldFromListEntry(*entry, true));
+  ASSERT_TRUE(structure->Save()) << structure->GetErrorText();
+  structure->Release();
+  RunCases({
+      {"set fields off; use calc; copy structure to cstru extended; use cstru", ""},
+      {"? reccount()", "         3\n"},
+      {"go 2", ""},
+      {"? field_name + field_type + field_len + field_dec", "TWICEN100\n"},
+      {"go 3", ""},
+      {"? field_name + field_type + field_len", "TAGC3\n"},
   });
 }
 

@@ -11,12 +11,14 @@
 #include <cstring>
 
 #include "data/access/sql_data_driver.h"
+#include "data/engine/engine_charset.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/field_description.h"
 #include "data/engine/work_area_context.h"
 #include "foundation/dates.h"
 #include "foundation/interface_ids.h"
+#include "foundation/locale.h"
 #include "foundation/packed_decimal.h"
 #include "foundation/res_string.h"
 #include "foundation/runtime_error.h"
@@ -53,7 +55,7 @@ constexpr uint32_t kOpKeep = 0, kOpAdd = 1, kOpModify = 3, kOpDrop = 4;
 // Engine logical types.
 enum : uint16_t {
   kString = 1, kDate = 2, kBlob = 3, kBool = 4, kShort = 5, kLong = 6, kFloat = 7, kBcd = 8, kBytes = 9,
-  kTime = 10, kTimestamp = 11, kWord = 12, kAutoInc = 13, kVarBytes = 15,
+  kTime = 10, kTimestamp = 11, kWord = 12, kAutoInc = 13, kVarBytes = 15, kLockInfo = 16,
 };
 
 void CopyText(char *to, const std::string &from, size_t size) {
@@ -115,6 +117,39 @@ uint16_t Quietly(F call) {
   EnginePromptsSuppressed() = prompts;
   EngineIndexCallbacksSuppressed() = callbacks;
   return result;
+}
+
+// The character set of the table's language driver, when its code page is
+// not the program's: names and string checks go to the engine in it.
+class TableCharset {
+ public:
+  // 0, or the engine's result when the language driver cannot be opened.
+  uint16_t Open(const std::string &languageDriver) {
+    if (languageDriver.empty()) return 0;
+    const int result = m_locale.OpenDriver(languageDriver.c_str());
+    if (result) return static_cast<uint16_t>(result);
+    // Without a descriptor the program's set is the ANSI one.
+    const LocaleDescriptor *program = CurrentLocale().Descriptor(), *table = m_locale.Descriptor();
+    m_convert = program ? program->codePage != table->codePage : table->platform != kPlatformWindows;
+    return 0;
+  }
+  void Convert(char *text) {
+    if (!m_convert) return;
+    CurrentLocale().NativeToAnsi(text, text);
+    m_locale.AnsiToNative(text, text);
+  }
+
+ private:
+  CLocale m_locale;
+  bool m_convert = false;
+};
+
+// The table's name for the database's engine calls; 0 or the result of a
+// name the database's character set cannot hold.
+uint16_t EngineTableName(const TableDefinition &definition, char (&name)[261]) {
+  std::strncpy(name, definition.tableName.c_str(), sizeof name - 1);
+  name[sizeof name - 1] = '\0';
+  return ConvertNameForDatabase(definition.database->handle, name);
 }
 
 bool IsSingleFieldIndex(const EngineIndexDescription &x) {
@@ -299,16 +334,23 @@ int16_t CDataDriver::TypeIndexOfCode(uint16_t code) {
   return -1;
 }
 
+namespace {
+
+// The xBase letters and the engine types they stand for: the Koral driver's
+// physical type, and the logical type on other drivers.
+struct XbaseLetterType {
+  char letter;
+  uint16_t koral, other;
+};
+constexpr XbaseLetterType kXbaseLetters[] = {{'N', 514, 7}, {'F', 518, 7}, {'L', 4, 4}, {'D', 2, 2},
+                                             {'C', 1, 1},   {'M', 3, 3},   {'G', 520, 3}, {'B', 521, 3}};
+
+}  // namespace
+
 int16_t CDataDriver::TypeIndexOfName(const std::string &name) {
-  struct Letter {
-    char letter;
-    uint16_t koral, other;
-  };
-  static constexpr Letter kLetters[] = {{'N', 514, 7}, {'F', 518, 7}, {'L', 4, 4}, {'D', 2, 2},
-                                        {'C', 1, 1},   {'M', 3, 3},   {'G', 520, 3}, {'B', 521, 3}};
   if (name.size() == 1) {
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
-    for (const Letter &l : kLetters)
+    for (const XbaseLetterType &l : kXbaseLetters)
       if (l.letter == letter) {
         int16_t index = TypeIndexOfCode(m_isKoral ? l.koral : l.other);
         if (index >= 0) return index;
@@ -331,6 +373,26 @@ std::string CDataDriver::TypeName(int16_t index) {
 char CDataDriver::TypeLetter(int16_t index) {
   const EngineFieldType *t = FieldType(index);
   return t ? static_cast<char>(t->logicalType & 0xFF) : 0;
+}
+
+char CDataDriver::XbaseLetter(int16_t index) {
+  const EngineFieldType *t = FieldType(index);
+  if (!t || !m_isKoral) return 0;
+  for (const XbaseLetterType &l : kXbaseLetters)
+    if (l.koral == uint16_t(t->physicalType)) return l.letter;
+  return 0;
+}
+
+// Keys hold characters, numbers, dates and times; Koral tags no logical
+// values. BLOBs, byte strings and the lock field make no keys.
+bool CDataDriver::CanIndex(int16_t index) {
+  const EngineFieldType *t = FieldType(index);
+  if (!t) return false;
+  switch (t->logicalType) {
+    case kBlob: case kBytes: case kVarBytes: case kLockInfo: return false;
+    case kBool: return !m_isKoral;
+    default: return true;
+  }
 }
 
 int16_t CDataDriver::TypeIndexOfLetter(char letter) {
@@ -711,12 +773,22 @@ void CDataDriver::BuildCheck(const FieldDefinition &field, uint16_t number, Engi
 
 bool CDataDriver::CreateTable(const TableDefinition &definition) {
   if (!definition.database) return false;
+  TableCharset charset;
+  if (!Report(charset.Open(definition.languageDriver))) return false;
   EngineTableDescriptor d{};
-  CopyText(d.tableName, definition.tableName, sizeof d.tableName);
+  if (!Report(EngineTableName(definition, d.tableName))) return false;
   CopyText(d.driverType, m_name, sizeof d.driverType);
   if (!definition.password.empty()) {
     d.protectedTable = 1;
     CopyText(d.password, definition.password, sizeof d.password);
+    LocaleNativeToAnsi(d.password);
+    LocaleAnsiToOem(d.password);
+  }
+  const uint32_t securityOp = kOpAdd;
+  if (definition.security) {
+    d.securityCount = 1;
+    d.securityOperations = &securityOp;
+    d.securityRecords = definition.security;
   }
   std::vector<EngineFieldDescriptor> fields;
   std::vector<uint32_t> fieldOps;
@@ -726,6 +798,7 @@ bool CDataDriver::CreateTable(const TableDefinition &definition) {
   for (size_t i = 0; i < definition.fields.size(); ++i) {
     const FieldDefinition &f = definition.fields[i];
     fields.push_back(Descriptor(f, static_cast<uint16_t>(i + 1)));
+    charset.Convert(fields.back().name);
     fieldOps.push_back(kOpAdd);
   }
   uint16_t result = CallEngine(879, static_cast<const EngineDriverDescription *>(&m_description),
@@ -739,10 +812,16 @@ bool CDataDriver::CreateTable(const TableDefinition &definition) {
   }
   for (size_t i = 0; i < definition.fields.size(); ++i) {
     const FieldDefinition &f = definition.fields[i];
-    if (f.indexKind) indexes.push_back(FieldIndex(f, static_cast<uint16_t>(i + 1)));
+    if (f.indexKind) {
+      indexes.push_back(FieldIndex(f, static_cast<uint16_t>(i + 1)));
+      charset.Convert(indexes.back().indexName);
+      charset.Convert(indexes.back().tagName);
+    }
     if (!withChecks || !(f.checks.Any() || ValueFormTakesCells(f.valueForm))) continue;
     EngineValidityCheck check;
     BuildCheck(f, static_cast<uint16_t>(i + 1), check);
+    if (FieldType(f.typeIndex) && FieldType(f.typeIndex)->logicalType == kString)
+      for (char *text : {check.minimum, check.maximum, check.defaultValue}) charset.Convert(text);
     if (check.required || check.hasMinimum || check.hasMaximum || check.hasDefault || check.picture[0] ||
         check.lookupTable[0])
       checks.push_back(check);
@@ -775,9 +854,13 @@ bool CDataDriver::CreateTable(const TableDefinition &definition) {
 bool CDataDriver::RestructureTable(const TableDefinition &definition) {
   if (!definition.database) return false;
   const ENGHandle database = definition.database->handle;
+  TableCharset charset;
+  if (!Report(charset.Open(definition.languageDriver))) return false;
+  char tableName[261] = {};
+  if (!Report(EngineTableName(definition, tableName))) return false;
   // The table's indexes as they are, each kept unless a change below drops it.
   ENGHandle cursor = 0;
-  uint16_t result = EngineOpenTableCursor(database, definition.tableName.c_str(), m_name.c_str(), nullptr, nullptr, 0,
+  uint16_t result = EngineOpenTableCursor(database, tableName, m_name.c_str(), nullptr, nullptr, 0,
                                           1, 0, 0, 0, nullptr, &cursor);
   if (!Report(result)) return false;
   EngineCursorProperties properties{};
@@ -811,6 +894,7 @@ bool CDataDriver::RestructureTable(const TableDefinition &definition) {
     for (size_t i = 0; i < definition.fields.size(); ++i) {
       const FieldDefinition &f = definition.fields[i];
       fields.push_back(Descriptor(f, f.formerNumber));
+      charset.Convert(fields.back().name);
       fieldOps.push_back(f.IsNew() ? kOpAdd : f.changed ? kOpModify : kOpKeep);
     }
 
@@ -857,6 +941,8 @@ bool CDataDriver::RestructureTable(const TableDefinition &definition) {
       indexes[size_t(single)].descending = f.indexKind == 2;
     } else {
       added.push_back(FieldIndex(f, number));
+      charset.Convert(added.back().indexName);
+      charset.Convert(added.back().tagName);
       for (size_t k = 0; k < indexes.size(); ++k)
         if (indexes[k].expression && ExpressionMentionsName(indexes[k].keyExpression, f.name)) indexOps[k] = kOpDrop;
     }
@@ -883,7 +969,7 @@ bool CDataDriver::RestructureTable(const TableDefinition &definition) {
   }
 
   EngineTableDescriptor d{};
-  CopyText(d.tableName, definition.tableName, sizeof d.tableName);
+  CopyText(d.tableName, tableName, sizeof d.tableName);
   CopyText(d.driverType, m_name, sizeof d.driverType);
   d.fieldCount = static_cast<uint16_t>(fields.size());
   d.fieldOperations = fieldOps.empty() ? nullptr : fieldOps.data();

@@ -63,6 +63,11 @@ class CDataDriver : public CSupports {
   int16_t TypeIndexOfName(const std::string &name);
   std::string TypeName(int16_t index);
   char TypeLetter(int16_t index);
+  // The xBase letter of a Koral field type (C, N, F, L, D, M, G, B); 0 for
+  // other drivers' types and the lock field.
+  char XbaseLetter(int16_t index);
+  // Whether fields of the type can be indexed.
+  bool CanIndex(int16_t index);
   int16_t TypeIndexOfLetter(char letter);
   bool FixedSize(int16_t index);
   // 0 the precision, 1 the largest size, 2 the smallest (1: fixed), 3 the

@@ -100,4 +100,9 @@ enum DataPropertyId : uint32_t {
   kPropIdTableDefRecordCount,
   kPropIdTableDefTableName,
   kPropIdTableDefTableType,
+  kPropIdTablePropLanguageDriverName,
+  kPropIdTablePropTableType,
+  kPropIdTablePropLastUpdate,
+  kPropIdTablePropBytesUsed,
+  kPropIdTablePropBytesRemaining,
 };

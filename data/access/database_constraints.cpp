@@ -15,18 +15,33 @@ namespace {
 
 constexpr uint16_t kSqlLanguage = 2;
 constexpr int32_t kVisitingOrder[] = {kConstraintPrimaryKey, kConstraintLink,     kConstraintCheck,
-                                      kConstraintRequired,   kConstraintDefault, kConstraintKey};
+                                      kConstraintNotNull,    kConstraintDefault, kConstraintKey};
 
-// The columns each kind's statement answers: name, table, field, then the
-// kind's own.
-int ColumnsOf(int32_t kind) {
-  switch (kind) {
-    case kConstraintLink: return 7;
-    case kConstraintKey:
-    case kConstraintRequired: return 3;
-    default: return 4;
-  }
+// Server type 3's physical columns of keys and links: the fields from
+// column 2 to 17, the linked table in 18, a link's linked fields from 19 to
+// 34 and its two flags after them.
+constexpr size_t kFirstFieldColumn = 2, kLastFieldColumn = 17, kLinkedTableColumn = 18, kLastLinkedColumn = 34,
+                 kFirstLinkFlagColumn = 35;
+
+bool SpreadsFields(int32_t kind, int32_t serverType) {
+  return serverType == 3 && (kind == kConstraintPrimaryKey || kind == kConstraintKey || kind == kConstraintLink);
 }
+
+// Server types 3 and 5 answer clauses with their keywords.
+bool ClausesHaveKeywords(int32_t serverType) { return serverType == 3 || serverType == 5; }
+
+// Whether the text starts with the keyword (any case); it then loses the
+// keyword and the blanks after it.
+bool DropKeyword(std::string &text, const char *keyword) {
+  const size_t length = std::strlen(keyword);
+  if (text.size() < length || strncasecmp(text.c_str(), keyword, length) != 0) return false;
+  size_t at = length;
+  while (at < text.size() && text[at] == ' ') ++at;
+  text.erase(0, at);
+  return true;
+}
+
+bool StartsWithYes(const std::string &text) { return !text.empty() && (text[0] == 'Y' || text[0] == 'y'); }
 
 // Each statement's "%T" stands for the condition on the table's name, and
 // its rows come ordered by table, constraint and the fields' places.
@@ -49,7 +64,7 @@ constexpr const char *kLinks =
     " WHERE c.contype = 'f' AND n.nspname = current_schema()%T"
     " ORDER BY t.relname, c.conname, k.position";
 constexpr const char *kChecks =
-    "SELECT c.conname::text, t.relname::text, COALESCE(a.attname::text, ''), pg_get_expr(c.conbin, c.conrelid)"
+    "SELECT c.conname::text, t.relname::text, COALESCE(a.attname::text, ''), pg_get_constraintdef(c.oid)"
     " FROM pg_constraint c JOIN pg_class t ON t.oid = c.conrelid"
     " JOIN pg_namespace n ON n.oid = t.relnamespace"
     " LEFT JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = c.conkey[1]"
@@ -89,7 +104,7 @@ std::string CatalogStatement(IDatabase &database, int32_t kind, const std::strin
       break;
     case kConstraintLink: text = kLinks; break;
     case kConstraintCheck: text = kChecks; break;
-    case kConstraintRequired: text = kRequired; break;
+    case kConstraintNotNull: text = kRequired; break;
     case kConstraintDefault: text = kDefaults; break;
     default: return {};
   }
@@ -133,6 +148,46 @@ bool ReadAnswer(ENGHandle database, const std::string &text, size_t columns,
 
 }  // namespace
 
+size_t ConstraintColumns(int32_t kind, int32_t serverType) {
+  if (SpreadsFields(kind, serverType))
+    return kind == kConstraintKey    ? kLastFieldColumn + 1
+           : kind == kConstraintLink ? kFirstLinkFlagColumn + 2
+                                     : kLinkedTableColumn + 1;
+  switch (kind) {
+    case kConstraintLink: return 7;
+    case kConstraintKey:
+    case kConstraintNotNull: return 3;
+    default: return 4;
+  }
+}
+
+ConstraintRow ReadConstraintRow(const std::vector<std::string> &physical, int32_t kind, int32_t serverType) {
+  ConstraintRow row;
+  auto column = [&](size_t n) { return n < physical.size() ? physical[n] : std::string(); };
+  if (!SpreadsFields(kind, serverType)) {
+    row.columns = physical;
+    row.columns.resize(ConstraintColumns(kind, serverType));
+    if (!column(2).empty()) row.fields.push_back(column(2));
+    if (kind == kConstraintLink && !column(4).empty()) row.linked.push_back(column(4));
+    return row;
+  }
+  // Names from the first column up to an empty one or the last.
+  auto names = [&](size_t first, size_t last, std::vector<std::string> &out) {
+    for (size_t n = first; n <= last && !column(n).empty(); ++n) out.push_back(column(n));
+  };
+  names(kFirstFieldColumn, kLastFieldColumn, row.fields);
+  row.columns = {column(0), column(1), row.fields.empty() ? std::string() : row.fields[0]};
+  if (kind == kConstraintKey) return row;
+  row.columns.push_back(column(kLinkedTableColumn));
+  if (kind == kConstraintLink) {
+    names(kLinkedTableColumn + 1, kLastLinkedColumn, row.linked);
+    row.columns.push_back(row.linked.empty() ? std::string() : row.linked[0]);
+    row.columns.push_back(column(kFirstLinkFlagColumn));
+    row.columns.push_back(column(kFirstLinkFlagColumn + 1));
+  }
+  return row;
+}
+
 std::string QuoteSqlLiteral(const std::string &text) {
   std::string quoted = "'";
   for (char c : text) {
@@ -145,9 +200,11 @@ std::string QuoteSqlLiteral(const std::string &text) {
 bool CConstraintList::RunCatalog(int32_t kind) {
   m_rows.clear();
   m_row = 0;
+  const int32_t serverType = m_database.GetServerType();
   const std::string text = CatalogStatement(m_database, kind, m_table);
-  if (text.empty() || !ReadAnswer(m_database.GetHandle(), text, static_cast<size_t>(ColumnsOf(kind)), m_rows))
-    m_rows.clear();
+  std::vector<std::vector<std::string>> rows;
+  if (!text.empty() && ReadAnswer(m_database.GetHandle(), text, ConstraintColumns(kind, serverType), rows))
+    for (const auto &row : rows) m_rows.push_back(ReadConstraintRow(row, kind, serverType));
   return !m_rows.empty();
 }
 
@@ -164,39 +221,53 @@ bool CConstraintList::AdvanceToRow() {
   return false;
 }
 
-bool CConstraintList::BeginConstraints(int32_t kinds, CServerConstraintInfo &description, const std::string &table) {
+bool CConstraintList::BeginConstraints(int32_t kinds, CConstraintInfo &description, const std::string &table) {
   EndConstraints();
   m_mask = kinds;
   m_table = table;
   return NextConstraint(description);
 }
 
-bool CConstraintList::NextConstraint(CServerConstraintInfo &description) {
-  description.Clear();
+bool CConstraintList::NextConstraint(CConstraintInfo &description) {
+  description = CConstraintInfo();
   if (!AdvanceToRow()) return false;
-  const std::vector<std::string> &first = m_rows[m_row];
+  const bool keywords = ClausesHaveKeywords(m_database.GetServerType());
+  const std::vector<std::string> &first = m_rows[m_row].columns;
   description.kind = m_kind;
-  description.constraintName = first[0];
-  description.tableName = first[1];
-  if (m_kind == kConstraintPrimaryKey || m_kind == kConstraintLink) description.secondText = first[3];
+  description.name = first[0];
+  description.table = first[1];
+  if (m_kind == kConstraintPrimaryKey || m_kind == kConstraintLink) description.detail = first[3];
   if (m_kind == kConstraintLink) {
-    if (!first[5].empty() && (first[5][0] == 'Y' || first[5][0] == 'y')) description.flags |= kLinkCascadesUpdates;
-    if (!first[6].empty() && (first[6][0] == 'Y' || first[6][0] == 'y')) description.flags |= kLinkCascadesDeletes;
+    if (StartsWithYes(first[5])) description.flags |= kLinkCascadesUpdates;
+    if (StartsWithYes(first[6])) description.flags |= kLinkCascadesDeletes;
   }
+  const bool clauseKind = m_kind == kConstraintCheck || m_kind == kConstraintDefault;
   std::string clause;
+  bool clauseFlag = false;
+  if (clauseKind) {
+    clause = first[3];
+    // "CHECK (condition)" gives the condition: the word, the blanks and
+    // the opening parenthesis go here, the closing one at the end.
+    if (keywords && m_kind == kConstraintCheck && DropKeyword(clause, "CHECK") && !clause.empty()) {
+      clause.erase(0, 1);
+      clauseFlag = true;
+    }
+    if (keywords && m_kind == kConstraintDefault) DropKeyword(clause, "DEFAULT");
+  }
   bool fields = false;
   // The rows of one constraint follow each other.
-  for (; m_row < m_rows.size() && m_rows[m_row][0] == description.constraintName &&
-         m_rows[m_row][1] == description.tableName;
+  for (const size_t firstRow = m_row; m_row < m_rows.size() && m_rows[m_row].columns[0] == description.name &&
+                                      m_rows[m_row].columns[1] == description.table;
        ++m_row) {
-    const std::vector<std::string> &row = m_rows[m_row];
-    fields = fields || !row[2].empty();
-    if (!row[2].empty() && (m_kind != kConstraintCheck || description.fieldNames.empty()))
-      description.fieldNames.push_back(row[2]);
-    if (m_kind == kConstraintLink) description.fieldNames.push_back(row[4]);
-    if (m_kind == kConstraintCheck || m_kind == kConstraintDefault) clause += row[3];
+    const ConstraintRow &row = m_rows[m_row];
+    fields = fields || !row.fields.empty();
+    if (m_kind != kConstraintCheck || m_row == firstRow)
+      description.fields.insert(description.fields.end(), row.fields.begin(), row.fields.end());
+    if (m_kind == kConstraintLink) description.fields.insert(description.fields.end(), row.linked.begin(), row.linked.end());
+    if (clauseKind && m_row != firstRow) clause += row.columns[3];
   }
-  if (m_kind == kConstraintCheck || m_kind == kConstraintDefault) description.secondText = clause;
+  if (clauseFlag && !clause.empty()) clause.pop_back();
+  if (clauseKind) description.detail = clause;
   return fields;
 }
 

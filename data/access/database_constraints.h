@@ -8,45 +8,37 @@
 #include <string>
 #include <vector>
 
+#include "data/access/integrity.h"
+
 class IDatabase;
 
-// Constraint kinds, the bits of a mask.
-enum ConstraintKind : int32_t {
-  kConstraintPrimaryKey = 1,
-  kConstraintKey = 2,
-  kConstraintLink = 4,
-  kConstraintCheck = 8,
-  kConstraintRequired = 16,
-  kConstraintDefault = 32,
-};
+// The constraint kinds beside those of integrity.h: further keys and
+// referential links.
+constexpr int32_t kConstraintKey = 0x02;
+constexpr int32_t kConstraintLink = 0x04;
 
 // Flag bits of a referential link.
-constexpr int32_t kLinkCascadesUpdates = 1;
-constexpr int32_t kLinkCascadesDeletes = 2;
+constexpr uint32_t kLinkCascadesUpdates = 1;
+constexpr uint32_t kLinkCascadesDeletes = 2;
 
-// Named apart from the integrity rules' key descriptions (integrity.h), which
-// carry field records.
-struct CServerConstraintHead {
-  int32_t kind = 0;
-  int32_t flags = 0;
-  std::string tableName;
-  std::string constraintName;
+// One answer row in the kind's logical columns. Server type 3 answers a
+// key's or link's fields in consecutive columns, one name each; other
+// servers one field per row.
+struct ConstraintRow {
+  std::vector<std::string> columns;
+  std::vector<std::string> fields;  // column 2's names
+  std::vector<std::string> linked;  // a link's column 4's names
 };
-
-struct CServerConstraintInfo : CServerConstraintHead {
-  // The linked table of a key or link; the clause of a CHECK or DEFAULT.
-  std::string secondText;
-  // A key's fields; a link's field and linked field, pair by pair.
-  std::vector<std::string> fieldNames;
-  void Clear() { *this = CServerConstraintInfo(); }
-};
+ConstraintRow ReadConstraintRow(const std::vector<std::string> &physical, int32_t kind, int32_t serverType);
+// The number of columns a kind's statement answers for the server type.
+size_t ConstraintColumns(int32_t kind, int32_t serverType);
 
 class IConstraint {
  public:
   // Ends any enumeration and starts one over the kinds of the mask, of one
   // table or (empty) of all; fills the first description.
-  virtual bool BeginConstraints(int32_t kinds, CServerConstraintInfo &description, const std::string &table) = 0;
-  virtual bool NextConstraint(CServerConstraintInfo &description) = 0;
+  virtual bool BeginConstraints(int32_t kinds, CConstraintInfo &description, const std::string &table) = 0;
+  virtual bool NextConstraint(CConstraintInfo &description) = 0;
   virtual void EndConstraints() = 0;
 
  protected:
@@ -57,8 +49,8 @@ class CConstraintList : public IConstraint {
  public:
   explicit CConstraintList(IDatabase &database) : m_database(database) {}
 
-  bool BeginConstraints(int32_t kinds, CServerConstraintInfo &description, const std::string &table) override;
-  bool NextConstraint(CServerConstraintInfo &description) override;
+  bool BeginConstraints(int32_t kinds, CConstraintInfo &description, const std::string &table) override;
+  bool NextConstraint(CConstraintInfo &description) override;
   void EndConstraints() override;
 
  private:
@@ -70,7 +62,7 @@ class CConstraintList : public IConstraint {
   int32_t m_mask = 0;
   int32_t m_kind = 0;
   std::string m_table;
-  std::vector<std::vector<std::string>> m_rows;
+  std::vector<ConstraintRow> m_rows;
   size_t m_row = 0;
 };
 

@@ -117,10 +117,12 @@ void CopyStructureExtended(const TableRequest &request) {
   for (int i = 0; i < sourceStructure->GetFieldCount(); ++i) {
     if (sourceStructure->IsLockField(i)) continue;
     const CStructureField &field = sourceStructure->GetField(i);
-    const StructureFieldType &type = sourceStructure->GetDataDriver().GetType(field.typeIndex);
+    CDataDriver &types = sourceStructure->GetDataDriver();
+    const auto typeIndex = static_cast<int16_t>(field.typeIndex);
+    const char letter = types.XbaseLetter(typeIndex);
     target.AppendBlank();
     SetText(target, "FIELD_NAME", field.name);
-    SetText(target, "FIELD_TYPE", koral && type.letter ? std::string(1, type.letter) : type.name);
+    SetText(target, "FIELD_TYPE", koral && letter ? std::string(1, letter) : types.TypeName(typeIndex));
     SetNumber(target, "FIELD_LEN", field.length);
     SetNumber(target, "FIELD_DEC", field.decimals);
     SetText(target, "FIELD_IDX", field.indexed ? "Y" : "N");
@@ -145,13 +147,14 @@ void CreateFromStructureExtended(const TableRequest &source, const TableRequest 
     if (fields.GetFieldCount() <= 3 || !name || !type || !length || !decimals || !indexFits)
       RaiseErrorText(kNotStructureExtendedError, source.tableName.c_str());
     StructurePtr structure(NewTableStructure(&target));
-    CStructureDriver &driver = structure->GetDataDriver();
+    CDataDriver &driver = structure->GetDataDriver();
     int added = 0;
     for (fields.GoTop(false); !fields.IsEof(); fields.SkipNext(false)) {
-      const int typeIndex = driver.FindTypeByName(TrimmedText(fields, *type));
-      if (typeIndex < 0) continue;
+      // An unknown type name raises error 26; the field's own type (by its
+      // physical code) is kept, so a float stays a float.
+      const int16_t typeIndex = driver.TypeIndexOfName(TrimmedText(fields, *type));
       const std::string fieldName = TrimmedText(fields, *name);
-      if (!structure->AddField(fieldName, driver.GetType(typeIndex).typeCode,
+      if (!structure->AddField(fieldName, static_cast<uint16_t>(driver.FieldType(typeIndex)->physicalType),
                                static_cast<int16_t>(std::atoi(TrimmedText(fields, *length).c_str())),
                                static_cast<int16_t>(std::atoi(TrimmedText(fields, *decimals).c_str()))))
         continue;

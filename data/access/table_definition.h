@@ -11,6 +11,7 @@
 
 #include "data/engine/field_description.h"
 #include "foundation/var.h"
+#include "platform/engine/include/corda/records.h"
 
 struct SessionDatabase;
 
@@ -66,6 +67,8 @@ struct TableDefinition {
   std::string driverName;      // "KORAL", "PARADOX" or the server's driver
   std::string languageDriver;  // empty: the driver's default
   std::string password;        // empty: not protected
+  // The group, levels and field rights a new protected Koral table takes.
+  const EngineTableRights *security = nullptr;
   int16_t level = 0;           // Koral table level; 0 the driver's default
   std::vector<FieldDefinition> fields;
   std::vector<std::string> primaryKey;  // key field names, in key order

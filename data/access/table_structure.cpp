@@ -9,14 +9,19 @@
 #include <algorithm>
 #include <cstring>
 
+#include "data/access/data_property_ids.h"
+#include "data/access/sql_data_driver.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/field_values.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/table_names.h"
-#include "data/engine/field_values.h"
+#include "data/engine/work_area_context.h"
 #include "data/engine/work_areas.h"
 #include "foundation/res_string.h"
 #include "foundation/runtime_error.h"
+#include "objects/auto_dispatch.h"
+#include "objects/class_descriptor.h"
 
 namespace {
 
@@ -27,13 +32,41 @@ constexpr int16_t kDefaultLockLength = 16;
 constexpr char kLockFieldName[] = "_KORALLOCK";
 constexpr uint16_t kReopenExclusive = 4;
 constexpr int kDefaultFieldNameString = 34001;
+constexpr uint16_t kCharacterCode = 1;
+constexpr int kDatabaseNotOpenError = 241;
+constexpr int32_t kNoLastUpdate = 0x7FFFFFFF;
+// Bounds and defaults are given as texts.
+constexpr int32_t kTextValueForm = 3;
+
+// The record of a database the session holds, for one it handed out by address.
+std::shared_ptr<SessionDatabase> SharedDatabase(const SessionDatabase *database) {
+  CWorkAreaContext &context = CurrentContext();
+  for (const auto &held : context.databases)
+    if (held && (held.get() == database || (!database && held->standard))) return held;
+  return nullptr;
+}
+
+std::shared_ptr<SessionDatabase> DatabaseOfHandle(ENGHandle handle) {
+  for (const auto &held : CurrentContext().databases)
+    if (held && held->handle == handle) return held;
+  return SharedDatabase(nullptr);
+}
+
+// The driver type of a table type: the standard database's own drivers, a
+// server's driver otherwise.
+std::string DriverTypeOf(int32_t tableType, const SessionDatabase *database) {
+  if (database && !database->standard) return database->driverType;
+  const char *type = TableTypeName(tableType);
+  return type ? type : "KORAL";
+}
 
 }  // namespace
 
 CTableStructure::CTableStructure(const TableRequest &request) : m_newTable(true) {
+  m_database = SharedDatabase(request.database);
   m_info.tableName = m_info.formerName = request.tableName;
-  const char *type = TableTypeName(request.tableType);
-  m_driver = std::make_unique<CStructureDriver>(type ? type : "KORAL");
+  m_tableType = m_database && !m_database->standard ? kStructureServer : request.tableType;
+  MakeDataDriver(DriverTypeOf(request.tableType, m_database.get()));
 }
 
 CTableStructure::CTableStructure() {
@@ -42,7 +75,14 @@ CTableStructure::CTableStructure() {
   m_source = &GetAreaTableDriver(area);
   m_source->CopyTableName(m_info.tableName);
   m_info.formerName = m_info.tableName;
-  m_driver = std::make_unique<CStructureDriver>(m_source->GetDriverTypeBuffer());
+  m_database = DatabaseOfHandle(m_source->GetDatabaseHandle());
+  m_tableType = !m_source->IsStandardDatabase() ? kStructureServer
+                : IsParadoxTypeName(m_source->GetDriverTypeBuffer()) ? kStructureParadox
+                                                                     : kStructureKoral;
+  MakeDataDriver(m_source->GetDriverTypeBuffer());
+  EngineCursorProperties properties{};
+  if (EngineGetCursorProperties(m_source->GetCursor(), &properties) == 0)
+    m_languageDriver.assign(properties.languageDriver, strnlen(properties.languageDriver, sizeof properties.languageDriver));
   const auto &descriptors = m_source->FieldDescriptors();
   for (uint16_t n = 0; n < descriptors.size(); ++n) {
     const EngineFieldDescriptor &d = descriptors[n];
@@ -50,9 +90,8 @@ CTableStructure::CTableStructure() {
     field->name = d.name;
     field->position = static_cast<uint16_t>(n + 1);
     field->formerNumber = static_cast<uint16_t>(n + 1);
-    for (int i = 0; i < m_driver->GetTypeCount(); ++i)
-      if (m_driver->GetType(i).physicalType == d.type) field->typeIndex = i;
-    field->typeCode = m_driver->GetTypeCount() ? m_driver->GetType(field->typeIndex).typeCode : d.type;
+    field->typeIndex = std::max<int>(m_driver->TypeIndexOfCode(d.type), 0);
+    field->typeCode = TypeCodeOf(field->typeIndex);
     field->length = field->formerLength = d.units1;
     field->decimals = field->formerDecimals = d.units2;
     field->indexed = field->formerIndexed = m_source->HasTag(d.name);
@@ -62,18 +101,37 @@ CTableStructure::CTableStructure() {
   std::vector<std::string> keyNames;
   std::vector<CVar> references;
   if (m_source->GetPrimaryKeyFields(keyNames, references)) SetKeyFieldNames(keyNames);
+  for (CVar &reference : references) CVar::Release(reference);
   m_keyChanged = false;
 }
 
-CTableStructure::~CTableStructure() = default;
+CTableStructure::~CTableStructure() {
+  if (m_driver) m_driver->Release();
+}
+
+void CTableStructure::MakeDataDriver(const std::string &driverType) {
+  CDataDriver *driver = NewDataDriver(driverType, m_tableType, true);
+  if (m_driver) m_driver->Release();
+  m_driver = driver;
+  if (auto *sql = dynamic_cast<CSqlDataDriver *>(m_driver)) sql->SetDatabase(m_database);
+  m_driverType = driverType;
+  m_maxFields = static_cast<uint16_t>(m_driver->TableTypeValue(0));
+}
+
+uint16_t CTableStructure::TypeCodeOf(int typeIndex) const {
+  const EngineFieldType *type = m_driver->FieldType(static_cast<int16_t>(typeIndex));
+  return type ? static_cast<uint16_t>(type->logicalType) : 0;
+}
 
 void *CTableStructure::GetInterface(int id) {
   switch (id) {
     case IID_ITableStructure:
-    case IID_ITableProps:
-    case IID_IName:
     case IID_IPrimaryKey:
       return this;
+    case IID_ITableProps:
+      return static_cast<ITableProps *>(this);
+    case IID_IName:
+      return static_cast<IName *>(this);
     default:
       return nullptr;
   }
@@ -109,12 +167,12 @@ bool CTableStructure::AppendField(std::unique_ptr<CStructureField> field, bool c
 }
 
 bool CTableStructure::InsertDefaultField(int position) {
-  if (m_fields.size() >= m_driver->GetMaxFieldCount()) return false;
+  if (m_fields.size() >= m_maxFields) return false;
   auto field = std::make_unique<CStructureField>();
   field->name = LoadResString(kDefaultFieldNameString);
   field->generatedName = true;
-  field->typeIndex = std::max(m_driver->FindTypeByCode(1), 0);
-  field->typeCode = m_driver->GetTypeCount() ? m_driver->GetType(field->typeIndex).typeCode : 1;
+  field->typeIndex = std::max<int>(m_driver->TypeIndexOfCode(kCharacterCode), 0);
+  field->typeCode = TypeCodeOf(field->typeIndex);
   field->length = kFallbackLength;
   const size_t at = std::min(static_cast<size_t>(std::max(position, 0)), m_fields.size());
   m_fields.insert(m_fields.begin() + static_cast<std::ptrdiff_t>(at), std::move(field));
@@ -128,24 +186,30 @@ bool CTableStructure::InsertDefaultField(int position) {
 bool CTableStructure::AppendDefaultField() { return InsertDefaultField(GetFieldCount()); }
 
 bool CTableStructure::AddField(const std::string &name, uint16_t typeCode, int16_t length, int16_t decimals) {
-  if (m_fields.size() >= m_driver->GetMaxFieldCount()) {
+  if (m_fields.size() >= m_maxFields) {
     RecordError(kStructureTooManyFields, kTooManyFieldsError, "");
     return false;
   }
-  // A type the driver does not offer makes no field.
-  const int type = m_driver->FindTypeByCode(typeCode);
-  if (type < 0) return false;
+  // A type the driver lists itself is taken as it is; any other the engine
+  // translates to the driver's nearest (a short number becomes a Koral
+  // numeric field). A type it cannot translate makes no field.
+  int16_t type = m_driver->TypeIndexOfCode(typeCode);
+  if (type < 0) {
+    FieldDefinition translated;
+    if (!m_driver->FieldForNameAndType(translated, name, typeCode, length, decimals)) return false;
+    type = translated.typeIndex;
+  }
   auto field = std::make_unique<CStructureField>();
   field->name = name;
   field->typeIndex = type;
-  field->typeCode = typeCode;
-  field->length = m_driver->HasFixedLength(type) ? m_driver->GetType(type).defaultSize : length;
+  field->typeCode = TypeCodeOf(type);
+  field->length = m_driver->FixedSize(type) ? m_driver->SizeValue(type, 1) : length;
   field->decimals = decimals;
   return AppendField(std::move(field), true);
 }
 
 bool CTableStructure::AddFieldFromReference(const CVar &reference, bool checkNames) {
-  if (m_fields.size() >= m_driver->GetMaxFieldCount()) {
+  if (m_fields.size() >= m_maxFields) {
     RecordError(kStructureTooManyFields, kTooManyFieldsError, "");
     return false;
   }
@@ -153,15 +217,45 @@ bool CTableStructure::AddFieldFromReference(const CVar &reference, bool checkNam
   CMerlaDriver *owner = GetSlotDriver(parts.slot);
   if (!owner || parts.number >= owner->FieldDescriptors().size()) return false;
   const EngineFieldDescriptor &d = owner->FieldDescriptors()[parts.number];
+  // The source field as its own driver describes it, adapted to this one.
+  FieldDefinition adopted;
+  adopted.name = d.name;
+  adopted.driverName = owner->GetDriverTypeBuffer();
+  adopted.size = d.units1;
+  adopted.decimals = d.units2;
+  CDataDriver *source = NewDataDriver(adopted.driverName, 0, false);
+  adopted.typeIndex = source->TypeIndexOfCode(d.type);
+  source->Release();
+  if (adopted.typeIndex < 0 || !m_driver->AdoptField(adopted, 1) || adopted.typeIndex < 0) return false;
   auto field = std::make_unique<CStructureField>();
-  field->name = d.name;
-  field->typeIndex = -1;
-  for (int i = 0; i < m_driver->GetTypeCount(); ++i)
-    if (m_driver->GetType(i).physicalType == d.type) field->typeIndex = i;
-  if (field->typeIndex < 0) return false;
-  field->typeCode = m_driver->GetType(field->typeIndex).typeCode;
-  field->length = d.units1;
-  field->decimals = d.units2;
+  field->name = adopted.name;
+  field->typeIndex = adopted.typeIndex;
+  field->typeCode = TypeCodeOf(adopted.typeIndex);
+  field->length = adopted.size;
+  field->decimals = adopted.decimals;
+  return AppendField(std::move(field), checkNames);
+}
+
+bool CTableStructure::AddFieldFromListEntry(const CDbSetField::Entry &entry, bool checkNames) {
+  CDbSetField &list = CurrentFieldList();
+  if (!list.IsCalculated(entry)) return AddFieldFromReference(entry.reference, checkNames);
+  if (m_fields.size() >= m_maxFields) {
+    RecordError(kStructureTooManyFields, kTooManyFieldsError, "");
+    return false;
+  }
+  CVar value;
+  CVar::Init(value);
+  list.EvaluateCalculatedField(entry, value);
+  FieldDefinition made;
+  const bool described = m_driver->FieldForValueType(made, value.tag, list.CalculatedOf(entry).name, value);
+  CVar::Release(value);
+  if (!described || made.typeIndex < 0) return false;
+  auto field = std::make_unique<CStructureField>();
+  field->name = made.name;
+  field->typeIndex = made.typeIndex;
+  field->typeCode = TypeCodeOf(made.typeIndex);
+  field->length = made.size;
+  field->decimals = made.decimals;
   return AppendField(std::move(field), checkNames);
 }
 
@@ -181,22 +275,23 @@ bool CTableStructure::RenameField(int field, const std::string &name) {
 void CTableStructure::SetFieldType(int field, int typeIndex) {
   CStructureField &target = *m_fields[Index(field)];
   if (target.typeIndex == typeIndex) return;
-  const StructureFieldType &type = m_driver->GetType(typeIndex);
-  const bool wasFixed = m_driver->HasFixedLength(target.typeIndex);
-  int16_t length = type.defaultSize;
-  if (!m_driver->HasFixedLength(typeIndex)) {
+  const auto type = static_cast<int16_t>(typeIndex);
+  const bool wasFixed = m_driver->FixedSize(static_cast<int16_t>(target.typeIndex));
+  const int16_t defaultSize = m_driver->DefaultSize(type), maximum = m_driver->SizeValue(type, 1);
+  int16_t length = defaultSize;
+  if (!m_driver->FixedSize(type)) {
     if (wasFixed)
       length = kFallbackLength;
-    else if (target.length > type.defaultSize && target.length < type.maximumSize)
+    else if (target.length > defaultSize && target.length < maximum)
       length = target.length;
-    else if (type.maximumSize > kFallbackLength)
+    else if (maximum > kFallbackLength)
       length = kFallbackLength;
   }
   target.typeIndex = typeIndex;
-  target.typeCode = type.typeCode;
+  target.typeCode = TypeCodeOf(typeIndex);
   target.length = length;
-  if (target.decimals > type.maximumDecimals) target.decimals = 0;
-  if (!m_driver->CanIndex(typeIndex)) target.indexed = false;
+  if (target.decimals > m_driver->SizeValue(type, 3)) target.decimals = 0;
+  if (!m_driver->CanIndex(type)) target.indexed = false;
   if (!target.isNew) m_dataConversion = true;
   target.changed = true;
 }
@@ -259,7 +354,7 @@ void CTableStructure::SetFieldIndexed(int field, bool indexed) {
 }
 
 std::string CTableStructure::GetErrorText() const {
-  if (m_errorState == kStructureSaveFailed) return GetEngineErrorText(m_saveResult);
+  if (m_errorState == kStructureSaveFailed) return m_saveError;
   if (m_errorState == kStructureErrorRecorded || m_errorState == kStructureDuplicateName ||
       m_errorState == kStructureTooManyFields)
     return m_errorNumber ? FormatErrorText(m_errorNumber, m_errorArgument.c_str()) : std::string();
@@ -267,8 +362,10 @@ std::string CTableStructure::GetErrorText() const {
 }
 
 void CTableStructure::RaiseRecordedError() const {
-  if (m_errorState == kStructureSaveFailed)
-    ReportEngineError(m_saveResult, true);
+  if (m_errorState == kStructureSaveFailed && PendingRuntimeError().number)
+    RaisePendingRuntimeError();
+  else if (m_errorState == kStructureSaveFailed)
+    ReportEngineError(m_saveResult ? m_saveResult : kEngNotApplicable, true);
   else if (m_errorNumber != 0)
     RaiseErrorText(m_errorNumber, m_errorArgument.c_str());
 }
@@ -280,9 +377,8 @@ bool CTableStructure::IsModified() const {
 
 int16_t CTableStructure::GetFieldLength(int field) const {
   const CStructureField &target = *m_fields[Index(field)];
-  return m_driver->GetTypeCount() && m_driver->HasFixedLength(target.typeIndex)
-             ? m_driver->GetType(target.typeIndex).defaultSize
-             : target.length;
+  const auto type = static_cast<int16_t>(target.typeIndex);
+  return m_driver->FixedSize(type) ? m_driver->SizeValue(type, 1) : target.length;
 }
 
 bool CTableStructure::FindField(const std::string &name, int &number) const {
@@ -302,7 +398,7 @@ bool CTableStructure::EnsureLockField(int16_t length) {
       m_info.lockField = true;
       return true;
     }
-  const bool added = AddField(kLockFieldName, CStructureDriver::kLockFieldType, length, 0);
+  const bool added = AddField(kLockFieldName, kLockFieldTypeCode, length, 0);
   if (added) m_info.lockField = true;
   return added;
 }
@@ -318,9 +414,58 @@ void CTableStructure::DeleteAllFields() {
   for (int i = GetFieldCount() - 1; i >= 0; --i) DeleteField(i);
 }
 
-bool CTableStructure::IsParadox() const { return strcasecmp(m_driver->GetDriverType().c_str(), "PARADOX") == 0; }
+bool CTableStructure::IsParadox() const { return IsParadoxTypeName(m_driverType.c_str()); }
 
-bool CTableStructure::SupportsPrimaryKey() const { return IsParadox(); }
+bool CTableStructure::IsServerType(int32_t serverType) const {
+  return m_database && !m_database->standard && m_database->serverType == serverType;
+}
+
+bool CTableStructure::SupportsPrimaryKey() const {
+  if (!m_database || m_database->standard) return IsParadox();
+  return m_driver->IndexFlag(6) && !(IsServerType(3) && m_database->serverVersion <= 5);
+}
+
+bool CTableStructure::SupportsValidity() const {
+  return m_driver->ChecksSupported() && !(IsServerType(3) && m_database->serverVersion < 6);
+}
+
+bool CTableStructure::IsKeyAcceptable() const {
+  if (!m_database || m_database->standard || !m_newTable) return true;
+  return m_driver->DescriptionValue() != 0 || !m_info.primaryKey.empty();
+}
+
+// Bounds given as texts are written only by drivers that keep validity
+// settings, and only with the table they are created with.
+bool CTableStructure::ValiditySettingsWritable() const {
+  if (!m_newTable || m_keyChanged) return false;
+  if (!SupportsValidity()) return true;
+  return std::none_of(m_fields.begin(), m_fields.end(), [](const auto &field) {
+    return !field->checks.minimum.empty() || !field->checks.maximum.empty();
+  });
+}
+
+void CTableStructure::SetTableSpec(const TableRequest &request) {
+  m_info.tableName = request.tableName;
+  if (request.database) m_database = SharedDatabase(request.database);
+}
+
+bool CTableStructure::SetDriverType(const std::string &driverType, const std::string &databaseName) {
+  const std::string current = m_database ? m_database->name : std::string();
+  if (strcasecmp(current.c_str(), databaseName.c_str()) != 0) {
+    SessionDatabase *named = databaseName.empty() ? nullptr : FindDatabaseByName(CurrentContext(), databaseName);
+    if (!databaseName.empty() && !named) RaiseErrorText(kDatabaseNotOpenError, databaseName.c_str());
+    m_database = SharedDatabase(named);
+  }
+  if (m_driver && strcasecmp(m_driverType.c_str(), driverType.c_str()) == 0) return false;
+  m_tableType = m_database && !m_database->standard ? kStructureServer
+                : IsParadoxTypeName(driverType.c_str()) ? kStructureParadox
+                                                        : kStructureKoral;
+  MakeDataDriver(driverType);
+  // The database's language driver for tables of the type; empty leaves
+  // the driver's own.
+  m_languageDriver.clear();
+  return true;
+}
 
 bool CTableStructure::CanAddLockField() const {
   if (!m_driver->IsKoral()) return false;
@@ -351,56 +496,161 @@ void CTableStructure::SetKeyFieldNames(const std::vector<std::string> &names) {
 void CTableStructure::ClearKey() {
   if (!m_info.primaryKey.empty()) m_keyChanged = true;
   m_info.primaryKey.clear();
+  m_keyCleared = true;
 }
 
 void CTableStructure::GetIndexableFields(std::vector<std::string> &names) const {
   names.clear();
   for (const auto &field : m_fields)
-    if (m_driver->CanIndex(field->typeIndex) && (IsParadox() || field->indexed)) names.push_back(field->name);
+    if (m_driver->CanIndex(static_cast<int16_t>(field->typeIndex)) && (IsParadox() || field->indexed))
+      names.push_back(field->name);
 }
 
 // ---- Table properties ----
 
-int32_t CTableStructure::BytesUsed() const {
+const char *CTableStructure::LanguageDriverName(const char *text, int set) {
+  if (set) m_languageDriver = text ? text : "";
+  return m_languageDriver.c_str();
+}
+
+int32_t CTableStructure::BytesUsed() {
   int32_t bytes = 1;  // the deletion mark
   for (int i = 0; i < GetFieldCount(); ++i) bytes += GetFieldLength(i);
   return bytes;
 }
 
-int32_t CTableStructure::BytesRemaining() const {
-  return std::max<int32_t>(m_driver->GetMaxRecordSize() - BytesUsed(), 0);
+int32_t CTableStructure::BytesRemaining() {
+  return std::max<int32_t>(m_driver->TableTypeValue(1) - BytesUsed(), 0);
+}
+
+int32_t CTableStructure::LastUpdate() {
+  return m_newTable || !m_source ? kNoLastUpdate : m_source->GetLastUpdate();
+}
+
+// ---- Names ----
+
+const char *CTableStructure::GetObjectName() {
+  m_fileName = FileNamePart(m_info.tableName);
+  return m_fileName.c_str();
+}
+
+int CTableStructure::ListChildren(std::vector<std::string> &texts, std::vector<ISupports *> &) {
+  for (const auto &field : m_fields) texts.push_back(field->name);
+  return 0;
+}
+
+// ---- The script class ----
+namespace {
+
+template <auto Op>
+constexpr PropertyDescriptor PropRow(uint32_t id, const char *name, int32_t type, uint32_t flags = 0) {
+  return PlainPropertyRow(id, name, type, flags, IID_ITableProps, Accessor<Op>);
+}
+constexpr uint32_t kReadOnly = kPropReadOnly | kPropNeverStreamed;
+PropertyDescriptor languageDriverRow = PropRow<&ITableProps::LanguageDriverName>(
+    kPropIdTablePropLanguageDriverName, "LanguageDriverName", kPropTypeText);
+PropertyDescriptor tableTypeRow =
+    PropRow<&ITableProps::TableType>(kPropIdTablePropTableType, "TableType", kPropTypeText, kReadOnly);
+PropertyDescriptor lastUpdateRow =
+    PropRow<&ITableProps::LastUpdate>(kPropIdTablePropLastUpdate, "LastUpdate", kPropTypeInteger, kReadOnly);
+PropertyDescriptor bytesUsedRow =
+    PropRow<&ITableProps::BytesUsed>(kPropIdTablePropBytesUsed, "BytesUsed", kPropTypeInteger, kReadOnly);
+PropertyDescriptor bytesRemainingRow = PropRow<&ITableProps::BytesRemaining>(
+    kPropIdTablePropBytesRemaining, "BytesRemaining", kPropTypeInteger, kReadOnly);
+PropertyDescriptor *const tablePropProperties[] = {&languageDriverRow, &tableTypeRow,      &lastUpdateRow,
+                                                   &bytesUsedRow,      &bytesRemainingRow, nullptr};
+MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
+constexpr int32_t noEvents[] = {kEndOfEvents};
+const ClassDescriptor tablePropClass = {"TableProp", tablePropProperties, noMethods, noEvents};
+CDispatchMap *tablePropClassMap = nullptr;
+
+}  // namespace
+
+ISupports *CTableStructure::GetScriptObject() {
+  return WrapperOf(this, m_wrapper, tablePropClass, tablePropClassMap);
 }
 
 // ---- Saving ----
 
-bool CTableStructure::Save() {
-  m_info.fields.clear();
-  for (const auto &field : m_fields) m_info.fields.push_back(field.get());
-  m_info.deletedFields.clear();
-  for (const auto &field : m_deleted) m_info.deletedFields.push_back(field.get());
-  m_info.protection = GetProtection();
-  uint16_t result = 0;
-  if (m_info.protection) {
-    // The engine protects a table only through the security administrator;
-    // a copy cannot carry the protection yet, and is not made unprotected.
-    result = kEngNotApplicable;
-  } else if (!m_newTable) {
-    m_source->SuspendTable();
-    result = m_driver->RestructureTable(m_info);
-    const bool renamed = strcasecmp(m_info.tableName.c_str(), m_info.formerName.c_str()) != 0;
-    m_source->ResumeTable(result == 0 && renamed ? m_info.tableName.c_str() : nullptr, kReopenExclusive);
-  } else {
-    result = m_driver->CreateTable(m_info);
+TableDefinition CTableStructure::Definition() const {
+  TableDefinition definition;
+  definition.database = m_database;
+  definition.tableName = m_info.formerName;
+  definition.driverName = m_driverType;
+  definition.languageDriver = m_languageDriver;
+  definition.security = GetProtection();
+  for (const auto &field : m_fields) {
+    FieldDefinition f;
+    f.name = field->name;
+    f.driverName = m_driverType;
+    f.typeIndex = static_cast<int16_t>(field->typeIndex);
+    f.size = field->length;
+    f.decimals = field->decimals;
+    f.typeLetter = m_driver->TypeLetter(f.typeIndex);
+    f.indexKind = field->indexed ? 1 : 0;
+    f.checks = field->checks;
+    f.valueForm = kTextValueForm;
+    f.formerNumber = field->isNew ? 0 : field->formerNumber;
+    f.changed = field->changed;
+    f.formerIndexKind = field->formerIndexed ? 1 : 0;
+    f.formerChecks = field->formerChecks;
+    definition.fields.push_back(f);
   }
-  m_saveResult = result;
-  if (result != 0) {
+  for (const auto &field : m_deleted) definition.droppedFields.push_back({field->formerNumber, field->name});
+  for (uint16_t number : m_info.primaryKey)
+    if (number < m_fields.size()) definition.primaryKey.push_back(m_fields[number]->name);
+  definition.primaryKeyChanged = m_keyChanged;
+  definition.dropOldPrimaryKey = m_keyCleared && m_info.primaryKey.empty();
+  return definition;
+}
+
+bool CTableStructure::Save() {
+  if (!m_database) {
+    m_saveResult = kEngNotApplicable;
+    m_errorState = kStructureSaveFailed;
+    return false;
+  }
+  PendingRuntimeError() = PendingError{};
+  const TableDefinition definition = Definition();
+  bool saved = false;
+  if (m_newTable) {
+    TableDefinition created = definition;
+    created.tableName = m_info.tableName;
+    saved = m_driver->CreateTable(created);
+  } else {
+    m_source->SuspendTable();
+    saved = m_driver->RestructureTable(definition);
+    const bool renamed = strcasecmp(m_info.tableName.c_str(), m_info.formerName.c_str()) != 0;
+    if (saved && renamed) saved = RenameSavedTable();
+    m_source->ResumeTable(saved && renamed ? m_info.tableName.c_str() : nullptr, kReopenExclusive);
+  }
+  if (!saved) {
+    m_saveResult = m_driver->LastResult();
+    m_saveError = m_driver->ErrorText();
     m_errorState = kStructureSaveFailed;
     return false;
   }
   m_modified = false;
+  m_keyChanged = m_keyCleared = false;
   for (const auto &field : m_fields) field->changed = false;
   m_newTable = false;
+  m_info.formerName = m_info.tableName;
   return true;
+}
+
+// The restructured table takes its new name through the engine's rename,
+// names converted for the database.
+bool CTableStructure::RenameSavedTable() {
+  char from[kEngineNameLength] = {}, to[kEngineNameLength] = {};
+  std::strncpy(from, m_info.formerName.c_str(), sizeof from - 1);
+  std::strncpy(to, m_info.tableName.c_str(), sizeof to - 1);
+  uint16_t result = ConvertNameForDatabase(m_database->handle, from);
+  if (result == 0) result = ConvertNameForDatabase(m_database->handle, to);
+  if (result == 0)
+    result = CallEngine(233, m_database->handle, static_cast<const char *>(from), m_driverType.c_str(),
+                        static_cast<const char *>(to));
+  if (result) ReportEngineError(result, false);
+  return result == 0;
 }
 
 CTableStructure *NewTableStructure(const TableRequest *request) {

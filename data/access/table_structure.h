@@ -10,13 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "data/access/structure_driver.h"
+#include "data/access/data_driver.h"
+#include "data/engine/field_list.h"
 #include "foundation/interface_ids.h"
+#include "objects/object_path.h"
 #include "platform/engine/include/corda/records.h"
 #include "platform/mfc/supports.h"
 
+class CAutoDispatch;
 class CMerlaDriver;
 struct CVar;
+struct SessionDatabase;
 struct TableRequest;
 
 // One field of a structure (named apart from the field objects of rowsets).
@@ -33,6 +37,25 @@ struct CStructureField {
   int16_t formerLength = 0, formerDecimals = 0;
   bool formerIndexed = false;
   bool isNew = true, changed = false, generatedName = false;
+  // Validity settings (minimum, maximum and default as texts), now and as
+  // the table had them.
+  FieldChecks checks, formerChecks;
+};
+
+// The table types a structure describes.
+enum StructureTableType : int32_t { kStructureKoral = 1, kStructureParadox = 2, kStructureServer = 3 };
+
+// The value type of the lock field.
+constexpr uint16_t kLockFieldTypeCode = 16;
+
+// What a save hands the data driver besides the fields: the table's name
+// and the one it had, the primary key (field numbers from 0) and whether the
+// lock field was added or resized.
+struct CCreateTableInfo {
+  std::string tableName;
+  std::string formerName;
+  std::vector<uint16_t> primaryKey;
+  bool lockField = false;
 };
 
 // The error states a structure's editing leaves.
@@ -44,7 +67,22 @@ enum TableStructureError : int32_t {
   kStructureTooManyFields = 5,
 };
 
-class CTableStructure : public CSupports {
+// The table properties scripts read through the "TableProp" class: accessors
+// take the value and a set flag.
+class ITableProps {
+ public:
+  virtual const char *LanguageDriverName(const char *text, int set) = 0;
+  virtual int32_t BytesUsed() = 0;
+  virtual int32_t BytesRemaining() = 0;
+  virtual int32_t LastUpdate() = 0;
+  virtual const char *TableType() = 0;
+  virtual int32_t Pack(int32_t value, int set) = 0;
+
+ protected:
+  ~ITableProps() = default;
+};
+
+class CTableStructure : public CSupports, public ITableProps, public IName {
  public:
   // A structure for a new table of the request's name and table type.
   explicit CTableStructure(const TableRequest &request);
@@ -61,6 +99,9 @@ class CTableStructure : public CSupports {
   // Adds a field of the current table (a field reference value) as the
   // source describes it; with checkNames a duplicate name is refused.
   bool AddFieldFromReference(const CVar &reference, bool checkNames);
+  // Adds a SET FIELDS entry: a field as above, a calculated entry as a
+  // field of its value's type under the entry's name.
+  bool AddFieldFromListEntry(const CDbSetField::Entry &entry, bool checkNames);
   bool AddField(const std::string &name, uint16_t typeCode, int16_t length, int16_t decimals);
   bool RenameField(int field, const std::string &name);
   void SetFieldType(int field, int typeIndex);
@@ -70,6 +111,13 @@ class CTableStructure : public CSupports {
   void SwapFields(int a, int b);
   void SetFieldIndexed(int field, bool indexed);
   bool GetFieldIndexed(int field) const { return m_fields[Index(field)]->indexed; }
+  // Takes the request's table name and database.
+  void SetTableSpec(const TableRequest &request);
+  // A database name other than the current one makes that database the
+  // structure's (error 241 when it is not open). A new driver type replaces
+  // the data driver and takes the database's language driver; false when
+  // the driver already has the type.
+  bool SetDriverType(const std::string &driverType, const std::string &databaseName);
   int32_t GetErrorState() const { return m_errorState; }
   // Raises the recorded run-time error, or the engine error of a failed
   // save; nothing when neither is there.
@@ -77,7 +125,7 @@ class CTableStructure : public CSupports {
   std::string GetErrorText() const;
   bool IsModified() const;
   bool HasGeneratedName(int field) const { return m_fields[Index(field)]->generatedName; }
-  bool IsLockField(int field) const { return m_fields[Index(field)]->typeCode == CStructureDriver::kLockFieldType; }
+  bool IsLockField(int field) const { return m_fields[Index(field)]->typeCode == kLockFieldTypeCode; }
   bool NeedsDataConversion() const { return !m_newTable && m_dataConversion; }
   bool IsNewField(int field) const { return m_fields[Index(field)]->isNew; }
   const std::string &GetFieldName(int field) const { return m_fields[Index(field)]->name; }
@@ -91,14 +139,21 @@ class CTableStructure : public CSupports {
   void SetProtection(const EngineTableRights &descriptor);
   const EngineTableRights *GetProtection() const { return m_protectionSupplied ? &m_protection : nullptr; }
   void DeleteAllFields();
+  // Whether the fields' validity settings can be written with the table: a
+  // new table whose key is unchanged and whose bounds the driver can keep.
+  bool ValiditySettingsWritable() const;
+  bool IsKeyAcceptable() const;
   bool SupportsPrimaryKey() const;
+  bool SupportsValidity() const;
   bool CanAddLockField() const;
   // Creates the new table or restructures the existing one (reopened
   // exclusively); false with error state 1 on failure.
   bool Save();
   const std::string &GetLanguageDriverName() const { return m_languageDriver; }
   void SetLanguageDriverName(const std::string &name) { m_languageDriver = name; }
-  CStructureDriver &GetDataDriver() { return *m_driver; }
+  CDataDriver &GetDataDriver() { return *m_driver; }
+  SessionDatabase *GetDatabase() const { return m_database.get(); }
+  int32_t GetTableType() const { return m_tableType; }
 
   // ---- IPrimaryKey ----
   bool GetKeyFieldNames(std::vector<std::string> &names) const;
@@ -107,11 +162,25 @@ class CTableStructure : public CSupports {
   void GetIndexableFields(std::vector<std::string> &names) const;
   bool IsParadox() const;
 
+  // The "TableProp" object of the structure (one for the structure's life),
+  // with a reference for the caller; it holds the structure while it lives.
+  ISupports *GetScriptObject();
+
   // ---- ITableProps ----
+  const char *LanguageDriverName(const char *text, int set) override;
   // The record's bytes the fields take, and what the table type leaves.
-  int32_t BytesUsed() const;
-  int32_t BytesRemaining() const;
-  const std::string &TableType() const { return m_driver->GetDriverType(); }
+  int32_t BytesUsed() override;
+  int32_t BytesRemaining() override;
+  // The table's last update (a day number); 0x7FFFFFFF for a new table.
+  int32_t LastUpdate() override;
+  const char *TableType() override { return m_driverType.c_str(); }
+  int32_t Pack(int32_t value, int set) override { return set ? (m_pack = value) : m_pack; }
+
+  // ---- IName ----
+  // The file-name part of the table name.
+  const char *GetObjectName() override;
+  // The fields' names; the field objects are left to the member walk.
+  int ListChildren(std::vector<std::string> &texts, std::vector<ISupports *> &objects) override;
 
  private:
   size_t Index(int field) const { return static_cast<size_t>(field); }
@@ -121,6 +190,14 @@ class CTableStructure : public CSupports {
   bool AppendField(std::unique_ptr<CStructureField> field, bool checkNames);
   void RecordError(int32_t state, int number, const std::string &text);
   void Renumber();
+  bool RenameSavedTable();
+  // The data driver of the driver type on the structure's database.
+  void MakeDataDriver(const std::string &driverType);
+  // The definition the data driver creates or restructures the table from.
+  TableDefinition Definition() const;
+  bool IsServerType(int32_t serverType) const;
+  // The value type of a field type of the data driver.
+  uint16_t TypeCodeOf(int typeIndex) const;
 
   bool m_newTable = false;
   bool m_modified = false;
@@ -131,13 +208,22 @@ class CTableStructure : public CSupports {
   CMerlaDriver *m_source = nullptr;
   EngineTableRights m_protection = {};
   bool m_protectionSupplied = false;
-  std::unique_ptr<CStructureDriver> m_driver;
+  int32_t m_tableType = kStructureKoral;
+  std::shared_ptr<SessionDatabase> m_database;
+  CDataDriver *m_driver = nullptr;
+  std::string m_driverType;
+  uint16_t m_maxFields = 0;
   std::string m_languageDriver;
   CCreateTableInfo m_info;
   std::vector<std::unique_ptr<CStructureField>> m_fields;
   std::vector<std::unique_ptr<CStructureField>> m_deleted;
   bool m_keyChanged = false;
+  bool m_keyCleared = false;
+  int32_t m_pack = 0;
+  std::string m_fileName;
+  CAutoDispatch *m_wrapper = nullptr;
   uint16_t m_saveResult = 0;
+  std::string m_saveError;
 };
 
 // A new structure; one reference for the caller.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,10 @@
 #include "data/engine/testing/koral_files.h"
 #include "data/engine/work_area_context.h"
 #include "data/engine/work_areas.h"
+#include "foundation/name_table.h"
+#include "objects/dispatch_helpers.h"
 #include "platform/win32/kernel/kernel_test_support.h"
+#include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/objects/value_runtime.h"
 #include "tests/support/platform/temp_dir.h"
 
@@ -126,16 +130,16 @@ TEST_F(TableStructureTest, AnExistingTableIsRestructuredWithItsRecords) {
 
 TEST_F(TableStructureTest, ANewTypeChoosesItsLength) {
   CTableStructure *structure = NewFor("types");
-  CStructureDriver &types = structure->GetDataDriver();
-  const int character = types.FindTypeByName("C"), numeric = types.FindTypeByName("NUMERIC"),
-            date = types.FindTypeByName("d");
+  CDataDriver &types = structure->GetDataDriver();
+  const int16_t character = types.TypeIndexOfName("C"), numeric = types.TypeIndexOfName("NUMERIC"),
+                date = types.TypeIndexOfName("d");
   ASSERT_GE(character, 0);
   ASSERT_GE(numeric, 0);
   ASSERT_GE(date, 0);
   struct Case {
-    int from;
+    int16_t from;
     int16_t length, decimals;
-    int to;
+    int16_t to;
     int16_t newLength, newDecimals;
   } cases[] = {
       {character, 30, 0, numeric, 10, 0},  // above the numbers' maximum of 20
@@ -144,9 +148,9 @@ TEST_F(TableStructureTest, ANewTypeChoosesItsLength) {
       {character, 5, 0, date, 8, 0},
   };
   for (const Case &c : cases) {
-    ASSERT_TRUE(structure->AddField("F", types.GetType(c.from).typeCode, c.length, c.decimals));
+    ASSERT_TRUE(structure->AddField("F", uint16_t(types.FieldType(c.from)->physicalType), c.length, c.decimals));
     structure->SetFieldType(0, c.to);
-    EXPECT_EQ(structure->GetFieldLength(0), c.newLength) << types.GetType(c.from).name << " to " << types.GetType(c.to).name;
+    EXPECT_EQ(structure->GetFieldLength(0), c.newLength) << types.TypeName(c.from) << " to " << types.TypeName(c.to);
     EXPECT_EQ(structure->GetFieldDecimals(0), c.newDecimals);
     structure->DeleteField(0);
   }
@@ -245,6 +249,143 @@ TEST_F(TableStructureTest, CatalogTablesAndLockFieldsAreMadeThroughStructures) {
   EXPECT_TRUE(structure->IsLockField(3));
   EXPECT_EQ(structure->GetFieldLength(3), 12);
   structure->Release();
+}
+
+// A Paradox table is described, keyed and given a minimum through the
+// structure, created, then read back from its work area and restructured
+// with its key and its records.
+TEST_F(TableStructureTest, AParadoxTableIsCreatedWithItsKeyAndCheckAndRestructured) {
+  CTableStructure *structure = NewFor("stock.db");
+  EXPECT_TRUE(structure->IsParadox());
+  EXPECT_TRUE(structure->SupportsPrimaryKey());
+  EXPECT_TRUE(structure->SupportsValidity());
+  ASSERT_TRUE(structure->AddField("Name", kCharacter, 20, 0));
+  ASSERT_TRUE(structure->AddField("Qty", kNumeric, 0, 0));
+  structure->SetKeyFieldNames({"Name"});
+  EXPECT_FALSE(structure->ValiditySettingsWritable()) << "the key changed";
+  structure->GetField(1).checks.minimum = "10";
+  ASSERT_TRUE(structure->Save()) << structure->GetErrorText();
+  structure->Release();
+
+  CMerlaDriver &driver = Open("stock.db");
+  driver.AppendBlank();
+  structure = NewTableStructure(nullptr);
+  ASSERT_EQ(structure->GetFieldCount(), 2);
+  std::vector<std::string> key;
+  ASSERT_TRUE(structure->GetKeyFieldNames(key));
+  EXPECT_EQ(key, (std::vector<std::string>{"Name"}));
+  EXPECT_FALSE(structure->ValiditySettingsWritable()) << "an existing table's settings stay";
+  ASSERT_TRUE(structure->AddField("Price", kNumeric, 0, 0));
+  structure->GetField(2).checks.maximum = "500";
+  ASSERT_TRUE(structure->Save()) << structure->GetErrorText();
+  structure->Release();
+
+  ASSERT_TRUE(IsAreaInUse(0));
+  CMerlaDriver &reopened = GetAreaTableDriver(0);
+  ASSERT_EQ(reopened.GetFieldCount(), 3u);
+  EXPECT_EQ(reopened.GetFieldName(reopened.FieldReferences()[2], false), "Price");
+  std::vector<std::string> names;
+  std::vector<CVar> references;
+  ASSERT_TRUE(reopened.GetPrimaryKeyFields(names, references));
+  for (CVar &reference : references) CVar::Release(reference);
+  EXPECT_EQ(names, (std::vector<std::string>{"Name"}));
+  // The old field's minimum stays; the new field's maximum is added.
+  ENGHandle list = 0;
+  ASSERT_EQ(CallEngine(38, CurrentContext().databases[0]->handle, "stock.db", "PARADOX", &list), 0);
+  std::vector<std::string> checks;
+  EngineValidityCheck check{};
+  while (EngineFetchNextRecord(list, 0, &check, nullptr) == 0)
+    checks.push_back(std::to_string(check.field) + (check.hasMinimum ? " min" : "") + (check.hasMaximum ? " max" : ""));
+  EngineCloseHandle(&list);
+  EXPECT_EQ(checks, (std::vector<std::string>{"2 min", "3 max"}));
+}
+
+TEST_F(TableStructureTest, DeletingAKeyFieldOfAParadoxKeyClearsItUnlessItIsTheLast) {
+  struct Case {
+    int deleted;
+    std::vector<std::string> key;
+  } cases[] = {{1, {}}, {2, {"A", "B"}}};
+  for (const Case &c : cases) {
+    CTableStructure *structure = NewFor("keyed.db");
+    for (const char *name : {"A", "B", "C"}) ASSERT_TRUE(structure->AddField(name, kCharacter, 4, 0));
+    structure->SetKeyFieldNames({"A", "B", "C"});
+    structure->DeleteField(c.deleted);
+    std::vector<std::string> key;
+    structure->GetKeyFieldNames(key);
+    EXPECT_EQ(key, c.key) << "deleting field " << c.deleted;
+    structure->Release();
+  }
+}
+
+// The questions a designer asks before it offers keys and validity settings.
+TEST_F(TableStructureTest, KeysAndValiditySettingsFollowTheTableType) {
+  CTableStructure *structure = NewFor("plain");
+  EXPECT_FALSE(structure->SupportsPrimaryKey());
+  EXPECT_FALSE(structure->SupportsValidity());
+  EXPECT_TRUE(structure->IsKeyAcceptable());
+  ASSERT_TRUE(structure->AddField("A", kCharacter, 4, 0));
+  EXPECT_TRUE(structure->ValiditySettingsWritable());
+  EXPECT_TRUE(structure->CanAddLockField());
+
+  EXPECT_FALSE(structure->SetDriverType("KORAL", "")) << "the same driver stays";
+  ASSERT_TRUE(structure->SetDriverType("PARADOX", ""));
+  EXPECT_TRUE(structure->IsParadox());
+  EXPECT_STREQ(structure->TableType(), "PARADOX");
+  EXPECT_TRUE(structure->SupportsValidity());
+  EXPECT_FALSE(structure->CanAddLockField());
+  EXPECT_TRUE(structure->ValiditySettingsWritable());
+  structure->GetField(0).checks.maximum = "zz";
+  EXPECT_FALSE(structure->ValiditySettingsWritable()) << "a bound given as text";
+  EXPECT_EQ(RaisedError([&] { structure->SetDriverType("PARADOX", "nosuch"); }), 241);
+  structure->Release();
+}
+
+TEST_F(TableStructureTest, TheTablePropertiesAndNamesOfAStructure) {
+  CTableStructure *structure = NewFor("orders");
+  ASSERT_TRUE(structure->AddField("CUSTOMER", kCharacter, 20, 0));
+  ASSERT_TRUE(structure->AddField("DUE", kDate, 0, 0));
+  EXPECT_EQ(structure->LastUpdate(), 0x7FFFFFFF) << "a new table";
+  EXPECT_STREQ(structure->GetObjectName(), "orders");
+  std::vector<std::string> names;
+  std::vector<ISupports *> objects;
+  structure->ListChildren(names, objects);
+  EXPECT_EQ(names, (std::vector<std::string>{"CUSTOMER", "DUE"}));
+
+  ISupports *object = structure->GetScriptObject();
+  IBDispatch *dispatch = GetIBDispatch(object);
+  ASSERT_NE(dispatch, nullptr);
+  auto read = [&](const char *name) {
+    uint32_t handle = 0;
+    EXPECT_TRUE(dispatch->FindMember(InternNameCopy(name), &handle, 0)) << name;
+    CVar cell;
+    CVar::Init(cell);
+    dispatch->GetValue(handle, cell);
+    std::string text = cell.tag == TAG_INT ? std::to_string(cell.w0.n) : CVar::GetText(cell);
+    CVar::Release(cell);
+    return text;
+  };
+  EXPECT_EQ(read("BytesUsed"), "29");
+  EXPECT_EQ(read("BytesRemaining"), std::to_string(32767 - 29));
+  EXPECT_EQ(read("TableType"), "KORAL");
+  structure->Release();
+  object->Release();
+}
+
+TEST_F(TableStructureTest, ARestructuredTableTakesTheNameItWasGiven) {
+  Open("people");
+  CTableStructure *structure = NewTableStructure(nullptr);
+  EXPECT_NE(structure->LastUpdate(), 0x7FFFFFFF);
+  EXPECT_STREQ(structure->LanguageDriverName(nullptr, 0), "KR437BIN") << "the table's own";
+  TableRequest request;
+  ASSERT_TRUE(ParseTableOpenName("persons", request));
+  structure->SetTableSpec(request);
+  ASSERT_TRUE(structure->AddField("SCORE", kNumeric, 5, 0));
+  ASSERT_TRUE(structure->Save()) << structure->GetErrorText();
+  structure->Release();
+  EXPECT_TRUE(std::filesystem::exists(temp_ / "persons.DBF"));
+  EXPECT_FALSE(std::filesystem::exists(temp_ / "people.dbf"));
+  ASSERT_TRUE(IsAreaInUse(0));
+  EXPECT_EQ(GetAreaTableDriver(0).GetRecordCount(), 2u);
 }
 
 }  // namespace

@@ -70,10 +70,9 @@ bool CMerlaDriver::GetPrimaryKeyFields(std::vector<std::string> &names, std::vec
       const uint16_t n = d.keyFields[i];
       if (n == 0 || n > m_fieldRefs.size()) continue;
       names.emplace_back(m_descriptors[n - 1u].name);
-      CVar copy;
-      CVar::Init(copy);
-      CVar::Assign(m_fieldRefs[n - 1u], copy);
-      references.push_back(copy);
+      // A copy of the reference record: assigning it would read the
+      // field's value instead.
+      references.push_back(m_fieldRefs[n - 1u]);
     }
   }
   return found;
