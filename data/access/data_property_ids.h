@@ -100,4 +100,13 @@ enum DataPropertyId : uint32_t {
   kPropIdTableDefRecordCount,
   kPropIdTableDefTableName,
   kPropIdTableDefTableType,
+  kPropIdFieldPrecision,
+  kPropIdFieldScale,
+  kPropIdFieldMinimum,
+  kPropIdFieldMaximum,
+  kPropIdFieldDefault,
+  kPropIdFieldRequired,
+  kPropIdFieldPicture,
+  kPropIdFieldLookupType,
+  kPropIdFieldLookupTable,
 };
