@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "data/access/data_driver.h"
 #include "foundation/html_writer.h"
 #include "foundation/scratch_files.h"
 #include "foundation/settings_store.h"
@@ -29,12 +30,38 @@ class FieldObjectTest : public TableScriptTest {
     previousDirectory_ = current;
     SetCurrentDirectoryA(WindowsName(temp_.path()).c_str());
   }
+  // A field of the Paradox driver's type named by its letter or name, its
+  // checks given as texts.
+  FieldDefinition ParadoxField(const char *name, const char *type, int16_t size) {
+    if (!paradox_) paradox_ = NewDataDriver("PARADOX", 2, true);
+    FieldDefinition f;
+    f.name = name;
+    f.driverName = "PARADOX";
+    f.typeIndex = paradox_->TypeIndexOfName(type);
+    f.size = size;
+    f.valueForm = 3;
+    return f;
+  }
+  bool CreateParadoxTable(const char *table, const std::vector<FieldDefinition> &fields) {
+    TableDefinition t;
+    for (const auto &d : CurrentContext().databases)
+      if (d->standard) t.database = d;
+    t.tableName = table;
+    t.driverName = "PARADOX";
+    t.fields = fields;
+    const bool created = paradox_->CreateTable(t);
+    EXPECT_TRUE(created) << paradox_->ErrorText();
+    return created;
+  }
   void TearDown() override {
+    if (paradox_) paradox_->Release();
+    paradox_ = nullptr;
     SetCurrentDirectoryA(previousDirectory_.c_str());
     TableScriptTest::TearDown();
   }
 
   std::string previousDirectory_;
+  CDataDriver *paradox_ = nullptr;
 };
 
 TEST_F(FieldObjectTest, ACanChangeHandlerDecidesWhetherAValueIsWritten) {
@@ -85,6 +112,53 @@ TEST_F(FieldObjectTest, AMemoIsCopiedToAFileAndReplacedFromOne) {
   });
   EXPECT_EQ(temp_.read(temp_ / "out.txt"), std::string(1300, 'x') + "end" + std::string(1300, 'x') + "end");
   EXPECT_EQ(temp_.read(temp_ / "out2.txt"), "short");
+}
+
+// A Paradox table's validity checks show on its fields; a Koral field
+// shows its sizes and no checks.
+TEST_F(FieldObjectTest, AFieldShowsItsSizesAndTheChecksItsTableKeeps) {
+  FieldDefinition name = ParadoxField("Name", "C", 20);
+  name.checks.picture = "&*?";
+  name.checks.defaultValue = "none";
+  FieldDefinition qty = ParadoxField("Qty", "N", 0);
+  qty.checks.minimum = "10";
+  qty.checks.maximum = "500";
+  qty.checks.required = 1;
+  FieldDefinition placed = ParadoxField("Placed", "D", 0);
+  placed.checks.minimum = "01/02/1999";
+  ASSERT_TRUE(CreateParadoxTable("STOCK.DB", {name, qty, placed, ParadoxField("Note", "C", 8)}));
+  RunCases({
+      {"t = new TableDef(); t.tableName = \"stock.db\"; f = t.fields", ""},
+      {"q = f[\"qty\"]; ? q.required + \" \" + q.minimum + \" \" + q.maximum + \" \" + (q.default == null)",
+       "true 10.00 500.00 true\n"},
+      {"? type(\"q.minimum\") + \" \" + type(\"f[\\\"placed\\\"].minimum\") + \" \" + f[\"placed\"].minimum",
+       "N D 01/02/1999\n"},
+      {"n = f[\"name\"]; ? n.picture + \" \" + n.default + \" \" + n.required + \" \" + n.precision",
+       "&*? none false 20\n"},
+      {"? f[\"note\"].required + \" [\" + f[\"note\"].picture + \"] \" + (f[\"note\"].minimum == null)",
+       "false [] true\n"},
+      {"k = new TableDef(); k.tableName = \"customer\"; c = k.fields[1]", ""},
+      {"? c.fieldName + \" \" + c.precision + \" \" + c.scale + \" \" + c.required + \" \" + (c.minimum == null)",
+       "AMOUNT 8 2 false true\n"},
+      {"c.minimum = 3", Error(282, "minimum")},
+  });
+}
+
+// Binary data goes to a file of its image format's type when the name has
+// no extension of its own; data of no known format keeps the name as given.
+TEST_F(FieldObjectTest, ABinaryFieldIsWrittenAsTheFileTypeOfItsImage) {
+  ASSERT_TRUE(CreateParadoxTable("PICS.DB", {ParadoxField("Name", "C", 8), ParadoxField("Pic", "GRAPHIC", 10)}));
+  const std::string gif = "GIF89a" + std::string("\x01\x00\x01\x00\x00\x00\x00;", 8);
+  temp_.write("in.gif", gif);
+  temp_.write("in.txt", "no picture");
+  RunCases({
+      {"q = new Query(\"select * from pics.db\"); r = q.rowset; r.beginAppend(); r.fields[\"name\"].value = \"a\"", ""},
+      {"p = r.fields[\"pic\"]; ? p.replaceFromFile(\"in.gif\") + \" \" + r.save()", "true true\n"},
+      {"? p.copyToFile(\"out\")", "true\n"},
+      {"? p.replaceFromFile(\"in.txt\") + \" \" + r.save() + \" \" + p.copyToFile(\"plain\")", "true true true\n"},
+  });
+  EXPECT_EQ(temp_.read(temp_ / "out.gif"), gif);
+  EXPECT_EQ(temp_.read(temp_ / "plain"), "no picture");
 }
 
 class ServingWriter : public IHtmlWriter {

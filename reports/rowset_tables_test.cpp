@@ -11,6 +11,7 @@
 #include "data/access/companion_position.h"
 #include "data/access/index_definition.h"
 #include "data/access/object_array.h"
+#include "data/access/field_object.h"
 #include "data/access/rowset.h"
 #include "data/access/xeno_table.h"
 #include "objects/method_arguments.h"
@@ -117,6 +118,15 @@ TEST_F(RowsetTablesTest, ALockHeldByAnotherProcessIsRefusedWithItsHolder) {
   EXPECT_EQ(PendingRuntimeError().text, user);
   EXPECT_EQ(rowset->LockInfo(2), user) << "the holder saved at the refusal";
   EXPECT_EQ(rowset->LockInfo(5), user) << "the holder as stored now";
+  // A field tells the same: the refused lock's date and time, and the holder.
+  ILockField *lockField = Native<ILockField>("r.fields[0]", [](ISupports *field) -> ILockField * {
+    return static_cast<CFieldProps *>(GetInterfaceAs<IFieldProps>(field, IID_IFieldProps));
+  });
+  ASSERT_NE(lockField, nullptr);
+  EXPECT_EQ(lockField->CurrentLockHolder(), user);
+  EXPECT_FALSE(rowset->LockInfo(1).empty());
+  EXPECT_EQ(lockField->RefusedLockTime(), rowset->LockInfo(1) + " " + rowset->LockInfo(0));
+  EXPECT_EQ(lockField->CurrentLockTime(), rowset->LockInfo(4) + " " + rowset->LockInfo(3));
   // The whole table is held in part by the other process.
   RunCases({{"? r.lockSet()", "false\n"}});
   EXPECT_EQ(PendingRuntimeError().number, 372);

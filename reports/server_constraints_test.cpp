@@ -5,40 +5,29 @@
 #include <gtest/gtest.h>
 
 #include "data/access/database_constraints.h"
-#include "data/access/database_object.h"
-#include "platform/engine/tests/pg_cluster.h"
-#include "reports/table_script_fixture.h"
+#include "foundation/interface_ids.h"
+#include "reports/pg_database_fixture.h"
 
 namespace {
 
-class ServerConstraintsTest : public TableScriptTest {
+class ServerConstraintsTest : public PgDatabaseTest {
  protected:
+  std::string Schema() const override {
+    return "DROP TABLE IF EXISTS lines, orders CASCADE;"
+           "CREATE TABLE orders (region char(2), num int, placed date DEFAULT current_date,"
+           " PRIMARY KEY (region, num), qty int NOT NULL CHECK (qty > 0), code varchar(8) UNIQUE);"
+           "CREATE TABLE lines (region char(2), num int, item int,"
+           " FOREIGN KEY (region, num) REFERENCES orders ON DELETE CASCADE);";
+  }
   void SetUp() override {
-    PgCluster &cluster = PgCluster::Get();
-    if (!cluster.missing().empty()) GTEST_SKIP() << "PostgreSQL tests skipped: " << cluster.missing();
-    ASSERT_EQ(cluster.failure(), "");
-    cluster.Sql(
-        "DROP TABLE IF EXISTS lines, orders CASCADE;"
-        "CREATE TABLE orders (region char(2), num int, placed date DEFAULT current_date,"
-        " PRIMARY KEY (region, num), qty int NOT NULL CHECK (qty > 0), code varchar(8) UNIQUE);"
-        "CREATE TABLE lines (region char(2), num int, item int,"
-        " FOREIGN KEY (region, num) REFERENCES orders ON DELETE CASCADE);");
-    temp_.write("velmora-engine.cfg", "[DATABASES\\SHOP\\INFO]\nTYPE=PGSQL\nCONNINFO=host=" +
-                                          cluster.socketDirectory() + " dbname=postgres\n");
-    TableScriptTest::SetUp();
-    database_ = NewDatabaseObject("");
-    auto *database = static_cast<CDatabase *>(DatabaseOf(database_));
-    ASSERT_NE(database, nullptr);
-    database->DatabaseName("shop", 1);
-    database->LoginString((std::string(PgCluster::kUser) + "/" + PgCluster::kPassword).c_str(), 1);
-    ASSERT_TRUE(database->Active(1, 1));
-    constraints_ = static_cast<IConstraint *>(database->GetInterface(IID_IConstraint));
+    PgDatabaseTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    constraints_ = static_cast<IConstraint *>(database_->GetInterface(IID_IConstraint));
     ASSERT_NE(constraints_, nullptr);
   }
   void TearDown() override {
     if (constraints_) constraints_->EndConstraints();
-    if (database_) database_->Release();
-    TableScriptTest::TearDown();
+    PgDatabaseTest::TearDown();
   }
 
   // "kind name table [fields] second flags" for every description.
@@ -54,8 +43,6 @@ class ServerConstraintsTest : public TableScriptTest {
     return lines;
   }
 
-  ScopedEnv settings_{"VELMORA_SETTINGS_DIR", temp_.path().c_str()};
-  ISupports *database_ = nullptr;
   IConstraint *constraints_ = nullptr;
 };
 

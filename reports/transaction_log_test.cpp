@@ -9,6 +9,7 @@
 
 #include "data/engine/engine_calls.h"
 #include "data/engine/table_driver.h"
+#include "data/engine/table_windows.h"
 #include "data/engine/transaction_log.h"
 #include "data/engine/work_areas.h"
 #include "foundation/runtime_settings.h"
@@ -50,6 +51,44 @@ TEST_F(TransactionLogTest, ARollbackRestoresEditedFieldsAndTakesBackAppends) {
       {"go 1", ""},
       {"? \"\" + a + \" \" + deleted()", "5 false\n"},
   });
+}
+
+// What the windows of the areas are told: (area, message) pairs.
+class RecordingWindows : public ITableWindows {
+ public:
+  bool Ask(uint16_t, uint32_t, uint32_t) override { return true; }
+  void Notify(uint16_t area, uint32_t message, uint32_t) override { told.emplace_back(area, message); }
+  std::vector<std::pair<uint16_t, uint32_t>> told;
+};
+
+// Locks taken in a transaction are noted (a table lock off the records too)
+// and released at its end; the windows hear of a rollback once it is over.
+TEST_F(TransactionLogTest, LocksAreNotedAndTheWindowsHearOfARollbackWhenItIsOver) {
+  auto logged = [] { return CurrentContext().transactionLog->RecordCount(); };
+  RunCases({
+      {"use pairs", ""},
+      {"begin transaction", ""},
+      {"? rlock()", "true\n"},
+  });
+  EXPECT_EQ(logged(), 1u) << "the record lock's marker";
+  RunCases({
+      {"go bottom", ""},
+      {"skip", ""},
+      {"? eof()", "true\n"},
+      {"? flock()", "true\n"},
+  });
+  EXPECT_EQ(logged(), 2u) << "the table lock's marker, without a record";
+  RunCases({{"go 1", ""}, {"replace a with 1", ""}});
+  RecordingWindows windows;
+  ITableWindows *previous = SetTableWindows(&windows);
+  RunCases({
+      {"rollback", ""},
+      {"? \"\" + a", "5\n"},
+  });
+  SetTableWindows(previous);
+  EXPECT_EQ(logged(), 0u);
+  EXPECT_EQ(windows.told, (std::vector<std::pair<uint16_t, uint32_t>>{{0, kTableWindowsBulkChangeDone}}));
+  EXPECT_EQ(GetAreaDriver(0)->GetExplicitLockKind(), 0) << "the transaction's locks end with it";
 }
 
 TEST_F(TransactionLogTest, ACommitKeepsTheChangesAndOneTransactionIsOpenAtATime) {

@@ -105,4 +105,13 @@ enum DataPropertyId : uint32_t {
   kPropIdTablePropLastUpdate,
   kPropIdTablePropBytesUsed,
   kPropIdTablePropBytesRemaining,
+  kPropIdFieldPrecision,
+  kPropIdFieldScale,
+  kPropIdFieldMinimum,
+  kPropIdFieldMaximum,
+  kPropIdFieldDefault,
+  kPropIdFieldRequired,
+  kPropIdFieldPicture,
+  kPropIdFieldLookupType,
+  kPropIdFieldLookupTable,
 };

@@ -8,18 +8,29 @@
 #include <string>
 #include <vector>
 
-#include "data/access/integrity.h"
-
 class IDatabase;
 
-// The constraint kinds beside those of integrity.h: further keys and
-// referential links.
+// Constraint kinds, the bits of a mask.
+constexpr int32_t kConstraintPrimaryKey = 0x01;
 constexpr int32_t kConstraintKey = 0x02;
 constexpr int32_t kConstraintLink = 0x04;
+constexpr int32_t kConstraintCheck = 0x08;
+constexpr int32_t kConstraintNotNull = 0x10;
+constexpr int32_t kConstraintDefault = 0x20;
 
 // Flag bits of a referential link.
 constexpr uint32_t kLinkCascadesUpdates = 1;
 constexpr uint32_t kLinkCascadesDeletes = 2;
+
+// A key or constraint of one table; texts of any length.
+struct CConstraintInfo {
+  int32_t kind = 0;
+  uint32_t flags = 0;
+  std::string table;
+  std::string name;
+  std::string detail;  // a check's expression, a default's value
+  std::vector<std::string> fields;
+};
 
 // One answer row in the kind's logical columns. Server type 3 answers a
 // key's or link's fields in consecutive columns, one name each; other

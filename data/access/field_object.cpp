@@ -47,6 +47,29 @@ bool IsLogicalClass(const CVar &value) { return CVar::Flags(value) & TF_LOGICAL;
 
 }  // namespace
 
+// A check a field does not have reads as null.
+CFieldStructure::CFieldStructure() {
+  for (CVar *cell : {&minimum, &maximum, &defaultValue}) {
+    CVar::Init(*cell);
+    CVar::SetTag(*cell, TAG_NULL);
+  }
+}
+
+CFieldStructure::~CFieldStructure() {
+  for (CVar *cell : {&minimum, &maximum, &defaultValue}) CVar::Release(*cell);
+}
+
+void CFieldStructure::ClearChecks() {
+  for (CVar *cell : {&minimum, &maximum, &defaultValue}) {
+    CVar::Clear(*cell);
+    CVar::SetTag(*cell, TAG_NULL);
+  }
+  for (std::string *text : {&minimumText, &maximumText, &defaultText, &picture, &lookupTable}) text->clear();
+  required = 0;
+  lookupType = 0;
+  typeIndex = -1;
+}
+
 CFieldProps::CFieldProps(CXenoRowSet *rowset, uint16_t number, const EngineFieldDescriptor &descriptor)
     : m_rowset(rowset),
       m_number(number),
@@ -111,6 +134,48 @@ int32_t CFieldProps::Decimals() { return m_calculated ? 0 : m_decimals; }
 int32_t CFieldProps::ReadOnly() {
   return m_calculated || !m_rowset || (ReadFieldRef(m_rowset->FieldReference(m_number)).flags & kFieldReadOnly);
 }
+
+const CFieldStructure &CFieldProps::Structure() {
+  if (m_calculated) {
+    m_structure.name = m_name;
+    return m_structure;
+  }
+  Reference();
+  m_rowset->DescribeField(m_number, m_structure);
+  return m_structure;
+}
+
+int32_t CFieldProps::Precision() { return Structure().width; }
+int32_t CFieldProps::Scale() { return Structure().scale; }
+int32_t CFieldProps::Required() { return Structure().required; }
+int32_t CFieldProps::LookupType() { return Structure().lookupType; }
+const char *CFieldProps::Picture() { return Structure().picture.c_str(); }
+const char *CFieldProps::LookupTable() { return Structure().lookupTable.c_str(); }
+void CFieldProps::Minimum(CVar &cell, int set) {
+  if (!set) CVar::Assign(Structure().minimum, cell);
+}
+void CFieldProps::Maximum(CVar &cell, int set) {
+  if (!set) CVar::Assign(Structure().maximum, cell);
+}
+void CFieldProps::Default(CVar &cell, int set) {
+  if (!set) CVar::Assign(Structure().defaultValue, cell);
+}
+
+// Items 1 and 0 (date, time) of the lock that refused this rowset, 4 and 3
+// of the lock held on the current record now, and 5 its holder.
+namespace {
+std::string Joined(const std::string &date, const std::string &time) {
+  return date.empty() || time.empty() ? date + time : date + " " + time;
+}
+}  // namespace
+
+std::string CFieldProps::RefusedLockTime() {
+  return m_rowset ? Joined(m_rowset->LockInfo(1), m_rowset->LockInfo(0)) : std::string();
+}
+std::string CFieldProps::CurrentLockTime() {
+  return m_rowset ? Joined(m_rowset->LockInfo(4), m_rowset->LockInfo(3)) : std::string();
+}
+std::string CFieldProps::CurrentLockHolder() { return m_rowset ? m_rowset->LockInfo(5) : std::string(); }
 
 void CFieldProps::Value(CVar &cell, int set) {
   if (set) {
@@ -204,8 +269,23 @@ PropertyDescriptor lengthRow = FieldRow<&IFieldProps::Length>(kPropIdFieldLength
 PropertyDescriptor decimalsRow = FieldRow<&IFieldProps::Decimals>(kPropIdFieldDecimals, "decimalLength", kPropTypeInteger);
 PropertyDescriptor readOnlyRow = FieldRow<&IFieldProps::ReadOnly>(kPropIdFieldReadOnly, "readOnly", kPropTypeLogical);
 PropertyDescriptor valueRow = FieldRow<&IFieldProps::Value>(kPropIdFieldValue, "value", kPropTypeValue, kPropNeverStreamed);
-PropertyDescriptor *const fieldProperties[] = {&ClassNameRow, &parentRow,   &fieldNameRow, &typeRow, &lengthRow,
-                                               &decimalsRow,  &readOnlyRow, &valueRow,     nullptr};
+// The structure and checks: a table changes them by a restructure, never
+// through a field of its rows.
+PropertyDescriptor precisionRow = FieldRow<&IFieldProps::Precision>(kPropIdFieldPrecision, "precision", kPropTypeInteger);
+PropertyDescriptor scaleRow = FieldRow<&IFieldProps::Scale>(kPropIdFieldScale, "scale", kPropTypeInteger);
+PropertyDescriptor minimumRow = FieldRow<&IFieldProps::Minimum>(kPropIdFieldMinimum, "minimum", kPropTypeValue);
+PropertyDescriptor maximumRow = FieldRow<&IFieldProps::Maximum>(kPropIdFieldMaximum, "maximum", kPropTypeValue);
+PropertyDescriptor defaultRow = FieldRow<&IFieldProps::Default>(kPropIdFieldDefault, "default", kPropTypeValue);
+PropertyDescriptor requiredRow = FieldRow<&IFieldProps::Required>(kPropIdFieldRequired, "required", kPropTypeLogical);
+PropertyDescriptor pictureRow = FieldRow<&IFieldProps::Picture>(kPropIdFieldPicture, "picture", kPropTypeText);
+PropertyDescriptor lookupTypeRow =
+    FieldRow<&IFieldProps::LookupType>(kPropIdFieldLookupType, "lookupType", kPropTypeInteger);
+PropertyDescriptor lookupTableRow =
+    FieldRow<&IFieldProps::LookupTable>(kPropIdFieldLookupTable, "lookupTable", kPropTypeText);
+PropertyDescriptor *const fieldProperties[] = {
+    &ClassNameRow, &parentRow,  &fieldNameRow, &typeRow,     &lengthRow,   &decimalsRow,   &readOnlyRow,    &valueRow,
+    &precisionRow, &scaleRow,   &minimumRow,   &maximumRow,  &defaultRow,  &requiredRow,   &pictureRow,     &lookupTypeRow,
+    &lookupTableRow, nullptr};
 
 template <int32_t (IBlobField::*Op)(const CMethodArguments &)>
 int32_t CallBlob(IBlobField &field, const CMethodArguments &arguments) {

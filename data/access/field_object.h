@@ -3,7 +3,8 @@
 // calculated field a script makes with `new CalcField(name)`. It gives the
 // field's value to scripts and takes new values through the rowset with the
 // events canChange, onChange, beforeGetValue and onGotValue, and copies BLOB
-// fields to and from files.
+// fields to and from files. Its structure (width, scale and the validity
+// checks a table keeps for the field) is read from the rowset.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +16,34 @@
 #include "platform/mfc/supports.h"
 
 class CAutoDispatch;
+class CDataDriver;
 class CMethodArguments;
 class CXenoRowSet;
 struct EngineFieldDescriptor;
+
+// One field's structure: its place, type and sizes, and the checks a table
+// keeps for it. A local table's checks come as values (and their texts); a
+// server's only as texts.
+struct CFieldStructure {
+  CFieldStructure();
+  ~CFieldStructure();
+  CFieldStructure(const CFieldStructure &) = delete;
+  CFieldStructure &operator=(const CFieldStructure &) = delete;
+  // Back to a field without checks (the value cells empty).
+  void ClearChecks();
+
+  std::string name;
+  uint16_t fieldIndex = 0;  // 0-based
+  int16_t typeIndex = -1;   // in the data driver's field-type list (fields with checks)
+  uint16_t width = 0;
+  uint16_t scale = 0;
+  uint8_t logicalType = 0;
+  int32_t required = 0;
+  CVar minimum, maximum, defaultValue;
+  std::string minimumText, maximumText, defaultText;
+  std::string picture, lookupTable;
+  int32_t lookupType = 0;
+};
 
 class IFieldProps {
  public:
@@ -28,9 +54,33 @@ class IFieldProps {
   virtual int32_t Length() = 0;
   virtual int32_t Decimals() = 0;
   virtual int32_t ReadOnly() = 0;
+  virtual int32_t Precision() = 0;
+  virtual int32_t Scale() = 0;
+  // The checks as values (texts on a database that is not local); empty
+  // when the field has none.
+  virtual void Minimum(CVar &cell, int set) = 0;
+  virtual void Maximum(CVar &cell, int set) = 0;
+  virtual void Default(CVar &cell, int set) = 0;
+  virtual int32_t Required() = 0;
+  virtual const char *Picture() = 0;
+  virtual int32_t LookupType() = 0;
+  virtual const char *LookupTable() = 0;
 
  protected:
   ~IFieldProps() = default;
+};
+
+// What a field that shows a lock field tells about the lock: the date and
+// time of the lock that refused this rowset last, and the date and time and
+// holder of the current record's lock as the table holds it now.
+class ILockField {
+ public:
+  virtual std::string RefusedLockTime() = 0;
+  virtual std::string CurrentLockTime() = 0;
+  virtual std::string CurrentLockHolder() = 0;
+
+ protected:
+  ~ILockField() = default;
 };
 
 class IBlobField {
@@ -43,7 +93,7 @@ class IBlobField {
   ~IBlobField() = default;
 };
 
-class CFieldProps : public CSupports, public IFieldProps, public IBlobField, public IName {
+class CFieldProps : public CSupports, public IFieldProps, public IBlobField, public IName, public ILockField {
  public:
   // A field of the rowset's table; the script class follows the table.
   CFieldProps(CXenoRowSet *rowset, uint16_t number, const EngineFieldDescriptor &descriptor);
@@ -59,6 +109,18 @@ class CFieldProps : public CSupports, public IFieldProps, public IBlobField, pub
   int32_t Length() override;
   int32_t Decimals() override;
   int32_t ReadOnly() override;
+  int32_t Precision() override;
+  int32_t Scale() override;
+  void Minimum(CVar &cell, int set) override;
+  void Maximum(CVar &cell, int set) override;
+  void Default(CVar &cell, int set) override;
+  int32_t Required() override;
+  const char *Picture() override;
+  int32_t LookupType() override;
+  const char *LookupTable() override;
+  std::string RefusedLockTime() override;
+  std::string CurrentLockTime() override;
+  std::string CurrentLockHolder() override;
   int32_t CopyToFile(const CMethodArguments &arguments) override;
   int32_t ReplaceFromFile(const CMethodArguments &arguments) override;
 
@@ -76,6 +138,9 @@ class CFieldProps : public CSupports, public IFieldProps, public IBlobField, pub
   const CVar &Reference();
   // The script object without a reference (it holds the field object).
   ISupports *Face();
+  // The structure as the rowset's table describes the field now; a
+  // calculated field's has its name only.
+  const CFieldStructure &Structure();
 
   CAutoDispatch *m_wrapper = nullptr;
   CXenoRowSet *m_rowset = nullptr;  // not counted: the rowset detaches its fields when it goes
@@ -90,4 +155,5 @@ class CFieldProps : public CSupports, public IFieldProps, public IBlobField, pub
   bool m_insideCanChange = false;
   CVar m_value{};  // a calculated field's value
   std::string m_typeName;
+  CFieldStructure m_structure;
 };

@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "data/access/reserved_area_table.h"
 #include "data/engine/engine_calls.h"
 #include "data/engine/engine_index_calls.h"
 #include "data/engine/engine_results.h"
@@ -85,33 +86,18 @@ std::string TableNameOf(const char *path) {
   return name;
 }
 
-// The table opened in the session's reserved area for the length of a look.
-class ReservedAreaTable {
- public:
-  explicit ReservedAreaTable(const std::string &table) {
-    TableRequest request;
-    try {
-      if (!ParseTableOpenName(table, request)) return;
-      // A name without an extension is a Paradox table's: only they have keys here.
-      if (TableTypeFromExtension(table) == 0) request.tableType = kParadoxTableType;
-      if (OpenTableInArea(request, kScratchWorkArea, kOpenReadOnly, -1, false) == 0)
-        m_driver = GetAreaDriver(kScratchWorkArea);
-    } catch (...) {
-      m_driver = nullptr;
-    }
-    // A table that cannot be opened contributes nothing; its error is not the caller's.
-    if (!m_driver) PendingRuntimeError() = PendingError{};
+// A table of the database for a look at its keys or fields: a name without
+// an extension is a Paradox table's, as only they have keys here.
+TableRequest LocalTableRequest(const std::string &table) {
+  TableRequest request;
+  try {
+    if (!ParseTableOpenName(table, request)) request.tableName.clear();
+  } catch (...) {
+    request.tableName.clear();
   }
-  ~ReservedAreaTable() {
-    if (m_driver) ReleaseAreaDriver(kScratchWorkArea);
-  }
-  ReservedAreaTable(const ReservedAreaTable &) = delete;
-  ReservedAreaTable &operator=(const ReservedAreaTable &) = delete;
-  CMerlaDriver *Driver() const { return m_driver; }
-
- private:
-  CMerlaDriver *m_driver = nullptr;
-};
+  if (TableTypeFromExtension(table) == 0) request.tableType = kParadoxTableType;
+  return request;
+}
 
 }  // namespace
 
@@ -222,7 +208,7 @@ bool CCordaIntegrity::DropRule(const CIntegrityRule &rule) { return Restructure(
 bool CCordaIntegrity::ChangeRule(const CIntegrityRule &rule) { return Restructure(rule, kLinkChange); }
 
 bool CCordaIntegrity::ListKeys(const std::string &table, std::vector<CIndexConstraintInfo> &keys) {
-  ReservedAreaTable open(table);
+  ReservedAreaTable open(LocalTableRequest(table));
   if (!open.Driver()) return false;
   CIndexConstraintInfo key;
   key.kind = kConstraintPrimaryKey;
@@ -237,14 +223,7 @@ bool CCordaIntegrity::ListUniqueKeys(const std::string &table, std::vector<CInde
 }
 
 bool CCordaIntegrity::ListFields(const std::string &table, std::vector<std::string> &names, std::vector<CVar> &records) {
-  ReservedAreaTable open(table);
-  if (!open.Driver()) return false;
-  for (uint16_t n = 0; n < open.Driver()->GetFieldCount(); ++n) {
-    names.emplace_back(open.Driver()->FieldDescriptors()[n].name);
-    // The field record itself, not the value it reads: it outlives the open.
-    records.push_back(open.Driver()->GetFieldReference(n));
-  }
-  return true;
+  return ReservedAreaTable(LocalTableRequest(table)).ListFields(names, records);
 }
 
 bool CCordaIntegrity::ListTables(std::vector<std::string> &names) {

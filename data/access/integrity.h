@@ -2,13 +2,17 @@
 // list, add, change and drop them, with the keys and fields of its tables.
 // On a standard database the rules are the integrity links of its Paradox
 // tables, read from the engine and changed by restructuring the dependent
-// table.
+// table; on an SQL server they are its foreign keys, read from the server's
+// constraint list and changed by statements.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "data/engine/table_names.h"
+
+#include "data/access/database_constraints.h"
 #include "foundation/var.h"
 #include "platform/mfc/supports.h"
 
@@ -24,28 +28,15 @@ struct CIntegrityRule {
   // 0-based positions in their tables.
   std::vector<uint16_t> masterNumbers;
   std::vector<uint16_t> dependentNumbers;
-  // Bit 1: changes of the master's key cascade to the dependents.
+  // Bit 1: changes of the master's key cascade to the dependents; bit 0
+  // (servers only): so do deletes.
   int32_t flags = 0;
   // When adding: an index on the dependent fields unless one has exactly them.
   int32_t createIndex = 0;
 };
 
+constexpr int32_t kRuleCascadeDeletes = 0x01;
 constexpr int32_t kRuleCascade = 0x02;
-// Constraint kinds.
-constexpr int32_t kConstraintPrimaryKey = 0x01;
-constexpr int32_t kConstraintCheck = 0x08;
-constexpr int32_t kConstraintNotNull = 0x10;
-constexpr int32_t kConstraintDefault = 0x20;
-
-// A key or constraint of one table; texts of any length.
-struct CConstraintInfo {
-  int32_t kind = 0;
-  uint32_t flags = 0;
-  std::string table;
-  std::string name;
-  std::string detail;  // a check's expression, a default's value
-  std::vector<std::string> fields;
-};
 
 // A key with copies of its fields' reference records, released with it.
 struct CIndexConstraintInfo : CConstraintInfo {
@@ -100,8 +91,42 @@ class CCordaIntegrity : public CSupports1, public IIntegrity {
   std::vector<std::string> m_tables;  // met by the last ListRules
 };
 
+class CSqlIntegrity : public CSupports1, public IIntegrity {
+ public:
+  // The Database object (counted) whose constraint list and statements serve.
+  explicit CSqlIntegrity(ISupports *databaseObject);
+  ~CSqlIntegrity() override;
+  void *GetInterface(int id) override;
+
+  bool ListRules(std::vector<CIntegrityRule> &rules) override;
+  bool CanEditRules() override { return true; }
+  bool AddRule(const CIntegrityRule &rule) override;
+  bool DropRule(const CIntegrityRule &rule) override;
+  // The old rule is dropped and the new one added; when the new one cannot
+  // be added, the old one is put back.
+  bool ChangeRule(const CIntegrityRule &rule) override;
+  bool ListKeys(const std::string &table, std::vector<CIndexConstraintInfo> &keys) override;
+  bool ListUniqueKeys(const std::string &table, std::vector<CIndexConstraintInfo> &keys) override;
+  bool ListFields(const std::string &table, std::vector<std::string> &names, std::vector<CVar> &records) override;
+  bool ListTables(std::vector<std::string> &names) override;
+
+ private:
+  // Statement kind 8 adds the rule, 1 drops it; false with the server's
+  // error pending.
+  bool RunRuleStatement(int32_t kind, const CIntegrityRule &rule);
+  bool ListKeysOfKinds(int32_t kinds, const std::string &table, std::vector<CIndexConstraintInfo> &keys);
+  TableRequest TableOfDatabase(const std::string &table);
+
+  ISupports *m_object;
+  IDatabase &m_database;
+  IConstraint *m_constraints;
+};
+
 // The integrity object of a database (null: the session's current one),
-// answering IIntegrity; released by its caller. It reads
-// the Paradox tables' links of a standard database; SQL servers' constraints
-// are not reached yet (error 236).
+// answering IIntegrity; released by its caller. A standard database's rules
+// are its Paradox tables' links; a server database's need its Database
+// object (below): error 236 here.
 ISupports *NewIntegrity(SessionDatabase *database);
+// The integrity object of a Database object: the server's foreign keys when
+// its server kind has statements for constraints, else the Paradox links.
+ISupports *NewIntegrity(ISupports *databaseObject);

@@ -97,7 +97,7 @@ CXenoRowSet &CInternalTable::Rowset() {
   if (!m_rowsetFace) {
     m_rowsetFace = NewRowset(nullptr);
     CXenoRowSet *rowset = RowsetOf(m_rowsetFace);
-    if (m_cursor && !rowset->OpenOnCursor(m_cursor, m_database.standard, false)) m_cursor = 0;
+    if (m_cursor && !rowset->OpenOnCursor(m_cursor, m_database, false)) m_cursor = 0;
   }
   return *RowsetOf(m_rowsetFace);
 }

@@ -283,7 +283,7 @@ void CXenoQuery::Execute() {
   if (result) RaiseQueryError(result);
   if (cursor) {
     EngineSetProperty(cursor, kPropCursorUpdateMode, m_updateMode);
-    RowsetOf(m_rowset)->OpenOnCursor(cursor, m_database->standard, false);
+    RowsetOf(m_rowset)->OpenOnCursor(cursor, *m_database, false);
   }
   if (ProcedureMode()) {
     ReadOutputParameters();

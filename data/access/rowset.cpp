@@ -10,6 +10,7 @@
 #include <cstring>
 #include <exception>
 
+#include "data/access/data_driver.h"
 #include "data/access/data_property_ids.h"
 #include "data/access/field_object.h"
 #include "data/access/object_array.h"
@@ -19,6 +20,7 @@
 #include "data/engine/engine_results.h"
 #include "data/engine/field_references.h"
 #include "data/engine/record_filter.h"
+#include "data/engine/work_area_context.h"
 #include "foundation/interface_ids.h"
 #include "foundation/memory_block.h"
 #include "foundation/name_table.h"
@@ -577,13 +579,14 @@ const EngineFieldDescriptor *CXenoRowSet::FieldDescriptor(uint16_t number) {
 
 
 // ---- Opening and closing ----
-bool CXenoRowSet::OpenOnCursor(ENGHandle cursor, bool local, bool noInitialFetch) {
+bool CXenoRowSet::OpenOnCursor(ENGHandle cursor, const SessionDatabase &database, bool noInitialFetch) {
   if (!FireCan(kOpen)) {
     EngineCloseHandle(&cursor);
     return false;
   }
   m_cursor = cursor;
-  m_local = local;
+  m_local = database.standard;
+  m_database = database.handle;
   EngineSetProperty(m_cursor, kPropCursorExactCompare, 0);
   EngineSetProperty(m_cursor, kPropCursorDeletedVisible, 0);
   EngineSetProperty(m_cursor, kPropCursorTranslationMode, 2);
@@ -609,6 +612,7 @@ bool CXenoRowSet::OpenOnCursor(ENGHandle cursor, bool local, bool noInitialFetch
                         static_cast<uint16_t>(n), !m_live);
   }
   m_tableName = m_properties.tableName;
+  if (m_properties.validityChecks) ReadValidityChecks();
   BuildFields();
   m_status = kRowBeforeFirst;
   // A canGetRow handler set while the rowset was closed filters it too.
@@ -695,6 +699,10 @@ void CXenoRowSet::ReleaseOpenData() {
   m_properties = {};
   m_recordProperties = {};
   m_tableName.clear();
+  m_database = 0;
+  m_checks.clear();
+  if (m_dataDriver) m_dataDriver->Release();
+  m_dataDriver = nullptr;
   m_heldLock = 0;
   m_lockedRecords.clear();
   m_savedLockField.clear();

@@ -24,8 +24,11 @@
 class CAutoDispatch;
 class CEngineFilter;
 class CMethodArguments;
+class CDataDriver;
 class CFieldProps;
+struct CFieldStructure;
 struct CVar;
+struct SessionDatabase;
 
 // Status words of the current row.
 constexpr uint16_t kRowOnRow = 0;
@@ -116,7 +119,7 @@ class IRowSetActivate {
   // Takes the cursor (the rowset closes it); false when canOpen refused,
   // and then the cursor is closed here.
   // `local`: the cursor's database is a directory of tables.
-  virtual bool OpenOnCursor(ENGHandle cursor, bool local, bool noInitialFetch) = 0;
+  virtual bool OpenOnCursor(ENGHandle cursor, const SessionDatabase &database, bool noInitialFetch) = 0;
   // Closes; a final close asks nobody and forgets the field objects, yet
   // writes a modified row first and reports what fails.
   virtual bool CloseRowset(bool final) = 0;
@@ -191,7 +194,7 @@ class CXenoRowSet : public CSupports,
   void RegisterDetail(IRowSetLink *detail, bool add) override;
   bool LeadsTo(IRowSetLink *from, IRowSetLink *to) override;
 
-  bool OpenOnCursor(ENGHandle cursor, bool local, bool noInitialFetch) override;
+  bool OpenOnCursor(ENGHandle cursor, const SessionDatabase &database, bool noInitialFetch) override;
   bool CloseRowset(bool final) override;
 
   // Locks (rowset_locks.cpp).
@@ -301,6 +304,9 @@ class CXenoRowSet : public CSupports,
   // What the field objects ask.
   bool IsLocal() const { return m_local; }
   const std::string &DriverType() const { return m_driverType; }
+  // The field's structure with the checks the table keeps for it
+  // (rowset_checks.cpp).
+  void DescribeField(uint16_t number, CFieldStructure &structure);
 
  private:
   // The operations a can-check guards, in the order of their events.
@@ -367,6 +373,10 @@ class CXenoRowSet : public CSupports,
   std::string ReadBlobText(uint16_t field);
   // Binary fields on a directory of tables carry the 8-byte type header.
   bool OnDirectoryDatabase() const { return m_local; }
+  // Validity checks (rowset_checks.cpp): read at the open when the cursor
+  // reports any; the data driver of the table's type is made on first need.
+  void ReadValidityChecks();
+  CDataDriver &TableDataDriver();
   // Indexes (rowset_indexes.cpp).
   void BuildIndexList();
   std::vector<EngineIndexDescription> IndexDescriptions();
@@ -385,6 +395,9 @@ class CXenoRowSet : public CSupports,
   std::vector<uint8_t> m_record;
   std::string m_tableName;
   std::string m_driverType;
+  ENGHandle m_database = 0;
+  std::vector<EngineValidityCheck> m_checks;
+  CDataDriver *m_dataDriver = nullptr;  // counted
   uint16_t m_status = kRowBeforeFirst;
   bool m_live = false;
   bool m_koral = false;

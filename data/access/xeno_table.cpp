@@ -151,7 +151,7 @@ int32_t CXenoTable::Open(int32_t) {
       OpenTableCursorWithCharset(m_database->handle, m_tableName.c_str(), m_tableType.c_str(), 0, 0,
                                  static_cast<uint16_t>(m_mode), kTranslationMode, &cursor);
   RaiseOnFailure(result);
-  if (!RowsetObject()->OpenOnCursor(cursor, m_database->standard, false)) return 0;
+  if (!RowsetObject()->OpenOnCursor(cursor, *m_database, false)) return 0;
   ReadProperties();
   char name[261] = {};
   uint16_t length = 0;

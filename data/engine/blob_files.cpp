@@ -19,6 +19,7 @@
 #include "foundation/file_name_resolution.h"
 #include "foundation/file_types.h"
 #include "foundation/html_writer.h"
+#include "foundation/image_formats.h"
 #include "foundation/runtime_error.h"
 #include "foundation/scratch_files.h"
 #include "foundation/settings_store.h"
@@ -41,12 +42,22 @@ constexpr uint32_t kPiece = 512;
 // The OLE header an OLE field's data starts with, left out of an export.
 constexpr uint32_t kOleHeaderBytes = 8;
 constexpr int kTextFileType = 38;
+constexpr int kSoundFileType = 31;
 constexpr UINT kExportPrompt = 20588;
 constexpr DWORD kResolveAppend = kResolveSearch | kResolveNoReserved;
 constexpr DWORD kResolveServer = kResolveNoReserved;
 constexpr DWORD kResolveCreate = kResolveWrite | kResolveNoReserved;
 constexpr UINT kOpenAppend = CFile::modeReadWrite | CFile::shareExclusive;
 constexpr UINT kOpenCreate = CFile::modeCreate | CFile::modeReadWrite | CFile::shareExclusive;
+
+// The file type binary data is written as: its image format's, a sound's,
+// or none when its first bytes tell nothing.
+int BinaryFileType(IBlobOwner &owner, const CVar &reference) {
+  uint8_t head[kImageSignatureBytes] = {};
+  const uint32_t read = owner.ReadBlobBytes(reference, 0, std::min<uint32_t>(sizeof head, owner.BlobSize(reference)), head);
+  if (read >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0) return kSoundFileType;
+  return ImageFormatToFileType(DetectImageFormat(head, read));
+}
 
 class DriverBlob : public IBlobOwner {
  public:
@@ -194,10 +205,10 @@ void ExportBlobFieldToFile(IBlobOwner &owner, uint32_t flags, const CVar &refere
   const bool append = flags & kExportAppend;
   const bool serving = GetHtmlWriter().IsServingRequest();
   const DWORD mode = append ? kResolveAppend : serving ? kResolveServer : kResolveCreate;
-  // Binary data has no image reader to name its type here: the name stays as given.
   const char *resolved = nullptr;
-  if (!ResolveFileNameArgument(fileName.empty() ? nullptr : fileName.c_str(), binary ? kNoFileType : kTextFileType,
-                               &resolved, mode, kExportPrompt, false))
+  if (!ResolveFileNameArgument(fileName.empty() ? nullptr : fileName.c_str(),
+                               binary ? BinaryFileType(owner, reference) : kTextFileType, &resolved, mode,
+                               kExportPrompt, false))
     return;
   const std::string name = resolved;
   const UINT openFlags = append ? kOpenAppend : kOpenCreate;

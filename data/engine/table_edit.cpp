@@ -216,6 +216,7 @@ uint16_t CMerlaDriver::LockRecord(bool automatic) {
       m_autoRecordLock = true;
     else
       m_explicitLockKind = 2;
+    LogCurrentTableChange(*this, kLogRecordLocked);
   }
   RecordEngineFailure(result);
   return result;
@@ -253,6 +254,7 @@ uint16_t CMerlaDriver::LockTable(bool automatic) {
   if (result == 0 && !m_exclusive) {
     m_tableLock = true;
     if (!automatic) m_explicitLockKind = 1;
+    LogCurrentTableChange(*this, kLogTableLocked);
   }
   RecordEngineFailure(result);
   return result;

@@ -1,9 +1,10 @@
-// The table-window answerer that the window layer installs, and the two calls
-// through which the data commands reach it.
+// The table-window answerer that the window layer installs, the two calls
+// through which the data commands reach it, and their silence.
 #include "data/engine/table_windows.h"
 
 namespace {
 ITableWindows *installed = nullptr;
+int silenced = 0;
 }  // namespace
 
 ITableWindows *SetTableWindows(ITableWindows *windows) {
@@ -13,9 +14,12 @@ ITableWindows *SetTableWindows(ITableWindows *windows) {
 }
 
 bool SendTableWindowsMessage(uint16_t workArea, uint32_t message, uint32_t data) {
-  return !installed || installed->Ask(workArea, message, data);
+  return !installed || silenced || installed->Ask(workArea, message, data);
 }
 
 void NotifyTableWindows(uint16_t workArea, uint32_t message, uint32_t data) {
-  if (installed) installed->Notify(workArea, message, data);
+  if (installed && !silenced) installed->Notify(workArea, message, data);
 }
+
+TableWindowsSilence::TableWindowsSilence() { ++silenced; }
+TableWindowsSilence::~TableWindowsSilence() { --silenced; }

@@ -29,3 +29,14 @@ ITableWindows *SetTableWindows(ITableWindows *windows);
 // True when no window of the area refuses the message.
 bool SendTableWindowsMessage(uint16_t workArea, uint32_t message, uint32_t data);
 void NotifyTableWindows(uint16_t workArea, uint32_t message, uint32_t data);
+
+// While one lives, the windows are neither asked nor told anything (asking
+// answers true): the changes they would hear of are taken back as a whole
+// and told once at the end.
+class TableWindowsSilence {
+ public:
+  TableWindowsSilence();
+  ~TableWindowsSilence();
+  TableWindowsSilence(const TableWindowsSilence &) = delete;
+  TableWindowsSilence &operator=(const TableWindowsSilence &) = delete;
+};

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "data/engine/engine_results.h"
 #include "data/engine/table_driver.h"
+#include "data/engine/table_windows.h"
 #include "data/engine/work_area_context.h"
 #include "data/engine/work_areas.h"
 #include "foundation/error_mappings.h"
@@ -129,7 +131,12 @@ void CTransactionLog::LogTableChange(CMerlaDriver &driver, uint32_t type, const 
       return;
     }
     record.bookmark.resize(driver.GetBookmarkSize());
-    if (const uint16_t result = driver.GetBookmark(record.bookmark.data())) ReportEngineError(result, true);
+    if (const uint16_t result = driver.GetBookmark(record.bookmark.data())) {
+      // A lock marker is never positioned: a table locked off its records
+      // is noted without a bookmark.
+      if (type != kLogTableLocked && type != kLogRecordLocked) ReportEngineError(result, true);
+      record.bookmark.clear();
+    }
     record.recordNumber = driver.GetRecordNumber();
     if (type == kLogFieldImage && field) StoreImage(driver, *field, record);
     if (type == kLogDeleted && !driver.SupportsSoftDelete()) {
@@ -260,6 +267,8 @@ bool CTransactionLog::RollbackLocalTransaction(bool all, uint16_t *failure, std:
     InactiveWhile inactive(m_active);
     for (uint16_t area = 0; area < kCommandAreaCount; ++area)
       if (CMerlaDriver *driver = GetAreaDriver(area)) driver->BeforeMove();
+    // The windows hear of the rollback once, when it is over.
+    std::optional<TableWindowsSilence> silence(std::in_place);
     while (!m_records.empty()) {
       auto at = std::prev(m_records.end());
       if (!all && at->level != m_level) break;
@@ -279,8 +288,13 @@ bool CTransactionLog::RollbackLocalTransaction(bool all, uint16_t *failure, std:
       }
       m_records.erase(at);
     }
-    for (uint16_t area = 0; area < kCommandAreaCount; ++area)
-      if (CMerlaDriver *driver = GetAreaDriver(area)) driver->Unlock();
+    silence.reset();
+    for (uint16_t area = 0; area < kCommandAreaCount; ++area) {
+      CMerlaDriver *driver = GetAreaDriver(area);
+      if (!driver) continue;
+      driver->Unlock();
+      NotifyTableWindows(area, kTableWindowsBulkChangeDone, 0);
+    }
   }
   // What could not be taken back stays with its level for another rollback.
   if (completed && m_level > 0) --m_level;

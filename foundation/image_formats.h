@@ -1,0 +1,26 @@
+// Image formats recognised from the first bytes of their data, as the BLOB
+// copies ask before choosing a field's binary type or the type of a file
+// to write. The codes and the file type of each are the image layer's.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum ImageFormat : int32_t {
+  kImageNone = 0,
+  kImagePcx = 1,
+  kImageBmp = 2,
+  kImageTiff = 5,
+  kImageJpeg = 8,
+  kImageGif = 11,
+};
+
+// The bytes a recognition needs at most.
+constexpr size_t kImageSignatureBytes = 16;
+
+// The first format, in code order, whose signature the data starts with;
+// kImageNone for anything else (short data included).
+ImageFormat DetectImageFormat(const uint8_t *data, size_t size);
+// The file type of a format's files; any other code gives 20 (".bmp"), and
+// kImageNone 41 (no type).
+int ImageFormatToFileType(int32_t format);
