@@ -100,13 +100,14 @@ TEST_F(TableScriptTest, ScopesChooseTheRecordsACommandVisits) {
       {"go top", ""},
       {"locate for state = \"CA\"", ""},
       {"? found() + \" \" + recno()", "true 1\n"},
-      {"continue", ""},
+      // With talk on (the default) CONTINUE tells where it ended.
+      {"continue", "Record = 3\n"},
       {"? found() + \" \" + recno()", "true 3\n"},
-      {"continue", ""},
+      {"continue", "End of LOCATE scope\n"},
       {"? found() + \" \" + eof()", "false true\n"},
       {"go top", ""},
       {"locate next 2 for state = \"CA\"", ""},
-      {"continue", ""},
+      {"continue", "End of LOCATE scope\n"},
       {"? found()", "false\n"},
   });
 }

@@ -42,6 +42,10 @@ TEST_F(TransferScripts, CopyToTakesTheListedFieldsOfTheRecordsInScope) {
       {"use people; go 2; copy to twoon next 2; ? eof(); use twoon; ? reccount() + name", "false\n2Bob\n"},
       {"use people; go 2; copy to nyrest rest while state = \"NY\"; use nyrest; ? reccount() + name", "1Bob\n"},
       {"use people; copy to byorder fields age, name; use byorder; go 3; ? \"\" + age + name", "30Cy\n"},
+      // NEXT 0 copies nothing and leaves the table where it was.
+      {"use people; go 2; copy to none next 0; ? \"\" + recno(); use none; ? \"\" + reccount()", "2\n0\n"},
+      {"use people; copy to third record 3; use third; ? reccount() + name", "1Cy\n"},
+      {"use people; copy to nothing record 0", Error(186, "0")},
       {"use people; copy to bad fields name, nosuch", Error(25, "nosuch")},
   });
 }

@@ -70,7 +70,8 @@ class XbaseCommands : public PrintDriverRuntimeTest {
                                  XbaseCommand::kSetFilter, XbaseCommand::kSetOrder, XbaseCommand::kSetRelation,
                                  XbaseCommand::kIndexOn, XbaseCommand::kSeek, XbaseCommand::kDelete,
                                  XbaseCommand::kDeleteTag, XbaseCommand::kSetFields, XbaseCommand::kAppend,
-                                 XbaseCommand::kBeginTransaction, XbaseCommand::kRollback, XbaseCommand::kSetSkip})
+                                 XbaseCommand::kBeginTransaction, XbaseCommand::kRollback, XbaseCommand::kSetSkip,
+                                 XbaseCommand::kSetKey, XbaseCommand::kAppendFromArray})
       InstallXbaseCommand(command, &Record);
     calls = 0;
   }
@@ -137,6 +138,13 @@ TEST_F(XbaseCommands, HandlersReceiveTheirClausesInTheGrammarsOrder) {
       {"begin transaction", "null|0"},
       {"BEGIN TRANS :db:", ":db:|0"},
       {"rollback", "null|0"},
+      // SET KEY's values: pairs of source text and value, null for one left out.
+      {"set key to \"CA\", 1 + 1", "{\"CA\",CA,1 + 1,2}|null|null|0"},
+      {"set key to range \"B\",", "null|{\"B\",B,null,null}|null|0"},
+      {"set key to range , \"M\" exclude in 2", "null|{null,null,\"M\",M}|2|1"},
+      {"set key to range \"B\", exclude", "null|{\"B\",B,null,null}|null|1"},
+      {"set key to", "null|null|null|0"},
+      {"a = 7; append from array a for x > 1 reindex", "7|null|{x > 1}|1"},
   };
   for (const Case &c : cases) EXPECT_EQ(Received(c.command), c.received) << c.command;
 }

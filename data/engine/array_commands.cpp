@@ -22,6 +22,7 @@
 #include "foundation/interface_ids.h"
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_settings.h"
+#include "foundation/talk.h"
 #include "foundation/var.h"
 #include "objects/array_info.h"
 #include "objects/method_arguments.h"
@@ -40,6 +41,8 @@ constexpr uint16_t kAppendReindex = 1;
 constexpr uint16_t kReplaceReindex = 4;
 // The scope clauses of REPLACE FROM ARRAY: after the array and FIELDS.
 constexpr int kReplaceScopeFirst = 2;
+constexpr const char *kAppendedCount = "%d records added";
+constexpr const char *kReplacedCount = "%d records replaced";
 
 // The array's elements as rows: one row for a one-dimensional array, else
 // the first dimension's count of rows of the second's count of columns.
@@ -108,43 +111,104 @@ void PrepareBulkChange(CMerlaDriver &driver, bool reindex, std::optional<CReinde
   }
 }
 
+// The table lock a command over several records takes, released when the
+// command ends; an error on the way releases it without raising a second.
+class CommandLock {
+ public:
+  CommandLock(CMerlaDriver &driver, bool take) : m_driver(driver), m_taken(take) {
+    if (take) driver.LockTableForCommand(false);
+  }
+  ~CommandLock() {
+    if (!m_taken) return;
+    try {
+      m_driver.Unlock();
+    } catch (...) {
+    }
+  }
+  CommandLock(const CommandLock &) = delete;
+  CommandLock &operator=(const CommandLock &) = delete;
+  void Release() {
+    m_taken = false;
+    RaiseResult(m_driver.Unlock());
+  }
+
+ private:
+  static void RaiseResult(uint16_t result) {
+    if (result) ReportEngineError(result, true);
+  }
+  CMerlaDriver &m_driver;
+  bool m_taken;
+};
+
+// APPEND FROM ARRAY <array> [FIELDS ...] [FOR ...] [REINDEX]: a row becomes a
+// record when the FOR condition holds for it as the new record.
 void AppendFromArray(CVar &, const CMethodArguments &arguments) {
   CMerlaDriver &driver = GetAreaTableDriver(CurrentWorkArea());
   const ArrayRows rows = RowsOf(arguments[0]);
+  const CVar &condition = arguments[2];
   std::optional<CReindex> suspension;
-  PrepareBulkChange(driver, ValueToInt32(arguments[2]) & kAppendReindex, suspension);
+  PrepareBulkChange(driver, ValueToInt32(arguments[3]) & kAppendReindex, suspension);
   const std::vector<CVar> fields = RowFields(driver, arguments[1], false);
   if (!SendTableWindowsMessage(driver.GetWorkArea(), kTableWindowsBeforeChange, 0)) return;
-  for (int32_t row = 0; row < rows.rows; ++row) {
-    if (const uint16_t result = driver.AppendBlank()) ReportEngineError(result, true);
-    FillRow(driver, fields, rows, row);
-    driver.CommitRecord();
+  int32_t appended = 0;
+  {
+    CommandLock lock(driver, rows.rows > 1);
+    for (int32_t row = 0; row < rows.rows; ++row) {
+      // The row is tried in the record buffer first, so that a row the
+      // condition refuses never becomes a record.
+      driver.BeginBufferedRecord();
+      bool taken = true;
+      try {
+        FillRow(driver, fields, rows, row);
+        taken = condition.tag == TAG_NULL || ScopeConditionHolds(condition);
+      } catch (...) {
+        driver.DropBufferedRecord();
+        throw;
+      }
+      if (!taken) {
+        driver.DropBufferedRecord();
+        continue;
+      }
+      if (const uint16_t result = driver.InsertBufferedRecord()) ReportEngineError(result, true);
+      ShowProgressCount(++appended, kAppendedCount);
+    }
+    ShowFinalProgressCount(appended, kAppendedCount);
+    lock.Release();
   }
   if (suspension) suspension->Restore();
   driver.GoBottom(false);
   NotifyTableWindows(driver.GetWorkArea(), kTableWindowsBulkChangeDone, 0);
 }
 
+// REPLACE FROM ARRAY <array> [FIELDS ...] <scope> [REINDEX]: one row a
+// record of the scope, while rows last.
 void ReplaceFromArray(CVar &, const CMethodArguments &arguments) {
   CMerlaDriver &driver = GetAreaTableDriver(CurrentWorkArea());
   const ArrayRows rows = RowsOf(arguments[0]);
-  const uint16_t flags = static_cast<uint16_t>(ValueToInt32(arguments[kReplaceScopeFirst + 4]));
+  const uint16_t clauses = static_cast<uint16_t>(ValueToInt32(arguments[kReplaceScopeFirst + 4]));
   std::optional<CReindex> suspension;
-  PrepareBulkChange(driver, flags & kReplaceReindex, suspension);
+  PrepareBulkChange(driver, clauses & kReplaceReindex, suspension);
   const std::vector<CVar> fields = RowFields(driver, arguments[1], true);
   if (!SendTableWindowsMessage(driver.GetWorkArea(), kTableWindowsBeforeChange, 0)) return;
-  CScope scope = BuildScope(arguments, kReplaceScopeFirst, flags, ScopeKind::kCurrent);
+  std::unique_ptr<CScope> scope =
+      BuildScope(arguments, kReplaceScopeFirst, clauses, kScopeOfCommand, kScopeCurrentOnly);
   // Without a scope, the rows fill the current record and the ones after it.
-  if (scope.kind == ScopeKind::kCurrent && rows.rows > 1) {
-    scope.kind = ScopeKind::kNext;
-    scope.count = rows.rows;
+  if (scope->flags == kScopeCurrentOnly && rows.rows > 1) {
+    scope->flags = kScopeNext;
+    scope->count = rows.rows;
   }
   int32_t row = 0;
-  WalkScope(driver, scope, [&] {
-    FillRow(driver, fields, rows, row);
-    driver.CommitRecord();
-    return ++row < rows.rows;
-  });
+  {
+    CommandLock lock(driver, scope->flags != kScopeCurrentOnly);
+    WalkScope(driver, std::move(scope), [&] {
+      FillRow(driver, fields, rows, row);
+      driver.CommitRecord();
+      ShowProgressCount(row + 1, kReplacedCount);
+      return ++row < rows.rows;
+    });
+    ShowFinalProgressCount(row, kReplacedCount);
+    lock.Release();
+  }
   if (suspension) suspension->Restore();
   NotifyTableWindows(driver.GetWorkArea(), kTableWindowsBulkChangeDone, 0);
 }

@@ -2,23 +2,29 @@
 // driver of the selected table: the one walk every scoped command shares.
 #include "data/engine/command_scope.h"
 
-#include <string>
-
-#include "data/engine/engine_results.h"
+#include "data/engine/record_filter.h"
 #include "data/engine/table_driver.h"
 #include "foundation/runtime_error.h"
-#include "foundation/var.h"
 #include "objects/method_arguments.h"
-#include "script/vm/conversions.h"
 #include "script/vm/command_strings.h"
+#include "script/vm/conversions.h"
 
 namespace {
-
-constexpr int kErrorRecordOutOfRange = 5;
 
 bool IsNull(const CVar &cell) { return cell.tag == TAG_NULL; }
 
 }  // namespace
+
+CScope::CScope(int32_t kind, uint16_t flags) : kind(kind), flags(flags) {
+  CVar::Init(forBlock);
+  CVar::Init(whileBlock);
+}
+
+CScope::~CScope() {
+  forFilter.reset();
+  CVar::Release(forBlock);
+  CVar::Release(whileBlock);
+}
 
 bool ScopeConditionHolds(const CVar &block) {
   const int truth = EvalCodeBlockLogical(CVar::GetCodeBlock(block));
@@ -26,59 +32,70 @@ bool ScopeConditionHolds(const CVar &block) {
   return truth == 1;
 }
 
-CScope BuildScope(const CMethodArguments &arguments, int first, uint16_t flags, ScopeKind byDefault) {
-  CScope scope{byDefault, 0, nullptr, nullptr};
-  if (!IsNull(arguments[first + 2])) scope.forBlock = &arguments[first + 2];
-  if (!IsNull(arguments[first + 3])) scope.whileBlock = &arguments[first + 3];
-  if (flags & kScopeAll) {
-    scope.kind = ScopeKind::kAll;
-  } else if (flags & kScopeRest) {
-    scope.kind = ScopeKind::kRest;
-  } else if (!IsNull(arguments[first])) {
-    scope.kind = ScopeKind::kNext;
-    scope.count = ValueToInt32(arguments[first]);
-  } else if (!IsNull(arguments[first + 1])) {
-    scope.kind = ScopeKind::kRecord;
-    scope.count = ValueToInt32(arguments[first + 1]);
-  } else if (scope.whileBlock) {
-    scope.kind = ScopeKind::kRest;
-  } else if (scope.forBlock) {
-    scope.kind = ScopeKind::kAll;
+std::unique_ptr<CScope> BuildScope(const CMethodArguments &arguments, int first, uint16_t clauses, int32_t kind,
+                                   uint16_t byDefault) {
+  const CVar &next = arguments[first];
+  const CVar &record = arguments[first + 1];
+  const CVar &forBlock = arguments[first + 2];
+  const CVar &whileBlock = arguments[first + 3];
+  uint16_t flags = 0;
+  int32_t count = 0;
+  if (clauses & kClauseAll) {
+    flags = kScopeFromTop;
+  } else if (clauses & kClauseRest) {
+    flags = 0;
+  } else if (!IsNull(next)) {
+    flags = kScopeNext;
+    count = ValueToInt32(next);
+  } else if (!IsNull(record)) {
+    flags = kScopeRecord;
+    count = ValueToInt32(record);
+  } else if (!IsNull(whileBlock)) {
+    flags = 0;
+  } else {
+    flags = IsNull(forBlock) ? byDefault : kScopeFromTop;
+  }
+  auto scope = std::make_unique<CScope>(kind, flags);
+  scope->count = count;
+  if (!IsNull(forBlock)) {
+    scope->flags |= kScopeFor;
+    CVar::Assign(forBlock, scope->forBlock);
+  }
+  if (!IsNull(whileBlock)) {
+    scope->flags |= kScopeWhile;
+    CVar::Assign(whileBlock, scope->whileBlock);
   }
   return scope;
 }
 
-bool WalkScope(CMerlaDriver &driver, const CScope &scope, const std::function<bool()> &visit, int32_t *looked) {
-  // Each record once: a relation's skip mode does not repeat the parent.
-  struct RawMode {
+bool WalkScope(CMerlaDriver &driver, std::unique_ptr<CScope> scope, const std::function<bool()> &visit) {
+  RawModeWhile raw(driver);
+  const int32_t kind = scope->kind;
+  // A walk an error leaves ends its scope without a second error.
+  struct Walk {
     CMerlaDriver &driver;
-    bool before;
-    ~RawMode() { driver.SetRawMode(before); }
-  } raw{driver, driver.SetRawMode(true)};
-  switch (scope.kind) {
-    case ScopeKind::kAll: {
-      const uint16_t result = driver.GoTop(true);
-      if (result && result != kEngEndOfCursor && result != kEngBeginOfCursor) ReportEngineError(result, true);
+    int32_t kind;
+    bool ended = false;
+    ~Walk() {
+      if (!ended) driver.EndScopeQuietly(kind, true);
+    }
+  } walk{driver, kind};
+  bool stopped = false;
+  for (bool in = driver.BeginScope(std::move(scope)); in; in = driver.NextInScope()) {
+    if (!visit()) {
+      stopped = true;
       break;
     }
-    case ScopeKind::kRecord:
-      if (driver.GoToRecord(static_cast<uint32_t>(scope.count), true) < 0)
-        RaiseErrorText(kErrorRecordOutOfRange, std::to_string(scope.count).c_str());
-      break;
-    default: break;
   }
-  if (scope.kind == ScopeKind::kNext && scope.count <= 0) return false;
-  int32_t ignored = 0;
-  int32_t &seen = looked ? *looked : ignored;
-  for (seen = 0; !driver.IsEof();) {
-    if (scope.whileBlock && !ScopeConditionHolds(*scope.whileBlock)) return false;
-    ++seen;
-    if (!scope.forBlock || ScopeConditionHolds(*scope.forBlock)) {
-      if (!visit()) return true;
-    }
-    if (scope.kind == ScopeKind::kCurrent || scope.kind == ScopeKind::kRecord) return false;
-    if (scope.kind == ScopeKind::kNext && seen >= scope.count) return false;
-    driver.SkipNext(true);
-  }
-  return false;
+  walk.ended = true;
+  driver.EndScope(kind, true);
+  return stopped;
+}
+
+bool IsRecordRun(const CScope &scope) { return !(scope.flags & (kScopeFor | kScopeWhile)); }
+
+uint32_t RecordRunLimit(const CScope &scope) {
+  if (scope.flags & (kScopeRecord | kScopeCurrentOnly)) return 1;
+  if (scope.flags & kScopeNext) return scope.count > 0 ? static_cast<uint32_t>(scope.count) : 0;
+  return 0;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "foundation/var.h"
@@ -22,6 +23,12 @@ class CDbSetKey {
 
   // Copies the value into a low (or high) component.
   void SetValue(bool high, int32_t component, const CVar &value);
+  // The source text of the low (or high) values as the command wrote them;
+  // a text of several values (one with a comma) loses its runs of blanks
+  // outside quoted parts ("...", '...', :...:, [...]).
+  void SetKeyText(bool high, const std::string &text);
+  const std::string &LowText() const { return m_lowText; }
+  const std::string &HighText() const { return m_highText; }
   const CVar *LowValues() const { return m_low.data(); }
   const CVar *HighValues() const { return m_high.data(); }
   int32_t LowCount() const { return static_cast<int32_t>(m_low.size()); }
@@ -30,5 +37,6 @@ class CDbSetKey {
 
  private:
   std::vector<CVar> m_low, m_high;
+  std::string m_lowText, m_highText;
   uint32_t m_flags;
 };

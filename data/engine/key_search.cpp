@@ -55,6 +55,28 @@ void CDbSetKey::SetValue(bool high, int32_t component, const CVar &value) {
   CVar::Assign(value, cell);
 }
 
+void CDbSetKey::SetKeyText(bool high, const std::string &text) {
+  std::string compact;
+  if (text.find(',') == std::string::npos) {
+    compact = text;
+  } else {
+    char closing = 0;
+    for (const char c : text) {
+      if (closing) {
+        if (c == closing) closing = 0;
+      } else if (c == '"' || c == '\'' || c == ':') {
+        closing = c;
+      } else if (c == '[') {
+        closing = ']';
+      } else if (c == ' ' && !compact.empty() && compact.back() == ' ') {
+        continue;
+      }
+      compact += c;
+    }
+  }
+  (high ? m_highText : m_lowText) = compact;
+}
+
 int32_t CMerlaDriver::BuildKoralKey(const EngineIndexDescription &order, bool partial, const CVar &value,
                                     uint8_t *key) {
   const uint16_t type = order.keyType;

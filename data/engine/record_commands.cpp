@@ -58,6 +58,13 @@ void RaiseResult(uint16_t result) {
   if (result && result != kEngEndOfCursor && result != kEngBeginOfCursor) ReportEngineError(result, true);
 }
 
+// The scope of a command whose scope clauses start at argument `first` and
+// whose flags word is argument `flagsAt`.
+std::unique_ptr<CScope> CommandScope(const CMethodArguments &arguments, int first, int flagsAt, uint16_t byDefault) {
+  return BuildScope(arguments, first, static_cast<uint16_t>(ValueToInt32(arguments[flagsAt])), kScopeOfCommand,
+                    byDefault);
+}
+
 void Go(CVar &, const CMethodArguments &arguments) {
   CMerlaDriver &driver = CurrentDriver();
   const uint16_t flags = static_cast<uint16_t>(ValueToInt32(arguments[1]));
@@ -99,8 +106,7 @@ void Insert(CVar &, const CMethodArguments &arguments) {
 
 void Delete(CVar &, const CMethodArguments &arguments) {
   CMerlaDriver &driver = CurrentDriver();
-  const CScope scope = BuildScope(arguments, 0, static_cast<uint16_t>(ValueToInt32(arguments[4])), ScopeKind::kCurrent);
-  WalkScope(driver, scope, [&] {
+  WalkScope(driver, CommandScope(arguments, 0, 4, kScopeCurrentOnly), [&] {
     if (!driver.IsDeleted()) RaiseResult(driver.DeleteRecord());
     return true;
   });
@@ -108,8 +114,7 @@ void Delete(CVar &, const CMethodArguments &arguments) {
 
 void Recall(CVar &, const CMethodArguments &arguments) {
   CMerlaDriver &driver = CurrentDriver();
-  const CScope scope = BuildScope(arguments, 0, static_cast<uint16_t>(ValueToInt32(arguments[4])), ScopeKind::kCurrent);
-  WalkScope(driver, scope, [&] {
+  WalkScope(driver, CommandScope(arguments, 0, 4, kScopeCurrentOnly), [&] {
     RaiseResult(driver.RecallRecord());
     return true;
   });
@@ -134,8 +139,7 @@ void Replace(CVar &, const CMethodArguments &arguments) {
       reinterpret_cast<uint8_t *>(&replacement.reference)[5] = 1;
     replacements.push_back(replacement);
   }
-  const CScope scope = BuildScope(arguments, 1, static_cast<uint16_t>(ValueToInt32(arguments[5])), ScopeKind::kCurrent);
-  WalkScope(driver, scope, [&] {
+  WalkScope(driver, CommandScope(arguments, 1, 5, kScopeCurrentOnly), [&] {
     // Each value is computed on the record as the assignments before it
     // left it.
     for (const Replacement &replacement : replacements) {
@@ -158,45 +162,25 @@ void Replace(CVar &, const CMethodArguments &arguments) {
 
 void Locate(CVar &, const CMethodArguments &arguments) {
   CMerlaDriver &driver = CurrentDriver();
-  const CScope scope = BuildScope(arguments, 0, static_cast<uint16_t>(ValueToInt32(arguments[4])), ScopeKind::kAll);
-  CMerlaDriver::LocateState &state = driver.Locate();
-  CVar::Release(state.forBlock);
-  CVar::Release(state.whileBlock);
-  CVar::Init(state.forBlock);
-  CVar::Init(state.whileBlock);
-  if (scope.forBlock) CVar::Assign(*scope.forBlock, state.forBlock);
-  if (scope.whileBlock) CVar::Assign(*scope.whileBlock, state.whileBlock);
-  state.active = true;
-  int32_t looked = 0;
-  const bool found = WalkScope(driver, scope, [] { return false; }, &looked);
-  // What is left of a NEXT scope stays for CONTINUE.
-  state.remaining = scope.kind == ScopeKind::kNext ? scope.count - looked : -1;
-  driver.SetFound(found);
+  RawModeWhile raw(driver);
+  std::unique_ptr<CScope> scope =
+      BuildScope(arguments, 0, static_cast<uint16_t>(ValueToInt32(arguments[4])), kScopeOfLocate, kScopeFromTop);
+  try {
+    driver.SetFound(driver.BeginScope(std::move(scope)));
+  } catch (...) {
+    driver.EndScopeQuietly(kScopeOfLocate, true);
+    throw;
+  }
+  // What is left of the scope stays for CONTINUE.
+  driver.EndScope(kScopeOfLocate, false);
 }
 
-void Continue(CVar &, const CMethodArguments &) {
-  CMerlaDriver &driver = CurrentDriver();
-  CMerlaDriver::LocateState &state = driver.Locate();
-  if (!state.active) RaiseError(kErrorNotAllowed);
-  if (driver.IsEof() || state.remaining == 0) {
-    driver.SetFound(false);
-    return;
-  }
-  driver.SkipNext(true);
-  CScope scope{state.remaining > 0 ? ScopeKind::kNext : ScopeKind::kRest, state.remaining, nullptr, nullptr};
-  if (state.forBlock.tag == TAG_CODEBLOCK) scope.forBlock = &state.forBlock;
-  if (state.whileBlock.tag == TAG_CODEBLOCK) scope.whileBlock = &state.whileBlock;
-  int32_t looked = 0;
-  const bool found = WalkScope(driver, scope, [] { return false; }, &looked);
-  if (state.remaining > 0) state.remaining -= looked;
-  driver.SetFound(found);
-}
+void Continue(CVar &, const CMethodArguments &) { CurrentDriver().ContinueLocate(); }
 
 void Count(CVar &, const CMethodArguments &arguments) {
   CMerlaDriver &driver = CurrentDriver();
-  const CScope scope = BuildScope(arguments, 0, static_cast<uint16_t>(ValueToInt32(arguments[5])), ScopeKind::kAll);
   int32_t count = 0;
-  WalkScope(driver, scope, [&] {
+  WalkScope(driver, CommandScope(arguments, 0, 5, kScopeFromTop), [&] {
     ++count;
     return true;
   });

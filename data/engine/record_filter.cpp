@@ -37,6 +37,13 @@ uint16_t CEngineFilter::Install(uint16_t priority, const std::vector<uint8_t> &t
   return result;
 }
 
+std::vector<uint8_t> ConditionTree(CMerlaDriver &owner, const CVar &condition) {
+  std::vector<FilterField> fields;
+  for (uint16_t n = 0; n < owner.GetFieldCount(); ++n)
+    fields.push_back(FilterFieldOf(owner.FieldDescriptors()[n], owner.GetFieldReference(n)));
+  return TranslateFilterCondition(fields, CVar::GetCodeBlock(condition));
+}
+
 CFilter::CFilter(CMerlaDriver &owner, const CVar &condition) : m_owner(owner) {
   CVar::Init(m_condition);
   CVar::Assign(condition, m_condition);
@@ -50,10 +57,7 @@ CFilter::~CFilter() {
 uint16_t CFilter::Activate() {
   // A condition the tree carries whole is judged by the engine alone; any
   // other, or a tree the engine refuses, by the callback.
-  std::vector<FilterField> fields;
-  for (uint16_t n = 0; n < m_owner.GetFieldCount(); ++n)
-    fields.push_back(FilterFieldOf(m_owner.FieldDescriptors()[n], m_owner.GetFieldReference(n)));
-  const std::vector<uint8_t> tree = TranslateFilterCondition(fields, CVar::GetCodeBlock(m_condition));
+  const std::vector<uint8_t> tree = ConditionTree(m_owner, m_condition);
   uint16_t result = kEngBadFilterTree;
   if (!tree.empty())
     result = EngineAddRecordFilter(m_owner.GetCursor(), reinterpret_cast<uintptr_t>(this), kTableFilterPriority, 0,

@@ -13,6 +13,10 @@
 
 class CMerlaDriver;
 
+// The engine's filter tree of a condition on the owner's fields; empty when
+// not all of it translates.
+std::vector<uint8_t> ConditionTree(CMerlaDriver &owner, const CVar &condition);
+
 class CFilter {
  public:
   // Takes a reference of the condition's code block.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/engine/blob_fields.h"
+#include "data/engine/command_scope.h"
 #include "data/engine/dbf_rights.h"
 #include "data/engine/engine_calls.h"
 #include "data/engine/field_values.h"
@@ -227,6 +228,13 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   // WriteRecord, raising its failure.
   void CommitRecord();
   uint16_t AppendBlank();
+  // A new record made in the buffer before it is added: BeginBufferedRecord
+  // blanks the buffer, AssignField fills it (no lock, no write), and
+  // InsertBufferedRecord adds it to the table (the engine result) or
+  // DropBufferedRecord forgets it.
+  void BeginBufferedRecord();
+  uint16_t InsertBufferedRecord();
+  void DropBufferedRecord();
   uint16_t DeleteRecord();
   uint16_t RecallRecord();
 
@@ -234,14 +242,25 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   // must be open exclusively.
   uint16_t InsertBlank(bool before);
 
-  // The condition and scope left by the last LOCATE, for CONTINUE.
-  struct LocateState {
-    CVar forBlock;
-    CVar whileBlock;
-    int32_t remaining;  // records of a NEXT scope still to look at; -1 none
-    bool active;
-  };
-  LocateState &Locate() { return m_locate; }
+  // ---- Record scopes (table_scopes.cpp) ----
+  // Makes the scope the active one, on its first record (the top with
+  // kScopeFromTop, RECORD's record, else the current one): true when that
+  // record is in scope. Raises 199 while a filter is being evaluated, 186
+  // for a RECORD number below 1 and 5 for one past the table.
+  bool BeginScope(std::unique_ptr<CScope> scope);
+  // Moves to the next record in the active scope; false when there is none.
+  bool NextInScope();
+  // Ends the active scope: destroyed, or LOCATE's kept for CONTINUE. With
+  // no active scope and destroy, LOCATE's kept scope goes.
+  void EndScope(int32_t kind, bool destroy);
+  // EndScope with its errors swallowed, for a command an error ends.
+  void EndScopeQuietly(int32_t kind, bool destroy);
+  // CONTINUE: the next record of the kept LOCATE scope; the found flag.
+  // Raises 191 without one.
+  void ContinueLocate();
+  // One record of the active NEXT scope was looked at: true when that was
+  // its last one.
+  bool CountDownNextScope();
 
   // ---- The filter (record_filter.cpp) ----
   // Tries the condition on the current record (its error, or 163 for a
@@ -457,6 +476,12 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   bool AskWindowsBeforePack();
   std::string StructureFieldLine(uint16_t n);
   bool GetLastUpdateParts(int32_t &year, uint16_t &month, uint16_t &day);
+  // The scope's test of the current record: the NEXT count, WHILE, then
+  // FOR (moving on past records FOR rejects).
+  bool TestScopeRecord();
+  bool FetchNextInScope();
+  void ArmScopeFilters(CScope &scope);
+  void RestartScopeFilters(CScope &scope);
 
   uint16_t m_workArea;
   uint16_t m_slot;
@@ -510,6 +535,7 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   bool m_rawMode = false;
   bool m_hideDeleted = false;
   bool m_modified = false;
+  bool m_buffered = false;
   // SaveRecordState's copy: modified flag, buffer, properties, state.
   struct SavedRecordState {
     bool modified;
@@ -520,7 +546,8 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   };
   SavedRecordState m_saved{};
   CBlobFields m_blobs;
-  LocateState m_locate{};
+  std::unique_ptr<CScope> m_scope;
+  std::unique_ptr<CScope> m_locateScope;
   std::unique_ptr<CFilter> m_filter;
   int m_filterEvaluations = 0;
   struct FilterSavedState {
@@ -538,4 +565,18 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   bool m_hasTemporaryIndex = false;
   std::unique_ptr<CDbSetKey> m_keyRange;
   bool m_keyMismatch = false;
+};
+
+// Raw mode while the object lives (see SetRawMode): a scope's records each
+// once, whatever a relation's skip mode would make of them.
+class RawModeWhile {
+ public:
+  explicit RawModeWhile(CMerlaDriver &driver) : m_driver(driver), m_before(driver.SetRawMode(true)) {}
+  ~RawModeWhile() { m_driver.SetRawMode(m_before); }
+  RawModeWhile(const RawModeWhile &) = delete;
+  RawModeWhile &operator=(const RawModeWhile &) = delete;
+
+ private:
+  CMerlaDriver &m_driver;
+  bool m_before;
 };

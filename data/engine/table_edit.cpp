@@ -45,16 +45,44 @@ void CMerlaDriver::AssignField(const CVar &reference, const CVar &value) {
       !(value.tag >= TAG_BLANK_INT && value.tag <= TAG_BLANK))
     RaiseErrorText(kStoreTypeMismatch, GetValueTypeName(reference, false).c_str());
   EnsureFetched();
-  if (AtPhantomRecord()) return;
+  if (!m_buffered && AtPhantomRecord()) return;
   RequireUpdate();
   if (parts.flags & kFieldReadOnly) RaiseErrorText(kErrorReadOnlyField, m_descriptors[parts.number].name);
-  if (!m_modified) LockRecordForEdit(true);
-  LogFieldRefChange(*this, reference);
+  // A buffered record is no record of the table yet: nothing to lock, note
+  // or write back.
+  if (!m_buffered && !m_modified) LockRecordForEdit(true);
+  if (!m_buffered) LogFieldRefChange(*this, reference);
   const uint16_t result = StoreFieldValue(m_recordBuffer, reference, value, false);
   if (result > 0 && result <= 379) RaiseErrorText(result, m_descriptors[parts.number].name);
   if (result) ReportEngineError(result, true);
-  m_modified = true;
+  if (!m_buffered) m_modified = true;
   RecordEngineFailure(0);
+}
+
+void CMerlaDriver::BeginBufferedRecord() {
+  CommitRecord();
+  RequireUpdate();
+  if (!CheckRight(kRightAppend, false)) RaiseErrorText(kErrorNoUpdateRight, m_tableName.c_str());
+  if (const uint16_t result = EngineInitialiseRecordBuffer(m_cursor, m_recordBuffer)) ReportEngineError(result, true);
+  m_buffered = true;
+  m_fetched = true;
+}
+
+uint16_t CMerlaDriver::InsertBufferedRecord() {
+  m_buffered = false;
+  ResetMoveState();
+  uint16_t result = EngineAppendRecord(m_cursor, m_recordBuffer);
+  m_recordCountValid = false;
+  if (result == 0) result = FetchCurrent();
+  if (result == 0) LogCurrentTableChange(*this, kLogAppended);
+  RecordEngineFailure(result);
+  return result;
+}
+
+void CMerlaDriver::DropBufferedRecord() {
+  m_buffered = false;
+  // The buffer holds the dropped record: the current one is read again.
+  m_fetched = false;
 }
 
 uint16_t CMerlaDriver::WriteRecord() {
@@ -73,17 +101,8 @@ void CMerlaDriver::CommitRecord() {
 }
 
 uint16_t CMerlaDriver::AppendBlank() {
-  CommitRecord();
-  RequireUpdate();
-  if (!CheckRight(kRightAppend, false)) RaiseErrorText(kErrorNoUpdateRight, m_tableName.c_str());
-  ResetMoveState();
-  uint16_t result = EngineInitialiseRecordBuffer(m_cursor, m_recordBuffer);
-  if (result == 0) result = EngineAppendRecord(m_cursor, m_recordBuffer);
-  m_recordCountValid = false;
-  if (result == 0) result = FetchCurrent();
-  if (result == 0) LogCurrentTableChange(*this, kLogAppended);
-  RecordEngineFailure(result);
-  return result;
+  BeginBufferedRecord();
+  return InsertBufferedRecord();
 }
 
 uint16_t CMerlaDriver::InsertBlank(bool before) {

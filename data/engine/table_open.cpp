@@ -310,6 +310,8 @@ void CMerlaDriver::UnbindAlias() {
 }
 
 void CMerlaDriver::FreeTableState() {
+  m_scope.reset();
+  m_locateScope.reset();
   m_filter.reset();
   m_keyRange.reset();
   // A temporary index goes with the table that made it.
@@ -332,9 +334,6 @@ void CMerlaDriver::FreeTableState() {
   m_fetched = m_propertiesValid = m_skipWithoutReading = m_modified = false;
   m_hasSavedState = false;
   m_blobs.Reset();
-  CVar::Release(m_locate.forBlock);
-  CVar::Release(m_locate.whileBlock);
-  m_locate = LocateState{};
   m_autoRecordLock = m_tableLock = false;
   m_explicitLockKind = 0;
   FreeRights();

@@ -20,7 +20,7 @@
 #include "data/engine/table_commands.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/transaction_log.h"
-#include "data/engine/transfer_scope.h"
+#include "data/engine/command_scope.h"
 #include "data/engine/work_areas.h"
 #include "data/engine/work_area_context.h"
 #include "foundation/interface_ids.h"
@@ -370,15 +370,38 @@ uint32_t BatchMoveRecords(ENGHandle source, ENGHandle target, const std::vector<
   return moved;
 }
 
-void SettleAfterRun(CMerlaDriver &driver, uint32_t start, uint32_t moved, bool toEnd) {
+uint32_t CopyScopeRecords(CMerlaDriver &driver, std::unique_ptr<CScope> scope,
+                          const std::function<uint32_t(uint32_t limit)> &batch, const std::function<void()> &copy) {
+  uint32_t copied = 0;
+  if (!batch || !IsRecordRun(*scope)) {
+    WalkScope(driver, std::move(scope), [&] {
+      copy();
+      ++copied;
+      return true;
+    });
+    return copied;
+  }
+  const uint32_t limit = RecordRunLimit(*scope);
+  bool any = false;
+  {
+    // The scope puts the driver on its first record; the engine moves on
+    // from there by itself.
+    RawModeWhile raw(driver);
+    any = driver.BeginScope(std::move(scope));
+    driver.EndScope(kScopeOfCommand, true);
+  }
+  if (!any) return 0;
+  const uint32_t start = driver.GetRecordNumber();
+  copied = batch(limit);
   driver.ResetMoveState();
-  if (toEnd || moved == 0) {
+  if (limit == 0 || copied == 0) {
     driver.GoBottom(false);
     driver.SkipNext(false);
-    return;
+  } else {
+    driver.GoToRecord(start, false);
+    if (copied > 1) driver.SkipRecords(static_cast<int32_t>(copied - 1), false);
   }
-  driver.GoToRecord(start, false);
-  if (moved > 1) driver.SkipRecords(static_cast<int32_t>(moved - 1), false);
+  return copied;
 }
 
 bool HoldsForRecord(CMerlaDriver &driver, uint8_t *record, const CVar &condition) {
@@ -481,36 +504,34 @@ void CopyStructure(CMerlaDriver &driver, TableRequest &request, const TransferFi
   CopyMaintainedIndexes(driver, *target);
 }
 
-uint32_t CopyToTable(CMerlaDriver &driver, TableRequest &request, const TransferFields &fields, TransferScope &scope,
-                     bool copyIndexes) {
+uint32_t CopyToTable(CMerlaDriver &driver, TableRequest &request, const TransferFields &fields,
+                     std::unique_ptr<CScope> scope, bool copyIndexes) {
   if (fields.fields.empty()) RaiseError(kErrorNoFields);
   CreateTargetTable(request, TargetDescriptors(fields.fields, TargetDriverName(request), true));
   ScratchTarget target(request);
-  uint32_t copied = 0;
-  if (fields.mode != FieldListMode::kRecordByRecord && scope.IsRun()) {
-    std::vector<uint16_t> map;
-    if (fields.mode == FieldListMode::kFieldMap)
-      for (const TransferField &field : fields.fields) map.push_back(static_cast<uint16_t>(field.number + 1));
-    scope.BeginRun();
-    const uint32_t start = driver.GetRecordNumber();
-    if (!driver.IsEof()) copied = BatchMoveRecords(driver.GetCursor(), target->GetCursor(), map, scope.RunLimit(), nullptr);
-    SettleAfterRun(driver, start, copied, scope.RunLimit() == 0);
-  } else {
-    RecordCopier copier(fields.fields, Positions(fields.fields.size()), *target, true);
-    const bool marks = driver.IsKoralTable() && target->IsKoralTable();
-    for (bool in = scope.BeginScope(); in; in = scope.NextInScope()) {
-      uint8_t *record = copier.StartRecord();
-      copier.CopyFields(record);
-      // A deleted record stays deleted in the copy.
-      if (marks) {
-        driver.EnsureFetched();
-        record[0] = driver.RecordBuffer()[0];
-      }
-      RaiseOnEngineFailure(copier.WriteRecord(record));
-      ShowProgressCount(static_cast<int>(++copied), "%d records copied");
+  std::function<uint32_t(uint32_t)> batch;
+  if (fields.mode != FieldListMode::kRecordByRecord)
+    batch = [&](uint32_t limit) {
+      std::vector<uint16_t> map;
+      if (fields.mode == FieldListMode::kFieldMap)
+        for (const TransferField &field : fields.fields) map.push_back(static_cast<uint16_t>(field.number + 1));
+      return BatchMoveRecords(driver.GetCursor(), target->GetCursor(), map, limit, nullptr);
+    };
+  RecordCopier copier(fields.fields, Positions(fields.fields.size()), *target, true);
+  const bool marks = driver.IsKoralTable() && target->IsKoralTable();
+  uint32_t shown = 0;
+  const uint32_t copied = CopyScopeRecords(driver, std::move(scope), batch, [&] {
+    uint8_t *record = copier.StartRecord();
+    copier.CopyFields(record);
+    // A deleted record stays deleted in the copy.
+    if (marks) {
+      driver.EnsureFetched();
+      record[0] = driver.RecordBuffer()[0];
     }
-    RaiseOnEngineFailure(copier.Flush());
-  }
+    RaiseOnEngineFailure(copier.WriteRecord(record));
+    ShowProgressCount(static_cast<int>(++shown), "%d records copied");
+  });
+  RaiseOnEngineFailure(copier.Flush());
   if (copyIndexes) CopyMaintainedIndexes(driver, *target);
   ShowFinalProgressCount(static_cast<int>(copied), "%d records copied");
   return copied;
@@ -612,8 +633,7 @@ void SortToTable(CMerlaDriver &driver, TableRequest &request, const std::vector<
     TransferFields all;
     all.fields = AllFieldsOf(driver);
     all.mode = all.fields.size() == driver.GetFieldCount() ? FieldListMode::kWholeRecords : FieldListMode::kFieldMap;
-    TransferScope scope(driver, TransferScopeKind::kAll, 0, nullptr, nullptr);
-    CopyToTable(driver, request, all, scope, false);
+    CopyToTable(driver, request, all, std::make_unique<CScope>(kScopeOfCommand, kScopeFromTop), false);
     result = EngineOrdinal865(database, target.c_str(), 0, nullptr, count, fields.data(), cases.data(),
                               descending.data());
   }
@@ -621,7 +641,7 @@ void SortToTable(CMerlaDriver &driver, TableRequest &request, const std::vector<
 }
 
 int TotalToTable(CMerlaDriver &driver, TableRequest &request, const CVar &keyBlock,
-                 const std::vector<std::string> &totalled, TransferScope &scope) {
+                 const std::vector<std::string> &totalled, std::unique_ptr<CScope> scope) {
   // The target: the visible fields without BLOBs; numeric entries are summed.
   std::vector<TransferField> fields;
   if (!FieldListFields(fields)) fields = AllFieldsOf(driver);
@@ -687,7 +707,7 @@ int TotalToTable(CMerlaDriver &driver, TableRequest &request, const CVar &keyBlo
     RaiseOnEngineFailure(copier.WriteRecord(record));
     ++written;
   };
-  for (bool in = scope.BeginScope(); in; in = scope.NextInScope()) {
+  WalkScope(driver, std::move(scope), [&] {
     driver.EnsureFetched();
     const std::string key = keyOf();
     if (read > 0 && key != groupKey) writeGroup();
@@ -699,7 +719,8 @@ int TotalToTable(CMerlaDriver &driver, TableRequest &request, const CVar &keyBlo
     }
     for (size_t s = 0; s < sums.size(); ++s) totals[s] += numberOf(fields[sums[s]]);
     ShowProgressCount(static_cast<int>(++read), "%d records totalled");
-  }
+    return true;
+  });
   if (read > 0) writeGroup();
   ShowFinalProgressCount(static_cast<int>(read), "%d records totalled");
   ShowFinalProgressCount(static_cast<int>(written), "%d records generated");

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,7 +17,7 @@
 #include "foundation/var.h"
 
 class CMerlaDriver;
-class TransferScope;
+struct CScope;
 
 // One entry of a transfer's field list: a field of a work area's table, or
 // a calculated entry of SET FIELDS.
@@ -58,8 +60,8 @@ TableRequest TargetRequest(const std::string &name);
 // indexes the source's maintained indexes are made on it too.
 void CopyStructure(CMerlaDriver &driver, TableRequest &request, const TransferFields &fields, bool copyIndexes);
 // Copies the records of the scope; the number copied.
-uint32_t CopyToTable(CMerlaDriver &driver, TableRequest &request, const TransferFields &fields, TransferScope &scope,
-                     bool copyIndexes);
+uint32_t CopyToTable(CMerlaDriver &driver, TableRequest &request, const TransferFields &fields,
+                     std::unique_ptr<CScope> scope, bool copyIndexes);
 
 struct AppendResult {
   uint32_t appended = 0;
@@ -82,7 +84,7 @@ void SortToTable(CMerlaDriver &driver, TableRequest &request, const std::vector<
 // entries summed (those of `totalled` when given, else every one). The
 // number of totalled entries.
 int TotalToTable(CMerlaDriver &driver, TableRequest &request, const CVar &keyBlock,
-                 const std::vector<std::string> &totalled, TransferScope &scope);
+                 const std::vector<std::string> &totalled, std::unique_ptr<CScope> scope);
 
 // JOIN: one target record for each pair of records of this table and the
 // other one that the condition admits.
@@ -114,10 +116,14 @@ void ShowAppendCounts(const AppendResult &result);
 // all); the number moved.
 uint32_t BatchMoveRecords(ENGHandle source, ENGHandle target, const std::vector<uint16_t> &map, uint32_t limit,
                           uint32_t *keyViolations);
-// After the engine moved the cursor on its own, the driver is brought to
-// the record where the scope left it: the end of the table, or the last
-// record a NEXT or RECORD scope took.
-void SettleAfterRun(CMerlaDriver &driver, uint32_t start, uint32_t moved, bool toEnd);
+// The records of a copy's scope: with `batch` and no condition, one run the
+// engine moves from the scope's first record (`batch` gets the most it may
+// move, 0 for all, and answers the number moved), else `copy` for each
+// record in scope. The driver is left where the scope left it: the end of
+// the table, or the last record a NEXT or RECORD scope took. The number of
+// records.
+uint32_t CopyScopeRecords(CMerlaDriver &driver, std::unique_ptr<CScope> scope,
+                          const std::function<uint32_t(uint32_t limit)> &batch, const std::function<void()> &copy);
 // An append's condition, judged on the record as it will be appended.
 bool HoldsForRecord(CMerlaDriver &driver, uint8_t *record, const CVar &condition);
 // The end of every append: the driver on the last record, the counts shown,

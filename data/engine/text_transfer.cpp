@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "data/engine/engine_charset.h"
@@ -15,7 +17,7 @@
 #include "data/engine/field_values.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_area_context.h"
-#include "data/engine/transfer_scope.h"
+#include "data/engine/command_scope.h"
 #include "foundation/runtime_error.h"
 #include "foundation/talk.h"
 
@@ -123,7 +125,7 @@ std::string TextDriverType(bool delimited, char delimiter) {
 }
 
 uint32_t CopyToText(CMerlaDriver &driver, TableRequest &request, const TransferFields &fields, bool delimited,
-                    char delimiter, TransferScope &scope) {
+                    char delimiter, std::unique_ptr<CScope> scope) {
   TransferFormats formats;
   std::vector<size_t> kept;
   const std::vector<EngineFieldDescriptor> layout = TextLayout(fields.fields, kept);
@@ -131,36 +133,36 @@ uint32_t CopyToText(CMerlaDriver &driver, TableRequest &request, const TransferF
                   driver.CursorProperties().languageDriver);
   RaiseOnEngineFailure(EngineOrdinal257(text.Handle(), static_cast<uint16_t>(layout.size()), layout.data()));
   RaiseOnEngineFailure(EngineMoveCursorBeginning(text.Handle()));
-  uint32_t copied = 0;
-  if (fields.mode != FieldListMode::kRecordByRecord && scope.IsRun()) {
-    std::vector<uint16_t> map;
-    for (size_t k : kept) map.push_back(static_cast<uint16_t>(fields.fields[k].number + 1));
-    scope.BeginRun();
-    const uint32_t start = driver.GetRecordNumber();
-    if (!driver.IsEof()) copied = BatchMoveRecords(driver.GetCursor(), text.Handle(), map, scope.RunLimit(), nullptr);
-    SettleAfterRun(driver, start, copied, scope.RunLimit() == 0);
-  } else {
-    std::vector<CMerlaDriver *> sources;
-    for (size_t k : kept) sources.push_back(fields.fields[k].driver);
-    LogicalTypes logical(sources);
-    std::vector<uint8_t> record(2u * text.RecordSize() + 1), value(kValueBytes);
-    for (bool in = scope.BeginScope(); in; in = scope.NextInScope()) {
-      RaiseOnEngineFailure(EngineInitialiseRecordBuffer(text.Handle(), record.data()));
-      for (size_t i = 0; i < kept.size(); ++i) {
-        const TransferField &field = fields.fields[kept[i]];
-        field.driver->EnsureFetched();
-        if (field.driver->IsEof()) continue;
-        uint16_t blank = 0;
-        std::fill(value.begin(), value.end(), 0);
-        RaiseOnEngineFailure(EngineGetFieldValue(field.driver->GetCursor(), static_cast<int16_t>(field.number + 1),
-                                                 field.driver->RecordBuffer(), value.data(), &blank));
-        RaiseOnEngineFailure(EnginePutFieldValue(text.Handle(), static_cast<int16_t>(i + 1), record.data(),
-                                                 blank ? nullptr : value.data()));
-      }
-      RaiseOnEngineFailure(EngineAppendRecord(text.Handle(), record.data()));
-      ShowCopied(++copied, false);
+  std::function<uint32_t(uint32_t)> batch;
+  if (fields.mode != FieldListMode::kRecordByRecord)
+    batch = [&](uint32_t limit) {
+      std::vector<uint16_t> map;
+      for (size_t k : kept) map.push_back(static_cast<uint16_t>(fields.fields[k].number + 1));
+      return BatchMoveRecords(driver.GetCursor(), text.Handle(), map, limit, nullptr);
+    };
+  std::vector<CMerlaDriver *> sources;
+  for (size_t k : kept) sources.push_back(fields.fields[k].driver);
+  // Read record by record, the fields come in their logical types.
+  std::optional<LogicalTypes> logical;
+  if (!batch || !IsRecordRun(*scope)) logical.emplace(sources);
+  std::vector<uint8_t> record(2u * text.RecordSize() + 1), value(kValueBytes);
+  uint32_t shown = 0;
+  const uint32_t copied = CopyScopeRecords(driver, std::move(scope), batch, [&] {
+    RaiseOnEngineFailure(EngineInitialiseRecordBuffer(text.Handle(), record.data()));
+    for (size_t i = 0; i < kept.size(); ++i) {
+      const TransferField &field = fields.fields[kept[i]];
+      field.driver->EnsureFetched();
+      if (field.driver->IsEof()) continue;
+      uint16_t blank = 0;
+      std::fill(value.begin(), value.end(), 0);
+      RaiseOnEngineFailure(EngineGetFieldValue(field.driver->GetCursor(), static_cast<int16_t>(field.number + 1),
+                                               field.driver->RecordBuffer(), value.data(), &blank));
+      RaiseOnEngineFailure(EnginePutFieldValue(text.Handle(), static_cast<int16_t>(i + 1), record.data(),
+                                               blank ? nullptr : value.data()));
     }
-  }
+    RaiseOnEngineFailure(EngineAppendRecord(text.Handle(), record.data()));
+    ShowCopied(++shown, false);
+  });
   ShowCopied(copied, true);
   return copied;
 }

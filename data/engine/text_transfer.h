@@ -16,7 +16,7 @@ std::string TextDriverType(bool delimited, char delimiter);
 // Writes the records of the scope into the text file; the number written.
 // BLOB fields are left out; a calculated entry is error 26.
 uint32_t CopyToText(CMerlaDriver &driver, TableRequest &request, const TransferFields &fields, bool delimited,
-                    char delimiter, TransferScope &scope);
+                    char delimiter, std::unique_ptr<CScope> scope);
 
 // Appends the records of the text file, laid out as this table's fields
 // without its BLOBs; with a condition only the records it admits.

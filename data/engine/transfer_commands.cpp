@@ -5,14 +5,15 @@
 
 #include <strings.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "data/engine/command_scope.h"
 #include "data/engine/table_commands.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/table_transfer.h"
 #include "data/engine/text_transfer.h"
-#include "data/engine/transfer_scope.h"
 #include "data/engine/work_areas.h"
 #include "foundation/interface_ids.h"
 #include "foundation/runtime_error.h"
@@ -26,8 +27,6 @@ namespace {
 
 constexpr int kErrorFieldNotFound = 25;
 constexpr int kErrorAliasNotFound = 178;
-constexpr uint16_t kScopeAll = 1;
-constexpr uint16_t kScopeRest = 2;
 constexpr uint16_t kCopySdf = 4;
 constexpr uint16_t kCopyDelimited = 8;
 constexpr uint16_t kAppendSdf = 1;
@@ -42,25 +41,8 @@ CMerlaDriver &CurrentDriver() { return GetAreaTableDriver(CurrentWorkArea()); }
 // The scope from its four clause values at `first` (NEXT, RECORD, FOR,
 // WHILE); without ALL, NEXT, RECORD or REST a WHILE means the rest of the
 // table and anything else all of it.
-TransferScope ReadScope(CMerlaDriver &driver, const CMethodArguments &arguments, int first, uint16_t flags) {
-  const CVar *forBlock = IsNull(arguments[first + 2]) ? nullptr : &arguments[first + 2];
-  const CVar *whileBlock = IsNull(arguments[first + 3]) ? nullptr : &arguments[first + 3];
-  TransferScopeKind kind = TransferScopeKind::kAll;
-  int32_t count = 0;
-  if (flags & kScopeAll) {
-    kind = TransferScopeKind::kAll;
-  } else if (flags & kScopeRest) {
-    kind = TransferScopeKind::kRest;
-  } else if (!IsNull(arguments[first])) {
-    kind = TransferScopeKind::kNext;
-    count = ValueToInt32(arguments[first]);
-  } else if (!IsNull(arguments[first + 1])) {
-    kind = TransferScopeKind::kRecord;
-    count = ValueToInt32(arguments[first + 1]);
-  } else if (whileBlock) {
-    kind = TransferScopeKind::kRest;
-  }
-  return TransferScope(driver, kind, count, forBlock, whileBlock);
+std::unique_ptr<CScope> ReadScope(const CMethodArguments &arguments, int first, uint16_t flags) {
+  return BuildScope(arguments, first, flags, kScopeOfCommand, kScopeFromTop);
 }
 
 // WITH's character: the delimiter of a delimited file, '"' without one.
@@ -79,11 +61,11 @@ void CopyTo(CVar &, const CMethodArguments &arguments) {
   const uint16_t flags = Flags(arguments[7]);
   TableRequest request = TargetRequest(CommandArgumentText(arguments[0]));
   const TransferFields fields = DecideFieldList(driver, arguments[5]);
-  TransferScope scope = ReadScope(driver, arguments, 1, flags);
+  std::unique_ptr<CScope> scope = ReadScope(arguments, 1, flags);
   if (flags & (kCopySdf | kCopyDelimited))
-    CopyToText(driver, request, fields, flags & kCopyDelimited, Delimiter(arguments[6]), scope);
+    CopyToText(driver, request, fields, flags & kCopyDelimited, Delimiter(arguments[6]), std::move(scope));
   else
-    CopyToTable(driver, request, fields, scope, WithProduction(arguments[6]));
+    CopyToTable(driver, request, fields, std::move(scope), WithProduction(arguments[6]));
 }
 
 // APPEND FROM <source> [FOR ...] [SDF | DELIMITED] [WITH ...]
@@ -140,8 +122,7 @@ void Total(CVar &, const CMethodArguments &arguments) {
     IArrayInfo *list = static_cast<IArrayInfo *>(arguments[6].w0.object->GetInterface(IID_IArrayInfo));
     for (int32_t k = 1; k <= list->GetCount(); ++k) totalled.push_back(CommandArgumentText(*list->ElementAt(k)));
   }
-  TransferScope scope = ReadScope(driver, arguments, 0, flags);
-  TotalToTable(driver, request, arguments[4], totalled, scope);
+  TotalToTable(driver, request, arguments[4], totalled, ReadScope(arguments, 0, flags));
 }
 
 // JOIN WITH <alias> TO <target> FOR <condition> [FIELDS ...]

@@ -129,7 +129,7 @@ void CParser::ParseCommand() {
       if (syntax->leadingRequired) RaiseCompileError(63);
       m_emit.EmitOp(OP_PUSH_CONST, {m_emit.AddNullConstant()});
     } else {
-      ParseCommandArgument(syntax->leading);
+      ParseCommandArgument(syntax->leading, *syntax);
     }
     ++count;
   }
@@ -152,14 +152,14 @@ void CParser::ParseCommand() {
     if (clause.noise && IsWordToken() && MatchesXbaseWord(TokenWord(m_ts.Current()), clause.noise)) Next();
     if (StatementEnds() || ClauseAt(*syntax) >= 0) continue;  // given without its value: null
     arguments[static_cast<size_t>(i)] = std::make_unique<CTokenPin>(m_ts, m_ts.Position());
-    Skim([&] { ParseCommandArgument(clause.argument); });
+    Skim([&] { ParseCommandArgument(clause.argument, *syntax); });
   }
   if (syntax->clauseRequired && std::find(given.begin(), given.end(), true) == given.end()) RaiseCompileError(63);
 
   for (size_t i = 0; i < clauses.size(); ++i) {
     if (clauses[i].argument == XbaseArgument::kNone) continue;
     if (arguments[i])
-      ParseAt(arguments[i]->Position(), [&] { ParseCommandArgument(clauses[i].argument); });
+      ParseAt(arguments[i]->Position(), [&] { ParseCommandArgument(clauses[i].argument, *syntax); });
     else
       m_emit.EmitOp(OP_PUSH_CONST, {m_emit.AddNullConstant()});
     ++count;
@@ -170,7 +170,7 @@ void CParser::ParseCommand() {
   m_emit.EmitOp(OP_EXPR_STMT, {Line()});
 }
 
-void CParser::ParseCommandArgument(XbaseArgument kind) {
+void CParser::ParseCommandArgument(XbaseArgument kind, const XbaseSyntax &syntax) {
   switch (kind) {
     case XbaseArgument::kName: ParseNameArgument(); break;
     case XbaseArgument::kNameList: {
@@ -197,6 +197,7 @@ void CParser::ParseCommandArgument(XbaseArgument kind) {
     }
     case XbaseArgument::kReplaceList: ParseReplaceList(); break;
     case XbaseArgument::kFieldList: ParseFieldList(); break;
+    case XbaseArgument::kKeyValues: ParseKeyValues(syntax); break;
     case XbaseArgument::kNone: break;
   }
 }
@@ -231,6 +232,30 @@ void CParser::ParseFieldList() {
       ParseCondition(true);
     } else {
       m_emit.EmitOp(OP_PUSH_CONST, {m_emit.AddNullConstant()});
+    }
+    items += 2;
+    if (Tok() != TK_COMMA) break;
+    Next();
+  }
+  m_emit.EmitOp(OP_PUSH_INT16, {items});
+  EmitArrayOfList();
+}
+
+void CParser::ParseKeyValues(const XbaseSyntax &syntax) {
+  int items = 0;
+  for (;;) {
+    // An entry left out (`range , "M"`, `range "B",`) is null.
+    if (Tok() == TK_COMMA || StatementEnds() || ClauseAt(syntax) >= 0) {
+      m_emit.EmitOp(OP_PUSH_CONST, {m_emit.AddNullConstant()});
+      m_emit.EmitOp(OP_PUSH_CONST, {m_emit.AddNullConstant()});
+    } else {
+      CTokenPin start(m_ts, m_ts.Position());
+      Skim([this] { ParseAssignment(); });
+      const std::string text = TextBetween(start.Position().record, &m_ts.Current());
+      ParseAt(start.Position(), [&] {
+        m_emit.EmitOp(OP_PUSH_CONST, {m_emit.AddStringConstant(text.data(), static_cast<int32_t>(text.size()))});
+        ParseAssignment();
+      });
     }
     items += 2;
     if (Tok() != TK_COMMA) break;

@@ -204,12 +204,13 @@ class CParser {
   bool IsWordToken() const;
   // The index of the clause the current word starts, or -1.
   int ClauseAt(const XbaseSyntax &syntax) const;
-  void ParseCommandArgument(XbaseArgument kind);
+  void ParseCommandArgument(XbaseArgument kind, const XbaseSyntax &syntax);
   void ParseNameArgument();
   // A condition or value as a code block; `single` stops at a comma.
   void ParseCondition(bool single = false);
   void ParseReplaceList();
   void ParseFieldList();
+  void ParseKeyValues(const XbaseSyntax &syntax);
   // Emits the bottom test of a loop back to `start`.
   void EmitLoopBack(uint16_t opcode, uint16_t farOpcode, const PendingJump &start);
   void PatchList(const std::vector<PendingJump> &list);

@@ -45,7 +45,8 @@ constexpr XbaseClause kRelationClauses[] = {
     {"ADDITIVE", A::kNone, 1},
     {"CONSTRAIN", A::kNone, 2},
 };
-constexpr XbaseClause kKeyClauses[] = {{"TO", A::kExpression, 0}};
+constexpr XbaseClause kKeyClauses[] = {
+    {"RANGE", A::kKeyValues, 0}, {"EXCLUDE", A::kNone, 1}, {"IN", A::kName, 0}};
 constexpr XbaseClause kPathClauses[] = {{"TO", A::kNameList, 0}};
 constexpr XbaseClause kEditorClauses[] = {{"TO", A::kName, 0}};
 constexpr XbaseClause kSkipClauses[] = {{"TO", A::kNameList, 0}};
@@ -71,7 +72,8 @@ constexpr XbaseClause kTotalClauses[] = {
     SCOPE_CLAUSES, {"ON", A::kCondition, 0}, {"TO", A::kName, 0}, {"FIELDS", A::kNameList, 0}};
 constexpr XbaseClause kReplaceArrayClauses[] = {{"FIELDS", A::kNameList, 0}, SCOPE_CLAUSES, {"REINDEX", A::kNone, 4}};
 #undef SCOPE_CLAUSES
-constexpr XbaseClause kAppendArrayClauses[] = {{"FIELDS", A::kNameList, 0}, {"REINDEX", A::kNone, 1}};
+constexpr XbaseClause kAppendArrayClauses[] = {
+    {"FIELDS", A::kNameList, 0}, {"FOR", A::kCondition, 0}, {"REINDEX", A::kNone, 1}};
 constexpr XbaseClause kReplaceMemoClauses[] = {{"FROM", A::kExpression, 0, 0, "ARRAY"}, {"ADDITIVE", A::kNone, 1}};
 constexpr XbaseClause kListingClauses[] = {{"STRUCTURE", A::kNone, 1}};
 constexpr XbaseClause kUnlockClauses[] = {{"ALL", A::kNone, 1}};
@@ -130,7 +132,7 @@ constexpr XbaseSyntax kGrammar[] = {
     Clauses(C::kSetOrder, "SET ORDER", A::kNone, kOrderClauses, "xbase:SET ORDER"),
     Clauses(C::kSetIndex, "SET INDEX", A::kNone, kIndexClauses, "xbase:SET INDEX"),
     Clauses(C::kSetRelation, "SET RELATION", A::kNone, kRelationClauses, "xbase:SET RELATION"),
-    Clauses(C::kSetKey, "SET KEY", A::kNone, kKeyClauses, "xbase:SET KEY"),
+    {C::kSetKey, "SET KEY", A::kKeyValues, false, "TO", kKeyClauses, false, "xbase:SET KEY"},
     Clauses(C::kSetPath, "SET PATH", A::kNone, kPathClauses, "xbase:SET PATH"),
     Clauses(C::kSetEditor, "SET EDITOR", A::kNone, kEditorClauses, "xbase:SET EDITOR"),
     Clauses(C::kSetSkip, "SET SKIP", A::kNone, kSkipClauses, "xbase:SET SKIP"),

@@ -45,7 +45,10 @@
 //   SET RELATION TO [<expression>] [INTO <name>] [ADDITIVE] [CONSTRAIN]
 //                                      -> key block or null, alias or null,
 //                                         flags (1 ADDITIVE, 2 CONSTRAIN)
-//   SET KEY TO [<expression>]          -> the value or null, flags 0
+//   SET KEY [TO] [<key values>] [RANGE <key values>] [EXCLUDE] [IN <name>]
+//                                      -> the key's values or null, RANGE's
+//                                         low and high values or null, the
+//                                         area or null, flags (1 EXCLUDE)
 //   SET PATH TO [<name list>]          -> list or null, flags 0
 //   SET EDITOR TO [<name>]             -> the command or null, flags 0
 //   SET SKIP TO [<name list>]          -> list or null, flags 0
@@ -98,9 +101,9 @@
 //   BEGIN TRANSACTION [<name>], COMMIT [<name>], ROLLBACK [<name>]
 //                                      -> the database or null, flags 0
 //   SET MEMOWIDTH TO <expression>      -> the width, flags 0
-//   APPEND FROM ARRAY <expression> [FIELDS <name list>] [REINDEX]
-//                                      -> the array, fields or null, flags
-//                                         (1 REINDEX)
+//   APPEND FROM ARRAY <expression> [FIELDS <name list>] [FOR <condition>]
+//       [REINDEX]                      -> the array, fields or null, FOR
+//                                         block or null, flags (1 REINDEX)
 //   REPLACE FROM ARRAY <expression> [FIELDS <name list>] <scope> [REINDEX]
 //                                      -> the array, fields or null, the
 //                                         scope's four values; flags (1 ALL,
@@ -200,6 +203,9 @@ enum class XbaseArgument : uint8_t {
   // name as written (an "alias->" prefix and a "/R" suffix included) and the
   // calculated entry's expression as a code block, or null for a field.
   kFieldList,
+  // [<expression>] {, [<expression>]}: an Array of two items an entry: the
+  // entry's source text and its value (both null for an entry left out).
+  kKeyValues,
 };
 
 struct XbaseClause {

@@ -1,0 +1,176 @@
+// Record scopes as scripts use them: the records NEXT, RECORD, WHILE and FOR
+// leave a command, their errors, LOCATE's scope kept for CONTINUE (and
+// CONTINUE's status line), rows an APPEND FROM ARRAY condition refuses, and
+// the key ranges of SET KEY.
+#include <gtest/gtest.h>
+
+#include "data/engine/key_range.h"
+#include "data/engine/table_driver.h"
+#include "data/engine/work_areas.h"
+#include "reports/table_script_fixture.h"
+
+namespace {
+
+using RecordScopes = TableScriptTest;
+
+// people: Ann CA 10, Bob NY 20, Cy CA 30.
+TEST_F(RecordScopes, ScopesStopWhereTheirClausesSay) {
+  RunCases({
+      {"use people", ""},
+      {"continue", Error(191)},
+      {"count record 0 to n", Error(186, "0")},
+      {"count record -2 to n", Error(186, "-2")},
+      {"count record 4 to n", Error(5, "4")},
+      {"count record 2 to n", ""},
+      {"? \"\" + n + \" \" + recno()", "1 2\n"},
+      // NEXT 0 looks at nothing and stays; NEXT 1 is the current record only.
+      {"go 2", ""},
+      {"count next 0 to n", ""},
+      {"? \"\" + n + \" \" + recno()", "0 2\n"},
+      {"delete next 1", ""},
+      {"count for deleted() to n", ""},
+      {"? \"\" + n", "1\n"},
+      {"recall all", ""},
+      {"go top", ""},
+      {"count next 3 for state = \"CA\" to n", ""},
+      {"? \"\" + n", "2\n"},
+      // A WHILE that fails ends the scope on that record.
+      {"go top", ""},
+      {"replace age with 99 while state = \"CA\"", ""},
+      {"? \"\" + recno()", "2\n"},
+      {"sum = 0; go top; for (i = 0; i < 3; i++) { sum += age; skip }", ""},
+      {"? \"\" + sum", "149\n"},
+  });
+}
+
+TEST_F(RecordScopes, ContinueGoesOnWithWhatIsLeftOfLocatesScope) {
+  RunCases({
+      {"set talk off; use people", ""},
+      // LOCATE's condition narrows its own search, never the moves after it.
+      {"locate for state = \"CA\"", ""},
+      {"? found() + \" \" + recno()", "true 1\n"},
+      {"skip", ""},
+      {"? \"\" + recno() + name", "2Bob\n"},
+      {"continue", ""},
+      {"? found() + \" \" + recno()", "true 3\n"},
+      {"go top", ""},
+      {"count to n", ""},
+      {"? \"\" + n", "3\n"},
+      // A RECORD scope has one record; a WHILE that failed ends the scope.
+      {"locate record 3 for state = \"CA\"", ""},
+      {"? found() + \" \" + recno()", "true 3\n"},
+      {"go top", ""},
+      {"continue", ""},
+      {"? found()", "false\n"},
+      {"go top", ""},
+      {"locate for name = \"Cy\" while state = \"CA\"", ""},
+      {"? found() + \" \" + recno()", "false 2\n"},
+      {"continue", ""},
+      {"? found() + \" \" + recno()", "false 2\n"},
+      // A table closed with its LOCATE takes the scope along.
+      {"use people", ""},
+      {"continue", Error(191)},
+  });
+}
+
+TEST_F(RecordScopes, ContinueWritesItsStatusLineWhileTalkIsOn) {
+  RunCases({
+      {"set talk off; use people", ""},
+      {"locate for state = \"CA\"", ""},
+      {"set talk on", ""},
+      {"continue", "Record = 3\n"},
+      {"continue", "End of LOCATE scope\n"},
+      {"set talk off", ""},
+      {"continue", ""},
+  });
+}
+
+TEST_F(RecordScopes, AScopeCannotBeginWhileAFilterIsJudged) {
+  EXPECT_EQ(RunProgram("function f() { count to n; return true }\nuse people\nset filter to f()\n"), Error(199));
+}
+
+TEST_F(RecordScopes, AppendFromArrayAddsOnlyTheRowsItsConditionAdmits) {
+  RunCases({
+      {"set talk off; use people", ""},
+      {"a = {\"Dee\", \"TX\", 40, \"Eve\", \"CA\", 50, \"Fay\", \"CA\", 5}; a.resize(3, 3)", ""},
+      // The condition reads the row as the new record.
+      {"append from array a for state = \"CA\" && age > 9", ""},
+      {"? \"\" + reccount() + \" \" + recno() + \" \" + name", "4 4 Eve\n"},
+      {"append from array a for nosuch > 1", Error(167, "nosuch")},
+      {"? \"\" + reccount()", "4\n"},
+      {"append from array a", ""},
+      {"? \"\" + reccount()", "7\n"},
+  });
+}
+
+// members.dbf's keys: "Adams", "Jones", "Smith", "Smythe".
+class KeyRanges : public TableScriptTest {
+ protected:
+  void SetUp() override {
+    TableScriptTest::SetUp();
+    std::string bytes = KoralTableBytes({{"NAME", 'C', 10, 0}, {"AGE", 'N', 5, 1}},
+                                        {{"Smith", " 30.5"}, {"Adams", " 41.0"}, {"Smythe", "  7.2"}, {"Jones", " 19.0"}});
+    bytes[29] = 0x01;  // level 5: a production index
+    temp_.write("members.dbf", bytes);
+  }
+};
+
+TEST_F(KeyRanges, ARangeKeepsTheKeysBetweenItsBounds) {
+  RunCases({
+      {"use members exclusive", ""},
+      {"index on name tag name", ""},
+      // A high bound includes the keys that start with it.
+      {"set key to range \"B\", \"Sm\"", ""},
+      {"count to n", ""},
+      {"go top", ""},
+      {"? \"\" + n + name", "3Jones\n"},
+      {"set key to range \"B\", \"Jz\"", ""},
+      {"count to n", ""},
+      {"? \"\" + n", "1\n"},
+      // Open ends.
+      {"set key to range \"Jones\",", ""},
+      {"count to n", ""},
+      {"? \"\" + n", "3\n"},
+      {"set key to range , \"Jones\"", ""},
+      {"count to n", ""},
+      {"? \"\" + n", "2\n"},
+      {"set key to range \"Adams\", \"Smith\" exclude", ""},
+      {"count to n", ""},
+      {"go top", ""},
+      {"? \"\" + n + name", "1Jones\n"},
+      // Both ends left out only lift the range.
+      {"set key to range ,", ""},
+      {"count to n", ""},
+      {"? \"\" + n", "4\n"},
+      {"set key to range \"A\", 5", Error(163, "string")},
+      {"set key to \"A\" range \"B\", \"C\"", Error(16)},
+      {"set key to range \"A\", \"B\", \"C\"", Error(16)},
+  });
+}
+
+TEST_F(KeyRanges, AnotherAreaTakesItsRangeThroughIn) {
+  RunCases({
+      {"use members exclusive", ""},
+      {"index on name tag name", ""},
+      {"select 2", ""},
+      {"use people", ""},
+      {"set key to range \"Jo\", \"Smith\" in members", ""},
+      {"select members", ""},
+      {"count to n", ""},
+      {"? \"\" + n", "2\n"},
+      {"set key to in nosuch", Error(178, "nosuch")},
+      {"select people", ""},
+      {"set key to in members", ""},
+      {"select members", ""},
+      {"count to n", ""},
+      {"? \"\" + n", "4\n"},
+  });
+  const CDbSetKey *range = nullptr;
+  ASSERT_EQ(Run("set key to range \"Jo\" , \"Sm\""), "");
+  range = GetAreaTableDriver(CurrentWorkArea()).GetKeyRange();
+  ASSERT_NE(range, nullptr);
+  EXPECT_EQ(range->LowText(), "\"Jo\"");
+  EXPECT_EQ(range->HighText(), "\"Sm\"");
+}
+
+}  // namespace
