@@ -135,9 +135,10 @@ void PutEngineBcd(const PxField &f, uint8_t *record, const uint8_t *in) {
 std::shared_ptr<PxSecondaryIndex> ParadoxOrderIndex(ParadoxCursor &c) {
   if (!c.secondaryOrder) return nullptr;
   std::shared_ptr<PxSecondaryIndex> x = c.secondary.lock();
-  if (!x) {  // dropped through another cursor: back to the table's order, at the start
+  if (!x) {  // dropped through another cursor: back to the table's order, at the start, with no range
     c.secondaryOrder = false;
     c.crack = ParadoxCursor::Crack::BeforeFirst;
+    c.range = ParadoxKeyRange{};
   }
   return x;
 }

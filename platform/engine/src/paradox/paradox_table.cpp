@@ -480,7 +480,7 @@ uint32_t ParadoxTable::Restore(uint32_t sequence, const uint8_t *given) {
     InsertHeap(record.data());
   } else {
     Place p = Locate(sequence);
-    InsertInBlock(p.block, p.slot, record.data());
+    InsertInBlock(p.block, p.slot, record.data(), ReadBlock(chain_[p.block].number));
   }
   ++header_.recordCount;
   Changed();
@@ -523,12 +523,11 @@ uint32_t ParadoxTable::InsertKeyed(const uint8_t *record) {
   std::vector<uint8_t> block = ReadBlock(chain_[i].number);
   uint16_t slot = 0;
   while (slot < chain_[i].count && CompareKey(block.data() + 6 + slot * size, record) < 0) ++slot;
-  return InsertInBlock(i, slot, record);
+  return InsertInBlock(i, slot, record, block);
 }
 
-uint32_t ParadoxTable::InsertInBlock(size_t i, uint16_t slot, const uint8_t *record) {
+uint32_t ParadoxTable::InsertInBlock(size_t i, uint16_t slot, const uint8_t *record, const std::vector<uint8_t> &block) {
   uint16_t size = header_.recordSize, capacity = header_.RecordsPerBlock();
-  std::vector<uint8_t> block = ReadBlock(chain_[i].number);
   std::vector<uint8_t> records(block.begin() + 6, block.begin() + 6 + chain_[i].count * size);
   records.insert(records.begin() + slot * size, record, record + size);
   size_t count = records.size() / size;

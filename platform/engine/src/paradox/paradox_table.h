@@ -196,9 +196,9 @@ class ParadoxTable {
   void NumberAutoIncrements(uint8_t *record);
   void FreeBlobsNotIn(const uint8_t *old, const uint8_t *kept);
   void RefuseInTransaction(const char *what) const;
-  // Puts a record into chain_[i] before the record in slot (splitting a
-  // full block) and returns its sequence number.
-  uint32_t InsertInBlock(size_t i, uint16_t slot, const uint8_t *record);
+  // Puts a record into chain_[i] (whose bytes block holds) before the
+  // record in slot, splitting a full block, and returns its sequence number.
+  uint32_t InsertInBlock(size_t i, uint16_t slot, const uint8_t *record, const std::vector<uint8_t> &block);
   uint32_t InsertKeyed(const uint8_t *record);
   uint32_t InsertHeap(const uint8_t *record);
   void RemoveAt(const Place &p, bool freeBlobs);
