@@ -14,12 +14,6 @@
 
 namespace {
 
-struct FieldSpec {
-  const char *name;
-  uint16_t type;
-  int16_t width;
-};
-
 class IntegrityTest : public TableScriptTest {
  protected:
   void SetUp() override {
@@ -32,39 +26,9 @@ class IntegrityTest : public TableScriptTest {
     TableScriptTest::TearDown();
   }
 
-  // A Paradox table keyed on its first field, with secondary indexes on
-  // the fields given.
-  void Create(const char *name, const std::vector<FieldSpec> &specs, const std::vector<uint16_t> &indexed = {}) {
-    std::vector<EngineFieldDescriptor> fields(specs.size());
-    for (size_t i = 0; i < specs.size(); ++i) {
-      fields[i].number = static_cast<uint16_t>(i + 1);
-      std::strcpy(fields[i].name, specs[i].name);
-      fields[i].type = specs[i].type;
-      fields[i].units1 = specs[i].width;
-    }
-    std::vector<EngineIndexDescription> indexes(1 + indexed.size());
-    indexes[0].primary = 1;
-    indexes[0].keyFieldCount = 1;
-    indexes[0].keyFields[0] = 1;
-    for (size_t i = 0; i < indexed.size(); ++i) {
-      indexes[i + 1].keyFieldCount = 1;
-      indexes[i + 1].keyFields[0] = indexed[i];
-    }
-    EngineTableDescriptor table{};
-    std::strcpy(table.tableName, name);
-    std::strcpy(table.driverType, "PARADOX");
-    table.fieldCount = static_cast<uint16_t>(fields.size());
-    table.fields = fields.data();
-    table.indexCount = static_cast<uint16_t>(indexes.size());
-    table.indexes = indexes.data();
-    ASSERT_EQ(CallEngine(230, CurrentContext().databases[0]->handle, uint16_t{0},
-                         static_cast<const EngineTableDescriptor *>(&table)),
-              0);
-  }
-
   void MakeTables() {
-    Create("MASTERS", {{"ID", 0x10B, 0}, {"NAME", 0x101, 10}});
-    Create("DETAILS", {{"NO", 0x10B, 0}, {"CUST", 0x10B, 0}, {"NOTE", 0x101, 10}});
+    CreateParadoxTable("MASTERS", {{"ID", 0x10B, 0}, {"NAME", 0x101, 10}});
+    CreateParadoxTable("DETAILS", {{"NO", 0x10B, 0}, {"CUST", 0x10B, 0}, {"NOTE", 0x101, 10}});
     ASSERT_EQ(Insert("MASTERS", {1}), 0);
     ASSERT_EQ(Insert("MASTERS", {2}), 0);
     ASSERT_EQ(Insert("DETAILS", {10, 1}), 0);

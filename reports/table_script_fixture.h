@@ -5,9 +5,13 @@
 // the default session's directory.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstring>
 #include <vector>
 
 #include "data/access/db_exception.h"
+#include "data/engine/engine_calls.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/testing/koral_files.h"
 #include "data/engine/work_area_context.h"
@@ -15,6 +19,14 @@
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "tests/support/platform/temp_dir.h"
 #include "tests/support/reports/script_runtime.h"
+
+// A field of a Paradox table made for a test: its name, engine physical
+// type and width (alpha fields).
+struct ParadoxFieldSpec {
+  const char *name;
+  uint16_t type;
+  int16_t width;
+};
 
 inline const std::vector<KoralFieldSpec> customerFields = {{"NAME", 'C', 10, 0}, {"AMOUNT", 'N', 8, 2}};
 inline const std::vector<KoralFieldSpec> peopleFields = {{"NAME", 'C', 10, 0}, {"STATE", 'C', 2, 0}, {"AGE", 'N', 4, 0}};
@@ -37,6 +49,37 @@ class TableScriptTest : public PrintDriverRuntimeTest {
     // SET commands of one test leave the next its own defaults.
     GetRuntimeSettings() = settings_;
     PrintDriverRuntimeTest::TearDown();
+  }
+
+  // A Paradox table of the session's directory keyed on its first field,
+  // with secondary indexes on the fields given (1-based).
+  void CreateParadoxTable(const char *name, const std::vector<ParadoxFieldSpec> &specs,
+                          const std::vector<uint16_t> &indexed = {}) {
+    std::vector<EngineFieldDescriptor> fields(specs.size());
+    for (size_t i = 0; i < specs.size(); ++i) {
+      fields[i].number = static_cast<uint16_t>(i + 1);
+      std::strcpy(fields[i].name, specs[i].name);
+      fields[i].type = specs[i].type;
+      fields[i].units1 = specs[i].width;
+    }
+    std::vector<EngineIndexDescription> indexes(1 + indexed.size());
+    indexes[0].primary = 1;
+    indexes[0].keyFieldCount = 1;
+    indexes[0].keyFields[0] = 1;
+    for (size_t i = 0; i < indexed.size(); ++i) {
+      indexes[i + 1].keyFieldCount = 1;
+      indexes[i + 1].keyFields[0] = indexed[i];
+    }
+    EngineTableDescriptor table{};
+    std::strcpy(table.tableName, name);
+    std::strcpy(table.driverType, "PARADOX");
+    table.fieldCount = static_cast<uint16_t>(fields.size());
+    table.fields = fields.data();
+    table.indexCount = static_cast<uint16_t>(indexes.size());
+    table.indexes = indexes.data();
+    ASSERT_EQ(CallEngine(230, CurrentContext().databases[0]->handle, uint16_t{0},
+                         static_cast<const EngineTableDescriptor *>(&table)),
+              0);
   }
 
   TempDir temp_;

@@ -146,7 +146,7 @@ int32_t CMerlaDriver::BuildKoralKey(const EngineIndexDescription &order, bool pa
 uint16_t CMerlaDriver::BuildKeyRecord(const EngineIndexDescription &order, const CVar *values, uint16_t count,
                                       uint8_t *record, uint16_t &partial) {
   partial = 0;
-  const uint16_t fields = std::min<uint16_t>(count, order.keyFieldCount);
+  const uint16_t fields = std::min<uint16_t>(count, uint16_t{order.keyFieldCount});
   for (uint16_t i = 0; i < fields; ++i) {
     const uint16_t number = order.keyFields[i];
     if (number == 0 || number > m_fieldRefs.size()) return kEngKeyTypeMismatch;

@@ -217,8 +217,10 @@ int32_t CMerlaDriver::GoToRecord(uint32_t number, bool events) {
   } else {
     ResetMoveState();
   }
-  if (m_properties.numbering != 0) RaiseError(kErrorNoRecordNumbers);
-  const uint16_t result = EngineOrdinal239(m_cursor, number);
+  // Tables numbered by sequence (Paradox) go to the n-th record of their order.
+  if (m_properties.numbering != 0 && m_properties.numbering != 1) RaiseError(kErrorNoRecordNumbers);
+  const uint16_t result =
+      m_properties.numbering == 1 ? EngineOrdinal222(m_cursor, number) : EngineOrdinal239(m_cursor, number);
   RecordEngineFailure(result);
   int32_t answer = 0;
   if (result == 0) {

@@ -494,6 +494,9 @@ ENGINE_API ENGResult EngineSetKeyRange(ENGHandle cursor, uint16_t keyIsRecord, u
                                        const void *lowKey, uint16_t lowIncluded, uint16_t highFields,
                                        uint16_t highLength, const void *highKey, uint16_t highIncluded) {
   return Guarded([&] {
+    if (IsParadoxCursor(cursor))
+      return ParadoxSetKeyRange(ParadoxCursorOf(cursor), keyIsRecord != 0, lowFields, lowLength, lowKey,
+                                lowIncluded != 0, highFields, highLength, highKey, highIncluded != 0);
     TableCursor &c = CursorOf(cursor);
     CurrentOrder(c);
     KeyRange r;
@@ -510,6 +513,10 @@ ENGINE_API ENGResult EngineSetKeyRange(ENGHandle cursor, uint16_t keyIsRecord, u
 
 ENGINE_API ENGResult EngineResetKeyRange(ENGHandle cursor) {
   return Guarded([&] {
+    if (IsParadoxCursor(cursor)) {
+      ParadoxCursorOf(cursor).range = ParadoxKeyRange{};
+      return;
+    }
     TableCursor &c = CursorOf(cursor);
     c.range = KeyRange{};
   });

@@ -16,6 +16,7 @@
 #include "platform/engine/src/koral/table_cursor.h"
 #include "platform/engine/src/language_driver.h"
 #include "platform/engine/src/paradox/paradox_cursor.h"
+#include "platform/engine/src/paradox/paradox_indexes.h"
 #include "platform/engine/src/path_map.h"
 #include "platform/engine/src/rename_journal.h"
 #include "platform/engine/src/security/table_access.h"
@@ -288,7 +289,13 @@ ENGINE_API ENGResult EngineFetchRecordAtRelativeDistance(ENGHandle cursor, int32
 ENGINE_API ENGResult EngineGetRecordCount883(ENGHandle cursor, uint32_t *count) {
   return Guarded([&] {
     Require(count);
-    *count = IsParadoxCursor(cursor) ? ParadoxCursorOf(cursor).table->RecordCount() : VisibleCount(CursorOf(cursor));
+    if (IsParadoxCursor(cursor)) {
+      uint32_t first = 1, last = 0;
+      ParadoxRangePlaces(ParadoxCursorOf(cursor), first, last);
+      *count = last >= first ? last - first + 1 : 0;
+      return;
+    }
+    *count = VisibleCount(CursorOf(cursor));
   });
 }
 
@@ -335,6 +342,10 @@ ENGINE_API ENGResult EngineOrdinal239(ENGHandle cursor, uint32_t recordNumber) {
 ENGINE_API ENGResult EngineCloneCursor(ENGHandle cursor, uint16_t readOnly, uint16_t unidirectional, ENGHandle *clone) {
   return Guarded([&] {
     Require(clone);
+    if (IsParadoxCursor(cursor)) {
+      *clone = ParadoxCloneCursor(ParadoxCursorOf(cursor), readOnly != 0);
+      return;
+    }
     TableCursor &c = CursorOf(cursor);
     auto copy = std::make_unique<TableCursor>();
     copy->owner = c.owner;

@@ -3,7 +3,9 @@
 // production tag included) in exclusive and shared use, a commit keeps them
 // and frees the replaced memo values, levels nest, locks stay to the end, a
 // rollback that cannot take a record back stops, says so and can be run
-// again, and what the log cannot cover is refused.
+// again, what the log cannot cover is refused, and Paradox tables' changes
+// are taken back too.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -307,24 +309,134 @@ TEST_F(LocalTransactions, ClosingCursorsOrTheDatabaseAndWhatTheLogCannotCover) {
   ASSERT_EQ(ENG_OP(EngineCloseDatabase)(&db2), kEngOk);
   ASSERT_EQ(Open("PEOPLE", c), kEngOk);
   EXPECT_EQ(Rows(c), people_);
+}
 
-  // Paradox tables are outside the log: their changes are refused.
-  EngineFieldDescriptor f{};
-  std::strcpy(f.name, "NAME");
-  f.type = 0x101, f.units1 = 10;
-  EngineTableDescriptor t{};
-  std::strcpy(t.tableName, "PX");
-  std::strcpy(t.driverType, "PARADOX");
-  t.fieldCount = 1, t.fields = &f;
-  ASSERT_EQ(ENG_OP(EngineCreateTable)(db_, 0, &t), kEngOk);
-  ENGHandle px = 0;
-  ASSERT_EQ(ENG_OP(EngineOpenTableCursor)(db_, "PX.DB", nullptr, nullptr, nullptr, 0, 0, 1, 0, 0, nullptr, &px), kEngOk);
-  std::vector<uint8_t> r = Blank(px);
-  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(px, 1, r.data(), "Ann"), kEngOk);
-  x = Begin(db_);
-  EXPECT_EQ(ENG_OP(EngineAppendRecord)(px, r.data()), kEngNotApplicable);
-  ASSERT_EQ(End(db_, x, kCommit), kEngOk);
-  EXPECT_EQ(ENG_OP(EngineAppendRecord)(px, r.data()), kEngOk);
+// Paradox tables: inserts, changes (one moving its key), deletes and BLOB
+// values in a keyed table with a secondary index and in a heap table are
+// taken back by a rollback, records in their old places; a commit keeps
+// them; what the log cannot take back is refused meanwhile.
+TEST_F(LocalTransactions, ParadoxChangesAreTakenBackInTheirPlaces) {
+  auto make = [&](const char *name, bool keyed) {
+    EngineFieldDescriptor f[3] = {};
+    std::strcpy(f[0].name, "ID"), f[0].type = 0x10B;
+    std::strcpy(f[1].name, "NAME"), f[1].type = 0x101, f[1].units1 = 10;
+    std::strcpy(f[2].name, "NOTE"), f[2].type = 0x106, f[2].units1 = 4;
+    EngineIndexDescription key{};
+    key.primary = 1, key.keyFieldCount = 1, key.keyFields[0] = 1;
+    EngineIndexDescription byName{};
+    byName.keyFieldCount = 1, byName.keyFields[0] = 2;
+    EngineIndexDescription indexes[2] = {key, byName};
+    EngineTableDescriptor t{};
+    std::strcpy(t.tableName, name);
+    std::strcpy(t.driverType, "PARADOX");
+    t.fieldCount = 3, t.fields = f;
+    t.indexCount = keyed ? 2 : 0, t.indexes = indexes;
+    EXPECT_EQ(ENG_OP(EngineCreateTable)(db_, 0, &t), kEngOk);
+    ENGHandle c = 0;
+    EXPECT_EQ(ENG_OP(EngineOpenTableCursor)(db_, (std::string(name) + ".DB").c_str(), nullptr, nullptr, nullptr, 0, 0,
+                                            1, 0, 0, nullptr, &c),
+              kEngOk);
+    return c;
+  };
+  auto row = [&](ENGHandle c, int32_t id, const char *name, const char *note) {
+    std::vector<uint8_t> r = Blank(c);
+    EXPECT_EQ(ENG_OP(EnginePutFieldValue)(c, 1, r.data(), &id), kEngOk);
+    EXPECT_EQ(ENG_OP(EnginePutFieldValue)(c, 2, r.data(), name), kEngOk);
+    EXPECT_EQ(ENG_OP(EngineOpenBLOBField)(c, r.data(), 3, 0), kEngOk);
+    EXPECT_EQ(ENG_OP(EngineWriteBLOBBytes)(c, r.data(), 3, 0, uint32_t(std::strlen(note)), note), kEngOk);
+    EXPECT_EQ(ENG_OP(EngineFreeBLOBField)(c, r.data(), 3), kEngOk);
+    return r;
+  };
+  // Every record in the cursor's order as "ID:NAME:NOTE".
+  auto rows = [&](ENGHandle c) {
+    std::vector<std::string> out;
+    std::vector<uint8_t> r = Blank(c);
+    EXPECT_EQ(ENG_OP(EngineMoveCursorBeginning)(c), kEngOk);
+    while (ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr) == kEngOk) {
+      int32_t id = 0;
+      char name[11] = {};
+      EXPECT_EQ(ENG_OP(EngineGetFieldValue)(c, 1, r.data(), &id, nullptr), kEngOk);
+      EXPECT_EQ(ENG_OP(EngineGetFieldValue)(c, 2, r.data(), name, nullptr), kEngOk);
+      EXPECT_EQ(ENG_OP(EngineOpenBLOBField)(c, r.data(), 3, 1), kEngOk);
+      uint32_t size = 0, got = 0;
+      EXPECT_EQ(ENG_OP(EngineGetBLOBSize)(c, r.data(), 3, &size), kEngOk);
+      std::string note(size, '\0');
+      EXPECT_EQ(ENG_OP(EngineReadBLOBBytes)(c, r.data(), 3, 0, size, note.data(), &got), kEngOk);
+      EXPECT_EQ(ENG_OP(EngineFreeBLOBField)(c, r.data(), 3), kEngOk);
+      out.push_back(std::to_string(id) + ":" + name + ":" + note);
+    }
+    return out;
+  };
+  // The record at place n of the cursor's order, changed by body and written back.
+  auto change = [&](ENGHandle c, uint32_t n, const std::function<void(std::vector<uint8_t> &)> &body) {
+    std::vector<uint8_t> r = Blank(c);
+    EXPECT_EQ(ENG_OP(EngineOrdinal222)(c, n), kEngOk);
+    EXPECT_EQ(ENG_OP(EngineFetchCurrentRecord)(c, 0, r.data(), nullptr), kEngOk);
+    body(r);
+    return ENG_OP(EngineModifyRecord)(c, r.data(), 0);
+  };
+  ENGHandle keyed = make("PXK", true), heap = make("PXH", false);
+  const char *names[] = {"Ann", "Bob", "Cleo", "Dan"};
+  for (int32_t id = 1; id <= 3; ++id)
+    ASSERT_EQ(ENG_OP(EngineInsertRecord)(keyed, 0, row(keyed, id, names[id - 1], "a note long enough for the MB").data()), kEngOk);
+  for (int32_t id = 1; id <= 4; ++id)
+    ASSERT_EQ(ENG_OP(EngineInsertRecord)(heap, 0, row(heap, id, names[id - 1], "hn").data()), kEngOk);
+  const std::vector<std::string> keyedRows = rows(keyed), heapRows = rows(heap);
+  ASSERT_EQ(keyedRows.size(), 3u);
+
+  for (uint16_t how : {kRollback, kCommit}) {
+    SCOPED_TRACE(how == kRollback ? "rollback" : "commit");
+    ENGHandle x = Begin(db_);
+    ASSERT_EQ(change(keyed, 2, [&](std::vector<uint8_t> &r) {
+                EXPECT_EQ(ENG_OP(EnginePutFieldValue)(keyed, 2, r.data(), "Zed"), kEngOk);
+                EXPECT_EQ(ENG_OP(EngineOpenBLOBField)(keyed, r.data(), 3, 0), kEngOk);
+                EXPECT_EQ(ENG_OP(EngineTruncateBLOB)(keyed, r.data(), 3, 0), kEngOk);
+                const char *again = "another note, also long enough";
+                EXPECT_EQ(ENG_OP(EngineWriteBLOBBytes)(keyed, r.data(), 3, 0, uint32_t(std::strlen(again)), again), kEngOk);
+                EXPECT_EQ(ENG_OP(EngineFreeBLOBField)(keyed, r.data(), 3), kEngOk);
+              }),
+              kEngOk);
+    ASSERT_EQ(change(keyed, 3, [&](std::vector<uint8_t> &r) {
+                int32_t id = 9;
+                EXPECT_EQ(ENG_OP(EnginePutFieldValue)(keyed, 1, r.data(), &id), kEngOk);
+              }),
+              kEngOk);
+    ASSERT_EQ(ENG_OP(EngineOrdinal222)(keyed, 1), kEngOk);
+    ASSERT_EQ(ENG_OP(EngineDeleteRecord)(keyed, nullptr), kEngOk);
+    ASSERT_EQ(ENG_OP(EngineInsertRecord)(keyed, 0, row(keyed, 4, "Dan", "dan's note, written in the transaction").data()), kEngOk);
+    ASSERT_EQ(ENG_OP(EngineOrdinal222)(heap, 2), kEngOk);
+    ASSERT_EQ(ENG_OP(EngineDeleteRecord)(heap, nullptr), kEngOk);
+    ASSERT_EQ(change(heap, 1, [&](std::vector<uint8_t> &r) {
+                EXPECT_EQ(ENG_OP(EnginePutFieldValue)(heap, 2, r.data(), "Ava"), kEngOk);
+              }),
+              kEngOk);
+    ASSERT_EQ(ENG_OP(EngineInsertRecord)(heap, 0, row(heap, 5, "Eve", "en").data()), kEngOk);
+    EXPECT_EQ(ENG_OP(EnginePackTable)(db_, keyed, nullptr, nullptr, 0), kEngNotApplicable) << "records move under the log";
+    const std::vector<std::string> keyedChanged{"2:Zed:another note, also long enough",
+                                                "4:Dan:dan's note, written in the transaction",
+                                                "9:Cleo:a note long enough for the MB"},
+        heapChanged{"1:Ava:hn", "3:Cleo:hn", "4:Dan:hn", "5:Eve:en"};
+    EXPECT_EQ(rows(keyed), keyedChanged);
+    EXPECT_EQ(rows(heap), heapChanged);
+
+    ASSERT_EQ(End(db_, x, how), kEngOk);
+    EXPECT_EQ(rows(keyed), how == kRollback ? keyedRows : keyedChanged);
+    EXPECT_EQ(rows(heap), how == kRollback ? heapRows : heapChanged);
+    // The secondary index followed.
+    ASSERT_EQ(ENG_OP(EngineSwitchCursorIndex)(keyed, "NAME", nullptr, 0, 0), kEngOk);
+    std::vector<std::string> byName = how == kRollback ? keyedRows : keyedChanged;
+    std::sort(byName.begin(), byName.end(), [](const std::string &a, const std::string &b) {
+      return a.substr(a.find(':')) < b.substr(b.find(':'));
+    });
+    EXPECT_EQ(rows(keyed), byName);
+    ASSERT_EQ(ENG_OP(EngineSwitchCursorIndex)(keyed, nullptr, nullptr, 0, 0), kEngOk);
+  }
+  // On disk as the commit left them.
+  ASSERT_EQ(ENG_OP(EngineCloseHandle)(&keyed), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineOpenTableCursor)(db_, "PXK.DB", nullptr, nullptr, nullptr, 0, 0, 1, 0, 0, nullptr, &keyed), kEngOk);
+  EXPECT_EQ(rows(keyed).size(), 3u);
+  EXPECT_EQ(ENG_OP(EngineCloseHandle)(&keyed), kEngOk);
+  EXPECT_EQ(ENG_OP(EngineCloseHandle)(&heap), kEngOk);
 }
 
 }  // namespace

@@ -3,13 +3,18 @@
 // properties and descriptors in both translation modes, changes, deletes,
 // bookmarks, BLOB values through their handles, the language driver read
 // from a header (832), secondary indexes as orders to walk and seek in,
-// and pack (246).
+// pack (246), and the cursor machinery the system's commands rely on: key
+// ranges, clones and record filters.
 #include <algorithm>
 #include <random>
 
+#include "platform/engine/include/corda/cursor_layer.h"
+#include "platform/engine/tests/filter_tree_builder.h"
 #include "platform/engine/tests/koral_fixture.h"
 
 namespace {
+
+using namespace filter_tree_builder;
 
 class ParadoxApi : public KoralTables {
  protected:
@@ -65,7 +70,37 @@ class ParadoxApi : public KoralTables {
     while (ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr) == kEngOk) ids.push_back(IdOf(c, r));
     return ids;
   }
+
+  // The IDs from the end back to the beginning.
+  std::vector<int32_t> WalkBack(ENGHandle c) {
+    std::vector<int32_t> ids;
+    std::vector<uint8_t> r = Blank(c);
+    EXPECT_EQ(ENG_OP(EngineMoveCursorEnd)(c), kEngOk);
+    while (ENG_OP(EngineFetchPriorRecord)(c, 0, r.data(), nullptr) == kEngOk) ids.insert(ids.begin(), IdOf(c, r));
+    return ids;
+  }
+
+  // Twelve customers: ID 1-12, NAME by ID % 4 (ANN, BOB, CY, DEE), BALANCE = ID,
+  // and a secondary index NAME.
+  ENGHandle Twelve() {
+    ENGHandle c = CreateAndOpen();
+    const char *names[] = {"ANN", "BOB", "CY", "DEE"};
+    for (int32_t id = 1; id <= 12; ++id)
+      EXPECT_EQ(ENG_OP(EngineInsertRecord)(c, 0, Customer(c, id, names[id % 4], id).data()), kEngOk);
+    EngineIndexDescription byName{};
+    byName.keyFieldCount = 1;
+    byName.keyFields[0] = 2;
+    EXPECT_EQ(ENG_OP(EngineAddIndex)(db_, c, nullptr, nullptr, &byName, nullptr, 0), kEngOk);
+    return c;
+  }
 };
+
+// ID leads the record: a long stored big-endian with its sign bit flipped.
+int16_t RejectOddIds(uintptr_t, void *record, uint32_t) {
+  const auto *b = static_cast<const uint8_t *>(record);
+  int32_t id = int32_t(uint32_t(b[0] ^ 0x80) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]);
+  return id % 2 == 0;
+}
 
 TEST_F(ParadoxApi, InsertsKeepKeyOrderAndADuplicateKeyIsRefused) {
   ENGHandle c = CreateAndOpen();
@@ -340,6 +375,221 @@ TEST_F(ParadoxApi, PackCompactsTheTable) {
   EXPECT_EQ(Walk(c), kept);
   EXPECT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
   EXPECT_EQ(ENG_OP(EnginePackTable)(db_, 0, "CUSTOMERS.DB", nullptr, 1), kEngOk);
+}
+
+
+// Key ranges in the primary order (bounds given as records) and in a
+// secondary order (bounds given as keys, partial ones too): moves both ways
+// and the visible count keep to the range.
+TEST_F(ParadoxApi, KeyRangesLimitMovesInEitherOrder) {
+  ENGHandle c = Twelve();
+  struct Case {
+    const char *what;
+    const char *order;  // null: the primary key
+    int32_t lowId, highId;  // primary order: 0 = no bound
+    const char *low, *high;  // secondary order: null = no bound
+    uint16_t partial;
+    bool lowIncluded, highIncluded;
+    std::vector<int32_t> ids;
+  };
+  const Case cases[] = {
+      {"ids 3 to 7", nullptr, 3, 7, nullptr, nullptr, 0, true, true, {3, 4, 5, 6, 7}},
+      {"ids between 3 and 7", nullptr, 3, 7, nullptr, nullptr, 0, false, false, {4, 5, 6}},
+      {"from id 10 on", nullptr, 10, 0, nullptr, nullptr, 0, true, true, {10, 11, 12}},
+      {"up to id 2", nullptr, 0, 2, nullptr, nullptr, 0, true, true, {1, 2}},
+      {"a range past the end", nullptr, 20, 30, nullptr, nullptr, 0, true, true, {}},
+      {"names BOB to CY", "NAME", 0, 0, "BOB", "CY", 0, true, true, {1, 5, 9, 2, 6, 10}},
+      {"names between BOB and DEE", "NAME", 0, 0, "BOB", "DEE", 0, false, false, {2, 6, 10}},
+      {"names starting with D", "NAME", 0, 0, "D", "D", 1, true, true, {3, 7, 11}},
+      {"names from CZ on", "NAME", 0, 0, "CZ", nullptr, 0, true, true, {3, 7, 11}},
+  };
+  for (const Case &k : cases) {
+    ASSERT_EQ(ENG_OP(EngineSwitchCursorIndex)(c, k.order, nullptr, 0, 0), kEngOk) << k.what;
+    ENGResult set;
+    if (!k.order) {
+      std::vector<uint8_t> low = Customer(c, k.lowId, "", 0), high = Customer(c, k.highId, "", 0);
+      set = ENG_OP(EngineSetKeyRange)(c, 1, 0, 0, k.lowId ? low.data() : nullptr, k.lowIncluded, 0, 0,
+                                      k.highId ? high.data() : nullptr, k.highIncluded);
+    } else {
+      char low[20] = {}, high[20] = {};
+      if (k.low) std::strcpy(low, k.low);
+      if (k.high) std::strcpy(high, k.high);
+      set = ENG_OP(EngineSetKeyRange)(c, 0, 1, k.partial, k.low ? low : nullptr, k.lowIncluded, 1, k.partial,
+                                      k.high ? high : nullptr, k.highIncluded);
+    }
+    ASSERT_EQ(set, kEngOk) << k.what;
+    EXPECT_EQ(Walk(c), k.ids) << k.what;
+    EXPECT_EQ(WalkBack(c), k.ids) << k.what;
+    uint32_t count = 99;
+    ASSERT_EQ(ENG_OP(EngineGetRecordCount883)(c, &count), kEngOk);
+    EXPECT_EQ(count, k.ids.size()) << k.what;
+    ASSERT_EQ(ENG_OP(EngineResetKeyRange)(c), kEngOk);
+  }
+  // Both bounds absent with no key fields: an empty range; the reset gives every record back.
+  ASSERT_EQ(ENG_OP(EngineSetKeyRange)(c, 0, 0, 0, nullptr, 1, 0, 0, nullptr, 1), kEngOk);
+  EXPECT_EQ(Walk(c), std::vector<int32_t>{});
+  ASSERT_EQ(ENG_OP(EngineResetKeyRange)(c), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(c), kEngOk);
+  EXPECT_EQ(Walk(c).size(), 12u);
+  // An insert inside the range shows at once; a switch of order drops the range.
+  const char b[20] = "BOB";
+  ASSERT_EQ(ENG_OP(EngineSetKeyRange)(c, 0, 1, 0, b, 1, 1, 0, b, 1), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineInsertRecord)(c, 0, Customer(c, 13, "BOB", 0).data()), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(c), kEngOk);
+  EXPECT_EQ(Walk(c), (std::vector<int32_t>{1, 5, 9, 13}));
+  ASSERT_EQ(ENG_OP(EngineSwitchCursorIndex)(c, nullptr, nullptr, 0, 0), kEngOk);
+  EXPECT_EQ(Walk(c).size(), 13u);
+  EXPECT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
+}
+
+// A clone stands where its cursor stood, in the same order and range, and
+// moves on its own.
+TEST_F(ParadoxApi, AClonePicksUpOrderRangeAndPlace) {
+  ENGHandle c = Twelve();
+  ASSERT_EQ(ENG_OP(EngineSwitchCursorIndex)(c, "NAME", nullptr, 0, 0), kEngOk);
+  const char low[20] = "BOB", high[20] = "CY";
+  ASSERT_EQ(ENG_OP(EngineSetKeyRange)(c, 0, 1, 0, low, 1, 1, 0, high, 1), kEngOk);
+  std::vector<uint8_t> r = Blank(c);
+  ASSERT_EQ(ENG_OP(EngineFetchRecordAtRelativeDistance)(c, 2, 0, r.data(), nullptr), kEngOk);
+  EXPECT_EQ(IdOf(c, r), 5);
+  ENGHandle clone = 0;
+  ASSERT_EQ(ENG_OP(EngineCloneCursor)(c, 1, 0, &clone), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFetchCurrentRecord)(clone, 0, r.data(), nullptr), kEngOk);
+  EXPECT_EQ(IdOf(clone, r), 5);
+  EXPECT_EQ(Walk(clone), (std::vector<int32_t>{9, 2, 6, 10}));
+  ASSERT_EQ(ENG_OP(EngineFetchCurrentRecord)(c, 0, r.data(), nullptr), kEngOk);
+  EXPECT_EQ(IdOf(c, r), 5);
+  // The clone was asked read-only.
+  EXPECT_EQ(ENG_OP(EngineMoveCursorBeginning)(clone), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(clone, 0, r.data(), nullptr), kEngOk);
+  EXPECT_EQ(ENG_OP(EngineDeleteRecord)(clone, nullptr), kEngTableReadOnly);
+  EXPECT_EQ(ENG_OP(EngineCloseHandle)(&clone), kEngOk);
+  EXPECT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
+}
+
+// Record filters on a Paradox cursor: a tree over alpha and money fields,
+// a callback, both with a key range, and the visible count through them.
+TEST_F(ParadoxApi, RecordFiltersJudgeParadoxRecords) {
+  ENGHandle c = Twelve();
+  struct Case {
+    const char *what;
+    TreeNode tree;
+    std::vector<int32_t> ids;
+  };
+  const Case cases[] = {
+      {"name equal", Binary(kEq, Field(2, "NAME"), String("BOB")), {1, 5, 9}},
+      {"money above and name", Binary(kAnd, Binary(kGt, Field(3, "BALANCE"), Constant(7, 4.5)),
+                                      Binary(kNe, Field(2, "NAME"), String("CY"))),
+       {5, 7, 8, 9, 11, 12}},
+      {"first letters, any case", Compare(kEq, 1, 1, Field(2, "NAME"), String("d")), {3, 7, 11}},
+      {"an id as a long", Binary(kLe, Field(1, "ID"), Constant(6, int32_t(2))), {1, 2}},
+      {"a blank name", Unary(kBlank, Field(2, "NAME")), {}},
+  };
+  for (const Case &k : cases) {
+    std::vector<uint8_t> tree = Serialise(k.tree);
+    ENGHandle filter = 0;
+    ASSERT_EQ(ENG_OP(EngineAddRecordFilter)(c, 0, 1, 0, tree.data(), nullptr, &filter), kEngOk) << k.what;
+    ASSERT_EQ(ENG_OP(EngineActivateRecordFilter)(c, filter), kEngOk);
+    ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(c), kEngOk);
+    EXPECT_EQ(Walk(c), k.ids) << k.what;
+    uint32_t count = 99;
+    ASSERT_EQ(ENG_OP(EngineGetRecordCount883)(c, &count), kEngOk);
+    EXPECT_EQ(count, k.ids.size()) << k.what;
+    ASSERT_EQ(ENG_OP(EngineDropRecordFilter)(c, filter), kEngOk);
+  }
+  // A callback with a range in the secondary order.
+  ASSERT_EQ(ENG_OP(EngineSwitchCursorIndex)(c, "NAME", nullptr, 0, 0), kEngOk);
+  const char low[20] = "BOB", high[20] = "CY";
+  ASSERT_EQ(ENG_OP(EngineSetKeyRange)(c, 0, 1, 0, low, 1, 1, 0, high, 1), kEngOk);
+  ENGHandle filter = 0;
+  ASSERT_EQ(ENG_OP(EngineAddRecordFilter)(c, 0, 1, 0, nullptr, &RejectOddIds, &filter), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineActivateRecordFilter)(c, filter), kEngOk);
+  EXPECT_EQ(Walk(c), (std::vector<int32_t>{2, 6, 10}));
+  EXPECT_EQ(WalkBack(c), (std::vector<int32_t>{2, 6, 10}));
+  uint32_t count = 0;
+  ASSERT_EQ(ENG_OP(EngineGetRecordCount883)(c, &count), kEngOk);
+  EXPECT_EQ(count, 3u);
+  // An expression text cannot be judged on a Paradox record: without a callback the tree is refused.
+  std::vector<uint8_t> text = Serialise(Binary(kEq, Expression("BALANCE * 2"), Constant(7, 4.0)));
+  EXPECT_EQ(ENG_OP(EngineAddRecordFilter)(c, 0, 1, 0, text.data(), nullptr, &filter), kEngBadFilterTree);
+  EXPECT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
+}
+
+}  // namespace
+
+namespace {
+
+// Unique, descending and case-insensitive secondary indexes: made (a
+// unique one refused over repeated values), kept, used for order and
+// seeks, key violations on inserts and changes, and read again at open.
+TEST_F(ParadoxApi, UniqueDescendingAndCaseInsensitiveIndexes) {
+  ENGHandle c = Twelve();
+  auto add = [&](const char *name, uint16_t field, bool unique, bool descending, bool caseInsensitive) {
+    EngineIndexDescription x{};
+    std::strcpy(x.indexName, name);
+    x.keyFieldCount = 1;
+    x.keyFields[0] = field;
+    x.unique = unique, x.descending = descending, x.caseInsensitive = caseInsensitive;
+    return ENG_OP(EngineAddIndex)(db_, c, nullptr, nullptr, &x, nullptr, 0);
+  };
+  EXPECT_EQ(add("UNAME", 2, true, false, false), kEngKeyViolation);  // every name repeats
+  EXPECT_EQ(ENG_OP(EngineSwitchCursorIndex)(c, "UNAME", nullptr, 0, 0), kEngIndexNotFound);
+  ASSERT_EQ(add("UBAL", 3, true, false, false), kEngOk);
+  ASSERT_EQ(add("DBAL", 3, false, true, false), kEngOk);
+  ASSERT_EQ(add("CINAME", 2, false, false, true), kEngOk);
+
+  // Key violations of the unique index leave the table as it was.
+  EXPECT_EQ(ENG_OP(EngineInsertRecord)(c, 0, Customer(c, 13, "EVE", 5).data()), kEngKeyViolation);
+  ASSERT_EQ(ENG_OP(EngineSwitchCursorIndex)(c, nullptr, nullptr, 0, 0), kEngOk);
+  std::vector<uint8_t> r = Blank(c);
+  ASSERT_EQ(ENG_OP(EngineOrdinal254)(c, 1, 0, 0, Customer(c, 6, "", 0).data(), r.data()), kEngOk);
+  EXPECT_EQ(ENG_OP(EngineModifyRecord)(c, Customer(c, 6, "CY", 7).data(), 0), kEngKeyViolation);
+  EXPECT_EQ(ENG_OP(EngineModifyRecord)(c, Customer(c, 6, "Cy", 6).data(), 0), kEngOk);  // its own value
+  ASSERT_EQ(ENG_OP(EngineInsertRecord)(c, 0, Customer(c, 13, "bob", 13).data()), kEngOk);
+  uint32_t count = 0;
+  ASSERT_EQ(ENG_OP(EngineGetRecordCount)(c, &count), kEngOk);
+  EXPECT_EQ(count, 13u);
+
+  auto check = [&](const char *when) {
+    struct Order {
+      const char *name;
+      std::vector<int32_t> ids;
+      int unique, descending, caseInsensitive;
+    };
+    const Order orders[] = {
+        {"UBAL", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, 1, 0, 0},
+        {"DBAL", {13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}, 0, 1, 0},
+        {"CINAME", {4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 3, 7, 11}, 0, 0, 1},
+    };
+    for (const Order &o : orders) {
+      ASSERT_EQ(ENG_OP(EngineSwitchCursorIndex)(c, o.name, nullptr, 0, 0), kEngOk) << when;
+      EXPECT_EQ(Walk(c), o.ids) << o.name << " " << when;
+      EngineIndexDescription d{};
+      ASSERT_EQ(ENG_OP(EngineGetIndexDescription)(c, 0, &d), kEngOk);
+      EXPECT_EQ(int(d.unique), o.unique) << o.name;
+      EXPECT_EQ(int(d.descending), o.descending) << o.name;
+      EXPECT_EQ(int(d.fieldDescending[0]), o.descending) << o.name;
+      EXPECT_EQ(int(d.caseInsensitive), o.caseInsensitive) << o.name;
+    }
+    // Seeks: a balance in the descending order, a name in any case.
+    ASSERT_EQ(ENG_OP(EngineSwitchCursorIndex)(c, "DBAL", nullptr, 0, 0), kEngOk);
+    std::vector<uint8_t> found = Blank(c);
+    ASSERT_EQ(ENG_OP(EngineOrdinal254)(c, 1, 0, 0, Customer(c, 0, "", 5).data(), found.data()), kEngOk) << when;
+    EXPECT_EQ(IdOf(c, found), 5);
+    ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(c, 0, found.data(), nullptr), kEngOk);
+    EXPECT_EQ(IdOf(c, found), 4);
+    ASSERT_EQ(ENG_OP(EngineSwitchCursorIndex)(c, "CINAME", nullptr, 0, 0), kEngOk);
+    const char bob[20] = "Bob";
+    ASSERT_EQ(ENG_OP(EngineOrdinal254)(c, 0, 1, 0, bob, found.data()), kEngOk) << when;
+    EXPECT_EQ(IdOf(c, found), 1);
+  };
+  check("after the changes");
+  ASSERT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineOpenTableCursor)(db_, "CUSTOMERS.DB", nullptr, nullptr, nullptr, 0, 0, 1, 0, 0, nullptr, &c),
+            kEngOk);
+  check("after a new open");
+  EXPECT_EQ(ENG_OP(EngineInsertRecord)(c, 0, Customer(c, 14, "FAY", 13).data()), kEngKeyViolation);
+  EXPECT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
 }
 
 }  // namespace

@@ -319,8 +319,9 @@ TEST_F(ParadoxTables, SecondaryIndexesFollowChangesAndAgreeWithASortOfTheRecords
   EXPECT_EQ(t->Secondaries().size(), 1u);
 }
 
-// A secondary index that does not list the table's records, or whose
-// fields are not the table's, keeps the table closed and unchanged.
+// A secondary index that does not list the table's records, whose fields
+// are not the table's, or whose ordering flags cannot be, keeps the table
+// closed and unchanged.
 TEST_F(ParadoxTables, ADamagedSecondaryIndexIsRefusedAndLeftAsItWas) {
   {
     auto t = Make("HURT.DB", true);
@@ -337,7 +338,9 @@ TEST_F(ParadoxTables, ADamagedSecondaryIndexIsRefusedAndLeftAsItWas) {
     size_t offset;
     char value;
   };
-  for (Damage d : {Damage{6, 0x05}, Damage{0x78, 0x02}, Damage{0x21, 0x09}}) {
+  // The record count, a field type, the field count, an unknown index
+  // flag, and more indexed fields than the entries' key.
+  for (Damage d : {Damage{6, 0x05}, Damage{0x78, 0x02}, Damage{0x21, 0x09}, Damage{0x6C, 0x08}, Damage{0x6D, 0x09}}) {
     std::string hurt = original;
     hurt[d.offset] = d.value;
     std::ofstream(entries, std::ios::binary | std::ios::trunc) << hurt;

@@ -7,6 +7,7 @@
 #include "platform/engine/src/engine_error.h"
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/koral/table_cursor.h"
+#include "platform/engine/src/paradox/paradox_cursor.h"
 
 namespace {
 
@@ -106,7 +107,9 @@ void CursorLayersDeleter::operator()(CursorLayers *layers) const { delete layers
 CursorLayers *LayersOf(ENGHandle cursor, bool create) {
   EngineState &engine = Engine();
   if (!engine.initialised) return nullptr;
-  HandleKind kind = engine.handles.Holds(cursor, HandleKind::RowCursor) ? HandleKind::RowCursor : HandleKind::TableCursor;
+  HandleKind kind = HandleKind::TableCursor;
+  for (HandleKind k : {HandleKind::RowCursor, HandleKind::ParadoxCursor})
+    if (engine.handles.Holds(cursor, k)) kind = k;
   if (!engine.handles.Holds(cursor, kind)) return nullptr;
   EngineObject &object = engine.handles.Get(cursor, kind);
   if (!object.layers && create) object.layers.reset(new CursorLayers(cursor));
@@ -116,7 +119,8 @@ CursorLayers *LayersOf(ENGHandle cursor, bool create) {
 namespace {
 
 CursorLayers &RequireLayers(ENGHandle cursor) {
-  CursorOf(cursor);  // the cursor's own refusal for other handles
+  if (IsParadoxCursor(cursor)) ParadoxCursorOf(cursor);  // the session check
+  else CursorOf(cursor);  // the cursor's own refusal for other handles
   return *LayersOf(cursor, true);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/engine/src/engine_error.h"
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/koral/table_cursor.h"
+#include "platform/engine/src/paradox/paradox_cursor.h"
 
 ENGHandle FilterSet::Add(RecordFilter filter) {
   if (judging_) Fail(kEngNotAllowedOnObject, "Filters cannot change while a filter runs.");
@@ -265,20 +266,33 @@ ENGResult VisibleCount(const CordaLayerFrame *frame, ENGHandle cursor, uint32_t 
 }
 
 // Filters for a tree's field numbers: the fields as the cursor presents them.
-FilterSource SourceOf(TableCursor &c) {
+FilterSource SourceOf(ENGHandle cursor) {
   FilterSource source;
+  if (IsParadoxCursor(cursor)) {
+    ParadoxCursor &p = ParadoxCursorOf(cursor);
+    source.paradoxFields = p.table->Header().fields;
+    source.driver = &p.table->Driver();
+    return source;
+  }
+  TableCursor &c = CursorOf(cursor);
   for (size_t i = 1; i <= c.fields.size(); ++i) source.fields.push_back(c.Field(int(i)));
   source.header = &c.table->Header();
   source.driver = &c.table->Driver();
   return source;
 }
 
+// The length of the cursor's record buffer (a Paradox record is its stored bytes).
+size_t RecordLengthOf(ENGHandle cursor) {
+  if (IsParadoxCursor(cursor)) return ParadoxCursorOf(cursor).table->Header().recordSize;
+  return CursorOf(cursor).table->Header().recordLength;
+}
+
 FilterSet *FiltersOf(ENGHandle cursor, bool create) {
-  TableCursor &c = CursorOf(cursor);
+  size_t recordLength = RecordLengthOf(cursor);
   CursorLayers &layers = *LayersOf(cursor, true);
   auto *set = static_cast<FilterSet *>(layers.StateOf(kLayerFilter));
   if (!set && create) {
-    auto made = std::make_unique<FilterSet>(c.table->Header().recordLength);
+    auto made = std::make_unique<FilterSet>(recordLength);
     set = made.get();
     layers.InstallEngineLayer(kLayerFilter, FilterLayerFunctions(), std::move(made));
   }
@@ -312,7 +326,6 @@ ENGINE_API ENGResult EngineAddRecordFilter(ENGHandle cursor, uintptr_t clientDat
                                            ENGHandle *filter) {
   return Guarded([&] {
     Require(filter);
-    TableCursor &c = CursorOf(cursor);
     RecordFilter f;
     f.clientData = clientData;
     f.priority = priority;
@@ -322,7 +335,7 @@ ENGINE_API ENGResult EngineAddRecordFilter(ENGHandle cursor, uintptr_t clientDat
       const auto *block = static_cast<const uint8_t *>(tree);
       // The header's own size bounds every read of the block.
       size_t size = size_t(block[2] | block[3] << 8);
-      f.tree = FilterTree::Compile(block, size, SourceOf(c));
+      f.tree = FilterTree::Compile(block, size, SourceOf(cursor));
       if (f.tree->Undecided() && !callback)
         Fail(kEngBadFilterTree, "Invalid filter: an expression text in it needs the filter's callback, and it has none.");
       f.cost = f.tree->NodeCount();

@@ -4,8 +4,11 @@
 // are byte offsets of later slots), then the literal pool.
 #include "platform/engine/src/cursor/filter_tree.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/engine/src/engine_error.h"
@@ -13,6 +16,7 @@
 #include "platform/engine/src/koral/host_expression.h"
 #include "platform/engine/src/koral/key_codec.h"
 #include "platform/engine/src/language_driver.h"
+#include "platform/engine/src/paradox/px_values.h"
 
 namespace {
 
@@ -55,6 +59,8 @@ struct FilterTree::Node {
   int left = -1, right = -1;
   ValueType type = ValueType::Undecided;
   DbfField field;
+  bool paradox = false;  // a Paradox field: pxField
+  PxField pxField;
   Value constant;
   std::vector<uint8_t> bytes;  // a constant's characters
   mutable std::vector<uint8_t> key;  // an expression's value for the record being judged
@@ -178,6 +184,7 @@ class Decoder {
   }
 
   void FieldNode(Node &n, uint16_t number, uint16_t nameOffset) {
+    if (!source_.paradoxFields.empty()) return ParadoxFieldNode(n, number, nameOffset);
     if (number < 1 || number > source_.fields.size())
       FailWith(kEngBadFilterTree, kContextField, std::to_string(number), "Invalid filter: no field " +
                                                                             std::to_string(number) + ".");
@@ -195,6 +202,33 @@ class Decoder {
       case 'N': case 'F': n.type = ValueType::Number; break;
       case 'D': n.type = ValueType::Date; break;
       case 'L': n.type = ValueType::Logical; break;
+      default:
+        FailWith(kEngBadFilterTree, kContextField, f.name, "Invalid filter: field " + f.name +
+                                                                " cannot be compared.");
+    }
+  }
+
+  void ParadoxFieldNode(Node &n, uint16_t number, uint16_t nameOffset) {
+    if (number < 1 || number > source_.paradoxFields.size())
+      FailWith(kEngBadFilterTree, kContextField, std::to_string(number), "Invalid filter: no field " +
+                                                                            std::to_string(number) + ".");
+    const PxField &f = source_.paradoxFields[number - 1];
+    std::string name = Text(nameOffset);
+    if (!name.empty() && strcasecmp(name.c_str(), f.name.c_str()) != 0)
+      FailWith(kEngBadFilterTree, kContextField, name, "Invalid filter: field " + std::to_string(number) +
+                                                           " is " + f.name + ", not " + name + ".");
+    n.kind = Node::Field;
+    n.paradox = true;
+    n.pxField = f;
+    switch (f.type) {
+      case kPxAlpha: n.type = ValueType::Character; break;
+      case kPxNumber: case kPxCurrency: case kPxShort: case kPxLong: case kPxAutoIncrement: case kPxBcd:
+        n.type = ValueType::Number;
+        break;
+      case kPxDate: n.type = ValueType::Date; break;
+      case kPxLogical: n.type = ValueType::Logical; break;
+      case kPxTime: n.type = ValueType::Time; break;
+      case kPxTimestamp: n.type = ValueType::Timestamp; break;
       default:
         FailWith(kEngBadFilterTree, kContextField, f.name, "Invalid filter: field " + f.name +
                                                                 " cannot be compared.");
@@ -258,7 +292,7 @@ class Decoder {
 
   void TextNode(Node &n, const std::string &text) {
     n.kind = Node::Text;
-    if (ExpressionTextWellFormed(text, source_.fields)) {
+    if (source_.header && ExpressionTextWellFormed(text, source_.fields)) {
       try {
         n.expression = HostExpression::Open(text, *source_.header, *source_.driver);
       } catch (const EngineError &) {
@@ -348,6 +382,25 @@ struct Evaluator {
     }
   }
 
+  // A Paradox field's value: alpha text up to its first zero byte (the
+  // comparison pads it with blanks), the rest read from their encodings.
+  Value ParadoxValue(const PxField &f, Value v) const {
+    v.blank = PxIsBlank(f, record);
+    if (v.type == ValueType::Character) {
+      v.text = record + f.offset;
+      v.length = strnlen(reinterpret_cast<const char *>(v.text), f.length);
+      return v;
+    }
+    if (v.blank) return v;
+    switch (f.type) {
+      case kPxNumber: case kPxCurrency: case kPxTimestamp: v.number = PxGetDouble(f, record); break;
+      case kPxBcd: v.number = std::strtod(PxGetBcd(f, record).c_str(), nullptr); break;
+      case kPxLogical: v.number = PxGetLogical(f, record); break;
+      default: v.number = double(PxGetInteger(f, record)); break;
+    }
+    return v;
+  }
+
   Value ValueOf(const Node &n) const {
     Value v;
     v.type = n.type;
@@ -357,6 +410,7 @@ struct Evaluator {
         v.text = n.bytes.data(), v.length = n.bytes.size();
         return v;
       case Node::Field: {
+        if (n.paradox) return ParadoxValue(n.pxField, v);
         const uint8_t *p = record + n.field.offset;
         v.blank = FieldBlank(n.field, record);
         if (v.type == ValueType::Character) {

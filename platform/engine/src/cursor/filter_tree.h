@@ -13,17 +13,21 @@
 #include <vector>
 
 #include "platform/engine/src/koral/dbf_header.h"
+#include "platform/engine/src/paradox/px_header.h"
 
 class HostExpression;
 class LanguageDriver;
 
 enum class Truth { False, True, Undecided };
 
-// What a tree is compiled against: the fields as the cursor numbers them,
-// the table's header (the host's expressions see all its fields) and its
-// language driver (character order and case).
+// What a tree is compiled against: the fields as the cursor numbers them
+// (a Koral table's, or a Paradox table's in paradoxFields), the Koral
+// table's header (the host's expressions see all its fields; Paradox
+// tables have none, so their expression texts are left to the callback)
+// and the language driver (character order and case).
 struct FilterSource {
   std::vector<DbfField> fields;
+  std::vector<PxField> paradoxFields;
   const DbfHeader *header = nullptr;
   const LanguageDriver *driver = nullptr;
 };

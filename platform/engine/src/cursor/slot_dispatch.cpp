@@ -16,6 +16,7 @@
 #include "platform/engine/src/engine_error.h"
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/koral/table_cursor.h"
+#include "platform/engine/src/paradox/paradox_cursor.h"
 #include "platform/win32/kernel/module_exports.h"
 
 namespace {
@@ -95,6 +96,7 @@ ENGResult DispatchFetchCurrent(ENGHandle cursor, uint16_t lock, void *record, En
 // The layer-internal slots at the driver.
 ENGResult SetToCursor(const CordaLayerFrame *, ENGHandle cursor, ENGHandle other) {
   return Guarded([&] {
+    if (IsParadoxCursor(cursor)) return ParadoxSetToCursor(ParadoxCursorOf(cursor), ParadoxCursorOf(other));
     TableCursor &c = CursorOf(cursor);
     TableCursor &o = CursorOf(other);
     if (c.table != o.table) Fail(kEngNotApplicable, "The cursors are not on the same table.");

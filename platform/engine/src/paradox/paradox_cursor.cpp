@@ -8,6 +8,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/engine/include/corda/properties.h"
@@ -79,9 +80,6 @@ const PxField &FieldOf(ParadoxCursor &c, int16_t n) {
 
 ParadoxCursor &Writable(ParadoxCursor &c) {
   if (c.readOnly) Fail(kEngTableReadOnly, "The cursor is read-only.");
-  // The undo log covers Koral tables only: a change it could not take back
-  // is refused rather than left behind by a rollback.
-  if (InLocalTransaction(c.database)) Fail(kEngNotApplicable, "Paradox tables in a transaction: not implemented yet.");
   return c;
 }
 
@@ -137,9 +135,10 @@ void PutEngineBcd(const PxField &f, uint8_t *record, const uint8_t *in) {
 std::shared_ptr<PxSecondaryIndex> ParadoxOrderIndex(ParadoxCursor &c) {
   if (!c.secondaryOrder) return nullptr;
   std::shared_ptr<PxSecondaryIndex> x = c.secondary.lock();
-  if (!x) {  // dropped through another cursor: back to the table's order, at the start
+  if (!x) {  // dropped through another cursor: back to the table's order, at the start, with no range
     c.secondaryOrder = false;
     c.crack = ParadoxCursor::Crack::BeforeFirst;
+    c.range = ParadoxKeyRange{};
   }
   return x;
 }
@@ -329,7 +328,38 @@ ENGHandle ParadoxOpenCursor(ENGHandle database, const std::string &windowsPath, 
   c->exclusive = exclusive;
   c->translationMode = translationMode;
   if (ENGResult failed = EngineOpenLanguageDriver(c->table->Driver().Entry().name, &c->languageDriver)) Fail(failed);
+  if (!readOnly && c->table->ChangeLog() == nullptr) WatchForLocalTransaction(database, c->table);
   return Engine().handles.Add(std::move(c));
+}
+
+ENGHandle ParadoxCloneCursor(ParadoxCursor &c, bool readOnly) {
+  auto copy = std::make_unique<ParadoxCursor>();
+  copy->owner = c.owner;
+  copy->table = c.table;
+  copy->windowsPath = c.windowsPath;
+  copy->database = c.database;
+  copy->readOnly = c.readOnly || readOnly;
+  copy->exclusive = c.exclusive;
+  copy->translationMode = c.translationMode;
+  copy->crack = c.crack;
+  copy->secondaryOrder = c.secondaryOrder;
+  copy->secondary = c.secondary;
+  copy->sequence = c.sequence;
+  copy->key = c.key;
+  copy->seenChanges = c.seenChanges;
+  copy->range = c.range;
+  if (ENGResult failed = EngineOpenLanguageDriver(c.table->Driver().Entry().name, &copy->languageDriver)) Fail(failed);
+  return Engine().handles.Add(std::move(copy));
+}
+
+void ParadoxSetToCursor(ParadoxCursor &c, const ParadoxCursor &other) {
+  if (c.table != other.table) Fail(kEngNotApplicable, "The cursors are not on the same table.");
+  if (c.secondaryOrder != other.secondaryOrder || c.secondary.lock() != other.secondary.lock())
+    Fail(kEngNotApplicable, "The cursors are not in the same order.");
+  c.crack = other.crack;
+  c.sequence = other.sequence;
+  c.key = other.key;
+  c.seenChanges = other.seenChanges;
 }
 
 void ParadoxCloseCursor(ENGHandle handle) {
@@ -342,7 +372,8 @@ void ParadoxMoveTo(ParadoxCursor &c, bool end) { c.crack = end ? ParadoxCursor::
 
 void ParadoxFetch(ParadoxCursor &c, long n, void *record, EngineRecordProperties *properties) {
   ParadoxResync(c);
-  uint32_t count = c.table->RecordCount();
+  uint32_t first = 1, last = 0;
+  ParadoxRangePlaces(c, first, last);
   if (n == 0) {
     if (c.crack == ParadoxCursor::Crack::BeforeFirst) Fail(kEngBeginOfCursor);
     if (c.crack == ParadoxCursor::Crack::AfterLast) Fail(kEngEndOfCursor);
@@ -351,14 +382,17 @@ void ParadoxFetch(ParadoxCursor &c, long n, void *record, EngineRecordProperties
   }
   long from = c.crack == ParadoxCursor::Crack::On        ? long(c.sequence)
               : c.crack == ParadoxCursor::Crack::Between ? long(c.sequence) - 1
-              : c.crack == ParadoxCursor::Crack::BeforeFirst ? 0
-                                                             : long(count) + 1;
+              : c.crack == ParadoxCursor::Crack::BeforeFirst ? long(first) - 1
+                                                             : long(last) + 1;
+  // From a place outside the key range a move starts at the range's near end.
+  if (n > 0) from = std::max(from, long(first) - 1);
+  else from = std::min(from, long(last) + 1);
   long to = from + n;
-  if (to < 1) {
+  if (to < long(first)) {
     c.crack = ParadoxCursor::Crack::BeforeFirst;
     Fail(kEngBeginOfCursor);
   }
-  if (to > long(count)) {
+  if (to > long(last)) {
     c.crack = ParadoxCursor::Crack::AfterLast;
     Fail(kEngEndOfCursor);
   }

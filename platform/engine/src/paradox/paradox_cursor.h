@@ -6,6 +6,7 @@
 // the mode changes only the types descriptors report.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,28 @@
 #include "platform/engine/include/corda/engine.h"
 #include "platform/engine/src/handle_table.h"
 #include "platform/engine/src/paradox/paradox_table.h"
+
+// A key of the cursor's order as a record of the order's file (the table for
+// its primary order, the index entries otherwise): the key fields it carries
+// lead, the last of them compared on its first `partial` bytes when not 0.
+struct ParadoxKeyProbe {
+  std::vector<uint8_t> bytes;
+  size_t fields = 0;
+  uint16_t partial = 0;
+};
+
+// A key range limits the cursor's moves to the places of its order between
+// the bounds (an absent bound leaves that end open; an empty range holds
+// nothing). The places it spans are kept until the order's file changes.
+struct ParadoxKeyRange {
+  bool active = false;
+  bool empty = false;
+  bool hasLow = false, hasHigh = false;
+  bool lowIncluded = true, highIncluded = true;
+  ParadoxKeyProbe low, high;
+  uint64_t placesSeen = UINT64_MAX;  // the file's change count when first..last were found
+  uint32_t first = 1, last = 0;
+};
 
 class ParadoxCursor : public EngineObject {
  public:
@@ -36,6 +59,7 @@ class ParadoxCursor : public EngineObject {
   uint32_t sequence = 0;       // while On: the place in the cursor's order
   std::vector<uint8_t> key;    // keyed orders: the key at that place
   uint64_t seenChanges = 0;    // the table's change count when sequence was right
+  ParadoxKeyRange range;
   // Open BLOBs by field number: the value, and what this handle wrote.
   struct Blob {
     bool readOnly = true;
@@ -65,6 +89,10 @@ void ParadoxCreateFamily(ParadoxCreateRequest r, const EngineTableDescriptor &d)
 ENGHandle ParadoxOpenCursor(ENGHandle database, const std::string &windowsPath, const std::string &linuxPath,
                             bool readOnly, bool exclusive, uint32_t translationMode);
 void ParadoxCloseCursor(ENGHandle handle);
+// A second cursor on the table in the same order, range and place (no open BLOBs).
+ENGHandle ParadoxCloneCursor(ParadoxCursor &c, bool readOnly);
+// Stands c where other stands (both on one table in one order).
+void ParadoxSetToCursor(ParadoxCursor &c, const ParadoxCursor &other);
 
 void ParadoxMoveTo(ParadoxCursor &c, bool end);
 // n records forward (negative: back); 0 re-reads the current record.

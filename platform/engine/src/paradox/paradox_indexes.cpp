@@ -65,13 +65,7 @@ uint16_t Find(ParadoxCursor &c, const std::string &name, const std::string &tag)
   FailWith(kEngIndexNotFound, kContextIndex, shown, "The table has no index " + shown + ".");
 }
 
-// A probe record of the order's file and the count of leading key fields
-// it carries (the last of them compared on partialLength bytes when not 0).
-struct Probe {
-  std::vector<uint8_t> bytes;
-  size_t fields = 0;
-  uint16_t partial = 0;
-};
+using Probe = ParadoxKeyProbe;
 
 Probe ProbeOf(ParadoxCursor &c, bool keyIsRecord, uint16_t fieldCount, uint16_t partialLength, const void *key) {
   Require(key);
@@ -94,6 +88,7 @@ Probe ProbeOf(ParadoxCursor &c, bool keyIsRecord, uint16_t fieldCount, uint16_t 
     std::memcpy(p.bytes.data() + h.fields[i].offset, keyIsRecord ? from + f.offset : from + at, length);
     at += f.length;
   }
+  if (std::shared_ptr<PxSecondaryIndex> x = ParadoxOrderIndex(c)) x->FoldCase(p.bytes.data(), p.fields);
   return p;
 }
 
@@ -109,6 +104,26 @@ int CompareProbe(ParadoxCursor &c, const uint8_t *record, const Probe &p) {
     if (r) return r < 0 ? -1 : 1;
   }
   return 0;
+}
+
+// Place n of the cursor's order compared with the probe.
+int CompareAt(ParadoxCursor &c, uint32_t n, const Probe &p) {
+  ParadoxTable &ordered = ParadoxOrdered(c);
+  std::vector<uint8_t> record(ordered.Header().recordSize);
+  ordered.ReadRecord(n, record.data());
+  return CompareProbe(c, record.data(), p);
+}
+
+// The first place from `from` on whose key is above the probe (places with
+// equal keys are neighbours, so a binary search finds the end of their run).
+uint32_t FirstAbove(ParadoxCursor &c, uint32_t from, const Probe &p) {
+  uint32_t low = from, high = ParadoxOrdered(c).RecordCount() + 1;
+  while (low < high) {
+    uint32_t middle = low + (high - low) / 2;
+    if (CompareAt(c, middle, p) <= 0) low = middle + 1;
+    else high = middle;
+  }
+  return low;
 }
 
 // Stands the cursor before place n of its order; false when n is past the end.
@@ -141,11 +156,52 @@ uint32_t Locate(ParadoxCursor &c, const Probe &p, bool *equal) {
 
 }  // namespace
 
+void ParadoxSetKeyRange(ParadoxCursor &c, bool keyIsRecord, uint16_t lowFields, uint16_t lowLength, const void *lowKey,
+                        bool lowIncluded, uint16_t highFields, uint16_t highLength, const void *highKey,
+                        bool highIncluded) {
+  KeyFieldsOf(c);  // a range needs an order
+  ParadoxKeyRange r;
+  r.active = true;
+  r.empty = !lowKey && !highKey && lowFields == 0 && highFields == 0;
+  if (lowKey) r.low = ProbeOf(c, keyIsRecord, lowFields, lowLength, lowKey), r.hasLow = true;
+  if (highKey) r.high = ProbeOf(c, keyIsRecord, highFields, highLength, highKey), r.hasHigh = true;
+  r.lowIncluded = lowIncluded;
+  r.highIncluded = highIncluded;
+  c.range = std::move(r);
+  c.crack = ParadoxCursor::Crack::BeforeFirst;
+}
+
+void ParadoxRangePlaces(ParadoxCursor &c, uint32_t &first, uint32_t &last) {
+  ParadoxTable &ordered = ParadoxOrdered(c);
+  ParadoxKeyRange &r = c.range;
+  if (!r.active) {
+    first = 1, last = ordered.RecordCount();
+    return;
+  }
+  if (r.placesSeen != ordered.Changes()) {
+    r.first = 1, r.last = ordered.RecordCount();
+    if (r.empty) r.last = 0;
+    if (r.hasLow && !r.empty) {
+      bool equal = false;
+      r.first = Locate(c, r.low, &equal);
+      if (!r.lowIncluded && equal) r.first = FirstAbove(c, r.first, r.low);
+    }
+    if (r.hasHigh && !r.empty) {
+      bool equal = false;
+      uint32_t n = Locate(c, r.high, &equal);
+      r.last = (r.highIncluded && equal ? FirstAbove(c, n, r.high) : n) - 1;
+    }
+    r.placesSeen = ordered.Changes();
+  }
+  first = r.first, last = r.last;
+}
+
 void ParadoxSwitchOrder(ParadoxCursor &c, const std::string &name, const std::string &tag, bool keepCurrent) {
   uint16_t order = Find(c, name, tag);
   uint32_t current = 0;
   ParadoxResync(c);
   if (keepCurrent && c.crack == ParadoxCursor::Crack::On) current = ParadoxTableSequence(c);
+  c.range = ParadoxKeyRange{};  // a range belongs to the order it was set in
   c.secondaryOrder = order >= 2;
   c.secondary = order >= 2 ? c.table->Secondaries()[order - 2] : nullptr;
   c.crack = ParadoxCursor::Crack::BeforeFirst;
@@ -182,6 +238,10 @@ void ParadoxDescribeIndex(ParadoxCursor &c, uint16_t n, EngineIndexDescription &
   const PxSecondaryIndex &x = *c.table->Secondaries()[n - 2];
   CopyText(out.indexName, x.Name(), sizeof out.indexName);
   Describe(h, x.Fields(), out);
+  out.unique = (x.Flags() & kPxIndexUnique) != 0;
+  out.caseInsensitive = (x.Flags() & kPxIndexCaseInsensitive) != 0;
+  out.descending = (x.Flags() & kPxIndexDescending) != 0;
+  for (size_t i = 0; i < x.Fields().size() && i < 16; ++i) out.fieldDescending[i] = out.descending;
 }
 
 bool ParadoxFieldIndexed(ParadoxCursor &c, uint16_t field) {
@@ -198,6 +258,7 @@ namespace {
 // afterwards: the new table, or after a failure the old one.
 void ChangePrimaryKey(ParadoxCursor &c, const EngineIndexDescription *key, char *keyViolationTable) {
   if (c.readOnly) Fail(kEngTableReadOnly, "The cursor is read-only.");
+  if (c.table->ChangeLog()) Fail(kEngNotApplicable, "A table cannot be re-keyed inside a transaction.");
   if (c.table.use_count() > 1)
     Fail(kEngExclusiveImpossible, "The primary key changes only while the table is open to this cursor alone.");
   ParadoxOpenRequest again;
@@ -241,8 +302,6 @@ void ParadoxAddIndex(ParadoxCursor &c, const EngineIndexDescription &d, char *ke
   if (c.readOnly) Fail(kEngTableReadOnly, "The cursor is read-only.");
   if (d.primary) return ChangePrimaryKey(c, &d, keyViolationTable);
   if (d.expression || d.subset) Fail(kEngBadIndexDescriptor, "Paradox indexes are made of fields.");
-  if (d.unique || d.descending || d.caseInsensitive)
-    Fail(kEngNotApplicable, "Unique, descending and case-insensitive Paradox indexes: not implemented yet.");
   if (!d.keyFieldCount || d.keyFieldCount > 16) Fail(kEngBadIndexDescriptor, "An index has 1 to 16 fields.");
   const PxHeader &h = c.table->Header();
   std::vector<uint16_t> fields;
@@ -253,7 +312,9 @@ void ParadoxAddIndex(ParadoxCursor &c, const EngineIndexDescription &d, char *ke
   std::string name(d.indexName, strnlen(d.indexName, sizeof d.indexName));
   if (name.empty() && fields.size() == 1) name = h.fields[fields[0]].name;
   if (name.empty()) Fail(kEngBadIndexDescriptor, "An index of several fields needs a name.");
-  c.table->AddSecondary(name, fields);
+  uint8_t flags = uint8_t((d.unique ? kPxIndexUnique : 0) | (d.caseInsensitive ? kPxIndexCaseInsensitive : 0) |
+                          (d.descending ? kPxIndexDescending : 0));
+  c.table->AddSecondary(name, fields, flags);
 }
 
 void ParadoxDeleteIndex(ParadoxCursor &c, const std::string &name, const std::string &tag) {

@@ -38,6 +38,14 @@ void ParadoxPositionOnKey(ParadoxCursor &c, uint16_t mode, bool keyIsRecord, uin
 // when none: the cursor stands before the next greater key).
 void ParadoxSeekKey(ParadoxCursor &c, bool keyIsRecord, uint16_t fields, uint16_t partialLength, const void *key,
                     void *record);
+// Limits the cursor to the keys between the bounds in its order (see
+// EngineSetKeyRange) and leaves it before the first of them.
+void ParadoxSetKeyRange(ParadoxCursor &c, bool keyIsRecord, uint16_t lowFields, uint16_t lowLength, const void *lowKey,
+                        bool lowIncluded, uint16_t highFields, uint16_t highLength, const void *highKey,
+                        bool highIncluded);
+// The places of the cursor's order its moves may reach: first..last (first
+// above last when none).
+void ParadoxRangePlaces(ParadoxCursor &c, uint32_t &first, uint32_t &last);
 int16_t ParadoxCompareKey(ParadoxCursor &c, const void *key, uint16_t fields, uint16_t partialLength);
 
 // Runs body on a Paradox cursor of the named table opened exclusively for the call.

@@ -128,6 +128,8 @@ void ParadoxTable::Create(const ParadoxCreateRequest &r) {
   h.fields = r.fields;
   h.keyFields = r.keyFields;
   h.fileType = r.fileType != kPxKeyedTable ? r.fileType : uint8_t(r.keyFields ? kPxKeyedTable : kPxHeapTable);
+  h.indexFlags = r.indexFlags;
+  h.indexedFields = r.indexedFields;
   if (r.blockSize < 1024 || r.blockSize > 32768 || r.blockSize % 1024 ||
       (r.blockSize > 4096 && r.blockSize != 8192 && r.blockSize != 16384 && r.blockSize != 32768))
     Fail(kEngBadField, "A Paradox block size is 1, 2, 3, 4, 8, 16 or 32 KB.");
@@ -458,10 +460,31 @@ uint32_t ParadoxTable::Insert(const uint8_t *given) {
     if (exact) Fail(kEngKeyViolation);
   }
   NumberAutoIncrements(record.data());
+  for (auto &x : secondaries_)
+    if (x->Conflicts(record.data(), nullptr)) FailWith(kEngKeyViolation, kContextIndex, x->Name());
   uint32_t sequence = header_.Keyed() ? InsertKeyed(record.data()) : InsertHeap(record.data());
   ++header_.recordCount;
   Changed();
   for (auto &x : secondaries_) x->Add(record.data(), BlockOf(sequence));
+  if (changeLog_) changeLog_->Inserted(*this, sequence);
+  return sequence;
+}
+
+uint32_t ParadoxTable::Restore(uint32_t sequence, const uint8_t *given) {
+  if (header_.Keyed()) return Insert(given);
+  RequireWritable();
+  std::vector<uint8_t> record(given, given + header_.recordSize);
+  NumberAutoIncrements(record.data());
+  if (sequence == 0 || sequence > header_.recordCount + 1) Fail(kEngRecordGone);
+  if (sequence == header_.recordCount + 1) {
+    InsertHeap(record.data());
+  } else {
+    Place p = Locate(sequence);
+    InsertInBlock(p.block, p.slot, record.data(), ReadBlock(chain_[p.block].number));
+  }
+  ++header_.recordCount;
+  Changed();
+  if (changeLog_) changeLog_->Inserted(*this, sequence);
   return sequence;
 }
 
@@ -484,7 +507,7 @@ uint32_t ParadoxTable::InsertHeap(const uint8_t *record) {
 }
 
 uint32_t ParadoxTable::InsertKeyed(const uint8_t *record) {
-  uint16_t size = header_.recordSize, capacity = header_.RecordsPerBlock();
+  uint16_t size = header_.recordSize;
   if (chain_.empty()) {
     chain_.push_back({NewBlock(), 0, {}});
     WriteBlock(0, std::vector<uint8_t>(record, record + size));
@@ -498,9 +521,14 @@ uint32_t ParadoxTable::InsertKeyed(const uint8_t *record) {
     else hi = mid;
   }
   std::vector<uint8_t> block = ReadBlock(chain_[i].number);
-  std::vector<uint8_t> records(block.begin() + 6, block.begin() + 6 + chain_[i].count * size);
   uint16_t slot = 0;
-  while (slot < chain_[i].count && CompareKey(records.data() + slot * size, record) < 0) ++slot;
+  while (slot < chain_[i].count && CompareKey(block.data() + 6 + slot * size, record) < 0) ++slot;
+  return InsertInBlock(i, slot, record, block);
+}
+
+uint32_t ParadoxTable::InsertInBlock(size_t i, uint16_t slot, const uint8_t *record, const std::vector<uint8_t> &block) {
+  uint16_t size = header_.recordSize, capacity = header_.RecordsPerBlock();
+  std::vector<uint8_t> records(block.begin() + 6, block.begin() + 6 + chain_[i].count * size);
   records.insert(records.begin() + slot * size, record, record + size);
   size_t count = records.size() / size;
   if (count <= capacity) {
@@ -546,7 +574,9 @@ void ParadoxTable::FreeBlobsNotIn(const uint8_t *old, const uint8_t *kept) {
   for (const PxField &f : header_.fields) {
     if (!f.IsBlob()) continue;
     PxBlobRef ref = PxGetBlobRef(f, old);
-    if (ref.offset && (!kept || PxGetBlobRef(f, kept).offset != ref.offset)) blobs_->Free(ref);
+    if (!ref.offset || (kept && PxGetBlobRef(f, kept).offset == ref.offset)) continue;
+    if (changeLog_) changeLog_->BlobReleased(*this, ref);  // a rollback may bring the value back
+    else blobs_->Free(ref);
   }
 }
 
@@ -565,12 +595,11 @@ void ParadoxTable::RemoveAt(const Place &p, bool freeBlobs) {
 
 void ParadoxTable::Delete(uint32_t sequence) {
   RequireWritable();
-  if (!secondaries_.empty()) {
-    std::vector<uint8_t> record(header_.recordSize);
-    ReadRecord(sequence, record.data());
-    for (auto &x : secondaries_) x->Remove(record.data());
-  }
+  std::vector<uint8_t> record(header_.recordSize);
+  ReadRecord(sequence, record.data());
+  for (auto &x : secondaries_) x->Remove(record.data());
   RemoveAt(Locate(sequence), true);
+  if (changeLog_) changeLog_->Deleted(*this, sequence, record);
 }
 
 uint32_t ParadoxTable::Update(uint32_t sequence, const uint8_t *given) {
@@ -589,6 +618,8 @@ uint32_t ParadoxTable::Update(uint32_t sequence, const uint8_t *given) {
   for (const PxField &f : header_.fields)
     if (f.type == kPxAutoIncrement && PxIsBlank(f, record.data()))
       std::memcpy(record.data() + f.offset, old.data() + f.offset, f.length);
+  for (auto &x : secondaries_)
+    if (x->Conflicts(record.data(), old.data())) FailWith(kEngKeyViolation, kContextIndex, x->Name());
   FreeBlobsNotIn(old.data(), record.data());
   uint32_t now = sequence;
   if (!moves) {
@@ -608,6 +639,7 @@ uint32_t ParadoxTable::Update(uint32_t sequence, const uint8_t *given) {
     x->Remove(old.data());
     x->Add(record.data(), BlockOf(now));
   }
+  if (changeLog_) changeLog_->Updated(*this, now, old);
   return now;
 }
 
@@ -683,8 +715,10 @@ std::string ParadoxTable::UnlockingPassword() const {
 
 uint16_t ParadoxTable::BlockOf(uint32_t sequence) const { return chain_[Locate(sequence).block].number; }
 
-PxSecondaryIndex &ParadoxTable::AddSecondary(const std::string &name, const std::vector<uint16_t> &fields) {
+PxSecondaryIndex &ParadoxTable::AddSecondary(const std::string &name, const std::vector<uint16_t> &fields,
+                                             uint8_t flags) {
   RequireWritable();
+  RefuseInTransaction("gain an index");
   if (!header_.Keyed()) Fail(kEngNotApplicable, "Secondary indexes need a table with a primary key.");
   if (fields.empty() || fields.size() > 16) Fail(kEngBadIndexDescriptor, "An index has 1 to 16 fields.");
   for (uint16_t f : fields)
@@ -708,7 +742,8 @@ PxSecondaryIndex &ParadoxTable::AddSecondary(const std::string &name, const std:
       if (!taken(PxCompositePath(path_, n))) path = PxCompositePath(path_, n);
     if (path.empty()) Fail(kEngNotApplicable, "A Paradox table has at most 16 composite indexes.");
   }
-  std::shared_ptr<PxSecondaryIndex> x = PxSecondaryIndex::Create(path, header_, driver_->Entry().name, name, fields, cipher_);
+  std::shared_ptr<PxSecondaryIndex> x =
+      PxSecondaryIndex::Create(path, header_, driver_->Entry().name, name, fields, flags, cipher_);
   try {
     // Entries in key order fill the file's blocks from the front.
     std::vector<std::vector<uint8_t>> entries;
@@ -721,6 +756,9 @@ PxSecondaryIndex &ParadoxTable::AddSecondary(const std::string &name, const std:
     std::sort(entries.begin(), entries.end(), [&](const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) {
       return PxCompareKeys(eh, *driver_, a.data(), b.data()) < 0;
     });
+    for (size_t i = 1; i < entries.size() && (flags & kPxIndexUnique); ++i)
+      if (x->SameValues(entries[i - 1].data(), entries[i].data()))
+        FailWith(kEngKeyViolation, kContextIndex, name, "Index " + name + " is unique, and records repeat a value.");
     for (const auto &e : entries) x->Entries().Insert(e.data());
     x->Entries().Flush();
   } catch (...) {
@@ -735,8 +773,13 @@ PxSecondaryIndex &ParadoxTable::AddSecondary(const std::string &name, const std:
   return **secondaries_.insert(at, std::move(x));
 }
 
+void ParadoxTable::RefuseInTransaction(const char *what) const {
+  if (changeLog_) Fail(kEngNotApplicable, std::string("A table cannot ") + what + " inside a transaction.");
+}
+
 void ParadoxTable::DropSecondary(size_t i) {
   RequireWritable();
+  RefuseInTransaction("lose an index");
   std::string entryPath = secondaries_.at(i)->Path();
   secondaries_.erase(secondaries_.begin() + long(i));
   ::unlink(entryPath.c_str());
@@ -745,6 +788,7 @@ void ParadoxTable::DropSecondary(size_t i) {
 
 void ParadoxTable::Pack() {
   RequireWritable();
+  RefuseInTransaction("be packed");
   uint16_t size = header_.recordSize, capacity = header_.RecordsPerBlock();
   std::vector<uint8_t> all;
   all.reserve(size_t(header_.recordCount) * size);

@@ -21,6 +21,22 @@ class SharedFile;
 class LockFamily;
 class LanguageDriver;
 class PxSecondaryIndex;
+class ParadoxTable;
+
+// What a running transaction learns of a table's changes (the table's own
+// records, not its index entries): each change after it is made, with
+// what it replaced, and the BLOB values the change left unused, which the
+// log frees when the transaction ends for good. Tables a change reaches
+// through an integrity link join the log.
+class ParadoxChangeLog {
+ public:
+  virtual ~ParadoxChangeLog() = default;
+  virtual void Inserted(ParadoxTable &table, uint32_t sequence) = 0;
+  virtual void Updated(ParadoxTable &table, uint32_t sequence, const std::vector<uint8_t> &before) = 0;
+  virtual void Deleted(ParadoxTable &table, uint32_t sequence, const std::vector<uint8_t> &before) = 0;
+  virtual void BlobReleased(ParadoxTable &table, const PxBlobRef &ref) = 0;
+  virtual void Join(const std::shared_ptr<ParadoxTable> &table) = 0;
+};
 
 struct ParadoxOpenRequest {
   std::string linuxPath;
@@ -43,6 +59,8 @@ struct ParadoxCreateRequest {
   std::string tableName;             // the name kept in the header (default: the file's)
   std::string password;              // not empty: a protected table
   std::shared_ptr<const PxCipher> cipher;  // index entries of a protected table: its cipher
+  uint8_t indexFlags = 0;     // index entries: PxIndexFlag bits
+  uint8_t indexedFields = 0;  // index entries: the leading key fields they apply to
 };
 
 class ParadoxTable {
@@ -91,7 +109,8 @@ class ParadoxTable {
   // Record n (from 1); kEngRecordGone beyond the count.
   void ReadRecord(uint32_t sequence, uint8_t *record);
   // Adds a record and returns its sequence number. Keyed tables keep key
-  // order and refuse a key that exists with kEngKeyViolation; blank
+  // order and refuse a key that exists (or a value a unique secondary
+  // index holds) with kEngKeyViolation; blank
   // autoincrement fields get the next number.
   uint32_t Insert(const uint8_t *record);
   // Replaces record n (its key may change, moving it) and returns its new
@@ -100,6 +119,15 @@ class ParadoxTable {
   uint32_t Update(uint32_t sequence, const uint8_t *record);
   // Removes record n and frees its BLOB values.
   void Delete(uint32_t sequence);
+  // Puts a removed record back at sequence n (keyed tables: in key order,
+  // which is where it was); a rollback's way to undo a Delete.
+  uint32_t Restore(uint32_t sequence, const uint8_t *record);
+
+  // The log of the transaction watching the table (null when none). While
+  // one watches, the table refuses to be packed, re-keyed or given or
+  // spared a secondary index, which the log could not take back.
+  void SetChangeLog(ParadoxChangeLog *log) { changeLog_ = log; }
+  ParadoxChangeLog *ChangeLog() const { return changeLog_; }
   // Keyed tables: the sequence number of the first record whose key is not
   // below that of keyRecord (RecordCount() + 1 when none); exact tells
   // whether its key is equal.
@@ -121,9 +149,10 @@ class ParadoxTable {
   // Maintained secondary indexes, in the order of their files' names; every
   // change of records changes their entries.
   const std::vector<std::shared_ptr<PxSecondaryIndex>> &Secondaries() const { return secondaries_; }
-  // Makes a secondary index on the fields (0-based) and fills it; a keyed
-  // table only, kEngIndexExists when the name is taken.
-  PxSecondaryIndex &AddSecondary(const std::string &name, const std::vector<uint16_t> &fields);
+  // Makes a secondary index on the fields (0-based) with the PxIndexFlag
+  // bits given and fills it; a keyed table only, kEngIndexExists when the
+  // name is taken, kEngKeyViolation when a unique one finds a value twice.
+  PxSecondaryIndex &AddSecondary(const std::string &name, const std::vector<uint16_t> &fields, uint8_t flags = 0);
   // Deletes secondary index i and its files.
   void DropSecondary(size_t i);
   // The data block holding record n.
@@ -166,6 +195,10 @@ class ParadoxTable {
   void WriteHeaderFields();
   void NumberAutoIncrements(uint8_t *record);
   void FreeBlobsNotIn(const uint8_t *old, const uint8_t *kept);
+  void RefuseInTransaction(const char *what) const;
+  // Puts a record into chain_[i] (whose bytes block holds) before the
+  // record in slot, splitting a full block, and returns its sequence number.
+  uint32_t InsertInBlock(size_t i, uint16_t slot, const uint8_t *record, const std::vector<uint8_t> &block);
   uint32_t InsertKeyed(const uint8_t *record);
   uint32_t InsertHeap(const uint8_t *record);
   void RemoveAt(const Place &p, bool freeBlobs);
@@ -191,4 +224,5 @@ class ParadoxTable {
   std::shared_ptr<const PxCipher> cipher_;
   uint64_t changes_ = 0;
   uint32_t removals_ = 0;
+  ParadoxChangeLog *changeLog_ = nullptr;
 };

@@ -115,6 +115,12 @@ PxHeader ParsePxHeader(const uint8_t *b, size_t available, uint64_t fileSize) {
   if (dataHeader) {
     h.encryption = Get32(b + 0x5C);
     h.codePage = Get16(b + 0x6A);
+    if (h.fileType == kPxSecondaryEntries || h.fileType == kPxCompositeEntries) {
+      h.indexFlags = b[0x6C];
+      h.indexedFields = b[0x6D];
+      if (h.indexFlags & ~(kPxIndexUnique | kPxIndexCaseInsensitive | kPxIndexDescending)) Bad("index flags");
+      if (h.indexedFields > h.keyFields) Bad("more indexed fields than key fields");
+    }
   } else {
     h.encryption = Get32(b + 0x25);
   }
@@ -209,6 +215,8 @@ std::vector<uint8_t> EncodePxHeader(PxHeader &h) {
     Put16(p + 0x64, uint16_t(h.fields.size() + 1));
     Put16(p + 0x68, uint16_t(h.fields.size()));
     Put16(p + 0x6A, h.codePage);
+    p[0x6C] = h.indexFlags;
+    p[0x6D] = h.indexedFields;
     at = 0x78;
   }
   for (const PxField &f : h.fields) {

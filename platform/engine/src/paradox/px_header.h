@@ -56,6 +56,15 @@ struct PxField {
   uint16_t Leader() const { return uint16_t(length - 10); }
 };
 
+// How a maintained secondary index orders its entries; entry files keep
+// these at 0x6C of their data header, with the count of indexed fields
+// (the leading key fields these apply to) at 0x6D.
+enum PxIndexFlag : uint8_t {
+  kPxIndexUnique = 0x01,
+  kPxIndexCaseInsensitive = 0x02,
+  kPxIndexDescending = 0x04,
+};
+
 struct PxHeader {
   uint16_t recordSize = 0;
   uint16_t headerSize = 0x800;
@@ -75,6 +84,8 @@ struct PxHeader {
   uint32_t autoIncrement = 0;
   uint16_t firstFreeBlock = 0;
   uint16_t codePage = 437;
+  uint8_t indexFlags = 0;      // entry files: PxIndexFlag bits
+  uint8_t indexedFields = 0;   // entry files: the leading key fields the flags apply to
   std::string tableName;
   size_t tableNameOffset = 0;  // where the name sits in a parsed table's header (0: trees)
   size_t TableNameLength() const { return version >= 0x0C ? 261 : 79; }

@@ -9,9 +9,11 @@
 
 #include <cctype>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/engine/src/engine_error.h"
+#include "platform/engine/src/language_driver.h"
 #include "platform/engine/src/paradox/paradox_table.h"
 
 namespace {
@@ -57,9 +59,58 @@ PxSecondaryIndex::~PxSecondaryIndex() = default;
 
 bool PxSecondaryIndex::Composite() const { return entries_->Header().fileType == kPxCompositeEntries; }
 
+uint8_t PxSecondaryIndex::Flags() const { return entries_->Header().indexFlags; }
+
+void PxSecondaryIndex::FoldCase(uint8_t *entry, size_t fields) const {
+  if (!(Flags() & kPxIndexCaseInsensitive)) return;
+  const PxHeader &h = entries_->Header();
+  const LanguageDriver &driver = entries_->Driver();
+  for (size_t i = 0; i < fields && i < fields_.size(); ++i) {
+    const PxField &f = h.fields[i];
+    if (f.type != kPxAlpha) continue;
+    for (uint16_t k = 0; k < f.length; ++k) entry[f.offset + k] = driver.Upper(entry[f.offset + k]);
+  }
+}
+
+bool PxSecondaryIndex::SameValues(const uint8_t *a, const uint8_t *b) const {
+  const PxHeader &h = entries_->Header();
+  const LanguageDriver &driver = entries_->Driver();
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    const PxField &f = h.fields[i];
+    int c = f.type == kPxAlpha ? driver.Compare(a + f.offset, b + f.offset, f.length)
+                               : std::memcmp(a + f.offset, b + f.offset, f.length);
+    if (c) return false;
+  }
+  return true;
+}
+
+bool PxSecondaryIndex::Conflicts(const uint8_t *record, const uint8_t *self) const {
+  if (!(Flags() & kPxIndexUnique)) return false;
+  const PxHeader &h = entries_->Header();
+  // A probe with the values and the lowest primary key finds the first
+  // entry holding them.
+  std::vector<uint8_t> probe = EntryOf(record, 0);
+  size_t values = h.fields[fields_.size()].offset;
+  std::fill(probe.begin() + long(values), probe.end(), 0);
+  bool exact = false;
+  uint32_t n = entries_->Seek(probe.data(), &exact);
+  if (n > entries_->RecordCount()) return false;
+  std::vector<uint8_t> entry(h.recordSize);
+  entries_->ReadRecord(n, entry.data());
+  if (!SameValues(entry.data(), probe.data())) return false;
+  if (!self) return true;
+  // The record's own entry is no conflict; another one after it may be.
+  std::vector<uint8_t> own = EntryOf(self, 0);
+  uint16_t key = table_->KeyLength();
+  if (std::memcmp(entry.data() + values, own.data() + values, key) != 0) return true;
+  if (n + 1 > entries_->RecordCount()) return false;
+  entries_->ReadRecord(n + 1, entry.data());
+  return SameValues(entry.data(), probe.data());
+}
+
 std::unique_ptr<PxSecondaryIndex> PxSecondaryIndex::Create(const std::string &path, const PxHeader &table,
                                                            const std::string &languageDriver, const std::string &name,
-                                                           const std::vector<uint16_t> &fields,
+                                                           const std::vector<uint16_t> &fields, uint8_t flags,
                                                            std::shared_ptr<const PxCipher> cipher) {
   ParadoxCreateRequest r;
   r.linuxPath = path;
@@ -74,6 +125,8 @@ std::unique_ptr<PxSecondaryIndex> PxSecondaryIndex::Create(const std::string &pa
                    : kPxCompositeEntries;
   r.tableName = name;
   r.cipher = cipher;
+  r.indexFlags = flags;
+  r.indexedFields = uint8_t(fields.size());
   r.overwrite = true;  // the caller chose a free name; leftovers of a dropped index go
   ParadoxTable::Create(r);
   return Open(path, table, false, cipher);
@@ -113,6 +166,7 @@ std::unique_ptr<PxSecondaryIndex> PxSecondaryIndex::Open(const std::string &path
     if (f == table.fields.size() || table.fields[f].IsBlob()) Damaged(path, "it names a field the table lacks");
     x->fields_.push_back(uint16_t(f));
   }
+  if (h.indexFlags && h.indexedFields != indexed) Damaged(path, "its flags name other fields");
   if (h.fileType == kPxSecondaryEntries && (indexed != 1 || PxSecondaryPath(path, x->fields_[0]) != path))
     Damaged(path, "a one-field index of another field");
   x->name_ = h.fileType == kPxSecondaryEntries || h.tableName.empty() ? table.fields[x->fields_[0]].name : h.tableName;
@@ -130,6 +184,7 @@ std::vector<uint8_t> PxSecondaryIndex::EntryOf(const uint8_t *record, uint16_t h
   for (uint16_t f : fields_) copy(table_->fields[f]);
   for (uint16_t k = 0; k < table_->keyFields; ++k) copy(table_->fields[k]);
   PxPutInteger(h.fields.back(), entry.data(), hint <= 0x7FFF ? hint : 0);  // a hint, not a promise
+  FoldCase(entry.data(), fields_.size());
   return entry;
 }
 

@@ -25,9 +25,10 @@ class PxSecondaryIndex {
   static std::unique_ptr<PxSecondaryIndex> Open(const std::string &path, const PxHeader &table, bool readOnly,
                                                 std::shared_ptr<const PxCipher> cipher);
   // Writes a new, empty entry file (and its tree) for the fields (0-based).
+  // Flags are PxIndexFlag bits.
   static std::unique_ptr<PxSecondaryIndex> Create(const std::string &path, const PxHeader &table,
                                                   const std::string &languageDriver, const std::string &name,
-                                                  const std::vector<uint16_t> &fields,
+                                                  const std::vector<uint16_t> &fields, uint8_t flags,
                                                   std::shared_ptr<const PxCipher> cipher);
   ~PxSecondaryIndex();
 
@@ -36,9 +37,20 @@ class PxSecondaryIndex {
   // The indexed fields of the table (0-based), most significant first.
   const std::vector<uint16_t> &Fields() const { return fields_; }
   bool Composite() const;
+  // The PxIndexFlag bits it was made with.
+  uint8_t Flags() const;
   ParadoxTable &Entries() { return *entries_; }
 
-  // The entry for a table record stored in data block hint.
+  // Whether two entries hold the same indexed values.
+  bool SameValues(const uint8_t *a, const uint8_t *b) const;
+  // Whether a unique index holds the record's values for another record
+  // than self (the record it replaces; null for a new record).
+  bool Conflicts(const uint8_t *record, const uint8_t *self) const;
+  // Folds the alpha values of the leading indexed fields of an entry-file
+  // record (a probe) to upper case when the index ignores case.
+  void FoldCase(uint8_t *entry, size_t fields) const;
+  // The entry for a table record stored in data block hint (a
+  // case-insensitive index holds its alpha values in upper case).
   std::vector<uint8_t> EntryOf(const uint8_t *record, uint16_t hint) const;
   // A record of the table holding only the primary key of an entry.
   std::vector<uint8_t> KeyRecordOf(const uint8_t *entry) const;

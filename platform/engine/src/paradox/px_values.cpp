@@ -169,6 +169,7 @@ int PxCompareKeys(const PxHeader &h, const LanguageDriver &driver, const uint8_t
     const PxField &f = h.fields[i];
     int c = f.type == kPxAlpha ? driver.Compare(a + f.offset, b + f.offset, f.length)
                                : std::memcmp(a + f.offset, b + f.offset, f.length);
+    if (i < h.indexedFields && (h.indexFlags & kPxIndexDescending)) c = -c;  // the primary key after them stays ascending
     if (c) return c < 0 ? -1 : 1;
   }
   return 0;

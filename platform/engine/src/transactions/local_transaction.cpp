@@ -1,12 +1,16 @@
 // Local transactions on standard databases. A Koral table opened on the
 // database tells the transaction of each change before or as it happens
-// (KoralChangeLog); a rollback replays the log newest first through the
-// table's own write paths, so every open index follows.
+// (KoralChangeLog), a Paradox table of each change once made
+// (ParadoxChangeLog); a rollback replays the log newest first through the
+// table's own write paths, so every open index follows. Newest first, each
+// Paradox change finds the table as it left it, so the sequence number
+// it noted still names its record.
 #include "platform/engine/src/transactions/local_transaction.h"
 
 #include "platform/engine/src/engine_error.h"
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/koral/table_cursor.h"
+#include "platform/engine/src/paradox/paradox_cursor.h"
 #include "platform/engine/src/lock_family.h"
 #include "platform/engine/src/session.h"
 
@@ -18,6 +22,8 @@ LocalTransaction::~LocalTransaction() {
   }
   for (auto &[table, w] : watched_)
     if (auto t = w.table.lock()) t->SetChangeLog(nullptr);
+  for (auto &[table, w] : watchedParadox_)
+    if (auto t = w.table.lock()) t->SetChangeLog(nullptr);
 }
 
 void LocalTransaction::Begin() {
@@ -26,13 +32,58 @@ void LocalTransaction::Begin() {
 
 void LocalTransaction::Watch(const std::shared_ptr<KoralTable> &table) {
   // A new table may sit where a closed one was: it starts afresh.
-  watched_[table.get()] = Watched{table, nullptr};
+  watched_[table.get()] = Watched<KoralTable>{table, nullptr};
   table->SetChangeLog(this);
 }
 
+void LocalTransaction::Watch(const std::shared_ptr<ParadoxTable> &table) {
+  watchedParadox_[table.get()] = Watched<ParadoxTable>{table, nullptr};
+  table->SetChangeLog(this);
+}
+
+void LocalTransaction::Join(const std::shared_ptr<ParadoxTable> &table) {
+  if (table->ChangeLog() != this) Watch(table);
+  Keep(*table);
+}
+
 void LocalTransaction::Keep(KoralTable &table) {
-  Watched &w = watched_.at(&table);
+  Watched<KoralTable> &w = watched_.at(&table);
   if (!w.kept) w.kept = w.table.lock();
+}
+
+void LocalTransaction::Keep(ParadoxTable &table) {
+  Watched<ParadoxTable> &w = watchedParadox_.at(&table);
+  if (!w.kept) w.kept = w.table.lock();
+}
+
+void LocalTransaction::NoteParadox(ParadoxTable &table, ParadoxKind kind, uint32_t sequence,
+                                   std::vector<uint8_t> image) {
+  if (undoing_) return;
+  Keep(table);
+  Change c{nullptr, sequence, 0, std::move(image), Depth()};
+  c.paradox = &table;
+  c.kind = kind;
+  changes_.push_back(std::move(c));
+}
+
+void LocalTransaction::Inserted(ParadoxTable &table, uint32_t sequence) {
+  NoteParadox(table, ParadoxKind::Inserted, sequence, {});
+}
+
+void LocalTransaction::Updated(ParadoxTable &table, uint32_t sequence, const std::vector<uint8_t> &before) {
+  NoteParadox(table, ParadoxKind::Updated, sequence, before);
+}
+
+void LocalTransaction::Deleted(ParadoxTable &table, uint32_t sequence, const std::vector<uint8_t> &before) {
+  NoteParadox(table, ParadoxKind::Deleted, sequence, before);
+}
+
+void LocalTransaction::BlobReleased(ParadoxTable &table, const PxBlobRef &ref) {
+  // What an undo step releases was written inside the transaction: nobody
+  // needs it. Otherwise a rollback may put a record pointing at it back.
+  if (undoing_) return table.FreeBlob(ref);
+  Keep(table);
+  levels_.back().releasedBlobs.emplace_back(&table, ref);
 }
 
 void LocalTransaction::BeforeWrite(KoralTable &table, uint32_t record) {
@@ -72,12 +123,20 @@ void LocalTransaction::Commit() {
     for (size_t i = level.firstChange; i < changes_.size(); ++i) changes_[i].level = Depth();
     auto &outer = levels_.back().releasedMemos;
     outer.insert(outer.end(), level.releasedMemos.begin(), level.releasedMemos.end());
+    auto &outerBlobs = levels_.back().releasedBlobs;
+    outerBlobs.insert(outerBlobs.end(), level.releasedBlobs.begin(), level.releasedBlobs.end());
     return;
   }
-  Finish(level.releasedMemos);
+  Finish(level);
 }
 
 void LocalTransaction::Undo(const Change &c, int lockWaitMs) {
+  switch (c.kind) {
+    case ParadoxKind::Inserted: return c.paradox->Delete(c.record);
+    case ParadoxKind::Updated: c.paradox->Update(c.record, c.image.data()); return;
+    case ParadoxKind::Deleted: c.paradox->Restore(c.record, c.image.data()); return;
+    case ParadoxKind::None: break;
+  }
   if (c.count) return c.table->RemoveAppended(c.record, c.count, lockWaitMs);
   c.table->WriteRecord(c.record, c.image.data());
 }
@@ -92,8 +151,9 @@ void LocalTransaction::Rollback(int lockWaitMs) {
     } catch (EngineError &e) {
       undoing_ = false;
       if (!e.detail.empty()) e.causes.insert(e.causes.begin(), ErrorCause{e.code, 0, e.detail});
-      e.context.emplace(kContextTable, c.table->WindowsPath());
-      e.detail = "The rollback stopped at record " + std::to_string(c.record) + " of " + c.table->WindowsPath() +
+      std::string table = c.table ? c.table->WindowsPath() : c.paradox->Path();
+      e.context.emplace(kContextTable, table);
+      e.detail = "The rollback stopped at record " + std::to_string(c.record) + " of " + table +
                  "; what is left of the transaction stays for another rollback.";
       throw;
     } catch (...) {
@@ -102,22 +162,28 @@ void LocalTransaction::Rollback(int lockWaitMs) {
     }
     auto key = std::make_pair(c.table, c.record);
     auto found = imageOf_.find(key);
-    if (!c.count && found != imageOf_.end() && found->second == changes_.size() - 1) imageOf_.erase(found);
+    if (c.table && !c.count && found != imageOf_.end() && found->second == changes_.size() - 1) imageOf_.erase(found);
     changes_.pop_back();
   }
   undoing_ = false;
-  // The restored records point at the memo values replaced meanwhile again:
-  // they are not freed.
+  // The restored records point at the memo and BLOB values replaced
+  // meanwhile again: they are not freed.
   levels_.pop_back();
   if (levels_.empty()) Finish({});
 }
 
-void LocalTransaction::Finish(const std::vector<std::pair<KoralTable *, uint32_t>> &releasedMemos) {
+void LocalTransaction::Finish(const Level &released) {
   changes_.clear();
   imageOf_.clear();
   for (auto &[table, w] : watched_)
     if (auto t = w.table.lock()) t->SetChangeLog(nullptr);
-  for (auto &[table, block] : releasedMemos) table->ReleaseMemo(block);
+  for (auto &[table, w] : watchedParadox_)
+    if (auto t = w.table.lock()) t->SetChangeLog(nullptr);
+  for (auto &[table, block] : released.releasedMemos) table->ReleaseMemo(block);
+  for (auto &[table, ref] : released.releasedBlobs) table->FreeBlob(ref);
+  for (auto &[table, w] : watchedParadox_)
+    if (w.kept) w.kept->Flush();
+  watchedParadox_.clear();
   // The locks given up while it ran go now, after what was written under
   // them reached the files.
   for (auto &[table, w] : watched_)
@@ -153,6 +219,9 @@ ENGHandle BeginLocalTransaction(ENGHandle database, uint16_t isolation) {
     for (ENGHandle h : e.handles.OwnedBy(db.owner))
       if (e.handles.Holds(h, HandleKind::TableCursor) && e.handles.As<TableCursor>(h).database == database)
         t.Watch(e.handles.As<TableCursor>(h).table);
+      else if (e.handles.Holds(h, HandleKind::ParadoxCursor) && e.handles.As<ParadoxCursor>(h).database == database &&
+               e.handles.As<ParadoxCursor>(h).table)
+        t.Watch(e.handles.As<ParadoxCursor>(h).table);
   }
   return ENGHandle(t.Depth());
 }
@@ -175,6 +244,10 @@ bool InLocalTransaction(ENGHandle database) {
 }
 
 void WatchForLocalTransaction(ENGHandle database, const std::shared_ptr<KoralTable> &table) {
+  if (InLocalTransaction(database)) Engine().handles.As<Database>(database).transaction->Watch(table);
+}
+
+void WatchForLocalTransaction(ENGHandle database, const std::shared_ptr<ParadoxTable> &table) {
   if (InLocalTransaction(database)) Engine().handles.As<Database>(database).transaction->Watch(table);
 }
 

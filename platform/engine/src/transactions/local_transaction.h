@@ -1,8 +1,9 @@
 // Local transactions on a standard database: an undo log of what its
-// Koral tables went through since the transaction began (record pre-images,
-// appended records), the memo values replaced meanwhile (kept until the
-// commit) and the locks given up meanwhile (kept until the end). Inner
-// levels mark where they began in the same log.
+// tables went through since the transaction began (Koral record pre-images
+// and appended records; Paradox records inserted, changed and deleted with
+// what they replaced), the memo and BLOB values replaced meanwhile (kept
+// until the commit) and the locks given up meanwhile (kept until the end).
+// Inner levels mark where they began in the same log.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +15,9 @@
 
 #include "platform/engine/include/corda/engine.h"
 #include "platform/engine/src/koral/koral_table.h"
+#include "platform/engine/src/paradox/paradox_table.h"
 
-class LocalTransaction : public KoralChangeLog {
+class LocalTransaction : public KoralChangeLog, public ParadoxChangeLog {
  public:
   LocalTransaction() = default;
   // A transaction still open when its database goes is rolled back as far
@@ -29,6 +31,7 @@ class LocalTransaction : public KoralChangeLog {
   void Begin();
   // Starts watching a table opened on the database (while any level is open).
   void Watch(const std::shared_ptr<KoralTable> &table);
+  void Watch(const std::shared_ptr<ParadoxTable> &table);
   // Ends the innermost level. A commit keeps its changes (the outermost one
   // drops the log, frees the memo values replaced and gives up the locks);
   // a rollback undoes its changes newest first through the tables' write
@@ -43,34 +46,49 @@ class LocalTransaction : public KoralChangeLog {
   void MemoReleased(KoralTable &table, uint32_t block) override;
   void LockReleased(KoralTable &table, uint32_t record) override;
 
+  void Inserted(ParadoxTable &table, uint32_t sequence) override;
+  void Updated(ParadoxTable &table, uint32_t sequence, const std::vector<uint8_t> &before) override;
+  void Deleted(ParadoxTable &table, uint32_t sequence, const std::vector<uint8_t> &before) override;
+  void BlobReleased(ParadoxTable &table, const PxBlobRef &ref) override;
+  void Join(const std::shared_ptr<ParadoxTable> &table) override;
+
  private:
+  // A Paradox change: the record's sequence number after it, and what it replaced.
+  enum class ParadoxKind { None, Inserted, Updated, Deleted };
   struct Change {
     KoralTable *table;
-    uint32_t record;  // the record overwritten, or the first appended
+    uint32_t record;  // the record overwritten, or the first appended (Paradox: the sequence number)
     uint32_t count;   // 0: a pre-image; else records appended
     std::vector<uint8_t> image;
     int level;
+    ParadoxTable *paradox = nullptr;  // a Paradox change (table is null)
+    ParadoxKind kind = ParadoxKind::None;
   };
+  template <class T>
   struct Watched {
-    std::weak_ptr<KoralTable> table;
-    std::shared_ptr<KoralTable> kept;  // held open once it changed or kept a lock
+    std::weak_ptr<T> table;
+    std::shared_ptr<T> kept;  // held open once it changed or kept a lock
   };
   struct Level {
     size_t firstChange = 0;
     std::vector<std::pair<KoralTable *, uint32_t>> releasedMemos;
+    std::vector<std::pair<ParadoxTable *, PxBlobRef>> releasedBlobs;
   };
 
   void Keep(KoralTable &table);
+  void Keep(ParadoxTable &table);
+  void NoteParadox(ParadoxTable &table, ParadoxKind kind, uint32_t sequence, std::vector<uint8_t> image);
   void Undo(const Change &change, int lockWaitMs);
   // The outermost level ended: the memo values released are freed, the
   // locks given up go, the tables are let go.
-  void Finish(const std::vector<std::pair<KoralTable *, uint32_t>> &releasedMemos);
+  void Finish(const Level &released);
 
   std::vector<Level> levels_;
   std::vector<Change> changes_;
   // The newest pre-image of each record: one per record and level is enough.
   std::map<std::pair<KoralTable *, uint32_t>, size_t> imageOf_;
-  std::map<KoralTable *, Watched> watched_;
+  std::map<KoralTable *, Watched<KoralTable>> watched_;
+  std::map<ParadoxTable *, Watched<ParadoxTable>> watchedParadox_;
   std::set<std::pair<KoralTable *, uint32_t>> releasedLocks_;  // record 0: the table lock
   bool undoing_ = false;
 };
@@ -82,6 +100,7 @@ void EndLocalTransaction(ENGHandle database, ENGHandle transaction, bool commit)
 bool InLocalTransaction(ENGHandle database);
 // Watches a table a cursor just opened on a database with an open transaction.
 void WatchForLocalTransaction(ENGHandle database, const std::shared_ptr<KoralTable> &table);
+void WatchForLocalTransaction(ENGHandle database, const std::shared_ptr<ParadoxTable> &table);
 // Rolls back what is open on a database about to close (the failure, if any,
 // keeps it open).
 void RollBackBeforeClose(ENGHandle database);
