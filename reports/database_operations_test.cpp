@@ -1,13 +1,18 @@
 // A Database's whole-table operations and transactions as scripts use them,
-// on a folder of tables named by an alias: packing and re-indexing through
-// a table opened alone, copies that replace a table only when asked, nested
-// transactions whose rollback the open work areas see, and what a closed
-// database answers.
+// on a folder of tables named by an alias: packing, re-indexing and making
+// indexes through a table opened alone, copies that replace a table only
+// when asked, nested transactions whose rollback the open work areas see,
+// Paradox table passwords, and what a closed database answers.
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
 #include "data/access/database_object.h"
+#include "data/access/rowset_interfaces.h"
+#include "data/access/xeno_table.h"
+#include "data/engine/engine_calls.h"
 #include "foundation/interface_ids.h"
 #include "reports/table_script_fixture.h"
 #include "script/vm/command_strings.h"
@@ -54,6 +59,84 @@ TEST_F(DatabaseOperationsTest, PackAndReindexWorkOnTheTableAlone) {
   });
 }
 
+// An index made from an Index or DbfIndex object, or from a name and a
+// field list, orders the table after; one of the same name is replaced
+// only when the script says so.
+TEST_F(DatabaseOperationsTest, IndexesAreMadeFromDefinitions) {
+  RunCases({
+      {"i = new Index(); i.indexName = \"byname\"; i.fields = \"NAME\"", ""},
+      {"? d.createIndex(\"items.dbf\", i)", "true\n"},
+      {"x = new DbfIndex(); x.indexName = \"bystate\"; x.expression = \"STATE\"; x.descending = true", ""},
+      {"? d.createIndex(\"items.dbf\", x)", "true\n"},
+      {"? d.createIndex(\"items.dbf\", \"byage\", \"AGE\")", "true\n"},
+      {"use :stock:items order tag byname; ? name", "Axe\n"},
+      {"set order to tag bystate; go top; ? name", "Saw\n"},
+      {"set order to tag byage; go bottom; ? name", "Hoe\n"},
+      {"use", ""},
+      {"d.createIndex(\"items.dbf\", i)", "! Database engine error:  Index already exists."},
+      {"i.fields = \"STATE\"; ? d.createIndex(\"items.dbf\", i, true)", "true\n"},
+      {"use :stock:items order tag byname; go bottom; ? name", "Saw\n"},
+      {"use", ""},
+      {"d.createIndex(\"items.dbf\")", Error(58, "2")},
+      {"d.createIndex(\"items.dbf\", 5)", Error(163)},
+      {"d.createIndex(\"items.dbf\", \"n\", 5)", Error(163)},
+      {"d.createIndex(\"items.dbf\", d)", Error(163)},
+  });
+}
+
+// A keyed Paradox table takes secondary indexes from definitions too (a
+// script has no way to key one: the key is made here as the table
+// designer would); a DBF expression is refused.
+TEST_F(DatabaseOperationsTest, AParadoxTableTakesIndexesFromDefinitions) {
+  RunCases({{"use :stock:items; copy to :stock:parts.db; use", ""}});
+  {
+    HeldTable table = OpenTableAlone(DatabaseOf(Object("d"))->Record(), "parts.db", "PARADOX", 1, false);
+    ASSERT_TRUE(GetInterfaceAs<IPrimaryKey>(table.get(), IID_IPrimaryKey)->CreateKey({"NAME"}));
+  }
+  RunCases({
+      {"i = new Index(); i.indexName = \"st\"; i.fields = \"STATE;NAME\"", ""},
+      {"? d.createIndex(\"parts.db\", i) + \" \" + d.createIndex(\"parts.db\", \"x\", \"AGE\")", "true true\n"},
+      {"q = new Query(); q.database = d; q.sql = \"select * from parts.db\"; q.active = true", ""},
+      {"r = q.rowset; r.indexName = \"st\"; r.last(); ? r.fields[\"name\"].value", "Saw\n"},
+      // A single field's index goes by the field's name.
+      {"r.indexName = \"age\"; r.first(); ? r.indexName + \" \" + r.fields[\"name\"].value", "AGE Axe\n"},
+      {"q.active = false", ""},
+      {"x = new DbfIndex(); x.indexName = \"e\"; x.expression = \"NAME\"", ""},
+      {"d.createIndex(\"parts.db\", x)", Error(236)},
+      {"t = new TableDef(); t.database = d; t.tableName = \"parts.db\"", ""},
+      {"? t.primaryKey + \" \" + t.indexes.length + \" \" + t.indexes[\"st\"].indexName", "NAME 2 st\n"},
+  });
+}
+
+// What the table security dialogs use: a password set on a Paradox table
+// shuts it to a session without that password, also for the Database's
+// own operations; the session's password opens it; an empty password
+// takes the protection off. A claim holds the table until it is released.
+TEST_F(DatabaseOperationsTest, AParadoxPasswordShutsTheTableUntilTheSessionHasIt) {
+  RunCases({{"use :stock:items; copy to :stock:parts.db; use", ""}});
+  auto *security = GetInterfaceAs<ISecurity>(Object("d"), IID_ISecurity);
+  IDatabase *database = DatabaseOf(Object("d"));
+  ASSERT_NE(security, nullptr);
+  const auto check = [&] {
+    TablePasswordCheck found;
+    EXPECT_TRUE(security->CheckTablePassword("parts.db", found));
+    return std::to_string(found.opened) + std::to_string(found.protectedTable) + std::to_string(found.accessGranted);
+  };
+  EXPECT_EQ(check(), "101");
+  EXPECT_TRUE(security->SetTablePassword("parts.db", "Secret"));
+  EXPECT_EQ(check(), "010");
+  RunCases({{"d.packTable(\"parts.db\")", "! Database engine error:  A password is required to open the table."}});
+  ASSERT_EQ(EngineAddPasswordCurrentSession("Secret"), 0);
+  EXPECT_EQ(check(), "111");
+  RunCases({{"? d.packTable(\"parts.db\")", "true\n"}});
+  EXPECT_TRUE(database->ClaimParadoxTable("parts.db"));
+  EXPECT_EQ(database->ReleaseParadoxTable("parts.db"), 0);
+  EXPECT_NE(database->ReleaseParadoxTable("parts.db"), 0) << "released once only";
+  EXPECT_TRUE(security->SetTablePassword("parts.db", ""));
+  ASSERT_EQ(EngineRemovePasswordFromCurrentSession("Secret"), 0);
+  EXPECT_EQ(check(), "101");
+}
+
 TEST_F(DatabaseOperationsTest, ACopyReplacesATableOnlyWhenAsked) {
   RunCases({
       {"? d.copyTable(\"items.dbf\", \"copy.dbf\")", "true\n"},
@@ -71,6 +154,7 @@ TEST_F(DatabaseOperationsTest, AClosedDatabaseReportsFailure) {
       {"? c.packTable(\"items.dbf\") + \" \" + c.reindex(\"items.dbf\") + \" \" + c.emptyTable(\"items.dbf\")",
        "false false false\n"},
       {"? c.dropIndex(\"items.dbf\", \"nm\") + \" \" + c.tableExists(\"items.dbf\")", "false false\n"},
+      {"? c.createIndex(\"items.dbf\", \"nm\", \"NAME\")", "false\n"},
       {"? c.commit() + \" \" + c.rollback()", "false false\n"},
   });
 }
@@ -122,6 +206,76 @@ TEST_F(DatabaseOperationsTest, TheTableListNamesTheFoldersTables) {
   EXPECT_TRUE(list->BeginTableList(1, entry));
   EXPECT_EQ(entry.extended, 0);
   CVar::Release(cell);
+}
+
+// Queries of a Database that caches updates keep their changes in the
+// engine until the database applies them, every query's in one
+// transaction, or abandons them: the server's table holds only what was
+// applied.
+class CachedUpdatesTest : public TableScriptTest {
+ protected:
+  void SetUp() override {
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open((temp_.path() + "/shop.sqlite").c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db,
+                 "CREATE TABLE parts (code VARCHAR(8) PRIMARY KEY, name VARCHAR(20));"
+                 "INSERT INTO parts VALUES ('a', 'Axe'), ('s', 'Saw');",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    temp_.write("velmora-engine.cfg",
+                "[DATABASES\\SHOP\\INFO]\nTYPE=SQLITE\nPATH=" + WindowsName(temp_.path()) + "\\shop.sqlite\n");
+    TableScriptTest::SetUp();
+  }
+
+  // The table as another program reads it: "code name" pairs.
+  std::string Stored() {
+    sqlite3 *db = nullptr;
+    std::string rows;
+    sqlite3_open((temp_.path() + "/shop.sqlite").c_str(), &db);
+    sqlite3_exec(
+        db, "SELECT code || ' ' || name FROM parts ORDER BY code",
+        [](void *out, int, char **values, char **) {
+          *static_cast<std::string *>(out) += std::string(values[0]) + "|";
+          return 0;
+        },
+        &rows, nullptr);
+    sqlite3_close(db);
+    return rows;
+  }
+
+  ScopedEnv environment_{"VELMORA_SETTINGS_DIR", temp_.path().c_str()};
+};
+
+TEST_F(CachedUpdatesTest, ChangesReachTheTableOnlyWhenApplied) {
+  RunCases({
+      {"d = new Database(\"shop\"); ? d.applyUpdates()", "false\n"},
+      {"d.cacheUpdates = true; ? d.applyUpdates()", "false\n"},
+      {"q = new Query(); q.database = d; q.sql = \"select * from parts\"; q.active = true; r = q.rowset", ""},
+      {"r.fields[\"name\"].value = \"Adze\"; r.save(); ? r.fields[\"name\"].value", "Adze\n"},
+  });
+  EXPECT_EQ(Stored(), "a Axe|s Saw|");
+  RunCases({{"? d.applyUpdates()", "true\n"}});
+  EXPECT_EQ(Stored(), "a Adze|s Saw|");
+  RunCases({
+      {"r.last(); r.fields[\"name\"].value = \"Scythe\"; r.save()", ""},
+      {"d.abandonUpdates(); r.last(); ? r.fields[\"name\"].value", "Saw\n"},
+  });
+  EXPECT_EQ(Stored(), "a Adze|s Saw|");
+}
+
+// When one query's changes cannot be applied, what the others applied
+// goes back too, and the failure is reported.
+TEST_F(CachedUpdatesTest, AFailedApplyTakesEveryQuerysChangesBack) {
+  RunCases({
+      {"d = new Database(\"shop\"); d.cacheUpdates = true", ""},
+      {"q = new Query(); q.database = d; q.sql = \"select * from parts\"; q.active = true; r = q.rowset", ""},
+      {"p = new Query(); p.database = d; p.sql = \"select * from parts\"; p.active = true; o = p.rowset", ""},
+      {"r.fields[\"name\"].value = \"Adze\"; r.save()", ""},
+      {"o.last(); o.fields[\"code\"].value = \"a\"; o.save()", ""},
+  });
+  const std::string shown = Run("d.applyUpdates()");
+  EXPECT_EQ(shown.rfind("! ", 0), 0u) << shown;
+  EXPECT_EQ(Stored(), "a Axe|s Saw|");
 }
 
 }  // namespace

@@ -82,20 +82,6 @@ class RowsetTablesTest : public TableScriptTest {
     waitpid(peer_, nullptr, 0);
     peer_ = 0;
   }
-  // The native object behind a script expression's object value.
-  template <typename T>
-  T *Native(const char *expression, T *(*of)(ISupports *)) {
-    CVar cell;
-    CVar::Init(cell);
-    T *native = EvaluateExpressionText(expression, cell) && cell.tag == TAG_OBJECT ? of(CVar::GetObject(cell)) : nullptr;
-    CVar::Release(cell);
-    return native;
-  }
-
-  ISupports *Object(const char *expression) {
-    return Native<ISupports>(expression, [](ISupports *object) { return object; });
-  }
-
   pid_t peer_ = 0;
   int peerRelease_ = -1;
 };

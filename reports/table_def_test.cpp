@@ -1,6 +1,6 @@
 // The TableDef class as scripts use it on the Koral fixtures: the fields,
-// type and record count of a table, a primary key read from the engine, a
-// name that names no table, and the database it looks in.
+// indexes, type and record count of a table, a primary key read from the
+// engine, a name that names no table, and the database it looks in.
 #include <gtest/gtest.h>
 
 #include "reports/table_script_fixture.h"
@@ -16,10 +16,32 @@ TEST_F(TableDefTest, ATableDefDescribesATableOfTheCurrentDatabase) {
       {"? t.tableName + \" \" + t.tableType + \" \" + t.recordCount", "people KORAL 3\n"},
       {"f = t.fields; ? f.length + \" \" + f[0].fieldName + \" \" + f[\"age\"].length", "3 NAME 4\n"},
       {"? f.parent == t", "true\n"},
-      {"? t.primaryKey == \"\" && t.indexes == null", "true\n"},
+      {"? t.primaryKey == \"\" && t.indexes.length == 0", "true\n"},
       {"t.tableName = \"customer\"; ? t.recordCount + \" \" + t.fields.length", "1 2\n"},
       // The list of the table before goes with it.
       {"? f.parent == null", "true\n"},
+  });
+}
+
+// The indexes of the table as Index objects; the list the script holds
+// leaves the definition when it describes another table.
+TEST_F(TableDefTest, ATableDefListsTheTablesIndexes) {
+  // Level 5 (a language driver in the header): it can hold tags.
+  std::string stock = KoralTableBytes(peopleFields, {{"Axe", "CA", "   3"}});
+  stock[29] = 0x01;
+  temp_.write("stock.dbf", stock);
+  RunCases({
+      {"use stock exclusive", ""},
+      {"index on name tag byname", ""},
+      {"index on state tag bystate", ""},
+      {"use", ""},
+      {"t = new TableDef(); t.tableName = \"stock\"; x = t.indexes; ? x.length + \" \" + (x.parent == t)",
+       "2 true\n"},
+      {"? x[\"BYSTATE\"].className + \" \" + x[\"BYSTATE\"].expression", "DbfIndex STATE\n"},
+      {"? x[\"BYNAME\"].expression", "NAME\n"},
+      {"use people; copy to keyed.db; use", ""},
+      {"t.tableName = \"keyed.db\"; ? (x.parent == null) + \" \" + x.length + \" \" + t.indexes.length",
+       "true 2 0\n"},
   });
 }
 

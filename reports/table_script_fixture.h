@@ -82,6 +82,20 @@ class TableScriptTest : public PrintDriverRuntimeTest {
               0);
   }
 
+  // The native object behind a script expression's object value (the
+  // variable keeps it).
+  template <typename T>
+  T *Native(const char *expression, T *(*of)(ISupports *)) {
+    CVar cell;
+    CVar::Init(cell);
+    T *native = EvaluateExpressionText(expression, cell) && cell.tag == TAG_OBJECT ? of(CVar::GetObject(cell)) : nullptr;
+    CVar::Release(cell);
+    return native;
+  }
+  ISupports *Object(const char *expression) {
+    return Native<ISupports>(expression, [](ISupports *object) { return object; });
+  }
+
   TempDir temp_;
   RuntimeSettings settings_;
 };

@@ -61,6 +61,7 @@ void *CDatabase::GetInterface(int id) {
     case IID_IDatabase: return static_cast<IDatabase *>(this);
     case IID_IDatabaseProps: return static_cast<IDatabaseProps *>(this);
     case IID_IEnumTableList: return static_cast<IEnumTableList *>(this);
+    case IID_ISecurity: return static_cast<ISecurity *>(this);
     case IID_IName: return static_cast<IName *>(this);
     case IID_CCompanionPositionObject: return static_cast<ICompanionPositionObject *>(&m_position);
     case IID_IConstraint:
@@ -273,10 +274,13 @@ MethodDescriptor databaseMethods[] = {
     TableMethod<&IDatabaseProps::PackTable>("packTable"),
     TableMethod<&IDatabaseProps::Reindex>("reindex"),
     TableMethod<&IDatabaseProps::DropIndex>("dropIndex"),
+    TableMethod<&IDatabaseProps::CreateIndex>("createIndex"),
     TableMethod<&IDatabaseProps::BeginTrans>("beginTrans"),
     TableMethod<&IDatabaseProps::Commit>("commit"),
     TableMethod<&IDatabaseProps::Rollback>("rollback"),
     TableMethod<&IDatabaseProps::ExecuteSQL>("executeSQL"),
+    TableMethod<&IDatabaseProps::ApplyUpdates>("applyUpdates"),
+    TableMethod<&IDatabaseProps::AbandonUpdates>("abandonUpdates"),
     {0, nullptr, 0, nullptr, nullptr},
 };
 constexpr int32_t noEvents[] = {kEndOfEvents};

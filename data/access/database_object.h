@@ -55,6 +55,27 @@ class IEnumTableList {
   ~IEnumTableList() = default;
 };
 
+// What a check of a table's password found (1 yes, 0 no).
+struct TablePasswordCheck {
+  int32_t opened = 0;
+  int32_t protectedTable = 0;
+  int32_t accessGranted = 0;
+};
+
+// Interface 119: Paradox table passwords, as the table security dialogs
+// use them.
+class ISecurity {
+ public:
+  // Whether the table could be tried; the record says whether it is
+  // protected and whether the session's passwords open it.
+  virtual bool CheckTablePassword(const std::string &table, TablePasswordCheck &check) = 0;
+  // Sets the table's password; an empty one removes the protection.
+  virtual bool SetTablePassword(const std::string &table, const std::string &password) = 0;
+
+ protected:
+  ~ISecurity() = default;
+};
+
 // Interface 102: what the data layer asks of a database.
 struct IDatabase {
   // Opens the alias (an empty alias: the session's standard database);
@@ -89,6 +110,13 @@ struct IDatabase {
   // Whether the table is there (false when missing); status 2 there, 0
   // missing, 1 missing for a reason worth reporting, 3 locked.
   virtual bool ProbeTable(const TableNameRecord &table, int32_t &status, uint16_t mode, int raise) = 0;
+  // The queries bound to the database: a query adds itself (add 1) while
+  // it runs on this database object and takes itself out (add 0).
+  virtual void RegisterQuery(ISupports *query, int add) = 0;
+  // A Paradox table held for the session while its password changes: a
+  // failure is left as the pending error and answers false.
+  virtual bool ClaimParadoxTable(const std::string &table) = 0;
+  virtual uint16_t ReleaseParadoxTable(const std::string &table) = 0;
 
  protected:
   ~IDatabase() = default;
@@ -115,16 +143,24 @@ class IDatabaseProps {
   virtual int32_t PackTable(const CMethodArguments &arguments) = 0;
   virtual int32_t Reindex(const CMethodArguments &arguments) = 0;
   virtual int32_t DropIndex(const CMethodArguments &arguments) = 0;
+  virtual int32_t CreateIndex(const CMethodArguments &arguments) = 0;
   virtual int32_t BeginTrans(const CMethodArguments &arguments) = 0;
   virtual int32_t Commit(const CMethodArguments &arguments) = 0;
   virtual int32_t Rollback(const CMethodArguments &arguments) = 0;
   virtual int32_t ExecuteSQL(const CMethodArguments &arguments) = 0;
+  virtual int32_t ApplyUpdates(const CMethodArguments &arguments) = 0;
+  virtual int32_t AbandonUpdates(const CMethodArguments &arguments) = 0;
 
  protected:
   ~IDatabaseProps() = default;
 };
 
-class CDatabase : public CSupports, public IDatabase, public IDatabaseProps, public IEnumTableList, public IName {
+class CDatabase : public CSupports,
+                  public IDatabase,
+                  public IDatabaseProps,
+                  public IEnumTableList,
+                  public ISecurity,
+                  public IName {
  public:
   CDatabase();
   ~CDatabase() override;
@@ -150,6 +186,11 @@ class CDatabase : public CSupports, public IDatabase, public IDatabaseProps, pub
   uint16_t Rollback() override;
   uint16_t Commit() override;
   bool ProbeTable(const TableNameRecord &table, int32_t &status, uint16_t mode, int raise) override;
+  void RegisterQuery(ISupports *query, int add) override;
+  bool ClaimParadoxTable(const std::string &table) override;
+  uint16_t ReleaseParadoxTable(const std::string &table) override;
+  bool CheckTablePassword(const std::string &table, TablePasswordCheck &check) override;
+  bool SetTablePassword(const std::string &table, const std::string &password) override;
 
   int32_t Active(int32_t value, int set) override;
   const char *DatabaseName(const char *text, int set) override;
@@ -169,10 +210,13 @@ class CDatabase : public CSupports, public IDatabase, public IDatabaseProps, pub
   int32_t PackTable(const CMethodArguments &arguments) override;
   int32_t Reindex(const CMethodArguments &arguments) override;
   int32_t DropIndex(const CMethodArguments &arguments) override;
+  int32_t CreateIndex(const CMethodArguments &arguments) override;
   int32_t BeginTrans(const CMethodArguments &arguments) override;
   int32_t Commit(const CMethodArguments &arguments) override;
   int32_t Rollback(const CMethodArguments &arguments) override;
   int32_t ExecuteSQL(const CMethodArguments &arguments) override;
+  int32_t ApplyUpdates(const CMethodArguments &arguments) override;
+  int32_t AbandonUpdates(const CMethodArguments &arguments) override;
 
   bool BeginTableList(uint32_t flags, TableListEntry &entry) override;
   bool NextTable(TableListEntry &entry) override;
@@ -202,6 +246,8 @@ class CDatabase : public CSupports, public IDatabase, public IDatabaseProps, pub
   void MarkAreasUnread();
   void WritePendingRecords();
   std::vector<CMerlaDriver *> AreasOnDatabase();
+  // Each bound query's rowset's cached-update operation.
+  void ForEachCachingRowset(int32_t how);
 
   CAutoDispatch *m_wrapper = nullptr;
   CCompanionPositionObject m_position;
@@ -218,6 +264,7 @@ class CDatabase : public CSupports, public IDatabase, public IDatabaseProps, pub
   int32_t m_cacheUpdates = 0;
   int32_t m_isolationLevel = 1;
   std::vector<ENGHandle> m_transactions;  // innermost last
+  std::vector<ISupports *> m_queries;     // bound queries, not counted: each holds this database
   ENGHandle m_tableList = 0;
   uint32_t m_tableListFlags = 0;
 };
@@ -228,6 +275,10 @@ const char *TableDriverTypeFor(const SessionDatabase &database, const std::strin
 // The table type of a name on a database (the extension's on a directory of
 // tables, else the database's default).
 int32_t TableTypeFor(const SessionDatabase &database, const std::string &table);
+
+// A table name in the database's character set; a failed conversion is
+// raised.
+std::string EngineTableName(ENGHandle database, const std::string &name);
 
 // Whether a table of a database is there (IDatabase::ProbeTable).
 bool ProbeTableOn(const SessionDatabase &database, const TableNameRecord &table, int32_t &status, uint16_t mode,

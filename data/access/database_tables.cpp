@@ -1,17 +1,21 @@
 // The table operations of the Database class: copying (retried while the
 // table is busy, replacing the destination only when asked), renaming,
-// dropping, emptying, packing and re-indexing a table of the database and
-// asking whether one exists. Names reach the engine in the database's
+// dropping, emptying, packing and re-indexing a table of the database,
+// making and dropping its indexes, and asking whether one exists. Names reach the engine in the database's
 // character set; every operation on a closed database reports failure.
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "data/access/database_object.h"
-#include "data/access/internal_table.h"
+#include "data/access/index_definition.h"
+#include "data/access/xeno_table.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/table_names.h"
 #include "data/engine/work_area_context.h"
+#include "foundation/interface_ids.h"
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/startup_switches.h"
@@ -55,15 +59,6 @@ std::vector<std::string> TableNames(const CMethodArguments &arguments, int32_t c
   return names;
 }
 
-// A name in the database's character set (an engine-sized buffer).
-std::string EngineName(ENGHandle database, const std::string &name) {
-  std::string buffer(name.substr(0, kEngineNameLength - 1));
-  buffer.resize(kEngineNameLength, '\0');
-  if (const uint16_t failed = ConvertNameForDatabase(database, buffer.data())) RaiseEngineError(failed, true);
-  buffer.resize(std::strlen(buffer.c_str()));
-  return buffer;
-}
-
 // How many more times a busy table is tried; negative: until Esc.
 int32_t CopyRetries() {
   const int32_t setting = GetRuntimeSettings().lockRetry;
@@ -72,6 +67,14 @@ int32_t CopyRetries() {
 }
 
 }  // namespace
+
+std::string EngineTableName(ENGHandle database, const std::string &name) {
+  std::string buffer(name.substr(0, kEngineNameLength - 1));
+  buffer.resize(kEngineNameLength, '\0');
+  if (const uint16_t failed = ConvertNameForDatabase(database, buffer.data())) RaiseEngineError(failed, true);
+  buffer.resize(std::strlen(buffer.c_str()));
+  return buffer;
+}
 
 int32_t TableTypeFor(const SessionDatabase &database, const std::string &table) {
   const int32_t type = database.standard ? TableTypeFromExtension(table) : kUnknownTableType;
@@ -96,7 +99,7 @@ TableNameRecord CDatabase::NameRecord(const std::string &name) const { return {n
 
 uint16_t CDatabase::DeleteTable(const TableNameRecord &table, int raise) {
   const ENGHandle database = GetHandle();
-  const uint16_t result = EngineDeleteTable(database, EngineName(database, table.name).c_str(),
+  const uint16_t result = EngineDeleteTable(database, EngineTableName(database, table.name).c_str(),
                                             TableDriverTypeOf(table.type));
   if (result) ReportEngineError(result, raise != 0);
   return result;
@@ -104,8 +107,8 @@ uint16_t CDatabase::DeleteTable(const TableNameRecord &table, int raise) {
 
 uint16_t CDatabase::CopyTable(const TableNameRecord &source, const std::string &destination, int overwrite) {
   const ENGHandle database = GetHandle();
-  const std::string from = EngineName(database, source.name);
-  const std::string to = EngineName(database, destination);
+  const std::string from = EngineTableName(database, source.name);
+  const std::string to = EngineTableName(database, destination);
   const char *driverType = TableDriverTypeOf(source.type);
   CWaitCursor wait;
   int32_t retries = CopyRetries();
@@ -130,8 +133,8 @@ uint16_t CDatabase::CopyTable(const TableNameRecord &source, const std::string &
 
 uint16_t CDatabase::RenameTable(const TableNameRecord &table, const std::string &newName) {
   const ENGHandle database = GetHandle();
-  const uint16_t result = EngineRenameTable(database, EngineName(database, table.name).c_str(),
-                                            TableDriverTypeOf(table.type), EngineName(database, newName).c_str());
+  const uint16_t result = EngineRenameTable(database, EngineTableName(database, table.name).c_str(),
+                                            TableDriverTypeOf(table.type), EngineTableName(database, newName).c_str());
   if (result) ReportEngineError(result, true);
   return result;
 }
@@ -184,7 +187,7 @@ int32_t CDatabase::EmptyTable(const CMethodArguments &arguments) {
   if (names.empty() || !database) return 0;
   const char *driverType = TableDriverType(names[0]);
   CWaitCursor wait;
-  const uint16_t result = EngineEmptyTable(database, 0, EngineName(database, names[0]).c_str(),
+  const uint16_t result = EngineEmptyTable(database, 0, EngineTableName(database, names[0]).c_str(),
                                            driverType ? driverType : GetDriverTypeText());
   if (result) RaiseEngineError(result, true);
   return 1;
@@ -200,29 +203,75 @@ int32_t CDatabase::TableExists(const CMethodArguments &arguments) {
 template <typename Operation>
 void CDatabase::WithWholeTable(const std::string &name, Operation operation) {
   CWaitCursor wait;
-  CInternalTable table(*m_record, name, true, false);
-  table.Open();
-  operation(table);
+  constexpr int32_t kExclusive = 1;
+  HeldTable table = OpenTableAlone(m_record, name, TableDriverType(name), kExclusive, false);
+  operation(*InternalTableOf(table.get()));
 }
 
 int32_t CDatabase::PackTable(const CMethodArguments &arguments) {
   const std::vector<std::string> names = TableNames(arguments, 1, 1);
   if (names.empty() || !GetHandle()) return 0;
-  WithWholeTable(names[0], [](CInternalTable &table) { table.Pack(); });
+  WithWholeTable(names[0], [](CXenoTable &table) { table.Pack(); });
   return 1;
 }
 
 int32_t CDatabase::Reindex(const CMethodArguments &arguments) {
   const std::vector<std::string> names = TableNames(arguments, 1, 1);
   if (names.empty() || !GetHandle()) return 0;
-  WithWholeTable(names[0], [](CInternalTable &table) { table.RegenerateIndexes(); });
+  WithWholeTable(names[0], [](CXenoTable &table) { table.Regenerate(); });
   return 1;
 }
 
 int32_t CDatabase::DropIndex(const CMethodArguments &arguments) {
   const std::vector<std::string> names = TableNames(arguments, 2, 2);
   if (names.empty() || !GetHandle()) return 0;
-  WithWholeTable(names[0], [&](CInternalTable &table) { table.DeleteIndex(names[1]); });
+  WithWholeTable(names[0], [&](CXenoTable &table) { table.DeleteIndex(names[1].c_str()); });
+  return 1;
+}
+
+namespace {
+
+using HeldIndex = std::unique_ptr<ISupports, ReleaseFace>;
+
+// The Index object createIndex was given, or one made from an index name
+// and a ";"-separated field list; *replace says whether an index of that
+// name may be replaced (the argument after the index, false when absent).
+HeldIndex IndexArgument(const CMethodArguments &arguments, bool &replace) {
+  const CVar &first = arguments[1];
+  int32_t next = 2;
+  HeldIndex index;
+  if (first.tag == TAG_OBJECT && CVar::GetObject(first)) {
+    ISupports *object = CVar::GetObject(first);
+    if (!GetInterfaceAs<IDbIndex>(object, IID_IDbIndex)) RaiseError(kWrongTypeError);
+    object->AddRef();
+    index.reset(object);
+  } else if (CVar::Flags(first) & TF_CHARACTER) {
+    if (!arguments.Has(2) || !(CVar::Flags(arguments[2]) & TF_CHARACTER)) RaiseError(kWrongTypeError);
+    index.reset(NewIndexDefinition(nullptr, IndexKind::kFieldList));
+    auto *made = GetInterfaceAs<IDbIndex>(index.get(), IID_IDbIndex);
+    made->IndexName(std::string(ArgumentText(first)).c_str(), 1);
+    made->FieldsText(std::string(ArgumentText(arguments[2])).c_str(), 1);
+    next = 3;
+  } else {
+    RaiseError(kWrongTypeError);
+  }
+  if (arguments.Count() > next + 1) RaiseErrorText(59, std::to_string(next + 1).c_str());
+  replace = arguments.Has(next) && ValueToLogical(arguments[next]);
+  return index;
+}
+
+}  // namespace
+
+int32_t CDatabase::CreateIndex(const CMethodArguments &arguments) {
+  if (!arguments.CheckCount(2, 4)) return 0;
+  if (!(CVar::Flags(arguments[0]) & TF_CHARACTER)) RaiseError(kWrongTypeError);
+  const std::string name(ArgumentText(arguments[0]));
+  bool replace = false;
+  HeldIndex index = IndexArgument(arguments, replace);
+  const ENGHandle database = GetHandle();
+  if (!database) return 0;
+  WithWholeTable(name, [&](CXenoTable &table) { table.CreateIndex(index.get(), replace); });
+  if (!m_record->standard) EngineOrdinal1229(database, EngineTableName(database, name).c_str());
   return 1;
 }
 

@@ -102,7 +102,7 @@ CXenoQuery::~CXenoQuery() {
   ClearParameters();
   m_params->Release();
   if (m_rowset) m_rowset->Release();
-  if (m_databaseObject) m_databaseObject->Release();
+  UseDatabaseObject(nullptr);
   if (m_sessionObject) m_sessionObject->Release();
 }
 
@@ -154,12 +154,22 @@ ISupports *CXenoQuery::Database(ISupports *database, int set) {
     if (m_active) RaiseError(kChangeWhileActiveError);
     IDatabase *opened = DatabaseOf(database);
     if (!opened) RaiseError(kNotADatabaseError);
-    database->AddRef();
-    if (m_databaseObject) m_databaseObject->Release();
-    m_databaseObject = database;
+    UseDatabaseObject(database);
     m_database = opened->Record();
   }
   return m_databaseObject;
+}
+
+void CXenoQuery::UseDatabaseObject(ISupports *database) {
+  if (database) {
+    database->AddRef();
+    DatabaseOf(database)->RegisterQuery(this, 1);
+  }
+  if (m_databaseObject) {
+    DatabaseOf(m_databaseObject)->RegisterQuery(this, 0);
+    m_databaseObject->Release();
+  }
+  m_databaseObject = database;
 }
 
 ISupports *CXenoQuery::Session(ISupports *session, int set) {
@@ -169,8 +179,7 @@ ISupports *CXenoQuery::Session(ISupports *session, int set) {
     session->AddRef();
     if (m_sessionObject) m_sessionObject->Release();
     m_sessionObject = session;
-    if (m_databaseObject) m_databaseObject->Release();
-    m_databaseObject = nullptr;
+    UseDatabaseObject(nullptr);
     TakeSessionDatabase(SessionNumberOf(session));
   }
   return m_sessionObject;
@@ -283,7 +292,10 @@ void CXenoQuery::Execute() {
   if (result) RaiseQueryError(result);
   if (cursor) {
     EngineSetProperty(cursor, kPropCursorUpdateMode, m_updateMode);
-    RowsetOf(m_rowset)->OpenOnCursor(cursor, *m_database, false);
+    CXenoRowSet *rowset = RowsetOf(m_rowset);
+    auto *database = m_databaseObject ? GetInterfaceAs<IDatabaseProps>(m_databaseObject, IID_IDatabaseProps) : nullptr;
+    rowset->SetCacheUpdates(database && database->CacheUpdates(0, 0));
+    rowset->OpenOnCursor(cursor, *m_database, false);
   }
   if (ProcedureMode()) {
     ReadOutputParameters();

@@ -133,6 +133,8 @@ class CXenoQuery : public CSupports, public IQueryProps, public IName {
   // The database the query runs on: a Database object's, or the session's
   // current one.
   void TakeSessionDatabase(int32_t session);
+  // Holds the Database object (or none) and is bound to it.
+  void UseDatabaseObject(ISupports *database);
 
   QueryKind m_kind;
   CAutoDispatch *m_wrapper = nullptr;

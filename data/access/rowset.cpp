@@ -131,6 +131,7 @@ void *CXenoRowSet::GetInterface(int id) {
     case IID_ILockInfo: return static_cast<ILockInfo *>(this);
     case IID_IBlob: return static_cast<IBlob *>(this);
     case IID_IRowSetIndex: return static_cast<IRowSetIndex *>(this);
+    case IID_IRowSetCacheUpdates: return static_cast<IRowSetCacheUpdates *>(this);
     case IID_IPrimaryKey: return static_cast<IPrimaryKey *>(this);
     case IID_IEnumStrings: return static_cast<IEnumStrings *>(this);
     default: return nullptr;
@@ -587,6 +588,10 @@ bool CXenoRowSet::OpenOnCursor(ENGHandle cursor, const SessionDatabase &database
   m_cursor = cursor;
   m_local = database.standard;
   m_database = database.handle;
+  if (m_cacheUpdates) {
+    RowsetError(EngineOrdinal1162(&m_cursor));
+    m_cachingUpdates = true;
+  }
   EngineSetProperty(m_cursor, kPropCursorExactCompare, 0);
   EngineSetProperty(m_cursor, kPropCursorDeletedVisible, 0);
   EngineSetProperty(m_cursor, kPropCursorTranslationMode, 2);
@@ -680,12 +685,24 @@ bool CXenoRowSet::CloseRowset(bool final) {
   m_locateFilter.reset();
   m_formFilter.reset();
   m_rowFilter.reset();
+  // Changes never applied go with the cache.
+  if (m_cachingUpdates) EngineOrdinal1163(&m_cursor);
+  m_cachingUpdates = false;
   const uint16_t result = EngineCloseHandle(&m_cursor);
   m_cursor = 0;
   ReleaseOpenData();
   if (failure) std::rethrow_exception(failure);
   if (result) RaiseEngineError(result, true);
   if (!final) FireOn(kOnClose);
+  return true;
+}
+
+bool CXenoRowSet::ApplyCachedUpdates(int32_t how) {
+  constexpr int32_t kAbandon = 1;
+  const uint16_t result = EngineOrdinal1164(m_cursor, static_cast<uint16_t>(how));
+  if (result) RaiseEngineError(result, true);
+  // Abandoned changes may take the row shown with them.
+  if (how == kAbandon) RefreshAfterChange();
   return true;
 }
 

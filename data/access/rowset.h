@@ -93,6 +93,18 @@ class IRowSetLocate {
   ~IRowSetLocate() = default;
 };
 
+// Interface 164: the changes a rowset keeps in the engine's cache while
+// its database caches updates. How: 3 applies them to the table (inside the
+// caller's transaction), 0 forgets the applied ones, 1 abandons them. A
+// failure is raised.
+class IRowSetCacheUpdates {
+ public:
+  virtual bool ApplyCachedUpdates(int32_t how) = 0;
+
+ protected:
+  ~IRowSetCacheUpdates() = default;
+};
+
 // Interface 150: what the owner does with its rowset.
 // A rowset's saved position and state (what a query keeps across a
 // change of its text): the bookmark of the row and the `state` value.
@@ -141,6 +153,7 @@ class CXenoRowSet : public CSupports,
                     public IBlob,
                     public IBlobOwner,
                     public IRowSetIndex,
+                    public IRowSetCacheUpdates,
                     public IPrimaryKey,
                     public IEnumStrings,
                     public CXenoField {
@@ -196,6 +209,11 @@ class CXenoRowSet : public CSupports,
 
   bool OpenOnCursor(ENGHandle cursor, const SessionDatabase &database, bool noInitialFetch) override;
   bool CloseRowset(bool final) override;
+  // Whether the opens that follow keep the changes in the engine's cache
+  // (the owner's database caches updates).
+  void SetCacheUpdates(bool cache) { m_cacheUpdates = cache; }
+  bool CachesUpdates() const { return m_cachingUpdates; }
+  bool ApplyCachedUpdates(int32_t how) override;
 
   // Locks (rowset_locks.cpp).
   int32_t Refresh(const CMethodArguments &arguments) override;
@@ -440,6 +458,9 @@ class CXenoRowSet : public CSupports,
   std::vector<std::string> m_primaryKey;
   std::string m_indexName;
   bool m_inFilterCallback = false;
+  // Cached updates: asked for by the owner; in force on the open cursor.
+  bool m_cacheUpdates = false;
+  bool m_cachingUpdates = false;
   struct CallbackSaved {
     uint16_t status;
     bool rowRead;

@@ -4,15 +4,11 @@
 #include "data/access/table_def.h"
 
 #include <cstdarg>
-#include <cstring>
 
 #include "data/access/data_property_ids.h"
 #include "data/access/database_object.h"
-#include "data/access/internal_table.h"
 #include "data/access/object_array.h"
 #include "data/access/rowset.h"
-#include "data/engine/engine_charset.h"
-#include "data/engine/engine_index_calls.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/table_names.h"
 #include "data/engine/work_area_context.h"
@@ -33,8 +29,7 @@ constexpr uint16_t kProbeShared = 8;
 
 std::shared_ptr<SessionDatabase> CurrentDatabaseRecord() {
   CWorkAreaContext &context = CurrentContext();
-  for (const auto &database : context.databases)
-    if (database && database.get() == context.currentDatabase) return database;
+  if (auto current = SharedDatabaseRecord(context, context.currentDatabase)) return current;
   return context.databases.empty() ? nullptr : context.databases[0];
 }
 
@@ -80,15 +75,24 @@ const char *CTableDef::TableName(const char *text, int set) {
 }
 
 void CTableDef::Empty() {
-  m_table.reset();
   m_ldName.clear();
   m_primaryKey.clear();
-  if (m_fields) {
+  for (ISupports **list : {&m_fields, &m_indexes}) {
+    if (!*list) continue;
     // The list may outlive this definition in a script's variable.
-    if (IObjectArray *fields = GetInterfaceAs<IObjectArray>(m_fields, IID_IObjectArray)) fields->Parent(nullptr, 1);
-    m_fields->Release();
+    if (IObjectArray *array = GetInterfaceAs<IObjectArray>(*list, IID_IObjectArray)) array->Parent(nullptr, 1);
+    (*list)->Release();
+    *list = nullptr;
   }
-  m_fields = nullptr;
+  m_table.reset();
+}
+
+ISupports *CTableDef::Adopt(ISupports *list) {
+  if (!list) return nullptr;
+  list->AddRef();
+  if (IObjectArray *array = GetInterfaceAs<IObjectArray>(list, IID_IObjectArray))
+    array->Parent(m_wrapper, 1);  // not counted: the definition holds the list
+  return list;
 }
 
 void CTableDef::Describe(const std::string &name) {
@@ -100,48 +104,25 @@ void CTableDef::Describe(const std::string &name) {
   int32_t status = 0;
   const TableNameRecord record{name, TableTypeFromName(m_tableType.c_str())};
   ProbeTableOn(*m_database, record, status, kProbeShared, 1);
-  // A table that is not there: the open raises why.
-  m_table = std::make_unique<CInternalTable>(*m_database, name, false, true);
-  m_table->Open();
-  m_ldName = m_table->LanguageDriver();
-  m_tableType = m_table->DriverType();
-  m_primaryKey = ReadPrimaryKey();
-  CXenoRowSet &rowset = m_table->Rowset();
-  m_fields = rowset.Fields();
-  if (m_fields) {
-    m_fields->AddRef();
-    if (IObjectArray *fields = GetInterfaceAs<IObjectArray>(m_fields, IID_IObjectArray))
-      fields->Parent(m_wrapper, 1);  // not counted: the definition holds the list
-  }
-}
-
-std::string CTableDef::ReadPrimaryKey() {
-  EngineCursorProperties properties{};
-  if (EngineGetCursorProperties(m_table->Cursor(), &properties) || properties.indexes == 0) return "";
-  std::vector<EngineIndexDescription> indexes(properties.indexes);
-  std::vector<EngineFieldDescriptor> fields(properties.fields);
-  if (EngineOrdinal1067(m_table->Cursor(), indexes.data()) || EngineGetFieldDescriptors(m_table->Cursor(), fields.data()))
-    return "";
-  for (const EngineIndexDescription &index : indexes) {
-    if (!index.primary) continue;
-    std::string names;
-    for (uint16_t n = 0; n < index.keyFieldCount && n < 16; ++n) {
-      const uint16_t number = index.keyFields[n];
-      if (number == 0 || number > fields.size()) continue;
-      char name[sizeof fields[0].name];
-      std::memcpy(name, fields[number - 1].name, sizeof name);
-      ConvertNameFromStandard(name);
-      names += (names.empty() ? "" : ";") + std::string(name);
-    }
-    return names;
-  }
-  return "";
+  // A table that is not there: the open raises why. A description reads
+  // only, and leaves the table to others.
+  constexpr int32_t kShared = 0;
+  m_table = OpenTableAlone(m_database, name, TableDriverTypeFor(*m_database, name), kShared, true);
+  CXenoTable &table = *InternalTableOf(m_table.get());
+  m_ldName = table.LanguageDriver();
+  m_tableType = table.TableType(nullptr, 0);
+  std::vector<std::string> key;
+  RowsetOf(table.Rowset())->PrimaryKeyFields(key);
+  for (const std::string &field : key) m_primaryKey += (m_primaryKey.empty() ? "" : ";") + field;
+  m_fields = Adopt(RowsetOf(table.Rowset())->Fields());
+  m_indexes = Adopt(table.Indexes());
 }
 
 int32_t CTableDef::RecordCount() {
-  if (!m_table || !m_table->IsOpen()) return 0;
+  const ENGHandle cursor = m_table ? InternalTableOf(m_table.get())->Cursor() : 0;
+  if (!cursor) return 0;
   uint32_t count = 0;
-  if (const uint16_t result = EngineGetRecordCount(m_table->Cursor(), &count)) RaiseEngineError(result, true);
+  if (const uint16_t result = EngineGetRecordCount(cursor, &count)) RaiseEngineError(result, true);
   return static_cast<int32_t>(count);
 }
 

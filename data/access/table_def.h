@@ -1,7 +1,7 @@
 // The TableDef class: a read-only description of an existing table of a
 // database. Setting `tableName` opens the table alone and fills the
-// definition from it: its fields, its primary key, its language driver and
-// its type; `recordCount` asks the open table.
+// definition from it: its fields, its indexes, its primary key, its
+// language driver and its type; `recordCount` asks the open table.
 #pragma once
 
 #include <cstdint>
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "data/access/xeno_table.h"
 #include "objects/object_path.h"
 #include "platform/mfc/supports.h"
 
 class CAutoDispatch;
-class CInternalTable;
 struct SessionDatabase;
 
 // Interface 145: the script's properties.
@@ -41,7 +41,7 @@ class CTableDef : public CSupports, public ITableDef, public IName {
 
   ISupports *Parent() override { return m_parent; }
   ISupports *Fields() override { return m_fields; }
-  ISupports *Indexes() override { return nullptr; }
+  ISupports *Indexes() override { return m_indexes; }
   ISupports *Database(ISupports *database, int set) override;
   const char *PrimaryKey() override { return m_primaryKey.c_str(); }
   const char *TableName(const char *text, int set) override;
@@ -57,14 +57,16 @@ class CTableDef : public CSupports, public ITableDef, public IName {
  private:
   void Describe(const std::string &name);
   void Empty();
-  std::string ReadPrimaryKey();
+  // Takes one of the open table's lists, its parent this definition.
+  ISupports *Adopt(ISupports *list);
 
   CAutoDispatch *m_wrapper = nullptr;
   ISupports *m_parent;                          // not counted
   ISupports *m_databaseObject = nullptr;        // counted: the Database the script gave
   std::shared_ptr<SessionDatabase> m_database;  // the database looked in
-  std::unique_ptr<CInternalTable> m_table;
+  HeldTable m_table;
   ISupports *m_fields = nullptr;                // counted
+  ISupports *m_indexes = nullptr;               // counted
   std::string m_tableName;
   std::string m_tableType;
   std::string m_primaryKey;

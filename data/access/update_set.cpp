@@ -10,8 +10,8 @@
 
 #include "data/access/data_property_ids.h"
 #include "data/access/database_object.h"
-#include "data/access/internal_table.h"
 #include "data/access/rowset.h"
+#include "data/access/xeno_table.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/engine_transfer_calls.h"
@@ -58,7 +58,7 @@ struct MoveEnd {
   ENGHandle cursor = 0;
   EngineBatchTable table{};
   bool described = false;
-  std::unique_ptr<CInternalTable> opened;
+  HeldTable opened;
 };
 
 CXenoRowSet *RowsetValue(const CVar &value, int error) {
@@ -172,16 +172,19 @@ int32_t CXenoSet::Move(int32_t mode) {
     SplitDatabaseTableName(text, databaseName, table);
     const SessionDatabase &database = *DatabaseFor(databaseName, kNoDestinationError);
     if (matched) {
-      destination.opened = std::make_unique<CInternalTable>(database, table, false, false);
-      destination.opened->Open();
-      destination.opened->SelectIndex(m_indexName);
-      destination.cursor = destination.opened->Cursor();
+      constexpr int32_t kShared = 0;
+      destination.opened = OpenTableAlone(SharedDatabaseRecord(CurrentContext(), &database), table,
+                                          TableDriverTypeFor(database, table), kShared, false);
+      CXenoTable &opened = *InternalTableOf(destination.opened.get());
+      opened.SelectIndex(m_indexName);
+      destination.cursor = opened.Cursor();
     } else {
       Describe(destination, database, table);
     }
   } else {
-    destination.cursor = RowsetValue(m_destination, kNoDestinationError)->EngineCursor();
-    if (matched) SelectIndexOfCursor(destination.cursor, m_indexName);
+    CXenoRowSet *rowset = RowsetValue(m_destination, kNoDestinationError);
+    if (matched) rowset->IndexName(m_indexName.c_str(), 1);
+    destination.cursor = rowset->EngineCursor();
   }
   ResultName keyViolations(m_keyViolationTable), problems(m_problemTable), changed(m_changedTable);
   uint16_t result;

@@ -148,7 +148,7 @@ int32_t CXenoTable::Open(int32_t) {
   // No password is asked for (no prompt exists, and a server agent must
   // never show one): a protected table fails with the engine's own error.
   const uint16_t result =
-      OpenTableCursorWithCharset(m_database->handle, m_tableName.c_str(), m_tableType.c_str(), 0, 0,
+      OpenTableCursorWithCharset(m_database->handle, m_tableName.c_str(), m_tableType.c_str(), 0, m_readOnly ? 1 : 0,
                                  static_cast<uint16_t>(m_mode), kTranslationMode, &cursor);
   RaiseOnFailure(result);
   if (!RowsetObject()->OpenOnCursor(cursor, *m_database, false)) return 0;
@@ -169,8 +169,18 @@ void CXenoTable::Close() {
   m_fullName.clear();
 }
 
+void CXenoTable::SelectIndex(const std::string &name) {
+  if (Cursor()) RowsetObject()->IndexName(name.c_str(), 1);
+}
+
 std::string CXenoTable::ProductionIndexName() const {
-  return m_tableName + GetFileTypeExtension(GetFileTypeFromExtension(".mdx"));
+  // The table's name may carry its own extension (".dbf").
+  const size_t dot = m_tableName.find_last_of('.');
+  const size_t slash = m_tableName.find_last_of("\\/:");
+  const std::string base = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                               ? m_tableName.substr(0, dot)
+                               : m_tableName;
+  return base + GetFileTypeExtension(GetFileTypeFromExtension(".mdx"));
 }
 
 void CXenoTable::FillKeyFields(IDbIndex &index, EngineIndexDescription &description) {
@@ -333,4 +343,17 @@ ISupports *NewInternalTable() {
 
 CXenoTable *InternalTableOf(ISupports *face) {
   return static_cast<CXenoTable *>(GetInterfaceAs<ITableClass>(face, IID_ITableClass));
+}
+
+HeldTable OpenTableAlone(std::shared_ptr<SessionDatabase> database, const std::string &name, const char *driverType,
+                         int32_t mode, bool readOnly) {
+  HeldTable face(NewInternalTable());
+  CXenoTable *table = InternalTableOf(face.get());
+  table->UseDatabase(std::move(database));
+  table->TableName(name.c_str(), 1);
+  table->TableType(driverType ? driverType : "", 1);
+  table->Mode(mode, 1);
+  table->SetReadOnly(readOnly);
+  table->Open(0);
+  return face;
 }

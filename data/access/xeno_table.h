@@ -1,8 +1,9 @@
 // The internal table accessor (script class "Table"): one table of a
 // database opened by name outside every work area, with a rowset over it.
 // The data layer works on whole tables through it: making and dropping
-// indexes, packing, re-indexing and emptying. Scripts meet one only where
-// the system hands it out; they cannot make one.
+// indexes, packing, re-indexing and emptying, describing a table, and one
+// end of an update set. Scripts meet one only where the system hands it
+// out; they cannot make one.
 #pragma once
 
 #include <cstdint>
@@ -69,15 +70,22 @@ class CXenoTable : public CSupports, public ITableClass {
   // The database by its session record, for callers that hold no Database
   // object (a session's own standard database).
   void UseDatabase(std::shared_ptr<SessionDatabase> database);
+  // Opens for reading only (the mode word still chooses shared or
+  // exclusive use).
+  void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
+  // Orders the open table by an index of its own (a Koral tag or .ndx
+  // file, else an index name); an unknown name is raised.
+  void SelectIndex(const std::string &name);
+  ENGHandle Cursor() const;
   bool IsKoral() const { return m_koral; }
   const std::string &FullName() const { return m_fullName; }
-
+  // The language driver the engine reports for the open table.
+  const char *LanguageDriver() const { return m_properties.languageDriver; }
 
   ISupports *ScriptObject();
   void CreateRowset(ISupports *face);
 
  private:
-  ENGHandle Cursor() const;
   CXenoRowSet *RowsetObject() const;
   void ReadProperties();
   // A Koral index's file: the table's name with the production index's
@@ -93,6 +101,7 @@ class CXenoTable : public CSupports, public ITableClass {
   EngineCursorProperties m_properties{};
   std::string m_tableName, m_tableType, m_fullName;
   int32_t m_mode = 1;
+  bool m_readOnly = false;
   bool m_koral = false;
 };
 
@@ -100,3 +109,14 @@ class CXenoTable : public CSupports, public ITableClass {
 ISupports *NewInternalTable();
 // The table behind a script object, or null.
 CXenoTable *InternalTableOf(ISupports *face);
+
+struct ReleaseFace {
+  void operator()(ISupports *face) const { face->Release(); }
+};
+// A table held for one piece of work; it closes and goes with the holder.
+using HeldTable = std::unique_ptr<ISupports, ReleaseFace>;
+// A table of a database opened alone: mode word 1 for exclusive use, 0
+// shared; `driverType` may be null (by the name's extension, or the
+// server's own). An engine failure is raised.
+HeldTable OpenTableAlone(std::shared_ptr<SessionDatabase> database, const std::string &name, const char *driverType,
+                         int32_t mode, bool readOnly);

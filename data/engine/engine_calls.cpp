@@ -38,6 +38,17 @@ uint16_t EngineGetFieldDescriptors(ENGHandle cursor, EngineFieldDescriptor *desc
 uint16_t EngineCloseHandle(ENGHandle *handle) { return CallEngine(12, handle); }
 uint16_t EngineMoveCursorBeginning(ENGHandle cursor) { return CallEngine(13, cursor); }
 uint16_t EngineGetRecordCount(ENGHandle cursor, uint32_t *count) { return CallEngine(21, cursor, count); }
+uint16_t EngineClaimParadoxTable(ENGHandle database, const char *table, const char *driverType) {
+  return CallEngine(63, database, table, driverType);
+}
+uint16_t EngineReleaseParadoxTable(ENGHandle database, const char *table, const char *driverType) {
+  return CallEngine(64, database, table, driverType);
+}
+uint16_t EngineOrdinal1162(ENGHandle *cursor) { return CallEngine(1162, cursor); }
+uint16_t EngineOrdinal1163(ENGHandle *cursor) { return CallEngine(1163, cursor); }
+uint16_t EngineOrdinal1164(ENGHandle cursor, uint16_t mode) { return CallEngine(1164, cursor, mode); }
+uint16_t EngineOrdinal1229(ENGHandle database, const char *table) { return CallEngine(1229, database, table); }
+
 uint16_t EngineOrdinal866(ENGHandle cursor, char *databaseName, char *driverType) {
   return CallEngine(866, cursor, databaseName, driverType);
 }

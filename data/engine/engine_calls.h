@@ -39,6 +39,13 @@ uint16_t EngineOrdinal125(EngineSessionInfo *info);
 uint16_t EngineOrdinal1073(uint16_t kind, const char *name, ENGHandle *database);
 uint16_t EngineGetDatabaseDirectory(ENGHandle database, char *directory);
 uint16_t EngineSetDatabaseDirectory(ENGHandle database, const char *directory);
+// A Paradox table held for the session (and let go) while its password
+// changes.
+uint16_t EngineClaimParadoxTable(ENGHandle database, const char *table, const char *driverType);
+uint16_t EngineReleaseParadoxTable(ENGHandle database, const char *table, const char *driverType);
+// A server database forgets what it knew of a table's columns, indexes and
+// constraints (after they changed).
+uint16_t EngineOrdinal1229(ENGHandle database, const char *table);
 
 // Table cursors.
 uint16_t EngineOpenTableCursor(ENGHandle database, const char *table, const char *driverType, const char *indexName,
@@ -51,6 +58,12 @@ uint16_t EngineCloseHandle(ENGHandle *handle);
 uint16_t EngineMoveCursorBeginning(ENGHandle cursor);
 uint16_t EngineGetRecordCount(ENGHandle cursor, uint32_t *count);
 uint16_t EngineOrdinal866(ENGHandle cursor, char *databaseName, char *driverType);
+// Cached updates on a cursor: installed (the handle may be replaced),
+// removed with what is pending, and applied (3), committed (0) or
+// abandoned (1).
+uint16_t EngineOrdinal1162(ENGHandle *cursor);
+uint16_t EngineOrdinal1163(ENGHandle *cursor);
+uint16_t EngineOrdinal1164(ENGHandle cursor, uint16_t mode);
 
 // SQL statements on a database (query language 2 is SQL).
 uint16_t EngineAllocateStatement(ENGHandle database, uint16_t language, ENGHandle *statement);

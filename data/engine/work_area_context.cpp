@@ -263,6 +263,12 @@ SessionDatabase *FindDatabaseByName(CWorkAreaContext &context, const std::string
   return found == context.databasesByName.end() ? nullptr : found->second;
 }
 
+std::shared_ptr<SessionDatabase> SharedDatabaseRecord(const CWorkAreaContext &context, const SessionDatabase *database) {
+  for (const auto &entry : context.databases)
+    if (entry && entry.get() == database) return entry;
+  return nullptr;
+}
+
 void CloseSessionContents(CWorkAreaContext &context) {
   CloseContextAreas(context);  // each driver unmaps its own area
   CloseNonDefaultDatabases(context);

@@ -104,6 +104,9 @@ void RegisterDatabaseName(CWorkAreaContext &context, SessionDatabase *database);
 // Takes the database out of the session: its entry and its name.
 void RemoveDatabase(CWorkAreaContext &context, const SessionDatabase *database);
 SessionDatabase *FindDatabaseByName(CWorkAreaContext &context, const std::string &name);
+// The session's shared record of one of its databases (null when it is not
+// the session's).
+std::shared_ptr<SessionDatabase> SharedDatabaseRecord(const CWorkAreaContext &context, const SessionDatabase *database);
 // Closes the session's work areas and every database but the default one,
 // as a session's deactivation does.
 void CloseSessionContents(CWorkAreaContext &context);

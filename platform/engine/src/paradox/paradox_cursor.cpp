@@ -430,6 +430,7 @@ void ParadoxProperties(ParadoxCursor &c, EngineCursorProperties &p) {
   p.translationMode = c.translationMode;
   p.codePage = c.table->Driver().Entry().codePage;
   p.tableLevel = uint16_t(h.Level());
+  p.protectedTable = c.table->Cipher() != nullptr;
   CopyText(p.languageDriver, c.table->Driver().Entry().name, sizeof p.languageDriver);
   p.rights = c.readOnly ? 1 : 31;
 }
