@@ -32,9 +32,7 @@
 namespace {
 
 constexpr int kErrorFieldNotFound = 25;
-constexpr int kErrorNotExclusive = 110;
 constexpr int kErrorWrongType = 163;
-constexpr int kErrorReadOnlyTable = 287;
 constexpr int kArrayTypeMessage = 134;
 constexpr uint16_t kAppendReindex = 1;
 constexpr uint16_t kReplaceReindex = 4;
@@ -98,21 +96,11 @@ void FillRow(CMerlaDriver &driver, const std::vector<CVar> &fields, const ArrayR
     driver.AssignField(fields[k], *rows.Element(row, static_cast<int32_t>(k)));
 }
 
-// Read-only tables refuse at once; with REINDEX an indexed table must be
-// open exclusively, and its indexes are set aside until `suspension` ends.
-void PrepareBulkChange(CMerlaDriver &driver, bool reindex, std::optional<CReindex> &suspension) {
-  if (driver.IsReadOnly()) RaiseErrorText(kErrorReadOnlyTable, driver.GetTableNameBuffer());
-  if (reindex && driver.HasIndexes()) {
-    if (!driver.IsExclusive()) RaiseErrorText(kErrorNotExclusive, driver.GetTableNameBuffer());
-    suspension.emplace(driver);
-  }
-}
-
 void AppendFromArray(CVar &, const CMethodArguments &arguments) {
   CMerlaDriver &driver = GetAreaTableDriver(CurrentWorkArea());
   const ArrayRows rows = RowsOf(arguments[0]);
   std::optional<CReindex> suspension;
-  PrepareBulkChange(driver, ValueToInt32(arguments[2]) & kAppendReindex, suspension);
+  SuspendIndexesForBulkChange(driver, ValueToInt32(arguments[2]) & kAppendReindex, suspension);
   const std::vector<CVar> fields = RowFields(driver, arguments[1], false);
   if (!SendTableWindowsMessage(driver.GetWorkArea(), kTableWindowsBeforeChange, 0)) return;
   for (int32_t row = 0; row < rows.rows; ++row) {
@@ -130,7 +118,7 @@ void ReplaceFromArray(CVar &, const CMethodArguments &arguments) {
   const ArrayRows rows = RowsOf(arguments[0]);
   const uint16_t flags = static_cast<uint16_t>(ValueToInt32(arguments[kReplaceScopeFirst + 4]));
   std::optional<CReindex> suspension;
-  PrepareBulkChange(driver, flags & kReplaceReindex, suspension);
+  SuspendIndexesForBulkChange(driver, flags & kReplaceReindex, suspension);
   const std::vector<CVar> fields = RowFields(driver, arguments[1], true);
   if (!SendTableWindowsMessage(driver.GetWorkArea(), kTableWindowsBeforeChange, 0)) return;
   CScope scope = BuildScope(arguments, kReplaceScopeFirst, flags, ScopeKind::kCurrent);
