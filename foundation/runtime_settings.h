@@ -33,6 +33,9 @@ struct RuntimeSettings {
   // user reads records while they are renumbered.
   bool exclusiveMaintenance = true;
   int32_t memoWidth = 50;      // SET MEMOWIDTH: the width of memo output lines
+  // SET AUTOSAVE: the engine writes its buffers to disk after each command
+  // that appends records (APPEND FROM, GENERATE).
+  bool flushAfterAppend = false;
   bool exact = false;          // SET EXACT: texts compare whole, not as prefixes
   bool nearSearch = false;     // SET NEAR: a failed search stops at the next key
   bool hideDeleted = false;    // SET DELETED: records marked deleted are skipped

@@ -135,6 +135,7 @@ void InstallSetCommands() {
   InstallXbaseCommand(XbaseCommand::kSetConsole, &SetSwitch<&RuntimeSettings::consoleOn>);
   InstallXbaseCommand(XbaseCommand::kSetPrinter, &SetSwitch<&RuntimeSettings::printerOn>);
   InstallXbaseCommand(XbaseCommand::kSetFullPath, &SetSwitch<&RuntimeSettings::fullPath>);
+  InstallXbaseCommand(XbaseCommand::kSetAutoSave, &SetSwitch<&RuntimeSettings::flushAfterAppend>);
   InstallXbaseCommand(XbaseCommand::kSetDecimals, &SetDecimals);
   InstallXbaseCommand(XbaseCommand::kSetReprocess, &SetReprocess);
   InstallXbaseCommand(XbaseCommand::kSetMemoWidth, &SetMemoWidth);

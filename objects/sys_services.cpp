@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/current_directory.h"
 #include "foundation/file_name.h"
@@ -158,7 +159,9 @@ class CSysScriptOutput : public CSupports, public ISysScriptOutput {
   }
 
   int32_t Write(const CMethodArguments &arguments) override {
-    for (int32_t i = 0; i < arguments.Count(); ++i) OutputListedValue(arguments[i], i == arguments.Count() - 1);
+    std::vector<CVar> values;
+    for (int32_t i = 0; i < arguments.Count(); ++i) values.push_back(arguments[i]);
+    OutputValueList(values.data(), arguments.Count());
     return 1;
   }
 

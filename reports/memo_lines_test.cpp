@@ -1,7 +1,7 @@
-// Memos as lines: a memo filled from the strings of a script array, a memo
-// of a table read back as lines no wider than the memo-width setting,
-// wrapped at blanks and broken at its own line ends, and the limit of open
-// memo readers.
+// Memos as lines: a memo filled from the strings of a script array or from
+// a file, a memo of a table read back as lines no wider than the memo-width
+// setting, wrapped at blanks and broken at its own line ends, as "?" prints
+// it, and the limit of open memo readers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -127,6 +127,65 @@ TEST_F(MemoLinesTest, AnArraysStringsBecomeTheMemosLines) {
       {"replace memo title from array {\"x\"}", Error(50, "title")},
       {"replace memo body from array 7", Error(50, "body")},
   });
+}
+
+// "?" prints a memo in lines of the memo width from the column where it
+// starts; a second memo prints beside it, and what follows a memo on its
+// first line starts behind the memo's column.
+TEST_F(MemoLinesTest, OutputCommandsPrintAMemoInLinesOfTheMemoWidth) {
+  WriteMemo("aaaa bbbbbb cc");
+  RunCases({
+      {"? body", "aaaa bbbbbb cc\n"},
+      {"set memowidth to 10", ""},
+      {"? body", "aaaa \nbbbbbb cc\n"},
+      {"? title, body", "first aaaa \n      bbbbbb cc\n"},
+      {"? body, \"after\"", "aaaa       after\nbbbbbb cc\n"},
+      {"? body, body", "aaaa       aaaa \nbbbbbb cc  bbbbbb cc\n"},
+  });
+  WriteMemo("one\r\ntwo\r\nthree");
+  RunCases({{"? body", "one\ntwo\nthree\n"}});
+  // An empty memo prints nothing, not even the blank after it.
+  WriteMemo("");
+  RunCases({{"? \"<\", body, \">\"", "< >\n"}});
+}
+
+TEST_F(MemoLinesTest, AFileIsAppendedToAMemoOrReplacesIt) {
+  temp_.write("note.txt", "from a file\r\n");
+  temp_.write("other.txt", "other");
+  const std::string note = "\"" + temp_ / "note.txt" + "\"", other = "\"" + temp_ / "other.txt" + "\"";
+  RunCases({
+      {"set exact on", ""},
+      {"append memo body from " + note, ""},
+      {"? body == \"from a file\\r\\n\"", "true\n"},
+      {"append memo body from " + other, ""},
+      {"? body == \"from a file\\r\\nother\"", "true\n"},
+      {"append memo body from " + other + " overwrite", ""},
+      {"? body == \"other\"", "true\n"},
+      {"append memo title from " + note, Error(50, "title")},
+      {"replace binary body from " + note, Error(51)},
+      {"append memo nothing from " + note, Error(25, "nothing")},
+      {"append memo body from \"" + temp_ / "missing.txt" + "\"", Error(7, "missing.txt")},
+  });
+}
+
+TEST_F(MemoLinesTest, AFileReplacesABinaryField) {
+  std::string bytes = KoralTableBytes({{"NAME", 'C', 8, 0}, {"PIC", 'B', 10, 0}}, {{"one", ""}}, 0x8B);
+  bytes[29] = 0x01;  // level 5: binary fields
+  temp_.write("media.dbf", bytes);
+  std::string header(512, '\0');
+  header[0] = 1;
+  temp_.write("media.dbt", header);
+  const std::string picture("\x89PNG\0\x01\x02", 8);
+  temp_.write("pic.bin", picture);
+  const std::string file = "\"" + temp_ / "pic.bin" + "\"";
+  RunCases({{"use media", ""}, {"replace binary pic from " + file, ""}, {"replace binary pic from " + file, ""}});
+  const CVar &pic = *Driver().FindFieldReference("PIC");
+  ASSERT_EQ(Driver().OpenBlob(pic, 1), picture.size()) << "replaced, not appended";
+  std::string back(picture.size(), '\0');
+  EXPECT_EQ(Driver().ReadBlobBytes(pic, 0, static_cast<uint32_t>(back.size()), back.data()), picture.size());
+  EXPECT_EQ(back, picture);
+  Driver().FreeBlob(pic);
+  EXPECT_EQ(Run("append memo pic from " + file), Error(50));
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // Whole-table commands as scripts use them: PACK, ZAP and REINDEX on a table
 // with a production index (checked afterwards by the table checker), what
-// stops them, the structure listing, the key range of SET KEY, and the rows
-// of a script array appended or replaced into records.
+// stops them, the structure listing, the key range of SET KEY, the rows of
+// a script array appended or replaced into records, GENERATE, and what a
+// table window's status bar shows of the table.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "data/engine/engine_transfer_calls.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/table_windows.h"
 #include "data/engine/work_areas.h"
@@ -32,6 +35,8 @@ class TableMaintenanceTest : public TableScriptTest {
     SetServerModeValue(-1);
     TableScriptTest::TearDown();
   }
+
+  CMerlaDriver &Driver() { return GetAreaTableDriver(CurrentWorkArea()); }
 
   // The table checker's verdict on the table and its production index.
   int Check(const std::string &table) {
@@ -298,6 +303,138 @@ TEST_F(TableMaintenanceTest, TheHeaderCounterCountsInItsByte) {
   EXPECT_EQ(driver.NextHeaderCounter(), 2);
   ASSERT_EQ(Run("use"), "");
   EXPECT_EQ(TempDir::read(temp_ / "counted.dbf")[13], 3);
+}
+
+// The status bar's texts: where the area stands among the records, and how
+// the table is used (read-only, exclusive, locked).
+TEST_F(TableMaintenanceTest, StatusTextsShowThePositionAndTheModeOfUse) {
+  struct {
+    const char *script;
+    const char *position;
+    const char *mode;
+  } cases[] = {
+      {"use members shared", "Record 1/4", ""},
+      {"go 3", "Record 3/4", ""},
+      {"go bottom; skip", "<EOF>/4", ""},
+      {"go top; skip -1", "<BOF>/4", ""},
+      {"go 2; x = rlock()", "Record 2/4", "Record locked"},
+      {"unlock; x = flock()", "Record 2/4", "Table locked"},
+      {"unlock", "Record 2/4", ""},
+      {"use members exclusive", "Record 1/4", "Exclusive"},
+      {"use members noupdate", "Record 1/4", "Read-only"},
+  };
+  for (const auto &c : cases) {
+    ASSERT_EQ(Run(c.script), "") << c.script;
+    EXPECT_EQ(Driver().GetPositionStatusText(), c.position) << c.script;
+    EXPECT_EQ(Driver().GetModeStatusText(), c.mode) << c.script;
+  }
+}
+
+// Primary indexes and the other optional features belong to Paradox tables.
+TEST_F(TableMaintenanceTest, OptionalFeaturesFollowTheTablesKind) {
+  ASSERT_EQ(Run("use people"), "");
+  for (uint32_t kind : {1u, 2u, 4u, 8u, 16u, 32u, 64u}) EXPECT_FALSE(Driver().SupportsFeature(kind)) << kind;
+  ASSERT_EQ(Run("copy to px.db; use px.db"), "");
+  for (uint32_t kind : {1u, 2u, 4u, 8u, 16u, 32u}) EXPECT_TRUE(Driver().SupportsFeature(kind)) << kind;
+  EXPECT_FALSE(Driver().SupportsFeature(64));
+  EXPECT_FALSE(Driver().SupportsFeature(3));
+}
+
+// The pack in place leaves the production index in step with the records
+// that stay; a table of another kind has no such pack.
+TEST_F(TableMaintenanceTest, APackInPlaceRemovesTheDeletedRecords) {
+  RunCases({
+      {"use members exclusive", ""},
+      {"index on name tag name", ""},
+      {"go 2", ""},
+      {"delete", ""},
+  });
+  EXPECT_EQ(Driver().PackInPlace(), 0);
+  RunCases({
+      // On the first record of the order.
+      {"? \"\" + reccount() + \" \" + recno() + \" \" + name", "3 3 Jones\n"},
+      {"seek \"Ada\"", ""},
+      {"? found()", "false\n"},
+  });
+  EXPECT_EQ(Driver().GetModeStatusText(), "Exclusive");
+  RunCases({{"use", ""}});
+  EXPECT_EQ(Check("members.dbf"), 0) << TempDir::read(temp_ / "check.txt");
+  ASSERT_EQ(Run("use people; copy to px.db; use px.db exclusive"), "");
+  EXPECT_EQ(Driver().PackInPlace(), kEngNotApplicable);
+}
+
+// GENERATE locks a shared table for its run and lets it go afterwards, also
+// when the engine writes its buffers after each append.
+TEST_F(TableMaintenanceTest, GenerateLetsTheTableLockGo) {
+  RunCases({
+      {"use members shared", ""},
+      {"set autosave on", ""},
+      {"generate 3", ""},
+      {"? \"\" + reccount()", "7\n"},
+  });
+  EXPECT_EQ(Driver().GetModeStatusText(), "");
+  RunCases({{"use", ""}});
+  EXPECT_EQ(Check("members.dbf"), 0) << TempDir::read(temp_ / "check.txt");
+}
+
+// APPEND FROM ... REINDEX sets the indexes aside for the append and builds
+// them once at its end; it needs the table to itself.
+TEST_F(TableMaintenanceTest, AppendFromWithReindexRebuildsTheIndexesOnce) {
+  const std::string members = WindowsName(temp_.path()) + "\\members.DBF";
+  RunCases({
+      {"use members exclusive", ""},
+      {"index on name tag name", ""},
+      {"index on state to bystate", ""},
+      {"set order to tag name", ""},
+      {"set autosave on", ""},
+      {"append from people reindex", ""},
+      {"? order() + \" \" + reccount()", "NAME 7\n"},
+      {"seek \"Cy\"", ""},
+      {"? found() + \" \" + state", "true CA\n"},
+      {"set order to bystate", ""},
+      {"seek \"NY\"", ""},
+      {"? found() + \" \" + name", "true Adams\n"},
+      {"use members shared", ""},
+      {"append from people reindex", Error(110, members.c_str())},
+      {"? \"\" + reccount()", "7\n"},
+  });
+  EXPECT_EQ(Check("members.dbf"), 0) << TempDir::read(temp_ / "check.txt");
+}
+
+// Records that a table's unique key refuses go into a table of their own,
+// whose name the user is told while talk is on.
+TEST_F(TableMaintenanceTest, AnAppendNamesTheTableOfTheRecordsAUniqueKeyRefused) {
+  ASSERT_EQ(Run("use people"), "");
+  EngineFieldDescriptor fields[2] = {};
+  std::strcpy(fields[0].name, "NAME");
+  fields[0].type = 0x101;
+  fields[0].units1 = 10;
+  std::strcpy(fields[1].name, "STATE");
+  fields[1].type = 0x101;
+  fields[1].units1 = 2;
+  EngineIndexDescription key{};
+  key.primary = 1;
+  key.keyFieldCount = 1;
+  key.keyFields[0] = 1;
+  EngineTableDescriptor table{};
+  std::strcpy(table.tableName, "KEYED");
+  std::strcpy(table.driverType, "PARADOX");
+  table.fieldCount = 2;
+  table.fields = fields;
+  table.indexCount = 1;
+  table.indexes = &key;
+  ASSERT_EQ(EngineCreateTable(Driver().GetDatabaseHandle(), 0, &table), 0);
+  RunCases({{"use keyed.db exclusive", ""}, {"set order to 1", ""}});
+  EXPECT_EQ(Run("append from people"), "");
+  EXPECT_EQ(presenter.boxText, "") << "nothing refused";
+  EXPECT_EQ(Run("append from people"), "");
+  EXPECT_EQ(presenter.boxText, "KEYVIOL.DB holds the records that a unique key refused.");
+  RunCases({
+      {"? \"\" + reccount()", "3\n"},
+      {"use keyviol.db; ? \"\" + reccount()", "3\n"},
+      {"use keyed.db exclusive; set order to 1; set talk off; append from people", ""},
+  });
+  EXPECT_EQ(presenter.boxText, "") << "talk off";
 }
 
 }  // namespace

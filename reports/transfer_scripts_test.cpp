@@ -10,7 +10,9 @@
 #include <iterator>
 
 #include "data/engine/engine_transfer_calls.h"
+#include "data/engine/table_driver.h"
 #include "data/engine/work_area_context.h"
+#include "data/engine/work_areas.h"
 #include "reports/table_script_fixture.h"
 
 namespace {
@@ -153,6 +155,31 @@ TEST_F(TransferScripts, APortedParadoxTableReadsItsFieldsInAWorkArea) {
   RunCases({
       {"use people; copy to px.db; use px.db; skip; ? name, state, age", "Bob NY         20.00\n"},
       {"? type(\"name\") + type(\"age\")", "CN\n"},
+  });
+}
+
+// A packed-decimal field (a Paradox BCD field) is summed like any number.
+TEST_F(TransferScripts, TotalSumsPackedDecimalFields) {
+  temp_.write("src.dbf", KoralTableBytes({{"CODE", 'C', 4, 0}, {"PRICE", 'N', 8, 2}},
+                                         {{"A", "    1.25"}, {"A", "    2.50"}, {"B", "    4.00"}}));
+  ASSERT_EQ(Run("use src"), "");
+  EngineFieldDescriptor fields[2] = {};
+  std::strcpy(fields[0].name, "CODE");
+  fields[0].type = 0x101;
+  fields[0].units1 = 4;
+  std::strcpy(fields[1].name, "PRICE");
+  fields[1].type = 0x110;  // BCD
+  fields[1].units2 = 2;
+  EngineTableDescriptor table{};
+  std::strcpy(table.tableName, "PRICES.DB");
+  table.fieldCount = 2;
+  table.fields = fields;
+  ASSERT_EQ(EngineCreateTable(GetAreaTableDriver(CurrentWorkArea()).GetDatabaseHandle(), 0, &table), 0);
+  RunCases({
+      {"use prices.db exclusive; append from src; ? \"\" + reccount()", "3\n"},
+      {"total on code to sums; use sums; ? \"\" + reccount()", "2\n"},
+      {"? code + price", "A3.75\n"},
+      {"skip; ? code + price", "B4.00\n"},
   });
 }
 

@@ -71,7 +71,9 @@ class XbaseCommands : public PrintDriverRuntimeTest {
                                  XbaseCommand::kIndexOn, XbaseCommand::kSeek, XbaseCommand::kDelete,
                                  XbaseCommand::kDeleteTag, XbaseCommand::kSetFields, XbaseCommand::kAppend,
                                  XbaseCommand::kBeginTransaction, XbaseCommand::kRollback, XbaseCommand::kSetSkip,
-                                 XbaseCommand::kSetKey, XbaseCommand::kAppendFromArray})
+                                 XbaseCommand::kSetKey, XbaseCommand::kAppendFromArray,
+                                 XbaseCommand::kReplace, XbaseCommand::kReplaceFromArray, XbaseCommand::kReplaceMemo,
+                                 XbaseCommand::kReplaceBinary, XbaseCommand::kAppendMemo, XbaseCommand::kAppendFrom})
       InstallXbaseCommand(command, &Record);
     calls = 0;
   }
@@ -145,6 +147,16 @@ TEST_F(XbaseCommands, HandlersReceiveTheirClausesInTheGrammarsOrder) {
       {"set key to range \"B\", exclude", "null|{\"B\",B,null,null}|null|1"},
       {"set key to", "null|null|null|0"},
       {"a = 7; append from array a for x > 1 reindex", "7|null|{x > 1}|1"},
+      // REPLACE's second word starts another row unless WITH follows it:
+      // then it is the name of the first field to replace.
+      {"replace from with 1", "{from,{1},false}|null|null|null|null|0"},
+      {"replace memo with \"x\" additive, binary with 2 all", "{memo,{\"x\"},true,binary,{2},false}|null|null|null|null|1"},
+      {"replace from array 7 next 2", "7|null|2|null|null|null|0"},
+      {"replace memo body from array 7 additive", "body|7|1"},
+      {"replace binary pic from pic.bmp", "pic|pic.bmp|0"},
+      {"append memo body from notes.txt overwrite", "body|notes.txt|1"},
+      {"append memo body from", "body|null|0"},
+      {"append from sales for amount > 0 reindex", "sales|{amount > 0}|null|4"},
   };
   for (const Case &c : cases) EXPECT_EQ(Received(c.command), c.received) << c.command;
 }
@@ -225,8 +237,9 @@ TEST_F(XbaseCommands, SetCommandsChangeTheRunTimeSettings) {
   EXPECT_TRUE(settings.talk);
   EXPECT_EQ(settings.decimals, 4);
   EXPECT_EQ(settings.lockRetry, -1);
-  EXPECT_EQ(Run("set fullpath on; set path to data, \"my lib\"; set editor to vi"), "");
+  EXPECT_EQ(Run("set fullpath on; set path to data, \"my lib\"; set editor to vi; set autosave on"), "");
   EXPECT_TRUE(settings.fullPath);
+  EXPECT_TRUE(settings.flushAfterAppend);
   EXPECT_STREQ(GetFileSearchPath(), "data;my lib");
   EXPECT_STREQ(settings.editorCommand, "vi");
   EXPECT_EQ(Run("set path to; set editor to"), "");

@@ -33,9 +33,7 @@
 namespace {
 
 constexpr int kErrorFieldNotFound = 25;
-constexpr int kErrorNotExclusive = 110;
 constexpr int kErrorWrongType = 163;
-constexpr int kErrorReadOnlyTable = 287;
 constexpr int kArrayTypeMessage = 134;
 constexpr uint16_t kAppendReindex = 1;
 constexpr uint16_t kReplaceReindex = 4;
@@ -101,16 +99,6 @@ void FillRow(CMerlaDriver &driver, const std::vector<CVar> &fields, const ArrayR
     driver.AssignField(fields[k], *rows.Element(row, static_cast<int32_t>(k)));
 }
 
-// Read-only tables refuse at once; with REINDEX an indexed table must be
-// open exclusively, and its indexes are set aside until `suspension` ends.
-void PrepareBulkChange(CMerlaDriver &driver, bool reindex, std::optional<CReindex> &suspension) {
-  if (driver.IsReadOnly()) RaiseErrorText(kErrorReadOnlyTable, driver.GetTableNameBuffer());
-  if (reindex && driver.HasIndexes()) {
-    if (!driver.IsExclusive()) RaiseErrorText(kErrorNotExclusive, driver.GetTableNameBuffer());
-    suspension.emplace(driver);
-  }
-}
-
 // The table lock a command over several records takes, released when the
 // command ends; an error on the way releases it without raising a second.
 class CommandLock {
@@ -147,7 +135,7 @@ void AppendFromArray(CVar &, const CMethodArguments &arguments) {
   const ArrayRows rows = RowsOf(arguments[0]);
   const CVar &condition = arguments[2];
   std::optional<CReindex> suspension;
-  PrepareBulkChange(driver, ValueToInt32(arguments[3]) & kAppendReindex, suspension);
+  SuspendIndexesForBulkChange(driver, ValueToInt32(arguments[3]) & kAppendReindex, suspension);
   const std::vector<CVar> fields = RowFields(driver, arguments[1], false);
   if (!SendTableWindowsMessage(driver.GetWorkArea(), kTableWindowsBeforeChange, 0)) return;
   int32_t appended = 0;
@@ -187,7 +175,7 @@ void ReplaceFromArray(CVar &, const CMethodArguments &arguments) {
   const ArrayRows rows = RowsOf(arguments[0]);
   const uint16_t clauses = static_cast<uint16_t>(ValueToInt32(arguments[kReplaceScopeFirst + 4]));
   std::optional<CReindex> suspension;
-  PrepareBulkChange(driver, clauses & kReplaceReindex, suspension);
+  SuspendIndexesForBulkChange(driver, clauses & kReplaceReindex, suspension);
   const std::vector<CVar> fields = RowFields(driver, arguments[1], true);
   if (!SendTableWindowsMessage(driver.GetWorkArea(), kTableWindowsBeforeChange, 0)) return;
   std::unique_ptr<CScope> scope =

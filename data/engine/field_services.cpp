@@ -11,6 +11,7 @@
 
 #include "data/engine/engine_results.h"
 #include "data/engine/field_list.h"
+#include "data/engine/memo_readers.h"
 #include "data/engine/table_commands.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
@@ -20,6 +21,7 @@
 #include "foundation/runtime_error.h"
 #include "foundation/value_text.h"
 #include "foundation/var.h"
+#include "script/vm/memo_line_readers.h"
 #include "script/vm/work_area_names.h"
 
 namespace {
@@ -145,17 +147,21 @@ CTableFieldServices fieldServices;
 CTableFieldNames fieldNames;
 IFieldRefServices *previousFieldServices = nullptr;
 IWorkAreaNames *previousFieldNames = nullptr;
+IMemoLineReaders *previousMemoLineReaders = nullptr;
 
 }  // namespace
 
 void InstallFieldServices() {
   previousFieldServices = SetFieldRefServices(&fieldServices);
   previousFieldNames = SetWorkAreaNames(&fieldNames);
+  previousMemoLineReaders = SetMemoLineReaders(&TableMemoLineReaders());
 }
 
 void RemoveFieldServices() {
   SetFieldRefServices(previousFieldServices);
   SetWorkAreaNames(previousFieldNames);
+  SetMemoLineReaders(previousMemoLineReaders);
   previousFieldServices = nullptr;
   previousFieldNames = nullptr;
+  previousMemoLineReaders = nullptr;
 }

@@ -1,15 +1,19 @@
-// REPLACE MEMO ... FROM ARRAY: the string elements of a script array written
-// into a memo field of the current record, each followed by a line end,
-// replacing the memo or, with ADDITIVE, after what it holds.
+// The commands that fill a BLOB field of the current record from outside:
+// REPLACE MEMO ... FROM ARRAY writes the string elements of a script array
+// into a memo, each followed by a line end, replacing the memo or, with
+// ADDITIVE, after what it holds; APPEND MEMO and REPLACE BINARY copy a file
+// into a memo (after what it holds, unless OVERWRITE) or a binary field.
 #include "data/engine/memo_commands.h"
 
 #include <string>
 
+#include "data/engine/blob_files.h"
 #include "data/engine/field_values.h"
 #include "data/engine/table_commands.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/table_windows.h"
 #include "data/engine/work_areas.h"
+#include "foundation/file_name_resolution.h"
 #include "foundation/interface_ids.h"
 #include "foundation/runtime_error.h"
 #include "foundation/var.h"
@@ -60,6 +64,43 @@ void ReplaceMemoFromArray(CVar &, const CMethodArguments &arguments) {
   NotifyTableWindows(area, kTableWindowsFieldChanged, 0);
 }
 
+constexpr int kTextFileType = 38;
+constexpr int kImageFileType = 20;
+constexpr UINT kImportPrompt = 20589;
+constexpr uint16_t kOverwrite = 1;
+
+// The file named by the command (asked for when it names none) copied into
+// the field; the import checks the field's kind against the flags.
+void ImportFileIntoField(const CMethodArguments &arguments, uint32_t flags) {
+  const uint16_t area = CurrentWorkArea();
+  CMerlaDriver &driver = GetAreaTableDriver(area);
+  const std::string name = CommandArgumentText(arguments[0]);
+  const CVar *reference = driver.FindFieldReference(name.c_str());
+  if (!reference) RaiseErrorText(kErrorFieldNotFound, name.c_str());
+  const std::string file = arguments[1].tag == TAG_NULL ? std::string() : CommandArgumentText(arguments[1]);
+  const char *resolved = nullptr;
+  if (!ResolveFileNameArgument(file.empty() ? nullptr : file.c_str(),
+                               flags & kImportBinary ? kImageFileType : kTextFileType, &resolved,
+                               kResolveSearch | kResolveNoReserved, kImportPrompt, false))
+    return;
+  const std::string path = resolved;
+  if (!SendTableWindowsMessage(area, kTableWindowsBeforeChange, 0)) return;
+  if (!IsBlobFieldTag(reference->tag)) RaiseErrorText(kErrorNotMemo, name.c_str());
+  ImportFileToBlobField(*WorkAreaBlobOwner(*reference), *reference, path, flags, true);
+  NotifyTableWindows(area, kTableWindowsFieldChanged, 0);
+}
+
+void AppendMemoFromFile(CVar &, const CMethodArguments &arguments) {
+  const bool overwrite = ValueToInt32(arguments[2]) & kOverwrite;
+  ImportFileIntoField(arguments, kImportMemo | (overwrite ? 0 : kImportAppend));
+}
+
+void ReplaceBinaryFromFile(CVar &, const CMethodArguments &arguments) { ImportFileIntoField(arguments, kImportBinary); }
+
 }  // namespace
 
-void InstallMemoCommands() { InstallXbaseCommand(XbaseCommand::kReplaceMemo, &ReplaceMemoFromArray); }
+void InstallMemoCommands() {
+  InstallXbaseCommand(XbaseCommand::kReplaceMemo, &ReplaceMemoFromArray);
+  InstallXbaseCommand(XbaseCommand::kAppendMemo, &AppendMemoFromFile);
+  InstallXbaseCommand(XbaseCommand::kReplaceBinary, &ReplaceBinaryFromFile);
+}

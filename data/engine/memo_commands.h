@@ -1,5 +1,6 @@
-// The memo command that fills a memo field from a script array (REPLACE
-// MEMO ... FROM ARRAY). Installed with the database layer.
+// The commands that fill a memo or binary field from a script array or a
+// file (REPLACE MEMO ... FROM ARRAY, APPEND MEMO, REPLACE BINARY). Installed
+// with the database layer.
 #pragma once
 
 void InstallMemoCommands();

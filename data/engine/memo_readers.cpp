@@ -14,6 +14,7 @@
 #include "data/engine/work_areas.h"
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_settings.h"
+#include "script/vm/memo_line_readers.h"
 
 namespace {
 
@@ -46,6 +47,16 @@ bool IsMemoText(const CVar &reference) {
 CMerlaDriver *DriverOf(const MemoReader &reader) {
   CMerlaDriver *driver = GetSlotDriver(ReadFieldRef(reader.reference).slot);
   return driver && driver->IsOpen() ? driver : nullptr;
+}
+
+// Readers of one field share the engine's handle of its data: it goes when
+// the last of them is done with it.
+bool FieldStillRead(const MemoReader &done) {
+  const FieldRefParts field = ReadFieldRef(done.reference);
+  return std::any_of(readers.begin(), readers.begin() + readerCount, [&](const MemoReader &other) {
+    const FieldRefParts parts = ReadFieldRef(other.reference);
+    return &other != &done && other.remaining > 0 && parts.slot == field.slot && parts.number == field.number;
+  });
 }
 
 MemoReader &ReaderAt(int reader) {
@@ -136,7 +147,7 @@ int ReadMemoLine(std::string &out, int number) {
   }
   reader.remaining -= static_cast<int32_t>(at - reader.offset);
   reader.offset = at;
-  if (reader.remaining < 1) driver->FreeBlob(reader.reference);
+  if (reader.remaining < 1 && !FieldStillRead(reader)) driver->FreeBlob(reader.reference);
   return static_cast<int>(out.size());
 }
 
@@ -157,3 +168,33 @@ void CloseMemoReader(int number) {
   MemoReader &reader = ReaderAt(number);
   if (CMerlaDriver *driver = DriverOf(reader)) driver->FreeBlob(reader.reference);
 }
+
+namespace {
+
+// The readers as the output commands use them. Readers left unfinished (an
+// output stopped by an error) give their BLOB handles back when forgotten.
+class CTableMemoLineReaders final : public IMemoLineReaders {
+ public:
+  int OpenReader(const CVar &fieldRef) override { return IsMemoText(fieldRef) ? OpenMemoReader(fieldRef) : -1; }
+  bool Finished(int reader) override { return GetMemoRemaining(reader) <= 0; }
+  std::string ReadLine(int reader) override {
+    std::string line;
+    ReadMemoLine(line, reader);
+    return line;
+  }
+  void ForgetReaders() override {
+    for (int k = 0; k < readerCount; ++k) {
+      MemoReader &reader = readers[static_cast<size_t>(k)];
+      if (reader.remaining <= 0) continue;
+      reader.remaining = 0;
+      if (!FieldStillRead(reader)) CloseMemoReader(k);
+    }
+    ResetMemoReaders();
+  }
+};
+
+CTableMemoLineReaders memoLineReaders;
+
+}  // namespace
+
+IMemoLineReaders &TableMemoLineReaders() { return memoLineReaders; }

@@ -10,6 +10,8 @@
 
 #include "foundation/var.h"
 
+class IMemoLineReaders;
+
 constexpr int kMemoReaderCount = 24;
 
 void ResetMemoReaders();
@@ -30,3 +32,6 @@ int32_t GetMemoRemaining(int reader);
 bool AllMemoReadersFinished();
 // Frees the field's engine BLOB handle.
 void CloseMemoReader(int reader);
+// The readers as the output commands of the virtual machine reach them
+// (installed with the field services).
+IMemoLineReaders &TableMemoLineReaders();

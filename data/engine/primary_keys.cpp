@@ -59,7 +59,7 @@ bool CMerlaDriver::IsParadoxTable() const { return strcasecmp(m_properties.drive
 
 bool CMerlaDriver::IsServerTable() const { return !m_koral && !m_standard; }
 
-bool CMerlaDriver::TableSupportsPrimaryKey() const { return IsParadoxTable() || IsServerTable(); }
+bool CMerlaDriver::TableSupportsPrimaryKey() const { return SupportsFeature(kFeaturePrimaryIndex) || IsServerTable(); }
 
 bool CMerlaDriver::GetPrimaryKeyFields(std::vector<std::string> &names, std::vector<CVar> &references) {
   bool found = false;

@@ -8,6 +8,20 @@
 #include "data/engine/engine_index_calls.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/table_driver.h"
+#include "foundation/runtime_error.h"
+
+namespace {
+constexpr int kErrorNotExclusive = 110;
+constexpr int kErrorReadOnlyTable = 287;
+}  // namespace
+
+void SuspendIndexesForBulkChange(CMerlaDriver &driver, bool reindex, std::optional<CReindex> &suspension) {
+  if (driver.IsReadOnly()) RaiseErrorText(kErrorReadOnlyTable, driver.GetTableNameBuffer());
+  if (reindex && driver.HasIndexes()) {
+    if (!driver.IsExclusive()) RaiseErrorText(kErrorNotExclusive, driver.GetTableNameBuffer());
+    suspension.emplace(driver);
+  }
+}
 
 CReindex::CReindex(CMerlaDriver &driver) : m_driver(driver) {
   IndexInfo info;

@@ -1,10 +1,11 @@
-// CReindex: sets a table's indexes aside for a bulk change (APPEND FROM
-// ARRAY and REPLACE FROM ARRAY with REINDEX) and rebuilds them once at its
+// CReindex: sets a table's indexes aside for a bulk change (APPEND FROM,
+// APPEND FROM ARRAY and REPLACE FROM ARRAY with REINDEX) and rebuilds them once at its
 // end. The index files other than the production one are closed, so the
 // change does not maintain them key by key; the production file keeps its
 // tags open and maintained, so a failure can never lose them.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,3 +35,8 @@ class CReindex {
   std::string m_orderTag;
   bool m_restored = false;
 };
+
+// Before a bulk change: a read-only table refuses at once (287); with
+// `reindex` an indexed table must be open exclusively (110), and its indexes
+// are set aside until `suspension` ends.
+void SuspendIndexesForBulkChange(CMerlaDriver &driver, bool reindex, std::optional<CReindex> &suspension);

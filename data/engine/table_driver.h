@@ -46,6 +46,9 @@ constexpr uint16_t kKeyTypeLogical = 0x204;
 constexpr uint16_t kKeyTypeDate = 0x205;
 constexpr uint16_t kKeyTypeDouble = 0x210;
 constexpr uint16_t kKeyTypePacked = 0x211;
+
+// Feature 1 of SupportsFeature: primary indexes.
+constexpr uint32_t kFeaturePrimaryIndex = 1;
 // The key of a blank date: after every real date.
 constexpr double kBlankDateKeyValue = 1.0e100;
 
@@ -396,6 +399,10 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   uint16_t ZapTable();
   uint16_t PackTable();
   uint16_t ReindexTable();
+  // PACK without rebuilding the indexes: the engine packs a Koral table
+  // where it lies (exclusive use); other tables answer the engine's "not
+  // applicable". The engine result; the driver ends on the first record.
+  uint16_t PackInPlace();
 
   // ---- The table as a whole (table_structure.cpp) ----
   // The structure listing on the output devices.
@@ -408,6 +415,15 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   // The header's counter byte (0 counts as 1), stored again one higher.
   int NextHeaderCounter();
   bool HasIndexes() { return GetIndexCount() != 0; }
+
+  // ---- Status texts and features (table_status.cpp) ----
+  // The record position a table window's status bar shows ("" for a table
+  // outside the standard database or without physical record numbers).
+  std::string GetPositionStatusText();
+  // Read-only, exclusive, record locked or table locked; "" otherwise.
+  std::string GetModeStatusText();
+  // Whether the table's kind offers the feature (kFeaturePrimaryIndex ...).
+  bool SupportsFeature(uint32_t kind) const;
 
   // ---- GENERATE (table_generate.cpp) ----
   // Appends count records of random values; the number appended. Raises 287
@@ -432,6 +448,8 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   bool IsBlobOpen(const CVar &reference) override;
 
  private:
+  // One record of random values appended and written.
+  void GenerateRecord();
   uint16_t OpenCursor(uint16_t indexSelector, bool quiet);
   uint16_t AfterOpenSetup();
   void BindAlias(int16_t aliasNameIndex);

@@ -1,6 +1,8 @@
 // GENERATE: records appended with random values, for trying out a table's
 // layout and speed: letters for character fields, dates of the twentieth
-// century, logicals, and numbers that fit their fields.
+// century, logicals, and numbers that fit their fields. The table is locked
+// for the run, the count shows while talk is on, and Esc stops it.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <string>
@@ -9,8 +11,12 @@
 #include "data/engine/table_driver.h"
 #include "data/engine/table_windows.h"
 #include "foundation/number_text.h"
+#include "foundation/runtime_settings.h"
 #include "foundation/runtime_error.h"
+#include "foundation/talk.h"
+#include "foundation/window_helpers.h"
 #include "foundation/var.h"
+#include "script/vm/break_check.h"
 #include "script/vm/random.h"
 
 namespace {
@@ -24,6 +30,7 @@ constexpr int32_t kFirstGeneratedDay = 2416035;
 constexpr int32_t kGeneratedDays = 36500;
 // Each retry divides the value before it by the next of these.
 constexpr int kRetryDivisors[] = {1, 2, 4, 8, 16};
+constexpr const char *kGeneratedCount = "%d records generated";
 
 long double Random() { return RandomNextSecond(0); }
 
@@ -61,40 +68,57 @@ long double FittingNumber(long double value, int32_t width, int32_t decimals) {
 
 }  // namespace
 
+void CMerlaDriver::GenerateRecord() {
+  if (const uint16_t result = AppendBlank()) ReportEngineError(result, true);
+  for (const CVar &reference : m_fieldRefs) {
+    if (ReadFieldRef(reference).flags & kFieldReadOnly) continue;
+    int32_t width = 0, decimals = 0;
+    GetFieldWidth(reference, width, decimals);
+    CVar value;
+    CVar::Init(value);
+    switch (GetFieldTypeLetter(reference)) {
+      case 'C': {
+        const std::string text = RandomLetters(width);
+        CVar::SetString(value, text.data(), static_cast<int32_t>(text.size()));
+        break;
+      }
+      case 'D': CVar::SetDate(value, kFirstGeneratedDay + static_cast<int32_t>(Random() * kGeneratedDays)); break;
+      case 'L': CVar::SetLogical(value, Random() >= 0.5L); break;
+      case 'N':
+      case 'F': CVar::SetFloat(value, FittingNumber(RandomNumber(width, decimals), width, decimals)); break;
+      default: continue;
+    }
+    struct Release {
+      CVar &cell;
+      ~Release() { CVar::Release(cell); }
+    } release{value};
+    AssignField(reference, value);
+  }
+  CommitRecord();
+}
+
 uint32_t CMerlaDriver::GenerateRecords(int32_t count) {
   if (m_readOnly) RaiseErrorText(kErrorReadOnlyTable, m_tableName.c_str());
   for (uint32_t kind : kConstraintKinds)
     if (HasConstraint(kind)) RaiseErrorText(kErrorConstrained, m_tableName.c_str());
-  if (!BeforeMove() || count <= 0) return 0;
+  if (!BeforeMove()) return 0;
+  LockTableForCommand(false);
   uint32_t made = 0;
-  for (; made < static_cast<uint32_t>(count); ++made) {
-    if (const uint16_t result = AppendBlank()) ReportEngineError(result, true);
-    for (const CVar &reference : m_fieldRefs) {
-      if (ReadFieldRef(reference).flags & kFieldReadOnly) continue;
-      int32_t width = 0, decimals = 0;
-      GetFieldWidth(reference, width, decimals);
-      CVar value;
-      CVar::Init(value);
-      switch (GetFieldTypeLetter(reference)) {
-        case 'C': {
-          const std::string text = RandomLetters(width);
-          CVar::SetString(value, text.data(), static_cast<int32_t>(text.size()));
-          break;
-        }
-        case 'D': CVar::SetDate(value, kFirstGeneratedDay + static_cast<int32_t>(Random() * kGeneratedDays)); break;
-        case 'L': CVar::SetLogical(value, Random() >= 0.5L); break;
-        case 'N':
-        case 'F': CVar::SetFloat(value, FittingNumber(RandomNumber(width, decimals), width, decimals)); break;
-        default: continue;
-      }
-      struct Release {
-        CVar &cell;
-        ~Release() { CVar::Release(cell); }
-      } release{value};
-      AssignField(reference, value);
+  try {
+    CHourGlass hourglass;
+    for (; made < static_cast<uint32_t>(std::max(count, 0)); CheckForBreakNow()) {
+      GenerateRecord();
+      ShowProgressCount(static_cast<int>(++made), kGeneratedCount);
     }
-    CommitRecord();
+  } catch (...) {
+    // What was written stays; the lock goes with the interrupted command.
+    Unlock();
+    ShowFinalProgressCount(static_cast<int>(made), kGeneratedCount);
+    throw;
   }
+  if (GetRuntimeSettings().flushAfterAppend) FlushTable();
+  Unlock();
+  ShowFinalProgressCount(static_cast<int>(made), kGeneratedCount);
   NotifyTableWindows(m_workArea, kTableWindowsBulkChangeDone, 2);
   return made;
 }

@@ -1,7 +1,8 @@
-// Whole-table maintenance of a table driver: ZAP, PACK and REINDEX. Each
-// refuses what the table's state forbids, names the driver for the engine's
-// progress callbacks, runs one engine call under the hourglass and leaves the
-// driver on the first record.
+// Whole-table maintenance of a table driver: ZAP, PACK (also the pack in
+// place that leaves the indexes alone) and REINDEX. Each refuses what the
+// table's state forbids, names the driver for the engine's progress
+// callbacks, runs one engine call under the hourglass and leaves the driver
+// on the first record.
 #include <string>
 
 #include "data/engine/engine_calls.h"
@@ -109,5 +110,32 @@ uint16_t CMerlaDriver::ReindexTable() {
   }
   FinishMaintenance(true);
   RecordEngineFailure(result);
+  return result;
+}
+
+// The engine packs the table through the open cursor; the lock state goes
+// with the records it held, and the cursor's modes are read again.
+uint16_t CMerlaDriver::PackInPlace() {
+  if (!AskWindowsBeforePack()) return 0;
+  if (!m_koral) {
+    RecordEngineFailure(kEngNotApplicable);
+    return kEngNotApplicable;
+  }
+  PrepareMaintenance();
+  uint16_t result;
+  {
+    CHourGlass hourglass;
+    result = EngineSetProperty(m_cursor, kPropCursorPackInPlace, 1);
+  }
+  m_autoRecordLock = m_tableLock = false;
+  m_explicitLockKind = 0;
+  m_fetched = m_previouslyFetched = m_propertiesValid = false;
+  if (result == 0 && (result = EngineGetCursorProperties(m_cursor, &m_properties)) == 0) {
+    m_readOnly = m_properties.openMode == 1;
+    m_exclusive = m_properties.shareMode == 1;
+  }
+  FinishMaintenance(result == 0);
+  RecordEngineFailure(result);
+  if (result == 0) NotifyTableWindows(m_workArea, kTableWindowsRecordsRenumbered, 1);
   return result;
 }

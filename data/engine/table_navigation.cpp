@@ -275,9 +275,14 @@ uint16_t CMerlaDriver::RefreshTable(bool reopen) {
     const uint16_t refreshed = EngineRefreshCursor(m_cursor);
     if (refreshed && refreshed != kEngRecordGone) ReportEngineError(refreshed, true);
     m_recordCountValid = false;
-    if (!m_modified) {
+    if (!m_modified && m_koral) {
       EnsureFetched();
       if (!m_bof && !m_eof) GoToRecord(m_recordNumber, false);
+    } else if (!m_modified) {
+      // Other tables number their records by position in their order, if at
+      // all: the cursor stays where it is, or moves on from a record gone.
+      m_fetched = m_propertiesValid = false;
+      if (EngineFetchCurrentRecord(m_cursor, 0, nullptr, &m_recordProperties) == kEngRecordGone) SkipNext(false);
     }
   }
   AfterMove();

@@ -19,11 +19,14 @@
 #include "data/engine/field_references.h"
 #include "data/engine/table_commands.h"
 #include "data/engine/table_driver.h"
+#include "data/engine/table_names.h"
 #include "data/engine/transaction_log.h"
 #include "data/engine/command_scope.h"
 #include "data/engine/work_areas.h"
 #include "data/engine/work_area_context.h"
 #include "foundation/interface_ids.h"
+#include "foundation/prompts.h"
+#include "foundation/res_string.h"
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/talk.h"
@@ -45,6 +48,8 @@ constexpr int kErrorReadOnly = 287;
 constexpr uint16_t kEngineTableExists = 13057;
 constexpr uint16_t kEngineFileExists = 13060;
 constexpr uint16_t kLogicalBlob = 3;
+constexpr UINT kIdProblemTableNote = 33100;
+constexpr UINT kIdKeyViolationTableNote = 33101;
 constexpr uint16_t kKoralLockField = 519;
 constexpr uint16_t kKeyViolationClass = 0x26;
 constexpr size_t kBatchBytes = 16384;
@@ -359,12 +364,13 @@ void CopyMaintainedIndexes(CMerlaDriver &source, CMerlaDriver &target) {
 }  // namespace
 
 uint32_t BatchMoveRecords(ENGHandle source, ENGHandle target, const std::vector<uint16_t> &map, uint32_t limit,
-                          uint32_t *keyViolations) {
+                          uint32_t *keyViolations, SideTableNames *sideTables) {
   uint32_t moved = limit ? limit : kNoRecordLimit;
   uint32_t violations = 0;
-  const uint16_t result = EngineBatchMove(nullptr, source, nullptr, target, 0, static_cast<uint16_t>(map.size()),
-                                          map.empty() ? nullptr : map.data(), nullptr, nullptr, 0, nullptr, nullptr,
-                                          nullptr, nullptr, &violations, nullptr, 0, 0, &moved, 1);
+  const uint16_t result = EngineBatchMove(
+      nullptr, source, nullptr, target, 0, static_cast<uint16_t>(map.size()), map.empty() ? nullptr : map.data(),
+      nullptr, nullptr, 0, sideTables ? sideTables->keyViolations : nullptr,
+      sideTables ? sideTables->problems : nullptr, nullptr, nullptr, &violations, nullptr, 0, 0, &moved, 1);
   if (keyViolations) *keyViolations = violations;
   RaiseOnEngineFailure(result);
   return moved;
@@ -423,6 +429,7 @@ void FinishAppend(CMerlaDriver &driver, const AppendResult &counts, uint16_t fai
   driver.GoBottom(false);
   driver.RefreshTable(false);
   ShowAppendCounts(counts);
+  if (!failure && GetRuntimeSettings().flushAfterAppend) driver.FlushTable();
   driver.Unlock();
   RaiseOnEngineFailure(failure);
 }
@@ -537,6 +544,19 @@ uint32_t CopyToTable(CMerlaDriver &driver, TableRequest &request, const Transfer
   return copied;
 }
 
+namespace {
+// The names of the tables an append left its refused records in, when talk
+// is on: each file's name and what it holds.
+void ReportFileNames(const std::string &first, const std::string &second) {
+  if (!GetRuntimeSettings().talk || (first.empty() && second.empty())) return;
+  std::string text;
+  if (!first.empty()) text = FileNamePart(first) + LoadResString(kIdProblemTableNote);
+  if (!second.empty())
+    text += (text.empty() ? "" : "\n") + FileNamePart(second) + LoadResString(kIdKeyViolationTableNote);
+  ShowMessageBox(text);
+}
+}  // namespace
+
 bool IsKeyViolation(uint16_t result) { return (result >> 8) == kKeyViolationClass; }
 
 void ShowAppendCounts(const AppendResult &result) {
@@ -600,9 +620,15 @@ AppendResult AppendFrom(CMerlaDriver &driver, TableRequest &request, const CVar 
                                          [](uint16_t m, uint16_t k) { return m == k + 1; }) &&
                               source->GetFieldCount() == driver.GetFieldCount();
       source->GoTop(false);
+      // Under a unique order the engine keeps what it refuses in tables of
+      // their own, which the user is told of.
+      SideTableNames sideTables;
+      const bool unique = driver.HasOrder() && driver.CurrentIndex().unique;
       if (!source->IsEof())
-        counts.appended = BatchMoveRecords(source->GetCursor(), driver.GetCursor(), sameFields ? std::vector<uint16_t>() : map, 0,
-                                           &counts.keyViolations);
+        counts.appended = BatchMoveRecords(source->GetCursor(), driver.GetCursor(),
+                                           sameFields ? std::vector<uint16_t>() : map, 0, &counts.keyViolations,
+                                           unique ? &sideTables : nullptr);
+      if (driver.IsStandardDatabase()) ReportFileNames(sideTables.problems, sideTables.keyViolations);
     }
   }
   if (grouped && counts.appended) LogCurrentBulkAppend(driver, first, counts.appended);

@@ -114,8 +114,14 @@ void ShowAppendCounts(const AppendResult &result);
 // target cursor (mode append), through a field map when given: per target
 // field the source field from 1, 0 for none. At most `limit` records (0:
 // all); the number moved.
+// With `sideTables` the engine keeps the records it could not add in tables
+// of their own and names them there.
+struct SideTableNames {
+  char problems[261] = {};
+  char keyViolations[261] = {};
+};
 uint32_t BatchMoveRecords(ENGHandle source, ENGHandle target, const std::vector<uint16_t> &map, uint32_t limit,
-                          uint32_t *keyViolations);
+                          uint32_t *keyViolations, SideTableNames *sideTables = nullptr);
 // The records of a copy's scope: with `batch` and no condition, one run the
 // engine moves from the scope's first record (`batch` gets the most it may
 // move, 0 for all, and answers the number moved), else `copy` for each

@@ -6,10 +6,12 @@
 #include <strings.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "data/engine/command_scope.h"
+#include "data/engine/reindex_suspension.h"
 #include "data/engine/table_commands.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/table_transfer.h"
@@ -31,6 +33,7 @@ constexpr uint16_t kCopySdf = 4;
 constexpr uint16_t kCopyDelimited = 8;
 constexpr uint16_t kAppendSdf = 1;
 constexpr uint16_t kAppendDelimited = 2;
+constexpr uint16_t kAppendReindex = 4;
 constexpr uint16_t kSortDescending = 2;
 constexpr char kDefaultDelimiter = '"';
 
@@ -68,16 +71,19 @@ void CopyTo(CVar &, const CMethodArguments &arguments) {
     CopyToTable(driver, request, fields, std::move(scope), WithProduction(arguments[6]));
 }
 
-// APPEND FROM <source> [FOR ...] [SDF | DELIMITED] [WITH ...]
+// APPEND FROM <source> [FOR ...] [SDF | DELIMITED] [WITH ...] [REINDEX]
 void AppendFromSource(CVar &, const CMethodArguments &arguments) {
   CMerlaDriver &driver = CurrentDriver();
   const uint16_t flags = Flags(arguments[3]);
   TableRequest request = TargetRequest(CommandArgumentText(arguments[0]));
   const CVar *condition = IsNull(arguments[1]) ? nullptr : &arguments[1];
+  std::optional<CReindex> suspension;
+  SuspendIndexesForBulkChange(driver, flags & kAppendReindex, suspension);
   if (flags & (kAppendSdf | kAppendDelimited))
     AppendFromText(driver, request, flags & kAppendDelimited, Delimiter(arguments[2]), condition);
   else
     AppendFrom(driver, request, condition);
+  if (suspension) suspension->Restore();
 }
 
 // SORT ON <key>[/A][/D][/C], ... TO <target> [ASCENDING | DESCENDING]

@@ -102,8 +102,12 @@ void CParser::ParseCommand() {
     // Rows that share their second word (APPEND FROM a table, APPEND FROM
     // ARRAY) are told apart by the word after it: the row whose leading word
     // it is wins, else a row that expects no such word.
+    // A second word followed by WITH is the first field of a plain row's
+    // replace list (a field named FROM or MEMO).
+    const bool namesField = plain && plain->leading == XbaseArgument::kReplaceList &&
+                            MatchesXbaseWord(TokenWord(m_ts.Peek()), "WITH");
     int best = -1;
-    if (IsWordToken() && !StatementEnds())
+    if (IsWordToken() && !StatementEnds() && !namesField)
       for (const XbaseSyntax &row : rows) {
         if (SecondWord(row.words).empty() || !MatchesXbaseWord(TokenWord(m_ts.Current()), SecondWord(row.words)))
           continue;

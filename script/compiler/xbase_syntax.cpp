@@ -75,10 +75,13 @@ constexpr XbaseClause kReplaceArrayClauses[] = {{"FIELDS", A::kNameList, 0}, SCO
 constexpr XbaseClause kAppendArrayClauses[] = {
     {"FIELDS", A::kNameList, 0}, {"FOR", A::kCondition, 0}, {"REINDEX", A::kNone, 1}};
 constexpr XbaseClause kReplaceMemoClauses[] = {{"FROM", A::kExpression, 0, 0, "ARRAY"}, {"ADDITIVE", A::kNone, 1}};
+constexpr XbaseClause kAppendMemoClauses[] = {{"FROM", A::kName, 0}, {"OVERWRITE", A::kNone, 1}};
+constexpr XbaseClause kReplaceBinaryClauses[] = {{"FROM", A::kName, 0}};
 constexpr XbaseClause kListingClauses[] = {{"STRUCTURE", A::kNone, 1}};
 constexpr XbaseClause kUnlockClauses[] = {{"ALL", A::kNone, 1}};
 constexpr XbaseClause kAppendFromClauses[] = {
-    {"FOR", A::kCondition, 0}, {"SDF", A::kNone, 1, 2}, {"DELIMITED", A::kNone, 2, 1}, {"WITH", A::kName, 0}};
+    {"FOR", A::kCondition, 0}, {"SDF", A::kNone, 1, 2}, {"DELIMITED", A::kNone, 2, 1}, {"WITH", A::kName, 0},
+    {"REINDEX", A::kNone, 4}};
 constexpr XbaseClause kCopyStructureClauses[] = {
     {"FIELDS", A::kNameList, 0}, {"WITH", A::kName, 0}, {"EXTENDED", A::kNone, 1}};
 constexpr XbaseClause kSortClauses[] = {
@@ -123,6 +126,7 @@ constexpr XbaseSyntax kGrammar[] = {
     Switch(C::kSetConsole, "SET CONSOLE", "xbase:SET CONSOLE"),
     Switch(C::kSetPrinter, "SET PRINTER", "xbase:SET PRINTER"),
     Switch(C::kSetFullPath, "SET FULLPATH", "xbase:SET FULLPATH"),
+    Switch(C::kSetAutoSave, "SET AUTOSAVE", "xbase:SET AUTOSAVE"),
     Value(C::kSetDecimals, "SET DECIMALS", A::kExpression, "TO", "xbase:SET DECIMALS"),
     Value(C::kSetReprocess, "SET REPROCESS", A::kExpression, "TO", "xbase:SET REPROCESS"),
     Value(C::kSetDate, "SET DATE", A::kName, "TO", "xbase:SET DATE"),
@@ -143,6 +147,7 @@ constexpr XbaseSyntax kGrammar[] = {
     {C::kAppendFrom, "APPEND FROM", A::kName, true, nullptr, kAppendFromClauses, false, "xbase:APPEND FROM"},
     {C::kAppendFromArray, "APPEND FROM", A::kExpression, true, "ARRAY", kAppendArrayClauses, false,
      "xbase:APPEND FROM ARRAY"},
+    {C::kAppendMemo, "APPEND MEMO", A::kName, true, nullptr, kAppendMemoClauses, false, "xbase:APPEND MEMO"},
     {C::kInsert, "INSERT", A::kNone, false, nullptr, kInsertClauses, false, "xbase:INSERT"},
     {C::kDelete, "DELETE", A::kNone, false, nullptr, kScopeClauses, false, "xbase:DELETE"},
     {C::kDeleteTag, "DELETE TAG", A::kNameList, true, nullptr, kDeleteTagClauses, false, "xbase:DELETE TAG"},
@@ -151,6 +156,8 @@ constexpr XbaseSyntax kGrammar[] = {
     {C::kReplaceFromArray, "REPLACE FROM", A::kExpression, true, "ARRAY", kReplaceArrayClauses, false,
      "xbase:REPLACE FROM ARRAY"},
     {C::kReplaceMemo, "REPLACE MEMO", A::kName, true, nullptr, kReplaceMemoClauses, false, "xbase:REPLACE MEMO"},
+    {C::kReplaceBinary, "REPLACE BINARY", A::kName, true, nullptr, kReplaceBinaryClauses, false,
+     "xbase:REPLACE BINARY"},
     {C::kLocate, "LOCATE", A::kNone, false, nullptr, kScopeClauses, false, "xbase:LOCATE"},
     {C::kContinue, "CONTINUE", A::kNone, false, nullptr, {}, false, "xbase:CONTINUE"},
     {C::kCountRecords, "COUNT", A::kNone, false, nullptr, kCountClauses, false, "xbase:COUNT"},

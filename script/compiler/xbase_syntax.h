@@ -28,7 +28,7 @@
 //   CLOSE ALL | DATABASES ...          -> flags (1 ALL, 2 DATABASES)
 //   SET <switch> ON | OFF              -> true or false, flags 0, for the
 //       switches TALK, EXACT, NEAR, DELETED, SAFETY, CARRY, LOCK, CENTURY,
-//       CONSOLE, PRINTER, FULLPATH
+//       CONSOLE, PRINTER, FULLPATH, AUTOSAVE
 //   SET DECIMALS TO <expression>, SET REPROCESS TO <expression>
 //                                      -> the value, flags 0
 //   SET DATE [TO] <name>               -> the format's name, flags 0
@@ -78,8 +78,8 @@
 //                                         (1 UNIQUE, 2 DESCENDING)
 //   SEEK <expression>                  -> the value, flags 0
 //   APPEND FROM <name> [FOR <condition>] [SDF | DELIMITED] [WITH <name>]
-//                                      -> source, FOR block, delimiter, flags
-//                                         (1 SDF, 2 DELIMITED)
+//       [REINDEX]                      -> source, FOR block, delimiter, flags
+//                                         (1 SDF, 2 DELIMITED, 4 REINDEX)
 //   COPY TO <name> <scope> [FIELDS <name list>] [SDF | DELIMITED]
 //       [WITH <name>]                  -> target, the scope's four values,
 //                                         fields, WITH (the delimiter, or
@@ -111,6 +111,11 @@
 //   REPLACE MEMO <name> FROM ARRAY <expression> [ADDITIVE]
 //                                      -> the field, the array, flags
 //                                         (1 ADDITIVE)
+//   APPEND MEMO <name> FROM <name> [OVERWRITE]
+//                                      -> the field, the file or null,
+//                                         flags (1 OVERWRITE)
+//   REPLACE BINARY <name> FROM <name>  -> the field, the file or null,
+//                                         flags 0
 //   ZAP, PACK, REINDEX                 -> flags 0
 //   GENERATE <expression>              -> the record count, flags 0
 //   DISPLAY STRUCTURE, LIST STRUCTURE  -> flags (1 STRUCTURE)
@@ -138,6 +143,7 @@ enum class XbaseCommand : uint8_t {
   kSetConsole,
   kSetPrinter,
   kSetFullPath,
+  kSetAutoSave,
   kSetDecimals,
   kSetReprocess,
   kSetDate,
@@ -157,6 +163,7 @@ enum class XbaseCommand : uint8_t {
   kAppend,
   kAppendFrom,
   kAppendFromArray,
+  kAppendMemo,
   kInsert,
   kDelete,
   kDeleteTag,
@@ -164,6 +171,7 @@ enum class XbaseCommand : uint8_t {
   kReplace,
   kReplaceFromArray,
   kReplaceMemo,
+  kReplaceBinary,
   kLocate,
   kContinue,
   kCountRecords,

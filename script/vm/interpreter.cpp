@@ -176,7 +176,7 @@ void PrintList(uint16_t newLine) {
   DropTop();
   CVar *first = R.sp - n;
   if (newLine) PrintDevices().OutputLineBreaks(1);
-  for (int i = 0; i < n; ++i) OutputListedValue(first[i], i == n - 1);
+  OutputValueList(first, n);
   DropValuesTo(first);
 }
 

@@ -1,12 +1,17 @@
 // Opening and closing the output devices of the xBase commands.
 #include "script/vm/output_devices.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "foundation/current_directory.h"
 #include "foundation/file_name_resolution.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/value_text.h"
+#include "foundation/var.h"
 #include "foundation/runtime_error.h"
 #include "script/vm/device_names.h"
+#include "script/vm/memo_line_readers.h"
 #include "script/vm/print_devices.h"
 #include "script/vm/value_stack.h"
 
@@ -67,6 +72,8 @@ void OutputExpandedLine(const std::string &line) {
 }
 }  // namespace
 
+namespace {
+
 void OutputListedValue(const CVar &value, bool last) {
   const std::string text = FormatValueToText(value, false);
   if (text.empty()) return;
@@ -96,6 +103,65 @@ void OutputListedValue(const CVar &value, bool last) {
     PrintDevices().OutputLineBreaks(1);
   }
   if (!last) PrintDevices().OutputText(" ", 0, 0);
+}
+
+void GoToColumn(int column) {
+  const int at = PrintDevices().OutputColumn();
+  if (at < column) PrintDevices().OutputText(std::string(static_cast<size_t>(column - at), ' '), 0, 0);
+}
+
+// A memo whose later lines follow its first, each at the memo's column.
+struct MemoColumn {
+  int reader;
+  int column;
+};
+
+// The memo readers are the output command's own: none stays open after it,
+// also when printing fails.
+class CMemoReaderScope {
+ public:
+  CMemoReaderScope() : m_readers(InstalledMemoLineReaders()) { Forget(); }
+  ~CMemoReaderScope() { Forget(); }
+  IMemoLineReaders *Readers() const { return m_readers; }
+
+ private:
+  void Forget() {
+    if (m_readers) m_readers->ForgetReaders();
+  }
+  IMemoLineReaders *m_readers;
+};
+
+}  // namespace
+
+void OutputValueList(const CVar *values, int count) {
+  CMemoReaderScope scope;
+  IMemoLineReaders *memos = scope.Readers();
+  const int width = std::max(GetRuntimeSettings().memoWidth, 1);
+  std::vector<MemoColumn> pending;
+  for (int i = 0; i < count; ++i) {
+    const bool last = i == count - 1;
+    const uint32_t flags = CVar::Flags(values[i]);
+    const int reader = memos && (flags & TF_FIELD) && (flags & TF_MEMO) ? memos->OpenReader(values[i]) : -1;
+    if (reader < 0) {
+      OutputListedValue(values[i], last);
+      continue;
+    }
+    if (memos->Finished(reader)) continue;  // an empty memo prints nothing, as an empty text
+    const MemoColumn memo{reader, PrintDevices().OutputColumn()};
+    PrintDevices().OutputText(memos->ReadLine(reader), 0, 0);
+    if (!memos->Finished(reader)) pending.push_back(memo);
+    if (last) continue;
+    GoToColumn(memo.column + width);
+    PrintDevices().OutputText(" ", 0, 0);
+  }
+  while (!pending.empty()) {
+    PrintDevices().OutputLineBreaks(1);
+    for (const MemoColumn &memo : pending) {
+      GoToColumn(memo.column);
+      PrintDevices().OutputText(memos->ReadLine(memo.reader), 0, 0);
+    }
+    std::erase_if(pending, [&](const MemoColumn &memo) { return memos->Finished(memo.reader); });
+  }
 }
 
 void InsertThousandsSeparators(std::string &text) {

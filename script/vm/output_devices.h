@@ -39,11 +39,14 @@ void ReopenPrinterDevice();
 // what they were given visible.
 void FlushDevicesForDebugger();
 
-// One value of a "?" list as display text at the current column, then a
-// blank unless the value is the list's last or its text is empty. Each line
-// of a text holding line ends starts at the column where the text started;
-// a tab moves on to the next multiple of 8.
-void OutputListedValue(const CVar &value, bool last);
+// The values of a "?" list at the current column, each followed by a blank
+// unless it is the last or its text is empty. A value's display text prints
+// whole: each line of a text holding line ends starts at the column where
+// the text started; a tab moves on to the next multiple of 8. A text memo
+// prints in a column of its own, one line of at most the memo width per
+// output line, so that several memos come out side by side; the items after
+// a memo start behind its column.
+void OutputValueList(const CVar *values, int count);
 
 // Inserts the settings' thousands separator between groups of three
 // characters counted from the end; texts of three characters or fewer stay
