@@ -10,6 +10,8 @@
 
 #include "data/access/database_object.h"
 #include "data/engine/engine_calls.h"
+#include "data/engine/server_constraints.h"
+#include "data/engine/work_area_context.h"
 
 namespace {
 
@@ -78,8 +80,8 @@ void Replace(std::string &text, const char *marker, const std::string &value) {
 
 // The catalog statement of a kind for the database's driver; empty when it
 // has none.
-std::string CatalogStatement(IDatabase &database, int32_t kind, const std::string &table) {
-  if (strcasecmp(database.GetDriverTypeText(), "PGSQL") != 0) return {};
+std::string CatalogStatement(const std::string &driverType, int32_t kind, const std::string &table) {
+  if (strcasecmp(driverType.c_str(), "PGSQL") != 0) return {};
   std::string text;
   switch (kind) {
     case kConstraintPrimaryKey:
@@ -142,11 +144,20 @@ std::string QuoteSqlLiteral(const std::string &text) {
   return quoted + "'";
 }
 
+// The Database object's handle and driver are read at each use: the object
+// may be closed and opened again on another alias meanwhile.
+CConstraintList::CConstraintList(IDatabase &database)
+    : m_handle([&database] { return database.GetHandle(); }),
+      m_driverType([&database] { return std::string(database.GetDriverTypeText()); }) {}
+
+CConstraintList::CConstraintList(const SessionDatabase &database)
+    : m_handle([&database] { return database.handle; }), m_driverType([&database] { return database.driverType; }) {}
+
 bool CConstraintList::RunCatalog(int32_t kind) {
   m_rows.clear();
   m_row = 0;
-  const std::string text = CatalogStatement(m_database, kind, m_table);
-  if (text.empty() || !ReadAnswer(m_database.GetHandle(), text, static_cast<size_t>(ColumnsOf(kind)), m_rows))
+  const std::string text = CatalogStatement(m_driverType(), kind, m_table);
+  if (text.empty() || !ReadAnswer(m_handle(), text, static_cast<size_t>(ColumnsOf(kind)), m_rows))
     m_rows.clear();
   return !m_rows.empty();
 }
@@ -206,4 +217,26 @@ void CConstraintList::EndConstraints() {
   m_kind = 0;
   m_mask = 0;
   m_table.clear();
+}
+
+namespace {
+
+class CServerConstraintService : public IServerConstraints {
+ public:
+  bool FindServerConstraint(const SessionDatabase &database, int32_t kind, const std::string &table,
+                            ServerConstraint &found) override {
+    CConstraintList list(database);
+    CServerConstraintInfo info;
+    if (!list.BeginConstraints(kind, info, table)) return false;
+    found.name = info.constraintName;
+    found.fields = info.fieldNames;
+    return true;
+  }
+};
+
+}  // namespace
+
+void InstallServerConstraintList() {
+  static CServerConstraintService service;
+  InstallServerConstraints(&service);
 }

@@ -5,10 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "data/engine/engine_calls.h"
+
 class IDatabase;
+struct SessionDatabase;
 
 // Constraint kinds, the bits of a mask.
 enum ConstraintKind : int32_t {
@@ -55,7 +59,9 @@ class IConstraint {
 
 class CConstraintList : public IConstraint {
  public:
-  explicit CConstraintList(IDatabase &database) : m_database(database) {}
+  // The list of a Database object, or of a database a session opened.
+  explicit CConstraintList(IDatabase &database);
+  explicit CConstraintList(const SessionDatabase &database);
 
   bool BeginConstraints(int32_t kinds, CServerConstraintInfo &description, const std::string &table) override;
   bool NextConstraint(CServerConstraintInfo &description) override;
@@ -66,13 +72,17 @@ class CConstraintList : public IConstraint {
   bool AdvanceToRow();
   bool RunCatalog(int32_t kind);
 
-  IDatabase &m_database;
+  std::function<ENGHandle()> m_handle;
+  std::function<std::string()> m_driverType;
   int32_t m_mask = 0;
   int32_t m_kind = 0;
   std::string m_table;
   std::vector<std::vector<std::string>> m_rows;
   size_t m_row = 0;
 };
+
+// Answers the table layer's constraint questions from these lists.
+void InstallServerConstraintList();
 
 // A text as an SQL string literal: in single quotes, each quote doubled.
 std::string QuoteSqlLiteral(const std::string &text);

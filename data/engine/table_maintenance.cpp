@@ -1,14 +1,17 @@
 // Whole-table maintenance of a table driver: ZAP, PACK and REINDEX. Each
-// refuses what the table's state forbids, names the driver for the engine's
-// progress callbacks, runs one engine call under the hourglass and leaves the
-// driver on the first record.
+// refuses what the table's state forbids, keeps its relations from pulling
+// the table back to a parent's key while it works, names the driver for the
+// engine's progress callbacks, runs one engine call under the hourglass and
+// leaves the driver on the first record.
 #include <string>
 
 #include "data/engine/engine_calls.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/relation_layer.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/table_windows.h"
+#include "data/engine/transaction_log.h"
 #include "foundation/message_format.h"
 #include "foundation/prompts.h"
 #include "foundation/res_string.h"
@@ -55,13 +58,15 @@ bool CMerlaDriver::ConfirmZap() {
 }
 
 uint16_t CMerlaDriver::ZapTable() {
+  RequireNoTransaction();
   if (m_readOnly) RaiseErrorText(kErrorReadOnlyTable, m_tableName.c_str());
   if (GetRecordCount() == 0) return 0;
   if (!ConfirmZap()) return 0;
   RequireMaintenance(false);
-  PrepareMaintenance();
   uint16_t result;
   {
+    RelationSyncPause pause(*this);
+    PrepareMaintenance();
     CHourGlass hourglass;
     result = EngineEmptyTable(m_databaseHandle, m_cursor, nullptr, nullptr);
   }
@@ -83,11 +88,13 @@ bool CMerlaDriver::AskWindowsBeforePack() {
 }
 
 uint16_t CMerlaDriver::PackTable() {
+  RequireNoTransaction();
   RequireMaintenance(true);
   if (!AskWindowsBeforePack()) return 0;
-  PrepareMaintenance();
   uint16_t result;
   {
+    RelationSyncPause pause(*this);
+    PrepareMaintenance();
     CHourGlass hourglass;
     result = EnginePackTable(m_databaseHandle, m_cursor, nullptr, nullptr, 1);
   }
@@ -101,9 +108,10 @@ uint16_t CMerlaDriver::ReindexTable() {
   if (GetIndexCount() == 0) return GetLastEngineResult();
   RequireMaintenance(false);
   EndProgressLine();
-  PrepareMaintenance();
   uint16_t result;
   {
+    RelationSyncPause pause(*this);
+    PrepareMaintenance();
     CHourGlass hourglass;
     result = EngineRegenerateAllIndexes(m_cursor);
   }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "data/engine/engine_results.h"
+#include "data/engine/relation_layer.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_area_context.h"
 #include "data/engine/work_areas.h"
@@ -260,6 +261,12 @@ bool CTransactionLog::RollbackLocalTransaction(bool all, uint16_t *failure, std:
     InactiveWhile inactive(m_active);
     for (uint16_t area = 0; area < kCommandAreaCount; ++area)
       if (CMerlaDriver *driver = GetAreaDriver(area)) driver->BeforeMove();
+    // A record is reached and then taken back over several steps: a
+    // constrained child held to its parent's key could neither reach a
+    // record of another key nor stay on it in between.
+    std::list<RelationSyncPause> paused;
+    for (uint16_t area = 0; area < kCommandAreaCount; ++area)
+      if (CMerlaDriver *driver = GetAreaDriver(area)) paused.emplace_back(*driver);
     while (!m_records.empty()) {
       auto at = std::prev(m_records.end());
       if (!all && at->level != m_level) break;
