@@ -478,6 +478,9 @@ TEST_F(TableLinksTest, ARecordEditedOutOfTheFilterStaysReadableUntilTheNextMove)
         {"? name", "Cy\n"},
         {"count to n", ""},
         {"? \"\" + n", "1\n"},
+        // A record gone to by its number is read whether it passes or not.
+        {"go 1", ""},
+        {"? name + state", "AnnNY\n"},
         {"use", ""},
     });
   }
