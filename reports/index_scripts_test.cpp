@@ -151,6 +151,18 @@ TEST_F(IndexScriptTest, IndexFilesAndTagsAreCopiedIntoEachOther) {
   EXPECT_EQ(unique, 1);
 }
 
+// A key of several fields is made of each field listed, in order.
+TEST_F(IndexScriptTest, AKeyOfSeveralFieldsListsEachField) {
+  RunCases({{"set talk off", ""}, {"use members; copy to keyed.db", ""}, {"use keyed.db exclusive", ""}});
+  CMerlaDriver &keyed = GetAreaTableDriver(0);
+  ASSERT_TRUE(keyed.AddPrimaryKey({"NAME", "BORN"}));
+  std::vector<std::string> names;
+  std::vector<CVar> references;
+  EXPECT_TRUE(keyed.GetPrimaryKeyFields(names, references));
+  EXPECT_EQ(names, (std::vector<std::string>{"NAME", "BORN"}));
+  EXPECT_EQ(Run("go top\n? name"), "Adams\n");
+}
+
 TEST_F(IndexScriptTest, UseOpensTheIndexesItNames) {
   RunCases({
       {"use members exclusive", ""},

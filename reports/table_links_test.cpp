@@ -294,6 +294,18 @@ TEST_F(TableLinksTest, ARollbackReachesAConstrainedChildsRecordsOfAnotherKey) {
   });
 }
 
+// A key listing several values is for the key fields of an engine index in
+// turn: a Koral child, whose keys are single values, refuses it.
+TEST_F(TableLinksTest, AKoralChildRefusesAKeyOfSeveralValues) {
+  OpenCustomersAndLines();
+  RunCases({
+      {"set relation to custno, name into lines", Error(236, "LINES")},
+      {"set relation to custno into lines", ""},
+      {"skip", ""},
+      {"? lines->item", "a\n"},
+  });
+}
+
 // While its sync is suspended a constrained child sees its whole table and
 // stays where whole-table work leaves it, whatever its parent does; resumed,
 // it follows its parent's key again. Pauses nest.

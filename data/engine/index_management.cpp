@@ -64,6 +64,28 @@ std::string Text(const char *field, size_t size) { return std::string(field, str
 
 }  // namespace
 
+std::vector<std::string> KeyExpressionParts(const std::string &text) {
+  std::vector<std::string> parts(1);
+  int depth = 0;
+  char quote = 0;
+  for (const char c : text) {
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '(' || c == '[' || c == '{') {
+      ++depth;
+    } else if ((c == ')' || c == ']' || c == '}') && depth > 0) {
+      --depth;
+    } else if (c == ',' && depth == 0) {
+      parts.emplace_back();
+      continue;
+    }
+    parts.back() += c;
+  }
+  return parts;
+}
+
 std::string IndexFileOf(const EngineIndexDescription &d) { return Text(d.indexName, sizeof d.indexName); }
 std::string IndexTagOf(const EngineIndexDescription &d) { return Text(d.tagName, sizeof d.tagName); }
 
@@ -302,29 +324,26 @@ uint16_t CMerlaDriver::CreateIndex(const std::string &expression, uint16_t flags
       if (!HasExtension(file)) file += ".MDX";
     }
   }
-  // The key: the expression is compiled and run once on the current record.
-  CVar block, value;
-  CVar::Init(block);
-  CVar::Init(value);
-  bool ran = MakeCodeBlockFromText(expression.c_str(), block, false);
-  if (ran) ran = EvalCodeBlockValue(CVar::GetCodeBlock(block), value);
-  CVar::Release(block);
-  CVar::Release(value);
-  if (!ran) RaiseLastError();
-  // Key fields: the expression's comma-separated parts that name fields of
-  // this table.
+  // The key: each value the expression lists is compiled and run once on
+  // the current record; the values that name fields of this table are the
+  // key fields.
+  const std::vector<std::string> parts = KeyExpressionParts(expression);
   std::vector<uint16_t> keyFields;
   bool allFields = true;
-  for (size_t start = 0; start <= expression.size();) {
-    size_t comma = expression.find(',', start);
-    if (comma == std::string::npos) comma = expression.size();
-    std::string part = expression.substr(start, comma - start);
+  for (std::string part : parts) {
+    CVar block, value;
+    CVar::Init(block);
+    CVar::Init(value);
+    bool ran = MakeCodeBlockFromText(part.c_str(), block, false);
+    if (ran) ran = EvalCodeBlockValue(CVar::GetCodeBlock(block), value);
+    CVar::Release(block);
+    CVar::Release(value);
+    if (!ran) RaiseLastError();
     part.erase(0, part.find_first_not_of(' '));
     part.erase(part.find_last_not_of(' ') + 1);
     const CVar *reference = FindFieldReference(part.c_str());
     if (reference) keyFields.push_back(static_cast<uint16_t>(ReadFieldRef(*reference).number + 1));
     else allFields = false;
-    start = comma + 1;
   }
   if (!m_koral) {
     if (!allFields || keyFields.empty() || keyFields.size() > 16) RaiseError(kErrorNotPossible);

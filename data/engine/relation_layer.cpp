@@ -34,12 +34,17 @@ struct RelationNode;
 struct RelationLink {
   RelationNode *child = nullptr;
   CVar key{};  // the key expression's code block, with its source text
+  // A key listing several values ("region, num") for the key fields of the
+  // child's index in turn: a code block for each; empty for a single value.
+  std::vector<CVar> parts;
   bool constrained = false;  // the child sees only the records of the key
 };
 
 namespace {
 
 constexpr int kErrorOutOfMemory = 107;
+constexpr int kErrorKeyMismatch = 163;
+constexpr int kErrorNotPossible = 236;
 constexpr int kErrorRelationNotSet = 206;
 constexpr int kErrorTooManyRelations = 338;
 
@@ -108,16 +113,23 @@ RelationLink *LinkTo(RelationNode &parent, const RelationNode &child) {
   return nullptr;
 }
 
-// The key of the parent's current record, evaluated with the parent's area
-// selected and the field list off; false with the error left pending.
-bool GenerateKey(RelationNode &parent, const RelationLink &link, CVar &value) {
+// The key values of the parent's current record, evaluated with the
+// parent's area selected and the field list off; false with the error left
+// pending.
+bool GenerateKey(RelationNode &parent, const RelationLink &link, std::vector<CVar> &values) {
   const uint16_t savedArea = CurrentWorkArea();
   RuntimeSettings &settings = GetRuntimeSettings();
   const bool savedFields = settings.fieldsOn;
   settings.fieldsOn = false;
   SelectWorkArea(parent.owner->GetWorkArea());
   const uint16_t errorBefore = GetErrorWord();
-  const bool ok = EvalCodeBlockValue(CVar::GetCodeBlock(link.key), value);
+  bool ok = true;
+  const size_t count = link.parts.empty() ? 1 : link.parts.size();
+  values.resize(count);
+  for (CVar &value : values) CVar::Init(value);
+  for (size_t i = 0; i < count && ok; ++i) {
+    ok = EvalCodeBlockValue(CVar::GetCodeBlock(link.parts.empty() ? link.key : link.parts[i]), values[i]);
+  }
   SelectWorkArea(savedArea);
   settings.fieldsOn = savedFields;
   if (ok) return true;
@@ -125,6 +137,10 @@ bool GenerateKey(RelationNode &parent, const RelationLink &link, CVar &value) {
   if (pending.number == 0) pending = PendingError{GetErrorWord(), GetErrorText()};
   SetErrorWord(errorBefore);
   return false;
+}
+
+void ReleaseValues(std::vector<CVar> &values) {
+  for (CVar &value : values) CVar::Release(value);
 }
 
 // Positions the child below the frame on the key's first record (null: no
@@ -382,6 +398,7 @@ void Unlink(RelationNode &parent, RelationNode &child) {
     child.constrained = false;
   }
   CVar::Release(link->key);
+  ReleaseValues(link->parts);
   parent.links.erase(link);
   child.parents.erase(std::find(child.parents.begin(), child.parents.end(), &parent));
   if (child.pendingParent == &parent) child.pendingParent = child.parents.empty() ? nullptr : child.parents.front();
@@ -394,17 +411,31 @@ uint16_t LinkCursors(CMerlaDriver &parent, CMerlaDriver &child, const CVar &key,
   if (&parent == &child || (p && c && (Reaches(*c, *p) || LinkTo(*p, *c)))) return kRelationRefused;
   if ((p && p->links.size() >= kRelationLimit) || (c && c->parents.size() >= kRelationLimit))
     return kRelationTooMany;
+  // A Koral child's keys are single values: a list of them cannot be sought.
+  const char *source = CVar::GetCodeBlockSource(key);
+  const std::vector<std::string> texts = KeyExpressionParts(source ? source : "");
+  if (texts.size() > 1 && child.IsKoralTable()) return kRelationManyParts;
+  std::vector<CVar> parts;
+  for (size_t i = 0; texts.size() > 1 && i < texts.size(); ++i) {
+    parts.emplace_back();
+    CVar::Init(parts.back());
+    if (!MakeCodeBlockFromText(texts[i].c_str(), parts.back(), false)) {
+      ReleaseValues(parts);
+      return kRelationRefused;
+    }
+  }
   uint16_t result = 0;
   p = EnsureNode(parent, result);
-  if (!p) return result;
-  c = EnsureNode(child, result);
-  if (!c) {
-    DropIfUnlinked(p);
+  if (p) c = EnsureNode(child, result);
+  if (!p || !c) {
+    if (p) DropIfUnlinked(p);
+    ReleaseValues(parts);
     return result;
   }
   RelationLink link;
   CVar::Init(link.key);
   CVar::Assign(key, link.key);
+  link.parts = std::move(parts);
   link.child = c;
   link.constrained = (flags & kRelationConstrained) != 0;
   c->constrained = c->constrained || link.constrained;
@@ -511,24 +542,30 @@ extern "C" uint16_t RELATIONKEYGEN(CMerlaDriver *parent, const RelationLink *lin
   RelationNode *node = parent ? NodeOf(*parent) : nullptr;
   if (!node || !link || !key) return kRelationNoLayer;
   *key = RelationKey{};
-  CVar value;
-  CVar::Init(value);
-  if (!GenerateKey(*node, *link, value)) {
-    CVar::Release(value);
+  std::vector<CVar> values;
+  if (!GenerateKey(*node, *link, values)) {
+    ReleaseValues(values);
     return kEngKeyTypeMismatch;
   }
   const RelationNode &child = *link->child;
   EngineIndexDescription order{};
   uint16_t result = kEngEndOfCursor;
+  const auto count = static_cast<uint16_t>(values.size());
   if (EngineGetIndexDescription(child.cursor, 0, &order) == 0 && order.orderNumber != 0) {
     key->ordered = true;
-    if (child.owner->MakeSearchKey(order, &value, 1, key->key) == 0 && !key->key.overlong) result = 0;
-  } else if (TagFlags[value.tag & 63] & TF_NUMERIC) {
-    const int32_t number = ValueToInt32(value);
+    if (count > 1 && order.keyFieldCount < count) {
+      // More values than the child's order has key fields.
+      PendingRuntimeError() = PendingError{kErrorKeyMismatch, ""};
+      result = kEngKeyTypeMismatch;
+    } else if (child.owner->MakeSearchKey(order, values.data(), count, key->key) == 0 && !key->key.overlong) {
+      result = 0;
+    }
+  } else if (count == 1 && (TagFlags[values[0].tag & 63] & TF_NUMERIC)) {
+    const int32_t number = ValueToInt32(values[0]);
     key->recordNumber = number > 0 ? static_cast<uint32_t>(number) : 0;
     if (key->recordNumber) result = 0;
   }
-  CVar::Release(value);
+  ReleaseValues(values);
   return result;
 }
 
@@ -539,6 +576,7 @@ int RelationRuntimeError(uint16_t result) {
     case 0: return 0;
     case kRelationTooMany: return kErrorTooManyRelations;
     case kRelationNoMemory: return kErrorOutOfMemory;
+    case kRelationManyParts: return kErrorNotPossible;
     default: return kErrorRelationNotSet;
   }
 }

@@ -19,13 +19,16 @@ constexpr uint16_t kRelationRefused = 9986;     // linked already, itself, or a 
 constexpr uint16_t kRelationNoMemory = 9473;    // memory ran out
 constexpr uint16_t kRelationTooMany = 9474;     // a node has 9 links or 9 parents (a limit, not memory)
 constexpr uint16_t kRelationNoLayer = 10756;    // the cursor takes part in no relation
+constexpr uint16_t kRelationManyParts = 10757;  // a key of several values to a child that takes one
 constexpr int kRelationLimit = 9;
 // Link flags: the child sees only the records of its parent's key.
 constexpr uint16_t kRelationConstrained = 0x08;
 
 // Installs the relation layer on either cursor that has none yet and links
 // the child to the parent through the key (a code block with its source)
-// with the link flags.
+// with the link flags. A key listing several values ("region, num") gives
+// one for each key field of the child's order in turn (not to a Koral
+// child, whose keys are single values).
 uint16_t LinkCursors(CMerlaDriver &parent, CMerlaDriver &child, const CVar &key, uint16_t flags);
 // Removes every link to the driver's children and, with alsoParents, to its
 // parents; a cursor left without links loses its layer.

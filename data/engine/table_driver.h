@@ -74,6 +74,9 @@ struct SearchKey {
   bool overlong = false;
 };
 
+// The values a key expression lists ("region, num"), split at its commas
+// outside parentheses, brackets, braces and quotes; one text for a single value.
+std::vector<std::string> KeyExpressionParts(const std::string &text);
 // The file and tag names of an engine index description.
 std::string IndexFileOf(const EngineIndexDescription &description);
 std::string IndexTagOf(const EngineIndexDescription &description);
