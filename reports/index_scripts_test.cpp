@@ -120,6 +120,49 @@ TEST_F(IndexScriptTest, SingleIndexFilesAreNumberedBeforeTags) {
   });
 }
 
+// Copies between single-index files and tags keep the key, the unique mark,
+// the order and the record; the copies are found again after a reopen.
+TEST_F(IndexScriptTest, IndexFilesAndTagsAreCopiedIntoEachOther) {
+  RunCases({
+      {"set talk off", ""},
+      {"use members exclusive", ""},
+      {"index on upper(name) to byname", ""},
+      {"index on born to byborn unique", ""},
+      {"go 3", ""},
+      {"copy indexes byname, byborn", ""},
+      {"? order() + \" \" + recno()", "BYBORN 3\n"},
+      {"? tag(3) + \" \" + key(3) + \" \" + tag(4) + \" \" + key(4)", "BYNAME upper(name) BYBORN BORN\n"},
+      {"copy indexes nosuch", Error(237, "nosuch")},
+      {"set order to", ""},
+      {"go 2", ""},
+      {"copy tag byname of members to copied", ""},
+      {"? (order() == \"\") + \" \" + recno()", "true 2\n"},
+      {"copy tag nosuch to other", Error(53, "nosuch")},
+      {"copy tag byname", Error(63)},
+      {"use members exclusive index copied order tag byborn", ""},
+      {"? tag(1) + \" \" + key(1) + \" \" + name", "COPIED upper(name) Adams\n"},
+      {"set order to 1", ""},
+      {"seek \"SMY\"", ""},
+      {"? found() + \" \" + recno()", "true 3\n"},
+  });
+  EngineIndexDescription copied{};
+  ASSERT_TRUE(GetAreaTableDriver(0).FindIndex("", "byborn", copied));
+  const int unique = copied.unique;
+  EXPECT_EQ(unique, 1);
+}
+
+// A key of several fields is made of each field listed, in order.
+TEST_F(IndexScriptTest, AKeyOfSeveralFieldsListsEachField) {
+  RunCases({{"set talk off", ""}, {"use members; copy to keyed.db", ""}, {"use keyed.db exclusive", ""}});
+  CMerlaDriver &keyed = GetAreaTableDriver(0);
+  ASSERT_TRUE(keyed.AddPrimaryKey({"NAME", "BORN"}));
+  std::vector<std::string> names;
+  std::vector<CVar> references;
+  EXPECT_TRUE(keyed.GetPrimaryKeyFields(names, references));
+  EXPECT_EQ(names, (std::vector<std::string>{"NAME", "BORN"}));
+  EXPECT_EQ(Run("go top\n? name"), "Adams\n");
+}
+
 TEST_F(IndexScriptTest, UseOpensTheIndexesItNames) {
   RunCases({
       {"use members exclusive", ""},

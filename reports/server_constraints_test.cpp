@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "data/access/database_constraints.h"
+#include "data/engine/table_driver.h"
+#include "data/engine/work_areas.h"
 #include "foundation/interface_ids.h"
 #include "reports/pg_database_fixture.h"
 
@@ -68,6 +70,39 @@ TEST_F(ServerConstraintsTest, MasksWithoutKindsAndNamesThatAreNoTablesListNothin
   // The name is a value of the statement, never a part of it.
   EXPECT_TRUE(List(63, "orders') OR ('a' = 'a").empty());
   EXPECT_EQ(List(kConstraintPrimaryKey, "ORDERS").size(), 1u) << "names compare without case";
+}
+
+// The table layer asks through the same lists: a server table in a work
+// area finds its primary key and its constraints of each kind, and drops
+// the key by the constraint's name.
+TEST_F(ServerConstraintsTest, AServerTablesDriverFindsAndDropsItsPrimaryKey) {
+  PgCluster::Get().Sql("DROP TABLE IF EXISTS keyed; CREATE TABLE keyed (id int PRIMARY KEY, name text);");
+  RunCases({{"use :shop:keyed", ""}, {"use :shop:orders in 2", ""}});
+  CMerlaDriver &keyed = GetAreaTableDriver(0), &orders = GetAreaTableDriver(1);
+  std::vector<std::string> names;
+  std::vector<CVar> references;
+  EXPECT_TRUE(orders.GetPrimaryKeyFields(names, references));
+  EXPECT_EQ(names, (std::vector<std::string>{"region", "num"}));
+  EXPECT_EQ(references.size(), 2u);
+  for (CVar &reference : references) CVar::Release(reference);
+  struct {
+    uint32_t kind;
+    bool has;
+  } kinds[] = {{1, true}, {2, true}, {4, false}, {8, true}, {16, true}, {32, true}};
+  for (const auto &k : kinds) EXPECT_EQ(orders.HasConstraint(k.kind), k.has) << k.kind;
+  EXPECT_FALSE(keyed.HasConstraint(8));
+
+  EXPECT_TRUE(keyed.DropPrimaryKey());
+  EXPECT_FALSE(keyed.HasConstraint(kConstraintPrimary));
+  EXPECT_TRUE(List(kConstraintPrimaryKey, "keyed").empty());
+  EXPECT_FALSE(keyed.DropPrimaryKey()) << "no key is left to drop";
+  names.clear();
+  references.clear();
+  EXPECT_FALSE(keyed.GetPrimaryKeyFields(names, references)) << "the table was described afresh";
+  EXPECT_TRUE(keyed.AddPrimaryKey({"id"}));
+  EXPECT_TRUE(keyed.GetPrimaryKeyFields(names, references));
+  EXPECT_EQ(names, std::vector<std::string>{"id"});
+  for (CVar &reference : references) CVar::Release(reference);
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include "data/engine/cursor_layers.h"
+#include "data/engine/engine_binder.h"
 #include "data/engine/field_list.h"
 #include "data/engine/relation_layer.h"
 #include "data/engine/table_driver.h"
@@ -37,6 +39,24 @@ class TableLinksTest : public TableScriptTest {
     });
     const ENGHandle handle = static_cast<ENGHandle>(std::stoul(Run("? \"\" + s.handle")));
     ASSERT_EQ(CallEngine(212, handle, "CUSTNO.ndx", uint16_t{0}), 0);
+  }
+  // Order lines: customer 1 has three (a, c, e), customer 2 one (b).
+  void WriteLines() {
+    temp_.write("lines.dbf", KoralTableBytes({{"CUSTNO", 'N', 4, 0}, {"ITEM", 'C', 4, 0}},
+                                             {{"   1", "a"}, {"   2", "b"}, {"   1", "c"}, {"   1", "e"}}));
+  }
+  // The customers in area 1 with their lines in area 2, ordered by customer.
+  void OpenCustomersAndLines() {
+    WriteLines();
+    RunCases({{"use custs", ""}, {"use lines in 2 exclusive", ""}});
+    OrderBy(1, "CUSTNO");
+  }
+  // Calls a slot of the cursor's layer stack, as the engine's own layers do.
+  template <typename... A>
+  uint16_t CallSlot(ENGHandle cursor, int slot, A... args) {
+    using SlotCall = uint16_t (*)(ENGHandle, int, ...);
+    auto call = reinterpret_cast<SlotCall>(GetProcAddress(EngineModule().module, "EngineCallCursorSlot"));
+    return call ? call(cursor, slot, args...) : uint16_t{0xFFFF};
   }
   // Gives the table in the area a single-index file on the field and makes
   // it the order (the index commands are not the subject here).
@@ -163,8 +183,7 @@ TEST_F(TableLinksTest, AKeyNamingAnotherAreasFieldReadsThatArea) {
 // SET SKIP: the parent visits each matching record of the child before it
 // moves on, in both directions; a parent with no match is visited once.
 TEST_F(TableLinksTest, InSkipModeTheParentStepsThroughItsChildsMatches) {
-  temp_.write("lines.dbf", KoralTableBytes({{"CUSTNO", 'N', 4, 0}, {"ITEM", 'C', 4, 0}},
-                                           {{"   1", "a"}, {"   2", "b"}, {"   1", "c"}, {"   1", "e"}}));
+  WriteLines();
   RunCases({{"use custs", ""}, {"use lines in 2 exclusive", ""}});
   OrderBy(1, "CUSTNO");
   const std::string shown = "? name + \":\" + lines->item";
@@ -211,8 +230,7 @@ TEST_F(TableLinksTest, InSkipModeTheParentStepsThroughItsChildsMatches) {
 // CONSTRAIN: the child shows only the records of its parent's key, wherever
 // it moves itself; the range goes with the link.
 TEST_F(TableLinksTest, AConstrainedChildShowsOnlyItsParentsRecords) {
-  temp_.write("lines.dbf", KoralTableBytes({{"CUSTNO", 'N', 4, 0}, {"ITEM", 'C', 4, 0}},
-                                           {{"   1", "a"}, {"   2", "b"}, {"   1", "c"}, {"   1", "e"}}));
+  WriteLines();
   RunCases({{"use custs", ""}, {"use lines in 2 exclusive", ""}, {"use people in 3", ""}});
   OrderBy(1, "CUSTNO");
   RunCases({
@@ -246,6 +264,148 @@ TEST_F(TableLinksTest, AConstrainedChildShowsOnlyItsParentsRecords) {
       {"count to n", ""},
       {"? n", "         4\n"},
   });
+}
+
+// A rollback reaches the records of a constrained child whatever key its
+// parent stands on, and the child is held to that key again afterwards.
+TEST_F(TableLinksTest, ARollbackReachesAConstrainedChildsRecordsOfAnotherKey) {
+  OpenCustomersAndLines();
+  RunCases({
+      {"set relation to custno into lines constrain", ""},
+      {"skip", ""},
+      {"begin transaction", ""},
+      {"select lines", ""},
+      {"go top", ""},
+      {"replace item with \"x\"", ""},
+      {"select custs", ""},
+      {"skip", ""},
+      {"? lines->item", "b\n"},
+      {"rollback", ""},
+      {"select lines", ""},
+      {"count to n", ""},
+      {"? \"\" + n", "1\n"},
+      {"go top", ""},
+      {"? item + recno()", "b2\n"},
+      {"select custs", ""},
+      {"set relation to", ""},
+      {"select lines", ""},
+      {"go 1", ""},
+      {"? item", "a\n"},
+  });
+}
+
+// A key listing several values is for the key fields of an engine index in
+// turn: a Koral child, whose keys are single values, refuses it.
+TEST_F(TableLinksTest, AKoralChildRefusesAKeyOfSeveralValues) {
+  OpenCustomersAndLines();
+  RunCases({
+      {"set relation to custno, name into lines", Error(236, "LINES")},
+      {"set relation to custno into lines", ""},
+      {"skip", ""},
+      {"? lines->item", "a\n"},
+  });
+}
+
+// While its sync is suspended a constrained child sees its whole table and
+// stays where whole-table work leaves it, whatever its parent does; resumed,
+// it follows its parent's key again. Pauses nest.
+TEST_F(TableLinksTest, ASuspendedChildIgnoresItsParentUntilResumed) {
+  OpenCustomersAndLines();
+  RunCases({{"set relation to custno into lines constrain", ""}, {"skip", ""}});
+  CMerlaDriver &lines = GetAreaTableDriver(1);
+  const std::string count = "select lines\ncount to n\n? \"\" + n";
+  EXPECT_EQ(Run(count), "3\n");
+  {
+    RelationSyncPause outer(lines);
+    EXPECT_EQ(Run(count), "4\n");
+    {
+      RelationSyncPause inner(lines);
+      EXPECT_EQ(Run("select custs\nskip\nselect lines\ngo 3\n? item"), "c\n");
+    }
+    EXPECT_EQ(Run(count + "\ngo 3\n? item"), "4\nc\n");
+  }
+  EXPECT_EQ(Run(count + "\ngo top\n? item + recno()"), "1\nb2\n");
+  EXPECT_TRUE(IsConstrained(lines));
+}
+
+// PACK and ZAP of a constrained child work on the whole table, not only on
+// the records of the parent's key; the child is constrained again after.
+TEST_F(TableLinksTest, PackAndZapOfAConstrainedChildTakeInTheWholeTable) {
+  OpenCustomersAndLines();
+  RunCases({
+      {"select lines", ""},
+      {"go 2", ""},
+      {"delete", ""},
+      {"select custs", ""},
+      {"set relation to custno into lines constrain", ""},
+      {"skip", ""},
+      {"select lines", ""},
+      {"go top", ""},
+      {"skip", ""},
+      {"delete", ""},
+      {"pack", ""},
+      {"? \"\" + reccount()", "2\n"},
+      {"count to n", ""},
+      {"? \"\" + n", "2\n"},
+      {"go top", ""},
+      {"? item", "a\n"},
+      {"select custs", ""},
+      {"skip", ""},
+      {"select lines", ""},
+      {"? \"\" + eof()", "true\n"},
+      {"set safety off", ""},
+      {"zap", ""},
+      {"? \"\" + reccount()", "0\n"},
+  });
+}
+
+// The layer's own slots: a bookmark of a child that has not followed its
+// parent yet names the record the parent chose, and a block read by a
+// skip-mode parent holds its record once for each matching child record.
+TEST_F(TableLinksTest, BookmarksAndBlockReadsGoThroughTheRelations) {
+  OpenCustomersAndLines();
+  RunCases({{"set relation to custno into lines", ""}, {"skip", ""}});
+  const ENGHandle lines = GetAreaTableDriver(1).GetCursor();
+  uint8_t stale[256] = {}, read[256] = {};
+  ASSERT_EQ(CallSlot(lines, kSlotGetBookmark, static_cast<void *>(stale)), 0);
+  EXPECT_EQ(Run("? lines->item"), "a\n");
+  ASSERT_EQ(CallSlot(lines, kSlotGetBookmark, static_cast<void *>(read)), 0);
+  EXPECT_EQ(std::memcmp(stale, read, sizeof stale), 0);
+
+  RunCases({{"set skip to lines", ""}, {"go top", ""}});
+  CMerlaDriver &custs = GetAreaTableDriver(0);
+  const size_t size = custs.GetRecordSize();
+  std::vector<uint8_t> block(size * 6);
+  uint16_t count = 0;
+  EXPECT_EQ(CallSlot(custs.GetCursor(), kSlotReadBlock, uint16_t{6}, static_cast<void *>(block.data()), &count),
+            kEngEndOfCursor);
+  ASSERT_EQ(count, 4);
+  const char *names[] = {"Ann co", "Ann co", "Ann co", "Bob co"};
+  for (uint16_t i = 0; i < count; ++i)
+    EXPECT_NE(std::string(reinterpret_cast<char *>(&block[i * size]), size).find(names[i]), std::string::npos) << i;
+  EXPECT_EQ(Run("? eof()"), "true\n");
+}
+
+// A child's change is written before its parent moves on; the exported
+// pre-move entry does the same for a table of its own.
+TEST_F(TableLinksTest, AChildsChangeIsWrittenBeforeItsParentMoves) {
+  RunCases({
+      {"use sales", ""},
+      {"use custs in 2", ""},
+      {"set relation to custno into custs", ""},
+  });
+  CMerlaDriver &sales = GetAreaTableDriver(0), &custs = GetAreaTableDriver(1);
+  EXPECT_FALSE(HasActiveRelations(sales));
+  custs.EnsureFetched();
+  custs.SetModified();
+  EXPECT_TRUE(HasActiveRelations(sales));
+  EXPECT_FALSE(HasActiveRelations(custs));
+  Run("skip");
+  EXPECT_FALSE(custs.IsModified());
+  EXPECT_FALSE(HasActiveRelations(sales));
+  sales.SetModified();
+  EXPECT_EQ(RELATIONPREMOVE(&sales), 1);
+  EXPECT_FALSE(sales.IsModified());
 }
 
 TEST_F(TableLinksTest, LinksThatWouldCloseACycleOrRepeatALinkAreRefused) {
@@ -312,6 +472,30 @@ TEST_F(TableLinksTest, ADeletedCurrentRecordStaysReadableUntilTheNextMove) {
       {"count to n", ""},
       {"? \"\" + n", "2\n"},
   });
+}
+
+// Whether the engine judges the filter itself or asks the script record by
+// record, an edit that takes the record out of the filter leaves it current.
+TEST_F(TableLinksTest, ARecordEditedOutOfTheFilterStaysReadableUntilTheNextMove) {
+  for (const char *filter : {"state = \"CA\"", "upper(state) = \"CA\""}) {
+    SCOPED_TRACE(filter);
+    temp_.write("copy.dbf", TempDir::read(temp_ / "people.dbf"));
+    RunCases({
+        {"use copy", ""},
+        {std::string("set filter to ") + filter, ""},
+        {"go top", ""},
+        {"replace state with \"NY\"", ""},
+        {"? name + state + recno()", "AnnNY1\n"},
+        {"skip", ""},
+        {"? name", "Cy\n"},
+        {"count to n", ""},
+        {"? \"\" + n", "1\n"},
+        // A record gone to by its number is read whether it passes or not.
+        {"go 1", ""},
+        {"? name + state", "AnnNY\n"},
+        {"use", ""},
+    });
+  }
 }
 
 TEST_F(TableLinksTest, ADetailRowsetShowsTheRowsOfItsMastersRow) {

@@ -153,6 +153,16 @@ TEST_F(TableMaintenanceTest, WhatTheTableStateForbidsIsRefusedBeforeAnythingChan
   });
   SetTableWindows(previous);
   EXPECT_EQ(windows.asked, kTableWindowsBeforePack);
+  // A transaction could not take back a whole-table change.
+  RunCases({
+      {"begin transaction", ""},
+      {"pack", Error(234)},
+      {"zap", Error(234)},
+      {"set index to", Error(234)},
+      {"rollback", ""},
+      {"go 2", ""},
+      {"? \"\" + reccount() + \" \" + deleted()", "4 true\n"},
+  });
 }
 
 TEST_F(TableMaintenanceTest, TheStructureListingShowsEveryField) {

@@ -10,6 +10,8 @@
 
 #include "data/access/database_object.h"
 #include "data/engine/engine_calls.h"
+#include "data/engine/server_constraints.h"
+#include "data/engine/work_area_context.h"
 
 namespace {
 
@@ -93,8 +95,8 @@ void Replace(std::string &text, const char *marker, const std::string &value) {
 
 // The catalog statement of a kind for the database's driver; empty when it
 // has none.
-std::string CatalogStatement(IDatabase &database, int32_t kind, const std::string &table) {
-  if (strcasecmp(database.GetDriverTypeText(), "PGSQL") != 0) return {};
+std::string CatalogStatement(const std::string &driverType, int32_t kind, const std::string &table) {
+  if (strcasecmp(driverType.c_str(), "PGSQL") != 0) return {};
   std::string text;
   switch (kind) {
     case kConstraintPrimaryKey:
@@ -197,13 +199,25 @@ std::string QuoteSqlLiteral(const std::string &text) {
   return quoted + "'";
 }
 
+// The Database object's handle and driver are read at each use: the object
+// may be closed and opened again on another alias meanwhile.
+CConstraintList::CConstraintList(IDatabase &database)
+    : m_handle([&database] { return database.GetHandle(); }),
+      m_driverType([&database] { return std::string(database.GetDriverTypeText()); }),
+      m_serverType([&database] { return database.GetServerType(); }) {}
+
+CConstraintList::CConstraintList(const SessionDatabase &database)
+    : m_handle([&database] { return database.handle; }),
+      m_driverType([&database] { return database.driverType; }),
+      m_serverType([&database] { return database.serverType; }) {}
+
 bool CConstraintList::RunCatalog(int32_t kind) {
   m_rows.clear();
   m_row = 0;
-  const int32_t serverType = m_database.GetServerType();
-  const std::string text = CatalogStatement(m_database, kind, m_table);
+  const int32_t serverType = m_serverType();
+  const std::string text = CatalogStatement(m_driverType(), kind, m_table);
   std::vector<std::vector<std::string>> rows;
-  if (!text.empty() && ReadAnswer(m_database.GetHandle(), text, ConstraintColumns(kind, serverType), rows))
+  if (!text.empty() && ReadAnswer(m_handle(), text, ConstraintColumns(kind, serverType), rows))
     for (const auto &row : rows) m_rows.push_back(ReadConstraintRow(row, kind, serverType));
   return !m_rows.empty();
 }
@@ -231,7 +245,7 @@ bool CConstraintList::BeginConstraints(int32_t kinds, CConstraintInfo &descripti
 bool CConstraintList::NextConstraint(CConstraintInfo &description) {
   description = CConstraintInfo();
   if (!AdvanceToRow()) return false;
-  const bool keywords = ClausesHaveKeywords(m_database.GetServerType());
+  const bool keywords = ClausesHaveKeywords(m_serverType());
   const std::vector<std::string> &first = m_rows[m_row].columns;
   description.kind = m_kind;
   description.name = first[0];
@@ -277,4 +291,26 @@ void CConstraintList::EndConstraints() {
   m_kind = 0;
   m_mask = 0;
   m_table.clear();
+}
+
+namespace {
+
+class CServerConstraintService : public IServerConstraints {
+ public:
+  bool FindServerConstraint(const SessionDatabase &database, int32_t kind, const std::string &table,
+                            ServerConstraint &found) override {
+    CConstraintList list(database);
+    CConstraintInfo info;
+    if (!list.BeginConstraints(kind, info, table)) return false;
+    found.name = info.name;
+    found.fields = info.fields;
+    return true;
+  }
+};
+
+}  // namespace
+
+void InstallServerConstraintList() {
+  static CServerConstraintService service;
+  InstallServerConstraints(&service);
 }

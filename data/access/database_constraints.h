@@ -5,10 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "data/engine/engine_calls.h"
+
 class IDatabase;
+struct SessionDatabase;
 
 // Constraint kinds, the bits of a mask.
 constexpr int32_t kConstraintPrimaryKey = 0x01;
@@ -58,7 +62,9 @@ class IConstraint {
 
 class CConstraintList : public IConstraint {
  public:
-  explicit CConstraintList(IDatabase &database) : m_database(database) {}
+  // The list of a Database object, or of a database a session opened.
+  explicit CConstraintList(IDatabase &database);
+  explicit CConstraintList(const SessionDatabase &database);
 
   bool BeginConstraints(int32_t kinds, CConstraintInfo &description, const std::string &table) override;
   bool NextConstraint(CConstraintInfo &description) override;
@@ -69,13 +75,18 @@ class CConstraintList : public IConstraint {
   bool AdvanceToRow();
   bool RunCatalog(int32_t kind);
 
-  IDatabase &m_database;
+  std::function<ENGHandle()> m_handle;
+  std::function<std::string()> m_driverType;
+  std::function<int32_t()> m_serverType;
   int32_t m_mask = 0;
   int32_t m_kind = 0;
   std::string m_table;
   std::vector<ConstraintRow> m_rows;
   size_t m_row = 0;
 };
+
+// Answers the table layer's constraint questions from these lists.
+void InstallServerConstraintList();
 
 // A text as an SQL string literal: in single quotes, each quote doubled.
 std::string QuoteSqlLiteral(const std::string &text);

@@ -3,6 +3,7 @@
 #include "data/access/db_exception.h"
 
 #include "data/access/data_property_ids.h"
+#include "data/access/database_constraints.h"
 #include "data/access/object_array.h"
 #include "data/access/structure_tables.h"
 #include "foundation/interface_ids.h"
@@ -147,6 +148,7 @@ extern const bool tableDefClassRegistered;
 void InstallDatabaseAccessServices() {
   static CDbExceptionFactory factory;
   InstallStructureCommands();
+  InstallServerConstraintList();
   if (dbExceptionClassRegistered && sessionClassRegistered && databaseClassRegistered && queryClassRegistered &&
       indexClassesRegistered && calcFieldClassRegistered && updateSetClassRegistered && tableDefClassRegistered)
     SetDbExceptionFactory(&factory);

@@ -83,14 +83,6 @@ bool SqlTableName(const SessionDatabase &database, const std::string &name, std:
   return SQLMessage::QuoteName(name, out);
 }
 
-bool RunSqlWithCommit(const SessionDatabase &database, const std::string &text) {
-  uint16_t result = RunSqlStatement(database.handle, text, true);
-  // The embedded server commits each statement itself and refuses a COMMIT
-  // outside a transaction.
-  if (result == 0 && database.serverType != kEmbeddedServer) result = RunSqlStatement(database.handle, Text(kCommit), true);
-  return result == 0;
-}
-
 bool CSqlDataDriver::IndexFlag(int which) { return which == 6 || CDataDriver::IndexFlag(which); }
 
 int32_t CSqlDataDriver::EditingKind(int16_t index) {

@@ -50,6 +50,3 @@ bool SqlColumnName(const SessionDatabase &database, const std::string &name, std
 // Server kind 4: an owner part up to the first "." stays, the rest goes in
 // double quotes; other kinds: plain names as they are, others quoted.
 bool SqlTableName(const SessionDatabase &database, const std::string &name, std::string &out);
-// Runs the text and, after it succeeded, the commit statement; whether
-// both succeeded. A failure is left as the pending run-time error.
-bool RunSqlWithCommit(const SessionDatabase &database, const std::string &text);

@@ -24,12 +24,14 @@ struct LayerFunctions {
   void (*slots[kLayerSlotCount])();
 };
 
-// Layer kinds the table layer installs.
+// Layer kinds the table layer installs, and the engine's record filters.
+constexpr uint16_t kFilterLayerKind = 4;
 constexpr uint16_t kRelationLayerKind = 6;
 constexpr uint16_t kRetentionLayerKind = 8;
 
 // The slots the table layer's layers serve.
 enum LayerSlot : int {
+  kSlotGetCursorProperties = 0,
   kSlotFetchNext = 2,
   kSlotFetchPrior = 3,
   kSlotFetchCurrent = 4,
@@ -39,13 +41,16 @@ enum LayerSlot : int {
   kSlotMoveToBeginning = 10,
   kSlotMoveToEnd = 11,
   kSlotSetToCursor = 12,
+  kSlotGetBookmark = 13,
   kSlotGoToBookmark = 14,
   kSlotGetIndexDescription = 20,
   kSlotPositionOnKey = 21,
   kSlotInitialiseRecord = 26,
+  kSlotReadBlock = 39,
   kSlotGoToRecordNumber = 48,
   kSlotFetchCurrentLocked = 53,
   kSlotSetProperty = 55,
+  kSlotResynchronise = 59,
   kSlotResetKeyRange = 81,
   kSlotSeekAndRead = 83,
 };
@@ -59,6 +64,9 @@ using ModifySlot = uint16_t (*)(const LayerFrame *, ENGHandle, const void *, uin
 using CursorSlot = uint16_t (*)(const LayerFrame *, ENGHandle);
 using SetToCursorSlot = uint16_t (*)(const LayerFrame *, ENGHandle, ENGHandle);
 using BookmarkSlot = uint16_t (*)(const LayerFrame *, ENGHandle, const void *);
+using GetBookmarkSlot = uint16_t (*)(const LayerFrame *, ENGHandle, void *);
+using PropertiesSlot = uint16_t (*)(const LayerFrame *, ENGHandle, EngineCursorProperties *);
+using ReadBlockSlot = uint16_t (*)(const LayerFrame *, ENGHandle, uint16_t, void *, uint16_t *);
 using IndexDescriptionSlot = uint16_t (*)(const LayerFrame *, ENGHandle, uint16_t, EngineIndexDescription *);
 using PositionOnKeySlot = uint16_t (*)(const LayerFrame *, ENGHandle, uint16_t, uint16_t, uint16_t, uint16_t,
                                        const void *);
@@ -76,6 +84,11 @@ F LowerSlot(const LayerFrame *frame, int slot) {
 template <typename F, typename... A>
 uint16_t CallLower(const LayerFrame *frame, int slot, A... args) {
   return LowerSlot<F>(frame, slot)(frame->lower, frame->cursor, args...);
+}
+// The slot's function of the layer itself, called with its own frame.
+template <typename F, typename... A>
+uint16_t CallAt(const LayerFrame *layer, int slot, A... args) {
+  return reinterpret_cast<F>(layer->functions->slots[slot])(layer, layer->cursor, args...);
 }
 template <typename F>
 void SetSlot(LayerFunctions &table, int slot, F function) {

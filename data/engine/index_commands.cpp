@@ -25,6 +25,7 @@ namespace {
 constexpr uint16_t kIndexOnUnique = 1;
 constexpr uint16_t kIndexOnDescending = 2;
 constexpr uint16_t kSetIndexAdditive = 1;
+constexpr int kErrorSyntax = 63;
 
 bool IsNull(const CVar &cell) { return cell.tag == TAG_NULL; }
 
@@ -77,6 +78,18 @@ void DeleteTag(CVar &, const CMethodArguments &arguments) {
   std::vector<std::pair<std::string, std::string>> pairs;
   for (const std::string &tag : CommandNameList(arguments[0])) pairs.emplace_back(file, tag);
   CurrentDriver().DeleteTags(pairs);
+}
+
+// `copy indexes a, b [to file]`: a tag for each single-index file.
+void CopyIndexes(CVar &, const CMethodArguments &arguments) {
+  CurrentDriver().CopyIndexFilesToTags(CommandNameList(arguments[0]), OptionalText(arguments[1]));
+}
+
+// `copy tag name [of file] to target`: a single-index file of the tag.
+void CopyTag(CVar &, const CMethodArguments &arguments) {
+  if (IsNull(arguments[2])) RaiseError(kErrorSyntax);
+  CurrentDriver().CopyTagToIndexFile(CommandArgumentText(arguments[0]), OptionalText(arguments[1]),
+                                     OptionalText(arguments[2]));
 }
 
 // The driver of the area a function's argument at `at` names (the
@@ -143,6 +156,8 @@ void InstallIndexCommands() {
   InstallXbaseCommand(XbaseCommand::kSetOrder, &SetOrder);
   InstallXbaseCommand(XbaseCommand::kSetIndex, &SetIndex);
   InstallXbaseCommand(XbaseCommand::kDeleteTag, &DeleteTag);
+  InstallXbaseCommand(XbaseCommand::kCopyIndexes, &CopyIndexes);
+  InstallXbaseCommand(XbaseCommand::kCopyTag, &CopyTag);
   InstallXbaseFunction(XbaseFunction::kOrder, &Order);
   InstallXbaseFunction(XbaseFunction::kTag, &Tag);
   InstallXbaseFunction(XbaseFunction::kKey, &Key);

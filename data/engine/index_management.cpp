@@ -18,6 +18,7 @@
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/field_references.h"
+#include "data/engine/relation_layer.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/transaction_log.h"
 #include "foundation/prompts.h"
@@ -62,6 +63,28 @@ bool IsMultipleIndexName(const std::string &name) {
 std::string Text(const char *field, size_t size) { return std::string(field, strnlen(field, size)); }
 
 }  // namespace
+
+std::vector<std::string> KeyExpressionParts(const std::string &text) {
+  std::vector<std::string> parts(1);
+  int depth = 0;
+  char quote = 0;
+  for (const char c : text) {
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '(' || c == '[' || c == '{') {
+      ++depth;
+    } else if ((c == ')' || c == ']' || c == '}') && depth > 0) {
+      --depth;
+    } else if (c == ',' && depth == 0) {
+      parts.emplace_back();
+      continue;
+    }
+    parts.back() += c;
+  }
+  return parts;
+}
 
 std::string IndexFileOf(const EngineIndexDescription &d) { return Text(d.indexName, sizeof d.indexName); }
 std::string IndexTagOf(const EngineIndexDescription &d) { return Text(d.tagName, sizeof d.tagName); }
@@ -197,6 +220,7 @@ uint16_t CMerlaDriver::CloseIndexes() {
     RecordEngineFailure(0);
     return 0;
   }
+  RequireNoTransaction();
   ClearKeyRange();
   if (HasOrder() && !m_index.maintained) {
     CommitRecord();
@@ -210,6 +234,7 @@ uint16_t CMerlaDriver::CloseIndexes() {
     if (const uint16_t closed = EngineCloseIndex(m_cursor, previous.c_str(), 0)) result = closed;
   }
   if (m_hasTemporaryIndex) {
+    RelationSyncPause pause(*this);
     EngineDeleteIndex(m_databaseHandle, m_cursor, nullptr, nullptr, IndexFileOf(m_temporaryIndex).c_str(),
                       IndexTagOf(m_temporaryIndex).c_str(), 0, 1);
     m_hasTemporaryIndex = false;
@@ -299,29 +324,26 @@ uint16_t CMerlaDriver::CreateIndex(const std::string &expression, uint16_t flags
       if (!HasExtension(file)) file += ".MDX";
     }
   }
-  // The key: the expression is compiled and run once on the current record.
-  CVar block, value;
-  CVar::Init(block);
-  CVar::Init(value);
-  bool ran = MakeCodeBlockFromText(expression.c_str(), block, false);
-  if (ran) ran = EvalCodeBlockValue(CVar::GetCodeBlock(block), value);
-  CVar::Release(block);
-  CVar::Release(value);
-  if (!ran) RaiseLastError();
-  // Key fields: the expression's comma-separated parts that name fields of
-  // this table.
+  // The key: each value the expression lists is compiled and run once on
+  // the current record; the values that name fields of this table are the
+  // key fields.
+  const std::vector<std::string> parts = KeyExpressionParts(expression);
   std::vector<uint16_t> keyFields;
   bool allFields = true;
-  for (size_t start = 0; start <= expression.size();) {
-    size_t comma = expression.find(',', start);
-    if (comma == std::string::npos) comma = expression.size();
-    std::string part = expression.substr(start, comma - start);
+  for (std::string part : parts) {
+    CVar block, value;
+    CVar::Init(block);
+    CVar::Init(value);
+    bool ran = MakeCodeBlockFromText(part.c_str(), block, false);
+    if (ran) ran = EvalCodeBlockValue(CVar::GetCodeBlock(block), value);
+    CVar::Release(block);
+    CVar::Release(value);
+    if (!ran) RaiseLastError();
     part.erase(0, part.find_first_not_of(' '));
     part.erase(part.find_last_not_of(' ') + 1);
     const CVar *reference = FindFieldReference(part.c_str());
     if (reference) keyFields.push_back(static_cast<uint16_t>(ReadFieldRef(*reference).number + 1));
     else allFields = false;
-    start = comma + 1;
   }
   if (!m_koral) {
     if (!allFields || keyFields.empty() || keyFields.size() > 16) RaiseError(kErrorNotPossible);
@@ -354,24 +376,29 @@ uint16_t CMerlaDriver::CreateIndex(const std::string &expression, uint16_t flags
   if (isTag) std::strncpy(d.tagName, tag.c_str(), sizeof d.tagName - 1);
 
   // The order is switched off while the index is made (the description
-  // kept until here, so that a key that fails above leaves the order as it was).
-  GetEngineInterface()->SetCallbackDriver(this, kCallbackCreatingIndex);
-  if (HasOrder() || m_properties.indexes) EngineSwitchCursorIndex(m_cursor, "", "", 0, 0);
-  m_index = EngineIndexDescription{};
-  m_orderNumber = 0;
-  char keyBuffer[sizeof d.keyExpression] = {};
-  std::strncpy(keyBuffer, d.keyExpression, sizeof keyBuffer - 1);
-  uint16_t result = EngineAddIndex(m_databaseHandle, m_cursor, nullptr, nullptr, &d, keyBuffer, 1);
-  if (result == kEngIndexExists) {
-    const RuntimeSettings &settings = GetRuntimeSettings();
-    if (settings.safety && !(flags & kIndexNoQuestion) && !AskSaveFile(isTag ? tag : file, false)) {
-      RefreshIndexInfo();
-      return 0;
-    }
-    EngineDeleteIndex(m_databaseHandle, m_cursor, nullptr, nullptr, isTag ? "" : d.indexName, d.tagName, 0, 1);
+  // kept until here, so that a key that fails above leaves the order as it
+  // was), and the table's relations keep it where it is meanwhile.
+  uint16_t result;
+  {
+    RelationSyncPause pause(*this);
+    GetEngineInterface()->SetCallbackDriver(this, kCallbackCreatingIndex);
+    if (HasOrder() || m_properties.indexes) EngineSwitchCursorIndex(m_cursor, "", "", 0, 0);
+    m_index = EngineIndexDescription{};
+    m_orderNumber = 0;
+    char keyBuffer[sizeof d.keyExpression] = {};
+    std::strncpy(keyBuffer, d.keyExpression, sizeof keyBuffer - 1);
     result = EngineAddIndex(m_databaseHandle, m_cursor, nullptr, nullptr, &d, keyBuffer, 1);
+    if (result == kEngIndexExists) {
+      const RuntimeSettings &settings = GetRuntimeSettings();
+      if (settings.safety && !(flags & kIndexNoQuestion) && !AskSaveFile(isTag ? tag : file, false)) {
+        RefreshIndexInfo();
+        return 0;
+      }
+      EngineDeleteIndex(m_databaseHandle, m_cursor, nullptr, nullptr, isTag ? "" : d.indexName, d.tagName, 0, 1);
+      result = EngineAddIndex(m_databaseHandle, m_cursor, nullptr, nullptr, &d, keyBuffer, 1);
+    }
+    RefreshIndexInfo();
   }
-  RefreshIndexInfo();
   if (result == kEngBadKeyExpression) {
     // The expression's own error gives way to the index's.
     PendingRuntimeError() = PendingError{};
@@ -395,8 +422,68 @@ uint16_t CMerlaDriver::CreateIndex(const std::string &expression, uint16_t flags
   return 0;
 }
 
+namespace {
+
+// The key expression of an index description (a field index names its field).
+std::string KeyExpressionOf(CMerlaDriver &driver, const EngineIndexDescription &d) {
+  if (d.expression || d.keyFieldCount == 0) return Text(d.keyExpression, sizeof d.keyExpression);
+  return driver.FieldDescriptors()[d.keyFields[0] - 1].name;
+}
+
+// The driver's order and record before index copies, which make indexes
+// without making them current; Restore puts the driver back on them (the
+// end of the table when the record cannot be reached).
+class OrderAndRecord {
+ public:
+  explicit OrderAndRecord(CMerlaDriver &driver)
+      : m_driver(driver), m_order(driver.CurrentIndex()), m_hadOrder(driver.HasOrder()) {
+    driver.EnsureFetched();
+    m_record = driver.IsEof() ? 0 : driver.GetRecordNumber();
+  }
+  void Restore() {
+    if (m_hadOrder) m_driver.SetOrder(IndexFileOf(m_order), IndexTagOf(m_order), 0, false, false);
+    if (m_record && m_driver.GoToRecord(m_record, false) == 0) return;
+    m_driver.GoBottom(false);
+    if (!m_driver.IsEof()) m_driver.SkipNext(false);
+  }
+
+ private:
+  CMerlaDriver &m_driver;
+  EngineIndexDescription m_order;
+  bool m_hadOrder;
+  uint32_t m_record = 0;
+};
+
+}  // namespace
+
+bool CMerlaDriver::CopyIndexFilesToTags(const std::vector<std::string> &names, const std::string &target) {
+  if (!m_koral) RaiseError(kErrorNotPossible);
+  OrderAndRecord before(*this);
+  for (const std::string &name : names) {
+    EngineIndexDescription d{};
+    if (!FindIndex(name, "", d) || d.maintained) RaiseErrorText(kErrorIndexFileNotFound, name.c_str());
+    const uint16_t flags = kIndexTag | (d.unique ? kIndexUnique : 0);
+    CreateIndex(KeyExpressionOf(*this, d), flags, "", "", target, WithoutExtension(NamePart(IndexFileOf(d))), false);
+  }
+  before.Restore();
+  return true;
+}
+
+bool CMerlaDriver::CopyTagToIndexFile(const std::string &tag, const std::string &file, const std::string &target) {
+  if (!m_koral) RaiseError(kErrorNotPossible);
+  EngineIndexDescription d{};
+  if (!FindIndex(file, tag, d) || !d.maintained) RaiseErrorText(kErrorTagNotFound, tag.c_str());
+  LockTableForCommand(false);
+  OrderAndRecord before(*this);
+  CreateIndex(KeyExpressionOf(*this, d), d.unique ? kIndexUnique : 0, "", target, "", "", false);
+  before.Restore();
+  Unlock();
+  return true;
+}
+
 bool CMerlaDriver::DeleteTags(const std::vector<std::pair<std::string, std::string>> &pairs) {
   BeforeMove();
+  RelationSyncPause pause(*this);
   RecordEngineFailure(0);
   if (pairs.empty()) {
     if (!TableSupportsPrimaryKey()) RaiseError(kErrorNotPossible);

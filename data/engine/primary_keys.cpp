@@ -13,13 +13,22 @@
 #include "data/engine/engine_index_calls.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/server_constraints.h"
+#include "data/engine/sql_message.h"
 #include "data/engine/table_driver.h"
+#include "data/engine/work_area_context.h"
 #include "foundation/missing_service.h"
+#include "foundation/res_string.h"
 #include "foundation/runtime_error.h"
 
 namespace {
 
 constexpr uint16_t kSqlLanguage = 2;
+constexpr UINT kIdCommit = 33814;
+constexpr int kMaxStatementText = 256;
+constexpr int32_t kEmbeddedServer = 7;
+constexpr int32_t kStatementDropConstraint = 5;
+constexpr uint16_t kOrdinalForgetServerTable = 1229;
 
 }  // namespace
 
@@ -35,6 +44,23 @@ uint16_t RunSqlStatement(ENGHandle database, const std::string &text, bool repor
   if (answer) EngineCloseHandle(&answer);
   if (statement) EngineFreeStatement(&statement);
   return result;
+}
+
+// The engine keeps a server table's description from its first open; once
+// a statement changed its key, the table is described and opened afresh.
+bool ReopenAfterKeyChange(CMerlaDriver &driver, const SessionDatabase &database) {
+  CallEngine(kOrdinalForgetServerTable, database.handle, driver.GetTableNameBuffer());
+  driver.RefreshTable(true);
+  return true;
+}
+
+bool RunSqlWithCommit(const SessionDatabase &database, const std::string &text) {
+  uint16_t result = RunSqlStatement(database.handle, text, true);
+  // The embedded server commits each statement itself and refuses a COMMIT
+  // outside a transaction.
+  if (result == 0 && database.serverType != kEmbeddedServer)
+    result = RunSqlStatement(database.handle, LoadResourceText(kIdCommit, kMaxStatementText), true);
+  return result == 0;
 }
 
 std::string QuoteSqlName(const std::string &name) {
@@ -61,21 +87,34 @@ bool CMerlaDriver::IsServerTable() const { return !m_koral && !m_standard; }
 
 bool CMerlaDriver::TableSupportsPrimaryKey() const { return SupportsFeature(kFeaturePrimaryIndex) || IsServerTable(); }
 
+bool CMerlaDriver::FindServerConstraint(int32_t kind, ServerConstraint &found) {
+  IServerConstraints *service = GetServerConstraints();
+  return IsServerTable() && m_database && service &&
+         service->FindServerConstraint(*m_database, kind, m_tableName, found);
+}
+
 bool CMerlaDriver::GetPrimaryKeyFields(std::vector<std::string> &names, std::vector<CVar> &references) {
+  // Copies of the field records themselves: an assignment would read the
+  // field's value instead.
+  auto add = [&](const std::string &name, const CVar &reference) {
+    names.push_back(name);
+    references.push_back(reference);
+  };
   bool found = false;
   for (const EngineIndexDescription &d : IndexDescriptions()) {
     if (!d.primary) continue;
     found = true;
     for (uint16_t i = 0; i < d.keyFieldCount && i < 16; ++i) {
       const uint16_t n = d.keyFields[i];
-      if (n == 0 || n > m_fieldRefs.size()) continue;
-      names.emplace_back(m_descriptors[n - 1u].name);
-      // A copy of the reference record: assigning it would read the
-      // field's value instead.
-      references.push_back(m_fieldRefs[n - 1u]);
+      if (n != 0 && n <= m_fieldRefs.size()) add(m_descriptors[n - 1u].name, m_fieldRefs[n - 1u]);
     }
   }
-  return found;
+  // A server keeps its key as a constraint, found by its fields' names.
+  ServerConstraint key;
+  if (found || !FindServerConstraint(kConstraintPrimary, key)) return found;
+  for (const std::string &name : key.fields)
+    if (const CVar *reference = FindFieldReference(name.c_str())) add(name, *reference);
+  return true;
 }
 
 bool CMerlaDriver::AddPrimaryKey(const std::vector<std::string> &names) {
@@ -84,17 +123,37 @@ bool CMerlaDriver::AddPrimaryKey(const std::vector<std::string> &names) {
     for (size_t i = 0; i < names.size(); ++i) key += (i ? "," : "") + names[i];
     return CreateIndex(key, kIndexPrimary, "", "", "", "", true) == 0;
   }
-  const uint16_t result = RunSqlStatement(m_databaseHandle, AddPrimaryKeyStatement(m_tableName, "", names));
-  if (result) ReportEngineError(result, false);
-  return result == 0;
+  return m_database && RunSqlWithCommit(*m_database, AddPrimaryKeyStatement(m_tableName, "", names)) &&
+         ReopenAfterKeyChange(*this, *m_database);
 }
 
 bool CMerlaDriver::DropPrimaryKey() {
   if (IsServerTable()) {
-    // The server's primary constraint is named by the constraint
-    // enumerator of the session's database, which does not exist yet.
-    SetErrorWord(kErrorServiceMissing);
-    return false;
+    if (!GetServerConstraints() || !m_database) {
+      SetErrorWord(kErrorServiceMissing);
+      return false;
+    }
+    ServerConstraint key;
+    if (!FindServerConstraint(kConstraintPrimary, key)) {
+      ReportEngineError(kEngIndexNotFound, false);
+      return false;
+    }
+    SQLMessage message(m_database->serverType, 1);
+    SqlStatementParts parts;
+    parts.firstName = m_tableName;
+    parts.secondName = key.name;
+    std::string statement;
+    if (!message.BuildStatement(kStatementDropConstraint, statement, parts)) {
+      ReportEngineError(kEngInvalidName, false);
+      return false;
+    }
+    if (RunSqlWithCommit(*m_database, statement)) return ReopenAfterKeyChange(*this, *m_database);
+    // Servers 3 and 4 may know the table only by its name without owner.
+    const size_t dot = m_tableName.rfind('.');
+    if ((m_database->serverType != 3 && m_database->serverType != 4) || dot == std::string::npos) return false;
+    parts.firstName = m_tableName.substr(dot + 1);
+    return message.BuildStatement(kStatementDropConstraint, statement, parts) &&
+           RunSqlWithCommit(*m_database, statement) && ReopenAfterKeyChange(*this, *m_database);
   }
   const uint16_t result = EngineDeleteIndex(m_databaseHandle, m_cursor, nullptr, nullptr, nullptr, nullptr, 0, 1);
   if (result) ReportEngineError(result, false);
@@ -111,6 +170,10 @@ bool CMerlaDriver::GetKeyCandidateFields(std::vector<std::string> &names, std::v
 }
 
 bool CMerlaDriver::HasConstraint(uint32_t kind) {
+  if (IsServerTable()) {
+    ServerConstraint found;
+    return FindServerConstraint(static_cast<int32_t>(kind), found);
+  }
   switch (kind) {
     case kConstraintPrimary:
     case kConstraintUnique:

@@ -28,18 +28,25 @@
 #include "script/vm/conversions.h"
 
 namespace {
-
-constexpr int kErrorOutOfMemory = 107;
-constexpr int kErrorRelationNotSet = 206;
-constexpr int kErrorTooManyRelations = 338;
-
 struct RelationNode;
+}
 
 struct RelationLink {
   RelationNode *child = nullptr;
   CVar key{};  // the key expression's code block, with its source text
+  // A key listing several values ("region, num") for the key fields of the
+  // child's index in turn: a code block for each; empty for a single value.
+  std::vector<CVar> parts;
   bool constrained = false;  // the child sees only the records of the key
 };
+
+namespace {
+
+constexpr int kErrorOutOfMemory = 107;
+constexpr int kErrorKeyMismatch = 163;
+constexpr int kErrorNotPossible = 236;
+constexpr int kErrorRelationNotSet = 206;
+constexpr int kErrorTooManyRelations = 338;
 
 struct RelationNode {
   CMerlaDriver *owner = nullptr;
@@ -53,6 +60,9 @@ struct RelationNode {
   const void *skipOwner = nullptr;
   // Set while a parent's constrained link limits this child to a key range.
   bool constrained = false;
+  // Above 0 the child does not follow its parents (whole-table work on it
+  // is running); pauses may nest.
+  int suspended = 0;
   // Whether the cursor stands on a record it stepped to; a step after a
   // repositioning (top, bottom, a record number) moves the cursor itself.
   bool onRecord = true;
@@ -77,7 +87,7 @@ RelationNode *NodeOf(const LayerFrame *frame) { return static_cast<LayerBlock *>
 
 void MarkChildrenStale(RelationNode &node) {
   for (RelationLink &link : node.links) {
-    link.child->pendingParent = &node;
+    if (!link.child->suspended) link.child->pendingParent = &node;
     MarkChildrenStale(*link.child);
     link.child->owner->MarkRelationStale();
   }
@@ -103,16 +113,23 @@ RelationLink *LinkTo(RelationNode &parent, const RelationNode &child) {
   return nullptr;
 }
 
-// The key of the parent's current record, evaluated with the parent's area
-// selected and the field list off; false with the error left pending.
-bool GenerateKey(RelationNode &parent, RelationLink &link, CVar &value) {
+// The key values of the parent's current record, evaluated with the
+// parent's area selected and the field list off; false with the error left
+// pending.
+bool GenerateKey(RelationNode &parent, const RelationLink &link, std::vector<CVar> &values) {
   const uint16_t savedArea = CurrentWorkArea();
   RuntimeSettings &settings = GetRuntimeSettings();
   const bool savedFields = settings.fieldsOn;
   settings.fieldsOn = false;
   SelectWorkArea(parent.owner->GetWorkArea());
   const uint16_t errorBefore = GetErrorWord();
-  const bool ok = EvalCodeBlockValue(CVar::GetCodeBlock(link.key), value);
+  bool ok = true;
+  const size_t count = link.parts.empty() ? 1 : link.parts.size();
+  values.resize(count);
+  for (CVar &value : values) CVar::Init(value);
+  for (size_t i = 0; i < count && ok; ++i) {
+    ok = EvalCodeBlockValue(CVar::GetCodeBlock(link.parts.empty() ? link.key : link.parts[i]), values[i]);
+  }
   SelectWorkArea(savedArea);
   settings.fieldsOn = savedFields;
   if (ok) return true;
@@ -122,34 +139,37 @@ bool GenerateKey(RelationNode &parent, RelationLink &link, CVar &value) {
   return false;
 }
 
-// Positions the child below the frame on the key's first record and reads
-// it; at its end (kEngEndOfCursor) when there is none. A constrained link
-// makes the key the child's range first, so that the child sees only its
-// records (none when no key can be made).
-uint16_t PositionChild(const LayerFrame *frame, RelationNode &child, const RelationLink &link, const CVar *value,
-                       int slot, uint16_t lock, void *record, EngineRecordProperties *properties) {
+void ReleaseValues(std::vector<CVar> &values) {
+  for (CVar &value : values) CVar::Release(value);
+}
+
+// Positions the child below the frame on the key's first record (null: no
+// key could be made) and reads it; at its end (kEngEndOfCursor) when there
+// is none. A constrained link makes the key the child's range first, so
+// that the child sees only its records (none without a key).
+uint16_t PositionChild(const LayerFrame *frame, const RelationLink &link, const RelationKey *key, int slot,
+                       uint16_t lock, void *record, EngineRecordProperties *properties) {
   EngineIndexDescription order{};
   const bool ordered = CallLower<IndexDescriptionSlot>(frame, kSlotGetIndexDescription, static_cast<uint16_t>(0),
                                                        &order) == 0 &&
                        order.orderNumber != 0;
   uint16_t result = 0;
   if (!ordered) {
-    const bool number = value && (TagFlags[value->tag & 63] & TF_NUMERIC) != 0;
-    const int32_t n = number ? ValueToInt32(*value) : 0;
-    result = n > 0 ? CallLower<NumberSlot>(frame, kSlotGoToRecordNumber, static_cast<uint32_t>(n)) : static_cast<uint16_t>(kEngNoEqualKey);
+    result = key && key->recordNumber ? CallLower<NumberSlot>(frame, kSlotGoToRecordNumber, key->recordNumber)
+                                      : static_cast<uint16_t>(kEngNoEqualKey);
   } else {
-    SearchKey key;
-    const bool made = value && child.owner->MakeSearchKey(order, value, 1, key) == 0 && !key.overlong;
+    const SearchKey *search = key && key->ordered ? &key->key : nullptr;
     if (link.constrained) {
-      const void *bytes = made ? key.bytes.data() : nullptr;
-      const uint16_t fields = made ? key.fields : 0;
-      result = EngineSetKeyRange(child.cursor, key.keyIsRecord, fields, key.partialLength, bytes, 1, fields,
-                                 key.partialLength, bytes, 1);
+      const void *bytes = search ? search->bytes.data() : nullptr;
+      const uint16_t fields = search ? search->fields : 0;
+      const uint16_t partial = search ? search->partialLength : 0;
+      const uint16_t isRecord = search ? search->keyIsRecord : 0;
+      result = EngineSetKeyRange(link.child->cursor, isRecord, fields, partial, bytes, 1, fields, partial, bytes, 1);
     } else {
-      result = made ? CallLower<PositionOnKeySlot>(frame, kSlotPositionOnKey, static_cast<uint16_t>(0),
-                                                   key.keyIsRecord, key.fields, key.partialLength,
-                                                   static_cast<const void *>(key.bytes.data()))
-                    : static_cast<uint16_t>(kEngNoEqualKey);
+      result = search ? CallLower<PositionOnKeySlot>(frame, kSlotPositionOnKey, static_cast<uint16_t>(0),
+                                                     search->keyIsRecord, search->fields, search->partialLength,
+                                                     static_cast<const void *>(search->bytes.data()))
+                      : static_cast<uint16_t>(kEngNoEqualKey);
     }
     if (result == 0) result = CallLower<FetchSlot>(frame, kSlotFetchNext, lock, static_cast<void *>(nullptr),
                                                    static_cast<EngineRecordProperties *>(nullptr));
@@ -168,13 +188,11 @@ uint16_t ReadInStep(const LayerFrame *frame, int slot, uint16_t lock, void *reco
   child.pendingParent = nullptr;
   RelationLink *link = LinkTo(*parent, child);
   if (!link) return CallLower<FetchSlot>(frame, slot, lock, record, properties);
-  CVar value;
-  CVar::Init(value);
-  const bool made = GenerateKey(*parent, *link, value);
+  RelationKey key;
+  const bool made = RELATIONKEYGEN(parent->owner, link, &key) == 0;
   uint16_t result = made || link->constrained
-                        ? PositionChild(frame, child, *link, made ? &value : nullptr, slot, lock, record, properties)
+                        ? PositionChild(frame, *link, made ? &key : nullptr, slot, lock, record, properties)
                         : static_cast<uint16_t>(kEngNoEqualKey);
-  CVar::Release(value);
   const bool found = result == 0;
   if (!found && (result >> 8) != 0x28) {
     // Anything but a lock conflict leaves the child at its end, not found.
@@ -204,16 +222,9 @@ void BeforeOwnMove(const LayerFrame *frame) {
 // Whether the child's current record still carries the key its parent's
 // link makes (a child without an index order has one record per key).
 bool ChildStillMatches(RelationNode &parent, RelationLink &link) {
-  RelationNode &child = *link.child;
-  EngineIndexDescription order{};
-  if (EngineGetIndexDescription(child.cursor, 0, &order) != 0 || order.orderNumber == 0) return false;
-  CVar value;
-  CVar::Init(value);
-  SearchKey key;
-  const bool made = GenerateKey(parent, link, value) && child.owner->MakeSearchKey(order, &value, 1, key) == 0 &&
-                    !key.overlong;
-  CVar::Release(value);
-  return made && child.owner->KeyEqualsCurrent(child.cursor, key);
+  RelationKey key;
+  return RELATIONKEYGEN(parent.owner, &link, &key) == 0 && key.ordered &&
+         link.child->owner->KeyEqualsCurrent(link.child->cursor, key.key);
 }
 
 // One step (direction +1 or -1) inside the matching records of the node's
@@ -288,6 +299,34 @@ uint16_t Reposition(const LayerFrame *frame, ENGHandle, A... args) {
   return CallLower<F>(frame, Slot, args...);
 }
 
+// A bookmark of a stale child names the record its parent chose, and a
+// move by zero leaves the cursor in step.
+uint16_t GetBookmark(const LayerFrame *frame, ENGHandle, void *bookmark) {
+  BeforeOwnMove(frame);
+  return CallLower<GetBookmarkSlot>(frame, kSlotGetBookmark, bookmark);
+}
+
+uint16_t MoveByZero(const LayerFrame *frame, ENGHandle) {
+  BeforeOwnMove(frame);
+  return CallLower<CursorSlot>(frame, kSlotResynchronise);
+}
+
+// A block of records read forward one step at a time, so that a skip-mode
+// parent's block holds its record once for each matching child record.
+uint16_t ReadBlock(const LayerFrame *frame, ENGHandle, uint16_t count, void *records, uint16_t *read) {
+  if (read) *read = 0;
+  EngineCursorProperties properties{};
+  uint16_t result = CallLower<PropertiesSlot>(frame, kSlotGetCursorProperties, &properties);
+  auto *out = static_cast<uint8_t *>(records);
+  for (uint16_t i = 0; i < count && result == 0; ++i) {
+    result = RelationStep(frame, 1, 0, out ? out + size_t{i} * properties.recordSize : nullptr, nullptr);
+    // The driver has not seen the records read into the block.
+    NodeOf(frame)->owner->MarkRelationStale();
+    if (result == 0 && read) *read = static_cast<uint16_t>(i + 1);
+  }
+  return result;
+}
+
 uint16_t ModifyRecord(const LayerFrame *frame, ENGHandle, const void *record, uint16_t release) {
   const uint16_t result = CallLower<ModifySlot>(frame, kSlotModifyRecord, record, release);
   if (result == 0) MarkChildrenStale(*NodeOf(frame));
@@ -314,6 +353,9 @@ const LayerFunctions &RelationFunctions() {
             &Reposition<kSlotSeekAndRead, SeekAndReadSlot, uint16_t, uint16_t, uint16_t, const void *, void *>);
     SetSlot(t, kSlotResetKeyRange, &Reposition<kSlotResetKeyRange, CursorSlot>);
     SetSlot(t, kSlotModifyRecord, &ModifyRecord);
+    SetSlot(t, kSlotGetBookmark, &GetBookmark);
+    SetSlot(t, kSlotResynchronise, &MoveByZero);
+    SetSlot(t, kSlotReadBlock, &ReadBlock);
     return t;
   }();
   return table;
@@ -356,6 +398,7 @@ void Unlink(RelationNode &parent, RelationNode &child) {
     child.constrained = false;
   }
   CVar::Release(link->key);
+  ReleaseValues(link->parts);
   parent.links.erase(link);
   child.parents.erase(std::find(child.parents.begin(), child.parents.end(), &parent));
   if (child.pendingParent == &parent) child.pendingParent = child.parents.empty() ? nullptr : child.parents.front();
@@ -368,17 +411,31 @@ uint16_t LinkCursors(CMerlaDriver &parent, CMerlaDriver &child, const CVar &key,
   if (&parent == &child || (p && c && (Reaches(*c, *p) || LinkTo(*p, *c)))) return kRelationRefused;
   if ((p && p->links.size() >= kRelationLimit) || (c && c->parents.size() >= kRelationLimit))
     return kRelationTooMany;
+  // A Koral child's keys are single values: a list of them cannot be sought.
+  const char *source = CVar::GetCodeBlockSource(key);
+  const std::vector<std::string> texts = KeyExpressionParts(source ? source : "");
+  if (texts.size() > 1 && child.IsKoralTable()) return kRelationManyParts;
+  std::vector<CVar> parts;
+  for (size_t i = 0; texts.size() > 1 && i < texts.size(); ++i) {
+    parts.emplace_back();
+    CVar::Init(parts.back());
+    if (!MakeCodeBlockFromText(texts[i].c_str(), parts.back(), false)) {
+      ReleaseValues(parts);
+      return kRelationRefused;
+    }
+  }
   uint16_t result = 0;
   p = EnsureNode(parent, result);
-  if (!p) return result;
-  c = EnsureNode(child, result);
-  if (!c) {
-    DropIfUnlinked(p);
+  if (p) c = EnsureNode(child, result);
+  if (!p || !c) {
+    if (p) DropIfUnlinked(p);
+    ReleaseValues(parts);
     return result;
   }
   RelationLink link;
   CVar::Init(link.key);
   CVar::Assign(key, link.key);
+  link.parts = std::move(parts);
   link.child = c;
   link.constrained = (flags & kRelationConstrained) != 0;
   c->constrained = c->constrained || link.constrained;
@@ -421,6 +478,38 @@ uint16_t SetSkipOwner(CMerlaDriver &driver, const void *owner) {
 
 bool HasRelationLayer(const CMerlaDriver &driver) { return NodeOf(driver) != nullptr; }
 
+bool HasActiveRelations(const CMerlaDriver &driver) {
+  const RelationNode *node = NodeOf(driver);
+  if (!node) return false;
+  return std::any_of(node->links.begin(), node->links.end(), [](const RelationLink &link) {
+    return link.child->owner->IsModified() || HasActiveRelations(*link.child->owner);
+  });
+}
+
+bool SuspendRelationSync(CMerlaDriver &driver) {
+  RelationNode *node = NodeOf(driver);
+  if (!node) return false;
+  const bool constrained = node->constrained;
+  ++node->suspended;
+  node->pendingParent = nullptr;
+  if (constrained) {
+    node->constrained = false;
+    EngineResetKeyRange(node->cursor);
+    driver.MarkRelationStale();
+  }
+  return constrained;
+}
+
+void ResumeRelationSync(CMerlaDriver &driver, bool constrained) {
+  RelationNode *node = NodeOf(driver);
+  if (!node || --node->suspended > 0) return;
+  node->suspended = 0;
+  node->constrained = node->constrained || constrained;
+  if (node->parents.empty()) return;
+  node->pendingParent = node->parents.front();
+  driver.MarkRelationStale();
+}
+
 bool IsConstrained(const CMerlaDriver &driver) {
   const RelationNode *node = NodeOf(driver);
   return node && node->constrained;
@@ -449,11 +538,45 @@ bool IsDescendant(const CMerlaDriver &a, const CMerlaDriver &b) {
   return from && to && from != to && Reaches(*from, *to);
 }
 
+extern "C" uint16_t RELATIONKEYGEN(CMerlaDriver *parent, const RelationLink *link, RelationKey *key) {
+  RelationNode *node = parent ? NodeOf(*parent) : nullptr;
+  if (!node || !link || !key) return kRelationNoLayer;
+  *key = RelationKey{};
+  std::vector<CVar> values;
+  if (!GenerateKey(*node, *link, values)) {
+    ReleaseValues(values);
+    return kEngKeyTypeMismatch;
+  }
+  const RelationNode &child = *link->child;
+  EngineIndexDescription order{};
+  uint16_t result = kEngEndOfCursor;
+  const auto count = static_cast<uint16_t>(values.size());
+  if (EngineGetIndexDescription(child.cursor, 0, &order) == 0 && order.orderNumber != 0) {
+    key->ordered = true;
+    if (count > 1 && order.keyFieldCount < count) {
+      // More values than the child's order has key fields.
+      PendingRuntimeError() = PendingError{kErrorKeyMismatch, ""};
+      result = kEngKeyTypeMismatch;
+    } else if (child.owner->MakeSearchKey(order, values.data(), count, key->key) == 0 && !key->key.overlong) {
+      result = 0;
+    }
+  } else if (count == 1 && (TagFlags[values[0].tag & 63] & TF_NUMERIC)) {
+    const int32_t number = ValueToInt32(values[0]);
+    key->recordNumber = number > 0 ? static_cast<uint32_t>(number) : 0;
+    if (key->recordNumber) result = 0;
+  }
+  ReleaseValues(values);
+  return result;
+}
+
+extern "C" uint16_t RELATIONPREMOVE(CMerlaDriver *driver) { return driver && driver->BeforeMove() ? 1 : 0; }
+
 int RelationRuntimeError(uint16_t result) {
   switch (result) {
     case 0: return 0;
     case kRelationTooMany: return kErrorTooManyRelations;
     case kRelationNoMemory: return kErrorOutOfMemory;
+    case kRelationManyParts: return kErrorNotPossible;
     default: return kErrorRelationNotSet;
   }
 }

@@ -1,7 +1,9 @@
 // The record-retention layer under every table driver's cursor: the driver
 // keeps reading its current record when the cursor answers that it is
 // deleted while deleted records are hidden, as happens right after DELETE
-// with SET DELETED ON. The record stays current until the next move.
+// with SET DELETED ON, or that it is no longer in the view of the table's
+// filter, as after an edit of a filtered field. The record stays current
+// until the next move.
 #pragma once
 
 class CMerlaDriver;

@@ -23,6 +23,7 @@
 #include "foundation/var.h"
 
 struct SessionDatabase;
+struct ServerConstraint;
 
 // Open flags of OpenTable.
 constexpr uint16_t kOpenExclusive = 0x0004;
@@ -77,6 +78,9 @@ struct SearchKey {
   bool overlong = false;
 };
 
+// The values a key expression lists ("region, num"), split at its commas
+// outside parentheses, brackets, braces and quotes; one text for a single value.
+std::vector<std::string> KeyExpressionParts(const std::string &text);
 // The file and tag names of an engine index description.
 std::string IndexFileOf(const EngineIndexDescription &description);
 std::string IndexTagOf(const EngineIndexDescription &description);
@@ -92,6 +96,9 @@ std::string AddPrimaryKeyStatement(const std::string &table, const std::string &
 // the engine result. With report, a failure is left as the pending
 // run-time error, with the server's own text.
 uint16_t RunSqlStatement(ENGHandle database, const std::string &text, bool report = false);
+// Runs the text and, after it succeeded, the commit statement; whether
+// both succeeded. A failure is left as the pending run-time error.
+bool RunSqlWithCommit(const SessionDatabase &database, const std::string &text);
 
 class CMerlaDriver : public CXenoField, public CDBFSecurity {
  public:
@@ -334,6 +341,12 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
                        bool makeCurrent);
   // Deletes (file, tag) pairs; none: the primary key.
   bool DeleteTags(const std::vector<std::pair<std::string, std::string>> &pairs);
+  // COPY INDEXES: a tag in the multiple-index file (none: the production
+  // file) for each single-index file, named after the file; COPY TAG: a
+  // single-index file of the tag's key. Koral tables only; the order and
+  // the record stay as they were.
+  bool CopyIndexFilesToTags(const std::vector<std::string> &names, const std::string &target);
+  bool CopyTagToIndexFile(const std::string &tag, const std::string &file, const std::string &target);
   bool FindIndex(const std::string &file, const std::string &tag, EngineIndexDescription &out);
   bool IsProductionIndexOpen(std::string &name);
   // Shows the order in use on the status line while talk is on.
@@ -380,6 +393,9 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   bool IsParadoxTable() const;
   bool TableSupportsPrimaryKey() const;
   bool HasConstraint(uint32_t kind);
+  // The server's constraint of the kind on this table (through the service
+  // the data-access layer installs); false without one.
+  bool FindServerConstraint(int32_t kind, ServerConstraint &found);
 
   // ---- BLOB fields (table_blobs.cpp) ----
   // Opens the field's data of the current record (0 read-write, 1 read

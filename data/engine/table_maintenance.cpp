@@ -1,6 +1,7 @@
 // Whole-table maintenance of a table driver: ZAP, PACK (also the pack in
 // place that leaves the indexes alone) and REINDEX. Each refuses what the
-// table's state forbids, names the driver for the engine's progress
+// table's state forbids, keeps its relations from pulling the table back to
+// a parent's key while it works, names the driver for the engine's progress
 // callbacks, runs one engine call under the hourglass and leaves the driver
 // on the first record.
 #include <string>
@@ -8,8 +9,10 @@
 #include "data/engine/engine_calls.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/relation_layer.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/table_windows.h"
+#include "data/engine/transaction_log.h"
 #include "foundation/message_format.h"
 #include "foundation/prompts.h"
 #include "foundation/res_string.h"
@@ -56,13 +59,15 @@ bool CMerlaDriver::ConfirmZap() {
 }
 
 uint16_t CMerlaDriver::ZapTable() {
+  RequireNoTransaction();
   if (m_readOnly) RaiseErrorText(kErrorReadOnlyTable, m_tableName.c_str());
   if (GetRecordCount() == 0) return 0;
   if (!ConfirmZap()) return 0;
   RequireMaintenance(false);
-  PrepareMaintenance();
   uint16_t result;
   {
+    RelationSyncPause pause(*this);
+    PrepareMaintenance();
     CHourGlass hourglass;
     result = EngineEmptyTable(m_databaseHandle, m_cursor, nullptr, nullptr);
   }
@@ -84,11 +89,13 @@ bool CMerlaDriver::AskWindowsBeforePack() {
 }
 
 uint16_t CMerlaDriver::PackTable() {
+  RequireNoTransaction();
   RequireMaintenance(true);
   if (!AskWindowsBeforePack()) return 0;
-  PrepareMaintenance();
   uint16_t result;
   {
+    RelationSyncPause pause(*this);
+    PrepareMaintenance();
     CHourGlass hourglass;
     result = EnginePackTable(m_databaseHandle, m_cursor, nullptr, nullptr, 1);
   }
@@ -102,9 +109,10 @@ uint16_t CMerlaDriver::ReindexTable() {
   if (GetIndexCount() == 0) return GetLastEngineResult();
   RequireMaintenance(false);
   EndProgressLine();
-  PrepareMaintenance();
   uint16_t result;
   {
+    RelationSyncPause pause(*this);
+    PrepareMaintenance();
     CHourGlass hourglass;
     result = EngineRegenerateAllIndexes(m_cursor);
   }
@@ -125,6 +133,7 @@ uint16_t CMerlaDriver::PackInPlace() {
   uint16_t result;
   {
     CHourGlass hourglass;
+    RelationSyncPause pause(*this);
     result = EngineSetProperty(m_cursor, kPropCursorPackInPlace, 1);
   }
   m_autoRecordLock = m_tableLock = false;

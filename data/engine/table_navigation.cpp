@@ -18,6 +18,7 @@ constexpr int kErrorNoRecordNumbers = 236;
 
 // Related tables follow a move with their changes written first.
 void CommitChildren(CMerlaDriver &driver) {
+  if (!HasActiveRelations(driver)) return;
   for (int i = 0; i < GetChildCount(driver); ++i) {
     CMerlaDriver &child = *GetChildDriver(driver, i);
     child.CommitRecord();

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <list>
 #include <optional>
 #include <string>
 
 #include "data/engine/engine_results.h"
+#include "data/engine/relation_layer.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/table_windows.h"
 #include "data/engine/work_area_context.h"
@@ -269,6 +271,12 @@ bool CTransactionLog::RollbackLocalTransaction(bool all, uint16_t *failure, std:
       if (CMerlaDriver *driver = GetAreaDriver(area)) driver->BeforeMove();
     // The windows hear of the rollback once, when it is over.
     std::optional<TableWindowsSilence> silence(std::in_place);
+    // A record is reached and then taken back over several steps: a
+    // constrained child held to its parent's key could neither reach a
+    // record of another key nor stay on it in between.
+    std::list<RelationSyncPause> paused;
+    for (uint16_t area = 0; area < kCommandAreaCount; ++area)
+      if (CMerlaDriver *driver = GetAreaDriver(area)) paused.emplace_back(*driver);
     while (!m_records.empty()) {
       auto at = std::prev(m_records.end());
       if (!all && at->level != m_level) break;

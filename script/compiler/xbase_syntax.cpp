@@ -84,6 +84,11 @@ constexpr XbaseClause kAppendFromClauses[] = {
     {"REINDEX", A::kNone, 4}};
 constexpr XbaseClause kCopyStructureClauses[] = {
     {"FIELDS", A::kNameList, 0}, {"WITH", A::kName, 0}, {"EXTENDED", A::kNone, 1}};
+constexpr XbaseClause kCopyIndexesClauses[] = {{"TO", A::kName, 0}};
+constexpr XbaseClause kCopyTagClauses[] = {
+    {"OF", A::kName, 0},
+    {"TO", A::kName, 0},
+};
 constexpr XbaseClause kSortClauses[] = {
     {"ON", A::kNameList, 0}, {"TO", A::kName, 0}, {"ASCENDING", A::kNone, 1, 2}, {"DESCENDING", A::kNone, 2, 1}};
 constexpr XbaseClause kJoinClauses[] = {
@@ -166,6 +171,8 @@ constexpr XbaseSyntax kGrammar[] = {
     {C::kSeek, "SEEK", A::kExpression, true, nullptr, {}, false, "xbase:SEEK"},
     {C::kCopyTo, "COPY", A::kName, true, "TO", kCopyClauses, false, "xbase:COPY"},
     {C::kCopyStructure, "COPY STRUCTURE", A::kName, true, "TO", kCopyStructureClauses, false, "xbase:COPY STRUCTURE"},
+    {C::kCopyIndexes, "COPY INDEXES", A::kNameList, true, nullptr, kCopyIndexesClauses, false, "xbase:COPY INDEXES"},
+    {C::kCopyTag, "COPY TAG", A::kName, true, nullptr, kCopyTagClauses, false, "xbase:COPY TAG"},
     {C::kSort, "SORT", A::kNone, false, nullptr, kSortClauses, false, "xbase:SORT"},
     {C::kTotal, "TOTAL", A::kNone, false, nullptr, kTotalClauses, false, "xbase:TOTAL"},
     {C::kJoin, "JOIN", A::kNone, false, nullptr, kJoinClauses, false, "xbase:JOIN"},

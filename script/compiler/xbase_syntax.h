@@ -88,6 +88,12 @@
 //   COPY STRUCTURE TO <name> [FIELDS <name list>] [WITH <name>]
 //       [EXTENDED]                     -> target, fields, WITH, flags
 //                                         (1 EXTENDED)
+//   COPY INDEXES <name list> [TO <name>]
+//                                      -> single-index files, the multiple-
+//                                         index file or null, flags 0
+//   COPY TAG <name> [OF <name>] TO <name>
+//                                      -> tag, its file or null, the single-
+//                                         index file, flags 0
 //   SORT ON <name list> TO <name> [ASCENDING | DESCENDING]
 //                                      -> keys (each may end in /A, /D, /C),
 //                                         target, flags (1 ASCENDING,
@@ -180,6 +186,8 @@ enum class XbaseCommand : uint8_t {
   kSeek,
   kCopyTo,
   kCopyStructure,
+  kCopyIndexes,
+  kCopyTag,
   kSort,
   kTotal,
   kJoin,
