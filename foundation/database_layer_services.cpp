@@ -16,6 +16,8 @@ class CMissingDatabaseLayer : public IDatabaseLayerServices {
   int32_t SwitchSession(int32_t) override { Fail(); }
   int32_t CurrentSession() override { Fail(); }
   void RestoreActiveSession() override { Fail(); }
+  std::vector<std::string> CurrentDatabaseTableNames() override { Fail(); }
+  bool CurrentTableName(std::string &) override { Fail(); }
 
  private:
   [[noreturn]] static void Fail() { FailMissingService(kErrorDatabaseLayerMissing); }

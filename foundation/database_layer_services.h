@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Table-type codes.
 constexpr int kKoralTableType = 1;
@@ -33,6 +35,13 @@ class IDatabaseLayerServices {
   // Makes the session recorded as active (the one the user works in)
   // current again.
   virtual void RestoreActiveSession() = 0;
+  // The names of the tables of the current database, as its table list
+  // shows them.
+  virtual std::vector<std::string> CurrentDatabaseTableNames() = 0;
+  // The table of the selected work area; false when the area holds none.
+  // A table of a directory database is named by its file name alone, a
+  // server's table without its owner's prefix.
+  virtual bool CurrentTableName(std::string &name) = 0;
 };
 
 // The layer in force: the one installed, else one whose calls fail.

@@ -36,6 +36,10 @@ class CNoTableFieldRefServices final : public IFieldRefServices {
     RaiseFieldAreaError(fieldRef);
     return 'U';
   }
+  std::string GetFieldRefName(const CVar &fieldRef) override {
+    RaiseFieldAreaError(fieldRef);
+    return "";
+  }
   uint32_t OpenBlobField(const CVar &fieldRef, int) override {
     RaiseFieldAreaError(fieldRef);
     return 0;

@@ -35,6 +35,9 @@ class IFieldRefServices {
   virtual std::string GetBlobPlaceholderText(const CVar &fieldRef) = 0;
   // The field's xBase type letter (C D G B M N F L).
   virtual char GetFieldRefTypeLetter(const CVar &fieldRef) = 0;
+  // The field as a script names it: its work area's alias, "->" and the
+  // field's name (the name alone when the area has no alias).
+  virtual std::string GetFieldRefName(const CVar &fieldRef) = 0;
 
   // ---- Large-object data of memo and binary fields ----
   // Opens the field's data (mode 0 read and write, 1 read only); returns its
@@ -89,6 +92,7 @@ inline std::string GetBlobPlaceholderText(const CVar &fieldRef) {
   return CurrentFieldRefServices().GetBlobPlaceholderText(fieldRef);
 }
 inline char GetFieldRefTypeLetter(const CVar &fieldRef) { return CurrentFieldRefServices().GetFieldRefTypeLetter(fieldRef); }
+inline std::string GetFieldRefName(const CVar &fieldRef) { return CurrentFieldRefServices().GetFieldRefName(fieldRef); }
 inline uint32_t OpenBlobField(const CVar &fieldRef, int mode) {
   return CurrentFieldRefServices().OpenBlobField(fieldRef, mode);
 }

@@ -16,6 +16,8 @@
 #include "platform/win32/kernel/ansi_text.h"
 #include "foundation/var.h"
 #include "foundation/interpreter_exceptions.h"
+#include "foundation/missing_service.h"
+#include "foundation/runtime_error.h"
 
 bool DefaultRuntimeHost::IsTryActive() { return false; }
 
@@ -58,6 +60,12 @@ int32_t DefaultRuntimeHost::GetRunWindowState() { return 0; }
 void DefaultRuntimeHost::SetRunWindowState(int32_t) {}
 void DefaultRuntimeHost::CloseFormOfThis() {}
 void DefaultRuntimeHost::RunSuspendedLoop() {}
+bool DefaultRuntimeHost::EvaluateExpression(const char *, CVar &, bool &) {
+  SetErrorWord(kErrorServiceMissing);
+  SetErrorText(nullptr);
+  return false;
+}
+
 bool DefaultRuntimeHost::RetryAreaLock(uint16_t) { return false; }
 
 namespace {

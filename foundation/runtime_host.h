@@ -117,6 +117,11 @@ class IRuntimeHost {
   // call) or the prompt resumes the program or the application quits
   // (returns).
   virtual void RunSuspendedLoop() = 0;
+  // Evaluates the text as one script expression quietly: false with the
+  // error left pending (word and text) when it does not compile or run.
+  // `namesField` tells whether the text is a table field's name alone
+  // (with or without an alias), whose value the result is.
+  virtual bool EvaluateExpression(const char *text, CVar &result, bool &namesField) = 0;
 
   // ---- The table layer ----
   // Asks the table driver of the work area to retry the lock it waits for;
@@ -163,6 +168,8 @@ class DefaultRuntimeHost : public IRuntimeHost {
   // No message loop runs, so nothing could resume or cancel the program:
   // it resumes at once.
   void RunSuspendedLoop() override;
+  // No interpreter: error 16 is left pending.
+  bool EvaluateExpression(const char *text, CVar &result, bool &namesField) override;
   bool RetryAreaLock(uint16_t workArea) override;
 };
 

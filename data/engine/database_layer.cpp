@@ -5,6 +5,10 @@
 #include "data/engine/database_layer.h"
 
 #include "data/engine/engine_object.h"
+#include "data/engine/table_driver.h"
+#include "data/engine/table_list_names.h"
+#include "data/engine/work_areas.h"
+#include "foundation/file_name.h"
 #include "data/engine/work_area_context.h"
 #include "platform/win32/kernel/ansi_text.h"
 
@@ -23,6 +27,17 @@ class CDatabaseLayerServices : public IDatabaseLayerServices {
   int32_t SwitchSession(int32_t session) override { return ::SwitchSession(session); }
   int32_t CurrentSession() override { return ::CurrentSession(); }
   void RestoreActiveSession() override { ::RestoreActiveSession(); }
+  std::vector<std::string> CurrentDatabaseTableNames() override { return ::CurrentDatabaseTableNames(); }
+  bool CurrentTableName(std::string &name) override {
+    const CMerlaDriver *driver = GetCurrentTableDriver();
+    if (!driver || !driver->IsOpen() || !driver->CopyTableName(name)) return false;
+    if (driver->IsStandardDatabase()) {
+      name = std::string(GetFileNamePart(name.c_str()));
+    } else if (const size_t dot = name.find('.'); dot != std::string::npos) {
+      name.erase(0, dot + 1);
+    }
+    return true;
+  }
 };
 
 }  // namespace

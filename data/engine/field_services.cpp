@@ -67,6 +67,12 @@ class CTableFieldServices final : public IFieldRefServices {
     return DriverOf(reference).GetFieldRawText(reference);
   }
   char GetFieldRefTypeLetter(const CVar &reference) override { return DriverOf(reference).GetFieldTypeLetter(reference); }
+  std::string GetFieldRefName(const CVar &reference) override {
+    CMerlaDriver &driver = DriverOf(reference);
+    const std::string alias = driver.GetAliasText();
+    const std::string name = driver.GetFieldName(reference, false);
+    return alias.empty() ? name : alias + "->" + name;
+  }
   uint32_t OpenBlobField(const CVar &reference, int mode) override {
     return DriverOf(reference).OpenBlob(reference, static_cast<uint16_t>(mode));
   }

@@ -1,6 +1,10 @@
 // The interpreter's host operations for the error reporting.
 #include "script/vm/interpreter_host.h"
 
+#include <algorithm>
+#include <cctype>
+#include <string>
+
 #include "script/vm/output_devices.h"
 #include "script/compiler/compile_error.h"
 #include "script/compiler/compile_status.h"
@@ -9,6 +13,7 @@
 #include "script/compiler/variable_area.h"
 #include "script/vm/break_check.h"
 #include "script/vm/call_frames.h"
+#include "script/vm/command_strings.h"
 #include "script/vm/interpreter.h"
 #include "script/vm/orvik_exception.h"
 #include "script/vm/print_devices.h"
@@ -16,6 +21,8 @@
 #include "script/vm/registers.h"
 #include "script/vm/schedule_koral.h"
 #include "script/vm/try_blocks.h"
+#include "script/vm/work_area_names.h"
+#include "foundation/text_helpers.h"
 
 bool CInterpreterHost::IsTryActive() { return ::IsTryActive(); }
 
@@ -69,6 +76,45 @@ void CInterpreterHost::OutputText(const std::string &text, int flags, unsigned h
 void CInterpreterHost::EndOutputLine() { PrintDevices().OutputLineBreaks(1); }
 
 void CInterpreterHost::EndStatementOutputs() { EndListingOutput(true); }
+
+namespace {
+
+bool IsNameText(const std::string &text) {
+  if (text.empty() || !(std::isalpha(static_cast<unsigned char>(text[0])) || text[0] == '_')) return false;
+  return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c) || c == '_'; });
+}
+
+std::string UpperText(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+  return text;
+}
+
+// Whether the text is a field's name alone: "name" that the work area's
+// fields answer to, or "alias->name" with an alias other than M (the
+// evaluation has already found that field).
+bool TextNamesField(const char *text) {
+  std::string name = TrimBlanks(text);
+  if (const size_t arrow = name.find("->"); arrow != std::string::npos) {
+    const std::string alias = TrimBlanks(name.substr(0, arrow).c_str());
+    name = TrimBlanks(name.substr(arrow + 2).c_str());
+    return IsNameText(alias) && IsNameText(name) && UpperText(alias) != "M";
+  }
+  IWorkAreaNames *tables = InstalledWorkAreaNames();
+  if (!tables || !IsNameText(name)) return false;
+  const int16_t id = LookupName(UpperText(name).c_str());
+  if (id < 0) return false;
+  CVar field;
+  CVar::Init(field);
+  return tables->FindField(id, field, false);
+}
+
+}  // namespace
+
+bool CInterpreterHost::EvaluateExpression(const char *text, CVar &result, bool &namesField) {
+  if (!EvaluateExpressionText(text, result)) return false;
+  namesField = TextNamesField(text);
+  return true;
+}
 
 int32_t StatementLine(const uint16_t *statement) {
   if (!statement) return 0;

@@ -31,6 +31,7 @@ class CInterpreterHost : public DefaultRuntimeHost {
   // The listing outputs of the failing statement, without their final
   // output.
   void EndStatementOutputs() override;
+  bool EvaluateExpression(const char *text, CVar &result, bool &namesField) override;
 };
 
 // The line of the statement that begins at `statement`: the line word of the

@@ -51,6 +51,7 @@ class FakeFieldServices : public IFieldRefServices {
   std::string FormatFieldRefValue(const CVar &ref) override { return Field(ref); }
   std::string GetBlobPlaceholderText(const CVar &ref) override { return Field(ref).empty() ? "memo" : "MEMO"; }
   char GetFieldRefTypeLetter(const CVar &) override { return 'M'; }
+  std::string GetFieldRefName(const CVar &) override { return "NOTES"; }
   uint32_t OpenBlobField(const CVar &ref, int mode) override {
     log.push_back("open " + std::to_string(mode));
     return (uint32_t)Field(ref).size();

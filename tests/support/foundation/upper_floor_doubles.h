@@ -49,6 +49,11 @@ class FakeDatabaseLayer : public IDatabaseLayerServices {
   }
   int32_t CurrentSession() override { return currentSession; }
   void RestoreActiveSession() override { currentSession = activeSession; }
+  std::vector<std::string> CurrentDatabaseTableNames() override { return tables; }
+  bool CurrentTableName(std::string &name) override {
+    name = currentTable;
+    return !name.empty();
+  }
 
   std::vector<std::string> openFiles;
   bool sharingCheck = false;
@@ -56,6 +61,8 @@ class FakeDatabaseLayer : public IDatabaseLayerServices {
   std::string sessionDirectory;
   int32_t currentSession = 0;
   int32_t activeSession = 0;
+  std::vector<std::string> tables;
+  std::string currentTable;
 
  private:
   InstalledScope<IDatabaseLayerServices, SetDatabaseLayerServices> scope_{this};
