@@ -150,7 +150,7 @@ IWorkAreaNames *previousFieldNames = nullptr;
 
 void InstallFieldServices() {
   previousFieldServices = SetFieldRefServices(&fieldServices);
-  previousFieldNames = SetWorkAreaNames(&fieldNames);
+  previousFieldNames = SetWorkAreaNames(&fieldNames, OpenTableCount());
 }
 
 void RemoveFieldServices() {
