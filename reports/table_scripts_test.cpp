@@ -17,6 +17,14 @@ TEST_F(TableScriptTest, ATableOpensUnderItsAliasAndClosesAgain) {
   EXPECT_EQ(RunProgram("use customer;\n? alias();\nuse;\n? used();\n"), "CUSTOMER\nfalse\n");
 }
 
+// A field hides a variable of its name only while its table is open, also
+// when no other table was open before (the interpreter reads variables
+// without asking the table layer while no table is open anywhere).
+TEST_F(TableScriptTest, AFieldHidesAVariableOfItsNameWhileItsTableIsOpen) {
+  EXPECT_EQ(RunProgram("name = \"var\";\n? name;\nuse customer;\n? name;\nuse;\n? name;\n"),
+            "var\nAnn\nvar\n");
+}
+
 TEST_F(TableScriptTest, AreasAreSelectedByNumberLetterAndAlias) {
   RunCases({
       {"use customer", ""},

@@ -159,7 +159,7 @@ IMemoLineReaders *previousMemoLineReaders = nullptr;
 
 void InstallFieldServices() {
   previousFieldServices = SetFieldRefServices(&fieldServices);
-  previousFieldNames = SetWorkAreaNames(&fieldNames);
+  previousFieldNames = SetWorkAreaNames(&fieldNames, OpenTableCount());
   previousMemoLineReaders = SetMemoLineReaders(&TableMemoLineReaders());
 }
 

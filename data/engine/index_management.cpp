@@ -113,7 +113,7 @@ bool CMerlaDriver::BorrowKeyFields(const EngineFieldDescriptor *fields, uint16_t
   m_fieldRefs.assign(count, CVar{});
   for (uint16_t n = 0; n < count; ++n)
     BuildFieldReference(m_fieldRefs[n], m_descriptors[n], true, static_cast<int16_t>(m_slot), n, true);
-  m_closed = false;
+  SetClosed(false);
   return true;
 }
 
@@ -121,7 +121,7 @@ void CMerlaDriver::ReturnKeyFields() {
   for (CVar &cell : m_fieldRefs) CVar::Release(cell);
   m_fieldRefs.clear();
   m_descriptors.clear();
-  m_closed = true;
+  SetClosed(true);
 }
 
 bool CMerlaDriver::FindIndex(const std::string &file, const std::string &tag, EngineIndexDescription &out) {

@@ -22,6 +22,18 @@ CMerlaDriver::~CMerlaDriver() {
   UnbindAlias();
 }
 
+namespace {
+int32_t openTables = 0;
+}  // namespace
+
+const int32_t *OpenTableCount() { return &openTables; }
+
+void CMerlaDriver::SetClosed(bool closed) {
+  if (closed == m_closed) return;
+  m_closed = closed;
+  openTables += closed ? -1 : 1;
+}
+
 bool CMerlaDriver::CopyTableName(std::string &out) const {
   out = m_tableName;
   return !out.empty();

@@ -100,6 +100,10 @@ uint16_t RunSqlStatement(ENGHandle database, const std::string &text, bool repor
 // both succeeded. A failure is left as the pending run-time error.
 bool RunSqlWithCommit(const SessionDatabase &database, const std::string &text);
 
+// How many drivers of all sessions hold an open table (the interpreter's
+// name lookup skips the fields while there are none).
+const int32_t *OpenTableCount();
+
 class CMerlaDriver : public CXenoField, public CDBFSecurity {
  public:
   // Takes the lowest free slot of the driver table and, with a work area,
@@ -128,6 +132,8 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   bool IsKoralTable() const { return m_koral; }
   uint16_t GetDriverSlot() const { return m_slot; }
   bool IsOpen() const { return !m_closed; }
+  // Marks the table open or closed, kept in OpenTableCount.
+  void SetClosed(bool closed);
   int16_t GetTableKind() const { return m_tableKind; }
   bool IsStandardDatabase() const { return m_standard; }
   const char *GetDriverTypeBuffer() const { return m_driverType.c_str(); }

@@ -145,7 +145,7 @@ uint16_t CMerlaDriver::OpenTable(TableRequest &request, uint16_t flags, int16_t 
   if (result != 0) {
     if (m_cursor) EngineCloseHandle(&m_cursor);
     FreeTableState();
-    m_closed = true;
+    SetClosed(true);
     if (aliasNameIndex >= 0 || m_aliasNameIndex >= 0) UnbindAlias();
     if (result != kEngEndOfCursor) SetOpenFailure(result);
     return result;
@@ -164,7 +164,7 @@ void CMerlaDriver::SetOpenFailure(uint16_t result) {
 }
 
 uint16_t CMerlaDriver::OpenCursor(uint16_t indexSelector, bool quiet) {
-  m_closed = true;
+  SetClosed(true);
   const uint16_t openMode = m_readOnly ? 1 : 0;
   const uint16_t shareMode = m_exclusive ? 1 : 0;
   const char *first = nullptr;
@@ -199,7 +199,7 @@ uint16_t CMerlaDriver::OpenCursor(uint16_t indexSelector, bool quiet) {
   if (result != 0) return result;
   const uint16_t visible = GetRuntimeSettings().hideDeleted ? 0 : 1;
   EngineSetProperty(m_cursor, kPropCursorDeletedVisible, visible);
-  m_closed = false;
+  SetClosed(false);
   return 0;
 }
 
@@ -351,7 +351,7 @@ uint16_t CMerlaDriver::CloseTable() {
   FreeTableState();
   const uint16_t result = EngineCloseHandle(&m_cursor);
   m_cursor = 0;
-  m_closed = true;
+  SetClosed(true);
   return result;
 }
 
@@ -383,7 +383,7 @@ uint16_t CMerlaDriver::ResumeTable(const char *name, uint16_t mode) {
   if (result != 0) {
     if (m_cursor) EngineCloseHandle(&m_cursor);
     FreeTableState();
-    m_closed = true;
+    SetClosed(true);
     return result;
   }
   m_suspendedName.clear();

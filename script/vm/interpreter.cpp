@@ -532,9 +532,8 @@ void RunUntilStop() {
         break;
       }
       case OP_PUSH_VAR_COPY: {
-        // Without a table layer no name is a field: a plain variable is read
-        // here.
-        const CVar *variable = InstalledWorkAreaNames() ? nullptr : GetNameEntry(SignedW(1)).variable;
+        // While no name can be a field a plain variable is read here.
+        const CVar *variable = NamesMayBeFields() ? nullptr : GetNameEntry(SignedW(1)).variable;
         if (variable && !CVar::HoldsReference(*variable)) {
           // A copy of a value without references is a copy of its bytes.
           CheckRoom(ip, sp);

@@ -29,8 +29,17 @@ class CNoTableOpen final : public IWorkAreaNames {
 CNoTableOpen noTableOpen;
 }  // namespace
 
+namespace {
+// Services that count nothing may answer for any name.
+constexpr int32_t kUncounted = 1;
+}  // namespace
+
 IWorkAreaNames *installedWorkAreaNames = nullptr;
+const int32_t *installedOpenTableCount = &kUncounted;
 
 IWorkAreaNames &WorkAreaNames() { return installedWorkAreaNames ? *installedWorkAreaNames : noTableOpen; }
 
-IWorkAreaNames *SetWorkAreaNames(IWorkAreaNames *services) { return std::exchange(installedWorkAreaNames, services); }
+IWorkAreaNames *SetWorkAreaNames(IWorkAreaNames *services, const int32_t *openTables) {
+  installedOpenTableCount = openTables ? openTables : &kUncounted;
+  return std::exchange(installedWorkAreaNames, services);
+}

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/runtime_settings.h"
+
 struct CVar;
 
 class IWorkAreaNames {
@@ -35,6 +37,15 @@ IWorkAreaNames &WorkAreaNames();
 // open, and the name lookup skips fields at no cost).
 extern IWorkAreaNames *installedWorkAreaNames;
 inline IWorkAreaNames *InstalledWorkAreaNames() { return installedWorkAreaNames; }
+// The installed services' count of open tables (a count that never falls
+// to 0 for services that keep none). While it is 0 and SET FIELDS is off no
+// name can be a field, so the interpreter reads a variable without asking.
+extern const int32_t *installedOpenTableCount;
+inline bool NamesMayBeFields() {
+  return installedWorkAreaNames && (*installedOpenTableCount > 0 || GetRuntimeSettings().fieldsOn);
+}
 // Installs services until they are replaced; null restores the default.
+// `openTables`, when given, is the services' count of the open tables whose
+// fields names can denote.
 // Returns the services installed before (null for the default).
-IWorkAreaNames *SetWorkAreaNames(IWorkAreaNames *services);
+IWorkAreaNames *SetWorkAreaNames(IWorkAreaNames *services, const int32_t *openTables = nullptr);
