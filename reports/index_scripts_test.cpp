@@ -90,6 +90,16 @@ TEST_F(IndexScriptTest, ABlankDateIsSoughtAfterEveryRealDate) {
   });
 }
 
+// Whatever ends a key's evaluation during a build, the table reads its own
+// record buffer again afterwards, never the engine's, which the engine frees.
+TEST_F(IndexScriptTest, AnIndexBuildThatFailsLeavesTheTableItsOwnRecord) {
+  std::string bytes = KoralTableBytes({{"NAME", 'C', 10, 0}, {"AGE", 'N', 4, 0}}, {{"Ann", "  10"}, {"Bob", "  20"}});
+  bytes[29] = 0x01;
+  temp_.write("ages.dbf", bytes);
+  RunProgram("use ages exclusive;\nindex on name tag byname for age > 1;\n");
+  EXPECT_EQ(RunProgram("use;\nuse ages;\n? reccount();\nuse;\n"), "         2\n");
+}
+
 TEST_F(IndexScriptTest, SingleIndexFilesAreNumberedBeforeTags) {
   RunCases({
       {"use members exclusive", ""},

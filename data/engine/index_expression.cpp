@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,9 +80,12 @@ void KeepPendingError() {
 bool Evaluate(IndexContext &context, CMerlaDriver &driver, const void *record, CVar &value) {
   const uint16_t selected = CurrentWorkArea();
   if (driver.GetWorkArea() < kWorkAreaCount) SelectWorkArea(driver.GetWorkArea());
-  if (record) driver.BeginFilterEvaluation(static_cast<uint8_t *>(const_cast<void *>(record)));
-  const bool ran = EvalCodeBlockValue(CVar::GetCodeBlock(context.code), value);
-  if (record) driver.EndFilterEvaluation();
+  bool ran;
+  {
+    std::optional<FilterEvaluationScope> scope;
+    if (record) scope.emplace(driver, static_cast<uint8_t *>(const_cast<void *>(record)));
+    ran = EvalCodeBlockValue(CVar::GetCodeBlock(context.code), value);
+  }
   SelectWorkArea(selected);
   if (!ran) KeepPendingError();
   return ran;
@@ -264,9 +268,8 @@ extern "C" uint32_t MerlaIndexObjectKeyGenCB(EngineIndexObject *index, const voi
   CVar::Init(value);
   const bool ran = Evaluate(context, *driver, record, value);
   if (ran) {
-    driver->BeginFilterEvaluation(static_cast<uint8_t *>(const_cast<void *>(record)));
+    FilterEvaluationScope scope(*driver, static_cast<uint8_t *>(const_cast<void *>(record)));
     WriteKey(context, *driver, value, static_cast<uint8_t *>(key));
-    driver->EndFilterEvaluation();
   }
   CVar::Release(value);
   return ran ? kDone : kFailed;

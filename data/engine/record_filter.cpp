@@ -77,10 +77,12 @@ std::string CFilter::Text() const {
 
 int16_t CFilter::Evaluate(uintptr_t clientData, void *record, uint32_t) {
   CFilter &filter = *reinterpret_cast<CFilter *>(clientData);
-  filter.m_owner.BeginFilterEvaluation(static_cast<uint8_t *>(record));
   const uint16_t errorBefore = GetErrorWord();
-  const int truth = EvalCodeBlockLogical(CVar::GetCodeBlock(filter.m_condition));
-  filter.m_owner.EndFilterEvaluation();
+  int truth;
+  {
+    FilterEvaluationScope scope(filter.m_owner, static_cast<uint8_t *>(record));
+    truth = EvalCodeBlockLogical(CVar::GetCodeBlock(filter.m_condition));
+  }
   if (truth >= 0) return static_cast<int16_t>(truth);
   PendingError &pending = PendingRuntimeError();
   if (pending.number == 0) pending = PendingError{GetErrorWord(), GetErrorText()};

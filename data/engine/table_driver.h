@@ -607,6 +607,22 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   bool m_keyMismatch = false;
 };
 
+// For its life the driver reads `record` (the engine's buffer of a record
+// being judged or keyed) as its current record; however the evaluation
+// ends, the driver gets its own buffer back, which the engine may free.
+class FilterEvaluationScope {
+ public:
+  FilterEvaluationScope(CMerlaDriver &driver, uint8_t *record) : m_driver(driver) {
+    driver.BeginFilterEvaluation(record);
+  }
+  ~FilterEvaluationScope() { m_driver.EndFilterEvaluation(); }
+  FilterEvaluationScope(const FilterEvaluationScope &) = delete;
+  FilterEvaluationScope &operator=(const FilterEvaluationScope &) = delete;
+
+ private:
+  CMerlaDriver &m_driver;
+};
+
 // Raw mode while the object lives (see SetRawMode): a scope's records each
 // once, whatever a relation's skip mode would make of them.
 class RawModeWhile {

@@ -411,15 +411,11 @@ uint32_t CopyScopeRecords(CMerlaDriver &driver, std::unique_ptr<CScope> scope,
 }
 
 bool HoldsForRecord(CMerlaDriver &driver, uint8_t *record, const CVar &condition) {
-  driver.BeginFilterEvaluation(record);
-  int truth = -1;
-  try {
+  int truth;
+  {
+    FilterEvaluationScope scope(driver, record);
     truth = EvalCodeBlockLogical(CVar::GetCodeBlock(condition));
-  } catch (...) {
-    driver.EndFilterEvaluation();
-    throw;
   }
-  driver.EndFilterEvaluation();
   if (truth < 0) RaiseLastError();
   return truth == 1;
 }
