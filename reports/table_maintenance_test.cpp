@@ -415,25 +415,7 @@ TEST_F(TableMaintenanceTest, AppendFromWithReindexRebuildsTheIndexesOnce) {
 // whose name the user is told while talk is on.
 TEST_F(TableMaintenanceTest, AnAppendNamesTheTableOfTheRecordsAUniqueKeyRefused) {
   ASSERT_EQ(Run("use people"), "");
-  EngineFieldDescriptor fields[2] = {};
-  std::strcpy(fields[0].name, "NAME");
-  fields[0].type = 0x101;
-  fields[0].units1 = 10;
-  std::strcpy(fields[1].name, "STATE");
-  fields[1].type = 0x101;
-  fields[1].units1 = 2;
-  EngineIndexDescription key{};
-  key.primary = 1;
-  key.keyFieldCount = 1;
-  key.keyFields[0] = 1;
-  EngineTableDescriptor table{};
-  std::strcpy(table.tableName, "KEYED");
-  std::strcpy(table.driverType, "PARADOX");
-  table.fieldCount = 2;
-  table.fields = fields;
-  table.indexCount = 1;
-  table.indexes = &key;
-  ASSERT_EQ(EngineCreateTable(Driver().GetDatabaseHandle(), 0, &table), 0);
+  CreateParadoxTable("KEYED", {{"NAME", 0x101, 10}, {"STATE", 0x101, 2}});
   RunCases({{"use keyed.db exclusive", ""}, {"set order to 1", ""}});
   EXPECT_EQ(Run("append from people"), "");
   EXPECT_EQ(presenter.boxText, "") << "nothing refused";

@@ -167,25 +167,8 @@ TEST_F(TransactionLogTest, MemosAndDeletedParadoxRecordsComeBack) {
       {"use", ""},
   });
 
-  EngineFieldDescriptor fields[2] = {};
-  std::strcpy(fields[0].name, "ID");
-  fields[0].type = 0x10B;
-  std::strcpy(fields[1].name, "NAME");
-  fields[1].type = 0x101;
-  fields[1].units1 = 8;
-  EngineIndexDescription key{};
-  key.primary = 1;
-  key.keyFieldCount = 1;
-  key.keyFields[0] = 1;
-  EngineTableDescriptor table{};
-  std::strcpy(table.tableName, "PEOPLE2");
-  std::strcpy(table.driverType, "PARADOX");
-  table.fieldCount = 2;
-  table.fields = fields;
-  table.indexCount = 1;
-  table.indexes = &key;
+  CreateParadoxTable("PEOPLE2", {{"ID", 0x10B, 0}, {"NAME", 0x101, 8}});
   const ENGHandle database = CurrentContext().databases[0]->handle;
-  ASSERT_EQ(CallEngine(230, database, uint16_t{0}, static_cast<const EngineTableDescriptor *>(&table)), 0);
   ENGHandle cursor = 0;
   ASSERT_EQ(EngineOpenTableCursor(database, "PEOPLE2", "PARADOX", nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &cursor), 0);
   for (int32_t id : {1, 2}) {
