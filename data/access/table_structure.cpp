@@ -227,13 +227,7 @@ bool CTableStructure::AddFieldFromReference(const CVar &reference, bool checkNam
   adopted.typeIndex = source->TypeIndexOfCode(d.type);
   source->Release();
   if (adopted.typeIndex < 0 || !m_driver->AdoptField(adopted, 1) || adopted.typeIndex < 0) return false;
-  auto field = std::make_unique<CStructureField>();
-  field->name = adopted.name;
-  field->typeIndex = adopted.typeIndex;
-  field->typeCode = TypeCodeOf(adopted.typeIndex);
-  field->length = adopted.size;
-  field->decimals = adopted.decimals;
-  return AppendField(std::move(field), checkNames);
+  return AppendDefinedField(adopted, checkNames);
 }
 
 bool CTableStructure::AddFieldFromListEntry(const CDbSetField::Entry &entry, bool checkNames) {
@@ -250,12 +244,16 @@ bool CTableStructure::AddFieldFromListEntry(const CDbSetField::Entry &entry, boo
   const bool described = m_driver->FieldForValueType(made, value.tag, list.CalculatedOf(entry).name, value);
   CVar::Release(value);
   if (!described || made.typeIndex < 0) return false;
+  return AppendDefinedField(made, checkNames);
+}
+
+bool CTableStructure::AppendDefinedField(const FieldDefinition &definition, bool checkNames) {
   auto field = std::make_unique<CStructureField>();
-  field->name = made.name;
-  field->typeIndex = made.typeIndex;
-  field->typeCode = TypeCodeOf(made.typeIndex);
-  field->length = made.size;
-  field->decimals = made.decimals;
+  field->name = definition.name;
+  field->typeIndex = definition.typeIndex;
+  field->typeCode = TypeCodeOf(definition.typeIndex);
+  field->length = definition.size;
+  field->decimals = definition.decimals;
   return AppendField(std::move(field), checkNames);
 }
 

@@ -188,6 +188,8 @@ class CTableStructure : public CSupports, public ITableProps, public IName {
   // Appends the field unless its name is taken (with checkNames); records
   // error 28 for a duplicate.
   bool AppendField(std::unique_ptr<CStructureField> field, bool checkNames);
+  // A field of the driver's own description, appended.
+  bool AppendDefinedField(const FieldDefinition &definition, bool checkNames);
   void RecordError(int32_t state, int number, const std::string &text);
   void Renumber();
   bool RenameSavedTable();
