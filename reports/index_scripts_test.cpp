@@ -100,6 +100,15 @@ TEST_F(IndexScriptTest, AnIndexBuildThatFailsLeavesTheTableItsOwnRecord) {
   EXPECT_EQ(RunProgram("use;\nuse ages;\n? reccount();\nuse;\n"), "         2\n");
 }
 
+// A tag's condition is judged as a logical: a value of another type is a
+// type error, never written into the one-byte verdict as a key would be.
+TEST_F(IndexScriptTest, ATagConditionThatIsNoLogicalIsATypeError) {
+  std::string bytes = KoralTableBytes({{"NAME", 'C', 10, 0}, {"AGE", 'N', 4, 0}}, {{"Ann", "  10"}, {"Bob", "  20"}});
+  bytes[29] = 0x01;
+  temp_.write("ages.dbf", bytes);
+  RunCases({{"use ages exclusive", ""}, {"index on name tag byname for age + 1", Error(163, "logical")}});
+}
+
 TEST_F(IndexScriptTest, SingleIndexFilesAreNumberedBeforeTags) {
   RunCases({
       {"use members exclusive", ""},

@@ -23,6 +23,7 @@
 #include "data/engine/sized_blocks.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
+#include "foundation/compiler_messages.h"
 #include "foundation/memory_block.h"
 #include "foundation/runtime_error.h"
 #include "foundation/var.h"
@@ -37,6 +38,10 @@ constexpr size_t kExpressionSize = 221;
 constexpr size_t kLanguageDriverSize = 32;
 constexpr size_t kDescriptorSize = sizeof(EngineFieldDescriptor);
 constexpr uint16_t kAreaGone = 0xFFFF;
+constexpr uint8_t kLogicalFieldTag = 23;  // a logical field as the key callbacks read it
+constexpr int kTypeMismatchError = 163;
+constexpr int kLogicalTypeText = 132;     // compiler text "logical"
+
 
 struct IndexContext {
   EngineIndexObject object;
@@ -275,17 +280,33 @@ extern "C" uint32_t MerlaIndexObjectKeyGenCB(EngineIndexObject *index, const voi
   return ran ? kDone : kFailed;
 }
 
-extern "C" uint32_t MerlaIndexObjectRecFilterCB(EngineIndexObject *index, const void *record, uint32_t recordNumber,
+extern "C" uint32_t MerlaIndexObjectRecFilterCB(EngineIndexObject *index, const void *record, uint32_t,
                                                 int32_t *holds) {
   IndexContext &context = ContextOf(index);
-  // The key of a condition is one byte: "T" when it holds.
-  const int16_t length = context.keyLength;
-  context.keyLength = 1;
-  uint8_t verdict = 0;
-  const uint32_t answer = MerlaIndexObjectKeyGenCB(index, record, recordNumber, &verdict);
-  context.keyLength = length;
-  if (holds) *holds = verdict == 'T' ? 1 : 0;
-  return answer;
+  CMerlaDriver *driver = LiveDriver(context);
+  if (!driver) return kFailed;
+  CVar value;
+  CVar::Init(value);
+  bool ran = Evaluate(context, *driver, record, value);
+  bool truth = false;
+  if (ran) {
+    // Judged as a logical, never written as a key: a condition of another
+    // type is error 163, not a number written into its one-byte verdict.
+    FilterEvaluationScope scope(*driver, static_cast<uint8_t *>(const_cast<void *>(record)));
+    if (value.tag == kLogicalFieldTag) {
+      truth = driver->GetLogical(value);
+    } else if (value.tag == TAG_LOGICAL || value.tag == TAG_BLANK_LOGICAL) {
+      truth = value.tag == TAG_LOGICAL && ValueToInt32(value) != 0;
+    } else {
+      SetErrorWord(kTypeMismatchError);
+      SetErrorText(CompilerMessage(kLogicalTypeText));
+      KeepPendingError();
+      ran = false;
+    }
+  }
+  CVar::Release(value);
+  if (holds) *holds = truth ? 1 : 0;
+  return ran ? kDone : kFailed;
 }
 
 extern "C" uint32_t MerlaIndexObjectKeyInfoCB(EngineIndexObject *index, int16_t *keyType, int16_t *keyLength, void *,
