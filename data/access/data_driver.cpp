@@ -91,6 +91,22 @@ struct Options {
   }
 };
 
+// Points the descriptor at the field, index and check lists with their
+// operations (an empty list as none).
+void PointAtLists(EngineTableDescriptor &d, std::vector<EngineFieldDescriptor> &fields, std::vector<uint32_t> &fieldOps,
+                  std::vector<EngineIndexDescription> &indexes, std::vector<uint32_t> &indexOps,
+                  std::vector<EngineValidityCheck> &checks, std::vector<uint32_t> &checkOps) {
+  d.fieldCount = static_cast<uint16_t>(fields.size());
+  d.fieldOperations = fieldOps.empty() ? nullptr : fieldOps.data();
+  d.fields = fields.empty() ? nullptr : fields.data();
+  d.indexCount = static_cast<uint16_t>(indexes.size());
+  d.indexOperations = indexOps.data();
+  d.indexes = indexes.data();
+  d.validityCheckCount = static_cast<uint16_t>(checks.size());
+  d.validityCheckOperations = checkOps.data();
+  d.validityChecks = checks.data();
+}
+
 // DataDriverOptions: block sizes of Koral tables, the level (flag 8), the
 // language driver.
 void DataDriverOptions(EngineTableDescriptor &d, Options &o, bool koral, uint32_t flags,
@@ -833,15 +849,7 @@ bool CDataDriver::CreateTable(const TableDefinition &definition) {
       checks.push_back(check);
     }
   std::vector<uint32_t> indexOps(indexes.size(), kOpAdd), checkOps(checks.size(), kOpAdd);
-  d.fieldCount = static_cast<uint16_t>(fields.size());
-  d.fieldOperations = fieldOps.data();
-  d.fields = fields.data();
-  d.indexCount = static_cast<uint16_t>(indexes.size());
-  d.indexOperations = indexOps.data();
-  d.indexes = indexes.data();
-  d.validityCheckCount = static_cast<uint16_t>(checks.size());
-  d.validityCheckOperations = checkOps.data();
-  d.validityChecks = checks.data();
+  PointAtLists(d, fields, fieldOps, indexes, indexOps, checks, checkOps);
   Options options;
   DataDriverOptions(d, options, m_isKoral, 15, definition.languageDriver, 0);
   const ENGHandle database = definition.database->handle;
@@ -971,15 +979,7 @@ bool CDataDriver::RestructureTable(const TableDefinition &definition) {
   EngineTableDescriptor d{};
   CopyText(d.tableName, tableName, sizeof d.tableName);
   CopyText(d.driverType, m_name, sizeof d.driverType);
-  d.fieldCount = static_cast<uint16_t>(fields.size());
-  d.fieldOperations = fieldOps.empty() ? nullptr : fieldOps.data();
-  d.fields = fields.empty() ? nullptr : fields.data();
-  d.indexCount = static_cast<uint16_t>(indexes.size());
-  d.indexOperations = indexOps.data();
-  d.indexes = indexes.data();
-  d.validityCheckCount = static_cast<uint16_t>(checks.size());
-  d.validityCheckOperations = checkOps.data();
-  d.validityChecks = checks.data();
+  PointAtLists(d, fields, fieldOps, indexes, indexOps, checks, checkOps);
   Options options;
   DataDriverOptions(d, options, m_isKoral, 11, definition.languageDriver, definition.level);
 
