@@ -109,11 +109,16 @@ std::string ResolveAliasReference(const std::string &name) {
 
 }  // namespace
 
-bool HostStops(uint32_t type) {
+bool HostWatches(uint32_t type) {
   Session &s = CurrentSession();
   auto found = s.callbacks.find({0, type});
-  if (found == s.callbacks.end() || !found->second.function) return false;
-  return found->second.function(type, found->second.clientData, found->second.record) == kCancel;
+  return found != s.callbacks.end() && found->second.function;
+}
+
+bool HostStops(uint32_t type) {
+  if (!HostWatches(type)) return false;
+  const auto &callback = CurrentSession().callbacks.find({0, type})->second;
+  return callback.function(type, callback.clientData, callback.record) == kCancel;
 }
 
 namespace {
