@@ -137,15 +137,23 @@ TEST_F(OdbcAlias, ACursorSelectsEditsAppendsAndDeletes) {
             (std::vector<std::string>{"2|nut|0.15|2024-02-29", "3|gear|12.5|2023-11-30", "7|washer|NULL|NULL",
                                       "8|pin|NULL|NULL"}));
 
-  // A table whose rows have no row id cannot tell the key it made: its key must be given.
-  Direct("CREATE TABLE tags (tag VARCHAR(10) PRIMARY KEY, n INTEGER) WITHOUT ROWID");
-  ASSERT_EQ(ENG_OP(EngineOpenTableCursor)(shop_, "tags", nullptr, nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c), kEngOk);
-  r = Record(c);
-  ASSERT_EQ(ENG_OP(EngineInitialiseRecordBuffer)(c, r.data()), kEngOk);
-  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 2, r.data(), &id), kEngOk);
-  EXPECT_NE(ENG_OP(EngineAppendRecord)(c, r.data()), kEngOk);
-  EXPECT_EQ(Query("SELECT count(*) FROM tags"), (std::vector<std::string>{"0"}));
-  ENG_OP(EngineCloseHandle)(&c);
+  // A key that is not the row id is not made: a row left without it is refused and not kept.
+  struct Case {
+    const char *table;
+    ENGResult result;
+  };
+  const Case cases[] = {{"CREATE TABLE tags (tag VARCHAR(10) PRIMARY KEY, n INTEGER)", kEngRequiredField},
+                        {"CREATE TABLE tags (tag VARCHAR(10) PRIMARY KEY, n INTEGER) WITHOUT ROWID", kEngSqlError}};
+  for (const Case &k : cases) {
+    Direct(std::string("DROP TABLE IF EXISTS tags;") + k.table);
+    ASSERT_EQ(ENG_OP(EngineOpenTableCursor)(shop_, "tags", nullptr, nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c), kEngOk);
+    r = Record(c);
+    ASSERT_EQ(ENG_OP(EngineInitialiseRecordBuffer)(c, r.data()), kEngOk);
+    ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 2, r.data(), &id), kEngOk);
+    EXPECT_EQ(ENG_OP(EngineAppendRecord)(c, r.data()), k.result) << k.table << ": " << Context(14);
+    EXPECT_EQ(Query("SELECT count(*) FROM tags"), (std::vector<std::string>{"0"})) << k.table;
+    ENG_OP(EngineCloseHandle)(&c);
+  }
 }
 
 // Texts are the engine's code page 1252 inside and UTF-8 in the data

@@ -421,7 +421,15 @@ class OdbcTableRows : public RowStore {
     } else {
       OdbcCall back(*server_);
       back.Run("SELECT " + KeyColumns(c) + " FROM " + server_->Quoted(table_) + " WHERE rowid = last_insert_rowid()");
-      keys_.push_back(ReadKey(c, back));
+      try {
+        keys_.push_back(ReadKey(c, back));
+      } catch (const EngineError &) {
+        // SQLite keeps a blank key that is not its row id: the row could
+        // never be found again, so it is taken back.
+        OdbcCall undo(*server_);
+        undo.Run("DELETE FROM " + server_->Quoted(table_) + " WHERE rowid = last_insert_rowid()");
+        throw;
+      }
     }
     return int64_t(keys_.size()) - 1;
   }
