@@ -35,7 +35,7 @@ class OdbcPgsqlAlias : public SqlTables {
     ASSERT_EQ(cluster.failure(), "");
     Sources();
     cluster.Sql(
-        "DROP TABLE IF EXISTS oparts, onotes; DROP PROCEDURE IF EXISTS orestock; DROP FUNCTION IF EXISTS oprice;"
+        "DROP TABLE IF EXISTS oparts, onotes; DROP PROCEDURE IF EXISTS orestock; DROP FUNCTION IF EXISTS oprice, oparts_from;"
         "CREATE TABLE oparts (id int PRIMARY KEY, name varchar(20) NOT NULL UNIQUE, price double precision, added date);"
         "INSERT INTO oparts VALUES (1, 'bolt', 0.25, '2024-03-01'), (2, 'nut', 0.1, NULL), (3, 'gear', 12.5, '2023-11-30');");
     SqlTables::SetUp();
@@ -180,13 +180,16 @@ TEST_F(OdbcPgsqlAlias, ServerTextsLoginsAndTheToken) {
   FreeLibrary(odbc32);
 }
 
-// A procedure with in, in/out and out values and a function's result
-// through the data source; a procedure of no such name is 0x2301.
+// A procedure with in, in/out and out values, a function's result and a
+// function's rows through the data source; a procedure of no such name is
+// 0x2301.
 TEST_F(OdbcPgsqlAlias, StoredProceduresTakeAndGiveValues) {
   Sql("CREATE PROCEDURE orestock(p_id int, INOUT p_qty int, OUT p_note varchar(20)) LANGUAGE plpgsql AS $$"
       " BEGIN p_qty := p_qty * 2; SELECT name || '!' INTO p_note FROM oparts WHERE id = p_id; END $$;"
       "CREATE FUNCTION oprice(p_id int) RETURNS double precision LANGUAGE sql AS"
-      " 'SELECT price FROM oparts WHERE id = p_id';");
+      " 'SELECT price FROM oparts WHERE id = p_id';"
+      "CREATE FUNCTION oparts_from(p_id int) RETURNS TABLE(i int, n varchar) LANGUAGE sql AS"
+      " 'SELECT id, name FROM oparts WHERE id >= p_id ORDER BY id';");
   ENGHandle list = 0;
   ASSERT_EQ(ENG_OP(EngineOpenStoredProcedureParameterListCursor)(shop_, "ORESTOCK", 0, 0, &list), kEngOk) << Context(14);
   std::vector<EngineProcedureParameter> params(3);
@@ -244,6 +247,24 @@ TEST_F(OdbcPgsqlAlias, StoredProceduresTakeAndGiveValues) {
   double price = 0;
   std::memcpy(&price, fv.data() + fn[0].valueOffset, 8);
   EXPECT_EQ(price, 12.5);
+  ENG_OP(EngineFreeStatement)(&s);
+
+  // The rows a function gives are the call's answer.
+  ASSERT_EQ(ENG_OP(EngineOpenStoredProcedureParameterListCursor)(shop_, "oparts_from", 0, 0, &list), kEngOk)
+      << Context(14);
+  EngineProcedureParameter from{};
+  ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(list, 0, &from, nullptr), kEngOk);
+  EXPECT_NE(ENG_OP(EngineFetchNextRecord)(list, 0, &extra, nullptr), kEngOk) << "the answer's columns are no parameters";
+  ENG_OP(EngineCloseHandle)(&list);
+  std::vector<uint8_t> fromValues(from.nullOffset + 4u, 0);
+  id = 2;
+  std::memcpy(fromValues.data() + from.valueOffset, &id, 4);
+  std::memcpy(fromValues.data() + from.nullOffset, &present, 4);
+  ASSERT_EQ(ENG_OP(EnginePrepareStoredProcedure)(shop_, "oparts_from", 1, &from, fromValues.data(), &s), kEngOk);
+  ENGHandle answer = 0;
+  ASSERT_EQ(ENG_OP(EngineExecuteStatement)(s, &answer), kEngOk) << Context(14);
+  EXPECT_EQ(Rows(answer), (std::vector<std::string>{"2|nut", "3|gear"}));
+  ENG_OP(EngineCloseHandle)(&answer);
   ENG_OP(EngineFreeStatement)(&s);
 
   EXPECT_EQ(ENG_OP(EngineOpenStoredProcedureParameterListCursor)(shop_, "nothing", 0, 0, &list), kEngFileNotFound);
