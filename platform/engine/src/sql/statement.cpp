@@ -16,6 +16,7 @@
 #include "platform/engine/src/sql/local_ddl.h"
 #include "platform/engine/src/sql/local_tables.h"
 #include "platform/engine/src/sql/row_cursor.h"
+#include "platform/win32/kernel/ansi_text.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ void Apply(const std::vector<SqlParameter> &parameters, SqlQuery &q, int first =
     switch (p.kind) {
       case SQLITE_INTEGER: q.Bind(n, p.integer); break;
       case SQLITE_FLOAT: q.Bind(n, p.real); break;
-      case SQLITE_TEXT: q.Bind(n, p.text); break;
+      case SQLITE_TEXT: q.Bind(n, AnsiToUtf8(p.text)); break;  // SQLite's texts are UTF-8
       default: q.BindNull(n);
     }
   }
