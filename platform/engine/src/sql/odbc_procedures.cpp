@@ -2,8 +2,6 @@
 // driver's catalogue, and calls through ODBC's call escape whose input
 // values are read from the caller's value record at each run and whose
 // output values (in/out, out and a function's result) are written back there.
-#include <strings.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -59,26 +57,14 @@ std::string Exactly(const std::string &name, const std::string &escape) {
 // The procedure as the catalogue spells it ("schema.name" or a name of any
 // schema; the exact spelling wins over another case), with its parameters.
 OdbcProcedure Lookup(OdbcServer &server, const std::string &asked) {
-  size_t dot = asked.find('.');
-  std::string schema = dot == std::string::npos ? "" : asked.substr(0, dot);
-  std::string name = dot == std::string::npos ? asked : asked.substr(dot + 1);
   OdbcProcedure p;
-  bool found = false, exact = false;
   {
     OdbcCall call(server);
     call.Check(SQLProcedures(call.handle, nullptr, 0, nullptr, 0, nullptr, 0));
-    while (call.Fetch() && !exact) {
-      std::optional<std::string> raw = call.Raw(3);
-      std::string n;
-      if (!raw || !ExactAnsi(*raw, n) || strcasecmp(n.c_str(), name.c_str()) != 0) continue;
-      std::optional<std::string> s = call.Text(2);
-      if (!schema.empty() && (!s || strcasecmp(s->c_str(), schema.c_str()) != 0)) continue;
-      if (found && n != name) continue;
-      p.schema = s, p.name = n;
-      found = true, exact = n == name;
-    }
+    std::optional<OdbcCatalogueName> found = FindInCatalogue(call, asked);
+    if (!found) FailWith(kEngFileNotFound, kContextObject, asked, "No such stored procedure.");
+    p.schema = found->schema, p.name = found->name;
   }
-  if (!found) FailWith(kEngFileNotFound, kContextObject, asked, "No such stored procedure.");
   std::string escape = server.Info(SQL_SEARCH_PATTERN_ESCAPE);
   std::optional<std::string> schemaName = p.schema ? std::optional(OdbcWire(*p.schema)) : std::nullopt;
   std::string spelt = OdbcWire(p.name);

@@ -175,33 +175,38 @@ uint32_t OdbcServer::NativeHandle() {
   return token_;
 }
 
+std::optional<OdbcCatalogueName> FindInCatalogue(OdbcCall &call, const std::string &asked) {
+  size_t dot = asked.find('.');
+  std::string schema = dot == std::string::npos ? "" : asked.substr(0, dot);
+  std::string name = dot == std::string::npos ? asked : asked.substr(dot + 1);
+  std::optional<OdbcCatalogueName> found;
+  while (call.Fetch()) {
+    std::optional<std::string> raw = call.Raw(3);
+    std::string n;
+    if (!raw || !ExactAnsi(*raw, n) || strcasecmp(n.c_str(), name.c_str()) != 0) continue;
+    std::optional<std::string> s = call.Text(2);
+    if (!schema.empty() && (!s || strcasecmp(s->c_str(), schema.c_str()) != 0)) continue;
+    if (found && n != name) continue;
+    found = OdbcCatalogueName{call.Text(1), s, n};
+    if (n == name) break;
+  }
+  return found;
+}
+
 const OdbcTable &OdbcServer::Table(const std::string &asked) {
   std::string upper = UpperAscii(asked);
   auto known = tables_.find(upper);
   if (known != tables_.end()) return known->second;
-  size_t dot = asked.find('.');
-  std::string schema = dot == std::string::npos ? "" : asked.substr(0, dot);
-  std::string name = dot == std::string::npos ? asked : asked.substr(dot + 1);
   // The catalogue's patterns would take "_" and "%" as wildcards: every
-  // table is listed and the name compared here, an exact spelling first.
+  // table is listed and the name compared.
   OdbcTable t;
-  bool found = false, exact = false;
   {
     OdbcCall call(*this);
     call.Check(SQLTables(call.handle, nullptr, 0, nullptr, 0, nullptr, 0, (SQLCHAR *)"TABLE,VIEW", SQL_NTS));
-    while (call.Fetch() && !exact) {
-      // Tables whose names the engine's code page cannot spell are not among those asked for.
-      std::optional<std::string> raw = call.Raw(3);
-      std::string n;
-      if (!raw || !ExactAnsi(*raw, n) || strcasecmp(n.c_str(), name.c_str()) != 0) continue;
-      std::optional<std::string> s = call.Text(2);
-      if (!schema.empty() && (!s || strcasecmp(s->c_str(), schema.c_str()) != 0)) continue;
-      if (found && n != name) continue;
-      t.catalog = call.Text(1), t.schema = s, t.name = n;
-      found = true, exact = n == name;
-    }
+    std::optional<OdbcCatalogueName> found = FindInCatalogue(call, asked);
+    if (!found) FailWith(kEngFileNotFound, kContextTable, asked);
+    t.catalog = found->catalog, t.schema = found->schema, t.name = found->name;
   }
-  if (!found) FailWith(kEngFileNotFound, kContextTable, asked);
   // The catalogue's calls take the names as the data source spells them.
   std::optional<std::string> catalog = t.catalog ? std::optional(OdbcWire(*t.catalog)) : std::nullopt;
   std::optional<std::string> schemaName = t.schema ? std::optional(OdbcWire(*t.schema)) : std::nullopt;

@@ -147,6 +147,18 @@ class OdbcServer : public ServerDriver, public std::enable_shared_from_this<Odbc
   uint32_t token_ = 0;
 };
 
+// An object of the driver's catalogue (columns 1 to 3 of SQLTables and
+// SQLProcedures) as the data source spells it.
+struct OdbcCatalogueName {
+  std::optional<std::string> catalog, schema;
+  std::string name;
+};
+// The row of a catalogue call's answer naming the object asked for
+// ("schema.name", or a name of any schema), its name compared without
+// regard to case and an exact spelling first; none when no row names it.
+// Objects whose names the engine's code page cannot spell are never asked for.
+std::optional<OdbcCatalogueName> FindInCatalogue(OdbcCall &call, const std::string &asked);
+
 // Texts travel to and from data sources in UTF-8 and are the engine's code
 // page 1252 inside; a text with a character that code page lacks is refused.
 std::string OdbcWire(const std::string &ansi);
