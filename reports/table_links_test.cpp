@@ -734,8 +734,11 @@ TEST_F(IntegrityLinksTest, AskModeAsksOnceAndNeverInAServerAgent) {
 
 TEST_F(IntegrityLinksTest, TheChildsKeyFollowsItsParent) {
   RunCases({
+      // A field list made before the link does not open the key to changes.
+      {"set fields to sales->custno, sales->ordno", ""},
       {"set relation to custno into sales integrity restrict", ""},
       {"select 2; replace custno with 5", Error(286, "CUSTNO")},
+      {"set fields to; replace custno with 5", Error(286, "CUSTNO")},
       // A new child record takes its parent's key.
       {"select 1; seek 3; select 2; append blank; ? recno(); ? custno", "         6\n         3\n"},
       {"select 1; set relation to; select 2; replace custno with 5; ? custno", "         5\n"},

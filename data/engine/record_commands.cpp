@@ -136,13 +136,12 @@ void Replace(CVar &, const CMethodArguments &arguments) {
     const std::string name = CommandArgumentText(*list->ElementAt(k));
     const CVar *reference = driver.FindFieldReference(name.c_str());
     if (!reference) RaiseErrorText(kErrorFieldNotFound, name.c_str());
-    // While SET FIELDS is on the list's entry of the field says whether it
-    // may change (a field listed with /R may not).
+    Replacement replacement{*reference, list->ElementAt(k + 1)};
+    // While SET FIELDS is on, a field listed with /R may not change either.
     if (GetRuntimeSettings().fieldsOn)
       if (const CDbSetField::Entry *entry =
               CurrentFieldList().FindFieldListEntry(name, static_cast<int16_t>(driver.GetDriverSlot())))
-        reference = &entry->reference;
-    Replacement replacement{*reference, list->ElementAt(k + 1)};
+        if (ReadFieldRef(entry->reference).flags & kFieldReadOnly) MarkFieldReadOnly(replacement.reference, true);
     // The additive mark of a memo field appends the value to the memo.
     if (ValueToLogical(*list->ElementAt(k + 2)) && IsBlobFieldTag(reference->tag))
       reinterpret_cast<uint8_t *>(&replacement.reference)[5] = 1;
