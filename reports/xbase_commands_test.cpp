@@ -124,6 +124,7 @@ TEST_F(XbaseCommands, HandlersReceiveTheirClausesInTheGrammarsOrder) {
       {"set order to", "null|null|0"},
       {"id = 5; set relation to id into orders additive", "{id}|orders|1"},
       {"set relation to b->custno into orders constrain", "{b->custno}|orders|2"},
+      {"set relation to custno into orders integrity restrict", "{custno}|orders|20"},
       {"set skip to lines, parts", "{lines,parts}|0"},
       {"set skip to", "null|0"},
       // INDEX ON's key reaches the handler as a block keeping its source text.

@@ -10,18 +10,13 @@
 #include "data/access/field_object.h"
 #include "data/access/rowset.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/validity_checks.h"
 #include "foundation/value_text.h"
 
 namespace {
 
-constexpr uint16_t kOrdValidityCheckList = 38;
 constexpr uint16_t kTextType = 1;
 constexpr uint16_t kFieldHasChecks = 1;
-
-uint16_t EngineOpenValidityCheckListCursor(ENGHandle database, const char *table, const char *driverType,
-                                           ENGHandle *list) {
-  return CallEngine(kOrdValidityCheckList, database, table, driverType, list);
-}
 
 // A text of a fixed-size record member, which need not end in a zero.
 std::string FixedText(const char *text, size_t size) { return std::string(text, strnlen(text, size)); }
@@ -29,13 +24,8 @@ std::string FixedText(const char *text, size_t size) { return std::string(text, 
 }  // namespace
 
 void CXenoRowSet::ReadValidityChecks() {
-  m_checks.clear();
-  ENGHandle list = 0;
   // A table whose checks cannot be listed shows its fields without them.
-  if (EngineOpenValidityCheckListCursor(m_database, m_tableName.c_str(), m_driverType.c_str(), &list) != 0) return;
-  EngineValidityCheck check{};
-  while (EngineFetchNextRecord(list, 0, &check, nullptr) == 0) m_checks.push_back(check);
-  EngineCloseHandle(&list);
+  m_checks = ::ReadValidityChecks(m_database, m_tableName, m_driverType);
 }
 
 CDataDriver &CXenoRowSet::TableDataDriver() {

@@ -44,6 +44,9 @@ constexpr XbaseClause kRelationClauses[] = {
     {"INTO", A::kName, 0},
     {"ADDITIVE", A::kNone, 1},
     {"CONSTRAIN", A::kNone, 2},
+    {"INTEGRITY", A::kNone, 4},
+    {"CASCADE", A::kNone, 8, 16},
+    {"RESTRICT", A::kNone, 16, 8},
 };
 constexpr XbaseClause kKeyClauses[] = {
     {"RANGE", A::kKeyValues, 0}, {"EXCLUDE", A::kNone, 1}, {"IN", A::kName, 0}};
