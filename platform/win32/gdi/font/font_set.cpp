@@ -1,10 +1,9 @@
-// Opening the pinned font set. Every file is checked before any is used, so a
-// changed package shows up as one clear message instead of hundreds of moved
-// pixels. fontconfig runs on a configuration we create empty and fill with our
-// files only; it never reads FONTCONFIG_FILE or the user's configuration.
+// Opening the pinned font set. Each file is checked before its face is first
+// used, so a changed package shows up as one clear message instead of hundreds
+// of moved pixels. A face is looked up in the pinned table itself, so no
+// machine's font configuration (FONTCONFIG_FILE, the user's) is ever read.
 #include "platform/win32/gdi/font/font_set.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -34,43 +33,41 @@ const FontFile kPinned[] = {
     {FontFamily::Mono, true, true, "LiberationMono-BoldItalic.ttf", 0xbfd98b5e6a208c94ull, 284068},
 };
 
-const char *FamilyName(FontFamily family) {
-  switch (family) {
-    case FontFamily::Sans: return "Liberation Sans";
-    case FontFamily::Serif: return "Liberation Serif";
-    default: return "Liberation Mono";
-  }
-}
-
 unsigned long long Fnv1a(const std::vector<char> &bytes) {
   unsigned long long hash = 0xcbf29ce484222325ull;
   for (char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
   return hash;
 }
 
-struct FontSet {
-  std::string problem;
-  FT_Library library = nullptr;
-  // The file fontconfig matched for each family, weight and slant, and its
-  // face once opened; indexed by Slot().
-  std::string paths[12];
-  FT_Face faces[12] = {};
+// The file of a family, weight and slant: the set is pinned, so the match is
+// the one file with exactly those.
+const FontFile &PinnedFile(FontFamily family, bool bold, bool italic) {
+  for (const FontFile &file : kPinned)
+    if (file.family == family && file.bold == bold && file.italic == italic) return file;
+  return kPinned[0];
+}
 
-  FontSet() {
-    problem = PinnedSetProblem(FontFolder());
-    if (!problem.empty()) {
-      std::fprintf(stderr, "%s\n", problem.c_str());
-      return;
-    }
-    FT_Init_FreeType(&library);
-    // All twelve matches are made at once, so the configuration lives only
-    // here: created empty, given our files, asked, destroyed.
-    FcConfig *config = FcConfigCreate();
-    for (const FontFile &file : kPinned)
-      FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8 *>((FontFolder() + "/" + file.name).c_str()));
-    for (const FontFile &file : kPinned) paths[Slot(file.family, file.bold, file.italic)] = Match(config, file);
-    FcConfigDestroy(config);
-  }
+// Empty when the folder's copy of the file is the pinned one.
+std::string FileProblem(const std::string &folder, const FontFile &file) {
+  std::ifstream in(folder + "/" + file.name, std::ios::binary | std::ios::ate);
+  std::vector<char> bytes(in ? static_cast<size_t>(in.tellg()) : 0);
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!in || static_cast<long>(bytes.size()) != file.size || Fnv1a(bytes) != file.checksum)
+    return std::string("the pinned font set differs: ") + folder + "/" + file.name;
+  return "";
+}
+
+// Faces are opened one by one as text first needs them: a run that draws
+// and measures nothing reads no font file, and one that does reads only the
+// files of the faces it uses.
+struct FontSet {
+  std::mutex mutex;
+  std::string problem;  // the first file found to differ
+  FT_Library library = nullptr;
+  FT_Face faces[12] = {};
+  bool opened[12] = {};
+
   ~FontSet() {
     for (FT_Face face : faces)
       if (face) FT_Done_Face(face);
@@ -81,21 +78,20 @@ struct FontSet {
     return static_cast<int>(family) * 4 + (bold ? 1 : 0) + (italic ? 2 : 0);
   }
 
-  static std::string Match(FcConfig *config, const FontFile &wanted) {
-    FcPattern *pattern =
-        FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, FamilyName(wanted.family), FC_WEIGHT, FcTypeInteger,
-                       wanted.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR, FC_SLANT, FcTypeInteger,
-                       wanted.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN, nullptr);
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    FcPattern *match = FcFontMatch(config, pattern, &result);
-    FcPatternDestroy(pattern);
-    FcChar8 *file = nullptr;
-    std::string path;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) path = reinterpret_cast<char *>(file);
-    if (match) FcPatternDestroy(match);
-    return path;
+  // Checks the face's file before its first use and opens it; a file that
+  // differs is named on standard error once and gives no face.
+  FT_Face Open(FontFamily family, bool bold, bool italic) {
+    const FontFile &file = PinnedFile(family, bold, italic);
+    const std::string differs = FileProblem(FontFolder(), file);
+    if (!differs.empty()) {
+      std::fprintf(stderr, "%s\n", differs.c_str());
+      if (problem.empty()) problem = differs;
+      return nullptr;
+    }
+    if (!library && FT_Init_FreeType(&library) != 0) return nullptr;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, (FontFolder() + "/" + file.name).c_str(), 0, &face) != 0) return nullptr;
+    return face;
   }
 };
 
@@ -103,8 +99,6 @@ FontSet &Set() {
   static FontSet set;
   return set;
 }
-
-std::mutex faceMutex;
 
 }  // namespace
 
@@ -114,26 +108,24 @@ const std::string &FontFolder() {
 }
 
 std::string PinnedSetProblem(const std::string &folder) {
-  for (const FontFile &file : kPinned) {
-    std::ifstream in(folder + "/" + file.name, std::ios::binary | std::ios::ate);
-    std::vector<char> bytes(in ? static_cast<size_t>(in.tellg()) : 0);
-    in.seekg(0);
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!in || static_cast<long>(bytes.size()) != file.size || Fnv1a(bytes) != file.checksum)
-      return std::string("the pinned font set differs: ") + folder + "/" + file.name;
-  }
+  for (const FontFile &file : kPinned)
+    if (std::string problem = FileProblem(folder, file); !problem.empty()) return problem;
   return "";
 }
 
-const std::string &FontSetProblem() { return Set().problem; }
+std::string FontSetProblem() {
+  FontSet &set = Set();
+  std::lock_guard<std::mutex> lock(set.mutex);
+  return set.problem;
+}
 
 FT_Face MatchFace(FontFamily family, bool bold, bool italic) {
   FontSet &set = Set();
-  if (!set.problem.empty()) return nullptr;
-  std::lock_guard<std::mutex> lock(faceMutex);
-  int slot = FontSet::Slot(family, bold, italic);
-  if (!set.faces[slot] && !set.paths[slot].empty() &&
-      FT_New_Face(set.library, set.paths[slot].c_str(), 0, &set.faces[slot]) != 0)
-    set.faces[slot] = nullptr;
+  std::lock_guard<std::mutex> lock(set.mutex);
+  const int slot = FontSet::Slot(family, bold, italic);
+  if (!set.opened[slot]) {
+    set.opened[slot] = true;
+    set.faces[slot] = set.Open(family, bold, italic);
+  }
   return set.faces[slot];
 }
