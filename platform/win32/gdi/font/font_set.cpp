@@ -7,7 +7,9 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <vector>
@@ -19,23 +21,37 @@
 namespace {
 
 const FontFile kPinned[] = {
-    {FontFamily::Sans, false, false, "LiberationSans-Regular.ttf", 0xe306daaacface6d4ull, 410712},
-    {FontFamily::Sans, true, false, "LiberationSans-Bold.ttf", 0x3b9759e73f381627ull, 414456},
-    {FontFamily::Sans, false, true, "LiberationSans-Italic.ttf", 0x9dfbf119aaf17c94ull, 415816},
-    {FontFamily::Sans, true, true, "LiberationSans-BoldItalic.ttf", 0xce4af7b1d5c243dbull, 408996},
-    {FontFamily::Serif, false, false, "LiberationSerif-Regular.ttf", 0xcf69cccb776913d4ull, 393576},
-    {FontFamily::Serif, true, false, "LiberationSerif-Bold.ttf", 0xcac2a0addefd3071ull, 370096},
-    {FontFamily::Serif, false, true, "LiberationSerif-Italic.ttf", 0xd119e62a140433ccull, 375632},
-    {FontFamily::Serif, true, true, "LiberationSerif-BoldItalic.ttf", 0xdc3240d5bf55f9a4ull, 376772},
-    {FontFamily::Mono, false, false, "LiberationMono-Regular.ttf", 0x492b53cd3048915cull, 319508},
-    {FontFamily::Mono, true, false, "LiberationMono-Bold.ttf", 0xe568497c77dcffd3ull, 307996},
-    {FontFamily::Mono, false, true, "LiberationMono-Italic.ttf", 0x49127abd159c6a2aull, 281536},
-    {FontFamily::Mono, true, true, "LiberationMono-BoldItalic.ttf", 0xbfd98b5e6a208c94ull, 284068},
+    {FontFamily::Sans, false, false, "LiberationSans-Regular.ttf", 0x17f3d38fa04d9be9ull, 410712},
+    {FontFamily::Sans, true, false, "LiberationSans-Bold.ttf", 0xd7fd74c9208d0ccbull, 414456},
+    {FontFamily::Sans, false, true, "LiberationSans-Italic.ttf", 0x1116a7363ed78efeull, 415816},
+    {FontFamily::Sans, true, true, "LiberationSans-BoldItalic.ttf", 0x45093643e8f5a2eaull, 408996},
+    {FontFamily::Serif, false, false, "LiberationSerif-Regular.ttf", 0x74e23ed21b5b5ffeull, 393576},
+    {FontFamily::Serif, true, false, "LiberationSerif-Bold.ttf", 0x33ab70eaf076f663ull, 370096},
+    {FontFamily::Serif, false, true, "LiberationSerif-Italic.ttf", 0x9b86843c633f0fc5ull, 375632},
+    {FontFamily::Serif, true, true, "LiberationSerif-BoldItalic.ttf", 0xbba15bf175a3b95dull, 376772},
+    {FontFamily::Mono, false, false, "LiberationMono-Regular.ttf", 0x2b2c90187473e045ull, 319508},
+    {FontFamily::Mono, true, false, "LiberationMono-Bold.ttf", 0xc484008a67a19567ull, 307996},
+    {FontFamily::Mono, false, true, "LiberationMono-Italic.ttf", 0x017afa9a9904bd5full, 281536},
+    {FontFamily::Mono, true, true, "LiberationMono-BoldItalic.ttf", 0x05009685fa84a450ull, 284068},
 };
 
-unsigned long long Fnv1a(const std::vector<char> &bytes) {
+// FNV-1a 64 taken a little-endian 8-byte word at a time (the last word
+// padded with zero bytes): a change anywhere still changes the sum, at an
+// eighth of the byte-wise cost.
+unsigned long long Fnv1aWords(const std::vector<char> &bytes) {
   unsigned long long hash = 0xcbf29ce484222325ull;
-  for (char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+  static_assert(std::endian::native == std::endian::little, "words are read in place");
+  const size_t whole = bytes.size() / 8 * 8;
+  for (size_t at = 0; at < whole; at += 8) {
+    unsigned long long value;
+    std::memcpy(&value, bytes.data() + at, 8);
+    hash = (hash ^ value) * 0x100000001b3ull;
+  }
+  if (whole < bytes.size()) {
+    unsigned long long value = 0;
+    std::memcpy(&value, bytes.data() + whole, bytes.size() - whole);
+    hash = (hash ^ value) * 0x100000001b3ull;
+  }
   return hash;
 }
 
@@ -53,7 +69,7 @@ std::string FileProblem(const std::string &folder, const FontFile &file) {
   std::vector<char> bytes(in ? static_cast<size_t>(in.tellg()) : 0);
   in.seekg(0);
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!in || static_cast<long>(bytes.size()) != file.size || Fnv1a(bytes) != file.checksum)
+  if (!in || static_cast<long>(bytes.size()) != file.size || Fnv1aWords(bytes) != file.checksum)
     return std::string("the pinned font set differs: ") + folder + "/" + file.name;
   return "";
 }
