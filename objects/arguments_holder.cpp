@@ -5,6 +5,8 @@
 #include "foundation/interface_ids.h"
 #include "script/compiler/alloc_block_vars.h"
 #include "script/vm/calls.h"
+#include "foundation/name_table.h"
+#include "script/vm/name_lookup.h"
 
 #include <new>
 #include <typeinfo>
@@ -54,10 +56,14 @@ void CArgumentsHolder::Capture(const CVar *arguments) {
   for (; m_captured.taken < m_captured.count; ++m_captured.taken) {
     const CVar &argument = arguments[m_captured.taken];
     CVar &value = values[m_captured.taken];
-    if (argument.tag == TAG_INT || argument.tag == TAG_FLOAT || argument.tag == TAG_LOGICAL) {
+    // A variable passed by name gives its value.
+    const CVar *source = &argument;
+    if (IsVariableNameRef(argument))
+      if (const CVar *variable = GetNameEntry(NameRefId(argument)).variable) source = variable;
+    if (source->tag == TAG_INT || source->tag == TAG_FLOAT || source->tag == TAG_LOGICAL) {
       // Nearly every argument: a number's storable value is the cell itself,
       // holding no reference, with no marks.
-      value = argument;
+      value = *source;
       value.marks = 0;
       value.readOnly = 0;
       continue;

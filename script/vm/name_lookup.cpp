@@ -26,8 +26,8 @@ bool IsMemberRef(const CVar &cell) { return cell.tag == TAG_OBJECT && cell.w12.o
 
 // The field the name denotes, when a table layer is there to ask.
 bool FindNameField(int16_t name, CVar &out, bool evaluate) {
-  IWorkAreaNames *tables = InstalledWorkAreaNames();
-  return tables && tables->FindField(name, out, evaluate);
+  // While no table is open and SET FIELDS is off no name is a field.
+  return NamesMayBeFields() && InstalledWorkAreaNames()->FindField(name, out, evaluate);
 }
 
 void SetReference(CVar &cell, CVar *target) {

@@ -2,8 +2,11 @@
 // its ordinal, and the library's sessions,
 // handles, configuration, standard databases and error state behave as the
 // system's start-up and session code expects.
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "platform/engine/include/corda/properties.h"
@@ -30,6 +33,27 @@ TEST_F(EngineLibrary, EveryOperationIsFoundByOrdinal) {
   // Called by no layer, so deliberately not exported: the binder reports them.
   for (uint16_t ordinal : {37, 57, 999})
     EXPECT_EQ(GetProcAddress(module_, reinterpret_cast<LPCSTR>(uintptr_t(ordinal))), nullptr) << ordinal;
+}
+
+// Whether the process has a library of that file name mapped.
+bool Mapped(const std::string &file) {
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (line.find("/" + file) != std::string::npos) return true;
+  return false;
+}
+
+// Starting the engine, even with a server alias configured, loads neither
+// the PostgreSQL client nor the cryptographic library: they load when an
+// alias connects or a protected table opens. A fresh process shows it.
+TEST_F(EngineLibrary, StartingLoadsNoServerClientNorCryptography) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const bool started = Start(kSampleConfiguration) == kEngOk;
+        std::exit(started && !Mapped("libpq.so.5") && !Mapped("libcrypto.so.3") ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(EngineLibrary, SessionsAndTheirHandles) {

@@ -21,10 +21,7 @@ class SolidFiller {
  public:
   explicit SolidFiller(DeviceContext &dc) : dc_(dc), painter_(*dc.Target(), dc.Clip(), 0xF0) {}
   void Fill(const RECT &logical, COLORREF color) {
-    uint32_t pixel = DevicePixel(dc_, color);
-    RECT box = RectToDevice(dc_.state, logical);
-    for (int y = box.top; y < box.bottom; ++y)
-      for (int x = box.left; x < box.right; ++x) painter_.Plot(x, y, pixel);
+    painter_.FillSolid(RectToDevice(dc_.state, logical), DevicePixel(dc_, color));
   }
   // One line of a bevel: the top and left sides in one colour, the bottom
   // and right in another, each one unit thick, as the flags ask.

@@ -5,6 +5,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,7 +54,7 @@ class FontDC {
 };
 
 TEST(FontSet, ThePinnedFilesAreThereAndAChangedFileIsNamed) {
-  EXPECT_EQ(FontSetProblem(), "");
+  EXPECT_EQ(PinnedSetProblem(FontFolder()), "");
   TempDir copy;
   for (const auto &entry : fs::directory_iterator(FontFolder()))
     fs::copy_file(entry.path(), copy / entry.path().filename().string());
@@ -62,6 +63,45 @@ TEST(FontSet, ThePinnedFilesAreThereAndAChangedFileIsNamed) {
   EXPECT_EQ(PinnedSetProblem(copy.path()), "the pinned font set differs: " + copy.path() + "/LiberationSerif-Italic.ttf");
   fs::remove(copy / "LiberationMono-Bold.ttf");
   EXPECT_NE(PinnedSetProblem(copy.path()), "");
+}
+
+// The pinned font files the process has mapped: FreeType keeps an open
+// face's file mapped.
+std::vector<std::string> MappedFontFiles() {
+  std::ifstream maps("/proc/self/maps");
+  std::vector<std::string> files;
+  for (std::string line; std::getline(maps, line);) {
+    const size_t at = line.find(FontFolder() + "/");
+    if (at == std::string::npos) continue;
+    std::string file = line.substr(at + FontFolder().size() + 1);
+    if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
+  }
+  return files;
+}
+
+// A fresh process: drawing without text opens no face; measuring text opens
+// just the face it uses, with the pinned numbers.
+TEST(FontSet, FacesOpenOnlyWhenTextFirstNeedsThem) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP bitmap = CreateCompatibleBitmap(dc, 40, 20);
+        HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+        Rectangle(dc, 2, 2, 30, 15);
+        bool ok = MappedFontFiles().empty();
+        {
+          FontDC control("MS Sans Serif", 13);
+          ok = ok && control.Metrics().tmHeight == 13 && control.Metrics().tmAveCharWidth == 7;
+          ok = ok && MappedFontFiles() == std::vector<std::string>{"LiberationSans-Regular.ttf"};
+          ok = ok && FontSetProblem().empty();
+        }
+        SelectObject(dc, oldBitmap);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // The numbers the form layout rests on: a 12-point form font gives a

@@ -65,8 +65,23 @@ void Painter::Plot(int x, int y, uint32_t pen) {
 }
 
 void Painter::FillBox(const RECT &box, const BrushSource &brush) {
-  std::optional<uint32_t> solid = brush.solid();
-  bool copy = solid && table_ == 0xF0 && !surface_.mono();
+  if (std::optional<uint32_t> solid = brush.solid()) {
+    FillSolid(box, *solid);
+    return;
+  }
+  for (const RECT &clip : boxes_) {
+    int left = std::max(box.left, clip.left), right = std::min(box.right, clip.right);
+    int top = std::max(box.top, clip.top), bottom = std::min(box.bottom, clip.bottom);
+    for (int y = top; y < bottom && left < right; ++y)
+      for (int x = left; x < right; ++x) {
+        std::optional<uint32_t> pixel = brush(x, y);
+        if (pixel) surface_.Set(x, y, EvaluateRop3(table_, *pixel, 0, surface_.Get(x, y)));
+      }
+  }
+}
+
+void Painter::FillSolid(const RECT &box, uint32_t pen) {
+  const bool copy = table_ == 0xF0 && !surface_.mono();
   for (const RECT &clip : boxes_) {
     int left = std::max(box.left, clip.left), right = std::min(box.right, clip.right);
     int top = std::max(box.top, clip.top), bottom = std::min(box.bottom, clip.bottom);
@@ -74,13 +89,10 @@ void Painter::FillBox(const RECT &box, const BrushSource &brush) {
     for (int y = top; y < bottom; ++y) {
       if (copy) {
         uint32_t *row = reinterpret_cast<uint32_t *>(surface_.row(y));
-        std::fill(row + left, row + right, *solid);
+        std::fill(row + left, row + right, pen);
         continue;
       }
-      for (int x = left; x < right; ++x) {
-        std::optional<uint32_t> pixel = brush(x, y);
-        if (pixel) surface_.Set(x, y, EvaluateRop3(table_, *pixel, 0, surface_.Get(x, y)));
-      }
+      for (int x = left; x < right; ++x) surface_.Set(x, y, EvaluateRop3(table_, pen, 0, surface_.Get(x, y)));
     }
   }
 }

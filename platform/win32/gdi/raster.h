@@ -28,6 +28,8 @@ class Painter {
   void Plot(int x, int y, uint32_t pen);
   // Fills a device rectangle with a brush; solid copies run row by row.
   void FillBox(const RECT &box, const class BrushSource &brush);
+  // Fills a device rectangle with one pixel value; copies run row by row.
+  void FillSolid(const RECT &box, uint32_t pen);
 
  private:
   Surface &surface_;

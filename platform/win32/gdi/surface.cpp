@@ -5,10 +5,15 @@
 
 #include <cairo.h>
 
+#include <cstdlib>
+#include <new>
+
 Surface::Surface(int width, int height, SurfaceFormat format)
     : width_(width), height_(height), format_(format) {
   stride_ = format == SurfaceFormat::Rgb32 ? width * 4 : ((width + 31) / 32) * 4;
-  bits_.assign(static_cast<size_t>(stride_) * height, 0);
+  const size_t bytes = static_cast<size_t>(stride_) * static_cast<size_t>(height);
+  bits_.reset(static_cast<uint8_t *>(std::calloc(bytes ? bytes : 1, 1)));
+  if (!bits_) throw std::bad_alloc();
 }
 
 Surface::~Surface() {
@@ -17,7 +22,7 @@ Surface::~Surface() {
 
 cairo_surface_t *Surface::Cairo() {
   if (!cairo_ && format_ == SurfaceFormat::Rgb32)
-    cairo_ = cairo_image_surface_create_for_data(bits_.data(), CAIRO_FORMAT_RGB24, width_, height_, stride_);
+    cairo_ = cairo_image_surface_create_for_data(bits_.get(), CAIRO_FORMAT_RGB24, width_, height_, stride_);
   return cairo_;
 }
 

@@ -5,8 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/win32/gdi/gdi_types.h"
 
@@ -28,8 +29,8 @@ class Surface {
   int stride() const { return stride_; }
   SurfaceFormat format() const { return format_; }
   bool mono() const { return format_ == SurfaceFormat::Mono1; }
-  uint8_t *row(int y) { return bits_.data() + static_cast<size_t>(y) * stride_; }
-  const uint8_t *row(int y) const { return bits_.data() + static_cast<size_t>(y) * stride_; }
+  uint8_t *row(int y) { return bits_.get() + static_cast<size_t>(y) * stride_; }
+  const uint8_t *row(int y) const { return bits_.get() + static_cast<size_t>(y) * stride_; }
 
   // Unchecked: callers clip first.
   uint32_t Get(int x, int y) const {
@@ -61,7 +62,12 @@ class Surface {
   int height_;
   int stride_;
   SurfaceFormat format_;
-  std::vector<uint8_t> bits_;
+  struct FreeBits {
+    void operator()(uint8_t *bits) const { std::free(bits); }
+  };
+  // Zeroed by calloc: a window-sized buffer comes as fresh zero pages that
+  // cost nothing until something is drawn on them.
+  std::unique_ptr<uint8_t[], FreeBits> bits_;
   cairo_surface_t *cairo_ = nullptr;
 };
 

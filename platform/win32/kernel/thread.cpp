@@ -119,7 +119,21 @@ BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode) {
 }
 
 // ---- GetCurrentThreadId ----
-DWORD GetCurrentThreadId() { return static_cast<DWORD>(syscall(SYS_gettid)); }
+namespace {
+// Asked on every message, window and lock call: each thread asks the kernel
+// once. A forked child's thread is a new thread and asks again.
+thread_local DWORD currentThreadId = 0;
+void ForgetCurrentThreadId() { currentThreadId = 0; }
+}  // namespace
+
+DWORD GetCurrentThreadId() {
+  if (currentThreadId == 0) {
+    static const int forgetInChild = pthread_atfork(nullptr, nullptr, ForgetCurrentThreadId);
+    (void)forgetInChild;
+    currentThreadId = static_cast<DWORD>(syscall(SYS_gettid));
+  }
+  return currentThreadId;
+}
 
 // ---- Sleep ----
 void Sleep(DWORD dwMilliseconds) {

@@ -58,13 +58,22 @@ void Translate(const char *sourceDriver, uint16_t count, const EngineFieldDescri
 
 ENGINE_API ENGResult EngineOrdinal129(uint32_t, const EngineFieldDescriptor *fieldA, uint32_t,
                                       const EngineFieldDescriptor *fieldB, uint32_t, uint16_t) {
-  return Guarded([&] {
+  bool converts = true;
+  const ENGResult result = Guarded([&] {
     Require(fieldA);
     Require(fieldB);
-    if (!Converts(fieldA->type, fieldB->type))
-      Fail(kEngNotApplicable, "Type " + std::to_string(fieldA->type) + " does not convert to type " +
-                                  std::to_string(fieldB->type) + ".");
+    converts = Converts(fieldA->type, fieldB->type);
   });
+  if (result != kEngOk || converts) return result;
+  // "Does not convert" is the common answer (the database layer asks about
+  // every pair of types as it starts): recorded as a thrown failure would
+  // be, without the cost of throwing.
+  const EngineError refusal{kEngNotApplicable, {},
+                            "Type " + std::to_string(fieldA->type) + " does not convert to type " +
+                                std::to_string(fieldB->type) + ".",
+                            {}};
+  CurrentErrors().Record(refusal);
+  return refusal.code;
 }
 
 ENGINE_API ENGResult EngineOrdinal1053(const char *sourceDriver, const char *sourceLanguageDriver,

@@ -3,15 +3,13 @@
 // the 32-byte verifier.
 #include "platform/engine/src/paradox/px_protection.h"
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <cctype>
 #include <cstring>
 
 #include "platform/engine/src/block_cache.h"
 #include "platform/engine/src/engine_error.h"
+#include "platform/engine/src/security/crypto_entries.h"
 
 namespace {
 
@@ -20,17 +18,17 @@ constexpr size_t kSalt = 16, kVerifier = 32;
 
 // 64 bytes of key (two AES-256 keys for XTS) and 32 of verifier.
 bool Derive(const std::string &password, const uint8_t *salt, uint8_t *out) {
-  return EVP_PBE_scrypt(password.data(), password.size(), salt, kSalt, 1 << 14, 8, 1, 64 * 1024 * 1024, out, 96) == 1;
+  return crypto::EVP_PBE_scrypt(password.data(), password.size(), salt, kSalt, 1 << 14, 8, 1, 64 * 1024 * 1024, out, 96) == 1;
 }
 
 void Crypt(const uint8_t *key, uint64_t tweak, uint8_t *data, size_t size, bool encrypt) {
   uint8_t iv[16] = {};
   for (int i = 0; i < 8; ++i) iv[i] = uint8_t(tweak >> (8 * i));
-  EVP_CIPHER_CTX *ctx = EVP_CIPHER_CTX_new();
+  EVP_CIPHER_CTX *ctx = crypto::EVP_CIPHER_CTX_new();
   int out = 0;
-  bool ok = ctx && EVP_CipherInit_ex(ctx, EVP_aes_256_xts(), nullptr, key, iv, encrypt ? 1 : 0) == 1 &&
-            EVP_CipherUpdate(ctx, data, &out, data, int(size)) == 1 && size_t(out) == size;
-  EVP_CIPHER_CTX_free(ctx);
+  bool ok = ctx && crypto::EVP_CipherInit_ex(ctx, crypto::EVP_aes_256_xts(), nullptr, key, iv, encrypt ? 1 : 0) == 1 &&
+            crypto::EVP_CipherUpdate(ctx, data, &out, data, int(size)) == 1 && size_t(out) == size;
+  crypto::EVP_CIPHER_CTX_free(ctx);
   if (!ok) Fail(kEngNotApplicable, "The table's cipher failed.");
 }
 
@@ -40,13 +38,13 @@ std::shared_ptr<const PxCipher> PxCipher::Protect(const std::string &password, u
   std::memset(block, 0, kPxProtectionBytes);
   std::memcpy(block, kMagic, sizeof kMagic);
   uint8_t *salt = block + 16;
-  if (RAND_bytes(salt, int(kSalt)) != 1) Fail(kEngNotApplicable, "No random bytes for the table's key.");
+  if (crypto::RAND_bytes(salt, int(kSalt)) != 1) Fail(kEngNotApplicable, "No random bytes for the table's key.");
   uint8_t derived[96];
   if (!Derive(password, salt, derived)) Fail(kEngOutOfMemory, "The table's key could not be derived.");
   auto cipher = std::make_shared<PxCipher>();
   std::memcpy(cipher->key_, derived, 64);
   std::memcpy(block + 16 + kSalt, derived + 64, kVerifier);
-  OPENSSL_cleanse(derived, sizeof derived);
+  crypto::OPENSSL_cleanse(derived, sizeof derived);
   return cipher;
 }
 
@@ -55,19 +53,19 @@ std::shared_ptr<const PxCipher> PxCipher::Unlock(const std::vector<std::string> 
   for (const std::string &password : passwords) {
     uint8_t derived[96];
     if (!Derive(password, block + 16, derived)) continue;
-    bool match = CRYPTO_memcmp(derived + 64, block + 16 + kSalt, kVerifier) == 0;
+    bool match = crypto::CRYPTO_memcmp(derived + 64, block + 16 + kSalt, kVerifier) == 0;
     std::shared_ptr<PxCipher> cipher;
     if (match) {
       cipher = std::make_shared<PxCipher>();
       std::memcpy(cipher->key_, derived, 64);
     }
-    OPENSSL_cleanse(derived, sizeof derived);
+    crypto::OPENSSL_cleanse(derived, sizeof derived);
     if (cipher) return cipher;
   }
   return nullptr;
 }
 
-PxCipher::~PxCipher() { OPENSSL_cleanse(key_, sizeof key_); }
+PxCipher::~PxCipher() { crypto::OPENSSL_cleanse(key_, sizeof key_); }
 
 void PxCipher::Encrypt(uint64_t tweak, uint8_t *data, size_t size) const { Crypt(key_, tweak, data, size, true); }
 void PxCipher::Decrypt(uint64_t tweak, uint8_t *data, size_t size) const { Crypt(key_, tweak, data, size, false); }

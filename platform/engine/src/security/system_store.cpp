@@ -3,7 +3,7 @@
 // never half-created. Each verifier keeps the scrypt cost it was made with.
 #include "platform/engine/src/security/system_store.h"
 
-#include <sqlite3.h>
+#include "platform/engine/src/sql/sqlite_entries.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +19,7 @@ namespace {
 constexpr int kBusyWaitMs = 5000;
 
 [[noreturn]] void StoreFailed(sqlite3 *db) {
-  FailWith(kEngSqlError, kContextServerMessage, db ? sqlite3_errmsg(db) : "no database",
+  FailWith(kEngSqlError, kContextServerMessage, db ? sqlite::sqlite3_errmsg(db) : "no database",
            "The security database could not be used.");
 }
 
@@ -27,37 +27,37 @@ constexpr int kBusyWaitMs = 5000;
 class Statement {
  public:
   Statement(sqlite3 *db, const char *sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK) StoreFailed(db);
+    if (sqlite::sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK) StoreFailed(db);
   }
-  ~Statement() { sqlite3_finalize(s_); }
+  ~Statement() { sqlite::sqlite3_finalize(s_); }
   Statement &Bind(const std::string &text) {
-    sqlite3_bind_text(s_, ++n_, text.data(), int(text.size()), SQLITE_TRANSIENT);
+    sqlite::sqlite3_bind_text(s_, ++n_, text.data(), int(text.size()), SQLITE_TRANSIENT);
     return *this;
   }
   Statement &Bind(const Bytes &bytes) {
-    sqlite3_bind_blob(s_, ++n_, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
+    sqlite::sqlite3_bind_blob(s_, ++n_, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
     return *this;
   }
   Statement &Bind(int64_t value) {
-    sqlite3_bind_int64(s_, ++n_, value);
+    sqlite::sqlite3_bind_int64(s_, ++n_, value);
     return *this;
   }
   // True while there is a row.
   bool Step() {
-    int r = sqlite3_step(s_);
+    int r = sqlite::sqlite3_step(s_);
     if (r == SQLITE_ROW) return true;
     if (r != SQLITE_DONE) StoreFailed(db_);
     return false;
   }
   std::string Text(int column) const {
-    const unsigned char *t = sqlite3_column_text(s_, column);
+    const unsigned char *t = sqlite::sqlite3_column_text(s_, column);
     return t ? reinterpret_cast<const char *>(t) : "";
   }
   Bytes Blob(int column) const {
-    const auto *b = static_cast<const uint8_t *>(sqlite3_column_blob(s_, column));
-    return b ? Bytes(b, b + sqlite3_column_bytes(s_, column)) : Bytes();
+    const auto *b = static_cast<const uint8_t *>(sqlite::sqlite3_column_blob(s_, column));
+    return b ? Bytes(b, b + sqlite::sqlite3_column_bytes(s_, column)) : Bytes();
   }
-  int64_t Int(int column) const { return sqlite3_column_int64(s_, column); }
+  int64_t Int(int column) const { return sqlite::sqlite3_column_int64(s_, column); }
 
  private:
   sqlite3 *db_;
@@ -66,7 +66,7 @@ class Statement {
 };
 
 void Execute(sqlite3 *db, const char *sql) {
-  if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) StoreFailed(db);
+  if (sqlite::sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) StoreFailed(db);
 }
 
 void InTransaction(sqlite3 *db, const std::function<void()> &body) {
@@ -75,19 +75,19 @@ void InTransaction(sqlite3 *db, const std::function<void()> &body) {
     body();
     Execute(db, "COMMIT");
   } catch (...) {
-    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite::sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     throw;
   }
 }
 
 sqlite3 *OpenFile(const std::string &path, int flags) {
   sqlite3 *db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-    std::string message = db ? sqlite3_errmsg(db) : "out of memory";
-    sqlite3_close(db);
+  if (sqlite::sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    std::string message = db ? sqlite::sqlite3_errmsg(db) : "out of memory";
+    sqlite::sqlite3_close(db);
     FailWith(kEngSqlError, kContextServerMessage, message, "The security database could not be opened.");
   }
-  sqlite3_busy_timeout(db, kBusyWaitMs);
+  sqlite::sqlite3_busy_timeout(db, kBusyWaitMs);
   return db;
 }
 
@@ -158,11 +158,11 @@ void SystemStore::Create(const std::string &linuxPath, const std::string &adminP
       SetMeta(db, "system_value", std::string("0"));
     });
   } catch (...) {
-    sqlite3_close(db);
+    sqlite::sqlite3_close(db);
     ::unlink(linuxPath.c_str());
     throw;
   }
-  sqlite3_close(db);
+  sqlite::sqlite3_close(db);
 }
 
 std::unique_ptr<SystemStore> SystemStore::Open(const std::string &linuxPath, const std::string *adminPassword) {
@@ -189,7 +189,7 @@ std::unique_ptr<SystemStore> SystemStore::Open(const std::string &linuxPath, con
 
 SystemStore::~SystemStore() {
   Wipe(adminKey_);
-  sqlite3_close(db_);
+  sqlite::sqlite3_close(db_);
 }
 
 void SystemStore::RequireAdministrator() const {

@@ -49,8 +49,8 @@ int Failed(LocalTable *t, ENGResult code) {
     if (const std::string *text = errors.Context(entry)) e.context[entry] = *text;
   if (const ErrorCause *first = errors.StackEntry(1)) e.detail = first->text;
   for (int i = 2; const ErrorCause *cause = errors.StackEntry(i); ++i) e.causes.push_back(*cause);
-  sqlite3_free(t->base.zErrMsg);
-  t->base.zErrMsg = sqlite3_mprintf("%s", e.detail.c_str());
+  sqlite::sqlite3_free(t->base.zErrMsg);
+  t->base.zErrMsg = sqlite::sqlite3_mprintf("%s", e.detail.c_str());
   t->connection->engineFailure = std::move(e);
   return SQLITE_ERROR;
 }
@@ -99,44 +99,44 @@ void Result(LocalTable *t, ENGHandle cursor, sqlite3_context *ctx, const uint8_t
   if (d.type == kBlob) {
     // Memo text is offered as text (an empty memo as NULL, like every blank field); other BLOBs are not.
     std::string text;
-    if (d.subtype != kSubtypeMemo) return sqlite3_result_null(ctx);
+    if (d.subtype != kSubtypeMemo) return sqlite::sqlite3_result_null(ctx);
     if (ENGResult r = ReadMemo(cursor, record, i, text); r != kEngOk) {
       Failed(t, r);
-      return sqlite3_result_error(ctx, t->connection->engineFailure->detail.c_str(), -1);
+      return sqlite::sqlite3_result_error(ctx, t->connection->engineFailure->detail.c_str(), -1);
     }
-    if (text.empty()) return sqlite3_result_null(ctx);
+    if (text.empty()) return sqlite::sqlite3_result_null(ctx);
     std::string utf8 = AnsiToUtf8(text);
-    return sqlite3_result_text(ctx, utf8.data(), int(utf8.size()), SQLITE_TRANSIENT);
+    return sqlite::sqlite3_result_text(ctx, utf8.data(), int(utf8.size()), SQLITE_TRANSIENT);
   }
   alignas(8) uint8_t value[300];
   uint16_t blank = 0;
   if (EngineGetFieldValue(cursor, int16_t(i + 1), record, value, &blank) != kEngOk || blank)
-    return sqlite3_result_null(ctx);
+    return sqlite::sqlite3_result_null(ctx);
   switch (d.type) {
     case kString: {
       std::string text = AnsiToUtf8(reinterpret_cast<const char *>(value));
-      return sqlite3_result_text(ctx, text.data(), int(text.size()), SQLITE_TRANSIENT);
+      return sqlite::sqlite3_result_text(ctx, text.data(), int(text.size()), SQLITE_TRANSIENT);
     }
     case kDate: {
       int32_t date;
       std::memcpy(&date, value, 4);
       int m, dd, y;
       char text[16];
-      if (!DecodeDate(date, m, dd, y)) return sqlite3_result_null(ctx);
+      if (!DecodeDate(date, m, dd, y)) return sqlite::sqlite3_result_null(ctx);
       std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, dd);
-      return sqlite3_result_text(ctx, text, -1, SQLITE_TRANSIENT);
+      return sqlite::sqlite3_result_text(ctx, text, -1, SQLITE_TRANSIENT);
     }
-    case kBool: { uint16_t b; std::memcpy(&b, value, 2); return sqlite3_result_int(ctx, b != 0); }
-    case kInt16: { int16_t v; std::memcpy(&v, value, 2); return sqlite3_result_int(ctx, v); }
-    case kInt32: { int32_t v; std::memcpy(&v, value, 4); return sqlite3_result_int(ctx, v); }
+    case kBool: { uint16_t b; std::memcpy(&b, value, 2); return sqlite::sqlite3_result_int(ctx, b != 0); }
+    case kInt16: { int16_t v; std::memcpy(&v, value, 2); return sqlite::sqlite3_result_int(ctx, v); }
+    case kInt32: { int32_t v; std::memcpy(&v, value, 4); return sqlite::sqlite3_result_int(ctx, v); }
     case kFloat: {
       double v;
       std::memcpy(&v, value, 8);
-      if (d.units2 == 0 && d.units1 <= 18 && std::fabs(v) < 1e18) return sqlite3_result_int64(ctx, int64_t(v));
-      return sqlite3_result_double(ctx, v);
+      if (d.units2 == 0 && d.units1 <= 18 && std::fabs(v) < 1e18) return sqlite::sqlite3_result_int64(ctx, int64_t(v));
+      return sqlite::sqlite3_result_double(ctx, v);
     }
   }
-  sqlite3_result_null(ctx);
+  sqlite::sqlite3_result_null(ctx);
 }
 
 // An SQL value into field i of the record (NULL blanks the field).
@@ -144,17 +144,17 @@ ENGResult Put(LocalTable *t, uint8_t *record, int i, sqlite3_value *v) {
   const EngineFieldDescriptor &d = t->fields[size_t(i)];
   if (d.type == kBlob && d.subtype != kSubtypeMemo) return kEngOk;  // other BLOBs are not written through SQL
   if (d.type == kBlob) {
-    const char *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
+    const char *text = reinterpret_cast<const char *>(sqlite::sqlite3_value_text(v));
     std::string ansi;
     if (!ExactAnsi(text ? text : "", ansi))
       return Guarded([&] { FailWith(kEngValueOutOfRange, kContextField, d.name, "A character has no ANSI form."); });
     return WriteMemo(t->cursor, record, i, ansi);
   }
-  if (sqlite3_value_type(v) == SQLITE_NULL) return EnginePutFieldValue(t->cursor, int16_t(i + 1), record, nullptr);
+  if (sqlite::sqlite3_value_type(v) == SQLITE_NULL) return EnginePutFieldValue(t->cursor, int16_t(i + 1), record, nullptr);
   alignas(8) uint8_t value[300] = {};
   switch (d.type) {
     case kString: {
-      const char *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
+      const char *text = reinterpret_cast<const char *>(sqlite::sqlite3_value_text(v));
       std::string ansi;
       if (!ExactAnsi(text ? text : "", ansi))
         return Guarded([&] { FailWith(kEngValueOutOfRange, kContextField, d.name, "A character has no ANSI form."); });
@@ -164,16 +164,16 @@ ENGResult Put(LocalTable *t, uint8_t *record, int i, sqlite3_value *v) {
     case kDate: {
       int y, m, dd;
       int32_t date = 0;
-      const char *text = reinterpret_cast<const char *>(sqlite3_value_text(v));
+      const char *text = reinterpret_cast<const char *>(sqlite::sqlite3_value_text(v));
       if (!text || std::sscanf(text, "%d-%d-%d", &y, &m, &dd) != 3 || !EncodeDate(m, dd, y, date))
         return Guarded([&] { FailWith(kEngInvalidDate, kContextField, d.name, "Not a date: " + std::string(text ? text : "")); });
       std::memcpy(value, &date, 4);
       break;
     }
-    case kBool: { uint16_t b = sqlite3_value_int(v) != 0; std::memcpy(value, &b, 2); break; }
-    case kInt16: { int16_t n = int16_t(sqlite3_value_int(v)); std::memcpy(value, &n, 2); break; }
-    case kInt32: { int32_t n = sqlite3_value_int(v); std::memcpy(value, &n, 4); break; }
-    default: { double n = sqlite3_value_double(v); std::memcpy(value, &n, 8); }
+    case kBool: { uint16_t b = sqlite::sqlite3_value_int(v) != 0; std::memcpy(value, &b, 2); break; }
+    case kInt16: { int16_t n = int16_t(sqlite::sqlite3_value_int(v)); std::memcpy(value, &n, 2); break; }
+    case kInt32: { int32_t n = sqlite::sqlite3_value_int(v); std::memcpy(value, &n, 4); break; }
+    default: { double n = sqlite::sqlite3_value_double(v); std::memcpy(value, &n, 8); }
   }
   return EnginePutFieldValue(t->cursor, int16_t(i + 1), record, value);
 }
@@ -195,9 +195,9 @@ int Connect(sqlite3 *db, void *client, int, const char *const *, sqlite3_vtab **
   }
   if (r != kEngOk) {
     Failed(t, r);
-    *error = sqlite3_mprintf("%s", connection->engineFailure->detail.c_str());
+    *error = sqlite::sqlite3_mprintf("%s", connection->engineFailure->detail.c_str());
     if (t->cursor) EngineCloseHandle(&t->cursor);
-    sqlite3_free(t->base.zErrMsg);
+    sqlite::sqlite3_free(t->base.zErrMsg);
     delete t;
     return SQLITE_ERROR;
   }
@@ -205,7 +205,7 @@ int Connect(sqlite3 *db, void *client, int, const char *const *, sqlite3_vtab **
   for (const EngineFieldDescriptor &d : t->fields)
     columns += (columns.empty() ? "" : ", ") + QuoteName(std::string(d.name, strnlen(d.name, sizeof d.name))) + " " +
                DeclaredType(d);
-  int rc = sqlite3_declare_vtab(db, ("CREATE TABLE x(" + columns + ")").c_str());
+  int rc = sqlite::sqlite3_declare_vtab(db, ("CREATE TABLE x(" + columns + ")").c_str());
   if (rc != SQLITE_OK) {
     EngineCloseHandle(&t->cursor);
     delete t;
@@ -311,7 +311,7 @@ int BestIndex(sqlite3_vtab *v, sqlite3_index_info *info) {
     name = name.substr(name.find_last_of('\\') + 1);  // the plan names the file, not its folder
     if (!tag.empty() && UpperAscii(name).find(".NDX") == std::string::npos) name += ":" + tag;
     info->idxNum = kByIndex + f.number;
-    info->idxStr = sqlite3_mprintf("%s %s", name.c_str(), letters.c_str());
+    info->idxStr = sqlite::sqlite3_mprintf("%s %s", name.c_str(), letters.c_str());
     info->needToFreeIdxStr = 1;
     info->estimatedCost = cost;
     info->estimatedRows = letters == "=" ? 10 : count / 3;
@@ -360,7 +360,7 @@ ENGResult NarrowByIndex(LocalScan *s, uint16_t n, const char *idxStr, sqlite3_va
   std::vector<uint8_t> low(t->recordSize), high(t->recordSize);
   bool hasLow = false, hasHigh = false, lowIn = true, highIn = true;
   for (size_t k = 0; letters[k]; ++k) {
-    if (sqlite3_value_type(argv[k]) == SQLITE_NULL) return kEngEmptyRange;
+    if (sqlite::sqlite3_value_type(argv[k]) == SQLITE_NULL) return kEngEmptyRange;
     char op = letters[k];
     bool toLow = op == '=' || op == '>' || op == ']';
     bool toHigh = op == '=' || op == '<' || op == '[';
@@ -395,7 +395,7 @@ int Filter(sqlite3_vtab_cursor *cur, int idxNum, const char *idxStr, int argc, s
   ENGResult r = EngineSwitchCursorIndex(s->cursor, nullptr, nullptr, 0, 0);
   if (r != kEngOk) return Failed(reinterpret_cast<LocalTable *>(cur->pVtab), r);
   if (idxNum == kByRowid && argc == 1) {
-    sqlite3_int64 rowid = sqlite3_value_int64(argv[0]);
+    sqlite3_int64 rowid = sqlite::sqlite3_value_int64(argv[0]);
     s->eof = true;
     if (rowid < 1 || rowid > UINT32_MAX) return SQLITE_OK;
     r = EngineOrdinal239(s->cursor, uint32_t(rowid));
@@ -436,11 +436,11 @@ int Update(sqlite3_vtab *v, int argc, sqlite3_value **argv, sqlite3_int64 *rowid
   auto *t = reinterpret_cast<LocalTable *>(v);
   std::vector<uint8_t> record(t->recordSize);
   EngineRecordProperties p{};
-  if (argc == 1 || sqlite3_value_type(argv[0]) != SQLITE_NULL) {
-    sqlite3_int64 old = sqlite3_value_int64(argv[0]);
-    if (argc > 1 && sqlite3_value_int64(argv[1]) != old) {
-      sqlite3_free(v->zErrMsg);
-      v->zErrMsg = sqlite3_mprintf("the record number of a row cannot change");
+  if (argc == 1 || sqlite::sqlite3_value_type(argv[0]) != SQLITE_NULL) {
+    sqlite3_int64 old = sqlite::sqlite3_value_int64(argv[0]);
+    if (argc > 1 && sqlite::sqlite3_value_int64(argv[1]) != old) {
+      sqlite::sqlite3_free(v->zErrMsg);
+      v->zErrMsg = sqlite::sqlite3_mprintf("the record number of a row cannot change");
       return SQLITE_CONSTRAINT;
     }
     ENGResult r = EngineOrdinal239(t->cursor, uint32_t(old));
@@ -455,7 +455,7 @@ int Update(sqlite3_vtab *v, int argc, sqlite3_value **argv, sqlite3_int64 *rowid
   }
   for (int i = 0; i + 2 < argc; ++i)
     if (ENGResult r = Put(t, record.data(), i, argv[i + 2]); r != kEngOk) return Failed(t, r);
-  bool insert = sqlite3_value_type(argv[0]) == SQLITE_NULL;
+  bool insert = sqlite::sqlite3_value_type(argv[0]) == SQLITE_NULL;
   ENGResult r = insert ? EngineAppendRecord(t->cursor, record.data()) : EngineModifyRecord(t->cursor, record.data(), 0);
   if (r == kEngOk && insert) r = EngineFetchCurrentRecord(t->cursor, 0, nullptr, &p);
   if (r != kEngOk) return Failed(t, r);
@@ -470,7 +470,7 @@ const sqlite3_module kModule = {
 }  // namespace
 
 void RegisterLocalTables(SqlConnection &connection) {
-  int rc = sqlite3_create_module_v2(connection.db, "velmora", &kModule, &connection, nullptr);
+  int rc = sqlite::sqlite3_create_module_v2(connection.db, "velmora", &kModule, &connection, nullptr);
   if (rc != SQLITE_OK) connection.Fail(rc, "");
 }
 

@@ -44,24 +44,24 @@ PgProcedure Lookup(PgServer &server, const std::string &asked) {
       " AND (CASE WHEN $2 = '' THEN n.nspname = ANY (current_schemas(false)) ELSE lower(n.nspname) = lower($2) END)"
       " ORDER BY p.proname = $1 DESC, array_position(current_schemas(false), n.nspname), p.oid LIMIT 1",
       {name, schema});
-  if (PQntuples(found.get()) == 0) FailWith(kEngFileNotFound, kContextObject, asked, "No such stored procedure.");
+  if (pq::PQntuples(found.get()) == 0) FailWith(kEngFileNotFound, kContextObject, asked, "No such stored procedure.");
   const PGresult *r = found.get();
   PgProcedure p;
-  p.schema = PQgetvalue(r, 0, 1);
-  p.name = PQgetvalue(r, 0, 2);
-  p.procedure = std::strcmp(PQgetvalue(r, 0, 3), "p") == 0;
-  p.returnsSet = std::strcmp(PQgetvalue(r, 0, 4), "t") == 0;
-  uint32_t result = uint32_t(std::stoul(PQgetvalue(r, 0, 5)));
+  p.schema = pq::PQgetvalue(r, 0, 1);
+  p.name = pq::PQgetvalue(r, 0, 2);
+  p.procedure = std::strcmp(pq::PQgetvalue(r, 0, 3), "p") == 0;
+  p.returnsSet = std::strcmp(pq::PQgetvalue(r, 0, 4), "t") == 0;
+  uint32_t result = uint32_t(std::stoul(pq::PQgetvalue(r, 0, 5)));
   if (result) p.arguments.push_back({"", kResult, result});
   PgResult arguments = server.Exec(
       "SELECT coalesce(p.proargnames[i], ''), coalesce(p.proargmodes[i]::text, 'i'),"
       " coalesce(p.proallargtypes[i], p.proargtypes[i - 1])"
       " FROM pg_catalog.pg_proc p, generate_series(1, coalesce(array_length(p.proallargtypes, 1), p.pronargs)) i"
       " WHERE p.oid = $1::oid ORDER BY i",
-      {PQgetvalue(r, 0, 0)});
-  for (int i = 0; i < PQntuples(arguments.get()); ++i)
-    p.arguments.push_back({PQgetvalue(arguments.get(), i, 0), KindOfMode(PQgetvalue(arguments.get(), i, 1)),
-                           uint32_t(std::stoul(PQgetvalue(arguments.get(), i, 2)))});
+      {pq::PQgetvalue(r, 0, 0)});
+  for (int i = 0; i < pq::PQntuples(arguments.get()); ++i)
+    p.arguments.push_back({pq::PQgetvalue(arguments.get(), i, 0), KindOfMode(pq::PQgetvalue(arguments.get(), i, 1)),
+                           uint32_t(std::stoul(pq::PQgetvalue(arguments.get(), i, 2)))});
   return p;
 }
 
@@ -99,7 +99,7 @@ class PgCall : public ServerStatement {
     for (size_t number : arguments_) parameters.push_back(Input(number));
     PgResult r = server_->Exec(text_, parameters);
     if (procedure_.returnsSet) return PgAnswer(r.get(), server_->database);
-    if (PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) > 0) WriteOutputs(r.get());
+    if (pq::PQresultStatus(r.get()) == PGRES_TUPLES_OK && pq::PQntuples(r.get()) > 0) WriteOutputs(r.get());
     return nullptr;
   }
 
@@ -121,12 +121,12 @@ class PgCall : public ServerStatement {
     if (!values_) return;
     for (const EngineProcedureParameter &d : descriptors_) {
       if (d.kind != kOut && d.kind != kInOut && d.kind != kResult) continue;
-      int column = d.kind == kResult ? 0 : PQfnumber(r, ("\"" + std::string(d.name) + "\"").c_str());
+      int column = d.kind == kResult ? 0 : pq::PQfnumber(r, ("\"" + std::string(d.name) + "\"").c_str());
       if (column < 0) continue;
       RowField f = ParameterField(d);
       std::vector<uint8_t> record(f.nullOffset + 1u, 0);
-      bool null = PQgetisnull(r, 0, column);
-      PgStore(f, null ? nullptr : PQgetvalue(r, 0, column), PQgetlength(r, 0, column), record.data());
+      bool null = pq::PQgetisnull(r, 0, column);
+      PgStore(f, null ? nullptr : pq::PQgetvalue(r, 0, column), pq::PQgetlength(r, 0, column), record.data());
       ReturnParameter(d, record, values_);
     }
   }
@@ -150,11 +150,11 @@ void PgServer::ListProcedures(ListCursor &list) {
       " FROM pg_catalog.pg_proc p JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace"
       " WHERE p.prokind IN ('f', 'p') AND n.nspname = ANY (current_schemas(false)) ORDER BY 1");
   list.recordSize = sizeof(EngineProcedureListRecord);
-  for (int i = 0; i < PQntuples(r.get()); ++i) {
+  for (int i = 0; i < pq::PQntuples(r.get()); ++i) {
     EngineProcedureListRecord record{};
-    CopyText(record.name, PQgetvalue(r.get(), i, 0), sizeof record.name);
-    record.parameters = uint16_t(std::stoi(PQgetvalue(r.get(), i, 1)));
-    record.kind = uint16_t(std::stoi(PQgetvalue(r.get(), i, 2)));
+    CopyText(record.name, pq::PQgetvalue(r.get(), i, 0), sizeof record.name);
+    record.parameters = uint16_t(std::stoi(pq::PQgetvalue(r.get(), i, 1)));
+    record.kind = uint16_t(std::stoi(pq::PQgetvalue(r.get(), i, 2)));
     list.Append(record);
   }
 }

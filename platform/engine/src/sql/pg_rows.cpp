@@ -64,10 +64,10 @@ void PgStore(const RowField &f, const char *text, int length, void *record) {
     case kBytes:
       if (text) {
         size_t n = 0;
-        unsigned char *raw = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &n);
+        unsigned char *raw = pq::PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &n);
         if (!raw) Fail(kEngOutOfMemory);
         std::memcpy(out, raw, std::min<size_t>(n, f.width));
-        PQfreemem(raw);
+        pq::PQfreemem(raw);
       }
       break;
     case kDate: case kTime: case kTimestamp: null = null || !StoreTemporal(f, text, out); break;
@@ -189,7 +189,7 @@ class PgTableRows : public RowStore {
                                (orderBy.empty() ? list : orderBy));
     keys_.clear();
     std::vector<int64_t> keys;
-    for (int i = 0; i < PQntuples(r.get()); ++i) {
+    for (int i = 0; i < pq::PQntuples(r.get()); ++i) {
       keys.push_back(int64_t(keys_.size()));
       keys_.push_back(Row(r.get(), i));
     }
@@ -203,10 +203,10 @@ class PgTableRows : public RowStore {
     for (const RowField &f : c.fields) columns.push_back(QuoteName(f.name));
     PgResult r = server_->Exec("SELECT " + Joined(columns, ", ") + " FROM " + table_.Quoted() + " WHERE " + where,
                                parameters);
-    if (PQntuples(r.get()) == 0) return false;
+    if (pq::PQntuples(r.get()) == 0) return false;
     for (size_t i = 0; i < c.fields.size(); ++i) {
-      bool null = PQgetisnull(r.get(), 0, int(i));
-      PgStore(c.fields[i], null ? nullptr : PQgetvalue(r.get(), 0, int(i)), PQgetlength(r.get(), 0, int(i)), record);
+      bool null = pq::PQgetisnull(r.get(), 0, int(i));
+      PgStore(c.fields[i], null ? nullptr : pq::PQgetvalue(r.get(), 0, int(i)), pq::PQgetlength(r.get(), 0, int(i)), record);
     }
     return true;
   }
@@ -249,7 +249,7 @@ class PgTableRows : public RowStore {
     PgResult r = server_->Exec("UPDATE " + table_.Quoted() + " SET " + Joined(set, ", ") + " WHERE " + where +
                                    " RETURNING " + Joined(keyColumns_, ", "),
                                parameters);
-    if (PQntuples(r.get()) == 0) return false;
+    if (pq::PQntuples(r.get()) == 0) return false;
     keys_[size_t(key)] = Row(r.get(), 0);  // the key itself may have been changed
     return true;
   }
@@ -258,14 +258,14 @@ class PgTableRows : public RowStore {
     std::vector<PgValue> parameters;
     std::string where = Where(key, parameters);
     PgResult r = server_->Exec("DELETE FROM " + table_.Quoted() + " WHERE " + where, parameters);
-    return std::strcmp(PQcmdTuples(r.get()), "0") != 0;
+    return std::strcmp(pq::PQcmdTuples(r.get()), "0") != 0;
   }
 
  private:
   std::vector<PgValue> Row(const PGresult *r, int row) const {
     std::vector<PgValue> values;
-    for (int i = 0; i < PQnfields(r); ++i)
-      values.push_back(PQgetisnull(r, row, i) ? PgValue() : PgValue(PQgetvalue(r, row, i)));
+    for (int i = 0; i < pq::PQnfields(r); ++i)
+      values.push_back(pq::PQgetisnull(r, row, i) ? PgValue() : PgValue(pq::PQgetvalue(r, row, i)));
     return values;
   }
 
@@ -319,7 +319,7 @@ class PgStatement : public ServerStatement {
 
   std::unique_ptr<RowCursor> Execute(uint32_t answerMode) override {
     PgResult r = server_->ExecPrepared(name_, text_, parameters_);
-    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK) return nullptr;
+    if (pq::PQresultStatus(r.get()) != PGRES_TUPLES_OK) return nullptr;
     // Server answers are copies of the rows.
     if (answerMode == 1) Fail(kEngLiveAnswerImpossible);
     return PgAnswer(r.get(), server_->database);
@@ -342,21 +342,21 @@ std::unique_ptr<RowCursor> PgAnswer(const PGresult *result, ENGHandle database) 
   c->readOnly = true;
   c->tableName = "answer";
   c->driverType = "PGSQL";
-  int columns = PQnfields(result), rows = PQntuples(result);
+  int columns = pq::PQnfields(result), rows = pq::PQntuples(result);
   std::vector<std::vector<PgValue>> values(static_cast<size_t>(rows));
   for (int i = 0; i < columns; ++i) {
-    RowField f = PgField(PQfname(result, i), PQftype(result, i), PQfmod(result, i));
+    RowField f = PgField(pq::PQfname(result, i), pq::PQftype(result, i), pq::PQfmod(result, i));
     // A text column without a declared width is as wide as its longest value.
-    if (f.type == kString && PQfmod(result, i) < 0) {
+    if (f.type == kString && pq::PQfmod(result, i) < 0) {
       int longest = 1;
-      for (int r = 0; r < rows; ++r) longest = std::max(longest, PQgetlength(result, r, i));
+      for (int r = 0; r < rows; ++r) longest = std::max(longest, pq::PQgetlength(result, r, i));
       f.width = uint16_t(std::min(longest, kLongestString));
     }
     c->fields.push_back(f);
   }
   for (int r = 0; r < rows; ++r)
     for (int i = 0; i < columns; ++i)
-      values[size_t(r)].push_back(PQgetisnull(result, r, i) ? PgValue() : PgValue(PQgetvalue(result, r, i)));
+      values[size_t(r)].push_back(pq::PQgetisnull(result, r, i) ? PgValue() : PgValue(pq::PQgetvalue(result, r, i)));
   c->store = std::make_shared<PgAnswerRows>(std::move(values));
   LayOut(*c);
   TakeKeyset(*c);

@@ -23,7 +23,7 @@ std::string Trimmed(std::string text) {
 }
 
 std::string Field(const PGresult *r, int code) {
-  const char *text = r ? PQresultErrorField(r, code) : nullptr;
+  const char *text = r ? pq::PQresultErrorField(r, code) : nullptr;
   return text ? text : "";
 }
 
@@ -57,39 +57,39 @@ PgServer::PgServer(ENGHandle database_, const std::vector<std::pair<std::string,
   values.push_back("WIN1252");
   keys.push_back(nullptr);
   values.push_back(nullptr);
-  connection_ = PQconnectdbParams(keys.data(), values.data(), 0);
+  connection_ = pq::PQconnectdbParams(keys.data(), values.data(), 0);
   if (!connection_) ::Fail(kEngOutOfMemory);
-  if (PQstatus(connection_) != CONNECTION_OK) {
-    std::string text = Trimmed(PQerrorMessage(connection_));
-    PQfinish(connection_);
+  if (pq::PQstatus(connection_) != CONNECTION_OK) {
+    std::string text = Trimmed(pq::PQerrorMessage(connection_));
+    pq::PQfinish(connection_);
     connection_ = nullptr;
     throw EngineError{kEngLogonFailed, {{kContextServerMessage, text}}, {}, {{kEngLogonFailed, 0, text}}};
   }
   // The server's notices go to the SQL trace, not to the program's error output.
-  PQsetNoticeProcessor(
+  pq::PQsetNoticeProcessor(
       connection_, [](void *self, const char *text) { static_cast<PgServer *>(self)->Trace(kTraceServerMessage, Trimmed(text)); },
       this);
   Exec("SET DateStyle = 'ISO, YMD'");
-  Trace(kTraceConnection, std::string("Connected to database ") + PQdb(connection_) + ", server version " +
-                              std::to_string(PQserverVersion(connection_)) + ".");
+  Trace(kTraceConnection, std::string("Connected to database ") + pq::PQdb(connection_) + ", server version " +
+                              std::to_string(pq::PQserverVersion(connection_)) + ".");
 }
 
-PgServer::~PgServer() { PQfinish(connection_); }
+PgServer::~PgServer() { pq::PQfinish(connection_); }
 
 std::shared_ptr<ServerDriver> ConnectPg(ENGHandle database, const std::string &conninfo, const std::string &user,
                                         const std::string &password) {
   char *error = nullptr;
-  PQconninfoOption *options = PQconninfoParse(conninfo.c_str(), &error);
+  PQconninfoOption *options = pq::PQconninfoParse(conninfo.c_str(), &error);
   if (!options) {
     std::string text = error ? Trimmed(error) : "out of memory";
-    PQfreemem(error);
+    pq::PQfreemem(error);
     FailWith(kEngNotApplicable, kContextServerMessage, text, "The alias's CONNINFO setting cannot be read.");
   }
   std::vector<std::pair<std::string, std::string>> settings;
   for (PQconninfoOption *o = options; o->keyword; ++o)
     if (o->val && std::strcmp(o->keyword, "user") != 0 && std::strcmp(o->keyword, "password") != 0)
       settings.emplace_back(o->keyword, o->val);
-  PQconninfoFree(options);
+  pq::PQconninfoFree(options);
   if (!user.empty()) settings.emplace_back("user", user);
   if (!password.empty()) settings.emplace_back("password", password);
   settings.emplace_back("fallback_application_name", "velmora");
@@ -99,7 +99,7 @@ std::shared_ptr<ServerDriver> ConnectPg(ENGHandle database, const std::string &c
 void PgServer::Fail(const PGresult *result, const std::string &statement) {
   std::string state = Field(result, PG_DIAG_SQLSTATE);
   std::string message = Field(result, PG_DIAG_MESSAGE_PRIMARY);
-  if (message.empty()) message = Trimmed(PQerrorMessage(connection_));
+  if (message.empty()) message = Trimmed(pq::PQerrorMessage(connection_));
   std::string detail = Field(result, PG_DIAG_MESSAGE_DETAIL);
   std::map<int, std::string> context{{kContextServerMessage, message},
                                      {kContextStatement, statement.substr(0, kStatementContext)}};
@@ -112,7 +112,7 @@ PgResult PgServer::Exec(const std::string &text, const std::vector<PgValue> &par
   Trace(kTraceStatement, text);
   std::vector<const char *> values;
   for (const PgValue &p : parameters) values.push_back(p ? p->c_str() : nullptr);
-  if (!PQsendQueryParams(connection_, text.c_str(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0))
+  if (!pq::PQsendQueryParams(connection_, text.c_str(), int(values.size()), nullptr, values.data(), nullptr, nullptr, 0))
     Fail(nullptr, text);
   return Wait(text);
 }
@@ -122,49 +122,49 @@ PgResult PgServer::ExecPrepared(const std::string &name, const std::string &text
   Trace(kTraceStatement, text);
   std::vector<const char *> values;
   for (const PgValue &p : parameters) values.push_back(p ? p->c_str() : nullptr);
-  if (!PQsendQueryPrepared(connection_, name.c_str(), int(values.size()), values.data(), nullptr, nullptr, 0))
+  if (!pq::PQsendQueryPrepared(connection_, name.c_str(), int(values.size()), values.data(), nullptr, nullptr, 0))
     Fail(nullptr, text);
   return Wait(text);
 }
 
 void PgServer::PrepareNamed(const std::string &name, const std::string &text) {
   Trace(kTraceStatement, "PREPARE " + text);
-  if (!PQsendPrepare(connection_, name.c_str(), text.c_str(), 0, nullptr)) Fail(nullptr, text);
+  if (!pq::PQsendPrepare(connection_, name.c_str(), text.c_str(), 0, nullptr)) Fail(nullptr, text);
   Wait(text);
 }
 
 std::string PgServer::Origin(const std::string &name, const std::string &column) {
-  PgResult described(PQdescribePrepared(connection_, name.c_str()));
-  if (PQresultStatus(described.get()) != PGRES_COMMAND_OK) Fail(described.get(), name);
-  int at = PQfnumber(described.get(), ("\"" + column + "\"").c_str());
+  PgResult described(pq::PQdescribePrepared(connection_, name.c_str()));
+  if (pq::PQresultStatus(described.get()) != PGRES_COMMAND_OK) Fail(described.get(), name);
+  int at = pq::PQfnumber(described.get(), ("\"" + column + "\"").c_str());
   if (at < 0) FailWith(kEngBadField, kContextField, column);
-  Oid table = PQftable(described.get(), at);
+  Oid table = pq::PQftable(described.get(), at);
   if (table == InvalidOid) return "";
   PgResult r = Exec("SELECT relname FROM pg_catalog.pg_class WHERE oid = $1::oid", {std::to_string(table)});
-  return PQntuples(r.get()) ? PQgetvalue(r.get(), 0, 0) : "";
+  return pq::PQntuples(r.get()) ? pq::PQgetvalue(r.get(), 0, 0) : "";
 }
 
 PgResult PgServer::Wait(const std::string &statement) {
   auto last = std::chrono::steady_clock::now();
   bool cancelled = false;
-  while (PQisBusy(connection_)) {
-    pollfd p{PQsocket(connection_), POLLIN, 0};
-    if (poll(&p, 1, int(kCallbackPeriod.count())) > 0 && !PQconsumeInput(connection_)) break;
+  while (pq::PQisBusy(connection_)) {
+    pollfd p{pq::PQsocket(connection_), POLLIN, 0};
+    if (poll(&p, 1, int(kCallbackPeriod.count())) > 0 && !pq::PQconsumeInput(connection_)) break;
     auto now = std::chrono::steady_clock::now();
     if (cancelled || now - last < kCallbackPeriod) continue;
     last = now;
     if (HostStops(kCallbackQueryCancel)) {
       // The server answers the request by failing the statement with 57014.
       cancelled = true;
-      PGcancel *cancel = PQgetCancel(connection_);
+      PGcancel *cancel = pq::PQgetCancel(connection_);
       char error[256];
-      if (cancel) PQcancel(cancel, error, sizeof error);
-      PQfreeCancel(cancel);
+      if (cancel) pq::PQcancel(cancel, error, sizeof error);
+      pq::PQfreeCancel(cancel);
     }
   }
   PgResult result, failure;
-  while (PGresult *r = PQgetResult(connection_)) {
-    ExecStatusType status = PQresultStatus(r);
+  while (PGresult *r = pq::PQgetResult(connection_)) {
+    ExecStatusType status = pq::PQresultStatus(r);
     bool worked = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_EMPTY_QUERY;
     if (!worked && !failure) failure.reset(r);
     else result.reset(r);
@@ -185,7 +185,7 @@ void PgServer::StartTransaction(uint16_t isolation) {
 
 std::string PgServer::Schema() {
   PgResult r = Exec("SELECT current_schema()");
-  return PQntuples(r.get()) && !PQgetisnull(r.get(), 0, 0) ? PQgetvalue(r.get(), 0, 0) : "";
+  return pq::PQntuples(r.get()) && !pq::PQgetisnull(r.get(), 0, 0) ? pq::PQgetvalue(r.get(), 0, 0) : "";
 }
 
 const PgTable &PgServer::Table(const std::string &asked) {
@@ -204,24 +204,24 @@ const PgTable &PgServer::Table(const std::string &asked) {
       " AND (CASE WHEN $2 = '' THEN n.nspname = ANY (current_schemas(false)) ELSE lower(n.nspname) = lower($2) END)"
       " ORDER BY c.relname = $1 DESC, array_position(current_schemas(false), n.nspname) LIMIT 1",
       {name, schema});
-  if (PQntuples(found.get()) == 0) FailWith(kEngFileNotFound, kContextTable, asked);
+  if (pq::PQntuples(found.get()) == 0) FailWith(kEngFileNotFound, kContextTable, asked);
   PgTable t;
-  t.schema = PQgetvalue(found.get(), 0, 0);
-  t.name = PQgetvalue(found.get(), 0, 1);
-  std::string oid = PQgetvalue(found.get(), 0, 2);
+  t.schema = pq::PQgetvalue(found.get(), 0, 0);
+  t.name = pq::PQgetvalue(found.get(), 0, 1);
+  std::string oid = pq::PQgetvalue(found.get(), 0, 2);
   PgResult columns = Exec(
       "SELECT attname, atttypid, atttypmod FROM pg_catalog.pg_attribute"
       " WHERE attrelid = $1::oid AND attnum > 0 AND NOT attisdropped ORDER BY attnum",
       {oid});
-  for (int i = 0; i < PQntuples(columns.get()); ++i)
-    t.fields.push_back(PgField(PQgetvalue(columns.get(), i, 0), uint32_t(std::stoul(PQgetvalue(columns.get(), i, 1))),
-                               std::stoi(PQgetvalue(columns.get(), i, 2))));
+  for (int i = 0; i < pq::PQntuples(columns.get()); ++i)
+    t.fields.push_back(PgField(pq::PQgetvalue(columns.get(), i, 0), uint32_t(std::stoul(pq::PQgetvalue(columns.get(), i, 1))),
+                               std::stoi(pq::PQgetvalue(columns.get(), i, 2))));
   PgResult key = Exec(
       "SELECT a.attname FROM pg_catalog.pg_index i JOIN pg_catalog.pg_attribute a"
       " ON a.attrelid = i.indrelid AND a.attnum = ANY (i.indkey)"
       " WHERE i.indrelid = $1::oid AND i.indisprimary ORDER BY array_position(i.indkey::int2[], a.attnum)",
       {oid});
-  for (int i = 0; i < PQntuples(key.get()); ++i) t.key.push_back(PQgetvalue(key.get(), i, 0));
+  for (int i = 0; i < pq::PQntuples(key.get()); ++i) t.key.push_back(pq::PQgetvalue(key.get(), i, 0));
   // Each key column of each index in order; an expression has no column name.
   PgResult indexes = Exec(
       "SELECT i.relname, x.indisprimary, x.indisunique, a.attname, (x.indoption[k.n] & 1) = 1"
@@ -230,12 +230,12 @@ const PgTable &PgServer::Table(const std::string &asked) {
       " LEFT JOIN pg_catalog.pg_attribute a ON a.attrelid = x.indrelid AND a.attnum = x.indkey[k.n]"
       " WHERE x.indrelid = $1::oid ORDER BY x.indisprimary DESC, i.relname, k.n",
       {oid});
-  for (int i = 0; i < PQntuples(indexes.get()); ++i) {
-    std::string name = PQgetvalue(indexes.get(), i, 0);
+  for (int i = 0; i < pq::PQntuples(indexes.get()); ++i) {
+    std::string name = pq::PQgetvalue(indexes.get(), i, 0);
     if (t.indexes.empty() || t.indexes.back().name != name)
-      t.indexes.push_back({name, PQgetvalue(indexes.get(), i, 1)[0] == 't', PQgetvalue(indexes.get(), i, 2)[0] == 't', {}, {}});
-    t.indexes.back().columns.push_back(PQgetvalue(indexes.get(), i, 3));
-    t.indexes.back().descending.push_back(PQgetvalue(indexes.get(), i, 4)[0] == 't');
+      t.indexes.push_back({name, pq::PQgetvalue(indexes.get(), i, 1)[0] == 't', pq::PQgetvalue(indexes.get(), i, 2)[0] == 't', {}, {}});
+    t.indexes.back().columns.push_back(pq::PQgetvalue(indexes.get(), i, 3));
+    t.indexes.back().descending.push_back(pq::PQgetvalue(indexes.get(), i, 4)[0] == 't');
   }
   return tables_[upper] = std::move(t);
 }
@@ -278,12 +278,12 @@ void PgServer::ListTables(bool systemTables, const std::string &pattern, ListCur
       " AND ($2 = '' OR c.relname ILIKE $2) ORDER BY c.relname",
       {systemTables ? "true" : "false", like});
   list.recordSize = sizeof(EngineTableListRecord);
-  for (int i = 0; i < PQntuples(r.get()); ++i) {
+  for (int i = 0; i < pq::PQntuples(r.get()); ++i) {
     EngineTableListRecord record{};
-    PgTable t{PQgetvalue(r.get(), i, 0), PQgetvalue(r.get(), i, 1), {}, {}, {}};
+    PgTable t{pq::PQgetvalue(r.get(), i, 0), pq::PQgetvalue(r.get(), i, 1), {}, {}, {}};
     CopyText(record.name, t.name, sizeof record.name);
     PgResult count = Exec("SELECT count(*) FROM " + t.Quoted());
-    record.recordCount = int32_t(std::stol(PQgetvalue(count.get(), 0, 0)));
+    record.recordCount = int32_t(std::stol(pq::PQgetvalue(count.get(), 0, 0)));
     list.Append(record);
   }
 }

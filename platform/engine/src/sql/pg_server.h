@@ -4,7 +4,7 @@
 // callback while a statement runs, and what is known of each table.
 #pragma once
 
-#include <libpq-fe.h>
+#include "platform/engine/src/sql/pq_entries.h"
 
 #include <map>
 #include <memory>
@@ -19,7 +19,7 @@
 using PgValue = std::optional<std::string>;  // a value as the server's text; none for NULL
 
 struct PgResultDeleter {
-  void operator()(PGresult *r) const { PQclear(r); }
+  void operator()(PGresult *r) const { pq::PQclear(r); }
 };
 using PgResult = std::unique_ptr<PGresult, PgResultDeleter>;
 
@@ -50,7 +50,7 @@ class PgServer : public ServerDriver, public std::enable_shared_from_this<PgServ
                                                     const EngineProcedureParameter *descriptors,
                                                     uint8_t *values) override;
   void ForgetTable(const std::string &name) override;
-  uint16_t Version() override { return uint16_t(PQserverVersion(connection_) / 10000); }
+  uint16_t Version() override { return uint16_t(pq::PQserverVersion(connection_) / 10000); }
   std::string Schema() override;
 
   // Runs a text with its parameters; the result of a statement that worked.

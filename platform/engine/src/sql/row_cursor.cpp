@@ -26,7 +26,7 @@ void BindField(SqlQuery &q, int i, const RowField &f, const void *record) {
   const uint8_t *in = At(f, record);
   switch (f.type) {
     case kString: return q.Bind(i, AnsiToUtf8(std::string_view(reinterpret_cast<const char *>(in), strnlen(reinterpret_cast<const char *>(in), f.width))));
-    case kBytes: sqlite3_bind_blob(q.get(), i, in, f.width, SQLITE_TRANSIENT); return;
+    case kBytes: sqlite::sqlite3_bind_blob(q.get(), i, in, f.width, SQLITE_TRANSIENT); return;
     case kDate: { int32_t d; std::memcpy(&d, in, 4); return q.Bind(i, DateText(d)); }
     case kTime: { uint32_t t; std::memcpy(&t, in, 4); return q.Bind(i, TimeText(t)); }
     case kTimestamp: { double ts; std::memcpy(&ts, in, 8); return q.Bind(i, TimestampText(ts)); }
@@ -99,31 +99,31 @@ namespace {
 void Store(const RowField &f, sqlite3_stmt *s, int col, void *record) {
   uint8_t *out = At(f, record);
   std::memset(out, 0, f.length);
-  bool null = sqlite3_column_type(s, col) == SQLITE_NULL;
-  const char *text = null ? nullptr : reinterpret_cast<const char *>(sqlite3_column_text(s, col));
+  bool null = sqlite::sqlite3_column_type(s, col) == SQLITE_NULL;
+  const char *text = null ? nullptr : reinterpret_cast<const char *>(sqlite::sqlite3_column_text(s, col));
   switch (f.type) {
     case kString: {
       std::string ansi;
-      if (text && !ExactAnsi(std::string_view(text, size_t(sqlite3_column_bytes(s, col))), ansi))
+      if (text && !ExactAnsi(std::string_view(text, size_t(sqlite::sqlite3_column_bytes(s, col))), ansi))
         FailWith(kEngValueOutOfRange, kContextField, f.name, "A character has no ANSI form.");
       std::memcpy(out, ansi.data(), std::min<size_t>(ansi.size(), f.width));
       break;
     }
     case kBytes: {
-      const void *bytes = null ? nullptr : sqlite3_column_blob(s, col);
-      if (bytes) std::memcpy(out, bytes, std::min<size_t>(size_t(sqlite3_column_bytes(s, col)), f.width));
+      const void *bytes = null ? nullptr : sqlite::sqlite3_column_blob(s, col);
+      if (bytes) std::memcpy(out, bytes, std::min<size_t>(size_t(sqlite::sqlite3_column_bytes(s, col)), f.width));
       break;
     }
     case kDate: case kTime: case kTimestamp:
       null = null || !StoreTemporal(f, text, out);
       break;
     case kBool: {
-      uint16_t v = null ? 0 : sqlite3_column_int(s, col) != 0;
+      uint16_t v = null ? 0 : sqlite::sqlite3_column_int(s, col) != 0;
       std::memcpy(out, &v, 2);
       break;
     }
     case kInt: {
-      int64_t v = null ? 0 : sqlite3_column_int64(s, col);
+      int64_t v = null ? 0 : sqlite::sqlite3_column_int64(s, col);
       if (v < INT32_MIN || v > INT32_MAX)
         FailWith(kEngValueOutOfRange, kContextField, f.name, "The value " + std::to_string(v) + " does not fit the field.");
       int32_t i = int32_t(v);
@@ -131,7 +131,7 @@ void Store(const RowField &f, sqlite3_stmt *s, int col, void *record) {
       break;
     }
     default: {
-      double v = null ? 0 : sqlite3_column_double(s, col);
+      double v = null ? 0 : sqlite::sqlite3_column_double(s, col);
       std::memcpy(out, &v, 8);
     }
   }
@@ -150,7 +150,7 @@ class SqliteStore : public RowStore {
   std::vector<int64_t> Keys(RowCursor &c, const std::string &orderBy) override {
     SqlQuery q(*c.connection, "SELECT rowid FROM " + c.source + (orderBy.empty() ? "" : " ORDER BY " + orderBy));
     std::vector<int64_t> keys;
-    while (q.Step()) keys.push_back(sqlite3_column_int64(q.get(), 0));
+    while (q.Step()) keys.push_back(sqlite::sqlite3_column_int64(q.get(), 0));
     return keys;
   }
 
@@ -168,7 +168,7 @@ class SqliteStore : public RowStore {
     SqlQuery q(*c.connection, "INSERT INTO " + c.source + " (" + ColumnList(c) + ") VALUES (" + marks + ")");
     for (size_t i = 0; i < c.fields.size(); ++i) BindField(q, int(i + 1), c.fields[i], record);
     q.Step();
-    return sqlite3_last_insert_rowid(c.connection->db);
+    return sqlite::sqlite3_last_insert_rowid(c.connection->db);
   }
 
   bool Update(RowCursor &c, int64_t key, const void *record, const std::vector<size_t> &changed,
@@ -182,14 +182,14 @@ class SqliteStore : public RowStore {
     q.Bind(n++, key);
     for (size_t i : checked) BindField(q, n++, c.fields[i], c.readImage.data());
     q.Step();
-    return sqlite3_changes(c.connection->db) != 0;
+    return sqlite::sqlite3_changes(c.connection->db) != 0;
   }
 
   bool Delete(RowCursor &c, int64_t key) override {
     SqlQuery q(*c.connection, "DELETE FROM " + c.source + " WHERE rowid = ?");
     q.Bind(1, key);
     q.Step();
-    return sqlite3_changes(c.connection->db) != 0;
+    return sqlite::sqlite3_changes(c.connection->db) != 0;
   }
 };
 
@@ -316,8 +316,8 @@ std::vector<RowField> TableFields(SqlConnection &connection, const std::string &
   q.Bind(2, schema);
   std::vector<RowField> fields;
   while (q.Step())
-    fields.push_back(FieldOfDeclaredType(reinterpret_cast<const char *>(sqlite3_column_text(q.get(), 0)),
-                                         reinterpret_cast<const char *>(sqlite3_column_text(q.get(), 1))));
+    fields.push_back(FieldOfDeclaredType(reinterpret_cast<const char *>(sqlite::sqlite3_column_text(q.get(), 0)),
+                                         reinterpret_cast<const char *>(sqlite::sqlite3_column_text(q.get(), 1))));
   return fields;
 }
 

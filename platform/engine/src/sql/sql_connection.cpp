@@ -6,20 +6,20 @@ SqlConnection::SqlConnection(const std::string &file, ENGHandle database_, bool 
     : database(database_), local(local_) {
   int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX |
               (local ? SQLITE_OPEN_MEMORY | SQLITE_OPEN_CREATE : 0);
-  int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
+  int rc = sqlite::sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
-    std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-    sqlite3_close(db);
+    std::string text = db ? sqlite::sqlite3_errmsg(db) : sqlite::sqlite3_errstr(rc);
+    sqlite::sqlite3_close(db);
     db = nullptr;
     throw EngineError{rc == SQLITE_CANTOPEN ? kEngFileNotFound : kEngSqlError,
                       {{kContextFile, file}, {kContextServerMessage, text}, {kContextNativeCode, std::to_string(rc)}},
                       {},
                       {{kEngSqlError, rc, text}}};
   }
-  sqlite3_extended_result_codes(db, 1);
+  sqlite::sqlite3_extended_result_codes(db, 1);
 }
 
-SqlConnection::~SqlConnection() { sqlite3_close_v2(db); }
+SqlConnection::~SqlConnection() { sqlite::sqlite3_close_v2(db); }
 
 void SqlConnection::Run(const std::string &text) {
   SqlQuery q(*this, text);
@@ -33,7 +33,7 @@ void SqlConnection::Fail(int rc, const std::string &statement) {
     engineFailure.reset();
     throw e;
   }
-  std::string text = sqlite3_errmsg(db);
+  std::string text = sqlite::sqlite3_errmsg(db);
   ENGResult code = kEngSqlError;
   switch (rc & 0xFF) {
     case SQLITE_INTERRUPT: code = kEngStatementCancelled; break;
@@ -51,28 +51,28 @@ void SqlConnection::Fail(int rc, const std::string &statement) {
 }
 
 SqlQuery::SqlQuery(SqlConnection &connection, const std::string &text) : connection_(connection), text_(text) {
-  int rc = sqlite3_prepare_v2(connection.db, text.c_str(), int(text.size()), &stmt_, nullptr);
+  int rc = sqlite::sqlite3_prepare_v2(connection.db, text.c_str(), int(text.size()), &stmt_, nullptr);
   if (rc != SQLITE_OK) {
-    sqlite3_finalize(stmt_);
+    sqlite::sqlite3_finalize(stmt_);
     stmt_ = nullptr;
     connection.Fail(rc, text);
   }
 }
 
-SqlQuery::~SqlQuery() { sqlite3_finalize(stmt_); }
+SqlQuery::~SqlQuery() { sqlite::sqlite3_finalize(stmt_); }
 
 bool SqlQuery::Step() {
   if (!stmt_) return false;  // an empty text prepares to nothing
-  int rc = sqlite3_step(stmt_);
+  int rc = sqlite::sqlite3_step(stmt_);
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
-  sqlite3_reset(stmt_);
+  sqlite::sqlite3_reset(stmt_);
   connection_.Fail(rc, text_);
 }
 
 void SqlQuery::Reset() {
-  sqlite3_reset(stmt_);
-  sqlite3_clear_bindings(stmt_);
+  sqlite::sqlite3_reset(stmt_);
+  sqlite::sqlite3_clear_bindings(stmt_);
 }
 
 std::string QuoteName(const std::string &name) {

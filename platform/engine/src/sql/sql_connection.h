@@ -5,7 +5,7 @@
 // statement (context 20).
 #pragma once
 
-#include <sqlite3.h>
+#include "platform/engine/src/sql/sqlite_entries.h"
 
 #include <cstdint>
 #include <map>
@@ -51,11 +51,11 @@ class SqlQuery {
   sqlite3_stmt *get() const { return stmt_; }
   const std::string &text() const { return text_; }
 
-  void BindNull(int i) { sqlite3_bind_null(stmt_, i); }
-  void Bind(int i, int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
-  void Bind(int i, double v) { sqlite3_bind_double(stmt_, i, v); }
-  void Bind(int i, const std::string &v) { sqlite3_bind_text(stmt_, i, v.data(), int(v.size()), SQLITE_TRANSIENT); }
-  void Bind(int i, sqlite3_value *v) { sqlite3_bind_value(stmt_, i, v); }
+  void BindNull(int i) { sqlite::sqlite3_bind_null(stmt_, i); }
+  void Bind(int i, int64_t v) { sqlite::sqlite3_bind_int64(stmt_, i, v); }
+  void Bind(int i, double v) { sqlite::sqlite3_bind_double(stmt_, i, v); }
+  void Bind(int i, const std::string &v) { sqlite::sqlite3_bind_text(stmt_, i, v.data(), int(v.size()), SQLITE_TRANSIENT); }
+  void Bind(int i, sqlite3_value *v) { sqlite::sqlite3_bind_value(stmt_, i, v); }
 
  private:
   SqlConnection &connection_;

@@ -18,7 +18,7 @@ class SqliteServer : public ServerDriver {
     SqlQuery exists(*connection_, "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
     exists.Bind(1, table);
     if (!exists.Step()) FailWith(kEngFileNotFound, kContextTable, table);
-    std::string name = reinterpret_cast<const char *>(sqlite3_column_text(exists.get(), 0));
+    std::string name = reinterpret_cast<const char *>(sqlite::sqlite3_column_text(exists.get(), 0));
     auto c = std::make_unique<RowCursor>();
     c->connection = connection_;
     c->database = connection_->database;
@@ -47,10 +47,10 @@ class SqliteServer : public ServerDriver {
     list.recordSize = sizeof(EngineTableListRecord);
     while (q.Step()) {
       EngineTableListRecord r{};
-      CopyText(r.name, reinterpret_cast<const char *>(sqlite3_column_text(q.get(), 0)), sizeof r.name);
+      CopyText(r.name, reinterpret_cast<const char *>(sqlite::sqlite3_column_text(q.get(), 0)), sizeof r.name);
       SqlQuery count(*connection_, "SELECT count(*) FROM main." + QuoteName(r.name));
       count.Step();
-      r.recordCount = int32_t(sqlite3_column_int64(count.get(), 0));
+      r.recordCount = int32_t(sqlite::sqlite3_column_int64(count.get(), 0));
       list.Append(r);
     }
   }
@@ -61,7 +61,7 @@ class SqliteServer : public ServerDriver {
   void ForgetTable(const std::string &) override {}
 
   std::string Schema() override { return "main"; }
-  uint16_t Version() override { return uint16_t(sqlite3_libversion_number() / 1000000); }
+  uint16_t Version() override { return uint16_t(sqlite::sqlite3_libversion_number() / 1000000); }
 
  protected:
   void Run(const std::string &text) override { connection_->Run(text); }
@@ -77,15 +77,15 @@ class SqliteServer : public ServerDriver {
     list.Bind(1, table);
     while (list.Step()) {
       ServerIndex index;
-      index.name = reinterpret_cast<const char *>(sqlite3_column_text(list.get(), 0));
-      index.unique = sqlite3_column_int(list.get(), 1) != 0;
-      index.primary = std::string(reinterpret_cast<const char *>(sqlite3_column_text(list.get(), 2))) == "pk";
+      index.name = reinterpret_cast<const char *>(sqlite::sqlite3_column_text(list.get(), 0));
+      index.unique = sqlite::sqlite3_column_int(list.get(), 1) != 0;
+      index.primary = std::string(reinterpret_cast<const char *>(sqlite::sqlite3_column_text(list.get(), 2))) == "pk";
       SqlQuery keys(*connection_, "SELECT name, \"desc\" FROM pragma_index_xinfo(?, 'main') WHERE key ORDER BY seqno");
       keys.Bind(1, index.name);
       while (keys.Step()) {
-        const unsigned char *column = sqlite3_column_text(keys.get(), 0);
+        const unsigned char *column = sqlite::sqlite3_column_text(keys.get(), 0);
         index.columns.push_back(column ? reinterpret_cast<const char *>(column) : "");
-        index.descending.push_back(sqlite3_column_int(keys.get(), 1) != 0);
+        index.descending.push_back(sqlite::sqlite3_column_int(keys.get(), 1) != 0);
       }
       indexes.push_back(index);
     }

@@ -86,7 +86,7 @@ std::string PreScan(const std::string &text) {
 // The table name an SQLite "no such table" message reports, or empty.
 std::string MissingTable(sqlite3 *db) {
   static const std::string kPrefix = "no such table: ";
-  std::string message = sqlite3_errmsg(db);
+  std::string message = sqlite::sqlite3_errmsg(db);
   if (message.compare(0, kPrefix.size(), kPrefix) != 0) return "";
   std::string name = message.substr(kPrefix.size());
   for (const char *schema : {"main.", "temp."})
@@ -127,9 +127,9 @@ namespace {
 // Calls the query-cancel callback at most every 250 ms while SQLite works.
 struct CancelWatch {
   explicit CancelWatch(SqlConnection &c) : connection(c) {
-    sqlite3_progress_handler(c.db, 1000, &CancelWatch::Tick, this);
+    sqlite::sqlite3_progress_handler(c.db, 1000, &CancelWatch::Tick, this);
   }
-  ~CancelWatch() { sqlite3_progress_handler(connection.db, 0, nullptr, nullptr); }
+  ~CancelWatch() { sqlite::sqlite3_progress_handler(connection.db, 0, nullptr, nullptr); }
   static int Tick(void *self) {
     auto *w = static_cast<CancelWatch *>(self);
     auto now = std::chrono::steady_clock::now();
@@ -212,21 +212,21 @@ LiveShape LiveShapeOf(Statement &s) {
   for (const char *word : {"DISTINCT", "GROUP", "HAVING", "UNION", "INTERSECT", "EXCEPT", "WITH", "LIMIT"})
     if (ContainsWord(upper, word)) return {};
   std::set<std::string> tables;
-  sqlite3_set_authorizer(s.connection->db, &CollectTables, &tables);
+  sqlite::sqlite3_set_authorizer(s.connection->db, &CollectTables, &tables);
   sqlite3_stmt *probe = nullptr;
-  sqlite3_prepare_v2(s.connection->db, s.text.c_str(), -1, &probe, nullptr);
-  sqlite3_set_authorizer(s.connection->db, nullptr, nullptr);
+  sqlite::sqlite3_prepare_v2(s.connection->db, s.text.c_str(), -1, &probe, nullptr);
+  sqlite::sqlite3_set_authorizer(s.connection->db, nullptr, nullptr);
   sqlite3_stmt *q = s.query->get();
-  int n = sqlite3_column_count(q);
+  int n = sqlite::sqlite3_column_count(q);
   if (!probe || tables.size() != 1 || n == 0) {
-    sqlite3_finalize(probe);
+    sqlite::sqlite3_finalize(probe);
     return {};
   }
-  sqlite3_finalize(probe);
+  sqlite::sqlite3_finalize(probe);
   std::string table = *tables.begin();
   for (int i = 0; i < n; ++i) {
-    const char *origin = sqlite3_column_table_name(q, i);
-    const char *column = sqlite3_column_origin_name(q, i);
+    const char *origin = sqlite::sqlite3_column_table_name(q, i);
+    const char *column = sqlite::sqlite3_column_origin_name(q, i);
     if (!origin || !column || table != origin) return {};
     shape.columns.push_back(column);
   }
@@ -271,7 +271,7 @@ void RequireWithinStatement(SqlConnection &connection, const std::string &statem
   if (key) q.Bind(n++, *key);
   Apply(parameters, q, n);
   q.Step();
-  if (sqlite3_column_int64(q.get(), 0) == 0)
+  if (sqlite::sqlite3_column_int64(q.get(), 0) == 0)
     Fail(kEngNotAllowedOnObject, "The row would no longer satisfy the condition of the constrained answer.");
 }
 
@@ -302,7 +302,7 @@ std::unique_ptr<RowCursor> LiveAnswer(Statement &s, const LiveShape &shape) {
   auto c = NewCursor(s);
   {
     CancelWatch watch(*s.connection);
-    while (q.Step()) c->rows.push_back(sqlite3_column_int64(q.get(), 0));
+    while (q.Step()) c->rows.push_back(sqlite::sqlite3_column_int64(q.get(), 0));
   }
   c->source = shape.schema + "." + QuoteName(shape.table);
   c->tableName = shape.table;
@@ -327,13 +327,13 @@ std::unique_ptr<RowCursor> LiveAnswer(Statement &s, const LiveShape &shape) {
 // A snapshot: the rows copied into a temporary table of the connection.
 std::unique_ptr<RowCursor> SnapshotAnswer(Statement &s) {
   sqlite3_stmt *q = s.query->get();
-  int n = sqlite3_column_count(q);
+  int n = sqlite::sqlite3_column_count(q);
   std::vector<std::vector<sqlite3_value *>> rows;
   std::vector<int> widths(size_t(n), 1);
   std::vector<int> kinds(size_t(n), SQLITE_NULL);
   auto release = [&] {
     for (auto &row : rows)
-      for (sqlite3_value *v : row) sqlite3_value_free(v);
+      for (sqlite3_value *v : row) sqlite::sqlite3_value_free(v);
   };
   try {
     CancelWatch watch(*s.connection);
@@ -341,13 +341,13 @@ std::unique_ptr<RowCursor> SnapshotAnswer(Statement &s) {
     while (s.query->Step()) {
       std::vector<sqlite3_value *> row;
       for (int i = 0; i < n; ++i) {
-        sqlite3_value *v = sqlite3_value_dup(sqlite3_column_value(q, i));
+        sqlite3_value *v = sqlite::sqlite3_value_dup(sqlite::sqlite3_column_value(q, i));
         if (!v) throw std::bad_alloc();
         row.push_back(v);
-        int kind = sqlite3_value_type(v);
+        int kind = sqlite::sqlite3_value_type(v);
         if (kinds[size_t(i)] == SQLITE_NULL || kind == SQLITE_TEXT || (kind == SQLITE_FLOAT && kinds[size_t(i)] == SQLITE_INTEGER))
           if (kind != SQLITE_NULL) kinds[size_t(i)] = kind;
-        if (kind == SQLITE_TEXT) widths[size_t(i)] = std::max(widths[size_t(i)], sqlite3_value_bytes(v));
+        if (kind == SQLITE_TEXT) widths[size_t(i)] = std::max(widths[size_t(i)], sqlite::sqlite3_value_bytes(v));
       }
       rows.push_back(std::move(row));
       progress.Report(std::to_string(rows.size()) + " records");
@@ -361,10 +361,10 @@ std::unique_ptr<RowCursor> SnapshotAnswer(Statement &s) {
   std::string columns, marks;
   std::set<std::string> used;
   for (int i = 0; i < n; ++i) {
-    std::string column = sqlite3_column_name(q, i) ? sqlite3_column_name(q, i) : "";
+    std::string column = sqlite::sqlite3_column_name(q, i) ? sqlite::sqlite3_column_name(q, i) : "";
     if (column.empty()) column = "COLUMN" + std::to_string(i + 1);
     for (int k = 2; !used.insert(UpperAscii(column)).second; ++k) column += "_" + std::to_string(k);
-    const char *declared = sqlite3_column_decltype(q, i);
+    const char *declared = sqlite::sqlite3_column_decltype(q, i);
     std::string type = declared ? declared : "";
     RowField guess = FieldOfDeclaredType(column, type);
     if (!declared || (guess.type == 1 && type.find('(') == std::string::npos)) {
@@ -427,8 +427,8 @@ void PrepareStatement(Statement &s, const std::string &text) {
   if (s.definition) return;
   for (int attempt = 0;; ++attempt) {
     sqlite3_stmt *probe = nullptr;
-    int rc = sqlite3_prepare_v2(c.db, s.text.c_str(), -1, &probe, nullptr);
-    sqlite3_finalize(probe);
+    int rc = sqlite::sqlite3_prepare_v2(c.db, s.text.c_str(), -1, &probe, nullptr);
+    sqlite::sqlite3_finalize(probe);
     std::string missing = rc == SQLITE_OK ? "" : MissingTable(c.db);
     if (rc != SQLITE_OK && c.local && !missing.empty() && attempt < kMaxAttachments) {
       try {
@@ -512,7 +512,7 @@ ENGHandle ExecuteStatement(Statement &s) {
   if (!s.query) Fail(kEngNotApplicable, "The statement is not prepared.");
   s.query->Reset();
   Apply(s.parameters, *s.query);
-  bool isQuery = s.query->get() && sqlite3_column_count(s.query->get()) > 0;
+  bool isQuery = s.query->get() && sqlite::sqlite3_column_count(s.query->get()) > 0;
   if (!isQuery) {
     CancelWatch watch(*s.connection);
     while (s.query->Step()) {
@@ -534,10 +534,10 @@ std::string FieldOrigin(Statement &s, const std::string &column) {
   if (s.server) return s.server->Origin(column);
   sqlite3_stmt *q = s.query ? s.query->get() : nullptr;
   if (!q) Fail(kEngNotApplicable, "The statement is not prepared.");
-  for (int i = 0; i < sqlite3_column_count(q); ++i) {
-    const char *name = sqlite3_column_name(q, i);
+  for (int i = 0; i < sqlite::sqlite3_column_count(q); ++i) {
+    const char *name = sqlite::sqlite3_column_name(q, i);
     if (name && strcasecmp(name, column.c_str()) == 0) {
-      const char *table = sqlite3_column_table_name(q, i);
+      const char *table = sqlite::sqlite3_column_table_name(q, i);
       return table ? table : "";
     }
   }

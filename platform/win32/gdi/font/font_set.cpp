@@ -1,14 +1,15 @@
-// Opening the pinned font set. Every file is checked before any is used, so a
-// changed package shows up as one clear message instead of hundreds of moved
-// pixels. fontconfig runs on a configuration we create empty and fill with our
-// files only; it never reads FONTCONFIG_FILE or the user's configuration.
+// Opening the pinned font set. Each file is checked before its face is first
+// used, so a changed package shows up as one clear message instead of hundreds
+// of moved pixels. A face is looked up in the pinned table itself, so no
+// machine's font configuration (FONTCONFIG_FILE, the user's) is ever read.
 #include "platform/win32/gdi/font/font_set.h"
 
-#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <vector>
@@ -20,57 +21,69 @@
 namespace {
 
 const FontFile kPinned[] = {
-    {FontFamily::Sans, false, false, "LiberationSans-Regular.ttf", 0xe306daaacface6d4ull, 410712},
-    {FontFamily::Sans, true, false, "LiberationSans-Bold.ttf", 0x3b9759e73f381627ull, 414456},
-    {FontFamily::Sans, false, true, "LiberationSans-Italic.ttf", 0x9dfbf119aaf17c94ull, 415816},
-    {FontFamily::Sans, true, true, "LiberationSans-BoldItalic.ttf", 0xce4af7b1d5c243dbull, 408996},
-    {FontFamily::Serif, false, false, "LiberationSerif-Regular.ttf", 0xcf69cccb776913d4ull, 393576},
-    {FontFamily::Serif, true, false, "LiberationSerif-Bold.ttf", 0xcac2a0addefd3071ull, 370096},
-    {FontFamily::Serif, false, true, "LiberationSerif-Italic.ttf", 0xd119e62a140433ccull, 375632},
-    {FontFamily::Serif, true, true, "LiberationSerif-BoldItalic.ttf", 0xdc3240d5bf55f9a4ull, 376772},
-    {FontFamily::Mono, false, false, "LiberationMono-Regular.ttf", 0x492b53cd3048915cull, 319508},
-    {FontFamily::Mono, true, false, "LiberationMono-Bold.ttf", 0xe568497c77dcffd3ull, 307996},
-    {FontFamily::Mono, false, true, "LiberationMono-Italic.ttf", 0x49127abd159c6a2aull, 281536},
-    {FontFamily::Mono, true, true, "LiberationMono-BoldItalic.ttf", 0xbfd98b5e6a208c94ull, 284068},
+    {FontFamily::Sans, false, false, "LiberationSans-Regular.ttf", 0x17f3d38fa04d9be9ull, 410712},
+    {FontFamily::Sans, true, false, "LiberationSans-Bold.ttf", 0xd7fd74c9208d0ccbull, 414456},
+    {FontFamily::Sans, false, true, "LiberationSans-Italic.ttf", 0x1116a7363ed78efeull, 415816},
+    {FontFamily::Sans, true, true, "LiberationSans-BoldItalic.ttf", 0x45093643e8f5a2eaull, 408996},
+    {FontFamily::Serif, false, false, "LiberationSerif-Regular.ttf", 0x74e23ed21b5b5ffeull, 393576},
+    {FontFamily::Serif, true, false, "LiberationSerif-Bold.ttf", 0x33ab70eaf076f663ull, 370096},
+    {FontFamily::Serif, false, true, "LiberationSerif-Italic.ttf", 0x9b86843c633f0fc5ull, 375632},
+    {FontFamily::Serif, true, true, "LiberationSerif-BoldItalic.ttf", 0xbba15bf175a3b95dull, 376772},
+    {FontFamily::Mono, false, false, "LiberationMono-Regular.ttf", 0x2b2c90187473e045ull, 319508},
+    {FontFamily::Mono, true, false, "LiberationMono-Bold.ttf", 0xc484008a67a19567ull, 307996},
+    {FontFamily::Mono, false, true, "LiberationMono-Italic.ttf", 0x017afa9a9904bd5full, 281536},
+    {FontFamily::Mono, true, true, "LiberationMono-BoldItalic.ttf", 0x05009685fa84a450ull, 284068},
 };
 
-const char *FamilyName(FontFamily family) {
-  switch (family) {
-    case FontFamily::Sans: return "Liberation Sans";
-    case FontFamily::Serif: return "Liberation Serif";
-    default: return "Liberation Mono";
-  }
-}
-
-unsigned long long Fnv1a(const std::vector<char> &bytes) {
+// FNV-1a 64 taken a little-endian 8-byte word at a time (the last word
+// padded with zero bytes): a change anywhere still changes the sum, at an
+// eighth of the byte-wise cost.
+unsigned long long Fnv1aWords(const std::vector<char> &bytes) {
   unsigned long long hash = 0xcbf29ce484222325ull;
-  for (char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+  static_assert(std::endian::native == std::endian::little, "words are read in place");
+  const size_t whole = bytes.size() / 8 * 8;
+  for (size_t at = 0; at < whole; at += 8) {
+    unsigned long long value;
+    std::memcpy(&value, bytes.data() + at, 8);
+    hash = (hash ^ value) * 0x100000001b3ull;
+  }
+  if (whole < bytes.size()) {
+    unsigned long long value = 0;
+    std::memcpy(&value, bytes.data() + whole, bytes.size() - whole);
+    hash = (hash ^ value) * 0x100000001b3ull;
+  }
   return hash;
 }
 
-struct FontSet {
-  std::string problem;
-  FT_Library library = nullptr;
-  // The file fontconfig matched for each family, weight and slant, and its
-  // face once opened; indexed by Slot().
-  std::string paths[12];
-  FT_Face faces[12] = {};
+// The file of a family, weight and slant: the set is pinned, so the match is
+// the one file with exactly those.
+const FontFile &PinnedFile(FontFamily family, bool bold, bool italic) {
+  for (const FontFile &file : kPinned)
+    if (file.family == family && file.bold == bold && file.italic == italic) return file;
+  return kPinned[0];
+}
 
-  FontSet() {
-    problem = PinnedSetProblem(FontFolder());
-    if (!problem.empty()) {
-      std::fprintf(stderr, "%s\n", problem.c_str());
-      return;
-    }
-    FT_Init_FreeType(&library);
-    // All twelve matches are made at once, so the configuration lives only
-    // here: created empty, given our files, asked, destroyed.
-    FcConfig *config = FcConfigCreate();
-    for (const FontFile &file : kPinned)
-      FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8 *>((FontFolder() + "/" + file.name).c_str()));
-    for (const FontFile &file : kPinned) paths[Slot(file.family, file.bold, file.italic)] = Match(config, file);
-    FcConfigDestroy(config);
-  }
+// Empty when the folder's copy of the file is the pinned one.
+std::string FileProblem(const std::string &folder, const FontFile &file) {
+  std::ifstream in(folder + "/" + file.name, std::ios::binary | std::ios::ate);
+  std::vector<char> bytes(in ? static_cast<size_t>(in.tellg()) : 0);
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!in || static_cast<long>(bytes.size()) != file.size || Fnv1aWords(bytes) != file.checksum)
+    return std::string("the pinned font set differs: ") + folder + "/" + file.name;
+  return "";
+}
+
+// Faces are opened one by one as text first needs them: a run that draws
+// and measures nothing reads no font file, and one that does reads only the
+// files of the faces it uses.
+struct FontSet {
+  std::mutex mutex;
+  std::string problem;  // the first file found to differ
+  FT_Library library = nullptr;
+  FT_Face faces[12] = {};
+  bool opened[12] = {};
+
   ~FontSet() {
     for (FT_Face face : faces)
       if (face) FT_Done_Face(face);
@@ -81,21 +94,20 @@ struct FontSet {
     return static_cast<int>(family) * 4 + (bold ? 1 : 0) + (italic ? 2 : 0);
   }
 
-  static std::string Match(FcConfig *config, const FontFile &wanted) {
-    FcPattern *pattern =
-        FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, FamilyName(wanted.family), FC_WEIGHT, FcTypeInteger,
-                       wanted.bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR, FC_SLANT, FcTypeInteger,
-                       wanted.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN, nullptr);
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result;
-    FcPattern *match = FcFontMatch(config, pattern, &result);
-    FcPatternDestroy(pattern);
-    FcChar8 *file = nullptr;
-    std::string path;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) path = reinterpret_cast<char *>(file);
-    if (match) FcPatternDestroy(match);
-    return path;
+  // Checks the face's file before its first use and opens it; a file that
+  // differs is named on standard error once and gives no face.
+  FT_Face Open(FontFamily family, bool bold, bool italic) {
+    const FontFile &file = PinnedFile(family, bold, italic);
+    const std::string differs = FileProblem(FontFolder(), file);
+    if (!differs.empty()) {
+      std::fprintf(stderr, "%s\n", differs.c_str());
+      if (problem.empty()) problem = differs;
+      return nullptr;
+    }
+    if (!library && FT_Init_FreeType(&library) != 0) return nullptr;
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, (FontFolder() + "/" + file.name).c_str(), 0, &face) != 0) return nullptr;
+    return face;
   }
 };
 
@@ -103,8 +115,6 @@ FontSet &Set() {
   static FontSet set;
   return set;
 }
-
-std::mutex faceMutex;
 
 }  // namespace
 
@@ -114,26 +124,24 @@ const std::string &FontFolder() {
 }
 
 std::string PinnedSetProblem(const std::string &folder) {
-  for (const FontFile &file : kPinned) {
-    std::ifstream in(folder + "/" + file.name, std::ios::binary | std::ios::ate);
-    std::vector<char> bytes(in ? static_cast<size_t>(in.tellg()) : 0);
-    in.seekg(0);
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!in || static_cast<long>(bytes.size()) != file.size || Fnv1a(bytes) != file.checksum)
-      return std::string("the pinned font set differs: ") + folder + "/" + file.name;
-  }
+  for (const FontFile &file : kPinned)
+    if (std::string problem = FileProblem(folder, file); !problem.empty()) return problem;
   return "";
 }
 
-const std::string &FontSetProblem() { return Set().problem; }
+std::string FontSetProblem() {
+  FontSet &set = Set();
+  std::lock_guard<std::mutex> lock(set.mutex);
+  return set.problem;
+}
 
 FT_Face MatchFace(FontFamily family, bool bold, bool italic) {
   FontSet &set = Set();
-  if (!set.problem.empty()) return nullptr;
-  std::lock_guard<std::mutex> lock(faceMutex);
-  int slot = FontSet::Slot(family, bold, italic);
-  if (!set.faces[slot] && !set.paths[slot].empty() &&
-      FT_New_Face(set.library, set.paths[slot].c_str(), 0, &set.faces[slot]) != 0)
-    set.faces[slot] = nullptr;
+  std::lock_guard<std::mutex> lock(set.mutex);
+  const int slot = FontSet::Slot(family, bold, italic);
+  if (!set.opened[slot]) {
+    set.opened[slot] = true;
+    set.faces[slot] = set.Open(family, bold, italic);
+  }
   return set.faces[slot];
 }
