@@ -55,8 +55,8 @@ class ScratchArea {
   uint16_t m_restore;
 };
 
-void SaveOrRaise(CTableStructure &structure) {
-  if (!structure.Save()) structure.RaiseRecordedError();
+void SaveOrRaise(CTableStructure &structure, bool reopen = false) {
+  if (!structure.Save(reopen)) structure.RaiseRecordedError();
 }
 
 void SetText(CMerlaDriver &driver, const char *field, const std::string &text) {
@@ -165,12 +165,11 @@ void CreateFromStructureExtended(const TableRequest &source, const TableRequest 
         indexedName = fieldName;
       }
     }
-    // One field record makes a table of one field.
+    // One field record makes a table of one field, opened in the area
+    // selected now.
     if (added == 0) return;
-    SaveOrRaise(*structure);
+    SaveOrRaise(*structure, true);
   }
-  TableRequest open = target;
-  OpenTableInArea(open, selected, kOpenExclusive, -1, true);
   if (indexedName.empty()) return;
   for (char &c : indexedName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   GetAreaTableDriver(selected).SetOrder("", indexedName, 0, false, false);
