@@ -206,7 +206,8 @@ TEST_F(PgDataDriverTest, ServerConstraintsDescribeTheFieldsAndAStructureChangesT
   EXPECT_EQ(qty.maximum, "100");
   EXPECT_EQ(qty.maximumName, "qty_max");
   EXPECT_EQ(qty.required, 1);
-  EXPECT_EQ(driver.FindColumnInfo(2), nullptr) << "a check of two conditions is no bound";
+  ASSERT_NE(driver.FindColumnInfo(2), nullptr) << "the field a check names has a record";
+  EXPECT_EQ(driver.FindColumnInfo(2)->minimum + driver.FindColumnInfo(2)->maximum, "") << "two conditions are no bound";
 
   CTableStructure *structure = NewTableStructure(nullptr);
   ISupports *field = structure->GetFieldObject(1);

@@ -67,19 +67,22 @@ enum FieldClass {
 // The property set of a structure's field. Every set carries the name, type
 // and sizes; "Req" adds required, "Def" the default, "Min" the minimum,
 // maximum and default, "Var" the picture and the lookups. By the data
-// driver's editing kind of the type: an automatic number (2) takes nothing,
-// bytes (5) only required, a logical (4) no bounds, characters, dates and
-// numbers (1, 6) everything; the kinds no driver of ours answers (3, 7) take
-// the picture and lookups, or required and the default. A driver that keeps
-// no validity settings gives the bare set.
+// driver's editing kind of the type: an automatic number (2) takes nothing, a
+// logical (4) no bounds, a BLOB (kind 1 of a BLOB type) only required, every
+// other type of kinds 1, 5 and 6 (characters, dates, numbers, bytes; on a
+// server every type but BLOBs) everything; the kinds no driver of ours
+// answers (3, 7) take the picture and lookups, or required and the default.
+// A driver that keeps no validity settings gives the bare set.
 int StructureFieldClass(CDataDriver &driver, int16_t typeIndex, bool validity) {
+  constexpr int32_t kBlobType = 3;
   if (!validity) return kFieldProp;
+  const EngineFieldType *type = driver.FieldType(typeIndex);
   switch (driver.EditingKind(typeIndex)) {
-    case 1: case 6: return kFieldPropReqMinVar;
+    case 1: return type && type->logicalType == kBlobType ? kFieldPropReq : kFieldPropReqMinVar;
     case 2: return kFieldProp;
     case 3: return kFieldPropVar;
     case 4: return kFieldPropReqDefVar;
-    case 5: return kFieldPropReq;
+    case 5: case 6: return kFieldPropReqMinVar;
     default: return kFieldPropReqDef;
   }
 }

@@ -38,10 +38,11 @@ struct StructureRelease {
 };
 using StructurePtr = std::unique_ptr<CTableStructure, StructureRelease>;
 
-// A work area taken for the length of a service and closed after it.
+// A work area taken for the length of a service and closed after it; never
+// the selected one, which may be waiting for the service's result.
 class ScratchArea {
  public:
-  explicit ScratchArea(uint16_t restore) : m_area(FindFreeWorkArea(true, kNoWorkArea)), m_restore(restore) {}
+  explicit ScratchArea(uint16_t restore) : m_area(FindFreeWorkArea(true, restore)), m_restore(restore) {}
   ~ScratchArea() {
     CloseWorkArea(m_area);
     SelectWorkArea(m_restore);
@@ -146,6 +147,7 @@ void CreateFromStructureExtended(const TableRequest &source, const TableRequest 
     const bool indexFits = !index || LayoutField(fields, "FIELD_IDX", 'C', 2);
     if (fields.GetFieldCount() <= 3 || !name || !type || !length || !decimals || !indexFits)
       RaiseErrorText(kNotStructureExtendedError, source.tableName.c_str());
+    // The new table opens where the command was given.
     StructurePtr structure(NewTableStructure(&target));
     CDataDriver &driver = structure->GetDataDriver();
     int added = 0;

@@ -86,7 +86,9 @@ CTableStructure::CTableStructure() : m_workArea(CurrentWorkArea()) {
   m_tableType = !m_source->IsStandardDatabase() ? kStructureServer
                 : IsParadoxTypeName(m_source->GetDriverTypeBuffer()) ? kStructureParadox
                                                                      : kStructureKoral;
-  MakeDataDriver(m_source->GetDriverTypeBuffer());
+  // A server table's driver is its database's.
+  MakeDataDriver(m_tableType == kStructureServer && m_database ? m_database->driverType
+                                                               : std::string(m_source->GetDriverTypeBuffer()));
   EngineCursorProperties properties{};
   if (EngineGetCursorProperties(m_source->GetCursor(), &properties) == 0)
     m_languageDriver.assign(properties.languageDriver, strnlen(properties.languageDriver, sizeof properties.languageDriver));

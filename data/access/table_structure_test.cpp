@@ -32,7 +32,7 @@
 
 namespace {
 
-constexpr uint16_t kCharacter = 1, kNumeric = 5, kDate = 2, kLogical = 4, kBytes = 9, kParadoxAutoIncrement = 0x10F;
+constexpr uint16_t kCharacter = 1, kNumeric = 5, kDate = 2, kLogical = 4, kBytes = 9, kMemo = 3, kParadoxAutoIncrement = 0x10F;
 
 // A member of a script object read as text ("" for null, "T"/"F" for
 // logicals), and one assigned; both with every check a script's access has.
@@ -475,7 +475,8 @@ TEST_F(TableStructureTest, AFieldObjectOffersTheSettingsItsTypeCanKeep) {
       {"kinds.db", kCharacter, "FieldPropReqMinVar", "ALPHA", true, true, true, true},
       {"kinds.db", kNumeric, "FieldPropReqMinVar", "SHORT", true, true, true, true},
       {"kinds.db", kLogical, "FieldPropReqDefVar", "LOGICAL", true, false, true, true},
-      {"kinds.db", kBytes, "FieldPropReq", "BYTES", true, false, false, false},
+      {"kinds.db", kBytes, "FieldPropReqMinVar", "BYTES", true, true, true, true},
+      {"kinds.db", kMemo, "FieldPropReq", "MEMO", true, false, false, false},
       {"kinds.db", kParadoxAutoIncrement, "FieldProp", "AUTOINC", false, false, false, false},
       {"kinds", kCharacter, "FieldProp", "CHARACTER", false, false, false, false},  // Koral keeps no settings
   };
