@@ -181,6 +181,15 @@ TEST_F(PgDataDriverTest, AnAlterAddsAColumnAndReplacesAChangedBound) {
   driver->Release();
 }
 
+void WriteRequired(ISupports *field, bool flag) {
+  uint32_t handle = 0;
+  ASSERT_TRUE(GetIBDispatch(field)->FindMember(InternNameCopy("required"), &handle, 0));
+  CVar cell;
+  CVar::Init(cell);
+  CVar::SetLogical(cell, flag);
+  GetIBDispatch(field)->PutValue(handle, cell);
+}
+
 // A server table's constraints read as its fields' settings: simple range
 // checks as bounds named by their constraints, NOT NULL as required; a
 // table structure of it changes a bound by dropping its constraint.
@@ -225,6 +234,15 @@ TEST_F(PgDataDriverTest, ServerConstraintsDescribeTheFieldsAndAStructureChangesT
   EXPECT_EQ(read("maximum"), "100");
   EXPECT_EQ(read("required"), "1");
   EXPECT_FALSE(structure->IsModified());
+  // Required and the default are the server's to keep unless the field
+  // objects are made with the override.
+  EXPECT_EQ(RaisedError([&] { WriteRequired(field, false); }), 282);
+  structure->SetFieldObjectOverride(1);
+  ISupports *other = structure->GetFieldObject(2);
+  EXPECT_EQ(RaisedError([&] { WriteRequired(other, true); }), 0);
+  EXPECT_EQ(structure->GetField(2).checks.required, 1);
+  structure->GetField(2).checks.required = 0;
+  other->Release();
   structure->GetField(1).checks.maximum = "90";
   ASSERT_TRUE(structure->Save()) << structure->GetErrorText();
   field->Release();

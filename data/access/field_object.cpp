@@ -174,7 +174,7 @@ const char *CFieldProps::FieldName() { return m_field ? m_field->name.c_str() : 
 // change while the structure is edited, so the name is not kept.
 const char *CFieldProps::Type() {
   if (m_owner)
-    m_typeName = m_owner->GetDataDriver().TypeName(static_cast<int16_t>(EditedField().typeIndex));
+    m_typeName = m_owner->GetFieldTypeName(EditedNumber());
   else
     m_typeName = m_calculated ? GetValueTypeName(m_value, true) : GetValueTypeName(Reference(), false);
   return m_typeName.c_str();
