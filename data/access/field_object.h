@@ -147,7 +147,7 @@ class CFieldProps : public CSupports, public IFieldProps, public IBlobField, pub
   bool SameAs(const EngineFieldDescriptor &descriptor) const;
   bool IsCalculated() const { return m_calculated; }
 
-  const char *GetObjectName() override { return m_name.c_str(); }
+  const char *GetObjectName() override { return FieldName(); }
   int ListChildren(std::vector<std::string> &, std::vector<ISupports *> &) override { return 0; }
   ISupports *ScriptObject();
 
