@@ -1,8 +1,12 @@
 // Paradox tables in work areas as scripts use them: REPLACE into every
 // kind of number field, GO to a record's sequence number, SET KEY and SET
-// FILTER on a keyed table's orders, and a relation into one.
+// FILTER on a keyed table's orders, and relations into and out of them.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "data/engine/table_driver.h"
+#include "data/engine/work_areas.h"
 #include "reports/table_script_fixture.h"
 
 namespace {
@@ -75,6 +79,65 @@ TEST_F(ParadoxScripts, ARelationFindsItsKeyInAParadoxTable) {
       {"go 2; ? name, stock->id", "Bob          1\n"},
       {"go 1; ? name, stock->id, stock->price", "Ann          2          2.75\n"},
   });
+}
+
+TEST_F(ParadoxScripts, ARelationLeadsOutOfAParadoxTable) {
+  Fill();
+  // Level 5, so that the people can have a tag.
+  std::string people = TempDir::read(temp_ / "people.dbf");
+  people[29] = 0x01;
+  temp_.write("people.dbf", people);
+  RunCases({
+      {"use people in 2 exclusive; select 2; index on name tag name; select 1", ""},
+      {"set relation to name into people", ""},
+      {"go top; ? id, people->state", "         1 NY\n"},
+      {"skip; ? id, people->state", "         2 CA\n"},
+      {"go 4; select 2; ? eof(); select 1", "true\n"},
+      {"set relation to name into people constrain", ""},
+      {"go 3; select 2; count to n; ? n; select 1", "         1\n"},
+      {"set relation to", ""},
+      {"select 2; count to n; ? n", "         3\n"},
+  });
+}
+
+// A child keyed on two fields takes one value of the parent's key for each.
+TEST_F(ParadoxScripts, AKeyOfSeveralValuesFindsItsRecordInAParadoxTable) {
+  CreateParadoxTable("PARTS", {{"REGION", 0x10B, 0}, {"NUM", 0x10B, 0}, {"NAME", 0x101, 10}}, {}, 2);
+  temp_.write("picks.dbf", KoralTableBytes({{"REG", 'N', 4, 0}, {"NUM", 'N', 4, 0}},
+                                           {{"   2", "   1"}, {"   1", "   2"}, {"   3", "   3"}}));
+  RunCases({
+      {"use parts.db in 2 alias parts; select 2", ""},
+      {"append blank; replace region with 1, num with 1, name with \"a\"", ""},
+      {"append blank; replace region with 1, num with 2, name with \"b\"", ""},
+      {"append blank; replace region with 2, num with 1, name with \"c\"", ""},
+      {"select 1; use picks; set relation to reg, num into parts", ""},
+      {"go top; ? parts->name", "c\n"},
+      {"skip; ? parts->name", "b\n"},
+      {"skip; select 2; ? eof(); select 1", "true\n"},
+  });
+}
+
+// The constraint questions about a table's validity checks: a range, a
+// required field, a default value.
+TEST_F(ParadoxScripts, ValidityChecksAnswerTheConstraintQuestions) {
+  EngineValidityCheck range{};
+  range.field = 2;
+  range.hasMinimum = 1;
+  std::strcpy(range.minimum, "0");
+  EngineValidityCheck required{};
+  required.field = 3;
+  required.required = 1;
+  CreateParadoxTable("CHECKED", {{"ID", 0x10B, 0}, {"PRICE", 0x102, 0}, {"NAME", 0x101, 10}}, {}, 1,
+                     {range, required});
+  RunCases({{"use checked.db; use stock.db in 2", ""}});
+  struct {
+    uint32_t kind;
+    bool checked, plain;
+  } kinds[] = {{kConstraintRangeCheck, true, false}, {kConstraintRequiredField, true, false}, {kConstraintDefaultValue, false, false}};
+  for (const auto &k : kinds) {
+    EXPECT_EQ(GetAreaTableDriver(0).HasConstraint(k.kind), k.checked) << k.kind;
+    EXPECT_EQ(GetAreaTableDriver(1).HasConstraint(k.kind), k.plain) << k.kind;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,11 @@
 #include "data/engine/relation_layer.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
+#include "foundation/error_presenter.h"
+#include "foundation/interface_ids.h"
+#include "objects/array_info.h"
+#include "platform/mfc/supports.h"
+#include "foundation/startup_switches.h"
 #include "reports/table_script_fixture.h"
 
 #include <string>
@@ -24,7 +29,7 @@ class TableLinksTest : public TableScriptTest {
   void SetUp() override {
     TableScriptTest::SetUp();
     temp_.write("custs.dbf", KoralTableBytes(custsFields, {{"   3", "Cy co"}, {"   1", "Ann co"}, {"   2", "Bob co"}}));
-    temp_.write("sales.dbf", KoralTableBytes(ordersFields, {{"  10", "   2"}, {"  11", "   3"}, {"  12", "   9"},
+    temp_.write("sales.DBF", KoralTableBytes(ordersFields, {{"  10", "   2"}, {"  11", "   3"}, {"  12", "   9"},
                                                             {"  13", "   1"}}));
   }
   // A query's rowset over the sales with their customer index open on its
@@ -50,6 +55,13 @@ class TableLinksTest : public TableScriptTest {
     WriteLines();
     RunCases({{"use custs", ""}, {"use lines in 2 exclusive", ""}});
     OrderBy(1, "CUSTNO");
+  }
+  // Makes the table one of level 5 (a language driver in its header), so
+  // that it can hold tags of a production index.
+  void ProductionIndexLevel(const char *file) {
+    std::string bytes = TempDir::read(temp_ / file);
+    bytes[29] = 0x01;
+    temp_.write(file, bytes);
   }
   // Calls a slot of the cursor's layer stack, as the engine's own layers do.
   template <typename... A>
@@ -594,6 +606,167 @@ TEST_F(TableLinksTest, TheFieldListDecidesWhatNamesAreFields) {
   });
   EXPECT_EQ(CurrentFieldList().Count(), 0);
   EXPECT_FALSE(GetRuntimeSettings().fieldsOn);
+}
+
+// An edit that takes the record out of its key range leaves it current and
+// readable until the next move.
+TEST_F(TableLinksTest, ARecordEditedOutOfItsKeyRangeStaysReadableUntilTheNextMove) {
+  ProductionIndexLevel("people.dbf");
+  RunCases({
+      {"use people exclusive; index on name tag name", ""},
+      {"set key to \"B\"; go top; replace name with \"Zed\"", ""},
+      {"? name + recno()", "Zed2\n"},
+      {"go top; ? eof()", "true\n"},
+      {"set key to; go top; ? name; skip; ? name; skip; ? name", "Ann\nCy\nZed\n"},
+  });
+}
+
+// What a listing of fields shows: the selected table's fields, or with SET
+// FIELDS on the list's fields (a calculated entry is no field to list); a
+// field listed with /R cannot be changed while the list is on.
+TEST_F(TableLinksTest, ListingsWalkTheFieldList) {
+  RunCases({{"use people", ""}, {"use custs in 2", ""}, {"a = new Array(1, 4)", ""}});
+  IArrayInfo *array = GetInterfaceAs<IArrayInfo>(Object("a"), IID_IArrayInfo);
+  ASSERT_NE(array, nullptr);
+  EXPECT_EQ(array->LoadFieldList(), 3);
+  RunCases({{"? a[0, 0] + a[0, 1] + a[0, 2]; ? a[2, 0] + a[2, 1] + a[2, 2]", "NAMEC10\nAGEN4\n"}});
+  RunCases({{"set fields to name, doubled = age * 2, custs->custno/R", ""}});
+  EXPECT_EQ(array->LoadFieldList(), 2);
+  RunCases({
+      {"? a[1, 0] + a[1, 1] + a[1, 2]", "CUSTNON4\n"},
+      {"select custs; replace custno with 5", Error(286, "CUSTNO")},
+      {"set fields off; replace custno with 5; ? custno", "         5\n"},
+  });
+  EXPECT_EQ(array->LoadFieldList(), 2) << "custs' own fields";
+}
+
+// Customers (area 1) and their sales (area 2), each with a tag on CUSTNO;
+// customer 1 gets a second sale (14).
+class IntegrityLinksTest : public TableLinksTest {
+ protected:
+  void SetUp() override {
+    TableLinksTest::SetUp();
+    presenter_.errors = &ErrorPresenter();
+    previous_ = SetErrorPresenter(&presenter_);
+    ProductionIndexLevel("custs.dbf");
+    ProductionIndexLevel("sales.DBF");
+    RunCases({
+        {"use custs exclusive; index on custno tag custno", ""},
+        {"use sales in 2 exclusive; select 2; index on custno tag custno", ""},
+        {"append blank; replace ordno with 14, custno with 1; select 1", ""},
+    });
+  }
+  void TearDown() override {
+    SetServerModeValue(-1);
+    SetErrorPresenter(previous_);
+    TableLinksTest::TearDown();
+  }
+  // The order numbers of the sales marked deleted, in customer order.
+  std::string DeletedSales() {
+    return Run("select 2; go top; s = \"\"; while (!eof()) { if (deleted()) s = s + \" \" + ordno; skip; }"
+               " select 1; ? s");
+  }
+
+  // Answers the yes/no questions, and leaves the error boxes to the
+  // presenter the script runs report errors through.
+  struct AnsweringPresenter : IErrorPresenter {
+    int MessageBox(HWND owner, const std::string &text, const std::string &caption, UINT style,
+                   const std::string &helpFile, DWORD helpContext) override {
+      if ((style & 0x0F) != MB_YESNO) return errors->MessageBox(owner, text, caption, style, helpFile, helpContext);
+      boxText = text;
+      ++boxes;
+      return boxAnswer;
+    }
+    int RunExitPanel(CExitPanel &panel) override { return errors->RunExitPanel(panel); }
+    int RunRetryDialog(CRetryLoc &dialog) override { return errors->RunRetryDialog(dialog); }
+    IErrorPresenter *errors = nullptr;
+    std::string boxText;
+    int boxes = 0;
+    int boxAnswer = IDCANCEL;
+  };
+
+  AnsweringPresenter presenter_;
+  IErrorPresenter *previous_ = nullptr;
+};
+
+TEST_F(IntegrityLinksTest, DeletingAParentCascadesOrIsRestricted) {
+  RunCases({
+      {"set relation to custno into sales integrity cascade", ""},
+      {"seek 1; ? sales->ordno", "        13\n"},
+      {"delete; ? deleted()", "true\n"},
+  });
+  EXPECT_EQ(DeletedSales(), " 13 14\n");
+  RunCases({
+      {"set order to custno; set relation to custno into sales integrity restrict", ""},
+      {"seek 2; delete", Error(329, "sales.DBF")},
+      {"? deleted()", "false\n"},
+      // A parent without dependants goes.
+      {"append blank; replace custno with 7; delete; ? deleted()", "true\n"},
+  });
+  EXPECT_EQ(DeletedSales(), " 13 14\n");
+  EXPECT_EQ(presenter_.boxes, 0);
+}
+
+TEST_F(IntegrityLinksTest, AskModeAsksOnceAndNeverInAServerAgent) {
+  RunCases({{"set relation to custno into sales integrity", ""}});
+  presenter_.boxAnswer = IDNO;
+  RunCases({{"seek 1; delete; ? deleted()", "false\n"}});
+  EXPECT_EQ(presenter_.boxes, 1);
+  EXPECT_NE(presenter_.boxText.find("sales.DBF"), std::string::npos) << presenter_.boxText;
+  EXPECT_EQ(DeletedSales(), "");
+  presenter_.boxAnswer = IDYES;
+  RunCases({{"set order to custno; seek 1; delete; ? deleted()", "true\n"}});
+  EXPECT_EQ(presenter_.boxes, 2);
+  EXPECT_EQ(DeletedSales(), " 13 14\n");
+  // Nobody answers a server agent: the link restricts without asking (the
+  // error is the agent's message page).
+  SetServerModeValue(0);
+  std::string page;
+  SetHtmlPageWriter([&](const std::string &text) { page += text; });
+  RunCases({
+      {"set order to custno; seek 3; delete", "! "},
+      {"? deleted()", "false\n"},
+  });
+  SetHtmlPageWriter(nullptr);
+  EXPECT_NE(page.find(FormatErrorText(329, "sales.DBF")), std::string::npos) << page;
+  EXPECT_EQ(presenter_.boxes, 2);
+}
+
+TEST_F(IntegrityLinksTest, TheChildsKeyFollowsItsParent) {
+  RunCases({
+      // A field list made before the link does not open the key to changes.
+      {"set fields to sales->custno, sales->ordno", ""},
+      {"set relation to custno into sales integrity restrict", ""},
+      {"select 2; replace custno with 5", Error(286, "CUSTNO")},
+      {"set fields to; replace custno with 5", Error(286, "CUSTNO")},
+      // A new child record takes its parent's key.
+      {"select 1; seek 3; select 2; append blank; ? recno(); ? custno", "         6\n         3\n"},
+      {"select 1; set relation to; select 2; replace custno with 5; ? custno", "         5\n"},
+  });
+}
+
+// A parent's new key reaches its dependants, or is taken back.
+TEST_F(IntegrityLinksTest, AChangedParentKeyCascadesOrIsRestricted) {
+  RunCases({
+      {"set relation to custno into sales integrity restrict", ""},
+      {"seek 3; replace custno with 9", Error(334, "sales.DBF")},
+      {"? custno", "         3\n"},
+      {"replace name with \"Cyd co\"; ? name", "Cyd co\n"},
+      {"set relation to custno into sales integrity cascade", ""},
+      {"seek 1; replace custno with 8; ? custno", "         8\n"},
+      {"select 2; go 4; ? custno; go 5; ? custno; go 1; ? custno; select 1", "         8\n         8\n         2\n"},
+      {"seek 8; ? sales->ordno", "        13\n"},
+  });
+}
+
+TEST_F(IntegrityLinksTest, LinksThatCannotKeepIntegrityAreRefused) {
+  RunCases({
+      {"set relation to nosuch into sales integrity", Error(336, "nosuch")},
+      {"set relation to custno into sales cascade", Error(63)},
+      {"select 2; index on custno * 2 tag mixed; select 1", ""},
+      {"set relation to custno into sales integrity", Error(328, "SALES")},
+      {"use people in 3; set relation to custno into people integrity", Error(35, "PEOPLE")},
+  });
 }
 
 }  // namespace

@@ -51,10 +51,12 @@ class TableScriptTest : public PrintDriverRuntimeTest {
     PrintDriverRuntimeTest::TearDown();
   }
 
-  // A Paradox table of the session's directory keyed on its first field,
-  // with secondary indexes on the fields given (1-based).
+  // A Paradox table of the session's directory keyed on its first field (or
+  // its first keyFields fields), with secondary indexes on the fields given
+  // (1-based) and the validity checks given.
   void CreateParadoxTable(const char *name, const std::vector<ParadoxFieldSpec> &specs,
-                          const std::vector<uint16_t> &indexed = {}) {
+                          const std::vector<uint16_t> &indexed = {}, uint16_t keyFields = 1,
+                          const std::vector<EngineValidityCheck> &checks = {}) {
     std::vector<EngineFieldDescriptor> fields(specs.size());
     for (size_t i = 0; i < specs.size(); ++i) {
       fields[i].number = static_cast<uint16_t>(i + 1);
@@ -64,8 +66,8 @@ class TableScriptTest : public PrintDriverRuntimeTest {
     }
     std::vector<EngineIndexDescription> indexes(1 + indexed.size());
     indexes[0].primary = 1;
-    indexes[0].keyFieldCount = 1;
-    indexes[0].keyFields[0] = 1;
+    indexes[0].keyFieldCount = keyFields;
+    for (uint16_t i = 0; i < keyFields; ++i) indexes[0].keyFields[i] = static_cast<uint16_t>(i + 1);
     for (size_t i = 0; i < indexed.size(); ++i) {
       indexes[i + 1].keyFieldCount = 1;
       indexes[i + 1].keyFields[0] = indexed[i];
@@ -77,6 +79,8 @@ class TableScriptTest : public PrintDriverRuntimeTest {
     table.fields = fields.data();
     table.indexCount = static_cast<uint16_t>(indexes.size());
     table.indexes = indexes.data();
+    table.validityCheckCount = static_cast<uint16_t>(checks.size());
+    table.validityChecks = checks.data();
     ASSERT_EQ(CallEngine(230, CurrentContext().databases[0]->handle, uint16_t{0},
                          static_cast<const EngineTableDescriptor *>(&table)),
               0);

@@ -124,6 +124,7 @@ TEST_F(XbaseCommands, HandlersReceiveTheirClausesInTheGrammarsOrder) {
       {"set order to", "null|null|0"},
       {"id = 5; set relation to id into orders additive", "{id}|orders|1"},
       {"set relation to b->custno into orders constrain", "{b->custno}|orders|2"},
+      {"set relation to custno into orders integrity restrict", "{custno}|orders|20"},
       {"set skip to lines, parts", "{lines,parts}|0"},
       {"set skip to", "null|0"},
       // INDEX ON's key reaches the handler as a block keeping its source text.
@@ -153,7 +154,8 @@ TEST_F(XbaseCommands, HandlersReceiveTheirClausesInTheGrammarsOrder) {
       {"replace memo with \"x\" additive, binary with 2 all", "{memo,{\"x\"},true,binary,{2},false}|null|null|null|null|1"},
       {"replace from array 7 next 2", "7|null|2|null|null|null|0"},
       {"replace memo body from array 7 additive", "body|7|1"},
-      {"replace binary pic from pic.bmp", "pic|pic.bmp|0"},
+      {"replace binary pic from pic.bmp", "pic|pic.bmp|null|0"},
+      {"replace binary pic from pic.bmp type 2 + 1", "pic|pic.bmp|3|0"},
       {"append memo body from notes.txt overwrite", "body|notes.txt|1"},
       {"append memo body from", "body|null|0"},
       {"append from sales for amount > 0 reindex", "sales|{amount > 0}|null|4"},

@@ -6,7 +6,7 @@
 #include "data/access/field_object.h"
 #include "data/access/rowset.h"
 #include "data/access/validity_checks.h"
-#include "data/engine/field_description.h"
+#include "data/engine/validity_checks.h"
 
 namespace {
 constexpr uint16_t kTextType = 1;

@@ -81,12 +81,12 @@ std::vector<CVar> RowFields(CMerlaDriver &driver, const CVar &names, bool honour
     }
     return fields;
   }
-  if (honourFieldList && GetRuntimeSettings().fieldsOn) {
+  if (honourFieldList) {
+    // The visible fields, of this table only.
     CDbSetField &list = CurrentFieldList();
-    for (const CDbSetField::Entry *entry = list.FirstFieldListEntry(); entry; entry = list.NextFieldListEntry())
-      if (!list.IsCalculated(*entry) && entry->slot == static_cast<int16_t>(driver.GetDriverSlot()) &&
-          Fillable(driver, entry->reference))
-        fields.push_back(entry->reference);
+    for (const CVar *reference = list.FirstVisibleField(); reference; reference = list.NextVisibleField())
+      if (CVar::FieldSlot(*reference) == static_cast<int16_t>(driver.GetDriverSlot()) && Fillable(driver, *reference))
+        fields.push_back(*reference);
     return fields;
   }
   for (const CVar &reference : driver.FieldReferences())

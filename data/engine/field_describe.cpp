@@ -10,30 +10,14 @@
 #include "data/engine/field_description.h"
 #include "data/engine/server_constraints.h"
 #include "data/engine/table_driver.h"
+#include "data/engine/validity_checks.h"
 
 namespace {
 
-constexpr uint16_t kOrdValidityCheckList = 38;
 constexpr uint16_t kFieldHasChecks = 1;
 constexpr int32_t kCheckConstraint = 0x08, kNotNullConstraint = 0x10, kDefaultConstraint = 0x20;
 
-uint16_t EngineOpenValidityCheckListCursor(ENGHandle database, const char *table, const char *driverType,
-                                           ENGHandle *list) {
-  return CallEngine(kOrdValidityCheckList, database, table, driverType, list);
-}
-
 }  // namespace
-
-std::vector<EngineValidityCheck> ReadValidityChecks(ENGHandle database, const std::string &table,
-                                                    const std::string &driverType) {
-  std::vector<EngineValidityCheck> checks;
-  ENGHandle list = 0;
-  if (EngineOpenValidityCheckListCursor(database, table.c_str(), driverType.c_str(), &list) != 0) return checks;
-  EngineValidityCheck check{};
-  while (EngineFetchNextRecord(list, 0, &check, nullptr) == 0) checks.push_back(check);
-  EngineCloseHandle(&list);
-  return checks;
-}
 
 const SQLColInfo *CMerlaDriver::FindColumnInfo(uint16_t n) const {
   for (const SQLColInfo &info : m_columnInfo)

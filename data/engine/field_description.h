@@ -30,11 +30,6 @@ struct SQLColInfo {
 int32_t ParseBoundConstraint(const std::string &text, const std::function<int32_t(const std::string &)> &fieldNumber,
                              int32_t &isMaximum, std::string &value);
 
-// The validity checks the engine keeps for a table; none when it cannot list
-// them.
-std::vector<EngineValidityCheck> ReadValidityChecks(ENGHandle database, const std::string &table,
-                                                    const std::string &driverType);
-
 // Whether an identifier of the expression equals the name (without regard
 // to case).
 bool ExpressionMentionsName(const std::string &expression, const std::string &name);

@@ -124,6 +124,28 @@ const CDbSetField::Entry *CDbSetField::NextFieldListEntry() {
   return &m_entries[static_cast<size_t>(m_cursor++)];
 }
 
+const CVar *CDbSetField::FirstVisibleField() {
+  m_cursor = 0;
+  return NextVisibleField();
+}
+
+const CVar *CDbSetField::NextVisibleField() {
+  if (GetRuntimeSettings().fieldsOn) {
+    while (m_cursor < Count()) {
+      const Entry &entry = m_entries[static_cast<size_t>(m_cursor++)];
+      if (!IsCalculated(entry)) return &entry.reference;
+    }
+    return nullptr;
+  }
+  CMerlaDriver *driver = GetCurrentTableDriver();
+  if (!driver || !driver->IsOpen()) return nullptr;
+  while (m_cursor < driver->GetFieldCount()) {
+    const CVar &reference = driver->GetFieldReference(static_cast<uint16_t>(m_cursor++));
+    if (!driver->GetFieldName(reference, true).empty()) return &reference;
+  }
+  return nullptr;
+}
+
 const CDbSetField::Entry *CDbSetField::FindFieldListEntry(const std::string &name, int16_t slot) const {
   auto found = m_nameIndex.find(Upper(name));
   for (int32_t i = found == m_nameIndex.end() ? -1 : found->second; i >= 0; i = m_entries[static_cast<size_t>(i)].next)

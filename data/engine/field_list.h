@@ -45,6 +45,11 @@ class CDbSetField {
 
   const Entry *FirstFieldListEntry();
   const Entry *NextFieldListEntry();
+  // The fields a listing or a copy shows: with SET FIELDS on the list's
+  // fields in order (a calculated entry is no field), else the selected
+  // area's fields the user may see. The walk shares the entry walk's place.
+  const CVar *FirstVisibleField();
+  const CVar *NextVisibleField();
   // The entry of that name whose slot is `slot`, else null.
   const Entry *FindFieldListEntry(const std::string &name, int16_t slot) const;
   // The first entry of that name, else null.

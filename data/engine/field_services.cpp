@@ -22,6 +22,7 @@
 #include "foundation/value_text.h"
 #include "foundation/var.h"
 #include "script/vm/memo_line_readers.h"
+#include "script/vm/visible_fields.h"
 #include "script/vm/work_area_names.h"
 
 namespace {
@@ -149,11 +150,26 @@ class CTableFieldNames final : public IWorkAreaNames {
   }
 };
 
+// The fields a listing of the run time shows: the current session's field
+// list walk.
+class CTableVisibleFields final : public IVisibleFields {
+ public:
+  bool IsAreaInUse(uint16_t workArea) override {
+    CMerlaDriver *driver = GetAreaDriver(workArea);
+    return driver && driver->IsOpen();
+  }
+  const CVar *FirstVisibleField() override { return CurrentFieldList().FirstVisibleField(); }
+  const CVar *NextVisibleField() override { return CurrentFieldList().NextVisibleField(); }
+  std::string GetFieldRefName(const CVar &fieldRef) override { return DriverOf(fieldRef).GetFieldName(fieldRef, false); }
+};
+
 CTableFieldServices fieldServices;
 CTableFieldNames fieldNames;
+CTableVisibleFields visibleFields;
 IFieldRefServices *previousFieldServices = nullptr;
 IWorkAreaNames *previousFieldNames = nullptr;
 IMemoLineReaders *previousMemoLineReaders = nullptr;
+IVisibleFields *previousVisibleFields = nullptr;
 
 }  // namespace
 
@@ -161,12 +177,15 @@ void InstallFieldServices() {
   previousFieldServices = SetFieldRefServices(&fieldServices);
   previousFieldNames = SetWorkAreaNames(&fieldNames, OpenTableCount());
   previousMemoLineReaders = SetMemoLineReaders(&TableMemoLineReaders());
+  previousVisibleFields = SetVisibleFields(&visibleFields);
 }
 
 void RemoveFieldServices() {
   SetFieldRefServices(previousFieldServices);
   SetWorkAreaNames(previousFieldNames);
   SetMemoLineReaders(previousMemoLineReaders);
+  SetVisibleFields(previousVisibleFields);
+  previousVisibleFields = nullptr;
   previousFieldServices = nullptr;
   previousFieldNames = nullptr;
   previousMemoLineReaders = nullptr;

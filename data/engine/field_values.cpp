@@ -128,6 +128,11 @@ FieldRefParts ReadFieldRef(const CVar &reference) {
 // takes references as constant because everything else in them is.
 void MarkFieldBlank(const CVar &reference, bool blank) { CVar::SetFieldBlank(const_cast<CVar &>(reference), blank); }
 
+void MarkFieldReadOnly(const CVar &reference, bool readOnly) {
+  uint8_t &flags = reinterpret_cast<uint8_t *>(&const_cast<CVar &>(reference))[4];
+  flags = readOnly ? (flags | kFieldReadOnly) : (flags & ~kFieldReadOnly);
+}
+
 std::string StoreTextOf(const CVar &value, int32_t width) {
   if (value.tag == TAG_STRING) {
     const TextRecord *text = CVar::TextRecordOf(value);

@@ -25,6 +25,8 @@ struct FieldRefParts {
 FieldRefParts ReadFieldRef(const CVar &reference);
 // Sets or clears the blank mark in the reference cell itself.
 void MarkFieldBlank(const CVar &reference, bool blank);
+// Sets or clears the read-only mark in the reference cell itself.
+void MarkFieldReadOnly(const CVar &reference, bool readOnly);
 constexpr uint8_t kFieldReadOnly = 0x01;
 constexpr uint8_t kFieldListed = 0x02;
 inline uint8_t BlobKindOf(const FieldRefParts &parts) { return (parts.flags >> 3) & 7; }

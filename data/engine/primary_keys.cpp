@@ -16,6 +16,7 @@
 #include "data/engine/server_constraints.h"
 #include "data/engine/sql_message.h"
 #include "data/engine/table_driver.h"
+#include "data/engine/validity_checks.h"
 #include "data/engine/work_area_context.h"
 #include "foundation/missing_service.h"
 #include "foundation/res_string.h"
@@ -181,6 +182,18 @@ bool CMerlaDriver::HasConstraint(uint32_t kind) {
         if (kind == kConstraintPrimary ? d.primary != 0 : d.unique != 0) return true;
       return false;
     case kConstraintReferential: return m_properties.referentialLinks != 0;
+    case kConstraintRangeCheck:
+    case kConstraintRequiredField:
+    case kConstraintDefaultValue: {
+      if (!SupportsFeature(kind) || m_properties.validityChecks == 0) return false;
+      for (const EngineValidityCheck &check : ReadValidityChecks(m_databaseHandle, m_tableName, m_driverType)) {
+        const bool has = kind == kConstraintRangeCheck      ? check.hasMinimum || check.hasMaximum
+                         : kind == kConstraintRequiredField ? check.required != 0
+                                                       : check.hasDefault != 0;
+        if (has) return true;
+      }
+      return false;
+    }
     default: return false;
   }
 }

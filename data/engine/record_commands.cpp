@@ -12,6 +12,8 @@
 
 #include "data/engine/command_scope.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/field_list.h"
+#include "data/engine/relation_layer.h"
 #include "data/engine/transaction_log.h"
 #include "data/engine/table_commands.h"
 #include "data/engine/table_driver.h"
@@ -19,6 +21,7 @@
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
+#include "foundation/runtime_settings.h"
 #include "foundation/value_text.h"
 #include "foundation/var.h"
 #include "objects/array_info.h"
@@ -107,7 +110,7 @@ void Insert(CVar &, const CMethodArguments &arguments) {
 void Delete(CVar &, const CMethodArguments &arguments) {
   CMerlaDriver &driver = CurrentDriver();
   WalkScope(driver, CommandScope(arguments, 0, 4, kScopeCurrentOnly), [&] {
-    if (!driver.IsDeleted()) RaiseResult(driver.DeleteRecord());
+    if (!driver.IsDeleted() && CascadeToChildren(driver)) RaiseResult(driver.DeleteRecord());
     return true;
   });
 }
@@ -134,6 +137,11 @@ void Replace(CVar &, const CMethodArguments &arguments) {
     const CVar *reference = driver.FindFieldReference(name.c_str());
     if (!reference) RaiseErrorText(kErrorFieldNotFound, name.c_str());
     Replacement replacement{*reference, list->ElementAt(k + 1)};
+    // While SET FIELDS is on, a field listed with /R may not change either.
+    if (GetRuntimeSettings().fieldsOn)
+      if (const CDbSetField::Entry *entry =
+              CurrentFieldList().FindFieldListEntry(name, static_cast<int16_t>(driver.GetDriverSlot())))
+        if (ReadFieldRef(entry->reference).flags & kFieldReadOnly) MarkFieldReadOnly(replacement.reference, true);
     // The additive mark of a memo field appends the value to the memo.
     if (ValueToLogical(*list->ElementAt(k + 2)) && IsBlobFieldTag(reference->tag))
       reinterpret_cast<uint8_t *>(&replacement.reference)[5] = 1;

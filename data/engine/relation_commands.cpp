@@ -30,28 +30,64 @@ constexpr int kErrorSyntax = 63;
 constexpr int kErrorRelationNotSet = 206;
 constexpr int kErrorNoIndex = 35;
 constexpr int kErrorChildHasRange = 330;
+constexpr int kErrorNotPossible = 236;
+constexpr int kErrorExpressionOrder = 328;
+constexpr int kErrorNoParentIndex = 336;
 constexpr uint16_t kRelationAdditive = 1;
 constexpr uint16_t kRelationConstrain = 2;
+constexpr uint16_t kRelationIntegrityClause = 4;
+constexpr uint16_t kRelationCascadeClause = 8;
+constexpr uint16_t kRelationRestrictClause = 16;
 
 bool IsNull(const CVar &cell) { return cell.tag == TAG_NULL; }
 
-// `set relation to [<key> into <alias>] [additive] [constrain]`: without
-// ADDITIVE the selected area's links to its children go first; the key is
-// tried once on the current record, so that an expression that cannot run
-// is refused now. With CONSTRAIN the child shows only the records of the
-// key (it needs an index order and no key range of its own).
+// An integrity link goes through an index of the parent that the key names
+// (the link's key is that index's key) into the one-field order of the
+// child; both tables are Koral ones. The link flags of the INTEGRITY,
+// CASCADE and RESTRICT clauses, the key block in `key`.
+uint16_t IntegrityLink(CMerlaDriver &parent, CMerlaDriver &child, const CVar &named, uint16_t clauses,
+                       CVar &key) {
+  if (!parent.IsKoralTable()) RaiseErrorText(kErrorNotPossible, parent.GetAliasText().c_str());
+  if (!parent.HasIndexes()) RaiseErrorText(kErrorNoIndex, parent.GetAliasText().c_str());
+  if (!child.IsKoralTable()) RaiseErrorText(kErrorNotPossible, child.GetAliasText().c_str());
+  if (!child.HasOrder()) RaiseErrorText(kErrorNoIndex, child.GetAliasText().c_str());
+  if (IntegrityKeyField(child) < 0) RaiseErrorText(kErrorExpressionOrder, child.GetAliasText().c_str());
+  const char *source = CVar::GetCodeBlockSource(named);
+  std::string name = source ? source : "";
+  name.erase(0, name.find_first_not_of(' '));
+  name.erase(name.find_last_not_of(' ') + 1);
+  std::string keyText;
+  const uint16_t number = parent.GetOrderNumber(name, "");
+  if (!number || !parent.GetIndexKey(number, "", keyText)) RaiseErrorText(kErrorNoParentIndex, name.c_str());
+  if (!MakeCodeBlockFromText(keyText.c_str(), key, false)) RaiseErrorText(GetErrorWord(), GetErrorText().c_str());
+  uint16_t flags = kRelationIntegrity;
+  if (clauses & kRelationCascadeClause) flags |= kRelationCascade;
+  if (clauses & kRelationRestrictClause) flags |= kRelationRestrict;
+  return flags;
+}
+
+// `set relation to [<key> into <alias>] [additive] [constrain] [integrity
+// [cascade | restrict]]`: without ADDITIVE the selected area's links to its
+// children go first; the key is tried once on the current record, so that
+// an expression that cannot run is refused now. With CONSTRAIN the child
+// shows only the records of the key (it needs an index order and no key
+// range of its own). With INTEGRITY the key names an index of the selected
+// table and the child's records depend on it.
 void SetRelation(CVar &, const CMethodArguments &arguments) {
   CMerlaDriver &parent = GetAreaTableDriver(CurrentWorkArea());
-  const bool additive = (ValueToInt32(arguments[2]) & kRelationAdditive) != 0;
+  const uint16_t clauses = static_cast<uint16_t>(ValueToInt32(arguments[2]));
+  const bool additive = (clauses & kRelationAdditive) != 0;
   if (IsNull(arguments[0]) && IsNull(arguments[1])) {
     UnlinkDriver(parent, false);
     return;
   }
   if (IsNull(arguments[0]) || IsNull(arguments[1])) RaiseError(kErrorSyntax);
+  if ((clauses & (kRelationCascadeClause | kRelationRestrictClause)) && !(clauses & kRelationIntegrityClause))
+    RaiseError(kErrorSyntax);
   const uint16_t area = ResolveWorkArea(arguments[1]);
   if (area == kNoWorkArea) RaiseErrorText(kErrorUnknownAlias, CommandArgumentText(arguments[1]).c_str());
   CMerlaDriver &child = GetAreaTableDriver(area);
-  const bool constrain = (ValueToInt32(arguments[2]) & kRelationConstrain) != 0;
+  const bool constrain = (clauses & kRelationConstrain) != 0;
   if (constrain) {
     // The child's records are limited through a key range of its order,
     // which must not be in use already.
@@ -60,14 +96,22 @@ void SetRelation(CVar &, const CMethodArguments &arguments) {
       RaiseErrorText(kErrorNoIndex, child.GetAliasText().c_str());
     if (child.GetKeyRange()) RaiseErrorText(kErrorChildHasRange, child.GetAliasText().c_str());
   }
+  CVar key;
+  CVar::Init(key);
+  struct Release {
+    CVar &cell;
+    ~Release() { CVar::Release(cell); }
+  } release{key};
+  uint16_t flags = constrain ? kRelationConstrained : uint16_t{0};
+  if (clauses & kRelationIntegrityClause) flags |= IntegrityLink(parent, child, arguments[0], clauses, key);
+  else CVar::Assign(arguments[0], key);
   CVar probe;
   CVar::Init(probe);
-  const bool runs = EvalCodeBlockValue(CVar::GetCodeBlock(arguments[0]), probe);
+  const bool runs = EvalCodeBlockValue(CVar::GetCodeBlock(key), probe);
   CVar::Release(probe);
   if (!runs) RaiseErrorText(GetErrorWord(), GetErrorText().c_str());
   if (!additive) UnlinkDriver(parent, false);
-  if (const int error = RelationRuntimeError(
-          LinkCursors(parent, child, arguments[0], constrain ? kRelationConstrained : uint16_t{0})))
+  if (const int error = RelationRuntimeError(LinkCursors(parent, child, key, flags)))
     RaiseErrorText(error, child.GetAliasText().c_str());
 }
 

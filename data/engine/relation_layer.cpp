@@ -22,8 +22,12 @@
 #include "data/engine/engine_results.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
+#include "foundation/file_name.h"
+#include "foundation/prompts.h"
+#include "foundation/res_string.h"
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_settings.h"
+#include "foundation/startup_switches.h"
 #include "script/vm/command_strings.h"
 #include "script/vm/conversions.h"
 
@@ -38,6 +42,11 @@ struct RelationLink {
   // child's index in turn: a code block for each; empty for a single value.
   std::vector<CVar> parts;
   bool constrained = false;  // the child sees only the records of the key
+  uint16_t flags = 0;
+  // An integrity link's child key field, and whether it was read-only
+  // before the link made it so (it stays so after the link goes).
+  int keyField = -1;
+  bool keyWasReadOnly = false;
 };
 
 namespace {
@@ -47,6 +56,9 @@ constexpr int kErrorKeyMismatch = 163;
 constexpr int kErrorNotPossible = 236;
 constexpr int kErrorRelationNotSet = 206;
 constexpr int kErrorTooManyRelations = 338;
+constexpr int kErrorDependentRecords = 329;
+constexpr UINT kIdDependentRecords = 10329;
+constexpr UINT kIdAlertCaption = 20540;
 
 struct RelationNode {
   CMerlaDriver *owner = nullptr;
@@ -397,11 +409,56 @@ void Unlink(RelationNode &parent, RelationNode &child) {
     EngineResetKeyRange(child.cursor);
     child.constrained = false;
   }
+  if (link->keyField >= 0 && !link->keyWasReadOnly)
+    MarkFieldReadOnly(child.owner->GetFieldReference(static_cast<uint16_t>(link->keyField)), false);
   CVar::Release(link->key);
   ReleaseValues(link->parts);
   parent.links.erase(link);
   child.parents.erase(std::find(child.parents.begin(), child.parents.end(), &parent));
   if (child.pendingParent == &parent) child.pendingParent = child.parents.empty() ? nullptr : child.parents.front();
+}
+
+// Whether the child has records of its parent's current key: the child is
+// brought in step, onto the first of them.
+bool HasDependents(RelationNode &parent, RelationLink &link) {
+  link.child->owner->CommitRecord();
+  link.child->pendingParent = &parent;
+  link.child->owner->MarkRelationStale();
+  return link.child->owner->GetFound();
+}
+
+std::string TableNameOf(const CMerlaDriver &driver) { return GetFileNamePart(driver.GetTableNameBuffer()); }
+
+// The user's choice for an ask-mode link: true cascades. (Nobody answers
+// in a server agent: there the callers restrict without asking.)
+bool AskToCascade(const CMerlaDriver &child) {
+  const std::string text = std::string(LoadResString(kIdDependentRecords)) + ":  " + TableNameOf(child);
+  return AskYesNoCancel(LoadResString(kIdAlertCaption), text, nullptr, false, nullptr) == 2;
+}
+
+// Deletes the child's records of its parent's key (the child stands on the
+// first), each after its own dependants, walking the child in raw mode so
+// that no skip-mode stepping of its own children intervenes. False when a
+// dependant's deletion was declined.
+bool DeleteDependents(RelationNode &parent, RelationLink &link) {
+  CMerlaDriver &child = *link.child->owner;
+  const bool raw = child.SetRawMode(true);
+  bool deleted = true;
+  try {
+    do {
+      deleted = CascadeToChildren(child);
+      if (!deleted) break;
+      if (const uint16_t result = child.DeleteRecord()) ReportEngineError(result, true);
+    } while (child.SkipNext(false) == 0 && ChildStillMatches(parent, link));
+  } catch (...) {
+    child.SetRawMode(raw);
+    throw;
+  }
+  child.SetRawMode(raw);
+  // The child follows its parent again when next read.
+  link.child->pendingParent = &parent;
+  child.MarkRelationStale();
+  return deleted;
 }
 
 }  // namespace
@@ -437,7 +494,16 @@ uint16_t LinkCursors(CMerlaDriver &parent, CMerlaDriver &child, const CVar &key,
   CVar::Assign(key, link.key);
   link.parts = std::move(parts);
   link.child = c;
+  link.flags = flags;
   link.constrained = (flags & kRelationConstrained) != 0;
+  if (flags & kRelationIntegrity) {
+    link.keyField = IntegrityKeyField(child);
+    if (link.keyField >= 0) {
+      const CVar &reference = child.GetFieldReference(static_cast<uint16_t>(link.keyField));
+      link.keyWasReadOnly = (ReadFieldRef(reference).flags & kFieldReadOnly) != 0;
+      MarkFieldReadOnly(reference, true);
+    }
+  }
   c->constrained = c->constrained || link.constrained;
   p->links.push_back(link);
   c->parents.push_back(p);
@@ -474,6 +540,139 @@ uint16_t SetSkipOwner(CMerlaDriver &driver, const void *owner) {
   node->skipOwner = owner;
   if (had != (owner != nullptr)) AdjustSkipDepths(*node, owner ? 1 : -1);
   return 0;
+}
+
+int IntegrityKeyField(CMerlaDriver &child) {
+  const EngineIndexDescription &order = child.CurrentIndex();
+  if (!child.HasOrder()) return -1;
+  if (!order.expression && order.keyFieldCount == 1 && order.keyFields[0] >= 1 &&
+      order.keyFields[0] <= child.GetFieldCount())
+    return order.keyFields[0] - 1;
+  const CVar *reference = child.FindFieldReference(order.keyExpression);
+  return reference ? ReadFieldRef(*reference).number : -1;
+}
+
+bool CascadeToChildren(CMerlaDriver &parent) {
+  RelationNode *node = NodeOf(parent);
+  if (!node) return true;
+  // Every link is judged before anything is deleted, so that a restricting
+  // link leaves the other children as they were.
+  std::vector<RelationLink *> cascading;
+  int answer = -1;  // ask mode's answer for this deletion: 1 cascade, 0 not
+  for (RelationLink &link : node->links) {
+    if (!(link.flags & kRelationIntegrity) || !HasDependents(*node, link)) continue;
+    bool cascade = (link.flags & kRelationCascade) != 0;
+    if (!cascade && !(link.flags & kRelationRestrict) && !IsServerAgent()) {
+      if (answer < 0) answer = AskToCascade(*link.child->owner) ? 1 : 0;
+      if (answer == 0) return false;
+      cascade = true;
+    }
+    if (!cascade) RaiseErrorText(kErrorDependentRecords, TableNameOf(*link.child->owner).c_str());
+    cascading.push_back(&link);
+  }
+  for (RelationLink *link : cascading)
+    if (HasDependents(*node, *link) && !DeleteDependents(*node, *link)) return false;
+  return true;
+}
+
+void CopyParentKeyToNewChild(CMerlaDriver &child) {
+  RelationNode *node = NodeOf(child);
+  if (!node) return;
+  for (RelationNode *parent : node->parents) {
+    RelationLink *link = LinkTo(*parent, *node);
+    if (!link || !(link->flags & kRelationIntegrity) || link->keyField < 0) continue;
+    // The parent's key is that of the record it stands on once in step.
+    parent->owner->EnsureFetched();
+    std::vector<CVar> values;
+    if (!GenerateKey(*parent, *link, values)) {
+      ReleaseValues(values);
+      RaisePendingRuntimeError();
+      return;
+    }
+    try {
+      child.AssignField(child.GetFieldReference(static_cast<uint16_t>(link->keyField)), values[0], true);
+    } catch (...) {
+      ReleaseValues(values);
+      throw;
+    }
+    ReleaseValues(values);
+  }
+}
+
+IntegrityKeyChange::IntegrityKeyChange(CMerlaDriver &parent) : m_parent(parent) {
+  RelationNode *node = NodeOf(parent);
+  if (!node) return;
+  for (RelationLink &link : node->links) {
+    if (!(link.flags & kRelationIntegrity) || link.keyField < 0) continue;
+    std::vector<CVar> values;
+    if (GenerateKey(*node, link, values)) {
+      m_before.push_back(Before{&link, values[0]});
+      values.erase(values.begin());
+    }
+    ReleaseValues(values);
+  }
+}
+
+IntegrityKeyChange::~IntegrityKeyChange() {
+  for (Before &before : m_before) CVar::Release(before.key);
+}
+
+std::string IntegrityKeyChange::Apply() {
+  RelationNode &node = *NodeOf(m_parent);
+  struct Change {
+    RelationLink *link;
+    const CVar *before;
+    CVar after;
+  };
+  std::vector<Change> changes;
+  auto release = [&] {
+    for (Change &change : changes) CVar::Release(change.after);
+  };
+  int answer = -1;  // ask mode's answer for this change: 1 cascade, 0 not
+  for (Before &before : m_before) {
+    CMerlaDriver &child = *before.link->child->owner;
+    std::vector<CVar> values;
+    SearchKey was, is;
+    const bool made = GenerateKey(node, *before.link, values);
+    const bool same = made && child.MakeSearchKey(child.CurrentIndex(), &before.key, 1, was) == 0 &&
+                      child.MakeSearchKey(child.CurrentIndex(), &values[0], 1, is) == 0 && was.bytes == is.bytes;
+    if (!made || same || !child.SeekKey(&before.key, 1)) {
+      ReleaseValues(values);
+      continue;
+    }
+    changes.push_back(Change{before.link, &before.key, values[0]});
+    values.erase(values.begin());
+    ReleaseValues(values);
+    bool cascade = (before.link->flags & kRelationCascade) != 0;
+    if (!cascade && !(before.link->flags & kRelationRestrict) && !IsServerAgent()) {
+      if (answer < 0) answer = AskToCascade(child) ? 1 : 0;
+      cascade = answer == 1;
+    }
+    if (!cascade) {
+      release();
+      return TableNameOf(child);
+    }
+  }
+  try {
+    for (Change &change : changes) {
+      CMerlaDriver &child = *change.link->child->owner;
+      const CVar &keyField = child.GetFieldReference(static_cast<uint16_t>(change.link->keyField));
+      // A record given the new key leaves the old key's records: the next
+      // one is the first of them again (unless the child could not move).
+      for (uint32_t last = 0; child.SeekKey(change.before, 1) && child.GetRecordNumber() != last;) {
+        last = child.GetRecordNumber();
+        child.AssignField(keyField, change.after, true);
+        child.CommitRecord();
+      }
+      change.link->child->pendingParent = &node;
+      child.MarkRelationStale();
+    }
+  } catch (...) {
+    release();
+    throw;
+  }
+  release();
+  return {};
 }
 
 bool HasRelationLayer(const CMerlaDriver &driver) { return NodeOf(driver) != nullptr; }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data/engine/table_driver.h"
 #include "foundation/var.h"
@@ -21,7 +22,15 @@ constexpr uint16_t kRelationTooMany = 9474;     // a node has 9 links or 9 paren
 constexpr uint16_t kRelationNoLayer = 10756;    // the cursor takes part in no relation
 constexpr uint16_t kRelationManyParts = 10757;  // a key of several values to a child that takes one
 constexpr int kRelationLimit = 9;
-// Link flags: the child sees only the records of its parent's key.
+// Link flags. An integrity link makes the child's records depend on their
+// parent: the child's key field is read-only while linked, a new child
+// record takes its parent's key, and deleting a parent that has dependent
+// records cascades to them, is refused (restrict) or, with neither bit,
+// asks which of the two. A constrained link shows the child only the
+// records of its parent's key.
+constexpr uint16_t kRelationIntegrity = 0x01;
+constexpr uint16_t kRelationCascade = 0x02;
+constexpr uint16_t kRelationRestrict = 0x04;
 constexpr uint16_t kRelationConstrained = 0x08;
 
 // Installs the relation layer on either cursor that has none yet and links
@@ -33,6 +42,46 @@ uint16_t LinkCursors(CMerlaDriver &parent, CMerlaDriver &child, const CVar &key,
 // Removes every link to the driver's children and, with alsoParents, to its
 // parents; a cursor left without links loses its layer.
 void UnlinkDriver(CMerlaDriver &driver, bool alsoParents);
+
+// The field an integrity link to the child keeps in step: the one field its
+// order is on; -1 when the order is on an expression (or there is none).
+int IntegrityKeyField(CMerlaDriver &child);
+// Before the parent's current record is deleted: every integrity child that
+// has records of the parent's key is checked first, then those records are
+// deleted (with their own dependants). Restrict raises 329 with the child's
+// table name before anything is deleted; ask mode asks once for the whole
+// deletion (Yes cascades; after the user's No the answer is false and no
+// error is raised). A server agent has nobody to ask: there ask mode is
+// restrict. True when the parent's record may go.
+bool CascadeToChildren(CMerlaDriver &parent);
+// A new record of an integrity link's child takes its parent's key into
+// the key field (the child's buffer holds the record being made).
+void CopyParentKeyToNewChild(CMerlaDriver &child);
+// A change of a field of the parent's current record, seen by its
+// integrity links: made with the keys the links had before it, Apply
+// gives the dependants of each changed key the new key (cascade), after
+// every link was judged, or answers the table name of the child that
+// refuses (restrict; ask mode asks first and a No or a server agent
+// restricts), so that the caller takes the change back.
+class IntegrityKeyChange {
+ public:
+  explicit IntegrityKeyChange(CMerlaDriver &parent);
+  ~IntegrityKeyChange();
+  IntegrityKeyChange(const IntegrityKeyChange &) = delete;
+  IntegrityKeyChange &operator=(const IntegrityKeyChange &) = delete;
+  // Whether any integrity link watches the change.
+  bool Watching() const { return !m_before.empty(); }
+  // "" when the change stands.
+  std::string Apply();
+
+ private:
+  struct Before {
+    RelationLink *link;
+    CVar key;
+  };
+  CMerlaDriver &m_parent;
+  std::vector<Before> m_before;
+};
 
 // The skip mode of one-to-many relations: a child with a skip owner makes
 // each of its ancestors step through its matching records before the

@@ -58,6 +58,11 @@ constexpr double kBlankDateKeyValue = 1.0e100;
 constexpr uint32_t kConstraintPrimary = 0x01;
 constexpr uint32_t kConstraintUnique = 0x02;
 constexpr uint32_t kConstraintReferential = 0x04;
+// Validity checks of local tables: a minimum or maximum, a required field,
+// a default value.
+constexpr uint32_t kConstraintRangeCheck = 0x08;
+constexpr uint32_t kConstraintRequiredField = 0x10;
+constexpr uint32_t kConstraintDefaultValue = 0x20;
 
 // One index as GetIndexInfo describes it.
 struct IndexInfo {
@@ -237,13 +242,19 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   // ---- Editing (table_edit.cpp) ----
   // Stores the value into the field of the current record; raises 163 on a
   // kind mismatch, 286/287/133 when the field or table may not be changed,
-  // and the store's or the engine's error. Locks the record first.
-  void AssignField(const CVar &reference, const CVar &value);
+  // and the store's or the engine's error. Locks the record first. An
+  // integrity link's key (linkedKey) passes the key field's read-only mark,
+  // which guards it against scripts only; a change of a field its own
+  // integrity links watch reaches their dependants, or is taken back with
+  // 334 when one refuses.
+  void AssignField(const CVar &reference, const CVar &value, bool linkedKey = false);
   // Writes a modified record back (releasing its automatic lock); 0 when
   // nothing was modified.
   uint16_t WriteRecord();
   // WriteRecord, raising its failure.
   void CommitRecord();
+  // A blank record added; a child of an integrity link gets its parent's
+  // key in it.
   uint16_t AppendBlank();
   // A new record made in the buffer before it is added: BeginBufferedRecord
   // blanks the buffer, AssignField fills it (no lock, no write), and
@@ -366,6 +377,11 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   // and has its own); ReturnKeyFields gives them back.
   bool BorrowKeyFields(const EngineFieldDescriptor *fields, uint16_t count);
   void ReturnKeyFields();
+  // Makes this unopened driver the stand-in for a table no work area holds
+  // while the engine works on it (temporary_callback_driver.h): it answers
+  // to the name, and each key it makes reads the fields the engine
+  // described for the key's expression.
+  void LendForCallbacks(const std::string &tableName);
   const EngineIndexDescription &CurrentIndex() const { return m_index; }
 
   // ---- Index information (index_information.cpp) ----

@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "data/engine/engine_results.h"
 #include "data/engine/lock_field_text.h"
+#include "data/engine/relation_layer.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/transaction_log.h"
 #include "foundation/dates.h"
@@ -24,6 +26,7 @@ constexpr int kErrorRecordLocked = 109;
 constexpr int kErrorNoUpdateRight = 133;
 constexpr int kErrorReadOnlyField = 286;
 constexpr int kErrorReadOnlyTable = 287;
+constexpr int kErrorKeyHasDependents = 334;
 constexpr uint16_t kLockCategory = 0x28;
 constexpr int kErrorTooManyEntries = 218;
 constexpr int kErrorTableLockedBy = 372;
@@ -39,7 +42,7 @@ void CMerlaDriver::RequireUpdate() {
   if (!CheckRight(kRightUpdate, false)) RaiseErrorText(kErrorNoUpdateRight, m_tableName.c_str());
 }
 
-void CMerlaDriver::AssignField(const CVar &reference, const CVar &value) {
+void CMerlaDriver::AssignField(const CVar &reference, const CVar &value, bool linkedKey) {
   const FieldRefParts parts = ReadFieldRef(reference);
   if (!(TagFlags[parts.tag & 63] & TagFlags[value.tag & 63] & (TF_NUMERIC | TF_LOGICAL | TF_CHARACTER | TF_DATE | TF_TIME)) &&
       !(value.tag >= TAG_BLANK_INT && value.tag <= TAG_BLANK))
@@ -47,20 +50,35 @@ void CMerlaDriver::AssignField(const CVar &reference, const CVar &value) {
   EnsureFetched();
   if (!m_buffered && AtPhantomRecord()) return;
   RequireUpdate();
-  if (parts.flags & kFieldReadOnly) RaiseErrorText(kErrorReadOnlyField, m_descriptors[parts.number].name);
+  if ((parts.flags & kFieldReadOnly) && !linkedKey)
+    RaiseErrorText(kErrorReadOnlyField, m_descriptors[parts.number].name);
   // A buffered record is no record of the table yet: nothing to lock, note
-  // or write back.
+  // or write back, and nothing depends on it.
   if (!m_buffered && !m_modified) LockRecordForEdit(true);
   if (!m_buffered) LogFieldRefChange(*this, reference);
+  std::optional<IntegrityKeyChange> change;
+  std::vector<uint8_t> before;
+  if (!m_buffered) change.emplace(*this);
+  if (change && change->Watching()) before.assign(m_recordBuffer, m_recordBuffer + m_properties.recordSize);
   const uint16_t result = StoreFieldValue(m_recordBuffer, reference, value, false);
   if (result > 0 && result <= 379) RaiseErrorText(result, m_descriptors[parts.number].name);
   if (result) ReportEngineError(result, true);
+  if (!before.empty()) {
+    const std::string refusing = change->Apply();
+    if (!refusing.empty()) {
+      std::copy(before.begin(), before.end(), m_recordBuffer);
+      RaiseErrorText(kErrorKeyHasDependents, refusing.c_str());
+    }
+  }
   if (!m_buffered) m_modified = true;
   RecordEngineFailure(0);
 }
 
 void CMerlaDriver::BeginBufferedRecord() {
   CommitRecord();
+  // A related table follows its parent first, or the read after the
+  // append would take it back to its parent's record.
+  EnsureFetched();
   RequireUpdate();
   if (!CheckRight(kRightAppend, false)) RaiseErrorText(kErrorNoUpdateRight, m_tableName.c_str());
   if (const uint16_t result = EngineInitialiseRecordBuffer(m_cursor, m_recordBuffer)) ReportEngineError(result, true);
@@ -102,6 +120,12 @@ void CMerlaDriver::CommitRecord() {
 
 uint16_t CMerlaDriver::AppendBlank() {
   BeginBufferedRecord();
+  try {
+    CopyParentKeyToNewChild(*this);
+  } catch (...) {
+    DropBufferedRecord();
+    throw;
+  }
   return InsertBufferedRecord();
 }
 

@@ -23,9 +23,9 @@ namespace {
 
 constexpr int kErrorConstrained = 129;
 constexpr int kErrorReadOnlyTable = 287;
-// The constraint kinds that forbid made-up records (8 as the constraint
-// query numbers it, beside the primary, referential and unique kinds).
-constexpr uint32_t kConstraintKinds[] = {8, kConstraintPrimary, kConstraintReferential, kConstraintUnique};
+// The constraint kinds that forbid made-up records.
+constexpr uint32_t kConstraintKinds[] = {kConstraintRangeCheck, kConstraintPrimary, kConstraintReferential,
+                                         kConstraintUnique};
 constexpr int32_t kFirstGeneratedDay = 2416035;
 constexpr int32_t kGeneratedDays = 36500;
 // Each retry divides the value before it by the next of these.

@@ -44,6 +44,9 @@ constexpr XbaseClause kRelationClauses[] = {
     {"INTO", A::kName, 0},
     {"ADDITIVE", A::kNone, 1},
     {"CONSTRAIN", A::kNone, 2},
+    {"INTEGRITY", A::kNone, 4},
+    {"CASCADE", A::kNone, 8, 16},
+    {"RESTRICT", A::kNone, 16, 8},
 };
 constexpr XbaseClause kKeyClauses[] = {
     {"RANGE", A::kKeyValues, 0}, {"EXCLUDE", A::kNone, 1}, {"IN", A::kName, 0}};
@@ -76,7 +79,7 @@ constexpr XbaseClause kAppendArrayClauses[] = {
     {"FIELDS", A::kNameList, 0}, {"FOR", A::kCondition, 0}, {"REINDEX", A::kNone, 1}};
 constexpr XbaseClause kReplaceMemoClauses[] = {{"FROM", A::kExpression, 0, 0, "ARRAY"}, {"ADDITIVE", A::kNone, 1}};
 constexpr XbaseClause kAppendMemoClauses[] = {{"FROM", A::kName, 0}, {"OVERWRITE", A::kNone, 1}};
-constexpr XbaseClause kReplaceBinaryClauses[] = {{"FROM", A::kName, 0}};
+constexpr XbaseClause kReplaceBinaryClauses[] = {{"FROM", A::kName, 0}, {"TYPE", A::kExpression, 0}};
 constexpr XbaseClause kListingClauses[] = {{"STRUCTURE", A::kNone, 1}};
 constexpr XbaseClause kUnlockClauses[] = {{"ALL", A::kNone, 1}};
 constexpr XbaseClause kAppendFromClauses[] = {

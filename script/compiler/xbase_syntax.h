@@ -43,8 +43,10 @@
 //   SET INDEX TO [<name list>] [ADDITIVE]
 //                                      -> list or null, flags (1 ADDITIVE)
 //   SET RELATION TO [<expression>] [INTO <name>] [ADDITIVE] [CONSTRAIN]
+//       [INTEGRITY] [CASCADE | RESTRICT]
 //                                      -> key block or null, alias or null,
-//                                         flags (1 ADDITIVE, 2 CONSTRAIN)
+//                                         flags (1 ADDITIVE, 2 CONSTRAIN,
+//                                         4 INTEGRITY, 8 CASCADE, 16 RESTRICT)
 //   SET KEY [TO] [<key values>] [RANGE <key values>] [EXCLUDE] [IN <name>]
 //                                      -> the key's values or null, RANGE's
 //                                         low and high values or null, the
@@ -120,8 +122,9 @@
 //   APPEND MEMO <name> FROM <name> [OVERWRITE]
 //                                      -> the field, the file or null,
 //                                         flags (1 OVERWRITE)
-//   REPLACE BINARY <name> FROM <name>  -> the field, the file or null,
-//                                         flags 0
+//   REPLACE BINARY <name> FROM <name> [TYPE <expression>]
+//                                      -> the field, the file or null, the
+//                                         binary type or null, flags 0
 //   ZAP, PACK, REINDEX                 -> flags 0
 //   GENERATE <expression>              -> the record count, flags 0
 //   DISPLAY STRUCTURE, LIST STRUCTURE  -> flags (1 STRUCTURE)

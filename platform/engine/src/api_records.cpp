@@ -43,6 +43,9 @@ void UnderRecordLock(TableCursor &c, uint32_t record, F &&write) {
   bool transient = !c.table->Exclusive() && !locks.TableLocked() && locks.Records().count(record) == 0;
   if (transient) locks.LockRecord(record, LockWaitMs());
   try {
+    // The write carries the stored lock field over: it must be the file's,
+    // not a cached copy another process has since changed.
+    if (transient) c.table->RereadRecord(record);
     write();
   } catch (...) {
     if (transient) locks.UnlockRecord(record);

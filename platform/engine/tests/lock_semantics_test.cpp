@@ -143,6 +143,30 @@ TEST_F(KoralLockSemantics, EveryWriteBumpsTheChangeCounter) {
   EXPECT_EQ(ENG_OP(EngineReleaseRecordLock)(c, 0), kEngNotLocked) << "the write released it";
 }
 
+// A write without a lock of the caller's carries over the lock field the
+// file holds, not the one its cache read before another program (one that
+// moves none of our stamps) counted a write of its own there.
+TEST_F(KoralLockSemantics, AnUnlockedWriteCountsAnotherProgramsWrite) {
+  ENGHandle a = SharedOn(2);
+  std::vector<uint8_t> r = Blank(a);
+  ASSERT_EQ(ENG_OP(EngineFetchCurrentRecord)(a, 0, r.data(), nullptr), kEngOk);  // the block is cached
+  std::string table = TempDir::read(Path("PEOPLE.DBF"));
+  const size_t headerLength = uint8_t(table[8]) | uint8_t(table[9]) << 8;
+  const size_t recordLength = uint8_t(table[10]) | uint8_t(table[11]) << 8;
+  ASSERT_EQ(InChild([&] {
+              int fd = ::open(Path("PEOPLE.DBF").c_str(), O_WRONLY);
+              const uint8_t counter[2] = {5, 0};
+              if (fd < 0 || ::pwrite(fd, counter, 2, off_t(headerLength + recordLength + 11)) != 2) Check(0xFFFE);
+              ::close(fd);
+            }),
+            kEngOk);
+  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(a, 1, r.data(), "Bo"), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineModifyRecord)(a, r.data(), 0), kEngOk);
+  table = TempDir::read(Path("PEOPLE.DBF"));
+  EXPECT_EQ(uint8_t(table[headerLength + recordLength + 11]), 6) << "both writes counted";
+  EXPECT_EQ(table.substr(headerLength + recordLength + 1, 3), "Bo ");
+}
+
 // A record lock reads its record from the file: after another process's
 // published write, and after a write that moved no stamp (a program that
 // knows none), which an unlocked read does not see while the cache holds it.

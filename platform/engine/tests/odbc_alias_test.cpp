@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "platform/engine/tests/odbc_sources.h"
@@ -107,15 +108,19 @@ TEST_F(OdbcAlias, ACursorSelectsEditsAppendsAndDeletes) {
   ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 4, r.data(), &date), kEngOk);
   ASSERT_EQ(ENG_OP(EngineModifyRecord)(c, r.data(), 0), kEngOk) << Context(14);
 
-  // A new row needs its key: ODBC gives no way to read back one the data source made.
+  // A row's key given, and one left to the data source, which is read back.
   ASSERT_EQ(ENG_OP(EngineInitialiseRecordBuffer)(c, r.data()), kEngOk);
   ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 2, r.data(), "washer"), kEngOk);
-  EXPECT_EQ(ENG_OP(EngineAppendRecord)(c, r.data()), kEngRequiredField);
   int32_t id = 7;
   ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 1, r.data(), &id), kEngOk);
   ASSERT_EQ(ENG_OP(EngineAppendRecord)(c, r.data()), kEngOk) << Context(14);
   ASSERT_EQ(ENG_OP(EngineFetchCurrentRecord)(c, 0, r.data(), nullptr), kEngOk);
   EXPECT_EQ(RowText(c, r), "7|washer|NULL|NULL");
+  ASSERT_EQ(ENG_OP(EngineInitialiseRecordBuffer)(c, r.data()), kEngOk);
+  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 2, r.data(), "pin"), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineAppendRecord)(c, r.data()), kEngOk) << Context(14);
+  ASSERT_EQ(ENG_OP(EngineFetchCurrentRecord)(c, 0, r.data(), nullptr), kEngOk);
+  EXPECT_EQ(RowText(c, r), "8|pin|NULL|NULL");
 
   ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(c), kEngOk);
   ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr), kEngOk);
@@ -125,11 +130,87 @@ TEST_F(OdbcAlias, ACursorSelectsEditsAppendsAndDeletes) {
   EXPECT_EQ(RowText(c, r), "2|nut|0.15|2024-02-29");
   uint32_t count = 0;
   ASSERT_EQ(ENG_OP(EngineGetRecordCount)(c, &count), kEngOk);
-  EXPECT_EQ(count, 3u);
+  EXPECT_EQ(count, 4u);
   ASSERT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
 
   EXPECT_EQ(Query("SELECT id, name, price, added FROM parts ORDER BY id"),
-            (std::vector<std::string>{"2|nut|0.15|2024-02-29", "3|gear|12.5|2023-11-30", "7|washer|NULL|NULL"}));
+            (std::vector<std::string>{"2|nut|0.15|2024-02-29", "3|gear|12.5|2023-11-30", "7|washer|NULL|NULL",
+                                      "8|pin|NULL|NULL"}));
+
+  // A key that is not the row id is not made: a row left without it is refused and not kept.
+  struct Case {
+    const char *table;
+    ENGResult result;
+  };
+  const Case cases[] = {{"CREATE TABLE tags (tag VARCHAR(10) PRIMARY KEY, n INTEGER)", kEngRequiredField},
+                        {"CREATE TABLE tags (tag VARCHAR(10) PRIMARY KEY, n INTEGER) WITHOUT ROWID", kEngSqlError}};
+  for (const Case &k : cases) {
+    Direct(std::string("DROP TABLE IF EXISTS tags;") + k.table);
+    ASSERT_EQ(ENG_OP(EngineOpenTableCursor)(shop_, "tags", nullptr, nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c), kEngOk);
+    r = Record(c);
+    ASSERT_EQ(ENG_OP(EngineInitialiseRecordBuffer)(c, r.data()), kEngOk);
+    ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 2, r.data(), &id), kEngOk);
+    EXPECT_EQ(ENG_OP(EngineAppendRecord)(c, r.data()), k.result) << k.table << ": " << Context(14);
+    EXPECT_EQ(Query("SELECT count(*) FROM tags"), (std::vector<std::string>{"0"})) << k.table;
+    ENG_OP(EngineCloseHandle)(&c);
+  }
+}
+
+// Texts are the engine's code page 1252 inside and UTF-8 in the data
+// source: values both ways, statement texts and names; a character the
+// code page lacks is refused rather than changed.
+TEST_F(OdbcAlias, TextsAreConvertedBetweenTheCodePageAndTheDataSource) {
+  Direct("CREATE TABLE \"caf\xC3\xA9\" (id INTEGER PRIMARY KEY, name VARCHAR(12));"
+         "INSERT INTO \"caf\xC3\xA9\" VALUES (1, 'cr\xC3\xA8me'), (2, 'na\xC3\xAFve \xE2\x82\xAC');");
+  ENGHandle c = 0;
+  ASSERT_EQ(ENG_OP(EngineOpenTableCursor)(shop_, "caf\xE9", nullptr, nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c), kEngOk)
+      << Context(14);
+  EXPECT_EQ(Rows(c), (std::vector<std::string>{"1|cr\xE8me", "2|na\xEFve \x80"}));
+  std::vector<uint8_t> r = Record(c);
+  ASSERT_EQ(ENG_OP(EngineInitialiseRecordBuffer)(c, r.data()), kEngOk);
+  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 2, r.data(), "M\xFCller \xBD"), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineAppendRecord)(c, r.data()), kEngOk) << Context(14);
+  ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(c), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr), kEngOk);
+  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 2, r.data(), "br\xFBl\xE9" "e"), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineModifyRecord)(c, r.data(), 0), kEngOk) << Context(14);
+  ENG_OP(EngineCloseHandle)(&c);
+  EXPECT_EQ(Query("SELECT id, name FROM \"caf\xC3\xA9\" ORDER BY id"),
+            (std::vector<std::string>{"1|br\xC3\xBBl\xC3\xA9" "e", "2|na\xC3\xAFve \xE2\x82\xAC", "3|M\xC3\xBCller \xC2\xBD"}));
+
+  std::vector<std::string> rows;
+  ASSERT_EQ(Run(shop_, "SELECT id FROM \"caf\xE9\" WHERE name = 'na\xEFve \x80'", &rows), kEngOk) << Context(14);
+  EXPECT_EQ(rows, (std::vector<std::string>{"2"}));
+
+  Direct("INSERT INTO \"caf\xC3\xA9\" VALUES (4, '\xCE\xA9 ohm')");
+  ASSERT_EQ(ENG_OP(EngineOpenTableCursor)(shop_, "caf\xE9", nullptr, nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c), kEngOk);
+  r = Record(c);
+  ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(c), kEngOk);
+  EXPECT_EQ(ENG_OP(EngineFetchRecordAtRelativeDistance)(c, 4, 0, r.data(), nullptr), kEngValueOutOfRange);
+  EXPECT_EQ(Context(4), "name") << "the field is named";
+  ENG_OP(EngineCloseHandle)(&c);
+}
+
+// A statement of the data source stops when the host's cancel callback
+// answers 2; the connection stays usable.
+TEST_F(OdbcAlias, TheCancelCallbackStopsALongStatement) {
+  struct Cancel {
+    static uint32_t Ask(uint32_t, uintptr_t calls, void *) {
+      ++*reinterpret_cast<int *>(calls);
+      return 2;
+    }
+  };
+  int calls = 0;
+  ASSERT_EQ(ENG_OP(EngineRegisterCallback)(0, 20, uintptr_t(&calls), 0, nullptr, &Cancel::Ask), kEngOk);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Run(shop_,
+                "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 2000000000) SELECT count(*) FROM n"),
+            kEngStatementCancelled)
+      << Context(14);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(Run(shop_, "SELECT 1"), kEngOk) << "the connection stays usable";
+  ASSERT_EQ(ENG_OP(EngineRegisterCallback)(0, 20, 0, 0, nullptr, nullptr), kEngOk);
 }
 
 TEST_F(OdbcAlias, ARollbackUndoesWorkAndSavepointsNest) {

@@ -3,6 +3,7 @@
 // rollback undoes them, the server's text reaches the caller, a refused
 // login says why, and "ODBC32.DLL" recognises the server by the token.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -34,7 +35,7 @@ class OdbcPgsqlAlias : public SqlTables {
     ASSERT_EQ(cluster.failure(), "");
     Sources();
     cluster.Sql(
-        "DROP TABLE IF EXISTS oparts;"
+        "DROP TABLE IF EXISTS oparts, onotes; DROP PROCEDURE IF EXISTS orestock; DROP FUNCTION IF EXISTS oprice, oparts_from;"
         "CREATE TABLE oparts (id int PRIMARY KEY, name varchar(20) NOT NULL UNIQUE, price double precision, added date);"
         "INSERT INTO oparts VALUES (1, 'bolt', 0.25, '2024-03-01'), (2, 'nut', 0.1, NULL), (3, 'gear', 12.5, '2023-11-30');");
     SqlTables::SetUp();
@@ -177,6 +178,136 @@ TEST_F(OdbcPgsqlAlias, ServerTextsLoginsAndTheToken) {
   ASSERT_EQ(getInfo(token, kDbmsName, name, sizeof name, &written), 0);
   EXPECT_EQ(std::string(name), "PostgreSQL");
   FreeLibrary(odbc32);
+}
+
+// A procedure with in, in/out and out values, a function's result and a
+// function's rows through the data source; a procedure of no such name is
+// 0x2301.
+TEST_F(OdbcPgsqlAlias, StoredProceduresTakeAndGiveValues) {
+  Sql("CREATE PROCEDURE orestock(p_id int, INOUT p_qty int, OUT p_note varchar(20)) LANGUAGE plpgsql AS $$"
+      " BEGIN p_qty := p_qty * 2; SELECT name || '!' INTO p_note FROM oparts WHERE id = p_id; END $$;"
+      "CREATE FUNCTION oprice(p_id int) RETURNS double precision LANGUAGE sql AS"
+      " 'SELECT price FROM oparts WHERE id = p_id';"
+      "CREATE FUNCTION oparts_from(p_id int) RETURNS TABLE(i int, n varchar) LANGUAGE sql AS"
+      " 'SELECT id, name FROM oparts WHERE id >= p_id ORDER BY id';");
+  ENGHandle list = 0;
+  ASSERT_EQ(ENG_OP(EngineOpenStoredProcedureParameterListCursor)(shop_, "ORESTOCK", 0, 0, &list), kEngOk) << Context(14);
+  std::vector<EngineProcedureParameter> params(3);
+  for (EngineProcedureParameter &d : params) ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(list, 0, &d, nullptr), kEngOk);
+  EngineProcedureParameter extra{};
+  EXPECT_NE(ENG_OP(EngineFetchNextRecord)(list, 0, &extra, nullptr), kEngOk);
+  ENG_OP(EngineCloseHandle)(&list);
+  std::vector<std::string> described;
+  for (const EngineProcedureParameter &d : params)
+    described.push_back(std::to_string(d.number) + ":" + d.name + ":" + std::to_string(uint32_t(d.kind)) + ":" +
+                        std::to_string(uint16_t(d.type)));
+  EXPECT_EQ(described, (std::vector<std::string>{"1:p_id:1:6", "2:p_qty:3:6", "3:p_note:2:1"}));
+
+  std::vector<uint8_t> values(params[2].nullOffset + 4u, 0);
+  int32_t id = 3, quantity = 21, present = 1, indicator = 0;
+  std::memcpy(values.data() + params[0].valueOffset, &id, 4);
+  std::memcpy(values.data() + params[0].nullOffset, &present, 4);
+  std::memcpy(values.data() + params[1].valueOffset, &quantity, 4);
+  std::memcpy(values.data() + params[1].nullOffset, &present, 4);
+  ENGHandle s = 0;
+  ASSERT_EQ(ENG_OP(EnginePrepareStoredProcedure)(shop_, "orestock", 3, params.data(), values.data(), &s), kEngOk)
+      << Context(14);
+  ASSERT_EQ(ENG_OP(EngineExecuteStatement)(s, nullptr), kEngOk) << Context(14);
+  int32_t doubled = 0;
+  std::memcpy(&doubled, values.data() + params[1].valueOffset, 4);
+  EXPECT_EQ(doubled, 42);
+  EXPECT_STREQ(reinterpret_cast<char *>(values.data() + params[2].valueOffset), "gear!");
+  // Again inside a transaction, with no such part: the out value comes back null.
+  ENGHandle t = 0;
+  ASSERT_EQ(ENG_OP(EngineBeginTransaction)(shop_, 1, &t), kEngOk);
+  id = 99;
+  std::memcpy(values.data() + params[0].valueOffset, &id, 4);
+  ASSERT_EQ(ENG_OP(EngineExecuteStatement)(s, nullptr), kEngOk) << Context(14);
+  ASSERT_EQ(ENG_OP(EngineEndTransaction)(shop_, t, 0), kEngOk) << Context(14);
+  std::memcpy(&indicator, values.data() + params[2].nullOffset, 4);
+  EXPECT_EQ(indicator, -1);
+  std::memcpy(&doubled, values.data() + params[1].valueOffset, 4);
+  EXPECT_EQ(doubled, 84);
+  ENG_OP(EngineFreeStatement)(&s);
+
+  // A function's result is its parameter 0, kind 4.
+  ASSERT_EQ(ENG_OP(EngineOpenStoredProcedureParameterListCursor)(shop_, "public.oprice", 0, 0, &list), kEngOk)
+      << Context(14);
+  std::vector<EngineProcedureParameter> fn(2);
+  for (EngineProcedureParameter &d : fn) ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(list, 0, &d, nullptr), kEngOk);
+  ENG_OP(EngineCloseHandle)(&list);
+  EXPECT_EQ(std::to_string(fn[0].number) + ":" + std::to_string(uint32_t(fn[0].kind)) + ":" + std::to_string(uint16_t(fn[0].type)),
+            "0:4:7");
+  std::vector<uint8_t> fv(fn[1].nullOffset + 4u, 0);
+  id = 3;
+  std::memcpy(fv.data() + fn[1].valueOffset, &id, 4);
+  std::memcpy(fv.data() + fn[1].nullOffset, &present, 4);
+  ASSERT_EQ(ENG_OP(EnginePrepareStoredProcedure)(shop_, "oprice", 2, fn.data(), fv.data(), &s), kEngOk) << Context(14);
+  ASSERT_EQ(ENG_OP(EngineExecuteStatement)(s, nullptr), kEngOk) << Context(14);
+  double price = 0;
+  std::memcpy(&price, fv.data() + fn[0].valueOffset, 8);
+  EXPECT_EQ(price, 12.5);
+  ENG_OP(EngineFreeStatement)(&s);
+
+  // The rows a function gives are the call's answer.
+  ASSERT_EQ(ENG_OP(EngineOpenStoredProcedureParameterListCursor)(shop_, "oparts_from", 0, 0, &list), kEngOk)
+      << Context(14);
+  EngineProcedureParameter from{};
+  ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(list, 0, &from, nullptr), kEngOk);
+  EXPECT_NE(ENG_OP(EngineFetchNextRecord)(list, 0, &extra, nullptr), kEngOk) << "the answer's columns are no parameters";
+  ENG_OP(EngineCloseHandle)(&list);
+  std::vector<uint8_t> fromValues(from.nullOffset + 4u, 0);
+  id = 2;
+  std::memcpy(fromValues.data() + from.valueOffset, &id, 4);
+  std::memcpy(fromValues.data() + from.nullOffset, &present, 4);
+  ASSERT_EQ(ENG_OP(EnginePrepareStoredProcedure)(shop_, "oparts_from", 1, &from, fromValues.data(), &s), kEngOk);
+  ENGHandle answer = 0;
+  ASSERT_EQ(ENG_OP(EngineExecuteStatement)(s, &answer), kEngOk) << Context(14);
+  EXPECT_EQ(Rows(answer), (std::vector<std::string>{"2|nut", "3|gear"}));
+  ENG_OP(EngineCloseHandle)(&answer);
+  ENG_OP(EngineFreeStatement)(&s);
+
+  EXPECT_EQ(ENG_OP(EngineOpenStoredProcedureParameterListCursor)(shop_, "nothing", 0, 0, &list), kEngFileNotFound);
+  EXPECT_EQ(ENG_OP(EnginePrepareStoredProcedure)(shop_, "nothing", 0, nullptr, nullptr, &s), kEngFileNotFound);
+}
+
+TEST_F(OdbcPgsqlAlias, TheCancelCallbackStopsALongStatement) {
+  struct Cancel {
+    static uint32_t Ask(uint32_t, uintptr_t calls, void *) {
+      ++*reinterpret_cast<int *>(calls);
+      return 2;
+    }
+  };
+  int calls = 0;
+  ASSERT_EQ(ENG_OP(EngineRegisterCallback)(0, 20, uintptr_t(&calls), 0, nullptr, &Cancel::Ask), kEngOk);
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Run(shop_, "SELECT pg_sleep(30)"), kEngStatementCancelled) << Context(14);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(Run(shop_, "SELECT 1"), kEngOk) << "the connection stays usable";
+  ASSERT_EQ(ENG_OP(EngineRegisterCallback)(0, 20, 0, 0, nullptr, nullptr), kEngOk);
+}
+
+// A key left blank is made by the server and read back through the
+// statement's RETURNING clause; texts reach the server as UTF-8.
+TEST_F(OdbcPgsqlAlias, AppendsReadBackTheKeyTheServerMadeAndTextsAreConverted) {
+  Sql("CREATE TABLE onotes (id serial PRIMARY KEY, line varchar(20));"
+      "INSERT INTO onotes (line) VALUES ('caf\xC3\xA9');");
+  ENGHandle c = 0;
+  ASSERT_EQ(ENG_OP(EngineOpenTableCursor)(shop_, "onotes", nullptr, nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c), kEngOk)
+      << Context(14);
+  EXPECT_EQ(Rows(c), (std::vector<std::string>{"1|caf\xE9"}));
+  std::vector<uint8_t> r = Record(c);
+  for (const char *line : {"cr\xE8me \x80", "second"}) {
+    ASSERT_EQ(ENG_OP(EngineInitialiseRecordBuffer)(c, r.data()), kEngOk);
+    ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 2, r.data(), line), kEngOk);
+    ASSERT_EQ(ENG_OP(EngineAppendRecord)(c, r.data()), kEngOk) << Context(14);
+  }
+  ASSERT_EQ(ENG_OP(EngineFetchCurrentRecord)(c, 0, r.data(), nullptr), kEngOk);
+  EXPECT_EQ(RowText(c, r), "3|second");
+  ENG_OP(EngineCloseHandle)(&c);
+  EXPECT_EQ(Sql("SELECT id, line FROM onotes ORDER BY id"),
+            (std::vector<std::string>{"1|caf\xC3\xA9", "2|cr\xC3\xA8me \xE2\x82\xAC", "3|second"}));
 }
 
 }  // namespace

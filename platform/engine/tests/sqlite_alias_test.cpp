@@ -4,6 +4,8 @@
 // own error texts reaching the caller.
 #include <sqlite3.h>
 
+#include <cstddef>
+
 #include "platform/engine/tests/sql_fixture.h"
 
 namespace {
@@ -112,6 +114,31 @@ TEST_F(SqliteAlias, ACursorSelectsEditsAppendsAndDeletes) {
 
   EXPECT_EQ(Query("SELECT id, name, price, added FROM parts ORDER BY id"),
             (std::vector<std::string>{"2|nut|0.15|2024-02-29", "3|gear|12.5|2023-11-30", "4|washer|NULL|NULL"}));
+}
+
+// A text parameter in the engine's code page reaches the file as UTF-8:
+// it finds the file's text and what it writes reads back the same.
+TEST_F(SqliteAlias, TextParametersAreTheFilesUtf8) {
+  Direct("INSERT INTO parts (id, name) VALUES (9, 'cr\xC3\xA8me')");
+  struct Values {
+    char name[21];
+    int32_t nameNull;
+  } values{"cr\xE8me", 1};
+  EngineFieldDescriptor d{};
+  d.type = 1, d.offset = offsetof(Values, name), d.length = 21, d.nullOffset = offsetof(Values, nameNull);
+  for (const char *text : {"SELECT id FROM parts WHERE name = ?", "INSERT INTO parts (id, name) VALUES (10, ?)"}) {
+    ENGHandle s = 0, answer = 0;
+    ASSERT_EQ(ENG_OP(EngineAllocateStatement)(shop_, 2, &s), kEngOk);
+    ASSERT_EQ(ENG_OP(EnginePrepareStatementText)(s, text), kEngOk) << Context(14);
+    ASSERT_EQ(ENG_OP(EngineBindStatementParameters)(s, 1, &d, &values), kEngOk);
+    ASSERT_EQ(ENG_OP(EngineExecuteStatement)(s, &answer), kEngOk) << Context(14);
+    if (answer) {
+      EXPECT_EQ(Rows(answer), (std::vector<std::string>{"9"}));
+      ENG_OP(EngineCloseHandle)(&answer);
+    }
+    ENG_OP(EngineFreeStatement)(&s);
+  }
+  EXPECT_EQ(Query("SELECT name FROM parts WHERE id = 10"), (std::vector<std::string>{"cr\xC3\xA8me"}));
 }
 
 TEST_F(SqliteAlias, ARollbackUndoesWorkAndSavepointsNest) {

@@ -1,13 +1,20 @@
-// ODBC rows: statement handles with their bound values, the values of a
+// ODBC rows: statement handles with their bound values (texts in the data
+// source's UTF-8) and runs the host may cancel, the values of a
 // row in record buffers and back, table cursors keyed by the primary key
 // (each write a statement of its own with the values bound), copies of
 // answers and of tables without a key, and prepared statements.
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/sql/odbc_server.h"
 #include "platform/engine/src/sql/statement.h"
+#include "platform/win32/kernel/ansi_text.h"
 
 using namespace logical;
 
@@ -25,7 +32,26 @@ std::string Joined(const std::vector<std::string> &parts, const std::string &bet
 
 SQLSMALLINT SqlTypeOf(const RowField &f) { return SQLSMALLINT(int32_t(f.serverType)); }
 
+constexpr auto kCancelPeriod = std::chrono::milliseconds(250);
+
+// The length of UTF-8 text cut off at a buffer's end, without the last
+// character that may have been cut in two.
+size_t WholeCharacters(const char *text, size_t length) {
+  while (length > 0 && (static_cast<unsigned char>(text[length - 1]) & 0xC0) == 0x80) --length;
+  if (length > 0 && (static_cast<unsigned char>(text[length - 1]) & 0x80)) --length;
+  return length;
+}
+
 }  // namespace
+
+std::string OdbcWire(const std::string &ansi) { return AnsiToUtf8(ansi); }
+
+std::string OdbcAnsi(const std::string &utf8, const std::string &what) {
+  std::string ansi;
+  if (!ExactAnsi(utf8, ansi))
+    FailWith(kEngValueOutOfRange, kContextField, what, "A character of the data source has no ANSI form.");
+  return ansi;
+}
 
 RowField OdbcField(const std::string &name, SQLSMALLINT sqlType, SQLULEN size) {
   RowField f;
@@ -72,6 +98,33 @@ OdbcValue OdbcValueOf(const RowField &f, const void *record) {
   return v;
 }
 
+void OdbcStoreText(const RowField &f, const std::optional<std::string> &text, void *record) {
+  uint8_t *out = At(f, record);
+  std::memset(out, 0, f.length);
+  bool null = !text;
+  const char *t = text ? text->c_str() : "";
+  switch (f.type) {
+    case kString: case kBytes: std::memcpy(out, t, std::min<size_t>(text ? text->size() : 0, f.width)); break;
+    case kDate: case kTime: case kTimestamp: null = null || !StoreTemporal(f, t, out); break;
+    case kBool: {
+      // A driver writes a bit as "1" or "0"; some as the server's own "t" or "true".
+      uint16_t v = t[0] == '1' || t[0] == 't' || t[0] == 'T';
+      std::memcpy(out, &v, 2);
+      break;
+    }
+    case kInt: {
+      int32_t v = int32_t(std::strtol(t, nullptr, 10));
+      std::memcpy(out, &v, 4);
+      break;
+    }
+    default: {
+      double v = std::strtod(t, nullptr);
+      std::memcpy(out, &v, 8);
+    }
+  }
+  static_cast<uint8_t *>(record)[f.nullOffset] = null;
+}
+
 OdbcCall::OdbcCall(OdbcServer &server) : server_(server) {
   if (!Worked(SQLAllocHandle(SQL_HANDLE_STMT, server.connection, &handle)))
     server.Fail(SQL_HANDLE_DBC, server.connection, "");
@@ -80,7 +133,14 @@ OdbcCall::OdbcCall(OdbcServer &server) : server_(server) {
 OdbcCall::~OdbcCall() { SQLFreeHandle(SQL_HANDLE_STMT, handle); }
 
 void OdbcCall::Check(SQLRETURN rc) {
-  if (!Worked(rc) && rc != SQL_NO_DATA) server_.Fail(SQL_HANDLE_STMT, handle, text_);
+  if (Worked(rc) || rc == SQL_NO_DATA) return;
+  try {
+    server_.Fail(SQL_HANDLE_STMT, handle, text_);
+  } catch (EngineError &e) {
+    // Drivers report a cancelled statement in their own words (SQLite's: "interrupted").
+    if (cancelled_) e.code = kEngStatementCancelled;
+    throw;
+  }
 }
 
 void OdbcCall::Bind(const std::vector<OdbcValue> &values) {
@@ -89,34 +149,78 @@ void OdbcCall::Bind(const std::vector<OdbcValue> &values) {
   bound_.clear();
   for (const OdbcValue &v : values) {
     Bound &b = bound_.emplace_back();
-    b.data = v.data.value_or("");
+    b.binary = v.binary;
+    b.data = v.binary ? v.data.value_or("") : OdbcWire(v.data.value_or(""));
     b.indicator = v.data ? SQLLEN(b.data.size()) : SQL_NULL_DATA;
     // A decimal column is told the digits the value has after its point.
     size_t point = b.data.find('.');
     SQLSMALLINT digits = SQLSMALLINT(
         (v.sqlType == SQL_NUMERIC || v.sqlType == SQL_DECIMAL) && point != std::string::npos ? b.data.size() - point - 1 : 0);
-    Check(SQLBindParameter(handle, SQLUSMALLINT(bound_.size()), SQL_PARAM_INPUT, v.binary ? SQL_C_BINARY : SQL_C_CHAR,
-                           v.sqlType, std::max<SQLULEN>(b.data.size(), 1), digits, b.data.data(),
+    size_t length = b.data.size();
+    // A value given back needs room for the longest answer and a closing zero.
+    if (v.direction != SQL_PARAM_INPUT) b.data.resize(std::max(length, v.room) + 1);
+    Check(SQLBindParameter(handle, SQLUSMALLINT(bound_.size()), v.direction, v.binary ? SQL_C_BINARY : SQL_C_CHAR,
+                           v.sqlType, std::max<SQLULEN>(std::max(length, v.room), 1), digits, b.data.data(),
                            SQLLEN(b.data.size()), &b.indicator));
   }
+}
+
+std::optional<std::string> OdbcCall::Output(size_t n, const std::string &what) const {
+  const Bound &b = bound_.at(n);
+  if (b.indicator == SQL_NULL_DATA) return std::nullopt;
+  size_t room = b.data.size() - (b.binary ? 0 : 1);
+  size_t length = b.indicator == SQL_NO_TOTAL ? room : std::min(size_t(b.indicator), room);
+  if (b.binary) return b.data.substr(0, length);
+  if (b.indicator == SQL_NO_TOTAL || size_t(b.indicator) > room) length = WholeCharacters(b.data.data(), length);
+  return OdbcAnsi(b.data.substr(0, length), what);
+}
+
+SQLRETURN OdbcCall::Watched(const std::function<SQLRETURN()> &run) {
+  if (!HostWatches(kCallbackQueryCancel)) return run();
+  // The driver's call blocks: it runs on a thread of its own while this
+  // thread, the one the host's callbacks belong to, asks the host.
+  std::mutex m;
+  std::condition_variable done;
+  bool finished = false;
+  cancelled_ = false;
+  SQLRETURN rc = SQL_ERROR;
+  std::thread worker([&] {
+    SQLRETURN result = run();
+    std::lock_guard<std::mutex> lock(m);
+    rc = result;
+    finished = true;
+    done.notify_one();
+  });
+  std::unique_lock<std::mutex> lock(m);
+  while (!done.wait_for(lock, kCancelPeriod, [&] { return finished; })) {
+    if (cancelled_) continue;
+    lock.unlock();
+    // The driver answers the request by failing the statement it runs.
+    if (HostStops(kCallbackQueryCancel)) cancelled_ = true, SQLCancel(handle);
+    lock.lock();
+  }
+  lock.unlock();
+  worker.join();
+  return rc;
 }
 
 void OdbcCall::Run(const std::string &text) {
   text_ = text;
   server_.Trace(ServerDriver::kTraceStatement, text);
-  SQLRETURN rc = SQLExecDirect(handle, reinterpret_cast<SQLCHAR *>(text_.data()), SQLINTEGER(text_.size()));
-  Check(rc);
+  std::string wire = OdbcWire(text_);
+  Check(Watched([&] { return SQLExecDirect(handle, reinterpret_cast<SQLCHAR *>(wire.data()), SQLINTEGER(wire.size())); }));
 }
 
 void OdbcCall::Prepare(const std::string &text) {
   text_ = text;
   server_.Trace(ServerDriver::kTraceStatement, "PREPARE " + text);
-  Check(SQLPrepare(handle, reinterpret_cast<SQLCHAR *>(text_.data()), SQLINTEGER(text_.size())));
+  std::string wire = OdbcWire(text_);
+  Check(SQLPrepare(handle, reinterpret_cast<SQLCHAR *>(wire.data()), SQLINTEGER(wire.size())));
 }
 
 void OdbcCall::Execute() {
   server_.Trace(ServerDriver::kTraceStatement, text_);
-  Check(SQLExecute(handle));
+  Check(Watched([&] { return SQLExecute(handle); }));
 }
 
 bool OdbcCall::Fetch() {
@@ -139,6 +243,12 @@ SQLSMALLINT OdbcCall::Columns() {
 }
 
 std::optional<std::string> OdbcCall::Text(SQLUSMALLINT column) {
+  std::optional<std::string> text = Raw(column);
+  if (!text) return text;
+  return OdbcAnsi(*text, "column " + std::to_string(column));
+}
+
+std::optional<std::string> OdbcCall::Raw(SQLUSMALLINT column) {
   std::string text;
   char part[256];
   SQLLEN length = 0;
@@ -167,9 +277,14 @@ void OdbcCall::Store(SQLUSMALLINT column, const RowField &f, void *record) {
   };
   switch (f.type) {
     case kString: {
-      std::vector<char> text(f.width + 1u);
+      // Room for the field's characters in UTF-8, three bytes at most each in code page 1252.
+      std::vector<char> text(f.width * 3u + 4u);
       get(SQL_C_CHAR, text.data(), SQLLEN(text.size()));
-      if (!null) std::memcpy(out, text.data(), strnlen(text.data(), f.width));
+      if (null) break;
+      size_t room = text.size() - 1;
+      size_t bytes = length == SQL_NO_TOTAL || size_t(length) > room ? WholeCharacters(text.data(), room) : size_t(length);
+      std::string ansi = OdbcAnsi(std::string(text.data(), bytes), f.name);
+      std::memcpy(out, ansi.data(), std::min<size_t>(ansi.size(), f.width));
       break;
     }
     case kBytes: get(SQL_C_BINARY, out, f.width); break;
@@ -248,19 +363,14 @@ class OdbcTableRows : public RowStore {
   }
 
   std::vector<int64_t> Keys(RowCursor &c, const std::string &orderBy) override {
-    std::vector<std::string> columns;
-    for (size_t i : keyFields_) columns.push_back(server_->Quote(c.fields[i].name));
+    std::string columns = KeyColumns(c);
     OdbcCall call(*server_);
-    call.Run("SELECT " + Joined(columns, ", ") + " FROM " + server_->Quoted(table_) + " ORDER BY " +
-             (orderBy.empty() ? Joined(columns, ", ") : orderBy));
+    call.Run("SELECT " + columns + " FROM " + server_->Quoted(table_) + " ORDER BY " + (orderBy.empty() ? columns : orderBy));
     keys_.clear();
     std::vector<int64_t> keys;
     while (call.Fetch()) {
-      std::vector<OdbcValue> key;
-      for (size_t n = 0; n < keyFields_.size(); ++n)
-        key.push_back({call.Text(SQLUSMALLINT(n + 1)), SqlTypeOf(c.fields[keyFields_[n]]), false});
       keys.push_back(int64_t(keys_.size()));
-      keys_.push_back(std::move(key));
+      keys_.push_back(ReadKey(c, call, false));
     }
     return keys;
   }
@@ -277,12 +387,16 @@ class OdbcTableRows : public RowStore {
   }
 
   // Blank fields are left out, so that the data source's defaults fill
-  // them; the key must be given, since ODBC gives no way to read back a key
-  // the data source made.
+  // them. A key left blank is the data source's to make, where its key can
+  // be read back; elsewhere it must be given.
   int64_t Insert(RowCursor &c, const void *record) override {
-    for (size_t i : keyFields_)
-      if (IsNull(c.fields[i], record))
-        FailWith(kEngRequiredField, kContextField, c.fields[i].name, "A new row of an ODBC table needs its key.");
+    bool made = false;
+    for (size_t i : keyFields_) {
+      if (!IsNull(c.fields[i], record)) continue;
+      if (server_->madeKeys == OdbcServer::MadeKeys::None)
+        FailWith(kEngRequiredField, kContextField, c.fields[i].name, "A new row of this data source needs its key.");
+      made = true;
+    }
     std::vector<std::string> columns, markers;
     std::vector<OdbcValue> values;
     for (const RowField &f : c.fields) {
@@ -292,11 +406,31 @@ class OdbcTableRows : public RowStore {
       markers.push_back("?");
       values.push_back(std::move(v));
     }
+    std::string text = "INSERT INTO " + server_->Quoted(table_) +
+                       (columns.empty() ? " DEFAULT VALUES"
+                                        : " (" + Joined(columns, ", ") + ") VALUES (" + Joined(markers, ", ") + ")");
+    bool returning = made && server_->madeKeys == OdbcServer::MadeKeys::Returning;
+    if (returning) text += " RETURNING " + KeyColumns(c);
     OdbcCall call(*server_);
     call.Bind(values);
-    call.Run("INSERT INTO " + server_->Quoted(table_) + " (" + Joined(columns, ", ") + ") VALUES (" +
-             Joined(markers, ", ") + ")");
-    keys_.push_back(KeyOf(c, record));
+    call.Run(text);
+    if (!made) {
+      keys_.push_back(KeyOf(c, record));
+    } else if (returning) {
+      keys_.push_back(ReadKey(c, call));
+    } else {
+      OdbcCall back(*server_);
+      back.Run("SELECT " + KeyColumns(c) + " FROM " + server_->Quoted(table_) + " WHERE rowid = last_insert_rowid()");
+      try {
+        keys_.push_back(ReadKey(c, back));
+      } catch (const EngineError &) {
+        // SQLite keeps a blank key that is not its row id: the row could
+        // never be found again, so it is taken back.
+        OdbcCall undo(*server_);
+        undo.Run("DELETE FROM " + server_->Quoted(table_) + " WHERE rowid = last_insert_rowid()");
+        throw;
+      }
+    }
     return int64_t(keys_.size()) - 1;
   }
 
@@ -333,6 +467,25 @@ class OdbcTableRows : public RowStore {
   }
 
  private:
+  std::string KeyColumns(RowCursor &c) const {
+    std::vector<std::string> columns;
+    for (size_t i : keyFields_) columns.push_back(server_->Quote(c.fields[i].name));
+    return Joined(columns, ", ");
+  }
+
+  // The key of the call's next row (its columns first); a key the data
+  // source read back must name its row.
+  std::vector<OdbcValue> ReadKey(RowCursor &c, OdbcCall &call, bool fetch = true) const {
+    if (fetch && !call.Fetch()) Fail(kEngRequiredField, "The data source gave no key for the new row.");
+    std::vector<OdbcValue> key;
+    for (size_t n = 0; n < keyFields_.size(); ++n) {
+      key.push_back({call.Text(SQLUSMALLINT(n + 1)), SqlTypeOf(c.fields[keyFields_[n]]), false});
+      if (fetch && !key.back().data)
+        FailWith(kEngRequiredField, kContextField, c.fields[keyFields_[n]].name, "The data source made no key for the new row.");
+    }
+    return key;
+  }
+
   std::vector<OdbcValue> KeyOf(RowCursor &c, const void *record) const {
     std::vector<OdbcValue> key;
     for (size_t i : keyFields_) key.push_back(OdbcValueOf(c.fields[i], record));
@@ -393,10 +546,10 @@ class OdbcStatement : public ServerStatement {
       char name[256] = "", table[256] = "";
       SQLSMALLINT length = 0;
       call_.Check(SQLColAttribute(call_.handle, SQLUSMALLINT(i), SQL_DESC_NAME, name, sizeof name, &length, nullptr));
-      if (column != name) continue;
+      if (column != OdbcAnsi(name, column)) continue;
       call_.Check(SQLColAttribute(call_.handle, SQLUSMALLINT(i), SQL_DESC_BASE_TABLE_NAME, table, sizeof table, &length,
                                   nullptr));
-      return table;
+      return OdbcAnsi(table, column);
     }
     FailWith(kEngBadField, kContextField, column);
   }
@@ -422,7 +575,7 @@ std::unique_ptr<RowCursor> OdbcAnswer(OdbcCall &call, ENGHandle database) {
     SQLULEN size = 0;
     call.Check(SQLDescribeCol(call.handle, SQLUSMALLINT(i), reinterpret_cast<SQLCHAR *>(name), sizeof name, &length,
                               &type, &size, &digits, &nullable));
-    c->fields.push_back(OdbcField(name, type, size));
+    c->fields.push_back(OdbcField(OdbcAnsi(std::string(name), "column " + std::to_string(i)), type, size));
   }
   LayOut(*c);
   c->store = std::make_shared<OdbcCopiedRows>(CopyRows(call, *c));

@@ -12,6 +12,7 @@
 #include "platform/engine/src/configuration.h"
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/sql/odbc_token.h"
+#include "platform/win32/kernel/ansi_text.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ bool Worked(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_I
 // The engine's code of a driver failure, by its SQLSTATE.
 ENGResult CodeOf(const std::string &state) {
   if (state == "23505") return kEngKeyViolation;
-  if (state == "HY008") return kEngStatementCancelled;
+  if (state == "HY008" || state == "57014") return kEngStatementCancelled;
   if (state == "25006") return kEngTableReadOnly;
   if (state == "42S02" || state == "42P01") return kEngFileNotFound;
   if (state == "42S22" || state == "42703") return kEngBadField;
@@ -81,7 +82,10 @@ OdbcServer::OdbcServer(ENGHandle database_, const std::string &dsn, const std::s
   }
   std::string quote = Info(SQL_IDENTIFIER_QUOTE_CHAR);
   quote_ = quote == " " ? "" : quote;
-  Trace(kTraceConnection, "Connected to data source " + dsn + ", " + Info(SQL_DBMS_NAME) + " " + Info(SQL_DBMS_VER) + ".");
+  std::string dbms = Info(SQL_DBMS_NAME);
+  if (dbms == "PostgreSQL") madeKeys = MadeKeys::Returning;
+  if (dbms == "SQLite") madeKeys = MadeKeys::LastRowid;
+  Trace(kTraceConnection, "Connected to data source " + dsn + ", " + dbms + " " + Info(SQL_DBMS_VER) + ".");
 }
 
 OdbcServer::~OdbcServer() {
@@ -101,7 +105,7 @@ void OdbcServer::Fail(SQLSMALLINT type, SQLHANDLE handle, const std::string &sta
   std::string stateText, messageText = "The ODBC driver reported a failure without details.";
   if (Worked(SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message, &length))) {
     stateText = reinterpret_cast<char *>(state);
-    messageText = reinterpret_cast<char *>(message);
+    messageText = Utf8ToAnsi(reinterpret_cast<char *>(message));
   }
   std::map<int, std::string> context{{kContextServerMessage, messageText}, {kContextNativeCode, std::to_string(native)}};
   if (!statement.empty()) context[kContextStatement] = statement.substr(0, kStatementContext);
@@ -171,38 +175,50 @@ uint32_t OdbcServer::NativeHandle() {
   return token_;
 }
 
+std::optional<OdbcCatalogueName> FindInCatalogue(OdbcCall &call, const std::string &asked) {
+  size_t dot = asked.find('.');
+  std::string schema = dot == std::string::npos ? "" : asked.substr(0, dot);
+  std::string name = dot == std::string::npos ? asked : asked.substr(dot + 1);
+  std::optional<OdbcCatalogueName> found;
+  while (call.Fetch()) {
+    std::optional<std::string> raw = call.Raw(3);
+    std::string n;
+    if (!raw || !ExactAnsi(*raw, n) || strcasecmp(n.c_str(), name.c_str()) != 0) continue;
+    std::optional<std::string> s = call.Text(2);
+    if (!schema.empty() && (!s || strcasecmp(s->c_str(), schema.c_str()) != 0)) continue;
+    if (found && n != name) continue;
+    found = OdbcCatalogueName{call.Text(1), s, n};
+    if (n == name) break;
+  }
+  return found;
+}
+
 const OdbcTable &OdbcServer::Table(const std::string &asked) {
   std::string upper = UpperAscii(asked);
   auto known = tables_.find(upper);
   if (known != tables_.end()) return known->second;
-  size_t dot = asked.find('.');
-  std::string schema = dot == std::string::npos ? "" : asked.substr(0, dot);
-  std::string name = dot == std::string::npos ? asked : asked.substr(dot + 1);
   // The catalogue's patterns would take "_" and "%" as wildcards: every
-  // table is listed and the name compared here, an exact spelling first.
+  // table is listed and the name compared.
   OdbcTable t;
-  bool found = false, exact = false;
   {
     OdbcCall call(*this);
     call.Check(SQLTables(call.handle, nullptr, 0, nullptr, 0, nullptr, 0, (SQLCHAR *)"TABLE,VIEW", SQL_NTS));
-    while (call.Fetch() && !exact) {
-      std::optional<std::string> s = call.Text(2), n = call.Text(3);
-      if (!n || strcasecmp(n->c_str(), name.c_str()) != 0) continue;
-      if (!schema.empty() && (!s || strcasecmp(s->c_str(), schema.c_str()) != 0)) continue;
-      if (found && *n != name) continue;
-      t.catalog = call.Text(1), t.schema = s, t.name = *n;
-      found = true, exact = *n == name;
-    }
+    std::optional<OdbcCatalogueName> found = FindInCatalogue(call, asked);
+    if (!found) FailWith(kEngFileNotFound, kContextTable, asked);
+    t.catalog = found->catalog, t.schema = found->schema, t.name = found->name;
   }
-  if (!found) FailWith(kEngFileNotFound, kContextTable, asked);
+  // The catalogue's calls take the names as the data source spells them.
+  std::optional<std::string> catalog = t.catalog ? std::optional(OdbcWire(*t.catalog)) : std::nullopt;
+  std::optional<std::string> schemaName = t.schema ? std::optional(OdbcWire(*t.schema)) : std::nullopt;
+  std::string tableName = OdbcWire(t.name);
   auto text = [](const std::optional<std::string> &s) { return s ? (SQLCHAR *)s->c_str() : nullptr; };
   auto size = [](const std::optional<std::string> &s) { return SQLSMALLINT(s ? SQL_NTS : 0); };
   {
     OdbcCall call(*this);
-    call.Check(SQLColumns(call.handle, text(t.catalog), size(t.catalog), text(t.schema), size(t.schema),
-                          (SQLCHAR *)t.name.c_str(), SQL_NTS, nullptr, 0));
+    call.Check(SQLColumns(call.handle, text(catalog), size(catalog), text(schemaName), size(schemaName),
+                          (SQLCHAR *)tableName.c_str(), SQL_NTS, nullptr, 0));
     while (call.Fetch()) {
-      if (call.Text(3) != t.name) continue;
+      if (call.Raw(3) != tableName) continue;
       t.fields.push_back(OdbcField(call.Text(4).value_or(""), SQLSMALLINT(std::stoi(call.Text(5).value_or("0"))),
                                    SQLULEN(std::stoul(call.Text(7).value_or("0")))));
     }
@@ -210,8 +226,8 @@ const OdbcTable &OdbcServer::Table(const std::string &asked) {
   std::string keyName;
   {
     OdbcCall call(*this);
-    call.Check(SQLPrimaryKeys(call.handle, text(t.catalog), size(t.catalog), text(t.schema), size(t.schema),
-                              (SQLCHAR *)t.name.c_str(), SQL_NTS));
+    call.Check(SQLPrimaryKeys(call.handle, text(catalog), size(catalog), text(schemaName), size(schemaName),
+                              (SQLCHAR *)tableName.c_str(), SQL_NTS));
     std::map<int, std::string> key;  // by the column's place in the key
     while (call.Fetch()) {
       key[std::stoi(call.Text(5).value_or("0"))] = call.Text(4).value_or("");
@@ -222,8 +238,8 @@ const OdbcTable &OdbcServer::Table(const std::string &asked) {
   {
     // Each key column of each index, in the order of the index's columns; the table's statistics row is skipped.
     OdbcCall call(*this);
-    call.Check(SQLStatistics(call.handle, text(t.catalog), size(t.catalog), text(t.schema), size(t.schema),
-                             (SQLCHAR *)t.name.c_str(), SQL_NTS, SQL_INDEX_ALL, SQL_QUICK));
+    call.Check(SQLStatistics(call.handle, text(catalog), size(catalog), text(schemaName), size(schemaName),
+                             (SQLCHAR *)tableName.c_str(), SQL_NTS, SQL_INDEX_ALL, SQL_QUICK));
     while (call.Fetch()) {
       std::optional<std::string> name = call.Text(6);
       if (!name || std::stoi(call.Text(7).value_or("0")) == SQL_TABLE_STAT) continue;
@@ -276,8 +292,9 @@ void OdbcServer::ListTables(bool systemTables, const std::string &pattern, ListC
     call.Check(SQLTables(call.handle, nullptr, 0, nullptr, 0, nullptr, 0, (SQLCHAR *)types, SQL_NTS));
     while (call.Fetch()) {
       OdbcTable t;
+      std::optional<std::string> name = call.Raw(3);
+      if (!name || !ExactAnsi(*name, t.name)) continue;  // a name the engine's code page cannot spell
       t.schema = call.Text(2);
-      t.name = call.Text(3).value_or("");
       if (pattern.empty() || Matches(pattern.c_str(), t.name.c_str())) tables.push_back(t);
     }
   }
@@ -318,13 +335,4 @@ void OdbcServer::ListProcedures(ListCursor &list) {
     record.kind = std::stoi(call.Text(8).value_or("0")) == SQL_PT_FUNCTION ? 2 : 1;
     list.Append(record);
   }
-}
-
-void OdbcServer::ListParameters(const std::string &procedure, ListCursor &) {
-  FailWith(kEngNotApplicable, kContextObject, procedure, "Procedure parameters of ODBC aliases: not implemented yet.");
-}
-
-std::unique_ptr<ServerStatement> OdbcServer::PrepareProcedure(const std::string &procedure, uint16_t,
-                                                              const EngineProcedureParameter *, uint8_t *) {
-  FailWith(kEngNotApplicable, kContextObject, procedure, "Stored procedures of ODBC aliases: not implemented yet.");
 }

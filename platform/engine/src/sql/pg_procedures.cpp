@@ -10,7 +10,6 @@
 namespace {
 
 constexpr uint32_t kIn = 1, kOut = 2, kInOut = 3, kResult = 4;
-constexpr int32_t kNullIndicator = -1, kValueIndicator = 1;
 
 struct PgArgument {
   std::string name;
@@ -66,18 +65,6 @@ PgProcedure Lookup(PgServer &server, const std::string &asked) {
   return p;
 }
 
-// A parameter's value in the value record as a field at offset 0 of a
-// buffer of its own, with its null byte after the value.
-RowField ValueField(const EngineProcedureParameter &d) {
-  RowCursor layout;
-  RowField f;
-  f.type = d.type;
-  f.width = d.type == logical::kString ? uint16_t(d.valueLength ? d.valueLength - 1 : d.length) : 255;
-  layout.fields = {f};
-  LayOut(layout);
-  return layout.fields[0];
-}
-
 class PgCall : public ServerStatement {
  public:
   PgCall(std::shared_ptr<PgServer> server, PgProcedure procedure, const EngineProcedureParameter *descriptors,
@@ -127,13 +114,7 @@ class PgCall : public ServerStatement {
   PgValue Input(size_t number) const {
     const EngineProcedureParameter *d = Descriptor(number);
     if (!d || !values_ || (d->kind != kIn && d->kind != kInOut)) return std::nullopt;
-    int32_t indicator;
-    std::memcpy(&indicator, values_ + d->nullOffset, 4);
-    if (indicator == kNullIndicator) return std::nullopt;
-    RowField f = ValueField(*d);
-    std::vector<uint8_t> buffer(f.nullOffset + 1u, 0);
-    std::memcpy(buffer.data(), values_ + d->valueOffset, f.length);
-    return PgText(f, buffer.data());
+    return PgText(ParameterField(*d), ParameterRecord(*d, values_).data());
   }
 
   void WriteOutputs(const PGresult *r) {
@@ -142,13 +123,11 @@ class PgCall : public ServerStatement {
       if (d.kind != kOut && d.kind != kInOut && d.kind != kResult) continue;
       int column = d.kind == kResult ? 0 : PQfnumber(r, ("\"" + std::string(d.name) + "\"").c_str());
       if (column < 0) continue;
-      RowField f = ValueField(d);
-      std::vector<uint8_t> buffer(f.nullOffset + 1u, 0);
+      RowField f = ParameterField(d);
+      std::vector<uint8_t> record(f.nullOffset + 1u, 0);
       bool null = PQgetisnull(r, 0, column);
-      PgStore(f, null ? nullptr : PQgetvalue(r, 0, column), PQgetlength(r, 0, column), buffer.data());
-      std::memcpy(values_ + d.valueOffset, buffer.data(), f.length);
-      int32_t indicator = buffer[f.nullOffset] ? kNullIndicator : kValueIndicator;
-      std::memcpy(values_ + d.nullOffset, &indicator, 4);
+      PgStore(f, null ? nullptr : PQgetvalue(r, 0, column), PQgetlength(r, 0, column), record.data());
+      ReturnParameter(d, record, values_);
     }
   }
 
@@ -192,7 +171,7 @@ void PgServer::ListParameters(const std::string &name, ListCursor &list) {
     RowField f = PgField(a.name, a.type, -1);
     d.type = f.type;
     d.length = f.type == logical::kString ? f.width : 0;
-    d.valueLength = ValueField(d).length;
+    d.valueLength = ParameterField(d).length;
     // Value places laid out one after another, each followed by its null indicator.
     d.valueOffset = offset;
     d.nullOffset = uint16_t(offset + d.valueLength);

@@ -246,6 +246,33 @@ bool ExactAnsi(std::string_view utf8, std::string &ansi) {
   return AnsiToUtf8(ansi) == utf8;
 }
 
+RowField ParameterField(const EngineProcedureParameter &d) {
+  RowCursor layout;
+  RowField f;
+  f.type = d.type;
+  f.width = d.type == kString ? uint16_t(d.valueLength ? d.valueLength - 1 : d.length) : 255;
+  layout.fields = {f};
+  LayOut(layout);
+  return layout.fields[0];
+}
+
+std::vector<uint8_t> ParameterRecord(const EngineProcedureParameter &d, const uint8_t *values) {
+  RowField f = ParameterField(d);
+  std::vector<uint8_t> record(f.nullOffset + 1u, 0);
+  int32_t indicator;
+  std::memcpy(&indicator, values + d.nullOffset, 4);
+  if (indicator == -1) record[f.nullOffset] = 1;
+  else std::memcpy(record.data(), values + d.valueOffset, f.length);
+  return record;
+}
+
+void ReturnParameter(const EngineProcedureParameter &d, const std::vector<uint8_t> &record, uint8_t *values) {
+  RowField f = ParameterField(d);
+  std::memcpy(values + d.valueOffset, record.data(), f.length);
+  int32_t indicator = record[f.nullOffset] ? -1 : 1;
+  std::memcpy(values + d.nullOffset, &indicator, 4);
+}
+
 void LayOut(RowCursor &c) {
   uint16_t offset = 0;
   for (RowField &f : c.fields) {

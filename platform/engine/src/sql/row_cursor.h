@@ -126,6 +126,14 @@ uint8_t *At(const RowField &f, void *record);
 const uint8_t *At(const RowField &f, const void *record);
 bool IsNull(const RowField &f, const void *record);
 
+// A stored procedure's parameter as the only field of a record of its own
+// (the value at offset 0, its null byte after it); the caller's value for
+// it from the value record into such a record (null by its indicator); and
+// a record's value back into the value record with its indicator.
+RowField ParameterField(const EngineProcedureParameter &d);
+std::vector<uint8_t> ParameterRecord(const EngineProcedureParameter &d, const uint8_t *values);
+void ReturnParameter(const EngineProcedureParameter &d, const std::vector<uint8_t> &record, uint8_t *values);
+
 // The field's value in the record as parameter i of an SQLite statement.
 void BindField(SqlQuery &q, int i, const RowField &f, const void *record);
 

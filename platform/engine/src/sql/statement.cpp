@@ -16,6 +16,7 @@
 #include "platform/engine/src/sql/local_ddl.h"
 #include "platform/engine/src/sql/local_tables.h"
 #include "platform/engine/src/sql/row_cursor.h"
+#include "platform/win32/kernel/ansi_text.h"
 
 namespace {
 
@@ -109,11 +110,16 @@ std::string ResolveAliasReference(const std::string &name) {
 
 }  // namespace
 
-bool HostStops(uint32_t type) {
+bool HostWatches(uint32_t type) {
   Session &s = CurrentSession();
   auto found = s.callbacks.find({0, type});
-  if (found == s.callbacks.end() || !found->second.function) return false;
-  return found->second.function(type, found->second.clientData, found->second.record) == kCancel;
+  return found != s.callbacks.end() && found->second.function;
+}
+
+bool HostStops(uint32_t type) {
+  if (!HostWatches(type)) return false;
+  const auto &callback = CurrentSession().callbacks.find({0, type})->second;
+  return callback.function(type, callback.clientData, callback.record) == kCancel;
 }
 
 namespace {
@@ -163,7 +169,7 @@ void Apply(const std::vector<SqlParameter> &parameters, SqlQuery &q, int first =
     switch (p.kind) {
       case SQLITE_INTEGER: q.Bind(n, p.integer); break;
       case SQLITE_FLOAT: q.Bind(n, p.real); break;
-      case SQLITE_TEXT: q.Bind(n, p.text); break;
+      case SQLITE_TEXT: q.Bind(n, AnsiToUtf8(p.text)); break;  // SQLite's texts are UTF-8
       default: q.BindNull(n);
     }
   }

@@ -54,6 +54,8 @@ constexpr uint32_t kCallbackQueryCancel = 20;
 // Calls the session's callback of a type (no record) while a statement
 // runs; answers true when the host asks to stop.
 bool HostStops(uint32_t type);
+// Whether the session has a callback of that type to ask.
+bool HostWatches(uint32_t type);
 
 // The connection statements on the database run on (a standard database's
 // is made with its first statement).
