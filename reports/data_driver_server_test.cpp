@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "data/access/database_object.h"
+#include "data/access/field_object.h"
 #include "data/access/sql_data_driver.h"
 #include "data/access/table_structure.h"
 #include "data/engine/engine_results.h"
@@ -15,6 +16,8 @@
 #include "data/engine/table_driver.h"
 #include "data/engine/table_names.h"
 #include "data/engine/work_areas.h"
+#include "foundation/name_table.h"
+#include "objects/dispatch_helpers.h"
 #include "platform/engine/tests/odbc_sources.h"
 #include "platform/engine/tests/pg_cluster.h"
 #include "reports/table_script_fixture.h"
@@ -176,6 +179,81 @@ TEST_F(PgDataDriverTest, AnAlterAddsAColumnAndReplacesAChangedBound) {
   EXPECT_NE(PendingRuntimeError().number, 0);
   PendingRuntimeError() = {};
   driver->Release();
+}
+
+void WriteRequired(ISupports *field, bool flag) {
+  uint32_t handle = 0;
+  ASSERT_TRUE(GetIBDispatch(field)->FindMember(InternNameCopy("required"), &handle, 0));
+  CVar cell;
+  CVar::Init(cell);
+  CVar::SetLogical(cell, flag);
+  GetIBDispatch(field)->PutValue(handle, cell);
+}
+
+// A server table's constraints read as its fields' settings: simple range
+// checks as bounds named by their constraints, NOT NULL as required; a
+// table structure of it changes a bound by dropping its constraint.
+TEST_F(PgDataDriverTest, ServerConstraintsDescribeTheFieldsAndAStructureChangesThem) {
+  Sql("DROP TABLE IF EXISTS stock; CREATE TABLE stock (id int PRIMARY KEY,"
+      " qty int NOT NULL CONSTRAINT qty_min CHECK (qty >= 0) CONSTRAINT qty_max CHECK (qty <= 100),"
+      " other int CONSTRAINT other_range CHECK (other > 1 AND other < 5));"
+      "INSERT INTO stock VALUES (1, 80, 2);");
+  OpenDatabase("shop");
+  RunCases({{"use :shop:stock", ""}});
+  CMerlaDriver &driver = GetAreaTableDriver(CurrentWorkArea());
+  FieldDescription described;
+  driver.DescribeField(1, described, true);
+  EXPECT_EQ(described.columnInfo, nullptr) << "with skip set only the first field reads the constraints";
+  driver.DescribeField(0, described, true);
+  EXPECT_EQ(described.name, "id");
+  driver.DescribeField(1, described, true);
+  ASSERT_NE(described.columnInfo, nullptr);
+  EXPECT_EQ(described.columnInfo, driver.FindColumnInfo(1));
+  const SQLColInfo &qty = *described.columnInfo;
+  EXPECT_EQ(qty.minimum, "0");
+  EXPECT_EQ(qty.minimumName, "qty_min");
+  EXPECT_EQ(qty.maximum, "100");
+  EXPECT_EQ(qty.maximumName, "qty_max");
+  EXPECT_EQ(qty.required, 1);
+  ASSERT_NE(driver.FindColumnInfo(2), nullptr) << "the field a check names has a record";
+  EXPECT_EQ(driver.FindColumnInfo(2)->minimum + driver.FindColumnInfo(2)->maximum, "") << "two conditions are no bound";
+
+  CTableStructure *structure = NewTableStructure(nullptr);
+  ISupports *field = structure->GetFieldObject(1);
+  auto read = [&](const char *name) {
+    uint32_t handle = 0;
+    EXPECT_TRUE(GetIBDispatch(field)->FindMember(InternNameCopy(name), &handle, 0)) << name;
+    CVar cell;
+    CVar::Init(cell);
+    GetIBDispatch(field)->GetValue(handle, cell);
+    std::string text = cell.tag == TAG_STRING ? CVar::GetText(cell) : std::to_string(cell.w0.n);
+    CVar::Release(cell);
+    return text;
+  };
+  EXPECT_EQ(read("minimum"), "0");
+  EXPECT_EQ(read("maximum"), "100");
+  EXPECT_EQ(read("required"), "1");
+  EXPECT_FALSE(structure->IsModified());
+  // Required and the default are the server's to keep unless the field
+  // objects are made with the override.
+  EXPECT_EQ(RaisedError([&] { WriteRequired(field, false); }), 282);
+  structure->SetFieldObjectOverride(1);
+  ISupports *other = structure->GetFieldObject(2);
+  EXPECT_EQ(RaisedError([&] { WriteRequired(other, true); }), 0);
+  EXPECT_EQ(structure->GetField(2).checks.required, 1);
+  structure->GetField(2).checks.required = 0;
+  other->Release();
+  structure->GetField(1).checks.maximum = "90";
+  ASSERT_TRUE(structure->Save()) << structure->GetErrorText();
+  field->Release();
+  structure->Release();
+  EXPECT_EQ(Sql("SELECT count(*) FROM pg_constraint WHERE conname = 'qty_max'"), (std::vector<std::string>{"0"}))
+      << "the old maximum was dropped by its name";
+  EXPECT_EQ(Sql("SELECT count(*) FROM pg_constraint WHERE conname IN ('qty_min', 'other_range')"),
+            (std::vector<std::string>{"2"}));
+  EXPECT_NE(RunSqlStatement(CurrentContext().databasesByName["SHOP"]->handle, "UPDATE stock SET qty = 95"), 0)
+      << "the new maximum holds";
+  PendingRuntimeError() = {};
 }
 
 TEST_F(PgDataDriverTest, TheOdbcProbeNamesTheServer) {

@@ -373,6 +373,9 @@ TEST(BoundConstraints, SimpleRangeChecksAndNamesInExpressions) {
       {"0 <= amount", -1, 0, ""},
       {"other >= 0", -1, 0, ""},
       {"amount > 0", -1, 0, ""},
+      {"((qty <= 100))", 0, 1, "100"},  // as a server gives a check back
+      {"(amount >= 0) AND (amount <= 9)", -1, 0, ""},
+      {"(amount >= ')')", 1, 0, "')'"},
   };
   for (const Case &c : cases) {
     int32_t isMaximum = 0;

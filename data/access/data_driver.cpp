@@ -475,6 +475,12 @@ bool CDataDriver::ValidateKey(const std::string &text, std::string &out, int kin
   return true;
 }
 
+std::string BoundKeywordText(int32_t kind) {
+  if (kind == 2) return LoadResourceText(kDateKeyword, 255);
+  if (kind == 3) return LoadResourceText(kTimeKeyword, 255);
+  return {};
+}
+
 bool CDataDriver::CheckDefaultText(int16_t index, const std::string &text) {
   const EngineFieldType *t = FieldType(index);
   if (!t) return false;
@@ -914,17 +920,20 @@ bool CDataDriver::RestructureTable(const TableDefinition &definition) {
       fieldOps.push_back(f.IsNew() ? kOpAdd : f.changed ? kOpModify : kOpKeep);
     }
 
-  // Validity checks of new or changed fields whose properties changed.
+  // Validity checks of new or changed fields whose properties changed; a
+  // field whose properties were all cleared loses its check.
   std::vector<EngineValidityCheck> checks;
   std::vector<uint32_t> checkOps;
   if (ChecksSupported())
     for (size_t i = 0; i < definition.fields.size(); ++i) {
       const FieldDefinition &f = definition.fields[i];
       if (f.checks == f.formerChecks && !(f.IsNew() && f.checks.Any())) continue;
+      const bool had = !f.IsNew() && f.formerChecks.Any();
+      if (!had && !f.checks.Any()) continue;
       EngineValidityCheck check;
       BuildCheck(f, static_cast<uint16_t>(i + 1), check);
       checks.push_back(check);
-      checkOps.push_back(!f.IsNew() && f.formerChecks.Any() ? kOpModify : kOpAdd);
+      checkOps.push_back(!had ? kOpAdd : f.checks.Any() ? kOpModify : kOpDrop);
     }
 
   // Indexes on dropped fields go, by key field or by a key expression or

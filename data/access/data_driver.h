@@ -109,6 +109,10 @@ class CDataDriver : public CSupports {
   bool m_isParadox = false;
 };
 
+// The text a bound of kind 2 (today) or 3 (now) is given as: the date or
+// time keyword; empty for other kinds.
+std::string BoundKeywordText(int32_t kind);
+
 // A data driver for the driver name; table types 3, 4, 5 and 8 (servers)
 // make an SQL data driver. With load set every part is loaded at once.
 CDataDriver *NewDataDriver(const std::string &driverName, int32_t tableType, bool load);

@@ -302,8 +302,19 @@ class CServerConstraintService : public IServerConstraints {
     CConstraintList list(database);
     CConstraintInfo info;
     if (!list.BeginConstraints(kind, info, table)) return false;
+    found.kind = info.kind;
     found.name = info.name;
     found.fields = info.fields;
+    found.detail = info.detail;
+    return true;
+  }
+  bool ListServerConstraints(const SessionDatabase &database, int32_t mask, const std::string &table,
+                             std::vector<ServerConstraint> &items) override {
+    CConstraintList list(database);
+    CConstraintInfo info;
+    for (bool more = list.BeginConstraints(mask, info, table); more; more = list.NextConstraint(info))
+      items.push_back({info.kind, info.name, info.fields, info.detail});
+    list.EndConstraints();
     return true;
   }
 };

@@ -1,6 +1,7 @@
 // Field objects: a rowset field's value read and written through its rowset
-// with the field events, calculated fields holding their own value, and the
-// copies of BLOB fields to and from files.
+// with the field events, calculated fields holding their own value, a table
+// structure's fields editing their entry, and the copies of BLOB fields to
+// and from files.
 #include "data/access/field_object.h"
 
 #include <strings.h>
@@ -9,17 +10,23 @@
 
 #include "data/access/data_property_ids.h"
 #include "data/access/rowset.h"
+#include "data/access/table_structure.h"
+#include "data/engine/work_area_context.h"
 #include "data/engine/blob_files.h"
 #include "data/engine/field_values.h"
 #include "foundation/file_name_resolution.h"
 #include "foundation/file_types.h"
 #include "foundation/interface_ids.h"
+#include "foundation/name_table.h"
+#include "foundation/prompts.h"
 #include "foundation/runtime_error.h"
+#include "foundation/text_helpers.h"
 #include "foundation/value_text.h"
 #include "objects/auto_dispatch.h"
 #include "objects/builtin_registry.h"
 #include "objects/class_descriptor.h"
 #include "objects/class_map.h"
+#include "objects/dispatch_bag.h"
 #include "objects/event_firing.h"
 #include "objects/extern_function.h"
 #include "objects/method_arguments.h"
@@ -33,6 +40,7 @@ constexpr int kTooManyArgumentsError = 59;
 constexpr int kNotTextError = 177;
 constexpr int kNotBlobError = 195;
 constexpr int kClosedError = 220;
+constexpr int kTypeMismatchError = 163;
 constexpr uint8_t kBlobMemo = 1;
 constexpr uint8_t kBlobBinary = 2;
 constexpr uint8_t kBlobOle = 4;
@@ -41,7 +49,43 @@ constexpr int kTextFileType = 38;
 constexpr UINT kImportPrompt = 20589;
 constexpr DWORD kResolveImport = kResolveSearch | kResolveNoReserved;
 
-enum FieldClass { kDbfField, kPdxField, kSqlField, kCalcField, kFieldClassCount };
+enum FieldClass {
+  kDbfField,
+  kPdxField,
+  kSqlField,
+  kCalcField,
+  // A structure's fields, by what their type can be given.
+  kFieldProp,
+  kFieldPropVar,
+  kFieldPropReq,
+  kFieldPropReqDef,
+  kFieldPropReqDefVar,
+  kFieldPropReqMinVar,
+  kFieldClassCount
+};
+
+// The property set of a structure's field. Every set carries the name, type
+// and sizes; "Req" adds required, "Def" the default, "Min" the minimum,
+// maximum and default, "Var" the picture and the lookups. By the data
+// driver's editing kind of the type: an automatic number (2) takes nothing, a
+// logical (4) no bounds, a BLOB (kind 1 of a BLOB type) only required, every
+// other type of kinds 1, 5 and 6 (characters, dates, numbers, bytes; on a
+// server every type but BLOBs) everything; the kinds no driver of ours
+// answers (3, 7) take the picture and lookups, or required and the default.
+// A driver that keeps no validity settings gives the bare set.
+int StructureFieldClass(CDataDriver &driver, int16_t typeIndex, bool validity) {
+  constexpr int32_t kBlobType = 3;
+  if (!validity) return kFieldProp;
+  const EngineFieldType *type = driver.FieldType(typeIndex);
+  switch (driver.EditingKind(typeIndex)) {
+    case 1: return type && type->logicalType == kBlobType ? kFieldPropReq : kFieldPropReqMinVar;
+    case 2: return kFieldProp;
+    case 3: return kFieldPropVar;
+    case 4: return kFieldPropReqDefVar;
+    case 5: case 6: return kFieldPropReqMinVar;
+    default: return kFieldPropReqDef;
+  }
+}
 
 bool IsLogicalClass(const CVar &value) { return CVar::Flags(value) & TF_LOGICAL; }
 
@@ -88,6 +132,13 @@ CFieldProps::CFieldProps(const std::string &name) : m_name(name), m_class(kCalcF
   CVar::SetCString(m_value, "");
 }
 
+CFieldProps::CFieldProps(CTableStructure &owner, CStructureField &field, bool override)
+    : m_name(field.name),
+      m_class(StructureFieldClass(owner.GetDataDriver(), static_cast<int16_t>(field.typeIndex), owner.SupportsValidity())),
+      m_owner(&owner),
+      m_field(&field),
+      m_override(override) {}
+
 CFieldProps::~CFieldProps() {
   if (m_calculated) CVar::Release(m_value);
   if (m_parent) m_parent->Release();
@@ -117,19 +168,28 @@ ISupports *CFieldProps::Parent(ISupports *parent, int set) {
   return m_parent;
 }
 
-const char *CFieldProps::FieldName() { return m_name.c_str(); }
+const char *CFieldProps::FieldName() { return m_field ? m_field->name.c_str() : m_name.c_str(); }
 
+// A structure's field names its type as the data driver does; the type can
+// change while the structure is edited, so the name is not kept.
 const char *CFieldProps::Type() {
-  m_typeName = m_calculated ? GetValueTypeName(m_value, true) : GetValueTypeName(Reference(), false);
+  if (m_owner)
+    m_typeName = m_owner->GetFieldTypeName(EditedNumber());
+  else
+    m_typeName = m_calculated ? GetValueTypeName(m_value, true) : GetValueTypeName(Reference(), false);
   return m_typeName.c_str();
 }
 
 int32_t CFieldProps::Length() {
+  if (m_owner) return m_owner->GetFieldLength(EditedNumber());
   if (m_calculated) return static_cast<int32_t>(StoreTextOf(m_value, 0x7FFF).size());
   return m_length;
 }
 
-int32_t CFieldProps::Decimals() { return m_calculated ? 0 : m_decimals; }
+int32_t CFieldProps::Decimals() {
+  if (m_owner) return EditedField().decimals;
+  return m_calculated ? 0 : m_decimals;
+}
 
 int32_t CFieldProps::ReadOnly() {
   return m_calculated || !m_rowset || (ReadFieldRef(m_rowset->FieldReference(m_number)).flags & kFieldReadOnly);
@@ -145,20 +205,118 @@ const CFieldStructure &CFieldProps::Structure() {
   return m_structure;
 }
 
-int32_t CFieldProps::Precision() { return Structure().width; }
-int32_t CFieldProps::Scale() { return Structure().scale; }
-int32_t CFieldProps::Required() { return Structure().required; }
-int32_t CFieldProps::LookupType() { return Structure().lookupType; }
-const char *CFieldProps::Picture() { return Structure().picture.c_str(); }
-const char *CFieldProps::LookupTable() { return Structure().lookupTable.c_str(); }
+// A field deleted from its structure answers as a closed one too.
+int CFieldProps::EditedNumber() {
+  const int number = m_owner && m_field ? m_owner->NumberOf(*m_field) : -1;
+  if (number < 0) RaiseError(kClosedError);
+  return number;
+}
+
+CStructureField &CFieldProps::EditedField() {
+  EditedNumber();
+  return *m_field;
+}
+
+int32_t CFieldProps::Precision(int32_t value, int set) {
+  if (!m_owner) return Structure().width;
+  if (set) m_owner->SetFieldLength(EditedNumber(), static_cast<int16_t>(value));
+  return m_owner->GetFieldLength(EditedNumber());
+}
+
+int32_t CFieldProps::Scale(int32_t value, int set) {
+  if (!m_owner) return Structure().scale;
+  if (set) m_owner->SetFieldDecimals(EditedNumber(), static_cast<int16_t>(value));
+  return EditedField().decimals;
+}
+
+int32_t CFieldProps::Required(int32_t value, int set) {
+  if (!m_owner) return Structure().required;
+  FieldChecks &checks = EditedField().checks;
+  if (set) checks.required = value != 0;
+  return checks.required;
+}
+
+int32_t CFieldProps::LookupType() { return m_owner ? EditedField().checks.lookupType : Structure().lookupType; }
+
+const char *CFieldProps::Picture(const char *text, int set) {
+  if (!m_owner) return Structure().picture.c_str();
+  std::string &picture = EditedField().checks.picture;
+  if (set) picture = text ? text : "";
+  return picture.c_str();
+}
+
+const char *CFieldProps::LookupTable(const char *text, int set) {
+  if (!m_owner) return Structure().lookupTable.c_str();
+  std::string &table = EditedField().checks.lookupTable;
+  if (set) table = text ? text : "";
+  return table.c_str();
+}
+
+void CFieldProps::SetCheckText(std::string &text, const CVar &cell) {
+  const std::string given = cell.tag == TAG_NULL     ? std::string()
+                            : cell.tag == TAG_STRING ? StoreTextOf(cell, 0x7FFF)
+                                                     : TrimBlanks(FormatValueToText(cell, false).c_str());
+  const int16_t type = static_cast<int16_t>(EditedField().typeIndex);
+  if (!given.empty() && !m_owner->GetDataDriver().CheckDefaultText(type, given)) {
+    ShowErrorBox(FormatErrorText(kTypeMismatchError, given.c_str()), nullptr);
+    return;
+  }
+  text = given;
+}
+
+namespace {
+// A structure's check text as a script reads it: null when there is none.
+void CheckTextToCell(const std::string &text, CVar &cell) {
+  CVar::Clear(cell);
+  if (text.empty())
+    CVar::SetTag(cell, TAG_NULL);
+  else
+    CVar::SetCString(cell, text.c_str());
+}
+}  // namespace
+
+void CFieldProps::CheckProperty(CVar CFieldStructure::*value, std::string FieldChecks::*text, CVar &cell, int set) {
+  if (!m_owner) {
+    if (!set) CVar::Assign(Structure().*value, cell);
+    return;
+  }
+  std::string &stored = EditedField().checks.*text;
+  if (set)
+    SetCheckText(stored, cell);
+  else
+    CheckTextToCell(stored, cell);
+}
+
 void CFieldProps::Minimum(CVar &cell, int set) {
-  if (!set) CVar::Assign(Structure().minimum, cell);
+  CheckProperty(&CFieldStructure::minimum, &FieldChecks::minimum, cell, set);
 }
 void CFieldProps::Maximum(CVar &cell, int set) {
-  if (!set) CVar::Assign(Structure().maximum, cell);
+  CheckProperty(&CFieldStructure::maximum, &FieldChecks::maximum, cell, set);
 }
 void CFieldProps::Default(CVar &cell, int set) {
-  if (!set) CVar::Assign(Structure().defaultValue, cell);
+  CheckProperty(&CFieldStructure::defaultValue, &FieldChecks::defaultValue, cell, set);
+}
+
+void CFieldProps::ProtectValidityMembers(bool all) {
+  ISupports *face = ScriptObject();
+  const SessionDatabase *database = m_owner ? m_owner->GetDatabase() : nullptr;
+  const bool keepWritable = m_override || (m_owner && m_owner->GetDataDriver().IsParadox()) ||
+                            (database && !database->standard && database->serverType == 4);
+  const struct {
+    const char *name;
+    bool readOnly;
+  } members[] = {{"required", all || !keepWritable},
+                 {"minimum", all},
+                 {"maximum", all},
+                 {"default", all || !keepWritable}};
+  for (const auto &member : members) {
+    uint32_t handle = 0;
+    // A property set without the member has nothing to protect.
+    if (!m_wrapper->FindMember(InternNameCopy(member.name), &handle, 0)) continue;
+    const uint32_t flags = m_wrapper->GetSlotFlags2(handle) & ~kSlot2ReadOnlyAtRunTime;
+    m_wrapper->SetSlotFlags2(handle, member.readOnly ? flags | kSlot2ReadOnlyAtRunTime : flags);
+  }
+  face->Release();
 }
 
 // Items 1 and 0 (date, time) of the lock that refused this rowset, 4 and 3
@@ -287,6 +445,40 @@ PropertyDescriptor *const fieldProperties[] = {
     &precisionRow, &scaleRow,   &minimumRow,   &maximumRow,  &defaultRow,  &requiredRow,   &pictureRow,     &lookupTypeRow,
     &lookupTableRow, nullptr};
 
+// A structure's field: its sizes and the checks its property set offers can
+// be set (ProtectValidityMembers may make the checks read-only again).
+constexpr uint32_t kEditedRow = kPropNeverStreamed;
+PropertyDescriptor editedPrecisionRow =
+    FieldRow<&IFieldProps::Precision>(kPropIdFieldPrecision, "precision", kPropTypeInteger, kEditedRow);
+PropertyDescriptor editedScaleRow = FieldRow<&IFieldProps::Scale>(kPropIdFieldScale, "scale", kPropTypeInteger, kEditedRow);
+PropertyDescriptor editedMinimumRow =
+    FieldRow<&IFieldProps::Minimum>(kPropIdFieldMinimum, "minimum", kPropTypeValue, kEditedRow);
+PropertyDescriptor editedMaximumRow =
+    FieldRow<&IFieldProps::Maximum>(kPropIdFieldMaximum, "maximum", kPropTypeValue, kEditedRow);
+PropertyDescriptor editedDefaultRow =
+    FieldRow<&IFieldProps::Default>(kPropIdFieldDefault, "default", kPropTypeValue, kEditedRow);
+PropertyDescriptor editedRequiredRow =
+    FieldRow<&IFieldProps::Required>(kPropIdFieldRequired, "required", kPropTypeLogical, kEditedRow);
+PropertyDescriptor editedPictureRow =
+    FieldRow<&IFieldProps::Picture>(kPropIdFieldPicture, "picture", kPropTypeText, kEditedRow);
+PropertyDescriptor editedLookupTableRow =
+    FieldRow<&IFieldProps::LookupTable>(kPropIdFieldLookupTable, "lookupTable", kPropTypeText, kEditedRow);
+#define STRUCTURE_FIELD_ROWS \
+  &ClassNameRow, &fieldNameRow, &typeRow, &lengthRow, &decimalsRow, &editedPrecisionRow, &editedScaleRow
+#define VAR_ROWS &editedPictureRow, &lookupTypeRow, &editedLookupTableRow
+PropertyDescriptor *const fieldPropProperties[] = {STRUCTURE_FIELD_ROWS, nullptr};
+PropertyDescriptor *const fieldPropVarProperties[] = {STRUCTURE_FIELD_ROWS, VAR_ROWS, nullptr};
+PropertyDescriptor *const fieldPropReqProperties[] = {STRUCTURE_FIELD_ROWS, &editedRequiredRow, nullptr};
+PropertyDescriptor *const fieldPropReqDefProperties[] = {STRUCTURE_FIELD_ROWS, &editedRequiredRow, &editedDefaultRow,
+                                                         nullptr};
+PropertyDescriptor *const fieldPropReqDefVarProperties[] = {STRUCTURE_FIELD_ROWS, &editedRequiredRow,
+                                                            &editedDefaultRow, VAR_ROWS, nullptr};
+PropertyDescriptor *const fieldPropReqMinVarProperties[] = {
+    STRUCTURE_FIELD_ROWS, &editedRequiredRow, &editedMinimumRow, &editedMaximumRow, &editedDefaultRow, VAR_ROWS,
+    nullptr};
+#undef VAR_ROWS
+#undef STRUCTURE_FIELD_ROWS
+
 template <int32_t (IBlobField::*Op)(const CMethodArguments &)>
 int32_t CallBlob(IBlobField &field, const CMethodArguments &arguments) {
   return (field.*Op)(arguments);
@@ -302,11 +494,19 @@ MethodDescriptor fieldMethods[] = {
 };
 // canChange, onChange, beforeGetValue, onGotValue.
 constexpr int32_t fieldEvents[] = {75, 76, 77, 78, kEndOfEvents};
+MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
+constexpr int32_t noEvents[] = {kEndOfEvents};
 const ClassDescriptor fieldClasses[kFieldClassCount] = {
     {"DbfField", fieldProperties, fieldMethods, fieldEvents},
     {"PdxField", fieldProperties, fieldMethods, fieldEvents},
     {"SqlField", fieldProperties, fieldMethods, fieldEvents},
     {"CalcField", fieldProperties, fieldMethods, fieldEvents},
+    {"FieldProp", fieldPropProperties, noMethods, noEvents},
+    {"FieldPropVar", fieldPropVarProperties, noMethods, noEvents},
+    {"FieldPropReq", fieldPropReqProperties, noMethods, noEvents},
+    {"FieldPropReqDef", fieldPropReqDefProperties, noMethods, noEvents},
+    {"FieldPropReqDefVar", fieldPropReqDefVarProperties, noMethods, noEvents},
+    {"FieldPropReqMinVar", fieldPropReqMinVarProperties, noMethods, noEvents},
 };
 CDispatchMap *fieldClassMaps[kFieldClassCount] = {};
 

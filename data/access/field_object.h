@@ -1,16 +1,18 @@
 // The field object behind one script field: a field of a rowset's `fields`
-// array ("DbfField", "PdxField" or "SqlField" by the rowset's table), or a
-// calculated field a script makes with `new CalcField(name)`. It gives the
-// field's value to scripts and takes new values through the rowset with the
-// events canChange, onChange, beforeGetValue and onGotValue, and copies BLOB
-// fields to and from files. Its structure (width, scale and the validity
-// checks a table keeps for the field) is read from the rowset.
+// array ("DbfField", "PdxField" or "SqlField" by the rowset's table), a
+// calculated field a script makes with `new CalcField(name)`, or a field of a
+// table structure being edited. It gives the field's value to scripts and
+// takes new values through the rowset with the events canChange, onChange,
+// beforeGetValue and onGotValue, and copies BLOB fields to and from files.
+// Its structure (width, scale and the validity checks a table keeps for the
+// field) is read from the rowset; a structure's field edits them.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "data/access/table_definition.h"
 #include "foundation/var.h"
 #include "objects/object_path.h"
 #include "platform/mfc/supports.h"
@@ -18,7 +20,9 @@
 class CAutoDispatch;
 class CDataDriver;
 class CMethodArguments;
+class CTableStructure;
 class CXenoRowSet;
+struct CStructureField;
 struct EngineFieldDescriptor;
 
 // One field's structure: its place, type and sizes, and the checks a table
@@ -54,17 +58,19 @@ class IFieldProps {
   virtual int32_t Length() = 0;
   virtual int32_t Decimals() = 0;
   virtual int32_t ReadOnly() = 0;
-  virtual int32_t Precision() = 0;
-  virtual int32_t Scale() = 0;
-  // The checks as values (texts on a database that is not local); empty
-  // when the field has none.
+  // The setters below change only a table structure's fields: a rowset's
+  // fields show them read-only.
+  virtual int32_t Precision(int32_t value, int set) = 0;
+  virtual int32_t Scale(int32_t value, int set) = 0;
+  // The checks as values (texts on a database that is not local, and on a
+  // structure's field); empty when the field has none.
   virtual void Minimum(CVar &cell, int set) = 0;
   virtual void Maximum(CVar &cell, int set) = 0;
   virtual void Default(CVar &cell, int set) = 0;
-  virtual int32_t Required() = 0;
-  virtual const char *Picture() = 0;
+  virtual int32_t Required(int32_t value, int set) = 0;
+  virtual const char *Picture(const char *text, int set) = 0;
   virtual int32_t LookupType() = 0;
-  virtual const char *LookupTable() = 0;
+  virtual const char *LookupTable(const char *text, int set) = 0;
 
  protected:
   ~IFieldProps() = default;
@@ -99,6 +105,10 @@ class CFieldProps : public CSupports, public IFieldProps, public IBlobField, pub
   CFieldProps(CXenoRowSet *rowset, uint16_t number, const EngineFieldDescriptor &descriptor);
   // A calculated field of that name.
   explicit CFieldProps(const std::string &name);
+  // A field of a table structure; the script class follows the editing
+  // kind of its type. `override` keeps required and default writable on
+  // every driver (see ProtectValidityMembers).
+  CFieldProps(CTableStructure &owner, CStructureField &field, bool override);
   ~CFieldProps() override;
   void *GetInterface(int id) override;
 
@@ -109,15 +119,15 @@ class CFieldProps : public CSupports, public IFieldProps, public IBlobField, pub
   int32_t Length() override;
   int32_t Decimals() override;
   int32_t ReadOnly() override;
-  int32_t Precision() override;
-  int32_t Scale() override;
+  int32_t Precision(int32_t value, int set) override;
+  int32_t Scale(int32_t value, int set) override;
   void Minimum(CVar &cell, int set) override;
   void Maximum(CVar &cell, int set) override;
   void Default(CVar &cell, int set) override;
-  int32_t Required() override;
-  const char *Picture() override;
+  int32_t Required(int32_t value, int set) override;
+  const char *Picture(const char *text, int set) override;
   int32_t LookupType() override;
-  const char *LookupTable() override;
+  const char *LookupTable(const char *text, int set) override;
   std::string RefusedLockTime() override;
   std::string CurrentLockTime() override;
   std::string CurrentLockHolder() override;
@@ -126,10 +136,18 @@ class CFieldProps : public CSupports, public IFieldProps, public IBlobField, pub
 
   // The rowset went: the field object answers as a closed one.
   void Detach() { m_rowset = nullptr; }
+  // The structure's field went (or the structure): the same.
+  void DetachStructure() { m_owner = nullptr, m_field = nullptr; }
+  // A structure's field: with `all` required, minimum, maximum and default
+  // become read-only; without it minimum and maximum become writable, and
+  // required and default stay read-only unless the field was made with the
+  // override, the driver is the Paradox one or the database is of server
+  // type 4.
+  void ProtectValidityMembers(bool all);
   bool SameAs(const EngineFieldDescriptor &descriptor) const;
   bool IsCalculated() const { return m_calculated; }
 
-  const char *GetObjectName() override { return m_name.c_str(); }
+  const char *GetObjectName() override { return FieldName(); }
   int ListChildren(std::vector<std::string> &, std::vector<ISupports *> &) override { return 0; }
   ISupports *ScriptObject();
 
@@ -141,6 +159,17 @@ class CFieldProps : public CSupports, public IFieldProps, public IBlobField, pub
   // The structure as the rowset's table describes the field now; a
   // calculated field's has its name only.
   const CFieldStructure &Structure();
+  // A structure's field, still in its structure; raises 220 when it went.
+  CStructureField &EditedField();
+  // The edited field's number in its structure.
+  int EditedNumber();
+  // Stores a minimum, maximum or default given to a structure's field as
+  // text: a text the data driver refuses for the type is shown in an error
+  // box and not stored.
+  void SetCheckText(std::string &text, const CVar &cell);
+  // A minimum, maximum or default: a rowset's field reads its value, a
+  // structure's field reads and sets its text.
+  void CheckProperty(CVar CFieldStructure::*value, std::string FieldChecks::*text, CVar &cell, int set);
 
   CAutoDispatch *m_wrapper = nullptr;
   CXenoRowSet *m_rowset = nullptr;  // not counted: the rowset detaches its fields when it goes
@@ -154,6 +183,9 @@ class CFieldProps : public CSupports, public IFieldProps, public IBlobField, pub
   bool m_calculated = false;
   bool m_insideCanChange = false;
   CVar m_value{};  // a calculated field's value
+  CTableStructure *m_owner = nullptr;  // a structure's field: its structure and entry (not counted)
+  CStructureField *m_field = nullptr;
+  bool m_override = false;
   std::string m_typeName;
   CFieldStructure m_structure;
 };

@@ -2,25 +2,15 @@
 // engine's list of the table's checks, and given to the field objects with
 // each field's structure. The stored bounds and defaults are decoded by the
 // data driver of the table's type.
-#include <strings.h>
-
-#include <cstring>
-
 #include "data/access/data_driver.h"
 #include "data/access/field_object.h"
 #include "data/access/rowset.h"
-#include "data/engine/engine_results.h"
+#include "data/access/validity_checks.h"
 #include "data/engine/validity_checks.h"
-#include "foundation/value_text.h"
 
 namespace {
-
 constexpr uint16_t kTextType = 1;
 constexpr uint16_t kFieldHasChecks = 1;
-
-// A text of a fixed-size record member, which need not end in a zero.
-std::string FixedText(const char *text, size_t size) { return std::string(text, strnlen(text, size)); }
-
 }  // namespace
 
 void CXenoRowSet::ReadValidityChecks() {
@@ -50,24 +40,6 @@ void CXenoRowSet::DescribeField(uint16_t number, CFieldStructure &structure) {
   const EngineFieldType *type = driver.FieldType(structure.typeIndex);
   // A database that is not local keeps its bounds as texts.
   const uint16_t engineType = !m_local ? kTextType : type ? static_cast<uint16_t>(type->logicalType) : descriptor->type;
-  for (const EngineValidityCheck &check : m_checks) {
-    if (check.field != descriptor->number) continue;
-    structure.required = check.required;
-    const struct {
-      uint16_t has;
-      const char *stored;
-      CVar &cell;
-      std::string &text;
-    } bounds[] = {{check.hasMinimum, check.minimum, structure.minimum, structure.minimumText},
-                  {check.hasMaximum, check.maximum, structure.maximum, structure.maximumText},
-                  {check.hasDefault, check.defaultValue, structure.defaultValue, structure.defaultText}};
-    for (const auto &bound : bounds) {
-      if (!bound.has) continue;
-      driver.FieldToValue(bound.stored, engineType, bound.has, bound.cell);
-      bound.text = FormatValueToText(bound.cell, false);
-    }
-    structure.picture = FixedText(check.picture, sizeof check.picture);
-    structure.lookupTable = FixedText(check.lookupTable, sizeof check.lookupTable);
-    structure.lookupType = static_cast<int32_t>(check.lookupType);
-  }
+  for (const EngineValidityCheck &check : m_checks)
+    if (check.field == descriptor->number) DecodeValidityCheck(driver, check, engineType, structure);
 }

@@ -38,10 +38,11 @@ struct StructureRelease {
 };
 using StructurePtr = std::unique_ptr<CTableStructure, StructureRelease>;
 
-// A work area taken for the length of a service and closed after it.
+// A work area taken for the length of a service and closed after it; never
+// the selected one, which may be waiting for the service's result.
 class ScratchArea {
  public:
-  explicit ScratchArea(uint16_t restore) : m_area(FindFreeWorkArea(true, kNoWorkArea)), m_restore(restore) {}
+  explicit ScratchArea(uint16_t restore) : m_area(FindFreeWorkArea(true, restore)), m_restore(restore) {}
   ~ScratchArea() {
     CloseWorkArea(m_area);
     SelectWorkArea(m_restore);
@@ -55,8 +56,8 @@ class ScratchArea {
   uint16_t m_restore;
 };
 
-void SaveOrRaise(CTableStructure &structure) {
-  if (!structure.Save()) structure.RaiseRecordedError();
+void SaveOrRaise(CTableStructure &structure, bool reopen = false) {
+  if (!structure.Save(reopen)) structure.RaiseRecordedError();
 }
 
 void SetText(CMerlaDriver &driver, const char *field, const std::string &text) {
@@ -146,6 +147,7 @@ void CreateFromStructureExtended(const TableRequest &source, const TableRequest 
     const bool indexFits = !index || LayoutField(fields, "FIELD_IDX", 'C', 2);
     if (fields.GetFieldCount() <= 3 || !name || !type || !length || !decimals || !indexFits)
       RaiseErrorText(kNotStructureExtendedError, source.tableName.c_str());
+    // The new table opens where the command was given.
     StructurePtr structure(NewTableStructure(&target));
     CDataDriver &driver = structure->GetDataDriver();
     int added = 0;
@@ -165,12 +167,11 @@ void CreateFromStructureExtended(const TableRequest &source, const TableRequest 
         indexedName = fieldName;
       }
     }
-    // One field record makes a table of one field.
+    // One field record makes a table of one field, opened in the area
+    // selected now.
     if (added == 0) return;
-    SaveOrRaise(*structure);
+    SaveOrRaise(*structure, true);
   }
-  TableRequest open = target;
-  OpenTableInArea(open, selected, kOpenExclusive, -1, true);
   if (indexedName.empty()) return;
   for (char &c : indexedName) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   GetAreaTableDriver(selected).SetOrder("", indexedName, 0, false, false);

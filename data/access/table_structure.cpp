@@ -10,7 +10,9 @@
 #include <cstring>
 
 #include "data/access/data_property_ids.h"
+#include "data/access/field_object.h"
 #include "data/access/sql_data_driver.h"
+#include "data/access/validity_checks.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/engine_settings.h"
@@ -64,24 +66,31 @@ std::string DriverTypeOf(int32_t tableType, const SessionDatabase *database) {
 
 }  // namespace
 
-CTableStructure::CTableStructure(const TableRequest &request) : m_newTable(true) {
+CStructureField::~CStructureField() {
+  if (!face) return;
+  object->DetachStructure();
+  face->Release();
+}
+
+CTableStructure::CTableStructure(const TableRequest &request) : m_newTable(true), m_workArea(CurrentWorkArea()) {
   m_database = SharedDatabase(request.database);
   m_info.tableName = m_info.formerName = request.tableName;
   m_tableType = m_database && !m_database->standard ? kStructureServer : request.tableType;
   MakeDataDriver(DriverTypeOf(request.tableType, m_database.get()));
 }
 
-CTableStructure::CTableStructure() {
-  const uint16_t area = CurrentWorkArea();
-  RequireAreaInUse(area);
-  m_source = &GetAreaTableDriver(area);
+CTableStructure::CTableStructure() : m_workArea(CurrentWorkArea()) {
+  RequireAreaInUse(m_workArea);
+  m_source = &GetAreaTableDriver(m_workArea);
   m_source->CopyTableName(m_info.tableName);
   m_info.formerName = m_info.tableName;
   m_database = DatabaseOfHandle(m_source->GetDatabaseHandle());
   m_tableType = !m_source->IsStandardDatabase() ? kStructureServer
                 : IsParadoxTypeName(m_source->GetDriverTypeBuffer()) ? kStructureParadox
                                                                      : kStructureKoral;
-  MakeDataDriver(m_source->GetDriverTypeBuffer());
+  // A server table's driver is its database's.
+  MakeDataDriver(m_tableType == kStructureServer && m_database ? m_database->driverType
+                                                               : std::string(m_source->GetDriverTypeBuffer()));
   EngineCursorProperties properties{};
   if (EngineGetCursorProperties(m_source->GetCursor(), &properties) == 0)
     m_languageDriver.assign(properties.languageDriver, strnlen(properties.languageDriver, sizeof properties.languageDriver));
@@ -100,11 +109,27 @@ CTableStructure::CTableStructure() {
     field->isNew = false;
     m_fields.push_back(std::move(field));
   }
+  ReadValiditySettings();
   std::vector<std::string> keyNames;
   std::vector<CVar> references;
   if (m_source->GetPrimaryKeyFields(keyNames, references)) SetKeyFieldNames(keyNames);
   for (CVar &reference : references) CVar::Release(reference);
   m_keyChanged = false;
+}
+
+// The settings as the field objects show them (texts, the keywords for today
+// and now included), so that a save writes back what it read; a server's
+// constraints also keep their names, by which a restructure drops them.
+void CTableStructure::ReadValiditySettings() {
+  for (size_t n = 0; n < m_fields.size(); ++n) {
+    FieldDescription description;
+    m_source->DescribeField(static_cast<uint16_t>(n), description, true);
+    CStructureField &field = *m_fields[n];
+    const EngineFieldType *type = m_driver->FieldType(static_cast<int16_t>(field.typeIndex));
+    field.checks = DescribedChecks(*m_driver, description, type ? static_cast<uint16_t>(type->logicalType) : field.typeCode);
+    field.formerChecks = field.checks;
+    if (description.columnInfo) m_columnInfo.push_back(*description.columnInfo);
+  }
 }
 
 CTableStructure::~CTableStructure() {
@@ -294,6 +319,8 @@ void CTableStructure::SetFieldType(int field, int typeIndex) {
   if (!m_driver->CanIndex(type)) target.indexed = false;
   if (!target.isNew) m_dataConversion = true;
   target.changed = true;
+  // Bounds, default, picture and lookup were given for the old type.
+  target.checks = FieldChecks{.required = target.checks.required};
 }
 
 void CTableStructure::SetFieldLength(int field, int16_t length) {
@@ -371,14 +398,37 @@ void CTableStructure::RaiseRecordedError() const {
 }
 
 bool CTableStructure::IsModified() const {
-  return m_modified || m_keyChanged ||
-         std::any_of(m_fields.begin(), m_fields.end(), [](const auto &field) { return field->changed; });
+  return m_modified || m_keyChanged || std::any_of(m_fields.begin(), m_fields.end(), [](const auto &field) {
+           return field->changed || field->ValidityChanged();
+         });
 }
 
 int16_t CTableStructure::GetFieldLength(int field) const {
   const CStructureField &target = *m_fields[Index(field)];
   const auto type = static_cast<int16_t>(target.typeIndex);
   return m_driver->FixedSize(type) ? m_driver->SizeValue(type, 1) : target.length;
+}
+
+int CTableStructure::NumberOf(const CStructureField &field) const {
+  for (size_t i = 0; i < m_fields.size(); ++i)
+    if (m_fields[i].get() == &field) return static_cast<int>(i);
+  return -1;
+}
+
+ISupports *CTableStructure::GetFieldObject(int field) {
+  CStructureField &target = *m_fields[Index(field)];
+  if (!target.face) {
+    auto *object = new CFieldProps(*this, target, m_fieldOverride != 0);
+    target.object = object;
+    target.face = HandOverToFace(*object, object->ScriptObject());
+    object->ProtectValidityMembers(!SupportsValidity());
+  }
+  target.face->AddRef();
+  return target.face;
+}
+
+std::string CTableStructure::GetFieldTypeName(int field) {
+  return m_driver->TypeName(static_cast<int16_t>(m_fields[Index(field)]->typeIndex));
 }
 
 bool CTableStructure::FindField(const std::string &name, int &number) const {
@@ -535,9 +585,14 @@ const char *CTableStructure::GetObjectName() {
   return m_fileName.c_str();
 }
 
-int CTableStructure::ListChildren(std::vector<std::string> &texts, std::vector<ISupports *> &) {
-  for (const auto &field : m_fields) texts.push_back(field->name);
-  return 0;
+int CTableStructure::ListChildren(std::vector<std::string> &texts, std::vector<ISupports *> &objects) {
+  for (int i = 0; i < GetFieldCount(); ++i) {
+    texts.push_back(m_fields[Index(i)]->name);
+    ISupports *face = GetFieldObject(i);
+    face->Release();  // the field keeps its own reference
+    objects.push_back(face);
+  }
+  return 1;
 }
 
 // ---- The script class ----
@@ -600,12 +655,13 @@ TableDefinition CTableStructure::Definition() const {
   for (const auto &field : m_deleted) definition.droppedFields.push_back({field->formerNumber, field->name});
   for (uint16_t number : m_info.primaryKey)
     if (number < m_fields.size()) definition.primaryKey.push_back(m_fields[number]->name);
+  definition.columnInfo = m_columnInfo;
   definition.primaryKeyChanged = m_keyChanged;
   definition.dropOldPrimaryKey = m_keyCleared && m_info.primaryKey.empty();
   return definition;
 }
 
-bool CTableStructure::Save() {
+bool CTableStructure::Save(bool reopen) {
   if (!m_database) {
     m_saveResult = kEngNotApplicable;
     m_errorState = kStructureSaveFailed;
@@ -634,8 +690,22 @@ bool CTableStructure::Save() {
   m_modified = false;
   m_keyChanged = m_keyCleared = false;
   for (const auto &field : m_fields) field->changed = false;
+  const bool created = m_newTable;
   m_newTable = false;
   m_info.formerName = m_info.tableName;
+  // What the table now keeps is what a next save starts from.
+  m_columnInfo.clear();
+  if (created)
+    for (const auto &field : m_fields) field->formerChecks = field->checks;
+  else
+    ReadValiditySettings();
+  if (created && reopen) {
+    TableRequest open;
+    open.tableName = m_info.tableName;
+    open.database = m_database.get();
+    open.tableType = m_tableType == kStructureParadox ? 2 : 1;
+    OpenTableInArea(open, m_workArea, kReopenExclusive, -1, true);
+  }
   return true;
 }
 

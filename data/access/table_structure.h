@@ -18,6 +18,7 @@
 #include "platform/mfc/supports.h"
 
 class CAutoDispatch;
+class CFieldProps;
 class CMerlaDriver;
 struct CVar;
 struct SessionDatabase;
@@ -25,6 +26,15 @@ struct TableRequest;
 
 // One field of a structure (named apart from the field objects of rowsets).
 struct CStructureField {
+  CStructureField() = default;
+  // Lets its field object go; the object then answers as a closed one.
+  ~CStructureField();
+  CStructureField(const CStructureField &) = delete;
+  CStructureField &operator=(const CStructureField &) = delete;
+  // Whether required, a bound, the default, the picture or the lookups
+  // differ from the table's.
+  bool ValidityChanged() const { return !(checks == formerChecks); }
+
   std::string name;
   uint16_t position = 0;
   int typeIndex = 0;
@@ -40,6 +50,10 @@ struct CStructureField {
   // Validity settings (minimum, maximum and default as texts), now and as
   // the table had them.
   FieldChecks checks, formerChecks;
+  // The field object scripts edit the field through, once asked for: its
+  // script object (counted) and the object behind it.
+  ISupports *face = nullptr;
+  CFieldProps *object = nullptr;
 };
 
 // The table types a structure describes.
@@ -133,6 +147,17 @@ class CTableStructure : public CSupports, public ITableProps, public IName {
   int16_t GetFieldLength(int field) const;
   int16_t GetFieldDecimals(int field) const { return m_fields[Index(field)]->decimals; }
   CStructureField &GetField(int field) { return *m_fields[Index(field)]; }
+  // The field's number in the structure; -1 for a field deleted from it.
+  int NumberOf(const CStructureField &field) const;
+  // The script object of the field's field object, with a reference for
+  // the caller. Its validity members are writable as far as the driver
+  // keeps validity settings.
+  ISupports *GetFieldObject(int field);
+  // The data driver's name of the field's type.
+  std::string GetFieldTypeName(int field);
+  // Field objects made from now on keep required and default writable on
+  // every driver (nonzero) or not.
+  void SetFieldObjectOverride(int32_t value) { m_fieldOverride = value; }
   bool FindField(const std::string &name, int &number) const;
   bool EnsureLockField(int16_t length);
   // A new table takes the group, levels and field rights of the descriptor.
@@ -147,8 +172,10 @@ class CTableStructure : public CSupports, public ITableProps, public IName {
   bool SupportsValidity() const;
   bool CanAddLockField() const;
   // Creates the new table or restructures the existing one (reopened
-  // exclusively); false with error state 1 on failure.
-  bool Save();
+  // exclusively); false with error state 1 on failure. With `reopen` a new
+  // table is opened exclusively in the work area that was selected when the
+  // structure was made (an error of that open is raised).
+  bool Save(bool reopen = false);
   const std::string &GetLanguageDriverName() const { return m_languageDriver; }
   void SetLanguageDriverName(const std::string &name) { m_languageDriver = name; }
   CDataDriver &GetDataDriver() { return *m_driver; }
@@ -179,7 +206,7 @@ class CTableStructure : public CSupports, public ITableProps, public IName {
   // ---- IName ----
   // The file-name part of the table name.
   const char *GetObjectName() override;
-  // The fields' names; the field objects are left to the member walk.
+  // The fields' names and their field objects (held by the structure).
   int ListChildren(std::vector<std::string> &texts, std::vector<ISupports *> &objects) override;
 
  private:
@@ -200,6 +227,9 @@ class CTableStructure : public CSupports, public ITableProps, public IName {
   bool IsServerType(int32_t serverType) const;
   // The value type of a field type of the data driver.
   uint16_t TypeCodeOf(int typeIndex) const;
+  // An existing table's validity settings, as the fields' current and
+  // former checks.
+  void ReadValiditySettings();
 
   bool m_newTable = false;
   bool m_modified = false;
@@ -208,6 +238,9 @@ class CTableStructure : public CSupports, public ITableProps, public IName {
   int m_errorNumber = 0;
   std::string m_errorArgument;
   CMerlaDriver *m_source = nullptr;
+  uint16_t m_workArea = 0;
+  int32_t m_fieldOverride = 0;
+  std::vector<SQLColInfo> m_columnInfo;  // the server constraints the table had
   EngineTableRights m_protection = {};
   bool m_protectionSupplied = false;
   int32_t m_tableType = kStructureKoral;

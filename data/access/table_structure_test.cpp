@@ -4,9 +4,11 @@
 // figures the table properties report.
 #include "data/access/table_structure.h"
 #include "data/access/structure_tables.h"
+#include "data/access/field_object.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -20,15 +22,88 @@
 #include "data/engine/work_area_context.h"
 #include "data/engine/work_areas.h"
 #include "foundation/name_table.h"
+#include "foundation/resource_library.h"
 #include "objects/dispatch_helpers.h"
 #include "platform/win32/kernel/kernel_test_support.h"
+#include "platform/win32/kernel/module.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/objects/value_runtime.h"
 #include "tests/support/platform/temp_dir.h"
 
 namespace {
 
-constexpr uint16_t kCharacter = 1, kNumeric = 5, kDate = 2;
+constexpr uint16_t kCharacter = 1, kNumeric = 5, kDate = 2, kLogical = 4, kBytes = 9, kMemo = 3, kParadoxAutoIncrement = 0x10F;
+
+// A member of a script object read as text ("" for null, "T"/"F" for
+// logicals), and one assigned; both with every check a script's access has.
+std::string ReadMember(ISupports *object, const char *name) {
+  IBDispatch *dispatch = GetIBDispatch(object);
+  uint32_t handle = 0;
+  EXPECT_TRUE(dispatch->FindMember(InternNameCopy(name), &handle, 0)) << name;
+  CVar cell;
+  CVar::Init(cell);
+  dispatch->GetValue(handle, cell);
+  std::string text = cell.tag == TAG_INT       ? std::to_string(cell.w0.n)
+                     : cell.tag == TAG_LOGICAL ? (cell.w0.n ? "T" : "F")
+                     : cell.tag == TAG_NULL    ? ""
+                                               : CVar::GetText(cell);
+  CVar::Release(cell);
+  return text;
+}
+void WriteMember(ISupports *object, const char *name, CVar value) {
+  // Released also when the assignment raises.
+  struct Held {
+    CVar cell;
+    ~Held() { CVar::Release(cell); }
+  } held{value};
+  IBDispatch *dispatch = GetIBDispatch(object);
+  uint32_t handle = 0;
+  ASSERT_TRUE(dispatch->FindMember(InternNameCopy(name), &handle, 0)) << name;
+  dispatch->PutValue(handle, held.cell);
+}
+CVar Text(const char *text) {
+  CVar cell;
+  CVar::Init(cell);
+  CVar::SetCString(cell, text);
+  return cell;
+}
+CVar Number(int32_t n) {
+  CVar cell;
+  CVar::Init(cell);
+  CVar::SetInt(cell, n);
+  return cell;
+}
+CVar Logical(bool flag) {
+  CVar cell;
+  CVar::Init(cell);
+  CVar::SetLogical(cell, flag);
+  return cell;
+}
+CVar Null() {
+  CVar cell;
+  CVar::Init(cell);
+  CVar::SetTag(cell, TAG_NULL);
+  return cell;
+}
+// The program's resource texts (the date keyword among them) for a scope.
+class ResourceScope {
+ public:
+  ResourceScope() : m_library(LoadLibraryA("VELM0009.DLL")) { SetResourceModule(m_library); }
+  ~ResourceScope() {
+    SetResourceModule(nullptr);
+    if (m_library) FreeLibrary(m_library);
+  }
+  ResourceScope(const ResourceScope &) = delete;
+  ResourceScope &operator=(const ResourceScope &) = delete;
+
+ private:
+  HMODULE m_library;
+};
+
+bool HasMember(ISupports *object, const char *name) {
+  uint32_t handle = 0;
+  return GetIBDispatch(object)->FindMember(InternNameCopy(name), &handle, 0) != 0;
+}
 
 class TableStructureTest : public ValueRuntimeTest {
  protected:
@@ -387,6 +462,144 @@ TEST_F(TableStructureTest, ARestructuredTableTakesTheNameItWasGiven) {
   EXPECT_FALSE(std::filesystem::exists(temp_ / "people.dbf"));
   ASSERT_TRUE(IsAreaInUse(0));
   EXPECT_EQ(GetAreaTableDriver(0).GetRecordCount(), 2u);
+}
+
+// A structure's fields are edited through their field objects, whose
+// property set follows what the field's type can keep.
+TEST_F(TableStructureTest, AFieldObjectOffersTheSettingsItsTypeCanKeep) {
+  struct Case {
+    const char *table;
+    uint16_t type;
+    const char *className, *typeName;
+    bool required, bounds, defaultValue, picture;
+  } cases[] = {
+      {"kinds.db", kCharacter, "FieldPropReqMinVar", "ALPHA", true, true, true, true},
+      {"kinds.db", kNumeric, "FieldPropReqMinVar", "SHORT", true, true, true, true},
+      {"kinds.db", kLogical, "FieldPropReqDefVar", "LOGICAL", true, false, true, true},
+      {"kinds.db", kBytes, "FieldPropReqMinVar", "BYTES", true, true, true, true},
+      {"kinds.db", kMemo, "FieldPropReq", "MEMO", true, false, false, false},
+      {"kinds.db", kParadoxAutoIncrement, "FieldProp", "AUTOINC", false, false, false, false},
+      {"kinds", kCharacter, "FieldProp", "CHARACTER", false, false, false, false},  // Koral keeps no settings
+  };
+  for (const Case &c : cases) {
+    CTableStructure *structure = NewFor(c.table);
+    ASSERT_TRUE(structure->AddField("F", c.type, 10, 0)) << c.className;
+    ISupports *field = structure->GetFieldObject(0);
+    EXPECT_EQ(ReadMember(field, "className"), c.className);
+    EXPECT_EQ(ReadMember(field, "type"), c.typeName);
+    EXPECT_EQ(ReadMember(field, "fieldName"), "F");
+    EXPECT_EQ(HasMember(field, "required"), c.required) << c.className;
+    EXPECT_EQ(HasMember(field, "minimum"), c.bounds) << c.className;
+    EXPECT_EQ(HasMember(field, "maximum"), c.bounds) << c.className;
+    EXPECT_EQ(HasMember(field, "default"), c.defaultValue) << c.className;
+    EXPECT_EQ(HasMember(field, "picture"), c.picture) << c.className;
+    EXPECT_FALSE(HasMember(field, "value")) << "a structure's field has no record";
+    field->Release();
+    structure->Release();
+  }
+}
+
+TEST_F(TableStructureTest, SettingsGivenThroughFieldObjectsAreSavedReadBackAndCleared) {
+  ResourceScope resources;
+  const std::string today = BoundKeywordText(2);
+  ASSERT_FALSE(today.empty());
+  CTableStructure *structure = NewFor("stock.db");
+  ASSERT_TRUE(structure->AddField("Name", kCharacter, 20, 0));
+  ASSERT_TRUE(structure->AddField("Qty", kNumeric, 0, 0));
+  ASSERT_TRUE(structure->AddField("Due", kDate, 0, 0));
+  ISupports *name = structure->GetFieldObject(0), *qty = structure->GetFieldObject(1), *due = structure->GetFieldObject(2);
+  WriteMember(name, "precision", Number(30));
+  EXPECT_EQ(structure->GetFieldLength(0), 30);
+  EXPECT_EQ(ReadMember(name, "length"), "30");
+  WriteMember(name, "picture", Text("&*?"));
+  WriteMember(qty, "minimum", Number(5));
+  WriteMember(qty, "maximum", Text("500"));
+  WriteMember(qty, "required", Logical(true));
+  WriteMember(due, "default", Text(today.c_str()));
+  {
+    // A text the driver refuses for the type is shown and not kept.
+    RuntimeReadyScope ready;
+    ErrorHostScope<> hosts;
+    WriteMember(due, "minimum", Text("soon"));
+    EXPECT_EQ(hosts.presenter.boxes, 1);
+    EXPECT_NE(hosts.presenter.boxText.find("soon"), std::string::npos) << hosts.presenter.boxText;
+  }
+  EXPECT_EQ(ReadMember(due, "minimum"), "");
+  EXPECT_EQ(ReadMember(qty, "minimum"), "5");
+  EXPECT_TRUE(structure->IsModified());
+  ASSERT_TRUE(structure->Save(true)) << structure->GetErrorText();
+  for (ISupports *field : {name, qty, due}) field->Release();
+  structure->Release();
+  ASSERT_TRUE(IsAreaInUse(0)) << "the new table is opened in the selected area";
+
+  // Read back from the table into a structure of it.
+  structure = NewTableStructure(nullptr);
+  qty = structure->GetFieldObject(1);
+  due = structure->GetFieldObject(2);
+  name = structure->GetFieldObject(0);
+  EXPECT_EQ(ReadMember(name, "picture"), "&*?");
+  EXPECT_EQ(ReadMember(qty, "minimum"), "5");
+  EXPECT_EQ(ReadMember(qty, "maximum"), "500");
+  EXPECT_EQ(ReadMember(qty, "required"), "T");
+  EXPECT_EQ(ReadMember(due, "default"), today) << "today stays the keyword";
+  EXPECT_FALSE(structure->IsModified()) << "what was read is what the table has";
+  // Clearing every setting of a field drops its check; changing one keeps the rest.
+  WriteMember(qty, "minimum", Null());
+  WriteMember(qty, "maximum", Text(""));
+  WriteMember(qty, "required", Logical(false));
+  WriteMember(name, "picture", Text("&&"));
+  EXPECT_TRUE(structure->IsModified());
+  ASSERT_TRUE(structure->Save()) << structure->GetErrorText();
+  for (ISupports *field : {name, qty, due}) field->Release();
+  structure->Release();
+
+  ENGHandle list = 0;
+  ASSERT_EQ(CallEngine(38, CurrentContext().databases[0]->handle, "stock.db", "PARADOX", &list), 0);
+  std::vector<std::string> checks;
+  EngineValidityCheck check{};
+  while (EngineFetchNextRecord(list, 0, &check, nullptr) == 0)
+    checks.push_back(std::to_string(check.field) + " " + check.picture + (check.hasDefault == 2 ? " today" : ""));
+  EngineCloseHandle(&list);
+  std::sort(checks.begin(), checks.end());
+  EXPECT_EQ(checks, (std::vector<std::string>{"1 &&", "3  today"}));
+}
+
+TEST_F(TableStructureTest, AFieldObjectFollowsItsFieldAndClosesWithIt) {
+  CTableStructure *structure = NewFor("edits.db");
+  ASSERT_TRUE(structure->AddField("A", kCharacter, 8, 0));
+  ASSERT_TRUE(structure->AddField("B", kCharacter, 8, 0));
+  ISupports *a = structure->GetFieldObject(0), *b = structure->GetFieldObject(1);
+  WriteMember(a, "minimum", Text("k"));
+  WriteMember(a, "required", Logical(true));
+  // A new type keeps required and drops what was given for the old type.
+  structure->SetFieldType(0, structure->GetDataDriver().TypeIndexOfName("N"));
+  EXPECT_EQ(ReadMember(a, "type"), "NUMBER");
+  EXPECT_EQ(ReadMember(a, "minimum"), "");
+  EXPECT_EQ(ReadMember(a, "required"), "T");
+  ASSERT_TRUE(structure->RenameField(0, "Amount"));
+  EXPECT_EQ(ReadMember(a, "fieldName"), "Amount");
+  WriteMember(a, "fieldName", Text("Other"));
+  EXPECT_EQ(structure->GetFieldName(0), "Amount") << "the name is not set through the field";
+
+  // Protected validity members refuse a script's assignment.
+  std::vector<std::string> names;
+  std::vector<ISupports *> objects;
+  EXPECT_TRUE(structure->ListChildren(names, objects));
+  ASSERT_EQ(objects.size(), 2u);
+  EXPECT_EQ(objects[1], b);
+  structure->GetField(1).object->ProtectValidityMembers(true);
+  EXPECT_EQ(RaisedError([&] { WriteMember(b, "minimum", Text("a")); }), 282);
+  EXPECT_EQ(RaisedError([&] { WriteMember(b, "required", Logical(true)); }), 282);
+  structure->GetField(1).object->ProtectValidityMembers(false);
+  EXPECT_EQ(RaisedError([&] { WriteMember(b, "minimum", Text("a")); }), 0) << "a Paradox field's bounds";
+  EXPECT_EQ(RaisedError([&] { WriteMember(b, "required", Logical(true)); }), 0) << "and required on the Paradox driver";
+
+  structure->DeleteField(1);
+  EXPECT_EQ(RaisedError([&] { ReadMember(b, "precision"); }), 220) << "a deleted field";
+  structure->Release();
+  EXPECT_EQ(RaisedError([&] { ReadMember(a, "precision"); }), 220) << "the structure went";
+  a->Release();
+  b->Release();
 }
 
 }  // namespace

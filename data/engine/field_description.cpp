@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "foundation/text_helpers.h"
 #include "script/compiler/tokenizer.h"
 
 namespace {
@@ -30,10 +31,35 @@ std::string Blanked(const std::string &text) {
   return copy;
 }
 
+// Whether the text's first character opens a parenthesis its last closes
+// (quoted texts skipped).
+bool EnclosedInParentheses(const std::string &text) {
+  if (text.size() < 2 || text.front() != '(' || text.back() != ')') return false;
+  int depth = 0;
+  char quote = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && --depth == 0) {
+      return i + 1 == text.size();
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
-int32_t ParseBoundConstraint(const std::string &text, const std::function<int32_t(const std::string &)> &fieldNumber,
+int32_t ParseBoundConstraint(const std::string &given, const std::function<int32_t(const std::string &)> &fieldNumber,
                              int32_t &isMaximum, std::string &value) {
+  // Servers give a check back wrapped in parentheses: the condition inside
+  // is what is read.
+  std::string text = TrimBlanks(given.c_str());
+  while (EnclosedInParentheses(text)) text = TrimBlanks(text.substr(1, text.size() - 2).c_str());
   const std::string copy = Blanked(text);
   const std::vector<TokenRecord> tokens = TokensOf(copy, kTokenizeSql | kTokenizeSqlIdentifiers);
   if (tokens.size() < 4) return -1;

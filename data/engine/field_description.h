@@ -1,12 +1,17 @@
-// Field descriptions from server constraints: the simple range checks of a
-// server ("field >= value", "field <= value") read as a field's minimum and
-// maximum, and the test whether an expression names a field. Texts of any
+// Field descriptions: a field of an open table as its table driver describes
+// it, and its settings from server constraints, where the simple range checks
+// of a server ("field >= value", "field <= value") read as a field's minimum
+// and maximum; and the test whether an expression names a field. Texts of any
 // length are read; nothing is cut at a fixed block size.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "data/engine/engine_calls.h"
+#include "platform/engine/include/corda/records.h"
 
 // A field's constraints as the server keeps them (one per field that has
 // any); the names are those of the constraints that gave each property.
@@ -28,3 +33,19 @@ int32_t ParseBoundConstraint(const std::string &text, const std::function<int32_
 // Whether an identifier of the expression equals the name (without regard
 // to case).
 bool ExpressionMentionsName(const std::string &expression, const std::string &name);
+
+// One field of an open table as the table driver describes it to field
+// objects and table structures: its place, sizes, value tag and whether a
+// single-field index covers it, with the check record a local table keeps
+// for it or the constraints a server keeps (decoded by the data-access
+// layer, which knows the table type's field formats).
+struct FieldDescription {
+  std::string name;
+  uint16_t fieldIndex = 0;  // 0-based
+  uint16_t width = 0, scale = 0;
+  int32_t keyKind = 0;  // 0; 1 an ascending, 2 a descending single-field index
+  uint8_t logicalType = 0;
+  const EngineFieldDescriptor *descriptor = nullptr;
+  const EngineValidityCheck *check = nullptr;  // a local table's, or null
+  const SQLColInfo *columnInfo = nullptr;      // a server's, or null
+};

@@ -10,10 +10,13 @@
 
 struct SessionDatabase;
 
-// A constraint found: its name and the fields it covers.
+// A constraint found: its kind, its name, the fields it covers and its
+// detail (a CHECK's expression, a DEFAULT's value).
 struct ServerConstraint {
+  int32_t kind = 0;
   std::string name;
   std::vector<std::string> fields;
+  std::string detail;
 };
 
 class IServerConstraints {
@@ -23,6 +26,10 @@ class IServerConstraints {
   // false when there is none or the server's catalogue cannot be read.
   virtual bool FindServerConstraint(const SessionDatabase &database, int32_t kind, const std::string &table,
                                     ServerConstraint &found) = 0;
+  // Every constraint of the kinds in the mask of the table, in the
+  // catalogue's order; false when the catalogue cannot be read.
+  virtual bool ListServerConstraints(const SessionDatabase &database, int32_t mask, const std::string &table,
+                                     std::vector<ServerConstraint> &items) = 0;
 
  protected:
   ~IServerConstraints() = default;

@@ -32,6 +32,10 @@ void CMerlaDriver::SetClosed(bool closed) {
   if (closed == m_closed) return;
   m_closed = closed;
   openTables += closed ? -1 : 1;
+  if (!closed) return;
+  m_columnInfo.clear();
+  m_validityChecks.clear();
+  m_validityChecksRead = false;
 }
 
 bool CMerlaDriver::CopyTableName(std::string &out) const {

@@ -16,6 +16,7 @@
 #include "data/engine/command_scope.h"
 #include "data/engine/dbf_rights.h"
 #include "data/engine/engine_calls.h"
+#include "data/engine/field_description.h"
 #include "data/engine/field_values.h"
 #include "data/engine/key_range.h"
 #include "data/engine/record_filter.h"
@@ -419,6 +420,14 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   // the data-access layer installs); false without one.
   bool FindServerConstraint(int32_t kind, ServerConstraint &found);
 
+  // ---- Field descriptions (field_describe.cpp) ----
+  // Field n (from 0) as field objects and table structures show it. A
+  // server table's constraints are read while none are known, unless
+  // `skipServerConstraints` is set for a field other than the first.
+  void DescribeField(uint16_t n, FieldDescription &out, bool skipServerConstraints);
+  // The server constraints' record of field n; null without one.
+  const SQLColInfo *FindColumnInfo(uint16_t n) const;
+
   // ---- BLOB fields (table_blobs.cpp) ----
   // Opens the field's data of the current record (0 read-write, 1 read
   // only); its size.
@@ -523,6 +532,8 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   std::vector<EngineIndexDescription> IndexDescriptions();
   std::vector<EngineIndexDescription> NumberedIndexes(const std::string &file);
   void SwitchToIndex(const EngineIndexDescription &description, bool keepCurrent);
+  // Field n's server constraints' record, made when it has none.
+  SQLColInfo &ColumnInfoOf(uint16_t n);
   std::string KeyText(const EngineIndexDescription &description);
   bool IsServerTable() const;
   void RequireMaintenance(bool checkReadOnly);
@@ -548,6 +559,10 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   ENGHandle m_cursor = 0;
   bool m_standard = false;
   std::string m_tableName;
+  // What DescribeField read, kept until the table closes.
+  std::vector<SQLColInfo> m_columnInfo;
+  std::vector<EngineValidityCheck> m_validityChecks;
+  bool m_validityChecksRead = false;
   std::string m_aliasText;
   std::string m_databaseName;
   std::string m_driverType;
