@@ -84,6 +84,37 @@ TEST_F(DatabaseOperationsTest, IndexesAreMadeFromDefinitions) {
   });
 }
 
+// Key expressions beyond a field name are the host's to evaluate while the
+// table is opened alone: they make tags through createIndex, and a table
+// whose production index holds them still opens alone for a definition, a
+// pack, a re-index and a copy, with its keys kept right.
+TEST_F(DatabaseOperationsTest, ExpressionTagsAreMadeAndKeptByTheTableAlone) {
+  RunCases({
+      {"x = new DbfIndex(); x.indexName = \"stnm\"; x.expression = \"upper(state)+upper(name)\"", ""},
+      {"? d.createIndex(\"items.dbf\", x)", "true\n"},
+      {"? d.createIndex(\"items.dbf\", \"ages\", \"AGE\")", "true\n"},
+      {"y = new DbfIndex(); y.indexName = \"older\"; y.expression = \"100 - age\"", ""},
+      {"? d.createIndex(\"items.dbf\", y)", "true\n"},
+      {"use :stock:items order tag stnm; ? name", "Axe\n"},
+      {"skip; ? name", "Hoe\n"},
+      {"seek \"NYSAW\"; ? found()", "true\n"},
+      {"set order to tag older; go top; ? name", "Hoe\n"},
+      {"go 1; delete; use", ""},
+      {"t = new TableDef(); t.database = d; t.tableName = \"items.dbf\"", ""},
+      {"? t.indexes.length + \" \" + t.indexes[\"stnm\"].expression", "3 upper(state)+upper(name)\n"},
+      {"t = null", ""},
+      {"? d.packTable(\"items.dbf\")", "true\n"},
+      {"? d.reindex(\"items.dbf\")", "true\n"},
+      {"? d.copyTable(\"items.dbf\", \"copy.dbf\")", "true\n"},
+      {"use :stock:copy order tag stnm; ? reccount() + \" \" + name", "2 Hoe\n"},
+      {"seek \"NYSAW\"; ? recno()", "         1\n"},
+      {"set order to tag older; go bottom; ? name", "Saw\n"},
+      {"use", ""},
+      {"? d.dropIndex(\"items.dbf\", \"older\")", "true\n"},
+      {"use :stock:items order tag older", Error(53, "older")},
+  });
+}
+
 // A keyed Paradox table takes secondary indexes from definitions too (a
 // script has no way to key one: the key is made here as the table
 // designer would); a DBF expression is refused.

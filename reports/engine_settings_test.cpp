@@ -3,6 +3,9 @@
 // and an alias's default user name, from a configuration file of the tests.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
+
 #include "data/engine/engine_settings.h"
 #include "reports/table_script_fixture.h"
 
@@ -48,6 +51,25 @@ TEST_F(EngineSettingsTest, TableCreationDefaultsKeepTheLowestKoralLevel) {
   EXPECT_EQ(defaults.koralLevel, 5);
   EXPECT_EQ(defaults.paradoxLevel, 7);
   EXPECT_EQ(&CurrentTableCreateDefaults(), &defaults);
+}
+
+// The defaults are read when the database layer starts, and a table the
+// data driver creates takes its memo blocks from them.
+TEST_F(EngineSettingsTest, ANewTableTakesTheConfiguredMemoBlockSize) {
+  EXPECT_EQ(CurrentTableCreateDefaults().memoBlockSize, 1024);
+  RunCases({
+      {"use people; copy structure to s extended; use s exclusive", ""},
+      {"append blank; replace field_name with \"NOTES\", field_type with \"M\", field_len with 10", ""},
+      {"use; create memos from s; replace notes with \"x\"; use", ""},
+  });
+  std::string memo;
+  for (const auto &entry : std::filesystem::directory_iterator(temp_.path())) {
+    std::string name = entry.path().filename().string();
+    for (char &c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name == "memos.dbt") memo = TempDir::read(entry.path().string());
+  }
+  ASSERT_GE(memo.size(), 22u);
+  EXPECT_EQ(static_cast<uint8_t>(memo[20]) | static_cast<uint8_t>(memo[21]) << 8, 1024);
 }
 
 }  // namespace

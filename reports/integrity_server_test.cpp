@@ -138,4 +138,18 @@ TEST_F(IntegrityServerTest, KeysFieldsAndTablesAreThoseOfTheServer) {
     EXPECT_NE(std::find(names.begin(), names.end(), table), names.end()) << table;
 }
 
+// A server of type 4 lists its tables without the user's schema; the list
+// puts it in front of every name that does not begin with it already.
+TEST_F(IntegrityServerTest, ATypeFourServerNamesItsTablesWithTheUsersSchema) {
+  SessionDatabase &record = *DatabaseOf(database_)->Record();
+  const int32_t serverType = record.serverType;
+  record.serverType = 4;
+  std::vector<std::string> names;
+  ASSERT_TRUE(integrity_->ListTables(names));
+  record.serverType = serverType;
+  for (const char *table : {"public.lines", "public.orders", "public.products"})
+    EXPECT_NE(std::find(names.begin(), names.end(), table), names.end()) << table;
+  for (const std::string &name : names) EXPECT_EQ(name.rfind("public.public.", 0), std::string::npos) << name;
+}
+
 }  // namespace

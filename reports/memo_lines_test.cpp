@@ -149,6 +149,18 @@ TEST_F(MemoLinesTest, OutputCommandsPrintAMemoInLinesOfTheMemoWidth) {
   RunCases({{"? \"<\", body, \">\"", "< >\n"}});
 }
 
+// "??" writes on where the output stands; a memo it prints keeps to its
+// starting column on the lines after.
+TEST_F(MemoLinesTest, TwoQuestionMarksGoOnWritingTheCurrentLine) {
+  WriteMemo("aaaa bbbbbb cc");
+  RunCases({
+      {"? \"x\"; ?? \"y\", \"z\"; ? \"w\"", "xy z\nw\n"},
+      {"set memowidth to 10", ""},
+      {"? title; ?? body", "firstaaaa \n     bbbbbb cc\n"},
+      {"??", ""},
+  });
+}
+
 TEST_F(MemoLinesTest, AFileIsAppendedToAMemoOrReplacesIt) {
   temp_.write("note.txt", "from a file\r\n");
   temp_.write("other.txt", "other");
@@ -178,7 +190,14 @@ TEST_F(MemoLinesTest, AFileReplacesABinaryField) {
   const std::string picture("\x89PNG\0\x01\x02", 8);
   temp_.write("pic.bin", picture);
   const std::string file = "\"" + temp_ / "pic.bin" + "\"";
-  RunCases({{"use media", ""}, {"replace binary pic from " + file, ""}, {"replace binary pic from " + file, ""}});
+  RunCases({
+      {"use media", ""},
+      {"replace binary pic from " + file, ""},
+      // A binary type below 0 is warned about (error 164, which goes on).
+      {"replace binary pic from " + file + " type -1", "Velmora: Warning: Invalid numeric operation\n"},
+      {"replace binary pic from " + file + " type \"x\"", Error(163)},
+      {"replace binary pic from " + file + " type 3", ""},
+  });
   const CVar &pic = *Driver().FindFieldReference("PIC");
   ASSERT_EQ(Driver().OpenBlob(pic, 1), picture.size()) << "replaced, not appended";
   std::string back(picture.size(), '\0');

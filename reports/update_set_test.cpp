@@ -55,6 +55,24 @@ TEST_F(UpdateSetTest, EachModeMovesTheSourceIntoTheDestination) {
   }
 }
 
+// The moved records take keys in the destination's tags over expressions,
+// whether the engine opens the destination for the move or the update set
+// opens it to match through an index.
+TEST_F(UpdateSetTest, ADestinationsExpressionTagsKeyTheMovedRecords) {
+  for (const char *move : {"u.append()", "u.appendUpdate()"}) {
+    SCOPED_TRACE(move);
+    Reset();
+    RunCases({
+        {"use dest exclusive; index on upper(name) + state tag ns; use", ""},
+        {"u.indexName = \"nm\"; ? " + std::string(move), "true\n"},
+        {"use dest order tag ns; go bottom; ? name", "Dan\n"},
+        {"seek \"CYCA\"; ? found()", "true\n"},
+        {"seek \"BOBNY\"; ? age", "        20\n"},
+        {"use", ""},
+    });
+  }
+}
+
 TEST_F(UpdateSetTest, ARowsetIsASourceAndReplacedRecordsAreKept) {
   RunCases({
       {"q = new Query(\"select * from people where state = 'CA'\"); u.source = q.rowset", ""},

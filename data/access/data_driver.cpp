@@ -14,6 +14,7 @@
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/engine_settings.h"
 #include "data/engine/field_description.h"
 #include "data/engine/work_area_context.h"
 #include "foundation/dates.h"
@@ -43,10 +44,11 @@ EngineIndexDescription PrimaryIndexOf(const TableDefinition &definition) {
 constexpr int kWrongTypeError = 26;
 constexpr int kTypeMismatchError = 163;
 constexpr uint16_t kLockFieldType = 519;
-constexpr uint16_t kConfiguredTableLevel = 4;  // the Paradox creation level until configured
+constexpr int32_t kUnconfiguredTableLevel = 4;  // the creation level before the configuration is read
 constexpr UINT kDateKeyword = 34000;
 constexpr UINT kTimeKeyword = 34002;
-// The memo and index block settings of the program, in 64- and 512-byte units.
+// The memo and index block settings of the program, in 64- and 512-byte
+// units, until the engine's table-creation configuration gives its own.
 constexpr int kMemoBlockSetting = 8;
 constexpr int kIndexBlockSetting = 1;
 
@@ -112,8 +114,11 @@ void PointAtLists(EngineTableDescriptor &d, std::vector<EngineFieldDescriptor> &
 void DataDriverOptions(EngineTableDescriptor &d, Options &o, bool koral, uint32_t flags,
                        const std::string &languageDriver, int16_t level) {
   if (koral) {
-    o.Add("MEMO FILE BLOCK SIZE", std::to_string(kMemoBlockSetting * 64));
-    o.Add("MDX BLOCK SIZE", std::to_string((kIndexBlockSetting == 1 ? 2 : kIndexBlockSetting) * 512));
+    const TableCreateDefaults &configured = CurrentTableCreateDefaults();
+    const int memoSetting = configured.memoBlockSize >= 64 ? configured.memoBlockSize / 64 : kMemoBlockSetting;
+    const int indexSetting = configured.indexBlockSize >= 512 ? configured.indexBlockSize / 512 : kIndexBlockSetting;
+    o.Add("MEMO FILE BLOCK SIZE", std::to_string(memoSetting * 64));
+    o.Add("MDX BLOCK SIZE", std::to_string((indexSetting <= 1 ? 2 : indexSetting) * 512));
     if ((flags & 8) && level) o.Add("LEVEL", std::to_string(level));
   }
   if (!languageDriver.empty()) o.Add("LANGDRIVER", languageDriver);
@@ -225,8 +230,11 @@ void CDataDriver::LoadTableType() {
   if (result) RaiseEngineError(result, true);
   EngineTableType record{}, chosen{};
   bool found = false, any = false;
+  // The Paradox driver's configured creation level decides for every driver.
+  const int32_t paradoxLevel = CurrentTableCreateDefaults().paradoxLevel;
+  const int32_t configuredLevel = paradoxLevel ? paradoxLevel : kUnconfiguredTableLevel;
   while (EngineFetchNextRecord(list, 0, &record, nullptr) == 0) {
-    if (record.level == kConfiguredTableLevel) {
+    if (record.level == configuredLevel) {
       chosen = record;
       found = true;
       break;

@@ -14,6 +14,7 @@
 #include "data/engine/engine_results.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/table_names.h"
+#include "data/engine/temporary_callback_driver.h"
 #include "data/engine/work_area_context.h"
 #include "foundation/interface_ids.h"
 #include "foundation/runtime_error.h"
@@ -99,6 +100,7 @@ TableNameRecord CDatabase::NameRecord(const std::string &name) const { return {n
 
 uint16_t CDatabase::DeleteTable(const TableNameRecord &table, int raise) {
   const ENGHandle database = GetHandle();
+  TemporaryCallbackDriver keys(table.name);
   const uint16_t result = EngineDeleteTable(database, EngineTableName(database, table.name).c_str(),
                                             TableDriverTypeOf(table.type));
   if (result) ReportEngineError(result, raise != 0);
@@ -111,6 +113,7 @@ uint16_t CDatabase::CopyTable(const TableNameRecord &source, const std::string &
   const std::string to = EngineTableName(database, destination);
   const char *driverType = TableDriverTypeOf(source.type);
   CWaitCursor wait;
+  TemporaryCallbackDriver keys(source.name);
   int32_t retries = CopyRetries();
   bool deleted = false;
   uint16_t result;
@@ -133,6 +136,7 @@ uint16_t CDatabase::CopyTable(const TableNameRecord &source, const std::string &
 
 uint16_t CDatabase::RenameTable(const TableNameRecord &table, const std::string &newName) {
   const ENGHandle database = GetHandle();
+  TemporaryCallbackDriver keys(table.name);
   const uint16_t result = EngineRenameTable(database, EngineTableName(database, table.name).c_str(),
                                             TableDriverTypeOf(table.type), EngineTableName(database, newName).c_str());
   if (result) ReportEngineError(result, true);
@@ -144,6 +148,7 @@ bool ProbeTableOn(const SessionDatabase &database, const TableNameRecord &table,
   ENGHandle cursor = 0;
   const uint16_t shareMode = (mode & 4) ? 1 : 0;
   const char *driverType = database.standard ? (table.type == kParadoxTableType ? "PARADOX" : "KORAL") : nullptr;
+  TemporaryCallbackDriver keys(table.name);
   const uint16_t result = OpenTableCursorWithCharset(database.handle, table.name.c_str(), driverType, kProbeQuiet, 1,
                                                      shareMode, 2, &cursor);
   if (cursor) EngineCloseHandle(&cursor);

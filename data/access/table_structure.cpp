@@ -13,6 +13,7 @@
 #include "data/access/sql_data_driver.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/engine_settings.h"
 #include "data/engine/field_values.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/table_names.h"
@@ -37,6 +38,7 @@ constexpr int kDatabaseNotOpenError = 241;
 constexpr int32_t kNoLastUpdate = 0x7FFFFFFF;
 // Bounds and defaults are given as texts.
 constexpr int32_t kTextValueForm = 3;
+constexpr size_t kLanguageDriverSize = 32;  // the engine's name field
 
 // The record of a database the session holds, for one it handed out by address.
 std::shared_ptr<SessionDatabase> SharedDatabase(const SessionDatabase *database) {
@@ -459,9 +461,10 @@ bool CTableStructure::SetDriverType(const std::string &driverType, const std::st
                 : IsParadoxTypeName(driverType.c_str()) ? kStructureParadox
                                                         : kStructureKoral;
   MakeDataDriver(driverType);
-  // The database's language driver for tables of the type; empty leaves
-  // the driver's own.
-  m_languageDriver.clear();
+  // The language driver the engine's configuration gives tables of the
+  // type in a folder database; a server's tables keep the server's own.
+  m_languageDriver = m_database && !m_database->standard ? std::string()
+                                                          : GetDriverLanguageDriver(driverType.c_str(), kLanguageDriverSize);
   return true;
 }
 

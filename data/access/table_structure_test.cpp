@@ -329,6 +329,7 @@ TEST_F(TableStructureTest, KeysAndValiditySettingsFollowTheTableType) {
 
   EXPECT_FALSE(structure->SetDriverType("KORAL", "")) << "the same driver stays";
   ASSERT_TRUE(structure->SetDriverType("PARADOX", ""));
+  EXPECT_STREQ(structure->LanguageDriverName(nullptr, 0), "PX437BIN") << "the configured driver's";
   EXPECT_TRUE(structure->IsParadox());
   EXPECT_STREQ(structure->TableType(), "PARADOX");
   EXPECT_TRUE(structure->SupportsValidity());

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "data/access/data_property_ids.h"
 #include "data/access/database_object.h"
@@ -16,6 +17,7 @@
 #include "data/engine/engine_results.h"
 #include "data/engine/engine_transfer_calls.h"
 #include "data/engine/table_names.h"
+#include "data/engine/temporary_callback_driver.h"
 #include "data/engine/work_area_context.h"
 #include "foundation/interface_ids.h"
 #include "foundation/runtime_error.h"
@@ -165,11 +167,15 @@ int32_t CXenoSet::Move(int32_t mode) {
     source.cursor = RowsetValue(m_source, kNoSourceError)->EngineCursor();
   }
   MoveEnd destination;
+  // A destination table named here has no work area: the engine makes its
+  // expression keys through a stand-in lent for the move.
+  std::string destinationTable;
   if (CVar::Flags(m_destination) & TF_CHARACTER) {
     const std::string text(ArgumentText(m_destination));
     if (text.empty()) RaiseError(kNoDestinationError);
     std::string databaseName, table;
     SplitDatabaseTableName(text, databaseName, table);
+    destinationTable = table;
     const SessionDatabase &database = *DatabaseFor(databaseName, kNoDestinationError);
     if (matched) {
       constexpr int32_t kShared = 0;
@@ -190,6 +196,8 @@ int32_t CXenoSet::Move(int32_t mode) {
   uint16_t result;
   {
     CWaitCursor wait;
+    std::optional<TemporaryCallbackDriver> keys;
+    if (!destinationTable.empty()) keys.emplace(destinationTable);
     result = EngineBatchMove(source.described ? &source.table : nullptr, source.cursor,
                              destination.described ? &destination.table : nullptr, destination.cursor,
                              static_cast<uint16_t>(mode), 0, nullptr, nullptr, nullptr, 0, keyViolations.Pointer(),

@@ -16,6 +16,7 @@
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_index_calls.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/temporary_callback_driver.h"
 #include "data/engine/work_area_context.h"
 #include "foundation/compiler_messages.h"
 #include "foundation/file_types.h"
@@ -145,6 +146,7 @@ void CXenoTable::ReadProperties() {
 int32_t CXenoTable::Open(int32_t) {
   if (!m_database) RaiseError(kNoDatabaseError);
   ENGHandle cursor = 0;
+  TemporaryCallbackDriver keys(m_tableName);
   // No password is asked for (no prompt exists, and a server agent must
   // never show one): a protected table fails with the engine's own error.
   const uint16_t result =
@@ -251,6 +253,7 @@ int32_t CXenoTable::CreateIndex(ISupports *object, bool replace) {
   description.caseInsensitive = index->CaseSensitive(0, 0) == 0;
   description.primary = index->Primary(0, 0) != 0;
   if (m_properties.controllingIndex) RaiseOnFailure(EngineSwitchCursorIndex(Cursor(), "", "", 0, 0));
+  TemporaryCallbackDriver keys(m_tableName);
   const bool paradox = strcasecmp(m_properties.driverType, "PARADOX") == 0;
   if (paradox && description.keyFieldCount == 1 && !description.expression) {
     description.indexName[0] = '\0';
@@ -275,6 +278,7 @@ int32_t CXenoTable::DeleteIndex(const char *name) {
   if (!Cursor()) return 1;
   const std::string index = name ? name : "";
   if (m_properties.controllingIndex) RaiseOnFailure(EngineSwitchCursorIndex(Cursor(), "", "", 0, 0));
+  TemporaryCallbackDriver keys(m_tableName);
   const uint16_t result =
       m_koral ? EngineDeleteIndex(m_database->handle, Cursor(), nullptr, nullptr, "", index.c_str(), 0, 1)
               : EngineDeleteIndex(m_database->handle, Cursor(), nullptr, nullptr, index.c_str(), "", 0, 1);
@@ -293,6 +297,7 @@ int32_t CXenoTable::Pack() {
   description.packFlag = 1;
   const ENGHandle database = m_database->handle;
   Active(0, 1);
+  TemporaryCallbackDriver keys(m_tableName);
   const uint16_t result = EngineRestructureTable(database, 1, &description, nullptr, nullptr, nullptr, 0);
   Active(1, 1);
   RaiseOnFailure(result);
@@ -301,12 +306,14 @@ int32_t CXenoTable::Pack() {
 
 int32_t CXenoTable::Regenerate() {
   if (!Cursor()) return 1;
+  TemporaryCallbackDriver keys(m_tableName);
   RaiseOnFailure(EngineRegenerateAllIndexes(Cursor()));
   return 1;
 }
 
 int32_t CXenoTable::Empty() {
   if (!Cursor()) return 1;
+  TemporaryCallbackDriver keys(m_tableName);
   RaiseOnFailure(EngineEmptyTable(m_database->handle, Cursor(), nullptr, nullptr));
   RowsetObject()->RefreshAfterChange();
   return 1;

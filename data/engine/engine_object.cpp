@@ -25,6 +25,7 @@
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_language_calls.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/engine_settings.h"
 #include "data/engine/index_commands.h"
 #include "data/engine/index_expression.h"
 #include "data/engine/sized_blocks.h"
@@ -289,6 +290,8 @@ void StartDatabaseLayer() {
   engineObject->Init();
   ResetSessionTable();
   engineObject->StartSession(GetSessionContext(0), true);
+  // New tables take the engine's configured block sizes and creation level.
+  if (IsEngineInitialised()) ReadTableCreateDefaults();
   InstallDefaultSessionContext();
   sharedWorkBuffer = std::make_unique<uint8_t[]>(kSharedWorkBufferSize);
   char remember[16] = {};

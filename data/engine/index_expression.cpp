@@ -96,6 +96,24 @@ bool Evaluate(IndexContext &context, CMerlaDriver &driver, const void *record, C
   return ran;
 }
 
+// A driver without fields of its own (one lent for an engine call, or a
+// table closed for the call) reads the fields the engine described for the
+// expression while a key is made through it.
+class DescribedFields {
+ public:
+  DescribedFields(CMerlaDriver &driver, const IndexContext &context)
+      : m_driver(driver), m_borrowed(driver.BorrowKeyFields(context.fields, context.fieldCount)) {}
+  ~DescribedFields() {
+    if (m_borrowed) m_driver.ReturnKeyFields();
+  }
+  DescribedFields(const DescribedFields &) = delete;
+  DescribedFields &operator=(const DescribedFields &) = delete;
+
+ private:
+  CMerlaDriver &m_driver;
+  bool m_borrowed;
+};
+
 // Key type and length from the type of the expression's value.
 bool ChooseKeyType(const CVar &value, bool bcd, int16_t &type, int16_t &length) {
   const int16_t numberType = bcd ? kIndexKeyBcd : kIndexKeyDouble;
@@ -269,6 +287,7 @@ extern "C" uint32_t MerlaIndexObjectKeyGenCB(EngineIndexObject *index, const voi
   IndexContext &context = ContextOf(index);
   CMerlaDriver *driver = LiveDriver(context);
   if (!driver) return kFailed;
+  DescribedFields fields(*driver, context);
   CVar value;
   CVar::Init(value);
   const bool ran = Evaluate(context, *driver, record, value);
@@ -285,6 +304,7 @@ extern "C" uint32_t MerlaIndexObjectRecFilterCB(EngineIndexObject *index, const 
   IndexContext &context = ContextOf(index);
   CMerlaDriver *driver = LiveDriver(context);
   if (!driver) return kFailed;
+  DescribedFields fields(*driver, context);
   CVar value;
   CVar::Init(value);
   bool ran = Evaluate(context, *driver, record, value);

@@ -117,6 +117,14 @@ bool CMerlaDriver::BorrowKeyFields(const EngineFieldDescriptor *fields, uint16_t
   return true;
 }
 
+void CMerlaDriver::LendForCallbacks(const std::string &tableName) {
+  m_tableName = tableName;
+  m_koral = true;  // only Koral tables have their keys made by the host
+  // Outside a key's record it stands at the end, where fields read blank:
+  // the engine asks for a key's type before it hands over any record.
+  m_fetched = m_eof = true;
+}
+
 void CMerlaDriver::ReturnKeyFields() {
   for (CVar &cell : m_fieldRefs) CVar::Release(cell);
   m_fieldRefs.clear();

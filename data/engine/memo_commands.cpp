@@ -27,6 +27,7 @@ namespace {
 
 constexpr int kErrorFieldNotFound = 25;
 constexpr int kErrorNotMemo = 50;
+constexpr int kErrorNegativeBinaryType = 164;
 constexpr uint16_t kAdditive = 1;
 constexpr uint8_t kMemoTextKind = 1;
 // The additive mark of a BLOB field reference: its byte 5.
@@ -95,7 +96,16 @@ void AppendMemoFromFile(CVar &, const CMethodArguments &arguments) {
   ImportFileIntoField(arguments, kImportMemo | (overwrite ? 0 : kImportAppend));
 }
 
-void ReplaceBinaryFromFile(CVar &, const CMethodArguments &arguments) { ImportFileIntoField(arguments, kImportBinary); }
+// A binary type given with TYPE is checked before anything else; no field
+// type of the engine keeps one, so it goes no further.
+void ReplaceBinaryFromFile(CVar &, const CMethodArguments &arguments) {
+  const CVar &type = arguments[2];
+  if (type.tag != TAG_NULL) {
+    if (!(CVar::Flags(type) & TF_NUMERIC)) RaiseError(kStoreTypeMismatch);
+    if (ValueToInt32(type) < 0) RaiseError(kErrorNegativeBinaryType);
+  }
+  ImportFileIntoField(arguments, kImportBinary);
+}
 
 }  // namespace
 

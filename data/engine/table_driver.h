@@ -365,6 +365,11 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   // and has its own); ReturnKeyFields gives them back.
   bool BorrowKeyFields(const EngineFieldDescriptor *fields, uint16_t count);
   void ReturnKeyFields();
+  // Makes this unopened driver the stand-in for a table no work area holds
+  // while the engine works on it (temporary_callback_driver.h): it answers
+  // to the name, and each key it makes reads the fields the engine
+  // described for the key's expression.
+  void LendForCallbacks(const std::string &tableName);
   const EngineIndexDescription &CurrentIndex() const { return m_index; }
 
   // ---- Index information (index_information.cpp) ----

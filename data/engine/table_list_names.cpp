@@ -21,10 +21,23 @@
 namespace {
 
 constexpr UINT kBackupPrefix = 34210;
+constexpr int32_t kSchemaServerType = 4;
+constexpr size_t kSchemaLength = 14;
 
 std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
+}
+
+// The user's schema and a "." before the names of a server of type 4,
+// which lists them without it; "" for other databases.
+std::string ServerSchemaPrefix(const SessionDatabase &database) {
+  if (database.serverType != kSchemaServerType || !database.handle) return {};
+  char schema[kSchemaLength + 1] = {};
+  uint16_t length = 0;
+  if (EngineGetProperty(database.handle, kPropDatabaseSchema, schema, kSchemaLength, &length) != 0) return {};
+  schema[kSchemaLength] = '\0';
+  return schema[0] ? std::string(schema) + "." : std::string();
 }
 
 }  // namespace
@@ -45,6 +58,8 @@ bool TableListEntryName(const SessionDatabase &database, bool sessionDirectory, 
   std::memcpy(text, record.name, sizeof record.name);
   if (!database.standard) {
     name = text;
+    const std::string schema = ServerSchemaPrefix(database);
+    if (!schema.empty() && strncasecmp(name.c_str(), schema.c_str(), schema.size()) != 0) name = schema + name;
     return true;
   }
   const std::string extension(record.extension, strnlen(record.extension, sizeof record.extension));

@@ -722,9 +722,12 @@ void CParser::ParseWith() {
 
 void CParser::ParsePrint() {
   Next();
+  // "??" goes on writing the current line; "?" begins a new one.
+  const bool sameLine = Tok() == TK_QUESTION;
+  if (sameLine) Next();
   if (StatementEnds())
     m_emit.EmitOp(OP_PUSH_INT16, {0});  // "?" alone prints an empty line
   else
     ParseExpressionList();
-  m_emit.EmitOp(OP_PRINT_LIST, {1, Line()});
+  m_emit.EmitOp(OP_PRINT_LIST, {sameLine ? 0 : 1, Line()});
 }

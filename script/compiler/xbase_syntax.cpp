@@ -76,7 +76,7 @@ constexpr XbaseClause kAppendArrayClauses[] = {
     {"FIELDS", A::kNameList, 0}, {"FOR", A::kCondition, 0}, {"REINDEX", A::kNone, 1}};
 constexpr XbaseClause kReplaceMemoClauses[] = {{"FROM", A::kExpression, 0, 0, "ARRAY"}, {"ADDITIVE", A::kNone, 1}};
 constexpr XbaseClause kAppendMemoClauses[] = {{"FROM", A::kName, 0}, {"OVERWRITE", A::kNone, 1}};
-constexpr XbaseClause kReplaceBinaryClauses[] = {{"FROM", A::kName, 0}};
+constexpr XbaseClause kReplaceBinaryClauses[] = {{"FROM", A::kName, 0}, {"TYPE", A::kExpression, 0}};
 constexpr XbaseClause kListingClauses[] = {{"STRUCTURE", A::kNone, 1}};
 constexpr XbaseClause kUnlockClauses[] = {{"ALL", A::kNone, 1}};
 constexpr XbaseClause kAppendFromClauses[] = {

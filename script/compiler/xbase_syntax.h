@@ -120,8 +120,9 @@
 //   APPEND MEMO <name> FROM <name> [OVERWRITE]
 //                                      -> the field, the file or null,
 //                                         flags (1 OVERWRITE)
-//   REPLACE BINARY <name> FROM <name>  -> the field, the file or null,
-//                                         flags 0
+//   REPLACE BINARY <name> FROM <name> [TYPE <expression>]
+//                                      -> the field, the file or null, the
+//                                         binary type or null, flags 0
 //   ZAP, PACK, REINDEX                 -> flags 0
 //   GENERATE <expression>              -> the record count, flags 0
 //   DISPLAY STRUCTURE, LIST STRUCTURE  -> flags (1 STRUCTURE)
