@@ -66,6 +66,8 @@ bool DefaultRuntimeHost::EvaluateExpression(const char *, CVar &, bool &) {
   return false;
 }
 
+void DefaultRuntimeHost::ShowHelp(UINT, ULONG_PTR) {}
+
 bool DefaultRuntimeHost::RetryAreaLock(uint16_t) { return false; }
 
 namespace {

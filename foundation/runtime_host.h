@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/win32/types.h"
+
 class ISupports;
 struct CVar;
 
@@ -122,6 +124,9 @@ class IRuntimeHost {
   // `namesField` tells whether the text is a table field's name alone
   // (with or without an alias), whose value the result is.
   virtual bool EvaluateExpression(const char *text, CVar &result, bool &namesField) = 0;
+  // Opens the program's help file for the request (a help command and its
+  // data, as WinHelp takes them).
+  virtual void ShowHelp(UINT command, ULONG_PTR data) = 0;
 
   // ---- The table layer ----
   // Asks the table driver of the work area to retry the lock it waits for;
@@ -170,6 +175,8 @@ class DefaultRuntimeHost : public IRuntimeHost {
   void RunSuspendedLoop() override;
   // No interpreter: error 16 is left pending.
   bool EvaluateExpression(const char *text, CVar &result, bool &namesField) override;
+  // No interpreter, so no help file is known: nothing opens.
+  void ShowHelp(UINT command, ULONG_PTR data) override;
   bool RetryAreaLock(uint16_t workArea) override;
 };
 

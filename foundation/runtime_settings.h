@@ -36,6 +36,9 @@ struct RuntimeSettings {
   // SET AUTOSAVE: the engine writes its buffers to disk after each command
   // that appends records (APPEND FROM, GENERATE).
   bool flushAfterAppend = false;
+  // SET ESCAPE: an Esc the user types interrupts a running program (the
+  // break check looks for one only while this is on).
+  bool escape = true;
   bool exact = false;          // SET EXACT: texts compare whole, not as prefixes
   bool nearSearch = false;     // SET NEAR: a failed search stops at the next key
   bool hideDeleted = false;    // SET DELETED: records marked deleted are skipped

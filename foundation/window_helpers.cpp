@@ -9,17 +9,26 @@
 #include "foundation/file_association.h"
 #include "foundation/frame_window_handles.h"
 #include "foundation/html_writer.h"
+#include "foundation/interface_ids.h"
 #include "foundation/message_format.h"
+#include "foundation/runtime_host.h"
 #include "foundation/setting_keys.h"
+#include "foundation/settings_store.h"
+#include "foundation/startup_switches.h"
 #include "foundation/text_helpers.h"
+#include "platform/mfc/dialog.h"
+#include "platform/mfc/window_hooks.h"
+#include "platform/mfc/wnd.h"
 #include "platform/win32/comdlg/file_title.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/module.h"
 #include "platform/win32/kernel/version.h"
 #include "platform/win32/user/cursor.h"
+#include "platform/win32/user/focus.h"
 #include "platform/win32/user/modal_state.h"
 #include "platform/win32/user/system_colors.h"
 #include "platform/win32/user/system_metrics.h"
+#include "platform/win32/user/win_help.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_family.h"
@@ -173,6 +182,20 @@ bool CheckIntegerRange(int32_t minimum, int32_t maximum, int32_t value, bool rep
   return false;
 }
 
+CWnd *GetFocusedFormControl() {
+  for (HWND window = GetFocus(); window; window = GetParent(window)) {
+    CWnd *object = CWnd::FromHandlePermanent(window);
+    if (object && object->GetInterface(IID_COrvikPanelObject)) return object;
+  }
+  return nullptr;
+}
+
+void FireBlurAfterKillFocus(CWnd &window) {
+  window.Default();
+  ISupports *object = window.GetPropertyBag();
+  if (object && AfxWindowObjectHooks().fireBlur) AfxWindowObjectHooks().fireBlur(object);
+}
+
 void CenterWindowOnFrame(HWND dialog) {
   RECT around;
   int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
@@ -191,6 +214,23 @@ void CenterWindowOnFrame(HWND dialog) {
   x = std::max(x, 0);
   y = std::max(y, 0);
   SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void SaveDesktopState(bool scriptPadOpen, bool navigatorOpen) {
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  if (HWND frame = GetFrameWindow(); frame && GetWindowPlacement(frame, &placement)) {
+    WriteIntSetting("Desktop", "Maximized", placement.showCmd == SW_SHOWMAXIMIZED);
+    const RECT &normal = placement.rcNormalPosition;
+    WriteRectSetting("Desktop", "Position", normal.left, normal.top, normal.right, normal.bottom);
+  }
+  WriteIntSetting("ScriptPad", "Open", scriptPadOpen);
+  if (!IsServerAgent()) WriteIntSetting("VelmoraExplorer", "Open", navigatorOpen);
+  if (HWND client = GetFrameClientWindow()) SendMessageA(client, WM_SETREDRAW, TRUE, 0);
+}
+
+void HelpForDialog(CDialog &dialog) {
+  if (const DWORD topic = dialog.GetHelpId()) RuntimeHost().ShowHelp(HELP_CONTEXT, topic);
 }
 
 HFONT GetStandardDialogFont() { return GetDefaultFont(kDefaultFontDialog); }

@@ -11,6 +11,9 @@
 #include "platform/win32/gdi/gdi_types.h"
 #include "platform/win32/user/user_types.h"
 
+class CDialog;
+class CWnd;
+
 // The wait cursor for the life of the object: the previous cursor is kept
 // and comes back, and the cursor show count goes up for the life of it.
 class CHourGlass {
@@ -54,6 +57,13 @@ void DrawShadowLine(HDC device, int x1, int y1, int x2, int y2);
 // Whether minimum <= value <= maximum; outside with report set, resource
 // text 31610 with the bounds is shown in the program's message box.
 bool CheckIntegerRange(int32_t minimum, int32_t maximum, int32_t value, bool report, HWND owner);
+// From the window with the keyboard focus up through its parents, the first
+// that is a form control (its object answers interface 54); null when none
+// is, or nothing has the focus.
+CWnd *GetFocusedFormControl();
+// The kill-focus message of a window with a script object: its default
+// processing, then the object's onBlur event.
+void FireBlurAfterKillFocus(CWnd &window);
 // Centres the dialog over the main frame (over the screen less 2 pixels
 // without one), then moves it back inside the screen: right and bottom
 // edges first, then left and top at 0.
@@ -71,6 +81,17 @@ void ApplyDialogFontToChildren(HWND dialog);
 // without its extension when that is registered. The text stays valid until
 // the next call.
 const char *FormatDocumentTitle(const char *applicationTitle, const char *fileName);
+
+// Keeps the desktop for the next start: "Desktop"/"Maximized" and
+// "Position" from the main frame's placement, "ScriptPad"/"Open" and, in the
+// designer, "VelmoraExplorer"/"Open" (whether the Script Pad and the
+// navigator are open is the shell's to say); then the frame's client window
+// draws again.
+void SaveDesktopState(bool scriptPadOpen, bool navigatorOpen);
+
+// The Help command of a dialog: the topic the dialog names opens in the
+// program's help file; a dialog that names none opens nothing.
+void HelpForDialog(CDialog &dialog);
 
 // Installs the window layer's refusal of modal runs: while the server agent
 // serves a web request a modal dialog ends at once with -1.

@@ -7,13 +7,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "foundation/foundation_test_support.h"
 #include "foundation/frame_window_handles.h"
 #include "foundation/html_writer.h"
 #include "foundation/interface_ids.h"
+#include "foundation/runtime_host.h"
 #include "foundation/default_fonts.h"
 #include "foundation/window_lock_manager.h"
+#include "platform/mfc/dialog.h"
 #include "platform/mfc/message_map.h"
 #include "platform/mfc/window_hooks.h"
 #include "platform/mfc/wnd.h"
@@ -22,12 +26,14 @@
 #include "platform/win32/kernel/registry.h"
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/dialog/dialog.h"
+#include "platform/win32/user/focus.h"
 #include "platform/win32/user/modal_state.h"
 #include "platform/win32/user/system_colors.h"
 #include "platform/win32/user/system_metrics.h"
 #include "platform/win32/user/testing/dialog_template_bytes.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/messages.h"
+#include "platform/win32/user/win_help.h"
 #include "platform/win32/user/window_dc.h"
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_procedure.h"
@@ -166,6 +172,92 @@ TEST_F(WindowLockTest, AFormControlCountsForItsOwnerWindowsBag) {
   });
   delete control;
   delete form;
+}
+
+TEST_F(WindowLockTest, TheFocusedFormControlIsFoundFromTheFocusUpThroughItsParents) {
+  bool gone[4] = {};
+  ScriptWindow *form = Make(&gone[0], nullptr);
+  ScriptWindow *control = Make(&gone[1], nullptr, form->GetSafeHwnd(), true);
+  ScriptWindow *inner = Make(&gone[2], nullptr, control->GetSafeHwnd());
+  ScriptWindow *plain = Make(&gone[3], nullptr, form->GetSafeHwnd());
+  for (CWnd *window : {static_cast<CWnd *>(form), static_cast<CWnd *>(control), static_cast<CWnd *>(inner),
+                       static_cast<CWnd *>(plain)})
+    window->ShowWindow(SW_SHOW);
+  struct Case {
+    CWnd *focus;
+    CWnd *found;
+  } cases[] = {{inner, control}, {control, control}, {plain, nullptr}, {form, nullptr}};
+  for (const Case &c : cases) {
+    ::SetFocus(c.focus->GetSafeHwnd());
+    EXPECT_EQ(GetFocusedFormControl(), c.found);
+  }
+  ::SetFocus(nullptr);
+  EXPECT_EQ(GetFocusedFormControl(), nullptr) << "nothing has the focus";
+  delete inner;
+  delete plain;
+  delete control;
+  delete form;
+}
+
+// A window whose lost focus fires its script object's onBlur.
+class BlurWindow : public ScriptWindow {
+ public:
+  using ScriptWindow::ScriptWindow;
+
+ protected:
+  void OnKillFocus(CWnd *) { FireBlurAfterKillFocus(*this); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(BlurWindow, ScriptWindow)
+ON_WM_KILLFOCUS()
+END_MESSAGE_MAP()
+
+std::vector<ISupports *> blurred;
+
+TEST_F(WindowLockTest, AWindowThatLosesTheFocusFiresOnBlurAtItsScriptObject) {
+  CWndObjectHooks hooks = AfxWindowObjectHooks();
+  hooks.fireBlur = [](ISupports *object) { blurred.push_back(object); };
+  AfxSetWindowObjectHooks(hooks);
+  blurred.clear();
+  bool windowGone = false, bagGone = false, plainGone = false;
+  Bag bag(&bagGone);
+  for (Bag *scriptObject : {&bag, static_cast<Bag *>(nullptr)}) {
+    auto *window = new BlurWindow(scriptObject ? &windowGone : &plainGone);
+    window->SetPropertyBag(scriptObject);
+    ASSERT_TRUE(window->CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr));
+    ::SetFocus(window->GetSafeHwnd());
+    ::SetFocus(nullptr);
+    delete window;
+  }
+  EXPECT_EQ(blurred, (std::vector<ISupports *>{&bag})) << "a window without a script object fires nothing";
+}
+
+class HelpHost : public DefaultRuntimeHost {
+ public:
+  void ShowHelp(UINT command, ULONG_PTR data) override { requests.push_back({command, data}); }
+  std::vector<std::pair<UINT, ULONG_PTR>> requests;
+};
+
+class TopicDialog : public CDialog {
+ public:
+  explicit TopicDialog(DWORD topic) : topic_(topic) {}
+  DWORD GetHelpId() override { return topic_; }
+
+ private:
+  DWORD topic_;
+};
+
+TEST(WindowHelpers, ADialogsHelpOpensTheTopicItNamesAndNothingWithoutOne) {
+  HelpHost host;
+  IRuntimeHost *previous = SetRuntimeHost(&host);
+  TopicDialog named(147), unnamed(0);
+  HelpForDialog(named);
+  HelpForDialog(unnamed);
+  SetRuntimeHost(previous);
+  ASSERT_EQ(host.requests.size(), 1u);
+  EXPECT_EQ(host.requests[0].first, static_cast<UINT>(HELP_CONTEXT));
+  EXPECT_EQ(host.requests[0].second, 147u);
 }
 
 class ServingWriter : public IHtmlWriter {

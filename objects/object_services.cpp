@@ -5,9 +5,11 @@
 #include "foundation/interface_ids.h"
 #include "foundation/value_objects.h"
 #include "objects/date_object.h"
+#include "objects/event_firing.h"
 #include "objects/math_class.h"
 #include "objects/object_path.h"
 #include "objects/string_object.h"
+#include "platform/mfc/window_hooks.h"
 #include "script/compiler/builtin_objects.h"
 
 namespace {
@@ -52,6 +54,8 @@ class CBuiltinObjects : public IBuiltinObjects {
   ISupports *NewMathObject() override { return ::NewMathObject(); }
 };
 
+void FireBlurAt(ISupports *scriptObject) { FireOnBlur(scriptObject); }
+
 }  // namespace
 
 void InstallObjectServices() {
@@ -59,4 +63,7 @@ void InstallObjectServices() {
   static CBuiltinObjects builtins;
   SetValueObjects(&values);
   SetBuiltinObjects(&builtins);
+  CWndObjectHooks hooks = AfxWindowObjectHooks();
+  hooks.fireBlur = &FireBlurAt;
+  AfxSetWindowObjectHooks(hooks);
 }

@@ -136,6 +136,7 @@ void InstallSetCommands() {
   InstallXbaseCommand(XbaseCommand::kSetPrinter, &SetSwitch<&RuntimeSettings::printerOn>);
   InstallXbaseCommand(XbaseCommand::kSetFullPath, &SetSwitch<&RuntimeSettings::fullPath>);
   InstallXbaseCommand(XbaseCommand::kSetAutoSave, &SetSwitch<&RuntimeSettings::flushAfterAppend>);
+  InstallXbaseCommand(XbaseCommand::kSetEscape, &SetSwitch<&RuntimeSettings::escape>);
   InstallXbaseCommand(XbaseCommand::kSetDecimals, &SetDecimals);
   InstallXbaseCommand(XbaseCommand::kSetReprocess, &SetReprocess);
   InstallXbaseCommand(XbaseCommand::kSetMemoWidth, &SetMemoWidth);

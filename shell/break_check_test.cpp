@@ -8,6 +8,7 @@
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/messages.h"
 #include "foundation/interpreter_exceptions.h"
+#include "foundation/runtime_settings.h"
 #include "shell/message_que.h"
 #include "tests/support/objects/script_runtime.h"
 
@@ -25,6 +26,7 @@ class BreakCheck : public ScriptRuntimeTest {
     SetMessageQue(&queue);
   }
   void TearDown() override {
+    GetRuntimeSettings().escape = true;
     queue.ClearTypeAhead();
     SetMessageQue(nullptr);
     ScriptRuntimeTest::TearDown();
@@ -91,6 +93,21 @@ TEST_F(BreakCheck, APendingEscapeIsReportedWithoutInterruptingAndOnlyWhenTyped) 
   clock.Advance(1000);
   EXPECT_THROW(CheckForBreakNow(), CEndPromptException);
   EXPECT_FALSE(IsBreakPending()) << "the interrupt dropped the type-ahead";
+}
+
+TEST_F(BreakCheck, WithEscapeOffATypedEscapeNeitherInterruptsNorCountsAsPending) {
+  ASSERT_TRUE(PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, kEscape, 0));
+  EXPECT_EQ(Run("set escape off; n = 0; while (n < 1000) n++; ? n"), "      1000\n");
+  MSG msg;
+  EXPECT_TRUE(PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) << "left where it was typed";
+  EXPECT_FALSE(IsBreakPending());
+  clock.Advance(1000);
+  EXPECT_NO_THROW(CheckForBreakNow());
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE)) << "pulled all the same";
+  EXPECT_EQ(queue.KeyCount(), 1);
+  // Back on, the waiting Esc interrupts at the next check.
+  clock.Advance(1000);
+  EXPECT_EQ(Run("set escape on; n = 0; while (true) { n++ }"), "! ");
 }
 
 }  // namespace

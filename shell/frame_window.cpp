@@ -8,6 +8,7 @@
 #include "foundation/res_string.h"
 #include "foundation/settings_store.h"
 #include "foundation/startup_switches.h"
+#include "foundation/window_helpers.h"
 #include "platform/mfc/message_map.h"
 #include "platform/mfc/resource_handle.h"
 #include "platform/win32/kernel/registry.h"
@@ -34,6 +35,7 @@
 #include "shell/open_file.h"
 #include "shell/shell_state.h"
 #include "shell/window_class_registration.h"
+#include "shell/workspace_tools.h"
 
 namespace {
 int runFailures = 0;
@@ -134,6 +136,8 @@ BEGIN_MESSAGE_MAP(CFrameWindow, CMDIFrameWnd)
   ON_MESSAGE(WM_ENDSESSION, OnEndSession)
   ON_MESSAGE(WM_SYSCOMMAND, OnSysCommand)
   ON_MESSAGE(WM_MENUSELECT, OnMenuSelect)
+  ON_MESSAGE(WM_PALETTECHANGED, OnPaletteChanged)
+  ON_MESSAGE(WM_QUERYNEWPALETTE, OnQueryNewPalette)
 END_MESSAGE_MAP()
 
 BOOL CFrameWindow::PreCreateWindow(CREATESTRUCTA &cs) {
@@ -180,13 +184,19 @@ LRESULT CFrameWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CFrameWindow::OnClose() {
+  SaveDesktop();
   if (CloseAllWindows(this, false)) ShutdownApplication();
 }
 
 LRESULT CFrameWindow::OnQueryEndSession(WPARAM, LPARAM) {
   // A modal form or dialog of the run time keeps the session; there is none
   // before the form windows exist.
+  SaveDesktop();
   return CloseAllWindows(this, false);
+}
+
+void CFrameWindow::SaveDesktop() {
+  SaveDesktopState(WorkspaceTools().ScriptPadOpen(), WorkspaceTools().NavigatorOpen());
 }
 
 LRESULT CFrameWindow::OnEndSession(WPARAM wParam, LPARAM) {
@@ -205,6 +215,21 @@ LRESULT CFrameWindow::OnMenuSelect(WPARAM wParam, LPARAM lParam) {
   const bool real = flags != 0xFFFF && !(flags & (MF_POPUP | MF_SYSMENU));
   m_lastMenuCommand = real && ((id >= 1999 && id <= 4901) || (id >= 57600 && id <= 59393)) ? int32_t(id) : -1;
   return CMDIFrameWnd::OnMenuSelect(wParam, lParam);
+}
+
+LRESULT CFrameWindow::OnPaletteChanged(WPARAM changer, LPARAM) {
+  // The frame's own realisation changed nothing its children must redo.
+  if (reinterpret_cast<HWND>(changer) == m_hWnd) return 0;
+  for (HWND child = ::GetWindow(m_hWndMDIClient, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+    ::SendMessageA(child, WM_PALETTECHANGED, changer, 0);
+  return 0;
+}
+
+LRESULT CFrameWindow::OnQueryNewPalette(WPARAM, LPARAM) {
+  BOOL realised = FALSE;
+  for (HWND child = ::GetWindow(m_hWndMDIClient, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+    if (::SendMessageA(child, WM_QUERYNEWPALETTE, 0, 0)) realised = TRUE;  // every child is asked
+  return realised;
 }
 
 void CFrameWindow::TrimSystemMenu() {

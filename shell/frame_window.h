@@ -60,6 +60,8 @@ class CFrameWindow : public CMDIFrameWnd, public ICWndProps {
   // Closes every document window (each may refuse) and ends the
   // application.
   void OnClose();
+  // The frame's placement and the open tools, for the next start.
+  void SaveDesktop();
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -68,6 +70,9 @@ class CFrameWindow : public CMDIFrameWnd, public ICWndProps {
   LRESULT OnEndSession(WPARAM wParam, LPARAM lParam);
   LRESULT OnSysCommand(WPARAM wParam, LPARAM lParam);
   LRESULT OnMenuSelect(WPARAM wParam, LPARAM lParam);
+  // Palette changes are the document windows' business: each is told.
+  LRESULT OnPaletteChanged(WPARAM wParam, LPARAM lParam);
+  LRESULT OnQueryNewPalette(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()
 
  private:

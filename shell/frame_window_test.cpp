@@ -10,6 +10,8 @@
 
 #include <stdexcept>
 #include <string>
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "foundation/html_writer.h"
@@ -21,6 +23,7 @@
 #include "platform/win32/user/modal_state.h"
 #include "platform/win32/user/testing/dialog_template_bytes.h"
 #include "platform/win32/user/testing/golden_image.h"
+#include "platform/win32/user/testing/message_recorder.h"
 #include "platform/win32/user/testing/test_window_class.h"
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/window.h"
@@ -210,6 +213,43 @@ TEST(PipeRequestMessage, TheReplyIsWrittenBeforeTheSemaphoreIsReleasedOnEveryWay
   SetHtmlWriter(nullptr);
   CloseHandle(served);
   DestroyWindow(window);
+}
+
+TEST_F(MainFrame, PaletteChangesReachEveryDocumentWindow) {
+  MessageRecorder recorder;
+  TestWindowClass documentClass{"PaletteDocument", MessageRecorder::Procedure};
+  HWND documents[2];
+  for (HWND &document : documents)
+    document = CreateWindowExA(0, documentClass.name(), "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50,
+                               frame->m_hWndMDIClient, nullptr, nullptr, nullptr);
+  HWND realising = documents[1];
+  recorder.SetHandler([&](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_QUERYNEWPALETTE) return hwnd == realising;
+    return std::nullopt;
+  });
+  auto paletteMessages = [&] {
+    std::vector<MessageRecorder::Entry> seen;
+    for (const MessageRecorder::Entry &e : recorder.entries())
+      if (e.message == WM_PALETTECHANGED || e.message == WM_QUERYNEWPALETTE) seen.push_back(e);
+    recorder.Clear();
+    return seen;
+  };
+  const WPARAM changer = reinterpret_cast<WPARAM>(documents[0]);
+  frame->SendMessage(WM_PALETTECHANGED, changer, 0);
+  std::vector<MessageRecorder::Entry> told = paletteMessages();
+  std::sort(told.begin(), told.end(), [](const auto &a, const auto &b) { return a.hwnd < b.hwnd; });
+  std::vector<MessageRecorder::Entry> expected = {{documents[0], WM_PALETTECHANGED, changer, 0},
+                                                  {documents[1], WM_PALETTECHANGED, changer, 0}};
+  std::sort(expected.begin(), expected.end(), [](const auto &a, const auto &b) { return a.hwnd < b.hwnd; });
+  EXPECT_EQ(told, expected) << "each document window, with the window that changed it";
+  frame->SendMessage(WM_PALETTECHANGED, reinterpret_cast<WPARAM>(frame->m_hWnd), 0);
+  EXPECT_TRUE(paletteMessages().empty()) << "the frame's own change goes nowhere";
+
+  EXPECT_TRUE(frame->SendMessage(WM_QUERYNEWPALETTE, 0, 0)) << "the second realised one";
+  EXPECT_EQ(paletteMessages().size(), 2u) << "every document window is asked";
+  realising = nullptr;
+  EXPECT_FALSE(frame->SendMessage(WM_QUERYNEWPALETTE, 0, 0));
+  for (HWND document : documents) DestroyWindow(document);
 }
 
 }  // namespace

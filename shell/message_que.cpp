@@ -2,7 +2,9 @@
 // flags that classify it and the key state it was queued with.
 #include "shell/message_que.h"
 
+#include "foundation/interface_ids.h"
 #include "platform/mfc/win_app.h"
+#include "platform/mfc/wnd.h"
 #include "platform/win32/kernel/file_times.h"
 #include "platform/win32/kernel/thread.h"
 #include "platform/win32/user/focus.h"
@@ -145,6 +147,14 @@ bool CMessageQue::Find(MSG *msg, HWND window, UINT first, UINT last, uint8_t mas
     if (remove) TakeAt(i);
     return true;
   }
+  return false;
+}
+
+bool CMessageQue::TypeAheadMode() const {
+  if (m_hold) return true;
+  for (HWND window = GetFocus(); window; window = GetParent(window))
+    if (CWnd *object = CWnd::FromHandlePermanent(window); object && object->GetInterface(IID_CDefWind))
+      return !object->GetInterface(IID_ITool);  // image viewers and report designers are tool windows
   return false;
 }
 

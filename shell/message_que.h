@@ -101,7 +101,10 @@ class CMessageQue final : public IApplicationQueue {
     uint8_t extra = 0;
   };
 
-  bool TypeAheadMode() const { return m_hold != 0; }
+  // While the hold flag is set, or while the keyboard focus is in a
+  // run-time form window that is no tool window: the form's own readers
+  // take the keys.
+  bool TypeAheadMode() const;
   // Makes room in a full queue; false when nothing may go.
   bool DropForRoom();
   void Grow();

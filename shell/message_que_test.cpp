@@ -8,9 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "foundation/frame_window_handles.h"
+#include "foundation/interface_ids.h"
+#include "platform/mfc/wnd.h"
+#include "platform/win32/kernel/thread.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/keyboard_state.h"
 #include "platform/win32/user/message_queue.h"
@@ -352,6 +356,49 @@ TEST_F(QueueHandOnTest, TypedTextBecomesKeystrokesQueuedOrSent) {
     if (e.message == WM_CHAR) characters.push_back(e);
   std::vector<MessageRecorder::Entry> expected = {{window, WM_CHAR, 0, 'a'}, {window, WM_CHAR, 1, 'B'}};
   EXPECT_EQ(characters, expected) << "each character typed with its Shift state";
+}
+
+// A window of the form layer's kind: a run-time form window (interface 10),
+// a tool window (interface 73) when asked.
+class FormWindow : public CWnd {
+ public:
+  explicit FormWindow(bool tool) : tool_(tool) {}
+  void *GetInterface(int id) override {
+    if (id == IID_CDefWind || (tool_ && id == IID_ITool)) return this;
+    return CWnd::GetInterface(id);
+  }
+
+ private:
+  bool tool_;
+};
+
+TEST_F(MessageQueTest, TypedKeysWaitForTheProgramWhileTheFocusIsInARuntimeFormWindow) {
+  struct Case {
+    const char *focus;
+    bool form, tool;
+    bool keySeen;  // by the main loop's peek
+  } cases[] = {
+      {"a plain window", false, false, true},
+      {"a form window", true, false, false},
+      {"a tool window", true, true, true},
+  };
+  for (const Case &c : cases) {
+    std::unique_ptr<CWnd> outer(c.form ? new FormWindow(c.tool) : new CWnd);
+    ASSERT_TRUE(outer->CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr,
+                                nullptr));
+    CWnd field;
+    ASSERT_TRUE(field.CreateEx(0, AfxRegisterWndClass(0), "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 20,
+                               outer->GetSafeHwnd(), nullptr));
+    ::SetFocus(field.GetSafeHwnd());
+    session.Pump();
+    ASSERT_TRUE(PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, 'A', 0));
+    MSG msg;
+    EXPECT_EQ(queue.PeekMessage(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE) != FALSE, c.keySeen) << c.focus;
+    if (!c.keySeen) EXPECT_TRUE(::PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE)) << "still typed";
+    field.DestroyWindow();
+    outer->DestroyWindow();
+    session.Pump();
+  }
 }
 
 }  // namespace

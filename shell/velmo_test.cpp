@@ -194,6 +194,39 @@ TEST_F(Velmo, TheApplicationObjectAnswersForInsertModeAndTheFramesBars) {
   EXPECT_NE(TempDir::read(settings.path() + "/VELMO.INI").find("[Toolbars]\nStandard=1"), std::string::npos);
 }
 
+// The value of a key in a settings file's section, or "<none>".
+std::string SettingIn(const std::string &ini, const std::string &section, const std::string &key) {
+  size_t at = ini.find("[" + section + "]\n");
+  if (at == std::string::npos) return "<none>";
+  const size_t end = ini.find("\n[", at);
+  for (at = ini.find('\n', at); at < end && at != std::string::npos; at = ini.find('\n', at + 1))
+    if (ini.compare(at + 1, key.size() + 1, key + "=") == 0)
+      return ini.substr(at + key.size() + 2, ini.find('\n', at + 1) - at - key.size() - 2);
+  return "<none>";
+}
+
+TEST_F(Velmo, TheFrameKeepsTheDesktopForTheNextStartWhenItCloses) {
+  struct Case {
+    const char *settings;
+    const char *maximized, *position;
+  } cases[] = {
+      // A first start: a maximised frame over 90% by 80% of the screen.
+      {"", "1", "51 77 972 691"},
+      {"[Desktop]\nMaximized=0\nPosition=10 20 410 320\n", "0", "10 20 410 320"},
+  };
+  for (const Case &c : cases) {
+    WriteSettings(std::string(c.settings) + "[CommandSettings]\nCOMMAND=? 1\n");
+    const Result result = RunVelmo({});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string ini = TempDir::read(settings / "VELMO.INI");
+    EXPECT_EQ(SettingIn(ini, "Desktop", "Maximized"), c.maximized) << ini;
+    EXPECT_EQ(SettingIn(ini, "Desktop", "Position"), c.position) << ini;
+    // No Script Pad and no navigator exist to be open.
+    EXPECT_EQ(SettingIn(ini, "ScriptPad", "Open"), "0") << ini;
+    EXPECT_EQ(SettingIn(ini, "VelmoraExplorer", "Open"), "0") << ini;
+  }
+}
+
 TEST_F(Velmo, RunsAProgramWithItsArguments) {
   TempDir dir;
   // A program whose main code only declares runs its function of the

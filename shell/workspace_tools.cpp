@@ -11,6 +11,8 @@ class AbsentTools : public IWorkspaceTools {
   bool CreateToolBars(HWND) override { return false; }
   bool OpenNavigator() override { return false; }
   bool OpenScriptPad() override { return false; }
+  bool ScriptPadOpen() override { return false; }
+  bool NavigatorOpen() override { return false; }
   HWND CommandWindow() override { return nullptr; }
   // Without a command window nobody asks: start-up posts its text instead.
   void RunInCommandWindow(const char *) override {}

@@ -20,6 +20,10 @@ class IWorkspaceTools {
   // Opens the file navigator (command 2101) or the Script Pad (2102).
   virtual bool OpenNavigator() = 0;
   virtual bool OpenScriptPad() = 0;
+  // Whether the Script Pad's frame and the navigator's window exist, kept
+  // in the desktop settings for the next start.
+  virtual bool ScriptPadOpen() = 0;
+  virtual bool NavigatorOpen() = 0;
   // The Script Pad's command window while one is open, else null; a text
   // put into its input runs there.
   virtual HWND CommandWindow() = 0;

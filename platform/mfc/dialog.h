@@ -37,6 +37,8 @@ class CDialog : public CWnd {
   virtual BOOL OnInitDialog();
   virtual void OnOK();
   virtual void OnCancel();
+  // The dialog's help topic, a context number of the help file; 0: none.
+  virtual DWORD GetHelpId() { return 0; }
   // A modeless dialog takes its keyboard through the dialog manager.
   BOOL PreTranslateMessage(MSG *pMsg) override;
 

@@ -1,7 +1,7 @@
 // What windows need of the run-time object model, which lives above this
 // layer: the stack of windows whose messages are being handled (a window on
-// it is locked against destruction by scripts), and the font objects
-// windows share. The object model fills this table at start-up; until it
+// it is locked against destruction by scripts), the font objects windows
+// share, and the events windows fire at their script objects. The object model fills this table at start-up; until it
 // does, windows push nothing and have no font objects.
 #pragma once
 
@@ -28,6 +28,8 @@ struct CWndObjectHooks {
   void (*unadviseFont)(ISupports *font, int subscription) = nullptr;
   // The font object's font, made when needed; null when it has none.
   HFONT (*fontHandle)(ISupports *font) = nullptr;
+  // Fires the onBlur event of a window's script object.
+  void (*fireBlur)(ISupports *scriptObject) = nullptr;
 };
 
 void AfxSetWindowObjectHooks(const CWndObjectHooks &hooks);

@@ -135,6 +135,7 @@ constexpr XbaseSyntax kGrammar[] = {
     Switch(C::kSetPrinter, "SET PRINTER", "xbase:SET PRINTER"),
     Switch(C::kSetFullPath, "SET FULLPATH", "xbase:SET FULLPATH"),
     Switch(C::kSetAutoSave, "SET AUTOSAVE", "xbase:SET AUTOSAVE"),
+    Switch(C::kSetEscape, "SET ESCAPE", "xbase:SET ESCAPE"),
     Value(C::kSetDecimals, "SET DECIMALS", A::kExpression, "TO", "xbase:SET DECIMALS"),
     Value(C::kSetReprocess, "SET REPROCESS", A::kExpression, "TO", "xbase:SET REPROCESS"),
     Value(C::kSetDate, "SET DATE", A::kName, "TO", "xbase:SET DATE"),

@@ -153,6 +153,7 @@ enum class XbaseCommand : uint8_t {
   kSetPrinter,
   kSetFullPath,
   kSetAutoSave,
+  kSetEscape,
   kSetDecimals,
   kSetReprocess,
   kSetDate,

@@ -5,6 +5,7 @@
 #include "foundation/res_string.h"
 #include "foundation/runtime_host.h"
 #include "foundation/runtime_mode.h"
+#include "foundation/runtime_settings.h"
 #include "platform/win32/kernel/clock.h"
 #include "foundation/error_dialog.h"
 #include "script/vm/application_queue.h"
@@ -31,29 +32,36 @@ struct BreakCheck {
 };
 BreakCheck state;
 
-void Poll() {
+bool EscapeOn() { return GetRuntimeSettings().escape; }
+
+// With SET ESCAPE off the keys stay where they are unless `pullAlways`, and
+// nothing interrupts.
+void Poll(bool pullAlways) {
   state.checked = true;
   state.last = CurrentClock().Milliseconds();
   IApplicationQueue *queue = ApplicationQueue();
   if (!queue) return;  // before start-up made the queue, no key can wait
+  if (!EscapeOn() && !pullAlways) return;
   queue->PullPendingKeys();
-  if (queue->KeyCount() && queue->HasUnreadEscape()) HandleUserInterrupt(1);  // 1: called by the break check
+  if (EscapeOn() && queue->KeyCount() && queue->HasUnreadEscape()) HandleUserInterrupt(1);  // 1: from the break check
+}
+
+void PollByClock(bool pullAlways) {
+  // Statement boundaries and loop tests check alike.
+  breakCheckCountdown = kCallsPerClockReading;
+  if (state.checked && CurrentClock().Milliseconds() - state.last < kBreakInterval) return;
+  Poll(pullAlways);
 }
 
 }  // namespace
 
-void CheckForBreakByClock(int) {
-  // Statement boundaries and loop tests check alike.
-  breakCheckCountdown = kCallsPerClockReading;
-  if (state.checked && CurrentClock().Milliseconds() - state.last < kBreakInterval) return;
-  Poll();
-}
+void CheckForBreakByClock(int) { PollByClock(false); }
 
-void CheckForBreakNow() { CheckForBreakByClock(1); }
+void CheckForBreakNow() { PollByClock(true); }
 
 bool IsBreakPending() {
   IApplicationQueue *queue = ApplicationQueue();
-  if (!queue) return false;
+  if (!queue || !EscapeOn()) return false;
   queue->PullPendingKeys();
   return queue->KeyCount() && queue->HasUnreadEscape();
 }

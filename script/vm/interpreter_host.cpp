@@ -14,6 +14,7 @@
 #include "script/vm/break_check.h"
 #include "script/vm/call_frames.h"
 #include "script/vm/command_strings.h"
+#include "script/vm/help_topics.h"
 #include "script/vm/interpreter.h"
 #include "script/vm/orvik_exception.h"
 #include "script/vm/print_devices.h"
@@ -109,6 +110,8 @@ bool TextNamesField(const char *text) {
 }
 
 }  // namespace
+
+void CInterpreterHost::ShowHelp(UINT command, ULONG_PTR data) { ::ShowHelp(command, data); }
 
 bool CInterpreterHost::EvaluateExpression(const char *text, CVar &result, bool &namesField) {
   if (!EvaluateExpressionText(text, result)) return false;

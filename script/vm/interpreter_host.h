@@ -32,6 +32,8 @@ class CInterpreterHost : public DefaultRuntimeHost {
   // output.
   void EndStatementOutputs() override;
   bool EvaluateExpression(const char *text, CVar &result, bool &namesField) override;
+  // The program's help file through the help topics.
+  void ShowHelp(UINT command, ULONG_PTR data) override;
 };
 
 // The line of the statement that begins at `statement`: the line word of the

@@ -6,6 +6,7 @@
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/user/resource_group.h"
+#include "platform/win32/user/system_icons.h"
 #include "platform/win32/user/system_metrics.h"
 #include "platform/win32/user/window_thread.h"
 
@@ -13,8 +14,9 @@
 HICON LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName) {
   RequireWindowThread("LoadIconA");
   if (!hInstance) {
-    SetLastError(ERROR_CALL_NOT_IMPLEMENTED);
-    return nullptr;
+    HICON standard = IS_INTRESOURCE(lpIconName) ? StandardIcon(reinterpret_cast<ULONG_PTR>(lpIconName)) : nullptr;
+    if (!standard) SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return standard;
   }
   GroupImage image;
   if (!FindGroupImage(hInstance, lpIconName, false, GetSystemMetrics(SM_CXICON), image)) return nullptr;

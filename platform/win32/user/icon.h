@@ -7,7 +7,16 @@
 #include "platform/win32/user/user_types.h"
 
 // ---- LoadIconA ----
-// The image of the module's RT_GROUP_ICON nearest SM_CXICON. Differs from
-// Windows for now: the system's own icons (IDI_, a NULL instance) do not
-// exist and fail with ERROR_CALL_NOT_IMPLEMENTED.
+// The image of the module's RT_GROUP_ICON nearest SM_CXICON. With a NULL
+// instance, the system's own icons that message boxes show (IDI_HAND,
+// IDI_QUESTION, IDI_EXCLAMATION, IDI_ASTERISK), drawn by this layer; any
+// other system icon fails with ERROR_RESOURCE_NAME_NOT_FOUND.
 HICON LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);
+
+#define IDI_HAND MAKEINTRESOURCEA(32513)
+#define IDI_QUESTION MAKEINTRESOURCEA(32514)
+#define IDI_EXCLAMATION MAKEINTRESOURCEA(32515)
+#define IDI_ASTERISK MAKEINTRESOURCEA(32516)
+#define IDI_ERROR IDI_HAND
+#define IDI_WARNING IDI_EXCLAMATION
+#define IDI_INFORMATION IDI_ASTERISK

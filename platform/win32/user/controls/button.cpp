@@ -3,6 +3,8 @@
 // group boxes and owner-drawn buttons. A press is taken by the mouse (with
 // the capture, released inside) or by the space bar; a completed press of an
 // automatic kind changes the check first, then BN_CLICKED goes to the parent.
+// The glyph button is a push button that also shows a bitmap glyph left of
+// its caption: one for each of its up, disabled, pressed and focused looks.
 #include <algorithm>
 
 #include "platform/win32/gdi/gdi.h"
@@ -23,6 +25,24 @@ namespace {
 
 constexpr int kCheckBoxSize = 13;
 
+// The glyph button's settings message: a code in wParam, its value in
+// lParam. The codes this button uses; every other code is accepted and
+// changes nothing.
+constexpr UINT kGlyphSetting = WM_USER + 6;
+constexpr WPARAM kGlyphMode = 0;
+constexpr WPARAM kGlyphUp = 7;
+constexpr WPARAM kGlyphDisabled = 8;
+constexpr WPARAM kGlyphDown = 9;
+constexpr WPARAM kGlyphFocus = 10;
+constexpr WPARAM kGlyphTransparent = 15;  // the colour that shows the face
+constexpr int kGlyphGap = 4;              // pixels between the glyph and the caption
+
+struct Glyphs {
+  bool on = false;
+  HBITMAP up = nullptr, disabled = nullptr, down = nullptr, focus = nullptr;
+  COLORREF transparent = CLR_INVALID;
+};
+
 struct ButtonState : ControlBase {
   int check = BST_UNCHECKED;
   bool pushed = false;     // drawn pressed (BM_SETSTATE, or a press in progress)
@@ -30,6 +50,7 @@ struct ButtonState : ControlBase {
   bool spaceDown = false;  // a space-bar press is in progress
   bool focused = false;
   HANDLE image = nullptr;
+  Glyphs glyphs;  // a glyph button's
 };
 
 DWORD Kind(HWND hwnd) { return StyleOf(hwnd) & BS_TYPEMASK; }
@@ -99,6 +120,49 @@ void DrawCaption(HWND hwnd, HDC dc, RECT area, UINT format) {
   DrawText(dc, text.c_str(), static_cast<int>(text.size()), &area, format);
 }
 
+// The glyph for the button's look: the disabled, pressed or focused one
+// when it has one, else the up glyph; null outside glyph mode.
+HBITMAP GlyphFor(HWND hwnd, const ButtonState &state) {
+  const Glyphs &glyphs = state.glyphs;
+  if (!glyphs.on || !glyphs.up) return nullptr;
+  if (!IsWindowEnabled(hwnd) && glyphs.disabled) return glyphs.disabled;
+  if (state.pushed && glyphs.down) return glyphs.down;
+  if (state.focused && glyphs.focus) return glyphs.focus;
+  return glyphs.up;
+}
+
+// Copies the glyph, leaving its pixels of the transparent colour unpainted.
+void DrawGlyph(HDC dc, HBITMAP glyph, COLORREF transparent, int x, int y, SIZE size) {
+  HDC source = CreateCompatibleDC(dc);
+  HGDIOBJ old = SelectObject(source, glyph);
+  if (transparent == CLR_INVALID) {
+    BitBlt(dc, x, y, size.cx, size.cy, source, 0, 0, SRCCOPY);
+  } else {
+    for (int row = 0; row < size.cy; ++row)
+      for (int column = 0; column < size.cx; ++column)
+        if (COLORREF pixel = GetPixel(source, column, row); pixel != transparent)
+          SetPixel(dc, x + column, y + row, pixel);
+  }
+  SelectObject(source, old);
+  DeleteDC(source);
+}
+
+// The glyph and the caption side by side, centred on the face together.
+void DrawGlyphAndCaption(HWND hwnd, HDC dc, HBITMAP glyph, COLORREF transparent, RECT area) {
+  BITMAP picture{};
+  GetObject(glyph, sizeof picture, &picture);
+  const SIZE glyphSize{picture.bmWidth, picture.bmHeight};
+  const std::string text = WindowTextOf(hwnd);
+  SIZE textSize{0, 0};
+  if (!text.empty()) GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &textSize);
+  const int width = glyphSize.cx + (text.empty() ? 0 : kGlyphGap + textSize.cx);
+  const int x = area.left + (area.right - area.left - width) / 2;
+  DrawGlyph(dc, glyph, transparent, x, area.top + (area.bottom - area.top - glyphSize.cy) / 2, glyphSize);
+  if (text.empty()) return;
+  RECT caption{x + glyphSize.cx + kGlyphGap, area.top, area.right, area.bottom};
+  DrawCaption(hwnd, dc, caption, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+}
+
 void PaintPush(HWND hwnd, HDC dc, const ButtonState &state, RECT client) {
   RECT face = client;
   if (Kind(hwnd) == BS_DEFPUSHBUTTON) {
@@ -108,7 +172,10 @@ void PaintPush(HWND hwnd, HDC dc, const ButtonState &state, RECT client) {
   DrawFrameControl(dc, &face, DFC_BUTTON, DFCS_BUTTONPUSH | (state.pushed ? DFCS_PUSHED : 0));
   RECT text = face;
   if (state.pushed) OffsetRect(&text, 1, 1);
-  DrawCaption(hwnd, dc, text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  if (HBITMAP glyph = GlyphFor(hwnd, state))
+    DrawGlyphAndCaption(hwnd, dc, glyph, state.glyphs.transparent, text);
+  else
+    DrawCaption(hwnd, dc, text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   if (state.focused) {
     RECT focus = face;
     InflateRect(&focus, -4, -4);
@@ -194,7 +261,29 @@ LRESULT DialogCode(HWND hwnd) {
   return DLGC_BUTTON;
 }
 
+// Keeps a glyph setting; the button is drawn again with it.
+void SetGlyph(HWND hwnd, Glyphs &glyphs, WPARAM code, LPARAM value) {
+  switch (code) {
+    case kGlyphMode: glyphs.on = value != 0; break;
+    case kGlyphUp: glyphs.up = reinterpret_cast<HBITMAP>(value); break;
+    case kGlyphDisabled: glyphs.disabled = reinterpret_cast<HBITMAP>(value); break;
+    case kGlyphDown: glyphs.down = reinterpret_cast<HBITMAP>(value); break;
+    case kGlyphFocus: glyphs.focus = reinterpret_cast<HBITMAP>(value); break;
+    case kGlyphTransparent: glyphs.transparent = static_cast<COLORREF>(value); break;
+    default: return;
+  }
+  Redraw(hwnd);
+}
+
 }  // namespace
+
+LRESULT CALLBACK GlyphButtonWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kGlyphSetting) {
+    if (ButtonState *state = StateOf<ButtonState>(hwnd)) SetGlyph(hwnd, state->glyphs, wParam, lParam);
+    return 0;
+  }
+  return ButtonWndProc(hwnd, message, wParam, lParam);
+}
 
 LRESULT CALLBACK ButtonWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;

@@ -15,6 +15,7 @@
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/input.h"
 #include "platform/win32/user/paint.h"
+#include "platform/win32/user/testing/golden_image.h"
 #include "platform/win32/user/testing/message_recorder.h"
 #include "platform/win32/user/testing/test_window_class.h"
 #include "platform/win32/user/testing/window_test_session.h"
@@ -463,6 +464,70 @@ TEST_F(ControlsTest, TheSystemClassesAnswerGetClassInfo) {
   char name[16];
   GetClassNameA(edit, name, sizeof name);
   EXPECT_STREQ(name, "Edit");
+}
+
+// A 16 x 16 glyph: a square of the colour inside a two-pixel purple rim,
+// the colour its button is told to leave transparent.
+constexpr COLORREF kPurple = RGB(128, 0, 128);
+HBITMAP MakeGlyph(COLORREF colour) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateBitmap(16, 16, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  const RECT all{0, 0, 16, 16}, inner{2, 2, 14, 14};
+  HBRUSH rim = CreateSolidBrush(kPurple), fill = CreateSolidBrush(colour);
+  FillRect(dc, &all, rim);
+  FillRect(dc, &inner, fill);
+  DeleteObject(rim);
+  DeleteObject(fill);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  return bitmap;
+}
+
+TEST_F(ControlsTest, AGlyphButtonShowsTheGlyphOfItsLookBesideItsCaption) {
+  constexpr UINT kGlyphSetting = WM_USER + 6;
+  const COLORREF blue = RGB(0, 0, 255), red = RGB(255, 0, 0), grey = RGB(96, 96, 96);
+  HBITMAP up = MakeGlyph(blue), down = MakeGlyph(red), disabled = MakeGlyph(grey);
+  struct Case {
+    const char *caption;
+    bool enabled, pushed, glyphMode;
+    COLORREF shown;  // the glyph colour the button shows; CLR_INVALID: none
+  } cases[] = {
+      {"Save", true, false, true, blue},  {"Save", false, false, true, grey}, {"Save", true, true, true, red},
+      {"", true, false, true, blue},      {"Save", true, false, false, CLR_INVALID},
+  };
+  std::vector<HWND> buttons;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case &c = cases[i];
+    const int top = 10 + static_cast<int>(i) * 36;
+    HWND button = Make("JSTesBtnIIa", c.caption, BS_PUSHBUTTON, {10, top, 110, top + 28}, static_cast<int>(i) + 1);
+    SendMessageA(button, kGlyphSetting, 7, reinterpret_cast<LPARAM>(up));
+    SendMessageA(button, kGlyphSetting, 8, reinterpret_cast<LPARAM>(disabled));
+    SendMessageA(button, kGlyphSetting, 9, reinterpret_cast<LPARAM>(down));
+    SendMessageA(button, kGlyphSetting, 15, static_cast<LPARAM>(kPurple));
+    SendMessageA(button, kGlyphSetting, 16, 2);  // a setting this button does not use
+    SendMessageA(button, kGlyphSetting, 0, c.glyphMode);
+    EnableWindow(button, c.enabled);
+    SendMessageA(button, BM_SETSTATE, c.pushed, 0);
+    buttons.push_back(button);
+  }
+  session_.Pump();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    HDC dc = GetDC(buttons[i]);
+    int shown = 0, rim = 0;
+    for (int y = 0; y < 28; ++y)
+      for (int x = 0; x < 100; ++x) {
+        const COLORREF pixel = GetPixel(dc, x, y);
+        shown += pixel == cases[i].shown;
+        rim += pixel == kPurple;
+      }
+    ReleaseDC(buttons[i], dc);
+    EXPECT_EQ(shown, cases[i].shown == CLR_INVALID ? 0 : 12 * 12) << "button " << i;
+    EXPECT_EQ(rim, 0) << "the transparent colour shows the face, button " << i;
+  }
+  ExpectGolden(*CaptureWindow(parent_), "platform/win32/user/testdata/glyph_buttons.png", {48, 0.005});
+  for (HWND button : buttons) DestroyWindow(button);
+  for (HBITMAP glyph : {up, down, disabled}) DeleteObject(glyph);
 }
 
 }  // namespace

@@ -11,11 +11,6 @@
 
 namespace {
 
-// The glyph button's own messages (its glyph settings): a plain push button
-// that accepts and ignores them serves every caller.
-constexpr UINT kGlyphSetting = 1030;
-constexpr UINT kGlyphOption = WM_USER + 6;
-
 void Register(const char *name, WNDPROC procedure, UINT style, int extra, LPCSTR cursor) {
   WNDCLASSA cls{};
   cls.style = style | CS_GLOBALCLASS;
@@ -27,11 +22,6 @@ void Register(const char *name, WNDPROC procedure, UINT style, int extra, LPCSTR
 }
 
 }  // namespace
-
-LRESULT CALLBACK GlyphButtonWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == kGlyphSetting || message == kGlyphOption) return 0;
-  return ButtonWndProc(hwnd, message, wParam, lParam);
-}
 
 void RegisterStandardControlClasses() {
   static bool registered = false;

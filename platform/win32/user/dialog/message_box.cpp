@@ -8,6 +8,7 @@
 #include "platform/win32/user/beep.h"
 #include "platform/win32/user/dialog/dialog_state.h"
 #include "platform/win32/user/dialog/modal_run.h"
+#include "platform/win32/user/icon.h"
 #include "platform/win32/user/message_box.h"
 #include "platform/win32/user/modal_state.h"
 #include "platform/win32/user/system_metrics.h"
@@ -23,6 +24,8 @@ constexpr int kButtonHeight = 14;
 constexpr int kGap = 6;
 constexpr int kMargin = 8;
 constexpr int kTextId = 0xFFFF;
+constexpr int kIconId = 20;  // the icon's item
+constexpr int kIconPixels = 32;
 constexpr char kFace[] = "MS Sans Serif";
 
 struct Button {
@@ -55,12 +58,25 @@ std::u16string Wide(const std::string &text) { return std::u16string(text.begin(
 struct BoxParams {
   std::vector<Button> buttons;
   int defaultId;
+  HICON icon;
 };
+
+// The system icon the style names beside the text, or null.
+HICON IconOf(UINT type) {
+  switch (type & MB_ICONMASK) {
+    case MB_ICONHAND: return LoadIconA(nullptr, IDI_HAND);
+    case MB_ICONQUESTION: return LoadIconA(nullptr, IDI_QUESTION);
+    case MB_ICONEXCLAMATION: return LoadIconA(nullptr, IDI_EXCLAMATION);
+    case MB_ICONASTERISK: return LoadIconA(nullptr, IDI_ASTERISK);
+    default: return nullptr;
+  }
+}
 
 INT_PTR CALLBACK MessageBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     auto *params = reinterpret_cast<const BoxParams *>(lParam);
     SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+    if (params->icon) SendDlgItemMessageA(dialog, kIconId, STM_SETICON, reinterpret_cast<WPARAM>(params->icon), 0);
     SendMessageA(dialog, DM_SETDEFID, static_cast<WPARAM>(params->defaultId), 0);
     SetDialogFocus(dialog, GetDlgItem(dialog, params->defaultId));
     DialogStateOf(dialog)->savedFocus = GetDlgItem(dialog, params->defaultId);
@@ -81,7 +97,7 @@ INT_PTR CALLBACK MessageBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 }
 
 DialogTemplate Layout(const std::string &text, const std::string &caption, const std::vector<Button> &buttons,
-                      int defaultId) {
+                      int defaultId, bool withIcon) {
   HFONT font = CreateFont(-MulDivRound(8, 96, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, kFace);
   SIZE units = DialogBaseUnitsOf(font);
@@ -95,19 +111,23 @@ DialogTemplate Layout(const std::string &text, const std::string &caption, const
   auto toX = [&](long px) { return static_cast<short>((px * 4 + units.cx - 1) / units.cx); };
   auto toY = [&](long px) { return static_cast<short>((px * 8 + units.cy - 1) / units.cy); };
   short textWidth = toX(measured.right - measured.left), textHeight = toY(measured.bottom - measured.top);
+  // The icon stands left of the text, which starts after it.
+  const short iconWidth = withIcon ? toX(kIconPixels) : 0, iconHeight = withIcon ? toY(kIconPixels) : 0;
+  const short textX = static_cast<short>(withIcon ? kMargin + iconWidth + kMargin : kMargin);
+  const short bodyHeight = std::max(textHeight, iconHeight);
   short buttonsWidth = static_cast<short>(buttons.size() * kButtonWidth + (buttons.size() - 1) * kGap);
-  short width = static_cast<short>(std::max(textWidth, buttonsWidth) + 2 * kMargin);
+  short width = static_cast<short>(std::max<int>(textX - kMargin + textWidth, buttonsWidth) + 2 * kMargin);
 
   DialogTemplate tmpl;
   tmpl.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER;
   tmpl.cx = width;
-  tmpl.cy = static_cast<short>(kMargin + textHeight + kMargin + kButtonHeight + kMargin);
+  tmpl.cy = static_cast<short>(kMargin + bodyHeight + kMargin + kButtonHeight + kMargin);
   tmpl.title = Wide(caption);
   tmpl.pointSize = 8;
   tmpl.face = Wide(kFace);
   DialogTemplateItem label;
   label.style = WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
-  label.x = kMargin;
+  label.x = textX;
   label.y = kMargin;
   label.cx = textWidth;
   label.cy = textHeight;
@@ -115,13 +135,24 @@ DialogTemplate Layout(const std::string &text, const std::string &caption, const
   label.windowClass = {true, 0x82, {}};
   label.title = {false, 0, Wide(text)};
   tmpl.items.push_back(label);
+  if (withIcon) {
+    DialogTemplateItem icon;
+    icon.style = WS_VISIBLE | SS_ICON;
+    icon.x = kMargin;
+    icon.y = kMargin;
+    icon.cx = iconWidth;
+    icon.cy = iconHeight;
+    icon.id = kIconId;
+    icon.windowClass = {true, 0x82, {}};
+    tmpl.items.push_back(icon);
+  }
   short x = static_cast<short>((width - buttonsWidth) / 2);
   for (size_t i = 0; i < buttons.size(); ++i) {
     DialogTemplateItem item;
     item.style = WS_VISIBLE | WS_TABSTOP | (i == 0 ? WS_GROUP : 0) |
                  (buttons[i].id == defaultId ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
     item.x = x;
-    item.y = static_cast<short>(kMargin + textHeight + kMargin);
+    item.y = static_cast<short>(kMargin + bodyHeight + kMargin);
     item.cx = kButtonWidth;
     item.cy = kButtonHeight;
     item.id = static_cast<WORD>(buttons[i].id);
@@ -156,8 +187,8 @@ int MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     return answer;
   }
   MessageBeep(uType & MB_ICONMASK);
-  BoxParams params{buttons, defaultId};
-  HWND box = CreateDialogFromTemplate(Layout(text, caption, buttons, defaultId), nullptr, hWnd, &MessageBoxProc,
+  BoxParams params{buttons, defaultId, IconOf(uType)};
+  HWND box = CreateDialogFromTemplate(Layout(text, caption, buttons, defaultId, params.icon != nullptr), nullptr, hWnd, &MessageBoxProc,
                                       reinterpret_cast<LPARAM>(&params));
   if (!box) return 0;
   std::vector<HWND> disabled;
