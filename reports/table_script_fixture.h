@@ -51,10 +51,12 @@ class TableScriptTest : public PrintDriverRuntimeTest {
     PrintDriverRuntimeTest::TearDown();
   }
 
-  // A Paradox table of the session's directory keyed on its first field,
-  // with secondary indexes on the fields given (1-based).
+  // A Paradox table of the session's directory keyed on its first
+  // `keyFields` fields, with secondary indexes on the fields given (1-based)
+  // and the further indexes described.
   void CreateParadoxTable(const char *name, const std::vector<ParadoxFieldSpec> &specs,
-                          const std::vector<uint16_t> &indexed = {}) {
+                          const std::vector<uint16_t> &indexed = {}, uint16_t keyFields = 1,
+                          const std::vector<EngineIndexDescription> &described = {}) {
     std::vector<EngineFieldDescriptor> fields(specs.size());
     for (size_t i = 0; i < specs.size(); ++i) {
       fields[i].number = static_cast<uint16_t>(i + 1);
@@ -64,12 +66,13 @@ class TableScriptTest : public PrintDriverRuntimeTest {
     }
     std::vector<EngineIndexDescription> indexes(1 + indexed.size());
     indexes[0].primary = 1;
-    indexes[0].keyFieldCount = 1;
-    indexes[0].keyFields[0] = 1;
+    indexes[0].keyFieldCount = keyFields;
+    for (uint16_t k = 0; k < keyFields; ++k) indexes[0].keyFields[k] = static_cast<uint16_t>(k + 1);
     for (size_t i = 0; i < indexed.size(); ++i) {
       indexes[i + 1].keyFieldCount = 1;
       indexes[i + 1].keyFields[0] = indexed[i];
     }
+    indexes.insert(indexes.end(), described.begin(), described.end());
     EngineTableDescriptor table{};
     std::strcpy(table.tableName, name);
     std::strcpy(table.driverType, "PARADOX");
