@@ -198,6 +198,25 @@ TEST_F(CommandStrings, ACodeBlockMadeFromTextKeepsItsSource) {
   CVar::Release(block);
 }
 
+// In an xBase expression's text "=" compares (an index's condition, a
+// relation's key); a script's block from text keeps it an assignment.
+TEST_F(CommandStrings, AnXbaseTextComparesWithTheEqualsSign) {
+  CVar block;
+  CVar::Init(block);
+  EXPECT_EQ(Run("y = 4"), "");
+  ASSERT_TRUE(MakeXbaseBlockFromText("y = 5", block));
+  EXPECT_STREQ(CVar::GetCodeBlockSource(block), "||y = 5");
+  EXPECT_EQ(EvalCodeBlockLogical(block.w0.codeRef), 0);
+  EXPECT_EQ(Run("? y"), "         4\n") << "nothing was assigned";
+  ASSERT_TRUE(MakeXbaseBlockFromText("y = 4 && y + 1 == 5", block));
+  EXPECT_EQ(EvalCodeBlockLogical(block.w0.codeRef), 1);
+  EXPECT_FALSE(MakeXbaseBlockFromText("y = ", block));
+  ASSERT_TRUE(MakeCodeBlockFromText("y = 5", block, false));
+  CVar::Assign(block, *EnsureVariable(InternNameCopy("setter")));
+  EXPECT_EQ(Run("setter(); ? y"), "         5\n");
+  CVar::Release(block);
+}
+
 TEST_F(CommandStrings, ACodeBlockInTheRunningCodeCarriesItsSourceAndConstants) {
   EXPECT_EQ(Run("c = {|s| s + \"!\"}; ? c(\"hi\"), c(\"ho\")"), "hi! ho!\n");
   const CVar *block = GetNameEntry(InternNameCopy("c")).variable;

@@ -96,7 +96,7 @@ TEST_F(IndexScriptTest, AnIndexBuildThatFailsLeavesTheTableItsOwnRecord) {
   std::string bytes = KoralTableBytes({{"NAME", 'C', 10, 0}, {"AGE", 'N', 4, 0}}, {{"Ann", "  10"}, {"Bob", "  20"}});
   bytes[29] = 0x01;
   temp_.write("ages.dbf", bytes);
-  RunProgram("use ages exclusive;\nindex on name tag byname for age > 1;\n");
+  RunProgram("use ages exclusive;\nindex on name tag byname for age + 1;\n");
   EXPECT_EQ(RunProgram("use;\nuse ages;\n? reccount();\nuse;\n"), "         2\n");
 }
 
@@ -107,6 +107,59 @@ TEST_F(IndexScriptTest, ATagConditionThatIsNoLogicalIsATypeError) {
   bytes[29] = 0x01;
   temp_.write("ages.dbf", bytes);
   RunCases({{"use ages exclusive", ""}, {"index on name tag byname for age + 1", Error(163, "logical")}});
+}
+
+// A tag's condition compares numbers, texts, dates and logicals ("=" too,
+// as everywhere in xBase), and the tag holds exactly the records it
+// accepts, also after appends and replaces.
+TEST_F(IndexScriptTest, ATagHoldsTheRecordsItsConditionAccepts) {
+  std::string bytes = KoralTableBytes(
+      {{"NAME", 'C', 10, 0}, {"AGE", 'N', 3, 0}, {"JOINED", 'D', 8, 0}, {"DUE", 'D', 8, 0}, {"PAID", 'L', 1, 0}},
+      {{"Cy", " 30", "20190301", "20200301", "T"},
+       {"Bob", "  0", "20210615", "20210101", "F"},
+       {"Ann", " 10", "20200101", "20210101", "T"},
+       {"Dee", " 20", "20220101", "20220101", "F"}});
+  bytes[29] = 0x01;
+  temp_.write("club.dbf", bytes);
+  const std::string walk = "s = \"\"; go top; while (!eof()) { s = s + recno() + \" \"; skip }; ? s";
+  const struct {
+    const char *condition;
+    const char *records;  // in name order
+  } cases[] = {
+      {"age > 1", "3 1 4 \n"},
+      {"age = 20", "4 \n"},
+      {"age != 20 && age >= 10", "3 1 \n"},
+      {"name = \"Bob\"", "2 \n"},
+      {"name < \"C\" || name == \"Dee\"", "3 2 4 \n"},
+      {"due > joined", "3 1 \n"},
+      {"due = joined", "4 \n"},
+      {"paid", "3 1 \n"},
+      {"!paid", "2 4 \n"},
+      {"paid = false", "2 4 \n"},
+  };
+  RunCases({{"set talk off", ""}, {"use club exclusive", ""}});
+  int tag = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.condition);
+    EXPECT_EQ(Run("index on name tag cond" + std::to_string(++tag) + " for " + c.condition), "");
+    EXPECT_EQ(Run(walk), c.records);
+  }
+  // A logical key: false before true.
+  EXPECT_EQ(Run("index on age > 15 tag older; " + walk), "2 3 1 4 \n");
+  // Appends and replaces put records into the tag and take them out.
+  RunCases({
+      {"index on name tag grown for age > 1 && paid", ""},
+      {walk, "3 1 \n"},
+      {"append blank; replace name with \"Eve\", age with 5, paid with true", ""},
+      {"go 3; replace paid with false", ""},
+      {"go 2; replace age with 40, paid with true", ""},
+      {"go 1; replace name with \"Al\"", ""},
+      {walk, "1 2 5 \n"},
+      {"seek \"Ann\"", ""},
+      {"? found()", "false\n"},
+      {"use; use club exclusive order tag grown", ""},
+      {walk, "1 2 5 \n"},
+  });
 }
 
 TEST_F(IndexScriptTest, SingleIndexFilesAreNumberedBeforeTags) {

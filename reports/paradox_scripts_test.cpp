@@ -1,9 +1,12 @@
 // Paradox tables in work areas as scripts use them: REPLACE into every
 // kind of number field, GO to a record's sequence number, SET KEY and SET
-// FILTER on a keyed table's orders, and relations into and out of them.
+// FILTER on a keyed table's orders, SEEK and SET KEY on keys of two fields
+// and descending ones, and relations into and out of them.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
@@ -137,6 +140,61 @@ TEST_F(ParadoxScripts, ValidityChecksAnswerTheConstraintQuestions) {
   for (const auto &k : kinds) {
     EXPECT_EQ(GetAreaTableDriver(0).HasConstraint(k.kind), k.checked) << k.kind;
     EXPECT_EQ(GetAreaTableDriver(1).HasConstraint(k.kind), k.plain) << k.kind;
+  }
+}
+
+// A key of two fields through SEEK and SET KEY: one value searches the
+// first field (its first characters with exact off), two values the first
+// whole and the second's first characters; a descending index finds the
+// same keys from its own end.
+TEST_F(ParadoxScripts, SeekAndSetKeyOnAKeyOfTwoFields) {
+  auto index = [](const char *name, std::vector<uint16_t> fields) {
+    EngineIndexDescription d{};
+    std::strcpy(d.indexName, name);
+    d.keyFieldCount = static_cast<uint16_t>(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) d.keyFields[i] = fields[i];
+    d.descending = 1;
+    return d;
+  };
+  CreateParadoxTable("NAMES", {{"LAST", 0x101, 10}, {"FIRST", 0x101, 10}, {"ID", 0x10B, 0}}, {}, 2, {},
+                     {index("DFULL", {1, 2}), index("DLAST", {1})});
+  RunCases({
+      {"use names.db", ""},
+      {"append blank; replace last with \"SMITH\", first with \"ANN\", id with 1", ""},
+      {"append blank; replace last with \"SMITH\", first with \"BOB\", id with 2", ""},
+      {"append blank; replace last with \"SMYTHE\", first with \"CY\", id with 3", ""},
+      {"append blank; replace last with \"JONES\", first with \"DEE\", id with 4", ""},
+      {"append blank; replace last with \"SMITH\", first with \"ABE\", id with 5", ""},
+      {"append blank; replace last with \"ADAMS\", first with \"EVE\", id with 6", ""},
+  });
+  const std::string walk = "; s = \"\"; go top; while (!eof()) { s = s + id + \" \"; skip }; ? s; set key to";
+  const struct {
+    const char *order;
+    std::string command, shown;
+  } cases[] = {
+      // The primary order: LAST, FIRST.
+      {"1", "seek \"SM\"; ? found(), id", "true          5\n"},
+      {"1", "seek \"SMITH\"; ? found(), id", "true          5\n"},
+      {"1", "seek \"SMITHS\"; ? found()", "false\n"},
+      {"1", "set key to \"SMITH\", \"A\"" + walk, "5 1 \n"},
+      {"1", "set key to \"SMITH\"" + walk, "5 1 2 \n"},
+      {"1", "set key to \"SM\"" + walk, "5 1 2 3 \n"},
+      {"1", "set key to \"SMITH\", \"BOB\"" + walk, "2 \n"},
+      // Descending on both fields, the primary key after them.
+      {"dfull", "seek \"SM\"; ? found(), id", "true          3\n"},
+      {"dfull", "seek \"J\"; ? found(), id", "true          4\n"},
+      {"dfull", "set key to \"SMITH\", \"A\"" + walk, "1 5 \n"},
+      {"dfull", "set key to \"SM\"" + walk, "3 2 1 5 \n"},
+      // Descending on LAST alone.
+      {"dlast", "seek \"SMI\"; ? found(), id", "true          5\n"},
+      {"dlast", "seek \"A\"; ? found(), id", "true          6\n"},
+      {"dlast", "seek \"B\"; ? found()", "false\n"},
+      {"dlast", "set key to \"SMI\"" + walk, "5 1 2 \n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.command);
+    EXPECT_EQ(Run(std::string("set order to ") + c.order), "");
+    EXPECT_EQ(Run(c.command), c.shown);
   }
 }
 

@@ -51,12 +51,13 @@ class TableScriptTest : public PrintDriverRuntimeTest {
     PrintDriverRuntimeTest::TearDown();
   }
 
-  // A Paradox table of the session's directory keyed on its first field (or
-  // its first keyFields fields), with secondary indexes on the fields given
-  // (1-based) and the validity checks given.
+  // A Paradox table of the session's directory keyed on its first
+  // `keyFields` fields, with secondary indexes on the fields given (1-based),
+  // the validity checks given and the further indexes described.
   void CreateParadoxTable(const char *name, const std::vector<ParadoxFieldSpec> &specs,
                           const std::vector<uint16_t> &indexed = {}, uint16_t keyFields = 1,
-                          const std::vector<EngineValidityCheck> &checks = {}) {
+                          const std::vector<EngineValidityCheck> &checks = {},
+                          const std::vector<EngineIndexDescription> &described = {}) {
     std::vector<EngineFieldDescriptor> fields(specs.size());
     for (size_t i = 0; i < specs.size(); ++i) {
       fields[i].number = static_cast<uint16_t>(i + 1);
@@ -72,6 +73,7 @@ class TableScriptTest : public PrintDriverRuntimeTest {
       indexes[i + 1].keyFieldCount = 1;
       indexes[i + 1].keyFields[0] = indexed[i];
     }
+    indexes.insert(indexes.end(), described.begin(), described.end());
     EngineTableDescriptor table{};
     std::strcpy(table.tableName, name);
     std::strcpy(table.driverType, "PARADOX");

@@ -188,7 +188,7 @@ bool CXenoRowSet::InstallFilter(const std::vector<uint8_t> &tree, bool locate) {
 bool CXenoRowSet::ApplyCondition(const std::string &text, bool locate) {
   CVar block;
   CVar::Init(block);
-  if (!MakeCodeBlockFromText(text.c_str(), block, false)) RaiseLastError();
+  if (!MakeXbaseBlockFromText(text.c_str(), block)) RaiseLastError();
   std::vector<FilterField> fields;
   for (size_t n = 0; n < m_descriptors.size(); ++n) fields.push_back(FilterFieldOf(m_descriptors[n], m_fieldRefs[n]));
   const std::vector<uint8_t> tree = TranslateFilterCondition(fields, CVar::GetCodeBlock(block));

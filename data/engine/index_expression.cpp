@@ -173,7 +173,7 @@ void WriteKey(const IndexContext &context, CMerlaDriver &driver, const CVar &val
     case TAG_FLOAT: return PutNumber(ValueToFloat(value), bcd, key);
     case TAG_BLANK_INT:
     case TAG_BLANK_FLOAT: return PutNumber(0, bcd, key);
-    case TAG_LOGICAL: key[0] = ValueToInt32(value) ? 'T' : 'F'; return;
+    case TAG_LOGICAL: key[0] = ValueToLogical(value) ? 'T' : 'F'; return;
     case TAG_BLANK_LOGICAL: key[0] = 'F'; return;
     case TAG_DATE: return PutNumber(CVar::DatePairOf(value)->day, false, key);
     case TAG_BLANK_DATE: return PutNumber(kBlankDateKeyValue, false, key);
@@ -233,7 +233,7 @@ uint32_t Build(const CallbackDriverContext &caller, EngineIndexExpressionRequest
                                       MerlaIndexObjectKeyInfoCB,  MerlaIndexObjectExprEqualCB,
                                       MerlaIndexObjectSetExactCB, MerlaIndexObjectGetExactCB,
                                       MerlaIndexObjectKeyEndCB,   context};
-  if (!MakeCodeBlockFromText(context->expression.c_str(), context->code, false)) {
+  if (!MakeXbaseBlockFromText(context->expression.c_str(), context->code)) {
     KeepPendingError();
     Release(context);
     return kFailed;
@@ -316,7 +316,7 @@ extern "C" uint32_t MerlaIndexObjectRecFilterCB(EngineIndexObject *index, const 
     if (value.tag == kLogicalFieldTag) {
       truth = driver->GetLogical(value);
     } else if (value.tag == TAG_LOGICAL || value.tag == TAG_BLANK_LOGICAL) {
-      truth = value.tag == TAG_LOGICAL && ValueToInt32(value) != 0;
+      truth = value.tag == TAG_LOGICAL && ValueToLogical(value) != 0;
     } else {
       SetErrorWord(kTypeMismatchError);
       SetErrorText(CompilerMessage(kLogicalTypeText));
@@ -341,7 +341,7 @@ extern "C" uint32_t MerlaIndexObjectExprEqualCB(EngineIndexObject *index, const 
   const IndexContext &context = ContextOf(index);
   CVar other;
   CVar::Init(other);
-  const bool compiled = expression && MakeCodeBlockFromText(expression, other, false);
+  const bool compiled = expression && MakeXbaseBlockFromText(expression, other);
   if (!compiled) SetErrorWord(0);
   const bool equal = compiled && CompiledBytes(other) == CompiledBytes(context.code);
   CVar::Release(other);

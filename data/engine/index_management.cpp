@@ -342,7 +342,7 @@ uint16_t CMerlaDriver::CreateIndex(const std::string &expression, uint16_t flags
     CVar block, value;
     CVar::Init(block);
     CVar::Init(value);
-    bool ran = MakeCodeBlockFromText(part.c_str(), block, false);
+    bool ran = MakeXbaseBlockFromText(part.c_str(), block);
     if (ran) ran = EvalCodeBlockValue(CVar::GetCodeBlock(block), value);
     CVar::Release(block);
     CVar::Release(value);

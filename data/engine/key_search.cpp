@@ -34,6 +34,13 @@ bool IsTextValue(const CVar &value) {
   return value.tag == TAG_STRING || value.tag == TAG_SQL_CHAR;
 }
 
+// The field count an engine search takes for `values` key values: the
+// values compared whole, the last one left out when it is partial (its
+// length travels beside the count).
+uint16_t WholeKeyFields(uint16_t values, uint16_t partialLength) {
+  return static_cast<uint16_t>(partialLength && values ? values - 1 : values);
+}
+
 }  // namespace
 
 CDbSetKey::CDbSetKey(uint32_t flags, int32_t lowCount, int32_t highCount)
@@ -185,12 +192,12 @@ uint16_t CMerlaDriver::MakeSearchKey(const EngineIndexDescription &order, const 
   m_keyMismatch = false;
   if (m_koral) {
     key.bytes.assign(order.keyLength + 1u, 0);
-    key.fields = count;
     const int32_t built = count ? BuildKoralKey(order, false, values[0], key.bytes.data()) : 0;
     if (m_keyMismatch) return kEngKeyTypeMismatch;
     if (built == 0) return kEngNoEqualKey;  // nothing to search for
     key.overlong = built > order.keyLength;
     key.partialLength = static_cast<uint16_t>(built >= order.keyLength ? 0 : built);
+    key.fields = WholeKeyFields(1, key.partialLength);
     return 0;
   }
   key.keyIsRecord = 1;
@@ -198,7 +205,7 @@ uint16_t CMerlaDriver::MakeSearchKey(const EngineIndexDescription &order, const 
   EngineInitialiseRecordBuffer(m_cursor, key.bytes.data());
   const uint16_t result = BuildKeyRecord(order, values, count, key.bytes.data(), key.partialLength);
   m_keyMismatch = result == kEngKeyTypeMismatch;
-  key.fields = static_cast<uint16_t>(key.partialLength ? count - 1 : count);
+  key.fields = WholeKeyFields(count, key.partialLength);
   return result;
 }
 
@@ -297,7 +304,7 @@ uint16_t CMerlaDriver::SetKeyRange(std::unique_ptr<CDbSetKey> range) {
       const int32_t built = BuildKoralKey(m_index, false, values[0], key.data());
       if (m_keyMismatch) RaiseKeyMismatch();
       length = built >= k ? 0 : static_cast<uint16_t>(built);
-      fields = 1;
+      fields = WholeKeyFields(1, length);
       return;
     }
     key.assign(m_recordBufferSize, 0);
@@ -305,7 +312,7 @@ uint16_t CMerlaDriver::SetKeyRange(std::unique_ptr<CDbSetKey> range) {
     const uint16_t code = BuildKeyRecord(m_index, values, static_cast<uint16_t>(count), key.data(), length);
     if (code == kEngKeyTypeMismatch) RaiseKeyMismatch();
     if (code) ReportEngineError(code, true);
-    fields = static_cast<uint16_t>(length ? count - 1 : count);
+    fields = WholeKeyFields(static_cast<uint16_t>(count), length);
   };
   if (hasLow) build(r.LowValues(), r.LowCount(), low, lowFields, lowLength);
   if (hasHigh) {

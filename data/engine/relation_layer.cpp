@@ -476,7 +476,7 @@ uint16_t LinkCursors(CMerlaDriver &parent, CMerlaDriver &child, const CVar &key,
   for (size_t i = 0; texts.size() > 1 && i < texts.size(); ++i) {
     parts.emplace_back();
     CVar::Init(parts.back());
-    if (!MakeCodeBlockFromText(texts[i].c_str(), parts.back(), false)) {
+    if (!MakeXbaseBlockFromText(texts[i].c_str(), parts.back())) {
       ReleaseValues(parts);
       return kRelationRefused;
     }

@@ -92,7 +92,8 @@ void CompileMemoryText(const std::string &text, CCodeEmitter &emitter) {
   CompileMemoryCode(text, emitter, OP_RETURN_TO_HOST, false);
 }
 
-uint32_t CompileMemoryCode(const std::string &text, CCodeEmitter &emitter, uint16_t closing, bool expressionOnly) {
+uint32_t CompileMemoryCode(const std::string &text, CCodeEmitter &emitter, uint16_t closing, bool expressionOnly,
+                           bool xbase) {
   CCompileContext context(false);
   emitter.SetBlockMode(false, nullptr);
   if (emitter.BufferEntry() < 0) emitter.AllocStartupBuffer();
@@ -101,6 +102,7 @@ uint32_t CompileMemoryCode(const std::string &text, CCodeEmitter &emitter, uint1
     CSourceTextStream source(text);
     CTokenStream stream;
     CParser parser(emitter, stream);
+    parser.SetXbaseExpressions(xbase);
     try {
       stream.StartTokenStream(&source);
       if (expressionOnly) {

@@ -52,6 +52,8 @@ std::vector<PublicEntry> CompileProgramSource(ITextFileStream &source, const std
 void CompileMemoryText(const std::string &text, CCodeEmitter &emitter);
 // The same, ending the code with `closing` (OP_RETURN_TO_HOST, or OP_END
 // with the operand 0); with `expressionOnly` the text must be exactly one
-// expression (compile error 63 otherwise). Returns the parser's expression
-// flags of the compiled code.
-uint32_t CompileMemoryCode(const std::string &text, CCodeEmitter &emitter, uint16_t closing, bool expressionOnly);
+// expression (compile error 63 otherwise); with `xbase` "=" compares, as
+// in an xBase command's arguments. Returns the parser's expression flags of
+// the compiled code.
+uint32_t CompileMemoryCode(const std::string &text, CCodeEmitter &emitter, uint16_t closing, bool expressionOnly,
+                           bool xbase = false);

@@ -116,6 +116,8 @@ class CParser {
   // with it.
   void SetProgramBaseName(const std::string &name);
   void SetMaxNameLength(int length) { m_maxNameLength = length; }
+  // Reads expressions as an xBase command's arguments are read: "=" compares.
+  void SetXbaseExpressions(bool on) { m_state.commandExpression = on; }
   const std::vector<PublicEntry> &PublicTable() const { return m_publics; }
   uint32_t ExpressionFlags() const { return m_state.exprFlags; }
   // With coverage on, the first statement of each source line of a program

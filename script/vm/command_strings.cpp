@@ -247,7 +247,8 @@ void PushCodeBlock(uint32_t handle) {
 // The code buffer of a text compile.
 constexpr uint32_t kTextCodeBuffer = 4096;
 
-int CompileQuietly(const char *text, CCodeEmitter &emitter, bool expressionOnly, uint32_t *exprFlags) {
+int CompileQuietly(const char *text, CCodeEmitter &emitter, bool expressionOnly, uint32_t *exprFlags,
+                   bool xbase = false) {
   RuntimeModeScope mode;
   mode.flags()[0] |= kCompileSilent;
   mode.flags()[1] |= kCompileCompiling;
@@ -263,7 +264,7 @@ int CompileQuietly(const char *text, CCodeEmitter &emitter, bool expressionOnly,
   // command string starts in.
   if (emitter.BufferEntry() < 0) emitter.AllocCodeBuffer(kTextCodeBuffer);
   try {
-    const uint32_t flags = CompileMemoryCode(text, emitter, OP_END, expressionOnly);
+    const uint32_t flags = CompileMemoryCode(text, emitter, OP_END, expressionOnly, xbase);
     if (exprFlags) *exprFlags = flags;
     return 0;
   } catch (const CRuntimeException &e) {
@@ -666,20 +667,30 @@ uint32_t CopyCodeBufferToBlock(const CCodeEmitter &emitter, uint32_t flags, cons
                       source.data(), source.size());
 }
 
-bool MakeCodeBlockFromText(const char *text, CVar &out, bool statementBlock, bool wrap) {
+namespace {
+// The code block of a text: statements, an expression, or (with `xbase`)
+// an expression in which "=" compares.
+bool MakeBlockFromText(const char *text, CVar &out, bool statementBlock, bool wrap, bool xbase) {
   const std::string body = text ? text : "";
   // Wrapped text keeps a parameter list of its own.
   const bool ownParameters = wrap && !body.empty() && body[0] == '|';
   const std::string kept = ownParameters ? body : (statementBlock ? ";" : "||") + body;
   const std::string compiled = wrap ? "{" + kept + "}" : body;
   CCodeEmitter emitter;
-  if (CompileQuietly(compiled.c_str(), emitter, !statementBlock, nullptr)) return false;
+  if (CompileQuietly(compiled.c_str(), emitter, !statementBlock, nullptr, xbase)) return false;
   const uint32_t handle = CopyCodeBufferToBlock(emitter, statementBlock ? 0 : kCodeBlockExpression, kept);
   CVar::Clear(out);
   CVar::SetCodeBlock(out, handle, nullptr);
   GetMemoryBlockRegistry()->Release(GetMemoryBlockRegistry()->DataOf(handle));
   return true;
 }
+}  // namespace
+
+bool MakeCodeBlockFromText(const char *text, CVar &out, bool statementBlock, bool wrap) {
+  return MakeBlockFromText(text, out, statementBlock, wrap, false);
+}
+
+bool MakeXbaseBlockFromText(const char *text, CVar &out) { return MakeBlockFromText(text, out, false, false, true); }
 
 uint32_t CodeBlockFlags(uint32_t handle) {
   const auto *data = static_cast<const uint8_t *>(GetMemoryBlockRegistry()->DataOf(handle));

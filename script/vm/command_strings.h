@@ -107,6 +107,10 @@ void MakeCodeBlockOp(uint16_t statementBlock);
 // keeps its own parameter list), so that running the block gives that inner
 // block. False when the text does not compile; the error stays pending.
 bool MakeCodeBlockFromText(const char *text, CVar &out, bool statementBlock, bool wrap = false);
+// An expression block compiled from an xBase expression's text (an index
+// key, a tag's or a filter's condition, a relation's key): "=" compares
+// there, as in a command's arguments.
+bool MakeXbaseBlockFromText(const char *text, CVar &out);
 // A new code block (with its creation reference) of the emitter's code and
 // pool: the header from `flags` and the sizes, then the code, the pool and
 // the source text.

@@ -502,8 +502,8 @@ ENGINE_API ENGResult EngineSetKeyRange(ENGHandle cursor, uint16_t keyIsRecord, u
     KeyRange r;
     r.active = true;
     r.empty = !lowKey && !highKey && lowFields == 0 && highFields == 0;
-    if (lowKey) r.low = CallerKey(c, keyIsRecord, lowLength, lowKey, r.lowPrefix), r.hasLow = true;
-    if (highKey) r.high = CallerKey(c, keyIsRecord, highLength, highKey, r.highPrefix), r.hasHigh = true;
+    if (lowKey) r.low = CallerKey(c, keyIsRecord, lowFields, lowLength, lowKey, r.lowPrefix), r.hasLow = true;
+    if (highKey) r.high = CallerKey(c, keyIsRecord, highFields, highLength, highKey, r.highPrefix), r.hasHigh = true;
     r.lowIncluded = lowIncluded != 0;
     r.highIncluded = highIncluded != 0;
     c.range = std::move(r);
@@ -530,7 +530,7 @@ ENGINE_API ENGResult EnginePositionCursorOnKey(ENGHandle cursor, uint16_t mode, 
     TableCursor &c = CursorOf(cursor);
     KoralIndex &index = CurrentOrder(c);
     size_t prefix;
-    std::vector<uint8_t> target = CallerKey(c, keyIsRecord, partialLength, key, prefix);
+    std::vector<uint8_t> target = CallerKey(c, keyIsRecord, fields, partialLength, key, prefix);
     if (mode == 2) {
       if (!PositionBefore(c, target, prefix)) {
         c.crack = TableCursor::Crack::AfterLast;
@@ -557,7 +557,7 @@ ENGINE_API ENGResult EngineOrdinal254(ENGHandle cursor, uint16_t keyIsRecord, ui
     TableCursor &c = CursorOf(cursor);
     KoralIndex &index = CurrentOrder(c);
     size_t prefix;
-    std::vector<uint8_t> target = CallerKey(c, keyIsRecord, length, key, prefix);
+    std::vector<uint8_t> target = CallerKey(c, keyIsRecord, fields, length, key, prefix);
     if (!PositionBefore(c, target, prefix)) {
       c.crack = TableCursor::Crack::AfterLast;
       Fail(kEngRecordGone);
@@ -594,7 +594,7 @@ ENGINE_API ENGResult EngineOrdinal253(ENGHandle cursor, const void *key, uint16_
     KoralIndex &index = CurrentOrder(c);
     if (c.crack != TableCursor::Crack::On) Fail(kEngRecordGone, "The cursor is not on a record.");
     size_t prefix;
-    std::vector<uint8_t> target = CallerKey(c, false, length, key, prefix);
+    std::vector<uint8_t> target = CallerKey(c, false, fields, length, key, prefix);
     std::vector<uint8_t> bytes(c.table->Header().recordLength);
     c.table->ReadRecord(c.record, bytes.data());
     std::vector<uint8_t> current = OrderKey(c, bytes.data());

@@ -76,8 +76,10 @@ TEST_F(KoralIndexes, SeeksExactAndNear) {
   ASSERT_EQ(ENG_OP(EngineSwitchCursorIndex)(cursor_, "NAMES.NDX", nullptr, 0, 0), kEngOk);
   auto seek = ENG_OP(EnginePositionCursorOnKey);
   std::vector<uint8_t> r = Blank(cursor_);
+  // The key is one field: a partial length comes with no whole field.
+  EXPECT_EQ(seek(cursor_, 0, 0, 1, 2, "AD"), kEngValueOutOfRange);
   // Exact on a partial key: just before the first "AD".
-  ASSERT_EQ(seek(cursor_, 0, 0, 1, 2, "AD"), kEngOk);
+  ASSERT_EQ(seek(cursor_, 0, 0, 0, 2, "AD"), kEngOk);
   EXPECT_EQ(Names().front(), "ADA 36");
   // No equal key: the cursor stays where it was (at the end now).
   EXPECT_EQ(seek(cursor_, 0, 0, 1, 0, "BOB     "), kEngNoEqualKey);
@@ -89,12 +91,12 @@ TEST_F(KoralIndexes, SeeksExactAndNear) {
   EXPECT_EQ(seek(cursor_, 2, 0, 1, 0, "ZED     "), kEngEndOfCursor);
   EXPECT_EQ(ENG_OP(EngineFetchNextRecord)(cursor_, 0, r.data(), nullptr), kEngEndOfCursor);
   // Seek and read; then the comparison of the current key.
-  ASSERT_EQ(ENG_OP(EngineOrdinal254)(cursor_, 0, 1, 2, "CY", r.data()), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineOrdinal254)(cursor_, 0, 0, 2, "CY", r.data()), kEngOk);
   EXPECT_EQ(Text(cursor_, r, 2), "  7");
   int16_t cmp = 9;
   ASSERT_EQ(ENG_OP(EngineOrdinal253)(cursor_, "CY      ", 0, 1, 0, &cmp), kEngOk);
   EXPECT_EQ(cmp, 0);
-  ASSERT_EQ(ENG_OP(EngineOrdinal253)(cursor_, "BZ", 0, 1, 2, &cmp), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineOrdinal253)(cursor_, "BZ", 0, 0, 2, &cmp), kEngOk);
   EXPECT_EQ(cmp, 1);
   EXPECT_EQ(ENG_OP(EngineOrdinal254)(cursor_, 0, 1, 0, "CZ      ", r.data()), kEngRecordGone);
   EXPECT_EQ(Names(), (std::vector<std::string>{"DORA 40"})) << "left before the next greater key";

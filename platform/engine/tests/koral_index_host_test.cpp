@@ -83,7 +83,7 @@ TEST_F(KoralExpressionIndexes, BuiltMaintainedAndOpenedAgain) {
   ASSERT_EQ(ENG_OP(EngineSwitchCursorIndex)(cursor_, "UPNAME", nullptr, 0, 0), kEngOk);
   EXPECT_EQ(Names(), (std::vector<std::string>{"Ada", "adam", "al", "BEA", "cy", "dora"}));
   // A seek on the expression's key.
-  ASSERT_EQ(ENG_OP(EngineOrdinal254)(cursor_, 0, 1, 2, "CY", r.data()), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineOrdinal254)(cursor_, 0, 0, 2, "CY", r.data()), kEngOk);
   EXPECT_EQ(Text(cursor_, r, 1), "cy    ");
 }
 

@@ -439,4 +439,83 @@ TEST_F(LocalTransactions, ParadoxChangesAreTakenBackInTheirPlaces) {
   EXPECT_EQ(ENG_OP(EngineCloseHandle)(&heap), kEngOk);
 }
 
+// Two databases of one process write the same Paradox table: each
+// transaction takes back only its own database's changes, and while one
+// holds changes of the table the other's writes are refused (they would
+// move records under its log).
+TEST_F(LocalTransactions, AParadoxTableSharedByTwoDatabasesKeepsEachOnesChanges) {
+  EngineFieldDescriptor f[2] = {};
+  std::strcpy(f[0].name, "ID"), f[0].type = 0x10B;
+  std::strcpy(f[1].name, "NAME"), f[1].type = 0x101, f[1].units1 = 10;
+  EngineIndexDescription key{};
+  key.primary = 1, key.keyFieldCount = 1, key.keyFields[0] = 1;
+  EngineTableDescriptor t{};
+  std::strcpy(t.tableName, "SHARED");
+  std::strcpy(t.driverType, "PARADOX");
+  t.fieldCount = 2, t.fields = f, t.indexCount = 1, t.indexes = &key;
+  ASSERT_EQ(ENG_OP(EngineCreateTable)(db_, 0, &t), kEngOk);
+  ENGHandle db2 = OpenOther(), mine = 0, theirs = 0;
+  ASSERT_EQ(ENG_OP(EngineOpenTableCursor)(db_, "SHARED.DB", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &mine),
+            kEngOk);
+  ASSERT_EQ(ENG_OP(EngineOpenTableCursor)(db2, "SHARED.DB", nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, nullptr, &theirs),
+            kEngOk);
+  auto row = [&](ENGHandle c, int32_t id, const char *name) {
+    std::vector<uint8_t> r = Blank(c);
+    EXPECT_EQ(ENG_OP(EnginePutFieldValue)(c, 1, r.data(), &id), kEngOk);
+    EXPECT_EQ(ENG_OP(EnginePutFieldValue)(c, 2, r.data(), name), kEngOk);
+    return r;
+  };
+  auto insert = [&](ENGHandle c, int32_t id, const char *name) {
+    return ENG_OP(EngineInsertRecord)(c, 0, row(c, id, name).data());
+  };
+  // The record at place n renamed.
+  auto rename = [&](ENGHandle c, uint32_t n, const char *name) {
+    std::vector<uint8_t> r = Blank(c);
+    EXPECT_EQ(ENG_OP(EngineOrdinal222)(c, n), kEngOk);
+    EXPECT_EQ(ENG_OP(EngineFetchCurrentRecord)(c, 0, r.data(), nullptr), kEngOk);
+    EXPECT_EQ(ENG_OP(EnginePutFieldValue)(c, 2, r.data(), name), kEngOk);
+    return ENG_OP(EngineModifyRecord)(c, r.data(), 0);
+  };
+  auto rows = [&](ENGHandle c) {
+    std::vector<std::string> out;
+    std::vector<uint8_t> r = Blank(c);
+    EXPECT_EQ(ENG_OP(EngineMoveCursorBeginning)(c), kEngOk);
+    while (ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr) == kEngOk) {
+      int32_t id = 0;
+      char name[11] = {};
+      EXPECT_EQ(ENG_OP(EngineGetFieldValue)(c, 1, r.data(), &id, nullptr), kEngOk);
+      EXPECT_EQ(ENG_OP(EngineGetFieldValue)(c, 2, r.data(), name, nullptr), kEngOk);
+      out.push_back(std::to_string(id) + ":" + name);
+    }
+    return out;
+  };
+  const char *names[] = {"Ann", "Bob", "Cleo"};
+  for (int32_t id = 1; id <= 3; ++id) ASSERT_EQ(insert(mine, id, names[id - 1]), kEngOk);
+
+  // A transaction with no change of the table yet does not take the other
+  // database's write; once it holds one, the other's writes wait for its end.
+  ENGHandle x = Begin(db_);
+  ASSERT_EQ(insert(theirs, 4, "Dan"), kEngOk);
+  ASSERT_EQ(rename(mine, 1, "Abe"), kEngOk);
+  EXPECT_EQ(insert(theirs, 0, "Zoe"), kEngLockedByAnother);
+  EXPECT_EQ(rename(theirs, 3, "Cy"), kEngLockedByAnother);
+  ASSERT_EQ(End(db_, x, kRollback), kEngOk);
+  EXPECT_EQ(rows(theirs), (std::vector<std::string>{"1:Ann", "2:Bob", "3:Cleo", "4:Dan"}));
+
+  // Both in transactions: each rollback takes back its own changes only.
+  x = Begin(db_);
+  ENGHandle y = Begin(db2);
+  ASSERT_EQ(insert(theirs, 0, "Zoe"), kEngOk);
+  EXPECT_EQ(rename(mine, 2, "Abe"), kEngLockedByAnother);
+  ASSERT_EQ(End(db2, y, kRollback), kEngOk);
+  ASSERT_EQ(rename(mine, 2, "Bea"), kEngOk);
+  ASSERT_EQ(End(db_, x, kCommit), kEngOk);
+  EXPECT_EQ(rows(mine), (std::vector<std::string>{"1:Ann", "2:Bea", "3:Cleo", "4:Dan"}));
+  ASSERT_EQ(insert(theirs, 0, "Zoe"), kEngOk);
+  EXPECT_EQ(rows(mine).front(), "0:Zoe");
+  EXPECT_EQ(ENG_OP(EngineCloseHandle)(&theirs), kEngOk);
+  EXPECT_EQ(ENG_OP(EngineCloseHandle)(&mine), kEngOk);
+  EXPECT_EQ(ENG_OP(EngineCloseDatabase)(&db2), kEngOk);
+}
+
 }  // namespace

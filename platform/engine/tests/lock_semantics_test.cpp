@@ -373,7 +373,7 @@ TEST_F(KoralLockSemantics, AnotherProcesssWritesAreReadNotTheCache) {
   ASSERT_EQ(ENG_OP(EngineOpenIndex)(a, "NAMES", 0), kEngOk);
   ASSERT_EQ(ENG_OP(EngineSwitchCursorIndex)(a, "NAMES", nullptr, 0, 0), kEngOk);
   std::vector<uint8_t> r = Blank(a);
-  ASSERT_EQ(ENG_OP(EngineOrdinal254)(a, 0, 1, 3, "Bob", r.data()), kEngOk);  // pages now cached
+  ASSERT_EQ(ENG_OP(EngineOrdinal254)(a, 0, 0, 3, "Bob", r.data()), kEngOk);  // pages now cached
   auto note = [&](ENGHandle cursor, std::vector<uint8_t> &record) {
     uint32_t size = 0, got = 0;
     EXPECT_EQ(ENG_OP(EngineOpenBLOBField)(cursor, record.data(), 3, 1), kEngOk);
@@ -405,10 +405,10 @@ TEST_F(KoralLockSemantics, AnotherProcesssWritesAreReadNotTheCache) {
             }),
             kEngOk);
 
-  EXPECT_EQ(ENG_OP(EngineOrdinal254)(a, 0, 1, 3, "Bob", r.data()), kEngRecordGone) << "the old key went";
-  ASSERT_EQ(ENG_OP(EngineOrdinal254)(a, 0, 1, 3, "Zed", r.data()), kEngOk);
+  EXPECT_EQ(ENG_OP(EngineOrdinal254)(a, 0, 0, 3, "Bob", r.data()), kEngRecordGone) << "the old key went";
+  ASSERT_EQ(ENG_OP(EngineOrdinal254)(a, 0, 0, 3, "Zed", r.data()), kEngOk);
   EXPECT_EQ(note(a, r), "written");
-  ASSERT_EQ(ENG_OP(EngineOrdinal254)(a, 0, 1, 7, "New1150", r.data()), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineOrdinal254)(a, 0, 0, 7, "New1150", r.data()), kEngOk);
   EXPECT_EQ(Text(a, r, 1), "New1150   ");
   uint32_t visible = 0;
   ASSERT_EQ(ENG_OP(EngineGetRecordCount883)(a, &visible), kEngOk);

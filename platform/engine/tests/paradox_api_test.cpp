@@ -332,12 +332,12 @@ TEST_F(ParadoxApi, SecondaryIndexOrderAndSeekAgreeWithASortOfTheRecords) {
     ASSERT_EQ(ENG_OP(EngineOrdinal254)(c, 0, 1, 0, key, r.data()), kEngOk) << rows[i].first;
     EXPECT_EQ(IdOf(c, r), rows[i].second) << rows[i].first;
   }
-  ASSERT_EQ(ENG_OP(EnginePositionCursorOnKey)(c, 0, 0, 1, 2, "C3"), kEngOk);
+  ASSERT_EQ(ENG_OP(EnginePositionCursorOnKey)(c, 0, 0, 0, 2, "C3"), kEngOk);
   ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr), kEngOk);
   auto firstC3 = std::find_if(rows.begin(), rows.end(), [](auto &row) { return row.first.rfind("C3", 0) == 0; });
   EXPECT_EQ(IdOf(c, r), firstC3->second);
   int16_t comparison = 9;
-  ASSERT_EQ(ENG_OP(EngineOrdinal253)(c, "C3", 0, 1, 2, &comparison), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineOrdinal253)(c, "C3", 0, 0, 2, &comparison), kEngOk);
   EXPECT_EQ(comparison, 0);
   const char b[20] = "B", z[20] = "Z", cc[20] = "C";
   EXPECT_EQ(ENG_OP(EnginePositionCursorOnKey)(c, 0, 0, 1, 0, b), kEngNoEqualKey);
@@ -414,7 +414,8 @@ TEST_F(ParadoxApi, KeyRangesLimitMovesInEitherOrder) {
       char low[20] = {}, high[20] = {};
       if (k.low) std::strcpy(low, k.low);
       if (k.high) std::strcpy(high, k.high);
-      set = ENG_OP(EngineSetKeyRange)(c, 0, 1, k.partial, k.low ? low : nullptr, k.lowIncluded, 1, k.partial,
+      const uint16_t whole = k.partial ? 0 : 1;
+      set = ENG_OP(EngineSetKeyRange)(c, 0, whole, k.partial, k.low ? low : nullptr, k.lowIncluded, whole, k.partial,
                                       k.high ? high : nullptr, k.highIncluded);
     }
     ASSERT_EQ(set, kEngOk) << k.what;
@@ -589,6 +590,95 @@ TEST_F(ParadoxApi, UniqueDescendingAndCaseInsensitiveIndexes) {
             kEngOk);
   check("after a new open");
   EXPECT_EQ(ENG_OP(EngineInsertRecord)(c, 0, Customer(c, 14, "FAY", 13).data()), kEngKeyViolation);
+  EXPECT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
+}
+
+// A key of two fields: a search key names how many of its fields compare
+// whole and how many characters of the next one; the same reading in the
+// primary order and in a descending secondary index, by seeks and ranges.
+TEST_F(ParadoxApi, KeysOfTwoFieldsCompareWholeFieldsAndAPartialNextOne) {
+  EngineFieldDescriptor f[3] = {};
+  std::strcpy(f[0].name, "LAST"), f[0].type = 0x101, f[0].units1 = 10;
+  std::strcpy(f[1].name, "FIRST"), f[1].type = 0x101, f[1].units1 = 10;
+  std::strcpy(f[2].name, "ID"), f[2].type = 0x10B;
+  EngineIndexDescription key{};
+  key.primary = 1, key.keyFieldCount = 2, key.keyFields[0] = 1, key.keyFields[1] = 2;
+  EngineTableDescriptor t{};
+  std::strcpy(t.tableName, "NAMES");
+  std::strcpy(t.driverType, "PARADOX");
+  t.fieldCount = 3, t.fields = f, t.indexCount = 1, t.indexes = &key;
+  ASSERT_EQ(ENG_OP(EngineCreateTable)(db_, 0, &t), kEngOk);
+  ENGHandle c = 0;
+  ASSERT_EQ(ENG_OP(EngineOpenTableCursor)(db_, "NAMES.DB", nullptr, nullptr, nullptr, 0, 0, 1, 0, 0, nullptr, &c), kEngOk);
+  const struct {
+    const char *last, *first;
+    int32_t id;
+  } people[] = {{"SMITH", "ANN", 1}, {"SMITH", "BOB", 2}, {"SMYTHE", "CY", 3},
+                {"JONES", "DEE", 4}, {"SMITH", "ABE", 5}, {"ADAMS", "EVE", 6}};
+  for (const auto &p : people) {
+    std::vector<uint8_t> r = Blank(c);
+    ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 1, r.data(), p.last), kEngOk);
+    ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 2, r.data(), p.first), kEngOk);
+    ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 3, r.data(), &p.id), kEngOk);
+    ASSERT_EQ(ENG_OP(EngineInsertRecord)(c, 0, r.data()), kEngOk);
+  }
+  EngineIndexDescription full{};
+  std::strcpy(full.indexName, "DFULL");
+  full.keyFieldCount = 2, full.keyFields[0] = 1, full.keyFields[1] = 2, full.descending = 1;
+  ASSERT_EQ(ENG_OP(EngineAddIndex)(db_, c, nullptr, nullptr, &full, nullptr, 0), kEngOk);
+  auto id = [&](const std::vector<uint8_t> &r) {
+    int32_t n = 0;
+    EXPECT_EQ(ENG_OP(EngineGetFieldValue)(c, 3, r.data(), &n, nullptr), kEngOk);
+    return n;
+  };
+  auto walk = [&] {
+    std::vector<int32_t> ids;
+    std::vector<uint8_t> r = Blank(c);
+    while (ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr) == kEngOk) ids.push_back(id(r));
+    return ids;
+  };
+  struct Case {
+    const char *order;  // null: the primary order
+    uint16_t fields, partial;
+    const char *last, *first;
+    int32_t found;  // 0: no equal key
+    std::vector<int32_t> range;
+  };
+  const Case cases[] = {
+      {nullptr, 0, 2, "SM", "", 5, {5, 1, 2, 3}},
+      {nullptr, 1, 0, "SMITH", "", 5, {5, 1, 2}},
+      {nullptr, 1, 1, "SMITH", "A", 5, {5, 1}},
+      {nullptr, 0, 0, "SMITH", "BOB", 2, {2}},
+      {nullptr, 1, 2, "SMITH", "CY", 0, {}},
+      {"DFULL", 0, 2, "SM", "", 3, {3, 2, 1, 5}},
+      {"DFULL", 1, 1, "SMITH", "A", 1, {1, 5}},
+      {"DFULL", 1, 0, "JONES", "", 4, {4}},
+      {"DFULL", 0, 1, "A", "", 6, {6}},
+      {"DFULL", 0, 2, "SN", "", 0, {}},
+  };
+  for (const Case &k : cases) {
+    const std::string what = std::string(k.order ? k.order : "primary") + " " + k.last + "/" + k.first + " " +
+                             std::to_string(k.fields) + "+" + std::to_string(k.partial);
+    ASSERT_EQ(ENG_OP(EngineSwitchCursorIndex)(c, k.order, nullptr, 0, 0), kEngOk) << what;
+    char probe[20] = {};
+    std::memcpy(probe, k.last, std::strlen(k.last));
+    std::memcpy(probe + 10, k.first, std::strlen(k.first));
+    std::vector<uint8_t> r = Blank(c);
+    ENGResult seek = ENG_OP(EngineOrdinal254)(c, 0, k.fields, k.partial, probe, r.data());
+    EXPECT_EQ(seek, k.found ? kEngOk : kEngRecordGone) << what;
+    if (seek == kEngOk) {
+      EXPECT_EQ(id(r), k.found) << what;
+      int16_t comparison = 9;
+      ASSERT_EQ(ENG_OP(EngineOrdinal253)(c, probe, 0, k.fields, k.partial, &comparison), kEngOk) << what;
+      EXPECT_EQ(comparison, 0) << what;
+    }
+    ASSERT_EQ(ENG_OP(EngineSetKeyRange)(c, 0, k.fields, k.partial, probe, 1, k.fields, k.partial, probe, 1), kEngOk)
+        << what;
+    EXPECT_EQ(walk(), k.range) << what;
+    ASSERT_EQ(ENG_OP(EngineResetKeyRange)(c), kEngOk);
+  }
+  // A partial length needs a key field after the whole ones.
+  EXPECT_EQ(ENG_OP(EngineOrdinal254)(c, 0, 2, 1, "SMITH     A", nullptr), kEngValueOutOfRange);
   EXPECT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
 }
 

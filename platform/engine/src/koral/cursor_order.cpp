@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/engine/src/engine_error.h"
+#include "platform/engine/src/key_shape.h"
 #include "platform/engine/src/koral/table_cursor.h"
 
 namespace {
@@ -120,9 +121,10 @@ void FollowRecord(TableCursor &c, uint32_t record) {
   c.positionVersion = UINT64_MAX;
 }
 
-std::vector<uint8_t> CallerKey(const TableCursor &c, bool keyIsRecord, uint16_t partial, const void *key,
-                               size_t &prefix) {
+std::vector<uint8_t> CallerKey(const TableCursor &c, bool keyIsRecord, uint16_t fields, uint16_t partial,
+                               const void *key, size_t &prefix) {
   if (!key) Fail(kEngNotApplicable, "A key is required.");
+  partial = ReadKeyShape(1, fields, partial).partial;  // an expression key is one field
   size_t length = c.order->KeyLength();
   std::vector<uint8_t> full;
   if (keyIsRecord) {

@@ -33,8 +33,9 @@ bool InRange(const TableCursor &c, const uint8_t *key);
 std::vector<uint8_t> OrderKey(const TableCursor &c, const uint8_t *record);
 // A caller's key (or record, when keyIsRecord) as a full key of the order,
 // and how many of its bytes compare (partial length, else the whole key).
-std::vector<uint8_t> CallerKey(const TableCursor &c, bool keyIsRecord, uint16_t partial, const void *key,
-                               size_t &prefix);
+// The order's key is one field: a partial length comes with 0 fields.
+std::vector<uint8_t> CallerKey(const TableCursor &c, bool keyIsRecord, uint16_t fields, uint16_t partial,
+                               const void *key, size_t &prefix);
 // Leaves the cursor just before the first entry at or after the key
 // (compared on prefix bytes); false when there is none.
 bool PositionBefore(TableCursor &c, const std::vector<uint8_t> &key, size_t prefix);

@@ -187,7 +187,8 @@ std::function<void()> ParadoxApplyMasterLinks(ParadoxTable &t, const uint8_t *ol
     if (!changed) continue;
     bool cascade = record ? link.modifyRule == 1 : link.deleteRule == 1;
     std::shared_ptr<ParadoxTable> dependent = OpenBeside(t, link.otherTable, cascade);
-    if (cascade && t.ChangeLog()) t.ChangeLog()->Join(dependent);  // its changes are the transaction's too
+    ParadoxChangeLog *log = cascade ? t.WriterLog() : nullptr;
+    if (log) log->Join(dependent);  // its changes are the transaction's too
     const PxHeader &d = dependent->Header();
     for (uint16_t k = 0; k < link.fieldCount; ++k)
       if (link.otherFields[k] > d.fields.size()) FailWith(kEngNotATableOfDriver, kContextTable, dependent->Path());

@@ -328,7 +328,7 @@ ENGHandle ParadoxOpenCursor(ENGHandle database, const std::string &windowsPath, 
   c->exclusive = exclusive;
   c->translationMode = translationMode;
   if (ENGResult failed = EngineOpenLanguageDriver(c->table->Driver().Entry().name, &c->languageDriver)) Fail(failed);
-  if (!readOnly && c->table->ChangeLog() == nullptr) WatchForLocalTransaction(database, c->table);
+  if (!readOnly) WatchForLocalTransaction(database, c->table);
   return Engine().handles.Add(std::move(c));
 }
 
@@ -552,6 +552,7 @@ void ParadoxPutValue(const PxField &f, uint8_t *record, const void *source) {
 void ParadoxCheckField(ParadoxCursor &c, int16_t field) { FieldOf(c, field); }
 
 void ParadoxInsert(ParadoxCursor &c, const uint8_t *record) {
+  ParadoxWriterScope writer(c.database);
   if (!record) Fail(kEngNotApplicable, "A record buffer is required.");
   ParadoxCheckRecord(*Writable(c).table, nullptr, record);
   ParadoxFollowTable(c, c.table->Insert(record));
@@ -559,6 +560,7 @@ void ParadoxInsert(ParadoxCursor &c, const uint8_t *record) {
 }
 
 void ParadoxModify(ParadoxCursor &c, const uint8_t *record) {
+  ParadoxWriterScope writer(c.database);
   if (!record) Fail(kEngNotApplicable, "A record buffer is required.");
   ParadoxResync(Writable(c));
   if (c.crack != ParadoxCursor::Crack::On) Fail(kEngRecordGone);
@@ -573,6 +575,7 @@ void ParadoxModify(ParadoxCursor &c, const uint8_t *record) {
 }
 
 void ParadoxDelete(ParadoxCursor &c, uint8_t *record) {
+  ParadoxWriterScope writer(c.database);
   ParadoxResync(Writable(c));
   if (c.crack != ParadoxCursor::Crack::On) Fail(kEngRecordGone);
   uint32_t sequence = ParadoxTableSequence(c);

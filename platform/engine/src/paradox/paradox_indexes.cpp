@@ -1,8 +1,8 @@
 // Index operations on Paradox cursors (see paradox_indexes.h). A seek
 // builds a probe record of the order's file (the table for its primary
-// order, the index entries otherwise) with the given key fields and zero
-// bytes after them, which every field encoding orders lowest, so that the
-// file's own seek lands on the first record at or after the key.
+// order, the index entries otherwise) with the given key fields, and finds
+// its place by comparing only those fields (the last perhaps on its first
+// characters) in the order's direction.
 #include "platform/engine/src/paradox/paradox_indexes.h"
 
 #include <strings.h>
@@ -11,10 +11,12 @@
 
 #include "platform/engine/src/engine_error.h"
 #include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/key_shape.h"
 #include "platform/engine/src/language_driver.h"
 #include "platform/engine/src/ops/restructure.h"
 #include "platform/engine/src/ops/restructure_steps.h"
 #include "platform/engine/src/paradox/px_secondary_index.h"
+#include "platform/engine/src/paradox/px_values.h"
 
 namespace {
 
@@ -74,11 +76,12 @@ Probe ProbeOf(ParadoxCursor &c, bool keyIsRecord, uint16_t fieldCount, uint16_t 
   const PxHeader &table = c.table->Header(), &h = ordered.Header();
   Probe p;
   p.bytes.assign(h.recordSize, 0);
-  p.fields = fieldCount && fieldCount < keyFields.size() ? fieldCount : keyFields.size();
+  const KeyShape shape = ReadKeyShape(keyFields.size(), fieldCount, partialLength);
+  p.fields = shape.Compared();
   const PxField &last = h.fields[p.fields - 1];
-  if (partialLength && partialLength < last.length) {
+  if (shape.partial && shape.partial < last.length) {
     if (last.type != kPxAlpha) Fail(kEngKeyTypeMismatch, "Only alpha fields are matched on their first characters.");
-    p.partial = partialLength;
+    p.partial = shape.partial;
   }
   const uint8_t *from = static_cast<const uint8_t *>(key);
   size_t at = 0;
@@ -92,18 +95,11 @@ Probe ProbeOf(ParadoxCursor &c, bool keyIsRecord, uint16_t fieldCount, uint16_t 
   return p;
 }
 
-// Compares record (of the order's file) with the probe on the probe's fields.
+// Compares record (of the order's file) with the probe on the probe's
+// fields, in the order's own direction.
 int CompareProbe(ParadoxCursor &c, const uint8_t *record, const Probe &p) {
-  const PxHeader &h = ParadoxOrdered(c).Header();
-  const LanguageDriver &driver = c.table->Driver();
-  for (size_t i = 0; i < p.fields; ++i) {
-    const PxField &f = h.fields[i];
-    size_t length = i + 1 == p.fields && p.partial ? p.partial : f.length;
-    int r = f.type == kPxAlpha ? driver.Compare(record + f.offset, p.bytes.data() + f.offset, length)
-                               : std::memcmp(record + f.offset, p.bytes.data() + f.offset, length);
-    if (r) return r < 0 ? -1 : 1;
-  }
-  return 0;
+  ParadoxTable &ordered = ParadoxOrdered(c);
+  return PxCompareKeys(ordered.Header(), c.table->Driver(), record, p.bytes.data(), p.fields, p.partial);
 }
 
 // Place n of the cursor's order compared with the probe.
@@ -114,13 +110,14 @@ int CompareAt(ParadoxCursor &c, uint32_t n, const Probe &p) {
   return CompareProbe(c, record.data(), p);
 }
 
-// The first place from `from` on whose key is above the probe (places with
-// equal keys are neighbours, so a binary search finds the end of their run).
-uint32_t FirstAbove(ParadoxCursor &c, uint32_t from, const Probe &p) {
+// The first place from `from` on whose key is above the probe (or, with
+// `above` false, not below it): places with equal keys are neighbours, so
+// a binary search finds either end of their run.
+uint32_t FirstPlace(ParadoxCursor &c, uint32_t from, const Probe &p, bool above) {
   uint32_t low = from, high = ParadoxOrdered(c).RecordCount() + 1;
   while (low < high) {
     uint32_t middle = low + (high - low) / 2;
-    if (CompareAt(c, middle, p) <= 0) low = middle + 1;
+    if (CompareAt(c, middle, p) < (above ? 1 : 0)) low = middle + 1;
     else high = middle;
   }
   return low;
@@ -141,16 +138,11 @@ bool StandBefore(ParadoxCursor &c, uint32_t n) {
 }
 
 // The first place at or after the probe, and whether its key is equal.
+// The search compares on the probe's own fields, so a shorter key finds the
+// start of its run in either direction of the order.
 uint32_t Locate(ParadoxCursor &c, const Probe &p, bool *equal) {
-  ParadoxTable &ordered = ParadoxOrdered(c);
-  bool exact = false;
-  uint32_t n = ordered.Seek(p.bytes.data(), &exact);
-  *equal = false;
-  if (n <= ordered.RecordCount()) {
-    std::vector<uint8_t> record(ordered.Header().recordSize);
-    ordered.ReadRecord(n, record.data());
-    *equal = CompareProbe(c, record.data(), p) == 0;
-  }
+  uint32_t n = FirstPlace(c, 1, p, false);
+  *equal = n <= ParadoxOrdered(c).RecordCount() && CompareAt(c, n, p) == 0;
   return n;
 }
 
@@ -184,12 +176,12 @@ void ParadoxRangePlaces(ParadoxCursor &c, uint32_t &first, uint32_t &last) {
     if (r.hasLow && !r.empty) {
       bool equal = false;
       r.first = Locate(c, r.low, &equal);
-      if (!r.lowIncluded && equal) r.first = FirstAbove(c, r.first, r.low);
+      if (!r.lowIncluded && equal) r.first = FirstPlace(c, r.first, r.low, true);
     }
     if (r.hasHigh && !r.empty) {
       bool equal = false;
       uint32_t n = Locate(c, r.high, &equal);
-      r.last = (r.highIncluded && equal ? FirstAbove(c, n, r.high) : n) - 1;
+      r.last = (r.highIncluded && equal ? FirstPlace(c, n, r.high, true) : n) - 1;
     }
     r.placesSeen = ordered.Changes();
   }
@@ -258,7 +250,7 @@ namespace {
 // afterwards: the new table, or after a failure the old one.
 void ChangePrimaryKey(ParadoxCursor &c, const EngineIndexDescription *key, char *keyViolationTable) {
   if (c.readOnly) Fail(kEngTableReadOnly, "The cursor is read-only.");
-  if (c.table->ChangeLog()) Fail(kEngNotApplicable, "A table cannot be re-keyed inside a transaction.");
+  if (c.table->Watched()) Fail(kEngNotApplicable, "A table cannot be re-keyed inside a transaction.");
   if (c.table.use_count() > 1)
     Fail(kEngExclusiveImpossible, "The primary key changes only while the table is open to this cursor alone.");
   ParadoxOpenRequest again;

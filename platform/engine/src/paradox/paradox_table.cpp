@@ -453,6 +453,7 @@ void ParadoxTable::NumberAutoIncrements(uint8_t *record) {
 
 uint32_t ParadoxTable::Insert(const uint8_t *given) {
   RequireWritable();
+  RefuseOthersTransaction();
   std::vector<uint8_t> record(given, given + header_.recordSize);
   if (header_.Keyed()) {
     bool exact = false;
@@ -466,13 +467,14 @@ uint32_t ParadoxTable::Insert(const uint8_t *given) {
   ++header_.recordCount;
   Changed();
   for (auto &x : secondaries_) x->Add(record.data(), BlockOf(sequence));
-  if (changeLog_) changeLog_->Inserted(*this, sequence);
+  if (ParadoxChangeLog *log = WriterLog()) log->Inserted(*this, sequence);
   return sequence;
 }
 
 uint32_t ParadoxTable::Restore(uint32_t sequence, const uint8_t *given) {
   if (header_.Keyed()) return Insert(given);
   RequireWritable();
+  RefuseOthersTransaction();
   std::vector<uint8_t> record(given, given + header_.recordSize);
   NumberAutoIncrements(record.data());
   if (sequence == 0 || sequence > header_.recordCount + 1) Fail(kEngRecordGone);
@@ -484,7 +486,7 @@ uint32_t ParadoxTable::Restore(uint32_t sequence, const uint8_t *given) {
   }
   ++header_.recordCount;
   Changed();
-  if (changeLog_) changeLog_->Inserted(*this, sequence);
+  if (ParadoxChangeLog *log = WriterLog()) log->Inserted(*this, sequence);
   return sequence;
 }
 
@@ -575,7 +577,7 @@ void ParadoxTable::FreeBlobsNotIn(const uint8_t *old, const uint8_t *kept) {
     if (!f.IsBlob()) continue;
     PxBlobRef ref = PxGetBlobRef(f, old);
     if (!ref.offset || (kept && PxGetBlobRef(f, kept).offset == ref.offset)) continue;
-    if (changeLog_) changeLog_->BlobReleased(*this, ref);  // a rollback may bring the value back
+    if (ParadoxChangeLog *log = WriterLog()) log->BlobReleased(*this, ref);  // a rollback may bring the value back
     else blobs_->Free(ref);
   }
 }
@@ -595,15 +597,17 @@ void ParadoxTable::RemoveAt(const Place &p, bool freeBlobs) {
 
 void ParadoxTable::Delete(uint32_t sequence) {
   RequireWritable();
+  RefuseOthersTransaction();
   std::vector<uint8_t> record(header_.recordSize);
   ReadRecord(sequence, record.data());
   for (auto &x : secondaries_) x->Remove(record.data());
   RemoveAt(Locate(sequence), true);
-  if (changeLog_) changeLog_->Deleted(*this, sequence, record);
+  if (ParadoxChangeLog *log = WriterLog()) log->Deleted(*this, sequence, record);
 }
 
 uint32_t ParadoxTable::Update(uint32_t sequence, const uint8_t *given) {
   RequireWritable();
+  RefuseOthersTransaction();
   Place p = Locate(sequence);
   uint16_t size = header_.recordSize;
   std::vector<uint8_t> old(size), record(given, given + size);
@@ -639,7 +643,7 @@ uint32_t ParadoxTable::Update(uint32_t sequence, const uint8_t *given) {
     x->Remove(old.data());
     x->Add(record.data(), BlockOf(now));
   }
-  if (changeLog_) changeLog_->Updated(*this, now, old);
+  if (ParadoxChangeLog *log = WriterLog()) log->Updated(*this, now, old);
   return now;
 }
 
@@ -773,8 +777,38 @@ PxSecondaryIndex &ParadoxTable::AddSecondary(const std::string &name, const std:
   return **secondaries_.insert(at, std::move(x));
 }
 
+namespace {
+ENGHandle writingDatabase = 0;  // engine calls run one at a time
+}  // namespace
+
+ParadoxWriterScope::ParadoxWriterScope(ENGHandle database) : saved_(writingDatabase) { writingDatabase = database; }
+ParadoxWriterScope::~ParadoxWriterScope() { writingDatabase = saved_; }
+
+void ParadoxTable::Watch(ParadoxChangeLog *log) {
+  if (std::find(changeLogs_.begin(), changeLogs_.end(), log) == changeLogs_.end()) changeLogs_.push_back(log);
+}
+
+void ParadoxTable::Unwatch(ParadoxChangeLog *log) {
+  changeLogs_.erase(std::remove(changeLogs_.begin(), changeLogs_.end(), log), changeLogs_.end());
+}
+
+ParadoxChangeLog *ParadoxTable::WriterLog() const {
+  if (!writingDatabase) return nullptr;
+  for (ParadoxChangeLog *log : changeLogs_)
+    if (log->DatabaseHandle() == writingDatabase) return log;
+  return nullptr;
+}
+
+void ParadoxTable::RefuseOthersTransaction() const {
+  const ParadoxChangeLog *own = WriterLog();
+  for (const ParadoxChangeLog *log : changeLogs_)
+    if (log != own && log->HasChanges(*this))
+      FailWith(kEngLockedByAnother, kContextTable, path_,
+               "Another database's transaction holds changes of the table until it ends.");
+}
+
 void ParadoxTable::RefuseInTransaction(const char *what) const {
-  if (changeLog_) Fail(kEngNotApplicable, std::string("A table cannot ") + what + " inside a transaction.");
+  if (Watched()) Fail(kEngNotApplicable, std::string("A table cannot ") + what + " inside a transaction.");
 }
 
 void ParadoxTable::DropSecondary(size_t i) {

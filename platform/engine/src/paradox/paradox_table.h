@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/include/corda/engine.h"
 #include "platform/engine/src/paradox/px_blob_file.h"
 #include "platform/engine/src/paradox/px_header.h"
 #include "platform/engine/src/paradox/px_protection.h"
@@ -23,14 +24,32 @@ class LanguageDriver;
 class PxSecondaryIndex;
 class ParadoxTable;
 
+// The database whose cursor writes while the scope lasts: the tables tell
+// that database's transaction of the changes (writes outside any scope are
+// told to no transaction).
+class ParadoxWriterScope {
+ public:
+  explicit ParadoxWriterScope(ENGHandle database);
+  ~ParadoxWriterScope();
+  ParadoxWriterScope(const ParadoxWriterScope &) = delete;
+  ParadoxWriterScope &operator=(const ParadoxWriterScope &) = delete;
+
+ private:
+  ENGHandle saved_;
+};
+
 // What a running transaction learns of a table's changes (the table's own
 // records, not its index entries): each change after it is made, with
 // what it replaced, and the BLOB values the change left unused, which the
 // log frees when the transaction ends for good. Tables a change reaches
-// through an integrity link join the log.
+// through an integrity link join the log. A log hears only of the changes
+// its own database's cursors make.
 class ParadoxChangeLog {
  public:
   virtual ~ParadoxChangeLog() = default;
+  virtual ENGHandle DatabaseHandle() const = 0;
+  // Whether the log holds changes of the table that a rollback would undo.
+  virtual bool HasChanges(const ParadoxTable &table) const = 0;
   virtual void Inserted(ParadoxTable &table, uint32_t sequence) = 0;
   virtual void Updated(ParadoxTable &table, uint32_t sequence, const std::vector<uint8_t> &before) = 0;
   virtual void Deleted(ParadoxTable &table, uint32_t sequence, const std::vector<uint8_t> &before) = 0;
@@ -123,11 +142,16 @@ class ParadoxTable {
   // which is where it was); a rollback's way to undo a Delete.
   uint32_t Restore(uint32_t sequence, const uint8_t *record);
 
-  // The log of the transaction watching the table (null when none). While
-  // one watches, the table refuses to be packed, re-keyed or given or
-  // spared a secondary index, which the log could not take back.
-  void SetChangeLog(ParadoxChangeLog *log) { changeLog_ = log; }
-  ParadoxChangeLog *ChangeLog() const { return changeLog_; }
+  // The logs of the transactions watching the table (one a database).
+  // While one watches, the table refuses to be packed, re-keyed or given or
+  // spared a secondary index, which the log could not take back; while one
+  // holds changes of it, the other databases' writes are refused (kEngLockedByAnother),
+  // since they would move records under its log.
+  void Watch(ParadoxChangeLog *log);
+  void Unwatch(ParadoxChangeLog *log);
+  bool Watched() const { return !changeLogs_.empty(); }
+  // The log of the database writing now (null when none watches).
+  ParadoxChangeLog *WriterLog() const;
   // Keyed tables: the sequence number of the first record whose key is not
   // below that of keyRecord (RecordCount() + 1 when none); exact tells
   // whether its key is equal.
@@ -196,6 +220,7 @@ class ParadoxTable {
   void NumberAutoIncrements(uint8_t *record);
   void FreeBlobsNotIn(const uint8_t *old, const uint8_t *kept);
   void RefuseInTransaction(const char *what) const;
+  void RefuseOthersTransaction() const;
   // Puts a record into chain_[i] (whose bytes block holds) before the
   // record in slot, splitting a full block, and returns its sequence number.
   uint32_t InsertInBlock(size_t i, uint16_t slot, const uint8_t *record, const std::vector<uint8_t> &block);
@@ -224,5 +249,5 @@ class ParadoxTable {
   std::shared_ptr<const PxCipher> cipher_;
   uint64_t changes_ = 0;
   uint32_t removals_ = 0;
-  ParadoxChangeLog *changeLog_ = nullptr;
+  std::vector<ParadoxChangeLog *> changeLogs_;
 };

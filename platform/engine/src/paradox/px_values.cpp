@@ -1,6 +1,7 @@
 // The record encodings of Paradox fields (see px_values.h).
 #include "platform/engine/src/paradox/px_values.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -164,11 +165,14 @@ void PxPutBlobRef(const PxField &f, uint8_t *record, const PxBlobRef &r) {
   p[8] = uint8_t(r.modification), p[9] = uint8_t(r.modification >> 8);
 }
 
-int PxCompareKeys(const PxHeader &h, const LanguageDriver &driver, const uint8_t *a, const uint8_t *b) {
-  for (size_t i = 0; i < h.keyFields; ++i) {
+int PxCompareKeys(const PxHeader &h, const LanguageDriver &driver, const uint8_t *a, const uint8_t *b, size_t fields,
+                  uint16_t lastLength) {
+  fields = std::min<size_t>(fields, h.keyFields);
+  for (size_t i = 0; i < fields; ++i) {
     const PxField &f = h.fields[i];
-    int c = f.type == kPxAlpha ? driver.Compare(a + f.offset, b + f.offset, f.length)
-                               : std::memcmp(a + f.offset, b + f.offset, f.length);
+    const size_t length = i + 1 == fields && lastLength ? std::min<size_t>(lastLength, f.length) : f.length;
+    int c = f.type == kPxAlpha ? driver.Compare(a + f.offset, b + f.offset, length)
+                               : std::memcmp(a + f.offset, b + f.offset, length);
     if (i < h.indexedFields && (h.indexFlags & kPxIndexDescending)) c = -c;  // the primary key after them stays ascending
     if (c) return c < 0 ? -1 : 1;
   }

@@ -44,6 +44,9 @@ void PxPutText(const PxField &f, uint8_t *record, const std::string &value);
 PxBlobRef PxGetBlobRef(const PxField &f, const uint8_t *record);
 void PxPutBlobRef(const PxField &f, uint8_t *record, const PxBlobRef &ref);
 
-// Orders two records by the header's key fields: alpha fields by the
-// language driver's weights, everything else by its bytes.
-int PxCompareKeys(const PxHeader &h, const LanguageDriver &driver, const uint8_t *a, const uint8_t *b);
+// Orders two records by the header's key fields (the first `fields` of
+// them, the last of those on its first `lastLength` bytes when given): alpha
+// fields by the language driver's weights, everything else by its bytes;
+// the indexed fields of a descending index the other way round.
+int PxCompareKeys(const PxHeader &h, const LanguageDriver &driver, const uint8_t *a, const uint8_t *b,
+                  size_t fields = SIZE_MAX, uint16_t lastLength = 0);

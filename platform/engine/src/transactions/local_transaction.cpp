@@ -23,7 +23,7 @@ LocalTransaction::~LocalTransaction() {
   for (auto &[table, w] : watched_)
     if (auto t = w.table.lock()) t->SetChangeLog(nullptr);
   for (auto &[table, w] : watchedParadox_)
-    if (auto t = w.table.lock()) t->SetChangeLog(nullptr);
+    if (auto t = w.table.lock()) t->Unwatch(this);
 }
 
 void LocalTransaction::Begin() {
@@ -37,13 +37,22 @@ void LocalTransaction::Watch(const std::shared_ptr<KoralTable> &table) {
 }
 
 void LocalTransaction::Watch(const std::shared_ptr<ParadoxTable> &table) {
+  // Another cursor on a table already watched changes nothing; a new table
+  // where a closed one was starts afresh.
+  auto found = watchedParadox_.find(table.get());
+  if (found != watchedParadox_.end() && found->second.table.lock() == table) return;
   watchedParadox_[table.get()] = Watched<ParadoxTable>{table, nullptr};
-  table->SetChangeLog(this);
+  table->Watch(this);
 }
 
 void LocalTransaction::Join(const std::shared_ptr<ParadoxTable> &table) {
-  if (table->ChangeLog() != this) Watch(table);
+  Watch(table);
   Keep(*table);
+}
+
+bool LocalTransaction::HasChanges(const ParadoxTable &table) const {
+  auto found = watchedParadox_.find(const_cast<ParadoxTable *>(&table));
+  return found != watchedParadox_.end() && found->second.kept != nullptr;
 }
 
 void LocalTransaction::Keep(KoralTable &table) {
@@ -143,6 +152,7 @@ void LocalTransaction::Undo(const Change &c, int lockWaitMs) {
 
 void LocalTransaction::Rollback(int lockWaitMs) {
   size_t first = levels_.back().firstChange;
+  ParadoxWriterScope writer(database_);
   undoing_ = true;
   while (changes_.size() > first) {
     const Change &c = changes_.back();
@@ -178,7 +188,7 @@ void LocalTransaction::Finish(const Level &released) {
   for (auto &[table, w] : watched_)
     if (auto t = w.table.lock()) t->SetChangeLog(nullptr);
   for (auto &[table, w] : watchedParadox_)
-    if (auto t = w.table.lock()) t->SetChangeLog(nullptr);
+    if (auto t = w.table.lock()) t->Unwatch(this);
   for (auto &[table, block] : released.releasedMemos) table->ReleaseMemo(block);
   for (auto &[table, ref] : released.releasedBlobs) table->FreeBlob(ref);
   for (auto &[table, w] : watchedParadox_)
@@ -199,8 +209,8 @@ void LocalTransaction::Finish(const Level &released) {
 
 namespace {
 
-LocalTransaction &TransactionOf(Database &db) {
-  if (!db.transaction) db.transaction = std::make_shared<LocalTransaction>();
+LocalTransaction &TransactionOf(Database &db, ENGHandle database) {
+  if (!db.transaction) db.transaction = std::make_shared<LocalTransaction>(database);
   return *db.transaction;
 }
 
@@ -211,7 +221,7 @@ ENGHandle BeginLocalTransaction(ENGHandle database, uint16_t isolation) {
   // Others read a local table's records as they are written: every level
   // asked for is served as read uncommitted.
   if (isolation > 2) Fail(kEngNotApplicable, "The isolation level is 0, 1 or 2.");
-  LocalTransaction &t = TransactionOf(db);
+  LocalTransaction &t = TransactionOf(db, database);
   bool first = t.Depth() == 0;
   t.Begin();
   if (first) {

@@ -19,7 +19,7 @@
 
 class LocalTransaction : public KoralChangeLog, public ParadoxChangeLog {
  public:
-  LocalTransaction() = default;
+  explicit LocalTransaction(ENGHandle database) : database_(database) {}
   // A transaction still open when its database goes is rolled back as far
   // as it can be.
   ~LocalTransaction() override;
@@ -51,6 +51,8 @@ class LocalTransaction : public KoralChangeLog, public ParadoxChangeLog {
   void Deleted(ParadoxTable &table, uint32_t sequence, const std::vector<uint8_t> &before) override;
   void BlobReleased(ParadoxTable &table, const PxBlobRef &ref) override;
   void Join(const std::shared_ptr<ParadoxTable> &table) override;
+  ENGHandle DatabaseHandle() const override { return database_; }
+  bool HasChanges(const ParadoxTable &table) const override;
 
  private:
   // A Paradox change: the record's sequence number after it, and what it replaced.
@@ -91,6 +93,7 @@ class LocalTransaction : public KoralChangeLog, public ParadoxChangeLog {
   std::map<ParadoxTable *, Watched<ParadoxTable>> watchedParadox_;
   std::set<std::pair<KoralTable *, uint32_t>> releasedLocks_;  // record 0: the table lock
   bool undoing_ = false;
+  ENGHandle database_;
 };
 
 // Ordinals 860 and 861 on a standard database.
