@@ -77,4 +77,20 @@ TEST_F(ParadoxScripts, ARelationFindsItsKeyInAParadoxTable) {
   });
 }
 
+// A keyed table's rowset locates through its order: the key for a typed
+// ID, the first characters of a typed name through the NAME index.
+TEST_F(ParadoxScripts, ARowsetLocatesThroughItsOrder) {
+  Fill();
+  RunCases({
+      {"use; q = new Query(\"select * from stock.db\"); r = q.rowset", ""},
+      {"r.beginLocate(); r.fields[\"id\"].value = 2", ""},
+      {"? r.applyLocate() + \" \" + r.fields[\"name\"].value", "true Ann\n"},
+      {"? r.locateNext() + \" \" + r.endOfSet", "false true\n"},
+      {"r.indexName = \"NAME\"; r.locateOptions = 1; r.beginLocate(); r.fields[\"name\"].value = \"B\"", ""},
+      {"? r.applyLocate() + \" \" + r.fields[\"name\"].value", "true Bea\n"},
+      {"? r.locateNext() + \" \" + r.fields[\"name\"].value", "true Bob\n"},
+      {"? r.locateNext() + \" \" + r.endOfSet", "false true\n"},
+  });
+}
+
 }  // namespace
