@@ -121,6 +121,7 @@ void Recall(CVar &, const CMethodArguments &arguments) {
 }
 
 struct Replacement {
+  CMerlaDriver *owner;
   CVar reference;
   const CVar *value;
 };
@@ -130,10 +131,12 @@ void Replace(CVar &, const CMethodArguments &arguments) {
   IArrayInfo *list = static_cast<IArrayInfo *>(arguments[0].w0.object->GetInterface(IID_IArrayInfo));
   std::vector<Replacement> replacements;
   for (int32_t k = 1; k + 2 <= list->GetCount(); k += 3) {
-    const std::string name = CommandArgumentText(*list->ElementAt(k));
-    const CVar *reference = driver.FindFieldReference(name.c_str());
-    if (!reference) RaiseErrorText(kErrorFieldNotFound, name.c_str());
-    Replacement replacement{*reference, list->ElementAt(k + 1)};
+    const std::string written = CommandArgumentText(*list->ElementAt(k));
+    std::string name = written;
+    CMerlaDriver &owner = GetAreaTableDriver(TakeFieldArea(name));
+    const CVar *reference = owner.FindFieldReference(name.c_str());
+    if (!reference) RaiseErrorText(kErrorFieldNotFound, written.c_str());
+    Replacement replacement{&owner, *reference, list->ElementAt(k + 1)};
     // The additive mark of a memo field appends the value to the memo.
     if (ValueToLogical(*list->ElementAt(k + 2)) && IsBlobFieldTag(reference->tag))
       reinterpret_cast<uint8_t *>(&replacement.reference)[5] = 1;
@@ -153,7 +156,9 @@ void Replace(CVar &, const CMethodArguments &arguments) {
         CVar &cell;
         ~Release() { CVar::Release(cell); }
       } release{value};
-      driver.AssignField(replacement.reference, value);
+      replacement.owner->AssignField(replacement.reference, value);
+      // Another area's record is written at once, before this one.
+      if (replacement.owner != &driver) replacement.owner->CommitRecord();
     }
     driver.CommitRecord();
     return true;
