@@ -195,6 +195,9 @@ TEST_F(DefaultSessionScriptTest, TheScriptsOwnSessionLogsOnThroughTheApplication
       {"use; ? s.login(\"bob-pass-1\", \"bob\", \"sales\")", "true\n"},
       {"use staff; ? type(\"salary\")", "U\n"},
   });
+  // The default session lives as long as the layer: it is never ended.
+  EXPECT_EQ(SessionOf(DefaultSessionObject())->Active(0, 1), 1);
+  EXPECT_EQ(Run("? used() + \" \" + _sys.session.user()"), "true BOB\n");
 }
 
 TEST_F(SessionScriptTest, ADatabaseOpensOnlyAnAliasTheEngineKnows) {
