@@ -11,6 +11,7 @@
 #include "data/engine/engine_calls.h"
 #include "foundation/interface_ids.h"
 #include "reports/table_script_fixture.h"
+#include "tests/support/foundation/runtime_error_capture.h"
 
 namespace {
 
@@ -148,6 +149,18 @@ TEST_F(IntegrityTest, KeysAndFieldsOfATable) {
   EXPECT_EQ(names, (std::vector<std::string>{"NO", "CUST", "NOTE"}));
   for (CVar &record : records) CVar::Release(record);
   EXPECT_TRUE(integrity_->CanEditRules());
+}
+
+// A table that cannot be looked at is an error, never a table without
+// keys or fields.
+TEST_F(IntegrityTest, ListingsOfATableThatCannotBeOpenedRaiseItsError) {
+  std::vector<CIndexConstraintInfo> keys;
+  std::vector<std::string> names;
+  std::vector<CVar> records;
+  EXPECT_EQ(RaisedError([&] { integrity_->ListKeys("missing.db", keys); }), 325) << "no such Paradox table";
+  EXPECT_EQ(RaisedError([&] { integrity_->ListFields("missing.db", names, records); }), 325);
+  EXPECT_EQ(RaisedError([&] { integrity_->ListFields(":nowhere:missing", names, records); }), 235) << "no such alias";
+  EXPECT_TRUE(keys.empty() && names.empty() && records.empty());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Paradox tables in work areas as scripts use them: REPLACE into every
 // kind of number field, GO to a record's sequence number, SET KEY and SET
 // FILTER on a keyed table's orders, SEEK and SET KEY on keys of two fields
-// and descending ones, and relations into and out of them.
+// and descending ones, relations into and out of them, and a rowset's
+// locate through its order.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -196,6 +197,22 @@ TEST_F(ParadoxScripts, SeekAndSetKeyOnAKeyOfTwoFields) {
     EXPECT_EQ(Run(std::string("set order to ") + c.order), "");
     EXPECT_EQ(Run(c.command), c.shown);
   }
+}
+
+// A keyed table's rowset locates through its order: the key for a typed
+// ID, the first characters of a typed name through the NAME index.
+TEST_F(ParadoxScripts, ARowsetLocatesThroughItsOrder) {
+  Fill();
+  RunCases({
+      {"use; q = new Query(\"select * from stock.db\"); r = q.rowset", ""},
+      {"r.beginLocate(); r.fields[\"id\"].value = 2", ""},
+      {"? r.applyLocate() + \" \" + r.fields[\"name\"].value", "true Ann\n"},
+      {"? r.locateNext() + \" \" + r.endOfSet", "false true\n"},
+      {"r.indexName = \"NAME\"; r.locateOptions = 1; r.beginLocate(); r.fields[\"name\"].value = \"B\"", ""},
+      {"? r.applyLocate() + \" \" + r.fields[\"name\"].value", "true Bea\n"},
+      {"? r.locateNext() + \" \" + r.fields[\"name\"].value", "true Bob\n"},
+      {"? r.locateNext() + \" \" + r.endOfSet", "false true\n"},
+  });
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // their identity across a requery, and the query's open and close.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "reports/table_script_fixture.h"
 
 namespace {
@@ -173,8 +175,10 @@ class LocateFilterScriptTest : public TableScriptTest {
  protected:
   void SetUp() override {
     TableScriptTest::SetUp();
-    temp_.write("people.dbf", KoralTableBytes(peopleFields, {{"Ann", "CA", "  10"}, {"O'Brien", "NY", "  20"},
-                                                             {"Cy", "CA", "  30"}, {"Dee\\", "TX", "  40"}}));
+    std::string bytes = KoralTableBytes(peopleFields, {{"Ann", "CA", "  10"}, {"O'Brien", "NY", "  20"},
+                                                       {"Cy", "CA", "  30"}, {"Dee\\", "TX", "  40"}});
+    bytes[29] = 0x01;  // a language driver: a table that can hold tags
+    temp_.write("people.dbf", bytes);
     ASSERT_EQ(Run("q = new Query(\"select * from people\"); r = q.rowset; bs = \"\\\\\""), "");
   }
 };
@@ -246,6 +250,37 @@ TEST_F(LocateFilterScriptTest, ALocateFindsMatchesWithoutFilteringTheMoves) {
       {"? r.applyLocate() + \" \" + r.rowNo", "true 4\n"},
       {"r.locateNext(1, 2)", Error(59, "1")},
       {"r.locateNext(\"a\")", Error(163)},
+  });
+}
+
+// With an index in use, typed values that are its leading key fields are
+// sought as a key (whole, or by the typed text's first characters), and
+// locateNext steps through the rows with that key in the index's order.
+TEST_F(LocateFilterScriptTest, ALocateThroughTheIndexInUseSeeksItsKey) {
+  RunCases({
+      {"q = null; r = null; use people exclusive", ""},
+      {"index on state tag state", ""},
+      {"index on name tag name", ""},
+      {"use", ""},
+      {"q = new Query(\"select * from people\"); r = q.rowset; r.indexName = \"state\"", ""},
+      {"r.beginLocate(); r.fields[\"state\"].value = \"CA\"", ""},
+      {"? r.applyLocate() + \" \" + r.rowNo + \" \" + r.state", "true 1 2\n"},
+      {"? r.next() + \" \" + r.rowNo", "true 3\n"},
+      {"r.first(); r.beginLocate(); r.fields[\"state\"].value = \"CA\"; r.applyLocate()", ""},
+      {"? r.locateNext() + \" \" + r.rowNo", "true 3\n"},
+      {"? r.locateNext() + \" \" + r.endOfSet", "false true\n"},
+      {"r.beginLocate(); r.fields[\"state\"].value = \"ZZ\"", ""},
+      {"? r.applyLocate() + \" \" + r.endOfSet", "false true\n"},
+      {"r.locateNext()", Error(92)},
+      // A typed value the key does not hold still counts.
+      {"r.beginLocate(); r.fields[\"state\"].value = \"CA\"; r.fields[\"age\"].value = 30", ""},
+      {"? r.applyLocate() + \" \" + r.rowNo", "true 3\n"},
+      {"r.indexName = \"name\"; r.locateOptions = 1; r.beginLocate(); r.fields[\"name\"].value = \"O'\"", ""},
+      {"? r.applyLocate() + \" \" + r.fields[\"name\"].value", "true O'Brien\n"},
+      {"? r.locateNext() + \" \" + r.endOfSet", "false true\n"},
+      {"r.locateOptions = 0; r.beginLocate(); r.fields[\"name\"].value = \"Cy\"; r.applyLocate()", ""},
+      {"r.indexName = \"state\"", ""},
+      {"r.locateNext()", Error(92)},
   });
 }
 

@@ -10,6 +10,10 @@
 #include "data/engine/testing/protected_table.h"
 #include "data/engine/table_names.h"
 #include "data/engine/work_areas.h"
+#include "foundation/interface_ids.h"
+#include "foundation/name_table.h"
+#include "objects/application_object.h"
+#include "platform/mfc/supports.h"
 #include "reports/table_script_fixture.h"
 
 namespace {
@@ -128,6 +132,72 @@ TEST_F(SecurityScriptTest, EachSessionKeepsItsOwnLogon) {
       {"? f.length + \" \" + f[\"name\"].value", "1 Ann\n"},
       {"? s.user() + \" \" + s.access() + \" \" + t.user() + \" \" + t.access()", "ANNA 3 BOB 5\n"},
   });
+}
+
+// The application object as `_sys`, answering only what this test asks of
+// it: its session, the default session's object.
+class SessionApplication : public CSupports, public IAppProps {
+ public:
+  void *GetInterface(int id) override { return id == IID_IAppProps ? static_cast<IAppProps *>(this) : nullptr; }
+  int32_t Insert(int32_t, int) override { return 0; }
+  ISupports *GetFrameWin() override { return nullptr; }
+  const char *Caption(const char *, int) override { return nullptr; }
+  const char *DdeServiceName(const char *, int) override { return nullptr; }
+  int32_t SpeedBar(int32_t, int) override { return 0; }
+  int32_t StatusBar(int32_t, int) override { return 0; }
+  ISupports *GetPrinter() override { return nullptr; }
+  ISupports *GetSession() override { return DefaultSessionObject(); }
+  ISupports *GetDatabases() override { return nullptr; }
+  ISupports *GetForms() override { return nullptr; }
+  ISupports *GetProtection() override { return nullptr; }
+  ISupports *GetQueries() override { return nullptr; }
+  ISupports *GetReports() override { return nullptr; }
+  ISupports *GetScripts() override { return nullptr; }
+  ISupports *GetImages() override { return nullptr; }
+  ISupports *GetTables() override { return nullptr; }
+  ISupports *GetEnv() override { return nullptr; }
+  ISupports *GetOs() override { return nullptr; }
+  ISupports *GetScriptOut() override { return nullptr; }
+  int32_t Inspect(CVar *) override { return 0; }
+};
+
+class DefaultSessionScriptTest : public SecurityScriptTest {
+ protected:
+  void SetUp() override {
+    SecurityScriptTest::SetUp();
+    SetApplicationObject(&application_);
+    ISupports *face = GetApplicationObject();
+    CVar::SetObject(*GetNameEntry(LookupName("_sys")).variable, face);
+    face->Release();
+  }
+  void TearDown() override {
+    CVar::Clear(*GetNameEntry(LookupName("_sys")).variable);
+    SetApplicationObject(nullptr);
+    ReleaseDefaultSessionObject();
+    SecurityScriptTest::TearDown();
+  }
+  SessionApplication application_;
+};
+
+// The scripts' own session is the default one: logged on through the
+// application's session, USE opens the protected table with the user's
+// rights.
+TEST_F(DefaultSessionScriptTest, TheScriptsOwnSessionLogsOnThroughTheApplication) {
+  RunCases({
+      {"use staff", Error(165, "staff")},
+      {"s = _sys.session", ""},
+      {"? (s.handle != 0) + \" \" + s.access()", "true 0\n"},
+      {"? s.login(\"anna-pass-2\", \"anna\", \"sales\")", "false\n"},
+      {"? s.login(\"anna-pass-1\", \"anna\", \"sales\")", "true\n"},
+      {"? s.user() + \" \" + s.access()", "ANNA 3\n"},
+      {"use staff; ? name", "Ann\n"},
+      {"replace salary with 5", Error(286, "SALARY")},
+      {"use; ? s.login(\"bob-pass-1\", \"bob\", \"sales\")", "true\n"},
+      {"use staff; ? type(\"salary\")", "U\n"},
+  });
+  // The default session lives as long as the layer: it is never ended.
+  EXPECT_EQ(SessionOf(DefaultSessionObject())->Active(0, 1), 1);
+  EXPECT_EQ(Run("? used() + \" \" + _sys.session.user()"), "true BOB\n");
 }
 
 TEST_F(SessionScriptTest, ADatabaseOpensOnlyAnAliasTheEngineKnows) {

@@ -149,6 +149,19 @@ TEST_F(TableScriptTest, ReplaceDeleteAndAppendChangeTheTable) {
   });
 }
 
+// A field of another area named alias->field: its record is written at
+// once, so another cursor on that table reads the new value.
+TEST_F(TableScriptTest, AReplaceOfAnotherAreasFieldWritesThatRecordAtOnce) {
+  RunCases({
+      {"select 2; use customer; select 3; use customer again alias other; select 1; use people", ""},
+      {"replace customer->name with \"Zed\", age with 7", ""},
+      {"? age", "         7\n"},
+      {"select 3; go 1; ? name", "Zed\n"},
+      {"select 1; replace nobody->name with \"X\"", Error(178, "nobody")},
+      {"replace customer->nosuch with 1", Error(25, "customer->nosuch")},
+  });
+}
+
 // A memo written by REPLACE, then extended with ADDITIVE, as another
 // program that reads Koral tables sees it.
 TEST_F(TableScriptTest, AMemoWrittenByReplaceIsReadBackByAnotherReader) {

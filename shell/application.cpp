@@ -117,6 +117,7 @@ CTheApp::~CTheApp() {
     if (object) object->Release();
     object = nullptr;
   }
+  ReleaseDefaultSessionObject();
   if (m_frame) {
     TraceRunStep("main frame");
     m_frame->DestroyWindow();

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "data/access/session_object.h"
 #include "foundation/startup_argument.h"
 #include "objects/application_object.h"
 #include "platform/mfc/supports.h"
@@ -79,7 +80,8 @@ class CTheApp : public CWinApp, public CSupports, public IAppProps {
   int32_t SpeedBar(int32_t value, int set) override;
   int32_t StatusBar(int32_t value, int set) override;
   ISupports *GetPrinter() override { return nullptr; }  // no printing layer yet
-  ISupports *GetSession() override { return nullptr; }  // no database engine yet
+  // The default session's object: scripts log their own session on through it.
+  ISupports *GetSession() override { return DefaultSessionObject(); }
   ISupports *GetDatabases() override { return nullptr; }
   ISupports *GetForms() override { return m_sys[kForms]; }
   ISupports *GetProtection() override { return m_sys[kProtection]; }

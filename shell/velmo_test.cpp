@@ -227,6 +227,18 @@ TEST_F(Velmo, TheFrameKeepsTheDesktopForTheNextStartWhenItCloses) {
   }
 }
 
+// The application's session is the scripts' own, the default session:
+// running, without a logon, and the same object each time.
+TEST_F(Velmo, TheApplicationsSessionIsTheDefaultSession) {
+  TempDir dir;
+  const std::string path = dir.write("session.js",
+                                     "s = _sys.session\n? s.className + \" \" + (s.handle != 0) + \" \" + s.access()\n"
+                                     "? s == _sys.session\n? s.login(\"x\", \"ann\", \"sales\")\n");
+  const Result result = RunVelmo({path});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "Session true 0\ntrue\nfalse\n");
+}
+
 TEST_F(Velmo, RunsAProgramWithItsArguments) {
   TempDir dir;
   // A program whose main code only declares runs its function of the

@@ -90,11 +90,8 @@ std::string TableNameOf(const char *path) {
 // an extension is a Paradox table's, as only they have keys here.
 TableRequest LocalTableRequest(const std::string &table) {
   TableRequest request;
-  try {
-    if (!ParseTableOpenName(table, request)) request.tableName.clear();
-  } catch (...) {
-    request.tableName.clear();
-  }
+  // A database that cannot be opened raises its error here.
+  if (!ParseTableOpenName(table, request)) request.tableName.clear();
   if (TableTypeFromExtension(table) == 0) request.tableType = kParadoxTableType;
   return request;
 }

@@ -8,14 +8,10 @@
 #include "foundation/runtime_error.h"
 
 ReservedAreaTable::ReservedAreaTable(TableRequest request) {
-  try {
-    if (!request.tableName.empty() && OpenTableInArea(request, kScratchWorkArea, kOpenReadOnly, -1, false) == 0)
-      m_driver = GetAreaDriver(kScratchWorkArea);
-  } catch (...) {
-    m_driver = nullptr;
-  }
-  // A table that cannot be opened contributes nothing; its error is not the caller's.
-  if (!m_driver) PendingRuntimeError() = PendingError{};
+  if (request.tableName.empty()) return;
+  const uint16_t result = OpenTableInArea(request, kScratchWorkArea, kOpenReadOnly, -1, true);
+  if (result) ReportEngineError(result, true);
+  m_driver = GetAreaDriver(kScratchWorkArea);
 }
 
 ReservedAreaTable::~ReservedAreaTable() {

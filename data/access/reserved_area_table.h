@@ -1,7 +1,8 @@
 // A table opened read-only in the session's reserved work area for the
 // length of a look at its structure, as the integrity dialogs' listings
 // need: its fields and its primary key. A table that cannot be opened
-// leaves no pending error behind; the look then finds nothing.
+// raises the open's error: a listing never passes a failure off as a
+// table without fields or keys.
 #pragma once
 
 #include <string>
@@ -14,7 +15,7 @@ class CMerlaDriver;
 
 class ReservedAreaTable {
  public:
-  // A request without a table name opens nothing.
+  // A request without a table name opens nothing; a failed open raises.
   explicit ReservedAreaTable(TableRequest request);
   ~ReservedAreaTable();
   ReservedAreaTable(const ReservedAreaTable &) = delete;

@@ -683,6 +683,7 @@ bool CXenoRowSet::CloseRowset(bool final) {
     }
   }
   m_locateFilter.reset();
+  m_locateKey.clear();
   m_formFilter.reset();
   m_rowFilter.reset();
   // Changes never applied go with the cache.

@@ -41,6 +41,11 @@ constexpr uint16_t kRowAppending = 16;
 constexpr uint16_t kRowLocateForm = 32;
 constexpr uint16_t kRowFilterForm = 64;
 
+// The locate and filter options: bit 0 a partial match on the last value,
+// bit 1 case ignored.
+constexpr int32_t kRowOptionPartial = 1;
+constexpr int32_t kRowOptionIgnoreCase = 2;
+
 // The owner slot in a rowset's field references: they never leave the
 // rowset, so they name no table driver.
 constexpr uint16_t kRowsetFieldSlot = 0xFFFF;
@@ -248,6 +253,11 @@ class CXenoRowSet : public CSupports,
   void PrimaryKeyFields(std::vector<std::string> &names) override;
   const char *IndexName(const char *text, int set) override;
   int32_t BestIndex(const std::vector<uint16_t> &fields) override;
+  // How many leading key fields of the index the typed (changed) fields
+  // cover, all of them being key fields; -1 when the index cannot serve
+  // the search. `last` gets the field number (from 0) of the last covered
+  // field, whose text a partial match takes.
+  int32_t CountCoveredKeyFields(const EngineIndexDescription &index, int32_t options, int32_t &last) const;
   void KeyFields(std::vector<std::string> &names) override;
   bool CreateKey(const std::vector<std::string> &fields) override;
   bool DropKey() override;
@@ -353,6 +363,10 @@ class CXenoRowSet : public CSupports,
   bool BeginForm(bool locate);
   bool ApplyForm(bool locate);
   bool ApplyCondition(const std::string &text, bool locate);
+  // A locate form's values sought through the index in use: -1 when that
+  // index cannot serve them, else whether a matching row was reached.
+  int32_t LocateByIndex(int32_t options);
+  bool LocateNextByKey(int32_t count);
   bool InstallFilter(const std::vector<uint8_t> &tree, bool locate);
   void RequireOutsideCallback() const;
   void InstallRowFilter();
@@ -431,6 +445,11 @@ class CXenoRowSet : public CSupports,
   std::unique_ptr<CEngineFilter> m_formFilter;
   std::unique_ptr<CEngineFilter> m_rowFilter;  // canGetRow's
   std::string m_filterText;
+  // The key of the last indexed locate, with its key-field count and
+  // partial length, for locateNext; empty when there is none.
+  std::vector<uint8_t> m_locateKey;
+  uint16_t m_locateKeyFields = 0;
+  uint16_t m_locatePartial = 0;
   // The master (its script object, counted) and this rowset's details (not
   // counted: each unregisters as it goes, also while it is destroyed).
   ISupports *m_master = nullptr;

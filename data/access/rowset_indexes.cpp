@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -19,6 +20,7 @@
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
 #include "objects/member_helpers.h"
+#include "script/compiler/tokenizer.h"
 
 namespace {
 
@@ -37,7 +39,52 @@ std::string IndexNameOf(const EngineIndexDescription &d, bool koral) {
   return koral && d.tagName[0] ? Text(d.tagName, sizeof d.tagName) : Text(d.indexName, sizeof d.indexName);
 }
 
+// The distinct fields (numbers from 0) an index expression reads: every
+// word of the expression that names a field and is not called as a
+// function.
+std::vector<int32_t> ExpressionFields(const std::string &expression, const CXenoRowSet &rowset) {
+  std::vector<TokenRecord> records(expression.size() + 2);
+  const char *cursor = expression.c_str();
+  TokenRecord *out = records.data();
+  Tokenize(cursor, out, static_cast<int>(records.size()), 0);
+  std::vector<int32_t> fields;
+  for (TokenRecord *r = records.data(); r < out && r->token != TK_EOL; ++r) {
+    if (r->token == TK_LPAREN || !std::isalpha(static_cast<unsigned char>(*GetTokenText(*r)))) continue;
+    if (r + 1 < out && r[1].token == TK_LPAREN) continue;
+    const std::string word(GetTokenText(*r), GetTokenEnd(*r));
+    const int32_t number = rowset.FieldNumberOf(word.c_str());
+    if (number >= 0 && std::find(fields.begin(), fields.end(), number) == fields.end()) fields.push_back(number);
+  }
+  return fields;
+}
+
 }  // namespace
+
+int32_t CXenoRowSet::CountCoveredKeyFields(const EngineIndexDescription &index, int32_t options, int32_t &last) const {
+  std::vector<int32_t> typed;
+  for (size_t n = 0; n < m_changed.size(); ++n)
+    if (m_changed[n]) typed.push_back(static_cast<int32_t>(n));
+  // An index that leaves records out, or compares case where the search
+  // ignores it, would miss rows the search matches.
+  if (typed.empty() || index.subset || ((options & kRowOptionIgnoreCase) && !index.caseInsensitive)) return -1;
+  auto isTyped = [&](int32_t field) { return std::find(typed.begin(), typed.end(), field) != typed.end(); };
+  if (index.expression) {
+    // An expression key is one value: it serves when exactly the fields it
+    // reads were typed, and a partial match only when it reads one field.
+    const std::vector<int32_t> read = ExpressionFields(Text(index.keyExpression, sizeof index.keyExpression), *this);
+    if (read.size() != typed.size() || !std::all_of(read.begin(), read.end(), isTyped)) return -1;
+    if ((options & kRowOptionPartial) && read.size() != 1) return -1;
+    last = read.back();
+    return 1;
+  }
+  // Every typed value must be one of the leading key fields: a value the
+  // key does not hold would not be searched for at all.
+  int32_t covered = 0;
+  while (covered < index.keyFieldCount && covered < 16 && isTyped(index.keyFields[covered] - 1)) ++covered;
+  if (covered == 0 || static_cast<size_t>(covered) != typed.size()) return -1;
+  last = index.keyFields[covered - 1] - 1;
+  return covered;
+}
 
 int32_t CXenoRowSet::FieldNumberOf(const char *name) const {
   for (size_t n = 0; n < m_descriptors.size(); ++n)
@@ -158,8 +205,9 @@ const char *CXenoRowSet::IndexName(const char *text, int set) {
   if (result && hadIndex) EngineSwitchCursorIndex(m_cursor, previous.indexName, previous.tagName, 0, 0);
   if (result == 0) result = EngineGetCursorProperties(m_cursor, &m_properties);
   RowsetError(result);
-  // The name as the table spells it.
+  // The name as the table spells it; a located key belonged to the old order.
   m_indexName = ActiveIndexName();
+  m_locateKey.clear();
   MoveFirst(0);
   return m_indexName.c_str();
 }

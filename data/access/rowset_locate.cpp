@@ -4,12 +4,17 @@
 // field = value terms that the engine judges itself, so a value is matched
 // as the bytes it is (quotes and backslashes included) and never read as
 // script text. A condition text is compiled and translated into a tree over
-// the rowset's fields. canGetRow is a callback filter that asks the script
-// about each record.
+// the rowset's fields. When an index is in use and the typed fields are its
+// leading key fields, a locate seeks the key instead and locateNext steps
+// through the rows holding it. canGetRow is a callback filter that asks the
+// script about each record.
 #include "data/access/rowset.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
+#include "data/engine/engine_index_calls.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/field_values.h"
 #include "data/engine/filter_translation.h"
@@ -39,9 +44,6 @@ constexpr int kCanGetRow = 66;
 constexpr uint16_t kLocatePriority = 20;
 constexpr uint16_t kFilterPriority = 5;
 constexpr uint16_t kRowEventPriority = 6;
-// Options: bit 0 a partial match, bit 1 case ignored.
-constexpr int32_t kOptionPartial = 1;
-constexpr int32_t kOptionIgnoreCase = 2;
 constexpr int16_t kCallbackFailed = -1;
 
 bool IsIdentifier(const std::string &name) {
@@ -113,6 +115,7 @@ bool CXenoRowSet::BeginForm(bool locate) {
   if (!m_cursor || !CanCheck(locate ? kBeginLocate : kBeginFilter)) return false;
   if (locate) {
     m_locateFilter.reset();
+    m_locateKey.clear();
   } else {
     m_formFilter.reset();
     m_filterText.clear();
@@ -148,8 +151,8 @@ bool CXenoRowSet::ApplyForm(bool locate) {
     if (!usable) RaiseError(kWrongTypeError);
     term.field = static_cast<int16_t>(n + 1);
     term.fieldName = m_descriptors[n].name;
-    term.partial = (options & kOptionPartial) != 0;
-    term.caseSensitive = (options & kOptionIgnoreCase) == 0;
+    term.partial = (options & kRowOptionPartial) != 0;
+    term.caseSensitive = (options & kRowOptionIgnoreCase) == 0;
     terms.push_back(std::move(term));
   }
   LeaveForm();
@@ -213,10 +216,85 @@ int32_t CXenoRowSet::ApplyLocate(const CMethodArguments &arguments) {
     const std::string text(ArgumentText(arguments[0]));
     if (!m_cursor || !CanCheck(kNavigate)) return 0;
     m_locateFilter.reset();
+    m_locateKey.clear();
     return ApplyCondition(text, true);
   }
   if (m_status != kRowLocateForm) return 0;
+  if (m_modified && m_properties.controllingIndex) {
+    const int32_t found = LocateByIndex(m_locateOptions);
+    if (found >= 0) return found;
+  }
   return ApplyForm(true);
+}
+
+// The form's record stands for the key: the engine makes the key of the
+// index in use from it, finds the first row with that key (or, partially,
+// with a key beginning like it) and keeps the key for locateNext.
+int32_t CXenoRowSet::LocateByIndex(int32_t options) {
+  EngineIndexDescription index{};
+  if (EngineGetIndexDescription(m_cursor, 0, &index) != 0) return -1;
+  int32_t last = -1;
+  const int32_t covered = CountCoveredKeyFields(index, options, last);
+  if (covered <= 0) return -1;
+  uint16_t partial = 0;
+  if (options & kRowOptionPartial) {
+    CVar value;
+    FieldValueOf(*this, m_fieldRefs[static_cast<size_t>(last)], value);
+    if (CVar::Flags(value) & TF_CHARACTER) {
+      const TextRecord *record = CVar::TextRecordOf(value);
+      const char *chars = CVar::GetText(value);
+      int32_t length = record && chars ? record->length : 0;
+      if (m_koral)
+        while (length > 0 && chars[length - 1] == ' ') --length;
+      partial = static_cast<uint16_t>(length);
+    }
+    CVar::Release(value);
+  }
+  std::vector<uint8_t> key(std::max<size_t>(index.keyLength, m_record.size()) + 1u, 0);
+  RowsetError(EngineExtractKeyFromRecord(m_cursor, m_record.data(), key.data()));
+  LeaveForm();
+  const uint16_t fields = static_cast<uint16_t>(covered);
+  uint16_t result = EnginePositionCursorOnKey(m_cursor, 0, 1, fields, partial, m_record.data());
+  bool moved = false;
+  if (result == 0) moved = MoveBy(1);
+  if (moved) {
+    m_locateKey = std::move(key);
+    m_locateKeyFields = fields;
+    m_locatePartial = partial;
+  } else {
+    m_locateKey.clear();
+    if (result && result != kEngNoEqualKey && result != kEngEndOfCursor) {
+      ReadCurrentRow();
+      RaiseEngineError(result, true);
+    }
+    RowsetError(EngineMoveCursorEnd(m_cursor));
+    m_rowRead = false;
+    SetStatusFrom(kEngEndOfCursor);
+  }
+  FireOn(kOnNavigate);
+  return moved;
+}
+
+// Rows with the located key follow each other in the index: step over
+// them one at a time until |count| were passed; a row with another key
+// ends the search after the last row.
+bool CXenoRowSet::LocateNextByKey(int32_t count) {
+  const int32_t step = count < 0 ? -1 : 1;
+  bool moved = count == 0 && (m_status == kRowOnRow || m_status == kRowEditable);
+  for (int32_t passed = 0; passed < std::abs(count); ++passed) {
+    moved = MoveBy(step);
+    int16_t comparison = 1;
+    if (moved)
+      moved = EngineOrdinal253(m_cursor, m_locateKey.data(), 0, m_locateKeyFields, m_locatePartial, &comparison) == 0 &&
+              comparison == 0;
+    if (!moved) break;
+  }
+  if (!moved) {
+    RowsetError(EngineMoveCursorEnd(m_cursor));
+    m_rowRead = false;
+    SetStatusFrom(kEngEndOfCursor);
+  }
+  return moved;
 }
 
 int32_t CXenoRowSet::LocateNext(const CMethodArguments &arguments) {
@@ -224,10 +302,12 @@ int32_t CXenoRowSet::LocateNext(const CMethodArguments &arguments) {
   if (arguments.Count() == 1 && !(CVar::Flags(arguments[0]) & TF_NUMERIC)) RaiseError(kWrongTypeError);
   const int32_t count = arguments.Count() == 1 ? ValueToInt32(arguments[0]) : 1;
   RequireOutsideCallback();
-  if (!m_locateFilter) RaiseError(kNoLocateError);
+  if (!m_locateFilter && m_locateKey.empty()) RaiseError(kNoLocateError);
   if (!m_cursor || !CanCheck(kNavigate)) return 0;
   bool moved;
-  {
+  if (!m_locateKey.empty()) {
+    moved = LocateNextByKey(count);
+  } else {
     ActiveWhile search(*m_locateFilter);
     RowsetError(m_locateFilter->Activate());
     moved = MoveBy(count);

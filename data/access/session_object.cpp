@@ -45,7 +45,11 @@ CDbSession::CDbSession() : m_number(GetFreeSessionNumber()) {
   CreateSessionContext(m_number, 4);
 }
 
+CDbSession::CDbSession(DefaultSession) : m_number(0), m_default(true) {}
+
 CDbSession::~CDbSession() {
+  // The default session is the layer's: it ends with the layer.
+  if (m_default) return;
   // The face that owned this object is gone; nothing here takes references.
   try {
     Deactivate();
@@ -65,6 +69,7 @@ void *CDbSession::GetInterface(int id) {
 }
 
 CWorkAreaContext *CDbSession::WorkAreaContext() {
+  if (m_default) return IsEngineInitialised() ? &GetSessionContext(0) : nullptr;
   return SessionExists(m_number) ? &GetSessionContext(m_number) : nullptr;
 }
 
@@ -89,7 +94,8 @@ void CDbSession::Deactivate() {
 }
 
 int32_t CDbSession::Active(int32_t value, int set) {
-  if (set && (value != 0) != (Handle() != 0)) {
+  // The default session runs as long as the layer: it is never ended here.
+  if (set && !m_default && (value != 0) != (Handle() != 0)) {
     if (value)
       Activate();
     else
@@ -243,6 +249,23 @@ ISupports *NewSessionObject() {
     throw;
   }
   return face;
+}
+
+namespace {
+ISupports *defaultSessionFace = nullptr;  // counted
+}  // namespace
+
+ISupports *DefaultSessionObject() {
+  if (!defaultSessionFace) {
+    auto *session = new CDbSession(CDbSession::DefaultSession{});
+    defaultSessionFace = HandOverToFace(*session, session->ScriptObject());
+  }
+  return defaultSessionFace;
+}
+
+void ReleaseDefaultSessionObject() {
+  if (defaultSessionFace) defaultSessionFace->Release();
+  defaultSessionFace = nullptr;
 }
 
 ISession *SessionOf(ISupports *object) { return GetInterfaceAs<ISession>(object, IID_ISession); }

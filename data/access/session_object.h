@@ -2,8 +2,9 @@
 // own work areas, databases, lock retries, passwords and table-security
 // logon. A script makes one with `new Session()`; it takes the first free
 // number of the session table, starts its engine session and becomes the
-// current session. The default session (number 0) is the layer's own and has
-// no script object.
+// current session. The default session (number 0) is the layer's own; its
+// script object, which the application's `session` answers, logs the
+// scripts' own session on and never ends it.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,9 @@ class ISession {
 class CDbSession : public CSupports, public ISession, public IName {
  public:
   CDbSession();
+  // The default session's object: number 0, no context of its own.
+  struct DefaultSession {};
+  explicit CDbSession(DefaultSession);
   ~CDbSession() override;
   void *GetInterface(int id) override;
 
@@ -70,6 +74,7 @@ class CDbSession : public CSupports, public ISession, public IName {
   CCompanionPositionObject m_position;
   ISupports *m_parent = nullptr;  // not counted: the owner outlives its members
   int32_t m_number = 0;
+  bool m_default = false;
   int32_t m_lockRetryCount = 0;
   int32_t m_lockRetryInterval = 0;
   std::string m_user;
@@ -78,6 +83,11 @@ class CDbSession : public CSupports, public ISession, public IName {
 // `new Session()`: a new, active session as its script object, one
 // reference for the caller.
 ISupports *NewSessionObject();
+// The default session's script object, made on first need and kept until
+// ReleaseDefaultSessionObject (before the object model goes); no reference
+// for the caller.
+ISupports *DefaultSessionObject();
+void ReleaseDefaultSessionObject();
 // The session of a script object (null when it is none).
 ISession *SessionOf(ISupports *object);
 // The number of the session a script object stands for: 0 for none.

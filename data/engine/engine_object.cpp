@@ -189,6 +189,18 @@ uint16_t CXeno::StartSession(CWorkAreaContext &context, bool defaultSession) {
 
 void CXeno::EndSession(CWorkAreaContext &context, bool defaultSession) {
   if (!m_initialised) return;
+  // The session's databases are closed in the engine, not only forgotten:
+  // a Database object sharing a record must not keep a handle the engine
+  // may give to something else. The standard database (entry 0) goes with
+  // its engine session.
+  uint16_t failure = 0;
+  for (size_t n = 0; n < context.databases.size(); ++n) {
+    SessionDatabase *database = context.databases[n].get();
+    if (!database || !database->handle) continue;
+    const uint16_t result = n == 0 ? 0 : EngineCloseDatabase(&database->handle);
+    if (result && !failure) failure = result;
+    database->handle = 0;
+  }
   context.databases.clear();
   context.databasesByName.clear();
   context.currentDatabase = nullptr;
@@ -196,6 +208,8 @@ void CXeno::EndSession(CWorkAreaContext &context, bool defaultSession) {
     EngineCloseEngineSession(context.engineSession);
     context.engineSession = 0;
   }
+  // At the layer's end nothing is left to catch it: the failure stays pending.
+  if (failure) ReportEngineError(failure, !defaultSession);
 }
 
 void CXeno::SetCallbackDriver(CMerlaDriver *driver, uint16_t operation) {

@@ -124,6 +124,7 @@ void Recall(CVar &, const CMethodArguments &arguments) {
 }
 
 struct Replacement {
+  CMerlaDriver *owner;
   CVar reference;
   const CVar *value;
 };
@@ -133,14 +134,16 @@ void Replace(CVar &, const CMethodArguments &arguments) {
   IArrayInfo *list = static_cast<IArrayInfo *>(arguments[0].w0.object->GetInterface(IID_IArrayInfo));
   std::vector<Replacement> replacements;
   for (int32_t k = 1; k + 2 <= list->GetCount(); k += 3) {
-    const std::string name = CommandArgumentText(*list->ElementAt(k));
-    const CVar *reference = driver.FindFieldReference(name.c_str());
-    if (!reference) RaiseErrorText(kErrorFieldNotFound, name.c_str());
-    Replacement replacement{*reference, list->ElementAt(k + 1)};
+    const std::string written = CommandArgumentText(*list->ElementAt(k));
+    std::string name = written;
+    CMerlaDriver &owner = GetAreaTableDriver(TakeFieldArea(name));
+    const CVar *reference = owner.FindFieldReference(name.c_str());
+    if (!reference) RaiseErrorText(kErrorFieldNotFound, written.c_str());
+    Replacement replacement{&owner, *reference, list->ElementAt(k + 1)};
     // While SET FIELDS is on, a field listed with /R may not change either.
     if (GetRuntimeSettings().fieldsOn)
       if (const CDbSetField::Entry *entry =
-              CurrentFieldList().FindFieldListEntry(name, static_cast<int16_t>(driver.GetDriverSlot())))
+              CurrentFieldList().FindFieldListEntry(name, static_cast<int16_t>(owner.GetDriverSlot())))
         if (ReadFieldRef(entry->reference).flags & kFieldReadOnly) MarkFieldReadOnly(replacement.reference, true);
     // The additive mark of a memo field appends the value to the memo.
     if (ValueToLogical(*list->ElementAt(k + 2)) && IsBlobFieldTag(reference->tag))
@@ -161,7 +164,9 @@ void Replace(CVar &, const CMethodArguments &arguments) {
         CVar &cell;
         ~Release() { CVar::Release(cell); }
       } release{value};
-      driver.AssignField(replacement.reference, value);
+      replacement.owner->AssignField(replacement.reference, value);
+      // Another area's record is written at once, before this one.
+      if (replacement.owner != &driver) replacement.owner->CommitRecord();
     }
     driver.CommitRecord();
     return true;

@@ -140,17 +140,7 @@ void AddListedField(CDbSetField &list, std::string text) {
     readOnly = true;
     text.resize(text.size() - 2);
   }
-  uint16_t area = CurrentWorkArea();
-  const size_t arrow = text.find("->");
-  if (arrow != std::string::npos) {
-    CVar alias;
-    CVar::Init(alias);
-    CVar::SetCString(alias, text.substr(0, arrow).c_str());
-    area = ResolveWorkArea(alias);
-    CVar::Release(alias);
-    if (area == kNoWorkArea) RaiseErrorText(kErrorUnknownAlias, text.substr(0, arrow).c_str());
-    text.erase(0, arrow + 2);
-  }
+  const uint16_t area = TakeFieldArea(text);
   const CVar *reference = GetAreaTableDriver(area).FindFieldReference(text.c_str());
   if (!reference) RaiseErrorText(kErrorFieldNotFound, text.c_str());
   if (const int error = list.AddFieldListEntry(*reference, readOnly)) RaiseError(error);

@@ -151,6 +151,16 @@ uint16_t ResolveWorkArea(const CVar &argument) {
   return AreaOfName(CommandArgumentText(argument));
 }
 
+uint16_t TakeFieldArea(std::string &name) {
+  const size_t arrow = name.find("->");
+  if (arrow == std::string::npos) return CurrentWorkArea();
+  const std::string alias = name.substr(0, arrow);
+  const uint16_t area = AreaOfName(alias);
+  if (area == kNoWorkArea) RaiseErrorText(kUnknownAliasError, alias.c_str());
+  name.erase(0, arrow + 2);
+  return area;
+}
+
 void InstallTableCommands() {
   InstallXbaseCommand(XbaseCommand::kUse, &Use);
   InstallXbaseCommand(XbaseCommand::kSelect, &Select);

@@ -16,6 +16,11 @@ uint16_t ResolveWorkArea(const CVar &argument);
 // name no area answers to.
 uint16_t AreaOfName(const std::string &name);
 
+// The area of a field name written "alias->name", the name left without
+// its alias; the selected area for a plain name. An alias no area answers
+// to raises 178.
+uint16_t TakeFieldArea(std::string &name);
+
 void InstallTableCommands();
 // A command's text argument, without its trailing blanks.
 std::string CommandArgumentText(const CVar &argument);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "data/engine/database_layer.h"
 #include "data/engine/dbf_security_system.h"
@@ -89,6 +90,20 @@ TEST_F(TableLayerTest, ATableOpensInItsAreaUnderItsAliasAndClosesAgain) {
   EXPECT_EQ(GetNameEntry(alias).word, -1) << "a closed table's alias names nothing";
   EXPECT_EQ(RaisedError([] { GetAreaTableDriver(0); }), 34);
   EXPECT_EQ(GetErrorText(), "  1");
+}
+
+TEST_F(TableLayerTest, AnOpenInAnOccupiedAreaClosesItsTableFirst) {
+  temp_.write("orders.dbf", KoralTableBytes(customerFields, {}));
+  const int32_t before = *OpenTableCount();
+  ASSERT_EQ(Open("customer", 0), 0);
+  ASSERT_EQ(Open("orders", 0), 0);
+  EXPECT_EQ(*OpenTableCount(), before + 1) << "the customer table was released";
+  EXPECT_EQ(GetAreaTableDriver(0).GetAliasText(), "ORDERS");
+  EXPECT_EQ(FindAreaByAlias("customer"), kNoWorkArea);
+  EXPECT_EQ(Open("missing", 0), kEngFileNotFound);
+  EXPECT_FALSE(IsAreaInUse(0)) << "a failed open leaves the area empty";
+  EXPECT_EQ(*OpenTableCount(), before);
+  PendingRuntimeError() = PendingError{};
 }
 
 TEST_F(TableLayerTest, AliasesThatCollideOrReadAsAreasFallBackToTheAreaNumber) {
@@ -246,6 +261,38 @@ TEST_F(TableLayerTest, ATransientSessionClosesWhenTheSystemSwitchesAway) {
   EXPECT_FALSE(SessionExists(1));
   EXPECT_EQ(SwitchSession(1), 0);
   EXPECT_EQ(CurrentSession(), 0) << "the closed session's number lands in session 0";
+}
+
+// A folder of tables under an alias of the engine's configuration.
+class AliasLayerTest : public TableLayerTest {
+ protected:
+  void SetUp() override {
+    temp_.write("velmora-engine.cfg",
+                "[DATABASES\\STOCK\\INFO]\nTYPE=STANDARD\nPATH=" + WindowsName(temp_.path()) + "\\stock\n");
+    temp_.write("stock/items.dbf", KoralTableBytes(customerFields, {{"Axe", "    3.00"}}));
+    TableLayerTest::SetUp();
+  }
+  ScopedEnv settings_{"VELMORA_SETTINGS_DIR", temp_.path().c_str()};
+};
+
+// Records of a session's databases may outlive it (a Database object keeps
+// its own): once the session ends none of them holds an engine handle.
+TEST_F(AliasLayerTest, AnEndedSessionLeavesNoDatabaseHandleBehind) {
+  CreateSessionContext(1, kContextKeepsState);
+  GetSessionContext(1).keepValue = 1;
+  ASSERT_EQ(GetEngineInterface()->StartSession(GetSessionContext(1), false), 0);
+  SwitchSession(1);
+  ASSERT_EQ(Open(":stock:items", 2), 0);
+  ASSERT_EQ(CurrentContext().databases.size(), 2u);
+  const std::shared_ptr<SessionDatabase> standard = CurrentContext().databases[0];
+  const std::shared_ptr<SessionDatabase> stock = CurrentContext().databases[1];
+  ASSERT_NE(stock->handle, 0u);
+  const int32_t tables = *OpenTableCount();
+  SwitchSession(0);
+  CloseSession(1);
+  EXPECT_EQ(*OpenTableCount(), tables - 1) << "the session's table closed";
+  EXPECT_EQ(stock->handle, 0u);
+  EXPECT_EQ(standard->handle, 0u);
 }
 
 TEST_F(TableLayerTest, ANewSessionLogsOnForItself) {

@@ -189,7 +189,6 @@ std::vector<EngineFieldDescriptor> TargetDescriptors(const std::vector<TransferF
 class ScratchTarget {
  public:
   explicit ScratchTarget(TableRequest &request, uint16_t flags = kOpenExclusive | kOpenNoAlias) {
-    ReleaseAreaDriver(kScratchWorkArea);
     OpenTableInArea(request, kScratchWorkArea, flags, -1, true);
     m_driver = GetAreaDriver(kScratchWorkArea);
     if (!m_driver) RaiseErrorText(kErrorOpenFailed, request.tableName.c_str());

@@ -123,8 +123,15 @@ void CloseSession(int32_t session) {
   auto &table = SessionTable();
   CWorkAreaContext *context = table[session].get();
   if (context == currentContext) SwitchSession(0);
-  if (IDatabaseEngine *engine = GetEngineInterface()) engine->EndSession(*context, false);
+  // The tables (and a transaction over them) end while their databases are
+  // still open.
   CloseContextAreas(*context);
+  try {
+    if (IDatabaseEngine *engine = GetEngineInterface()) engine->EndSession(*context, false);
+  } catch (...) {
+    // The session ends all the same (a switch may be ending it); the
+    // failure was reported as it happened.
+  }
   table[session].reset();
   if (activeSession == session) activeSession = 0;
 }

@@ -90,6 +90,9 @@ void ReleaseSlotDriver(int16_t slot) { delete GetSlotDriver(slot); }
 
 uint16_t OpenTableInArea(TableRequest &request, uint16_t area, uint16_t flags, int16_t aliasNameIndex, bool raise) {
   RequireEngine();
+  // The area's table, if any, is closed first: the new driver takes the
+  // area's slot, and nothing else would ever release the old one.
+  if (area != kNoWorkArea && IsAreaInUse(area)) ReleaseAreaDriver(area);
   auto *driver = new CMerlaDriver(area);
   const uint16_t result = driver->OpenTable(request, flags, aliasNameIndex);
   if (PendingRuntimeError().number != 0 || result != 0) {

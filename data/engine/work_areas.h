@@ -29,9 +29,9 @@ bool IsSlotOpen(int16_t slot);
 void ReleaseSlotDriver(int16_t slot);
 
 // ---- Opening, selecting, closing ----
-// Opens the table in the area of the current session; a failure leaves no
-// driver behind and, with raise, raises the open's error. Returns the engine
-// result.
+// Opens the table in the area of the current session, closing the table
+// the area held; a failure leaves no driver behind and, with raise, raises
+// the open's error. Returns the engine result.
 uint16_t OpenTableInArea(TableRequest &request, uint16_t area, uint16_t flags, int16_t aliasNameIndex, bool raise);
 // Error 157 ("DbSelect") for 227 and above.
 void SelectWorkArea(uint16_t area);
