@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint32_t kIn = 1, kOut = 2, kInOut = 3, kResult = 4;
 constexpr size_t kValueRoom = 64;  // the longest text of a number, date or time
 
 struct OdbcParameter {
@@ -188,17 +187,7 @@ void OdbcServer::ListParameters(const std::string &procedure, ListCursor &list) 
   list.recordSize = sizeof(EngineProcedureParameter);
   uint16_t number = 0, offset = 0;
   for (const OdbcParameter &a : p.parameters) {
-    EngineProcedureParameter d{};
-    d.number = a.kind == kResult ? 0 : ++number;
-    CopyText(d.name, a.name, sizeof d.name);
-    d.kind = a.kind;
-    d.type = a.field.type;
-    d.length = a.field.type == logical::kString ? a.field.width : 0;
-    d.valueLength = ParameterField(d).length;
-    // Value places laid out one after another, each followed by its null indicator.
-    d.valueOffset = offset;
-    d.nullOffset = uint16_t(offset + d.valueLength);
-    offset = uint16_t(d.nullOffset + 4);
+    EngineProcedureParameter d = NextParameter(a.name, a.kind, a.field, number, offset);
     list.Append(d);
   }
 }

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr uint32_t kIn = 1, kOut = 2, kInOut = 3, kResult = 4;
-
 struct PgArgument {
   std::string name;
   uint32_t kind = kIn;
@@ -164,18 +162,7 @@ void PgServer::ListParameters(const std::string &name, ListCursor &list) {
   list.recordSize = sizeof(EngineProcedureParameter);
   uint16_t number = 0, offset = 0;
   for (const PgArgument &a : p.arguments) {
-    EngineProcedureParameter d{};
-    d.number = a.kind == kResult ? 0 : ++number;
-    CopyText(d.name, a.name, sizeof d.name);
-    d.kind = a.kind;
-    RowField f = PgField(a.name, a.type, -1);
-    d.type = f.type;
-    d.length = f.type == logical::kString ? f.width : 0;
-    d.valueLength = ParameterField(d).length;
-    // Value places laid out one after another, each followed by its null indicator.
-    d.valueOffset = offset;
-    d.nullOffset = uint16_t(offset + d.valueLength);
-    offset = uint16_t(d.nullOffset + 4);
+    EngineProcedureParameter d = NextParameter(a.name, a.kind, PgField(a.name, a.type, -1), number, offset);
     list.Append(d);
   }
 }

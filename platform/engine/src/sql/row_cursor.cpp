@@ -256,6 +256,21 @@ RowField ParameterField(const EngineProcedureParameter &d) {
   return layout.fields[0];
 }
 
+EngineProcedureParameter NextParameter(const std::string &name, uint32_t kind, const RowField &field, uint16_t &number,
+                                       uint16_t &offset) {
+  EngineProcedureParameter d{};
+  d.number = kind == kResult ? 0 : ++number;
+  CopyText(d.name, name, sizeof d.name);
+  d.kind = kind;
+  d.type = field.type;
+  d.length = field.type == kString ? field.width : 0;
+  d.valueLength = ParameterField(d).length;
+  d.valueOffset = offset;
+  d.nullOffset = uint16_t(offset + d.valueLength);
+  offset = uint16_t(d.nullOffset + 4);
+  return d;
+}
+
 std::vector<uint8_t> ParameterRecord(const EngineProcedureParameter &d, const uint8_t *values) {
   RowField f = ParameterField(d);
   std::vector<uint8_t> record(f.nullOffset + 1u, 0);

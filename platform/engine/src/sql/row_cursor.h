@@ -126,6 +126,9 @@ uint8_t *At(const RowField &f, void *record);
 const uint8_t *At(const RowField &f, const void *record);
 bool IsNull(const RowField &f, const void *record);
 
+// The kinds of a stored procedure's parameters.
+constexpr uint32_t kIn = 1, kOut = 2, kInOut = 3, kResult = 4;
+
 // A stored procedure's parameter as the only field of a record of its own
 // (the value at offset 0, its null byte after it); the caller's value for
 // it from the value record into such a record (null by its indicator); and
@@ -133,6 +136,13 @@ bool IsNull(const RowField &f, const void *record);
 RowField ParameterField(const EngineProcedureParameter &d);
 std::vector<uint8_t> ParameterRecord(const EngineProcedureParameter &d, const uint8_t *values);
 void ReturnParameter(const EngineProcedureParameter &d, const std::vector<uint8_t> &record, uint8_t *values);
+
+// The description of a procedure's next parameter, given as a field of the
+// server's: numbered after the one before (a result is number 0), its value
+// place laid out after the one before with its null indicator behind it.
+// `number` and `offset` carry the running count and place between calls.
+EngineProcedureParameter NextParameter(const std::string &name, uint32_t kind, const RowField &field, uint16_t &number,
+                                       uint16_t &offset);
 
 // The field's value in the record as parameter i of an SQLite statement.
 void BindField(SqlQuery &q, int i, const RowField &f, const void *record);
