@@ -253,7 +253,9 @@ int32_t CXenoRowSet::LocateByIndex(int32_t options) {
   std::vector<uint8_t> key(std::max<size_t>(index.keyLength, m_record.size()) + 1u, 0);
   RowsetError(EngineExtractKeyFromRecord(m_cursor, m_record.data(), key.data()));
   LeaveForm();
-  const uint16_t fields = static_cast<uint16_t>(covered);
+  // A partial key names the fields compared whole; the last typed one is
+  // compared by its first characters.
+  const uint16_t fields = static_cast<uint16_t>(partial ? covered - 1 : covered);
   uint16_t result = EnginePositionCursorOnKey(m_cursor, 0, 1, fields, partial, m_record.data());
   bool moved = false;
   if (result == 0) moved = MoveBy(1);
