@@ -39,8 +39,13 @@ uint16_t CEngineFilter::Install(uint16_t priority, const std::vector<uint8_t> &t
 
 std::vector<uint8_t> ConditionTree(CMerlaDriver &owner, const CVar &condition) {
   std::vector<FilterField> fields;
-  for (uint16_t n = 0; n < owner.GetFieldCount(); ++n)
-    fields.push_back(FilterFieldOf(owner.FieldDescriptors()[n], owner.GetFieldReference(n)));
+  for (uint16_t n = 0; n < owner.GetFieldCount(); ++n) {
+    FilterField field = FilterFieldOf(owner.FieldDescriptors()[n], owner.GetFieldReference(n));
+    // The engine would compare the table's bytes with the program's text:
+    // while the two sets differ the callback judges text conditions.
+    if (owner.NeedsCharConversion() && (field.tag == 1 || field.tag == 25)) field.tag = 0;
+    fields.push_back(std::move(field));
+  }
   return TranslateFilterCondition(fields, CVar::GetCodeBlock(condition));
 }
 
