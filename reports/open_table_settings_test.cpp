@@ -109,6 +109,23 @@ TEST_F(TableCharsetTest, TextsAreConvertedBetweenTheTablesDriverAndTheProgram) {
   EXPECT_EQ(StoredName(1), "M\x81ller    ");
 }
 
+// A text memo is converted as character fields are.
+TEST_F(TableCharsetTest, AMemoIsWrittenAndReadInTheTablesSet) {
+  std::string bytes = KoralTableBytes({{"TITLE", 'C', 8, 0}, {"BODY", 'M', 10, 0}}, {{"first", ""}}, 0x83);
+  bytes[kLanguageIdOffset] = kDos437LanguageId;
+  temp_.write("dosnotes.dbf", bytes);
+  std::string header(512, '\0');
+  header[0] = 1;
+  temp_.write("dosnotes.dbt", header);
+  RunCases({
+      {"use dosnotes", ""},
+      {"replace body with \"Gr\xFC\xDF\"", ""},
+      {"? body == \"Gr\xFC\xDF\"", "true\n"},
+      {"use", ""},
+  });
+  EXPECT_NE(TempDir::read(temp_ / "dosnotes.dbt").find("Gr\x81\xE1"), std::string::npos);
+}
+
 // With the setting off a table's texts are its own bytes, in the tables
 // open at the switch and in those opened after it.
 TEST_F(TableCharsetTest, WithTheConversionOffTextsAreTheStoredBytes) {

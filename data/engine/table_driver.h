@@ -441,7 +441,9 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   uint16_t TruncateBlob(const CVar &reference, uint32_t size);
   void FreeBlob(const CVar &reference);
   void FreeAllBlobs();
-  std::string ReadMemoText(const CVar &reference);
+  // The field's stored bytes; `forProgram` converts a text memo's into the
+  // program's character set as field texts are.
+  std::string ReadMemoText(const CVar &reference, bool forProgram = false);
 
   // ---- Whole-table maintenance (table_maintenance.cpp) ----
   // ZAP and PACK raise their failures and answer 0 (also when ZAP was not
