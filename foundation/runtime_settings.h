@@ -42,6 +42,11 @@ struct RuntimeSettings {
   bool exact = false;          // SET EXACT: texts compare whole, not as prefixes
   bool nearSearch = false;     // SET NEAR: a failed search stops at the next key
   bool hideDeleted = false;    // SET DELETED: records marked deleted are skipped
+  // Character fields are converted between a table's language driver and
+  // the program's character set when the two differ. No command sets it:
+  // the database layer's ApplyCharsetConversionToAll changes it for the
+  // session and its open tables.
+  bool charsetConversion = true;
   bool carry = false;          // SET CARRY: a new record copies the last one
   bool fieldsOn = false;       // SET FIELDS: names and listings go through the field list
   bool catalogInUse = false;   // a catalog table is open (data/engine/catalog.h)

@@ -176,7 +176,7 @@ TEST_F(ScratchFilesTest, ProgressCountsFollowTheTalkInterval) {
   ShowFinalProgressCount(11, "%d records");
   EXPECT_EQ(hosts.host.prompts.back(), "11 records");
   EndProgressLine();
-  EXPECT_EQ(hosts.host.outputs, (std::vector<std::string>{"11 records|0|1", "|19|0"}));
+  EXPECT_EQ(hosts.host.outputs, (std::vector<std::string>{"11 records|0|1", "|19|1"}));
   GetRuntimeSettings().talk = false;
   ShowTalkMessage("quiet", true);
   ShowFinalProgressCount(12, "%d records");

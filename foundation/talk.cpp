@@ -25,8 +25,10 @@ void ShowFinalProgressCount(int n, const char *format) {
   RuntimeHost().OutputText(text, 0, kHoldConsoleEcho);
 }
 
+// The counter line is the final count's, which the console never shows:
+// ending it there would leave an empty line between the console's outputs.
 void EndProgressLine() {
-  if (TalkOn()) RuntimeHost().OutputText("", kOutputEndCounterLine, 0);
+  if (TalkOn()) RuntimeHost().OutputText("", kOutputEndCounterLine, kHoldConsoleEcho);
 }
 
 void ShowTalkMessage(const std::string &text, bool repaint) {

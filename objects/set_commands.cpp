@@ -47,6 +47,14 @@ void SetSwitch(CVar &, const CMethodArguments &arguments) {
   GetRuntimeSettings().*Switch = ValueToLogical(arguments[0]) != 0;
 }
 
+TableSettingApplier tableSettingApplier = nullptr;
+
+template <bool RuntimeSettings::*Switch, TableSetting Setting>
+void SetTableSwitch(CVar &result, const CMethodArguments &arguments) {
+  SetSwitch<Switch>(result, arguments);
+  if (tableSettingApplier) tableSettingApplier(Setting, GetRuntimeSettings().*Switch);
+}
+
 void SetDecimals(CVar &, const CMethodArguments &arguments) {
   const int32_t decimals = ValueToInt32(arguments[0]);
   if (decimals < 0 || decimals > kMaxDecimals) RaiseStatementError(kErrorInvalidValue);
@@ -125,9 +133,10 @@ void Upper(CVar &result, const CMethodArguments &arguments) {
 
 void InstallSetCommands() {
   InstallXbaseCommand(XbaseCommand::kSetTalk, &SetSwitch<&RuntimeSettings::talk>);
-  InstallXbaseCommand(XbaseCommand::kSetExact, &SetSwitch<&RuntimeSettings::exact>);
+  InstallXbaseCommand(XbaseCommand::kSetExact, &SetTableSwitch<&RuntimeSettings::exact, TableSetting::kExactKeys>);
   InstallXbaseCommand(XbaseCommand::kSetNear, &SetSwitch<&RuntimeSettings::nearSearch>);
-  InstallXbaseCommand(XbaseCommand::kSetDeleted, &SetSwitch<&RuntimeSettings::hideDeleted>);
+  InstallXbaseCommand(XbaseCommand::kSetDeleted,
+                      &SetTableSwitch<&RuntimeSettings::hideDeleted, TableSetting::kHideDeleted>);
   InstallXbaseCommand(XbaseCommand::kSetSafety, &SetSwitch<&RuntimeSettings::safety>);
   InstallXbaseCommand(XbaseCommand::kSetCarry, &SetSwitch<&RuntimeSettings::carry>);
   InstallXbaseCommand(XbaseCommand::kSetLock, &SetSwitch<&RuntimeSettings::autoLock>);
@@ -146,3 +155,5 @@ void InstallSetCommands() {
   InstallXbaseCommand(XbaseCommand::kSetEditor, &SetEditor);
   InstallXbaseFunction(XbaseFunction::kUpper, &Upper);
 }
+
+void SetTableSettingApplier(TableSettingApplier applier) { tableSettingApplier = applier; }

@@ -9,3 +9,10 @@
 
 // Installs their handlers (and upper()'s); the object model's start-up calls it.
 void InstallSetCommands();
+
+// The settings the open tables keep a copy of. SET DELETED and SET EXACT
+// hand a new value to the applier the table floor installs (null: none),
+// so that tables already open follow it as well as the ones opened later.
+enum class TableSetting { kHideDeleted, kExactKeys };
+using TableSettingApplier = void (*)(TableSetting setting, bool value);
+void SetTableSettingApplier(TableSettingApplier applier);

@@ -305,4 +305,11 @@ TEST_F(IndexScriptTest, AKeyIsTestedWithoutMovingTheDriver) {
   EXPECT_EQ(driver.CurrentOrderName(), "UNAME");
 }
 
+// The count an index build shows goes to the status line and the devices
+// other than the console; the console keeps no empty line for it.
+TEST_F(IndexScriptTest, IndexBuildsLeaveNoEmptyLinesOnTheConsole) {
+  EXPECT_EQ(Run("use members exclusive; ? \"a\"; index on name tag n1; index on upper(name) tag n2; ? \"b\""),
+            "a\nb\n");
+}
+
 }  // namespace

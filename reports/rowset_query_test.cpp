@@ -6,7 +6,10 @@
 
 #include <string>
 
+#include "data/access/rowset.h"
 #include "reports/table_script_fixture.h"
+#include "script/vm/command_strings.h"
+#include "tests/support/foundation/runtime_error_capture.h"
 
 namespace {
 
@@ -298,6 +301,38 @@ TEST_F(LocateFilterScriptTest, CanGetRowDecidesWhichRowsTheRowsetShows) {
       {"r.canGetRow = {|| 5}", Error(163)},
       {"r.canGetRow = {|| r.next()}", Error(69)},
   });
+}
+
+// The filter function (a code block, set natively: scripts name no such
+// property): a condition on the rowset's fields goes to the engine as a
+// tree, any other block is called for each row; a reopen applies it again.
+TEST_F(LocateFilterScriptTest, AFilterFunctionJudgesEachRowAndStaysAcrossAReopen) {
+  CXenoRowSet *rowset = Native("r", RowsetOf);
+  ASSERT_NE(rowset, nullptr);
+  const auto setFunction = [&](const char *expression) {
+    CVar value, stored;
+    CVar::Init(value);
+    CVar::Init(stored);
+    EXPECT_TRUE(EvaluateExpressionText(expression, value)) << expression;
+    const int error = RaisedError([&] { rowset->FilterFunction(value, 1, stored); });
+    CVar::Release(value);
+    CVar::Release(stored);
+    return error;
+  };
+  EXPECT_EQ(setFunction("{|| r.fields[\"state\"].value == \"CA\"}"), 0);
+  RunCases({
+      {"? r.count() + \" \" + r.fields[\"name\"].value", "2 Ann\n"},
+      {"? r.next() + \" \" + r.fields[\"name\"].value + \" \" + r.next()", "true Cy false\n"},
+      {"q.requery(); ? r.count() + \" \" + r.fields[\"name\"].value", "2 Ann\n"},
+  });
+  EXPECT_EQ(setFunction("{|| age > 15 && state != \"CA\"}"), 0);
+  RunCases({{"? r.count() + \" \" + r.fields[\"name\"].value", "2 O'Brien\n"}});
+  // A block that errs or answers no logical rejects the row, and the move
+  // that asked raises it.
+  EXPECT_EQ(setFunction("{|| 5}"), 163);
+  EXPECT_EQ(setFunction("null"), 0);
+  RunCases({{"? r.count()", "         4\n"}});
+  EXPECT_EQ(setFunction("5"), 163);
 }
 
 // Statements other than a plain select run as SQL over the directory's

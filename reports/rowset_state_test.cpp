@@ -4,6 +4,8 @@
 
 #include "data/access/query_object.h"
 #include "data/access/rowset.h"
+#include "foundation/interface_ids.h"
+#include "foundation/object_key.h"
 #include "objects/method_arguments.h"
 #include "reports/table_script_fixture.h"
 
@@ -56,6 +58,22 @@ TEST_F(RowsetStateTest, BookmarksCompareInTheRowsOrderAndOnlyWithinTheirRowset) 
   EXPECT_ANY_THROW(rowset.CompareBookmarkValues(marks_[0], number));  // 163
 }
 
+TEST_F(RowsetStateTest, SavedPositionsAreTheSameRowOnlyWhenTheEngineSaysSo) {
+  CXenoRowSet &rowset = Rowset();
+  const std::unique_ptr<CRowSetState> first = rowset.SaveState();
+  rowset.Next(none_);
+  const std::unique_ptr<CRowSetState> second = rowset.SaveState();
+  rowset.First(none_);
+  const std::unique_ptr<CRowSetState> again = rowset.SaveState();
+  EXPECT_TRUE(rowset.CompareBookmarkRecords(*first, *again));
+  EXPECT_FALSE(rowset.CompareBookmarkRecords(*first, *second));
+
+  ISupports *other = NewQueryObject("select * from people");
+  const std::unique_ptr<CRowSetState> foreign = RowsetOf(QueryOf(other)->Rowset())->SaveState();
+  other->Release();
+  EXPECT_ANY_THROW(rowset.CompareBookmarkRecords(*first, *foreign));  // 184
+}
+
 TEST_F(RowsetStateTest, ASavedStateLeadsBackToItsRowAndEditWhileTheTextIsTheSame) {
   CXenoRowSet &rowset = Rowset();
   rowset.AutoEdit(0, 1);
@@ -74,6 +92,31 @@ TEST_F(RowsetStateTest, ASavedStateLeadsBackToItsRowAndEditWhileTheTextIsTheSame
   // Another text: the saved state no longer applies.
   Query().Sql("select * from people where age > 15", 1);
   EXPECT_FALSE(Query().RestoreState(*saved));
+}
+
+// The keys a form's data objects are ordered by: sessions first, then the
+// object arrays, then each query one after what it depends on.
+TEST_F(RowsetStateTest, DataObjectsAnswerTheirPlaceAmongKeyedObjects) {
+  ASSERT_EQ(Run("s = new Session(); q = new Query(); q.session = s; p = new Query(\"select * from people\")"), "");
+  struct KeyCase {
+    const char *object;
+    int32_t key;
+  };
+  for (const KeyCase &c : {KeyCase{"s", -300}, KeyCase{"q", -299}, KeyCase{"p.rowset.fields", -200},
+                           KeyCase{"p.rowset", 0}, KeyCase{"p", 1}}) {
+    auto *key = Native<IKey>(c.object, [](ISupports *object) { return GetInterfaceAs<IKey>(object, IID_IKey); });
+    ASSERT_NE(key, nullptr) << c.object;
+    int32_t written = 99;
+    EXPECT_EQ(key->GetKey(written), c.key) << c.object;
+    EXPECT_EQ(written, c.key) << c.object;
+    EXPECT_EQ(key->GetKeyKind(), 4);
+    EXPECT_STREQ(key->GetKeyType(), "FORMOBJECT");
+  }
+  const int32_t low = -300, high = 1;
+  auto *key = Native<IKey>("s", [](ISupports *object) { return GetInterfaceAs<IKey>(object, IID_IKey); });
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(key->GetKeyCompare()(&low, &high), -301);
+  EXPECT_EQ(key->GetKeyCompare()(&high, &low), 301);
 }
 
 }  // namespace

@@ -85,6 +85,7 @@ void *CObjectArray::GetInterface(int id) {
     case IID_IInternalIndex: return static_cast<IInternalIndex *>(this);
     case IID_IObjectArray: return static_cast<IObjectArray *>(this);
     case IID_IName: return static_cast<IName *>(this);
+    case IID_IKey: return static_cast<IKey *>(this);
     default: return nullptr;
   }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/object_key.h"
 #include "objects/object_path.h"
 #include "objects/wrapper_parts.h"
 #include "platform/mfc/supports.h"
@@ -55,8 +56,14 @@ class IObjectArray {
   ~IObjectArray() = default;
 };
 
-class CObjectArray : public CSupports, public IIndex, public IInternalIndex, public IObjectArray, public IName {
+class CObjectArray : public CSupports,
+                     public IIndex,
+                     public IInternalIndex,
+                     public IObjectArray,
+                     public IName,
+                     public CIntKey {
  public:
+  int32_t IntegerKey() override { return -200; }
   CObjectArray(ISupports *owner, int16_t nameId, ObjectArrayKind kind);
   ~CObjectArray() override;
 

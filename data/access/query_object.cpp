@@ -110,9 +110,17 @@ void *CXenoQuery::GetInterface(int id) {
   switch (id) {
     case IID_IQueryProps: return static_cast<IQueryProps *>(this);
     case IID_IName: return static_cast<IName *>(this);
+    case IID_IKey: return static_cast<IKey *>(this);
     case IID_CCompanionPositionObject: return static_cast<ICompanionPositionObject *>(&m_position);
     default: return nullptr;
   }
+}
+
+int32_t CXenoQuery::IntegerKey() {
+  ISupports *before = m_sessionObject ? m_sessionObject : m_rowset;
+  auto *key = before ? GetInterfaceAs<IKey>(before, IID_IKey) : nullptr;
+  int32_t value = 0;
+  return key ? key->GetKey(value) + 1 : -100;
 }
 
 void CXenoQuery::CreateRowset(ISupports *face) { m_rowset = NewRowset(face); }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/engine/engine_calls.h"
+#include "foundation/object_key.h"
 #include "foundation/var.h"
 #include "data/access/companion_position.h"
 #include "objects/object_path.h"
@@ -55,8 +56,11 @@ struct CQueryState {
   ~CQueryState();
 };
 
-class CXenoQuery : public CSupports, public IQueryProps, public IName {
+class CXenoQuery : public CSupports, public IQueryProps, public IName, public CIntKey {
  public:
+  // One after the object the query depends on: its session, else its
+  // rowset's; -100 when it has neither.
+  int32_t IntegerKey() override;
   explicit CXenoQuery(QueryKind kind = QueryKind::kQuery);
   ~CXenoQuery() override;
   void *GetInterface(int id) override;

@@ -95,7 +95,10 @@ int32_t ReadCount(const CMethodArguments &arguments) {
 
 }  // namespace
 
-CXenoRowSet::CXenoRowSet(ISupports *owner) : m_parent(owner), m_number(TakeRowsetNumber(this)) {}
+CXenoRowSet::CXenoRowSet(ISupports *owner) : m_parent(owner), m_number(TakeRowsetNumber(this)) {
+  CVar::Init(m_filterFunction);
+  CVar::SetTag(m_filterFunction, TAG_NULL);
+}
 
 void CXenoRowSet::CreateFieldsArray(ISupports *face) {
   m_fields = NewTypedObjectArray(face, InternCString("fields"), kFieldArray);
@@ -115,6 +118,7 @@ CXenoRowSet::~CXenoRowSet() {
     face->Release();
   }
   if (m_fields) m_fields->Release();
+  CVar::Release(m_filterFunction);
   RowsetTable()[m_number] = nullptr;
 }
 
@@ -134,6 +138,7 @@ void *CXenoRowSet::GetInterface(int id) {
     case IID_IRowSetCacheUpdates: return static_cast<IRowSetCacheUpdates *>(this);
     case IID_IPrimaryKey: return static_cast<IPrimaryKey *>(this);
     case IID_IEnumStrings: return static_cast<IEnumStrings *>(this);
+    case IID_IKey: return static_cast<IKey *>(this);
     default: return nullptr;
   }
 }
@@ -428,6 +433,16 @@ int32_t CXenoRowSet::CompareBookmarkValues(const CVar &first, const CVar &second
   return order == 2 ? 0 : order;
 }
 
+bool CXenoRowSet::CompareBookmarkRecords(const CRowSetState &first, const CRowSetState &second) {
+  if (first.rowset != second.rowset || first.bookmark.size() != second.bookmark.size())
+    RaiseError(kForeignBookmarkError);
+  int16_t order = 0;
+  if (!m_cursor || first.bookmark.empty() ||
+      EngineCompareBookmarks(m_cursor, first.bookmark.data(), second.bookmark.data(), &order) != 0)
+    return false;
+  return order == 0 || order == 2;
+}
+
 // ---- Saved state ----
 namespace {
 CMethodArguments NoArguments(int32_t count, ...) {
@@ -622,7 +637,9 @@ bool CXenoRowSet::OpenOnCursor(ENGHandle cursor, const SessionDatabase &database
   m_status = kRowBeforeFirst;
   // A canGetRow handler set while the rowset was closed filters it too.
   if (HasEventHandler(Face(), kCanGetRow)) InstallRowFilter();
-  if (!noInitialFetch) {
+  if (!noInitialFetch && m_filterFunction.tag == TAG_CODEBLOCK) {
+    ApplyFilterFunction();
+  } else if (!noInitialFetch) {
     RowsetError(EngineMoveCursorBeginning(m_cursor));
     // An empty set shows a blank record; no owner here runs in a designer,
     // so the set stays at its end rather than in blank-row mode.

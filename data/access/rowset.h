@@ -18,6 +18,8 @@
 #include "data/engine/engine_calls.h"
 #include "data/engine/field_values.h"
 #include "data/engine/filter_translation.h"
+#include "data/engine/record_filter.h"
+#include "foundation/object_key.h"
 #include "objects/object_path.h"
 #include "objects/wrapper_parts.h"
 #include "platform/mfc/supports.h"
@@ -77,6 +79,9 @@ class IRowSetProps {
   virtual int32_t Delete(const CMethodArguments &arguments) = 0;
   virtual int32_t Count(const CMethodArguments &arguments) = 0;
   virtual const char *Filter(const char *text, int set) = 0;
+  // The filter function: a code block judging each row (set: the block,
+  // or a blank value to drop it); `result` gets the stored value.
+  virtual void FilterFunction(const CVar &value, int set, CVar &result) = 0;
 
  protected:
   ~IRowSetProps() = default;
@@ -163,6 +168,7 @@ class CXenoRowSet : public CSupports,
                     public IPrimaryKey,
                     public IEnumStrings,
                     public IFilterInfo,
+                    public CIntKey,
                     public CXenoField {
  public:
   // The owner is the rowset's parent (not counted: it owns the rowset).
@@ -193,6 +199,7 @@ class CXenoRowSet : public CSupports,
   int32_t Delete(const CMethodArguments &arguments) override;
   int32_t Count(const CMethodArguments &arguments) override;
   const char *Filter(const char *text, int set) override;
+  void FilterFunction(const CVar &value, int set, CVar &result) override;
 
   int32_t BeginLocate(const CMethodArguments &arguments) override;
   int32_t ApplyLocate(const CMethodArguments &arguments) override;
@@ -291,6 +298,10 @@ class CXenoRowSet : public CSupports,
   // before the second, 1 after it, 5 when the engine cannot tell (error
   // 163 for other values, 184 for bookmarks of another rowset or size).
   int32_t CompareBookmarkValues(const CVar &first, const CVar &second);
+  // Two saved positions of this rowset: true when the engine finds them
+  // the same row, false when it cannot tell (error 184 for positions of
+  // another rowset or bookmark size).
+  bool CompareBookmarkRecords(const CRowSetState &first, const CRowSetState &second);
 
   const char *GetObjectName() override { return "rowset"; }
   int ListChildren(std::vector<std::string> &, std::vector<ISupports *> &) override { return 0; }
@@ -373,10 +384,16 @@ class CXenoRowSet : public CSupports,
   // index cannot serve them, else whether a matching row was reached.
   int32_t LocateByIndex(int32_t options);
   bool LocateNextByKey(int32_t count);
-  bool InstallFilter(const std::vector<uint8_t> &tree, bool locate);
+  bool InstallFilter(const std::vector<uint8_t> &tree, bool locate, EngineRecordFilterFunction *callback = nullptr);
   void RequireOutsideCallback() const;
   void InstallRowFilter();
   static int16_t CanGetRowCallback(uintptr_t clientData, void *record, uint32_t recordNumber);
+  void ApplyFilterFunction();
+  static int16_t FilterFunctionCallback(uintptr_t clientData, void *record, uint32_t recordNumber);
+  // The answer of `judge` (1 or 0) on the engine's record; -1 with the
+  // error left pending when it fails or answers no logical.
+  template <typename Judge>
+  static int16_t JudgeRecord(CXenoRowSet &rowset, void *record, Judge judge);
   // Master and detail links (rowset_link.cpp).
   bool Linked() const { return m_master && !m_masterFields.empty(); }
   void EstablishLink();
@@ -451,6 +468,7 @@ class CXenoRowSet : public CSupports,
   std::unique_ptr<CEngineFilter> m_formFilter;
   std::unique_ptr<CEngineFilter> m_rowFilter;  // canGetRow's
   std::string m_filterText;
+  CVar m_filterFunction{};  // a code block, or blank
   // The key of the last indexed locate, with its key-field count and
   // partial length, for locateNext; empty when there is none.
   std::vector<uint8_t> m_locateKey;

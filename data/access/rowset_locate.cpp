@@ -162,10 +162,12 @@ bool CXenoRowSet::ApplyForm(bool locate) {
 }
 
 // Installs a locate filter (active for the first match only) or the
-// rowset's filter, and goes to the first row it admits.
-bool CXenoRowSet::InstallFilter(const std::vector<uint8_t> &tree, bool locate) {
+// rowset's filter, and goes to the first row it admits. Without a tree the
+// callback judges each record.
+bool CXenoRowSet::InstallFilter(const std::vector<uint8_t> &tree, bool locate, EngineRecordFilterFunction *callback) {
   auto filter = std::make_unique<CEngineFilter>(m_cursor);
-  if (const uint16_t result = filter->Install(locate ? kLocatePriority : kFilterPriority, tree, nullptr, 0)) {
+  if (const uint16_t result = filter->Install(locate ? kLocatePriority : kFilterPriority, tree, callback,
+                                              reinterpret_cast<uintptr_t>(this))) {
     filter.reset();
     ReadCurrentRow();
     RaiseEngineError(result, true);
@@ -395,11 +397,12 @@ void CXenoRowSet::EndFilterRecord() {
   m_inFilterCallback = false;
 }
 
-// The engine's question about one record: canGetRow's answer. An error, or
-// an answer that is not logical, rejects the record and is left pending for
-// the move that asked, which raises it once the engine has returned.
-int16_t CXenoRowSet::CanGetRowCallback(uintptr_t clientData, void *record, uint32_t) {
-  auto &rowset = *reinterpret_cast<CXenoRowSet *>(clientData);
+// The engine's question about one record, answered by `judge` while the
+// rowset reads that record. An error, or an answer that is not logical,
+// rejects the record and is left pending for the move that asked, which
+// raises it once the engine has returned.
+template <typename Judge>
+int16_t CXenoRowSet::JudgeRecord(CXenoRowSet &rowset, void *record, Judge judge) {
   PendingError &pending = PendingRuntimeError();
   if (rowset.m_inFilterCallback) {
     if (pending.number == 0) pending = PendingError{kInsideFilterError, {}};
@@ -410,9 +413,7 @@ int16_t CXenoRowSet::CanGetRowCallback(uintptr_t clientData, void *record, uint3
   SetErrorWord(0);
   int16_t answer = kCallbackFailed;
   try {
-    const TaskResult result = FireEvent(kCanGetRow, rowset.Face());
-    if (result && (*result)->tag == TAG_LOGICAL)
-      answer = (*result)->w0.n ? 1 : 0;
+    answer = judge();
   } catch (...) {
   }
   if (answer == kCallbackFailed && pending.number == 0)
@@ -420,4 +421,42 @@ int16_t CXenoRowSet::CanGetRowCallback(uintptr_t clientData, void *record, uint3
   SetErrorWord(errorBefore);
   rowset.EndFilterRecord();
   return answer;
+}
+
+int16_t CXenoRowSet::CanGetRowCallback(uintptr_t clientData, void *record, uint32_t) {
+  auto &rowset = *reinterpret_cast<CXenoRowSet *>(clientData);
+  return JudgeRecord(rowset, record, [&]() -> int16_t {
+    const TaskResult result = FireEvent(kCanGetRow, rowset.Face());
+    if (result && (*result)->tag == TAG_LOGICAL) return (*result)->w0.n ? 1 : 0;
+    return kCallbackFailed;
+  });
+}
+
+// ---- The filter function ----
+void CXenoRowSet::FilterFunction(const CVar &value, int set, CVar &result) {
+  if (set) {
+    RequireOutsideCallback();
+    const bool block = value.tag == TAG_CODEBLOCK;
+    if (!block && !(CVar::Flags(value) & TF_BLANK)) RaiseError(kWrongTypeError);
+    m_formFilter.reset();
+    CVar::Assign(value, m_filterFunction);
+    if (block && m_cursor) ApplyFilterFunction();
+  }
+  CVar::Assign(m_filterFunction, result);
+}
+
+// A block whose condition compares the rowset's fields with constants is
+// judged by the engine as a tree; any other block is called for each row.
+void CXenoRowSet::ApplyFilterFunction() {
+  const std::vector<uint8_t> tree = TranslateFilterCondition(*this, static_cast<uint16_t>(m_descriptors.size()),
+                                                             CVar::GetCodeBlock(m_filterFunction));
+  InstallFilter(tree, false, tree.empty() ? &CXenoRowSet::FilterFunctionCallback : nullptr);
+}
+
+int16_t CXenoRowSet::FilterFunctionCallback(uintptr_t clientData, void *record, uint32_t) {
+  auto &rowset = *reinterpret_cast<CXenoRowSet *>(clientData);
+  return JudgeRecord(rowset, record, [&]() -> int16_t {
+    const int truth = EvalCodeBlockLogical(CVar::GetCodeBlock(rowset.m_filterFunction));
+    return truth < 0 ? kCallbackFailed : static_cast<int16_t>(truth);
+  });
 }

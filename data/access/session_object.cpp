@@ -63,6 +63,7 @@ void *CDbSession::GetInterface(int id) {
   switch (id) {
     case IID_ISession: return static_cast<ISession *>(this);
     case IID_IName: return static_cast<IName *>(this);
+    case IID_IKey: return static_cast<IKey *>(this);
     case IID_CCompanionPositionObject: return static_cast<ICompanionPositionObject *>(&m_position);
     default: return nullptr;
   }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "data/access/companion_position.h"
+#include "foundation/object_key.h"
 #include "objects/object_path.h"
 #include "platform/mfc/supports.h"
 
@@ -40,8 +41,10 @@ class ISession {
   ~ISession() = default;
 };
 
-class CDbSession : public CSupports, public ISession, public IName {
+class CDbSession : public CSupports, public ISession, public IName, public CIntKey {
  public:
+  // Sessions come before the other data objects of a form.
+  int32_t IntegerKey() override { return -300; }
   CDbSession();
   // The default session's object: number 0, no context of its own.
   struct DefaultSession {};

@@ -33,6 +33,7 @@
 #include "data/engine/table_driver.h"
 #include "data/engine/transaction_log.h"
 #include "data/engine/work_area_context.h"
+#include "data/engine/work_areas.h"
 #include "foundation/error_presenter.h"
 #include "foundation/locale.h"
 #include "foundation/res_string.h"
@@ -298,6 +299,7 @@ void StartDatabaseLayer() {
   InstallMemoCommands();
   InstallRelationCommands();
   InstallFieldServices();
+  InstallTableSettingApplier();
   driverTable.assign(kDriverTableStart, nullptr);
   engineObject = new (std::nothrow) CXeno;
   if (!engineObject) RaiseError(kOutOfMemoryError);
@@ -317,6 +319,7 @@ void StopDatabaseLayer() {
   engineInitialised = 0;
   if (!engineObject) return;
   RemoveFieldServices();
+  RemoveTableSettingApplier();
   ShutdownDefaultSession();
   engineObject->EndSession(GetSessionContext(0), true);
   engineObject->Exit();

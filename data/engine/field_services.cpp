@@ -49,7 +49,7 @@ class CTableFieldServices final : public IFieldRefServices {
     CMerlaDriver &driver = DriverOf(cell);
     const CVar reference = cell;
     CVar::Init(cell);
-    std::string text = driver.ReadMemoText(reference);
+    std::string text = driver.ReadMemoText(reference, true);
     if (text.empty())
       CVar::SetBlank(cell, TAG_BLANK_STRING, 0);
     else

@@ -109,14 +109,6 @@ uint8_t *CMerlaDriver::GetFieldWritePointer(const CVar &reference) {
   return m_recordBuffer + ReadFieldRef(reference).offset;
 }
 
-void CMerlaDriver::ToTableChars(const char *source, char *destination, int32_t count) {
-  if (source != destination) std::memmove(destination, source, static_cast<size_t>(count));
-}
-
-void CMerlaDriver::FromTableChars(const char *source, char *destination, int32_t count) {
-  if (source != destination) std::memmove(destination, source, static_cast<size_t>(count));
-}
-
 std::string CMerlaDriver::GetFieldRawText(const CVar &reference) {
   const FieldRefParts parts = ReadFieldRef(reference);
   EnsureFetched();
@@ -130,9 +122,12 @@ std::string CMerlaDriver::GetFieldRawText(const CVar &reference) {
                                             &engineBlank));
   const bool blank = atEnd || engineBlank;
   switch (parts.tag) {
-    case 1:
-      return blank ? std::string(width, ' ')
-                   : Padded(std::string(reinterpret_cast<char *>(value), strnlen(reinterpret_cast<char *>(value), width)), width);
+    case 1: {
+      if (blank) return std::string(width, ' ');
+      std::string text(reinterpret_cast<char *>(value), strnlen(reinterpret_cast<char *>(value), width));
+      FromTableChars(text.data(), text.data(), static_cast<int32_t>(text.size()));
+      return Padded(std::move(text), width);
+    }
     case 2:
       return blank ? std::string(8, ' ') : std::string(DayNumberToDigits(GetDate(reference)).digits, 8);
     case 3:
@@ -165,10 +160,15 @@ std::string CMerlaDriver::GetFieldRawText(const CVar &reference) {
       GetTimestamp(reference, pair);
       return std::string(DayNumberToDigits(pair.day).digits, 8) + ' ' + TimeText(pair.ms, false);
     }
+    case 25: {
+      if (atEnd) return std::string(width, ' ');
+      std::string text(reinterpret_cast<const char *>(bytes), width);
+      FromTableChars(text.data(), text.data(), static_cast<int32_t>(width));
+      return text;
+    }
     case 21:
     case 22:
     case 24:
-    case 25:
       return atEnd ? std::string(width, ' ') : std::string(reinterpret_cast<const char *>(bytes), width);
     case 23:
       if (atEnd) return "F";

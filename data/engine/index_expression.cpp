@@ -164,9 +164,18 @@ void WriteKey(const IndexContext &context, CMerlaDriver &driver, const CVar &val
       return PutNumber(day == kBlankDay ? kBlankDateKeyValue : day, false, key);
     }
     case 25: {
-      const std::string text = StoreTextOf(value, static_cast<int32_t>(length));
+      // Keys hold the table's own bytes: a field of this table is copied
+      // as stored, any other text is converted into the table's set.
+      const FieldRefParts parts = ReadFieldRef(value);
       std::memset(key, ' ', length);
-      std::memcpy(key, text.data(), std::min(length, text.size()));
+      if (parts.slot == static_cast<int16_t>(driver.OwnerSlot())) {
+        if (const uint8_t *bytes = driver.GetFieldReadPointer(value))
+          std::memcpy(key, bytes, std::min<size_t>(length, parts.width));
+        return;
+      }
+      const std::string text = StoreTextOf(value, static_cast<int32_t>(length));
+      driver.ToTableChars(text.data(), reinterpret_cast<char *>(key),
+                          static_cast<int32_t>(std::min(length, text.size())));
       return;
     }
     case TAG_INT:
@@ -180,7 +189,8 @@ void WriteKey(const IndexContext &context, CMerlaDriver &driver, const CVar &val
     case TAG_STRING: {
       const std::string text = StoreTextOf(value, static_cast<int32_t>(length));
       std::memset(key, ' ', length);
-      std::memcpy(key, text.data(), std::min(length, text.size()));
+      driver.ToTableChars(text.data(), reinterpret_cast<char *>(key),
+                          static_cast<int32_t>(std::min(length, text.size())));
       return;
     }
     default: std::memset(key, ' ', length); return;

@@ -40,8 +40,11 @@ uint16_t CEngineFilter::Install(uint16_t priority, const std::vector<uint8_t> &t
 std::string CMerlaDriver::GetFilterFieldName(uint16_t field) { return m_descriptors.at(field).name; }
 
 uint8_t CMerlaDriver::GetFilterFieldType(uint16_t field) {
-  if (m_koral) return static_cast<uint8_t>(m_logicalTypes.at(field) & 0xFF);
-  return ReadFieldRef(m_fieldRefs.at(field)).tag;
+  const uint8_t tag = m_koral ? static_cast<uint8_t>(m_logicalTypes.at(field) & 0xFF) : ReadFieldRef(m_fieldRefs.at(field)).tag;
+  // The engine would compare the table's bytes with the program's text:
+  // while the two sets differ the callback judges text conditions.
+  if (NeedsCharConversion() && (tag == 1 || tag == 25)) return 0;
+  return tag;
 }
 
 std::vector<uint8_t> ConditionTree(CMerlaDriver &owner, const CVar &condition) {

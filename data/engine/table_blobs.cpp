@@ -15,6 +15,9 @@ namespace {
 
 uint16_t EngineNumber(const CVar &reference) { return static_cast<uint16_t>(ReadFieldRef(reference).number + 1); }
 
+// Text memos are converted like character fields; binary and OLE data never.
+bool IsTextMemo(const CVar &reference) { return BlobKindOf(ReadFieldRef(reference)) == 1; }
+
 }  // namespace
 
 CBlobFields &CMerlaDriver::Blobs() {
@@ -44,11 +47,13 @@ uint32_t CMerlaDriver::OpenBlob(const CVar &reference, uint16_t mode) {
   return size;
 }
 
-int32_t CMerlaDriver::ReadBlob(uint16_t number, uint32_t start, uint32_t count, char *buffer, bool) {
+int32_t CMerlaDriver::ReadBlob(uint16_t number, uint32_t start, uint32_t count, char *buffer, bool convert) {
   buffer[0] = 0;
   EnsureFetched();
   if (AtPhantomRecord()) return 0;
-  return Blobs().Read(number, start, count, buffer);
+  const int32_t read = Blobs().Read(number, start, count, buffer);
+  if (convert && number < m_fieldRefs.size() && IsTextMemo(m_fieldRefs[number])) FromTableChars(buffer, buffer, read);
+  return read;
 }
 
 uint32_t CMerlaDriver::ReadBlobBytes(const CVar &reference, uint32_t offset, uint32_t count, void *buffer) {
@@ -59,10 +64,11 @@ uint32_t CMerlaDriver::ReadBlobBytes(const CVar &reference, uint32_t offset, uin
   return read;
 }
 
-std::string CMerlaDriver::ReadMemoText(const CVar &reference) {
+std::string CMerlaDriver::ReadMemoText(const CVar &reference, bool forProgram) {
   const uint32_t size = OpenBlob(reference, kBlobOpenReadOnly);
   std::string text(size, '\0');
   if (size) text.resize(ReadBlobBytes(reference, 0, size, text.data()));
+  if (forProgram && IsTextMemo(reference)) FromTableChars(text.data(), text.data(), static_cast<int32_t>(text.size()));
   return text;
 }
 
@@ -87,6 +93,7 @@ uint16_t CMerlaDriver::WriteBlobValue(const CVar &value, const CVar &reference) 
     if (value.tag == TAG_STRING) {
       const TextRecord *record = CVar::TextRecordOf(value);
       text.assign(record->text, static_cast<size_t>(record->length));
+      if (IsTextMemo(reference)) ToTableChars(text.data(), text.data(), static_cast<int32_t>(text.size()));
     } else if (IsBlobFieldTag(value.tag)) {
       CMerlaDriver *owner = GetSlotDriver(CVar::FieldSlot(value));
       if (owner) text = owner->ReadMemoText(value);

@@ -22,6 +22,7 @@
 #include "data/engine/key_range.h"
 #include "data/engine/record_filter.h"
 #include "data/engine/table_names.h"
+#include "foundation/locale.h"
 #include "foundation/var.h"
 
 struct SessionDatabase;
@@ -199,6 +200,9 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   void SaveRecordState();
   void RestoreRecordState();
   uint16_t SetHideDeleted(bool hide);
+  // Exact key matching follows SET EXACT; a key range in force is set again
+  // under the new rule.
+  uint16_t SetExactKeys(bool exact);
   uint16_t ToggleDeleted();
   // Fetches the current record unless it is in the buffer.
   void EnsureFetched();
@@ -442,7 +446,9 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   uint16_t TruncateBlob(const CVar &reference, uint32_t size);
   void FreeBlob(const CVar &reference);
   void FreeAllBlobs();
-  std::string ReadMemoText(const CVar &reference);
+  // The field's stored bytes; `forProgram` converts a text memo's into the
+  // program's character set as field texts are.
+  std::string ReadMemoText(const CVar &reference, bool forProgram = false);
 
   // ---- Whole-table maintenance (table_maintenance.cpp) ----
   // ZAP and PACK raise their failures and answer 0 (also when ZAP was not
@@ -477,6 +483,21 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   // Whether the table's kind offers the feature (kFeaturePrimaryIndex ...).
   bool SupportsFeature(uint32_t kind) const;
 
+  // ---- Character sets (table_charset.cpp) ----
+  // Texts are converted between the table's language driver and the
+  // program's set when `on` (the run-time conversion setting) and the two
+  // sets differ; nothing while the table is closed.
+  void SetCharsetConversion(bool on);
+  // The table's language driver as a locale, null while closed or for a
+  // table whose texts are the program's (server tables).
+  CLocale *GetLocale() const { return m_tableLocale.get(); }
+  // The language driver's name, "" without one.
+  const char *GetLocaleInfo() const;
+  // Converts length bytes when the conversion is on, or, with
+  // `whenDifferent`, whenever the two sets differ; else copies them.
+  void ConvertTextToProgram(const char *source, char *target, int32_t length, bool whenDifferent);
+  void ConvertTextToTable(const char *source, char *target, int32_t length, bool whenDifferent);
+
   // ---- GENERATE (table_generate.cpp) ----
   // Appends count records of random values; the number appended. Raises 287
   // for a read-only table, 129 for one with keys or integrity rules.
@@ -491,7 +512,7 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   ENGHandle EngineCursor() override { return m_cursor; }
   void ToTableChars(const char *source, char *destination, int32_t count) override;
   void FromTableChars(const char *source, char *destination, int32_t count) override;
-  bool NeedsCharConversion() override { return false; }
+  bool NeedsCharConversion() override { return m_convertChars; }
   uint16_t OwnerSlot() override { return m_slot; }
   const EngineFieldDescriptor *FieldDescriptor(uint16_t number) override;
   uint16_t WriteBlobValue(const CVar &value, const CVar &reference) override;
@@ -504,6 +525,9 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   void GenerateRecord();
   uint16_t OpenCursor(uint16_t indexSelector, bool quiet);
   uint16_t AfterOpenSetup();
+  // Opens the language driver the cursor names; 0, or the engine's result.
+  uint16_t OpenTableLocale();
+  bool TableCharsetDiffers() const;
   void BindAlias(int16_t aliasNameIndex);
   void UnbindAlias();
   void BuildFieldReferences();
@@ -610,6 +634,8 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   bool m_relationStale = false;
   bool m_rawMode = false;
   bool m_hideDeleted = false;
+  std::unique_ptr<CLocale> m_tableLocale;
+  bool m_convertChars = false;
   bool m_modified = false;
   bool m_buffered = false;
   // SaveRecordState's copy: modified flag, buffer, properties, state.

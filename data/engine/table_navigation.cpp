@@ -367,6 +367,16 @@ uint16_t CMerlaDriver::SetHideDeleted(bool hide) {
   return result;
 }
 
+uint16_t CMerlaDriver::SetExactKeys(bool exact) {
+  // As at open: an engine that keeps no such property leaves partial keys
+  // to the keys the driver builds, so its refusal changes nothing.
+  EngineSetProperty(m_cursor, kPropCursorExactCompare, exact ? 0 : 1);
+  // The range's bounds were built under the old rule; a constrained
+  // relation sets its own range again when its parent moves.
+  if (m_keyRange && !IsConstrained(*this)) return SetKeyRange(std::move(m_keyRange));
+  return 0;
+}
+
 void CMerlaDriver::SaveRecordState() {
   m_saved = SavedRecordState{m_modified,
                              std::vector<uint8_t>(m_recordBuffer, m_recordBuffer + m_properties.recordSize),

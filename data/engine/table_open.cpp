@@ -223,6 +223,8 @@ uint16_t CMerlaDriver::AfterOpenSetup() {
     m_translationMode = 0;
     m_tableKind = kKoralTableType;
   }
+  if ((result = OpenTableLocale())) return result;
+  SetCharsetConversion(GetRuntimeSettings().charsetConversion);
   char fileName[kEngineNameLength] = {};
   uint16_t length = 0;
   if (EngineGetProperty(m_cursor, kPropCursorFileName, fileName, sizeof fileName, &length) == 0) {
@@ -339,6 +341,8 @@ void CMerlaDriver::FreeTableState() {
   m_cursorState = 0;
   m_fetched = m_propertiesValid = m_skipWithoutReading = m_modified = false;
   m_hasSavedState = false;
+  m_tableLocale.reset();
+  m_convertChars = false;
   m_blobs.Reset();
   m_autoRecordLock = m_tableLock = false;
   m_explicitLockKind = 0;

@@ -10,6 +10,7 @@
 constexpr uint32_t kTableWindowsBeforeChange = 3024;  // about to change the table: may refuse
 constexpr uint32_t kTableWindowsRecordsRenumbered = 3025;  // PACK or ZAP renumbered the records
 constexpr uint32_t kTableWindowsFieldChanged = 3027;  // a BLOB field was filled
+constexpr uint32_t kTableWindowsSettingChanged = 3028;  // a setting of the table changed
 constexpr uint32_t kTableWindowsReopenFailed = 3031;  // the table could not be opened again
 constexpr uint32_t kTableWindowsBulkChangeDone = 3035;  // records were appended or replaced in bulk
 constexpr uint32_t kTableWindowsBeforePack = 3047;  // PACK is about to remove records: may refuse

@@ -47,6 +47,18 @@ uint16_t FindFreeWorkArea(bool raise, uint16_t except);
 // no table name was given or the database cannot be opened.
 bool ParseTableOpenName(const std::string &name, TableRequest &request);
 
+// ---- Settings every open table mirrors (work_area_settings.cpp) ----
+// Each applies a changed run-time setting to the tables open in the areas
+// of the current session (tables opened later read the setting at open).
+// Their windows are told of the change; with notify they are also asked
+// before it and told to show the table again after it.
+void ApplyHideDeletedToAll(bool hide);
+void ApplyExactKeysToAll(bool exact, bool notify);
+void ApplyCharsetConversionToAll(bool convert, bool notify);
+// SET DELETED and SET EXACT reach the open tables while the layer runs.
+void InstallTableSettingApplier();
+void RemoveTableSettingApplier();
+
 // ---- Table references ----
 // ":database:table" (quoted, or the file-name part when qualified), or the
 // table name alone without a database.

@@ -1,0 +1,144 @@
+// The run-time settings each open table keeps a copy of, as scripts see
+// them: SET DELETED and SET EXACT reach the tables already open in every
+// area as well as those opened later, and the character conversion between
+// a table's language driver and the program's set (reading, REPLACE, SEEK,
+// LOCATE and SET FILTER on a table in a DOS code page).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "data/engine/work_areas.h"
+#include "reports/table_script_fixture.h"
+
+namespace {
+
+class OpenTableSettingsTest : public TableScriptTest {
+ protected:
+  void SetUp() override {
+    TableScriptTest::SetUp();
+    temp_.write("staff.dbf", KoralTableBytes(peopleFields, {{"Dan", "CA", "  40"}, {"Eve", "NY", "  50"},
+                                                            {"Fay", "TX", "  60"}}));
+    // A table that can hold index tags (its header names a driver).
+    std::string keyed = KoralTableBytes(peopleFields, {{"Ann", "CA", "  10"}, {"Bob", "NY", "  20"}});
+    keyed[29] = 0x03;
+    temp_.write("keyed.dbf", keyed);
+  }
+};
+
+// Each area's count and the record a walk from the top reaches second.
+constexpr const char *kBothAreas =
+    "select 1; count to n; go top; skip; ? \"\" + n + \" \" + recno();"
+    "select 2; count to n; go top; skip; ? \"\" + n + \" \" + recno()";
+
+TEST_F(OpenTableSettingsTest, SetDeletedReachesTheTablesOpenInEveryArea) {
+  RunCases({
+      {"use people; select 2; use staff", ""},
+      {"select 1; go 2; delete; select 2; go 2; delete", ""},
+      {kBothAreas, "3 2\n3 2\n"},
+      {"set deleted on", ""},
+      {kBothAreas, "2 3\n2 3\n"},
+      // Deleted while hidden: out of the next count and walk of its area.
+      {"select 1; go 3; delete; select 2; go 1; delete", ""},
+      {kBothAreas, "1 4\n1 4\n"},
+      {"set deleted off", ""},
+      {kBothAreas, "3 2\n3 2\n"},
+      // A table opened now takes the setting too.
+      {"set deleted on; select 3; use people again alias p3; count to n; ? \"\" + n", "1\n"},
+  });
+}
+
+// SET KEY's range of an open table is set again under the new rule: a
+// partial key with EXACT off, the whole key with it on.
+TEST_F(OpenTableSettingsTest, SetExactReachesTheKeyRangeOfAnOpenTable) {
+  RunCases({
+      {"use keyed exclusive", ""},
+      {"index on name tag name", ""},
+      {"set key to \"B\"; select 2; use staff", ""},
+      {"select 1; count to n; ? \"\" + n", "1\n"},
+      {"set exact on", ""},
+      {"select 1; count to n; ? \"\" + n", "0\n"},
+      {"set exact off", ""},
+      {"select 1; count to n; ? \"\" + n", "1\n"},
+  });
+}
+
+// A table whose header names the DOS code page 437 driver, read and
+// written from the program's Windows set (1252): u umlaut is 0x81 in the
+// table and 0xFC in the program, e acute 0x82 and 0xE9, sharp s 0xE1 and
+// 0xDF.
+class TableCharsetTest : public TableScriptTest {
+ protected:
+  void SetUp() override {
+    TableScriptTest::SetUp();
+    std::string bytes = KoralTableBytes(peopleFields, {{"M\x81ller", "CA", "  10"}, {"Ren\x82", "NY", "  20"},
+                                                       {"Ann", "CA", "  30"}});
+    bytes[kLanguageIdOffset] = kDos437LanguageId;
+    temp_.write("dosnames.dbf", bytes);
+  }
+
+  // The stored bytes of field NAME (the first, width 10) of record n.
+  std::string StoredName(int n) {
+    const std::string bytes = TempDir::read(temp_ / "dosnames.dbf");
+    const auto word = [&](size_t at) { return uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8; };
+    return bytes.substr(word(8) + size_t(n - 1) * word(10) + 1, 10);
+  }
+
+  static constexpr size_t kLanguageIdOffset = 29;
+  static constexpr char kDos437LanguageId = 0x01;
+};
+
+TEST_F(TableCharsetTest, TextsAreConvertedBetweenTheTablesDriverAndTheProgram) {
+  RunCases({
+      {"use dosnames exclusive", ""},
+      {"? name == \"M\xFCller\"", "true\n"},
+      {"go 2; ? name == \"Ren\xE9\"", "true\n"},
+      // Searches compare in one set: the key, the filter and the condition.
+      {"index on name tag name", ""},
+      {"seek \"Ren\xE9\"; ? found() + \" \" + recno()", "true 2\n"},
+      {"seek \"M\xFC\"; ? found() + \" \" + recno()", "true 1\n"},
+      {"index on upper(name) tag uname", ""},
+      {"seek \"M\xDCLLER\"; ? found() + \" \" + recno()", "true 1\n"},
+      {"set order to; locate for name = \"Ren\xE9\"; ? found() + \" \" + recno()", "true 2\n"},
+      {"set filter to name = \"M\xFCller\"; count to n; ? \"\" + n; set filter to", "1\n"},
+      {"go 3; replace name with \"Gr\xFC\xDF\"", ""},
+      {"? name == \"Gr\xFC\xDF\"", "true\n"},
+      {"use", ""},
+  });
+  EXPECT_EQ(StoredName(3), "Gr\x81\xE1      ");
+  EXPECT_EQ(StoredName(1), "M\x81ller    ");
+}
+
+// A text memo is converted as character fields are.
+TEST_F(TableCharsetTest, AMemoIsWrittenAndReadInTheTablesSet) {
+  std::string bytes = KoralTableBytes({{"TITLE", 'C', 8, 0}, {"BODY", 'M', 10, 0}}, {{"first", ""}}, 0x83);
+  bytes[kLanguageIdOffset] = kDos437LanguageId;
+  temp_.write("dosnotes.dbf", bytes);
+  std::string header(512, '\0');
+  header[0] = 1;
+  temp_.write("dosnotes.dbt", header);
+  RunCases({
+      {"use dosnotes", ""},
+      {"replace body with \"Gr\xFC\xDF\"", ""},
+      {"? body == \"Gr\xFC\xDF\"", "true\n"},
+      {"use", ""},
+  });
+  EXPECT_NE(TempDir::read(temp_ / "dosnotes.dbt").find("Gr\x81\xE1"), std::string::npos);
+}
+
+// With the setting off a table's texts are its own bytes, in the tables
+// open at the switch and in those opened after it.
+TEST_F(TableCharsetTest, WithTheConversionOffTextsAreTheStoredBytes) {
+  RunCases({{"use dosnames", ""}, {"? name == \"M\xFCller\"", "true\n"}});
+  GetRuntimeSettings().charsetConversion = false;
+  ApplyCharsetConversionToAll(false, true);
+  RunCases({
+      {"? name == \"M\x81ller\"", "true\n"},
+      {"select 2; use dosnames again alias raw; ? name == \"M\x81ller\"", "true\n"},
+  });
+  GetRuntimeSettings().charsetConversion = true;
+  ApplyCharsetConversionToAll(true, true);
+  RunCases({{"? name == \"M\xFCller\"", "true\n"}, {"select 1; ? name == \"M\xFCller\"", "true\n"}});
+}
+
+}  // namespace
