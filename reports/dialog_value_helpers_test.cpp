@@ -8,6 +8,7 @@
 #include <cctype>
 #include <string>
 
+#include "data/engine/field_list.h"
 #include "foundation/error_presenter.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
@@ -115,6 +116,36 @@ TEST_F(DialogValueHelpersTest, AFieldIsNamedWithItsAliasAndGivesItsValue) {
   EXPECT_NE(Check("p->state", kExpectCharacter, false).find("p->state"), std::string::npos);
   EXPECT_EQ(Check("state + \"x\"", kExpectCharacter, false), "accepted");
   EXPECT_EQ(Check("state", kExpectCharacter, true), "accepted");
+}
+
+// A calculated entry of the field list is named by itself, without an
+// alias, and gives its expression's value on the current record; once the
+// list is emptied its reference names nothing.
+TEST_F(DialogValueHelpersTest, ACalculatedFieldIsNamedByItselfAndGivesItsValue) {
+  auto number = [](const CVar &value) {
+    return value.tag == TAG_INT ? static_cast<long double>(value.w0.n) : CVar::GetFloat(value);
+  };
+  RunProgram("use people alias p;\ngo 2;\nset fields to name, twice = age * 2;\n");
+  CDbSetField &list = CurrentFieldList();
+  const CDbSetField::Entry *entry = list.FirstFieldListEntry();
+  ASSERT_NE(entry, nullptr);
+  EXPECT_FALSE(list.IsCalculated(*entry));
+  entry = list.NextFieldListEntry();
+  ASSERT_TRUE(entry && list.IsCalculated(*entry));
+  const CVar reference = entry->reference;
+  CVar value{};
+  CVar::Init(value);
+  EXPECT_EQ(GetFieldReferenceText(reference, true, value), " (twice)");
+  EXPECT_EQ(number(value), 40);
+  CVar::Clear(value);
+  RunProgram("go 3;\n");
+  EXPECT_EQ(GetFieldReferenceText(reference, false, value), "twice");
+  EXPECT_EQ(number(value), 60);
+  CVar::Clear(value);
+  RunProgram("set fields to;\n");
+  EXPECT_ANY_THROW(GetFieldReferenceText(reference, false, value));
+  EXPECT_EQ(GetErrorWord(), 25);
+  SetErrorWord(0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <thread>
 
+#include "controls/database_logon.h"
 #include "data/engine/clipboard_formats.h"
 #include "data/engine/dbf_security_system.h"
 #include "foundation/console_output.h"
@@ -141,6 +142,13 @@ CTheApp::~CTheApp() {
   }
 }
 
+CFont &CTheApp::StockFont(AppFont which) {
+  static constexpr int kStockIndex[kAppFontCount] = {OEM_FIXED_FONT, SYSTEM_FIXED_FONT, SYSTEM_FONT};
+  CFont &font = m_fonts[which];
+  if (!font.GetSafeHandle()) font.Attach(GetStockObject(kStockIndex[which]));
+  return font;
+}
+
 void *CTheApp::GetInterface(int id) { return id == IID_IAppProps ? static_cast<IAppProps *>(this) : nullptr; }
 
 void CTheApp::InitInstance(const char *commandLine) {
@@ -174,6 +182,9 @@ void CTheApp::InitInstance(const char *commandLine) {
   WorkspaceTools().CreateDocumentTemplates();
   CreateMainFrame();
   ShowMainWindow();
+  // Without a display nobody can answer the check's questions (and a server
+  // agent never asks): it logs them instead and lets the start-up go on.
+  CheckDatabaseSystem(m_frame->m_hWnd, false);
   ShowStartupWindows();
   CreateSysObjects();
   m_startupFailures += LoadCustomClassSettings();

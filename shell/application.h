@@ -20,6 +20,7 @@
 #include "data/access/session_object.h"
 #include "foundation/startup_argument.h"
 #include "objects/application_object.h"
+#include "platform/mfc/gdi_objects.h"
 #include "platform/mfc/supports.h"
 #include "platform/mfc/win_app.h"
 #include "platform/win32/user/user_types.h"
@@ -67,6 +68,14 @@ class CTheApp : public CWinApp, public CSupports, public IAppProps {
   int ExitStatus() const;
 
   void *GetInterface(int id) override;
+
+  // The stock fonts the application keeps for the whole run.
+  enum AppFont { kOemFixedFont, kSystemFixedFont, kSystemFont, kAppFontCount };
+  // The stock font, attached when first asked for: a run that never asks
+  // makes none.
+  CFont &StockFont(AppFont which);
+  // The application's palette: empty until one is made for it.
+  CPalette &Palette() { return m_palette; }
 
   // ---- IAppProps ----
   int32_t Insert(int32_t value, int set) override;
@@ -124,6 +133,9 @@ class CTheApp : public CWinApp, public CSupports, public IAppProps {
   // The main frame and the document windows go, the keys are put right.
   void QuitPath();
 
+  // First, so that they go last: the fonts, then the palette.
+  CPalette m_palette;
+  std::array<CFont, kAppFontCount> m_fonts;
   CShellHost m_host;
   std::unique_ptr<CMessageQue> m_queue;
   CFrameWindow *m_frame = nullptr;  // deletes itself with its window

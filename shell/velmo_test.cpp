@@ -437,6 +437,18 @@ TEST_F(Velmo, TheRecentFilesGoBackIntoTheSettingsFile) {
   EXPECT_NE(ini.find("MaximumSize=3"), std::string::npos) << ini;
 }
 
+// Nobody can be asked to retry without a display: the log says why
+// protected tables stay closed, and the start-up work runs.
+TEST_F(Velmo, AnUnreadableSecurityDatabaseIsLoggedAndTheStartUpGoesOn) {
+  settings.write("security/DBSYSTEM.DB", "not a security database");
+  WriteSettings("[CommandSettings]\nDbSystem=security\nCOMMAND=? \"started\"\n");
+  const Result result = RunVelmo({});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "started\n");
+  EXPECT_NE(result.err.find("DBSYSTEM.DB cannot be opened: the tables it protects stay closed."), std::string::npos)
+      << result.err;
+}
+
 TEST_F(Velmo, AServerAgentReadsItsOwnSettingsFileAndStaysUntilItIsClosed) {
   WriteSettings("[CommandSettings]\nCOMMAND=? \"designer\"\n");
   settings.write("VELMOSRV.INI", "[CommandSettings]\nCOMMAND=? \"server agent\"\n");

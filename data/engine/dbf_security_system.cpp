@@ -124,8 +124,10 @@ int32_t CDbSystem::UpdateUser(const DbSystemUser &user) { return UpdateUserWith(
 
 int32_t CDbSystem::UpdateUserNoFlag(const DbSystemUser &user) { return UpdateUserWith(user, 0); }
 
+// The engine checks a logon against the session's security database, so no
+// handle is needed: a database that answers an open with "logon required"
+// gives none, and its logon must still be checked.
 int32_t CDbSystem::CheckUserLogon(const DbSystemUser &user) {
-  if (!m_handle) return 0;
   char group[9], name[9], password[17];
   ToEngine(group, user.group, sizeof group);
   ToEngine(name, user.user, sizeof name);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "data/engine/field_values.h"
 #include "data/engine/table_driver.h"
@@ -98,6 +99,11 @@ int CDbSetField::AddCalculatedField(const std::string &name, const CVar &express
   CVar::Init(entry.reference);
   entry.slot = CurrentSlot();
   entry.calculated = static_cast<int32_t>(m_calculated.size());
+  // Dialogs show a listed entry by its reference: a calculated one's names
+  // its place in the list, where a field's names its field number.
+  CVar::SetFieldRef(entry.reference, TAG_FIELD_BY_NAME, entry.slot, 0, 0);
+  const uint16_t place = static_cast<uint16_t>(Count());
+  std::memcpy(reinterpret_cast<uint8_t *>(&entry.reference) + 6, &place, 2);
   if (const int error = Append(entry, name)) {
     CVar::Release(calculated.expression);
     return error;
@@ -173,6 +179,13 @@ bool CDbSetField::IsInFieldList(const CVar &reference) const {
   return std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry &e) {
     return e.calculated < 0 && e.slot == parts.slot && ReadFieldRef(e.reference).number == parts.number;
   });
+}
+
+const CDbSetField::Entry *CDbSetField::CalculatedEntryOf(const CVar &reference) const {
+  const size_t place = ReadFieldRef(reference).number;
+  if (reference.tag != TAG_FIELD_BY_NAME || place >= m_entries.size()) return nullptr;
+  const Entry &entry = m_entries[place];
+  return IsCalculated(entry) ? &entry : nullptr;
 }
 
 void CDbSetField::EvaluateCalculatedField(const Entry &entry, CVar &out) const {

@@ -22,7 +22,7 @@ class CDbSetField {
     CVar expression;
   };
   struct Entry {
-    CVar reference;        // a field reference, unused for a calculated entry
+    CVar reference;        // a field reference; a calculated entry's names the entry (tag 47)
     int16_t slot = -1;     // the driver slot of the field, or the one current when calculated
     int32_t next = -1;     // the next entry of the same name (another area's field)
     int32_t calculated = -1;  // index into the calculated entries, -1 for a field
@@ -64,6 +64,9 @@ class CDbSetField {
   const Calculated &CalculatedOf(const Entry &entry) const {
     return m_calculated[static_cast<size_t>(entry.calculated)];
   }
+  // The calculated entry a reference of tag 47 names; null when the list no
+  // longer holds one there.
+  const Entry *CalculatedEntryOf(const CVar &reference) const;
   // The value of a calculated entry, evaluated with its slot current and
   // the setting off; a failure raises its run-time error.
   void EvaluateCalculatedField(const Entry &entry, CVar &out) const;

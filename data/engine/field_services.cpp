@@ -31,7 +31,22 @@ constexpr int kFieldNotFoundError = 25;
 constexpr int kAreaNotInUseError = 34;
 constexpr int kUnknownAliasError = 178;
 
+// The calculated entry of the field list that a reference by name (tag 47)
+// stands for; one the list no longer holds is an unknown field (25), and
+// null when the error was resumed.
+const CDbSetField::Entry *CalculatedEntryOf(const CVar &reference) {
+  const CDbSetField::Entry *entry = CurrentFieldList().CalculatedEntryOf(reference);
+  if (!entry) RaiseErrorText(kFieldNotFoundError, nullptr);
+  return entry;
+}
+
+// A calculated entry has a name and a value, but no field to read, write
+// or describe.
 CMerlaDriver &DriverOf(const CVar &reference) {
+  if (reference.tag == TAG_FIELD_BY_NAME) {
+    const CDbSetField::Entry *entry = CalculatedEntryOf(reference);
+    if (entry) RaiseErrorText(kFieldNotFoundError, CurrentFieldList().CalculatedOf(*entry).name.c_str());
+  }
   CMerlaDriver *driver = GetSlotDriver(CVar::FieldSlot(reference));
   if (!driver || !driver->IsOpen()) RaiseAreaError(CVar::FieldSlot(reference));
   return *driver;
@@ -41,6 +56,12 @@ CMerlaDriver &DriverOf(const CVar &reference) {
 class CTableFieldServices final : public IFieldRefServices {
  public:
   void FieldRefToValue(CVar &cell) override {
+    if (cell.tag == TAG_FIELD_BY_NAME) {
+      const CDbSetField::Entry *entry = CalculatedEntryOf(cell);
+      CVar::Init(cell);  // a reference owns nothing
+      if (entry) CurrentFieldList().EvaluateCalculatedField(*entry, cell);
+      return;
+    }
     CMerlaDriver &driver = DriverOf(cell);
     const CVar reference = cell;
     FieldValueOf(driver, reference, cell);
@@ -69,6 +90,10 @@ class CTableFieldServices final : public IFieldRefServices {
   }
   char GetFieldRefTypeLetter(const CVar &reference) override { return DriverOf(reference).GetFieldTypeLetter(reference); }
   std::string GetFieldRefName(const CVar &reference) override {
+    if (reference.tag == TAG_FIELD_BY_NAME) {
+      const CDbSetField::Entry *entry = CalculatedEntryOf(reference);
+      return entry ? CurrentFieldList().CalculatedOf(*entry).name : std::string();
+    }
     CMerlaDriver &driver = DriverOf(reference);
     const std::string alias = driver.GetAliasText();
     const std::string name = driver.GetFieldName(reference, false);
