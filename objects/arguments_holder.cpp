@@ -226,10 +226,25 @@ void BuildArgumentsHolder(CVar &variable, int argc, const CVar *arguments, int16
     holder->Release();
     throw;
   }
-  CVar cell;
-  CVar::Init(cell);
+  // A plain variable takes the holder as an assignment would give it; one
+  // that stands for another cell, is watched or read-only goes through the
+  // assignment itself.
+  const bool plain = variable.tag != TAG_REFERENCE && !(variable.tag == TAG_OBJECT && variable.w12.obj.member) &&
+                     !variable.readOnly && !(variable.marks & kMarkWatched);
+  if (plain) {
+    CVar::SetObject(variable, holder);
+    variable.reserved = 0;
+    holder->Release();
+    return;
+  }
+  CVar cell{};
   CVar::SetObject(cell, holder);
   holder->Release();
-  CVar::Assign(cell, variable);
+  try {
+    CVar::Assign(cell, variable);
+  } catch (...) {
+    CVar::Release(cell);
+    throw;
+  }
   CVar::Release(cell);
 }

@@ -42,8 +42,12 @@ const uint16_t *AtOffset(const BlockRecord &block, int32_t offset) {
 }
 
 // Saves the name's variable for the current frame and takes it away; a name
-// whose save was refused keeps its variable.
-void HideName(int16_t name) {
+// whose save was refused keeps its variable. A name that has no variable and
+// gets none from the push has nothing to hide: whatever the frame gives it
+// later (a declaration, an assignment, a parameter) saves it first, so most
+// calls of plain functions push no entry for `this` and `form`.
+void HideName(int16_t name, bool getsVariable) {
+  if (!getsVariable && !GetNameEntry(name).variable) return;
   if (SaveNameInCall(name, -1, IsCallActive()) || IsSavedInFrame(name)) GetNameEntry(name).variable = nullptr;
 }
 
@@ -55,7 +59,7 @@ void BindThis(CallFrame &frame, const CVar &thisObject) {
   NameEntry &entry = GetNameEntry(ThisNameId());
   entry.variable = AllocVarCell();
   entry.flags[0] = kNameOwnsCell;
-  CVar::Assign(thisObject, *entry.variable);
+  CVar::SetObject(*entry.variable, thisObject.w0.object);  // a fresh cell: nothing to convert or notify
   IBDispatch *dispatch = thisObject.w12.obj.dispatch;
   frame.privilege = dispatch->EnterPrivileged();
   // The method runs in its object's work-area context; the one it replaces
@@ -127,9 +131,10 @@ void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject) 
 
   if (ownScope) {
     PushFrameMark();
-    HideName(ThisNameId());
-    HideName(FormNameId());
-    if (HoldsPlainObject(thisObject)) BindThis(frame, *thisObject);
+    const bool bindsThis = HoldsPlainObject(thisObject);
+    HideName(ThisNameId(), bindsThis);
+    HideName(FormNameId(), bindsThis);
+    if (bindsThis) BindThis(frame, *thisObject);
   }
   if (unpin && r.currentBlock) {
     LeaveBlock(*r.currentBlock);
