@@ -20,6 +20,24 @@ struct FreeBlock {
 };
 FreeBlock *freeHolders = nullptr;
 
+// The cell holding an argument's value when that value is a number or a
+// logical (a variable passed by name gives its value); null for any other.
+const CVar *NumberSource(const CVar &argument) {
+  const CVar *source = &argument;
+  if (IsVariableNameRef(argument))
+    if (const CVar *variable = GetNameEntry(NameRefId(argument)).variable) source = variable;
+  const bool number = source->tag == TAG_INT || source->tag == TAG_FLOAT || source->tag == TAG_LOGICAL;
+  return number ? source : nullptr;
+}
+
+// Nearly every argument: a number's storable value is the cell itself,
+// holding no reference, with no marks.
+void CopyNumber(const CVar &source, CVar &value) {
+  value = source;
+  value.marks = 0;
+  value.readOnly = 0;
+}
+
 }  // namespace
 
 void *CArgumentsHolder::operator new(size_t size) {
@@ -56,22 +74,28 @@ void CArgumentsHolder::Capture(const CVar *arguments) {
   for (; m_captured.taken < m_captured.count; ++m_captured.taken) {
     const CVar &argument = arguments[m_captured.taken];
     CVar &value = values[m_captured.taken];
-    // A variable passed by name gives its value.
-    const CVar *source = &argument;
-    if (IsVariableNameRef(argument))
-      if (const CVar *variable = GetNameEntry(NameRefId(argument)).variable) source = variable;
-    if (source->tag == TAG_INT || source->tag == TAG_FLOAT || source->tag == TAG_LOGICAL) {
-      // Nearly every argument: a number's storable value is the cell itself,
-      // holding no reference, with no marks.
-      value = *source;
-      value.marks = 0;
-      value.readOnly = 0;
+    if (const CVar *source = NumberSource(argument)) {
+      CopyNumber(*source, value);
       continue;
     }
     value = CVar{};
     CVar::Init(value);
     StorableArgument(argument, value);
   }
+}
+
+bool CArgumentsHolder::TakeOverNumbers(int argc, const CVar *arguments) {
+  if (argc > kInlineArguments || m_captured.block) return false;
+  const CVar *sources[kInlineArguments];
+  for (int i = 0; i < argc; ++i) {
+    sources[i] = NumberSource(arguments[i]);
+    if (!sources[i]) return false;
+  }
+  for (int i = 0; i < m_captured.taken; ++i)
+    if (CVar::HoldsReference(m_captured.inlineValues[i])) return false;
+  m_captured.count = m_captured.taken = argc;
+  for (int i = 0; i < argc; ++i) CopyNumber(*sources[i], m_captured.inlineValues[i]);
+  return true;
 }
 
 void CArgumentsHolder::ReleaseCaptured(Captured &captured) {
@@ -99,6 +123,7 @@ CArgumentsHolder *CArgumentsHolder::Reusable(const CVar &variable) {
 }
 
 void CArgumentsHolder::TakeOver(int argc, const CVar *arguments) {
+  if (TakeOverNumbers(argc, arguments)) return;
   Captured previous = m_captured;
   StartCapture(argc);
   try {

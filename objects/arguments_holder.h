@@ -85,6 +85,10 @@ class CArgumentsHolder final : public CBDispatchBag {
   // Room for `argc` values, none taken yet.
   void StartCapture(int argc);
   static void ReleaseCaptured(Captured &captured);
+  // The takeover when the previous values hold no references and the new
+  // arguments are all numbers: written over in place, nothing to let go and
+  // nothing that can fail. False, having changed nothing, otherwise.
+  bool TakeOverNumbers(int argc, const CVar *arguments);
 
   int16_t m_lengthName;
   int16_t m_argumentsName;
