@@ -20,6 +20,11 @@ struct FreeBlock {
 };
 FreeBlock *freeHolders = nullptr;
 
+// The spare holder and the name table it was made under (its bag's class
+// is a name id of that table).
+CArgumentsHolder *spareHolder = nullptr;
+uint32_t spareTable = 0;
+
 // The cell holding an argument's value when that value is a number or a
 // logical (a variable passed by name gives its value); null for any other.
 const CVar *NumberSource(const CVar &argument) {
@@ -108,18 +113,44 @@ void CArgumentsHolder::ReleaseCaptured(Captured &captured) {
   captured.taken = 0;
 }
 
+bool CArgumentsHolder::IsFresh() const {
+  auto *bag = const_cast<CArgumentsHolder *>(this);
+  return !m_filled && bag->CBDispatchBag::GetClassId() == m_freshClassId && !bag->CBDispatchBag::GetClassFile() &&
+         !IsPrivileged() && !IsDirty() && !bag->CBDispatchBag::IsReleased();
+}
+
 CArgumentsHolder *CArgumentsHolder::Reusable(const CVar &variable) {
   if (variable.tag != TAG_OBJECT || variable.w12.obj.member || variable.readOnly || (variable.marks & kMarkWatched))
     return nullptr;
   ISupports *object = variable.w0.object;
   if (!object || typeid(*object) != typeid(CArgumentsHolder)) return nullptr;
   auto *holder = static_cast<CArgumentsHolder *>(object);
-  // Only the members (which fill it) and these states of the bag can be
-  // changed from outside.
-  const bool fresh = !holder->m_filled && holder->CBDispatchBag::GetClassId() == holder->m_freshClassId &&
-                     !holder->CBDispatchBag::GetClassFile() && !holder->IsPrivileged() && !holder->IsDirty() &&
-                     !holder->CBDispatchBag::IsReleased();
-  return holder->m_refCount == 1 && fresh ? holder : nullptr;
+  return holder->m_refCount == 1 && holder->IsFresh() ? holder : nullptr;
+}
+
+int32_t CArgumentsHolder::Release() {
+  if (m_refCount != 1 || spareHolder || !IsFresh()) return CBDispatchBag::Release();
+  // The values go now, as they would with the holder.
+  m_refCount = kCountDuringCleanup;
+  ReleaseCaptured(m_captured);
+  m_refCount = 0;
+  spareHolder = this;
+  spareTable = CFixedName::tablesMade;
+  return 0;
+}
+
+CArgumentsHolder *CArgumentsHolder::Make(int argc, int16_t lengthName, int16_t argumentsName) {
+  CArgumentsHolder *holder = spareHolder;
+  spareHolder = nullptr;
+  if (!holder || spareTable != CFixedName::tablesMade) {
+    delete holder;
+    return new CArgumentsHolder(argc, lengthName, argumentsName);
+  }
+  holder->m_refCount = 1;
+  holder->m_lengthName = lengthName;
+  holder->m_argumentsName = argumentsName;
+  holder->StartCapture(argc);
+  return holder;
 }
 
 void CArgumentsHolder::TakeOver(int argc, const CVar *arguments) {
@@ -244,7 +275,7 @@ void BuildArgumentsHolder(CVar &variable, int argc, const CVar *arguments, int16
     previous->TakeOver(argc, arguments);
     return;
   }
-  auto *holder = new CArgumentsHolder(argc, lengthName, argumentsName);
+  CArgumentsHolder *holder = CArgumentsHolder::Make(argc, lengthName, argumentsName);
   try {
     holder->Capture(arguments);
   } catch (...) {
