@@ -54,8 +54,9 @@ void HideName(int16_t name, bool getsVariable) {
 bool HoldsPlainObject(const CVar *cell) { return cell && cell->tag == TAG_OBJECT && !cell->w12.obj.member; }
 
 // Gives the frame's `this` the object and enters the object's privileged
-// state; `form` names the object's form when it belongs to one.
-void BindThis(CallFrame &frame, const CVar &thisObject) {
+// state; `form` names the object's form when it belongs to one (`form`,
+// which the caller asked the object for).
+void BindThis(CallFrame &frame, const CVar &thisObject, ISupports *form) {
   NameEntry &entry = GetNameEntry(ThisNameId());
   entry.variable = AllocVarCell();
   entry.flags[0] = kNameOwnsCell;
@@ -65,7 +66,7 @@ void BindThis(CallFrame &frame, const CVar &thisObject) {
   // The method runs in its object's work-area context; the one it replaces
   // is current again when the frame goes.
   frame.session = dispatch->ActivateContext();
-  if (ISupports *form = dispatch->GetFormObject()) {
+  if (form) {
     NameEntry &formEntry = GetNameEntry(FormNameId());
     formEntry.variable = AllocVarCell();
     formEntry.flags[0] = kNameOwnsCell;
@@ -132,9 +133,12 @@ void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject) 
   if (ownScope) {
     PushFrameMark();
     const bool bindsThis = HoldsPlainObject(thisObject);
+    // Asked before the names are hidden: an object of no form gives `form`
+    // nothing, so a `form` without a variable needs no entry either.
+    ISupports *form = bindsThis ? thisObject->w12.obj.dispatch->GetFormObject() : nullptr;
     HideName(ThisNameId(), bindsThis);
-    HideName(FormNameId(), bindsThis);
-    if (bindsThis) BindThis(frame, *thisObject);
+    HideName(FormNameId(), form != nullptr);
+    if (bindsThis) BindThis(frame, *thisObject, form);
   }
   if (unpin && r.currentBlock) {
     LeaveBlock(*r.currentBlock);
