@@ -20,6 +20,29 @@ struct FreeBlock {
 };
 FreeBlock *freeHolders = nullptr;
 
+// The spare holder and the name table it was made under (its bag's class
+// is a name id of that table).
+CArgumentsHolder *spareHolder = nullptr;
+uint32_t spareTable = 0;
+
+// The cell holding an argument's value when that value is a number or a
+// logical (a variable passed by name gives its value); null for any other.
+const CVar *NumberSource(const CVar &argument) {
+  const CVar *source = &argument;
+  if (IsVariableNameRef(argument))
+    if (const CVar *variable = GetNameEntry(NameRefId(argument)).variable) source = variable;
+  const bool number = source->tag == TAG_INT || source->tag == TAG_FLOAT || source->tag == TAG_LOGICAL;
+  return number ? source : nullptr;
+}
+
+// Nearly every argument: a number's storable value is the cell itself,
+// holding no reference, with no marks.
+void CopyNumber(const CVar &source, CVar &value) {
+  value = source;
+  value.marks = 0;
+  value.readOnly = 0;
+}
+
 }  // namespace
 
 void *CArgumentsHolder::operator new(size_t size) {
@@ -56,22 +79,28 @@ void CArgumentsHolder::Capture(const CVar *arguments) {
   for (; m_captured.taken < m_captured.count; ++m_captured.taken) {
     const CVar &argument = arguments[m_captured.taken];
     CVar &value = values[m_captured.taken];
-    // A variable passed by name gives its value.
-    const CVar *source = &argument;
-    if (IsVariableNameRef(argument))
-      if (const CVar *variable = GetNameEntry(NameRefId(argument)).variable) source = variable;
-    if (source->tag == TAG_INT || source->tag == TAG_FLOAT || source->tag == TAG_LOGICAL) {
-      // Nearly every argument: a number's storable value is the cell itself,
-      // holding no reference, with no marks.
-      value = *source;
-      value.marks = 0;
-      value.readOnly = 0;
+    if (const CVar *source = NumberSource(argument)) {
+      CopyNumber(*source, value);
       continue;
     }
     value = CVar{};
     CVar::Init(value);
     StorableArgument(argument, value);
   }
+}
+
+bool CArgumentsHolder::TakeOverNumbers(int argc, const CVar *arguments) {
+  if (argc > kInlineArguments || m_captured.block) return false;
+  const CVar *sources[kInlineArguments];
+  for (int i = 0; i < argc; ++i) {
+    sources[i] = NumberSource(arguments[i]);
+    if (!sources[i]) return false;
+  }
+  for (int i = 0; i < m_captured.taken; ++i)
+    if (CVar::HoldsReference(m_captured.inlineValues[i])) return false;
+  m_captured.count = m_captured.taken = argc;
+  for (int i = 0; i < argc; ++i) CopyNumber(*sources[i], m_captured.inlineValues[i]);
+  return true;
 }
 
 void CArgumentsHolder::ReleaseCaptured(Captured &captured) {
@@ -84,21 +113,48 @@ void CArgumentsHolder::ReleaseCaptured(Captured &captured) {
   captured.taken = 0;
 }
 
+bool CArgumentsHolder::IsFresh() const {
+  auto *bag = const_cast<CArgumentsHolder *>(this);
+  return !m_filled && bag->CBDispatchBag::GetClassId() == m_freshClassId && !bag->CBDispatchBag::GetClassFile() &&
+         !IsPrivileged() && !IsDirty() && !bag->CBDispatchBag::IsReleased();
+}
+
 CArgumentsHolder *CArgumentsHolder::Reusable(const CVar &variable) {
   if (variable.tag != TAG_OBJECT || variable.w12.obj.member || variable.readOnly || (variable.marks & kMarkWatched))
     return nullptr;
   ISupports *object = variable.w0.object;
   if (!object || typeid(*object) != typeid(CArgumentsHolder)) return nullptr;
   auto *holder = static_cast<CArgumentsHolder *>(object);
-  // Only the members (which fill it) and these states of the bag can be
-  // changed from outside.
-  const bool fresh = !holder->m_filled && holder->CBDispatchBag::GetClassId() == holder->m_freshClassId &&
-                     !holder->CBDispatchBag::GetClassFile() && !holder->IsPrivileged() && !holder->IsDirty() &&
-                     !holder->CBDispatchBag::IsReleased();
-  return holder->m_refCount == 1 && fresh ? holder : nullptr;
+  return holder->m_refCount == 1 && holder->IsFresh() ? holder : nullptr;
+}
+
+int32_t CArgumentsHolder::Release() {
+  if (m_refCount != 1 || spareHolder || !IsFresh()) return CBDispatchBag::Release();
+  // The values go now, as they would with the holder.
+  m_refCount = kCountDuringCleanup;
+  ReleaseCaptured(m_captured);
+  m_refCount = 0;
+  spareHolder = this;
+  spareTable = CFixedName::tablesMade;
+  return 0;
+}
+
+CArgumentsHolder *CArgumentsHolder::Make(int argc, int16_t lengthName, int16_t argumentsName) {
+  CArgumentsHolder *holder = spareHolder;
+  spareHolder = nullptr;
+  if (!holder || spareTable != CFixedName::tablesMade) {
+    delete holder;
+    return new CArgumentsHolder(argc, lengthName, argumentsName);
+  }
+  holder->m_refCount = 1;
+  holder->m_lengthName = lengthName;
+  holder->m_argumentsName = argumentsName;
+  holder->StartCapture(argc);
+  return holder;
 }
 
 void CArgumentsHolder::TakeOver(int argc, const CVar *arguments) {
+  if (TakeOverNumbers(argc, arguments)) return;
   Captured previous = m_captured;
   StartCapture(argc);
   try {
@@ -219,17 +275,32 @@ void BuildArgumentsHolder(CVar &variable, int argc, const CVar *arguments, int16
     previous->TakeOver(argc, arguments);
     return;
   }
-  auto *holder = new CArgumentsHolder(argc, lengthName, argumentsName);
+  CArgumentsHolder *holder = CArgumentsHolder::Make(argc, lengthName, argumentsName);
   try {
     holder->Capture(arguments);
   } catch (...) {
     holder->Release();
     throw;
   }
-  CVar cell;
-  CVar::Init(cell);
+  // A plain variable takes the holder as an assignment would give it; one
+  // that stands for another cell, is watched or read-only goes through the
+  // assignment itself.
+  const bool plain = variable.tag != TAG_REFERENCE && !(variable.tag == TAG_OBJECT && variable.w12.obj.member) &&
+                     !variable.readOnly && !(variable.marks & kMarkWatched);
+  if (plain) {
+    CVar::SetObject(variable, holder);
+    variable.reserved = 0;
+    holder->Release();
+    return;
+  }
+  CVar cell{};
   CVar::SetObject(cell, holder);
   holder->Release();
-  CVar::Assign(cell, variable);
+  try {
+    CVar::Assign(cell, variable);
+  } catch (...) {
+    CVar::Release(cell);
+    throw;
+  }
   CVar::Release(cell);
 }

@@ -19,6 +19,8 @@ class CArgumentsHolder final : public CBDispatchBag {
   // An empty holder for `argc` arguments; `Capture` takes their values. The
   // member names are name ids, interned by the caller.
   CArgumentsHolder(int argc, int16_t lengthName, int16_t argumentsName);
+  // The same, made of the spare when there is one (see `Release`).
+  static CArgumentsHolder *Make(int argc, int16_t lengthName, int16_t argumentsName);
   ~CArgumentsHolder() override;
 
   // Copies the storable value of each argument (a variable passed by
@@ -36,6 +38,12 @@ class CArgumentsHolder final : public CBDispatchBag {
   // as they went with the previous holder; when the capture fails the holder
   // keeps the previous call's values.
   void TakeOver(int argc, const CVar *arguments);
+
+  // The last reference going keeps a holder that nothing asked or changed
+  // as the spare the next new holder becomes: no one can tell the two apart,
+  // and calls that each make a holder (a method called from outside any
+  // function of its name) make no bag for it.
+  int32_t Release() override;
 
   // The interfaces themselves are handed out as they are; the bag itself
   // (interface 76, whose plain members read slots directly) and its notifier
@@ -79,12 +87,20 @@ class CArgumentsHolder final : public CBDispatchBag {
     CVar *Values() { return block ? block : inlineValues; }
   };
 
+  // Nothing has asked or changed it since its call: only its members (which
+  // fill it) and these states of the bag can be changed from outside.
+  bool IsFresh() const;
+
   // Makes the members the call's bags would have had: "length" and the
   // elements in the inner bag, "arguments" (reported protected) here.
   void Fill();
   // Room for `argc` values, none taken yet.
   void StartCapture(int argc);
   static void ReleaseCaptured(Captured &captured);
+  // The takeover when the previous values hold no references and the new
+  // arguments are all numbers: written over in place, nothing to let go and
+  // nothing that can fail. False, having changed nothing, otherwise.
+  bool TakeOverNumbers(int argc, const CVar *arguments);
 
   int16_t m_lengthName;
   int16_t m_argumentsName;

@@ -47,21 +47,30 @@ void *CBDispatchBag::GetInterface(int id) {
 // ---- Finding and adding members ----
 int CBDispatchBag::FindMember(int32_t key, uint32_t *handle, uint32_t flags) {
   CheckNotReleased();
-  auto found = m_members.find(key);
-  if (found != m_members.end()) {
-    uint32_t &slotFlags = m_slotFlags[found->second & kHandleSlotMask];
-    if (slotFlags & kSlotDeleted) {
+  if (!m_hasLastMember || m_lastMemberKey != key) {
+    auto found = m_members.find(key);
+    if (found == m_members.end()) {
       if (!(flags & kFindCreate)) return 0;
-      slotFlags = (flags & ~kFindCreate) | kSlotPresent;
+      found = m_members.emplace(key, kHandleBagSlot | AddSlot(flags)).first;
+      *handle = found->second;
+      RememberMember(key, found->second);
+      return 1;
     }
-    *handle = found->second;
-    return 1;
+    RememberMember(key, found->second);
   }
-  if (!(flags & kFindCreate)) return 0;
-  uint32_t made = kHandleBagSlot | AddSlot(flags);
-  m_members[key] = made;
-  *handle = made;
+  uint32_t &slotFlags = m_slotFlags[m_lastMemberHandle & kHandleSlotMask];
+  if (slotFlags & kSlotDeleted) {
+    if (!(flags & kFindCreate)) return 0;
+    slotFlags = (flags & ~kFindCreate) | kSlotPresent;
+  }
+  *handle = m_lastMemberHandle;
   return 1;
+}
+
+void CBDispatchBag::RememberMember(int32_t key, uint32_t handle) {
+  m_hasLastMember = true;
+  m_lastMemberKey = key;
+  m_lastMemberHandle = handle;
 }
 
 int CBDispatchBag::FindElement(int, const CVar *indexes, uint32_t *handle, uint32_t flags) {

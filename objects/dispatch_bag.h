@@ -97,8 +97,14 @@ class CBDispatchBag : public CSupports, public IBDispatch, public IBDispatchBag 
   void CheckAccess(uint32_t slot) const;
   void NotifyIfAdvised(int code);
   void FreeValues();
+  void RememberMember(int32_t key, uint32_t handle);
 
   std::map<int32_t, uint32_t> m_members;  // member key to handle
+  // The member key last found and its handle: a key keeps the handle it was
+  // given for the bag's life, and a script reads one member many times.
+  bool m_hasLastMember = false;
+  int32_t m_lastMemberKey = 0;
+  uint32_t m_lastMemberHandle = 0;
   CNotify *m_notifier = nullptr;
   int m_released = 0;
   std::vector<uint32_t> m_slotFlags;

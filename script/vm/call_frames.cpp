@@ -42,26 +42,31 @@ const uint16_t *AtOffset(const BlockRecord &block, int32_t offset) {
 }
 
 // Saves the name's variable for the current frame and takes it away; a name
-// whose save was refused keeps its variable.
-void HideName(int16_t name) {
+// whose save was refused keeps its variable. A name that has no variable and
+// gets none from the push has nothing to hide: whatever the frame gives it
+// later (a declaration, an assignment, a parameter) saves it first, so most
+// calls of plain functions push no entry for `this` and `form`.
+void HideName(int16_t name, bool getsVariable) {
+  if (!getsVariable && !GetNameEntry(name).variable) return;
   if (SaveNameInCall(name, -1, IsCallActive()) || IsSavedInFrame(name)) GetNameEntry(name).variable = nullptr;
 }
 
 bool HoldsPlainObject(const CVar *cell) { return cell && cell->tag == TAG_OBJECT && !cell->w12.obj.member; }
 
 // Gives the frame's `this` the object and enters the object's privileged
-// state; `form` names the object's form when it belongs to one.
-void BindThis(CallFrame &frame, const CVar &thisObject) {
+// state; `form` names the object's form when it belongs to one (`form`,
+// which the caller asked the object for).
+void BindThis(CallFrame &frame, const CVar &thisObject, ISupports *form) {
   NameEntry &entry = GetNameEntry(ThisNameId());
   entry.variable = AllocVarCell();
   entry.flags[0] = kNameOwnsCell;
-  CVar::Assign(thisObject, *entry.variable);
+  CVar::SetObject(*entry.variable, thisObject.w0.object);  // a fresh cell: nothing to convert or notify
   IBDispatch *dispatch = thisObject.w12.obj.dispatch;
   frame.privilege = dispatch->EnterPrivileged();
   // The method runs in its object's work-area context; the one it replaces
   // is current again when the frame goes.
   frame.session = dispatch->ActivateContext();
-  if (ISupports *form = dispatch->GetFormObject()) {
+  if (form) {
     NameEntry &formEntry = GetNameEntry(FormNameId());
     formEntry.variable = AllocVarCell();
     formEntry.flags[0] = kNameOwnsCell;
@@ -127,9 +132,13 @@ void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject) 
 
   if (ownScope) {
     PushFrameMark();
-    HideName(ThisNameId());
-    HideName(FormNameId());
-    if (HoldsPlainObject(thisObject)) BindThis(frame, *thisObject);
+    const bool bindsThis = HoldsPlainObject(thisObject);
+    // Asked before the names are hidden: an object of no form gives `form`
+    // nothing, so a `form` without a variable needs no entry either.
+    ISupports *form = bindsThis ? thisObject->w12.obj.dispatch->GetFormObject() : nullptr;
+    HideName(ThisNameId(), bindsThis);
+    HideName(FormNameId(), form != nullptr);
+    if (bindsThis) BindThis(frame, *thisObject, form);
   }
   if (unpin && r.currentBlock) {
     LeaveBlock(*r.currentBlock);

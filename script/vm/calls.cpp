@@ -4,6 +4,7 @@
 #include "foundation/runtime_host.h"
 #include "foundation/runtime_mode.h"
 #include "foundation/dispatch.h"
+#include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
 #include "script/compiler/save_stack.h"
@@ -18,6 +19,7 @@
 #include "script/vm/program_files.h"
 #include "script/vm/value_stack.h"
 #include "script/vm/vm_errors.h"
+#include "platform/mfc/supports.h"
 
 #include <array>
 #include <cstdio>
@@ -223,16 +225,16 @@ void CallOp() {
 }
 
 void PushFunctionFrame(int argc, ISupports *thisObject, bool calleeKeepsBlock) {
-  CVar thisCell;
-  CVar::Init(thisCell);
-  if (thisObject) CVar::SetObject(thisCell, thisObject);
-  try {
-    PushCallFrame(argc, true, !calleeKeepsBlock, thisObject ? &thisCell : nullptr);
-  } catch (...) {
-    CVar::Release(thisCell);
-    throw;
+  // The cell only shows the object to the push, which takes a reference of
+  // its own for `this`; the caller holds the object meanwhile.
+  CVar thisCell{};
+  IBDispatch *dispatch = thisObject ? GetInterfaceAs<IBDispatch>(thisObject, IID_IBDispatch) : nullptr;
+  if (dispatch) {
+    thisCell.tag = TAG_OBJECT;
+    thisCell.w0.object = thisObject;
+    thisCell.w12.obj.dispatch = dispatch;
   }
-  CVar::Release(thisCell);
+  PushCallFrame(argc, true, !calleeKeepsBlock, dispatch ? &thisCell : nullptr);
   // The caller's pin now serves the callee: the return finds the same block
   // current and leaves the pin as it is.
   if (calleeKeepsBlock) Registers().fp->unpinned = true;

@@ -91,7 +91,7 @@ void MakeMemberRef(CVar &cell, uint32_t handle) {
 CVar *EnsureVariable(int16_t name) {
   NameEntry &entry = GetNameEntry(name);
   if (entry.variable) return entry.variable;
-  SaveName(name, -1);
+  SaveNameInCall(name, -1, IsCallActive());  // the host's answer, read from the registers directly
   entry.variable = AllocVarCell();
   entry.flags[0] = kNameOwnsCell;
   return entry.variable;

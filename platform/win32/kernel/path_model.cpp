@@ -68,9 +68,34 @@ std::string JoinWindows(const std::string &volume, const std::vector<std::string
   return text;
 }
 
+// The component in lower case when it is plain ASCII and not already lower
+// case; else empty.
+std::string LowerAsciiName(std::string_view component) {
+  std::string lower(component);
+  bool changed = false;
+  for (char &c : lower) {
+    if (static_cast<unsigned char>(c) >= 0x80) return {};
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+      changed = true;
+    }
+  }
+  return changed ? lower : std::string();
+}
+
 // Finds the entry of a directory that a component names: the name that
 // differs only in case, else the entry whose alternate name it is.
 bool FindEntry(const std::string &linuxDir, std::string_view component, std::string &linuxName) {
+  // Most names on disk are lower case and most names typed in another case
+  // are upper case: the lower-case spelling of a plain name is tried first,
+  // which spares listing a big directory such as /tmp.
+  if (std::string lower = LowerAsciiName(component); !lower.empty()) {
+    struct stat st;
+    if (stat(JoinLinuxPath(linuxDir, lower).c_str(), &st) == 0) {
+      linuxName = lower;
+      return true;
+    }
+  }
   std::vector<DirectoryEntry> entries;
   if (!ReadDirectoryEntries(linuxDir, entries, false)) return false;
   for (const DirectoryEntry &entry : entries)
