@@ -22,14 +22,19 @@ TreeEntry BTree::Position::Entry() const {
   return TreeEntry{leaf_.keys.data() + l.slot * length, leaf_.refs[l.slot]};
 }
 
+int BTree::CompareKeys(const uint8_t *a, const uint8_t *b, size_t prefix) const {
+  if (prefix < order_.length) return order_.ComparePrefix(a, b, prefix);
+  return byteOrder_ ? std::memcmp(a, b, order_.length) : order_.Compare(a, b);
+}
+
 int BTree::CompareEntry(const uint8_t *ka, uint32_t ra, const uint8_t *kb, uint32_t rb, size_t prefix) const {
-  int c = prefix < order_.length ? order_.ComparePrefix(ka, kb, prefix) : order_.Compare(ka, kb);
+  int c = CompareKeys(ka, kb, prefix);
   if (c) return c;
   return ra < rb ? -1 : ra > rb ? 1 : 0;
 }
 
 int BTree::CompareBound(const uint8_t *bound, const uint8_t *key, uint32_t record, size_t prefix) const {
-  int c = prefix < order_.length ? order_.ComparePrefix(bound, key, prefix) : order_.Compare(bound, key);
+  int c = CompareKeys(bound, key, prefix);
   if (c) return c;
   return record == kAfterKey ? -1 : 1;
 }

@@ -90,7 +90,7 @@ class BTree {
  public:
   static constexpr uint32_t kAfterKey = UINT32_MAX;
 
-  BTree(NodeStore &store, KeyOrder order) : store_(store), order_(order) {}
+  BTree(NodeStore &store, KeyOrder order) : store_(store), order_(order), byteOrder_(order.ByteOrder()) {}
 
   const KeyOrder &Order() const { return order_; }
   // Changes with every insert, delete and build (positions re-seek after one).
@@ -138,6 +138,8 @@ class BTree {
   std::vector<std::pair<std::vector<uint8_t>, uint32_t>> Check(std::vector<std::string> &problems);
 
  private:
+  // The sign of a against b over their first prefix bytes (all of them by default).
+  int CompareKeys(const uint8_t *a, const uint8_t *b, size_t prefix) const;
   int CompareEntry(const uint8_t *ka, uint32_t ra, const uint8_t *kb, uint32_t rb, size_t prefix = SIZE_MAX) const;
   // A branch key against a target entry: ahead of every entry of its key,
   // except the kAfterKey target.
@@ -157,6 +159,7 @@ class BTree {
 
   NodeStore &store_;
   KeyOrder order_;
+  bool byteOrder_;  // whole keys compare with memcmp (the comparisons every step makes)
   uint64_t version_ = 0;
 };
 
