@@ -170,6 +170,29 @@ BlockCache::View BlockCache::Look(uint64_t offset, size_t count) {
   return view;
 }
 
+BlockCache::Edit BlockCache::Borrow(uint64_t offset, size_t count) {
+  Edit edit;
+  size_t within = size_t(offset % blockSize_);
+  if (within + count > blockSize_ || offset + count > size_) return edit;
+  edit.pin_.emplace(Get(offset / blockSize_));
+  edit.block_ = edit.pin_->block_;
+  edit.data_ = edit.pin_->Data() + within;
+  edit.within_ = within;
+  edit.count_ = count;
+  return edit;
+}
+
+uint8_t *BlockCache::Edit::Change() {
+  MarkChanged(*block_, within_, within_ + count_);
+  return data_;
+}
+
+void BlockCache::MarkChanged(Block &block, size_t from, size_t to) {
+  block.dirtyFrom = block.dirty ? std::min(block.dirtyFrom, from) : from;
+  block.dirtyTo = block.dirty ? std::max(block.dirtyTo, to) : to;
+  block.dirty = true;
+}
+
 void BlockCache::Read(uint64_t offset, void *buffer, size_t count) {
   auto *out = static_cast<uint8_t *>(buffer);
   while (count > 0) {
@@ -198,9 +221,7 @@ void BlockCache::Write(uint64_t offset, const void *buffer, size_t count) {
     Pin pin = Get(number);
     Block &block = *pin.block_;
     std::memcpy(pin.Data() + within, in, n);
-    block.dirtyFrom = block.dirty ? std::min(block.dirtyFrom, within) : within;
-    block.dirtyTo = block.dirty ? std::max(block.dirtyTo, within + n) : within + n;
-    block.dirty = true;
+    MarkChanged(block, within, within + n);
     block.valid = std::max(block.valid, within + n);
     size_ = std::max(size_, offset + n);
     in += n;
@@ -232,10 +253,8 @@ void BlockCache::Truncate(uint64_t size) {
   if (partialUnit) {
     onDisk = (size + unit - 1) / unit * unit;
     Block &block = *blocks_[size / blockSize_];
-    size_t from = size_t(size % blockSize_) / unit * unit, to = from + unit;
-    block.dirtyFrom = block.dirty ? std::min(block.dirtyFrom, from) : from;
-    block.dirtyTo = block.dirty ? std::max(block.dirtyTo, to) : to;
-    block.dirty = true;
+    size_t from = size_t(size % blockSize_) / unit * unit;
+    MarkChanged(block, from, from + unit);
   }
   if (ftruncate(descriptor_, off_t(onDisk)) != 0) FailOs(errno, "");
   size_ = size;

@@ -80,6 +80,24 @@ class BlockCache {
   };
   View Look(uint64_t offset, size_t count);
 
+  // Bytes to change where they lie: a range within one cached block and
+  // within the file (the edit pins it). Data() is null when the range
+  // crosses a block or the file's end; the caller then writes a copy.
+  class Edit {
+   public:
+    const uint8_t *Data() const { return data_; }
+    // The bytes to change; the range counts as changed from now on.
+    uint8_t *Change();
+
+   private:
+    friend class BlockCache;
+    std::optional<Pin> pin_;
+    Block *block_ = nullptr;
+    uint8_t *data_ = nullptr;
+    size_t within_ = 0, count_ = 0;
+  };
+  Edit Borrow(uint64_t offset, size_t count);
+
   // Bytes beyond the end of the file read as zeros; writes extend the file.
   void Read(uint64_t offset, void *buffer, size_t count);
   void Write(uint64_t offset, const void *buffer, size_t count);
@@ -115,6 +133,8 @@ class BlockCache {
   using Blocks = std::map<uint64_t, std::unique_ptr<Block>>;
 
   void Load(uint64_t first, size_t count);
+  // Widens the block's changed range over [from, to).
+  static void MarkChanged(Block &block, size_t from, size_t to);
   void WriteBack(uint64_t number, Block &block);
   void WriteBytes(uint64_t offset, const uint8_t *bytes, size_t count);
   void WriteUnits(uint64_t number, Block &block, size_t from, size_t to);

@@ -87,6 +87,39 @@ class MdxTable : public ::testing::Test {
   std::vector<uint8_t> record_;
 };
 
+// Node pages of every tag whose bytes differ from a page written whole:
+// four zero bytes after the key count and nothing but zeros after the
+// items, however often entries were added and taken away in place.
+std::vector<std::string> PagesWithStrayBytes(const std::string &mdx) {
+  auto u32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(mdx.at(at + size_t(i)));
+    return v;
+  };
+  const size_t page = size_t(u32(20) & 0xFFFF) * 512, tags = u32(28) & 0xFFFF;
+  std::vector<std::string> stray;
+  for (size_t t = 0; t < tags; ++t) {
+    size_t header = size_t(u32(544 + t * 32)) * 512;
+    size_t item = (size_t(u32(header + 12) & 0xFFFF) + 4 + 3) / 4 * 4;
+    std::vector<uint32_t> pending{u32(header)};
+    while (!pending.empty()) {
+      size_t at = size_t(pending.back()) * 512;
+      pending.pop_back();
+      uint32_t count = u32(at);
+      uint32_t last = u32(at + 8 + count * item);
+      size_t end = 8 + count * item + (last ? 4 : 0);
+      bool clean = u32(at + 4) == 0;
+      for (size_t i = end; i < page; ++i) clean = clean && mdx.at(at + i) == 0;
+      if (!clean) stray.push_back("tag " + std::to_string(t) + " page " + std::to_string(at / 512));
+      if (last) {
+        pending.push_back(last);
+        for (size_t i = 0; i < count; ++i) pending.push_back(u32(at + 8 + i * item));
+      }
+    }
+  }
+  return stray;
+}
+
 struct Row {
   std::string name;
   double amount;
@@ -153,6 +186,7 @@ TEST_F(MdxTable, ThreeTagsFollowAMultimapModel) {
 
   // The file read back from disk holds the same trees.
   table_->Flush(false);
+  EXPECT_EQ(PagesWithStrayBytes(TempDir::read(temp_ / "PEOPLE.MDX")), std::vector<std::string>{});
   table_->Indexes().clear();
   file_.reset();
   auto again = MdxFile::Open("PEOPLE.MDX", temp_ / "PEOPLE.MDX", false, table_->Driver());

@@ -22,14 +22,19 @@ TreeEntry BTree::Position::Entry() const {
   return TreeEntry{leaf_.keys.data() + l.slot * length, leaf_.refs[l.slot]};
 }
 
+int BTree::CompareKeys(const uint8_t *a, const uint8_t *b, size_t prefix) const {
+  if (prefix < order_.length) return order_.ComparePrefix(a, b, prefix);
+  return byteOrder_ ? std::memcmp(a, b, order_.length) : order_.Compare(a, b);
+}
+
 int BTree::CompareEntry(const uint8_t *ka, uint32_t ra, const uint8_t *kb, uint32_t rb, size_t prefix) const {
-  int c = prefix < order_.length ? order_.ComparePrefix(ka, kb, prefix) : order_.Compare(ka, kb);
+  int c = CompareKeys(ka, kb, prefix);
   if (c) return c;
   return ra < rb ? -1 : ra > rb ? 1 : 0;
 }
 
 int BTree::CompareBound(const uint8_t *bound, const uint8_t *key, uint32_t record, size_t prefix) const {
-  int c = prefix < order_.length ? order_.ComparePrefix(bound, key, prefix) : order_.Compare(bound, key);
+  int c = CompareKeys(bound, key, prefix);
   if (c) return c;
   return record == kAfterKey ? -1 : 1;
 }
@@ -170,6 +175,76 @@ bool BTree::Seek(Position &p, const uint8_t *key, uint32_t record, size_t prefix
   return false;
 }
 
+bool BTree::BorrowLeaf(const uint8_t *key, uint32_t record, LeafEdit &leaf, bool &root) {
+  uint32_t page = store_.Root();
+  for (size_t depth = 0;; ++depth) {
+    if (depth >= kMaxTreeDepth) Fail(kEngIndexDamaged, "The index's pages form a cycle.");
+    BranchView view;
+    if (!store_.ViewBranch(page, view)) {
+      root = depth == 0;
+      return store_.EditLeaf(page, leaf);
+    }
+    // As Seek descends.
+    size_t lo = 0, hi = view.count;
+    while (lo < hi) {
+      size_t mid = (lo + hi) / 2;
+      if (CompareBound(view.items + mid * view.stride + view.keyAt, key, record, SIZE_MAX) < 0)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    page = lo < view.count ? Le32(view.items + lo * view.stride + view.refAt) : view.last;
+  }
+}
+
+size_t BTree::LeafSlot(const LeafEdit &leaf, const uint8_t *key, uint32_t record, bool equalCounts) const {
+  size_t lo = 0, hi = leaf.count;
+  while (lo < hi) {
+    size_t mid = (lo + hi) / 2;
+    const uint8_t *item = leaf.items + mid * leaf.stride;
+    int c = CompareEntry(item + leaf.keyAt, Le32(item + leaf.refAt), key, record);
+    if (c < 0 || (c == 0 && !equalCounts))
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+bool BTree::InsertInPlace(const uint8_t *key, uint32_t record) {
+  LeafEdit leaf;
+  bool root = false;
+  if (!BorrowLeaf(key, kAfterKey, leaf, root) || leaf.count + 1 > store_.LeafCapacity()) return false;
+  // Only between two entries of this leaf is the place certain without its
+  // neighbours: the full path decides the ends (the entry may belong at
+  // the start of the next leaf, or after equal keys in the one before).
+  size_t slot = LeafSlot(leaf, key, record, false);
+  if (slot == 0 || slot == leaf.count) return false;
+  uint8_t *at = leaf.ChangeItems() + slot * leaf.stride;
+  std::memmove(at + leaf.stride, at, (leaf.count - slot) * leaf.stride);
+  std::memset(at, 0, leaf.stride);
+  for (int i = 0; i < 4; ++i) at[leaf.refAt + size_t(i)] = uint8_t(record >> (8 * i));
+  std::memcpy(at + leaf.keyAt, key, order_.length);
+  store_.Relaid(leaf, leaf.count + 1);
+  return true;
+}
+
+bool BTree::RemoveInPlace(const uint8_t *key, uint32_t record, bool &removed) {
+  LeafEdit leaf;
+  bool root = false;
+  if (!BorrowLeaf(key, record, leaf, root)) return false;
+  size_t slot = LeafSlot(leaf, key, record, true);
+  if (slot == leaf.count) return false;  // the entry may lie a leaf further on
+  const uint8_t *item = leaf.items + slot * leaf.stride;
+  removed = CompareEntry(item + leaf.keyAt, Le32(item + leaf.refAt), key, record) == 0;
+  if (!removed) return true;
+  if (leaf.count == 1 && !root) return false;  // an emptied leaf leaves its parent
+  uint8_t *at = leaf.ChangeItems() + slot * leaf.stride;
+  std::memmove(at, at + leaf.stride, (leaf.count - slot - 1) * leaf.stride);
+  store_.Relaid(leaf, leaf.count - 1);
+  return true;
+}
+
 void BTree::SplitUp(Position &p, TreeNode &node) {
   const size_t length = order_.length;
   for (size_t level = p.path_.size() - 1;; --level) {
@@ -222,6 +297,7 @@ void BTree::SplitUp(Position &p, TreeNode &node) {
 
 void BTree::Insert(const uint8_t *key, uint32_t record) {
   ++version_;
+  if (InsertInPlace(key, record)) return;
   // Just past the key's equals, then back over those with later record
   // numbers: an append (the highest record number) walks none of them.
   Position p;
@@ -287,6 +363,11 @@ void BTree::RemoveFromParent(Position &p, size_t level) {
 }
 
 bool BTree::Remove(const uint8_t *key, uint32_t record) {
+  bool removed = false;
+  if (RemoveInPlace(key, record, removed)) {
+    if (removed) ++version_;
+    return removed;
+  }
   Position p;
   if (!Seek(p, key, record)) return false;
   TreeEntry e = p.Entry();

@@ -40,6 +40,18 @@ struct BranchView {
   uint32_t last = 0;
 };
 
+// A leaf page lent in place for one maintenance step (an entry added
+// without a split, or taken away leaving the leaf in use), laid out as a
+// BranchView's items; the store's Relaid then records the new count.
+struct LeafEdit {
+  std::optional<BlockCache::Edit> bytes;  // keeps the page
+  const uint8_t *items = nullptr;
+  size_t stride = 0, keyAt = 0, refAt = 0;
+  size_t count = 0;
+  // The items to move; the page counts as changed from now on.
+  uint8_t *ChangeItems() { return bytes->Change() + (items - bytes->Data()); }
+};
+
 // Where a tree's nodes live and how they are laid out; each file format
 // supplies one.
 class NodeStore {
@@ -55,6 +67,12 @@ class NodeStore {
   // in place; false (a leaf, or a layout it does not lend) sends the
   // descent to Read. A child taken from the view is checked when read.
   virtual bool ViewBranch(uint32_t, BranchView &) { return false; }
+  // True with the edit filled when the page is a leaf the store can lend
+  // in place (checked as Read checks it); false sends the step to Read and
+  // Write. After moving items the tree calls Relaid with the new count, and
+  // the page then holds what Write would have written.
+  virtual bool EditLeaf(uint32_t, LeafEdit &) { return false; }
+  virtual void Relaid(LeafEdit &, size_t) {}
   virtual uint32_t Allocate() = 0;
   virtual void Free(uint32_t page) = 0;
   // How many keys a leaf and a branch hold at most.
@@ -72,7 +90,7 @@ class BTree {
  public:
   static constexpr uint32_t kAfterKey = UINT32_MAX;
 
-  BTree(NodeStore &store, KeyOrder order) : store_(store), order_(order) {}
+  BTree(NodeStore &store, KeyOrder order) : store_(store), order_(order), byteOrder_(order.ByteOrder()) {}
 
   const KeyOrder &Order() const { return order_; }
   // Changes with every insert, delete and build (positions re-seek after one).
@@ -120,17 +138,28 @@ class BTree {
   std::vector<std::pair<std::vector<uint8_t>, uint32_t>> Check(std::vector<std::string> &problems);
 
  private:
+  // The sign of a against b over their first prefix bytes (all of them by default).
+  int CompareKeys(const uint8_t *a, const uint8_t *b, size_t prefix) const;
   int CompareEntry(const uint8_t *ka, uint32_t ra, const uint8_t *kb, uint32_t rb, size_t prefix = SIZE_MAX) const;
   // A branch key against a target entry: ahead of every entry of its key,
   // except the kAfterKey target.
   int CompareBound(const uint8_t *bound, const uint8_t *key, uint32_t record, size_t prefix) const;
   void Descend(Position &p, uint32_t page, bool leftmost);
+  // Descends by lent branches to the leaf where a seek of (key, record)
+  // lands and borrows it; false when some page on the way is not lent.
+  bool BorrowLeaf(const uint8_t *key, uint32_t record, LeafEdit &leaf, bool &root);
+  // The first item of the leaf after (key, record), or at it when equal counts.
+  size_t LeafSlot(const LeafEdit &leaf, const uint8_t *key, uint32_t record, bool equalCounts) const;
+  // The common steps without decoding the leaf; false leaves them to the full path.
+  bool InsertInPlace(const uint8_t *key, uint32_t record);
+  bool RemoveInPlace(const uint8_t *key, uint32_t record, bool &removed);
   void ReadChecked(uint32_t page, TreeNode &node, size_t depth);
   void SplitUp(Position &p, TreeNode &node);
   void RemoveFromParent(Position &p, size_t level);
 
   NodeStore &store_;
   KeyOrder order_;
+  bool byteOrder_;  // whole keys compare with memcmp (the comparisons every step makes)
   uint64_t version_ = 0;
 };
 

@@ -44,6 +44,8 @@ int KeyOrder::ComparePrefix(const uint8_t *a, const uint8_t *b, size_t n) const 
   return CompareBytes(*this, a, b, kind == KeyKind::Character && n < length ? n : length);
 }
 
+bool KeyOrder::ByteOrder() const { return kind == KeyKind::Character && !descending && Binary(driver); }
+
 size_t KeyOrder::NormalisedLength() const {
   if (kind == KeyKind::Character && !Binary(driver)) return size_t(length) * 2;
   if (kind == KeyKind::Bcd) return kKeyBcdNormalisedLength;

@@ -47,6 +47,9 @@ struct KeyOrder {
   void Normalise(const uint8_t *key, uint8_t *out) const;
   // Whether bytes a caller gives can be a key of this kind.
   bool Valid(const uint8_t *key) const;
+  // Whether whole keys compare as memcmp compares them (ascending
+  // character keys of a binary driver).
+  bool ByteOrder() const;
 };
 
 // The kind and length of a key on one field (kEngBadField for BLOB fields);

@@ -57,6 +57,12 @@ std::vector<uint8_t> KoralIndex::Key(const uint8_t *record, uint32_t recordNumbe
   return key;
 }
 
+bool KoralIndex::KeyUnchanged(const uint8_t *before, const uint8_t *after) const {
+  if (definition_.field < 0 || condition_) return false;
+  const DbfField &f = header_.fields[size_t(definition_.field)];
+  return std::memcmp(before + f.offset, after + f.offset, f.length) == 0;
+}
+
 void KoralIndex::Added(uint32_t record, const std::vector<uint8_t> &key) {
   if (key.empty()) return;
   if (definition_.unique) {

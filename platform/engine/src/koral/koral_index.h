@@ -53,6 +53,10 @@ class KoralIndex {
   // order does not hold it), then a new record's key added or a written
   // record's old key replaced by its new one.
   std::vector<uint8_t> Key(const uint8_t *record, uint32_t recordNumber) const;
+  // True when a rewrite from one record image to the other cannot move the
+  // record in this order: a field key without a condition whose field's
+  // bytes are the same (other keys are made and compared).
+  bool KeyUnchanged(const uint8_t *before, const uint8_t *after) const;
   void Added(uint32_t record, const std::vector<uint8_t> &key);
   void Changed(uint32_t record, const std::vector<uint8_t> &before, const std::vector<uint8_t> &after);
   // Replaces the whole tree with one built from the records.

@@ -227,9 +227,15 @@ void KoralTable::Store(uint32_t n, const uint8_t *record) {
   // Every key first: one the host cannot make fails before anything is written.
   std::vector<std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> keys;
   if (!indexes_.empty()) {
+    keys.reserve(indexes_.size());
     std::vector<uint8_t> before(header_.recordLength);
     dbf_->Cache().Read(RecordOffset(n), before.data(), header_.recordLength);
-    for (auto &index : indexes_) keys.emplace_back(index->Key(before.data(), n), index->Key(record, n));
+    for (auto &index : indexes_) {
+      if (index->KeyUnchanged(before.data(), record))
+        keys.emplace_back();  // two empty keys: nothing to change
+      else
+        keys.emplace_back(index->Key(before.data(), n), index->Key(record, n));
+    }
   }
   if (changeLog_) changeLog_->BeforeWrite(*this, n);
   Changed();

@@ -247,6 +247,11 @@ void MdxFile::WritePage(uint32_t block, const uint8_t *in) {
   file_->Cache().Write(uint64_t(block) * kBlock, in, PageSize());
 }
 
+BlockCache::Edit MdxFile::BorrowPage(uint32_t block) {
+  if (!IsPage(block)) Damaged("a page pointer lies outside the file");
+  return file_->Cache().Borrow(uint64_t(block) * kBlock, PageSize());
+}
+
 void MdxFile::Flush(bool durable) { file_->Cache().Flush(durable); }
 
 void MdxFile::Check(std::vector<std::string> &problems) {
@@ -439,6 +444,33 @@ bool MdxTag::ViewBranch(uint32_t page, BranchView &view) {
   view.keyAt = 4;
   view.count = count;
   return true;
+}
+
+bool MdxTag::EditLeaf(uint32_t page, LeafEdit &edit) {
+  const uint8_t *b = edit.bytes.emplace(file_->BorrowPage(page)).Data();
+  if (!b) return false;
+  uint32_t count = Get32(b);
+  if (count > LeafCapacity()) file_->Damaged("page " + std::to_string(page) + " holds more keys than fit");
+  size_t item = ItemLength();
+  if (Get32(b + 8 + count * item) != 0) return false;  // a branch
+  for (size_t i = 0; i < count; ++i)
+    if (Get32(b + 8 + i * item) == 0) file_->Damaged("a leaf of page " + std::to_string(page) + " points at record 0");
+  edit.items = b + 8;
+  edit.stride = item;
+  edit.refAt = 0;
+  edit.keyAt = 4;
+  edit.count = count;
+  return true;
+}
+
+void MdxTag::Relaid(LeafEdit &edit, size_t count) {
+  // As Write lays a page out: the count, four zero bytes, the items, zeros.
+  uint8_t *b = edit.bytes->Change();
+  Put32(b, uint32_t(count));
+  Put32(b + 4, 0);
+  size_t end = 8 + count * ItemLength();
+  std::memset(b + end, 0, file_->PageSize() - end);
+  edit.count = count;
 }
 
 void MdxTag::Write(uint32_t page, const TreeNode &node) {
