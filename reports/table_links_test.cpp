@@ -6,6 +6,7 @@
 #include <cstring>
 #include "data/engine/cursor_layers.h"
 #include "data/engine/engine_binder.h"
+#include "data/engine/engine_index_calls.h"
 #include "data/engine/field_list.h"
 #include "data/engine/relation_layer.h"
 #include "data/engine/table_driver.h"
@@ -621,6 +622,88 @@ TEST_F(TableLinksTest, ARecordEditedOutOfItsKeyRangeStaysReadableUntilTheNextMov
   });
 }
 
+// A record edited out of the filter is read and written through a clone
+// that sees every record until the cursor moves; the move goes on from
+// where the cursor stood.
+TEST_F(TableLinksTest, ARecordOutOfTheFilterIsWrittenWhereItIsUntilTheNextMove) {
+  RunCases({
+      {"use people; set filter to state = \"CA\"; go top", ""},
+      {"replace state with \"NY\"; replace age with 11; ? name + state + recno()", "AnnNY1\n"},
+      {"skip; ? name; skip -1; ? bof()", "Cy\ntrue\n"},
+      {"set filter to; go 1; ? name + state + age", "AnnNY11\n"},
+      // Deleted while deleted records are hidden and outside the filter.
+      {"set deleted on; use people; set filter to state = \"NY\"; go top", ""},
+      {"delete; replace state with \"CA\"; ? name + state + deleted()", "AnnCAtrue\n"},
+      {"skip; ? name", "Bob\n"},
+      {"set deleted off; use people; go 1; ? name + state + deleted()", "AnnCAtrue\n"},
+  });
+}
+
+// An order that leaves out the current record (a conditional tag) keeps it
+// current and readable until the next move.
+TEST_F(TableLinksTest, ARecordLeftOutOfANewOrderStaysReadableUntilTheNextMove) {
+  ProductionIndexLevel("people.dbf");
+  RunCases({
+      {"use people exclusive; index on name tag adults for age > 15; set order to", ""},
+      {"go 1; set order to adults; ? name + recno()", "Ann1\n"},
+      {"replace state with \"WA\"; ? name + state", "AnnWA\n"},
+      {"go top; ? name; skip; ? name; skip; ? eof()", "Bob\nCy\ntrue\n"},
+      {"set order to; go 1; ? state", "WA\n"},
+  });
+}
+
+// A bookmark of a table's cursor is the engine's with a header in front and
+// one unused byte after it. Kinds 0 and 2 are taken back and any other is
+// refused; numbered bookmarks (kind 1) compare by their number and after
+// every other kind.
+TEST_F(TableLinksTest, BookmarksCarryAHeaderBeforeTheEnginesOwn) {
+  RunCases({{"use people", ""}, {"go 2", ""}});
+  CMerlaDriver &people = GetAreaTableDriver(0);
+  ENGHandle clone = 0;
+  ASSERT_EQ(EngineCloneCursor(people.GetCursor(), 1, 0, &clone), 0);
+  EngineCursorProperties engine{};
+  ASSERT_EQ(EngineGetCursorProperties(clone, &engine), 0);
+  EngineCloseHandle(&clone);
+  ASSERT_EQ(people.GetBookmarkSize(), engine.bookmarkSize + 49);
+
+  std::vector<uint8_t> second(people.GetBookmarkSize()), first(people.GetBookmarkSize());
+  ASSERT_EQ(people.GetBookmark(second.data()), 0);
+  int32_t words[3] = {};
+  std::memcpy(words, second.data(), sizeof words);
+  EXPECT_EQ(words[0], 0);
+  EXPECT_EQ(words[1], people.GetDriverSlot());
+  EXPECT_EQ(words[2], -1);
+  RunCases({{"go 1", ""}});
+  ASSERT_EQ(people.GetBookmark(first.data()), 0);
+
+  struct Kind {
+    int32_t kind;
+    uint16_t result;
+  };
+  for (const Kind &k : {Kind{0, 0}, Kind{2, 0}, Kind{1, 8710}, Kind{3, 8710}}) {
+    std::vector<uint8_t> mark = second;
+    std::memcpy(mark.data(), &k.kind, 4);
+    RunCases({{"go 1", ""}});
+    EXPECT_EQ(people.GoToBookmark(mark.data()), k.result) << k.kind;
+    EXPECT_EQ(Run("? recno()"), k.result ? "         1\n" : "         2\n") << k.kind;
+  }
+
+  auto numbered = [&](int32_t number) {
+    std::vector<uint8_t> mark = first;
+    const int32_t header[3] = {1, 0, number};
+    std::memcpy(mark.data(), header, sizeof header);
+    return mark;
+  };
+  struct Order {
+    std::vector<uint8_t> a, b;
+    int expected;
+  };
+  const std::vector<Order> orders = {{first, second, -1},       {second, first, 1},     {numbered(5), numbered(7), -1},
+                                     {numbered(7), numbered(7), 0}, {numbered(1), second, 1}, {first, numbered(9), -1}};
+  for (size_t i = 0; i < orders.size(); ++i)
+    EXPECT_EQ(people.CompareBookmarks(orders[i].a.data(), orders[i].b.data()), orders[i].expected) << i;
+}
+
 // What a listing of fields shows: the selected table's fields, or with SET
 // FIELDS on the list's fields (a calculated entry is no field to list); a
 // field listed with /R cannot be changed while the list is on.
@@ -743,6 +826,26 @@ TEST_F(IntegrityLinksTest, TheChildsKeyFollowsItsParent) {
       {"select 1; seek 3; select 2; append blank; ? recno(); ? custno", "         6\n         3\n"},
       {"select 1; set relation to; select 2; replace custno with 5; ? custno", "         5\n"},
   });
+}
+
+// Two parents hold the child's key through their links: it opens again
+// only when the last of them goes, whichever goes first.
+TEST_F(IntegrityLinksTest, TheChildsKeyStaysReadOnlyWhileAnyLinkHoldsIt) {
+  temp_.write("shops.dbf", KoralTableBytes(custsFields, {{"   1", "Main"}, {"   2", "Dock"}}));
+  ProductionIndexLevel("shops.dbf");
+  RunCases({{"use shops in 3 exclusive; select 3; index on custno tag custno; select 1", ""}});
+  for (const char *firstGone : {"1", "3"}) {
+    SCOPED_TRACE(firstGone);
+    const std::string lastGone = std::string(firstGone) == "1" ? "3" : "1";
+    RunCases({
+        {"select 1; set relation to custno into sales integrity restrict", ""},
+        {"select 3; set relation to custno into sales integrity restrict", ""},
+        {std::string("select ") + firstGone + "; set relation to; select 2; replace custno with 5",
+         Error(286, "CUSTNO")},
+        {"select " + lastGone + "; set relation to; select 2; go 1; replace custno with 5; ? custno", "         5\n"},
+        {"replace custno with 2; select 1", ""},
+    });
+  }
 }
 
 // A parent's new key reaches its dependants, or is taken back.

@@ -17,6 +17,7 @@
 #include "data/engine/blob_files.h"
 #include "data/engine/engine_calls.h"
 #include "data/engine/field_values.h"
+#include "data/engine/filter_translation.h"
 #include "objects/object_path.h"
 #include "objects/wrapper_parts.h"
 #include "platform/mfc/supports.h"
@@ -161,6 +162,7 @@ class CXenoRowSet : public CSupports,
                     public IRowSetCacheUpdates,
                     public IPrimaryKey,
                     public IEnumStrings,
+                    public IFilterInfo,
                     public CXenoField {
  public:
   // The owner is the rowset's parent (not counted: it owns the rowset).
@@ -278,6 +280,10 @@ class CXenoRowSet : public CSupports,
   size_t FieldCount() const { return m_descriptors.size(); }
   // The reference of field n of the open rowset (BLOB operations take one).
   const CVar &FieldReference(uint16_t number) const { return m_fieldRefs[number]; }
+  // What the filter translation asks: the descriptor's name and the field
+  // reference's tag.
+  std::string GetFilterFieldName(uint16_t field) override;
+  uint8_t GetFilterFieldType(uint16_t field) override;
 
   std::unique_ptr<CRowSetState> SaveState() override;
   bool RestoreState(const CRowSetState &state) override;

@@ -185,6 +185,10 @@ bool CXenoRowSet::InstallFilter(const std::vector<uint8_t> &tree, bool locate) {
   return moved;
 }
 
+std::string CXenoRowSet::GetFilterFieldName(uint16_t field) { return m_descriptors.at(field).name; }
+
+uint8_t CXenoRowSet::GetFilterFieldType(uint16_t field) { return ReadFieldRef(m_fieldRefs.at(field)).tag; }
+
 // A condition text as a filter tree over the rowset's fields. Only what the
 // tree carries whole is taken: the names of a text cannot reach the rowset's
 // fields while the script evaluates it, so no callback can judge the rest.
@@ -192,9 +196,8 @@ bool CXenoRowSet::ApplyCondition(const std::string &text, bool locate) {
   CVar block;
   CVar::Init(block);
   if (!MakeXbaseBlockFromText(text.c_str(), block)) RaiseLastError();
-  std::vector<FilterField> fields;
-  for (size_t n = 0; n < m_descriptors.size(); ++n) fields.push_back(FilterFieldOf(m_descriptors[n], m_fieldRefs[n]));
-  const std::vector<uint8_t> tree = TranslateFilterCondition(fields, CVar::GetCodeBlock(block));
+  const std::vector<uint8_t> tree =
+      TranslateFilterCondition(*this, static_cast<uint16_t>(m_descriptors.size()), CVar::GetCodeBlock(block));
   CVar::Release(block);
   if (tree.empty()) RaiseErrorText(kNoTreeError, text.c_str());
   return InstallFilter(tree, locate);

@@ -43,16 +43,27 @@ enum LayerSlot : int {
   kSlotSetToCursor = 12,
   kSlotGetBookmark = 13,
   kSlotGoToBookmark = 14,
+  kSlotCompareBookmarks = 15,
+  kSlotCloseIndex = 18,
+  kSlotSwitchIndex = 19,
   kSlotGetIndexDescription = 20,
   kSlotPositionOnKey = 21,
+  kSlotSetKeyRange = 23,
   kSlotInitialiseRecord = 26,
   kSlotReadBlock = 39,
+  kSlotDeleteRecord = 47,
   kSlotGoToRecordNumber = 48,
   kSlotFetchCurrentLocked = 53,
   kSlotSetProperty = 55,
+  kSlotRefreshCursor = 58,
   kSlotResynchronise = 59,
+  kSlotReleaseRecordLock = 62,
   kSlotResetKeyRange = 81,
   kSlotSeekAndRead = 83,
+  kSlotAddRecordFilter = 88,
+  kSlotDropRecordFilter = 89,
+  kSlotActivateRecordFilter = 90,
+  kSlotDeactivateRecordFilter = 91,
 };
 
 // Signatures of those slots, the frame first.
@@ -72,6 +83,16 @@ using PositionOnKeySlot = uint16_t (*)(const LayerFrame *, ENGHandle, uint16_t, 
                                        const void *);
 using RecordSlot = uint16_t (*)(const LayerFrame *, ENGHandle, void *);
 using SetPropertySlot = uint16_t (*)(const LayerFrame *, ENGHandle, uint32_t, uintptr_t);
+using CompareBookmarksSlot = uint16_t (*)(const LayerFrame *, ENGHandle, const void *, const void *, int16_t *);
+using IndexNameSlot = uint16_t (*)(const LayerFrame *, ENGHandle, const char *, uint16_t);
+using SwitchIndexSlot = uint16_t (*)(const LayerFrame *, ENGHandle, const char *, const char *, uint16_t, uint16_t);
+using SetKeyRangeSlot = uint16_t (*)(const LayerFrame *, ENGHandle, uint16_t, uint16_t, uint16_t, const void *,
+                                     uint16_t, uint16_t, uint16_t, const void *, uint16_t);
+using ReleaseLockSlot = uint16_t (*)(const LayerFrame *, ENGHandle, uint16_t);
+using FilterCallback = int16_t(uintptr_t, void *, uint32_t);
+using AddFilterSlot = uint16_t (*)(const LayerFrame *, ENGHandle, uintptr_t, uint16_t, uint16_t, const void *,
+                                   FilterCallback *, ENGHandle *);
+using FilterSlot = uint16_t (*)(const LayerFrame *, ENGHandle, ENGHandle);
 using SeekAndReadSlot = uint16_t (*)(const LayerFrame *, ENGHandle, uint16_t, uint16_t, uint16_t, const void *,
                                      void *);
 

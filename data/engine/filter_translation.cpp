@@ -64,7 +64,7 @@ FilterNode TrueConstant() {
 
 class Translator {
  public:
-  explicit Translator(const std::vector<FilterField> &fields) : m_fields(fields) {}
+  Translator(IFilterInfo &fields, uint16_t fieldCount) : m_fields(fields), m_fieldCount(fieldCount) {}
 
   std::optional<FilterNode> Run(const uint16_t *code, size_t words, const uint8_t *poolEnd) {
     for (size_t at = 0; at < words;) {
@@ -147,11 +147,12 @@ class Translator {
   // variable would need watching to keep the tree true.
   bool PushField(const char *name) {
     if (!name) return false;
-    for (size_t n = 0; n < m_fields.size(); ++n) {
-      if (strcasecmp(m_fields[n].name.c_str(), name) != 0) continue;
-      const FieldKind kind = KindOfTag(m_fields[n].tag);
+    for (uint16_t n = 0; n < m_fieldCount; ++n) {
+      const std::string field = m_fields.GetFilterFieldName(n);
+      if (strcasecmp(field.c_str(), name) != 0) continue;
+      const FieldKind kind = KindOfTag(m_fields.GetFilterFieldType(n));
       if (kind == FieldKind::kOther) return false;
-      m_stack.push_back(Item{Item::kField, FilterNode::Field(static_cast<int16_t>(n + 1), m_fields[n].name), kind});
+      m_stack.push_back(Item{Item::kField, FilterNode::Field(static_cast<int16_t>(n + 1), field), kind});
       return true;
     }
     return false;
@@ -218,7 +219,8 @@ class Translator {
     return true;
   }
 
-  const std::vector<FilterField> &m_fields;
+  IFilterInfo &m_fields;
+  const uint16_t m_fieldCount;
   std::vector<Item> m_stack;
   std::vector<PendingJoin> m_joins;
 };
@@ -231,16 +233,12 @@ uint32_t Read32At(const uint8_t *at) {
 
 }  // namespace
 
-FilterField FilterFieldOf(const EngineFieldDescriptor &descriptor, const CVar &reference) {
-  return FilterField{descriptor.name, ReadFieldRef(reference).tag};
-}
-
-std::vector<uint8_t> TranslateFilterCondition(const std::vector<FilterField> &fields, uint32_t codeBlock) {
+std::vector<uint8_t> TranslateFilterCondition(IFilterInfo &fields, uint16_t fieldCount, uint32_t codeBlock) {
   const auto *data = static_cast<const uint8_t *>(GetMemoryBlockRegistry()->DataOf(codeBlock));
   if (!data) return {};
   const uint32_t total = Read32At(data + 4);
   const uint32_t codeSize = Read32At(data + 12);
   const auto *code = reinterpret_cast<const uint16_t *>(data + kCodeBlockHeader);
-  std::optional<FilterNode> root = Translator(fields).Run(code, codeSize / 2, data + kCodeBlockHeader + total);
+  std::optional<FilterNode> root = Translator(fields, fieldCount).Run(code, codeSize / 2, data + kCodeBlockHeader + total);
   return root ? SerialiseFilterTree(*root) : std::vector<uint8_t>{};
 }

@@ -9,17 +9,19 @@
 #include <string>
 #include <vector>
 
-// A field the condition's names may stand for: its name and the tag of its
-// field reference; its number is its place in the list, from 1.
-struct FilterField {
-  std::string name;
-  uint8_t tag;
+// What the translation asks of the owner of the fields a condition's names
+// may stand for (a table driver or a rowset); fields are numbered from 0.
+class IFilterInfo {
+ public:
+  // The name in the field's descriptor.
+  virtual std::string GetFilterFieldName(uint16_t field) = 0;
+  // The field's type byte, in the numbering of field-reference tags.
+  virtual uint8_t GetFilterFieldType(uint16_t field) = 0;
+
+ protected:
+  ~IFilterInfo() = default;
 };
 
-struct CVar;
-struct EngineFieldDescriptor;
-FilterField FilterFieldOf(const EngineFieldDescriptor &descriptor, const CVar &reference);
-
-// The tree of the condition of code block `codeBlock` when all of it
-// translates, else an empty record.
-std::vector<uint8_t> TranslateFilterCondition(const std::vector<FilterField> &fields, uint32_t codeBlock);
+// The tree of the condition of code block `codeBlock` over the owner's
+// first `fieldCount` fields when all of it translates, else an empty record.
+std::vector<uint8_t> TranslateFilterCondition(IFilterInfo &fields, uint16_t fieldCount, uint32_t codeBlock);

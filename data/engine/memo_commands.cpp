@@ -96,8 +96,9 @@ void AppendMemoFromFile(CVar &, const CMethodArguments &arguments) {
   ImportFileIntoField(arguments, kImportMemo | (overwrite ? 0 : kImportAppend));
 }
 
-// A binary type given with TYPE is checked before anything else; no field
-// type of the engine keeps one, so it goes no further.
+// A binary type given with TYPE is checked before anything else; the typed
+// header of a Koral binary field that would keep it is not written, so it
+// goes no further.
 void ReplaceBinaryFromFile(CVar &, const CMethodArguments &arguments) {
   const CVar &type = arguments[2];
   if (type.tag != TAG_NULL) {

@@ -37,11 +37,15 @@ uint16_t CEngineFilter::Install(uint16_t priority, const std::vector<uint8_t> &t
   return result;
 }
 
+std::string CMerlaDriver::GetFilterFieldName(uint16_t field) { return m_descriptors.at(field).name; }
+
+uint8_t CMerlaDriver::GetFilterFieldType(uint16_t field) {
+  if (m_koral) return static_cast<uint8_t>(m_logicalTypes.at(field) & 0xFF);
+  return ReadFieldRef(m_fieldRefs.at(field)).tag;
+}
+
 std::vector<uint8_t> ConditionTree(CMerlaDriver &owner, const CVar &condition) {
-  std::vector<FilterField> fields;
-  for (uint16_t n = 0; n < owner.GetFieldCount(); ++n)
-    fields.push_back(FilterFieldOf(owner.FieldDescriptors()[n], owner.GetFieldReference(n)));
-  return TranslateFilterCondition(fields, CVar::GetCodeBlock(condition));
+  return TranslateFilterCondition(owner, owner.GetFieldCount(), CVar::GetCodeBlock(condition));
 }
 
 CFilter::CFilter(CMerlaDriver &owner, const CVar &condition) : m_owner(owner) {

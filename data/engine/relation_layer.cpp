@@ -20,6 +20,7 @@
 #include "data/engine/cursor_layers.h"
 #include "data/engine/engine_index_calls.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/retention_layer.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
 #include "foundation/file_name.h"
@@ -397,6 +398,21 @@ void DropIfUnlinked(RelationNode *node) {
   Nodes().erase(node->owner);
 }
 
+// The child's key field opens again when the link goes, unless it was
+// read-only before or another parent's integrity link still holds it; such
+// a link then inherits what the field was before the first link.
+void ReleaseIntegrityKey(RelationNode &parent, RelationNode &child, const RelationLink &link) {
+  bool held = false;
+  for (RelationNode *other : child.parents) {
+    RelationLink *holding = other == &parent ? nullptr : LinkTo(*other, child);
+    if (!holding || holding->keyField != link.keyField) continue;
+    holding->keyWasReadOnly = holding->keyWasReadOnly && link.keyWasReadOnly;
+    held = true;
+  }
+  if (!held && !link.keyWasReadOnly)
+    MarkFieldReadOnly(child.owner->GetFieldReference(static_cast<uint16_t>(link.keyField)), false);
+}
+
 void Unlink(RelationNode &parent, RelationNode &child) {
   // The child's skip owner no longer counts for this parent's side.
   if (child.skipOwner) {
@@ -409,8 +425,7 @@ void Unlink(RelationNode &parent, RelationNode &child) {
     EngineResetKeyRange(child.cursor);
     child.constrained = false;
   }
-  if (link->keyField >= 0 && !link->keyWasReadOnly)
-    MarkFieldReadOnly(child.owner->GetFieldReference(static_cast<uint16_t>(link->keyField)), false);
+  if (link->keyField >= 0) ReleaseIntegrityKey(parent, child, *link);
   CVar::Release(link->key);
   ReleaseValues(link->parts);
   parent.links.erase(link);
@@ -686,6 +701,8 @@ bool HasActiveRelations(const CMerlaDriver &driver) {
 }
 
 bool SuspendRelationSync(CMerlaDriver &driver) {
+  // The retention layer's clones would keep places the work changes.
+  ResetRetentionLayer(driver);
   RelationNode *node = NodeOf(driver);
   if (!node) return false;
   const bool constrained = node->constrained;

@@ -99,7 +99,8 @@ bool HasActiveRelations(const CMerlaDriver &driver);
 // parent's key: suspending drops a constrained child's range and its pending
 // parent and answers whether it was constrained; resuming makes a child
 // follow its first parent again when next read, constrained as it was.
-// Neither does anything for a driver in no relation.
+// Suspending also closes the retention layer's clones of the cursor; beyond
+// that neither does anything for a driver in no relation.
 bool SuspendRelationSync(CMerlaDriver &driver);
 void ResumeRelationSync(CMerlaDriver &driver, bool constrained);
 // Suspends the driver's relation sync for its own lifetime.

@@ -1,55 +1,431 @@
-// The retention layer's slot functions. A read of the current record that
-// the cursor answers with "deleted" is made again with deleted records
-// shown for that one read; one answered "not in view" (an edit took it out
-// of the filter) is made again below the record filters; every other answer
-// passes unchanged.
+// The retention layer's slot functions and its two clones of the cursor.
+// The shadow sees deleted records and carries a copy of every record filter
+// of the cursor; the natural clone sees every record in record order. A
+// read the cursor answers "deleted" is made again with deleted records
+// shown; one answered "not in view" is made on the shadow and, when the
+// shadow cannot see the record either, on the natural clone, which then
+// serves the driver's reads and writes until the cursor next moves.
+// Bookmarks carry a header of their own before the engine's.
 #include "data/engine/retention_layer.h"
 
+#include <cstring>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "data/engine/cursor_layers.h"
+#include "data/engine/engine_index_calls.h"
+#include "data/engine/record_filter.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_area_context.h"
 
 namespace {
 
-// The layer below the record filters, or null when the cursor has none.
-const LayerFrame *BelowFilters(const LayerFrame *frame) {
-  for (const LayerFrame *layer = frame->lower; layer && layer->lower; layer = layer->lower)
-    if (layer->kind == kFilterLayerKind) return layer->lower;
-  return nullptr;
+constexpr int32_t kPlainBookmark = 0;
+constexpr int32_t kNumberedBookmark = 1;
+constexpr int32_t kAcceptedBookmark = 2;
+constexpr uint16_t kForeignBookmark = kEngNoEqualKey;  // 8710
+
+struct RetentionState {
+  CMerlaDriver *owner = nullptr;
+  ENGHandle cursor = 0;
+  ENGHandle shadow = 0;
+  ENGHandle natural = 0;
+  bool shadowPositioned = false;
+  // 0 reading through the cursor, 2 through the natural clone.
+  int state = 0;
+  // The cursor's filters and their copies on the shadow.
+  std::vector<std::pair<ENGHandle, ENGHandle>> filterPairs;
+};
+
+struct LayerBlock {
+  RetentionState *state;
+};
+
+std::map<const CMerlaDriver *, std::unique_ptr<RetentionState>> &States() {
+  static std::map<const CMerlaDriver *, std::unique_ptr<RetentionState>> states;
+  return states;
 }
 
-uint16_t ReadRetained(const LayerFrame *frame, int slot, uint16_t lock, void *record,
-                      EngineRecordProperties *properties) {
-  uint16_t result = CallLower<FetchSlot>(frame, slot, lock, record, properties);
-  if (result == kEngRecordNotInView) {
-    const LayerFrame *below = BelowFilters(frame);
-    return below ? CallAt<FetchSlot>(below, slot, lock, record, properties) : result;
+RetentionState &StateOf(const LayerFrame *frame) { return *static_cast<LayerBlock *>(frame->privateData)->state; }
+
+// The cursor's bookmark as the layer below gives it; empty when it has none.
+std::vector<uint8_t> LowerBookmark(const LayerFrame *frame) {
+  EngineCursorProperties properties{};
+  if (CallLower<PropertiesSlot>(frame, kSlotGetCursorProperties, &properties) != 0 || !properties.bookmarkSize)
+    return {};
+  std::vector<uint8_t> bookmark(properties.bookmarkSize);
+  if (CallLower<GetBookmarkSlot>(frame, kSlotGetBookmark, static_cast<void *>(bookmark.data())) != 0) return {};
+  return bookmark;
+}
+
+bool EnsureShadow(const LayerFrame *frame) {
+  RetentionState &s = StateOf(frame);
+  if (s.shadow) return true;
+  ENGHandle shadow = 0;
+  if (EngineCloneCursor(s.cursor, 0, 0, &shadow) != 0) return false;
+  EngineSetProperty(shadow, kPropCursorDeletedVisible, 1);
+  EngineResetKeyRange(shadow);
+  s.shadow = shadow;
+  s.shadowPositioned = false;
+  return true;
+}
+
+bool EnsureNaturalCursor(const LayerFrame *frame) {
+  RetentionState &s = StateOf(frame);
+  if (s.natural) return true;
+  if (!EnsureShadow(frame)) return false;
+  ENGHandle natural = 0;
+  if (EngineCloneCursor(s.shadow, 0, 0, &natural) != 0) return false;
+  EngineResetKeyRange(natural);
+  EngineSwitchCursorIndex(natural, "", "", 0, 0);
+  EngineSetProperty(natural, kPropCursorDeletedVisible, 1);
+  s.natural = natural;
+  return true;
+}
+
+// The shadow, moved to the cursor's record the first time after each move
+// of the cursor; 0 when it cannot be had or moved.
+ENGHandle GetShadowCursor(const LayerFrame *frame) {
+  RetentionState &s = StateOf(frame);
+  if (!EnsureShadow(frame)) return 0;
+  if (!s.shadowPositioned) {
+    const std::vector<uint8_t> bookmark = LowerBookmark(frame);
+    if (bookmark.empty() || EngineGoBookmark(s.shadow, bookmark.data()) != 0) return 0;
+    s.shadowPositioned = true;
   }
-  if (result != kEngRecordGone) return result;
-  uint16_t shown = 1;
+  return s.shadow;
+}
+
+// The natural clone, moved to the cursor's record; 0 when it cannot be.
+ENGHandle PositionedNaturalCursor(const LayerFrame *frame) {
+  RetentionState &s = StateOf(frame);
+  const std::vector<uint8_t> bookmark = LowerBookmark(frame);
+  if (bookmark.empty() || !EnsureNaturalCursor(frame) || EngineGoBookmark(s.natural, bookmark.data()) != 0) return 0;
+  return s.natural;
+}
+
+void CloseClones(RetentionState &s) {
+  s.filterPairs.clear();
+  if (s.natural) EngineCloseHandle(&s.natural);
+  if (s.shadow) EngineCloseHandle(&s.shadow);
+  s.natural = s.shadow = 0;
+  s.shadowPositioned = false;
+  s.state = 0;
+}
+
+// ---- Reads ----
+
+// Calls the cursor with deleted records shown, which they were not when it
+// answered "deleted".
+template <typename Call>
+uint16_t ShowingDeleted(const LayerFrame *frame, Call call) {
   CallLower<SetPropertySlot>(frame, kSlotSetProperty, static_cast<uint32_t>(kPropCursorDeletedVisible),
-                             static_cast<uintptr_t>(shown));
-  result = CallLower<FetchSlot>(frame, slot, lock, record, properties);
+                             static_cast<uintptr_t>(1));
+  const uint16_t result = call();
   CallLower<SetPropertySlot>(frame, kSlotSetProperty, static_cast<uint32_t>(kPropCursorDeletedVisible),
                              static_cast<uintptr_t>(0));
   return result;
 }
 
-uint16_t FetchCurrent(const LayerFrame *frame, ENGHandle, uint16_t lock, void *record,
-                      EngineRecordProperties *properties) {
-  return ReadRetained(frame, kSlotFetchCurrent, lock, record, properties);
+// A record the cursor cannot see: read through the shadow, and when the
+// shadow cannot see it either through the natural clone, which then serves
+// the reads until the next move.
+uint16_t ReadOutOfView(const LayerFrame *frame, uint16_t result, uint16_t lock, void *record,
+                       EngineRecordProperties *properties) {
+  RetentionState &s = StateOf(frame);
+  if (const ENGHandle shadow = GetShadowCursor(frame)) {
+    const uint16_t shadowResult = EngineFetchCurrentRecord(shadow, lock, record, properties);
+    if (shadowResult != kEngRecordNotInView) return shadowResult;
+  }
+  const ENGHandle natural = PositionedNaturalCursor(frame);
+  if (!natural) return result;
+  const uint16_t naturalResult = EngineFetchCurrentRecord(natural, lock, record, properties);
+  if (naturalResult == 0) s.state = 2;
+  return naturalResult == 0 ? naturalResult : result;
 }
 
-uint16_t FetchCurrentLocked(const LayerFrame *frame, ENGHandle, uint16_t lock, void *record,
-                            EngineRecordProperties *properties) {
-  return ReadRetained(frame, kSlotFetchCurrentLocked, lock, record, properties);
+uint16_t ReadRetained(const LayerFrame *frame, int slot, uint16_t lock, void *record,
+                      EngineRecordProperties *properties) {
+  RetentionState &s = StateOf(frame);
+  // The natural clone sees every record.
+  if (s.state == 2) return EngineFetchCurrentRecord(s.natural, lock, record, properties);
+  uint16_t result = CallLower<FetchSlot>(frame, slot, lock, record, properties);
+  if (result == kEngRecordGone)
+    result = ShowingDeleted(frame, [&] { return CallLower<FetchSlot>(frame, slot, lock, record, properties); });
+  if (result == kEngRecordNotInView) result = ReadOutOfView(frame, result, lock, record, properties);
+  return result;
+}
+
+template <int Slot>
+uint16_t FetchCurrent(const LayerFrame *frame, ENGHandle, uint16_t lock, void *record,
+                      EngineRecordProperties *properties) {
+  return ReadRetained(frame, Slot, lock, record, properties);
+}
+
+// ---- Moves ----
+
+// A move of the cursor: its reads go through it again and the shadow must
+// find its record anew.
+void NoteMove(const LayerFrame *frame) {
+  RetentionState &s = StateOf(frame);
+  s.state = 0;
+  s.shadowPositioned = false;
+}
+
+template <int Slot, typename F, typename... A>
+uint16_t Move(const LayerFrame *frame, ENGHandle, A... args) {
+  NoteMove(frame);
+  return CallLower<F>(frame, Slot, args...);
+}
+
+// ---- Writes ----
+
+// A write goes through the cursor that read the record; one refused as
+// deleted (it was deleted while deleted records are hidden) is made again
+// with them shown.
+uint16_t ModifyRecord(const LayerFrame *frame, ENGHandle, const void *record, uint16_t release) {
+  RetentionState &s = StateOf(frame);
+  if (s.state == 2) return EngineModifyRecord(s.natural, record, release);
+  auto write = [&] { return CallLower<ModifySlot>(frame, kSlotModifyRecord, record, release); };
+  const uint16_t result = write();
+  return result == kEngRecordGone ? ShowingDeleted(frame, write) : result;
+}
+
+uint16_t DeleteRecord(const LayerFrame *frame, ENGHandle, void *record) {
+  RetentionState &s = StateOf(frame);
+  return s.state == 2 ? EngineDeleteRecord(s.natural, record)
+                      : CallLower<RecordSlot>(frame, kSlotDeleteRecord, record);
+}
+
+uint16_t ReleaseRecordLock(const LayerFrame *frame, ENGHandle, uint16_t all) {
+  RetentionState &s = StateOf(frame);
+  return s.state == 2 ? EngineReleaseRecordLock(s.natural, all)
+                      : CallLower<ReleaseLockSlot>(frame, kSlotReleaseRecordLock, all);
+}
+
+// ---- Bookmarks ----
+// Header words: the kind, the owner's identification, the number a kind-1
+// bookmark is compared by (-1 in the layer's own); the engine's bookmark
+// follows the header and one unused byte ends it.
+constexpr size_t kHeaderSize = 48;
+constexpr uint16_t kBookmarkGrowth = kHeaderSize + 1;
+
+int32_t Word(const void *bookmark, int index) {
+  int32_t word = 0;
+  std::memcpy(&word, static_cast<const uint8_t *>(bookmark) + 4 * index, 4);
+  return word;
+}
+
+uint16_t GetCursorProperties(const LayerFrame *frame, ENGHandle, EngineCursorProperties *properties) {
+  const uint16_t result = CallLower<PropertiesSlot>(frame, kSlotGetCursorProperties, properties);
+  if (result == 0 && properties) properties->bookmarkSize = static_cast<uint16_t>(properties->bookmarkSize + kBookmarkGrowth);
+  return result;
+}
+
+uint16_t GetBookmark(const LayerFrame *frame, ENGHandle, void *bookmark) {
+  RetentionState &s = StateOf(frame);
+  EngineCursorProperties properties{};
+  if (const uint16_t result = CallLower<PropertiesSlot>(frame, kSlotGetCursorProperties, &properties)) return result;
+  auto *out = static_cast<uint8_t *>(bookmark);
+  // The record read through the natural clone is the one the bookmark names.
+  if (s.state == 2 && EngineGetBookmark(s.natural, out + kHeaderSize) == 0) {
+    CallLower<BookmarkSlot>(frame, kSlotGoToBookmark, static_cast<const void *>(out + kHeaderSize));
+    s.shadowPositioned = false;
+  }
+  std::memset(out, 0, kHeaderSize);
+  const int32_t words[3] = {kPlainBookmark, static_cast<int32_t>(s.owner->GetDriverSlot()), -1};
+  std::memcpy(out, words, sizeof words);
+  out[kHeaderSize + properties.bookmarkSize] = 0;
+  return CallLower<GetBookmarkSlot>(frame, kSlotGetBookmark, static_cast<void *>(out + kHeaderSize));
+}
+
+uint16_t GoToBookmark(const LayerFrame *frame, ENGHandle, const void *bookmark) {
+  const int32_t kind = Word(bookmark, 0);
+  if (kind != kPlainBookmark && kind != kAcceptedBookmark) return kForeignBookmark;
+  NoteMove(frame);
+  return CallLower<BookmarkSlot>(frame, kSlotGoToBookmark,
+                                 static_cast<const void *>(static_cast<const uint8_t *>(bookmark) + kHeaderSize));
+}
+
+uint16_t CompareBookmarks(const LayerFrame *frame, ENGHandle, const void *a, const void *b, int16_t *order) {
+  const bool numberedA = Word(a, 0) == kNumberedBookmark, numberedB = Word(b, 0) == kNumberedBookmark;
+  if (numberedA || numberedB) {
+    if (order) {
+      const int32_t x = Word(a, 2), y = Word(b, 2);
+      *order = static_cast<int16_t>(!numberedB ? 1 : !numberedA ? -1 : x < y ? -1 : x > y ? 1 : 0);
+    }
+    return 0;
+  }
+  return CallLower<CompareBookmarksSlot>(frame, kSlotCompareBookmarks,
+                                         static_cast<const void *>(static_cast<const uint8_t *>(a) + kHeaderSize),
+                                         static_cast<const void *>(static_cast<const uint8_t *>(b) + kHeaderSize),
+                                         order);
+}
+
+// ---- Indexes, ranges, properties and filters: the clones follow ----
+
+// Open indexes belong to the table, so the clones see an index opened or
+// closed through the cursor; the shadow follows the order the cursor is
+// left with when its order's index closes.
+uint16_t CloseIndex(const LayerFrame *frame, ENGHandle, const char *name, uint16_t reserved) {
+  const uint16_t result = CallLower<IndexNameSlot>(frame, kSlotCloseIndex, name, reserved);
+  RetentionState &s = StateOf(frame);
+  EngineIndexDescription order{};
+  if (result == 0 && s.shadow) {
+    const bool ordered = CallLower<IndexDescriptionSlot>(frame, kSlotGetIndexDescription, static_cast<uint16_t>(0),
+                                                         &order) == 0 &&
+                         order.orderNumber != 0;
+    EngineSwitchCursorIndex(s.shadow, ordered ? order.indexName : "", ordered ? order.tagName : "", 0, 0);
+    s.shadowPositioned = false;
+  }
+  return result;
+}
+
+// A new order: the shadow takes it too. An order that may leave out the
+// current record (a unique or conditional Koral index) keeps it readable
+// through the natural clone until the next move.
+uint16_t SwitchIndex(const LayerFrame *frame, ENGHandle, const char *indexName, const char *tagName,
+                     uint16_t reserved, uint16_t keepCurrent) {
+  RetentionState &s = StateOf(frame);
+  const std::vector<uint8_t> before = LowerBookmark(frame);
+  const uint16_t result = CallLower<SwitchIndexSlot>(frame, kSlotSwitchIndex, indexName, tagName, reserved, keepCurrent);
+  if (result) return result;
+  if (s.shadow && EngineSwitchCursorIndex(s.shadow, indexName, tagName, reserved, keepCurrent) == kEngRecordNotInView)
+    EngineSwitchCursorIndex(s.shadow, indexName, tagName, reserved, 0);
+  s.shadowPositioned = false;
+  s.state = 0;
+  EngineIndexDescription order{};
+  const bool leavesOut = s.owner->IsKoralTable() &&
+                         CallLower<IndexDescriptionSlot>(frame, kSlotGetIndexDescription, static_cast<uint16_t>(0),
+                                                         &order) == 0 &&
+                         order.orderNumber != 0 && (order.unique || order.subset || order.condition[0]);
+  if (leavesOut && keepCurrent && !before.empty() && EnsureNaturalCursor(frame) &&
+      EngineGoBookmark(s.natural, before.data()) == 0)
+    s.state = 2;
+  return result;
+}
+
+// A range may leave out the current record: it stays readable through the
+// natural clone until the next move.
+uint16_t SetKeyRange(const LayerFrame *frame, ENGHandle, uint16_t keyIsRecord, uint16_t lowFields,
+                     uint16_t lowLength, const void *lowKey, uint16_t lowIncluded, uint16_t highFields,
+                     uint16_t highLength, const void *highKey, uint16_t highIncluded) {
+  RetentionState &s = StateOf(frame);
+  const ENGHandle natural = lowKey || highKey ? PositionedNaturalCursor(frame) : 0;
+  const uint16_t result = CallLower<SetKeyRangeSlot>(frame, kSlotSetKeyRange, keyIsRecord, lowFields, lowLength,
+                                                     lowKey, lowIncluded, highFields, highLength, highKey,
+                                                     highIncluded);
+  if (result) return result;
+  if (s.shadow)
+    EngineSetKeyRange(s.shadow, keyIsRecord, lowFields, lowLength, lowKey, lowIncluded, highFields, highLength,
+                      highKey, highIncluded);
+  s.shadowPositioned = false;
+  s.state = natural ? 2 : 0;
+  return result;
+}
+
+uint16_t ResetKeyRange(const LayerFrame *frame, ENGHandle) {
+  RetentionState &s = StateOf(frame);
+  NoteMove(frame);
+  if (s.shadow) EngineResetKeyRange(s.shadow);
+  return CallLower<CursorSlot>(frame, kSlotResetKeyRange);
+}
+
+// Properties reach the clones too, except that they keep showing deleted
+// records.
+uint16_t SetProperty(const LayerFrame *frame, ENGHandle, uint32_t property, uintptr_t value) {
+  const uint16_t result = CallLower<SetPropertySlot>(frame, kSlotSetProperty, property, value);
+  RetentionState &s = StateOf(frame);
+  if (result == 0 && property != static_cast<uint32_t>(kPropCursorDeletedVisible)) {
+    if (s.shadow) EngineSetProperty(s.shadow, property, value);
+    if (s.natural) EngineSetProperty(s.natural, property, value);
+  }
+  return result;
+}
+
+uint16_t RefreshCursor(const LayerFrame *frame, ENGHandle) {
+  RetentionState &s = StateOf(frame);
+  const uint16_t result = CallLower<CursorSlot>(frame, kSlotRefreshCursor);
+  if (s.shadow) EngineRefreshCursor(s.shadow);
+  return result;
+}
+
+// The cursor's record filters are mirrored on the shadow, pair by pair.
+uint16_t AddRecordFilter(const LayerFrame *frame, ENGHandle, uintptr_t clientData, uint16_t priority,
+                         uint16_t canAbort, const void *tree, EngineRecordFilterFunction *callback,
+                         ENGHandle *filter) {
+  const uint16_t result = CallLower<AddFilterSlot>(frame, kSlotAddRecordFilter, clientData, priority, canAbort, tree,
+                                                   callback, filter);
+  RetentionState &s = StateOf(frame);
+  ENGHandle copy = 0;
+  if (result == 0 && filter && *filter && EnsureShadow(frame) &&
+      EngineAddRecordFilter(s.shadow, clientData, priority, canAbort, tree, callback, &copy) == 0) {
+    s.filterPairs.emplace_back(*filter, copy);
+    s.shadowPositioned = false;
+  }
+  return result;
+}
+
+// Drop (filter 0: every filter), activate and deactivate reach the copies.
+template <int Slot>
+uint16_t FilterCall(const LayerFrame *frame, ENGHandle, ENGHandle filter) {
+  const uint16_t result = CallLower<FilterSlot>(frame, Slot, filter);
+  RetentionState &s = StateOf(frame);
+  for (auto pair = s.filterPairs.begin(); pair != s.filterPairs.end();) {
+    if (filter != 0 && pair->first != filter) {
+      ++pair;
+      continue;
+    }
+    if (Slot == kSlotDropRecordFilter) {
+      EngineDropRecordFilter(s.shadow, pair->second);
+      pair = s.filterPairs.erase(pair);
+      continue;
+    }
+    if (Slot == kSlotActivateRecordFilter) EngineActivateRecordFilter(s.shadow, pair->second);
+    if (Slot == kSlotDeactivateRecordFilter) EngineDeactivateRecordFilter(s.shadow, pair->second);
+    ++pair;
+  }
+  s.shadowPositioned = false;
+  return result;
 }
 
 const LayerFunctions &RetentionFunctions() {
   static const LayerFunctions table = [] {
     LayerFunctions t{};
-    SetSlot(t, kSlotFetchCurrent, &FetchCurrent);
-    SetSlot(t, kSlotFetchCurrentLocked, &FetchCurrentLocked);
+    SetSlot(t, kSlotGetCursorProperties, &GetCursorProperties);
+    SetSlot(t, kSlotFetchCurrent, &FetchCurrent<kSlotFetchCurrent>);
+    SetSlot(t, kSlotFetchCurrentLocked, &FetchCurrent<kSlotFetchCurrentLocked>);
+    SetSlot(t, kSlotFetchNext, &Move<kSlotFetchNext, FetchSlot, uint16_t, void *, EngineRecordProperties *>);
+    SetSlot(t, kSlotFetchPrior, &Move<kSlotFetchPrior, FetchSlot, uint16_t, void *, EngineRecordProperties *>);
+    SetSlot(t, kSlotFetchRelative,
+            &Move<kSlotFetchRelative, FetchRelativeSlot, int32_t, uint16_t, void *, EngineRecordProperties *>);
+    SetSlot(t, kSlotMoveToBeginning, &Move<kSlotMoveToBeginning, CursorSlot>);
+    SetSlot(t, kSlotMoveToEnd, &Move<kSlotMoveToEnd, CursorSlot>);
+    SetSlot(t, kSlotSetToCursor, &Move<kSlotSetToCursor, SetToCursorSlot, ENGHandle>);
+    SetSlot(t, kSlotGoToSequenceNumber, &Move<kSlotGoToSequenceNumber, NumberSlot, uint32_t>);
+    SetSlot(t, kSlotGoToRecordNumber, &Move<kSlotGoToRecordNumber, NumberSlot, uint32_t>);
+    SetSlot(t, kSlotPositionOnKey,
+            &Move<kSlotPositionOnKey, PositionOnKeySlot, uint16_t, uint16_t, uint16_t, uint16_t, const void *>);
+    SetSlot(t, kSlotSeekAndRead,
+            &Move<kSlotSeekAndRead, SeekAndReadSlot, uint16_t, uint16_t, uint16_t, const void *, void *>);
+    SetSlot(t, kSlotModifyRecord, &ModifyRecord);
+    SetSlot(t, kSlotDeleteRecord, &DeleteRecord);
+    SetSlot(t, kSlotReleaseRecordLock, &ReleaseRecordLock);
+    SetSlot(t, kSlotGetBookmark, &GetBookmark);
+    SetSlot(t, kSlotGoToBookmark, &GoToBookmark);
+    SetSlot(t, kSlotCompareBookmarks, &CompareBookmarks);
+    SetSlot(t, kSlotCloseIndex, &CloseIndex);
+    SetSlot(t, kSlotSwitchIndex, &SwitchIndex);
+    SetSlot(t, kSlotSetKeyRange, &SetKeyRange);
+    SetSlot(t, kSlotResetKeyRange, &ResetKeyRange);
+    SetSlot(t, kSlotSetProperty, &SetProperty);
+    SetSlot(t, kSlotRefreshCursor, &RefreshCursor);
+    SetSlot(t, kSlotAddRecordFilter, &AddRecordFilter);
+    SetSlot(t, kSlotDropRecordFilter, &FilterCall<kSlotDropRecordFilter>);
+    SetSlot(t, kSlotActivateRecordFilter, &FilterCall<kSlotActivateRecordFilter>);
+    SetSlot(t, kSlotDeactivateRecordFilter, &FilterCall<kSlotDeactivateRecordFilter>);
     return t;
   }();
   return table;
@@ -59,11 +435,28 @@ const LayerFunctions &RetentionFunctions() {
 
 unsigned short InstallRetentionLayer(CMerlaDriver &driver) {
   if (driver.GetWorkArea() == kScratchWorkArea) return 0;
+  RemoveRetentionLayer(driver);
   void *block = nullptr;
-  return EngineInstallCursorFunctionTable(driver.GetCursor(), kRetentionLayerKind, &RetentionFunctions(), 0, &block);
+  const uint16_t result = EngineInstallCursorFunctionTable(driver.GetCursor(), kRetentionLayerKind,
+                                                           &RetentionFunctions(), sizeof(LayerBlock), &block);
+  if (result) return result;
+  auto state = std::make_unique<RetentionState>();
+  state->owner = &driver;
+  state->cursor = driver.GetCursor();
+  static_cast<LayerBlock *>(block)->state = state.get();
+  States()[&driver] = std::move(state);
+  return 0;
+}
+
+void ResetRetentionLayer(CMerlaDriver &driver) {
+  auto found = States().find(&driver);
+  if (found != States().end()) CloseClones(*found->second);
 }
 
 void RemoveRetentionLayer(CMerlaDriver &driver) {
-  if (driver.GetWorkArea() == kScratchWorkArea || !driver.GetCursor()) return;
-  EngineRemoveCursorFunctionTable(driver.GetCursor(), kRetentionLayerKind);
+  auto found = States().find(&driver);
+  if (found == States().end()) return;
+  CloseClones(*found->second);
+  if (driver.GetCursor()) EngineRemoveCursorFunctionTable(found->second->cursor, kRetentionLayerKind);
+  States().erase(found);
 }

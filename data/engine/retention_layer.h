@@ -8,6 +8,9 @@
 
 class CMerlaDriver;
 
-// Nothing for the scratch area; returns the engine's result.
+// Nothing for the scratch area; returns the engine's result. The cursor's
+// bookmarks grow by a header of 48 bytes and one unused byte at the end.
 unsigned short InstallRetentionLayer(CMerlaDriver &driver);
+// Closes the layer's clones of the cursor (made again when next needed).
+void ResetRetentionLayer(CMerlaDriver &driver);
 void RemoveRetentionLayer(CMerlaDriver &driver);

@@ -18,6 +18,7 @@
 #include "data/engine/engine_calls.h"
 #include "data/engine/field_description.h"
 #include "data/engine/field_values.h"
+#include "data/engine/filter_translation.h"
 #include "data/engine/key_range.h"
 #include "data/engine/record_filter.h"
 #include "data/engine/table_names.h"
@@ -110,7 +111,7 @@ bool RunSqlWithCommit(const SessionDatabase &database, const std::string &text);
 // name lookup skips the fields while there are none).
 const int32_t *OpenTableCount();
 
-class CMerlaDriver : public CXenoField, public CDBFSecurity {
+class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity {
  public:
   // Takes the lowest free slot of the driver table and, with a work area,
   // maps the area of the current session to it.
@@ -302,6 +303,10 @@ class CMerlaDriver : public CXenoField, public CDBFSecurity {
   bool HasFilter() const { return m_filter != nullptr; }
   const CFilter *Filter() const { return m_filter.get(); }
   std::string GetFilterText() const;
+  // What the filter translation asks: the descriptor's name, and the type
+  // kept from the open for a Koral table, else the field reference's tag.
+  std::string GetFilterFieldName(uint16_t field) override;
+  uint8_t GetFilterFieldType(uint16_t field) override;
   // While the engine asks about one of its records, fields read that record.
   void BeginFilterEvaluation(uint8_t *record);
   void EndFilterEvaluation();

@@ -143,6 +143,7 @@ uint16_t CMerlaDriver::OpenTable(TableRequest &request, uint16_t flags, int16_t 
   }
   if (result == 0) result = AfterOpenSetup();
   if (result != 0) {
+    RemoveRetentionLayer(*this);
     if (m_cursor) EngineCloseHandle(&m_cursor);
     FreeTableState();
     SetClosed(true);
@@ -258,7 +259,12 @@ uint16_t CMerlaDriver::AfterOpenSetup() {
   RefreshIndexInfo();
   m_hideDeleted = GetRuntimeSettings().hideDeleted;
   // A cursor that takes no layer (an engine without them) reads as it is.
-  InstallRetentionLayer(*this);
+  if (InstallRetentionLayer(*this) == 0) {
+    // Every bookmark buffer is sized from here, so they all take the
+    // layer's header.
+    EngineCursorProperties layered{};
+    if (EngineGetCursorProperties(m_cursor, &layered) == 0) m_properties.bookmarkSize = layered.bookmarkSize;
+  }
   InitRights(m_koral, &m_properties, m_tableName);
   m_fetched = m_propertiesValid = m_skipWithoutReading = m_modified = false;
   result = GoTop(false);
@@ -381,6 +387,7 @@ uint16_t CMerlaDriver::ResumeTable(const char *name, uint16_t mode) {
   }
   if (result == 0) result = AfterOpenSetup();
   if (result != 0) {
+    RemoveRetentionLayer(*this);
     if (m_cursor) EngineCloseHandle(&m_cursor);
     FreeTableState();
     SetClosed(true);

@@ -40,11 +40,6 @@ class LocalSql : public SqlTables {
   }
 };
 
-struct QueryCase {
-  const char *text;
-  std::vector<std::string> rows;
-};
-
 TEST_F(LocalSql, StatementsGiveTheExpectedRows) {
   const QueryCase cases[] = {
       // Unindexed WHERE with ORDER BY; blank fields are NULL.
@@ -250,11 +245,12 @@ TEST_F(LocalSql, DataStatementsChangeTheTables) {
   EXPECT_EQ(rows, (std::vector<std::string>{"4"}));
   // A value the field cannot hold is refused by the table, not stored cut.
   EXPECT_EQ(Run(db_, "UPDATE orders SET ODATE = 'soon' WHERE ID = 10"), kEngInvalidDate);
-  // SQL text is UTF-8; the table holds code page 1252.
-  ASSERT_EQ(Run(db_, "INSERT INTO cust (ID, NAME) VALUES (7, 'Zo\u00EB')"), kEngOk) << Context(14);
-  ASSERT_EQ(Run(db_, "SELECT NAME FROM cust WHERE NAME = 'Zo\u00EB'", &rows), kEngOk);
+  // SQL text is in code page 1252, as the table is; a character the code page
+  // lacks can only come from SQL itself, and the table refuses it.
+  ASSERT_EQ(Run(db_, "INSERT INTO cust (ID, NAME) VALUES (7, 'Zo\xEB')"), kEngOk) << Context(14);
+  ASSERT_EQ(Run(db_, "SELECT NAME FROM cust WHERE NAME = 'Zo\xEB'", &rows), kEngOk);
   EXPECT_EQ(rows, (std::vector<std::string>{"Zo\xEB"}));
-  EXPECT_EQ(Run(db_, "INSERT INTO cust (ID, NAME) VALUES (8, '\u03A9')"), kEngValueOutOfRange);
+  EXPECT_EQ(Run(db_, "INSERT INTO cust (ID, NAME) VALUES (8, char(937))"), kEngValueOutOfRange);
 }
 
 TEST_F(LocalSql, FailuresCarryTheirDetails) {
@@ -346,7 +342,7 @@ TEST_F(LocalSql, DefinitionsMakeTablesAndRefuseWhatTheyCannotDo) {
 TEST_F(LocalSql, MemoTextIsReadAndWrittenAsText) {
   ASSERT_EQ(Run(db_, "CREATE TABLE notes (ID INTEGER, TXT MEMO)"), kEngOk) << Context(14);
   std::string longText(3000, 'x');
-  ASSERT_EQ(Run(db_, "INSERT INTO notes VALUES (1, 'caf\u00E9 au lait'), (2, NULL), (3, '" + longText + "')"), kEngOk)
+  ASSERT_EQ(Run(db_, "INSERT INTO notes VALUES (1, 'caf\xE9 au lait'), (2, NULL), (3, '" + longText + "')"), kEngOk)
       << Context(14);
   ASSERT_EQ(Run(db_, "UPDATE notes SET TXT = 'the other text' WHERE ID = 2"), kEngOk) << Context(14);
   ASSERT_EQ(Run(db_, "UPDATE notes SET ID = 4 WHERE ID = 3"), kEngOk) << "the memo is carried along unchanged";
@@ -358,7 +354,8 @@ TEST_F(LocalSql, MemoTextIsReadAndWrittenAsText) {
   ASSERT_EQ(Run(db_, "UPDATE notes SET TXT = NULL WHERE ID = 1"), kEngOk);
   ASSERT_EQ(Run(db_, "SELECT ID FROM notes WHERE TXT IS NULL", &rows), kEngOk);
   EXPECT_EQ(rows, (std::vector<std::string>{"1"}));
-  EXPECT_EQ(Run(db_, "UPDATE notes SET TXT = '\u03A9' WHERE ID = 2"), kEngValueOutOfRange);
+  // A character the code page lacks can only come from SQL itself.
+  EXPECT_EQ(Run(db_, "UPDATE notes SET TXT = char(937) WHERE ID = 2"), kEngValueOutOfRange);
 
   // The memo file holds the texts as any reader of the format sees them.
   ENGHandle c = 0;
@@ -373,6 +370,43 @@ TEST_F(LocalSql, MemoTextIsReadAndWrittenAsText) {
   ASSERT_EQ(ENG_OP(EngineReadBLOBBytes)(c, record.data(), 2, 0, sizeof text - 1, text, &read), kEngOk);
   EXPECT_EQ(std::string(text, read), "the other text");
   ENG_OP(EngineFreeBLOBField)(c, record.data(), 2);
+  ENG_OP(EngineCloseHandle)(&c);
+}
+
+// Statement texts are in the engine's code page like the tables: accented
+// literals find the records' text, and accented table names resolve in the
+// pre-scan, as bare SQL names and in definitions.
+TEST_F(LocalSql, AccentedLiteralsAndNamesInStatementTexts) {
+  ASSERT_EQ(Create("CAF\xC9.DBF", {{"ID", kKoralNumeric, 4, 0}, {"NOM", kKoralCharacter, 12, 0}}, 3), kEngOk);
+  Fill("CAF\xC9.DBF", {{"1", "cr\xE8me"}, {"2", "na\xEFve"}});
+  ASSERT_EQ(Run(db_, "INSERT INTO caf\xE9 (ID, NOM) VALUES (3, 'M\xFCller \x80')"), kEngOk) << Context(14);
+  ASSERT_EQ(Run(db_, "CREATE TABLE r\xE9sum\xE9 (TITRE CHAR(10))"), kEngOk) << Context(14);
+  ASSERT_EQ(Run(db_, "INSERT INTO r\xE9sum\xE9.dbf VALUES ('\xE9t\xE9')"), kEngOk) << Context(14);
+  ASSERT_EQ(Run(db_, "CREATE INDEX BYNOM ON caf\xE9 (NOM)"), kEngOk) << Context(14);
+  const QueryCase cases[] = {
+      {"SELECT ID FROM caf\xE9.dbf WHERE NOM = 'cr\xE8me'", {"1"}},
+      {"SELECT ID FROM CAF\xC9 WHERE NOM LIKE 'na\xEF%'", {"2"}},
+      {"SELECT NOM FROM \"caf\xE9\" WHERE ID = 3", {"M\xFCller \x80"}},
+      {"SELECT ID FROM caf\xE9 WHERE NOM = 'creme'", {}},
+      {"SELECT TITRE || '!' FROM r\xE9sum\xE9", {"\xE9t\xE9!"}},
+  };
+  for (const QueryCase &c : cases) {
+    std::vector<std::string> rows;
+    ASSERT_EQ(Run(db_, c.text, &rows), kEngOk) << c.text << ": " << Context(14);
+    EXPECT_EQ(rows, c.rows) << c.text;
+  }
+  std::vector<std::string> plan;
+  ASSERT_EQ(Run(db_, "EXPLAIN QUERY PLAN SELECT ID FROM caf\xE9 WHERE NOM = 'cr\xE8me'", &plan), kEngOk) << Context(14);
+  ASSERT_EQ(plan.size(), 1u);
+  EXPECT_NE(plan[0].find("BYNOM.NDX ="), std::string::npos) << plan[0];
+
+  // The table holds what the text said, in its own code page.
+  ENGHandle c = 0;
+  ASSERT_EQ(Open("CAF\xC9.DBF", c, 1, 0), kEngOk);
+  std::vector<std::string> names;
+  std::vector<uint8_t> r = Blank(c);
+  while (ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr) == kEngOk) names.push_back(Text(c, r, 2));
+  EXPECT_EQ(names, (std::vector<std::string>{"cr\xE8me       ", "na\xEFve       ", "M\xFCller \x80    "}));
   ENG_OP(EngineCloseHandle)(&c);
 }
 

@@ -191,6 +191,35 @@ TEST_F(OdbcAlias, TextsAreConvertedBetweenTheCodePageAndTheDataSource) {
   ENG_OP(EngineCloseHandle)(&c);
 }
 
+// A key the code page cannot spell keeps its row's place: the table opens,
+// the other rows are read and written, and only reading that row is refused,
+// naming the field.
+TEST_F(OdbcAlias, ARowWhoseKeyTheCodePageLacksIsRefusedOnlyWhenRead) {
+  Direct("CREATE TABLE tags (k VARCHAR(8) PRIMARY KEY, n INTEGER);"
+         "INSERT INTO tags VALUES ('a', 1), ('z', 3), ('\xCE\xA9', 2);");
+  ENGHandle c = 0;
+  ASSERT_EQ(ENG_OP(EngineOpenTableCursor)(shop_, "tags", nullptr, nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c), kEngOk)
+      << Context(14);
+  uint32_t count = 0;
+  ASSERT_EQ(ENG_OP(EngineGetRecordCount)(c, &count), kEngOk);
+  EXPECT_EQ(count, 3u);
+  std::vector<uint8_t> r = Record(c);
+  ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(c), kEngOk);
+  EXPECT_EQ(ENG_OP(EngineFetchRecordAtRelativeDistance)(c, 3, 0, r.data(), nullptr), kEngValueOutOfRange);
+  EXPECT_EQ(Context(4), "k") << "the field is named";
+  ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(c), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFetchRecordAtRelativeDistance)(c, 2, 0, r.data(), nullptr), kEngOk) << Context(14);
+  EXPECT_EQ(RowText(c, r), "z|3");
+  int32_t n = 30;
+  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(c, 2, r.data(), &n), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineModifyRecord)(c, r.data(), 0), kEngOk) << Context(14);
+  ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(c), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(c, 0, r.data(), nullptr), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineDeleteRecord)(c, nullptr), kEngOk) << Context(14);
+  ENG_OP(EngineCloseHandle)(&c);
+  EXPECT_EQ(Query("SELECT k, n FROM tags ORDER BY n"), (std::vector<std::string>{"\xCE\xA9|2", "z|30"}));
+}
+
 // A statement of the data source stops when the host's cancel callback
 // answers 2; the connection stays usable.
 TEST_F(OdbcAlias, TheCancelCallbackStopsALongStatement) {

@@ -9,6 +9,12 @@
 
 #include "platform/engine/tests/koral_fixture.h"
 
+// A statement text and the rows its answer should give.
+struct QueryCase {
+  const char *text;
+  std::vector<std::string> rows;
+};
+
 class SqlTables : public KoralTables {
  protected:
   // The logical value of field i of a record as text.

@@ -141,6 +141,68 @@ TEST_F(SqliteAlias, TextParametersAreTheFilesUtf8) {
   EXPECT_EQ(Query("SELECT name FROM parts WHERE id = 10"), (std::vector<std::string>{"cr\xC3\xA8me"}));
 }
 
+// Statement texts, names and the file's messages cross between the
+// engine's code page and the file's UTF-8: an accented literal or name in a
+// text finds the file's own, and what a statement writes reads back the same.
+// A name the code page cannot spell is left out of lists and refused when
+// it would be read.
+TEST_F(SqliteAlias, StatementTextsAndNamesAreTheFilesUtf8) {
+  Direct("CREATE TABLE \"caf\xC3\xA9\" (id INTEGER PRIMARY KEY, \"pr\xC3\xA9nom\" VARCHAR(12));"
+         "INSERT INTO \"caf\xC3\xA9\" VALUES (1, 'cr\xC3\xA8me'), (2, 'na\xC3\xAFve');"
+         "CREATE TABLE \"\xCE\xA9mega\" (x TEXT); CREATE TABLE wide (\"\xCE\xA9\" TEXT);");
+  const QueryCase cases[] = {
+      {"SELECT id FROM caf\xE9 WHERE pr\xE9nom = 'cr\xE8me'", {"1"}},
+      {"SELECT id FROM \"caf\xE9\" WHERE pr\xE9nom LIKE 'na\xEF%'", {"2"}},
+      {"SELECT pr\xE9nom || ' \x80' FROM caf\xE9 WHERE id = 2", {"na\xEFve \x80"}},
+  };
+  for (const QueryCase &c : cases) {
+    std::vector<std::string> rows;
+    ASSERT_EQ(Run(shop_, c.text, &rows), kEngOk) << c.text << ": " << Context(14);
+    EXPECT_EQ(rows, c.rows) << c.text;
+  }
+  ASSERT_EQ(Run(shop_, "INSERT INTO caf\xE9 (id, pr\xE9nom) VALUES (3, 'M\xFCller \xBD')"), kEngOk) << Context(14);
+  EXPECT_EQ(Query("SELECT \"pr\xC3\xA9nom\" FROM \"caf\xC3\xA9\" WHERE id = 3"),
+            (std::vector<std::string>{"M\xC3\xBCller \xC2\xBD"}));
+
+  // Answer columns and table fields keep their names; a live answer writes through them.
+  ENGHandle s = 0, answer = 0;
+  ASSERT_EQ(ENG_OP(EngineAllocateStatement)(shop_, 2, &s), kEngOk);
+  ASSERT_EQ(ENG_OP(EnginePrepareStatementText)(s, "SELECT pr\xE9nom FROM caf\xE9 WHERE id = 1"), kEngOk) << Context(14);
+  ASSERT_EQ(ENG_OP(EngineSetProperty)(s, kPropStatementAnswerMode, 1), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineExecuteStatement)(s, &answer), kEngOk) << Context(14);
+  EXPECT_STREQ(Descriptors(answer).at(0).name, "pr\xE9nom");
+  std::vector<uint8_t> r = Record(answer);
+  ASSERT_EQ(ENG_OP(EngineMoveCursorBeginning)(answer), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineFetchNextRecord)(answer, 0, r.data(), nullptr), kEngOk);
+  ASSERT_EQ(ENG_OP(EnginePutFieldValue)(answer, 1, r.data(), "cr\xEApe"), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineModifyRecord)(answer, r.data(), 0), kEngOk) << Context(14);
+  ENG_OP(EngineCloseHandle)(&answer);
+  ENG_OP(EngineFreeStatement)(&s);
+  EXPECT_EQ(Query("SELECT \"pr\xC3\xA9nom\" FROM \"caf\xC3\xA9\" WHERE id = 1"),
+            (std::vector<std::string>{"cr\xC3\xAApe"}));
+  ENGHandle c = 0;
+  ASSERT_EQ(ENG_OP(EngineOpenTableCursor)(shop_, "CAF\xE9", nullptr, nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c),
+            kEngOk)
+      << Context(14);
+  EXPECT_STREQ(Descriptors(c).at(1).name, "pr\xE9nom");
+  ENG_OP(EngineCloseHandle)(&c);
+
+  // The file's messages name things as the statement did.
+  EXPECT_EQ(Run(shop_, "SELECT * FROM manqu\xE9" "e"), kEngSqlError);
+  EXPECT_EQ(Context(14), "no such table: manqu\xE9" "e");
+
+  ENGHandle list = 0;
+  ASSERT_EQ(ENG_OP(EngineOpenTableListCursor)(shop_, 0, 0, nullptr, &list), kEngOk);
+  std::vector<std::string> names;
+  EngineTableListRecord t{};
+  while (ENG_OP(EngineFetchNextRecord)(list, 0, &t, nullptr) == kEngOk) names.push_back(t.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"caf\xE9", "odd \"name\"", "parts", "wide"}));
+  ENG_OP(EngineCloseHandle)(&list);
+  EXPECT_EQ(ENG_OP(EngineOpenTableCursor)(shop_, "wide", nullptr, nullptr, nullptr, 0, 0, 0, 2, 0, nullptr, &c),
+            kEngValueOutOfRange);
+  EXPECT_EQ(Context(4), "wide") << "the table is named";
+}
+
 TEST_F(SqliteAlias, ARollbackUndoesWorkAndSavepointsNest) {
   ENGHandle c = OpenParts();
   std::vector<uint8_t> r = Record(c);

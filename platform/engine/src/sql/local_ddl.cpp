@@ -67,9 +67,9 @@ Tokens Tokenize(const std::string &text) {
       }
       ++i;
       t.words.push_back(name);
-    } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+    } else if (SqlNameCharacter(c)) {
       size_t end = i;
-      while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_')) ++end;
+      while (end < text.size() && SqlNameCharacter(text[end])) ++end;
       t.words.push_back(text.substr(i, end - i));
       i = end;
     } else {

@@ -50,7 +50,7 @@ int Failed(LocalTable *t, ENGResult code) {
   if (const ErrorCause *first = errors.StackEntry(1)) e.detail = first->text;
   for (int i = 2; const ErrorCause *cause = errors.StackEntry(i); ++i) e.causes.push_back(*cause);
   sqlite::sqlite3_free(t->base.zErrMsg);
-  t->base.zErrMsg = sqlite::sqlite3_mprintf("%s", e.detail.c_str());
+  t->base.zErrMsg = sqlite::sqlite3_mprintf("%s", AnsiToUtf8(e.detail).c_str());
   t->connection->engineFailure = std::move(e);
   return SQLITE_ERROR;
 }
@@ -102,7 +102,7 @@ void Result(LocalTable *t, ENGHandle cursor, sqlite3_context *ctx, const uint8_t
     if (d.subtype != kSubtypeMemo) return sqlite::sqlite3_result_null(ctx);
     if (ENGResult r = ReadMemo(cursor, record, i, text); r != kEngOk) {
       Failed(t, r);
-      return sqlite::sqlite3_result_error(ctx, t->connection->engineFailure->detail.c_str(), -1);
+      return sqlite::sqlite3_result_error(ctx, AnsiToUtf8(t->connection->engineFailure->detail).c_str(), -1);
     }
     if (text.empty()) return sqlite::sqlite3_result_null(ctx);
     std::string utf8 = AnsiToUtf8(text);
@@ -195,7 +195,7 @@ int Connect(sqlite3 *db, void *client, int, const char *const *, sqlite3_vtab **
   }
   if (r != kEngOk) {
     Failed(t, r);
-    *error = sqlite::sqlite3_mprintf("%s", connection->engineFailure->detail.c_str());
+    *error = sqlite::sqlite3_mprintf("%s", AnsiToUtf8(connection->engineFailure->detail).c_str());
     if (t->cursor) EngineCloseHandle(&t->cursor);
     sqlite::sqlite3_free(t->base.zErrMsg);
     delete t;
@@ -205,7 +205,7 @@ int Connect(sqlite3 *db, void *client, int, const char *const *, sqlite3_vtab **
   for (const EngineFieldDescriptor &d : t->fields)
     columns += (columns.empty() ? "" : ", ") + QuoteName(std::string(d.name, strnlen(d.name, sizeof d.name))) + " " +
                DeclaredType(d);
-  int rc = sqlite::sqlite3_declare_vtab(db, ("CREATE TABLE x(" + columns + ")").c_str());
+  int rc = sqlite::sqlite3_declare_vtab(db, AnsiToUtf8("CREATE TABLE x(" + columns + ")").c_str());
   if (rc != SQLITE_OK) {
     EngineCloseHandle(&t->cursor);
     delete t;
@@ -311,7 +311,7 @@ int BestIndex(sqlite3_vtab *v, sqlite3_index_info *info) {
     name = name.substr(name.find_last_of('\\') + 1);  // the plan names the file, not its folder
     if (!tag.empty() && UpperAscii(name).find(".NDX") == std::string::npos) name += ":" + tag;
     info->idxNum = kByIndex + f.number;
-    info->idxStr = sqlite::sqlite3_mprintf("%s %s", name.c_str(), letters.c_str());
+    info->idxStr = sqlite::sqlite3_mprintf("%s %s", AnsiToUtf8(name).c_str(), letters.c_str());
     info->needToFreeIdxStr = 1;
     info->estimatedCost = cost;
     info->estimatedRows = letters == "=" ? 10 : count / 3;

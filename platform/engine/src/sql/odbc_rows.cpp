@@ -46,12 +46,6 @@ size_t WholeCharacters(const char *text, size_t length) {
 
 std::string OdbcWire(const std::string &ansi) { return AnsiToUtf8(ansi); }
 
-std::string OdbcAnsi(const std::string &utf8, const std::string &what) {
-  std::string ansi;
-  if (!ExactAnsi(utf8, ansi))
-    FailWith(kEngValueOutOfRange, kContextField, what, "A character of the data source has no ANSI form.");
-  return ansi;
-}
 
 RowField OdbcField(const std::string &name, SQLSMALLINT sqlType, SQLULEN size) {
   RowField f;
@@ -150,7 +144,7 @@ void OdbcCall::Bind(const std::vector<OdbcValue> &values) {
   for (const OdbcValue &v : values) {
     Bound &b = bound_.emplace_back();
     b.binary = v.binary;
-    b.data = v.binary ? v.data.value_or("") : OdbcWire(v.data.value_or(""));
+    b.data = v.binary || v.asRead ? v.data.value_or("") : OdbcWire(v.data.value_or(""));
     b.indicator = v.data ? SQLLEN(b.data.size()) : SQL_NULL_DATA;
     // A decimal column is told the digits the value has after its point.
     size_t point = b.data.find('.');
@@ -172,7 +166,7 @@ std::optional<std::string> OdbcCall::Output(size_t n, const std::string &what) c
   size_t length = b.indicator == SQL_NO_TOTAL ? room : std::min(size_t(b.indicator), room);
   if (b.binary) return b.data.substr(0, length);
   if (b.indicator == SQL_NO_TOTAL || size_t(b.indicator) > room) length = WholeCharacters(b.data.data(), length);
-  return OdbcAnsi(b.data.substr(0, length), what);
+  return SourceAnsi(b.data.substr(0, length), what);
 }
 
 SQLRETURN OdbcCall::Watched(const std::function<SQLRETURN()> &run) {
@@ -245,7 +239,7 @@ SQLSMALLINT OdbcCall::Columns() {
 std::optional<std::string> OdbcCall::Text(SQLUSMALLINT column) {
   std::optional<std::string> text = Raw(column);
   if (!text) return text;
-  return OdbcAnsi(*text, "column " + std::to_string(column));
+  return SourceAnsi(*text, "column " + std::to_string(column));
 }
 
 std::optional<std::string> OdbcCall::Raw(SQLUSMALLINT column) {
@@ -283,7 +277,7 @@ void OdbcCall::Store(SQLUSMALLINT column, const RowField &f, void *record) {
       if (null) break;
       size_t room = text.size() - 1;
       size_t bytes = length == SQL_NO_TOTAL || size_t(length) > room ? WholeCharacters(text.data(), room) : size_t(length);
-      std::string ansi = OdbcAnsi(std::string(text.data(), bytes), f.name);
+      std::string ansi = SourceAnsi(std::string(text.data(), bytes), f.name);
       std::memcpy(out, ansi.data(), std::min<size_t>(ansi.size(), f.width));
       break;
     }
@@ -474,12 +468,15 @@ class OdbcTableRows : public RowStore {
   }
 
   // The key of the call's next row (its columns first); a key the data
-  // source read back must name its row.
+  // source read back must name its row. Keys are kept as the data source
+  // spells them, so that a row whose key the code page cannot spell still
+  // has its place (reading it is refused, naming the field).
   std::vector<OdbcValue> ReadKey(RowCursor &c, OdbcCall &call, bool fetch = true) const {
     if (fetch && !call.Fetch()) Fail(kEngRequiredField, "The data source gave no key for the new row.");
     std::vector<OdbcValue> key;
     for (size_t n = 0; n < keyFields_.size(); ++n) {
-      key.push_back({call.Text(SQLUSMALLINT(n + 1)), SqlTypeOf(c.fields[keyFields_[n]]), false});
+      key.push_back({call.Raw(SQLUSMALLINT(n + 1)), SqlTypeOf(c.fields[keyFields_[n]]), false});
+      key.back().asRead = true;
       if (fetch && !key.back().data)
         FailWith(kEngRequiredField, kContextField, c.fields[keyFields_[n]].name, "The data source made no key for the new row.");
     }
@@ -546,10 +543,10 @@ class OdbcStatement : public ServerStatement {
       char name[256] = "", table[256] = "";
       SQLSMALLINT length = 0;
       call_.Check(SQLColAttribute(call_.handle, SQLUSMALLINT(i), SQL_DESC_NAME, name, sizeof name, &length, nullptr));
-      if (column != OdbcAnsi(name, column)) continue;
+      if (column != SourceAnsi(name, column)) continue;
       call_.Check(SQLColAttribute(call_.handle, SQLUSMALLINT(i), SQL_DESC_BASE_TABLE_NAME, table, sizeof table, &length,
                                   nullptr));
-      return OdbcAnsi(table, column);
+      return SourceAnsi(table, column);
     }
     FailWith(kEngBadField, kContextField, column);
   }
@@ -575,7 +572,7 @@ std::unique_ptr<RowCursor> OdbcAnswer(OdbcCall &call, ENGHandle database) {
     SQLULEN size = 0;
     call.Check(SQLDescribeCol(call.handle, SQLUSMALLINT(i), reinterpret_cast<SQLCHAR *>(name), sizeof name, &length,
                               &type, &size, &digits, &nullable));
-    c->fields.push_back(OdbcField(OdbcAnsi(std::string(name), "column " + std::to_string(i)), type, size));
+    c->fields.push_back(OdbcField(SourceAnsi(std::string(name), "column " + std::to_string(i)), type, size));
   }
   LayOut(*c);
   c->store = std::make_shared<OdbcCopiedRows>(CopyRows(call, *c));

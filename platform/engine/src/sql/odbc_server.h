@@ -30,6 +30,7 @@ struct OdbcValue {
   bool binary = false;
   SQLSMALLINT direction = SQL_PARAM_INPUT;
   size_t room = 0;
+  bool asRead = false;  // text as the data source gave it (UTF-8), sent back unchanged
 };
 
 // A table as the driver's catalogue describes it: its columns and the
@@ -159,10 +160,9 @@ struct OdbcCatalogueName {
 // Objects whose names the engine's code page cannot spell are never asked for.
 std::optional<OdbcCatalogueName> FindInCatalogue(OdbcCall &call, const std::string &asked);
 
-// Texts travel to and from data sources in UTF-8 and are the engine's code
-// page 1252 inside; a text with a character that code page lacks is refused.
+// Texts travel to data sources in UTF-8 and are the engine's code page 1252
+// inside (SourceAnsi brings them back).
 std::string OdbcWire(const std::string &ansi);
-std::string OdbcAnsi(const std::string &utf8, const std::string &what);
 
 // A field of an ODBC SQL type and column size.
 RowField OdbcField(const std::string &name, SQLSMALLINT sqlType, SQLULEN size);

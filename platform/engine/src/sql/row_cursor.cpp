@@ -25,7 +25,7 @@ void BindField(SqlQuery &q, int i, const RowField &f, const void *record) {
   if (IsNull(f, record)) return q.BindNull(i);
   const uint8_t *in = At(f, record);
   switch (f.type) {
-    case kString: return q.Bind(i, AnsiToUtf8(std::string_view(reinterpret_cast<const char *>(in), strnlen(reinterpret_cast<const char *>(in), f.width))));
+    case kString: return q.Bind(i, std::string(reinterpret_cast<const char *>(in), strnlen(reinterpret_cast<const char *>(in), f.width)));
     case kBytes: sqlite::sqlite3_bind_blob(q.get(), i, in, f.width, SQLITE_TRANSIENT); return;
     case kDate: { int32_t d; std::memcpy(&d, in, 4); return q.Bind(i, DateText(d)); }
     case kTime: { uint32_t t; std::memcpy(&t, in, 4); return q.Bind(i, TimeText(t)); }
@@ -246,6 +246,13 @@ bool ExactAnsi(std::string_view utf8, std::string &ansi) {
   return AnsiToUtf8(ansi) == utf8;
 }
 
+std::string SourceAnsi(std::string_view utf8, const std::string &what) {
+  std::string ansi;
+  if (!ExactAnsi(utf8, ansi))
+    FailWith(kEngValueOutOfRange, kContextField, what, "A character of the data source has no ANSI form.");
+  return ansi;
+}
+
 RowField ParameterField(const EngineProcedureParameter &d) {
   RowCursor layout;
   RowField f;
@@ -331,7 +338,7 @@ std::vector<RowField> TableFields(SqlConnection &connection, const std::string &
   q.Bind(2, schema);
   std::vector<RowField> fields;
   while (q.Step())
-    fields.push_back(FieldOfDeclaredType(reinterpret_cast<const char *>(sqlite::sqlite3_column_text(q.get(), 0)),
+    fields.push_back(FieldOfDeclaredType(SourceAnsi(reinterpret_cast<const char *>(sqlite::sqlite3_column_text(q.get(), 0)), table),
                                          reinterpret_cast<const char *>(sqlite::sqlite3_column_text(q.get(), 1))));
   return fields;
 }

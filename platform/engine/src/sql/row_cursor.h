@@ -120,6 +120,9 @@ bool StoreTemporal(const RowField &f, const char *text, uint8_t *out);
 // SQL's UTF-8 text as the engine's code page 1252; false when a character
 // has no byte there.
 bool ExactAnsi(std::string_view utf8, std::string &ansi);
+// A data source's UTF-8 text (a value or a name) in the code page; a
+// character the code page lacks is refused (0x2723 naming `what`).
+std::string SourceAnsi(std::string_view utf8, const std::string &what);
 
 // A field's bytes in a record, and its null byte there.
 uint8_t *At(const RowField &f, void *record);

@@ -2,13 +2,17 @@
 // the translation of SQLite's failures into the engine's result codes.
 #include "platform/engine/src/sql/sql_connection.h"
 
+#include <cctype>
+
+#include "platform/win32/kernel/ansi_text.h"
+
 SqlConnection::SqlConnection(const std::string &file, ENGHandle database_, bool local_, bool readOnly)
     : database(database_), local(local_) {
   int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX |
               (local ? SQLITE_OPEN_MEMORY | SQLITE_OPEN_CREATE : 0);
   int rc = sqlite::sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {
-    std::string text = db ? sqlite::sqlite3_errmsg(db) : sqlite::sqlite3_errstr(rc);
+    std::string text = Utf8ToAnsi(db ? sqlite::sqlite3_errmsg(db) : sqlite::sqlite3_errstr(rc));
     sqlite::sqlite3_close(db);
     db = nullptr;
     throw EngineError{rc == SQLITE_CANTOPEN ? kEngFileNotFound : kEngSqlError,
@@ -33,7 +37,7 @@ void SqlConnection::Fail(int rc, const std::string &statement) {
     engineFailure.reset();
     throw e;
   }
-  std::string text = sqlite::sqlite3_errmsg(db);
+  std::string text = Utf8ToAnsi(sqlite::sqlite3_errmsg(db));
   ENGResult code = kEngSqlError;
   switch (rc & 0xFF) {
     case SQLITE_INTERRUPT: code = kEngStatementCancelled; break;
@@ -51,7 +55,8 @@ void SqlConnection::Fail(int rc, const std::string &statement) {
 }
 
 SqlQuery::SqlQuery(SqlConnection &connection, const std::string &text) : connection_(connection), text_(text) {
-  int rc = sqlite::sqlite3_prepare_v2(connection.db, text.c_str(), int(text.size()), &stmt_, nullptr);
+  std::string utf8 = AnsiToUtf8(text);
+  int rc = sqlite::sqlite3_prepare_v2(connection.db, utf8.c_str(), int(utf8.size()), &stmt_, nullptr);
   if (rc != SQLITE_OK) {
     sqlite::sqlite3_finalize(stmt_);
     stmt_ = nullptr;
@@ -73,6 +78,15 @@ bool SqlQuery::Step() {
 void SqlQuery::Reset() {
   sqlite::sqlite3_reset(stmt_);
   sqlite::sqlite3_clear_bindings(stmt_);
+}
+
+void SqlQuery::Bind(int i, const std::string &v) {
+  std::string utf8 = AnsiToUtf8(v);
+  sqlite::sqlite3_bind_text(stmt_, i, utf8.data(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+bool SqlNameCharacter(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || static_cast<unsigned char>(c) >= 0x80;
 }
 
 std::string QuoteName(const std::string &name) {

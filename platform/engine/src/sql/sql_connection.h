@@ -2,7 +2,9 @@
 // file, or a standard database's in-memory connection that reaches our
 // tables through virtual tables. Failures become EngineErrors carrying the
 // SQL engine's own text (context 14), its code (context 13) and the
-// statement (context 20).
+// statement (context 20). Statement texts and bound texts are given in the
+// engine's code page 1252 and reach SQLite as its UTF-8; SQLite's messages
+// come back in the code page.
 #pragma once
 
 #include "platform/engine/src/sql/sqlite_entries.h"
@@ -54,7 +56,8 @@ class SqlQuery {
   void BindNull(int i) { sqlite::sqlite3_bind_null(stmt_, i); }
   void Bind(int i, int64_t v) { sqlite::sqlite3_bind_int64(stmt_, i, v); }
   void Bind(int i, double v) { sqlite::sqlite3_bind_double(stmt_, i, v); }
-  void Bind(int i, const std::string &v) { sqlite::sqlite3_bind_text(stmt_, i, v.data(), int(v.size()), SQLITE_TRANSIENT); }
+  // A text in the engine's code page.
+  void Bind(int i, const std::string &v);
   void Bind(int i, sqlite3_value *v) { sqlite::sqlite3_bind_value(stmt_, i, v); }
 
  private:
@@ -62,6 +65,10 @@ class SqlQuery {
   sqlite3_stmt *stmt_ = nullptr;
   std::string text_;
 };
+
+// Whether c may stand in an unquoted SQL name. SQLite's own rule: letters,
+// digits, "_", "$" and every character beyond ASCII.
+bool SqlNameCharacter(char c);
 
 // A name as a quoted SQL identifier: in double quotes, with each double
 // quote inside doubled, so that no name can change what a statement does.

@@ -18,7 +18,7 @@ class SqliteServer : public ServerDriver {
     SqlQuery exists(*connection_, "SELECT name FROM main.sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
     exists.Bind(1, table);
     if (!exists.Step()) FailWith(kEngFileNotFound, kContextTable, table);
-    std::string name = reinterpret_cast<const char *>(sqlite::sqlite3_column_text(exists.get(), 0));
+    std::string name = SourceAnsi(reinterpret_cast<const char *>(sqlite::sqlite3_column_text(exists.get(), 0)), table);
     auto c = std::make_unique<RowCursor>();
     c->connection = connection_;
     c->database = connection_->database;
@@ -47,8 +47,11 @@ class SqliteServer : public ServerDriver {
     list.recordSize = sizeof(EngineTableListRecord);
     while (q.Step()) {
       EngineTableListRecord r{};
-      CopyText(r.name, reinterpret_cast<const char *>(sqlite::sqlite3_column_text(q.get(), 0)), sizeof r.name);
-      SqlQuery count(*connection_, "SELECT count(*) FROM main." + QuoteName(r.name));
+      std::string name;
+      if (!ExactAnsi(reinterpret_cast<const char *>(sqlite::sqlite3_column_text(q.get(), 0)), name))
+        continue;  // a name the engine's code page cannot spell
+      CopyText(r.name, name, sizeof r.name);
+      SqlQuery count(*connection_, "SELECT count(*) FROM main." + QuoteName(name));
       count.Step();
       r.recordCount = int32_t(sqlite::sqlite3_column_int64(count.get(), 0));
       list.Append(r);
@@ -77,14 +80,14 @@ class SqliteServer : public ServerDriver {
     list.Bind(1, table);
     while (list.Step()) {
       ServerIndex index;
-      index.name = reinterpret_cast<const char *>(sqlite::sqlite3_column_text(list.get(), 0));
+      index.name = SourceAnsi(reinterpret_cast<const char *>(sqlite::sqlite3_column_text(list.get(), 0)), table);
       index.unique = sqlite::sqlite3_column_int(list.get(), 1) != 0;
       index.primary = std::string(reinterpret_cast<const char *>(sqlite::sqlite3_column_text(list.get(), 2))) == "pk";
       SqlQuery keys(*connection_, "SELECT name, \"desc\" FROM pragma_index_xinfo(?, 'main') WHERE key ORDER BY seqno");
       keys.Bind(1, index.name);
       while (keys.Step()) {
         const unsigned char *column = sqlite::sqlite3_column_text(keys.get(), 0);
-        index.columns.push_back(column ? reinterpret_cast<const char *>(column) : "");
+        index.columns.push_back(column ? SourceAnsi(reinterpret_cast<const char *>(column), table) : "");
         index.descending.push_back(sqlite::sqlite3_column_int(keys.get(), 1) != 0);
       }
       indexes.push_back(index);

@@ -26,8 +26,6 @@ constexpr uint16_t kProgressRecordSize = 130;
 constexpr uint32_t kCancel = 2;
 constexpr auto kCallbackPeriod = std::chrono::milliseconds(250);
 
-bool NameCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
-
 // The text with local file names and alias references quoted. Literals and
 // quoted names are copied as they stand.
 std::string PreScan(const std::string &text) {
@@ -45,27 +43,27 @@ std::string PreScan(const std::string &text) {
       continue;
     }
     // ":alias:table"
-    if (c == ':' && i + 1 < text.size() && NameCharacter(text[i + 1])) {
+    if (c == ':' && i + 1 < text.size() && SqlNameCharacter(text[i + 1])) {
       size_t second = text.find(':', i + 1);
-      if (second != std::string::npos && second + 1 < text.size() && NameCharacter(text[second + 1])) {
+      if (second != std::string::npos && second + 1 < text.size() && SqlNameCharacter(text[second + 1])) {
         bool plain = true;
-        for (size_t k = i + 1; k < second; ++k) plain = plain && NameCharacter(text[k]);
+        for (size_t k = i + 1; k < second; ++k) plain = plain && SqlNameCharacter(text[k]);
         if (plain) {
           size_t end = second + 1;
-          while (end < text.size() && (NameCharacter(text[end]) || text[end] == '.')) ++end;
+          while (end < text.size() && (SqlNameCharacter(text[end]) || text[end] == '.')) ++end;
           out += QuoteName(text.substr(i, end - i));
           i = end;
           continue;
         }
       }
     }
-    if (NameCharacter(c) && (i == 0 || !NameCharacter(text[i - 1]))) {
+    if (SqlNameCharacter(c) && (i == 0 || !SqlNameCharacter(text[i - 1]))) {
       size_t end = i;
-      while (end < text.size() && NameCharacter(text[end])) ++end;
+      while (end < text.size() && SqlNameCharacter(text[end])) ++end;
       size_t dot = end;
       if (dot < text.size() && text[dot] == '.') {
         size_t extEnd = dot + 1;
-        while (extEnd < text.size() && NameCharacter(text[extEnd])) ++extEnd;
+        while (extEnd < text.size() && SqlNameCharacter(text[extEnd])) ++extEnd;
         std::string extension = UpperAscii(text.substr(dot + 1, extEnd - dot - 1));
         if (extension == "DBF" || extension == "DB") {
           out += QuoteName(text.substr(i, extEnd - i));
@@ -86,7 +84,7 @@ std::string PreScan(const std::string &text) {
 // The table name an SQLite "no such table" message reports, or empty.
 std::string MissingTable(sqlite3 *db) {
   static const std::string kPrefix = "no such table: ";
-  std::string message = sqlite::sqlite3_errmsg(db);
+  std::string message = Utf8ToAnsi(sqlite::sqlite3_errmsg(db));
   if (message.compare(0, kPrefix.size(), kPrefix) != 0) return "";
   std::string name = message.substr(kPrefix.size());
   for (const char *schema : {"main.", "temp."})
@@ -169,7 +167,7 @@ void Apply(const std::vector<SqlParameter> &parameters, SqlQuery &q, int first =
     switch (p.kind) {
       case SQLITE_INTEGER: q.Bind(n, p.integer); break;
       case SQLITE_FLOAT: q.Bind(n, p.real); break;
-      case SQLITE_TEXT: q.Bind(n, AnsiToUtf8(p.text)); break;  // SQLite's texts are UTF-8
+      case SQLITE_TEXT: q.Bind(n, p.text); break;
       default: q.BindNull(n);
     }
   }
@@ -178,8 +176,8 @@ void Apply(const std::vector<SqlParameter> &parameters, SqlQuery &q, int first =
 bool ContainsWord(const std::string &upper, const char *word) {
   size_t n = std::strlen(word);
   for (size_t at = upper.find(word); at != std::string::npos; at = upper.find(word, at + 1)) {
-    bool before = at == 0 || !NameCharacter(upper[at - 1]);
-    bool after = at + n >= upper.size() || !NameCharacter(upper[at + n]);
+    bool before = at == 0 || !SqlNameCharacter(upper[at - 1]);
+    bool after = at + n >= upper.size() || !SqlNameCharacter(upper[at + n]);
     if (before && after) return true;
   }
   return false;
@@ -214,7 +212,7 @@ LiveShape LiveShapeOf(Statement &s) {
   std::set<std::string> tables;
   sqlite::sqlite3_set_authorizer(s.connection->db, &CollectTables, &tables);
   sqlite3_stmt *probe = nullptr;
-  sqlite::sqlite3_prepare_v2(s.connection->db, s.text.c_str(), -1, &probe, nullptr);
+  sqlite::sqlite3_prepare_v2(s.connection->db, AnsiToUtf8(s.text).c_str(), -1, &probe, nullptr);
   sqlite::sqlite3_set_authorizer(s.connection->db, nullptr, nullptr);
   sqlite3_stmt *q = s.query->get();
   int n = sqlite::sqlite3_column_count(q);
@@ -223,13 +221,14 @@ LiveShape LiveShapeOf(Statement &s) {
     return {};
   }
   sqlite::sqlite3_finalize(probe);
-  std::string table = *tables.begin();
+  const std::string &read = *tables.begin();  // as SQLite spells it (UTF-8)
   for (int i = 0; i < n; ++i) {
     const char *origin = sqlite::sqlite3_column_table_name(q, i);
     const char *column = sqlite::sqlite3_column_origin_name(q, i);
-    if (!origin || !column || table != origin) return {};
-    shape.columns.push_back(column);
+    if (!origin || !column || read != origin) return {};
+    shape.columns.push_back(SourceAnsi(column, Utf8ToAnsi(column)));
   }
+  std::string table = SourceAnsi(read, Utf8ToAnsi(read));
   if (s.connection->local) {
     if (!IsLocalTable(*s.connection, table)) return {};
     shape.schema = "temp";
@@ -361,11 +360,12 @@ std::unique_ptr<RowCursor> SnapshotAnswer(Statement &s) {
   std::string columns, marks;
   std::set<std::string> used;
   for (int i = 0; i < n; ++i) {
-    std::string column = sqlite::sqlite3_column_name(q, i) ? sqlite::sqlite3_column_name(q, i) : "";
+    const char *given = sqlite::sqlite3_column_name(q, i);
+    std::string column = given ? SourceAnsi(given, "column " + std::to_string(i + 1)) : "";
     if (column.empty()) column = "COLUMN" + std::to_string(i + 1);
     for (int k = 2; !used.insert(UpperAscii(column)).second; ++k) column += "_" + std::to_string(k);
     const char *declared = sqlite::sqlite3_column_decltype(q, i);
-    std::string type = declared ? declared : "";
+    std::string type = declared ? Utf8ToAnsi(declared) : "";
     RowField guess = FieldOfDeclaredType(column, type);
     if (!declared || (guess.type == 1 && type.find('(') == std::string::npos)) {
       switch (kinds[size_t(i)]) {
@@ -427,7 +427,7 @@ void PrepareStatement(Statement &s, const std::string &text) {
   if (s.definition) return;
   for (int attempt = 0;; ++attempt) {
     sqlite3_stmt *probe = nullptr;
-    int rc = sqlite::sqlite3_prepare_v2(c.db, s.text.c_str(), -1, &probe, nullptr);
+    int rc = sqlite::sqlite3_prepare_v2(c.db, AnsiToUtf8(s.text).c_str(), -1, &probe, nullptr);
     sqlite::sqlite3_finalize(probe);
     std::string missing = rc == SQLITE_OK ? "" : MissingTable(c.db);
     if (rc != SQLITE_OK && c.local && !missing.empty() && attempt < kMaxAttachments) {
@@ -536,9 +536,9 @@ std::string FieldOrigin(Statement &s, const std::string &column) {
   if (!q) Fail(kEngNotApplicable, "The statement is not prepared.");
   for (int i = 0; i < sqlite::sqlite3_column_count(q); ++i) {
     const char *name = sqlite::sqlite3_column_name(q, i);
-    if (name && strcasecmp(name, column.c_str()) == 0) {
+    if (name && strcasecmp(Utf8ToAnsi(name).c_str(), column.c_str()) == 0) {
       const char *table = sqlite::sqlite3_column_table_name(q, i);
-      return table ? table : "";
+      return table ? Utf8ToAnsi(table) : "";
     }
   }
   FailWith(kEngBadField, kContextField, column);
