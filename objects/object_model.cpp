@@ -11,6 +11,7 @@
 #include "objects/extern_function.h"
 #include "objects/interpreter_access.h"
 #include "objects/set_commands.h"
+#include "objects/xbase_text_functions.h"
 #include "objects/timer_class.h"
 #include "foundation/name_table.h"
 #include "script/vm/object_model_access.h"
@@ -49,6 +50,7 @@ void InitObjectModel() {
   InitEventTable();
   DeclareRegisteredBuiltins();
   InstallSetCommands();
+  InstallXbaseTextFunctions();
   InternNameCopy("Object");
   SetObjectModelAccess(&InterpreterAccess());
 }

@@ -5,7 +5,6 @@
 
 #include "foundation/command_settings.h"
 #include "foundation/interface_ids.h"
-#include "foundation/locale.h"
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_settings.h"
 #include "objects/array_info.h"
@@ -119,16 +118,6 @@ void SetPath(CVar &, const CMethodArguments &arguments) {
 
 void SetEditor(CVar &, const CMethodArguments &arguments) { SetEditorCommand(TextOf(arguments[0]).c_str()); }
 
-// upper(text): the text in capitals, by the locale's case table (the key
-// function of character indexes that ignore case).
-void Upper(CVar &result, const CMethodArguments &arguments) {
-  constexpr int kErrorNotText = 163;
-  if (arguments.Count() != 1 || !(CVar::Flags(arguments[0]) & TF_CHARACTER)) RaiseError(kErrorNotText);
-  std::string text = TextOf(arguments[0]);
-  BufferToUpper(text.data(), static_cast<int>(text.size()));
-  CVar::SetString(result, text.data(), static_cast<int32_t>(text.size()));
-}
-
 }  // namespace
 
 void InstallSetCommands() {
@@ -153,7 +142,6 @@ void InstallSetCommands() {
   InstallXbaseCommand(XbaseCommand::kSetAlternate, &SetAlternate);
   InstallXbaseCommand(XbaseCommand::kSetPath, &SetPath);
   InstallXbaseCommand(XbaseCommand::kSetEditor, &SetEditor);
-  InstallXbaseFunction(XbaseFunction::kUpper, &Upper);
 }
 
 void SetTableSettingApplier(TableSettingApplier applier) { tableSettingApplier = applier; }

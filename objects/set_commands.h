@@ -3,11 +3,10 @@
 // the values (DECIMALS, REPROCESS, DATE), ALTERNATE with its file, and the
 // file search path and the editor command (PATH, EDITOR). The SET
 // commands of work-area state (FIELDS, FILTER, ORDER, INDEX, RELATION, KEY)
-// are the table floor's. Also upper(), the one text function of the xBase
-// functions.
+// are the table floor's.
 #pragma once
 
-// Installs their handlers (and upper()'s); the object model's start-up calls it.
+// Installs their handlers; the object model's start-up calls it.
 void InstallSetCommands();
 
 // The settings the open tables keep a copy of. SET DELETED and SET EXACT

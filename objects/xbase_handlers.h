@@ -36,6 +36,8 @@ enum class XbaseFunction : uint8_t {
   kSeek,
   kUpper,
   kLupdate,
+  kStr,
+  kDtos,
   kCount
 };
 constexpr int kXbaseFunctionCount = static_cast<int>(XbaseFunction::kCount);

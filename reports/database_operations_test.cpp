@@ -59,6 +59,28 @@ TEST_F(DatabaseOperationsTest, PackAndReindexWorkOnTheTableAlone) {
   });
 }
 
+// A key is made from the fields of its own table, even while the selected
+// work area holds a table of the same name from another database, with
+// other fields.
+TEST_F(DatabaseOperationsTest, AKeyIsMadeFromItsOwnTablesFields) {
+  std::string parts = KoralTableBytes(peopleFields, {{"Axe", "CA", "   3"}, {"Saw", "NY", "   5"}});
+  parts[29] = 0x01;
+  temp_.write("parts.dbf", parts);
+  temp_.write("stock/parts.dbf", KoralTableBytes({{"CODE", 'C', 4, 0}, {"NAME", 'C', 10, 0}}, {{"X1", "Hoe"}}));
+  RunCases({
+      {"use parts exclusive", ""},
+      {"index on upper(name) tag un", ""},
+      // Opened again: the table opens its tag before it has its full name.
+      {"use parts order tag un", ""},
+      {"use :stock:parts in 2 alias sp", ""},
+      {"select sp", ""},
+      {"replace parts->name with \"Zed\"", ""},
+      {"select parts", ""},
+      {"seek \"ZED\"; ? found() + \" \" + recno()", "true 1\n"},
+      {"seek \"SAW\"; ? found() + \" \" + recno()", "true 2\n"},
+  });
+}
+
 // An index made from an Index or DbfIndex object, or from a name and a
 // field list, orders the table after; one of the same name is replaced
 // only when the script says so.

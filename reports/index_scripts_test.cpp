@@ -162,6 +162,104 @@ TEST_F(IndexScriptTest, ATagHoldsTheRecordsItsConditionAccepts) {
   });
 }
 
+// INDEX ON's WHILE, NEXT, RECORD and REST make the index of the records
+// they visit from the current one in the order in use; FOR stays the
+// index's condition. Records written later come in as into any index.
+TEST_F(IndexScriptTest, AScopedIndexHoldsTheRecordsItsScopeVisits) {
+  std::string bytes = KoralTableBytes({{"NAME", 'C', 10, 0}, {"AGE", 'N', 3, 0}},
+                                      {{"Cy", " 30"}, {"Bob", "  0"}, {"Ann", " 10"}, {"Dee", " 20"}});
+  bytes[29] = 0x01;
+  temp_.write("club.dbf", bytes);
+  const std::string walk = "s = \"\"; go top; while (!eof()) { s = s + recno() + \" \"; skip }; ? s";
+  const struct {
+    const char *before;
+    const char *scope;
+    const char *records;  // in name order
+  } cases[] = {
+      {"go 2", "next 2", "3 2 \n"},
+      {"go 2", "rest", "3 2 4 \n"},
+      {"go 2", "next 0", ""},
+      {"go 1", "record 4", "4 \n"},
+      {"go top", "while age > 5", "1 \n"},
+      {"go top", "while age < 100 for age > 5", "3 1 4 \n"},
+      {"go 3", "all", "3 2 1 4 \n"},
+      // The scope follows the order in use: Ann, Bob, then Cy ends it.
+      {"set order to tag byname; go top", "while name < \"C\"", "3 2 \n"},
+      // The table's filter limits a scope's walk, never a whole index.
+      {"set filter to age > 5; go top", "while age > 5", "3 1 4 \n"},
+      {"set filter to age > 5", "", "3 2 1 4 \n"},
+  };
+  RunCases({{"set talk off", ""}, {"use club exclusive", ""}, {"index on name tag byname; set order to", ""}});
+  int tag = 0;
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.before) + " / " + c.scope);
+    EXPECT_EQ(Run(std::string(c.before) + "; index on name tag scoped" + std::to_string(++tag) + " " + c.scope), "");
+    EXPECT_EQ(Run("set filter to; " + walk), c.records);
+    RunCases({{"set order to", ""}});
+  }
+  RunCases({
+      {"go 2; index on name tag grown next 2", ""},
+      {"append blank; replace name with \"Eve\", age with 5", ""},
+      {walk, "3 2 5 \n"},
+      {"use; use club exclusive order tag grown", ""},
+      {walk, "3 2 5 \n"},
+  });
+}
+
+// An index of key fields holds every record of its table: no scope limits it.
+TEST_F(IndexScriptTest, AnEngineIndexTakesNoScope) {
+  CreateParadoxTable("stock.db", {{"CODE", 1, 4}, {"NAME", 1, 10}});
+  RunCases({{"use stock.db exclusive", ""}, {"index on name tag byname rest", Error(236)}});
+}
+
+// str() and dtos(), alone and in keys.
+TEST_F(IndexScriptTest, StrAndDtosMakeTextsThatSortAsTheirValues) {
+  std::string bytes = KoralTableBytes({{"NAME", 'C', 10, 0}, {"AGE", 'N', 3, 0}},
+                                      {{"Ann", " 10"}, {"Bob", "  9"}, {"Cy", "100"}});
+  bytes[29] = 0x01;
+  temp_.write("ages.dbf", bytes);
+  RunCases({
+      {"? \"[\" + str(7) + \"]\"", "[         7]\n"},
+      {"? \"[\" + str(12.5) + \"|\" + str(-12.5, 4) + \"]\"", "[        13| -13]\n"},
+      {"? \"[\" + str(-3.14159, 8, 3) + \"]\"", "[  -3.142]\n"},
+      {"? str(123456, 4)", "****\n"},
+      {"str(\"x\")", Error(163, "numeric")},
+      {"str(5, 0)", Error(189)},
+      {"use members exclusive", ""},
+      {"? dtos(born)", "19800101\n"},
+      {"go 3; ? \"[\" + dtos(born) + \"]\"", "[        ]\n"},
+      {"dtos(name)", Error(163, "date")},
+      // The blank date's eight blanks come first.
+      {"index on dtos(born) + name tag bydate", ""},
+      {"go top; ? name", "Smythe\n"},
+      {"skip; ? name", "Adams\n"},
+      {"seek \"1990\"; ? found() + \" \" + name", "true Jones\n"},
+      {"use ages exclusive", ""},
+      {"index on str(age, 3) tag byage", ""},
+      {"go top; ? name", "Bob\n"},
+      {"go bottom; ? name", "Cy\n"},
+  });
+}
+
+// A query's rowset writes keys into the expression tags of its table,
+// whatever table the selected work area holds.
+TEST_F(IndexScriptTest, AQuerysRowsetKeepsTheExpressionTagsOfItsTable) {
+  temp_.write("codes.dbf", KoralTableBytes({{"CODE", 'C', 4, 0}, {"NAME", 'C', 10, 0}}, {{"X1", "Hoe"}}));
+  RunCases({
+      {"use members exclusive", ""},
+      {"index on upper(name) tag uname", ""},
+      {"use codes", ""},
+      {"q = new Query(\"select * from members\"); r = q.rowset", ""},
+      {"r.fields[\"name\"].value = \"Zed\"; ? r.save()", "true\n"},
+      {"r.beginAppend(); r.fields[\"name\"].value = \"Ava\"; ? r.save()", "true\n"},
+      {"q.active = false", ""},
+      {"use members order tag uname", ""},
+      {"seek \"ZED\"; ? found()", "true\n"},
+      {"seek \"AVA\"; ? found() + \" \" + recno()", "true 5\n"},
+      {"seek \"SMITH\"; ? found()", "false\n"},
+  });
+}
+
 TEST_F(IndexScriptTest, SingleIndexFilesAreNumberedBeforeTags) {
   RunCases({
       {"use members exclusive", ""},

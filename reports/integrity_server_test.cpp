@@ -17,7 +17,8 @@ namespace {
 class IntegrityServerTest : public PgDatabaseTest {
  protected:
   std::string Schema() const override {
-    return "DROP TABLE IF EXISTS lines, orders, products CASCADE;"
+    return "DROP TABLE IF EXISTS lines, orders, products, \"caf\u00e9\" CASCADE;"
+           "CREATE TABLE \"caf\u00e9\" (id int);"
            "CREATE TABLE orders (region char(2), num int, code varchar(8) UNIQUE, PRIMARY KEY (region, num));"
            "CREATE TABLE products (id int PRIMARY KEY, name varchar(20));"
            "CREATE TABLE lines (region char(2), num int, item int,"
@@ -147,7 +148,8 @@ TEST_F(IntegrityServerTest, ATypeFourServerNamesItsTablesWithTheUsersSchema) {
   std::vector<std::string> names;
   ASSERT_TRUE(integrity_->ListTables(names));
   record.serverType = serverType;
-  for (const char *table : {"public.lines", "public.orders", "public.products"})
+  // Names come in the program's character set (Windows 1252 here).
+  for (const char *table : {"public.lines", "public.orders", "public.products", "public.caf\xE9"})
     EXPECT_NE(std::find(names.begin(), names.end(), table), names.end()) << table;
   for (const std::string &name : names) EXPECT_EQ(name.rfind("public.public.", 0), std::string::npos) << name;
 }

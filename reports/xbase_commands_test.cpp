@@ -128,8 +128,11 @@ TEST_F(XbaseCommands, HandlersReceiveTheirClausesInTheGrammarsOrder) {
       {"set skip to lines, parts", "{lines,parts}|0"},
       {"set skip to", "null|0"},
       // INDEX ON's key reaches the handler as a block keeping its source text.
-      {"index on upper(name) tag uname", "{upper(name)}|uname|null|null|null|0"},
-      {"index on name to byname for state = \"CA\" unique desc", "{name}|null|byname|null|{state = \"CA\"}|3"},
+      {"index on upper(name) tag uname", "{upper(name)}|uname|null|null|null|null|null|null|0"},
+      {"index on name to byname for state = \"CA\" unique desc",
+       "{name}|null|byname|null|null|null|{state = \"CA\"}|null|12"},
+      {"index on name tag nm while age < 30 next 5", "{name}|nm|null|null|5|null|null|{age < 30}|0"},
+      {"index on name tag nm rest", "{name}|nm|null|null|null|null|null|null|2"},
       {"seek \"SMI\"", "SMI|0"},
       // DELETE and DELETE TAG share their first word: TAG chooses the second.
       {"delete tag uname, born of members.mdx", "{uname,born}|members.mdx|0"},

@@ -17,6 +17,7 @@
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/table_driver.h"
 #include "data/engine/table_names.h"
 #include "data/engine/work_area_context.h"
 #include "foundation/interface_ids.h"
@@ -324,9 +325,17 @@ uint16_t CXenoQuery::OpenShortcutTable(ENGHandle &cursor) {
   const int32_t type = TableTypeFromExtension(m_shortcutTable);
   int32_t tried = type == kUnknownTableType ? m_database->defaultTableType : type;
   if (tried == kUnknownTableType) tried = kKoralTableType;
+  auto keys = std::make_unique<CMerlaDriver>(kNoWorkArea);
+  keys->LendForCallbacks(m_shortcutTable);
   auto open = [&](uint16_t mode) {
-    return OpenTableCursorWithCharset(m_database->handle, m_shortcutTable.c_str(), standard ? TableTypeName(tried) : "",
-                                      0, mode, 0, standard ? 0 : 2, &cursor);
+    CXeno *engine = GetEngineObject();
+    const CallbackDriverContext previous = engine ? engine->CallbackContext() : CallbackDriverContext{};
+    if (engine) engine->SetCallbackDriver(keys.get(), 0);
+    const uint16_t result = OpenTableCursorWithCharset(m_database->handle, m_shortcutTable.c_str(),
+                                                       standard ? TableTypeName(tried) : "", 0, mode, 0,
+                                                       standard ? 0 : 2, &cursor);
+    if (engine) engine->CallbackContext() = previous;
+    return result;
   };
   uint16_t result = open(m_requestLive ? 0 : 1);
   if (standard && type == kUnknownTableType && (result == kEngNotATableOfDriver || result == kEngFileNotFound)) {
@@ -334,12 +343,14 @@ uint16_t CXenoQuery::OpenShortcutTable(ENGHandle &cursor) {
     result = open(m_requestLive ? 0 : 1);
   }
   if (m_requestLive && (result == kEngCannotOpenForWriting || result == kEngMediumReadOnly)) result = open(1);
+  if (result == 0) m_keyDrivers.push_back(std::move(keys));
   return result;
 }
 
 void CXenoQuery::Close() {
   m_procedureDescriptors.clear();
   if (CXenoRowSet *rowset = RowsetOf(m_rowset)) rowset->CloseRowset(false);
+  m_keyDrivers.clear();
   FreeStatement();
 }
 

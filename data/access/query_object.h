@@ -20,6 +20,7 @@
 
 class CAssociativeArray;
 class CAutoDispatch;
+class CMerlaDriver;
 class CMethodArguments;
 struct SessionDatabase;
 
@@ -152,6 +153,10 @@ class CXenoQuery : public CSupports, public IQueryProps, public IName, public CI
   std::string m_workingSql;     // what the engine prepares: markers made "?"
   std::string m_procedureName;
   std::string m_shortcutTable;  // the table a plain "SELECT * FROM" names
+  // Lent to the engine for the keys of the shortcut table's expression tags:
+  // the tags its open makes compute their keys through it for as long as
+  // the cursor lives, so each stays until the query closes.
+  std::vector<std::unique_ptr<CMerlaDriver>> m_keyDrivers;
   // One entry per parameter: its name, kind word (0 input, 1 input and
   // output, 2 output, 3 result), value and, for a procedure, the engine's
   // number of it.

@@ -19,6 +19,7 @@ class CEngineFilter;
 // other commands' scopes end with them.
 constexpr int32_t kScopeOfCommand = 0;
 constexpr int32_t kScopeOfLocate = 1;
+constexpr int32_t kScopeOfIndexBuild = 6;
 
 // The flags of a scope.
 constexpr uint16_t kScopeFromTop = 0x01;

@@ -49,6 +49,16 @@ uint16_t ConvertNameFromStandard(char *text) {
   return 0;
 }
 
+uint16_t ConvertNameFromDatabase(ENGHandle database, char *text) {
+  const std::string driver = DatabaseNameDriver(database);
+  if (driver.empty()) return ConvertNameFromStandard(text);
+  char converted[kEngineNameLength] = {};
+  if (EngineConvertNameLanguageDriver(driver.c_str(), text, converted) != 0) return kNameNotRepresentable;
+  CopyName(text, converted);
+  LocaleAnsiToNative(text);
+  return 0;
+}
+
 std::string GetEngineErrorText(uint16_t code) {
   char text[kEngineNameLength] = {};
   if (EngineGetErrorMessageText(code, text) != 0) return {};

@@ -17,6 +17,9 @@ constexpr int kEngineNameLength = 261;
 uint16_t ConvertNameForDatabase(ENGHandle database, char *text);
 // Back from the OEM set (the standard database) to the program's set.
 uint16_t ConvertNameFromStandard(char *text);
+// Back from the database's name set to the program's set, in place (a
+// buffer of kEngineNameLength); 0 or 9987.
+uint16_t ConvertNameFromDatabase(ENGHandle database, char *text);
 
 // The engine's message text of a code and its context entry n, in the
 // program's set; empty when the engine has none.

@@ -4,9 +4,11 @@
 // driver.
 #include "data/engine/index_commands.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "data/engine/command_scope.h"
 #include "data/engine/table_commands.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
@@ -22,8 +24,10 @@
 
 namespace {
 
-constexpr uint16_t kIndexOnUnique = 1;
-constexpr uint16_t kIndexOnDescending = 2;
+constexpr uint16_t kIndexOnUnique = 4;
+constexpr uint16_t kIndexOnDescending = 8;
+// Where INDEX ON's scope arguments begin.
+constexpr int kIndexOnScope = 4;
 constexpr uint16_t kSetIndexAdditive = 1;
 constexpr int kErrorSyntax = 63;
 
@@ -40,16 +44,21 @@ std::string BlockSource(const CVar &block) {
 
 CMerlaDriver &CurrentDriver() { return GetAreaTableDriver(CurrentWorkArea()); }
 
+// INDEX ON: the FOR condition stays with the index; WHILE, NEXT, RECORD and
+// REST limit the records the index is made of, walked in the current order.
 void IndexOn(CVar &, const CMethodArguments &arguments) {
   CMerlaDriver &driver = CurrentDriver();
-  const uint16_t given = static_cast<uint16_t>(ValueToInt32(arguments[5]));
+  const uint16_t given = static_cast<uint16_t>(ValueToInt32(arguments[kIndexOnScope + 4]));
   const std::string tag = OptionalText(arguments[1]);
   uint16_t flags = 0;
   if (!tag.empty()) flags |= kIndexTag;
   if (given & kIndexOnUnique) flags |= kIndexUnique;
   if (given & kIndexOnDescending) flags |= kIndexDescending;
-  driver.CreateIndex(BlockSource(arguments[0]), flags, BlockSource(arguments[4]), OptionalText(arguments[2]),
-                     OptionalText(arguments[3]), tag, true);
+  std::unique_ptr<CScope> scope = BuildScope(arguments, kIndexOnScope, given, kScopeOfIndexBuild, kScopeFromTop);
+  scope->flags &= static_cast<uint16_t>(~kScopeFor);
+  if (scope->flags != kScopeFromTop) driver.SetIndexBuildScope(std::move(scope));
+  driver.CreateIndex(BlockSource(arguments[0]), flags, BlockSource(arguments[kIndexOnScope + 2]),
+                     OptionalText(arguments[2]), OptionalText(arguments[3]), tag, true);
 }
 
 void Seek(CVar &, const CMethodArguments &arguments) { CurrentDriver().SeekKey(&arguments[0], 1); }

@@ -80,11 +80,33 @@ void KeepPendingError() {
   SetErrorWord(0);
 }
 
+// A driver outside the work areas stands in the reserved internal area
+// while it evaluates, so that the expression's names are its fields.
+class InternalAreaStandIn {
+ public:
+  explicit InternalAreaStandIn(CMerlaDriver &driver)
+      : m_previous(CurrentContext().areas[kScratchWorkArea]) {
+    SetAreaSlot(CurrentContext(), kScratchWorkArea, static_cast<int16_t>(driver.GetDriverSlot()));
+  }
+  ~InternalAreaStandIn() { SetAreaSlot(CurrentContext(), kScratchWorkArea, m_previous); }
+  InternalAreaStandIn(const InternalAreaStandIn &) = delete;
+  InternalAreaStandIn &operator=(const InternalAreaStandIn &) = delete;
+
+ private:
+  int16_t m_previous;
+};
+
 // Evaluates the context's expression on a record (none: on the driver's
 // current record) in the table's work area; false with the error pending.
 bool Evaluate(IndexContext &context, CMerlaDriver &driver, const void *record, CVar &value) {
   const uint16_t selected = CurrentWorkArea();
-  if (driver.GetWorkArea() < kWorkAreaCount) SelectWorkArea(driver.GetWorkArea());
+  std::optional<InternalAreaStandIn> standIn;
+  if (driver.GetWorkArea() < kWorkAreaCount) {
+    SelectWorkArea(driver.GetWorkArea());
+  } else {
+    standIn.emplace(driver);
+    SelectWorkArea(kScratchWorkArea);
+  }
   bool ran;
   {
     std::optional<FilterEvaluationScope> scope;
@@ -210,18 +232,24 @@ bool SameTableName(const char *a, const char *b) {
   return !bothFull && strcasecmp(base(a).c_str(), base(b).c_str()) == 0;
 }
 
-// The driver the context's work area holds, when it still holds the table.
+// The driver the context's work area holds, when it still holds the table;
+// a driver outside the work areas (lent for the keys of a table no area
+// holds, for as long as its cursor lives) is the context's own.
 CMerlaDriver *LiveDriver(IndexContext &context) {
-  if (context.driver.workArea == kAreaGone) return nullptr;
-  CMerlaDriver *area = context.driver.workArea < kWorkAreaCount ? GetAreaDriver(context.driver.workArea) : nullptr;
-  if (!area && context.driver.driver && context.driver.workArea >= kWorkAreaCount) area = context.driver.driver;
-  if (!area || !SameTableName(area->GetTableNameBuffer(), context.driver.tableName)) {
-    context.driver.workArea = kAreaGone;
+  CallbackDriverContext &caller = context.driver;
+  CMerlaDriver *area = caller.workArea < kWorkAreaCount ? GetAreaDriver(caller.workArea) : caller.driver;
+  if (!area || !caller.tableName[0] || !SameTableName(area->GetTableNameBuffer(), caller.tableName)) {
+    caller.workArea = kAreaGone;
+    caller.driver = nullptr;
     return nullptr;
   }
-  // The selected area's driver when it holds the same table.
+  // The selected area's driver when it holds the same table: of the same
+  // database and by its whole name, since another database may hold a
+  // table of that name with other fields.
   CMerlaDriver *selected = GetAreaDriver(CurrentWorkArea());
-  if (selected && SameTableName(selected->GetTableNameBuffer(), context.driver.tableName)) return selected;
+  if (selected && selected != area && selected->GetDatabaseHandle() == area->GetDatabaseHandle() &&
+      strcasecmp(selected->GetTableNameBuffer(), area->GetTableNameBuffer()) == 0)
+    return selected;
   return area;
 }
 

@@ -11,13 +11,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "data/engine/command_scope.h"
 #include "data/engine/engine_index_calls.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/field_references.h"
+#include "data/engine/record_filter.h"
 #include "data/engine/relation_layer.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/transaction_log.h"
@@ -61,6 +65,41 @@ bool IsMultipleIndexName(const std::string &name) {
 }
 
 std::string Text(const char *field, size_t size) { return std::string(field, strnlen(field, size)); }
+
+// The records of a scoped index build, given to the engine as a record
+// filter for the length of the build.
+class BuildRecords {
+ public:
+  BuildRecords(ENGHandle cursor, std::vector<uint32_t> records) : m_filter(cursor), m_records(std::move(records)) {
+    std::sort(m_records.begin(), m_records.end());
+  }
+  uint16_t Install() { return m_filter.Install(kBuildFilterPriority, {}, &Admits, reinterpret_cast<uintptr_t>(this)); }
+
+ private:
+  static constexpr uint16_t kBuildFilterPriority = 0;
+  static int16_t Admits(uintptr_t self, void *, uint32_t record) {
+    const std::vector<uint32_t> &records = reinterpret_cast<BuildRecords *>(self)->m_records;
+    return std::binary_search(records.begin(), records.end(), record) ? 1 : 0;
+  }
+  CEngineFilter m_filter;
+  std::vector<uint32_t> m_records;
+};
+
+// The table's filter switched off for a while.
+class FilterOff {
+ public:
+  explicit FilterOff(CFilter *filter) : m_filter(filter) {
+    if (m_filter) m_filter->SetActive(false);
+  }
+  ~FilterOff() {
+    if (m_filter) m_filter->SetActive(true);
+  }
+  FilterOff(const FilterOff &) = delete;
+  FilterOff &operator=(const FilterOff &) = delete;
+
+ private:
+  CFilter *m_filter;
+};
 
 }  // namespace
 
@@ -305,6 +344,7 @@ void CMerlaDriver::TalkOrder(bool always) {
 uint16_t CMerlaDriver::CreateIndex(const std::string &expression, uint16_t flags, const std::string &condition,
                                    const std::string &singleFile, const std::string &multipleFile,
                                    const std::string &tag, bool makeCurrent) {
+  std::unique_ptr<CScope> buildScope = std::move(m_indexBuildScope);
   EndProgressLine();
   BeforeMove();
   const bool isTag = flags & kIndexTag;
@@ -366,7 +406,8 @@ uint16_t CMerlaDriver::CreateIndex(const std::string &expression, uint16_t flags
     std::copy(keyFields.begin(), keyFields.end(), d.keyFields);
     d.maintained = 1;
     if (!isTag && !primary && file.empty()) RaiseError(kErrorNotPossible);
-    if (!condition.empty()) RaiseError(kErrorNotPossible);
+    // An engine index holds every record: no condition or scope limits it.
+    if (!condition.empty() || buildScope) RaiseError(kErrorNotPossible);
   } else if (allFields && keyFields.size() == 1 && expression.find(',') == std::string::npos) {
     d.keyFieldCount = 1;
     d.keyFields[0] = keyFields[0];
@@ -383,12 +424,29 @@ uint16_t CMerlaDriver::CreateIndex(const std::string &expression, uint16_t flags
   std::strncpy(d.indexName, file.c_str(), sizeof d.indexName - 1);
   if (isTag) std::strncpy(d.tagName, tag.c_str(), sizeof d.tagName - 1);
 
+  // A scope's records are those it visits in the order in use, so they are
+  // walked before the order is switched off.
+  std::optional<BuildRecords> scoped;
+  if (buildScope) {
+    std::vector<uint32_t> records;
+    WalkScope(*this, std::move(buildScope), [&] {
+      records.push_back(GetRecordNumber());
+      return true;
+    });
+    scoped.emplace(m_cursor, std::move(records));
+  }
+
   // The order is switched off while the index is made (the description
   // kept until here, so that a key that fails above leaves the order as it
-  // was), and the table's relations keep it where it is meanwhile.
+  // was), and the table's relations keep it where it is meanwhile. The
+  // engine makes an index of the records the cursor's active filters
+  // accept: the table's filter is off meanwhile, and a scope's records
+  // are the one filter on.
   uint16_t result;
   {
     RelationSyncPause pause(*this);
+    FilterOff filterOff(m_filter.get());
+    if (scoped && (result = scoped->Install()) != 0) ReportEngineError(result, true);
     GetEngineInterface()->SetCallbackDriver(this, kCallbackCreatingIndex);
     if (HasOrder() || m_properties.indexes) EngineSwitchCursorIndex(m_cursor, "", "", 0, 0);
     m_index = EngineIndexDescription{};
@@ -406,6 +464,7 @@ uint16_t CMerlaDriver::CreateIndex(const std::string &expression, uint16_t flags
       result = EngineAddIndex(m_databaseHandle, m_cursor, nullptr, nullptr, &d, keyBuffer, 1);
     }
     RefreshIndexInfo();
+    scoped.reset();
   }
   if (result == kEngBadKeyExpression) {
     // The expression's own error gives way to the index's.

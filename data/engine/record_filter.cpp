@@ -77,6 +77,11 @@ uint16_t CFilter::Activate() {
   return result;
 }
 
+uint16_t CFilter::SetActive(bool active) {
+  return active ? EngineActivateRecordFilter(m_owner.GetCursor(), m_handle)
+                : EngineDeactivateRecordFilter(m_owner.GetCursor(), m_handle);
+}
+
 std::string CFilter::Text() const {
   const char *source = CVar::GetCodeBlockSource(m_condition);
   return source ? source : "";

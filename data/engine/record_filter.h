@@ -28,6 +28,8 @@ class CFilter {
   // Installs the filter on the owner's cursor and activates it: the engine
   // result (its refusal is returned, never hidden).
   uint16_t Activate();
+  // Switches the installed filter off or on again (Activate installs it).
+  uint16_t SetActive(bool active);
   std::string Text() const;
   // Whether the engine judges the condition through its tree alone.
   bool JudgedByTree() const { return m_judgedByTree; }

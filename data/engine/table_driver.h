@@ -294,6 +294,10 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   // One record of the active NEXT scope was looked at: true when that was
   // its last one.
   bool CountDownNextScope();
+  // The scope of the next index build (INDEX ON ... WHILE, NEXT, RECORD or
+  // REST): CreateIndex takes it and makes the index of the records it visits
+  // in the current order; none, or one of all records, indexes the table.
+  void SetIndexBuildScope(std::unique_ptr<CScope> scope) { m_indexBuildScope = std::move(scope); }
 
   // ---- The filter (record_filter.cpp) ----
   // Tries the condition on the current record (its error, or 163 for a
@@ -650,6 +654,7 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   CBlobFields m_blobs;
   std::unique_ptr<CScope> m_scope;
   std::unique_ptr<CScope> m_locateScope;
+  std::unique_ptr<CScope> m_indexBuildScope;
   std::unique_ptr<CFilter> m_filter;
   int m_filterEvaluations = 0;
   struct FilterSavedState {

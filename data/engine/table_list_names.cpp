@@ -30,14 +30,16 @@ std::string Lower(std::string text) {
 }
 
 // The user's schema and a "." before the names of a server of type 4,
-// which lists them without it; "" for other databases.
+// which lists them without it; "" for other databases. The schema is in
+// the server's name set, as the names are.
 std::string ServerSchemaPrefix(const SessionDatabase &database) {
   if (database.serverType != kSchemaServerType || !database.handle) return {};
-  char schema[kSchemaLength + 1] = {};
+  char schema[kEngineNameLength] = {};
   uint16_t length = 0;
   if (EngineGetProperty(database.handle, kPropDatabaseSchema, schema, kSchemaLength, &length) != 0) return {};
   schema[kSchemaLength] = '\0';
-  return schema[0] ? std::string(schema) + "." : std::string();
+  if (!schema[0] || ConvertNameFromDatabase(database.handle, schema) != 0) return {};
+  return std::string(schema) + ".";
 }
 
 }  // namespace
@@ -54,9 +56,11 @@ CQuietEngine::~CQuietEngine() {
 
 bool TableListEntryName(const SessionDatabase &database, bool sessionDirectory, uint32_t flags,
                         const EngineTableListRecord &record, std::string &name) {
-  char text[sizeof record.name + 1] = {};
+  char text[std::max(sizeof record.name + 1, size_t{kEngineNameLength})] = {};
   std::memcpy(text, record.name, sizeof record.name);
   if (!database.standard) {
+    // A name the program's set cannot spell is left out of the list.
+    if (ConvertNameFromDatabase(database.handle, text) != 0) return false;
     name = text;
     const std::string schema = ServerSchemaPrefix(database);
     if (!schema.empty() && strncasecmp(name.c_str(), schema.c_str(), schema.size()) != 0) name = schema + name;

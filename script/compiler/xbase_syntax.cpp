@@ -74,6 +74,10 @@ constexpr XbaseClause kCopyClauses[] = {
 constexpr XbaseClause kTotalClauses[] = {
     SCOPE_CLAUSES, {"ON", A::kCondition, 0}, {"TO", A::kName, 0}, {"FIELDS", A::kNameList, 0}};
 constexpr XbaseClause kReplaceArrayClauses[] = {{"FIELDS", A::kNameList, 0}, SCOPE_CLAUSES, {"REINDEX", A::kNone, 4}};
+constexpr XbaseClause kIndexOnClauses[] = {
+    {"TAG", A::kName, 0}, {"TO", A::kName, 0},          {"OF", A::kName, 0},
+    SCOPE_CLAUSES,        {"UNIQUE", A::kNone, 4},      {"DESCENDING", A::kNone, 8},
+};
 #undef SCOPE_CLAUSES
 constexpr XbaseClause kAppendArrayClauses[] = {
     {"FIELDS", A::kNameList, 0}, {"FOR", A::kCondition, 0}, {"REINDEX", A::kNone, 1}};
@@ -97,10 +101,6 @@ constexpr XbaseClause kSortClauses[] = {
 constexpr XbaseClause kJoinClauses[] = {
     {"WITH", A::kName, 0}, {"TO", A::kName, 0}, {"FOR", A::kCondition, 0}, {"FIELDS", A::kNameList, 0}};
 constexpr XbaseClause kDeleteTagClauses[] = {{"OF", A::kName, 0}};
-constexpr XbaseClause kIndexOnClauses[] = {
-    {"TAG", A::kName, 0},       {"TO", A::kName, 0},         {"OF", A::kName, 0},
-    {"FOR", A::kCondition, 0},  {"UNIQUE", A::kNone, 1},     {"DESCENDING", A::kNone, 2},
-};
 
 // A SET switch: ON or OFF and nothing else.
 constexpr XbaseSyntax Switch(XbaseCommand command, const char *words, const char *handler) {

@@ -71,13 +71,15 @@
 //   CONTINUE                           -> flags 0 (outside loops: inside one
 //                                         it is the loop statement)
 //   UNLOCK [ALL]                       -> flags (1 ALL)
-//   INDEX ON <condition> [TAG <name>] [TO <name>] [OF <name>]
-//       [FOR <condition>] [UNIQUE] [DESCENDING]
+//   INDEX ON <condition> [TAG <name>] [TO <name>] [OF <name>] <scope>
+//       [UNIQUE] [DESCENDING]
 //                                      -> key block (its source is the key
 //                                         expression), tag, single-index
-//                                         file, multiple-index file, FOR
-//                                         block, each or null; flags
-//                                         (1 UNIQUE, 2 DESCENDING)
+//                                         file, multiple-index file, the
+//                                         scope's four values (FOR is the
+//                                         index's condition), each or null;
+//                                         flags (1 ALL, 2 REST, 4 UNIQUE,
+//                                         8 DESCENDING)
 //   SEEK <expression>                  -> the value, flags 0
 //   APPEND FROM <name> [FOR <condition>] [SDF | DELIMITED] [WITH <name>]
 //       [REINDEX]                      -> source, FOR block, delimiter, flags

@@ -20,6 +20,7 @@
 
 #include "platform/engine/include/corda/engine.h"
 #include "platform/engine/src/sql/server_driver.h"
+#include "platform/engine/src/cursor/filter_layer.h"
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/index_operations.h"
 #include "platform/engine/src/koral/mdx_file.h"
@@ -157,13 +158,13 @@ std::shared_ptr<MdxFile> TagFile(TableCursor &c, const IndexFile &f) {
   return file;
 }
 
-void RebuildIndex(TableCursor &c, KoralIndex &index) {
+void RebuildIndex(TableCursor &c, KoralIndex &index, const RecordAdmits &admits = nullptr) {
   KoralTable &t = *c.table;
   std::vector<uint8_t> record(t.Header().recordLength);
   index.Rebuild(t.RecordCount(), [&](uint32_t n) {
     t.ReadRecord(n, record.data());
     return record.data();
-  }, SortMemory());
+  }, SortMemory(), admits);
   index.Flush(false);
 }
 
@@ -334,7 +335,7 @@ void OnTable(ENGHandle database, ENGHandle cursor, const char *table, const char
   CloseTableCursor(own);
 }
 
-void AddTag(TableCursor &c, const IndexFile &f, IndexDefinition def) {
+void AddTag(TableCursor &c, const IndexFile &f, IndexDefinition def, const RecordAdmits &admits) {
   KoralTable &t = *c.table;
   if (t.Header().level == 3) Fail(kEngNotApplicable, "Tables of level 3 have single-index files only.");
   std::shared_ptr<MdxFile> file = TagFile(c, f);
@@ -347,7 +348,7 @@ void AddTag(TableCursor &c, const IndexFile &f, IndexDefinition def) {
   }
   t.AddIndex(tag);
   try {
-    RebuildIndex(c, *tag);
+    RebuildIndex(c, *tag, admits);
   } catch (...) {
     DropTag(c, tag);  // a tag whose keys could not be made is not left behind
     throw;
@@ -356,7 +357,7 @@ void AddTag(TableCursor &c, const IndexFile &f, IndexDefinition def) {
 
 }  // namespace
 
-void AddIndexFile(TableCursor &c, const EngineIndexDescription &d) {
+void AddIndexFile(TableCursor &c, const EngineIndexDescription &d, const RecordAdmits &admits) {
   std::string name(d.indexName, strnlen(d.indexName, sizeof d.indexName));
   std::string tag(d.tagName, strnlen(d.tagName, sizeof d.tagName));
   bool isTag = !tag.empty() && (name.empty() || !HasExtension(name) || IsMultiple(name));
@@ -386,14 +387,14 @@ void AddIndexFile(TableCursor &c, const EngineIndexDescription &d) {
   if (d.subset) def.condition.assign(d.condition, strnlen(d.condition, sizeof d.condition));
   if (isTag) {
     def.tagName = tag;
-    return AddTag(c, f, std::move(def));
+    return AddTag(c, f, std::move(def), admits);
   }
   if (c.table->IndexOfFile(f.linux)) FailWith(kEngIndexExists, kContextIndex, f.windows, "Index " + f.windows + " is open.");
   KoralTable &t = *c.table;
   // A file that is not open is made again, as INDEX ON ... TO does (and as
   // an index of another order or key is rebuilt).
   std::shared_ptr<KoralIndex> index = NdxFile::Create(def, t.Header(), t.Driver(), true, t.IndexCipher(false));
-  RebuildIndex(c, *index);
+  RebuildIndex(c, *index, admits);
   t.AddIndex(index);
 }
 
@@ -405,7 +406,17 @@ ENGINE_API ENGResult EngineAddIndex(ENGHandle database, ENGHandle cursor, const 
     if (!cursor && IsParadoxTableName(TextArgument(table), TextArgument(driverType)))
       return OnParadoxTable(database, table, driverType,
                             [&](ParadoxCursor &c) { ParadoxAddIndex(c, *description, keyViolationTable); });
-    OnTable(database, cursor, table, driverType, [&](TableCursor &c) { AddIndexFile(c, *description); });
+    // An index made on a cursor takes the records its active record
+    // filters accept (a command's scope limits the build through them).
+    FilterSet *filters = cursor ? ActiveFilters(cursor) : nullptr;
+    RecordAdmits admits;
+    if (filters)
+      admits = [filters](const uint8_t *record, uint32_t n) {
+        return filters->Judge(record, n) == FilterSet::Verdict::Accept;
+      };
+    OnTable(database, cursor, table, driverType, [&](TableCursor &c) { AddIndexFile(c, *description, admits); });
+    if (filters && filters->TakeFailure())
+      Fail(kEngCallbackFailed, "A record filter's callback failed while the index was built.");
   });
 }
 

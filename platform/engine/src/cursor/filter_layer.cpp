@@ -321,6 +321,12 @@ const CordaCursorFunctions &FilterLayerFunctions() {
   return functions;
 }
 
+FilterSet *ActiveFilters(ENGHandle cursor) {
+  CursorLayers *layers = LayersOf(cursor, false);
+  auto *set = layers ? static_cast<FilterSet *>(layers->StateOf(kLayerFilter)) : nullptr;
+  return set && set->AnyActive() ? set : nullptr;
+}
+
 ENGINE_API ENGResult EngineAddRecordFilter(ENGHandle cursor, uintptr_t clientData, uint16_t priority,
                                            uint16_t canAbort, const void *tree, CordaFilterCallback *callback,
                                            ENGHandle *filter) {

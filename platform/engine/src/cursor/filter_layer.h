@@ -49,6 +49,9 @@ class FilterSet : public EngineLayerState {
   bool judging_ = false;  // a callback may not change the filters it runs among
 };
 
+// The cursor's filters when one of them is active; null otherwise.
+FilterSet *ActiveFilters(ENGHandle cursor);
+
 // The layer's table: moves, the current record, the visible count, seeks
 // that read and the block read judge records; every other slot (positioning
 // by bookmark, record or sequence number among them: the next fetch of the

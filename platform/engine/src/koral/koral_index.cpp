@@ -80,13 +80,14 @@ void KoralIndex::Changed(uint32_t record, const std::vector<uint8_t> &before, co
   if (held || before.empty() || !definition_.unique) Added(record, after);
 }
 
-void KoralIndex::Rebuild(uint32_t count, const std::function<const uint8_t *(uint32_t)> &record, size_t sortMemory) {
+void KoralIndex::Rebuild(uint32_t count, const std::function<const uint8_t *(uint32_t)> &record, size_t sortMemory,
+                         const RecordAdmits &admits) {
   KeySorter sorter(order_, sortMemory);
   sorter.Reserve(count);
   std::vector<uint8_t> key(order_.length);
   for (uint32_t n = 1; n <= count; ++n) {
     const uint8_t *r = record(n);
-    if (!Holds(r, n)) continue;
+    if ((admits && !admits(r, n)) || !Holds(r, n)) continue;
     KeyOf(r, key.data(), n);
     sorter.Add(key.data(), n);
   }

@@ -16,6 +16,9 @@
 
 class LanguageDriver;
 
+// Whether a record (its bytes and number) goes into an index being built.
+using RecordAdmits = std::function<bool(const uint8_t *record, uint32_t recordNumber)>;
+
 struct IndexDefinition {
   std::string fileName;    // as the caller named the file (Windows form)
   std::string linuxPath;
@@ -59,8 +62,10 @@ class KoralIndex {
   bool KeyUnchanged(const uint8_t *before, const uint8_t *after) const;
   void Added(uint32_t record, const std::vector<uint8_t> &key);
   void Changed(uint32_t record, const std::vector<uint8_t> &before, const std::vector<uint8_t> &after);
-  // Replaces the whole tree with one built from the records.
-  void Rebuild(uint32_t count, const std::function<const uint8_t *(uint32_t)> &record, size_t sortMemory);
+  // Replaces the whole tree with one built from the records; with admits,
+  // only from those it accepts (an index made while a scope limits it).
+  void Rebuild(uint32_t count, const std::function<const uint8_t *(uint32_t)> &record, size_t sortMemory,
+               const RecordAdmits &admits = nullptr);
   // Appends a sentence per problem: the tree's own invariants, then every
   // entry against the records (keys, count, each record present).
   void Check(uint32_t count, const std::function<const uint8_t *(uint32_t)> &record,

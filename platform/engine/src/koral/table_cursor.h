@@ -80,8 +80,9 @@ void PositionOn(TableCursor &c, uint32_t record);
 uint32_t VisibleCount(TableCursor &c);
 void GetCursorProperty(TableCursor &c, uint32_t id, void *buffer, uint16_t size, uint16_t *length);
 void SetCursorProperty(TableCursor &c, uint32_t id, uintptr_t value);
-// Makes the single-index file a description names over the cursor's table
-// (exclusive use), builds it and opens it.
-void AddIndexFile(TableCursor &c, const EngineIndexDescription &description);
+// Makes the single-index file or tag a description names over the cursor's
+// table (exclusive use), builds it (from the records admits accepts, when
+// given) and opens it.
+void AddIndexFile(TableCursor &c, const EngineIndexDescription &description, const RecordAdmits &admits = nullptr);
 // Closes a table cursor and everything it holds.
 void CloseTableCursor(ENGHandle handle);
