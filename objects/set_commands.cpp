@@ -26,19 +26,7 @@ constexpr int32_t kMaxDecimals = 18;
 
 // A text argument (a name or an expression's value); "" for null.
 std::string TextOf(const CVar &cell) {
-  if (cell.tag == TAG_NULL) return "";
-  CVar copy;
-  CVar::Init(copy);
-  CVar::Assign(cell, copy);
-  std::string text;
-  try {
-    text = ValueToStringData(copy);
-  } catch (...) {
-    CVar::Release(copy);
-    throw;
-  }
-  CVar::Release(copy);
-  return text;
+  return cell.tag == TAG_NULL ? "" : ValueToText(cell);
 }
 
 template <bool RuntimeSettings::*Switch>

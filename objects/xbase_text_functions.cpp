@@ -28,17 +28,7 @@ constexpr int32_t kStrMaxDecimals = 18;
 // function of character indexes that ignore case).
 void Upper(CVar &result, const CMethodArguments &arguments) {
   if (arguments.Count() != 1 || !(CVar::Flags(arguments[0]) & TF_CHARACTER)) RaiseError(kErrorWrongType);
-  CVar copy;
-  CVar::Init(copy);
-  CVar::Assign(arguments[0], copy);
-  std::string text;
-  try {
-    text = ValueToStringData(copy);
-  } catch (...) {
-    CVar::Release(copy);
-    throw;
-  }
-  CVar::Release(copy);
+  std::string text = ValueToText(arguments[0]);
   BufferToUpper(text.data(), static_cast<int>(text.size()));
   CVar::SetString(result, text.data(), static_cast<int32_t>(text.size()));
 }

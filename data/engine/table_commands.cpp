@@ -133,11 +133,7 @@ uint16_t AreaOfName(const std::string &name) {
 }
 
 std::string CommandArgumentText(const CVar &argument) {
-  CVar copy;
-  CVar::Init(copy);
-  CVar::Assign(argument, copy);
-  std::string text = ValueToStringData(copy);
-  CVar::Release(copy);
+  std::string text = ValueToText(argument);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }

@@ -149,6 +149,20 @@ CVar &ValueToString(CVar &cell) {
 
 const char *ValueToStringData(CVar &cell) { return CVar::TextRecordOf(ValueToString(cell))->text; }
 
+std::string ValueToText(const CVar &cell) {
+  CVar copy;
+  CVar::Init(copy);
+  CVar::Assign(cell, copy);
+  try {
+    std::string text = ValueToStringData(copy);
+    CVar::Release(copy);
+    return text;
+  } catch (...) {
+    CVar::Release(copy);
+    throw;
+  }
+}
+
 int32_t ValueLength(const CVar &cell) {
   if (cell.tag == TAG_STRING) return CVar::TextRecordOf(cell)->length;
   if (cell.tag == TAG_BLANK_STRING || cell.tag == TAG_NULL) {

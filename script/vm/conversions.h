@@ -10,6 +10,7 @@
 #include "foundation/var.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // Set by every conversion that meets a blank or null value; callers clear it
@@ -49,6 +50,8 @@ ISupports *ValueToObject(const CVar &cell);
 // it; numbers are not turned into text here.
 CVar &ValueToString(CVar &cell);
 const char *ValueToStringData(CVar &cell);
+// The text of a value, read through a copy so the cell itself is unchanged.
+std::string ValueToText(const CVar &cell);
 int32_t ValueLength(const CVar &cell);
 // A numeric field reference changed in place into its number (or numeric
 // blank); numbers and numeric blanks stay. Error 163 for other values.

@@ -128,6 +128,18 @@ bool BTree::Prior(Position &p) {
   }
 }
 
+size_t BTree::BranchSlot(const BranchView &view, const uint8_t *key, uint32_t record, size_t prefix) const {
+  size_t lo = 0, hi = view.count;
+  while (lo < hi) {
+    const size_t mid = (lo + hi) / 2;
+    if (CompareBound(view.items + mid * view.stride + view.keyAt, key, record, prefix) < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
 bool BTree::Seek(Position &p, const uint8_t *key, uint32_t record, size_t prefix) {
   p.path_.clear();
   p.valid_ = false;
@@ -138,14 +150,7 @@ bool BTree::Seek(Position &p, const uint8_t *key, uint32_t record, size_t prefix
     BranchView view;
     if (store_.ViewBranch(page, view)) {
       if (p.path_.size() >= kMaxTreeDepth) Fail(kEngIndexDamaged, "The index's pages form a cycle.");
-      size_t lo = 0, hi = view.count;
-      while (lo < hi) {
-        size_t mid = (lo + hi) / 2;
-        if (CompareBound(view.items + mid * view.stride + view.keyAt, key, record, prefix) < 0)
-          lo = mid + 1;
-        else
-          hi = mid;
-      }
+      const size_t lo = BranchSlot(view, key, record, prefix);
       p.path_.push_back({page, lo});
       page = lo < view.count ? Le32(view.items + lo * view.stride + view.refAt) : view.last;
       continue;
@@ -184,15 +189,7 @@ bool BTree::BorrowLeaf(const uint8_t *key, uint32_t record, LeafEdit &leaf, bool
       root = depth == 0;
       return store_.EditLeaf(page, leaf);
     }
-    // As Seek descends.
-    size_t lo = 0, hi = view.count;
-    while (lo < hi) {
-      size_t mid = (lo + hi) / 2;
-      if (CompareBound(view.items + mid * view.stride + view.keyAt, key, record, SIZE_MAX) < 0)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
+    const size_t lo = BranchSlot(view, key, record, SIZE_MAX);
     page = lo < view.count ? Le32(view.items + lo * view.stride + view.refAt) : view.last;
   }
 }

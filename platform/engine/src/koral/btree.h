@@ -144,6 +144,8 @@ class BTree {
   // A branch key against a target entry: ahead of every entry of its key,
   // except the kAfterKey target.
   int CompareBound(const uint8_t *bound, const uint8_t *key, uint32_t record, size_t prefix) const;
+  // The first item of a lent branch whose bound is not ahead of the target.
+  size_t BranchSlot(const BranchView &view, const uint8_t *key, uint32_t record, size_t prefix) const;
   void Descend(Position &p, uint32_t page, bool leftmost);
   // Descends by lent branches to the leaf where a seek of (key, record)
   // lands and borrows it; false when some page on the way is not lent.
