@@ -7,13 +7,15 @@
 #include "data/engine/dbf_security_system.h"
 #include "foundation/compiler_messages.h"
 #include "foundation/error_presenter.h"
+#include "foundation/frame_window_handles.h"
+#include "foundation/locale.h"
 #include "foundation/message_format.h"
 #include "foundation/prompts.h"
 #include "foundation/res_string.h"
 #include "foundation/resource_library.h"
 #include "foundation/runtime_host.h"
 #include "foundation/window_helpers.h"
-#include "platform/win32/kernel/file_management.h"
+#include "platform/mfc/wnd.h"
 #include "platform/win32/kernel/resource.h"
 #include "platform/win32/user/dialog/dialog.h"
 #include "platform/win32/user/focus.h"
@@ -61,12 +63,16 @@ std::string ItemText(HWND dialog, int id) {
   return result;
 }
 
-bool SecurityDatabaseExists() {
-  const std::string &path = DbSystemPath();
-  return !path.empty() && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+// Copies a logon text into the engine's record in the engine's character
+// set.
+void ToEngineText(char (&field)[32], const char *text) {
+  std::strncpy(field, text, sizeof field - 1);
+  LocaleAnsiToOem(field);
 }
 
 }  // namespace
+
+CUserLogonDialog::~CUserLogonDialog() { explicit_bzero(m_answer.password, sizeof m_answer.password); }
 
 INT_PTR CUserLogonDialog::DoModal(HWND owner) {
   return DialogBoxParamA(ResourceModule(), MAKEINTRESOURCEA(kTemplate), owner, &DialogProc,
@@ -128,6 +134,12 @@ void CUserLogonDialog::OnOK(HWND dialog) {
     std::memcpy(logon.password, texts[2].data(), texts[2].size());
   }
   for (std::string &text : texts) explicit_bzero(text.data(), text.size());
+  if (fits && m_answerMode) {
+    m_answer = logon;
+    explicit_bzero(logon.password, sizeof logon.password);
+    EndDialog(dialog, IDOK);
+    return;
+  }
   const bool passed = fits && m_system.CheckUserLogon(logon);
   if (passed) m_system.SetSessionLogon(logon);
   explicit_bzero(logon.password, sizeof logon.password);
@@ -149,7 +161,7 @@ bool CheckDatabaseSystem(HWND owner, bool canAsk) {
   bool passed = true;
   // Opened, or answering that it wants a logon: the security database is
   // ready. A missing one has nothing to be ready for.
-  bool ready = system->IsAvailable() || !SecurityDatabaseExists();
+  bool ready = system->IsAvailable() || !DbSystemFileExists();
   while (!ready) {
     if (!canAsk) {
       WriteToErrorLog(FormatResourceText(kCannotOpenLogged, DbSystemPath().c_str()));
@@ -172,4 +184,23 @@ bool CheckDatabaseSystem(HWND owner, bool canAsk) {
   }
   system->Release();
   return passed;
+}
+
+bool AnswerEngineLogonRequest(EngineLogon &request) {
+  CWnd *control = GetFocusedFormControl();
+  HWND owner = control ? control->GetSafeHwnd() : GetFrameWindow();
+  CDbSystem *system = NewDbSystem();
+  bool accepted = false;
+  {
+    CUserLogonDialog dialog(*system, true);
+    accepted = dialog.DoModal(owner) == IDOK;
+    if (accepted) {
+      const DbSystemUser &answer = dialog.Answer();
+      ToEngineText(request.user, answer.user);
+      ToEngineText(request.group, answer.group);
+      ToEngineText(request.password, answer.password);
+    }
+  }
+  system->Release();
+  return accepted;
 }

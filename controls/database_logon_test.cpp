@@ -17,6 +17,7 @@
 #include "data/engine/engine_object.h"
 #include "data/engine/testing/protected_table.h"
 #include "data/engine/work_area_context.h"
+#include "data/engine/work_areas.h"
 #include "foundation/database_layer_services.h"
 #include "foundation/error_presenter.h"
 #include "foundation/foundation_test_support.h"
@@ -235,6 +236,50 @@ TEST_F(DatabaseLogonTest, TheStartUpCheckRetriesAnUnreadableSecurityDatabaseOnly
   presenter_.onBox = nullptr;
   EXPECT_TRUE(CheckDatabaseSystem(nullptr, true));
   EXPECT_EQ(presenter_.boxes, 1) << "a readable security database asks nothing";
+}
+
+// The engine asks for a logon when a protected table is opened without one:
+// the dialog in answer mode hands on what the user typed, unchecked, and
+// the engine's own check decides whether the table opens.
+TEST_F(DatabaseLogonTest, AnEngineLogonRequestHandsOnWhatTheUserTyped) {
+  ASSERT_TRUE(MakeProtectedStaffTable(temp_.path(), systemPath_));
+  SetDbSystemPath(systemPath_);
+  SetDbfLogonDialog(&AnswerEngineLogonRequest);
+  struct Case {
+    const char *what;
+    const char *password;  // null: the user cancels
+    uint16_t result;
+    const char *sessionUser;  // null: not looked at
+  } cases[] = {
+      {"cancelled", nullptr, 0x2907, ""},
+      {"a wrong password", "WRONG", 0x2907, nullptr},
+      {"the right logon", "ANNA-PASS-1", 0, "ANNA"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    CDbSystem *system = NewDbSystem();
+    system->ClearSessionLogon();
+    system->Release();
+    Drive({[&](HWND modal) {
+      if (c.password)
+        EnterLogon(modal, "SALES", "ANNA", c.password);
+      else
+        session_.Key(VK_ESCAPE);
+    }});
+    TableRequest request;
+    ASSERT_TRUE(ParseTableOpenName("staff", request));
+    EXPECT_EQ(OpenTableInArea(request, 0, 0, -1, false), c.result);
+    EXPECT_EQ(presenter_.boxes, 0) << "the dialog itself checks nothing";
+    if (c.sessionUser) {
+      EXPECT_EQ(SessionUser(), c.sessionUser);
+    }
+    if (IsAreaInUse(0)) ReleaseAreaDriver(0);
+  }
+  SetDbfLogonDialog(nullptr);
+  CDbSystem *system = NewDbSystem();
+  system->ClearSessionLogon();
+  system->Release();
+  session_.Pump();
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ void DefaultRuntimeHost::ClearWithBlockFlag() {}
 void DefaultRuntimeHost::ClearWithObject() {}
 void DefaultRuntimeHost::ClearTaskQueue() {}
 bool DefaultRuntimeHost::CompileStatusCollectsMessages() { return false; }
+HWND DefaultRuntimeHost::CompileStatusWindow() { return nullptr; }
 ErrorPosition DefaultRuntimeHost::GetCompilePosition() { return {}; }
 void DefaultRuntimeHost::UnloadProgramFile(const char *) {}
 

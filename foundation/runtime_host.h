@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/win32/types.h"
+#include "platform/win32/user/user_types.h"
 
 class ISupports;
 struct CVar;
@@ -80,6 +81,8 @@ class IRuntimeHost {
   // ---- The compile driver ----
   // Whether a COMPILE command's status display collects the messages itself.
   virtual bool CompileStatusCollectsMessages() = 0;
+  // The COMPILE command's status window while one is open, else null.
+  virtual HWND CompileStatusWindow() = 0;
   // The compiler's current source file, procedure and line.
   virtual ErrorPosition GetCompilePosition() = 0;
   // Before a program file is compiled again: its loaded programs are let go
@@ -153,6 +156,7 @@ class DefaultRuntimeHost : public IRuntimeHost {
   void ClearWithObject() override;
   void ClearTaskQueue() override;
   bool CompileStatusCollectsMessages() override;
+  HWND CompileStatusWindow() override;
   ErrorPosition GetCompilePosition() override;
   // No interpreter, so no program is loaded.
   void UnloadProgramFile(const char *fileName) override;

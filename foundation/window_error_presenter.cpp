@@ -8,7 +8,9 @@
 #include "foundation/frame_window_handles.h"
 #include "foundation/prompts.h"
 #include "foundation/resource_library.h"
+#include "foundation/runtime_host.h"
 #include "foundation/window_helpers.h"
+#include "platform/mfc/wnd.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/kernel/resource.h"
 #include "platform/win32/user/dialog/dialog.h"
@@ -28,9 +30,14 @@ namespace {
 // The most waiting messages one failed retry hands on before it tries again.
 constexpr int kMessagesPerRetry = 50;
 
+bool IsEnabledWindow(HWND window) { return window && IsWindow(window) && IsWindowEnabled(window); }
+
+// The run time's dialogs belong to the form control that has the focus, so
+// they stay over the form the user works in; without one, the main frame.
 HWND DialogOwner() {
+  if (CWnd *control = GetFocusedFormControl()) return control->GetSafeHwnd();
   HWND frame = GetFrameWindow();
-  if (frame && IsWindow(frame) && IsWindowEnabled(frame)) return frame;
+  if (IsEnabledWindow(frame)) return frame;
   return GetActiveWindow();
 }
 
@@ -140,8 +147,15 @@ int WindowErrorPresenter::MessageBox(HWND owner, const std::string &text, const 
 }
 
 int WindowErrorPresenter::RunExitPanel(CExitPanel &panel) {
-  INT_PTR answer = DialogBoxParamA(ResourceModule(), MAKEINTRESOURCEA(kExitPanelTemplate), DialogOwner(),
-                                   &ExitPanelProc, reinterpret_cast<LPARAM>(&panel));
+  // A compile error goes over the main frame, and the status window stays
+  // disabled under it so that its Cancel cannot end the compile meanwhile.
+  HWND status = RuntimeHost().CompileStatusWindow();
+  HWND frame = GetFrameWindow();
+  const bool overFrame = IsWindow(status) && IsEnabledWindow(frame);
+  if (overFrame) EnableWindow(status, FALSE);
+  INT_PTR answer = DialogBoxParamA(ResourceModule(), MAKEINTRESOURCEA(kExitPanelTemplate),
+                                   overFrame ? frame : DialogOwner(), &ExitPanelProc, reinterpret_cast<LPARAM>(&panel));
+  if (overFrame && IsWindow(status)) EnableWindow(status, TRUE);
   return answer < 0 ? IDCANCEL : static_cast<int>(answer);
 }
 

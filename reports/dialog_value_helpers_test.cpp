@@ -71,7 +71,9 @@ TEST_F(DialogValueHelpersTest, ExpressionsAreCheckedForTheirKind) {
     std::string answer = Check(c.text, c.kinds);
     for (char &ch : answer) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     EXPECT_NE(answer.find(c.contains), std::string::npos) << c.text << " gave " << answer;
-    if (std::string(c.contains) != "accepted") EXPECT_NE(answer, "accepted") << c.text;
+    if (std::string(c.contains) != "accepted") {
+      EXPECT_NE(answer, "accepted") << c.text;
+    }
   }
   const int boxes = presenter_.boxes;
   EXPECT_TRUE(ValidateLogicalExpression("1 < 2", false, nullptr));

@@ -8,6 +8,7 @@
 #include "controls/database_logon.h"
 #include "data/engine/clipboard_formats.h"
 #include "data/engine/dbf_security_system.h"
+#include "data/engine/engine_object.h"
 #include "foundation/console_output.h"
 #include "foundation/html_writer.h"
 #include "foundation/interface_ids.h"
@@ -32,14 +33,17 @@
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_procedure.h"
 #include "script/vm/color_names.h"
+#include "script/vm/command_strings.h"
 #include "script/vm/color_table.h"
 #include "script/vm/help_topics.h"
+#include "script/vm/registers.h"
 #include "shell/application_shutdown.h"
 #include "shell/fatal_error.h"
 #include "shell/frame_window.h"
 #include "shell/message_pump.h"
 #include "shell/message_que.h"
 #include "shell/run_trace.h"
+#include "shell/shell_state.h"
 #include "shell/runtime_initialize.h"
 #include "shell/startup.h"
 #include "shell/system_table_path.h"
@@ -185,6 +189,7 @@ void CTheApp::InitInstance(const char *commandLine) {
   // Without a display nobody can answer the check's questions (and a server
   // agent never asks): it logs them instead and lets the start-up go on.
   CheckDatabaseSystem(m_frame->m_hWnd, false);
+  SetDbfLogonDialog(&AnswerEngineLogonRequest);
   ShowStartupWindows();
   CreateSysObjects();
   m_startupFailures += LoadCustomClassSettings();
@@ -234,6 +239,16 @@ void CTheApp::CreateSysObjects() {
   m_sys[kEnv] = NewSysEnv();
   m_sys[kOs] = NewSysOS();
   m_sys[kScriptOut] = NewSysScriptOutput();
+}
+
+void CTheApp::ExecuteCommand(const char *text) {
+  if (!text || !*text) return;
+  if (WorkspaceTools().CommandWindow())
+    WorkspaceTools().RunInCommandWindow(text);
+  else
+    RunCommandString(text);
+  Registers().stop = 0;
+  ShellState().UpdateAfterRun(false);
 }
 
 void CTheApp::PostStartupArgument() {

@@ -69,6 +69,14 @@ class CTheApp : public CWinApp, public CSupports, public IAppProps {
 
   void *GetInterface(int id) override;
 
+  // Runs one command string typed or chosen in the workspace: through the
+  // Script Pad's command window while it is open, so that the pad keeps it
+  // in its history, else at once. An empty text does nothing. Each command
+  // string is compiled into code of its own and the run keeps the
+  // registers, so a program suspended at a prompt finds its code as it was.
+  static void ExecuteCommand(const char *text);
+  static void ExecuteCommandString(const std::string &text) { ExecuteCommand(text.c_str()); }
+
   // The stock fonts the application keeps for the whole run.
   enum AppFont { kOemFixedFont, kSystemFixedFont, kSystemFont, kAppFontCount };
   // The stock font, attached when first asked for: a run that never asks

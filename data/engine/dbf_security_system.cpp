@@ -203,6 +203,10 @@ CDbSystem *NewDbSystem() { return new CDbSystem(dbSystemPath); }
 
 const std::string &DbSystemPath() { return dbSystemPath; }
 
+bool DbSystemFileExists() {
+  return !dbSystemPath.empty() && GetFileAttributesA(dbSystemPath.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 void SetDbSystemPath(const std::string &path) {
   dbSystemPath = path;
   ApplySystemTablePath(GetSessionContext(0));

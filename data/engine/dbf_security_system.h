@@ -71,6 +71,8 @@ CDbSystem *NewDbSystem();
 
 // The full path of "DBSYSTEM.DB" located at start-up ("" before).
 const std::string &DbSystemPath();
+// Whether a security database was located and its file is there.
+bool DbSystemFileExists();
 // Keeps the located path and hands it to the default session; sessions made
 // later take it when they start.
 void SetDbSystemPath(const std::string &path);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "data/engine/dbf_security_system.h"
+#include "foundation/html_writer.h"
 #include "foundation/locale.h"
 #include "foundation/runtime_host.h"
 #include "foundation/runtime_settings.h"
@@ -17,6 +19,7 @@ namespace {
 constexpr uint32_t kUseDefault = 0;
 constexpr uint32_t kContinue = 1;
 constexpr uint32_t kStop = 2;
+constexpr uint32_t kFilled = 3;
 constexpr uint32_t kYes = 4;
 constexpr int kOutputToDevices = 3;
 
@@ -43,6 +46,17 @@ uint32_t ShowProgressReport(uint8_t *record) {
   return kContinue;
 }
 
+DbfLogonDialog runDbfLogonDialog = nullptr;
+
+// Only the security database located at start-up can verify a logon, so
+// without its file nobody is asked. A server agent has nobody to ask either:
+// the web session would carry the logon, and ours carries none.
+uint32_t AnswerDbfLogon(uint8_t *record) {
+  if (!DbSystemFileExists() || EnginePromptsSuppressed() || GetHtmlWriter().IsServingRequest() || !runDbfLogonDialog)
+    return kStop;
+  return runDbfLogonDialog(*reinterpret_cast<EngineLogon *>(record)) ? kFilled : kStop;
+}
+
 uint32_t WriteTraceLine(uint8_t *record) {
   uint16_t length = 0;
   std::memcpy(&length, record + 4, 2);
@@ -56,12 +70,15 @@ uint32_t WriteTraceLine(uint8_t *record) {
 
 }  // namespace
 
+void SetDbfLogonDialog(DbfLogonDialog run) { runDbfLogonDialog = run; }
+
 extern "C" uint32_t CordaCB(uint32_t type, uintptr_t clientData, void *record) {
   auto *bytes = static_cast<uint8_t *>(record);
   switch (type) {
-    case 3:   // an input request: no prompt dialog can be shown here
-    case 24:  // a table-security logon: no logon dialog, and requests carry no table logons
+    case 3:  // an input request: no prompt dialog can be shown here
       return kStop;
+    case 24:
+      return AnswerDbfLogon(bytes);
     case 6:
       return kYes;
     case 8:

@@ -110,6 +110,12 @@ void RequireEngine();
 // Set around engine calls that must not prompt (the callbacks refuse).
 int32_t &EnginePromptsSuppressed();
 int32_t &EngineIndexCallbacksSuppressed();
+// The logon dialog the engine's request for a table-security logon runs
+// outside a server agent; the dialog layer installs it (none: the request
+// is refused). It answers whether the user accepted, the user name, group
+// and password then written into the engine's record.
+using DbfLogonDialog = bool (*)(EngineLogon &request);
+void SetDbfLogonDialog(DbfLogonDialog runDbfLogonDialog);
 // [Database] RememberLogin, read at start-up (default 1).
 int32_t RememberLogin();
 

@@ -395,6 +395,67 @@ class ServingWriter : public IHtmlWriter {
   std::string GetRemoteHost() override { return {}; }
 };
 
+// What the stand-in for the logon dialog answers, and how often it was asked.
+struct LogonDialogAnswer {
+  bool accept = false;
+  const char *user = "", *group = "", *password = "";
+  int asked = 0;
+} logonDialog;
+
+bool AnswerLogonAsTold(EngineLogon &request) {
+  ++logonDialog.asked;
+  if (!logonDialog.accept) return false;
+  std::strncpy(request.user, logonDialog.user, sizeof request.user);
+  std::strncpy(request.group, logonDialog.group, sizeof request.group);
+  std::strncpy(request.password, logonDialog.password, sizeof request.password);
+  return true;
+}
+
+// A protected table opened without a logon asks the logon dialog; what the
+// user typed becomes the session's logon when the security database
+// verifies it. Nobody is asked by a quiet open or while a request is served.
+TEST_F(TableLayerTest, AProtectedTableAsksForALogonWhenTheSessionHasNone) {
+  const std::string systemPath = WindowsName(temp_ / "DBSYSTEM.DB");
+  ASSERT_TRUE(MakeProtectedStaffTable(temp_.path(), systemPath));
+  SetDbSystemPath(systemPath);
+  SetDbfLogonDialog(&AnswerLogonAsTold);
+  ServingWriter serving;
+  struct Case {
+    const char *what;
+    LogonDialogAnswer answer;
+    bool quiet, servingRequest;
+    int asked;
+    uint16_t result;
+    const char *sessionUser;  // null: not looked at
+  } cases[] = {
+      {"the user cancels", {false}, false, false, 1, 0x2907, ""},
+      {"a wrong password", {true, "ANNA", "SALES", "WRONG"}, false, false, 1, 0x2907, nullptr},
+      {"a quiet open", {true, "ANNA", "SALES", "ANNA-PASS-1"}, true, false, 0, 0x2907, ""},
+      {"a request is served", {true, "ANNA", "SALES", "ANNA-PASS-1"}, false, true, 0, 0x2907, ""},
+      {"a logon that verifies", {true, "ANNA", "SALES", "ANNA-PASS-1"}, false, false, 1, 0, "ANNA"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    CDbSystem *system = NewDbSystem();
+    system->ClearSessionLogon();
+    system->Release();
+    logonDialog = c.answer;
+    if (c.servingRequest) SetHtmlWriter(&serving);
+    EXPECT_EQ(Open("staff", 0, c.quiet ? kOpenQuiet : 0), c.result);
+    SetHtmlWriter(nullptr);
+    EXPECT_EQ(logonDialog.asked, c.asked);
+    if (c.sessionUser) {
+      EXPECT_EQ(GetSessionLogonText(CurrentContext(), kPropSessionLogonUser), c.sessionUser);
+    }
+    if (IsAreaInUse(0)) ReleaseAreaDriver(0);
+  }
+  SetDbfLogonDialog(nullptr);
+  CDbSystem *system = NewDbSystem();
+  system->ClearSessionLogon();
+  system->Release();
+  SetDbSystemPath("");
+}
+
 // No password dialog exists: a table that needs a password fails with the
 // engine's error, and in a server agent the open ends in the table-password
 // login page instead.

@@ -98,6 +98,8 @@ void OpenCompileStatus(std::unique_ptr<ITextFileStream> log) {
 
 bool IsCompileStatusOpen() { return State().open; }
 
+HWND CompileStatusWindow() { return IsCompileStatusOpen() ? CompileStatusDisplay().Window() : nullptr; }
+
 void ReportCompileStatus(int code, int32_t value, const char *text) {
   StatusState &s = State();
   if (!s.open) return;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "foundation/text_file_stream.h"
+#include "platform/win32/user/user_types.h"
 
 #include <cstdint>
 #include <memory>
@@ -55,6 +56,8 @@ class ICompileStatusDisplay {
   virtual void Message(const std::string &file, const std::string &lineText, const std::string &text) = 0;
   // The summary line of a file that was compiled (texts 20610 to 20613).
   virtual void FileSummary(const std::string &file, const std::string &summary) = 0;
+  // The display's window while it shows one (the console display has none).
+  virtual HWND Window() const { return nullptr; }
   // The command ended; with `summary` the totals are shown before the
   // display goes.
   virtual void Close(const CompileCounts &counts, bool summary) = 0;
@@ -73,6 +76,8 @@ ICompileStatusDisplay *SetCompileStatusDisplay(ICompileStatusDisplay *display);
 // which the status then owns (null: no log).
 void OpenCompileStatus(std::unique_ptr<ITextFileStream> log);
 bool IsCompileStatusOpen();
+// The open status's window, else null.
+HWND CompileStatusWindow();
 // Updates the open status (see the codes above); does nothing while no
 // status is open.
 void ReportCompileStatus(int code, int32_t value = 0, const char *text = nullptr);

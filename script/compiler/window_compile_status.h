@@ -21,7 +21,7 @@ class WindowCompileStatus : public ICompileStatusDisplay {
   void Close(const CompileCounts &counts, bool summary) override;
 
   // The status window while one is open, else null.
-  HWND Window() const { return m_window; }
+  HWND Window() const override { return m_window; }
 
   static constexpr int kTemplate = 1032;
 

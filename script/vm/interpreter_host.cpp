@@ -65,6 +65,7 @@ bool CInterpreterHost::IsAtCommandLevel() { return ::IsAtCommandLevel(); }
 void CInterpreterHost::ClearWithObject() { CVar::Clear(WithCell()); }
 
 bool CInterpreterHost::CompileStatusCollectsMessages() { return IsCompileStatusOpen(); }
+HWND CInterpreterHost::CompileStatusWindow() { return ::CompileStatusWindow(); }
 
 ErrorPosition CInterpreterHost::GetCompilePosition() { return CurrentCompilePosition(); }
 

@@ -23,6 +23,7 @@ class CInterpreterHost : public DefaultRuntimeHost {
   // The compile driver: the COMPILE command's status collects the messages
   // while it is open; a compile is where the compile driver says.
   bool CompileStatusCollectsMessages() override;
+  HWND CompileStatusWindow() override;
   ErrorPosition GetCompilePosition() override;
   void UnloadProgramFile(const char *fileName) override;
   // The output devices; the console echo is the console device itself.

@@ -1,0 +1,59 @@
+// A command string run from the workspace: at once without the Script Pad,
+// through its command window while one is open, and nothing for an empty
+// text; an error ends only its own command.
+#include "shell/application.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "script/vm/registers.h"
+#include "shell/workspace_tools.h"
+#include "tests/support/objects/script_runtime.h"
+
+namespace {
+
+// The Script Pad's command window, standing for the one the designer opens.
+class CommandWindowTools : public IWorkspaceTools {
+ public:
+  bool ShowSplashScreen() override { return false; }
+  void RemoveSplashScreen() override {}
+  bool CreateDocumentTemplates() override { return false; }
+  bool CreateToolBars(HWND) override { return false; }
+  bool OpenNavigator() override { return false; }
+  bool OpenScriptPad() override { return false; }
+  bool ScriptPadOpen() override { return true; }
+  bool NavigatorOpen() override { return false; }
+  HWND CommandWindow() override { return reinterpret_cast<HWND>(this); }
+  void RunInCommandWindow(const char *text) override { typed.push_back(text); }
+  std::vector<std::string> typed;
+};
+
+class ExecuteCommandTest : public ScriptRuntimeTest {};
+
+TEST_F(ExecuteCommandTest, ACommandRunsAtOnceAndAnErrorEndsOnlyItself) {
+  CTheApp::ExecuteCommand(nullptr);
+  CTheApp::ExecuteCommand("");
+  EXPECT_EQ(TakeOutput(), "");
+  CTheApp::ExecuteCommand("? 6 * 7");
+  EXPECT_EQ(TakeOutput(), "        42\n");
+  CTheApp::ExecuteCommandString("? nosuchname");
+  EXPECT_EQ(presenter.boxes, 1) << "the error is shown";
+  EXPECT_EQ(Registers().stop, 0);
+  TakeOutput();
+  CTheApp::ExecuteCommand("? 1 + 1");
+  EXPECT_EQ(TakeOutput(), "         2\n") << "the next command runs";
+}
+
+TEST_F(ExecuteCommandTest, AnOpenCommandWindowTakesTheCommand) {
+  CommandWindowTools tools;
+  SetWorkspaceTools(&tools);
+  CTheApp::ExecuteCommand("? 6 * 7");
+  CTheApp::ExecuteCommand("");
+  SetWorkspaceTools(nullptr);
+  EXPECT_EQ(tools.typed, std::vector<std::string>{"? 6 * 7"});
+  EXPECT_EQ(TakeOutput(), "") << "the command window runs it, not the workspace";
+}
+
+}  // namespace
