@@ -440,7 +440,9 @@ TEST_F(TableLinksTest, LinksThatWouldCloseACycleOrRepeatALinkAreRefused) {
   CMerlaDriver &sales = GetAreaTableDriver(0), &people = GetAreaTableDriver(2);
   EXPECT_TRUE(IsDescendant(sales, people));
   EXPECT_EQ(GetChildCount(sales), 1);
-  EXPECT_EQ(GetRelationKeyText(sales, 0), "custno");
+  RelationInfo info;
+  EXPECT_EQ(GetRelationInfo(sales, 0, info), 0);
+  EXPECT_EQ(info.key, "custno");
 }
 
 // A tenth child is refused as a limit, not as a lack of memory, and leaves
@@ -456,6 +458,76 @@ TEST_F(TableLinksTest, ATenthChildIsRefusedWithTheLimitError) {
   CMerlaDriver &people = GetAreaTableDriver(0);
   EXPECT_EQ(GetChildCount(people), 9);
   EXPECT_EQ(Run("select 11\n? name"), "Cy co\n");
+}
+
+// What the work areas ask of the relations: each link's child, key and
+// flags, who descends from whom, and the skip owner; a table that is asked
+// to reopen while linked keeps its links.
+TEST_F(TableLinksTest, TheRelationQueriesDescribeEachAreasLinks) {
+  WriteLines();
+  RunCases({{"use sales", ""}, {"use custs in 2", ""}, {"use lines in 3 exclusive", ""}, {"use people in 4", ""}});
+  OrderBy(2, "CUSTNO");
+  RunCases({
+      {"select sales", ""},
+      {"set relation to custno into custs", ""},
+      {"select custs", ""},
+      {"set relation to custno into lines constrain", ""},
+      {"select sales", ""},
+      {"set skip to custs", ""},
+  });
+  CMerlaDriver &sales = GetAreaTableDriver(0), &custs = GetAreaTableDriver(1), &lines = GetAreaTableDriver(2),
+               &people = GetAreaTableDriver(3);
+  struct InfoCase {
+    CMerlaDriver *driver;
+    int index;
+    uint16_t result;
+    const char *alias;
+    const char *key;
+    uint16_t flags;
+    uint16_t area;
+  };
+  for (const InfoCase &c : std::vector<InfoCase>{
+           {&sales, 0, 0, "CUSTS", "custno", 0, 1},
+           {&sales, 1, kRelationRefused, "", "", 0, kNoWorkArea},
+           {&custs, 0, 0, "LINES", "custno", kRelationConstrained, 2},
+           {&custs, -1, kRelationRefused, "", "", 0, kNoWorkArea},
+           {&people, 0, kRelationNoLayer, "", "", 0, kNoWorkArea},
+       }) {
+    SCOPED_TRACE(c.driver->GetAliasText() + " " + std::to_string(c.index));
+    RelationInfo info{"stale", "stale", 7};
+    EXPECT_EQ(GetRelationInfo(*c.driver, c.index, info), c.result);
+    EXPECT_EQ(info.alias, c.alias);
+    EXPECT_EQ(info.key, c.key);
+    EXPECT_EQ(info.flags, c.flags);
+    EXPECT_EQ(GetChildWorkArea(*c.driver, c.index), c.area);
+  }
+  const auto slot = [](const CMerlaDriver &d) { return static_cast<int16_t>(d.GetDriverSlot()); };
+  EXPECT_TRUE(IsRelatedToSlot(sales, slot(lines)));
+  EXPECT_FALSE(IsRelatedToSlot(lines, slot(sales)));
+  EXPECT_FALSE(IsRelatedToSlot(sales, slot(sales)));
+  EXPECT_FALSE(IsRelatedToSlot(sales, slot(people)));
+  EXPECT_TRUE(IsLinkedTo(lines, sales));
+  EXPECT_TRUE(IsLinkedTo(sales, sales));
+  EXPECT_FALSE(IsLinkedTo(sales, lines));
+  EXPECT_FALSE(IsLinkedTo(people, sales));
+  EXPECT_FALSE(IsInRelation(sales));
+  EXPECT_TRUE(IsInRelation(custs));
+  EXPECT_TRUE(IsInRelation(lines));
+  EXPECT_FALSE(IsInRelation(people));
+  EXPECT_EQ(GetSkipOwner(custs), &sales);
+  EXPECT_EQ(GetSkipOwner(lines), nullptr);
+  EXPECT_EQ(GetSkipOwner(people), nullptr);
+
+  // Reopening would close the cursor and with it the links.
+  EXPECT_EQ(custs.RefreshTable(true), 0);
+  EXPECT_EQ(lines.RefreshTable(true), 0);
+  EXPECT_EQ(GetChildCount(sales), 1);
+  EXPECT_EQ(GetChildCount(custs), 1);
+  RunCases({
+      {"set skip to", ""},
+      {"go 1", ""},
+      {"? custs->name, lines->item", "Ann co a\n"},
+  });
 }
 
 TEST_F(TableLinksTest, ClosingATableTakesItsLinksAway) {

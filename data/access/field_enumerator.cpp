@@ -98,8 +98,7 @@ uint16_t CEnumFieldList::ChildCount(uint16_t area) const {
 }
 
 uint16_t CEnumFieldList::ChildArea(uint16_t parent, uint16_t index) const {
-  CMerlaDriver *child = GetChildDriver(*AreaTable(parent), index);
-  return child ? child->GetWorkArea() : kNoWorkArea;
+  return GetChildWorkArea(*AreaTable(parent), index);
 }
 
 bool CEnumFieldList::NextAreaInUse() {

@@ -742,16 +742,46 @@ CMerlaDriver *GetChildDriver(const CMerlaDriver &driver, int index) {
   return node->links[static_cast<size_t>(index)].child->owner;
 }
 
-std::string GetRelationKeyText(const CMerlaDriver &driver, int index) {
+uint16_t GetRelationInfo(const CMerlaDriver &driver, int index, RelationInfo &info) {
+  info = RelationInfo{};
   const RelationNode *node = NodeOf(driver);
-  if (!node || index < 0 || index >= static_cast<int>(node->links.size())) return {};
-  const char *source = CVar::GetCodeBlockSource(node->links[static_cast<size_t>(index)].key);
-  return source ? source : "";
+  if (!node) return kRelationNoLayer;
+  if (index < 0 || index >= static_cast<int>(node->links.size())) return kRelationRefused;
+  const RelationLink &link = node->links[static_cast<size_t>(index)];
+  const char *source = CVar::GetCodeBlockSource(link.key);
+  info.alias = link.child->owner->GetAliasText();
+  info.key = source ? source : "";
+  info.flags = link.flags;
+  return 0;
+}
+
+uint16_t GetChildWorkArea(const CMerlaDriver &driver, int index) {
+  const CMerlaDriver *child = GetChildDriver(driver, index);
+  return child ? child->GetWorkArea() : kNoWorkArea;
 }
 
 bool IsDescendant(const CMerlaDriver &a, const CMerlaDriver &b) {
   const RelationNode *from = NodeOf(a), *to = NodeOf(b);
   return from && to && from != to && Reaches(*from, *to);
+}
+
+bool IsRelatedToSlot(const CMerlaDriver &driver, int16_t slot) {
+  const CMerlaDriver *other = GetSlotDriver(slot);
+  return other && IsDescendant(driver, *other);
+}
+
+bool IsLinkedTo(const CMerlaDriver &driver, const CMerlaDriver &other) {
+  return &driver == &other || IsDescendant(other, driver);
+}
+
+bool IsInRelation(const CMerlaDriver &driver) {
+  const RelationNode *node = NodeOf(driver);
+  return node && !node->parents.empty();
+}
+
+const void *GetSkipOwner(const CMerlaDriver &driver) {
+  const RelationNode *node = NodeOf(driver);
+  return node ? node->skipOwner : nullptr;
 }
 
 extern "C" uint16_t RELATIONKEYGEN(CMerlaDriver *parent, const RelationLink *link, RelationKey *key) {

@@ -119,10 +119,30 @@ class RelationSyncPause {
 bool IsConstrained(const CMerlaDriver &driver);
 int GetChildCount(const CMerlaDriver &driver);
 CMerlaDriver *GetChildDriver(const CMerlaDriver &driver, int index);
-// The key text of the link to child index, "" without one.
-std::string GetRelationKeyText(const CMerlaDriver &driver, int index);
+// The link to child index as the work areas see it: the child's alias, the
+// key expression's text and the link flags. 0; kRelationRefused when there
+// is no such link, kRelationNoLayer when the driver takes part in no
+// relation (the texts then are "").
+struct RelationInfo {
+  std::string alias;
+  std::string key;
+  uint16_t flags = 0;
+};
+uint16_t GetRelationInfo(const CMerlaDriver &driver, int index, RelationInfo &info);
+// The work area of child link index; kNoWorkArea when there is none.
+uint16_t GetChildWorkArea(const CMerlaDriver &driver, int index);
 // Whether b is a (grand)child of a.
 bool IsDescendant(const CMerlaDriver &a, const CMerlaDriver &b);
+// Whether the table of the driver in the slot is a (grand)child of the
+// driver's.
+bool IsRelatedToSlot(const CMerlaDriver &driver, int16_t slot);
+// Whether the driver is other itself or one of other's (grand)children.
+bool IsLinkedTo(const CMerlaDriver &driver, const CMerlaDriver &other);
+// Whether the driver is the child of a relation.
+bool IsInRelation(const CMerlaDriver &driver);
+// The skip owner SetSkipOwner gave the driver; null without one or when
+// it takes part in no relation.
+const void *GetSkipOwner(const CMerlaDriver &driver);
 
 // The key a link makes of its parent's current record: a search key of the
 // child's order, or a record number for a child without one.

@@ -15,6 +15,7 @@ namespace {
 constexpr int kErrorAtEnd = 4;
 constexpr int kErrorRecordUnreadable = 31;
 constexpr int kErrorNoRecordNumbers = 236;
+constexpr int kErrorInsideFilter = 199;
 
 // Related tables follow a move with their changes written first.
 void CommitChildren(CMerlaDriver &driver) {
@@ -269,6 +270,13 @@ uint16_t CMerlaDriver::RefreshTable(bool reopen) {
   BeforeMove();
   uint16_t result = 0;
   if (reopen || m_properties.numbering == -2) {
+    // Closing the cursor would drop its relations, and a filter being
+    // judged would lose the record it reads.
+    if (GetChildCount(*this) > 0 || IsInRelation(*this) || m_filterEvaluations > 0) {
+      if (!reopen) RaiseError(kErrorInsideFilter);
+      AfterMove();
+      return 0;
+    }
     const uint16_t mode = m_exclusive ? 4 : m_readOnly ? 8 : 0;
     result = SuspendTable();
     if (result == 0) result = ResumeTable(nullptr, mode);
