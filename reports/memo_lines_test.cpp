@@ -207,4 +207,32 @@ TEST_F(MemoLinesTest, AFileReplacesABinaryField) {
   EXPECT_EQ(Run("append memo pic from " + file), Error(50));
 }
 
+// No OLE server exists to make an OLE field's object from a file: the
+// command checks the field and the file as the other imports do and is then
+// refused, leaving the field empty. A field named OLE is still replaced.
+TEST_F(MemoLinesTest, AnOleFieldTakesNoFileAndSaysSo) {
+  std::string bytes = KoralTableBytes({{"OLE", 'C', 8, 0}, {"PIC", 'B', 10, 0}, {"OBJ", 'G', 10, 0}},
+                                      {{"one", "", ""}}, 0x8B);
+  bytes[29] = 0x01;  // level 5: binary and OLE fields
+  temp_.write("media.dbf", bytes);
+  std::string header(512, '\0');
+  header[0] = 1;
+  temp_.write("media.dbt", header);
+  temp_.write("doc.bin", "an object");
+  const std::string file = "\"" + temp_ / "doc.bin" + "\"";
+  RunCases({
+      {"use media", ""},
+      {"replace ole obj from " + file, Error(16)},
+      {"replace ole pic from " + file, Error(299)},
+      {"replace ole ole from " + file, Error(50, "ole")},
+      {"replace ole nothing from " + file, Error(25, "nothing")},
+      {"replace ole obj from \"" + temp_ / "missing.bin" + "\"", Error(7, "missing.bin")},
+      {"replace ole with \"x\"", ""},
+      {"? ole", "x\n"},
+  });
+  const CVar &obj = *Driver().FindFieldReference("OBJ");
+  EXPECT_EQ(Driver().OpenBlob(obj, 1), 0u);
+  Driver().FreeBlob(obj);
+}
+
 }  // namespace

@@ -73,7 +73,7 @@ class XbaseCommands : public PrintDriverRuntimeTest {
                                  XbaseCommand::kBeginTransaction, XbaseCommand::kRollback, XbaseCommand::kSetSkip,
                                  XbaseCommand::kSetKey, XbaseCommand::kAppendFromArray,
                                  XbaseCommand::kReplace, XbaseCommand::kReplaceFromArray, XbaseCommand::kReplaceMemo,
-                                 XbaseCommand::kReplaceBinary, XbaseCommand::kAppendMemo, XbaseCommand::kAppendFrom})
+                                 XbaseCommand::kReplaceBinary, XbaseCommand::kReplaceOle, XbaseCommand::kAppendMemo, XbaseCommand::kAppendFrom})
       InstallXbaseCommand(command, &Record);
     calls = 0;
   }
@@ -161,6 +161,8 @@ TEST_F(XbaseCommands, HandlersReceiveTheirClausesInTheGrammarsOrder) {
       {"replace binary pic from pic.bmp type 2 + 1", "pic|pic.bmp|3|0"},
       {"append memo body from notes.txt overwrite", "body|notes.txt|1"},
       {"append memo body from", "body|null|0"},
+      {"replace ole obj from doc.bin", "obj|doc.bin|0"},
+      {"replace ole obj from", "obj|null|0"},
       {"append from sales for amount > 0 reindex", "sales|{amount > 0}|null|4"},
   };
   for (const Case &c : cases) EXPECT_EQ(Received(c.command), c.received) << c.command;

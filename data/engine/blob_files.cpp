@@ -35,6 +35,7 @@ constexpr int kErrorNoBlobAccess = 236;
 constexpr int kErrorReadOnlyField = 286;
 constexpr int kErrorReadOnlyTable = 287;
 constexpr int kErrorNotOle = 299;
+constexpr int kErrorNoOleServer = 16;
 constexpr uint8_t kBlobMemo = 1;
 constexpr uint8_t kBlobBinary = 2;
 constexpr uint8_t kBlobOle = 4;
@@ -189,9 +190,13 @@ void ImportFileToBlobField(IBlobOwner &owner, const CVar &reference, const std::
   if ((flags & kImportBinary) && kind != kBlobBinary) RaiseError(kErrorNotBinary);
   if (owner.IsBlobOwnerReadOnly()) RaiseError(kErrorReadOnlyTable);
   if (parts.flags & kFieldReadOnly) RaiseErrorText(kErrorReadOnlyField, owner.BlobFieldName(reference).c_str());
+  // An OLE field holds an object its server makes from the file; with no
+  // OLE server here the field is left as it is rather than the import
+  // passing for done.
+  if (flags & kImportOle) RaiseError(kErrorNoOleServer);
   BlobAccess access(owner, reference, true);
   if (!access.Begun()) return;
-  if (!(flags & kImportOle)) CopyFileIntoBlobField(owner, fileName, reference, flags);
+  CopyFileIntoBlobField(owner, fileName, reference, flags);
   if (commit) owner.CommitBlobRecord();
 }
 

@@ -32,7 +32,7 @@ class IBlobOwner {
 // Import flags.
 constexpr uint32_t kImportMemo = 0x02;    // the field must be a memo
 constexpr uint32_t kImportAppend = 0x04;  // append to the field's data, else replace it
-constexpr uint32_t kImportOle = 0x10;     // the field must be an OLE field; nothing is copied
+constexpr uint32_t kImportOle = 0x10;     // the field must be an OLE field (refused after the checks)
 constexpr uint32_t kImportBinary = 0x40;  // the field must be a binary field
 // Export flags.
 constexpr uint32_t kExportAppend = 0x01;  // append to an existing file, else create or empty it

@@ -2,7 +2,9 @@
 // REPLACE MEMO ... FROM ARRAY writes the string elements of a script array
 // into a memo, each followed by a line end, replacing the memo or, with
 // ADDITIVE, after what it holds; APPEND MEMO and REPLACE BINARY copy a file
-// into a memo (after what it holds, unless OVERWRITE) or a binary field.
+// into a memo (after what it holds, unless OVERWRITE) or a binary field;
+// REPLACE OLE checks its field and file and is then refused, as no OLE
+// server exists here to make the field's object.
 #include "data/engine/memo_commands.h"
 
 #include <string>
@@ -14,6 +16,7 @@
 #include "data/engine/table_windows.h"
 #include "data/engine/work_areas.h"
 #include "foundation/file_name_resolution.h"
+#include "foundation/file_types.h"
 #include "foundation/interface_ids.h"
 #include "foundation/runtime_error.h"
 #include "foundation/var.h"
@@ -79,9 +82,9 @@ void ImportFileIntoField(const CMethodArguments &arguments, uint32_t flags) {
   const CVar *reference = driver.FindFieldReference(name.c_str());
   if (!reference) RaiseErrorText(kErrorFieldNotFound, name.c_str());
   const std::string file = arguments[1].tag == TAG_NULL ? std::string() : CommandArgumentText(arguments[1]);
+  const int fileType = flags & kImportBinary ? kImageFileType : flags & kImportOle ? kNoFileType : kTextFileType;
   const char *resolved = nullptr;
-  if (!ResolveFileNameArgument(file.empty() ? nullptr : file.c_str(),
-                               flags & kImportBinary ? kImageFileType : kTextFileType, &resolved,
+  if (!ResolveFileNameArgument(file.empty() ? nullptr : file.c_str(), fileType, &resolved,
                                kResolveSearch | kResolveNoReserved, kImportPrompt, false))
     return;
   const std::string path = resolved;
@@ -108,10 +111,13 @@ void ReplaceBinaryFromFile(CVar &, const CMethodArguments &arguments) {
   ImportFileIntoField(arguments, kImportBinary);
 }
 
+void ReplaceOleFromFile(CVar &, const CMethodArguments &arguments) { ImportFileIntoField(arguments, kImportOle); }
+
 }  // namespace
 
 void InstallMemoCommands() {
   InstallXbaseCommand(XbaseCommand::kReplaceMemo, &ReplaceMemoFromArray);
   InstallXbaseCommand(XbaseCommand::kAppendMemo, &AppendMemoFromFile);
   InstallXbaseCommand(XbaseCommand::kReplaceBinary, &ReplaceBinaryFromFile);
+  InstallXbaseCommand(XbaseCommand::kReplaceOle, &ReplaceOleFromFile);
 }

@@ -1,6 +1,6 @@
-// The commands that fill a memo or binary field from a script array or a
-// file (REPLACE MEMO ... FROM ARRAY, APPEND MEMO, REPLACE BINARY). Installed
-// with the database layer.
+// The commands that fill a memo, binary or OLE field from a script array or
+// a file (REPLACE MEMO ... FROM ARRAY, APPEND MEMO, REPLACE BINARY, REPLACE
+// OLE). Installed with the database layer.
 #pragma once
 
 void InstallMemoCommands();

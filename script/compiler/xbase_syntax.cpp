@@ -84,6 +84,7 @@ constexpr XbaseClause kAppendArrayClauses[] = {
 constexpr XbaseClause kReplaceMemoClauses[] = {{"FROM", A::kExpression, 0, 0, "ARRAY"}, {"ADDITIVE", A::kNone, 1}};
 constexpr XbaseClause kAppendMemoClauses[] = {{"FROM", A::kName, 0}, {"OVERWRITE", A::kNone, 1}};
 constexpr XbaseClause kReplaceBinaryClauses[] = {{"FROM", A::kName, 0}, {"TYPE", A::kExpression, 0}};
+constexpr XbaseClause kReplaceOleClauses[] = {{"FROM", A::kName, 0}};
 constexpr XbaseClause kListingClauses[] = {{"STRUCTURE", A::kNone, 1}};
 constexpr XbaseClause kUnlockClauses[] = {{"ALL", A::kNone, 1}};
 constexpr XbaseClause kAppendFromClauses[] = {
@@ -167,6 +168,7 @@ constexpr XbaseSyntax kGrammar[] = {
     {C::kReplaceMemo, "REPLACE MEMO", A::kName, true, nullptr, kReplaceMemoClauses, false, "xbase:REPLACE MEMO"},
     {C::kReplaceBinary, "REPLACE BINARY", A::kName, true, nullptr, kReplaceBinaryClauses, false,
      "xbase:REPLACE BINARY"},
+    {C::kReplaceOle, "REPLACE OLE", A::kName, true, nullptr, kReplaceOleClauses, false, "xbase:REPLACE OLE"},
     {C::kLocate, "LOCATE", A::kNone, false, nullptr, kScopeClauses, false, "xbase:LOCATE"},
     {C::kContinue, "CONTINUE", A::kNone, false, nullptr, {}, false, "xbase:CONTINUE"},
     {C::kCountRecords, "COUNT", A::kNone, false, nullptr, kCountClauses, false, "xbase:COUNT"},

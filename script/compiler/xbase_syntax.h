@@ -127,6 +127,8 @@
 //   REPLACE BINARY <name> FROM <name> [TYPE <expression>]
 //                                      -> the field, the file or null, the
 //                                         binary type or null, flags 0
+//   REPLACE OLE <name> FROM <name>     -> the field, the file or null,
+//                                         flags 0
 //   ZAP, PACK, REINDEX                 -> flags 0
 //   GENERATE <expression>              -> the record count, flags 0
 //   DISPLAY STRUCTURE, LIST STRUCTURE  -> flags (1 STRUCTURE)
@@ -184,6 +186,7 @@ enum class XbaseCommand : uint8_t {
   kReplaceFromArray,
   kReplaceMemo,
   kReplaceBinary,
+  kReplaceOle,
   kLocate,
   kContinue,
   kCountRecords,
