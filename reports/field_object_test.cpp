@@ -161,6 +161,18 @@ TEST_F(FieldObjectTest, ABinaryFieldIsWrittenAsTheFileTypeOfItsImage) {
   EXPECT_EQ(temp_.read(temp_ / "plain"), "no picture");
 }
 
+// No OLE server makes an OLE field's object from a file here: the field
+// says so rather than leaving the field as it was and answering true.
+TEST_F(FieldObjectTest, AnOleFieldRefusesAFile) {
+  ASSERT_TRUE(CreateParadoxTable("DOCS.DB", {ParadoxField("Name", "C", 8), ParadoxField("Doc", "OLE", 10)}));
+  temp_.write("in.doc", "an object");
+  RunCases({
+      {"q = new Query(\"select * from docs.db\"); r = q.rowset; r.beginAppend(); r.fields[\"name\"].value = \"a\"", ""},
+      {"? r.fields[\"doc\"].replaceFromFile(\"in.doc\")", Error(16)},
+      {"? r.save() + \" \" + r.fields[\"doc\"].value.length", "true 0\n"},
+  });
+}
+
 class ServingWriter : public IHtmlWriter {
  public:
   void OpenPipeServer() override {}
