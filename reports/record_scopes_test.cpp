@@ -4,10 +4,14 @@
 // the key ranges of SET KEY.
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "data/engine/command_scope.h"
 #include "data/engine/key_range.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
 #include "reports/table_script_fixture.h"
+#include "script/vm/command_strings.h"
 
 namespace {
 
@@ -87,6 +91,66 @@ TEST_F(RecordScopes, ContinueWritesItsStatusLineWhileTalkIsOn) {
 
 TEST_F(RecordScopes, AScopeCannotBeginWhileAFilterIsJudged) {
   EXPECT_EQ(RunProgram("function f() { count to n; return true }\nuse people\nset filter to f()\n"), Error(199));
+}
+
+// Scopes of the kinds no command makes, begun on the driver: kind 2 starts
+// ALL at the current record unless a FOR is given; one of kind 4 waits,
+// parked, while another runs and goes on from the current record when made
+// active again, as LOCATE's does for CONTINUE; a released scope is gone.
+TEST_F(RecordScopes, ScopesOfTheOtherKindsParkAndResume) {
+  RunCases({{"set talk off; use people", ""}, {"go 2", ""}});
+  CMerlaDriver &driver = GetAreaTableDriver(0);
+  const auto make = [](int32_t kind, uint16_t flags, const char *forText) {
+    auto scope = std::make_unique<CScope>(kind, flags);
+    if (forText) EXPECT_TRUE(MakeXbaseBlockFromText(forText, scope->forBlock));
+    return scope;
+  };
+  const char *inCalifornia = "state = \"CA\"";
+  EXPECT_TRUE(driver.BeginScope(make(kScopeFromCurrent, kScopeFromTop, nullptr)));
+  EXPECT_EQ(driver.GetRecordNumber(), 2u);
+  EXPECT_TRUE(driver.NextInScope());
+  EXPECT_FALSE(driver.NextInScope());
+  driver.EndScope(kScopeFromCurrent, true);
+  driver.GoToRecord(2, false);
+  EXPECT_TRUE(driver.BeginScope(make(kScopeFromCurrent, kScopeFromTop | kScopeFor, inCalifornia)));
+  EXPECT_EQ(driver.GetRecordNumber(), 1u);
+  driver.EndScope(kScopeFromCurrent, true);
+
+  // LOCATE's scope stays parked for CONTINUE beside one of kind 4.
+  RunCases({{"locate for state = \"CA\"", ""}, {"? \"\" + recno()", "1\n"}});
+  std::unique_ptr<CScope> resumable = make(kScopeResumable, kScopeFromTop | kScopeFor, inCalifornia);
+  const CScope *kept = resumable.get();
+  EXPECT_TRUE(driver.BeginScope(std::move(resumable)));
+  EXPECT_TRUE(driver.BeginScope(make(kScopeOfCommand, kScopeCurrentOnly, nullptr)));
+  driver.EndScope(kScopeOfCommand, true);
+  EXPECT_FALSE(driver.NextInScope()) << "no scope is active";
+  driver.ResumeScope(kScopeResumable);
+  EXPECT_TRUE(driver.NextInScope());
+  EXPECT_EQ(driver.GetRecordNumber(), 3u);
+  driver.ParkScope(kScopeResumable);
+  driver.GoTop(false);
+  EXPECT_FALSE(driver.NextInScope());
+  RunCases({{"continue", ""}, {"? found(), recno()", "true          3\n"}});
+  driver.GoTop(false);
+  driver.ResumeScope(kScopeResumable);
+  EXPECT_TRUE(driver.NextInScope());
+  driver.EndScope(kScopeResumable, false);
+  driver.ReleaseScope(kept);
+  driver.GoTop(false);
+  driver.ResumeScope(kScopeResumable);
+  EXPECT_FALSE(driver.NextInScope()) << "the released scope stays gone";
+
+  // A parked scope of kind 4 goes when ended with no scope active; one of
+  // kind 3 is kept but never made active again.
+  EXPECT_TRUE(driver.BeginScope(make(kScopeResumable, kScopeFromTop, nullptr)));
+  driver.ParkScope(kScopeResumable);
+  driver.EndScope(kScopeResumable, true);
+  driver.ResumeScope(kScopeResumable);
+  EXPECT_FALSE(driver.NextInScope());
+  EXPECT_TRUE(driver.BeginScope(make(kScopeKept, kScopeFromTop, nullptr)));
+  driver.EndScope(kScopeKept, false);
+  driver.ResumeScope(kScopeKept);
+  EXPECT_FALSE(driver.NextInScope());
 }
 
 TEST_F(RecordScopes, AppendFromArrayAddsOnlyTheRowsItsConditionAdmits) {

@@ -15,10 +15,15 @@ class CMerlaDriver;
 class CMethodArguments;
 class CEngineFilter;
 
-// Operation kinds: LOCATE's scope stays with the driver for CONTINUE; the
-// other commands' scopes end with them.
+// Operation kinds: LOCATE's scope stays with the driver for CONTINUE; a
+// scope of kind 2 starts ALL at the current record unless a FOR is given;
+// scopes of kinds 3 and 4 are kept when they end, and one of kind 4 can be
+// made active again like LOCATE's; the other commands' scopes end with them.
 constexpr int32_t kScopeOfCommand = 0;
 constexpr int32_t kScopeOfLocate = 1;
+constexpr int32_t kScopeFromCurrent = 2;
+constexpr int32_t kScopeKept = 3;
+constexpr int32_t kScopeResumable = 4;
 constexpr int32_t kScopeOfIndexBuild = 6;
 
 // The flags of a scope.

@@ -283,14 +283,23 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   bool BeginScope(std::unique_ptr<CScope> scope);
   // Moves to the next record in the active scope; false when there is none.
   bool NextInScope();
-  // Ends the active scope: destroyed, or LOCATE's kept for CONTINUE. With
-  // no active scope and destroy, LOCATE's kept scope goes.
+  // Ends the active scope: destroyed, or, for kinds 1 (LOCATE's, kept for
+  // CONTINUE), 3 and 4, parked. With no active scope and destroy, the
+  // parked scope of kind 1 or 4 goes.
   void EndScope(int32_t kind, bool destroy);
   // EndScope with its errors swallowed, for a command an error ends.
   void EndScopeQuietly(int32_t kind, bool destroy);
   // CONTINUE: the next record of the kept LOCATE scope; the found flag.
   // Raises 191 without one.
   void ContinueLocate();
+  // The active scope of kind 1 or 4 parked, its FOR filter off; and the
+  // parked one of that kind made active again, its FOR filter on (nothing
+  // when the active scope is of that kind already; another active scope
+  // ends as a new one would end it).
+  void ParkScope(int32_t kind);
+  void ResumeScope(int32_t kind);
+  // The scope forgotten, whether active or parked.
+  void ReleaseScope(const CScope *scope);
   // One record of the active NEXT scope was looked at: true when that was
   // its last one.
   bool CountDownNextScope();
@@ -582,6 +591,8 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   bool FetchNextInScope();
   void ArmScopeFilters(CScope &scope);
   void RestartScopeFilters(CScope &scope);
+  // Where a scope of the kind is parked; null for kinds never parked.
+  std::unique_ptr<CScope> *ParkedScope(int32_t kind);
 
   uint16_t m_workArea;
   uint16_t m_slot;
@@ -653,7 +664,7 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   SavedRecordState m_saved{};
   CBlobFields m_blobs;
   std::unique_ptr<CScope> m_scope;
-  std::unique_ptr<CScope> m_locateScope;
+  std::unique_ptr<CScope> m_parkedScopes[3];  // kinds 1, 3 and 4
   std::unique_ptr<CScope> m_indexBuildScope;
   std::unique_ptr<CFilter> m_filter;
   int m_filterEvaluations = 0;

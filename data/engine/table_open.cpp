@@ -319,7 +319,7 @@ void CMerlaDriver::UnbindAlias() {
 
 void CMerlaDriver::FreeTableState() {
   m_scope.reset();
-  m_locateScope.reset();
+  for (std::unique_ptr<CScope> &parked : m_parkedScopes) parked.reset();
   m_filter.reset();
   m_keyRange.reset();
   // A temporary index goes with the table that made it.

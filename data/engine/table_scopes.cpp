@@ -1,6 +1,7 @@
 // The table driver's side of record scopes: beginning a scope on the current
-// record, moving to the next record in scope, ending it, and keeping
-// LOCATE's scope for CONTINUE. A NEXT scope counts the records it looks at;
+// record, moving to the next record in scope, ending it, and parking
+// LOCATE's scope for CONTINUE (and those of kinds 3 and 4) to be made
+// active again. A NEXT scope counts the records it looks at;
 // a WHILE condition that fails ends the scope where it failed.
 #include <memory>
 #include <string>
@@ -26,15 +27,27 @@ constexpr uint16_t kScopeForPriority = 20;
 // CONTINUE's status line goes to the output devices.
 constexpr int kOutputStatusLine = 3;
 
+// LOCATE's scope and those of kind 4 wait, parked, while another scope runs.
+bool IsResumable(int32_t kind) { return kind == kScopeOfLocate || kind == kScopeResumable; }
+
 }  // namespace
+
+std::unique_ptr<CScope> *CMerlaDriver::ParkedScope(int32_t kind) {
+  switch (kind) {
+    case kScopeOfLocate: return &m_parkedScopes[0];
+    case kScopeKept: return &m_parkedScopes[1];
+    case kScopeResumable: return &m_parkedScopes[2];
+    default: return nullptr;
+  }
+}
 
 bool CMerlaDriver::BeginScope(std::unique_ptr<CScope> scope) {
   if (m_filterEvaluations > 0) RaiseError(kErrorInsideFilter);
-  if (m_scope) EndScope(m_scope->kind, m_scope->kind != kScopeOfLocate);
+  if (m_scope) EndScope(m_scope->kind, !IsResumable(m_scope->kind));
   CScope &s = *scope;
   // A new LOCATE replaces the one CONTINUE would have gone on with.
-  if (s.kind == kScopeOfLocate) m_locateScope.reset();
-  if (s.flags & kScopeFromTop) {
+  if (std::unique_ptr<CScope> *parked = ParkedScope(s.kind)) parked->reset();
+  if ((s.flags & kScopeFromTop) && (s.kind != kScopeFromCurrent || (s.flags & kScopeFor))) {
     const uint16_t result = GoTop(true);
     if (result && result != kEngEndOfCursor && result != kEngBeginOfCursor) ReportEngineError(result, true);
   }
@@ -108,13 +121,34 @@ bool CMerlaDriver::NextInScope() { return FetchNextInScope() && TestScopeRecord(
 
 void CMerlaDriver::EndScope(int32_t kind, bool destroy) {
   if (!m_scope) {
-    if (kind == kScopeOfLocate && destroy) m_locateScope.reset();
+    if (destroy && IsResumable(kind)) ParkedScope(kind)->reset();
     return;
   }
   ArmScopeFilters(*m_scope);
   if (m_scope->state != kScopeEnded && kind != kScopeOfLocate) EnsureFetched();
   std::unique_ptr<CScope> ended = std::move(m_scope);
-  if (!destroy && ended->kind == kScopeOfLocate) m_locateScope = std::move(ended);
+  if (std::unique_ptr<CScope> *parked = ParkedScope(ended->kind); parked && !destroy) *parked = std::move(ended);
+}
+
+void CMerlaDriver::ParkScope(int32_t kind) {
+  if (!IsResumable(kind) || !m_scope || m_scope->kind != kind) return;
+  ArmScopeFilters(*m_scope);
+  *ParkedScope(kind) = std::move(m_scope);
+}
+
+void CMerlaDriver::ResumeScope(int32_t kind) {
+  if (!IsResumable(kind) || (m_scope && m_scope->kind == kind)) return;
+  std::unique_ptr<CScope> &parked = *ParkedScope(kind);
+  if (!parked) return;
+  if (m_scope) EndScope(m_scope->kind, !IsResumable(m_scope->kind));
+  m_scope = std::move(parked);
+  RestartScopeFilters(*m_scope);
+}
+
+void CMerlaDriver::ReleaseScope(const CScope *scope) {
+  if (m_scope.get() == scope) m_scope.reset();
+  for (std::unique_ptr<CScope> &parked : m_parkedScopes)
+    if (parked.get() == scope) parked.reset();
 }
 
 void CMerlaDriver::EndScopeQuietly(int32_t kind, bool destroy) {
@@ -136,17 +170,16 @@ void CMerlaDriver::RestartScopeFilters(CScope &scope) {
 }
 
 void CMerlaDriver::ContinueLocate() {
-  if (!m_locateScope) RaiseError(kErrorContinueWithoutLocate);
+  const std::unique_ptr<CScope> &kept = *ParkedScope(kScopeOfLocate);
+  if (!kept) RaiseError(kErrorContinueWithoutLocate);
   RawModeWhile raw(*this);
   bool found = false;
-  CScope &s = *m_locateScope;
+  CScope &s = *kept;
   // A scope that NEXT, RECORD or a failed WHILE ended has no more records.
   if (!IsEof() && s.endReason != kScopeEndNext && !(s.flags & kScopeRecord) && s.state != kScopeEnded &&
       BeforeMove()) {
     s.done = false;
-    if (m_scope) EndScope(m_scope->kind, true);
-    m_scope = std::move(m_locateScope);
-    RestartScopeFilters(*m_scope);
+    ResumeScope(kScopeOfLocate);
     found = NextInScope();
     EndScope(kScopeOfLocate, false);
   }
