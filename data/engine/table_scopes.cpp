@@ -1,8 +1,8 @@
 // The table driver's side of record scopes: beginning a scope on the current
-// record, moving to the next record in scope, ending it, and parking
-// LOCATE's scope for CONTINUE (and those of kinds 3 and 4) to be made
-// active again. A NEXT scope counts the records it looks at;
-// a WHILE condition that fails ends the scope where it failed.
+// record, moving to the next record in scope, ending it, and parking the
+// scopes that outlive their command (LOCATE's for CONTINUE, kinds 3 and 4)
+// until they are made active again or released. A NEXT scope counts the
+// records it looks at; a WHILE condition that fails ends the scope there.
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,7 +45,8 @@ bool CMerlaDriver::BeginScope(std::unique_ptr<CScope> scope) {
   if (m_filterEvaluations > 0) RaiseError(kErrorInsideFilter);
   if (m_scope) EndScope(m_scope->kind, !IsResumable(m_scope->kind));
   CScope &s = *scope;
-  // A new LOCATE replaces the one CONTINUE would have gone on with.
+  // A new LOCATE replaces the one CONTINUE would have gone on with, and so
+  // for the other kinds that are parked.
   if (std::unique_ptr<CScope> *parked = ParkedScope(s.kind)) parked->reset();
   if ((s.flags & kScopeFromTop) && (s.kind != kScopeFromCurrent || (s.flags & kScopeFor))) {
     const uint16_t result = GoTop(true);
