@@ -151,6 +151,7 @@ uint16_t CMerlaDriver::OpenTable(TableRequest &request, uint16_t flags, int16_t 
     if (result != kEngEndOfCursor) SetOpenFailure(result);
     return result;
   }
+  if (flags & kOpenLanguageWarning) WarnOfLanguageDriver();
   return 0;
 }
 
