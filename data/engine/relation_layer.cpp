@@ -749,6 +749,11 @@ std::string GetRelationKeyText(const CMerlaDriver &driver, int index) {
   return source ? source : "";
 }
 
+bool IsInRelation(const CMerlaDriver &driver) {
+  const RelationNode *node = NodeOf(driver);
+  return node && !node->parents.empty();
+}
+
 bool IsDescendant(const CMerlaDriver &a, const CMerlaDriver &b) {
   const RelationNode *from = NodeOf(a), *to = NodeOf(b);
   return from && to && from != to && Reaches(*from, *to);

@@ -121,6 +121,8 @@ int GetChildCount(const CMerlaDriver &driver);
 CMerlaDriver *GetChildDriver(const CMerlaDriver &driver, int index);
 // The key text of the link to child index, "" without one.
 std::string GetRelationKeyText(const CMerlaDriver &driver, int index);
+// Whether the driver is a child in a relation (it has parents).
+bool IsInRelation(const CMerlaDriver &driver);
 // Whether b is a (grand)child of a.
 bool IsDescendant(const CMerlaDriver &a, const CMerlaDriver &b);
 

@@ -51,6 +51,10 @@ constexpr uint16_t kKeyTypeDate = 0x205;
 constexpr uint16_t kKeyTypeDouble = 0x210;
 constexpr uint16_t kKeyTypePacked = 0x211;
 
+// Run-time error of work a filter's or an index's evaluation may not start
+// (a scope, a filter, a reopen of its table).
+constexpr int kErrorInsideFilter = 199;
+
 // Feature 1 of SupportsFeature: primary indexes.
 constexpr uint32_t kFeaturePrimaryIndex = 1;
 // The key of a blank date: after every real date.
