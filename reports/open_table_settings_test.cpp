@@ -164,6 +164,7 @@ TEST_F(TableCharsetTest, AnAppendFromATableInAnotherSetWarnsOfItsLanguageDriver)
   RunCases({{"append from dosnames; ? \"\" + reccount()", "7\n"}});
   EXPECT_EQ(presenter.boxes, 1);
   EXPECT_EQ(presenter.boxText, warning);
+  EXPECT_EQ(presenter.boxText.back(), '.') << "the whole text, within the string loader's 127 characters";
   GetRuntimeSettings().languageDriverWarning = false;
   RunCases({{"append from dosnames", ""}});
   GetRuntimeSettings().languageDriverWarning = true;
