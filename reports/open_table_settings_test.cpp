@@ -148,6 +148,23 @@ TEST_F(TableCharsetTest, WithTheConversionOffTextsAreTheStoredBytes) {
   RunCases({{"? name == \"M\xFCller\"", "true\n"}, {"select 1; ? name == \"M\xFCller\"", "true\n"}});
 }
 
+// Field names are read in the table's set: E acute is 0xC9 in a table of
+// a Windows 1252 driver and 0x90 in one of the DOS 437 driver.
+TEST_F(TableCharsetTest, FieldNamesAreReadFromTheTablesSet) {
+  const struct {
+    const char *file, *storedName;
+    char languageId;
+  } tables[] = {{"wincafe.dbf", "CAF\xC9", kWindows1252LanguageId}, {"doscafe.dbf", "CAF\x90", kDos437LanguageId}};
+  for (const auto &table : tables) {
+    std::string bytes = KoralTableBytes({{table.storedName, 'C', 4, 0}}, {{"x"}});
+    bytes[kLanguageIdOffset] = table.languageId;
+    temp_.write(table.file, bytes);
+    const std::string listing = Run(std::string("use ") + table.file + "; display structure; use");
+    // The console shows the program's texts in UTF-8.
+    EXPECT_NE(listing.find("    1  CAF\xC3\x89 "), std::string::npos) << table.file << "\n" << listing;
+  }
+}
+
 // The source of APPEND FROM is opened with the language warning: a table in
 // a DOS code page is named in a message box; a table in the program's set,
 // a USE, the setting off and a server agent show none.
