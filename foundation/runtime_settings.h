@@ -47,6 +47,10 @@ struct RuntimeSettings {
   // the database layer's ApplyCharsetConversionToAll changes it for the
   // session and its open tables.
   bool charsetConversion = true;
+  // A table opened with the language warning (APPEND FROM's source) whose
+  // language driver is not the program's is named in a message box. No
+  // command sets it.
+  bool languageDriverWarning = true;
   bool carry = false;          // SET CARRY: a new record copies the last one
   bool fieldsOn = false;       // SET FIELDS: names and listings go through the field list
   bool catalogInUse = false;   // a catalog table is open (data/engine/catalog.h)

@@ -2,14 +2,20 @@
 // them: SET DELETED and SET EXACT reach the tables already open in every
 // area as well as those opened later, and the character conversion between
 // a table's language driver and the program's set (reading, REPLACE, SEEK,
-// LOCATE and SET FILTER on a table in a DOS code page).
+// LOCATE and SET FILTER on a table in a DOS code page), with the warning
+// an APPEND FROM source in another set brings.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
+#include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
+#include "foundation/message_format.h"
+#include "foundation/res_string.h"
+#include "foundation/startup_switches.h"
 #include "reports/table_script_fixture.h"
+#include "tests/support/foundation/runtime_error_capture.h"
 
 namespace {
 
@@ -86,6 +92,7 @@ class TableCharsetTest : public TableScriptTest {
 
   static constexpr size_t kLanguageIdOffset = 29;
   static constexpr char kDos437LanguageId = 0x01;
+  static constexpr char kWindows1252LanguageId = 0x03;
 };
 
 TEST_F(TableCharsetTest, TextsAreConvertedBetweenTheTablesDriverAndTheProgram) {
@@ -139,6 +146,71 @@ TEST_F(TableCharsetTest, WithTheConversionOffTextsAreTheStoredBytes) {
   GetRuntimeSettings().charsetConversion = true;
   ApplyCharsetConversionToAll(true, true);
   RunCases({{"? name == \"M\xFCller\"", "true\n"}, {"select 1; ? name == \"M\xFCller\"", "true\n"}});
+}
+
+// Field names are read in the table's set: E acute is 0xC9 in a table of
+// a Windows 1252 driver and 0x90 in one of the DOS 437 driver.
+TEST_F(TableCharsetTest, FieldNamesAreReadFromTheTablesSet) {
+  const struct {
+    const char *file, *storedName;
+    char languageId;
+  } tables[] = {{"wincafe.dbf", "CAF\xC9", kWindows1252LanguageId}, {"doscafe.dbf", "CAF\x90", kDos437LanguageId}};
+  for (const auto &table : tables) {
+    std::string bytes = KoralTableBytes({{table.storedName, 'C', 4, 0}}, {{"x"}});
+    bytes[kLanguageIdOffset] = table.languageId;
+    temp_.write(table.file, bytes);
+    const std::string listing = Run(std::string("use ") + table.file + "; display structure; use");
+    // The console shows the program's texts in UTF-8.
+    EXPECT_NE(listing.find("    1  CAF\xC3\x89 "), std::string::npos) << table.file << "\n" << listing;
+  }
+}
+
+// The source of APPEND FROM is opened with the language warning: a table in
+// a DOS code page is named in a message box; a table in the program's set,
+// a USE, the setting off and a server agent show none.
+TEST_F(TableCharsetTest, AnAppendFromATableInAnotherSetWarnsOfItsLanguageDriver) {
+  RecordingPresenter presenter;
+  IErrorPresenter *previous = SetErrorPresenter(&presenter);
+  // The table's file name as the engine gives it.
+  const std::string warning = FormatMessageText(LoadResString(kIdLanguageDriverDiffers), "dosnames.DBF");
+  std::string windows = KoralTableBytes(peopleFields, {{"Kim", "WA", "  70"}});
+  windows[kLanguageIdOffset] = kWindows1252LanguageId;
+  temp_.write("winnames.dbf", windows);
+  RunCases({{"use dosnames; use people; append from winnames; ? \"\" + reccount()", "4\n"}});
+  EXPECT_EQ(presenter.boxes, 0) << presenter.boxText;
+  RunCases({{"append from dosnames; ? \"\" + reccount()", "7\n"}});
+  EXPECT_EQ(presenter.boxes, 1);
+  EXPECT_EQ(presenter.boxText, warning);
+  EXPECT_EQ(presenter.boxText.back(), '.') << "the whole text, within the string loader's 127 characters";
+  GetRuntimeSettings().languageDriverWarning = false;
+  RunCases({{"append from dosnames", ""}});
+  GetRuntimeSettings().languageDriverWarning = true;
+  SetServerModeValue(0);
+  RunCases({{"append from dosnames", ""}});
+  SetServerModeValue(-1);
+  EXPECT_EQ(presenter.boxes, 1);
+  SetErrorPresenter(previous);
+}
+
+// Which of the two warnings a table's driver brings in a program of the
+// Windows set 1252 (the program's locale has id 0).
+TEST(LanguageDriverWarningTest, DriversOfAnotherCodePageOrPlatformAreWarnedOf) {
+  constexpr uint16_t kDos = kPlatformDos, kWin = kPlatformWindows;
+  const LanguageDriverClass program{0, kWin, 1252};
+  struct Case {
+    LanguageDriverClass table;
+    uint32_t expected;
+  } cases[] = {
+      {{5, kDos, 437}, kIdLanguageDriverDiffers},
+      {{2, kWin, 1252}, 0},                              // another driver of the same set
+      {{0, kWin, 1252}, 0},                              // the program's own
+      {{12, kDos, 1252}, kIdLanguageDriverOtherPlatform},  // same code page, DOS set
+      {{0, kDos, 437}, 0},                               // same id: not the differing-driver case
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(LanguageDriverWarning(c.table, program), c.expected) << c.table.id << " " << c.table.codePage;
+  // A program in a DOS set is warned of a Windows table of its code page.
+  EXPECT_EQ(LanguageDriverWarning({3, kWin, 850}, {7, kDos, 850}), kIdLanguageDriverOtherPlatform);
 }
 
 }  // namespace

@@ -157,6 +157,26 @@ TEST_F(TableLinksTest, AChildFollowsItsParentsKey) {
   });
 }
 
+// A refresh that would reopen a table (a server table after its key
+// changed) leaves a table of a relation open as it is: reopening would
+// unlink the relation. A table in no relation is reopened.
+TEST_F(TableLinksTest, ARefreshNeverReopensATableOfARelation) {
+  RunCases({{"use sales", ""}, {"use custs in 2", ""}, {"set relation to custno into custs", ""}});
+  CMerlaDriver &sales = GetAreaTableDriver(0), &custs = GetAreaTableDriver(1);
+  const ENGHandle salesCursor = sales.GetCursor(), custsCursor = custs.GetCursor();
+  EXPECT_TRUE(IsInRelation(custs));
+  EXPECT_FALSE(IsInRelation(sales));
+  EXPECT_EQ(sales.RefreshTable(true), 0);
+  EXPECT_EQ(custs.RefreshTable(true), 0);
+  EXPECT_EQ(sales.GetCursor(), salesCursor);
+  EXPECT_EQ(custs.GetCursor(), custsCursor);
+  RunCases({{"select sales; skip; select custs; ? name", "Bob co\n"}});
+  RunCases({{"select sales; set relation to", ""}});
+  EXPECT_EQ(sales.RefreshTable(true), 0);
+  EXPECT_TRUE(sales.IsOpen());
+  RunCases({{"? \"\" + reccount()", "4\n"}});
+}
+
 // alias->field reads the field of the area the alias names, whichever area
 // is selected; a child of a relation shows its parent's record's match.
 TEST_F(TableLinksTest, AnAliasedNameReadsTheFieldOfItsArea) {

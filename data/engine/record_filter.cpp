@@ -105,7 +105,6 @@ int16_t CFilter::Evaluate(uintptr_t clientData, void *record, uint32_t) {
 // ---- The driver's filter ----
 
 void CMerlaDriver::SetFilter(const CVar &condition) {
-  constexpr int kErrorInsideFilter = 199;
   if (m_filterEvaluations > 0) RaiseError(kErrorInsideFilter);
   EnsureFetched();
   // The condition is tried once on the current record, so that a condition

@@ -760,6 +760,11 @@ uint16_t GetChildWorkArea(const CMerlaDriver &driver, int index) {
   return child ? child->GetWorkArea() : kNoWorkArea;
 }
 
+bool IsInRelation(const CMerlaDriver &driver) {
+  const RelationNode *node = NodeOf(driver);
+  return node && !node->parents.empty();
+}
+
 bool IsDescendant(const CMerlaDriver &a, const CMerlaDriver &b) {
   const RelationNode *from = NodeOf(a), *to = NodeOf(b);
   return from && to && from != to && Reaches(*from, *to);
@@ -772,11 +777,6 @@ bool IsRelatedToSlot(const CMerlaDriver &driver, int16_t slot) {
 
 bool IsLinkedTo(const CMerlaDriver &driver, const CMerlaDriver &other) {
   return &driver == &other || IsDescendant(other, driver);
-}
-
-bool IsInRelation(const CMerlaDriver &driver) {
-  const RelationNode *node = NodeOf(driver);
-  return node && !node->parents.empty();
 }
 
 const void *GetSkipOwner(const CMerlaDriver &driver) {

@@ -1,26 +1,26 @@
 // A table's character set: the language driver its cursor names, opened as
 // a locale when the table opens, and the conversion of field texts between
 // it and the program's set. Texts go through ANSI on both sides, so a table
-// in a DOS code page reads and writes correctly from a Windows program.
+// in a DOS code page reads and writes correctly from a Windows program. An
+// open that asks for it warns of a table whose set is not the program's.
 #include <cstdlib>
 #include <cstring>
 
 #include "data/engine/table_driver.h"
+#include "foundation/message_format.h"
+#include "foundation/prompts.h"
+#include "foundation/res_string.h"
 #include "foundation/runtime_settings.h"
+#include "foundation/startup_switches.h"
+#include "platform/win32/user/window_procedure.h"
 
 namespace {
 
-// The code page class of a locale: its platform (DOS or Windows) and code
-// page; a locale without a descriptor holds ANSI text.
-struct CodePageClass {
-  uint16_t platform;
-  uint16_t codePage;
-  bool operator==(const CodePageClass &) const = default;
-};
-
-CodePageClass ClassOf(const CLocale &locale) {
-  if (const LocaleDescriptor *d = locale.Descriptor()) return {d->platform, d->codePage};
-  return {kPlatformWindows, static_cast<uint16_t>(std::atoi(AnsiCharacterSetName() + 3))};
+// A locale as an open compares it; one without a descriptor holds ANSI
+// text (the system locale, id 0).
+LanguageDriverClass ClassOf(const CLocale &locale) {
+  if (const LocaleDescriptor *d = locale.Descriptor()) return {d->id, d->platform, d->codePage};
+  return {0, kPlatformWindows, static_cast<uint16_t>(std::atoi(AnsiCharacterSetName() + 3))};
 }
 
 void CopyBytes(const char *source, char *target, int32_t length) {
@@ -47,7 +47,24 @@ uint16_t CMerlaDriver::OpenTableLocale() {
 // Two sets are the same when their code page classes agree: the language
 // drivers of one code page differ in collation only.
 bool CMerlaDriver::TableCharsetDiffers() const {
-  return m_tableLocale && !(ClassOf(*m_tableLocale) == ClassOf(CurrentLocale()));
+  if (!m_tableLocale) return false;
+  const LanguageDriverClass table = ClassOf(*m_tableLocale), program = ClassOf(CurrentLocale());
+  return table.platform != program.platform || table.codePage != program.codePage;
+}
+
+// The program's own texts are in the Windows set.
+uint32_t LanguageDriverWarning(const LanguageDriverClass &table, const LanguageDriverClass &program) {
+  if (table.id != program.id && table.codePage != program.codePage) return kIdLanguageDriverDiffers;
+  if (table.codePage == program.codePage &&
+      (table.platform != kPlatformWindows) != (program.platform != kPlatformWindows))
+    return kIdLanguageDriverOtherPlatform;
+  return 0;
+}
+
+void CMerlaDriver::WarnOfLanguageDriver() {
+  if (!m_tableLocale || !GetRuntimeSettings().languageDriverWarning || IsServerAgent() || InSendMessage()) return;
+  if (const uint32_t id = LanguageDriverWarning(ClassOf(*m_tableLocale), ClassOf(CurrentLocale())))
+    ShowMessageBox(FormatMessageText(LoadResString(id), FileNamePart(m_tableName).c_str()));
 }
 
 void CMerlaDriver::SetCharsetConversion(bool on) {

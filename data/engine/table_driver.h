@@ -51,6 +51,10 @@ constexpr uint16_t kKeyTypeDate = 0x205;
 constexpr uint16_t kKeyTypeDouble = 0x210;
 constexpr uint16_t kKeyTypePacked = 0x211;
 
+// Run-time error of work a filter's or an index's evaluation may not start
+// (a scope, a filter, a reopen of its table).
+constexpr int kErrorInsideFilter = 199;
+
 // Feature 1 of SupportsFeature: primary indexes.
 constexpr uint32_t kFeaturePrimaryIndex = 1;
 // The key of a blank date: after every real date.
@@ -111,6 +115,21 @@ bool RunSqlWithCommit(const SessionDatabase &database, const std::string &text);
 // How many drivers of all sessions hold an open table (the interpreter's
 // name lookup skips the fields while there are none).
 const int32_t *OpenTableCount();
+
+// A language driver as an open compares it with the program's: its id, its
+// platform (DOS or Windows set) and its code page.
+struct LanguageDriverClass {
+  uint16_t id;
+  uint16_t platform;
+  uint16_t codePage;
+};
+constexpr uint32_t kIdLanguageDriverDiffers = 20618;
+constexpr uint32_t kIdLanguageDriverOtherPlatform = 20507;
+// The message an open with the language warning shows for a table of
+// `table` in a program of `program`: kIdLanguageDriverDiffers when the
+// drivers and their code pages differ, kIdLanguageDriverOtherPlatform when
+// the code pages agree but exactly one of the two is a DOS set, 0 for none.
+uint32_t LanguageDriverWarning(const LanguageDriverClass &table, const LanguageDriverClass &program);
 
 class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity {
  public:
@@ -510,6 +529,10 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   // `whenDifferent`, whenever the two sets differ; else copies them.
   void ConvertTextToProgram(const char *source, char *target, int32_t length, bool whenDifferent);
   void ConvertTextToTable(const char *source, char *target, int32_t length, bool whenDifferent);
+  // Names the table in a message box when its language driver is not the
+  // program's (see LanguageDriverWarning); only with the run-time warning
+  // setting on, never in a server agent or inside a sent window message.
+  void WarnOfLanguageDriver();
 
   // ---- GENERATE (table_generate.cpp) ----
   // Appends count records of random values; the number appended. Raises 287

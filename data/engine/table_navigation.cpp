@@ -15,7 +15,6 @@ namespace {
 constexpr int kErrorAtEnd = 4;
 constexpr int kErrorRecordUnreadable = 31;
 constexpr int kErrorNoRecordNumbers = 236;
-constexpr int kErrorInsideFilter = 199;
 
 // Related tables follow a move with their changes written first.
 void CommitChildren(CMerlaDriver &driver) {
@@ -270,16 +269,15 @@ uint16_t CMerlaDriver::RefreshTable(bool reopen) {
   BeforeMove();
   uint16_t result = 0;
   if (reopen || m_properties.numbering == -2) {
-    // Closing the cursor would drop its relations, and a filter being
-    // judged would lose the record it reads.
+    // Closing would unlink the table's relations, or pull the cursor from
+    // under the filter being judged: the table stays as it is.
     if (GetChildCount(*this) > 0 || IsInRelation(*this) || m_filterEvaluations > 0) {
       if (!reopen) RaiseError(kErrorInsideFilter);
-      AfterMove();
-      return 0;
+    } else {
+      const uint16_t mode = m_exclusive ? 4 : m_readOnly ? 8 : 0;
+      result = SuspendTable();
+      if (result == 0) result = ResumeTable(nullptr, mode);
     }
-    const uint16_t mode = m_exclusive ? 4 : m_readOnly ? 8 : 0;
-    result = SuspendTable();
-    if (result == 0) result = ResumeTable(nullptr, mode);
   } else {
     const uint16_t refreshed = EngineRefreshCursor(m_cursor);
     if (refreshed && refreshed != kEngRecordGone) ReportEngineError(refreshed, true);

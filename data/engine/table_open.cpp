@@ -151,6 +151,7 @@ uint16_t CMerlaDriver::OpenTable(TableRequest &request, uint16_t flags, int16_t 
     if (result != kEngEndOfCursor) SetOpenFailure(result);
     return result;
   }
+  if (flags & kOpenLanguageWarning) WarnOfLanguageDriver();
   return 0;
 }
 
@@ -246,7 +247,12 @@ uint16_t CMerlaDriver::AfterOpenSetup() {
   }
   if ((result = EngineGetFieldDescriptors(m_cursor, m_descriptors.data()))) return result;
   for (EngineFieldDescriptor &descriptor : m_descriptors) {
-    ConvertNameFromStandard(descriptor.name);
+    // A table's names are in its language driver's set; without one, in OEM.
+    if (m_tableLocale)
+      ConvertTextToProgram(descriptor.name, descriptor.name,
+                           static_cast<int32_t>(strnlen(descriptor.name, sizeof descriptor.name)), true);
+    else
+      ConvertNameFromStandard(descriptor.name);
     const uint16_t type = m_koral ? NativeTypeTag(descriptor.type) : descriptor.type;
     if (type == 3 || type == 26) m_hasBlobFields = true;
     if (descriptor.type == 519) m_hasLockField = true;

@@ -21,7 +21,6 @@ namespace {
 constexpr int kErrorRecordOutOfRange = 5;
 constexpr int kErrorNoRecordBelowOne = 186;
 constexpr int kErrorContinueWithoutLocate = 191;
-constexpr int kErrorInsideFilter = 199;
 // The engine's priority of a scope's FOR condition.
 constexpr uint16_t kScopeForPriority = 20;
 // CONTINUE's status line goes to the output devices.
