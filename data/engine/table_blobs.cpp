@@ -15,9 +15,6 @@ namespace {
 
 uint16_t EngineNumber(const CVar &reference) { return static_cast<uint16_t>(ReadFieldRef(reference).number + 1); }
 
-// Text memos are converted like character fields; binary and OLE data never.
-bool IsTextMemo(const CVar &reference) { return BlobKindOf(ReadFieldRef(reference)) == 1; }
-
 }  // namespace
 
 CBlobFields &CMerlaDriver::Blobs() {
@@ -52,7 +49,8 @@ int32_t CMerlaDriver::ReadBlob(uint16_t number, uint32_t start, uint32_t count, 
   EnsureFetched();
   if (AtPhantomRecord()) return 0;
   const int32_t read = Blobs().Read(number, start, count, buffer);
-  if (convert && number < m_fieldRefs.size() && IsTextMemo(m_fieldRefs[number])) FromTableChars(buffer, buffer, read);
+  if (convert && number < m_fieldRefs.size() && IsTextMemo(ReadFieldRef(m_fieldRefs[number])))
+    FromTableChars(buffer, buffer, read);
   return read;
 }
 
@@ -68,7 +66,8 @@ std::string CMerlaDriver::ReadMemoText(const CVar &reference, bool forProgram) {
   const uint32_t size = OpenBlob(reference, kBlobOpenReadOnly);
   std::string text(size, '\0');
   if (size) text.resize(ReadBlobBytes(reference, 0, size, text.data()));
-  if (forProgram && IsTextMemo(reference)) FromTableChars(text.data(), text.data(), static_cast<int32_t>(text.size()));
+  if (forProgram && IsTextMemo(ReadFieldRef(reference)))
+    FromTableChars(text.data(), text.data(), static_cast<int32_t>(text.size()));
   return text;
 }
 
@@ -93,7 +92,8 @@ uint16_t CMerlaDriver::WriteBlobValue(const CVar &value, const CVar &reference) 
     if (value.tag == TAG_STRING) {
       const TextRecord *record = CVar::TextRecordOf(value);
       text.assign(record->text, static_cast<size_t>(record->length));
-      if (IsTextMemo(reference)) ToTableChars(text.data(), text.data(), static_cast<int32_t>(text.size()));
+      if (IsTextMemo(ReadFieldRef(reference)))
+        ToTableChars(text.data(), text.data(), static_cast<int32_t>(text.size()));
     } else if (IsBlobFieldTag(value.tag)) {
       CMerlaDriver *owner = GetSlotDriver(CVar::FieldSlot(value));
       if (owner) text = owner->ReadMemoText(value);
