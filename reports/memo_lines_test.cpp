@@ -236,4 +236,19 @@ TEST_F(MemoLinesTest, AMemoReplacedThroughAnotherCursorIsReadAfresh) {
   });
 }
 
+// The size of a memo nobody opened: the field is opened for the question
+// and let go again; an empty memo is marked blank.
+TEST_F(MemoLinesTest, AMemosSizeIsAnsweredWithoutLeavingItOpen) {
+  WriteMemo("abc");
+  uint32_t size = 0;
+  ASSERT_FALSE(Driver().IsBlobOpen(Body()));
+  EXPECT_EQ(Driver().GetBlobSize(Body(), size), 0);
+  EXPECT_EQ(size, 3u);
+  EXPECT_FALSE(Driver().IsBlobOpen(Body()));
+  WriteMemo("");
+  EXPECT_EQ(Driver().GetBlobSize(Body(), size), 0);
+  EXPECT_EQ(size, 0u);
+  EXPECT_TRUE(CVar::FieldIsBlank(Body()));
+}
+
 }  // namespace

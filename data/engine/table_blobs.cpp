@@ -50,8 +50,20 @@ void CMerlaDriver::FreeAllBlobs() { Blobs().FreeAll(); }
 
 bool CMerlaDriver::IsBlobOpen(const CVar &reference) { return m_blobs.IsOpen(ReadFieldRef(reference).number); }
 
+// A field not yet open is opened for the question and let go again.
 uint16_t CMerlaDriver::GetBlobSize(const CVar &reference, uint32_t &size) {
-  const uint16_t result = Blobs().Size(ReadFieldRef(reference).number, size);
+  size = 0;
+  EnsureFetched();
+  MarkFieldBlank(reference, false);
+  if (AtPhantomRecord()) {
+    MarkFieldBlank(reference, true);
+    return 0;
+  }
+  const uint16_t number = ReadFieldRef(reference).number;
+  const bool openedHere = !m_blobs.IsOpen(number);
+  uint16_t result = OpenBlobFor(number, kBlobOpenReadOnly);
+  if (result == 0) result = Blobs().Size(number, size);
+  if (openedHere) Blobs().Free(number);
   if (result == 0 && size == 0) MarkFieldBlank(reference, true);
   return result;
 }
