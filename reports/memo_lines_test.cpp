@@ -1,7 +1,7 @@
 // Memos as lines: a memo filled from the strings of a script array or from
 // a file, a memo of a table read back as lines no wider than the memo-width
 // setting, wrapped at blanks and broken at its own line ends, as "?" prints
-// it, and the limit of open memo readers.
+// it, the limit of open memo readers, and what a memo takes from REPLACE.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -233,6 +233,50 @@ TEST_F(MemoLinesTest, AnOleFieldTakesNoFileAndSaysSo) {
   const CVar &obj = *Driver().FindFieldReference("OBJ");
   EXPECT_EQ(Driver().OpenBlob(obj, 1), 0u);
   Driver().FreeBlob(obj);
+}
+
+// The driver's BLOB write takes a character field's text as the field
+// shows it (padded to its width) and refuses a value of another kind with
+// 26, the memo keeping its text. REPLACE hands over plain values: the field
+// reference reaches the write from native callers.
+TEST_F(MemoLinesTest, AMemoTakesACharacterFieldsTextAndRefusesOtherValues) {
+  const CVar &title = *Driver().FindFieldReference("TITLE");
+  EXPECT_EQ(Driver().WriteBlobValue(title, Body()), 0);
+  Driver().CommitRecord();
+  EXPECT_EQ(Run("? body + \"|\""), "first   |\n");
+  CVar number;
+  CVar::Init(number);
+  CVar::SetInt(number, 5);
+  EXPECT_EQ(Driver().WriteBlobValue(number, Body()), 26);
+  EXPECT_EQ(Run("? body + \"|\""), "first   |\n");
+  // REPLACE checks the kinds first and names the field's type.
+  EXPECT_EQ(Run("replace body with 5"), Error(163, "memo"));
+}
+
+// Another cursor on the table gave the memo new data since this area read
+// its record: the area reads the record again and then the new text.
+TEST_F(MemoLinesTest, AMemoReplacedThroughAnotherCursorIsReadAfresh) {
+  RunCases({
+      {"replace body with \"old\"", ""},
+      {"big = \"\"; for (i = 0; i < 100; i++) big += \"xxxxxxxxxx\"", ""},
+      {"select 2; use notes again alias other; replace body with big; select 1", ""},
+      {"? (\"\" + body) == big", "true\n"},
+  });
+}
+
+// The size of a memo nobody opened: the field is opened for the question
+// and let go again; an empty memo is marked blank.
+TEST_F(MemoLinesTest, AMemosSizeIsAnsweredWithoutLeavingItOpen) {
+  WriteMemo("abc");
+  uint32_t size = 0;
+  ASSERT_FALSE(Driver().IsBlobOpen(Body()));
+  EXPECT_EQ(Driver().GetBlobSize(Body(), size), 0);
+  EXPECT_EQ(size, 3u);
+  EXPECT_FALSE(Driver().IsBlobOpen(Body()));
+  WriteMemo("");
+  EXPECT_EQ(Driver().GetBlobSize(Body(), size), 0);
+  EXPECT_EQ(size, 0u);
+  EXPECT_TRUE(CVar::FieldIsBlank(Body()));
 }
 
 }  // namespace

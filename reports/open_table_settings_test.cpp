@@ -2,8 +2,8 @@
 // them: SET DELETED and SET EXACT reach the tables already open in every
 // area as well as those opened later, and the character conversion between
 // a table's language driver and the program's set (reading, REPLACE, SEEK,
-// LOCATE and SET FILTER on a table in a DOS code page), with the warning
-// an APPEND FROM source in another set brings.
+// LOCATE and SET FILTER on a table in a DOS code page, and a query's rowset
+// on it), with the warning an APPEND FROM source in another set brings.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -83,6 +83,16 @@ class TableCharsetTest : public TableScriptTest {
     temp_.write("dosnames.dbf", bytes);
   }
 
+  // A table with a text memo in the same set, its memo file empty.
+  void WriteNotesTable() {
+    std::string bytes = KoralTableBytes({{"TITLE", 'C', 8, 0}, {"BODY", 'M', 10, 0}}, {{"first", ""}}, 0x83);
+    bytes[kLanguageIdOffset] = kDos437LanguageId;
+    temp_.write("dosnotes.dbf", bytes);
+    std::string header(512, '\0');
+    header[0] = 1;
+    temp_.write("dosnotes.dbt", header);
+  }
+
   // The stored bytes of field NAME (the first, width 10) of record n.
   std::string StoredName(int n) {
     const std::string bytes = TempDir::read(temp_ / "dosnames.dbf");
@@ -118,12 +128,7 @@ TEST_F(TableCharsetTest, TextsAreConvertedBetweenTheTablesDriverAndTheProgram) {
 
 // A text memo is converted as character fields are.
 TEST_F(TableCharsetTest, AMemoIsWrittenAndReadInTheTablesSet) {
-  std::string bytes = KoralTableBytes({{"TITLE", 'C', 8, 0}, {"BODY", 'M', 10, 0}}, {{"first", ""}}, 0x83);
-  bytes[kLanguageIdOffset] = kDos437LanguageId;
-  temp_.write("dosnotes.dbf", bytes);
-  std::string header(512, '\0');
-  header[0] = 1;
-  temp_.write("dosnotes.dbt", header);
+  WriteNotesTable();
   RunCases({
       {"use dosnotes", ""},
       {"replace body with \"Gr\xFC\xDF\"", ""},
@@ -133,8 +138,57 @@ TEST_F(TableCharsetTest, AMemoIsWrittenAndReadInTheTablesSet) {
   EXPECT_NE(TempDir::read(temp_ / "dosnotes.dbt").find("Gr\x81\xE1"), std::string::npos);
 }
 
+// A query's rowset on the same table reads, writes, locates and filters in
+// the program's set: values typed into a form or written in a condition
+// text reach the engine in the table's set, and a locate through an index
+// seeks the key of the table's bytes.
+TEST_F(TableCharsetTest, ARowsetWorksInTheProgramsSet) {
+  RunCases({
+      {"use dosnames exclusive; index on name tag name; use", ""},
+      {"q = new Query(\"select * from dosnames\"); r = q.rowset", ""},
+      {"? r.ldName", "KR437BIN\n"},
+      {"? r.fields[\"name\"].value == \"M\xFCller\"", "true\n"},
+      {"r.last(); r.fields[\"name\"].value = \"Gr\xFC\xDF\"", ""},
+      {"? r.save() + \" \" + (r.fields[\"name\"].value == \"Gr\xFC\xDF\")", "true true\n"},
+      // By form: the shown filter keeps the program's text.
+      {"r.beginFilter(); r.fields[\"name\"].value = \"Ren\xE9\"", ""},
+      {"? r.applyFilter() + \" \" + r.count() + \" \" + r.rowNo", "true 1 2\n"},
+      {"? r.filter == \"NAME='Ren\xE9'\"", "true\n"},
+      {"r.clearFilter(); r.filterOptions = 3; r.beginFilter(); r.fields[\"name\"].value = \"m\xFC\"", ""},
+      {"? r.applyFilter() + \" \" + r.count() + \" \" + r.rowNo", "true 1 1\n"},
+      {"r.clearFilter()", ""},
+      // By condition text, and a locate.
+      {"r.filter = \"name = 'Gr\xFC\xDF'\"", ""},
+      {"? r.count() + \" \" + r.rowNo", "1 3\n"},
+      {"r.filter = \"\"", ""},
+      {"? r.applyLocate(\"name = 'Ren\xE9'\") + \" \" + r.rowNo", "true 2\n"},
+      // Through the index: the whole key, then its first characters.
+      {"r.indexName = \"name\"; r.beginLocate(); r.fields[\"name\"].value = \"Ren\xE9\"", ""},
+      {"? r.applyLocate() + \" \" + r.rowNo", "true 2\n"},
+      {"r.locateOptions = 1; r.beginLocate(); r.fields[\"name\"].value = \"M\xFC\"", ""},
+      {"? r.applyLocate() + \" \" + r.rowNo", "true 1\n"},
+      // A script judging each row reads the program's text too.
+      {"r.indexName = \"\"; r.canGetRow = {|| r.fields[\"name\"].value == \"Ren\xE9\"}", ""},
+      {"? r.count() + \" \" + r.rowNo", "1 2\n"},
+      {"q.active = false", ""},
+  });
+  EXPECT_EQ(StoredName(3), "Gr\x81\xE1      ");
+  EXPECT_EQ(StoredName(1), "M\x81ller    ");
+}
+
+TEST_F(TableCharsetTest, ARowsetsMemoIsWrittenAndReadInTheTablesSet) {
+  WriteNotesTable();
+  RunCases({
+      {"q = new Query(\"select * from dosnotes\"); r = q.rowset", ""},
+      {"r.fields[\"body\"].value = \"Gr\xFC\xDF\"; r.save()", ""},
+      {"? r.fields[\"body\"].value == \"Gr\xFC\xDF\"", "true\n"},
+      {"q.active = false", ""},
+  });
+  EXPECT_NE(TempDir::read(temp_ / "dosnotes.dbt").find("Gr\x81\xE1"), std::string::npos);
+}
+
 // With the setting off a table's texts are its own bytes, in the tables
-// open at the switch and in those opened after it.
+// open at the switch and in those opened after it (rowsets too).
 TEST_F(TableCharsetTest, WithTheConversionOffTextsAreTheStoredBytes) {
   RunCases({{"use dosnames", ""}, {"? name == \"M\xFCller\"", "true\n"}});
   GetRuntimeSettings().charsetConversion = false;
@@ -142,6 +196,8 @@ TEST_F(TableCharsetTest, WithTheConversionOffTextsAreTheStoredBytes) {
   RunCases({
       {"? name == \"M\x81ller\"", "true\n"},
       {"select 2; use dosnames again alias raw; ? name == \"M\x81ller\"", "true\n"},
+      {"q = new Query(\"select * from dosnames\"); ? q.rowset.fields[\"name\"].value == \"M\x81ller\"", "true\n"},
+      {"q.active = false", ""},
   });
   GetRuntimeSettings().charsetConversion = true;
   ApplyCharsetConversionToAll(true, true);

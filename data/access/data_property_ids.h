@@ -114,4 +114,5 @@ enum DataPropertyId : uint32_t {
   kPropIdFieldPicture,
   kPropIdFieldLookupType,
   kPropIdFieldLookupTable,
+  kPropIdRowsetLdName,
 };

@@ -25,6 +25,7 @@
 #include "foundation/memory_block.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
+#include "foundation/runtime_settings.h"
 #include "foundation/var.h"
 #include "objects/auto_dispatch.h"
 #include "objects/class_descriptor.h"
@@ -582,11 +583,11 @@ void CXenoRowSet::StoreField(uint16_t number, const CVar &value) {
 }
 
 void CXenoRowSet::ToTableChars(const char *source, char *destination, int32_t count) {
-  if (source != destination) std::memmove(destination, source, static_cast<size_t>(count));
+  m_charset.ToTable(source, destination, count, false);
 }
 
 void CXenoRowSet::FromTableChars(const char *source, char *destination, int32_t count) {
-  if (source != destination) std::memmove(destination, source, static_cast<size_t>(count));
+  m_charset.ToProgram(source, destination, count, false);
 }
 
 const EngineFieldDescriptor *CXenoRowSet::FieldDescriptor(uint16_t number) {
@@ -620,6 +621,13 @@ bool CXenoRowSet::OpenOnCursor(ENGHandle cursor, const SessionDatabase &database
     // A live answer names its table's driver but keeps logical records.
     m_koral = m_properties.translationMode == 0;
   }
+  // Only a table's own cursor hands its texts over as stored: answers and
+  // server rows come in the program's set already.
+  const char *languageDriver = m_properties.languageDriver;
+  RowsetError(m_charset.Open(m_koral || IsParadoxTable()
+                                 ? std::string(languageDriver, strnlen(languageDriver, sizeof m_properties.languageDriver))
+                                 : std::string()));
+  m_charset.SetConversion(GetRuntimeSettings().charsetConversion);
   m_record.assign(m_properties.recordSize + 1u, 0);
   m_descriptors.assign(m_properties.fields, EngineFieldDescriptor{});
   if (m_properties.fields) RowsetError(EngineGetFieldDescriptors(m_cursor, m_descriptors.data()));
@@ -734,6 +742,7 @@ void CXenoRowSet::ReleaseOpenData() {
   m_properties = {};
   m_recordProperties = {};
   m_tableName.clear();
+  m_charset.Close();
   m_database = 0;
   m_checks.clear();
   if (m_dataDriver) m_dataDriver->Release();
@@ -764,6 +773,8 @@ PropertyDescriptor endOfSetRow =
     RowsetRow<&IRowSetProps::EndOfSet>(kPropIdRowsetEndOfSet, "endOfSet", kPropTypeLogical, kReadOnly);
 PropertyDescriptor handleRow =
     RowsetRow<&IRowSetProps::Handle>(kPropIdRowsetHandle, "handle", kPropTypeInteger, kReadOnly);
+PropertyDescriptor ldNameRow =
+    RowsetRow<&IRowSetProps::LdName>(kPropIdRowsetLdName, "ldName", kPropTypeText, kReadOnly);
 PropertyDescriptor notifyRow =
     RowsetRow<&IRowSetProps::NotifyControls>(kPropIdRowsetNotifyControls, "notifyControls", kPropTypeLogical);
 PropertyDescriptor rowNoRow = RowsetRow<&IRowSetProps::RowNo>(kPropIdRowsetRowNo, "rowNo", kPropTypeInteger, kReadOnly);
@@ -798,7 +809,7 @@ PropertyDescriptor linkOptionsRow =
 PropertyDescriptor indexNameRow = PlainPropertyRow(kPropIdRowsetIndexName, "indexName", kPropTypeText, 0,
                                                    IID_IRowSetIndex, Accessor<&IRowSetIndex::IndexName>);
 PropertyDescriptor *const rowsetProperties[] = {&ClassNameRow, &liveRow,    &endOfSetRow, &handleRow,
-                                                &notifyRow,    &rowNoRow,   &modifiedRow, &stateRow,
+                                                &ldNameRow,    &notifyRow,    &rowNoRow,   &modifiedRow, &stateRow,
                                                 &autoEditRow,  &fieldsRow,  &parentRow,   &filterRow,
                                                 &filterOptionsRow, &locateOptionsRow, &masterRowsetRow,
                                                 &masterFieldsRow,  &linkOptionsRow,   &indexNameRow, nullptr};

@@ -19,6 +19,7 @@
 #include "data/engine/field_values.h"
 #include "data/engine/filter_translation.h"
 #include "data/engine/record_filter.h"
+#include "data/engine/table_charset.h"
 #include "foundation/object_key.h"
 #include "objects/object_path.h"
 #include "objects/wrapper_parts.h"
@@ -59,6 +60,9 @@ class IRowSetProps {
   virtual int32_t Live() = 0;
   virtual int32_t EndOfSet() = 0;
   virtual int32_t Handle() = 0;
+  // The language driver of the rowset's table, "" when its texts are the
+  // program's.
+  virtual const char *LdName() = 0;
   virtual int32_t NotifyControls(int32_t value, int set) = 0;
   virtual int32_t RowNo() = 0;
   virtual int32_t Modified(int32_t value, int set) = 0;
@@ -179,6 +183,7 @@ class CXenoRowSet : public CSupports,
   int32_t Live() override { return m_cursor && m_live; }
   int32_t EndOfSet() override;
   int32_t Handle() override { return static_cast<int32_t>(m_cursor); }
+  const char *LdName() override { return m_charset.Name(); }
   int32_t NotifyControls(int32_t value, int set) override;
   int32_t RowNo() override;
   int32_t Modified(int32_t value, int set) override;
@@ -287,10 +292,13 @@ class CXenoRowSet : public CSupports,
   size_t FieldCount() const { return m_descriptors.size(); }
   // The reference of field n of the open rowset (BLOB operations take one).
   const CVar &FieldReference(uint16_t number) const { return m_fieldRefs[number]; }
-  // What the filter translation asks: the descriptor's name and the field
-  // reference's tag.
+  // What the filter translation asks: the descriptor's name, the field
+  // reference's tag and a text in the table's set.
   std::string GetFilterFieldName(uint16_t field) override;
   uint8_t GetFilterFieldType(uint16_t field) override;
+  void ConvertFilterText(const char *source, char *destination, int32_t length) override {
+    ToTableChars(source, destination, length);
+  }
 
   std::unique_ptr<CRowSetState> SaveState() override;
   bool RestoreState(const CRowSetState &state) override;
@@ -326,7 +334,7 @@ class CXenoRowSet : public CSupports,
   ENGHandle EngineCursor() override { return m_cursor; }
   void ToTableChars(const char *source, char *destination, int32_t count) override;
   void FromTableChars(const char *source, char *destination, int32_t count) override;
-  bool NeedsCharConversion() override { return false; }
+  bool NeedsCharConversion() override { return m_charset.Converting(); }
   uint16_t OwnerSlot() override { return kRowsetFieldSlot; }
   const EngineFieldDescriptor *FieldDescriptor(uint16_t number) override;
   uint16_t WriteBlobValue(const CVar &value, const CVar &reference) override;
@@ -450,6 +458,9 @@ class CXenoRowSet : public CSupports,
   std::vector<uint8_t> m_record;
   std::string m_tableName;
   std::string m_driverType;
+  // The table's language driver; texts convert while its set differs from
+  // the program's.
+  CTableCharset m_charset;
   ENGHandle m_database = 0;
   std::vector<EngineValidityCheck> m_checks;
   CDataDriver *m_dataDriver = nullptr;  // counted

@@ -6,6 +6,7 @@
 // IBlobOwner, so one record of open fields serves both.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "data/access/rowset.h"
 #include "data/engine/engine_results.h"
@@ -110,7 +111,8 @@ void CXenoRowSet::Free(uint16_t field) {
   --m_openBlobs;
 }
 
-int32_t CXenoRowSet::Read(uint16_t field, uint32_t offset, uint32_t length, char *buffer, bool, bool closeAfter) {
+int32_t CXenoRowSet::Read(uint16_t field, uint32_t offset, uint32_t length, char *buffer, bool convert,
+                          bool closeAfter) {
   if (field >= m_blobStates.size()) return 0;
   const bool opened = m_blobStates[field] == kBlobClosed;
   if (Open(field, nullptr, false)) return 0;
@@ -119,13 +121,22 @@ int32_t CXenoRowSet::Read(uint16_t field, uint32_t offset, uint32_t length, char
       EngineReadBLOBBytes(m_cursor, m_record.data(), EngineBlobNumber(field), offset, length, buffer, &read);
   if (opened && closeAfter) Free(field);
   if (result && result != kEngBlobOffsetBeyondSize) RowsetError(result);
+  if (convert && IsTextMemo(ReadFieldRef(m_fieldRefs[field])))
+    FromTableChars(buffer, buffer, static_cast<int32_t>(read));
   return static_cast<int32_t>(read);
 }
 
 // Writes and truncations need the BLOB open for writing; one the engine
 // opened read-only is opened again for writing once.
-uint16_t CXenoRowSet::Write(uint16_t field, uint32_t offset, uint32_t length, const void *data, bool) {
+uint16_t CXenoRowSet::Write(uint16_t field, uint32_t offset, uint32_t length, const void *given, bool convert) {
   if (uint16_t failed = Open(field, nullptr, true)) return failed;
+  std::string converted;
+  const void *data = given;
+  if (convert && IsTextMemo(ReadFieldRef(m_fieldRefs[field]))) {
+    converted.assign(static_cast<const char *>(given), length);
+    ToTableChars(converted.data(), converted.data(), static_cast<int32_t>(length));
+    data = converted.data();
+  }
   uint16_t result = EngineWriteBLOBBytes(m_cursor, m_record.data(), EngineBlobNumber(field), offset, length, data);
   if (result == kEngBlobReadOnly) {
     Free(field);
@@ -209,6 +220,8 @@ std::string CXenoRowSet::ReadBlobText(uint16_t field) {
       text.clear();
   }
   if (opened) Free(field);
+  if (IsTextMemo(ReadFieldRef(m_fieldRefs[field])))
+    FromTableChars(text.data(), text.data(), static_cast<int32_t>(text.size()));
   return text;
 }
 

@@ -146,6 +146,7 @@ bool CXenoRowSet::ApplyForm(bool locate) {
     if (usable) {
       if (!text.empty()) text += " AND ";
       text += TermText(m_descriptors[n].name, value);
+      ConvertTextConstant(*this, term.constant);
     }
     CVar::Release(value);
     if (!usable) RaiseError(kWrongTypeError);

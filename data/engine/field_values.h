@@ -30,6 +30,9 @@ void MarkFieldReadOnly(const CVar &reference, bool readOnly);
 constexpr uint8_t kFieldReadOnly = 0x01;
 constexpr uint8_t kFieldListed = 0x02;
 inline uint8_t BlobKindOf(const FieldRefParts &parts) { return (parts.flags >> 3) & 7; }
+// Text memos are converted between character sets as character fields
+// are; binary and OLE data never.
+inline bool IsTextMemo(const FieldRefParts &parts) { return BlobKindOf(parts) == 1; }
 // Tags 1-20: fields read through the engine; 21-31: a Koral record layout.
 inline bool IsTableFieldTag(uint8_t tag) { return tag >= 1 && tag <= 20; }
 inline bool IsBlobFieldTag(uint8_t tag) { return TagFlags[tag & 63] & TF_MEMO; }

@@ -194,6 +194,7 @@ class Translator {
       // empty and does not end in a blank.
       const std::vector<uint8_t> &text = constant.constant;
       if (text.size() < 2 || text[text.size() - 2] == ' ') return false;
+      ConvertTextConstant(m_fields, constant);
     }
     FilterNode test = FilterNode::Of(kFilterBinary, op, {std::move(left.node), std::move(constant)});
     m_stack.push_back(Item{Item::kCondition, std::move(test), FieldKind::kOther});
@@ -232,6 +233,14 @@ uint32_t Read32At(const uint8_t *at) {
 }
 
 }  // namespace
+
+void ConvertTextConstant(IFilterInfo &owner, FilterNode &constant) {
+  // A text constant travels with its terminator, which stays as it is.
+  std::vector<uint8_t> &text = constant.constant;
+  if (constant.constantType != kFilterText || text.size() < 2) return;
+  char *chars = reinterpret_cast<char *>(text.data());
+  owner.ConvertFilterText(chars, chars, static_cast<int32_t>(text.size() - 1));
+}
 
 std::vector<uint8_t> TranslateFilterCondition(IFilterInfo &fields, uint16_t fieldCount, uint32_t codeBlock) {
   const auto *data = static_cast<const uint8_t *>(GetMemoryBlockRegistry()->DataOf(codeBlock));

@@ -17,10 +17,18 @@ class IFilterInfo {
   virtual std::string GetFilterFieldName(uint16_t field) = 0;
   // The field's type byte, in the numbering of field-reference tags.
   virtual uint8_t GetFilterFieldType(uint16_t field) = 0;
+  // A text compared with a field, from the program's character set into the
+  // table's: the engine compares it with the stored bytes.
+  virtual void ConvertFilterText(const char *source, char *destination, int32_t length) = 0;
 
  protected:
   ~IFilterInfo() = default;
 };
+
+struct FilterNode;
+
+// Puts a text constant into the owner's table set (other constants stay).
+void ConvertTextConstant(IFilterInfo &owner, FilterNode &constant);
 
 // The tree of the condition of code block `codeBlock` over the owner's
 // first `fieldCount` fields when all of it translates, else an empty record.

@@ -9,14 +9,18 @@
 #include "data/engine/engine_results.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
+#include "foundation/field_reference.h"
 #include "foundation/runtime_error.h"
 
 namespace {
 
+constexpr int kBlobOpenAttempts = 3;
+
 uint16_t EngineNumber(const CVar &reference) { return static_cast<uint16_t>(ReadFieldRef(reference).number + 1); }
 
-// Text memos are converted like character fields; binary and OLE data never.
-bool IsTextMemo(const CVar &reference) { return BlobKindOf(ReadFieldRef(reference)) == 1; }
+// Field references of the character types: engine strings (1), the two
+// fixed-width text kinds (9, 15) and Koral character fields (25).
+bool IsCharacterFieldTag(uint8_t tag) { return tag == 1 || tag == 9 || tag == 15 || tag == 25; }
 
 }  // namespace
 
@@ -25,14 +29,41 @@ CBlobFields &CMerlaDriver::Blobs() {
   return m_blobs;
 }
 
-uint16_t CMerlaDriver::OpenBlobFor(uint16_t number, uint16_t mode) { return Blobs().Open(number, mode); }
+// The engine refuses a BLOB whose record changed on disk since the buffer
+// was read (another writer replaced the value): the record is read again
+// and the open tried again, three attempts in all, unless the buffer holds
+// changes of its own that a new read would lose. A table that cannot be
+// written still gives its BLOBs for reading.
+uint16_t CMerlaDriver::OpenBlobFor(uint16_t number, uint16_t mode) {
+  uint16_t result = 0;
+  for (int attempt = 0; attempt < kBlobOpenAttempts; ++attempt) {
+    if (attempt > 0 && (m_modified || FetchCurrent() != 0)) break;
+    result = Blobs().Open(number, mode);
+    if (result == kEngCannotOpenForWriting && mode == kBlobOpenReadWrite)
+      result = Blobs().Open(number, kBlobOpenReadOnly);
+    if (result != kEngRecordChangedOnDisk) break;
+  }
+  return result;
+}
 
 void CMerlaDriver::FreeAllBlobs() { Blobs().FreeAll(); }
 
 bool CMerlaDriver::IsBlobOpen(const CVar &reference) { return m_blobs.IsOpen(ReadFieldRef(reference).number); }
 
+// A field not yet open is opened for the question and let go again.
 uint16_t CMerlaDriver::GetBlobSize(const CVar &reference, uint32_t &size) {
-  const uint16_t result = Blobs().Size(ReadFieldRef(reference).number, size);
+  size = 0;
+  EnsureFetched();
+  MarkFieldBlank(reference, false);
+  if (AtPhantomRecord()) {
+    MarkFieldBlank(reference, true);
+    return 0;
+  }
+  const uint16_t number = ReadFieldRef(reference).number;
+  const bool openedHere = !m_blobs.IsOpen(number);
+  uint16_t result = OpenBlobFor(number, kBlobOpenReadOnly);
+  if (result == 0) result = Blobs().Size(number, size);
+  if (openedHere) Blobs().Free(number);
   if (result == 0 && size == 0) MarkFieldBlank(reference, true);
   return result;
 }
@@ -50,9 +81,10 @@ uint32_t CMerlaDriver::OpenBlob(const CVar &reference, uint16_t mode) {
 int32_t CMerlaDriver::ReadBlob(uint16_t number, uint32_t start, uint32_t count, char *buffer, bool convert) {
   buffer[0] = 0;
   EnsureFetched();
-  if (AtPhantomRecord()) return 0;
+  if (AtPhantomRecord() || OpenBlobFor(number, kBlobOpenReadOnly) != 0) return 0;
   const int32_t read = Blobs().Read(number, start, count, buffer);
-  if (convert && number < m_fieldRefs.size() && IsTextMemo(m_fieldRefs[number])) FromTableChars(buffer, buffer, read);
+  if (convert && number < m_fieldRefs.size() && IsTextMemo(ReadFieldRef(m_fieldRefs[number])))
+    FromTableChars(buffer, buffer, read);
   return read;
 }
 
@@ -68,18 +100,23 @@ std::string CMerlaDriver::ReadMemoText(const CVar &reference, bool forProgram) {
   const uint32_t size = OpenBlob(reference, kBlobOpenReadOnly);
   std::string text(size, '\0');
   if (size) text.resize(ReadBlobBytes(reference, 0, size, text.data()));
-  if (forProgram && IsTextMemo(reference)) FromTableChars(text.data(), text.data(), static_cast<int32_t>(text.size()));
+  if (forProgram && IsTextMemo(ReadFieldRef(reference)))
+    FromTableChars(text.data(), text.data(), static_cast<int32_t>(text.size()));
   return text;
 }
 
 uint16_t CMerlaDriver::WriteBlobBytes(const CVar &reference, uint32_t offset, uint32_t count, const void *data) {
-  const uint16_t result = Blobs().WriteBytes(ReadFieldRef(reference).number, offset, count, data);
+  const uint16_t number = ReadFieldRef(reference).number;
+  uint16_t result = OpenBlobFor(number, kBlobOpenReadWrite);
+  if (result == 0) result = Blobs().WriteBytes(number, offset, count, data);
   if (result == 0) m_modified = true;
   return result;
 }
 
 uint16_t CMerlaDriver::TruncateBlob(const CVar &reference, uint32_t size) {
-  const uint16_t result = Blobs().Truncate(ReadFieldRef(reference).number, size);
+  const uint16_t number = ReadFieldRef(reference).number;
+  uint16_t result = OpenBlobFor(number, kBlobOpenReadWrite);
+  if (result == 0) result = Blobs().Truncate(number, size);
   if (result == 0) m_modified = true;
   return result;
 }
@@ -90,19 +127,26 @@ uint16_t CMerlaDriver::WriteBlobValue(const CVar &value, const CVar &reference) 
   const FieldRefParts parts = ReadFieldRef(reference);
   std::string text;
   if (!(value.tag >= TAG_BLANK_INT && value.tag <= TAG_BLANK)) {
-    if (value.tag == TAG_STRING) {
-      const TextRecord *record = CVar::TextRecordOf(value);
-      text.assign(record->text, static_cast<size_t>(record->length));
-      if (IsTextMemo(reference)) ToTableChars(text.data(), text.data(), static_cast<int32_t>(text.size()));
+    if (value.tag == TAG_STRING || IsCharacterFieldTag(value.tag)) {
+      // A character field gives its text as it is shown.
+      if (value.tag == TAG_STRING) {
+        const TextRecord *record = CVar::TextRecordOf(value);
+        text.assign(record->text, static_cast<size_t>(record->length));
+      } else {
+        text = FormatFieldRefValue(value);
+      }
+      if (IsTextMemo(parts)) ToTableChars(text.data(), text.data(), static_cast<int32_t>(text.size()));
     } else if (IsBlobFieldTag(value.tag)) {
       CMerlaDriver *owner = GetSlotDriver(CVar::FieldSlot(value));
       if (owner) text = owner->ReadMemoText(value);
     } else {
-      return kStoreTypeMismatch;
+      return kStoreWrongFieldType;
     }
   }
   // The additive mark appends to what the field holds.
-  if (const uint16_t result = Blobs().Write(parts.number, text, parts.decimals != 0)) ReportEngineError(result, true);
+  uint16_t result = OpenBlobFor(parts.number, kBlobOpenReadWrite);
+  if (result == 0) result = Blobs().Write(parts.number, text, parts.decimals != 0);
+  if (result) ReportEngineError(result, true);
   m_modified = true;
   return 0;
 }

@@ -1,8 +1,9 @@
-// A table's character set: the language driver its cursor names, opened as
-// a locale when the table opens, and the conversion of field texts between
-// it and the program's set. Texts go through ANSI on both sides, so a table
-// in a DOS code page reads and writes correctly from a Windows program. An
-// open that asks for it warns of a table whose set is not the program's.
+// A table's character set: the language driver as a locale and the
+// conversion of texts through ANSI on both sides, so a table in a DOS code
+// page reads and writes correctly from a Windows program. An open that asks
+// for it warns of a table whose set is not the program's.
+#include "data/engine/table_charset.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -29,27 +30,28 @@ void CopyBytes(const char *source, char *target, int32_t length) {
 
 }  // namespace
 
-uint16_t CMerlaDriver::OpenTableLocale() {
-  m_tableLocale.reset();
-  m_convertChars = false;
-  const char *name = m_properties.languageDriver;
-  // Only Koral and Paradox cursors hand texts over as stored: the engine
-  // gives text tables' and servers' texts in the program's set already.
-  if ((!m_koral && m_tableKind != kParadoxTableType) || strnlen(name, sizeof m_properties.languageDriver) == 0)
-    return 0;
+uint16_t CTableCharset::Open(const std::string &languageDriver) {
+  Close();
+  if (languageDriver.empty()) return 0;
   auto locale = std::make_unique<CLocale>();
-  const std::string driver(name, strnlen(name, sizeof m_properties.languageDriver));
-  if (const int result = locale->OpenDriver(driver.c_str())) return static_cast<uint16_t>(result);
-  m_tableLocale = std::move(locale);
+  if (const int result = locale->OpenDriver(languageDriver.c_str())) return static_cast<uint16_t>(result);
+  m_locale = std::move(locale);
   return 0;
 }
 
-// Two sets are the same when their code page classes agree: the language
-// drivers of one code page differ in collation only.
-bool CMerlaDriver::TableCharsetDiffers() const {
-  if (!m_tableLocale) return false;
-  const LanguageDriverClass table = ClassOf(*m_tableLocale), program = ClassOf(CurrentLocale());
+void CTableCharset::Close() {
+  m_locale.reset();
+  m_convert = false;
+}
+
+bool CTableCharset::Differs() const {
+  if (!m_locale) return false;
+  const LanguageDriverClass table = ClassOf(*m_locale), program = ClassOf(CurrentLocale());
   return table.platform != program.platform || table.codePage != program.codePage;
+}
+
+uint32_t CTableCharset::WarningId() const {
+  return m_locale ? LanguageDriverWarning(ClassOf(*m_locale), ClassOf(CurrentLocale())) : 0;
 }
 
 // The program's own texts are in the Windows set.
@@ -62,39 +64,26 @@ uint32_t LanguageDriverWarning(const LanguageDriverClass &table, const LanguageD
 }
 
 void CMerlaDriver::WarnOfLanguageDriver() {
-  if (!m_tableLocale || !GetRuntimeSettings().languageDriverWarning || IsServerAgent() || InSendMessage()) return;
-  if (const uint32_t id = LanguageDriverWarning(ClassOf(*m_tableLocale), ClassOf(CurrentLocale())))
+  if (!GetRuntimeSettings().languageDriverWarning || IsServerAgent() || InSendMessage()) return;
+  if (const uint32_t id = m_charset.WarningId())
     ShowMessageBox(FormatMessageText(LoadResString(id), FileNamePart(m_tableName).c_str()));
 }
 
-void CMerlaDriver::SetCharsetConversion(bool on) {
-  if (m_closed) return;
-  m_convertChars = on && TableCharsetDiffers();
-}
-
-const char *CMerlaDriver::GetLocaleInfo() const {
-  const LocaleDescriptor *d = m_tableLocale ? m_tableLocale->Descriptor() : nullptr;
+const char *CTableCharset::Name() const {
+  const LocaleDescriptor *d = m_locale ? m_locale->Descriptor() : nullptr;
   return d ? d->name : "";
 }
 
-void CMerlaDriver::ConvertTextToProgram(const char *source, char *target, int32_t length, bool whenDifferent) {
-  if (!(m_convertChars || (whenDifferent && TableCharsetDiffers()))) return CopyBytes(source, target, length);
+void CTableCharset::ToProgram(const char *source, char *target, int32_t length, bool whenDifferent) const {
+  if (!(m_convert || (whenDifferent && Differs()))) return CopyBytes(source, target, length);
   if (length <= 0) return;
-  m_tableLocale->NativeToAnsi(target, source, length);
+  m_locale->NativeToAnsi(target, source, length);
   CurrentLocale().AnsiToNative(target, target, length);
 }
 
-void CMerlaDriver::ConvertTextToTable(const char *source, char *target, int32_t length, bool whenDifferent) {
-  if (!(m_convertChars || (whenDifferent && TableCharsetDiffers()))) return CopyBytes(source, target, length);
+void CTableCharset::ToTable(const char *source, char *target, int32_t length, bool whenDifferent) const {
+  if (!(m_convert || (whenDifferent && Differs()))) return CopyBytes(source, target, length);
   if (length <= 0) return;
   CurrentLocale().NativeToAnsi(target, source, length);
-  m_tableLocale->AnsiToNative(target, target, length);
-}
-
-void CMerlaDriver::ToTableChars(const char *source, char *destination, int32_t count) {
-  ConvertTextToTable(source, destination, count, false);
-}
-
-void CMerlaDriver::FromTableChars(const char *source, char *destination, int32_t count) {
-  ConvertTextToProgram(source, destination, count, false);
+  m_locale->AnsiToNative(target, target, length);
 }

@@ -21,6 +21,7 @@
 #include "data/engine/filter_translation.h"
 #include "data/engine/key_range.h"
 #include "data/engine/record_filter.h"
+#include "data/engine/table_charset.h"
 #include "data/engine/table_names.h"
 #include "foundation/locale.h"
 #include "foundation/var.h"
@@ -115,21 +116,6 @@ bool RunSqlWithCommit(const SessionDatabase &database, const std::string &text);
 // How many drivers of all sessions hold an open table (the interpreter's
 // name lookup skips the fields while there are none).
 const int32_t *OpenTableCount();
-
-// A language driver as an open compares it with the program's: its id, its
-// platform (DOS or Windows set) and its code page.
-struct LanguageDriverClass {
-  uint16_t id;
-  uint16_t platform;
-  uint16_t codePage;
-};
-constexpr uint32_t kIdLanguageDriverDiffers = 20618;
-constexpr uint32_t kIdLanguageDriverOtherPlatform = 20507;
-// The message an open with the language warning shows for a table of
-// `table` in a program of `program`: kIdLanguageDriverDiffers when the
-// drivers and their code pages differ, kIdLanguageDriverOtherPlatform when
-// the code pages agree but exactly one of the two is a DOS set, 0 for none.
-uint32_t LanguageDriverWarning(const LanguageDriverClass &table, const LanguageDriverClass &program);
 
 class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity {
  public:
@@ -339,6 +325,9 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   // kept from the open for a Koral table, else the field reference's tag.
   std::string GetFilterFieldName(uint16_t field) override;
   uint8_t GetFilterFieldType(uint16_t field) override;
+  void ConvertFilterText(const char *source, char *destination, int32_t length) override {
+    ToTableChars(source, destination, length);
+  }
   // While the engine asks about one of its records, fields read that record.
   void BeginFilterEvaluation(uint8_t *record);
   void EndFilterEvaluation();
@@ -515,20 +504,26 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   // Whether the table's kind offers the feature (kFeaturePrimaryIndex ...).
   bool SupportsFeature(uint32_t kind) const;
 
-  // ---- Character sets (table_charset.cpp) ----
+  // ---- Character sets (the table's CTableCharset) ----
   // Texts are converted between the table's language driver and the
   // program's set when `on` (the run-time conversion setting) and the two
   // sets differ; nothing while the table is closed.
-  void SetCharsetConversion(bool on);
+  void SetCharsetConversion(bool on) {
+    if (!m_closed) m_charset.SetConversion(on);
+  }
   // The table's language driver as a locale, null while closed or for a
   // table whose texts are the program's (server tables).
-  CLocale *GetLocale() const { return m_tableLocale.get(); }
+  CLocale *GetLocale() const { return m_charset.Locale(); }
   // The language driver's name, "" without one.
-  const char *GetLocaleInfo() const;
+  const char *GetLocaleInfo() const { return m_charset.Name(); }
   // Converts length bytes when the conversion is on, or, with
   // `whenDifferent`, whenever the two sets differ; else copies them.
-  void ConvertTextToProgram(const char *source, char *target, int32_t length, bool whenDifferent);
-  void ConvertTextToTable(const char *source, char *target, int32_t length, bool whenDifferent);
+  void ConvertTextToProgram(const char *source, char *target, int32_t length, bool whenDifferent) {
+    m_charset.ToProgram(source, target, length, whenDifferent);
+  }
+  void ConvertTextToTable(const char *source, char *target, int32_t length, bool whenDifferent) {
+    m_charset.ToTable(source, target, length, whenDifferent);
+  }
   // Names the table in a message box when its language driver is not the
   // program's (see LanguageDriverWarning); only with the run-time warning
   // setting on, never in a server agent or inside a sent window message.
@@ -546,9 +541,13 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   bool AtPhantomRecord() override;
   uint8_t *RecordBuffer() override { return m_recordBuffer; }
   ENGHandle EngineCursor() override { return m_cursor; }
-  void ToTableChars(const char *source, char *destination, int32_t count) override;
-  void FromTableChars(const char *source, char *destination, int32_t count) override;
-  bool NeedsCharConversion() override { return m_convertChars; }
+  void ToTableChars(const char *source, char *destination, int32_t count) override {
+    m_charset.ToTable(source, destination, count, false);
+  }
+  void FromTableChars(const char *source, char *destination, int32_t count) override {
+    m_charset.ToProgram(source, destination, count, false);
+  }
+  bool NeedsCharConversion() override { return m_charset.Converting(); }
   uint16_t OwnerSlot() override { return m_slot; }
   const EngineFieldDescriptor *FieldDescriptor(uint16_t number) override;
   uint16_t WriteBlobValue(const CVar &value, const CVar &reference) override;
@@ -563,7 +562,6 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   uint16_t AfterOpenSetup();
   // Opens the language driver the cursor names; 0, or the engine's result.
   uint16_t OpenTableLocale();
-  bool TableCharsetDiffers() const;
   void BindAlias(int16_t aliasNameIndex);
   void UnbindAlias();
   void BuildFieldReferences();
@@ -672,8 +670,7 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   bool m_relationStale = false;
   bool m_rawMode = false;
   bool m_hideDeleted = false;
-  std::unique_ptr<CLocale> m_tableLocale;
-  bool m_convertChars = false;
+  CTableCharset m_charset;
   bool m_modified = false;
   bool m_buffered = false;
   // SaveRecordState's copy: modified flag, buffer, properties, state.

@@ -205,6 +205,14 @@ uint16_t CMerlaDriver::OpenCursor(uint16_t indexSelector, bool quiet) {
   return 0;
 }
 
+uint16_t CMerlaDriver::OpenTableLocale() {
+  // Only Koral and Paradox cursors hand texts over as stored: the engine
+  // gives text tables' and servers' texts in the program's set already.
+  const char *name = m_properties.languageDriver;
+  const bool storedTexts = m_koral || m_tableKind == kParadoxTableType;
+  return m_charset.Open(storedTexts ? std::string(name, strnlen(name, sizeof m_properties.languageDriver)) : "");
+}
+
 uint16_t CMerlaDriver::AfterOpenSetup() {
   m_cursorState = 0;
   uint16_t result = EngineGetCursorProperties(m_cursor, &m_properties);
@@ -248,7 +256,7 @@ uint16_t CMerlaDriver::AfterOpenSetup() {
   if ((result = EngineGetFieldDescriptors(m_cursor, m_descriptors.data()))) return result;
   for (EngineFieldDescriptor &descriptor : m_descriptors) {
     // A table's names are in its language driver's set; without one, in OEM.
-    if (m_tableLocale)
+    if (m_charset.Locale())
       ConvertTextToProgram(descriptor.name, descriptor.name,
                            static_cast<int32_t>(strnlen(descriptor.name, sizeof descriptor.name)), true);
     else
@@ -347,8 +355,7 @@ void CMerlaDriver::FreeTableState() {
   m_cursorState = 0;
   m_fetched = m_propertiesValid = m_skipWithoutReading = m_modified = false;
   m_hasSavedState = false;
-  m_tableLocale.reset();
-  m_convertChars = false;
+  m_charset.Close();
   m_blobs.Reset();
   m_autoRecordLock = m_tableLock = false;
   m_explicitLockKind = 0;
