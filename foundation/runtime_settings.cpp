@@ -1,7 +1,4 @@
 // The one settings record of the program; main thread only.
 #include "foundation/runtime_settings.h"
 
-RuntimeSettings &GetRuntimeSettings() {
-  static RuntimeSettings settings;
-  return settings;
-}
+constinit RuntimeSettings theRuntimeSettings;

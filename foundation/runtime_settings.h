@@ -77,5 +77,8 @@ struct RuntimeSettings {
   bool allowEditing = true;
 };
 
-// The program's current settings record.
-RuntimeSettings &GetRuntimeSettings();
+// The program's current settings record. Every name the interpreter reads
+// asks it whether SET FIELDS is on, so the record is a constant-initialized
+// object reached without a call or a first-use guard.
+extern constinit RuntimeSettings theRuntimeSettings;
+inline RuntimeSettings &GetRuntimeSettings() { return theRuntimeSettings; }

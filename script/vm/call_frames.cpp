@@ -74,6 +74,61 @@ void BindThis(CallFrame &frame, const CVar &thisObject, ISupports *form) {
   }
 }
 
+// The name a function's `arguments` hang on: the file part without
+// extension of a program, the part after "::" of a method, made an
+// identifier when it is none.
+int16_t WorkOutHolderName(int16_t procName) {
+  const char *text = NameText(procName);
+  if (IsIdentifier(text)) return procName;  // no identifier holds a separator
+  std::string name = text;
+  if (size_t slash = name.find_last_of("\\/:"); slash != std::string::npos && name.find("::") == std::string::npos)
+    name = name.substr(slash + 1);
+  if (size_t scope = name.find("::"); scope != std::string::npos) name = name.substr(scope + 2);
+  if (size_t dot = name.find('.'); dot != std::string::npos) name.resize(dot);
+  if (!IsIdentifier(name.c_str())) MakeIdentifier(name);
+  return InternCString(name);
+}
+
+// What every call of a named procedure needs of its name: the length of its
+// text (part of the frame's size) and the name its `arguments` hang on.
+struct CallName {
+  int16_t holderName = -1;  // -1: not yet worked out
+  uint32_t length = 0;
+};
+
+// Worked out once per name: a name id keeps its text for its table's life,
+// and a new table starts the list afresh. Unnamed code (-1) has an empty
+// name and no holder.
+const CallName &CallNameOf(int16_t procName) {
+  static std::vector<CallName> names;  // by name id
+  static uint32_t table = 0;
+  static const CallName unnamed{};
+  if (procName < 0) return unnamed;
+  if (table != CFixedName::tablesMade) {
+    names.clear();
+    table = CFixedName::tablesMade;
+  }
+  const auto index = static_cast<size_t>(procName);
+  if (index >= names.size()) names.resize(index + 1);
+  CallName &name = names[index];
+  if (name.holderName < 0) {
+    name.length = static_cast<uint32_t>(std::strlen(NameText(procName)));
+    name.holderName = WorkOutHolderName(procName);
+  }
+  return name;
+}
+
+// Makes `arguments` of a named call: the holder name becomes a variable
+// holding an object whose member "arguments" holds the count and the
+// arguments (a `CArgumentsHolder`, which makes those members when it is first
+// asked for them).
+void BuildArgumentsObject(int16_t holderName, int argc) {
+  static CFixedName lengthName("length"), argumentsName("arguments");
+  CVar *variable = EnsureVariable(holderName);
+  ObjectModelAccess().BuildArgumentsObject(*variable, argc, Registers().fp->returnTop, lengthName.Id(),
+                                           argumentsName.Id());
+}
+
 }  // namespace
 
 // ---- The frame table ----
@@ -96,7 +151,9 @@ CallFrame *OutermostFrame() { return frames; }
 void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject) {
   InterpreterRegisters &r = Registers();
   ++r.callDepth;
-  const uint32_t size = kFrameBytes + static_cast<uint32_t>(std::strlen(NameText(r.procName)));
+  const CallName &name = CallNameOf(r.procName);
+  const int16_t holderName = name.holderName;
+  const uint32_t size = kFrameBytes + name.length;
   if (size >= ValueStackRoom() || r.fp == frames + kMaxCallFrames) {
     r.newFrameKeepRunning = 1;
     --r.callDepth;
@@ -144,7 +201,7 @@ void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject) 
     LeaveBlock(*r.currentBlock);
     frame.unpinned = true;
   }
-  if (r.procName >= 0) BuildArgumentsObject(r.procName, argc);
+  if (r.procName >= 0) BuildArgumentsObject(holderName, argc);
 }
 
 void PopCallFrame(CallFrame *stopFrame) {
@@ -247,45 +304,4 @@ void SwitchCodeBlock(int blockNumber, uint16_t offset) {
   }
   r.poolEnd = block.code + block.capacity;
   r.ip = r.statementPointer = AtOffset(block, offset);
-}
-
-// ---- Names ----
-
-namespace {
-// The name a function's `arguments` hang on: the file part without
-// extension of a program, the part after "::" of a method, made an
-// identifier when it is none.
-int16_t WorkOutHolderName(int16_t procName) {
-  const char *text = NameText(procName);
-  if (IsIdentifier(text)) return procName;  // no identifier holds a separator
-  std::string name = text;
-  if (size_t slash = name.find_last_of("\\/:"); slash != std::string::npos && name.find("::") == std::string::npos)
-    name = name.substr(slash + 1);
-  if (size_t scope = name.find("::"); scope != std::string::npos) name = name.substr(scope + 2);
-  if (size_t dot = name.find('.'); dot != std::string::npos) name.resize(dot);
-  if (!IsIdentifier(name.c_str())) MakeIdentifier(name);
-  return InternCString(name);
-}
-
-// Worked out once per name: a name id keeps its text for its table's life,
-// and a new table starts the list afresh.
-int16_t ArgumentsHolderName(int16_t procName) {
-  static std::vector<int16_t> holders;  // by name id; -1 not yet worked out
-  static uint32_t table = 0;
-  if (table != CFixedName::tablesMade) {
-    holders.clear();
-    table = CFixedName::tablesMade;
-  }
-  const auto index = static_cast<size_t>(procName);
-  if (index >= holders.size()) holders.resize(index + 1, -1);
-  if (holders[index] < 0) holders[index] = WorkOutHolderName(procName);
-  return holders[index];
-}
-}  // namespace
-
-void BuildArgumentsObject(int16_t procName, int argc) {
-  static CFixedName lengthName("length"), argumentsName("arguments");
-  CVar *variable = EnsureVariable(ArgumentsHolderName(procName));
-  ObjectModelAccess().BuildArgumentsObject(*variable, argc, Registers().fp->returnTop, lengthName.Id(),
-                                           argumentsName.Id());
 }

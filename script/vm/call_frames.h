@@ -104,9 +104,3 @@ void SwitchCodeBlock(int blockNumber, uint16_t offset);
 void EnterBlock(BlockRecord &block);
 // The block stops running: a tracked block's buffer may be evicted again.
 void LeaveBlock(BlockRecord &block);
-
-// Makes `arguments` of a named function: the function's name becomes a
-// variable holding an object whose member "arguments" holds the count and
-// the arguments (a `CArgumentsHolder`, which makes those members when it is
-// first asked for them).
-void BuildArgumentsObject(int16_t procName, int argc);
