@@ -45,9 +45,12 @@ void EventLoop::Watch(int fd, bool output, Clock::time_point deadline, LoopWatch
 }
 
 void EventLoop::Forget(int fd) {
-  // Closing the descriptor would not be enough while a child being started
-  // still holds a copy of it.
-  if (watched_.erase(fd)) epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+  // The close that follows takes the socket out of the epoll set, one call
+  // less per agent exchange. While an agent is being started its child holds
+  // a copy of every descriptor until its exec; until then the set may still
+  // report the old socket under its number, which reaches whoever watches
+  // that number now, and watchers read until the socket says to wait.
+  watched_.erase(fd);
 }
 
 void EventLoop::Wake() {

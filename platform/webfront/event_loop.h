@@ -33,6 +33,7 @@ class EventLoop {
   // Watches fd for input, or for room to write, until Forget. A null watcher
   // only wakes the loop. Watching a watched fd again changes what it waits for.
   void Watch(int fd, bool output, Clock::time_point deadline, LoopWatcher *watcher);
+  // Stops watching fd, which the caller closes at once.
   void Forget(int fd);
 
   // Runs until Stop. Each turn waits for the descriptors (at most the

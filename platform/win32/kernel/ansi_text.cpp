@@ -48,7 +48,16 @@ int UnicodeToAnsi(char32_t u) {
 std::string AnsiToUtf8(std::string_view ansi) {
   std::string out;
   out.reserve(ansi.size());
-  for (char c : ansi) AppendUtf8(out, AnsiToUnicode(c));
+  // Pages are mostly ASCII, which is the same in both: runs of it go across
+  // whole.
+  size_t i = 0;
+  while (i < ansi.size()) {
+    size_t run = i;
+    while (run < ansi.size() && static_cast<unsigned char>(ansi[run]) < 0x80) ++run;
+    out.append(ansi.data() + i, run - i);
+    if (run < ansi.size()) AppendUtf8(out, AnsiToUnicode(ansi[run++]));
+    i = run;
+  }
   return out;
 }
 

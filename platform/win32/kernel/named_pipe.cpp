@@ -70,10 +70,16 @@ sockaddr_un AddressOf(const std::string &path) {
   return address;
 }
 
+// Asked once: an agent checks every client it takes, once per request.
+uid_t OwnUser() {
+  static const uid_t user = geteuid();
+  return user;
+}
+
 bool PeerIsSameUser(int fd) {
   ucred credentials = {};
   socklen_t length = sizeof credentials;
-  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == geteuid();
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == OwnUser();
 }
 
 // Whether the other end has closed and left nothing to read.
@@ -136,7 +142,9 @@ std::shared_ptr<PipeListener> StartListener(const PipePaths &paths, DWORD maxIns
     return nullptr;
   }
   unlink(paths.socket.c_str());  // left by a server that ended without removing it
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Non-blocking, so that taking a client that is already waiting costs one
+  // call (AcceptSameUser waits for the others itself).
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   sockaddr_un address = AddressOf(paths.socket);
   if (fd < 0 || bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
       chmod(paths.socket.c_str(), 0600) != 0 || listen(fd, static_cast<int>(maxInstances)) != 0) {
@@ -151,16 +159,22 @@ std::shared_ptr<PipeListener> StartListener(const PipePaths &paths, DWORD maxIns
 }
 
 // Takes the next client of the same user, waiting for one; others are turned
-// away.
-int AcceptSameUser(int listenFd) {
+// away. waited tells whether none was there yet. The connection itself
+// blocks: accepted sockets do not take the listener's O_NONBLOCK.
+int AcceptSameUser(int listenFd, bool &waited) {
+  waited = false;
   for (;;) {
     int fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      return -1;
+    if (fd >= 0) {
+      if (PeerIsSameUser(fd)) return fd;
+      close(fd);
+      continue;
     }
-    if (PeerIsSameUser(fd)) return fd;
-    close(fd);
+    if (errno == EINTR || errno == ECONNABORTED) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+    waited = true;
+    pollfd p = {listenFd, POLLIN, 0};
+    if (poll(&p, 1, -1) < 0 && errno != EINTR) return -1;
   }
 }
 
@@ -207,8 +221,9 @@ class PipeEnd : public KernelObject {
     std::lock_guard<std::mutex> hold(mutex_);
     if (state_ != PipeState::Connected) return;
     // Wakes a thread blocked on the connection; the descriptor closes when
-    // the last call using it returns.
-    shutdown(connection_->fd, SHUT_RDWR);
+    // the last call using it returns. Calls take their copy under the lock,
+    // so when there is none, closing it here is all there is to do.
+    if (connection_.use_count() > 1) shutdown(connection_->fd, SHUT_RDWR);
     connection_.reset();
     state_ = PipeState::Disconnected;
   }
@@ -387,12 +402,11 @@ BOOL ConnectNamedPipe(HANDLE hNamedPipe, LPOVERLAPPED lpOverlapped) {
   if (!pipe->listener) return Fail(ERROR_INVALID_FUNCTION);
   if (std::shared_ptr<Connection> connection = pipe->Current())
     return Fail(PeerGone(connection->fd) ? ERROR_NO_DATA : ERROR_PIPE_CONNECTED);
-  pollfd p = {pipe->listener->listenFd, POLLIN, 0};
-  bool clientWaiting = poll(&p, 1, 0) > 0;
-  int fd = AcceptSameUser(pipe->listener->listenFd);
+  bool waited = false;
+  int fd = AcceptSameUser(pipe->listener->listenFd, waited);
   if (fd < 0) return FailWithErrno();
   pipe->Connect(fd);
-  if (clientWaiting) return Fail(ERROR_PIPE_CONNECTED);
+  if (!waited) return Fail(ERROR_PIPE_CONNECTED);
   return TRUE;
 }
 

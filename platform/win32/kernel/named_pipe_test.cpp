@@ -136,6 +136,39 @@ TEST_F(NamedPipeTest, ServesOneClientAfterAnother) {
   CloseHandle(server);
 }
 
+// A server that waits for its client is connected when one comes; a read
+// blocked on the connection ends when the server disconnects, before the
+// client leaves.
+TEST_F(NamedPipeTest, AWaitingServerTakesItsClientAndADisconnectEndsABlockedRead) {
+  HANDLE server = Serve();
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  HANDLE client = INVALID_HANDLE_VALUE;
+  std::thread comes([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    client = Open();
+    EXPECT_TRUE(Write(client, "a"));
+  });
+  EXPECT_TRUE(ConnectNamedPipe(server, nullptr)) << GetLastError();
+  comes.join();
+  ASSERT_NE(client, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(Read(server, 1), "a");
+
+  std::atomic<bool> ended{false};
+  std::thread reader([&] {
+    // Not connected any more, if the read comes only after the disconnect.
+    DWORD error = FailedRead(server);
+    EXPECT_TRUE(error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED) << error;
+    ended = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(DisconnectNamedPipe(server));
+  for (int i = 0; i < 500 && !ended; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(ended) << "the read waited for the client";
+  CloseHandle(client);
+  reader.join();
+  CloseHandle(server);
+}
+
 TEST_F(NamedPipeTest, TellsAClientThatLeftFromOneThatIsStillThere) {
   HANDLE server = Serve();
   HANDLE client = Open();
