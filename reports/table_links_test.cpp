@@ -584,6 +584,26 @@ TEST_F(TableLinksTest, ADetailRowsetShowsTheRowsOfItsMastersRow) {
   });
 }
 
+// A detail keyed through an expression index of its link field; one that
+// upper-cases suits no link (no link ignores case).
+TEST_F(TableLinksTest, ADetailIsKeyedThroughAnExpressionIndexOfItsLinkField) {
+  temp_.write("parts.dbf", KoralTableBytes({{"CUSTNO", 'N', 4, 0}, {"NAME", 'C', 4, 0}},
+                                           {{"   1", "e"}, {"   2", "b"}, {"   1", "c"}, {"   1", "a"}}));
+  ProductionIndexLevel("parts.dbf");
+  RunCases({
+      {"use parts exclusive; index on upper(name) tag uname; index on str(custno) tag cno; use", ""},
+      {"qc = new Query(\"select * from custs\"); c = qc.rowset", ""},
+      {"qp = new Query(\"select * from parts\"); p = qp.rowset", ""},
+      {"p.masterRowset = c; p.masterFields = \"custno\"", ""},
+      // The first customer is number 3, who has no parts.
+      {"? \"\" + p.count()", "0\n"},
+      {"c.next(); ? \"\" + p.count() + \" \" + p.fields[\"custno\"].value", "3 1\n"},
+      {"c.next(); ? \"\" + p.count() + \" \" + p.fields[\"name\"].value", "1 b\n"},
+      {"qn = new Query(\"select * from parts\"); n = qn.rowset", ""},
+      {"n.masterRowset = c; n.masterFields = \"name\"", Error(176)},
+  });
+}
+
 // The master's checks and events reach its details: a detail's pending
 // change is saved before the master moves, and a detail that refuses
 // stops the master.
