@@ -560,7 +560,7 @@ TEST_F(TableLinksTest, ADetailRowsetShowsTheRowsOfItsMastersRow) {
   RunCases({
       {"s.masterRowset = c", ""},
       {"s.masterFields = \"custno\"", ""},
-      {"? s.masterFields", "custno\n"},
+      {"? s.masterFields + \" \" + s.indexName", "custno CUSTNO\n"},
       // The first customer is number 3.
       {"? \"\" + s.count() + \" \" + s.fields[\"ordno\"].value", "1 11\n"},
       {"c.next()", ""},
@@ -595,6 +595,7 @@ TEST_F(TableLinksTest, ADetailIsKeyedThroughAnExpressionIndexOfItsLinkField) {
       {"qc = new Query(\"select * from custs\"); c = qc.rowset", ""},
       {"qp = new Query(\"select * from parts\"); p = qp.rowset", ""},
       {"p.masterRowset = c; p.masterFields = \"custno\"", ""},
+      {"? p.indexName", "CNO\n"},
       // The first customer is number 3, who has no parts.
       {"? \"\" + p.count()", "0\n"},
       {"c.next(); ? \"\" + p.count() + \" \" + p.fields[\"custno\"].value", "3 1\n"},

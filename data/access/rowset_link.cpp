@@ -173,6 +173,8 @@ void CXenoRowSet::EstablishLink() {
               ExpressionIndexSuitsLink(order, *this, requested, false);
     if (!found) RaiseError(kNoLinkIndexError);
     RowsetError(EngineSwitchCursorIndex(m_cursor, order.indexName, order.tagName, 0, 1));
+    // The cursor's properties and its index list name the new order.
+    IndexesChanged();
   }
   m_masterLinkFields = masterFields;
   m_detailLinkFields = detailFields;
