@@ -202,7 +202,7 @@ uint16_t MoveToEnd(const LayerFrame *frame, ENGHandle) {
 // A move that sets the cursor's place anew (a sequence number, the whole
 // key range back): nothing appended stays out of view after it.
 template <int Slot, typename F, typename... A>
-uint16_t Replace(const LayerFrame *frame, ENGHandle handle, A... args) {
+uint16_t PlaceAnew(const LayerFrame *frame, ENGHandle handle, A... args) {
   const uint16_t result = Move<Slot, F, A...>(frame, handle, args...);
   if (result == 0) StateOf(frame).counter = 0;
   return result;
@@ -475,7 +475,7 @@ const LayerFunctions &RetentionFunctions() {
     SetSlot(t, kSlotMoveToBeginning, &Move<kSlotMoveToBeginning, CursorSlot>);
     SetSlot(t, kSlotMoveToEnd, &MoveToEnd);
     SetSlot(t, kSlotSetToCursor, &Move<kSlotSetToCursor, SetToCursorSlot, ENGHandle>);
-    SetSlot(t, kSlotGoToSequenceNumber, &Replace<kSlotGoToSequenceNumber, NumberSlot, uint32_t>);
+    SetSlot(t, kSlotGoToSequenceNumber, &PlaceAnew<kSlotGoToSequenceNumber, NumberSlot, uint32_t>);
     SetSlot(t, kSlotGoToRecordNumber, &Move<kSlotGoToRecordNumber, NumberSlot, uint32_t>);
     SetSlot(t, kSlotPositionOnKey,
             &Move<kSlotPositionOnKey, PositionOnKeySlot, uint16_t, uint16_t, uint16_t, uint16_t, const void *>);
