@@ -239,6 +239,15 @@ TEST_F(DatabaseOperationsTest, AnEleventhLevelIsRefused) {
 
 // The list a designer shows: every table of the folder once, with its
 // date, and only the default type's tables when asked.
+// Closing a database closes the work areas of its tables, and only those.
+TEST_F(DatabaseOperationsTest, ClosingADatabaseClosesTheAreasOfItsTables) {
+  RunCases({
+      {"use :stock:items; use people in 2", ""},
+      {"d.active = false", ""},
+      {"? used() + \" \" + used(2)", "false true\n"},
+  });
+}
+
 TEST_F(DatabaseOperationsTest, TheTableListNamesTheFoldersTables) {
   temp_.write("stock/notes.txt", "a text table\n");
   RunCases({{"d.copyTable(\"items.dbf\", \"Parts.dbf\")", ""}});

@@ -9,6 +9,7 @@
 #include "data/engine/engine_index_calls.h"
 #include "data/engine/field_list.h"
 #include "data/engine/relation_layer.h"
+#include "data/engine/retention_layer.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
 #include "foundation/error_presenter.h"
@@ -260,6 +261,32 @@ TEST_F(TableLinksTest, InSkipModeTheParentStepsThroughItsChildsMatches) {
   });
 }
 
+// The drivers a skip-mode parent steps through: every descendant with a
+// skip owner, listed only while the parent is in skip mode.
+TEST_F(TableLinksTest, ASkipModeParentCollectsTheDescendantsItStepsThrough) {
+  WriteLines();
+  RunCases({{"use custs exclusive", ""}, {"use lines in 2 exclusive", ""}, {"use sales in 3", ""}});
+  OrderBy(0, "CUSTNO");
+  OrderBy(1, "CUSTNO");
+  CMerlaDriver &custs = GetAreaTableDriver(0), &lines = GetAreaTableDriver(1), &sales = GetAreaTableDriver(2);
+  const auto owners = [](const CMerlaDriver &driver) {
+    std::vector<CMerlaDriver *> list;
+    CollectSkipOwners(driver, list);
+    return list;
+  };
+  using List = std::vector<CMerlaDriver *>;
+  RunCases({{"select custs; set relation to custno into lines", ""},
+            {"select sales; set relation to custno into custs", ""}});
+  EXPECT_EQ(owners(sales), List{}) << "no skip mode yet";
+  RunCases({{"select custs; set skip to lines; select sales; set skip to custs", ""}});
+  EXPECT_EQ(owners(sales), (List{&custs, &lines}));
+  EXPECT_EQ(owners(custs), List{&lines});
+  EXPECT_EQ(owners(lines), List{});
+  RunCases({{"select custs; set skip to", ""}});
+  EXPECT_EQ(owners(sales), List{&custs});
+  EXPECT_EQ(owners(custs), List{});
+}
+
 // CONSTRAIN: the child shows only the records of its parent's key, wherever
 // it moves itself; the range goes with the link.
 TEST_F(TableLinksTest, AConstrainedChildShowsOnlyItsParentsRecords) {
@@ -296,6 +323,23 @@ TEST_F(TableLinksTest, AConstrainedChildShowsOnlyItsParentsRecords) {
       {"select lines", ""},
       {"count to n", ""},
       {"? n", "         4\n"},
+  });
+}
+
+// A constrained child that changes its order is held to its parent's key
+// in the new order.
+TEST_F(TableLinksTest, AConstrainedChildKeepsToItsParentsKeyInANewOrder) {
+  WriteLines();
+  ProductionIndexLevel("lines.dbf");
+  RunCases({
+      {"use custs", ""},
+      {"use lines in 2 exclusive; select lines; index on custno tag first; index on custno tag second", ""},
+      {"set order to first; select custs", ""},
+      {"select custs; set relation to custno into lines constrain; skip", ""},
+      {"select lines; count to n; ? n", "         3\n"},
+      {"set order to second; count to n; ? n", "         3\n"},
+      {"go top; ? item; go bottom; ? item", "a\ne\n"},
+      {"select custs; skip; select lines; set order to first; count to n; go top; ? n, item", "         1 b\n"},
   });
 }
 
@@ -608,7 +652,7 @@ TEST_F(TableLinksTest, ADetailRowsetShowsTheRowsOfItsMastersRow) {
   RunCases({
       {"s.masterRowset = c", ""},
       {"s.masterFields = \"custno\"", ""},
-      {"? s.masterFields", "custno\n"},
+      {"? s.masterFields + \" \" + s.indexName", "custno CUSTNO\n"},
       // The first customer is number 3.
       {"? \"\" + s.count() + \" \" + s.fields[\"ordno\"].value", "1 11\n"},
       {"c.next()", ""},
@@ -629,6 +673,27 @@ TEST_F(TableLinksTest, ADetailRowsetShowsTheRowsOfItsMastersRow) {
       // Unlinked, the detail shows every row again.
       {"s.masterFields = \"\"", ""},
       {"? \"\" + s.count() + \" \" + (s.masterRowset == null)", "5 true\n"},
+  });
+}
+
+// A detail keyed through an expression index of its link field; one that
+// upper-cases suits no link (no link ignores case).
+TEST_F(TableLinksTest, ADetailIsKeyedThroughAnExpressionIndexOfItsLinkField) {
+  temp_.write("parts.dbf", KoralTableBytes({{"CUSTNO", 'N', 4, 0}, {"NAME", 'C', 4, 0}},
+                                           {{"   1", "e"}, {"   2", "b"}, {"   1", "c"}, {"   1", "a"}}));
+  ProductionIndexLevel("parts.dbf");
+  RunCases({
+      {"use parts exclusive; index on upper(name) tag uname; index on str(custno) tag cno; use", ""},
+      {"qc = new Query(\"select * from custs\"); c = qc.rowset", ""},
+      {"qp = new Query(\"select * from parts\"); p = qp.rowset", ""},
+      {"p.masterRowset = c; p.masterFields = \"custno\"", ""},
+      {"? p.indexName", "CNO\n"},
+      // The first customer is number 3, who has no parts.
+      {"? \"\" + p.count()", "0\n"},
+      {"c.next(); ? \"\" + p.count() + \" \" + p.fields[\"custno\"].value", "3 1\n"},
+      {"c.next(); ? \"\" + p.count() + \" \" + p.fields[\"name\"].value", "1 b\n"},
+      {"qn = new Query(\"select * from parts\"); n = qn.rowset", ""},
+      {"n.masterRowset = c; n.masterFields = \"name\"", Error(176)},
   });
 }
 
@@ -796,6 +861,100 @@ TEST_F(TableLinksTest, BookmarksCarryAHeaderBeforeTheEnginesOwn) {
     EXPECT_EQ(people.CompareBookmarks(orders[i].a.data(), orders[i].b.data()), orders[i].expected) << i;
 }
 
+// The retention layer's operations for the driver, on the people with a
+// filter that leaves Bob (record 2) out.
+class RetentionOperationsTest : public TableLinksTest {
+ protected:
+  void SetUp() override {
+    TableLinksTest::SetUp();
+    RunCases({{"use people exclusive", ""}});
+    EngineCursorProperties cursor{};
+    ASSERT_EQ(EngineGetCursorProperties(People().GetCursor(), &cursor), 0);
+    record_.assign(cursor.recordSize, 0);
+  }
+  CMerlaDriver &People() { return GetAreaTableDriver(0); }
+  // The first three characters of the name in the record read last.
+  std::string Name() const { return std::string(record_.data() + 1, 3); }
+  uint16_t FetchCurrent() { return EngineFetchCurrentRecord(People().GetCursor(), 0, record_.data(), nullptr); }
+  std::vector<char> record_;
+};
+
+// A record gone to through the natural clone is read whether the filter
+// takes it or not; once read through the layer, the cursor stands on it and
+// goes on from there.
+TEST_F(RetentionOperationsTest, ARecordGoneToThroughTheNaturalCloneIsWhereTheCursorGoesOn) {
+  RunCases({{"set filter to state = \"CA\"; go bottom", ""}});
+  ASSERT_EQ(GoToRecordNumber(People(), 2), 0);
+  ASSERT_EQ(ReadThroughRetention(People(), 0, record_.data(), nullptr), 0);
+  EXPECT_EQ(Name(), "Bob");
+  ASSERT_EQ(EngineFetchNextRecord(People().GetCursor(), 0, record_.data(), nullptr), 0);
+  EXPECT_EQ(Name(), "Cy ") << "the next record after Bob's, not the end after Cy's";
+  // Marked as appended out of view: the clone's record is read again.
+  ASSERT_EQ(MarkAppendedOutOfView(People()), 0);
+  ASSERT_EQ(FetchCurrent(), 0);
+  EXPECT_EQ(Name(), "Bob");
+  // No record 9: the reads stay with the cursor.
+  RunCases({{"go top", ""}});
+  EXPECT_NE(GoToRecordNumber(People(), 9), 0);
+  ASSERT_EQ(FetchCurrent(), 0);
+  EXPECT_EQ(Name(), "Ann");
+}
+
+// The record filter's judgement of the current record, which the layer's
+// own reads pass by.
+TEST_F(RetentionOperationsTest, TheRecordFilterJudgesTheCurrentRecordBelowTheLayer) {
+  struct Case {
+    const char *commands;
+    uint16_t filtered;
+    const char *name;
+  };
+  for (const Case &c : {Case{"set filter to state = \"CA\"; go 2", kEngRecordNotInView, "Bob"},
+                        Case{"go 3", 0, "Cy "}, Case{"set filter to; go 2", 0, "Bob"}}) {
+    SCOPED_TRACE(c.commands);
+    RunCases({{c.commands, ""}});
+    record_.assign(record_.size(), 0);
+    EXPECT_EQ(ApplyRecordFilter(People(), 0, record_.data(), nullptr), c.filtered);
+    if (c.filtered == 0) {
+      EXPECT_EQ(Name(), c.name);
+    }
+    ASSERT_EQ(FetchCurrent(), 0) << "the layer keeps the record readable";
+    EXPECT_EQ(Name(), c.name);
+  }
+}
+
+// A key is sought among every record (deleted, outside the filter) in the
+// order described, without moving the table.
+TEST_F(RetentionOperationsTest, AKeyIsSoughtAmongEveryRecordWithoutMovingTheTable) {
+  RunCases({{"use", ""}});
+  ProductionIndexLevel("people.dbf");
+  RunCases({{"use people exclusive; index on name tag name", ""},
+            {"set deleted on; go 2; delete; set filter to state = \"CA\"; go top", ""}});
+  auto seek = [&](const char *text) {
+    CVar value{};
+    CVar::Init(value);
+    CVar::SetCString(value, text);
+    SearchKey key;
+    EXPECT_EQ(People().MakeSearchKey(People().CurrentIndex(), &value, 1, key), 0);
+    CVar::Release(value);
+    return SeekThroughNaturalCursor(People(), People().CurrentIndex(), key);
+  };
+  EXPECT_EQ(seek("Bob"), 0) << "deleted and outside the filter";
+  EXPECT_EQ(seek("Cy"), 0);
+  EXPECT_NE(seek("Dee"), 0);
+  RunCases({{"? name + recno(); seek \"Bob\"; ? found()", "Ann1\nfalse\n"}});
+}
+
+// A record appended while the current one is outside the filter is made
+// through the natural clone; the table goes on from the new record.
+TEST_F(RetentionOperationsTest, ARecordAppendedOutOfViewIsWhereTheTableGoesOn) {
+  RunCases({
+      {"set filter to state = \"CA\"; go 2", ""},
+      {"append blank; ? recno()", "         4\n"},
+      {"skip; ? eof(); ? name; ? eof()", "true\n\ntrue\n"},
+      {"set filter to; go bottom; ? recno()", "         4\n"},
+  });
+}
+
 // What a listing of fields shows: the selected table's fields, or with SET
 // FIELDS on the list's fields (a calculated entry is no field to list); a
 // field listed with /R cannot be changed while the list is on.
@@ -813,6 +972,32 @@ TEST_F(TableLinksTest, ListingsWalkTheFieldList) {
       {"set fields off; replace custno with 5; ? custno", "         5\n"},
   });
   EXPECT_EQ(array->LoadFieldList(), 2) << "custs' own fields";
+}
+
+// A copy of the visible fields holds what the listing walk shows and says
+// whether the list had a calculated entry among them.
+TEST_F(TableLinksTest, ACopyOfTheVisibleFieldsSaysWhetherACalculatedEntryWasAmongThem) {
+  RunCases({{"use people", ""}, {"use custs in 2", ""}});
+  CDbSetField &list = CurrentFieldList();
+  const auto names = [](const std::vector<CVar> &fields) {
+    std::string text;
+    for (const CVar &field : fields) text += GetSlotDriver(CVar::FieldSlot(field))->GetFieldName(field, false) + " ";
+    return text;
+  };
+  struct Case {
+    const char *fields;
+    std::string expected;
+    bool calculated;
+  };
+  for (const Case &c : {Case{"", "NAME STATE AGE ", false},
+                        Case{"set fields to name, doubled = age * 2, custs->custno/R", "NAME CUSTNO ", true},
+                        Case{"set fields to; set fields to age, custs->name", "AGE NAME ", false}}) {
+    SCOPED_TRACE(c.fields);
+    RunCases({{c.fields, ""}});
+    std::vector<CVar> fields(1);
+    EXPECT_EQ(list.CopyVisibleFields(fields), c.calculated);
+    EXPECT_EQ(names(fields), c.expected);
+  }
 }
 
 // Customers (area 1) and their sales (area 2), each with a tag on CUSTNO;

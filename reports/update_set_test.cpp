@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "data/access/update_set.h"
+#include "foundation/interface_ids.h"
 #include "reports/table_script_fixture.h"
 
 namespace {
@@ -94,6 +96,16 @@ TEST_F(UpdateSetTest, ValuesThatNameNoTableAreRefused) {
        "! Database engine error:  Index does not exist."},
       {"? u.className + \" \" + u.source + \" \" + u.indexName", "UpdateSet people.dbf none\n"},
   });
+}
+
+// The option word is kept for native callers; scripts have no name for it.
+TEST_F(UpdateSetTest, TheOptionWordIsKeptForNativeCallers) {
+  IUpdateSet *set = GetInterfaceAs<IUpdateSet>(Object("u"), IID_IUpdateSet);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->OptionWord(5, 0), 0) << "a get changes nothing";
+  EXPECT_EQ(set->OptionWord(7, 1), 7);
+  EXPECT_EQ(set->OptionWord(0, 0), 7);
+  RunCases({{"? type(\"u.optionWord\")", "U\n"}});
 }
 
 }  // namespace

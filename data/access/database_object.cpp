@@ -142,11 +142,10 @@ void CDatabase::Close(int detach) {
 }
 
 void CDatabase::CloseTables(int) {
-  if (m_record->name.empty()) return;
-  for (uint16_t area = 0; area < kWorkAreaCount; ++area) {
-    CMerlaDriver *driver = GetAreaDriver(area);
-    if (driver && strcasecmp(driver->GetDatabaseName(), m_record->name.c_str()) == 0) CloseWorkArea(area);
-  }
+  // Matched by the engine handle: a folder's tables carry no database name.
+  std::vector<uint16_t> areas;
+  for (CMerlaDriver *driver : AreasOnDatabase()) areas.push_back(driver->GetWorkArea());
+  for (uint16_t area : areas) CloseWorkArea(area);
 }
 
 const char *CDatabase::GetName() { return m_record->name.c_str(); }

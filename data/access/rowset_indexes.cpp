@@ -20,6 +20,7 @@
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
 #include "objects/member_helpers.h"
+#include "platform/mfc/cmd_target.h"
 #include "script/compiler/tokenizer.h"
 
 namespace {
@@ -248,7 +249,12 @@ bool CXenoRowSet::CreateKey(const std::vector<std::string> &fields) {
   d.keyFieldCount = static_cast<uint16_t>(fields.size());
   for (size_t k = 0; k < fields.size(); ++k)
     d.keyFields[k] = static_cast<uint16_t>(FieldNumberOf(fields[k].c_str()) + 1);
-  const uint16_t result = EngineAddIndex(0, m_cursor, nullptr, nullptr, &d, nullptr, 1);
+  uint16_t result = 0;
+  {
+    // Keying a table rewrites it in key order.
+    CWaitCursor wait;
+    result = EngineAddIndex(0, m_cursor, nullptr, nullptr, &d, nullptr, 1);
+  }
   IndexesChanged();
   if (result) RaiseEngineError(result, false);
   return result == 0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "data/access/expression_key.h"
 #include "data/access/rowset.h"
 #include "data/engine/engine_index_calls.h"
 #include "foundation/interface_ids.h"
@@ -44,10 +45,16 @@ std::vector<std::string> SplitFieldNames(const std::string &text) {
   }
 }
 
-// The fields an order keys on, in key order: the description's key fields,
-// or the one field its key expression names; none for an expression.
-std::vector<uint16_t> KeyFieldsOf(const EngineIndexDescription &order, const CXenoRowSet &rowset) {
+// The fields an order keys on, in key order: the fields of an expression
+// index's terms, else the description's key fields, or the one field its
+// key expression names; none for any other expression.
+std::vector<uint16_t> KeyFieldsOf(const EngineIndexDescription &order, CXenoRowSet &rowset) {
   std::vector<uint16_t> fields;
+  ExpressionKeyMatch match;
+  if (MatchExpressionKey(order, rowset, match)) {
+    for (uint16_t field : match.fields) fields.push_back(static_cast<uint16_t>(field - 1));
+    return fields;
+  }
   for (uint16_t i = 0; i < order.keyFieldCount && i < 16; ++i)
     if (order.keyFields[i] >= 1 && order.keyFields[i] <= rowset.FieldCount())
       fields.push_back(static_cast<uint16_t>(order.keyFields[i] - 1));
@@ -155,9 +162,19 @@ void CXenoRowSet::EstablishLink() {
     }
     bool found = false;
     for (uint16_t i = 1; i <= m_properties.indexes && !found; ++i)
-      found = EngineGetIndexDescription(m_cursor, i, &order) == 0 && KeyFieldsOf(order, *this) == detailFields;
+      found = EngineGetIndexDescription(m_cursor, i, &order) == 0 && !order.expression &&
+              KeyFieldsOf(order, *this) == detailFields;
+    // Else a Koral expression index of their terms (no link option ignores
+    // case, so not one that upper-cases).
+    std::vector<uint16_t> requested;
+    for (uint16_t field : detailFields) requested.push_back(static_cast<uint16_t>(field + 1));
+    for (uint16_t i = 1; i <= m_properties.indexes && !found; ++i)
+      found = EngineGetIndexDescription(m_cursor, i, &order) == 0 &&
+              ExpressionIndexSuitsLink(order, *this, requested, false);
     if (!found) RaiseError(kNoLinkIndexError);
     RowsetError(EngineSwitchCursorIndex(m_cursor, order.indexName, order.tagName, 0, 1));
+    // The cursor's properties and its index list name the new order.
+    IndexesChanged();
   }
   m_masterLinkFields = masterFields;
   m_detailLinkFields = detailFields;

@@ -154,6 +154,11 @@ int32_t CXenoSet::Transliterate(int32_t value, int set) {
   return m_transliterate;
 }
 
+int32_t CXenoSet::OptionWord(int32_t value, int set) {
+  if (set) m_optionWord = value;
+  return m_optionWord;
+}
+
 int32_t CXenoSet::Move(int32_t mode) {
   const bool matched = (mode == kUpdate || mode == kAppendUpdate || mode == kDelete) && !m_indexName.empty();
   MoveEnd source;

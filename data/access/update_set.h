@@ -26,6 +26,9 @@ class IUpdateSet {
   virtual const char *ChangedTableName(const char *text, int set) = 0;
   virtual const char *IndexName(const char *text, int set) = 0;
   virtual int32_t Transliterate(int32_t value, int set) = 0;
+  // The option word (slot 5), which scripts do not reach; the move does not
+  // read it.
+  virtual int32_t OptionWord(int32_t value, int set) = 0;
   // Runs the batch move in a mode (0 append to 4 copy); true, or raises.
   virtual int32_t Move(int32_t mode) = 0;
 
@@ -47,6 +50,7 @@ class CXenoSet : public CSupports, public IUpdateSet, public IName {
   const char *ChangedTableName(const char *text, int set) override;
   const char *IndexName(const char *text, int set) override;
   int32_t Transliterate(int32_t value, int set) override;
+  int32_t OptionWord(int32_t value, int set) override;
   int32_t Move(int32_t mode) override;
 
   const char *GetObjectName() override { return ""; }
@@ -66,6 +70,7 @@ class CXenoSet : public CSupports, public IUpdateSet, public IName {
   std::string m_changedTable;
   std::string m_indexName;
   int32_t m_transliterate = 1;
+  int32_t m_optionWord = 0;
   // Passed to the engine and never set by scripts: whether to stop at a key
   // violation or a problem record, the record limit, and the three counts.
   uint16_t m_abortOnKeyViolation = 0;

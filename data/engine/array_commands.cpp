@@ -5,6 +5,7 @@
 // once at its end.
 #include "data/engine/array_commands.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,10 +84,13 @@ std::vector<CVar> RowFields(CMerlaDriver &driver, const CVar &names, bool honour
   }
   if (honourFieldList) {
     // The visible fields, of this table only.
-    CDbSetField &list = CurrentFieldList();
-    for (const CVar *reference = list.FirstVisibleField(); reference; reference = list.NextVisibleField())
-      if (CVar::FieldSlot(*reference) == static_cast<int16_t>(driver.GetDriverSlot()) && Fillable(driver, *reference))
-        fields.push_back(*reference);
+    CurrentFieldList().CopyVisibleFields(fields);
+    fields.erase(std::remove_if(fields.begin(), fields.end(),
+                                [&](const CVar &reference) {
+                                  return CVar::FieldSlot(reference) != static_cast<int16_t>(driver.GetDriverSlot()) ||
+                                         !Fillable(driver, reference);
+                                }),
+                 fields.end());
     return fields;
   }
   for (const CVar &reference : driver.FieldReferences())

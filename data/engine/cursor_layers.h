@@ -51,6 +51,11 @@ enum LayerSlot : int {
   kSlotSetKeyRange = 23,
   kSlotInitialiseRecord = 26,
   kSlotReadBlock = 39,
+  kSlotAppendRecord = 42,
+  kSlotInsertRecord = 43,
+  kSlotInsertAtPosition = 44,
+  kSlotRecallRecord = 45,
+  kSlotAppendBlock = 46,
   kSlotDeleteRecord = 47,
   kSlotGoToRecordNumber = 48,
   kSlotFetchCurrentLocked = 53,
@@ -82,6 +87,7 @@ using IndexDescriptionSlot = uint16_t (*)(const LayerFrame *, ENGHandle, uint16_
 using PositionOnKeySlot = uint16_t (*)(const LayerFrame *, ENGHandle, uint16_t, uint16_t, uint16_t, uint16_t,
                                        const void *);
 using RecordSlot = uint16_t (*)(const LayerFrame *, ENGHandle, void *);
+using InsertSlot = uint16_t (*)(const LayerFrame *, ENGHandle, uint16_t, const void *);
 using SetPropertySlot = uint16_t (*)(const LayerFrame *, ENGHandle, uint32_t, uintptr_t);
 using CompareBookmarksSlot = uint16_t (*)(const LayerFrame *, ENGHandle, const void *, const void *, int16_t *);
 using IndexNameSlot = uint16_t (*)(const LayerFrame *, ENGHandle, const char *, uint16_t);

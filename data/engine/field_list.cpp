@@ -152,6 +152,13 @@ const CVar *CDbSetField::NextVisibleField() {
   return nullptr;
 }
 
+bool CDbSetField::CopyVisibleFields(std::vector<CVar> &out) {
+  out.clear();
+  for (const CVar *reference = FirstVisibleField(); reference; reference = NextVisibleField()) out.push_back(*reference);
+  return GetRuntimeSettings().fieldsOn &&
+         std::any_of(m_entries.begin(), m_entries.end(), [this](const Entry &e) { return IsCalculated(e); });
+}
+
 const CDbSetField::Entry *CDbSetField::FindFieldListEntry(const std::string &name, int16_t slot) const {
   auto found = m_nameIndex.find(Upper(name));
   for (int32_t i = found == m_nameIndex.end() ? -1 : found->second; i >= 0; i = m_entries[static_cast<size_t>(i)].next)

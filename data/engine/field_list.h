@@ -50,6 +50,10 @@ class CDbSetField {
   // area's fields the user may see. The walk shares the entry walk's place.
   const CVar *FirstVisibleField();
   const CVar *NextVisibleField();
+  // Copies every field the walk above shows into out (replacing what it
+  // held); true when a calculated entry of the list was among the visible
+  // entries (it is passed over, as the walk does).
+  bool CopyVisibleFields(std::vector<CVar> &out);
   // The entry of that name whose slot is `slot`, else null.
   const Entry *FindFieldListEntry(const std::string &name, int16_t slot) const;
   // The first entry of that name, else null.

@@ -346,6 +346,24 @@ uint16_t ModifyRecord(const LayerFrame *frame, ENGHandle, const void *record, ui
   return result;
 }
 
+// A new order of the cursor: the engine keeps the cursor and its record,
+// but a key range belongs to the order it was set on. A constrained child
+// takes its parent's key again, as a range of the new order, when next read.
+uint16_t SwitchIndex(const LayerFrame *frame, ENGHandle, const char *indexName, const char *tagName,
+                     uint16_t reserved, uint16_t keepCurrent) {
+  const uint16_t result = CallLower<SwitchIndexSlot>(frame, kSlotSwitchIndex, indexName, tagName, reserved, keepCurrent);
+  RelationNode &node = *NodeOf(frame);
+  if (result != 0 || !node.constrained || node.suspended) return result;
+  for (RelationNode *parent : node.parents) {
+    const RelationLink *link = LinkTo(*parent, node);
+    if (!link || !link->constrained) continue;
+    node.pendingParent = parent;
+    node.owner->MarkRelationStale();
+    break;
+  }
+  return result;
+}
+
 const LayerFunctions &RelationFunctions() {
   static const LayerFunctions table = [] {
     LayerFunctions t{};
@@ -366,6 +384,7 @@ const LayerFunctions &RelationFunctions() {
             &Reposition<kSlotSeekAndRead, SeekAndReadSlot, uint16_t, uint16_t, uint16_t, const void *, void *>);
     SetSlot(t, kSlotResetKeyRange, &Reposition<kSlotResetKeyRange, CursorSlot>);
     SetSlot(t, kSlotModifyRecord, &ModifyRecord);
+    SetSlot(t, kSlotSwitchIndex, &SwitchIndex);
     SetSlot(t, kSlotGetBookmark, &GetBookmark);
     SetSlot(t, kSlotResynchronise, &MoveByZero);
     SetSlot(t, kSlotReadBlock, &ReadBlock);
@@ -555,6 +574,22 @@ uint16_t SetSkipOwner(CMerlaDriver &driver, const void *owner) {
   node->skipOwner = owner;
   if (had != (owner != nullptr)) AdjustSkipDepths(*node, owner ? 1 : -1);
   return 0;
+}
+
+namespace {
+void CollectOwnersBelow(const RelationNode &node, std::vector<CMerlaDriver *> &list) {
+  for (const RelationLink &link : node.links) {
+    // A descendant reached along two paths is listed once.
+    if (link.child->skipOwner && std::find(list.begin(), list.end(), link.child->owner) == list.end())
+      list.push_back(link.child->owner);
+    CollectOwnersBelow(*link.child, list);
+  }
+}
+}  // namespace
+
+void CollectSkipOwners(const CMerlaDriver &driver, std::vector<CMerlaDriver *> &list) {
+  const RelationNode *node = NodeOf(driver);
+  if (node && node->skipDepth > 0) CollectOwnersBelow(*node, list);
 }
 
 int IntegrityKeyField(CMerlaDriver &child) {

@@ -88,6 +88,9 @@ class IntegrityKeyChange {
 // ancestor itself moves. Null clears it; kRelationNoLayer for a driver in no
 // relation.
 uint16_t SetSkipOwner(CMerlaDriver &driver, const void *owner);
+// While the driver steps through skip-mode children: appends to the list
+// the driver of every descendant that has a skip owner (each once).
+void CollectSkipOwners(const CMerlaDriver &driver, std::vector<CMerlaDriver *> &list);
 
 bool HasRelationLayer(const CMerlaDriver &driver);
 // Whether a child of the driver, or one of their children, holds a changed

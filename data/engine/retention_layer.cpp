@@ -8,6 +8,8 @@
 // Bookmarks carry a header of their own before the engine's.
 #include "data/engine/retention_layer.h"
 
+#include <strings.h>
+
 #include <cstring>
 #include <map>
 #include <memory>
@@ -16,9 +18,11 @@
 
 #include "data/engine/cursor_layers.h"
 #include "data/engine/engine_index_calls.h"
+#include "data/engine/engine_transfer_calls.h"
 #include "data/engine/record_filter.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_area_context.h"
+#include "foundation/runtime_settings.h"
 
 namespace {
 
@@ -35,6 +39,12 @@ struct RetentionState {
   bool shadowPositioned = false;
   // 0 reading through the cursor, 2 through the natural clone.
   int state = 0;
+  // Records appended through the natural clone that the cursor may not see;
+  // while any is, the end of the table is read through the clone.
+  int16_t counter = 0;
+  // The layer's own frame, for the operations the driver calls from outside
+  // an engine call; a layer's frame stays where it is while it is installed.
+  const LayerFrame *frame = nullptr;
   // The cursor's filters and their copies on the shadow.
   std::vector<std::pair<ENGHandle, ENGHandle>> filterPairs;
 };
@@ -180,6 +190,24 @@ uint16_t Move(const LayerFrame *frame, ENGHandle, A... args) {
   return CallLower<F>(frame, Slot, args...);
 }
 
+// The end of the table: a record appended through the natural clone that
+// the cursor cannot see is still the last one there.
+uint16_t MoveToEnd(const LayerFrame *frame, ENGHandle) {
+  RetentionState &s = StateOf(frame);
+  NoteMove(frame);
+  if (s.counter > 0 && s.natural) s.state = 2;
+  return CallLower<CursorSlot>(frame, kSlotMoveToEnd);
+}
+
+// A move that sets the cursor's place anew (a sequence number, the whole
+// key range back): nothing appended stays out of view after it.
+template <int Slot, typename F, typename... A>
+uint16_t PlaceAnew(const LayerFrame *frame, ENGHandle handle, A... args) {
+  const uint16_t result = Move<Slot, F, A...>(frame, handle, args...);
+  if (result == 0) StateOf(frame).counter = 0;
+  return result;
+}
+
 // ---- Writes ----
 
 // A write goes through the cursor that read the record; one refused as
@@ -187,16 +215,56 @@ uint16_t Move(const LayerFrame *frame, ENGHandle, A... args) {
 // with them shown.
 uint16_t ModifyRecord(const LayerFrame *frame, ENGHandle, const void *record, uint16_t release) {
   RetentionState &s = StateOf(frame);
-  if (s.state == 2) return EngineModifyRecord(s.natural, record, release);
   auto write = [&] { return CallLower<ModifySlot>(frame, kSlotModifyRecord, record, release); };
-  const uint16_t result = write();
-  return result == kEngRecordGone ? ShowingDeleted(frame, write) : result;
+  uint16_t result = 0;
+  if (s.state == 2)
+    result = EngineModifyRecord(s.natural, record, release);
+  else if ((result = write()) == kEngRecordGone)
+    result = ShowingDeleted(frame, write);
+  if (result == 0) s.counter = 0;
+  return result;
 }
 
+// A deleted record that was appended out of view leaves one less there.
 uint16_t DeleteRecord(const LayerFrame *frame, ENGHandle, void *record) {
   RetentionState &s = StateOf(frame);
-  return s.state == 2 ? EngineDeleteRecord(s.natural, record)
-                      : CallLower<RecordSlot>(frame, kSlotDeleteRecord, record);
+  if (s.state != 2) return CallLower<RecordSlot>(frame, kSlotDeleteRecord, record);
+  if (s.counter > 0) --s.counter;
+  return EngineDeleteRecord(s.natural, record);
+}
+
+// New records go through the cursor that holds the current record; one
+// appended through the natural clone is counted as out of the cursor's
+// view until a write, a new place or the next move shows otherwise.
+uint16_t AppendRecord(const LayerFrame *frame, ENGHandle, const void *record) {
+  RetentionState &s = StateOf(frame);
+  if (s.state != 2) return CallLower<BookmarkSlot>(frame, kSlotAppendRecord, record);
+  const uint16_t result = EngineAppendRecord(s.natural, record);
+  if (result == 0) ++s.counter;
+  return result;
+}
+
+uint16_t InsertRecord(const LayerFrame *frame, ENGHandle, uint16_t lock, const void *record) {
+  RetentionState &s = StateOf(frame);
+  return s.state == 2 ? EngineInsertRecord(s.natural, lock, record)
+                      : CallLower<InsertSlot>(frame, kSlotInsertRecord, lock, record);
+}
+
+uint16_t InsertAtPosition(const LayerFrame *frame, ENGHandle, const void *record) {
+  RetentionState &s = StateOf(frame);
+  return s.state == 2 ? EngineOrdinal831(s.natural, record)
+                      : CallLower<BookmarkSlot>(frame, kSlotInsertAtPosition, record);
+}
+
+uint16_t RecallRecord(const LayerFrame *frame, ENGHandle) {
+  RetentionState &s = StateOf(frame);
+  return s.state == 2 ? EngineOrdinal830(s.natural) : CallLower<CursorSlot>(frame, kSlotRecallRecord);
+}
+
+uint16_t AppendBlock(const LayerFrame *frame, ENGHandle, uint16_t count, const void *records) {
+  RetentionState &s = StateOf(frame);
+  return s.state == 2 ? EngineOrdinal49(s.natural, count, records)
+                      : CallLower<InsertSlot>(frame, kSlotAppendBlock, count, records);
 }
 
 uint16_t ReleaseRecordLock(const LayerFrame *frame, ENGHandle, uint16_t all) {
@@ -219,6 +287,7 @@ int32_t Word(const void *bookmark, int index) {
 }
 
 uint16_t GetCursorProperties(const LayerFrame *frame, ENGHandle, EngineCursorProperties *properties) {
+  StateOf(frame).frame = frame;
   const uint16_t result = CallLower<PropertiesSlot>(frame, kSlotGetCursorProperties, properties);
   if (result == 0 && properties) properties->bookmarkSize = static_cast<uint16_t>(properties->bookmarkSize + kBookmarkGrowth);
   return result;
@@ -330,7 +399,9 @@ uint16_t ResetKeyRange(const LayerFrame *frame, ENGHandle) {
   RetentionState &s = StateOf(frame);
   NoteMove(frame);
   if (s.shadow) EngineResetKeyRange(s.shadow);
-  return CallLower<CursorSlot>(frame, kSlotResetKeyRange);
+  const uint16_t result = CallLower<CursorSlot>(frame, kSlotResetKeyRange);
+  if (result == 0) s.counter = 0;
+  return result;
 }
 
 // Properties reach the clones too, except that they keep showing deleted
@@ -402,9 +473,9 @@ const LayerFunctions &RetentionFunctions() {
     SetSlot(t, kSlotFetchRelative,
             &Move<kSlotFetchRelative, FetchRelativeSlot, int32_t, uint16_t, void *, EngineRecordProperties *>);
     SetSlot(t, kSlotMoveToBeginning, &Move<kSlotMoveToBeginning, CursorSlot>);
-    SetSlot(t, kSlotMoveToEnd, &Move<kSlotMoveToEnd, CursorSlot>);
+    SetSlot(t, kSlotMoveToEnd, &MoveToEnd);
     SetSlot(t, kSlotSetToCursor, &Move<kSlotSetToCursor, SetToCursorSlot, ENGHandle>);
-    SetSlot(t, kSlotGoToSequenceNumber, &Move<kSlotGoToSequenceNumber, NumberSlot, uint32_t>);
+    SetSlot(t, kSlotGoToSequenceNumber, &PlaceAnew<kSlotGoToSequenceNumber, NumberSlot, uint32_t>);
     SetSlot(t, kSlotGoToRecordNumber, &Move<kSlotGoToRecordNumber, NumberSlot, uint32_t>);
     SetSlot(t, kSlotPositionOnKey,
             &Move<kSlotPositionOnKey, PositionOnKeySlot, uint16_t, uint16_t, uint16_t, uint16_t, const void *>);
@@ -412,6 +483,11 @@ const LayerFunctions &RetentionFunctions() {
             &Move<kSlotSeekAndRead, SeekAndReadSlot, uint16_t, uint16_t, uint16_t, const void *, void *>);
     SetSlot(t, kSlotModifyRecord, &ModifyRecord);
     SetSlot(t, kSlotDeleteRecord, &DeleteRecord);
+    SetSlot(t, kSlotAppendRecord, &AppendRecord);
+    SetSlot(t, kSlotInsertRecord, &InsertRecord);
+    SetSlot(t, kSlotInsertAtPosition, &InsertAtPosition);
+    SetSlot(t, kSlotRecallRecord, &RecallRecord);
+    SetSlot(t, kSlotAppendBlock, &AppendBlock);
     SetSlot(t, kSlotReleaseRecordLock, &ReleaseRecordLock);
     SetSlot(t, kSlotGetBookmark, &GetBookmark);
     SetSlot(t, kSlotGoToBookmark, &GoToBookmark);
@@ -431,7 +507,86 @@ const LayerFunctions &RetentionFunctions() {
   return table;
 }
 
+RetentionState *StateOfDriver(const CMerlaDriver &driver) {
+  auto found = States().find(&driver);
+  return found == States().end() || !found->second->frame ? nullptr : found->second.get();
+}
+
 }  // namespace
+
+unsigned short MarkAppendedOutOfView(CMerlaDriver &driver) {
+  RetentionState *s = StateOfDriver(driver);
+  if (!s) return kEngNotApplicable;
+  if (s->natural) s->state = 2;
+  return 0;
+}
+
+unsigned short GoToRecordNumber(CMerlaDriver &driver, uint32_t n) {
+  RetentionState *s = StateOfDriver(driver);
+  if (!s) return kEngNotApplicable;
+  if (!EnsureNaturalCursor(s->frame)) return kEngNotApplicable;
+  const uint16_t result = EngineOrdinal239(s->natural, n);
+  s->shadowPositioned = false;
+  s->state = result == 0 ? 2 : 0;
+  return result;
+}
+
+unsigned short ReadThroughRetention(CMerlaDriver &driver, uint16_t lock, void *record,
+                                    EngineRecordProperties *properties) {
+  RetentionState *s = StateOfDriver(driver);
+  if (!s) return kEngNotApplicable;
+  if (s->state == 2) {
+    EngineCursorProperties cursor{};
+    if (const uint16_t result = CallLower<PropertiesSlot>(s->frame, kSlotGetCursorProperties, &cursor)) return result;
+    std::vector<uint8_t> bookmark(cursor.bookmarkSize);
+    if (const uint16_t result = EngineGetBookmark(s->natural, bookmark.data())) return result;
+    if (const uint16_t result =
+            CallLower<BookmarkSlot>(s->frame, kSlotGoToBookmark, static_cast<const void *>(bookmark.data())))
+      return result;
+    s->shadowPositioned = false;
+  }
+  return EngineFetchCurrentRecord(s->cursor, lock, record, properties);
+}
+
+unsigned short ApplyRecordFilter(CMerlaDriver &driver, uint16_t lock, void *record,
+                                 EngineRecordProperties *properties) {
+  RetentionState *s = StateOfDriver(driver);
+  if (!s) return kEngNotApplicable;
+  // The first layer below whose kind is the record filter's, else the
+  // table's own cursor at the bottom.
+  const LayerFrame *layer = s->frame->lower;
+  while (layer->kind != kFilterLayerKind && layer->lower) layer = layer->lower;
+  return CallAt<FetchSlot>(layer, lock ? kSlotFetchCurrentLocked : kSlotFetchCurrent, lock, record, properties);
+}
+
+unsigned short SeekThroughNaturalCursor(CMerlaDriver &driver, const EngineIndexDescription &order,
+                                        const SearchKey &key) {
+  RetentionState *s = StateOfDriver(driver);
+  if (!s) return kEngNotApplicable;
+  if (!EnsureNaturalCursor(s->frame)) return kEngNotApplicable;
+  // The record the clone serves the reads from is found again afterwards.
+  std::vector<uint8_t> served;
+  EngineCursorProperties properties{};
+  if (s->state == 2 && EngineGetCursorProperties(s->natural, &properties) == 0) {
+    served.resize(properties.bookmarkSize);
+    if (EngineGetBookmark(s->natural, served.data()) != 0) served.clear();
+  }
+  EngineIndexDescription own{};
+  const bool ordered = EngineGetIndexDescription(s->natural, 0, &own) == 0 && own.orderNumber != 0;
+  const bool differs = !ordered || strcasecmp(own.indexName, order.indexName) != 0 ||
+                       strcasecmp(own.tagName, order.tagName) != 0;
+  if (differs) {
+    if (const uint16_t result = EngineSwitchCursorIndex(s->natural, order.indexName, order.tagName, 0, 0))
+      return result;
+  }
+  EngineSetProperty(s->natural, kPropCursorExactCompare, GetRuntimeSettings().exact ? 0 : 1);
+  const uint16_t result = key.overlong ? static_cast<uint16_t>(kEngNoEqualKey)
+                                       : EngineOrdinal254(s->natural, key.keyIsRecord, key.fields, key.partialLength,
+                                                          key.bytes.data(), nullptr);
+  if (differs) EngineSwitchCursorIndex(s->natural, ordered ? own.indexName : "", ordered ? own.tagName : "", 0, 0);
+  if (s->state == 2 && (served.empty() || EngineGoBookmark(s->natural, served.data()) != 0)) s->state = 0;
+  return result;
+}
 
 unsigned short InstallRetentionLayer(CMerlaDriver &driver) {
   if (driver.GetWorkArea() == kScratchWorkArea) return 0;
@@ -444,7 +599,15 @@ unsigned short InstallRetentionLayer(CMerlaDriver &driver) {
   state->owner = &driver;
   state->cursor = driver.GetCursor();
   static_cast<LayerBlock *>(block)->state = state.get();
+  RetentionState &installed = *state;
   States()[&driver] = std::move(state);
+  // The layer learns its frame from the engine's first call through it.
+  EngineCursorProperties properties{};
+  EngineGetCursorProperties(driver.GetCursor(), &properties);
+  if (!installed.frame) {
+    RemoveRetentionLayer(driver);
+    return kEngNotApplicable;
+  }
   return 0;
 }
 

@@ -224,6 +224,10 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   bool InRawMode() const { return m_rawMode; }
   // The current record read again from the engine into the buffer.
   uint16_t FetchCurrent();
+  // The record just appended or inserted read into the buffer: one made
+  // through the retention layer's clone brings the cursor to it first, so
+  // that the next move goes on from the new record.
+  uint16_t FetchAppended();
 
   // ---- Fields and their texts (field_text.cpp) ----
   // The reference record of the named field (any case); null when none.

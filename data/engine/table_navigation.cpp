@@ -7,6 +7,7 @@
 #include "data/engine/engine_calls.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/relation_layer.h"
+#include "data/engine/retention_layer.h"
 #include "data/engine/table_driver.h"
 #include "foundation/runtime_error.h"
 
@@ -73,6 +74,13 @@ void CMerlaDriver::CompletePendingPositioning() {
 
 uint16_t CMerlaDriver::FetchCurrent() {
   const uint16_t result = EngineFetchCurrentRecord(m_cursor, 0, m_recordBuffer, &m_recordProperties);
+  NoteFetch(result);
+  return result;
+}
+
+uint16_t CMerlaDriver::FetchAppended() {
+  const uint16_t result = ReadThroughRetention(*this, 0, m_recordBuffer, &m_recordProperties);
+  if (result == kEngNotApplicable) return FetchCurrent();
   NoteFetch(result);
   return result;
 }
