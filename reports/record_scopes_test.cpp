@@ -93,6 +93,32 @@ TEST_F(RecordScopes, AScopeCannotBeginWhileAFilterIsJudged) {
   EXPECT_EQ(RunProgram("function f() { count to n; return true }\nuse people\nset filter to f()\n"), Error(199));
 }
 
+// A kind-2 scope over ALL begins where the cursor stands; when a write has
+// taken that record out of the filter's view it goes on from the next record
+// in view, else from the one before, and answers false when neither exists.
+TEST_F(RecordScopes, AScopeFromWhereItStandsLeavesARecordTheFilterNoLongerShows) {
+  RunCases({{"set talk off; use people; set filter to state = \"CA\"; go bottom", ""},
+            {"replace state with \"NY\"", ""}});
+  CMerlaDriver &driver = GetAreaTableDriver(0);
+  const auto scopeOverAll = [] { return std::make_unique<CScope>(kScopeFromCurrent, kScopeFromTop); };
+  EXPECT_TRUE(driver.BeginScope(scopeOverAll()));
+  EXPECT_EQ(driver.GetRecordNumber(), 1u) << "nothing follows Cy in view: Ann before it";
+  driver.EndScope(kScopeFromCurrent, true);
+  RunCases({{"replace state with \"NY\"", ""}});
+  EXPECT_FALSE(driver.BeginScope(scopeOverAll()));
+  driver.EndScope(kScopeFromCurrent, true);
+  RunCases({{"set filter to", ""},
+            {"go 1", ""},
+            {"replace state with \"CA\"", ""},
+            {"go 3", ""},
+            {"replace state with \"CA\"", ""},
+            {"set filter to state = \"CA\"; go 2", ""},
+            {"replace state with \"TX\"", ""}});
+  EXPECT_TRUE(driver.BeginScope(scopeOverAll()));
+  EXPECT_EQ(driver.GetRecordNumber(), 3u) << "the record after Bob";
+  driver.EndScope(kScopeFromCurrent, true);
+}
+
 // Scopes of the kinds no command makes, begun on the driver: kind 2 starts
 // ALL at the current record unless a FOR is given; one of kind 4 waits,
 // parked, while another runs and goes on from the current record when made
@@ -102,7 +128,9 @@ TEST_F(RecordScopes, ScopesOfTheOtherKindsParkAndResume) {
   CMerlaDriver &driver = GetAreaTableDriver(0);
   const auto make = [](int32_t kind, uint16_t flags, const char *forText) {
     auto scope = std::make_unique<CScope>(kind, flags);
-    if (forText) EXPECT_TRUE(MakeXbaseBlockFromText(forText, scope->forBlock));
+    if (forText) {
+      EXPECT_TRUE(MakeXbaseBlockFromText(forText, scope->forBlock));
+    }
     return scope;
   };
   const char *inCalifornia = "state = \"CA\"";

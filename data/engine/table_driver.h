@@ -613,6 +613,7 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   // The scope's test of the current record: the NEXT count, WHILE, then
   // FOR (moving on past records FOR rejects).
   bool TestScopeRecord();
+  bool StandsInView(const CScope &scope);
   bool FetchNextInScope();
   void ArmScopeFilters(CScope &scope);
   void RestartScopeFilters(CScope &scope);

@@ -10,6 +10,7 @@
 #include "data/engine/command_scope.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/record_filter.h"
+#include "data/engine/retention_layer.h"
 #include "data/engine/table_driver.h"
 #include "foundation/message_format.h"
 #include "foundation/runtime_error.h"
@@ -96,7 +97,7 @@ bool CMerlaDriver::TestScopeRecord() {
       s.done = true;
       return false;
     }
-    if (!(s.flags & kScopeFor) || ScopeConditionHolds(s.forBlock)) return true;
+    if (!(s.flags & kScopeFor) || ScopeConditionHolds(s.forBlock)) return StandsInView(s);
     if (s.flags & kScopeRecord) {
       s.state = kScopeEnded;
       s.endReason = kScopeEndRecord;
@@ -104,6 +105,20 @@ bool CMerlaDriver::TestScopeRecord() {
     }
     if (!FetchNextInScope()) return false;
   }
+}
+
+// A scope over ALL of kind 2 begins where the cursor stands, and the
+// retention layer keeps a record readable there after the filters have left
+// it out: such a scope goes on from the next record in view, or from the one
+// before when none follows, and answers whether it could move.
+bool CMerlaDriver::StandsInView(const CScope &s) {
+  if (s.flags != kScopeFromTop || s.kind != kScopeFromCurrent) return true;
+  std::vector<uint8_t> record(GetRecordSize());
+  uint16_t result = EngineFetchCurrentRecord(m_cursor, 0, record.data(), nullptr);
+  if (result == 0) result = ApplyRecordFilter(*this, 0, record.data(), nullptr);
+  if (result == 0 || result == kEngNotApplicable) return true;
+  if (SkipNext(false) == 0 && !IsEof()) return true;
+  return SkipPrior() == 0 && !IsBof();
 }
 
 bool CMerlaDriver::FetchNextInScope() {
