@@ -15,16 +15,9 @@
 namespace {
 
 // The Script Pad's command window, standing for the one the designer opens.
-class CommandWindowTools : public IWorkspaceTools {
+class CommandWindowTools : public AbsentWorkspaceTools {
  public:
-  bool ShowSplashScreen() override { return false; }
-  void RemoveSplashScreen() override {}
-  bool CreateDocumentTemplates() override { return false; }
-  bool CreateToolBars(HWND) override { return false; }
-  bool OpenNavigator() override { return false; }
-  bool OpenScriptPad() override { return false; }
   bool ScriptPadOpen() override { return true; }
-  bool NavigatorOpen() override { return false; }
   HWND CommandWindow() override { return reinterpret_cast<HWND>(this); }
   void RunInCommandWindow(const char *text) override { typed.push_back(text); }
   std::vector<std::string> typed;

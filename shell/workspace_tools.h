@@ -30,6 +30,23 @@ class IWorkspaceTools {
   virtual void RunInCommandWindow(const char *text) = 0;
 };
 
-// The installed tools, else the ones that are not available.
+// The tools before the designer installs its own: each answers that it is
+// not available. Without a command window nobody asks for a text to run:
+// start-up posts its text instead.
+class AbsentWorkspaceTools : public IWorkspaceTools {
+ public:
+  bool ShowSplashScreen() override { return false; }
+  void RemoveSplashScreen() override {}
+  bool CreateDocumentTemplates() override { return false; }
+  bool CreateToolBars(HWND) override { return false; }
+  bool OpenNavigator() override { return false; }
+  bool OpenScriptPad() override { return false; }
+  bool ScriptPadOpen() override { return false; }
+  bool NavigatorOpen() override { return false; }
+  HWND CommandWindow() override { return nullptr; }
+  void RunInCommandWindow(const char *) override {}
+};
+
+// The installed tools, else the absent ones.
 IWorkspaceTools &WorkspaceTools();
 void SetWorkspaceTools(IWorkspaceTools *tools);
