@@ -191,6 +191,7 @@ void CTheApp::InitInstance(const char *commandLine) {
   CheckDatabaseSystem(m_frame->m_hWnd, false);
   SetDbfLogonDialog(&AnswerEngineLogonRequest);
   ShowStartupWindows();
+  AcceptDroppedFiles(m_client);
   CreateSysObjects();
   m_startupFailures += LoadCustomClassSettings();
   RegisterClipboardFormats();

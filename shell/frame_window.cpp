@@ -5,6 +5,7 @@
 
 #include "foundation/html_writer.h"
 #include "foundation/interface_ids.h"
+#include "foundation/locale.h"
 #include "foundation/res_string.h"
 #include "foundation/settings_store.h"
 #include "foundation/startup_switches.h"
@@ -15,6 +16,8 @@
 #include "platform/win32/kernel/semaphore.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/user/cursor.h"
+#include "platform/win32/user/drop_files.h"
+#include "platform/win32/user/focus.h"
 #include "platform/win32/user/icon.h"
 #include "platform/win32/user/menu_loop.h"
 #include "platform/win32/user/keyboard_state.h"
@@ -26,6 +29,7 @@
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_class.h"
 #include "platform/win32/user/window_geometry.h"
+#include "platform/win32/user/window_long.h"
 #include "platform/win32/user/window_procedure.h"
 #include "platform/win32/user/window_text.h"
 #include "script/vm/command_strings.h"
@@ -91,7 +95,20 @@ bool IsPrivateMessage(UINT message) {
   }
 }
 
+WNDPROC clientProcedure = nullptr;
+
+LRESULT CALLBACK ClientDropProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DROPFILES) return SendMessageA(GetParent(hwnd), message, wParam, lParam);
+  return CallWindowProcA(clientProcedure, hwnd, message, wParam, lParam);
+}
+
 }  // namespace
+
+void AcceptDroppedFiles(HWND client) {
+  DragAcceptFiles(client, TRUE);
+  clientProcedure = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrA(client, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ClientDropProcedure)));
+}
 
 int FrameRunFailures() { return runFailures; }
 
@@ -136,6 +153,7 @@ BEGIN_MESSAGE_MAP(CFrameWindow, CMDIFrameWnd)
   ON_MESSAGE(WM_ENDSESSION, OnEndSession)
   ON_MESSAGE(WM_SYSCOMMAND, OnSysCommand)
   ON_MESSAGE(WM_MENUSELECT, OnMenuSelect)
+  ON_MESSAGE(WM_DROPFILES, OnDropFiles)
   ON_MESSAGE(WM_PALETTECHANGED, OnPaletteChanged)
   ON_MESSAGE(WM_QUERYNEWPALETTE, OnQueryNewPalette)
 END_MESSAGE_MAP()
@@ -181,6 +199,20 @@ int CFrameWindow::OnCreate(LPCREATESTRUCTA lpcs) {
 LRESULT CFrameWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (IsPrivateMessage(message)) return FrameWindowProcedure(m_hWnd, message, wParam, lParam);
   return CMDIFrameWnd::WindowProc(message, wParam, lParam);
+}
+
+LRESULT CFrameWindow::OnDropFiles(WPARAM wParam, LPARAM) {
+  HDROP drop = reinterpret_cast<HDROP>(wParam);
+  ::SetActiveWindow(m_hWnd);
+  const UINT count = DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0);
+  for (UINT index = 0; index < count; ++index) {
+    char name[MAX_PATH];
+    DragQueryFileA(drop, index, name, sizeof name);
+    LocaleAnsiToNative(name);
+    CountOutcome(OpenDroppedFile(name));
+  }
+  DragFinish(drop);
+  return 0;
 }
 
 void CFrameWindow::OnClose() {

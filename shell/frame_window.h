@@ -5,7 +5,8 @@
 // the type-ahead hold (4026), put back the key state after a queued
 // keystroke went to a modal window (4028), run a command string (4029),
 // serve a pipe request for the worker thread (4033) and open the file named
-// at start-up (5054). Without a display it is drawn into its picture only.
+// at start-up (5054); files dropped on it or on its MDI client are opened
+// the same way. Without a display it is drawn into its picture only.
 #pragma once
 
 #include <string>
@@ -32,6 +33,10 @@ constexpr const char *kMainFrameClass = "JSMain";
 // not be opened.
 int FrameRunFailures();
 void ResetFrameRunFailures();
+
+// Step 17 of the start-up: the MDI client takes dropped files and hands
+// them to the main frame (its parent), everything else to its own procedure.
+void AcceptDroppedFiles(HWND client);
 
 // The private messages above, for any window that serves them (the main
 // frame, or a test's stand-in); everything else goes to DefWindowProcA.
@@ -70,6 +75,9 @@ class CFrameWindow : public CMDIFrameWnd, public ICWndProps {
   LRESULT OnEndSession(WPARAM wParam, LPARAM lParam);
   LRESULT OnSysCommand(WPARAM wParam, LPARAM lParam);
   LRESULT OnMenuSelect(WPARAM wParam, LPARAM lParam);
+  // wParam: the drop block. The frame becomes active and each file is opened
+  // as its type says, in the order dropped; the block is freed.
+  LRESULT OnDropFiles(WPARAM wParam, LPARAM lParam);
   // Palette changes are the document windows' business: each is told.
   LRESULT OnPaletteChanged(WPARAM wParam, LPARAM lParam);
   LRESULT OnQueryNewPalette(WPARAM wParam, LPARAM lParam);

@@ -1,7 +1,8 @@
 // The main frame on the window layer: its status bar with prompts and the
 // progress bar of the first pane (pinned by a picture), the progress
 // scaling and throttling, and the pipe request message, whose semaphore is
-// released only after the reply is written, also when the request throws.
+// released only after the reply is written, also when the request throws;
+// files dropped on its MDI client.
 #include "shell/frame_window.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,15 @@
 #include <optional>
 #include <vector>
 
+#include "foundation/foundation_test_support.h"
 #include "foundation/html_writer.h"
+#include "platform/win32/kernel/global_memory.h"
+#include "platform/win32/user/drop_files.h"
+#include "platform/win32/user/focus.h"
+#include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/testing/drop_source.h"
+#include "platform/win32/user/window_long.h"
+#include "tests/support/foundation/runtime_error_capture.h"
 #include "platform/win32/kernel/handle_table.h"
 #include "platform/win32/kernel/semaphore.h"
 #include "platform/win32/kernel/wait.h"
@@ -250,6 +259,39 @@ TEST_F(MainFrame, PaletteChangesReachEveryDocumentWindow) {
   realising = nullptr;
   EXPECT_FALSE(frame->SendMessage(WM_QUERYNEWPALETTE, 0, 0));
   for (HWND document : documents) DestroyWindow(document);
+}
+
+// The texts of every message box, in order.
+class BoxTexts : public RecordingPresenter {
+ public:
+  int MessageBox(HWND owner, const std::string &text, const std::string &caption, UINT style,
+                 const std::string &helpFile, DWORD helpContext) override {
+    texts.push_back(text);
+    return RecordingPresenter::MessageBox(owner, text, caption, style, helpFile, helpContext);
+  }
+  std::vector<std::string> texts;
+};
+
+TEST_F(MainFrame, FilesDroppedOnTheClientAreOpenedInTheirOrderByTheFrame) {
+  ScopedResourceLibrary resources;
+  BoxTexts boxes;
+  IErrorPresenter *previous = SetErrorPresenter(&boxes);
+  AcceptDroppedFiles(frame->m_hWndMDIClient);
+  ResetFrameRunFailures();
+  ::SetActiveWindow(nullptr);
+  // Files of no type this program runs, so each one's opening shows in its
+  // message box; the second names a new file.
+  HDROP drop = MakeDropBlock({"/tmp/notes.txt", ".new.jfm"}, POINT{5, 5});
+  PostMessageA(frame->m_hWndMDIClient, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+  session.Pump();
+  SetErrorPresenter(previous);
+  EXPECT_EQ(boxes.texts, (std::vector<std::string>{
+                             "notes.txt cannot be opened: no program here runs files of its type.",
+                             ".new.jfm cannot be opened: no program here runs files of its type."}));
+  EXPECT_EQ(FrameRunFailures(), 2);
+  EXPECT_EQ(::GetActiveWindow(), frame->m_hWnd);
+  EXPECT_EQ(GlobalSize(drop), 0u) << "the drop block is freed";
+  EXPECT_TRUE(GetWindowLongPtrA(frame->m_hWndMDIClient, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
 }
 
 }  // namespace

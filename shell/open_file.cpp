@@ -61,17 +61,24 @@ std::optional<std::string> BuildFileRunCommand(int type, const char *name) {
   return std::nullopt;
 }
 
-bool OpenStartupFile(const char *name) {
-  CFileName full;
-  NormalizeFileName(full, GetScriptFileType(), name, 0);
-  const char *text = full.Text();
-  const int type = text[0] == ':' ? 0 : GetFileTypeFromExtension(FindFileExtensionOrNull(text));
-  std::optional<std::string> command;
-  if (text[0] != '.') command = BuildFileRunCommand(type, text);  // "." names a new file
+std::optional<std::string> DroppedFileCommand(const char *name) {
+  if (name[0] == '.') return std::nullopt;  // a new file: only the designers create one
+  const int type = name[0] == ':' ? 0 : GetFileTypeFromExtension(FindFileExtensionOrNull(name));
+  return BuildFileRunCommand(type, name);
+}
+
+bool OpenDroppedFile(const char *name) {
+  const std::optional<std::string> command = DroppedFileCommand(name);
   if (!command) {
-    OrvikMessageBox(nullptr, FormatResourceText(kCannotOpenFormat, GetFileNamePart(text)), "",
+    OrvikMessageBox(nullptr, FormatResourceText(kCannotOpenFormat, GetFileNamePart(name)), "",
                     MB_OK | MB_ICONEXCLAMATION, "", 0);
     return false;
   }
   return RunCommandString(command->c_str());
+}
+
+bool OpenStartupFile(const char *name) {
+  CFileName full;
+  NormalizeFileName(full, GetScriptFileType(), name, 0);
+  return OpenDroppedFile(full.Text());
 }

@@ -41,6 +41,24 @@ TEST(BuildFileRunCommand, EachTypeRunsThroughItsSysObject) {
   }
 }
 
+TEST(DroppedFileCommand, AnAliasNameIsATableAndADotNamesANewFile) {
+  ScopedResourceLibrary resources;
+  struct Case {
+    const char *name;
+    const char *command;  // null: none
+  } cases[] = {
+      {":DATA:CUSTOMER", "_sys.tables.run(\":DATA:CUSTOMER\")"},
+      {"/app/main.js", "_sys.scripts.run(\"/app/main.js\")"},
+      {"/app/order.jfm", "_sys.forms.run(\"/app/order.jfm\")"},
+      {".order.jfm", nullptr},
+      {"/app/notes.txt", nullptr},
+  };
+  for (const Case &c : cases) {
+    const std::optional<std::string> command = DroppedFileCommand(c.name);
+    EXPECT_EQ(command.value_or("(none)"), c.command ? c.command : "(none)") << c.name;
+  }
+}
+
 class CustomColorsTest : public SettingsFileTest {};
 
 TEST_F(CustomColorsTest, CommaSeparatedNumbersFillTheSixteenColours) {
