@@ -406,7 +406,7 @@ int32_t CFieldProps::ReplaceFromFile(const CMethodArguments &arguments) {
   if (!ResolveFileNameArgument(name.empty() ? nullptr : name.c_str(), type, &resolved, kResolveImport, kImportPrompt,
                                false))
     return 1;
-  ImportFileToBlobField(*m_rowset, reference, resolved, flags, false);
+  ImportFileToBlobField(*m_rowset, reference, resolved, flags, 0, false);
   return 1;
 }
 

@@ -256,8 +256,10 @@ class CXenoRowSet : public CSupports,
   int32_t Subtype(uint16_t field) override;
   uint16_t Truncate(uint16_t field, uint32_t length) override;
   int32_t Kind(uint16_t field) override;
+  // The typed header goes before the data as the table driver's import
+  // writes it; `typed`: `binaryType` is the caller's.
   uint16_t ReplaceFromStream(const CVar &reference, IStreamKoral &stream, bool keep, uint16_t binaryType,
-                             bool header) override;
+                             bool typed) override;
   bool BinaryType(const CVar &reference, uint16_t &type) override;
   bool PrepareForEditing(const CVar &reference, bool readOnly) override;
   void ReleaseEditHandle(const CVar &reference) override;
@@ -353,6 +355,8 @@ class CXenoRowSet : public CSupports,
   uint16_t WriteBlobBytes(const CVar &reference, uint32_t offset, uint32_t count, const void *data) override;
   uint16_t TruncateBlob(const CVar &reference, uint32_t size) override;
   void CommitBlobRecord() override { WritePendingRow(false); }
+  uint32_t BlobHeaderSize(const CVar &reference) override;
+  void ImportBlob(const CVar &reference, IStreamKoral &stream, bool replace, uint16_t type, bool typed) override;
 
   // What the field objects ask.
   bool IsLocal() const { return m_local; }
@@ -434,7 +438,9 @@ class CXenoRowSet : public CSupports,
   void FreeAllBlobs();
   uint16_t EngineBlobNumber(uint16_t field) const { return static_cast<uint16_t>(field + 1); }
   std::string ReadBlobText(uint16_t field);
-  // Binary fields on a directory of tables carry the 8-byte type header.
+  bool ReadBinaryHeader(uint16_t field, uint16_t &stored);
+  // Imports into binary fields on a directory of tables write the 8-byte
+  // typed header.
   bool OnDirectoryDatabase() const { return m_local; }
   // Validity checks (rowset_checks.cpp): read at the open when the cursor
   // reports any; the data driver of the table's type is made on first need.

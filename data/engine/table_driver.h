@@ -27,6 +27,7 @@
 #include "foundation/var.h"
 
 struct SessionDatabase;
+class IStreamKoral;
 struct ServerConstraint;
 
 // Open flags of OpenTable.
@@ -474,6 +475,18 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   // The field's stored bytes; `forProgram` converts a text memo's into the
   // program's character set as field texts are.
   std::string ReadMemoText(const CVar &reference, bool forProgram = false);
+  // 8 when the field's data starts with the typed binary header, else 0.
+  uint32_t GetBlobHeaderSize(const CVar &reference);
+  // 1 image, 2 sound, 3 text memo, 4 other binary, 5 OLE object.
+  int32_t GetBlobKind(const CVar &reference);
+  // Whether the field carries a binary type (graphic fields always an
+  // image; Koral binary fields the header's, 0 without one).
+  bool GetBinaryType(const CVar &reference, uint16_t &type);
+  // The stream into the field of the current record, replacing or after its
+  // data; binary fields of a directory of tables get the typed header, its
+  // type the caller's when `typed` (Koral binary fields only), else a
+  // sound's or 0 by the data. Raises on failure.
+  void ImportBlob(const CVar &reference, IStreamKoral &stream, bool replace, uint16_t type, bool typed);
 
   // ---- Whole-table maintenance (table_maintenance.cpp) ----
   // ZAP and PACK raise their failures and answer 0 (also when ZAP was not
@@ -578,6 +591,9 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   void NoteFetch(uint16_t result);
   void RequireUpdate();
   uint16_t OpenBlobFor(uint16_t number, uint16_t mode);
+  // The stored type of the typed header the field's data starts with;
+  // false when it has none.
+  bool ReadBinaryHeader(const CVar &reference, uint16_t &stored);
   // The BLOB fields of the current record buffer.
   CBlobFields &Blobs();
   uint16_t LockCurrentRecordOnce();
