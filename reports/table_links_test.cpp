@@ -944,6 +944,28 @@ TEST_F(RetentionOperationsTest, AKeyIsSoughtAmongEveryRecordWithoutMovingTheTabl
   RunCases({{"? name + recno(); seek \"Bob\"; ? found()", "Ann1\nfalse\n"}});
 }
 
+// A re-read of the record by its bookmark and of the record count go
+// through the natural clone once it exists: the re-read finds the current
+// record though the cursor hides it as deleted, and the count leaves no
+// appended record out of view, so the end of the table is the cursor's.
+TEST_F(RetentionOperationsTest, RereadsGoThroughTheNaturalClone) {
+  RunCases({{"use", ""}, {"set deleted on; use people exclusive; go 2; delete", ""}});
+  ASSERT_EQ(GoToRecordNumber(People(), 3), 0);
+  RunCases({{"go 2", ""}});
+  record_.assign(record_.size(), 0);
+  ASSERT_EQ(EngineOrdinal69(People().GetCursor(), record_.data()), 0) << "the clone shows deleted records";
+  EXPECT_EQ(Name(), "Bob");
+
+  RunCases({{"set deleted off; set filter to state = \"CA\"; go 2", ""}, {"append blank", ""}});
+  ASSERT_EQ(EngineMoveCursorEnd(People().GetCursor()), 0);
+  ASSERT_EQ(FetchCurrent(), 0) << "the appended record is counted out of view";
+  uint32_t count = 0;
+  ASSERT_EQ(CallSlot(People().GetCursor(), kSlotRereadRecordCount, &count), 0);
+  EXPECT_EQ(count, 4u);
+  ASSERT_EQ(EngineMoveCursorEnd(People().GetCursor()), 0);
+  EXPECT_EQ(FetchCurrent(), kEngEndOfCursor) << "the count cleared what was out of view";
+}
+
 // A record appended while the current one is outside the filter is made
 // through the natural clone; the table goes on from the new record.
 TEST_F(RetentionOperationsTest, ARecordAppendedOutOfViewIsWhereTheTableGoesOn) {
@@ -952,6 +974,44 @@ TEST_F(RetentionOperationsTest, ARecordAppendedOutOfViewIsWhereTheTableGoesOn) {
       {"append blank; ? recno()", "         4\n"},
       {"skip; ? eof(); ? name; ? eof()", "true\n\ntrue\n"},
       {"set filter to; go bottom; ? recno()", "         4\n"},
+  });
+}
+
+// Once the natural clone exists, GO n goes through it: a record the cursor
+// hides as deleted is gone to and read, and the table goes on from it. The
+// clone was made before SET DELETED ON reached the table, so it shows
+// deleted records; one that exists when SET DELETED ON is given hides them
+// from then on, as the table does, and keeps a record both deleted and out
+// of the filter readable while it is current.
+TEST_F(TableLinksTest, GoToANumberGoesThroughTheNaturalCloneWithItsDeletedSetting) {
+  // A key range makes the natural clone.
+  const std::string makeClone = "index on name to pname; set key to \"A\"; set key to";
+  RunCases({
+      {"set deleted on; use people exclusive; go 2; delete", ""},
+      {makeClone, ""},
+      {"go 2; ? name + deleted() + recno()", "Bobtrue2\n"},
+      {"skip; ? name", "Cy\n"},
+      {"set deleted off; recall all; use", ""},
+  });
+  // The same table with SET DELETED ON given after the clone was made: GO 2
+  // finds the record hidden, as it does on a table without the clone.
+  for (const bool clone : {false, true}) {
+    SCOPED_TRACE(clone);
+    RunCases({{"set deleted off; use people exclusive", ""}});
+    if (clone) RunCases({{makeClone, ""}});
+    RunCases({
+        {"set deleted on; go 2; delete; go 3", ""},
+        {"go 2", Error(5, "2")},
+        {"? name + recno()", "Cy3\n"},
+        {"set deleted off; recall all; use", ""},
+    });
+  }
+  RunCases({
+      {"set deleted off; use people exclusive", ""},
+      {makeClone, ""},
+      {"set deleted on; set filter to state = \"CA\"; go top", ""},
+      {"delete; replace state with \"NY\"; ? name + state + deleted()", "AnnNYtrue\n"},
+      {"skip; ? name", "Cy\n"},
   });
 }
 

@@ -225,10 +225,10 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   bool InRawMode() const { return m_rawMode; }
   // The current record read again from the engine into the buffer.
   uint16_t FetchCurrent();
-  // The record just appended or inserted read into the buffer: one made
-  // through the retention layer's clone brings the cursor to it first, so
-  // that the next move goes on from the new record.
-  uint16_t FetchAppended();
+  // The record just appended, inserted or gone to by number read into the
+  // buffer: one the retention layer's clone holds brings the cursor to it
+  // first, so that the next move goes on from that record.
+  uint16_t FetchWhereRetained();
 
   // ---- Fields and their texts (field_text.cpp) ----
   // The reference record of the named field (any case); null when none.
