@@ -697,6 +697,51 @@ TEST_F(TableLinksTest, ADetailIsKeyedThroughAnExpressionIndexOfItsLinkField) {
   });
 }
 
+// A detail keyed through an expression tag whose terms begin with its link
+// field holds the rows whose key begins with the master's value, in the
+// tag's order, whatever the later terms' fields hold; a tag whose link
+// term comes later suits no link.
+TEST_F(TableLinksTest, ADetailIsKeyedThroughAnExpressionIndexThatBeginsWithItsLinkField) {
+  struct Case {
+    const char *tag;
+    const char *firstOfCustomerOne;  // empty: the link is refused
+  };
+  const Case cases[] = {{"str(custno)+part", "a"},
+                        {"str(custno)+str(qty)", "c"},
+                        {"str(custno)+part+str(custno)", "a"},
+                        {"part+str(custno)", ""}};
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.tag);
+    const std::string table = "parts" + std::to_string(n++);
+    temp_.write(table + ".dbf", KoralTableBytes({{"CUSTNO", 'N', 4, 0}, {"PART", 'C', 4, 0}, {"QTY", 'N', 3, 0}},
+                                                {{"   1", "e", "  3"}, {"   2", "b", "  1"}, {"   1", "c", "  2"},
+                                                 {"   1", "a", "  5"}}));
+    ProductionIndexLevel((table + ".dbf").c_str());
+    RunCases({
+        {"use " + table + " exclusive; index on " + c.tag + " tag linked; use", ""},
+        {"qc = new Query(\"select * from custs\"); c = qc.rowset", ""},
+        {"qp = new Query(\"select * from " + table + "\"); p = qp.rowset", ""},
+        {"p.masterRowset = c", ""},
+    });
+    if (!*c.firstOfCustomerOne) {
+      RunCases({{"p.masterFields = \"custno\"", Error(176)}});
+      continue;
+    }
+    RunCases({
+        {"p.masterFields = \"custno\"; ? p.indexName", "LINKED\n"},
+        // The first customer is number 3, who has no parts.
+        {"? \"\" + p.count()", "0\n"},
+        {"c.next(); ? \"\" + p.count() + \" \" + p.fields[\"part\"].value",
+         std::string("3 ") + c.firstOfCustomerOne + "\n"},
+        {"c.next(); ? \"\" + p.count() + \" \" + p.fields[\"part\"].value", "1 b\n"},
+        // A new row takes the master's value into its link field only.
+        {"p.beginAppend(); ? \"\" + p.fields[\"custno\"].value", "2\n"},
+        {"? p.fields[\"qty\"].value == null", "true\n"},
+    });
+  }
+}
+
 // The master's checks and events reach its details: a detail's pending
 // change is saved before the master moves, and a detail that refuses
 // stops the master.

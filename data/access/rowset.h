@@ -414,6 +414,9 @@ class CXenoRowSet : public CSupports,
   // Puts the master's link values into the key fields of `record`; false
   // when a value does not fit its field.
   bool PutMasterValues(uint8_t *record, bool skipReadOnly);
+  // Gives the fields of an expression key's terms past the link's a value
+  // that is not blank; false when one cannot hold it.
+  bool FillTermsPastLink(uint8_t *record, const std::vector<uint16_t> &termFields);
   void Unlink(bool releaseDetails);
   // Runs the check or fires the event on every detail; false at the first
   // detail that refuses.
