@@ -537,3 +537,5 @@ class CXenoRowSet : public CSupports,
 ISupports *NewRowset(ISupports *owner);
 // The rowset behind a script object, or null.
 CXenoRowSet *RowsetOf(ISupports *face);
+// Lets the table drivers learn which cursor a bookmark value was taken on.
+void InstallRowsetCursorLookup();

@@ -289,7 +289,8 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   // Makes the scope the active one, on its first record (the top with
   // kScopeFromTop, RECORD's record, else the current one): true when that
   // record is in scope. Raises 199 while a filter is being evaluated, 186
-  // for a RECORD number below 1 and 5 for one past the table.
+  // for a RECORD number below 1, 5 for one past the table and 184 for a
+  // RECORD bookmark of another table; a blank bookmark has no record.
   bool BeginScope(std::unique_ptr<CScope> scope);
   // Moves to the next record in the active scope; false when there is none.
   bool NextInScope();
@@ -313,6 +314,15 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   // One record of the active NEXT scope was looked at: true when that was
   // its last one.
   bool CountDownNextScope();
+  // A move of `count` records inside a scope: 1 and -1 fetch the next and
+  // the prior record. A longer move on a Koral order keyed by numbers or
+  // dates (and by characters with `characterKeys`) is approximate: it lands
+  // on the first record whose key is at or after the key midway between the
+  // current record's and that of the far end in the move's direction, or on
+  // the far end when none is; a character midpoint is that of the first
+  // letters, taken between "A" and "z". Other moves go by the count. The
+  // engine result; the end flags follow the record reached.
+  uint16_t SkipInScope(int32_t count, bool characterKeys);
   // The scope of the next index build (INDEX ON ... WHILE, NEXT, RECORD or
   // REST): CreateIndex takes it and makes the index of the records it visits
   // in the current order; none, or one of all records, indexes the table.
@@ -631,6 +641,10 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   bool TestScopeRecord();
   bool StandsInView(const CScope &scope);
   bool FetchNextInScope();
+  // RECORD by value: to the bookmark's record (184 for a bookmark of another
+  // table); false for the blank bookmark, which names none.
+  bool GoToBookmarkValue(const CVar &value);
+  uint16_t SkipToKeyMidpoint(bool forward);
   void ArmScopeFilters(CScope &scope);
   void RestartScopeFilters(CScope &scope);
   // Where a scope of the kind is parked; null for kinds never parked.
