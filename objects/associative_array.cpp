@@ -15,7 +15,6 @@
 #include "foundation/interface_ids.h"
 #include "objects/property_ids.h"
 #include "objects/property_rows.h"
-#include "objects/scratch_text.h"
 #include "script/compiler/alloc_block_vars.h"
 #include "foundation/runtime_error.h"
 #include "foundation/var.h"
@@ -28,8 +27,6 @@
 namespace {
 // The capacity of the first block of slots.
 constexpr int32_t kFirstCapacity = 4;
-// The size of the shared text that NameText fills.
-constexpr size_t kScratchTextSize = 255;
 
 IAllocBlockVars &Cells() { return *GetVarBlockAllocator(); }
 
@@ -200,8 +197,6 @@ void CAssociativeArray::GetPosition(void *buffer) { std::memcpy(buffer, &m_posit
 
 void CAssociativeArray::SetPosition(const void *buffer) { std::memcpy(&m_position, buffer, sizeof m_position); }
 
-void CAssociativeArray::Bookmark(CVar &cell, int set) { TableBookmark(*this, cell, set); }
-
 int CAssociativeArray::GoLast() {
   const int32_t last = LiveUpTo(m_used - 1);
   m_position = last < 0 ? m_used : last;
@@ -224,23 +219,6 @@ void CAssociativeArray::PutValue(const CVar &cell) {
 void CAssociativeArray::GetName(char *buffer, size_t size) {
   if (size == 0) return;
   std::snprintf(buffer, size, "%s", IsLive(m_position) ? m_slotKeys[m_position].key.c_str() : "");
-}
-
-void CAssociativeArray::GetParameterText(char *buffer, size_t size) {
-  if (size > 0) buffer[0] = '\0';
-}
-
-void CAssociativeArray::ValueOp(CVar &cell, int set) {
-  if (set)
-    PutValue(cell);
-  else
-    GetValue(cell);
-}
-
-const char *CAssociativeArray::NameText() {
-  char *text = ScratchText(kScratchTextSize);
-  GetName(text, kScratchTextSize);
-  return text;
 }
 
 // ---- The script class ----

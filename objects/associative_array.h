@@ -8,7 +8,7 @@
 // enumeration (`IEnumProps`), which tools that list properties read.
 #pragma once
 
-#include "objects/enum_props.h"
+#include "objects/list_enum_props.h"
 #include "platform/mfc/supports.h"
 #include "objects/wrapper_parts.h"
 #include "platform/mfc/maps.h"
@@ -50,7 +50,7 @@ class CKeyMap : public CMapStringToPtr {
   const CString *FirstKey() const;
 };
 
-class CAssociativeArray : public CSupports, public IIndex, public IAssociativeArray, public IEnumProps {
+class CAssociativeArray : public CSupports, public IIndex, public IAssociativeArray, public CListEnumProps {
  public:
   CAssociativeArray();
   ~CAssociativeArray() override;
@@ -79,38 +79,15 @@ class CAssociativeArray : public CSupports, public IIndex, public IAssociativeAr
   void GetPosition(void *buffer) override;
   void SetPosition(const void *buffer) override;
   int AtEnd() override { return m_position >= m_used; }
-  int IsAtEnd() override { return AtEnd(); }
-  void Bookmark(CVar &cell, int set) override;
   int GoLast() override;
   int AtStart() override;
-  int IsAtStart() override { return AtStart(); }
   void GetValue(CVar &cell) override;
   void PutValue(const CVar &cell) override;
   void GetName(char *buffer, size_t size) override;
   int32_t GetType() override { return 6; }
-  const char *GetEnumList() override { return nullptr; }
   int32_t GetGroup() override { return 12; }
   uint32_t GetFlags() override { return 0; }
-  uint32_t GetFlags2() override { return 0; }
-  const char *GetClassName() override { return nullptr; }
-  int16_t GetClassId() override { return -1; }
-  int MustStream() override { return 0; }
-  int IsInlineChild() override { return 0; }
-  int ShowHelp() override { return 0; }
-  int RunBuilder(int) override { return 0; }
   int RunAction() override { return -1; }
-  void GetParameterText(char *buffer, size_t size) override;
-  int32_t GetNameId() override { return -1; }
-  void ValueOp(CVar &cell, int set) override;
-  const char *NameText() override;
-  int32_t TypeCode() override { return GetType(); }
-  int32_t GroupCode() override { return GetGroup(); }
-  int32_t FlagsCode() override { return static_cast<int32_t>(GetFlags()); }
-  const char *ClassNameText() override { return ""; }
-  int32_t StreamFlag() override { return MustStream(); }
-  int32_t ChildFlag() override { return IsInlineChild(); }
-  const char *ParametersText() override { return ""; }
-  const char *EnumStringText() override { return ""; }
 
   // The object's script face ("AssocArray"), made on first use, with a
   // reference for the caller.

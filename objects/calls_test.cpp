@@ -47,6 +47,26 @@ TEST_F(Calls, MissingParametersAreFalseAndExtraArgumentsAreIgnored) {
   EXPECT_EQ(RunProgram("function fill(a, b) { b = \"given\" + a; return b }\n? fill(1)\n"), "given1\n");
 }
 
+// A call binds the parameter statement that opens a function itself when its
+// list is short; a longer list is left to the statement's instructions. Both
+// must give every parameter its argument, and missing ones their own cells.
+TEST_F(Calls, LongAndShortParameterListsBindAlike) {
+  for (int count : {2, 85, 86, 120}) {
+    // f(p0, ..., pN) called with one argument fewer: pN is missing.
+    std::string parameters, arguments;
+    for (int i = 0; i < count; ++i) {
+      parameters += (i ? ", p" : "p") + std::to_string(i);
+      if (i < count - 1) arguments += (i ? ", " : "") + std::to_string(i + 1);
+    }
+    const std::string program = "function f(" + parameters + ") { p" + std::to_string(count - 1) +
+                                " = \"own\"; return p0 + p" + std::to_string(count - 2) + " }\n" +
+                                "p0 = \"mine\"\n? f(" + arguments + "), f(" + arguments + "), p0\n";
+    const std::string sum = std::to_string(count);
+    const std::string cell = std::string(10 - sum.size(), ' ') + sum;
+    EXPECT_EQ(RunProgram(program), cell + " " + cell + " mine\n") << count << " parameters";
+  }
+}
+
 TEST_F(Calls, ANamedFunctionSeesItsArguments) {
   EXPECT_EQ(RunProgram("function f(a, b, c) { ? f.arguments.length, f.arguments[0], f.arguments[2] }\n"
                        "f(\"first\", 2, 3)\n"),

@@ -203,6 +203,14 @@ TEST_F(IndexScriptTest, AScopedIndexHoldsTheRecordsItsScopeVisits) {
       {walk, "3 2 5 \n"},
       {"use; use club exclusive order tag grown", ""},
       {walk, "3 2 5 \n"},
+      // The index keeps no scope: REINDEX builds it over the whole table,
+      // and only its FOR condition stays.
+      {"reindex", ""},
+      {walk, "3 2 1 4 5 \n"},
+      {"set order to; go 2; index on name tag adults next 2 for age > 5", ""},
+      {walk, "3 \n"},
+      {"reindex", ""},
+      {walk, "3 1 4 \n"},
   });
 }
 

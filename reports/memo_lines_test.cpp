@@ -198,12 +198,17 @@ TEST_F(MemoLinesTest, AFileReplacesABinaryField) {
       {"replace binary pic from " + file + " type \"x\"", Error(163)},
       {"replace binary pic from " + file + " type 3", ""},
   });
+  // The typed header {1, 3 + 0x7FFF, length} goes before the data.
   const CVar &pic = *Driver().FindFieldReference("PIC");
-  ASSERT_EQ(Driver().OpenBlob(pic, 1), picture.size()) << "replaced, not appended";
-  std::string back(picture.size(), '\0');
-  EXPECT_EQ(Driver().ReadBlobBytes(pic, 0, static_cast<uint32_t>(back.size()), back.data()), picture.size());
-  EXPECT_EQ(back, picture);
+  const std::string stored = std::string("\x01\0\x02\x80\x08\0\0\0", 8) + picture;
+  ASSERT_EQ(Driver().OpenBlob(pic, 1), stored.size()) << "replaced, not appended";
+  std::string back(stored.size(), '\0');
+  EXPECT_EQ(Driver().ReadBlobBytes(pic, 0, static_cast<uint32_t>(back.size()), back.data()), stored.size());
+  EXPECT_EQ(back, stored);
   Driver().FreeBlob(pic);
+  uint16_t type = 0;
+  EXPECT_TRUE(Driver().GetBinaryType(pic, type));
+  EXPECT_EQ(type, 3);
   EXPECT_EQ(Run("append memo pic from " + file), Error(50));
 }
 

@@ -111,7 +111,7 @@ TEST_F(PgQueryScriptTest, ADatabaseCopiesRenamesEmptiesAndDropsTablesOfTheServer
       {"? d.tableExists(\"people\") + \" \" + d.tableExists(\"folk\")", "true false\n"},
       {"? d.copyTable(\"people\", \"people2\")", "true\n"},
       {"d.copyTable(\"people\", \"people2\")",
-       "! Database server error:  relation \"people2\" already exists42P07: relation \"people2\" already exists"},
+       "! Database server error:  42P07: relation \"people2\" already exists"},
       {"? d.copyTable(\"people\", \"people2\", true)", "true\n"},
       {"? d.renameTable(\"people2\", \"folk\") + \" \" + d.tableExists(\"people2\")", "true false\n"},
   });

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "data/engine/command_scope.h"
 #include "data/engine/key_range.h"
@@ -44,6 +47,15 @@ TEST_F(RecordScopes, ScopesStopWhereTheirClausesSay) {
       {"? \"\" + recno()", "2\n"},
       {"sum = 0; go top; for (i = 0; i < 3; i++) { sum += age; skip }", ""},
       {"? \"\" + sum", "149\n"},
+      // A RECORD scope whose FOR fails stays on its record: the next SKIP
+      // neither repeats it nor passes one.
+      {"count record 2 for state = \"CA\" to n", ""},
+      {"? \"\" + n + \" \" + recno()", "0 2\n"},
+      {"skip", ""},
+      {"? \"\" + recno()", "3\n"},
+      {"locate record 2 for state = \"CA\"", ""},
+      {"skip", ""},
+      {"? \"\" + recno()", "3\n"},
   });
 }
 
@@ -91,6 +103,27 @@ TEST_F(RecordScopes, ContinueWritesItsStatusLineWhileTalkIsOn) {
 
 TEST_F(RecordScopes, AScopeCannotBeginWhileAFilterIsJudged) {
   EXPECT_EQ(RunProgram("function f() { count to n; return true }\nuse people\nset filter to f()\n"), Error(199));
+}
+
+// RECORD also takes a bookmark a rowset of the same table took; another
+// table's is refused, and the blank bookmark names no record.
+TEST_F(RecordScopes, ARecordScopeGoesToABookmarksRecord) {
+  RunCases({
+      {"set talk off; use people", ""},
+      {"q = new Query(\"select * from people\"); q.rowset.next(2); b = q.rowset.bookmark()", ""},
+      {"replace age with 77 record b", ""},
+      {"? \"\" + recno() + \" \" + age", "3 77\n"},
+      {"go top; count record b for age > 50 to n", ""},
+      {"? \"\" + n + \" \" + recno()", "1 3\n"},
+      {"o = new Query(\"select * from customer\"); c = o.rowset.bookmark()", ""},
+      {"go top; count record c to n", Error(184)},
+      {"q.active = false; count record b to n", Error(184)},
+  });
+  CMerlaDriver &driver = GetAreaTableDriver(CurrentWorkArea());
+  auto blank = std::make_unique<CScope>(kScopeOfCommand, kScopeRecord);
+  CVar::SetBlankPointerPair(blank->recordValue);
+  EXPECT_FALSE(driver.BeginScope(std::move(blank)));
+  driver.EndScope(kScopeOfCommand, true);
 }
 
 // A kind-2 scope over ALL begins where the cursor stands; when a write has
@@ -193,6 +226,75 @@ TEST_F(RecordScopes, AppendFromArrayAddsOnlyTheRowsItsConditionAdmits) {
       {"append from array a", ""},
       {"? \"\" + reccount()", "7\n"},
   });
+}
+
+// steps.dbf, in name order: Adams 10 2000-01-01, Baker 60 2009, Cole 70 2006,
+// Dunn 80 (no date), Lane 50 2005-07-02, Moss 40 2004, Reed 90 2010, Shaw 30
+// 2002, West 20 2001.
+class ScopeSkips : public TableScriptTest {
+ protected:
+  void SetUp() override {
+    TableScriptTest::SetUp();
+    std::string bytes = KoralTableBytes({{"NAME", 'C', 10, 0}, {"AMOUNT", 'N', 5, 0}, {"DAY", 'D', 8, 0}},
+                                        {{"Shaw", "   30", "20020101"},
+                                         {"Adams", "   10", "20000101"},
+                                         {"Reed", "   90", "20100101"},
+                                         {"Lane", "   50", "20050702"},
+                                         {"Cole", "   70", "20060101"},
+                                         {"West", "   20", "20010101"},
+                                         {"Baker", "   60", "20090101"},
+                                         {"Moss", "   40", "20040101"},
+                                         {"Dunn", "   80", "        "}});
+    bytes[29] = 0x01;  // level 5: a production index
+    temp_.write("steps.dbf", bytes);
+  }
+
+  // The name of the record that scope moves reach from where `start` (a
+  // script setting the order and the record) leaves the table.
+  std::string NameAfter(const char *start, const std::vector<std::pair<int32_t, bool>> &moves,
+                        uint16_t keyType) {
+    EXPECT_EQ(Run(start), "");
+    CMerlaDriver &driver = GetAreaTableDriver(CurrentWorkArea());
+    if (keyType) EXPECT_EQ(driver.CurrentIndex().keyType, keyType) << start;
+    for (const auto &[count, characterKeys] : moves) EXPECT_EQ(driver.SkipInScope(count, characterKeys), 0) << start;
+    std::string shown = Run("? \"\" + name");
+    return shown.substr(0, shown.find_first_of(" \n"));
+  }
+};
+
+// A long move on an order of numbers, dates or (when asked) characters lands
+// on the key midway to the far end in the direction of the move; 1 and -1
+// step, and other orders move by the count.
+TEST_F(ScopeSkips, ALongMoveLandsMidwayToTheFarEndsKey) {
+  ASSERT_EQ(Run("set talk off; use steps exclusive; index on amount tag amount; index on day tag day; "
+                "index on name tag name; index on amount tag down descending; index on amount to amounts"),
+            "");
+  struct Case {
+    const char *start;
+    std::vector<std::pair<int32_t, bool>> moves;
+    uint16_t keyType;
+    const char *name;
+  };
+  const Case cases[] = {
+      // Packed keys: 10 to 90 meet at 50, then 50 and 90 at 70, 70 and 10 at 40.
+      {"set order to amount; go top", {{4, false}}, kKeyTypePacked, "Lane"},
+      {"set order to amount; go top", {{4, false}, {2, false}}, 0, "Cole"},
+      {"set order to amount; go top", {{4, false}, {2, false}, {-2, false}}, 0, "Moss"},
+      {"set order to amount; go top", {{4, false}, {1, false}, {-1, false}, {-1, false}}, 0, "Moss"},
+      // A double key (a single-index file) the same way.
+      {"set index to amounts; go top", {{7, false}}, kKeyTypeDouble, "Lane"},
+      // Descending, the far end of a forward move holds the lowest key.
+      {"set order to down; go top", {{3, false}}, kKeyTypePacked, "Lane"},
+      // A blank date sorts last but counts as a day in 2011: midway from
+      // 2000 is 1 July 2005, not the blank date's record.
+      {"set order to day; go top", {{5, false}}, kKeyTypeDate, "Lane"},
+      // "A" to "W" meet at "L"; without leave a character order moves by the count.
+      {"set order to name; go top", {{3, true}}, kKeyTypeCharacter, "Lane"},
+      {"set order to name; go top", {{3, false}}, 0, "Dunn"},
+      {"set order to name; go bottom", {{-3, true}}, 0, "Lane"},
+      {"set order to; go top", {{4, false}}, 0, "Cole"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(NameAfter(c.start, c.moves, c.keyType), c.name) << c.start;
 }
 
 // members.dbf's keys: "Adams", "Jones", "Smith", "Smythe".

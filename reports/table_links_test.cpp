@@ -697,6 +697,51 @@ TEST_F(TableLinksTest, ADetailIsKeyedThroughAnExpressionIndexOfItsLinkField) {
   });
 }
 
+// A detail keyed through an expression tag whose terms begin with its link
+// field holds the rows whose key begins with the master's value, in the
+// tag's order, whatever the later terms' fields hold; a tag whose link
+// term comes later suits no link.
+TEST_F(TableLinksTest, ADetailIsKeyedThroughAnExpressionIndexThatBeginsWithItsLinkField) {
+  struct Case {
+    const char *tag;
+    const char *firstOfCustomerOne;  // empty: the link is refused
+  };
+  const Case cases[] = {{"str(custno)+part", "a"},
+                        {"str(custno)+str(qty)", "c"},
+                        {"str(custno)+part+str(custno)", "a"},
+                        {"part+str(custno)", ""}};
+  int n = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.tag);
+    const std::string table = "parts" + std::to_string(n++);
+    temp_.write(table + ".dbf", KoralTableBytes({{"CUSTNO", 'N', 4, 0}, {"PART", 'C', 4, 0}, {"QTY", 'N', 3, 0}},
+                                                {{"   1", "e", "  3"}, {"   2", "b", "  1"}, {"   1", "c", "  2"},
+                                                 {"   1", "a", "  5"}}));
+    ProductionIndexLevel((table + ".dbf").c_str());
+    RunCases({
+        {"use " + table + " exclusive; index on " + c.tag + " tag linked; use", ""},
+        {"qc = new Query(\"select * from custs\"); c = qc.rowset", ""},
+        {"qp = new Query(\"select * from " + table + "\"); p = qp.rowset", ""},
+        {"p.masterRowset = c", ""},
+    });
+    if (!*c.firstOfCustomerOne) {
+      RunCases({{"p.masterFields = \"custno\"", Error(176)}});
+      continue;
+    }
+    RunCases({
+        {"p.masterFields = \"custno\"; ? p.indexName", "LINKED\n"},
+        // The first customer is number 3, who has no parts.
+        {"? \"\" + p.count()", "0\n"},
+        {"c.next(); ? \"\" + p.count() + \" \" + p.fields[\"part\"].value",
+         std::string("3 ") + c.firstOfCustomerOne + "\n"},
+        {"c.next(); ? \"\" + p.count() + \" \" + p.fields[\"part\"].value", "1 b\n"},
+        // A new row takes the master's value into its link field only.
+        {"p.beginAppend(); ? \"\" + p.fields[\"custno\"].value", "2\n"},
+        {"? p.fields[\"qty\"].value == null", "true\n"},
+    });
+  }
+}
+
 // The master's checks and events reach its details: a detail's pending
 // change is saved before the master moves, and a detail that refuses
 // stops the master.
@@ -944,6 +989,28 @@ TEST_F(RetentionOperationsTest, AKeyIsSoughtAmongEveryRecordWithoutMovingTheTabl
   RunCases({{"? name + recno(); seek \"Bob\"; ? found()", "Ann1\nfalse\n"}});
 }
 
+// A re-read of the record by its bookmark and of the record count go
+// through the natural clone once it exists: the re-read finds the current
+// record though the cursor hides it as deleted, and the count leaves no
+// appended record out of view, so the end of the table is the cursor's.
+TEST_F(RetentionOperationsTest, RereadsGoThroughTheNaturalClone) {
+  RunCases({{"use", ""}, {"set deleted on; use people exclusive; go 2; delete", ""}});
+  ASSERT_EQ(GoToRecordNumber(People(), 3), 0);
+  RunCases({{"go 2", ""}});
+  record_.assign(record_.size(), 0);
+  ASSERT_EQ(EngineOrdinal69(People().GetCursor(), record_.data()), 0) << "the clone shows deleted records";
+  EXPECT_EQ(Name(), "Bob");
+
+  RunCases({{"set deleted off; set filter to state = \"CA\"; go 2", ""}, {"append blank", ""}});
+  ASSERT_EQ(EngineMoveCursorEnd(People().GetCursor()), 0);
+  ASSERT_EQ(FetchCurrent(), 0) << "the appended record is counted out of view";
+  uint32_t count = 0;
+  ASSERT_EQ(CallSlot(People().GetCursor(), kSlotRereadRecordCount, &count), 0);
+  EXPECT_EQ(count, 4u);
+  ASSERT_EQ(EngineMoveCursorEnd(People().GetCursor()), 0);
+  EXPECT_EQ(FetchCurrent(), kEngEndOfCursor) << "the count cleared what was out of view";
+}
+
 // A record appended while the current one is outside the filter is made
 // through the natural clone; the table goes on from the new record.
 TEST_F(RetentionOperationsTest, ARecordAppendedOutOfViewIsWhereTheTableGoesOn) {
@@ -952,6 +1019,44 @@ TEST_F(RetentionOperationsTest, ARecordAppendedOutOfViewIsWhereTheTableGoesOn) {
       {"append blank; ? recno()", "         4\n"},
       {"skip; ? eof(); ? name; ? eof()", "true\n\ntrue\n"},
       {"set filter to; go bottom; ? recno()", "         4\n"},
+  });
+}
+
+// Once the natural clone exists, GO n goes through it: a record the cursor
+// hides as deleted is gone to and read, and the table goes on from it. The
+// clone was made before SET DELETED ON reached the table, so it shows
+// deleted records; one that exists when SET DELETED ON is given hides them
+// from then on, as the table does, and keeps a record both deleted and out
+// of the filter readable while it is current.
+TEST_F(TableLinksTest, GoToANumberGoesThroughTheNaturalCloneWithItsDeletedSetting) {
+  // A key range makes the natural clone.
+  const std::string makeClone = "index on name to pname; set key to \"A\"; set key to";
+  RunCases({
+      {"set deleted on; use people exclusive; go 2; delete", ""},
+      {makeClone, ""},
+      {"go 2; ? name + deleted() + recno()", "Bobtrue2\n"},
+      {"skip; ? name", "Cy\n"},
+      {"set deleted off; recall all; use", ""},
+  });
+  // The same table with SET DELETED ON given after the clone was made: GO 2
+  // finds the record hidden, as it does on a table without the clone.
+  for (const bool clone : {false, true}) {
+    SCOPED_TRACE(clone);
+    RunCases({{"set deleted off; use people exclusive", ""}});
+    if (clone) RunCases({{makeClone, ""}});
+    RunCases({
+        {"set deleted on; go 2; delete; go 3", ""},
+        {"go 2", Error(5, "2")},
+        {"? name + recno()", "Cy3\n"},
+        {"set deleted off; recall all; use", ""},
+    });
+  }
+  RunCases({
+      {"set deleted off; use people exclusive", ""},
+      {makeClone, ""},
+      {"set deleted on; set filter to state = \"CA\"; go top", ""},
+      {"delete; replace state with \"NY\"; ? name + state + deleted()", "AnnNYtrue\n"},
+      {"skip; ? name", "Cy\n"},
   });
 }
 

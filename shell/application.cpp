@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "controls/database_logon.h"
+#include "controls/engine_prompt.h"
 #include "data/engine/clipboard_formats.h"
 #include "data/engine/dbf_security_system.h"
 #include "data/engine/engine_object.h"
@@ -190,6 +191,7 @@ void CTheApp::InitInstance(const char *commandLine) {
   // agent never asks): it logs them instead and lets the start-up go on.
   CheckDatabaseSystem(m_frame->m_hWnd, false);
   SetDbfLogonDialog(&AnswerEngineLogonRequest);
+  SetEnginePromptDialog(&AnswerEngineInputRequest);
   ShowStartupWindows();
   AcceptDroppedFiles(m_client);
   CreateSysObjects();

@@ -5,6 +5,7 @@
 #include "data/access/data_property_ids.h"
 #include "data/access/database_constraints.h"
 #include "data/access/object_array.h"
+#include "data/access/rowset.h"
 #include "data/access/structure_tables.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
@@ -149,6 +150,7 @@ void InstallDatabaseAccessServices() {
   static CDbExceptionFactory factory;
   InstallStructureCommands();
   InstallServerConstraintList();
+  InstallRowsetCursorLookup();
   if (dbExceptionClassRegistered && sessionClassRegistered && databaseClassRegistered && queryClassRegistered &&
       indexClassesRegistered && calcFieldClassRegistered && updateSetClassRegistered && tableDefClassRegistered)
     SetDbExceptionFactory(&factory);

@@ -158,8 +158,10 @@ const CVar &CFieldProps::Reference() {
   return m_rowset->FieldReference(m_number);
 }
 
+// A rowset's field belongs to its rowset's fields; a calculated field and a
+// structure's field take the parent they are given.
 ISupports *CFieldProps::Parent(ISupports *parent, int set) {
-  if (!m_calculated) return m_rowset ? m_rowset->Fields() : nullptr;
+  if (!m_calculated && !m_owner) return m_rowset ? m_rowset->Fields() : nullptr;
   if (set) {
     if (parent) parent->AddRef();
     if (m_parent) m_parent->Release();
@@ -406,7 +408,7 @@ int32_t CFieldProps::ReplaceFromFile(const CMethodArguments &arguments) {
   if (!ResolveFileNameArgument(name.empty() ? nullptr : name.c_str(), type, &resolved, kResolveImport, kImportPrompt,
                                false))
     return 1;
-  ImportFileToBlobField(*m_rowset, reference, resolved, flags, false);
+  ImportFileToBlobField(*m_rowset, reference, resolved, flags, 0, false);
   return 1;
 }
 

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <strings.h>
 
 #include "data/access/data_property_ids.h"
@@ -86,6 +88,7 @@ void *CObjectArray::GetInterface(int id) {
     case IID_IObjectArray: return static_cast<IObjectArray *>(this);
     case IID_IName: return static_cast<IName *>(this);
     case IID_IKey: return static_cast<IKey *>(this);
+    case IID_IEnumProps: return static_cast<IEnumProps *>(this);
     default: return nullptr;
   }
 }
@@ -227,7 +230,45 @@ void CObjectArray::RemoveAll() {
   m_used = 0;
 }
 
-const char *CObjectArray::GetObjectName() { return m_nameId >= 0 ? NameText(m_nameId) : ""; }
+int CObjectArray::GoFirst() {
+  m_position = 0;
+  return 1;
+}
+
+int CObjectArray::Skip(int n) {
+  const int32_t to = m_position + n;
+  if (n == 0 || to < 0 || to > Count()) return 0;
+  m_position = to;
+  return 1;
+}
+
+void CObjectArray::GetPosition(void *buffer) { std::memcpy(buffer, &m_position, sizeof m_position); }
+
+void CObjectArray::SetPosition(const void *buffer) { std::memcpy(&m_position, buffer, sizeof m_position); }
+
+int CObjectArray::GoLast() {
+  m_position = std::max(Count() - 1, 0);
+  return 1;
+}
+
+void CObjectArray::GetValue(CVar &cell) { GetElement(static_cast<uint32_t>(m_position) + 1, cell); }
+
+void CObjectArray::PutValue(const CVar &) { RaiseError(kBadSubscriptError); }
+
+void CObjectArray::GetName(char *buffer, size_t size) {
+  if (size == 0) return;
+  buffer[0] = '\0';
+  ISupports *element = nullptr;
+  ItemAt(m_position, &element);
+  const char *name = ElementName(element);
+  if (!name) {
+    auto filed = std::find_if(m_names.begin(), m_names.end(), [&](const auto &entry) { return entry.second == m_position; });
+    if (filed != m_names.end()) name = filed->first.c_str();
+  }
+  if (name) std::snprintf(buffer, size, "%s", name);
+}
+
+const char *CObjectArray::GetObjectName() { return m_nameId >= 0 ? ::NameText(m_nameId) : ""; }
 
 ISupports *CObjectArray::ScriptObject() { return WrapperOf(this, m_wrapper, classes[m_kind], classMaps[m_kind]); }
 

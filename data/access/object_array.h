@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/object_key.h"
+#include "objects/list_enum_props.h"
 #include "objects/object_path.h"
 #include "objects/wrapper_parts.h"
 #include "platform/mfc/supports.h"
@@ -61,6 +62,7 @@ class CObjectArray : public CSupports,
                      public IInternalIndex,
                      public IObjectArray,
                      public IName,
+                     public CListEnumProps,
                      public CIntKey {
  public:
   int32_t IntegerKey() override { return -200; }
@@ -88,6 +90,24 @@ class CObjectArray : public CSupports,
   void SetOption(int32_t word) override { m_option = word; }
   void AddElementClass(const char *name) override { m_classes.emplace_back(name); }
 
+  // IEnumProps: the elements by number; a position is an element number.
+  int GoFirst() override;
+  int Skip(int n) override;
+  int PositionSize() override { return 4; }
+  void GetPosition(void *buffer) override;
+  void SetPosition(const void *buffer) override;
+  int AtEnd() override { return m_position >= Count(); }
+  int GoLast() override;
+  int AtStart() override { return m_position == 0; }
+  void GetValue(CVar &cell) override;
+  void PutValue(const CVar &cell) override;
+  // The element's own name, else the name it was filed under, else "".
+  void GetName(char *buffer, size_t size) override;
+  int32_t GetType() override { return 6; }
+  int32_t GetGroup() override { return 12; }
+  uint32_t GetFlags() override { return 1; }
+  int RunAction() override { return 0; }
+
   const char *GetObjectName() override;
   int ListChildren(std::vector<std::string> &, std::vector<ISupports *> &) override { return 0; }
 
@@ -98,6 +118,7 @@ class CObjectArray : public CSupports,
 
  private:
   std::string Key(const char *name) const;
+  int32_t Count() const { return static_cast<int32_t>(m_elements.size()); }
   // The element number a subscript names, or -1 (193 unless quiet).
   int32_t Lookup(int count, const CVar *subscripts, bool quiet);
 
@@ -112,6 +133,7 @@ class CObjectArray : public CSupports,
   int16_t m_nameId;
   std::map<std::string, int32_t> m_names;
   ObjectArrayKind m_kind;
+  int32_t m_position = 0;
 };
 
 // Each returns the array's script object with one reference for the caller.

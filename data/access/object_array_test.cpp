@@ -1,6 +1,7 @@
 // The object array as native code and scripts' subscripts use it: numbers
-// and names, the bounds of every subscript, and a database list that closes
-// the gap a deleted database leaves, names included.
+// and names, the bounds of every subscript, a database list that closes
+// the gap a deleted database leaves, names included, and the member
+// enumeration that tools listing properties walk.
 #include "data/access/object_array.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 #include <string>
 
 #include "foundation/interface_ids.h"
+#include "foundation/name_table.h"
+#include "objects/enum_props.h"
 #include "foundation/var.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/objects/value_runtime.h"
@@ -28,6 +31,12 @@ class FakeDatabase : public CSupports, public IName {
 
  private:
   std::string name_;
+};
+
+// An element with no name of its own.
+class Nameless : public CSupports {
+ public:
+  void *GetInterface(int) override { return nullptr; }
 };
 
 class ObjectArrayTest : public ValueRuntimeTest {
@@ -97,6 +106,73 @@ TEST_F(ObjectArrayTest, ADeletedDatabaseClosesTheGapAndItsNamesFollow) {
   }
   list->RemoveAll();
   list->Release();
+}
+
+// The enumeration walks the slots by number: an element's own name, else
+// the name it was filed under, else nothing (an empty slot); its value is
+// the element; it never steps past the length nor assigns.
+TEST_F(ObjectArrayTest, TheEnumerationListsEachSlotByItsName) {
+  auto *array = new CObjectArray(nullptr, -1, kFieldArray);
+  auto *members = static_cast<IEnumProps *>(array->GetInterface(IID_IEnumProps));
+  ASSERT_NE(members, nullptr);
+  EXPECT_TRUE(members->AtEnd() && members->AtStart()) << "an empty array is at its end and its start at once";
+  EXPECT_EQ(members->Skip(1), 0);
+
+  FakeDatabase named("Orders");
+  Nameless plain;
+  // A script object: the one kind of element a value can hold.
+  ISupports *errors = NewTypedObjectArray(nullptr, InternCString("errors"), kErrorArray);
+  array->AddNamed("Filed", &plain, 1);
+  array->AddNamed("ignored", &named, 0);
+  array->AddNamed("list", errors, 0);
+  array->SetSize(4);
+  struct Slot {
+    const char *name;
+    ISupports *element;  // what the value holds
+  } slots[] = {{"Filed", nullptr}, {"Orders", nullptr}, {"errors", errors}, {"", nullptr}};
+  ASSERT_EQ(members->GoFirst(), 1);
+  for (const Slot &slot : slots) {
+    SCOPED_TRACE(slot.name);
+    EXPECT_FALSE(members->AtEnd());
+    EXPECT_STREQ(members->NameText(), slot.name);
+    CVar value;
+    CVar::Init(value);
+    members->GetValue(value);
+    EXPECT_EQ(value.tag == TAG_OBJECT ? CVar::GetObject(value) : nullptr, slot.element);
+    CVar::Release(value);
+    EXPECT_EQ(members->Skip(1), 1);
+  }
+  EXPECT_TRUE(members->AtEnd()) << "one past the last slot";
+  EXPECT_EQ(members->Skip(1), 0) << "never past the length";
+  EXPECT_EQ(members->Skip(0), 0) << "a step of nothing is refused";
+  EXPECT_EQ(members->Skip(-5), 0) << "nor before the first slot";
+  EXPECT_EQ(members->Skip(-4), 1);
+  EXPECT_TRUE(members->AtStart());
+
+  int32_t saved = -1;
+  ASSERT_EQ(members->PositionSize(), static_cast<int>(sizeof saved));
+  ASSERT_EQ(members->GoLast(), 1);
+  members->GetPosition(&saved);
+  EXPECT_EQ(saved, 3);
+  members->GoFirst();
+  members->SetPosition(&saved);
+  EXPECT_STREQ(members->NameText(), "");
+  members->Skip(-2);
+  char cut[4];
+  members->GetName(cut, sizeof cut);
+  EXPECT_STREQ(cut, "Ord") << "a name is cut to the buffer";
+  CVar value;
+  CVar::Init(value);
+  CVar::SetInt(value, 1);
+  EXPECT_EQ(RaisedError([&] { members->PutValue(value); }), 193);
+  EXPECT_EQ(members->GetType(), 6);
+  EXPECT_EQ(members->GetGroup(), 12);
+  EXPECT_EQ(members->GetFlags(), 1u);
+  EXPECT_EQ(members->GetClassId(), -1);
+  EXPECT_EQ(members->GetNameId(), -1);
+  array->RemoveAll();
+  array->Release();
+  errors->Release();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "data/access/data_property_ids.h"
 #include "data/access/field_object.h"
 #include "data/access/object_array.h"
+#include "data/engine/bookmark_value.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_calls.h"
 #include "data/engine/engine_charset.h"
@@ -51,14 +52,6 @@ constexpr uint16_t kLastRuntimeErrorCode = 4096;
 constexpr int kLocalLockRetries = 100;
 constexpr uint16_t kEngineLockConflict = 11059;
 
-// Bookmark values: a block of the bookmark size + 50 bytes laid out as
-// 8 unused bytes, the marker -1, the rowset number, the length (size + 49),
-// the index name (32 bytes) and the engine's bookmark.
-constexpr size_t kBookmarkMarker = 8;
-constexpr size_t kBookmarkRowset = 12;
-constexpr size_t kBookmarkLength = 14;
-constexpr size_t kBookmarkData = 48;
-constexpr int32_t kBookmarkBlockKind = 2;
 
 // Events of the rowset.
 constexpr int kCanAbandon = 58, kCanDelete = 59, kCanGetRow = 66, kCanAppend = 60, kCanEdit = 61, kCanNavigate = 62, kCanOpen = 63,
@@ -68,6 +61,11 @@ constexpr int kCanAbandon = 58, kCanDelete = 59, kCanGetRow = 66, kCanAppend = 6
 std::vector<CXenoRowSet *> &RowsetTable() {
   static std::vector<CXenoRowSet *> table;
   return table;
+}
+
+ENGHandle CursorOfRowset(uint16_t number) {
+  const auto &table = RowsetTable();
+  return number < table.size() && table[number] ? table[number]->EngineCursor() : 0;
 }
 
 uint16_t TakeRowsetNumber(CXenoRowSet *rowset) {
@@ -95,6 +93,8 @@ int32_t ReadCount(const CMethodArguments &arguments) {
 }
 
 }  // namespace
+
+void InstallRowsetCursorLookup() { SetRowsetCursorLookup(CursorOfRowset); }
 
 CXenoRowSet::CXenoRowSet(ISupports *owner) : m_parent(owner), m_number(TakeRowsetNumber(this)) {
   CVar::Init(m_filterFunction);
@@ -359,7 +359,7 @@ int32_t CXenoRowSet::Goto(const CMethodArguments &arguments) {
     uint16_t rowset = 0, length = 0;
     std::memcpy(&rowset, block + kBookmarkRowset, 2);
     std::memcpy(&length, block + kBookmarkLength, 2);
-    if (rowset != m_number || length != m_properties.bookmarkSize + 49) RaiseError(kForeignBookmarkError);
+    if (rowset != m_number || length != m_properties.bookmarkSize + kBookmarkLengthExtra) RaiseError(kForeignBookmarkError);
     result = EngineGoBookmark(m_cursor, block + kBookmarkData);
   } else {
     const auto number = static_cast<uint32_t>(ValueToInt32(target));
@@ -389,7 +389,7 @@ void CXenoRowSet::Bookmark(CVar &result, const CMethodArguments &arguments) {
   auto *block = static_cast<uint8_t *>(GetMemoryBlockRegistry()->Alloc(size, kBookmarkBlockKind));
   std::memset(block, 0, size);
   const int32_t marker = -1;
-  const auto length = static_cast<uint16_t>(m_properties.bookmarkSize + 49);
+  const auto length = static_cast<uint16_t>(m_properties.bookmarkSize + kBookmarkLengthExtra);
   std::memcpy(block + kBookmarkMarker, &marker, 4);
   std::memcpy(block + kBookmarkRowset, &m_number, 2);
   std::memcpy(block + kBookmarkLength, &length, 2);

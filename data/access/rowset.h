@@ -256,8 +256,10 @@ class CXenoRowSet : public CSupports,
   int32_t Subtype(uint16_t field) override;
   uint16_t Truncate(uint16_t field, uint32_t length) override;
   int32_t Kind(uint16_t field) override;
+  // The typed header goes before the data as the table driver's import
+  // writes it; `typed`: `binaryType` is the caller's.
   uint16_t ReplaceFromStream(const CVar &reference, IStreamKoral &stream, bool keep, uint16_t binaryType,
-                             bool header) override;
+                             bool typed) override;
   bool BinaryType(const CVar &reference, uint16_t &type) override;
   bool PrepareForEditing(const CVar &reference, bool readOnly) override;
   void ReleaseEditHandle(const CVar &reference) override;
@@ -353,6 +355,8 @@ class CXenoRowSet : public CSupports,
   uint16_t WriteBlobBytes(const CVar &reference, uint32_t offset, uint32_t count, const void *data) override;
   uint16_t TruncateBlob(const CVar &reference, uint32_t size) override;
   void CommitBlobRecord() override { WritePendingRow(false); }
+  uint32_t BlobHeaderSize(const CVar &reference) override;
+  void ImportBlob(const CVar &reference, IStreamKoral &stream, bool replace, uint16_t type, bool typed) override;
 
   // What the field objects ask.
   bool IsLocal() const { return m_local; }
@@ -410,6 +414,9 @@ class CXenoRowSet : public CSupports,
   // Puts the master's link values into the key fields of `record`; false
   // when a value does not fit its field.
   bool PutMasterValues(uint8_t *record, bool skipReadOnly);
+  // Gives the fields of an expression key's terms past the link's a value
+  // that is not blank; false when one cannot hold it.
+  bool FillTermsPastLink(uint8_t *record, const std::vector<uint16_t> &termFields);
   void Unlink(bool releaseDetails);
   // Runs the check or fires the event on every detail; false at the first
   // detail that refuses.
@@ -434,7 +441,9 @@ class CXenoRowSet : public CSupports,
   void FreeAllBlobs();
   uint16_t EngineBlobNumber(uint16_t field) const { return static_cast<uint16_t>(field + 1); }
   std::string ReadBlobText(uint16_t field);
-  // Binary fields on a directory of tables carry the 8-byte type header.
+  bool ReadBinaryHeader(uint16_t field, uint16_t &stored);
+  // Imports into binary fields on a directory of tables write the 8-byte
+  // typed header.
   bool OnDirectoryDatabase() const { return m_local; }
   // Validity checks (rowset_checks.cpp): read at the open when the cursor
   // reports any; the data driver of the table's type is made on first need.
@@ -528,3 +537,5 @@ class CXenoRowSet : public CSupports,
 ISupports *NewRowset(ISupports *owner);
 // The rowset behind a script object, or null.
 CXenoRowSet *RowsetOf(ISupports *face);
+// Lets the table drivers learn which cursor a bookmark value was taken on.
+void InstallRowsetCursorLookup();

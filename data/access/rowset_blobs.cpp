@@ -9,6 +9,8 @@
 #include <string>
 
 #include "data/access/rowset.h"
+#include "data/engine/binary_header.h"
+#include "data/engine/blob_files.h"
 #include "data/engine/engine_results.h"
 #include "foundation/runtime_error.h"
 #include "foundation/stream_koral.h"
@@ -24,10 +26,6 @@ constexpr int kOpenAttempts = 3;
 constexpr int kClosedError = 220;
 constexpr int kEndOfSetError = 65;
 constexpr int kUnusableValueError = 26;
-constexpr int kNoMemoryError = 107;
-constexpr uint32_t kSmallChunk = 512;
-constexpr uint32_t kLargeChunk = 4096;
-constexpr uint32_t kLargeStream = 32768;
 // Engine field types and subtypes of BLOB fields.
 constexpr uint16_t kSubtypeMemo = 0x16;
 constexpr uint16_t kSubtypeBinary = 0x17;
@@ -35,31 +33,8 @@ constexpr uint16_t kSubtypeFormatted = 0x18;
 constexpr uint16_t kSubtypeOle = 0x19;
 constexpr uint16_t kSubtypeGraphic = 0x1A;
 constexpr uint16_t kTypeOle = 0x208;
-constexpr uint16_t kTypeBinary = 0x209;
-// The binary header of a type-0x209 field: {u16 1, u16 stored type, u32 length}.
-constexpr uint32_t kHeaderSize = 8;
-constexpr uint16_t kWaveType = 0x400;
-constexpr uint16_t kBinaryClass = 2;
-
-// A stored header type as the binary type a script sees, and back.
-uint16_t BinaryTypeOfStored(uint16_t stored) {
-  if (stored >= 0x7FFF) return static_cast<uint16_t>(stored - 0x7FFF);
-  if (stored == 0x100) return 0x8001;
-  if (stored == kWaveType) return 0x8000;
-  return stored;
-}
-
-uint16_t StoredOfBinaryType(uint16_t type) {
-  if (type < 0x8000) return static_cast<uint16_t>(type + 0x7FFF);
-  if (type == 0x8000) return kWaveType;
-  if (type == 0x8001) return 0x100;
-  return type;
-}
-
-// A RIFF WAVE sound is stored with the sound type; anything else with 0.
-uint16_t DetectBinaryType(const uint8_t *head, uint32_t length) {
-  return length >= 10 && std::memcmp(head, "RIFF", 4) == 0 && head[8] == 'W' && head[9] == 'A' ? kWaveType : 0;
-}
+// The stored type of an image, which an OLE-like object's header holds.
+constexpr uint16_t kStoredImage = 0x100;
 
 }  // namespace
 
@@ -278,6 +253,14 @@ uint16_t CXenoRowSet::TruncateBlob(const CVar &reference, uint32_t size) {
   return Truncate(ReadFieldRef(reference).number, size);
 }
 
+uint32_t CXenoRowSet::BlobHeaderSize(const CVar &reference) {
+  return static_cast<uint32_t>(Subtype(ReadFieldRef(reference).number));
+}
+
+void CXenoRowSet::ImportBlob(const CVar &reference, IStreamKoral &stream, bool replace, uint16_t type, bool typed) {
+  ReplaceFromStream(reference, stream, !replace, type, typed);
+}
+
 // ---- Kinds and binary types ----
 int32_t CXenoRowSet::Kind(uint16_t field) {
   const EngineFieldDescriptor *descriptor = FieldDescriptor(field);
@@ -291,23 +274,39 @@ int32_t CXenoRowSet::Kind(uint16_t field) {
     default: break;
   }
   if (descriptor->type == kTypeOle) return 5;
-  if (descriptor->type == kTypeBinary) {
+  if (descriptor->type == kKoralBinaryType) {
     uint16_t type = 0;
     BinaryType(m_fieldRefs[field], type);
-    return type == 0x8000 ? 2 : type == 0x8001 ? 1 : 4;
+    return type == kBinaryTypeSound ? 2 : type == kBinaryTypeImage ? 1 : 4;
   }
   return 3;
+}
+
+// The stored type of the typed header the field's data starts with; false
+// when it has none.
+bool CXenoRowSet::ReadBinaryHeader(uint16_t field, uint16_t &stored) {
+  uint32_t size = 0;
+  if (Size(m_fieldRefs[field], size) != 0 || size < kBinaryHeaderSize) return false;
+  uint8_t head[kBinaryHeaderSize] = {};
+  if (Read(field, 0, kBinaryHeaderSize, reinterpret_cast<char *>(head), false, true) !=
+          static_cast<int32_t>(kBinaryHeaderSize) ||
+      !IsBinaryHeader(head, size))
+    return false;
+  stored = StoredTypeOf(head);
+  return true;
 }
 
 int32_t CXenoRowSet::Subtype(uint16_t field) {
   const EngineFieldDescriptor *descriptor = FieldDescriptor(field);
   if (!descriptor) return 0;
-  if (descriptor->subtype == kSubtypeGraphic || descriptor->type == kTypeBinary) return 8;
-  if (descriptor->subtype != kSubtypeBinary || OnDirectoryDatabase()) return 0;
-  // An OLE-like object starts with the words 1 and 0x100.
-  uint8_t head[4] = {};
-  if (Read(field, 0, sizeof head, reinterpret_cast<char *>(head), false, true) < 4) return 0;
-  return head[0] == 1 && head[1] == 0 && head[2] == 0 && head[3] == 1 ? 8 : 0;
+  const bool typedField = CarriesBinaryHeader(*descriptor);
+  // Off a directory of tables a binary field may hold an OLE-like object,
+  // whose header is the typed header of an image.
+  const bool oleLike = descriptor->subtype == kSubtypeBinary && !OnDirectoryDatabase();
+  uint16_t stored = 0;
+  if ((typedField || oleLike) && ReadBinaryHeader(field, stored) && (typedField || stored == kStoredImage))
+    return kBinaryHeaderSize;
+  return 0;
 }
 
 bool CXenoRowSet::BinaryType(const CVar &reference, uint16_t &type) {
@@ -316,55 +315,22 @@ bool CXenoRowSet::BinaryType(const CVar &reference, uint16_t &type) {
   const EngineFieldDescriptor *descriptor = FieldDescriptor(field);
   if (!descriptor) return false;
   if (descriptor->subtype == kSubtypeGraphic || (descriptor->subtype == kSubtypeBinary && !OnDirectoryDatabase())) {
-    type = 0x8001;
+    type = kBinaryTypeImage;
     return true;
   }
-  if (descriptor->type != kTypeBinary) return false;
-  uint8_t header[kHeaderSize] = {};
-  if (Read(field, 0, kHeaderSize, reinterpret_cast<char *>(header), false, true) < static_cast<int32_t>(kHeaderSize))
-    return true;
+  if (descriptor->type != kKoralBinaryType) return false;
   uint16_t stored = 0;
-  std::memcpy(&stored, header + 2, 2);
-  type = BinaryTypeOfStored(stored);
+  if (ReadBinaryHeader(field, stored)) type = BinaryTypeOfStored(stored);
   return true;
 }
 
 uint16_t CXenoRowSet::ReplaceFromStream(const CVar &reference, IStreamKoral &stream, bool keep, uint16_t binaryType,
-                                        bool header) {
-  const FieldRefParts parts = ReadFieldRef(reference);
-  const uint16_t field = parts.number;
-  uint32_t at = 0;
-  if (uint16_t failed = keep ? Open(field, &at, true) : Truncate(field, 0)) {
-    RowsetError(failed);
-    return failed;
-  }
-  const uint32_t length = static_cast<uint32_t>(stream.SeekToEnd());
-  stream.SeekToBegin();
-  const uint32_t chunk = length > kLargeStream ? kLargeChunk : kSmallChunk;
-  std::vector<uint8_t> buffer;
-  try {
-    buffer.resize(std::max(chunk, 10u));
-  } catch (const std::bad_alloc &) {
-    RaiseError(kNoMemoryError);
-  }
-  uint32_t copied = 0;
-  if (BlobKindOf(parts) == kBinaryClass && header && OnDirectoryDatabase()) {
-    const uint32_t headBytes = stream.Read(buffer.data(), 10);
-    stream.SeekToBegin();
-    const uint16_t type = binaryType ? StoredOfBinaryType(binaryType) : DetectBinaryType(buffer.data(), headBytes);
-    uint8_t head[kHeaderSize] = {1, 0};
-    std::memcpy(head + 2, &type, 2);
-    std::memcpy(head + 4, &length, 4);
-    if (uint16_t failed = Write(field, at, kHeaderSize, head, false)) RowsetError(failed);
-    at += kHeaderSize;
-  }
-  for (;;) {
-    const uint32_t read = stream.Read(buffer.data(), chunk);
-    if (read == 0) break;
-    if (uint16_t failed = Write(field, at + copied, read, buffer.data(), false)) RowsetError(failed);
-    copied += read;
-  }
-  return 0;
+                                        bool typed) {
+  const uint16_t field = ReadFieldRef(reference).number;
+  const EngineFieldDescriptor *descriptor = OnDirectoryDatabase() ? FieldDescriptor(field) : nullptr;
+  const uint16_t result = CopyStreamIntoBlob(*this, reference, stream, !keep, descriptor, binaryType, typed);
+  RowsetError(result);
+  return result;
 }
 
 bool CXenoRowSet::PrepareForEditing(const CVar &reference, bool readOnly) {

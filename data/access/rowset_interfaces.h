@@ -68,7 +68,7 @@ class IBlob {
   virtual uint16_t Truncate(uint16_t field, uint32_t length) = 0;
   virtual int32_t Kind(uint16_t field) = 0;
   virtual uint16_t ReplaceFromStream(const CVar &reference, IStreamKoral &stream, bool keep, uint16_t binaryType,
-                                     bool header) = 0;
+                                     bool typed) = 0;
   // Whether the field has a binary type; the type in `type`.
   virtual bool BinaryType(const CVar &reference, uint16_t &type) = 0;
   virtual bool PrepareForEditing(const CVar &reference, bool readOnly) = 0;

@@ -10,6 +10,7 @@
 #include "data/access/expression_key.h"
 #include "data/access/rowset.h"
 #include "data/engine/engine_index_calls.h"
+#include "foundation/dates.h"
 #include "foundation/interface_ids.h"
 #include "foundation/runtime_error.h"
 #include "foundation/text_helpers.h"
@@ -18,10 +19,11 @@
 namespace {
 
 // Limits the cursor to the records whose key equals the key record's (its
-// first `fields` key fields, all for 0); null limits it to no record.
-uint16_t SetEqualKeyRange(ENGHandle cursor, uint16_t fields, const void *keyRecord) {
+// first `fields` key fields, all for 0; with a length, only that many
+// leading bytes of a one-field key); null limits it to no record.
+uint16_t SetEqualKeyRange(ENGHandle cursor, uint16_t fields, uint16_t length, const void *keyRecord) {
   const uint16_t keyIsRecord = keyRecord ? 1 : 0;
-  return EngineSetKeyRange(cursor, keyIsRecord, fields, 0, keyRecord, 1, fields, 0, keyRecord, 1);
+  return EngineSetKeyRange(cursor, keyIsRecord, fields, length, keyRecord, 1, fields, length, keyRecord, 1);
 }
 
 constexpr int kClosedError = 220;
@@ -202,22 +204,54 @@ bool CXenoRowSet::PutMasterValues(uint8_t *record, bool skipReadOnly) {
   return true;
 }
 
+bool CXenoRowSet::FillTermsPastLink(uint8_t *record, const std::vector<uint16_t> &termFields) {
+  const size_t linkFields = m_masterLinkFields.size();
+  const auto linkEnd = termFields.begin() + static_cast<std::ptrdiff_t>(std::min(linkFields, termFields.size()));
+  for (auto term = linkEnd; term < termFields.end(); ++term) {
+    if (std::find(termFields.begin(), linkEnd, *term) != linkEnd) continue;
+    const CVar &field = m_fieldRefs[*term - 1];
+    CVar value;
+    CVar::Init(value);
+    switch (ReadFieldRef(field).tag) {
+      case 21:
+      case 22: CVar::SetInt(value, 0); break;
+      case 23: CVar::SetLogical(value, 0); break;
+      case 24: CVar::SetDate(value, DayNumberFromDigits("20000101")); break;
+      default: CVar::SetString(value, "0", 1); break;
+    }
+    const uint16_t stored = StoreFieldValue(record, field, value, true);
+    CVar::Release(value);
+    if (stored != 0) return false;
+  }
+  return true;
+}
+
 void CXenoRowSet::ApplyLinkRange() {
   m_linkPending = false;
   if (m_masterLinkFields.empty()) return;
   CXenoRowSet &master = *RowsetOf(m_master);
+  EngineIndexDescription order{};
+  EngineGetIndexDescription(m_cursor, 0, &order);
+  const size_t linkFields = m_masterLinkFields.size();
+  uint16_t fields = 0, length = 0;
+  ExpressionKeyMatch match;
+  const bool expression = MatchExpressionKey(order, *this, match);
+  if (expression) {
+    // An expression's key is one text: the link's terms are its first bytes.
+    if (linkFields < match.fields.size()) length = KeyPrefixLength(match, linkFields);
+  } else if (!m_koral && linkFields < KeyFieldsOf(order, *this).size()) {
+    fields = static_cast<uint16_t>(linkFields);
+  }
   std::vector<uint8_t> key(m_record.size());
   RowsetError(EngineInitialiseRecordBuffer(m_cursor, key.data()));
   // A master at its end, or a value that fits no key field, leaves the
-  // detail without rows.
-  const bool keyed = !master.EndOfSet() && PutMasterValues(key.data(), false);
-  EngineIndexDescription order{};
-  EngineGetIndexDescription(m_cursor, 0, &order);
-  const size_t keyFields = KeyFieldsOf(order, *this).size();
-  const uint16_t fields =
-      m_koral || m_masterLinkFields.size() >= keyFields ? 0 : static_cast<uint16_t>(m_masterLinkFields.size());
+  // detail without rows. The index makes the key from the record; a blank
+  // term would blank all of it, so the terms past the link's (whose bytes
+  // never compare) are given values.
+  const bool keyed = !master.EndOfSet() && PutMasterValues(key.data(), false) &&
+                     (!expression || FillTermsPastLink(key.data(), match.fields));
   EngineResetKeyRange(m_cursor);
-  RowsetError(SetEqualKeyRange(m_cursor, fields, keyed ? key.data() : nullptr));
+  RowsetError(SetEqualKeyRange(m_cursor, fields, length, keyed ? key.data() : nullptr));
   RowsetError(EngineMoveCursorBeginning(m_cursor));
   MoveBy(1);
 }

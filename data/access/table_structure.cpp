@@ -427,6 +427,12 @@ ISupports *CTableStructure::GetFieldObject(int field) {
   return target.face;
 }
 
+void CTableStructure::SetFieldParent(const CVar &value, int field) {
+  ISupports *parent = value.tag == TAG_NULL ? nullptr : CVar::GetObject(value);
+  GetFieldObject(field)->Release();  // the field keeps its own reference
+  m_fields[Index(field)]->object->Parent(parent, 1);
+}
+
 std::string CTableStructure::GetFieldTypeName(int field) {
   return m_driver->TypeName(static_cast<int16_t>(m_fields[Index(field)]->typeIndex));
 }

@@ -159,6 +159,9 @@ class CTableStructure : public CSupports, public ITableProps, public IName {
   // every driver (nonzero) or not.
   void SetFieldObjectOverride(int32_t value) { m_fieldOverride = value; }
   bool FindField(const std::string &name, int &number) const;
+  // The object (or null) becomes the parent of the field's field object,
+  // made for it when it has none; 163 for a value that is no object.
+  void SetFieldParent(const CVar &value, int field);
   bool EnsureLockField(int16_t length);
   // A new table takes the group, levels and field rights of the descriptor.
   void SetProtection(const EngineTableRights &descriptor);
@@ -171,6 +174,9 @@ class CTableStructure : public CSupports, public ITableProps, public IName {
   bool SupportsPrimaryKey() const;
   bool SupportsValidity() const;
   bool CanAddLockField() const;
+  // False on a database of server type 4: a question the table designer
+  // asks (the structure itself never does); no text says what it decides.
+  bool NotServerType4() const { return !IsServerType(4); }
   // Creates the new table or restructures the existing one (reopened
   // exclusively); false with error state 1 on failure. With `reopen` a new
   // table is opened exclusively in the work area that was selected when the

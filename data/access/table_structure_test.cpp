@@ -564,6 +564,46 @@ TEST_F(TableStructureTest, SettingsGivenThroughFieldObjectsAreSavedReadBackAndCl
   EXPECT_EQ(checks, (std::vector<std::string>{"1 &&", "3  today"}));
 }
 
+// The structure hands a field's object its parent (the field object's first
+// setting operation); the value must be an object or null. It answers the
+// designer's question of server type 4 from its database.
+TEST_F(TableStructureTest, TheStructureHandsAFieldObjectItsParentAndAnswersTheDesignersQuestion) {
+  CTableStructure *structure = NewFor("parents.db");
+  CTableStructure *other = NewFor("other.db");
+  ASSERT_TRUE(structure->AddField("A", kCharacter, 8, 0));
+  ISupports *props = other->GetScriptObject();
+  CVar parent;
+  CVar::Init(parent);
+  CVar::SetObject(parent, props);
+  structure->SetFieldParent(parent, 0);
+  ASSERT_NE(structure->GetField(0).object, nullptr) << "the field object is made for it";
+  EXPECT_EQ(structure->GetField(0).object->Parent(nullptr, 0), props);
+  CVar none;
+  CVar::Init(none);
+  none.tag = TAG_NULL;
+  structure->SetFieldParent(none, 0);
+  EXPECT_EQ(structure->GetField(0).object->Parent(nullptr, 0), nullptr);
+  EXPECT_EQ(RaisedError([&] { structure->SetFieldParent(Number(3), 0); }), 163);
+
+  // The designer's question of server type 4.
+  EXPECT_TRUE(structure->NotServerType4());
+  ASSERT_NE(structure->GetDatabase(), nullptr);
+  SessionDatabase &database = *structure->GetDatabase();
+  const bool standard = database.standard;
+  const int32_t serverType = database.serverType;
+  database.standard = false;
+  database.serverType = 4;
+  EXPECT_FALSE(structure->NotServerType4());
+  database.serverType = 5;
+  EXPECT_TRUE(structure->NotServerType4());
+  database.standard = standard;
+  database.serverType = serverType;
+  CVar::Release(parent);
+  props->Release();
+  other->Release();
+  structure->Release();
+}
+
 TEST_F(TableStructureTest, AFieldObjectFollowsItsFieldAndClosesWithIt) {
   CTableStructure *structure = NewFor("edits.db");
   ASSERT_TRUE(structure->AddField("A", kCharacter, 8, 0));

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "data/engine/binary_header.h"
+
 namespace {
 
 constexpr uint32_t kCallbackBlobTransform = 19;
@@ -41,7 +43,8 @@ constexpr uint16_t kEndStep = 43;
 // Steps beyond the system's numbers: the second halves of steps whose action
 // has to happen before they can go on.
 constexpr uint16_t kTranslateAndWrite = 44, kRestWrite = 45, kOleClassName = 46, kOleData = 47, kOleWrite = 48,
-                   kOleTrailer = 49, kParadoxData = 50, kParadoxWrite = 51, kRunEntries = 52, kTextRead = 53;
+                   kOleTrailer = 49, kParadoxData = 50, kParadoxWrite = 51, kRunEntries = 52, kTextRead = 53,
+                   kBinaryCopy = 54, kBinaryHead = 55, kBinaryData = 56;
 
 // Stop classes of the scan.
 constexpr uint16_t kStopControl = 1, kStopCrLf = 2, kStopCr = 4, kStopLf = 8, kStopSoftReturn = 16,
@@ -85,7 +88,7 @@ bool ChoosePair(uint16_t from, uint16_t to, PairChoice &choice) {
   else if (from == kParadoxFormatted && (to == kKoralMemo || IsSql(to))) choice = {10, 1, 96, kEndStep};
   else if (from == kParadoxOle && to == kKoralOle) choice = {24, 25, 256, kEndStep};
   else if ((from == kParadoxGraphic || from == kKoralBinary) && (to == kKoralMemo || IsSql(to)))
-    choice = {42, 0, 256, kEndStep};
+    choice = {kBinaryCopy, 0, 256, kEndStep};
   else if (from == kKoralMemo && to == kParadoxMemo) choice = {10, 3, 51, kEndStep};
   else if (from == kKoralMemo && to == kParadoxFormatted) choice = {10, 0, 49, 7};
   else if (from == kKoralMemo && IsSql(to)) choice = {9, 13, 256, kEndStep};
@@ -248,6 +251,16 @@ class Conversion {
         return Write(s.buffer, r.count, r.count == 0 || s.remaining <= 0 ? kEndStep : kParadoxData);
       case 42:
         r.sourcePosition = 8;
+        return Ask(kCopy, nullptr, 0, kEndStep);
+      // Binary and graphic data lose their typed header, data without one
+      // is copied whole.
+      case kBinaryCopy: return Ask(kSourceSize, nullptr, 0, kBinaryHead);
+      case kBinaryHead:
+        s.remaining = static_cast<int32_t>(r.sourcePosition);
+        r.sourcePosition = 0;
+        return Read(kBinaryHeaderSize, kBinaryData);
+      case kBinaryData:
+        r.sourcePosition = r.count == kBinaryHeaderSize && IsBinaryHeader(s.buffer, Remaining()) ? kBinaryHeaderSize : 0;
         return Ask(kCopy, nullptr, 0, kEndStep);
       default: return Refuse();
     }

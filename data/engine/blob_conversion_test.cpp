@@ -179,8 +179,24 @@ TEST(BlobConversion, ADamagedOleHeaderIsRefused) {
 TEST(BlobConversion, PairsChooseTheirConversion) {
   EXPECT_EQ(Convert(515, 515, "x").negotiated, 2u);
   EXPECT_EQ(Convert(262, 521, "x").negotiated, 2u);
-  // Binary and graphic data lose their 8-byte prefix.
-  EXPECT_EQ(Convert(521, 515, "12345678data").out, "data");
+  // Binary and graphic data lose their typed header; data without one (the
+  // first word not 1, or a length that is not the rest's) is copied whole.
+  std::string typed;
+  Put16(typed, 1), Put16(typed, 0x100), Put32(typed, 4);
+  std::string longer = typed;
+  longer[4] = 5;
+  const struct {
+    uint16_t from;
+    std::string source, out;
+  } copies[] = {
+      {521, typed + "data", "data"},
+      {266, typed + "data", "data"},
+      {521, "12345678data", "12345678data"},
+      {521, longer + "data", longer + "data"},
+      {521, "short", "short"},
+      {521, "", ""},
+  };
+  for (const auto &c : copies) EXPECT_EQ(Convert(c.from, 515, c.source).out, c.out) << c.from << " " << c.source;
   // Into a server BLOB with the engine's translation table: translated copy.
   uint8_t rot[256];
   for (int b = 0; b < 256; ++b) rot[b] = uint8_t(b == 'a' ? 'b' : b);

@@ -1,5 +1,7 @@
-// Copies between BLOB fields and files, in pieces of 512 bytes, with the
-// field's access ended on every path.
+// Copies between BLOB fields and files or streams, with the field's access
+// ended on every path: the typed header of binary fields is written on the
+// way in and left out on the way out, so an exported file is the imported
+// one.
 #include "data/engine/blob_files.h"
 
 #include <strings.h>
@@ -10,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "data/engine/binary_header.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/field_values.h"
 #include "data/engine/table_driver.h"
@@ -17,12 +20,14 @@
 #include "data/engine/work_areas.h"
 #include "foundation/error_mappings.h"
 #include "foundation/file_name_resolution.h"
+#include "foundation/file_stream.h"
 #include "foundation/file_types.h"
 #include "foundation/html_writer.h"
 #include "foundation/image_formats.h"
 #include "foundation/runtime_error.h"
 #include "foundation/scratch_files.h"
 #include "foundation/settings_store.h"
+#include "foundation/stream_koral.h"
 #include "platform/mfc/file.h"
 #include "platform/mfc/file_exception.h"
 #include "platform/win32/kernel/path_functions.h"
@@ -40,6 +45,11 @@ constexpr uint8_t kBlobMemo = 1;
 constexpr uint8_t kBlobBinary = 2;
 constexpr uint8_t kBlobOle = 4;
 constexpr uint32_t kPiece = 512;
+// Streams longer than this go in larger pieces.
+constexpr uint32_t kLargeStream = 32768;
+constexpr uint32_t kLargePiece = 4096;
+// What a binary import of data no image format is recognised in is typed as.
+constexpr uint16_t kUnrecognisedBinaryType = kBinaryTypeImage;
 // The OLE header an OLE field's data starts with, left out of an export.
 constexpr uint32_t kOleHeaderBytes = 8;
 constexpr int kTextFileType = 38;
@@ -55,7 +65,9 @@ constexpr UINT kOpenCreate = CFile::modeCreate | CFile::modeReadWrite | CFile::s
 // or none when its first bytes tell nothing.
 int BinaryFileType(IBlobOwner &owner, const CVar &reference) {
   uint8_t head[kImageSignatureBytes] = {};
-  const uint32_t read = owner.ReadBlobBytes(reference, 0, std::min<uint32_t>(sizeof head, owner.BlobSize(reference)), head);
+  const uint32_t skip = owner.BlobHeaderSize(reference);
+  const uint32_t size = owner.BlobSize(reference) - skip;
+  const uint32_t read = owner.ReadBlobBytes(reference, skip, std::min<uint32_t>(sizeof head, size), head);
   if (read >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0) return kSoundFileType;
   return ImageFormatToFileType(DetectImageFormat(head, read));
 }
@@ -68,10 +80,8 @@ class DriverBlob : public IBlobOwner {
   bool BeginBlobAccess(const CVar &reference, bool write) override {
     m_driver.EnsureFetched();
     if (m_driver.AtPhantomRecord()) return false;
-    if (write) {
-      if (!m_driver.IsModified()) m_driver.LockRecordForEdit(true);
-      LogFieldRefChange(m_driver, reference);
-    }
+    // The import notes the change in a transaction's log itself.
+    if (write && !m_driver.IsModified()) m_driver.LockRecordForEdit(true);
     m_driver.OpenBlob(reference, write ? kBlobOpenReadWrite : kBlobOpenReadOnly);
     return true;
   }
@@ -91,6 +101,10 @@ class DriverBlob : public IBlobOwner {
   }
   uint16_t TruncateBlob(const CVar &reference, uint32_t size) override { return m_driver.TruncateBlob(reference, size); }
   void CommitBlobRecord() override { m_driver.CommitRecord(); }
+  uint32_t BlobHeaderSize(const CVar &reference) override { return m_driver.GetBlobHeaderSize(reference); }
+  void ImportBlob(const CVar &reference, IStreamKoral &stream, bool replace, uint16_t type, bool typed) override {
+    m_driver.ImportBlob(reference, stream, replace, type, typed);
+  }
 
  private:
   CMerlaDriver &m_driver;
@@ -163,26 +177,83 @@ std::unique_ptr<IBlobOwner> WorkAreaBlobOwner(const CVar &reference) {
   return std::make_unique<DriverBlob>(*driver);
 }
 
-void CopyFileIntoBlobField(IBlobOwner &owner, const std::string &fileName, const CVar &reference, uint32_t flags) {
-  CFile file;
-  CFileException error;
-  if (!file.Open(fileName.c_str(), CFile::modeRead | CFile::shareDenyWrite, &error))
-    RaiseFileError(error, CFile::modeRead, fileName);
-  const bool append = flags & kImportAppend;
-  uint32_t at = append ? owner.BlobSize(reference) : 0;
-  if (!append)
-    if (const uint16_t result = owner.TruncateBlob(reference, 0)) ReportEngineError(result, true);
-  char piece[kPiece];
+uint16_t CopyStreamIntoBlob(IBlobOwner &owner, const CVar &reference, IStreamKoral &stream, bool replace,
+                            const EngineFieldDescriptor *headerField, uint16_t type, bool typed) {
+  uint32_t at = replace ? 0 : owner.BlobSize(reference);
+  if (at == 0)
+    if (const uint16_t result = owner.TruncateBlob(reference, 0)) return result;
+  const uint32_t length = stream.SeekToEnd();
+  stream.SeekToBegin();
+  if (headerField && CarriesBinaryHeader(*headerField)) {
+    // Only a Koral binary field keeps a type of the caller's; the others
+    // take the type the data's first bytes give.
+    const bool given = typed && headerField->type == kKoralBinaryType;
+    uint8_t head[kBinaryHeaderSize] = {};
+    if (at == 0) {
+      uint8_t first[10] = {};
+      const uint32_t read = given ? 0 : stream.Read(first, sizeof first);
+      stream.SeekToBegin();
+      PutBinaryHeader(head, given ? StoredOfBinaryType(type) : DetectStoredType(first, read), length);
+      if (const uint16_t result = owner.WriteBlobBytes(reference, 0, kBinaryHeaderSize, head)) return result;
+      at = kBinaryHeaderSize;
+    } else if (owner.ReadBlobBytes(reference, 0, kBinaryHeaderSize, head) == kBinaryHeaderSize &&
+               IsBinaryHeader(head, at)) {
+      // One header stays in front, its length now covering both parts.
+      PutBinaryHeader(head, given ? StoredOfBinaryType(type) : StoredTypeOf(head), at - kBinaryHeaderSize + length);
+      if (const uint16_t result = owner.WriteBlobBytes(reference, 0, kBinaryHeaderSize, head)) return result;
+    }
+  }
+  const uint32_t piece = length > kLargeStream ? kLargePiece : kPiece;
+  uint8_t buffer[kLargePiece];
+  for (UINT read; (read = stream.Read(buffer, piece)) > 0; at += read)
+    if (const uint16_t result = owner.WriteBlobBytes(reference, at, read, buffer)) return result;
+  return 0;
+}
+
+void CMerlaDriver::ImportBlob(const CVar &reference, IStreamKoral &stream, bool replace, uint16_t type, bool typed) {
+  EnsureFetched();
+  const uint16_t number = ReadFieldRef(reference).number;
+  if (const uint16_t result = OpenBlobFor(number, kBlobOpenReadWrite)) ReportEngineError(result, true);
+  LogFieldRefChange(*this, reference);
+  DriverBlob owner(*this);
   try {
-    for (UINT read; (read = file.Read(piece, kPiece)) > 0; at += read)
-      if (const uint16_t result = owner.WriteBlobBytes(reference, at, read, piece)) ReportEngineError(result, true);
+    const EngineFieldDescriptor *field = IsStandardDatabase() ? FieldDescriptor(number) : nullptr;
+    if (const uint16_t result = CopyStreamIntoBlob(owner, reference, stream, replace, field, type, typed))
+      ReportEngineError(result, true);
+  } catch (...) {
+    FreeBlob(reference);
+    throw;
+  }
+  m_modified = true;
+}
+
+void CopyFileIntoBlobField(IBlobOwner &owner, const std::string &fileName, const CVar &reference, uint32_t flags,
+                           uint16_t type) {
+  CFileStream stream;
+  CFileException error;
+  if (!stream.Open(fileName.c_str(), CFile::modeRead | CFile::shareDenyWrite, &error))
+    RaiseFileError(error, CFile::modeRead, fileName);
+  bool typed = flags & kImportTyped;
+  const FieldRefParts parts = ReadFieldRef(reference);
+  try {
+    // Data of no image format is typed as an image; a sound is told by the
+    // import itself. An append keeps the type of the data it goes after.
+    if ((flags & kImportBinary) && !typed && !(flags & kImportAppend) && BlobKindOf(parts) == kBlobBinary) {
+      uint8_t head[kImageSignatureBytes] = {};
+      const uint32_t read = stream.Read(head, sizeof head);
+      if (DetectImageFormat(head, read) == kImageNone && DetectStoredType(head, read) == 0) {
+        typed = true;
+        type = kUnrecognisedBinaryType;
+      }
+    }
+    owner.ImportBlob(reference, stream, !(flags & kImportAppend), type, typed);
   } catch (CFileException &e) {
     RaiseFileError(e, CFile::modeRead, fileName);
   }
 }
 
 void ImportFileToBlobField(IBlobOwner &owner, const CVar &reference, const std::string &fileName, uint32_t flags,
-                           bool commit) {
+                           uint16_t type, bool commit) {
   const FieldRefParts parts = ReadFieldRef(reference);
   const uint8_t kind = IsBlobFieldTag(parts.tag) ? BlobKindOf(parts) : 0;
   if ((flags & kImportMemo) && kind != kBlobMemo) RaiseError(kErrorNotMemo);
@@ -196,7 +267,7 @@ void ImportFileToBlobField(IBlobOwner &owner, const CVar &reference, const std::
   if (flags & kImportOle) RaiseError(kErrorNoOleServer);
   BlobAccess access(owner, reference, true);
   if (!access.Begun()) return;
-  CopyFileIntoBlobField(owner, fileName, reference, flags);
+  CopyFileIntoBlobField(owner, fileName, reference, flags, type);
   if (commit) owner.CommitBlobRecord();
 }
 
@@ -226,7 +297,7 @@ void ExportBlobFieldToFile(IBlobOwner &owner, uint32_t flags, const CVar &refere
   CFileException error;
   if (!file.Open(name.c_str(), openFlags, &error)) RaiseFileError(error, openFlags, name);
   const uint32_t size = owner.BlobSize(reference);
-  uint32_t at = BlobKindOf(parts) == kBlobOle ? std::min(kOleHeaderBytes, size) : 0;
+  uint32_t at = BlobKindOf(parts) == kBlobOle ? std::min(kOleHeaderBytes, size) : owner.BlobHeaderSize(reference);
   char piece[kPiece];
   try {
     if (append) file.SeekToEnd();

@@ -9,6 +9,8 @@
 #include <string>
 
 struct CVar;
+struct EngineFieldDescriptor;
+class IStreamKoral;
 
 class IBlobOwner {
  public:
@@ -27,12 +29,20 @@ class IBlobOwner {
   virtual uint16_t WriteBlobBytes(const CVar &reference, uint32_t offset, uint32_t count, const void *data) = 0;
   virtual uint16_t TruncateBlob(const CVar &reference, uint32_t size) = 0;
   virtual void CommitBlobRecord() = 0;
+  // The bytes a reader skips before the field's data: 8 when it starts with
+  // a typed binary header, else 0.
+  virtual uint32_t BlobHeaderSize(const CVar &reference) = 0;
+  // The stream into the field (after its data unless `replace`), with the
+  // typed header where the field carries one; `type` counts only when
+  // `typed`. Raises on failure.
+  virtual void ImportBlob(const CVar &reference, IStreamKoral &stream, bool replace, uint16_t type, bool typed) = 0;
 };
 
 // Import flags.
 constexpr uint32_t kImportMemo = 0x02;    // the field must be a memo
 constexpr uint32_t kImportAppend = 0x04;  // append to the field's data, else replace it
 constexpr uint32_t kImportOle = 0x10;     // the field must be an OLE field (refused after the checks)
+constexpr uint32_t kImportTyped = 0x20;   // the binary type is the caller's
 constexpr uint32_t kImportBinary = 0x40;  // the field must be a binary field
 // Export flags.
 constexpr uint32_t kExportAppend = 0x01;  // append to an existing file, else create or empty it
@@ -41,9 +51,19 @@ constexpr uint32_t kExportBinary = 0x02;  // the field must be a binary field
 // The owner of a work area's field reference (error 236 when its area has none).
 std::unique_ptr<IBlobOwner> WorkAreaBlobOwner(const CVar &reference);
 
+// `type` is the binary type of a typed import (kImportTyped).
 void ImportFileToBlobField(IBlobOwner &owner, const CVar &reference, const std::string &fileName, uint32_t flags,
-                           bool commit);
-void CopyFileIntoBlobField(IBlobOwner &owner, const std::string &fileName, const CVar &reference, uint32_t flags);
+                           uint16_t type, bool commit);
+void CopyFileIntoBlobField(IBlobOwner &owner, const std::string &fileName, const CVar &reference, uint32_t flags,
+                           uint16_t type);
+// The import of IBlobOwner::ImportBlob for both owners: `headerField` is
+// the field's descriptor when its table lies in a directory of tables (null
+// otherwise); a field there that carries the typed binary header gets one
+// before the data, and an append to data with a header keeps that one
+// header, its length covering old and new data. Data without a header stays
+// as it is. 0, or the first failing engine result.
+uint16_t CopyStreamIntoBlob(IBlobOwner &owner, const CVar &reference, IStreamKoral &stream, bool replace,
+                            const EngineFieldDescriptor *headerField, uint16_t type, bool typed);
 // The name is resolved first (asked for when empty); while a server agent
 // serves a request the file must lie inside the current directory, the
 // temporary directory or a folder that "Database"/"ExportDirectories" lists

@@ -12,18 +12,22 @@
 namespace {
 
 bool IsNull(const CVar &cell) { return cell.tag == TAG_NULL; }
+bool IsBookmark(const CVar &cell) { return cell.tag == TAG_POINTER_PAIR || cell.tag == TAG_BLANK_POINTER_PAIR; }
 
 }  // namespace
 
 CScope::CScope(int32_t kind, uint16_t flags) : kind(kind), flags(flags) {
   CVar::Init(forBlock);
   CVar::Init(whileBlock);
+  CVar::Init(recordValue);
+  recordValue.tag = TAG_NULL;
 }
 
 CScope::~CScope() {
   forFilter.reset();
   CVar::Release(forBlock);
   CVar::Release(whileBlock);
+  CVar::Release(recordValue);
 }
 
 bool ScopeConditionHolds(const CVar &block) {
@@ -49,7 +53,7 @@ std::unique_ptr<CScope> BuildScope(const CMethodArguments &arguments, int first,
     count = ValueToInt32(next);
   } else if (!IsNull(record)) {
     flags = kScopeRecord;
-    count = ValueToInt32(record);
+    if (!IsBookmark(record)) count = ValueToInt32(record);
   } else if (!IsNull(whileBlock)) {
     flags = 0;
   } else {
@@ -57,6 +61,7 @@ std::unique_ptr<CScope> BuildScope(const CMethodArguments &arguments, int first,
   }
   auto scope = std::make_unique<CScope>(kind, flags);
   scope->count = count;
+  if ((flags & kScopeRecord) && IsBookmark(record)) CVar::Assign(record, scope->recordValue);
   if (!IsNull(forBlock)) {
     scope->flags |= kScopeFor;
     CVar::Assign(forBlock, scope->forBlock);

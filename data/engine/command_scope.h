@@ -55,6 +55,8 @@ struct CScope {
   uint16_t flags;
   // NEXT: the records still to look at; RECORD: the record's number.
   int32_t count = 0;
+  // RECORD by value: a bookmark (tag 48, or the blank one, 57), else null.
+  CVar recordValue;
   // Code blocks (references held), or null.
   CVar forBlock;
   CVar whileBlock;
@@ -66,7 +68,8 @@ struct CScope {
   std::unique_ptr<CEngineFilter> forFilter;
 };
 
-// The scope clauses start at argument `first`: NEXT, RECORD, FOR, WHILE;
+// The scope clauses start at argument `first`: NEXT, RECORD (a number or
+// a bookmark), FOR, WHILE;
 // `clauses` holds ALL and REST. Without ALL, NEXT, RECORD or REST, WHILE
 // means the rest of the table, FOR all of it, and neither the command's own
 // default (kScopeCurrentOnly or kScopeFromTop).

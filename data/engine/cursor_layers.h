@@ -36,6 +36,7 @@ enum LayerSlot : int {
   kSlotFetchPrior = 3,
   kSlotFetchCurrent = 4,
   kSlotFetchRelative = 5,
+  kSlotRereadByBookmark = 6,
   kSlotGoToSequenceNumber = 7,
   kSlotModifyRecord = 9,
   kSlotMoveToBeginning = 10,
@@ -65,6 +66,7 @@ enum LayerSlot : int {
   kSlotReleaseRecordLock = 62,
   kSlotResetKeyRange = 81,
   kSlotSeekAndRead = 83,
+  kSlotRereadRecordCount = 86,
   kSlotAddRecordFilter = 88,
   kSlotDropRecordFilter = 89,
   kSlotActivateRecordFilter = 90,
@@ -76,6 +78,7 @@ using FetchSlot = uint16_t (*)(const LayerFrame *, ENGHandle, uint16_t, void *, 
 using FetchRelativeSlot = uint16_t (*)(const LayerFrame *, ENGHandle, int32_t, uint16_t, void *,
                                        EngineRecordProperties *);
 using NumberSlot = uint16_t (*)(const LayerFrame *, ENGHandle, uint32_t);
+using CountSlot = uint16_t (*)(const LayerFrame *, ENGHandle, uint32_t *);
 using ModifySlot = uint16_t (*)(const LayerFrame *, ENGHandle, const void *, uint16_t);
 using CursorSlot = uint16_t (*)(const LayerFrame *, ENGHandle);
 using SetToCursorSlot = uint16_t (*)(const LayerFrame *, ENGHandle, ENGHandle);

@@ -12,7 +12,9 @@
 #include "foundation/locale.h"
 #include "foundation/runtime_host.h"
 #include "foundation/runtime_settings.h"
+#include "foundation/startup_switches.h"
 #include "foundation/talk.h"
+#include "platform/win32/user/window_procedure.h"
 
 namespace {
 
@@ -47,6 +49,16 @@ uint32_t ShowProgressReport(uint8_t *record) {
 }
 
 DbfLogonDialog runDbfLogonDialog = nullptr;
+EnginePromptDialog showEnginePromptDialog = nullptr;
+
+// Nobody answers in a server agent, while prompts are suppressed, or while
+// a message another thread sent waits for this thread's answer.
+uint32_t AnswerInputRequest(uint8_t *record) {
+  if (GetHtmlWriter().IsServingRequest() || IsServerAgent() || EnginePromptsSuppressed() || InSendMessage() ||
+      !showEnginePromptDialog)
+    return kStop;
+  return showEnginePromptDialog(*reinterpret_cast<EngineInputRequest *>(record)) ? kFilled : kStop;
+}
 
 // Only the security database located at start-up can verify a logon, so
 // without its file nobody is asked. A server agent has nobody to ask either:
@@ -72,11 +84,13 @@ uint32_t WriteTraceLine(uint8_t *record) {
 
 void SetDbfLogonDialog(DbfLogonDialog run) { runDbfLogonDialog = run; }
 
+void SetEnginePromptDialog(EnginePromptDialog show) { showEnginePromptDialog = show; }
+
 extern "C" uint32_t CordaCB(uint32_t type, uintptr_t clientData, void *record) {
   auto *bytes = static_cast<uint8_t *>(record);
   switch (type) {
-    case 3:  // an input request: no prompt dialog can be shown here
-      return kStop;
+    case 3:
+      return AnswerInputRequest(bytes);
     case 24:
       return AnswerDbfLogon(bytes);
     case 6:

@@ -8,6 +8,7 @@
 
 #include "data/engine/engine_object.h"
 #include "foundation/runtime_host.h"
+#include "foundation/startup_switches.h"
 
 namespace {
 
@@ -53,6 +54,47 @@ TEST(CordaCallback, TraceRecordsGoToTheOutputDevices) {
   EXPECT_EQ(CordaCB(27, 0, record), 0u);
   EXPECT_EQ(host.written, line);
   SetRuntimeHost(previous);
+}
+
+// An input request goes to the installed choice dialog where one may open;
+// its answer decides between "filled in" and "stop". A server agent and
+// suppressed prompts never reach the dialog.
+TEST(CordaCallback, AnInputRequestAsksTheChoiceDialogWhereOneMayOpen) {
+  static EngineInputRequest *asked = nullptr;
+  static bool pick = false;
+  SetEnginePromptDialog([](EngineInputRequest &request) {
+    asked = &request;
+    if (pick) request.chosen = 2;
+    return pick;
+  });
+  EngineInputRequest request{};
+  request.kind = 2;
+  request.choices = 2;
+  for (bool choice : {true, false}) {
+    asked = nullptr;
+    pick = choice;
+    EXPECT_EQ(CordaCB(3, 0, &request), choice ? 3u : 2u);
+    EXPECT_EQ(asked, &request) << "the dialog answers in the engine's own record";
+  }
+  EXPECT_EQ(request.chosen, 2);
+
+  pick = true;
+  const struct {
+    const char *what;
+    void (*set)(bool on);
+  } refusals[] = {
+      {"a server agent", [](bool on) { SetServerModeValue(on ? 1 : -1); }},
+      {"prompts suppressed", [](bool on) { EnginePromptsSuppressed() = on; }},
+  };
+  for (const auto &refusal : refusals) {
+    asked = nullptr;
+    refusal.set(true);
+    EXPECT_EQ(CordaCB(3, 0, &request), 2u) << refusal.what;
+    refusal.set(false);
+    EXPECT_EQ(asked, nullptr) << refusal.what;
+  }
+  SetEnginePromptDialog(nullptr);
+  EXPECT_EQ(CordaCB(3, 0, &request), 2u) << "no dialog installed";
 }
 
 }  // namespace

@@ -116,6 +116,12 @@ int32_t &EngineIndexCallbacksSuppressed();
 // and password then written into the engine's record.
 using DbfLogonDialog = bool (*)(EngineLogon &request);
 void SetDbfLogonDialog(DbfLogonDialog runDbfLogonDialog);
+// The choice dialog the engine's input requests run where a dialog may
+// open; the dialog layer installs it (none: the requests are refused). It
+// writes the choice and the keep flag into the request and answers whether
+// a choice was made.
+using EnginePromptDialog = bool (*)(EngineInputRequest &request);
+void SetEnginePromptDialog(EnginePromptDialog showEnginePromptDialog);
 // [Database] RememberLogin, read at start-up (default 1).
 int32_t RememberLogin();
 

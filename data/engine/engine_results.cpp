@@ -47,6 +47,15 @@ std::string JoinMessage(std::string message, const std::string &context) {
   return message + kContextSeparator + context;
 }
 
+// The server's message leads into the cause the engine gives for it. Our
+// servers' causes already hold the message after the server's state
+// ("42P07: relation ... exists"): such a cause stands for both, so the
+// message is not said twice.
+std::string ServerContextText(const std::string &server, const std::string &cause) {
+  if (!server.empty() && cause.find(server) != std::string::npos) return cause;
+  return server + cause;
+}
+
 // The run-time error of a non-zero code and its argument text.
 void ChooseRuntimeError(uint16_t code, int &number, std::string &text) {
   std::string context;
@@ -115,7 +124,7 @@ void RecordEngineFailure(uint16_t code) {
     char cause[kEngineNameLength] = {};
     int32_t native = 0;
     EngineGetErrorStackEntry(2, &native, cause);
-    engineContextText = server + cause;
+    engineContextText = ServerContextText(server, cause);
     std::string nativeText;
     if (GetEngineErrorContextText(kContextNativeCode, nativeText))
       nativeErrorCode = static_cast<int16_t>(std::atoi(nativeText.c_str()));

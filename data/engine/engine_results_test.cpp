@@ -98,6 +98,32 @@ TEST_F(FakeEngineTest, ResultsBecomeRunTimeErrorsWithTheirTexts) {
   }
 }
 
+// The server's message leads into the cause; a cause that holds the
+// message already (a server's state before it) stands alone.
+TEST_F(FakeEngineTest, AServerMessageIsSaidOnceBeforeItsState) {
+  const struct {
+    const char *server;
+    const char *cause;
+    const char *text;
+  } cases[] = {
+      {"relation \"t\" already exists", "42P07: relation \"t\" already exists", "42P07: relation \"t\" already exists"},
+      {"UNIQUE constraint failed: t.id", "UNIQUE constraint failed: t.id", "UNIQUE constraint failed: t.id"},
+      {"duplicate key", "23505: duplicate key (Key (id)=(1) already exists.)",
+       "23505: duplicate key (Key (id)=(1) already exists.)"},
+      {"ORA-1: ", "invalid password", "ORA-1: invalid password"},
+      {"syntax error near FROM", "", "syntax error near FROM"},
+  };
+  for (const auto &c : cases) {
+    std::memset(state_, 0, sizeof *state_);
+    Context(14, c.server);
+    Stack(0x3303, 0, "SQL error.");
+    if (*c.cause) Stack(0x3303, 0, c.cause);
+    ReportEngineError(0x3303, false);
+    EXPECT_EQ(PendingRuntimeError().number, 46) << c.server;
+    EXPECT_EQ(PendingRuntimeError().text, c.text) << c.server;
+  }
+}
+
 TEST_F(FakeEngineTest, TheServerContextAndNativeCodeLastUntilTheNextFailure) {
   Context(14, "ORA-1: ");
   Context(13, "1017");

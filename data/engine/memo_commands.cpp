@@ -75,7 +75,7 @@ constexpr uint16_t kOverwrite = 1;
 
 // The file named by the command (asked for when it names none) copied into
 // the field; the import checks the field's kind against the flags.
-void ImportFileIntoField(const CMethodArguments &arguments, uint32_t flags) {
+void ImportFileIntoField(const CMethodArguments &arguments, uint32_t flags, uint16_t type = 0) {
   const uint16_t area = CurrentWorkArea();
   CMerlaDriver &driver = GetAreaTableDriver(area);
   const std::string name = CommandArgumentText(arguments[0]);
@@ -90,7 +90,7 @@ void ImportFileIntoField(const CMethodArguments &arguments, uint32_t flags) {
   const std::string path = resolved;
   if (!SendTableWindowsMessage(area, kTableWindowsBeforeChange, 0)) return;
   if (!IsBlobFieldTag(reference->tag)) RaiseErrorText(kErrorNotMemo, name.c_str());
-  ImportFileToBlobField(*WorkAreaBlobOwner(*reference), *reference, path, flags, true);
+  ImportFileToBlobField(*WorkAreaBlobOwner(*reference), *reference, path, flags, type, true);
   NotifyTableWindows(area, kTableWindowsFieldChanged, 0);
 }
 
@@ -99,16 +99,15 @@ void AppendMemoFromFile(CVar &, const CMethodArguments &arguments) {
   ImportFileIntoField(arguments, kImportMemo | (overwrite ? 0 : kImportAppend));
 }
 
-// A binary type given with TYPE is checked before anything else; the typed
-// header of a Koral binary field that would keep it is not written, so it
-// goes no further.
+// A binary type given with TYPE is checked before anything else and goes
+// into the typed header of a Koral binary field.
 void ReplaceBinaryFromFile(CVar &, const CMethodArguments &arguments) {
   const CVar &type = arguments[2];
-  if (type.tag != TAG_NULL) {
-    if (!(CVar::Flags(type) & TF_NUMERIC)) RaiseError(kStoreTypeMismatch);
-    if (ValueToInt32(type) < 0) RaiseError(kErrorNegativeBinaryType);
-  }
-  ImportFileIntoField(arguments, kImportBinary);
+  if (type.tag == TAG_NULL) return ImportFileIntoField(arguments, kImportBinary);
+  if (!(CVar::Flags(type) & TF_NUMERIC)) RaiseError(kStoreTypeMismatch);
+  const int32_t given = ValueToInt32(type);
+  if (given < 0) RaiseError(kErrorNegativeBinaryType);
+  ImportFileIntoField(arguments, kImportBinary | kImportTyped, static_cast<uint16_t>(given));
 }
 
 void ReplaceOleFromFile(CVar &, const CMethodArguments &arguments) { ImportFileIntoField(arguments, kImportOle); }

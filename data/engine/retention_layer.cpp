@@ -47,6 +47,10 @@ struct RetentionState {
   const LayerFrame *frame = nullptr;
   // The cursor's filters and their copies on the shadow.
   std::vector<std::pair<ENGHandle, ENGHandle>> filterPairs;
+  // The clones are made showing deleted records; the deleted setting given
+  // to the cursor afterwards reaches those that exist.
+  bool shadowHidesDeleted = false;
+  bool naturalHidesDeleted = false;
 };
 
 struct LayerBlock {
@@ -70,6 +74,24 @@ std::vector<uint8_t> LowerBookmark(const LayerFrame *frame) {
   return bookmark;
 }
 
+// Calls a clone with deleted records shown when it answered "deleted"
+// because the deleted setting reached it.
+template <typename Call>
+uint16_t OnCloneShowingDeleted(const RetentionState &s, ENGHandle clone, Call call) {
+  uint16_t result = call();
+  if (result != kEngRecordGone || !(clone == s.shadow ? s.shadowHidesDeleted : s.naturalHidesDeleted)) return result;
+  EngineSetProperty(clone, kPropCursorDeletedVisible, 1);
+  result = call();
+  EngineSetProperty(clone, kPropCursorDeletedVisible, 0);
+  return result;
+}
+
+// A clone put on the cursor's record, which may be one the deleted setting
+// hides from the clone.
+uint16_t MoveCloneTo(const RetentionState &s, ENGHandle clone, const std::vector<uint8_t> &bookmark) {
+  return OnCloneShowingDeleted(s, clone, [&] { return EngineGoBookmark(clone, bookmark.data()); });
+}
+
 bool EnsureShadow(const LayerFrame *frame) {
   RetentionState &s = StateOf(frame);
   if (s.shadow) return true;
@@ -79,6 +101,7 @@ bool EnsureShadow(const LayerFrame *frame) {
   EngineResetKeyRange(shadow);
   s.shadow = shadow;
   s.shadowPositioned = false;
+  s.shadowHidesDeleted = false;
   return true;
 }
 
@@ -92,6 +115,7 @@ bool EnsureNaturalCursor(const LayerFrame *frame) {
   EngineSwitchCursorIndex(natural, "", "", 0, 0);
   EngineSetProperty(natural, kPropCursorDeletedVisible, 1);
   s.natural = natural;
+  s.naturalHidesDeleted = false;
   return true;
 }
 
@@ -102,7 +126,7 @@ ENGHandle GetShadowCursor(const LayerFrame *frame) {
   if (!EnsureShadow(frame)) return 0;
   if (!s.shadowPositioned) {
     const std::vector<uint8_t> bookmark = LowerBookmark(frame);
-    if (bookmark.empty() || EngineGoBookmark(s.shadow, bookmark.data()) != 0) return 0;
+    if (bookmark.empty() || MoveCloneTo(s, s.shadow, bookmark) != 0) return 0;
     s.shadowPositioned = true;
   }
   return s.shadow;
@@ -112,7 +136,7 @@ ENGHandle GetShadowCursor(const LayerFrame *frame) {
 ENGHandle PositionedNaturalCursor(const LayerFrame *frame) {
   RetentionState &s = StateOf(frame);
   const std::vector<uint8_t> bookmark = LowerBookmark(frame);
-  if (bookmark.empty() || !EnsureNaturalCursor(frame) || EngineGoBookmark(s.natural, bookmark.data()) != 0) return 0;
+  if (bookmark.empty() || !EnsureNaturalCursor(frame) || MoveCloneTo(s, s.natural, bookmark) != 0) return 0;
   return s.natural;
 }
 
@@ -146,12 +170,14 @@ uint16_t ReadOutOfView(const LayerFrame *frame, uint16_t result, uint16_t lock, 
                        EngineRecordProperties *properties) {
   RetentionState &s = StateOf(frame);
   if (const ENGHandle shadow = GetShadowCursor(frame)) {
-    const uint16_t shadowResult = EngineFetchCurrentRecord(shadow, lock, record, properties);
+    const uint16_t shadowResult =
+        OnCloneShowingDeleted(s, shadow, [&] { return EngineFetchCurrentRecord(shadow, lock, record, properties); });
     if (shadowResult != kEngRecordNotInView) return shadowResult;
   }
   const ENGHandle natural = PositionedNaturalCursor(frame);
   if (!natural) return result;
-  const uint16_t naturalResult = EngineFetchCurrentRecord(natural, lock, record, properties);
+  const uint16_t naturalResult =
+      OnCloneShowingDeleted(s, natural, [&] { return EngineFetchCurrentRecord(natural, lock, record, properties); });
   if (naturalResult == 0) s.state = 2;
   return naturalResult == 0 ? naturalResult : result;
 }
@@ -159,8 +185,10 @@ uint16_t ReadOutOfView(const LayerFrame *frame, uint16_t result, uint16_t lock, 
 uint16_t ReadRetained(const LayerFrame *frame, int slot, uint16_t lock, void *record,
                       EngineRecordProperties *properties) {
   RetentionState &s = StateOf(frame);
-  // The natural clone sees every record.
-  if (s.state == 2) return EngineFetchCurrentRecord(s.natural, lock, record, properties);
+  // The natural clone sees every record, deleted ones once shown.
+  if (s.state == 2)
+    return OnCloneShowingDeleted(s, s.natural,
+                                 [&] { return EngineFetchCurrentRecord(s.natural, lock, record, properties); });
   uint16_t result = CallLower<FetchSlot>(frame, slot, lock, record, properties);
   if (result == kEngRecordGone)
     result = ShowingDeleted(frame, [&] { return CallLower<FetchSlot>(frame, slot, lock, record, properties); });
@@ -199,11 +227,65 @@ uint16_t MoveToEnd(const LayerFrame *frame, ENGHandle) {
   return CallLower<CursorSlot>(frame, kSlotMoveToEnd);
 }
 
-// A move that sets the cursor's place anew (a sequence number, the whole
-// key range back): nothing appended stays out of view after it.
-template <int Slot, typename F, typename... A>
-uint16_t PlaceAnew(const LayerFrame *frame, ENGHandle handle, A... args) {
-  const uint16_t result = Move<Slot, F, A...>(frame, handle, args...);
+// A place set by number, a re-read of the record or of the record count,
+// and the key range given back go through the natural clone once it
+// exists; it then serves the reads, seeing its record whatever the
+// cursor's view, and the driver's next read brings the cursor there
+// (ReadThroughRetention). The clone first takes the cursor's record where
+// the call keeps the current record. Without the clone, the cursor.
+template <typename Lower, typename Natural>
+uint16_t ThroughNatural(const LayerFrame *frame, bool keepsRecord, Lower lower, Natural onNatural) {
+  RetentionState &s = StateOf(frame);
+  if (!s.natural || (keepsRecord && s.state != 2 && !PositionedNaturalCursor(frame))) {
+    NoteMove(frame);
+    return lower();
+  }
+  const uint16_t result = onNatural(s.natural);
+  if (result == 0) {
+    s.state = 2;
+    s.shadowPositioned = false;
+  }
+  return result;
+}
+
+uint16_t GoToNumber(const LayerFrame *frame, ENGHandle, uint32_t n) {
+  return ThroughNatural(
+      frame, false, [&] { return CallLower<NumberSlot>(frame, kSlotGoToRecordNumber, n); },
+      [&](ENGHandle natural) { return EngineOrdinal239(natural, n); });
+}
+
+// Sequence numbers count in the cursor's order: the natural clone, in
+// record order, names the same record only when the cursor has no order.
+uint16_t GoToSequenceNumber(const LayerFrame *frame, ENGHandle, uint32_t n) {
+  EngineIndexDescription order{};
+  const bool ordered = CallLower<IndexDescriptionSlot>(frame, kSlotGetIndexDescription, static_cast<uint16_t>(0),
+                                                       &order) == 0 &&
+                       order.orderNumber != 0;
+  auto lower = [&] { return CallLower<NumberSlot>(frame, kSlotGoToSequenceNumber, n); };
+  uint16_t result = 0;
+  if (ordered) {
+    NoteMove(frame);
+    result = lower();
+  } else {
+    result = ThroughNatural(frame, false, lower, [&](ENGHandle natural) { return EngineOrdinal222(natural, n); });
+  }
+  if (result == 0) StateOf(frame).counter = 0;
+  return result;
+}
+
+uint16_t RereadByBookmark(const LayerFrame *frame, ENGHandle, void *record) {
+  const RetentionState &s = StateOf(frame);
+  return ThroughNatural(
+      frame, true, [&] { return CallLower<RecordSlot>(frame, kSlotRereadByBookmark, record); },
+      [&](ENGHandle natural) {
+        return OnCloneShowingDeleted(s, natural, [&] { return EngineOrdinal69(natural, record); });
+      });
+}
+
+uint16_t RereadRecordCount(const LayerFrame *frame, ENGHandle, uint32_t *count) {
+  const uint16_t result = ThroughNatural(
+      frame, true, [&] { return CallLower<CountSlot>(frame, kSlotRereadRecordCount, count); },
+      [&](ENGHandle natural) { return EngineGetRecordCount(natural, count); });
   if (result == 0) StateOf(frame).counter = 0;
   return result;
 }
@@ -395,24 +477,32 @@ uint16_t SetKeyRange(const LayerFrame *frame, ENGHandle, uint16_t keyIsRecord, u
   return result;
 }
 
+// The cursor and the shadow lose their range whatever the natural clone
+// does (it has none); the current record stays current through the clone.
 uint16_t ResetKeyRange(const LayerFrame *frame, ENGHandle) {
   RetentionState &s = StateOf(frame);
-  NoteMove(frame);
+  const uint16_t result = ThroughNatural(
+      frame, true, [&] { return CallLower<CursorSlot>(frame, kSlotResetKeyRange); },
+      [&](ENGHandle natural) {
+        const uint16_t reset = CallLower<CursorSlot>(frame, kSlotResetKeyRange);
+        return reset ? reset : EngineResetKeyRange(natural);
+      });
   if (s.shadow) EngineResetKeyRange(s.shadow);
-  const uint16_t result = CallLower<CursorSlot>(frame, kSlotResetKeyRange);
+  s.shadowPositioned = false;
   if (result == 0) s.counter = 0;
   return result;
 }
 
-// Properties reach the clones too, except that they keep showing deleted
-// records.
+// Properties reach the clones too, the deleted setting among them: a clone
+// that then hides a deleted record the layer must read shows it for that
+// read (OnCloneShowingDeleted).
 uint16_t SetProperty(const LayerFrame *frame, ENGHandle, uint32_t property, uintptr_t value) {
   const uint16_t result = CallLower<SetPropertySlot>(frame, kSlotSetProperty, property, value);
   RetentionState &s = StateOf(frame);
-  if (result == 0 && property != static_cast<uint32_t>(kPropCursorDeletedVisible)) {
-    if (s.shadow) EngineSetProperty(s.shadow, property, value);
-    if (s.natural) EngineSetProperty(s.natural, property, value);
-  }
+  if (result) return result;
+  const bool deleted = property == static_cast<uint32_t>(kPropCursorDeletedVisible);
+  if (s.shadow && EngineSetProperty(s.shadow, property, value) == 0 && deleted) s.shadowHidesDeleted = value == 0;
+  if (s.natural && EngineSetProperty(s.natural, property, value) == 0 && deleted) s.naturalHidesDeleted = value == 0;
   return result;
 }
 
@@ -475,8 +565,10 @@ const LayerFunctions &RetentionFunctions() {
     SetSlot(t, kSlotMoveToBeginning, &Move<kSlotMoveToBeginning, CursorSlot>);
     SetSlot(t, kSlotMoveToEnd, &MoveToEnd);
     SetSlot(t, kSlotSetToCursor, &Move<kSlotSetToCursor, SetToCursorSlot, ENGHandle>);
-    SetSlot(t, kSlotGoToSequenceNumber, &PlaceAnew<kSlotGoToSequenceNumber, NumberSlot, uint32_t>);
-    SetSlot(t, kSlotGoToRecordNumber, &Move<kSlotGoToRecordNumber, NumberSlot, uint32_t>);
+    SetSlot(t, kSlotRereadByBookmark, &RereadByBookmark);
+    SetSlot(t, kSlotGoToSequenceNumber, &GoToSequenceNumber);
+    SetSlot(t, kSlotGoToRecordNumber, &GoToNumber);
+    SetSlot(t, kSlotRereadRecordCount, &RereadRecordCount);
     SetSlot(t, kSlotPositionOnKey,
             &Move<kSlotPositionOnKey, PositionOnKeySlot, uint16_t, uint16_t, uint16_t, uint16_t, const void *>);
     SetSlot(t, kSlotSeekAndRead,
@@ -540,9 +632,11 @@ unsigned short ReadThroughRetention(CMerlaDriver &driver, uint16_t lock, void *r
     if (const uint16_t result = CallLower<PropertiesSlot>(s->frame, kSlotGetCursorProperties, &cursor)) return result;
     std::vector<uint8_t> bookmark(cursor.bookmarkSize);
     if (const uint16_t result = EngineGetBookmark(s->natural, bookmark.data())) return result;
-    if (const uint16_t result =
-            CallLower<BookmarkSlot>(s->frame, kSlotGoToBookmark, static_cast<const void *>(bookmark.data())))
-      return result;
+    // The record may be one the cursor hides as deleted.
+    auto go = [&] { return CallLower<BookmarkSlot>(s->frame, kSlotGoToBookmark, static_cast<const void *>(bookmark.data())); };
+    uint16_t result = go();
+    if (result == kEngRecordGone) result = ShowingDeleted(s->frame, go);
+    if (result) return result;
     s->shadowPositioned = false;
   }
   return EngineFetchCurrentRecord(s->cursor, lock, record, properties);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "data/engine/binary_header.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
@@ -15,6 +16,11 @@
 namespace {
 
 constexpr int kBlobOpenAttempts = 3;
+constexpr uint16_t kLogicalBlob = 3;
+constexpr uint16_t kKoralOleType = 520;
+constexpr uint16_t kSubtypeMemo = 22, kSubtypeBinary = 23, kSubtypeFormatted = 24, kSubtypeOle = 25, kSubtypeGraphic = 26;
+// BLOB kinds GetBlobKind answers.
+constexpr int32_t kKindImage = 1, kKindSound = 2, kKindTextMemo = 3, kKindOtherBinary = 4, kKindOle = 5;
 
 uint16_t EngineNumber(const CVar &reference) { return static_cast<uint16_t>(ReadFieldRef(reference).number + 1); }
 
@@ -149,4 +155,63 @@ uint16_t CMerlaDriver::WriteBlobValue(const CVar &value, const CVar &reference) 
   if (result) ReportEngineError(result, true);
   m_modified = true;
   return 0;
+}
+
+bool CMerlaDriver::ReadBinaryHeader(const CVar &reference, uint16_t &stored) {
+  uint32_t size = 0;
+  if (GetBlobSize(reference, size) != 0 || size < kBinaryHeaderSize) return false;
+  char head[kBinaryHeaderSize + 1] = {};
+  const uint16_t number = ReadFieldRef(reference).number;
+  const bool openedHere = !m_blobs.IsOpen(number);
+  const int32_t read = ReadBlob(number, 0, kBinaryHeaderSize, head, false);
+  if (openedHere) Blobs().Free(number);
+  const auto *bytes = reinterpret_cast<const uint8_t *>(head);
+  if (read != static_cast<int32_t>(kBinaryHeaderSize) || !IsBinaryHeader(bytes, size)) return false;
+  stored = StoredTypeOf(bytes);
+  return true;
+}
+
+uint32_t CMerlaDriver::GetBlobHeaderSize(const CVar &reference) {
+  uint16_t stored = 0;
+  const EngineFieldDescriptor *field = FieldDescriptor(ReadFieldRef(reference).number);
+  return field && CarriesBinaryHeader(*field) && ReadBinaryHeader(reference, stored) ? kBinaryHeaderSize : 0;
+}
+
+bool CMerlaDriver::GetBinaryType(const CVar &reference, uint16_t &type) {
+  type = 0;
+  const EngineFieldDescriptor *field = FieldDescriptor(ReadFieldRef(reference).number);
+  if (!field || !CarriesBinaryHeader(*field)) return false;
+  // A graphic field holds an image whatever its header says.
+  if (field->type == kLogicalBlob) {
+    type = kBinaryTypeImage;
+    return true;
+  }
+  uint16_t stored = 0;
+  if (ReadBinaryHeader(reference, stored)) type = BinaryTypeOfStored(stored);
+  return true;
+}
+
+int32_t CMerlaDriver::GetBlobKind(const CVar &reference) {
+  const FieldRefParts parts = ReadFieldRef(reference);
+  const EngineFieldDescriptor *field = FieldDescriptor(parts.number);
+  if (!field) return kKindTextMemo;
+  if (field->type == kKoralBinaryType) {
+    // Data without a header counts as an image.
+    uint16_t stored = 0;
+    if (!ReadBinaryHeader(reference, stored)) return kKindImage;
+    const uint16_t type = BinaryTypeOfStored(stored);
+    return type == kBinaryTypeSound ? kKindSound : type == kBinaryTypeImage ? kKindImage : kKindOtherBinary;
+  }
+  if (field->type == kKoralOleType) return kKindOle;
+  if (field->type != kLogicalBlob) return kKindTextMemo;
+  switch (field->subtype) {
+    case kSubtypeMemo: return kKindTextMemo;
+    case kSubtypeBinary:
+    case kSubtypeFormatted: return kKindOtherBinary;
+    case kSubtypeOle: return kKindOle;
+    case kSubtypeGraphic: return kKindImage;
+    default:
+      // Subtypes the table does not name go by the reference's BLOB kind.
+      return IsTextMemo(parts) ? kKindTextMemo : BlobKindOf(parts) == 4 ? kKindOle : kKindOtherBinary;
+  }
 }

@@ -27,6 +27,7 @@
 #include "foundation/var.h"
 
 struct SessionDatabase;
+class IStreamKoral;
 struct ServerConstraint;
 
 // Open flags of OpenTable.
@@ -224,10 +225,10 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   bool InRawMode() const { return m_rawMode; }
   // The current record read again from the engine into the buffer.
   uint16_t FetchCurrent();
-  // The record just appended or inserted read into the buffer: one made
-  // through the retention layer's clone brings the cursor to it first, so
-  // that the next move goes on from the new record.
-  uint16_t FetchAppended();
+  // The record just appended, inserted or gone to by number read into the
+  // buffer: one the retention layer's clone holds brings the cursor to it
+  // first, so that the next move goes on from that record.
+  uint16_t FetchWhereRetained();
 
   // ---- Fields and their texts (field_text.cpp) ----
   // The reference record of the named field (any case); null when none.
@@ -288,7 +289,8 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   // Makes the scope the active one, on its first record (the top with
   // kScopeFromTop, RECORD's record, else the current one): true when that
   // record is in scope. Raises 199 while a filter is being evaluated, 186
-  // for a RECORD number below 1 and 5 for one past the table.
+  // for a RECORD number below 1, 5 for one past the table and 184 for a
+  // RECORD bookmark of another table; a blank bookmark has no record.
   bool BeginScope(std::unique_ptr<CScope> scope);
   // Moves to the next record in the active scope; false when there is none.
   bool NextInScope();
@@ -312,6 +314,15 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   // One record of the active NEXT scope was looked at: true when that was
   // its last one.
   bool CountDownNextScope();
+  // A move of `count` records inside a scope: 1 and -1 fetch the next and
+  // the prior record. A longer move on a Koral order keyed by numbers or
+  // dates (and by characters with `characterKeys`) is approximate: it lands
+  // on the first record whose key is at or after the key midway between the
+  // current record's and that of the far end in the move's direction, or on
+  // the far end when none is; a character midpoint is that of the first
+  // letters, taken between "A" and "z". Other moves go by the count. The
+  // engine result; the end flags follow the record reached.
+  uint16_t SkipInScope(int32_t count, bool characterKeys);
   // The scope of the next index build (INDEX ON ... WHILE, NEXT, RECORD or
   // REST): CreateIndex takes it and makes the index of the records it visits
   // in the current order; none, or one of all records, indexes the table.
@@ -474,6 +485,18 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   // The field's stored bytes; `forProgram` converts a text memo's into the
   // program's character set as field texts are.
   std::string ReadMemoText(const CVar &reference, bool forProgram = false);
+  // 8 when the field's data starts with the typed binary header, else 0.
+  uint32_t GetBlobHeaderSize(const CVar &reference);
+  // 1 image, 2 sound, 3 text memo, 4 other binary, 5 OLE object.
+  int32_t GetBlobKind(const CVar &reference);
+  // Whether the field carries a binary type (graphic fields always an
+  // image; Koral binary fields the header's, 0 without one).
+  bool GetBinaryType(const CVar &reference, uint16_t &type);
+  // The stream into the field of the current record, replacing or after its
+  // data; binary fields of a directory of tables get the typed header, its
+  // type the caller's when `typed` (Koral binary fields only), else a
+  // sound's or 0 by the data. Raises on failure.
+  void ImportBlob(const CVar &reference, IStreamKoral &stream, bool replace, uint16_t type, bool typed);
 
   // ---- Whole-table maintenance (table_maintenance.cpp) ----
   // ZAP and PACK raise their failures and answer 0 (also when ZAP was not
@@ -578,6 +601,9 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   void NoteFetch(uint16_t result);
   void RequireUpdate();
   uint16_t OpenBlobFor(uint16_t number, uint16_t mode);
+  // The stored type of the typed header the field's data starts with;
+  // false when it has none.
+  bool ReadBinaryHeader(const CVar &reference, uint16_t &stored);
   // The BLOB fields of the current record buffer.
   CBlobFields &Blobs();
   uint16_t LockCurrentRecordOnce();
@@ -615,6 +641,10 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   bool TestScopeRecord();
   bool StandsInView(const CScope &scope);
   bool FetchNextInScope();
+  // RECORD by value: to the bookmark's record (184 for a bookmark of another
+  // table); false for the blank bookmark, which names none.
+  bool GoToBookmarkValue(const CVar &value);
+  uint16_t SkipToKeyMidpoint(bool forward);
   void ArmScopeFilters(CScope &scope);
   void RestartScopeFilters(CScope &scope);
   // Where a scope of the kind is parked; null for kinds never parked.

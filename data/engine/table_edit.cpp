@@ -91,7 +91,7 @@ uint16_t CMerlaDriver::InsertBufferedRecord() {
   ResetMoveState();
   uint16_t result = EngineAppendRecord(m_cursor, m_recordBuffer);
   m_recordCountValid = false;
-  if (result == 0) result = FetchAppended();
+  if (result == 0) result = FetchWhereRetained();
   if (result == 0) LogCurrentTableChange(*this, kLogAppended);
   RecordEngineFailure(result);
   return result;
@@ -139,7 +139,7 @@ uint16_t CMerlaDriver::InsertBlank(bool before) {
   uint16_t result = EngineInitialiseRecordBuffer(m_cursor, m_recordBuffer);
   if (result == 0) result = EngineOrdinal831(m_cursor, m_recordBuffer);
   m_recordCountValid = false;
-  if (result == 0) result = FetchAppended();
+  if (result == 0) result = FetchWhereRetained();
   if (result == 0) LogCurrentTableChange(*this, kLogAppended);
   RecordEngineFailure(result);
   return result;

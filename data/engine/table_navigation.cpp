@@ -78,7 +78,7 @@ uint16_t CMerlaDriver::FetchCurrent() {
   return result;
 }
 
-uint16_t CMerlaDriver::FetchAppended() {
+uint16_t CMerlaDriver::FetchWhereRetained() {
   const uint16_t result = ReadThroughRetention(*this, 0, m_recordBuffer, &m_recordProperties);
   if (result == kEngNotApplicable) return FetchCurrent();
   NoteFetch(result);
@@ -233,7 +233,7 @@ int32_t CMerlaDriver::GoToRecord(uint32_t number, bool events) {
   RecordEngineFailure(result);
   int32_t answer = 0;
   if (result == 0) {
-    if (FetchCurrent() != 0) {
+    if (FetchWhereRetained() != 0) {
       EnterEndState();
       RaiseError(kErrorRecordUnreadable);
     }

@@ -3,10 +3,15 @@
 // scopes that outlive their command (LOCATE's for CONTINUE, kinds 3 and 4)
 // until they are made active again or released. A NEXT scope counts the
 // records it looks at; a WHILE condition that fails ends the scope there.
+#include <strings.h>
+
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "data/engine/bookmark_value.h"
 #include "data/engine/command_scope.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/record_filter.h"
@@ -22,6 +27,7 @@ namespace {
 constexpr int kErrorRecordOutOfRange = 5;
 constexpr int kErrorNoRecordBelowOne = 186;
 constexpr int kErrorContinueWithoutLocate = 191;
+constexpr int kErrorForeignBookmark = 184;
 // The engine's priority of a scope's FOR condition.
 constexpr uint16_t kScopeForPriority = 20;
 // CONTINUE's status line goes to the output devices.
@@ -52,14 +58,21 @@ bool CMerlaDriver::BeginScope(std::unique_ptr<CScope> scope) {
     const uint16_t result = GoTop(true);
     if (result && result != kEngEndOfCursor && result != kEngBeginOfCursor) ReportEngineError(result, true);
   }
+  // A blank bookmark names no record: the scope has none.
+  bool hasRecord = true;
   if (s.flags & kScopeRecord) {
-    const std::string number = std::to_string(s.count);
-    if (s.count < 1) RaiseErrorText(kErrorNoRecordBelowOne, number.c_str());
-    if (GoToRecord(static_cast<uint32_t>(s.count), true) < 0) RaiseErrorText(kErrorRecordOutOfRange, number.c_str());
     s.done = true;
+    if (s.recordValue.tag != TAG_NULL) {
+      hasRecord = GoToBookmarkValue(s.recordValue);
+    } else {
+      const std::string number = std::to_string(s.count);
+      if (s.count < 1) RaiseErrorText(kErrorNoRecordBelowOne, number.c_str());
+      if (GoToRecord(static_cast<uint32_t>(s.count), true) < 0) RaiseErrorText(kErrorRecordOutOfRange, number.c_str());
+    }
   }
   EnsureFetched();
   m_scope = std::move(scope);
+  if (!hasRecord) return false;
   if (s.flags & kScopeCurrentOnly) {
     s.done = true;
     return !IsEof();
@@ -77,6 +90,30 @@ bool CMerlaDriver::BeginScope(std::unique_ptr<CScope> scope) {
     return false;
   }
   return TestScopeRecord();
+}
+
+// A bookmark value holds the bookmark of the cursor that took it after a
+// 48-byte header laid out as the retention layer's own: a cursor with the
+// layer takes the value from its start, one without it the bookmark after
+// the header. The engine would take another table's bookmark of the same
+// length for a record number of this one, so the rowset that took it must
+// be open on this table.
+bool CMerlaDriver::GoToBookmarkValue(const CVar &value) {
+  if (value.tag != TAG_POINTER_PAIR) return false;
+  const auto *block = static_cast<const uint8_t *>(value.w0.block);
+  uint16_t length = 0, rowset = 0;
+  std::memcpy(&length, block + kBookmarkLength, sizeof length);
+  std::memcpy(&rowset, block + kBookmarkRowset, sizeof rowset);
+  EngineCursorProperties taken{};
+  const ENGHandle cursor = RowsetCursorOf(rowset);
+  const bool sameTable = cursor && EngineGetCursorProperties(cursor, &taken) == 0 &&
+                         strcasecmp(taken.tableName, m_properties.tableName) == 0;
+  const uint16_t size = GetBookmarkSize();
+  const size_t start = length == size ? 0 : length == size + kBookmarkLengthExtra ? kBookmarkData : SIZE_MAX;
+  const uint16_t result = !sameTable || start == SIZE_MAX ? kEngNoEqualKey : GoToBookmark(block + start);
+  if (result == kEngNoEqualKey) RaiseError(kErrorForeignBookmark);
+  if (result) ReportEngineError(result, true);
+  return true;
 }
 
 bool CMerlaDriver::CountDownNextScope() {

@@ -10,6 +10,7 @@
 #include "script/compiler/save_stack.h"
 #include "foundation/stored_cell.h"
 #include "script/compiler/variable_area.h"
+#include "script/vm/break_check.h"
 #include "script/vm/call_frames.h"
 #include "script/vm/command_strings.h"
 #include "script/vm/conversions.h"
@@ -145,6 +146,55 @@ void BindParameter(int16_t parameter, CVar &argument) {
   entry.flags[0] = cell != &argument ? kScopeByReference : kScopeByValue;
 }
 
+// Binds the parameter names to the call's arguments; a parameter without an
+// argument gets a cell of its own.
+void BindParameterNames(const int16_t *names, int n) {
+  InterpreterRegisters &r = Registers();
+  if (r.publishedArgc < 0 || !r.publishedArgs) RaiseStatementError(117);
+  const int m = r.publishedArgc;
+  CVar *arguments = r.publishedArgs;
+  for (int i = n; i-- > 0;) {
+    if (i < m) BindParameter(names[i], arguments[i]);
+  }
+  if (n > m) {
+    // The missing parameters get cells of their own between the arguments
+    // and the frame's values.
+    for (int i = m; i < n; ++i) {
+      CVar *cell = PushValueSlot();
+      SaveNameInCall(names[i], -1, IsCallActive());
+      if (GetNameEntry(names[i]).flags[0] & kScopeProtected) RaiseStatementError(116, NameText(names[i]));
+      NameEntry &entry = GetNameEntry(names[i]);
+      entry.variable = cell;
+      entry.flags[0] = kScopeByValue;
+    }
+    r.fp->base = r.sp;
+  }
+}
+
+// A body that opens with its parameter statement as the compiler writes it
+// (a name push per parameter, their count, the bind) is bound straight from
+// the code: the call skips the pushes and pops of the names and resumes
+// after the statement, where running it would have left IP, the statement
+// pointer and the stack. Any other opening, or too little stack room for
+// the pushes, is left to the instructions.
+void BindOpeningParameters() {
+  InterpreterRegisters &r = Registers();
+  const uint16_t *at = r.ip;
+  int16_t names[kInlineParameters];
+  int n = 0;
+  while (at[0] == OP_PUSH_NAME_INDEX) {
+    if (n == kInlineParameters) return;
+    names[n++] = static_cast<int16_t>(at[1]);
+    at += 2;
+  }
+  if (at[0] != OP_PUSH_INT16 || at[1] != n || at[2] != OP_BIND_PARAMETERS || at[3] != 0 || r.sp + n >= r.pushLimit)
+    return;
+  r.ip = at + 2;  // an error while binding is the bind's own
+  BindParameterNames(names, n);
+  r.statementPointer = r.ip + OpcodeInfo[OP_BIND_PARAMETERS].length;
+  CheckForBreak(1);
+  r.ip = r.statementPointer;
+}
 }  // namespace
 
 // ---- The call ----
@@ -259,6 +309,7 @@ void CallPcodeFunction(ProcRecord &definition, int argc, ISupports *thisObject) 
   r.procCount = program ? program->ProcCount() : 0;
   if (!sameBlock) r.currentBlock = nullptr;
   SwitchCodeBlock(definition.block, definition.offset);
+  BindOpeningParameters();
 }
 
 // ---- Returns ----
@@ -351,28 +402,9 @@ void StorableArgument(const CVar &argument, CVar &out) {
 
 void BindParameters(uint16_t flags) {
   if (flags & 1) return;
-  InterpreterRegisters &r = Registers();
   const int n = PopCount();
   CNameList names(n);
-  if (r.publishedArgc < 0 || !r.publishedArgs) RaiseStatementError(117);
-  const int m = r.publishedArgc;
-  CVar *arguments = r.publishedArgs;
-  for (int i = n; i-- > 0;) {
-    if (i < m) BindParameter(names[i], arguments[i]);
-  }
-  if (n > m) {
-    // The missing parameters get cells of their own between the arguments
-    // and the frame's values.
-    for (int i = m; i < n; ++i) {
-      CVar *cell = PushValueSlot();
-      SaveNameInCall(names[i], -1, IsCallActive());
-      if (GetNameEntry(names[i]).flags[0] & kScopeProtected) RaiseStatementError(116, NameText(names[i]));
-      NameEntry &entry = GetNameEntry(names[i]);
-      entry.variable = cell;
-      entry.flags[0] = kScopeByValue;
-    }
-    r.fp->base = r.sp;
-  }
+  BindParameterNames(names.Data(), n);
 }
 
 // ---- Declarations ----

@@ -183,4 +183,38 @@ TEST(KoralNumberStore, TextsAreReadAsNumbersFirst) {
   EXPECT_EQ(StoredText(8, 2, nullptr), "        ");
 }
 
+// Plain decimal texts, the form callers mostly hand over, are laid out
+// from their own digits when they fit in 15; the layout must be the one
+// the reference makes from the double they read as, on both sides of that
+// limit, with leading zeros, signed zeros and the digits a field can hold.
+TEST(KoralNumberStore, PlainDecimalTextsMatchTheReference) {
+  const char *texts[] = {"0", "-0", "-0.00", "007", "-007.50", "12.5", "-12.5", "5.", ".5", "-.5", "999999999999999",
+                         "-99999999999999.9", "1234567890123.45", "12345678901234.5", "0.000000000000001",
+                         "1234567890.1", "123456789012345.6", "9007199254740993", "0.1", "99999.99", "100000.00"};
+  const int layouts[][2] = {{20, 0}, {20, 1}, {20, 2}, {20, 5}, {20, 15}, {18, 3}, {8, 2}, {6, 0}, {4, 2}, {1, 0}};
+  for (auto [width, decimals] : layouts) {
+    for (const char *text : texts) {
+      if (std::strlen(text) > size_t(width) + 1) continue;  // only the first width + 1 characters are read
+      SCOPED_TRACE(testing::Message() << "N(" << width << "," << decimals << ") " << text);
+      EXPECT_EQ(StoredText(width, decimals, text), Reference(width, decimals, std::strtod(text, nullptr)));
+    }
+  }
+  // Every text of up to 15 digits with every split between whole part and decimals.
+  std::mt19937_64 random(5);
+  for (int digits = 1; digits <= 16; ++digits) {
+    for (int point = 0; point <= digits; ++point) {
+      for (int i = 0; i < 40; ++i) {
+        std::string text = i % 2 ? "-" : "";
+        for (int d = 0; d < digits; ++d) {
+          if (d == point && point < digits) text += '.';
+          text += char('0' + random() % 10);
+        }
+        int decimals = digits - point + int(random() % 3);
+        SCOPED_TRACE(testing::Message() << "N(20," << decimals << ") " << text);
+        EXPECT_EQ(StoredText(20, decimals, text.c_str()), Reference(20, decimals, std::strtod(text.c_str(), nullptr)));
+      }
+    }
+  }
+}
+
 }  // namespace

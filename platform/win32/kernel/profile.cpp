@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/win32/kernel/ansi_text.h"
+#include "platform/win32/kernel/ini_text.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/path_functions.h"
 #include "platform/win32/kernel/path_model.h"
@@ -23,30 +25,6 @@ std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
 }
-
-// The file as lines, and the line ending it uses (CR LF for a new file).
-struct IniText {
-  std::vector<std::string> lines;
-  std::string newline = "\r\n";
-
-  explicit IniText(const std::string &contents) {
-    if (contents.find("\r\n") == std::string::npos && contents.find('\n') != std::string::npos) newline = "\n";
-    size_t start = 0;
-    while (start < contents.size()) {
-      size_t end = contents.find('\n', start);
-      std::string line = contents.substr(start, end == std::string::npos ? std::string::npos : end - start);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-      start = end == std::string::npos ? contents.size() : end + 1;
-    }
-  }
-
-  std::string Text() const {
-    std::string out;
-    for (const std::string &line : lines) out += line + newline;
-    return out;
-  }
-};
 
 std::optional<std::string> SectionName(const std::string &line) {
   std::string_view text = Trim(line);
@@ -94,6 +72,29 @@ std::optional<size_t> FindKey(const IniText &ini, const SectionRange &range, std
   return std::nullopt;
 }
 
+// The full form of a profile's name. A name from a drive's root or a UNC
+// name depends on its text alone, so the last one is kept: start-up reads
+// one settings file over a hundred times under the same name. Other names
+// read the current directory and are worked out each time.
+DWORD FullPathOfProfile(const std::string &name, FullPath &full) {
+  auto separator = [](char c) { return c == '\\' || c == '/'; };
+  const bool rooted = name.size() >= 3 && ((name[0] | 0x20) >= 'a' && (name[0] | 0x20) <= 'z') && name[1] == ':' &&
+                      separator(name[2]);
+  const bool unc = name.size() >= 2 && separator(name[0]) && separator(name[1]);
+  if (!rooted && !unc) return MakeFullPath(name, full);
+  thread_local std::string lastName;
+  thread_local FullPath lastFull;
+  if (name != lastName) {
+    if (DWORD error = MakeFullPath(name, lastFull)) {
+      lastName.clear();
+      return error;
+    }
+    lastName = name;
+  }
+  full = lastFull;
+  return ERROR_SUCCESS;
+}
+
 // The full Windows name of a profile file: a bare name lives in the
 // settings directory.
 bool ProfileFullName(LPCSTR fileName, FullPath &full, bool &inSettings) {
@@ -108,7 +109,7 @@ bool ProfileFullName(LPCSTR fileName, FullPath &full, bool &inSettings) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return false;
   }
-  if (DWORD error = MakeFullPath(name, full)) {
+  if (DWORD error = FullPathOfProfile(name, full)) {
     SetLastError(error);
     return false;
   }
@@ -131,17 +132,16 @@ bool NamedExactly(const ResolvedPath &path) {
 
 // The file's lines; a missing or unreadable file reads as empty, as the
 // profile functions report no read errors.
-IniText ReadIni(LPCSTR fileName) {
-  std::string linuxPath, contents;
+std::shared_ptr<const IniText> ReadIni(LPCSTR fileName) {
   FullPath full;
   bool inSettings;
-  if (!ProfileFullName(fileName, full, inSettings) || FindCachedProfile(full.text, linuxPath, contents))
-    return IniText(contents);
+  if (!ProfileFullName(fileName, full, inSettings)) return std::make_shared<const IniText>(std::string());
+  if (std::shared_ptr<const IniText> cached = FindCachedProfile(full.text)) return cached;
   ResolvedPath path;
-  if (!ResolveFullPath(full, path) ||
-      !ReadAndCacheProfile(full.text, path.linuxPath, path.exists && NamedExactly(path), contents))
-    contents.clear();
-  return IniText(contents);
+  std::shared_ptr<const IniText> read;
+  if (ResolveFullPath(full, path))
+    read = ReadAndCacheProfile(full.text, path.linuxPath, path.exists && NamedExactly(path));
+  return read ? read : std::make_shared<const IniText>(std::string());
 }
 
 BOOL EditIni(LPCSTR fileName, const std::function<bool(IniText &)> &edit) {
@@ -229,7 +229,8 @@ size_t InsertionPoint(const IniText &ini, const SectionRange &range) {
 // ---- GetPrivateProfileStringA ----
 DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString,
                                DWORD nSize, LPCSTR lpFileName) {
-  IniText ini = ReadIni(lpFileName);
+  std::shared_ptr<const IniText> text = ReadIni(lpFileName);
+  const IniText &ini = *text;
   if (!lpAppName) return ReturnList(SectionNames(ini), lpReturnedString, nSize);
   std::optional<SectionRange> range = FindSection(ini, lpAppName);
   if (!lpKeyName) {
@@ -273,7 +274,8 @@ UINT GetPrivateProfileIntA(LPCSTR lpAppName, LPCSTR lpKeyName, INT nDefault, LPC
 
 // ---- GetPrivateProfileSectionA ----
 DWORD GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName) {
-  IniText ini = ReadIni(lpFileName);
+  std::shared_ptr<const IniText> text = ReadIni(lpFileName);
+  const IniText &ini = *text;
   std::vector<std::string> entries;
   if (std::optional<SectionRange> range = lpAppName ? FindSection(ini, lpAppName) : std::nullopt)
     for (size_t i = range->header + 1; i < range->end; ++i) {
@@ -289,7 +291,7 @@ DWORD GetPrivateProfileSectionA(LPCSTR lpAppName, LPSTR lpReturnedString, DWORD 
 
 // ---- GetPrivateProfileSectionNamesA ----
 DWORD GetPrivateProfileSectionNamesA(LPSTR lpszReturnBuffer, DWORD nSize, LPCSTR lpFileName) {
-  return ReturnList(SectionNames(ReadIni(lpFileName)), lpszReturnBuffer, nSize);
+  return ReturnList(SectionNames(*ReadIni(lpFileName)), lpszReturnBuffer, nSize);
 }
 
 // ---- WritePrivateProfileStringA ----

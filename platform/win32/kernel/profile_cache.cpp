@@ -1,4 +1,4 @@
-// The INI read cache: entries keyed by full Windows name, checked against the
+// The INI read cache: parsed files keyed by full Windows name, checked against the
 // file's inode, size and both time stamps before every use.
 #include "platform/win32/kernel/profile_cache.h"
 
@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -48,7 +49,7 @@ bool StampsSettled(const FileIdentity &identity) {
 struct CachedProfile {
   std::string linuxPath;
   FileIdentity identity;
-  std::string contents;
+  std::shared_ptr<const IniText> lines;  // shared with readers still using an older entry
 };
 
 std::mutex cacheMutex;
@@ -56,28 +57,28 @@ std::map<std::string, CachedProfile> cache;
 
 }  // namespace
 
-bool FindCachedProfile(const std::string &windowsName, std::string &linuxPath, std::string &contents) {
+std::shared_ptr<const IniText> FindCachedProfile(const std::string &windowsName) {
   std::lock_guard<std::mutex> lock(cacheMutex);
   auto entry = cache.find(windowsName);
-  if (entry == cache.end()) return false;
+  if (entry == cache.end()) return nullptr;
   if (IdentityOf(entry->second.linuxPath) != entry->second.identity) {
     cache.erase(entry);
-    return false;
+    return nullptr;
   }
-  linuxPath = entry->second.linuxPath;
-  contents = entry->second.contents;
-  return true;
+  return entry->second.lines;
 }
 
-bool ReadAndCacheProfile(const std::string &windowsName, const std::string &linuxPath, bool cacheable,
-                         std::string &contents) {
+std::shared_ptr<const IniText> ReadAndCacheProfile(const std::string &windowsName, const std::string &linuxPath,
+                                                   bool cacheable) {
   std::optional<FileIdentity> before = cacheable ? IdentityOf(linuxPath) : std::nullopt;
-  if (!ReadTextStore(linuxPath, contents)) return false;
+  std::string contents;
+  if (!ReadTextStore(linuxPath, contents)) return nullptr;
+  auto lines = std::make_shared<const IniText>(contents);
   if (before && StampsSettled(*before) && IdentityOf(linuxPath) == before) {
     std::lock_guard<std::mutex> lock(cacheMutex);
-    cache[windowsName] = CachedProfile{linuxPath, *before, contents};
+    cache[windowsName] = CachedProfile{linuxPath, *before, lines};
   }
-  return true;
+  return lines;
 }
 
 void ForgetCachedProfile(const std::string &linuxPath) {

@@ -18,6 +18,7 @@
 
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/kernel/last_error.h"
+#include "platform/win32/kernel/path_functions.h"
 
 namespace {
 
@@ -41,9 +42,10 @@ class ProfileTest : public ::testing::Test, public DriveMapFixture {
  protected:
   void SetUp() override { tmp.write("velmo.ini", kFixture); }
 
-  std::string Get(const char *section, const char *key, const char *fallback = "dflt", DWORD size = 256) {
+  std::string Get(const char *section, const char *key, const char *fallback = "dflt", DWORD size = 256,
+                  const char *file = nullptr) {
     std::string buffer(size, '#');
-    DWORD n = GetPrivateProfileStringA(section, key, fallback, buffer.data(), size, ini.c_str());
+    DWORD n = GetPrivateProfileStringA(section, key, fallback, buffer.data(), size, file ? file : ini.c_str());
     returned = n;
     return buffer.substr(0, n + ((section && key) ? 0 : 1));
   }
@@ -171,6 +173,23 @@ TEST_F(ProfileTest, PlacesBareNamesInTheWindowsDirectory) {
   char buffer[32];
   EXPECT_EQ(GetPrivateProfileStringA("commandsettings", "path", "", buffer, sizeof buffer, "velmosrv.ini"), 7u);
   EXPECT_STREQ(buffer, "C:\\apps");
+}
+
+// Start-up reads one file under one name many times, so the full form of a
+// rooted name is kept; a name whose meaning depends on the settings or the
+// current directory must still find the file of the moment.
+TEST_F(ProfileTest, ANameFindsTheFileItNamesNow) {
+  for (const char *dir : {"one", "two"}) {
+    tmp.write(std::string(dir) + "/sub/p.ini", std::string("[S]\r\nk=") + dir + "\r\n");
+    tmp.write(std::string(dir) + "/VELMO.INI", std::string("[S]\r\nk=bare ") + dir + "\r\n");
+  }
+  for (const char *dir : {"one", "two", "one"}) {
+    ASSERT_TRUE(SetCurrentDirectoryA(WindowsName(tmp / dir).c_str()));
+    ScopedEnv settings("VELMORA_SETTINGS_DIR", (tmp / dir).c_str());
+    EXPECT_EQ(Get("S", "k", "dflt", 256, "sub\\p.ini"), dir);
+    EXPECT_EQ(Get("S", "k", "dflt", 256, "velmo.ini"), std::string("bare ") + dir);
+    EXPECT_EQ(Get("S", "k", "dflt", 256, WindowsName(tmp / (std::string(dir) + "/sub/p.ini")).c_str()), dir);
+  }
 }
 
 TEST_F(ProfileTest, ReplacesTheFileAtomicallyAndHonoursReadOnlyFiles) {

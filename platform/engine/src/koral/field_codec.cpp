@@ -31,6 +31,14 @@ std::string_view Trimmed(const uint8_t *p, size_t n) { return Trimmed({reinterpr
   FailWith(kEngValueOutOfRange, kContextField, f.name, "The value does not fit field " + f.name + ".");
 }
 
+// The number's text right-aligned in the field; too wide is refused.
+void StoreText(const DbfField &f, uint8_t *out, const char *first, const char *end) {
+  auto n = size_t(end - first);
+  if (n > f.length) OutOfRange(f);
+  std::memset(out, ' ', f.length - n);
+  std::memcpy(out + (f.length - n), first, n);
+}
+
 void StoreNumber(const DbfField &f, uint8_t *out, double value) {
   if (!std::isfinite(value)) OutOfRange(f);
   // Fixed notation rounded on the exact binary value, as C's "%.*f" writes
@@ -41,10 +49,40 @@ void StoreNumber(const DbfField &f, uint8_t *out, double value) {
   char *first = text;
   // A negative value that rounds to zero is stored as zero.
   if (*first == '-' && std::all_of(first + 1, end, [](char c) { return c == '0' || c == '.'; })) ++first;
-  auto n = size_t(end - first);
-  if (n > f.length) OutOfRange(f);
-  std::memset(out, ' ', f.length - n);
-  std::memcpy(out + (f.length - n), first, n);
+  StoreText(f, out, first, end);
+}
+
+// A plain decimal text ([-]digits[.digits]) with no more decimals than the
+// field keeps and at most 15 digits once laid out in it is stored from its
+// own digits: the double it reads as lies nearer to it than half a unit of
+// the field's last decimal (15 digits survive a trip through a double), so
+// "%.*f" of that double writes the same digits. False for any other text,
+// which goes the long way through the double.
+bool StorePlainDecimal(const DbfField &f, uint8_t *out, std::string_view t) {
+  auto digits = [&](size_t i) {
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+    return i;
+  };
+  const bool negative = !t.empty() && t[0] == '-';
+  size_t whole = negative ? 1 : 0, wholeEnd = digits(whole), fraction = wholeEnd, fractionEnd = wholeEnd;
+  if (wholeEnd < t.size() && t[wholeEnd] == '.') fractionEnd = digits(fraction = wholeEnd + 1);
+  if (fractionEnd != t.size() || (wholeEnd == whole && fractionEnd == fraction)) return false;
+  if (fractionEnd - fraction > f.decimals) return false;
+  while (whole < wholeEnd && t[whole] == '0') ++whole;
+  if (wholeEnd - whole + f.decimals > 15) return false;
+  char text[40], *end = text;
+  bool zero = whole == wholeEnd && std::all_of(t.begin() + long(fraction), t.begin() + long(fractionEnd),
+                                               [](char c) { return c == '0'; });
+  if (negative && !zero) *end++ = '-';  // a zero is stored without its sign
+  if (whole == wholeEnd) *end++ = '0';
+  end = std::copy(t.begin() + long(whole), t.begin() + long(wholeEnd), end);
+  if (f.decimals) {
+    *end++ = '.';
+    end = std::copy(t.begin() + long(fraction), t.begin() + long(fractionEnd), end);
+    end = std::fill_n(end, f.decimals - (fractionEnd - fraction), '0');
+  }
+  StoreText(f, out, text, end);
+  return true;
 }
 
 // A number's text as a double; false when it is not one. The C library's
@@ -189,6 +227,7 @@ void PutPhysical(const DbfField &f, uint8_t *record, const void *source) {
       std::string_view t = Trimmed(value);
       double v = 0;
       if (t.empty()) return PutPhysical(f, record, nullptr);
+      if (StorePlainDecimal(f, out, t)) return;
       if (!ParseNumber(t, v)) OutOfRange(f);
       return StoreNumber(f, out, v);
     }
