@@ -24,7 +24,8 @@ std::string Read(const char (&field)[N]) {
   return std::string(field, strnlen(field, N));
 }
 
-// One direction of one kind of text; `toEngine` false converts back.
+// The conversions of one table's index texts: file names and the texts kept
+// in the table's set, each to the engine (`toEngine`) or back.
 class IndexTexts {
  public:
   explicit IndexTexts(const CTableCharset &charset) : m_charset(charset) {}
