@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "data/engine/table_driver.h"
@@ -219,6 +220,40 @@ TEST_F(TableCharsetTest, FieldNamesAreReadFromTheTablesSet) {
     // The console shows the program's texts in UTF-8.
     EXPECT_NE(listing.find("    1  CAF\xC3\x89 "), std::string::npos) << table.file << "\n" << listing;
   }
+}
+
+// The engine keeps an index's key expression and condition in the table's
+// set and, for a table in a DOS set, its file name in the OEM set; scripts
+// see them in the program's, also after the table is opened again, and
+// open, name and search the index by them. A name the table's set cannot
+// hold never reaches the engine.
+TEST_F(TableCharsetTest, IndexNamesAndKeysAreKeptInTheTablesSet) {
+  RunCases({
+      {"use dosnames exclusive", ""},
+      {"index on upper(name) tag NAME for name != \"\xE9\"", ""},
+      {"index on name to d\xF6sidx", ""},
+      // The euro sign has no place in code page 437: the engine is not asked.
+      {"index on name to euro\x80",
+       "! Database engine error:  Invalid name, or a character the language driver cannot represent."},
+      {"use", ""},
+  });
+  const std::string mdx = TempDir::read(temp_ / "dosnames.mdx");
+  for (const char *stored : {"name != \"\x82\""})
+    EXPECT_NE(mdx.find(stored), std::string::npos) << stored;
+  EXPECT_EQ(mdx.find("\xE9"), std::string::npos) << "the program's bytes never reach the file";
+  for (const auto &entry : std::filesystem::directory_iterator(temp_.path()))
+    EXPECT_NE(entry.path().filename().string().rfind("euro", 0), 0u) << entry.path();
+  // The file layer shows the engine's name as the Windows set reads it:
+  // OEM 0x94 (o umlaut) is a closing quote there.
+  EXPECT_TRUE(std::filesystem::exists(temp_ / "d\xE2\x80\x9Dsidx.NDX")) << "the file name in the OEM set";
+  RunCases({
+      {"use dosnames; set index to d\xF6sidx", ""},
+      {"? tag(1) + \"|\" + tag(2) + \"|\" + key(2)", "D\xC3\xB6SIDX|NAME|upper(name)\n"},
+      {"set order to tag NAME; seek \"M\xDCLLER\"; ? found() + \" \" + recno()", "true 1\n"},
+      {"seek \"REN\xC9\"; ? found() + \" \" + recno()", "true 2\n"},
+      {"set order to 1; seek \"Ren\xE9\"; ? found() + \" \" + recno()", "true 2\n"},
+      {"use", ""},
+  });
 }
 
 // The source of APPEND FROM is opened with the language warning: a table in

@@ -21,6 +21,7 @@
 #include "data/engine/field_values.h"
 #include "data/engine/key_bcd_text.h"
 #include "data/engine/sized_blocks.h"
+#include "data/engine/table_charset.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
 #include "foundation/compiler_messages.h"
@@ -47,7 +48,8 @@ struct IndexContext {
   EngineIndexObject object;
   std::string expression;
   std::string languageDriver;
-  CVar code;  // the compiled expression
+  CTableCharset charset;  // the table's set, in which the engine keeps the expression
+  CVar code;              // the compiled expression
   EngineFieldDescriptor *fields = nullptr;
   uint16_t fieldCount = 0;
   bool keyTypeGiven = false;
@@ -57,6 +59,14 @@ struct IndexContext {
 };
 
 IndexContext &ContextOf(EngineIndexObject *index) { return *static_cast<IndexContext *>(index->context); }
+
+// The engine hands back the expression in the table's set; the script
+// compiler reads the program's.
+bool CompileKeyExpression(const IndexContext &context, const char *expression, CVar &code) {
+  std::string text(expression);
+  context.charset.ToProgram(text.data(), text.data(), static_cast<int32_t>(text.size()), true);
+  return MakeXbaseBlockFromText(text.c_str(), code);
+}
 
 void Release(IndexContext *context) {
   CVar::Release(context->code);
@@ -271,7 +281,11 @@ uint32_t Build(const CallbackDriverContext &caller, EngineIndexExpressionRequest
                                       MerlaIndexObjectKeyInfoCB,  MerlaIndexObjectExprEqualCB,
                                       MerlaIndexObjectSetExactCB, MerlaIndexObjectGetExactCB,
                                       MerlaIndexObjectKeyEndCB,   context};
-  if (!MakeXbaseBlockFromText(context->expression.c_str(), context->code)) {
+  if (context->charset.Open(context->languageDriver) != 0) {
+    Release(context);
+    return kFailed;
+  }
+  if (!CompileKeyExpression(*context, context->expression.c_str(), context->code)) {
     KeepPendingError();
     Release(context);
     return kFailed;
@@ -379,7 +393,7 @@ extern "C" uint32_t MerlaIndexObjectExprEqualCB(EngineIndexObject *index, const 
   const IndexContext &context = ContextOf(index);
   CVar other;
   CVar::Init(other);
-  const bool compiled = expression && MakeXbaseBlockFromText(expression, other);
+  const bool compiled = expression && CompileKeyExpression(context, expression, other);
   if (!compiled) SetErrorWord(0);
   const bool equal = compiled && CompiledBytes(other) == CompiledBytes(context.code);
   CVar::Release(other);

@@ -128,7 +128,7 @@ std::string CMerlaDriver::KeyText(const EngineIndexDescription &d) {
 
 uint16_t CMerlaDriver::GetIndexInfo(uint16_t n, IndexInfo &out) {
   EngineIndexDescription d{};
-  const uint16_t result = EngineGetIndexDescription(m_cursor, n, &d);
+  const uint16_t result = GetIndexDescriptionWithCharset(m_cursor, n, d);
   if (result) return result;
   const bool server = !m_koral && !m_standard;
   out.file = server ? std::string() : IndexFileOf(d);
@@ -224,7 +224,7 @@ bool CMerlaDriver::GetIndexKey(uint16_t n, const std::string &file, std::string 
 uint16_t CMerlaDriver::GetOrderNumber(const std::string &name, const std::string &file) {
   if (!m_koral) {
     uint16_t number = 0;
-    return EngineOrdinal238(m_cursor, file.c_str(), name.c_str(), 0, &number) == 0 ? number : 0;
+    return Ordinal238WithCharset(file, name, number) == 0 ? number : 0;
   }
   const std::vector<EngineIndexDescription> numbered = NumberedIndexes("");
   auto same = [](const EngineIndexDescription &a, const EngineIndexDescription &b) {

@@ -141,8 +141,8 @@ void CMerlaDriver::RefreshIndexInfo() {
   m_index = EngineIndexDescription{};
   m_orderNumber = 0;
   uint16_t number = 0;
-  if (m_properties.indexes && EngineOrdinal238(m_cursor, "", "", 0, &number) == 0 && number != 0 &&
-      EngineGetIndexDescription(m_cursor, 0, &m_index) == 0)
+  if (m_properties.indexes && Ordinal238WithCharset("", "", number) == 0 && number != 0 &&
+      GetIndexDescriptionWithCharset(m_cursor, 0, m_index) == 0)
     m_orderNumber = number;
 }
 
@@ -174,8 +174,8 @@ void CMerlaDriver::ReturnKeyFields() {
 bool CMerlaDriver::FindIndex(const std::string &file, const std::string &tag, EngineIndexDescription &out) {
   if (!m_koral) {
     uint16_t number = 0;
-    return EngineOrdinal238(m_cursor, file.c_str(), tag.c_str(), 0, &number) == 0 && number != 0 &&
-           EngineGetIndexDescription(m_cursor, number, &out) == 0;
+    return Ordinal238WithCharset(file, tag, number) == 0 && number != 0 &&
+           GetIndexDescriptionWithCharset(m_cursor, number, out) == 0;
   }
   const std::string wanted = Upper(tag);
   for (const EngineIndexDescription &d : IndexDescriptions()) {
@@ -194,6 +194,7 @@ bool CMerlaDriver::FindIndex(const std::string &file, const std::string &tag, En
 std::vector<EngineIndexDescription> CMerlaDriver::IndexDescriptions() {
   std::vector<EngineIndexDescription> all(GetIndexCount());
   if (!all.empty() && EngineOrdinal1067(m_cursor, all.data()) != 0) all.clear();
+  for (EngineIndexDescription &d : all) IndexDescriptionToProgram(d);
   return all;
 }
 
@@ -209,7 +210,7 @@ bool CMerlaDriver::IsProductionIndexOpen(std::string &name) {
 
 void CMerlaDriver::SwitchToIndex(const EngineIndexDescription &d, bool keepCurrent) {
   const uint16_t result =
-      EngineSwitchCursorIndex(m_cursor, IndexFileOf(d).c_str(), IndexTagOf(d).c_str(), 0, keepCurrent ? 1 : 0);
+      SwitchIndexWithCharset(m_cursor, IndexFileOf(d), IndexTagOf(d), keepCurrent ? 1 : 0);
   if (result == kEngIndexNotFound || result == kEngBadTagName)
     RaiseErrorText(kErrorTagNotFound, IndexTagOf(d).c_str());
   if (result) ReportEngineError(result, true);
@@ -229,10 +230,10 @@ uint16_t CMerlaDriver::OpenIndexes(const std::vector<std::string> &names, const 
     // A name without extension is a multiple-index file when one exists.
     std::string name = given;
     uint16_t result = kEngIndexNotFound;
-    if (!HasExtension(name)) result = EngineOpenIndex(m_cursor, (name + ".MDX").c_str(), 0);
+    if (!HasExtension(name)) result = OpenIndexWithCharset(name + ".MDX");
     if (result == kEngIndexNotFound || result == kEngFileNotFound) {
       if (IndexFileMatches(name, production) && IsMultipleIndexName(production)) continue;
-      result = EngineOpenIndex(m_cursor, name.c_str(), 0);
+      result = OpenIndexWithCharset(name);
       if (result == 0 && !IsMultipleIndexName(name) && firstSingle.empty()) firstSingle = name;
     }
     if (result == kEngIndexAlreadyOpen) continue;
@@ -278,12 +279,11 @@ uint16_t CMerlaDriver::CloseIndexes() {
   for (const EngineIndexDescription &d : IndexDescriptions()) {
     if (d.maintained || IndexFileOf(d) == previous) continue;
     previous = IndexFileOf(d);
-    if (const uint16_t closed = EngineCloseIndex(m_cursor, previous.c_str(), 0)) result = closed;
+    if (const uint16_t closed = CloseIndexWithCharset(previous)) result = closed;
   }
   if (m_hasTemporaryIndex) {
     RelationSyncPause pause(*this);
-    EngineDeleteIndex(m_databaseHandle, m_cursor, nullptr, nullptr, IndexFileOf(m_temporaryIndex).c_str(),
-                      IndexTagOf(m_temporaryIndex).c_str(), 0, 1);
+    DeleteIndexWithCharset(IndexFileOf(m_temporaryIndex), IndexTagOf(m_temporaryIndex));
     m_hasTemporaryIndex = false;
   }
   RefreshIndexInfo();
@@ -313,8 +313,8 @@ void CMerlaDriver::SetOrder(const std::string &file, const std::string &tag, uin
   EnsureFetched();
   const bool onRecord = !m_eof && !m_bof;
   const uint16_t result = natural ? EngineSwitchCursorIndex(m_cursor, "", "", 0, onRecord ? 1 : 0)
-                                  : EngineSwitchCursorIndex(m_cursor, IndexFileOf(chosen).c_str(),
-                                                            IndexTagOf(chosen).c_str(), 0, onRecord ? 1 : 0);
+                                  : SwitchIndexWithCharset(m_cursor, IndexFileOf(chosen), IndexTagOf(chosen),
+                                                           onRecord ? 1 : 0);
   if (result == kEngIndexNotFound || result == kEngBadTagName) RaiseErrorText(kErrorTagNotFound, tag.c_str());
   if (result) ReportEngineError(result, true);
   RefreshIndexInfo();
@@ -451,17 +451,15 @@ uint16_t CMerlaDriver::CreateIndex(const std::string &expression, uint16_t flags
     if (HasOrder() || m_properties.indexes) EngineSwitchCursorIndex(m_cursor, "", "", 0, 0);
     m_index = EngineIndexDescription{};
     m_orderNumber = 0;
-    char keyBuffer[sizeof d.keyExpression] = {};
-    std::strncpy(keyBuffer, d.keyExpression, sizeof keyBuffer - 1);
-    result = EngineAddIndex(m_databaseHandle, m_cursor, nullptr, nullptr, &d, keyBuffer, 1);
+    result = AddIndexWithCharset(d);
     if (result == kEngIndexExists) {
       const RuntimeSettings &settings = GetRuntimeSettings();
       if (settings.safety && !(flags & kIndexNoQuestion) && !AskSaveFile(isTag ? tag : file, false)) {
         RefreshIndexInfo();
         return 0;
       }
-      EngineDeleteIndex(m_databaseHandle, m_cursor, nullptr, nullptr, isTag ? "" : d.indexName, d.tagName, 0, 1);
-      result = EngineAddIndex(m_databaseHandle, m_cursor, nullptr, nullptr, &d, keyBuffer, 1);
+      DeleteIndexWithCharset(isTag ? "" : IndexFileOf(d), IndexTagOf(d));
+      result = AddIndexWithCharset(d);
     }
     RefreshIndexInfo();
     scoped.reset();
@@ -476,7 +474,7 @@ uint16_t CMerlaDriver::CreateIndex(const std::string &expression, uint16_t flags
   if (makeCurrent) {
     if (m_koral && !isTag) {
       GetEngineInterface()->SetCallbackDriver(this, kCallbackOpeningIndex);
-      const uint16_t opened = EngineOpenIndex(m_cursor, file.c_str(), 0);
+      const uint16_t opened = OpenIndexWithCharset(file);
       if (opened && opened != kEngIndexAlreadyOpen) RaiseErrorText(kErrorFileNotFound, file.c_str());
     }
     EngineIndexDescription made{};
@@ -568,8 +566,7 @@ bool CMerlaDriver::DeleteTags(const std::vector<std::pair<std::string, std::stri
     }
     if (HasOrder() && IndexFileOf(d) == IndexFileOf(m_index) && IndexTagOf(d) == IndexTagOf(m_index))
       SetOrder("", "", 0, false, false);
-    const uint16_t result = EngineDeleteIndex(m_databaseHandle, m_cursor, nullptr, nullptr, IndexFileOf(d).c_str(),
-                                              d.maintained || !m_koral ? IndexTagOf(d).c_str() : "", 0, 1);
+    const uint16_t result = DeleteIndexWithCharset(IndexFileOf(d), d.maintained || !m_koral ? IndexTagOf(d) : "");
     if (result == kEngIndexNotFound) RaiseErrorText(kErrorTagNotFound, tag.c_str());
     if (result) ReportEngineError(result, true);
     RefreshIndexInfo();

@@ -273,7 +273,7 @@ bool CMerlaDriver::KeyExists(const CVar &value, uint16_t indexNumber, const char
   if (const uint16_t result = EngineCloneCursor(m_cursor, 1, 0, &lookup)) ReportEngineError(result, true);
   const EngineIndexDescription saved = m_index;
   m_index = chosen;
-  uint16_t result = EngineSwitchCursorIndex(lookup, chosen.indexName, chosen.tagName, 0, 0);
+  uint16_t result = SwitchIndexWithCharset(lookup, IndexFileOf(chosen), IndexTagOf(chosen), 0);
   bool found = false;
   if (result == 0) {
     SearchKey key;

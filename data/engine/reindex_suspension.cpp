@@ -37,7 +37,7 @@ CReindex::CReindex(CMerlaDriver &driver) : m_driver(driver) {
         std::find(m_closedFiles.begin(), m_closedFiles.end(), info.file) == m_closedFiles.end())
       m_closedFiles.push_back(info.file);
   driver.CommitRecord();
-  for (const std::string &file : m_closedFiles) EngineCloseIndex(driver.GetCursor(), file.c_str(), 0);
+  for (const std::string &file : m_closedFiles) driver.CloseIndexWithCharset(file);
   driver.RefreshIndexInfo();
 }
 
@@ -52,7 +52,7 @@ uint16_t CReindex::Reopen() {
   const uint32_t record = m_driver.GetRecordNumber();
   uint16_t failure = 0;
   for (const std::string &file : m_closedFiles) {
-    const uint16_t result = EngineOpenIndex(m_driver.GetCursor(), file.c_str(), 0);
+    const uint16_t result = m_driver.OpenIndexWithCharset(file);
     if (result && !failure) failure = result;
   }
   const uint16_t rebuilt = m_driver.ReindexTable();

@@ -665,19 +665,22 @@ unsigned short SeekThroughNaturalCursor(CMerlaDriver &driver, const EngineIndexD
     served.resize(properties.bookmarkSize);
     if (EngineGetBookmark(s->natural, served.data()) != 0) served.clear();
   }
+  // The clone is switched by the driver's names, in the program's set.
   EngineIndexDescription own{};
-  const bool ordered = EngineGetIndexDescription(s->natural, 0, &own) == 0 && own.orderNumber != 0;
+  const bool ordered = driver.GetIndexDescriptionWithCharset(s->natural, 0, own) == 0 && own.orderNumber != 0;
   const bool differs = !ordered || strcasecmp(own.indexName, order.indexName) != 0 ||
                        strcasecmp(own.tagName, order.tagName) != 0;
   if (differs) {
-    if (const uint16_t result = EngineSwitchCursorIndex(s->natural, order.indexName, order.tagName, 0, 0))
+    if (const uint16_t result =
+            driver.SwitchIndexWithCharset(s->natural, IndexFileOf(order), IndexTagOf(order), 0))
       return result;
   }
   EngineSetProperty(s->natural, kPropCursorExactCompare, GetRuntimeSettings().exact ? 0 : 1);
   const uint16_t result = key.overlong ? static_cast<uint16_t>(kEngNoEqualKey)
                                        : EngineOrdinal254(s->natural, key.keyIsRecord, key.fields, key.partialLength,
                                                           key.bytes.data(), nullptr);
-  if (differs) EngineSwitchCursorIndex(s->natural, ordered ? own.indexName : "", ordered ? own.tagName : "", 0, 0);
+  if (differs)
+    driver.SwitchIndexWithCharset(s->natural, ordered ? IndexFileOf(own) : "", ordered ? IndexTagOf(own) : "", 0);
   if (s->state == 2 && (served.empty() || EngineGoBookmark(s->natural, served.data()) != 0)) s->state = 0;
   return result;
 }

@@ -50,6 +50,10 @@ bool CTableCharset::Differs() const {
   return table.platform != program.platform || table.codePage != program.codePage;
 }
 
+bool CTableCharset::IndexNamesInOem() const {
+  return Differs() || ClassOf(CurrentLocale()).platform != kPlatformWindows;
+}
+
 uint32_t CTableCharset::WarningId() const {
   return m_locale ? LanguageDriverWarning(ClassOf(*m_locale), ClassOf(CurrentLocale())) : 0;
 }

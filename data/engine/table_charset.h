@@ -38,6 +38,10 @@ class CTableCharset {
   // Two sets differ when their code-page classes do: the language drivers
   // of one code page differ in collation only.
   bool Differs() const;
+  // Whether the engine keeps the table's index file names in the OEM set:
+  // when the table's set is not the program's, or the program's is a DOS
+  // set; else they stay in the program's ANSI set.
+  bool IndexNamesInOem() const;
   // The message an open with the language warning shows for this table (see
   // LanguageDriverWarning), 0 for none or without a language driver.
   uint32_t WarningId() const;

@@ -551,6 +551,25 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   void ConvertTextToTable(const char *source, char *target, int32_t length, bool whenDifferent) {
     m_charset.ToTable(source, target, length, whenDifferent);
   }
+  // ---- Index names and keys in the engine's sets (index_charset.cpp) ----
+  // The engine keeps an index's tag name, key expression and condition in
+  // the table's set and its file name in the set IndexNamesInOem chooses;
+  // the driver holds them in the program's set. Each converts on the way
+  // in and back: 9987 for a name the engine's set cannot hold, the engine
+  // not called. Other cursors of this table (clones, the record-retention
+  // layer's) share its set.
+  uint16_t GetIndexDescriptionWithCharset(ENGHandle cursor, uint16_t n, EngineIndexDescription &description);
+  uint16_t SwitchIndexWithCharset(ENGHandle cursor, const std::string &file, const std::string &tag,
+                                  uint16_t keepCurrent);
+  uint16_t OpenIndexWithCharset(const std::string &file);
+  uint16_t CloseIndexWithCharset(const std::string &file);
+  uint16_t DeleteIndexWithCharset(const std::string &file, const std::string &tag);
+  uint16_t AddIndexWithCharset(const EngineIndexDescription &description);
+  uint16_t Ordinal238WithCharset(const std::string &file, const std::string &tag, uint16_t &number);
+  // A description between the two sets, in place; to the engine 9987 when a
+  // name cannot be held.
+  void IndexDescriptionToProgram(EngineIndexDescription &description) const;
+  uint16_t IndexDescriptionToEngine(EngineIndexDescription &description) const;
   // Names the table in a message box when its language driver is not the
   // program's (see LanguageDriverWarning); only with the run-time warning
   // setting on, never in a server agent or inside a sent window message.

@@ -338,8 +338,7 @@ void CMerlaDriver::FreeTableState() {
   m_keyRange.reset();
   // A temporary index goes with the table that made it.
   if (m_hasTemporaryIndex && m_cursor)
-    EngineDeleteIndex(m_databaseHandle, m_cursor, nullptr, nullptr, IndexFileOf(m_temporaryIndex).c_str(),
-                      IndexTagOf(m_temporaryIndex).c_str(), 0, 1);
+    DeleteIndexWithCharset(IndexFileOf(m_temporaryIndex), IndexTagOf(m_temporaryIndex));
   m_hasTemporaryIndex = false;
   m_index = EngineIndexDescription{};
   m_orderNumber = 0;
