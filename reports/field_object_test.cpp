@@ -144,6 +144,27 @@ TEST_F(FieldObjectTest, AFieldShowsItsSizesAndTheChecksItsTableKeeps) {
   });
 }
 
+// A Paradox table in the DOS set keeps a text field's bounds and default in
+// that set; a rowset's fields show them in the program's.
+TEST_F(FieldObjectTest, ATextFieldsChecksAreShownInTheProgramsSet) {
+  FieldDefinition name = ParadoxField("Name", "C", 20);
+  name.checks.minimum = "Andr\xE9";
+  name.checks.defaultValue = "caf\xE9";
+  TableDefinition t;
+  for (const auto &d : CurrentContext().databases)
+    if (d->standard) t.database = d;
+  t.tableName = "CAFES.DB";
+  t.driverName = "PARADOX";
+  t.languageDriver = "PX437BIN";
+  t.fields = {name};
+  ASSERT_TRUE(paradox_->CreateTable(t)) << paradox_->ErrorText();
+  RunCases({
+      {"q = new Query(\"select * from cafes.db\"); n = q.rowset.fields[\"name\"]", ""},
+      // The console writes UTF-8.
+      {"? n.default + \"|\" + n.minimum", "caf\xC3\xA9|Andr\xC3\xA9\n"},
+  });
+}
+
 // Binary data goes to a file of its image format's type when the name has
 // no extension of its own; data of no known format keeps the name as given.
 TEST_F(FieldObjectTest, ABinaryFieldIsWrittenAsTheFileTypeOfItsImage) {
