@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/access/data_driver.h"
+#include "data/access/rowset.h"
 #include "foundation/html_writer.h"
 #include "foundation/scratch_files.h"
 #include "foundation/settings_store.h"
@@ -176,6 +177,17 @@ TEST_F(FieldObjectTest, ABinaryFieldIsWrittenAsTheFileTypeOfItsImage) {
       {"q = new Query(\"select * from pics.db\"); r = q.rowset; r.beginAppend(); r.fields[\"name\"].value = \"a\"", ""},
       {"p = r.fields[\"pic\"]; ? p.replaceFromFile(\"in.gif\") + \" \" + r.save()", "true true\n"},
       {"? p.copyToFile(\"out\")", "true\n"},
+  });
+  // A graphic field holds an image behind the typed header, which the
+  // copy left out.
+  CXenoRowSet *rowset = Native("r", RowsetOf);
+  ASSERT_NE(rowset, nullptr);
+  uint16_t type = 0;
+  EXPECT_TRUE(rowset->BinaryType(rowset->FieldReference(1), type));
+  EXPECT_EQ(type, 0x8001);
+  EXPECT_EQ(rowset->Subtype(1), 8);
+  EXPECT_EQ(rowset->Kind(1), 1);
+  RunCases({
       {"? p.replaceFromFile(\"in.txt\") + \" \" + r.save() + \" \" + p.copyToFile(\"plain\")", "true true true\n"},
   });
   EXPECT_EQ(temp_.read(temp_ / "out.gif"), gif);
