@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/access/data_driver.h"
+#include "data/access/rowset.h"
 #include "foundation/html_writer.h"
 #include "foundation/scratch_files.h"
 #include "foundation/settings_store.h"
@@ -144,6 +145,27 @@ TEST_F(FieldObjectTest, AFieldShowsItsSizesAndTheChecksItsTableKeeps) {
   });
 }
 
+// A Paradox table in the DOS set keeps a text field's bounds and default in
+// that set; a rowset's fields show them in the program's.
+TEST_F(FieldObjectTest, ATextFieldsChecksAreShownInTheProgramsSet) {
+  FieldDefinition name = ParadoxField("Name", "C", 20);
+  name.checks.minimum = "Andr\xE9";
+  name.checks.defaultValue = "caf\xE9";
+  TableDefinition t;
+  for (const auto &d : CurrentContext().databases)
+    if (d->standard) t.database = d;
+  t.tableName = "CAFES.DB";
+  t.driverName = "PARADOX";
+  t.languageDriver = "PX437BIN";
+  t.fields = {name};
+  ASSERT_TRUE(paradox_->CreateTable(t)) << paradox_->ErrorText();
+  RunCases({
+      {"q = new Query(\"select * from cafes.db\"); n = q.rowset.fields[\"name\"]", ""},
+      // The console writes UTF-8.
+      {"? n.default + \"|\" + n.minimum", "caf\xC3\xA9|Andr\xC3\xA9\n"},
+  });
+}
+
 // Binary data goes to a file of its image format's type when the name has
 // no extension of its own; data of no known format keeps the name as given.
 TEST_F(FieldObjectTest, ABinaryFieldIsWrittenAsTheFileTypeOfItsImage) {
@@ -155,6 +177,17 @@ TEST_F(FieldObjectTest, ABinaryFieldIsWrittenAsTheFileTypeOfItsImage) {
       {"q = new Query(\"select * from pics.db\"); r = q.rowset; r.beginAppend(); r.fields[\"name\"].value = \"a\"", ""},
       {"p = r.fields[\"pic\"]; ? p.replaceFromFile(\"in.gif\") + \" \" + r.save()", "true true\n"},
       {"? p.copyToFile(\"out\")", "true\n"},
+  });
+  // A graphic field holds an image behind the typed header, which the
+  // copy left out.
+  CXenoRowSet *rowset = Native("r", RowsetOf);
+  ASSERT_NE(rowset, nullptr);
+  uint16_t type = 0;
+  EXPECT_TRUE(rowset->BinaryType(rowset->FieldReference(1), type));
+  EXPECT_EQ(type, 0x8001);
+  EXPECT_EQ(rowset->Subtype(1), 8);
+  EXPECT_EQ(rowset->Kind(1), 1);
+  RunCases({
       {"? p.replaceFromFile(\"in.txt\") + \" \" + r.save() + \" \" + p.copyToFile(\"plain\")", "true true true\n"},
   });
   EXPECT_EQ(temp_.read(temp_ / "out.gif"), gif);

@@ -2,6 +2,9 @@
 // engine's list of the table's checks, and given to the field objects with
 // each field's structure. The stored bounds and defaults are decoded by the
 // data driver of the table's type.
+#include <algorithm>
+#include <cstring>
+
 #include "data/access/data_driver.h"
 #include "data/access/field_object.h"
 #include "data/access/rowset.h"
@@ -16,6 +19,15 @@ constexpr uint16_t kFieldHasChecks = 1;
 void CXenoRowSet::ReadValidityChecks() {
   // A table whose checks cannot be listed shows its fields without them.
   m_checks = ::ReadValidityChecks(m_database, m_tableName, m_driverType);
+  if (!NeedsCharConversion()) return;
+  // The bounds and default of a text field are texts in the table's set.
+  for (EngineValidityCheck &check : m_checks) {
+    const auto field = std::find_if(m_descriptors.begin(), m_descriptors.end(),
+                                    [&](const EngineFieldDescriptor &d) { return d.number == check.field; });
+    if (field == m_descriptors.end() || field->type != kTextType) continue;
+    for (char *text : {check.minimum, check.maximum, check.defaultValue})
+      FromTableChars(text, text, static_cast<int32_t>(strnlen(text, sizeof check.minimum)));
+  }
 }
 
 CDataDriver &CXenoRowSet::TableDataDriver() {

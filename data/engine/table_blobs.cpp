@@ -1,7 +1,8 @@
 // The memo, binary and OLE fields of a table driver: a field's data is opened
 // in the engine on first use for the current record, read and written there,
 // and let go when the driver leaves the record. A write points the record
-// buffer at the new data, which the record's write then keeps.
+// buffer at the new data, which the record's write then keeps. A field's
+// kind and binary type come from its descriptor and its typed header.
 #include <algorithm>
 #include <cstring>
 #include <string>
