@@ -29,6 +29,8 @@ constexpr UINT kIdCommit = 33814;
 constexpr int kMaxStatementText = 256;
 constexpr int32_t kEmbeddedServer = 7;
 constexpr int32_t kStatementDropConstraint = 5;
+// The statement kind whose support says a server keeps primary-key constraints.
+constexpr int32_t kStatementPrimaryKeys = 2;
 constexpr uint16_t kOrdinalForgetServerTable = 1229;
 
 }  // namespace
@@ -133,7 +135,10 @@ bool CMerlaDriver::IsParadoxTable() const { return strcasecmp(m_properties.drive
 
 bool CMerlaDriver::IsServerTable() const { return !m_koral && !m_standard; }
 
-bool CMerlaDriver::TableSupportsPrimaryKey() const { return SupportsFeature(kFeaturePrimaryIndex) || IsServerTable(); }
+bool CMerlaDriver::TableSupportsPrimaryKey() const {
+  return SupportsFeature(kFeaturePrimaryIndex) ||
+         (IsServerTable() && m_database && SQLMessage::IsStatementSupported(m_database->serverType, kStatementPrimaryKeys));
+}
 
 bool CMerlaDriver::FindServerConstraint(int32_t kind, ServerConstraint &found) {
   IServerConstraints *service = GetServerConstraints();
@@ -148,9 +153,11 @@ bool CMerlaDriver::GetPrimaryKeyFields(std::vector<std::string> &names, std::vec
     names.push_back(name);
     references.push_back(reference);
   };
+  // The embedded server keeps its key as an index named "PrimaryKey".
+  const bool embedded = m_database && m_database->serverType == kEmbeddedServer;
   bool found = false;
   for (const EngineIndexDescription &d : IndexDescriptions()) {
-    if (!d.primary) continue;
+    if (!d.primary && !(embedded && strcasecmp(d.indexName, "PrimaryKey") == 0)) continue;
     found = true;
     for (uint16_t i = 0; i < d.keyFieldCount && i < 16; ++i) {
       const uint16_t n = d.keyFields[i];
@@ -159,7 +166,9 @@ bool CMerlaDriver::GetPrimaryKeyFields(std::vector<std::string> &names, std::vec
   }
   // A server keeps its key as a constraint, found by its fields' names.
   ServerConstraint key;
-  if (found || !FindServerConstraint(kConstraintPrimary, key)) return found;
+  if (found || SupportsFeature(kFeaturePrimaryIndex) || !TableSupportsPrimaryKey() ||
+      !FindServerConstraint(kConstraintPrimary, key))
+    return found;
   for (const std::string &name : key.fields)
     if (const CVar *reference = FindFieldReference(name.c_str())) add(name, *reference);
   return true;
