@@ -92,6 +92,17 @@ TEST_F(IndexScriptTest, ABlankDateIsSoughtAfterEveryRealDate) {
 
 // Whatever ends a key's evaluation during a build, the table reads its own
 // record buffer again afterwards, never the engine's, which the engine frees.
+// A tag's name is checked for the table's character set and the driver's
+// rules before anything is built.
+TEST_F(IndexScriptTest, ATagNameTheTableCannotHoldIsRefused) {
+  RunCases({
+      {"use members exclusive", ""},
+      {"index on name tag toolongatagname", Error(71, "toolongatagname")},
+      {"index on name tag _names", Error(71, "_names")},
+      {"? tag(1) == \"\"", "true\n"},
+  });
+}
+
 TEST_F(IndexScriptTest, AnIndexBuildThatFailsLeavesTheTableItsOwnRecord) {
   std::string bytes = KoralTableBytes({{"NAME", 'C', 10, 0}, {"AGE", 'N', 4, 0}}, {{"Ann", "  10"}, {"Bob", "  20"}});
   bytes[29] = 0x01;

@@ -16,6 +16,8 @@
 #include "data/access/xeno_table.h"
 #include "objects/method_arguments.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/table_driver.h"
+#include "data/engine/work_areas.h"
 #include "data/engine/work_area_context.h"
 #include "foundation/file_stream.h"
 #include "foundation/interface_ids.h"
@@ -367,7 +369,9 @@ class SqlIndexListTest : public TableScriptTest {
     ASSERT_EQ(sqlite3_open((temp_.path() + "/shop.sqlite").c_str(), &db), SQLITE_OK);
     sqlite3_exec(db,
                  "CREATE TABLE parts (code VARCHAR(8) PRIMARY KEY, name VARCHAR(20), price REAL);"
-                 "CREATE INDEX byprice ON parts (price DESC, name);",
+                 "CREATE INDEX byprice ON parts (price DESC, name);"
+                 "CREATE TABLE bins (id INTEGER, label VARCHAR(8));"
+                 "CREATE UNIQUE INDEX \"PrimaryKey\" ON bins (id);",
                  nullptr, nullptr, nullptr);
     sqlite3_close(db);
     temp_.write("velmora-engine.cfg",
@@ -411,6 +415,23 @@ TEST_F(SqlIndexListTest, TheIndexListHoldsTheKeyFieldsByPosition) {
   rowset->Values(values, "indexName");
   EXPECT_EQ(values, std::vector<std::string>{"byprice"}) << "the primary index is not offered";
   face->Release();
+}
+
+// The embedded server keeps a key as an index named "PrimaryKey", which the
+// table driver reports as the primary key; it has no statements for key
+// constraints, so a table of it cannot be given one.
+TEST_F(SqlIndexListTest, AnIndexNamedPrimaryKeyIsTheEmbeddedServersKey) {
+  RunCases({{"use :shop:bins", ""}, {"use :shop:parts in 2", ""}});
+  for (uint16_t area : {0, 1}) {
+    CMerlaDriver &driver = GetAreaTableDriver(area);
+    std::vector<std::string> names;
+    std::vector<CVar> references;
+    EXPECT_TRUE(driver.GetPrimaryKeyFields(names, references)) << area;
+    EXPECT_EQ(names, std::vector<std::string>{area == 0 ? "id" : "code"});
+    EXPECT_EQ(references.size(), 1u);
+    for (CVar &reference : references) CVar::Release(reference);
+    EXPECT_FALSE(driver.TableSupportsPrimaryKey());
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 
 #include "data/access/database_constraints.h"
 #include "data/engine/table_driver.h"
+#include "data/engine/work_area_context.h"
+#include "data/engine/engine_results.h"
 #include "data/engine/work_areas.h"
 #include "foundation/interface_ids.h"
 #include "reports/pg_database_fixture.h"
@@ -103,6 +105,53 @@ TEST_F(ServerConstraintsTest, AServerTablesDriverFindsAndDropsItsPrimaryKey) {
   EXPECT_TRUE(keyed.GetPrimaryKeyFields(names, references));
   EXPECT_EQ(names, std::vector<std::string>{"id"});
   for (CVar &reference : references) CVar::Release(reference);
+}
+
+// Servers of types 3 and 4 take the table into the default mode around the
+// key statement and reopen it afterwards, whether the statement succeeded
+// or not; the alias's database reports those types here. (Type 3 reads its
+// catalogue in another form, so its key is looked at on the server.)
+TEST_F(ServerConstraintsTest, ServersOfTypesThreeAndFourReopenTheTableAroundTheKeyStatement) {
+  PgCluster::Get().Sql("DROP TABLE IF EXISTS plain; CREATE TABLE plain (id int, name text);"
+                       "INSERT INTO plain VALUES (1, 'one'), (2, 'two');");
+  auto keys = [] {
+    return PgCluster::Get().Sql("SELECT count(*) FROM pg_constraint WHERE conrelid = 'plain'::regclass AND contype = 'p'");
+  };
+  SessionDatabase &shop = *CurrentContext().databasesByName.at("SHOP");
+  const int32_t ownType = shop.serverType;
+  for (const int32_t type : {3, 4}) {
+    SCOPED_TRACE(type);
+    RunCases({{"use :shop:plain exclusive", ""}, {"skip", ""}});
+    CMerlaDriver &plain = GetAreaTableDriver(0);
+    shop.serverType = type;
+    EXPECT_TRUE(plain.AddPrimaryKey({"id"}));
+    EXPECT_TRUE(plain.IsOpen());
+    EXPECT_EQ(keys(), std::vector<std::string>{"1"});
+    EXPECT_EQ(Run("? name"), "one\n") << "reopened at its first record";
+
+    RunCases({{"skip", ""}});
+    EXPECT_FALSE(plain.AddPrimaryKey({"nosuch"}));
+    EXPECT_NE(PendingRuntimeError().number, 0) << "the server's refusal is the answer";
+    PendingRuntimeError() = PendingError{};
+    EXPECT_TRUE(plain.IsOpen());
+    EXPECT_EQ(Run("? name"), "one\n") << "reopened after a refused statement too";
+
+    if (type == 4) {
+      EXPECT_TRUE(plain.DropPrimaryKey());
+      EXPECT_EQ(PendingRuntimeError().number, 0);
+      EXPECT_TRUE(plain.IsOpen());
+    } else {
+      PgCluster::Get().Sql("ALTER TABLE plain DROP CONSTRAINT plain_pkey");
+    }
+    EXPECT_EQ(keys(), std::vector<std::string>{"0"});
+    shop.serverType = ownType;
+    RunCases({{"use", ""}});
+  }
+  // Other servers leave the table as it is when the statement is refused.
+  RunCases({{"use :shop:plain", ""}, {"skip", ""}});
+  EXPECT_FALSE(GetAreaTableDriver(0).AddPrimaryKey({"nosuch"}));
+  PendingRuntimeError() = PendingError{};
+  EXPECT_EQ(Run("? name"), "two\n");
 }
 
 }  // namespace

@@ -742,6 +742,27 @@ TEST_F(TableLinksTest, ADetailIsKeyedThroughAnExpressionIndexThatBeginsWithItsLi
   }
 }
 
+// A link of two master fields keys the detail by both, each key value
+// from its own master field: the regions' orders are numbered per region.
+TEST_F(TableLinksTest, EachDetailKeyValueComesFromItsOwnMasterField) {
+  const std::vector<KoralFieldSpec> orderFields = {{"REGION", 'C', 2, 0}, {"NUM", 'N', 4, 0}};
+  temp_.write("regions.dbf", KoralTableBytes(orderFields, {{"CA", "   1"}, {"NY", "   1"}, {"CA", "   2"}}));
+  temp_.write("items.dbf", KoralTableBytes({{"REGION", 'C', 2, 0}, {"NUM", 'N', 4, 0}, {"ITEM", 'C', 2, 0}},
+                                           {{"NY", "   1", "b"}, {"CA", "   1", "a"}, {"CA", "   2", "c"},
+                                            {"CA", "   1", "d"}}));
+  ProductionIndexLevel("items.dbf");
+  RunCases({
+      {"use items exclusive; index on region + str(num) tag rn; use", ""},
+      {"qm = new Query(\"select * from regions\"); m = qm.rowset", ""},
+      {"qi = new Query(\"select * from items\"); i = qi.rowset", ""},
+      {"i.masterRowset = m; i.masterFields = \"region,num\"", ""},
+      {"? \"\" + i.count() + \" \" + i.fields[\"item\"].value", "2 a\n"},
+      {"m.next(); ? \"\" + i.count() + \" \" + i.fields[\"item\"].value", "1 b\n"},
+      {"m.next(); ? \"\" + i.count() + \" \" + i.fields[\"item\"].value", "1 c\n"},
+      {"i.beginAppend(); ? i.fields[\"region\"].value + \" \" + i.fields[\"num\"].value", "CA 2\n"},
+  });
+}
+
 // The master's checks and events reach its details: a detail's pending
 // change is saved before the master moves, and a detail that refuses
 // stops the master.

@@ -35,6 +35,9 @@ namespace {
 
 constexpr int kErrorFileNotFound = 2;
 constexpr int kErrorBadKeyExpression = 32;
+constexpr int kErrorBadTagName = 71;
+constexpr uint16_t kTagNameKind = 3;
+constexpr size_t kCheckedNameSize = 261;  // the engine writes the name as it keeps it
 constexpr int kErrorIndexNotFound = 53;
 constexpr int kErrorTagNotFound = 53;
 constexpr int kErrorNotPossible = 236;
@@ -366,6 +369,13 @@ uint16_t CMerlaDriver::CreateIndex(const std::string &expression, uint16_t flags
     file = tag;
   } else {
     if (m_properties.tableLevel == 3 && m_hasBlobFields) RaiseError(kErrorNotPossible);  // no question can be asked
+    // The tag must be a name the table's character set and driver can hold.
+    char checked[kCheckedNameSize] = {};
+    const std::string languageDriver(m_properties.languageDriver,
+                                     strnlen(m_properties.languageDriver, sizeof m_properties.languageDriver));
+    if (CallEngine(880, static_cast<const char *>(m_properties.driverType), tag.c_str(), static_cast<char *>(checked),
+                   kTagNameKind, languageDriver.c_str()) != 0)
+      RaiseErrorText(kErrorBadTagName, tag.c_str());
     if (!multipleFile.empty()) {
       EngineIndexDescription known{};
       file = FindIndex(multipleFile, "", known) ? IndexFileOf(known) : multipleFile;

@@ -29,6 +29,8 @@ constexpr UINT kIdCommit = 33814;
 constexpr int kMaxStatementText = 256;
 constexpr int32_t kEmbeddedServer = 7;
 constexpr int32_t kStatementDropConstraint = 5;
+// The statement kind whose support says a server keeps primary-key constraints.
+constexpr int32_t kStatementPrimaryKeys = 2;
 constexpr uint16_t kOrdinalForgetServerTable = 1229;
 
 }  // namespace
@@ -54,6 +56,53 @@ bool ReopenAfterKeyChange(CMerlaDriver &driver, const SessionDatabase &database)
   driver.RefreshTable(true);
   return true;
 }
+
+namespace {
+
+constexpr uint16_t kDefaultOpenMode = 0;
+constexpr uint16_t kExclusiveOpenMode = 4;
+
+// Servers of types 3 and 4 change a table's key only while the table is
+// open in the default mode: a writable table on type 3, an open one on type
+// 4, is reopened so around the statement and gets its own mode back after.
+class CKeyStatementReopen {
+ public:
+  CKeyStatementReopen(CMerlaDriver &driver, const SessionDatabase &database)
+      : m_driver(driver),
+        m_database(database),
+        m_reopens((database.serverType == 3 && !driver.IsReadOnly()) ||
+                  (database.serverType == 4 && driver.IsOpen())),
+        m_exclusive(driver.IsExclusive()) {}
+  // Before the statement; false (the engine's error reported) when the
+  // table could not be reopened.
+  bool Before() { return !m_reopens || Reopen(kDefaultOpenMode); }
+  // After the statement, whether it succeeded or not; true when the table
+  // is open again in its own mode.
+  bool After(bool changed) {
+    if (!m_reopens) return !changed || ReopenAfterKeyChange(m_driver, m_database);
+    if (changed) CallEngine(kOrdinalForgetServerTable, m_database.handle, m_driver.GetTableNameBuffer());
+    // A refused statement's error stays the answer through the reopen.
+    const PendingError refusal = PendingRuntimeError();
+    const bool reopened = Reopen(m_exclusive ? kExclusiveOpenMode : kDefaultOpenMode);
+    if (reopened && !changed) PendingRuntimeError() = refusal;
+    return reopened;
+  }
+
+ private:
+  bool Reopen(uint16_t mode) {
+    uint16_t result = m_driver.SuspendTable();
+    if (result == 0) result = m_driver.ResumeTable(nullptr, mode);
+    if (result) ReportEngineError(result, false);
+    return result == 0;
+  }
+
+  CMerlaDriver &m_driver;
+  const SessionDatabase &m_database;
+  const bool m_reopens;
+  const bool m_exclusive;
+};
+
+}  // namespace
 
 bool RunSqlWithCommit(const SessionDatabase &database, const std::string &text) {
   uint16_t result = RunSqlStatement(database.handle, text, true);
@@ -86,7 +135,10 @@ bool CMerlaDriver::IsParadoxTable() const { return strcasecmp(m_properties.drive
 
 bool CMerlaDriver::IsServerTable() const { return !m_koral && !m_standard; }
 
-bool CMerlaDriver::TableSupportsPrimaryKey() const { return SupportsFeature(kFeaturePrimaryIndex) || IsServerTable(); }
+bool CMerlaDriver::TableSupportsPrimaryKey() const {
+  return SupportsFeature(kFeaturePrimaryIndex) ||
+         (IsServerTable() && m_database && SQLMessage::IsStatementSupported(m_database->serverType, kStatementPrimaryKeys));
+}
 
 bool CMerlaDriver::FindServerConstraint(int32_t kind, ServerConstraint &found) {
   IServerConstraints *service = GetServerConstraints();
@@ -101,9 +153,11 @@ bool CMerlaDriver::GetPrimaryKeyFields(std::vector<std::string> &names, std::vec
     names.push_back(name);
     references.push_back(reference);
   };
+  // The embedded server keeps its key as an index named "PrimaryKey".
+  const bool embedded = m_database && m_database->serverType == kEmbeddedServer;
   bool found = false;
   for (const EngineIndexDescription &d : IndexDescriptions()) {
-    if (!d.primary) continue;
+    if (!d.primary && !(embedded && strcasecmp(d.indexName, "PrimaryKey") == 0)) continue;
     found = true;
     for (uint16_t i = 0; i < d.keyFieldCount && i < 16; ++i) {
       const uint16_t n = d.keyFields[i];
@@ -112,7 +166,9 @@ bool CMerlaDriver::GetPrimaryKeyFields(std::vector<std::string> &names, std::vec
   }
   // A server keeps its key as a constraint, found by its fields' names.
   ServerConstraint key;
-  if (found || !FindServerConstraint(kConstraintPrimary, key)) return found;
+  if (found || SupportsFeature(kFeaturePrimaryIndex) || !TableSupportsPrimaryKey() ||
+      !FindServerConstraint(kConstraintPrimary, key))
+    return found;
   for (const std::string &name : key.fields)
     if (const CVar *reference = FindFieldReference(name.c_str())) add(name, *reference);
   return true;
@@ -124,12 +180,19 @@ bool CMerlaDriver::AddPrimaryKey(const std::vector<std::string> &names) {
     for (size_t i = 0; i < names.size(); ++i) key += (i ? "," : "") + names[i];
     return CreateIndex(key, kIndexPrimary, "", "", "", "", true) == 0;
   }
-  return m_database && RunSqlWithCommit(*m_database, AddPrimaryKeyStatement(m_tableName, "", names)) &&
-         ReopenAfterKeyChange(*this, *m_database);
+  if (!m_database) return false;
+  // The embedded server names the key as its own tables do.
+  const std::string constraint = m_database->serverType == kEmbeddedServer ? "PrimaryKey" : "";
+  const std::string statement = AddPrimaryKeyStatement(m_tableName, constraint, names);
+  CKeyStatementReopen reopen(*this, *m_database);
+  if (!reopen.Before()) return false;
+  const bool added = RunSqlWithCommit(*m_database, statement);
+  return reopen.After(added) && added;
 }
 
 bool CMerlaDriver::DropPrimaryKey() {
   if (IsServerTable()) {
+    PendingRuntimeError() = PendingError{};
     if (!GetServerConstraints() || !m_database) {
       SetErrorWord(kErrorServiceMissing);
       return false;
@@ -148,13 +211,20 @@ bool CMerlaDriver::DropPrimaryKey() {
       ReportEngineError(kEngInvalidName, false);
       return false;
     }
-    if (RunSqlWithCommit(*m_database, statement)) return ReopenAfterKeyChange(*this, *m_database);
     // Servers 3 and 4 may know the table only by its name without owner.
     const size_t dot = m_tableName.rfind('.');
-    if ((m_database->serverType != 3 && m_database->serverType != 4) || dot == std::string::npos) return false;
-    parts.firstName = m_tableName.substr(dot + 1);
-    return message.BuildStatement(kStatementDropConstraint, statement, parts) &&
-           RunSqlWithCommit(*m_database, statement) && ReopenAfterKeyChange(*this, *m_database);
+    const std::string plainName = dot == std::string::npos ? "" : m_tableName.substr(dot + 1);
+    CKeyStatementReopen reopen(*this, *m_database);
+    if (!reopen.Before()) return false;
+    bool dropped = RunSqlWithCommit(*m_database, statement);
+    if (!dropped && (m_database->serverType == 3 || m_database->serverType == 4) && !plainName.empty()) {
+      // The first try's failure is no longer the answer.
+      PendingRuntimeError() = PendingError{};
+      parts.firstName = plainName;
+      dropped = message.BuildStatement(kStatementDropConstraint, statement, parts) &&
+                RunSqlWithCommit(*m_database, statement);
+    }
+    return reopen.After(dropped) && dropped;
   }
   const uint16_t result = EngineDeleteIndex(m_databaseHandle, m_cursor, nullptr, nullptr, nullptr, nullptr, 0, 1);
   if (result) ReportEngineError(result, false);
