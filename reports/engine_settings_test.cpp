@@ -6,6 +6,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include "data/access/database_object.h"
+#include "data/engine/database_open.h"
 #include "data/engine/engine_settings.h"
 #include "reports/table_script_fixture.h"
 
@@ -16,6 +18,7 @@ class EngineSettingsTest : public TableScriptTest {
   void SetUp() override {
     temp_.write("velmora-engine.cfg",
                 "[DRIVERS\\KORAL\\INIT]\nLANGDRIVER=KR1252BIN\nDRIVER FLAGS=3\n"
+                "[DRIVERS\\ORACLE\\INIT]\nDRIVER FLAGS=2\n"
                 "[DRIVERS\\KORAL\\TABLE CREATE]\nLEVEL=4\nMEMO FILE BLOCK SIZE=1024\nMDX BLOCK SIZE=2048\n"
                 "BLOCK SIZE=4096\n"
                 "[DRIVERS\\PARADOX\\TABLE CREATE]\nLEVEL=7 (current)\n"
@@ -41,6 +44,21 @@ TEST_F(EngineSettingsTest, DriversAndAliasesAreReadFromTheConfiguration) {
   EXPECT_EQ(user, "ann");
   EXPECT_NE(GetAliasUserName("stock", user), 0) << "no DB OPEN group";
   EXPECT_EQ(user, "");
+}
+
+// Only a server of kind 4 asks its driver's flags; bit 0 clear gives 1.
+TEST_F(EngineSettingsTest, TheDriverFlagResultComesFromAServersDriverFlags) {
+  EXPECT_EQ(DriverFlagResult(4, "ORACLE"), 1) << "flags 2";
+  EXPECT_EQ(DriverFlagResult(4, "KORAL"), 0) << "flags 3";
+  EXPECT_EQ(DriverFlagResult(4, "NOSUCH"), 1) << "no flags read as 0";
+  EXPECT_EQ(DriverFlagResult(5, "ORACLE"), 0) << "another kind";
+  ISupports *object = NewDatabaseObject("");
+  ASSERT_NE(object, nullptr);
+  auto *database = static_cast<CDatabase *>(DatabaseOf(object));
+  database->DatabaseName("shop", 1);
+  ASSERT_TRUE(database->Active(1, 1));
+  EXPECT_EQ(DatabaseOf(object)->GetDriverFlagResult(), 0) << "a directory database";
+  object->Release();
 }
 
 TEST_F(EngineSettingsTest, TableCreationDefaultsKeepTheLowestKoralLevel) {

@@ -153,6 +153,10 @@ TEST_F(RowsetTablesTest, LocksKeepOtherRowsetsOutUntilUnlocked) {
       {"a.rowset.unlock(); a.rowset.last(); ? a.rowset.lockRow() + \" \" + a.rowset.next() + \" \" + a.rowset.endOfSet",
        "true false true\n"},
       {"? a.rowset.unlock() + \" \" + b.rowset.last() + \" \" + b.rowset.lockRow()", "true true true\n"},
+      // Closing lets the rowset's locks go, and it opens again holding none.
+      {"b.rowset.unlock(); ? a.rowset.lockSet() + \" \" + b.rowset.lockSet()", "true false\n"},
+      {"a.active = false; ? b.rowset.lockSet() + \" \" + b.rowset.unlock()", "true true\n"},
+      {"a.active = true; b.rowset.first(); ? a.rowset.lockRow() + \" \" + b.rowset.lockRow()", "true false\n"},
   });
 }
 

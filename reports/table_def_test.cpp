@@ -3,6 +3,8 @@
 // engine, a name that names no table, and the database it looks in.
 #include <gtest/gtest.h>
 
+#include "data/access/table_def.h"
+#include "foundation/interface_ids.h"
 #include "reports/table_script_fixture.h"
 
 namespace {
@@ -52,6 +54,24 @@ TEST_F(TableDefTest, ANameThatNamesNoTableEmptiesTheDefinition) {
       {"? t.tableName + \" \" + t.recordCount + \" \" + (t.fields == null) + \" \" + t.ldName.length",
        "nosuch 0 true 0\n"},
   });
+}
+
+// The open switch: set, the definition holds its table alone while it
+// describes it; clear (the default), others go on using the table.
+TEST_F(TableDefTest, TheOpenSwitchChoosesWhetherTheTableIsHeldAlone) {
+  ISupports *face = NewTableDefObject(nullptr);
+  ITableDef *definition = GetInterfaceAs<ITableDef>(face, IID_ITableDef);
+  ASSERT_NE(definition, nullptr);
+  EXPECT_EQ(definition->OpenSwitch(0, 0), 0);
+  EXPECT_EQ(definition->StoredSwitch(5, 1), 5);
+  definition->TableName("people", 1);
+  RunCases({{"use people; ? reccount(); use", "         3\n"}});
+  definition->OpenSwitch(1, 1);
+  definition->TableName("people", 1);
+  EXPECT_EQ(definition->RecordCount(), 3);
+  EXPECT_EQ(Run("use people"), "! Velmora: Table is locked by another user:  people");
+  face->Release();
+  RunCases({{"use people exclusive; ? reccount(); use", "         3\n"}});
 }
 
 TEST_F(TableDefTest, TheDatabaseMustBeADatabase) {

@@ -155,6 +155,7 @@ const char *CDatabase::GetDriverTypeText() { return m_record->driverType.c_str()
 int32_t CDatabase::GetServerType() { return m_record->serverType; }
 int32_t CDatabase::GetServerLevel() { return m_record->serverLevel; }
 uint16_t CDatabase::GetServerVersion() { return m_record->serverVersion; }
+int32_t CDatabase::GetDriverFlagResult() { return m_record->driverFlagResult; }
 
 int32_t CDatabase::IsSessionDefault() {
   CWorkAreaContext *context = Context();

@@ -91,6 +91,7 @@ struct IDatabase {
   virtual int32_t GetServerType() = 0;
   virtual int32_t GetServerLevel() = 0;
   virtual uint16_t GetServerVersion() = 0;
+  virtual int32_t GetDriverFlagResult() = 0;
   // The session's record of the database.
   virtual std::shared_ptr<SessionDatabase> Record() = 0;
   // Closes every work area of the current session on this database.
@@ -175,6 +176,7 @@ class CDatabase : public CSupports,
   const char *GetDriverTypeText() override;
   int32_t GetServerType() override;
   int32_t GetServerLevel() override;
+  int32_t GetDriverFlagResult() override;
   uint16_t GetServerVersion() override;
   std::shared_ptr<SessionDatabase> Record() override { return m_record; }
   void CloseTables(int notify) override;

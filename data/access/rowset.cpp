@@ -145,7 +145,7 @@ void *CXenoRowSet::GetInterface(int id) {
 }
 
 void CXenoRowSet::RowsetError(uint16_t result) {
-  if (!result) return;
+  if (!result || m_errorsSuppressed) return;
   if (result <= kLastRuntimeErrorCode) RaiseError(result);
   RaiseEngineError(result, true);
 }
@@ -707,15 +707,20 @@ bool CXenoRowSet::CloseRowset(bool final) {
       failure = std::current_exception();
     }
   }
+  // From here the rowset is closing: a lock that will not go is let go
+  // with the cursor rather than stopping the close.
+  m_errorsSuppressed = true;
+  // Changes never applied go with the cache.
+  if (m_cachingUpdates) EngineOrdinal1163(&m_cursor);
+  m_cachingUpdates = false;
+  if (m_heldLock || !m_lockedRecords.empty()) Release(kRecordLock | kTableLock);
   m_locateFilter.reset();
   m_locateKey.clear();
   m_formFilter.reset();
   m_rowFilter.reset();
-  // Changes never applied go with the cache.
-  if (m_cachingUpdates) EngineOrdinal1163(&m_cursor);
-  m_cachingUpdates = false;
   const uint16_t result = EngineCloseHandle(&m_cursor);
   m_cursor = 0;
+  m_errorsSuppressed = false;
   ReleaseOpenData();
   if (failure) std::rethrow_exception(failure);
   if (result) RaiseEngineError(result, true);

@@ -512,6 +512,8 @@ class CXenoRowSet : public CSupports,
   uint32_t m_lockAttempts = 0;
   std::vector<std::vector<uint8_t>> m_lockedRecords;
   std::vector<uint8_t> m_savedLockField;
+  // Set while the rowset closes: the error report lets failures go.
+  bool m_errorsSuppressed = false;
   // One state a field: 0 closed, 1 opened here for writing, 2 for reading.
   std::vector<uint8_t> m_blobStates;
   uint16_t m_openBlobs = 0;

@@ -26,6 +26,7 @@ namespace {
 constexpr int kNotADatabaseError = 38;
 constexpr int kDatabaseNotOpenError = 241;
 constexpr uint16_t kProbeShared = 8;
+constexpr uint16_t kProbeExclusive = 4;
 
 std::shared_ptr<SessionDatabase> CurrentDatabaseRecord() {
   CWorkAreaContext &context = CurrentContext();
@@ -95,6 +96,16 @@ ISupports *CTableDef::Adopt(ISupports *list) {
   return list;
 }
 
+int32_t CTableDef::OpenSwitch(int32_t value, int set) {
+  if (set) m_openSwitch = value;
+  return m_openSwitch;
+}
+
+int32_t CTableDef::StoredSwitch(int32_t value, int set) {
+  if (set) m_storedSwitch = value;
+  return m_storedSwitch;
+}
+
 void CTableDef::Describe(const std::string &name) {
   m_tableName = name;
   // The previous table's description goes in every case, so that a name
@@ -103,11 +114,12 @@ void CTableDef::Describe(const std::string &name) {
   if (!m_database || !m_database->handle) RaiseErrorText(kDatabaseNotOpenError, m_database ? m_database->name.c_str() : "");
   int32_t status = 0;
   const TableNameRecord record{name, TableTypeFromName(m_tableType.c_str())};
-  ProbeTableOn(*m_database, record, status, kProbeShared, 1);
+  ProbeTableOn(*m_database, record, status, m_openSwitch ? kProbeExclusive : kProbeShared, 1);
   // A table that is not there: the open raises why. A description reads
-  // only, and leaves the table to others.
-  constexpr int32_t kShared = 0;
-  m_table = OpenTableAlone(m_database, name, TableDriverTypeFor(*m_database, name), kShared, true);
+  // only, and leaves the table to others unless the switch asks otherwise.
+  constexpr int32_t kShared = 0, kExclusive = 1;
+  m_table = OpenTableAlone(m_database, name, TableDriverTypeFor(*m_database, name),
+                           m_openSwitch ? kExclusive : kShared, true);
   CXenoTable &table = *InternalTableOf(m_table.get());
   m_ldName = table.LanguageDriver();
   m_tableType = table.TableType(nullptr, 0);

@@ -19,6 +19,12 @@ struct SessionDatabase;
 // Interface 145: the script's properties.
 class ITableDef {
  public:
+  // Slot 0, set: the table is probed for exclusive use and opened
+  // exclusively while it is described; clear (the default here, so that a
+  // description leaves the table to others), it is opened shared.
+  virtual int32_t OpenSwitch(int32_t value, int set) = 0;
+  // Slot 1: kept, and nothing reads it.
+  virtual int32_t StoredSwitch(int32_t value, int set) = 0;
   virtual ISupports *Parent() = 0;
   virtual ISupports *Fields() = 0;
   virtual ISupports *Indexes() = 0;
@@ -39,6 +45,8 @@ class CTableDef : public CSupports, public ITableDef, public IName {
   ~CTableDef() override;
   void *GetInterface(int id) override;
 
+  int32_t OpenSwitch(int32_t value, int set) override;
+  int32_t StoredSwitch(int32_t value, int set) override;
   ISupports *Parent() override { return m_parent; }
   ISupports *Fields() override { return m_fields; }
   ISupports *Indexes() override { return m_indexes; }
@@ -71,6 +79,8 @@ class CTableDef : public CSupports, public ITableDef, public IName {
   std::string m_tableType;
   std::string m_primaryKey;
   std::string m_ldName;
+  int32_t m_openSwitch = 0;
+  int32_t m_storedSwitch = 1;
 };
 
 // "TableDef::TableDef": one reference for the caller.

@@ -11,6 +11,7 @@
 #include "data/engine/engine_calls.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/engine_settings.h"
 #include "data/engine/work_area_context.h"
 #include "foundation/runtime_error.h"
 
@@ -67,6 +68,12 @@ int32_t ServerTypeFromName(const std::string &name) {
   for (const ServerName &entry : kServerNames)
     if (strncasecmp(name.c_str(), entry.prefix, std::strlen(entry.prefix)) == 0) return entry.type;
   return 0;
+}
+
+int32_t DriverFlagResult(int32_t serverType, const std::string &serverName) {
+  constexpr int32_t kFlagsServerType = 4;
+  if (serverType != kFlagsServerType) return 0;
+  return (GetDriverFlags(serverName.c_str()) & 1) == 0 ? 1 : 0;
 }
 
 void AppendLoginEntries(const std::string &login, std::vector<std::string> &parameters) {
@@ -131,7 +138,9 @@ uint16_t OpenDatabaseAlias(SessionDatabase &database, const std::string &alias,
   database.defaultTableType = strcasecmp(database.defaultDriver.c_str(), "KORAL") == 0     ? 1
                               : strcasecmp(database.defaultDriver.c_str(), "PARADOX") == 0 ? 2
                                                                                              : 3;
-  database.serverType = ServerTypeFromName(PropertyText(database.handle, kPropDatabaseType));
+  const std::string serverName = PropertyText(database.handle, kPropDatabaseType);
+  database.serverType = ServerTypeFromName(serverName);
+  database.driverFlagResult = DriverFlagResult(database.serverType, serverName);
   EngineSetProperty(database.handle, kPropDatabaseServerMessages, 1);
   DetectServer(database);
   return 0;

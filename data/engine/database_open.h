@@ -18,6 +18,10 @@ struct SessionDatabase;
 // entry matches.
 int32_t ServerTypeFromName(const std::string &name);
 
+// The open's driver-flag result: for a server of kind 4, 1 when bit 0 of
+// the "DRIVER FLAGS" of the driver the server names is clear; else 0.
+int32_t DriverFlagResult(int32_t serverType, const std::string &serverName);
+
 // The login string's entries: "USER NAME:<before the first '/'>" and, when
 // there is a '/', "PASSWORD:<the rest>".
 void AppendLoginEntries(const std::string &login, std::vector<std::string> &parameters);

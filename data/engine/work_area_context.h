@@ -43,6 +43,7 @@ struct SessionDatabase {
   int32_t serverType = 1;
   int32_t serverLevel = 4;
   uint16_t serverVersion = 0;
+  int32_t driverFlagResult = 0;  // 1: a server of kind 4 whose driver's flags have bit 0 clear
 };
 
 struct CWorkAreaContext {
