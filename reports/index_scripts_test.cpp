@@ -309,6 +309,16 @@ TEST_F(IndexScriptTest, SingleIndexFilesAreNumberedBeforeTags) {
   });
 }
 
+// A COPY TAG that fails lets the table's lock go: the next command that
+// locks the table takes it again.
+TEST_F(IndexScriptTest, ACopyTagThatFailsLetsTheTablesLockGo) {
+  RunCases({
+      {"set talk off; use members exclusive; index on upper(name) tag byname; use members", ""},
+      {"copy tag byname to nosuch/dir/copied", "! Velmora: Table is locked by another user"},
+      {"append from customer", ""},
+  });
+}
+
 // Copies between single-index files and tags keep the key, the unique mark,
 // the order and the record; the copies are found again after a reopen.
 TEST_F(IndexScriptTest, IndexFilesAndTagsAreCopiedIntoEachOther) {

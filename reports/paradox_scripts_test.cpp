@@ -123,6 +123,24 @@ TEST_F(ParadoxScripts, AKeyOfSeveralValuesFindsItsRecordInAParadoxTable) {
 
 // The constraint questions about a table's validity checks: a range, a
 // required field, a default value.
+// What a driver keeps of its table's kind and indexes: a keyed Paradox
+// table's kept description is its primary index until another order is set.
+TEST_F(ParadoxScripts, TheDriverAnswersWhatItKeepsOfItsIndexes) {
+  Fill();
+  RunCases({{"use people in 2 exclusive", ""}});
+  CMerlaDriver &stock = GetAreaTableDriver(0), &people = GetAreaTableDriver(1);
+  EXPECT_TRUE(stock.IsStandardTable());
+  EXPECT_TRUE(stock.HasIndexDescriptor());
+  EXPECT_TRUE(stock.IsKeptIndexPrimary());
+  EXPECT_TRUE(people.IsStandardTable());
+  EXPECT_FALSE(people.HasIndexDescriptor());
+  EXPECT_FALSE(people.IsKeptIndexPrimary());
+  RunCases({{"set order to name", ""}});
+  EXPECT_FALSE(stock.IsKeptIndexPrimary());
+  RunCases({{"select 2; index on name to byname", ""}});
+  EXPECT_TRUE(people.HasIndexDescriptor());
+}
+
 TEST_F(ParadoxScripts, ValidityChecksAnswerTheConstraintQuestions) {
   EngineValidityCheck range{};
   range.field = 2;

@@ -149,6 +149,21 @@ TEST_F(TransferScripts, AppendFromATableTakesFieldsByName) {
   });
 }
 
+// An APPEND FROM whose source cannot be opened fails and lets the table's
+// lock go: the next APPEND FROM takes it again.
+TEST_F(TransferScripts, AnAppendThatFailsLetsTheTablesLockGo) {
+  std::string bytes = KoralTableBytes(customerFields, {{"Ann", "   12.50"}, {"Bob", "    1.00"}});
+  bytes[4] = 5;  // a record count the file does not hold
+  temp_.write("short.dbf", bytes);
+  RunCases({
+      {"use orders; append from short", "! Database engine error:  Not a table of this driver."},
+      {"append from customer", ""},
+      {"append from nosuch sdf", "! Database engine error:  File not found."},
+      {"append from customer", ""},
+      {"? \"\" + reccount()", "2\n"},
+  });
+}
+
 // A Paradox table in a work area describes its fields by their kinds, so
 // each field reads as what it holds.
 TEST_F(TransferScripts, APortedParadoxTableReadsItsFieldsInAWorkArea) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data/engine/command_lock.h"
 #include "data/engine/command_scope.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/field_list.h"
@@ -103,34 +104,6 @@ void FillRow(CMerlaDriver &driver, const std::vector<CVar> &fields, const ArrayR
     driver.AssignField(fields[k], *rows.Element(row, static_cast<int32_t>(k)));
 }
 
-// The table lock a command over several records takes, released when the
-// command ends; an error on the way releases it without raising a second.
-class CommandLock {
- public:
-  CommandLock(CMerlaDriver &driver, bool take) : m_driver(driver), m_taken(take) {
-    if (take) driver.LockTableForCommand(false);
-  }
-  ~CommandLock() {
-    if (!m_taken) return;
-    try {
-      m_driver.Unlock();
-    } catch (...) {
-    }
-  }
-  CommandLock(const CommandLock &) = delete;
-  CommandLock &operator=(const CommandLock &) = delete;
-  void Release() {
-    m_taken = false;
-    RaiseResult(m_driver.Unlock());
-  }
-
- private:
-  static void RaiseResult(uint16_t result) {
-    if (result) ReportEngineError(result, true);
-  }
-  CMerlaDriver &m_driver;
-  bool m_taken;
-};
 
 // APPEND FROM ARRAY <array> [FIELDS ...] [FOR ...] [REINDEX]: a row becomes a
 // record when the FOR condition holds for it as the new record.

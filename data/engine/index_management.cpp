@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "data/engine/command_scope.h"
+#include "data/engine/command_lock.h"
 #include "data/engine/engine_index_calls.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
@@ -548,11 +549,11 @@ bool CMerlaDriver::CopyTagToIndexFile(const std::string &tag, const std::string 
   if (!m_koral) RaiseError(kErrorNotPossible);
   EngineIndexDescription d{};
   if (!FindIndex(file, tag, d) || !d.maintained) RaiseErrorText(kErrorTagNotFound, tag.c_str());
-  LockTableForCommand(false);
+  CommandLock lock(*this, true);
   OrderAndRecord before(*this);
   CreateIndex(KeyExpressionOf(*this, d), d.unique ? kIndexUnique : 0, "", target, "", "", false);
   before.Restore();
-  Unlock();
+  lock.Release();
   return true;
 }
 

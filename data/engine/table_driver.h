@@ -521,6 +521,13 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   // The header's counter byte (0 counts as 1), stored again one higher.
   int NextHeaderCounter();
   bool HasIndexes() { return GetIndexCount() != 0; }
+  // A table of the session's directory database that is no query's answer.
+  bool IsStandardTable() const { return m_standard && !m_queryAnswer; }
+  // Whether an index description was read (at the open of a table with
+  // indexes, or when an index was made).
+  bool HasIndexDescriptor() const { return m_hasIndexDescriptor; }
+  // The primary flag of the index description the driver keeps.
+  bool IsKeptIndexPrimary() const { return m_index.primary != 0; }
 
   // ---- Status texts and features (table_status.cpp) ----
   // The record position a table window's status bar shows ("" for a table

@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "data/engine/catalog.h"
+#include "data/engine/command_lock.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_index_calls.h"
 #include "data/engine/engine_results.h"
@@ -419,13 +420,13 @@ bool HoldsForRecord(CMerlaDriver &driver, uint8_t *record, const CVar &condition
   return truth == 1;
 }
 
-void FinishAppend(CMerlaDriver &driver, const AppendResult &counts, uint16_t failure) {
+void FinishAppend(CMerlaDriver &driver, CommandLock &lock, const AppendResult &counts, uint16_t failure) {
   driver.ResetMoveState();
   driver.GoBottom(false);
   driver.RefreshTable(false);
   ShowAppendCounts(counts);
   if (!failure && GetRuntimeSettings().flushAfterAppend) driver.FlushTable();
-  driver.Unlock();
+  lock.Release();
   RaiseOnEngineFailure(failure);
 }
 
@@ -564,7 +565,7 @@ AppendResult AppendFrom(CMerlaDriver &driver, TableRequest &request, const CVar 
   if (driver.IsReadOnly()) RaiseError(kErrorReadOnly);
   AppendResult counts;
   if (!driver.BeforeMove()) return counts;
-  driver.LockTableForCommand(false);
+  CommandLock lock(driver, true);
   // The records go in behind the driver's back: a transaction notes them as
   // one group, so that a rollback takes them all back.
   const bool grouped = driver.HasRecordNumbers();
@@ -627,7 +628,7 @@ AppendResult AppendFrom(CMerlaDriver &driver, TableRequest &request, const CVar 
     }
   }
   if (grouped && counts.appended) LogCurrentBulkAppend(driver, first, counts.appended);
-  FinishAppend(driver, counts, failure);
+  FinishAppend(driver, lock, counts, failure);
   return counts;
 }
 

@@ -17,6 +17,7 @@
 #include "foundation/var.h"
 
 class CMerlaDriver;
+class CommandLock;
 struct CScope;
 
 // One entry of a transfer's field list: a field of a work area's table, or
@@ -133,5 +134,5 @@ uint32_t CopyScopeRecords(CMerlaDriver &driver, std::unique_ptr<CScope> scope,
 // An append's condition, judged on the record as it will be appended.
 bool HoldsForRecord(CMerlaDriver &driver, uint8_t *record, const CVar &condition);
 // The end of every append: the driver on the last record, the counts shown,
-// the locks released, and a failure met on the way raised.
-void FinishAppend(CMerlaDriver &driver, const AppendResult &counts, uint16_t failure);
+// the command's lock released, and a failure met on the way raised.
+void FinishAppend(CMerlaDriver &driver, CommandLock &lock, const AppendResult &counts, uint16_t failure);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "data/engine/command_lock.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/field_values.h"
@@ -172,7 +173,7 @@ AppendResult AppendFromText(CMerlaDriver &driver, TableRequest &request, bool de
   if (driver.IsReadOnly()) RaiseError(kErrorReadOnly);
   AppendResult counts;
   if (!driver.BeforeMove()) return counts;
-  driver.LockTableForCommand(false);
+  CommandLock lock(driver, true);
   uint16_t failure = 0;
   {
     TransferFormats formats;
@@ -223,6 +224,6 @@ AppendResult AppendFromText(CMerlaDriver &driver, TableRequest &request, bool de
       }
     }
   }
-  FinishAppend(driver, counts, failure);
+  FinishAppend(driver, lock, counts, failure);
   return counts;
 }
