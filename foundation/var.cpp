@@ -318,6 +318,13 @@ void CVar::SetObject(CVar &cell, ISupports *object) {
   SetHeldObject(cell, TAG_OBJECT, object, dispatch, nullptr);
 }
 
+void CVar::TakeObject(CVar &cell, ISupports *object, IBDispatch *dispatch) {
+  CVar fresh{};
+  SetObjectWords(fresh, object, dispatch, nullptr);
+  fresh.tag = TAG_OBJECT;
+  Replace(cell, fresh);
+}
+
 namespace {
 // Words 1 and 2 of a function reference or code block bound to `object`, with
 // the object's reference added.

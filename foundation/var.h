@@ -171,6 +171,9 @@ struct CVar {
   static void SetDateTimeConst(CVar &cell, int32_t day, int32_t ms);
   static void SetDateTimeObject(CVar &cell, ISupports *object);
   static void SetObject(CVar &cell, ISupports *object);
+  // The same for an object whose script face the caller knows, taking over
+  // the caller's reference instead of adding one.
+  static void TakeObject(CVar &cell, ISupports *object, IBDispatch *dispatch);
   static void SetFunctionRef(CVar &cell, int16_t nameId, ISupports *object);
   static void SetCodeBlock(CVar &cell, uint32_t codeRef, ISupports *object);
   static void SetCodeOrFunction(CVar &cell, uint32_t codeRef, ISupports *object);

@@ -288,9 +288,9 @@ void BuildArgumentsHolder(CVar &variable, int argc, const CVar *arguments, int16
   const bool plain = variable.tag != TAG_REFERENCE && !(variable.tag == TAG_OBJECT && variable.w12.obj.member) &&
                      !variable.readOnly && !(variable.marks & kMarkWatched);
   if (plain) {
-    CVar::SetObject(variable, holder);
+    // The variable takes the reference the holder was made with.
+    CVar::TakeObject(variable, holder, holder);
     variable.reserved = 0;
-    holder->Release();
     return;
   }
   CVar cell{};

@@ -234,6 +234,27 @@ TEST_F(VarTest, SetObjectNeedsTheDispatchPart) {
   ReleaseBags();
 }
 
+TEST_F(VarTest, TakeObjectHoldsTheCallersReferenceAsSetObjectWouldHoldItsOwn) {
+  ISupports *previous = NewBag();
+  CVar &cell = Cell();
+  CVar::SetObject(cell, previous);
+  auto *taken = new CBDispatchBag;  // the reference the cell takes over
+  CVar::TakeObject(cell, taken, taken);
+  EXPECT_EQ(CountOf(previous), 1) << "the cell's old object is let go";
+  EXPECT_EQ(CountOf(taken), 1) << "no reference is added";
+  CVar &set = Cell();
+  CVar::SetObject(set, taken);
+  EXPECT_EQ(set.tag, cell.tag);
+  EXPECT_EQ(set.w0.object, cell.w0.object);
+  EXPECT_EQ(set.w12.obj.dispatch, cell.w12.obj.dispatch);
+  EXPECT_EQ(set.w12.obj.member, cell.w12.obj.member);
+  EXPECT_EQ(set.record, cell.record);
+  EXPECT_EQ(CountOf(taken), 2);
+  CVar::Clear(set);
+  CVar::Clear(cell);  // the last reference: the bag goes
+  ReleaseBags();
+}
+
 TEST_F(VarTest, StringAndDateObjectsBecomeCellsOfTheirOwn) {
   auto *string = new CStringObject("held", 4);
   ISupports *wrapper = string->GetScriptObject();
