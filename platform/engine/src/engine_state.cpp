@@ -12,9 +12,8 @@
 ErrorState &CurrentErrors() {
   static ErrorState outsideSessions;
   EngineState &e = Engine();
-  if (e.handles.Holds(e.currentSession, HandleKind::Session))
-    return e.handles.As<Session>(e.currentSession).errors;
-  return outsideSessions;
+  EngineObject *session = e.handles.Find(e.currentSession, HandleKind::Session);
+  return session ? static_cast<Session *>(session)->errors : outsideSessions;
 }
 
 EngineState &Engine() {

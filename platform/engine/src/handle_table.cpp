@@ -3,12 +3,6 @@
 
 #include "platform/engine/src/engine_error.h"
 
-namespace {
-constexpr uint32_t kSlotBits = 20;
-constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
-constexpr uint32_t kGenerationMask = (1u << (32 - kSlotBits)) - 1;
-}  // namespace
-
 ENGHandle HandleTable::Add(std::unique_ptr<EngineObject> object) {
   if (slots_.empty()) slots_.resize(1);
   size_t slot = 1;
@@ -20,23 +14,7 @@ ENGHandle HandleTable::Add(std::unique_ptr<EngineObject> object) {
   return (slots_[slot].generation << kSlotBits) | uint32_t(slot);
 }
 
-EngineObject *HandleTable::Find(ENGHandle handle) const {
-  uint32_t slot = handle & kSlotMask;
-  if (slot == 0 || slot >= slots_.size()) return nullptr;
-  const Slot &s = slots_[slot];
-  return s.object && s.generation == handle >> kSlotBits ? s.object.get() : nullptr;
-}
-
-bool HandleTable::Holds(ENGHandle handle, HandleKind kind) const {
-  EngineObject *object = Find(handle);
-  return object && slots_[handle & kSlotMask].kind == kind;
-}
-
-EngineObject &HandleTable::Get(ENGHandle handle, HandleKind kind) const {
-  EngineObject *object = Find(handle);
-  if (!object || slots_[handle & kSlotMask].kind != kind) Fail(kEngNotApplicable, "Invalid or closed handle.");
-  return *object;
-}
+void HandleTable::RefuseHandle() { Fail(kEngNotApplicable, "Invalid or closed handle."); }
 
 void HandleTable::Remove(ENGHandle handle) {
   if (!Find(handle)) return;

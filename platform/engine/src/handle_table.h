@@ -29,13 +29,23 @@ class EngineObject {
 class HandleTable {
  public:
   ENGHandle Add(std::unique_ptr<EngineObject> object);
+  // Lookups are inline: every engine call makes several (its session, its
+  // error state, its cursor).
+  // The object of that kind, or null.
+  EngineObject *Find(ENGHandle handle, HandleKind kind) const {
+    EngineObject *object = Find(handle);
+    return object && slots_[handle & kSlotMask].kind == kind ? object : nullptr;
+  }
   // The object of that kind, or throws kEngNotApplicable.
-  EngineObject &Get(ENGHandle handle, HandleKind kind) const;
+  EngineObject &Get(ENGHandle handle, HandleKind kind) const {
+    if (EngineObject *object = Find(handle, kind)) return *object;
+    RefuseHandle();
+  }
   template <class T>
   T &As(ENGHandle handle) const {
     return static_cast<T &>(Get(handle, T::kKind));
   }
-  bool Holds(ENGHandle handle, HandleKind kind) const;
+  bool Holds(ENGHandle handle, HandleKind kind) const { return Find(handle, kind) != nullptr; }
   void Remove(ENGHandle handle);
   // Every live handle owned by the session.
   std::vector<ENGHandle> OwnedBy(ENGHandle session) const;
@@ -47,6 +57,16 @@ class HandleTable {
     std::unique_ptr<EngineObject> object;
     HandleKind kind = HandleKind::Session;  // the object's, kept so that a lookup makes no virtual call
   };
-  EngineObject *Find(ENGHandle handle) const;
+  static constexpr uint32_t kSlotBits = 20;
+  static constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
+  static constexpr uint32_t kGenerationMask = (1u << (32 - kSlotBits)) - 1;
+
+  EngineObject *Find(ENGHandle handle) const {
+    uint32_t slot = handle & kSlotMask;
+    if (slot == 0 || slot >= slots_.size()) return nullptr;
+    const Slot &s = slots_[slot];
+    return s.object && s.generation == handle >> kSlotBits ? s.object.get() : nullptr;
+  }
+  [[noreturn]] static void RefuseHandle();
   std::vector<Slot> slots_;  // slot 0 is never used: handle 0 is invalid
 };

@@ -38,15 +38,20 @@ inline const EngineFieldDescriptor *FieldNamed(const TestHost &host, const char 
   return nullptr;
 }
 
+// UPPER as the C locale has it (a to z only), without a library call per
+// byte: the benchmark times the engine, not this stand-in for the VM.
 inline uint32_t KeyGen(EngineIndexObject *object, const void *record, uint32_t, void *key) {
   auto *index = static_cast<TestIndex *>(object->context);
   if (index->host->failKeys) return 2;
   auto *out = static_cast<uint8_t *>(key);
   for (auto [offset, length] : index->parts) {
-    for (uint16_t i = 0; i < length; ++i) {
-      uint8_t b = static_cast<const uint8_t *>(record)[offset + i];
-      *out++ = index->upper ? uint8_t(std::toupper(b)) : b;
+    const uint8_t *in = static_cast<const uint8_t *>(record) + offset;
+    if (index->upper) {
+      for (uint16_t i = 0; i < length; ++i) out[i] = in[i] >= 'a' && in[i] <= 'z' ? uint8_t(in[i] - 'a' + 'A') : in[i];
+    } else {
+      std::memcpy(out, in, length);
     }
+    out += length;
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 // does).
 #include "platform/engine/src/koral/koral_index.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -50,11 +51,10 @@ void KoralIndex::KeyOf(const uint8_t *record, uint8_t *key, uint32_t recordNumbe
   MakeFieldKey(header_.fields[size_t(definition_.field)], order_, driver_, record, key);
 }
 
-std::vector<uint8_t> KoralIndex::Key(const uint8_t *record, uint32_t recordNumber) const {
-  if (!Holds(record, recordNumber)) return {};
-  std::vector<uint8_t> key(order_.length);
-  KeyOf(record, key.data(), recordNumber);
-  return key;
+bool KoralIndex::Key(const uint8_t *record, uint32_t recordNumber, uint8_t *key) const {
+  if (!Holds(record, recordNumber)) return false;
+  KeyOf(record, key, recordNumber);
+  return true;
 }
 
 bool KoralIndex::KeyUnchanged(const uint8_t *before, const uint8_t *after) const {
@@ -63,21 +63,36 @@ bool KoralIndex::KeyUnchanged(const uint8_t *before, const uint8_t *after) const
   return std::memcmp(before + f.offset, after + f.offset, f.length) == 0;
 }
 
-void KoralIndex::Added(uint32_t record, const std::vector<uint8_t> &key) {
-  if (key.empty()) return;
+void KoralIndex::Added(uint32_t record, const uint8_t *key) {
+  if (!key) return;
   if (definition_.unique) {
     BTree::Position p;
-    if (tree_->Seek(p, key.data()) && order_.Compare(p.Entry().key, key.data()) == 0) return;
+    if (tree_->Seek(p, key) && order_.Compare(p.Entry().key, key) == 0) return;
   }
-  tree_->Insert(key.data(), record);
+  tree_->Insert(key, record);
 }
 
-void KoralIndex::Changed(uint32_t record, const std::vector<uint8_t> &before, const std::vector<uint8_t> &after) {
-  if (before == after) return;
-  bool held = !before.empty() && tree_->Remove(before.data(), record);
+void KoralIndex::Changed(uint32_t record, const uint8_t *before, const uint8_t *after) {
+  if (!before && !after) return;
+  if (before && after && std::memcmp(before, after, order_.length) == 0) return;
+  bool held = before && tree_->Remove(before, record);
   // A record a unique order left out stays out until a rebuild; one its
   // condition kept out comes in like a new one.
-  if (held || before.empty() || !definition_.unique) Added(record, after);
+  if (held || !before || !definition_.unique) Added(record, after);
+}
+
+KeyBlock::KeyBlock(const std::vector<std::shared_ptr<KoralIndex>> &orders, size_t records) : orders_(orders) {
+  for (const auto &order : orders) slot_ = std::max<size_t>(slot_, size_t(order->KeyLength()) + 1);
+  size_t size = slot_ * orders.size() * records;
+  if (size > sizeof inline_) {
+    heap_.resize(size);
+    data_ = heap_.data();
+  }
+}
+
+void KeyBlock::Make(size_t r, size_t i, const uint8_t *record, uint32_t recordNumber) {
+  uint8_t *slot = Slot(r, i);
+  slot[0] = orders_[i]->Key(record, recordNumber, slot + 1) ? 1 : 0;
 }
 
 void KoralIndex::Rebuild(uint32_t count, const std::function<const uint8_t *(uint32_t)> &record, size_t sortMemory,

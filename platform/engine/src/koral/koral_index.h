@@ -52,16 +52,17 @@ class KoralIndex {
   // Whether the order holds a record (its FOR condition accepts it).
   bool Holds(const uint8_t *record, uint32_t recordNumber) const;
   // Maintenance, in two steps so that a key the host cannot make fails
-  // before the record is written: the key of a record (empty when the
-  // order does not hold it), then a new record's key added or a written
-  // record's old key replaced by its new one.
-  std::vector<uint8_t> Key(const uint8_t *record, uint32_t recordNumber) const;
+  // before the record is written: the key of a record (false, the key
+  // untouched, when the order does not hold it), then a new record's key
+  // added or a written record's old key replaced by its new one (null for
+  // a record the order does not hold).
+  bool Key(const uint8_t *record, uint32_t recordNumber, uint8_t *key) const;
   // True when a rewrite from one record image to the other cannot move the
   // record in this order: a field key without a condition whose field's
   // bytes are the same (other keys are made and compared).
   bool KeyUnchanged(const uint8_t *before, const uint8_t *after) const;
-  void Added(uint32_t record, const std::vector<uint8_t> &key);
-  void Changed(uint32_t record, const std::vector<uint8_t> &before, const std::vector<uint8_t> &after);
+  void Added(uint32_t record, const uint8_t *key);
+  void Changed(uint32_t record, const uint8_t *before, const uint8_t *after);
   // Replaces the whole tree with one built from the records; with admits,
   // only from those it accepts (an index made while a scope limits it).
   void Rebuild(uint32_t count, const std::function<const uint8_t *(uint32_t)> &record, size_t sortMemory,
@@ -88,6 +89,30 @@ class KoralIndex {
   std::unique_ptr<HostExpression> condition_;  // null without FOR
   KeyOrder order_;
   std::unique_ptr<BTree> tree_;
+};
+
+// Keys of records in every order of a table, made before anything is
+// written and kept side by side: in place for a record or two in a few
+// orders, so that a write allocates nothing for them.
+class KeyBlock {
+ public:
+  KeyBlock(const std::vector<std::shared_ptr<KoralIndex>> &orders, size_t records);
+  KeyBlock(const KeyBlock &) = delete;
+  KeyBlock &operator=(const KeyBlock &) = delete;
+  // Record r's key in order i, made from the record's bytes or left out.
+  void Make(size_t r, size_t i, const uint8_t *record, uint32_t recordNumber);
+  void LeaveOut(size_t r, size_t i) { Slot(r, i)[0] = 0; }
+  // The key, or null when the order does not hold the record.
+  const uint8_t *Key(size_t r, size_t i) { return Slot(r, i)[0] ? Slot(r, i) + 1 : nullptr; }
+
+ private:
+  uint8_t *Slot(size_t r, size_t i) { return data_ + (r * orders_.size() + i) * slot_; }
+
+  const std::vector<std::shared_ptr<KoralIndex>> &orders_;
+  size_t slot_ = 1;  // a held flag and the longest key
+  uint8_t inline_[1024];
+  std::vector<uint8_t> heap_;
+  uint8_t *data_ = inline_;
 };
 
 // The sort memory index builds may use ([ENGINE] SORT MB).

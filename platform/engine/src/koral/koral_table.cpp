@@ -224,23 +224,25 @@ void KoralTable::Store(uint32_t n, const uint8_t *record) {
   RequireWritable();
   if (n == 0 || n > RecordCount()) Fail(kEngRecordGone);
   IndexHold hold(*this, true);
-  // Every key first: one the host cannot make fails before anything is written.
-  std::vector<std::pair<std::vector<uint8_t>, std::vector<uint8_t>>> keys;
+  // Every key first: one the host cannot make fails before anything is
+  // written. Per order, record 0 of the block holds the old key, 1 the new.
+  KeyBlock keys(indexes_, 2);
   if (!indexes_.empty()) {
-    keys.reserve(indexes_.size());
-    std::vector<uint8_t> before(header_.recordLength);
-    dbf_->Cache().Read(RecordOffset(n), before.data(), header_.recordLength);
-    for (auto &index : indexes_) {
-      if (index->KeyUnchanged(before.data(), record))
-        keys.emplace_back();  // two empty keys: nothing to change
-      else
-        keys.emplace_back(index->Key(before.data(), n), index->Key(record, n));
+    BlockCache::View before = dbf_->Cache().Look(RecordOffset(n), header_.recordLength);
+    for (size_t i = 0; i < indexes_.size(); ++i) {
+      if (indexes_[i]->KeyUnchanged(before.Data(), record)) {
+        keys.LeaveOut(0, i);  // nothing to change
+        keys.LeaveOut(1, i);
+      } else {
+        keys.Make(0, i, before.Data(), n);
+        keys.Make(1, i, record, n);
+      }
     }
   }
   if (changeLog_) changeLog_->BeforeWrite(*this, n);
   Changed();
   dbf_->Cache().Write(RecordOffset(n), record, header_.recordLength);
-  for (size_t i = 0; i < keys.size(); ++i) indexes_[i]->Changed(n, keys[i].first, keys[i].second);
+  for (size_t i = 0; i < indexes_.size(); ++i) indexes_[i]->Changed(n, keys.Key(0, i), keys.Key(1, i));
   Publish();
 }
 
@@ -312,9 +314,10 @@ uint32_t KoralTable::Append(const uint8_t *records, size_t count) {
     uint32_t first = RecordCount() + 1;
     if (uint64_t(first) + count > UINT32_MAX) Fail(kEngDiskFull, "The table is full.");
     IndexHold hold(*this, true);
-    std::vector<std::vector<uint8_t>> keys;  // per record, per index: made before anything is written
+    KeyBlock keys(indexes_, count);  // made before anything is written
     for (size_t i = 0; i < count; ++i)
-      for (auto &index : indexes_) keys.push_back(index->Key(records + i * header_.recordLength, first + uint32_t(i)));
+      for (size_t k = 0; k < indexes_.size(); ++k)
+        keys.Make(i, k, records + i * header_.recordLength, first + uint32_t(i));
     Changed();
     std::vector<uint8_t> cleared;
     if (lockField_ >= 0) {
@@ -327,8 +330,8 @@ uint32_t KoralTable::Append(const uint8_t *records, size_t count) {
     dbf_->Cache().Write(RecordOffset(first), records, count * header_.recordLength);
     SetCount(uint32_t(first - 1 + count));
     if (changeLog_) changeLog_->Appended(*this, first, count);
-    for (size_t i = 0, k = 0; i < count; ++i)
-      for (auto &index : indexes_) index->Added(first + uint32_t(i), keys[k++]);
+    for (size_t i = 0; i < count; ++i)
+      for (size_t k = 0; k < indexes_.size(); ++k) indexes_[k]->Added(first + uint32_t(i), keys.Key(i, k));
     Publish();
     if (!exclusive_) locks_->Release(LockRegion::Append);
     return first;

@@ -18,9 +18,13 @@ void KoralTable::RemoveAppended(uint32_t first, uint32_t count, int waitMs) {
     if (last == RecordCount()) {
       IndexHold hold(*this, true);
       std::vector<uint8_t> record(header_.recordLength);
+      KeyBlock keys(indexes_, 1);
       for (uint32_t n = last; n >= first; --n) {
         ReadRecord(n, record.data());
-        for (auto &index : indexes_) index->Changed(n, index->Key(record.data(), n), {});
+        for (size_t i = 0; i < indexes_.size(); ++i) {
+          keys.Make(0, i, record.data(), n);
+          indexes_[i]->Changed(n, keys.Key(0, i), nullptr);
+        }
       }
       Changed();
       SetCount(first - 1);
