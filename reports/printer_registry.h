@@ -6,6 +6,9 @@
 // questions of the printer registry come with the printing layer.
 #pragma once
 
+#include <string>
+#include <vector>
+
 // Whether the name, without regard to case, is an installed printer.
 bool IsPrinterName(const char *name);
 // Whether the name, without regard to case, is a printer port; a name that
@@ -13,3 +16,8 @@ bool IsPrinterName(const char *name);
 bool IsPrinterPort(const char *name);
 // Whether the print registry knows the name as a printer or a port.
 bool IsInstalledPrinterName(const char *name);
+// The driver an installed printer names (its value before the first
+// comma), empty for a name that is no printer.
+std::string GetPrinterDriverName(const char *device);
+// An installed printer's ports, in the order its value lists them.
+std::vector<std::string> GetPrinterPorts(const char *device);
