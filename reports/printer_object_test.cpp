@@ -228,6 +228,20 @@ TEST(PrinterObject, WithoutADefaultPrinterItHasNoSetup) {
   EXPECT_EQ(height, 15840);
 }
 
+TEST(PrinterObject, AnswersThePrinterKeyAndNameInterfaces) {
+  TempDir tmp;
+  ScopedEnv settings{"VELMORA_SETTINGS_DIR", tmp.path().c_str()};
+  COrvikPrinter printer(false);
+  EXPECT_EQ(printer.GetInterface(IID_IOrvikPrinter), static_cast<IOrvikPrinter *>(&printer));
+  auto *key = static_cast<IKey *>(printer.GetInterface(IID_IKey));
+  ASSERT_NE(key, nullptr);
+  EXPECT_STREQ(key->GetKeyType(), "FORMOBJECT");
+  auto *name = static_cast<IName *>(printer.GetInterface(IID_IName));
+  ASSERT_NE(name, nullptr);
+  EXPECT_STREQ(name->GetObjectName(), "printer");
+  EXPECT_EQ(printer.GetInterface(IID_IAppProps), nullptr);
+}
+
 TEST(PrinterObject, DevNamesIs788BytesWithThePortCompleted) {
   const struct {
     const char *port, *stored;
