@@ -1,9 +1,9 @@
 // Which names are installed printers or printer ports, the question the
-// output commands ask before taking a name as a file. The printers and their
+// output commands ask before taking a name as a file, and each printer's
+// driver and ports, which the printer object's setup takes. The printers and their
 // ports are those of the section "devices" of the Windows profile (win.ini):
 // one key per printer, its value the driver name followed by its ports after
-// a comma. The print spooler, the registry's default printer and the other
-// questions of the printer registry come with the printing layer.
+// a comma.
 #pragma once
 
 #include <string>
