@@ -86,4 +86,20 @@ enum PropertyId : uint32_t {
   kPropIdFilePath,
   // The "VBControl" class.
   kPropIdVBTranslate,
+  // The "PRINTER" class.
+  kPropIdPrinterDuplex,
+  kPropIdPrinterSource,
+  kPropIdPrinterOrientation,
+  kPropIdPrinterName,
+  kPropIdPrinterHiddenName,
+  kPropIdPrinterDriverName,
+  kPropIdPrinterPortName,
+  kPropIdPrinterPaperSource,
+  kPropIdPrinterPaperSize,
+  kPropIdPrinterResolution,
+  kPropIdPrinterCopies,
+  kPropIdPrinterColor,
+  kPropIdPrinterTrueTypeFonts,
+  kPropIdPrinterPitch,
+  kPropIdPrinterPageLength,
 };

@@ -43,7 +43,38 @@ std::vector<std::string> PortList() {
   return ports;
 }
 
+// The value of the printer's key, without regard to the name's case; empty
+// for a name that is no printer.
+std::string DeviceValue(const char *name) {
+  if (!name || !*name) return {};
+  std::string upper = AnsiUpper(name);
+  for (const std::string &key : DeviceKeys()) {
+    if (AnsiUpper(key) != upper) continue;
+    char value[MAX_PATH];
+    GetPrivateProfileStringA(kDevices, key.c_str(), "", value, sizeof value, nullptr);
+    return value;
+  }
+  return {};
+}
+
 }  // namespace
+
+std::string GetPrinterDriverName(const char *device) {
+  std::string value = DeviceValue(device);
+  return value.substr(0, value.find(','));
+}
+
+std::vector<std::string> GetPrinterPorts(const char *device) {
+  std::string value = DeviceValue(device);
+  std::vector<std::string> ports;
+  for (size_t comma = value.find(','); comma != std::string::npos;) {
+    size_t next = value.find(',', comma + 1);
+    std::string port = value.substr(comma + 1, next == std::string::npos ? std::string::npos : next - comma - 1);
+    if (!port.empty()) ports.push_back(port);
+    comma = next;
+  }
+  return ports;
+}
 
 bool IsPrinterName(const char *name) {
   if (!name || !*name) return false;

@@ -13,6 +13,7 @@
 #include "foundation/console_output.h"
 #include "foundation/html_writer.h"
 #include "foundation/interface_ids.h"
+#include "reports/printer_object.h"
 #include "foundation/interpreter_exceptions.h"
 #include "foundation/pipe_layer.h"
 #include "foundation/recent_file_settings.h"
@@ -118,6 +119,9 @@ CTheApp::~CTheApp() {
   InstallModalStatusRefresh(false);
   TraceRunStep("recent files");
   SaveRecentFileList();
+  TraceRunStep("printer object");
+  if (m_printer) m_printer->Release();
+  m_printer = nullptr;
   TraceRunStep("_sys objects");
   for (ISupports *&object : m_sys) {
     if (object) object->Release();
@@ -154,7 +158,11 @@ CFont &CTheApp::StockFont(AppFont which) {
   return font;
 }
 
-void *CTheApp::GetInterface(int id) { return id == IID_IAppProps ? static_cast<IAppProps *>(this) : nullptr; }
+void *CTheApp::GetInterface(int id) {
+  if (id == IID_IAppProps) return static_cast<IAppProps *>(this);
+  if (id == IID_IOrvikPrinter) return m_printer ? m_printer->GetInterface(id) : nullptr;
+  return nullptr;
+}
 
 void CTheApp::InitInstance(const char *commandLine) {
   ResolvePipeLayerEntryPoints();
@@ -232,6 +240,7 @@ void CTheApp::ShowStartupWindows() {
 }
 
 void CTheApp::CreateSysObjects() {
+  m_printer = CreatePrinterObject(true);
   m_sys[kForms] = NewSysForms();
   m_sys[kProtection] = NewSysProtection();
   m_sys[kQueries] = NewSysQueries();

@@ -96,7 +96,7 @@ class CTheApp : public CWinApp, public CSupports, public IAppProps {
   // settings ("Toolbars"/"Standard") for the tool bars to come.
   int32_t SpeedBar(int32_t value, int set) override;
   int32_t StatusBar(int32_t value, int set) override;
-  ISupports *GetPrinter() override { return nullptr; }  // no printing layer yet
+  ISupports *GetPrinter() override { return m_printer; }
   // The default session's object: scripts log their own session on through it.
   ISupports *GetSession() override { return DefaultSessionObject(); }
   ISupports *GetDatabases() override { return nullptr; }
@@ -151,6 +151,7 @@ class CTheApp : public CWinApp, public CSupports, public IAppProps {
   std::string m_programDirectory;
   std::string m_systemTablePath;
   std::array<ISupports *, kSysCount> m_sys{};  // counted
+  ISupports *m_printer = nullptr;  // the `_sys` printer object's face; counted
   std::optional<StartupText> m_startup;
   int m_startupFailures = 0;
   int32_t m_insertMode = 1;

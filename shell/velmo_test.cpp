@@ -474,6 +474,7 @@ TEST_F(Velmo, AServerAgentReachesItsLoopAndClosesInTheApplicationsOrder) {
             "step: quit\n"
             "step: main frame\n"
             "step: recent files\n"
+            "step: printer object\n"
             "step: _sys objects\n"
             "step: program directory and system table\n"
             "step: message queue\n"
@@ -483,6 +484,21 @@ TEST_F(Velmo, AServerAgentReachesItsLoopAndClosesInTheApplicationsOrder) {
             "step: locale\n"
             "step: console\n"
             "step: resource library\n");
+}
+
+// The application's printer object is `_sys.printer`: the default printer
+// of the profile's "windows" section with its setup, or none.
+TEST_F(Velmo, TheApplicationsPrinterIsTheProfilesDefaultPrinter) {
+  settings.write("win.ini", "[windows]\ndevice=Laser,winspool,LPT1:\n[devices]\nLaser=winspool,LPT1:\n");
+  setenv("VELMORA_SETTINGS_DIR", settings.path().c_str(), 1);
+  Result result = RunCommand("? _sys.printer.className, _sys.printer.HiddenPrinterName, _sys.printer.portName");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "PRINTER Laser LPT1:\n");
+  settings.write("win.ini", "[devices]\nLaser=winspool,LPT1:\n");
+  result = RunCommand("_sys.printer.printerName = \"Laser\"; ? _sys.printer.HiddenPrinterName, _sys.printer.copies == 1");
+  unsetenv("VELMORA_SETTINGS_DIR");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "Laser true\n");
 }
 
 // ---- Exit statuses ----

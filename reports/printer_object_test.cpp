@@ -1,0 +1,296 @@
+// The printer object over a profile whose "devices" section installs the
+// printers: its properties and their checks through the script class and the
+// native interface, its announcements, the setup blocks of a named printer,
+// the DEVNAMES layout and the paper table.
+#include "reports/printer_object.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "foundation/interface_ids.h"
+#include "foundation/name_table.h"
+#include "foundation/notify.h"
+#include "objects/application_object.h"
+#include "platform/win32/kernel/global_memory.h"
+#include "platform/win32/kernel/kernel_test_support.h"
+#include "platform/win32/winspool/printers.h"
+#include "reports/print_driver.h"
+#include "reports/print_state.h"
+#include "tests/support/reports/script_runtime.h"
+
+namespace {
+
+constexpr const char *kProfile =
+    "[windows]\ndevice=Laser,winspool,Ne00:\n"
+    "[devices]\nLaser=winspool,Ne00:\nOffice Jet=jetdrv,LPT2,LPT3:\n";
+
+// The application object as `_sys`, answering only its printer.
+class PrinterApplication : public CSupports, public IAppProps {
+ public:
+  void *GetInterface(int id) override { return id == IID_IAppProps ? static_cast<IAppProps *>(this) : nullptr; }
+  int32_t Insert(int32_t, int) override { return 0; }
+  ISupports *GetFrameWin() override { return nullptr; }
+  const char *Caption(const char *, int) override { return nullptr; }
+  const char *DdeServiceName(const char *, int) override { return nullptr; }
+  int32_t SpeedBar(int32_t, int) override { return 0; }
+  int32_t StatusBar(int32_t, int) override { return 0; }
+  ISupports *GetPrinter() override { return printer; }
+  ISupports *GetSession() override { return nullptr; }
+  ISupports *GetDatabases() override { return nullptr; }
+  ISupports *GetForms() override { return nullptr; }
+  ISupports *GetProtection() override { return nullptr; }
+  ISupports *GetQueries() override { return nullptr; }
+  ISupports *GetReports() override { return nullptr; }
+  ISupports *GetScripts() override { return nullptr; }
+  ISupports *GetImages() override { return nullptr; }
+  ISupports *GetTables() override { return nullptr; }
+  ISupports *GetEnv() override { return nullptr; }
+  ISupports *GetOs() override { return nullptr; }
+  ISupports *GetScriptOut() override { return nullptr; }
+  int32_t Inspect(CVar *) override { return 0; }
+  ISupports *printer = nullptr;
+};
+
+void CountChange(void *target, ISupports *, int) { ++*static_cast<int *>(target); }
+
+class PrinterObjectTest : public PrintDriverRuntimeTest {
+ protected:
+  void SetUp() override {
+    PrintDriverRuntimeTest::SetUp();
+    tmp.write("win.ini", kProfile);
+    face = CreatePrinterObject(true);
+    printer = static_cast<COrvikPrinter *>(static_cast<IOrvikPrinter *>(face->GetInterface(IID_IOrvikPrinter)));
+    application.printer = face;
+    SetApplicationObject(&application);
+    ISupports *app = GetApplicationObject();
+    CVar::SetObject(*GetNameEntry(LookupName("_sys")).variable, app);
+    app->Release();
+    auto *notify = static_cast<INotify *>(face->GetInterface(IID_INotify));
+    notify->Advise(kNotifyChanges, &CountChange, &changes);
+  }
+  void TearDown() override {
+    CVar::Clear(*GetNameEntry(LookupName("_sys")).variable);
+    SetApplicationObject(nullptr);
+    face->Release();
+    SetDefaultPrinterName("");
+    SetPrintOrientationText("DEFAULT");
+    SetPrintPageLength(66);
+    PrintDriverRuntimeTest::TearDown();
+  }
+  // The DEVNAMES block's text at the offset.
+  std::string DevNamesText(size_t offset) {
+    auto *bytes = static_cast<const char *>(GlobalLock(printer->DevNames()));
+    std::string text = bytes + offset;
+    GlobalUnlock(printer->DevNames());
+    return text;
+  }
+
+  TempDir tmp;
+  ScopedEnv settings{"VELMORA_SETTINGS_DIR", tmp.path().c_str()};
+  PrinterApplication application;
+  ISupports *face = nullptr;
+  COrvikPrinter *printer = nullptr;
+  int changes = 0;
+};
+
+TEST_F(PrinterObjectTest, StartsWithTheDefaultPrintersSetupAndPublishesIt) {
+  ExpectValues({
+      {"_sys.printer.className", "PRINTER"},
+      {"_sys.printer.HiddenPrinterName", "Laser"},
+      {"_sys.printer.printerName", ""},
+      {"_sys.printer.driverName", "winspool"},
+      {"_sys.printer.portName", "Ne00:"},
+      {"_sys.printer.orientation", "1"},
+      {"_sys.printer.paperSize", "1"},
+      {"_sys.printer.resolution", "4"},
+      {"_sys.printer.copies", "1"},
+      {"_sys.printer.pitch", "3"},
+      {"_sys.printer.pageLength", "66.00"},
+  });
+  EXPECT_EQ(DefaultPrinterName(), "winspool,Laser");
+  EXPECT_NE(printer->DevMode(), nullptr);
+  EXPECT_EQ(DevNamesText(528), "Laser");
+}
+
+TEST_F(PrinterObjectTest, ValuesOutOfRangeRaise238AndKeepTheOldValue) {
+  const struct {
+    const char *property, *value, *kept;
+  } cases[] = {
+      {"orientation", "3", "1"},   {"pageLength", "0", "66.00"}, {"pageLength", "40000", "66.00"},
+      {"copies", "0", "1"},        {"copies", "32768", "1"},    {"paperSource", "16", "7"},
+      {"paperSize", "69", "1"},    {"resolution", "5", "4"},    {"pitch", "-1", "3"},
+  };
+  for (const auto &c : cases) {
+    const std::string member = std::string("_sys.printer.") + c.property;
+    EXPECT_EQ(Run(member + " = " + c.value), Error(238)) << member;
+    EXPECT_EQ(Value(member), c.kept) << member;
+  }
+  EXPECT_EQ(changes, 0);
+}
+
+TEST_F(PrinterObjectTest, TheApplicationsPrinterMirrorsOrientationAndPageLength) {
+  RunCases({{"_sys.printer.orientation = 2", ""}, {"_sys.printer.pageLength = 50.7", ""}});
+  EXPECT_EQ(PrintOrientationText(), "LANDSCAPE");
+  EXPECT_EQ(PrintPageLength(), 50);
+  // A report's printer leaves the print state alone.
+  ISupports *other = CreatePrinterObject(false);
+  static_cast<IOrvikPrinter *>(other->GetInterface(IID_IOrvikPrinter))->Orientation(1, 1);
+  other->Release();
+  EXPECT_EQ(PrintOrientationText(), "LANDSCAPE");
+}
+
+// Through the native interface: a script's assignment is also announced by
+// the script face itself.
+TEST_F(PrinterObjectTest, OnlyTheAskedPropertiesAnnounceAnUnchangedValue) {
+  using Property = int32_t (IOrvikPrinter::*)(int32_t, int);
+  const struct {
+    const char *name;
+    Property property;
+    int32_t value;
+    int announced;
+  } cases[] = {
+      {"copies unchanged", &IOrvikPrinter::Copies, 1, 0},
+      {"copies", &IOrvikPrinter::Copies, 2, 1},
+      {"paperSource unchanged", &IOrvikPrinter::PaperSource, 7, 1},
+      {"paperSize unchanged", &IOrvikPrinter::PaperSize, 1, 1},
+      {"duplex unchanged", &IOrvikPrinter::Duplex, 1, 1},
+      {"resolution unchanged", &IOrvikPrinter::Resolution, 4, 0},
+      {"pitch unchanged", &IOrvikPrinter::Pitch, 3, 0},
+      {"orientation unchanged", &IOrvikPrinter::Orientation, 1, 0},
+      {"printerSource", &IOrvikPrinter::PrinterSource, 2, 0},
+  };
+  IOrvikPrinter *native = printer;
+  for (const auto &c : cases) {
+    changes = 0;
+    (native->*c.property)(c.value, 1);
+    EXPECT_EQ(changes, c.announced) << c.name;
+  }
+}
+
+TEST_F(PrinterObjectTest, ANamedPrinterLoadsItsSetupAndAnEmptyNameClearsIt) {
+  RunCases({{"_sys.printer.copies = 3; _sys.printer.printerName = \"office jet\"", ""}});
+  ExpectValues({
+      {"_sys.printer.printerName", "office jet"},
+      {"_sys.printer.HiddenPrinterName", "office jet"},
+      {"_sys.printer.driverName", "jetdrv"},
+      {"_sys.printer.portName", "LPT2:"},  // the first port, completed
+      {"_sys.printer.copies", "3"},        // the settings went into the printer's DEVMODE
+  });
+  EXPECT_EQ(DefaultPrinterName(), "jetdrv,office jet");
+  EXPECT_EQ(Run("_sys.printer.printerName = \"Nowhere\""), Error(266, "Nowhere"));
+  EXPECT_EQ(Value("_sys.printer.printerName"), "office jet");
+  RunCases({{"_sys.printer.printerName = \"\"", ""}});
+  EXPECT_EQ(printer->DevNames(), nullptr);
+  EXPECT_EQ(printer->DevMode(), nullptr);
+  EXPECT_EQ(printer->ApplyDeviceModeToDC(nullptr, 0xFFFF), 0);
+}
+
+TEST_F(PrinterObjectTest, TheHiddenNameIsCheckedAndEmptyTakesTheDefaultPrinter) {
+  EXPECT_EQ(Run("_sys.printer.HiddenPrinterName = \"Nowhere\""), Error(266, "Nowhere"));
+  RunCases({{"_sys.printer.HiddenPrinterName = \"Office Jet\"", ""}});
+  EXPECT_EQ(Value("_sys.printer.HiddenPrinterName"), "Office Jet");
+  RunCases({{"_sys.printer.HiddenPrinterName = \"\"", ""}});
+  EXPECT_EQ(Value("_sys.printer.HiddenPrinterName"), "Laser");
+}
+
+TEST_F(PrinterObjectTest, ThePrintSetupDialogIsNotAvailableAndNothingChanges) {
+  EXPECT_EQ(Run("_sys.printer.choosePrinter(5)"), Error(163));
+  EXPECT_EQ(Run("_sys.printer.choosePrinter(\"Pick\")"), Error(380));
+  EXPECT_EQ(Run("_sys.printer.choosePrinter()"), Error(380));
+  EXPECT_EQ(Value("_sys.printer.printerSource"), "0");
+  EXPECT_EQ(Value("_sys.printer.HiddenPrinterName"), "Laser");
+  EXPECT_EQ(changes, 0);
+}
+
+TEST_F(PrinterObjectTest, TheDeviceModeTakesTheMaskedFieldsButNoPrinterDCExists) {
+  printer->Orientation(2, 1);
+  printer->Copies(4, 1);
+  EXPECT_EQ(printer->ApplyDeviceModeToDC(nullptr, DM_ORIENTATION), 0);
+  auto *dm = static_cast<DEVMODEA *>(GlobalLock(printer->DevMode()));
+  EXPECT_EQ(dm->dmFields, DWORD(DM_ORIENTATION));
+  EXPECT_EQ(dm->dmOrientation, 2);
+  EXPECT_EQ(dm->dmCopies, 1);  // not in the mask
+  GlobalUnlock(printer->DevMode());
+}
+
+TEST(PrinterObject, WithoutADefaultPrinterItHasNoSetup) {
+  TempDir tmp;
+  ScopedEnv settings{"VELMORA_SETTINGS_DIR", tmp.path().c_str()};
+  tmp.write("win.ini", "[devices]\nLaser=winspool,LPT1:\n");
+  COrvikPrinter printer(false);
+  EXPECT_EQ(printer.DevNames(), nullptr);
+  EXPECT_EQ(printer.DevMode(), nullptr);
+  EXPECT_STREQ(printer.HiddenPrinterName(nullptr, 0), "");
+  int32_t width = 0, height = 0;
+  EXPECT_EQ(printer.GetPaperDimensions(width, height), 0);
+  EXPECT_EQ(width, 12240);
+  EXPECT_EQ(height, 15840);
+}
+
+TEST(PrinterObject, AnswersThePrinterKeyAndNameInterfaces) {
+  TempDir tmp;
+  ScopedEnv settings{"VELMORA_SETTINGS_DIR", tmp.path().c_str()};
+  COrvikPrinter printer(false);
+  EXPECT_EQ(printer.GetInterface(IID_IOrvikPrinter), static_cast<IOrvikPrinter *>(&printer));
+  auto *key = static_cast<IKey *>(printer.GetInterface(IID_IKey));
+  ASSERT_NE(key, nullptr);
+  EXPECT_STREQ(key->GetKeyType(), "FORMOBJECT");
+  auto *name = static_cast<IName *>(printer.GetInterface(IID_IName));
+  ASSERT_NE(name, nullptr);
+  EXPECT_STREQ(name->GetObjectName(), "printer");
+  EXPECT_EQ(printer.GetInterface(IID_IAppProps), nullptr);
+}
+
+TEST(PrinterObject, DevNamesIs788BytesWithThePortCompleted) {
+  const struct {
+    const char *port, *stored;
+  } cases[] = {
+      {"LPT1", "LPT1:"}, {"LPT1:", "LPT1:"}, {"\\\\srv\\queue", "\\\\srv\\queue"}, {"/tmp/out", "/tmp/out"}, {"", ""},
+  };
+  for (const auto &c : cases) {
+    HGLOBAL block = MakeDevNames("winspool", "Laser", c.port);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(GlobalSize(block), 788u);
+    auto *bytes = static_cast<const unsigned char *>(GlobalLock(block));
+    const auto *names = reinterpret_cast<const DEVNAMES *>(bytes);
+    EXPECT_EQ(names->wDriverOffset, 268);
+    EXPECT_EQ(names->wDeviceOffset, 528);
+    EXPECT_EQ(names->wOutputOffset, 8);
+    EXPECT_EQ(names->wDefault, 0);
+    EXPECT_STREQ(reinterpret_cast<const char *>(bytes + 8), c.stored) << c.port;
+    EXPECT_STREQ(reinterpret_cast<const char *>(bytes + 268), "winspool");
+    EXPECT_STREQ(reinterpret_cast<const char *>(bytes + 528), "Laser");
+    GlobalUnlock(block);
+    GlobalFree(block);
+  }
+  // A name longer than 259 bytes is cut there, its NUL kept.
+  HGLOBAL block = MakeDevNames(std::string(400, 'd'), "Laser", "LPT1");
+  auto *bytes = static_cast<const char *>(GlobalLock(block));
+  EXPECT_EQ(std::strlen(bytes + 268), 259u);
+  EXPECT_STREQ(bytes + 528, "Laser");
+  GlobalUnlock(block);
+  GlobalFree(block);
+}
+
+TEST(PrinterObject, PaperDimensionsInTwips) {
+  TempDir tmp;
+  ScopedEnv settings{"VELMORA_SETTINGS_DIR", tmp.path().c_str()};
+  COrvikPrinter printer(false);
+  const struct {
+    int size, width, height;
+  } cases[] = {
+      {0, 12240, 15840},  {1, 12240, 15840}, {2, 12240, 15840}, {5, 12240, 20160}, {8, 16837, 23811},
+      {9, 11905, 16837},  {10, 11905, 16837}, {18, 12240, 15840}, {20, 5940, 13680}, {35, 9977, 7086},
+      {41, 12240, 18720}, {42, 12240, 15840}, {68, 12240, 15840},
+  };
+  for (const auto &c : cases) {
+    printer.PaperSize(c.size, 1);
+    int32_t width = 0, height = 0;
+    EXPECT_EQ(printer.GetPaperDimensions(width, height), c.size);
+    EXPECT_EQ(width, c.width) << c.size;
+    EXPECT_EQ(height, c.height) << c.size;
+  }
+}
+
+}  // namespace
