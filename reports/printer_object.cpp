@@ -120,6 +120,8 @@ void *COrvikPrinter::GetInterface(int id) {
       return static_cast<IOrvikPrinter *>(this);
     case IID_IKey:
       return static_cast<IKey *>(this);
+    case IID_CDesignObject:
+      return static_cast<CDesignObject *>(this);
     case IID_IName:
       return static_cast<IName *>(this);
     default:

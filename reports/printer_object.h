@@ -12,6 +12,7 @@
 #include "foundation/object_key.h"
 #include "objects/object_path.h"
 #include "platform/mfc/supports.h"
+#include "reports/design_object.h"
 #include "platform/win32/gdi/gdi_types.h"
 #include "platform/win32/types.h"
 #include "platform/win32/user/user_types.h"
@@ -59,14 +60,16 @@ class IOrvikPrinter {
   ~IOrvikPrinter() = default;
 };
 
-class COrvikPrinter : public CSupports, public IOrvikPrinter, public CIntKey, public IName {
+class COrvikPrinter : public CSupports, public IOrvikPrinter, public CIntKey, public CDesignObject, public IName {
  public:
   // Starts with the default printer's setup, when the profile names one.
   explicit COrvikPrinter(bool isSysPrinter);
   ~COrvikPrinter() override;
 
-  // 161, 62 and 111.
+  // 161, 62, 197 and 111.
   void *GetInterface(int id) override;
+  // A printer goes with its report or the application, never on its own.
+  int32_t CanDelete() override { return 0; }
 
   int32_t PrinterSource(int32_t value, int set) override;
   const char *PrinterName(const char *value, int set) override;

@@ -228,7 +228,7 @@ TEST(PrinterObject, WithoutADefaultPrinterItHasNoSetup) {
   EXPECT_EQ(height, 15840);
 }
 
-TEST(PrinterObject, AnswersThePrinterKeyAndNameInterfaces) {
+TEST(PrinterObject, AnswersThePrinterKeyDesignAndNameInterfaces) {
   TempDir tmp;
   ScopedEnv settings{"VELMORA_SETTINGS_DIR", tmp.path().c_str()};
   COrvikPrinter printer(false);
@@ -239,6 +239,9 @@ TEST(PrinterObject, AnswersThePrinterKeyAndNameInterfaces) {
   auto *name = static_cast<IName *>(printer.GetInterface(IID_IName));
   ASSERT_NE(name, nullptr);
   EXPECT_STREQ(name->GetObjectName(), "printer");
+  auto *design = static_cast<CDesignObject *>(printer.GetInterface(IID_CDesignObject));
+  ASSERT_NE(design, nullptr);
+  EXPECT_EQ(design->CanDelete(), 0) << "the designer never deletes a printer";
   EXPECT_EQ(printer.GetInterface(IID_IAppProps), nullptr);
 }
 
