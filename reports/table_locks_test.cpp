@@ -6,6 +6,7 @@
 
 #include <ctime>
 #include <regex>
+#include <vector>
 
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
@@ -35,6 +36,36 @@ TEST_F(TableLockScriptTest, ARecordListIsLockedWholeAndBounded) {
       {"select p2", ""},
       {"? rlock(\"1,3\")", "true\n"},
   });
+}
+
+// The engine's lock list of a table, and one more attempt of the lock a
+// driver asked for last, as a retry would make it.
+TEST_F(TableLockScriptTest, ALockAskedForAgainIsTakenOnceItIsFree) {
+  RunCases({{"use people", ""}, {"use people in 2 alias p2 again", ""}, {"select people", ""},
+            {"? rlock(\"1, 3\")", "true\n"}});
+  CMerlaDriver &first = GetAreaTableDriver(0);
+  CMerlaDriver &second = GetAreaTableDriver(1);
+  std::vector<uint32_t> locked;
+  ASSERT_TRUE(first.GetLockedRecords(locked));
+  EXPECT_EQ(locked, (std::vector<uint32_t>{1, 3}));
+  ASSERT_TRUE(second.GetLockedRecords(locked));
+  EXPECT_TRUE(locked.empty()) << "the other cursor holds none of them";
+
+  EXPECT_FALSE(second.LockBySetting()) << "nothing was asked for yet";
+  ASSERT_EQ(second.GoToRecord(3, false), 0);
+  EXPECT_NE(second.LockRecord(false), 0);
+  EXPECT_FALSE(second.LockBySetting()) << "the record is still held";
+  RunCases({{"unlock", ""}});
+  EXPECT_TRUE(second.LockBySetting());
+  EXPECT_EQ(second.GetExplicitLockKind(), 2);
+  ASSERT_TRUE(second.GetLockedRecords(locked));
+  EXPECT_EQ(locked, (std::vector<uint32_t>{3}));
+
+  // A table lock is asked for again the same way.
+  EXPECT_NE(first.LockTable(false), 0);
+  RunCases({{"select p2; unlock", ""}});
+  EXPECT_TRUE(first.LockBySetting());
+  EXPECT_EQ(first.GetExplicitLockKind(), 1);
 }
 
 // A table with a lock field names whoever holds a lock: the refused edit

@@ -247,3 +247,6 @@ uint16_t EngineReleaseTableLock(ENGHandle cursor, uint16_t all, uint16_t kind) {
 }
 uint16_t EngineReleaseRecordLock(ENGHandle cursor, uint16_t all) { return CallEngine(62, cursor, all); }
 uint16_t EngineGetLockStatus(ENGHandle cursor, uint16_t *status) { return CallEngine(55, cursor, status); }
+uint16_t EngineOpenLockListCursor(ENGHandle cursor, uint16_t a, uint16_t b, ENGHandle *list) {
+  return CallEngine(77, cursor, a, b, list);
+}

@@ -190,3 +190,5 @@ uint16_t EngineAcquireTableLock(ENGHandle cursor, uint16_t write);
 uint16_t EngineReleaseTableLock(ENGHandle cursor, uint16_t all, uint16_t kind);
 uint16_t EngineReleaseRecordLock(ENGHandle cursor, uint16_t all);
 uint16_t EngineGetLockStatus(ENGHandle cursor, uint16_t *status);
+// A list cursor of EngineLockListRecord, one per lock of the cursor's family.
+uint16_t EngineOpenLockListCursor(ENGHandle cursor, uint16_t a, uint16_t b, ENGHandle *list);

@@ -147,7 +147,7 @@ const CVar *CDbSetField::NextVisibleField() {
   if (!driver || !driver->IsOpen()) return nullptr;
   while (m_cursor < driver->GetFieldCount()) {
     const CVar &reference = driver->GetFieldReference(static_cast<uint16_t>(m_cursor++));
-    if (!driver->GetFieldName(reference, true).empty()) return &reference;
+    if (driver->IsFieldListed(reference)) return &reference;
   }
   return nullptr;
 }

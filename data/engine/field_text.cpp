@@ -49,7 +49,37 @@ std::string BlobPlaceholder(uint8_t kind, bool blank) {
   return text;
 }
 
+// The engine types a listing right-justifies.
+bool IsNumericColumn(uint16_t type) {
+  return (type >= 5 && type <= 8) || (type >= 12 && type <= 14) || type == 514 || type == 518;
+}
+
+std::string Justified(const std::string &text, size_t width, bool numeric) {
+  return numeric ? RightAligned(text, width) : Padded(text, width);
+}
+
 }  // namespace
+
+bool CMerlaDriver::GetFieldColumnText(const CVar &reference, std::string &out) {
+  out.clear();
+  if (!IsFieldListed(reference)) return false;
+  const EngineFieldDescriptor &descriptor = m_descriptors[ReadFieldRef(reference).number];
+  out = Justified(GetFieldDisplayText(reference), std::strlen(descriptor.name), IsNumericColumn(descriptor.type));
+  return true;
+}
+
+bool CMerlaDriver::GetFieldHeadingText(const CVar &reference, std::string &out) {
+  out.clear();
+  if (!IsFieldListed(reference)) return false;
+  const FieldRefParts parts = ReadFieldRef(reference);
+  const EngineFieldDescriptor &descriptor = m_descriptors[parts.number];
+  size_t width = IsBlobFieldTag(parts.tag) ? BlobPlaceholder(BlobKindOf(parts), false).size() : parts.width;
+  const uint32_t kinds = TagFlags[parts.tag & 63];
+  if ((kinds & TF_DATE) && GetRuntimeSettings().century) width += 2;
+  if ((kinds & TF_TIME) && !GetRuntimeSettings().hours24) width += 3;
+  out = Justified(descriptor.name, width, IsNumericColumn(descriptor.type));
+  return true;
+}
 
 const CVar *CMerlaDriver::FindFieldReference(const char *name) const {
   for (size_t n = 0; n < m_descriptors.size(); ++n)

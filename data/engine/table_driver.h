@@ -156,6 +156,12 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   int32_t GetSessionId() const { return m_sessionId; }
   bool IsReadOnly() const { return m_readOnly; }
   bool IsExclusive() const { return m_exclusive; }
+  // Opened with kOpenTemporary: its file is deleted when it is closed.
+  bool IsTemporary() const { return m_temporary; }
+  // A table of the standard (directory) database that is no query's answer.
+  bool IsStandardTable() const { return m_standard && !m_queryAnswer; }
+  // Whether an index description was read when the table was opened.
+  bool HasIndexDescriptor() const { return m_hasIndexDescriptor; }
   const char *GetTableNameBuffer() const { return m_tableName.c_str(); }
   // Copies the table name out; true when it is not empty.
   bool CopyTableName(std::string &out) const;
@@ -239,6 +245,15 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   // With rights checked, "" for a field the user may not see.
   std::string GetFieldName(const CVar &reference, bool checkRights);
   char GetFieldTypeLetter(const CVar &reference) const;
+  // Whether listings show the field (the user may see its name).
+  bool IsFieldListed(const CVar &reference) { return !GetFieldName(reference, true).empty(); }
+  // A record listing's column: the display text, and the heading (the name
+  // in the column's width, which leaves room for a four-digit year and the
+  // 12-hour clock's text). A numeric column is right-justified, others
+  // padded; a column narrower than the name widens to it. False (and "")
+  // for a field listings do not show.
+  bool GetFieldColumnText(const CVar &reference, std::string &out);
+  bool GetFieldHeadingText(const CVar &reference, std::string &out);
   // The descriptor's width and decimals.
   void GetFieldWidth(const CVar &reference, int32_t &width, int32_t &decimals) const;
   // Fixed-width text of the value (listings, keys, export) and the text
@@ -248,6 +263,9 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   const uint8_t *GetFieldReadPointer(const CVar &reference);
   uint8_t *GetFieldWritePointer(const CVar &reference);
   bool IsModified() const { return m_modified; }
+  // A write clears the modified flag before it starts, so a record being
+  // written never counts as pending.
+  bool HasPendingChanges() const { return m_modified; }
   void SetModified() { m_modified = true; }
   void ClearModified() { m_modified = false; }
   // Whether the record differs from a copy of the buffer saved earlier.
@@ -263,14 +281,39 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   // integrity links watch reaches their dependants, or is taken back with
   // 334 when one refuses.
   void AssignField(const CVar &reference, const CVar &value, bool linkedKey = false);
+  // AssignField for callers that report instead of catching: a refusal
+  // answers 1 with its run-time error in the error word and text (163 with
+  // the field's type name, a store's error with the field name), an engine
+  // failure its result, reported there too; the record is marked modified
+  // only on success.
+  uint16_t AssignFieldChecked(const CVar &reference, const CVar &value);
+  // Makes the field blank (a BLOB field empty); nothing at the end of the
+  // table. `notify` lets the integrity links of a key field follow the
+  // change. The engine's failure is raised.
+  uint16_t BlankField(const CVar &reference, bool notify);
   // Writes a modified record back (releasing its automatic lock); 0 when
   // nothing was modified.
   uint16_t WriteRecord();
   // WriteRecord, raising its failure.
   void CommitRecord();
   // A blank record added; a child of an integrity link gets its parent's
-  // key in it.
-  uint16_t AppendBlank();
+  // key in it. `fromVariables` fills the visible fields from the script
+  // variables of the fields' names (AssignFieldsFromVariables).
+  uint16_t AppendBlank(bool fromVariables = false);
+  // Stores the value of each script variable named as a visible field of
+  // this table (text memos among the BLOB fields) into that field.
+  void AssignFieldsFromVariables();
+  // Starts a buffered record (see BeginBufferedRecord) for mode 3
+  // (appending), 4 (inserting after the current record) or 5 (before it).
+  // With SET CARRY on it holds the values of the last record (mode 3, or
+  // any mode of an ordered table), the one before (5) or the current one
+  // (4), memos included, of the fields the field list shows; else it is
+  // blank. Mode 3 moves to the last record. InsertBufferedRecord adds an
+  // appended record, InsertRecordCopy an inserted one.
+  void BeginAppendCopy(int mode);
+  // Adds the buffered record before the current record, or after it; the
+  // engine's failure is raised.
+  uint16_t InsertRecordCopy(bool before);
   // A new record made in the buffer before it is added: BeginBufferedRecord
   // blanks the buffer, AssignField fills it (no lock, no write), and
   // InsertBufferedRecord adds it to the table (the engine result) or
@@ -281,9 +324,10 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   uint16_t DeleteRecord();
   uint16_t RecallRecord();
 
-  // Inserts a blank record before the current one, or after it; the table
-  // must be open exclusively.
-  uint16_t InsertBlank(bool before);
+  // Inserts a blank record before the current one, or after it (filled
+  // from the variables as AppendBlank's); the table must be open
+  // exclusively.
+  uint16_t InsertBlank(bool before, bool fromVariables = false);
 
   // ---- Record scopes (table_scopes.cpp) ----
   // Makes the scope the active one, on its first record (the top with
@@ -350,6 +394,12 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   // ---- Locks (table_edit.cpp) ----
   uint16_t LockRecord(bool automatic);
   uint16_t LockTable(bool automatic);
+  // One more attempt of the lock a LockRecord or LockTable last asked for
+  // (what a retry dialog repeats); true when it succeeded.
+  bool LockBySetting();
+  // The record numbers of the engine's lock list of the table (its record
+  // locks, and a table lock's entry); false when the list cannot be read.
+  bool GetLockedRecords(std::vector<uint32_t> &records);
   uint16_t LockRecordForEdit(bool raise);
   // Locks the records of the list (record numbers, at most 100; none: the
   // current record) explicitly and comes back to the current record; false
@@ -619,6 +669,9 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   void UnbindAlias();
   void BuildFieldReferences();
   void FreeTableState();
+  // A temporary table's file deleted at its close (and its catalog entry
+  // removed); the engine result.
+  uint16_t DeleteTemporaryTable();
   void SetOpenFailure(uint16_t result);
   void CompletePendingPositioning();
   void TakeRecordNumber();
@@ -626,6 +679,18 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   // The record number and flags of a fetch's answer.
   void NoteFetch(uint16_t result);
   void RequireUpdate();
+  // The refusals AssignField and AssignFieldChecked share (see Refuse in
+  // table_edit.cpp): 0 to go on.
+  uint16_t CheckUpdate(bool raise);
+  // `notify` lets the integrity links watching the field follow the change.
+  uint16_t StoreIntoField(const CVar &reference, const CVar &value, bool linkedKey, bool raise, bool notify = true);
+  // The checks before a field of the current record changes, the edit lock
+  // and the transaction log's note: 0 to go on, else the refusal's answer
+  // (nothing to do at the end of the table: `skip` set).
+  uint16_t PrepareFieldChange(const CVar &reference, bool linkedKey, bool raise, bool &skip);
+  // What a new buffered record takes before it is added: the parent's key
+  // of an integrity link, the variables' values; a failure drops it.
+  void FillNewRecord(bool parentKey, bool fromVariables);
   uint16_t OpenBlobFor(uint16_t number, uint16_t mode);
   // The stored type of the typed header the field's data starts with;
   // false when it has none.
@@ -638,7 +703,15 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   // The lock field of a record (0: the current one) as it is on disk.
   bool ReadLockField(uint32_t record, uint8_t *field);
   void CaptureLockField(bool table);
-  uint16_t WithRetries(uint16_t (CMerlaDriver::*attempt)());
+  // The lock request a retry loop repeats: what to lock, and whether the
+  // lock is automatic (released by the record write or the command's end).
+  struct LockRequest {
+    enum Kind : uint8_t { kNone, kRecord, kTable } kind = kNone;
+    bool automatic = false;
+  };
+  // One attempt of the pending request, with what a success marks.
+  uint16_t LockAttempt();
+  uint16_t WithRetries(LockRequest request);
   // The significant key length of a value for a Koral index (k + 1 for a
   // value longer than the key); -1 with m_keyMismatch set when it cannot be
   // a key of the order's type.
@@ -757,6 +830,7 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   bool m_tableLock = false;
   int m_explicitLockKind = 0;
   uint32_t m_lockAttempts = 0;
+  LockRequest m_lockRequest;
   bool m_hasSavedState = false;
   EngineIndexDescription m_index{};
   uint16_t m_orderNumber = 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "data/engine/engine_results.h"
 #include "data/engine/lock_field_text.h"
@@ -35,43 +36,109 @@ constexpr size_t kLockListLimit = 100;
 
 bool IsLockConflict(uint16_t result) { return (result >> 8) == kLockCategory; }
 
-}  // namespace
-
-void CMerlaDriver::RequireUpdate() {
-  if (m_readOnly) RaiseErrorText(kErrorReadOnlyTable, m_tableName.c_str());
-  if (!CheckRight(kRightUpdate, false)) RaiseErrorText(kErrorNoUpdateRight, m_tableName.c_str());
+// A refusal: raised, or, for callers that report rather than catch, left in
+// the error word and text with 1 as the answer (never pending, which the
+// next engine call would raise).
+uint16_t Refuse(bool raise, int number, const std::string &text) {
+  if (raise) RaiseErrorText(number, text.c_str());
+  SetErrorWord(static_cast<uint16_t>(number));
+  SetErrorText(text.c_str());
+  return 1;
 }
 
-void CMerlaDriver::AssignField(const CVar &reference, const CVar &value, bool linkedKey) {
+// An engine failure raised, or reported the same way as a refusal.
+void ReportFailure(bool raise, uint16_t result) {
+  ReportEngineError(result, raise);
+  const PendingError error = std::exchange(PendingRuntimeError(), PendingError{});
+  SetErrorWord(error.number);
+  SetErrorText(error.text.c_str());
+}
+
+}  // namespace
+
+uint16_t CMerlaDriver::CheckUpdate(bool raise) {
+  if (m_readOnly) return Refuse(raise, kErrorReadOnlyTable, m_tableName);
+  if (!CheckRight(kRightUpdate, false)) return Refuse(raise, kErrorNoUpdateRight, m_tableName);
+  return 0;
+}
+
+void CMerlaDriver::RequireUpdate() { CheckUpdate(true); }
+
+uint16_t CMerlaDriver::PrepareFieldChange(const CVar &reference, bool linkedKey, bool raise, bool &skip) {
+  const FieldRefParts parts = ReadFieldRef(reference);
+  EnsureFetched();
+  skip = !m_buffered && AtPhantomRecord();
+  if (skip) return 0;
+  if (const uint16_t refused = CheckUpdate(raise)) return refused;
+  if ((parts.flags & kFieldReadOnly) && !linkedKey)
+    return Refuse(raise, kErrorReadOnlyField, m_descriptors[parts.number].name);
+  // A buffered record is no record of the table yet: nothing to lock, note
+  // or write back, and nothing depends on it.
+  if (m_buffered) return 0;
+  if (!m_modified)
+    if (const uint16_t locked = LockRecordForEdit(raise)) return locked;
+  LogFieldRefChange(*this, reference);
+  return 0;
+}
+
+uint16_t CMerlaDriver::StoreIntoField(const CVar &reference, const CVar &value, bool linkedKey, bool raise,
+                                      bool notify) {
   const FieldRefParts parts = ReadFieldRef(reference);
   if (!(TagFlags[parts.tag & 63] & TagFlags[value.tag & 63] & (TF_NUMERIC | TF_LOGICAL | TF_CHARACTER | TF_DATE | TF_TIME)) &&
       !(value.tag >= TAG_BLANK_INT && value.tag <= TAG_BLANK))
-    RaiseErrorText(kStoreTypeMismatch, GetValueTypeName(reference, false).c_str());
-  EnsureFetched();
-  if (!m_buffered && AtPhantomRecord()) return;
-  RequireUpdate();
-  if ((parts.flags & kFieldReadOnly) && !linkedKey)
-    RaiseErrorText(kErrorReadOnlyField, m_descriptors[parts.number].name);
-  // A buffered record is no record of the table yet: nothing to lock, note
-  // or write back, and nothing depends on it.
-  if (!m_buffered && !m_modified) LockRecordForEdit(true);
-  if (!m_buffered) LogFieldRefChange(*this, reference);
+    return Refuse(raise, kStoreTypeMismatch, GetValueTypeName(reference, false));
+  bool skip = false;
+  if (const uint16_t refused = PrepareFieldChange(reference, linkedKey, raise, skip)) return refused;
+  if (skip) return 0;
   std::optional<IntegrityKeyChange> change;
   std::vector<uint8_t> before;
-  if (!m_buffered) change.emplace(*this);
+  if (!m_buffered && notify) change.emplace(*this);
   if (change && change->Watching()) before.assign(m_recordBuffer, m_recordBuffer + m_properties.recordSize);
+  // A refused store writes nothing, so the field keeps what it held.
   const uint16_t result = StoreFieldValue(m_recordBuffer, reference, value, false);
-  if (result > 0 && result <= 379) RaiseErrorText(result, m_descriptors[parts.number].name);
-  if (result) ReportEngineError(result, true);
+  if (result > 0 && result <= 379) return Refuse(raise, result, m_descriptors[parts.number].name);
+  if (result) {
+    ReportFailure(raise, result);
+    return result;
+  }
   if (!before.empty()) {
     const std::string refusing = change->Apply();
     if (!refusing.empty()) {
       std::copy(before.begin(), before.end(), m_recordBuffer);
-      RaiseErrorText(kErrorKeyHasDependents, refusing.c_str());
+      return Refuse(raise, kErrorKeyHasDependents, refusing);
     }
   }
   if (!m_buffered) m_modified = true;
   RecordEngineFailure(0);
+  return 0;
+}
+
+void CMerlaDriver::AssignField(const CVar &reference, const CVar &value, bool linkedKey) {
+  StoreIntoField(reference, value, linkedKey, true);
+}
+
+uint16_t CMerlaDriver::AssignFieldChecked(const CVar &reference, const CVar &value) {
+  return StoreIntoField(reference, value, false, false);
+}
+
+uint16_t CMerlaDriver::BlankField(const CVar &reference, bool notify) {
+  if (!IsBlobFieldTag(ReadFieldRef(reference).tag)) {
+    CVar blank;
+    CVar::Init(blank);
+    blank.tag = TAG_BLANK;
+    StoreIntoField(reference, blank, false, true, notify);
+    return 0;
+  }
+  bool skip = false;
+  PrepareFieldChange(reference, false, true, skip);
+  if (skip) return 0;
+  if (const uint16_t result = TruncateBlob(reference, 0)) {
+    FreeBlob(reference);
+    ReportEngineError(result, true);
+  }
+  if (!m_buffered) m_modified = true;
+  RecordEngineFailure(0);
+  return 0;
 }
 
 void CMerlaDriver::BeginBufferedRecord() {
@@ -116,33 +183,6 @@ uint16_t CMerlaDriver::WriteRecord() {
 
 void CMerlaDriver::CommitRecord() {
   if (const uint16_t result = WriteRecord()) ReportEngineError(result, true);
-}
-
-uint16_t CMerlaDriver::AppendBlank() {
-  BeginBufferedRecord();
-  try {
-    CopyParentKeyToNewChild(*this);
-  } catch (...) {
-    DropBufferedRecord();
-    throw;
-  }
-  return InsertBufferedRecord();
-}
-
-uint16_t CMerlaDriver::InsertBlank(bool before) {
-  CommitRecord();
-  RequireUpdate();
-  if (!CheckRight(kRightAppend, false)) RaiseErrorText(kErrorNoUpdateRight, m_tableName.c_str());
-  EnsureFetched();
-  if (!before && !m_eof) SkipNext(false);
-  ResetMoveState();
-  uint16_t result = EngineInitialiseRecordBuffer(m_cursor, m_recordBuffer);
-  if (result == 0) result = EngineOrdinal831(m_cursor, m_recordBuffer);
-  m_recordCountValid = false;
-  if (result == 0) result = FetchWhereRetained();
-  if (result == 0) LogCurrentTableChange(*this, kLogAppended);
-  RecordEngineFailure(result);
-  return result;
 }
 
 uint16_t CMerlaDriver::DeleteRecord() {
@@ -190,16 +230,35 @@ uint16_t CMerlaDriver::LockCurrentRecordOnce() {
   return result;
 }
 
-uint16_t CMerlaDriver::WithRetries(uint16_t (CMerlaDriver::*attempt)()) {
-  uint16_t result = (this->*attempt)();
+uint16_t CMerlaDriver::LockAttempt() {
+  const bool table = m_lockRequest.kind == LockRequest::kTable;
+  const uint16_t result = table ? LockTableOnce() : LockCurrentRecordOnce();
   ++m_lockAttempts;
+  if (IsLockConflict(result)) CaptureLockField(table);
+  if (result == 0 && !m_exclusive) {
+    if (table) {
+      m_tableLock = true;
+      if (!m_lockRequest.automatic) m_explicitLockKind = 1;
+    } else if (m_lockRequest.automatic) {
+      m_autoRecordLock = true;
+    } else {
+      m_explicitLockKind = 2;
+    }
+    LogCurrentTableChange(*this, table ? kLogTableLocked : kLogRecordLocked);
+  }
+  RecordEngineFailure(result);
+  return result;
+}
+
+bool CMerlaDriver::LockBySetting() { return m_lockRequest.kind != LockRequest::kNone && LockAttempt() == 0; }
+
+uint16_t CMerlaDriver::WithRetries(LockRequest request) {
+  m_lockRequest = request;
+  uint16_t result = LockAttempt();
   const int32_t retries = GetRuntimeSettings().lockRetry;
   // Nobody can be asked (there is no retry dialog) and nothing can press
   // Esc in the loop, so "ask" and "until Esc" both become one attempt.
-  for (int32_t n = 0; IsLockConflict(result) && n < retries; ++n) {
-    result = (this->*attempt)();
-    ++m_lockAttempts;
-  }
+  for (int32_t n = 0; IsLockConflict(result) && n < retries; ++n) result = LockAttempt();
   return result;
 }
 
@@ -251,19 +310,7 @@ std::string CMerlaDriver::GetLockInfoText(int kind) {
   return LockFieldText(field, kind);
 }
 
-uint16_t CMerlaDriver::LockRecord(bool automatic) {
-  const uint16_t result = WithRetries(&CMerlaDriver::LockCurrentRecordOnce);
-  if (IsLockConflict(result)) CaptureLockField(false);
-  if (result == 0 && !m_exclusive) {
-    if (automatic)
-      m_autoRecordLock = true;
-    else
-      m_explicitLockKind = 2;
-    LogCurrentTableChange(*this, kLogRecordLocked);
-  }
-  RecordEngineFailure(result);
-  return result;
-}
+uint16_t CMerlaDriver::LockRecord(bool automatic) { return WithRetries({LockRequest::kRecord, automatic}); }
 
 bool CMerlaDriver::LockRecords(const std::vector<uint32_t> &records) {
   // The list is bounded: more entries are refused, never cut.
@@ -291,29 +338,27 @@ uint16_t CMerlaDriver::LockTableOnce() {
   return EngineAcquireTableLock(m_cursor, 1);
 }
 
-uint16_t CMerlaDriver::LockTable(bool automatic) {
-  const uint16_t result = WithRetries(&CMerlaDriver::LockTableOnce);
-  if (IsLockConflict(result)) CaptureLockField(true);
-  if (result == 0 && !m_exclusive) {
-    m_tableLock = true;
-    if (!automatic) m_explicitLockKind = 1;
-    LogCurrentTableChange(*this, kLogTableLocked);
-  }
-  RecordEngineFailure(result);
-  return result;
+uint16_t CMerlaDriver::LockTable(bool automatic) { return WithRetries({LockRequest::kTable, automatic}); }
+
+bool CMerlaDriver::GetLockedRecords(std::vector<uint32_t> &records) {
+  records.clear();
+  ENGHandle list = 0;
+  if (EngineOpenLockListCursor(m_cursor, 0, 0, &list) != 0) return false;
+  EngineLockListRecord entry{};
+  while (EngineFetchNextRecord(list, 0, &entry, nullptr) == 0) records.push_back(entry.recordNumber);
+  EngineCloseHandle(&list);
+  return true;
 }
 
 uint16_t CMerlaDriver::LockRecordForEdit(bool raise) {
   if (m_cursorState == 3) return 0;
   const uint16_t result = LockRecord(true);
-  if (result && raise) {
-    if (IsLockConflict(result) && m_lockCaptured)
-      RaiseErrorText(kErrorRecordLockedBy, GetLockInfoText(2).c_str());
-    else if (IsLockConflict(result))
-      RaiseErrorText(kErrorRecordLocked, m_tableName.c_str());
-    else
-      ReportEngineError(result, true);
-  }
+  if (IsLockConflict(result) && m_lockCaptured)
+    Refuse(raise, kErrorRecordLockedBy, GetLockInfoText(2));
+  else if (IsLockConflict(result))
+    Refuse(raise, kErrorRecordLocked, m_tableName);
+  else if (result)
+    ReportFailure(raise, result);
   return result;
 }
 

@@ -13,12 +13,14 @@
 
 #include "data/engine/database_layer.h"
 #include "data/engine/engine_object.h"
+#include "data/engine/engine_results.h"
 #include "data/engine/field_values.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/testing/koral_files.h"
 #include "data/engine/work_areas.h"
 #include "foundation/dates.h"
 #include "foundation/runtime_settings.h"
+#include "foundation/value_text.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/objects/value_runtime.h"
@@ -309,6 +311,101 @@ TEST_F(TableFieldsTest, AnAssignedValueIsWrittenWhenTheDriverMoves) {
   EXPECT_FALSE(table.IsModified());
   EXPECT_NE(Stored("customer.dbf").find(" 99.50"), std::string::npos);
   CVar::Release(value);
+}
+
+TEST_F(TableFieldsTest, ACheckedAssignmentReportsWhatAnAssignmentWouldRaise) {
+  CMerlaDriver &table = Open("customer");
+  const struct {
+    const char *field;
+    CVar (*value)();
+    uint16_t result;
+    uint16_t error;
+    std::string text;  // of the error word
+  } refusals[] = {
+      {"AMOUNT", [] { return Text("1"); }, 1, kStoreTypeMismatch, GetValueTypeName(Field(table, "AMOUNT"), false)},
+      {"AMOUNT", [] { return Float(1234567.0L); }, 1, kStoreNumericOverflow, "AMOUNT"},
+  };
+  for (const auto &c : refusals) {
+    SetErrorWord(0);
+    CVar value = c.value();
+    EXPECT_EQ(table.AssignFieldChecked(Field(table, c.field), value), c.result) << c.error;
+    EXPECT_EQ(GetErrorWord(), c.error);
+    EXPECT_EQ(GetErrorText(), c.text);
+    EXPECT_EQ(PendingRuntimeError().number, 0) << "nothing is left for the next engine call to raise";
+    EXPECT_FALSE(table.IsModified()) << "a refused value leaves the record unchanged";
+    EXPECT_FALSE(table.HasPendingChanges());
+    CVar::Release(value);
+  }
+  EXPECT_EQ(table.GetFieldRawText(Field(table, "AMOUNT")), "  3.50");
+
+  CVar value = Float(7.25L);
+  EXPECT_EQ(table.AssignFieldChecked(Field(table, "AMOUNT"), value), 0);
+  EXPECT_TRUE(table.HasPendingChanges());
+  table.SkipNext(false);
+  EXPECT_FALSE(table.HasPendingChanges()) << "leaving the record wrote it";
+  EXPECT_NE(Stored("customer.dbf").find("  7.25"), std::string::npos);
+  CVar::Release(value);
+}
+
+TEST_F(TableFieldsTest, ABlankedFieldIsWrittenBlank) {
+  CMerlaDriver &table = Open("customer");
+  for (const char *field : {"STATE", "AMOUNT", "SINCE"}) EXPECT_EQ(table.BlankField(Field(table, field), true), 0);
+  EXPECT_TRUE(table.IsModified());
+  EXPECT_TRUE(table.IsBlank(Field(table, "AMOUNT")));
+  table.GoBottom(false);
+  table.GoTop(false);
+  EXPECT_EQ(table.GetFieldRawText(Field(table, "NAME")), "AB        ") << "the other fields keep their values";
+  for (const char *field : {"STATE", "AMOUNT", "SINCE"})
+    EXPECT_EQ(table.GetFieldRawText(Field(table, field)).find_first_not_of(' '), std::string::npos) << field;
+
+  table.GoBottom(false);
+  table.SkipNext(false);
+  ASSERT_TRUE(table.IsEof());
+  EXPECT_EQ(table.BlankField(Field(table, "NAME"), true), 0) << "nothing to blank at the end";
+  EXPECT_FALSE(table.IsModified());
+
+  table.CloseTable();
+  TableRequest request;
+  ASSERT_TRUE(ParseTableOpenName("customer", request));
+  ASSERT_EQ(OpenTableInArea(request, 0, kOpenReadOnly, -1, false), 0);
+  CMerlaDriver &readOnly = GetAreaTableDriver(0);
+  EXPECT_EQ(RaisedError([&] { readOnly.BlankField(Field(readOnly, "NAME"), true); }), 287);
+}
+
+TEST_F(TableFieldsTest, ListingColumnsFitTheirNamesAndValues) {
+  temp_.write("stock.dbf", KoralTableBytes({{"QUANTITY", 'N', 3, 0}, {"CODE", 'C', 2, 0}, {"N", 'N', 5, 0},
+                                            {"DUE", 'D', 8, 0}},
+                                           {{"  7", "AB", "   42", "20240229"}}));
+  CMerlaDriver &table = Open("stock");
+  GetRuntimeSettings().dateFormat = 9;
+  const std::string due = FormatDate(DayNumberFromParts(2024, 2, 29, false));
+  const struct {
+    const char *field, *column, *heading;
+  } cases[] = {
+      // Numbers are right-justified, the rest padded; a narrow column
+      // widens to its name.
+      {"QUANTITY", "       7", "QUANTITY"},
+      {"CODE", "AB  ", "CODE"},
+      {"N", "   42", "    N"},
+  };
+  std::string text;
+  for (const auto &c : cases) {
+    EXPECT_TRUE(table.GetFieldColumnText(Field(table, c.field), text));
+    EXPECT_EQ(text, c.column) << c.field;
+    EXPECT_TRUE(table.GetFieldHeadingText(Field(table, c.field), text));
+    EXPECT_EQ(text, c.heading) << c.field;
+  }
+  // A date column leaves room for the century when it is shown.
+  const bool century = GetRuntimeSettings().century;
+  GetRuntimeSettings().century = true;
+  table.GetFieldHeadingText(Field(table, "DUE"), text);
+  EXPECT_EQ(text, "DUE       ");
+  table.GetFieldColumnText(Field(table, "DUE"), text);
+  EXPECT_EQ(text, due);
+  GetRuntimeSettings().century = false;
+  table.GetFieldHeadingText(Field(table, "DUE"), text);
+  EXPECT_EQ(text, "DUE     ");
+  GetRuntimeSettings().century = century;
 }
 
 // Another process's lock on record 1, taken as the engine's lock families

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <strings.h>
 
+#include <string>
+#include <utility>
+
+#include "data/engine/catalog.h"
 #include "data/engine/database_layer.h"
 #include "data/engine/engine_calls.h"
 #include "data/engine/engine_charset.h"
@@ -151,6 +155,7 @@ uint16_t CMerlaDriver::OpenTable(TableRequest &request, uint16_t flags, int16_t 
     if (result != kEngEndOfCursor) SetOpenFailure(result);
     return result;
   }
+  m_temporary = flags & kOpenTemporary;
   if (flags & kOpenLanguageWarning) WarnOfLanguageDriver();
   return 0;
 }
@@ -371,9 +376,21 @@ uint16_t CMerlaDriver::CloseTable() {
   CurrentFieldList().DropAreaFromFieldList(static_cast<int16_t>(m_slot));
   RemoveRetentionLayer(*this);
   FreeTableState();
-  const uint16_t result = EngineCloseHandle(&m_cursor);
+  uint16_t result = EngineCloseHandle(&m_cursor);
   m_cursor = 0;
+  // A suspended table comes back: only its last close deletes it.
+  if (m_temporary && !m_suspended) result = DeleteTemporaryTable();
   SetClosed(true);
+  return result;
+}
+
+uint16_t CMerlaDriver::DeleteTemporaryTable() {
+  m_temporary = false;
+  char name[kEngineNameLength] = {};
+  std::strncpy(name, m_tableName.c_str(), sizeof name - 1);
+  uint16_t result = ConvertNameForDatabase(m_databaseHandle, name);
+  if (result == 0) result = EngineDeleteTable(m_databaseHandle, name, m_driverType.c_str());
+  if (result == 0) RemoveFromCatalogAndRefresh(FormatTableReference(m_tableName, m_databaseName, m_standard));
   return result;
 }
 

@@ -195,6 +195,28 @@ TEST_F(TableLayerTest, ASuspendedTableReopensByItsKeptName) {
   EXPECT_FALSE(driver.IsExclusive());
 }
 
+TEST_F(TableLayerTest, ATemporaryTableGoesWithItsLastClose) {
+  temp_.write("scratch.dbf", KoralTableBytes(customerFields, {{"Ann", "   12.50"}}));
+  const std::string scratch = temp_.path() + "/scratch.dbf";
+  ASSERT_EQ(Open("customer", 0), 0);
+  ASSERT_EQ(Open("scratch", 1, kOpenTemporary), 0);
+  CMerlaDriver &kept = GetAreaTableDriver(0);
+  CMerlaDriver &temporary = GetAreaTableDriver(1);
+  EXPECT_FALSE(kept.IsTemporary());
+  EXPECT_TRUE(temporary.IsTemporary());
+  EXPECT_TRUE(temporary.IsStandardTable()) << "a directory table that is no query's answer";
+  EXPECT_FALSE(temporary.HasIndexDescriptor()) << "the table has no index";
+
+  // Suspending is no last close: the file stays for the reopen.
+  EXPECT_EQ(temporary.SuspendTable(), 0);
+  EXPECT_EQ(access(scratch.c_str(), F_OK), 0);
+  ASSERT_EQ(temporary.ResumeTable(nullptr, 0), 0);
+  CloseWorkArea(1);
+  EXPECT_NE(access(scratch.c_str(), F_OK), 0) << "closed for good, the temporary table is deleted";
+  CloseWorkArea(0);
+  EXPECT_EQ(access((temp_.path() + "/customer.dbf").c_str(), F_OK), 0);
+}
+
 TEST_F(TableLayerTest, AreasAreSelectedAndHandedOutUpToTheLastCommandArea) {
   SelectWorkArea(kScratchWorkArea);
   EXPECT_EQ(CurrentWorkArea(), kScratchWorkArea);
