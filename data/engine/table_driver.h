@@ -158,10 +158,6 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   bool IsExclusive() const { return m_exclusive; }
   // Opened with kOpenTemporary: its file is deleted when it is closed.
   bool IsTemporary() const { return m_temporary; }
-  // A table of the standard (directory) database that is no query's answer.
-  bool IsStandardTable() const { return m_standard && !m_queryAnswer; }
-  // Whether an index description was read when the table was opened.
-  bool HasIndexDescriptor() const { return m_hasIndexDescriptor; }
   const char *GetTableNameBuffer() const { return m_tableName.c_str(); }
   // Copies the table name out; true when it is not empty.
   bool CopyTableName(std::string &out) const;
