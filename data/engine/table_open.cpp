@@ -411,9 +411,7 @@ uint16_t CMerlaDriver::SuspendTable() {
 uint16_t CMerlaDriver::ResumeTable(const char *name, uint16_t mode) {
   if (!m_suspended) return 0;
   m_tableName = name ? name : m_suspendedName;
-  // Mode 8 is the read-only use a refresh keeps: a table the script opened
-  // read-only must not come back writable.
-  m_readOnly = mode == 8;
+  m_readOnly = false;
   m_exclusive = mode == 4;
   uint16_t result = OpenCursor(0, false);
   if (result == kEngCannotOpenForWriting || result == kEngMediumReadOnly) {

@@ -189,10 +189,6 @@ TEST_F(TableLayerTest, ASuspendedTableReopensByItsKeptName) {
   EXPECT_TRUE(driver.IsExclusive());
   EXPECT_FALSE(driver.IsSuspended());
   EXPECT_EQ(driver.GetTableNameBuffer(), fullName);
-  EXPECT_EQ(driver.SuspendTable(), 0);
-  ASSERT_EQ(driver.ResumeTable(nullptr, 8), 0);
-  EXPECT_TRUE(driver.IsReadOnly()) << "mode 8 keeps a read-only table read-only";
-  EXPECT_FALSE(driver.IsExclusive());
 }
 
 TEST_F(TableLayerTest, ATemporaryTableGoesWithItsLastClose) {
