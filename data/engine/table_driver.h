@@ -28,6 +28,7 @@
 
 struct SessionDatabase;
 class IStreamKoral;
+class ISupports;
 struct ServerConstraint;
 
 // Open flags of OpenTable.
@@ -130,6 +131,13 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   // Opens the table the request names; returns the engine result and leaves
   // the run-time error of a failure pending.
   uint16_t OpenTable(TableRequest &request, uint16_t flags, int16_t aliasNameIndex);
+  // Takes over a cursor another object opened (a query hands over its
+  // answer) as if this driver had opened it in its work area, which it
+  // selects: the cursor is the driver's from here, closed with the table;
+  // `owner` (may be null) hands over one reference, released at the close.
+  // A query's answer is named "SQL_" and the area's number. The engine
+  // result; a failure closes the cursor and leaves the driver closed.
+  uint16_t AttachCursor(ENGHandle cursor, SessionDatabase *database, int16_t aliasNameIndex, ISupports *owner);
   // Closes the table and frees every per-table resource; returns the
   // engine's result of the close (0 when already closed).
   uint16_t CloseTable();
@@ -665,6 +673,9 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   void UnbindAlias();
   void BuildFieldReferences();
   void FreeTableState();
+  // A failed open's cursor closed and the driver left closed.
+  void AbandonOpen();
+  void ReleaseOwner();
   // A temporary table's file deleted at its close (and its catalog entry
   // removed); the engine result.
   uint16_t DeleteTemporaryTable();
@@ -750,6 +761,7 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   int16_t m_aliasNameIndex = -1;
   int32_t m_sessionId;
   SessionDatabase *m_database = nullptr;
+  ISupports *m_owner = nullptr;  // the object that handed the cursor over
   ENGHandle m_databaseHandle = 0;
   ENGHandle m_cursor = 0;
   bool m_standard = false;

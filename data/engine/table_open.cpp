@@ -26,6 +26,7 @@
 #include "data/engine/work_areas.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_settings.h"
+#include "platform/mfc/supports.h"
 
 namespace {
 
@@ -147,10 +148,7 @@ uint16_t CMerlaDriver::OpenTable(TableRequest &request, uint16_t flags, int16_t 
   }
   if (result == 0) result = AfterOpenSetup();
   if (result != 0) {
-    RemoveRetentionLayer(*this);
-    if (m_cursor) EngineCloseHandle(&m_cursor);
-    FreeTableState();
-    SetClosed(true);
+    AbandonOpen();
     if (aliasNameIndex >= 0 || m_aliasNameIndex >= 0) UnbindAlias();
     if (result != kEngEndOfCursor) SetOpenFailure(result);
     return result;
@@ -158,6 +156,50 @@ uint16_t CMerlaDriver::OpenTable(TableRequest &request, uint16_t flags, int16_t 
   m_temporary = flags & kOpenTemporary;
   if (flags & kOpenLanguageWarning) WarnOfLanguageDriver();
   return 0;
+}
+
+void CMerlaDriver::AbandonOpen() {
+  RemoveRetentionLayer(*this);
+  if (m_cursor) EngineCloseHandle(&m_cursor);
+  m_cursor = 0;
+  FreeTableState();
+  SetClosed(true);
+}
+
+uint16_t CMerlaDriver::AttachCursor(ENGHandle cursor, SessionDatabase *database, int16_t aliasNameIndex,
+                                    ISupports *owner) {
+  m_owner = owner;
+  if (m_workArea != kNoWorkArea) SelectWorkArea(m_workArea);
+  m_database = database;
+  m_standard = !database || database->standard;
+  m_databaseHandle = database ? database->handle : 0;
+  m_cursor = cursor;
+  m_readOnly = m_exclusive = false;
+  PendingRuntimeError() = PendingError{};
+  uint16_t result = EngineGetCursorProperties(m_cursor, &m_properties);
+  if (result == 0) {
+    if (IsKoralTypeName(m_properties.driverType)) EngineSetProperty(m_cursor, kPropCursorTranslationMode, 0);
+    SetClosed(false);
+    EngineSetProperty(m_cursor, kPropCursorDeletedVisible, GetRuntimeSettings().hideDeleted ? 0 : 1);
+    result = AfterOpenSetup();
+  }
+  if (result != 0) {
+    AbandonOpen();
+    ReleaseOwner();
+    RecordEngineFailure(result);
+    return result;
+  }
+  // A query's answer has no file: it is named after its work area.
+  if (m_queryAnswer) {
+    m_tableName = "SQL_" + std::to_string(m_workArea + 1);
+    if (aliasNameIndex < 0) m_aliasText = m_tableName;
+  }
+  if (!m_queryAnswer || aliasNameIndex >= 0) BindAlias(aliasNameIndex);
+  return 0;
+}
+
+void CMerlaDriver::ReleaseOwner() {
+  if (ISupports *owner = std::exchange(m_owner, nullptr)) owner->Release();
 }
 
 void CMerlaDriver::SetOpenFailure(uint16_t result) {
@@ -381,6 +423,7 @@ uint16_t CMerlaDriver::CloseTable() {
   // A suspended table comes back: only its last close deletes it.
   if (m_temporary && !m_suspended) result = DeleteTemporaryTable();
   SetClosed(true);
+  ReleaseOwner();
   return result;
 }
 
@@ -420,10 +463,7 @@ uint16_t CMerlaDriver::ResumeTable(const char *name, uint16_t mode) {
   }
   if (result == 0) result = AfterOpenSetup();
   if (result != 0) {
-    RemoveRetentionLayer(*this);
-    if (m_cursor) EngineCloseHandle(&m_cursor);
-    FreeTableState();
-    SetClosed(true);
+    AbandonOpen();
     return result;
   }
   m_suspendedName.clear();

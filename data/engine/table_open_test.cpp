@@ -12,6 +12,7 @@
 
 #include "data/engine/database_layer.h"
 #include "data/engine/dbf_security_system.h"
+#include "data/engine/engine_charset.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/sized_blocks.h"
@@ -25,6 +26,7 @@
 #include "foundation/interpreter_exceptions.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_settings.h"
+#include "platform/mfc/supports.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/objects/value_runtime.h"
@@ -211,6 +213,35 @@ TEST_F(TableLayerTest, ATemporaryTableGoesWithItsLastClose) {
   EXPECT_NE(access(scratch.c_str(), F_OK), 0) << "closed for good, the temporary table is deleted";
   CloseWorkArea(0);
   EXPECT_EQ(access((temp_.path() + "/customer.dbf").c_str(), F_OK), 0);
+}
+
+// The object that hands its cursor over, counting the references it holds.
+class CCursorOwner : public ISupports {
+ public:
+  void *GetInterface(int) override { return nullptr; }
+  int32_t AddRef() override { return ++references; }
+  int32_t Release() override { return --references; }
+  int32_t references = 1;
+};
+
+TEST_F(TableLayerTest, ADriverTakesOverACursorOpenedElsewhere) {
+  SessionDatabase &standard = *CurrentContext().databases[0];
+  ENGHandle cursor = 0;
+  ASSERT_EQ(OpenTableCursorWithCharset(standard.handle, "customer.dbf", "KORAL", 0, 0, 0, 0, &cursor), 0);
+  CCursorOwner owner;
+  auto *driver = new CMerlaDriver(3);
+  ASSERT_EQ(driver->AttachCursor(cursor, &standard, -1, &owner), 0);
+  EXPECT_EQ(CurrentWorkArea(), 3) << "the area that takes the cursor is selected";
+  EXPECT_EQ(GetAreaDriver(3), driver);
+  EXPECT_TRUE(driver->IsOpen());
+  EXPECT_EQ(driver->GetAliasText(), "CUSTOMER");
+  EXPECT_TRUE(driver->IsStandardTable());
+  EXPECT_EQ(driver->GetRecordNumber(), 1u);
+  EXPECT_EQ(driver->GetFieldRawText(*driver->FindFieldReference("NAME")), "Ann       ");
+  EXPECT_EQ(owner.references, 1) << "the owner's reference is held while the table is open";
+  CloseWorkArea(3);
+  EXPECT_EQ(owner.references, 0) << "the close releases the owner";
+  EXPECT_NE(EngineCloseHandle(&cursor), 0) << "the cursor went with the table";
 }
 
 TEST_F(TableLayerTest, AreasAreSelectedAndHandedOutUpToTheLastCommandArea) {
