@@ -11,31 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/objects/absent_application.h"
+
 namespace {
 // An application object whose `_sys` objects are plain bags.
-class Application : public CSupports, public IAppProps {
+class Application : public AbsentApplication {
  public:
-  void *GetInterface(int id) override { return id == IID_IAppProps ? static_cast<IAppProps *>(this) : nullptr; }
   int32_t Insert(int32_t value, int set) override { return set ? insert = value : insert; }
-  ISupports *GetFrameWin() override { return nullptr; }
-  const char *Caption(const char *, int) override { return nullptr; }
-  const char *DdeServiceName(const char *, int) override { return nullptr; }
-  int32_t SpeedBar(int32_t, int) override { return 0; }
-  int32_t StatusBar(int32_t, int) override { return 0; }
   int32_t insert = 1;
   ISupports *GetPrinter() override { return &printer; }
-  ISupports *GetSession() override { return nullptr; }
-  ISupports *GetDatabases() override { return nullptr; }
   ISupports *GetForms() override { return &forms; }
-  ISupports *GetProtection() override { return nullptr; }
-  ISupports *GetQueries() override { return nullptr; }
-  ISupports *GetReports() override { return nullptr; }
-  ISupports *GetScripts() override { return nullptr; }
-  ISupports *GetImages() override { return nullptr; }
-  ISupports *GetTables() override { return nullptr; }
-  ISupports *GetEnv() override { return nullptr; }
-  ISupports *GetOs() override { return nullptr; }
-  ISupports *GetScriptOut() override { return nullptr; }
   int32_t Inspect(CVar *) override { return 1; }
 
   CBDispatchBagDebug printer, forms;  // held by the application itself

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/objects/absent_application.h"
+
 #include <array>
 #include <filesystem>
 #include <string>
@@ -21,7 +23,7 @@
 namespace {
 
 // An application object whose `_sys` objects are the real ones.
-class Application : public CSupports, public IAppProps {
+class Application : public AbsentApplication {
  public:
   Application()
       : sys{NewSysForms(),  NewSysProtection(), NewSysQueries(), NewSysReports(),    NewSysScripts(),
@@ -29,17 +31,8 @@ class Application : public CSupports, public IAppProps {
   ~Application() override {
     for (ISupports *object : sys) object->Release();
   }
-  void *GetInterface(int id) override { return id == IID_IAppProps ? static_cast<IAppProps *>(this) : nullptr; }
   int32_t Insert(int32_t value, int set) override { return set ? insert = value : insert; }
-  ISupports *GetFrameWin() override { return nullptr; }
-  const char *Caption(const char *, int) override { return nullptr; }
-  const char *DdeServiceName(const char *, int) override { return nullptr; }
-  int32_t SpeedBar(int32_t, int) override { return 0; }
-  int32_t StatusBar(int32_t, int) override { return 0; }
   int32_t insert = 1;
-  ISupports *GetPrinter() override { return nullptr; }
-  ISupports *GetSession() override { return nullptr; }
-  ISupports *GetDatabases() override { return nullptr; }
   ISupports *GetForms() override { return sys[0]; }
   ISupports *GetProtection() override { return sys[1]; }
   ISupports *GetQueries() override { return sys[2]; }
@@ -50,7 +43,6 @@ class Application : public CSupports, public IAppProps {
   ISupports *GetEnv() override { return sys[7]; }
   ISupports *GetOs() override { return sys[8]; }
   ISupports *GetScriptOut() override { return sys[9]; }
-  int32_t Inspect(CVar *) override { return 0; }
 
   std::array<ISupports *, 10> sys;
 };

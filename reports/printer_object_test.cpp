@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/objects/absent_application.h"
+
 #include <cstring>
 
 #include "foundation/interface_ids.h"
@@ -26,29 +28,9 @@ constexpr const char *kProfile =
     "[devices]\nLaser=winspool,Ne00:\nOffice Jet=jetdrv,LPT2,LPT3:\n";
 
 // The application object as `_sys`, answering only its printer.
-class PrinterApplication : public CSupports, public IAppProps {
+class PrinterApplication : public AbsentApplication {
  public:
-  void *GetInterface(int id) override { return id == IID_IAppProps ? static_cast<IAppProps *>(this) : nullptr; }
-  int32_t Insert(int32_t, int) override { return 0; }
-  ISupports *GetFrameWin() override { return nullptr; }
-  const char *Caption(const char *, int) override { return nullptr; }
-  const char *DdeServiceName(const char *, int) override { return nullptr; }
-  int32_t SpeedBar(int32_t, int) override { return 0; }
-  int32_t StatusBar(int32_t, int) override { return 0; }
   ISupports *GetPrinter() override { return printer; }
-  ISupports *GetSession() override { return nullptr; }
-  ISupports *GetDatabases() override { return nullptr; }
-  ISupports *GetForms() override { return nullptr; }
-  ISupports *GetProtection() override { return nullptr; }
-  ISupports *GetQueries() override { return nullptr; }
-  ISupports *GetReports() override { return nullptr; }
-  ISupports *GetScripts() override { return nullptr; }
-  ISupports *GetImages() override { return nullptr; }
-  ISupports *GetTables() override { return nullptr; }
-  ISupports *GetEnv() override { return nullptr; }
-  ISupports *GetOs() override { return nullptr; }
-  ISupports *GetScriptOut() override { return nullptr; }
-  int32_t Inspect(CVar *) override { return 0; }
   ISupports *printer = nullptr;
 };
 

@@ -3,6 +3,8 @@
 // session when it goes, its bounded lock settings and refused logons; a
 // Database on an alias of the engine's configuration and its errors.
 #include <gtest/gtest.h>
+
+#include "tests/support/objects/absent_application.h"
 #include <sqlite3.h>
 
 #include "data/access/session_object.h"
@@ -136,29 +138,9 @@ TEST_F(SecurityScriptTest, EachSessionKeepsItsOwnLogon) {
 
 // The application object as `_sys`, answering only what this test asks of
 // it: its session, the default session's object.
-class SessionApplication : public CSupports, public IAppProps {
+class SessionApplication : public AbsentApplication {
  public:
-  void *GetInterface(int id) override { return id == IID_IAppProps ? static_cast<IAppProps *>(this) : nullptr; }
-  int32_t Insert(int32_t, int) override { return 0; }
-  ISupports *GetFrameWin() override { return nullptr; }
-  const char *Caption(const char *, int) override { return nullptr; }
-  const char *DdeServiceName(const char *, int) override { return nullptr; }
-  int32_t SpeedBar(int32_t, int) override { return 0; }
-  int32_t StatusBar(int32_t, int) override { return 0; }
-  ISupports *GetPrinter() override { return nullptr; }
   ISupports *GetSession() override { return DefaultSessionObject(); }
-  ISupports *GetDatabases() override { return nullptr; }
-  ISupports *GetForms() override { return nullptr; }
-  ISupports *GetProtection() override { return nullptr; }
-  ISupports *GetQueries() override { return nullptr; }
-  ISupports *GetReports() override { return nullptr; }
-  ISupports *GetScripts() override { return nullptr; }
-  ISupports *GetImages() override { return nullptr; }
-  ISupports *GetTables() override { return nullptr; }
-  ISupports *GetEnv() override { return nullptr; }
-  ISupports *GetOs() override { return nullptr; }
-  ISupports *GetScriptOut() override { return nullptr; }
-  int32_t Inspect(CVar *) override { return 0; }
 };
 
 class DefaultSessionScriptTest : public SecurityScriptTest {
