@@ -181,12 +181,7 @@ TEST_F(MemoLinesTest, AFileIsAppendedToAMemoOrReplacesIt) {
 }
 
 TEST_F(MemoLinesTest, AFileReplacesABinaryField) {
-  std::string bytes = KoralTableBytes({{"NAME", 'C', 8, 0}, {"PIC", 'B', 10, 0}}, {{"one", ""}}, 0x8B);
-  bytes[29] = 0x01;  // level 5: binary fields
-  temp_.write("media.dbf", bytes);
-  std::string header(512, '\0');
-  header[0] = 1;
-  temp_.write("media.dbt", header);
+  WriteMediaTable();
   const std::string picture("\x89PNG\0\x01\x02", 8);
   temp_.write("pic.bin", picture);
   const std::string file = "\"" + temp_ / "pic.bin" + "\"";

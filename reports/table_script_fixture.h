@@ -54,6 +54,16 @@ class TableScriptTest : public PrintDriverRuntimeTest {
   // A Paradox table of the session's directory keyed on its first
   // `keyFields` fields, with secondary indexes on the fields given (1-based),
   // the validity checks given and the further indexes described.
+  // media.dbf: a level-5 table whose PIC field is binary, one record "one"
+  // with the field empty, and its empty memo file.
+  void WriteMediaTable() {
+    std::string bytes = KoralTableBytes({{"NAME", 'C', 8, 0}, {"PIC", 'B', 10, 0}}, {{"one", ""}}, 0x8B);
+    bytes[29] = 0x01;  // level 5: binary fields
+    temp_.write("media.dbf", bytes);
+    std::string header(512, '\0');
+    header[0] = 1;
+    temp_.write("media.dbt", header);
+  }
   void CreateParadoxTable(const char *name, const std::vector<ParadoxFieldSpec> &specs,
                           const std::vector<uint16_t> &indexed = {}, uint16_t keyFields = 1,
                           const std::vector<EngineValidityCheck> &checks = {},

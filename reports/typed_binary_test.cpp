@@ -32,12 +32,7 @@ class TypedBinaryTest : public TableScriptTest {
  protected:
   void SetUp() override {
     TableScriptTest::SetUp();
-    std::string bytes = KoralTableBytes({{"NAME", 'C', 8, 0}, {"PIC", 'B', 10, 0}}, {{"one", ""}}, 0x8B);
-    bytes[29] = 0x01;  // level 5: binary fields
-    temp_.write("media.dbf", bytes);
-    std::string header(512, '\0');
-    header[0] = 1;
-    temp_.write("media.dbt", header);
+    WriteMediaTable();
     // Each export writes over the last one's file without asking.
     ASSERT_EQ(Run("set safety off; use media"), "");
   }
