@@ -29,7 +29,7 @@ struct RuntimeSettings {
   bool talk = true;            // SET TALK: progress and warning output
   int32_t talkInterval = 1;    // progress counts are shown at every n-th record
   bool safety = true;          // SET SAFETY: ask before an existing file is overwritten
-  // ZAP, PACK and REINDEX need the table open exclusively, so that no other
+  // ZAP, PACK, REINDEX and INSERT need the table open exclusively, so that no other
   // user reads records while they are renumbered.
   bool exclusiveMaintenance = true;
   int32_t memoWidth = 50;      // SET MEMOWIDTH: the width of memo output lines

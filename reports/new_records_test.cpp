@@ -4,6 +4,8 @@
 // record that starts as a copy of its neighbour, memos included.
 #include <gtest/gtest.h>
 
+#include "data/engine/transaction_log.h"
+
 #include <string>
 
 #include "data/engine/table_driver.h"
@@ -43,6 +45,21 @@ TEST_F(NewRecordsTest, ANewRecordTakesTheVariablesNamedAsItsFields) {
   EXPECT_EQ(driver.InsertBlank(false, false), 0);
   EXPECT_TRUE(Blank("NAME"));
   RunCases({{"? \"\" + recno() + \" \" + reccount()", "4 6\n"}, {"go 5", ""}, {"? name", "Cy\n"}});
+}
+
+// An insert moves every later record: it needs the table alone, never runs
+// inside a transaction, and an indexed table takes the record at its end.
+TEST_F(NewRecordsTest, AnInsertNeedsTheTableAloneAndAnIndexedTableAppends) {
+  RunCases({{"set talk off; use people", ""}});
+  EXPECT_EQ(RaisedError([] { GetAreaTableDriver(0).InsertBlank(true, false); }), 110);
+  RunCases({{"use people exclusive", ""}});
+  CMerlaDriver &driver = GetAreaTableDriver(0);
+  StartTransaction();
+  EXPECT_EQ(RaisedError([&] { driver.InsertBlank(true, false); }), 234);
+  RollbackTransaction(true);
+  RunCases({{"index on name to byname; set order to 1; seek \"Bob\"", ""}});
+  EXPECT_EQ(driver.InsertBlank(true, false), 0);
+  RunCases({{"set order to 0; ? \"\" + recno() + \" \" + reccount()", "4 4\n"}, {"go 2", ""}, {"? name", "Bob\n"}});
 }
 
 class CarriedRecordsTest : public NewRecordsTest {

@@ -145,7 +145,8 @@ TEST_F(TableScriptTest, ReplaceDeleteAndAppendChangeTheTable) {
       {"use people", ""},
       {"go 4", ""},
       {"? name + state", "DeeTX\n"},
-      {"insert blank", Error(45, "Operation not applicable.")},
+      // An insert moves every later record: it needs the table alone.
+      {"insert blank", Error(110, (WindowsName(temp_.path()) + "\\people.DBF").c_str())},
   });
 }
 

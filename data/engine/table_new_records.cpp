@@ -78,9 +78,17 @@ uint16_t CMerlaDriver::AppendBlank(bool fromVariables) {
 }
 
 uint16_t CMerlaDriver::InsertBlank(bool before, bool fromVariables) {
+  // An insert moves every later record: it is maintenance work, like PACK.
+  RequireMaintenance(true);
+  // The indexes point at record numbers, so an indexed table takes its new
+  // record at the end.
+  if (HasIndexes()) return AppendBlank(fromVariables);
+  RequireNoTransaction();
   BeginBufferedRecord();
   FillNewRecord(false, fromVariables);
-  return InsertRecordCopy(before);
+  const uint16_t result = InsertRecordCopy(before);
+  if (result == 0 && GetRuntimeSettings().flushAfterAppend) FlushTable();
+  return result;
 }
 
 uint16_t CMerlaDriver::InsertRecordCopy(bool before) {
