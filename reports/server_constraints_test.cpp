@@ -11,8 +11,13 @@
 #include "data/engine/work_areas.h"
 #include "foundation/interface_ids.h"
 #include "reports/pg_database_fixture.h"
+#include "foundation/runtime_error.h"
+#include "tests/support/foundation/runtime_error_capture.h"
 
 namespace {
+
+// An error word an earlier failure left behind.
+constexpr int kStaleErrorWord = 999;
 
 class ServerConstraintsTest : public PgDatabaseTest {
  protected:
@@ -98,6 +103,10 @@ TEST_F(ServerConstraintsTest, AServerTablesDriverFindsAndDropsItsPrimaryKey) {
   EXPECT_FALSE(keyed.HasConstraint(kConstraintPrimary));
   EXPECT_TRUE(List(kConstraintPrimaryKey, "keyed").empty());
   EXPECT_FALSE(keyed.DropPrimaryKey()) << "no key is left to drop";
+  const int refusal = PendingRuntimeError().number;
+  EXPECT_NE(refusal, 0);
+  SetErrorWord(kStaleErrorWord);
+  EXPECT_EQ(RaisedError([&] { keyed.DeleteTags({}); }), refusal) << "the refusal is raised, not an older error";
   names.clear();
   references.clear();
   EXPECT_FALSE(keyed.GetPrimaryKeyFields(names, references)) << "the table was described afresh";

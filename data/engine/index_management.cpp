@@ -563,7 +563,12 @@ bool CMerlaDriver::DeleteTags(const std::vector<std::pair<std::string, std::stri
   RecordEngineFailure(0);
   if (pairs.empty()) {
     if (!TableSupportsPrimaryKey()) RaiseError(kErrorNotPossible);
-    if (!DropPrimaryKey()) RaiseLastError();
+    if (!DropPrimaryKey()) {
+      // A refused statement or engine call leaves its error pending; only a
+      // missing service speaks through the error word.
+      RaisePendingRuntimeError();
+      RaiseLastError();
+    }
     RefreshIndexInfo();
     return true;
   }
