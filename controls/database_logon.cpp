@@ -7,6 +7,7 @@
 #include "data/engine/dbf_security_system.h"
 #include "foundation/compiler_messages.h"
 #include "foundation/error_presenter.h"
+#include "controls/dialog_object.h"
 #include "foundation/frame_window_handles.h"
 #include "foundation/locale.h"
 #include "foundation/message_format.h"
@@ -74,19 +75,15 @@ void ToEngineText(char (&field)[32], const char *text) {
 
 CUserLogonDialog::~CUserLogonDialog() { explicit_bzero(m_answer.password, sizeof m_answer.password); }
 
-INT_PTR CUserLogonDialog::DoModal(HWND owner) {
-  return DialogBoxParamA(ResourceModule(), MAKEINTRESOURCEA(kTemplate), owner, &DialogProc,
-                         reinterpret_cast<LPARAM>(this));
-}
+INT_PTR CUserLogonDialog::DoModal(HWND owner) { return RunDialogWithObject(this, kTemplate, owner, &DialogProc); }
 
 INT_PTR CALLBACK CUserLogonDialog::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto *self = DialogObjectOf<CUserLogonDialog>(dialog, message, lParam);
   if (message == WM_INITDIALOG) {
-    SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-    reinterpret_cast<CUserLogonDialog *>(lParam)->OnInitDialog(dialog);
+    self->OnInitDialog(dialog);
     return TRUE;  // the group edit, the first tab stop, takes the focus
   }
   if (message != WM_COMMAND) return FALSE;
-  auto *self = reinterpret_cast<CUserLogonDialog *>(GetWindowLongPtrA(dialog, DWLP_USER));
   const int id = LOWORD(wParam);
   if (HIWORD(wParam) == EN_SETFOCUS) {
     for (const EditField &field : kFields)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "controls/dialog_object.h"
 #include "foundation/frame_window_handles.h"
 #include "foundation/locale.h"
 #include "foundation/res_string.h"
@@ -54,19 +55,15 @@ CMerlaError::CMerlaError(const EngineInputRequest &request)
     m_choices.push_back({ProgramText(request.choice[i].keyword), ProgramText(request.choice[i].help)});
 }
 
-INT_PTR CMerlaError::DoModal(HWND owner) {
-  return DialogBoxParamA(ResourceModule(), MAKEINTRESOURCEA(m_template), owner, &DialogProc,
-                         reinterpret_cast<LPARAM>(this));
-}
+INT_PTR CMerlaError::DoModal(HWND owner) { return RunDialogWithObject(this, m_template, owner, &DialogProc); }
 
 INT_PTR CALLBACK CMerlaError::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto *self = DialogObjectOf<CMerlaError>(dialog, message, lParam);
   if (message == WM_INITDIALOG) {
-    SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-    reinterpret_cast<CMerlaError *>(lParam)->OnInitDialog(dialog);
+    self->OnInitDialog(dialog);
     return TRUE;
   }
   if (message != WM_COMMAND) return FALSE;
-  auto *self = reinterpret_cast<CMerlaError *>(GetWindowLongPtrA(dialog, DWLP_USER));
   const int id = LOWORD(wParam);
   const int code = HIWORD(wParam);
   if (id == kKeepBox && code == BN_SETFOCUS) {
