@@ -4,10 +4,14 @@
 // doubles, so the figure is the front's own cost: HTTP, the request message,
 // the pipe round trip, the page stream and the document around it. nginx is a
 // benchmark peer only: the program at $VELMORA_NGINX, else /usr/sbin/nginx
-// (bench/webfront_vs_nginx.sh installs it and prints the ratio).
+// (bench/webfront_vs_nginx.sh installs it and prints the ratio). Each run
+// also says what a page cost each side: CPU time and context switches of the
+// server's processes (velmosrv with its agents, or nginx with its workers)
+// and of the clients, since on a busy machine the ratio follows them.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,8 +21,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/webfront/testing/front_process.h"
 #include "platform/webfront/testing/http_client.h"
@@ -69,6 +75,8 @@ class Peers {
   const std::string &error() const { return error_; }
   const std::string &page() const { return page_; }
   std::string frontBase() const { return front_.base(); }
+  pid_t frontPid() const { return front_.pid(); }
+  pid_t nginxPid() const { return nginx_; }
   std::string nginxUrl() const { return "http://127.0.0.1:" + std::to_string(kNginxPort) + "/page.html"; }
   bool nginxRuns() const { return nginx_ > 0; }
 
@@ -108,6 +116,85 @@ Peers &SharedPeers() {
   return peers;
 }
 
+// CPU time and context switches spent so far.
+struct Spent {
+  double cpuMicroseconds = 0;
+  double switches = 0;
+};
+
+// The process and every process it started, however deep (the front's agents,
+// nginx's workers).
+void CollectFamily(pid_t pid, std::vector<pid_t> &family) {
+  family.push_back(pid);
+  std::error_code ignored;
+  for (const auto &task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored)) {
+    std::ifstream children(task.path() / "children");
+    for (pid_t child; children >> child;) CollectFamily(child, family);
+  }
+}
+
+// What a server's processes have spent, over all their threads.
+Spent SpentByServer(pid_t server) {
+  static const double microsecondsPerTick = 1e6 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  Spent spent;
+  std::vector<pid_t> family;
+  CollectFamily(server, family);
+  for (pid_t pid : family) {
+    std::string directory = "/proc/" + std::to_string(pid);
+    std::ifstream statFile(directory + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+    size_t nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos) continue;
+    // After the name: the state is field 3, user and system time fields 14 and 15.
+    std::istringstream fields(stat.substr(nameEnd + 1));
+    std::string field;
+    for (int number = 3; number <= 15 && fields >> field; ++number)
+      if (number >= 14) spent.cpuMicroseconds += std::stod(field) * microsecondsPerTick;
+    std::error_code ignored;
+    for (const auto &task : std::filesystem::directory_iterator(directory + "/task", ignored)) {
+      std::ifstream status(task.path() / "status");
+      for (std::string line; std::getline(status, line);)
+        if (line.find("ctxt_switches:") != std::string::npos)
+          spent.switches += std::stod(line.substr(line.find(':') + 1));
+    }
+  }
+  return spent;
+}
+
+// What the benchmark's own threads, the clients, have spent.
+Spent SpentByClients() {
+  rusage usage = {};
+  getrusage(RUSAGE_SELF, &usage);
+  auto microseconds = [](const timeval &time) { return time.tv_sec * 1e6 + static_cast<double>(time.tv_usec); };
+  return {microseconds(usage.ru_utime) + microseconds(usage.ru_stime),
+          static_cast<double>(usage.ru_nvcsw + usage.ru_nivcsw)};
+}
+
+// Per-page costs of one run as counters. The first thread takes them: the
+// run's threads start and end their timed loops together.
+class PageCosts {
+ public:
+  PageCosts(benchmark::State &state, pid_t server) : state_(state), server_(server) {
+    if (state_.thread_index() != 0) return;
+    serverBefore_ = SpentByServer(server_);
+    clientsBefore_ = SpentByClients();
+  }
+  void Report() {
+    if (state_.thread_index() != 0 || state_.iterations() == 0) return;
+    Spent server = SpentByServer(server_), clients = SpentByClients();
+    double pages = static_cast<double>(state_.iterations()) * state_.threads();
+    state_.counters["server_cpu_us"] = (server.cpuMicroseconds - serverBefore_.cpuMicroseconds) / pages;
+    state_.counters["server_switches"] = (server.switches - serverBefore_.switches) / pages;
+    state_.counters["client_cpu_us"] = (clients.cpuMicroseconds - clientsBefore_.cpuMicroseconds) / pages;
+    state_.counters["client_switches"] = (clients.switches - clientsBefore_.switches) / pages;
+  }
+
+ private:
+  benchmark::State &state_;
+  pid_t server_;
+  Spent serverBefore_, clientsBefore_;
+};
+
 void PagesThroughVelmosrv(benchmark::State &state) {
   Peers &peers = SharedPeers();
   if (!peers.error().empty()) {
@@ -116,10 +203,12 @@ void PagesThroughVelmosrv(benchmark::State &state) {
   }
   HttpClient client;
   std::string url = peers.frontBase() + "/velmosrv.vqx?session=" + peers.NewSession(client);
+  PageCosts costs(state, peers.frontPid());
   for (auto _ : state) {
     HttpResult page = client.Post(url, "session.FormHandle=1&n=1");
     if (page.status != 200) state.SkipWithError("velmosrv did not answer a page");
   }
+  costs.Report();
   state.SetItemsProcessed(state.iterations());
 }
 
@@ -131,10 +220,12 @@ void StaticPageFromNginx(benchmark::State &state) {
   }
   HttpClient client;
   std::string url = peers.nginxUrl();
+  PageCosts costs(state, peers.nginxPid());
   for (auto _ : state) {
     HttpResult page = client.Get(url);
     if (page.status != 200 || page.body.size() != peers.page().size()) state.SkipWithError("nginx did not serve the page");
   }
+  costs.Report();
   state.SetItemsProcessed(state.iterations());
 }
 

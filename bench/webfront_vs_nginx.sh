@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Measures pages per second through velmosrv against nginx serving the same
-# page as a static file, and prints velmosrv's rate as a share of nginx's.
+# page as a static file, and prints velmosrv's rate as a share of nginx's
+# with what a page cost each side (CPU time and context switches).
 # nginx is installed here as a benchmark peer only (Debian's nginx-light);
 # neither the build nor the tests need it. Builds without sanitizers into
 # build/bench.
@@ -26,11 +27,16 @@ build/bench/bin/webfront_bench --benchmark_filter='/threads:8$' --benchmark_repe
   --benchmark_out=build/bench/webfront.json --benchmark_out_format=json
 python3 - build/bench/webfront.json <<'PY'
 import json, sys
-# The median rate of each server's turns.
-rates = {}
+# The median of each server's turns: its rate and what a page cost each side.
+medians = {}
 for run in json.load(open(sys.argv[1]))["benchmarks"]:
     if run.get("aggregate_name") == "median" and not run.get("error_occurred"):
-        rates[run["name"].split("/")[0]] = run.get("items_per_second", 0)
-front, nginx = rates.get("PagesThroughVelmosrv", 0), rates.get("StaticPageFromNginx", 0)
-print(f"velmosrv {front:.0f} pages/s, nginx {nginx:.0f} pages/s, ratio {front / nginx:.0%}" if nginx else "nginx did not run")
+        medians[run["name"].split("/")[0]] = run
+front, nginx = medians.get("PagesThroughVelmosrv", {}), medians.get("StaticPageFromNginx", {})
+for name, run in (("velmosrv", front), ("nginx", nginx)):
+    if run:
+        print(f"{name}: {run['items_per_second']:.0f} pages/s; per page: server CPU {run['server_cpu_us']:.1f} us, "
+              f"{run['server_switches']:.2f} context switches; clients CPU {run['client_cpu_us']:.1f} us, "
+              f"{run['client_switches']:.2f} context switches")
+print(f"ratio {front['items_per_second'] / nginx['items_per_second']:.0%}" if front and nginx else "nginx did not run")
 PY
