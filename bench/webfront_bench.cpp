@@ -1,13 +1,15 @@
 // Pages per second through velmosrv against nginx serving the same page as a
 // static file, in the same run on the same machine. velmosrv answers form
-// requests of keep-alive clients (one session each) through four agent
-// doubles, so the figure is the front's own cost: HTTP, the request message,
-// the pipe round trip, the page stream and the document around it. nginx is a
-// benchmark peer only: the program at $VELMORA_NGINX, else /usr/sbin/nginx
-// (bench/webfront_vs_nginx.sh installs it and prints the ratio). Each run
-// also says what a page cost each side: CPU time and context switches of the
-// server's processes (velmosrv with its agents, or nginx with its workers)
-// and of the clients, since on a busy machine the ratio follows them.
+// requests of keep-alive clients (one session each) through eight agent
+// doubles that answer at once, so the figure is the cost of the front's path:
+// HTTP, the request message, the pipe round trip to another process (which
+// sleeps until its next request), the page stream and the document around
+// it. nginx is a benchmark peer only: the program at $VELMORA_NGINX, else
+// /usr/sbin/nginx (bench/webfront_vs_nginx.sh installs it and prints the
+// ratio). Each run also says what a page cost each side: CPU time and context
+// switches of the server's processes (velmosrv with its agents, or nginx with
+// its workers) and of the clients, since on a busy machine the ratio follows
+// them.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
