@@ -2,6 +2,7 @@
 // each question, so that a printer installed meanwhile is known at once.
 #include "reports/printer_registry.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,24 +24,6 @@ std::vector<std::string> DeviceKeys() {
     keys.push_back(key);
   }
   return keys;
-}
-
-// Each printer's ports: its value after the first comma, in upper case, each
-// once.
-std::vector<std::string> PortList() {
-  std::vector<std::string> ports;
-  for (const std::string &key : DeviceKeys()) {
-    char value[MAX_PATH];
-    GetPrivateProfileStringA(kDevices, key.c_str(), "", value, sizeof value, nullptr);
-    std::string text = value;
-    size_t comma = text.find(',');
-    if (comma == std::string::npos) continue;
-    std::string port = AnsiUpper(text.substr(comma + 1));
-    bool known = false;
-    for (const std::string &p : ports) known = known || p == port;
-    if (!known) ports.push_back(port);
-  }
-  return ports;
 }
 
 // The value of the printer's key, without regard to the name's case; empty
@@ -75,6 +58,21 @@ std::vector<std::string> GetPrinterPorts(const char *device) {
   }
   return ports;
 }
+
+namespace {
+
+// Every printer's ports, in upper case, each once.
+std::vector<std::string> PortList() {
+  std::vector<std::string> ports;
+  for (const std::string &key : DeviceKeys())
+    for (const std::string &port : GetPrinterPorts(key.c_str())) {
+      std::string upper = AnsiUpper(port);
+      if (std::find(ports.begin(), ports.end(), upper) == ports.end()) ports.push_back(upper);
+    }
+  return ports;
+}
+
+}  // namespace
 
 bool IsPrinterName(const char *name) {
   if (!name || !*name) return false;

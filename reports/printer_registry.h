@@ -11,13 +11,14 @@
 
 // Whether the name, without regard to case, is an installed printer.
 bool IsPrinterName(const char *name);
-// Whether the name, without regard to case, is a printer port; a name that
-// does not end with ":" also matches a port that does.
+// Whether the name, without regard to case, is one of the ports a printer
+// lists; a name that does not end with ":" also matches a port that does.
 bool IsPrinterPort(const char *name);
 // Whether the print registry knows the name as a printer or a port.
 bool IsInstalledPrinterName(const char *name);
 // The driver an installed printer names (its value before the first
 // comma), empty for a name that is no printer.
 std::string GetPrinterDriverName(const char *device);
-// An installed printer's ports, in the order its value lists them.
+// An installed printer's ports, in the order its value lists them after the
+// driver, one for each text between commas.
 std::vector<std::string> GetPrinterPorts(const char *device);

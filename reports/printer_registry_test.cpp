@@ -27,14 +27,18 @@ TEST_F(PrinterRegistryTest, PrintersAndPortsOfTheDevicesSection) {
   } cases[] = {
       {"Laser", true, false},    {"LASER", true, false},     {"office jet", true, false},
       {"NoPort", true, false},   {"ne00:", false, true},     {"NE00", false, true},
-      {"LPT2:,LPT3:", false, true},  // several ports are one entry
-      {"LPT2", false, false},    {"winspool", false, false}, {"", false, false},
+      // A printer that lists several ports has each of them.
+      {"LPT2", false, true},     {"lpt3:", false, true},     {"LPT2:,LPT3:", false, false},
+      {"winspool", false, false}, {"", false, false},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(IsPrinterName(c.name), c.printer) << c.name;
     EXPECT_EQ(IsPrinterPort(c.name), c.port) << c.name;
     EXPECT_EQ(IsInstalledPrinterName(c.name), c.printer || c.port) << c.name;
   }
+  // The printer object takes its port from the same list.
+  EXPECT_EQ(GetPrinterPorts("office jet"), (std::vector<std::string>{"LPT2:", "LPT3:"}));
+  EXPECT_TRUE(GetPrinterPorts("NoPort").empty());
 }
 
 TEST_F(PrinterRegistryTest, APrinterInstalledLaterIsKnownAtOnce) {

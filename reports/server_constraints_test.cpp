@@ -132,9 +132,11 @@ TEST_F(ServerConstraintsTest, ServersOfTypesThreeAndFourReopenTheTableAroundTheK
     SCOPED_TRACE(type);
     RunCases({{"use :shop:plain exclusive", ""}, {"skip", ""}});
     CMerlaDriver &plain = GetAreaTableDriver(0);
+    const bool keylessReadOnly = plain.IsReadOnly();
     shop.serverType = type;
     EXPECT_TRUE(plain.AddPrimaryKey({"id"}));
     EXPECT_TRUE(plain.IsOpen());
+    EXPECT_FALSE(plain.IsReadOnly()) << "read-only only for want of a key: " << keylessReadOnly;
     EXPECT_EQ(keys(), std::vector<std::string>{"1"});
     EXPECT_EQ(Run("? name"), "one\n") << "reopened at its first record";
 
@@ -156,6 +158,17 @@ TEST_F(ServerConstraintsTest, ServersOfTypesThreeAndFourReopenTheTableAroundTheK
     shop.serverType = ownType;
     RunCases({{"use", ""}});
   }
+  // A table the script opened read-only gets that use back after the
+  // statement, which it needed the default mode for.
+  RunCases({{"use :shop:plain noupdate", ""}});
+  shop.serverType = 4;
+  CMerlaDriver &readOnly = GetAreaTableDriver(0);
+  EXPECT_TRUE(readOnly.AddPrimaryKey({"id"}));
+  EXPECT_TRUE(readOnly.IsReadOnly());
+  EXPECT_TRUE(readOnly.DropPrimaryKey());
+  EXPECT_TRUE(readOnly.IsReadOnly());
+  shop.serverType = ownType;
+  RunCases({{"use", ""}});
   // Other servers leave the table as it is when the statement is refused.
   RunCases({{"use :shop:plain", ""}, {"skip", ""}});
   EXPECT_FALSE(GetAreaTableDriver(0).AddPrimaryKey({"nosuch"}));

@@ -16,6 +16,7 @@
 #include "data/engine/engine_results.h"
 #include "data/engine/engine_settings.h"
 #include "data/engine/field_description.h"
+#include "data/engine/validity_checks.h"
 #include "data/engine/work_area_context.h"
 #include "foundation/dates.h"
 #include "foundation/interface_ids.h"
@@ -53,6 +54,7 @@ constexpr int kMemoBlockSetting = 8;
 constexpr int kIndexBlockSetting = 1;
 
 constexpr uint32_t kOpKeep = 0, kOpAdd = 1, kOpModify = 3, kOpDrop = 4;
+constexpr size_t kLanguageDriverNameSize = 32;  // the engine's name field
 
 // Engine logical types.
 enum : uint16_t {
@@ -144,10 +146,14 @@ uint16_t Quietly(F call) {
 // not the program's: names and string checks go to the engine in it.
 class TableCharset {
  public:
-  // 0, or the engine's result when the language driver cannot be opened.
-  uint16_t Open(const std::string &languageDriver) {
-    if (languageDriver.empty()) return 0;
-    const int result = m_locale.OpenDriver(languageDriver.c_str());
+  // 0, or the engine's result when the language driver cannot be opened. No
+  // name is the driver type's configured language driver, which the engine
+  // then gives the table.
+  uint16_t Open(const std::string &languageDriver, const std::string &driverType) {
+    const std::string name =
+        languageDriver.empty() ? GetDriverLanguageDriver(driverType.c_str(), kLanguageDriverNameSize) : languageDriver;
+    if (name.empty()) return 0;
+    const int result = m_locale.OpenDriver(name.c_str());
     if (result) return static_cast<uint16_t>(result);
     // Without a descriptor the program's set is the ANSI one.
     const LocaleDescriptor *program = CurrentLocale().Descriptor(), *table = m_locale.Descriptor();
@@ -158,6 +164,10 @@ class TableCharset {
     if (!m_convert) return;
     CurrentLocale().NativeToAnsi(text, text);
     m_locale.AnsiToNative(text, text);
+  }
+  // The texts of a field's check that the table keeps in its set.
+  void ConvertCheck(EngineValidityCheck &check, const EngineFieldType *type) {
+    ConvertCheckTexts(check, type && type->logicalType == kString, [&](char *text, size_t) { Convert(text); });
   }
 
  private:
@@ -804,7 +814,7 @@ void CDataDriver::BuildCheck(const FieldDefinition &field, uint16_t number, Engi
 bool CDataDriver::CreateTable(const TableDefinition &definition) {
   if (!definition.database) return false;
   TableCharset charset;
-  if (!Report(charset.Open(definition.languageDriver))) return false;
+  if (!Report(charset.Open(definition.languageDriver, m_name))) return false;
   EngineTableDescriptor d{};
   if (!Report(EngineTableName(definition, d.tableName))) return false;
   CopyText(d.driverType, m_name, sizeof d.driverType);
@@ -850,8 +860,7 @@ bool CDataDriver::CreateTable(const TableDefinition &definition) {
     if (!withChecks || !(f.checks.Any() || ValueFormTakesCells(f.valueForm))) continue;
     EngineValidityCheck check;
     BuildCheck(f, static_cast<uint16_t>(i + 1), check);
-    if (FieldType(f.typeIndex) && FieldType(f.typeIndex)->logicalType == kString)
-      for (char *text : {check.minimum, check.maximum, check.defaultValue}) charset.Convert(text);
+    charset.ConvertCheck(check, FieldType(f.typeIndex));
     if (check.required || check.hasMinimum || check.hasMaximum || check.hasDefault || check.picture[0] ||
         check.lookupTable[0])
       checks.push_back(check);
@@ -877,7 +886,7 @@ bool CDataDriver::RestructureTable(const TableDefinition &definition) {
   if (!definition.database) return false;
   const ENGHandle database = definition.database->handle;
   TableCharset charset;
-  if (!Report(charset.Open(definition.languageDriver))) return false;
+  if (!Report(charset.Open(definition.languageDriver, m_name))) return false;
   char tableName[261] = {};
   if (!Report(EngineTableName(definition, tableName))) return false;
   // The table's indexes as they are, each kept unless a change below drops it.
@@ -932,6 +941,7 @@ bool CDataDriver::RestructureTable(const TableDefinition &definition) {
       if (!had && !f.checks.Any()) continue;
       EngineValidityCheck check;
       BuildCheck(f, static_cast<uint16_t>(i + 1), check);
+      charset.ConvertCheck(check, FieldType(f.typeIndex));
       checks.push_back(check);
       checkOps.push_back(!had ? kOpAdd : f.checks.Any() ? kOpModify : kOpDrop);
     }

@@ -20,13 +20,12 @@ void CXenoRowSet::ReadValidityChecks() {
   // A table whose checks cannot be listed shows its fields without them.
   m_checks = ::ReadValidityChecks(m_database, m_tableName, m_driverType);
   if (!NeedsCharConversion()) return;
-  // The bounds and default of a text field are texts in the table's set.
   for (EngineValidityCheck &check : m_checks) {
     const auto field = std::find_if(m_descriptors.begin(), m_descriptors.end(),
                                     [&](const EngineFieldDescriptor &d) { return d.number == check.field; });
-    if (field == m_descriptors.end() || field->type != kTextType) continue;
-    for (char *text : {check.minimum, check.maximum, check.defaultValue})
-      FromTableChars(text, text, static_cast<int32_t>(strnlen(text, sizeof check.minimum)));
+    ConvertCheckTexts(check, field != m_descriptors.end() && field->type == kTextType, [&](char *text, size_t size) {
+      FromTableChars(text, text, static_cast<int32_t>(strnlen(text, size)));
+    });
   }
 }
 

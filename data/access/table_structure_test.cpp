@@ -375,6 +375,50 @@ TEST_F(TableStructureTest, AParadoxTableIsCreatedWithItsKeyAndCheckAndRestructur
   EXPECT_EQ(checks, (std::vector<std::string>{"2 min", "3 max"}));
 }
 
+// A Paradox table's checks as stored: "minimum|maximum|default|picture" of each.
+std::string StoredChecks(const char *table) {
+  ENGHandle list = 0;
+  EXPECT_EQ(CallEngine(38, CurrentContext().databases[0]->handle, table, "PARADOX", &list), 0);
+  std::string texts;
+  EngineValidityCheck check{};
+  while (EngineFetchNextRecord(list, 0, &check, nullptr) == 0)
+    texts += std::string(check.minimum) + "|" + check.maximum + "|" + check.defaultValue + "|" + check.picture;
+  EngineCloseHandle(&list);
+  return texts;
+}
+
+// A Paradox table in the DOS set keeps its checks' texts in that set, also
+// when it is made without naming a language driver (the engine gives it the
+// configured one); a work area's structure shows them in the program's set
+// and a restructure writes a changed check back in the table's.
+TEST_F(TableStructureTest, ChecksOfADosSetTableAreKeptInItsSetAndShownInTheProgramsSet) {
+  for (const char *languageDriver : {"PX437BIN", ""}) {
+    SCOPED_TRACE(languageDriver);
+    CTableStructure *structure = NewFor("cafes.db");
+    structure->SetLanguageDriverName(languageDriver);
+    ASSERT_TRUE(structure->AddField("Name", kCharacter, 20, 0));
+    FieldChecks &given = structure->GetField(0).checks;
+    given.minimum = "Andr\xE9";
+    given.defaultValue = "caf\xE9";
+    given.picture = "\xC9*&";
+    ASSERT_TRUE(structure->Save()) << structure->GetErrorText();
+    structure->Release();
+    EXPECT_EQ(StoredChecks("cafes.db"), "Andr\x82||caf\x82|\x90*&");
+
+    Open("cafes.db");
+    structure = NewTableStructure(nullptr);
+    FieldChecks &read = structure->GetField(0).checks;
+    EXPECT_EQ(read.minimum, "Andr\xE9");
+    EXPECT_EQ(read.defaultValue, "caf\xE9");
+    EXPECT_EQ(read.picture, "\xC9*&");
+    read.maximum = "Z\xE9";
+    ASSERT_TRUE(structure->Save()) << structure->GetErrorText();
+    structure->Release();
+    EXPECT_EQ(StoredChecks("cafes.db"), "Andr\x82|Z\x82|caf\x82|\x90*&");
+    CloseAllWorkAreas();
+  }
+}
+
 TEST_F(TableStructureTest, DeletingAKeyFieldOfAParadoxKeyClearsItUnlessItIsTheLast) {
   struct Case {
     int deleted;

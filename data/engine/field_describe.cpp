@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "data/engine/engine_results.h"
 #include "data/engine/field_description.h"
@@ -90,6 +91,15 @@ void CMerlaDriver::DescribeField(uint16_t n, FieldDescription &out, bool skipSer
   if (!m_validityChecksRead) {
     m_validityChecks = ReadValidityChecks(m_databaseHandle, m_tableName, m_driverType);
     m_validityChecksRead = true;
+    // The texts are shown in the program's set whenever the table's differs,
+    // as the data driver always writes them in the table's.
+    for (EngineValidityCheck &check : m_validityChecks) {
+      const uint16_t field = check.field;
+      const uint8_t tag = field >= 1 && field <= m_fieldRefs.size() ? ReadFieldRef(m_fieldRefs[field - 1u]).tag : 0;
+      ConvertCheckTexts(check, tag == TAG_FIELD_CHAR || tag == TAG_SQL_CHAR, [&](char *text, size_t size) {
+        ConvertTextToProgram(text, text, static_cast<int32_t>(strnlen(text, size)), true);
+      });
+    }
   }
   for (const EngineValidityCheck &check : m_validityChecks)
     if (check.field == d.number) out.check = &check;

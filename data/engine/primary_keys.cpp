@@ -60,11 +60,11 @@ bool ReopenAfterKeyChange(CMerlaDriver &driver, const SessionDatabase &database)
 namespace {
 
 constexpr uint16_t kDefaultOpenMode = 0;
-constexpr uint16_t kExclusiveOpenMode = 4;
 
 // Servers of types 3 and 4 change a table's key only while the table is
 // open in the default mode: a writable table on type 3, an open one on type
-// 4, is reopened so around the statement and gets its own mode back after.
+// 4, is reopened so around the statement and gets its own use back after
+// (exclusive, read-only as its open asked, or shared).
 class CKeyStatementReopen {
  public:
   CKeyStatementReopen(CMerlaDriver &driver, const SessionDatabase &database)
@@ -72,7 +72,7 @@ class CKeyStatementReopen {
         m_database(database),
         m_reopens((database.serverType == 3 && !driver.IsReadOnly()) ||
                   (database.serverType == 4 && driver.IsOpen())),
-        m_exclusive(driver.IsExclusive()) {}
+        m_ownMode(driver.ReopenMode()) {}
   // Before the statement; false (the engine's error reported) when the
   // table could not be reopened.
   bool Before() { return !m_reopens || Reopen(kDefaultOpenMode); }
@@ -83,7 +83,7 @@ class CKeyStatementReopen {
     if (changed) CallEngine(kOrdinalForgetServerTable, m_database.handle, m_driver.GetTableNameBuffer());
     // A refused statement's error stays the answer through the reopen.
     const PendingError refusal = PendingRuntimeError();
-    const bool reopened = Reopen(m_exclusive ? kExclusiveOpenMode : kDefaultOpenMode);
+    const bool reopened = Reopen(m_ownMode);
     if (reopened && !changed) PendingRuntimeError() = refusal;
     return reopened;
   }
@@ -99,7 +99,7 @@ class CKeyStatementReopen {
   CMerlaDriver &m_driver;
   const SessionDatabase &m_database;
   const bool m_reopens;
-  const bool m_exclusive;
+  const uint16_t m_ownMode;
 };
 
 }  // namespace

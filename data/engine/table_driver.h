@@ -144,8 +144,12 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   // Closes the table but keeps its full file name for ResumeTable.
   uint16_t SuspendTable();
   // Reopens a suspended table (or the named one), exclusively for mode 4;
-  // nothing unless suspended. Returns the engine result.
+  // mode 8 keeps it read-only when its open asked for that. Nothing unless
+  // suspended. Returns the engine result.
   uint16_t ResumeTable(const char *name, uint16_t mode);
+  // The mode a reopen gives back the table's use in: 4 exclusive, 8
+  // read-only, 0 shared.
+  uint16_t ReopenMode() const { return m_exclusive ? 4 : m_readOnly ? 8 : 0; }
   bool IsSuspended() const { return m_suspended; }
 
   int16_t GetAliasNameIndex() const { return m_aliasNameIndex; }
@@ -790,6 +794,9 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   bool m_hasIndexDescriptor = false;
   bool m_closed = true;
   bool m_readOnly = false;
+  // Read-only was asked by the open, not forced by the engine (a file that
+  // cannot be written, a server table without a key).
+  bool m_readOnlyAsked = false;
   bool m_exclusive = false;
   bool m_temporary = false;
   bool m_shared = false;

@@ -282,7 +282,7 @@ uint16_t CMerlaDriver::RefreshTable(bool reopen) {
     if (GetChildCount(*this) > 0 || IsInRelation(*this) || m_filterEvaluations > 0) {
       if (!reopen) RaiseError(kErrorInsideFilter);
     } else {
-      const uint16_t mode = m_exclusive ? 4 : m_readOnly ? 8 : 0;
+      const uint16_t mode = ReopenMode();
       result = SuspendTable();
       if (result == 0) result = ResumeTable(nullptr, mode);
     }

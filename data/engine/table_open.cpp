@@ -122,7 +122,7 @@ void ChooseOpenError(uint16_t result, bool koral, const std::string &table, cons
 
 uint16_t CMerlaDriver::OpenTable(TableRequest &request, uint16_t flags, int16_t aliasNameIndex) {
   const bool quiet = flags & kOpenQuiet;
-  m_readOnly = flags & kOpenReadOnly;
+  m_readOnly = m_readOnlyAsked = flags & kOpenReadOnly;
   m_exclusive = (flags & kOpenExclusive) && !(flags & kOpenNeverExclusive);
   m_requestedType = request.tableType;
   m_tableKind = static_cast<int16_t>(request.tableType);
@@ -174,7 +174,7 @@ uint16_t CMerlaDriver::AttachCursor(ENGHandle cursor, SessionDatabase *database,
   m_standard = !database || database->standard;
   m_databaseHandle = database ? database->handle : 0;
   m_cursor = cursor;
-  m_readOnly = m_exclusive = false;
+  m_readOnly = m_readOnlyAsked = m_exclusive = false;
   PendingRuntimeError() = PendingError{};
   uint16_t result = EngineGetCursorProperties(m_cursor, &m_properties);
   if (result == 0) {
@@ -454,7 +454,9 @@ uint16_t CMerlaDriver::SuspendTable() {
 uint16_t CMerlaDriver::ResumeTable(const char *name, uint16_t mode) {
   if (!m_suspended) return 0;
   m_tableName = name ? name : m_suspendedName;
-  m_readOnly = false;
+  // A table read-only only because the engine would not let it write tries
+  // writing again: a server table given a key becomes writable.
+  m_readOnly = mode == 8 && m_readOnlyAsked;
   m_exclusive = mode == 4;
   uint16_t result = OpenCursor(0, false);
   if (result == kEngCannotOpenForWriting || result == kEngMediumReadOnly) {

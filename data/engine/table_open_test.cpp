@@ -193,6 +193,25 @@ TEST_F(TableLayerTest, ASuspendedTableReopensByItsKeptName) {
   EXPECT_EQ(driver.GetTableNameBuffer(), fullName);
 }
 
+// A refresh that reopens the table gives back the use its open asked for:
+// a table opened read-only does not come back writable.
+TEST_F(TableLayerTest, AReopeningRefreshKeepsTheUseTheOpenAskedFor) {
+  const struct {
+    uint16_t flags;
+    bool readOnly, exclusive;
+  } cases[] = {{kOpenReadOnly, true, false}, {kOpenExclusive, false, true}, {0, false, false}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.flags);
+    ASSERT_EQ(Open("customer", 0, c.flags), 0);
+    CMerlaDriver &driver = GetAreaTableDriver(0);
+    ASSERT_EQ(driver.RefreshTable(true), 0);
+    EXPECT_TRUE(driver.IsOpen());
+    EXPECT_EQ(driver.IsReadOnly(), c.readOnly);
+    EXPECT_EQ(driver.IsExclusive(), c.exclusive);
+    CloseWorkArea(0);
+  }
+}
+
 TEST_F(TableLayerTest, ATemporaryTableGoesWithItsLastClose) {
   temp_.write("scratch.dbf", KoralTableBytes(customerFields, {{"Ann", "   12.50"}}));
   const std::string scratch = temp_.path() + "/scratch.dbf";

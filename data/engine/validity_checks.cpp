@@ -1,4 +1,5 @@
-// Reads a table's validity checks through the engine's list cursor of them.
+// Reads a table's validity checks through the engine's list cursor of them,
+// and names the texts among them that are in the table's character set.
 #include "data/engine/validity_checks.h"
 
 namespace {
@@ -16,4 +17,11 @@ std::vector<EngineValidityCheck> ReadValidityChecks(ENGHandle database, const st
   while (EngineFetchNextRecord(list, 0, &check, nullptr) == 0) checks.push_back(check);
   EngineCloseHandle(&list);
   return checks;
+}
+
+void ConvertCheckTexts(EngineValidityCheck &check, bool textField,
+                       const std::function<void(char *text, size_t size)> &convert) {
+  if (textField)
+    for (char *text : {check.minimum, check.maximum, check.defaultValue}) convert(text, sizeof check.minimum);
+  convert(check.picture, sizeof check.picture);
 }
