@@ -32,14 +32,15 @@ namespace {
 // become numbers.
 constexpr int32_t kIntegerLimit = 100000000;
 
-// Per-argument scratch of one call, value-initialised: inside the call's
-// own frame for the few arguments nearly every call has, from the heap for
-// more, so a call of a built-in method allocates nothing.
+// Per-argument scratch of one call: inside the call's own frame for the few
+// arguments nearly every call has, from the heap for more, so a call of a
+// built-in method allocates nothing. Left uninitialised: every slot a call
+// reads it has written first.
 template <typename T>
 class CallScratch {
  public:
   explicit CallScratch(size_t count)
-      : m_heap(count > kInlineCount ? new T[count]() : nullptr), m_data(m_heap ? m_heap.get() : m_inline) {}
+      : m_heap(count > kInlineCount ? new T[count] : nullptr), m_data(m_heap ? m_heap.get() : m_inline) {}
   CallScratch(const CallScratch &) = delete;
   CallScratch &operator=(const CallScratch &) = delete;
   T &operator[](size_t i) { return m_data[i]; }
@@ -47,7 +48,7 @@ class CallScratch {
 
  private:
   static constexpr size_t kInlineCount = 8;
-  T m_inline[kInlineCount]{};
+  T m_inline[kInlineCount];
   std::unique_ptr<T[]> m_heap;
   T *m_data;
 };
@@ -276,7 +277,7 @@ NativeValue ConvertArgument(int32_t type, CVar &raw, CVar &cell, long double &wi
 }
 
 // After the call: the by-reference arguments take what the function wrote.
-void WriteBack(int32_t type, CVar &cell, long double wide) {
+void WriteBack(int32_t type, CVar &cell, const long double &wide) {
   switch (type) {
     case kTypeText:
       if (!CVar::IsStringTag(cell.tag)) return;
