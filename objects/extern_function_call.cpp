@@ -32,14 +32,15 @@ namespace {
 // become numbers.
 constexpr int32_t kIntegerLimit = 100000000;
 
-// Per-argument scratch of one call, value-initialised: inside the call's
-// own frame for the few arguments nearly every call has, from the heap for
-// more, so a call of a built-in method allocates nothing.
+// Per-argument scratch of one call: inside the call's own frame for the few
+// arguments nearly every call has, from the heap for more, so a call of a
+// built-in method allocates nothing. Left uninitialised: every slot a call
+// reads it has written first.
 template <typename T>
 class CallScratch {
  public:
   explicit CallScratch(size_t count)
-      : m_heap(count > kInlineCount ? new T[count]() : nullptr), m_data(m_heap ? m_heap.get() : m_inline) {}
+      : m_heap(count > kInlineCount ? new T[count] : nullptr), m_data(m_heap ? m_heap.get() : m_inline) {}
   CallScratch(const CallScratch &) = delete;
   CallScratch &operator=(const CallScratch &) = delete;
   T &operator[](size_t i) { return m_data[i]; }
@@ -47,7 +48,7 @@ class CallScratch {
 
  private:
   static constexpr size_t kInlineCount = 8;
-  T m_inline[kInlineCount]{};
+  T m_inline[kInlineCount];
   std::unique_ptr<T[]> m_heap;
   T *m_data;
 };
@@ -120,6 +121,60 @@ ffi_type *ResultFfiType(int32_t type) {
   if (type == kTypeObject || type == kTypeText) return &ffi_type_pointer;
   if (type >= kTypeInt16Ref && type <= kTypeDateObject) return &ffi_type_pointer;
   return &ffi_type_void;  // 3, 5 (a hidden result cell), 6, 9 to 11, 13 to 15: no native result
+}
+
+// ---- Calls that pass integers and pointers only ----
+// In x86-64's C calling convention every argument of integer class takes one
+// 8-byte word, in the same register or stack slot whether or not the
+// function has variable arguments (which only read the vector-register count
+// the caller sets, 0 here), and a result of integer class comes back in one
+// register. Such a call needs no description of its signature.
+static_assert(sizeof(intptr_t) == 8, "the direct call passes 8-byte words");
+constexpr size_t kMostDirectWords = 10;
+
+bool InIntegerRegister(const ffi_type *type) {
+  return type->type != FFI_TYPE_FLOAT && type->type != FFI_TYPE_DOUBLE && type->type != FFI_TYPE_LONGDOUBLE;
+}
+
+// The argument words, each extended to 64 bits as its type's sign says, as
+// the convention has callers widen narrow integers; false when a value is of
+// floating class.
+bool IntegerWords(ffi_type *const *types, const NativeValue *values, size_t count, intptr_t *words) {
+  for (size_t i = 0; i < count; ++i) {
+    const NativeValue &value = values[i];
+    switch (types[i]->type) {
+      case FFI_TYPE_POINTER: words[i] = value.word; break;
+      case FFI_TYPE_SINT32: words[i] = value.i32; break;
+      case FFI_TYPE_UINT32: words[i] = value.u32; break;
+      case FFI_TYPE_SINT16: words[i] = value.i16; break;
+      case FFI_TYPE_UINT16: words[i] = value.u16; break;
+      case FFI_TYPE_SINT8: words[i] = value.i8; break;
+      case FFI_TYPE_UINT8: words[i] = value.u8; break;
+      default: return false;
+    }
+  }
+  return true;
+}
+
+// Calls `target` with `count` words; the result register as it came back
+// (ConvertResult reads only the bits of the result's type).
+ffi_arg CallWithWords(NativeEntry target, const intptr_t *w, size_t count) {
+  // A prototype of variable arguments alone passes every word as the
+  // convention passes an integer argument, whatever the function declares.
+  auto *f = reinterpret_cast<ffi_arg (*)(...)>(target);
+  switch (count) {
+    case 0: return f();
+    case 1: return f(w[0]);
+    case 2: return f(w[0], w[1]);
+    case 3: return f(w[0], w[1], w[2]);
+    case 4: return f(w[0], w[1], w[2], w[3]);
+    case 5: return f(w[0], w[1], w[2], w[3], w[4]);
+    case 6: return f(w[0], w[1], w[2], w[3], w[4], w[5]);
+    case 7: return f(w[0], w[1], w[2], w[3], w[4], w[5], w[6]);
+    case 8: return f(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+    case 9: return f(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8]);
+    default: return f(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9]);
+  }
 }
 
 bool IsNumeric(const CVar &cell) { return CVar::Flags(cell) & TF_NUMERIC; }
@@ -222,7 +277,7 @@ NativeValue ConvertArgument(int32_t type, CVar &raw, CVar &cell, long double &wi
 }
 
 // After the call: the by-reference arguments take what the function wrote.
-void WriteBack(int32_t type, CVar &cell, long double wide) {
+void WriteBack(int32_t type, CVar &cell, const long double &wide) {
   switch (type) {
     case kTypeText:
       if (!CVar::IsStringTag(cell.tag)) return;
@@ -390,16 +445,24 @@ void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
     types[first + declared] = &ffi_type_sint32;
   }
 
+  // Nearly every call passes only integers and pointers: those go straight
+  // to the function; the others are described to libffi.
+  ffi_type *resultFfiType = ResultFfiType(m_resultType);
+  CallScratch<intptr_t> words(valueCount);
+  const bool direct = valueCount <= kMostDirectWords && InIntegerRegister(resultFfiType) &&
+                      IntegerWords(types.data(), values.data(), valueCount, words.data());
   ffi_cif cif;
-  const unsigned fixed = static_cast<unsigned>(first + declared + (m_varArgs ? 1 : 0));
-  const ffi_status prepared =
-      m_varArgs ? ffi_prep_cif_var(&cif, FFI_DEFAULT_ABI, fixed, static_cast<unsigned>(valueCount),
-                                   ResultFfiType(m_resultType), types.data())
-                : ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(valueCount), ResultFfiType(m_resultType),
-                               types.data());
-  if (prepared != FFI_OK) RaiseError(188);
-  CallScratch<void *> pointers(valueCount);
-  for (size_t i = 0; i < valueCount; ++i) pointers[i] = &values[i];
+  CallScratch<void *> pointers(direct ? 0 : valueCount);
+  if (!direct) {
+    const unsigned fixed = static_cast<unsigned>(first + declared + (m_varArgs ? 1 : 0));
+    const ffi_status prepared =
+        m_varArgs ? ffi_prep_cif_var(&cif, FFI_DEFAULT_ABI, fixed, static_cast<unsigned>(valueCount), resultFfiType,
+                                     types.data())
+                  : ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(valueCount), resultFfiType,
+                                 types.data());
+    if (prepared != FFI_OK) RaiseError(188);
+    for (size_t i = 0; i < valueCount; ++i) pointers[i] = &values[i];
+  }
 
   // A script function the native code calls back may redeclare this very
   // name, which deletes this function while it runs: what the end of the
@@ -413,7 +476,10 @@ void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
     CurrentDLLScope library(m_library);
     NativeThisScope self(thisObject);
     try {
-      ffi_call(&cif, m_target, &native, pointers.data());
+      if (direct)
+        native.integer = CallWithWords(m_target, words.data(), valueCount);
+      else
+        ffi_call(&cif, m_target, &native, pointers.data());
     } catch (const CExceptionExternReturnError &) {
       // When the error dialog's answer resumes the run, the call goes on
       // with an empty result and the by-reference arguments as the function

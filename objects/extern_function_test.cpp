@@ -23,6 +23,7 @@ void Halve(double *x) { *x /= 2; }
 void Shout(char *text) {
   for (char *c = text; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
 }
+int32_t Widen(int8_t a, uint8_t b, int16_t c, uint16_t d) { return a + b + c + d; }
 long double Mix(int16_t small, double d, int32_t flag, long double x, uint8_t c) {
   return small + d + (flag ? 1000 : 0) + x + c;
 }
@@ -57,6 +58,7 @@ constexpr int32_t echoUnsignedTypes[] = {kTypeUInt32, kTypeUInt32};
 constexpr int32_t bumpTypes[] = {kTypeVoid, kTypeInt32Ref};
 constexpr int32_t halveTypes[] = {kTypeVoid, kTypeDoubleRef};
 constexpr int32_t shoutTypes[] = {kTypeVoid, kTypeText};
+constexpr int32_t widenTypes[] = {kTypeInt32, kTypeInt8, kTypeUInt8, kTypeInt16, kTypeUInt16};
 constexpr int32_t mixTypes[] = {kTypeLongDouble, kTypeInt16, kTypeDouble, kTypeLogical, kTypeLongDouble, kTypeUInt8};
 constexpr int32_t tallyTypes[] = {kTypeText, kTypeInt32};
 constexpr int32_t failTypes[] = {kTypeVoid};
@@ -67,6 +69,7 @@ const BuiltinDescriptor records[] = {
     {"Bump", NativeEntryOf(&Bump), 2, bumpTypes},
     {"Halve", NativeEntryOf(&Halve), 2, halveTypes},
     {"Shout", NativeEntryOf(&Shout), 2, shoutTypes},
+    {"Widen", NativeEntryOf(&Widen), 5, widenTypes},
     {"Mix", NativeEntryOf(&Mix), 6, mixTypes},
     {"Tally", NativeEntryOf(&Tally), 2 | kBuiltinVarArgs, tallyTypes},
     {"RaiseOutOfRange", NativeEntryOf(&RaiseOutOfRange), 1, failTypes},
@@ -99,6 +102,9 @@ TEST_F(NativeCalls, ArgumentsAndResultsByTypeCode) {
       {"Echo(7)", "7"},
       {"Echo(2.9)", "2"},
       {"EchoUnsigned(-1)", "4294967295.00"},
+      // Narrow integers keep their own type's sign.
+      {"Widen(-1, 255, -300, 65535)", "65489"},
+      {"Widen(127, 0, 32767, 0)", "32894"},
       {"Mix(-2, 0.5, true, 10, \"A\")", "1073.50"},
   };
   for (const Case &c : cases) EXPECT_EQ(Value(c.expression), c.shown) << c.expression;
@@ -133,6 +139,9 @@ TEST_F(NativeCalls, AFunctionRedeclaredWhileItRunsEndsItsCall) {
 TEST_F(NativeCalls, VariableArgumentsFollowTheirCount) {
   EXPECT_EQ(Value("Tally(1)"), "1:0");
   EXPECT_EQ(Value("Tally(1, \"two\", 3)"), "1:2:36:32");
+  // Ten words, the most a call passes without describing its signature to
+  // libffi; the next call passes eleven.
+  EXPECT_EQ(Value("Tally(1, 2, 3, 4, 5, 6, 7, 8, \"nine\")"), "1:8:32:32:32:32:32:32:32:36");
   // More arguments than a call keeps in its own frame.
   EXPECT_EQ(Value("Tally(1, 2, \"three\", 4, 5, 6, 7, 8, 9, 10)"), "1:9:32:36:32:32:32:32:32:32:32");
 }

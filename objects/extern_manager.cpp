@@ -28,8 +28,8 @@ constexpr int kErrorExternFunction = 306;
 
 KoralExternManager manager;
 
-// The `this` cell of the innermost native call.
-CVar *nativeThisCell = nullptr;
+// The scope of the innermost native call.
+NativeThisScope *innermostThisScope = nullptr;
 
 IBDispatch *DispatchOfCell(const CVar &cell) {
   IBDispatch *dispatch = GetIBDispatch(ValueToObject(cell));
@@ -127,7 +127,7 @@ CVar *KoralExternManager::NewCell() { return AllocVarCell(); }
 
 void KoralExternManager::FreeCell(CVar *cell) { FreeVarCell(cell); }
 
-CVar *KoralExternManager::ThisCell() { return nativeThisCell; }
+CVar *KoralExternManager::ThisCell() { return NativeThisScope::InnermostCell(); }
 
 char KoralExternManager::TypeLetter(CVar *cell) {
   switch (cell->tag) {
@@ -278,9 +278,18 @@ void ShowExternReturnError() {
 
 // ---- NativeThisScope ----
 
-NativeThisScope::NativeThisScope(ISupports *thisObject) : m_previous(nativeThisCell) {
-  if (thisObject) CVar::SetObject(*m_cell, thisObject);
-  nativeThisCell = thisObject ? &*m_cell : nullptr;
+NativeThisScope::NativeThisScope(ISupports *thisObject) : m_previous(innermostThisScope), m_object(thisObject) {
+  innermostThisScope = this;
 }
 
-NativeThisScope::~NativeThisScope() { nativeThisCell = m_previous; }
+NativeThisScope::~NativeThisScope() { innermostThisScope = m_previous; }
+
+CVar *NativeThisScope::InnermostCell() {
+  NativeThisScope *scope = innermostThisScope;
+  if (!scope || !scope->m_object) return nullptr;
+  if (!scope->m_filled) {
+    CVar::SetObject(*scope->m_cell, scope->m_object);
+    scope->m_filled = true;
+  }
+  return &*scope->m_cell;
+}

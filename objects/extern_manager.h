@@ -73,7 +73,8 @@ void RaiseExternReturnError();
 void ShowExternReturnError();
 
 // The cell holding `this` of a native call, for the life of the call; calls
-// nest.
+// nest. Most native functions never ask for it, so the cell takes the object
+// when it is first asked for.
 class NativeThisScope {
  public:
   explicit NativeThisScope(ISupports *thisObject);
@@ -81,7 +82,13 @@ class NativeThisScope {
   NativeThisScope(const NativeThisScope &) = delete;
   NativeThisScope &operator=(const NativeThisScope &) = delete;
 
+  // The innermost call's cell; null outside native calls and for a call
+  // without `this`.
+  static CVar *InnermostCell();
+
  private:
-  CVar *m_previous;
+  NativeThisScope *m_previous;
+  ISupports *m_object;
+  bool m_filled = false;
   ScopedCell m_cell;
 };
