@@ -37,7 +37,6 @@ constexpr int kChangeWhileOpenError = 39;
 constexpr int kNotASessionError = 64;
 constexpr int kDatabaseNotOpenError = 241;
 constexpr uint16_t kLoginCancelled = 1;
-constexpr int32_t kSqlServerLogin = 0;
 
 }  // namespace
 
