@@ -172,6 +172,13 @@ TEST_F(QueryLoginTest, AServedRequestGivesTheKoralLogonItCarried) {
   ScopedHtmlWriter serving(writer);
   EXPECT_EQ(Open("update staff set SALARY = 5"), "! Database engine error:  Field is read-only.");
   EXPECT_TRUE(writer.askedIds.empty());
+  // Where the engine's logon request is refused unasked, the answer the
+  // last query's request gave does not count for this one.
+  clearLogon();
+  EnginePromptsSuppressed() = 1;
+  EXPECT_EQ(Open("select * from staff"), Page(kKoralPasswordLogin));
+  EnginePromptsSuppressed() = 0;
+  EXPECT_TRUE(writer.askedIds.empty());
   Run("q.active = false");
   clearLogon();
 }
