@@ -4,6 +4,13 @@
 #include "foundation/resource_library.h"
 #include "foundation/runtime_error.h"
 
+bool IHtmlWriter::GetRequestLogin(int32_t, std::string &group, std::string &user, std::string &password) {
+  group.clear();
+  user.clear();
+  password.clear();
+  return false;
+}
+
 namespace {
 
 class IdleHtmlWriter : public IHtmlWriter {

@@ -1,10 +1,12 @@
 // What the run time asks of the HTML writer and server-request object, the
 // one object of the server-request layer that answers a server agent's pipe
 // requests: to open the request pipe's server (the -PR switch), whether a
-// request is being served, and the facts of that request. The request layer
+// request is being served, and the facts of that request, the login it
+// carried among them. The request layer
 // installs its writer when it starts; until one is installed the idle writer
-// answers: no request is ever served, the pipe server cannot be opened, and
-// a request handed over anyway fails with error 16.
+// answers: no request is ever served, the pipe server cannot be opened, a
+// request handed over anyway fails with error 16, and no request carries a
+// login.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,11 @@ class IHtmlWriter {
   virtual std::string GetUserAgent() = 0;
   virtual std::string GetReferrer() = 0;
   virtual std::string GetRemoteHost() = 0;
+  // The login the request being served carried for the pending login
+  // `loginId` (the name id of the query or database that needs it): true
+  // with the three texts filled, else false with them empty. A writer
+  // whose requests never carry logins need not answer.
+  virtual bool GetRequestLogin(int32_t loginId, std::string &group, std::string &user, std::string &password);
 };
 
 // The installed writer, else the idle writer, whose OpenPipeServer reports

@@ -107,8 +107,10 @@ class CEndReadException : public CUserException {
   int32_t m_second;
 };
 
-// A table was to be opened without credentials in a server agent; the
-// request handler answers with the login page the two words describe.
+// A database or table was to be opened without credentials in a server
+// agent; the request handler answers with the login page of the kind (the
+// first word) for the pending login the second word names (the name id of
+// the query or database that needs it, -1 when none).
 class CHTMLNoPasswordException : public CUserException {
   DECLARE_DYNAMIC(CHTMLNoPasswordException)
  public:
@@ -116,6 +118,10 @@ class CHTMLNoPasswordException : public CUserException {
   int32_t m_first;
   int32_t m_second;
 };
+// The kinds of login page.
+constexpr int32_t kSqlServerLogin = 0;
+constexpr int32_t kParadoxPasswordLogin = 1;
+constexpr int32_t kKoralPasswordLogin = 2;
 
 // End the modal loops of a menu, a popup menu and a running query.
 class CEndMenuException : public CUserException {

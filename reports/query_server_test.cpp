@@ -4,10 +4,15 @@
 // with new values, and procedures with input, output and result values.
 #include <gtest/gtest.h>
 
+#include "data/access/companion_position.h"
 #include "data/access/query_object.h"
+#include "foundation/interface_ids.h"
+#include "foundation/interpreter_exceptions.h"
+#include "foundation/name_table.h"
 #include "platform/engine/tests/pg_cluster.h"
 #include "script/vm/command_strings.h"
 #include "reports/table_script_fixture.h"
+#include "tests/support/foundation/serving_writer.h"
 
 namespace {
 
@@ -133,6 +138,47 @@ TEST_F(PgQueryScriptTest, NestedTransactionsOfTheServerEndInnermostFirst) {
       {"d.executeSQL(\"select nosuch from people\")", "! Database engine error:  Invalid field."},
   });
   EXPECT_EQ(Sql("SELECT state FROM people ORDER BY id"), (std::vector<std::string>{"ZZ", "ZZ", "ZZ"}));
+}
+
+// A served request opens a server database with the login it carried for
+// that database (asked by its member id); without one the run ends in the
+// server login page for it. The request's login is its web user's and is
+// not remembered: the next open asks its own request again.
+TEST_F(PgQueryScriptTest, AServedRequestOpensADatabaseWithTheLoginItCarried) {
+  // A session of its own remembers no login for the alias.
+  RunCases({{"s = new Session(); e = new Database(); e.session = s; e.databaseName = \"shop\"", ""}});
+  const int16_t id = LookupName("e");
+  GetInterfaceAs<ICompanionPositionObject>(Object("e"), IID_CCompanionPositionObject)->SetMemberId(id);
+  const std::string page = "page 0 " + std::to_string(id);
+  const struct {
+    const char *what;
+    std::optional<RequestLogin> login;
+    std::string shown;  // "!": any error
+  } cases[] = {
+      {"no login", std::nullopt, page},
+      {"a wrong password", RequestLogin{"", PgCluster::kUser, "wrong"}, "!"},
+      {"the server's login", RequestLogin{"", PgCluster::kUser, PgCluster::kPassword}, "true\n"},
+      {"no login once more", std::nullopt, page},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    Run("e.active = false");
+    ServingWriter writer;
+    writer.login = c.login;
+    ScopedHtmlWriter serving(writer);
+    std::string shown;
+    try {
+      shown = Run("e.active = true; ? e.active");
+    } catch (const CHTMLNoPasswordException &e) {
+      shown = "page " + std::to_string(e.m_first) + " " + std::to_string(e.m_second);
+    }
+    if (c.shown == "!") {
+      EXPECT_EQ(shown.substr(0, 2), "! ") << shown;
+    } else {
+      EXPECT_EQ(shown, c.shown);
+    }
+    EXPECT_EQ(writer.askedIds, std::vector<int32_t>{id});
+  }
 }
 
 }  // namespace

@@ -37,7 +37,6 @@ constexpr int kChangeWhileOpenError = 39;
 constexpr int kNotASessionError = 64;
 constexpr int kDatabaseNotOpenError = 241;
 constexpr uint16_t kLoginCancelled = 1;
-constexpr int32_t kSqlServerLogin = 0;
 
 }  // namespace
 
@@ -79,7 +78,9 @@ void CDatabase::Register() {
   if (CWorkAreaContext *context = Context()) AddDatabase(*context, m_record);
 }
 
-bool CDatabase::FindLogin(const std::string &alias, const std::string &driverType, std::string &login) {
+bool CDatabase::FindLogin(const std::string &alias, const std::string &driverType, std::string &login,
+                          bool &fromRequest) {
+  fromRequest = false;
   bool odbc = false;
   if (!DriverNeedsLogin(driverType, &odbc)) return true;
   // An ODBC source may carry its own login: it is tried without one first.
@@ -89,9 +90,19 @@ bool CDatabase::FindLogin(const std::string &alias, const std::string &driverTyp
     login = *remembered;
     return true;
   }
-  // A server agent answers with its login page; elsewhere no login dialog
-  // exists, which counts as a cancelled login.
-  if (GetHtmlWriter().IsServingRequest()) throw CHTMLNoPasswordException(kSqlServerLogin, -1);
+  // A served request logs on with the login it carried for this database,
+  // and without one is answered with the login page; elsewhere no login
+  // dialog exists, which counts as a cancelled login.
+  if (GetHtmlWriter().IsServingRequest()) {
+    const int16_t loginId = m_position.GetMemberId();
+    std::string group, user, password;
+    if (!GetHtmlWriter().GetRequestLogin(loginId, group, user, password))
+      throw CHTMLNoPasswordException(kSqlServerLogin, loginId);
+    login = user + "/" + password;
+    explicit_bzero(password.data(), password.size());
+    fromRequest = true;
+    return true;
+  }
   return false;
 }
 
@@ -110,8 +121,9 @@ uint16_t CDatabase::Open(const std::string &alias, const std::string &login, uin
   const EngineDatabaseDescription description = DescribeDatabaseAlias(alias);
   SwitchSession(m_sessionNumber);
   std::string useLogin = login;
+  bool fromRequest = false;
   if (useLogin.empty()) {
-    if (!FindLogin(alias, description.driverType, useLogin)) return kLoginCancelled;
+    if (!FindLogin(alias, description.driverType, useLogin, fromRequest)) return kLoginCancelled;
     if (m_record->handle && useLogin.empty()) {  // the ODBC source opened without a login
       RegisterDatabaseName(*context, m_record.get());
       return 0;
@@ -120,8 +132,11 @@ uint16_t CDatabase::Open(const std::string &alias, const std::string &login, uin
   std::vector<std::string> parameters;
   if (!useLogin.empty()) AppendLoginEntries(useLogin, parameters);
   const uint16_t result = OpenDatabaseAlias(*m_record, alias, parameters);
+  if (fromRequest) explicit_bzero(useLogin.data(), useLogin.size());
   if (result) RaiseEngineError(result, true);
-  if (!useLogin.empty() && m_cacheLogin == 1) context->logins.Remember(alias, useLogin);
+  // A request's login is its web user's: the next request, perhaps
+  // another user's, must log on with its own.
+  if (!useLogin.empty() && !fromRequest && m_cacheLogin == 1) context->logins.Remember(alias, useLogin);
   RegisterDatabaseName(*context, m_record.get());
   return 0;
 }

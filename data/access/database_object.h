@@ -236,10 +236,10 @@ class CDatabase : public CSupports,
   TableNameRecord NameRecord(const std::string &name) const;
   CWorkAreaContext *Context();
   void Register();
-  // The login to use when none was given: this session's remembered one;
-  // empty when the driver needs none. Throws or answers false when a
-  // needed login cannot be had.
-  bool FindLogin(const std::string &alias, const std::string &driverType, std::string &login);
+  // The login to use when none was given: this session's remembered one,
+  // or the served request's (`fromRequest`); empty when the driver needs
+  // none. Throws or answers false when a needed login cannot be had.
+  bool FindLogin(const std::string &alias, const std::string &driverType, std::string &login, bool &fromRequest);
   // Runs an operation on the table opened alone for exclusive use.
   template <typename Operation>
   void WithWholeTable(const std::string &name, Operation operation);

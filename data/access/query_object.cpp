@@ -17,10 +17,13 @@
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/login_sources.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/table_names.h"
 #include "data/engine/work_area_context.h"
+#include "foundation/html_writer.h"
 #include "foundation/interface_ids.h"
+#include "foundation/interpreter_exceptions.h"
 #include "foundation/runtime_error.h"
 #include "foundation/var.h"
 #include "objects/associative_array.h"
@@ -42,6 +45,25 @@ constexpr int kNotASessionError = 64;
 constexpr int kDatabaseNotOpenError = 241;
 constexpr int kNotLiveError = 123;
 constexpr uint16_t kSqlLanguage = 2;
+
+// A password for the table the engine could not open without one, added
+// to the current session's list (in the engine's character set); false
+// when none was had or the engine refused it.
+bool AddObtainedPassword() {
+  std::string password;
+  if (!ObtainPassword(password)) return false;
+  IDatabaseEngine *engine = GetEngineInterface();
+  const bool added = engine && engine->AddSessionPassword(CurrentContext().engineSession, password.c_str());
+  explicit_bzero(password.data(), password.size());
+  return added;
+}
+
+// The results by which the engine says that an open needs a login or a
+// table password. Our engine's 0x2901 is a write to a read-only field,
+// which no login page mends: it stays the engine's error.
+bool IsLoginResult(uint16_t result) {
+  return result == kEngPasswordRequired || result == kEngWrongPassword || result == kEngProtectedTableNoLogon;
+}
 
 bool IsLogicalFalse(const TaskResult &result) { return result && (*result)->tag == TAG_LOGICAL && !(*result)->w0.n; }
 
@@ -267,6 +289,7 @@ void CXenoQuery::PrepareStatement() {
   std::string text = m_workingSql;
   uint16_t result = EngineAllocateStatement(m_database->handle, kSqlLanguage, &m_statement);
   if (result == 0) {
+    SetCurrentQueryNameId(m_position.GetMemberId());
     if (m_requestLive)
       EngineSetProperty(m_statement, kPropStatementAnswerMode, 1);
     else if (m_database->standard)
@@ -275,7 +298,14 @@ void CXenoQuery::PrepareStatement() {
       EngineSetProperty(m_statement, kPropStatementAnswerMode, 2);
     if (m_unidirectional) EngineSetProperty(m_statement, kPropStatementUnidirectional, 1);
     if (m_constrained) EngineSetProperty(m_statement, kPropStatementConstrained, 1);
-    result = EnginePrepareStatementText(m_statement, text.c_str());
+    try {
+      result = EnginePrepareStatementText(m_statement, text.c_str());
+      if (result == kEngPasswordRequired && AddObtainedPassword())
+        result = EnginePrepareStatementText(m_statement, text.c_str());
+    } catch (...) {
+      FreeStatement();
+      throw;
+    }
   }
   if (result) {
     FreeStatement();
@@ -287,14 +317,22 @@ void CXenoQuery::RaiseQueryError(uint16_t result) {
   if (result == kEngLiveAnswerImpossible && m_requestLive) {
     RaiseErrorText(kNotLiveError, m_database ? m_database->name.c_str() : "");
   }
+  // A served request that carried no login gets the login page of the
+  // table's kind; one whose login failed gets the engine's error.
+  if (IsLoginResult(result) && GetHtmlWriter().IsServingRequest() && LoginAnswered() == 0) {
+    throw CHTMLNoPasswordException(result == kEngProtectedTableNoLogon ? kKoralPasswordLogin : kParadoxPasswordLogin,
+                                   CurrentQueryNameId());
+  }
   RaiseEngineError(result, true);
 }
 
 void CXenoQuery::Execute() {
   ENGHandle cursor = 0;
   uint16_t result;
+  SetCurrentQueryNameId(m_position.GetMemberId());
   if (!m_shortcutTable.empty()) {
     result = OpenShortcutTable(cursor);
+    if (result == kEngPasswordRequired && AddObtainedPassword()) result = OpenShortcutTable(cursor);
   } else {
     result = EngineExecuteStatement(m_statement, &cursor);
   }

@@ -1,13 +1,16 @@
 // The general engine callback: the engine's questions, progress reports,
 // logins and trace lines during an engine call. No dialog may open in a
 // server agent or while prompts are suppressed; the questions are then
-// refused. The callback never raises: every path ends in an answer.
+// refused, and a served request's logon comes from the request itself.
+// The callback never raises: every path ends in an answer.
 #include "data/engine/engine_object.h"
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "data/engine/dbf_security_system.h"
+#include "data/engine/login_sources.h"
 #include "foundation/html_writer.h"
 #include "foundation/locale.h"
 #include "foundation/runtime_host.h"
@@ -60,13 +63,44 @@ uint32_t AnswerInputRequest(uint8_t *record) {
   return showEnginePromptDialog(*reinterpret_cast<EngineInputRequest *>(record)) ? kFilled : kStop;
 }
 
+// A logon text into its field of the engine's record, in the engine's
+// character set; false when it does not fit (a cut password or name would
+// log on as someone else or fail for a reason nobody sees).
+bool PutLogonText(char (&field)[32], const std::string &text) {
+  if (text.size() >= sizeof field) return false;
+  std::memset(field, 0, sizeof field);
+  std::memcpy(field, text.data(), text.size());
+  LocaleAnsiToOem(field);
+  return true;
+}
+
+// The logon the served request carried for the current query; whether it
+// carried one stays in the login-answered word, which decides whether a
+// refused open ends in the login page. Without one nothing is filled.
+bool TakeRequestLogon(EngineLogon &logon) {
+  std::string group, user, password;
+  bool filled = false;
+  try {
+    filled = TakeRequestLogin(group, user, password) && PutLogonText(logon.user, user) &&
+             PutLogonText(logon.group, group) && PutLogonText(logon.password, password);
+  } catch (...) {
+    // The engine's caller cannot take an exception: a request that cannot
+    // say refuses the logon.
+  }
+  explicit_bzero(password.data(), password.size());
+  if (!filled) explicit_bzero(&logon, sizeof logon);
+  return filled;
+}
+
 // Only the security database located at start-up can verify a logon, so
-// without its file nobody is asked. A server agent has nobody to ask either:
-// the web session would carry the logon, and ours carries none.
+// without its file nobody is asked. A served request answers with the
+// logon it carried; elsewhere the user is asked.
 uint32_t AnswerDbfLogon(uint8_t *record) {
-  if (!DbSystemFileExists() || EnginePromptsSuppressed() || GetHtmlWriter().IsServingRequest() || !runDbfLogonDialog)
-    return kStop;
-  return runDbfLogonDialog(*reinterpret_cast<EngineLogon *>(record)) ? kFilled : kStop;
+  if (!DbSystemFileExists() || EnginePromptsSuppressed()) return kStop;
+  auto &logon = *reinterpret_cast<EngineLogon *>(record);
+  if (GetHtmlWriter().IsServingRequest()) return TakeRequestLogon(logon) ? kFilled : kStop;
+  if (!runDbfLogonDialog) return kStop;
+  return runDbfLogonDialog(logon) ? kFilled : kStop;
 }
 
 uint32_t WriteTraceLine(uint8_t *record) {

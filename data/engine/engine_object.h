@@ -111,8 +111,8 @@ void RequireEngine();
 int32_t &EnginePromptsSuppressed();
 int32_t &EngineIndexCallbacksSuppressed();
 // The logon dialog the engine's request for a table-security logon runs
-// outside a server agent; the dialog layer installs it (none: the request
-// is refused). It answers whether the user accepted, the user name, group
+// while no request is served (a served request gives the logon it
+// carried); the dialog layer installs it (none: the request is refused). It answers whether the user accepted, the user name, group
 // and password then written into the engine's record.
 using DbfLogonDialog = bool (*)(EngineLogon &request);
 void SetDbfLogonDialog(DbfLogonDialog runDbfLogonDialog);

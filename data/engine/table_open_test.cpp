@@ -18,6 +18,7 @@
 #include "data/engine/sized_blocks.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/field_values.h"
+#include "data/engine/login_sources.h"
 #include "data/engine/testing/koral_files.h"
 #include "data/engine/testing/protected_table.h"
 #include "data/engine/work_areas.h"
@@ -29,6 +30,7 @@
 #include "platform/mfc/supports.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "tests/support/foundation/runtime_error_capture.h"
+#include "tests/support/foundation/serving_writer.h"
 #include "tests/support/objects/value_runtime.h"
 #include "tests/support/platform/temp_dir.h"
 
@@ -454,19 +456,6 @@ TEST_F(TableLayerTest, AProtectedTableFollowsTheSessionsLogon) {
   SetDbSystemPath("");
 }
 
-// Stands for the server agent's request handler while a request is served.
-class ServingWriter : public IHtmlWriter {
- public:
-  void OpenPipeServer() override {}
-  bool IsServingRequest() override { return true; }
-  void ProcessRequest(void *) override {}
-  int32_t GetSessionId() override { return -1; }
-  int32_t GetClientAddress() override { return -1; }
-  std::string GetUserAgent() override { return {}; }
-  std::string GetReferrer() override { return {}; }
-  std::string GetRemoteHost() override { return {}; }
-};
-
 // What the stand-in for the logon dialog answers, and how often it was asked.
 struct LogonDialogAnswer {
   bool accept = false;
@@ -525,6 +514,65 @@ TEST_F(TableLayerTest, AProtectedTableAsksForALogonWhenTheSessionHasNone) {
   CDbSystem *system = NewDbSystem();
   system->ClearSessionLogon();
   system->Release();
+  SetDbSystemPath("");
+}
+
+// A served request logs on with the logon it carried for the query being
+// run, in the engine's character set; whether it carried one is kept for
+// the query's error report. A request without one, or with texts that do
+// not fit the engine's record, logs nobody on, and the dialog is never asked.
+TEST_F(TableLayerTest, AServedRequestLogsOnWithTheLogonItCarried) {
+  const std::string systemPath = WindowsName(temp_ / "DBSYSTEM.DB");
+  ASSERT_TRUE(MakeProtectedStaffTable(temp_.path(), systemPath));
+  SetDbSystemPath(systemPath);
+  SetDbfLogonDialog(&AnswerLogonAsTold);
+  logonDialog = {true, "ANNA", "SALES", "ANNA-PASS-1"};
+  const auto clearLogon = [] {
+    CDbSystem *system = NewDbSystem();
+    system->ClearSessionLogon();
+    system->Release();
+  };
+  struct Case {
+    const char *what;
+    std::optional<RequestLogin> login;
+    uint16_t result;
+    int32_t answered;
+    const char *sessionUser;  // null: not looked at
+  } cases[] = {
+      {"no logon", std::nullopt, 0x2907, 0, ""},
+      {"a logon that verifies", RequestLogin{"SALES", "ANNA", "ANNA-PASS-1"}, 0, 1, "ANNA"},
+      {"a wrong password", RequestLogin{"SALES", "ANNA", "WRONG"}, 0x2907, 1, nullptr},
+      {"a password too long for the engine", RequestLogin{"SALES", "ANNA", std::string(32, 'P')}, 0x2907, 1, ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    clearLogon();
+    ServingWriter writer;
+    writer.login = c.login;
+    SetCurrentQueryNameId(7);
+    {
+      ScopedHtmlWriter serving(writer);
+      EXPECT_EQ(Open("staff", 0), c.result);
+    }
+    EXPECT_EQ(writer.askedIds, std::vector<int32_t>{7}) << "asked once, for the query being run";
+    EXPECT_EQ(LoginAnswered(), c.answered);
+    if (c.sessionUser) {
+      EXPECT_EQ(GetSessionLogonText(CurrentContext(), kPropSessionLogonUser), c.sessionUser);
+    }
+    if (IsAreaInUse(0)) ReleaseAreaDriver(0);
+  }
+  EXPECT_EQ(logonDialog.asked, 0);
+
+  // The engine's record gets the texts in its own character set.
+  ServingWriter writer(RequestLogin{"VERKAUF", "J\xDCRGEN", "GR\xDC\xDF"});
+  ScopedHtmlWriter serving(writer);
+  EngineLogon record{};
+  EXPECT_EQ(CordaCB(24, 0, &record), 3u);
+  EXPECT_STREQ(record.user, "J\x9ARGEN");
+  EXPECT_STREQ(record.group, "VERKAUF");
+  EXPECT_STREQ(record.password, "GR\x9A\xE1");
+  SetDbfLogonDialog(nullptr);
+  clearLogon();
   SetDbSystemPath("");
 }
 

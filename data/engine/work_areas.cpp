@@ -22,9 +22,6 @@
 
 namespace {
 
-// The login page kind of a Paradox table password.
-constexpr int32_t kTablePasswordLogin = 1;
-
 constexpr int kBadAreaError = 157;
 constexpr int kNoFreeAreaError = 209;
 constexpr int kDatabaseOpenError = 232;
@@ -101,7 +98,7 @@ uint16_t OpenTableInArea(TableRequest &request, uint16_t area, uint16_t flags, i
     // catches this and answers with the table-password login page.
     if (raise && result == kEngPasswordRequired && !(flags & kOpenQuiet) && GetHtmlWriter().IsServingRequest()) {
       PendingRuntimeError() = PendingError{};
-      throw CHTMLNoPasswordException(kTablePasswordLogin, -1);
+      throw CHTMLNoPasswordException(kParadoxPasswordLogin, -1);
     }
     if (raise && PendingRuntimeError().number != 0) RaisePendingEngineError(result);
   }
