@@ -256,6 +256,25 @@ TEST_F(TableCharsetTest, IndexNamesAndKeysAreKeptInTheTablesSet) {
   });
 }
 
+// A tag's condition and key hold literals in the program's set while the
+// engine keeps them in the table's: the literal meets the stored values in
+// one set. "=" compares whole texts and a field joined by "+" gives its
+// text without trailing blanks, in a DOS table as in any other.
+TEST_F(TableCharsetTest, ATagsLiteralsOutsideAsciiMeetTheTablesValues) {
+  const std::string walk = "s = \"\"; go top; while (!eof()) { s = s + recno() + \" \"; skip }; ? s";
+  RunCases({
+      {"use dosnames exclusive", ""},
+      {"index on name tag mu for name = \"M\xFCller\"; " + walk, "1 \n"},
+      {"index on name tag notmu for name != \"M\xFCller\" && name != \"Ren\xE9\"; " + walk, "3 \n"},
+      {"index on name tag prefix for name = \"M\xFC\"; count to n; ? \"\" + n", "0\n"},
+      {"index on name + \"\xE9\" tag namee", ""},
+      {"seek \"M\xFCller\xE9\"; ? found() + \" \" + recno()", "true 1\n"},
+      {"seek \"Ren\xE9\xE9\"; ? found() + \" \" + recno()", "true 2\n"},
+      {"go 1; seek name + \"\xE9\"; ? found() + \" \" + recno()", "true 1\n"},
+      {"use", ""},
+  });
+}
+
 // The source of APPEND FROM is opened with the language warning: a table in
 // a DOS code page is named in a message box; a table in the program's set,
 // a USE, the setting off and a server agent show none.
