@@ -275,6 +275,26 @@ TEST_F(TableCharsetTest, ATagsLiteralsOutsideAsciiMeetTheTablesValues) {
   });
 }
 
+// A tag may be named in the letters of the table's set: the engine keeps
+// the name in that set, upper-cased by its case, and scripts name it in
+// the program's, in either case. A sign that is no letter is refused.
+TEST_F(TableCharsetTest, ATagNamedInLettersOfTheTablesSetKeepsItsName) {
+  RunCases({
+      {"use dosnames exclusive", ""},
+      {"index on name tag n\xE4me", ""},
+      {"index on name tag n\xB0", Error(71, "n\xB0")},
+      {"use", ""},
+  });
+  EXPECT_NE(TempDir::read(temp_ / "dosnames.mdx").find("N\x8EME"), std::string::npos) << "the name in code page 437";
+  RunCases({
+      {"use dosnames", ""},
+      {"? tag(1) + \"|\" + tag(2) + \"|\"", "N\xC3\x84ME||\n"},
+      {"set order to tag n\xE4me; go top; ? \"\" + recno()", "3\n"},
+      {"set order to; set order to tag N\xC4ME; go bottom; ? recno() + \" \" + order()", "2 N\xC3\x84ME\n"},
+      {"use", ""},
+  });
+}
+
 // The source of APPEND FROM is opened with the language warning: a table in
 // a DOS code page is named in a message box; a table in the program's set,
 // a USE, the setting off and a server agent show none.

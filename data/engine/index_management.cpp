@@ -26,6 +26,7 @@
 #include "data/engine/relation_layer.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/transaction_log.h"
+#include "foundation/locale.h"
 #include "foundation/prompts.h"
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_settings.h"
@@ -48,8 +49,10 @@ constexpr int kErrorPrimaryNotConsecutive = 346;
 constexpr uint16_t kCallbackCreatingIndex = 1;
 constexpr uint16_t kCallbackOpeningIndex = 3;
 
+// Names are held in the program's set: its letters match in either case,
+// accented ones too.
 std::string Upper(std::string text) {
-  for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  BufferToUpper(text.data(), static_cast<int>(text.size()));
   return text;
 }
 
