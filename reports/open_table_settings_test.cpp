@@ -248,10 +248,51 @@ TEST_F(TableCharsetTest, IndexNamesAndKeysAreKeptInTheTablesSet) {
   EXPECT_TRUE(std::filesystem::exists(temp_ / "d\xE2\x80\x9Dsidx.NDX")) << "the file name in the OEM set";
   RunCases({
       {"use dosnames; set index to d\xF6sidx", ""},
-      {"? tag(1) + \"|\" + tag(2) + \"|\" + key(2)", "D\xC3\xB6SIDX|NAME|upper(name)\n"},
+      {"? tag(1) + \"|\" + tag(2) + \"|\" + key(2)", "D\xC3\x96SIDX|NAME|upper(name)\n"},
       {"set order to tag NAME; seek \"M\xDCLLER\"; ? found() + \" \" + recno()", "true 1\n"},
       {"seek \"REN\xC9\"; ? found() + \" \" + recno()", "true 2\n"},
       {"set order to 1; seek \"Ren\xE9\"; ? found() + \" \" + recno()", "true 2\n"},
+      {"use", ""},
+  });
+}
+
+// A tag's condition and key hold literals in the program's set while the
+// engine keeps them in the table's: the literal meets the stored values in
+// one set. "=" compares whole texts and a field joined by "+" gives its
+// text without trailing blanks, in a DOS table as in any other.
+TEST_F(TableCharsetTest, ATagsLiteralsOutsideAsciiMeetTheTablesValues) {
+  const std::string walk = "s = \"\"; go top; while (!eof()) { s = s + recno() + \" \"; skip }; ? s";
+  RunCases({
+      {"use dosnames exclusive", ""},
+      {"index on name tag mu for name = \"M\xFCller\"; " + walk, "1 \n"},
+      {"index on name tag notmu for name != \"M\xFCller\" && name != \"Ren\xE9\"; " + walk, "3 \n"},
+      {"index on name tag prefix for name = \"M\xFC\"; count to n; ? \"\" + n", "0\n"},
+      {"index on name + \"\xE9\" tag namee", ""},
+      {"seek \"M\xFCller\xE9\"; ? found() + \" \" + recno()", "true 1\n"},
+      {"seek \"Ren\xE9\xE9\"; ? found() + \" \" + recno()", "true 2\n"},
+      {"go 1; seek name + \"\xE9\"; ? found() + \" \" + recno()", "true 1\n"},
+      {"use", ""},
+  });
+}
+
+// A tag may be named in the letters of the table's set: the engine keeps
+// the name in that set, upper-cased by its case, and scripts name it in
+// the program's, in either case. A sign that is no letter is refused.
+TEST_F(TableCharsetTest, ATagNamedInLettersOfTheTablesSetKeepsItsName) {
+  RunCases({
+      {"use dosnames exclusive", ""},
+      {"index on name tag n\xE4me", ""},
+      // The same name again is the tag there is (kept: no display asks).
+      {"index on upper(name) tag n\xE4me", ""},
+      {"index on name tag n\xB0", Error(71, "n\xB0")},
+      {"use", ""},
+  });
+  EXPECT_NE(TempDir::read(temp_ / "dosnames.mdx").find("N\x8EME"), std::string::npos) << "the name in code page 437";
+  RunCases({
+      {"use dosnames", ""},
+      {"? tag(1) + \"|\" + key(1) + \"|\" + tag(2) + \"|\"", "N\xC3\x84ME|NAME||\n"},
+      {"set order to tag n\xE4me; go top; ? \"\" + recno()", "3\n"},
+      {"set order to; set order to tag N\xC4ME; go bottom; ? recno() + \" \" + order()", "2 N\xC3\x84ME\n"},
       {"use", ""},
   });
 }

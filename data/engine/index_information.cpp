@@ -7,9 +7,6 @@
 // The numbering the script functions use counts the single-index files
 // first, in engine order, then the tags of multiple-index files in engine
 // order; with a file name it counts only that file's indexes.
-#include <strings.h>
-
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,11 +21,6 @@
 namespace {
 
 constexpr int kErrorNotAllowed = 188;
-
-std::string Upper(std::string text) {
-  for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string BaseName(const std::string &name) {
   const size_t slash = name.find_last_of("\\/:");
@@ -112,7 +104,7 @@ bool CMerlaDriver::IsFieldIndexed(const CVar &reference) {
 
 bool CMerlaDriver::HasTag(const std::string &name) {
   for (const EngineIndexDescription &d : IndexDescriptions())
-    if (d.maintained && strcasecmp(IndexTagOf(d).c_str(), name.c_str()) == 0) return true;
+    if (d.maintained && IndexNameUpper(IndexTagOf(d)) == IndexNameUpper(name)) return true;
   return false;
 }
 
@@ -192,7 +184,7 @@ bool CMerlaDriver::GetIndexName(uint16_t n, const std::string &file, std::string
   if (name.empty()) {
     const std::string index = IndexFileOf(d);
     const size_t dot = index.rfind('.');
-    name = m_standard || m_koral ? Upper(BaseName(index)) : (dot == std::string::npos ? index : index.substr(dot + 1));
+    name = m_standard || m_koral ? IndexNameUpper(BaseName(index)) : (dot == std::string::npos ? index : index.substr(dot + 1));
   }
   return true;
 }
@@ -242,10 +234,10 @@ uint16_t CMerlaDriver::GetOrderNumber(const std::string &name, const std::string
       if (IndexTagOf(ofFile[i]) == name) return static_cast<uint16_t>(i + 1);
     return 0;
   }
-  const std::string wanted = Upper(name);
+  const std::string wanted = IndexNameUpper(name);
   for (size_t i = 0; i < numbered.size(); ++i) {
     const EngineIndexDescription &d = numbered[i];
-    const bool matches = d.maintained ? Upper(IndexTagOf(d)) == wanted : IndexFileMatches(wanted, IndexFileOf(d));
+    const bool matches = d.maintained ? IndexNameUpper(IndexTagOf(d)) == wanted : IndexFileMatches(wanted, IndexFileOf(d));
     if (matches) return static_cast<uint16_t>(i + 1);
   }
   return 0;
@@ -259,5 +251,5 @@ uint16_t CMerlaDriver::CountIndexes(const std::string &file) {
 std::string CMerlaDriver::CurrentOrderName() {
   if (!HasOrder()) return "";
   const std::string tag = IndexTagOf(m_index);
-  return m_index.maintained || !m_koral ? tag : Upper(BaseName(IndexFileOf(m_index)));
+  return m_index.maintained || !m_koral ? tag : IndexNameUpper(BaseName(IndexFileOf(m_index)));
 }

@@ -6,10 +6,8 @@
 // after the table, and single-index files); other tables have engine
 // indexes made of key fields. The driver keeps the current index's
 // description and its order number.
-#include <strings.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -26,6 +24,7 @@
 #include "data/engine/relation_layer.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/transaction_log.h"
+#include "foundation/locale.h"
 #include "foundation/prompts.h"
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_settings.h"
@@ -48,11 +47,6 @@ constexpr int kErrorPrimaryNotConsecutive = 346;
 constexpr uint16_t kCallbackCreatingIndex = 1;
 constexpr uint16_t kCallbackOpeningIndex = 3;
 
-std::string Upper(std::string text) {
-  for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 std::string NamePart(const std::string &name) {
   const size_t slash = name.find_last_of("\\/:");
   return slash == std::string::npos ? name : name.substr(slash + 1);
@@ -65,7 +59,7 @@ bool HasWildcards(const std::string &name) { return name.find_first_of("*?") != 
 std::string WithoutExtension(const std::string &name) { return name.substr(0, name.rfind('.')); }
 
 bool IsMultipleIndexName(const std::string &name) {
-  return HasExtension(name) && Upper(name.substr(name.rfind('.') + 1)) == "MDX";
+  return HasExtension(name) && IndexNameUpper(name.substr(name.rfind('.') + 1)) == "MDX";
 }
 
 std::string Text(const char *field, size_t size) { return std::string(field, strnlen(field, size)); }
@@ -130,11 +124,16 @@ std::vector<std::string> KeyExpressionParts(const std::string &text) {
 }
 
 std::string IndexFileOf(const EngineIndexDescription &d) { return Text(d.indexName, sizeof d.indexName); }
+std::string IndexNameUpper(std::string name) {
+  BufferToUpper(name.data(), static_cast<int>(name.size()));
+  return name;
+}
+
 std::string IndexTagOf(const EngineIndexDescription &d) { return Text(d.tagName, sizeof d.tagName); }
 
 bool IndexFileMatches(const std::string &given, const std::string &file) {
   if (given.empty()) return true;
-  const std::string name = Upper(given), stored = Upper(file);
+  const std::string name = IndexNameUpper(given), stored = IndexNameUpper(file);
   if (HasPath(name)) return (HasExtension(name) ? name : name + ".NDX") == stored || name == WithoutExtension(stored);
   const std::string part = NamePart(stored);
   return HasExtension(name) ? part == name : WithoutExtension(part) == name;
@@ -181,12 +180,12 @@ bool CMerlaDriver::FindIndex(const std::string &file, const std::string &tag, En
     return Ordinal238WithCharset(file, tag, number) == 0 && number != 0 &&
            GetIndexDescriptionWithCharset(m_cursor, number, out) == 0;
   }
-  const std::string wanted = Upper(tag);
+  const std::string wanted = IndexNameUpper(tag);
   for (const EngineIndexDescription &d : IndexDescriptions()) {
     if (!IndexFileMatches(file, IndexFileOf(d))) continue;
     // A name alone may be a single-index file or a tag.
     const bool byFile = !file.empty() && (tag.empty() || !d.maintained);
-    if ((wanted.empty() && byFile) || (!wanted.empty() && Upper(IndexTagOf(d)) == wanted) ||
+    if ((wanted.empty() && byFile) || (!wanted.empty() && IndexNameUpper(IndexTagOf(d)) == wanted) ||
         (file.empty() && wanted.empty())) {
       out = d;
       return true;
@@ -204,8 +203,8 @@ std::vector<EngineIndexDescription> CMerlaDriver::IndexDescriptions() {
 
 bool CMerlaDriver::IsProductionIndexOpen(std::string &name) {
   for (const EngineIndexDescription &d : IndexDescriptions())
-    if (d.maintained && Upper(WithoutExtension(NamePart(IndexFileOf(d)))) ==
-                            Upper(WithoutExtension(NamePart(m_tableName)))) {
+    if (d.maintained && IndexNameUpper(WithoutExtension(NamePart(IndexFileOf(d)))) ==
+                            IndexNameUpper(WithoutExtension(NamePart(m_tableName)))) {
       name = IndexFileOf(d);
       return true;
     }

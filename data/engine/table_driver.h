@@ -99,6 +99,9 @@ std::vector<std::string> KeyExpressionParts(const std::string &text);
 // The file and tag names of an engine index description.
 std::string IndexFileOf(const EngineIndexDescription &description);
 std::string IndexTagOf(const EngineIndexDescription &description);
+// An index file or tag name upper-cased by the program's set, as names are
+// matched: accented letters too.
+std::string IndexNameUpper(std::string name);
 // Whether an index file name as given (with or without path or extension)
 // names the stored one; an empty name names every file.
 bool IndexFileMatches(const std::string &given, const std::string &file);

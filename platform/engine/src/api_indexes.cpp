@@ -23,6 +23,7 @@
 #include "platform/engine/src/cursor/filter_layer.h"
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/index_operations.h"
+#include "platform/engine/src/language_driver.h"
 #include "platform/engine/src/koral/mdx_file.h"
 #include "platform/engine/src/koral/ndx_file.h"
 #include "platform/engine/src/koral/table_cursor.h"
@@ -85,12 +86,14 @@ IndexDefinition DefinitionOf(const IndexFile &f) {
 // The open index a name and tag mean; null for neither (natural order).
 std::shared_ptr<KoralIndex> Find(TableCursor &c, const std::string &name, const std::string &tag) {
   if (name.empty() && tag.empty()) return nullptr;
+  // Tag names are kept in the table's set: its letters match in either case.
+  const LanguageDriver &driver = c.table->Driver();
   std::shared_ptr<KoralIndex> found;
   for (auto &index : c.table->Indexes()) {
     const IndexDefinition &d = index->Definition();
     bool nameMatches = name.empty() || (HasExtension(name) ? strcasecmp(BaseName(name).c_str(), BaseName(d.fileName).c_str()) == 0
                                                            : Stem(name) == Stem(d.fileName));
-    bool tagMatches = tag.empty() || strcasecmp(tag.c_str(), d.tagName.c_str()) == 0;
+    bool tagMatches = tag.empty() || driver.UpperText(tag) == driver.UpperText(d.tagName);
     if (!nameMatches || !tagMatches) continue;
     if (found) FailWith(kEngBadTagName, kContextIndex, tag.empty() ? name : tag, "The index name is ambiguous.");
     found = index;

@@ -10,6 +10,7 @@
 #include "platform/engine/src/engine_state.h"
 #include "platform/engine/src/koral/field_codec.h"
 #include "platform/engine/src/koral/koral_table.h"
+#include "platform/engine/src/koral/mdx_file.h"
 #include "platform/engine/src/language_driver.h"
 
 namespace {
@@ -41,7 +42,15 @@ std::string CheckedName(const std::string &text, uint16_t kind, const LanguageDr
   if (Translate(driver.FromAnsi(), reinterpret_cast<uint8_t *>(stored.data()),
                 reinterpret_cast<const uint8_t *>(text.data()), text.size()))
     Invalid(text, std::string("a character does not exist in ") + driver.Entry().name);
-  if (kind == kFieldName || kind == kTagName) {
+  if (kind == kTagName) {
+    const std::string upper = driver.UpperText(stored);
+    if (!ValidTagName(upper, driver)) Invalid(text, "at most 10 characters, a letter first, then letters, digits and \"_\" only");
+    std::string ansi(upper.size(), '\0');
+    Translate(driver.ToAnsi(), reinterpret_cast<uint8_t *>(ansi.data()), reinterpret_cast<const uint8_t *>(upper.data()),
+              upper.size());
+    return ansi;
+  }
+  if (kind == kFieldName) {
     std::string upper = UpperAscii(text);
     if (upper.size() > 10) Invalid(text, "longer than 10 characters");
     if (upper != DbfHeader::kLockFieldName && !ValidFieldName(upper))

@@ -58,7 +58,9 @@ LanguageDriver::LanguageDriver(const LanguageDriverEntry &entry) : entry_(entry)
   for (int b = 0; b < 256; ++b) {
     char16_t u = page.ToUnicode(uint8_t(b));
     upper_[b] = lower_[b] = uint8_t(b);
+    letter_[b] = false;
     if (u == CodePage::kUndefined) continue;
+    letter_[b] = u_isalpha(u);
     int up = page.FromUnicode(char16_t(u_toupper(u)));
     int low = page.FromUnicode(char16_t(u_tolower(u)));
     if (up >= 0) upper_[b] = uint8_t(up);
@@ -92,6 +94,11 @@ const LanguageDriver *LanguageDriver::Find(const std::string &name) {
     return driver.get();
   }
   return nullptr;
+}
+
+std::string LanguageDriver::UpperText(std::string text) const {
+  for (char &c : text) c = char(upper_[uint8_t(c)]);
+  return text;
 }
 
 int LanguageDriver::Compare(const uint8_t *a, const uint8_t *b, size_t length) const {

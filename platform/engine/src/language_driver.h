@@ -2,8 +2,9 @@
 // set and order, the same names as the language-driver library's) and, per
 // driver, tables built once from ICU: a weight for each of the 256 bytes
 // (the driver's collation at tertiary strength, ties by byte value; binary
-// drivers keep byte order), upper and lower case, and translations to the
-// Windows ANSI set and back with the bytes that have no counterpart marked.
+// drivers keep byte order), upper and lower case, which bytes are letters,
+// and translations to the Windows ANSI set and back with the bytes that
+// have no counterpart marked.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,10 @@ class LanguageDriver {
   uint8_t Weight(uint8_t b) const { return weight_[b]; }
   uint8_t Upper(uint8_t b) const { return upper_[b]; }
   uint8_t Lower(uint8_t b) const { return lower_[b]; }
+  // Whether the byte is a letter of the set (accented ones too).
+  bool IsLetter(uint8_t b) const { return letter_[b]; }
+  // The text with every letter in upper case, by the set's own case.
+  std::string UpperText(std::string text) const;
   const Translation &ToAnsi() const { return toAnsi_; }
   const Translation &FromAnsi() const { return fromAnsi_; }
   // Compares two texts of equal length by weight, then byte order.
@@ -44,6 +49,7 @@ class LanguageDriver {
   uint8_t weight_[256];
   uint8_t upper_[256];
   uint8_t lower_[256];
+  bool letter_[256];
   Translation toAnsi_;
   Translation fromAnsi_;
 };

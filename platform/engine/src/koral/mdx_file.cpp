@@ -49,13 +49,6 @@ void Today(uint8_t *ymd) {
 
 bool BinaryOrder(const LanguageDriver &driver) { return !driver.Entry().collationLocale; }
 
-bool ValidTagName(const std::string &name) {
-  if (name.empty() || name.size() > MdxFile::kMaxTagName || !std::isalpha(uint8_t(name[0]))) return false;
-  for (char ch : name)
-    if (!std::isalnum(uint8_t(ch)) && ch != '_') return false;
-  return true;
-}
-
 char LetterOf(const KeyOrder &o, uint16_t keyType) {
   switch (o.kind) {
     case KeyKind::Bcd: return 'N';
@@ -67,6 +60,15 @@ char LetterOf(const KeyOrder &o, uint16_t keyType) {
 }
 
 }  // namespace
+
+// Letters are the table's set's own, so a name in another language's
+// letters is kept in that set as it was given.
+bool ValidTagName(const std::string &name, const LanguageDriver &driver) {
+  if (name.empty() || name.size() > MdxFile::kMaxTagName || !driver.IsLetter(uint8_t(name[0]))) return false;
+  for (char ch : name)
+    if (!driver.IsLetter(uint8_t(ch)) && !std::isdigit(uint8_t(ch)) && ch != '_') return false;
+  return true;
+}
 
 MdxFile::~MdxFile() {
   try {
@@ -311,8 +313,8 @@ std::vector<std::shared_ptr<MdxTag>> MdxFile::OpenTags(const std::shared_ptr<Mdx
 
 std::shared_ptr<MdxTag> MdxFile::AddTag(const std::shared_ptr<MdxFile> &f, IndexDefinition d, const DbfHeader &header,
                                         const LanguageDriver &driver) {
-  d.tagName = UpperAscii(d.tagName);
-  if (!ValidTagName(d.tagName)) FailWith(kEngBadTagName, kContextIndex, d.tagName, "Tag name " + d.tagName + " is not valid.");
+  d.tagName = driver.UpperText(d.tagName);
+  if (!ValidTagName(d.tagName, driver)) FailWith(kEngBadTagName, kContextIndex, d.tagName, "Tag name " + d.tagName + " is not valid.");
   for (const TagEntry &t : f->entries_)
     if (t.name == d.tagName) FailWith(kEngIndexExists, kContextIndex, d.tagName, "Tag " + d.tagName + " exists.");
   if (f->entries_.size() >= kMaxTags) Fail(kEngBadIndexDescriptor, "A multiple-index file holds at most 47 tags.");

@@ -21,6 +21,10 @@ class FileCipher;
 class SharedFile;
 class MdxTag;
 
+// A tag name a multiple-index file can hold, in the table's set: at most
+// ten characters, a letter first, then letters, digits and "_".
+bool ValidTagName(const std::string &name, const LanguageDriver &driver);
+
 class MdxFile : public std::enable_shared_from_this<MdxFile> {
  public:
   static constexpr size_t kBlock = 512;
