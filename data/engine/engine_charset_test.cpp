@@ -18,6 +18,7 @@
 #include "data/engine/dbf_security_system.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_object.h"
+#include "data/engine/engine_transfer_calls.h"
 #include "data/engine/field_name_calls.h"
 #include "data/engine/security_calls.h"
 #include "data/engine/table_name_calls.h"
@@ -178,6 +179,53 @@ TEST_F(EngineCharsetTest, EachTableCallTakesANameTheDatabaseHoldsAndRefusesOneIt
     EXPECT_EQ(Files(), before) << c.call << ": the engine was not asked";
     EXPECT_EQ(c.run(database_, c.held), 0) << c.call;
     c.done();
+  }
+}
+
+// A table keeps its field names in its language driver's set: they are read
+// back, and named in a field map, in the program's. Check texts convert the
+// same way, and only where the table's set is not the program's.
+TEST_F(EngineCharsetTest, FieldNamesAndCheckTextsGoBetweenTheProgramAndTheTablesSet) {
+  const struct {
+    const char *file, *storedName;
+    char languageId;
+  } tables[] = {{"doscafe.dbf", "CAF\x90", 0x01}, {"wincafe.dbf", "CAF\xC9", 0x03}};
+  for (const auto &table : tables) {
+    std::string bytes = KoralTableBytes({{table.storedName, 'C', 4, 0}}, {{"x"}});
+    bytes[29] = table.languageId;
+    temp_.write(table.file, bytes);
+    ENGHandle cursor = 0;
+    ASSERT_EQ(OpenTableCursorWithCharset(database_, table.file, "KORAL", 0, 0, 0, 0, &cursor), 0);
+    EngineFieldDescriptor field{};
+    ASSERT_EQ(GetFieldDescriptorsWithCharset(cursor, &field), 0);
+    EXPECT_STREQ(field.name, "CAF\xC9") << table.file;
+    EXPECT_EQ(Ordinal257WithCharset(cursor, 1, &field), 0) << table.file << ": the map names the stored field";
+    EXPECT_STREQ(field.name, "CAF\xC9") << "the caller's descriptor is left as it was";
+    EXPECT_EQ(EngineOrdinal257(cursor, 0, nullptr), 0);
+    EngineCloseHandle(&cursor);
+  }
+
+  const struct {
+    const char *driver, *given, *engine;  // engine null: not representable
+  } checks[] = {
+      {"KR437BIN", "Ren\xE9", "Ren\x82"},
+      {"KR1252BIN", "Ren\xE9", "Ren\xE9"},
+      {"KR1252BIN", kEuro, kEuro},
+      {"KR437BIN", kEuro, nullptr},
+  };
+  for (const auto &c : checks) {
+    const std::string driver = DriverToConvertFor(c.driver);
+    EngineValidityCheck check{};
+    for (char *text : {check.minimum, check.maximum, check.defaultValue}) std::strcpy(text, c.given);
+    const uint16_t result = ValidityTextsToDriver(driver, &check, 1);
+    if (!c.engine) {
+      EXPECT_EQ(result, kNameNotRepresentable) << c.driver;
+      continue;
+    }
+    ASSERT_EQ(result, 0) << c.driver;
+    for (const char *text : {check.minimum, check.maximum, check.defaultValue}) EXPECT_STREQ(text, c.engine);
+    ASSERT_EQ(ValidityTextsFromDriver(driver, &check, 1), 0);
+    EXPECT_STREQ(check.defaultValue, c.given) << "back in the program's set";
   }
 }
 
