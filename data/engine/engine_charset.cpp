@@ -120,9 +120,6 @@ uint16_t GetDatabaseDirectoryWithCharset(ENGHandle database, std::string &direct
 }
 
 uint16_t SetDatabaseDirectoryWithCharset(ENGHandle database, const char *directory) {
-  char name[kEngineNameLength];
-  CopyName(name, directory);
-  LocaleNativeToAnsi(name);
-  LocaleAnsiToOem(name);
-  return EngineSetDatabaseDirectory(database, name);
+  const DatabaseName name(0, directory);
+  return name.result ? name.result : EngineSetDatabaseDirectory(database, name.Text());
 }

@@ -230,23 +230,28 @@ TEST_F(EngineCharsetTest, FieldNamesAndCheckTextsGoBetweenTheProgramAndTheTables
 }
 
 // An alias of the engine's configuration, its name and path in the OEM set
-// there, is asked for and described in the program's set.
+// there, is described and opened by the program's texts.
 class EngineAliasCharsetTest : public EngineCharsetTest {
  protected:
   void SetUp() override {
-    temp_.write("velmora-engine.cfg", "[DATABASES\\CAF\x90\\INFO]\nTYPE=STANDARD\nPATH=C:\\data\\caf\x82\n");
+    std::filesystem::create_directory(temp_ / "caf\xE2\x80\x9A");
+    temp_.write("velmora-engine.cfg", "[DATABASES\\CAF\x90\\INFO]\nTYPE=STANDARD\nPATH=" +
+                                          WindowsName(temp_.path()) + "\\caf\x82\n");
     EngineCharsetTest::SetUp();
   }
   ScopedEnv settings_{"VELMORA_SETTINGS_DIR", temp_.path().c_str()};
 };
 
-TEST_F(EngineAliasCharsetTest, AnAliasIsDescribedInTheProgramsSet) {
+TEST_F(EngineAliasCharsetTest, AnAliasIsDescribedAndOpenedByTheProgramsTexts) {
   EngineDatabaseDescription description{};
   ASSERT_EQ(GetDatabaseDescriptionWithCharset("CAF\xC9", description), 0);
   EXPECT_STREQ(description.name, "CAF\xC9");
-  EXPECT_STREQ(description.description, "C:\\data\\caf\xE9");
+  EXPECT_EQ(description.description, WindowsName(temp_.path()) + "\\caf\xE9");
   EXPECT_STREQ(description.driverType, "STANDARD");
   EXPECT_EQ(GetDatabaseDescriptionWithCharset("CAF\x80", description), kNameNotRepresentable);
+  ENGHandle database = 0;
+  ASSERT_EQ(OpenDatabaseWithCharset("CAF\xC9", "", 0, 0, "", 0, nullptr, nullptr, &database), 0);
+  EngineCloseDatabase(&database);
 }
 
 // The security database keeps its users' texts and a table's rights group
