@@ -229,6 +229,25 @@ TEST_F(EngineCharsetTest, FieldNamesAndCheckTextsGoBetweenTheProgramAndTheTables
   }
 }
 
+// Our engine judges a name for a driver from its ANSI form: an index file
+// name the DOS driver can hold passes and comes back as given; one it
+// cannot hold is the engine's invalid name.
+TEST_F(EngineCharsetTest, ANameIsCheckedForItsDriverFromTheProgramsText) {
+  const struct {
+    const char *text, *driver;
+    uint16_t result;
+  } cases[] = {
+      {"caf\xE9.ndx", "KR437BIN", 0},
+      {"caf\xE9.ndx", nullptr, 0},
+      {"euro\x80.ndx", "KR437BIN", 0x2703},
+  };
+  for (const auto &c : cases) {
+    char out[kEngineNameLength] = {};
+    EXPECT_EQ(CallEngineWithKeyCharset("KORAL", c.text, out, 2, c.driver), c.result) << c.text;
+    if (c.result == 0) EXPECT_STREQ(out, c.text);
+  }
+}
+
 // An alias of the engine's configuration, its name and path in the OEM set
 // there, is described and opened by the program's texts.
 class EngineAliasCharsetTest : public EngineCharsetTest {
