@@ -21,6 +21,7 @@
 #include "data/engine/engine_transfer_calls.h"
 #include "data/engine/field_name_calls.h"
 #include "data/engine/security_calls.h"
+#include "data/engine/table_driver.h"
 #include "data/engine/table_name_calls.h"
 #include "data/engine/testing/koral_files.h"
 #include "data/engine/testing/protected_table.h"
@@ -227,6 +228,24 @@ TEST_F(EngineCharsetTest, FieldNamesAndCheckTextsGoBetweenTheProgramAndTheTables
     ASSERT_EQ(ValidityTextsFromDriver(driver, &check, 1), 0);
     EXPECT_STREQ(check.defaultValue, c.given) << "back in the program's set";
   }
+}
+
+// A work area's driver converts a text between the program's set and its
+// table's, whatever the conversion setting when asked to.
+TEST_F(EngineCharsetTest, ADriverConvertsTextsToAndFromItsTablesSet) {
+  std::string bytes = KoralTableBytes({{"NAME", 'C', 10, 0}}, {{"x"}});
+  bytes[29] = 0x01;
+  temp_.write("dosnames.dbf", bytes);
+  TableRequest request;
+  ASSERT_TRUE(ParseTableOpenName("dosnames", request));
+  ASSERT_EQ(OpenTableInArea(request, 0, 0, -1, false), 0);
+  CMerlaDriver &driver = GetAreaTableDriver(0);
+  char text[] = "M\xFC\xFC";
+  driver.ConvertToTableCharset(text, text, 2, true);
+  EXPECT_STREQ(text, "M\x81\xFC") << "only the given length";
+  driver.ConvertFromTableCharset(text, text, 2, true);
+  EXPECT_STREQ(text, "M\xFC\xFC");
+  CloseWorkArea(0);
 }
 
 // Our engine judges a name for a driver from its ANSI form: an index file
