@@ -219,6 +219,12 @@ TEST_F(TableCharsetTest, FieldNamesAreReadFromTheTablesSet) {
     const std::string listing = Run(std::string("use ") + table.file + "; display structure; use");
     // The console shows the program's texts in UTF-8.
     EXPECT_NE(listing.find("    1  CAF\xC3\x89 "), std::string::npos) << table.file << "\n" << listing;
+    // A query's rowset reads them from the same set (the Windows one is no
+    // OEM text).
+    EXPECT_EQ(Run(std::string("q = new Query(\"select * from ") + table.file +
+                  "\"); ? q.rowset.fields[\"CAF\xC9\"].fieldName; q.active = false"),
+              "CAF\xC3\x89\n")
+        << table.file;
   }
 }
 

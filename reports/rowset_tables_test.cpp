@@ -318,6 +318,26 @@ TEST_F(InternalTableTest, PackRegenerateAndEmptyWorkOnTheOpenTable) {
   EXPECT_EQ(table_->Pack(), 1) << "nothing to do while closed";
 }
 
+// The pack names the table to the engine as the open does: in the OEM set
+// of the standard database (e acute is 0x82 there, U+201A in the file's
+// name), never by the program's bytes.
+TEST_F(InternalTableTest, ATableWhoseNameHoldsAnAccentPacks) {
+  std::string bytes = KoralTableBytes(peopleFields, {{"Ann", "CA", "  10"}, {"Bob", "NY", "  20"}});
+  bytes[29] = 0x01;
+  temp_.write("caf\xE2\x80\x9A.dbf", bytes);
+  table_->TableName("caf\xE9", 1);
+  ASSERT_EQ(table_->Active(1, 1), 1);
+  CXenoRowSet *rowset = RowsetOf(table_->Rowset());
+  const auto none = [] {
+    va_list list{};
+    return CMethodArguments(0, list);
+  };
+  ASSERT_EQ(rowset->Delete(none()), 1);
+  EXPECT_EQ(table_->Pack(), 1);
+  EXPECT_EQ(rowset->Count(none()), 1);
+  table_->Active(0, 1);
+}
+
 // The data objects keep a designer position; an object named in its owner
 // leaves the owner's members through its position, one without a name
 // leaves them alone.

@@ -14,6 +14,8 @@
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/field_name_calls.h"
+#include "data/engine/table_name_calls.h"
 #include "data/engine/engine_settings.h"
 #include "data/engine/field_description.h"
 #include "data/engine/validity_checks.h"
@@ -174,14 +176,6 @@ class TableCharset {
   CLocale m_locale;
   bool m_convert = false;
 };
-
-// The table's name for the database's engine calls; 0 or the result of a
-// name the database's character set cannot hold.
-uint16_t EngineTableName(const TableDefinition &definition, char (&name)[261]) {
-  std::strncpy(name, definition.tableName.c_str(), sizeof name - 1);
-  name[sizeof name - 1] = '\0';
-  return ConvertNameForDatabase(definition.database->handle, name);
-}
 
 bool IsSingleFieldIndex(const EngineIndexDescription &x) {
   return !x.expression && !x.primary && x.keyFieldCount == 1;
@@ -477,8 +471,8 @@ int32_t CDataDriver::EditingKind(int16_t index) {
 
 bool CDataDriver::ValidateKey(const std::string &text, std::string &out, int kind) {
   char normalised[261] = {};
-  uint16_t result = CallEngine(880, m_name.c_str(), text.c_str(), static_cast<char *>(normalised),
-                               static_cast<uint16_t>(kind >= 1 && kind <= 3 ? kind : 0), static_cast<const char *>(nullptr));
+  const uint16_t result = CallEngineWithKeyCharset(m_name.c_str(), text.c_str(), normalised,
+                                                   static_cast<uint16_t>(kind >= 1 && kind <= 3 ? kind : 0), nullptr);
   m_lastResult = result;
   if (result) return false;
   out = normalised;
@@ -816,7 +810,7 @@ bool CDataDriver::CreateTable(const TableDefinition &definition) {
   TableCharset charset;
   if (!Report(charset.Open(definition.languageDriver, m_name))) return false;
   EngineTableDescriptor d{};
-  if (!Report(EngineTableName(definition, d.tableName))) return false;
+  CopyText(d.tableName, definition.tableName, sizeof d.tableName);
   CopyText(d.driverType, m_name, sizeof d.driverType);
   if (!definition.password.empty()) {
     d.protectedTable = 1;
@@ -876,7 +870,7 @@ bool CDataDriver::CreateTable(const TableDefinition &definition) {
   Options options;
   DataDriverOptions(d, options, m_isKoral, 15, definition.languageDriver, 0);
   const ENGHandle database = definition.database->handle;
-  result = Quietly([&] { return CallEngine(230, database, uint16_t(1), static_cast<const EngineTableDescriptor *>(&d)); });
+  result = Quietly([&] { return CreateTableWithCharset(database, 1, d); });
   return Report(result);
 }
 
@@ -887,12 +881,10 @@ bool CDataDriver::RestructureTable(const TableDefinition &definition) {
   const ENGHandle database = definition.database->handle;
   TableCharset charset;
   if (!Report(charset.Open(definition.languageDriver, m_name))) return false;
-  char tableName[261] = {};
-  if (!Report(EngineTableName(definition, tableName))) return false;
   // The table's indexes as they are, each kept unless a change below drops it.
   ENGHandle cursor = 0;
-  uint16_t result = EngineOpenTableCursor(database, tableName, m_name.c_str(), nullptr, nullptr, 0,
-                                          1, 0, 0, 0, nullptr, &cursor);
+  uint16_t result =
+      OpenTableCursorWithCharset(database, definition.tableName.c_str(), m_name.c_str(), 0, 1, 0, 0, &cursor);
   if (!Report(result)) return false;
   EngineCursorProperties properties{};
   result = EngineGetCursorProperties(cursor, &properties);
@@ -1004,7 +996,7 @@ bool CDataDriver::RestructureTable(const TableDefinition &definition) {
   }
 
   EngineTableDescriptor d{};
-  CopyText(d.tableName, tableName, sizeof d.tableName);
+  CopyText(d.tableName, definition.tableName, sizeof d.tableName);
   CopyText(d.driverType, m_name, sizeof d.driverType);
   PointAtLists(d, fields, fieldOps, indexes, indexOps, checks, checkOps);
   Options options;
@@ -1017,10 +1009,10 @@ bool CDataDriver::RestructureTable(const TableDefinition &definition) {
   if (IDatabaseEngine *engine = GetEngineInterface()) engine->SetCallbackDriver(nullptr, 0);
   int32_t prompts = EnginePromptsSuppressed();
   EnginePromptsSuppressed() = 1;
-  result = CallEngine(240, database, uint16_t(1), static_cast<const EngineTableDescriptor *>(&d),
-                      definition.saveAsName.empty() ? static_cast<const char *>(nullptr) : definition.saveAsName.c_str(),
-                      m_isKoral ? static_cast<char *>(nullptr) : keyViolations,
-                      m_isKoral ? static_cast<char *>(nullptr) : problems, keepBackups);
+  result = RestructureTableWithCharset(database, 1, &d,
+                                       definition.saveAsName.empty() ? nullptr : definition.saveAsName.c_str(),
+                                       m_isKoral ? nullptr : keyViolations, m_isKoral ? nullptr : problems,
+                                       keepBackups);
   EnginePromptsSuppressed() = prompts;
   return Report(result);
 }

@@ -10,6 +10,7 @@
 #include "data/access/data_property_ids.h"
 #include "data/access/database_constraints.h"
 #include "data/access/session_object.h"
+#include "data/engine/database_name_calls.h"
 #include "data/engine/database_open.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
@@ -111,7 +112,7 @@ uint16_t CDatabase::Open(const std::string &alias, const std::string &login, uin
   CWorkAreaContext *context = Context();
   if (!context) RaiseErrorText(kDatabaseNotOpenError, alias.c_str());
   if (alias.empty()) {
-    const uint16_t result = EngineOrdinal1073(4, "", &m_record->handle);
+    const uint16_t result = Ordinal1073WithCharset(4, "", &m_record->handle);
     if (result) RaiseEngineError(result, true);
     m_record->standard = true;
     m_record->driverType = "STANDARD";

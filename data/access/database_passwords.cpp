@@ -9,6 +9,7 @@
 #include "data/access/database_object.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/table_name_calls.h"
 #include "foundation/locale.h"
 #include "platform/mfc/cmd_target.h"
 
@@ -59,7 +60,7 @@ bool CDatabase::CheckTablePassword(const std::string &table, TablePasswordCheck 
 
 bool CDatabase::SetTablePassword(const std::string &table, const std::string &password) {
   EngineTableDescriptor descriptor{};
-  std::strncpy(descriptor.tableName, EngineTableName(GetHandle(), table).c_str(), sizeof descriptor.tableName - 1);
+  std::strncpy(descriptor.tableName, table.c_str(), sizeof descriptor.tableName - 1);
   std::strncpy(descriptor.driverType, kParadox, sizeof descriptor.driverType - 1);
   // A password longer than the table's field is refused, never cut.
   if (password.size() >= sizeof descriptor.password) {
@@ -72,7 +73,7 @@ bool CDatabase::SetTablePassword(const std::string &table, const std::string &pa
     LocaleAnsiToOem(descriptor.password);
   }
   CWaitCursor wait;
-  const uint16_t result = EngineRestructureTable(GetHandle(), 1, &descriptor, nullptr, nullptr, nullptr, 0);
+  const uint16_t result = RestructureTableWithCharset(GetHandle(), 1, &descriptor, nullptr, nullptr, nullptr);
   if (result) RaiseEngineError(result, true);
   return true;
 }

@@ -13,6 +13,7 @@
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/table_driver.h"
+#include "data/engine/table_name_calls.h"
 #include "data/engine/table_names.h"
 #include "data/engine/temporary_callback_driver.h"
 #include "data/engine/work_area_context.h"
@@ -101,16 +102,13 @@ TableNameRecord CDatabase::NameRecord(const std::string &name) const { return {n
 uint16_t CDatabase::DeleteTable(const TableNameRecord &table, int raise) {
   const ENGHandle database = GetHandle();
   TemporaryCallbackDriver keys(table.name);
-  const uint16_t result = EngineDeleteTable(database, EngineTableName(database, table.name).c_str(),
-                                            TableDriverTypeOf(table.type));
+  const uint16_t result = DeleteTableWithCharset(database, table.name.c_str(), TableDriverTypeOf(table.type));
   if (result) ReportEngineError(result, raise != 0);
   return result;
 }
 
 uint16_t CDatabase::CopyTable(const TableNameRecord &source, const std::string &destination, int overwrite) {
   const ENGHandle database = GetHandle();
-  const std::string from = EngineTableName(database, source.name);
-  const std::string to = EngineTableName(database, destination);
   const char *driverType = TableDriverTypeOf(source.type);
   CWaitCursor wait;
   TemporaryCallbackDriver keys(source.name);
@@ -118,7 +116,7 @@ uint16_t CDatabase::CopyTable(const TableNameRecord &source, const std::string &
   bool deleted = false;
   uint16_t result;
   for (;;) {
-    result = EngineCopyTable(database, 0, from.c_str(), driverType, to.c_str());
+    result = CopyTableWithCharset(database, 0, source.name.c_str(), driverType, destination.c_str());
     if (IsOneOf(result, kBusyResults)) {
       if (IsBreakPending()) break;
       if (retries < 0 || --retries > 0) continue;
@@ -126,7 +124,7 @@ uint16_t CDatabase::CopyTable(const TableNameRecord &source, const std::string &
     }
     if ((result == kEngineTableExists || result == kEngineFileExists) && overwrite && !deleted) {
       deleted = true;
-      if (EngineDeleteTable(database, to.c_str(), driverType) == 0) continue;
+      if (DeleteTableWithCharset(database, destination.c_str(), driverType) == 0) continue;
     }
     break;
   }
@@ -137,8 +135,8 @@ uint16_t CDatabase::CopyTable(const TableNameRecord &source, const std::string &
 uint16_t CDatabase::RenameTable(const TableNameRecord &table, const std::string &newName) {
   const ENGHandle database = GetHandle();
   TemporaryCallbackDriver keys(table.name);
-  const uint16_t result = EngineRenameTable(database, EngineTableName(database, table.name).c_str(),
-                                            TableDriverTypeOf(table.type), EngineTableName(database, newName).c_str());
+  const uint16_t result =
+      RenameTableWithCharset(database, table.name.c_str(), TableDriverTypeOf(table.type), newName.c_str());
   if (result) ReportEngineError(result, true);
   return result;
 }
@@ -192,8 +190,8 @@ int32_t CDatabase::EmptyTable(const CMethodArguments &arguments) {
   if (names.empty() || !database) return 0;
   const char *driverType = TableDriverType(names[0]);
   CWaitCursor wait;
-  const uint16_t result = EngineEmptyTable(database, 0, EngineTableName(database, names[0]).c_str(),
-                                           driverType ? driverType : GetDriverTypeText());
+  const uint16_t result =
+      EmptyTableWithCharset(database, 0, names[0].c_str(), driverType ? driverType : GetDriverTypeText());
   if (result) RaiseEngineError(result, true);
   return 1;
 }

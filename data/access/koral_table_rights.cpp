@@ -10,6 +10,8 @@
 #include "data/engine/database_layer.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/security_calls.h"
+#include "data/engine/table_name_calls.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_area_context.h"
 #include "data/engine/work_areas.h"
@@ -25,23 +27,6 @@ constexpr uint8_t kStoredFull = 31;
 constexpr uint8_t kStoredRead = 1;
 constexpr uint8_t kStoredNone = 0;
 constexpr uint16_t kEveryoneLevel = 8;
-
-// The descriptor with its group and table name in the engine's character
-// set, as the engine calls take them; false when a name cannot be carried.
-struct EngineNames {
-  EngineTableRights rights;
-  char table[kEngineNameLength] = {};
-  bool ok = false;
-
-  EngineNames(const EngineTableRights &source, const char *tableName) : rights(source) {
-    char group[kEngineNameLength] = {};
-    std::strncpy(group, source.group, sizeof source.group - 1);
-    std::strncpy(table, tableName ? tableName : "", sizeof table - 1);
-    ok = ConvertNameForDatabase(0, group) == 0 && ConvertNameForDatabase(0, table) == 0;
-    std::memset(rights.group, 0, sizeof rights.group);
-    std::strncpy(rights.group, group, sizeof rights.group - 1);
-  }
-};
 
 // The backup extension of a family member the rewrite keeps; null for the
 // kinds it leaves alone.
@@ -59,7 +44,7 @@ const char *BackupExtension(uint16_t kind) {
 // family in, the table stays where it is.
 void BackUpFamily(ENGHandle database, const std::string &table) {
   ENGHandle list = 0;
-  if (CallEngine(40, database, table.c_str(), "KORAL", &list) != 0) return;
+  if (OpenFamilyListWithCharset(database, table.c_str(), "KORAL", &list) != 0) return;
   EngineFamilyListRecord member{};
   while (EngineFetchNextRecord(list, 0, &member, nullptr) == 0) {
     const char *extension = BackupExtension(member.memberKind);
@@ -76,10 +61,7 @@ void BackUpFamily(ENGHandle database, const std::string &table) {
 
 // Engine ordinal 390 with the names converted; a failure is left pending.
 uint16_t WriteEngineRights(const EngineTableRights &rights, const char *tableName, ENGHandle engine) {
-  EngineNames names(rights, tableName);
-  const uint16_t result = names.ok ? CallEngine(390, engine, static_cast<const char *>(names.table),
-                                                static_cast<const EngineTableRights *>(&names.rights))
-                                   : kNameNotRepresentable;
+  const uint16_t result = Ordinal390WithCharset(engine, tableName ? tableName : "", rights);
   if (result != 0) ReportEngineError(result, false);
   return result;
 }
@@ -91,14 +73,7 @@ CKoralTableRights::CKoralTableRights(ENGHandle engine, const char *tableName) {
     m_lists[level].assign(kFieldsPerLevel, EngineFieldRight{});
     m_descriptor.levels[level].fields = m_lists[level].data();
   }
-  EngineNames names(m_descriptor, tableName);
-  if (!names.ok || CallEngine(391, engine, static_cast<const char *>(names.table), &names.rights) != 0) return;
-  char group[kEngineNameLength] = {};
-  std::strncpy(group, names.rights.group, sizeof names.rights.group - 1);
-  ConvertNameFromStandard(group);
-  m_descriptor = names.rights;
-  std::memset(m_descriptor.group, 0, sizeof m_descriptor.group);
-  std::strncpy(m_descriptor.group, group, sizeof m_descriptor.group - 1);
+  Ordinal391WithCharset(engine, tableName ? tableName : "", m_descriptor);
 }
 
 void CKoralTableRights::ResetRights() {

@@ -18,6 +18,7 @@
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_calls.h"
 #include "data/engine/engine_charset.h"
+#include "data/engine/field_name_calls.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/field_references.h"
 #include "data/engine/record_filter.h"
@@ -630,12 +631,11 @@ bool CXenoRowSet::OpenOnCursor(ENGHandle cursor, const SessionDatabase &database
   m_charset.SetConversion(GetRuntimeSettings().charsetConversion);
   m_record.assign(m_properties.recordSize + 1u, 0);
   m_descriptors.assign(m_properties.fields, EngineFieldDescriptor{});
-  if (m_properties.fields) RowsetError(EngineGetFieldDescriptors(m_cursor, m_descriptors.data()));
+  if (m_properties.fields) RowsetError(GetFieldDescriptorsWithCharset(m_cursor, m_descriptors.data()));
   m_fieldRefs.assign(m_descriptors.size(), CVar{});
   m_changed.assign(m_descriptors.size(), 0);
   m_blobStates.assign(m_descriptors.size(), 0);
   for (size_t n = 0; n < m_descriptors.size(); ++n) {
-    ConvertNameFromStandard(m_descriptors[n].name);
     BuildFieldReference(m_fieldRefs[n], m_descriptors[n], m_koral, static_cast<int16_t>(kRowsetFieldSlot),
                         static_cast<uint16_t>(n), !m_live);
   }

@@ -15,6 +15,7 @@
 #include "data/access/validity_checks.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/table_name_calls.h"
 #include "data/engine/engine_settings.h"
 #include "data/engine/field_values.h"
 #include "data/engine/table_driver.h"
@@ -715,17 +716,10 @@ bool CTableStructure::Save(bool reopen) {
   return true;
 }
 
-// The restructured table takes its new name through the engine's rename,
-// names converted for the database.
+// The restructured table takes its new name through the engine's rename.
 bool CTableStructure::RenameSavedTable() {
-  char from[kEngineNameLength] = {}, to[kEngineNameLength] = {};
-  std::strncpy(from, m_info.formerName.c_str(), sizeof from - 1);
-  std::strncpy(to, m_info.tableName.c_str(), sizeof to - 1);
-  uint16_t result = ConvertNameForDatabase(m_database->handle, from);
-  if (result == 0) result = ConvertNameForDatabase(m_database->handle, to);
-  if (result == 0)
-    result = CallEngine(233, m_database->handle, static_cast<const char *>(from), m_driverType.c_str(),
-                        static_cast<const char *>(to));
+  const uint16_t result = RenameTableWithCharset(m_database->handle, m_info.formerName.c_str(),
+                                                 m_driverType.c_str(), m_info.tableName.c_str());
   if (result) ReportEngineError(result, false);
   return result == 0;
 }

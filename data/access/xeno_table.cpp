@@ -16,6 +16,7 @@
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_index_calls.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/table_name_calls.h"
 #include "data/engine/temporary_callback_driver.h"
 #include "data/engine/work_area_context.h"
 #include "foundation/compiler_messages.h"
@@ -298,7 +299,7 @@ int32_t CXenoTable::Pack() {
   const ENGHandle database = m_database->handle;
   Active(0, 1);
   TemporaryCallbackDriver keys(m_tableName);
-  const uint16_t result = EngineRestructureTable(database, 1, &description, nullptr, nullptr, nullptr, 0);
+  const uint16_t result = RestructureTableWithCharset(database, 1, &description, nullptr, nullptr, nullptr);
   Active(1, 1);
   RaiseOnFailure(result);
   return 1;
@@ -314,7 +315,7 @@ int32_t CXenoTable::Regenerate() {
 int32_t CXenoTable::Empty() {
   if (!Cursor()) return 1;
   TemporaryCallbackDriver keys(m_tableName);
-  RaiseOnFailure(EngineEmptyTable(m_database->handle, Cursor(), nullptr, nullptr));
+  RaiseOnFailure(EmptyTableWithCharset(m_database->handle, Cursor(), nullptr, nullptr));
   RowsetObject()->RefreshAfterChange();
   return 1;
 }

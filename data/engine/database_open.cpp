@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "data/engine/engine_calls.h"
+#include "data/engine/database_name_calls.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/engine_settings.h"
@@ -84,10 +85,7 @@ void AppendLoginEntries(const std::string &login, std::vector<std::string> &para
 
 EngineDatabaseDescription DescribeDatabaseAlias(const std::string &alias) {
   EngineDatabaseDescription description = {};
-  char name[kEngineNameLength] = {};
-  std::strncpy(name, alias.c_str(), sizeof name - 1);
-  uint16_t result = ConvertNameForDatabase(0, name);
-  if (result == 0) result = CallEngine(83, static_cast<const char *>(name), &description);
+  const uint16_t result = GetDatabaseDescriptionWithCharset(alias.c_str(), description);
   if (result == kEngUnknownAlias) RaiseErrorText(kUnknownAliasError, alias.c_str());
   if (result) RaiseEngineError(result, true);
   return description;
@@ -120,13 +118,10 @@ uint16_t OpenDatabaseAlias(SessionDatabase &database, const std::string &alias,
     descriptor.offset = static_cast<uint16_t>(values.size());
     values.append(value).push_back('\0');
   }
-  char name[kEngineNameLength] = {};
-  std::strncpy(name, alias.c_str(), sizeof name - 1);
-  uint16_t result = ConvertNameForDatabase(0, name);
-  if (result == 0)
-    result = EngineOpenDatabase(name, "", 0, 0, "", static_cast<uint16_t>(descriptors.size()),
-                                descriptors.empty() ? nullptr : descriptors.data(),
-                                values.empty() ? nullptr : values.data(), &database.handle);
+  const uint16_t result =
+      OpenDatabaseWithCharset(alias.c_str(), "", 0, 0, "", static_cast<uint16_t>(descriptors.size()),
+                              descriptors.empty() ? nullptr : descriptors.data(),
+                              values.empty() ? nullptr : values.data(), &database.handle);
   explicit_bzero(values.data(), values.size());
   if (result) return result;
   database.name = Upper(alias);

@@ -5,6 +5,7 @@
 #include "data/engine/dbf_rights.h"
 
 #include "data/engine/dbf_security_system.h"
+#include "data/engine/security_calls.h"
 #include "data/engine/work_area_context.h"
 
 namespace {
@@ -49,7 +50,7 @@ void CDBFSecurity::LoadRights() {
     }
     // A failed read leaves the record as the engine left it: levels of 0
     // when it wrote nothing, which no logged-on user reaches.
-    Ordinal391WithCharset(system->GetHandle(), m_tableName, m_record);
+    Ordinal391WithCharset(system->GetHandle(), m_tableName.c_str(), m_record);
   }
   system->Release();
 }

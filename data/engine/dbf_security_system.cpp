@@ -4,9 +4,11 @@
 // Texts go to the engine in its character set and come back converted.
 #include "data/engine/dbf_security_system.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "data/engine/engine_charset.h"
+#include "data/engine/security_calls.h"
 #include "data/engine/work_area_context.h"
 #include "foundation/locale.h"
 #include "platform/win32/kernel/file_management.h"
@@ -16,35 +18,18 @@ namespace {
 constexpr uint16_t kLogonRequired = 0x2B32;
 constexpr uint16_t kNoSuchUser = 0x2204;
 
-// The engine's user record (71 bytes).
-struct EngineUserRecord {
-  uint16_t number;
-  char fullName[32];
-  char user[9];
-  char group[9];
-  char password[17];
-  uint16_t accessLevel;
-} __attribute__((packed));
-static_assert(sizeof(EngineUserRecord) == 71);
-
-void ToEngine(char *destination, const char *source, size_t size) {
-  std::strncpy(destination, source, size - 1);
-  destination[size - 1] = '\0';
-  LocaleAnsiToOem(destination);
+template <size_t N>
+void CopyField(char (&destination)[N], const char *source, size_t size) {
+  std::memset(destination, 0, N);
+  std::strncpy(destination, source, std::min(N, size) - 1);
 }
 
-void FromEngine(char *destination, const char *source, size_t size) {
-  std::strncpy(destination, source, size - 1);
-  destination[size - 1] = '\0';
-  LocaleOemToAnsi(destination);
-}
-
-EngineUserRecord EngineRecordOf(const DbSystemUser &user) {
-  EngineUserRecord record{};
-  ToEngine(record.fullName, user.fullName, sizeof record.fullName);
-  ToEngine(record.user, user.user, sizeof record.user);
-  ToEngine(record.group, user.group, sizeof record.group);
-  ToEngine(record.password, user.password, sizeof record.password);
+EngineSystemUser EngineUserOf(const DbSystemUser &user) {
+  EngineSystemUser record{};
+  CopyField(record.fullName, user.fullName, sizeof user.fullName);
+  CopyField(record.user, user.user, sizeof user.user);
+  CopyField(record.group, user.group, sizeof user.group);
+  CopyField(record.password, user.password, sizeof user.password);
   record.accessLevel = user.accessLevel;
   return record;
 }
@@ -63,15 +48,8 @@ CDbSystem::~CDbSystem() {
 }
 
 uint16_t CDbSystem::Open(const char *name) {
-  char path[kEngineNameLength] = {};
-  std::strncpy(path, m_systemPath.c_str(), sizeof path - 1);
-  if (ConvertNameForDatabase(0, path) != 0) return kNameNotRepresentable;
-  char password[kEngineNameLength] = {};
-  if (name) ToEngine(password, name, sizeof password);
   ENGHandle handle = 0;
-  const uint16_t result = CallEngine(383, static_cast<const char *>(path), name ? static_cast<const char *>(password)
-                                                                                  : static_cast<const char *>(nullptr),
-                                     &handle);
+  const uint16_t result = OpenSystemWithCharset(m_systemPath.c_str(), name, &handle);
   m_logonRequired = result == kLogonRequired;
   if (result == 0) m_handle = handle;
   return result;
@@ -80,19 +58,19 @@ uint16_t CDbSystem::Open(const char *name) {
 int32_t CDbSystem::ReadUser(DbSystemUser &user) {
   if (!m_handle) return 0;
   for (;;) {
-    EngineUserRecord record{};
+    EngineSystemUser record{};
     const uint16_t number = static_cast<uint16_t>(m_userCounter);
-    const uint16_t result = CallEngine(386, m_handle, number, &record);
+    const uint16_t result = GetUserWithCharset(m_handle, number, record);
     if (result == kNoSuchUser) {
       // Numbers may have gaps; the engine says where the list ends.
       if (++m_userCounter <= 0) return 0;
       continue;
     }
     if (result != 0) return 0;
-    FromEngine(user.fullName, record.fullName, sizeof user.fullName);
-    FromEngine(user.user, record.user, sizeof user.user);
-    FromEngine(user.group, record.group, sizeof user.group);
-    FromEngine(user.password, record.password, sizeof user.password);
+    CopyField(user.fullName, record.fullName, sizeof record.fullName);
+    CopyField(user.user, record.user, sizeof record.user);
+    CopyField(user.group, record.group, sizeof record.group);
+    CopyField(user.password, record.password, sizeof record.password);
     user.accessLevel = record.accessLevel;
     return 1;
   }
@@ -110,14 +88,12 @@ int32_t CDbSystem::NextUser(DbSystemUser &user) {
 
 int32_t CDbSystem::AddUser(const DbSystemUser &user) {
   if (!m_handle) return 0;
-  EngineUserRecord record = EngineRecordOf(user);
-  return CallEngine(387, m_handle, static_cast<const EngineUserRecord *>(&record)) == 0;
+  return PutUserWithCharset(m_handle, EngineUserOf(user)) == 0;
 }
 
 int32_t CDbSystem::UpdateUserWith(const DbSystemUser &user, uint16_t flag) {
   if (!m_handle) return 0;
-  EngineUserRecord record = EngineRecordOf(user);
-  return CallEngine(385, m_handle, static_cast<const EngineUserRecord *>(&record), flag) == 0;
+  return UpdateUserWithCharset(m_handle, EngineUserOf(user), flag) == 0;
 }
 
 int32_t CDbSystem::UpdateUser(const DbSystemUser &user) { return UpdateUserWith(user, 1); }
@@ -128,12 +104,8 @@ int32_t CDbSystem::UpdateUserNoFlag(const DbSystemUser &user) { return UpdateUse
 // handle is needed: a database that answers an open with "logon required"
 // gives none, and its logon must still be checked.
 int32_t CDbSystem::CheckUserLogon(const DbSystemUser &user) {
-  char group[9], name[9], password[17];
-  ToEngine(group, user.group, sizeof group);
-  ToEngine(name, user.user, sizeof name);
-  ToEngine(password, user.password, sizeof password);
-  return CallEngine(384, static_cast<const char *>(group), static_cast<const char *>(name),
-                    static_cast<const char *>(password)) == 0;
+  const EngineSystemUser record = EngineUserOf(user);
+  return CheckLogonWithCharset(record.group, record.user, record.password) == 0;
 }
 
 int32_t CDbSystem::Logon(const char *name) {
@@ -143,13 +115,7 @@ int32_t CDbSystem::Logon(const char *name) {
 }
 
 int32_t CDbSystem::CreateSystem(const char *name) {
-  char path[kEngineNameLength] = {};
-  std::strncpy(path, m_systemPath.c_str(), sizeof path - 1);
-  if (ConvertNameForDatabase(0, path) != 0) return 0;
-  char password[kEngineNameLength] = {};
-  ToEngine(password, name ? name : "", sizeof password);
-  const uint16_t flag = 1;
-  return CallEngine(382, static_cast<const char *>(path), static_cast<const char *>(password), flag) == 0;
+  return CreateSystemWithCharset(m_systemPath.c_str(), name ? name : "", 1) == 0;
 }
 
 uint16_t CDbSystem::GetSystemValue() {
@@ -232,17 +198,17 @@ uint16_t GetSessionAccessLevel(const CWorkAreaContext &context) {
   uint16_t level = 0;
   if (system->GetHandle()) {
     // Number 0 asks the engine for the user whose logon the record carries.
-    EngineUserRecord record{};
+    EngineSystemUser record{};
     std::string password = GetSessionLogonText(context, kPropSessionLogonPassword);
     const std::string user = GetSessionLogonText(context, kPropSessionLogonUser);
     const std::string group = GetSessionLogonText(context, kPropSessionLogonGroup);
     // Texts that do not fit the record are no logon, never a cut one.
     if (!user.empty() && user.size() < sizeof record.user && group.size() < sizeof record.group &&
         password.size() < sizeof record.password) {
-      ToEngine(record.user, user.c_str(), sizeof record.user);
-      ToEngine(record.group, group.c_str(), sizeof record.group);
-      ToEngine(record.password, password.c_str(), sizeof record.password);
-      if (CallEngine(386, system->GetHandle(), uint16_t{0}, &record) == 0) level = record.accessLevel;
+      CopyField(record.user, user.c_str(), sizeof record.user);
+      CopyField(record.group, group.c_str(), sizeof record.group);
+      CopyField(record.password, password.c_str(), sizeof record.password);
+      if (GetUserWithCharset(system->GetHandle(), 0, record) == 0) level = record.accessLevel;
     }
     explicit_bzero(record.password, sizeof record.password);
     explicit_bzero(password.data(), password.size());
@@ -250,11 +216,4 @@ uint16_t GetSessionAccessLevel(const CWorkAreaContext &context) {
   system->Release();
   EngineMakeSessionCurrent(current);
   return level;
-}
-
-uint16_t Ordinal391WithCharset(ENGHandle system, const std::string &table, EngineTableRights &rights) {
-  char name[kEngineNameLength] = {};
-  std::strncpy(name, table.c_str(), sizeof name - 1);
-  if (ConvertNameForDatabase(0, name) != 0) return kNameNotRepresentable;
-  return CallEngine(391, system, static_cast<const char *>(name), &rights);
 }

@@ -81,6 +81,4 @@ void ApplySystemTablePath(const CWorkAreaContext &context);
 // The access level of the user logged on to the context's session, 0 when
 // nobody is or the security system is not available.
 uint16_t GetSessionAccessLevel(const CWorkAreaContext &context);
-// A protected table's rights, read for the security system's handle: the
-// caller gives the eight field-rights lists their room.
-uint16_t Ordinal391WithCharset(ENGHandle system, const std::string &table, EngineTableRights &rights);
+

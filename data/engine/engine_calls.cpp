@@ -17,6 +17,9 @@ uint16_t EngineOrdinal125(EngineSessionInfo *info) { return CallEngine(125, info
 uint16_t EngineOrdinal1073(uint16_t kind, const char *name, ENGHandle *database) {
   return CallEngine(1073, kind, name, database);
 }
+uint16_t EngineGetDatabaseDescription(const char *alias, EngineDatabaseDescription *description) {
+  return CallEngine(83, alias, description);
+}
 uint16_t EngineGetDatabaseDirectory(ENGHandle database, char *directory) { return CallEngine(31, database, directory); }
 uint16_t EngineSetDatabaseDirectory(ENGHandle database, const char *directory) {
   return CallEngine(32, database, directory);
@@ -34,6 +37,9 @@ uint16_t EngineGetCursorProperties(ENGHandle cursor, EngineCursorProperties *pro
 }
 uint16_t EngineGetFieldDescriptors(ENGHandle cursor, EngineFieldDescriptor *descriptors) {
   return CallEngine(9, cursor, descriptors);
+}
+uint16_t EngineGetCursorLanguageDriver(ENGHandle cursor, EngineLanguageDriverDescriptor **descriptor) {
+  return CallEngine(293, cursor, descriptor);
 }
 uint16_t EngineCloseHandle(ENGHandle *handle) { return CallEngine(12, handle); }
 uint16_t EngineMoveCursorBeginning(ENGHandle cursor) { return CallEngine(13, cursor); }
@@ -247,6 +253,18 @@ uint16_t EngineReleaseTableLock(ENGHandle cursor, uint16_t all, uint16_t kind) {
 }
 uint16_t EngineReleaseRecordLock(ENGHandle cursor, uint16_t all) { return CallEngine(62, cursor, all); }
 uint16_t EngineGetLockStatus(ENGHandle cursor, uint16_t *status) { return CallEngine(55, cursor, status); }
+uint16_t EngineOpenTableFamilyListCursor(ENGHandle database, const char *table, const char *driverType,
+                                         ENGHandle *list) {
+  return CallEngine(40, database, table, driverType, list);
+}
+uint16_t EngineOpenReferentialIntegrityListCursor(ENGHandle database, const char *table, const char *driverType,
+                                                  ENGHandle *list) {
+  return CallEngine(39, database, table, driverType, list);
+}
+uint16_t EngineOpenValidityCheckListCursor(ENGHandle database, const char *table, const char *driverType,
+                                           ENGHandle *list) {
+  return CallEngine(38, database, table, driverType, list);
+}
 uint16_t EngineOpenLockListCursor(ENGHandle cursor, uint16_t a, uint16_t b, ENGHandle *list) {
   return CallEngine(77, cursor, a, b, list);
 }

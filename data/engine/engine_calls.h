@@ -37,6 +37,7 @@ uint16_t EngineOrdinal125(EngineSessionInfo *info);
 
 // Databases.
 uint16_t EngineOrdinal1073(uint16_t kind, const char *name, ENGHandle *database);
+uint16_t EngineGetDatabaseDescription(const char *alias, EngineDatabaseDescription *description);
 uint16_t EngineGetDatabaseDirectory(ENGHandle database, char *directory);
 uint16_t EngineSetDatabaseDirectory(ENGHandle database, const char *directory);
 // A Paradox table held for the session (and let go) while its password
@@ -54,6 +55,8 @@ uint16_t EngineOpenTableCursor(ENGHandle database, const char *table, const char
                                ENGHandle *cursor);
 uint16_t EngineGetCursorProperties(ENGHandle cursor, EngineCursorProperties *properties);
 uint16_t EngineGetFieldDescriptors(ENGHandle cursor, EngineFieldDescriptor *descriptors);
+// The language driver of the cursor's table, as the engine keeps it open.
+uint16_t EngineGetCursorLanguageDriver(ENGHandle cursor, EngineLanguageDriverDescriptor **descriptor);
 uint16_t EngineCloseHandle(ENGHandle *handle);
 uint16_t EngineMoveCursorBeginning(ENGHandle cursor);
 uint16_t EngineGetRecordCount(ENGHandle cursor, uint32_t *count);
@@ -120,6 +123,15 @@ uint16_t EngineOrdinal69(ENGHandle cursor, void *record);
 uint16_t EnginePackTable(ENGHandle database, ENGHandle cursor, const char *table, const char *driverType,
                          uint16_t regenerateIndexes);
 uint16_t EngineRegenerateAllIndexes(ENGHandle cursor);
+
+// List cursors of a table's family files (EngineFamilyListRecord), its
+// referential-integrity links and its validity checks.
+uint16_t EngineOpenTableFamilyListCursor(ENGHandle database, const char *table, const char *driverType,
+                                         ENGHandle *list);
+uint16_t EngineOpenReferentialIntegrityListCursor(ENGHandle database, const char *table, const char *driverType,
+                                                  ENGHandle *list);
+uint16_t EngineOpenValidityCheckListCursor(ENGHandle database, const char *table, const char *driverType,
+                                           ENGHandle *list);
 
 // The tables of a database (EngineTableListRecords), fetched with 16.
 uint16_t EngineOpenTableListCursor(ENGHandle database, uint16_t extended, uint16_t systemTables, const char *pattern,

@@ -30,33 +30,59 @@ std::string DatabaseNameDriver(ENGHandle database) {
 
 }  // namespace
 
-uint16_t ConvertNameForDatabase(ENGHandle database, char *text) {
-  LocaleNativeToAnsi(text);
-  const std::string driver = DatabaseNameDriver(database);
-  if (driver.empty()) {
-    LocaleAnsiToOem(text);
-    return 0;
+// Conversions keep a text's length, so a converted text is written back
+// over the given one whatever the size of its buffer.
+uint16_t ConvertNameToDriver(const char *driver, char *text) {
+  char given[kEngineNameLength];
+  CopyName(given, text);
+  char converted[kEngineNameLength];
+  CopyName(converted, text);
+  LocaleNativeToAnsi(converted);
+  if (driver && *driver) {
+    char target[kEngineNameLength] = {};
+    if (EngineConvertNameFromLanguageDriver(driver, converted, target) != 0) return kNameNotRepresentable;
+    CopyName(converted, target);
+  } else {
+    LocaleAnsiToOem(converted);
   }
-  char converted[kEngineNameLength] = {};
-  if (EngineConvertNameFromLanguageDriver(driver.c_str(), text, converted) != 0) return kNameNotRepresentable;
-  CopyName(text, converted);
+  // The OEM tables and the locale layer map every byte, lost or not: only a
+  // text that comes back as it went is one the set holds.
+  char back[kEngineNameLength];
+  CopyName(back, converted);
+  if (ConvertNameFromDriver(driver, back) != 0 || std::strcmp(back, given) != 0) return kNameNotRepresentable;
+  std::memcpy(text, converted, std::strlen(converted) + 1);
   return 0;
 }
 
-uint16_t ConvertNameFromStandard(char *text) {
-  LocaleOemToAnsi(text);
-  LocaleAnsiToNative(text);
+uint16_t ConvertNameFromDriver(const char *driver, char *text) {
+  char converted[kEngineNameLength];
+  CopyName(converted, text);
+  if (driver && *driver) {
+    char target[kEngineNameLength] = {};
+    if (EngineConvertNameLanguageDriver(driver, converted, target) != 0) return kNameNotRepresentable;
+    CopyName(converted, target);
+  } else {
+    LocaleOemToAnsi(converted);
+  }
+  LocaleAnsiToNative(converted);
+  std::memcpy(text, converted, std::strlen(converted) + 1);
   return 0;
 }
+
+uint16_t ConvertNameForDatabase(ENGHandle database, char *text) {
+  return ConvertNameToDriver(DatabaseNameDriver(database).c_str(), text);
+}
+
+uint16_t ConvertNameFromStandard(char *text) { return ConvertNameFromDriver(nullptr, text); }
 
 uint16_t ConvertNameFromDatabase(ENGHandle database, char *text) {
-  const std::string driver = DatabaseNameDriver(database);
-  if (driver.empty()) return ConvertNameFromStandard(text);
-  char converted[kEngineNameLength] = {};
-  if (EngineConvertNameLanguageDriver(driver.c_str(), text, converted) != 0) return kNameNotRepresentable;
-  CopyName(text, converted);
-  LocaleAnsiToNative(text);
-  return 0;
+  return ConvertNameFromDriver(DatabaseNameDriver(database).c_str(), text);
+}
+
+DatabaseName::DatabaseName(ENGHandle database, const char *text) : m_absent(text == nullptr) {
+  if (m_absent) return;
+  CopyName(m_buffer, text);
+  result = ConvertNameForDatabase(database, m_buffer);
 }
 
 std::string GetEngineErrorText(uint16_t code) {
@@ -77,10 +103,9 @@ bool GetEngineErrorContextText(uint16_t entry, std::string &text) {
 uint16_t OpenTableCursorWithCharset(ENGHandle database, const char *table, const char *driverType,
                                     uint16_t indexSelector, uint16_t openMode, uint16_t shareMode,
                                     uint32_t translationMode, ENGHandle *cursor) {
-  char name[kEngineNameLength];
-  CopyName(name, table);
-  if (const uint16_t failed = ConvertNameForDatabase(database, name)) return failed;
-  return EngineOpenTableCursor(database, name, driverType, nullptr, nullptr, indexSelector, openMode, shareMode,
+  const DatabaseName name(database, table);
+  if (name.result) return name.result;
+  return EngineOpenTableCursor(database, name.Text(), driverType, nullptr, nullptr, indexSelector, openMode, shareMode,
                                translationMode, 0, nullptr, cursor);
 }
 
@@ -95,9 +120,6 @@ uint16_t GetDatabaseDirectoryWithCharset(ENGHandle database, std::string &direct
 }
 
 uint16_t SetDatabaseDirectoryWithCharset(ENGHandle database, const char *directory) {
-  char name[kEngineNameLength];
-  CopyName(name, directory);
-  LocaleNativeToAnsi(name);
-  LocaleAnsiToOem(name);
-  return EngineSetDatabaseDirectory(database, name);
+  const DatabaseName name(0, directory);
+  return name.result ? name.result : EngineSetDatabaseDirectory(database, name.Text());
 }

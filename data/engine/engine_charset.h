@@ -12,8 +12,15 @@
 constexpr uint16_t kNameNotRepresentable = 9987;
 constexpr int kEngineNameLength = 261;
 
+// A text from the program's set into a language driver's set (through
+// ANSI), or into the OEM set without a driver (null or ""), in place;
+// 0, or 9987 when it would not come back as it went.
+uint16_t ConvertNameToDriver(const char *driver, char *text);
+// Back from the driver's set, or from the OEM set, to the program's.
+uint16_t ConvertNameFromDriver(const char *driver, char *text);
 // The text from the program's set into the database's name set, in place
-// (a buffer of kEngineNameLength); 0 or 9987.
+// (a buffer of kEngineNameLength); 0, or 9987 when it would not come back
+// as it went (a character the set lacks).
 uint16_t ConvertNameForDatabase(ENGHandle database, char *text);
 // Back from the OEM set (the standard database) to the program's set.
 uint16_t ConvertNameFromStandard(char *text);
@@ -26,6 +33,18 @@ uint16_t ConvertNameFromDatabase(ENGHandle database, char *text);
 std::string GetEngineErrorText(uint16_t code);
 // False when the engine has no such entry.
 bool GetEngineErrorContextText(uint16_t entry, std::string &text);
+
+// A name copied into an engine-sized buffer and converted for a database;
+// `result` is 0 or 9987. An absent (null) name stays absent.
+struct DatabaseName {
+  DatabaseName(ENGHandle database, const char *text);
+  const char *Text() const { return m_absent ? nullptr : m_buffer; }
+  uint16_t result = 0;
+
+ private:
+  char m_buffer[kEngineNameLength] = {};
+  bool m_absent;
+};
 
 uint16_t OpenTableCursorWithCharset(ENGHandle database, const char *table, const char *driverType,
                                     uint16_t indexSelector, uint16_t openMode, uint16_t shareMode,

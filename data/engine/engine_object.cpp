@@ -22,6 +22,7 @@
 #include "data/engine/database_layer.h"
 #include "data/engine/dbf_security_system.h"
 #include "data/engine/engine_binder.h"
+#include "data/engine/database_name_calls.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_language_calls.h"
 #include "data/engine/engine_results.h"
@@ -156,7 +157,7 @@ uint16_t CXeno::StartSession(CWorkAreaContext &context, bool defaultSession) {
   }
   if (result) return RaiseEngineError(result, true), result;
   auto database = std::make_shared<SessionDatabase>();
-  result = EngineOrdinal1073(4, "", &database->handle);
+  result = Ordinal1073WithCharset(4, "", &database->handle);
   if (result) return RaiseEngineError(result, true), result;
   const ENGHandle databaseHandle = database->handle;
   context.engineSession = session;
@@ -270,10 +271,7 @@ int32_t CXeno::AddSessionPassword(ENGHandle session, const char *password) {
   ENGHandle previous = 0;
   EngineGetCurrentSession(&previous);
   EngineMakeSessionCurrent(session);
-  char converted[kEngineNameLength] = {};
-  std::strncpy(converted, password, sizeof converted - 1);
-  LocaleAnsiToOem(converted);
-  const uint16_t result = EngineAddPasswordCurrentSession(converted);
+  const uint16_t result = AddPasswordWithCharset(password);
   EngineMakeSessionCurrent(previous);
   return result == 0;
 }

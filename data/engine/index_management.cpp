@@ -19,6 +19,7 @@
 #include "data/engine/engine_index_calls.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/field_name_calls.h"
 #include "data/engine/field_references.h"
 #include "data/engine/record_filter.h"
 #include "data/engine/relation_layer.h"
@@ -373,8 +374,8 @@ uint16_t CMerlaDriver::CreateIndex(const std::string &expression, uint16_t flags
     char checked[kCheckedNameSize] = {};
     const std::string languageDriver(m_properties.languageDriver,
                                      strnlen(m_properties.languageDriver, sizeof m_properties.languageDriver));
-    if (CallEngine(880, static_cast<const char *>(m_properties.driverType), tag.c_str(), static_cast<char *>(checked),
-                   kTagNameKind, languageDriver.c_str()) != 0)
+    if (CallEngineWithKeyCharset(m_properties.driverType, tag.c_str(), checked, kTagNameKind,
+                                 languageDriver.c_str()) != 0)
       RaiseErrorText(kErrorBadTagName, tag.c_str());
     if (!multipleFile.empty()) {
       EngineIndexDescription known{};

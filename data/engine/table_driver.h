@@ -613,10 +613,10 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   const char *GetLocaleInfo() const { return m_charset.Name(); }
   // Converts length bytes when the conversion is on, or, with
   // `whenDifferent`, whenever the two sets differ; else copies them.
-  void ConvertTextToProgram(const char *source, char *target, int32_t length, bool whenDifferent) {
+  void ConvertFromTableCharset(const char *source, char *target, int32_t length, bool whenDifferent) {
     m_charset.ToProgram(source, target, length, whenDifferent);
   }
-  void ConvertTextToTable(const char *source, char *target, int32_t length, bool whenDifferent) {
+  void ConvertToTableCharset(const char *source, char *target, int32_t length, bool whenDifferent) {
     m_charset.ToTable(source, target, length, whenDifferent);
   }
   // ---- Index names and keys in the engine's sets (index_charset.cpp) ----

@@ -13,6 +13,9 @@
 #include "data/engine/database_layer.h"
 #include "data/engine/engine_calls.h"
 #include "data/engine/engine_charset.h"
+#include "data/engine/database_name_calls.h"
+#include "data/engine/field_name_calls.h"
+#include "data/engine/table_name_calls.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_index_calls.h"
 #include "data/engine/engine_results.h"
@@ -300,20 +303,14 @@ uint16_t CMerlaDriver::AfterOpenSetup() {
     m_logicalTypes.clear();
     for (const EngineFieldDescriptor &descriptor : m_descriptors) m_logicalTypes.push_back(descriptor.type);
   }
-  if ((result = EngineGetFieldDescriptors(m_cursor, m_descriptors.data()))) return result;
+  if ((result = GetFieldDescriptorsWithCharset(m_cursor, m_descriptors.data()))) return result;
   for (EngineFieldDescriptor &descriptor : m_descriptors) {
-    // A table's names are in its language driver's set; without one, in OEM.
-    if (m_charset.Locale())
-      ConvertTextToProgram(descriptor.name, descriptor.name,
-                           static_cast<int32_t>(strnlen(descriptor.name, sizeof descriptor.name)), true);
-    else
-      ConvertNameFromStandard(descriptor.name);
     const uint16_t type = m_koral ? NativeTypeTag(descriptor.type) : descriptor.type;
     if (type == 3 || type == 26) m_hasBlobFields = true;
     if (descriptor.type == 519) m_hasLockField = true;
   }
   char databaseName[32] = {}, driverType[32] = {};
-  EngineOrdinal866(m_cursor, databaseName, driverType);
+  Ordinal866WithCharset(m_cursor, databaseName, driverType);
   m_databaseName = databaseName;
   m_driverType = driverType;
   m_shared = !m_queryAnswer && !m_exclusive;
@@ -429,10 +426,7 @@ uint16_t CMerlaDriver::CloseTable() {
 
 uint16_t CMerlaDriver::DeleteTemporaryTable() {
   m_temporary = false;
-  char name[kEngineNameLength] = {};
-  std::strncpy(name, m_tableName.c_str(), sizeof name - 1);
-  uint16_t result = ConvertNameForDatabase(m_databaseHandle, name);
-  if (result == 0) result = EngineDeleteTable(m_databaseHandle, name, m_driverType.c_str());
+  const uint16_t result = DeleteTableWithCharset(m_databaseHandle, m_tableName.c_str(), m_driverType.c_str());
   if (result == 0) RemoveFromCatalogAndRefresh(FormatTableReference(m_tableName, m_databaseName, m_standard));
   return result;
 }

@@ -15,6 +15,7 @@
 #include "data/engine/catalog.h"
 #include "data/engine/command_lock.h"
 #include "data/engine/engine_charset.h"
+#include "data/engine/table_name_calls.h"
 #include "data/engine/engine_index_calls.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/field_references.h"
@@ -159,16 +160,15 @@ void CalculatedValue(const TransferField &field, OwnedValue &value) {
 void CreateTargetTable(TableRequest &request, const std::vector<EngineFieldDescriptor> &fields) {
   const ENGHandle database = DatabaseOf(request);
   EngineTableDescriptor table{};
-  const std::string name = EngineTableName(database, request.tableName);
-  std::strncpy(table.tableName, name.c_str(), sizeof table.tableName - 1);
+  std::strncpy(table.tableName, request.tableName.c_str(), sizeof table.tableName - 1);
   std::strncpy(table.driverType, TargetDriverName(request), sizeof table.driverType - 1);
   table.fieldCount = static_cast<uint16_t>(fields.size());
   table.fields = fields.data();
-  uint16_t result = EngineCreateTable(database, 1, &table);
+  uint16_t result = CreateTableWithCharset(database, 1, table);
   // The copy replaces a table already there.
   if (result == kEngineTableExists || result == kEngineFileExists) {
-    result = EngineDeleteTable(database, table.tableName, table.driverType);
-    if (result == 0) result = EngineCreateTable(database, 1, &table);
+    result = DeleteTableWithCharset(database, table.tableName, table.driverType);
+    if (result == 0) result = CreateTableWithCharset(database, 1, table);
   }
   RaiseOnEngineFailure(result);
 }
@@ -646,7 +646,7 @@ void SortToTable(CMerlaDriver &driver, TableRequest &request, const std::vector<
   uint16_t result = 0x3001;
   if (driver.IsStandardDatabase() && request.tableType == driver.GetTableKind()) {
     // The engine sorts the records this cursor shows straight into the target.
-    EngineDeleteTable(database, target.c_str(), TargetDriverName(request));  // replaced, as by COPY TO
+    DeleteTableWithCharset(database, request.tableName.c_str(), TargetDriverName(request));  // replaced, as by COPY TO
     result = EngineOrdinal865(database, nullptr, driver.GetCursor(), target.c_str(), count, fields.data(),
                               cases.data(), descending.data());
     if (result == 0) NotifyFileSaved(FormatTableReference(request.tableName, request.databaseName, true), true, true);

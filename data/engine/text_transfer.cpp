@@ -14,6 +14,8 @@
 
 #include "data/engine/command_lock.h"
 #include "data/engine/engine_charset.h"
+#include "data/engine/field_name_calls.h"
+#include "data/engine/table_name_calls.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/field_values.h"
 #include "data/engine/table_driver.h"
@@ -39,18 +41,15 @@ class TextCursor {
   TextCursor(TableRequest &request, const std::string &driverType, bool create, bool readOnly,
              const char *languageDriver) {
     const ENGHandle database = request.database ? request.database->handle : 0;
-    std::string name(request.tableName.substr(0, 260));
-    name.resize(261, '\0');
-    RaiseOnEngineFailure(ConvertNameForDatabase(database, name.data()));
     if (create) {
       EngineTableDescriptor table{};
-      std::strncpy(table.tableName, name.c_str(), sizeof table.tableName - 1);
+      std::strncpy(table.tableName, request.tableName.c_str(), sizeof table.tableName - 1);
       std::strncpy(table.driverType, "ASCIIDRV", sizeof table.driverType - 1);
-      RaiseOnEngineFailure(EngineCreateTable(database, 1, &table));
+      RaiseOnEngineFailure(CreateTableWithCharset(database, 1, table));
     }
-    RaiseOnEngineFailure(EngineOpenTableCursor(database, name.c_str(), driverType.c_str(), nullptr, nullptr, 0,
-                                               readOnly ? 1 : 0, readOnly ? 0 : 1, kLogicalTranslation, 0, nullptr,
-                                               &m_cursor));
+    RaiseOnEngineFailure(OpenTableCursorWithCharset(database, request.tableName.c_str(), driverType.c_str(), 0,
+                                                    readOnly ? 1 : 0, readOnly ? 0 : 1, kLogicalTranslation,
+                                                    &m_cursor));
     if (languageDriver && *languageDriver)
       RaiseOnEngineFailure(
           EngineSetProperty(m_cursor, kPropCursorLanguageDriver, reinterpret_cast<uintptr_t>(languageDriver)));
@@ -132,7 +131,7 @@ uint32_t CopyToText(CMerlaDriver &driver, TableRequest &request, const TransferF
   const std::vector<EngineFieldDescriptor> layout = TextLayout(fields.fields, kept);
   TextCursor text(request, TextDriverType(delimited, delimiter), true, false,
                   driver.CursorProperties().languageDriver);
-  RaiseOnEngineFailure(EngineOrdinal257(text.Handle(), static_cast<uint16_t>(layout.size()), layout.data()));
+  RaiseOnEngineFailure(Ordinal257WithCharset(text.Handle(), static_cast<uint16_t>(layout.size()), layout.data()));
   RaiseOnEngineFailure(EngineMoveCursorBeginning(text.Handle()));
   std::function<uint32_t(uint32_t)> batch;
   if (fields.mode != FieldListMode::kRecordByRecord)
@@ -182,7 +181,7 @@ AppendResult AppendFromText(CMerlaDriver &driver, TableRequest &request, bool de
     const std::vector<EngineFieldDescriptor> layout = TextLayout(own.fields, kept);
     TextCursor text(request, TextDriverType(delimited, delimiter), false, true,
                     driver.CursorProperties().languageDriver);
-    RaiseOnEngineFailure(EngineOrdinal257(text.Handle(), static_cast<uint16_t>(layout.size()), layout.data()));
+    RaiseOnEngineFailure(Ordinal257WithCharset(text.Handle(), static_cast<uint16_t>(layout.size()), layout.data()));
     if (!condition) {
       // Per field of this table the text field that holds it; none for BLOBs.
       std::vector<uint16_t> map(driver.GetFieldCount(), 0);

@@ -2,17 +2,13 @@
 // and names the texts among them that are in the table's character set.
 #include "data/engine/validity_checks.h"
 
-namespace {
-
-constexpr uint16_t kOrdValidityCheckList = 38;
-
-}  // namespace
+#include "data/engine/table_name_calls.h"
 
 std::vector<EngineValidityCheck> ReadValidityChecks(ENGHandle database, const std::string &table,
                                                     const std::string &driverType) {
   std::vector<EngineValidityCheck> checks;
   ENGHandle list = 0;
-  if (CallEngine(kOrdValidityCheckList, database, table.c_str(), driverType.c_str(), &list) != 0) return checks;
+  if (OpenValidityListWithCharset(database, table.c_str(), driverType.c_str(), &list) != 0) return checks;
   EngineValidityCheck check{};
   while (EngineFetchNextRecord(list, 0, &check, nullptr) == 0) checks.push_back(check);
   EngineCloseHandle(&list);

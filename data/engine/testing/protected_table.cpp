@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/engine/dbf_security_system.h"
+#include "data/engine/security_calls.h"
 #include "data/engine/testing/koral_files.h"
 
 bool MakeProtectedStaffTable(const std::string &linuxDirectory, const std::string &systemPath) {
@@ -29,7 +30,7 @@ bool MakeProtectedStaffTable(const std::string &linuxDirectory, const std::strin
     lists[level - 1] = {{1, 31, {}}, {2, uint8_t(level < 3 ? 31 : level == 3 ? 1 : 0), {}}};
     rights.levels[level - 1] = {level, lists[level - 1].data()};
   }
-  made = made && CallEngine(390, admin->GetHandle(), "staff", static_cast<const EngineTableRights *>(&rights)) == 0;
+  made = made && Ordinal390WithCharset(admin->GetHandle(), "staff", rights) == 0;
   admin->Release();
   return made;
 }
