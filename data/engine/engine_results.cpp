@@ -3,7 +3,9 @@
 // error stack as a DbException.
 #include "data/engine/engine_results.h"
 
-#include <cstdlib>
+#include <charconv>
+#include <cstdint>
+#include <system_error>
 
 #include "data/engine/engine_calls.h"
 #include "data/engine/engine_charset.h"
@@ -81,6 +83,17 @@ void ChooseRuntimeError(uint16_t code, int &number, std::string &text) {
   }
 }
 
+// The native code's text read as a decimal number; 0 when the text is not
+// one (a SQLSTATE such as "42P07"), or when the number does not fit the 16
+// bits the code is kept in, where it would wrap into another error's number.
+int16_t NativeCodeOfText(const std::string &text) {
+  int32_t value = 0;
+  const char *end = text.data() + text.size();
+  const auto [last, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc{} || last != end || value < INT16_MIN || value > INT16_MAX) return 0;
+  return static_cast<int16_t>(value);
+}
+
 std::vector<EngineErrorEntry> ReadErrorStack(uint16_t code) {
   std::vector<EngineErrorEntry> entries;
   EngineErrorEntry entry;
@@ -126,8 +139,7 @@ void RecordEngineFailure(uint16_t code) {
     EngineGetErrorStackEntry(2, &native, cause);
     engineContextText = ServerContextText(server, cause);
     std::string nativeText;
-    if (GetEngineErrorContextText(kContextNativeCode, nativeText))
-      nativeErrorCode = static_cast<int16_t>(std::atoi(nativeText.c_str()));
+    if (GetEngineErrorContextText(kContextNativeCode, nativeText)) nativeErrorCode = NativeCodeOfText(nativeText);
   }
 }
 
