@@ -112,6 +112,11 @@ TEST_F(PgQueryScriptTest, ADatabaseCopiesRenamesEmptiesAndDropsTablesOfTheServer
       {"? d.copyTable(\"people\", \"people2\")", "true\n"},
       {"d.copyTable(\"people\", \"people2\")",
        "! Database server error:  42P07: relation \"people2\" already exists"},
+      // A statement's failure lists the server's cause after the engine's
+      // result, with the server's own number of its state 42P07.
+      {"try { d.executeSQL(\"create table people2 (id int)\") } catch (DbException e) {"
+       " for (i = 0; i < e.errors.length; i++) ? e.errors[i].code + \" \" + e.errors[i].nativeCode + \" \" + e.errors[i].message }",
+       "13057 0 Table already exists.\n13313 117571716 42P07: relation \"people2\" already exists\n"},
       {"? d.copyTable(\"people\", \"people2\", true)", "true\n"},
       {"? d.renameTable(\"people2\", \"folk\") + \" \" + d.tableExists(\"people2\")", "true false\n"},
   });
@@ -130,7 +135,9 @@ TEST_F(PgQueryScriptTest, NestedTransactionsOfTheServerEndInnermostFirst) {
       {"? d.beginTrans() + \" \" + d.executeSQL(\"update people set state = 'ZZ'\")", "true true\n"},
       {"d.beginTrans(); d.executeSQL(\"delete from people\")", ""},
       {"? d.rollback() + \" \" + d.commit() + \" \" + d.commit()", "true true false\n"},
-      {"d.executeSQL(\"select nosuch from people\")", "! Database engine error:  Invalid field."},
+      // The server's own words reach the script.
+      {"d.executeSQL(\"select nosuch from people\")",
+       "! Database server error:  42703: column \"nosuch\" does not exist"},
   });
   EXPECT_EQ(Sql("SELECT state FROM people ORDER BY id"), (std::vector<std::string>{"ZZ", "ZZ", "ZZ"}));
 }

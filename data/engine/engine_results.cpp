@@ -95,19 +95,24 @@ int16_t NativeCodeOfText(const std::string &text) {
 }
 
 std::vector<EngineErrorEntry> ReadErrorStack(uint16_t code) {
-  std::vector<EngineErrorEntry> entries;
-  EngineErrorEntry entry;
-  entry.code = code;
-  entry.message = GetEngineErrorText(code);
-  entry.context = FirstContext({1, 3, 4, 6, 7, 8, 11, 20});
+  EngineErrorEntry first;
+  first.code = code;
+  first.message = GetEngineErrorText(code);
+  first.context = FirstContext({1, 3, 4, 6, 7, 8, 11, 20});
+  std::vector<EngineErrorEntry> entries{first};
   for (uint16_t next = 1;; ++next) {
-    entries.push_back(entry);
     char text[kEngineNameLength] = {};
     int32_t native = 0;
     const uint16_t stackCode = EngineGetErrorStackEntry(next, &native, text);
     if (stackCode == 0 || stackCode == kInitEntryMissing) break;
-    if (stackCode == entry.code && native == entry.nativeCode && entry.message == text) break;
-    entry = EngineErrorEntry{stackCode, native, text, {}};
+    const EngineErrorEntry &last = entries.back();
+    if (stackCode == last.code && native == last.nativeCode && last.message == text) {
+      // The engine's first entry is its own record of the failing result,
+      // which the list starts with; the causes after it are still read.
+      if (next == 1) continue;
+      break;
+    }
+    entries.push_back(EngineErrorEntry{stackCode, native, text, {}});
   }
   return entries;
 }
