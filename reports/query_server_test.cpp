@@ -112,11 +112,6 @@ TEST_F(PgQueryScriptTest, ADatabaseCopiesRenamesEmptiesAndDropsTablesOfTheServer
       {"? d.copyTable(\"people\", \"people2\")", "true\n"},
       {"d.copyTable(\"people\", \"people2\")",
        "! Database server error:  42P07: relation \"people2\" already exists"},
-      // A statement's failure lists the server's cause after the engine's
-      // result, with the server's own number of its state 42P07.
-      {"try { d.executeSQL(\"create table people2 (id int)\") } catch (DbException e) {"
-       " for (i = 0; i < e.errors.length; i++) ? e.errors[i].code + \" \" + e.errors[i].nativeCode + \" \" + e.errors[i].message }",
-       "13057 0 Table already exists.\n13313 117571716 42P07: relation \"people2\" already exists\n"},
       {"? d.copyTable(\"people\", \"people2\", true)", "true\n"},
       {"? d.renameTable(\"people2\", \"folk\") + \" \" + d.tableExists(\"people2\")", "true false\n"},
   });
@@ -127,6 +122,21 @@ TEST_F(PgQueryScriptTest, ADatabaseCopiesRenamesEmptiesAndDropsTablesOfTheServer
       // A server keeps its own storage: there is nothing to pack or rebuild.
       {"d.packTable(\"people\")", "! Database engine error:  Operation not applicable."},
       {"d.reindex(\"people\")", "! Database engine error:  Operation not applicable."},
+  });
+}
+
+// A failure on the server reaches a script's DbException as the engine's
+// result and then the server's cause, whose native code is the server's own
+// number of its state (42P07, 42601).
+TEST_F(PgQueryScriptTest, AServersFailureListsItsCauseWithTheServersNumber) {
+  const std::string list =
+      " catch (DbException e) { for (i = 0; i < e.errors.length; i++)"
+      " ? e.errors[i].code + \" \" + e.errors[i].nativeCode + \" \" + e.errors[i].message }";
+  RunCases({
+      {"try { d.executeSQL(\"create table people (id int)\") }" + list,
+       "13057 0 Table already exists.\n13313 117571716 42P07: relation \"people\" already exists\n"},
+      {"try { q = new Query(); q.database = d; q.sql = \"select * frm people\"; q.active = true }" + list,
+       "13313 0 SQL error.\n13313 16801924 42601: syntax error at or near \"frm\"\n"},
   });
 }
 
