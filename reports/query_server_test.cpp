@@ -130,12 +130,29 @@ TEST_F(PgQueryScriptTest, ADatabaseCopiesRenamesEmptiesAndDropsTablesOfTheServer
   });
 }
 
+// A failure on the server reaches a script's DbException as the engine's
+// result and then the server's cause, whose native code is the server's own
+// number of its state (42P07, 42601).
+TEST_F(PgQueryScriptTest, AServersFailureListsItsCauseWithTheServersNumber) {
+  const std::string list =
+      " catch (DbException e) { for (i = 0; i < e.errors.length; i++)"
+      " ? e.errors[i].code + \" \" + e.errors[i].nativeCode + \" \" + e.errors[i].message }";
+  RunCases({
+      {"try { d.executeSQL(\"create table people (id int)\") }" + list,
+       "13057 0 Table already exists.\n13313 117571716 42P07: relation \"people\" already exists\n"},
+      {"try { q = new Query(); q.database = d; q.sql = \"select * frm people\"; q.active = true }" + list,
+       "13313 0 SQL error.\n13313 16801924 42601: syntax error at or near \"frm\"\n"},
+  });
+}
+
 TEST_F(PgQueryScriptTest, NestedTransactionsOfTheServerEndInnermostFirst) {
   RunCases({
       {"? d.beginTrans() + \" \" + d.executeSQL(\"update people set state = 'ZZ'\")", "true true\n"},
       {"d.beginTrans(); d.executeSQL(\"delete from people\")", ""},
       {"? d.rollback() + \" \" + d.commit() + \" \" + d.commit()", "true true false\n"},
-      {"d.executeSQL(\"select nosuch from people\")", "! Database engine error:  Invalid field."},
+      // The server's own words reach the script.
+      {"d.executeSQL(\"select nosuch from people\")",
+       "! Database server error:  42703: column \"nosuch\" does not exist"},
   });
   EXPECT_EQ(Sql("SELECT state FROM people ORDER BY id"), (std::vector<std::string>{"ZZ", "ZZ", "ZZ"}));
 }

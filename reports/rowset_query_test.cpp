@@ -369,7 +369,8 @@ TEST_F(SqlQueryScriptTest, AStatementThatCannotBeLiveIsRefusedOrReadOnly) {
       {"? r.live + \" \" + r.fields[\"state\"].value + \" \" + r.fields[\"n\"].value", "false CA 2\n"},
       {"r.fields[\"n\"].value = 5", Error(286, "n")},
       {"r.beginEdit()", Error(213)},
-      {"q = new Query(\"select name from people where nosuch = 1\")", "! Database engine error:  SQL error."},
+      // The server's own words reach the script.
+      {"q = new Query(\"select name from people where nosuch = 1\")", "! Database server error:  no such column: nosuch"},
   });
 }
 

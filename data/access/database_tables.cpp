@@ -283,14 +283,19 @@ int32_t CDatabase::ExecuteSQL(const CMethodArguments &arguments) {
   const ENGHandle database = GetHandle();
   if (texts.empty() || !database) return 0;
   constexpr uint16_t kSqlLanguage = 2;
-  ENGHandle statement = 0;
-  ENGHandle cursor = 0;
-  uint16_t result = EngineAllocateStatement(database, kSqlLanguage, &statement);
-  if (result == 0) result = EnginePrepareStatementText(statement, texts[0].c_str());
-  if (result == 0) result = EngineExecuteStatement(statement, &cursor);
-  // An answer the statement may give is not wanted.
-  if (cursor) EngineCloseHandle(&cursor);
-  if (statement) EngineFreeStatement(&statement);
+  // Released on every way out, after a failure is raised: a release is an
+  // engine call, and a successful one empties the failure's error stack. An
+  // answer the statement may give is not wanted.
+  struct Handles {
+    ENGHandle statement = 0, cursor = 0;
+    ~Handles() {
+      if (cursor) EngineCloseHandle(&cursor);
+      if (statement) EngineFreeStatement(&statement);
+    }
+  } handles;
+  uint16_t result = EngineAllocateStatement(database, kSqlLanguage, &handles.statement);
+  if (result == 0) result = EnginePrepareStatementText(handles.statement, texts[0].c_str());
+  if (result == 0) result = EngineExecuteStatement(handles.statement, &handles.cursor);
   if (result) RaiseEngineError(result, true);
   return 1;
 }

@@ -308,7 +308,12 @@ void CXenoQuery::PrepareStatement() {
     }
   }
   if (result) {
-    FreeStatement();
+    // Freed once the failure is raised: freeing is an engine call, and a
+    // successful one empties the failure's error stack.
+    struct FreedAfterwards {
+      CXenoQuery &query;
+      ~FreedAfterwards() { query.FreeStatement(); }
+    } freed{*this};
     RaiseQueryError(result);
   }
 }

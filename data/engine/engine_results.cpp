@@ -3,7 +3,9 @@
 // error stack as a DbException.
 #include "data/engine/engine_results.h"
 
-#include <cstdlib>
+#include <charconv>
+#include <cstdint>
+#include <system_error>
 
 #include "data/engine/engine_calls.h"
 #include "data/engine/engine_charset.h"
@@ -81,20 +83,36 @@ void ChooseRuntimeError(uint16_t code, int &number, std::string &text) {
   }
 }
 
+// The native code's text read as a decimal number; 0 when the text is not
+// one (a SQLSTATE such as "42P07"), or when the number does not fit the 16
+// bits the code is kept in, where it would wrap into another error's number.
+int16_t NativeCodeOfText(const std::string &text) {
+  int32_t value = 0;
+  const char *end = text.data() + text.size();
+  const auto [last, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc{} || last != end || value < INT16_MIN || value > INT16_MAX) return 0;
+  return static_cast<int16_t>(value);
+}
+
 std::vector<EngineErrorEntry> ReadErrorStack(uint16_t code) {
-  std::vector<EngineErrorEntry> entries;
-  EngineErrorEntry entry;
-  entry.code = code;
-  entry.message = GetEngineErrorText(code);
-  entry.context = FirstContext({1, 3, 4, 6, 7, 8, 11, 20});
+  EngineErrorEntry first;
+  first.code = code;
+  first.message = GetEngineErrorText(code);
+  first.context = FirstContext({1, 3, 4, 6, 7, 8, 11, 20});
+  std::vector<EngineErrorEntry> entries{first};
   for (uint16_t next = 1;; ++next) {
-    entries.push_back(entry);
     char text[kEngineNameLength] = {};
     int32_t native = 0;
     const uint16_t stackCode = EngineGetErrorStackEntry(next, &native, text);
     if (stackCode == 0 || stackCode == kInitEntryMissing) break;
-    if (stackCode == entry.code && native == entry.nativeCode && entry.message == text) break;
-    entry = EngineErrorEntry{stackCode, native, text, {}};
+    const EngineErrorEntry &last = entries.back();
+    if (stackCode == last.code && native == last.nativeCode && last.message == text) {
+      // The engine's first entry is its own record of the failing result,
+      // which the list starts with; the causes after it are still read.
+      if (next == 1) continue;
+      break;
+    }
+    entries.push_back(EngineErrorEntry{stackCode, native, text, {}});
   }
   return entries;
 }
@@ -126,8 +144,7 @@ void RecordEngineFailure(uint16_t code) {
     EngineGetErrorStackEntry(2, &native, cause);
     engineContextText = ServerContextText(server, cause);
     std::string nativeText;
-    if (GetEngineErrorContextText(kContextNativeCode, nativeText))
-      nativeErrorCode = static_cast<int16_t>(std::atoi(nativeText.c_str()));
+    if (GetEngineErrorContextText(kContextNativeCode, nativeText)) nativeErrorCode = NativeCodeOfText(nativeText);
   }
 }
 

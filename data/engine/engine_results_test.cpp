@@ -138,6 +138,23 @@ TEST_F(FakeEngineTest, TheServerContextAndNativeCodeLastUntilTheNextFailure) {
   EXPECT_EQ(GetLastNativeErrorCode(), 0);
 }
 
+// The native code is kept only as the decimal number it must be: a state
+// text or a number past 16 bits reads as none rather than another number.
+TEST_F(FakeEngineTest, ANativeCodeIsADecimalNumberThatFitsItsSixteenBits) {
+  const struct {
+    const char *text;
+    int16_t code;
+  } cases[] = {{"1017", 1017}, {"-5", -5}, {"32767", 32767}, {"42P07", 0}, {"117571716", 0}, {"", 0}};
+  for (const auto &c : cases) {
+    state_->stackCount = 0;
+    Context(14, "server says no");
+    Context(13, c.text);
+    Stack(0x3303, 0, "Server error.");
+    ReportEngineError(0x3303, false);
+    EXPECT_EQ(GetLastNativeErrorCode(), c.code) << c.text;
+  }
+}
+
 TEST_F(FakeEngineTest, ACallbackFailureRaisesTheErrorTheCallbackLeft) {
   PendingRuntimeError() = PendingError{300, "from the callback"};
   ReportEngineError(1, false);

@@ -287,9 +287,15 @@ TEST_F(PgsqlAlias, ServerErrorsReachTheCallerWithTheServersText) {
       " BEGIN RAISE EXCEPTION 'stock too low: %', t USING DETAIL = 'ask the store'; END $$");
   EXPECT_EQ(Run(shop_, "SELECT fail_with('bolt')"), kEngSqlError);
   EXPECT_EQ(Context(14), "stock too low: bolt");
-  EXPECT_EQ(Context(13), "P0001");
+  // The native code is the server's own number of its state (P0001), a
+  // decimal number as every server's; the state's text stays in the cause.
+  EXPECT_EQ(Context(13), "16777248");
   EXPECT_EQ(Context(20), "SELECT fail_with('bolt')");
   EXPECT_EQ(StackEntry(2).second, "P0001: stock too low: bolt (ask the store)");
+  int32_t native = 0;
+  char cause[128] = "";
+  ENG_OP(EngineGetErrorStackEntry)(2, &native, cause);
+  EXPECT_EQ(native, 16777248);
 
   EXPECT_EQ(Run(shop_, "INSERT INTO parts (name) VALUES ('bolt')"), kEngKeyViolation);
   EXPECT_NE(Context(14).find("duplicate key value violates unique constraint"), std::string::npos) << Context(14);
@@ -310,7 +316,7 @@ TEST_F(PgsqlAlias, ServerErrorsReachTheCallerWithTheServersText) {
   ASSERT_EQ(ENG_OP(EngineBeginTransaction)(shop_, 1, &t), kEngOk);
   EXPECT_EQ(Run(shop_, "SELECT fail_with('x')"), kEngSqlError);
   EXPECT_EQ(Run(shop_, "SELECT 1"), kEngSqlError);
-  EXPECT_EQ(Context(13), "25P02");
+  EXPECT_EQ(Context(13), "33685826") << "state 25P02";
   ASSERT_EQ(ENG_OP(EngineEndTransaction)(shop_, t, 2), kEngOk);
   EXPECT_EQ(Run(shop_, "SELECT 1"), kEngOk);
 }
@@ -399,7 +405,7 @@ TEST_F(PgsqlAlias, TheCancelCallbackStopsALongStatement) {
   EXPECT_EQ(Run(shop_, "SELECT pg_sleep(30)"), kEngStatementCancelled);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   EXPECT_EQ(calls, 1);
-  EXPECT_EQ(Context(13), "57014");
+  EXPECT_EQ(Context(13), "67371461") << "state 57014";
   EXPECT_EQ(Run(shop_, "SELECT 1"), kEngOk) << "the connection stays usable";
 }
 

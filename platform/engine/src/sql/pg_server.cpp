@@ -40,6 +40,17 @@ ENGResult CodeOf(const std::string &state) {
   return kEngSqlError;
 }
 
+// The server's own number for a SQLSTATE, which the server itself uses for
+// its error codes: each of the five characters in six bits, the first
+// lowest. It tells every state apart and gives the text back; 0 for a state
+// that is not five characters.
+int NativeCodeOf(const std::string &state) {
+  if (state.size() != 5) return 0;
+  int code = 0;
+  for (size_t i = 0; i < state.size(); ++i) code |= ((state[i] - '0') & 0x3F) << (6 * i);
+  return code;
+}
+
 }  // namespace
 
 std::string PgTable::Quoted() const { return QuoteName(schema) + "." + QuoteName(name); }
@@ -103,9 +114,10 @@ void PgServer::Fail(const PGresult *result, const std::string &statement) {
   std::string detail = Field(result, PG_DIAG_MESSAGE_DETAIL);
   std::map<int, std::string> context{{kContextServerMessage, message},
                                      {kContextStatement, statement.substr(0, kStatementContext)}};
-  if (!state.empty()) context[kContextNativeCode] = state;
+  const int native = NativeCodeOf(state);
+  if (native) context[kContextNativeCode] = std::to_string(native);
   std::string cause = (state.empty() ? "" : state + ": ") + message + (detail.empty() ? "" : " (" + detail + ")");
-  throw EngineError{CodeOf(state), context, {}, {{kEngSqlError, 0, cause}}};
+  throw EngineError{CodeOf(state), context, {}, {{kEngSqlError, native, cause}}};
 }
 
 PgResult PgServer::Exec(const std::string &text, const std::vector<PgValue> &parameters) {
