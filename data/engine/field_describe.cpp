@@ -97,7 +97,7 @@ void CMerlaDriver::DescribeField(uint16_t n, FieldDescription &out, bool skipSer
       const uint16_t field = check.field;
       const uint8_t tag = field >= 1 && field <= m_fieldRefs.size() ? ReadFieldRef(m_fieldRefs[field - 1u]).tag : 0;
       ConvertCheckTexts(check, tag == TAG_FIELD_CHAR || tag == TAG_SQL_CHAR, [&](char *text, size_t size) {
-        ConvertTextToProgram(text, text, static_cast<int32_t>(strnlen(text, size)), true);
+        ConvertFromTableCharset(text, text, static_cast<int32_t>(strnlen(text, size)), true);
       });
     }
   }
