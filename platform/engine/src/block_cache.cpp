@@ -1,7 +1,7 @@
 // Block cache: reads widen while access is sequential, writes stay in memory
 // until a flush, an eviction or (in shared use) the release of a lock makes
-// them go out. Eviction walks the blocks in file order with a CLOCK bit and
-// skips pinned blocks; a dirty victim is written before it goes.
+// them go out. Eviction walks one ring of every cache's blocks with a CLOCK
+// bit and skips pinned blocks; a dirty victim is written before it goes.
 #include "platform/engine/src/block_cache.h"
 
 #include <sys/stat.h>
@@ -20,6 +20,29 @@ namespace {
 
 size_t budget = 64u * 1024 * 1024;
 size_t cachedBytes = 0;  // every cache of the process
+size_t cachedBlocks = 0;
+// The CLOCK hand: the next block of the ring to look at, null when no
+// block is cached. New blocks join just behind it, so they are looked at last.
+BlockCache::Block *hand = nullptr;
+
+void JoinRing(BlockCache::Block &block) {
+  ++cachedBlocks;
+  if (!hand) {
+    block.previous = block.next = hand = &block;
+    return;
+  }
+  block.next = hand;
+  block.previous = hand->previous;
+  hand->previous->next = &block;
+  hand->previous = &block;
+}
+
+void LeaveRing(BlockCache::Block &block) {
+  --cachedBlocks;
+  if (hand == &block) hand = block.next == &block ? nullptr : block.next;
+  block.previous->next = block.next;
+  block.next->previous = block.previous;
+}
 
 // Reads bytes into the parts in turn until they are full or the file ends;
 // returns how many were read, or -1.
@@ -59,7 +82,10 @@ BlockCache::BlockCache(int descriptor, size_t blockSize) : descriptor_(descripto
 }
 
 BlockCache::~BlockCache() {
-  for (auto &[number, block] : blocks_) cachedBytes -= block->data.size();
+  for (auto &[number, block] : blocks_) {
+    cachedBytes -= block->data.size();
+    LeaveRing(*block);
+  }
 }
 
 BlockCache::Pin::Pin(BlockCache &cache, uint64_t number, Block &block) : cache_(&cache), number_(number), block_(&block) {
@@ -123,6 +149,9 @@ BlockCache::Block *BlockCache::Find(uint64_t number) const {
 }
 
 void BlockCache::Keep(uint64_t number, std::unique_ptr<Block> block) {
+  block->owner = this;
+  block->number = number;
+  JoinRing(*block);
   constexpr uint64_t kAppendReach = 16;
   if (number >= direct_.size() && number <= size_ / blockSize_ + kAppendReach) {
     // Grown by doubling; blocks cached before under numbers it now covers move in.
@@ -138,6 +167,7 @@ void BlockCache::Keep(uint64_t number, std::unique_ptr<Block> block) {
 BlockCache::Blocks::iterator BlockCache::Forget(Blocks::iterator it) {
   if (it->first < direct_.size()) direct_[it->first] = nullptr;
   cachedBytes -= it->second->data.size();
+  LeaveRing(*it->second);
   return blocks_.erase(it);
 }
 
@@ -149,7 +179,7 @@ BlockCache::Pin BlockCache::Get(uint64_t number) {
     size_t count = 1;
     while (count < window_ && !Find(number + count) && (number + count) * blockSize_ < size_) ++count;
     lastMiss_ = number + count - 1;
-    EvictOverBudget();
+    EvictOverBudget(count * blockSize_);
     Load(number, count);
     found = Find(number);
   }
@@ -316,8 +346,7 @@ void BlockCache::SetCipher(std::shared_ptr<const FileCipher> cipher) {
   Flush();
   for (auto it = blocks_.begin(); it != blocks_.end();) {
     if (it->second->pins == 0) {
-      cachedBytes -= it->second->data.size();
-      it = blocks_.erase(it);
+      it = Forget(it);
     } else {
       ++it;
     }
@@ -377,20 +406,26 @@ void BlockCache::Reread(uint64_t offset, size_t count) {
   }
 }
 
-void BlockCache::EvictOverBudget() {
-  // Two sweeps: the first clears reference bits, the second finds them clear.
-  for (int sweep = 0; sweep < 2 * int(blocks_.size()) + 1 && cachedBytes + blockSize_ > budget && !blocks_.empty();
-       ++sweep) {
-    auto it = blocks_.lower_bound(clockHand_);
-    if (it == blocks_.end()) it = blocks_.begin();
-    clockHand_ = it->first + 1;
-    Block &block = *it->second;
+void BlockCache::EvictOverBudget(size_t incoming) {
+  // Two turns of the ring: the first clears reference bits, the second finds them clear.
+  for (size_t step = 0, steps = 2 * cachedBlocks + 1; step < steps && hand && cachedBytes + incoming > budget;
+       ++step) {
+    Block &block = *hand;
+    hand = block.next;
     if (block.pins > 0) continue;
     if (block.referenced) {
       block.referenced = false;
       continue;
     }
-    if (block.dirty) WriteBack(it->first, block);
-    Forget(it);
+    BlockCache &owner = *block.owner;
+    if (block.dirty) {
+      // A header block goes out after the file's other changes, as a flush
+      // writes them, so that no reader finds a count beyond the records.
+      if (block.number == 0)
+        owner.Flush();
+      else
+        owner.WriteBack(block.number, block);
+    }
+    owner.Forget(owner.blocks_.find(block.number));
   }
 }

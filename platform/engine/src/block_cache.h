@@ -2,8 +2,10 @@
 // until evicted, pinned while an operation uses them, written back when
 // flushed or evicted. A cursor moving forward block by block widens the
 // read window (one pread for several blocks) up to kMaxReadAhead bytes.
-// Every cache of the process shares one byte budget; a cache over it evicts
-// from its own blocks before it reads more.
+// Every cache of the process shares one byte budget and one CLOCK over all
+// their blocks, so a file read often keeps its blocks while another streams
+// through; a miss over the budget may evict (and write back) another file's
+// block.
 #pragma once
 
 #include <cstddef>
@@ -44,6 +46,10 @@ class BlockCache {
     size_t dirtyFrom = 0, dirtyTo = 0;
     int pins = 0;
     bool referenced = true;  // the CLOCK bit
+    // Place on the process's CLOCK, a ring through every cache's blocks.
+    BlockCache *owner = nullptr;
+    uint64_t number = 0;
+    Block *previous = nullptr, *next = nullptr;
   };
 
   // A block held in the cache while the pin lives.
@@ -138,7 +144,8 @@ class BlockCache {
   void WriteBack(uint64_t number, Block &block);
   void WriteBytes(uint64_t offset, const uint8_t *bytes, size_t count);
   void WriteUnits(uint64_t number, Block &block, size_t from, size_t to);
-  void EvictOverBudget();
+  // Frees room for `incoming` bytes from the blocks of every cache.
+  static void EvictOverBudget(size_t incoming);
   // The cached block of that number, or null.
   Block *Find(uint64_t number) const;
   void Keep(uint64_t number, std::unique_ptr<Block> block);
@@ -152,7 +159,6 @@ class BlockCache {
   // (and a few past its end, where appends go) index it; null where no
   // block is cached. Numbers beyond it are only in blocks_.
   std::vector<Block *> direct_;
-  uint64_t clockHand_ = 0;
   uint64_t lastMiss_ = UINT64_MAX;
   size_t window_ = 1;  // blocks per read
   uint64_t readCalls_ = 0;

@@ -74,12 +74,18 @@ TEST(EngineFileLayer, SequentialReadsWidenAndWritesWaitForTheFlush) {
   EXPECT_EQ(OnDisk(path, 6398, 4), "XYZW");
 }
 
+// The process's cache budget, set for one test.
+struct Budget {
+  explicit Budget(size_t bytes) { BlockCache::SetBudget(bytes); }
+  ~Budget() { BlockCache::SetBudget(64u * 1024 * 1024); }
+};
+
 TEST(EngineFileLayer, EvictionWritesDirtyBlocksAndSparesPinnedOnes) {
   TempDir temp;
   std::string path = temp.write("t.dbf", std::string(64 * 40, '.'));
   auto file = FileRegistry::Open(path, true, 64);
   BlockCache &cache = file->Cache();
-  BlockCache::SetBudget(64 * 4);
+  Budget budget(64 * 4);
   {
     BlockCache::Pin pinned = cache.Get(0);
     std::memcpy(pinned.Data(), "P", 1);
@@ -88,7 +94,35 @@ TEST(EngineFileLayer, EvictionWritesDirtyBlocksAndSparesPinnedOnes) {
     EXPECT_EQ(pinned.Data()[0], 'P') << "a pinned block is never evicted";
   }
   EXPECT_EQ(OnDisk(path, 64 * 10, 5), "dirty") << "the evicted dirty block went to the file";
-  BlockCache::SetBudget(64u * 1024 * 1024);
+}
+
+// One budget and one CLOCK for the files of the process: a table streamed
+// through the cache once must not leave an index that is read again and
+// again a single block to cycle through.
+TEST(EngineFileLayer, EvictionIsSharedByTheFilesOfTheProcess) {
+  TempDir temp;
+  std::string tablePath = temp.write("t.dbf", std::string(64 * 40, '.'));
+  std::string indexPath = temp.write("t.mdx", std::string(64 * 8, '.'));
+  auto table = FileRegistry::Open(tablePath, true, 64);
+  auto index = FileRegistry::Open(indexPath, true, 64);
+  Budget budget(64 * 6);
+  {
+    BlockCache::Pin pinned = table->Cache().Get(30);
+    table->Cache().Write(64 * 30, "late", 4);
+    table->Cache().Write(0, "head", 4);
+    table->Cache().Write(64 * 9, "dirty", 5);
+    for (uint64_t b = 10; b < 14; ++b) table->Cache().Get(b * 2);  // fills the budget, one block at a time
+    for (int round = 0; round < 20; ++round)
+      for (uint64_t b = 0; b < 6; b += 2) index->Cache().Get(b);  // apart, so each is a read of its own
+    EXPECT_EQ(index->Cache().ReadCalls(), 3u) << "the index's blocks stay; the table's give way";
+    EXPECT_EQ(OnDisk(tablePath, 64 * 9, 5), "dirty") << "the table's evicted dirty block went to its file";
+    EXPECT_EQ(OnDisk(tablePath, 0, 4), "head");
+    EXPECT_EQ(OnDisk(tablePath, 64 * 30, 4), "late")
+        << "a header block evicted goes out after the file's other changes, even a pinned block's";
+  }
+  index.reset();  // its blocks leave the ring; the table's cache goes on with it
+  for (uint64_t b = 0; b < 40; ++b) table->Cache().Get(b);
+  EXPECT_EQ(Bytes(table->Cache(), 64 * 9, 5), "dirty");
 }
 
 TEST(EngineFileLayer, AStampChangeDropsCachedBlocks) {
