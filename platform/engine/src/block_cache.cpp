@@ -212,6 +212,17 @@ BlockCache::Edit BlockCache::Borrow(uint64_t offset, size_t count) {
   return edit;
 }
 
+BlockCache::Edit BlockCache::Borrow(View &&view, size_t count) {
+  Edit edit;
+  if (!view.pin_ || !view.pin_->block_) return edit;
+  edit.block_ = view.pin_->block_;
+  edit.within_ = size_t(view.data_ - edit.block_->data.data());
+  edit.data_ = edit.block_->data.data() + edit.within_;
+  edit.count_ = count;
+  edit.pin_.emplace(std::move(*view.pin_));
+  return edit;
+}
+
 uint8_t *BlockCache::Edit::Change() {
   MarkChanged(*block_, within_, within_ + count_);
   return data_;

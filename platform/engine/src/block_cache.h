@@ -103,6 +103,9 @@ class BlockCache {
     size_t within_ = 0, count_ = 0;
   };
   Edit Borrow(uint64_t offset, size_t count);
+  // The count bytes a view holds in place, now to change; the edit takes
+  // the view's pin. Data() is null when the view holds a copy.
+  Edit Borrow(View &&view, size_t count);
 
   // Bytes beyond the end of the file read as zeros; writes extend the file.
   void Read(uint64_t offset, void *buffer, size_t count);
