@@ -88,19 +88,6 @@ BlockCache::~BlockCache() {
   }
 }
 
-BlockCache::Pin::Pin(BlockCache &cache, uint64_t number, Block &block) : cache_(&cache), number_(number), block_(&block) {
-  ++block_->pins;
-  block_->referenced = true;
-}
-
-BlockCache::Pin::~Pin() {
-  if (block_) --block_->pins;
-}
-
-BlockCache::Pin::Pin(Pin &&other) noexcept : cache_(other.cache_), number_(other.number_), block_(other.block_) {
-  other.block_ = nullptr;
-}
-
 void BlockCache::Load(uint64_t first, size_t count) {
   // One read for the window, straight into the blocks' own bytes.
   std::vector<std::unique_ptr<Block>> loaded(count);
@@ -142,12 +129,6 @@ void BlockCache::Load(uint64_t first, size_t count) {
   }
 }
 
-BlockCache::Block *BlockCache::Find(uint64_t number) const {
-  if (number < direct_.size()) return direct_[number];
-  auto found = blocks_.find(number);
-  return found == blocks_.end() ? nullptr : found->second.get();
-}
-
 void BlockCache::Keep(uint64_t number, std::unique_ptr<Block> block) {
   block->owner = this;
   block->number = number;
@@ -171,19 +152,15 @@ BlockCache::Blocks::iterator BlockCache::Forget(Blocks::iterator it) {
   return blocks_.erase(it);
 }
 
-BlockCache::Pin BlockCache::Get(uint64_t number) {
-  Block *found = Find(number);
-  if (!found) {
-    // Sequential misses double the window; anything else starts again at one block.
-    window_ = number == lastMiss_ + 1 ? std::min(window_ * 2, kMaxReadAhead / blockSize_) : 1;
-    size_t count = 1;
-    while (count < window_ && !Find(number + count) && (number + count) * blockSize_ < size_) ++count;
-    lastMiss_ = number + count - 1;
-    EvictOverBudget(count * blockSize_);
-    Load(number, count);
-    found = Find(number);
-  }
-  return Pin(*this, number, *found);
+BlockCache::Block &BlockCache::Miss(uint64_t number) {
+  // Sequential misses double the window; anything else starts again at one block.
+  window_ = number == lastMiss_ + 1 ? std::min(window_ * 2, kMaxReadAhead / blockSize_) : 1;
+  size_t count = 1;
+  while (count < window_ && !Find(number + count) && (number + count) * blockSize_ < size_) ++count;
+  lastMiss_ = number + count - 1;
+  EvictOverBudget(count * blockSize_);
+  Load(number, count);
+  return *Find(number);
 }
 
 BlockCache::View BlockCache::Look(uint64_t offset, size_t count) {

@@ -52,12 +52,18 @@ class BlockCache {
     Block *previous = nullptr, *next = nullptr;
   };
 
-  // A block held in the cache while the pin lives.
+  // A block held in the cache while the pin lives. Inline, as Get's hit
+  // path is: every page of a descent passes through both.
   class Pin {
    public:
-    Pin(BlockCache &cache, uint64_t number, Block &block);
-    ~Pin();
-    Pin(Pin &&other) noexcept;
+    explicit Pin(Block &block) : block_(&block) {
+      ++block_->pins;
+      block_->referenced = true;
+    }
+    ~Pin() {
+      if (block_) --block_->pins;
+    }
+    Pin(Pin &&other) noexcept : block_(other.block_) { other.block_ = nullptr; }
     Pin(const Pin &) = delete;
     Pin &operator=(const Pin &) = delete;
     uint8_t *Data() const { return block_->data.data(); }
@@ -65,12 +71,13 @@ class BlockCache {
 
    private:
     friend class BlockCache;
-    BlockCache *cache_;
-    uint64_t number_;
     Block *block_;
   };
 
-  Pin Get(uint64_t number);
+  Pin Get(uint64_t number) {
+    Block *found = Find(number);
+    return Pin(found ? *found : Miss(number));
+  }
 
   // Bytes to read in place: those of a cached block when they lie in one
   // and within the file (the view pins it), else a copy as Read makes it.
@@ -141,6 +148,8 @@ class BlockCache {
  private:
   using Blocks = std::map<uint64_t, std::unique_ptr<Block>>;
 
+  // Reads the block (and, while access is sequential, those after it).
+  Block &Miss(uint64_t number);
   void Load(uint64_t first, size_t count);
   // Widens the block's changed range over [from, to).
   static void MarkChanged(Block &block, size_t from, size_t to);
@@ -150,7 +159,11 @@ class BlockCache {
   // Frees room for `incoming` bytes from the blocks of every cache.
   static void EvictOverBudget(size_t incoming);
   // The cached block of that number, or null.
-  Block *Find(uint64_t number) const;
+  Block *Find(uint64_t number) const {
+    if (number < direct_.size()) return direct_[number];
+    auto found = blocks_.find(number);
+    return found == blocks_.end() ? nullptr : found->second.get();
+  }
   void Keep(uint64_t number, std::unique_ptr<Block> block);
   Blocks::iterator Forget(Blocks::iterator it);
 
