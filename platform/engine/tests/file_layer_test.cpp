@@ -11,6 +11,7 @@
 #include "platform/engine/src/path_map.h"
 #include "platform/engine/src/fault_points.h"
 #include "platform/engine/src/rename_journal.h"
+#include "platform/engine/src/security/crypto.h"
 #include "platform/engine/tests/child_process.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "tests/support/platform/temp_dir.h"
@@ -123,6 +124,24 @@ TEST(EngineFileLayer, EvictionIsSharedByTheFilesOfTheProcess) {
   index.reset();  // its blocks leave the ring; the table's cache goes on with it
   for (uint64_t b = 0; b < 40; ++b) table->Cache().Get(b);
   EXPECT_EQ(Bytes(table->Cache(), 64 * 9, 5), "dirty");
+}
+
+// A file first opened in the clear and then as a protected table's: what
+// was cached in the clear is forgotten, and the bytes come through the cipher.
+TEST(EngineFileLayer, AFileOpenedAgainWithItsCipherForgetsItsClearBlocks) {
+  TempDir temp;
+  std::string path = temp.write("t.dbf", std::string(512 * 4, 'c'));
+  auto clear = FileRegistry::Open(path, true, 512);
+  EXPECT_EQ(Bytes(clear->Cache(), 512, 4), "cccc");
+  std::vector<uint8_t> key(XtsFileCipher::kKeySize);
+  for (size_t i = 0; i < key.size(); ++i) key[i] = uint8_t(i);  // XTS refuses two equal halves
+  auto cipher = std::make_shared<XtsFileCipher>(key, 1, 0);
+  auto secret = FileRegistry::Open(path, true, 512, cipher);
+  ASSERT_EQ(secret, clear);
+  std::string plain(512, '\0');
+  cipher->Decrypt(1, reinterpret_cast<const uint8_t *>(std::string(512, 'c').data()),
+                  reinterpret_cast<uint8_t *>(plain.data()));
+  EXPECT_EQ(Bytes(secret->Cache(), 512, 512), plain);
 }
 
 TEST(EngineFileLayer, AStampChangeDropsCachedBlocks) {
