@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <optional>
 
 #include "platform/engine/src/engine_error.h"
@@ -35,6 +36,34 @@ void JoinRing(BlockCache::Block &block) {
   block.previous = hand->previous;
   hand->previous->next = &block;
   hand->previous = &block;
+}
+
+// The bytes of evicted and forgotten blocks, by size, kept for the next
+// blocks of that size (at most a budget's worth). Caches of 4 KB index pages
+// and of 64 KB table blocks take turns in one budget; memory freed in 4 KB
+// pieces cannot hold a 64 KB block, and memory the process touches for the
+// first time costs a page fault per page.
+// Never destroyed: a cache may still forget blocks while statics go at exit.
+std::map<size_t, std::vector<std::vector<uint8_t>>> &Spares() {
+  static auto *spares = new std::map<size_t, std::vector<std::vector<uint8_t>>>;
+  return *spares;
+}
+size_t spareBytes = 0;
+
+void KeepSpare(std::vector<uint8_t> &&bytes) {
+  if (spareBytes + bytes.size() > budget) return;
+  spareBytes += bytes.size();
+  Spares()[bytes.size()].push_back(std::move(bytes));
+}
+
+// Bytes for a block of that size: a spare's (what it held is stale) or new zeros.
+std::vector<uint8_t> TakeSpare(size_t size) {
+  auto found = Spares().find(size);
+  if (found == Spares().end() || found->second.empty()) return std::vector<uint8_t>(size);
+  std::vector<uint8_t> bytes = std::move(found->second.back());
+  found->second.pop_back();
+  spareBytes -= size;
+  return bytes;
 }
 
 void LeaveRing(BlockCache::Block &block) {
@@ -94,12 +123,16 @@ void BlockCache::Load(uint64_t first, size_t count) {
   std::vector<iovec> parts(count);
   for (size_t i = 0; i < count; ++i) {
     loaded[i] = std::make_unique<Block>();
-    loaded[i]->data.resize(blockSize_);
+    loaded[i]->data = TakeSpare(blockSize_);
     parts[i] = {loaded[i]->data.data(), blockSize_};
   }
   ++readCalls_;
   ssize_t n = FullPreadv(descriptor_, parts, first * blockSize_);
   if (n < 0) FailOs(errno, "");
+  for (size_t i = 0; i < count; ++i) {  // past the file's end a block holds zeros
+    size_t got = size_t(std::clamp<ssize_t>(n - ssize_t(i * blockSize_), 0, ssize_t(blockSize_)));
+    std::memset(loaded[i]->data.data() + got, 0, blockSize_ - got);
+  }
   if (cipher_) {
     // Units read whole are decrypted; a unit cut short (a damaged file's
     // tail) reads as zeros rather than as ciphertext. Blocks are whole units
@@ -149,6 +182,7 @@ BlockCache::Blocks::iterator BlockCache::Forget(Blocks::iterator it) {
   if (it->first < direct_.size()) direct_[it->first] = nullptr;
   cachedBytes -= it->second->data.size();
   LeaveRing(*it->second);
+  KeepSpare(std::move(it->second->data));
   return blocks_.erase(it);
 }
 

@@ -126,6 +126,23 @@ TEST(EngineFileLayer, EvictionIsSharedByTheFilesOfTheProcess) {
   EXPECT_EQ(Bytes(table->Cache(), 64 * 9, 5), "dirty");
 }
 
+// Evicted blocks' memory serves the next blocks of their size; what it held
+// must not show through where a file grows past its old end.
+TEST(EngineFileLayer, AFileGrownIntoRecycledMemoryHoldsZerosInItsGap) {
+  TempDir temp;
+  std::string fullPath = temp.write("full.dbf", std::string(64 * 8, 'x'));
+  std::string shortPath = temp.write("short.dbf", std::string(64 + 10, 'y'));
+  auto full = FileRegistry::Open(fullPath, true, 64);
+  auto grown = FileRegistry::Open(shortPath, true, 64);
+  Budget budget(64 * 4);
+  for (uint64_t b = 0; b < 8; b += 2) full->Cache().Get(b);
+  for (uint64_t b = 1; b < 8; b += 2) full->Cache().Get(b);  // the first four go, their memory kept
+  grown->Cache().Write(64 + 40, "Z", 1);
+  EXPECT_EQ(Bytes(grown->Cache(), 64, 41), std::string(10, 'y') + std::string(30, '\0') + "Z");
+  grown->Cache().Flush();
+  EXPECT_EQ(OnDisk(shortPath, 64, 41), std::string(10, 'y') + std::string(30, '\0') + "Z");
+}
+
 // A file first opened in the clear and then as a protected table's: what
 // was cached in the clear is forgotten, and the bytes come through the cipher.
 TEST(EngineFileLayer, AFileOpenedAgainWithItsCipherForgetsItsClearBlocks) {
