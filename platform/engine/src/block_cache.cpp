@@ -1,7 +1,7 @@
 // Block cache: reads widen while access is sequential, writes stay in memory
 // until a flush, an eviction or (in shared use) the release of a lock makes
-// them go out. Eviction walks the blocks in file order with a CLOCK bit and
-// skips pinned blocks; a dirty victim is written before it goes.
+// them go out. Eviction walks one ring of every cache's blocks with a CLOCK
+// bit and skips pinned blocks; a dirty victim is written before it goes.
 #include "platform/engine/src/block_cache.h"
 
 #include <sys/stat.h>
@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <map>
 #include <optional>
 
 #include "platform/engine/src/engine_error.h"
@@ -20,6 +21,57 @@ namespace {
 
 size_t budget = 64u * 1024 * 1024;
 size_t cachedBytes = 0;  // every cache of the process
+size_t cachedBlocks = 0;
+// The CLOCK hand: the next block of the ring to look at, null when no
+// block is cached. New blocks join just behind it, so they are looked at last.
+BlockCache::Block *hand = nullptr;
+
+void JoinRing(BlockCache::Block &block) {
+  ++cachedBlocks;
+  if (!hand) {
+    block.previous = block.next = hand = &block;
+    return;
+  }
+  block.next = hand;
+  block.previous = hand->previous;
+  hand->previous->next = &block;
+  hand->previous = &block;
+}
+
+// The bytes of evicted and forgotten blocks, by size, kept for the next
+// blocks of that size (at most a budget's worth). Caches of 4 KB index pages
+// and of 64 KB table blocks take turns in one budget; memory freed in 4 KB
+// pieces cannot hold a 64 KB block, and memory the process touches for the
+// first time costs a page fault per page.
+// Never destroyed: a cache may still forget blocks while statics go at exit.
+std::map<size_t, std::vector<std::vector<uint8_t>>> &Spares() {
+  static auto *spares = new std::map<size_t, std::vector<std::vector<uint8_t>>>;
+  return *spares;
+}
+size_t spareBytes = 0;
+
+void KeepSpare(std::vector<uint8_t> &&bytes) {
+  if (spareBytes + bytes.size() > budget) return;
+  spareBytes += bytes.size();
+  Spares()[bytes.size()].push_back(std::move(bytes));
+}
+
+// Bytes for a block of that size: a spare's (what it held is stale) or new zeros.
+std::vector<uint8_t> TakeSpare(size_t size) {
+  auto found = Spares().find(size);
+  if (found == Spares().end() || found->second.empty()) return std::vector<uint8_t>(size);
+  std::vector<uint8_t> bytes = std::move(found->second.back());
+  found->second.pop_back();
+  spareBytes -= size;
+  return bytes;
+}
+
+void LeaveRing(BlockCache::Block &block) {
+  --cachedBlocks;
+  if (hand == &block) hand = block.next == &block ? nullptr : block.next;
+  block.previous->next = block.next;
+  block.next->previous = block.previous;
+}
 
 // Reads bytes into the parts in turn until they are full or the file ends;
 // returns how many were read, or -1.
@@ -59,20 +111,10 @@ BlockCache::BlockCache(int descriptor, size_t blockSize) : descriptor_(descripto
 }
 
 BlockCache::~BlockCache() {
-  for (auto &[number, block] : blocks_) cachedBytes -= block->data.size();
-}
-
-BlockCache::Pin::Pin(BlockCache &cache, uint64_t number, Block &block) : cache_(&cache), number_(number), block_(&block) {
-  ++block_->pins;
-  block_->referenced = true;
-}
-
-BlockCache::Pin::~Pin() {
-  if (block_) --block_->pins;
-}
-
-BlockCache::Pin::Pin(Pin &&other) noexcept : cache_(other.cache_), number_(other.number_), block_(other.block_) {
-  other.block_ = nullptr;
+  for (auto &[number, block] : blocks_) {
+    cachedBytes -= block->data.size();
+    LeaveRing(*block);
+  }
 }
 
 void BlockCache::Load(uint64_t first, size_t count) {
@@ -81,12 +123,16 @@ void BlockCache::Load(uint64_t first, size_t count) {
   std::vector<iovec> parts(count);
   for (size_t i = 0; i < count; ++i) {
     loaded[i] = std::make_unique<Block>();
-    loaded[i]->data.resize(blockSize_);
+    loaded[i]->data = TakeSpare(blockSize_);
     parts[i] = {loaded[i]->data.data(), blockSize_};
   }
   ++readCalls_;
   ssize_t n = FullPreadv(descriptor_, parts, first * blockSize_);
   if (n < 0) FailOs(errno, "");
+  for (size_t i = 0; i < count; ++i) {  // past the file's end a block holds zeros
+    size_t got = size_t(std::clamp<ssize_t>(n - ssize_t(i * blockSize_), 0, ssize_t(blockSize_)));
+    std::memset(loaded[i]->data.data() + got, 0, blockSize_ - got);
+  }
   if (cipher_) {
     // Units read whole are decrypted; a unit cut short (a damaged file's
     // tail) reads as zeros rather than as ciphertext. Blocks are whole units
@@ -116,13 +162,10 @@ void BlockCache::Load(uint64_t first, size_t count) {
   }
 }
 
-BlockCache::Block *BlockCache::Find(uint64_t number) const {
-  if (number < direct_.size()) return direct_[number];
-  auto found = blocks_.find(number);
-  return found == blocks_.end() ? nullptr : found->second.get();
-}
-
 void BlockCache::Keep(uint64_t number, std::unique_ptr<Block> block) {
+  block->owner = this;
+  block->number = number;
+  JoinRing(*block);
   constexpr uint64_t kAppendReach = 16;
   if (number >= direct_.size() && number <= size_ / blockSize_ + kAppendReach) {
     // Grown by doubling; blocks cached before under numbers it now covers move in.
@@ -138,22 +181,20 @@ void BlockCache::Keep(uint64_t number, std::unique_ptr<Block> block) {
 BlockCache::Blocks::iterator BlockCache::Forget(Blocks::iterator it) {
   if (it->first < direct_.size()) direct_[it->first] = nullptr;
   cachedBytes -= it->second->data.size();
+  LeaveRing(*it->second);
+  KeepSpare(std::move(it->second->data));
   return blocks_.erase(it);
 }
 
-BlockCache::Pin BlockCache::Get(uint64_t number) {
-  Block *found = Find(number);
-  if (!found) {
-    // Sequential misses double the window; anything else starts again at one block.
-    window_ = number == lastMiss_ + 1 ? std::min(window_ * 2, kMaxReadAhead / blockSize_) : 1;
-    size_t count = 1;
-    while (count < window_ && !Find(number + count) && (number + count) * blockSize_ < size_) ++count;
-    lastMiss_ = number + count - 1;
-    EvictOverBudget();
-    Load(number, count);
-    found = Find(number);
-  }
-  return Pin(*this, number, *found);
+BlockCache::Block &BlockCache::Miss(uint64_t number) {
+  // Sequential misses double the window; anything else starts again at one block.
+  window_ = number == lastMiss_ + 1 ? std::min(window_ * 2, kMaxReadAhead / blockSize_) : 1;
+  size_t count = 1;
+  while (count < window_ && !Find(number + count) && (number + count) * blockSize_ < size_) ++count;
+  lastMiss_ = number + count - 1;
+  EvictOverBudget(count * blockSize_);
+  Load(number, count);
+  return *Find(number);
 }
 
 BlockCache::View BlockCache::Look(uint64_t offset, size_t count) {
@@ -179,6 +220,17 @@ BlockCache::Edit BlockCache::Borrow(uint64_t offset, size_t count) {
   edit.data_ = edit.pin_->Data() + within;
   edit.within_ = within;
   edit.count_ = count;
+  return edit;
+}
+
+BlockCache::Edit BlockCache::Borrow(View &&view, size_t count) {
+  Edit edit;
+  if (!view.pin_ || !view.pin_->block_) return edit;
+  edit.block_ = view.pin_->block_;
+  edit.within_ = size_t(view.data_ - edit.block_->data.data());
+  edit.data_ = edit.block_->data.data() + edit.within_;
+  edit.count_ = count;
+  edit.pin_.emplace(std::move(*view.pin_));
   return edit;
 }
 
@@ -316,8 +368,7 @@ void BlockCache::SetCipher(std::shared_ptr<const FileCipher> cipher) {
   Flush();
   for (auto it = blocks_.begin(); it != blocks_.end();) {
     if (it->second->pins == 0) {
-      cachedBytes -= it->second->data.size();
-      it = blocks_.erase(it);
+      it = Forget(it);
     } else {
       ++it;
     }
@@ -377,20 +428,26 @@ void BlockCache::Reread(uint64_t offset, size_t count) {
   }
 }
 
-void BlockCache::EvictOverBudget() {
-  // Two sweeps: the first clears reference bits, the second finds them clear.
-  for (int sweep = 0; sweep < 2 * int(blocks_.size()) + 1 && cachedBytes + blockSize_ > budget && !blocks_.empty();
-       ++sweep) {
-    auto it = blocks_.lower_bound(clockHand_);
-    if (it == blocks_.end()) it = blocks_.begin();
-    clockHand_ = it->first + 1;
-    Block &block = *it->second;
+void BlockCache::EvictOverBudget(size_t incoming) {
+  // Two turns of the ring: the first clears reference bits, the second finds them clear.
+  for (size_t step = 0, steps = 2 * cachedBlocks + 1; step < steps && hand && cachedBytes + incoming > budget;
+       ++step) {
+    Block &block = *hand;
+    hand = block.next;
     if (block.pins > 0) continue;
     if (block.referenced) {
       block.referenced = false;
       continue;
     }
-    if (block.dirty) WriteBack(it->first, block);
-    Forget(it);
+    BlockCache &owner = *block.owner;
+    if (block.dirty) {
+      // A header block goes out after the file's other changes, as a flush
+      // writes them, so that no reader finds a count beyond the records.
+      if (block.number == 0)
+        owner.Flush();
+      else
+        owner.WriteBack(block.number, block);
+    }
+    owner.Forget(owner.blocks_.find(block.number));
   }
 }

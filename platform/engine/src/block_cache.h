@@ -2,8 +2,10 @@
 // until evicted, pinned while an operation uses them, written back when
 // flushed or evicted. A cursor moving forward block by block widens the
 // read window (one pread for several blocks) up to kMaxReadAhead bytes.
-// Every cache of the process shares one byte budget; a cache over it evicts
-// from its own blocks before it reads more.
+// Every cache of the process shares one byte budget and one CLOCK over all
+// their blocks, so a file read often keeps its blocks while another streams
+// through; a miss over the budget may evict (and write back) another file's
+// block.
 #pragma once
 
 #include <cstddef>
@@ -44,14 +46,24 @@ class BlockCache {
     size_t dirtyFrom = 0, dirtyTo = 0;
     int pins = 0;
     bool referenced = true;  // the CLOCK bit
+    // Place on the process's CLOCK, a ring through every cache's blocks.
+    BlockCache *owner = nullptr;
+    uint64_t number = 0;
+    Block *previous = nullptr, *next = nullptr;
   };
 
-  // A block held in the cache while the pin lives.
+  // A block held in the cache while the pin lives. Inline, as Get's hit
+  // path is: every page of a descent passes through both.
   class Pin {
    public:
-    Pin(BlockCache &cache, uint64_t number, Block &block);
-    ~Pin();
-    Pin(Pin &&other) noexcept;
+    explicit Pin(Block &block) : block_(&block) {
+      ++block_->pins;
+      block_->referenced = true;
+    }
+    ~Pin() {
+      if (block_) --block_->pins;
+    }
+    Pin(Pin &&other) noexcept : block_(other.block_) { other.block_ = nullptr; }
     Pin(const Pin &) = delete;
     Pin &operator=(const Pin &) = delete;
     uint8_t *Data() const { return block_->data.data(); }
@@ -59,12 +71,13 @@ class BlockCache {
 
    private:
     friend class BlockCache;
-    BlockCache *cache_;
-    uint64_t number_;
     Block *block_;
   };
 
-  Pin Get(uint64_t number);
+  Pin Get(uint64_t number) {
+    Block *found = Find(number);
+    return Pin(found ? *found : Miss(number));
+  }
 
   // Bytes to read in place: those of a cached block when they lie in one
   // and within the file (the view pins it), else a copy as Read makes it.
@@ -97,6 +110,9 @@ class BlockCache {
     size_t within_ = 0, count_ = 0;
   };
   Edit Borrow(uint64_t offset, size_t count);
+  // The count bytes a view holds in place, now to change; the edit takes
+  // the view's pin. Data() is null when the view holds a copy.
+  Edit Borrow(View &&view, size_t count);
 
   // Bytes beyond the end of the file read as zeros; writes extend the file.
   void Read(uint64_t offset, void *buffer, size_t count);
@@ -132,15 +148,22 @@ class BlockCache {
  private:
   using Blocks = std::map<uint64_t, std::unique_ptr<Block>>;
 
+  // Reads the block (and, while access is sequential, those after it).
+  Block &Miss(uint64_t number);
   void Load(uint64_t first, size_t count);
   // Widens the block's changed range over [from, to).
   static void MarkChanged(Block &block, size_t from, size_t to);
   void WriteBack(uint64_t number, Block &block);
   void WriteBytes(uint64_t offset, const uint8_t *bytes, size_t count);
   void WriteUnits(uint64_t number, Block &block, size_t from, size_t to);
-  void EvictOverBudget();
+  // Frees room for `incoming` bytes from the blocks of every cache.
+  static void EvictOverBudget(size_t incoming);
   // The cached block of that number, or null.
-  Block *Find(uint64_t number) const;
+  Block *Find(uint64_t number) const {
+    if (number < direct_.size()) return direct_[number];
+    auto found = blocks_.find(number);
+    return found == blocks_.end() ? nullptr : found->second.get();
+  }
   void Keep(uint64_t number, std::unique_ptr<Block> block);
   Blocks::iterator Forget(Blocks::iterator it);
 
@@ -152,7 +175,6 @@ class BlockCache {
   // (and a few past its end, where appends go) index it; null where no
   // block is cached. Numbers beyond it are only in blocks_.
   std::vector<Block *> direct_;
-  uint64_t clockHand_ = 0;
   uint64_t lastMiss_ = UINT64_MAX;
   size_t window_ = 1;  // blocks per read
   uint64_t readCalls_ = 0;

@@ -11,6 +11,7 @@
 #include "platform/engine/src/path_map.h"
 #include "platform/engine/src/fault_points.h"
 #include "platform/engine/src/rename_journal.h"
+#include "platform/engine/src/security/crypto.h"
 #include "platform/engine/tests/child_process.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "tests/support/platform/temp_dir.h"
@@ -74,12 +75,18 @@ TEST(EngineFileLayer, SequentialReadsWidenAndWritesWaitForTheFlush) {
   EXPECT_EQ(OnDisk(path, 6398, 4), "XYZW");
 }
 
+// The process's cache budget, set for one test.
+struct Budget {
+  explicit Budget(size_t bytes) { BlockCache::SetBudget(bytes); }
+  ~Budget() { BlockCache::SetBudget(64u * 1024 * 1024); }
+};
+
 TEST(EngineFileLayer, EvictionWritesDirtyBlocksAndSparesPinnedOnes) {
   TempDir temp;
   std::string path = temp.write("t.dbf", std::string(64 * 40, '.'));
   auto file = FileRegistry::Open(path, true, 64);
   BlockCache &cache = file->Cache();
-  BlockCache::SetBudget(64 * 4);
+  Budget budget(64 * 4);
   {
     BlockCache::Pin pinned = cache.Get(0);
     std::memcpy(pinned.Data(), "P", 1);
@@ -88,7 +95,70 @@ TEST(EngineFileLayer, EvictionWritesDirtyBlocksAndSparesPinnedOnes) {
     EXPECT_EQ(pinned.Data()[0], 'P') << "a pinned block is never evicted";
   }
   EXPECT_EQ(OnDisk(path, 64 * 10, 5), "dirty") << "the evicted dirty block went to the file";
-  BlockCache::SetBudget(64u * 1024 * 1024);
+}
+
+// One budget and one CLOCK for the files of the process: a table streamed
+// through the cache once must not leave an index that is read again and
+// again a single block to cycle through.
+TEST(EngineFileLayer, EvictionIsSharedByTheFilesOfTheProcess) {
+  TempDir temp;
+  std::string tablePath = temp.write("t.dbf", std::string(64 * 40, '.'));
+  std::string indexPath = temp.write("t.mdx", std::string(64 * 8, '.'));
+  auto table = FileRegistry::Open(tablePath, true, 64);
+  auto index = FileRegistry::Open(indexPath, true, 64);
+  Budget budget(64 * 6);
+  {
+    BlockCache::Pin pinned = table->Cache().Get(30);
+    table->Cache().Write(64 * 30, "late", 4);
+    table->Cache().Write(0, "head", 4);
+    table->Cache().Write(64 * 9, "dirty", 5);
+    for (uint64_t b = 10; b < 14; ++b) table->Cache().Get(b * 2);  // fills the budget, one block at a time
+    for (int round = 0; round < 20; ++round)
+      for (uint64_t b = 0; b < 6; b += 2) index->Cache().Get(b);  // apart, so each is a read of its own
+    EXPECT_EQ(index->Cache().ReadCalls(), 3u) << "the index's blocks stay; the table's give way";
+    EXPECT_EQ(OnDisk(tablePath, 64 * 9, 5), "dirty") << "the table's evicted dirty block went to its file";
+    EXPECT_EQ(OnDisk(tablePath, 0, 4), "head");
+    EXPECT_EQ(OnDisk(tablePath, 64 * 30, 4), "late")
+        << "a header block evicted goes out after the file's other changes, even a pinned block's";
+  }
+  index.reset();  // its blocks leave the ring; the table's cache goes on with it
+  for (uint64_t b = 0; b < 40; ++b) table->Cache().Get(b);
+  EXPECT_EQ(Bytes(table->Cache(), 64 * 9, 5), "dirty");
+}
+
+// Evicted blocks' memory serves the next blocks of their size; what it held
+// must not show through where a file grows past its old end.
+TEST(EngineFileLayer, AFileGrownIntoRecycledMemoryHoldsZerosInItsGap) {
+  TempDir temp;
+  std::string fullPath = temp.write("full.dbf", std::string(64 * 8, 'x'));
+  std::string shortPath = temp.write("short.dbf", std::string(64 + 10, 'y'));
+  auto full = FileRegistry::Open(fullPath, true, 64);
+  auto grown = FileRegistry::Open(shortPath, true, 64);
+  Budget budget(64 * 4);
+  for (uint64_t b = 0; b < 8; b += 2) full->Cache().Get(b);
+  for (uint64_t b = 1; b < 8; b += 2) full->Cache().Get(b);  // the first four go, their memory kept
+  grown->Cache().Write(64 + 40, "Z", 1);
+  EXPECT_EQ(Bytes(grown->Cache(), 64, 41), std::string(10, 'y') + std::string(30, '\0') + "Z");
+  grown->Cache().Flush();
+  EXPECT_EQ(OnDisk(shortPath, 64, 41), std::string(10, 'y') + std::string(30, '\0') + "Z");
+}
+
+// A file first opened in the clear and then as a protected table's: what
+// was cached in the clear is forgotten, and the bytes come through the cipher.
+TEST(EngineFileLayer, AFileOpenedAgainWithItsCipherForgetsItsClearBlocks) {
+  TempDir temp;
+  std::string path = temp.write("t.dbf", std::string(512 * 4, 'c'));
+  auto clear = FileRegistry::Open(path, true, 512);
+  EXPECT_EQ(Bytes(clear->Cache(), 512, 4), "cccc");
+  std::vector<uint8_t> key(XtsFileCipher::kKeySize);
+  for (size_t i = 0; i < key.size(); ++i) key[i] = uint8_t(i);  // XTS refuses two equal halves
+  auto cipher = std::make_shared<XtsFileCipher>(key, 1, 0);
+  auto secret = FileRegistry::Open(path, true, 512, cipher);
+  ASSERT_EQ(secret, clear);
+  std::string plain(512, '\0');
+  cipher->Decrypt(1, reinterpret_cast<const uint8_t *>(std::string(512, 'c').data()),
+                  reinterpret_cast<uint8_t *>(plain.data()));
+  EXPECT_EQ(Bytes(secret->Cache(), 512, 512), plain);
 }
 
 TEST(EngineFileLayer, AStampChangeDropsCachedBlocks) {

@@ -187,7 +187,7 @@ bool BTree::BorrowLeaf(const uint8_t *key, uint32_t record, LeafEdit &leaf, bool
     BranchView view;
     if (!store_.ViewBranch(page, view)) {
       root = depth == 0;
-      return store_.EditLeaf(page, leaf);
+      return store_.EditLeaf(view, leaf);
     }
     const size_t lo = BranchSlot(view, key, record, SIZE_MAX);
     page = lo < view.count ? Le32(view.items + lo * view.stride + view.refAt) : view.last;

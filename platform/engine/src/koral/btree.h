@@ -34,6 +34,7 @@ struct TreeNode {
 // child after the last key is last.
 struct BranchView {
   std::optional<BlockCache::View> bytes;  // keeps the page
+  uint32_t page = 0;
   const uint8_t *items = nullptr;
   size_t stride = 0, keyAt = 0, refAt = 0;
   size_t count = 0;  // keys
@@ -67,11 +68,13 @@ class NodeStore {
   // in place; false (a leaf, or a layout it does not lend) sends the
   // descent to Read. A child taken from the view is checked when read.
   virtual bool ViewBranch(uint32_t, BranchView &) { return false; }
-  // True with the edit filled when the page is a leaf the store can lend
-  // in place (checked as Read checks it); false sends the step to Read and
-  // Write. After moving items the tree calls Relaid with the new count, and
-  // the page then holds what Write would have written.
-  virtual bool EditLeaf(uint32_t, LeafEdit &) { return false; }
+  // True with the edit filled when the page, which ViewBranch has just lent
+  // and found to be a leaf, can be changed in place (checked as Read checks
+  // it); the edit takes the view's hold on the page, so a descent finds
+  // each page once. False sends the step to Read and Write. After moving
+  // items the tree calls Relaid with the new count, and the page then holds
+  // what Write would have written.
+  virtual bool EditLeaf(BranchView &, LeafEdit &) { return false; }
   virtual void Relaid(LeafEdit &, size_t) {}
   virtual uint32_t Allocate() = 0;
   virtual void Free(uint32_t page) = 0;

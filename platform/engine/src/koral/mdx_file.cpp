@@ -249,10 +249,7 @@ void MdxFile::WritePage(uint32_t block, const uint8_t *in) {
   file_->Cache().Write(uint64_t(block) * kBlock, in, PageSize());
 }
 
-BlockCache::Edit MdxFile::BorrowPage(uint32_t block) {
-  if (!IsPage(block)) Damaged("a page pointer lies outside the file");
-  return file_->Cache().Borrow(uint64_t(block) * kBlock, PageSize());
-}
+BlockCache::Edit MdxFile::BorrowPage(BlockCache::View &&page) { return file_->Cache().Borrow(std::move(page), PageSize()); }
 
 void MdxFile::Flush(bool durable) { file_->Cache().Flush(durable); }
 
@@ -438,30 +435,27 @@ bool MdxTag::ViewBranch(uint32_t page, BranchView &view) {
   const uint8_t *b = view.bytes.emplace(file_->ReadPage(page)).Data();
   uint32_t count = Get32(b);
   if (count > LeafCapacity()) file_->Damaged("page " + std::to_string(page) + " holds more keys than fit");
-  view.stride = ItemLength();
-  view.last = Get32(b + 8 + count * view.stride);
-  if (view.last == 0) return false;  // a leaf
+  view.page = page;
   view.items = b + 8;
+  view.stride = ItemLength();
   view.refAt = 0;
   view.keyAt = 4;
   view.count = count;
-  return true;
+  view.last = Get32(b + 8 + count * view.stride);
+  return view.last != 0;  // else a leaf
 }
 
-bool MdxTag::EditLeaf(uint32_t page, LeafEdit &edit) {
-  const uint8_t *b = edit.bytes.emplace(file_->BorrowPage(page)).Data();
+bool MdxTag::EditLeaf(BranchView &page, LeafEdit &edit) {
+  const uint8_t *b = edit.bytes.emplace(file_->BorrowPage(std::move(*page.bytes))).Data();
   if (!b) return false;
-  uint32_t count = Get32(b);
-  if (count > LeafCapacity()) file_->Damaged("page " + std::to_string(page) + " holds more keys than fit");
-  size_t item = ItemLength();
-  if (Get32(b + 8 + count * item) != 0) return false;  // a branch
-  for (size_t i = 0; i < count; ++i)
-    if (Get32(b + 8 + i * item) == 0) file_->Damaged("a leaf of page " + std::to_string(page) + " points at record 0");
-  edit.items = b + 8;
-  edit.stride = item;
-  edit.refAt = 0;
-  edit.keyAt = 4;
-  edit.count = count;
+  for (size_t i = 0; i < page.count; ++i)
+    if (Get32(page.items + i * page.stride) == 0)
+      file_->Damaged("a leaf of page " + std::to_string(page.page) + " points at record 0");
+  edit.items = page.items;
+  edit.stride = page.stride;
+  edit.refAt = page.refAt;
+  edit.keyAt = page.keyAt;
+  edit.count = page.count;
   return true;
 }
 

@@ -80,7 +80,9 @@ class MdxFile : public std::enable_shared_from_this<MdxFile> {
   BlockCache::View ReadPage(uint32_t block);
   void WritePage(uint32_t block, const uint8_t *in);
   // The page to change in place (empty when it does not lie in one cached block).
-  BlockCache::Edit BorrowPage(uint32_t block);
+  // The page a ReadPage lent, now to change in place (a null edit when the
+  // view holds a copy).
+  BlockCache::Edit BorrowPage(BlockCache::View &&page);
   // Whether a block number can start a tree page of this file.
   bool IsPage(uint32_t block) const;
   [[noreturn]] void Damaged(const std::string &why) const;
@@ -140,7 +142,7 @@ class MdxTag : public KoralIndex, private NodeStore {
   void Read(uint32_t page, TreeNode &node) override;
   void Write(uint32_t page, const TreeNode &node) override;
   bool ViewBranch(uint32_t page, BranchView &view) override;
-  bool EditLeaf(uint32_t page, LeafEdit &edit) override;
+  bool EditLeaf(BranchView &page, LeafEdit &edit) override;
   void Relaid(LeafEdit &edit, size_t count) override;
   uint32_t Allocate() override;
   void Free(uint32_t page) override;
