@@ -34,6 +34,7 @@ class COneFieldTable : public IWorkAreaNames {
     CVar::SetInt(out, 250);
     return true;
   }
+  bool FindAreaField(int16_t name, uint16_t area, CVar &out) override { return area == 0 && FindField(name, out, false); }
   uint16_t CurrentWorkArea() override { return 0; }
   void FindAliasField(const std::string &alias, int16_t name, CVar &out) override {
     if (alias != "T" && alias != "t" && alias != "a") throw std::runtime_error("alias " + alias);

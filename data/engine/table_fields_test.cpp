@@ -19,9 +19,11 @@
 #include "data/engine/testing/koral_files.h"
 #include "data/engine/work_areas.h"
 #include "foundation/dates.h"
+#include "foundation/name_table.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/value_text.h"
 #include "platform/win32/kernel/kernel_test_support.h"
+#include "script/vm/conversions.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/objects/value_runtime.h"
 #include "tests/support/platform/temp_dir.h"
@@ -452,6 +454,87 @@ TEST_F(TableFieldsTest, ALockedRecordIsTriedAsOftenAsTheRetrySettingSays) {
   table.SkipNext(false);
   EXPECT_EQ(table.LockRecord(false), 0) << "other records stay free";
   CVar::Release(value);
+}
+
+}  // namespace
+
+namespace {
+
+class FieldConversionsTest : public TableFieldsTest {
+ protected:
+  void SetUp() override {
+    TableFieldsTest::SetUp();
+    temp_.write("notes.dbf", KoralTableBytes({{"TITLE", 'C', 8, 0}, {"BODY", 'M', 10, 0}}, {{"first", ""}, {"", ""}}, 0x83));
+    std::string header(512, '\0');
+    header[0] = 1;  // the next free block
+    temp_.write("notes.dbt", header);
+  }
+  void TearDown() override {
+    MemoLengthMode = 0;
+    TableFieldsTest::TearDown();
+  }
+};
+
+// A field's length as the text built-ins count it: a character field its
+// characters (a native character field its width), a memo its size; while
+// keys are built a character field counts its width and a memo is refused
+// or counts 254.
+TEST_F(FieldConversionsTest, FieldLengthsFollowTheMemoLengthMode) {
+  CMerlaDriver &table = Open("notes");
+  const CVar &title = Field(table, "TITLE");
+  const CVar &body = Field(table, "BODY");
+  CVar text;
+  CVar::Init(text);
+  CVar::SetCString(text, "a memo of 21 letters.");
+  table.AssignField(body, text);
+  CVar::Release(text);
+  // The character type other drivers give their fields (a Koral table's
+  // have the native type): the same field read through that type counts
+  // what the read gives (the engine pads a Koral text), 0 when blank.
+  CVar typed = title;
+  typed.tag = TAG_FIELD_CHAR;
+  const struct {
+    int32_t record;
+    int32_t mode;
+    const CVar *field;
+    int32_t length;  // -1: error 32
+    int32_t nullSeen;
+  } cases[] = {
+      {1, 0, &typed, 8, 0}, {2, 2, &typed, 8, 0}, {2, 0, &typed, 0, 1}, {2, 0, &title, 8, 0},
+      {1, 0, &body, 21, 0}, {1, 1, &body, -1, 0}, {1, 2, &body, 254, 0},  {2, 0, &body, 0, 1},
+  };
+  for (const auto &c : cases) {
+    table.GoToRecord(static_cast<uint32_t>(c.record), true);
+    MemoLengthMode = c.mode;
+    NullSeen = 0;
+    const std::string what = std::to_string(c.record) + "/" + std::to_string(c.mode) + "/" +
+                             (c.field == &title ? "title" : c.field == &typed ? "typed title" : "body");
+    if (c.length < 0) {
+      EXPECT_EQ(RaisedError([&] { ValueLength(*c.field); }), 32) << what;
+    } else {
+      EXPECT_EQ(ValueLength(*c.field), c.length) << what;
+    }
+    EXPECT_EQ(NullSeen, c.nullSeen) << what;
+  }
+}
+
+// A name looked up in a work area: the field's reference, its value, or
+// error 25 naming it where that area's table has no such field.
+TEST_F(FieldConversionsTest, AFieldIsFoundByItsNameInAWorkArea) {
+  CMerlaDriver &table = Open("notes");
+  const int16_t title = InternNameCopy("TITLE");
+  const int16_t missing = InternNameCopy("NOSUCH");
+  const CVar reference = FindFieldByName(title, 0);
+  EXPECT_EQ(reference.tag, Field(table, "TITLE").tag);
+  EXPECT_EQ(CVar::FieldWidth(reference), 8);
+  CVar value;
+  CVar::Init(value);
+  FieldValueByName(title, 0, value);
+  EXPECT_EQ(ValueToText(value), "first");
+  CVar::Release(value);
+  EXPECT_EQ(RaisedError([&] { FindFieldByName(missing, 0); }), 25);
+  EXPECT_EQ(GetErrorText(), "NOSUCH");
+  EXPECT_EQ(RaisedError([&] { FindFieldByName(title, 1); }), 25) << "an area with no table has no field";
 }
 
 }  // namespace

@@ -21,6 +21,10 @@ class IWorkAreaNames {
   // field reference, or for a calculated entry (tag 47) the entry itself, or
   // with `evaluate` its value. False when the name is no field.
   virtual bool FindField(int16_t nameId, CVar &out, bool evaluate) = 0;
+  // The same for the table of `workArea` (numbered from 0): the field list's
+  // entry of that area's field when the list is in force, else that table's
+  // field. False when the area holds no table or no such field.
+  virtual bool FindAreaField(int16_t nameId, uint16_t workArea, CVar &out) = 0;
   // The selected work area of the current session.
   virtual uint16_t CurrentWorkArea() = 0;
   // The value of field `nameId` of the work area `alias` names (a letter A
