@@ -5,6 +5,7 @@
 #include "foundation/dates.h"
 #include "script/compiler/variable_area.h"
 #include "script/vm/value_stack.h"
+#include "script/vm/work_area_argument.h"
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_settings.h"
 #include "tests/support/foundation/runtime_error_capture.h"
@@ -232,6 +233,19 @@ TEST_F(Conversions, NumericPopsAndArgumentsKeepTheNumbersKind) {
   EXPECT_EQ(ArgNumeric().w0.n, 5);
   EXPECT_EQ(RaisedError([] { ArgNumeric(); }), 163);
   EXPECT_EQ(GetErrorText(), CompilerMessage(kExpectNumeric));
+  while (Registers().sp > bottom) DropTop();
+}
+
+// An area argument on the stack is read and dropped; with no table layer
+// every area is empty.
+TEST_F(Conversions, AnAreaArgumentIsTakenFromTheStack) {
+  CVar *const bottom = Registers().sp;
+  PushInt(2);
+  EXPECT_EQ(ResolveWorkArea(kAreaNumber), 1);
+  EXPECT_EQ(Registers().sp, bottom) << "the argument is dropped";
+  PushInt(2);
+  EXPECT_EQ(RaisedError([] { ResolveWorkArea(0); }), 34);
+  EXPECT_EQ(GetErrorText(), "2");
   while (Registers().sp > bottom) DropTop();
 }
 

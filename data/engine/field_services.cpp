@@ -167,6 +167,8 @@ class CTableFieldNames final : public IWorkAreaNames {
   bool FindAreaField(int16_t nameId, uint16_t workArea, CVar &out) override {
     return FindFieldOf(nameId, GetAreaDriver(workArea), out, false);
   }
+  uint16_t FindAreaByAlias(const std::string &alias) override { return ::FindAreaByAlias(alias); }
+  int16_t GetAreaSlot(uint16_t workArea) override { return ::GetAreaSlot(workArea); }
   uint16_t CurrentWorkArea() override { return ::CurrentWorkArea(); }
   // The area's own field, whatever the field list holds: the prefix names
   // the table. An error resumed from leaves `out` as it came.

@@ -24,6 +24,7 @@
 #include "foundation/value_text.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "script/vm/conversions.h"
+#include "script/vm/work_area_argument.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/objects/value_runtime.h"
 #include "tests/support/platform/temp_dir.h"
@@ -535,6 +536,89 @@ TEST_F(FieldConversionsTest, AFieldIsFoundByItsNameInAWorkArea) {
   EXPECT_EQ(RaisedError([&] { FindFieldByName(missing, 0); }), 25);
   EXPECT_EQ(GetErrorText(), "NOSUCH");
   EXPECT_EQ(RaisedError([&] { FindFieldByName(title, 1); }), 25) << "an area with no table has no field";
+}
+
+}  // namespace
+
+namespace {
+
+using WorkAreaArgumentTest = TableFieldsTest;
+
+// Every form of an area argument, with the customer table in area A.
+TEST_F(WorkAreaArgumentTest, EachFormDesignatesItsArea) {
+  CMerlaDriver &table = Open("customer");
+  const int32_t slot = static_cast<int32_t>(table.GetDriverSlot());
+  struct Case {
+    const char *text;  // null: the number
+    int32_t number;
+    uint32_t flags;
+    int32_t result;  // -1 with an error below, or the answer
+    int error;
+    const char *errorText;
+  } cases[] = {
+      {"b", 0, kAreaNumber, 1, 0, ""},
+      {"3", 0, kAreaNumber, 2, 0, ""},
+      {"SQL_4", 0, kAreaNumber, 3, 0, ""},
+      {"sql_4", 0, kAreaNumber, 3, 0, ""},
+      {"_2", 0, kAreaNumber, 1, 0, ""},
+      {"  customer  ", 0, kAreaNumber, 0, 0, ""},
+      {" c ", 0, kAreaNumber, 2, 0, ""},
+      {"customer", 0, 0, slot, 0, ""},
+      {"a", 0, 0, slot, 0, ""},
+      {nullptr, 2, kAreaNumber, 1, 0, ""},
+      {"k", 0, kAreaNumber, -1, 178, "k"},
+      {"nosuch", 0, kAreaNumber, -1, 178, "nosuch"},
+      {nullptr, 0, kAreaNumber, -1, 157, "0"},
+      {nullptr, 228, kAreaNumber, -1, 157, "228"},
+      {"300", 0, kAreaNumber, -1, 157, "300"},
+      {"b", 0, 0, -1, 34, "2"},
+      {"b", 0, kAreaNoRaise, -1, 0, ""},
+      {"nosuch", 0, kAreaNoRaise, -1, 0, ""},
+  };
+  for (const Case &c : cases) {
+    CVar argument;
+    CVar::Init(argument);
+    if (c.text)
+      CVar::SetCString(argument, c.text);
+    else
+      CVar::SetInt(argument, c.number);
+    const std::string what = c.text ? c.text : std::to_string(c.number);
+    if (c.error) {
+      EXPECT_EQ(RaisedError([&] { WorkAreaOfArgument(argument, c.flags); }), c.error) << what;
+      EXPECT_EQ(GetErrorText(), c.errorText) << what;
+    } else {
+      EXPECT_EQ(WorkAreaOfArgument(argument, c.flags), c.result) << what;
+    }
+    CVar::Release(argument);
+  }
+}
+
+// A blank argument is the selected area only when asked; null-seen keeps
+// what it had before and gains what the argument sets.
+TEST_F(WorkAreaArgumentTest, ABlankArgumentIsTheSelectedAreaOnlyWhenAsked) {
+  Open("customer");
+  CVar blank;
+  CVar::Init(blank);
+  CVar::SetBlank(blank, TAG_BLANK_STRING, 0);
+  NullSeen = 0;
+  EXPECT_EQ(WorkAreaOfArgument(blank, kAreaNumber | kAreaBlankIsCurrent), 0);
+  EXPECT_EQ(NullSeen, 1);
+  EXPECT_EQ(RaisedError([&] { WorkAreaOfArgument(blank, kAreaNumber); }), 178);
+  EXPECT_EQ(GetErrorText(), "");
+  CVar::SetBlank(blank, TAG_BLANK_INT, 0);
+  EXPECT_EQ(RaisedError([&] { WorkAreaOfArgument(blank, kAreaNumber); }), 157);
+  CVar::Release(blank);
+  CVar number;
+  CVar::Init(number);
+  CVar::SetInt(number, 1);
+  NullSeen = 1;
+  EXPECT_EQ(WorkAreaOfArgument(number, kAreaNumber), 0);
+  EXPECT_EQ(NullSeen, 1) << "a flag set before stays set";
+  NullSeen = 0;
+  WorkAreaOfArgument(number, kAreaNumber);
+  EXPECT_EQ(NullSeen, 0);
+  CVar::SetLogical(number, 1);
+  EXPECT_EQ(RaisedError([&] { WorkAreaOfArgument(number, kAreaNumber); }), 163);
 }
 
 }  // namespace
