@@ -249,4 +249,19 @@ TEST_F(Conversions, AnAreaArgumentIsTakenFromTheStack) {
   while (Registers().sp > bottom) DropTop();
 }
 
+// Names that read as work areas cannot be aliases.
+TEST_F(Conversions, NamesOfWorkAreasAreNoAliases) {
+  const struct {
+    const char *name;
+    bool strict;
+    int answer;
+  } cases[] = {
+      {"B", true, 0},      {"b", false, 0},       {"K", true, 1},       {"K", false, 1},
+      {"_1", true, 0},     {"sql_228", true, 0},  {"SQL_229", true, 1}, {"SQL_0", true, 1},
+      {"_", true, 1},      {"_12x", false, 1},    {"9lives", false, 0}, {"9lives", true, 1},
+      {"SQL_99999999999999999999", true, 1},
+  };
+  for (const auto &c : cases) EXPECT_EQ(IsNotWorkAreaAlias(c.name, c.strict), c.answer) << c.name << " " << c.strict;
+}
+
 }  // namespace

@@ -5,11 +5,13 @@
 
 #include "foundation/runtime_error.h"
 #include "foundation/text_helpers.h"
+#include "script/compiler/identifiers.h"
 #include "script/vm/conversions.h"
 #include "script/vm/value_stack.h"
 #include "script/vm/work_area_names.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -33,13 +35,20 @@ int32_t LetterArea(const std::string &text) {
   return letter >= 'A' && letter <= 'J' ? letter - 'A' : kNoArea;
 }
 
+// The area a number counted from 1 names; digits beyond any area stay
+// beyond them.
+int32_t AreaOfNumber(const char *digits) {
+  const long n = std::strtol(digits, nullptr, 10);
+  return n > INT_MAX ? INT_MAX - 1 : static_cast<int32_t>(n) - 1;
+}
+
 // The number after `prefix` when the rest is all digits, less one.
 bool NumberedArea(const std::string &text, const char *prefix, int32_t &area) {
   const std::string lead(prefix);
   if (text.compare(0, lead.size(), lead) != 0 || text.size() == lead.size() ||
       !IsAllDigits(text.c_str() + lead.size()))
     return false;
-  area = std::atoi(text.c_str() + lead.size()) - 1;
+  area = AreaOfNumber(text.c_str() + lead.size());
   return true;
 }
 
@@ -50,7 +59,7 @@ int32_t AreaOfText(const std::string &raw, int &error, std::string &shown) {
   std::string text = from == std::string::npos ? std::string() : raw.substr(from, kLongestDesignator);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   shown = text;
-  if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0]))) return std::atoi(text.c_str()) - 1;
+  if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0]))) return AreaOfNumber(text.c_str());
   for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const uint16_t alias = WorkAreaNames().FindAreaByAlias(text);
   if (alias != kNoAliasArea) return alias;
@@ -94,6 +103,16 @@ int32_t WorkAreaOfArgument(const CVar &cell, uint32_t flags) {
     ~KeepNullSeen() { NullSeen |= before; }
   } keep{before};
   return Resolve(cell, flags);
+}
+
+int IsNotWorkAreaAlias(const char *name, bool strict) {
+  std::string text(name);
+  if (LetterArea(text) != kNoArea) return 0;
+  for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  int32_t area = kNoArea;
+  if ((NumberedArea(text, "_", area) || NumberedArea(text, "SQL_", area)) && area >= 0 && area <= kWorkAreasPerSession)
+    return 0;
+  return strict ? 1 : IsIdentifier(name);
 }
 
 int32_t ResolveWorkArea(uint32_t flags) {

@@ -23,3 +23,7 @@ constexpr uint32_t kAreaBlankIsCurrent = 8;  // a blank argument is the selected
 int32_t WorkAreaOfArgument(const CVar &cell, uint32_t flags);
 // The same for the top of the value stack, which is dropped.
 int32_t ResolveWorkArea(uint32_t flags);
+// 0 when the name reads as a work area (a letter A to J, "_" or "SQL_" and
+// a number from 1 to one past the areas), so it cannot be an alias; any
+// other name gives 1 when strict, else whether it is an identifier.
+int IsNotWorkAreaAlias(const char *name, bool strict);
