@@ -18,6 +18,7 @@ class CMissingDatabaseLayer : public IDatabaseLayerServices {
   void RestoreActiveSession() override { Fail(); }
   std::vector<std::string> CurrentDatabaseTableNames() override { Fail(); }
   bool CurrentTableName(std::string &) override { Fail(); }
+  bool RemoveFromCatalog(const char *) override { Fail(); }
 
  private:
   [[noreturn]] static void Fail() { FailMissingService(kErrorDatabaseLayerMissing); }

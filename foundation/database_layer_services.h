@@ -1,7 +1,8 @@
 // What the floors below the database layer ask of it: whether a name is one
 // of the files it holds open, its sharing-check switch, the default table
-// type of the run-time settings, the current session's directory, and the
-// switch between sessions that native calls and event handlers undo. The
+// type of the run-time settings, the current session's directory, the
+// switch between sessions that native calls and event handlers undo, and
+// the catalog entries of files deleted below it. The
 // database layer installs itself at start-up; until then each call fails
 // with run-time error 244.
 #pragma once
@@ -42,6 +43,9 @@ class IDatabaseLayerServices {
   // A table of a directory database is named by its file name alone, a
   // server's table without its owner's prefix.
   virtual bool CurrentTableName(std::string &name) = 0;
+  // Drops a deleted file's entry (full name) from the integrity catalog;
+  // false when the catalog held none or cannot be changed.
+  virtual bool RemoveFromCatalog(const char *name) = 0;
 };
 
 // The layer in force: the one installed, else one whose calls fail.

@@ -4,6 +4,7 @@
 #include "objects/file_object.h"
 
 #include "foundation/current_directory.h"
+#include "foundation/database_layer_services.h"
 #include "foundation/file_name_resolution.h"
 #include "foundation/file_types.h"
 #include "foundation/find_file.h"
@@ -399,6 +400,7 @@ int32_t CFileObject::Delete(const CMethodArguments &arguments) {
   const DWORD flags = kResolveSearch | kResolveNoReserved | kResolveQuiet | kResolveQuietKeepsName;
   if (!ResolveFileNameWithDialog(resolved, kNoFileType, name.c_str(), flags, kPromptDelete)) return 0;
   if (!DeleteFileChecked(resolved, true)) return 0;
+  DatabaseLayerServices().RemoveFromCatalog(resolved);
   RuntimeHost().RefreshNavigator();
   return 1;
 }

@@ -23,6 +23,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,10 @@ TEST_F(FileScripts, RenameCopyDeleteAndExists) {
       {"? f.delete(\"three.txt\"), f.exists(\"three.txt\"), f.delete(\"three.txt\")", "true false false\n"},
   });
   EXPECT_EQ(host.navigatorRefreshes - refreshes, 3) << "after the copy, the rename and the delete";
+  std::string deleted = folder + "\\three.txt";
+  for (char &c : deleted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(databaseLayer.removedFromCatalog, std::vector<std::string>{deleted})
+      << "a deleted file leaves the catalog by its full name; a failed delete touches nothing";
   EXPECT_EQ(TempDir::read(Disk("one.txt")), "payload");
 }
 

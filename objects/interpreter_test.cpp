@@ -34,6 +34,9 @@ class COneFieldTable : public IWorkAreaNames {
     CVar::SetInt(out, 250);
     return true;
   }
+  bool FindAreaField(int16_t name, uint16_t area, CVar &out) override { return area == 0 && FindField(name, out, false); }
+  uint16_t FindAreaByAlias(const std::string &alias) override { return alias == "T" ? 0 : kNoAliasArea; }
+  int16_t GetAreaSlot(uint16_t area) override { return area == 0 ? 0 : -1; }
   uint16_t CurrentWorkArea() override { return 0; }
   void FindAliasField(const std::string &alias, int16_t name, CVar &out) override {
     if (alias != "T" && alias != "t" && alias != "a") throw std::runtime_error("alias " + alias);

@@ -3,6 +3,7 @@
 // to the floors below it: sessions and their directories come from the
 // session contexts.
 #include "data/engine/database_layer.h"
+#include "data/engine/catalog.h"
 
 #include "data/engine/engine_object.h"
 #include "data/engine/table_driver.h"
@@ -28,6 +29,7 @@ class CDatabaseLayerServices : public IDatabaseLayerServices {
   int32_t CurrentSession() override { return ::CurrentSession(); }
   void RestoreActiveSession() override { ::RestoreActiveSession(); }
   std::vector<std::string> CurrentDatabaseTableNames() override { return ::CurrentDatabaseTableNames(); }
+  bool RemoveFromCatalog(const char *name) override { return ::RemoveFromCatalog(name); }
   bool CurrentTableName(std::string &name) override {
     const CMerlaDriver *driver = GetCurrentTableDriver();
     if (!driver || !driver->IsOpen() || !driver->CopyTableName(name)) return false;

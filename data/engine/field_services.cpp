@@ -130,9 +130,8 @@ class CTableFieldServices final : public IFieldRefServices {
 // entry of the selected area's field of that name, else the first of that
 // name. A field of another area reads that area's record; a calculated
 // entry is evaluated (it cannot be assigned to).
-bool FindListField(const std::string &name, CVar &out, bool evaluate) {
+bool FindListField(const std::string &name, CMerlaDriver *selected, CVar &out, bool evaluate) {
   CDbSetField &list = CurrentFieldList();
-  CMerlaDriver *selected = GetCurrentTableDriver();
   const CDbSetField::Entry *entry =
       selected ? list.FindFieldListEntry(name, static_cast<int16_t>(selected->GetDriverSlot())) : nullptr;
   if (!entry) entry = list.FindFieldListEntryByName(name);
@@ -147,19 +146,29 @@ bool FindListField(const std::string &name, CVar &out, bool evaluate) {
   return true;
 }
 
+// The field a name denotes as seen from an area's table: through the field
+// list while it is in force, else that table's own field.
+bool FindFieldOf(int16_t nameId, CMerlaDriver *driver, CVar &out, bool evaluate) {
+  if (GetRuntimeSettings().fieldsOn && CurrentFieldList().Count() > 0)
+    return FindListField(NameText(nameId), driver, out, evaluate);
+  if (!driver || !driver->IsOpen()) return false;
+  const CVar *reference = driver->FindFieldReference(NameText(nameId));
+  if (!reference) return false;
+  out = *reference;
+  if (evaluate) FieldRefToValue(out);
+  return true;
+}
+
 class CTableFieldNames final : public IWorkAreaNames {
  public:
   bool FindField(int16_t nameId, CVar &out, bool evaluate) override {
-    if (GetRuntimeSettings().fieldsOn && CurrentFieldList().Count() > 0)
-      return FindListField(NameText(nameId), out, evaluate);
-    CMerlaDriver *driver = GetCurrentTableDriver();
-    if (!driver || !driver->IsOpen()) return false;
-    const CVar *reference = driver->FindFieldReference(NameText(nameId));
-    if (!reference) return false;
-    out = *reference;
-    if (evaluate) FieldRefToValue(out);
-    return true;
+    return FindFieldOf(nameId, GetCurrentTableDriver(), out, evaluate);
   }
+  bool FindAreaField(int16_t nameId, uint16_t workArea, CVar &out) override {
+    return FindFieldOf(nameId, GetAreaDriver(workArea), out, false);
+  }
+  uint16_t FindAreaByAlias(const std::string &alias) override { return ::FindAreaByAlias(alias); }
+  int16_t GetAreaSlot(uint16_t workArea) override { return ::GetAreaSlot(workArea); }
   uint16_t CurrentWorkArea() override { return ::CurrentWorkArea(); }
   // The area's own field, whatever the field list holds: the prefix names
   // the table. An error resumed from leaves `out` as it came.

@@ -16,6 +16,7 @@
 #include "objects/method_arguments.h"
 #include "objects/xbase_handlers.h"
 #include "script/vm/conversions.h"
+#include "script/vm/work_area_argument.h"
 
 namespace {
 
@@ -139,12 +140,8 @@ std::string CommandArgumentText(const CVar &argument) {
 }
 
 uint16_t ResolveWorkArea(const CVar &argument) {
-  if (IsNull(argument)) return CurrentWorkArea();
-  if (IsNumber(argument)) {
-    const int32_t number = ValueToInt32(argument);
-    return number >= 1 && number <= kWorkAreaCount ? static_cast<uint16_t>(number - 1) : kNoWorkArea;
-  }
-  return AreaOfName(CommandArgumentText(argument));
+  const int32_t area = WorkAreaOfArgument(argument, kAreaNumber | kAreaNoRaise | kAreaBlankIsCurrent);
+  return area < 0 ? kNoWorkArea : static_cast<uint16_t>(area);
 }
 
 uint16_t TakeFieldArea(std::string &name) {

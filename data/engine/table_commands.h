@@ -8,9 +8,10 @@
 
 struct CVar;
 
-// The area a command or function argument names: a number from 1, a letter
-// A to J, "_n", or an alias; the selected area for null; 0xFFFF for a name
-// no area answers to.
+// The area a command or function argument names (as an area argument of
+// the script language: a number from 1, a letter A to J, digits, an alias,
+// "_n" or "SQL_n"); the selected area for a blank; 0xFFFF for a name no area
+// answers to or a number beyond the areas.
 uint16_t ResolveWorkArea(const CVar &argument);
 // The area a text names: a letter A to J, "_n", or an alias; 0xFFFF for a
 // name no area answers to.

@@ -19,9 +19,12 @@
 #include "data/engine/testing/koral_files.h"
 #include "data/engine/work_areas.h"
 #include "foundation/dates.h"
+#include "foundation/name_table.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/value_text.h"
 #include "platform/win32/kernel/kernel_test_support.h"
+#include "script/vm/conversions.h"
+#include "script/vm/work_area_argument.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/objects/value_runtime.h"
 #include "tests/support/platform/temp_dir.h"
@@ -452,6 +455,170 @@ TEST_F(TableFieldsTest, ALockedRecordIsTriedAsOftenAsTheRetrySettingSays) {
   table.SkipNext(false);
   EXPECT_EQ(table.LockRecord(false), 0) << "other records stay free";
   CVar::Release(value);
+}
+
+}  // namespace
+
+namespace {
+
+class FieldConversionsTest : public TableFieldsTest {
+ protected:
+  void SetUp() override {
+    TableFieldsTest::SetUp();
+    temp_.write("notes.dbf", KoralTableBytes({{"TITLE", 'C', 8, 0}, {"BODY", 'M', 10, 0}}, {{"first", ""}, {"", ""}}, 0x83));
+    std::string header(512, '\0');
+    header[0] = 1;  // the next free block
+    temp_.write("notes.dbt", header);
+  }
+  void TearDown() override {
+    MemoLengthMode = 0;
+    TableFieldsTest::TearDown();
+  }
+};
+
+// A field's length as the text built-ins count it: a character field its
+// characters (a native character field its width), a memo its size; while
+// keys are built a character field counts its width and a memo is refused
+// or counts 254.
+TEST_F(FieldConversionsTest, FieldLengthsFollowTheMemoLengthMode) {
+  CMerlaDriver &table = Open("notes");
+  const CVar &title = Field(table, "TITLE");
+  const CVar &body = Field(table, "BODY");
+  CVar text;
+  CVar::Init(text);
+  CVar::SetCString(text, "a memo of 21 letters.");
+  table.AssignField(body, text);
+  CVar::Release(text);
+  // The character type other drivers give their fields (a Koral table's
+  // have the native type): the same field read through that type counts
+  // what the read gives (the engine pads a Koral text), 0 when blank.
+  CVar typed = title;
+  typed.tag = TAG_FIELD_CHAR;
+  const struct {
+    int32_t record;
+    int32_t mode;
+    const CVar *field;
+    int32_t length;  // -1: error 32
+    int32_t nullSeen;
+  } cases[] = {
+      {1, 0, &typed, 8, 0}, {2, 2, &typed, 8, 0}, {2, 0, &typed, 0, 1}, {2, 0, &title, 8, 0},
+      {1, 0, &body, 21, 0}, {1, 1, &body, -1, 0}, {1, 2, &body, 254, 0},  {2, 0, &body, 0, 1},
+  };
+  for (const auto &c : cases) {
+    table.GoToRecord(static_cast<uint32_t>(c.record), true);
+    MemoLengthMode = c.mode;
+    NullSeen = 0;
+    const std::string what = std::to_string(c.record) + "/" + std::to_string(c.mode) + "/" +
+                             (c.field == &title ? "title" : c.field == &typed ? "typed title" : "body");
+    if (c.length < 0) {
+      EXPECT_EQ(RaisedError([&] { ValueLength(*c.field); }), 32) << what;
+    } else {
+      EXPECT_EQ(ValueLength(*c.field), c.length) << what;
+    }
+    EXPECT_EQ(NullSeen, c.nullSeen) << what;
+  }
+}
+
+// A name looked up in a work area: the field's reference, its value, or
+// error 25 naming it where that area's table has no such field.
+TEST_F(FieldConversionsTest, AFieldIsFoundByItsNameInAWorkArea) {
+  CMerlaDriver &table = Open("notes");
+  const int16_t title = InternNameCopy("TITLE");
+  const int16_t missing = InternNameCopy("NOSUCH");
+  const CVar reference = FindFieldByName(title, 0);
+  EXPECT_EQ(reference.tag, Field(table, "TITLE").tag);
+  EXPECT_EQ(CVar::FieldWidth(reference), 8);
+  CVar value;
+  CVar::Init(value);
+  FieldValueByName(title, 0, value);
+  EXPECT_EQ(ValueToText(value), "first");
+  CVar::Release(value);
+  EXPECT_EQ(RaisedError([&] { FindFieldByName(missing, 0); }), 25);
+  EXPECT_EQ(GetErrorText(), "NOSUCH");
+  EXPECT_EQ(RaisedError([&] { FindFieldByName(title, 1); }), 25) << "an area with no table has no field";
+}
+
+}  // namespace
+
+namespace {
+
+using WorkAreaArgumentTest = TableFieldsTest;
+
+// Every form of an area argument, with the customer table in area A.
+TEST_F(WorkAreaArgumentTest, EachFormDesignatesItsArea) {
+  CMerlaDriver &table = Open("customer");
+  const int32_t slot = static_cast<int32_t>(table.GetDriverSlot());
+  struct Case {
+    const char *text;  // null: the number
+    int32_t number;
+    uint32_t flags;
+    int32_t result;  // -1 with an error below, or the answer
+    int error;
+    const char *errorText;
+  } cases[] = {
+      {"b", 0, kAreaNumber, 1, 0, ""},
+      {"3", 0, kAreaNumber, 2, 0, ""},
+      {"SQL_4", 0, kAreaNumber, 3, 0, ""},
+      {"sql_4", 0, kAreaNumber, 3, 0, ""},
+      {"_2", 0, kAreaNumber, 1, 0, ""},
+      {"  customer  ", 0, kAreaNumber, 0, 0, ""},
+      {" c ", 0, kAreaNumber, 2, 0, ""},
+      {"customer", 0, 0, slot, 0, ""},
+      {"a", 0, 0, slot, 0, ""},
+      {nullptr, 2, kAreaNumber, 1, 0, ""},
+      {"k", 0, kAreaNumber, -1, 178, "k"},
+      {"nosuch", 0, kAreaNumber, -1, 178, "nosuch"},
+      {nullptr, 0, kAreaNumber, -1, 157, "0"},
+      {nullptr, 228, kAreaNumber, -1, 157, "228"},
+      {"300", 0, kAreaNumber, -1, 157, "300"},
+      {"b", 0, 0, -1, 34, "2"},
+      {"b", 0, kAreaNoRaise, -1, 0, ""},
+      {"nosuch", 0, kAreaNoRaise, -1, 0, ""},
+  };
+  for (const Case &c : cases) {
+    CVar argument;
+    CVar::Init(argument);
+    if (c.text)
+      CVar::SetCString(argument, c.text);
+    else
+      CVar::SetInt(argument, c.number);
+    const std::string what = c.text ? c.text : std::to_string(c.number);
+    if (c.error) {
+      EXPECT_EQ(RaisedError([&] { WorkAreaOfArgument(argument, c.flags); }), c.error) << what;
+      EXPECT_EQ(GetErrorText(), c.errorText) << what;
+    } else {
+      EXPECT_EQ(WorkAreaOfArgument(argument, c.flags), c.result) << what;
+    }
+    CVar::Release(argument);
+  }
+}
+
+// A blank argument is the selected area only when asked; null-seen keeps
+// what it had before and gains what the argument sets.
+TEST_F(WorkAreaArgumentTest, ABlankArgumentIsTheSelectedAreaOnlyWhenAsked) {
+  Open("customer");
+  CVar blank;
+  CVar::Init(blank);
+  CVar::SetBlank(blank, TAG_BLANK_STRING, 0);
+  NullSeen = 0;
+  EXPECT_EQ(WorkAreaOfArgument(blank, kAreaNumber | kAreaBlankIsCurrent), 0);
+  EXPECT_EQ(NullSeen, 1);
+  EXPECT_EQ(RaisedError([&] { WorkAreaOfArgument(blank, kAreaNumber); }), 178);
+  EXPECT_EQ(GetErrorText(), "");
+  CVar::SetBlank(blank, TAG_BLANK_INT, 0);
+  EXPECT_EQ(RaisedError([&] { WorkAreaOfArgument(blank, kAreaNumber); }), 157);
+  CVar::Release(blank);
+  CVar number;
+  CVar::Init(number);
+  CVar::SetInt(number, 1);
+  NullSeen = 1;
+  EXPECT_EQ(WorkAreaOfArgument(number, kAreaNumber), 0);
+  EXPECT_EQ(NullSeen, 1) << "a flag set before stays set";
+  NullSeen = 0;
+  WorkAreaOfArgument(number, kAreaNumber);
+  EXPECT_EQ(NullSeen, 0);
+  CVar::SetLogical(number, 1);
+  EXPECT_EQ(RaisedError([&] { WorkAreaOfArgument(number, kAreaNumber); }), 163);
 }
 
 }  // namespace

@@ -30,26 +30,12 @@
 #include "foundation/name_table.h"
 #include "foundation/runtime_settings.h"
 #include "platform/mfc/supports.h"
+#include "script/vm/work_area_argument.h"
 
 namespace {
 
 constexpr uint16_t kQuietIndexSelector = 0xFFFF;
 constexpr size_t kAliasLength = 32;
-
-// An alias must not read as a work-area designation: a letter A to J, or
-// "_" or "SQL_" and an area number.
-bool DenotesWorkArea(const std::string &name) {
-  if (name.size() == 1) return std::toupper(static_cast<unsigned char>(name[0])) >= 'A' &&
-                               std::toupper(static_cast<unsigned char>(name[0])) <= 'J';
-  std::string digits;
-  if (name[0] == '_') digits = name.substr(1);
-  else if (name.size() > 4 && strncasecmp(name.c_str(), "SQL_", 4) == 0) digits = name.substr(4);
-  else return false;
-  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(c); }))
-    return false;
-  const long area = std::strtol(digits.c_str(), nullptr, 10);
-  return area >= 1 && area <= kWorkAreaCount;
-}
 
 bool IsValidAlias(const std::string &name) {
   if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
@@ -355,7 +341,7 @@ void CMerlaDriver::BindAlias(int16_t aliasNameIndex) {
     name = dot == std::string::npos || dot + 1 == m_tableName.size() ? m_tableName : m_tableName.substr(dot + 1);
   }
   name = Upper(name.substr(0, kAliasLength));
-  if (!DenotesWorkArea(name) && IsValidAlias(name)) {
+  if (IsNotWorkAreaAlias(name.c_str(), true) && IsValidAlias(name)) {
     const int16_t id = InternCString(name);
     NameEntry &entry = GetNameEntry(id);
     if (entry.word < 0 || (entry.word == static_cast<int16_t>(m_slot) && strcasecmp(entry.text, name.c_str()) == 0)) {

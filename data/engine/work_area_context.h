@@ -14,12 +14,13 @@
 #include "data/engine/engine_calls.h"
 #include "data/engine/remembered_logins.h"
 #include "foundation/runtime_settings.h"
+#include "script/vm/work_area_names.h"
 
 class CMerlaDriver;
 class CDbSetField;
 class CTransactionLog;
 
-constexpr int kWorkAreaCount = 227;         // 0 to 226 in each session
+constexpr int kWorkAreaCount = kWorkAreasPerSession;  // 0 to 226 in each session
 constexpr uint16_t kCommandAreaCount = 225; // commands use 0 to 224
 constexpr uint16_t kScratchWorkArea = 226;  // internal tools open tables here
 constexpr uint16_t kNoWorkArea = 0xFFFF;

@@ -4,17 +4,26 @@
 // value it reads as.
 #include "script/vm/conversions.h"
 
+#include "foundation/compiler_messages.h"
+#include "foundation/dates.h"
 #include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
 #include "platform/mfc/supports.h"
 #include "foundation/field_reference.h"
+#include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
+#include "foundation/times.h"
 #include "script/compiler/variable_area.h"
 #include "script/vm/name_lookup.h"
 #include "script/vm/value_stack.h"
+#include "script/vm/work_area_names.h"
 
+#include <cctype>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 int32_t NullSeen = 0;
 int32_t MemoLengthMode = 0;
@@ -56,6 +65,58 @@ bool IsBlankOf(const CVar &cell, uint32_t kindFlags) {
 int32_t TruncateToInt32(long double x) {
   if (!(x > -2147483649.0L && x < 2147483648.0L)) return INT32_MIN;
   return static_cast<int32_t>(x);
+}
+
+constexpr uint8_t kFieldChar2 = 9;
+constexpr uint8_t kFieldChar3 = 15;
+constexpr uint8_t kSqlMemo = 26;
+constexpr int kMemoLengthNotAllowed = 32;
+constexpr int kFieldNotFound = 25;
+// The local word for yes, whose first letter reads as true.
+constexpr int kYesWordMessage = 57;
+// Integers of more digits than this leave the integer kind (the widest
+// numeric field that reads as an integer).
+constexpr long double kLargestFieldInteger = 99999999.0L;
+
+// The characters a character field holds now; 0 and null-seen when blank.
+int32_t CharacterFieldLength(const CVar &cell) {
+  const uint16_t width = CVar::FieldWidth(cell);
+  if (MemoLengthMode) return width;
+  CVar reference = cell;  // the read marks the blank bit in its reference
+  std::vector<char> buffer(static_cast<size_t>(width) + 1);
+  const int32_t n = GetFieldRefText(reference, buffer.data(), 0, width, 0);
+  if (CVar::FieldIsBlank(reference)) {
+    NullSeen = 1;
+    return 0;
+  }
+  return n;
+}
+
+int32_t MemoFieldLength(const CVar &cell) {
+  if (MemoLengthMode == 1) RaiseError(kMemoLengthNotAllowed);
+  if (MemoLengthMode == 2) return 254;
+  CVar reference = cell;
+  const uint32_t size = OpenBlobField(reference, 1);
+  FreeBlobField(reference);
+  if (size == 0 || CVar::FieldIsBlank(reference)) NullSeen = 1;
+  return size > INT32_MAX - 1 ? INT32_MAX - 1 : static_cast<int32_t>(size);
+}
+
+// A whole number of the text: an integer within the fields' integer range,
+// else an extended real.
+void SetDecimalValue(CVar &out, const char *text) {
+  const long double x = std::strtold(text, nullptr);
+  if (x > kLargestFieldInteger || x < -kLargestFieldInteger)
+    CVar::SetFloat(out, x);
+  else
+    CVar::SetInt(out, static_cast<int32_t>(x));
+}
+
+bool TextMeansTrue(const char *text) {
+  const int first = std::toupper(static_cast<unsigned char>(text[0]));
+  if (first == 'T') return true;
+  const char *yes = CompilerMessage(kYesWordMessage);
+  return first != 0 && yes && first == std::toupper(static_cast<unsigned char>(yes[0]));
 }
 
 }  // namespace
@@ -164,18 +225,18 @@ std::string ValueToText(const CVar &cell) {
 }
 
 int32_t ValueLength(const CVar &cell) {
-  if (cell.tag == TAG_STRING) return CVar::TextRecordOf(cell)->length;
-  if (cell.tag == TAG_BLANK_STRING || cell.tag == TAG_NULL) {
-    NullSeen = 1;
-    return CVar::TextRecordOf(cell)->length;
+  switch (cell.tag) {
+    case TAG_STRING: return CVar::TextRecordOf(cell)->length;
+    case TAG_BLANK_STRING:
+    case TAG_NULL: NullSeen = 1; return CVar::TextRecordOf(cell)->length;
+    case TAG_FIELD_CHAR: return CharacterFieldLength(cell);
+    case TAG_FIELD_MEMO:
+    case kSqlMemo: return MemoFieldLength(cell);
+    case kFieldChar2:
+    case kFieldChar3:
+    case TAG_SQL_CHAR: return CVar::FieldWidth(cell);
+    default: RaiseTypeError(kExpectString); return 0;
   }
-  const uint32_t flags = CVar::Flags(cell);
-  if (IsField(cell) && (flags & (TF_CHARACTER | TF_MEMO))) {
-    CFieldValue value(cell);
-    return ValueLength(value.Value());
-  }
-  RaiseTypeError(kExpectString);
-  return 0;
 }
 
 CVar &NumericOperand(CVar &cell) {
@@ -199,6 +260,59 @@ CVar *ResolveValueRef(CVar &cell) {
   return &cell;
 }
 
+void TextToTypedValue(const char *text, CVar &out, const CVar &templ) {
+  switch (templ.tag) {
+    case TAG_FIELD_CHAR: case kFieldChar2: case kFieldChar3: case TAG_SQL_CHAR: case TAG_STRING:
+    case TAG_BLANK_STRING:
+      CVar::SetStringRef(out, text, static_cast<int32_t>(std::strlen(text)));
+      return;
+    case TAG_FIELD_DATE: case 24: case TAG_DATE: case TAG_BLANK_DATE:
+      CVar::SetDateConst(out, ParseDateText(text));
+      return;
+    case TAG_FIELD_LOGICAL: case 23: case TAG_LOGICAL: case TAG_BLANK_LOGICAL:
+      CVar::SetLogical(out, TextMeansTrue(text));
+      return;
+    case 5: case 6: case 12: case 13:
+      SetDecimalValue(out, text);
+      return;
+    case 7: case 8: case 21: case 22:
+      if (CVar::FieldWidth(templ) <= 8 && CVar::FieldDecimals(templ) == 0)
+        CVar::SetInt(out, static_cast<int32_t>(std::strtol(text, nullptr, 10)));
+      else
+        CVar::SetFloat(out, std::strtold(text, nullptr));
+      return;
+    case TAG_FIELD_TIME: case TAG_TIME: case TAG_BLANK_TIME:
+      CVar::SetTimeConst(out, ParseTimeText(text));
+      return;
+    case TAG_FIELD_TIMESTAMP: case TAG_DATETIME: case TAG_BLANK_DATETIME: {
+      const DatePair pair = ParseDateTimeText(text);
+      CVar::SetDateTimeConst(out, pair.day, pair.ms);
+      return;
+    }
+    case TAG_INT: case TAG_BLANK_INT:
+      if (std::strlen(text) <= 8)
+        CVar::SetInt(out, static_cast<int32_t>(std::strtol(text, nullptr, 10)));
+      else
+        CVar::SetFloat(out, std::strtold(text, nullptr));
+      return;
+    case TAG_FLOAT: case TAG_BLANK_FLOAT:
+      CVar::SetFloat(out, std::strtold(text, nullptr));
+      return;
+    default: return;
+  }
+}
+
+CVar FindFieldByName(int16_t nameId, uint16_t workArea) {
+  CVar reference;
+  CVar::Init(reference);
+  if (!WorkAreaNames().FindAreaField(nameId, workArea, reference)) RaiseErrorText(kFieldNotFound, NameText(nameId));
+  return reference;
+}
+
+void FieldValueByName(int16_t nameId, uint16_t workArea, CVar &out) {
+  CVar::Assign(FindFieldByName(nameId, workArea), out);
+}
+
 // ---- Pop and convert ----
 
 namespace {
@@ -217,6 +331,20 @@ int PopLogical() { return PopConverted<int, ValueToLogical>(); }
 int32_t PopDate() { return PopConverted<int32_t, ValueToDate>(); }
 int32_t PopTime() { return PopConverted<int32_t, ValueToTime>(); }
 DatePair PopDateTime() { return PopConverted<DatePair, ValueToDateTime>(); }
+
+namespace {
+CVar NumberOf(CVar &cell) {
+  NumericOperand(cell);
+  if (cell.tag != TAG_INT && cell.tag != TAG_FLOAT) NullSeen = 1;
+  return cell;  // numbers and numeric blanks hold no reference
+}
+}  // namespace
+
+CVar PopNumeric() {
+  const CVar number = NumberOf(Top());
+  DropTop();
+  return number;
+}
 
 // ---- Arguments ----
 
@@ -245,7 +373,26 @@ CVar &ArgString() {
 
 const char *ArgText() { return CVar::TextRecordOf(ArgString())->text; }
 
+CVar ArgNumeric() {
+  InterpreterRegisters &r = Registers();
+  const CVar number = NumberOf(*r.argCursor);
+  ++r.argCursor;
+  return number;
+}
+
 // ---- Results ----
+
+namespace {
+// A fresh top cell that holds nothing for a setter to release.
+CVar &PushEmptyCell() {
+  CVar *cell = PushValueSlot();
+  cell->tag = TAG_LOGICAL;
+  cell->marks = 0;
+  cell->readOnly = 0;
+  return *cell;
+}
+const DatePair &ScratchDate() { return *CVar::DatePairOf(*static_cast<const CVar *>(ScratchResultCell())); }
+}  // namespace
 
 void PushObject(ISupports *object) {
   CVar *cell = PushValueSlot();
@@ -274,21 +421,28 @@ void PushInt(int32_t n) {
   cell->readOnly = 0;
 }
 
-void PushFloat(long double x) {
-  CVar *cell = PushValueSlot();
-  cell->tag = TAG_LOGICAL;  // holds nothing for SetFloat to release
-  cell->marks = 0;
-  cell->readOnly = 0;
-  CVar::SetFloat(*cell, x);
+void PushFloat(long double x) { CVar::SetFloat(PushEmptyCell(), x); }
+
+void PushIntFromScratch() { PushInt(ScratchResultCell()->w0.n); }
+
+void PushFloatFromScratch() { PushFloat(CVar::GetFloat(*ScratchResultCell())); }
+
+void PushDateFromScratch() { CVar::SetDate(PushEmptyCell(), ScratchDate().day); }
+
+void PushTimeFromScratch() { CVar::SetTime(PushEmptyCell(), ScratchDate().ms); }
+
+void PushDateTimeFromScratch() {
+  const DatePair pair = ScratchDate();
+  CVar::SetDateTime(PushEmptyCell(), pair.day, pair.ms);
 }
 
-void PushBlank(uint8_t tag, int32_t n) {
-  CVar *cell = PushValueSlot();
-  cell->tag = TAG_LOGICAL;
-  cell->marks = 0;
-  cell->readOnly = 0;
-  CVar::SetBlank(*cell, tag, n);
+void PushStringFromScratch(int32_t n) {
+  CVar::SetString(PushEmptyCell(), CVar::TextRecordOf(*static_cast<const CVar *>(ScratchResultCell()))->text, n);
 }
+
+void PushPointerPair(void *second) { CVar::SetPointerPair(PushEmptyCell(), ScratchResultCell()->w0.block, second); }
+
+void PushBlank(uint8_t tag, int32_t n) { CVar::SetBlank(PushEmptyCell(), tag, n); }
 
 std::string_view ArgumentText(const CVar &cell) {
   if (CVar::IsStringTag(cell.tag) || cell.tag == TAG_NULL) {

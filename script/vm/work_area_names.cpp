@@ -14,6 +14,9 @@ bool AllDigits(const std::string &text, size_t from) { return from < text.size()
 class CNoTableOpen final : public IWorkAreaNames {
  public:
   bool FindField(int16_t, CVar &, bool) override { return false; }
+  bool FindAreaField(int16_t, uint16_t, CVar &) override { return false; }
+  uint16_t FindAreaByAlias(const std::string &) override { return kNoAliasArea; }
+  int16_t GetAreaSlot(uint16_t) override { return -1; }
   uint16_t CurrentWorkArea() override { return 0; }
   // Every area is empty: a name of an area is 34, any other alias 178.
   void FindAliasField(const std::string &alias, int16_t, CVar &) override {

@@ -12,6 +12,11 @@
 
 struct CVar;
 
+// The work areas of a session, numbered from 0.
+constexpr int kWorkAreasPerSession = 227;
+// What `FindAreaByAlias` answers for an alias no area has.
+constexpr uint16_t kNoAliasArea = 0xFFFF;
+
 class IWorkAreaNames {
  public:
   virtual ~IWorkAreaNames() = default;
@@ -21,6 +26,14 @@ class IWorkAreaNames {
   // field reference, or for a calculated entry (tag 47) the entry itself, or
   // with `evaluate` its value. False when the name is no field.
   virtual bool FindField(int16_t nameId, CVar &out, bool evaluate) = 0;
+  // The same for the table of `workArea` (numbered from 0): the field list's
+  // entry of that area's field when the list is in force, else that table's
+  // field. False when the area holds no table or no such field.
+  virtual bool FindAreaField(int16_t nameId, uint16_t workArea, CVar &out) = 0;
+  // The area whose table has the alias (upper case); kNoAliasArea for none.
+  virtual uint16_t FindAreaByAlias(const std::string &alias) = 0;
+  // The driver slot of the area's table; -1 when the area holds none.
+  virtual int16_t GetAreaSlot(uint16_t workArea) = 0;
   // The selected work area of the current session.
   virtual uint16_t CurrentWorkArea() = 0;
   // The value of field `nameId` of the work area `alias` names (a letter A

@@ -54,6 +54,10 @@ class FakeDatabaseLayer : public IDatabaseLayerServices {
     name = currentTable;
     return !name.empty();
   }
+  bool RemoveFromCatalog(const char *name) override {
+    removedFromCatalog.push_back(name);
+    return true;
+  }
 
   std::vector<std::string> openFiles;
   bool sharingCheck = false;
@@ -63,6 +67,7 @@ class FakeDatabaseLayer : public IDatabaseLayerServices {
   int32_t activeSession = 0;
   std::vector<std::string> tables;
   std::string currentTable;
+  std::vector<std::string> removedFromCatalog;
 
  private:
   InstalledScope<IDatabaseLayerServices, SetDatabaseLayerServices> scope_{this};
