@@ -7,6 +7,7 @@
 #include "controls/recent_directories.h"
 #include "data/access/db_exception.h"
 #include "data/engine/database_layer.h"
+#include "data/engine/work_area_context.h"
 #include "foundation/command_settings.h"
 #include "foundation/font_settings.h"
 #include "foundation/locale_settings.h"
@@ -97,8 +98,8 @@ std::optional<StartupText> RuntimeInitialize(const char *argument, IRuntimeHost 
   LoadFontSettings();                       // 19.
   SetRuntimeReady(true);                    // 20.
   LoadCommandSettings();                    // 21.
-  // 22. The work-area contexts that copy the settings come with the
-  //     data-access layer; 23. the compiler's name-length limit is fixed.
+  KeepNewContextDefaults();                 // 22.
+  // 23. The compiler's name-length limit is fixed.
   ReadCustomColors();                       // 24.
   return DecideStartupArgument(argument);   // 25.
 }

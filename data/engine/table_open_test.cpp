@@ -327,6 +327,28 @@ TEST_F(TableLayerTest, SessionsKeepTheirDirectoriesAreasAndSettingsAcrossSwitche
   EXPECT_FALSE(SessionExists(1));
 }
 
+// A session that copies nothing starts as the program started (the settings
+// file and the locale), not from the code's built-in values nor from what
+// scripts SET since.
+TEST_F(TableLayerTest, ASessionThatCopiesNothingStartsFromTheStartUpSettings) {
+  const RuntimeSettings saved = GetRuntimeSettings();
+  GetRuntimeSettings().decimals = 4;
+  std::strcpy(GetRuntimeSettings().currencySymbol, "kr ");
+  KeepNewContextDefaults();
+  GetRuntimeSettings().decimals = 1;
+  CreateSessionContext(1, kContextKeepsState);
+  GetSessionContext(1).keepValue = 1;
+  ASSERT_EQ(GetEngineInterface()->StartSession(GetSessionContext(1), false), 0);
+  SwitchSession(1);
+  EXPECT_EQ(GetRuntimeSettings().decimals, 4);
+  EXPECT_STREQ(GetRuntimeSettings().currencySymbol, "kr ");
+  SwitchSession(0);
+  CloseSession(1);
+  GetRuntimeSettings() = RuntimeSettings{};
+  KeepNewContextDefaults();
+  GetRuntimeSettings() = saved;
+}
+
 TEST_F(TableLayerTest, ATransientSessionClosesWhenTheSystemSwitchesAway) {
   CreateSessionContext(1, kContextKeepsState);
   ASSERT_EQ(GetEngineInterface()->StartSession(GetSessionContext(1), false), 0);

@@ -32,6 +32,7 @@ std::vector<std::unique_ptr<CWorkAreaContext>> &SessionTable() {
 int32_t currentSession = 0;
 int32_t activeSession = 0;
 CWorkAreaContext *currentContext = nullptr;
+RuntimeSettings newContextDefaults;
 
 std::string Upper(std::string text) {
   for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -87,8 +88,12 @@ CWorkAreaContext::CWorkAreaContext(uint16_t creationFlags)
   if ((flags & kContextCopiesState) && currentContext) {
     setState = GetRuntimeSettings();
     directory = currentContext->directory;
+  } else {
+    setState = newContextDefaults;
   }
 }
+
+void KeepNewContextDefaults() { newContextDefaults = GetRuntimeSettings(); }
 
 // The scratch driver that stood in for a cleared callback driver goes with its session.
 CWorkAreaContext::~CWorkAreaContext() { delete scratchDriver; }

@@ -93,6 +93,11 @@ void ShutdownDefaultSession();
 // Every session but 0 ends and session 0 is made again, empty (the layer's
 // start-up and its tests).
 void ResetSessionTable();
+// Keeps the current SET state as the one a context that copies nothing
+// starts from: the start-up takes it once the settings file and the locale
+// are read, so such a session starts as the program did, not as the code's
+// built-in values.
+void KeepNewContextDefaults();
 
 // ---- Context operations ----
 void SaveSessionState(CWorkAreaContext &context);
