@@ -37,6 +37,7 @@
 #include "platform/win32/user/window_dc.h"
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_procedure.h"
+#include "tests/support/foundation/serving_writer.h"
 
 namespace {
 
@@ -259,19 +260,6 @@ TEST(WindowHelpers, ADialogsHelpOpensTheTopicItNamesAndNothingWithoutOne) {
   EXPECT_EQ(host.requests[0].first, static_cast<UINT>(HELP_CONTEXT));
   EXPECT_EQ(host.requests[0].second, 147u);
 }
-
-class ServingWriter : public IHtmlWriter {
- public:
-  void OpenPipeServer() override {}
-  bool IsServingRequest() override { return serving; }
-  void ProcessRequest(void *) override {}
-  int32_t GetSessionId() override { return -1; }
-  int32_t GetClientAddress() override { return -1; }
-  std::string GetUserAgent() override { return {}; }
-  std::string GetReferrer() override { return {}; }
-  std::string GetRemoteHost() override { return {}; }
-  bool serving = true;
-};
 
 TEST(WindowHelpers, AModalDialogAskedForWhileARequestIsServedIsRefused) {
   WindowTestSession session;

@@ -14,6 +14,7 @@
 #include "platform/mfc/win_app.h"
 #include "platform/win32/kernel/path_functions.h"
 #include "reports/table_script_fixture.h"
+#include "tests/support/foundation/serving_writer.h"
 
 namespace {
 
@@ -205,18 +206,6 @@ TEST_F(FieldObjectTest, AnOleFieldRefusesAFile) {
       {"? r.save() + \" \" + r.fields[\"doc\"].value.length", "true 0\n"},
   });
 }
-
-class ServingWriter : public IHtmlWriter {
- public:
-  void OpenPipeServer() override {}
-  bool IsServingRequest() override { return true; }
-  void ProcessRequest(void *) override {}
-  int32_t GetSessionId() override { return -1; }
-  int32_t GetClientAddress() override { return -1; }
-  std::string GetUserAgent() override { return {}; }
-  std::string GetReferrer() override { return {}; }
-  std::string GetRemoteHost() override { return {}; }
-};
 
 // While a server agent serves a request, a field is written only into its
 // own folder, the temporary folder or a folder the settings list.

@@ -40,20 +40,7 @@ class QueryLoginTest : public TableScriptTest {
 
   // vault.db: a Paradox table shut by a password.
   void CreateVault() {
-    EngineFieldDescriptor fields[1] = {};
-    fields[0].number = 1;
-    std::strcpy(fields[0].name, "ID");
-    fields[0].type = 0x10B;
-    EngineTableDescriptor table{};
-    std::strcpy(table.tableName, "vault.db");
-    std::strcpy(table.driverType, "PARADOX");
-    std::strcpy(table.password, kVaultPassword);
-    table.protectedTable = 1;
-    table.fieldCount = 1;
-    table.fields = fields;
-    ASSERT_EQ(CallEngine(230, CurrentContext().databases[0]->handle, uint16_t{0},
-                         static_cast<const EngineTableDescriptor *>(&table)),
-              0);
+    ASSERT_EQ(MakePasswordParadoxTable(CurrentContext().databases[0]->handle, "vault.db", kVaultPassword), 0);
   }
 
   // What opening `q` on the text showed, or "page", the kind and the login

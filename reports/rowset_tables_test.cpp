@@ -297,23 +297,25 @@ TEST_F(InternalTableTest, AFieldListTextWinsOverIndexFieldObjects) {
 
 // Pack takes the deleted records out and keeps the indexes whole;
 // re-indexing and emptying work on the open table.
+// A rowset method's empty argument list.
+CMethodArguments NoArguments() {
+  va_list list{};
+  return CMethodArguments(0, list);
+}
+
 TEST_F(InternalTableTest, PackRegenerateAndEmptyWorkOnTheOpenTable) {
   RunCases({{"x = new Index(); x.indexName = \"bystate\"; x.fields = \"STATE\"", ""}});
   ASSERT_EQ(table_->Active(1, 1), 1);
   EXPECT_EQ(table_->CreateIndex(Object("x"), false), 1);
   CXenoRowSet *rowset = RowsetOf(table_->Rowset());
-  const auto none = [] {
-    va_list list{};
-    return CMethodArguments(0, list);
-  };
-  ASSERT_EQ(rowset->Delete(none()), 1);
+  ASSERT_EQ(rowset->Delete(NoArguments()), 1);
   EXPECT_EQ(table_->Pack(), 1);
   EXPECT_EQ(table_->Active(0, 0), 1) << "open again after the pack";
-  EXPECT_EQ(rowset->Count(none()), 2);
+  EXPECT_EQ(rowset->Count(NoArguments()), 2);
   EXPECT_EQ(table_->Regenerate(), 1);
   EXPECT_EQ(IndexNames(), "BYSTATE");
   EXPECT_EQ(table_->Empty(), 1);
-  EXPECT_EQ(rowset->Count(none()), 0);
+  EXPECT_EQ(rowset->Count(NoArguments()), 0);
   table_->Active(0, 1);
   EXPECT_EQ(table_->Pack(), 1) << "nothing to do while closed";
 }
@@ -328,13 +330,9 @@ TEST_F(InternalTableTest, ATableWhoseNameHoldsAnAccentPacks) {
   table_->TableName("caf\xE9", 1);
   ASSERT_EQ(table_->Active(1, 1), 1);
   CXenoRowSet *rowset = RowsetOf(table_->Rowset());
-  const auto none = [] {
-    va_list list{};
-    return CMethodArguments(0, list);
-  };
-  ASSERT_EQ(rowset->Delete(none()), 1);
+  ASSERT_EQ(rowset->Delete(NoArguments()), 1);
   EXPECT_EQ(table_->Pack(), 1);
-  EXPECT_EQ(rowset->Count(none()), 1);
+  EXPECT_EQ(rowset->Count(NoArguments()), 1);
   table_->Active(0, 1);
 }
 

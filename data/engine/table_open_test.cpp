@@ -602,19 +602,7 @@ TEST_F(TableLayerTest, AServedRequestLogsOnWithTheLogonItCarried) {
 // engine's error, and in a server agent the open ends in the table-password
 // login page instead.
 TEST_F(TableLayerTest, ATablePasswordIsNeverAskedFor) {
-  EngineFieldDescriptor fields[1] = {};
-  std::strcpy(fields[0].name, "ID");
-  fields[0].type = 0x10B;
-  EngineTableDescriptor table{};
-  std::strcpy(table.tableName, "private");
-  std::strcpy(table.driverType, "PARADOX");
-  std::strcpy(table.password, "s3cret");
-  table.protectedTable = 1;
-  table.fieldCount = 1;
-  table.fields = fields;
-  ASSERT_EQ(CallEngine(230, CurrentContext().databases[0]->handle, uint16_t{0},
-                       static_cast<const EngineTableDescriptor *>(&table)),
-            0);
+  ASSERT_EQ(MakePasswordParadoxTable(CurrentContext().databases[0]->handle, "private", "s3cret"), 0);
   EXPECT_EQ(Open("private.db", 0), kEngPasswordRequired);
   EXPECT_EQ(PendingRuntimeError().number, 45);
   ServingWriter writer;

@@ -34,3 +34,18 @@ bool MakeProtectedStaffTable(const std::string &linuxDirectory, const std::strin
   admin->Release();
   return made;
 }
+
+uint16_t MakePasswordParadoxTable(ENGHandle database, const char *name, const char *password) {
+  EngineFieldDescriptor fields[1] = {};
+  fields[0].number = 1;
+  std::strcpy(fields[0].name, "ID");
+  fields[0].type = 0x10B;
+  EngineTableDescriptor table{};
+  std::strncpy(table.tableName, name, sizeof table.tableName - 1);
+  std::strcpy(table.driverType, "PARADOX");
+  std::strncpy(table.password, password, sizeof table.password - 1);
+  table.protectedTable = 1;
+  table.fieldCount = 1;
+  table.fields = fields;
+  return CallEngine(230, database, uint16_t{0}, static_cast<const EngineTableDescriptor *>(&table));
+}

@@ -1,6 +1,7 @@
 // A stand-in for the server agent's request handler while a request is
-// served: the request carries the login it was given, or none, and the
-// login ids the data layer asked for are kept. Installed for a scope.
+// served (or, with `serving` cleared, between requests): the request carries
+// the login it was given, or none, and the login ids the data layer asked
+// for are kept. Installed for a scope.
 #pragma once
 
 #include <optional>
@@ -20,7 +21,7 @@ class ServingWriter : public IHtmlWriter {
   explicit ServingWriter(RequestLogin carried) : login(std::move(carried)) {}
 
   void OpenPipeServer() override {}
-  bool IsServingRequest() override { return true; }
+  bool IsServingRequest() override { return serving; }
   void ProcessRequest(void *) override {}
   int32_t GetSessionId() override { return -1; }
   int32_t GetClientAddress() override { return -1; }
@@ -36,6 +37,7 @@ class ServingWriter : public IHtmlWriter {
     return true;
   }
 
+  bool serving = true;
   std::optional<RequestLogin> login;
   std::vector<int32_t> askedIds;
 };
