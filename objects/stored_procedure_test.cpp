@@ -7,6 +7,7 @@
 #include "objects/extern_function.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
+#include "script/vm/value_stack.h"
 #include "tests/support/objects/script_runtime.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,27 @@ TEST_F(StoredProcedures, TheQueryIsKeptOnlyWhenItMustStayOpenAndAFailureDeletesI
   log.failExecute = 2;
   EXPECT_EQ(Run("x = restock()"), Error(192));
   EXPECT_EQ(log.deleted, 2);
+}
+
+TEST_F(StoredProcedures, TheExternStatementDeclaresOnTheDatabaseItNames) {
+  // What the statement's code leaves, from the bottom up: the result type,
+  // the name, the argument types, their count, the variable-arguments flag,
+  // the database, the procedure and the convention.
+  const auto pushText = [](const char *text) {
+    CVar cell;
+    CVar::Init(cell);
+    CVar::SetCString(cell, text);
+    PushCopy(cell);
+    CVar::Release(cell);
+  };
+  for (int32_t word : {kTypeInt32, static_cast<int32_t>(InternName("restock", 7)), kTypeInt32, 1, 0})
+    PushRawInt(word);
+  pushText("shop");
+  pushText("dbo.restock");
+  PushRawInt(kCallStoredProcedure);
+  DeclareExternOp();
+  EXPECT_EQ(Run("? restock(4)"), "         7\n");
+  EXPECT_EQ(log.steps[1], "name dbo.restock");
 }
 
 }  // namespace
