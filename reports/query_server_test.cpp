@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "data/access/query_object.h"
+#include "data/engine/work_area_context.h"
 #include "foundation/name_table.h"
 #include "objects/extern_function.h"
 #include "objects/stored_procedure.h"
@@ -113,6 +114,13 @@ TEST_F(PgQueryScriptTest, AStoredProcedureDeclaredAsAFunctionIsCalledByScripts) 
       {"doubled()", Error(58, " 1")},
       {"doubled(1, 2)", Error(59, " 1")},
   });
+  // A call runs only in the session of the procedure's database.
+  const int32_t other = GetFreeSessionNumber();
+  CreateSessionContext(other, 0);
+  const int32_t before = SwitchSession(other);
+  EXPECT_EQ(Run("doubled(1)"), Error(241, "SHOP"));
+  SwitchSession(before);
+  CloseSession(other);
   // Closing the database deletes the functions declared on it.
   const int16_t doubled = InternName("doubled", 7);
   ASSERT_NE(FindNativeFunction(doubled), nullptr);
