@@ -4,6 +4,7 @@
 #include "objects/extern_function.h"
 
 #include "objects/loaded_dll.h"
+#include "objects/stored_procedure.h"
 #include "platform/win32/kernel/module.h"
 #include "platform/win32/kernel/resource.h"
 #include "foundation/name_table.h"
@@ -42,18 +43,20 @@ bool NeedsWriteBack(int32_t type) { return type == kTypeText || (type >= kTypeIn
 constexpr int kErrorExportNotFound = 182;
 constexpr int kErrorLibraryLoad = 305;
 constexpr int kErrorEngineNotInitialised = 244;
+constexpr int kErrorProcedureNotFound = 261;
 
 // Steps 3 to 5 of a declaration, for built-in and library functions alike:
 // a redeclared name loses its old functions, and the new one goes into the
 // list, the slot table, the name's definition chain and its library's list.
 int16_t Declare(const char *scriptName, int32_t convention, NativeEntry target, int32_t typeCount,
                 const int32_t *types, int32_t thisInterface, int32_t varArgs, CLoadedDLL *library,
-                std::string exportName) {
+                std::string exportName, std::shared_ptr<IProcedureDatabase> database = nullptr) {
   const int16_t nameId = InternName(scriptName, std::strlen(scriptName));
   while (CExternFunction *old = FindNativeFunction(nameId)) DeleteNativeFunction(old);
   std::vector<int32_t> arguments(types + 1, types + std::max(typeCount, 1));
   auto function = std::make_unique<CExternFunction>(nameId, convention, target, types[0], std::move(arguments),
-                                                    thisInterface, varArgs, library, std::move(exportName));
+                                                    thisInterface, varArgs, library, std::move(exportName),
+                                                    std::move(database));
   auto &slots = SlotTable();
   auto empty = std::find(slots.begin(), slots.end(), nullptr);
   if (empty != slots.end())
@@ -62,9 +65,12 @@ int16_t Declare(const char *scriptName, int32_t convention, NativeEntry target, 
     slots.push_back(function.get());
   DefineNativeFunction(nameId, function.get());
   if (library) library->AddFunction(function.get());
+  if (IProcedureDatabase *owner = function->Database()) owner->RegisterNativeFunction(function.get());
   DeclaredFunctions().push_back(std::move(function));
   return nameId;
 }
+
+ProcedureDatabaseFinder procedureDatabaseFinder = nullptr;
 
 // The text of a string cell (the empty-argument marker has none), copied.
 std::string TextOf(CVar &cell) {
@@ -75,7 +81,8 @@ std::string TextOf(CVar &cell) {
 
 CExternFunction::CExternFunction(int16_t nameId, int32_t convention, NativeEntry target, int32_t resultType,
                                  std::vector<int32_t> argumentTypes, int32_t thisInterface, int32_t varArgs,
-                                 CLoadedDLL *library, std::string exportName)
+                                 CLoadedDLL *library, std::string exportName,
+                                 std::shared_ptr<IProcedureDatabase> database)
     : m_nameId(static_cast<uint16_t>(nameId)),
       m_argumentWords(0),
       m_resultType(resultType),
@@ -86,11 +93,40 @@ CExternFunction::CExternFunction(int16_t nameId, int32_t convention, NativeEntry
       m_varArgs(varArgs),
       m_writeBack(0),
       m_library(library),
-      m_exportName(std::move(exportName)) {
+      m_exportName(std::move(exportName)),
+      m_database(std::move(database)) {
   for (int32_t type : m_argumentTypes) {
     m_argumentWords += WordsOf(type);
     if (NeedsWriteBack(type)) m_writeBack = 1;
   }
+}
+
+// A function leaves its database's list however it ends: redeclared,
+// deleted by the database's close, or freed at exit.
+CExternFunction::~CExternFunction() {
+  if (m_database) m_database->UnregisterNativeFunction(this);
+}
+
+void SetProcedureDatabaseFinder(ProcedureDatabaseFinder finder) { procedureDatabaseFinder = finder; }
+
+std::shared_ptr<IProcedureDatabase> FindProcedureDatabase(const std::string &name) {
+  if (!procedureDatabaseFinder) {
+    RaiseErrorText(kErrorEngineNotInitialised, name.c_str());
+    return nullptr;
+  }
+  return procedureDatabaseFinder(name);
+}
+
+int16_t DeclareStoredProcedure(const char *scriptName, const char *databaseName, const char *procedureName,
+                               int32_t typeCount, const int32_t *types) {
+  std::shared_ptr<IProcedureDatabase> database = FindProcedureDatabase(databaseName);
+  if (!database) return -1;  // the lookup's error was ignored
+  if (!database->IsOpen()) {
+    RaiseErrorText(kErrorProcedureNotFound, database->Name().c_str());
+    return -1;
+  }
+  return Declare(scriptName, kCallStoredProcedure, nullptr, typeCount, types, 0, 0, nullptr, procedureName,
+                 std::move(database));
 }
 
 int16_t DeclareNativeFunction(const char *scriptName, int32_t convention, NativeEntry target, int32_t typeCount,
@@ -146,9 +182,8 @@ void DeclareExternOp() {
   DropTop();
 
   if (convention == kCallStoredProcedure) {
-    // Stored procedures are declared on a database of the data-access
-    // objects, whose engine does not run yet.
-    RaiseErrorText(kErrorEngineNotInitialised, libraryName.c_str());
+    const std::string procedure = byOrdinal || exportText.empty() ? std::string(NameText(nameId)) : exportText;
+    DeclareStoredProcedure(NameText(nameId), libraryName.c_str(), procedure.c_str(), count + 1, types.data());
     return;
   }
   if (byOrdinal && (ordinal < 1 || ordinal > 0xFFFF)) {

@@ -11,10 +11,12 @@
 #include "script/vm/calls.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CLoadedDLL;
+class IProcedureDatabase;
 
 // Calling conventions. On a 32-bit stack the left-to-right convention
 // (pascal) and the right-to-left ones (cdecl, stdcall) differ in argument
@@ -60,7 +62,9 @@ class CExternFunction : public INativeFunction {
  public:
   CExternFunction(int16_t nameId, int32_t convention, NativeEntry target, int32_t resultType,
                   std::vector<int32_t> argumentTypes, int32_t thisInterface, int32_t varArgs,
-                  CLoadedDLL *library = nullptr, std::string exportName = std::string());
+                  CLoadedDLL *library = nullptr, std::string exportName = std::string(),
+                  std::shared_ptr<IProcedureDatabase> database = nullptr);
+  ~CExternFunction() override;
 
   int16_t NameId() const { return static_cast<int16_t>(m_nameId); }
   int32_t ResultType() const { return m_resultType; }
@@ -73,6 +77,8 @@ class CExternFunction : public INativeFunction {
   NativeEntry Target() const { return m_target; }
   CLoadedDLL *Library() const { return m_library; }
   const std::string &ExportName() const { return m_exportName; }
+  // The database of a stored procedure (convention 2), else null.
+  IProcedureDatabase *Database() const { return m_database.get(); }
 
   // The call opcode's hand-over: the `argc` argument cells lie on top of the
   // value stack; the converted result goes into `result`. `thisObject` is
@@ -90,7 +96,11 @@ class CExternFunction : public INativeFunction {
   int32_t m_varArgs;
   int32_t m_writeBack;      // an argument type needs writing back after the call
   CLoadedDLL *m_library;    // the library it comes from, or null
-  std::string m_exportName;  // the export's name, or its ordinal in decimal
+  std::string m_exportName;  // the export's name, its ordinal in decimal, or the procedure's name
+  std::shared_ptr<IProcedureDatabase> m_database;
+
+  // A stored procedure's call: its query runs with the arguments bound.
+  void CallStoredProcedure(int argc, CVar &result);
 };
 
 // Declares a built-in function (the system's own code) and returns the name
@@ -115,7 +125,7 @@ int16_t DeclareLibraryFunction(const char *scriptName, int32_t convention, const
 void DeclareExternOp();
 // The function declared under the name, or null.
 CExternFunction *FindNativeFunction(int16_t nameId);
-// Deletes one function; it leaves its library's list too.
+// Deletes one function; it leaves its library's or its database's list too.
 void DeleteNativeFunction(CExternFunction *function);
 // Deletes every declared function (the run time's final clean-up).
 void FreeNativeFunctions();

@@ -13,6 +13,7 @@
 #include "objects/dispatch_helpers.h"
 #include "objects/extern_manager.h"
 #include "objects/loaded_dll.h"
+#include "objects/stored_procedure.h"
 #include "foundation/runtime_error.h"
 #include "foundation/var.h"
 #include "script/vm/conversions.h"
@@ -401,6 +402,10 @@ void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
     std::snprintf(count, sizeof count, "%2d", declared);
     RaiseErrorText(argc < declared ? 58 : 59, count);
   }
+  if (m_convention == kCallStoredProcedure) {
+    CallStoredProcedure(argc, result);
+    return;
+  }
   CVar *arguments = r.sp - argc;
 
   // The hidden parameters come first: the `this` object's interface for a
@@ -492,4 +497,72 @@ void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
   // value passed a null pointer and stays as it was.
   for (size_t i = 0; i < writeBackTypes.size(); ++i)
     if (values[slots[i]].p) WriteBack(writeBackTypes[i], *cells[i], wide[i]);
+}
+
+namespace {
+// The result slot's value before a stored procedure runs: the empty value of
+// the declared result type, which also tells the engine the type it comes
+// back as. Types without an empty value leave the slot as it is.
+void SetEmptyResult(int32_t type, CVar &result) {
+  switch (type) {
+    case kTypeDouble: case kTypeLongDouble: case kTypeFloat: case kTypeFloatRef: case kTypeDoubleRef:
+    case kTypeLongDoubleRef:
+      CVar::SetFloat(result, 0);
+      break;
+    case kTypeInt32: case kTypeUInt16: case kTypeInt8: case kTypeUInt8: case kTypeInt16: case kTypeUInt32:
+    case kTypeInt16Ref: case kTypeUInt16Ref: case kTypeInt32Ref: case kTypeUInt32Ref:
+      CVar::SetInt(result, 0);
+      break;
+    case kTypeText: CVar::SetCString(result, ""); break;  // the output layout gives it room for 255
+    case 10: CVar::SetBlank(result, TAG_BLANK_DATE, 0); break;
+    case 14: CVar::SetBlank(result, TAG_BLANK_TIME, 0); break;
+    case 15: CVar::SetBlank(result, TAG_BLANK_DATETIME, 0); break;
+    case kTypeLogicalRef: CVar::SetLogical(result, 0); break;
+    default: break;
+  }
+}
+
+int32_t DirectionOfType(int32_t type) {
+  switch (type) {
+    case 3: return kProcedureOutput;
+    case 11: return kProcedureInputOutput;
+    default: return kProcedureInput;
+  }
+}
+}  // namespace
+
+void CExternFunction::CallStoredProcedure(int argc, CVar &result) {
+  CVar *arguments = Registers().sp - argc;
+  SetErrorWord(0);
+  // The database and the declaration are held for the call: a database
+  // that closes meanwhile deletes this function.
+  std::shared_ptr<IProcedureDatabase> database = m_database;
+  const std::vector<int32_t> types = m_argumentTypes;
+  const int32_t resultType = m_resultType;
+  database->BeforeProcedureCall();
+  std::unique_ptr<ISqlQuery> query = database->CreateQuery();
+  // An argument passed by reference takes its output in the variable; a
+  // member's value is read into a holder, which an output cannot reach.
+  CallScratch<CVar> holderCells(argc);
+  HeldCells holders(holderCells.data(), argc);
+  try {
+    query->SetProcedureName(m_exportName);
+    const bool hasResult = resultType != kTypeVoid;
+    const int32_t first = hasResult ? 1 : 0;
+    query->SetParameterCount(first + argc);
+    if (hasResult) {
+      SetEmptyResult(resultType, result);
+      query->BindParameter(0, kProcedureResult, &result);
+    }
+    for (int i = 0; i < argc; ++i)
+      query->BindParameter(first + i, DirectionOfType(types[static_cast<size_t>(i)]),
+                           ResolvedArgument(arguments[i], holders[i]));
+    query->Prepare();
+    query->Execute();
+    query->ReadOutputParameters();
+  } catch (const CEndIntExecException &end) {
+    if (end.m_code != kEndExecModalDialogError) throw;
+  }
+  if (query->KeepOpen()) database->KeepQuery(std::move(query));
+  if (resultType == kTypeVoid) CVar::SetLogical(result, 0);
 }

@@ -1,14 +1,18 @@
 // Queries and stored procedures run by scripts on a PostgreSQL alias of the
 // tests' private cluster (one server for the whole program): a table
 // selected and edited through a Query, a parameterised statement run again
-// with new values, and procedures with input, output and result values.
+// with new values, and procedures with input, output and result values, run
+// through a StoredProc or declared as script functions.
 #include <gtest/gtest.h>
 
 #include "data/access/companion_position.h"
 #include "data/access/query_object.h"
+#include "data/engine/work_area_context.h"
 #include "foundation/interface_ids.h"
 #include "foundation/interpreter_exceptions.h"
 #include "foundation/name_table.h"
+#include "objects/extern_function.h"
+#include "objects/stored_procedure.h"
 #include "platform/engine/tests/pg_cluster.h"
 #include "script/vm/command_strings.h"
 #include "reports/table_script_fixture.h"
@@ -95,6 +99,65 @@ TEST_F(PgQueryScriptTest, AStoredProcedureTakesAndGivesValues) {
       {"? p.params[\"p_qty\"].value + \" \" + p.params[\"p_note\"].value", "6 Ann!\n"},
       {"p = new StoredProc(); p.database = d; p.procedureName = \"nosuch\"; ? p.params.count() == 0", "true\n"},
   });
+}
+
+TEST_F(PgQueryScriptTest, AStoredProcedureDeclaredAsAFunctionIsCalledByScripts) {
+  // restock(p_id input, p_qty input and output, p_note output), no result;
+  // twice(x) gives a double.
+  const int32_t restockTypes[] = {kTypeVoid, kTypeInt32, 11, 3};
+  ASSERT_GE(DeclareStoredProcedure("restock", "shop", "restock", 4, restockTypes), 0);
+  const int32_t twiceTypes[] = {kTypeDouble, kTypeDouble};
+  ASSERT_GE(DeclareStoredProcedure("doubled", "shop", "twice", 2, twiceTypes), 0);
+  RunCases({
+      {"q = 5; note = \"\"; x = restock(2, q, note); ? q + \" \" + note + \" \" + x", "10 Bob! false\n"},
+      // The output of a row that is not there comes back null: false.
+      {"restock(99, q, note); ? q + \" \" + note", "20 false\n"},
+      {"? doubled(1.25) == 2.5", "true\n"},
+      // A value passed directly goes in and nothing comes back.
+      {"? doubled(q) == 40 && q == 20", "true\n"},
+      {"doubled()", Error(58, " 1")},
+      {"doubled(1, 2)", Error(59, " 1")},
+  });
+  // A call runs only in the session of the procedure's database.
+  const int32_t other = GetFreeSessionNumber();
+  CreateSessionContext(other, 0);
+  const int32_t before = SwitchSession(other);
+  EXPECT_EQ(Run("doubled(1)"), Error(241, "SHOP"));
+  SwitchSession(before);
+  CloseSession(other);
+  // Closing the database deletes the functions declared on it.
+  const int16_t doubled = InternName("doubled", 7);
+  ASSERT_NE(FindNativeFunction(doubled), nullptr);
+  RunCases({{"d.active = false", ""}});
+  EXPECT_EQ(FindNativeFunction(doubled), nullptr);
+  EXPECT_EQ(FindNativeFunction(InternName("restock", 7)), nullptr);
+}
+
+TEST_F(PgQueryScriptTest, AStoredProcedureIsDeclaredOnlyOnAnOpenDatabaseOfTheSession) {
+  const int32_t types[] = {kTypeDouble, kTypeDouble};
+  struct Case {
+    const char *setUp;
+    const char *database;
+    int error;
+    const char *text;
+  } cases[] = {
+      {"", "nosuch", 241, "nosuch"},
+      {"d.active = false", "shop", 261, "SHOP"},
+  };
+  for (const Case &c : cases) {
+    RunCases({{c.setUp, ""}});
+    presenter.boxText.clear();
+    presenter.dialogMessage.clear();
+    int16_t declared = 0;
+    try {
+      declared = DeclareStoredProcedure("doubled", c.database, "twice", 2, types);
+    } catch (...) {
+      declared = -2;  // the raise ended the declaration
+    }
+    EXPECT_LT(declared, 0) << c.database;
+    EXPECT_EQ("! " + presenter.boxText + presenter.dialogMessage, Error(c.error, c.text)) << c.database;
+    EXPECT_EQ(FindNativeFunction(InternName("doubled", 7)), nullptr);
+  }
 }
 
 TEST_F(PgQueryScriptTest, AStoredProcListsTheProceduresOfItsDatabase) {

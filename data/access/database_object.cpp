@@ -147,6 +147,7 @@ void CDatabase::Close(int detach) {
   if (m_tableList) EngineCloseHandle(&m_tableList);
   if (m_record->handle) {
     CloseTables(0);
+    DeleteDeclaredProcedures(*m_record);
     const uint16_t result = EngineCloseDatabase(&m_record->handle);
     if (!m_record->handle) m_transactions.clear();  // the engine rolled them back
     if (context && context->currentDatabase == m_record.get() && !context->databases.empty())

@@ -5,6 +5,7 @@
 #include "data/access/data_property_ids.h"
 #include "data/access/database_constraints.h"
 #include "data/access/object_array.h"
+#include "data/access/procedure_databases.h"
 #include "data/access/rowset.h"
 #include "data/access/structure_tables.h"
 #include "foundation/interface_ids.h"
@@ -151,6 +152,7 @@ void InstallDatabaseAccessServices() {
   InstallStructureCommands();
   InstallServerConstraintList();
   InstallRowsetCursorLookup();
+  InstallProcedureDatabases();
   if (dbExceptionClassRegistered && sessionClassRegistered && databaseClassRegistered && queryClassRegistered &&
       indexClassesRegistered && calcFieldClassRegistered && updateSetClassRegistered && tableDefClassRegistered)
     SetDbExceptionFactory(&factory);

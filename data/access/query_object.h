@@ -106,6 +106,22 @@ class CXenoQuery : public CSupports, public IQueryProps, public IName, public CI
   ISupports *ScriptObject();
   void CreateRowset(ISupports *face);
 
+  // A call of a stored procedure that a script declared as a function: the
+  // parameters are the call's cells instead of `params`. Setting the name
+  // reads the engine's parameter list, whose names and numbers the
+  // arguments take in order; each cell is bound with its direction (0
+  // input, 1 output, 2 input and output, 3 result); the outputs come back
+  // into the cells.
+  void UseProcedureDatabase(std::shared_ptr<SessionDatabase> database);
+  void SetCallProcedureName(const std::string &name);
+  void SetCallParameterCount(int32_t count);
+  void BindCallParameter(int32_t index, int32_t direction, CVar *cell);
+  void PrepareCall() { PrepareStoredProcedure(); }
+  void ExecuteCall() { Execute(); }
+  void ReadCallOutputs() { ReadOutputParameters(); }
+  // The procedure gave rows, which the query's rowset holds.
+  bool HoldsRows();
+
  private:
   struct ParameterLayout;
 
@@ -164,6 +180,11 @@ class CXenoQuery : public CSupports, public IQueryProps, public IName, public CI
   std::vector<uint16_t> m_parameterKinds;
   std::vector<CVar> m_parameterValues;
   std::vector<uint16_t> m_procedureNumbers;
+  // A call's cells, one per parameter (empty: the values are in `params`),
+  // and the engine's arguments of the procedure (its result left out).
+  std::vector<CVar *> m_callCells;
+  std::vector<std::string> m_listedArgumentNames;
+  std::vector<uint16_t> m_listedArgumentNumbers;
   std::vector<EngineProcedureParameter> m_procedureDescriptors;
   std::vector<std::string> m_procedureNames;
   bool m_procedureNamesRead = false;

@@ -8,6 +8,7 @@
 #include "data/access/parameter_markers.h"
 #include "data/access/parameter_object.h"
 #include "data/access/query_object.h"
+#include "data/access/rowset.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/field_values.h"
@@ -215,6 +216,7 @@ void CXenoQuery::ClearParameters() {
   m_parameterKinds.clear();
   m_procedureNumbers.clear();
   m_procedureDescriptors.clear();
+  m_callCells.clear();
 }
 
 // Sets up names, kinds and values for the working SQL's markers, and a
@@ -307,7 +309,10 @@ void CXenoQuery::LayOutParameters(bool procedure, std::vector<ParameterLayout> &
 void CXenoQuery::BindParameters() {
   const size_t count = m_parameterNames.size();
   if (count == 0) return;
-  GatherParameterValues(ProcedureMode());
+  if (m_callCells.empty())
+    GatherParameterValues(ProcedureMode());
+  else
+    for (size_t i = 0; i < count; ++i) CVar::Assign(*m_callCells[i], m_parameterValues[i]);
   std::vector<ParameterLayout> layout;
   LayOutParameters(ProcedureMode(), layout);
   if (ProcedureMode()) {
@@ -441,8 +446,67 @@ void CXenoQuery::ReadOutputParameters() {
     if (indicator == kNullIndicator && m_parameterKinds[i] == 3) continue;
     if (indicator != kNullIndicator)
       ValueFromEngine(m_valueRecord.data() + d.valueOffset, d.valueLength, m_parameterValues[i], target.var);
+    if (!m_callCells.empty()) {
+      CVar::Assign(target.var, *m_callCells[i]);
+      continue;
+    }
     Cell entry;
     if (!ParamsEntry(*m_paramsArray, m_parameterNames[i], entry.var) || entry.var.tag != TAG_OBJECT) continue;
     if (IParameter *parameter = ParameterOf(CVar::GetObject(entry.var))) parameter->Value(target.var, 1);
   }
+}
+
+void CXenoQuery::UseProcedureDatabase(std::shared_ptr<SessionDatabase> database) { m_database = std::move(database); }
+
+void CXenoQuery::SetCallProcedureName(const std::string &name) {
+  if (!m_database || !m_database->handle)
+    RaiseErrorText(kDatabaseNotOpenError, m_database ? m_database->name.c_str() : "");
+  Close();
+  ClearParameters();
+  m_sql = m_procedureName = m_workingSql = name;
+  // A server matches output values by their names, which the call's
+  // arguments take from the engine's list.
+  ListProcedureParameters();
+  m_listedArgumentNames.clear();
+  m_listedArgumentNumbers.clear();
+  for (size_t i = 0; i < m_parameterNames.size(); ++i) {
+    if (m_parameterKinds[i] == 3) continue;
+    m_listedArgumentNames.push_back(m_parameterNames[i]);
+    m_listedArgumentNumbers.push_back(m_procedureNumbers[i]);
+  }
+  ClearParameters();
+  m_paramsArray->RemoveAll();
+}
+
+void CXenoQuery::SetCallParameterCount(int32_t count) {
+  ClearParameters();
+  const auto n = static_cast<size_t>(std::max(count, 0));
+  m_parameterNames.assign(n, std::string());
+  m_parameterKinds.assign(n, 0);
+  m_procedureNumbers.assign(n, 0);
+  m_callCells.assign(n, nullptr);
+  m_parameterValues.resize(n);
+  for (CVar &cell : m_parameterValues) CVar::Init(cell);
+}
+
+void CXenoQuery::BindCallParameter(int32_t index, int32_t direction, CVar *cell) {
+  if (index < 0 || static_cast<size_t>(index) >= m_callCells.size() || !cell) RaiseError(kParameterError);
+  const auto i = static_cast<size_t>(index);
+  m_callCells[i] = cell;
+  m_parameterKinds[i] = KindWordOfType(direction);
+  if (m_parameterKinds[i] == 3) {
+    m_parameterNames[i].clear();
+    m_procedureNumbers[i] = 0;
+    return;
+  }
+  // Arguments count from the first parameter that is not the result.
+  const size_t argument = i - (m_parameterKinds[0] == 3 && i > 0 ? 1 : 0);
+  m_parameterNames[i] = argument < m_listedArgumentNames.size() ? m_listedArgumentNames[argument] : std::string();
+  m_procedureNumbers[i] = argument < m_listedArgumentNumbers.size() ? m_listedArgumentNumbers[argument]
+                                                                    : static_cast<uint16_t>(argument + 1);
+}
+
+bool CXenoQuery::HoldsRows() {
+  CXenoRowSet *rowset = RowsetOf(m_rowset);
+  return rowset && rowset->Handle();
 }

@@ -199,6 +199,7 @@ void CXeno::EndSession(CWorkAreaContext &context, bool defaultSession) {
   for (size_t n = 0; n < context.databases.size(); ++n) {
     SessionDatabase *database = context.databases[n].get();
     if (!database || !database->handle) continue;
+    DeleteDeclaredProcedures(*database);
     const uint16_t result = n == 0 ? 0 : EngineCloseDatabase(&database->handle);
     if (result && !failure) failure = result;
     database->handle = 0;

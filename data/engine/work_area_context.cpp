@@ -13,6 +13,7 @@
 #include "data/engine/table_driver.h"
 #include "data/engine/transaction_log.h"
 #include "data/engine/work_areas.h"
+#include "objects/extern_function.h"
 #include "foundation/locale.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
@@ -275,6 +276,11 @@ SessionDatabase *FindDatabaseByName(CWorkAreaContext &context, const std::string
   return found == context.databasesByName.end() ? nullptr : found->second;
 }
 
+void DeleteDeclaredProcedures(SessionDatabase &database) {
+  // Each deleted function takes itself out of the list.
+  while (!database.procedures.empty()) DeleteNativeFunction(database.procedures.back());
+}
+
 std::shared_ptr<SessionDatabase> SharedDatabaseRecord(const CWorkAreaContext &context, const SessionDatabase *database) {
   for (const auto &entry : context.databases)
     if (entry && entry.get() == database) return entry;
@@ -292,6 +298,7 @@ void CloseNonDefaultDatabases(CWorkAreaContext &context) {
     if (!database) continue;
     context.databasesByName.erase(Upper(database->name));
     if (context.currentDatabase == database.get()) context.currentDatabase = context.databases[0].get();
+    DeleteDeclaredProcedures(*database);
     const uint16_t result = database->handle ? EngineCloseDatabase(&database->handle) : 0;
     database.reset();
     if (result) ReportEngineError(result, true);

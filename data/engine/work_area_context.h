@@ -33,6 +33,8 @@ constexpr uint16_t kContextKeepsState = 0x0008;   // keeps its own SET state and
 // A database a session opened; the standard (directory) database is entry 0.
 // A Database object shares its record with the session's table, so a
 // session that closes the database leaves the object a closed record.
+class CExternFunction;
+
 struct SessionDatabase {
   std::string name;  // "" for the standard database
   ENGHandle handle = 0;
@@ -45,6 +47,7 @@ struct SessionDatabase {
   int32_t serverLevel = 4;
   uint16_t serverVersion = 0;
   int32_t driverFlagResult = 0;  // 1: a server of kind 4 whose driver's flags have bit 0 clear
+  std::vector<CExternFunction *> procedures;  // the stored procedures scripts declared on it
 };
 
 struct CWorkAreaContext {
@@ -111,6 +114,9 @@ void RegisterDatabaseName(CWorkAreaContext &context, SessionDatabase *database);
 // Takes the database out of the session: its entry and its name.
 void RemoveDatabase(CWorkAreaContext &context, const SessionDatabase *database);
 SessionDatabase *FindDatabaseByName(CWorkAreaContext &context, const std::string &name);
+// Deletes the stored procedures declared on the database, as its close
+// does.
+void DeleteDeclaredProcedures(SessionDatabase &database);
 // The session's shared record of one of its databases (null when it is not
 // the session's).
 std::shared_ptr<SessionDatabase> SharedDatabaseRecord(const CWorkAreaContext &context, const SessionDatabase *database);
