@@ -15,6 +15,7 @@
 #include "data/engine/database_layer.h"
 #include "data/engine/dbf_security_system.h"
 #include "data/engine/engine_object.h"
+#include "data/engine/testing/database_layer_run.h"
 #include "data/engine/testing/protected_table.h"
 #include "data/engine/work_area_context.h"
 #include "data/engine/work_areas.h"
@@ -52,9 +53,7 @@ class DatabaseLogonTest : public ValueRuntimeTest {
  protected:
   void SetUp() override {
     ValueRuntimeTest::SetUp();
-    previousServices_ = SetDatabaseLayerServices(nullptr);
-    InstallDatabaseLayerServices();
-    StartDatabaseLayer();
+    previousServices_ = StartTestDatabaseLayer();
     SetSessionDirectory(CurrentContext(), WindowsName(temp_.path()).c_str());
     systemPath_ = WindowsName(temp_ / "DBSYSTEM.DB");
     previousPresenter_ = SetErrorPresenter(&presenter_);
@@ -62,8 +61,7 @@ class DatabaseLogonTest : public ValueRuntimeTest {
   void TearDown() override {
     SetErrorPresenter(previousPresenter_);
     SetDbSystemPath("");
-    StopDatabaseLayer();
-    SetDatabaseLayerServices(previousServices_);
+    StopTestDatabaseLayer(previousServices_);
     ValueRuntimeTest::TearDown();
   }
 

@@ -16,6 +16,7 @@
 #include "data/engine/testing/protected_table.h"
 #include "data/engine/work_area_context.h"
 #include "data/engine/work_areas.h"
+#include "data/engine/testing/database_layer_run.h"
 #include "foundation/foundation_test_support.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "tests/support/objects/value_runtime.h"
@@ -27,9 +28,7 @@ class KoralTableRightsTest : public ValueRuntimeTest {
  protected:
   void SetUp() override {
     ValueRuntimeTest::SetUp();
-    previous_ = SetDatabaseLayerServices(nullptr);
-    InstallDatabaseLayerServices();
-    StartDatabaseLayer();
+    previous_ = StartTestDatabaseLayer();
     ASSERT_TRUE(IsEngineInitialised());
     SetSessionDirectory(CurrentContext(), WindowsName(temp_.path()).c_str());
     systemPath_ = WindowsName(temp_ / "DBSYSTEM.DB");
@@ -45,8 +44,7 @@ class KoralTableRightsTest : public ValueRuntimeTest {
     system->ClearSessionLogon();
     system->Release();
     SetDbSystemPath("");
-    StopDatabaseLayer();
-    SetDatabaseLayerServices(previous_);
+    StopTestDatabaseLayer(previous_);
     ValueRuntimeTest::TearDown();
   }
 

@@ -15,6 +15,7 @@
 #include "data/engine/testing/koral_files.h"
 #include "data/engine/work_area_context.h"
 #include "data/engine/work_areas.h"
+#include "data/engine/testing/database_layer_run.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/user/scroll_bar.h"
 #include "platform/win32/user/testing/test_window_class.h"
@@ -42,9 +43,7 @@ class RecordsScrollBarTest : public ValueRuntimeTest {
  protected:
   void SetUp() override {
     ValueRuntimeTest::SetUp();
-    previous_ = SetDatabaseLayerServices(nullptr);
-    InstallDatabaseLayerServices();
-    StartDatabaseLayer();
+    previous_ = StartTestDatabaseLayer();
     SetSessionDirectory(CurrentContext(), WindowsName(temp_.path()).c_str());
     window_ = CreateWindowExA(0, class_.name(), "", WS_POPUP | WS_VSCROLL, 0, 0, 200, 300, nullptr, nullptr, nullptr,
                               nullptr);
@@ -53,8 +52,7 @@ class RecordsScrollBarTest : public ValueRuntimeTest {
   void TearDown() override {
     DestroyWindow(window_);
     CloseAllWorkAreas();
-    StopDatabaseLayer();
-    SetDatabaseLayerServices(previous_);
+    StopTestDatabaseLayer(previous_);
     ValueRuntimeTest::TearDown();
   }
 

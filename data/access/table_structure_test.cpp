@@ -21,6 +21,7 @@
 #include "data/engine/testing/koral_files.h"
 #include "data/engine/work_area_context.h"
 #include "data/engine/work_areas.h"
+#include "data/engine/testing/database_layer_run.h"
 #include "foundation/name_table.h"
 #include "foundation/resource_library.h"
 #include "objects/dispatch_helpers.h"
@@ -109,9 +110,7 @@ class TableStructureTest : public ValueRuntimeTest {
  protected:
   void SetUp() override {
     ValueRuntimeTest::SetUp();
-    previous_ = SetDatabaseLayerServices(nullptr);
-    InstallDatabaseLayerServices();
-    StartDatabaseLayer();
+    previous_ = StartTestDatabaseLayer();
     SetSessionDirectory(CurrentContext(), WindowsName(temp_.path()).c_str());
     std::string people = KoralTableBytes({{"NAME", 'C', 10, 0}, {"AGE", 'N', 4, 0}, {"CITY", 'C', 12, 0}},
                                          {{"Ann", "  10", "Oslo"}, {"Bob", "  20", "Rome"}});
@@ -120,8 +119,7 @@ class TableStructureTest : public ValueRuntimeTest {
   }
   void TearDown() override {
     CloseAllWorkAreas();
-    StopDatabaseLayer();
-    SetDatabaseLayerServices(previous_);
+    StopTestDatabaseLayer(previous_);
     ValueRuntimeTest::TearDown();
   }
 

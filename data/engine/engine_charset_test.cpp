@@ -27,6 +27,7 @@
 #include "data/engine/testing/protected_table.h"
 #include "data/engine/work_area_context.h"
 #include "data/engine/work_areas.h"
+#include "data/engine/testing/database_layer_run.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "tests/support/objects/value_runtime.h"
 #include "tests/support/platform/temp_dir.h"
@@ -46,15 +47,12 @@ class EngineCharsetTest : public ValueRuntimeTest {
  protected:
   void SetUp() override {
     ValueRuntimeTest::SetUp();
-    previous_ = SetDatabaseLayerServices(nullptr);
-    InstallDatabaseLayerServices();
-    StartDatabaseLayer();
+    previous_ = StartTestDatabaseLayer();
     SetSessionDirectory(CurrentContext(), WindowsName(temp_.path()).c_str());
     database_ = CurrentContext().databases[0]->handle;
   }
   void TearDown() override {
-    StopDatabaseLayer();
-    SetDatabaseLayerServices(previous_);
+    StopTestDatabaseLayer(previous_);
     ValueRuntimeTest::TearDown();
   }
 

@@ -18,6 +18,7 @@
 #include "data/engine/table_driver.h"
 #include "data/engine/testing/koral_files.h"
 #include "data/engine/work_areas.h"
+#include "data/engine/testing/database_layer_run.h"
 #include "foundation/dates.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_settings.h"
@@ -38,9 +39,7 @@ class TableFieldsTest : public ValueRuntimeTest {
  protected:
   void SetUp() override {
     ValueRuntimeTest::SetUp();
-    previous_ = SetDatabaseLayerServices(nullptr);
-    InstallDatabaseLayerServices();
-    StartDatabaseLayer();
+    previous_ = StartTestDatabaseLayer();
     ASSERT_TRUE(IsEngineInitialised());
     temp_.write("customer.dbf", KoralTableBytes(customerFields, {{"AB", "CA", "  3.50", "y", "20240229"},
                                                                   {"Bob", "NY", " 12.00", "N", "        "},
@@ -49,8 +48,7 @@ class TableFieldsTest : public ValueRuntimeTest {
     SetSessionDirectory(CurrentContext(), WindowsName(temp_.path()).c_str());
   }
   void TearDown() override {
-    StopDatabaseLayer();
-    SetDatabaseLayerServices(previous_);
+    StopTestDatabaseLayer(previous_);
     ValueRuntimeTest::TearDown();
   }
 

@@ -22,6 +22,7 @@
 #include "data/engine/testing/koral_files.h"
 #include "data/engine/testing/protected_table.h"
 #include "data/engine/work_areas.h"
+#include "data/engine/testing/database_layer_run.h"
 #include "foundation/engine_language_driver.h"
 #include "foundation/html_writer.h"
 #include "foundation/interpreter_exceptions.h"
@@ -42,16 +43,13 @@ class TableLayerTest : public ValueRuntimeTest {
  protected:
   void SetUp() override {
     ValueRuntimeTest::SetUp();
-    previous_ = SetDatabaseLayerServices(nullptr);
-    InstallDatabaseLayerServices();
-    StartDatabaseLayer();
+    previous_ = StartTestDatabaseLayer();
     ASSERT_TRUE(IsEngineInitialised());
     temp_.write("customer.dbf", KoralTableBytes(customerFields, {{"Ann", "   12.50"}, {"Bob", "    3.00"}}));
     SetSessionDirectory(CurrentContext(), WindowsName(temp_.path()).c_str());
   }
   void TearDown() override {
-    StopDatabaseLayer();
-    SetDatabaseLayerServices(previous_);
+    StopTestDatabaseLayer(previous_);
     ValueRuntimeTest::TearDown();
   }
 
