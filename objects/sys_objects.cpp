@@ -18,7 +18,9 @@
 #include "foundation/runtime_host.h"
 #include "foundation/scratch_files.h"
 #include "foundation/startup_switches.h"
+#include "foundation/database_layer_services.h"
 #include "objects/class_descriptor.h"
+#include "objects/designer_services.h"
 #include "objects/dispatch_helpers.h"
 #include "objects/extern_function.h"
 #include "foundation/interface_ids.h"
@@ -75,16 +77,18 @@ const int32_t kSysNoEvents[] = {kEndOfEvents};
 namespace {
 
 // Run-time errors of the parts this program does not have yet: design mode
-// (the form and table designers), report design, the database engine, an
-// image that cannot be shown; and of a name the objects are given.
+// (the form and table designers), report design, an image that cannot be
+// shown; and of a name the objects are given.
 constexpr int kDesignModeUnavailable = 197;
 constexpr int kReportDesignUnavailable = 347;
-constexpr int kEngineUnavailable = 222;
 constexpr int kImageCannotBeShown = 12;
 constexpr int kNotAnImage = 51;
 constexpr int kProcedureFileNotOpen = 207;
 constexpr int kNoAssociatedProgram = 371;
 constexpr UINT kIdChooseFile = 20589;
+constexpr UINT kIdDesignQuery = 20595;
+constexpr int kQueryFileType = 2;
+constexpr int kSqlFileType = 3;
 constexpr int kImageFileType = 20;
 
 // A name to be asked for in the file dialog: none, a pattern, or a folder.
@@ -277,11 +281,13 @@ class CSysImages : public CSysRunDesign<ISysImages, IID_ISysImages> {
 class CSysQueries : public CSysRunDesign<ISysQueries, IID_ISysQueries> {
  public:
   int32_t Run(const CMethodArguments &arguments) override {
-    if (!arguments.CheckCount(1, 1)) return 0;
-    RaiseSysError(kEngineUnavailable, "");
+    std::string name;
+    if (!arguments.CheckCount(1, 1) || !TextArgument(arguments, 0, name)) return 0;
+    DesignerServices().CreateQuickForm(name, 0, 0);
+    return 1;
   }
-  // SQL text opens in the editor; a query file needs the query designer and
-  // the current database, which this program does not have.
+  // SQL text opens in the code editor, a query file in the external query
+  // designer.
   int32_t Design(const CMethodArguments &arguments) override {
     std::string name, type;
     if (!arguments.CheckCount(0, 2) || !TextArgument(arguments, 0, name)) return 0;
@@ -289,28 +295,68 @@ class CSysQueries : public CSysRunDesign<ISysQueries, IID_ISysQueries> {
     if (arguments.Has(1) && (CVar::Flags(arguments[1]) & (TF_CHARACTER | TF_MEMO))) type = CVar::GetText(arguments[1]);
     const char *extension = name.size() >= 6 ? FindFileExtensionOrNull(name.c_str() + name.size() - 5) : nullptr;
     const bool sql = extension ? CompareNoCase(extension, ".sql") : CompareNoCase(type.c_str(), ".sql");
-    if (!sql) RaiseSysError(kEngineUnavailable, "");
-    OpenSourceInEditor(kEditorFlagText, WithDefaultExtension(name, 3).c_str(), 0);
+    CFileName file;
+    if (!ResolveQueryFile(WithDefaultExtension(name, sql ? kSqlFileType : kQueryFileType), file)) return 1;
+    if (sql) {
+      OpenSourceInEditor(kEditorFlagSql, file, 0);
+    } else {
+      std::string queryFile = file.Text();
+      DesignQueryFile(queryFile);
+    }
     return 1;
   }
 
  private:
   static bool CompareNoCase(const char *a, const char *b) { return strcasecmp(a, b) == 0; }
+  // The name as found, else the one the file dialog gives; false when the
+  // dialog is cancelled.
+  static bool ResolveQueryFile(const std::string &name, CFileName &out) {
+    if (!name.empty() && !NeedsDialog(name) &&
+        *NormalizeFileName(out, kQueryFileType, name.c_str(), kResolveSearch | kResolveQuiet))
+      return true;
+    const std::string pattern =
+        !name.empty() && NeedsDialog(name) ? name : std::string("*") + GetFileTypeExtension(kQueryFileType);
+    return ResolveFileNameWithDialog(out, kQueryFileType, pattern.c_str(), kResolveSearch, kIdDesignQuery) != nullptr;
+  }
 };
 
 class CSysTables : public CSysRunDesign<ISysTables, IID_ISysTables> {
  public:
   int32_t Run(const CMethodArguments &arguments) override {
-    if (!arguments.CheckCount(1, 1)) return 0;
-    RaiseSysError(kEngineUnavailable, "");
+    std::string name;
+    if (!arguments.CheckCount(1, 1) || !TextArgument(arguments, 0, name)) return 0;
+    DesignerServices().CreateQuickForm(name, 0, 1);
+    return 1;
   }
   int32_t Design(const CMethodArguments &arguments) override {
-    if (!arguments.CheckCount(0, 2)) return 0;
-    RaiseSysError(kDesignModeUnavailable, "");
+    std::string name, type;
+    if (!arguments.CheckCount(0, 2) || !TextArgument(arguments, 0, name) || !TextArgument(arguments, 1, type))
+      return 0;
+    RequireDesignMode();
+    DesignerServices().OpenTableDesigner(name, TableTypeCode(type), kTableDesignMode, false);
+    return 1;
   }
   int32_t Expert(const CMethodArguments &arguments) override {
-    if (!arguments.CheckCount(0, 2)) return 0;
-    RaiseSysError(kDesignModeUnavailable, "");
+    std::string name;
+    if (!arguments.CheckCount(0, 2) || !TextArgument(arguments, 0, name)) return 0;
+    RequireDesignMode();
+    DesignerServices().OpenTableDesigner(name, DatabaseLayerServices().DefaultTableType(), kTableExpertMode,
+                                         LogicalArgument(arguments, 1));
+    return 1;
+  }
+
+ private:
+  static constexpr int kTableDesignMode = 0;
+  static constexpr int kTableExpertMode = 1;
+  static void RequireDesignMode() {
+    if (!DesignerServices().DesignModeAvailable()) RaiseSysError(kDesignModeUnavailable, "");
+  }
+  // The table type a design names: "PARADOX" or "KORAL", else the
+  // session's default.
+  static int TableTypeCode(const std::string &type) {
+    if (strcasecmp(type.c_str(), "PARADOX") == 0) return kParadoxTableType;
+    if (strcasecmp(type.c_str(), "KORAL") == 0) return kKoralTableType;
+    return DatabaseLayerServices().DefaultTableType();
   }
 };
 

@@ -13,6 +13,8 @@
 #include <string>
 
 #include "objects/application_object.h"
+#include "objects/designer_services.h"
+#include "tests/support/foundation/upper_floor_doubles.h"
 #include "foundation/interface_ids.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "platform/win32/kernel/path_functions.h"
@@ -177,22 +179,71 @@ TEST_F(SysObjects, WhatThisProgramCannotDoYetSaysSo) {
       {"_sys.forms.design()", "! Velmora: Design mode is not available"},
       {"_sys.forms.design(\"a\", true, 3)", "! Velmora: Too many arguments:  2"},
       {"_sys.reports.design()", "! Velmora: Report design is not available"},
-      {"_sys.tables.run(\"customer\")", "! Velmora: Database engine cannot be started"},
+      // Quick forms, the table designer and the security dialogs belong to
+      // the designer.
+      {"_sys.tables.run(\"customer\")", "! Velmora: Design mode is not available"},
       {"_sys.tables.design()", "! Velmora: Design mode is not available"},
-      {"_sys.queries.run(\"q\")", "! Velmora: Database engine cannot be started"},
-      {"_sys.protection.protect()", "! Velmora: Database engine cannot be started"},
+      {"_sys.tables.expert(\"customer\", true)", "! Velmora: Design mode is not available"},
+      {"_sys.queries.run(\"q\")", "! Velmora: Design mode is not available"},
+      {"_sys.protection.protect()", "! Velmora: Design mode is not available"},
+      {"_sys.protection.protect(1)", "! Velmora: Too many arguments:  0"},
       {"_sys.images.run(5)", "! Velmora: Field is not a binary field"},
       // No code editor and no external one: nothing opens.
       {"_sys.scripts.design(\"sum.js\")", "! Velmora: Design mode is not available"},
       {"_sys.queries.design(\"query.sql\")", "! Velmora: Design mode is not available"},
-      // A type that is no text asks for a query file, which needs the engine.
-      {"_sys.queries.design(\"query\", 5)", "! Velmora: Database engine cannot be started"},
       {"_sys.queries.design(\"query\", \".SQL\")", "! Velmora: Design mode is not available"},
+      // A type that is no text asks for a query file, which the external
+      // query designer opens: no such library here.
+      {"_sys.queries.design(\"query\", 5)", "! Velmora: Library cannot be loaded"},
+      {"_sys.queries.design(\"query.qry\")", "! Velmora: Library cannot be loaded"},
   };
+  dir.write("query.qry", "");
+  dir.write("query.sql", "select 1");
   for (const Case &c : cases) EXPECT_EQ(Run(c.command), c.result) << c.command;
+  // A query file that is not there is asked for; the dialog is cancelled.
+  EXPECT_EQ(Run("? _sys.queries.design(\"other\")"), "true\n");
   dir.write("picture.bmp", "BM");
   const std::string shown = Run("_sys.images.run(\"picture.bmp\")");
   EXPECT_NE(shown.find("Image cannot be shown"), std::string::npos) << shown;
+}
+
+// A designer that records what the objects ask of it.
+class RecordingDesigner : public IDesignerServices {
+ public:
+  bool DesignModeAvailable() override { return true; }
+  void CreateQuickForm(const std::string &name, int expertOption, int tableFlag) override {
+    calls.push_back("quick form " + name + " " + std::to_string(expertOption) + " " + std::to_string(tableFlag));
+  }
+  void OpenTableDesigner(const std::string &name, int tableType, int mode, bool expertOption) override {
+    calls.push_back("table designer " + name + " " + std::to_string(tableType) + " " + std::to_string(mode) + " " +
+                    std::to_string(expertOption));
+  }
+  void RunTableSecurity() override { calls.push_back("table security"); }
+
+  std::vector<std::string> calls;
+
+ private:
+  InstalledScope<IDesignerServices, SetDesignerServices> scope_{this};
+};
+
+TEST_F(SysObjects, TablesQueriesAndProtectionOpenTheDesignersTools) {
+  FakeDatabaseLayer layer;
+  layer.tableType = kParadoxTableType;
+  RecordingDesigner designer;
+  const char *commands[] = {
+      "_sys.tables.run(\"customer\")",      "_sys.queries.run(\"orders.qry\")",
+      "_sys.tables.design(\"a\", \"koral\")", "_sys.tables.design(\"b\", \"PARADOX\")",
+      "_sys.tables.design(\"c\", \"dbase\")", "_sys.tables.design()",
+      "_sys.tables.expert(\"d\", true)",     "_sys.tables.expert()",
+      "_sys.protection.protect()",
+  };
+  for (const char *command : commands) EXPECT_EQ(Run(command), "") << command;
+  EXPECT_EQ(designer.calls, (std::vector<std::string>{
+                                "quick form customer 0 1", "quick form orders.qry 0 0", "table designer a 1 0 0",
+                                "table designer b 2 0 0", "table designer c 2 0 0", "table designer  2 0 0",
+                                "table designer d 2 1 1", "table designer  2 1 0", "table security"}));
+  EXPECT_EQ(Run("_sys.tables.design(\"a\", \"b\", \"c\")"), "! Velmora: Too many arguments:  2");
+  EXPECT_EQ(Run("_sys.tables.run()"), "! Velmora: Too few arguments:  1");
 }
 
 }  // namespace

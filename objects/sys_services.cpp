@@ -19,6 +19,7 @@
 #include "foundation/text_helpers.h"
 #include "foundation/volume_roots.h"
 #include "objects/class_descriptor.h"
+#include "objects/designer_services.h"
 #include "objects/extern_function.h"
 #include "foundation/interface_ids.h"
 #include "objects/property_ids.h"
@@ -40,7 +41,6 @@
 
 namespace {
 
-constexpr int kEngineUnavailable = 222;
 constexpr int kInvalidName = 185;
 constexpr int kDirectoryCannotBeEntered = 210;
 constexpr int kDriveNotFound = 211;
@@ -55,11 +55,10 @@ class CSysProtection : public CSupports, public ISysProtection {
   void *GetInterface(int id) override {
     return id == IID_ISysProtection ? static_cast<ISysProtection *>(this) : nullptr;
   }
-  // Table security needs the database engine, which this program does not
-  // have yet.
   int32_t Protect(const CMethodArguments &arguments) override {
     if (!arguments.CheckCount(0, 0)) return 0;
-    RaiseSysError(kEngineUnavailable, "");
+    DesignerServices().RunTableSecurity();
+    return 1;
   }
 };
 

@@ -6,6 +6,7 @@
 #include "data/access/database_constraints.h"
 #include "data/access/object_array.h"
 #include "data/access/procedure_databases.h"
+#include "data/access/query_files.h"
 #include "data/access/rowset.h"
 #include "data/access/structure_tables.h"
 #include "foundation/interface_ids.h"
@@ -153,6 +154,7 @@ void InstallDatabaseAccessServices() {
   InstallServerConstraintList();
   InstallRowsetCursorLookup();
   InstallProcedureDatabases();
+  InstallQueryDesigner();
   if (dbExceptionClassRegistered && sessionClassRegistered && databaseClassRegistered && queryClassRegistered &&
       indexClassesRegistered && calcFieldClassRegistered && updateSetClassRegistered && tableDefClassRegistered)
     SetDbExceptionFactory(&factory);

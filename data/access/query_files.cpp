@@ -9,6 +9,7 @@
 #include "foundation/current_directory.h"
 #include "foundation/error_mappings.h"
 #include "foundation/runtime_error.h"
+#include "objects/designer_services.h"
 #include "platform/mfc/file.h"
 #include "platform/mfc/file_exception.h"
 #include "platform/win32/kernel/file_management.h"
@@ -94,4 +95,10 @@ void RunQueryDesigner(std::string &fileName, CDatabase *) {
     ReadQueryFileSql(fileName.c_str(), text, sql);
   }
   RaiseErrorText(305, kDesignerLibrary);
+}
+
+void InstallQueryDesigner() {
+  // No designer library exists to be handed a database, so the current
+  // one is not looked up.
+  SetQueryDesignerRunner([](std::string &fileName) { RunQueryDesigner(fileName, nullptr); });
 }

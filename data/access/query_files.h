@@ -25,3 +25,5 @@ class CDatabase;
 // file named (read first, so its errors come first). No designer library
 // exists on this system: the run raises error 305 with its name.
 void RunQueryDesigner(std::string &fileName, CDatabase *database);
+// Lets the `_sys` queries object run the designer on the current database.
+void InstallQueryDesigner();

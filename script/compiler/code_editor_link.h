@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-// Editor kinds: tables, script sources and plain text.
-constexpr int kEditorKindTable = 2048;
+// Editor kinds: query and SQL texts, script sources and plain text.
+constexpr int kEditorKindQuery = 2048;
 constexpr int kEditorKindScript = 4096;
 constexpr int kEditorKindText = 8192;
 // The open mode the compiler passes: the default placement, offset.

@@ -45,7 +45,7 @@ constexpr DWORD kProgramResolveFlags = kResolveNoDeviceOrDriver | kResolveQuietK
 constexpr DWORD kEditResolveNewFlags = 18912;
 constexpr DWORD kEditResolveFlags = 49552;
 constexpr int kTextFileType = 38;
-constexpr int kTableFileType = 3;
+constexpr int kSqlFileType = 3;
 constexpr size_t kMaxProgramFileName = 259;
 
 struct ProgramRegisters {
@@ -325,9 +325,9 @@ void OpenSourceInEditor(int flags, const char *fileName, int32_t position) {
   if (flags & kEditorFlagText) {
     type = kTextFileType;
     kind = kEditorKindText;
-  } else if (flags & kEditorFlagTable) {
-    type = kTableFileType;
-    kind = kEditorKindTable;
+  } else if (flags & kEditorFlagSql) {
+    type = kSqlFileType;
+    kind = kEditorKindQuery;
   }
   CFileName chosen(fileName ? fileName : "");
   if (FindFileExtensionOrNull(chosen) || !FileExists(chosen)) {
@@ -337,8 +337,8 @@ void OpenSourceInEditor(int flags, const char *fileName, int32_t position) {
       return;
     chosen = resolved;
     const int chosenType = GetFileTypeFromExtension(FindFileExtensionOrNull(chosen));
-    if (chosenType == 2 || chosenType == kTableFileType)
-      kind = kEditorKindTable;
+    if (chosenType == 2 || chosenType == kSqlFileType)
+      kind = kEditorKindQuery;
     else if (chosenType == GetScriptFileType() || (chosenType != kNoFileType && IsSourceFileName(chosen)))
       kind = kEditorKindScript;
     else

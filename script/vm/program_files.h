@@ -101,14 +101,14 @@ std::string CurrentProgramName(bool outsideEvaluation);
 // the user's cancel in the editor skips the failing statement.
 void FixAndContinue();
 
-// Flags of OpenSourceInEditor: a text file, a table, a name the dialog may
+// Flags of OpenSourceInEditor: a text file, an SQL text, a name the dialog may
 // give for a new file.
 constexpr int kEditorFlagText = 0x20;
-constexpr int kEditorFlagTable = 0x1000;
+constexpr int kEditorFlagSql = 0x1000;
 constexpr int kEditorFlagNewFile = 0x4000;
 
 // Opens a source in an editor (MODIFY COMMAND). `flags` 0x20: a text file,
-// 0x1000: a table, else a script source; 0x4000: the dialog may name a new
+// 0x1000: an SQL text, else a script source; 0x4000: the dialog may name a new
 // file. Error 197 when editing is not allowed. With an external editor
 // configured it runs on the file and the loaded copy of the file is
 // dropped; otherwise the code editor opens it at `position`.
