@@ -4,10 +4,20 @@
 
 #include <array>
 
+#include "foundation/locale.h"
+
 namespace {
+constexpr int kYesWordMessage = 57;
+constexpr int kNoWordMessage = 58;
+
 std::array<std::string, kCompilerMessageCount> &Messages() {
   static std::array<std::string, kCompilerMessageCount> messages;
   return messages;
+}
+
+char FirstLetterUpper(int message, char fallback) {
+  const char first = CompilerMessage(message)[0];
+  return first ? CharToUpper(first) : fallback;
 }
 }  // namespace
 
@@ -23,3 +33,6 @@ const char *CompilerMessage(int n) {
   if (n < 0 || n >= kCompilerMessageCount) return "";
   return Messages()[n].c_str();
 }
+
+char YesLetter() { return FirstLetterUpper(kYesWordMessage, 'T'); }
+char NoLetter() { return FirstLetterUpper(kNoWordMessage, 'F'); }

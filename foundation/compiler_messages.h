@@ -18,3 +18,9 @@ void LoadCompilerMessages(const std::function<std::string(int resourceId)> &load
 // The text of message n; "" while the table is not loaded or for an n outside
 // 0 to 160.
 const char *CompilerMessage(int n);
+
+// The local yes and no letters, upper case: the first letters of messages 57
+// and 58 (the words for yes and no). "T" and "F" while the table holds no
+// such word, so that a logical never shows as nothing.
+char YesLetter();
+char NoLetter();

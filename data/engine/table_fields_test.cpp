@@ -1,7 +1,7 @@
 // A table driver on a three-record Koral fixture through the real engine:
 // moves and the xBase position rules, typed reads of the record, stores of
-// script values by field tag (widths, bounds, blanks) and the texts fields
-// render as.
+// script values by field tag (widths, bounds, blanks), the texts fields
+// render as and a memo read through its display window.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -10,6 +10,9 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "data/engine/database_layer.h"
 #include "data/engine/engine_object.h"
@@ -20,6 +23,7 @@
 #include "data/engine/work_areas.h"
 #include "data/engine/testing/database_layer_run.h"
 #include "foundation/dates.h"
+#include "foundation/memo_string.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/value_text.h"
@@ -534,6 +538,95 @@ TEST_F(FieldConversionsTest, AFieldIsFoundByItsNameInAWorkArea) {
   EXPECT_EQ(RaisedError([&] { FindFieldByName(missing, 0); }), 25);
   EXPECT_EQ(GetErrorText(), "NOSUCH");
   EXPECT_EQ(RaisedError([&] { FindFieldByName(title, 1); }), 25) << "an area with no table has no field";
+}
+
+}  // namespace
+
+namespace {
+
+// A memo read through its display window over the notes table's BODY field.
+class MemoStringTest : public FieldConversionsTest {
+ protected:
+  // The memo of the record, written as the driver leaves the record.
+  void WriteMemo(CMerlaDriver &table, uint32_t record, const std::string &text) {
+    table.GoToRecord(record, true);
+    CVar value;
+    CVar::Init(value);
+    CVar::SetString(value, text.data(), static_cast<int32_t>(text.size()));
+    table.AssignField(Field(table, "BODY"), value);
+    CVar::Release(value);
+    table.SkipNext(true);
+  }
+};
+
+// Ranges inside the window, across its end, before its start and wider than
+// it: each gives the memo's own bytes, then zeros past its end.
+TEST_F(MemoStringTest, RangesGiveTheMemosBytesThenZeros) {
+  CMerlaDriver &table = Open("notes");
+  std::string longMemo(10000, ' ');
+  for (size_t i = 0; i < longMemo.size(); ++i) longMemo[i] = static_cast<char>('a' + i * 7 % 26);
+  WriteMemo(table, 1, "0123456789");
+  WriteMemo(table, 2, longMemo);
+  const struct {
+    uint32_t record;
+    std::vector<std::pair<uint32_t, uint32_t>> ranges;  // in turn on one window
+  } cases[] = {
+      {1, {{0, 32000}, {3, 4}}},
+      {2, {{0, 10}, {4090, 10}, {100, 20}, {5000, 4096}, {9990, 20}, {12000, 5}, {0, 10000}, {9999, 1}}},
+  };
+  for (const auto &c : cases) {
+    table.GoToRecord(c.record, true);
+    const std::string memo = c.record == 1 ? "0123456789" : longMemo;
+    CMemoString window(Field(table, "BODY"), "", "");
+    for (const auto &[offset, n] : c.ranges) {
+      std::string expected = offset < memo.size() ? memo.substr(offset, n) : "";
+      expected.resize(n, '\0');
+      EXPECT_EQ(std::string(window.GetRange(offset, n), n), expected)
+          << "record " << c.record << ", " << n << " from " << offset;
+    }
+  }
+}
+
+// The template merges with the function codes at each load, and "!" among
+// the codes upper-cases what was read.
+TEST_F(MemoStringTest, TheTemplateAndTheCodesApplyToWhatIsRead) {
+  CMerlaDriver &table = Open("notes");
+  const struct {
+    const char *memo, *pictureTemplate, *codes, *shown;
+  } cases[] = {
+      {"Memo text", "", "!", "MEMO TEXT"},
+      {"5551234", "999-9999", "R", "555-1234"},
+      {"5551234", "999-9999", "", "555-234"},
+      {"abcdef", "XXX", "!", "ABC"},
+      {"Memo text", "", "", "Memo text"},
+  };
+  for (const auto &c : cases) {
+    WriteMemo(table, 1, c.memo);
+    table.GoToRecord(1, true);
+    CMemoString window(Field(table, "BODY"), c.pictureTemplate, c.codes);
+    EXPECT_STREQ(window.GetRange(0, 20), c.shown) << c.memo << " under " << c.pictureTemplate << " @" << c.codes;
+  }
+}
+
+// The window holds the field's data open for its life and lets it go at its
+// end; at the end of the table there is nothing to read.
+TEST_F(MemoStringTest, TheWindowReleasesTheFieldsData) {
+  CMerlaDriver &table = Open("notes");
+  WriteMemo(table, 1, "kept open");
+  table.GoToRecord(1, true);
+  const CVar &body = Field(table, "BODY");
+  {
+    CMemoString window(body, "", "");
+    EXPECT_TRUE(table.IsBlobOpen(body));
+    EXPECT_STREQ(window.GetRange(0, 9), "kept open");
+  }
+  EXPECT_FALSE(table.IsBlobOpen(body));
+
+  table.GoBottom(true);
+  table.SkipNext(true);
+  ASSERT_TRUE(table.IsEof());
+  CMemoString atEnd(body, "", "");
+  EXPECT_EQ(std::string(atEnd.GetRange(0, 4), 4), std::string(4, '\0'));
 }
 
 }  // namespace

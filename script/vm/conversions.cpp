@@ -8,6 +8,7 @@
 #include "foundation/dates.h"
 #include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
+#include "foundation/locale.h"
 #include "platform/mfc/supports.h"
 #include "foundation/field_reference.h"
 #include "foundation/name_table.h"
@@ -18,7 +19,6 @@
 #include "script/vm/value_stack.h"
 #include "script/vm/work_area_names.h"
 
-#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -72,8 +72,6 @@ constexpr uint8_t kFieldChar3 = 15;
 constexpr uint8_t kSqlMemo = 26;
 constexpr int kMemoLengthNotAllowed = 32;
 constexpr int kFieldNotFound = 25;
-// The local word for yes, whose first letter reads as true.
-constexpr int kYesWordMessage = 57;
 // Integers of more digits than this leave the integer kind (the widest
 // numeric field that reads as an integer).
 constexpr long double kLargestFieldInteger = 99999999.0L;
@@ -113,10 +111,8 @@ void SetDecimalValue(CVar &out, const char *text) {
 }
 
 bool TextMeansTrue(const char *text) {
-  const int first = std::toupper(static_cast<unsigned char>(text[0]));
-  if (first == 'T') return true;
-  const char *yes = CompilerMessage(kYesWordMessage);
-  return first != 0 && yes && first == std::toupper(static_cast<unsigned char>(yes[0]));
+  const char first = CharToUpper(text[0]);
+  return first == 'T' || first == YesLetter();
 }
 
 }  // namespace
