@@ -27,7 +27,7 @@ LocalTransaction::~LocalTransaction() {
 }
 
 void LocalTransaction::Begin() {
-  levels_.push_back(Level{changes_.size(), {}});
+  levels_.push_back(Level{changes_.size(), {}, {}});
 }
 
 void LocalTransaction::Watch(const std::shared_ptr<KoralTable> &table) {
