@@ -65,7 +65,9 @@ std::unique_ptr<Surface> CaptureWindow(HWND hwnd, bool caret) {
 }
 
 void ExpectGolden(Surface &picture, const std::string &golden, GoldenTolerance tolerance) {
-  const fs::path path = fs::path(std::getenv("VELMORA_TEST_SOURCE_DIR")) / golden;
+  const char *sourceDir = std::getenv("VELMORA_TEST_SOURCE_DIR");
+  ASSERT_TRUE(sourceDir) << "VELMORA_TEST_SOURCE_DIR must name the source tree (ctest sets it)";
+  const fs::path path = fs::path(sourceDir) / golden;
   if (std::getenv("VELMORA_REGENERATE_GOLDEN")) {
     fs::create_directories(path.parent_path());
     ASSERT_TRUE(WriteSurfacePng(picture, path.string())) << path;
