@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 
+#include "data/engine/catalog.h"
 #include "data/engine/database_layer.h"
 #include "data/engine/dbf_security_system.h"
 #include "data/engine/engine_charset.h"
@@ -387,6 +388,23 @@ TEST_F(AliasLayerTest, AnEndedSessionLeavesNoDatabaseHandleBehind) {
   EXPECT_EQ(*OpenTableCount(), tables - 1) << "the session's table closed";
   EXPECT_EQ(stock->handle, 0u);
   EXPECT_EQ(standard->handle, 0u);
+}
+
+// The layer's stop closes the catalog's table before the work areas go, so
+// that a later start never takes the table that gets its slot for the
+// catalog.
+TEST_F(TableLayerTest, TheLayersStopClosesTheCatalog) {
+  ASSERT_EQ(Open("customer", 4), 0);
+  const int16_t slot = GetAreaSlot(4);
+  SetCatalogSlot(slot);
+  ASSERT_NE(GetCatalogDriver(), nullptr);
+  StopDatabaseLayer();
+  EXPECT_FALSE(GetRuntimeSettings().catalogInUse);
+  StartDatabaseLayer();
+  SetSessionDirectory(CurrentContext(), WindowsName(temp_.path()).c_str());
+  ASSERT_EQ(Open("customer", 0), 0);
+  ASSERT_EQ(GetAreaSlot(0), slot) << "the next table takes the catalog's old slot";
+  EXPECT_EQ(GetCatalogDriver(), nullptr);
 }
 
 TEST_F(TableLayerTest, ANewSessionLogsOnForItself) {
