@@ -12,6 +12,7 @@
 
 #include "data/engine/catalog.h"
 #include "data/engine/database_layer.h"
+#include "data/engine/database_open.h"
 #include "data/engine/dbf_security_system.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_object.h"
@@ -28,6 +29,7 @@
 #include "foundation/html_writer.h"
 #include "foundation/interpreter_exceptions.h"
 #include "foundation/name_table.h"
+#include "foundation/runtime_host.h"
 #include "foundation/runtime_settings.h"
 #include "platform/mfc/supports.h"
 #include "platform/win32/kernel/kernel_test_support.h"
@@ -388,6 +390,59 @@ TEST_F(AliasLayerTest, AnEndedSessionLeavesNoDatabaseHandleBehind) {
   EXPECT_EQ(*OpenTableCount(), tables - 1) << "the session's table closed";
   EXPECT_EQ(stock->handle, 0u);
   EXPECT_EQ(standard->handle, 0u);
+}
+
+// An SQLite database under an alias of the engine's configuration; its
+// transactions write their statements to the SQL trace.
+class TraceLayerTest : public TableLayerTest {
+ protected:
+  void SetUp() override {
+    temp_.write("velmora-engine.cfg",
+                "[DATABASES\\SHOP\\INFO]\nTYPE=SQLITE\nPATH=" + WindowsName(temp_.path()) + "\\shop.sqlite\n");
+    temp_.write("shop.sqlite", "");  // SQLite takes an empty file for an empty database
+    TableLayerTest::SetUp();
+  }
+  ScopedEnv settings_{"VELMORA_SETTINGS_DIR", temp_.path().c_str()};
+};
+
+class TraceHost : public DefaultRuntimeHost {
+ public:
+  void OutputText(const std::string &text, int, unsigned) override { written += text + "|"; }
+  std::string written;
+};
+
+// The session's trace block is made on the first switch on and kept; on,
+// the engine's statements reach the output devices; off, the engine stops
+// calling back.
+TEST_F(TraceLayerTest, TheSqlTraceWritesTheStatementsUntilItIsSwitchedOff) {
+  SessionDatabase shop;
+  ASSERT_EQ(OpenDatabaseAlias(shop, "SHOP", {}), 0);
+  TraceHost host;
+  IRuntimeHost *previous = SetRuntimeHost(&host);
+  const ENGHandle session = CurrentContext().engineSession;
+  const auto transaction = [&] {
+    ENGHandle level = 0;
+    ASSERT_EQ(EngineBeginTransaction(shop.handle, 0, &level), 0);
+    ASSERT_EQ(EngineEndTransaction(shop.handle, level, 0), 0);
+  };
+  SqlTraceDescriptor trace;
+  GetEngineInterface()->SetSqlTrace(session, trace, true);
+  ASSERT_NE(trace.block, nullptr);
+  EXPECT_EQ(trace.size, kSqlTraceSize);
+  uint8_t *const block = trace.block;
+  transaction();
+  EXPECT_EQ(host.written, "BEGIN|COMMIT|");
+  GetEngineInterface()->SetSqlTrace(session, trace, false);
+  transaction();
+  EXPECT_EQ(host.written, "BEGIN|COMMIT|") << "switched off, nothing more is written";
+  GetEngineInterface()->SetSqlTrace(session, trace, true);
+  EXPECT_EQ(trace.block, block) << "the session's block is kept";
+  transaction();
+  EXPECT_EQ(host.written, "BEGIN|COMMIT|BEGIN|COMMIT|");
+  GetEngineInterface()->SetSqlTrace(session, trace, false);
+  SetRuntimeHost(previous);
+  FreeBlock(trace.block, trace.size);
+  EXPECT_EQ(EngineCloseDatabase(&shop.handle), 0);
 }
 
 // The layer's stop closes the catalog's table before the work areas go, so
