@@ -445,6 +445,50 @@ TEST_F(TraceLayerTest, TheSqlTraceWritesTheStatementsUntilItIsSwitchedOff) {
   EXPECT_EQ(EngineCloseDatabase(&shop.handle), 0);
 }
 
+// The engine object's session services act on the engine session they are
+// given, whichever is current: a password added to one session opens its
+// tables there only, and goes again when removed; the network directory and
+// the lock-retry wait are the session's.
+TEST_F(TableLayerTest, TheSessionServicesActOnTheSessionTheyAreGiven) {
+  IDatabaseEngine &engine = *GetEngineInterface();
+  EXPECT_EQ(engine.IsInitialised(), 1);
+  ASSERT_EQ(MakePasswordParadoxTable(CurrentContext().databases[0]->handle, "private", "s3cret"), 0);
+  CreateSessionContext(1, kContextKeepsState);
+  GetSessionContext(1).keepValue = 1;
+  ASSERT_EQ(engine.StartSession(GetSessionContext(1), false), 0);
+  const ENGHandle other = GetSessionContext(1).engineSession;
+  // The new engine session is current after its start, as for a session
+  // object that becomes the current session; the default one is made so.
+  SwitchSession(1);
+  SwitchSession(0);
+
+  EXPECT_EQ(engine.AddSessionPassword(other, std::string(300, 'x').c_str()), 0) << "longer than the engine takes";
+  EXPECT_EQ(engine.AddSessionPassword(other, "s3cret"), 1);
+  EXPECT_EQ(Open("private.db", 0), kEngPasswordRequired) << "the current session has no password";
+  SwitchSession(1);
+  EXPECT_EQ(Open("private.db", 0), 0);
+  CloseWorkArea(0);
+  SwitchSession(0);
+  EXPECT_EQ(engine.RemoveSessionPassword(other, "s3cret"), 1);
+  SwitchSession(1);
+  EXPECT_EQ(Open("private.db", 0), kEngPasswordRequired);
+  SwitchSession(0);
+
+  char directory[261] = {};
+  std::strcpy(directory, WindowsName(temp_.path()).c_str());
+  engine.SessionNetDirectory(other, directory, true);
+  char read[261] = {};
+  engine.SessionNetDirectory(other, read, false);
+  EXPECT_STREQ(read, directory);
+  engine.SessionNetDirectory(CurrentContext().engineSession, read, false);
+  EXPECT_STRNE(read, directory) << "another session's directory is its own";
+
+  EXPECT_EQ(engine.SessionLockRetry(0, false), 0) << "a session starts without waiting";
+  EXPECT_EQ(engine.SessionLockRetry(5, true), 5);
+  EXPECT_EQ(engine.SessionLockRetry(0, false), 5);
+  CloseSession(1);
+}
+
 // The layer's stop closes the catalog's table before the work areas go, so
 // that a later start never takes the table that gets its slot for the
 // catalog.
