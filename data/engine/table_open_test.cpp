@@ -551,6 +551,58 @@ TEST_F(TableLayerTest, TheSecuritySystemNeedsItsDatabaseAndTheEnginesSecurity) {
 // A protected table in the default session: without a logon its open leaves
 // error 165; with one, its rights follow the user's level in the security
 // database located at start-up, and a logon that goes takes them along.
+// The security system's object over a real security database: opened
+// without a name it may check logons but not list users; the
+// administrator's logon lists and edits them, and a wrong one leaves the
+// object asking for the administrator.
+TEST_F(TableLayerTest, TheSecuritySystemListsAndEditsUsersForItsAdministrator) {
+  const std::string systemPath = WindowsName(temp_ / "DBSYSTEM.DB");
+  ASSERT_TRUE(MakeProtectedStaffTable(temp_.path(), systemPath));
+  SetDbSystemPath(systemPath);
+  CDbSystem *system = NewDbSystem();
+  EXPECT_EQ(system->QueryAvailable(), 1);
+  EXPECT_EQ(system->IsLogonRequired(), 0);
+  DbSystemUser user{};
+  EXPECT_EQ(system->FirstUser(user), 0) << "users are listed for the administrator only";
+  EXPECT_EQ(system->CheckUserLogon({"ANNA", "SALES", "ANNA-PASS-1", "", 0}), 1);
+
+  EXPECT_EQ(system->Logon("WRONG-PASS"), 0);
+  EXPECT_EQ(system->IsLogonRequired(), 1);
+  EXPECT_EQ(system->GetHandle(), 0u);
+  EXPECT_EQ(system->ReopenWithLastName(), 1) << "the last name is still the wrong one";
+  ASSERT_EQ(system->Logon("ADMIN-PASS-1"), 1);
+  EXPECT_EQ(system->IsLogonRequired(), 0);
+  std::vector<std::string> names;
+  for (int32_t found = system->FirstUser(user); found; found = system->NextUser(user))
+    names.push_back(std::string(user.user) + "/" + user.group + "/" + user.fullName + "/" +
+                    std::to_string(user.accessLevel));
+  EXPECT_EQ(names, (std::vector<std::string>{"ANNA/SALES/Ann/3", "BOB/SALES/Bob/5"}));
+  EXPECT_EQ(user.password[0], '\0') << "no password is read back";
+
+  ASSERT_EQ(system->SetSystemValue(6), 0);
+  EXPECT_EQ(system->GetSystemValue(), 6);
+  DbSystemUser bob{"BOB", "SALES", "", "Robert", 4};
+  EXPECT_EQ(system->UpdateUserNoFlag(bob), 1) << "the password stays";
+  EXPECT_EQ(system->CheckUserLogon({"BOB", "SALES", "BOB-PASS-1", "", 0}), 1);
+  DbSystemUser renewed{"BOB", "SALES", "BOB-PASS-2", "Robert", 4};
+  EXPECT_EQ(system->UpdateUser(renewed), 1);
+  EXPECT_EQ(system->CheckUserLogon({"BOB", "SALES", "BOB-PASS-1", "", 0}), 0);
+  EXPECT_EQ(system->CheckUserLogon(renewed), 1);
+  system->FirstUser(user);
+  system->NextUser(user);
+  EXPECT_STREQ(user.fullName, "Robert");
+  EXPECT_EQ(user.accessLevel, 4);
+
+  EXPECT_EQ(system->ReopenWithLastName(), 0) << "the administrator's name opens again";
+  EXPECT_NE(system->GetHandle(), 0u);
+  EXPECT_EQ(system->ReleaseSystemHandle(), 0);
+  EXPECT_EQ(system->GetHandle(), 0u);
+  EXPECT_EQ(system->AddUser(user), 0) << "nothing without a handle";
+  EXPECT_EQ(system->Reopen(), 1);
+  EXPECT_EQ(system->FirstUser(user), 0) << "reopened without a name";
+  system->Release();
+}
+
 TEST_F(TableLayerTest, AProtectedTableFollowsTheSessionsLogon) {
   const std::string systemPath = WindowsName(temp_ / "DBSYSTEM.DB");
   ASSERT_TRUE(MakeProtectedStaffTable(temp_.path(), systemPath));
