@@ -8,6 +8,8 @@
 #include <strings.h>
 
 #include "data/access/data_property_ids.h"
+#include "data/access/database_object.h"
+#include "data/engine/work_area_context.h"
 #include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
@@ -68,6 +70,19 @@ int32_t KeyNumber(const CVar &key) {
 const char *ElementName(ISupports *element) {
   auto *name = element ? GetInterfaceAs<IName>(element, IID_IName) : nullptr;
   return name ? name->GetObjectName() : nullptr;
+}
+
+// A database list's current database becomes the current session's. Only
+// one of that session's databases can: the session holds those, and a
+// database's close or end takes it back from the session; a database of
+// another session is only remembered.
+void MakeSessionsCurrentDatabase(ISupports *database) {
+  IDatabase *engineDatabase = DatabaseOf(database);
+  if (!engineDatabase) return;
+  CWorkAreaContext &context = CurrentContext();
+  const std::shared_ptr<SessionDatabase> record = engineDatabase->Record();
+  for (const auto &held : context.databases)
+    if (held == record) context.currentDatabase = held.get();
 }
 
 }  // namespace
@@ -174,6 +189,7 @@ ISupports *CObjectArray::Parent(ISupports *value, int set) {
 ISupports *CObjectArray::CurrentDatabase(ISupports *database, int set) {
   if (set && m_kind == kDatabaseArray) {
     if (!database || !database->GetInterface(IID_IDatabaseProps)) RaiseError(kNotADatabaseError);
+    MakeSessionsCurrentDatabase(database);
     m_currentDatabase = database;
   }
   return m_currentDatabase;

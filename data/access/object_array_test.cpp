@@ -8,12 +8,22 @@
 
 #include <string>
 
+#include "data/access/database_object.h"
+#include "data/access/session_object.h"
+#include "data/engine/engine_object.h"
+#include "data/engine/table_names.h"
+#include "data/engine/testing/database_layer_run.h"
+#include "data/engine/testing/koral_files.h"
+#include "data/engine/work_area_context.h"
+#include "data/engine/work_areas.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
 #include "objects/enum_props.h"
 #include "foundation/var.h"
 #include "tests/support/foundation/runtime_error_capture.h"
+#include "platform/win32/kernel/kernel_test_support.h"
 #include "tests/support/objects/value_runtime.h"
+#include "tests/support/platform/temp_dir.h"
 
 namespace {
 
@@ -173,6 +183,57 @@ TEST_F(ObjectArrayTest, TheEnumerationListsEachSlotByItsName) {
   array->RemoveAll();
   array->Release();
   errors->Release();
+}
+
+// A database list's current database becomes the current session's, so
+// that the tables opened next come from it; a database of another session
+// is only remembered (this session holds no reference to it).
+class DatabaseListTest : public ValueRuntimeTest {
+ protected:
+  void SetUp() override {
+    temp_.write("velmora-engine.cfg",
+                "[DATABASES\\STOCK\\INFO]\nTYPE=STANDARD\nPATH=" + WindowsName(temp_.path()) + "\\stock\n");
+    temp_.write("stock/items.dbf", KoralTableBytes({{"NAME", 'C', 10, 0}}, {{"Axe"}}));
+    ValueRuntimeTest::SetUp();
+    previous_ = StartTestDatabaseLayer();
+    ASSERT_TRUE(IsEngineInitialised());
+  }
+  void TearDown() override {
+    StopTestDatabaseLayer(previous_);
+    ValueRuntimeTest::TearDown();
+  }
+  TempDir temp_;
+  ScopedEnv settings_{"VELMORA_SETTINGS_DIR", temp_.path().c_str()};
+  IDatabaseLayerServices *previous_ = nullptr;
+};
+
+TEST_F(DatabaseListTest, TheCurrentDatabaseIsTheSessionsCurrentDatabase) {
+  ISupports *session = NewSessionObject();
+  SwitchSession(0);
+  ISupports *elsewhere = NewDatabaseObject("");
+  GetInterfaceAs<IDatabaseProps>(elsewhere, IID_IDatabaseProps)->Session(session, 1);
+  ISupports *stock = NewDatabaseObject("STOCK");
+  ISupports *face = NewDatabaseList(nullptr);
+  auto *list = GetInterfaceAs<IObjectArray>(face, IID_IObjectArray);
+  SessionDatabase *standard = CurrentContext().databases[0].get();
+  ASSERT_EQ(CurrentContext().currentDatabase, standard);
+
+  EXPECT_EQ(list->CurrentDatabase(elsewhere, 1), elsewhere);
+  EXPECT_EQ(CurrentContext().currentDatabase, standard) << "a database of another session";
+  EXPECT_EQ(list->CurrentDatabase(stock, 1), stock);
+  EXPECT_EQ(CurrentContext().currentDatabase, DatabaseOf(stock)->Record().get());
+  TableRequest request;
+  ASSERT_TRUE(ParseTableOpenName("items", request));
+  EXPECT_EQ(OpenTableInArea(request, 0, 0, -1, false), 0) << "the table is the current database's";
+  CloseWorkArea(0);
+
+  EXPECT_EQ(RaisedError([&] { list->CurrentDatabase(face, 1); }), 38);
+  EXPECT_EQ(list->CurrentDatabase(nullptr, 0), stock) << "nothing changed";
+  face->Release();
+  stock->Release();
+  EXPECT_EQ(CurrentContext().currentDatabase, standard) << "its close hands the session back its standard database";
+  elsewhere->Release();
+  session->Release();
 }
 
 }  // namespace

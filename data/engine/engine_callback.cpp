@@ -18,6 +18,7 @@
 #include "foundation/startup_switches.h"
 #include "foundation/talk.h"
 #include "platform/win32/user/window_procedure.h"
+#include "script/vm/break_check.h"
 
 namespace {
 
@@ -48,7 +49,9 @@ uint32_t ShowProgressReport(uint8_t *record) {
     // program without a display does not have; messages go to the status line.
     if (percent < 0) ShowTalkMessage(message, false);
   }
-  return kContinue;
+  // An Esc the user typed stops the long operation when the escape setting
+  // lets Esc interrupt, whether or not its progress is shown.
+  return IsBreakPending() ? kStop : kContinue;
 }
 
 DbfLogonDialog runDbfLogonDialog = nullptr;

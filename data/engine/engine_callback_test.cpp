@@ -8,7 +8,9 @@
 
 #include "data/engine/engine_object.h"
 #include "foundation/runtime_host.h"
+#include "foundation/runtime_settings.h"
 #include "foundation/startup_switches.h"
+#include "script/vm/application_queue.h"
 
 namespace {
 
@@ -95,6 +97,48 @@ TEST(CordaCallback, AnInputRequestAsksTheChoiceDialogWhereOneMayOpen) {
   }
   SetEnginePromptDialog(nullptr);
   EXPECT_EQ(CordaCB(3, 0, &request), 2u) << "no dialog installed";
+}
+
+// A program queue holding, or not, an Esc the user typed.
+class EscapeQueue : public IApplicationQueue {
+ public:
+  BOOL PeekMessage(MSG *, HWND, UINT, UINT, UINT) override { return FALSE; }
+  LRESULT DispatchMessage(const MSG *) override { return 0; }
+  void ClearTypeAhead() override { escape = false; }
+  void PullPendingKeys() override {}
+  bool HasUnreadEscape() const override { return escape; }
+  int KeyCount() const override { return escape ? 1 : 0; }
+  void QueueKeystroke(uint16_t) override {}
+  void SendKeystrokeTo(uint16_t, HWND) override {}
+  bool escape = false;
+};
+
+// A progress report lets the engine go on unless the user pressed Esc while
+// the escape setting lets Esc interrupt; the talk setting only decides
+// whether the report is shown.
+TEST(CordaCallback, AProgressReportStopsTheOperationOnAnEsc) {
+  EscapeQueue queue;
+  SetApplicationQueue(&queue);
+  RuntimeSettings &settings = GetRuntimeSettings();
+  const RuntimeSettings saved = settings;
+  const struct {
+    bool talk, escapeSetting, escTyped;
+    uint32_t answer;
+  } cases[] = {
+      {false, true, false, 1}, {false, true, true, 2}, {true, true, true, 2},
+      {true, false, true, 1},  {false, false, true, 1},
+  };
+  for (const auto &c : cases) {
+    settings.talk = c.talk;
+    settings.escape = c.escapeSetting;
+    queue.escape = c.escTyped;
+    uint8_t record[kProgressSize] = {};
+    const int16_t percent = 40;
+    std::memcpy(record, &percent, 2);
+    EXPECT_EQ(CordaCB(23, 1, record), c.answer) << c.talk << c.escapeSetting << c.escTyped;
+  }
+  settings = saved;
+  SetApplicationQueue(nullptr);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "data/engine/catalog.h"
 #include "data/engine/database_layer.h"
 #include "data/engine/dbf_security_system.h"
 #include "data/engine/engine_binder.h"
@@ -315,6 +316,12 @@ void StartDatabaseLayer() {
 }
 
 void StopDatabaseLayer() {
+  // The catalog's table closes first: its slot must not outlive the
+  // drivers, or a later start would take another table for the catalog.
+  if (GetCatalogDriver())
+    CloseCatalog();
+  else
+    SetCatalogSlot(-1);
   engineInitialised = 0;
   if (!engineObject) return;
   RemoveFieldServices();

@@ -10,7 +10,9 @@
 #include <cstring>
 #include <memory>
 
+#include "data/engine/catalog.h"
 #include "data/engine/database_layer.h"
+#include "data/engine/database_open.h"
 #include "data/engine/dbf_security_system.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_object.h"
@@ -27,6 +29,7 @@
 #include "foundation/html_writer.h"
 #include "foundation/interpreter_exceptions.h"
 #include "foundation/name_table.h"
+#include "foundation/runtime_host.h"
 #include "foundation/runtime_settings.h"
 #include "platform/mfc/supports.h"
 #include "platform/win32/kernel/kernel_test_support.h"
@@ -389,6 +392,120 @@ TEST_F(AliasLayerTest, AnEndedSessionLeavesNoDatabaseHandleBehind) {
   EXPECT_EQ(standard->handle, 0u);
 }
 
+// An SQLite database under an alias of the engine's configuration; its
+// transactions write their statements to the SQL trace.
+class TraceLayerTest : public TableLayerTest {
+ protected:
+  void SetUp() override {
+    temp_.write("velmora-engine.cfg",
+                "[DATABASES\\SHOP\\INFO]\nTYPE=SQLITE\nPATH=" + WindowsName(temp_.path()) + "\\shop.sqlite\n");
+    temp_.write("shop.sqlite", "");  // SQLite takes an empty file for an empty database
+    TableLayerTest::SetUp();
+  }
+  ScopedEnv settings_{"VELMORA_SETTINGS_DIR", temp_.path().c_str()};
+};
+
+class TraceHost : public DefaultRuntimeHost {
+ public:
+  void OutputText(const std::string &text, int, unsigned) override { written += text + "|"; }
+  std::string written;
+};
+
+// The session's trace block is made on the first switch on and kept; on,
+// the engine's statements reach the output devices; off, the engine stops
+// calling back.
+TEST_F(TraceLayerTest, TheSqlTraceWritesTheStatementsUntilItIsSwitchedOff) {
+  SessionDatabase shop;
+  ASSERT_EQ(OpenDatabaseAlias(shop, "SHOP", {}), 0);
+  TraceHost host;
+  IRuntimeHost *previous = SetRuntimeHost(&host);
+  const ENGHandle session = CurrentContext().engineSession;
+  const auto transaction = [&] {
+    ENGHandle level = 0;
+    ASSERT_EQ(EngineBeginTransaction(shop.handle, 0, &level), 0);
+    ASSERT_EQ(EngineEndTransaction(shop.handle, level, 0), 0);
+  };
+  SqlTraceDescriptor trace;
+  GetEngineInterface()->SetSqlTrace(session, trace, true);
+  ASSERT_NE(trace.block, nullptr);
+  EXPECT_EQ(trace.size, kSqlTraceSize);
+  uint8_t *const block = trace.block;
+  transaction();
+  EXPECT_EQ(host.written, "BEGIN|COMMIT|");
+  GetEngineInterface()->SetSqlTrace(session, trace, false);
+  transaction();
+  EXPECT_EQ(host.written, "BEGIN|COMMIT|") << "switched off, nothing more is written";
+  GetEngineInterface()->SetSqlTrace(session, trace, true);
+  EXPECT_EQ(trace.block, block) << "the session's block is kept";
+  transaction();
+  EXPECT_EQ(host.written, "BEGIN|COMMIT|BEGIN|COMMIT|");
+  GetEngineInterface()->SetSqlTrace(session, trace, false);
+  SetRuntimeHost(previous);
+  FreeBlock(trace.block, trace.size);
+  EXPECT_EQ(EngineCloseDatabase(&shop.handle), 0);
+}
+
+// The engine object's session services act on the engine session they are
+// given, whichever is current: a password added to one session opens its
+// tables there only, and goes again when removed; the network directory and
+// the lock-retry wait are the session's.
+TEST_F(TableLayerTest, TheSessionServicesActOnTheSessionTheyAreGiven) {
+  IDatabaseEngine &engine = *GetEngineInterface();
+  EXPECT_EQ(engine.IsInitialised(), 1);
+  ASSERT_EQ(MakePasswordParadoxTable(CurrentContext().databases[0]->handle, "private", "s3cret"), 0);
+  CreateSessionContext(1, kContextKeepsState);
+  GetSessionContext(1).keepValue = 1;
+  ASSERT_EQ(engine.StartSession(GetSessionContext(1), false), 0);
+  const ENGHandle other = GetSessionContext(1).engineSession;
+  // The new engine session is current after its start, as for a session
+  // object that becomes the current session; the default one is made so.
+  SwitchSession(1);
+  SwitchSession(0);
+
+  EXPECT_EQ(engine.AddSessionPassword(other, std::string(300, 'x').c_str()), 0) << "longer than the engine takes";
+  EXPECT_EQ(engine.AddSessionPassword(other, "s3cret"), 1);
+  EXPECT_EQ(Open("private.db", 0), kEngPasswordRequired) << "the current session has no password";
+  SwitchSession(1);
+  EXPECT_EQ(Open("private.db", 0), 0);
+  CloseWorkArea(0);
+  SwitchSession(0);
+  EXPECT_EQ(engine.RemoveSessionPassword(other, "s3cret"), 1);
+  SwitchSession(1);
+  EXPECT_EQ(Open("private.db", 0), kEngPasswordRequired);
+  SwitchSession(0);
+
+  char directory[261] = {};
+  std::strcpy(directory, WindowsName(temp_.path()).c_str());
+  engine.SessionNetDirectory(other, directory, true);
+  char read[261] = {};
+  engine.SessionNetDirectory(other, read, false);
+  EXPECT_STREQ(read, directory);
+  engine.SessionNetDirectory(CurrentContext().engineSession, read, false);
+  EXPECT_STRNE(read, directory) << "another session's directory is its own";
+
+  EXPECT_EQ(engine.SessionLockRetry(0, false), 0) << "a session starts without waiting";
+  EXPECT_EQ(engine.SessionLockRetry(5, true), 5);
+  EXPECT_EQ(engine.SessionLockRetry(0, false), 5);
+  CloseSession(1);
+}
+
+// The layer's stop closes the catalog's table before the work areas go, so
+// that a later start never takes the table that gets its slot for the
+// catalog.
+TEST_F(TableLayerTest, TheLayersStopClosesTheCatalog) {
+  ASSERT_EQ(Open("customer", 4), 0);
+  const int16_t slot = GetAreaSlot(4);
+  SetCatalogSlot(slot);
+  ASSERT_NE(GetCatalogDriver(), nullptr);
+  StopDatabaseLayer();
+  EXPECT_FALSE(GetRuntimeSettings().catalogInUse);
+  StartDatabaseLayer();
+  SetSessionDirectory(CurrentContext(), WindowsName(temp_.path()).c_str());
+  ASSERT_EQ(Open("customer", 0), 0);
+  ASSERT_EQ(GetAreaSlot(0), slot) << "the next table takes the catalog's old slot";
+  EXPECT_EQ(GetCatalogDriver(), nullptr);
+}
+
 TEST_F(TableLayerTest, ANewSessionLogsOnForItself) {
   CWorkAreaContext &standard = GetSessionContext(0);
   ASSERT_EQ(SetSessionLogonText(standard, kPropSessionLogonUser, "ANN"), 0);
@@ -434,6 +551,58 @@ TEST_F(TableLayerTest, TheSecuritySystemNeedsItsDatabaseAndTheEnginesSecurity) {
 // A protected table in the default session: without a logon its open leaves
 // error 165; with one, its rights follow the user's level in the security
 // database located at start-up, and a logon that goes takes them along.
+// The security system's object over a real security database: opened
+// without a name it may check logons but not list users; the
+// administrator's logon lists and edits them, and a wrong one leaves the
+// object asking for the administrator.
+TEST_F(TableLayerTest, TheSecuritySystemListsAndEditsUsersForItsAdministrator) {
+  const std::string systemPath = WindowsName(temp_ / "DBSYSTEM.DB");
+  ASSERT_TRUE(MakeProtectedStaffTable(temp_.path(), systemPath));
+  SetDbSystemPath(systemPath);
+  CDbSystem *system = NewDbSystem();
+  EXPECT_EQ(system->QueryAvailable(), 1);
+  EXPECT_EQ(system->IsLogonRequired(), 0);
+  DbSystemUser user{};
+  EXPECT_EQ(system->FirstUser(user), 0) << "users are listed for the administrator only";
+  EXPECT_EQ(system->CheckUserLogon({"ANNA", "SALES", "ANNA-PASS-1", "", 0}), 1);
+
+  EXPECT_EQ(system->Logon("WRONG-PASS"), 0);
+  EXPECT_EQ(system->IsLogonRequired(), 1);
+  EXPECT_EQ(system->GetHandle(), 0u);
+  EXPECT_EQ(system->ReopenWithLastName(), 1) << "the last name is still the wrong one";
+  ASSERT_EQ(system->Logon("ADMIN-PASS-1"), 1);
+  EXPECT_EQ(system->IsLogonRequired(), 0);
+  std::vector<std::string> names;
+  for (int32_t found = system->FirstUser(user); found; found = system->NextUser(user))
+    names.push_back(std::string(user.user) + "/" + user.group + "/" + user.fullName + "/" +
+                    std::to_string(user.accessLevel));
+  EXPECT_EQ(names, (std::vector<std::string>{"ANNA/SALES/Ann/3", "BOB/SALES/Bob/5"}));
+  EXPECT_EQ(user.password[0], '\0') << "no password is read back";
+
+  ASSERT_EQ(system->SetSystemValue(6), 0);
+  EXPECT_EQ(system->GetSystemValue(), 6);
+  DbSystemUser bob{"BOB", "SALES", "", "Robert", 4};
+  EXPECT_EQ(system->UpdateUserNoFlag(bob), 1) << "the password stays";
+  EXPECT_EQ(system->CheckUserLogon({"BOB", "SALES", "BOB-PASS-1", "", 0}), 1);
+  DbSystemUser renewed{"BOB", "SALES", "BOB-PASS-2", "Robert", 4};
+  EXPECT_EQ(system->UpdateUser(renewed), 1);
+  EXPECT_EQ(system->CheckUserLogon({"BOB", "SALES", "BOB-PASS-1", "", 0}), 0);
+  EXPECT_EQ(system->CheckUserLogon(renewed), 1);
+  system->FirstUser(user);
+  system->NextUser(user);
+  EXPECT_STREQ(user.fullName, "Robert");
+  EXPECT_EQ(user.accessLevel, 4);
+
+  EXPECT_EQ(system->ReopenWithLastName(), 0) << "the administrator's name opens again";
+  EXPECT_NE(system->GetHandle(), 0u);
+  EXPECT_EQ(system->ReleaseSystemHandle(), 0);
+  EXPECT_EQ(system->GetHandle(), 0u);
+  EXPECT_EQ(system->AddUser(user), 0) << "nothing without a handle";
+  EXPECT_EQ(system->Reopen(), 1);
+  EXPECT_EQ(system->FirstUser(user), 0) << "reopened without a name";
+  system->Release();
+}
+
 TEST_F(TableLayerTest, AProtectedTableFollowsTheSessionsLogon) {
   const std::string systemPath = WindowsName(temp_ / "DBSYSTEM.DB");
   ASSERT_TRUE(MakeProtectedStaffTable(temp_.path(), systemPath));
