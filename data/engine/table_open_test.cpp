@@ -17,6 +17,7 @@
 #include "data/engine/engine_results.h"
 #include "data/engine/sized_blocks.h"
 #include "data/engine/table_driver.h"
+#include "data/engine/table_windows.h"
 #include "data/engine/field_values.h"
 #include "data/engine/login_sources.h"
 #include "data/engine/testing/koral_files.h"
@@ -106,6 +107,44 @@ TEST_F(TableLayerTest, AnOpenInAnOccupiedAreaClosesItsTableFirst) {
   EXPECT_FALSE(IsAreaInUse(0)) << "a failed open leaves the area empty";
   EXPECT_EQ(*OpenTableCount(), before);
   PendingRuntimeError() = PendingError{};
+}
+
+// What the windows of the areas are told: (area, message) pairs.
+class RecordingWindows : public ITableWindows {
+ public:
+  bool Ask(uint16_t area, uint32_t message, uint32_t) override {
+    told.emplace_back(area, message);
+    return true;
+  }
+  void Notify(uint16_t area, uint32_t message, uint32_t) override { told.emplace_back(area, message); }
+  std::vector<std::pair<uint16_t, uint32_t>> told;
+};
+
+// While the engine has a record of the table judged (a filter, a key), that
+// record stands in the driver's buffer: the table may not close under it.
+TEST_F(TableLayerTest, AClosingAreaTellsItsWindowsAndATableBeingJudgedStaysOpen) {
+  ASSERT_EQ(Open("customer", 0), 0);
+  CMerlaDriver &driver = GetAreaTableDriver(0);
+  ASSERT_EQ(driver.GoTop(false), 0);
+  SelectWorkArea(5);
+  std::vector<uint8_t> engineRecord(driver.GetRecordSize(), ' ');
+  {
+    FilterEvaluationScope judging(driver, engineRecord.data());
+    EXPECT_EQ(RaisedError([] { CloseWorkArea(0); }), kErrorInsideFilter);
+    EXPECT_EQ(RaisedError([] { CloseAllWorkAreas(); }), kErrorInsideFilter);
+    EXPECT_EQ(CurrentWorkArea(), 0) << "the area that refused is selected";
+    EXPECT_TRUE(IsAreaInUse(0));
+    EXPECT_TRUE(driver.IsOpen());
+  }
+  RecordingWindows windows;
+  ITableWindows *previous = SetTableWindows(&windows);
+  CloseWorkArea(0);
+  CloseWorkArea(0);
+  SetTableWindows(previous);
+  EXPECT_FALSE(IsAreaInUse(0));
+  using Told = std::vector<std::pair<uint16_t, uint32_t>>;
+  EXPECT_EQ(windows.told, (Told{{0, kTableWindowsBeforeClose}, {0, kTableWindowsClosed}}))
+      << "an area without a table tells nothing";
 }
 
 TEST_F(TableLayerTest, AliasesThatCollideOrReadAsAreasFallBackToTheAreaNumber) {

@@ -14,6 +14,7 @@
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/table_driver.h"
+#include "data/engine/table_windows.h"
 #include "data/engine/transaction_log.h"
 #include "foundation/html_writer.h"
 #include "foundation/interpreter_exceptions.h"
@@ -83,7 +84,14 @@ bool IsSlotOpen(int16_t slot) {
   return driver && driver->IsOpen();
 }
 
-void ReleaseSlotDriver(int16_t slot) { delete GetSlotDriver(slot); }
+void ReleaseSlotDriver(int16_t slot) {
+  CMerlaDriver *driver = GetSlotDriver(slot);
+  if (!driver) return;
+  // Closed before it goes: a table whose filter or key is being judged
+  // refuses (199) while its driver, whose frames are on the stack, is whole.
+  driver->CloseTable();
+  delete driver;
+}
 
 uint16_t OpenTableInArea(TableRequest &request, uint16_t area, uint16_t flags, int16_t aliasNameIndex, bool raise) {
   RequireEngine();
@@ -115,7 +123,9 @@ uint16_t CurrentWorkArea() { return CurrentContext().selectedArea; }
 void CloseWorkArea(uint16_t area) {
   if (!IsAreaInUse(area)) return;
   RequireNoTransaction();
+  SendTableWindowsMessage(area, kTableWindowsBeforeClose, 0);
   ReleaseAreaDriver(area);
+  NotifyTableWindows(area, kTableWindowsClosed, 0);
 }
 
 void CloseAllWorkAreas() {
