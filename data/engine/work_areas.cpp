@@ -24,6 +24,7 @@
 namespace {
 
 constexpr int kBadAreaError = 157;
+constexpr int kNoBlobError = 236;
 constexpr int kNoFreeAreaError = 209;
 constexpr int kDatabaseOpenError = 232;
 constexpr uint16_t kLastFreeArea = 224;
@@ -73,6 +74,51 @@ void RequireAreaInUse(uint16_t area) {
 }
 
 CMerlaDriver *GetCurrentTableDriver() { return GetAreaDriver(CurrentContext().selectedArea); }
+
+CXenoField &GetSlotField(int16_t slot) {
+  CMerlaDriver *driver = GetSlotDriver(slot);
+  if (!driver) RaiseError(kBadAreaError);
+  return *driver;
+}
+
+CMerlaDriver &GetSlotBlob(int16_t slot) {
+  CMerlaDriver *driver = GetSlotDriver(slot);
+  if (!driver) RaiseError(kNoBlobError);
+  return *driver;
+}
+
+namespace {
+
+bool SlotHasRight(int16_t slot, int kind, bool level) {
+  CMerlaDriver *driver = GetSlotDriver(slot);
+  return driver && driver->CheckRight(kind, level);
+}
+
+}  // namespace
+
+bool IsSlotReadOnly(int16_t slot) { return SlotHasRight(slot, kRightReadOnly, false); }
+bool CanEditSlot(int16_t slot, bool level) { return SlotHasRight(slot, kRightUpdate, level); }
+bool CanAppendSlot(int16_t slot) { return SlotHasRight(slot, kRightAppend, false); }
+bool CanDeleteSlot(int16_t slot) { return SlotHasRight(slot, kRightDelete, false); }
+bool CanReadSlot(int16_t slot) { return SlotHasRight(slot, kRightRead, false); }
+
+int PostSlotRecord(int16_t slot) {
+  CMerlaDriver *driver = GetSlotDriver(slot);
+  if (!driver) return 1;
+  const bool modified = driver->IsModified();
+  if (driver->WriteRecord() != 0) return -1;
+  if (modified)
+    NotifyTableWindows(driver->GetWorkArea(), kTableWindowsFieldChanged, 0);
+  else
+    driver->Unlock();
+  return 1;
+}
+
+bool CanLeaveAllAreas() {
+  for (uint16_t area = 0; area < kCommandAreaCount; ++area)
+    if (IsAreaInUse(area) && !SendTableWindowsMessage(area, kTableWindowsBeforeChange, 0)) return false;
+  return true;
+}
 
 uint16_t GetSlotWorkArea(int16_t slot) {
   CMerlaDriver *driver = GetSlotDriver(slot);
@@ -147,6 +193,35 @@ uint16_t FindFreeWorkArea(bool raise, uint16_t except) {
     if (area != except && !IsAreaInUse(area)) return area;
   if (raise) RaiseError(kNoFreeAreaError);
   return kNoWorkArea;
+}
+
+uint16_t SuspendAreaTable(uint16_t area) {
+  CMerlaDriver &driver = GetAreaTableDriver(area);
+  SendTableWindowsMessage(area, kTableWindowsBeforeClose, 0);
+  const uint16_t result = driver.SuspendTable();
+  NotifyTableWindows(area, kTableWindowsClosed, 0);
+  return result;
+}
+
+bool AreaSupportsRestructure(uint16_t area) {
+  const CMerlaDriver &driver = GetAreaTableDriver(area);
+  const SessionDatabase *database = driver.GetDatabaseObject();
+  if (driver.IsStandardDatabase() || !database) return true;
+  // Server kinds 4 and 5 alter tables; kind 3 from its version 10.
+  return database->serverType == 4 || database->serverType == 5 ||
+         (database->serverType == 3 && database->serverVersion > 9);
+}
+
+bool FindSessionOfTable(const std::string &text) {
+  const TableRequest identity = MakeTableIdentity(text);
+  for (size_t slot = 0; slot < DriverTableSize(); ++slot) {
+    const CMerlaDriver *driver = DriverAt(static_cast<int16_t>(slot));
+    if (driver && driver->IsSameTable(identity, false)) {
+      SwitchSession(driver->GetSessionId());
+      return true;
+    }
+  }
+  return false;
 }
 
 bool ParseTableOpenName(const std::string &name, TableRequest &request) {
