@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "data/engine/database_layer.h"
 #include "data/engine/dbf_security_system.h"
@@ -244,6 +245,43 @@ TEST_F(TableLayerTest, TheAreasWindowsAreAskedToLeaveAndToldOfWritesAndSuspends)
   EXPECT_TRUE(AreaSupportsRestructure(0)) << "a table of the directory";
   EXPECT_EQ(RaisedError([] { AreaSupportsRestructure(1); }), 34);
   EXPECT_EQ(RaisedError([] { SuspendAreaTable(1); }), 34);
+}
+
+// A change of a whole table asks the area's windows first and has them show
+// the table again afterwards; a refusal leaves the table as it was.
+TEST_F(TableLayerTest, WholeTableChangesAreBracketedByTheAreasWindows) {
+  ASSERT_EQ(Open("customer", 0, kOpenExclusive), 0);
+  SelectWorkArea(0);
+  CMerlaDriver &driver = GetAreaTableDriver(0);
+  using Told = std::vector<std::pair<uint16_t, uint32_t>>;
+  const bool safety = std::exchange(GetRuntimeSettings().safety, false);  // ZAP asks no question
+  {
+    RefusingWindows windows(0);
+    ITableWindows *previous = SetTableWindows(&windows);
+    EXPECT_FALSE(ZapCurrent());
+    EXPECT_FALSE(PackCurrent());
+    EXPECT_FALSE(SetOrderOfArea(0, "", "", 0, false));
+    SetTableWindows(previous);
+    EXPECT_EQ(windows.told, (Told(3, {0, kTableWindowsBeforeChange})));
+    EXPECT_EQ(driver.GetRecordCount(), 2u) << "a refused ZAP leaves the records";
+  }
+  RecordingWindows windows;
+  ITableWindows *previous = SetTableWindows(&windows);
+  ASSERT_EQ(driver.GoTop(false), 0);
+  ASSERT_EQ(driver.DeleteRecord(), 0);
+  EXPECT_TRUE(PackCurrent());
+  EXPECT_EQ(driver.GetRecordCount(), 1u);
+  EXPECT_EQ(windows.told.front(), std::make_pair(uint16_t{0}, kTableWindowsBeforeChange));
+  EXPECT_EQ(windows.told.back(), std::make_pair(uint16_t{0}, kTableWindowsBulkChangeDone));
+  windows.told.clear();
+  EXPECT_EQ(ReindexCurrent(), 0) << "nothing to rebuild";
+  ClearRelations(0);
+  EXPECT_EQ(windows.told, (Told{{0, kTableWindowsBeforeChange}, {0, kTableWindowsBulkChangeDone}, {0, kTableWindowsBulkChangeDone}}));
+  EXPECT_TRUE(ZapCurrent());
+  SetTableWindows(previous);
+  GetRuntimeSettings().safety = safety;
+  EXPECT_EQ(driver.GetRecordCount(), 0u);
+  EXPECT_EQ(RaisedError([] { SetOrderOfArea(1, "", "", 0, false); }), 34);
 }
 
 TEST_F(TableLayerTest, AliasesThatCollideOrReadAsAreasFallBackToTheAreaNumber) {

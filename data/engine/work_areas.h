@@ -6,12 +6,15 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/engine/table_names.h"
 #include "data/engine/work_area_context.h"
 
 class CMerlaDriver;
 class CXenoField;
+struct CVar;
 
 // ---- Resolution ----
 int16_t GetAreaSlot(uint16_t area);
@@ -78,6 +81,25 @@ bool FindSessionOfTable(const std::string &text);
 // database resolved, the table type taken from the extension. False when
 // no table name was given or the database cannot be opened.
 bool ParseTableOpenName(const std::string &name, TableRequest &request);
+
+// ---- Changes of a table as a whole (work_area_changes.cpp) ----
+// The selected area's table (or the area's) changed by the driver's
+// operation of the name, its windows asked first and told to show the
+// table again afterwards. False, the table unchanged, when a window
+// refused; ReindexCurrent answers the rebuild's engine result (0 when
+// refused), DeleteTagsOfArea whether the tags went.
+bool ZapCurrent();
+bool PackCurrent();
+uint16_t ReindexCurrent();
+bool CreateIndexOnCurrent(const std::string &expression, uint16_t flags, const std::string &condition,
+                          const std::string &singleFile, const std::string &multipleFile, const std::string &tag,
+                          bool makeCurrent);
+bool SetFilterOfCurrent(const CVar &condition);
+bool SetOrderOfArea(uint16_t area, const std::string &file, const std::string &tag, uint16_t number, bool talk);
+bool DeleteTagsOfArea(uint16_t area, const std::vector<std::pair<std::string, std::string>> &pairs);
+// Unlinks the area's children; their windows, then the area's, are told to
+// show their tables again.
+void ClearRelations(uint16_t area);
 
 // ---- Settings every open table mirrors (work_area_settings.cpp) ----
 // Each applies a changed run-time setting to the tables open in the areas
