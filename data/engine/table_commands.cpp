@@ -87,10 +87,7 @@ void Select(CVar &, const CMethodArguments &arguments) { SelectWorkArea(TargetAr
 
 void Close(CVar &, const CMethodArguments &arguments) {
   const uint16_t flags = static_cast<uint16_t>(ValueToInt32(arguments[0]));
-  if (flags & (kCloseAll | kCloseDatabases)) {
-    CloseAllWorkAreas();
-    CloseNonDefaultDatabases(CurrentContext());
-  }
+  if (flags & (kCloseAll | kCloseDatabases)) CloseAllAreasAndDatabases();
 }
 
 // The area a function's optional argument names.

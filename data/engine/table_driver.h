@@ -167,6 +167,9 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   bool IsStandardDatabase() const { return m_standard; }
   const char *GetDriverTypeBuffer() const { return m_driverType.c_str(); }
   const char *GetDatabaseName() const { return m_databaseName.c_str(); }
+  // The database the table was opened through (not owned).
+  SessionDatabase *GetDatabaseObject() const { return m_database; }
+  uint16_t GetCodePage() const { return m_properties.codePage; }
   ENGHandle GetDatabaseHandle() const { return m_databaseHandle; }
   int32_t GetSessionId() const { return m_sessionId; }
   bool IsReadOnly() const { return m_readOnly; }
@@ -420,6 +423,13 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   // Writes the record, then releases the record and table locks.
   uint16_t Unlock();
   int GetExplicitLockKind() const { return m_explicitLockKind; }
+  // The engine's lock status word of the current record (0 when the
+  // engine cannot tell).
+  uint16_t GetLockStatus();
+  // 2 read-only, 1 shared, 0 exclusive.
+  int GetShareMode() const { return m_readOnly ? 2 : m_exclusive ? 0 : 1; }
+  // Neither open exclusively nor holding a table lock.
+  bool IsUnlocked() const { return !m_exclusive && !m_tableLock; }
   // From a Koral table's lock field: the holder's time (kinds 0 and 3),
   // date (1, 4) or user name (2, 5); 0-2 of the lock refused last, 3-5 of
   // the current record as it is on disk. Empty without a lock field.

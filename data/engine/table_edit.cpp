@@ -370,6 +370,11 @@ void CMerlaDriver::LockTableForCommand(bool required) {
   if (result) ReportEngineError(result, true);
 }
 
+uint16_t CMerlaDriver::GetLockStatus() {
+  uint16_t status = 0;
+  return EngineGetLockStatus(m_cursor, &status) == 0 ? status : 0;
+}
+
 uint16_t CMerlaDriver::Unlock() {
   if (m_exclusive) return 0;
   CommitRecord();

@@ -28,6 +28,7 @@
 #include "data/engine/work_area_context.h"
 #include "data/engine/work_areas.h"
 #include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
 #include "foundation/runtime_settings.h"
 #include "platform/mfc/supports.h"
 #include "script/vm/work_area_argument.h"
@@ -393,6 +394,9 @@ void CMerlaDriver::FreeTableState() {
 
 uint16_t CMerlaDriver::CloseTable() {
   if (m_closed) return 0;
+  // The engine's record stands in the buffer while a filter or key is
+  // judged: closing then would free what the engine owns.
+  if (m_filterEvaluations > 0) RaiseError(kErrorInsideFilter);
   // A record changed and not yet written is kept, never dropped; the close
   // itself cannot raise, so a failed write stays the last engine result.
   RecordEngineFailure(WriteRecord());

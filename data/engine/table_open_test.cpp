@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "data/engine/catalog.h"
 #include "data/engine/database_layer.h"
@@ -19,6 +20,7 @@
 #include "data/engine/engine_results.h"
 #include "data/engine/sized_blocks.h"
 #include "data/engine/table_driver.h"
+#include "data/engine/table_windows.h"
 #include "data/engine/field_values.h"
 #include "data/engine/login_sources.h"
 #include "data/engine/testing/koral_files.h"
@@ -109,6 +111,180 @@ TEST_F(TableLayerTest, AnOpenInAnOccupiedAreaClosesItsTableFirst) {
   EXPECT_FALSE(IsAreaInUse(0)) << "a failed open leaves the area empty";
   EXPECT_EQ(*OpenTableCount(), before);
   PendingRuntimeError() = PendingError{};
+}
+
+// What the windows of the areas are told: (area, message) pairs.
+class RecordingWindows : public ITableWindows {
+ public:
+  bool Ask(uint16_t area, uint32_t message, uint32_t) override {
+    told.emplace_back(area, message);
+    return true;
+  }
+  void Notify(uint16_t area, uint32_t message, uint32_t) override { told.emplace_back(area, message); }
+  std::vector<std::pair<uint16_t, uint32_t>> told;
+};
+
+// While the engine has a record of the table judged (a filter, a key), that
+// record stands in the driver's buffer: the table may not close under it.
+TEST_F(TableLayerTest, AClosingAreaTellsItsWindowsAndATableBeingJudgedStaysOpen) {
+  ASSERT_EQ(Open("customer", 0), 0);
+  CMerlaDriver &driver = GetAreaTableDriver(0);
+  ASSERT_EQ(driver.GoTop(false), 0);
+  SelectWorkArea(5);
+  std::vector<uint8_t> engineRecord(driver.GetRecordSize(), ' ');
+  {
+    FilterEvaluationScope judging(driver, engineRecord.data());
+    EXPECT_EQ(RaisedError([] { CloseWorkArea(0); }), kErrorInsideFilter);
+    EXPECT_EQ(RaisedError([] { CloseAllWorkAreas(); }), kErrorInsideFilter);
+    EXPECT_EQ(CurrentWorkArea(), 0) << "the area that refused is selected";
+    EXPECT_TRUE(IsAreaInUse(0));
+    EXPECT_TRUE(driver.IsOpen());
+  }
+  RecordingWindows windows;
+  ITableWindows *previous = SetTableWindows(&windows);
+  CloseWorkArea(0);
+  CloseWorkArea(0);
+  SetTableWindows(previous);
+  EXPECT_FALSE(IsAreaInUse(0));
+  using Told = std::vector<std::pair<uint16_t, uint32_t>>;
+  EXPECT_EQ(windows.told, (Told{{0, kTableWindowsBeforeClose}, {0, kTableWindowsClosed}}))
+      << "an area without a table tells nothing";
+}
+
+// How each open mode reads back: the share mode, whether the table is free
+// of locks, and the rights its slot answers (a slot without a table has none).
+TEST_F(TableLayerTest, TheOpenModeGivesTheShareModeAndTheSlotsRights) {
+  struct Case {
+    uint16_t flags;
+    int shareMode;
+    bool unlocked, readOnly, edit, append, remove, read;
+  };
+  const Case cases[] = {
+      {0, 1, true, false, true, true, true, true},
+      {kOpenExclusive, 0, false, false, true, true, true, true},
+      {kOpenReadOnly, 2, true, true, false, false, false, true},
+  };
+  for (const Case &c : cases) {
+    ASSERT_EQ(Open("customer", 0, c.flags), 0) << c.flags;
+    CMerlaDriver &driver = GetAreaTableDriver(0);
+    const int16_t slot = GetAreaSlot(0);
+    EXPECT_EQ(driver.GetShareMode(), c.shareMode) << c.flags;
+    EXPECT_EQ(driver.IsUnlocked(), c.unlocked) << c.flags;
+    EXPECT_EQ(IsSlotReadOnly(slot), c.readOnly) << c.flags;
+    EXPECT_EQ(CanEditSlot(slot, false), c.edit) << c.flags;
+    EXPECT_EQ(CanAppendSlot(slot), c.append) << c.flags;
+    EXPECT_EQ(CanDeleteSlot(slot), c.remove) << c.flags;
+    EXPECT_EQ(CanReadSlot(slot), c.read) << c.flags;
+    EXPECT_EQ(driver.GetDatabaseObject(), CurrentContext().currentDatabase) << "opened through the directory";
+    EXPECT_EQ(&GetSlotField(slot), static_cast<CXenoField *>(&driver));
+    EXPECT_EQ(&GetSlotBlob(slot), &driver);
+    CloseWorkArea(0);
+  }
+  ASSERT_EQ(Open("customer", 0), 0);
+  CMerlaDriver &driver = GetAreaTableDriver(0);
+  ASSERT_EQ(driver.LockTable(false), 0);
+  EXPECT_FALSE(driver.IsUnlocked()) << "a table lock is held";
+  CloseWorkArea(0);
+  EXPECT_FALSE(IsSlotReadOnly(-1) || CanEditSlot(-1, true) || CanAppendSlot(-1) || CanDeleteSlot(-1) || CanReadSlot(-1));
+  EXPECT_EQ(RaisedError([] { GetSlotField(-1); }), 157);
+  EXPECT_EQ(RaisedError([] { GetSlotBlob(-1); }), 236);
+}
+
+// A window may refuse to let its table change; one refusal is enough.
+class RefusingWindows : public RecordingWindows {
+ public:
+  explicit RefusingWindows(uint16_t refusing) : refusing_(refusing) {}
+  bool Ask(uint16_t area, uint32_t message, uint32_t data) override {
+    RecordingWindows::Ask(area, message, data);
+    return area != refusing_;
+  }
+
+ private:
+  uint16_t refusing_;
+};
+
+TEST_F(TableLayerTest, TheAreasWindowsAreAskedToLeaveAndToldOfWritesAndSuspends) {
+  temp_.write("orders.dbf", KoralTableBytes(customerFields, {}));
+  ASSERT_EQ(Open("customer", 0), 0);
+  ASSERT_EQ(Open("orders", 2), 0);
+  using Told = std::vector<std::pair<uint16_t, uint32_t>>;
+  {
+    RefusingWindows windows(0);
+    ITableWindows *previous = SetTableWindows(&windows);
+    EXPECT_FALSE(CanLeaveAllAreas());
+    SetTableWindows(previous);
+    EXPECT_EQ(windows.told, (Told{{0, kTableWindowsBeforeChange}})) << "the first refusal ends the round";
+  }
+  {
+    RefusingWindows windows(kNoWorkArea);
+    ITableWindows *previous = SetTableWindows(&windows);
+    EXPECT_TRUE(CanLeaveAllAreas());
+    SetTableWindows(previous);
+    EXPECT_EQ(windows.told, (Told{{0, kTableWindowsBeforeChange}, {2, kTableWindowsBeforeChange}}));
+  }
+
+  CMerlaDriver &customer = GetAreaTableDriver(0);
+  const int16_t slot = GetAreaSlot(0);
+  RecordingWindows windows;
+  ITableWindows *previous = SetTableWindows(&windows);
+  EXPECT_EQ(PostSlotRecord(-1), 1);
+  ASSERT_EQ(customer.GoTop(false), 0);
+  CVar amount;
+  CVar::SetInt(amount, 99);
+  customer.AssignField(*customer.FindFieldReference("AMOUNT"), amount);
+  EXPECT_EQ(PostSlotRecord(slot), 1);
+  EXPECT_FALSE(customer.IsModified());
+  ASSERT_EQ(customer.LockTable(false), 0);
+  EXPECT_EQ(PostSlotRecord(slot), 1);
+  EXPECT_TRUE(customer.IsUnlocked()) << "an unchanged record's locks are released";
+  EXPECT_EQ(SuspendAreaTable(0), 0);
+  EXPECT_TRUE(customer.IsSuspended());
+  SetTableWindows(previous);
+  EXPECT_EQ(windows.told, (Told{{0, kTableWindowsFieldChanged}, {0, kTableWindowsBeforeClose}, {0, kTableWindowsClosed}}))
+      << "only the written record is told of";
+  ASSERT_EQ(customer.ResumeTable(nullptr, 0), 0);
+  ASSERT_EQ(customer.GoTop(false), 0);
+  EXPECT_EQ(customer.GetFieldRawText(*customer.FindFieldReference("AMOUNT")), "   99.00");
+  EXPECT_TRUE(AreaSupportsRestructure(0)) << "a table of the directory";
+  EXPECT_EQ(RaisedError([] { AreaSupportsRestructure(1); }), 34);
+  EXPECT_EQ(RaisedError([] { SuspendAreaTable(1); }), 34);
+}
+
+// A change of a whole table asks the area's windows first and has them show
+// the table again afterwards; a refusal leaves the table as it was.
+TEST_F(TableLayerTest, WholeTableChangesAreBracketedByTheAreasWindows) {
+  ASSERT_EQ(Open("customer", 0, kOpenExclusive), 0);
+  SelectWorkArea(0);
+  CMerlaDriver &driver = GetAreaTableDriver(0);
+  using Told = std::vector<std::pair<uint16_t, uint32_t>>;
+  const bool safety = std::exchange(GetRuntimeSettings().safety, false);  // ZAP asks no question
+  {
+    RefusingWindows windows(0);
+    ITableWindows *previous = SetTableWindows(&windows);
+    EXPECT_FALSE(ZapCurrent());
+    EXPECT_FALSE(PackCurrent());
+    EXPECT_FALSE(SetOrderOfArea(0, "", "", 0, false));
+    SetTableWindows(previous);
+    EXPECT_EQ(windows.told, (Told(3, {0, kTableWindowsBeforeChange})));
+    EXPECT_EQ(driver.GetRecordCount(), 2u) << "a refused ZAP leaves the records";
+  }
+  RecordingWindows windows;
+  ITableWindows *previous = SetTableWindows(&windows);
+  ASSERT_EQ(driver.GoTop(false), 0);
+  ASSERT_EQ(driver.DeleteRecord(), 0);
+  EXPECT_TRUE(PackCurrent());
+  EXPECT_EQ(driver.GetRecordCount(), 1u);
+  EXPECT_EQ(windows.told.front(), std::make_pair(uint16_t{0}, kTableWindowsBeforeChange));
+  EXPECT_EQ(windows.told.back(), std::make_pair(uint16_t{0}, kTableWindowsBulkChangeDone));
+  windows.told.clear();
+  EXPECT_EQ(ReindexCurrent(), 0) << "nothing to rebuild";
+  ClearRelations(0);
+  EXPECT_EQ(windows.told, (Told{{0, kTableWindowsBeforeChange}, {0, kTableWindowsBulkChangeDone}, {0, kTableWindowsBulkChangeDone}}));
+  EXPECT_TRUE(ZapCurrent());
+  SetTableWindows(previous);
+  GetRuntimeSettings().safety = safety;
+  EXPECT_EQ(driver.GetRecordCount(), 0u);
+  EXPECT_EQ(RaisedError([] { SetOrderOfArea(1, "", "", 0, false); }), 34);
 }
 
 TEST_F(TableLayerTest, AliasesThatCollideOrReadAsAreasFallBackToTheAreaNumber) {
@@ -326,6 +502,62 @@ TEST_F(TableLayerTest, SessionsKeepTheirDirectoriesAreasAndSettingsAcrossSwitche
   CloseSession(1);
   CloseSession(2);
   EXPECT_FALSE(SessionExists(1));
+}
+
+// The session of a table open anywhere is found and made current; session
+// 0's directory and database are asked for from any session.
+TEST_F(TableLayerTest, TheSessionOfAnOpenTableIsFoundAndSessionZeroAnswersFromAnywhere) {
+  const std::string directory = CurrentContext().directory;
+  CreateSessionContext(1, kContextKeepsState | kContextCopiesState | kContextFrameFlag);
+  GetSessionContext(1).keepValue = 1;
+  ASSERT_EQ(GetEngineInterface()->StartSession(GetSessionContext(1), false), 0);
+  SwitchSession(1);
+  EXPECT_TRUE(GetCurrentSessionFlag1());
+  SetSessionDirectory(CurrentContext(), directory.c_str());
+  ASSERT_EQ(Open("customer", 4), 0);
+  std::string path = GetAreaTableDriver(4).GetTableNameBuffer();
+  std::transform(path.begin(), path.end(), path.begin(), [](unsigned char c) { return std::tolower(c); });
+  EXPECT_EQ(GetDefaultSessionDatabase(), GetSessionContext(0).currentDatabase);
+  EXPECT_NE(GetDefaultSessionDatabase(), CurrentContext().currentDatabase);
+  SwitchSession(0);
+  EXPECT_FALSE(GetCurrentSessionFlag1());
+  EXPECT_EQ(GetDefaultSessionDirectory(), directory);
+  EXPECT_FALSE(FindSessionOfTable("orders.dbf"));
+  EXPECT_EQ(CurrentSession(), 0);
+  EXPECT_TRUE(FindSessionOfTable(path)) << "a name without a database matches in any case";
+  EXPECT_EQ(CurrentSession(), 1);
+
+  ASSERT_EQ(Open("customer", 5), 0);
+  CloseAllAreasAndDatabases();
+  EXPECT_FALSE(IsAreaInUse(4) || IsAreaInUse(5));
+  SwitchSession(0);
+  CloseSession(1);
+}
+
+// The default table type reaches the session and its open databases.
+TEST_F(TableLayerTest, TheDefaultTableTypeSettingReachesTheEngineSession) {
+  const uint8_t saved = DefaultTableType();
+  auto sessionDriver = [] {
+    char text[kEngineNameLength] = {};
+    uint16_t length = 0;
+    EngineGetProperty(CurrentContext().engineSession, kPropSessionDefaultDriver, text, sizeof text, &length);
+    return std::string(text);
+  };
+  for (const auto &[type, name] : {std::pair<uint8_t, const char *>{kParadoxTableType, "PARADOX"},
+                                   {kKoralTableType, "KORAL"}, {0, ""}}) {
+    DefaultTableType() = type;
+    SetDefaultTableTypeFromSetting();
+    EXPECT_EQ(sessionDriver(), name);
+  }
+  DefaultTableType() = saved;
+  SetDefaultTableTypeFromSetting();
+  CWorkAreaContext &context = CurrentContext();
+  SessionDatabase *standard = context.currentDatabase;
+  SessionDatabase other;
+  SetCurrentDatabase(context, &other);
+  EXPECT_EQ(context.currentDatabase, &other);
+  SetCurrentDatabase(context, nullptr);
+  EXPECT_EQ(context.currentDatabase, standard) << "none: the session's default database";
 }
 
 // A session that copies nothing starts as the program started (the settings

@@ -56,9 +56,7 @@ std::string CMerlaDriver::GetModeStatusText() {
   if (m_readOnly) return LoadResString(kIdModeReadOnly);
   if (m_exclusive) return LoadResString(kIdModeExclusive);
   if (m_explicitLockKind == kExplicitRecordLock || m_autoRecordLock) {
-    uint16_t status = 0;
-    if (!IsEof() && EngineGetLockStatus(m_cursor, &status) == 0 && status != 0)
-      return LoadResString(kIdModeRecordLocked);
+    if (!IsEof() && GetLockStatus() != 0) return LoadResString(kIdModeRecordLocked);
   }
   if (m_explicitLockKind == kExplicitTableLock) return LoadResString(kIdModeTableLocked);
   return "";

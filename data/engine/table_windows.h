@@ -11,7 +11,8 @@ constexpr uint32_t kTableWindowsBeforeChange = 3024;  // about to change the tab
 constexpr uint32_t kTableWindowsRecordsRenumbered = 3025;  // PACK or ZAP renumbered the records
 constexpr uint32_t kTableWindowsFieldChanged = 3027;  // a BLOB field was filled
 constexpr uint32_t kTableWindowsSettingChanged = 3028;  // a setting of the table changed
-constexpr uint32_t kTableWindowsReopenFailed = 3031;  // the table could not be opened again
+constexpr uint32_t kTableWindowsBeforeClose = 3030;  // the area's table is about to close
+constexpr uint32_t kTableWindowsClosed = 3031;  // the area's table closed
 constexpr uint32_t kTableWindowsBulkChangeDone = 3035;  // records were appended or replaced in bulk
 constexpr uint32_t kTableWindowsBeforePack = 3047;  // PACK is about to remove records: may refuse
 

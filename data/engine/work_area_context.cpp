@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "data/engine/database_layer.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
@@ -17,6 +18,7 @@
 #include "foundation/locale.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
+#include "foundation/runtime_host.h"
 #include "foundation/startup_switches.h"
 #include "platform/win32/kernel/file_management.h"
 #include "platform/win32/kernel/path_functions.h"
@@ -209,6 +211,21 @@ void ResetSessionTable() {
   currentContext = table[0].get();
 }
 
+const std::string &GetDefaultSessionDirectory() { return GetSessionContext(0).directory; }
+
+SessionDatabase *GetDefaultSessionDatabase() {
+  RequireEngine();
+  return GetSessionContext(0).currentDatabase;
+}
+
+bool GetCurrentSessionFlag1() { return (CurrentContext().flags & kContextFrameFlag) != 0; }
+
+void CloseAllAreasAndDatabases() {
+  CloseAllWorkAreas();
+  CloseNonDefaultDatabases(CurrentContext());
+  RuntimeHost().RefreshNavigator();
+}
+
 void SaveSessionState(CWorkAreaContext &context) {
   if (!(context.flags & kContextKeepsState)) return;
   context.setState = GetRuntimeSettings();
@@ -244,6 +261,10 @@ void SetSessionDirectory(CWorkAreaContext &context, const char *directory) {
   context.directory = directory ? directory : "";
   if (!context.databases.empty() && context.databases[0]->handle)
     SetDatabaseDirectoryWithCharset(context.databases[0]->handle, context.directory.c_str());
+}
+
+void SetCurrentDatabase(CWorkAreaContext &context, SessionDatabase *database) {
+  context.currentDatabase = database ? database : context.databases.empty() ? nullptr : context.databases[0].get();
 }
 
 size_t AddDatabase(CWorkAreaContext &context, std::shared_ptr<SessionDatabase> database) {
@@ -312,6 +333,11 @@ void SetDefaultTableType(CWorkAreaContext &context, const char *typeName) {
   for (const auto &database : context.databases)
     if (database && database->handle)
       EngineSetProperty(database->handle, kPropDatabaseDefaultDriver, reinterpret_cast<uintptr_t>(typeName));
+}
+
+void SetDefaultTableTypeFromSetting() {
+  const char *name = TableTypeName(DefaultTableType());
+  SetDefaultTableType(CurrentContext(), name ? name : "");
 }
 
 std::string GetSessionLogonText(const CWorkAreaContext &context, uint32_t property) {

@@ -102,12 +102,24 @@ void ResetSessionTable();
 // built-in values.
 void KeepNewContextDefaults();
 
+// Session 0's directory, and its current database (error 244 while the
+// engine is not started).
+const std::string &GetDefaultSessionDirectory();
+SessionDatabase *GetDefaultSessionDatabase();
+// Creation flag bit 1 (kContextFrameFlag) of the current session's context.
+bool GetCurrentSessionFlag1();
+// Closes the current session's work areas and every database but its
+// default one; the file navigator is refreshed.
+void CloseAllAreasAndDatabases();
+
 // ---- Context operations ----
 void SaveSessionState(CWorkAreaContext &context);
 void RestoreSessionState(CWorkAreaContext &context, bool directoryChanged);
 // Maps the area to the slot (-1 unmaps it) in the context.
 void SetAreaSlot(CWorkAreaContext &context, uint16_t area, int16_t slot);
 void SetSessionDirectory(CWorkAreaContext &context, const char *directory);
+// The database becomes the context's current one (null: its default one).
+void SetCurrentDatabase(CWorkAreaContext &context, SessionDatabase *database);
 size_t AddDatabase(CWorkAreaContext &context, std::shared_ptr<SessionDatabase> database);
 // Enters the database under its (upper-cased) name.
 void RegisterDatabaseName(CWorkAreaContext &context, SessionDatabase *database);
@@ -128,6 +140,9 @@ void CloseNonDefaultDatabases(CWorkAreaContext &context);
 // Engine session property 0x20004 of the current session, and 0x40003 of
 // each open database, to the driver-type text.
 void SetDefaultTableType(CWorkAreaContext &context, const char *typeName);
+// SetDefaultTableType on the current session with the run time's default
+// table type ("KORAL", "PARADOX", else "").
+void SetDefaultTableTypeFromSetting();
 // The session's logon texts (group, user, password), read from and set in
 // its engine session.
 std::string GetSessionLogonText(const CWorkAreaContext &context, uint32_t property);

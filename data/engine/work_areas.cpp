@@ -14,6 +14,7 @@
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/table_driver.h"
+#include "data/engine/table_windows.h"
 #include "data/engine/transaction_log.h"
 #include "foundation/html_writer.h"
 #include "foundation/interpreter_exceptions.h"
@@ -23,6 +24,7 @@
 namespace {
 
 constexpr int kBadAreaError = 157;
+constexpr int kNoBlobError = 236;
 constexpr int kNoFreeAreaError = 209;
 constexpr int kDatabaseOpenError = 232;
 constexpr uint16_t kLastFreeArea = 224;
@@ -73,6 +75,51 @@ void RequireAreaInUse(uint16_t area) {
 
 CMerlaDriver *GetCurrentTableDriver() { return GetAreaDriver(CurrentContext().selectedArea); }
 
+CXenoField &GetSlotField(int16_t slot) {
+  CMerlaDriver *driver = GetSlotDriver(slot);
+  if (!driver) RaiseError(kBadAreaError);
+  return *driver;
+}
+
+CMerlaDriver &GetSlotBlob(int16_t slot) {
+  CMerlaDriver *driver = GetSlotDriver(slot);
+  if (!driver) RaiseError(kNoBlobError);
+  return *driver;
+}
+
+namespace {
+
+bool SlotHasRight(int16_t slot, int kind, bool level) {
+  CMerlaDriver *driver = GetSlotDriver(slot);
+  return driver && driver->CheckRight(kind, level);
+}
+
+}  // namespace
+
+bool IsSlotReadOnly(int16_t slot) { return SlotHasRight(slot, kRightReadOnly, false); }
+bool CanEditSlot(int16_t slot, bool level) { return SlotHasRight(slot, kRightUpdate, level); }
+bool CanAppendSlot(int16_t slot) { return SlotHasRight(slot, kRightAppend, false); }
+bool CanDeleteSlot(int16_t slot) { return SlotHasRight(slot, kRightDelete, false); }
+bool CanReadSlot(int16_t slot) { return SlotHasRight(slot, kRightRead, false); }
+
+int PostSlotRecord(int16_t slot) {
+  CMerlaDriver *driver = GetSlotDriver(slot);
+  if (!driver) return 1;
+  const bool modified = driver->IsModified();
+  if (driver->WriteRecord() != 0) return -1;
+  if (modified)
+    NotifyTableWindows(driver->GetWorkArea(), kTableWindowsFieldChanged, 0);
+  else
+    driver->Unlock();
+  return 1;
+}
+
+bool CanLeaveAllAreas() {
+  for (uint16_t area = 0; area < kCommandAreaCount; ++area)
+    if (IsAreaInUse(area) && !SendTableWindowsMessage(area, kTableWindowsBeforeChange, 0)) return false;
+  return true;
+}
+
 uint16_t GetSlotWorkArea(int16_t slot) {
   CMerlaDriver *driver = GetSlotDriver(slot);
   return driver ? driver->GetWorkArea() : kNoWorkArea;
@@ -83,7 +130,14 @@ bool IsSlotOpen(int16_t slot) {
   return driver && driver->IsOpen();
 }
 
-void ReleaseSlotDriver(int16_t slot) { delete GetSlotDriver(slot); }
+void ReleaseSlotDriver(int16_t slot) {
+  CMerlaDriver *driver = GetSlotDriver(slot);
+  if (!driver) return;
+  // Closed before it goes: a table whose filter or key is being judged
+  // refuses (199) while its driver, whose frames are on the stack, is whole.
+  driver->CloseTable();
+  delete driver;
+}
 
 uint16_t OpenTableInArea(TableRequest &request, uint16_t area, uint16_t flags, int16_t aliasNameIndex, bool raise) {
   RequireEngine();
@@ -115,7 +169,9 @@ uint16_t CurrentWorkArea() { return CurrentContext().selectedArea; }
 void CloseWorkArea(uint16_t area) {
   if (!IsAreaInUse(area)) return;
   RequireNoTransaction();
+  SendTableWindowsMessage(area, kTableWindowsBeforeClose, 0);
   ReleaseAreaDriver(area);
+  NotifyTableWindows(area, kTableWindowsClosed, 0);
 }
 
 void CloseAllWorkAreas() {
@@ -137,6 +193,35 @@ uint16_t FindFreeWorkArea(bool raise, uint16_t except) {
     if (area != except && !IsAreaInUse(area)) return area;
   if (raise) RaiseError(kNoFreeAreaError);
   return kNoWorkArea;
+}
+
+uint16_t SuspendAreaTable(uint16_t area) {
+  CMerlaDriver &driver = GetAreaTableDriver(area);
+  SendTableWindowsMessage(area, kTableWindowsBeforeClose, 0);
+  const uint16_t result = driver.SuspendTable();
+  NotifyTableWindows(area, kTableWindowsClosed, 0);
+  return result;
+}
+
+bool AreaSupportsRestructure(uint16_t area) {
+  const CMerlaDriver &driver = GetAreaTableDriver(area);
+  const SessionDatabase *database = driver.GetDatabaseObject();
+  if (driver.IsStandardDatabase() || !database) return true;
+  // Server kinds 4 and 5 alter tables; kind 3 from its version 10.
+  return database->serverType == 4 || database->serverType == 5 ||
+         (database->serverType == 3 && database->serverVersion > 9);
+}
+
+bool FindSessionOfTable(const std::string &text) {
+  const TableRequest identity = MakeTableIdentity(text);
+  for (size_t slot = 0; slot < DriverTableSize(); ++slot) {
+    const CMerlaDriver *driver = DriverAt(static_cast<int16_t>(slot));
+    if (driver && driver->IsSameTable(identity, false)) {
+      SwitchSession(driver->GetSessionId());
+      return true;
+    }
+  }
+  return false;
 }
 
 bool ParseTableOpenName(const std::string &name, TableRequest &request) {

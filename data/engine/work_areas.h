@@ -6,11 +6,15 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "data/engine/table_names.h"
 #include "data/engine/work_area_context.h"
 
 class CMerlaDriver;
+class CXenoField;
+struct CVar;
 
 // ---- Resolution ----
 int16_t GetAreaSlot(uint16_t area);
@@ -28,6 +32,28 @@ bool IsSlotOpen(int16_t slot);
 // Destroys the slot's driver, which closes its table and unmaps its area.
 void ReleaseSlotDriver(int16_t slot);
 
+// The slot's field values; error 157 when the slot has no table driver.
+CXenoField &GetSlotField(int16_t slot);
+// The slot's driver for its BLOB fields; error 236 when it has none.
+CMerlaDriver &GetSlotBlob(int16_t slot);
+
+// ---- The slot's access rights (false for a slot without a driver) ----
+// Opened read-only; records may change (with `level`, as the access level
+// alone judges it), be appended, deleted, read.
+bool IsSlotReadOnly(int16_t slot);
+bool CanEditSlot(int16_t slot, bool level);
+bool CanAppendSlot(int16_t slot);
+bool CanDeleteSlot(int16_t slot);
+bool CanReadSlot(int16_t slot);
+
+// Writes the slot's changed record without asking its windows: 1 (also for
+// slot -1), -1 when the write failed. A written record's windows hear of it;
+// an unchanged one's locks are released.
+int PostSlotRecord(int16_t slot);
+// Asks the windows of every area in use whether their table may change;
+// false at the first refusal.
+bool CanLeaveAllAreas();
+
 // ---- Opening, selecting, closing ----
 // Opens the table in the area of the current session, closing the table
 // the area held; a failure leaves no driver behind and, with raise, raises
@@ -42,10 +68,38 @@ void ReleaseAreaDriver(uint16_t area);
 // The lowest free area 0 to 224 other than `except`; 0xFFFF (error 209 with
 // raise) when none is free.
 uint16_t FindFreeWorkArea(bool raise, uint16_t except);
+// Closes the area's table for a later reopen (ResumeTable), its windows
+// told before and after; the engine result.
+uint16_t SuspendAreaTable(uint16_t area);
+// Whether the area's table can be restructured: a table of a directory
+// database, or of a server whose kind can alter its tables.
+bool AreaSupportsRestructure(uint16_t area);
+// Makes current the session of the driver, of any session, that has the
+// named table open; false when none has.
+bool FindSessionOfTable(const std::string &text);
 // The request from an open command's name: ":database:table" split and its
 // database resolved, the table type taken from the extension. False when
 // no table name was given or the database cannot be opened.
 bool ParseTableOpenName(const std::string &name, TableRequest &request);
+
+// ---- Changes of a table as a whole (work_area_changes.cpp) ----
+// The selected area's table (or the area's) changed by the driver's
+// operation of the name, its windows asked first and told to show the
+// table again afterwards. False, the table unchanged, when a window
+// refused; ReindexCurrent answers the rebuild's engine result (0 when
+// refused), DeleteTagsOfArea whether the tags went.
+bool ZapCurrent();
+bool PackCurrent();
+uint16_t ReindexCurrent();
+bool CreateIndexOnCurrent(const std::string &expression, uint16_t flags, const std::string &condition,
+                          const std::string &singleFile, const std::string &multipleFile, const std::string &tag,
+                          bool makeCurrent);
+bool SetFilterOfCurrent(const CVar &condition);
+bool SetOrderOfArea(uint16_t area, const std::string &file, const std::string &tag, uint16_t number, bool talk);
+bool DeleteTagsOfArea(uint16_t area, const std::vector<std::pair<std::string, std::string>> &pairs);
+// Unlinks the area's children; their windows, then the area's, are told to
+// show their tables again.
+void ClearRelations(uint16_t area);
 
 // ---- Settings every open table mirrors (work_area_settings.cpp) ----
 // Each applies a changed run-time setting to the tables open in the areas
