@@ -489,6 +489,27 @@ TEST_F(TableLayerTest, TheSessionServicesActOnTheSessionTheyAreGiven) {
   CloseSession(1);
 }
 
+// Drivers and rowsets take the lowest free entry of the driver table; with
+// every entry taken the table grows by one.
+TEST_F(TableLayerTest, TheDriverTableReusesTheLowestFreeEntryAndGrowsByOne) {
+  int standIn = 0;
+  auto *driver = reinterpret_cast<CMerlaDriver *>(&standIn);  // never used through the table here
+  const size_t size = DriverTableSize();
+  ASSERT_GE(size, 227u);
+  std::vector<uint16_t> taken;
+  while (DriverTableSize() == size) taken.push_back(RegisterDriver(driver));
+  EXPECT_EQ(taken.back(), size) << "appended after the last entry";
+  EXPECT_EQ(DriverTableSize(), size + 1);
+  const uint16_t low = taken[taken.size() / 3], high = taken[taken.size() / 2];
+  UnregisterDriver(high);
+  UnregisterDriver(low);
+  EXPECT_EQ(DriverAt(static_cast<int16_t>(low)), nullptr);
+  EXPECT_EQ(RegisterDriver(driver), low);
+  EXPECT_EQ(RegisterDriver(driver), high);
+  EXPECT_EQ(DriverTableSize(), size + 1);
+  for (uint16_t slot : taken) UnregisterDriver(slot);
+}
+
 // The layer's stop closes the catalog's table before the work areas go, so
 // that a later start never takes the table that gets its slot for the
 // catalog.
