@@ -14,6 +14,7 @@
 #include "data/engine/database_layer.h"
 #include "data/engine/database_open.h"
 #include "data/engine/dbf_security_system.h"
+#include "data/engine/engine_binder.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
@@ -820,6 +821,37 @@ TEST_F(TableLayerTest, VisitingASessionComesBackOrDropsATransientOne) {
   EXPECT_EQ(CurrentSession(), 0) << "a transient session visited from itself ends in session 0";
   EXPECT_FALSE(SessionExists(2));
   CloseSession(1);
+}
+
+// Without the engine library the layer still starts, silently: sessions
+// exist without engine sessions and the first table access meets error 244.
+class MissingEngineTest : public ValueRuntimeTest {
+ protected:
+  void SetUp() override {
+    ValueRuntimeTest::SetUp();
+    std::strcpy(EngineModule().fileName, "NOSUCH.DLL");
+  }
+  void TearDown() override {
+    std::strcpy(EngineModule().fileName, "corda32.DLL");
+    ValueRuntimeTest::TearDown();
+  }
+};
+
+TEST_F(MissingEngineTest, TheLayerStartsAndTablesMeetError244) {
+  ErrorHostScope<> hosts;
+  IDatabaseLayerServices *previous = StartTestDatabaseLayer();
+  EXPECT_EQ(hosts.presenter.boxes, 0) << "a missing library is no start-up message";
+  EXPECT_FALSE(IsEngineInitialised());
+  EXPECT_EQ(GetEngineInterface()->IsInitialised(), 0);
+  EXPECT_EQ(CurrentContext().engineSession, 0u);
+  CreateSessionContext(1, kContextKeepsState);
+  EXPECT_EQ(GetEngineInterface()->StartSession(GetSessionContext(1), false), 0);
+  EXPECT_EQ(GetSessionContext(1).engineSession, 0u);
+  TableRequest request;
+  ASSERT_TRUE(ParseTableOpenName("customer", request));
+  EXPECT_EQ(RaisedError([&] { OpenTableInArea(request, 0, 0, -1, true); }), 244);
+  CloseSession(1);
+  StopTestDatabaseLayer(previous);
 }
 
 TEST(SizedBlocks, BlocksAreZeroAndTextsOfAnyLengthAreCopied) {
