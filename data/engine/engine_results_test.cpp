@@ -129,9 +129,11 @@ TEST_F(FakeEngineTest, TheServerContextAndNativeCodeLastUntilTheNextFailure) {
   Context(13, "1017");
   Stack(0x2B01, 0, "Logon failed.");
   Stack(0x2B01, 1017, "invalid password");
+  std::strcpy(state_->message, "Logon failed.");
   ReportEngineError(0x2B01, false);
   EXPECT_EQ(GetLastEngineContextText(), "ORA-1: invalid password");
   EXPECT_EQ(GetLastNativeErrorCode(), 1017);
+  EXPECT_EQ(GetLastEngineErrorText(), "Logon failed.") << "the engine's message of the last result";
   ReportEngineError(0, false);
   EXPECT_EQ(GetLastEngineResult(), 0);
   EXPECT_EQ(GetLastEngineContextText(), "") << "a success hides the kept text";

@@ -15,6 +15,7 @@
 #include "data/engine/database_layer.h"
 #include "data/engine/database_open.h"
 #include "data/engine/dbf_security_system.h"
+#include "data/engine/engine_binder.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
@@ -721,6 +722,27 @@ TEST_F(TableLayerTest, TheSessionServicesActOnTheSessionTheyAreGiven) {
   CloseSession(1);
 }
 
+// Drivers and rowsets take the lowest free entry of the driver table; with
+// every entry taken the table grows by one.
+TEST_F(TableLayerTest, TheDriverTableReusesTheLowestFreeEntryAndGrowsByOne) {
+  int standIn = 0;
+  auto *driver = reinterpret_cast<CMerlaDriver *>(&standIn);  // never used through the table here
+  const size_t size = DriverTableSize();
+  ASSERT_GE(size, 227u);
+  std::vector<uint16_t> taken;
+  while (DriverTableSize() == size) taken.push_back(RegisterDriver(driver));
+  EXPECT_EQ(taken.back(), size) << "appended after the last entry";
+  EXPECT_EQ(DriverTableSize(), size + 1);
+  const uint16_t low = taken[taken.size() / 3], high = taken[taken.size() / 2];
+  UnregisterDriver(high);
+  UnregisterDriver(low);
+  EXPECT_EQ(DriverAt(static_cast<int16_t>(low)), nullptr);
+  EXPECT_EQ(RegisterDriver(driver), low);
+  EXPECT_EQ(RegisterDriver(driver), high);
+  EXPECT_EQ(DriverTableSize(), size + 1);
+  for (uint16_t slot : taken) UnregisterDriver(slot);
+}
+
 // The layer's stop closes the catalog's table before the work areas go, so
 // that a later start never takes the table that gets its slot for the
 // catalog.
@@ -1031,6 +1053,37 @@ TEST_F(TableLayerTest, VisitingASessionComesBackOrDropsATransientOne) {
   EXPECT_EQ(CurrentSession(), 0) << "a transient session visited from itself ends in session 0";
   EXPECT_FALSE(SessionExists(2));
   CloseSession(1);
+}
+
+// Without the engine library the layer still starts, silently: sessions
+// exist without engine sessions and the first table access meets error 244.
+class MissingEngineTest : public ValueRuntimeTest {
+ protected:
+  void SetUp() override {
+    ValueRuntimeTest::SetUp();
+    std::strcpy(EngineModule().fileName, "NOSUCH.DLL");
+  }
+  void TearDown() override {
+    std::strcpy(EngineModule().fileName, "corda32.DLL");
+    ValueRuntimeTest::TearDown();
+  }
+};
+
+TEST_F(MissingEngineTest, TheLayerStartsAndTablesMeetError244) {
+  ErrorHostScope<> hosts;
+  IDatabaseLayerServices *previous = StartTestDatabaseLayer();
+  EXPECT_EQ(hosts.presenter.boxes, 0) << "a missing library is no start-up message";
+  EXPECT_FALSE(IsEngineInitialised());
+  EXPECT_EQ(GetEngineInterface()->IsInitialised(), 0);
+  EXPECT_EQ(CurrentContext().engineSession, 0u);
+  CreateSessionContext(1, kContextKeepsState);
+  EXPECT_EQ(GetEngineInterface()->StartSession(GetSessionContext(1), false), 0);
+  EXPECT_EQ(GetSessionContext(1).engineSession, 0u);
+  TableRequest request;
+  ASSERT_TRUE(ParseTableOpenName("customer", request));
+  EXPECT_EQ(RaisedError([&] { OpenTableInArea(request, 0, 0, -1, true); }), 244);
+  CloseSession(1);
+  StopTestDatabaseLayer(previous);
 }
 
 TEST(SizedBlocks, BlocksAreZeroAndTextsOfAnyLengthAreCopied) {
