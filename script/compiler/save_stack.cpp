@@ -110,10 +110,14 @@ int SaveName(int16_t name, int16_t second) {
 }
 
 int SaveNameInCall(int16_t name, int16_t second, bool insideCall) {
+  if (FindInFrame(name)) return 0;
+  return SaveNewNameInCall(name, second, insideCall);
+}
+
+int SaveNewNameInCall(int16_t name, int16_t second, bool insideCall) {
   const RuntimeModeRecord &mode = CurrentRuntimeMode();
   insideCall = insideCall && !(mode.flags[0] & kModeCommandLevel);
   if (!insideCall && !(mode.flags[0] & kModeSaveAtCommandLevel)) return 0;
-  if (FindInFrame(name)) return 0;
   // Written field by field in place: a whole entry built aside and copied
   // in stalls on every call.
   const NameEntry &named = GetNameEntry(name);

@@ -148,12 +148,26 @@ CallFrame *OutermostFrame() { return frames; }
 
 // ---- Pushing and popping ----
 
-void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject) {
+void PlanCallName(CallPlan &plan, int16_t procName) {
+  const CallName &name = CallNameOf(procName);
+  plan.nameTable = CFixedName::tablesMade;
+  plan.frameSize = kFrameBytes + name.length;
+  plan.holderName = name.holderName;
+}
+
+void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject, const CallPlan *plan) {
   InterpreterRegisters &r = Registers();
   ++r.callDepth;
-  const CallName &name = CallNameOf(r.procName);
-  const int16_t holderName = name.holderName;
-  const uint32_t size = kFrameBytes + name.length;
+  int16_t holderName = -1;
+  uint32_t size = 0;
+  if (plan) {
+    holderName = plan->holderName;
+    size = plan->frameSize;
+  } else {
+    const CallName &name = CallNameOf(r.procName);
+    holderName = name.holderName;
+    size = kFrameBytes + name.length;
+  }
   if (size >= ValueStackRoom() || r.fp == frames + kMaxCallFrames) {
     r.newFrameKeepRunning = 1;
     --r.callDepth;
