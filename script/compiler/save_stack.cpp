@@ -102,7 +102,11 @@ int32_t SaveStackCount() { return stack.count; }
 
 int32_t SaveStackCapacity() { return stack.capacity; }
 
-void PushFrameMark() { Push() = SaveEntry{kSaveFrameMark, -1, {}, 0, 0}; }
+void PushFrameMark() {
+  SaveEntry &mark = Push();
+  mark.name = kSaveFrameMark;
+  mark.second = -1;
+}
 
 int SaveName(int16_t name, int16_t second) {
   const bool commandLevel = CurrentRuntimeMode().flags[0] & kModeCommandLevel;

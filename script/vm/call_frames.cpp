@@ -175,25 +175,31 @@ void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject, 
     throw CEndIntExecException(kEndExecSkipStatement);
   }
   CallFrame &frame = *(r.fp + 1);
-  // One write of every field: the record is 160 bytes and made on every call.
-  frame = CallFrame{.resumeOffset = OffsetIn(r.currentBlock, r.ip),
-                    .statementOffset = OffsetIn(r.currentBlock, r.statementPointer),
-                    .returnTop = r.sp - argc,
-                    .previous = r.fp,
-                    .block = r.currentBlock,
-                    .blockTable = r.blockTable,
-                    .procTable = r.procTable,
-                    .procCount = r.procCount,
-                    .blockCount = r.blockCount,
-                    .argc = static_cast<int16_t>(argc),
-                    .ownScope = ownScope,
-                    .keepRunning = r.newFrameKeepRunning,
-                    .programFile = r.programFile,
-                    .procName = r.procName,
-                    .base = r.sp,
-                    .size = size,
-                    .depth = UsedBytes() + size,
-                    .withObject = WithCell()};
+  // Every field written in place: a whole record built aside and copied in
+  // (160 bytes, on every call) costs its stores twice.
+  frame.resumeOffset = OffsetIn(r.currentBlock, r.ip);
+  frame.statementOffset = OffsetIn(r.currentBlock, r.statementPointer);
+  frame.returnTop = r.sp - argc;
+  frame.previous = r.fp;
+  frame.block = r.currentBlock;
+  frame.blockTable = r.blockTable;
+  frame.procTable = r.procTable;
+  frame.procCount = r.procCount;
+  frame.blockCount = r.blockCount;
+  frame.argc = static_cast<int16_t>(argc);
+  frame.ownScope = ownScope;
+  frame.keepRunning = r.newFrameKeepRunning;
+  frame.session = -1;
+  frame.privilege = 0;
+  frame.programFile = r.programFile;
+  frame.procName = r.procName;
+  frame.base = r.sp;
+  frame.size = size;
+  frame.depth = UsedBytes() + size;
+  frame.unpinned = false;
+  frame.nativeEntry = false;
+  frame.program = nullptr;
+  frame.withObject = WithCell();
   if (CVar::HoldsReference(frame.withObject)) CVar::AddRefOwned(frame.withObject);
   r.frameBytes += size;
   r.fp = &frame;
