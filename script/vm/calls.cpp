@@ -190,6 +190,7 @@ void MakeCallPlan(ProcRecord &definition, const uint16_t *entry) {
   PlanCallName(plan, definition.nameId);
   plan.bindAt = -1;
   plan.parameters.clear();
+  plan.parametersUnsaved = false;
   const uint16_t *at = entry;
   std::vector<int16_t> names;
   while (at[0] == OP_PUSH_NAME_INDEX && names.size() < kInlineParameters) {
