@@ -4,15 +4,14 @@
 
 namespace {
 RuntimeModeRecord defaultRecord{{kModeCommandLevel, 0, 0}, nullptr};
-RuntimeModeRecord *current = &defaultRecord;
 }  // namespace
 
-RuntimeModeRecord &CurrentRuntimeMode() { return *current; }
+RuntimeModeRecord *theRuntimeMode = &defaultRecord;
 
 void PushRuntimeMode(RuntimeModeRecord &record) {
-  for (int i = 0; i < 3; ++i) record.flags[i] = current->flags[i];
-  record.previous = current;
-  current = &record;
+  for (int i = 0; i < 3; ++i) record.flags[i] = theRuntimeMode->flags[i];
+  record.previous = theRuntimeMode;
+  theRuntimeMode = &record;
 }
 
-void RestoreRuntimeMode(RuntimeModeRecord &record) { current = record.previous; }
+void RestoreRuntimeMode(RuntimeModeRecord &record) { theRuntimeMode = record.previous; }

@@ -38,8 +38,9 @@ constexpr uint8_t kModeNoErrorEcho = 0x80;
 constexpr uint8_t kModeNoIgnore = 0x04;            // the error dialog offers no Ignore
 
 // The current record. The record current when nothing is pushed has byte 0 =
-// kModeCommandLevel.
-RuntimeModeRecord &CurrentRuntimeMode();
+// kModeCommandLevel. Inline: every call and every save of a name asks.
+extern RuntimeModeRecord *theRuntimeMode;
+inline RuntimeModeRecord &CurrentRuntimeMode() { return *theRuntimeMode; }
 // Copies the current record's flags into `record`, links it to the current one
 // and makes it current; the caller then changes its flags.
 void PushRuntimeMode(RuntimeModeRecord &record);

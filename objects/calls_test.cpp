@@ -67,6 +67,31 @@ TEST_F(Calls, LongAndShortParameterListsBindAlike) {
   }
 }
 
+// A function's parameters are saved without looking for an earlier save in
+// the frame only when the call cannot have saved one: a parameter named like
+// another, like the function (whose `arguments` the call saved first) or like
+// `form` must hide and give back its name all the same.
+TEST_F(Calls, ParametersNamedLikeEachOtherOrTheFunctionHideTheirNamesOnce) {
+  struct Case {
+    const char *program;
+    const char *output;
+    const char *hidden;  // a name the calls hide: it keeps the variable it had
+  };
+  const Case cases[] = {
+      {"a = 9\nfunction g(a, a) { return a }\n? g(1, 2), g(3, 4), a\n", "         1          3          9\n", "g"},
+      {"function f(f) { return f }\n? f(5), f(6)\n", "         5          6\n", "f"},
+      {"function h(x, form) { return x + form }\n? h(1, 2)\n", "         3\n", "form"},
+      {"function r(n, n) {\n if (n > 0) return r(n - 1, n - 1)\n return 7\n}\nn = \"kept\"\n? r(3, 3), n\n",
+       "         7 kept\n", "r"},
+  };
+  for (const Case &c : cases) {
+    const int16_t hidden = InternNameCopy(c.hidden);
+    const CVar *before = GetNameEntry(hidden).variable;
+    EXPECT_EQ(RunProgram(c.program), c.output) << c.program;
+    EXPECT_EQ(GetNameEntry(hidden).variable, before) << c.program;
+  }
+}
+
 TEST_F(Calls, ANamedFunctionSeesItsArguments) {
   EXPECT_EQ(RunProgram("function f(a, b, c) { ? f.arguments.length, f.arguments[0], f.arguments[2] }\n"
                        "f(\"first\", 2, 3)\n"),

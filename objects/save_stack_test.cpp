@@ -160,6 +160,38 @@ TEST_F(SaveStackTest, DeepNestingGrowsByLinkedBlocksAndShrinksBack) {
   EXPECT_EQ(SaveStackCapacity(), 100);
 }
 
+// A loop of calls whose frames cross a block boundary gives its block up and
+// takes it again on every call (the block is kept for that); each crossing
+// must see only its own entries, and the kept block goes with the stack (the
+// sanitizer build reports a block freed twice, used after its free or lost).
+TEST_F(SaveStackTest, AFrameCrossingABlockBoundaryAgainAndAgainSeesOnlyItsOwnEntries) {
+  const int16_t below = Name("below"), x = Name("x"), y = Name("y");
+  Public(below, 0);
+  Public(x, 1);
+  Public(y, 2);
+  // 49 frames of two entries: 98 of the first block's 100.
+  for (int i = 0; i < 49; ++i) {
+    PushFrameMark();
+    Private(below, i);
+  }
+  for (int round = 0; round < 3; ++round) {
+    PushFrameMark();
+    EXPECT_EQ(Private(x, 10 + round), 1);
+    EXPECT_EQ(Private(y, 20 + round), 1);  // the first entry of the next block, after its link
+    EXPECT_EQ(SaveStackCapacity(), 200);
+    EXPECT_FALSE(IsSavedInFrame(below)) << round;
+    EXPECT_EQ(FindSavedCell(y)->w0.n, 2) << round;
+    EXPECT_EQ(FindSavedCell(x)->w0.n, 1) << round;
+    RestoreToFrameMark();
+    EXPECT_EQ(SaveStackCapacity(), 100);
+    EXPECT_EQ(ValueOf(x), 1);
+    EXPECT_EQ(ValueOf(y), 2);
+    EXPECT_EQ(ValueOf(below), 48);
+  }
+  for (int i = 0; i < 49; ++i) RestoreToFrameMark();
+  EXPECT_EQ(ValueOf(below), 0);
+}
+
 TEST_F(SaveStackTest, PublicDeclarationMakesAPoolCellOnce) {
   int16_t total = Name("total");
   EXPECT_EQ(DeclarePublic(total), 1);

@@ -18,6 +18,10 @@ struct SaveStack {
   SaveEntry *top = nullptr;    // null while the stack is empty
   int32_t capacity = 0;
   int32_t count = 0;
+  // The last block given up, kept for the next one needed: a loop of calls
+  // whose frames cross a block boundary would otherwise get and free a block
+  // on every call. Not counted in the capacity.
+  SaveEntry *spare = nullptr;
 };
 SaveStack stack;
 
@@ -39,8 +43,9 @@ SaveEntry *Below(SaveEntry *entry) {
 // with a link to the current top.
 void MakeRoom() {
   if (stack.count < stack.capacity) return;
-  SaveEntry *block = NewBlock();
+  SaveEntry *block = stack.spare ? stack.spare : NewBlock();
   if (!block) RaiseError(111);
+  stack.spare = nullptr;
   block[0] = SaveEntry{kSaveLink, -1, {}, 0, 0};
   block[0].saved.previous = stack.top;
   stack.top = block;
@@ -78,7 +83,10 @@ void Pop() {
   if (IsLink(top)) {
     stack.top = top->saved.previous;
     stack.capacity -= kSaveStackBlockEntries;
-    GlobalFreeLocked(top);
+    if (stack.spare)
+      GlobalFreeLocked(top);
+    else
+      stack.spare = top;
   } else {
     stack.top = top == stack.first ? nullptr : top - 1;
   }
@@ -94,6 +102,7 @@ void InitSaveStack() {
 
 void FreeSaveStack() {
   while (stack.count) Pop();
+  GlobalFreeLocked(stack.spare);
   GlobalFreeLocked(stack.first);
   stack = SaveStack{};
 }
@@ -102,7 +111,11 @@ int32_t SaveStackCount() { return stack.count; }
 
 int32_t SaveStackCapacity() { return stack.capacity; }
 
-void PushFrameMark() { Push() = SaveEntry{kSaveFrameMark, -1, {}, 0, 0}; }
+void PushFrameMark() {
+  SaveEntry &mark = Push();
+  mark.name = kSaveFrameMark;
+  mark.second = -1;
+}
 
 int SaveName(int16_t name, int16_t second) {
   const bool commandLevel = CurrentRuntimeMode().flags[0] & kModeCommandLevel;
@@ -110,10 +123,14 @@ int SaveName(int16_t name, int16_t second) {
 }
 
 int SaveNameInCall(int16_t name, int16_t second, bool insideCall) {
+  if (FindInFrame(name)) return 0;
+  return SaveNewNameInCall(name, second, insideCall);
+}
+
+int SaveNewNameInCall(int16_t name, int16_t second, bool insideCall) {
   const RuntimeModeRecord &mode = CurrentRuntimeMode();
   insideCall = insideCall && !(mode.flags[0] & kModeCommandLevel);
   if (!insideCall && !(mode.flags[0] & kModeSaveAtCommandLevel)) return 0;
-  if (FindInFrame(name)) return 0;
   // Written field by field in place: a whole entry built aside and copied
   // in stalls on every call.
   const NameEntry &named = GetNameEntry(name);

@@ -43,6 +43,9 @@ int SaveName(int16_t name, int16_t second);
 // The same for a caller that knows whether a call is active (the interpreter
 // reads it from its own registers on every call, without asking the host).
 int SaveNameInCall(int16_t name, int16_t second, bool insideCall);
+// The same for a name the caller knows no entry of the current frame holds
+// (a parameter of a fresh call): the frame is not searched.
+int SaveNewNameInCall(int16_t name, int16_t second, bool insideCall);
 // Undoes every entry down to and including the nearest frame mark.
 void RestoreToFrameMark();
 // The cell saved for the name in the current frame, or null.

@@ -11,21 +11,9 @@
 #include "foundation/watched_cells.h"
 #include "foundation/memory_block.h"
 
+VariableArea theVariableArea;
+
 namespace {
-struct VariableArea {
-  CVar *chainHead = nullptr;  // cell 1 of the first pool block
-  CVar *freeHead = nullptr;
-  int32_t inUse = 0;
-  int32_t poolSize = 0;
-  CVar nullCell{};
-  CVar minusOne{};
-  CVar scratch{};
-  CVar withCell{};
-  int16_t thisId = -1;
-  int16_t formId = -1;
-  int16_t formClassId = -1;
-};
-VariableArea area;
 
 // The link cell in front of a pool block's first variable cell.
 CVar &LinkOf(CVar *firstCell) { return firstCell[-1]; }
@@ -35,10 +23,10 @@ void AddPoolBlock() {
   block[0].tag = TAG_RAW;
   block[0].w0.cell = nullptr;
   CVar *first = block + 1;
-  if (!area.chainHead) {
-    area.chainHead = first;
+  if (!theVariableArea.chainHead) {
+    theVariableArea.chainHead = first;
   } else {
-    CVar *last = area.chainHead;
+    CVar *last = theVariableArea.chainHead;
     while (LinkOf(last).w0.cell) last = LinkOf(last).w0.cell;
     LinkOf(last).w0.cell = first;
   }
@@ -48,8 +36,8 @@ void AddPoolBlock() {
     cell.w0.cell = i + 1 < kPoolCellsPerBlock ? &first[i + 1] : nullptr;
     cell.tag = TAG_RAW;
   }
-  area.freeHead = first;
-  area.poolSize += kPoolCellsPerBlock;
+  theVariableArea.freeHead = first;
+  theVariableArea.poolSize += kPoolCellsPerBlock;
 }
 
 // A variable bound to a built-in name, taken straight off the pool.
@@ -63,10 +51,10 @@ CVar *BindBuiltin(const char *name, uint8_t flags) {
 }  // namespace
 
 CVar *AllocVarCell() {
-  if (!area.freeHead) AddPoolBlock();
-  CVar *cell = area.freeHead;
-  area.freeHead = cell->w0.cell;
-  ++area.inUse;
+  if (!theVariableArea.freeHead) AddPoolBlock();
+  CVar *cell = theVariableArea.freeHead;
+  theVariableArea.freeHead = cell->w0.cell;
+  ++theVariableArea.inUse;
   CVar::Init(*cell);
   return cell;
 }
@@ -75,25 +63,25 @@ void FreeVarCell(CVar *cell) {
   bool watched = cell->marks & kMarkWatched;
   CVar::Release(*cell);
   cell->tag = TAG_RAW;
-  cell->w0.cell = area.freeHead;
-  area.freeHead = cell;
-  --area.inUse;
+  cell->w0.cell = theVariableArea.freeHead;
+  theVariableArea.freeHead = cell;
+  --theVariableArea.inUse;
   if (watched) NotifyWatchedCell(cell, 2);
 }
 
-int32_t VarCellsInUse() { return area.inUse; }
+int32_t VarCellsInUse() { return theVariableArea.inUse; }
 
-int32_t VarPoolSize() { return area.poolSize; }
+int32_t VarPoolSize() { return theVariableArea.poolSize; }
 
 void InitVariableArea() {
-  area = VariableArea{};
+  theVariableArea = VariableArea{};
   AddPoolBlock();
-  CVar::SetTag(area.minusOne, TAG_RAW);
-  area.minusOne.w0.n = -1;
-  CVar::Init(area.scratch);
-  CVar::SetBlank(area.nullCell, TAG_NULL, 0);
+  CVar::SetTag(theVariableArea.minusOne, TAG_RAW);
+  theVariableArea.minusOne.w0.n = -1;
+  CVar::Init(theVariableArea.scratch);
+  CVar::SetBlank(theVariableArea.nullCell, TAG_NULL, 0);
   InitSharedEmptyText();
-  CVar::Init(area.withCell);
+  CVar::Init(theVariableArea.withCell);
 }
 
 void InitBuiltinVariables() {
@@ -106,13 +94,13 @@ void InitBuiltinVariables() {
   sys->w12.obj.member = 0;
 
   InitSharedValueObjects();
-  area.nullCell.w0.object = SharedStringObject();
+  theVariableArea.nullCell.w0.object = SharedStringObject();
 
   BindBuiltin("this", kNameOwnsCell);
   BindBuiltin("form", kNameOwnsCell);
-  area.thisId = LookupName("this");
-  area.formId = LookupName("form");
-  area.formClassId = InternNameCopy("Form");
+  theVariableArea.thisId = LookupName("this");
+  theVariableArea.formId = LookupName("form");
+  theVariableArea.formClassId = InternNameCopy("Form");
 
   // The cells take over the Math and Date objects' creation references.
   CVar *math = BindBuiltin("Math", kNameOwnsCell);
@@ -128,27 +116,21 @@ void InitBuiltinVariables() {
 }
 
 void FreeVariableArea() {
-  for (CVar *block = area.chainHead; block;) {
+  for (CVar *block = theVariableArea.chainHead; block;) {
     CVar *next = LinkOf(block).w0.cell;
     GetVarBlockAllocator()->Free(block - 1);
     block = next;
   }
-  CVar::Clear(area.scratch);
-  CVar::Clear(area.withCell);
+  CVar::Clear(theVariableArea.scratch);
+  CVar::Clear(theVariableArea.withCell);
   FreeSharedValues();
-  area = VariableArea{};
+  theVariableArea = VariableArea{};
 }
 
-CVar &NullValueCell() { return area.nullCell; }
+CVar &NullValueCell() { return theVariableArea.nullCell; }
 
-CVar &MinusOneCell() { return area.minusOne; }
+CVar &MinusOneCell() { return theVariableArea.minusOne; }
 
-CVar *ScratchResultCell() { return &area.scratch; }
+CVar *ScratchResultCell() { return &theVariableArea.scratch; }
 
-CVar &WithCell() { return area.withCell; }
-
-int16_t ThisNameId() { return area.thisId; }
-
-int16_t FormNameId() { return area.formId; }
-
-int16_t FormClassNameId() { return area.formClassId; }
+int16_t FormClassNameId() { return theVariableArea.formClassId; }

@@ -36,10 +36,27 @@ CVar &NullValueCell();
 CVar &MinusOneCell();
 // Where conversions fetch member values.
 CVar *ScratchResultCell();
+// The area's record: global so that the questions every call asks (`this`,
+// `form`, the `with` object) are inline.
+struct VariableArea {
+  CVar *chainHead = nullptr;  // cell 1 of the first pool block
+  CVar *freeHead = nullptr;
+  int32_t inUse = 0;
+  int32_t poolSize = 0;
+  CVar nullCell{};
+  CVar minusOne{};
+  CVar scratch{};
+  CVar withCell{};
+  int16_t thisId = -1;
+  int16_t formId = -1;
+  int16_t formClassId = -1;
+};
+extern VariableArea theVariableArea;
+
 // The current object of a `with` block.
-CVar &WithCell();
+inline CVar &WithCell() { return theVariableArea.withCell; }
 
 // The ids of "this", "form" and "Form" (the class name the form opcodes test).
-int16_t ThisNameId();
-int16_t FormNameId();
+inline int16_t ThisNameId() { return theVariableArea.thisId; }
+inline int16_t FormNameId() { return theVariableArea.formId; }
 int16_t FormClassNameId();

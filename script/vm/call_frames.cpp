@@ -41,14 +41,15 @@ const uint16_t *AtOffset(const BlockRecord &block, int32_t offset) {
   return reinterpret_cast<const uint16_t *>(block.code + offset);
 }
 
-// Saves the name's variable for the current frame and takes it away; a name
-// whose save was refused keeps its variable. A name that has no variable and
-// gets none from the push has nothing to hide: whatever the frame gives it
-// later (a declaration, an assignment, a parameter) saves it first, so most
-// calls of plain functions push no entry for `this` and `form`.
+// Saves the name's variable for the frame just pushed (which holds no entry
+// of it yet: only its mark and the other hidden name) and takes it away; a
+// name whose save was refused keeps its variable. A name that has no
+// variable and gets none from the push has nothing to hide: whatever the
+// frame gives it later (a declaration, an assignment, a parameter) saves it
+// first, so most calls of plain functions push no entry for `this` and `form`.
 void HideName(int16_t name, bool getsVariable) {
   if (!getsVariable && !GetNameEntry(name).variable) return;
-  if (SaveNameInCall(name, -1, IsCallActive()) || IsSavedInFrame(name)) GetNameEntry(name).variable = nullptr;
+  if (SaveNewNameInCall(name, -1, IsCallActive())) GetNameEntry(name).variable = nullptr;
 }
 
 bool HoldsPlainObject(const CVar *cell) { return cell && cell->tag == TAG_OBJECT && !cell->w12.obj.member; }
@@ -148,12 +149,26 @@ CallFrame *OutermostFrame() { return frames; }
 
 // ---- Pushing and popping ----
 
-void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject) {
+void PlanCallName(CallPlan &plan, int16_t procName) {
+  const CallName &name = CallNameOf(procName);
+  plan.nameTable = CFixedName::tablesMade;
+  plan.frameSize = kFrameBytes + name.length;
+  plan.holderName = name.holderName;
+}
+
+void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject, const CallPlan *plan) {
   InterpreterRegisters &r = Registers();
   ++r.callDepth;
-  const CallName &name = CallNameOf(r.procName);
-  const int16_t holderName = name.holderName;
-  const uint32_t size = kFrameBytes + name.length;
+  int16_t holderName = -1;
+  uint32_t size = 0;
+  if (plan) {
+    holderName = plan->holderName;
+    size = plan->frameSize;
+  } else {
+    const CallName &name = CallNameOf(r.procName);
+    holderName = name.holderName;
+    size = kFrameBytes + name.length;
+  }
   if (size >= ValueStackRoom() || r.fp == frames + kMaxCallFrames) {
     r.newFrameKeepRunning = 1;
     --r.callDepth;
@@ -161,25 +176,31 @@ void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject) 
     throw CEndIntExecException(kEndExecSkipStatement);
   }
   CallFrame &frame = *(r.fp + 1);
-  // One write of every field: the record is 160 bytes and made on every call.
-  frame = CallFrame{.resumeOffset = OffsetIn(r.currentBlock, r.ip),
-                    .statementOffset = OffsetIn(r.currentBlock, r.statementPointer),
-                    .returnTop = r.sp - argc,
-                    .previous = r.fp,
-                    .block = r.currentBlock,
-                    .blockTable = r.blockTable,
-                    .procTable = r.procTable,
-                    .procCount = r.procCount,
-                    .blockCount = r.blockCount,
-                    .argc = static_cast<int16_t>(argc),
-                    .ownScope = ownScope,
-                    .keepRunning = r.newFrameKeepRunning,
-                    .programFile = r.programFile,
-                    .procName = r.procName,
-                    .base = r.sp,
-                    .size = size,
-                    .depth = UsedBytes() + size,
-                    .withObject = WithCell()};
+  // Every field written in place: a whole record built aside and copied in
+  // (160 bytes, on every call) costs its stores twice.
+  frame.resumeOffset = OffsetIn(r.currentBlock, r.ip);
+  frame.statementOffset = OffsetIn(r.currentBlock, r.statementPointer);
+  frame.returnTop = r.sp - argc;
+  frame.previous = r.fp;
+  frame.block = r.currentBlock;
+  frame.blockTable = r.blockTable;
+  frame.procTable = r.procTable;
+  frame.procCount = r.procCount;
+  frame.blockCount = r.blockCount;
+  frame.argc = static_cast<int16_t>(argc);
+  frame.ownScope = ownScope;
+  frame.keepRunning = r.newFrameKeepRunning;
+  frame.session = -1;
+  frame.privilege = 0;
+  frame.programFile = r.programFile;
+  frame.procName = r.procName;
+  frame.base = r.sp;
+  frame.size = size;
+  frame.depth = UsedBytes() + size;
+  frame.unpinned = false;
+  frame.nativeEntry = false;
+  frame.program = nullptr;
+  frame.withObject = WithCell();
   if (CVar::HoldsReference(frame.withObject)) CVar::AddRefOwned(frame.withObject);
   r.frameBytes += size;
   r.fp = &frame;

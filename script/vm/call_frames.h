@@ -12,6 +12,7 @@
 #include "script/compiler/block_record.h"
 
 #include <cstdint>
+#include <vector>
 
 class ISupports;
 class LoadedProgram;
@@ -22,6 +23,26 @@ constexpr uint8_t kProcProgram = 0;
 constexpr uint8_t kProcFunction = 1;
 constexpr uint8_t kProcClass = 2;
 constexpr uint8_t kProcNative = 3;
+
+// What every call of a procedure needs that depends on the procedure alone,
+// worked out at its first call and kept with its record (in memory only):
+// the frame's share of the 16 KB, the name its `arguments` hang on, and the
+// parameter statement that opens its body as the compiler writes it (a name
+// push per parameter, their count, the bind), which the call binds itself.
+struct CallPlan {
+  uint32_t nameTable = 0;  // the name table its name ids belong to; 0: not made
+  uint32_t frameSize = 0;
+  int16_t holderName = -1;
+  // Where the opening bind instruction lies, in code words from the body's
+  // start; -1 when the body opens otherwise (or its list is long: its
+  // instructions bind it).
+  int32_t bindAt = -1;
+  std::vector<int16_t> parameters;
+  // The parameters are distinct and none is `this`, `form` or the holder's
+  // name: nothing the call saves before binding them names one, so their
+  // saves need not look for an earlier one in the frame.
+  bool parametersUnsaved = false;
+};
 
 struct ProcRecord {
   uint8_t block = 0;    // the program's own record: its last block number
@@ -34,6 +55,7 @@ struct ProcRecord {
   int16_t nameId = -1;
   LoadedProgram *program = nullptr;
   INativeFunction *native = nullptr;  // kind 3
+  CallPlan plan;  // p-code kinds, made by their first call
 };
 
 struct CallFrame {
@@ -84,8 +106,13 @@ void FreeFrameTable();
 // `ownScope` the frame gets a save-stack frame mark and `this` and `form` are
 // saved and cleared; with `thisObject` (a cell holding an object) `this`
 // becomes that object. With `unpin` the caller's block may be evicted while
-// the frame runs. Error 146 when the stack has no room for the frame.
-void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject);
+// the frame runs. The frame's size and holder name come from `plan`, or
+// without one from the running procedure's name. Error 146 when the stack
+// has no room for the frame.
+void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject, const CallPlan *plan = nullptr);
+// Fills the plan's name part for a procedure of the name (-1: unnamed) in
+// the current name table.
+void PlanCallName(CallPlan &plan, int16_t procName);
 // Pops the current frame, restoring the caller's registers and `with` object
 // and dropping the arguments; the caller's block is loaded again when needed if the new frame
 // lies at or above `stopFrame`.

@@ -22,10 +22,12 @@
 #include "script/vm/vm_errors.h"
 #include "platform/mfc/supports.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace {
@@ -132,12 +134,21 @@ void ResolveThisArgument(CVar &argument) {
   argument = value;
 }
 
+// Saves a parameter's name before it is bound; `unsaved`: the frame holds
+// no entry of it yet.
+void SaveParameter(int16_t parameter, int16_t passed, bool unsaved) {
+  if (unsaved)
+    SaveNewNameInCall(parameter, passed, IsCallActive());
+  else
+    SaveNameInCall(parameter, passed, IsCallActive());
+}
+
 // Binds one parameter name to its argument.
-void BindParameter(int16_t parameter, CVar &argument) {
+void BindParameter(int16_t parameter, CVar &argument, bool unsaved) {
   ResolveThisArgument(argument);
   const bool byName = IsVariableNameRef(argument) && !(GetNameEntry(NameRefId(argument)).flags[0] & kScopeProtected);
   const int16_t passed = byName ? NameRefId(argument) : -1;
-  SaveNameInCall(parameter, passed, IsCallActive());
+  SaveParameter(parameter, passed, unsaved);
   if (GetNameEntry(parameter).flags[0] & kScopeProtected) RaiseStatementError(116, NameText(parameter));
   CVar *cell = ResolveArgumentValue(argument, true);
   NameEntry &entry = GetNameEntry(parameter);
@@ -147,21 +158,22 @@ void BindParameter(int16_t parameter, CVar &argument) {
 }
 
 // Binds the parameter names to the call's arguments; a parameter without an
-// argument gets a cell of its own.
-void BindParameterNames(const int16_t *names, int n) {
+// argument gets a cell of its own. `unsaved`: the frame holds no entry of
+// any of the names yet.
+void BindParameterNames(const int16_t *names, int n, bool unsaved) {
   InterpreterRegisters &r = Registers();
   if (r.publishedArgc < 0 || !r.publishedArgs) RaiseStatementError(117);
   const int m = r.publishedArgc;
   CVar *arguments = r.publishedArgs;
   for (int i = n; i-- > 0;) {
-    if (i < m) BindParameter(names[i], arguments[i]);
+    if (i < m) BindParameter(names[i], arguments[i], unsaved);
   }
   if (n > m) {
     // The missing parameters get cells of their own between the arguments
     // and the frame's values.
     for (int i = m; i < n; ++i) {
       CVar *cell = PushValueSlot();
-      SaveNameInCall(names[i], -1, IsCallActive());
+      SaveParameter(names[i], -1, unsaved);
       if (GetNameEntry(names[i]).flags[0] & kScopeProtected) RaiseStatementError(116, NameText(names[i]));
       NameEntry &entry = GetNameEntry(names[i]);
       entry.variable = cell;
@@ -171,26 +183,39 @@ void BindParameterNames(const int16_t *names, int n) {
   }
 }
 
-// A body that opens with its parameter statement as the compiler writes it
-// (a name push per parameter, their count, the bind) is bound straight from
-// the code: the call skips the pushes and pops of the names and resumes
-// after the statement, where running it would have left IP, the statement
-// pointer and the stack. Any other opening, or too little stack room for
-// the pushes, is left to the instructions.
-void BindOpeningParameters() {
-  InterpreterRegisters &r = Registers();
-  const uint16_t *at = r.ip;
-  int16_t names[kInlineParameters];
-  int n = 0;
-  while (at[0] == OP_PUSH_NAME_INDEX) {
-    if (n == kInlineParameters) return;
-    names[n++] = static_cast<int16_t>(at[1]);
+// Makes the plan of a procedure at its first call in the current name
+// table, `entry` its body's first instruction.
+void MakeCallPlan(ProcRecord &definition, const uint16_t *entry) {
+  CallPlan &plan = definition.plan;
+  PlanCallName(plan, definition.nameId);
+  plan.bindAt = -1;
+  plan.parameters.clear();
+  plan.parametersUnsaved = false;
+  const uint16_t *at = entry;
+  std::vector<int16_t> names;
+  while (at[0] == OP_PUSH_NAME_INDEX && names.size() < kInlineParameters) {
+    names.push_back(static_cast<int16_t>(at[1]));
     at += 2;
   }
-  if (at[0] != OP_PUSH_INT16 || at[1] != n || at[2] != OP_BIND_PARAMETERS || at[3] != 0 || r.sp + n >= r.pushLimit)
-    return;
-  r.ip = at + 2;  // an error while binding is the bind's own
-  BindParameterNames(names, n);
+  if (at[0] != OP_PUSH_INT16 || at[1] != names.size() || at[2] != OP_BIND_PARAMETERS || at[3] != 0) return;
+  plan.bindAt = static_cast<int32_t>(at + 2 - entry);
+  plan.parametersUnsaved = std::set<int16_t>(names.begin(), names.end()).size() == names.size();
+  for (int16_t hidden : {ThisNameId(), FormNameId(), plan.holderName})
+    if (std::find(names.begin(), names.end(), hidden) != names.end()) plan.parametersUnsaved = false;
+  plan.parameters = std::move(names);
+}
+
+// A body that opens with its parameter statement as the compiler writes it
+// is bound from the plan: the call skips the pushes and pops of the names
+// and resumes after the statement, where running it would have left IP, the
+// statement pointer and the stack. Any other opening, or too little stack
+// room for the pushes, is left to the instructions.
+void BindOpeningParameters(const CallPlan &plan) {
+  InterpreterRegisters &r = Registers();
+  const auto n = static_cast<int>(plan.parameters.size());
+  if (plan.bindAt < 0 || r.sp + n >= r.pushLimit) return;
+  r.ip += plan.bindAt;  // an error while binding is the bind's own
+  BindParameterNames(plan.parameters.data(), n, plan.parametersUnsaved);
   r.statementPointer = r.ip + OpcodeInfo[OP_BIND_PARAMETERS].length;
   CheckForBreak(1);
   r.ip = r.statementPointer;
@@ -274,7 +299,7 @@ void CallOp() {
   CallPcodeFunction(*definition, argc, bound);
 }
 
-void PushFunctionFrame(int argc, ISupports *thisObject, bool calleeKeepsBlock) {
+void PushFunctionFrame(int argc, ISupports *thisObject, bool calleeKeepsBlock, const CallPlan *plan) {
   // The cell only shows the object to the push, which takes a reference of
   // its own for `this`; the caller holds the object meanwhile.
   CVar thisCell{};
@@ -284,7 +309,7 @@ void PushFunctionFrame(int argc, ISupports *thisObject, bool calleeKeepsBlock) {
     thisCell.w0.object = thisObject;
     thisCell.w12.obj.dispatch = dispatch;
   }
-  PushCallFrame(argc, true, !calleeKeepsBlock, dispatch ? &thisCell : nullptr);
+  PushCallFrame(argc, true, !calleeKeepsBlock, dispatch ? &thisCell : nullptr, plan);
   // The caller's pin now serves the callee: the return finds the same block
   // current and leaves the pin as it is.
   if (calleeKeepsBlock) Registers().fp->unpinned = true;
@@ -299,7 +324,9 @@ void CallPcodeFunction(ProcRecord &definition, int argc, ISupports *thisObject) 
   // neither unpins nor pins it.
   const bool sameBlock = r.currentBlock && r.currentBlock->loaded && definition.blockTable == r.blockTable &&
                          definition.block < r.blockCount && r.currentBlock == definition.blockTable + definition.block;
-  PushFunctionFrame(argc, thisObject, sameBlock);
+  // A plan made under an earlier name table is made again.
+  const bool planned = definition.plan.nameTable == CFixedName::tablesMade;
+  PushFunctionFrame(argc, thisObject, sameBlock, planned ? &definition.plan : nullptr);
   LoadedProgram *program = definition.program;
   r.fp->program = program;
   if (program) ++program->activations;
@@ -309,7 +336,8 @@ void CallPcodeFunction(ProcRecord &definition, int argc, ISupports *thisObject) 
   r.procCount = program ? program->ProcCount() : 0;
   if (!sameBlock) r.currentBlock = nullptr;
   SwitchCodeBlock(definition.block, definition.offset);
-  BindOpeningParameters();
+  if (!planned) MakeCallPlan(definition, r.ip);
+  BindOpeningParameters(definition.plan);
 }
 
 // ---- Returns ----
@@ -404,7 +432,7 @@ void BindParameters(uint16_t flags) {
   if (flags & 1) return;
   const int n = PopCount();
   CNameList names(n);
-  BindParameterNames(names.Data(), n);
+  BindParameterNames(names.Data(), n, false);
 }
 
 // ---- Declarations ----

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+struct CallPlan;
 struct ProcRecord;
 
 // A native function: a definition of kind 3 in a name's chain. The
@@ -38,7 +39,9 @@ void CallPcodeFunction(ProcRecord &definition, int argc, ISupports *thisObject);
 // The frame of a function call (its own scope) for the `argc` arguments on
 // top of the stack, with `thisObject` (or null) bound as `this`. The caller's
 // block is left free to go unless the callee runs in it and keeps its pin.
-void PushFunctionFrame(int argc, ISupports *thisObject, bool calleeKeepsBlock = false);
+// `plan`: the callee's, when it has one.
+void PushFunctionFrame(int argc, ISupports *thisObject, bool calleeKeepsBlock = false,
+                       const CallPlan *plan = nullptr);
 void ReturnOp();                     // OP_RETURN, OP_RETURN_AT_END
 void ReturnValueOp(uint16_t notify);  // OP_RETURN_VALUE
 void BindParameters(uint16_t flags);  // OP_BIND_PARAMETERS

@@ -63,10 +63,10 @@ struct CTryList {
   int unwindCount = 0;
 };
 
-CTryList &List() {
-  static CTryList list;
-  return list;
-}
+// At namespace scope: every return asks it, and a function's own static
+// would be guarded on each ask.
+constinit CTryList tryList;
+CTryList &List() { return tryList; }
 
 CTryInfo &Innermost() { return List().records[List().count - 1]; }
 

@@ -91,11 +91,6 @@ void OwnTextsIn(const uint8_t *begin, const uint8_t *end) {
   }
 }
 
-int FrameValueCount() {
-  const InterpreterRegisters &r = Registers();
-  return static_cast<int>(r.sp - r.fp->base);
-}
-
 CVar &PopTopString() {
   if (FrameValueCount() <= 0) {
     RaiseError(147);

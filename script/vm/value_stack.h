@@ -92,4 +92,7 @@ void OwnTextsIn(const uint8_t *begin, const uint8_t *end);
 inline CVar &Top() { return Registers().sp[-1]; }
 inline CVar &Below(int n) { return Registers().sp[-1 - n]; }
 // The number of cells the current frame holds.
-int FrameValueCount();
+inline int FrameValueCount() {
+  const InterpreterRegisters &r = Registers();
+  return static_cast<int>(r.sp - r.fp->base);
+}
