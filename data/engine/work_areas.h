@@ -82,6 +82,17 @@ bool FindSessionOfTable(const std::string &text);
 // no table name was given or the database cannot be opened.
 bool ParseTableOpenName(const std::string &name, TableRequest &request);
 
+// ---- Field references ----
+// The alias of the reference's table ("" when its slot has no driver).
+std::string GetFieldRefAlias(const CVar &reference);
+// The field's name, after its table's alias and "->" when qualified; with
+// quote, a name that is no identifier goes between colons. A calculated
+// entry of the field list is its name alone.
+std::string FormatFieldRefName(const CVar &reference, bool qualify, bool quote);
+// Returns for a text memo; raises 311 for an OLE field, 310 for a binary
+// one and 248 for any other field, with the field's name.
+void RequireMemoField(const CVar &reference);
+
 // ---- Changes of a table as a whole (work_area_changes.cpp) ----
 // The selected area's table (or the area's) changed by the driver's
 // operation of the name, its windows asked first and told to show the
