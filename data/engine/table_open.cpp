@@ -21,15 +21,18 @@
 #include "data/engine/engine_results.h"
 #include "data/engine/field_list.h"
 #include "data/engine/field_references.h"
+#include "data/engine/login_sources.h"
 #include "data/engine/relation_layer.h"
 #include "data/engine/retention_layer.h"
 #include "data/engine/sized_blocks.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_area_context.h"
 #include "data/engine/work_areas.h"
+#include "foundation/html_writer.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_settings.h"
+#include "foundation/startup_switches.h"
 #include "platform/mfc/supports.h"
 #include "script/vm/work_area_argument.h"
 
@@ -42,6 +45,14 @@ bool IsValidAlias(const std::string &name) {
   if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
   return std::all_of(name.begin(), name.end(),
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
+
+// The password prompt opens only where someone can answer it: never in a
+// server agent (its request's login page answers instead) nor while the
+// engine's prompts are suppressed.
+bool MayPromptForPassword() {
+  return !EnginePromptsSuppressed() && !EngineIndexCallbacksSuppressed() && !IsServerAgent() &&
+         !GetHtmlWriter().IsServingRequest();
 }
 
 std::string Upper(std::string text) {
@@ -132,6 +143,12 @@ uint16_t CMerlaDriver::OpenTable(TableRequest &request, uint16_t flags, int16_t 
   for (int32_t retry = 0; (result >> 8) == 0x28 && retry < retries; ++retry) result = OpenCursor(indexSelector, quiet);
   // A password is asked for only where a dialog can show; elsewhere the
   // open fails with the engine's result.
+  if (!quiet && result == kEngPasswordRequired && MayPromptForPassword()) {
+    char password[kParadoxPasswordSize];
+    if (PromptParadoxPassword(password, FileNamePart(m_tableName).c_str()) && AddPasswordWithCharset(password) == 0)
+      result = OpenCursor(indexSelector, quiet);
+    explicit_bzero(password, sizeof password);
+  }
   if (!quiet && (result == kEngCannotOpenForWriting || result == kEngMediumReadOnly)) {
     m_readOnly = true;
     result = OpenCursor(indexSelector, quiet);

@@ -850,6 +850,42 @@ TEST_F(TableLayerTest, ATablePasswordIsNeverAskedFor) {
   EXPECT_FALSE(IsAreaInUse(0));
 }
 
+// What the installed password prompt was asked, and the password it types.
+struct PasswordPrompt {
+  static inline std::vector<std::string> asked;
+  static inline const char *typed = nullptr;
+  static bool Answer(char *password, const char *table) {
+    asked.emplace_back(table);
+    if (!typed) return false;
+    std::strncpy(password, typed, kParadoxPasswordSize - 1);
+    return true;
+  }
+};
+
+// Where a prompt can show, a table that wants a password asks for it once
+// and opens with the one the engine accepts; a quiet open never asks.
+TEST_F(TableLayerTest, ATablePasswordIsAskedForOnceWhereAPromptCanShow) {
+  ASSERT_EQ(MakePasswordParadoxTable(CurrentContext().databases[0]->handle, "private", "s3cret"), 0);
+  SetParadoxPasswordPrompt(&PasswordPrompt::Answer);
+  struct Case {
+    const char *typed;
+    uint16_t flags;
+    uint16_t result;
+    size_t asked;
+  };
+  for (const Case &c : {Case{nullptr, 0, kEngPasswordRequired, 1}, Case{"wrong", 0, kEngPasswordRequired, 1},
+                        Case{"s3cret", kOpenQuiet, kEngPasswordRequired, 0}, Case{"s3cret", 0, 0, 1}}) {
+    PasswordPrompt::asked.clear();
+    PasswordPrompt::typed = c.typed;
+    EXPECT_EQ(Open("private.db", 0, c.flags), c.result) << (c.typed ? c.typed : "none");
+    EXPECT_EQ(PasswordPrompt::asked.size(), c.asked) << (c.typed ? c.typed : "none");
+    PendingRuntimeError() = PendingError{};
+  }
+  EXPECT_EQ(PasswordPrompt::asked, std::vector<std::string>{"private.db"}) << "the prompt names the table";
+  EXPECT_TRUE(IsAreaInUse(0));
+  SetParadoxPasswordPrompt(nullptr);
+}
+
 TEST_F(TableLayerTest, VisitingASessionComesBackOrDropsATransientOne) {
   CreateSessionContext(1, kContextCopiesState);
   ASSERT_EQ(GetEngineInterface()->StartSession(GetSessionContext(1), false), 0);
