@@ -687,6 +687,9 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   // Opens the language driver the cursor names; 0, or the engine's result.
   uint16_t OpenTableLocale();
   void BindAlias(int16_t aliasNameIndex);
+  // The table's files registered as in use while it is open, and released.
+  void RegisterOpenFiles();
+  void ReleaseOpenFiles();
   void UnbindAlias();
   void BuildFieldReferences();
   void FreeTableState();
@@ -815,6 +818,7 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   bool m_shared = false;
   bool m_queryAnswer = false;
   bool m_suspended = false;
+  std::vector<std::string> m_registeredFiles;  // what RegisterOpenFiles registered
   std::string m_suspendedName;
   int m_cursorState = 0;
   bool m_bof = false;

@@ -28,6 +28,7 @@
 #include "data/engine/table_driver.h"
 #include "data/engine/work_area_context.h"
 #include "data/engine/work_areas.h"
+#include "foundation/file_name_manager.h"
 #include "foundation/html_writer.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
@@ -161,8 +162,28 @@ uint16_t CMerlaDriver::OpenTable(TableRequest &request, uint16_t flags, int16_t 
     return result;
   }
   m_temporary = flags & kOpenTemporary;
+  RegisterOpenFiles();
   if (flags & kOpenLanguageWarning) WarnOfLanguageDriver();
   return 0;
+}
+
+// The table's files count as in use while it is open, so that file commands
+// and the names of new files keep off them: the table, the index file of
+// its first index when that is a tag, and a Koral table's memo file.
+void CMerlaDriver::RegisterOpenFiles() {
+  const std::string reference = FormatTableReference(m_tableName, m_databaseName, m_standard);
+  m_registeredFiles.push_back(reference);
+  EngineIndexDescription first{};
+  if (m_properties.indexes != 0 && GetIndexDescriptionWithCharset(m_cursor, 1, first) == 0 && !IndexTagOf(first).empty())
+    m_registeredFiles.push_back(IndexFileOf(first));
+  if (m_koral && m_hasBlobFields && !reference.empty())
+    m_registeredFiles.push_back(reference.substr(0, reference.size() - 1) + "T");
+  for (const std::string &name : m_registeredFiles) GetFileNameManager()->Register(name.c_str(), 0);
+}
+
+void CMerlaDriver::ReleaseOpenFiles() {
+  for (const std::string &name : m_registeredFiles) GetFileNameManager()->Release(name.c_str());
+  m_registeredFiles.clear();
 }
 
 void CMerlaDriver::AbandonOpen() {
@@ -202,6 +223,7 @@ uint16_t CMerlaDriver::AttachCursor(ENGHandle cursor, SessionDatabase *database,
     if (aliasNameIndex < 0) m_aliasText = m_tableName;
   }
   if (!m_queryAnswer || aliasNameIndex >= 0) BindAlias(aliasNameIndex);
+  if (!m_queryAnswer) RegisterOpenFiles();
   return 0;
 }
 
@@ -427,6 +449,7 @@ uint16_t CMerlaDriver::CloseTable() {
   // A suspended table comes back: only its last close deletes it.
   if (m_temporary && !m_suspended) result = DeleteTemporaryTable();
   SetClosed(true);
+  ReleaseOpenFiles();
   ReleaseOwner();
   return result;
 }
@@ -471,5 +494,6 @@ uint16_t CMerlaDriver::ResumeTable(const char *name, uint16_t mode) {
   }
   m_suspendedName.clear();
   m_suspended = false;
+  RegisterOpenFiles();
   return 0;
 }

@@ -26,6 +26,7 @@
 #include "data/engine/work_areas.h"
 #include "data/engine/testing/database_layer_run.h"
 #include "foundation/engine_language_driver.h"
+#include "foundation/file_name_manager.h"
 #include "foundation/html_writer.h"
 #include "foundation/interpreter_exceptions.h"
 #include "foundation/name_table.h"
@@ -282,6 +283,29 @@ TEST_F(TableLayerTest, WholeTableChangesAreBracketedByTheAreasWindows) {
   GetRuntimeSettings().safety = safety;
   EXPECT_EQ(driver.GetRecordCount(), 0u);
   EXPECT_EQ(RaisedError([] { SetOrderOfArea(1, "", "", 0, false); }), 34);
+}
+
+// While a table is open its files are in use (file commands and new file
+// names keep off them), as long as any area still holds it.
+TEST_F(TableLayerTest, AnOpenTablesFilesAreInUseUntilItsLastClose) {
+  temp_.write("notes.dbf", KoralTableBytes({{"TITLE", 'C', 8, 0}, {"BODY", 'M', 10, 0}}, {}, 0x83));
+  temp_.write("notes.dbt", std::string(512, '\0').replace(0, 1, 1, '\1'));
+  ASSERT_EQ(Open("notes", 0), 0);
+  ASSERT_EQ(Open("notes", 1), 0);
+  const std::string table = GetAreaTableDriver(0).GetTableNameBuffer();
+  const std::string memo = table.substr(0, table.size() - 1) + "T";
+  IFileNameManager &files = *GetFileNameManager();
+  EXPECT_TRUE(files.IsRegistered(table.c_str())) << table;
+  EXPECT_TRUE(files.IsRegistered(memo.c_str())) << memo;
+  CloseWorkArea(0);
+  EXPECT_TRUE(files.IsRegistered(table.c_str())) << "area 1 still holds it";
+  ASSERT_EQ(SuspendAreaTable(1), 0);
+  EXPECT_FALSE(files.IsRegistered(table.c_str())) << "a suspended table is closed";
+  ASSERT_EQ(GetAreaTableDriver(1).ResumeTable(nullptr, 0), 0);
+  EXPECT_TRUE(files.IsRegistered(memo.c_str()));
+  CloseWorkArea(1);
+  EXPECT_FALSE(files.IsRegistered(table.c_str()));
+  EXPECT_FALSE(files.IsRegistered(memo.c_str()));
 }
 
 TEST_F(TableLayerTest, AliasesThatCollideOrReadAsAreasFallBackToTheAreaNumber) {
