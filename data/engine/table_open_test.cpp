@@ -555,6 +555,41 @@ TEST_F(TableLayerTest, TheSessionOfAnOpenTableIsFoundAndSessionZeroAnswersFromAn
   CloseSession(1);
 }
 
+// A shared table is packed where it lies once the copies other sessions
+// hold are closed; our engine packs only through an exclusive cursor, so
+// the answer is the pack's refusal and no record goes. An exclusive table
+// is ready at once, untouched.
+TEST_F(TableLayerTest, ExclusiveUseClosesTheTableInOtherSessionsFirst) {
+  CreateSessionContext(1, kContextKeepsState | kContextCopiesState);
+  GetSessionContext(1).keepValue = 1;
+  ASSERT_EQ(GetEngineInterface()->StartSession(GetSessionContext(1), false), 0);
+  const std::string directory = CurrentContext().directory;
+  SwitchSession(1);
+  SetSessionDirectory(CurrentContext(), directory.c_str());
+  ASSERT_EQ(Open("customer", 2), 0);
+  CMerlaDriver &elsewhere = GetAreaTableDriver(2);
+  SwitchSession(0);
+  ASSERT_EQ(Open("customer", 0), 0);
+  CMerlaDriver &driver = GetAreaTableDriver(0);
+  ASSERT_EQ(driver.GoTop(false), 0);
+  ASSERT_EQ(driver.DeleteRecord(), 0);
+  RecordingWindows windows;
+  ITableWindows *previous = SetTableWindows(&windows);
+  EXPECT_FALSE(PrepareExclusiveUse(0));
+  SetTableWindows(previous);
+  EXPECT_EQ(CurrentSession(), 0);
+  EXPECT_FALSE(elsewhere.IsOpen()) << "the other session's copy was closed";
+  EXPECT_EQ(driver.GetRecordCount(), 2u);
+  ASSERT_GE(windows.told.size(), 2u);
+  EXPECT_EQ(windows.told[0], std::make_pair(uint16_t{2}, kTableWindowsBeforeClose));
+  EXPECT_EQ(windows.told[1], std::make_pair(uint16_t{2}, kTableWindowsClosed));
+  CloseWorkArea(0);
+  ASSERT_EQ(Open("customer", 0, kOpenExclusive), 0);
+  EXPECT_TRUE(PrepareExclusiveUse(0));
+  EXPECT_EQ(GetAreaTableDriver(0).GetRecordCount(), 2u);
+  CloseSession(1);
+}
+
 // The default table type reaches the session and its open databases.
 TEST_F(TableLayerTest, TheDefaultTableTypeSettingReachesTheEngineSession) {
   const uint8_t saved = DefaultTableType();

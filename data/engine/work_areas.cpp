@@ -213,6 +213,26 @@ uint16_t SuspendAreaTable(uint16_t area) {
   return result;
 }
 
+bool PrepareExclusiveUse(uint16_t area) {
+  CMerlaDriver &driver = GetAreaTableDriver(area);
+  if (driver.GetShareMode() == 0) return true;
+  TableRequest identity;
+  identity.tableName = driver.GetTableNameBuffer();
+  identity.databaseName = driver.GetDatabaseName();
+  identity.database = driver.GetDatabaseObject();
+  const int32_t session = CurrentSession();
+  for (size_t slot = 0; slot < DriverTableSize(); ++slot) {
+    CMerlaDriver *other = DriverAt(static_cast<int16_t>(slot));
+    if (!other || other->GetSessionId() == session || !other->IsSameTable(identity, false)) continue;
+    SwitchSession(other->GetSessionId());
+    SendTableWindowsMessage(other->GetWorkArea(), kTableWindowsBeforeClose, 0);
+    other->CloseTable();
+    NotifyTableWindows(other->GetWorkArea(), kTableWindowsClosed, 0);
+  }
+  if (CurrentSession() != session) SwitchSession(session);
+  return driver.PackInPlace() == 0;
+}
+
 bool AreaSupportsRestructure(uint16_t area) {
   const CMerlaDriver &driver = GetAreaTableDriver(area);
   const SessionDatabase *database = driver.GetDatabaseObject();

@@ -71,6 +71,11 @@ uint16_t FindFreeWorkArea(bool raise, uint16_t except);
 // Closes the area's table for a later reopen (ResumeTable), its windows
 // told before and after; the engine result.
 uint16_t SuspendAreaTable(uint16_t area);
+// A table not open exclusively is packed where it lies (PackInPlace) once
+// the drivers of other sessions that hold it have closed it, their windows
+// told before and after; true at once for an exclusive table, else whether
+// the pack succeeded. The current session stays current.
+bool PrepareExclusiveUse(uint16_t area);
 // Whether the area's table can be restructured: a table of a directory
 // database, or of a server whose kind can alter its tables.
 bool AreaSupportsRestructure(uint16_t area);
