@@ -34,6 +34,7 @@
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/startup_switches.h"
+#include "foundation/window_helpers.h"
 #include "platform/mfc/supports.h"
 #include "script/vm/work_area_argument.h"
 
@@ -242,6 +243,7 @@ void CMerlaDriver::SetOpenFailure(uint16_t result) {
 }
 
 uint16_t CMerlaDriver::OpenCursor(uint16_t indexSelector, bool quiet) {
+  CHourGlass hourglass;  // an open may read a large index or wait on a network share
   SetClosed(true);
   const uint16_t openMode = m_readOnly ? 1 : 0;
   const uint16_t shareMode = m_exclusive ? 1 : 0;
