@@ -660,6 +660,26 @@ class AliasLayerTest : public TableLayerTest {
   ScopedEnv settings_{"VELMORA_SETTINGS_DIR", temp_.path().c_str()};
 };
 
+// A database of the session is found and closed by its name (any case);
+// one the session does not have is error 241 with the name.
+TEST_F(AliasLayerTest, ADatabaseIsFoundAndClosedByItsName) {
+  ASSERT_EQ(Open(":stock:items", 2), 0);
+  CloseWorkArea(2);
+  SessionDatabase *stock = FindDatabaseContext("Stock", true);
+  ASSERT_NE(stock, nullptr);
+  EXPECT_NE(stock->handle, 0u);
+  EXPECT_EQ(FindDatabaseContext("", true), CurrentContext().currentDatabase) << "the current database";
+  const std::shared_ptr<SessionDatabase> record = SharedDatabaseRecord(CurrentContext(), stock);
+  CloseDatabaseByName("STOCK");
+  EXPECT_EQ(record->handle, 0u) << "closed in the engine";
+  EXPECT_EQ(FindDatabaseContext("stock", false), nullptr);
+  EXPECT_EQ(RaisedError([] { FindDatabaseContext("stock", true); }), 241);
+  EXPECT_EQ(GetErrorText(), "stock");
+  EXPECT_EQ(RaisedError([] { CloseDatabaseByName("stock"); }), 241);
+  EXPECT_EQ(RaisedError([] { CloseDatabaseByName(""); }), 241) << "the default database stays with its session";
+  ASSERT_EQ(Open(":stock:items", 2), 0) << "the name opens again";
+}
+
 // Records of a session's databases may outlive it (a Database object keeps
 // its own): once the session ends none of them holds an engine handle.
 TEST_F(AliasLayerTest, AnEndedSessionLeavesNoDatabaseHandleBehind) {
