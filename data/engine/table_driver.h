@@ -310,6 +310,12 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   uint16_t WriteRecord();
   // WriteRecord, raising its failure.
   void CommitRecord();
+  // The edit buffer written: a buffered new record added, else the changed
+  // record written; the engine result, not raised.
+  uint16_t PostRecord();
+  // The edit buffer's changes dropped (a buffered new record forgotten) and
+  // the current record read again; the windows are told the record changed.
+  uint16_t AbandonRecord();
   // A blank record added; a child of an integrity link gets its parent's
   // key in it. `fromVariables` fills the visible fields from the script
   // variables of the fields' names (AssignFieldsFromVariables).

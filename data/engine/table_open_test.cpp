@@ -248,6 +248,32 @@ TEST_F(TableLayerTest, TheAreasWindowsAreAskedToLeaveAndToldOfWritesAndSuspends)
   EXPECT_EQ(RaisedError([] { SuspendAreaTable(1); }), 34);
 }
 
+// An area's edit is posted (a new record added, a changed one written) or
+// abandoned (the record read again); its windows hear of each.
+TEST_F(TableLayerTest, AnAreasEditIsPostedOrAbandoned) {
+  ASSERT_EQ(Open("customer", 0), 0);
+  CMerlaDriver &driver = GetAreaTableDriver(0);
+  const CVar &amount = *driver.FindFieldReference("AMOUNT");
+  CVar seven;
+  CVar::SetInt(seven, 7);
+  RecordingWindows windows;
+  ITableWindows *previous = SetTableWindows(&windows);
+  ASSERT_EQ(driver.GoTop(false), 0);
+  driver.AssignField(amount, seven);
+  EXPECT_EQ(AbandonAreaChanges(0), 0);
+  EXPECT_FALSE(driver.IsModified());
+  EXPECT_EQ(driver.GetFieldRawText(amount), "   12.50") << "the change was dropped";
+  driver.BeginBufferedRecord();
+  driver.AssignField(amount, seven);
+  EXPECT_EQ(PostAreaChanges(0), 0);
+  SetTableWindows(previous);
+  EXPECT_EQ(driver.GetRecordCount(), 3u);
+  EXPECT_EQ(driver.GetFieldRawText(amount), "    7.00");
+  using Told = std::vector<std::pair<uint16_t, uint32_t>>;
+  EXPECT_EQ(windows.told, (Told(2, {0, kTableWindowsFieldChanged})));
+  EXPECT_EQ(RaisedError([] { PostAreaChanges(1); }), 34);
+}
+
 // A change of a whole table asks the area's windows first and has them show
 // the table again afterwards; a refusal leaves the table as it was.
 TEST_F(TableLayerTest, WholeTableChangesAreBracketedByTheAreasWindows) {

@@ -112,11 +112,19 @@ bool CanAppendSlot(int16_t slot) { return SlotHasRight(slot, kRightAppend, false
 bool CanDeleteSlot(int16_t slot) { return SlotHasRight(slot, kRightDelete, false); }
 bool CanReadSlot(int16_t slot) { return SlotHasRight(slot, kRightRead, false); }
 
+uint16_t PostAreaChanges(uint16_t area) {
+  const uint16_t result = GetAreaTableDriver(area).PostRecord();
+  NotifyTableWindows(area, kTableWindowsFieldChanged, 0);
+  return result;
+}
+
+uint16_t AbandonAreaChanges(uint16_t area) { return GetAreaTableDriver(area).AbandonRecord(); }
+
 int PostSlotRecord(int16_t slot) {
   CMerlaDriver *driver = GetSlotDriver(slot);
   if (!driver) return 1;
   const bool modified = driver->IsModified();
-  if (driver->WriteRecord() != 0) return -1;
+  if (driver->PostRecord() != 0) return -1;
   if (modified)
     NotifyTableWindows(driver->GetWorkArea(), kTableWindowsFieldChanged, 0);
   else

@@ -46,6 +46,10 @@ bool CanAppendSlot(int16_t slot);
 bool CanDeleteSlot(int16_t slot);
 bool CanReadSlot(int16_t slot);
 
+// The area's edit buffer posted (PostRecord), its windows told of the
+// write also when it failed; or abandoned (AbandonRecord). Engine results.
+uint16_t PostAreaChanges(uint16_t area);
+uint16_t AbandonAreaChanges(uint16_t area);
 // Writes the slot's changed record without asking its windows: 1 (also for
 // slot -1), -1 when the write failed. A written record's windows hear of it;
 // an unchanged one's locks are released.
