@@ -36,6 +36,7 @@
 #include "foundation/startup_switches.h"
 #include "foundation/window_helpers.h"
 #include "platform/mfc/supports.h"
+#include "script/vm/break_check.h"
 #include "script/vm/work_area_argument.h"
 
 namespace {
@@ -140,9 +141,10 @@ uint16_t CMerlaDriver::OpenTable(TableRequest &request, uint16_t flags, int16_t 
   const uint16_t indexSelector = quiet ? kQuietIndexSelector : 0;
   uint16_t result = OpenCursor(indexSelector, quiet);
   // A positive lock-retry setting is the number of further attempts after a
-  // lock conflict.
+  // lock conflict; an Esc the user typed ends them.
   const int32_t retries = GetRuntimeSettings().lockRetry;
-  for (int32_t retry = 0; (result >> 8) == 0x28 && retry < retries; ++retry) result = OpenCursor(indexSelector, quiet);
+  for (int32_t retry = 0; (result >> 8) == 0x28 && retry < retries && !IsBreakPending(); ++retry)
+    result = OpenCursor(indexSelector, quiet);
   // A password is asked for only where a dialog can show; elsewhere the
   // open fails with the engine's result.
   if (!quiet && result == kEngPasswordRequired && MayPromptForPassword()) {

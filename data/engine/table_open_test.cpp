@@ -31,6 +31,7 @@
 #include "foundation/interpreter_exceptions.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_settings.h"
+#include "script/vm/application_queue.h"
 #include "platform/mfc/supports.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "tests/support/foundation/runtime_error_capture.h"
@@ -381,14 +382,40 @@ TEST_F(TableLayerTest, FailedOpensLeaveTheirErrorAndNoDriver) {
   EXPECT_EQ(RaisedError([&] { OpenTableInArea(request, 0, 0, -1, true); }), 30);
 }
 
+// The program's queue as the break test reads it: whether an Esc the user
+// typed waits, and how often the keys were looked at.
+class EscapeQueue : public IApplicationQueue {
+ public:
+  BOOL PeekMessage(MSG *, HWND, UINT, UINT, UINT) override { return FALSE; }
+  LRESULT DispatchMessage(const MSG *) override { return 0; }
+  void ClearTypeAhead() override {}
+  void PullPendingKeys() override { ++looks; }
+  bool HasUnreadEscape() const override { return escape; }
+  int KeyCount() const override { return escape ? 1 : 0; }
+  void QueueKeystroke(uint16_t) override {}
+  void SendKeystrokeTo(uint16_t, HWND) override {}
+  bool escape = false;
+  int looks = 0;
+};
+
 TEST_F(TableLayerTest, AnExclusiveTableIsLockedForEveryOtherOpen) {
   ASSERT_EQ(Open("customer", 0, kOpenExclusive), 0);
   EXPECT_TRUE(GetAreaTableDriver(0).IsExclusive());
   EXPECT_NE(Open("customer", 1), 0);
   EXPECT_EQ(PendingRuntimeError().number, 108);
   EXPECT_EQ(PendingRuntimeError().text, "customer") << "the text is the table reference";
+  // Retries of a lock conflict end when the count is spent, or at once when
+  // the user pressed Esc.
   GetRuntimeSettings().lockRetry = 3;
-  EXPECT_NE(Open("customer", 1), 0) << "retries of a lock conflict end when the count is spent";
+  EscapeQueue queue;
+  SetApplicationQueue(&queue);
+  for (const bool escape : {false, true}) {
+    queue.escape = escape;
+    queue.looks = 0;
+    EXPECT_NE(Open("customer", 1), 0);
+    EXPECT_EQ(queue.looks, escape ? 1 : 3) << "the Esc test before each retry";
+  }
+  SetApplicationQueue(nullptr);
   GetRuntimeSettings().lockRetry = 0;
 }
 
