@@ -310,6 +310,12 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   uint16_t WriteRecord();
   // WriteRecord, raising its failure.
   void CommitRecord();
+  // The edit buffer written: a buffered new record added, else the changed
+  // record written; the engine result, not raised.
+  uint16_t PostRecord();
+  // The edit buffer's changes dropped (a buffered new record forgotten) and
+  // the current record read again; the windows are told the record changed.
+  uint16_t AbandonRecord();
   // A blank record added; a child of an integrity link gets its parent's
   // key in it. `fromVariables` fills the visible fields from the script
   // variables of the fields' names (AssignFieldsFromVariables).
@@ -687,6 +693,9 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   // Opens the language driver the cursor names; 0, or the engine's result.
   uint16_t OpenTableLocale();
   void BindAlias(int16_t aliasNameIndex);
+  // The table's files registered as in use while it is open, and released.
+  void RegisterOpenFiles();
+  void ReleaseOpenFiles();
   void UnbindAlias();
   void BuildFieldReferences();
   void FreeTableState();
@@ -815,6 +824,7 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   bool m_shared = false;
   bool m_queryAnswer = false;
   bool m_suspended = false;
+  std::vector<std::string> m_registeredFiles;  // what RegisterOpenFiles registered
   std::string m_suspendedName;
   int m_cursorState = 0;
   bool m_bof = false;

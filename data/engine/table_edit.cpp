@@ -14,6 +14,7 @@
 #include "data/engine/lock_field_text.h"
 #include "data/engine/relation_layer.h"
 #include "data/engine/table_driver.h"
+#include "data/engine/table_windows.h"
 #include "data/engine/transaction_log.h"
 #include "foundation/dates.h"
 #include "foundation/runtime_error.h"
@@ -178,6 +179,16 @@ uint16_t CMerlaDriver::WriteRecord() {
   FreeAllBlobs();
   m_recordCountValid = false;
   if (result == 0) LogCurrentTableChange(*this, kLogWritten);
+  return result;
+}
+
+uint16_t CMerlaDriver::PostRecord() { return m_buffered ? InsertBufferedRecord() : WriteRecord(); }
+
+uint16_t CMerlaDriver::AbandonRecord() {
+  m_buffered = false;
+  FreeAllBlobs();
+  const uint16_t result = RereadRecord();
+  NotifyTableWindows(m_workArea, kTableWindowsFieldChanged, 1);
   return result;
 }
 

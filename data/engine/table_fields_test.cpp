@@ -523,6 +523,35 @@ TEST_F(FieldConversionsTest, FieldLengthsFollowTheMemoLengthMode) {
 
 // A name looked up in a work area: the field's reference, its value, or
 // error 25 naming it where that area's table has no such field.
+// A field's name as listings and messages show it, and the memo-only
+// operations' refusal of every other kind of field by its own error.
+TEST_F(FieldConversionsTest, FieldNamesAreQualifiedAndOnlyTextMemosPassAsMemos) {
+  temp_.write("kinds.dbf", KoralTableBytes({{"TITLE", 'C', 8, 0}, {"BODY", 'M', 10, 0}, {"PIC", 'B', 10, 0},
+                                            {"OBJ", 'G', 10, 0}}, {}, 0x83));
+  temp_.write("kinds.dbt", std::string(512, '\0').replace(0, 1, 1, '\1'));
+  TableRequest request;
+  ASSERT_TRUE(ParseTableOpenName("kinds", request));
+  ASSERT_EQ(OpenTableInArea(request, 0, 0, InternCString("MY KINDS"), false), 0);
+  CMerlaDriver &table = GetAreaTableDriver(0);
+  const CVar title = Field(table, "TITLE");  // a reference owns nothing: it outlives the close
+  EXPECT_EQ(GetFieldRefAlias(title), "MY KINDS");
+  EXPECT_EQ(FormatFieldRefName(title, false, false), "TITLE");
+  EXPECT_EQ(FormatFieldRefName(title, true, false), "MY KINDS->TITLE");
+  EXPECT_EQ(FormatFieldRefName(title, true, true), ":MY KINDS:->TITLE") << "only a name that is no identifier is quoted";
+  struct Case {
+    const char *field;
+    int error;
+  };
+  for (const Case &c : {Case{"BODY", 0}, Case{"PIC", 310}, Case{"OBJ", 311}, Case{"TITLE", 248}}) {
+    EXPECT_EQ(RaisedError([&] { RequireMemoField(Field(table, c.field)); }), c.error) << c.field;
+    if (c.error) {
+      EXPECT_EQ(GetErrorText(), c.field);
+    }
+  }
+  CloseWorkArea(0);
+  EXPECT_EQ(GetFieldRefAlias(title), "") << "the slot holds no driver any more";
+}
+
 TEST_F(FieldConversionsTest, AFieldIsFoundByItsNameInAWorkArea) {
   CMerlaDriver &table = Open("notes");
   const int16_t title = InternNameCopy("TITLE");

@@ -21,16 +21,22 @@
 #include "data/engine/engine_results.h"
 #include "data/engine/field_list.h"
 #include "data/engine/field_references.h"
+#include "data/engine/login_sources.h"
 #include "data/engine/relation_layer.h"
 #include "data/engine/retention_layer.h"
 #include "data/engine/sized_blocks.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_area_context.h"
 #include "data/engine/work_areas.h"
+#include "foundation/file_name_manager.h"
+#include "foundation/html_writer.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_settings.h"
+#include "foundation/startup_switches.h"
+#include "foundation/window_helpers.h"
 #include "platform/mfc/supports.h"
+#include "script/vm/break_check.h"
 #include "script/vm/work_area_argument.h"
 
 namespace {
@@ -42,6 +48,14 @@ bool IsValidAlias(const std::string &name) {
   if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) return false;
   return std::all_of(name.begin(), name.end(),
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+}
+
+// The password prompt opens only where someone can answer it: never in a
+// server agent (its request's login page answers instead) nor while the
+// engine's prompts are suppressed.
+bool MayPromptForPassword() {
+  return !EnginePromptsSuppressed() && !EngineIndexCallbacksSuppressed() && !IsServerAgent() &&
+         !GetHtmlWriter().IsServingRequest();
 }
 
 std::string Upper(std::string text) {
@@ -127,11 +141,18 @@ uint16_t CMerlaDriver::OpenTable(TableRequest &request, uint16_t flags, int16_t 
   const uint16_t indexSelector = quiet ? kQuietIndexSelector : 0;
   uint16_t result = OpenCursor(indexSelector, quiet);
   // A positive lock-retry setting is the number of further attempts after a
-  // lock conflict.
+  // lock conflict; an Esc the user typed ends them.
   const int32_t retries = GetRuntimeSettings().lockRetry;
-  for (int32_t retry = 0; (result >> 8) == 0x28 && retry < retries; ++retry) result = OpenCursor(indexSelector, quiet);
+  for (int32_t retry = 0; (result >> 8) == 0x28 && retry < retries && !IsBreakPending(); ++retry)
+    result = OpenCursor(indexSelector, quiet);
   // A password is asked for only where a dialog can show; elsewhere the
   // open fails with the engine's result.
+  if (!quiet && result == kEngPasswordRequired && MayPromptForPassword()) {
+    char password[kParadoxPasswordSize];
+    if (PromptParadoxPassword(password, FileNamePart(m_tableName).c_str()) && AddPasswordWithCharset(password) == 0)
+      result = OpenCursor(indexSelector, quiet);
+    explicit_bzero(password, sizeof password);
+  }
   if (!quiet && (result == kEngCannotOpenForWriting || result == kEngMediumReadOnly)) {
     m_readOnly = true;
     result = OpenCursor(indexSelector, quiet);
@@ -144,8 +165,28 @@ uint16_t CMerlaDriver::OpenTable(TableRequest &request, uint16_t flags, int16_t 
     return result;
   }
   m_temporary = flags & kOpenTemporary;
+  RegisterOpenFiles();
   if (flags & kOpenLanguageWarning) WarnOfLanguageDriver();
   return 0;
+}
+
+// The table's files count as in use while it is open, so that file commands
+// and the names of new files keep off them: the table, the index file of
+// its first index when that is a tag, and a Koral table's memo file.
+void CMerlaDriver::RegisterOpenFiles() {
+  const std::string reference = FormatTableReference(m_tableName, m_databaseName, m_standard);
+  m_registeredFiles.push_back(reference);
+  EngineIndexDescription first{};
+  if (m_properties.indexes != 0 && GetIndexDescriptionWithCharset(m_cursor, 1, first) == 0 && !IndexTagOf(first).empty())
+    m_registeredFiles.push_back(IndexFileOf(first));
+  if (m_koral && m_hasBlobFields && !reference.empty())
+    m_registeredFiles.push_back(reference.substr(0, reference.size() - 1) + "T");
+  for (const std::string &name : m_registeredFiles) GetFileNameManager()->Register(name.c_str(), 0);
+}
+
+void CMerlaDriver::ReleaseOpenFiles() {
+  for (const std::string &name : m_registeredFiles) GetFileNameManager()->Release(name.c_str());
+  m_registeredFiles.clear();
 }
 
 void CMerlaDriver::AbandonOpen() {
@@ -185,6 +226,7 @@ uint16_t CMerlaDriver::AttachCursor(ENGHandle cursor, SessionDatabase *database,
     if (aliasNameIndex < 0) m_aliasText = m_tableName;
   }
   if (!m_queryAnswer || aliasNameIndex >= 0) BindAlias(aliasNameIndex);
+  if (!m_queryAnswer) RegisterOpenFiles();
   return 0;
 }
 
@@ -203,6 +245,7 @@ void CMerlaDriver::SetOpenFailure(uint16_t result) {
 }
 
 uint16_t CMerlaDriver::OpenCursor(uint16_t indexSelector, bool quiet) {
+  CHourGlass hourglass;  // an open may read a large index or wait on a network share
   SetClosed(true);
   const uint16_t openMode = m_readOnly ? 1 : 0;
   const uint16_t shareMode = m_exclusive ? 1 : 0;
@@ -410,6 +453,7 @@ uint16_t CMerlaDriver::CloseTable() {
   // A suspended table comes back: only its last close deletes it.
   if (m_temporary && !m_suspended) result = DeleteTemporaryTable();
   SetClosed(true);
+  ReleaseOpenFiles();
   ReleaseOwner();
   return result;
 }
@@ -454,5 +498,6 @@ uint16_t CMerlaDriver::ResumeTable(const char *name, uint16_t mode) {
   }
   m_suspendedName.clear();
   m_suspended = false;
+  RegisterOpenFiles();
   return 0;
 }

@@ -29,11 +29,13 @@
 #include "data/engine/work_areas.h"
 #include "data/engine/testing/database_layer_run.h"
 #include "foundation/engine_language_driver.h"
+#include "foundation/file_name_manager.h"
 #include "foundation/html_writer.h"
 #include "foundation/interpreter_exceptions.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_host.h"
 #include "foundation/runtime_settings.h"
+#include "script/vm/application_queue.h"
 #include "platform/mfc/supports.h"
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "tests/support/foundation/runtime_error_capture.h"
@@ -251,6 +253,32 @@ TEST_F(TableLayerTest, TheAreasWindowsAreAskedToLeaveAndToldOfWritesAndSuspends)
   EXPECT_EQ(RaisedError([] { SuspendAreaTable(1); }), 34);
 }
 
+// An area's edit is posted (a new record added, a changed one written) or
+// abandoned (the record read again); its windows hear of each.
+TEST_F(TableLayerTest, AnAreasEditIsPostedOrAbandoned) {
+  ASSERT_EQ(Open("customer", 0), 0);
+  CMerlaDriver &driver = GetAreaTableDriver(0);
+  const CVar &amount = *driver.FindFieldReference("AMOUNT");
+  CVar seven;
+  CVar::SetInt(seven, 7);
+  RecordingWindows windows;
+  ITableWindows *previous = SetTableWindows(&windows);
+  ASSERT_EQ(driver.GoTop(false), 0);
+  driver.AssignField(amount, seven);
+  EXPECT_EQ(AbandonAreaChanges(0), 0);
+  EXPECT_FALSE(driver.IsModified());
+  EXPECT_EQ(driver.GetFieldRawText(amount), "   12.50") << "the change was dropped";
+  driver.BeginBufferedRecord();
+  driver.AssignField(amount, seven);
+  EXPECT_EQ(PostAreaChanges(0), 0);
+  SetTableWindows(previous);
+  EXPECT_EQ(driver.GetRecordCount(), 3u);
+  EXPECT_EQ(driver.GetFieldRawText(amount), "    7.00");
+  using Told = std::vector<std::pair<uint16_t, uint32_t>>;
+  EXPECT_EQ(windows.told, (Told(2, {0, kTableWindowsFieldChanged})));
+  EXPECT_EQ(RaisedError([] { PostAreaChanges(1); }), 34);
+}
+
 // A change of a whole table asks the area's windows first and has them show
 // the table again afterwards; a refusal leaves the table as it was.
 TEST_F(TableLayerTest, WholeTableChangesAreBracketedByTheAreasWindows) {
@@ -286,6 +314,29 @@ TEST_F(TableLayerTest, WholeTableChangesAreBracketedByTheAreasWindows) {
   GetRuntimeSettings().safety = safety;
   EXPECT_EQ(driver.GetRecordCount(), 0u);
   EXPECT_EQ(RaisedError([] { SetOrderOfArea(1, "", "", 0, false); }), 34);
+}
+
+// While a table is open its files are in use (file commands and new file
+// names keep off them), as long as any area still holds it.
+TEST_F(TableLayerTest, AnOpenTablesFilesAreInUseUntilItsLastClose) {
+  temp_.write("notes.dbf", KoralTableBytes({{"TITLE", 'C', 8, 0}, {"BODY", 'M', 10, 0}}, {}, 0x83));
+  temp_.write("notes.dbt", std::string(512, '\0').replace(0, 1, 1, '\1'));
+  ASSERT_EQ(Open("notes", 0), 0);
+  ASSERT_EQ(Open("notes", 1), 0);
+  const std::string table = GetAreaTableDriver(0).GetTableNameBuffer();
+  const std::string memo = table.substr(0, table.size() - 1) + "T";
+  IFileNameManager &files = *GetFileNameManager();
+  EXPECT_TRUE(files.IsRegistered(table.c_str())) << table;
+  EXPECT_TRUE(files.IsRegistered(memo.c_str())) << memo;
+  CloseWorkArea(0);
+  EXPECT_TRUE(files.IsRegistered(table.c_str())) << "area 1 still holds it";
+  ASSERT_EQ(SuspendAreaTable(1), 0);
+  EXPECT_FALSE(files.IsRegistered(table.c_str())) << "a suspended table is closed";
+  ASSERT_EQ(GetAreaTableDriver(1).ResumeTable(nullptr, 0), 0);
+  EXPECT_TRUE(files.IsRegistered(memo.c_str()));
+  CloseWorkArea(1);
+  EXPECT_FALSE(files.IsRegistered(table.c_str()));
+  EXPECT_FALSE(files.IsRegistered(memo.c_str()));
 }
 
 TEST_F(TableLayerTest, AliasesThatCollideOrReadAsAreasFallBackToTheAreaNumber) {
@@ -335,14 +386,40 @@ TEST_F(TableLayerTest, FailedOpensLeaveTheirErrorAndNoDriver) {
   EXPECT_EQ(RaisedError([&] { OpenTableInArea(request, 0, 0, -1, true); }), 30);
 }
 
+// The program's queue as the break test reads it: whether an Esc the user
+// typed waits, and how often the keys were looked at.
+class EscapeQueue : public IApplicationQueue {
+ public:
+  BOOL PeekMessage(MSG *, HWND, UINT, UINT, UINT) override { return FALSE; }
+  LRESULT DispatchMessage(const MSG *) override { return 0; }
+  void ClearTypeAhead() override {}
+  void PullPendingKeys() override { ++looks; }
+  bool HasUnreadEscape() const override { return escape; }
+  int KeyCount() const override { return escape ? 1 : 0; }
+  void QueueKeystroke(uint16_t) override {}
+  void SendKeystrokeTo(uint16_t, HWND) override {}
+  bool escape = false;
+  int looks = 0;
+};
+
 TEST_F(TableLayerTest, AnExclusiveTableIsLockedForEveryOtherOpen) {
   ASSERT_EQ(Open("customer", 0, kOpenExclusive), 0);
   EXPECT_TRUE(GetAreaTableDriver(0).IsExclusive());
   EXPECT_NE(Open("customer", 1), 0);
   EXPECT_EQ(PendingRuntimeError().number, 108);
   EXPECT_EQ(PendingRuntimeError().text, "customer") << "the text is the table reference";
+  // Retries of a lock conflict end when the count is spent, or at once when
+  // the user pressed Esc.
   GetRuntimeSettings().lockRetry = 3;
-  EXPECT_NE(Open("customer", 1), 0) << "retries of a lock conflict end when the count is spent";
+  EscapeQueue queue;
+  SetApplicationQueue(&queue);
+  for (const bool escape : {false, true}) {
+    queue.escape = escape;
+    queue.looks = 0;
+    EXPECT_NE(Open("customer", 1), 0);
+    EXPECT_EQ(queue.looks, escape ? 1 : 3) << "the Esc test before each retry";
+  }
+  SetApplicationQueue(nullptr);
   GetRuntimeSettings().lockRetry = 0;
 }
 
@@ -535,6 +612,41 @@ TEST_F(TableLayerTest, TheSessionOfAnOpenTableIsFoundAndSessionZeroAnswersFromAn
   CloseSession(1);
 }
 
+// A shared table is packed where it lies once the copies other sessions
+// hold are closed; our engine packs only through an exclusive cursor, so
+// the answer is the pack's refusal and no record goes. An exclusive table
+// is ready at once, untouched.
+TEST_F(TableLayerTest, ExclusiveUseClosesTheTableInOtherSessionsFirst) {
+  CreateSessionContext(1, kContextKeepsState | kContextCopiesState);
+  GetSessionContext(1).keepValue = 1;
+  ASSERT_EQ(GetEngineInterface()->StartSession(GetSessionContext(1), false), 0);
+  const std::string directory = CurrentContext().directory;
+  SwitchSession(1);
+  SetSessionDirectory(CurrentContext(), directory.c_str());
+  ASSERT_EQ(Open("customer", 2), 0);
+  CMerlaDriver &elsewhere = GetAreaTableDriver(2);
+  SwitchSession(0);
+  ASSERT_EQ(Open("customer", 0), 0);
+  CMerlaDriver &driver = GetAreaTableDriver(0);
+  ASSERT_EQ(driver.GoTop(false), 0);
+  ASSERT_EQ(driver.DeleteRecord(), 0);
+  RecordingWindows windows;
+  ITableWindows *previous = SetTableWindows(&windows);
+  EXPECT_FALSE(PrepareExclusiveUse(0));
+  SetTableWindows(previous);
+  EXPECT_EQ(CurrentSession(), 0);
+  EXPECT_FALSE(elsewhere.IsOpen()) << "the other session's copy was closed";
+  EXPECT_EQ(driver.GetRecordCount(), 2u);
+  ASSERT_GE(windows.told.size(), 2u);
+  EXPECT_EQ(windows.told[0], std::make_pair(uint16_t{2}, kTableWindowsBeforeClose));
+  EXPECT_EQ(windows.told[1], std::make_pair(uint16_t{2}, kTableWindowsClosed));
+  CloseWorkArea(0);
+  ASSERT_EQ(Open("customer", 0, kOpenExclusive), 0);
+  EXPECT_TRUE(PrepareExclusiveUse(0));
+  EXPECT_EQ(GetAreaTableDriver(0).GetRecordCount(), 2u);
+  CloseSession(1);
+}
+
 // The default table type reaches the session and its open databases.
 TEST_F(TableLayerTest, TheDefaultTableTypeSettingReachesTheEngineSession) {
   const uint8_t saved = DefaultTableType();
@@ -604,6 +716,26 @@ class AliasLayerTest : public TableLayerTest {
   }
   ScopedEnv settings_{"VELMORA_SETTINGS_DIR", temp_.path().c_str()};
 };
+
+// A database of the session is found and closed by its name (any case);
+// one the session does not have is error 241 with the name.
+TEST_F(AliasLayerTest, ADatabaseIsFoundAndClosedByItsName) {
+  ASSERT_EQ(Open(":stock:items", 2), 0);
+  CloseWorkArea(2);
+  SessionDatabase *stock = FindDatabaseContext("Stock", true);
+  ASSERT_NE(stock, nullptr);
+  EXPECT_NE(stock->handle, 0u);
+  EXPECT_EQ(FindDatabaseContext("", true), CurrentContext().currentDatabase) << "the current database";
+  const std::shared_ptr<SessionDatabase> record = SharedDatabaseRecord(CurrentContext(), stock);
+  CloseDatabaseByName("STOCK");
+  EXPECT_EQ(record->handle, 0u) << "closed in the engine";
+  EXPECT_EQ(FindDatabaseContext("stock", false), nullptr);
+  EXPECT_EQ(RaisedError([] { FindDatabaseContext("stock", true); }), 241);
+  EXPECT_EQ(GetErrorText(), "stock");
+  EXPECT_EQ(RaisedError([] { CloseDatabaseByName("stock"); }), 241);
+  EXPECT_EQ(RaisedError([] { CloseDatabaseByName(""); }), 241) << "the default database stays with its session";
+  ASSERT_EQ(Open(":stock:items", 2), 0) << "the name opens again";
+}
 
 // Records of a session's databases may outlive it (a Database object keeps
 // its own): once the session ends none of them holds an engine handle.
@@ -1039,6 +1171,42 @@ TEST_F(TableLayerTest, ATablePasswordIsNeverAskedFor) {
   SetHtmlWriter(nullptr);
   EXPECT_EQ(PendingRuntimeError().number, 0);
   EXPECT_FALSE(IsAreaInUse(0));
+}
+
+// What the installed password prompt was asked, and the password it types.
+struct PasswordPrompt {
+  static inline std::vector<std::string> asked;
+  static inline const char *typed = nullptr;
+  static bool Answer(char *password, const char *table) {
+    asked.emplace_back(table);
+    if (!typed) return false;
+    std::strncpy(password, typed, kParadoxPasswordSize - 1);
+    return true;
+  }
+};
+
+// Where a prompt can show, a table that wants a password asks for it once
+// and opens with the one the engine accepts; a quiet open never asks.
+TEST_F(TableLayerTest, ATablePasswordIsAskedForOnceWhereAPromptCanShow) {
+  ASSERT_EQ(MakePasswordParadoxTable(CurrentContext().databases[0]->handle, "private", "s3cret"), 0);
+  SetParadoxPasswordPrompt(&PasswordPrompt::Answer);
+  struct Case {
+    const char *typed;
+    uint16_t flags;
+    uint16_t result;
+    size_t asked;
+  };
+  for (const Case &c : {Case{nullptr, 0, kEngPasswordRequired, 1}, Case{"wrong", 0, kEngPasswordRequired, 1},
+                        Case{"s3cret", kOpenQuiet, kEngPasswordRequired, 0}, Case{"s3cret", 0, 0, 1}}) {
+    PasswordPrompt::asked.clear();
+    PasswordPrompt::typed = c.typed;
+    EXPECT_EQ(Open("private.db", 0, c.flags), c.result) << (c.typed ? c.typed : "none");
+    EXPECT_EQ(PasswordPrompt::asked.size(), c.asked) << (c.typed ? c.typed : "none");
+    PendingRuntimeError() = PendingError{};
+  }
+  EXPECT_EQ(PasswordPrompt::asked, std::vector<std::string>{"private.db"}) << "the prompt names the table";
+  EXPECT_TRUE(IsAreaInUse(0));
+  SetParadoxPasswordPrompt(nullptr);
 }
 
 TEST_F(TableLayerTest, VisitingASessionComesBackOrDropsATransientOne) {

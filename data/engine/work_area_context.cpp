@@ -26,6 +26,7 @@
 namespace {
 
 constexpr int kDirectoryMissingError = 210;
+constexpr int kDatabaseNotFoundError = 241;
 
 std::vector<std::unique_ptr<CWorkAreaContext>> &SessionTable() {
   static std::vector<std::unique_ptr<CWorkAreaContext>> table;
@@ -70,6 +71,17 @@ void BindAliases(CWorkAreaContext &context, bool bind) {
 bool DirectoryExists(const std::string &directory) {
   const DWORD attributes = GetFileAttributesA(directory.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// One database of the session closed in the engine and taken out of the
+// session; an engine failure is raised once it is out.
+void CloseSessionDatabase(CWorkAreaContext &context, std::shared_ptr<SessionDatabase> &database) {
+  context.databasesByName.erase(Upper(database->name));
+  if (context.currentDatabase == database.get()) context.currentDatabase = context.databases[0].get();
+  DeleteDeclaredProcedures(*database);
+  const uint16_t result = database->handle ? EngineCloseDatabase(&database->handle) : 0;
+  database.reset();
+  if (result) ReportEngineError(result, true);
 }
 
 void CloseContextAreas(CWorkAreaContext &context) {
@@ -220,6 +232,23 @@ SessionDatabase *GetDefaultSessionDatabase() {
 
 bool GetCurrentSessionFlag1() { return (CurrentContext().flags & kContextFrameFlag) != 0; }
 
+SessionDatabase *FindDatabaseContext(const std::string &name, bool raise) {
+  RequireEngine();
+  CWorkAreaContext &context = CurrentContext();
+  SessionDatabase *database = name.empty() ? context.currentDatabase : FindDatabaseByName(context, name);
+  if (!database && raise) RaiseErrorText(kDatabaseNotFoundError, name.c_str());
+  return database;
+}
+
+void CloseDatabaseByName(const std::string &name) {
+  CWorkAreaContext &context = CurrentContext();
+  const SessionDatabase *named = FindDatabaseContext(name, true);
+  for (size_t n = 1; n < context.databases.size(); ++n)
+    if (context.databases[n].get() == named) return CloseSessionDatabase(context, context.databases[n]);
+  // The default database lives as long as its session.
+  RaiseErrorText(kDatabaseNotFoundError, name.c_str());
+}
+
 void CloseAllAreasAndDatabases() {
   CloseAllWorkAreas();
   CloseNonDefaultDatabases(CurrentContext());
@@ -314,16 +343,8 @@ void CloseSessionContents(CWorkAreaContext &context) {
 }
 
 void CloseNonDefaultDatabases(CWorkAreaContext &context) {
-  for (size_t n = 1; n < context.databases.size(); ++n) {
-    std::shared_ptr<SessionDatabase> &database = context.databases[n];
-    if (!database) continue;
-    context.databasesByName.erase(Upper(database->name));
-    if (context.currentDatabase == database.get()) context.currentDatabase = context.databases[0].get();
-    DeleteDeclaredProcedures(*database);
-    const uint16_t result = database->handle ? EngineCloseDatabase(&database->handle) : 0;
-    database.reset();
-    if (result) ReportEngineError(result, true);
-  }
+  for (size_t n = 1; n < context.databases.size(); ++n)
+    if (context.databases[n]) CloseSessionDatabase(context, context.databases[n]);
 }
 
 void SetDefaultTableType(CWorkAreaContext &context, const char *typeName) {

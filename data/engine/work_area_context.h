@@ -108,6 +108,13 @@ const std::string &GetDefaultSessionDirectory();
 SessionDatabase *GetDefaultSessionDatabase();
 // Creation flag bit 1 (kContextFrameFlag) of the current session's context.
 bool GetCurrentSessionFlag1();
+// The current session's database of that name (its current database for
+// ""); error 244 while the engine is not started, and when none has the
+// name, error 241 with it when asked to raise, else null.
+SessionDatabase *FindDatabaseContext(const std::string &name, bool raise);
+// Closes the current session's database of that name (241 when it has
+// none); its declared procedures go first, an engine failure is raised.
+void CloseDatabaseByName(const std::string &name);
 // Closes the current session's work areas and every database but its
 // default one; the file navigator is refreshed.
 void CloseAllAreasAndDatabases();

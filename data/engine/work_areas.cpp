@@ -13,6 +13,8 @@
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
+#include "data/engine/field_list.h"
+#include "data/engine/field_values.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/table_windows.h"
 #include "data/engine/transaction_log.h"
@@ -20,11 +22,19 @@
 #include "foundation/interpreter_exceptions.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
+#include "script/compiler/identifiers.h"
 
 namespace {
 
 constexpr int kBadAreaError = 157;
 constexpr int kNoBlobError = 236;
+constexpr int kAccessDeniedError = 248;
+constexpr int kBinaryFieldError = 310;
+constexpr int kOleFieldError = 311;
+// BLOB kinds of a field reference.
+constexpr uint8_t kTextMemoKind = 1;
+constexpr uint8_t kBinaryKind = 2;
+constexpr uint8_t kOleKind = 4;
 constexpr int kNoFreeAreaError = 209;
 constexpr int kDatabaseOpenError = 232;
 constexpr uint16_t kLastFreeArea = 224;
@@ -102,11 +112,19 @@ bool CanAppendSlot(int16_t slot) { return SlotHasRight(slot, kRightAppend, false
 bool CanDeleteSlot(int16_t slot) { return SlotHasRight(slot, kRightDelete, false); }
 bool CanReadSlot(int16_t slot) { return SlotHasRight(slot, kRightRead, false); }
 
+uint16_t PostAreaChanges(uint16_t area) {
+  const uint16_t result = GetAreaTableDriver(area).PostRecord();
+  NotifyTableWindows(area, kTableWindowsFieldChanged, 0);
+  return result;
+}
+
+uint16_t AbandonAreaChanges(uint16_t area) { return GetAreaTableDriver(area).AbandonRecord(); }
+
 int PostSlotRecord(int16_t slot) {
   CMerlaDriver *driver = GetSlotDriver(slot);
   if (!driver) return 1;
   const bool modified = driver->IsModified();
-  if (driver->WriteRecord() != 0) return -1;
+  if (driver->PostRecord() != 0) return -1;
   if (modified)
     NotifyTableWindows(driver->GetWorkArea(), kTableWindowsFieldChanged, 0);
   else
@@ -203,6 +221,26 @@ uint16_t SuspendAreaTable(uint16_t area) {
   return result;
 }
 
+bool PrepareExclusiveUse(uint16_t area) {
+  CMerlaDriver &driver = GetAreaTableDriver(area);
+  if (driver.GetShareMode() == 0) return true;
+  TableRequest identity;
+  identity.tableName = driver.GetTableNameBuffer();
+  identity.databaseName = driver.GetDatabaseName();
+  identity.database = driver.GetDatabaseObject();
+  const int32_t session = CurrentSession();
+  for (size_t slot = 0; slot < DriverTableSize(); ++slot) {
+    CMerlaDriver *other = DriverAt(static_cast<int16_t>(slot));
+    if (!other || other->GetSessionId() == session || !other->IsSameTable(identity, false)) continue;
+    SwitchSession(other->GetSessionId());
+    SendTableWindowsMessage(other->GetWorkArea(), kTableWindowsBeforeClose, 0);
+    other->CloseTable();
+    NotifyTableWindows(other->GetWorkArea(), kTableWindowsClosed, 0);
+  }
+  if (CurrentSession() != session) SwitchSession(session);
+  return driver.PackInPlace() == 0;
+}
+
 bool AreaSupportsRestructure(uint16_t area) {
   const CMerlaDriver &driver = GetAreaTableDriver(area);
   const SessionDatabase *database = driver.GetDatabaseObject();
@@ -273,6 +311,32 @@ void GetAreaTableNames(uint16_t area, std::string &table, std::string &database)
   CMerlaDriver *driver = GetAreaDriver(area);
   table = driver ? driver->GetTableNameBuffer() : "";
   database = driver ? driver->GetDatabaseName() : "";
+}
+
+std::string GetFieldRefAlias(const CVar &reference) {
+  const CMerlaDriver *driver = GetSlotDriver(CVar::FieldSlot(reference));
+  return driver ? driver->GetAliasText() : std::string();
+}
+
+std::string FormatFieldRefName(const CVar &reference, bool qualify, bool quote) {
+  if (reference.tag == TAG_FIELD_BY_NAME) {
+    const CDbSetField::Entry *entry = CurrentFieldList().CalculatedEntryOf(reference);
+    return entry ? CurrentFieldList().CalculatedOf(*entry).name : std::string();
+  }
+  CMerlaDriver *driver = GetSlotDriver(CVar::FieldSlot(reference));
+  if (!driver) return {};
+  auto quoted = [quote](const std::string &name) { return quote && !IsIdentifier(name.c_str()) ? ":" + name + ":" : name; };
+  const std::string name = quoted(driver->GetFieldName(reference, false));
+  return qualify ? quoted(driver->GetAliasText()) + "->" + name : name;
+}
+
+void RequireMemoField(const CVar &reference) {
+  const uint8_t kind = BlobKindOf(ReadFieldRef(reference));
+  if (kind == kTextMemoKind) return;
+  CMerlaDriver *driver = GetSlotDriver(CVar::FieldSlot(reference));
+  const std::string name = driver ? driver->GetFieldName(reference, false) : std::string();
+  RaiseErrorText(kind == kOleKind ? kOleFieldError : kind == kBinaryKind ? kBinaryFieldError : kAccessDeniedError,
+                 name.c_str());
 }
 
 uint16_t FindAreaByAlias(const std::string &alias) {

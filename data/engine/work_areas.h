@@ -46,6 +46,10 @@ bool CanAppendSlot(int16_t slot);
 bool CanDeleteSlot(int16_t slot);
 bool CanReadSlot(int16_t slot);
 
+// The area's edit buffer posted (PostRecord), its windows told of the
+// write also when it failed; or abandoned (AbandonRecord). Engine results.
+uint16_t PostAreaChanges(uint16_t area);
+uint16_t AbandonAreaChanges(uint16_t area);
 // Writes the slot's changed record without asking its windows: 1 (also for
 // slot -1), -1 when the write failed. A written record's windows hear of it;
 // an unchanged one's locks are released.
@@ -71,6 +75,11 @@ uint16_t FindFreeWorkArea(bool raise, uint16_t except);
 // Closes the area's table for a later reopen (ResumeTable), its windows
 // told before and after; the engine result.
 uint16_t SuspendAreaTable(uint16_t area);
+// A table not open exclusively is packed where it lies (PackInPlace) once
+// the drivers of other sessions that hold it have closed it, their windows
+// told before and after; true at once for an exclusive table, else whether
+// the pack succeeded. The current session stays current.
+bool PrepareExclusiveUse(uint16_t area);
 // Whether the area's table can be restructured: a table of a directory
 // database, or of a server whose kind can alter its tables.
 bool AreaSupportsRestructure(uint16_t area);
@@ -81,6 +90,17 @@ bool FindSessionOfTable(const std::string &text);
 // database resolved, the table type taken from the extension. False when
 // no table name was given or the database cannot be opened.
 bool ParseTableOpenName(const std::string &name, TableRequest &request);
+
+// ---- Field references ----
+// The alias of the reference's table ("" when its slot has no driver).
+std::string GetFieldRefAlias(const CVar &reference);
+// The field's name, after its table's alias and "->" when qualified; with
+// quote, a name that is no identifier goes between colons. A calculated
+// entry of the field list is its name alone.
+std::string FormatFieldRefName(const CVar &reference, bool qualify, bool quote);
+// Returns for a text memo; raises 311 for an OLE field, 310 for a binary
+// one and 248 for any other field, with the field's name.
+void RequireMemoField(const CVar &reference);
 
 // ---- Changes of a table as a whole (work_area_changes.cpp) ----
 // The selected area's table (or the area's) changed by the driver's
