@@ -40,14 +40,15 @@ constexpr uint8_t kDateTimeFieldTag = 11;
 
 std::string Resource(UINT id) { return LoadResourceText(id, kValueTextLength); }
 
-// The compiler message that names each type letter.
+// The compiler message that names each type letter. Memo, binary and float
+// share the entries that name the engine's field types of those kinds.
 struct TypeName {
   const char *letters;
   int message;
 };
 constexpr TypeName kTypeNames[] = {
     {"N", 130},  {"C", 131},  {"L", 132},  {"D", 133},  {"A", 134},  {"O", 136},  {"FP", 137}, {"BM", 138},
-    {"CB", 139}, {"M", 140},  {"B", 141},  {"G", 142},  {"F", 143},  {"T", 149},  {"DT", 150}, {"U", 160},
+    {"CB", 139}, {"M", 135},  {"B", 141},  {"G", 142},  {"F", 129},  {"T", 149},  {"DT", 150}, {"U", 160},
 };
 
 }  // namespace

@@ -180,6 +180,15 @@ TEST_F(ValueTextTest, ValuesWithoutATextRaiseTheTypeError) {
   EXPECT_EQ(GetValueTypeName(field, true), "C");
 }
 
+TEST_F(ValueTextTest, AFloatFieldIsNamedByTheFloatEntry) {
+  // The entry is shared with the engine's float field type; the name is
+  // read from the flags without reaching the table.
+  CVar &field = Cell();
+  CVar::SetFieldRef(field, 22, 2, 10, 2);
+  EXPECT_EQ(GetValueTypeName(field, true), "F");
+  EXPECT_EQ(GetValueTypeName(field, false), "float");
+}
+
 TEST(TimeHelper, HundredthsSinceMidnightFollowTheClock) {
   // 15 March 2021 12:00 UTC plus 1.25 seconds; the local hour depends on
   // the zone, the rest does not.

@@ -49,6 +49,7 @@ TEST_F(DialogValueHelpersTest, ExpectedKindsAreNamedInTheirOrderWithTheLastAfter
   EXPECT_EQ(ExpectedKindNames(kExpectNumeric), "numeric");
   EXPECT_EQ(ExpectedKindNames(kExpectDate | kExpectNumeric), "numeric, or date");
   EXPECT_EQ(ExpectedKindNames(kExpectDate | kExpectLogical | kExpectCharacter), "string, logical, or date");
+  EXPECT_EQ(ExpectedKindNames(kExpectMemo | kExpectDate | kExpectCharacter), "string, memo, or date");
 }
 
 TEST_F(DialogValueHelpersTest, ExpressionsAreCheckedForTheirKind) {
