@@ -54,6 +54,7 @@ void DefaultRuntimeHost::EndOutputLine() {}
 void DefaultRuntimeHost::EndStatementOutputs() {}
 void DefaultRuntimeHost::ShowHiddenCaret() {}
 void DefaultRuntimeHost::SetStatusPromptText(const std::string &, bool) {}
+void DefaultRuntimeHost::ShowProgress(const std::string &, int32_t, int32_t, bool) {}
 void DefaultRuntimeHost::NotifyNavigatorOfFile(const std::string &) {}
 void DefaultRuntimeHost::RefreshNavigator() {}
 void DefaultRuntimeHost::ShutdownApplication() { std::exit(EXIT_FAILURE); }

@@ -105,6 +105,10 @@ class IRuntimeHost {
   // ---- The shell, the file navigator and the form windows ----
   // Shows the text as the status-bar prompt; with repaint at once.
   virtual void SetStatusPromptText(const std::string &text, bool repaint) = 0;
+  // Shows the main frame's progress bar for `total` units after the text and
+  // moves it to `current`; reaching the total removes it. With `throttle`
+  // only the first, the last and every progress step are drawn.
+  virtual void ShowProgress(const std::string &text, int32_t total, int32_t current, bool throttle) = 0;
   // Tells the file navigator that a file appeared, changed or went away.
   virtual void NotifyNavigatorOfFile(const std::string &name) = 0;
   // Marks the file navigator's list stale; a visible navigator that
@@ -167,6 +171,8 @@ class DefaultRuntimeHost : public IRuntimeHost {
   void EndStatementOutputs() override;
   void ShowHiddenCaret() override;
   void SetStatusPromptText(const std::string &text, bool repaint) override;
+  // No main frame, so no progress bar.
+  void ShowProgress(const std::string &text, int32_t total, int32_t current, bool throttle) override;
   void NotifyNavigatorOfFile(const std::string &name) override;
   void RefreshNavigator() override;
   // Ends the process with a failure status: there is no main frame.

@@ -98,6 +98,37 @@ TEST_F(FieldObjectTest, ACalculatedFieldHoldsWhatIsAssigned) {
   });
 }
 
+// A calculated field added to a rowset's fields has them as its parent for
+// as long as it is among them, whichever of the two goes first; a field
+// with a parent keeps it, and a new structure's fields let go of it. The leak check of the sanitizer build fails
+// these cases when the field and its array keep each other alive.
+TEST_F(FieldObjectTest, ACalculatedFieldInARowsetsFieldsHasThemAsParent) {
+  const char *open = "q = new Query(\"select * from people\"); r = q.rowset; c = new CalcField(\"total\"); r.fields.add(c)";
+  struct Case {
+    const char *name;
+    std::vector<ShownCase> steps;
+  } cases[] = {
+      {"read back",
+       {{open, ""},
+        {"? (c.parent == r.fields) + \" \" + r.fields.length + \" \" + r.fields[\"TOTAL\"].className", "true 4 CalcField\n"},
+        {"x = new Object(); d = new CalcField(\"kept\"); d.parent = x; r.fields.add(d); ? d.parent == x", "true\n"},
+        {"? r.fields[\"name\"].parent == r.fields", "true\n"}}},
+      // The array closes the fields it holds as it goes.
+      {"the array goes first",
+       {{open, ""}, {"q.active = false; q = null; r = null", ""}, {"? c.parent", Error(281)}}},
+      {"the field goes first",
+       {{open, ""}, {"c = null; ? r.fields[\"total\"].parent == r.fields", "true\n"}, {"q = null; r = null", ""}}},
+      {"the field leaves the array",
+       {{open, ""},
+        {"q.active = false; q.sql = \"select name from people\"; q.active = true", ""},
+        {"? (c.parent == null) + \" \" + r.fields.length", "true 1\n"}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    RunCases(c.steps);
+  }
+}
+
 TEST_F(FieldObjectTest, AMemoIsCopiedToAFileAndReplacedFromOne) {
   temp_.write("in.txt", std::string(1300, 'x') + "end");
   RunCases({

@@ -48,6 +48,7 @@
 #include "shell/shell_state.h"
 #include "shell/runtime_initialize.h"
 #include "shell/startup.h"
+#include "shell/status_bar.h"
 #include "shell/system_table_path.h"
 #include "shell/workspace_tools.h"
 
@@ -110,6 +111,10 @@ void CShellHost::RunSuspendedLoop() {
 
 void CShellHost::SetStatusPromptText(const std::string &text, bool repaint) {
   ::SetStatusPromptText(text.c_str(), repaint);
+}
+
+void CShellHost::ShowProgress(const std::string &text, int32_t total, int32_t current, bool throttle) {
+  ShowFrameProgress(text.c_str(), total, current, throttle);
 }
 
 CTheApp::CTheApp() { SetApplicationObject(this); }

@@ -35,6 +35,7 @@ class CShellHost : public CInterpreterHost {
  public:
   [[noreturn]] void ShutdownApplication() override;
   void SetStatusPromptText(const std::string &text, bool repaint) override;
+  void ShowProgress(const std::string &text, int32_t total, int32_t current, bool throttle) override;
   // The program's queue runs until the suspended program is resumed; a
   // designer resumes it once no work is left.
   void RunSuspendedLoop() override;

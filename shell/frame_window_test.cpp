@@ -40,6 +40,7 @@
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_procedure.h"
 #include "script/vm/registers.h"
+#include "shell/application.h"
 #include "shell/status_bar.h"
 
 namespace {
@@ -139,6 +140,19 @@ TEST_F(MainFrame, AThrottledBarMovesAtEachStepAndGoesAtTheTotal) {
   ASSERT_NE(bar.Progress(), nullptr) << "a new total makes a new bar";
   EXPECT_EQ(bar.Progress()->GetPos(), 3);
   EndProgress(bar);
+}
+
+TEST_F(MainFrame, TheShellsHostShowsProgressOnTheMainFramesBar) {
+  CShellHost host;
+  host.ShowProgress("Sorting", 100, 40, false);
+  ASSERT_NE(frame->m_wndStatusBar.Progress(), nullptr);
+  EXPECT_EQ(frame->m_wndStatusBar.Progress()->GetPos(), 40);
+  host.ShowProgress("Sorting", 100, 100, false);
+  EXPECT_EQ(frame->m_wndStatusBar.Progress(), nullptr) << "the last step removes the bar";
+  SetFrameWindow(nullptr);
+  host.ShowProgress("Sorting", 100, 40, false);
+  EXPECT_EQ(frame->m_wndStatusBar.Progress(), nullptr) << "no main frame, no bar";
+  SetFrameWindow(frame->m_hWnd);
 }
 
 TEST_F(MainFrame, APromptAndItsProgressBarLookAsPinned) {

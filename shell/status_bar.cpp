@@ -7,6 +7,7 @@
 
 #include "foundation/frame_window_handles.h"
 #include "platform/mfc/message_map.h"
+#include "platform/mfc/wnd.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/modal_state.h"
 #include "platform/win32/user/paint.h"
@@ -115,6 +116,11 @@ void EndProgress(CSystemStatusBar &bar) {
   bar.m_progress->DestroyWindow();
   delete bar.m_progress;
   bar.m_progress = nullptr;
+}
+
+void ShowFrameProgress(const char *text, int32_t total, int32_t current, bool throttle) {
+  if (auto *bar = dynamic_cast<CSystemStatusBar *>(CWnd::FromHandlePermanent(FrameStatusBar())))
+    ShowProgress(*bar, text, total, current, throttle);
 }
 
 void RefreshStatusBar() { SendPrompt(AFX_IDS_IDLEMESSAGE, nullptr, true); }

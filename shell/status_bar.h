@@ -52,6 +52,8 @@ void ResetStatusPanes(CSystemStatusBar &bar);
 // progress step, the first and the last are drawn.
 void ShowProgress(CSystemStatusBar &bar, const char *text, int32_t total, int32_t current, bool throttle);
 void EndProgress(CSystemStatusBar &bar);
+// The same on the main frame's status bar; nothing while there is none.
+void ShowFrameProgress(const char *text, int32_t total, int32_t current, bool throttle);
 // Puts the idle prompt back into the main frame's status bar and repaints
 // it.
 void RefreshStatusBar();

@@ -141,7 +141,7 @@ CFieldProps::CFieldProps(CTableStructure &owner, CStructureField &field, bool ov
 
 CFieldProps::~CFieldProps() {
   if (m_calculated) CVar::Release(m_value);
-  if (m_parent) m_parent->Release();
+  if (m_parent && m_parentCounted) m_parent->Release();
 }
 
 void *CFieldProps::GetInterface(int id) {
@@ -164,10 +164,25 @@ ISupports *CFieldProps::Parent(ISupports *parent, int set) {
   if (!m_calculated && !m_owner) return m_rowset ? m_rowset->Fields() : nullptr;
   if (set) {
     if (parent) parent->AddRef();
-    if (m_parent) m_parent->Release();
+    if (m_parent && m_parentCounted) m_parent->Release();
     m_parent = parent;
+    m_parentCounted = parent != nullptr;
   }
   return m_parent;
+}
+
+void CFieldProps::TakeArrayParent(ISupports *array) {
+  if (!m_calculated || m_parent) return;
+  m_parent = array;
+  m_parentCounted = false;
+}
+
+void CFieldProps::LeaveArrayParent(ISupports *array) {
+  if (m_parent == array && !m_parentCounted) m_parent = nullptr;
+}
+
+CFieldProps *FieldObjectOf(ISupports *face) {
+  return face ? static_cast<CFieldProps *>(GetInterfaceAs<IFieldProps>(face, IID_IFieldProps)) : nullptr;
 }
 
 const char *CFieldProps::FieldName() { return m_field ? m_field->name.c_str() : m_name.c_str(); }

@@ -146,6 +146,12 @@ class CFieldProps : public CSupports, public IFieldProps, public IBlobField, pub
   void ProtectValidityMembers(bool all);
   bool SameAs(const EngineFieldDescriptor &descriptor) const;
   bool IsCalculated() const { return m_calculated; }
+  // A field array that takes in a calculated field without a parent becomes
+  // its parent without a count: the array counts the field, so a count back
+  // would keep both alive for good. The array takes itself back when the
+  // field leaves it or the array goes, so `parent` never outlives it.
+  void TakeArrayParent(ISupports *array);
+  void LeaveArrayParent(ISupports *array);
 
   const char *GetObjectName() override { return FieldName(); }
   int ListChildren(std::vector<std::string> &, std::vector<ISupports *> &) override { return 0; }
@@ -173,7 +179,8 @@ class CFieldProps : public CSupports, public IFieldProps, public IBlobField, pub
 
   CAutoDispatch *m_wrapper = nullptr;
   CXenoRowSet *m_rowset = nullptr;  // not counted: the rowset detaches its fields when it goes
-  ISupports *m_parent = nullptr;    // a calculated field's, counted
+  ISupports *m_parent = nullptr;    // a calculated field's
+  bool m_parentCounted = false;     // false while the parent is the array holding the field
   uint16_t m_number = 0;
   std::string m_name;
   uint16_t m_type = 0;
@@ -189,3 +196,6 @@ class CFieldProps : public CSupports, public IFieldProps, public IBlobField, pub
   std::string m_typeName;
   CFieldStructure m_structure;
 };
+
+// The field object behind a field's script object; null for any other object.
+CFieldProps *FieldObjectOf(ISupports *face);

@@ -9,6 +9,7 @@
 
 #include "data/access/data_property_ids.h"
 #include "data/access/database_object.h"
+#include "data/access/field_object.h"
 #include "data/engine/work_area_context.h"
 #include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
@@ -41,7 +42,8 @@ PropertyDescriptor currentRow = PlainPropertyRow(kPropIdObjectArrayCurrent, "cur
 PropertyDescriptor *const plainProperties[] = {&ClassNameRow, &lengthRow, &parentRow, nullptr};
 PropertyDescriptor *const databaseProperties[] = {&ClassNameRow, &lengthRow, &parentRow, &currentRow, nullptr};
 
-constexpr int32_t oneArgumentTypes[] = {kTypeLogical, kTypeRawCell};
+// The argument as its value: a variable or a member names the object it holds.
+constexpr int32_t oneArgumentTypes[] = {kTypeLogical, kTypeValue};
 constexpr NativeSignature oneArgument = {2, oneArgumentTypes};
 MethodDescriptor editMethods[] = {
     {-1, "add", IID_IObjectArray, MethodEntry<&IObjectArray::Add>(), &oneArgument},
@@ -208,6 +210,8 @@ int32_t CObjectArray::Add(CVar *value) {
   if (!accepted) RaiseTypeError(kObjectMessage);
   object->AddRef();
   AddNamed(name, object, 0);
+  if (m_kind == kFieldArray)
+    if (CFieldProps *field = FieldObjectOf(object)) field->TakeArrayParent(m_wrapper);
   return 1;
 }
 
@@ -231,6 +235,7 @@ void CObjectArray::Clear() {
   for (ISupports *&element : m_elements) {
     if (!element) continue;
     if (auto *dispatch = GetInterfaceAs<IBDispatch>(element, IID_IBDispatch)) {
+      LetFieldGo(element);
       dispatch->Close();
       ISupports *released = element;
       element = nullptr;
@@ -240,7 +245,13 @@ void CObjectArray::Clear() {
   RemoveAll();
 }
 
+void CObjectArray::LetFieldGo(ISupports *element) {
+  if (m_kind != kFieldArray) return;
+  if (CFieldProps *field = FieldObjectOf(element)) field->LeaveArrayParent(m_wrapper);
+}
+
 void CObjectArray::RemoveAll() {
+  for (ISupports *element : m_elements) LetFieldGo(element);
   m_names.clear();
   m_elements.clear();
   m_used = 0;

@@ -121,6 +121,8 @@ class CObjectArray : public CSupports,
   int32_t Count() const { return static_cast<int32_t>(m_elements.size()); }
   // The element number a subscript names, or -1 (193 unless quiet).
   int32_t Lookup(int count, const CVar *subscripts, bool quiet);
+  // A field leaving a field array stops naming the array as its parent.
+  void LetFieldGo(ISupports *element);
 
   CAutoDispatch *m_wrapper = nullptr;
   ISupports *m_owner;

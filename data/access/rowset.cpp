@@ -82,10 +82,6 @@ uint16_t TakeRowsetNumber(CXenoRowSet *rowset) {
 
 bool IsLogicalFalse(const TaskResult &result) { return result && (*result)->tag == TAG_LOGICAL && !(*result)->w0.n; }
 
-CFieldProps *FieldObjectOf(ISupports *face) {
-  return static_cast<CFieldProps *>(GetInterfaceAs<IFieldProps>(face, IID_IFieldProps));
-}
-
 int32_t ReadCount(const CMethodArguments &arguments) {
   if (arguments.Count() > 1) RaiseErrorText(kTooManyArgumentsError, "1");
   if (arguments.Count() == 0) return 1;
@@ -664,9 +660,18 @@ void CXenoRowSet::BuildFields() {
     same = FieldObjectOf(m_fieldFaces[n])->SameAs(m_descriptors[n]);
   }
   if (same) return;
-  // The array holds a reference of its own on each field object.
+  // The array holds a reference of its own on each field object, and on
+  // each calculated field a script added; those go with the old structure.
   auto *array = GetInterfaceAs<IInternalIndex>(m_fields, IID_IInternalIndex);
+  std::vector<ISupports *> added;
+  for (int32_t n = 0;; ++n) {
+    ISupports *element = nullptr;
+    array->ItemAt(n, &element);
+    if (!element) break;
+    if (std::find(m_fieldFaces.begin(), m_fieldFaces.end(), element) == m_fieldFaces.end()) added.push_back(element);
+  }
   dynamic_cast<CObjectArray &>(*array).RemoveAll();
+  for (ISupports *field : added) field->Release();
   for (ISupports *face : m_fieldFaces) {
     FieldObjectOf(face)->Detach();
     face->Release();

@@ -11,6 +11,7 @@
 
 #include "data/engine/dbf_security_system.h"
 #include "data/engine/login_sources.h"
+#include "foundation/compiler_messages.h"
 #include "foundation/html_writer.h"
 #include "foundation/locale.h"
 #include "foundation/runtime_host.h"
@@ -28,6 +29,8 @@ constexpr uint32_t kStop = 2;
 constexpr uint32_t kFilled = 3;
 constexpr uint32_t kYes = 4;
 constexpr int kOutputToDevices = 3;
+// The message whose text the progress bar of an engine report follows.
+constexpr int kProgressBarText = 14;
 
 uint32_t AnswerRestructureNotice(uintptr_t clientData, const uint8_t *record) {
   if (clientData == 0) return kUseDefault;
@@ -42,12 +45,14 @@ uint32_t ShowProgressReport(uint8_t *record) {
   if (GetRuntimeSettings().talk) {
     int16_t percent = 0;
     std::memcpy(&percent, record, 2);
-    char *message = reinterpret_cast<char *>(record + 2);
-    message[kProgressSize - 3] = '\0';
-    LocaleAnsiToNative(message);
-    // A percentage belongs to the main frame's progress bar, which a
-    // program without a display does not have; messages go to the status line.
-    if (percent < 0) ShowTalkMessage(message, false);
+    if (percent < 0) {
+      char *message = reinterpret_cast<char *>(record + 2);
+      message[kProgressSize - 3] = '\0';
+      LocaleAnsiToNative(message);
+      ShowTalkMessage(message, false);
+    } else {
+      RuntimeHost().ShowProgress(CompilerMessage(kProgressBarText), 100, percent, false);
+    }
   }
   // An Esc the user typed stops the long operation when the escape setting
   // lets Esc interrupt, whether or not its progress is shown.

@@ -5,8 +5,10 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "data/engine/engine_object.h"
+#include "foundation/compiler_messages.h"
 #include "foundation/runtime_host.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/startup_switches.h"
@@ -97,6 +99,53 @@ TEST(CordaCallback, AnInputRequestAsksTheChoiceDialogWhereOneMayOpen) {
   }
   SetEnginePromptDialog(nullptr);
   EXPECT_EQ(CordaCB(3, 0, &request), 2u) << "no dialog installed";
+}
+
+// A host that records the status prompts and progress bars a report shows.
+class ProgressHost : public DefaultRuntimeHost {
+ public:
+  void SetStatusPromptText(const std::string &text, bool) override { shown.push_back("prompt " + text); }
+  void ShowProgress(const std::string &text, int32_t total, int32_t current, bool throttle) override {
+    shown.push_back("bar " + text + " " + std::to_string(current) + "/" + std::to_string(total) +
+                    (throttle ? " throttled" : ""));
+  }
+  std::vector<std::string> shown;
+};
+
+// With talk on, a percentage moves the main frame's progress bar (the
+// message text the bar follows, out of 100, every step drawn) and a
+// negative one shows the report's own message as the prompt; with talk off
+// nothing is shown.
+TEST(CordaCallback, AProgressReportShowsItsPercentageOrItsMessage) {
+  LoadCompilerMessages([](int id) { return id == kCompilerMessageBase + 14 ? std::string("Working") : std::string(); });
+  ProgressHost host;
+  IRuntimeHost *previous = SetRuntimeHost(&host);
+  RuntimeSettings &settings = GetRuntimeSettings();
+  const RuntimeSettings saved = settings;
+  const struct {
+    bool talk;
+    int16_t percent;
+    std::vector<std::string> shown;
+  } cases[] = {
+      {true, 0, {"bar Working 0/100"}},
+      {true, 62, {"bar Working 62/100"}},
+      {true, 100, {"bar Working 100/100"}},
+      {true, -1, {"prompt Sorting 120 records"}},
+      {false, 62, {}},
+      {false, -1, {}},
+  };
+  for (const auto &c : cases) {
+    settings.talk = c.talk;
+    host.shown.clear();
+    uint8_t record[kProgressSize] = {};
+    std::memcpy(record, &c.percent, 2);
+    std::strcpy(reinterpret_cast<char *>(record + 2), "Sorting 120 records");
+    EXPECT_EQ(CordaCB(23, 1, record), 1u);
+    EXPECT_EQ(host.shown, c.shown) << c.talk << " " << c.percent;
+  }
+  settings = saved;
+  SetRuntimeHost(previous);
+  LoadCompilerMessages([](int) { return std::string(); });
 }
 
 // A program queue holding, or not, an Esc the user typed.
