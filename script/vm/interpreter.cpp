@@ -442,7 +442,12 @@ T *PoisonedRegister() {
 }
 #endif
 #define SAVE() (R.ip = ip, R.sp = sp)
-#define LOAD() (ip = R.ip, sp = R.sp, POISON())
+// The loop also keeps what only code out of line changes about names: the
+// name table's entries (the table grows) and whether a name may be a field
+// (opening a table and SET FIELDS are commands).
+#define LOAD()                                                                               \
+  (ip = R.ip, sp = R.sp, nameEntries = GetNameTable().Entries(), plainNames = !NamesMayBeFields(), \
+   POISON())
 #define SLOW(...) \
   do {            \
     SAVE();       \
@@ -495,15 +500,6 @@ inline void CheckRoom(const uint16_t *ip, CVar *sp) {
 }
 // A fresh top cell on the loop's stack.
 #define PUSH() (CheckRoom(ip, sp), NewTopCell(sp))
-
-// Pops the condition of a conditional jump: a logical is read in place,
-// anything else converted out of line.
-inline bool PopCondition(const uint16_t *ip, CVar *&sp) {
-  if (sp[-1].tag == TAG_LOGICAL) return (--sp)->w0.n != 0;
-  int value;
-  SLOW(value = PopLogical());
-  return value != 0;
-}
 
 inline bool BothIntegers(const CVar &left, const CVar &right) {
   return left.tag == TAG_INT && right.tag == TAG_INT;
@@ -561,6 +557,8 @@ void PushVariableCopy(const CVar *variable, int16_t name) {
   }
   const uint16_t *ip = nullptr;
   CVar *sp = nullptr;
+  NameEntry *nameEntries = nullptr;
+  bool plainNames = false;
   LOAD();
   DISPATCH();
 
@@ -582,7 +580,7 @@ pushConst: {
 }
 pushVarCopy: {
   // While no name can be a field a plain variable is read here.
-  const CVar *variable = NamesMayBeFields() ? nullptr : GetNameEntry(SignedW(1)).variable;
+  const CVar *variable = plainNames ? nameEntries[SignedW(1)].variable : nullptr;
   if (variable && !CVar::HoldsReference(*variable)) {
     // A copy of a value without references is a copy of its bytes.
     CheckRoom(ip, sp);
@@ -596,7 +594,7 @@ pushVarCopy: {
   CHECK_STOP(OP_PUSH_VAR_COPY);
 }
 pushVarRef: {
-  CVar *variable = GetNameEntry(SignedW(1)).variable;
+  CVar *variable = nameEntries[SignedW(1)].variable;
   if (variable && !(variable->tag == TAG_OBJECT && variable->w12.obj.member)) {
     CVar *cell = PUSH();
     cell->tag = TAG_REFERENCE;
@@ -607,7 +605,7 @@ pushVarRef: {
   CHECK_STOP(OP_PUSH_VAR_REF);
 }
 pushVarRefDefined: {
-  CVar *variable = GetNameEntry(SignedW(1)).variable;
+  CVar *variable = nameEntries[SignedW(1)].variable;
   if (variable && variable->tag != TAG_OBJECT) {
     CVar *cell = PUSH();
     cell->tag = TAG_REFERENCE;
@@ -622,16 +620,30 @@ pushVarRefDefined: {
 jump:
   ip = CodeAt(W(1));
   DISPATCH();
-jumpIfFalse:
-  ip = PopCondition(ip, sp) ? ip + 2 : CodeAt(W(1));
+  // The condition of a conditional jump: a logical is read in place,
+  // anything else converted out of line.
+#define POP_CONDITION(condition)           \
+  if (sp[-1].tag == TAG_LOGICAL)           \
+    condition = (--sp)->w0.n != 0;         \
+  else                                     \
+    SLOW(condition = PopLogical() != 0)
+jumpIfFalse: {
+  bool condition;
+  POP_CONDITION(condition);
+  ip = condition ? ip + 2 : CodeAt(W(1));
   R.statementPointer = ip;
   CHECK_STOP(OP_JUMP_IF_FALSE);
+}
   // Loop tests keep the application responsive: the break check runs.
-#define LOOP_TEST(opcode)                                                              \
-  ip = PopCondition(ip, sp) == ((opcode) == OP_LOOP_IF_TRUE) ? CodeAt(W(1)) : ip + 4; \
-  R.statementPointer = ip;                                                             \
-  BREAK_CHECK(opcode, 0);                                                              \
-  CHECK_STOP(opcode)
+#define LOOP_TEST(opcode)                                                    \
+  {                                                                          \
+    bool condition;                                                          \
+    POP_CONDITION(condition);                                                \
+    ip = condition == ((opcode) == OP_LOOP_IF_TRUE) ? CodeAt(W(1)) : ip + 4; \
+    R.statementPointer = ip;                                                 \
+    BREAK_CHECK(opcode, 0);                                                  \
+    CHECK_STOP(opcode);                                                      \
+  }
 loopIfFalse:
   LOOP_TEST(OP_LOOP_IF_FALSE);
 loopIfTrue:
