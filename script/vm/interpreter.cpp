@@ -441,13 +441,15 @@ T *PoisonedRegister() {
   return reinterpret_cast<T *>(static_cast<uintptr_t>(0xDEADull << 48));
 }
 #endif
-#define SAVE() (R.ip = ip, R.sp = sp)
+// The break check's countdown is the loop's too: code out of line counts
+// on and resets the shared one.
+#define SAVE() (R.ip = ip, R.sp = sp, breakCheckCountdown = countdown)
 // The loop also keeps what only code out of line changes about names: the
 // name table's entries (the table grows) and whether a name may be a field
 // (opening a table and SET FIELDS are commands).
 #define LOAD()                                                                               \
-  (ip = R.ip, sp = R.sp, nameEntries = GetNameTable().Entries(), plainNames = !NamesMayBeFields(), \
-   POISON())
+  (ip = R.ip, sp = R.sp, countdown = breakCheckCountdown, nameEntries = GetNameTable().Entries(), \
+   plainNames = !NamesMayBeFields(), POISON())
 #define SLOW(...) \
   do {            \
     SAVE();       \
@@ -479,7 +481,7 @@ T *PoisonedRegister() {
 // its clock reading is out of line, so the stop test follows it.
 #define BREAK_CHECK(opcode, statementFlag)       \
   do {                                           \
-    if (BreakCheckDue()) {                       \
+    if (--countdown <= 0) {                      \
       SLOW(CheckForBreakByClock(statementFlag)); \
       CHECK_STOP(opcode);                        \
     }                                            \
@@ -492,14 +494,14 @@ T *PoisonedRegister() {
 
 // Room for one more cell on the loop's stack: error 148 when 20 bytes or
 // less are left.
-inline void CheckRoom(const uint16_t *ip, CVar *sp) {
+inline void CheckRoom(const uint16_t *ip, CVar *sp, int countdown) {
   if (sp >= R.pushLimit) [[unlikely]] {
     SAVE();
     RaiseStackFull();
   }
 }
 // A fresh top cell on the loop's stack.
-#define PUSH() (CheckRoom(ip, sp), NewTopCell(sp))
+#define PUSH() (CheckRoom(ip, sp, countdown), NewTopCell(sp))
 
 inline bool BothIntegers(const CVar &left, const CVar &right) {
   return left.tag == TAG_INT && right.tag == TAG_INT;
@@ -557,6 +559,7 @@ void PushVariableCopy(const CVar *variable, int16_t name) {
   }
   const uint16_t *ip = nullptr;
   CVar *sp = nullptr;
+  int countdown = 0;
   NameEntry *nameEntries = nullptr;
   bool plainNames = false;
   LOAD();
@@ -571,7 +574,7 @@ pushInt16: {
 pushConst: {
   const uint8_t *stored = R.poolEnd - W(1);
   if (IsPlainConstant(stored)) {
-    CheckRoom(ip, sp);
+    CheckRoom(ip, sp, countdown);
     ReadPlainConstant(stored, *sp++);  // sets every byte a fresh cell has
     NEXT(OP_PUSH_CONST);
   }
@@ -581,9 +584,10 @@ pushConst: {
 pushVarCopy: {
   // While no name can be a field a plain variable is read here.
   const CVar *variable = plainNames ? nameEntries[SignedW(1)].variable : nullptr;
-  if (variable && !CVar::HoldsReference(*variable)) {
-    // A copy of a value without references is a copy of its bytes.
-    CheckRoom(ip, sp);
+  if (variable && (variable->tag == TAG_INT || !CVar::HoldsReference(*variable))) {
+    // A copy of a value without references (an integer the most common) is
+    // a copy of its bytes.
+    CheckRoom(ip, sp, countdown);
     CVar &cell = *sp++;
     cell = *variable;
     cell.marks &= kMarkTextNotOwned;
@@ -634,14 +638,22 @@ jumpIfFalse: {
   R.statementPointer = ip;
   CHECK_STOP(OP_JUMP_IF_FALSE);
 }
-  // Loop tests keep the application responsive: the break check runs.
+  // Loop tests keep the application responsive: the break check runs. A
+  // logical condition runs nothing out of line, so the stop test is skipped.
+#define LOOP_JUMP(opcode, condition)                                         \
+  ip = condition == ((opcode) == OP_LOOP_IF_TRUE) ? CodeAt(W(1)) : ip + 4;   \
+  R.statementPointer = ip;                                                   \
+  BREAK_CHECK(opcode, 0)
 #define LOOP_TEST(opcode)                                                    \
   {                                                                          \
+    if (sp[-1].tag == TAG_LOGICAL) {                                         \
+      const bool condition = (--sp)->w0.n != 0;                              \
+      LOOP_JUMP(opcode, condition);                                          \
+      DISPATCH();                                                            \
+    }                                                                        \
     bool condition;                                                          \
-    POP_CONDITION(condition);                                                \
-    ip = condition == ((opcode) == OP_LOOP_IF_TRUE) ? CodeAt(W(1)) : ip + 4; \
-    R.statementPointer = ip;                                                 \
-    BREAK_CHECK(opcode, 0);                                                  \
+    SLOW(condition = PopLogical() != 0);                                     \
+    LOOP_JUMP(opcode, condition);                                            \
     CHECK_STOP(opcode);                                                      \
   }
 loopIfFalse:
