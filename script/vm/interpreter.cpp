@@ -116,13 +116,17 @@ void LoadConstant(uint16_t offset, CVar &cell) {
   LoadCell(stored, text, cell);
 }
 
+// Whether the cell holds no reference: integers, the most common values,
+// are told by their tag alone.
+inline bool HoldsNoReference(const CVar &cell) { return cell.tag == TAG_INT || !CVar::HoldsReference(cell); }
+
 // The variable a reference cell designates, when the value `value` may be
 // copied into it directly: neither holds a reference, and the variable is
 // neither read-only nor watched.
 CVar *PlainTarget(const CVar &reference, const CVar &value) {
-  if (reference.tag != TAG_REFERENCE || CVar::HoldsReference(value)) return nullptr;
+  if (reference.tag != TAG_REFERENCE || !HoldsNoReference(value)) return nullptr;
   CVar *target = reference.w0.cell;
-  if (target->readOnly || (target->marks & kMarkWatched) || CVar::HoldsReference(*target)) return nullptr;
+  if (target->readOnly || (target->marks & kMarkWatched) || !HoldsNoReference(*target)) return nullptr;
   return target;
 }
 
@@ -584,9 +588,8 @@ pushConst: {
 pushVarCopy: {
   // While no name can be a field a plain variable is read here.
   const CVar *variable = plainNames ? nameEntries[SignedW(1)].variable : nullptr;
-  if (variable && (variable->tag == TAG_INT || !CVar::HoldsReference(*variable))) {
-    // A copy of a value without references (an integer the most common) is
-    // a copy of its bytes.
+  if (variable && HoldsNoReference(*variable)) {
+    // A copy of a value without references is a copy of its bytes.
     CheckRoom(ip, sp, countdown);
     CVar &cell = *sp++;
     cell = *variable;
@@ -661,7 +664,7 @@ loopIfFalse:
 loopIfTrue:
   LOOP_TEST(OP_LOOP_IF_TRUE);
 exprStmt:
-  if (CVar::HoldsReference(sp[-1])) {
+  if (!HoldsNoReference(sp[-1])) {
     SLOW(DropTop());
     END_STATEMENT(OP_EXPR_STMT, 2);
     CHECK_STOP(OP_EXPR_STMT);
