@@ -282,14 +282,10 @@ void Step(const uint16_t *ip) {
     case OP_PUSH_FUNC_REF: SetFunctionName(*PushValueSlot(), SignedW(1)); break;
     case OP_PUSH_NAME_REF: PushNameRef(SignedW(1)); break;
     case OP_DEREF: DerefTop(); break;
-    case OP_PUSH_MEMBER_REF: MemberRef(SignedW(1), W(2)); break;
-    case OP_PUSH_MEMBER_VALUE: MemberValue(SignedW(1), W(2)); break;
     case OP_PUSH_WITH_NAME_REF: WithNameRef(SignedW(1)); break;
     case OP_PUSH_WITH_NAME_VALUE: WithNameValue(SignedW(1), W(2)); break;
     case OP_WITH_BEGIN: WithBegin(); EndStatement(2); break;
     case OP_WITH_END: WithEnd(); EndStatement(2); break;
-    case OP_PUSH_ELEMENT_REF: ElementRef(true); break;
-    case OP_PUSH_ELEMENT_VALUE: ElementRef(false); break;
     case OP_FILL_LITERAL: FillLiteral(); break;
     case OP_SET_CLASS_FILE: SetClassFileOfThis(); break;
     case OP_ACTIVATE_CONTEXT: ActivateContext(); break;
@@ -541,6 +537,10 @@ void PushVariableCopy(const CVar *variable, int16_t name) {
     handlers[OP_PUSH_VAR_COPY] = &&pushVarCopy;
     handlers[OP_PUSH_VAR_REF] = &&pushVarRef;
     handlers[OP_PUSH_VAR_REF_DEFINED] = &&pushVarRefDefined;
+    handlers[OP_PUSH_MEMBER_REF] = &&pushMemberRef;
+    handlers[OP_PUSH_MEMBER_VALUE] = &&pushMemberValue;
+    handlers[OP_PUSH_ELEMENT_REF] = &&pushElementRef;
+    handlers[OP_PUSH_ELEMENT_VALUE] = &&pushElementValue;
     handlers[OP_JUMP] = &&jump;
     handlers[OP_JUMP_IF_FALSE] = &&jumpIfFalse;
     handlers[OP_LOOP_IF_FALSE] = &&loopIfFalse;
@@ -622,6 +622,21 @@ pushVarRefDefined: {
   SLOW(PushDefinedVariableRef(SignedW(1)));
   CHECK_STOP(OP_PUSH_VAR_REF_DEFINED);
 }
+
+  // Members and elements, always out of line: called from here rather than
+  // through Step's switch.
+pushMemberRef:
+  SLOW(MemberRef(SignedW(1), W(2)));
+  CHECK_STOP(OP_PUSH_MEMBER_REF);
+pushMemberValue:
+  SLOW(MemberValue(SignedW(1), W(2)));
+  CHECK_STOP(OP_PUSH_MEMBER_VALUE);
+pushElementRef:
+  SLOW(ElementRef(true));
+  CHECK_STOP(OP_PUSH_ELEMENT_REF);
+pushElementValue:
+  SLOW(ElementRef(false));
+  CHECK_STOP(OP_PUSH_ELEMENT_VALUE);
 
   // ---- Jumps and statement ends ----
 jump:
