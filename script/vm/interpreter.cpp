@@ -1,10 +1,12 @@
-// The dispatch loop: one switch over the opcode enumeration. Each case is a
-// few lines; the slow paths live in files of their own (names and
-// members, operators, calls, try blocks, code blocks). After a case IP moves
-// on by the opcode's advance from the opcode table; the cases whose advance
-// is 0 set IP themselves. The loop allocates nothing as it goes: values live
-// in the stack's cells, frames in the frame table, and only an operation
-// whose result is new storage (a new string, an object) allocates it.
+// The dispatch loop: a handler per common opcode, each ending in a jump to
+// the next instruction's handler, and one switch (Step) for the others. Each
+// handler is a few lines; the slow paths live in files of their own (names
+// and members, operators, calls, try blocks, code blocks). After a handler
+// IP moves on by the opcode's advance from the opcode table; the handlers
+// whose advance is 0 set IP themselves. The loop allocates nothing as it
+// goes: values live in the stack's cells, frames in the frame table, and
+// only an operation whose result is new storage (a new string, an object)
+// allocates it.
 #include "script/vm/interpreter.h"
 
 #include "foundation/runtime_mode.h"
@@ -524,6 +526,8 @@ void PushVariableCopy(const CVar *variable, int16_t name) {
 // out of line does it inside SLOW, or SAVEs first when it only raises
 // (CheckRoom); a fast path ends with NEXT (IP moved on by the advance) and a
 // handler that ran code out of line or jumped ends at the stop test.
+// On a cache line of its own: otherwise the loop's speed moves by up to a
+// tenth with wherever the linker happens to place it after unrelated changes.
 [[gnu::aligned(64)]] void RunUntilStop() {
   // The handler of each opcode, Step's for those without a fast path. Filled
   // on the first run: the addresses of the labels below exist only here.
@@ -913,9 +917,7 @@ void SkipToNextStatement() {
 
 // ---- The loop ----
 
-// On a cache line of its own: otherwise the loop's speed moves by up to a
-// tenth with wherever the linker happens to place it after unrelated changes.
-[[gnu::aligned(64)]] void RunDispatchLoop(const uint16_t *entryCode, BlockRecord *block, const ProgramTables *tables) {
+void RunDispatchLoop(const uint16_t *entryCode, BlockRecord *block, const ProgramTables *tables) {
   CLoopModeBit modeBit;
   CallFrame *entry = R.fp;
   if (entryCode) {
