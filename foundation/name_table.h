@@ -49,6 +49,8 @@ class NameTable {
   int16_t LookupName(const char *text) const;
 
   NameEntry &Entry(int16_t id) { return m_entries[id]; }
+  // The entries, indexed by id; they move when the table grows.
+  NameEntry *Entries() { return m_entries.get(); }
   int32_t Capacity() const { return m_capacity; }
   int32_t SizeInBytes() const { return m_sizeBytes; }
 

@@ -54,23 +54,28 @@ class CallScratch {
   T *m_data;
 };
 
-// The cells that hold member values read for a call: false at first, let go
+// The cells that hold member values read for a call. A cell is taken only
+// for an argument that is a member reference: it starts false and is let go
 // when the call is over, however it ends.
 class HeldCells {
  public:
-  HeldCells(CVar *cells, int count) : m_cells(cells), m_count(count) {
-    for (int i = 0; i < count; ++i) CVar::Init(cells[i]);
-  }
+  explicit HeldCells(size_t count) : m_cells(count), m_taken(count) {}
   ~HeldCells() {
-    for (int i = 0; i < m_count; ++i) CVar::Release(m_cells[i]);
+    for (size_t k = 0; k < m_count; ++k) CVar::Release(m_cells[m_taken[k]]);
   }
   HeldCells(const HeldCells &) = delete;
   HeldCells &operator=(const HeldCells &) = delete;
-  CVar &operator[](int i) { return m_cells[i]; }
+  // The holder of argument i (taken once per argument).
+  CVar &Take(size_t i) {
+    CVar::Init(m_cells[i]);
+    m_taken[m_count++] = i;
+    return m_cells[i];
+  }
 
  private:
-  CVar *m_cells;
-  int m_count;
+  CallScratch<CVar> m_cells;
+  CallScratch<size_t> m_taken;
+  size_t m_count = 0;
 };
 
 // One native argument's value, in the form its type gives it.
@@ -187,12 +192,13 @@ void SetIntegerOrNumber(CVar &cell, int64_t n) {
     CVar::SetFloat(cell, static_cast<long double>(n));
 }
 
-// The argument cell as the native function reads it: the variable a name
-// reference designates, a member's value fetched into `holder`, or the cell
-// itself.
-CVar *ResolvedArgument(CVar &argument, CVar &holder) {
+// The cell of argument i as the native function reads it: the variable a
+// name reference designates, a member's value fetched into a held cell, or
+// the cell itself.
+CVar *ResolvedArgument(CVar &argument, HeldCells &holders, size_t i) {
   if (argument.tag == TAG_NAMEREF) return ResolveNameReference(argument);
   if (argument.tag == TAG_OBJECT && argument.w12.obj.member) {
+    CVar &holder = holders.Take(i);
     CVar::Assign(argument, holder);  // a copy of the member reference, with its own reference
     FetchMemberValue(holder);
     return &holder;
@@ -428,14 +434,13 @@ void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
 
   // Member values read for the call are kept here; the cells they fill are
   // the ones the function sees.
-  CallScratch<CVar> holderCells(argc);
-  HeldCells holders(holderCells.data(), argc);
+  HeldCells holders(argc);
   CallScratch<CVar *> cells(argc);
   CallScratch<size_t> slots(argc);
   CallScratch<long double> wide(argc);
   auto convert = [&](int i) {
     const int32_t type = i < declared ? m_argumentTypes[i] : kTypeValue;
-    cells[i] = type == kTypeRawCell ? &arguments[i] : ResolvedArgument(arguments[i], holders[i]);
+    cells[i] = type == kTypeRawCell ? &arguments[i] : ResolvedArgument(arguments[i], holders, i);
     const size_t slot = first + (i < declared ? i : declared + 1 + (i - declared));
     slots[i] = slot;
     values[slot] = ConvertArgument(type, arguments[i], *cells[i], wide[i]);
@@ -543,8 +548,7 @@ void CExternFunction::CallStoredProcedure(int argc, CVar &result) {
   std::unique_ptr<ISqlQuery> query = database->CreateQuery();
   // An argument passed by reference takes its output in the variable; a
   // member's value is read into a holder, which an output cannot reach.
-  CallScratch<CVar> holderCells(argc);
-  HeldCells holders(holderCells.data(), argc);
+  HeldCells holders(argc);
   try {
     query->SetProcedureName(m_exportName);
     const bool hasResult = resultType != kTypeVoid;
@@ -556,7 +560,7 @@ void CExternFunction::CallStoredProcedure(int argc, CVar &result) {
     }
     for (int i = 0; i < argc; ++i)
       query->BindParameter(first + i, DirectionOfType(types[static_cast<size_t>(i)]),
-                           ResolvedArgument(arguments[i], holders[i]));
+                           ResolvedArgument(arguments[i], holders, i));
     query->Prepare();
     query->Execute();
     query->ReadOutputParameters();

@@ -132,6 +132,15 @@ TEST_F(NativeCalls, VariablesPassedByReferenceTakeWhatTheFunctionWrote) {
   EXPECT_EQ(Run("s = \"abc\"; t = s; Shout(s); ? s, t"), "ABC abc\n") << "the text is made the variable's own first";
 }
 
+TEST_F(NativeCalls, MembersAndElementsArePassedAsTheirValues) {
+  Run("o = new Object(); o.x = 5; a = new Array(); a.add(7)");
+  EXPECT_EQ(Value("Echo(o.x) + Echo(a[0])"), "12");
+  // Member values among other arguments, first and last.
+  EXPECT_EQ(Value("Tally(1, o.x, \"two\", a[0])"), "1:3:32:36:32");
+  // The function writes into a copy of the member's value.
+  EXPECT_EQ(Run("Bump(o.x); ? o.x"), "         5\n");
+}
+
 TEST_F(NativeCalls, AFunctionRedeclaredWhileItRunsEndsItsCall) {
   EXPECT_EQ(Run("n = 1; ? Redeclare(n), n; ? Redeclare(n), n"), "         7          2\n         7          3\n");
 }

@@ -6,6 +6,7 @@
 
 #include "foundation/name_table.h"
 #include "script/vm/call_frames.h"
+#include "script/vm/calls.h"
 #include "script/vm/name_lookup.h"
 #include "script/vm/object_model_access.h"
 #include "script/vm/print_devices.h"
@@ -27,7 +28,10 @@ using Interpreter = ScriptRuntimeTest;
 // "amount" reads 250.
 class COneFieldTable : public IWorkAreaNames {
  public:
-  COneFieldTable() : m_previous(SetWorkAreaNames(this)), m_field(InternNameCopy("amount")) {}
+  // `openTables`: the layer's count of open tables (none given: names may
+  // always be fields).
+  explicit COneFieldTable(const int32_t *openTables = nullptr)
+      : m_previous(SetWorkAreaNames(this, openTables)), m_field(InternNameCopy("amount")) {}
   ~COneFieldTable() override { SetWorkAreaNames(m_previous); }
   bool FindField(int16_t name, CVar &out, bool) override {
     if (name != m_field) return false;
@@ -47,6 +51,32 @@ class COneFieldTable : public IWorkAreaNames {
   IWorkAreaNames *m_previous;
   int16_t m_field;
 };
+
+// The loop keeps what it knows of names from one instruction to the next;
+// a call made inside the loop may open a table (a name becomes a field) or
+// add names (the name table grows and its entries move).
+TEST_F(Interpreter, ALoopSeesTheNameChangesOfTheCallsItMakes) {
+  int32_t openTables = 0;
+  COneFieldTable table(&openTables);
+  struct CChangeNames : INativeFunction {
+    int16_t name = InternNameCopy("changeNames");
+    int32_t &openTables;
+    bool moved = false;
+    explicit CChangeNames(int32_t &open) : openTables(open) { DefineNativeFunction(name, this); }
+    ~CChangeNames() override { UndefineNativeFunction(name, this); }
+    void Call(int, CVar &result, ISupports *) override {
+      openTables = 1 - openTables;
+      const NameEntry *entries = GetNameTable().Entries();
+      for (int i = 0; i < 2000 && GetNameTable().Entries() == entries; ++i)
+        InternCString("added" + std::to_string(i));
+      moved = moved || GetNameTable().Entries() != entries;
+      CVar::SetLogical(result, 0);
+    }
+  } changeNames(openTables);
+  EXPECT_EQ(Run("amount = 1; for (i = 0; i < 3; i++) { ? amount; changeNames() }"),
+            "         1\n       250\n         1\n");
+  EXPECT_TRUE(changeNames.moved);
+}
 
 TEST_F(Interpreter, ANameIsAFieldFirstThenAVariableThenAFunction) {
   Run("amount = 1");

@@ -5,10 +5,24 @@
 #include "foundation/var.h"
 #include "script/vm/conversions.h"
 
+#include <algorithm>
 #include <string>
 
-CMethodArguments::CMethodArguments(int32_t count, va_list list) {
-  for (int32_t i = 0; i < count; ++i) m_cells.push_back(va_arg(list, const CVar *));
+CMethodArguments::CMethodArguments(int32_t count, va_list list) : m_cells(m_inline), m_count(count > 0 ? count : 0) {
+  if (m_count > kInlineCount) {
+    m_more.resize(static_cast<size_t>(m_count));
+    m_cells = m_more.data();
+  }
+  for (int32_t i = 0; i < m_count; ++i) m_cells[i] = va_arg(list, const CVar *);
+}
+
+CMethodArguments::CMethodArguments(const CMethodArguments &other) : m_cells(m_inline), m_count(other.m_count) {
+  if (m_count > kInlineCount) {
+    m_more = other.m_more;
+    m_cells = m_more.data();
+  } else {
+    std::copy_n(other.m_cells, m_count, m_inline);
+  }
 }
 
 bool CMethodArguments::CheckCount(int32_t minimum, int32_t maximum) const {

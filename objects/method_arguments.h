@@ -21,13 +21,15 @@ struct CVar;
 class CMethodArguments {
  public:
   CMethodArguments(int32_t count, va_list list);
+  CMethodArguments(const CMethodArguments &other);
+  CMethodArguments &operator=(const CMethodArguments &) = delete;
 
-  int32_t Count() const { return static_cast<int32_t>(m_cells.size()); }
+  int32_t Count() const { return m_count; }
   bool Has(int32_t i) const { return i < Count(); }
   // The cell of argument i, as the caller passed it: never change it.
-  const CVar &operator[](int32_t i) const { return *m_cells[static_cast<size_t>(i)]; }
+  const CVar &operator[](int32_t i) const { return *m_cells[i]; }
   // Every argument's cell.
-  std::span<const CVar *const> Cells() const { return m_cells; }
+  std::span<const CVar *const> Cells() const { return {m_cells, static_cast<size_t>(m_count)}; }
 
   // False, after raising 58 or 59 with the limit as text, when the count
   // lies outside minimum..maximum.
@@ -38,7 +40,13 @@ class CMethodArguments {
   bool OptionalText(std::string &text) const;
 
  private:
-  std::vector<const CVar *> m_cells;
+  // Nearly every call passes a few arguments: their addresses stay in the
+  // object, so a call of a built-in method allocates nothing.
+  static constexpr int32_t kInlineCount = 8;
+  const CVar *m_inline[kInlineCount];
+  std::vector<const CVar *> m_more;
+  const CVar **m_cells;
+  int32_t m_count;
 };
 
 // A method whose result the native-call layer converts by its type code.

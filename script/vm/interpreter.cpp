@@ -1,10 +1,12 @@
-// The dispatch loop: one switch over the opcode enumeration. Each case is a
-// few lines; the slow paths live in files of their own (names and
-// members, operators, calls, try blocks, code blocks). After a case IP moves
-// on by the opcode's advance from the opcode table; the cases whose advance
-// is 0 set IP themselves. The loop allocates nothing as it goes: values live
-// in the stack's cells, frames in the frame table, and only an operation
-// whose result is new storage (a new string, an object) allocates it.
+// The dispatch loop: a handler per common opcode, each ending in a jump to
+// the next instruction's handler, and one switch (Step) for the others. Each
+// handler is a few lines; the slow paths live in files of their own (names
+// and members, operators, calls, try blocks, code blocks). After a handler
+// IP moves on by the opcode's advance from the opcode table; the handlers
+// whose advance is 0 set IP themselves. The loop allocates nothing as it
+// goes: values live in the stack's cells, frames in the frame table, and
+// only an operation whose result is new storage (a new string, an object)
+// allocates it.
 #include "script/vm/interpreter.h"
 
 #include "foundation/runtime_mode.h"
@@ -116,13 +118,17 @@ void LoadConstant(uint16_t offset, CVar &cell) {
   LoadCell(stored, text, cell);
 }
 
+// Whether the cell holds no reference: integers, the most common values,
+// are told by their tag alone.
+inline bool HoldsNoReference(const CVar &cell) { return cell.tag == TAG_INT || !CVar::HoldsReference(cell); }
+
 // The variable a reference cell designates, when the value `value` may be
 // copied into it directly: neither holds a reference, and the variable is
 // neither read-only nor watched.
 CVar *PlainTarget(const CVar &reference, const CVar &value) {
-  if (reference.tag != TAG_REFERENCE || CVar::HoldsReference(value)) return nullptr;
+  if (reference.tag != TAG_REFERENCE || !HoldsNoReference(value)) return nullptr;
   CVar *target = reference.w0.cell;
-  if (target->readOnly || (target->marks & kMarkWatched) || CVar::HoldsReference(*target)) return nullptr;
+  if (target->readOnly || (target->marks & kMarkWatched) || !HoldsNoReference(*target)) return nullptr;
   return target;
 }
 
@@ -278,14 +284,10 @@ void Step(const uint16_t *ip) {
     case OP_PUSH_FUNC_REF: SetFunctionName(*PushValueSlot(), SignedW(1)); break;
     case OP_PUSH_NAME_REF: PushNameRef(SignedW(1)); break;
     case OP_DEREF: DerefTop(); break;
-    case OP_PUSH_MEMBER_REF: MemberRef(SignedW(1), W(2)); break;
-    case OP_PUSH_MEMBER_VALUE: MemberValue(SignedW(1), W(2)); break;
     case OP_PUSH_WITH_NAME_REF: WithNameRef(SignedW(1)); break;
     case OP_PUSH_WITH_NAME_VALUE: WithNameValue(SignedW(1), W(2)); break;
     case OP_WITH_BEGIN: WithBegin(); EndStatement(2); break;
     case OP_WITH_END: WithEnd(); EndStatement(2); break;
-    case OP_PUSH_ELEMENT_REF: ElementRef(true); break;
-    case OP_PUSH_ELEMENT_VALUE: ElementRef(false); break;
     case OP_FILL_LITERAL: FillLiteral(); break;
     case OP_SET_CLASS_FILE: SetClassFileOfThis(); break;
     case OP_ACTIVATE_CONTEXT: ActivateContext(); break;
@@ -441,50 +443,67 @@ T *PoisonedRegister() {
   return reinterpret_cast<T *>(static_cast<uintptr_t>(0xDEADull << 48));
 }
 #endif
-#define SAVE() (R.ip = ip, R.sp = sp)
-#define LOAD() (ip = R.ip, sp = R.sp, POISON())
+// The break check's countdown is the loop's too: code out of line counts
+// on and resets the shared one.
+#define SAVE() (R.ip = ip, R.sp = sp, breakCheckCountdown = countdown)
+// The loop also keeps what only code out of line changes about names: the
+// name table's entries (the table grows) and whether a name may be a field
+// (opening a table and SET FIELDS are commands).
+#define LOAD()                                                                               \
+  (ip = R.ip, sp = R.sp, countdown = breakCheckCountdown, nameEntries = GetNameTable().Entries(), \
+   plainNames = !NamesMayBeFields(), POISON())
 #define SLOW(...) \
   do {            \
     SAVE();       \
     __VA_ARGS__;  \
     LOAD();       \
   } while (0)
+// Each handler ends with a jump of its own to the next instruction's
+// handler: one indirect jump per instruction and no range test (loaded code
+// was verified to hold known opcodes only, and the compiler makes nothing
+// else).
+#define DISPATCH()                 \
+  do {                             \
+    assert(*ip < kOpcodeCount);    \
+    goto *handlers[*ip];           \
+  } while (0)
 // Only code out of line sets the stop flag: an instruction that ran none
-// goes on to the next one at once; the others `break` to the stop test.
-#define NEXT()                      \
-  {                                 \
-    ip += OpcodeInfo[op].advance;   \
-    continue;                       \
-  }
+// goes on to the next one at once; the others go through the stop test.
+#define NEXT(opcode)                  \
+  do {                                \
+    ip += OpcodeInfo[opcode].advance; \
+    DISPATCH();                       \
+  } while (0)
+#define CHECK_STOP(opcode)            \
+  do {                                \
+    ip += OpcodeInfo[opcode].advance; \
+    goto stopTest;                    \
+  } while (0)
 // The break check at a statement end and at a loop test (`statementFlag` 0);
-// its clock reading is out of line.
-#define BREAK_CHECK(statementFlag) \
-  if (BreakCheckDue()) SLOW(CheckForBreakByClock(statementFlag))
-#define END_STATEMENT(length)            \
-  do {                                   \
-    R.statementPointer = ip + (length);  \
-    BREAK_CHECK(1);                      \
+// its clock reading is out of line, so the stop test follows it.
+#define BREAK_CHECK(opcode, statementFlag)       \
+  do {                                           \
+    if (--countdown <= 0) {                      \
+      SLOW(CheckForBreakByClock(statementFlag)); \
+      CHECK_STOP(opcode);                        \
+    }                                            \
+  } while (0)
+#define END_STATEMENT(opcode, length)   \
+  do {                                  \
+    R.statementPointer = ip + (length); \
+    BREAK_CHECK(opcode, 1);             \
   } while (0)
 
 // Room for one more cell on the loop's stack: error 148 when 20 bytes or
 // less are left.
-inline void CheckRoom(const uint16_t *ip, CVar *sp) {
+inline void CheckRoom(const uint16_t *ip, CVar *sp, int countdown) {
   if (sp >= R.pushLimit) [[unlikely]] {
     SAVE();
     RaiseStackFull();
   }
 }
 // A fresh top cell on the loop's stack.
-#define PUSH() (CheckRoom(ip, sp), NewTopCell(sp))
-
-// Pops the condition of a conditional jump: a logical is read in place,
-// anything else converted out of line.
-inline bool PopCondition(const uint16_t *ip, CVar *&sp) {
-  if (sp[-1].tag == TAG_LOGICAL) return (--sp)->w0.n != 0;
-  int value;
-  SLOW(value = PopLogical());
-  return value != 0;
-}
+#define PUSH() (CheckRoom(ip, sp, countdown), NewTopCell(sp))
 
 inline bool BothIntegers(const CVar &left, const CVar &right) {
   return left.tag == TAG_INT && right.tag == TAG_INT;
@@ -503,205 +522,294 @@ void PushVariableCopy(const CVar *variable, int16_t name) {
 // Runs instructions until the stop flag is set. The instructions programs
 // run most have their fast paths here; every other one is run by Step.
 // The loop's rules: `ip` and `sp` are the truth and R.ip/R.sp are stale (and
-// poisoned in debug builds) except inside SLOW; a case that calls anything
+// poisoned in debug builds) except inside SLOW; a handler that calls anything
 // out of line does it inside SLOW, or SAVEs first when it only raises
 // (CheckRoom); a fast path ends with NEXT (IP moved on by the advance) and a
-// case that jumps sets `ip` and breaks to the stop test.
-void RunUntilStop() {
+// handler that ran code out of line or jumped ends at the stop test.
+// On a cache line of its own: otherwise the loop's speed moves by up to a
+// tenth with wherever the linker happens to place it after unrelated changes.
+[[gnu::aligned(64)]] void RunUntilStop() {
+  // The handler of each opcode, Step's for those without a fast path. Filled
+  // on the first run: the addresses of the labels below exist only here.
+  static const void *handlers[kOpcodeCount];
+  if (!handlers[OP_ADD]) {
+    for (const void *&handler : handlers) handler = &&step;
+    static_assert(OpcodeInfo[OP_PUSH_NAME_INDEX].advance == OpcodeInfo[OP_PUSH_INT16].advance);
+    handlers[OP_PUSH_NAME_INDEX] = &&pushInt16;
+    handlers[OP_PUSH_INT16] = &&pushInt16;
+    handlers[OP_PUSH_CONST] = &&pushConst;
+    handlers[OP_PUSH_VAR_COPY] = &&pushVarCopy;
+    handlers[OP_PUSH_VAR_REF] = &&pushVarRef;
+    handlers[OP_PUSH_VAR_REF_DEFINED] = &&pushVarRefDefined;
+    handlers[OP_PUSH_MEMBER_REF] = &&pushMemberRef;
+    handlers[OP_PUSH_MEMBER_VALUE] = &&pushMemberValue;
+    handlers[OP_PUSH_ELEMENT_REF] = &&pushElementRef;
+    handlers[OP_PUSH_ELEMENT_VALUE] = &&pushElementValue;
+    handlers[OP_JUMP] = &&jump;
+    handlers[OP_JUMP_IF_FALSE] = &&jumpIfFalse;
+    handlers[OP_LOOP_IF_FALSE] = &&loopIfFalse;
+    handlers[OP_LOOP_IF_TRUE] = &&loopIfTrue;
+    handlers[OP_EXPR_STMT] = &&exprStmt;
+    handlers[OP_ADD] = &&add;
+    handlers[OP_SUB] = &&sub;
+    handlers[OP_MUL] = &&mul;
+    handlers[OP_MOD] = &&mod;
+    handlers[OP_BIT_AND] = &&bitAnd;
+    handlers[OP_LT] = &&lt;
+    handlers[OP_GT] = &&gt;
+    handlers[OP_LE] = &&le;
+    handlers[OP_GE] = &&ge;
+    handlers[OP_EQ] = &&eq;
+    handlers[OP_NE] = &&ne;
+    handlers[OP_ASSIGN] = &&assign;
+    handlers[OP_PRE_INCDEC] = &&preIncDec;
+    handlers[OP_POST_INCDEC] = &&postIncDec;
+  }
   const uint16_t *ip = nullptr;
   CVar *sp = nullptr;
+  int countdown = 0;
+  NameEntry *nameEntries = nullptr;
+  bool plainNames = false;
   LOAD();
-  for (;;) {
-    const uint16_t op = *ip;
-    switch (op) {
-      case OP_PUSH_NAME_INDEX:
-      case OP_PUSH_INT16: {
-        CVar *cell = PUSH();
-        cell->tag = TAG_RAW;
-        cell->w0.n = SignedW(1);
-        NEXT();
-      }
-      case OP_PUSH_CONST: {
-        const uint8_t *stored = R.poolEnd - W(1);
-        if (IsPlainConstant(stored)) {
-          CheckRoom(ip, sp);
-          ReadPlainConstant(stored, *sp++);  // sets every byte a fresh cell has
-          NEXT();
-        }
-        SLOW(LoadConstant(W(1), *PushValueSlot()));
-        break;
-      }
-      case OP_PUSH_VAR_COPY: {
-        // While no name can be a field a plain variable is read here.
-        const CVar *variable = NamesMayBeFields() ? nullptr : GetNameEntry(SignedW(1)).variable;
-        if (variable && !CVar::HoldsReference(*variable)) {
-          // A copy of a value without references is a copy of its bytes.
-          CheckRoom(ip, sp);
-          CVar &cell = *sp++;
-          cell = *variable;
-          cell.marks &= kMarkTextNotOwned;
-          cell.readOnly = 0;
-          NEXT();
-        }
-        SLOW(PushVariableCopy(variable, SignedW(1)));
-        break;
-      }
-      case OP_PUSH_VAR_REF: {
-        CVar *variable = GetNameEntry(SignedW(1)).variable;
-        if (variable && !(variable->tag == TAG_OBJECT && variable->w12.obj.member)) {
-          CVar *cell = PUSH();
-          cell->tag = TAG_REFERENCE;
-          cell->w0.cell = variable;
-          NEXT();
-        }
-        SLOW(PushVariableRef(SignedW(1)));
-        break;
-      }
-      case OP_PUSH_VAR_REF_DEFINED: {
-        CVar *variable = GetNameEntry(SignedW(1)).variable;
-        if (variable && variable->tag != TAG_OBJECT) {
-          CVar *cell = PUSH();
-          cell->tag = TAG_REFERENCE;
-          cell->w0.cell = variable;
-          NEXT();
-        }
-        SLOW(PushDefinedVariableRef(SignedW(1)));
-        break;
-      }
+  DISPATCH();
 
-      // ---- Jumps and statement ends ----
-      case OP_JUMP: ip = CodeAt(W(1)); break;
-      case OP_JUMP_IF_FALSE:
-        ip = PopCondition(ip, sp) ? ip + 2 : CodeAt(W(1));
-        R.statementPointer = ip;
-        break;
-      case OP_LOOP_IF_FALSE:
-      case OP_LOOP_IF_TRUE:
-        ip = PopCondition(ip, sp) == (op == OP_LOOP_IF_TRUE) ? CodeAt(W(1)) : ip + 4;
-        R.statementPointer = ip;
-        BREAK_CHECK(0);  // loop tests keep the application responsive
-        break;
-      case OP_EXPR_STMT:
-        if (CVar::HoldsReference(sp[-1]))
-          SLOW(DropTop());
-        else
-          --sp;
-        END_STATEMENT(2);
-        break;
-
-      // ---- Operators on two integers ----
-      case OP_ADD: {
-        CVar &left = sp[-2], &right = sp[-1];
-        int32_t sum;
-        if (BothIntegers(left, right) && !__builtin_add_overflow(left.w0.n, right.w0.n, &sum)) {
-          left.w0.n = sum;  // the common case stays in the cell
-          --sp;
-          NEXT();
-        }
-        SLOW(AddTop());
-        break;
-      }
-      case OP_SUB: {
-        CVar &left = sp[-2], &right = sp[-1];
-        int32_t difference;
-        if (BothIntegers(left, right) && !__builtin_sub_overflow(left.w0.n, right.w0.n, &difference)) {
-          left.w0.n = difference;
-          --sp;
-          NEXT();
-        }
-        SLOW(ArithmeticTop(OP_SUB));
-        break;
-      }
-      case OP_MUL: {
-        CVar &left = sp[-2], &right = sp[-1];
-        int32_t product;
-        if (BothIntegers(left, right) && !__builtin_mul_overflow(left.w0.n, right.w0.n, &product)) {
-          left.w0.n = product;
-          --sp;
-          NEXT();
-        }
-        SLOW(ArithmeticTop(OP_MUL));
-        break;
-      }
-      case OP_MOD: {
-        CVar &left = sp[-2], &right = sp[-1];
-        if (BothIntegers(left, right) && right.w0.n > 0) {
-          left.w0.n %= right.w0.n;  // the remainder has the dividend's sign
-          --sp;
-          NEXT();
-        }
-        SLOW(ArithmeticTop(OP_MOD));
-        break;
-      }
-      case OP_BIT_AND: {
-        CVar &left = sp[-2], &right = sp[-1];
-        const int32_t result = left.w0.n & right.w0.n;
-        if (BothIntegers(left, right) && result >= -kIntegerResultLimit && result <= kIntegerResultLimit) {
-          left.w0.n = result;
-          --sp;
-          NEXT();
-        }
-        SLOW(BitwiseTop(op));
-        break;
-      }
-      case OP_LT:
-      case OP_GT:
-      case OP_LE:
-      case OP_GE:
-      case OP_EQ:
-      case OP_NE: {
-        CVar &left = sp[-2], &right = sp[-1];
-        if (BothIntegers(left, right)) {
-          const int32_t a = left.w0.n, b = right.w0.n;
-          const bool result = op == OP_LT ? a < b : op == OP_GT ? a > b : op == OP_LE ? a <= b
-                            : op == OP_GE ? a >= b : op == OP_EQ ? a == b : a != b;
-          left.tag = TAG_LOGICAL;
-          left.w0.n = result;
-          --sp;
-          NEXT();
-        }
-        SLOW(CompareOp(op));
-        break;
-      }
-
-      // ---- Assignments ----
-      case OP_ASSIGN:
-        if (CVar *target = !W(1) ? PlainTarget(sp[-2], sp[-1]) : nullptr) {
-          // A statement's assignment of a plain value to a plain variable.
-          const uint8_t marks = target->marks;
-          *target = sp[-1];
-          target->marks = (marks & ~kMarkTextNotOwned) | (sp[-1].marks & kMarkTextNotOwned);
-          target->readOnly = 0;
-          sp -= 2;
-        } else {
-          SLOW(AssignOp(W(1)));
-        }
-        if (W(2)) END_STATEMENT(3);
-        break;
-      case OP_PRE_INCDEC:
-      case OP_POST_INCDEC: {
-        CVar &reference = sp[-1];
-        CVar *target = reference.tag == TAG_REFERENCE ? reference.w0.cell : nullptr;
-        int32_t updated;
-        if (target && target->tag == TAG_INT && !target->readOnly && !(target->marks & kMarkWatched) &&
-            !__builtin_add_overflow(target->w0.n, static_cast<int32_t>(SignedW(1)), &updated)) {
-          reference.tag = TAG_INT;
-          reference.w0.n = op == OP_POST_INCDEC ? target->w0.n : updated;
-          target->w0.n = updated;
-          NEXT();
-        }
-        SLOW(IncrementOp(SignedW(1), op == OP_POST_INCDEC));
-        break;
-      }
-
-      default: SLOW(Step(ip)); break;
-    }
-    ip += OpcodeInfo[op].advance;
-    if (R.stop) {
-      SAVE();
-      return;
-    }
+pushInt16: {
+  CVar *cell = PUSH();
+  cell->tag = TAG_RAW;
+  cell->w0.n = SignedW(1);
+  NEXT(OP_PUSH_INT16);
+}
+pushConst: {
+  const uint8_t *stored = R.poolEnd - W(1);
+  if (IsPlainConstant(stored)) {
+    CheckRoom(ip, sp, countdown);
+    ReadPlainConstant(stored, *sp++);  // sets every byte a fresh cell has
+    NEXT(OP_PUSH_CONST);
   }
+  SLOW(LoadConstant(W(1), *PushValueSlot()));
+  CHECK_STOP(OP_PUSH_CONST);
+}
+pushVarCopy: {
+  // While no name can be a field a plain variable is read here.
+  const CVar *variable = plainNames ? nameEntries[SignedW(1)].variable : nullptr;
+  if (variable && HoldsNoReference(*variable)) {
+    // A copy of a value without references is a copy of its bytes.
+    CheckRoom(ip, sp, countdown);
+    CVar &cell = *sp++;
+    cell = *variable;
+    cell.marks &= kMarkTextNotOwned;
+    cell.readOnly = 0;
+    NEXT(OP_PUSH_VAR_COPY);
+  }
+  SLOW(PushVariableCopy(variable, SignedW(1)));
+  CHECK_STOP(OP_PUSH_VAR_COPY);
+}
+pushVarRef: {
+  CVar *variable = nameEntries[SignedW(1)].variable;
+  if (variable && !(variable->tag == TAG_OBJECT && variable->w12.obj.member)) {
+    CVar *cell = PUSH();
+    cell->tag = TAG_REFERENCE;
+    cell->w0.cell = variable;
+    NEXT(OP_PUSH_VAR_REF);
+  }
+  SLOW(PushVariableRef(SignedW(1)));
+  CHECK_STOP(OP_PUSH_VAR_REF);
+}
+pushVarRefDefined: {
+  CVar *variable = nameEntries[SignedW(1)].variable;
+  if (variable && variable->tag != TAG_OBJECT) {
+    CVar *cell = PUSH();
+    cell->tag = TAG_REFERENCE;
+    cell->w0.cell = variable;
+    NEXT(OP_PUSH_VAR_REF_DEFINED);
+  }
+  SLOW(PushDefinedVariableRef(SignedW(1)));
+  CHECK_STOP(OP_PUSH_VAR_REF_DEFINED);
+}
+
+  // Members and elements, always out of line: called from here rather than
+  // through Step's switch.
+pushMemberRef:
+  SLOW(MemberRef(SignedW(1), W(2)));
+  CHECK_STOP(OP_PUSH_MEMBER_REF);
+pushMemberValue:
+  SLOW(MemberValue(SignedW(1), W(2)));
+  CHECK_STOP(OP_PUSH_MEMBER_VALUE);
+pushElementRef:
+  SLOW(ElementRef(true));
+  CHECK_STOP(OP_PUSH_ELEMENT_REF);
+pushElementValue:
+  SLOW(ElementRef(false));
+  CHECK_STOP(OP_PUSH_ELEMENT_VALUE);
+
+  // ---- Jumps and statement ends ----
+jump:
+  ip = CodeAt(W(1));
+  DISPATCH();
+  // The condition of a conditional jump: a logical is read in place,
+  // anything else converted out of line.
+#define POP_CONDITION(condition)           \
+  if (sp[-1].tag == TAG_LOGICAL)           \
+    condition = (--sp)->w0.n != 0;         \
+  else                                     \
+    SLOW(condition = PopLogical() != 0)
+jumpIfFalse: {
+  bool condition;
+  POP_CONDITION(condition);
+  ip = condition ? ip + 2 : CodeAt(W(1));
+  R.statementPointer = ip;
+  CHECK_STOP(OP_JUMP_IF_FALSE);
+}
+  // Loop tests keep the application responsive: the break check runs. A
+  // logical condition runs nothing out of line, so the stop test is skipped.
+#define LOOP_JUMP(opcode, condition)                                         \
+  ip = condition == ((opcode) == OP_LOOP_IF_TRUE) ? CodeAt(W(1)) : ip + 4;   \
+  R.statementPointer = ip;                                                   \
+  BREAK_CHECK(opcode, 0)
+#define LOOP_TEST(opcode)                                                    \
+  {                                                                          \
+    if (sp[-1].tag == TAG_LOGICAL) {                                         \
+      const bool condition = (--sp)->w0.n != 0;                              \
+      LOOP_JUMP(opcode, condition);                                          \
+      DISPATCH();                                                            \
+    }                                                                        \
+    bool condition;                                                          \
+    SLOW(condition = PopLogical() != 0);                                     \
+    LOOP_JUMP(opcode, condition);                                            \
+    CHECK_STOP(opcode);                                                      \
+  }
+loopIfFalse:
+  LOOP_TEST(OP_LOOP_IF_FALSE);
+loopIfTrue:
+  LOOP_TEST(OP_LOOP_IF_TRUE);
+exprStmt:
+  if (!HoldsNoReference(sp[-1])) {
+    SLOW(DropTop());
+    END_STATEMENT(OP_EXPR_STMT, 2);
+    CHECK_STOP(OP_EXPR_STMT);
+  }
+  --sp;
+  END_STATEMENT(OP_EXPR_STMT, 2);
+  NEXT(OP_EXPR_STMT);
+
+  // ---- Operators on two integers ----
+add: {
+  CVar &left = sp[-2], &right = sp[-1];
+  int32_t sum;
+  if (BothIntegers(left, right) && !__builtin_add_overflow(left.w0.n, right.w0.n, &sum)) {
+    left.w0.n = sum;  // the common case stays in the cell
+    --sp;
+    NEXT(OP_ADD);
+  }
+  SLOW(AddTop());
+  CHECK_STOP(OP_ADD);
+}
+sub: {
+  CVar &left = sp[-2], &right = sp[-1];
+  int32_t difference;
+  if (BothIntegers(left, right) && !__builtin_sub_overflow(left.w0.n, right.w0.n, &difference)) {
+    left.w0.n = difference;
+    --sp;
+    NEXT(OP_SUB);
+  }
+  SLOW(ArithmeticTop(OP_SUB));
+  CHECK_STOP(OP_SUB);
+}
+mul: {
+  CVar &left = sp[-2], &right = sp[-1];
+  int32_t product;
+  if (BothIntegers(left, right) && !__builtin_mul_overflow(left.w0.n, right.w0.n, &product)) {
+    left.w0.n = product;
+    --sp;
+    NEXT(OP_MUL);
+  }
+  SLOW(ArithmeticTop(OP_MUL));
+  CHECK_STOP(OP_MUL);
+}
+mod: {
+  CVar &left = sp[-2], &right = sp[-1];
+  if (BothIntegers(left, right) && right.w0.n > 0) {
+    left.w0.n %= right.w0.n;  // the remainder has the dividend's sign
+    --sp;
+    NEXT(OP_MOD);
+  }
+  SLOW(ArithmeticTop(OP_MOD));
+  CHECK_STOP(OP_MOD);
+}
+bitAnd: {
+  CVar &left = sp[-2], &right = sp[-1];
+  const int32_t result = left.w0.n & right.w0.n;
+  if (BothIntegers(left, right) && result >= -kIntegerResultLimit && result <= kIntegerResultLimit) {
+    left.w0.n = result;
+    --sp;
+    NEXT(OP_BIT_AND);
+  }
+  SLOW(BitwiseTop(OP_BIT_AND));
+  CHECK_STOP(OP_BIT_AND);
+}
+#define COMPARE(opcode, relation)                   \
+  {                                                 \
+    CVar &left = sp[-2], &right = sp[-1];           \
+    if (BothIntegers(left, right)) {                \
+      left.tag = TAG_LOGICAL;                       \
+      left.w0.n = left.w0.n relation right.w0.n;    \
+      --sp;                                         \
+      NEXT(opcode);                                 \
+    }                                               \
+    SLOW(CompareOp(opcode));                        \
+    CHECK_STOP(opcode);                             \
+  }
+lt: COMPARE(OP_LT, <)
+gt: COMPARE(OP_GT, >)
+le: COMPARE(OP_LE, <=)
+ge: COMPARE(OP_GE, >=)
+eq: COMPARE(OP_EQ, ==)
+ne: COMPARE(OP_NE, !=)
+
+  // ---- Assignments ----
+assign:
+  if (CVar *target = !W(1) ? PlainTarget(sp[-2], sp[-1]) : nullptr) {
+    // A statement's assignment of a plain value to a plain variable.
+    const uint8_t marks = target->marks;
+    *target = sp[-1];
+    target->marks = (marks & ~kMarkTextNotOwned) | (sp[-1].marks & kMarkTextNotOwned);
+    target->readOnly = 0;
+    sp -= 2;
+    if (W(2)) END_STATEMENT(OP_ASSIGN, 3);
+    NEXT(OP_ASSIGN);
+  }
+  SLOW(AssignOp(W(1)));
+  if (W(2)) END_STATEMENT(OP_ASSIGN, 3);
+  CHECK_STOP(OP_ASSIGN);
+#define INCREMENT(opcode)                                                                               \
+  {                                                                                                     \
+    CVar &reference = sp[-1];                                                                           \
+    CVar *target = reference.tag == TAG_REFERENCE ? reference.w0.cell : nullptr;                        \
+    int32_t updated;                                                                                    \
+    if (target && target->tag == TAG_INT && !target->readOnly && !(target->marks & kMarkWatched) &&     \
+        !__builtin_add_overflow(target->w0.n, static_cast<int32_t>(SignedW(1)), &updated)) {            \
+      reference.tag = TAG_INT;                                                                          \
+      reference.w0.n = (opcode) == OP_POST_INCDEC ? target->w0.n : updated;                             \
+      target->w0.n = updated;                                                                           \
+      NEXT(opcode);                                                                                     \
+    }                                                                                                   \
+    SLOW(IncrementOp(SignedW(1), (opcode) == OP_POST_INCDEC));                                          \
+    CHECK_STOP(opcode);                                                                                 \
+  }
+preIncDec: INCREMENT(OP_PRE_INCDEC)
+postIncDec: INCREMENT(OP_POST_INCDEC)
+
+step: {
+  const uint16_t op = *ip;
+  SLOW(Step(ip));
+  ip += OpcodeInfo[op].advance;
+}
+stopTest:
+  if (R.stop) {
+    SAVE();
+    return;
+  }
+  DISPATCH();
 }
 
 // Runs instructions until a stop with keep-running clear.
@@ -809,9 +917,7 @@ void SkipToNextStatement() {
 
 // ---- The loop ----
 
-// On a cache line of its own: otherwise the loop's speed moves by up to a
-// tenth with wherever the linker happens to place it after unrelated changes.
-[[gnu::aligned(64)]] void RunDispatchLoop(const uint16_t *entryCode, BlockRecord *block, const ProgramTables *tables) {
+void RunDispatchLoop(const uint16_t *entryCode, BlockRecord *block, const ProgramTables *tables) {
   CLoopModeBit modeBit;
   CallFrame *entry = R.fp;
   if (entryCode) {
