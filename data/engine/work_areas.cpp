@@ -104,6 +104,16 @@ bool SlotHasRight(int16_t slot, int kind, bool level) {
   return driver && driver->CheckRight(kind, level);
 }
 
+// The area's windows are told before its table closes and after; the
+// close's result.
+template <typename Close>
+uint16_t CloseTellingWindows(uint16_t area, Close close) {
+  SendTableWindowsMessage(area, kTableWindowsBeforeClose, 0);
+  const uint16_t result = close();
+  NotifyTableWindows(area, kTableWindowsClosed, 0);
+  return result;
+}
+
 }  // namespace
 
 bool IsSlotReadOnly(int16_t slot) { return SlotHasRight(slot, kRightReadOnly, false); }
@@ -187,9 +197,10 @@ uint16_t CurrentWorkArea() { return CurrentContext().selectedArea; }
 void CloseWorkArea(uint16_t area) {
   if (!IsAreaInUse(area)) return;
   RequireNoTransaction();
-  SendTableWindowsMessage(area, kTableWindowsBeforeClose, 0);
-  ReleaseAreaDriver(area);
-  NotifyTableWindows(area, kTableWindowsClosed, 0);
+  CloseTellingWindows(area, [area] {
+    ReleaseAreaDriver(area);
+    return uint16_t{0};
+  });
 }
 
 void CloseAllWorkAreas() {
@@ -215,10 +226,7 @@ uint16_t FindFreeWorkArea(bool raise, uint16_t except) {
 
 uint16_t SuspendAreaTable(uint16_t area) {
   CMerlaDriver &driver = GetAreaTableDriver(area);
-  SendTableWindowsMessage(area, kTableWindowsBeforeClose, 0);
-  const uint16_t result = driver.SuspendTable();
-  NotifyTableWindows(area, kTableWindowsClosed, 0);
-  return result;
+  return CloseTellingWindows(area, [&driver] { return driver.SuspendTable(); });
 }
 
 bool PrepareExclusiveUse(uint16_t area) {
@@ -233,9 +241,7 @@ bool PrepareExclusiveUse(uint16_t area) {
     CMerlaDriver *other = DriverAt(static_cast<int16_t>(slot));
     if (!other || other->GetSessionId() == session || !other->IsSameTable(identity, false)) continue;
     SwitchSession(other->GetSessionId());
-    SendTableWindowsMessage(other->GetWorkArea(), kTableWindowsBeforeClose, 0);
-    other->CloseTable();
-    NotifyTableWindows(other->GetWorkArea(), kTableWindowsClosed, 0);
+    CloseTellingWindows(other->GetWorkArea(), [other] { return other->CloseTable(); });
   }
   if (CurrentSession() != session) SwitchSession(session);
   return driver.PackInPlace() == 0;
