@@ -23,6 +23,7 @@
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
 #include "script/compiler/identifiers.h"
+#include "script/vm/value_stack.h"
 
 namespace {
 
@@ -343,6 +344,19 @@ void RequireMemoField(const CVar &reference) {
   const std::string name = driver ? driver->GetFieldName(reference, false) : std::string();
   RaiseErrorText(kind == kOleKind ? kOleFieldError : kind == kBinaryKind ? kBinaryFieldError : kAccessDeniedError,
                  name.c_str());
+}
+
+bool PopDatabaseName(std::string &out) {
+  if (FrameValueCount() == 0) return false;
+  const CVar &top = Top();
+  const bool text = top.tag == TAG_STRING;
+  if (text) {
+    const TextRecord *record = CVar::TextRecordOf(top);
+    out.assign(record->text, record->length);
+    if (out.size() >= 2 && out.front() == ':' && out.back() == ':') out = out.substr(1, out.size() - 2);
+  }
+  DropTop();
+  return text;
 }
 
 uint16_t FindAreaByAlias(const std::string &alias) {
