@@ -40,7 +40,10 @@
 #include "platform/win32/kernel/kernel_test_support.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/foundation/serving_writer.h"
+#include "tests/support/objects/script_runtime.h"
 #include "tests/support/objects/value_runtime.h"
+#include "script/vm/conversions.h"
+#include "script/vm/value_stack.h"
 #include "tests/support/platform/temp_dir.h"
 
 namespace {
@@ -1267,6 +1270,34 @@ TEST(SizedBlocks, BlocksAreZeroAndTextsOfAnyLengthAreCopied) {
   EXPECT_EQ(std::string(copy), longText);
   FreeBlockString(copy);
   FreeBlockString(nullptr);
+}
+
+// A database name taken off the value stack loses the colons of its
+// ":database:" form; a value that is no text is dropped and gives none.
+class DatabaseNameStackTest : public ScriptRuntimeTest {};
+
+TEST_F(DatabaseNameStackTest, ADatabaseNameIsTakenOffTheStack) {
+  struct Case {
+    const char *pushed;
+    const char *name;
+  };
+  for (const Case &c : {Case{":mydata:", "mydata"}, Case{"mydata", "mydata"}, Case{":", ":"}, Case{"::", ""}}) {
+    CVar text;
+    CVar::Init(text);
+    CVar::SetCString(text, c.pushed);
+    PushCopy(text);
+    CVar::Release(text);
+    std::string name = "unchanged";
+    EXPECT_TRUE(PopDatabaseName(name)) << c.pushed;
+    EXPECT_EQ(name, c.name) << c.pushed;
+    EXPECT_EQ(FrameValueCount(), 0) << "the text is dropped";
+  }
+  PushInt(3);
+  std::string name = "unchanged";
+  EXPECT_FALSE(PopDatabaseName(name));
+  EXPECT_EQ(name, "unchanged");
+  EXPECT_EQ(FrameValueCount(), 0);
+  EXPECT_FALSE(PopDatabaseName(name)) << "an empty frame has no text";
 }
 
 TEST(TableNames, OpenNamesSplitIntoDatabaseAndTable) {

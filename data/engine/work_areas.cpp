@@ -23,6 +23,7 @@
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
 #include "script/compiler/identifiers.h"
+#include "script/vm/value_stack.h"
 
 namespace {
 
@@ -102,6 +103,16 @@ namespace {
 bool SlotHasRight(int16_t slot, int kind, bool level) {
   CMerlaDriver *driver = GetSlotDriver(slot);
   return driver && driver->CheckRight(kind, level);
+}
+
+// The area's windows are told before its table closes and after; the
+// close's result.
+template <typename Close>
+uint16_t CloseTellingWindows(uint16_t area, Close close) {
+  SendTableWindowsMessage(area, kTableWindowsBeforeClose, 0);
+  const uint16_t result = close();
+  NotifyTableWindows(area, kTableWindowsClosed, 0);
+  return result;
 }
 
 }  // namespace
@@ -187,9 +198,10 @@ uint16_t CurrentWorkArea() { return CurrentContext().selectedArea; }
 void CloseWorkArea(uint16_t area) {
   if (!IsAreaInUse(area)) return;
   RequireNoTransaction();
-  SendTableWindowsMessage(area, kTableWindowsBeforeClose, 0);
-  ReleaseAreaDriver(area);
-  NotifyTableWindows(area, kTableWindowsClosed, 0);
+  CloseTellingWindows(area, [area] {
+    ReleaseAreaDriver(area);
+    return uint16_t{0};
+  });
 }
 
 void CloseAllWorkAreas() {
@@ -215,10 +227,7 @@ uint16_t FindFreeWorkArea(bool raise, uint16_t except) {
 
 uint16_t SuspendAreaTable(uint16_t area) {
   CMerlaDriver &driver = GetAreaTableDriver(area);
-  SendTableWindowsMessage(area, kTableWindowsBeforeClose, 0);
-  const uint16_t result = driver.SuspendTable();
-  NotifyTableWindows(area, kTableWindowsClosed, 0);
-  return result;
+  return CloseTellingWindows(area, [&driver] { return driver.SuspendTable(); });
 }
 
 bool PrepareExclusiveUse(uint16_t area) {
@@ -233,9 +242,7 @@ bool PrepareExclusiveUse(uint16_t area) {
     CMerlaDriver *other = DriverAt(static_cast<int16_t>(slot));
     if (!other || other->GetSessionId() == session || !other->IsSameTable(identity, false)) continue;
     SwitchSession(other->GetSessionId());
-    SendTableWindowsMessage(other->GetWorkArea(), kTableWindowsBeforeClose, 0);
-    other->CloseTable();
-    NotifyTableWindows(other->GetWorkArea(), kTableWindowsClosed, 0);
+    CloseTellingWindows(other->GetWorkArea(), [other] { return other->CloseTable(); });
   }
   if (CurrentSession() != session) SwitchSession(session);
   return driver.PackInPlace() == 0;
@@ -337,6 +344,19 @@ void RequireMemoField(const CVar &reference) {
   const std::string name = driver ? driver->GetFieldName(reference, false) : std::string();
   RaiseErrorText(kind == kOleKind ? kOleFieldError : kind == kBinaryKind ? kBinaryFieldError : kAccessDeniedError,
                  name.c_str());
+}
+
+bool PopDatabaseName(std::string &out) {
+  if (FrameValueCount() == 0) return false;
+  const CVar &top = Top();
+  const bool text = top.tag == TAG_STRING;
+  if (text) {
+    const TextRecord *record = CVar::TextRecordOf(top);
+    out.assign(record->text, record->length);
+    if (out.size() >= 2 && out.front() == ':' && out.back() == ':') out = out.substr(1, out.size() - 2);
+  }
+  DropTop();
+  return text;
 }
 
 uint16_t FindAreaByAlias(const std::string &alias) {

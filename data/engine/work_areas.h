@@ -121,6 +121,11 @@ bool DeleteTagsOfArea(uint16_t area, const std::vector<std::pair<std::string, st
 // show their tables again.
 void ClearRelations(uint16_t area);
 
+// Takes the text on top of the value stack into `out`, without the colons
+// of a ":database:" form, and drops it; false (the value dropped all the
+// same) when it is no text, or when the frame holds no value.
+bool PopDatabaseName(std::string &out);
+
 // ---- Settings every open table mirrors (work_area_settings.cpp) ----
 // Each applies a changed run-time setting to the tables open in the areas
 // of the current session (tables opened later read the setting at open).
