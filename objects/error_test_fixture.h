@@ -17,6 +17,7 @@
 #include "foundation/compiler_messages.h"
 #include "foundation/var.h"
 #include "script/vm/orvik_exception.h"
+#include "tests/support/foundation/resource_messages.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/objects/value_runtime.h"
 
@@ -84,10 +85,8 @@ class ErrorReportingTest : public ValueRuntimeTest {
  protected:
   void SetUp() override {
     ValueRuntimeTest::SetUp();
-    library_ = LoadLibraryA("VELM0009.DLL");
+    library_ = LoadResourceMessages();
     ASSERT_NE(library_, nullptr);
-    SetResourceModule(library_);
-    LoadCompilerMessages([](int id) { return std::string(LoadResString(id)); });
     LoadErrorDecoration();
     settings_ = GetRuntimeSettings();
     SetErrorWord(0);
@@ -99,9 +98,7 @@ class ErrorReportingTest : public ValueRuntimeTest {
     SetServerModeValue(-1);  // the designer
     SetHtmlPageWriter(nullptr);
     GetRuntimeSettings() = settings_;
-    LoadCompilerMessages([](int) { return std::string(); });
-    SetResourceModule(nullptr);
-    FreeLibrary(library_);
+    FreeResourceMessages(library_);
     ValueRuntimeTest::TearDown();
   }
 

@@ -21,6 +21,7 @@
 #include "foundation/compiler_messages.h"
 #include "foundation/name_table.h"
 #include "foundation/memory_block.h"
+#include "tests/support/foundation/resource_messages.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/objects/value_runtime.h"
 
@@ -38,10 +39,8 @@ class ValueTextTest : public ValueRuntimeTest {
  protected:
   void SetUp() override {
     ValueRuntimeTest::SetUp();
-    library_ = LoadLibraryA("VELM0009.DLL");
+    library_ = LoadResourceMessages();
     ASSERT_NE(library_, nullptr);
-    SetResourceModule(library_);
-    LoadCompilerMessages([](int id) { return std::string(LoadResString(id)); });
     settings_ = GetRuntimeSettings();
     GetRuntimeSettings().dateFormat = 0;
     GetRuntimeSettings().century = true;
@@ -51,9 +50,7 @@ class ValueTextTest : public ValueRuntimeTest {
   void TearDown() override {
     for (CVar &cell : cells_) CVar::Clear(cell);
     GetRuntimeSettings() = settings_;
-    LoadCompilerMessages([](int) { return std::string(); });
-    SetResourceModule(nullptr);
-    FreeLibrary(library_);
+    FreeResourceMessages(library_);
     ValueRuntimeTest::TearDown();
   }
   CVar &Cell() {

@@ -16,6 +16,7 @@
 #include "foundation/res_string.h"
 #include "foundation/resource_library.h"
 #include "platform/win32/kernel/module.h"
+#include "tests/support/foundation/resource_messages.h"
 #include "tests/support/objects/value_runtime.h"
 
 namespace {
@@ -24,18 +25,14 @@ class FieldTypeNamesTest : public ValueRuntimeTest {
  protected:
   void SetUp() override {
     ValueRuntimeTest::SetUp();
-    library_ = LoadLibraryA("VELM0009.DLL");
+    library_ = LoadResourceMessages();
     ASSERT_NE(library_, nullptr);
-    SetResourceModule(library_);
-    LoadCompilerMessages([](int id) { return std::string(LoadResString(static_cast<UINT>(id))); });
     previous_ = StartTestDatabaseLayer();
     ASSERT_TRUE(IsEngineInitialised());
   }
   void TearDown() override {
     StopTestDatabaseLayer(previous_);
-    LoadCompilerMessages([](int) { return std::string(); });
-    SetResourceModule(nullptr);
-    FreeLibrary(library_);
+    FreeResourceMessages(library_);
     ValueRuntimeTest::TearDown();
   }
 

@@ -23,6 +23,7 @@
 #include "script/vm/interpreter_host.h"
 #include "script/vm/interpreter_startup.h"
 #include "script/compiler/loaded_code_table.h"
+#include "tests/support/foundation/resource_messages.h"
 #include "tests/support/foundation/runtime_error_capture.h"
 #include "tests/support/objects/value_runtime.h"
 #include "tests/support/script/vm/console_devices.h"
@@ -47,10 +48,8 @@ class ScriptRuntimeTest : public ValueRuntimeTest {
   void SetUp() override {
     ValueRuntimeTest::SetUp();
     InitLoadedCodeTable(0);
-    library_ = LoadLibraryA("VELM0009.DLL");
+    library_ = LoadResourceMessages();
     ASSERT_NE(library_, nullptr);
-    SetResourceModule(library_);
-    LoadCompilerMessages([](int id) { return std::string(LoadResString(static_cast<UINT>(id))); });
     LoadErrorDecoration();
     wasReady_ = IsRuntimeReady();
     SetRuntimeReady(true);
@@ -65,9 +64,7 @@ class ScriptRuntimeTest : public ValueRuntimeTest {
     SetConsoleSink(nullptr);
     SetErrorPresenter(previousPresenter_);
     SetRuntimeReady(wasReady_);
-    LoadCompilerMessages([](int) { return std::string(); });
-    SetResourceModule(nullptr);
-    FreeLibrary(library_);
+    FreeResourceMessages(library_);
     FreeLoadedCodeTable();
     ValueRuntimeTest::TearDown();
   }
