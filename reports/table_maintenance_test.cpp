@@ -152,7 +152,8 @@ TEST_F(TableMaintenanceTest, WhatTheTableStateForbidsIsRefusedBeforeAnythingChan
       {"? \"\" + reccount()", "4\n"},
   });
   SetTableWindows(previous);
-  EXPECT_EQ(windows.asked, kTableWindowsBeforePack);
+  // The work area asks its windows before the table's own pack question.
+  EXPECT_EQ(windows.asked, kTableWindowsBeforeChange);
   // A transaction could not take back a whole-table change.
   RunCases({
       {"begin transaction", ""},

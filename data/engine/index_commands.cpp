@@ -57,21 +57,21 @@ void IndexOn(CVar &, const CMethodArguments &arguments) {
   std::unique_ptr<CScope> scope = BuildScope(arguments, kIndexOnScope, given, kScopeOfIndexBuild, kScopeFromTop);
   scope->flags &= static_cast<uint16_t>(~kScopeFor);
   if (scope->flags != kScopeFromTop) driver.SetIndexBuildScope(std::move(scope));
-  driver.CreateIndex(BlockSource(arguments[0]), flags, BlockSource(arguments[kIndexOnScope + 2]),
-                     OptionalText(arguments[2]), OptionalText(arguments[3]), tag, true);
+  CreateIndexOnCurrent(BlockSource(arguments[0]), flags, BlockSource(arguments[kIndexOnScope + 2]),
+                       OptionalText(arguments[2]), OptionalText(arguments[3]), tag, true);
 }
 
 void Seek(CVar &, const CMethodArguments &arguments) { CurrentDriver().SeekKey(&arguments[0], 1); }
 
 void SetOrder(CVar &, const CMethodArguments &arguments) {
-  CMerlaDriver &driver = CurrentDriver();
   const CVar &order = arguments[0];
   const bool talk = GetRuntimeSettings().talk;
+  const uint16_t area = CurrentWorkArea();
   if (IsNull(order) || IsNumber(order))
-    driver.SetOrder(OptionalText(arguments[1]), "", IsNull(order) ? 0 : static_cast<uint16_t>(ValueToInt32(order)),
-                    talk, false);
+    SetOrderOfArea(area, OptionalText(arguments[1]), "",
+                   IsNull(order) ? 0 : static_cast<uint16_t>(ValueToInt32(order)), talk);
   else
-    driver.SetOrder(OptionalText(arguments[1]), CommandArgumentText(order), 0, talk, false);
+    SetOrderOfArea(area, OptionalText(arguments[1]), CommandArgumentText(order), 0, talk);
 }
 
 void SetIndex(CVar &, const CMethodArguments &arguments) {
@@ -86,7 +86,7 @@ void DeleteTag(CVar &, const CMethodArguments &arguments) {
   const std::string file = OptionalText(arguments[1]);
   std::vector<std::pair<std::string, std::string>> pairs;
   for (const std::string &tag : CommandNameList(arguments[0])) pairs.emplace_back(file, tag);
-  CurrentDriver().DeleteTags(pairs);
+  DeleteTagsOfArea(CurrentWorkArea(), pairs);
 }
 
 // `copy indexes a, b [to file]`: a tag for each single-index file.

@@ -21,14 +21,14 @@ constexpr uint16_t kStructure = 1;
 
 CMerlaDriver &SelectedDriver() { return GetAreaTableDriver(CurrentWorkArea()); }
 
-void Zap(CVar &, const CMethodArguments &) { SelectedDriver().ZapTable(); }
+void Zap(CVar &, const CMethodArguments &) { ZapCurrent(); }
 
-void Pack(CVar &, const CMethodArguments &) { SelectedDriver().PackTable(); }
+void Pack(CVar &, const CMethodArguments &) { PackCurrent(); }
 
 void Generate(CVar &, const CMethodArguments &arguments) { SelectedDriver().GenerateRecords(ValueToInt32(arguments[0])); }
 
 void Reindex(CVar &, const CMethodArguments &) {
-  if (const uint16_t result = SelectedDriver().ReindexTable()) ReportEngineError(result, true);
+  if (const uint16_t result = ReindexCurrent()) ReportEngineError(result, true);
 }
 
 // DISPLAY and LIST differ only in pausing between screens, which a run

@@ -204,11 +204,10 @@ void Count(CVar &, const CMethodArguments &arguments) {
 }
 
 void SetFilter(CVar &, const CMethodArguments &arguments) {
-  CMerlaDriver &driver = CurrentDriver();
   if (IsNull(arguments[0]))
-    driver.ClearFilter();
+    CurrentDriver().ClearFilter();
   else
-    driver.SetFilter(arguments[0]);
+    SetFilterOfCurrent(arguments[0]);
 }
 
 void UnlockArea(CMerlaDriver &driver) { RaiseResult(driver.Unlock()); }
