@@ -18,11 +18,15 @@ template <typename Change>
 bool ChangeAreaTable(uint16_t area, Change change) {
   CMerlaDriver &driver = GetAreaTableDriver(area);
   if (!SendTableWindowsMessage(area, kTableWindowsBeforeChange, area)) return false;
-  struct ShowAgain {
-    uint16_t area;
-    ~ShowAgain() { NotifyTableWindows(area, kTableWindowsBulkChangeDone, area); }
-  } showAgain{area};
-  change(driver);
+  // Not from a destructor: a window's answer may itself raise, which must
+  // not meet the change's own error mid-unwind.
+  try {
+    change(driver);
+  } catch (...) {
+    NotifyTableWindows(area, kTableWindowsBulkChangeDone, area);
+    throw;
+  }
+  NotifyTableWindows(area, kTableWindowsBulkChangeDone, area);
   return true;
 }
 
