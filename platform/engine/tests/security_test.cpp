@@ -95,7 +95,8 @@ TEST_F(SecuritySystem, UsersNeedTheAdministratorAndNeverShowAPassword) {
   EXPECT_EQ(names, (std::vector<std::string>{"ANNA", "DORA", "BERT", "CARL"}));
   EXPECT_EQ(uint16_t(record.accessLevel), 1);
   EXPECT_STREQ(record.group, "STAFF");
-  EXPECT_EQ(ENG_OP(EngineGetEngineSystemUserRecord)(admin_, 5, &record), kEngRecordGone);
+  EXPECT_EQ(ENG_OP(EngineGetEngineSystemUserRecord)(admin_, 5, &record), kEngEndOfCursor)
+      << "past the last user the walk ends";
   EXPECT_EQ(AddUser({"anna", "SALES", "other-pass-1", 2}), kEngTableExists);
   EXPECT_EQ(AddUser({"ZED", "SALES", "zed-pass-1", 9}), kEngValueOutOfRange);
 

@@ -107,7 +107,11 @@ ENGINE_API ENGResult EngineGetEngineSystemUserRecord(ENGHandle system, uint16_t 
       std::memset(user->password, 0, sizeof user->password);
       if (!u) FailWith(kEngLogonFailed, kContextUser, Text(user->user, sizeof user->user));
     } else {
-      u = StoreOf(system).UserByNumber(number);
+      SystemStore &store = StoreOf(system);
+      u = store.UserByNumber(number);
+      // A gap answers "gone" so a walk goes on; past the last user the walk
+      // must end, or it would ask for every number up to the largest one.
+      if (!u && number > store.HighestUserNumber()) Fail(kEngEndOfCursor, "No user follows that number.");
       if (!u) Fail(kEngRecordGone, "No user has that number.");
     }
     EngineSystemUser r{};

@@ -204,6 +204,13 @@ std::optional<SystemUser> SystemStore::UserByNumber(uint16_t number) {
   return SystemUser{uint16_t(s.Int(0)), s.Text(1), s.Text(2), s.Text(3), uint16_t(s.Int(4))};
 }
 
+uint16_t SystemStore::HighestUserNumber() {
+  RequireAdministrator();
+  Statement s(db_, "SELECT COALESCE(MAX(number), 0) FROM users");
+  s.Step();
+  return uint16_t(s.Int(0));
+}
+
 void SystemStore::CheckPasswordLength(const std::string &password) {
   if (password.empty() || password.size() < SystemValue())
     Fail(kEngLogonFailed, "The password is shorter than the security system allows.");

@@ -43,6 +43,9 @@ class SystemStore {
   void RequireAdministrator() const;
 
   std::optional<SystemUser> UserByNumber(uint16_t number);
+  // The highest number any user has (0 with none), so that a walk over the
+  // numbers, which may have gaps, knows where the list ends.
+  uint16_t HighestUserNumber();
   // Adds a user (kEngTableExists when the name is taken); the user's group
   // is made when it is new.
   void AddUser(const SystemUser &user, const std::string &password);
