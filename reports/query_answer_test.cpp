@@ -129,6 +129,7 @@ TEST_F(QueryAnswerTest, AnAnswerGoesToAWorkAreaUnderItsAliasOrItsErrorIsLeftPend
   EXPECT_EQ(driver->GetWorkArea(), 1);
   RunCases({
       {"? alias(); ? reccount()", "CAPEOPLE\n         2\n"},
+      {"? name + str(age, 3); skip; ? name + str(age, 3)", "Ann 10\nCy 30\n"},
   });
 
   EXPECT_EQ(RunSqlStatement(Standard(), kCaPeople, nullptr, alias, kPrepareToWorkArea), nullptr);
