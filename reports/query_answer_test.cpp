@@ -102,16 +102,18 @@ TEST_F(QueryAnswerTest, TheRequestsTypeAndNameReachTheEngineOrFailCleanly) {
     const char *table;
     int32_t type;
     int error;
-    const char *file;
+    const char *text, *file;
   } cases[] = {
-      {"saved", kKoralTableType, 0, "saved.dbf"},
-      {"saved_px", kParadoxTableType, 45, "saved_px.db"},
-      {"caf\x80", kKoralTableType, 45, "caf\x80.dbf"},
+      {"saved", kKoralTableType, 0, "", "saved.dbf"},
+      {"saved_px", kParadoxTableType, 45, "Operation not applicable.", "saved_px.db"},
+      {"caf\x80", kKoralTableType, 45, "Invalid name, or a character the language driver cannot represent.",
+       "caf\x80.dbf"},
   };
   for (const auto &c : cases) {
     const TableRequest request = Request(c.table, c.type);
     const int raised = RaisedError([&] { RunSqlStatement(Standard(), kCaPeople, &request, -1, 0); });
-    EXPECT_EQ(raised, c.error) << c.table << ": " << GetErrorText();
+    EXPECT_EQ(raised, c.error) << c.table;
+    if (raised) EXPECT_EQ(GetErrorText(), std::string(c.text)) << c.table;
     EXPECT_EQ(SavingAnswer(), 0) << c.table;
     EXPECT_EQ(HasFile(c.file), c.error == 0) << c.file;
   }
