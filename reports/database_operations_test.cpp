@@ -2,7 +2,8 @@
 // on a folder of tables named by an alias: packing, re-indexing and making
 // indexes through a table opened alone, copies that replace a table only
 // when asked, nested transactions whose rollback the open work areas see,
-// Paradox table passwords, and what a closed database answers.
+// Paradox table passwords, statements run on the database, and what a
+// closed database answers.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -13,6 +14,7 @@
 #include "data/access/rowset_interfaces.h"
 #include "data/access/xeno_table.h"
 #include "data/engine/engine_calls.h"
+#include "data/engine/table_names.h"
 #include "foundation/interface_ids.h"
 #include "reports/table_script_fixture.h"
 #include "script/vm/command_strings.h"
@@ -199,6 +201,24 @@ TEST_F(DatabaseOperationsTest, ACopyReplacesATableOnlyWhenAsked) {
       {"use :stock:copy", ""},
       {"? reccount()", "         3\n"},
   });
+}
+
+// The Database's statement operation runs one statement on it: executeSQL
+// changes a table; with an answer request the answer is saved into a table
+// of the database's own folder.
+TEST_F(DatabaseOperationsTest, TheStatementOperationChangesATableOrSavesTheAnswer) {
+  RunCases({
+      {"? d.executeSQL(\"update items set age = 4 where name = 'Saw'\")", "true\n"},
+      {"use :stock:items; go 2; ? age; use", "         4\n"},
+  });
+  IDatabase *database = DatabaseOf(Object("d"));
+  ASSERT_NE(database, nullptr);
+  TableRequest request;
+  request.tableName = "ca";
+  request.database = database->Record().get();
+  EXPECT_EQ(database->RunStatement("select name from items where state = 'CA' order by name", &request, 0, -1),
+            nullptr);
+  RunCases({{"use :stock:ca; ? reccount(); ? name; use", "         2\nAxe\n"}});
 }
 
 TEST_F(DatabaseOperationsTest, AClosedDatabaseReportsFailure) {

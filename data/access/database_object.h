@@ -22,6 +22,7 @@ class CAutoDispatch;
 class CMethodArguments;
 class CMerlaDriver;
 struct SessionDatabase;
+struct TableRequest;
 struct CWorkAreaContext;
 
 constexpr int kMaxTransactions = 10;
@@ -118,6 +119,11 @@ struct IDatabase {
   // failure is left as the pending error and answers false.
   virtual bool ClaimParadoxTable(const std::string &table) = 0;
   virtual uint16_t ReleaseParadoxTable(const std::string &table) = 0;
+  // Runs one SQL statement on the database (RunSqlStatement): its answer
+  // saved into the table of the answer request, or handed to a work area as
+  // the prepare flags ask (the driver answered), or read and closed.
+  virtual CMerlaDriver *RunStatement(const std::string &text, const TableRequest *answerRequest, uint32_t flags,
+                                     int16_t aliasNameId) = 0;
 
  protected:
   ~IDatabase() = default;
@@ -191,6 +197,8 @@ class CDatabase : public CSupports,
   void RegisterQuery(ISupports *query, int add) override;
   bool ClaimParadoxTable(const std::string &table) override;
   uint16_t ReleaseParadoxTable(const std::string &table) override;
+  CMerlaDriver *RunStatement(const std::string &text, const TableRequest *answerRequest, uint32_t flags,
+                             int16_t aliasNameId) override;
   bool CheckTablePassword(const std::string &table, TablePasswordCheck &check) override;
   bool SetTablePassword(const std::string &table, const std::string &password) override;
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "data/access/database_object.h"
+#include "data/access/query_object.h"
 #include "data/access/index_definition.h"
 #include "data/access/xeno_table.h"
 #include "data/engine/engine_charset.h"
@@ -280,22 +281,12 @@ int32_t CDatabase::CreateIndex(const CMethodArguments &arguments) {
 
 int32_t CDatabase::ExecuteSQL(const CMethodArguments &arguments) {
   const std::vector<std::string> texts = TableNames(arguments, 1, 1);
-  const ENGHandle database = GetHandle();
-  if (texts.empty() || !database) return 0;
-  constexpr uint16_t kSqlLanguage = 2;
-  // Released on every way out, after a failure is raised: a release is an
-  // engine call, and a successful one empties the failure's error stack. An
-  // answer the statement may give is not wanted.
-  struct Handles {
-    ENGHandle statement = 0, cursor = 0;
-    ~Handles() {
-      if (cursor) EngineCloseHandle(&cursor);
-      if (statement) EngineFreeStatement(&statement);
-    }
-  } handles;
-  uint16_t result = EngineAllocateStatement(database, kSqlLanguage, &handles.statement);
-  if (result == 0) result = EnginePrepareStatementText(handles.statement, texts[0].c_str());
-  if (result == 0) result = EngineExecuteStatement(handles.statement, &handles.cursor);
-  if (result) RaiseEngineError(result, true);
+  if (texts.empty() || !GetHandle()) return 0;
+  RunStatement(texts[0], nullptr, 0, -1);
   return 1;
+}
+
+CMerlaDriver *CDatabase::RunStatement(const std::string &text, const TableRequest *answerRequest, uint32_t flags,
+                                      int16_t aliasNameId) {
+  return RunSqlStatement(m_record, text, answerRequest, aliasNameId, flags);
 }

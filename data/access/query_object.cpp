@@ -1,12 +1,15 @@
 // The Query and StoredProc classes: prepare, execute and hand the result
 // cursor to the rowset; the open and close sequence of `active` with its
 // events; the choice of database and session; the rewrites of the SQL text.
+// The internal queries of RunSqlStatement save their answer into a table,
+// hand it to a work area or read it once.
 #include "data/access/query_object.h"
 
 #include <strings.h>
 
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 #include "data/access/data_property_ids.h"
 #include "data/access/database_object.h"
@@ -18,12 +21,15 @@
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/login_sources.h"
+#include "data/engine/progress_words.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/table_names.h"
 #include "data/engine/work_area_context.h"
+#include "data/engine/work_areas.h"
 #include "foundation/html_writer.h"
 #include "foundation/interface_ids.h"
 #include "foundation/interpreter_exceptions.h"
+#include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
 #include "foundation/var.h"
 #include "objects/associative_array.h"
@@ -44,7 +50,10 @@ constexpr int kEmptySqlError = 52;
 constexpr int kNotASessionError = 64;
 constexpr int kDatabaseNotOpenError = 241;
 constexpr int kNotLiveError = 123;
+constexpr int kAliasInUseError = 180;
 constexpr uint16_t kSqlLanguage = 2;
+// The end of execution that leaves the error pending for the caller.
+constexpr int32_t kEndExecutionErrorPending = kEndExecModalDialogError;
 
 // A password for the table the engine could not open without one, added
 // to the current session's list (in the engine's character set); false
@@ -109,7 +118,7 @@ std::string PlainTableOfSelect(const std::string &sql) {
   return at == sql.size() ? table : std::string();
 }
 
-CXenoQuery::CXenoQuery(QueryKind kind) : m_kind(kind) {
+CXenoQuery::CXenoQuery(QueryKind kind) : m_kind(kind), m_requestLive(kind != QueryKind::kInternal) {
   TakeSessionDatabase(CurrentSession());
   m_paramsArray = new CAssociativeArray;
   m_params = HandOverToFace(*m_paramsArray, m_paramsArray->ScriptObject());
@@ -163,9 +172,9 @@ int32_t CXenoQuery::Active(int32_t value, int set) {
     // A refused open leaves the query closed.
     if (IsLogicalFalse(FireCanOpen(face))) return m_active;
     if (!m_sql.empty()) {
-      if (!m_statement && m_shortcutTable.empty()) ProcedureMode() ? PrepareStoredProcedure() : PrepareStatement();
+      if (!m_statement && m_shortcutTable.empty()) ProcedureMode() ? PrepareStoredProcedure() : QueryPrepare(0, -1);
       if (!ProcedureMode()) BindParameters();
-      Execute();
+      QueryExecute(nullptr);
       // A procedure that gives no rows has run all the same.
       if (!ProcedureMode() && !RowsetOf(m_rowset)->Handle()) return m_active;
       FireOnOpen(face);
@@ -264,7 +273,7 @@ int32_t CXenoQuery::UpdateWhere(int32_t value, int set) {
 // ---- Prepare, execute, close ----
 int32_t CXenoQuery::Prepare(const CMethodArguments &arguments) {
   if (!arguments.CheckCount(0, 0)) return 0;
-  if (!m_active) ProcedureMode() ? PrepareStoredProcedure() : PrepareStatement();
+  if (!m_active) ProcedureMode() ? PrepareStoredProcedure() : QueryPrepare(0, -1);
   return 1;
 }
 
@@ -278,13 +287,21 @@ int32_t CXenoQuery::Requery(const CMethodArguments &arguments) {
   return 1;
 }
 
-void CXenoQuery::PrepareStatement() {
+void CXenoQuery::QueryPrepare(uint32_t flags, int16_t aliasNameId) {
   if (m_sql.empty()) RaiseError(kEmptySqlError);
+  m_prepareFlags = flags;
+  const bool toWorkArea = (flags & kPrepareToWorkArea) && !(flags & kPrepareNoWorkArea);
+  if (toWorkArea) m_requestLive = 1;
+  if (aliasNameId != -1 && GetNameEntry(aliasNameId).word >= 0) {
+    PendingRuntimeError() = PendingError{kAliasInUseError, GetNameEntry(aliasNameId).text};
+    EndExecution();
+  }
+  m_aliasNameId = aliasNameId;
   if (!m_database || !m_database->handle) RaiseErrorText(kDatabaseNotOpenError, m_database ? m_database->name.c_str() : "");
   FreeStatement();
   m_shortcutTable.clear();
-  // A plain select of one table opens the table itself.
-  m_shortcutTable = PlainTableOfSelect(m_workingSql);
+  // A Query's plain select of one table opens the table itself.
+  if (m_kind == QueryKind::kQuery) m_shortcutTable = PlainTableOfSelect(m_workingSql);
   if (!m_shortcutTable.empty()) return;
   std::string text = m_workingSql;
   uint16_t result = EngineAllocateStatement(m_database->handle, kSqlLanguage, &m_statement);
@@ -316,7 +333,10 @@ void CXenoQuery::PrepareStatement() {
     } freed{*this};
     RaiseQueryError(result);
   }
+  if (toWorkArea) m_workArea = static_cast<int16_t>(FindFreeWorkArea(true, kNoWorkArea));
 }
+
+void CXenoQuery::EndExecution() { throw CEndIntExecException(kEndExecutionErrorPending); }
 
 void CXenoQuery::RaiseQueryError(uint16_t result) {
   if (result == kEngLiveAnswerImpossible && m_requestLive) {
@@ -328,10 +348,14 @@ void CXenoQuery::RaiseQueryError(uint16_t result) {
     throw CHTMLNoPasswordException(result == kEngProtectedTableNoLogon ? kKoralPasswordLogin : kParadoxPasswordLogin,
                                    CurrentQueryNameId());
   }
+  if (m_prepareFlags & kPrepareReportErrors) {
+    RaiseEngineError(result, false);
+    EndExecution();
+  }
   RaiseEngineError(result, true);
 }
 
-void CXenoQuery::Execute() {
+CMerlaDriver *CXenoQuery::QueryExecute(const TableRequest *answerRequest) {
   ENGHandle cursor = 0;
   uint16_t result;
   SetCurrentQueryNameId(m_position.GetMemberId());
@@ -342,12 +366,24 @@ void CXenoQuery::Execute() {
     result = EngineExecuteStatement(m_statement, &cursor);
   }
   if (result) RaiseQueryError(result);
-  if (cursor) {
+  CMerlaDriver *driver = nullptr;
+  const bool rowsetTakesCursor =
+      m_kind != QueryKind::kInternal || (m_prepareFlags & (kPrepareProcedure | kPrepareToWorkArea | kPrepareNoWorkArea));
+  if (cursor && answerRequest) {
+    SaveAnswer(*answerRequest, cursor);
+  } else if (cursor && m_kind == QueryKind::kInternal && rowsetTakesCursor) {
+    driver = HandAnswerToDriver(cursor);
+  } else if (cursor && rowsetTakesCursor) {
     EngineSetProperty(cursor, kPropCursorUpdateMode, m_updateMode);
     CXenoRowSet *rowset = RowsetOf(m_rowset);
     auto *database = m_databaseObject ? GetInterfaceAs<IDatabaseProps>(m_databaseObject, IID_IDatabaseProps) : nullptr;
     rowset->SetCacheUpdates(database && database->CacheUpdates(0, 0));
     rowset->OpenOnCursor(cursor, *m_database, false);
+  } else if (cursor) {
+    // Nobody reads the answer: it is fetched once, as the statement's own
+    // run may wait for its first row, and closed.
+    EngineFetchNextRecord(cursor, 0, nullptr, nullptr);
+    EngineCloseHandle(&cursor);
   }
   if (ProcedureMode()) {
     ReadOutputParameters();
@@ -356,7 +392,46 @@ void CXenoQuery::Execute() {
     // A statement with parameters is kept, so that a requery binds and runs
     // it again without preparing; one without is not run again.
     FreeStatement();
+  } else if (m_kind == QueryKind::kInternal) {
+    FreeStatement();
   }
+  return driver;
+}
+
+void CXenoQuery::SaveAnswer(const TableRequest &request, ENGHandle &cursor) {
+  // Closed once a failure is raised: closing is an engine call, and a
+  // successful one empties the failure's error stack.
+  struct ClosedAfterwards {
+    ENGHandle &cursor;
+    ~ClosedAfterwards() {
+      if (cursor) EngineCloseHandle(&cursor);
+    }
+  } closed{cursor};
+  const char *driverType = TableTypeName(request.tableType);
+  const SessionDatabase *database = request.database ? request.database : m_database.get();
+  char table[kEngineNameLength] = {};
+  request.tableName.copy(table, sizeof table - 1);
+  uint16_t result = ConvertNameForDatabase(database->handle, table);
+  if (result == 0) {
+    const CSavingAnswerScope saving;
+    result = EngineSaveStatementResult(m_statement, cursor, table, driverType ? driverType : "", 1, 0);
+  }
+  if (result) RaiseQueryError(result);
+}
+
+CMerlaDriver *CXenoQuery::HandAnswerToDriver(ENGHandle &cursor) {
+  const uint16_t area = m_workArea < 0 ? kNoWorkArea : static_cast<uint16_t>(m_workArea);
+  m_workArea = -1;
+  auto driver = std::make_unique<CMerlaDriver>(area);
+  // The driver holds the query while it holds the answer; a failed
+  // take-over releases that reference and closes the cursor.
+  AddRef();
+  const uint16_t result = driver->AttachCursor(std::exchange(cursor, 0), m_database.get(), m_aliasNameId, this);
+  if (result) {
+    driver.reset();
+    RaiseQueryError(result);
+  }
+  return driver.release();
 }
 
 // The table of a plain select. On a directory its type comes from the
@@ -464,7 +539,7 @@ std::string CXenoQuery::QuoteOrderField(const std::string &field) {
   if (!hadStatement) {
     try {
       Active(0, 1);
-      PrepareStatement();
+      QueryPrepare(0, -1);
     } catch (...) {
       return field;
     }
@@ -585,6 +660,33 @@ ISupports *NewStoredProcObject() {
   ISupports *face = HandOverToFace(*query, query->ScriptObject());
   query->CreateRowset(face);
   return face;
+}
+
+CXenoQuery *CreateInternalQuery(std::shared_ptr<SessionDatabase> database) {
+  auto *query = new CXenoQuery(QueryKind::kInternal);
+  query->UseProcedureDatabase(std::move(database));
+  return query;
+}
+
+CMerlaDriver *RunSqlStatement(const std::shared_ptr<SessionDatabase> &database, const std::string &text,
+                              const TableRequest *answerRequest, int16_t aliasNameId, uint32_t flags) {
+  CXenoQuery *query = CreateInternalQuery(database);
+  // The query goes on every way out; a driver that took its answer holds a
+  // reference of its own.
+  struct Released {
+    CXenoQuery *query;
+    ~Released() { query->Release(); }
+  } released{query};
+  PendingRuntimeError() = PendingError{};
+  try {
+    query->Sql(text.c_str(), 1);
+    query->QueryPrepare(flags, aliasNameId);
+    query->BindParameters();
+    return query->QueryExecute(answerRequest);
+  } catch (const CEndIntExecException &end) {
+    if (end.m_code != kEndExecutionErrorPending) throw;
+    return nullptr;
+  }
 }
 
 ISupports *NewQueryObject(const std::string &sql) {

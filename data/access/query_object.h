@@ -3,7 +3,10 @@
 // from customer")` opens at once. A plain "SELECT * FROM <table>" opens the
 // table itself; any other text is prepared and executed as an engine
 // statement, its ":name" markers bound from `params`. The same object
-// behind the class "StoredProc" calls a stored procedure of a server.
+// behind the class "StoredProc" calls a stored procedure of a server; an
+// internal one, with no script class, runs a statement the system itself
+// runs (RunSqlStatement), its answer saved into a table, handed to a work
+// area or read once and closed.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +25,9 @@ class CAssociativeArray;
 class CAutoDispatch;
 class CMerlaDriver;
 class CMethodArguments;
+struct IDatabase;
 struct SessionDatabase;
+struct TableRequest;
 
 // Interface 138: the script's properties and methods.
 class IQueryProps {
@@ -47,7 +52,16 @@ class IQueryProps {
   ~IQueryProps() = default;
 };
 
-enum class QueryKind { kQuery, kStoredProc };
+enum class QueryKind { kQuery, kStoredProc, kInternal };
+
+// Prepare flags: the answer goes to a work area, which the prepare reserves
+// (kPrepareToWorkArea without kPrepareNoWorkArea); the rows of a stored
+// procedure; an engine failure is left as the pending error and ends
+// execution instead of being raised.
+constexpr uint32_t kPrepareToWorkArea = 0x1;
+constexpr uint32_t kPrepareNoWorkArea = 0x2;
+constexpr uint32_t kPrepareProcedure = 0x8;
+constexpr uint32_t kPrepareReportErrors = 0x20;
 
 struct CRowSetState;
 // A query's saved state: its SQL text and its rowset's state.
@@ -81,6 +95,21 @@ class CXenoQuery : public CSupports, public IQueryProps, public IName, public CI
   int32_t Requery(const CMethodArguments &arguments) override;
   ISupports *Params() override { return m_params; }
   const char *ProcedureName(const char *text, int set) override;
+  // Prepares the working SQL as an engine statement with the prepare flags
+  // and the alias the work area of the answer takes (-1: its own name; a
+  // name already bound to a work area is error 180). A plain "SELECT * FROM"
+  // of a Query opens the table itself at execution instead.
+  void QueryPrepare(uint32_t flags, int16_t aliasNameId);
+  // Executes. With an answer request (a table name, its type and its
+  // database) the answer is saved into that table, the request's type
+  // giving the driver type and its database (else the query's) the
+  // character set of the name; an internal query otherwise hands its
+  // answer to a table driver in the reserved work area when the prepare
+  // flags ask for one, or reads it once and closes it; a Query's rowset
+  // takes it. Answers the table driver handed the answer (it holds a
+  // reference to this query until it closes), else null.
+  CMerlaDriver *QueryExecute(const TableRequest *answerRequest);
+
   // The stored procedures of a server database, sorted (read from the
   // engine once; a standard database has none): the choices of
   // `procedureName`.
@@ -117,17 +146,23 @@ class CXenoQuery : public CSupports, public IQueryProps, public IName, public CI
   void SetCallParameterCount(int32_t count);
   void BindCallParameter(int32_t index, int32_t direction, CVar *cell);
   void PrepareCall() { PrepareStoredProcedure(); }
-  void ExecuteCall() { Execute(); }
+  void ExecuteCall() { QueryExecute(nullptr); }
   void ReadCallOutputs() { ReadOutputParameters(); }
   // The procedure gave rows, which the query's rowset holds.
   bool HoldsRows();
 
  private:
+  friend CMerlaDriver *RunSqlStatement(const std::shared_ptr<SessionDatabase> &database, const std::string &text,
+                                       const TableRequest *answerRequest, int16_t aliasNameId, uint32_t flags);
+
   struct ParameterLayout;
 
-  void PrepareStatement();
-  void Execute();
   uint16_t OpenShortcutTable(ENGHandle &cursor);
+  // The answer written into the request's table (the cursor closed after);
+  // a failure raised as the query's error.
+  void SaveAnswer(const TableRequest &request, ENGHandle &cursor);
+  // The answer given to a new table driver in the reserved work area.
+  CMerlaDriver *HandAnswerToDriver(ENGHandle &cursor);
   // Parameters (query_parameters.cpp): the markers of the working SQL as
   // names and `params` entries; the values bound to the statement (or laid
   // out for a procedure); a procedure's prepare and its output values.
@@ -149,8 +184,11 @@ class CXenoQuery : public CSupports, public IQueryProps, public IName, public CI
   std::string QuoteOrderField(const std::string &field);
   void Close();
   void FreeStatement();
-  // An engine failure as the run-time error the query reports for it.
+  // An engine failure as the run-time error the query reports for it (or,
+  // with kPrepareReportErrors, leaves pending before ending execution).
   void RaiseQueryError(uint16_t result);
+  // Ends execution with the pending error kept (kPrepareReportErrors).
+  [[noreturn]] static void EndExecution();
   // The database the query runs on: a Database object's, or the session's
   // current one.
   void TakeSessionDatabase(int32_t session);
@@ -195,6 +233,9 @@ class CXenoQuery : public CSupports, public IQueryProps, public IName, public CI
   int32_t m_unidirectional = 0;
   int32_t m_constrained = 0;
   int32_t m_requestLive = 1;
+  uint32_t m_prepareFlags = 0;
+  int16_t m_aliasNameId = -1;
+  int16_t m_workArea = -1;  // reserved for the answer by the prepare
   int32_t m_updateWhere = 0;
   uint32_t m_updateMode = 0;
 };
@@ -203,6 +244,16 @@ class CXenoQuery : public CSupports, public IQueryProps, public IName, public CI
 ISupports *NewQueryObject(const std::string &sql);
 // `new StoredProc()`, one reference for the caller.
 ISupports *NewStoredProcObject();
+// A query of the internal kind on the database, one reference for the caller.
+CXenoQuery *CreateInternalQuery(std::shared_ptr<SessionDatabase> database);
+// Runs one statement on the database through an internal query: prepared
+// with the flags and alias, its parameter markers bound, executed with the
+// answer request (null: none). Answers the table driver its answer went
+// to, which holds the query from then on, else null (the query is gone).
+// An error the flags ask to leave pending ends the run with null, the
+// pending error telling it; every other error is raised.
+CMerlaDriver *RunSqlStatement(const std::shared_ptr<SessionDatabase> &database, const std::string &text,
+                              const TableRequest *answerRequest, int16_t aliasNameId, uint32_t flags);
 // The query behind a script object, or null.
 CXenoQuery *QueryOf(ISupports *face);
 

@@ -6,14 +6,18 @@
 #include "data/engine/engine_object.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "data/engine/dbf_security_system.h"
 #include "data/engine/login_sources.h"
+#include "data/engine/progress_words.h"
 #include "foundation/compiler_messages.h"
 #include "foundation/html_writer.h"
 #include "foundation/locale.h"
+#include "foundation/message_format.h"
 #include "foundation/runtime_host.h"
 #include "foundation/runtime_settings.h"
 #include "foundation/startup_switches.h"
@@ -31,6 +35,9 @@ constexpr uint32_t kYes = 4;
 constexpr int kOutputToDevices = 3;
 // The message whose text the progress bar of an engine report follows.
 constexpr int kProgressBarText = 14;
+// The message whose format shows the count of records an answer's save
+// has written.
+constexpr int kSavedCountText = 10;
 
 uint32_t AnswerRestructureNotice(uintptr_t clientData, const uint8_t *record) {
   if (clientData == 0) return kUseDefault;
@@ -41,15 +48,35 @@ uint32_t AnswerRestructureNotice(uintptr_t clientData, const uint8_t *record) {
   return (kind == 4 && code == 10027) || (kind == 1 && code == 10002) ? kContinue : kUseDefault;
 }
 
+// The first number of a report's message (0 when it holds no digit): the
+// count of records a save has written, a 32-bit word as the message texts
+// format it; a count too large for the word stays at its largest value.
+int32_t FirstNumberIn(const char *message) {
+  while (*message && !std::isdigit(static_cast<unsigned char>(*message))) ++message;
+  int32_t number = 0;
+  for (; std::isdigit(static_cast<unsigned char>(*message)); ++message) {
+    const int digit = *message - '0';
+    if (number > (INT32_MAX - digit) / 10) return INT32_MAX;
+    number = number * 10 + digit;
+  }
+  return number;
+}
+
 uint32_t ShowProgressReport(uint8_t *record) {
   if (GetRuntimeSettings().talk) {
+    // Showing the report redraws the status line, which must not ask a
+    // table for its position while the engine is inside this call.
+    const CStatusTextSuppression heldBack;
     int16_t percent = 0;
     std::memcpy(&percent, record, 2);
     if (percent < 0) {
       char *message = reinterpret_cast<char *>(record + 2);
       message[kProgressSize - 3] = '\0';
       LocaleAnsiToNative(message);
-      ShowTalkMessage(message, false);
+      if (SavingAnswer())
+        ShowTalkMessage(FormatMessageText(CompilerMessage(kSavedCountText), FirstNumberIn(message)), false);
+      else
+        ShowTalkMessage(message, false);
     } else {
       RuntimeHost().ShowProgress(CompilerMessage(kProgressBarText), 100, percent, false);
     }

@@ -1,13 +1,17 @@
 // The general engine callback's answers by callback type: questions and
 // logins are refused where no dialog can open, notices get the answers the
-// engine waits for, and a trace record without text writes nothing.
+// engine waits for, progress reports are shown as talk asks, and a trace
+// record without text writes nothing.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "data/engine/engine_object.h"
+#include "data/engine/progress_words.h"
 #include "foundation/compiler_messages.h"
 #include "foundation/runtime_host.h"
 #include "foundation/runtime_settings.h"
@@ -101,48 +105,68 @@ TEST(CordaCallback, AnInputRequestAsksTheChoiceDialogWhereOneMayOpen) {
   EXPECT_EQ(CordaCB(3, 0, &request), 2u) << "no dialog installed";
 }
 
-// A host that records the status prompts and progress bars a report shows.
+// A host that records the status prompts and progress bars a report shows,
+// each with whether the record-position status text was held back then.
 class ProgressHost : public DefaultRuntimeHost {
  public:
-  void SetStatusPromptText(const std::string &text, bool) override { shown.push_back("prompt " + text); }
+  void SetStatusPromptText(const std::string &text, bool) override { Record("prompt " + text); }
   void ShowProgress(const std::string &text, int32_t total, int32_t current, bool throttle) override {
-    shown.push_back("bar " + text + " " + std::to_string(current) + "/" + std::to_string(total) +
-                    (throttle ? " throttled" : ""));
+    Record("bar " + text + " " + std::to_string(current) + "/" + std::to_string(total) +
+           (throttle ? " throttled" : ""));
   }
+  void Record(const std::string &text) { shown.push_back(text + (StatusTextsSuppressed() ? "" : " (position shown)")); }
   std::vector<std::string> shown;
 };
 
 // With talk on, a percentage moves the main frame's progress bar (the
 // message text the bar follows, out of 100, every step drawn) and a
-// negative one shows the report's own message as the prompt; with talk off
-// nothing is shown.
+// negative one shows the report's own message as the prompt, or, while a
+// query's answer is being saved, the first number of the message through
+// the saved-count text; the position status text is held back while either
+// is shown. With talk off nothing is shown.
 TEST(CordaCallback, AProgressReportShowsItsPercentageOrItsMessage) {
-  LoadCompilerMessages([](int id) { return id == kCompilerMessageBase + 14 ? std::string("Working") : std::string(); });
+  LoadCompilerMessages([](int id) {
+    return id == kCompilerMessageBase + 14 ? std::string("Working")
+           : id == kCompilerMessageBase + 10 ? std::string("%ld saved")
+                                             : std::string();
+  });
   ProgressHost host;
   IRuntimeHost *previous = SetRuntimeHost(&host);
   RuntimeSettings &settings = GetRuntimeSettings();
   const RuntimeSettings saved = settings;
   const struct {
-    bool talk;
+    bool talk, saving;
     int16_t percent;
+    const char *message;
     std::vector<std::string> shown;
   } cases[] = {
-      {true, 0, {"bar Working 0/100"}},
-      {true, 62, {"bar Working 62/100"}},
-      {true, 100, {"bar Working 100/100"}},
-      {true, -1, {"prompt Sorting 120 records"}},
-      {false, 62, {}},
-      {false, -1, {}},
+      {true, false, 0, "Sorting 120 records", {"bar Working 0/100"}},
+      {true, false, 62, "Sorting 120 records", {"bar Working 62/100"}},
+      {true, false, 100, "Sorting 120 records", {"bar Working 100/100"}},
+      {true, false, -1, "Sorting 120 records", {"prompt Sorting 120 records"}},
+      {false, false, 62, "Sorting 120 records", {}},
+      {false, false, -1, "Sorting 120 records", {}},
+      {true, true, -1, "120 records", {"prompt 120 saved"}},
+      {true, true, -1, "Saving: 7 of 40", {"prompt 7 saved"}},
+      {true, true, -1, "no count", {"prompt 0 saved"}},
+      {true, true, -1, "", {"prompt 0 saved"}},
+      {true, true, -1, "99999999999999999999999 records", {"prompt " + std::to_string(INT32_MAX) + " saved"}},
+      {true, true, 40, "120 records", {"bar Working 40/100"}},
+      {false, true, -1, "120 records", {}},
   };
   for (const auto &c : cases) {
     settings.talk = c.talk;
     host.shown.clear();
     uint8_t record[kProgressSize] = {};
     std::memcpy(record, &c.percent, 2);
-    std::strcpy(reinterpret_cast<char *>(record + 2), "Sorting 120 records");
+    std::strcpy(reinterpret_cast<char *>(record + 2), c.message);
+    std::optional<CSavingAnswerScope> saving;
+    if (c.saving) saving.emplace();
     EXPECT_EQ(CordaCB(23, 1, record), 1u);
-    EXPECT_EQ(host.shown, c.shown) << c.talk << " " << c.percent;
+    EXPECT_EQ(host.shown, c.shown) << c.talk << c.saving << " " << c.percent << " " << c.message;
+    EXPECT_FALSE(StatusTextsSuppressed()) << "held back only while the report is shown";
   }
+  EXPECT_EQ(SavingAnswer(), 0);
   settings = saved;
   SetRuntimeHost(previous);
   LoadCompilerMessages([](int) { return std::string(); });

@@ -206,6 +206,10 @@ uint16_t EngineAllocateStatement(ENGHandle database, uint16_t language, ENGHandl
 uint16_t EnginePrepareStatementText(ENGHandle statement, const char *text) { return CallEngine(131, statement, text); }
 uint16_t EngineExecuteStatement(ENGHandle statement, ENGHandle *cursor) { return CallEngine(132, statement, cursor); }
 uint16_t EngineFreeStatement(ENGHandle *statement) { return CallEngine(136, statement); }
+uint16_t EngineSaveStatementResult(ENGHandle statement, ENGHandle cursor, const char *table, const char *driverType,
+                                   uint16_t overwrite, uint16_t reserved) {
+  return CallEngine(134, statement, cursor, table, driverType, overwrite, reserved);
+}
 uint16_t EngineBindStatementParameters(ENGHandle statement, uint16_t count, const EngineFieldDescriptor *descriptors,
                                        const void *values) {
   return CallEngine(133, statement, count, descriptors, values);

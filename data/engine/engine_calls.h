@@ -73,6 +73,11 @@ uint16_t EngineAllocateStatement(ENGHandle database, uint16_t language, ENGHandl
 uint16_t EnginePrepareStatementText(ENGHandle statement, const char *text);
 uint16_t EngineExecuteStatement(ENGHandle statement, ENGHandle *cursor);
 uint16_t EngineFreeStatement(ENGHandle *statement);
+// Writes a statement's answer into a new table of the driver type (one
+// that is there is replaced), reporting the count of records saved through
+// progress callback 23.
+uint16_t EngineSaveStatementResult(ENGHandle statement, ENGHandle cursor, const char *table, const char *driverType,
+                                   uint16_t overwrite, uint16_t reserved);
 // "?" markers bound in order from 62-byte descriptors over a value record.
 uint16_t EngineBindStatementParameters(ENGHandle statement, uint16_t count, const EngineFieldDescriptor *descriptors,
                                        const void *values);

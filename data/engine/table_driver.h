@@ -608,7 +608,8 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
 
   // ---- Status texts and features (table_status.cpp) ----
   // The record position a table window's status bar shows ("" for a table
-  // outside the standard database or without physical record numbers).
+  // outside the standard database or without physical record numbers, and
+  // while the status text is held back: StatusTextsSuppressed).
   std::string GetPositionStatusText();
   // Read-only, exclusive, record locked or table locked; "" otherwise.
   std::string GetModeStatusText();

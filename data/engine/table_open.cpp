@@ -302,7 +302,9 @@ uint16_t CMerlaDriver::AfterOpenSetup() {
   m_exclusive = m_properties.shareMode == 1;
   EngineSetProperty(m_cursor, kPropCursorDeletedVisible, GetRuntimeSettings().hideDeleted ? 0 : 1);
   EngineSetProperty(m_cursor, kPropCursorExactCompare, GetRuntimeSettings().exact ? 0 : 1);
-  m_koral = IsKoralTypeName(m_properties.driverType);
+  // A query's answer comes in the engine's logical types, whatever driver
+  // its tables had.
+  m_koral = !m_queryAnswer && IsKoralTypeName(m_properties.driverType);
   if (!m_koral) {
     m_translationMode = 2;
     EngineSetProperty(m_cursor, kPropCursorTranslationMode, 2);

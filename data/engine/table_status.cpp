@@ -1,12 +1,14 @@
 // What a table window's status bar shows of its table (the record position
 // and the edit and lock mode) and which optional features the table's kind
 // offers. The texts are the resource library's; a table without physical
-// record numbers has no position to show.
+// record numbers has no position to show, nor has any table while an
+// engine progress report is being shown.
 #include <cstdint>
 #include <string>
 #include <strings.h>
 
 #include "data/engine/engine_calls.h"
+#include "data/engine/progress_words.h"
 #include "data/engine/table_driver.h"
 #include "foundation/message_format.h"
 #include "foundation/res_string.h"
@@ -41,7 +43,7 @@ std::string Format(UINT id, uint32_t first, uint32_t second) {
 }  // namespace
 
 std::string CMerlaDriver::GetPositionStatusText() {
-  if (!m_standard || m_properties.numbering != kPhysicalNumbering) return "";
+  if (!m_standard || m_properties.numbering != kPhysicalNumbering || StatusTextsSuppressed()) return "";
   const uint32_t count = GetRecordCount();
   const bool eof = IsEof();
   const bool bof = !eof && IsBof();

@@ -427,6 +427,36 @@ TEST_F(LocalSql, AnAnswerSavedIsATableOfItsOwn) {
   ENG_OP(EngineFreeStatement)(&s);
 }
 
+// The host's progress reports, each as its percentage and message.
+std::vector<std::string> *progressSeen = nullptr;
+uint32_t SeeProgress(uint32_t, uintptr_t, void *record) {
+  const auto *report = static_cast<const EngineProgress *>(record);
+  progressSeen->push_back(std::to_string(report->percent) + " " + report->message);
+  return 2;
+}
+
+// A save, however short, ends with a report of the count of records saved
+// (a message, no percentage); an answer to stop then leaves the saved table.
+TEST_F(LocalSql, ASavedAnswerReportsItsCountOfRecords) {
+  ENGHandle s = Prepare("SELECT CUSTID FROM orders ORDER BY CUSTID");
+  ENGHandle answer = 0;
+  ASSERT_EQ(ENG_OP(EngineExecuteStatement)(s, &answer), kEngOk);
+  std::vector<std::string> seen;
+  progressSeen = &seen;
+  EngineProgress buffer{};
+  ASSERT_EQ(ENG_OP(EngineRegisterCallback)(0, 23, 0, sizeof buffer, &buffer, &SeeProgress), kEngOk);
+  using Save = ENGResult(ENGHandle, ENGHandle, const char *, const char *, uint16_t, uint16_t);
+  EXPECT_EQ(Op<Save>(kOrdEngineSaveStatementResult)(s, answer, "CUSTIDS", "KORAL", 1, 0), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineRegisterCallback)(0, 23, 0, 0, nullptr, nullptr), kEngOk);
+  progressSeen = nullptr;
+  EXPECT_EQ(seen, (std::vector<std::string>{"-1 5 records"}));
+  std::vector<std::string> rows;
+  ASSERT_EQ(Run(db_, "SELECT COUNT(*) FROM custids.dbf", &rows), kEngOk) << Context(14);
+  EXPECT_EQ(rows, (std::vector<std::string>{"5"}));
+  ENG_OP(EngineCloseHandle)(&answer);
+  ENG_OP(EngineFreeStatement)(&s);
+}
+
 uint32_t Cancel(uint32_t, uintptr_t calls, void *) {
   ++*reinterpret_cast<int *>(calls);
   return 2;

@@ -1,7 +1,8 @@
 // Answers become Koral tables: each field gets the nearest Koral field
 // (strings as characters of their width, integers and reals as numbers,
 // dates, logicals; times and timestamps as their text), and each row is
-// appended through an ordinary table cursor in logical mode.
+// appended through an ordinary table cursor in logical mode. The host hears
+// the count of records saved as the save goes and once more at its end.
 #include "platform/engine/src/sql/save_answer.h"
 
 #include <algorithm>
@@ -64,6 +65,7 @@ void SaveRows(RowCursor &c, ENGHandle database, const std::string &table, const 
     Check(EngineGetCursorProperties(out, &p));
     std::vector<uint8_t> row(c.recordSize), record(p.recordSize);
     Progress progress;
+    size_t saved = 0;
     for (size_t n = 0; n < c.rows.size(); ++n) {
       c.position = long(n);
       c.between = false;
@@ -102,8 +104,9 @@ void SaveRows(RowCursor &c, ENGHandle database, const std::string &table, const 
         Check(EnginePutFieldValue(out, int16_t(i + 1), record.data(), logical));
       }
       Check(EngineAppendRecord(out, record.data()));
-      progress.Report(std::to_string(n + 1) + " records");
+      progress.Report(std::to_string(++saved) + " records");
     }
+    progress.Done(std::to_string(saved) + " records");
   } catch (...) {
     EngineCloseHandle(&out);
     throw;

@@ -145,16 +145,22 @@ void Progress::Report(const std::string &message) {
   auto now = std::chrono::steady_clock::now();
   if (now - last_ < kCallbackPeriod) return;
   last_ = now;
+  if (Send(message)) Fail(kEngCancelled);
+}
+
+void Progress::Done(const std::string &message) { Send(message); }
+
+bool Progress::Send(const std::string &message) {
   Session &session = CurrentSession();
   auto found = session.callbacks.find({0, kCallbackProgress});
   if (found == session.callbacks.end() || !found->second.function || !found->second.record ||
       found->second.recordSize < kProgressRecordSize)
-    return;
+    return false;
   auto *record = static_cast<uint8_t *>(found->second.record);
   int16_t percent = -1;  // a message without a percentage
   std::memcpy(record, &percent, 2);
   CopyText(reinterpret_cast<char *>(record + 2), message, kProgressRecordSize - 2);
-  if (found->second.function(kCallbackProgress, found->second.clientData, record) == kCancel) Fail(kEngCancelled);
+  return found->second.function(kCallbackProgress, found->second.clientData, record) == kCancel;
 }
 
 namespace {

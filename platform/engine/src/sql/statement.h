@@ -45,8 +45,14 @@ class Statement : public EngineObject {
 class Progress {
  public:
   void Report(const std::string &message);
+  // The count of finished work, sent however soon after the last report, so
+  // that the host learns it even of a short piece of work; an answer to
+  // stop has nothing left to stop.
+  void Done(const std::string &message);
 
  private:
+  // Sends the message; whether the host answered stop.
+  bool Send(const std::string &message);
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
