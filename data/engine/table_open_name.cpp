@@ -78,9 +78,9 @@ std::string DatabaseDirectory(const CWorkAreaContext &context, const SessionData
   return database == nullptr || database == DefaultDatabase(context) ? context.directory : std::string();
 }
 
-// The name of a table file of the database after the normaliser, with the
-// caller's flags (never as a name taken as it is), checked it and asked
-// before it is written over. A relative name is made full in the
+// The name of a table file of the database after the normaliser, which
+// checks it with the caller's flags (never as a name taken as it is) and
+// asks before it is written over. A relative name is made full in the
 // database's directory first, and a name without an extension takes the
 // type's in upper case, the form the engine gives it. When that completion
 // is all the normaliser did, the name stays as written: the engine
@@ -91,6 +91,7 @@ std::string NormalizeTableFileName(const CWorkAreaContext &context, const Sessio
   CFileName given;
   CopyTrimmedFileName(given, table.c_str());
   std::string completed = given.Text();
+  if (completed.empty()) return completed;
   if (SkipVolumeRoot(completed.c_str()) == completed.c_str() && !IsSlash(completed.front())) {
     const std::string directory = DatabaseDirectory(context, database);
     if (!directory.empty()) completed = directory + (IsSlash(directory.back()) ? "" : "\\") + completed;

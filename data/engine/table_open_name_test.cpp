@@ -134,6 +134,7 @@ TEST_F(TableNameTest, NamesGiveTheirDatabaseTableAndType) {
       {"sub\\..\\customer", Here("customer.DBF"), "", kKoralTableType},
       {":stock:items", "items", "stock", kKoralTableType},
       {":stock :\"my items.dbf\"", "my items.dbf", "stock", kKoralTableType},
+      {":stock:sub\\..\\items", Here("stock\\items.DBF"), "stock", kKoralTableType},  // the alias's directory
       {":shop:parts", "parts", "shop", kServerTableType},
       {":shop:old.dbf", "old.dbf", "shop", kServerTableType},  // a server's name keeps its dots
   };
@@ -242,6 +243,9 @@ TEST_F(TableNameTest, TheDialogsChoiceBecomesTheTable) {
     ASSERT_NE(request.database, nullptr);
     EXPECT_EQ(request.tableType == kServerTableType, c.database == "shop");
   }
+  dialogs.answer = ":stock:";
+  TableRequest request;
+  EXPECT_FALSE(ParseTableOpenName("*", request, kKoralFileType, 0, kChooseTableTitle)) << "a database but no table";
 }
 
 // A server agent asks nobody: a pattern to read stays the name, which the
