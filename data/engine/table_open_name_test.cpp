@@ -327,6 +327,11 @@ TEST_F(TableNameTest, ADatabaseANameOpensReportsEachWayItFails) {
             241);
   EXPECT_EQ(GetErrorText(), "cloud");
   EXPECT_EQ(FindDatabaseContext("cloud", false), nullptr);
+  SetServerModeValue(0);
+  loginPrompt.asked.clear();
+  EXPECT_FALSE(ParseTableOpenName(":cloud:orders", request, kKoralFileType, 0, kChooseTableTitle));
+  EXPECT_TRUE(loginPrompt.asked.empty()) << "a server agent asks nobody";
+  SetServerModeValue(-1);
 
   loginPrompt.login = "ann/secret";
   const int error = RaisedError([&] { ParseTableOpenName(":cloud:orders", request, kKoralFileType, 0, 0); });
