@@ -61,9 +61,9 @@ TEST_F(TransferScripts, ARecordCopiedWithAConditionStaysDeleted) {
   });
 }
 
-// A table that a command would write over is written only when the user
-// agrees, while talk and safety are both on; No ends the statement and
-// leaves the table as it was.
+// A table that a command would write over, Koral or Paradox, is written
+// only when the user agrees, while talk and safety are both on; No ends
+// the statement and leaves the table as it was.
 TEST_F(TransferScripts, ATableWrittenOverNeedsTheUsersYes) {
   struct Case {
     const char *script;
@@ -76,6 +76,8 @@ TEST_F(TransferScripts, ATableWrittenOverNeedsTheUsersYes) {
       {"use people; copy to customer", IDYES, "customer", "3\n", 1},
       {"set safety off; use people; copy to orders", IDNO, "orders", "3\n", 0},
       {"set safety on; set talk off; use people; copy to customer for age > 15", IDNO, "customer", "2\n", 0},
+      {"set talk on; use people; copy to pdx.db for age > 15", IDNO, "pdx.db", "2\n", 0},
+      {"use people; copy to pdx.db", IDNO, "pdx.db", "2\n", 1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.script);
