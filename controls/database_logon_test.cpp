@@ -265,7 +265,7 @@ TEST_F(DatabaseLogonTest, AnEngineLogonRequestHandsOnWhatTheUserTyped) {
         session_.Key(VK_ESCAPE);
     }});
     TableRequest request;
-    ASSERT_TRUE(ParseTableOpenName("staff", request));
+    ASSERT_TRUE(ParseTableOpenName("staff", request, kKoralFileType, 0, kChooseTableTitle));
     EXPECT_EQ(OpenTableInArea(request, 0, 0, -1, false), c.result);
     EXPECT_EQ(presenter_.boxes, 0) << "the dialog itself checks nothing";
     if (c.sessionUser) {

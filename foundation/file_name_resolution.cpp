@@ -190,38 +190,45 @@ const char *NormalizeFileName(CFileName &out, int type, const char *name, DWORD 
   return out;
 }
 
+void MakeFileDialogPattern(CFileName &pattern, const char *name, int type) {
+  CopyTrimmedFileName(pattern, name);
+  char *part = GetFileNamePart(pattern.Buffer());
+  if (std::strcmp(part, "?") == 0) {
+    std::strcpy(part, "*");
+    pattern.Append(DialogExtension(type));
+  } else if (!FindFileExtension(pattern.Text())) {
+    pattern.Append(DialogExtension(type));
+  }
+}
+
+bool RunFileDialog(CFileName &chosen, const char *pattern, int type, UINT titleId, int style) {
+  char title[80];
+  LoadResText(titleId, title, sizeof title);
+  int group[3];
+  int count = GetFileTypeFilterList(type, group);
+  return FileNameDialogs().ShowFileDialog(chosen, pattern, title, DialogExtension(type), style, group, count);
+}
+
 const char *ResolveFileNameWithDialog(CFileName &out, int type, const char *name, DWORD flags, UINT promptId) {
   CFileName chosen;
   CopyTrimmedFileName(chosen, name);
   bool wild = std::strpbrk(chosen, "*?") || (!chosen.IsEmpty() && chosen.Text()[chosen.Length() - 1] == '\\');
   if (wild) {
-    char *part = GetFileNamePart(chosen.Buffer());
-    if (std::strcmp(part, "?") == 0) {
-      std::strcpy(part, "*");
-      chosen.Append(DialogExtension(type));
-    } else if (!FindFileExtension(chosen.Text())) {
-      chosen.Append(DialogExtension(type));
-    }
+    MakeFileDialogPattern(chosen, name, type);
     if (IsServerAgent()) {
       if (flags & kResolveWrite) return nullptr;
       out = chosen;
       return out;
     }
-    char title[80];
-    LoadResText(promptId, title, sizeof title);
-    int group[3];
-    int count = GetFileTypeFilterList(type, group);
     CFileName answer;
     if (flags & kResolveWrite) {
       int style = (flags & kResolveSaveConfirm) ? kFileDialogSaveConfirm : kFileDialogSave;
-      if (!FileNameDialogs().ShowFileDialog(answer, chosen, title, DialogExtension(type), style, group, count))
-        return nullptr;
+      if (!RunFileDialog(answer, chosen, type, promptId, style)) return nullptr;
       CopyTrimmedFileName(out, answer);
       out = AnsiUpper(out.Text()).c_str();
       return out;
     }
-    if (!FileNameDialogs().ShowFileDialog(answer, chosen, title, DialogExtension(type), kFileDialogOpen, group, count))
-      return nullptr;
+    if (!RunFileDialog(answer, chosen, type, promptId, kFileDialogOpen)) return nullptr;
     chosen = answer;
   }
   return NormalizeFileName(out, type, chosen, flags);

@@ -35,6 +35,16 @@ bool IsDeviceOrManagedFileName(const char *name);
 // the sharing check on an existing one must open for exclusive access.
 const char *NormalizeFileName(CFileName &out, int type, const char *name, DWORD flags);
 
+// The pattern a file dialog starts from for a name of the type: the name
+// trimmed, a file-name part of "?" made "*" with the type's extension (the
+// directory before it kept), any other name without an extension given the
+// type's; ".*" stands for the type without an extension.
+void MakeFileDialogPattern(CFileName &pattern, const char *name, int type);
+// Runs the file dialog of the style (file_name_dialogs.h) on the pattern,
+// titled by the resource text, with the filters of the type's group; true
+// when the user chose a name, left in `chosen`.
+bool RunFileDialog(CFileName &chosen, const char *pattern, int type, UINT titleId, int style);
+
 // Resolves a name that may hold wildcards, a "?" or end with "\" by asking
 // for it in the file dialog (the prompt text id is its title), then
 // normalises it; null when the dialog was cancelled, and in a server agent

@@ -113,7 +113,7 @@ TEST_F(PgDataDriverTest, AStructureOnAServerDatabaseCreatesItsTable) {
   OpenDatabase("shop");
   Sql("DROP TABLE IF EXISTS items");
   TableRequest request;
-  ASSERT_TRUE(ParseTableOpenName(":shop:items", request));
+  ASSERT_TRUE(ParseTableOpenName(":shop:items", request, kKoralFileType, 0, kChooseTableTitle));
   CTableStructure *structure = NewTableStructure(&request);
   EXPECT_EQ(structure->GetTableType(), kStructureServer);
   EXPECT_STREQ(structure->TableType(), "PGSQL");

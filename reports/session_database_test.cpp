@@ -44,7 +44,7 @@ TEST_F(SessionScriptTest, DeactivatingTheCurrentSessionClosesItsTablesAndHandsOv
   const int32_t number = session->SessionNumber();
   SwitchSession(number);
   TableRequest request;
-  ASSERT_TRUE(ParseTableOpenName("customer", request));
+  ASSERT_TRUE(ParseTableOpenName("customer", request, kKoralFileType, 0, kChooseTableTitle));
   ASSERT_EQ(OpenTableInArea(request, 0, 0, -1, true), 0);
   EXPECT_TRUE(IsAreaInUse(0));
   EXPECT_EQ(session->Active(0, 1), 0);

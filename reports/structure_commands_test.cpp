@@ -55,7 +55,7 @@ TEST_F(StructureCommandTest, OneFieldRecordMakesATableAndOtherTablesAreRefused) 
 TEST_F(StructureCommandTest, ACalculatedFieldListEntryBecomesAFieldOfItsValuesType) {
   RunCases({{"use people; set fields to name, twice = age * 2, tag = state + \"!\"", ""}});
   TableRequest request;
-  ASSERT_TRUE(ParseTableOpenName("calc", request));
+  ASSERT_TRUE(ParseTableOpenName("calc", request, kKoralFileType, 0, kChooseTableTitle));
   CTableStructure *structure = NewTableStructure(&request);
   CDbSetField &list = CurrentFieldList();
   for (const CDbSetField::Entry *entry = list.FirstFieldListEntry(); entry; entry = list.NextFieldListEntry())

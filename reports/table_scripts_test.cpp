@@ -9,6 +9,7 @@
 #include "data/engine/record_filter.h"
 #include "data/engine/table_driver.h"
 #include "data/engine/work_areas.h"
+#include "foundation/file_name_dialogs.h"
 #include "reports/table_script_fixture.h"
 
 namespace {
@@ -67,6 +68,23 @@ TEST_F(TableScriptTest, WithoutATryAFailedOpenStopsWithItsError) {
   EXPECT_EQ(Run("use missing"), Error(30, "missing"));
   EXPECT_EQ(Run("use customer index byname"), "! Database engine error:  Index does not exist.");
   EXPECT_EQ(Run("? used()"), "false\n") << "nothing was opened without its index";
+}
+
+// A missing table name or a pattern asks for the table with the file
+// dialog of the table type (here cancelled: nothing opens, nothing is
+// said); a table to write that nobody names is error 30.
+TEST_F(TableScriptTest, APatternAsksForTheTableWithTheFileDialog) {
+  RunCases({
+      {"use customer; use ?; ? used()", "false\n"},
+      {"use cust*", ""},
+      {"use customer; copy to ?", Error(30, "?")},
+  });
+  ASSERT_EQ(fileDialogs.shown.size(), 3u);
+  EXPECT_EQ(fileDialogs.shown[0].initialName, "*.dbf");
+  EXPECT_EQ(fileDialogs.shown[0].style, kFileDialogOpen);
+  EXPECT_EQ(fileDialogs.shown[1].initialName, "cust*.dbf");
+  EXPECT_EQ(fileDialogs.shown[2].initialName, "*.dbf");
+  EXPECT_EQ(fileDialogs.shown[2].style, kFileDialogSave);
 }
 
 TEST_F(TableScriptTest, RecordNumbersFollowSkipsPastEitherEnd) {

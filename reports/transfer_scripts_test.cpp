@@ -61,6 +61,34 @@ TEST_F(TransferScripts, ARecordCopiedWithAConditionStaysDeleted) {
   });
 }
 
+// A table that a command would write over, Koral or Paradox, is written
+// only when the user agrees, while talk and safety are both on; No ends
+// the statement and leaves the table as it was.
+TEST_F(TransferScripts, ATableWrittenOverNeedsTheUsersYes) {
+  struct Case {
+    const char *script;
+    int answer;
+    const char *table;
+    const char *count;
+    int questions;
+  } cases[] = {
+      {"use people; copy to customer", IDNO, "customer", "1\n", 1},
+      {"use people; copy to customer", IDYES, "customer", "3\n", 1},
+      {"set safety off; use people; copy to orders", IDNO, "orders", "3\n", 0},
+      {"set safety on; set talk off; use people; copy to customer for age > 15", IDNO, "customer", "2\n", 0},
+      {"set talk on; use people; copy to pdx.db for age > 15", IDNO, "pdx.db", "2\n", 0},
+      {"use people; copy to pdx.db", IDNO, "pdx.db", "2\n", 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.script);
+    presenter.boxes = 0;
+    presenter.boxAnswer = c.answer;
+    EXPECT_EQ(Run(c.script), "");
+    EXPECT_EQ(presenter.boxes, c.questions);
+    EXPECT_EQ(Run("use " + std::string(c.table) + "; ? \"\" + reccount()"), c.count);
+  }
+}
+
 TEST_F(TransferScripts, CopyStructureMakesAnEmptyTableOfTheFields) {
   RunCases({
       {"use people; copy structure to shape fields state, name; use shape; ? \"\" + reccount()", "0\n"},

@@ -10,6 +10,7 @@
 #include "data/access/data_property_ids.h"
 #include "data/access/database_constraints.h"
 #include "data/access/session_object.h"
+#include "data/engine/database_login.h"
 #include "data/engine/database_name_calls.h"
 #include "data/engine/database_open.h"
 #include "data/engine/engine_object.h"
@@ -17,9 +18,7 @@
 #include "data/engine/table_driver.h"
 #include "data/engine/work_area_context.h"
 #include "data/engine/work_areas.h"
-#include "foundation/html_writer.h"
 #include "foundation/interface_ids.h"
-#include "foundation/interpreter_exceptions.h"
 #include "foundation/runtime_error.h"
 #include "foundation/var.h"
 #include "objects/auto_dispatch.h"
@@ -79,34 +78,6 @@ void CDatabase::Register() {
   if (CWorkAreaContext *context = Context()) AddDatabase(*context, m_record);
 }
 
-bool CDatabase::FindLogin(const std::string &alias, const std::string &driverType, std::string &login,
-                          bool &fromRequest) {
-  fromRequest = false;
-  bool odbc = false;
-  if (!DriverNeedsLogin(driverType, &odbc)) return true;
-  // An ODBC source may carry its own login: it is tried without one first.
-  if (odbc && OpenDatabaseAlias(*m_record, alias, {}) == 0) return true;
-  CWorkAreaContext *context = Context();
-  if (const std::optional<std::string> remembered = context ? context->logins.Find(alias) : std::nullopt) {
-    login = *remembered;
-    return true;
-  }
-  // A served request logs on with the login it carried for this database,
-  // and without one is answered with the login page; elsewhere no login
-  // dialog exists, which counts as a cancelled login.
-  if (GetHtmlWriter().IsServingRequest()) {
-    const int16_t loginId = m_position.GetMemberId();
-    std::string group, user, password;
-    if (!GetHtmlWriter().GetRequestLogin(loginId, group, user, password))
-      throw CHTMLNoPasswordException(kSqlServerLogin, loginId);
-    login = user + "/" + password;
-    explicit_bzero(password.data(), password.size());
-    fromRequest = true;
-    return true;
-  }
-  return false;
-}
-
 uint16_t CDatabase::Open(const std::string &alias, const std::string &login, uint32_t) {
   RequireEngine();
   CWorkAreaContext *context = Context();
@@ -124,7 +95,9 @@ uint16_t CDatabase::Open(const std::string &alias, const std::string &login, uin
   std::string useLogin = login;
   bool fromRequest = false;
   if (useLogin.empty()) {
-    if (!FindLogin(alias, description.driverType, useLogin, fromRequest)) return kLoginCancelled;
+    if (!FindDatabaseLogin(context, *m_record, alias, description.driverType, m_position.GetMemberId(), useLogin,
+                           fromRequest))
+      return kLoginCancelled;
     if (m_record->handle && useLogin.empty()) {  // the ODBC source opened without a login
       RegisterDatabaseName(*context, m_record.get());
       return 0;

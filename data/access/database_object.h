@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/engine/engine_calls.h"
+#include "data/engine/table_names.h"
 #include "data/access/companion_position.h"
 #include "objects/object_path.h"
 #include "platform/mfc/supports.h"
@@ -244,10 +245,6 @@ class CDatabase : public CSupports,
   TableNameRecord NameRecord(const std::string &name) const;
   CWorkAreaContext *Context();
   void Register();
-  // The login to use when none was given: this session's remembered one,
-  // or the served request's (`fromRequest`); empty when the driver needs
-  // none. Throws or answers false when a needed login cannot be had.
-  bool FindLogin(const std::string &alias, const std::string &driverType, std::string &login, bool &fromRequest);
   // Runs an operation on the table opened alone for exclusive use.
   template <typename Operation>
   void WithWholeTable(const std::string &name, Operation operation);
@@ -290,9 +287,8 @@ int32_t TableTypeFor(const SessionDatabase &database, const std::string &table);
 // raised.
 std::string EngineTableName(ENGHandle database, const std::string &name);
 
-// Whether a table of a database is there (IDatabase::ProbeTable).
-bool ProbeTableOn(const SessionDatabase &database, const TableNameRecord &table, int32_t &status, uint16_t mode,
-                  int raise);
+// The open request of a table of the database.
+TableRequest TableRequestOn(SessionDatabase &database, const TableNameRecord &table);
 
 // `new Database()` and `new Database("alias")`, one reference for the caller.
 ISupports *NewDatabaseObject(const std::string &alias);

@@ -18,6 +18,7 @@
 #include "data/engine/table_names.h"
 #include "data/engine/temporary_callback_driver.h"
 #include "data/engine/work_area_context.h"
+#include "data/engine/work_areas.h"
 #include "foundation/interface_ids.h"
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_settings.h"
@@ -38,11 +39,6 @@ constexpr uint16_t kBusyResults[] = {10025, 10241, 10243, 10245, 11058};
 // A server agent has nobody to press Esc: a setting that retries "until
 // Esc" stops after this many attempts there.
 constexpr int32_t kServerAgentRetryBound = 20;
-// Probe results that count as a missing table, and the reasons among them.
-constexpr uint16_t kMissingResults[] = {8715, 8961, 9217, 9986, 9987, 10024, 10039, 10041, 11011};
-constexpr uint16_t kReportedMissing[] = {8961, 9217, 9987, 10039, 10041};
-constexpr uint16_t kLockedResults[] = {10243, 10245, 11023};
-constexpr uint16_t kProbeQuiet = 0x8000;
 
 template <size_t N>
 bool IsOneOf(uint16_t result, const uint16_t (&list)[N]) {
@@ -142,25 +138,16 @@ uint16_t CDatabase::RenameTable(const TableNameRecord &table, const std::string 
   return result;
 }
 
-bool ProbeTableOn(const SessionDatabase &database, const TableNameRecord &table, int32_t &status, uint16_t mode,
-                  int raise) {
-  ENGHandle cursor = 0;
-  const uint16_t shareMode = (mode & 4) ? 1 : 0;
-  const char *driverType = database.standard ? (table.type == kParadoxTableType ? "PARADOX" : "KORAL") : nullptr;
-  TemporaryCallbackDriver keys(table.name);
-  const uint16_t result = OpenTableCursorWithCharset(database.handle, table.name.c_str(), driverType, kProbeQuiet, 1,
-                                                     shareMode, 2, &cursor);
-  if (cursor) EngineCloseHandle(&cursor);
-  const bool missing = IsOneOf(result, kMissingResults) || (result >> 8) == 0x2C;
-  status = missing ? 0 : 2;
-  if (IsOneOf(result, kReportedMissing)) status = 1;
-  if (IsOneOf(result, kLockedResults)) status = 3;
-  if (raise && (status == 1 || status == 3)) ReportEngineError(result, true);
-  return !missing;
+TableRequest TableRequestOn(SessionDatabase &database, const TableNameRecord &table) {
+  TableRequest request;
+  request.tableName = table.name;
+  request.tableType = table.type;
+  request.database = &database;
+  return request;
 }
 
 bool CDatabase::ProbeTable(const TableNameRecord &table, int32_t &status, uint16_t mode, int raise) {
-  return ProbeTableOn(*m_record, table, status, mode, raise);
+  return ::ProbeTable(TableRequestOn(*m_record, table), status, mode, raise != 0);
 }
 
 // ---- The script methods ----

@@ -91,8 +91,7 @@ std::string TableNameOf(const char *path) {
 TableRequest LocalTableRequest(const std::string &table) {
   TableRequest request;
   // A database that cannot be opened raises its error here.
-  if (!ParseTableOpenName(table, request)) request.tableName.clear();
-  if (TableTypeFromExtension(table) == 0) request.tableType = kParadoxTableType;
+  if (!ParseTableOpenName(table, request, kParadoxFileType, 0, kChooseTableTitle)) request.tableName.clear();
   return request;
 }
 

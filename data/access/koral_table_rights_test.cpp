@@ -60,7 +60,7 @@ class KoralTableRightsTest : public ValueRuntimeTest {
     system->SetSessionLogon(logon);
     system->Release();
     TableRequest request;
-    EXPECT_TRUE(ParseTableOpenName("staff", request));
+    EXPECT_TRUE(ParseTableOpenName("staff", request, kKoralFileType, 0, kChooseTableTitle));
     SelectWorkArea(0);
     return OpenTableInArea(request, 0, 0, -1, false);
   }

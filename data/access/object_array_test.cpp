@@ -223,7 +223,7 @@ TEST_F(DatabaseListTest, TheCurrentDatabaseIsTheSessionsCurrentDatabase) {
   EXPECT_EQ(list->CurrentDatabase(stock, 1), stock);
   EXPECT_EQ(CurrentContext().currentDatabase, DatabaseOf(stock)->Record().get());
   TableRequest request;
-  ASSERT_TRUE(ParseTableOpenName("items", request));
+  ASSERT_TRUE(ParseTableOpenName("items", request, kKoralFileType, 0, kChooseTableTitle));
   EXPECT_EQ(OpenTableInArea(request, 0, 0, -1, false), 0) << "the table is the current database's";
   CloseWorkArea(0);
 

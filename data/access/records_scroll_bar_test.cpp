@@ -61,7 +61,7 @@ class RecordsScrollBarTest : public ValueRuntimeTest {
     temp_.write("big.dbf", TableOf(count));
     if (IsAreaInUse(0)) ReleaseAreaDriver(0);
     TableRequest request;
-    EXPECT_TRUE(ParseTableOpenName("big", request));
+    EXPECT_TRUE(ParseTableOpenName("big", request, kKoralFileType, 0, kChooseTableTitle));
     EXPECT_EQ(OpenTableInArea(request, 0, flags, -1, false), 0);
     CMerlaDriver &driver = GetAreaTableDriver(0);
     bar_.AttachScrollBar(window_, &driver);

@@ -18,6 +18,7 @@
 #include "data/engine/table_names.h"
 #include "data/engine/transfer_commands.h"
 #include "data/engine/work_areas.h"
+#include "foundation/file_name_resolution.h"
 #include "foundation/runtime_error.h"
 #include "foundation/var.h"
 #include "objects/method_arguments.h"
@@ -203,9 +204,12 @@ namespace {
 
 bool IsNull(const CVar &cell) { return cell.tag == TAG_NULL; }
 
-TableRequest RequestOf(const CVar &name) {
+// The request of the table named, written by the command with kResolveWrite.
+TableRequest RequestOf(const CVar &name, uint32_t flags) {
   TableRequest request;
-  if (IsNull(name) || !ParseTableOpenName(CommandArgumentText(name), request)) RaiseError(kSyntaxError);
+  if (IsNull(name) ||
+      !ParseTableOpenName(CommandArgumentText(name), request, DefaultTableFileType(), flags, kChooseTableTitle))
+    RaiseError(kSyntaxError);
   return request;
 }
 
@@ -214,12 +218,12 @@ TableRequest RequestOf(const CVar &name) {
 void CopyStructureCommand(CVar &result, const CMethodArguments &arguments) {
   RequireAreaInUse(CurrentWorkArea());
   if (!(ValueToInt32(arguments[3]) & kCopyExtended)) return CopyStructureTo(result, arguments);
-  CopyStructureExtended(RequestOf(arguments[0]));
+  CopyStructureExtended(RequestOf(arguments[0], kResolveWrite));
 }
 
 // CREATE <name> FROM <name>
 void CreateFromCommand(CVar &, const CMethodArguments &arguments) {
-  CreateFromStructureExtended(RequestOf(arguments[1]), RequestOf(arguments[0]));
+  CreateFromStructureExtended(RequestOf(arguments[1], 0), RequestOf(arguments[0], kResolveWrite));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "data/access/rowset.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/table_names.h"
+#include "data/engine/work_areas.h"
 #include "data/engine/work_area_context.h"
 #include "foundation/interface_ids.h"
 #include "foundation/runtime_error.h"
@@ -114,7 +115,7 @@ void CTableDef::Describe(const std::string &name) {
   if (!m_database || !m_database->handle) RaiseErrorText(kDatabaseNotOpenError, m_database ? m_database->name.c_str() : "");
   int32_t status = 0;
   const TableNameRecord record{name, TableTypeFromName(m_tableType.c_str())};
-  ProbeTableOn(*m_database, record, status, m_openSwitch ? kProbeExclusive : kProbeShared, 1);
+  ProbeTable(TableRequestOn(*m_database, record), status, m_openSwitch ? kProbeExclusive : kProbeShared, true);
   // A table that is not there: the open raises why. A description reads
   // only, and leaves the table to others unless the switch asks otherwise.
   constexpr int32_t kShared = 0, kExclusive = 1;

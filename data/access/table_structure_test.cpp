@@ -125,12 +125,12 @@ class TableStructureTest : public ValueRuntimeTest {
 
   CTableStructure *NewFor(const std::string &name) {
     TableRequest request;
-    EXPECT_TRUE(ParseTableOpenName(name, request));
+    EXPECT_TRUE(ParseTableOpenName(name, request, kKoralFileType, 0, kChooseTableTitle));
     return NewTableStructure(&request);
   }
   CMerlaDriver &Open(const std::string &name) {
     TableRequest request;
-    EXPECT_TRUE(ParseTableOpenName(name, request));
+    EXPECT_TRUE(ParseTableOpenName(name, request, kKoralFileType, 0, kChooseTableTitle));
     SelectWorkArea(0);
     if (IsAreaInUse(0)) ReleaseAreaDriver(0);
     EXPECT_EQ(OpenTableInArea(request, 0, kOpenExclusive, -1, false), 0);
@@ -303,13 +303,13 @@ TEST_F(TableStructureTest, ACopiedProtectionKeepsItsLevelsAndIsNotDropped) {
   EXPECT_EQ(structure->GetErrorState(), kStructureSaveFailed);
   structure->Release();
   TableRequest request;
-  ASSERT_TRUE(ParseTableOpenName("copy", request));
+  ASSERT_TRUE(ParseTableOpenName("copy", request, kKoralFileType, 0, kChooseTableTitle));
   EXPECT_NE(OpenTableInArea(request, 0, 0, -1, false), 0);
 }
 
 TEST_F(TableStructureTest, CatalogTablesAndLockFieldsAreMadeThroughStructures) {
   TableRequest request;
-  ASSERT_TRUE(ParseTableOpenName("catalog", request));
+  ASSERT_TRUE(ParseTableOpenName("catalog", request, kKoralFileType, 0, kChooseTableTitle));
   ASSERT_TRUE(CreateCatalogTable(request));
   EXPECT_EQ(Layout(Open("catalog")),
             (std::vector<std::string>{"PATH C 254 0", "FILE_NAME C 254 0", "ALIAS C 32 0", "TYPE C 3 0",
@@ -495,7 +495,7 @@ TEST_F(TableStructureTest, ARestructuredTableTakesTheNameItWasGiven) {
   EXPECT_NE(structure->LastUpdate(), 0x7FFFFFFF);
   EXPECT_STREQ(structure->LanguageDriverName(nullptr, 0), "KR437BIN") << "the table's own";
   TableRequest request;
-  ASSERT_TRUE(ParseTableOpenName("persons", request));
+  ASSERT_TRUE(ParseTableOpenName("persons", request, kKoralFileType, 0, kChooseTableTitle));
   structure->SetTableSpec(request);
   ASSERT_TRUE(structure->AddField("SCORE", kNumeric, 5, 0));
   ASSERT_TRUE(structure->Save()) << structure->GetErrorText();

@@ -235,7 +235,7 @@ TEST_F(EngineCharsetTest, ADriverConvertsTextsToAndFromItsTablesSet) {
   bytes[29] = 0x01;
   temp_.write("dosnames.dbf", bytes);
   TableRequest request;
-  ASSERT_TRUE(ParseTableOpenName("dosnames", request));
+  ASSERT_TRUE(ParseTableOpenName("dosnames", request, kKoralFileType, 0, kChooseTableTitle));
   ASSERT_EQ(OpenTableInArea(request, 0, 0, -1, false), 0);
   CMerlaDriver &driver = GetAreaTableDriver(0);
   char text[] = "M\xFC\xFC";

@@ -50,7 +50,7 @@ void Use(CVar &, const CMethodArguments &arguments) {
   if (IsNull(table)) return;
   RequireEngine();
   TableRequest request;
-  if (!ParseTableOpenName(CommandArgumentText(table), request)) return;
+  if (!ParseTableOpenName(CommandArgumentText(table), request, DefaultTableFileType(), 0, kChooseTableTitle)) return;
   uint16_t openFlags = 0;
   if (flags & kUseExclusive) openFlags |= kOpenExclusive;
   if (flags & kUseShared) openFlags |= kOpenNeverExclusive;

@@ -58,7 +58,7 @@ class TableFieldsTest : public ValueRuntimeTest {
 
   CMerlaDriver &Open(const std::string &name) {
     TableRequest request;
-    EXPECT_TRUE(ParseTableOpenName(name, request));
+    EXPECT_TRUE(ParseTableOpenName(name, request, kKoralFileType, 0, kChooseTableTitle));
     EXPECT_EQ(OpenTableInArea(request, 0, 0, -1, false), 0);
     return GetAreaTableDriver(0);
   }
@@ -371,7 +371,7 @@ TEST_F(TableFieldsTest, ABlankedFieldIsWrittenBlank) {
 
   table.CloseTable();
   TableRequest request;
-  ASSERT_TRUE(ParseTableOpenName("customer", request));
+  ASSERT_TRUE(ParseTableOpenName("customer", request, kKoralFileType, 0, kChooseTableTitle));
   ASSERT_EQ(OpenTableInArea(request, 0, kOpenReadOnly, -1, false), 0);
   CMerlaDriver &readOnly = GetAreaTableDriver(0);
   EXPECT_EQ(RaisedError([&] { readOnly.BlankField(Field(readOnly, "NAME"), true); }), 287);
@@ -530,7 +530,7 @@ TEST_F(FieldConversionsTest, FieldNamesAreQualifiedAndOnlyTextMemosPassAsMemos) 
                                             {"OBJ", 'G', 10, 0}}, {}, 0x83));
   temp_.write("kinds.dbt", std::string(512, '\0').replace(0, 1, 1, '\1'));
   TableRequest request;
-  ASSERT_TRUE(ParseTableOpenName("kinds", request));
+  ASSERT_TRUE(ParseTableOpenName("kinds", request, kKoralFileType, 0, kChooseTableTitle));
   ASSERT_EQ(OpenTableInArea(request, 0, 0, InternCString("MY KINDS"), false), 0);
   CMerlaDriver &table = GetAreaTableDriver(0);
   const CVar title = Field(table, "TITLE");  // a reference owns nothing: it outlives the close

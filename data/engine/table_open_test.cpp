@@ -67,7 +67,7 @@ class TableLayerTest : public ValueRuntimeTest {
   // The engine result of an open in the area, with its pending error.
   uint16_t Open(const std::string &name, uint16_t area, uint16_t flags = 0) {
     TableRequest request;
-    EXPECT_TRUE(ParseTableOpenName(name, request));
+    EXPECT_TRUE(ParseTableOpenName(name, request, kKoralFileType, 0, kChooseTableTitle));
     return OpenTableInArea(request, area, flags, -1, false);
   }
 
@@ -385,7 +385,7 @@ TEST_F(TableLayerTest, FailedOpensLeaveTheirErrorAndNoDriver) {
   }
   EXPECT_EQ(GetLastEngineResult(), kEngNotATableOfDriver) << "the Paradox retry does not hide the first failure";
   TableRequest request;
-  ASSERT_TRUE(ParseTableOpenName("missing", request));
+  ASSERT_TRUE(ParseTableOpenName("missing", request, kKoralFileType, 0, kChooseTableTitle));
   EXPECT_EQ(RaisedError([&] { OpenTableInArea(request, 0, 0, -1, true); }), 30);
 }
 
@@ -1164,7 +1164,7 @@ TEST_F(TableLayerTest, ATablePasswordIsNeverAskedFor) {
   ServingWriter writer;
   SetHtmlWriter(&writer);
   TableRequest request;
-  ASSERT_TRUE(ParseTableOpenName("private.db", request));
+  ASSERT_TRUE(ParseTableOpenName("private.db", request, kKoralFileType, 0, kChooseTableTitle));
   try {
     OpenTableInArea(request, 0, 0, -1, true);
     ADD_FAILURE() << "the open went on without a password";
@@ -1251,7 +1251,7 @@ TEST_F(MissingEngineTest, TheLayerStartsAndTablesMeetError244) {
   EXPECT_EQ(GetEngineInterface()->StartSession(GetSessionContext(1), false), 0);
   EXPECT_EQ(GetSessionContext(1).engineSession, 0u);
   TableRequest request;
-  ASSERT_TRUE(ParseTableOpenName("customer", request));
+  ASSERT_TRUE(ParseTableOpenName("customer", request, kKoralFileType, 0, kChooseTableTitle));
   EXPECT_EQ(RaisedError([&] { OpenTableInArea(request, 0, 0, -1, true); }), 244);
   CloseSession(1);
   StopTestDatabaseLayer(previous);

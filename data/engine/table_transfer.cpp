@@ -493,9 +493,10 @@ EngineFieldDescriptor TargetFieldDescriptor(const TransferField &field, const ch
   return target;
 }
 
-TableRequest TargetRequest(const std::string &name) {
+TableRequest TargetRequest(const std::string &name, int fileType, uint32_t flags) {
   TableRequest request;
-  if (!ParseTableOpenName(name, request)) RaiseErrorText(kErrorOpenFailed, name.c_str());
+  if (!ParseTableOpenName(name, request, fileType, flags, kChooseTableTitle))
+    RaiseErrorText(kErrorOpenFailed, name.c_str());
   return request;
 }
 

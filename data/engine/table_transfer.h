@@ -53,9 +53,11 @@ bool NeedsRecordByRecord(const CMerlaDriver &driver, const std::vector<TransferF
 // of `targetDriver` ("KORAL", "PARADOX"; else the text driver's name).
 EngineFieldDescriptor TargetFieldDescriptor(const TransferField &field, const char *targetDriver);
 
-// The request of a target named by a command: its database resolved, the
-// type from the extension. Error 30 when no table can be named so.
-TableRequest TargetRequest(const std::string &name);
+// The request of a table or text file a command names, of the file type,
+// with ParseTableOpenName's flags (kResolveWrite for one it writes). Error
+// 30 with the name when none results (the dialog or the overwrite question
+// cancelled, no database).
+TableRequest TargetRequest(const std::string &name, int fileType, uint32_t flags);
 
 // Creates the table with the fields (an existing one is replaced); with
 // indexes the source's maintained indexes are made on it too.

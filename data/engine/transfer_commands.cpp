@@ -17,6 +17,7 @@
 #include "data/engine/table_transfer.h"
 #include "data/engine/text_transfer.h"
 #include "data/engine/work_areas.h"
+#include "foundation/file_name_resolution.h"
 #include "foundation/interface_ids.h"
 #include "foundation/runtime_error.h"
 #include "objects/array_info.h"
@@ -36,6 +37,15 @@ constexpr uint16_t kAppendDelimited = 2;
 constexpr uint16_t kAppendReindex = 4;
 constexpr uint16_t kSortDescending = 2;
 constexpr char kDefaultDelimiter = '"';
+constexpr int kTextFileType = 38;
+
+// The request of the table or, with a text form, the text file a command
+// reads or writes; a text file is always a file of the session's own
+// database.
+TableRequest TableOrTextFile(const CVar &name, bool text, uint32_t flags) {
+  return text ? TargetRequest(CommandArgumentText(name), kTextFileType, flags | kTableNameFileOnly)
+              : TargetRequest(CommandArgumentText(name), DefaultTableFileType(), flags);
+}
 
 bool IsNull(const CVar &cell) { return cell.tag == TAG_NULL; }
 uint16_t Flags(const CVar &cell) { return static_cast<uint16_t>(ValueToInt32(cell)); }
@@ -62,7 +72,7 @@ bool WithProduction(const CVar &with) {
 void CopyTo(CVar &, const CMethodArguments &arguments) {
   CMerlaDriver &driver = CurrentDriver();
   const uint16_t flags = Flags(arguments[7]);
-  TableRequest request = TargetRequest(CommandArgumentText(arguments[0]));
+  TableRequest request = TableOrTextFile(arguments[0], flags & (kCopySdf | kCopyDelimited), kResolveWrite);
   const TransferFields fields = DecideFieldList(driver, arguments[5]);
   std::unique_ptr<CScope> scope = ReadScope(arguments, 1, flags);
   if (flags & (kCopySdf | kCopyDelimited))
@@ -75,7 +85,7 @@ void CopyTo(CVar &, const CMethodArguments &arguments) {
 void AppendFromSource(CVar &, const CMethodArguments &arguments) {
   CMerlaDriver &driver = CurrentDriver();
   const uint16_t flags = Flags(arguments[3]);
-  TableRequest request = TargetRequest(CommandArgumentText(arguments[0]));
+  TableRequest request = TableOrTextFile(arguments[0], flags & (kAppendSdf | kAppendDelimited), 0);
   const CVar *condition = IsNull(arguments[1]) ? nullptr : &arguments[1];
   std::optional<CReindex> suspension;
   SuspendIndexesForBulkChange(driver, flags & kAppendReindex, suspension);
@@ -113,7 +123,7 @@ void Sort(CVar &, const CMethodArguments &arguments) {
     key.field = ReadFieldRef(*reference).number;
     keys.push_back(key);
   }
-  TableRequest request = TargetRequest(CommandArgumentText(arguments[1]));
+  TableRequest request = TableOrTextFile(arguments[1], false, kResolveWrite);
   SortToTable(driver, request, keys);
 }
 
@@ -122,7 +132,7 @@ void Total(CVar &, const CMethodArguments &arguments) {
   CMerlaDriver &driver = CurrentDriver();
   const uint16_t flags = Flags(arguments[7]);
   if (IsNull(arguments[4]) || IsNull(arguments[5])) RaiseError(kErrorFieldNotFound);
-  TableRequest request = TargetRequest(CommandArgumentText(arguments[5]));
+  TableRequest request = TableOrTextFile(arguments[5], false, kResolveWrite);
   std::vector<std::string> totalled;
   if (!IsNull(arguments[6])) {
     IArrayInfo *list = static_cast<IArrayInfo *>(arguments[6].w0.object->GetInterface(IID_IArrayInfo));
@@ -140,7 +150,7 @@ void Join(CVar &, const CMethodArguments &arguments) {
   if (area == kNoWorkArea) RaiseErrorText(kErrorAliasNotFound, alias.c_str());
   CMerlaDriver *other = GetAreaDriver(area);
   if (!other || !other->IsOpen()) return;
-  TableRequest request = TargetRequest(CommandArgumentText(arguments[1]));
+  TableRequest request = TableOrTextFile(arguments[1], false, kResolveWrite);
   JoinWith(driver, request, *other, arguments[2], arguments[3]);
 }
 
@@ -149,7 +159,7 @@ void Join(CVar &, const CMethodArguments &arguments) {
 // COPY STRUCTURE TO <target> [FIELDS ...] [WITH PRODUCTION]
 void CopyStructureTo(CVar &, const CMethodArguments &arguments) {
   CMerlaDriver &driver = CurrentDriver();
-  TableRequest request = TargetRequest(CommandArgumentText(arguments[0]));
+  TableRequest request = TableOrTextFile(arguments[0], false, kResolveWrite);
   CopyStructure(driver, request, DecideFieldList(driver, arguments[1]), WithProduction(arguments[2]));
 }
 

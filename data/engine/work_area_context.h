@@ -112,6 +112,15 @@ bool GetCurrentSessionFlag1();
 // ""); error 244 while the engine is not started, and when none has the
 // name, error 241 with it when asked to raise, else null.
 SessionDatabase *FindDatabaseContext(const std::string &name, bool raise);
+// Opens the alias as a database of the current session (232 with the name
+// when it has one of that name) with the login (none: one found as
+// database_login.h says) and the "name:value" parameters; the database, or
+// null. A refused open (12289) with kOpenDatabaseRaisesRefusal raises 255;
+// a cancelled login raises 241 with the name, unless commands are typed at
+// the prompt; any other failure raises the engine's error.
+constexpr uint32_t kOpenDatabaseRaisesRefusal = 2;
+SessionDatabase *OpenDatabaseByName(const std::string &name, const std::string &login,
+                                    std::vector<std::string> parameters, uint32_t flags);
 // Closes the current session's database of that name (241 when it has
 // none); its declared procedures go first, an engine failure is raised.
 void CloseDatabaseByName(const std::string &name);

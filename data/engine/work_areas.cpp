@@ -6,10 +6,8 @@
 
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <vector>
 
-#include "data/engine/database_open.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
@@ -37,26 +35,7 @@ constexpr uint8_t kTextMemoKind = 1;
 constexpr uint8_t kBinaryKind = 2;
 constexpr uint8_t kOleKind = 4;
 constexpr int kNoFreeAreaError = 209;
-constexpr int kDatabaseOpenError = 232;
 constexpr uint16_t kLastFreeArea = 224;
-
-SessionDatabase *OpenDatabaseByName(const std::string &name) {
-  CWorkAreaContext &context = CurrentContext();
-  if (FindDatabaseByName(context, name)) RaiseErrorText(kDatabaseOpenError, name.c_str());
-  DescribeDatabaseAlias(name);
-  // A login this session remembers for the alias opens it again.
-  std::vector<std::string> parameters;
-  if (const std::optional<std::string> login = context.logins.Find(name)) AppendLoginEntries(*login, parameters);
-  auto database = std::make_shared<SessionDatabase>();
-  const uint16_t result = OpenDatabaseAlias(*database, name, parameters);
-  if (result) {
-    ReportEngineError(result, true);
-    return nullptr;
-  }
-  SessionDatabase *opened = database.get();
-  AddDatabase(context, std::move(database));
-  return opened;
-}
 
 }  // namespace
 
@@ -267,32 +246,6 @@ bool FindSessionOfTable(const std::string &text) {
     }
   }
   return false;
-}
-
-bool ParseTableOpenName(const std::string &name, TableRequest &request) {
-  CWorkAreaContext &context = CurrentContext();
-  std::string database;
-  std::string table;
-  SplitDatabaseTableName(name, database, table);
-  while (!table.empty() && table.back() == ' ') table.pop_back();
-  if (!database.empty()) {
-    SessionDatabase *opened = FindDatabaseByName(context, database);
-    if (!opened) opened = OpenDatabaseByName(database);
-    if (!opened) return false;
-    request.database = opened;
-    request.databaseName = database;
-  } else {
-    request.database = context.currentDatabase;
-    request.databaseName = request.database ? request.database->name : std::string();
-  }
-  if (request.database && !request.database->standard) request.tableType = kServerTableType;
-  if (table.empty()) return false;
-  request.tableName = table;
-  if (!request.database || request.database->standard) {
-    const int32_t type = TableTypeFromExtension(table);
-    if (type != kUnknownTableType) request.tableType = type;
-  }
-  return true;
 }
 
 std::string FormatTableReference(const std::string &table, const std::string &database, bool qualify) {

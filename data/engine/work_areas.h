@@ -86,10 +86,35 @@ bool AreaSupportsRestructure(uint16_t area);
 // Makes current the session of the driver, of any session, that has the
 // named table open; false when none has.
 bool FindSessionOfTable(const std::string &text);
-// The request from an open command's name: ":database:table" split and its
-// database resolved, the table type taken from the extension. False when
-// no table name was given or the database cannot be opened.
-bool ParseTableOpenName(const std::string &name, TableRequest &request);
+// File types of table names (the file-type table's numbers), and the
+// title of the dialog the table commands ask for a table with.
+constexpr int kKoralFileType = 0;
+constexpr int kParadoxFileType = 1;
+constexpr uint32_t kChooseTableTitle = 20589;
+// Flag of ParseTableOpenName beside the normaliser's, which it hands on
+// (file_name_resolution.h: kResolveWrite makes the name a table to be
+// written, asked for with a save dialog and asked about before it is
+// written over; kResolveSaveConfirm makes that dialog ask itself).
+constexpr uint32_t kTableNameFileOnly = 0x1000;  // a server database current: the session's own instead
+// The file type of a table of the default table type.
+int DefaultTableFileType();
+
+// The open request from an open command's name: ":database:table" split
+// and its database found or opened; a missing name or a pattern asked for
+// with the file dialog of the type, titled by the resource text (none in a
+// server agent); a table file's name made full against its database's
+// directory and checked by the normaliser with the flags; the table type
+// from the extension; with kResolveWrite a server's existing table written
+// over only when the user agrees while safety is on. False when no table
+// name results, the dialog or the question was cancelled, or the database
+// cannot be had.
+bool ParseTableOpenName(const std::string &name, TableRequest &spec, int fileType, uint32_t flags,
+                        uint32_t titleId);
+// Whether the request's table is there: opened quietly with the open flags
+// (kOpenExclusive decides the share mode), status 1 not found, 2 there, 3
+// there but not to be had (0 any other refusal); with raise, 1 and 3 raise
+// the engine's error.
+bool ProbeTable(const TableRequest &spec, int32_t &status, uint16_t openFlags, bool raise);
 
 // ---- Field references ----
 // The alias of the reference's table ("" when its slot has no driver).
