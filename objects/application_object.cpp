@@ -82,6 +82,8 @@ void SetApplicationObject(ISupports *application) {
 
 ISupports *ApplicationObject() { return applicationObject; }
 
+IApplicationDatabases *ApplicationDatabases() { return dynamic_cast<IApplicationDatabases *>(applicationObject); }
+
 ISupports *GetApplicationObject() {
   if (!applicationObject) return nullptr;
   if (!applicationWrapper) applicationWrapper = NewClassWrapper(applicationObject, applicationClass, applicationClassMap);

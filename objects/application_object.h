@@ -47,11 +47,28 @@ class IAppProps {
   ~IAppProps() = default;
 };
 
+// What the application object holds for the database layer: the default
+// session's object and the database list (`session` and `databases`). The
+// layer hands each over with its reference at its start (set 1) and takes
+// them back at its stop (read, then set null: the application lets go of
+// them without a release).
+class IApplicationDatabases {
+ public:
+  virtual ISupports *DefaultSession(ISupports *value, int set) = 0;
+  virtual ISupports *DatabaseList(ISupports *value, int set) = 0;
+
+ protected:
+  ~IApplicationDatabases() = default;
+};
+
 const ClassDescriptor &ApplicationClass();
 // The shell's application object records itself at start-up (null at exit).
 void SetApplicationObject(ISupports *application);
 // The recorded application object itself (no reference added), or null.
 ISupports *ApplicationObject();
+// The recorded application object's part that holds the database layer's
+// objects; null while none is recorded or it holds none.
+IApplicationDatabases *ApplicationDatabases();
 // The "APPLICATION" wrapper, made on the first call; each call adds a
 // reference for the caller. Null while no application object is recorded.
 ISupports *GetApplicationObject();

@@ -15,6 +15,7 @@
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
 #include "objects/application_object.h"
+#include "objects/dispatch_helpers.h"
 #include "platform/mfc/supports.h"
 #include "reports/table_script_fixture.h"
 
@@ -136,29 +137,19 @@ TEST_F(SecurityScriptTest, EachSessionKeepsItsOwnLogon) {
   });
 }
 
-// The application object as `_sys`, answering only what this test asks of
-// it: its session, the default session's object.
-class SessionApplication : public AbsentApplication {
- public:
-  ISupports *GetSession() override { return DefaultSessionObject(); }
-};
-
+// The application object as `_sys`, as velmo binds it.
 class DefaultSessionScriptTest : public SecurityScriptTest {
  protected:
   void SetUp() override {
     SecurityScriptTest::SetUp();
-    SetApplicationObject(&application_);
     ISupports *face = GetApplicationObject();
     CVar::SetObject(*GetNameEntry(LookupName("_sys")).variable, face);
     face->Release();
   }
   void TearDown() override {
     CVar::Clear(*GetNameEntry(LookupName("_sys")).variable);
-    SetApplicationObject(nullptr);
-    ReleaseDefaultSessionObject();
     SecurityScriptTest::TearDown();
   }
-  SessionApplication application_;
 };
 
 // The scripts' own session is the default one: logged on through the
@@ -178,8 +169,28 @@ TEST_F(DefaultSessionScriptTest, TheScriptsOwnSessionLogsOnThroughTheApplication
       {"use staff; ? type(\"salary\")", "U\n"},
   });
   // The default session lives as long as the layer: it is never ended.
-  EXPECT_EQ(SessionOf(DefaultSessionObject())->Active(0, 1), 1);
+  EXPECT_EQ(SessionOf(application_.GetSession())->Active(0, 1), 1);
   EXPECT_EQ(Run("? used() + \" \" + _sys.session.user()"), "true BOB\n");
+}
+
+// The application's database list holds the default session's standard
+// database, which scripts read but cannot close; a script that lets go of
+// it takes it out of the list and the session's tables still open.
+TEST_F(DefaultSessionScriptTest, TheApplicationsDatabasesHoldTheSessionsStandardDatabase) {
+  RunCases({
+      {"d = _sys.databases[0]", ""},
+      {"? _sys.databases.length + \" \" + d.className + \" [\" + d.databaseName + \"] \" + d.active + \" \" + "
+       "(d.handle != 0)",
+       "1 Database [] true true\n"},
+      {"d.active = false", Error(282, "active")},
+      {"d.databaseName = \"elsewhere\"", Error(282, "databaseName")},
+  });
+  // What a script's `release(d)` does.
+  GetIBDispatch(Object("d"))->Close();
+  RunCases({
+      {"? _sys.databases.length", "         0\n"},
+      {"use customer; ? name", "Ann\n"},
+  });
 }
 
 TEST_F(SessionScriptTest, ADatabaseOpensOnlyAnAliasTheEngineKnows) {

@@ -17,6 +17,8 @@
 #include "data/engine/work_area_context.h"
 #include "foundation/runtime_settings.h"
 #include "platform/win32/kernel/kernel_test_support.h"
+#include "objects/application_object.h"
+#include "tests/support/objects/absent_application.h"
 #include "tests/support/platform/temp_dir.h"
 #include "tests/support/reports/script_runtime.h"
 
@@ -37,6 +39,9 @@ class TableScriptTest : public PrintDriverRuntimeTest {
     PrintDriverRuntimeTest::SetUp();
     settings_ = GetRuntimeSettings();
     InstallDatabaseAccessServices();
+    // As in velmo, the layer hands the application its default session and
+    // its database list.
+    SetApplicationObject(&application_);
     StartDatabaseLayer();
     temp_.write("customer.dbf", KoralTableBytes(customerFields, {{"Ann", "   12.50"}}));
     temp_.write("orders.dbf", KoralTableBytes(customerFields, {}));
@@ -46,6 +51,7 @@ class TableScriptTest : public PrintDriverRuntimeTest {
   }
   void TearDown() override {
     StopDatabaseLayer();
+    SetApplicationObject(nullptr);
     // SET commands of one test leave the next its own defaults.
     GetRuntimeSettings() = settings_;
     PrintDriverRuntimeTest::TearDown();
@@ -112,6 +118,7 @@ class TableScriptTest : public PrintDriverRuntimeTest {
     return Native<ISupports>(expression, [](ISupports *object) { return object; });
   }
 
+  DatabaseLayerApplication application_;
   TempDir temp_;
   RuntimeSettings settings_;
 };

@@ -132,7 +132,6 @@ CTheApp::~CTheApp() {
     if (object) object->Release();
     object = nullptr;
   }
-  ReleaseDefaultSessionObject();
   if (m_frame) {
     TraceRunStep("main frame");
     m_frame->DestroyWindow();
@@ -154,6 +153,16 @@ CTheApp::~CTheApp() {
     SetResourceModule(nullptr);
     FreeLibrary(resources);
   }
+}
+
+ISupports *CTheApp::DefaultSession(ISupports *value, int set) {
+  if (set) m_defaultSession = value;
+  return m_defaultSession;
+}
+
+ISupports *CTheApp::DatabaseList(ISupports *value, int set) {
+  if (set) m_databaseList = value;
+  return m_databaseList;
 }
 
 CFont &CTheApp::StockFont(AppFont which) {

@@ -17,7 +17,6 @@
 #include <optional>
 #include <string>
 
-#include "data/access/session_object.h"
 #include "foundation/startup_argument.h"
 #include "objects/application_object.h"
 #include "platform/mfc/gdi_objects.h"
@@ -41,7 +40,7 @@ class CShellHost : public CInterpreterHost {
   void RunSuspendedLoop() override;
 };
 
-class CTheApp : public CWinApp, public CSupports, public IAppProps {
+class CTheApp : public CWinApp, public CSupports, public IAppProps, public IApplicationDatabases {
  public:
   CTheApp();
   // Saves the recent files and releases what the application owns: the
@@ -99,8 +98,9 @@ class CTheApp : public CWinApp, public CSupports, public IAppProps {
   int32_t StatusBar(int32_t value, int set) override;
   ISupports *GetPrinter() override { return m_printer; }
   // The default session's object: scripts log their own session on through it.
-  ISupports *GetSession() override { return DefaultSessionObject(); }
-  ISupports *GetDatabases() override { return nullptr; }
+  ISupports *GetSession() override { return m_defaultSession; }
+  // The database list, with the default session's standard database.
+  ISupports *GetDatabases() override { return m_databaseList; }
   ISupports *GetForms() override { return m_sys[kForms]; }
   ISupports *GetProtection() override { return m_sys[kProtection]; }
   ISupports *GetQueries() override { return m_sys[kQueries]; }
@@ -113,6 +113,10 @@ class CTheApp : public CWinApp, public CSupports, public IAppProps {
   ISupports *GetScriptOut() override { return m_sys[kScriptOut]; }
   // The property inspector comes with the display: nothing opens.
   int32_t Inspect(CVar *) override { return 0; }
+
+  // ---- What the database layer hands over at its start and takes back at its stop ----
+  ISupports *DefaultSession(ISupports *value, int set) override;
+  ISupports *DatabaseList(ISupports *value, int set) override;
 
  private:
   // The `_sys` objects in the order start-up makes them.
@@ -153,6 +157,9 @@ class CTheApp : public CWinApp, public CSupports, public IAppProps {
   std::string m_systemTablePath;
   std::array<ISupports *, kSysCount> m_sys{};  // counted
   ISupports *m_printer = nullptr;  // the `_sys` printer object's face; counted
+  // Each holds the reference the database layer handed over.
+  ISupports *m_defaultSession = nullptr;
+  ISupports *m_databaseList = nullptr;
   std::optional<StartupText> m_startup;
   int m_startupFailures = 0;
   int32_t m_insertMode = 1;

@@ -239,6 +239,19 @@ TEST_F(Velmo, TheApplicationsSessionIsTheDefaultSession) {
   EXPECT_EQ(result.out, "Session true 0\ntrue\nfalse\n");
 }
 
+// The application's database list holds the default session's standard
+// database: no name, open.
+TEST_F(Velmo, TheApplicationsDatabasesHoldTheDefaultSessionsStandardDatabase) {
+  TempDir dir;
+  const std::string path =
+      dir.write("databases.js",
+                "d = _sys.databases[0]\n? _sys.databases.length + \" \" + d.className + \" [\" + d.databaseName + "
+                "\"] \" + d.active + \" \" + (d.handle != 0)\n");
+  const Result result = RunVelmo({path});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "1 Database [] true true\n");
+}
+
 TEST_F(Velmo, RunsAProgramWithItsArguments) {
   TempDir dir;
   // A program whose main code only declares runs its function of the

@@ -9,6 +9,7 @@
 
 #include "data/access/data_property_ids.h"
 #include "data/access/database_constraints.h"
+#include "data/access/object_array.h"
 #include "data/access/session_object.h"
 #include "data/engine/database_login.h"
 #include "data/engine/database_name_calls.h"
@@ -21,10 +22,13 @@
 #include "foundation/interface_ids.h"
 #include "foundation/runtime_error.h"
 #include "foundation/var.h"
+#include "objects/application_object.h"
 #include "objects/auto_dispatch.h"
 #include "objects/builtin_registry.h"
 #include "objects/class_descriptor.h"
+#include "objects/dispatch_bag.h"
 #include "objects/extern_function.h"
+#include "objects/member_helpers.h"
 #include "objects/method_arguments.h"
 #include "objects/property_rows.h"
 #include "script/vm/conversions.h"
@@ -46,12 +50,22 @@ CDatabase::CDatabase() : m_record(std::make_shared<SessionDatabase>()) {
   Register();
 }
 
+CDatabase::CDatabase(SessionDefault, int32_t session, std::shared_ptr<SessionDatabase> record)
+    : m_sessionDefault(true), m_record(std::move(record)), m_sessionNumber(session) {
+  m_position.SetIconBitmap(kDatabaseIconBitmap);
+  m_active = m_record->handle != 0;
+}
+
 CDatabase::~CDatabase() {
   try {
     Close(1);
   } catch (...) {
     // The engine's failure was reported; the object goes all the same.
   }
+  // The list holds script objects: this one's, while it is listed, is alive
+  // until it has let go of this object.
+  if (IApplicationDatabases *application = ApplicationDatabases())
+    if (m_face) RemoveFromDatabaseList(application->DatabaseList(nullptr, 0), m_face);
   if (m_session) m_session->Release();
 }
 
@@ -116,8 +130,16 @@ uint16_t CDatabase::Open(const std::string &alias, const std::string &login, uin
 }
 
 void CDatabase::Close(int detach) {
-  CWorkAreaContext *context = Context();
   if (m_tableList) EngineCloseHandle(&m_tableList);
+  // A session's standard database stays the session's: its work areas, its
+  // directory and the queries on the session's own database use the handle,
+  // which the session's end closes with its engine session. The object only
+  // lets go of it, so releasing it never closes what the session still uses.
+  if (m_sessionDefault) {
+    m_active = m_record->handle != 0;
+    return;
+  }
+  CWorkAreaContext *context = Context();
   if (m_record->handle) {
     CloseTables(0);
     DeleteDeclaredProcedures(*m_record);
@@ -296,7 +318,10 @@ const BuiltinDescriptor constructorRecord = {"Database::Database", NativeEntryOf
 // Named by the layer's installation, so that programs keep this module.
 extern const bool databaseClassRegistered = RegisterBuiltinDescriptor(constructorRecord);
 
-ISupports *CDatabase::ScriptObject() { return WrapperOf(this, m_wrapper, databaseClass, databaseClassMap); }
+ISupports *CDatabase::ScriptObject() {
+  m_face = WrapperOf(this, m_wrapper, databaseClass, databaseClassMap);
+  return m_face;
+}
 
 ISupports *NewDatabaseObject(const std::string &alias) {
   auto *database = new CDatabase;
@@ -309,6 +334,15 @@ ISupports *NewDatabaseObject(const std::string &alias) {
     face->Release();
     throw;
   }
+  return face;
+}
+
+ISupports *NewSessionDefaultDatabase(int32_t session) {
+  // The engine floor opened the record as the session's entry 0 and keeps it.
+  auto *database = new CDatabase(CDatabase::SessionDefault{}, session, GetSessionContext(session).databases.at(0));
+  ISupports *face = HandOverToFace(*database, database->ScriptObject());
+  for (const char *member : {"active", "loginString", "session", "parent", "databaseName"})
+    SetMemberFlags2ByName(face, member, kSlot2ReadOnlyAtRunTime, 1);
   return face;
 }
 

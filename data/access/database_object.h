@@ -171,6 +171,11 @@ class CDatabase : public CSupports,
                   public IName {
  public:
   CDatabase();
+  // A session's standard database: the session's own record (entry 0 of
+  // its context), not registered again.
+  struct SessionDefault {};
+  CDatabase(SessionDefault, int32_t session, std::shared_ptr<SessionDatabase> record);
+  // Closes the database and takes it out of the application's database list.
   ~CDatabase() override;
   void *GetInterface(int id) override;
 
@@ -257,6 +262,11 @@ class CDatabase : public CSupports,
   void ForEachCachingRowset(int32_t how);
 
   CAutoDispatch *m_wrapper = nullptr;
+  // Not counted: the script object, kept past the moment it lets go of this
+  // object (which clears m_wrapper), to find this object's entry in the
+  // application's database list.
+  ISupports *m_face = nullptr;
+  bool m_sessionDefault = false;
   CCompanionPositionObject m_position;
   std::unique_ptr<CConstraintList> m_constraints;  // made when first asked for
   std::shared_ptr<SessionDatabase> m_record;
@@ -292,5 +302,10 @@ TableRequest TableRequestOn(SessionDatabase &database, const TableNameRecord &ta
 
 // `new Database()` and `new Database("alias")`, one reference for the caller.
 ISupports *NewDatabaseObject(const std::string &alias);
+// Session n's standard database (entry 0 of its context, open) as a Database
+// object over the session's own record, one reference for the caller. Its
+// `active`, `loginString`, `session`, `parent` and `databaseName` are
+// read-only to scripts: the database is the session's.
+ISupports *NewSessionDefaultDatabase(int32_t session);
 // The database of a script object (null when it is none).
 IDatabase *DatabaseOf(ISupports *object);

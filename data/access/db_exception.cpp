@@ -4,6 +4,7 @@
 
 #include "data/access/data_property_ids.h"
 #include "data/access/database_constraints.h"
+#include "data/access/database_layer_maker.h"
 #include "data/access/object_array.h"
 #include "data/access/procedure_databases.h"
 #include "data/access/query_files.h"
@@ -155,6 +156,7 @@ void InstallDatabaseAccessServices() {
   InstallRowsetCursorLookup();
   InstallProcedureDatabases();
   InstallQueryDesigner();
+  InstallDatabaseLayerMaker();
   if (dbExceptionClassRegistered && sessionClassRegistered && databaseClassRegistered && queryClassRegistered &&
       indexClassesRegistered && calcFieldClassRegistered && updateSetClassRegistered && tableDefClassRegistered)
     SetDbExceptionFactory(&factory);

@@ -219,16 +219,29 @@ int32_t CObjectArray::Delete(CVar *key) {
   const int32_t number = Lookup(1, key, false);
   if (m_kind != kDatabaseArray) return 1;
   ISupports *element = m_elements[number];
-  if (!element || !element->GetInterface(IID_IDatabaseProps)) return 1;
+  if (element && element->GetInterface(IID_IDatabaseProps)) RemoveDatabaseAt(number);
+  return 1;
+}
+
+void CObjectArray::RemoveDatabaseAt(int32_t number) {
+  ISupports *element = m_elements[number];
   if (element == m_currentDatabase) m_currentDatabase = number > 0 ? m_elements[0] : nullptr;
-  if (const char *name = ElementName(element)) m_names.erase(Key(name));
+  // By number, not by the element's name: a closed script object answers
+  // none.
+  for (auto entry = m_names.begin(); entry != m_names.end();)
+    entry = entry->second == number ? m_names.erase(entry) : std::next(entry);
   m_elements.erase(m_elements.begin() + number);
   --m_used;
   // The elements behind the gap moved down one: so do their numbers.
   for (auto &entry : m_names)
     if (entry.second > number) --entry.second;
   element->Release();
-  return 1;
+}
+
+void CObjectArray::RemoveDatabase(ISupports *element) {
+  if (m_kind != kDatabaseArray || !element) return;
+  const auto held = std::find(m_elements.begin(), m_elements.end(), element);
+  if (held != m_elements.end()) RemoveDatabaseAt(static_cast<int32_t>(held - m_elements.begin()));
 }
 
 void CObjectArray::Clear() {
@@ -307,3 +320,8 @@ ISupports *NewTypedObjectArray(ISupports *owner, int16_t nameId, ObjectArrayKind
 ISupports *NewObjectArray(ISupports *owner, int16_t nameId) { return NewTypedObjectArray(owner, nameId, kObjectArray); }
 
 ISupports *NewDatabaseList(ISupports *owner) { return NewTypedObjectArray(owner, -1, kDatabaseArray); }
+
+void RemoveFromDatabaseList(ISupports *list, ISupports *element) {
+  auto *index = list ? GetInterfaceAs<IInternalIndex>(list, IID_IInternalIndex) : nullptr;
+  if (auto *array = dynamic_cast<CObjectArray *>(index)) array->RemoveDatabase(element);
+}

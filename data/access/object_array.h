@@ -114,6 +114,8 @@ class CObjectArray : public CSupports,
   // Forgets every element without releasing any (owners that filed elements
   // they do not count).
   void RemoveAll();
+  // A database list lets go of the element when it holds it.
+  void RemoveDatabase(ISupports *element);
   ISupports *ScriptObject();
 
  private:
@@ -123,6 +125,9 @@ class CObjectArray : public CSupports,
   int32_t Lookup(int count, const CVar *subscripts, bool quiet);
   // A field leaving a field array stops naming the array as its parent.
   void LetFieldGo(ISupports *element);
+  // A database list lets go of the element at that number: the later ones
+  // move down one, names included, and the current database follows.
+  void RemoveDatabaseAt(int32_t number);
 
   CAutoDispatch *m_wrapper = nullptr;
   ISupports *m_owner;
@@ -142,3 +147,6 @@ class CObjectArray : public CSupports,
 ISupports *NewObjectArray(ISupports *owner, int16_t nameId);
 ISupports *NewTypedObjectArray(ISupports *owner, int16_t nameId, ObjectArrayKind kind);
 ISupports *NewDatabaseList(ISupports *owner);
+// Takes the element out of the database list (its script object) when the
+// list holds it; nothing for another list or no list.
+void RemoveFromDatabaseList(ISupports *list, ISupports *element);

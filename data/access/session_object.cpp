@@ -39,11 +39,7 @@ std::string Upper(std::string_view text) {
 
 }  // namespace
 
-CDbSession::CDbSession() : m_number(GetFreeSessionNumber()) {
-  // Flags 4: the session's SET state is the program's (bit 3 clear), and it
-  // stays open while the system switches away (keep value 2).
-  CreateSessionContext(m_number, 4);
-}
+CDbSession::CDbSession(int32_t number, uint16_t flags) : m_number(number) { CreateSessionContext(m_number, flags); }
 
 CDbSession::CDbSession(DefaultSession) : m_number(0), m_default(true) {}
 
@@ -240,8 +236,12 @@ extern const bool sessionClassRegistered = RegisterBuiltinDescriptor(constructor
 
 ISupports *CDbSession::ScriptObject() { return WrapperOf(this, m_wrapper, sessionClass, sessionClassMap); }
 
-ISupports *NewSessionObject() {
-  auto *session = new CDbSession;
+// Flags 4: a script's session keeps the program's SET state (bit 3 clear)
+// and stays open while the system switches away (keep value 2).
+ISupports *NewSessionObject() { return NewSessionObject(GetFreeSessionNumber(), 4); }
+
+ISupports *NewSessionObject(int32_t number, uint16_t flags) {
+  auto *session = new CDbSession(number, flags);
   ISupports *face = HandOverToFace(*session, session->ScriptObject());
   try {
     session->Active(1, 1);
@@ -252,21 +252,9 @@ ISupports *NewSessionObject() {
   return face;
 }
 
-namespace {
-ISupports *defaultSessionFace = nullptr;  // counted
-}  // namespace
-
-ISupports *DefaultSessionObject() {
-  if (!defaultSessionFace) {
-    auto *session = new CDbSession(CDbSession::DefaultSession{});
-    defaultSessionFace = HandOverToFace(*session, session->ScriptObject());
-  }
-  return defaultSessionFace;
-}
-
-void ReleaseDefaultSessionObject() {
-  if (defaultSessionFace) defaultSessionFace->Release();
-  defaultSessionFace = nullptr;
+ISupports *NewDefaultSessionObject() {
+  auto *session = new CDbSession(CDbSession::DefaultSession{});
+  return HandOverToFace(*session, session->ScriptObject());
 }
 
 ISession *SessionOf(ISupports *object) { return GetInterfaceAs<ISession>(object, IID_ISession); }

@@ -45,7 +45,8 @@ class CDbSession : public CSupports, public ISession, public IName, public CIntK
  public:
   // Sessions come before the other data objects of a form.
   int32_t IntegerKey() override { return -300; }
-  CDbSession();
+  // Session n with its context made with the creation flags.
+  CDbSession(int32_t number, uint16_t flags);
   // The default session's object: number 0, no context of its own.
   struct DefaultSession {};
   explicit CDbSession(DefaultSession);
@@ -86,11 +87,12 @@ class CDbSession : public CSupports, public ISession, public IName, public CIntK
 // `new Session()`: a new, active session as its script object, one
 // reference for the caller.
 ISupports *NewSessionObject();
-// The default session's script object, made on first need and kept until
-// ReleaseDefaultSessionObject (before the object model goes); no reference
-// for the caller.
-ISupports *DefaultSessionObject();
-void ReleaseDefaultSessionObject();
+// Session n with a context of those creation flags, active, as its script
+// object, one reference for the caller.
+ISupports *NewSessionObject(int32_t session, uint16_t flags);
+// The default session's script object, which the database layer hands to
+// the application; one reference for the caller.
+ISupports *NewDefaultSessionObject();
 // The session of a script object (null when it is none).
 ISession *SessionOf(ISupports *object);
 // The number of the session a script object stands for: 0 for none.

@@ -17,10 +17,12 @@
 #include <new>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "data/engine/catalog.h"
 #include "data/engine/database_layer.h"
+#include "data/engine/database_layer_objects.h"
 #include "data/engine/dbf_security_system.h"
 #include "data/engine/engine_binder.h"
 #include "data/engine/database_name_calls.h"
@@ -41,6 +43,7 @@
 #include "foundation/res_string.h"
 #include "foundation/runtime_error.h"
 #include "foundation/settings_store.h"
+#include "objects/application_object.h"
 #include "platform/win32/kernel/file_management.h"
 
 namespace {
@@ -79,6 +82,20 @@ void ShowEngineStartWarning(uint16_t result) {
   std::string text = result == kEngConfigurationUnreadable ? LoadResString(10252) : GetEngineErrorText(result);
   if (text.empty()) text = LoadResString(31371);
   OrvikMessageBox(nullptr, text, LoadResString(title), kWarningStyle, "", 0);
+}
+
+// The database list and the default session's object are taken from the
+// application, which then answers neither, and released: the list closes
+// the Database objects it holds.
+void ReleaseApplicationDatabases() {
+  IApplicationDatabases *application = ApplicationDatabases();
+  if (!application) return;
+  ISupports *list = application->DatabaseList(nullptr, 0);
+  ISupports *session = application->DefaultSession(nullptr, 0);
+  application->DatabaseList(nullptr, 1);
+  application->DefaultSession(nullptr, 1);
+  if (list) list->Release();
+  if (session) session->Release();
 }
 
 }  // namespace
@@ -164,6 +181,8 @@ uint16_t CXeno::StartSession(CWorkAreaContext &context, bool defaultSession) {
   context.engineSession = session;
   AddDatabase(context, std::move(database));
   context.currentDatabase = context.databases[0].get();
+  if (IDatabaseLayerObjects *objects = DatabaseLayerObjects())
+    context.defaultDatabase = objects->NewSessionDefaultDatabase(ContextSessionNumber(context));
   if (defaultSession) {
     GetDatabaseDirectoryWithCharset(databaseHandle, context.directory);
   } else {
@@ -204,6 +223,12 @@ void CXeno::EndSession(CWorkAreaContext &context, bool defaultSession) {
     const uint16_t result = n == 0 ? 0 : EngineCloseDatabase(&database->handle);
     if (result && !failure) failure = result;
     database->handle = 0;
+  }
+  // The session's Database object closes once its record has, so it reads
+  // inactive to whoever still holds it, and the session lets go of it.
+  if (ISupports *object = std::exchange(context.defaultDatabase, nullptr)) {
+    if (IDatabaseLayerObjects *objects = DatabaseLayerObjects()) objects->CloseDatabaseObject(object);
+    object->Release();
   }
   context.databases.clear();
   context.databasesByName.clear();
@@ -305,11 +330,22 @@ void StartDatabaseLayer() {
   if (!engineObject) RaiseError(kOutOfMemoryError);
   engineObject->Init();
   ResetSessionTable();
+  // The application holds the default session's object and the database
+  // list; without an application, or without the floor that makes them,
+  // there is nothing to hold or to make.
+  IApplicationDatabases *application = ApplicationDatabases();
+  IDatabaseLayerObjects *objects = DatabaseLayerObjects();
+  if (application && objects) application->DefaultSession(objects->NewDefaultSessionObject(), 1);
   engineObject->StartSession(GetSessionContext(0), true);
   // New tables take the engine's configured block sizes and creation level.
   if (IsEngineInitialised()) ReadTableCreateDefaults();
   InstallDefaultSessionContext();
   sharedWorkBuffer = std::make_unique<uint8_t[]>(kSharedWorkBufferSize);
+  if (application && objects) {
+    ISupports *list = objects->NewDatabaseList();
+    application->DatabaseList(list, 1);
+    if (ISupports *database = GetSessionContext(0).defaultDatabase) objects->AddToDatabaseList(list, database);
+  }
   char remember[16] = {};
   GetProfileText("Database", "RememberLogin", "1", remember, sizeof remember);
   rememberLogin = std::atoi(remember);
@@ -327,6 +363,7 @@ void StopDatabaseLayer() {
   RemoveFieldServices();
   RemoveTableSettingApplier();
   ShutdownDefaultSession();
+  ReleaseApplicationDatabases();
   engineObject->EndSession(GetSessionContext(0), true);
   engineObject->Exit();
   engineObject->Release();

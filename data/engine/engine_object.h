@@ -95,8 +95,9 @@ class CXeno : public CSupports, public IDatabaseEngine {
   char *m_conversionBuffer = nullptr;
 };
 
-// The layer's start (the default session, its database and work areas) and
-// stop.
+// The layer's start (the default session, its database and work areas; the
+// application gets the default session's object and the database list) and
+// stop (the application hands both back).
 void StartDatabaseLayer();
 void StopDatabaseLayer();
 // The engine object's interface; null before the start and after the stop.

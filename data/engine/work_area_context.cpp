@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 #include "data/engine/database_layer.h"
+#include "data/engine/database_layer_objects.h"
 #include "data/engine/engine_charset.h"
 #include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
@@ -20,11 +22,13 @@
 #include "foundation/runtime_error.h"
 #include "foundation/runtime_host.h"
 #include "foundation/startup_switches.h"
+#include "platform/mfc/supports.h"
 #include "platform/win32/kernel/file_management.h"
 #include "platform/win32/kernel/path_functions.h"
 
 namespace {
 
+constexpr int kOutOfMemoryError = 107;
 constexpr int kDirectoryMissingError = 210;
 constexpr int kDatabaseNotFoundError = 241;
 
@@ -95,6 +99,16 @@ void CloseContextAreas(CWorkAreaContext &context) {
     if (context.areas[area] >= 0) ReleaseSlotDriver(context.areas[area]);
 }
 
+// Empties entry n (never 0) and then releases the session object the table
+// held for it: that object's own end finds its entry gone and leaves the
+// table alone.
+void EmptySessionEntry(int32_t session) {
+  auto &table = SessionTable();
+  ISupports *object = std::exchange(table[session]->sessionObject, nullptr);
+  table[session].reset();
+  if (object) object->Release();
+}
+
 }  // namespace
 
 CWorkAreaContext::CWorkAreaContext(uint16_t creationFlags)
@@ -110,8 +124,13 @@ CWorkAreaContext::CWorkAreaContext(uint16_t creationFlags)
 
 void KeepNewContextDefaults() { newContextDefaults = GetRuntimeSettings(); }
 
-// The scratch driver that stood in for a cleared callback driver goes with its session.
-CWorkAreaContext::~CWorkAreaContext() { delete scratchDriver; }
+// The scratch driver that stood in for a cleared callback driver goes with
+// its session, and so does a Database object no engine session's end let go
+// of (the layer had stopped when the session closed).
+CWorkAreaContext::~CWorkAreaContext() {
+  delete scratchDriver;
+  if (defaultDatabase) defaultDatabase->Release();
+}
 
 CWorkAreaContext &GetSessionContext(int32_t session) { return *SessionTable()[ResolvedSession(session)]; }
 
@@ -133,6 +152,33 @@ void CreateSessionContext(int32_t session, uint16_t flags) {
   table[session] = std::make_unique<CWorkAreaContext>(flags);
 }
 
+int32_t ContextSessionNumber(const CWorkAreaContext &context) {
+  auto &table = SessionTable();
+  for (size_t n = 0; n < table.size(); ++n)
+    if (table[n].get() == &context) return static_cast<int32_t>(n);
+  return 0;
+}
+
+bool SetSessionObject(int32_t session, ISupports *object) {
+  auto &table = SessionTable();
+  // Entry 0's object, the default session's, is the application's: the
+  // layer hands it over at its start and takes it back at its stop.
+  if (session <= 0 || session >= static_cast<int32_t>(table.size()) || !table[session]) return false;
+  if (object) object->AddRef();
+  if (ISupports *held = std::exchange(table[session]->sessionObject, object)) held->Release();
+  return true;
+}
+
+void CreateSession(int32_t session, bool frameFlag) {
+  const uint16_t flags = frameFlag ? kContextKeepsState | kContextFrameFlag : kContextKeepsState;
+  // Session objects are the data-access floor's, which every start-up installs.
+  IDatabaseLayerObjects *objects = DatabaseLayerObjects();
+  ISupports *object = objects ? objects->NewSessionObject(session, flags) : nullptr;
+  if (!object) RaiseError(kOutOfMemoryError);
+  SetSessionObject(session, object);
+  object->Release();
+}
+
 bool SessionExists(int32_t session) {
   auto &table = SessionTable();
   return session != 0 && session < static_cast<int32_t>(table.size()) && session >= 0 && table[session];
@@ -141,8 +187,12 @@ bool SessionExists(int32_t session) {
 void CloseSession(int32_t session) {
   if (!SessionExists(session)) return;
   auto &table = SessionTable();
+  if (table[session].get() == currentContext) {
+    SwitchSession(0);
+    // Leaving a session that keeps no state of its own has closed it.
+    if (!SessionExists(session)) return;
+  }
   CWorkAreaContext *context = table[session].get();
-  if (context == currentContext) SwitchSession(0);
   // The tables (and a transaction over them) end while their databases are
   // still open.
   CloseContextAreas(*context);
@@ -152,7 +202,7 @@ void CloseSession(int32_t session) {
     // The session ends all the same (a switch may be ending it); the
     // failure was reported as it happened.
   }
-  table[session].reset();
+  EmptySessionEntry(session);
   if (activeSession == session) activeSession = 0;
 }
 
@@ -213,7 +263,7 @@ void ResetSessionTable() {
   for (size_t n = table.size(); n-- > 1;)
     if (table[n]) {
       CloseContextAreas(*table[n]);
-      table[n].reset();
+      EmptySessionEntry(static_cast<int32_t>(n));
     }
   if (!table.empty() && table[0]) CloseContextAreas(*table[0]);
   table.clear();

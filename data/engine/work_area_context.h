@@ -18,6 +18,7 @@
 
 class CMerlaDriver;
 class CDbSetField;
+class ISupports;
 class CTransactionLog;
 
 constexpr int kWorkAreaCount = kWorkAreasPerSession;  // 0 to 226 in each session
@@ -62,6 +63,12 @@ struct CWorkAreaContext {
   std::vector<std::shared_ptr<SessionDatabase>> databases;
   std::map<std::string, SessionDatabase *> databasesByName;  // upper-case names
   SessionDatabase *currentDatabase = nullptr;
+  // Counted: the Database object over entry 0, made by the layer above when
+  // the engine session starts and let go of when it ends.
+  ISupports *defaultDatabase = nullptr;
+  // Counted: the session object the session table holds for this entry
+  // (SetSessionObject), released when the entry closes.
+  ISupports *sessionObject = nullptr;
   CMerlaDriver *scratchDriver = nullptr;  // made on first need, kept for the session
   int16_t keepValue;              // 0: the session closes when the system switches away
   ENGHandle engineSession = 0;
@@ -79,8 +86,21 @@ CWorkAreaContext &CurrentContext();
 int32_t GetFreeSessionNumber();
 // Makes session n with its own context (creation flags), owned by the table.
 void CreateSessionContext(int32_t session, uint16_t flags);
+// The number of the session whose context it is (0 for one the table does
+// not hold).
+int32_t ContextSessionNumber(const CWorkAreaContext &context);
+// Stores the session object (the table takes a reference) in entry n, in
+// place of the one held before; false when entry n is empty, and for entry
+// 0, whose object the application holds.
+bool SetSessionObject(int32_t session, ISupports *object);
+// Makes session n's object with creation flags 10 (frame flag set) or 8:
+// it keeps its own SET state and closes when the system switches away from
+// it. The object is activated, which makes the session current, and the
+// table holds it. Error 107 when it cannot be made.
+void CreateSession(int32_t session, bool frameFlag);
 bool SessionExists(int32_t session);
-// Ends the session: its engine session and its work areas close; never 0.
+// Ends the session: its engine session and its work areas close and the
+// object the table held for it is released; never 0.
 void CloseSession(int32_t session);
 int32_t SwitchSession(int32_t session);
 int32_t CurrentSession();

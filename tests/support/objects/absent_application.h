@@ -31,3 +31,29 @@ class AbsentApplication : public CSupports, public IAppProps {
   ISupports *GetScriptOut() override { return nullptr; }
   int32_t Inspect(CVar *) override { return 0; }
 };
+
+// An application that also holds what the database layer hands over at its
+// start (the default session's object and the database list) and answers
+// them as `session` and `databases`. What the layer did not take back at its
+// stop (a test that let go of the application first) goes with it.
+class DatabaseLayerApplication : public AbsentApplication, public IApplicationDatabases {
+ public:
+  ~DatabaseLayerApplication() override {
+    if (databases_) databases_->Release();
+    if (session_) session_->Release();
+  }
+  ISupports *GetSession() override { return session_; }
+  ISupports *GetDatabases() override { return databases_; }
+  ISupports *DefaultSession(ISupports *value, int set) override {
+    if (set) session_ = value;
+    return session_;
+  }
+  ISupports *DatabaseList(ISupports *value, int set) override {
+    if (set) databases_ = value;
+    return databases_;
+  }
+
+ private:
+  ISupports *session_ = nullptr;
+  ISupports *databases_ = nullptr;
+};
