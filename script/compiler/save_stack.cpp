@@ -143,6 +143,27 @@ int SaveNewNameInCall(int16_t name, int16_t second, bool insideCall) {
   return 1;
 }
 
+void SaveNewNamesInCall(const int16_t *names, int n) {
+  // Names that fit in the top block are written there at once: one room
+  // check and one count for the lot.
+  if (!stack.top || stack.count + n > stack.capacity) {
+    for (int i = 0; i < n; ++i) SaveNewNameInCall(names[i], -1, true);
+    return;
+  }
+  SaveEntry *entry = stack.top;
+  for (int i = 0; i < n; ++i) {
+    const NameEntry &named = GetNameEntry(names[i]);
+    ++entry;
+    entry->name = names[i];
+    entry->second = -1;
+    entry->saved.cell = named.variable;
+    entry->flags = named.flags[0];
+    entry->secondFlags = 0;
+  }
+  stack.top = entry;
+  stack.count += n;
+}
+
 void RestoreToFrameMark() {
   while (stack.count) {
     SaveEntry &top = *stack.top;

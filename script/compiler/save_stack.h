@@ -46,6 +46,9 @@ int SaveNameInCall(int16_t name, int16_t second, bool insideCall);
 // The same for a name the caller knows no entry of the current frame holds
 // (a parameter of a fresh call): the frame is not searched.
 int SaveNewNameInCall(int16_t name, int16_t second, bool insideCall);
+// The same for the distinct parameter names of a call just pushed (inside a
+// call, not at the command level): each is saved, none searched for.
+void SaveNewNamesInCall(const int16_t *names, int n);
 // Undoes every entry down to and including the nearest frame mark.
 void RestoreToFrameMark();
 // The cell saved for the name in the current frame, or null.
