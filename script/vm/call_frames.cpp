@@ -127,6 +127,23 @@ void FreeFrameTable() {
 
 // ---- Pushing and popping ----
 
+void BuildCallArguments(int16_t holderName, int argc, bool ownScope) {
+  static CFixedName lengthName("length"), argumentsName("arguments");
+  NameEntry &holder = GetNameEntry(holderName);
+  CVar *variable = holder.variable;
+  if (!variable && ownScope && holderName != ThisNameId() && holderName != FormNameId()) {
+    // The frame's own scope holds no entry but those of `this` and `form`
+    // yet: the holder's save need not look for an earlier one.
+    SaveNewNameInCall(holderName, -1, IsCallActive());
+    variable = holder.variable = AllocVarCell();
+    holder.flags[0] = kNameOwnsCell;
+  } else if (!variable) {
+    variable = EnsureVariable(holderName);
+  }
+  ObjectModelAccess().BuildArgumentsObject(*variable, argc, Registers().fp->returnTop, lengthName.Id(),
+                                           argumentsName.Id());
+}
+
 void BuildCallArguments(int16_t holderName, int argc) {
   static CFixedName lengthName("length"), argumentsName("arguments");
   CVar *variable = EnsureVariable(holderName);
@@ -143,8 +160,7 @@ void PlanCallName(CallPlan &plan, int16_t procName) {
   plan.holderName = name.holderName;
 }
 
-void OpenCallScope(const CVar *thisObject) {
-  PushFrameMark();
+void HideThisAndForm(const CVar *thisObject) {
   const bool bindsThis = HoldsPlainObject(thisObject);
   // Asked before the names are hidden: an object of no form gives `form`
   // nothing, so a `form` without a variable needs no entry either.
@@ -179,16 +195,12 @@ void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject, 
     LeaveBlock(*r.currentBlock);
     r.fp->unpinned = true;
   }
-  if (r.procName >= 0) BuildCallArguments(holderName, argc);
+  if (r.procName >= 0) BuildCallArguments(holderName, argc, ownScope);
 }
 
-void LeaveCallScope(const CallFrame &frame) {
-  CVar *thisCell = GetNameEntry(ThisNameId()).variable;
-  if (HoldsPlainObject(thisCell)) {
-    if (frame.session >= 0) DatabaseLayerServices().SwitchSession(frame.session);
-    thisCell->w12.obj.dispatch->SetPrivileged(frame.privilege);
-  }
-  RestoreToFrameMark();
+void LeaveThis(const CallFrame &frame, CVar &thisCell) {
+  if (frame.session >= 0) DatabaseLayerServices().SwitchSession(frame.session);
+  thisCell.w12.obj.dispatch->SetPrivileged(frame.privilege);
 }
 
 void PopCallFrame(CallFrame *stopFrame) {

@@ -110,18 +110,18 @@ void FreeFrameTable();
 // without one from the running procedure's name. Error 146 when the stack
 // has no room for the frame.
 void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject, const CallPlan *plan = nullptr);
-// Opens the scope of the frame just pushed: a save-stack frame mark, `this`
-// and `form` hidden; with `thisObject` (a cell holding an object) `this`
-// becomes that object.
-void OpenCallScope(const CVar *thisObject);
-// Makes `arguments` of a named call in the frame just pushed: the holder
-// name's variable holds an object whose member "arguments" holds the count
-// and the `argc` arguments.
-void BuildCallArguments(int16_t holderName, int argc);
-// Closes the scope of the frame about to be popped: a bound `this` leaves
-// its privileged state and work-area context, and the names the frame hid
-// get their variables back.
-void LeaveCallScope(const CallFrame &frame);
+// Hides `this` and `form` in the frame just pushed (after its save-stack
+// mark); with `thisObject` (a cell holding an object) `this` becomes that
+// object.
+void HideThisAndForm(const CVar *thisObject);
+// Makes `arguments` of a named call in the frame just pushed (`ownScope`:
+// with a scope of its own, opened just before): the holder name's variable
+// holds an object whose member "arguments" holds the count and the `argc`
+// arguments.
+void BuildCallArguments(int16_t holderName, int argc, bool ownScope);
+// The frame's `this` (the cell holds an object) leaves its privileged state
+// and the work-area context the frame entered.
+void LeaveThis(const CallFrame &frame, CVar &thisCell);
 // Fills the plan's name part for a procedure of the name (-1: unnamed) in
 // the current name table.
 void PlanCallName(CallPlan &plan, int16_t procName);

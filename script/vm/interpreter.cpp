@@ -565,6 +565,7 @@ void PushVariableCopy(const CVar *variable, int16_t name) {
     handlers[OP_ASSIGN] = &&assign;
     handlers[OP_PRE_INCDEC] = &&preIncDec;
     handlers[OP_POST_INCDEC] = &&postIncDec;
+    handlers[OP_PUSH_FUNC_REF] = &&pushFuncRef;
     handlers[OP_CALL] = &&call;
     handlers[OP_RETURN_VALUE] = &&returnValue;
   }
@@ -803,6 +804,9 @@ preIncDec: INCREMENT(OP_PRE_INCDEC)
 postIncDec: INCREMENT(OP_POST_INCDEC)
 
   // ---- Calls and returns between script functions ----
+pushFuncRef:
+  SetFunctionName(*PUSH(), SignedW(1));
+  NEXT(OP_PUSH_FUNC_REF);
   // The register set is the truth while they run (they push and pop frames
   // and may raise); a call or return they leave alone goes through Step.
 call:

@@ -121,6 +121,25 @@ inline const CVar *ThisCellOf(ISupports *object, CVar &cell) {
   return &cell;
 }
 
+// Opens the scope of the frame just pushed: a save-stack frame mark, `this`
+// and `form` hidden. A name that has no variable and gets none from the
+// call has nothing to hide: whatever the frame gives it later saves it
+// first, so most calls of plain functions push no entry for either.
+VELMO_IN_LOOP void OpenCallScope(const CVar *thisObject) {
+  PushFrameMark();
+  if (thisObject || GetNameEntry(ThisNameId()).variable || GetNameEntry(FormNameId()).variable)
+    HideThisAndForm(thisObject);
+}
+
+// Closes the scope of the frame about to be popped: a bound `this` leaves
+// its privileged state and work-area context, and the names the frame hid
+// get their variables back.
+VELMO_IN_LOOP void LeaveCallScope(const CallFrame &frame) {
+  CVar *thisCell = GetNameEntry(ThisNameId()).variable;
+  if (thisCell && thisCell->tag == TAG_OBJECT && !thisCell->w12.obj.member) LeaveThis(frame, *thisCell);
+  RestoreToFrameMark();
+}
+
 // ---- The fast path ----
 
 // An argument its parameter takes as it lies: no name or variable passed by
@@ -206,7 +225,7 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
     // The caller's pin serves the callee: the return finds the same block
     // current and leaves the pin as it is.
     r.fp->unpinned = true;
-    if (r.procName >= 0) BuildCallArguments(plan.holderName, argc);
+    if (r.procName >= 0) BuildCallArguments(plan.holderName, argc, true);
     r.fp->program = program;
     if (program) ++program->activations;
     r.blockCount = blockCount;
