@@ -258,6 +258,9 @@ TEST_F(Calls, CallsBetweenScriptFunctionsKeepTheGeneralPathsRules) {
        "function catcher(n) {\n  try { return thrower(n) } catch (Exception e) { return -n }\n}\n"
        "? catcher(1), catcher(2)\n",
        "        -1         -2\n", IDCANCEL},
+      {"function setter(o) { o.v = 5 }\nfunction outer() { var t = new Object(); setter(t); return t.v }\n"
+       "? outer(), outer() + 1\n",
+       "         5          6\n", IDCANCEL},
       {"class Counter {\n  this.x = 10\n  function bar(i) { i = i + 1; return this.x + i }\n}\n"
        "o = new Counter()\ns = 1\n? o.bar(s), s, o.bar(5)\n",
        "        12          2         16\n", IDCANCEL},

@@ -35,12 +35,11 @@ const uint16_t *AtOffset(const BlockRecord &block, int32_t offset) {
 // Saves the name's variable for the frame just pushed (which holds no entry
 // of it yet: only its mark and the other hidden name) and takes it away; a
 // name whose save was refused keeps its variable. A name that has no
-// variable and gets none from the push has nothing to hide: whatever the
-// frame gives it later (a declaration, an assignment, a parameter) saves it
-// first, so most calls of plain functions push no entry for `this` and `form`.
-void HideName(int16_t name, bool getsVariable) {
-  if (!getsVariable && !GetNameEntry(name).variable) return;
-  if (SaveNewNameInCall(name, -1, IsCallActive())) GetNameEntry(name).variable = nullptr;
+// variable and gets none from the push has nothing to hide.
+inline void HideName(int16_t name, bool getsVariable) {
+  NameEntry &entry = GetNameEntry(name);
+  if (!getsVariable && !entry.variable) return;
+  if (SaveNewNameInCall(name, -1, IsCallActive())) entry.variable = nullptr;
 }
 
 bool HoldsPlainObject(const CVar *cell) { return cell && cell->tag == TAG_OBJECT && !cell->w12.obj.member; }

@@ -568,6 +568,8 @@ void PushVariableCopy(const CVar *variable, int16_t name) {
     handlers[OP_PUSH_FUNC_REF] = &&pushFuncRef;
     handlers[OP_CALL] = &&call;
     handlers[OP_RETURN_VALUE] = &&returnValue;
+    handlers[OP_RETURN] = &&returnNoValue;
+    handlers[OP_RETURN_AT_END] = &&returnNoValue;
   }
   const uint16_t *ip = nullptr;
   CVar *sp = nullptr;
@@ -818,7 +820,14 @@ call:
   goto step;
 returnValue:
   SAVE();
-  if (ReturnFromScriptFunction(W(1))) {
+  if (ReturnFromScriptFunction(true, W(1))) {
+    LOAD();
+    goto stopTest;
+  }
+  goto step;
+returnNoValue:
+  SAVE();
+  if (ReturnFromScriptFunction(false, 0)) {
     LOAD();
     goto stopTest;
   }

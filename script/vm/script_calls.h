@@ -11,6 +11,7 @@
 #include "foundation/dispatch.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
 #include "foundation/runtime_mode.h"
 #include "platform/mfc/supports.h"
 #include "script/compiler/opcodes.h"
@@ -252,12 +253,13 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
   return true;
 }
 
-// OP_RETURN_VALUE from a frame the fast path can pop: a function's own scope,
-// in the block it was called from, with no try record, returning to a call
-// marker. The value goes to the marker and the caller's code resumes; the
-// stop flag is set when the frame was the last of a run. False, having
-// changed nothing, for any other return.
-VELMO_IN_LOOP bool ReturnFromScriptFunction(uint16_t notify) {
+// OP_RETURN_VALUE (`withValue`), OP_RETURN and OP_RETURN_AT_END from a
+// frame the fast path can pop: a function's own scope, in the block it was
+// called from, with no try record, returning to a call marker. The marker
+// takes the value (or a raw cell, which no operator takes) and the caller's
+// code resumes; the stop flag is set when the frame was the last of a run.
+// False, having changed nothing, for any other return.
+VELMO_IN_LOOP bool ReturnFromScriptFunction(bool withValue, uint16_t notify) {
   InterpreterRegisters &r = Registers();
   CallFrame &frame = *r.fp;
   BlockRecord *block = r.currentBlock;
@@ -266,12 +268,15 @@ VELMO_IN_LOOP bool ReturnFromScriptFunction(uint16_t notify) {
     return false;
   CVar *marker = frame.returnTop - 1;
   if (marker < frame.previous->base || marker->tag != TAG_CALL_MARKER) return false;
-  CVar &top = r.sp[-1];
-  if (notify && top.tag == TAG_OBJECT && !top.w12.obj.member) return false;
-  // A text in the callee's constant pool may go with the callee's block.
-  if (CVar::IsStringTag(top.tag) && (top.marks & 1)) CVar::MakeUnique(top);
-  CVar value = top;
-  --r.sp;
+  CVar value{};
+  if (withValue) {
+    CVar &top = r.sp[-1];
+    if (notify && top.tag == TAG_OBJECT && !top.w12.obj.member) return false;
+    // A text in the callee's constant pool may go with the callee's block.
+    if (CVar::IsStringTag(top.tag) && (top.marks & 1)) CVar::MakeUnique(top);
+    value = top;
+    --r.sp;
+  }
   try {
     if (r.callDepth > 0) --r.callDepth;
     LeaveCallScope(frame);
@@ -284,14 +289,18 @@ VELMO_IN_LOOP bool ReturnFromScriptFunction(uint16_t notify) {
     }
     RestoreCallerRegisters(frame);
   } catch (...) {
-    CVar::Release(value);
+    if (withValue) CVar::Release(value);
     throw;
   }
   r.ip = reinterpret_cast<const uint16_t *>(block->code + frame.resumeOffset);
   r.statementPointer = reinterpret_cast<const uint16_t *>(block->code + frame.statementOffset);
   r.poolEnd = block->code + block->capacity;
   PublishFrameArguments();
-  *marker = value;
+  if (withValue)
+    *marker = value;
+  else
+    marker->tag = TAG_RAW;
   if (!r.keepRunning) r.stop = 1;
+  if (!withValue) SetErrorWord(0);
   return true;
 }
