@@ -5,6 +5,8 @@
 
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
+#include "script/compiler/save_stack.h"
+#include "script/compiler/variable_area.h"
 #include "script/vm/call_frames.h"
 #include "script/vm/conversions.h"
 #include "script/vm/registers.h"
@@ -220,6 +222,65 @@ TEST_F(Calls, CodeBlocksRunWithParametersAndAValue) {
   EXPECT_EQ(Run("? (5)()"), "! Velmora: Types do not match:  function");
   // A name bound to no function and holding none names a program file.
   EXPECT_EQ(Run("n = 5; ? n()"), "! Velmora: File not found:  n");
+}
+
+// Calls between script functions in one block are made and returned inside
+// the dispatch loop; what they meet must come out as the general path has it:
+// an error's position is the callee's line and an ignored error goes on in
+// the callee, a callee sees its caller's privates, recursion crosses
+// save-stack blocks, returns pass through finally blocks and exceptions
+// through frames, a method binds `this` and takes a variable by reference.
+// Every name the calls hid has its variable back afterwards.
+TEST_F(Calls, CallsBetweenScriptFunctionsKeepTheGeneralPathsRules) {
+  struct Case {
+    const char *program;
+    const char *output;
+    int answer;                    // the error dialog's answer
+    const char *procedure = "";  // where the dialog shows the error, when one shows
+    int line = 0;
+  };
+  const Case cases[] = {
+      {"function inner(n) {\n  x = n\n  return n + missing\n}\n"
+       "function outer(n) {\n  return inner(n) + 1\n}\n? outer(1)\n",
+       "! Velmora: Variable undefined:  missing", IDCANCEL, "inner", 3},
+      {"function inner(n) {\n  y = missing\n  return n + 1\n}\n? inner(1), inner(2)\n",
+       "         2          3\n", IDIGNORE, "inner", 2},
+      {"function reader() { return p }\nfunction outer(n) { var p = n * 10; return reader() }\n"
+       "p = 2\n? outer(3), p\n",
+       "        30          2\n", IDCANCEL},
+      // 150 frames of a mark and a parameter: 300 entries over four blocks.
+      {"function r(n) { if (n > 0) return r(n - 1) + 1; return 0 }\nn = \"kept\"\n? r(150), n\n",
+       "       150 kept\n", IDCANCEL},
+      {"function f(n) { try { return n * 2 } finally { ? \"finally\", n } }\n"
+       "function g(n) { return f(n) + 1 }\n? g(4)\n",
+       "finally          4\n         9\n", IDCANCEL},
+      {"function thrower(n) { return n + missing }\n"
+       "function catcher(n) {\n  try { return thrower(n) } catch (Exception e) { return -n }\n}\n"
+       "? catcher(1), catcher(2)\n",
+       "        -1         -2\n", IDCANCEL},
+      {"function setter(o) { o.v = 5 }\nfunction outer() { var t = new Object(); setter(t); return t.v }\n"
+       "? outer(), outer() + 1\n",
+       "         5          6\n", IDCANCEL},
+      {"class Counter {\n  this.x = 10\n  function bar(i) { i = i + 1; return this.x + i }\n}\n"
+       "o = new Counter()\ns = 1\n? o.bar(s), s, o.bar(5)\n",
+       "        12          2         16\n", IDCANCEL},
+  };
+  const int16_t hidden[] = {InternNameCopy("n"), InternNameCopy("p"), ThisNameId()};
+  const int32_t saved = SaveStackCount();
+  for (const Case &c : cases) {
+    const CVar *before[std::size(hidden)];
+    for (size_t i = 0; i < std::size(hidden); ++i) before[i] = GetNameEntry(hidden[i]).variable;
+    presenter.answer = c.answer;
+    presenter.dialogProcedure.clear();
+    presenter.dialogLine = 0;
+    EXPECT_EQ(RunProgram(c.program), c.output) << c.program;
+    EXPECT_EQ(presenter.dialogProcedure, c.procedure) << c.program;
+    EXPECT_EQ(presenter.dialogLine, c.line) << c.program;
+    for (size_t i = 0; i < std::size(hidden); ++i)
+      EXPECT_EQ(GetNameEntry(hidden[i]).variable, before[i]) << c.program << " " << NameText(hidden[i]);
+    EXPECT_EQ(SaveStackCount(), saved) << c.program;
+    EXPECT_FALSE(IsCallActive()) << c.program;
+  }
 }
 
 // A native function defined for the duration of a test.

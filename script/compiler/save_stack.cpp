@@ -12,18 +12,10 @@
 
 #include <vector>
 
+SaveStack theSaveStack;
+
 namespace {
-struct SaveStack {
-  SaveEntry *first = nullptr;  // the first block
-  SaveEntry *top = nullptr;    // null while the stack is empty
-  int32_t capacity = 0;
-  int32_t count = 0;
-  // The last block given up, kept for the next one needed: a loop of calls
-  // whose frames cross a block boundary would otherwise get and free a block
-  // on every call. Not counted in the capacity.
-  SaveEntry *spare = nullptr;
-};
-SaveStack stack;
+SaveStack &stack = theSaveStack;
 
 SaveEntry *NewBlock() {
   return static_cast<SaveEntry *>(GlobalAllocLocked(kSaveStackBlockEntries * sizeof(SaveEntry)));
@@ -53,12 +45,6 @@ void MakeRoom() {
   ++stack.count;
 }
 
-SaveEntry &Push() {
-  MakeRoom();
-  stack.top = stack.top ? stack.top + 1 : stack.first;
-  ++stack.count;
-  return *stack.top;
-}
 
 // The topmost entry for the name above the nearest frame mark.
 SaveEntry *FindInFrame(int16_t name) {
@@ -66,14 +52,6 @@ SaveEntry *FindInFrame(int16_t name) {
   for (; entry && entry->name != kSaveFrameMark; entry = Below(entry))
     if (entry->name == name) return entry;
   return nullptr;
-}
-
-void Restore(const SaveEntry &entry) {
-  NameEntry &named = GetNameEntry(entry.name);
-  if (named.variable && (named.flags[0] & kNameOwnsCell)) FreeVarCell(named.variable);
-  named.variable = entry.saved.cell;
-  named.flags[0] = entry.flags;
-  if (entry.second != -1) GetNameEntry(entry.second).flags[0] = entry.secondFlags;
 }
 
 // Drops the top entry, a link with its block.
@@ -93,6 +71,13 @@ void Pop() {
 }
 }  // namespace
 
+SaveEntry &PushSaveEntryMakingRoom() {
+  MakeRoom();
+  stack.top = stack.top ? stack.top + 1 : stack.first;
+  ++stack.count;
+  return *stack.top;
+}
+
 void InitSaveStack() {
   FreeSaveStack();
   stack.first = NewBlock();
@@ -111,12 +96,6 @@ int32_t SaveStackCount() { return stack.count; }
 
 int32_t SaveStackCapacity() { return stack.capacity; }
 
-void PushFrameMark() {
-  SaveEntry &mark = Push();
-  mark.name = kSaveFrameMark;
-  mark.second = -1;
-}
-
 int SaveName(int16_t name, int16_t second) {
   const bool commandLevel = CurrentRuntimeMode().flags[0] & kModeCommandLevel;
   return SaveNameInCall(name, second, !commandLevel && RuntimeHost().IsCallActive());
@@ -127,31 +106,22 @@ int SaveNameInCall(int16_t name, int16_t second, bool insideCall) {
   return SaveNewNameInCall(name, second, insideCall);
 }
 
-int SaveNewNameInCall(int16_t name, int16_t second, bool insideCall) {
-  const RuntimeModeRecord &mode = CurrentRuntimeMode();
-  insideCall = insideCall && !(mode.flags[0] & kModeCommandLevel);
-  if (!insideCall && !(mode.flags[0] & kModeSaveAtCommandLevel)) return 0;
-  // Written field by field in place: a whole entry built aside and copied
-  // in stalls on every call.
-  const NameEntry &named = GetNameEntry(name);
-  SaveEntry &saved = Push();
-  saved.name = name;
-  saved.second = second;
-  saved.saved.cell = named.variable;
-  saved.flags = named.flags[0];
-  saved.secondFlags = second != -1 ? GetNameEntry(second).flags[0] : 0;
-  return 1;
+void SaveNewNamesMakingRoom(const int16_t *names, int n) {
+  for (int i = 0; i < n; ++i) SaveNewNameInCall(names[i], -1, true);
 }
 
-void RestoreToFrameMark() {
+void RestoreToFrameMarkAcrossBlocks() {
   while (stack.count) {
-    SaveEntry &top = *stack.top;
-    bool mark = top.name == kSaveFrameMark;
-    if (top.name >= 0) Restore(top);
+    SaveEntry *top = stack.top;
+    const int16_t name = top->name;
+    if (name >= 0) RestoreSavedName(*top);
     Pop();
-    if (mark) break;
+    if (name == kSaveFrameMark) break;
   }
-  // A block left holding only its link goes as well.
+  DropEmptyTopBlock();
+}
+
+void DropEmptyTopBlock() {
   if (stack.count && IsLink(stack.top)) Pop();
 }
 

@@ -5,6 +5,10 @@
 // after the first begins with a link to the previous block's top entry.
 #pragma once
 
+#include "foundation/name_table.h"
+#include "foundation/runtime_mode.h"
+#include "script/compiler/variable_area.h"
+
 #include <cstdint>
 
 struct CVar;
@@ -34,8 +38,35 @@ void FreeSaveStack();
 int32_t SaveStackCount();
 int32_t SaveStackCapacity();
 
+// The stack's record: global so that the saves every call makes are inline.
+struct SaveStack {
+  SaveEntry *first = nullptr;  // the first block
+  SaveEntry *top = nullptr;    // null while the stack is empty
+  int32_t capacity = 0;
+  int32_t count = 0;
+  // The last block given up, kept for the next one needed: a loop of calls
+  // whose frames cross a block boundary would otherwise get and free a block
+  // on every call. Not counted in the capacity.
+  SaveEntry *spare = nullptr;
+};
+extern SaveStack theSaveStack;
+
+// A new top entry for the caller to fill, when the top block is full in a
+// new block that begins with a link to the current top.
+SaveEntry &PushSaveEntryMakingRoom();
+inline SaveEntry &PushSaveEntry() {
+  SaveStack &stack = theSaveStack;
+  if (!stack.top || stack.count >= stack.capacity) return PushSaveEntryMakingRoom();
+  ++stack.count;
+  return *++stack.top;
+}
+
 // Opens a frame's declarations.
-void PushFrameMark();
+inline void PushFrameMark() {
+  SaveEntry &mark = PushSaveEntry();
+  mark.name = kSaveFrameMark;
+  mark.second = -1;
+}
 // Saves the name's variable and flags (and the second name's flags) for the
 // current frame: 1 when it pushed an entry, 0 when it did not (not inside a
 // call nor asked to save at command level, or already saved in this frame).
@@ -45,9 +76,73 @@ int SaveName(int16_t name, int16_t second);
 int SaveNameInCall(int16_t name, int16_t second, bool insideCall);
 // The same for a name the caller knows no entry of the current frame holds
 // (a parameter of a fresh call): the frame is not searched.
-int SaveNewNameInCall(int16_t name, int16_t second, bool insideCall);
-// Undoes every entry down to and including the nearest frame mark.
-void RestoreToFrameMark();
+inline int SaveNewNameInCall(int16_t name, int16_t second, bool insideCall) {
+  const RuntimeModeRecord &mode = CurrentRuntimeMode();
+  insideCall = insideCall && !(mode.flags[0] & kModeCommandLevel);
+  if (!insideCall && !(mode.flags[0] & kModeSaveAtCommandLevel)) return 0;
+  // Written field by field in place: a whole entry built aside and copied
+  // in stalls on every call.
+  const NameEntry &named = GetNameEntry(name);
+  SaveEntry &saved = PushSaveEntry();
+  saved.name = name;
+  saved.second = second;
+  saved.saved.cell = named.variable;
+  saved.flags = named.flags[0];
+  saved.secondFlags = second != -1 ? GetNameEntry(second).flags[0] : 0;
+  return 1;
+}
+// The same for the distinct parameter names of a call just pushed (inside a
+// call, not at the command level): each is saved, none searched for. Names
+// that fit in the top block are written there at once, with one room check
+// and one count for the lot.
+void SaveNewNamesMakingRoom(const int16_t *names, int n);
+[[gnu::always_inline]] inline void SaveNewNamesInCall(const int16_t *names, int n) {
+  SaveStack &stack = theSaveStack;
+  if (!stack.top || stack.count + n > stack.capacity) return SaveNewNamesMakingRoom(names, n);
+  SaveEntry *entry = stack.top;
+  for (int i = 0; i < n; ++i) {
+    const NameEntry &named = GetNameEntry(names[i]);
+    ++entry;
+    entry->name = names[i];
+    entry->second = -1;
+    entry->saved.cell = named.variable;
+    entry->flags = named.flags[0];
+    entry->secondFlags = 0;
+  }
+  stack.top = entry;
+  stack.count += n;
+}
+
+// Puts a saved name's variable and flags back; the variable the frame gave
+// it goes back to the pool when the name owns it.
+inline void RestoreSavedName(const SaveEntry &entry) {
+  NameEntry &named = GetNameEntry(entry.name);
+  if (named.variable && (named.flags[0] & kNameOwnsCell)) FreeVarCell(named.variable);
+  named.variable = entry.saved.cell;
+  named.flags[0] = entry.flags;
+  if (entry.second != -1) GetNameEntry(entry.second).flags[0] = entry.secondFlags;
+}
+// The general undoing of a frame's entries, from the top entry on, and the
+// drop of a top block left holding only its link.
+void RestoreToFrameMarkAcrossBlocks();
+void DropEmptyTopBlock();
+// Undoes every entry down to and including the nearest frame mark. Every
+// return does it: entries of the top block are undone here, a link below
+// them hands the rest to the general walk.
+inline void RestoreToFrameMark() {
+  SaveStack &stack = theSaveStack;
+  for (;;) {
+    if (!stack.count) return;
+    SaveEntry *top = stack.top;
+    const int16_t name = top->name;
+    if (name == kSaveLink || top == stack.first) return RestoreToFrameMarkAcrossBlocks();
+    if (name >= 0) RestoreSavedName(*top);
+    stack.top = top - 1;
+    --stack.count;
+    if (name == kSaveFrameMark) break;
+  }
+  if (stack.count && stack.top->name == kSaveLink) DropEmptyTopBlock();
+}
 // The cell saved for the name in the current frame, or null.
 CVar *FindSavedCell(int16_t name);
 bool IsSavedInFrame(int16_t name);

@@ -15,6 +15,7 @@
 #include "script/vm/name_lookup.h"
 #include "script/vm/object_model_access.h"
 #include "script/vm/program.h"
+#include "script/vm/script_calls.h"
 #include "script/vm/try_blocks.h"
 #include "script/vm/value_stack.h"
 
@@ -23,19 +24,9 @@
 #include <string>
 #include <vector>
 
+CallFrame *theFrameTable = nullptr;
+
 namespace {
-
-CallFrame *frames = nullptr;
-
-uint32_t UsedBytes() {
-  const InterpreterRegisters &r = Registers();
-  return kCellBytes * static_cast<uint32_t>(r.sp - r.stackBase) + r.frameBytes;
-}
-
-int32_t OffsetIn(const BlockRecord *block, const uint16_t *at) {
-  if (!block || !block->code || !at) return 0;
-  return static_cast<int32_t>(reinterpret_cast<const uint8_t *>(at) - block->code);
-}
 
 const uint16_t *AtOffset(const BlockRecord &block, int32_t offset) {
   return reinterpret_cast<const uint16_t *>(block.code + offset);
@@ -44,12 +35,11 @@ const uint16_t *AtOffset(const BlockRecord &block, int32_t offset) {
 // Saves the name's variable for the frame just pushed (which holds no entry
 // of it yet: only its mark and the other hidden name) and takes it away; a
 // name whose save was refused keeps its variable. A name that has no
-// variable and gets none from the push has nothing to hide: whatever the
-// frame gives it later (a declaration, an assignment, a parameter) saves it
-// first, so most calls of plain functions push no entry for `this` and `form`.
-void HideName(int16_t name, bool getsVariable) {
-  if (!getsVariable && !GetNameEntry(name).variable) return;
-  if (SaveNewNameInCall(name, -1, IsCallActive())) GetNameEntry(name).variable = nullptr;
+// variable and gets none from the push has nothing to hide.
+inline void HideName(int16_t name, bool getsVariable) {
+  NameEntry &entry = GetNameEntry(name);
+  if (!getsVariable && !entry.variable) return;
+  if (SaveNewNameInCall(name, -1, IsCallActive())) entry.variable = nullptr;
 }
 
 bool HoldsPlainObject(const CVar *cell) { return cell && cell->tag == TAG_OBJECT && !cell->w12.obj.member; }
@@ -119,41 +109,64 @@ const CallName &CallNameOf(int16_t procName) {
   return name;
 }
 
-// Makes `arguments` of a named call: the holder name becomes a variable
-// holding an object whose member "arguments" holds the count and the
-// arguments (a `CArgumentsHolder`, which makes those members when it is first
-// asked for them).
-void BuildArgumentsObject(int16_t holderName, int argc) {
-  static CFixedName lengthName("length"), argumentsName("arguments");
-  CVar *variable = EnsureVariable(holderName);
-  ObjectModelAccess().BuildArgumentsObject(*variable, argc, Registers().fp->returnTop, lengthName.Id(),
-                                           argumentsName.Id());
-}
-
 }  // namespace
 
 // ---- The frame table ----
 
 bool AllocFrameTable() {
   FreeFrameTable();
-  frames = new (std::nothrow) CallFrame[kMaxCallFrames + 1];
-  return frames != nullptr;
+  theFrameTable = new (std::nothrow) CallFrame[kMaxCallFrames + 1];
+  return theFrameTable != nullptr;
 }
 
 void FreeFrameTable() {
-  delete[] frames;
-  frames = nullptr;
+  delete[] theFrameTable;
+  theFrameTable = nullptr;
 }
 
-CallFrame *OutermostFrame() { return frames; }
-
 // ---- Pushing and popping ----
+
+void BuildCallArguments(int16_t holderName, int argc, bool ownScope) {
+  static CFixedName lengthName("length"), argumentsName("arguments");
+  NameEntry &holder = GetNameEntry(holderName);
+  CVar *variable = holder.variable;
+  if (!variable && ownScope && holderName != ThisNameId() && holderName != FormNameId()) {
+    // The frame's own scope holds no entry but those of `this` and `form`
+    // yet: the holder's save need not look for an earlier one.
+    SaveNewNameInCall(holderName, -1, IsCallActive());
+    variable = holder.variable = AllocVarCell();
+    holder.flags[0] = kNameOwnsCell;
+  } else if (!variable) {
+    variable = EnsureVariable(holderName);
+  }
+  ObjectModelAccess().BuildArgumentsObject(*variable, argc, Registers().fp->returnTop, lengthName.Id(),
+                                           argumentsName.Id());
+}
+
+void BuildCallArguments(int16_t holderName, int argc) {
+  static CFixedName lengthName("length"), argumentsName("arguments");
+  CVar *variable = EnsureVariable(holderName);
+  ObjectModelAccess().BuildArgumentsObject(*variable, argc, Registers().fp->returnTop, lengthName.Id(),
+                                           argumentsName.Id());
+}
+
+
 
 void PlanCallName(CallPlan &plan, int16_t procName) {
   const CallName &name = CallNameOf(procName);
   plan.nameTable = CFixedName::tablesMade;
   plan.frameSize = kFrameBytes + name.length;
   plan.holderName = name.holderName;
+}
+
+void HideThisAndForm(const CVar *thisObject) {
+  const bool bindsThis = HoldsPlainObject(thisObject);
+  // Asked before the names are hidden: an object of no form gives `form`
+  // nothing, so a `form` without a variable needs no entry either.
+  ISupports *form = bindsThis ? thisObject->w12.obj.dispatch->GetFormObject() : nullptr;
+  HideName(ThisNameId(), bindsThis);
+  HideName(FormNameId(), form != nullptr);
+  if (bindsThis) BindThis(*Registers().fp, *thisObject, form);
 }
 
 void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject, const CallPlan *plan) {
@@ -169,77 +182,34 @@ void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject, 
     holderName = name.holderName;
     size = kFrameBytes + name.length;
   }
-  if (size >= ValueStackRoom() || r.fp == frames + kMaxCallFrames) {
+  if (size >= ValueStackRoom() || r.fp == theFrameTable + kMaxCallFrames) {
     r.newFrameKeepRunning = 1;
     --r.callDepth;
     RaiseError(146);
     throw CEndIntExecException(kEndExecSkipStatement);
   }
-  CallFrame &frame = *(r.fp + 1);
-  // Every field written in place: a whole record built aside and copied in
-  // (160 bytes, on every call) costs its stores twice.
-  frame.resumeOffset = OffsetIn(r.currentBlock, r.ip);
-  frame.statementOffset = OffsetIn(r.currentBlock, r.statementPointer);
-  frame.returnTop = r.sp - argc;
-  frame.previous = r.fp;
-  frame.block = r.currentBlock;
-  frame.blockTable = r.blockTable;
-  frame.procTable = r.procTable;
-  frame.procCount = r.procCount;
-  frame.blockCount = r.blockCount;
-  frame.argc = static_cast<int16_t>(argc);
-  frame.ownScope = ownScope;
-  frame.keepRunning = r.newFrameKeepRunning;
-  frame.session = -1;
-  frame.privilege = 0;
-  frame.programFile = r.programFile;
-  frame.procName = r.procName;
-  frame.base = r.sp;
-  frame.size = size;
-  frame.depth = UsedBytes() + size;
-  frame.unpinned = false;
-  frame.nativeEntry = false;
-  frame.program = nullptr;
-  frame.withObject = WithCell();
-  if (CVar::HoldsReference(frame.withObject)) CVar::AddRefOwned(frame.withObject);
-  r.frameBytes += size;
-  r.fp = &frame;
-  UpdatePushLimit();
-  r.publishedArgs = frame.returnTop;
-  r.publishedArgc = frame.argc;
-
-  if (ownScope) {
-    PushFrameMark();
-    const bool bindsThis = HoldsPlainObject(thisObject);
-    // Asked before the names are hidden: an object of no form gives `form`
-    // nothing, so a `form` without a variable needs no entry either.
-    ISupports *form = bindsThis ? thisObject->w12.obj.dispatch->GetFormObject() : nullptr;
-    HideName(ThisNameId(), bindsThis);
-    HideName(FormNameId(), form != nullptr);
-    if (bindsThis) BindThis(frame, *thisObject, form);
-  }
+  WriteCallFrame(argc, ownScope, size);
+  if (ownScope) OpenCallScope(thisObject);
   if (unpin && r.currentBlock) {
     LeaveBlock(*r.currentBlock);
-    frame.unpinned = true;
+    r.fp->unpinned = true;
   }
-  if (r.procName >= 0) BuildArgumentsObject(holderName, argc);
+  if (r.procName >= 0) BuildCallArguments(holderName, argc, ownScope);
+}
+
+void LeaveThis(const CallFrame &frame, CVar &thisCell) {
+  if (frame.session >= 0) DatabaseLayerServices().SwitchSession(frame.session);
+  thisCell.w12.obj.dispatch->SetPrivileged(frame.privilege);
 }
 
 void PopCallFrame(CallFrame *stopFrame) {
   InterpreterRegisters &r = Registers();
   CallFrame &frame = *r.fp;
-  if (&frame == frames) return;  // the outermost frame is never popped
+  if (&frame == theFrameTable) return;  // the outermost frame is never popped
   if (r.callDepth > 0) --r.callDepth;
 
   DropTryRecordsOf(&frame);
-  if (frame.ownScope) {
-    CVar *thisCell = GetNameEntry(ThisNameId()).variable;
-    if (HoldsPlainObject(thisCell)) {
-      if (frame.session >= 0) DatabaseLayerServices().SwitchSession(frame.session);
-      thisCell->w12.obj.dispatch->SetPrivileged(frame.privilege);
-    }
-    RestoreToFrameMark();
-  }
+  if (frame.ownScope) LeaveCallScope(frame);
   if (LoadedProgram *program = frame.program) {
     if (--program->activations == 0) ProgramRunEnded(*program);
   }
@@ -250,20 +220,7 @@ void PopCallFrame(CallFrame *stopFrame) {
   // The frame's values and its arguments go with it, and the `with` object
   // its code left in force.
   DropValuesTo(frame.returnTop);
-  CVar &with = WithCell();
-  if (CVar::HoldsReference(with)) CVar::Release(with);
-  with = frame.withObject;
-  r.currentBlock = frame.block;
-  r.blockTable = frame.blockTable;
-  r.blockCount = frame.blockCount;
-  r.procTable = frame.procTable;
-  r.procCount = frame.procCount;
-  r.keepRunning = frame.keepRunning;
-  r.fp = frame.previous;
-  r.frameBytes -= frame.size;
-  r.procName = r.fp->procName;
-  r.programFile = r.fp->programFile;
-  UpdatePushLimit();
+  RestoreCallerRegisters(frame);
 
   if ((!stopFrame || r.fp->depth <= stopFrame->depth) && r.currentBlock) {
     if (frame.unpinned && !sameBlock) EnterBlock(*r.currentBlock);
@@ -275,17 +232,11 @@ void PopCallFrame(CallFrame *stopFrame) {
     // its frame runs.
     EnterBlock(*r.currentBlock);
   }
-  if (IsCallActive()) {
-    r.publishedArgs = r.fp->returnTop;
-    r.publishedArgc = r.fp->argc;
-  } else {
-    r.publishedArgs = nullptr;
-    r.publishedArgc = -1;
-  }
+  PublishFrameArguments();
 }
 
 void PopFramesTo(CallFrame *frame) {
-  while (Registers().fp != frame && Registers().fp != frames) PopCallFrame(frame);
+  while (Registers().fp != frame && Registers().fp != theFrameTable) PopCallFrame(frame);
 }
 
 // ---- Blocks ----

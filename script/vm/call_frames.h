@@ -110,6 +110,18 @@ void FreeFrameTable();
 // without one from the running procedure's name. Error 146 when the stack
 // has no room for the frame.
 void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject, const CallPlan *plan = nullptr);
+// Hides `this` and `form` in the frame just pushed (after its save-stack
+// mark); with `thisObject` (a cell holding an object) `this` becomes that
+// object.
+void HideThisAndForm(const CVar *thisObject);
+// Makes `arguments` of a named call in the frame just pushed (`ownScope`:
+// with a scope of its own, opened just before): the holder name's variable
+// holds an object whose member "arguments" holds the count and the `argc`
+// arguments.
+void BuildCallArguments(int16_t holderName, int argc, bool ownScope);
+// The frame's `this` (the cell holds an object) leaves its privileged state
+// and the work-area context the frame entered.
+void LeaveThis(const CallFrame &frame, CVar &thisCell);
 // Fills the plan's name part for a procedure of the name (-1: unnamed) in
 // the current name table.
 void PlanCallName(CallPlan &plan, int16_t procName);
@@ -119,8 +131,10 @@ void PlanCallName(CallPlan &plan, int16_t procName);
 void PopCallFrame(CallFrame *stopFrame);
 // Pops frames until `frame` is current again.
 void PopFramesTo(CallFrame *frame);
-// The outermost frame: current while nothing runs.
-CallFrame *OutermostFrame();
+// The outermost frame: current while nothing runs. The table is global so
+// that the call's fast path asks without leaving the dispatch loop.
+extern CallFrame *theFrameTable;
+inline CallFrame *OutermostFrame() { return theFrameTable; }
 
 // ---- Blocks ----
 // Makes block n of the running program current, IP and the statement pointer

@@ -18,6 +18,7 @@
 #include "script/vm/name_lookup.h"
 #include "script/vm/program.h"
 #include "script/vm/program_files.h"
+#include "script/vm/script_calls.h"
 #include "script/vm/value_stack.h"
 #include "script/vm/vm_errors.h"
 #include "platform/mfc/supports.h"
@@ -32,11 +33,6 @@
 
 namespace {
 
-// Name-entry flags of parameter binding.
-constexpr uint8_t kScopeByValue = 0x02;
-constexpr uint8_t kScopeByReference = 0x04;
-constexpr uint8_t kScopePassed = 0x08;
-constexpr uint8_t kScopeProtected = 0x10;
 // Parameter lists up to this long are kept on the native stack.
 constexpr int kInlineParameters = 85;
 
@@ -157,32 +153,6 @@ void BindParameter(int16_t parameter, CVar &argument, bool unsaved) {
   entry.flags[0] = cell != &argument ? kScopeByReference : kScopeByValue;
 }
 
-// Binds the parameter names to the call's arguments; a parameter without an
-// argument gets a cell of its own. `unsaved`: the frame holds no entry of
-// any of the names yet.
-void BindParameterNames(const int16_t *names, int n, bool unsaved) {
-  InterpreterRegisters &r = Registers();
-  if (r.publishedArgc < 0 || !r.publishedArgs) RaiseStatementError(117);
-  const int m = r.publishedArgc;
-  CVar *arguments = r.publishedArgs;
-  for (int i = n; i-- > 0;) {
-    if (i < m) BindParameter(names[i], arguments[i], unsaved);
-  }
-  if (n > m) {
-    // The missing parameters get cells of their own between the arguments
-    // and the frame's values.
-    for (int i = m; i < n; ++i) {
-      CVar *cell = PushValueSlot();
-      SaveParameter(names[i], -1, unsaved);
-      if (GetNameEntry(names[i]).flags[0] & kScopeProtected) RaiseStatementError(116, NameText(names[i]));
-      NameEntry &entry = GetNameEntry(names[i]);
-      entry.variable = cell;
-      entry.flags[0] = kScopeByValue;
-    }
-    r.fp->base = r.sp;
-  }
-}
-
 // Makes the plan of a procedure at its first call in the current name
 // table, `entry` its body's first instruction.
 void MakeCallPlan(ProcRecord &definition, const uint16_t *entry) {
@@ -300,16 +270,8 @@ void CallOp() {
 }
 
 void PushFunctionFrame(int argc, ISupports *thisObject, bool calleeKeepsBlock, const CallPlan *plan) {
-  // The cell only shows the object to the push, which takes a reference of
-  // its own for `this`; the caller holds the object meanwhile.
-  CVar thisCell{};
-  IBDispatch *dispatch = thisObject ? GetInterfaceAs<IBDispatch>(thisObject, IID_IBDispatch) : nullptr;
-  if (dispatch) {
-    thisCell.tag = TAG_OBJECT;
-    thisCell.w0.object = thisObject;
-    thisCell.w12.obj.dispatch = dispatch;
-  }
-  PushCallFrame(argc, true, !calleeKeepsBlock, dispatch ? &thisCell : nullptr, plan);
+  CVar thisCell;
+  PushCallFrame(argc, true, !calleeKeepsBlock, ThisCellOf(thisObject, thisCell), plan);
   // The caller's pin now serves the callee: the return finds the same block
   // current and leaves the pin as it is.
   if (calleeKeepsBlock) Registers().fp->unpinned = true;
@@ -384,6 +346,30 @@ void ReturnValueOp(uint16_t notify) {
 }
 
 // ---- Parameters ----
+
+void BindParameterNames(const int16_t *names, int n, bool unsaved) {
+  InterpreterRegisters &r = Registers();
+  if (r.publishedArgc < 0 || !r.publishedArgs) RaiseStatementError(117);
+  const int m = r.publishedArgc;
+  CVar *arguments = r.publishedArgs;
+  for (int i = n; i-- > 0;) {
+    if (i < m) BindParameter(names[i], arguments[i], unsaved);
+  }
+  if (n > m) {
+    // The missing parameters get cells of their own between the arguments
+    // and the frame's values.
+    for (int i = m; i < n; ++i) {
+      CVar *cell = PushValueSlot();
+      SaveParameter(names[i], -1, unsaved);
+      if (GetNameEntry(names[i]).flags[0] & kScopeProtected) RaiseStatementError(116, NameText(names[i]));
+      NameEntry &entry = GetNameEntry(names[i]);
+      entry.variable = cell;
+      entry.flags[0] = kScopeByValue;
+    }
+    r.fp->base = r.sp;
+  }
+}
+
 
 CVar *ResolveArgumentValue(CVar &argument, bool binding) {
   CVar *cell = &argument;

@@ -26,6 +26,12 @@ class INativeFunction {
   virtual void Call(int argc, CVar &result, ISupports *thisObject) = 0;
 };
 
+// Name-entry flags of parameter binding.
+constexpr uint8_t kScopeByValue = 0x02;
+constexpr uint8_t kScopeByReference = 0x04;
+constexpr uint8_t kScopePassed = 0x08;
+constexpr uint8_t kScopeProtected = 0x10;
+
 // Stack room a call needs below the stack pointer.
 constexpr uint32_t kCallStackReserve = 1362;
 constexpr int kMaxCallArguments = 255;
@@ -45,6 +51,10 @@ void PushFunctionFrame(int argc, ISupports *thisObject, bool calleeKeepsBlock = 
 void ReturnOp();                     // OP_RETURN, OP_RETURN_AT_END
 void ReturnValueOp(uint16_t notify);  // OP_RETURN_VALUE
 void BindParameters(uint16_t flags);  // OP_BIND_PARAMETERS
+// Binds the `n` parameter names to the arguments the current frame
+// published; a parameter without an argument gets a cell of its own.
+// `unsaved`: the frame holds no entry of any of the names yet.
+void BindParameterNames(const int16_t *names, int n, bool unsaved);
 void DeclareVariables();             // OP_DECLARE_VAR
 void DeclarePublicVariables();       // OP_DECLARE_PUBLIC
 void SetNameConstant(int16_t name, uint16_t constant, uint16_t mustExist);  // OP_SET_NAME_CONST

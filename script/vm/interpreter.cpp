@@ -42,6 +42,7 @@
 #include "script/vm/program.h"
 #include "script/vm/program_files.h"
 #include "script/vm/schedule_koral.h"
+#include "script/vm/script_calls.h"
 #include "script/vm/try_blocks.h"
 #include "script/vm/value_stack.h"
 #include "script/vm/vm_errors.h"
@@ -564,6 +565,11 @@ void PushVariableCopy(const CVar *variable, int16_t name) {
     handlers[OP_ASSIGN] = &&assign;
     handlers[OP_PRE_INCDEC] = &&preIncDec;
     handlers[OP_POST_INCDEC] = &&postIncDec;
+    handlers[OP_PUSH_FUNC_REF] = &&pushFuncRef;
+    handlers[OP_CALL] = &&call;
+    handlers[OP_RETURN_VALUE] = &&returnValue;
+    handlers[OP_RETURN] = &&returnNoValue;
+    handlers[OP_RETURN_AT_END] = &&returnNoValue;
   }
   const uint16_t *ip = nullptr;
   CVar *sp = nullptr;
@@ -798,6 +804,34 @@ assign:
   }
 preIncDec: INCREMENT(OP_PRE_INCDEC)
 postIncDec: INCREMENT(OP_POST_INCDEC)
+
+  // ---- Calls and returns between script functions ----
+pushFuncRef:
+  SetFunctionName(*PUSH(), SignedW(1));
+  NEXT(OP_PUSH_FUNC_REF);
+  // The register set is the truth while they run (they push and pop frames
+  // and may raise); a call or return they leave alone goes through Step.
+call:
+  SAVE();
+  if (EnterScriptFunction()) {
+    LOAD();
+    goto stopTest;
+  }
+  goto step;
+returnValue:
+  SAVE();
+  if (ReturnFromScriptFunction(true, W(1))) {
+    LOAD();
+    goto stopTest;
+  }
+  goto step;
+returnNoValue:
+  SAVE();
+  if (ReturnFromScriptFunction(false, 0)) {
+    LOAD();
+    goto stopTest;
+  }
+  goto step;
 
 step: {
   const uint16_t op = *ip;

@@ -99,15 +99,6 @@ CVar *EnsureVariable(int16_t name) {
 
 bool HasFunctions(int16_t name) { return GetNameEntry(name).function != nullptr; }
 
-void SetFunctionName(CVar &cell, int16_t name) {
-  cell.tag = TAG_FUNCTION;
-  cell.w0.n = static_cast<uint16_t>(name);
-  cell.w12.bound.object = nullptr;
-  cell.w12.bound.dispatch = nullptr;
-  cell.marks = 0;
-  cell.readOnly = 0;
-}
-
 void SetVariableNameRef(CVar &cell, int16_t name) {
   cell.tag = TAG_NAMEREF;
   cell.w0.n = static_cast<uint16_t>(name);

@@ -31,8 +31,16 @@ CVar *ResolveNameReference(CVar &cell);
 void SetVariableNameRef(CVar &cell, int16_t name);
 inline bool IsVariableNameRef(const CVar &cell) { return cell.tag == TAG_NAMEREF && cell.w12.nameRef.isVariable; }
 inline int16_t NameRefId(const CVar &cell) { return static_cast<int16_t>(cell.w0.n & 0xFFFF); }
-// A function reference to the name, bound to no object.
-void SetFunctionName(CVar &cell, int16_t name);
+// A function reference to the name, bound to no object. Inline: every call
+// of a function by name pushes one.
+inline void SetFunctionName(CVar &cell, int16_t name) {
+  cell.tag = TAG_FUNCTION;
+  cell.w0.n = static_cast<uint16_t>(name);
+  cell.w12.bound.object = nullptr;
+  cell.w12.bound.dispatch = nullptr;
+  cell.marks = 0;
+  cell.readOnly = 0;
+}
 // Whether the name has a procedure (its definition chain is not empty).
 bool HasFunctions(int16_t name);
 

@@ -77,6 +77,7 @@ void PopRecord() {
   CVar::Clear(record.withObject);
   record.clauses.clear();
   --List().count;
+  innermostTryFrame = List().count > 0 ? Innermost().frame : nullptr;
 }
 
 void SetAction(CTryInfo &record, int action) { record.state = (record.state & ~kStateAction) | action; }
@@ -228,6 +229,7 @@ void TryOp() {
   if (list.count == list.records.size()) list.records.emplace_back();
   CTryInfo &record = list.records[list.count++];
   record.frame = Registers().fp;
+  innermostTryFrame = record.frame;
   record.stackTop = Registers().sp;
   CVar::Init(record.withObject);
   CVar::Assign(WithCell(), record.withObject);

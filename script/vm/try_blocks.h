@@ -38,6 +38,9 @@ void FinallyEndOp();                                             // OP_FINALLY_E
 void LeaveTryJump(uint16_t offset, int16_t block);               // OP_LEAVE_TRY_JUMP, _FAR
 void LeaveTryReturn(bool withValue, uint16_t notify);            // OP_LEAVE_TRY_RETURN, _VALUE
 
+// The frame of the innermost record, null while none is active: a return
+// asks whether its frame has records without leaving the dispatch loop.
+inline CallFrame *innermostTryFrame = nullptr;
 // The records of a frame that is left go with it.
 void DropTryRecordsOf(const CallFrame *frame);
 // Empties the list (the run time's final clean-up).

@@ -1,0 +1,306 @@
+// Calls and returns between script functions as the dispatch loop runs them:
+// the frame of a call to a planned p-code function in the caller's block is
+// built here and its parameters bound, and its return pops it and resumes
+// the caller, without leaving the loop. Whatever else a call or return meets
+// (a native function, a program, a code block, a callee in another block, a
+// frame with try records, a procedure not planned yet) is left to the general
+// path in calls.cpp and call_frames.cpp, which shares the frame's writing and
+// the caller's restoring with this one.
+#pragma once
+
+#include "foundation/dispatch.h"
+#include "foundation/interface_ids.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
+#include "foundation/runtime_mode.h"
+#include "platform/mfc/supports.h"
+#include "script/compiler/opcodes.h"
+#include "script/compiler/save_stack.h"
+#include "script/compiler/variable_area.h"
+#include "script/vm/break_check.h"
+#include "script/vm/call_frames.h"
+#include "script/vm/calls.h"
+#include "script/vm/program.h"
+#include "script/vm/try_blocks.h"
+#include "script/vm/value_stack.h"
+
+#include <cstdint>
+
+// The fast path's pieces are inlined into the dispatch loop whatever the
+// compiler's size heuristics say: a call out of the loop is what they save.
+#define VELMO_IN_LOOP [[gnu::always_inline]] inline
+
+// ---- What both paths share ----
+
+// An address in a block's code as its offset from the block's start.
+inline int32_t CodeOffsetIn(const BlockRecord *block, const uint16_t *at) {
+  if (!block || !block->code || !at) return 0;
+  return static_cast<int32_t>(reinterpret_cast<const uint8_t *>(at) - block->code);
+}
+
+// Writes the frame above the current one for `argc` arguments on top of the
+// stack, taking `size` of the 16 KB, and makes it current. Every field is
+// written in place: a whole record built aside and copied in (160 bytes, on
+// every call) costs its stores twice.
+VELMO_IN_LOOP void WriteCallFrame(int argc, bool ownScope, uint32_t size) {
+  InterpreterRegisters &r = Registers();
+  CallFrame &frame = *(r.fp + 1);
+  frame.resumeOffset = CodeOffsetIn(r.currentBlock, r.ip);
+  frame.statementOffset = CodeOffsetIn(r.currentBlock, r.statementPointer);
+  frame.returnTop = r.sp - argc;
+  frame.previous = r.fp;
+  frame.block = r.currentBlock;
+  frame.blockTable = r.blockTable;
+  frame.procTable = r.procTable;
+  frame.procCount = r.procCount;
+  frame.blockCount = r.blockCount;
+  frame.argc = static_cast<int16_t>(argc);
+  frame.ownScope = ownScope;
+  frame.keepRunning = r.newFrameKeepRunning;
+  frame.session = -1;
+  frame.privilege = 0;
+  frame.programFile = r.programFile;
+  frame.procName = r.procName;
+  frame.base = r.sp;
+  frame.size = size;
+  frame.depth = kCellBytes * static_cast<uint32_t>(r.sp - r.stackBase) + r.frameBytes + size;
+  frame.unpinned = false;
+  frame.nativeEntry = false;
+  frame.program = nullptr;
+  frame.withObject = WithCell();
+  if (CVar::HoldsReference(frame.withObject)) CVar::AddRefOwned(frame.withObject);
+  r.frameBytes += size;
+  r.fp = &frame;
+  UpdatePushLimit();
+  r.publishedArgs = frame.returnTop;
+  r.publishedArgc = frame.argc;
+}
+
+// The caller's registers and `with` object back from the frame that goes
+// (its values already dropped), which stops being current.
+VELMO_IN_LOOP void RestoreCallerRegisters(const CallFrame &frame) {
+  InterpreterRegisters &r = Registers();
+  CVar &with = WithCell();
+  if (CVar::HoldsReference(with)) CVar::Release(with);
+  with = frame.withObject;
+  r.currentBlock = frame.block;
+  r.blockTable = frame.blockTable;
+  r.blockCount = frame.blockCount;
+  r.procTable = frame.procTable;
+  r.procCount = frame.procCount;
+  r.keepRunning = frame.keepRunning;
+  r.fp = frame.previous;
+  r.frameBytes -= frame.size;
+  r.procName = r.fp->procName;
+  r.programFile = r.fp->programFile;
+  UpdatePushLimit();
+}
+
+// The argument list parameter binding reads is the current frame's again
+// once a frame above it went.
+VELMO_IN_LOOP void PublishFrameArguments() {
+  InterpreterRegisters &r = Registers();
+  if (IsCallActive()) {
+    r.publishedArgs = r.fp->returnTop;
+    r.publishedArgc = r.fp->argc;
+  } else {
+    r.publishedArgs = nullptr;
+    r.publishedArgc = -1;
+  }
+}
+
+// The cell that shows a bound object to the frame's push as `this`: the
+// object with its dispatch interface; null when it has none (the call binds
+// no `this`). The caller holds the object meanwhile.
+inline const CVar *ThisCellOf(ISupports *object, CVar &cell) {
+  IBDispatch *dispatch = object ? GetInterfaceAs<IBDispatch>(object, IID_IBDispatch) : nullptr;
+  if (!dispatch) return nullptr;
+  cell = CVar{};
+  cell.tag = TAG_OBJECT;
+  cell.w0.object = object;
+  cell.w12.obj.dispatch = dispatch;
+  return &cell;
+}
+
+// Opens the scope of the frame just pushed: a save-stack frame mark, `this`
+// and `form` hidden. A name that has no variable and gets none from the
+// call has nothing to hide: whatever the frame gives it later saves it
+// first, so most calls of plain functions push no entry for either.
+VELMO_IN_LOOP void OpenCallScope(const CVar *thisObject) {
+  PushFrameMark();
+  if (thisObject || GetNameEntry(ThisNameId()).variable || GetNameEntry(FormNameId()).variable)
+    HideThisAndForm(thisObject);
+}
+
+// Closes the scope of the frame about to be popped: a bound `this` leaves
+// its privileged state and work-area context, and the names the frame hid
+// get their variables back.
+VELMO_IN_LOOP void LeaveCallScope(const CallFrame &frame) {
+  CVar *thisCell = GetNameEntry(ThisNameId()).variable;
+  if (thisCell && thisCell->tag == TAG_OBJECT && !thisCell->w12.obj.member) LeaveThis(frame, *thisCell);
+  RestoreToFrameMark();
+}
+
+// ---- The fast path ----
+
+// An argument its parameter takes as it lies: no name or variable passed by
+// reference, no field value, no text the cell does not own. Others are bound
+// by the general binder.
+VELMO_IN_LOOP bool TakenAsItLies(const CVar &argument) {
+  if (argument.tag == TAG_NAMEREF || argument.tag == TAG_REFERENCE) return false;
+  if (CVar::IsStringTag(argument.tag) && (argument.marks & 1)) return false;
+  return !(CVar::Flags(argument) & TF_FIELD);
+}
+
+// Binds the plan's parameters to the first of the call's arguments when all
+// of them are taken as they lie and none of the names is protected: their
+// names are saved together (the frame holds none of them) and each gets its
+// argument's cell, as the general binder would give it. False, having
+// changed nothing, otherwise.
+VELMO_IN_LOOP bool BindPlainParameters(const CallPlan &plan, CVar *arguments, int argc) {
+  const int n = static_cast<int>(plan.parameters.size());
+  if (argc < n || !plan.parametersUnsaved) return false;
+  const int16_t *names = plan.parameters.data();
+  for (int i = 0; i < n; ++i)
+    if (!TakenAsItLies(arguments[i]) || (GetNameEntry(names[i]).flags[0] & kScopeProtected)) return false;
+  SaveNewNamesInCall(names, n);
+  for (int i = 0; i < n; ++i) {
+    CVar &argument = arguments[i];
+    argument.readOnly = 0;
+    argument.marks &= static_cast<uint8_t>(~kMarkWatched);
+    NameEntry &entry = GetNameEntry(names[i]);
+    entry.variable = &argument;
+    entry.flags[0] = kScopeByValue;
+  }
+  return true;
+}
+
+// OP_CALL of a p-code function that runs in the caller's block and whose
+// plan was made under the current name table: the call's frame, its scope
+// (`this` bound to the callee's object when it has one), its `arguments` and
+// its opening parameters, IP after the parameter statement. The register
+// set is the truth (the loop saved its own copies). False, having changed
+// nothing, for any other call: the general path makes it, and raises the
+// errors a call can meet before its frame exists.
+VELMO_IN_LOOP bool EnterScriptFunction() {
+  InterpreterRegisters &r = Registers();
+  if (ValueStackRoom() < kCallStackReserve) return false;
+  const int argc = r.sp[-1].w0.n;
+  if (argc > kMaxCallArguments) return false;
+  CVar &callee = r.sp[-2 - argc];
+  if (callee.tag != TAG_FUNCTION) return false;
+  const auto name = static_cast<int16_t>(callee.w0.n & 0xFFFF);
+  if (name < 0) return false;
+  auto *definition = static_cast<ProcRecord *>(GetNameEntry(name).function);
+  if (!definition || definition->kind != kProcFunction) return false;
+  const CallPlan &plan = definition->plan;
+  LoadedProgram *program = definition->program;
+  const int16_t blockCount = program ? program->BlockCount() : 1;
+  BlockRecord *block = r.currentBlock;
+  if (plan.nameTable != CFixedName::tablesMade || plan.bindAt < 0 || !block || !block->loaded ||
+      definition->blockTable != r.blockTable || definition->block >= r.blockCount ||
+      definition->block >= blockCount || block != r.blockTable + definition->block)
+    return false;
+  // The frame's room as the general path asks for it, the count popped.
+  --r.sp;
+  if (plan.frameSize >= ValueStackRoom() || r.fp == OutermostFrame() + kMaxCallFrames) {
+    ++r.sp;
+    return false;
+  }
+
+  // The callee's cell becomes the call marker; its value (holding the bound
+  // object) is let go once the frame holds what it needs.
+  CVar calleeValue = callee;
+  callee.tag = TAG_CALL_MARKER;
+  callee.marks = 0;
+  callee.readOnly = 0;
+  ++r.ip;
+  try {
+    CurrentRuntimeMode().flags[0] &= static_cast<uint8_t>(~kModeCommandLevel);
+    r.procName = definition->nameId;
+    r.programFile = definition->fileName;
+    ++r.callDepth;
+    WriteCallFrame(argc, true, plan.frameSize);
+    CVar thisCell;
+    OpenCallScope(ThisCellOf(calleeValue.w12.bound.object, thisCell));
+    // The caller's pin serves the callee: the return finds the same block
+    // current and leaves the pin as it is.
+    r.fp->unpinned = true;
+    if (r.procName >= 0) BuildCallArguments(plan.holderName, argc, true);
+    r.fp->program = program;
+    if (program) ++program->activations;
+    r.blockCount = blockCount;
+    r.procTable = program ? program->Procs() : nullptr;
+    r.procCount = program ? program->ProcCount() : 0;
+    r.poolEnd = block->code + block->capacity;
+    r.ip = r.statementPointer = reinterpret_cast<const uint16_t *>(block->code + definition->offset);
+    // Too little room for the parameter statement's pushes: its
+    // instructions run and meet it, as they would in the general path.
+    const auto n = static_cast<int>(plan.parameters.size());
+    if (r.sp + n < r.pushLimit) {
+      r.ip += plan.bindAt;  // an error while binding is the bind's own
+      if (!BindPlainParameters(plan, r.fp->returnTop, argc))
+        BindParameterNames(plan.parameters.data(), n, plan.parametersUnsaved);
+      r.statementPointer = r.ip + OpcodeInfo[OP_BIND_PARAMETERS].length;
+      CheckForBreak(1);
+      r.ip = r.statementPointer;
+    }
+  } catch (...) {
+    CVar::Release(calleeValue);
+    throw;
+  }
+  if (calleeValue.w12.bound.object) CVar::Release(calleeValue);
+  return true;
+}
+
+// OP_RETURN_VALUE (`withValue`), OP_RETURN and OP_RETURN_AT_END from a
+// frame the fast path can pop: a function's own scope, in the block it was
+// called from, with no try record, returning to a call marker. The marker
+// takes the value (or a raw cell, which no operator takes) and the caller's
+// code resumes; the stop flag is set when the frame was the last of a run.
+// False, having changed nothing, for any other return.
+VELMO_IN_LOOP bool ReturnFromScriptFunction(bool withValue, uint16_t notify) {
+  InterpreterRegisters &r = Registers();
+  CallFrame &frame = *r.fp;
+  BlockRecord *block = r.currentBlock;
+  if (&frame == OutermostFrame() || !frame.ownScope || !frame.unpinned || !block || block != frame.block ||
+      !block->loaded || (innermostTryFrame && innermostTryFrame->depth >= frame.depth))
+    return false;
+  CVar *marker = frame.returnTop - 1;
+  if (marker < frame.previous->base || marker->tag != TAG_CALL_MARKER) return false;
+  CVar value{};
+  if (withValue) {
+    CVar &top = r.sp[-1];
+    if (notify && top.tag == TAG_OBJECT && !top.w12.obj.member) return false;
+    // A text in the callee's constant pool may go with the callee's block.
+    if (CVar::IsStringTag(top.tag) && (top.marks & 1)) CVar::MakeUnique(top);
+    value = top;
+    --r.sp;
+  }
+  try {
+    if (r.callDepth > 0) --r.callDepth;
+    LeaveCallScope(frame);
+    if (LoadedProgram *program = frame.program) {
+      if (--program->activations == 0) ProgramRunEnded(*program);
+    }
+    while (r.sp > frame.returnTop) {
+      CVar &cell = *--r.sp;
+      if (CVar::HoldsReference(cell)) CVar::Release(cell);
+    }
+    RestoreCallerRegisters(frame);
+  } catch (...) {
+    if (withValue) CVar::Release(value);
+    throw;
+  }
+  r.ip = reinterpret_cast<const uint16_t *>(block->code + frame.resumeOffset);
+  r.statementPointer = reinterpret_cast<const uint16_t *>(block->code + frame.statementOffset);
+  r.poolEnd = block->code + block->capacity;
+  PublishFrameArguments();
+  if (withValue)
+    *marker = value;
+  else
+    marker->tag = TAG_RAW;
+  if (!r.keepRunning) r.stop = 1;
+  if (!withValue) SetErrorWord(0);
+  return true;
+}
