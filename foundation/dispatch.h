@@ -61,8 +61,27 @@ class IBDispatch {
   virtual int HasEventHandler(int event) = 0;
   virtual int IsReleased() = 0;
 
+  // While not 0, what `FindMember` answers for a key depends on nothing but
+  // this number (and the name table the keys come from), so a user may keep
+  // the handle it was given. Each state of a member table gets a number never
+  // given before, also to another object later made at the same address; 0
+  // is an object whose answers may change without notice.
+  uint64_t MemberTableVersion() const { return m_memberTableVersion; }
+
  protected:
   ~IBDispatch() = default;
+  // For implementers whose answers follow their own member table: a new
+  // number after each change to it (none while the answers are not kept).
+  void NewMemberTableVersion() {
+    if (m_memberTableVersion) m_memberTableVersion = ++versionsGiven;
+  }
+  void KeepMemberAnswers() { m_memberTableVersion = ++versionsGiven; }
+  void StopKeepingMemberAnswers() { m_memberTableVersion = 0; }
+
+ private:
+  // Script objects live on the interpreter's one thread.
+  static inline uint64_t versionsGiven = 0;
+  uint64_t m_memberTableVersion = 0;
 };
 
 class IBDispatchBag {

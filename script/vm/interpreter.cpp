@@ -33,6 +33,7 @@
 #include "script/vm/command_strings.h"
 #include "script/vm/conversions.h"
 #include "foundation/interpreter_exceptions.h"
+#include "script/vm/member_sites.h"
 #include "script/vm/name_lookup.h"
 #include "script/vm/object_model_access.h"
 #include "script/vm/operators.h"
@@ -627,14 +628,33 @@ pushVarRefDefined: {
   CHECK_STOP(OP_PUSH_VAR_REF_DEFINED);
 }
 
-  // Members and elements, always out of line: called from here rather than
-  // through Step's switch.
-pushMemberRef:
+  // Members of an object whose member this instruction found before (its
+  // site holds the handle): the reference is made here, and a value is read
+  // out of line without the look-up. Everything else, and elements, out of
+  // line from here rather than through Step's switch.
+pushMemberRef: {
+  CVar &top = sp[-1];
+  if (top.tag == TAG_OBJECT && !top.w12.obj.member) {
+    if (const uint32_t handle = SiteMember(MemberSiteAt(ip), top.w12.obj.dispatch, SignedW(1))) {
+      MakeMemberRef(top, handle);
+      NEXT(OP_PUSH_MEMBER_REF);
+    }
+  }
   SLOW(MemberRef(SignedW(1), W(2)));
   CHECK_STOP(OP_PUSH_MEMBER_REF);
-pushMemberValue:
+}
+pushMemberValue: {
+  CVar &top = sp[-1];
+  if (top.tag == TAG_OBJECT && !top.w12.obj.member) {
+    if (const uint32_t handle = SiteMember(MemberSiteAt(ip), top.w12.obj.dispatch, SignedW(1))) {
+      MakeMemberRef(top, handle);
+      SLOW(FetchMemberValue(Top()));
+      CHECK_STOP(OP_PUSH_MEMBER_VALUE);
+    }
+  }
   SLOW(MemberValue(SignedW(1), W(2)));
   CHECK_STOP(OP_PUSH_MEMBER_VALUE);
+}
 pushElementRef:
   SLOW(ElementRef(true));
   CHECK_STOP(OP_PUSH_ELEMENT_REF);

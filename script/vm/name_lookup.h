@@ -31,6 +31,14 @@ CVar *ResolveNameReference(CVar &cell);
 void SetVariableNameRef(CVar &cell, int16_t name);
 inline bool IsVariableNameRef(const CVar &cell) { return cell.tag == TAG_NAMEREF && cell.w12.nameRef.isVariable; }
 inline int16_t NameRefId(const CVar &cell) { return static_cast<int16_t>(cell.w0.n & 0xFFFF); }
+// Makes the object-kind cell a reference to member `handle` of its object;
+// the cell keeps its reference of the object.
+inline void MakeMemberRef(CVar &cell, uint32_t handle) {
+  cell.tag = TAG_OBJECT;
+  cell.w12.obj.member = handle;
+  cell.record = nullptr;
+  cell.marks = 0;
+}
 // A function reference to the name, bound to no object.
 void SetFunctionName(CVar &cell, int16_t name);
 // Whether the name has a procedure (its definition chain is not empty).
