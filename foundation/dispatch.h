@@ -21,6 +21,13 @@ constexpr int32_t kElementKey = 0x10000;
 // when it does not exist (never stored in a slot).
 constexpr uint32_t kFindCreate = 0x8;
 
+// The elements of an object that keeps them as one run of cells, numbered
+// from 0 (a plain array): `count` of them from `cells`.
+struct ElementRun {
+  CVar *cells = nullptr;
+  int32_t count = 0;
+};
+
 class IBDispatch {
  public:
   // Finds the member with `key` (a name id, sign-extended), creating it with
@@ -67,6 +74,10 @@ class IBDispatch {
   // given before, also to another object later made at the same address; 0
   // is an object whose answers may change without notice.
   uint64_t MemberTableVersion() const { return m_memberTableVersion; }
+  // The object's elements when it keeps them as one run and `obj[i]` with
+  // one whole number i from 0 to the count less 1 reads cell i: the reader
+  // may read them there. Null otherwise (the elements are looked up).
+  const ElementRun *Elements() const { return m_elements; }
 
  protected:
   ~IBDispatch() = default;
@@ -77,11 +88,13 @@ class IBDispatch {
   }
   void KeepMemberAnswers() { m_memberTableVersion = ++versionsGiven; }
   void StopKeepingMemberAnswers() { m_memberTableVersion = 0; }
+  void ShowElements(const ElementRun *elements) { m_elements = elements; }
 
  private:
   // Script objects live on the interpreter's one thread.
   static inline uint64_t versionsGiven = 0;
   uint64_t m_memberTableVersion = 0;
+  const ElementRun *m_elements = nullptr;
 };
 
 class IBDispatchBag {

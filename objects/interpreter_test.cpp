@@ -142,6 +142,38 @@ TEST_F(Interpreter, AMemberInstructionMeetsEachObjectAsItIsNow) {
   for (const auto &c : cases) EXPECT_EQ(RunProgram(c.source), c.printed) << c.what;
 }
 
+// `a[i]` of an array with one whole-number index is read inside the loop
+// when the element is a number or logical; every other element, index or
+// object takes the look-up, and both read alike.
+TEST_F(Interpreter, AnElementReadsAlikeInsideTheLoopAndThroughTheLookUp) {
+  const char *const filled =
+      "a = new Array()\na.add(7)\na.add(2.5)\na.add(true)\na.add(\"text\")\n";
+  const struct {
+    const char *what;
+    std::string source;
+    std::string printed;
+  } cases[] = {
+      {"numbers, a logical and a string", std::string(filled) + "? a[0], a[1], a[2], a[3]\n",
+       "         7          2.50 true text\n"},
+      {"an index before the first or past the last",
+       std::string(filled) +
+           "for (i = -1; i < 6; i += 5) { try { ? a[i] } catch (Exception e) { ? e.code } }\n",
+       "       193\n       193\n"},
+      {"an index that is not a whole number", std::string(filled) + "? a[1.7]\n", "         2.50\n"},
+      {"the array's last reference on the stack",
+       "function fresh() { b = new Array(); b.add(41); return b }\n? fresh()[0] + 1\n", "        42\n"},
+      {"an array that grows between reads",
+       "g = new Array()\nfor (i = 0; i < 3; i++) { g.add(i * 10); ? g[i] }\n",
+       "         0\n        10\n        20\n"},
+      {"one index into two dimensions", "m = new Array(2, 3)\nm[1, 2] = 9\n? m[1, 2], m[5], m[0]\n",
+       "         9          9 false\n"},
+      {"an element of an object without a run", "o = new Object()\no[1] = 5\n? o[1]\n", "         5\n"},
+      {"an element that is a function, bound to the array",
+       "function twice(n) { return n * 2 }\na = new Array()\na.add(twice)\n? a[0](4)\n", "         8\n"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(RunProgram(c.source), c.printed) << c.what;
+}
+
 TEST_F(Interpreter, ANameIsAFieldFirstThenAVariableThenAFunction) {
   Run("amount = 1");
   {

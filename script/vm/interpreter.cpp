@@ -658,9 +658,32 @@ pushMemberValue: {
 pushElementRef:
   SLOW(ElementRef(true));
   CHECK_STOP(OP_PUSH_ELEMENT_REF);
-pushElementValue:
+pushElementValue: {
+  // One whole-number index into an object that shows its elements as one
+  // run, whose element holds a number or logical: read here, as the element
+  // look-up and the member fetch would copy it.
+  const CVar &index = sp[-2];
+  CVar &object = sp[-3];
+  if (sp[-1].w0.n == 1 && index.tag == TAG_INT && object.tag == TAG_OBJECT && !object.w12.obj.member) {
+    const ElementRun *elements = object.w12.obj.dispatch->Elements();
+    const int32_t i = index.w0.n;
+    if (elements && i >= 0 && i < elements->count) {
+      const CVar &element = elements->cells[i];
+      if (element.tag == TAG_INT || element.tag == TAG_FLOAT || element.tag == TAG_LOGICAL) {
+        const CVar value = element;  // before the object's reference goes
+        sp -= 2;                     // the count and the index hold no references
+        SLOW(CVar::Release(Top()));
+        CVar &top = sp[-1];
+        top = value;
+        top.marks = 0;
+        top.readOnly = 0;
+        CHECK_STOP(OP_PUSH_ELEMENT_VALUE);
+      }
+    }
+  }
   SLOW(ElementRef(false));
   CHECK_STOP(OP_PUSH_ELEMENT_VALUE);
+}
 
   // ---- Jumps and statement ends ----
 jump:
