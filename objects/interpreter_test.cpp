@@ -129,6 +129,10 @@ TEST_F(Interpreter, AMemberInstructionMeetsEachObjectAsItIsNow) {
       {"a member deleted between two assignments at one site",
        "o = new Object()\nfor (i = 0; i < 3; i++) { dropX(); o.x = i }\n? o.x\n",
        "         2\n"},
+      {"a member that refuses assignment, at one site",
+       "a = new Array()\n"
+       "for (i = 0; i < 2; i++) { try { a.dimensions = i } catch (Exception e) { ? e.code } }\n? a.dimensions\n",
+       "       282\n       282\n         1\n"},
       {"a `with` block over objects of other shapes",
        std::string(shapes) +
            "for (i = 0; i < 4; i++) { if (i % 2 == 0) q = a; else q = b; with (q) { ? x } }\n",

@@ -821,7 +821,10 @@ assign:
     if (W(2)) END_STATEMENT(OP_ASSIGN, 3);
     NEXT(OP_ASSIGN);
   }
-  SLOW(AssignOp(W(1)));
+  if (!W(1) && sp[-2].tag == TAG_OBJECT && sp[-2].w12.obj.member && sp[-1].tag != TAG_OBJECT)
+    SLOW(AssignToMember());
+  else
+    SLOW(AssignOp(W(1)));
   if (W(2)) END_STATEMENT(OP_ASSIGN, 3);
   CHECK_STOP(OP_ASSIGN);
 #define INCREMENT(opcode)                                                                               \

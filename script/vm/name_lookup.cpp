@@ -126,11 +126,11 @@ bool FetchMemberValue(CVar &cell) {
       throw;
     }
     if ((cell.tag == TAG_CODEBLOCK || cell.tag == TAG_FUNCTION) && !cell.w12.bound.object) {
-      owner->AddRef();
-      cell.w12.bound.object = owner;
+      cell.w12.bound.object = owner;  // the owner's reference moves to the code
       cell.w12.bound.dispatch = dispatch;
+    } else {
+      owner->Release();
     }
-    owner->Release();
   }
   return CVar::Flags(cell) & TF_HOLDS_OBJECT;
 }
@@ -253,6 +253,15 @@ void MemberValue(int16_t name, uint16_t forCall) {
   if (!handle) RaiseUndefined(name);
   MakeMemberRef(top, handle);
   FetchMemberValue(top);
+}
+
+void AssignToMember() {
+  CVar &target = Below(1);
+  target.w12.obj.dispatch->PutValue(target.w12.obj.member, Top());
+  DropTop();
+  ISupports *owner = target.w0.object;  // the member reference's hold on its object
+  --Registers().sp;
+  owner->Release();
 }
 
 // ---- Names inside `with` ----

@@ -54,6 +54,10 @@ void PushNameRef(int16_t name);                             // OP_PUSH_NAME_REF
 void DerefTop();                                            // OP_DEREF
 void MemberRef(int16_t name, uint16_t forCall);             // OP_PUSH_MEMBER_REF
 void MemberValue(int16_t name, uint16_t forCall);           // OP_PUSH_MEMBER_VALUE
+// OP_ASSIGN of a statement whose target is a member reference and whose value
+// is no object (an object may need its new parent told): the member's object
+// stores the value with every check, then both cells go.
+void AssignToMember();
 void WithNameRef(int16_t name);                             // OP_PUSH_WITH_NAME_REF
 void WithNameValue(int16_t name, uint16_t forCall);         // OP_PUSH_WITH_NAME_VALUE
 void WithBegin();                                           // OP_WITH_BEGIN
