@@ -21,6 +21,13 @@ constexpr int32_t kElementKey = 0x10000;
 // when it does not exist (never stored in a slot).
 constexpr uint32_t kFindCreate = 0x8;
 
+// The elements of an object that keeps them as one run of cells, numbered
+// from 0 (a plain array): `count` of them from `cells`.
+struct ElementRun {
+  CVar *cells = nullptr;
+  int32_t count = 0;
+};
+
 class IBDispatch {
  public:
   // Finds the member with `key` (a name id, sign-extended), creating it with
@@ -61,8 +68,33 @@ class IBDispatch {
   virtual int HasEventHandler(int event) = 0;
   virtual int IsReleased() = 0;
 
+  // While not 0, what `FindMember` answers for a key depends on nothing but
+  // this number (and the name table the keys come from), so a user may keep
+  // the handle it was given. Each state of a member table gets a number never
+  // given before, also to another object later made at the same address; 0
+  // is an object whose answers may change without notice.
+  uint64_t MemberTableVersion() const { return m_memberTableVersion; }
+  // The object's elements when it keeps them as one run and `obj[i]` with
+  // one whole number i from 0 to the count less 1 reads cell i: the reader
+  // may read them there. Null otherwise (the elements are looked up).
+  const ElementRun *Elements() const { return m_elements; }
+
  protected:
   ~IBDispatch() = default;
+  // For implementers whose answers follow their own member table: a new
+  // number after each change to it (none while the answers are not kept).
+  void NewMemberTableVersion() {
+    if (m_memberTableVersion) m_memberTableVersion = ++versionsGiven;
+  }
+  void KeepMemberAnswers() { m_memberTableVersion = ++versionsGiven; }
+  void StopKeepingMemberAnswers() { m_memberTableVersion = 0; }
+  void ShowElements(const ElementRun *elements) { m_elements = elements; }
+
+ private:
+  // Script objects live on the interpreter's one thread.
+  static inline uint64_t versionsGiven = 0;
+  uint64_t m_memberTableVersion = 0;
+  const ElementRun *m_elements = nullptr;
 };
 
 class IBDispatchBag {

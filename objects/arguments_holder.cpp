@@ -60,6 +60,7 @@ void CArgumentsHolder::operator delete(void *block) noexcept {
 CArgumentsHolder::CArgumentsHolder(int argc, int16_t lengthName, int16_t argumentsName)
     : m_lengthName(lengthName), m_argumentsName(argumentsName), m_freshClassId(CBDispatchBag::GetClassId()) {
   StartCapture(argc);
+  StopKeepingMemberAnswers();  // its members are made on the first question
 }
 
 CArgumentsHolder::~CArgumentsHolder() {

@@ -3,6 +3,7 @@
 // sort through the comparison of script values, directory listings over a
 // fixture folder, and the field list of a work area.
 #include "foundation/dates.h"
+#include "foundation/dispatch.h"
 #include "objects/fixed_array.h"
 #include "foundation/interface_ids.h"
 #include "platform/win32/kernel/file_io.h"
@@ -76,6 +77,24 @@ TEST_F(ArrayScripts, ElementAccessAtTheEdges) {
       {"? a.grow(1, 2)", Error(59, "1")},
       {"? b.subscript(1)", Error(58, "2")},
   });
+}
+
+// The wrapper shows the interpreter its array's cells (read there for a
+// whole-number index) while it holds the array, and a released wrapper's
+// elements answer error 281 as every other member does.
+TEST_F(ArrayScripts, TheWrapperShowsItsArraysCellsUntilItLetsGoOfTheArray) {
+  Run("a = new Array(); a.add(5); a.add(6)");
+  IBDispatch *wrapper = GetNameEntry(LookupName("a")).variable->w12.obj.dispatch;
+  const ElementRun *elements = wrapper->Elements();
+  ASSERT_NE(elements, nullptr);
+  EXPECT_EQ(elements->cells, ArrayIn("a")->GetStorage());
+  EXPECT_EQ(elements->count, 2);
+  Run("a.add(7)");  // the cells move as the array grows: the run follows
+  EXPECT_EQ(elements->cells, ArrayIn("a")->GetStorage());
+  EXPECT_EQ(elements->count, 3);
+  wrapper->Close();
+  EXPECT_EQ(wrapper->Elements(), nullptr);
+  EXPECT_EQ(Run("? a[0]"), Error(281));
 }
 
 TEST_F(ArrayScripts, InsertAndDeleteKeepTheShape) {

@@ -32,6 +32,7 @@ CAutoDispatch::CAutoDispatch(ISupports *native, CDispatchMap &map, CAutoDispatch
   // protections or run-time flags.
   m_native->AddRef();
   m_index = GetInterfaceAs<IIndex>(m_native, IID_IIndex);
+  if (m_index) ShowElements(m_index->Elements());
   m_context = GetInterfaceAs<IContext>(m_native, IID_IContext);
   m_getFormObj = GetInterfaceAs<IGetFormObj>(m_native, IID_IGetFormObj);
   for (int16_t id : map.interfaces)
@@ -360,6 +361,7 @@ void CAutoDispatch::LetGoOfNative() {
   ISupports *native = m_native;
   if (!native) return;
   m_native = nullptr;
+  ShowElements(nullptr);  // they were the native object's
   if (m_nativeLink && *m_nativeLink == this) *m_nativeLink = nullptr;
   native->Release();
 }

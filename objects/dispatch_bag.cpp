@@ -21,7 +21,7 @@ namespace {
 CFixedName objectName("Object");
 }  // namespace
 
-CBDispatchBag::CBDispatchBag() : m_classId(objectName.Id()) {}
+CBDispatchBag::CBDispatchBag() : m_classId(objectName.Id()) { KeepMemberAnswers(); }
 
 CBDispatchBag::~CBDispatchBag() {
   m_refCount = kCountDuringCleanup;
@@ -52,6 +52,7 @@ int CBDispatchBag::FindMember(int32_t key, uint32_t *handle, uint32_t flags) {
     if (found == m_members.end()) {
       if (!(flags & kFindCreate)) return 0;
       found = m_members.emplace(key, kHandleBagSlot | AddSlot(flags)).first;
+      NewMemberTableVersion();
       *handle = found->second;
       RememberMember(key, found->second);
       return 1;
@@ -62,6 +63,7 @@ int CBDispatchBag::FindMember(int32_t key, uint32_t *handle, uint32_t flags) {
   if (slotFlags & kSlotDeleted) {
     if (!(flags & kFindCreate)) return 0;
     slotFlags = (flags & ~kFindCreate) | kSlotPresent;
+    NewMemberTableVersion();
   }
   *handle = m_lastMemberHandle;
   return 1;
@@ -84,6 +86,7 @@ int CBDispatchBag::FindElement(int, const CVar *indexes, uint32_t *handle, uint3
   if (!(flags & kFindCreate)) return 0;
   uint32_t made = kHandleBagSlot | AddSlot(flags);
   m_members[key] = made;
+  NewMemberTableVersion();
   *handle = made;
   NotifyIfAdvised(8);
   return 1;
@@ -134,13 +137,15 @@ void CBDispatchBag::DeleteMember(uint32_t handle) {
   CheckNotReleased();  // a released bag has no values left to release
   CVar::Clear(m_values[slot]);
   m_slotFlags[slot] = (m_slotFlags[slot] & kSlotPresent) | kSlotDeleted;
+  NewMemberTableVersion();
 }
 
 // ---- Slot flags ----
 uint32_t CBDispatchBag::GetSlotFlags(uint32_t handle) { return m_slotFlags[SlotOf(handle)]; }
 
 void CBDispatchBag::SetSlotFlags(uint32_t handle, uint32_t flags) {
-  m_slotFlags[SlotOf(handle)] = flags;
+  m_slotFlags[SlotOf(handle)] = flags;  // may delete or revive the member
+  NewMemberTableVersion();
   m_dirty = 1;
 }
 
@@ -174,6 +179,7 @@ const char *CBDispatchBag::GetClassName() { return NameText(m_classId); }
 
 void CBDispatchBag::Close() {
   m_released = 1;
+  StopKeepingMemberAnswers();  // a released bag answers nothing but error 281
   FreeValues();
   DetachNotifier();
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,66 @@ TEST_F(BagTest, DeletedElementStillCountsAsFound) {
   uint32_t element = FindElementOrFail(bag, 1, IndexCell(3), true);
   bag->DeleteMember(element);
   EXPECT_EQ(FindElementOrFail(bag, 1, IndexCell(3), false), element);
+}
+
+// Users keep the handle a bag gave for a name while the bag's member table
+// keeps its version: every change to what FindMember answers gives a version
+// no bag had before, and reading or writing values keeps it.
+TEST_F(BagTest, EveryChangeToTheMemberTableGivesAVersionNeverSeenBefore) {
+  const uint32_t kept = Member("kept");
+  const uint32_t gone = Member("gone");
+  uint32_t handle = 0;
+  struct Case {
+    const char *change;
+    std::function<void()> run;
+    bool newVersion;
+  };
+  const Case cases[] = {
+      {"a value written", [&] { Put(kept, 1); }, false},
+      {"a value read", [&] { Get(kept); }, false},
+      {"a member found", [&] { Member("kept", 0); }, false},
+      {"a member found by a look-up that may create", [&] { Member("kept"); }, false},
+      {"a missing member looked for", [&] { EXPECT_EQ(bag->FindMember(InternNameCopy("none"), &handle, 0), 0); }, false},
+      {"a member protected", [&] { bag->ProtectMember(InternNameCopy("kept")); }, false},
+      {"a member made", [&] { Member("made"); }, true},
+      {"a member deleted", [&] { bag->DeleteMember(gone); }, true},
+      {"a deleted member made again", [&] { Member("gone"); }, true},
+      {"slot flags set", [&] { bag->SetSlotFlags(kept, kSlotPresent | kSlotProtected); }, true},
+      {"an element made", [&] { FindElementOrFail(bag, 1, IndexCell(2), true); }, true},
+  };
+  uint64_t newest = bag->MemberTableVersion();
+  ASSERT_NE(newest, 0u);
+  for (const Case &c : cases) {
+    const uint64_t before = bag->MemberTableVersion();
+    c.run();
+    if (c.newVersion) {
+      EXPECT_GT(bag->MemberTableVersion(), newest) << c.change;
+      newest = bag->MemberTableVersion();
+    } else {
+      EXPECT_EQ(bag->MemberTableVersion(), before) << c.change;
+    }
+  }
+  // Another bag, then this one closed: a closed bag's answers are errors
+  // and are never kept, whatever happens to it later.
+  CBDispatchBag *other = new CBDispatchBagDebug;
+  EXPECT_GT(other->MemberTableVersion(), newest);
+  other->Release();
+  bag->Close();
+  EXPECT_EQ(bag->MemberTableVersion(), 0u);
+  bag->SetSlotFlags(kept, kSlotPresent);
+  EXPECT_EQ(bag->MemberTableVersion(), 0u);
+}
+
+// A bag made where a freed one lay (the allocator reuses addresses) has a
+// version of its own, so what was kept for the freed one cannot pass for it.
+TEST_F(BagTest, ABagMadeAtAFreedBagsAddressHasAnotherVersion) {
+  alignas(CBDispatchBagDebug) unsigned char place[sizeof(CBDispatchBagDebug)];
+  auto *first = new (place) CBDispatchBagDebug;
+  const uint64_t freed = first->MemberTableVersion();
+  first->~CBDispatchBagDebug();
+  auto *second = new (place) CBDispatchBagDebug;
+  EXPECT_NE(second->MemberTableVersion(), freed);
+  second->~CBDispatchBagDebug();
 }
 
 TEST_F(BagTest, ProtectedMemberNeedsPrivilege) {

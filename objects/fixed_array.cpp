@@ -48,7 +48,7 @@ CFixedArray::CFixedArray() { SetDimensions(0, nullptr); }
 CFixedArray::~CFixedArray() {
   // Released cells may hold objects that release this array's face again.
   m_refCount = kCountDuringCleanup;
-  if (m_cells) Cells().Free(m_cells);
+  if (m_run.cells) Cells().Free(m_run.cells);
 }
 
 void *CFixedArray::GetInterface(int id) {
@@ -85,10 +85,10 @@ bool CFixedArray::SetDimensions(int n, const int32_t *dims) {
   const auto count = static_cast<int32_t>(strides.back());
   const int32_t capacity = count ? count : kEmptyCapacity;
   CVar *cells = Cells().Alloc(static_cast<uint32_t>(capacity));
-  m_cells = cells;
+  m_run.cells = cells;
   m_dims = std::move(shape);
   m_strides = std::move(strides);
-  m_count = count;
+  m_run.count = count;
   m_capacity = capacity;
   return true;
 }
@@ -106,7 +106,7 @@ bool CFixedArray::CheckRowOrColumn(int32_t k, int rowWise) const {
   return false;
 }
 
-int32_t CFixedArray::Rows() const { return m_dims.size() == 1 ? m_count : m_dims[1]; }
+int32_t CFixedArray::Rows() const { return m_dims.size() == 1 ? m_run.count : m_dims[1]; }
 int32_t CFixedArray::Columns() const { return m_dims.size() == 1 ? 0 : m_dims[0]; }
 
 // ---- Elements ----
@@ -123,30 +123,30 @@ int CFixedArray::LinearIndex(int count, const CVar *subscripts, uint32_t *positi
     if (subscript < 0) return 0;
     index += static_cast<uint64_t>(subscript) * m_strides[static_cast<size_t>(i)];
   }
-  if (index >= static_cast<uint64_t>(m_count)) return 0;
+  if (index >= static_cast<uint64_t>(m_run.count)) return 0;
   *position = static_cast<uint32_t>(index);
   return 1;
 }
 
-void CFixedArray::PutElement(uint32_t position, const CVar &value) { CVar::Assign(value, m_cells[position]); }
+void CFixedArray::PutElement(uint32_t position, const CVar &value) { CVar::Assign(value, m_run.cells[position]); }
 
-void CFixedArray::GetElement(uint32_t position, CVar &out) { CVar::Assign(m_cells[position], out); }
+void CFixedArray::GetElement(uint32_t position, CVar &out) { CVar::Assign(m_run.cells[position], out); }
 
 void CFixedArray::GetDims(int32_t *out) {
   const size_t n = m_dims.size();
   for (size_t i = 0; i < n; ++i) out[i] = m_dims[n - 1 - i];
 }
 
-CVar *CFixedArray::ElementAt(int32_t k) { return k < 1 || k > m_count ? nullptr : &m_cells[k - 1]; }
+CVar *CFixedArray::ElementAt(int32_t k) { return k < 1 || k > m_run.count ? nullptr : &m_run.cells[k - 1]; }
 
 void CFixedArray::CopyStrided(int32_t from, int32_t to, int32_t count, int32_t step) {
-  for (int32_t i = 0; i < count; ++i, from += step, to += step) CVar::Assign(m_cells[from], m_cells[to]);
+  for (int32_t i = 0; i < count; ++i, from += step, to += step) CVar::Assign(m_run.cells[from], m_run.cells[to]);
 }
 
 int32_t CFixedArray::CopyTo(IArrayInfo *other, int32_t start, int32_t count, int32_t otherStart) {
   const int64_t end = static_cast<int64_t>(start) + count - 1;
   const int64_t otherEnd = static_cast<int64_t>(otherStart) + count - 1;
-  if (start < 1 || count < 1 || end > m_count || otherStart < 1 || otherEnd > other->GetCount()) {
+  if (start < 1 || count < 1 || end > m_run.count || otherStart < 1 || otherEnd > other->GetCount()) {
     RaiseError(193);
     return 0;
   }
@@ -155,18 +155,18 @@ int32_t CFixedArray::CopyTo(IArrayInfo *other, int32_t start, int32_t count, int
   const bool backwards = other == this && otherStart > start;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t j = backwards ? count - 1 - i : i;
-    CVar::Assign(m_cells[start - 1 + j], *other->ElementAt(otherStart + j));
+    CVar::Assign(m_run.cells[start - 1 + j], *other->ElementAt(otherStart + j));
   }
   return count;
 }
 
 int32_t CFixedArray::FillRange(const CVar &value, int32_t start, int32_t count) {
   if (!CheckTwoDimensions()) return 0;
-  if (start < 1 || start > m_count || count < 1 || static_cast<int64_t>(start) - 1 + count > m_count) {
+  if (start < 1 || start > m_run.count || count < 1 || static_cast<int64_t>(start) - 1 + count > m_run.count) {
     RaiseError(193);
     return 0;
   }
-  for (int32_t i = start - 1; i < start - 1 + count; ++i) CVar::Assign(value, m_cells[i]);
+  for (int32_t i = start - 1; i < start - 1 + count; ++i) CVar::Assign(value, m_run.cells[i]);
   return count;
 }
 
@@ -177,12 +177,12 @@ int32_t CFixedArray::DeleteAt(int32_t k, int rowWise) {
   const int32_t rows = Rows(), columns = Columns(), length = RowLength();
   if (rowWise) {
     CopyStrided(k * length, (k - 1) * length, (rows - k) * length, 1);
-    ClearCells(m_cells, (rows - 1) * length, rows * length);
+    ClearCells(m_run.cells, (rows - 1) * length, rows * length);
   } else {
     for (int32_t row = 0; row < rows; ++row) {
       const int32_t base = row * columns;
       CopyStrided(base + k, base + k - 1, columns - k, 1);
-      ClearCells(m_cells, base + columns - 1, base + columns);
+      ClearCells(m_run.cells, base + columns - 1, base + columns);
     }
   }
   return 1;
@@ -193,12 +193,12 @@ int32_t CFixedArray::InsertAt(int32_t k, int rowWise) {
   const int32_t rows = Rows(), columns = Columns(), length = RowLength();
   if (rowWise) {
     CopyStrided(rows * length - length - 1, rows * length - 1, (rows - k) * length, -1);
-    ClearCells(m_cells, (k - 1) * length, k * length);
+    ClearCells(m_run.cells, (k - 1) * length, k * length);
   } else {
     for (int32_t row = 0; row < rows; ++row) {
       const int32_t base = row * columns;
       CopyStrided(base + columns - 2, base + columns - 1, columns - k, -1);
-      ClearCells(m_cells, base + k - 1, base + k);
+      ClearCells(m_run.cells, base + k - 1, base + k);
     }
   }
   return 1;
@@ -226,10 +226,10 @@ int32_t CFixedArray::SetCount(int32_t k) {
       }
       capacity = k;
     }
-    m_cells = Cells().Grow(m_cells, static_cast<uint32_t>(capacity));
+    m_run.cells = Cells().Grow(m_run.cells, static_cast<uint32_t>(capacity));
     m_capacity = static_cast<int32_t>(capacity);
   }
-  m_count = k;
+  m_run.count = k;
   m_dims[0] = k;
   m_strides[1] = static_cast<uint32_t>(k);
   return k;
@@ -237,19 +237,19 @@ int32_t CFixedArray::SetCount(int32_t k) {
 
 int32_t CFixedArray::Length(int32_t value, int set) {
   if (set) SetCount(value);
-  return m_count;
+  return m_run.count;
 }
 
 int32_t CFixedArray::Grow(int rowWise) {
   if (!CheckTwoDimensions()) return 0;
   const bool oneDimension = m_dims.size() == 1;
-  CVar *old = m_cells;
-  const int32_t oldCount = m_count, oldCapacity = m_capacity;
+  CVar *old = m_run.cells;
+  const int32_t oldCount = m_run.count, oldCapacity = m_capacity;
   if (rowWise) {
-    const int32_t grown[2] = {oneDimension ? m_count + 1 : m_dims[0], oneDimension ? 0 : m_dims[1] + 1};
+    const int32_t grown[2] = {oneDimension ? m_run.count + 1 : m_dims[0], oneDimension ? 0 : m_dims[1] + 1};
     if (!SetDimensions(oneDimension ? 1 : 2, grown)) return 0;
     ClearCells(old, oldCount, oldCapacity);  // what a shorter length left behind goes
-    Cells().Move(old, m_cells, static_cast<uint32_t>(oldCount));
+    Cells().Move(old, m_run.cells, static_cast<uint32_t>(oldCount));
     return oneDimension ? 1 : m_dims[0];
   }
   // A one-dimensional array becomes its elements in column 1 of as many rows
@@ -259,7 +259,7 @@ int32_t CFixedArray::Grow(int rowWise) {
   if (!SetDimensions(2, grown)) return 0;
   for (int32_t row = 0; row < oldRows; ++row)
     for (int32_t column = 0; column < oldColumns; ++column)
-      MoveCell(old[row * oldColumns + column], m_cells[row * (oldColumns + 1) + column]);
+      MoveCell(old[row * oldColumns + column], m_run.cells[row * (oldColumns + 1) + column]);
   Cells().Free(old);
   return oldRows;
 }
@@ -270,8 +270,8 @@ int32_t CFixedArray::Resize(int32_t rows, int32_t columns, int retain) {
     RaiseError(193);
     return 0;
   }
-  CVar *old = m_cells;
-  const int32_t oldCount = m_count, oldCapacity = m_capacity;
+  CVar *old = m_run.cells;
+  const int32_t oldCount = m_run.count, oldCapacity = m_capacity;
   // With retain, a one-dimensional array counts as one column of rows.
   const int32_t oldRows = Rows(), oldColumns = m_dims.size() == 1 ? 1 : m_dims[0];
   const int32_t shape[2] = {columns, rows};
@@ -281,20 +281,20 @@ int32_t CFixedArray::Resize(int32_t rows, int32_t columns, int retain) {
   if (retain && columns > 0) {
     for (int32_t row = 0; row < std::min(rows, oldRows); ++row)
       for (int32_t column = 0; column < std::min(columns, oldColumns); ++column)
-        MoveCell(old[row * oldColumns + column], m_cells[row * columns + column]);
+        MoveCell(old[row * oldColumns + column], m_run.cells[row * columns + column]);
     Cells().Free(old);
-  } else if (m_count < oldCount) {
-    for (int32_t i = 0; i < m_count; ++i) MoveCell(old[i], m_cells[i]);
+  } else if (m_run.count < oldCount) {
+    for (int32_t i = 0; i < m_run.count; ++i) MoveCell(old[i], m_run.cells[i]);
     Cells().Free(old);
   } else {
-    Cells().Move(old, m_cells, static_cast<uint32_t>(oldCount));
+    Cells().Move(old, m_run.cells, static_cast<uint32_t>(oldCount));
   }
-  return m_count;
+  return m_run.count;
 }
 
 bool CFixedArray::ShapeForRows(int32_t rows, int32_t columns) {
   if (m_dims.size() == 2 && m_dims[1] >= rows && m_dims[0] >= columns) return true;
-  CVar *old = m_cells;
+  CVar *old = m_run.cells;
   const int32_t shape[2] = {columns, rows};
   if (!SetDimensions(2, shape)) return false;
   Cells().Free(old);

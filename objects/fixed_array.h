@@ -40,12 +40,14 @@ class CFixedArray : public CSupports, public IIndex, public IArrayInfo {
   int LinearIndex(int count, const CVar *subscripts, uint32_t *position, uint32_t flags) override;
   void PutElement(uint32_t position, const CVar &value) override;
   void GetElement(uint32_t position, CVar &out) override;
+  // One subscript's stride is 1, whatever the dimensions.
+  const ElementRun *Elements() override { return &m_run; }
 
   // ---- IArrayInfo ----
-  int32_t GetCount() override { return m_count; }
+  int32_t GetCount() override { return m_run.count; }
   int32_t GetDimCount() override { return static_cast<int32_t>(m_dims.size()); }
   void GetDims(int32_t *out) override;
-  CVar *GetStorage() override { return m_cells; }
+  CVar *GetStorage() override { return m_run.cells; }
   CVar *ElementAt(int32_t k) override;
   const int32_t *GetDimList() override { return m_dims.data(); }
   void CopyStrided(int32_t from, int32_t to, int32_t count, int32_t step) override;
@@ -91,10 +93,11 @@ class CFixedArray : public CSupports, public IIndex, public IArrayInfo {
   // after an error that returned.
   bool ShapeForRows(int32_t rows, int32_t columns);
 
-  CVar *m_cells = nullptr;          // m_capacity cells from the cell-block allocator
+  // The cells (m_capacity of them, from the cell-block allocator) and the
+  // element count; the wrapper shows them to the interpreter.
+  ElementRun m_run;
   std::vector<uint32_t> m_strides;  // n + 1 entries: 1, then each times a dimension
   std::vector<int32_t> m_dims;      // innermost first
-  int32_t m_count = 0;
   int32_t m_capacity = 0;
   CAutoDispatch *m_wrapper = nullptr;  // not counted: the wrapper holds the array
 };

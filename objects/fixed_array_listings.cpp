@@ -106,8 +106,8 @@ int32_t CFixedArray::LoadDir(const char *patternText, const char *attributeText,
     if (!GetVolumeInformationA(root.empty() ? nullptr : root.c_str(), label, sizeof label, nullptr, nullptr, nullptr,
                                nullptr, 0))
       label[0] = '\0';
-    if (m_count == 0 && m_dims.size() == 1 && !SetCount(1)) return 0;
-    CVar::SetCString(m_cells[0], label);
+    if (m_run.count == 0 && m_dims.size() == 1 && !SetCount(1)) return 0;
+    CVar::SetCString(m_run.cells[0], label);
     return 1;
   }
 
@@ -131,7 +131,7 @@ int32_t CFixedArray::FillDirectoryRows(const char *pattern, uint32_t mask, bool 
   int32_t filled = 0;
   WalkEntries(pattern, mask, maskFilter, [&](const WIN32_FIND_DATAA &entry) {
     if (filled >= rows) return false;
-    FillEntryRow(&m_cells[filled * columns], entry, extended);
+    FillEntryRow(&m_run.cells[filled * columns], entry, extended);
     ++filled;
     return true;
   });
@@ -149,7 +149,7 @@ int32_t CFixedArray::LoadFieldList() {
   const int32_t columns = Columns();
   int32_t filled = 0;
   for (const CVar *field = fields.FirstVisibleField(); field && filled < count; field = fields.NextVisibleField()) {
-    CVar *row = &m_cells[filled * columns];
+    CVar *row = &m_run.cells[filled * columns];
     const bool logical = CVar::Flags(*field) & TF_LOGICAL;
     CVar::SetCString(row[0], fields.GetFieldRefName(*field).c_str());
     CVar::SetCString(row[1], GetValueTypeName(*field, true).substr(0, 1).c_str());

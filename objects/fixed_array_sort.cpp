@@ -48,13 +48,13 @@ struct SortEntry {
 
 int32_t CFixedArray::ScanRange(const CVar &value, int32_t start, int32_t count) {
   if (!CheckTwoDimensions()) return 0;
-  if (start < 1 || start > m_count || count < 0 || static_cast<int64_t>(start) - 1 + count > m_count) {
+  if (start < 1 || start > m_run.count || count < 0 || static_cast<int64_t>(start) - 1 + count > m_run.count) {
     RaiseError(193);
     return 0;
   }
   for (int32_t i = start - 1; i < start - 1 + count; ++i) {
-    if (!ShareValueClass(m_cells[i], value)) continue;
-    if (CompareValues(m_cells[i], value) == kCompareEqual) return i + 1;
+    if (!ShareValueClass(m_run.cells[i], value)) continue;
+    if (CompareValues(m_run.cells[i], value) == kCompareEqual) return i + 1;
   }
   return 0;
 }
@@ -66,7 +66,7 @@ int32_t CFixedArray::SortRows(int32_t start, int32_t count, int32_t order) {
     return 0;
   }
   const int32_t rows = Rows(), length = RowLength();
-  if (start < 1 || start > m_count || count < 0 || count > rows) {
+  if (start < 1 || start > m_run.count || count < 0 || count > rows) {
     RaiseError(193);
     return 0;
   }
@@ -81,7 +81,7 @@ int32_t CFixedArray::SortRows(int32_t start, int32_t count, int32_t order) {
     return 0;  // no room for the work table: nothing is done
   }
   for (int32_t row = firstRow; row < firstRow + count; ++row)
-    entries.push_back(SortEntry{row, &m_cells[row * length + column]});
+    entries.push_back(SortEntry{row, &m_run.cells[row * length + column]});
 
   const CVar &first = *entries.front().key;
   for (const SortEntry &entry : entries) {
@@ -113,7 +113,7 @@ int32_t CFixedArray::SortRows(int32_t start, int32_t count, int32_t order) {
   for (int32_t p = 0; p < count; ++p) {
     const int32_t target = firstRow + p, source = entries[p].row;
     if (source == target) continue;
-    std::swap_ranges(m_cells + source * length, m_cells + (source + 1) * length, m_cells + target * length);
+    std::swap_ranges(m_run.cells + source * length, m_run.cells + (source + 1) * length, m_run.cells + target * length);
     const int32_t moved = entryOfRow[target - firstRow];
     entries[moved].row = source;
     entryOfRow[source - firstRow] = moved;

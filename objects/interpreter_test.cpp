@@ -4,7 +4,10 @@
 // them.
 #include "script/vm/interpreter.h"
 
+#include "foundation/dispatch.h"
+#include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
+#include "platform/mfc/supports.h"
 #include "script/vm/call_frames.h"
 #include "script/vm/calls.h"
 #include "script/vm/name_lookup.h"
@@ -76,6 +79,103 @@ TEST_F(Interpreter, ALoopSeesTheNameChangesOfTheCallsItMakes) {
   EXPECT_EQ(Run("amount = 1; for (i = 0; i < 3; i++) { ? amount; changeNames() }"),
             "         1\n       250\n         1\n");
   EXPECT_TRUE(changeNames.moved);
+}
+
+// An instruction that finds a member by name keeps the handle it found; the
+// objects it meets next may be others, of other shapes, freed and made
+// again, or have lost the member, and it must find each one's member as it
+// is now. `dropX()` deletes the member x of the object in `o`.
+TEST_F(Interpreter, AMemberInstructionMeetsEachObjectAsItIsNow) {
+  struct CDropX : INativeFunction {
+    int16_t name = InternNameCopy("dropX");
+    CDropX() { DefineNativeFunction(name, this); }
+    ~CDropX() override { UndefineNativeFunction(name, this); }
+    void Call(int, CVar &result, ISupports *) override {
+      const CVar &o = *GetNameEntry(InternNameCopy("o")).variable;
+      uint32_t handle = 0;
+      if (o.w12.obj.dispatch->FindMember(InternNameCopy("x"), &handle, 0))
+        GetInterfaceAs<IBDispatchBag>(o.w0.object, IID_IBDispatchBag)->DeleteMember(handle);
+      CVar::SetLogical(result, 0);
+    }
+  } dropX;
+  const char *const shapes =
+      "class A { this.x = \"A\" }\n"
+      "class B { this.y = 0; this.x = \"B\" }\n"
+      "a = new A()\n"
+      "b = new B()\n";
+  const struct {
+    const char *what;
+    std::string source;
+    std::string printed;
+  } cases[] = {
+      {"objects of other classes and shapes at one site",
+       std::string(shapes) +
+           "o = new Object()\no.z = 0\no.w = 0\no.x = \"O\"\n"
+           "function get(p) { return p.x }\n"
+           "? get(a), get(b), get(o), get(a)\n",
+       "A B O A\n"},
+      {"a member replaced by a method at its call site",
+       "function twice() { return this.v * 2 }\n"
+       "o = new Object()\no.v = 4\no.go = 1\n"
+       "for (i = 0; i < 2; i++) { try { ? o.go() } catch (Exception e) { ? e.code }; o.go = twice }\n",
+       "       163\n         8\n"},
+      {"each object freed and another made, of another shape every other time",
+       "for (i = 0; i < 4; i++) { p = new Object(); if (i % 2 == 1) p.pad = 0; p.x = i; ? p.x }\n",
+       "         0\n         1\n         2\n         3\n"},
+      {"a member deleted between two reads at one site",
+       "o = new Object()\no.x = 1\n"
+       "for (i = 0; i < 2; i++) { try { ? o.x } catch (Exception e) { ? e.code }; dropX() }\n",
+       "         1\n       167\n"},
+      {"a member deleted between two assignments at one site",
+       "o = new Object()\nfor (i = 0; i < 3; i++) { dropX(); o.x = i }\n? o.x\n",
+       "         2\n"},
+      {"a member that refuses assignment, at one site",
+       "a = new Array()\n"
+       "for (i = 0; i < 2; i++) { try { a.dimensions = i } catch (Exception e) { ? e.code } }\n? a.dimensions\n",
+       "       282\n       282\n         1\n"},
+      {"a `with` block over objects of other shapes",
+       std::string(shapes) +
+           "for (i = 0; i < 4; i++) { if (i % 2 == 0) q = a; else q = b; with (q) { ? x } }\n",
+       "A\nB\nA\nB\n"},
+      {"a `with` name that is a member of one object and a variable for the other",
+       std::string(shapes) +
+           "y = \"var\"\n"
+           "for (i = 0; i < 4; i++) { if (i % 2 == 0) q = a; else q = b; with (q) { ? y } }\n",
+       "var\n         0\nvar\n         0\n"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(RunProgram(c.source), c.printed) << c.what;
+}
+
+// `a[i]` of an array with one whole-number index is read inside the loop
+// when the element is a number or logical; every other element, index or
+// object takes the look-up, and both read alike.
+TEST_F(Interpreter, AnElementReadsAlikeInsideTheLoopAndThroughTheLookUp) {
+  const char *const filled =
+      "a = new Array()\na.add(7)\na.add(2.5)\na.add(true)\na.add(\"text\")\n";
+  const struct {
+    const char *what;
+    std::string source;
+    std::string printed;
+  } cases[] = {
+      {"numbers, a logical and a string", std::string(filled) + "? a[0], a[1], a[2], a[3]\n",
+       "         7          2.50 true text\n"},
+      {"an index before the first or past the last",
+       std::string(filled) +
+           "for (i = -1; i < 6; i += 5) { try { ? a[i] } catch (Exception e) { ? e.code } }\n",
+       "       193\n       193\n"},
+      {"an index that is not a whole number", std::string(filled) + "? a[1.7]\n", "         2.50\n"},
+      {"the array's last reference on the stack",
+       "function fresh() { b = new Array(); b.add(41); return b }\n? fresh()[0] + 1\n", "        42\n"},
+      {"an array that grows between reads",
+       "g = new Array()\nfor (i = 0; i < 3; i++) { g.add(i * 10); ? g[i] }\n",
+       "         0\n        10\n        20\n"},
+      {"one index into two dimensions", "m = new Array(2, 3)\nm[1, 2] = 9\n? m[1, 2], m[5], m[0]\n",
+       "         9          9 false\n"},
+      {"an element of an object without a run", "o = new Object()\no[1] = 5\n? o[1]\n", "         5\n"},
+      {"an element that is a function, bound to the array",
+       "function twice(n) { return n * 2 }\na = new Array()\na.add(twice)\n? a[0](4)\n", "         8\n"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(RunProgram(c.source), c.printed) << c.what;
 }
 
 TEST_F(Interpreter, ANameIsAFieldFirstThenAVariableThenAFunction) {

@@ -6,6 +6,8 @@
 // wrapper by property identifier (`IProperties`).
 #pragma once
 
+#include "foundation/dispatch.h"
+
 #include <cstdint>
 
 class ISupports;
@@ -19,6 +21,9 @@ class IIndex {
   virtual int LinearIndex(int count, const CVar *subscripts, uint32_t *position, uint32_t flags) = 0;
   virtual void PutElement(uint32_t position, const CVar &value) = 0;
   virtual void GetElement(uint32_t position, CVar &out) = 0;
+  // The elements as one run when one subscript i addresses position i, for
+  // the wrapper to show (see IBDispatch::Elements); null when they are not.
+  virtual const ElementRun *Elements() { return nullptr; }
 
  protected:
   ~IIndex() = default;

@@ -33,6 +33,7 @@
 #include "script/vm/command_strings.h"
 #include "script/vm/conversions.h"
 #include "foundation/interpreter_exceptions.h"
+#include "script/vm/member_sites.h"
 #include "script/vm/name_lookup.h"
 #include "script/vm/object_model_access.h"
 #include "script/vm/operators.h"
@@ -633,20 +634,62 @@ pushVarRefDefined: {
   CHECK_STOP(OP_PUSH_VAR_REF_DEFINED);
 }
 
-  // Members and elements, always out of line: called from here rather than
-  // through Step's switch.
-pushMemberRef:
+  // Members of an object whose member this instruction found before (its
+  // site holds the handle): the reference is made here, and a value is read
+  // out of line without the look-up. Everything else, and elements, out of
+  // line from here rather than through Step's switch.
+pushMemberRef: {
+  CVar &top = sp[-1];
+  if (top.tag == TAG_OBJECT && !top.w12.obj.member) {
+    if (const uint32_t handle = SiteMember(MemberSiteAt(ip), top.w12.obj.dispatch, SignedW(1))) {
+      MakeMemberRef(top, handle);
+      NEXT(OP_PUSH_MEMBER_REF);
+    }
+  }
   SLOW(MemberRef(SignedW(1), W(2)));
   CHECK_STOP(OP_PUSH_MEMBER_REF);
-pushMemberValue:
+}
+pushMemberValue: {
+  CVar &top = sp[-1];
+  if (top.tag == TAG_OBJECT && !top.w12.obj.member) {
+    if (const uint32_t handle = SiteMember(MemberSiteAt(ip), top.w12.obj.dispatch, SignedW(1))) {
+      MakeMemberRef(top, handle);
+      SLOW(FetchMemberValue(Top()));
+      CHECK_STOP(OP_PUSH_MEMBER_VALUE);
+    }
+  }
   SLOW(MemberValue(SignedW(1), W(2)));
   CHECK_STOP(OP_PUSH_MEMBER_VALUE);
+}
 pushElementRef:
   SLOW(ElementRef(true));
   CHECK_STOP(OP_PUSH_ELEMENT_REF);
-pushElementValue:
+pushElementValue: {
+  // One whole-number index into an object that shows its elements as one
+  // run, whose element holds a number or logical: read here, as the element
+  // look-up and the member fetch would copy it.
+  const CVar &index = sp[-2];
+  CVar &object = sp[-3];
+  if (sp[-1].w0.n == 1 && index.tag == TAG_INT && object.tag == TAG_OBJECT && !object.w12.obj.member) {
+    const ElementRun *elements = object.w12.obj.dispatch->Elements();
+    const int32_t i = index.w0.n;
+    if (elements && i >= 0 && i < elements->count) {
+      const CVar &element = elements->cells[i];
+      if (element.tag == TAG_INT || element.tag == TAG_FLOAT || element.tag == TAG_LOGICAL) {
+        const CVar value = element;  // before the object's reference goes
+        sp -= 2;                     // the count and the index hold no references
+        SLOW(CVar::Release(Top()));
+        CVar &top = sp[-1];
+        top = value;
+        top.marks = 0;
+        top.readOnly = 0;
+        CHECK_STOP(OP_PUSH_ELEMENT_VALUE);
+      }
+    }
+  }
   SLOW(ElementRef(false));
   CHECK_STOP(OP_PUSH_ELEMENT_VALUE);
+}
 
   // ---- Jumps and statement ends ----
 jump:
@@ -784,7 +827,10 @@ assign:
     if (W(2)) END_STATEMENT(OP_ASSIGN, 3);
     NEXT(OP_ASSIGN);
   }
-  SLOW(AssignOp(W(1)));
+  if (!W(1) && sp[-2].tag == TAG_OBJECT && sp[-2].w12.obj.member && sp[-1].tag != TAG_OBJECT)
+    SLOW(AssignToMember());
+  else
+    SLOW(AssignOp(W(1)));
   if (W(2)) END_STATEMENT(OP_ASSIGN, 3);
   CHECK_STOP(OP_ASSIGN);
 #define INCREMENT(opcode)                                                                               \

@@ -11,6 +11,7 @@
 #include "script/compiler/variable_area.h"
 #include "script/vm/call_frames.h"
 #include "script/vm/conversions.h"
+#include "script/vm/member_sites.h"
 #include "script/vm/object_model_access.h"
 #include "script/vm/value_stack.h"
 #include "script/vm/vm_errors.h"
@@ -75,14 +76,8 @@ class CIndexList {
   std::vector<CVar> m_reversed;
 };
 
-// Makes the object-kind cell a reference to member `handle` of its object;
-// the cell keeps its reference of the object.
-void MakeMemberRef(CVar &cell, uint32_t handle) {
-  cell.tag = TAG_OBJECT;
-  cell.w12.obj.member = handle;
-  cell.record = nullptr;
-  cell.marks = 0;
-}
+// The member site of the instruction running.
+MemberSite &SiteOfInstruction() { return MemberSiteAt(Registers().ip); }
 
 }  // namespace
 
@@ -122,11 +117,11 @@ bool FetchMemberValue(CVar &cell) {
       throw;
     }
     if ((cell.tag == TAG_CODEBLOCK || cell.tag == TAG_FUNCTION) && !cell.w12.bound.object) {
-      owner->AddRef();
-      cell.w12.bound.object = owner;
+      cell.w12.bound.object = owner;  // the owner's reference moves to the code
       cell.w12.bound.dispatch = dispatch;
+    } else {
+      owner->Release();
     }
-    owner->Release();
   }
   return CVar::Flags(cell) & TF_HOLDS_OBJECT;
 }
@@ -237,18 +232,27 @@ void MemberRef(int16_t name, uint16_t forCall) {
   // A date or string value is assigned through its class's object, as a
   // `with` statement on it assigns.
   if (!FetchMemberValue(top)) RaiseTypeError(kExpectObject);
-  uint32_t handle = 0;
-  if (!DispatchOf(top)->FindMember(name, &handle, forCall ? 0 : kFindCreate)) RaiseUndefined(name);
+  const uint32_t handle = FindMemberAt(SiteOfInstruction(), DispatchOf(top), name, forCall ? 0 : kFindCreate);
+  if (!handle) RaiseUndefined(name);
   MakeMemberRef(top, handle);
 }
 
 void MemberValue(int16_t name, uint16_t forCall) {
   CVar &top = Top();
   if (!FetchMemberValue(top)) RaiseTypeError(kExpectObject);
-  uint32_t handle = 0;
-  if (!DispatchOf(top)->FindMember(name, &handle, forCall ? kFindForCall : 0)) RaiseUndefined(name);
+  const uint32_t handle = FindMemberAt(SiteOfInstruction(), DispatchOf(top), name, forCall ? kFindForCall : 0);
+  if (!handle) RaiseUndefined(name);
   MakeMemberRef(top, handle);
   FetchMemberValue(top);
+}
+
+void AssignToMember() {
+  CVar &target = Below(1);
+  target.w12.obj.dispatch->PutValue(target.w12.obj.member, Top());
+  DropTop();
+  ISupports *owner = target.w0.object;  // the member reference's hold on its object
+  --Registers().sp;
+  owner->Release();
 }
 
 // ---- Names inside `with` ----
@@ -260,9 +264,7 @@ uint32_t FindWithMember(int16_t name, uint32_t flags) {
   CVar *slot = PushValueSlot();
   CopyValue(*slot, WithCell());
   if (!FetchMemberValue(*slot)) RaiseTypeError(kExpectObject);
-  uint32_t handle = 0;
-  if (!DispatchOf(*slot)->FindMember(name, &handle, flags)) return 0;
-  return handle;
+  return FindMemberAt(SiteOfInstruction(), DispatchOf(*slot), name, flags);
 }
 }  // namespace
 

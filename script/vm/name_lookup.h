@@ -31,6 +31,14 @@ CVar *ResolveNameReference(CVar &cell);
 void SetVariableNameRef(CVar &cell, int16_t name);
 inline bool IsVariableNameRef(const CVar &cell) { return cell.tag == TAG_NAMEREF && cell.w12.nameRef.isVariable; }
 inline int16_t NameRefId(const CVar &cell) { return static_cast<int16_t>(cell.w0.n & 0xFFFF); }
+// Makes the object-kind cell a reference to member `handle` of its object;
+// the cell keeps its reference of the object.
+inline void MakeMemberRef(CVar &cell, uint32_t handle) {
+  cell.tag = TAG_OBJECT;
+  cell.w12.obj.member = handle;
+  cell.record = nullptr;
+  cell.marks = 0;
+}
 // A function reference to the name, bound to no object. Inline: every call
 // of a function by name pushes one.
 inline void SetFunctionName(CVar &cell, int16_t name) {
@@ -54,6 +62,10 @@ void PushNameRef(int16_t name);                             // OP_PUSH_NAME_REF
 void DerefTop();                                            // OP_DEREF
 void MemberRef(int16_t name, uint16_t forCall);             // OP_PUSH_MEMBER_REF
 void MemberValue(int16_t name, uint16_t forCall);           // OP_PUSH_MEMBER_VALUE
+// OP_ASSIGN of a statement whose target is a member reference and whose value
+// is no object (an object may need its new parent told): the member's object
+// stores the value with every check, then both cells go.
+void AssignToMember();
 void WithNameRef(int16_t name);                             // OP_PUSH_WITH_NAME_REF
 void WithNameValue(int16_t name, uint16_t forCall);         // OP_PUSH_WITH_NAME_VALUE
 void WithBegin();                                           // OP_WITH_BEGIN

@@ -1,0 +1,49 @@
+// The member handles that instructions finding a member by name were given,
+// kept per instruction so that running it again skips the look-up. An entry
+// holds only while the object's member table is in the state it was found
+// in (its version), for the same name under the same name table; anything
+// else is a miss and the full look-up runs. Memory only: code and object
+// files carry nothing of it.
+#pragma once
+
+#include "foundation/dispatch.h"
+#include "foundation/name_table.h"
+
+#include <cstdint>
+
+struct MemberSite {
+  uint64_t version = 0;  // 0: empty (no object with answers kept has it)
+  uint32_t nameTable = 0;
+  int16_t name = 0;
+  uint32_t handle = 0;
+};
+
+// Instructions share entries by their address; a shared entry is only
+// overwritten, never wrong, as it names everything its answer depends on.
+constexpr uintptr_t kMemberSiteCount = 1024;
+extern MemberSite theMemberSites[kMemberSiteCount];
+
+inline MemberSite &MemberSiteAt(const uint16_t *instruction) {
+  return theMemberSites[(reinterpret_cast<uintptr_t>(instruction) >> 1) & (kMemberSiteCount - 1)];
+}
+
+// The handle the site holds for member `name` of `object`; 0 when it holds
+// none (no member handle is 0).
+inline uint32_t SiteMember(const MemberSite &site, IBDispatch *object, int16_t name) {
+  return site.version == object->MemberTableVersion() && site.name == name &&
+                 site.nameTable == CFixedName::tablesMade
+             ? site.handle
+             : 0;
+}
+
+// Finds the member as `FindMember` does, through the site when it holds it
+// and keeping what it found there otherwise; 0 when there is no such member.
+inline uint32_t FindMemberAt(MemberSite &site, IBDispatch *object, int16_t name, uint32_t flags) {
+  if (uint32_t handle = SiteMember(site, object, name)) return handle;
+  uint32_t handle = 0;
+  if (!object->FindMember(name, &handle, flags)) return 0;
+  // The version after the look-up: one that made the member changed it.
+  if (uint64_t version = object->MemberTableVersion())
+    site = MemberSite{version, CFixedName::tablesMade, name, handle};
+  return handle;
+}
