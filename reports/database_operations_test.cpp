@@ -204,11 +204,15 @@ TEST_F(DatabaseOperationsTest, ACopyReplacesATableOnlyWhenAsked) {
 }
 
 // The Database's statement operation runs one statement on it: executeSQL
-// changes a table; with an answer request the answer is saved into a table
-// of the database's own folder.
+// changes a table (a parameter marker in its text is refused, not bound to
+// nothing); with an answer request the answer is saved into a table of the
+// database's own folder.
 TEST_F(DatabaseOperationsTest, TheStatementOperationChangesATableOrSavesTheAnswer) {
   RunCases({
       {"? d.executeSQL(\"update items set age = 4 where name = 'Saw'\")", "true\n"},
+      {"use :stock:items; go 2; ? age; use", "         4\n"},
+      // A marker has no value to take: nobody can fill the statement's params.
+      {"d.executeSQL(\"update items set age = :n\")", Error(378, "n")},
       {"use :stock:items; go 2; ? age; use", "         4\n"},
   });
   IDatabase *database = DatabaseOf(Object("d"));
