@@ -67,7 +67,7 @@ class SessionDatabasesTest : public ValueRuntimeTest {
   // Whether a table of the current session's directory opens in area 0.
   static bool CustomerOpens() {
     TableRequest request;
-    if (!ParseTableOpenName("customer", request)) return false;
+    if (!ParseTableOpenName("customer", request, kKoralFileType, 0, kChooseTableTitle)) return false;
     const bool opened = OpenTableInArea(request, 0, 0, -1, false) == 0;
     if (opened) CloseWorkArea(0);
     return opened;
