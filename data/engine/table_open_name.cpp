@@ -157,7 +157,8 @@ bool ProbeTable(const TableRequest &request, int32_t &status, uint16_t openFlags
 
 int DefaultTableFileType() { return DefaultTableType() == kParadoxTableType ? kParadoxFileType : kKoralFileType; }
 
-bool ParseTableOpenName(const std::string &name, TableRequest &request, int fileType, uint32_t flags, uint32_t titleId) {
+bool ParseTableOpenName(const std::string &name, TableRequest &request, int fileType, uint32_t flags,
+                        uint32_t titleId) {
   CWorkAreaContext &context = CurrentContext();
   std::string databaseName;
   std::string table;
@@ -207,8 +208,9 @@ bool ParseTableOpenName(const std::string &name, TableRequest &request, int file
     }
   }
 
-  request.tableName = database && !database->standard ? table
-                                                   : NormalizeTableFileName(context, database, table, fileType, flags);
+  request.tableName = database && !database->standard
+                          ? table
+                          : NormalizeTableFileName(context, database, table, fileType, flags);
   if (!database || database->standard || !named) {
     const int32_t type = TableTypeFromExtension(request.tableName);
     if (type != kUnknownTableType) request.tableType = type;
