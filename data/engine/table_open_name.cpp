@@ -137,14 +137,14 @@ SessionDatabase *OpenDatabaseByName(const std::string &name, const std::string &
   return nullptr;
 }
 
-bool ProbeTable(const TableRequest &spec, int32_t &status, uint16_t openFlags, bool raise) {
-  const SessionDatabase *database = spec.database ? spec.database : CurrentContext().currentDatabase;
+bool ProbeTable(const TableRequest &request, int32_t &status, uint16_t openFlags, bool raise) {
+  const SessionDatabase *database = request.database ? request.database : CurrentContext().currentDatabase;
   ENGHandle cursor = 0;
   const uint16_t shareMode = (openFlags & kOpenExclusive) ? 1 : 0;
   const char *driverType =
-      !database || database->standard ? (spec.tableType == kParadoxTableType ? "PARADOX" : "KORAL") : nullptr;
-  TemporaryCallbackDriver keys(spec.tableName);
-  const uint16_t result = OpenTableCursorWithCharset(database ? database->handle : 0, spec.tableName.c_str(),
+      !database || database->standard ? (request.tableType == kParadoxTableType ? "PARADOX" : "KORAL") : nullptr;
+  TemporaryCallbackDriver keys(request.tableName);
+  const uint16_t result = OpenTableCursorWithCharset(database ? database->handle : 0, request.tableName.c_str(),
                                                      driverType, kProbeQuiet, 1, shareMode, 2, &cursor);
   if (cursor) EngineCloseHandle(&cursor);
   const bool missing = IsOneOf(result, kMissingResults) || (result >> 8) == 0x2C;
@@ -157,7 +157,8 @@ bool ProbeTable(const TableRequest &spec, int32_t &status, uint16_t openFlags, b
 
 int DefaultTableFileType() { return DefaultTableType() == kParadoxTableType ? kParadoxFileType : kKoralFileType; }
 
-bool ParseTableOpenName(const std::string &name, TableRequest &spec, int fileType, uint32_t flags, uint32_t titleId) {
+bool ParseTableOpenName(const std::string &name, TableRequest &request, int fileType, uint32_t flags,
+                        uint32_t titleId) {
   CWorkAreaContext &context = CurrentContext();
   std::string databaseName;
   std::string table;
@@ -166,16 +167,16 @@ bool ParseTableOpenName(const std::string &name, TableRequest &spec, int fileTyp
   bool named = !databaseName.empty();
   SessionDatabase *database = named ? NamedDatabase(context, databaseName) : context.currentDatabase;
   if (named && !database) return false;
-  spec.databaseName = named || !database ? databaseName : database->name;
+  request.databaseName = named || !database ? databaseName : database->name;
   auto useDefaultDatabase = [&] {
     database = DefaultDatabase(context);
-    spec.databaseName = database ? database->name : std::string();
+    request.databaseName = database ? database->name : std::string();
   };
   if (database && !database->standard) {
     if (flags & kTableNameFileOnly)
       useDefaultDatabase();
     else
-      spec.tableType = kServerTableType;
+      request.tableType = kServerTableType;
   }
 
   const bool pattern = table.empty() || table.find_first_of("*?") != std::string::npos;
@@ -191,8 +192,8 @@ bool ParseTableOpenName(const std::string &name, TableRequest &spec, int fileTyp
     } else if (flags & kResolveWrite) {
       const int style = (flags & kResolveSaveConfirm) ? kFileDialogSaveConfirm : kFileDialogSave;
       if (!RunFileDialog(chosen, start, fileType, titleId, style)) return false;
-      spec.tableName = chosen.Text();
-      spec.database = database;
+      request.tableName = chosen.Text();
+      request.database = database;
       return true;
     } else {
       if (!RunFileDialog(chosen, start, fileType, titleId, kFileDialogOpen)) return false;
@@ -202,24 +203,25 @@ bool ParseTableOpenName(const std::string &name, TableRequest &spec, int fileTyp
       named = !databaseName.empty();
       database = named ? NamedDatabase(context, databaseName) : DefaultDatabase(context);
       if (named && !database) return false;
-      spec.databaseName = named || !database ? databaseName : database->name;
-      if (database && !database->standard) spec.tableType = kServerTableType;
+      request.databaseName = named || !database ? databaseName : database->name;
+      if (database && !database->standard) request.tableType = kServerTableType;
     }
   }
 
-  spec.tableName = database && !database->standard ? table
-                                                   : NormalizeTableFileName(context, database, table, fileType, flags);
+  request.tableName = database && !database->standard
+                          ? table
+                          : NormalizeTableFileName(context, database, table, fileType, flags);
   if (!database || database->standard || !named) {
-    const int32_t type = TableTypeFromExtension(spec.tableName);
-    if (type != kUnknownTableType) spec.tableType = type;
-    if (spec.tableType != kServerTableType && database && !database->standard) useDefaultDatabase();
+    const int32_t type = TableTypeFromExtension(request.tableName);
+    if (type != kUnknownTableType) request.tableType = type;
+    if (request.tableType != kServerTableType && database && !database->standard) useDefaultDatabase();
   }
-  spec.database = database;
+  request.database = database;
 
   // A server's table is asked about here; a file's, by the normaliser.
   if ((flags & kResolveWrite) && !pattern && database && !database->standard && GetRuntimeSettings().safety) {
     int32_t status = 0;
-    if (ProbeTable(spec, status, kProbeOpenFlags, false) && !AskSaveFile(spec.tableName, false)) return false;
+    if (ProbeTable(request, status, kProbeOpenFlags, false) && !AskSaveFile(request.tableName, false)) return false;
   }
-  return !spec.tableName.empty();
+  return !request.tableName.empty();
 }

@@ -108,13 +108,13 @@ int DefaultTableFileType();
 // over only when the user agrees while safety is on. False when no table
 // name results, the dialog or the question was cancelled, or the database
 // cannot be had.
-bool ParseTableOpenName(const std::string &name, TableRequest &spec, int fileType, uint32_t flags,
+bool ParseTableOpenName(const std::string &name, TableRequest &request, int fileType, uint32_t flags,
                         uint32_t titleId);
 // Whether the request's table is there: opened quietly with the open flags
 // (kOpenExclusive decides the share mode), status 1 not found, 2 there, 3
 // there but not to be had (0 any other refusal); with raise, 1 and 3 raise
 // the engine's error.
-bool ProbeTable(const TableRequest &spec, int32_t &status, uint16_t openFlags, bool raise);
+bool ProbeTable(const TableRequest &request, int32_t &status, uint16_t openFlags, bool raise);
 
 // ---- Field references ----
 // The alias of the reference's table ("" when its slot has no driver).
