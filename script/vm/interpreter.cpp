@@ -815,11 +815,9 @@ pushFuncRef:
   NEXT(OP_PUSH_FUNC_REF);
 call:
   SAVE();
-  if (EnterScriptFunction()) {
-    LOAD();
-    goto stopTest;
-  }
-  goto step;
+  if (!EnterScriptFunction()) CallOp();
+  LOAD();
+  goto stopTest;
 returnValue:
   SAVE();
   if (ReturnFromScriptFunction(true, W(1))) {
