@@ -45,7 +45,6 @@ void MakeRoom() {
   ++stack.count;
 }
 
-
 // The topmost entry for the name above the nearest frame mark.
 SaveEntry *FindInFrame(int16_t name) {
   SaveEntry *entry = stack.count ? stack.top : nullptr;

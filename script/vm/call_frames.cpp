@@ -143,15 +143,6 @@ void BuildCallArguments(int16_t holderName, int argc, bool ownScope) {
                                            argumentsName.Id());
 }
 
-void BuildCallArguments(int16_t holderName, int argc) {
-  static CFixedName lengthName("length"), argumentsName("arguments");
-  CVar *variable = EnsureVariable(holderName);
-  ObjectModelAccess().BuildArgumentsObject(*variable, argc, Registers().fp->returnTop, lengthName.Id(),
-                                           argumentsName.Id());
-}
-
-
-
 void PlanCallName(CallPlan &plan, int16_t procName) {
   const CallName &name = CallNameOf(procName);
   plan.nameTable = CFixedName::tablesMade;

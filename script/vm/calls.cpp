@@ -370,7 +370,6 @@ void BindParameterNames(const int16_t *names, int n, bool unsaved) {
   }
 }
 
-
 CVar *ResolveArgumentValue(CVar &argument, bool binding) {
   CVar *cell = &argument;
   if (argument.tag == TAG_NAMEREF) {

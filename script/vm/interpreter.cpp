@@ -1,12 +1,13 @@
 // The dispatch loop: a handler per common opcode, each ending in a jump to
 // the next instruction's handler, and one switch (Step) for the others. Each
 // handler is a few lines; the slow paths live in files of their own (names
-// and members, operators, calls, try blocks, code blocks). After a handler
-// IP moves on by the opcode's advance from the opcode table; the handlers
-// whose advance is 0 set IP themselves. The loop allocates nothing as it
-// goes: values live in the stack's cells, frames in the frame table, and
-// only an operation whose result is new storage (a new string, an object)
-// allocates it.
+// and members, operators, calls, try blocks, code blocks); calls and returns
+// between script functions in one block are made here, by the fast path of
+// script_calls.h. After a handler IP moves on by the opcode's advance from
+// the opcode table; the handlers whose advance is 0 set IP themselves. The
+// loop allocates nothing as it goes: values live in the stack's cells,
+// frames in the frame table, and only an operation whose result is new
+// storage (a new string, an object) allocates it.
 #include "script/vm/interpreter.h"
 
 #include "foundation/runtime_mode.h"
@@ -852,18 +853,17 @@ preIncDec: INCREMENT(OP_PRE_INCDEC)
 postIncDec: INCREMENT(OP_POST_INCDEC)
 
   // ---- Calls and returns between script functions ----
+  // The register set is the truth while a call or return runs (it pushes or
+  // pops a frame and may raise); one the fast path leaves alone goes through
+  // Step.
 pushFuncRef:
   SetFunctionName(*PUSH(), SignedW(1));
   NEXT(OP_PUSH_FUNC_REF);
-  // The register set is the truth while they run (they push and pop frames
-  // and may raise); a call or return they leave alone goes through Step.
 call:
   SAVE();
-  if (EnterScriptFunction()) {
-    LOAD();
-    goto stopTest;
-  }
-  goto step;
+  if (!EnterScriptFunction()) CallOp();
+  LOAD();
+  goto stopTest;
 returnValue:
   SAVE();
   if (ReturnFromScriptFunction(true, W(1))) {

@@ -184,7 +184,8 @@ VELMO_IN_LOOP bool BindPlainParameters(const CallPlan &plan, CVar *arguments, in
 // errors a call can meet before its frame exists.
 VELMO_IN_LOOP bool EnterScriptFunction() {
   InterpreterRegisters &r = Registers();
-  if (ValueStackRoom() < kCallStackReserve) return false;
+  // What the callee is comes first: a native function or a method of a
+  // built-in class leaves here at once.
   const int argc = r.sp[-1].w0.n;
   if (argc > kMaxCallArguments) return false;
   CVar &callee = r.sp[-2 - argc];
@@ -192,7 +193,7 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
   const auto name = static_cast<int16_t>(callee.w0.n & 0xFFFF);
   if (name < 0) return false;
   auto *definition = static_cast<ProcRecord *>(GetNameEntry(name).function);
-  if (!definition || definition->kind != kProcFunction) return false;
+  if (!definition || definition->kind != kProcFunction || ValueStackRoom() < kCallStackReserve) return false;
   const CallPlan &plan = definition->plan;
   LoadedProgram *program = definition->program;
   const int16_t blockCount = program ? program->BlockCount() : 1;
