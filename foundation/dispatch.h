@@ -28,6 +28,19 @@ struct ElementRun {
   int32_t count = 0;
 };
 
+// A slot flag of a property bag: the member is protected, so reading or
+// writing it asks whether the object is in its privileged state.
+constexpr uint32_t kSlotProtected = 0x800;
+
+// The value cells of an object's own members (a property bag's slots): the
+// member with handle kHandleBagSlot OR s, for s below `count`, keeps its
+// value in `values[s]` with its slot flags in `flags[s]`.
+struct MemberCells {
+  CVar *values = nullptr;
+  const uint32_t *flags = nullptr;
+  int32_t count = 0;
+};
+
 class IBDispatch {
  public:
   // Finds the member with `key` (a name id, sign-extended), creating it with
@@ -78,6 +91,10 @@ class IBDispatch {
   // one whole number i from 0 to the count less 1 reads cell i: the reader
   // may read them there. Null otherwise (the elements are looked up).
   const ElementRun *Elements() const { return m_elements; }
+  // The cells of the object's own members when `GetValue` of one that is
+  // not protected copies its cell as CVar::Assign does; null when members
+  // are read through GetValue alone.
+  const MemberCells *OwnMemberCells() const { return m_memberCells; }
 
  protected:
   ~IBDispatch() = default;
@@ -89,12 +106,14 @@ class IBDispatch {
   void KeepMemberAnswers() { m_memberTableVersion = ++versionsGiven; }
   void StopKeepingMemberAnswers() { m_memberTableVersion = 0; }
   void ShowElements(const ElementRun *elements) { m_elements = elements; }
+  void ShowMemberCells(const MemberCells *cells) { m_memberCells = cells; }
 
  private:
   // Script objects live on the interpreter's one thread.
   static inline uint64_t versionsGiven = 0;
   uint64_t m_memberTableVersion = 0;
   const ElementRun *m_elements = nullptr;
+  const MemberCells *m_memberCells = nullptr;
 };
 
 class IBDispatchBag {

@@ -95,17 +95,18 @@ int CBDispatchBag::FindElement(int, const CVar *indexes, uint32_t *handle, uint3
 uint32_t CBDispatchBag::AddSlot(uint32_t flags) {
   // A handle keeps the slot number in 15 bits: a further slot would take the
   // handle of slot 0.
-  if (m_slotCount > static_cast<int32_t>(kHandleSlotMask)) RaiseError(192);
-  if (m_slotCount == m_capacity) {
+  if (m_cells.count > static_cast<int32_t>(kHandleSlotMask)) RaiseError(192);
+  if (m_cells.count == m_capacity) {
     int32_t capacity = m_capacity ? m_capacity * 2 : 4;
     IAllocBlockVars *allocator = GetVarBlockAllocator();
-    m_values = m_values ? allocator->Grow(m_values, capacity) : allocator->Alloc(capacity);
+    m_cells.values = m_cells.values ? allocator->Grow(m_cells.values, capacity) : allocator->Alloc(capacity);
     m_capacity = capacity;
   }
   m_slotFlags.push_back((flags & ~kFindCreate) | kSlotPresent);
+  m_cells.flags = m_slotFlags.data();
   m_slotFlags2.push_back(0);
-  CVar::Init(m_values[m_slotCount]);
-  return static_cast<uint32_t>(m_slotCount++);
+  CVar::Init(m_cells.values[m_cells.count]);
+  return static_cast<uint32_t>(m_cells.count++);
 }
 
 // ---- Values ----
@@ -113,7 +114,7 @@ void CBDispatchBag::GetValue(uint32_t handle, CVar &cell) {
   uint32_t slot = SlotOf(handle);
   CheckAccess(slot);  // protection is tested before the released state
   CheckNotReleased();
-  CVar::Assign(m_values[slot], cell);
+  CVar::Assign(m_cells.values[slot], cell);
 }
 
 void CBDispatchBag::PutValue(uint32_t handle, const CVar &cell) {
@@ -121,21 +122,21 @@ void CBDispatchBag::PutValue(uint32_t handle, const CVar &cell) {
   CheckNotReleased();
   CheckAccess(slot);
   if ((m_slotFlags[slot] & kSlotReadOnly) || (m_slotFlags2[slot] & kSlot2ReadOnlyAtRunTime)) RaiseError(282);
-  CVar::Assign(cell, m_values[slot]);
+  CVar::Assign(cell, m_cells.values[slot]);
   NotifyIfAdvised(0);
 }
 
 void CBDispatchBag::PutValueRaw(uint32_t handle, const CVar &cell) {
   uint32_t slot = SlotOf(handle);
   CheckNotReleased();
-  CVar::Assign(cell, m_values[slot]);
+  CVar::Assign(cell, m_cells.values[slot]);
   NotifyIfAdvised(0);
 }
 
 void CBDispatchBag::DeleteMember(uint32_t handle) {
   uint32_t slot = SlotOf(handle);
   CheckNotReleased();  // a released bag has no values left to release
-  CVar::Clear(m_values[slot]);
+  CVar::Clear(m_cells.values[slot]);
   m_slotFlags[slot] = (m_slotFlags[slot] & kSlotPresent) | kSlotDeleted;
   NewMemberTableVersion();
 }
@@ -193,9 +194,9 @@ void CBDispatchBag::DetachNotifier() {
 }
 
 void CBDispatchBag::FreeValues() {
-  CVar *values = m_values;
-  m_values = nullptr;
-  m_slotCount = 0;
+  CVar *values = m_cells.values;
+  m_cells.values = nullptr;
+  m_cells.count = 0;
   m_capacity = 0;
   if (values) GetVarBlockAllocator()->Free(values);
 }

@@ -22,7 +22,6 @@ constexpr uint32_t kSlotPresent = 0x4;
 constexpr uint32_t kSlotDeleted = 0x10;
 constexpr uint32_t kSlotWritten = 0x40;
 constexpr uint32_t kSlotUnchanged = 0x80;
-constexpr uint32_t kSlotProtected = 0x800;
 constexpr uint32_t kSlotContainedObject = 0x10000;
 constexpr uint32_t kSlotStringMember = 0x80000;
 // Slot flags 2 (second word).
@@ -75,7 +74,7 @@ class CBDispatchBag : public CSupports, public IBDispatch, public IBDispatchBag 
 
   // Set when slot flags were changed through IBDispatchBag.
   int IsDirty() const { return m_dirty; }
-  int32_t SlotCount() const { return m_slotCount; }
+  int32_t SlotCount() const { return m_cells.count; }
   int32_t ValueCapacity() const { return m_capacity; }
   // The member map, from member keys to handles, deleted members included.
   const std::map<int32_t, uint32_t> &Members() const { return m_members; }
@@ -84,6 +83,9 @@ class CBDispatchBag : public CSupports, public IBDispatch, public IBDispatchBag 
  protected:
   int IsPrivileged() const { return m_privileged; }
   void MarkDirty() { m_dirty = 1; }
+  // For a class whose GetValue of a slot's handle is the bag's: readers may
+  // read the slots' cells themselves (see IBDispatch::OwnMemberCells).
+  void ShowOwnMemberCells() { ShowMemberCells(&m_cells); }
   // Sends the owner-gone notice to the notifier's subscribers and hands the
   // notifier to the deferred release queue.
   void DetachNotifier();
@@ -109,9 +111,10 @@ class CBDispatchBag : public CSupports, public IBDispatch, public IBDispatchBag 
   int m_released = 0;
   std::vector<uint32_t> m_slotFlags;
   std::vector<uint32_t> m_slotFlags2;
-  int32_t m_slotCount = 0;
   int32_t m_capacity = 0;
-  CVar *m_values = nullptr;  // from the cell allocator
+  // The slots' values (m_capacity cells from the cell allocator), flags
+  // (m_slotFlags' own) and count.
+  MemberCells m_cells;
   int16_t m_classId;
   std::string m_classFile;
   int m_dirty = 0;
@@ -120,7 +123,10 @@ class CBDispatchBag : public CSupports, public IBDispatch, public IBDispatchBag 
 
 // The class of plain script objects (new Object() and the script's Object
 // class); it behaves as a bag in every operation.
-class CBDispatchBagDebug : public CBDispatchBag {};
+class CBDispatchBagDebug : public CBDispatchBag {
+ public:
+  CBDispatchBagDebug() { ShowOwnMemberCells(); }
+};
 
 // "Object::Object", the constructor of the Object class (built-in, variable
 // arguments): a new plain object with a reference for the caller; more than

@@ -194,6 +194,30 @@ TEST_F(BagTest, EveryChangeToTheMemberTableGivesAVersionNeverSeenBefore) {
   EXPECT_EQ(bag->MemberTableVersion(), 0u);
 }
 
+// A plain object shows the interpreter its slots' cells (read there when
+// the member is not protected) as they move with the bag's growth; a bag of
+// another class shows none unless its GetValue of a slot is the bag's, and a
+// closed bag has none left to show.
+TEST_F(BagTest, APlainObjectShowsItsMemberCellsWhileItHasThem) {
+  const MemberCells *cells = bag->OwnMemberCells();
+  ASSERT_NE(cells, nullptr);
+  const uint32_t a = Member("a");
+  Put(a, 1);
+  for (int i = 0; i < 9; ++i) Member(("m" + std::to_string(i)).c_str());
+  const uint32_t slot = a - kHandleBagSlot;
+  EXPECT_EQ(cells->count, bag->SlotCount());
+  EXPECT_EQ(cells->values[slot].tag, TAG_INT);
+  EXPECT_EQ(cells->values[slot].w0.n, 1);
+  EXPECT_EQ(cells->flags[slot], bag->GetSlotFlags(a));
+  bag->ProtectMember(InternNameCopy("a"));
+  EXPECT_NE(cells->flags[slot] & kSlotProtected, 0u);
+  CBDispatchBag *other = new CBDispatchBag;
+  EXPECT_EQ(other->OwnMemberCells(), nullptr);
+  other->Release();
+  bag->Close();
+  EXPECT_EQ(cells->count, 0);
+}
+
 // A bag made where a freed one lay (the allocator reuses addresses) has a
 // version of its own, so what was kept for the freed one cannot pass for it.
 TEST_F(BagTest, ABagMadeAtAFreedBagsAddressHasAnotherVersion) {

@@ -84,20 +84,26 @@ TEST_F(Interpreter, ALoopSeesTheNameChangesOfTheCallsItMakes) {
 // An instruction that finds a member by name keeps the handle it found; the
 // objects it meets next may be others, of other shapes, freed and made
 // again, or have lost the member, and it must find each one's member as it
-// is now. `dropX()` deletes the member x of the object in `o`.
+// is now. `dropX()` deletes the member x of the object in `o`, and
+// `protectX()` protects it (which leaves the handle as it was).
 TEST_F(Interpreter, AMemberInstructionMeetsEachObjectAsItIsNow) {
-  struct CDropX : INativeFunction {
-    int16_t name = InternNameCopy("dropX");
-    CDropX() { DefineNativeFunction(name, this); }
-    ~CDropX() override { UndefineNativeFunction(name, this); }
+  struct CChangeX : INativeFunction {
+    int16_t name;
+    bool drop;
+    CChangeX(const char *text, bool dropIt) : name(InternNameCopy(text)), drop(dropIt) {
+      DefineNativeFunction(name, this);
+    }
+    ~CChangeX() override { UndefineNativeFunction(name, this); }
     void Call(int, CVar &result, ISupports *) override {
       const CVar &o = *GetNameEntry(InternNameCopy("o")).variable;
       uint32_t handle = 0;
-      if (o.w12.obj.dispatch->FindMember(InternNameCopy("x"), &handle, 0))
+      if (!drop)
+        o.w12.obj.dispatch->ProtectMember(InternNameCopy("x"));
+      else if (o.w12.obj.dispatch->FindMember(InternNameCopy("x"), &handle, 0))
         GetInterfaceAs<IBDispatchBag>(o.w0.object, IID_IBDispatchBag)->DeleteMember(handle);
       CVar::SetLogical(result, 0);
     }
-  } dropX;
+  } dropX("dropX", true), protectX("protectX", false);
   const char *const shapes =
       "class A { this.x = \"A\" }\n"
       "class B { this.y = 0; this.x = \"B\" }\n"
@@ -129,6 +135,18 @@ TEST_F(Interpreter, AMemberInstructionMeetsEachObjectAsItIsNow) {
       {"a member deleted between two assignments at one site",
        "o = new Object()\nfor (i = 0; i < 3; i++) { dropX(); o.x = i }\n? o.x\n",
        "         2\n"},
+      {"a member protected between two reads at one site",
+       "o = new Object()\no.x = 1\n"
+       "for (i = 0; i < 2; i++) { try { ? o.x } catch (Exception e) { ? e.code }; protectX() }\n",
+       "         1\n       374\n"},
+      {"a member whose value changes kind between reads at one site",
+       "o = new Object()\nv = new Array()\nv.add(3)\nv.add(1.5)\nv.add(\"s\")\nv.add(false)\n"
+       "for (i = 0; i < 4; i++) { o.x = v[i]; ? o.x }\n",
+       "         3\n         1.50\ns\nfalse\n"},
+      {"the object's last reference on the stack the second time",
+       "function pick(n) { var t = q; if (n == 1) q = 0; return t }\n"
+       "q = new Object()\nq.x = 3\nfor (i = 0; i < 2; i++) ? pick(i).x + 1\n",
+       "         4\n         4\n"},
       {"a member that refuses assignment, at one site",
        "a = new Array()\n"
        "for (i = 0; i < 2; i++) { try { a.dimensions = i } catch (Exception e) { ? e.code } }\n? a.dimensions\n",

@@ -175,6 +175,7 @@ COle2AutoDispatch::COle2AutoDispatch(IDispatch *dispatch, const CLSID &clsid)
       m_locale(LOCALE_USER_DEFAULT) {
   NativeObject()->Release();  // the wrapper's reference is the link's only one
   StopKeepingMemberAnswers();  // the server's names are asked for, and a call's member is pending
+  ShowMemberCells(nullptr);    // its values are the server's
 }
 
 void *COle2AutoDispatch::GetInterface(int id) {

@@ -508,6 +508,22 @@ inline void CheckRoom(const uint16_t *ip, CVar *sp, int countdown) {
 // A fresh top cell on the loop's stack.
 #define PUSH() (CheckRoom(ip, sp, countdown), NewTopCell(sp))
 
+// A value that CVar::Assign copies into a fresh cell as its bytes.
+inline bool IsPlainNumberOrLogical(const CVar &cell) {
+  return cell.tag == TAG_INT || cell.tag == TAG_FLOAT || cell.tag == TAG_LOGICAL;
+}
+// The object cell on top gives way to a number or logical read from the
+// object, as CVar::Assign copies it into a fresh cell. The value is taken
+// first: the cell's hold on the object may be the last.
+#define TOP_OBJECT_BECOMES(cell)                                      \
+  do {                                                                \
+    const CVar value = (cell);                                        \
+    SLOW(if (ISupports *held = Top().w0.object) held->Release());    \
+    sp[-1] = value;                                                   \
+    sp[-1].marks = 0;                                                 \
+    sp[-1].readOnly = 0;                                              \
+  } while (0)
+
 inline bool BothIntegers(const CVar &left, const CVar &right) {
   return left.tag == TAG_INT && right.tag == TAG_INT;
 }
@@ -637,8 +653,10 @@ pushVarRefDefined: {
 
   // Members of an object whose member this instruction found before (its
   // site holds the handle): the reference is made here, and a value is read
-  // out of line without the look-up. Everything else, and elements, out of
-  // line from here rather than through Step's switch.
+  // here when the object shows its member cells and the member is neither
+  // protected nor anything but a number or logical, else out of line
+  // without the look-up. Everything else out of line from here rather than
+  // through Step's switch.
 pushMemberRef: {
   CVar &top = sp[-1];
   if (top.tag == TAG_OBJECT && !top.w12.obj.member) {
@@ -654,6 +672,13 @@ pushMemberValue: {
   CVar &top = sp[-1];
   if (top.tag == TAG_OBJECT && !top.w12.obj.member) {
     if (const uint32_t handle = SiteMember(MemberSiteAt(ip), top.w12.obj.dispatch, SignedW(1))) {
+      const MemberCells *cells = top.w12.obj.dispatch->OwnMemberCells();
+      const uint32_t slot = handle - kHandleBagSlot;  // past the slots unless a slot's handle
+      if (cells && slot < static_cast<uint32_t>(cells->count) && !(cells->flags[slot] & kSlotProtected) &&
+          IsPlainNumberOrLogical(cells->values[slot])) {
+        TOP_OBJECT_BECOMES(cells->values[slot]);
+        CHECK_STOP(OP_PUSH_MEMBER_VALUE);
+      }
       MakeMemberRef(top, handle);
       SLOW(FetchMemberValue(Top()));
       CHECK_STOP(OP_PUSH_MEMBER_VALUE);
@@ -674,18 +699,10 @@ pushElementValue: {
   if (sp[-1].w0.n == 1 && index.tag == TAG_INT && object.tag == TAG_OBJECT && !object.w12.obj.member) {
     const ElementRun *elements = object.w12.obj.dispatch->Elements();
     const int32_t i = index.w0.n;
-    if (elements && i >= 0 && i < elements->count) {
-      const CVar &element = elements->cells[i];
-      if (element.tag == TAG_INT || element.tag == TAG_FLOAT || element.tag == TAG_LOGICAL) {
-        const CVar value = element;  // before the object's reference goes
-        sp -= 2;                     // the count and the index hold no references
-        SLOW(CVar::Release(Top()));
-        CVar &top = sp[-1];
-        top = value;
-        top.marks = 0;
-        top.readOnly = 0;
-        CHECK_STOP(OP_PUSH_ELEMENT_VALUE);
-      }
+    if (elements && i >= 0 && i < elements->count && IsPlainNumberOrLogical(elements->cells[i])) {
+      sp -= 2;  // the count and the index hold no references
+      TOP_OBJECT_BECOMES(elements->cells[i]);
+      CHECK_STOP(OP_PUSH_ELEMENT_VALUE);
     }
   }
   SLOW(ElementRef(false));
