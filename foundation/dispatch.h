@@ -41,6 +41,16 @@ struct MemberCells {
   int32_t count = 0;
 };
 
+// A number never given before, for a member table's state (see
+// IBDispatch::MemberTableVersion). Script objects live on the interpreter's
+// one thread.
+inline uint64_t memberVersionsGiven = 0;
+inline uint64_t NewMemberVersion() { return ++memberVersionsGiven; }
+
+// Member handles below this are a class's own members (see
+// IBDispatch::ClassMembersVersion).
+constexpr uint32_t kHandleClassMemberEnd = 0x10000;
+
 class IBDispatch {
  public:
   // Finds the member with `key` (a name id, sign-extended), creating it with
@@ -87,6 +97,10 @@ class IBDispatch {
   // given before, also to another object later made at the same address; 0
   // is an object whose answers may change without notice.
   uint64_t MemberTableVersion() const { return m_memberTableVersion; }
+  // While not 0, a handle below kHandleClassMemberEnd that `FindMember` gives
+  // for a key is the class's answer: every object with this number gives it,
+  // whatever its own members (a class's declared members come first).
+  uint64_t ClassMembersVersion() const { return m_classMembersVersion; }
   // The object's elements when it keeps them as one run and `obj[i]` with
   // one whole number i from 0 to the count less 1 reads cell i: the reader
   // may read them there. Null otherwise (the elements are looked up).
@@ -101,17 +115,17 @@ class IBDispatch {
   // For implementers whose answers follow their own member table: a new
   // number after each change to it (none while the answers are not kept).
   void NewMemberTableVersion() {
-    if (m_memberTableVersion) m_memberTableVersion = ++versionsGiven;
+    if (m_memberTableVersion) m_memberTableVersion = NewMemberVersion();
   }
-  void KeepMemberAnswers() { m_memberTableVersion = ++versionsGiven; }
+  void KeepMemberAnswers() { m_memberTableVersion = NewMemberVersion(); }
+  void SetClassMembersVersion(uint64_t version) { m_classMembersVersion = version; }
   void StopKeepingMemberAnswers() { m_memberTableVersion = 0; }
   void ShowElements(const ElementRun *elements) { m_elements = elements; }
   void ShowMemberCells(const MemberCells *cells) { m_memberCells = cells; }
 
  private:
-  // Script objects live on the interpreter's one thread.
-  static inline uint64_t versionsGiven = 0;
   uint64_t m_memberTableVersion = 0;
+  uint64_t m_classMembersVersion = 0;
   const ElementRun *m_elements = nullptr;
   const MemberCells *m_memberCells = nullptr;
 };

@@ -28,6 +28,7 @@ CAutoDispatch::CAutoDispatch(ISupports *native, CDispatchMap &map, CAutoDispatch
     : m_map(map), m_native(native), m_nativeLink(nativeLink) {
   SetClassId(map.classId);
   ShowOwnMemberCells();  // a bag slot's value is the bag's
+  SetClassMembersVersion(map.version);  // the class map is asked first
   // Every string and date value has a wrapper: a wrapper allocates nothing of
   // its own until a script or the designer changes one of its code members,
   // protections or run-time flags.

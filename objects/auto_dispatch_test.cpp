@@ -1,6 +1,7 @@
 #include "objects/auto_dispatch.h"
 
 #include "foundation/resource_library.h"
+#include "objects/dispatch_bag.h"
 #include "objects/dispatch_helpers.h"
 #include "objects/gadget_test_class.h"
 #include "foundation/interface_ids.h"
@@ -9,6 +10,7 @@
 #include "foundation/var.h"
 #include "foundation/memory_block.h"
 #include "tests/support/foundation/runtime_error_capture.h"
+#include "script/vm/member_sites.h"
 #include "tests/support/objects/value_runtime.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +80,27 @@ TEST_F(WrapperTest, IsABagOfTheClassThatForwardsTheRestToTheNativeObject) {
   EXPECT_EQ(dispatch->FindMember(InternNameCopy("extra"), &handle, 0), 0);
   ASSERT_EQ(dispatch->FindMember(InternNameCopy("extra"), &handle, kFindCreate), 1);
   EXPECT_EQ(handle, kHandleBagSlot) << "a name the class does not declare is a bag member";
+}
+
+// A member the class declares is the same handle on every wrapper of the
+// class, so one instruction's site serves them all (a string's or date's
+// wrapper is made for each value); a wrapper's own bag member serves only
+// that wrapper, and no other class's object shares the class's entry.
+TEST_F(WrapperTest, AClassMemberKeptAtASiteServesEveryWrapperOfTheClass) {
+  Gadget *second = new Gadget;
+  ISupports *secondFace = second->ScriptObject();
+  IBDispatch *other = GetIBDispatch(secondFace);
+  const int16_t twice = InternNameCopy("twice"), extra = InternNameCopy("extra");
+  MemberSite classSite, ownSite;
+  ASSERT_EQ(FindMemberAt(classSite, dispatch, twice, 0), 0x8000u);
+  ASSERT_EQ(FindMemberAt(ownSite, dispatch, extra, kFindCreate), kHandleBagSlot);
+  EXPECT_EQ(SiteMember(classSite, other, twice), 0x8000u);
+  EXPECT_EQ(SiteMember(ownSite, other, extra), 0u);
+  CBDispatchBag *bag = new CBDispatchBagDebug;
+  EXPECT_EQ(SiteMember(classSite, bag, twice), 0u);
+  bag->Release();
+  secondFace->Release();
+  second->Release();
 }
 
 TEST_F(WrapperTest, EveryValueTypeTravelsBetweenCellAndAccessor) {

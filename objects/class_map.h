@@ -5,6 +5,7 @@
 // the native functions declared for the methods. A map lives until exit.
 #pragma once
 
+#include "foundation/dispatch.h"
 #include "objects/class_descriptor.h"
 
 #include <cstdint>
@@ -19,6 +20,9 @@ constexpr uint32_t kHandleIndexMask = 0x7FFF;
 
 struct CDispatchMap {
   std::unordered_map<int32_t, uint32_t> members;  // member name id to handle
+  // The map's own number among member tables: its members are fixed for
+  // its life (see IBDispatch::ClassMembersVersion).
+  uint64_t version = NewMemberVersion();
   const ClassDescriptor *descriptor = nullptr;
   int16_t propertyCount = 0;
   int16_t methodCount = 0;

@@ -147,6 +147,11 @@ TEST_F(Interpreter, AMemberInstructionMeetsEachObjectAsItIsNow) {
        "function pick(n) { var t = q; if (n == 1) q = 0; return t }\n"
        "q = new Object()\nq.x = 3\nfor (i = 0; i < 2; i++) ? pick(i).x + 1\n",
        "         4\n         4\n"},
+      {"members of each value's class, of another class and an object's own, of one name at one site",
+       "o = new Object()\no.length = 7\na = new Array()\na.add(1)\n"
+       "v = new Array()\nv.add(\"ab\")\nv.add(o)\nv.add(a)\nv.add(\"xyz\")\n"
+       "for (i = 0; i < 4; i++) { p = v[i]; ? p.length }\n",
+       "         2\n         7\n         1\n         3\n"},
       {"a member that refuses assignment, at one site",
        "a = new Array()\n"
        "for (i = 0; i < 2; i++) { try { a.dimensions = i } catch (Exception e) { ? e.code } }\n? a.dimensions\n",

@@ -68,6 +68,7 @@ VBXVALUE RawOfFloat(float value) {
 CVBDispatch::CVBDispatch(ISupports *control)
     : CAutoDispatch(control, VBControlMap()),
       m_control(GetInterfaceAs<IVBControl>(control, IID_IVBControl)) {
+  SetClassMembersVersion(0);  // every control's own members come before the shared map's
   auto cls = static_cast<HVBXCLASS>(control->GetInterface(IID_VBControlClassHandle));
   LPMODEL model = VBXGetClassModel(cls);
   const int properties = VBXGetClassNumProps(cls);

@@ -1,9 +1,10 @@
 // The member handles that instructions finding a member by name were given,
 // kept per instruction so that running it again skips the look-up. An entry
 // holds only while the object's member table is in the state it was found
-// in (its version), for the same name under the same name table; anything
-// else is a miss and the full look-up runs. Memory only: code and object
-// files carry nothing of it.
+// in (its version), or, for a member its class declares, for objects of that
+// class (the class's version), and for the same name under the same name
+// table; anything else is a miss and the full look-up runs. Memory only:
+// code and object files carry nothing of it.
 #pragma once
 
 #include "foundation/dispatch.h"
@@ -15,6 +16,7 @@ struct MemberSite {
   uint64_t version = 0;  // 0: empty (no object with answers kept has it)
   uint32_t nameTable = 0;
   int16_t name = 0;
+  bool byClass = false;  // `version` is a class's: the handle serves every object of it
   uint32_t handle = 0;
 };
 
@@ -30,10 +32,9 @@ inline MemberSite &MemberSiteAt(const uint16_t *instruction) {
 // The handle the site holds for member `name` of `object`; 0 when it holds
 // none (no member handle is 0).
 inline uint32_t SiteMember(const MemberSite &site, IBDispatch *object, int16_t name) {
-  return site.version == object->MemberTableVersion() && site.name == name &&
-                 site.nameTable == CFixedName::tablesMade
-             ? site.handle
-             : 0;
+  const uint64_t version = site.byClass ? object->ClassMembersVersion() : object->MemberTableVersion();
+  return site.version == version && site.name == name && site.nameTable == CFixedName::tablesMade ? site.handle
+                                                                                                  : 0;
 }
 
 // Finds the member as `FindMember` does, through the site when it holds it
@@ -42,8 +43,12 @@ inline uint32_t FindMemberAt(MemberSite &site, IBDispatch *object, int16_t name,
   if (uint32_t handle = SiteMember(site, object, name)) return handle;
   uint32_t handle = 0;
   if (!object->FindMember(name, &handle, flags)) return 0;
-  // The version after the look-up: one that made the member changed it.
-  if (uint64_t version = object->MemberTableVersion())
-    site = MemberSite{version, CFixedName::tablesMade, name, handle};
+  // A class's member serves every object of the class (a string's or date's
+  // object is made for each value); else the version after the look-up: one
+  // that made the member changed it.
+  if (uint64_t version = object->ClassMembersVersion(); version && handle < kHandleClassMemberEnd)
+    site = MemberSite{version, CFixedName::tablesMade, name, true, handle};
+  else if (uint64_t version = object->MemberTableVersion())
+    site = MemberSite{version, CFixedName::tablesMade, name, false, handle};
   return handle;
 }
