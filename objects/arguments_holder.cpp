@@ -45,6 +45,10 @@ void CopyNumber(const CVar &source, CVar &value) {
 
 }  // namespace
 
+// Every named call goes through the steps of a takeover or of a new holder:
+// those marked always_inline are written once here and inlined into the two
+// builders at the end of the file, which only this file calls.
+
 void *CArgumentsHolder::operator new(size_t size) {
   static_assert(sizeof(CArgumentsHolder) >= sizeof(FreeBlock));
   FreeBlock *block = freeHolders;
@@ -75,7 +79,7 @@ void CArgumentsHolder::StartCapture(int argc) {
   m_captured.block = argc <= kInlineArguments ? nullptr : GetVarBlockAllocator()->Alloc(static_cast<uint32_t>(argc));
 }
 
-void CArgumentsHolder::Capture(const CVar *arguments) {
+[[gnu::always_inline]] inline void CArgumentsHolder::Capture(const CVar *arguments) {
   CVar *values = m_captured.Values();
   for (; m_captured.taken < m_captured.count; ++m_captured.taken) {
     const CVar &argument = arguments[m_captured.taken];
@@ -90,7 +94,7 @@ void CArgumentsHolder::Capture(const CVar *arguments) {
   }
 }
 
-bool CArgumentsHolder::TakeOverNumbers(int argc, const CVar *arguments) {
+[[gnu::always_inline]] inline bool CArgumentsHolder::TakeOverNumbers(int argc, const CVar *arguments) {
   if (argc > kInlineArguments || m_captured.block) return false;
   const CVar *sources[kInlineArguments];
   for (int i = 0; i < argc; ++i) {
@@ -120,7 +124,7 @@ bool CArgumentsHolder::IsFresh() const {
          !IsPrivileged() && !IsDirty() && !bag->CBDispatchBag::IsReleased();
 }
 
-CArgumentsHolder *CArgumentsHolder::Reusable(const CVar &variable) {
+[[gnu::always_inline]] inline CArgumentsHolder *CArgumentsHolder::Reusable(const CVar &variable) {
   if (variable.tag != TAG_OBJECT || variable.w12.obj.member || variable.readOnly || (variable.marks & kMarkWatched))
     return nullptr;
   ISupports *object = variable.w0.object;
@@ -140,7 +144,7 @@ int32_t CArgumentsHolder::Release() {
   return 0;
 }
 
-CArgumentsHolder *CArgumentsHolder::Make(int argc, int16_t lengthName, int16_t argumentsName) {
+[[gnu::always_inline]] inline CArgumentsHolder *CArgumentsHolder::Make(int argc, int16_t lengthName, int16_t argumentsName) {
   CArgumentsHolder *holder = spareHolder;
   spareHolder = nullptr;
   if (!holder || spareTable != CFixedName::tablesMade) {
@@ -154,7 +158,7 @@ CArgumentsHolder *CArgumentsHolder::Make(int argc, int16_t lengthName, int16_t a
   return holder;
 }
 
-void CArgumentsHolder::TakeOver(int argc, const CVar *arguments) {
+[[gnu::always_inline]] inline void CArgumentsHolder::TakeOver(int argc, const CVar *arguments) {
   if (TakeOverNumbers(argc, arguments)) return;
   Captured previous = m_captured;
   StartCapture(argc);
@@ -271,11 +275,13 @@ void CArgumentsHolder::SetSlotFlags2(uint32_t handle, uint32_t flags) {
   CBDispatchBag::SetSlotFlags2(handle, flags);
 }
 
-void BuildArgumentsHolder(CVar &variable, int argc, const CVar *arguments, int16_t lengthName, int16_t argumentsName) {
-  if (CArgumentsHolder *previous = CArgumentsHolder::Reusable(variable)) {
-    previous->TakeOver(argc, arguments);
-    return;
-  }
+namespace {
+
+// The variable comes to hold a new holder of the call. Kept apart from the
+// takeover, which nearly every call of a plain function goes through: the
+// steps of a new holder inlined with it would cost that one too.
+[[gnu::noinline]] void BuildNewArgumentsHolder(CVar &variable, int argc, const CVar *arguments, int16_t lengthName,
+                                               int16_t argumentsName) {
   CArgumentsHolder *holder = CArgumentsHolder::Make(argc, lengthName, argumentsName);
   try {
     holder->Capture(arguments);
@@ -304,4 +310,14 @@ void BuildArgumentsHolder(CVar &variable, int argc, const CVar *arguments, int16
     throw;
   }
   CVar::Release(cell);
+}
+
+}  // namespace
+
+void BuildArgumentsHolder(CVar &variable, int argc, const CVar *arguments, int16_t lengthName, int16_t argumentsName) {
+  if (CArgumentsHolder *previous = CArgumentsHolder::Reusable(variable)) {
+    previous->TakeOver(argc, arguments);
+    return;
+  }
+  BuildNewArgumentsHolder(variable, argc, arguments, lengthName, argumentsName);
 }

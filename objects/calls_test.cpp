@@ -229,7 +229,8 @@ TEST_F(Calls, CodeBlocksRunWithParametersAndAValue) {
 // an error's position is the callee's line and an ignored error goes on in
 // the callee, a callee sees its caller's privates, recursion crosses
 // save-stack blocks, returns pass through finally blocks and exceptions
-// through frames, a method binds `this` and takes a variable by reference.
+// through frames, a method binds `this` and takes a variable by reference,
+// a method reference keeps its object as `this`.
 // Every name the calls hid has its variable back afterwards.
 TEST_F(Calls, CallsBetweenScriptFunctionsKeepTheGeneralPathsRules) {
   struct Case {
@@ -264,6 +265,13 @@ TEST_F(Calls, CallsBetweenScriptFunctionsKeepTheGeneralPathsRules) {
       {"class Counter {\n  this.x = 10\n  function bar(i) { i = i + 1; return this.x + i }\n}\n"
        "o = new Counter()\ns = 1\n? o.bar(s), s, o.bar(5)\n",
        "        12          2         16\n", IDCANCEL},
+      // A method kept as a function reference outlives the object's own
+      // name, and `this` comes back to each method after a method of
+      // another object returns.
+      {"class A {\n  this.x = 1\n  function get(i) { return this.x + i }\n}\n"
+       "class B {\n  this.x = 100\n  function call(a) { v = a.get(1); return v + this.x }\n}\n"
+       "a = new A()\nf = a.get\na = null\nb = new B()\n? f(2), b.call(new A()), f(3)\n",
+       "         3        102          4\n", IDCANCEL},
   };
   const int16_t hidden[] = {InternNameCopy("n"), InternNameCopy("p"), ThisNameId()};
   const int32_t saved = SaveStackCount();

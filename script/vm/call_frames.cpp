@@ -51,8 +51,16 @@ void BindThis(CallFrame &frame, const CVar &thisObject, ISupports *form) {
   NameEntry &entry = GetNameEntry(ThisNameId());
   entry.variable = AllocVarCell();
   entry.flags[0] = kNameOwnsCell;
-  CVar::SetObject(*entry.variable, thisObject.w0.object);  // a fresh cell: nothing to convert or notify
+  // A fresh cell takes the object and the interface `thisObject` carries:
+  // nothing to convert, notify or ask the object for.
   IBDispatch *dispatch = thisObject.w12.obj.dispatch;
+  CVar &cell = *entry.variable;
+  thisObject.w0.object->AddRef();
+  cell.w0.object = thisObject.w0.object;
+  cell.w12.obj.dispatch = dispatch;
+  cell.w12.obj.member = 0;
+  cell.record = nullptr;
+  cell.tag = TAG_OBJECT;
   frame.privilege = dispatch->EnterPrivileged();
   // The method runs in its object's work-area context; the one it replaces
   // is current again when the frame goes.

@@ -112,14 +112,17 @@ VELMO_IN_LOOP void PublishFrameArguments() {
 // The cell that shows a bound object to the frame's push as `this`: the
 // object with its dispatch interface; null when it has none (the call binds
 // no `this`). The caller holds the object meanwhile.
-inline const CVar *ThisCellOf(ISupports *object, CVar &cell) {
-  IBDispatch *dispatch = object ? GetInterfaceAs<IBDispatch>(object, IID_IBDispatch) : nullptr;
-  if (!dispatch) return nullptr;
+inline const CVar *ThisCell(ISupports *object, IBDispatch *dispatch, CVar &cell) {
+  if (!object || !dispatch) return nullptr;
   cell = CVar{};
   cell.tag = TAG_OBJECT;
   cell.w0.object = object;
   cell.w12.obj.dispatch = dispatch;
   return &cell;
+}
+// The same for an object known only by itself: its interface is asked for.
+inline const CVar *ThisCellOf(ISupports *object, CVar &cell) {
+  return ThisCell(object, object ? GetInterfaceAs<IBDispatch>(object, IID_IBDispatch) : nullptr, cell);
 }
 
 // Opens the scope of the frame just pushed: a save-stack frame mark, `this`
@@ -222,8 +225,10 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
     r.programFile = definition->fileName;
     ++r.callDepth;
     WriteCallFrame(argc, true, plan.frameSize);
+    // A function reference bound to an object carries the object's
+    // interface (asked for when it was bound): it is not asked for again.
     CVar thisCell;
-    OpenCallScope(ThisCellOf(calleeValue.w12.bound.object, thisCell));
+    OpenCallScope(ThisCell(calleeValue.w12.bound.object, calleeValue.w12.bound.dispatch, thisCell));
     // The caller's pin serves the callee: the return finds the same block
     // current and leaves the pin as it is.
     r.fp->unpinned = true;
