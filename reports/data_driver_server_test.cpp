@@ -93,7 +93,7 @@ TEST_F(PgDataDriverTest, ATableIsCreatedWithItsChecksAndNeverOverAnExistingOne) 
   ASSERT_TRUE(driver->CreateTable(t)) << driver->ErrorText();
   Sql("INSERT INTO \"Odd \"\"Name\"\"\" (id, qty) VALUES (1, 5)");
   EXPECT_EQ(Sql("SELECT id, qty, \"Note's\" FROM \"Odd \"\"Name\"\"\""), (std::vector<std::string>{"1|5|it's new"}));
-  EXPECT_NE(RunSqlStatement(shop->handle, "INSERT INTO \"Odd \"\"Name\"\"\" (id, qty) VALUES (2, 101)"), 0);
+  EXPECT_NE(ExecuteSqlText(shop->handle, "INSERT INTO \"Odd \"\"Name\"\"\" (id, qty) VALUES (2, 101)"), 0);
   EXPECT_EQ(Sql("SELECT count(*) FROM \"Odd \"\"Name\"\"\""), (std::vector<std::string>{"1"})) << "101 is above the maximum";
 
   // The name is taken: the server's refusal is the answer, and the old table keeps its rows.
@@ -131,7 +131,7 @@ TEST_F(PgDataDriverTest, AStructureOnAServerDatabaseCreatesItsTable) {
   EXPECT_EQ(Sql("SELECT data_type || ' ' || coalesce(character_maximum_length, 0) FROM information_schema.columns"
                 " WHERE table_name = 'items' ORDER BY ordinal_position"),
             (std::vector<std::string>{"integer 0", "character varying 12"}));
-  EXPECT_NE(RunSqlStatement(CurrentContext().databasesByName["SHOP"]->handle, "INSERT INTO items (id) VALUES (7)"), 0)
+  EXPECT_NE(ExecuteSqlText(CurrentContext().databasesByName["SHOP"]->handle, "INSERT INTO items (id) VALUES (7)"), 0)
       << "the key is unique";
   PendingRuntimeError() = {};
 }
@@ -166,7 +166,7 @@ TEST_F(PgDataDriverTest, AnAlterAddsAColumnAndReplacesAChangedBound) {
   t.columnInfo = {info};
   ASSERT_TRUE(driver->RestructureTable(t)) << driver->ErrorText();
   EXPECT_EQ(Sql("SELECT id, qty, note FROM stock"), (std::vector<std::string>{"1|80|none"}));
-  EXPECT_NE(RunSqlStatement(shop->handle, "UPDATE stock SET qty = 95"), 0) << "the new maximum holds";
+  EXPECT_NE(ExecuteSqlText(shop->handle, "UPDATE stock SET qty = 95"), 0) << "the new maximum holds";
   EXPECT_EQ(Sql("SELECT count(*) FROM pg_constraint WHERE conname = 'qty_max'"), (std::vector<std::string>{"0"}))
       << "the old maximum was dropped by its name";
   // A failing statement stops the alter: a maximum the rows break is refused.
@@ -251,7 +251,7 @@ TEST_F(PgDataDriverTest, ServerConstraintsDescribeTheFieldsAndAStructureChangesT
       << "the old maximum was dropped by its name";
   EXPECT_EQ(Sql("SELECT count(*) FROM pg_constraint WHERE conname IN ('qty_min', 'other_range')"),
             (std::vector<std::string>{"2"}));
-  EXPECT_NE(RunSqlStatement(CurrentContext().databasesByName["SHOP"]->handle, "UPDATE stock SET qty = 95"), 0)
+  EXPECT_NE(ExecuteSqlText(CurrentContext().databasesByName["SHOP"]->handle, "UPDATE stock SET qty = 95"), 0)
       << "the new maximum holds";
   PendingRuntimeError() = {};
 }

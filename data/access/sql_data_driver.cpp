@@ -209,10 +209,10 @@ bool CSqlDataDriver::CreateTable(const TableDefinition &definition) {
   text += ")";
   // A refusal (the name taken, a bad type) stays the caller's error, in the
   // server's words; nothing is dropped to make room.
-  uint16_t result = RunSqlStatement(database.handle, text, true);
+  uint16_t result = ExecuteSqlText(database.handle, text, true);
   if (result) return false;
   const bool commit = !(database.serverType == 3 && database.serverVersion < 10) && database.serverType != kEmbeddedServer;
-  if (commit) result = RunSqlStatement(database.handle, Text(kCommit), true);
+  if (commit) result = ExecuteSqlText(database.handle, Text(kCommit), true);
   return result == 0;
 }
 

@@ -36,7 +36,7 @@ constexpr uint16_t kOrdinalForgetServerTable = 1229;
 }  // namespace
 
 // One statement on the database, its answer (if any) closed; the engine result.
-uint16_t RunSqlStatement(ENGHandle database, const std::string &text, bool report) {
+uint16_t ExecuteSqlText(ENGHandle database, const std::string &text, bool report) {
   ENGHandle statement = 0;
   uint16_t result = EngineAllocateStatement(database, kSqlLanguage, &statement);
   if (result == 0) result = EnginePrepareStatementText(statement, text.c_str());
@@ -105,11 +105,11 @@ class CKeyStatementReopen {
 }  // namespace
 
 bool RunSqlWithCommit(const SessionDatabase &database, const std::string &text) {
-  uint16_t result = RunSqlStatement(database.handle, text, true);
+  uint16_t result = ExecuteSqlText(database.handle, text, true);
   // The embedded server commits each statement itself and refuses a COMMIT
   // outside a transaction.
   if (result == 0 && database.serverType != kEmbeddedServer)
-    result = RunSqlStatement(database.handle, LoadResourceText(kIdCommit, kMaxStatementText), true);
+    result = ExecuteSqlText(database.handle, LoadResourceText(kIdCommit, kMaxStatementText), true);
   return result == 0;
 }
 

@@ -110,10 +110,11 @@ bool IndexFileMatches(const std::string &given, const std::string &file);
 std::string QuoteSqlName(const std::string &name);
 std::string AddPrimaryKeyStatement(const std::string &table, const std::string &constraint,
                                    const std::vector<std::string> &fields);
-// Runs one SQL statement on the database (an answer it makes is closed);
-// the engine result. With report, a failure is left as the pending
+// Runs one of the table layer's own SQL statements on the database (an
+// answer it makes is closed); the engine result. Scripts' statements go
+// through the query object's runner above this floor. With report, a failure is left as the pending
 // run-time error, with the server's own text.
-uint16_t RunSqlStatement(ENGHandle database, const std::string &text, bool report = false);
+uint16_t ExecuteSqlText(ENGHandle database, const std::string &text, bool report = false);
 // Runs the text and, after it succeeded, the commit statement; whether
 // both succeeded. A failure is left as the pending run-time error.
 bool RunSqlWithCommit(const SessionDatabase &database, const std::string &text);

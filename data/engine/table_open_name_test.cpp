@@ -103,13 +103,7 @@ class TableNameTest : public ValueRuntimeTest {
 
   // Runs an SQL statement on the database.
   static void Sql(const SessionDatabase &database, const char *text) {
-    ENGHandle statement = 0;
-    ENGHandle cursor = 0;
-    ASSERT_EQ(EngineAllocateStatement(database.handle, 2, &statement), 0);
-    ASSERT_EQ(EnginePrepareStatementText(statement, text), 0);
-    ASSERT_EQ(EngineExecuteStatement(statement, &cursor), 0);
-    if (cursor) EngineCloseHandle(&cursor);
-    EngineFreeStatement(&statement);
+    ASSERT_EQ(ExecuteSqlText(database.handle, text), 0);
   }
 
   TempDir temp_;
