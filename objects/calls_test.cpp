@@ -291,6 +291,51 @@ TEST_F(Calls, CallsBetweenScriptFunctionsKeepTheGeneralPathsRules) {
   }
 }
 
+// Variables passed by name are shared with their parameters inside the
+// dispatch loop too: each case calls its function at least twice (the first
+// call plans it, the next ones take the loop's way), with names passed next
+// to values, twice to one call, on to another callee, to a parameter of the
+// same name in a recursion, between two parameters that swap, from a
+// caller's private, and `this` (a copy of the caller's object). Whatever the
+// way, a name passed by reference has its flag byte back after the call: one
+// left marked as passed has lost the mark that it owns its cell, and keeps
+// the cell when the program's variables go.
+TEST_F(Calls, VariablesPassedByNameAreSharedAndGivenBackAlike) {
+  struct Case {
+    const char *program;
+    const char *output;
+  };
+  const Case cases[] = {
+      {"function swap(a, b) { t = a; a = b; b = t }\nx = 1\ny = 2\nswap(x, y)\nswap(x, y)\nswap(x, y)\n? x, y\n",
+       "         2          1\n"},
+      {"function add2(a, b) { a = a + 1; b = b + 10; return a + b }\nx = 1\n? add2(x, x), add2(x, x), x\n",
+       "        24         46         23\n"},
+      {"function down(n) { if (n > 0) { n = n - 1; return down(n) + 1 } return 0 }\nn = 3\n? down(n), down(n), n\n",
+       "         3          0          0\n"},
+      {"function rot(a, b) { if (a > 0) { a = a - 1; return rot(b, a) } return b }\nx = 3\ny = 10\n? rot(x, y), x, y\n",
+       "         0          0         10\n"},
+      {"function take(o) { return o.v }\nclass C {\n  this.v = 3\n  function m() { return take(this) + 1 }\n}\n"
+       "o = new C()\n? o.m(), o.m()\n",
+       "         4          4\n"},
+      {"function mix(a, b, c) { b = b + a + c; return b }\nx = 1\n? mix(10, x, 100), mix(10, x, 100), x\n",
+       "       111        221        221\n"},
+      {"function inner(q) { q = q * 2 }\nfunction outer(p) { inner(p); inner(p) }\nx = 3\nouter(x)\nouter(x)\n? x\n",
+       "        48\n"},
+      {"function g(a) { a = a + 1 }\nfunction h() { var loc = 1; g(loc); g(loc); return loc }\n? h(), h()\n",
+       "         3          3\n"},
+  };
+  const int32_t saved = SaveStackCount();
+  for (const Case &c : cases) {
+    const int32_t cells = VarCellsInUse();
+    EXPECT_EQ(RunProgram(c.program), c.output) << c.program;
+    // The program's variables went with it: a name left marked as passed
+    // would have kept its cell.
+    EXPECT_EQ(VarCellsInUse(), cells) << c.program;
+    EXPECT_EQ(SaveStackCount(), saved) << c.program;
+    EXPECT_FALSE(IsCallActive()) << c.program;
+  }
+}
+
 // A native function defined for the duration of a test.
 class CTestNative : public INativeFunction {
  public:

@@ -125,6 +125,18 @@ inline const CVar *ThisCellOf(ISupports *object, CVar &cell) {
   return ThisCell(object, object ? GetInterfaceAs<IBDispatch>(object, IID_IBDispatch) : nullptr, cell);
 }
 
+// Whether a name passed as an argument is `this` or `super` (in any case),
+// which name the caller's object. The name table keeps each spelling apart,
+// so `super` is told by its text, read in place.
+inline bool NamesCallersObject(int16_t name) {
+  if (name == ThisNameId()) return true;
+  const char *text = GetNameEntry(name).text;
+  if (!text) return false;
+  for (const char *letter = "super"; *letter; ++letter, ++text)
+    if ((*text | 0x20) != *letter) return false;
+  return *text == '\0';
+}
+
 // Opens the scope of the frame just pushed: a save-stack frame mark, `this`
 // and `form` hidden. A name that has no variable and gets none from the
 // call has nothing to hide: whatever the frame gives it later saves it
@@ -147,8 +159,7 @@ VELMO_IN_LOOP void LeaveCallScope(const CallFrame &frame) {
 // ---- The fast path ----
 
 // An argument its parameter takes as it lies: no name or variable passed by
-// reference, no field value, no text the cell does not own. Others are bound
-// by the general binder.
+// reference, no field value, no text the cell does not own.
 VELMO_IN_LOOP bool TakenAsItLies(const CVar &argument) {
   if (argument.tag == TAG_NAMEREF || argument.tag == TAG_REFERENCE) return false;
   if (CVar::IsStringTag(argument.tag) && (argument.marks & 1)) return false;
@@ -166,7 +177,7 @@ VELMO_IN_LOOP bool BindPlainParameters(const CallPlan &plan, CVar *arguments, in
   const int16_t *names = plan.parameters.data();
   for (int i = 0; i < n; ++i)
     if (!TakenAsItLies(arguments[i]) || (GetNameEntry(names[i]).flags[0] & kScopeProtected)) return false;
-  SaveNewNamesInCall(names, n);
+  SaveNewNamesInCall(names, nullptr, n);
   for (int i = 0; i < n; ++i) {
     CVar &argument = arguments[i];
     argument.readOnly = 0;
@@ -245,7 +256,7 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
     const auto n = static_cast<int>(plan.parameters.size());
     if (r.sp + n < r.pushLimit) {
       r.ip += plan.bindAt;  // an error while binding is the bind's own
-      if (!BindPlainParameters(plan, r.fp->returnTop, argc))
+      if (!BindPlainParameters(plan, r.fp->returnTop, argc) && !BindSharingParameters(plan, r.fp->returnTop, argc))
         BindParameterNames(plan.parameters.data(), n, plan.parametersUnsaved);
       r.statementPointer = r.ip + OpcodeInfo[OP_BIND_PARAMETERS].length;
       CheckForBreak(1);
