@@ -134,8 +134,8 @@ void FreeFrameTable() {
 
 // ---- Pushing and popping ----
 
-void BuildCallArguments(int16_t holderName, int argc, bool ownScope) {
-  static CFixedName lengthName("length"), argumentsName("arguments");
+void BuildCallArguments(const CallPlan &plan, int argc, bool ownScope) {
+  const int16_t holderName = plan.holderName;
   NameEntry &holder = GetNameEntry(holderName);
   CVar *variable = holder.variable;
   if (!variable && ownScope && holderName != ThisNameId() && holderName != FormNameId()) {
@@ -147,8 +147,8 @@ void BuildCallArguments(int16_t holderName, int argc, bool ownScope) {
   } else if (!variable) {
     variable = EnsureVariable(holderName);
   }
-  ObjectModelAccess().BuildArgumentsObject(*variable, argc, Registers().fp->returnTop, lengthName.Id(),
-                                           argumentsName.Id());
+  ObjectModelAccess().BuildArgumentsObject(*variable, argc, Registers().fp->returnTop, plan.lengthName,
+                                           plan.argumentsName);
 }
 
 void PlanCallName(CallPlan &plan, int16_t procName) {
@@ -156,6 +156,9 @@ void PlanCallName(CallPlan &plan, int16_t procName) {
   plan.nameTable = CFixedName::tablesMade;
   plan.frameSize = kFrameBytes + name.length;
   plan.holderName = name.holderName;
+  static CFixedName lengthName("length"), argumentsName("arguments");
+  plan.lengthName = lengthName.Id();
+  plan.argumentsName = argumentsName.Id();
 }
 
 void HideThisAndForm(const CVar *thisObject) {
@@ -171,16 +174,12 @@ void HideThisAndForm(const CVar *thisObject) {
 void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject, const CallPlan *plan) {
   InterpreterRegisters &r = Registers();
   ++r.callDepth;
-  int16_t holderName = -1;
-  uint32_t size = 0;
-  if (plan) {
-    holderName = plan->holderName;
-    size = plan->frameSize;
-  } else {
-    const CallName &name = CallNameOf(r.procName);
-    holderName = name.holderName;
-    size = kFrameBytes + name.length;
+  CallPlan unplanned;
+  if (!plan) {
+    PlanCallName(unplanned, r.procName);
+    plan = &unplanned;
   }
+  const uint32_t size = plan->frameSize;
   if (size >= ValueStackRoom() || r.fp == theFrameTable + kMaxCallFrames) {
     r.newFrameKeepRunning = 1;
     --r.callDepth;
@@ -193,7 +192,7 @@ void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject, 
     LeaveBlock(*r.currentBlock);
     r.fp->unpinned = true;
   }
-  if (r.procName >= 0) BuildCallArguments(holderName, argc, ownScope);
+  if (r.procName >= 0) BuildCallArguments(*plan, argc, ownScope);
 }
 
 void LeaveThis(const CallFrame &frame, CVar &thisCell) {

@@ -20,6 +20,7 @@
 #include "script/vm/break_check.h"
 #include "script/vm/call_frames.h"
 #include "script/vm/calls.h"
+#include "script/vm/object_model_access.h"
 #include "script/vm/program.h"
 #include "script/vm/try_blocks.h"
 #include "script/vm/value_stack.h"
@@ -41,12 +42,19 @@ inline int32_t CodeOffsetIn(const BlockRecord *block, const uint16_t *at) {
 // Writes the frame above the current one for `argc` arguments on top of the
 // stack, taking `size` of the 16 KB, and makes it current. Every field is
 // written in place: a whole record built aside and copied in (160 bytes, on
-// every call) costs its stores twice.
-VELMO_IN_LOOP void WriteCallFrame(int argc, bool ownScope, uint32_t size) {
+// every call) costs its stores twice. `inLoadedBlock`: the caller runs in a
+// loaded block, IP and the statement pointer inside it.
+VELMO_IN_LOOP void WriteCallFrame(int argc, bool ownScope, uint32_t size, bool inLoadedBlock = false) {
   InterpreterRegisters &r = Registers();
   CallFrame &frame = *(r.fp + 1);
-  frame.resumeOffset = CodeOffsetIn(r.currentBlock, r.ip);
-  frame.statementOffset = CodeOffsetIn(r.currentBlock, r.statementPointer);
+  if (inLoadedBlock) {
+    const uint8_t *code = r.currentBlock->code;
+    frame.resumeOffset = static_cast<int32_t>(reinterpret_cast<const uint8_t *>(r.ip) - code);
+    frame.statementOffset = static_cast<int32_t>(reinterpret_cast<const uint8_t *>(r.statementPointer) - code);
+  } else {
+    frame.resumeOffset = CodeOffsetIn(r.currentBlock, r.ip);
+    frame.statementOffset = CodeOffsetIn(r.currentBlock, r.statementPointer);
+  }
   frame.returnTop = r.sp - argc;
   frame.previous = r.fp;
   frame.block = r.currentBlock;
@@ -189,6 +197,16 @@ VELMO_IN_LOOP bool BindPlainParameters(const CallPlan &plan, CVar *arguments, in
   return true;
 }
 
+// The call's `arguments`: a name that has a variable (a recursion, a call
+// from a function of the name) hands it to the holder's builder at once; one
+// without gets its fresh variable out of line.
+VELMO_IN_LOOP void BuildLoopCallArguments(const CallPlan &plan, int argc) {
+  CVar *variable = GetNameEntry(plan.holderName).variable;
+  if (!variable) return BuildCallArguments(plan, argc, true);
+  ObjectModelAccess().BuildArgumentsObject(*variable, argc, Registers().fp->returnTop, plan.lengthName,
+                                           plan.argumentsName);
+}
+
 // OP_CALL of a p-code function that runs in the caller's block and whose
 // plan was made under the current name table: the call's frame, its scope
 // (`this` bound to the callee's object when it has one), its `arguments` and
@@ -235,7 +253,7 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
     r.procName = definition->nameId;
     r.programFile = definition->fileName;
     ++r.callDepth;
-    WriteCallFrame(argc, true, plan.frameSize);
+    WriteCallFrame(argc, true, plan.frameSize, true);
     // A function reference bound to an object carries the object's
     // interface (asked for when it was bound): it is not asked for again.
     CVar thisCell;
@@ -243,7 +261,7 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
     // The caller's pin serves the callee: the return finds the same block
     // current and leaves the pin as it is.
     r.fp->unpinned = true;
-    if (r.procName >= 0) BuildCallArguments(plan.holderName, argc, true);
+    if (r.procName >= 0) BuildLoopCallArguments(plan, argc);
     r.fp->program = program;
     if (program) ++program->activations;
     r.blockCount = blockCount;
