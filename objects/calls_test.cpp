@@ -230,7 +230,8 @@ TEST_F(Calls, CodeBlocksRunWithParametersAndAValue) {
 // the callee, a callee sees its caller's privates, recursion crosses
 // save-stack blocks, returns pass through finally blocks and exceptions
 // through frames, a method binds `this` and takes a variable by reference,
-// a method reference keeps its object as `this`.
+// a method reference keeps its object as `this`, and the object of a method
+// called on a temporary lives exactly as long as the call.
 // Every name the calls hid has its variable back afterwards.
 TEST_F(Calls, CallsBetweenScriptFunctionsKeepTheGeneralPathsRules) {
   struct Case {
@@ -272,6 +273,14 @@ TEST_F(Calls, CallsBetweenScriptFunctionsKeepTheGeneralPathsRules) {
        "class B {\n  this.x = 100\n  function call(a) { v = a.get(1); return v + this.x }\n}\n"
        "a = new A()\nf = a.get\na = null\nb = new B()\n? f(2), b.call(new A()), f(3)\n",
        "         3        102          4\n", IDCANCEL},
+      // A method of an object no name holds: its `this` holds the only
+      // reference while it runs, and lets it go when it returns or an error
+      // leaves it.
+      {"class T {\n  this.v = 7\n  function get(i) { return this.v + i }\n"
+       "  function bad(i) { return this.v + missing }\n}\n"
+       "function tryBad() {\n  try { return new T().bad(1) } catch (Exception e) { return -1 }\n}\n"
+       "? new T().get(1), new T().get(2), tryBad(), tryBad()\n",
+       "         8          9         -1         -1\n", IDCANCEL},
   };
   const int16_t hidden[] = {InternNameCopy("n"), InternNameCopy("p"), ThisNameId()};
   const int32_t saved = SaveStackCount();

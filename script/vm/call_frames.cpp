@@ -46,8 +46,10 @@ bool HoldsPlainObject(const CVar *cell) { return cell && cell->tag == TAG_OBJECT
 
 // Gives the frame's `this` the object and enters the object's privileged
 // state; `form` names the object's form when it belongs to one (`form`,
-// which the caller asked the object for).
-void BindThis(CallFrame &frame, const CVar &thisObject, ISupports *form) {
+// which the caller asked the object for). With `referenceTaken` the cell
+// takes over the caller's reference of the object (and says so there, the
+// moment it holds it) instead of adding one.
+void BindThis(CallFrame &frame, const CVar &thisObject, ISupports *form, bool *referenceTaken) {
   NameEntry &entry = GetNameEntry(ThisNameId());
   entry.variable = AllocVarCell();
   entry.flags[0] = kNameOwnsCell;
@@ -55,7 +57,10 @@ void BindThis(CallFrame &frame, const CVar &thisObject, ISupports *form) {
   // nothing to convert, notify or ask the object for.
   IBDispatch *dispatch = thisObject.w12.obj.dispatch;
   CVar &cell = *entry.variable;
-  thisObject.w0.object->AddRef();
+  if (referenceTaken)
+    *referenceTaken = true;
+  else
+    thisObject.w0.object->AddRef();
   cell.w0.object = thisObject.w0.object;
   cell.w12.obj.dispatch = dispatch;
   cell.w12.obj.member = 0;
@@ -161,14 +166,14 @@ void PlanCallName(CallPlan &plan, int16_t procName) {
   plan.argumentsName = argumentsName.Id();
 }
 
-void HideThisAndForm(const CVar *thisObject) {
+void HideThisAndForm(const CVar *thisObject, bool *referenceTaken) {
   const bool bindsThis = HoldsPlainObject(thisObject);
   // Asked before the names are hidden: an object of no form gives `form`
   // nothing, so a `form` without a variable needs no entry either.
   ISupports *form = bindsThis ? thisObject->w12.obj.dispatch->GetFormObject() : nullptr;
   HideName(ThisNameId(), bindsThis);
   HideName(FormNameId(), form != nullptr);
-  if (bindsThis) BindThis(*Registers().fp, *thisObject, form);
+  if (bindsThis) BindThis(*Registers().fp, *thisObject, form, referenceTaken);
 }
 
 void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject, const CallPlan *plan) {

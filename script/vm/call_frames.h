@@ -115,8 +115,9 @@ void FreeFrameTable();
 void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject, const CallPlan *plan = nullptr);
 // Hides `this` and `form` in the frame just pushed (after its save-stack
 // mark); with `thisObject` (a cell holding an object) `this` becomes that
-// object.
-void HideThisAndForm(const CVar *thisObject);
+// object. With `referenceTaken`, `this` takes over the reference of the
+// object the caller holds, and *referenceTaken becomes true once it did.
+void HideThisAndForm(const CVar *thisObject, bool *referenceTaken = nullptr);
 // Makes `arguments` of a named call in the frame just pushed (`ownScope`:
 // with a scope of its own, opened just before): the holder name's variable
 // holds an object whose member "arguments" holds the count and the `argc`

@@ -149,10 +149,11 @@ inline bool NamesCallersObject(int16_t name) {
 // and `form` hidden. A name that has no variable and gets none from the
 // call has nothing to hide: whatever the frame gives it later saves it
 // first, so most calls of plain functions push no entry for either.
-VELMO_IN_LOOP void OpenCallScope(const CVar *thisObject) {
+// `referenceTaken` as HideThisAndForm has it.
+VELMO_IN_LOOP void OpenCallScope(const CVar *thisObject, bool *referenceTaken = nullptr) {
   PushFrameMark();
   if (thisObject || GetNameEntry(ThisNameId()).variable || GetNameEntry(FormNameId()).variable)
-    HideThisAndForm(thisObject);
+    HideThisAndForm(thisObject, referenceTaken);
 }
 
 // Closes the scope of the frame about to be popped: a bound `this` leaves
@@ -248,6 +249,9 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
   callee.marks = 0;
   callee.readOnly = 0;
   ++r.ip;
+  // Whether the frame's `this` took over the callee value's reference of the
+  // bound object: the value then has none left to let go.
+  bool thisTookObject = false;
   try {
     CurrentRuntimeMode().flags[0] &= static_cast<uint8_t>(~kModeCommandLevel);
     r.procName = definition->nameId;
@@ -257,7 +261,8 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
     // A function reference bound to an object carries the object's
     // interface (asked for when it was bound): it is not asked for again.
     CVar thisCell;
-    OpenCallScope(ThisCell(calleeValue.w12.bound.object, calleeValue.w12.bound.dispatch, thisCell));
+    OpenCallScope(ThisCell(calleeValue.w12.bound.object, calleeValue.w12.bound.dispatch, thisCell),
+                  &thisTookObject);
     // The caller's pin serves the callee: the return finds the same block
     // current and leaves the pin as it is.
     r.fp->unpinned = true;
@@ -281,10 +286,10 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
       r.ip = r.statementPointer;
     }
   } catch (...) {
-    CVar::Release(calleeValue);
+    if (!thisTookObject) CVar::Release(calleeValue);
     throw;
   }
-  if (calleeValue.w12.bound.object) CVar::Release(calleeValue);
+  if (calleeValue.w12.bound.object && !thisTookObject) CVar::Release(calleeValue);
   return true;
 }
 
