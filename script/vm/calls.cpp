@@ -360,44 +360,42 @@ void BindParameterNames(const int16_t *names, int n, bool unsaved) {
   }
 }
 
-namespace {
-// The name whose variable an argument passes by reference when its parameter
-// can share that variable as it is: a variable name that has a variable, is
-// not protected and names no object of the caller's. -1 for any other.
-int16_t SharedVariableName(const CVar &argument) {
-  if (!IsVariableNameRef(argument)) return -1;
-  const int16_t name = NameRefId(argument);
-  const NameEntry &entry = GetNameEntry(name);
-  if (!entry.variable || (entry.flags[0] & kScopeProtected) || NamesCallersObject(name)) return -1;
-  return name;
-}
-}  // namespace
-
 bool BindSharingParameters(const CallPlan &plan, CVar *arguments, int argc) {
   const int n = static_cast<int>(plan.parameters.size());
-  if (argc < n || !plan.parametersUnsaved || n > kInlineParameters) return false;
+  if (n < 1 || argc < n || !plan.parametersUnsaved || n > kInlineParameters) return false;
   const int16_t *names = plan.parameters.data();
+  NameEntry *entries = GetNameTable().Entries();  // nothing here makes a name
   int16_t passed[kInlineParameters];
+  int byName = 0;
   for (int i = 0; i < n; ++i) {
-    if (GetNameEntry(names[i]).flags[0] & kScopeProtected) return false;
-    passed[i] = TakenAsItLies(arguments[i]) ? -1 : SharedVariableName(arguments[i]);
-    if (passed[i] < 0 && !TakenAsItLies(arguments[i])) return false;
+    if (entries[names[i]].flags[0] & kScopeProtected) return false;
+    passed[i] = -1;
+    const CVar &argument = arguments[i];
+    if (TakenAsItLies(argument)) continue;
+    // A variable name that has a variable, is not protected and names no
+    // object of the caller's; any other argument is the general binder's.
+    if (!IsVariableNameRef(argument)) return false;
+    const int16_t name = NameRefId(argument);
+    if (!entries[name].variable || (entries[name].flags[0] & kScopeProtected) || NamesCallersObject(name))
+      return false;
+    passed[i] = name;
+    ++byName;
   }
   // The general binder saves and binds one parameter after the other: a
   // name passed twice, or to another parameter of its own name, would have
   // its flags saved at another step.
-  for (int i = 0; i < n; ++i)
+  for (int i = 0; i < n && (byName > 1 || n > 1); ++i)
     for (int j = 0; passed[i] >= 0 && j < n; ++j)
       if (j != i && (passed[i] == passed[j] || passed[i] == names[j])) return false;
   SaveNewNamesInCall(names, passed, n);
   for (int i = 0; i < n; ++i) {
-    CVar *cell = passed[i] < 0 ? &arguments[i] : GetNameEntry(passed[i]).variable;
+    const int16_t name = passed[i];
+    CVar *cell = name < 0 ? &arguments[i] : entries[name].variable;
     cell->readOnly = 0;
     cell->marks &= static_cast<uint8_t>(~kMarkWatched);
-    if (passed[i] >= 0) GetNameEntry(passed[i]).flags[0] = kScopePassed;
-    NameEntry &entry = GetNameEntry(names[i]);
-    entry.variable = cell;
-    entry.flags[0] = passed[i] < 0 ? kScopeByValue : kScopeByReference;
+    if (name >= 0) entries[name].flags[0] = kScopePassed;
+    entries[names[i]].variable = cell;
+    entries[names[i]].flags[0] = name < 0 ? kScopeByValue : kScopeByReference;
   }
   return true;
 }
