@@ -244,7 +244,8 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
 
   // The callee's cell becomes the call marker; its value (holding the bound
   // object) is let go once the frame holds what it needs.
-  CVar calleeValue = callee;
+  ISupports *boundObject = callee.w12.bound.object;
+  IBDispatch *boundDispatch = callee.w12.bound.dispatch;
   callee.tag = TAG_CALL_MARKER;
   callee.marks = 0;
   callee.readOnly = 0;
@@ -261,7 +262,7 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
     // A function reference bound to an object carries the object's
     // interface (asked for when it was bound): it is not asked for again.
     CVar thisCell;
-    OpenCallScope(ThisCell(calleeValue.w12.bound.object, calleeValue.w12.bound.dispatch, thisCell),
+    OpenCallScope(ThisCell(boundObject, boundDispatch, thisCell),
                   &thisTookObject);
     // The caller's pin serves the callee: the return finds the same block
     // current and leaves the pin as it is.
@@ -286,10 +287,10 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
       r.ip = r.statementPointer;
     }
   } catch (...) {
-    if (!thisTookObject) CVar::Release(calleeValue);
+    if (boundObject && !thisTookObject) boundObject->Release();
     throw;
   }
-  if (calleeValue.w12.bound.object && !thisTookObject) CVar::Release(calleeValue);
+  if (boundObject && !thisTookObject) boundObject->Release();
   return true;
 }
 
