@@ -242,8 +242,8 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
     return false;
   }
 
-  // The callee's cell becomes the call marker; its value (holding the bound
-  // object) is let go once the frame holds what it needs.
+  // The callee's cell becomes the call marker; the reference of the bound
+  // object its value held is let go once the frame holds what it needs.
   ISupports *boundObject = callee.w12.bound.object;
   IBDispatch *boundDispatch = callee.w12.bound.dispatch;
   callee.tag = TAG_CALL_MARKER;
@@ -262,8 +262,7 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
     // A function reference bound to an object carries the object's
     // interface (asked for when it was bound): it is not asked for again.
     CVar thisCell;
-    OpenCallScope(ThisCell(boundObject, boundDispatch, thisCell),
-                  &thisTookObject);
+    OpenCallScope(ThisCell(boundObject, boundDispatch, thisCell), &thisTookObject);
     // The caller's pin serves the callee: the return finds the same block
     // current and leaves the pin as it is.
     r.fp->unpinned = true;
