@@ -295,8 +295,17 @@ namespace {
   const bool plain = variable.tag != TAG_REFERENCE && !(variable.tag == TAG_OBJECT && variable.w12.obj.member) &&
                      !variable.readOnly && !(variable.marks & kMarkWatched);
   if (plain) {
-    // The variable takes the reference the holder was made with.
-    CVar::TakeObject(variable, holder, holder);
+    // The variable takes the reference the holder was made with; one that
+    // holds no reference (nearly always a fresh cell) is written in place.
+    if (CVar::HoldsReference(variable)) {
+      CVar::TakeObject(variable, holder, holder);
+    } else {
+      variable.w0.object = holder;
+      variable.w12.obj.dispatch = holder;
+      variable.w12.obj.member = 0;
+      variable.record = nullptr;
+      variable.tag = TAG_OBJECT;
+    }
     variable.reserved = 0;
     return;
   }

@@ -230,7 +230,8 @@ TEST_F(Calls, CodeBlocksRunWithParametersAndAValue) {
 // the callee, a callee sees its caller's privates, recursion crosses
 // save-stack blocks, returns pass through finally blocks and exceptions
 // through frames, a method binds `this` and takes a variable by reference,
-// a method reference keeps its object as `this`.
+// a method reference keeps its object as `this`, and the object of a method
+// called on a temporary lives exactly as long as the call.
 // Every name the calls hid has its variable back afterwards.
 TEST_F(Calls, CallsBetweenScriptFunctionsKeepTheGeneralPathsRules) {
   struct Case {
@@ -272,6 +273,14 @@ TEST_F(Calls, CallsBetweenScriptFunctionsKeepTheGeneralPathsRules) {
        "class B {\n  this.x = 100\n  function call(a) { v = a.get(1); return v + this.x }\n}\n"
        "a = new A()\nf = a.get\na = null\nb = new B()\n? f(2), b.call(new A()), f(3)\n",
        "         3        102          4\n", IDCANCEL},
+      // A method of an object no name holds: its `this` holds the only
+      // reference while it runs, and lets it go when it returns or an error
+      // leaves it.
+      {"class T {\n  this.v = 7\n  function get(i) { return this.v + i }\n"
+       "  function bad(i) { return this.v + missing }\n}\n"
+       "function tryBad() {\n  try { return new T().bad(1) } catch (Exception e) { return -1 }\n}\n"
+       "? new T().get(1), new T().get(2), tryBad(), tryBad()\n",
+       "         8          9         -1         -1\n", IDCANCEL},
   };
   const int16_t hidden[] = {InternNameCopy("n"), InternNameCopy("p"), ThisNameId()};
   const int32_t saved = SaveStackCount();
@@ -286,6 +295,51 @@ TEST_F(Calls, CallsBetweenScriptFunctionsKeepTheGeneralPathsRules) {
     EXPECT_EQ(presenter.dialogLine, c.line) << c.program;
     for (size_t i = 0; i < std::size(hidden); ++i)
       EXPECT_EQ(GetNameEntry(hidden[i]).variable, before[i]) << c.program << " " << NameText(hidden[i]);
+    EXPECT_EQ(SaveStackCount(), saved) << c.program;
+    EXPECT_FALSE(IsCallActive()) << c.program;
+  }
+}
+
+// Variables passed by name are shared with their parameters inside the
+// dispatch loop too: each case calls its function at least twice (the first
+// call plans it, the next ones take the loop's way), with names passed next
+// to values, twice to one call, on to another callee, to a parameter of the
+// same name in a recursion, between two parameters that swap, from a
+// caller's private, and `this` (a copy of the caller's object). Whatever the
+// way, a name passed by reference has its flag byte back after the call: one
+// left marked as passed has lost the mark that it owns its cell, and keeps
+// the cell when the program's variables go.
+TEST_F(Calls, VariablesPassedByNameAreSharedAndGivenBackAlike) {
+  struct Case {
+    const char *program;
+    const char *output;
+  };
+  const Case cases[] = {
+      {"function swap(a, b) { t = a; a = b; b = t }\nx = 1\ny = 2\nswap(x, y)\nswap(x, y)\nswap(x, y)\n? x, y\n",
+       "         2          1\n"},
+      {"function add2(a, b) { a = a + 1; b = b + 10; return a + b }\nx = 1\n? add2(x, x), add2(x, x), x\n",
+       "        24         46         23\n"},
+      {"function down(n) { if (n > 0) { n = n - 1; return down(n) + 1 } return 0 }\nn = 3\n? down(n), down(n), n\n",
+       "         3          0          0\n"},
+      {"function rot(a, b) { if (a > 0) { a = a - 1; return rot(b, a) } return b }\nx = 3\ny = 10\n? rot(x, y), x, y\n",
+       "         0          0         10\n"},
+      {"function take(o) { return o.v }\nclass C {\n  this.v = 3\n  function m() { return take(this) + 1 }\n}\n"
+       "o = new C()\n? o.m(), o.m()\n",
+       "         4          4\n"},
+      {"function mix(a, b, c) { b = b + a + c; return b }\nx = 1\n? mix(10, x, 100), mix(10, x, 100), x\n",
+       "       111        221        221\n"},
+      {"function inner(q) { q = q * 2 }\nfunction outer(p) { inner(p); inner(p) }\nx = 3\nouter(x)\nouter(x)\n? x\n",
+       "        48\n"},
+      {"function g(a) { a = a + 1 }\nfunction h() { var loc = 1; g(loc); g(loc); return loc }\n? h(), h()\n",
+       "         3          3\n"},
+  };
+  const int32_t saved = SaveStackCount();
+  for (const Case &c : cases) {
+    const int32_t cells = VarCellsInUse();
+    EXPECT_EQ(RunProgram(c.program), c.output) << c.program;
+    // The program's variables went with it: a name left marked as passed
+    // would have kept its cell.
+    EXPECT_EQ(VarCellsInUse(), cells) << c.program;
     EXPECT_EQ(SaveStackCount(), saved) << c.program;
     EXPECT_FALSE(IsCallActive()) << c.program;
   }

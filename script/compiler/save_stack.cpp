@@ -105,8 +105,8 @@ int SaveNameInCall(int16_t name, int16_t second, bool insideCall) {
   return SaveNewNameInCall(name, second, insideCall);
 }
 
-void SaveNewNamesMakingRoom(const int16_t *names, int n) {
-  for (int i = 0; i < n; ++i) SaveNewNameInCall(names[i], -1, true);
+void SaveNewNamesMakingRoom(const int16_t *names, const int16_t *seconds, int n) {
+  for (int i = 0; i < n; ++i) SaveNewNameInCall(names[i], seconds ? seconds[i] : -1, true);
 }
 
 void RestoreToFrameMarkAcrossBlocks() {

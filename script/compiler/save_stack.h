@@ -92,22 +92,24 @@ inline int SaveNewNameInCall(int16_t name, int16_t second, bool insideCall) {
   return 1;
 }
 // The same for the distinct parameter names of a call just pushed (inside a
-// call, not at the command level): each is saved, none searched for. Names
-// that fit in the top block are written there at once, with one room check
-// and one count for the lot.
-void SaveNewNamesMakingRoom(const int16_t *names, int n);
-[[gnu::always_inline]] inline void SaveNewNamesInCall(const int16_t *names, int n) {
+// call, not at the command level): each is saved with the flag byte of the
+// name passed to it by reference (`seconds[i]`, -1 none; `seconds` null: no
+// parameter takes one), none searched for. Names that fit in the top block
+// are written there at once, with one room check and one count for the lot.
+void SaveNewNamesMakingRoom(const int16_t *names, const int16_t *seconds, int n);
+[[gnu::always_inline]] inline void SaveNewNamesInCall(const int16_t *names, const int16_t *seconds, int n) {
   SaveStack &stack = theSaveStack;
-  if (!stack.top || stack.count + n > stack.capacity) return SaveNewNamesMakingRoom(names, n);
+  if (!stack.top || stack.count + n > stack.capacity) return SaveNewNamesMakingRoom(names, seconds, n);
   SaveEntry *entry = stack.top;
   for (int i = 0; i < n; ++i) {
     const NameEntry &named = GetNameEntry(names[i]);
+    const int16_t second = seconds ? seconds[i] : -1;
     ++entry;
     entry->name = names[i];
-    entry->second = -1;
+    entry->second = second;
     entry->saved.cell = named.variable;
     entry->flags = named.flags[0];
-    entry->secondFlags = 0;
+    entry->secondFlags = second != -1 ? GetNameEntry(second).flags[0] : 0;
   }
   stack.top = entry;
   stack.count += n;

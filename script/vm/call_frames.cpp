@@ -46,8 +46,10 @@ bool HoldsPlainObject(const CVar *cell) { return cell && cell->tag == TAG_OBJECT
 
 // Gives the frame's `this` the object and enters the object's privileged
 // state; `form` names the object's form when it belongs to one (`form`,
-// which the caller asked the object for).
-void BindThis(CallFrame &frame, const CVar &thisObject, ISupports *form) {
+// which the caller asked the object for). With `referenceTaken` the cell
+// takes over the caller's reference of the object (and says so there, the
+// moment it holds it) instead of adding one.
+void BindThis(CallFrame &frame, const CVar &thisObject, ISupports *form, bool *referenceTaken) {
   NameEntry &entry = GetNameEntry(ThisNameId());
   entry.variable = AllocVarCell();
   entry.flags[0] = kNameOwnsCell;
@@ -55,7 +57,10 @@ void BindThis(CallFrame &frame, const CVar &thisObject, ISupports *form) {
   // nothing to convert, notify or ask the object for.
   IBDispatch *dispatch = thisObject.w12.obj.dispatch;
   CVar &cell = *entry.variable;
-  thisObject.w0.object->AddRef();
+  if (referenceTaken)
+    *referenceTaken = true;
+  else
+    thisObject.w0.object->AddRef();
   cell.w0.object = thisObject.w0.object;
   cell.w12.obj.dispatch = dispatch;
   cell.w12.obj.member = 0;
@@ -134,8 +139,8 @@ void FreeFrameTable() {
 
 // ---- Pushing and popping ----
 
-void BuildCallArguments(int16_t holderName, int argc, bool ownScope) {
-  static CFixedName lengthName("length"), argumentsName("arguments");
+void BuildCallArguments(const CallPlan &plan, int argc, bool ownScope) {
+  const int16_t holderName = plan.holderName;
   NameEntry &holder = GetNameEntry(holderName);
   CVar *variable = holder.variable;
   if (!variable && ownScope && holderName != ThisNameId() && holderName != FormNameId()) {
@@ -147,8 +152,8 @@ void BuildCallArguments(int16_t holderName, int argc, bool ownScope) {
   } else if (!variable) {
     variable = EnsureVariable(holderName);
   }
-  ObjectModelAccess().BuildArgumentsObject(*variable, argc, Registers().fp->returnTop, lengthName.Id(),
-                                           argumentsName.Id());
+  ObjectModelAccess().BuildArgumentsObject(*variable, argc, Registers().fp->returnTop, plan.lengthName,
+                                           plan.argumentsName);
 }
 
 void PlanCallName(CallPlan &plan, int16_t procName) {
@@ -156,31 +161,30 @@ void PlanCallName(CallPlan &plan, int16_t procName) {
   plan.nameTable = CFixedName::tablesMade;
   plan.frameSize = kFrameBytes + name.length;
   plan.holderName = name.holderName;
+  static CFixedName lengthName("length"), argumentsName("arguments");
+  plan.lengthName = lengthName.Id();
+  plan.argumentsName = argumentsName.Id();
 }
 
-void HideThisAndForm(const CVar *thisObject) {
+void HideThisAndForm(const CVar *thisObject, bool *referenceTaken) {
   const bool bindsThis = HoldsPlainObject(thisObject);
   // Asked before the names are hidden: an object of no form gives `form`
   // nothing, so a `form` without a variable needs no entry either.
   ISupports *form = bindsThis ? thisObject->w12.obj.dispatch->GetFormObject() : nullptr;
   HideName(ThisNameId(), bindsThis);
   HideName(FormNameId(), form != nullptr);
-  if (bindsThis) BindThis(*Registers().fp, *thisObject, form);
+  if (bindsThis) BindThis(*Registers().fp, *thisObject, form, referenceTaken);
 }
 
 void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject, const CallPlan *plan) {
   InterpreterRegisters &r = Registers();
   ++r.callDepth;
-  int16_t holderName = -1;
-  uint32_t size = 0;
-  if (plan) {
-    holderName = plan->holderName;
-    size = plan->frameSize;
-  } else {
-    const CallName &name = CallNameOf(r.procName);
-    holderName = name.holderName;
-    size = kFrameBytes + name.length;
+  CallPlan unplanned;
+  if (!plan) {
+    PlanCallName(unplanned, r.procName);
+    plan = &unplanned;
   }
+  const uint32_t size = plan->frameSize;
   if (size >= ValueStackRoom() || r.fp == theFrameTable + kMaxCallFrames) {
     r.newFrameKeepRunning = 1;
     --r.callDepth;
@@ -193,7 +197,7 @@ void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject, 
     LeaveBlock(*r.currentBlock);
     r.fp->unpinned = true;
   }
-  if (r.procName >= 0) BuildCallArguments(holderName, argc, ownScope);
+  if (r.procName >= 0) BuildCallArguments(*plan, argc, ownScope);
 }
 
 void LeaveThis(const CallFrame &frame, CVar &thisCell) {

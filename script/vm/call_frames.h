@@ -33,6 +33,9 @@ struct CallPlan {
   uint32_t nameTable = 0;  // the name table its name ids belong to; 0: not made
   uint32_t frameSize = 0;
   int16_t holderName = -1;
+  // The member names of the holder ("length", "arguments") in that table.
+  int16_t lengthName = -1;
+  int16_t argumentsName = -1;
   // Where the opening bind instruction lies, in code words from the body's
   // start; -1 when the body opens otherwise (or its list is long: its
   // instructions bind it).
@@ -112,18 +115,19 @@ void FreeFrameTable();
 void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject, const CallPlan *plan = nullptr);
 // Hides `this` and `form` in the frame just pushed (after its save-stack
 // mark); with `thisObject` (a cell holding an object) `this` becomes that
-// object.
-void HideThisAndForm(const CVar *thisObject);
+// object. With `referenceTaken`, `this` takes over the reference of the
+// object the caller holds, and *referenceTaken becomes true once it did.
+void HideThisAndForm(const CVar *thisObject, bool *referenceTaken = nullptr);
 // Makes `arguments` of a named call in the frame just pushed (`ownScope`:
 // with a scope of its own, opened just before): the holder name's variable
 // holds an object whose member "arguments" holds the count and the `argc`
 // arguments.
-void BuildCallArguments(int16_t holderName, int argc, bool ownScope);
+void BuildCallArguments(const CallPlan &plan, int argc, bool ownScope);
 // The frame's `this` (the cell holds an object) leaves its privileged state
 // and the work-area context the frame entered.
 void LeaveThis(const CallFrame &frame, CVar &thisCell);
 // Fills the plan's name part for a procedure of the name (-1: unnamed) in
-// the current name table.
+// the current name table: the frame's size and the holder's names.
 void PlanCallName(CallPlan &plan, int16_t procName);
 // Pops the current frame, restoring the caller's registers and `with` object
 // and dropping the arguments; the caller's block is loaded again when needed if the new frame

@@ -33,9 +33,6 @@
 
 namespace {
 
-// Parameter lists up to this long are kept on the native stack.
-constexpr int kInlineParameters = 85;
-
 ProcRecord *ChainHead(int16_t name) { return static_cast<ProcRecord *>(GetNameEntry(name).function); }
 
 // Holds the callee's value while its cell serves as the call marker, and
@@ -106,13 +103,6 @@ int PopCount() {
   return n;
 }
 
-// Whether `text` is "super" in any case.
-bool IsSuperText(const char *text) {
-  for (const char *letter = "super"; *letter; ++letter, ++text)
-    if ((*text | 0x20) != *letter) return false;
-  return *text == '\0';
-}
-
 // `this` or `super` passed as an argument names the caller's object, which
 // the callee's frame has hidden (and a method's frame replaced by its own):
 // the argument becomes a copy of the caller's `this`. No object there is
@@ -120,8 +110,8 @@ bool IsSuperText(const char *text) {
 void ResolveThisArgument(CVar &argument) {
   if (argument.tag != TAG_NAMEREF) return;
   const int16_t name = NameRefId(argument);
+  if (!NamesCallersObject(name)) return;
   const int16_t thisId = ThisNameId();
-  if (name != thisId && !IsSuperText(NameText(name))) return;
   CVar *caller = IsSavedInFrame(thisId) ? FindSavedCell(thisId) : GetNameEntry(thisId).variable;
   if (!caller) RaiseStatementTypeError(kExpectObject);
   CVar value;
@@ -368,6 +358,46 @@ void BindParameterNames(const int16_t *names, int n, bool unsaved) {
     }
     r.fp->base = r.sp;
   }
+}
+
+bool BindSharingParameters(const CallPlan &plan, CVar *arguments, int argc) {
+  const int n = static_cast<int>(plan.parameters.size());
+  if (n < 1 || argc < n || !plan.parametersUnsaved || n > kInlineParameters) return false;
+  const int16_t *names = plan.parameters.data();
+  NameEntry *entries = GetNameTable().Entries();  // nothing here makes a name
+  int16_t passed[kInlineParameters];
+  int byName = 0;
+  for (int i = 0; i < n; ++i) {
+    if (entries[names[i]].flags[0] & kScopeProtected) return false;
+    passed[i] = -1;
+    const CVar &argument = arguments[i];
+    if (TakenAsItLies(argument)) continue;
+    // A variable name that has a variable, is not protected and names no
+    // object of the caller's; any other argument is the general binder's.
+    if (!IsVariableNameRef(argument)) return false;
+    const int16_t name = NameRefId(argument);
+    if (!entries[name].variable || (entries[name].flags[0] & kScopeProtected) || NamesCallersObject(name))
+      return false;
+    passed[i] = name;
+    ++byName;
+  }
+  // The general binder saves and binds one parameter after the other: a
+  // name passed twice, or to another parameter of its own name, would have
+  // its flags saved at another step.
+  for (int i = 0; i < n && (byName > 1 || n > 1); ++i)
+    for (int j = 0; passed[i] >= 0 && j < n; ++j)
+      if (j != i && (passed[i] == passed[j] || passed[i] == names[j])) return false;
+  SaveNewNamesInCall(names, passed, n);
+  for (int i = 0; i < n; ++i) {
+    const int16_t name = passed[i];
+    CVar *cell = name < 0 ? &arguments[i] : entries[name].variable;
+    cell->readOnly = 0;
+    cell->marks &= static_cast<uint8_t>(~kMarkWatched);
+    if (name >= 0) entries[name].flags[0] = kScopePassed;
+    entries[names[i]].variable = cell;
+    entries[names[i]].flags[0] = name < 0 ? kScopeByValue : kScopeByReference;
+  }
+  return true;
 }
 
 CVar *ResolveArgumentValue(CVar &argument, bool binding) {

@@ -35,6 +35,9 @@ constexpr uint8_t kScopeProtected = 0x10;
 // Stack room a call needs below the stack pointer.
 constexpr uint32_t kCallStackReserve = 1362;
 constexpr int kMaxCallArguments = 255;
+// Parameter lists up to this long are kept on the native stack, and a plan
+// holds no longer one.
+constexpr int kInlineParameters = 85;
 
 void CallOp();                       // OP_CALL
 // A call of a p-code function or class constructor: a frame for the `argc`
@@ -55,6 +58,12 @@ void BindParameters(uint16_t flags);  // OP_BIND_PARAMETERS
 // published; a parameter without an argument gets a cell of its own.
 // `unsaved`: the frame holds no entry of any of the names yet.
 void BindParameterNames(const int16_t *names, int n, bool unsaved);
+// Binds the plan's parameters, as BindParameterNames would, when each
+// argument is either taken as it lies or a variable passed by name that the
+// parameter can share as it is (none protected, none `this` or `super`,
+// each name passed once and to no other parameter), with an argument for
+// every parameter. False, having changed nothing, otherwise.
+bool BindSharingParameters(const CallPlan &plan, CVar *arguments, int argc);
 void DeclareVariables();             // OP_DECLARE_VAR
 void DeclarePublicVariables();       // OP_DECLARE_PUBLIC
 void SetNameConstant(int16_t name, uint16_t constant, uint16_t mustExist);  // OP_SET_NAME_CONST

@@ -20,6 +20,7 @@
 #include "script/vm/break_check.h"
 #include "script/vm/call_frames.h"
 #include "script/vm/calls.h"
+#include "script/vm/object_model_access.h"
 #include "script/vm/program.h"
 #include "script/vm/try_blocks.h"
 #include "script/vm/value_stack.h"
@@ -41,12 +42,19 @@ inline int32_t CodeOffsetIn(const BlockRecord *block, const uint16_t *at) {
 // Writes the frame above the current one for `argc` arguments on top of the
 // stack, taking `size` of the 16 KB, and makes it current. Every field is
 // written in place: a whole record built aside and copied in (160 bytes, on
-// every call) costs its stores twice.
-VELMO_IN_LOOP void WriteCallFrame(int argc, bool ownScope, uint32_t size) {
+// every call) costs its stores twice. `inLoadedBlock`: the caller runs in a
+// loaded block, IP and the statement pointer inside it.
+VELMO_IN_LOOP void WriteCallFrame(int argc, bool ownScope, uint32_t size, bool inLoadedBlock = false) {
   InterpreterRegisters &r = Registers();
   CallFrame &frame = *(r.fp + 1);
-  frame.resumeOffset = CodeOffsetIn(r.currentBlock, r.ip);
-  frame.statementOffset = CodeOffsetIn(r.currentBlock, r.statementPointer);
+  if (inLoadedBlock) {
+    const uint8_t *code = r.currentBlock->code;
+    frame.resumeOffset = static_cast<int32_t>(reinterpret_cast<const uint8_t *>(r.ip) - code);
+    frame.statementOffset = static_cast<int32_t>(reinterpret_cast<const uint8_t *>(r.statementPointer) - code);
+  } else {
+    frame.resumeOffset = CodeOffsetIn(r.currentBlock, r.ip);
+    frame.statementOffset = CodeOffsetIn(r.currentBlock, r.statementPointer);
+  }
   frame.returnTop = r.sp - argc;
   frame.previous = r.fp;
   frame.block = r.currentBlock;
@@ -125,14 +133,27 @@ inline const CVar *ThisCellOf(ISupports *object, CVar &cell) {
   return ThisCell(object, object ? GetInterfaceAs<IBDispatch>(object, IID_IBDispatch) : nullptr, cell);
 }
 
+// Whether a name passed as an argument is `this` or `super` (in any case),
+// which name the caller's object. The name table keeps each spelling apart,
+// so `super` is told by its text, read in place.
+inline bool NamesCallersObject(int16_t name) {
+  if (name == ThisNameId()) return true;
+  const char *text = GetNameEntry(name).text;
+  if (!text) return false;
+  for (const char *letter = "super"; *letter; ++letter, ++text)
+    if ((*text | 0x20) != *letter) return false;
+  return *text == '\0';
+}
+
 // Opens the scope of the frame just pushed: a save-stack frame mark, `this`
 // and `form` hidden. A name that has no variable and gets none from the
 // call has nothing to hide: whatever the frame gives it later saves it
 // first, so most calls of plain functions push no entry for either.
-VELMO_IN_LOOP void OpenCallScope(const CVar *thisObject) {
+// `referenceTaken` as HideThisAndForm has it.
+VELMO_IN_LOOP void OpenCallScope(const CVar *thisObject, bool *referenceTaken = nullptr) {
   PushFrameMark();
   if (thisObject || GetNameEntry(ThisNameId()).variable || GetNameEntry(FormNameId()).variable)
-    HideThisAndForm(thisObject);
+    HideThisAndForm(thisObject, referenceTaken);
 }
 
 // Closes the scope of the frame about to be popped: a bound `this` leaves
@@ -147,8 +168,7 @@ VELMO_IN_LOOP void LeaveCallScope(const CallFrame &frame) {
 // ---- The fast path ----
 
 // An argument its parameter takes as it lies: no name or variable passed by
-// reference, no field value, no text the cell does not own. Others are bound
-// by the general binder.
+// reference, no field value, no text the cell does not own.
 VELMO_IN_LOOP bool TakenAsItLies(const CVar &argument) {
   if (argument.tag == TAG_NAMEREF || argument.tag == TAG_REFERENCE) return false;
   if (CVar::IsStringTag(argument.tag) && (argument.marks & 1)) return false;
@@ -166,7 +186,7 @@ VELMO_IN_LOOP bool BindPlainParameters(const CallPlan &plan, CVar *arguments, in
   const int16_t *names = plan.parameters.data();
   for (int i = 0; i < n; ++i)
     if (!TakenAsItLies(arguments[i]) || (GetNameEntry(names[i]).flags[0] & kScopeProtected)) return false;
-  SaveNewNamesInCall(names, n);
+  SaveNewNamesInCall(names, nullptr, n);
   for (int i = 0; i < n; ++i) {
     CVar &argument = arguments[i];
     argument.readOnly = 0;
@@ -176,6 +196,16 @@ VELMO_IN_LOOP bool BindPlainParameters(const CallPlan &plan, CVar *arguments, in
     entry.flags[0] = kScopeByValue;
   }
   return true;
+}
+
+// The call's `arguments`: a name that has a variable (a recursion, a call
+// from a function of the name) hands it to the holder's builder at once; one
+// without gets its fresh variable out of line.
+VELMO_IN_LOOP void BuildLoopCallArguments(const CallPlan &plan, int argc) {
+  CVar *variable = GetNameEntry(plan.holderName).variable;
+  if (!variable) return BuildCallArguments(plan, argc, true);
+  ObjectModelAccess().BuildArgumentsObject(*variable, argc, Registers().fp->returnTop, plan.lengthName,
+                                           plan.argumentsName);
 }
 
 // OP_CALL of a p-code function that runs in the caller's block and whose
@@ -212,27 +242,31 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
     return false;
   }
 
-  // The callee's cell becomes the call marker; its value (holding the bound
-  // object) is let go once the frame holds what it needs.
-  CVar calleeValue = callee;
+  // The callee's cell becomes the call marker; the reference of the bound
+  // object its value held is let go once the frame holds what it needs.
+  ISupports *boundObject = callee.w12.bound.object;
+  IBDispatch *boundDispatch = callee.w12.bound.dispatch;
   callee.tag = TAG_CALL_MARKER;
   callee.marks = 0;
   callee.readOnly = 0;
   ++r.ip;
+  // Whether the frame's `this` took over the callee value's reference of the
+  // bound object: the value then has none left to let go.
+  bool thisTookObject = false;
   try {
     CurrentRuntimeMode().flags[0] &= static_cast<uint8_t>(~kModeCommandLevel);
     r.procName = definition->nameId;
     r.programFile = definition->fileName;
     ++r.callDepth;
-    WriteCallFrame(argc, true, plan.frameSize);
+    WriteCallFrame(argc, true, plan.frameSize, true);
     // A function reference bound to an object carries the object's
     // interface (asked for when it was bound): it is not asked for again.
     CVar thisCell;
-    OpenCallScope(ThisCell(calleeValue.w12.bound.object, calleeValue.w12.bound.dispatch, thisCell));
+    OpenCallScope(ThisCell(boundObject, boundDispatch, thisCell), &thisTookObject);
     // The caller's pin serves the callee: the return finds the same block
     // current and leaves the pin as it is.
     r.fp->unpinned = true;
-    if (r.procName >= 0) BuildCallArguments(plan.holderName, argc, true);
+    if (r.procName >= 0) BuildLoopCallArguments(plan, argc);
     r.fp->program = program;
     if (program) ++program->activations;
     r.blockCount = blockCount;
@@ -245,17 +279,17 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
     const auto n = static_cast<int>(plan.parameters.size());
     if (r.sp + n < r.pushLimit) {
       r.ip += plan.bindAt;  // an error while binding is the bind's own
-      if (!BindPlainParameters(plan, r.fp->returnTop, argc))
+      if (!BindPlainParameters(plan, r.fp->returnTop, argc) && !BindSharingParameters(plan, r.fp->returnTop, argc))
         BindParameterNames(plan.parameters.data(), n, plan.parametersUnsaved);
       r.statementPointer = r.ip + OpcodeInfo[OP_BIND_PARAMETERS].length;
       CheckForBreak(1);
       r.ip = r.statementPointer;
     }
   } catch (...) {
-    CVar::Release(calleeValue);
+    if (boundObject && !thisTookObject) boundObject->Release();
     throw;
   }
-  if (calleeValue.w12.bound.object) CVar::Release(calleeValue);
+  if (boundObject && !thisTookObject) boundObject->Release();
   return true;
 }
 
