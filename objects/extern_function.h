@@ -8,6 +8,7 @@
 #pragma once
 
 #include "objects/class_descriptor.h"
+#include "objects/method_arguments.h"
 #include "script/vm/calls.h"
 
 #include <cstdint>
@@ -98,7 +99,14 @@ class CExternFunction : public INativeFunction {
   CLoadedDLL *m_library;    // the library it comes from, or null
   std::string m_exportName;  // the export's name, its ordinal in decimal, or the procedure's name
   std::shared_ptr<IProcedureDatabase> m_database;
+  DirectEntry m_direct = nullptr;  // the target's direct form, when the declaration has its entry's shape
 
+  // Takes the target's direct form when the declaration has the shape the
+  // target's entry was made for.
+  void AdoptDirectForm();
+  // A call through the direct form: the argument cells resolved as for the
+  // target, no native forms.
+  void CallDirect(int argc, CVar &result, ISupports *thisObject, void *part);
   // A stored procedure's call: its query runs with the arguments bound.
   void CallStoredProcedure(int argc, CVar &result);
 };

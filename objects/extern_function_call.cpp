@@ -6,7 +6,9 @@
 // arguments passed by reference are written back. While a plug-in's
 // function runs, its library is the current library and the call's `this`
 // is readable through the extension interface; a plug-in function that
-// raises ends the call with the error it reported.
+// raises ends the call with the error it reported. A built-in that the
+// argument templates made is called through its direct form instead, over
+// the argument cells as they are.
 #include "objects/extern_function.h"
 
 #include "foundation/database_layer_services.h"
@@ -135,7 +137,7 @@ ffi_type *ResultFfiType(int32_t type) {
 // function has variable arguments (which only read the vector-register count
 // the caller sets, 0 here), and a result of integer class comes back in one
 // register. Such a call needs no description of its signature.
-static_assert(sizeof(intptr_t) == 8, "the direct call passes 8-byte words");
+static_assert(sizeof(intptr_t) == 8, "a call in words passes 8-byte words");
 constexpr size_t kMostDirectWords = 10;
 
 bool InIntegerRegister(const ffi_type *type) {
@@ -397,7 +399,45 @@ class SessionRestore {
  private:
   int32_t m_session;
 };
+
+// Runs the native function's body `run`: its library current and the call's
+// `this` readable while it runs, the caller's session current again after
+// it. A plug-in function that raises ends the call with the error it
+// reported; when the error dialog's answer resumes the run, the call goes on
+// with an empty result and the by-reference arguments as the function left
+// them.
+template <typename Run>
+void RunNative(CLoadedDLL *library, ISupports *thisObject, Run run) {
+  SessionRestore session;
+  CurrentDLLScope current(library);
+  NativeThisScope self(thisObject);
+  try {
+    run();
+  } catch (const CExceptionExternReturnError &) {
+    RaiseExternReturnError();
+  }
+}
 }  // namespace
+
+void CExternFunction::AdoptDirectForm() {
+  const DirectForm form = DirectFormOf(m_target);
+  if (!form.entry || m_convention != kCallRightToLeft || !m_varArgs || !m_argumentTypes.empty()) return;
+  if (form.takesPart != (m_thisInterface != 0) || form.fillsResult != (m_resultType == kTypeValue)) return;
+  if (!form.fillsResult && !InIntegerRegister(ResultFfiType(m_resultType))) return;
+  m_direct = form.entry;
+}
+
+void CExternFunction::CallDirect(int argc, CVar &result, ISupports *thisObject, void *part) {
+  CVar *arguments = Registers().sp - argc;
+  HeldCells holders(argc);
+  const CMethodArguments cells(argc, [&](int32_t i) { return ResolvedArgument(arguments[i], holders, i); });
+  // The function may be redeclared, and so deleted, while it runs.
+  const DirectEntry entry = m_direct;
+  const int32_t resultType = m_resultType;
+  NativeResult native{};
+  RunNative(m_library, thisObject, [&] { native.integer = static_cast<ffi_arg>(entry(part, result, cells)); });
+  ConvertResult(resultType, native, result);
+}
 
 void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
   InterpreterRegisters &r = Registers();
@@ -412,7 +452,6 @@ void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
     CallStoredProcedure(argc, result);
     return;
   }
-  CVar *arguments = r.sp - argc;
 
   // The hidden parameters come first: the `this` object's interface for a
   // method, the result cell for a result of type 5.
@@ -422,6 +461,11 @@ void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
     part = thisObject->GetInterface(m_thisInterface);
     if (!part) RaiseError(258);
   }
+  if (m_direct) {
+    CallDirect(argc, result, thisObject, part);
+    return;
+  }
+  CVar *arguments = r.sp - argc;
   const size_t first = (m_thisInterface ? 1 : 0) + (m_resultType == kTypeValue ? 1 : 0);
   const int extra = argc - declared;
   const size_t valueCount = first + declared + (m_varArgs ? 1 + extra : 0);
@@ -459,11 +503,11 @@ void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
   // to the function; the others are described to libffi.
   ffi_type *resultFfiType = ResultFfiType(m_resultType);
   CallScratch<intptr_t> words(valueCount);
-  const bool direct = valueCount <= kMostDirectWords && InIntegerRegister(resultFfiType) &&
+  const bool inWords = valueCount <= kMostDirectWords && InIntegerRegister(resultFfiType) &&
                       IntegerWords(types.data(), values.data(), valueCount, words.data());
   ffi_cif cif;
-  CallScratch<void *> pointers(direct ? 0 : valueCount);
-  if (!direct) {
+  CallScratch<void *> pointers(inWords ? 0 : valueCount);
+  if (!inWords) {
     const unsigned fixed = static_cast<unsigned>(first + declared + (m_varArgs ? 1 : 0));
     const ffi_status prepared =
         m_varArgs ? ffi_prep_cif_var(&cif, FFI_DEFAULT_ABI, fixed, static_cast<unsigned>(valueCount), resultFfiType,
@@ -481,22 +525,12 @@ void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
   const std::vector<int32_t> writeBackTypes = m_writeBack ? m_argumentTypes : std::vector<int32_t>();
 
   alignas(16) NativeResult native{};
-  {
-    SessionRestore session;
-    CurrentDLLScope library(m_library);
-    NativeThisScope self(thisObject);
-    try {
-      if (direct)
-        native.integer = CallWithWords(m_target, words.data(), valueCount);
-      else
-        ffi_call(&cif, m_target, &native, pointers.data());
-    } catch (const CExceptionExternReturnError &) {
-      // When the error dialog's answer resumes the run, the call goes on
-      // with an empty result and the by-reference arguments as the function
-      // left them.
-      RaiseExternReturnError();
-    }
-  }
+  RunNative(m_library, thisObject, [&] {
+    if (inWords)
+      native.integer = CallWithWords(m_target, words.data(), valueCount);
+    else
+      ffi_call(&cif, m_target, &native, pointers.data());
+  });
   ConvertResult(resultType, native, result);
   // Only what the function was given a pointer to can have changed: a null
   // value passed a null pointer and stays as it was.
