@@ -8,7 +8,9 @@
 // is readable through the extension interface; a plug-in function that
 // raises ends the call with the error it reported. A built-in that the
 // argument templates made is called through its direct form instead, over
-// the argument cells as they are.
+// the argument cells as they are, and a function whose arguments and result
+// all travel as integer words, nothing written back, is called with its
+// words alone.
 #include "objects/extern_function.h"
 
 #include "foundation/database_layer_services.h"
@@ -144,23 +146,25 @@ bool InIntegerRegister(const ffi_type *type) {
   return type->type != FFI_TYPE_FLOAT && type->type != FFI_TYPE_DOUBLE && type->type != FFI_TYPE_LONGDOUBLE;
 }
 
-// The argument words, each extended to 64 bits as its type's sign says, as
-// the convention has callers widen narrow integers; false when a value is of
-// floating class.
-bool IntegerWords(ffi_type *const *types, const NativeValue *values, size_t count, intptr_t *words) {
-  for (size_t i = 0; i < count; ++i) {
-    const NativeValue &value = values[i];
-    switch (types[i]->type) {
-      case FFI_TYPE_POINTER: words[i] = value.word; break;
-      case FFI_TYPE_SINT32: words[i] = value.i32; break;
-      case FFI_TYPE_UINT32: words[i] = value.u32; break;
-      case FFI_TYPE_SINT16: words[i] = value.i16; break;
-      case FFI_TYPE_UINT16: words[i] = value.u16; break;
-      case FFI_TYPE_SINT8: words[i] = value.i8; break;
-      case FFI_TYPE_UINT8: words[i] = value.u8; break;
-      default: return false;
-    }
+// The argument word of a value, extended to 64 bits as its type's sign
+// says, as the convention has callers widen narrow integers; false when the
+// value is of floating class.
+bool IntegerWord(const ffi_type *type, const NativeValue &value, intptr_t &word) {
+  switch (type->type) {
+    case FFI_TYPE_POINTER: word = value.word; return true;
+    case FFI_TYPE_SINT32: word = value.i32; return true;
+    case FFI_TYPE_UINT32: word = value.u32; return true;
+    case FFI_TYPE_SINT16: word = value.i16; return true;
+    case FFI_TYPE_UINT16: word = value.u16; return true;
+    case FFI_TYPE_SINT8: word = value.i8; return true;
+    case FFI_TYPE_UINT8: word = value.u8; return true;
+    default: return false;
   }
+}
+
+bool IntegerWords(ffi_type *const *types, const NativeValue *values, size_t count, intptr_t *words) {
+  for (size_t i = 0; i < count; ++i)
+    if (!IntegerWord(types[i], values[i], words[i])) return false;
   return true;
 }
 
@@ -419,12 +423,21 @@ void RunNative(CLoadedDLL *library, ISupports *thisObject, Run run) {
 }
 }  // namespace
 
-void CExternFunction::AdoptDirectForm() {
+void CExternFunction::ChooseCallForm() {
+  if (m_convention == kCallStoredProcedure) return;
+  const bool wordResult = InIntegerRegister(ResultFfiType(m_resultType));
   const DirectForm form = DirectFormOf(m_target);
-  if (!form.entry || m_convention != kCallRightToLeft || !m_varArgs || !m_argumentTypes.empty()) return;
-  if (form.takesPart != (m_thisInterface != 0) || form.fillsResult != (m_resultType == kTypeValue)) return;
-  if (!form.fillsResult && !InIntegerRegister(ResultFfiType(m_resultType))) return;
-  m_direct = form.entry;
+  if (form.entry && m_convention == kCallRightToLeft && m_varArgs && m_argumentTypes.empty() &&
+      form.takesPart == (m_thisInterface != 0) && form.fillsResult == (m_resultType == kTypeValue) &&
+      (form.fillsResult || wordResult)) {
+    m_direct = form.entry;
+    return;
+  }
+  const size_t hidden = (m_thisInterface ? 1 : 0) + (m_resultType == kTypeValue ? 1 : 0);
+  if (m_varArgs || m_writeBack || !wordResult || hidden + m_argumentTypes.size() > kMostDirectWords) return;
+  for (int32_t type : m_argumentTypes)
+    if (!InIntegerRegister(ArgumentFfiType(type))) return;
+  m_inWords = true;
 }
 
 void CExternFunction::CallDirect(int argc, CVar &result, ISupports *thisObject, void *part) {
@@ -436,6 +449,32 @@ void CExternFunction::CallDirect(int argc, CVar &result, ISupports *thisObject, 
   const int32_t resultType = m_resultType;
   NativeResult native{};
   RunNative(m_library, thisObject, [&] { native.integer = static_cast<ffi_arg>(entry(part, result, cells)); });
+  ConvertResult(resultType, native, result);
+}
+
+void CExternFunction::CallInWords(int argc, CVar &result, ISupports *thisObject, void *part) {
+  CVar *arguments = Registers().sp - argc;
+  intptr_t words[kMostDirectWords];
+  size_t first = 0;
+  if (m_thisInterface) words[first++] = reinterpret_cast<intptr_t>(part);
+  if (m_resultType == kTypeValue) words[first++] = reinterpret_cast<intptr_t>(&result);
+  HeldCells holders(argc);
+  long double wide;  // only by-reference types use it, and they are never called in words
+  auto convert = [&](int i) {
+    const int32_t type = m_argumentTypes[i];
+    CVar &cell = type == kTypeRawCell ? arguments[i] : *ResolvedArgument(arguments[i], holders, i);
+    IntegerWord(ArgumentFfiType(type), ConvertArgument(type, arguments[i], cell, wide), words[first + i]);
+  };
+  if (m_convention == kCallLeftToRight)
+    for (int i = argc; i-- > 0;) convert(i);
+  else
+    for (int i = 0; i < argc; ++i) convert(i);
+  // The function may be redeclared, and so deleted, while it runs.
+  const NativeEntry target = m_target;
+  const int32_t resultType = m_resultType;
+  const size_t count = first + static_cast<size_t>(argc);
+  NativeResult native{};
+  RunNative(m_library, thisObject, [&] { native.integer = CallWithWords(target, words, count); });
   ConvertResult(resultType, native, result);
 }
 
@@ -463,6 +502,10 @@ void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
   }
   if (m_direct) {
     CallDirect(argc, result, thisObject, part);
+    return;
+  }
+  if (m_inWords) {
+    CallInWords(argc, result, thisObject, part);
     return;
   }
   CVar *arguments = r.sp - argc;

@@ -27,6 +27,8 @@ void Shout(char *text) {
   for (char *c = text; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
 }
 int32_t Widen(int8_t a, uint8_t b, int16_t c, uint16_t d) { return a + b + c + d; }
+int32_t Pick(int32_t n, int32_t flag) { return flag ? n : -n; }
+int32_t TagOf(const CVar *cell) { return cell->tag; }
 long double Mix(int16_t small, double d, int32_t flag, long double x, uint8_t c) {
   return small + d + (flag ? 1000 : 0) + x + c;
 }
@@ -72,6 +74,8 @@ constexpr int32_t echoUnsignedTypes[] = {kTypeUInt32, kTypeUInt32};
 constexpr int32_t bumpTypes[] = {kTypeVoid, kTypeInt32Ref};
 constexpr int32_t halveTypes[] = {kTypeVoid, kTypeDoubleRef};
 constexpr int32_t shoutTypes[] = {kTypeVoid, kTypeText};
+constexpr int32_t pickTypes[] = {kTypeInt32, kTypeInt32, kTypeLogical};
+constexpr int32_t tagOfTypes[] = {kTypeInt32, kTypeValue};
 constexpr int32_t widenTypes[] = {kTypeInt32, kTypeInt8, kTypeUInt8, kTypeInt16, kTypeUInt16};
 constexpr int32_t mixTypes[] = {kTypeLongDouble, kTypeInt16, kTypeDouble, kTypeLogical, kTypeLongDouble, kTypeUInt8};
 constexpr int32_t tallyTypes[] = {kTypeText, kTypeInt32};
@@ -85,6 +89,8 @@ const BuiltinDescriptor records[] = {
     {"Halve", NativeEntryOf(&Halve), 2, halveTypes},
     {"Shout", NativeEntryOf(&Shout), 2, shoutTypes},
     {"Widen", NativeEntryOf(&Widen), 5, widenTypes},
+    {"Pick", NativeEntryOf(&Pick), 3, pickTypes},
+    {"TagOf", NativeEntryOf(&TagOf), 2, tagOfTypes},
     {"Mix", NativeEntryOf(&Mix), 6, mixTypes},
     {"Tally", NativeEntryOf(&Tally), 2 | kBuiltinVarArgs, tallyTypes},
     {"RaiseOutOfRange", NativeEntryOf(&RaiseOutOfRange), 1, failTypes},
@@ -122,7 +128,11 @@ TEST_F(NativeCalls, ArgumentsAndResultsByTypeCode) {
       {"Widen(-1, 255, -300, 65535)", "65489"},
       {"Widen(127, 0, 32767, 0)", "32894"},
       {"Mix(-2, 0.5, true, 10, \"A\")", "1073.50"},
+      {"Pick(5, true) * 10 + Pick(3, false)", "47"},
+      // A value cell: a variable's own, a member's value, a constant.
+      {"TagOf(x) * 10000 + TagOf(o.m) * 100 + TagOf(\"s\")", "323636"},
   };
+  Run("x = 1; o = new Object(); o.m = \"m\"");
   for (const Case &c : cases) EXPECT_EQ(Value(c.expression), c.shown) << c.expression;
 }
 
@@ -176,6 +186,8 @@ TEST_F(NativeCalls, ArgumentCountsAndTypesAreChecked) {
   EXPECT_EQ(Run("? Echo(1, 2)"), "! " + FormatErrorText(59, " 1"));
   EXPECT_EQ(Run("? Echo(\"x\")"), "! " + FormatErrorText(163, LoadResString(20130)));
   EXPECT_EQ(Run("Shout(3)"), "! " + FormatErrorText(163, LoadResString(20131)));
+  // Left to right: the last argument is converted first.
+  EXPECT_EQ(Run("? Pick(\"x\", \"y\")"), "! " + FormatErrorText(163, LoadResString(20132)));
 }
 
 TEST_F(NativeCalls, AnErrorRaisedInsideTheFunctionReachesTheScript) {
