@@ -7,8 +7,8 @@
 #include "script/vm/conversions.h"
 
 #include <algorithm>
-#include <string>
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -33,15 +33,14 @@ NativeEntry KeepDirectForm(NativeEntry entry, DirectForm form) {
 
 DirectForm DirectFormOf(NativeEntry entry) {
   DirectForms &kept = KeptForms();
-  auto byEntry = [](const std::pair<NativeEntry, DirectForm> &kept, NativeEntry entry) {
-    return std::less<NativeEntry>()(kept.first, entry);
-  };
+  const std::less<NativeEntry> before;
   if (!kept.sorted) {
     std::sort(kept.forms.begin(), kept.forms.end(),
-              [](const auto &a, const auto &b) { return std::less<NativeEntry>()(a.first, b.first); });
+              [&](const auto &a, const auto &b) { return before(a.first, b.first); });
     kept.sorted = true;
   }
-  auto found = std::lower_bound(kept.forms.begin(), kept.forms.end(), entry, byEntry);
+  auto found = std::lower_bound(kept.forms.begin(), kept.forms.end(), entry,
+                                [&](const auto &form, NativeEntry key) { return before(form.first, key); });
   return found != kept.forms.end() && found->first == entry ? found->second : DirectForm{};
 }
 
