@@ -57,6 +57,21 @@ int32_t Redeclare(int32_t *n) {
   DeclareNativeFunction("Redeclare", kCallLeftToRight, NativeEntryOf(&Redeclare), 2, redeclareTypes, 0, 0);
   return 7;
 }
+// The same, called in words and through a direct form.
+constexpr int32_t redeclareInWordsTypes[] = {kTypeInt32, kTypeInt32};
+int32_t RedeclareInWords(int32_t n) {
+  DeclareNativeFunction("RedeclareInWords", kCallLeftToRight, NativeEntryOf(&RedeclareInWords), 2,
+                        redeclareInWordsTypes, 0, 0);
+  return n * 2;
+}
+constexpr int32_t redeclareDirectTypes[] = {kTypeValue};
+void RedeclareDirect(CVar &result, const CMethodArguments &arguments);
+NativeEntry RedeclareDirectEntry() { return VarArgsValueFunction<&RedeclareDirect>(); }
+void RedeclareDirect(CVar &result, const CMethodArguments &arguments) {
+  DeclareNativeFunction("RedeclareDirect", kCallRightToLeft, RedeclareDirectEntry(), 1,
+                        redeclareDirectTypes, 0, 1);
+  CVar::SetInt(result, arguments.Count());
+}
 
 // A built-in over its argument cells, as the argument templates make them:
 // each cell as it arrives, its tag and its value.
@@ -96,6 +111,8 @@ const BuiltinDescriptor records[] = {
     {"RaiseOutOfRange", NativeEntryOf(&RaiseOutOfRange), 1, failTypes},
     {"Counter", NativeEntryOf(&Counter), 2, counterTypes},
     {"Redeclare", NativeEntryOf(&Redeclare), 2, redeclareTypes},
+    {"RedeclareInWords", NativeEntryOf(&RedeclareInWords), 2, redeclareInWordsTypes},
+    {"RedeclareDirect", RedeclareDirectEntry(), 1 | kBuiltinVarArgs, redeclareDirectTypes},
     {"Cells", VarArgsValueFunction<&Cells>(), 1 | kBuiltinVarArgs, cellsTypes},
 };
 [[maybe_unused]] const bool registered = [] {
@@ -169,6 +186,8 @@ TEST_F(NativeCalls, MembersAndElementsArePassedAsTheirValues) {
 
 TEST_F(NativeCalls, AFunctionRedeclaredWhileItRunsEndsItsCall) {
   EXPECT_EQ(Run("n = 1; ? Redeclare(n), n; ? Redeclare(n), n"), "         7          2\n         7          3\n");
+  EXPECT_EQ(Run("? RedeclareInWords(4), RedeclareDirect(1, 2); ? RedeclareInWords(5), RedeclareDirect()"),
+            "         8          2\n        10          0\n");
 }
 
 TEST_F(NativeCalls, VariableArgumentsFollowTheirCount) {
