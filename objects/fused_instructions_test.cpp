@@ -38,6 +38,8 @@ const char *const kEveryForm =
     "   s = s - 1\n"
     "   o.x = o.x + a[k]\n"
     "   if (i == 2) s = s * 2\n"
+    "   s = o.x + 2 - 1\n"
+    "   k++\n"
     "}\n"
     "? s, o.x\n";
 
@@ -67,7 +69,8 @@ TEST_F(FusedInstructions, RewrittenCodeListsAndReportsLinesAsTheOriginal) {
   }
   for (int form : {OP_VAR_CONST_MOD, OP_VAR_CONST_SUB, OP_VAR_CONST_MUL, OP_VAR_CONST_JUMP_LT, OP_VAR_CONST_JUMP_NE,
                    OP_INCDEC_STATEMENT, OP_ADD_THEN_ASSIGN, OP_SUB_THEN_ASSIGN, OP_VAR_REF_VAR_COPY,
-                   OP_VAR_MEMBER_VALUE, OP_VAR_MEMBER_REF, OP_VAR_ELEMENT_BY_VAR})
+                   OP_VAR_MEMBER_VALUE, OP_VAR_MEMBER_REF, OP_VAR_ELEMENT_BY_VAR, OP_CONST_ADD, OP_CONST_SUB,
+                   OP_STEP_THEN_JUMP_LT})
     EXPECT_TRUE(formsSeen[form - kOpcodeCount]) << "form " << form;
 
   const uint8_t *poolEnd = block.pool.data() + block.pool.size();
@@ -143,9 +146,14 @@ TEST_F(FusedInstructions, ProgramsRunAsTheirInstructionsOneByOne) {
        "j = 2147483647\n? j + 1, j - -1, j * 2\n"
        "m = -7\n? m % 3, m % -3, m - 1\n"
        "t = \"n\"\n? t + 1\n"
-       "u = 1.5\n? u < 2, u + 1\n",
+       "u = 1.5\n? u < 2, u + 1\n"
+       "h = 0\nfor (i = 0.5; i < 3; i++) h = h + i\n? h\n",
        "0.00.51.01.5\n2147483648.00\n2147483648.00 2147483648.00 4294967294.00\n"
-       "        -1         -1         -8\nn1\ntrue          2.50\n", 0},
+       "        -1         -1         -8\nn1\ntrue          2.50\n         4.50\n", 0},
+      {"a constant added to and taken from a member's value",
+       "o = new Object()\no.x = 5\n? o.x + 2 - 1, o.x - 2 + 1\n", "         6          4\n", 0},
+      {"a loop long enough for the break check to run at each of its statement ends and tests",
+       "s = 0\nfor (i = 0; i < 1000; i++) s = s + i\n? s\n", "    499500\n", 0},
       {"a jump into the middle of a run",
        "j = 5\nc = true\nx = (c ? 10 : j) + 1\n? x\nc = false\nx = (c ? 10 : j) + 1\n? x\n",
        "        11\n         6\n", 0},

@@ -61,6 +61,11 @@ TEST_F(BreakCheck, AnEscapeKeyInterruptsAProgramsLoopOfOneTest) {
   presenter.answer = IDCANCEL;
   EXPECT_EQ(RunProgram("n = 0\nwhile (n < 1) {}\n"), "! The program was interrupted.");
   EXPECT_EQ(presenter.dialogs, 1);
+  // The same for a counting loop's step and test, one form too.
+  ASSERT_TRUE(PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, kEscape, 0));
+  clock.Advance(1000);
+  EXPECT_EQ(RunProgram("for (n = 0; n < 1; n--) {}\n"), "! The program was interrupted.");
+  EXPECT_EQ(presenter.dialogs, 2);
 }
 
 TEST_F(BreakCheck, OtherKeysWaitAsTypeAhead) {

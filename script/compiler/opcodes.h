@@ -326,6 +326,18 @@ enum FusedOpcode : uint16_t {
   OP_VAR_MEMBER_REF,
   // PUSH_VAR_COPY a; PUSH_VAR_COPY i; PUSH_INT16 1; PUSH_ELEMENT_VALUE: a[i]
   OP_VAR_ELEMENT_BY_VAR,
+  // PUSH_CONST k; ADD|SUB: k added to or taken from the top
+  OP_CONST_ADD,
+  OP_CONST_SUB,
+  // An increment statement of v, then a loop test of the same v against an
+  // integer constant (a counting loop's step and test): v += n, then the
+  // jump taken when v relation k
+  OP_STEP_THEN_JUMP_LT,
+  OP_STEP_THEN_JUMP_GT,
+  OP_STEP_THEN_JUMP_LE,
+  OP_STEP_THEN_JUMP_GE,
+  OP_STEP_THEN_JUMP_EQ,
+  OP_STEP_THEN_JUMP_NE,
   OP_FUSED_END
 };
 constexpr int kFusedOpcodeCount = OP_FUSED_END - kOpcodeCount;
@@ -339,6 +351,9 @@ inline constexpr uint16_t kFusedFirstOpcode[kFusedOpcodeCount] = {
     OP_ADD, OP_SUB,                                                                    // operator then assignment
     OP_PUSH_VAR_REF,                                                                   // reference and copy
     OP_PUSH_VAR_COPY, OP_PUSH_VAR_COPY, OP_PUSH_VAR_COPY,                              // members and elements
+    OP_PUSH_CONST, OP_PUSH_CONST,                                                      // constant operand
+    OP_PUSH_VAR_REF_DEFINED, OP_PUSH_VAR_REF_DEFINED, OP_PUSH_VAR_REF_DEFINED,         // step and test
+    OP_PUSH_VAR_REF_DEFINED, OP_PUSH_VAR_REF_DEFINED, OP_PUSH_VAR_REF_DEFINED,
 };
 
 // The opcode an opcode word of loaded code stands for: the word itself, or

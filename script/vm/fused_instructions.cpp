@@ -60,10 +60,22 @@ class CRunFinder {
         if (Holds(at, {OP_PUSH_VAR_COPY, OP_PUSH_VAR_COPY, OP_PUSH_INT16, OP_PUSH_ELEMENT_VALUE}) && Word(at + 5) == 1)
           return OP_VAR_ELEMENT_BY_VAR;
         return VariableAndConstantForm(at);
-      case OP_PUSH_VAR_REF_DEFINED:
-        if (Holds(at, {OP_PUSH_VAR_REF_DEFINED, OP_POST_INCDEC, OP_EXPR_STMT}) ||
-            Holds(at, {OP_PUSH_VAR_REF_DEFINED, OP_PRE_INCDEC, OP_EXPR_STMT}))
-          return OP_INCDEC_STATEMENT;
+      case OP_PUSH_VAR_REF_DEFINED: {
+        if (!Holds(at, {OP_PUSH_VAR_REF_DEFINED, OP_POST_INCDEC, OP_EXPR_STMT}) &&
+            !Holds(at, {OP_PUSH_VAR_REF_DEFINED, OP_PRE_INCDEC, OP_EXPR_STMT}))
+          return 0;
+        // A loop test of the same variable after the statement.
+        const uint16_t test = Opcode(at + 6) == OP_PUSH_VAR_COPY && Word(at + 7) == Word(at + 1)
+                                  ? VariableAndConstantForm(at + 6)
+                                  : 0;
+        if (test >= OP_VAR_CONST_JUMP_LT && test <= OP_VAR_CONST_JUMP_NE)
+          return static_cast<uint16_t>(OP_STEP_THEN_JUMP_LT + (test - OP_VAR_CONST_JUMP_LT));
+        return OP_INCDEC_STATEMENT;
+      }
+      case OP_PUSH_CONST:
+        if (!Holds(at, {OP_PUSH_CONST}) || !IsIntegerConstant(Word(at + 1))) return 0;
+        if (Holds(at, {OP_PUSH_CONST, OP_ADD})) return OP_CONST_ADD;
+        if (Holds(at, {OP_PUSH_CONST, OP_SUB})) return OP_CONST_SUB;
         return 0;
       case OP_PUSH_VAR_REF: return Holds(at, {OP_PUSH_VAR_REF, OP_PUSH_VAR_COPY}) ? OP_VAR_REF_VAR_COPY : 0;
       case OP_ADD: return Holds(at, {OP_ADD, OP_ASSIGN}) && Word(at + 2) == 0 ? OP_ADD_THEN_ASSIGN : 0;

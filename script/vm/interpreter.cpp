@@ -617,6 +617,14 @@ void PushVariableCopy(const CVar *variable, int16_t name) {
     handlers[OP_VAR_MEMBER_VALUE] = &&varMemberValue;
     handlers[OP_VAR_MEMBER_REF] = &&varMemberRef;
     handlers[OP_VAR_ELEMENT_BY_VAR] = &&varElementByVar;
+    handlers[OP_CONST_ADD] = &&constAdd;
+    handlers[OP_CONST_SUB] = &&constSub;
+    handlers[OP_STEP_THEN_JUMP_LT] = &&stepThenJumpLt;
+    handlers[OP_STEP_THEN_JUMP_GT] = &&stepThenJumpGt;
+    handlers[OP_STEP_THEN_JUMP_LE] = &&stepThenJumpLe;
+    handlers[OP_STEP_THEN_JUMP_GE] = &&stepThenJumpGe;
+    handlers[OP_STEP_THEN_JUMP_EQ] = &&stepThenJumpEq;
+    handlers[OP_STEP_THEN_JUMP_NE] = &&stepThenJumpNe;
   }
   const uint16_t *ip = nullptr;
   CVar *sp = nullptr;
@@ -1044,11 +1052,16 @@ varElementByVar: {
 }
   // PUSH_VAR_REF_DEFINED v; PRE_INCDEC|POST_INCDEC n; EXPR_STMT: the
   // statement drops the value, so only the variable changes.
+  // The variable of the run's PUSH_VAR_REF_DEFINED when the increment may
+  // be made in it here, `updated` its new number.
+#define INCREMENTABLE_WITH_ROOM(variable, updated, room)                                      \
+  (variable = nameEntries[SignedW(1)].variable,                                               \
+   variable && variable->tag == TAG_INT && !variable->readOnly && !(variable->marks & kMarkWatched) && \
+       (room) && !__builtin_add_overflow(variable->w0.n, static_cast<int32_t>(SignedW(3)), &updated))
 incDecStatement: {
-  CVar *variable = nameEntries[SignedW(1)].variable;
+  CVar *variable;
   int32_t updated;
-  if (variable && variable->tag == TAG_INT && !variable->readOnly && !(variable->marks & kMarkWatched) &&
-      sp < R.pushLimit && !__builtin_add_overflow(variable->w0.n, static_cast<int32_t>(SignedW(3)), &updated)) {
+  if (INCREMENTABLE_WITH_ROOM(variable, updated, sp < R.pushLimit)) {
     variable->w0.n = updated;
     ip += 4;  // the statement's end
     END_STATEMENT(OP_EXPR_STMT, 2);
@@ -1056,6 +1069,31 @@ incDecStatement: {
   }
   goto pushVarRefDefined;
 }
+  // The increment statement (6 words), then the loop test of the variable
+  // just changed (9 words) when the loop may read the variable there: the
+  // statement end between them counts down the break check, and where it
+  // runs the check the test follows through the stop test.
+#define STEP_THEN_JUMP(relation)                                                         \
+  {                                                                                      \
+    CVar *variable;                                                                      \
+    int32_t updated;                                                                     \
+    if (INCREMENTABLE_WITH_ROOM(variable, updated, plainNames && sp + 1 < R.pushLimit)) { \
+      variable->w0.n = updated;                                                          \
+      ip += 4;                                                                           \
+      END_STATEMENT(OP_EXPR_STMT, 2);                                                    \
+      ip = updated relation ConstantInt(W(5)) ? CodeAt(W(8)) : ip + 11;                  \
+      R.statementPointer = ip;                                                           \
+      BREAK_CHECK(OP_LOOP_IF_TRUE, 0);                                                   \
+      DISPATCH();                                                                        \
+    }                                                                                    \
+    goto incDecStatement;                                                                \
+  }
+stepThenJumpLt: STEP_THEN_JUMP(<)
+stepThenJumpGt: STEP_THEN_JUMP(>)
+stepThenJumpLe: STEP_THEN_JUMP(<=)
+stepThenJumpGe: STEP_THEN_JUMP(>=)
+stepThenJumpEq: STEP_THEN_JUMP(==)
+stepThenJumpNe: STEP_THEN_JUMP(!=)
   // ADD|SUB; ASSIGN 0 line: the assignment takes the operator's result
   // without a dispatch between them.
 #define OPERATOR_THEN_ASSIGN(computes, ordinary)                                         \
@@ -1072,12 +1110,29 @@ incDecStatement: {
         if (W(2)) END_STATEMENT(OP_ASSIGN, 3);                                           \
         NEXT(OP_ASSIGN);                                                                 \
       }                                                                                  \
-      goto assign;                                                                       \
+      if (sp[-2].tag != TAG_OBJECT || !sp[-2].w12.obj.member) goto assign;              \
+      SLOW(AssignToMember());                                                            \
+      if (W(2)) END_STATEMENT(OP_ASSIGN, 3);                                             \
+      CHECK_STOP(OP_ASSIGN);                                                             \
     }                                                                                    \
     goto ordinary;                                                                       \
   }
 addThenAssign: OPERATOR_THEN_ASSIGN(!__builtin_add_overflow(left.w0.n, right.w0.n, &result), add)
 subThenAssign: OPERATOR_THEN_ASSIGN(!__builtin_sub_overflow(left.w0.n, right.w0.n, &result), sub)
+  // PUSH_CONST k; ADD|SUB: the top's number changes in place, as the
+  // operator's would, when the constant's push has room.
+#define CONST_OPERATOR(computes)                                                         \
+  {                                                                                      \
+    int32_t result;                                                                      \
+    if (sp[-1].tag == TAG_INT && sp < R.pushLimit && computes) {                         \
+      sp[-1].w0.n = result;                                                              \
+      ip += 3;                                                                           \
+      DISPATCH();                                                                        \
+    }                                                                                    \
+    goto pushConst;                                                                      \
+  }
+constAdd: CONST_OPERATOR(!__builtin_add_overflow(sp[-1].w0.n, ConstantInt(W(1)), &result))
+constSub: CONST_OPERATOR(!__builtin_sub_overflow(sp[-1].w0.n, ConstantInt(W(1)), &result))
 
   // ---- Calls and returns between script functions ----
   // The register set is the truth while a call or return runs (it pushes or
