@@ -39,6 +39,7 @@ const char *const kEveryForm =
     "   o.x = o.x + a[k]\n"
     "   if (i == 2) s = s * 2\n"
     "   s = o.x + 2 - 1\n"
+    "   s = o.x - 2 + 1\n"
     "   k++\n"
     "}\n"
     "? s, o.x\n";
@@ -70,7 +71,7 @@ TEST_F(FusedInstructions, RewrittenCodeListsAndReportsLinesAsTheOriginal) {
   for (int form : {OP_VAR_CONST_MOD, OP_VAR_CONST_SUB, OP_VAR_CONST_MUL, OP_VAR_CONST_JUMP_LT, OP_VAR_CONST_JUMP_NE,
                    OP_INCDEC_STATEMENT, OP_ADD_THEN_ASSIGN, OP_SUB_THEN_ASSIGN, OP_VAR_REF_VAR_COPY,
                    OP_VAR_MEMBER_VALUE, OP_VAR_MEMBER_REF, OP_VAR_ELEMENT_BY_VAR, OP_CONST_ADD, OP_CONST_SUB,
-                   OP_STEP_THEN_JUMP_LT})
+                   OP_CONST_ADD_THEN_ASSIGN, OP_CONST_SUB_THEN_ASSIGN, OP_STEP_THEN_JUMP_LT})
     EXPECT_TRUE(formsSeen[form - kOpcodeCount]) << "form " << form;
 
   const uint8_t *poolEnd = block.pool.data() + block.pool.size();
@@ -152,6 +153,10 @@ TEST_F(FusedInstructions, ProgramsRunAsTheirInstructionsOneByOne) {
        "        -1         -1         -8\nn1\ntrue          2.50\n         4.50\n", 0},
       {"a constant added to and taken from a member's value",
        "o = new Object()\no.x = 5\n? o.x + 2 - 1, o.x - 2 + 1\n", "         6          4\n", 0},
+      {"a sum with a constant assigned to a member, an element and a variable",
+       "o = new Object()\no.x = 1\nfor (i = 0; i < 3; i++) o.x = o.x + 1\n? o.x\n"
+       "a = new Array()\na.add(1)\na[0] = a[0] + 1\n? a[0]\nn = 1\nn = n - 3\n? n\n",
+       "         4\n         2\n        -2\n", 0},
       {"a loop long enough for the break check to run at each of its statement ends and tests",
        "s = 0\nfor (i = 0; i < 1000; i++) s = s + i\n? s\n", "    499500\n", 0},
       {"a jump into the middle of a run",

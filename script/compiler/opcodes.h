@@ -329,6 +329,9 @@ enum FusedOpcode : uint16_t {
   // PUSH_CONST k; ADD|SUB: k added to or taken from the top
   OP_CONST_ADD,
   OP_CONST_SUB,
+  // PUSH_CONST k; ADD|SUB; ASSIGN 0 line: the same, then assigned
+  OP_CONST_ADD_THEN_ASSIGN,
+  OP_CONST_SUB_THEN_ASSIGN,
   // An increment statement of v, then a loop test of the same v against an
   // integer constant (a counting loop's step and test): v += n, then the
   // jump taken when v relation k
@@ -351,7 +354,7 @@ inline constexpr uint16_t kFusedFirstOpcode[kFusedOpcodeCount] = {
     OP_ADD, OP_SUB,                                                                    // operator then assignment
     OP_PUSH_VAR_REF,                                                                   // reference and copy
     OP_PUSH_VAR_COPY, OP_PUSH_VAR_COPY, OP_PUSH_VAR_COPY,                              // members and elements
-    OP_PUSH_CONST, OP_PUSH_CONST,                                                      // constant operand
+    OP_PUSH_CONST, OP_PUSH_CONST, OP_PUSH_CONST, OP_PUSH_CONST,                        // constant operand
     OP_PUSH_VAR_REF_DEFINED, OP_PUSH_VAR_REF_DEFINED, OP_PUSH_VAR_REF_DEFINED,         // step and test
     OP_PUSH_VAR_REF_DEFINED, OP_PUSH_VAR_REF_DEFINED, OP_PUSH_VAR_REF_DEFINED,
 };

@@ -74,6 +74,8 @@ class CRunFinder {
       }
       case OP_PUSH_CONST:
         if (!Holds(at, {OP_PUSH_CONST}) || !IsIntegerConstant(Word(at + 1))) return 0;
+        if (Holds(at, {OP_PUSH_CONST, OP_ADD, OP_ASSIGN}) && Word(at + 4) == 0) return OP_CONST_ADD_THEN_ASSIGN;
+        if (Holds(at, {OP_PUSH_CONST, OP_SUB, OP_ASSIGN}) && Word(at + 4) == 0) return OP_CONST_SUB_THEN_ASSIGN;
         if (Holds(at, {OP_PUSH_CONST, OP_ADD})) return OP_CONST_ADD;
         if (Holds(at, {OP_PUSH_CONST, OP_SUB})) return OP_CONST_SUB;
         return 0;

@@ -619,6 +619,8 @@ void PushVariableCopy(const CVar *variable, int16_t name) {
     handlers[OP_VAR_ELEMENT_BY_VAR] = &&varElementByVar;
     handlers[OP_CONST_ADD] = &&constAdd;
     handlers[OP_CONST_SUB] = &&constSub;
+    handlers[OP_CONST_ADD_THEN_ASSIGN] = &&constAddThenAssign;
+    handlers[OP_CONST_SUB_THEN_ASSIGN] = &&constSubThenAssign;
     handlers[OP_STEP_THEN_JUMP_LT] = &&stepThenJumpLt;
     handlers[OP_STEP_THEN_JUMP_GT] = &&stepThenJumpGt;
     handlers[OP_STEP_THEN_JUMP_LE] = &&stepThenJumpLe;
@@ -965,8 +967,9 @@ varConstJumpGe: VAR_CONST_JUMP(>=)
 varConstJumpEq: VAR_CONST_JUMP(==)
 varConstJumpNe: VAR_CONST_JUMP(!=)
   // PUSH_VAR_REF a; PUSH_VAR_COPY b: the reference pushed as PUSH_VAR_REF
-  // pushes it, then the copy by PUSH_VAR_COPY's own fast path, else by its
-  // handler (an object's copy, a name that may be a field, a full stack).
+  // pushes it, then the copy by PUSH_VAR_COPY's own fast path, else by the
+  // handler of the copy's opcode word (an object's copy, maybe the start
+  // of a run of its own; a name that may be a field; a full stack).
 varRefVarCopy: {
   CVar *referenced = nameEntries[SignedW(1)].variable;
   if (referenced && !(referenced->tag == TAG_OBJECT && referenced->w12.obj.member) && sp < R.pushLimit) {
@@ -975,7 +978,7 @@ varRefVarCopy: {
     reference->w0.cell = referenced;
     ip += 2;
     const CVar *copied = plainNames ? nameEntries[SignedW(1)].variable : nullptr;
-    if (!copied || !HoldsNoReference(*copied) || sp >= R.pushLimit) goto pushVarCopy;
+    if (!copied || !HoldsNoReference(*copied) || sp >= R.pushLimit) DISPATCH();
     CVar &copy = *sp++;
     copy = *copied;
     copy.marks &= kMarkTextNotOwned;
@@ -989,9 +992,21 @@ varRefVarCopy: {
 #define VARIABLE_OBJECT_WITH_ROOM(variable, pushes)                                       \
   (variable = plainNames ? nameEntries[SignedW(1)].variable : nullptr,                   \
    variable && variable->tag == TAG_OBJECT && !variable->w12.obj.member && sp + (pushes) - 1 < R.pushLimit)
+  // A copy of the object in `variable` pushed as PUSH_VAR_COPY pushes it,
+  // made the reference to its member `handle`. AddRef only counts (nothing
+  // of the loop's state is read or changed), so it is called here.
+#define PUSH_MEMBER_REF_OF(variable, handle)                                             \
+  do {                                                                                   \
+    CVar &cell = *sp++;                                                                  \
+    cell = *variable;                                                                    \
+    cell.readOnly = 0;                                                                   \
+    if (cell.w0.object) cell.w0.object->AddRef();                                        \
+    MakeMemberRef(cell, handle);                                                         \
+  } while (0)
   // PUSH_VAR_COPY o; PUSH_MEMBER_VALUE x (its site at 2): a plain member's
   // number or logical, read as PUSH_MEMBER_VALUE reads it, without the
-  // copy's hold on o (the variable holds it meanwhile).
+  // copy's hold on o (the variable holds it meanwhile); any other member
+  // found at the site is fetched out of line as PUSH_MEMBER_VALUE fetches it.
 varMemberValue: {
   const CVar *variable;
   if (VARIABLE_OBJECT_WITH_ROOM(variable, 1)) {
@@ -1008,22 +1023,21 @@ varMemberValue: {
         ip += 5;
         DISPATCH();
       }
+      PUSH_MEMBER_REF_OF(variable, handle);
+      ip += 2;  // the fetch is the member instruction's
+      SLOW(FetchMemberValue(Top()));
+      CHECK_STOP(OP_PUSH_MEMBER_VALUE);
     }
   }
   goto pushVarCopy;
 }
   // PUSH_VAR_COPY o; PUSH_MEMBER_REF x (its site at 2): the reference holds
-  // o as the copy would. AddRef only counts (nothing of the loop's state is
-  // read or changed), so it is called here.
+  // o as the copy would.
 varMemberRef: {
   const CVar *variable;
   if (VARIABLE_OBJECT_WITH_ROOM(variable, 1)) {
     if (const uint32_t handle = SiteMember(MemberSiteAt(ip + 2), variable->w12.obj.dispatch, SignedW(3))) {
-      CVar &cell = *sp++;
-      cell = *variable;
-      cell.readOnly = 0;
-      if (cell.w0.object) cell.w0.object->AddRef();
-      MakeMemberRef(cell, handle);
+      PUSH_MEMBER_REF_OF(variable, handle);
       ip += 5;
       DISPATCH();
     }
@@ -1096,6 +1110,21 @@ stepThenJumpEq: STEP_THEN_JUMP(==)
 stepThenJumpNe: STEP_THEN_JUMP(!=)
   // ADD|SUB; ASSIGN 0 line: the assignment takes the operator's result
   // without a dispatch between them.
+  // The integer on top assigned by the ASSIGN 0 at `ip`: to a plain variable
+  // here, to a member out of line, else by the assignment's handler.
+#define ASSIGN_INTEGER_ON_TOP()                                                          \
+  do {                                                                                   \
+    if (CVar *target = PlainTargetOfPlainValue(sp[-2])) {                                \
+      STORE_PLAIN(target, sp[-1]);                                                       \
+      sp -= 2;                                                                           \
+      if (W(2)) END_STATEMENT(OP_ASSIGN, 3);                                             \
+      NEXT(OP_ASSIGN);                                                                   \
+    }                                                                                    \
+    if (sp[-2].tag != TAG_OBJECT || !sp[-2].w12.obj.member) goto assign;                \
+    SLOW(AssignToMember());                                                              \
+    if (W(2)) END_STATEMENT(OP_ASSIGN, 3);                                               \
+    CHECK_STOP(OP_ASSIGN);                                                               \
+  } while (0)
 #define OPERATOR_THEN_ASSIGN(computes, ordinary)                                         \
   {                                                                                      \
     CVar &left = sp[-2], &right = sp[-1];                                                \
@@ -1104,16 +1133,7 @@ stepThenJumpNe: STEP_THEN_JUMP(!=)
       left.w0.n = result;                                                                \
       --sp;                                                                              \
       ++ip;                                                                              \
-      if (CVar *target = PlainTargetOfPlainValue(sp[-2])) {                              \
-        STORE_PLAIN(target, sp[-1]);                                                     \
-        sp -= 2;                                                                         \
-        if (W(2)) END_STATEMENT(OP_ASSIGN, 3);                                           \
-        NEXT(OP_ASSIGN);                                                                 \
-      }                                                                                  \
-      if (sp[-2].tag != TAG_OBJECT || !sp[-2].w12.obj.member) goto assign;              \
-      SLOW(AssignToMember());                                                            \
-      if (W(2)) END_STATEMENT(OP_ASSIGN, 3);                                             \
-      CHECK_STOP(OP_ASSIGN);                                                             \
+      ASSIGN_INTEGER_ON_TOP();                                                           \
     }                                                                                    \
     goto ordinary;                                                                       \
   }
@@ -1133,6 +1153,19 @@ subThenAssign: OPERATOR_THEN_ASSIGN(!__builtin_sub_overflow(left.w0.n, right.w0.
   }
 constAdd: CONST_OPERATOR(!__builtin_add_overflow(sp[-1].w0.n, ConstantInt(W(1)), &result))
 constSub: CONST_OPERATOR(!__builtin_sub_overflow(sp[-1].w0.n, ConstantInt(W(1)), &result))
+  // PUSH_CONST k; ADD|SUB; ASSIGN 0 line: the same, then assigned.
+#define CONST_OPERATOR_THEN_ASSIGN(computes)                                             \
+  {                                                                                      \
+    int32_t result;                                                                      \
+    if (sp[-1].tag == TAG_INT && sp < R.pushLimit && computes) {                         \
+      sp[-1].w0.n = result;                                                              \
+      ip += 3;                                                                           \
+      ASSIGN_INTEGER_ON_TOP();                                                           \
+    }                                                                                    \
+    goto pushConst;                                                                      \
+  }
+constAddThenAssign: CONST_OPERATOR_THEN_ASSIGN(!__builtin_add_overflow(sp[-1].w0.n, ConstantInt(W(1)), &result))
+constSubThenAssign: CONST_OPERATOR_THEN_ASSIGN(!__builtin_sub_overflow(sp[-1].w0.n, ConstantInt(W(1)), &result))
 
   // ---- Calls and returns between script functions ----
   // The register set is the truth while a call or return runs (it pushes or
