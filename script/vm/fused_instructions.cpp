@@ -9,11 +9,20 @@
 #include "foundation/var.h"
 #include "script/compiler/opcodes.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 
 namespace {
+
+// A call reads its function's opening parameter statement as the compiler
+// writes it (calls.cpp, MakeCallPlan): no run starts with one of its
+// opcodes, so it never meets a rewritten word.
+static_assert(std::none_of(std::begin(kFusedFirstOpcode), std::end(kFusedFirstOpcode), [](uint16_t opcode) {
+  return opcode == OP_PUSH_NAME_INDEX || opcode == OP_PUSH_INT16 || opcode == OP_BIND_PARAMETERS;
+}));
 
 class CRunFinder {
  public:
