@@ -74,7 +74,7 @@ class CRunFinder {
             !Holds(at, {OP_PUSH_VAR_REF_DEFINED, OP_PRE_INCDEC, OP_EXPR_STMT}))
           return 0;
         // A loop test of the same variable after the statement.
-        const uint16_t test = Opcode(at + 6) == OP_PUSH_VAR_COPY && Word(at + 7) == Word(at + 1)
+        const uint16_t test = Holds(at + 6, {OP_PUSH_VAR_COPY}) && Word(at + 7) == Word(at + 1)
                                   ? VariableAndConstantForm(at + 6)
                                   : 0;
         if (test >= OP_VAR_CONST_JUMP_LT && test <= OP_VAR_CONST_JUMP_NE)
