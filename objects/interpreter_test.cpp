@@ -79,6 +79,11 @@ TEST_F(Interpreter, ALoopSeesTheNameChangesOfTheCallsItMakes) {
   EXPECT_EQ(Run("amount = 1; for (i = 0; i < 3; i++) { ? amount; changeNames() }"),
             "         1\n       250\n         1\n");
   EXPECT_TRUE(changeNames.moved);
+  // The same in a program, whose runs of a variable and a constant are
+  // in-memory forms of the loaded code.
+  openTables = 0;
+  EXPECT_EQ(RunProgram("amount = 1\nfor (i = 0; i < 3; i++) { ? amount + 1; if (amount > 100) ? \"field\"; changeNames() }\n"),
+            "         2\n       251\nfield\n         2\n");
 }
 
 // An instruction that finds a member by name keeps the handle it found; the

@@ -305,11 +305,11 @@ IProcedure &GetProcedureService() { return theProcedureService; }
 int16_t ScanClassBase(const uint8_t *code, int32_t &custom) {
   const uint8_t *at = code;
   for (int step = 0;; ++step) {
-    const unsigned opcode = GetU16(at);
+    const unsigned opcode = OriginalOpcode(GetU16(at));
     if (opcode == OP_RETURN || opcode == OP_RETURN_VALUE) return -1;
     if (step == kMaxScanSteps) return -2;
     const uint8_t *next = at + 2 * OpcodeLength(opcode);
-    if (GetU16(next) == OP_CLASS_PROLOGUE) {
+    if (OriginalOpcode(GetU16(next)) == OP_CLASS_PROLOGUE) {
       if (opcode != OP_PUSH_NAME_INDEX) return -1;
       custom = static_cast<int16_t>(GetU16(next + 4));
       return static_cast<int16_t>(GetU16(at + 2));

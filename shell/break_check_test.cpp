@@ -52,6 +52,22 @@ TEST_F(BreakCheck, AnEscapeKeyInterruptsAnEndlessLoopAtTheCommandLevel) {
   EXPECT_FALSE(PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE));
 }
 
+// A program's loop test is one in-memory form of the loaded code (the
+// variable, the constant, the comparison and the jump at once); it still
+// counts towards the check, which interrupts, and the dialog's Cancel ends
+// the program.
+TEST_F(BreakCheck, AnEscapeKeyInterruptsAProgramsLoopOfOneTest) {
+  ASSERT_TRUE(PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, kEscape, 0));
+  presenter.answer = IDCANCEL;
+  EXPECT_EQ(RunProgram("n = 0\nwhile (n < 1) {}\n"), "! The program was interrupted.");
+  EXPECT_EQ(presenter.dialogs, 1);
+  // The same for a counting loop's step and test, one form too.
+  ASSERT_TRUE(PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, kEscape, 0));
+  clock.Advance(1000);
+  EXPECT_EQ(RunProgram("for (n = 0; n < 1; n--) {}\n"), "! The program was interrupted.");
+  EXPECT_EQ(presenter.dialogs, 2);
+}
+
 TEST_F(BreakCheck, OtherKeysWaitAsTypeAhead) {
   ASSERT_TRUE(PostThreadMessageA(GetCurrentThreadId(), WM_KEYDOWN, kKeyA, 0));
   EXPECT_EQ(Run("n = 0; while (n < 1000) n++; ? n"), "      1000\n");

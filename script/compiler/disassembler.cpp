@@ -71,7 +71,7 @@ std::string Disassemble(const DisassemblyInput &in) {
   size_t at = 0;
   while (at + 2 <= in.codeSize) {
     const uint8_t *ins = in.code + at;
-    const unsigned opcode = GetU16(ins);
+    const unsigned opcode = OriginalOpcode(GetU16(ins));
     const unsigned length = OpcodeLength(opcode);
     char head[64];
     std::snprintf(head, sizeof head, "%04zX  %-26s", at, OpcodeName(opcode));

@@ -289,6 +289,82 @@ inline constexpr OpcodeInfoEntry OpcodeInfo[kOpcodeCount] = {
     {1, 1, 3, 0},  // 127 OP_VLMDEBUG
 };
 
+// ---- In-memory forms of loaded code ----
+// After a program's block is loaded, the interpreter puts one of these in
+// place of the opcode word of the first instruction of a common run
+// (script/vm/fused_instructions); its handler runs the whole run when the
+// values allow and otherwise does exactly what the first instruction does.
+// The run's instructions and operands stay where they were. No file ever
+// holds one (the verifier refuses every word past the table), and every
+// reader of loaded code other than the dispatch loop reads opcodes through
+// OriginalOpcode.
+enum FusedOpcode : uint16_t {
+  // PUSH_VAR_COPY v; PUSH_CONST k; ADD|SUB|MUL|MOD -> v op k
+  OP_VAR_CONST_ADD = kOpcodeCount,
+  OP_VAR_CONST_SUB,
+  OP_VAR_CONST_MUL,
+  OP_VAR_CONST_MOD,
+  // PUSH_VAR_COPY v; PUSH_CONST k; a comparison; LOOP_IF_TRUE|LOOP_IF_FALSE:
+  // the jump taken when v relation k (a LOOP_IF_FALSE takes the opposite
+  // relation)
+  OP_VAR_CONST_JUMP_LT,
+  OP_VAR_CONST_JUMP_GT,
+  OP_VAR_CONST_JUMP_LE,
+  OP_VAR_CONST_JUMP_GE,
+  OP_VAR_CONST_JUMP_EQ,
+  OP_VAR_CONST_JUMP_NE,
+  // PUSH_VAR_REF_DEFINED v; PRE_INCDEC|POST_INCDEC n; EXPR_STMT: v += n
+  OP_INCDEC_STATEMENT,
+  // ADD|SUB; ASSIGN 0 line: the result assigned
+  OP_ADD_THEN_ASSIGN,
+  OP_SUB_THEN_ASSIGN,
+  // PUSH_VAR_REF a; PUSH_VAR_COPY b: both pushed
+  OP_VAR_REF_VAR_COPY,
+  // PUSH_VAR_COPY o; PUSH_MEMBER_VALUE x: o's member x
+  OP_VAR_MEMBER_VALUE,
+  // PUSH_VAR_COPY o; PUSH_MEMBER_REF x: a reference to o's member x
+  OP_VAR_MEMBER_REF,
+  // PUSH_VAR_COPY a; PUSH_VAR_COPY i; PUSH_INT16 1; PUSH_ELEMENT_VALUE: a[i]
+  OP_VAR_ELEMENT_BY_VAR,
+  // PUSH_CONST k; ADD|SUB: k added to or taken from the top
+  OP_CONST_ADD,
+  OP_CONST_SUB,
+  // PUSH_CONST k; ADD|SUB; ASSIGN 0 line: the same, then assigned
+  OP_CONST_ADD_THEN_ASSIGN,
+  OP_CONST_SUB_THEN_ASSIGN,
+  // An increment statement of v, then a loop test of the same v against an
+  // integer constant (a counting loop's step and test): v += n, then the
+  // jump taken when v relation k
+  OP_STEP_THEN_JUMP_LT,
+  OP_STEP_THEN_JUMP_GT,
+  OP_STEP_THEN_JUMP_LE,
+  OP_STEP_THEN_JUMP_GE,
+  OP_STEP_THEN_JUMP_EQ,
+  OP_STEP_THEN_JUMP_NE,
+  OP_FUSED_END
+};
+constexpr int kFusedOpcodeCount = OP_FUSED_END - kOpcodeCount;
+
+// The opcode of the first instruction of each in-memory form's run.
+inline constexpr uint16_t kFusedFirstOpcode[kFusedOpcodeCount] = {
+    OP_PUSH_VAR_COPY, OP_PUSH_VAR_COPY, OP_PUSH_VAR_COPY, OP_PUSH_VAR_COPY,            // var-const arithmetic
+    OP_PUSH_VAR_COPY, OP_PUSH_VAR_COPY, OP_PUSH_VAR_COPY,                              // var-const jumps
+    OP_PUSH_VAR_COPY, OP_PUSH_VAR_COPY, OP_PUSH_VAR_COPY,
+    OP_PUSH_VAR_REF_DEFINED,                                                           // increment statement
+    OP_ADD, OP_SUB,                                                                    // operator then assignment
+    OP_PUSH_VAR_REF,                                                                   // reference and copy
+    OP_PUSH_VAR_COPY, OP_PUSH_VAR_COPY, OP_PUSH_VAR_COPY,                              // members and elements
+    OP_PUSH_CONST, OP_PUSH_CONST, OP_PUSH_CONST, OP_PUSH_CONST,                        // constant operand
+    OP_PUSH_VAR_REF_DEFINED, OP_PUSH_VAR_REF_DEFINED, OP_PUSH_VAR_REF_DEFINED,         // step and test
+    OP_PUSH_VAR_REF_DEFINED, OP_PUSH_VAR_REF_DEFINED, OP_PUSH_VAR_REF_DEFINED,
+};
+
+// The opcode an opcode word of loaded code stands for: the word itself, or
+// for an in-memory form the opcode of its run's first instruction.
+inline unsigned OriginalOpcode(unsigned word) {
+  return word >= kOpcodeCount && word < OP_FUSED_END ? kFusedFirstOpcode[word - kOpcodeCount] : word;
+}
+
 // The opcode's name as the disassembler shows it ("OP_?" outside the table).
 const char *OpcodeName(unsigned opcode);
 // Words of the instruction, 1 for an opcode outside the table so that a

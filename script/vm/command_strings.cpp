@@ -154,12 +154,15 @@ class CCodeCopy {
   CCodeCopy(const uint16_t *entry, uint16_t marker) {
     const uint8_t *blockCode = Registers().currentBlock->code;
     const auto entryOffset = static_cast<uint16_t>(reinterpret_cast<const uint8_t *>(entry) - blockCode);
-    for (const uint16_t *at = entry;; at += OpcodeLength(*at)) {
-      const uint16_t op = *at;
+    for (const uint16_t *at = entry;; at += OpcodeLength(OriginalOpcode(*at))) {
+      // The copy runs as code of its own, outside the loaded block: it
+      // takes the instructions as the object file has them.
+      const auto op = static_cast<uint16_t>(OriginalOpcode(*at));
       const unsigned length = OpcodeLength(op);
       const size_t first = m_code.size();
       m_code.insert(m_code.end(), at, at + length);
       uint16_t *words = m_code.data() + first;
+      words[0] = op;
       if (op < kOpcodeCount) {
         switch (OpcodeInfo[op].kind) {
           case OPK_CODE: words[1] = static_cast<uint16_t>(words[1] - entryOffset); break;

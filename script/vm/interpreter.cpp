@@ -125,14 +125,18 @@ void LoadConstant(uint16_t offset, CVar &cell) {
 // are told by their tag alone.
 inline bool HoldsNoReference(const CVar &cell) { return cell.tag == TAG_INT || !CVar::HoldsReference(cell); }
 
-// The variable a reference cell designates, when the value `value` may be
-// copied into it directly: neither holds a reference, and the variable is
-// neither read-only nor watched.
-CVar *PlainTarget(const CVar &reference, const CVar &value) {
-  if (reference.tag != TAG_REFERENCE || !HoldsNoReference(value)) return nullptr;
+// The variable a reference cell designates, when a value that holds no
+// reference may be copied into it directly: the variable holds none either
+// and is neither read-only nor watched.
+inline CVar *PlainTargetOfPlainValue(const CVar &reference) {
+  if (reference.tag != TAG_REFERENCE) return nullptr;
   CVar *target = reference.w0.cell;
   if (target->readOnly || (target->marks & kMarkWatched) || !HoldsNoReference(*target)) return nullptr;
   return target;
+}
+// The same for the value `value`, which must hold no reference.
+inline CVar *PlainTarget(const CVar &reference, const CVar &value) {
+  return HoldsNoReference(value) ? PlainTargetOfPlainValue(reference) : nullptr;
 }
 
 // A conditional jump of the loop tests and `if` to `target`: pops a logical.
@@ -258,7 +262,7 @@ inline void CheckStackInFrame() {
 // at the instruction and the loop moves it on by the advance.
 void Step(const uint16_t *ip) {
   CheckStackInFrame();
-  const uint16_t op = *ip;
+  const auto op = static_cast<uint16_t>(OriginalOpcode(*ip));
   switch (op) {
     // ---- Constants and raw values ----
     case OP_PUSH_MINUS_ONE: PushRawInt(-1); break;
@@ -463,11 +467,11 @@ T *PoisonedRegister() {
   } while (0)
 // Each handler ends with a jump of its own to the next instruction's
 // handler: one indirect jump per instruction and no range test (loaded code
-// was verified to hold known opcodes only, and the compiler makes nothing
-// else).
+// was verified to hold known opcodes only, the compiler makes nothing else,
+// and the load-time translation puts in only its in-memory forms).
 #define DISPATCH()                 \
   do {                             \
-    assert(*ip < kOpcodeCount);    \
+    assert(*ip < OP_FUSED_END);    \
     goto *handlers[*ip];           \
   } while (0)
 // Only code out of line sets the stop flag: an instruction that ran none
@@ -524,6 +528,14 @@ inline bool IsPlainNumberOrLogical(const CVar &cell) {
     sp[-1].readOnly = 0;                                              \
   } while (0)
 
+// The integer constant `offset` of the block's pool (the load-time
+// translation checked its tag).
+inline int32_t ConstantInt(uint16_t offset) {
+  int32_t n;
+  std::memcpy(&n, R.poolEnd - offset, sizeof n);
+  return n;
+}
+
 inline bool BothIntegers(const CVar &left, const CVar &right) {
   return left.tag == TAG_INT && right.tag == TAG_INT;
 }
@@ -550,7 +562,7 @@ void PushVariableCopy(const CVar *variable, int16_t name) {
 [[gnu::aligned(64)]] void RunUntilStop() {
   // The handler of each opcode, Step's for those without a fast path. Filled
   // on the first run: the addresses of the labels below exist only here.
-  static const void *handlers[kOpcodeCount];
+  static const void *handlers[OP_FUSED_END];
   if (!handlers[OP_ADD]) {
     for (const void *&handler : handlers) handler = &&step;
     static_assert(OpcodeInfo[OP_PUSH_NAME_INDEX].advance == OpcodeInfo[OP_PUSH_INT16].advance);
@@ -588,6 +600,33 @@ void PushVariableCopy(const CVar *variable, int16_t name) {
     handlers[OP_RETURN_VALUE] = &&returnValue;
     handlers[OP_RETURN] = &&returnNoValue;
     handlers[OP_RETURN_AT_END] = &&returnNoValue;
+    handlers[OP_VAR_CONST_ADD] = &&varConstAdd;
+    handlers[OP_VAR_CONST_SUB] = &&varConstSub;
+    handlers[OP_VAR_CONST_MUL] = &&varConstMul;
+    handlers[OP_VAR_CONST_MOD] = &&varConstMod;
+    handlers[OP_VAR_CONST_JUMP_LT] = &&varConstJumpLt;
+    handlers[OP_VAR_CONST_JUMP_GT] = &&varConstJumpGt;
+    handlers[OP_VAR_CONST_JUMP_LE] = &&varConstJumpLe;
+    handlers[OP_VAR_CONST_JUMP_GE] = &&varConstJumpGe;
+    handlers[OP_VAR_CONST_JUMP_EQ] = &&varConstJumpEq;
+    handlers[OP_VAR_CONST_JUMP_NE] = &&varConstJumpNe;
+    handlers[OP_INCDEC_STATEMENT] = &&incDecStatement;
+    handlers[OP_ADD_THEN_ASSIGN] = &&addThenAssign;
+    handlers[OP_SUB_THEN_ASSIGN] = &&subThenAssign;
+    handlers[OP_VAR_REF_VAR_COPY] = &&varRefVarCopy;
+    handlers[OP_VAR_MEMBER_VALUE] = &&varMemberValue;
+    handlers[OP_VAR_MEMBER_REF] = &&varMemberRef;
+    handlers[OP_VAR_ELEMENT_BY_VAR] = &&varElementByVar;
+    handlers[OP_CONST_ADD] = &&constAdd;
+    handlers[OP_CONST_SUB] = &&constSub;
+    handlers[OP_CONST_ADD_THEN_ASSIGN] = &&constAddThenAssign;
+    handlers[OP_CONST_SUB_THEN_ASSIGN] = &&constSubThenAssign;
+    handlers[OP_STEP_THEN_JUMP_LT] = &&stepThenJumpLt;
+    handlers[OP_STEP_THEN_JUMP_GT] = &&stepThenJumpGt;
+    handlers[OP_STEP_THEN_JUMP_LE] = &&stepThenJumpLe;
+    handlers[OP_STEP_THEN_JUMP_GE] = &&stepThenJumpGe;
+    handlers[OP_STEP_THEN_JUMP_EQ] = &&stepThenJumpEq;
+    handlers[OP_STEP_THEN_JUMP_NE] = &&stepThenJumpNe;
   }
   const uint16_t *ip = nullptr;
   CVar *sp = nullptr;
@@ -834,13 +873,17 @@ eq: COMPARE(OP_EQ, ==)
 ne: COMPARE(OP_NE, !=)
 
   // ---- Assignments ----
+  // A statement's assignment of a plain value to a plain variable.
+#define STORE_PLAIN(target, value)                                                          \
+  do {                                                                                      \
+    const uint8_t marks = target->marks;                                                    \
+    *target = value;                                                                        \
+    target->marks = (marks & ~kMarkTextNotOwned) | (value.marks & kMarkTextNotOwned);       \
+    target->readOnly = 0;                                                                   \
+  } while (0)
 assign:
   if (CVar *target = !W(1) ? PlainTarget(sp[-2], sp[-1]) : nullptr) {
-    // A statement's assignment of a plain value to a plain variable.
-    const uint8_t marks = target->marks;
-    *target = sp[-1];
-    target->marks = (marks & ~kMarkTextNotOwned) | (sp[-1].marks & kMarkTextNotOwned);
-    target->readOnly = 0;
+    STORE_PLAIN(target, sp[-1]);
     sp -= 2;
     if (W(2)) END_STATEMENT(OP_ASSIGN, 3);
     NEXT(OP_ASSIGN);
@@ -868,6 +911,261 @@ assign:
   }
 preIncDec: INCREMENT(OP_PRE_INCDEC)
 postIncDec: INCREMENT(OP_POST_INCDEC)
+
+  // ---- In-memory forms of common runs (fused_instructions.h) ----
+  // Each does its whole run when the values allow, as the run's
+  // instructions would one after the other, and otherwise goes on as the
+  // run's first instruction. A form that stands for pushes needs the room
+  // they would need, so a full stack still raises at its instruction; a
+  // statement end or loop test in the run sets the statement pointer and
+  // counts down the break check as the instruction does.
+  // The integer in the variable of the run's PUSH_VAR_COPY, when the loop
+  // may read it there and the run's two pushes have room.
+#define VARIABLE_INT_WITH_ROOM_FOR_TWO(variable)                                         \
+  (variable = plainNames ? nameEntries[SignedW(1)].variable : nullptr,                   \
+   variable && variable->tag == TAG_INT && sp + 1 < R.pushLimit)
+  // PUSH_VAR_COPY v; PUSH_CONST k; operator: the result is v's cell with
+  // the new number, as the operator leaves the copy it worked in.
+#define VAR_CONST_ARITHMETIC(computes)                                                   \
+  {                                                                                      \
+    const CVar *variable;                                                                \
+    if (VARIABLE_INT_WITH_ROOM_FOR_TWO(variable)) {                                      \
+      const int32_t left = variable->w0.n, right = ConstantInt(W(3));                    \
+      int32_t result;                                                                    \
+      if (computes) {                                                                    \
+        CVar &cell = *sp++;                                                              \
+        cell = *variable;                                                                \
+        cell.marks &= kMarkTextNotOwned;                                                 \
+        cell.readOnly = 0;                                                               \
+        cell.w0.n = result;                                                              \
+        ip += 5;                                                                         \
+        DISPATCH();                                                                      \
+      }                                                                                  \
+    }                                                                                    \
+    goto pushVarCopy;                                                                    \
+  }
+varConstAdd: VAR_CONST_ARITHMETIC(!__builtin_add_overflow(left, right, &result))
+varConstSub: VAR_CONST_ARITHMETIC(!__builtin_sub_overflow(left, right, &result))
+varConstMul: VAR_CONST_ARITHMETIC(!__builtin_mul_overflow(left, right, &result))
+varConstMod: VAR_CONST_ARITHMETIC(right > 0 && ((result = left % right), true))
+  // PUSH_VAR_COPY v; PUSH_CONST k; comparison; loop test (4 words at 5).
+#define VAR_CONST_JUMP(relation)                                                         \
+  {                                                                                      \
+    const CVar *variable;                                                                \
+    if (VARIABLE_INT_WITH_ROOM_FOR_TWO(variable)) {                                      \
+      ip = variable->w0.n relation ConstantInt(W(3)) ? CodeAt(W(6)) : ip + 9;            \
+      R.statementPointer = ip;                                                           \
+      BREAK_CHECK(OP_LOOP_IF_TRUE, 0);                                                   \
+      DISPATCH();                                                                        \
+    }                                                                                    \
+    goto pushVarCopy;                                                                    \
+  }
+varConstJumpLt: VAR_CONST_JUMP(<)
+varConstJumpGt: VAR_CONST_JUMP(>)
+varConstJumpLe: VAR_CONST_JUMP(<=)
+varConstJumpGe: VAR_CONST_JUMP(>=)
+varConstJumpEq: VAR_CONST_JUMP(==)
+varConstJumpNe: VAR_CONST_JUMP(!=)
+  // PUSH_VAR_REF a; PUSH_VAR_COPY b: the reference pushed as PUSH_VAR_REF
+  // pushes it, then the copy by PUSH_VAR_COPY's own fast path, else by the
+  // handler of the copy's opcode word (an object's copy, maybe the start
+  // of a run of its own; a name that may be a field; a full stack).
+varRefVarCopy: {
+  CVar *referenced = nameEntries[SignedW(1)].variable;
+  if (referenced && !(referenced->tag == TAG_OBJECT && referenced->w12.obj.member) && sp < R.pushLimit) {
+    CVar *reference = NewTopCell(sp);
+    reference->tag = TAG_REFERENCE;
+    reference->w0.cell = referenced;
+    ip += 2;
+    const CVar *copied = plainNames ? nameEntries[SignedW(1)].variable : nullptr;
+    if (!copied || !HoldsNoReference(*copied) || sp >= R.pushLimit) DISPATCH();
+    CVar &copy = *sp++;
+    copy = *copied;
+    copy.marks &= kMarkTextNotOwned;
+    copy.readOnly = 0;
+    NEXT(OP_PUSH_VAR_COPY);
+  }
+  goto pushVarRef;
+}
+  // The object in the variable of the run's PUSH_VAR_COPY, when the loop may
+  // read it there and the run's `pushes` have room.
+#define VARIABLE_OBJECT_WITH_ROOM(variable, pushes)                                       \
+  (variable = plainNames ? nameEntries[SignedW(1)].variable : nullptr,                   \
+   variable && variable->tag == TAG_OBJECT && !variable->w12.obj.member && sp + (pushes) - 1 < R.pushLimit)
+  // A copy of the object in `variable` pushed as PUSH_VAR_COPY pushes it,
+  // made the reference to its member `handle`. AddRef only counts (nothing
+  // of the loop's state is read or changed), so it is called here.
+#define PUSH_MEMBER_REF_OF(variable, handle)                                             \
+  do {                                                                                   \
+    CVar &cell = *sp++;                                                                  \
+    cell = *variable;                                                                    \
+    cell.readOnly = 0;                                                                   \
+    if (cell.w0.object) cell.w0.object->AddRef();                                        \
+    MakeMemberRef(cell, handle);                                                         \
+  } while (0)
+  // PUSH_VAR_COPY o; PUSH_MEMBER_VALUE x (its site at 2): a plain member's
+  // number or logical, read as PUSH_MEMBER_VALUE reads it, without the
+  // copy's hold on o (the variable holds it meanwhile); any other member
+  // found at the site is fetched out of line as PUSH_MEMBER_VALUE fetches it.
+varMemberValue: {
+  const CVar *variable;
+  if (VARIABLE_OBJECT_WITH_ROOM(variable, 1)) {
+    IBDispatch *object = variable->w12.obj.dispatch;
+    if (const uint32_t handle = SiteMember(MemberSiteAt(ip + 2), object, SignedW(3))) {
+      const MemberCells *cells = object->OwnMemberCells();
+      const uint32_t slot = handle - kHandleBagSlot;
+      if (cells && slot < static_cast<uint32_t>(cells->count) && !(cells->flags[slot] & kSlotProtected) &&
+          IsPlainNumberOrLogical(cells->values[slot])) {
+        CVar &cell = *sp++;
+        cell = cells->values[slot];
+        cell.marks = 0;
+        cell.readOnly = 0;
+        ip += 5;
+        DISPATCH();
+      }
+      PUSH_MEMBER_REF_OF(variable, handle);
+      ip += 2;  // the fetch is the member instruction's
+      SLOW(FetchMemberValue(Top()));
+      CHECK_STOP(OP_PUSH_MEMBER_VALUE);
+    }
+  }
+  goto pushVarCopy;
+}
+  // PUSH_VAR_COPY o; PUSH_MEMBER_REF x (its site at 2): the reference holds
+  // o as the copy would.
+varMemberRef: {
+  const CVar *variable;
+  if (VARIABLE_OBJECT_WITH_ROOM(variable, 1)) {
+    if (const uint32_t handle = SiteMember(MemberSiteAt(ip + 2), variable->w12.obj.dispatch, SignedW(3))) {
+      PUSH_MEMBER_REF_OF(variable, handle);
+      ip += 5;
+      DISPATCH();
+    }
+  }
+  goto pushVarCopy;
+}
+  // PUSH_VAR_COPY a; PUSH_VAR_COPY i; PUSH_INT16 1; PUSH_ELEMENT_VALUE: an
+  // element that PUSH_ELEMENT_VALUE reads in the loop, without the copy's
+  // hold on a.
+varElementByVar: {
+  const CVar *variable;
+  const CVar *index = plainNames ? nameEntries[SignedW(3)].variable : nullptr;
+  if (VARIABLE_OBJECT_WITH_ROOM(variable, 3) && index && index->tag == TAG_INT) {
+    const ElementRun *elements = variable->w12.obj.dispatch->Elements();
+    const int32_t i = index->w0.n;
+    if (elements && i >= 0 && i < elements->count && IsPlainNumberOrLogical(elements->cells[i])) {
+      CVar &cell = *sp++;
+      cell = elements->cells[i];
+      cell.marks = 0;
+      cell.readOnly = 0;
+      ip += 7;
+      DISPATCH();
+    }
+  }
+  goto pushVarCopy;
+}
+  // PUSH_VAR_REF_DEFINED v; PRE_INCDEC|POST_INCDEC n; EXPR_STMT: the
+  // statement drops the value, so only the variable changes.
+  // The variable of the run's PUSH_VAR_REF_DEFINED when the increment may
+  // be made in it here, `updated` its new number.
+#define INCREMENTABLE_WITH_ROOM(variable, updated, room)                                      \
+  (variable = nameEntries[SignedW(1)].variable,                                               \
+   variable && variable->tag == TAG_INT && !variable->readOnly && !(variable->marks & kMarkWatched) && \
+       (room) && !__builtin_add_overflow(variable->w0.n, static_cast<int32_t>(SignedW(3)), &updated))
+incDecStatement: {
+  CVar *variable;
+  int32_t updated;
+  if (INCREMENTABLE_WITH_ROOM(variable, updated, sp < R.pushLimit)) {
+    variable->w0.n = updated;
+    ip += 4;  // the statement's end
+    END_STATEMENT(OP_EXPR_STMT, 2);
+    NEXT(OP_EXPR_STMT);
+  }
+  goto pushVarRefDefined;
+}
+  // The increment statement (6 words), then the loop test of the variable
+  // just changed (9 words) when the loop may read the variable there: the
+  // statement end between them counts down the break check, and where it
+  // runs the check the test follows through the stop test.
+#define STEP_THEN_JUMP(relation)                                                         \
+  {                                                                                      \
+    CVar *variable;                                                                      \
+    int32_t updated;                                                                     \
+    if (INCREMENTABLE_WITH_ROOM(variable, updated, plainNames && sp + 1 < R.pushLimit)) { \
+      variable->w0.n = updated;                                                          \
+      ip += 4;                                                                           \
+      END_STATEMENT(OP_EXPR_STMT, 2);                                                    \
+      ip = updated relation ConstantInt(W(5)) ? CodeAt(W(8)) : ip + 11;                  \
+      R.statementPointer = ip;                                                           \
+      BREAK_CHECK(OP_LOOP_IF_TRUE, 0);                                                   \
+      DISPATCH();                                                                        \
+    }                                                                                    \
+    goto incDecStatement;                                                                \
+  }
+stepThenJumpLt: STEP_THEN_JUMP(<)
+stepThenJumpGt: STEP_THEN_JUMP(>)
+stepThenJumpLe: STEP_THEN_JUMP(<=)
+stepThenJumpGe: STEP_THEN_JUMP(>=)
+stepThenJumpEq: STEP_THEN_JUMP(==)
+stepThenJumpNe: STEP_THEN_JUMP(!=)
+  // ADD|SUB; ASSIGN 0 line: the assignment takes the operator's result
+  // without a dispatch between them.
+  // The integer on top assigned by the ASSIGN 0 at `ip`: to a plain variable
+  // here, to a member out of line, else by the assignment's handler.
+#define ASSIGN_INTEGER_ON_TOP()                                                          \
+  do {                                                                                   \
+    if (CVar *target = PlainTargetOfPlainValue(sp[-2])) {                                \
+      STORE_PLAIN(target, sp[-1]);                                                       \
+      sp -= 2;                                                                           \
+      if (W(2)) END_STATEMENT(OP_ASSIGN, 3);                                             \
+      NEXT(OP_ASSIGN);                                                                   \
+    }                                                                                    \
+    if (sp[-2].tag != TAG_OBJECT || !sp[-2].w12.obj.member) goto assign;                \
+    SLOW(AssignToMember());                                                              \
+    if (W(2)) END_STATEMENT(OP_ASSIGN, 3);                                               \
+    CHECK_STOP(OP_ASSIGN);                                                               \
+  } while (0)
+#define OPERATOR_THEN_ASSIGN(computes, ordinary)                                         \
+  {                                                                                      \
+    CVar &left = sp[-2], &right = sp[-1];                                                \
+    int32_t result;                                                                      \
+    if (BothIntegers(left, right) && computes) {                                         \
+      left.w0.n = result;                                                                \
+      --sp;                                                                              \
+      ++ip;                                                                              \
+      ASSIGN_INTEGER_ON_TOP();                                                           \
+    }                                                                                    \
+    goto ordinary;                                                                       \
+  }
+addThenAssign: OPERATOR_THEN_ASSIGN(!__builtin_add_overflow(left.w0.n, right.w0.n, &result), add)
+subThenAssign: OPERATOR_THEN_ASSIGN(!__builtin_sub_overflow(left.w0.n, right.w0.n, &result), sub)
+  // PUSH_CONST k; ADD|SUB: the top's number changes in place, as the
+  // operator's would, when the constant's push has room.
+#define CONST_OPERATOR(computes)                                                         \
+  {                                                                                      \
+    int32_t result;                                                                      \
+    if (sp[-1].tag == TAG_INT && sp < R.pushLimit && computes) {                         \
+      sp[-1].w0.n = result;                                                              \
+      ip += 3;                                                                           \
+      DISPATCH();                                                                        \
+    }                                                                                    \
+    goto pushConst;                                                                      \
+  }
+constAdd: CONST_OPERATOR(!__builtin_add_overflow(sp[-1].w0.n, ConstantInt(W(1)), &result))
+constSub: CONST_OPERATOR(!__builtin_sub_overflow(sp[-1].w0.n, ConstantInt(W(1)), &result))
+  // PUSH_CONST k; ADD|SUB; ASSIGN 0 line: the same, then assigned.
+#define CONST_OPERATOR_THEN_ASSIGN(computes)                                             \
+  {                                                                                      \
+    int32_t result;                                                                      \
+    if (sp[-1].tag == TAG_INT && sp < R.pushLimit && computes) {                         \
+      sp[-1].w0.n = result;                                                              \
+      ip += 3;                                                                           \
+      ASSIGN_INTEGER_ON_TOP();                                                           \
+    }                                                                                    \
+    goto pushConst;                                                                      \
+  }
+constAddThenAssign: CONST_OPERATOR_THEN_ASSIGN(!__builtin_add_overflow(sp[-1].w0.n, ConstantInt(W(1)), &result))
+constSubThenAssign: CONST_OPERATOR_THEN_ASSIGN(!__builtin_sub_overflow(sp[-1].w0.n, ConstantInt(W(1)), &result))
 
   // ---- Calls and returns between script functions ----
   // The register set is the truth while a call or return runs (it pushes or
@@ -897,7 +1195,7 @@ returnNoValue:
   goto step;
 
 step: {
-  const uint16_t op = *ip;
+  const unsigned op = OriginalOpcode(*ip);
   SLOW(Step(ip));
   ip += OpcodeInfo[op].advance;
 }
@@ -1002,7 +1300,7 @@ void SkipToNextStatement() {
   if (!R.ip) return;
   const uint16_t *at = R.ip;
   for (int guard = 0; guard < 0x8000; ++guard) {
-    const uint16_t op = *at;
+    const unsigned op = OriginalOpcode(*at);
     if (op == OP_END || op == OP_RETURN_TO_HOST) break;  // the code ends here: nothing to skip into
     const unsigned length = OpcodeLength(op);
     const bool statement = op < kOpcodeCount && OpcodeInfo[op].statement && !(IsAssignOpcode(op) && at[length - 1] == 0);

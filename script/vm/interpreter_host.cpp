@@ -124,7 +124,7 @@ int32_t StatementLine(const uint16_t *statement) {
   if (!statement) return 0;
   const uint16_t *at = statement;
   for (int guard = 0; guard < 0x8000; ++guard) {
-    const uint16_t op = *at;
+    const unsigned op = OriginalOpcode(*at);
     const unsigned length = OpcodeLength(op);
     if (op == OP_END || op == OP_RETURN_TO_HOST) return 0;
     if (op < kOpcodeCount && OpcodeInfo[op].statement && at[length - 1] != 0) return at[length - 1];

@@ -9,6 +9,7 @@
 #include "foundation/runtime_error.h"
 #include "script/compiler/source_text_stream.h"
 #include "script/compiler/loaded_code_table.h"
+#include "script/vm/fused_instructions.h"
 #include "script/vm/registers.h"
 #include "script/vm/value_stack.h"
 
@@ -55,7 +56,7 @@ uint16_t Word(const uint8_t *code, uint32_t offset) {
 bool MainCodeIsEmpty(const BlockRecord &block) {
   uint32_t at = 0;
   for (int jumps = 0; at + 2 <= block.codeSize && jumps < 1000; ++jumps) {
-    const uint16_t opcode = Word(block.code, at);
+    const unsigned opcode = OriginalOpcode(Word(block.code, at));
     if (opcode == OP_RETURN_AT_END) return true;
     // The line counts of a compile with coverage on are no code of the
     // program's own.
@@ -68,6 +69,11 @@ bool MainCodeIsEmpty(const BlockRecord &block) {
   }
   return false;
 }
+
+// Every block a program runs is loaded through here (its first load with
+// the program, and again after an eviction), checked or compiled by our
+// compiler: the dispatch loop's in-memory forms are put in.
+void FuseBlock(BlockRecord &block) { FuseInstructions(block.code, block.codeSize, block.code + block.capacity); }
 
 }  // namespace
 
@@ -102,6 +108,7 @@ LoadedProgram::LoadedProgram(const std::string &objectFileName, std::string file
     e.owner = kCodeOwnerProgramBlock;
     e.evict = EvictProgramBlock;
     e.backReference = &block;
+    FuseBlock(block);
   }
   SetUpProcs(name, area.publics);
   SetCoverageRecords(area.coverageCount);
@@ -165,6 +172,7 @@ void LoadedProgram::LoadBlock(BlockRecord &block) {
   block.capacity = static_cast<uint16_t>(size - kLoadedCodeHeader);
   block.loaded = 1;
   block.useCount = 0;
+  FuseBlock(block);
 }
 
 void LoadedProgram::ReleaseBlocks() {

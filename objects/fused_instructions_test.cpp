@@ -1,0 +1,183 @@
+// The in-memory forms the loader puts into a program's code: the listing and
+// the statement lines of rewritten code read as the original's, and scripts
+// whose runs take the forms behave as their instructions one by one would
+// (values of every kind, the comparisons of loop tests, jumps into a run,
+// error positions, ignored errors, code blocks copied out of rewritten code).
+#include "script/vm/fused_instructions.h"
+
+#include "script/compiler/compile_program.h"
+#include "script/compiler/disassembler.h"
+#include "script/compiler/opcodes.h"
+#include "script/compiler/source_text_stream.h"
+#include "foundation/stored_cell.h"
+#include "script/vm/interpreter.h"
+#include "script/vm/interpreter_host.h"
+#include "script/vm/registers.h"
+#include "tests/support/objects/script_runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+using FusedInstructions = ScriptRuntimeTest;
+
+// A program with a run of every form, compiled as its object file holds it.
+const char *const kEveryForm =
+    "a = new Array()\n"
+    "a.add(1)\n"
+    "o = new Object()\n"
+    "o.x = 0\n"
+    "s = 0\n"
+    "k = 0\n"
+    "for (i = 0; i < 3; i++) {\n"
+    "   s = s + i % 7\n"
+    "   s = s - 1\n"
+    "   o.x = o.x + a[k]\n"
+    "   if (i == 2) s = s * 2\n"
+    "   s = o.x + 2 - 1\n"
+    "   s = o.x - 2 + 1\n"
+    "   k++\n"
+    "}\n"
+    "? s, o.x\n";
+
+// Every word the load-time translation changed is the opcode word of an
+// instruction, and the listing and the line of every statement read the
+// rewritten code as they read the original.
+TEST_F(FusedInstructions, RewrittenCodeListsAndReportsLinesAsTheOriginal) {
+  CSourceTextStream source(kEveryForm);
+  CCompiledBlocks blocks;
+  CompileProgramSource(source, "TEST", &blocks);
+  ASSERT_EQ(blocks.Blocks().size(), 1u);
+  const CCompiledBlocks::Block &block = blocks.Blocks()[0];
+  std::vector<uint16_t> original(block.code.size() / 2);
+  std::memcpy(original.data(), block.code.data(), block.code.size());
+  std::vector<uint16_t> rewritten = original;
+  FuseInstructions(reinterpret_cast<uint8_t *>(rewritten.data()), block.code.size(),
+                   block.pool.data() + block.pool.size());
+
+  std::vector<bool> formsSeen(kFusedOpcodeCount);
+  for (size_t at = 0; at < original.size(); at += OpcodeLength(original[at])) {
+    if (rewritten[at] == original[at]) continue;
+    ASSERT_GE(rewritten[at], kOpcodeCount) << "at word " << at;
+    ASSERT_LT(rewritten[at], OP_FUSED_END) << "at word " << at;
+    EXPECT_EQ(OriginalOpcode(rewritten[at]), original[at]) << "at word " << at;
+    formsSeen[rewritten[at] - kOpcodeCount] = true;
+    EXPECT_EQ(StatementLine(&rewritten[at]), StatementLine(&original[at])) << "at word " << at;
+  }
+  for (int form : {OP_VAR_CONST_MOD, OP_VAR_CONST_SUB, OP_VAR_CONST_MUL, OP_VAR_CONST_JUMP_LT, OP_VAR_CONST_JUMP_NE,
+                   OP_INCDEC_STATEMENT, OP_ADD_THEN_ASSIGN, OP_SUB_THEN_ASSIGN, OP_VAR_REF_VAR_COPY,
+                   OP_VAR_MEMBER_VALUE, OP_VAR_MEMBER_REF, OP_VAR_ELEMENT_BY_VAR, OP_CONST_ADD, OP_CONST_SUB,
+                   OP_CONST_ADD_THEN_ASSIGN, OP_CONST_SUB_THEN_ASSIGN, OP_STEP_THEN_JUMP_LT})
+    EXPECT_TRUE(formsSeen[form - kOpcodeCount]) << "form " << form;
+
+  const uint8_t *poolEnd = block.pool.data() + block.pool.size();
+  const auto listing = [&](const std::vector<uint16_t> &code) {
+    return Disassemble({reinterpret_cast<const uint8_t *>(code.data()), block.code.size(), poolEnd, block.pool.size()});
+  };
+  EXPECT_EQ(listing(rewritten), listing(original));
+
+  // A second pass finds the same runs and changes nothing.
+  std::vector<uint16_t> again = rewritten;
+  FuseInstructions(reinterpret_cast<uint8_t *>(again.data()), block.code.size(), poolEnd);
+  EXPECT_EQ(again, rewritten);
+}
+
+// Code that walks statements at run time (the line an error reports, the
+// statement an ignored error skips to) steps over a rewritten instruction by
+// its original length: here the operand after the rewritten word, a name id,
+// would read as a statement's opcode.
+TEST_F(FusedInstructions, StatementWalksStepOverRewrittenInstructionsWhole) {
+  const uint8_t pool[kStoredCellSize] = {};
+  uint16_t code[] = {OP_PUSH_VAR_REF, OP_EXPR_STMT, OP_PUSH_VAR_COPY, OP_JUMP, OP_ASSIGN, 0, 9,  // line 9: a = b
+                     OP_RETURN_AT_END, 10};
+  FuseInstructions(reinterpret_cast<uint8_t *>(code), sizeof code, pool + sizeof pool);
+  ASSERT_EQ(code[0], OP_VAR_REF_VAR_COPY);
+  EXPECT_EQ(StatementLine(code), 9);
+  InterpreterRegisters &r = Registers();
+  const uint16_t *ip = r.ip, *statement = r.statementPointer;
+  r.ip = code;
+  SkipToNextStatement();
+  EXPECT_EQ(r.ip, code + 7);
+  EXPECT_EQ(r.statementPointer, code + 7);
+  r.ip = ip;
+  r.statementPointer = statement;
+}
+
+// Programs run from loaded code, so their runs take the forms; each prints
+// what its instructions one by one print (the outputs were taken from a
+// build without the forms). An error's dialog is answered Ignore: the
+// program goes on after the failed statement, and the dialog names the
+// statement's line.
+TEST_F(FusedInstructions, ProgramsRunAsTheirInstructionsOneByOne) {
+  presenter.answer = IDIGNORE;
+  const struct {
+    const char *what;
+    const char *source;
+    const char *printed;
+    int errorLine;  // 0: no error
+  } cases[] = {
+      {"each comparison of a loop test that jumps when it holds",
+       "a = 0\nfor (i = 1; i < 4; i++) a = a * 10 + i\n"
+       "b = 0\nfor (i = 3; i > 0; i--) b = b * 10 + i\n"
+       "c = 0\nfor (i = 1; i <= 3; i++) c = c * 10 + i\n"
+       "d = 0\nfor (i = 3; i >= 1; i--) d = d * 10 + i\n"
+       "e = 0\nfor (i = 1; i != 4; i++) e = e * 10 + i\n"
+       "f = 0\nfor (i = 1; i == 1; i++) f = f * 10 + i\n"
+       "? a, b, c, d, e, f\n",
+       "       123        321        123        321        123          1\n", 0},
+      {"each comparison of a test that jumps when it fails",
+       "lt = 0; gt = 0; le = 0; ge = 0; eq = 0; ne = 0\n"
+       "for (n = 0; n < 6; n++) {\n"
+       "   if (n < 2) lt = lt * 10 + n + 1\n"
+       "   if (n > 3) gt = gt * 10 + n + 1\n"
+       "   if (n <= 1) le = le * 10 + n + 1\n"
+       "   if (n >= 5) ge = ge * 10 + n + 1\n"
+       "   if (n == 3) eq = eq * 10 + n + 1\n"
+       "   if (n != 3) ne = ne * 10 + n + 1\n"
+       "}\n"
+       "? lt, gt, le, ge, eq, ne\n",
+       "        12         56         12          6          4      12356\n", 0},
+      {"values that are not integers, and results past the integers",
+       "s = \"\"\nfor (i = 0; i < 2; i = i + 0.5) s = s + str(i, 3, 1)\n? s\n"
+       "i = 2147483646\ni++\ni++\n? i\n"
+       "j = 2147483647\n? j + 1, j - -1, j * 2\n"
+       "m = -7\n? m % 3, m % -3, m - 1\n"
+       "t = \"n\"\n? t + 1\n"
+       "u = 1.5\n? u < 2, u + 1\n"
+       "h = 0\nfor (i = 0.5; i < 3; i++) h = h + i\n? h\n",
+       "0.00.51.01.5\n2147483648.00\n2147483648.00 2147483648.00 4294967294.00\n"
+       "        -1         -1         -8\nn1\ntrue          2.50\n         4.50\n", 0},
+      {"a constant added to and taken from a member's value",
+       "o = new Object()\no.x = 5\n? o.x + 2 - 1, o.x - 2 + 1\n", "         6          4\n", 0},
+      {"a sum with a constant assigned to a member, an element and a variable",
+       "o = new Object()\no.x = 1\nfor (i = 0; i < 3; i++) o.x = o.x + 1\n? o.x\n"
+       "a = new Array()\na.add(1)\na[0] = a[0] + 1\n? a[0]\nn = 1\nn = n - 3\n? n\n",
+       "         4\n         2\n        -2\n", 0},
+      {"a loop long enough for the break check to run at each of its statement ends and tests",
+       "s = 0\nfor (i = 0; i < 1000; i++) s = s + i\n? s\n", "    499500\n", 0},
+      {"a jump into the middle of a run",
+       "j = 5\nc = true\nx = (c ? 10 : j) + 1\n? x\nc = false\nx = (c ? 10 : j) + 1\n? x\n",
+       "        11\n         6\n", 0},
+      {"a code block copied out of rewritten code", "f = {|n| n + 1}\n? f(4), f(f(1))\n",
+       "         5          3\n", 0},
+      {"the statement after an increment statement", "i = 0\ni++\n? missing\n? i\n", "         1\n", 3},
+      {"the statement after an assignment of a sum", "s = 1\ns = s + 1\n? missing\n? s\n", "         2\n", 3},
+      {"the statement after a loop test that falls through",
+       "for (i = 0; i < 2; i++) s = i\n? missing\n? i\n", "         2\n", 2},
+      {"a loop body entered by the loop test's jump", "for (i = 0; i < 2; i++)\n   s = missing\n? i\n",
+       "         2\n", 2},
+      {"an ignored error skips the rest of a statement of runs",
+       "i = 1\nx = missing + (i + 1) - 2\n? 2, x\n", "         2 false\n", 2},
+  };
+  for (const auto &c : cases) {
+    presenter.dialogLine = 0;
+    EXPECT_EQ(RunProgram(c.source), c.printed) << c.what;
+    EXPECT_EQ(presenter.dialogLine, c.errorLine) << c.what;
+  }
+}
+
+}  // namespace
