@@ -2,12 +2,10 @@
 // and its number-format symbols, read once per locale.
 #include "platform/win32/nls/locale_info.h"
 
-#include <unicode/datefmt.h>
 #include <unicode/dcfmtsym.h>
 #include <unicode/decimfmt.h>
 #include <unicode/dtfmtsym.h>
 #include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
 
 #include <cstring>
 #include <map>
@@ -17,6 +15,7 @@
 
 #include "platform/win32/kernel/ansi_text.h"
 #include "platform/win32/kernel/last_error.h"
+#include "platform/win32/nls/locale_patterns.h"
 
 namespace {
 
@@ -29,14 +28,6 @@ std::string ToAnsi(const icu::UnicodeString &text) {
     i += U16_LENGTH(c);
   }
   return out;
-}
-
-std::string PatternOf(icu::DateFormat *format) {
-  auto *simple = dynamic_cast<icu::SimpleDateFormat *>(format);
-  if (!simple) return "";
-  icu::UnicodeString pattern;
-  simple->toPattern(pattern);
-  return ToAnsi(pattern);
 }
 
 // "0", "1" or "2" by which of month, day and year the short date pattern
@@ -115,16 +106,14 @@ bool MakeTexts(const icu::Locale &locale, LocaleTexts &texts) {
     texts.am = ToAnsi(amPm[0]);
     texts.pm = ToAnsi(amPm[1]);
   }
-  std::unique_ptr<icu::DateFormat> shortDate(icu::DateFormat::createDateInstance(icu::DateFormat::kShort, locale));
-  std::unique_ptr<icu::DateFormat> mediumDate(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, locale));
-  std::unique_ptr<icu::DateFormat> shortTime(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
-  const std::string datePattern = PatternOf(shortDate.get());
+  const DateTimePatterns patterns = LocaleDateTimePatterns(locale);
+  const std::string datePattern = ToAnsi(patterns.shortDate);
   texts.order = DateOrder(datePattern);
   texts.dateSeparator = FieldSeparator(datePattern, "/");
   // Years shown in full in the medium form: most locales' two-digit short
   // year is an abbreviation their users read as the full year.
-  texts.century = RunOf(PatternOf(mediumDate.get()), 'y') == 2 ? "0" : "1";
-  const std::string time = PatternOf(shortTime.get());
+  texts.century = RunOf(ToAnsi(patterns.mediumDate), 'y') == 2 ? "0" : "1";
+  const std::string time = ToAnsi(patterns.shortTime);
   const bool hours24 = time.find('H') != std::string::npos || time.find('k') != std::string::npos;
   texts.clock24 = hours24 ? "1" : "0";
   texts.hourZero = RunOf(time, hours24 ? 'H' : 'h') >= 2 ? "1" : "0";
