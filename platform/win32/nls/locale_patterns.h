@@ -1,6 +1,7 @@
-// The date and time patterns a locale's settings are read from (date order
-// and separator, century, clock and time separator): the short and medium
-// date and the short time, as the locale's date formatters use them.
+// What a locale's settings are read from in its calendar data: the date and
+// time patterns (date order and separator, century, clock and time
+// separator: the short and medium date and the short time, as the locale's
+// date formatters use them) and the AM and PM markers.
 #pragma once
 
 #include <unicode/locid.h>
@@ -22,3 +23,6 @@ bool PatternsFromCalendarData(const icu::Locale &locale, DateTimePatterns &patte
 DateTimePatterns PatternsFromFormatters(const icu::Locale &locale);
 // The first where it answers, else the second.
 DateTimePatterns LocaleDateTimePatterns(const icu::Locale &locale);
+// The AM and PM markers straight from the locale's calendar data, where the
+// date format symbols take them; false for a locale without data of its own.
+bool AmPmFromCalendarData(const icu::Locale &locale, icu::UnicodeString &am, icu::UnicodeString &pm);
