@@ -2,10 +2,13 @@
 // figure that sizes the loaded-code table and decides when it evicts.
 #include "foundation/memory_services.h"
 
+#include <fcntl.h>
 #include <sys/sysinfo.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <string>
 
 void *GlobalAllocLocked(size_t n) { return std::calloc(n ? n : 1, 1); }
@@ -26,25 +29,41 @@ struct MemoryFigures {
   uint64_t swap;
 };
 
-// The kernel's estimate of memory available without swapping and the free
-// swap; the plain free figures when /proc cannot be read.
-MemoryFigures ReadAvailableMemory() {
-  std::ifstream meminfo("/proc/meminfo");
-  MemoryFigures figures{0, 0};
-  bool haveAvailable = false;
-  std::string key;
-  uint64_t kb;
-  std::string unit;
-  while (meminfo >> key >> kb) {
-    std::getline(meminfo, unit);
-    if (key == "MemAvailable:") {
-      figures.physical = kb * 1024;
-      haveAvailable = true;
-    } else if (key == "SwapFree:") {
-      figures.swap = kb * 1024;
+// The value of a "Key:   123 kB" line of /proc/meminfo, in bytes.
+bool MeminfoValue(const std::string &text, const char *key, uint64_t &bytes) {
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = std::min(text.find('\n', at), text.size());
+    const size_t keyLength = std::strlen(key);
+    if (end - at > keyLength && text.compare(at, keyLength, key) == 0) {
+      size_t digit = text.find_first_not_of(' ', at + keyLength);
+      uint64_t kb = 0;
+      bool any = false;
+      for (; digit < end && text[digit] >= '0' && text[digit] <= '9'; ++digit, any = true)
+        kb = kb * 10 + static_cast<uint64_t>(text[digit] - '0');
+      if (!any) return false;
+      bytes = kb * 1024;
+      return true;
     }
+    at = end + 1;
   }
-  if (haveAvailable) return figures;
+  return false;
+}
+
+// The kernel's estimate of memory available without swapping and the free
+// swap; the plain free figures when /proc cannot be read. One read of the
+// file, scanned in place: it is asked at start-up and by each load of code.
+MemoryFigures ReadAvailableMemory() {
+  std::string text;
+  if (const int fd = open("/proc/meminfo", O_RDONLY | O_CLOEXEC); fd >= 0) {
+    char chunk[4096];
+    for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
+    close(fd);
+  }
+  MemoryFigures figures{0, 0};
+  if (MeminfoValue(text, "MemAvailable:", figures.physical)) {
+    MeminfoValue(text, "SwapFree:", figures.swap);
+    return figures;
+  }
   struct sysinfo info {};
   if (sysinfo(&info) != 0) return MemoryFigures{0, 0};
   return MemoryFigures{static_cast<uint64_t>(info.freeram) * info.mem_unit,

@@ -179,6 +179,9 @@ void *CTheApp::GetInterface(int id) {
 }
 
 void CTheApp::InitInstance(const char *commandLine) {
+  // No display shows the program's windows: they are painted when something
+  // reads their pixels, not each time they change.
+  SetPaintOnDemand(true);
   ResolvePipeLayerEntryPoints();
   const char *argument = ParseCommandLineSwitches(commandLine, &OpenPipeServerNow);
   if (IsServerAgent()) {

@@ -106,6 +106,20 @@ TEST_F(ResourceLoaders, LibraryHoldsTheCompiledSource) {
   }
 }
 
+// Each string comes back in code page 1252, whether its characters are
+// ASCII, the 0x80-0x9F replacements or Latin-1.
+TEST_F(ResourceLoaders, LoadStringGivesTheTextInTheAnsiCodePage) {
+  struct Case {
+    UINT id;
+    const char *text;
+  };
+  for (const Case &c : {Case{1, "Fixture"}, Case{2, "Caf\xE9 \x80\x82 \xFF"}}) {
+    char buffer[32];
+    EXPECT_EQ(LoadStringA(library, c.id, buffer, sizeof buffer), int(std::strlen(c.text))) << c.id;
+    EXPECT_STREQ(buffer, c.text) << c.id;
+  }
+}
+
 struct MenuRow {
   int depth;
   std::string text;

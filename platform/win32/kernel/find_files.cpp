@@ -14,6 +14,7 @@
 #include "platform/win32/kernel/handle_table.h"
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/kernel/path_model.h"
+#include "platform/win32/kernel/short_name.h"
 #include "platform/win32/kernel/wildcard.h"
 
 namespace {
@@ -99,8 +100,19 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
+  // The short names are worked out over the whole directory, so they are
+  // made only when they can matter: a pattern that may match one (a
+  // wildcard or a tilde; every made short name has a tilde), or a match
+  // whose own short name its find data carries (a name that is not 8.3).
   std::vector<DirectoryEntry> entries;
-  if (!ReadDirectoryEntries(directory.linuxPath, entries)) {
+  if (!ReadDirectoryEntries(directory.linuxPath, entries, false)) {
+    SetLastError(Win32ErrorFromErrno(errno));
+    return INVALID_HANDLE_VALUE;
+  }
+  bool alternatesMatter = pattern.find_first_of("*?~") != std::string::npos;
+  for (size_t i = 0; i < entries.size() && !alternatesMatter; ++i)
+    alternatesMatter = MatchesFindPattern(pattern, entries[i].name) && !IsShortName(entries[i].name);
+  if (alternatesMatter && !ReadDirectoryEntries(directory.linuxPath, entries)) {
     SetLastError(Win32ErrorFromErrno(errno));
     return INVALID_HANDLE_VALUE;
   }

@@ -88,6 +88,9 @@ TEST_F(FindFilesTest, ListsMatchesInNameOrderWithDotEntries) {
   EXPECT_EQ(Find(dir + "\\*."), (V{".", "..", ".hidden|HIDDEN~1", "gamma", "sub"})) << ".hidden by its 8.3 name";
   EXPECT_EQ(Find(dir + "\\BETA.txt"), (V{"Beta.TXT"}));
   EXPECT_EQ(Find(dir + "\\LONGFI~1.HTM"), (V{"Long File Name.html|LONGFI~1.HTM"}));
+  EXPECT_EQ(Find(dir + "\\long file name.HTML"), (V{"Long File Name.html|LONGFI~1.HTM"})) << "a long name keeps its 8.3 name";
+  EXPECT_EQ(Find(dir + "\\.HIDDEN"), (V{".hidden|HIDDEN~1"}));
+  EXPECT_EQ(Find(dir + "\\Alpha.TXT"), (V{"alpha.txt"})) << "an 8.3 name has none";
   EXPECT_EQ(Find(dir), (V{"dir"})) << "a directory's own entry";
 }
 

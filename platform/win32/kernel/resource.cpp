@@ -67,16 +67,32 @@ const ResourceImageEntry *EntryOf(const Image &image, HRSRC resource) {
   return entry;
 }
 
+// The entry of a type and name, or null with the last error saying which
+// of the two the image lacks.
+const ResourceImageEntry *FindEntry(const Image &image, LPCSTR name, LPCSTR type) {
+  bool typeSeen = false;
+  for (uint32_t i = 0; i < image.header->entryCount; ++i) {
+    const ResourceImageEntry &entry = image.entries[i];
+    if (!KeyMatches(image, entry.type, type)) continue;
+    typeSeen = true;
+    if (KeyMatches(image, entry.name, name)) return &entry;
+  }
+  SetLastError(typeSeen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
+  return nullptr;
+}
+
 // Code page 1252 for the UTF-16 units 0x80 to 0x9F's replacements; other
 // units below 0x100 keep their value.
 char AnsiFromUtf16(uint16_t unit) {
+  // Nearly every unit of the system's own strings is plain ASCII.
+  if (unit < 0x80) return static_cast<char>(unit);
   static const uint16_t high[32] = {
       0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
       0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
       0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
   for (int i = 0; i < 32; ++i)
     if (high[i] == unit) return static_cast<char>(0x80 + i);
-  if (unit < 0x80 || (unit >= 0xA0 && unit < 0x100)) return static_cast<char>(unit);
+  if (unit >= 0xA0 && unit < 0x100) return static_cast<char>(unit);
   return '?';
 }
 
@@ -89,15 +105,7 @@ HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
     if (!name || !type) SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  bool typeSeen = false;
-  for (uint32_t i = 0; i < image.header->entryCount; ++i) {
-    const ResourceImageEntry &entry = image.entries[i];
-    if (!KeyMatches(image, entry.type, type)) continue;
-    typeSeen = true;
-    if (KeyMatches(image, entry.name, name)) return const_cast<ResourceImageEntry *>(&entry);
-  }
-  SetLastError(typeSeen ? ERROR_RESOURCE_NAME_NOT_FOUND : ERROR_RESOURCE_TYPE_NOT_FOUND);
-  return nullptr;
+  return const_cast<ResourceImageEntry *>(FindEntry(image, name, type));
 }
 
 // ---- EnumResourceNamesA ----
@@ -173,10 +181,15 @@ int LoadStringA(HINSTANCE module, UINT id, LPSTR buffer, int size) {
   }
   buffer[0] = '\0';
   // Strings come in blocks of 16; block n holds ids (n - 1) * 16 to n * 16 - 1.
-  HRSRC block = FindResourceA(module, MAKEINTRESOURCEA((id >> 4) + 1), RT_STRING);
+  // The image is looked up once for the block, its bytes and its size.
+  Image image;
+  if (!ImageOf(module, image)) return 0;
+  const ResourceImageEntry *block = FindEntry(image, MAKEINTRESOURCEA((id >> 4) + 1), RT_STRING);
   if (!block) return 0;
-  auto *units = static_cast<const uint16_t *>(LockResource(LoadResource(module, block)));
-  DWORD count = SizeofResource(module, block) / 2;
+  // An entry whose bytes run off the image holds no string.
+  const bool inside = EntryOf(image, const_cast<ResourceImageEntry *>(block)) != nullptr;
+  auto *units = inside ? reinterpret_cast<const uint16_t *>(image.base + block->offset) : nullptr;
+  DWORD count = inside ? block->size / 2 : 0;
   DWORD at = 0;
   for (UINT skip = id & 15; skip > 0 && at < count; --skip) at += 1 + units[at];
   if (at >= count || units[at] == 0 || at + 1 + units[at] > count) {

@@ -2,12 +2,10 @@
 // and its number-format symbols, read once per locale.
 #include "platform/win32/nls/locale_info.h"
 
-#include <unicode/datefmt.h>
 #include <unicode/dcfmtsym.h>
 #include <unicode/decimfmt.h>
 #include <unicode/dtfmtsym.h>
 #include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
 
 #include <cstring>
 #include <map>
@@ -17,6 +15,7 @@
 
 #include "platform/win32/kernel/ansi_text.h"
 #include "platform/win32/kernel/last_error.h"
+#include "platform/win32/nls/locale_patterns.h"
 
 namespace {
 
@@ -29,14 +28,6 @@ std::string ToAnsi(const icu::UnicodeString &text) {
     i += U16_LENGTH(c);
   }
   return out;
-}
-
-std::string PatternOf(icu::DateFormat *format) {
-  auto *simple = dynamic_cast<icu::SimpleDateFormat *>(format);
-  if (!simple) return "";
-  icu::UnicodeString pattern;
-  simple->toPattern(pattern);
-  return ToAnsi(pattern);
 }
 
 // "0", "1" or "2" by which of month, day and year the short date pattern
@@ -93,8 +84,11 @@ std::string CurrencyPosition(const std::string &pattern) {
   return std::to_string((before ? 0 : 1) + (spaced ? 2 : 0));
 }
 
-// The texts of one locale, made from ICU's data on first use.
+// The texts of one locale, made from ICU's data on first use; the day and
+// month names on their own first use (start-up asks for none of them).
 struct LocaleTexts {
+  std::string locale;
+  bool namesMade = false;
   std::string order;
   std::string decimal, thousand, digits, currency, currencyPosition;
   std::string dateSeparator, century;
@@ -105,9 +99,11 @@ struct LocaleTexts {
   std::string abbreviatedMonths[12];
 };
 
-bool MakeTexts(const icu::Locale &locale, LocaleTexts &texts) {
+// The names from the locale's date format symbols, and its AM and PM
+// markers as they give them.
+bool MakeNames(LocaleTexts &texts) {
   UErrorCode status = U_ZERO_ERROR;
-  icu::DateFormatSymbols symbols(locale, status);
+  icu::DateFormatSymbols symbols(icu::Locale(texts.locale.c_str()), status);
   if (U_FAILURE(status)) return false;
   int32_t count = 0;
   const icu::UnicodeString *amPm = symbols.getAmPmStrings(count);
@@ -115,16 +111,43 @@ bool MakeTexts(const icu::Locale &locale, LocaleTexts &texts) {
     texts.am = ToAnsi(amPm[0]);
     texts.pm = ToAnsi(amPm[1]);
   }
-  std::unique_ptr<icu::DateFormat> shortDate(icu::DateFormat::createDateInstance(icu::DateFormat::kShort, locale));
-  std::unique_ptr<icu::DateFormat> mediumDate(icu::DateFormat::createDateInstance(icu::DateFormat::kMedium, locale));
-  std::unique_ptr<icu::DateFormat> shortTime(icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, locale));
-  const std::string datePattern = PatternOf(shortDate.get());
+  // ICU counts weekdays from Sunday = 1.
+  const icu::UnicodeString *days = symbols.getWeekdays(count);
+  const icu::UnicodeString *shortDays = symbols.getShortWeekdays(count);
+  for (int i = 0; i < 7; ++i) {
+    texts.days[i] = ToAnsi(days[(i + 1) % 7 + 1]);
+    texts.abbreviatedDays[i] = ToAnsi(shortDays[(i + 1) % 7 + 1]);
+  }
+  const icu::UnicodeString *months = symbols.getMonths(count);
+  const icu::UnicodeString *shortMonths = symbols.getShortMonths(count);
+  for (int i = 0; i < 12; ++i) {
+    texts.months[i] = ToAnsi(months[i]);
+    texts.abbreviatedMonths[i] = ToAnsi(shortMonths[i]);
+  }
+  texts.namesMade = true;
+  return true;
+}
+
+bool MakeTexts(const icu::Locale &locale, LocaleTexts &texts) {
+  texts.locale = locale.getName();
+  // The markers where the symbols take them; a locale without data of its
+  // own gets them (and its names) from the symbols themselves.
+  icu::UnicodeString am, pm;
+  if (AmPmFromCalendarData(locale, am, pm)) {
+    texts.am = ToAnsi(am);
+    texts.pm = ToAnsi(pm);
+  } else if (!MakeNames(texts)) {
+    return false;
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  const DateTimePatterns patterns = LocaleDateTimePatterns(locale);
+  const std::string datePattern = ToAnsi(patterns.shortDate);
   texts.order = DateOrder(datePattern);
   texts.dateSeparator = FieldSeparator(datePattern, "/");
   // Years shown in full in the medium form: most locales' two-digit short
   // year is an abbreviation their users read as the full year.
-  texts.century = RunOf(PatternOf(mediumDate.get()), 'y') == 2 ? "0" : "1";
-  const std::string time = PatternOf(shortTime.get());
+  texts.century = RunOf(ToAnsi(patterns.mediumDate), 'y') == 2 ? "0" : "1";
+  const std::string time = ToAnsi(patterns.shortTime);
   const bool hours24 = time.find('H') != std::string::npos || time.find('k') != std::string::npos;
   texts.clock24 = hours24 ? "1" : "0";
   texts.hourZero = RunOf(time, hours24 ? 'H' : 'h') >= 2 ? "1" : "0";
@@ -142,27 +165,21 @@ bool MakeTexts(const icu::Locale &locale, LocaleTexts &texts) {
     decimal->toPattern(pattern);
     texts.currencyPosition = CurrencyPosition(ToAnsi(pattern));  // the sign U+00A4 is 0xA4 in code page 1252
   }
-  // ICU counts weekdays from Sunday = 1.
-  const icu::UnicodeString *days = symbols.getWeekdays(count);
-  const icu::UnicodeString *shortDays = symbols.getShortWeekdays(count);
-  for (int i = 0; i < 7; ++i) {
-    texts.days[i] = ToAnsi(days[(i + 1) % 7 + 1]);
-    texts.abbreviatedDays[i] = ToAnsi(shortDays[(i + 1) % 7 + 1]);
-  }
-  const icu::UnicodeString *months = symbols.getMonths(count);
-  const icu::UnicodeString *shortMonths = symbols.getShortMonths(count);
-  for (int i = 0; i < 12; ++i) {
-    texts.months[i] = ToAnsi(months[i]);
-    texts.abbreviatedMonths[i] = ToAnsi(shortMonths[i]);
-  }
   return true;
 }
 
 std::mutex lock;
 
-// The locale's texts, kept per locale name for the run (null when ICU has no
-// data for it).
-const LocaleTexts *TextsOf(const char *name) {
+bool IsNameKind(LCTYPE type) {
+  return (type >= LOCALE_SDAYNAME1 && type < LOCALE_SDAYNAME1 + 7) ||
+         (type >= LOCALE_SABBREVDAYNAME1 && type < LOCALE_SABBREVDAYNAME1 + 7) ||
+         (type >= LOCALE_SMONTHNAME1 && type < LOCALE_SMONTHNAME1 + 12) ||
+         (type >= LOCALE_SABBREVMONTHNAME1 && type < LOCALE_SABBREVMONTHNAME1 + 12);
+}
+
+// The locale's texts, kept per locale name for the run, with the day and
+// month names when asked (null when ICU has no data for them).
+const LocaleTexts *TextsOf(const char *name, bool withNames) {
   static std::map<std::string, std::unique_ptr<LocaleTexts>> made;
   std::lock_guard<std::mutex> guard(lock);
   auto found = made.find(name);
@@ -171,7 +188,9 @@ const LocaleTexts *TextsOf(const char *name) {
     if (!MakeTexts(icu::Locale(name), *texts)) texts.reset();
     found = made.emplace(name, std::move(texts)).first;
   }
-  return found->second.get();
+  LocaleTexts *texts = found->second.get();
+  if (texts && withNames && !texts->namesMade && !MakeNames(*texts)) return nullptr;
+  return texts;
 }
 
 // The text of a kind, or false when the kind is not one answered here.
@@ -209,7 +228,7 @@ int GetLocaleInfoA(LCID Locale, LCTYPE LCType, LPSTR lpLCData, int cchData) {
     name = UserLocaleName();
   else if (Locale == LANG_ENGLISH_US)
     name = "en_US";
-  const LocaleTexts *texts = name ? TextsOf(name) : nullptr;
+  const LocaleTexts *texts = name ? TextsOf(name, IsNameKind(LCType)) : nullptr;
   std::string text;
   if (!texts || cchData < 0 || (cchData > 0 && !lpLCData) || !LocaleText(*texts, LCType, text)) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -161,6 +161,21 @@ TEST(LocaleInfo, AnotherUserLocale) {
   EXPECT_STREQ(text, "March");
 }
 
+// A locale's day and month names are made on their first request, after
+// its other texts, and come out the same.
+TEST(LocaleInfo, NamesAskedAfterTheOtherTexts) {
+  ScopedEnv locale("VELMORA_LOCALE", "fr_FR");
+  char text[80] = {};
+  EXPECT_GT(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_IDATE, text, sizeof text), 0);
+  EXPECT_STREQ(text, "1");
+  EXPECT_GT(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SMONTHNAME1 + 1, text, sizeof text), 0);
+  EXPECT_STREQ(text, "f\xE9vrier");
+  EXPECT_GT(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SABBREVDAYNAME1, text, sizeof text), 0);
+  EXPECT_STREQ(text, "lun.");
+  EXPECT_GT(GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_S1159, text, sizeof text), 0);
+  EXPECT_STREQ(text, "AM");
+}
+
 // The number, currency, date and time conventions, for English (United
 // States) as Windows gives them and for another locale from its own data.
 TEST(LocaleInfo, NumberCurrencyDateAndTimeConventions) {

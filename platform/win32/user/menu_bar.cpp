@@ -13,6 +13,7 @@
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/non_client.h"
 #include "platform/win32/user/system_colors.h"
+#include "platform/win32/user/paint.h"
 #include "platform/win32/user/visible_region.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_dc.h"
@@ -173,7 +174,7 @@ BOOL DrawMenuBar(HWND hWnd) {
     return FALSE;
   }
   RECT row = LayOutNonClient(hWnd).menuBar;
-  if (row.right <= row.left || !DrawsNow(hWnd)) return TRUE;
+  if (row.right <= row.left || !FrameDrawsNow(hWnd)) return TRUE;
   if (HDC dc = GetWindowDC(hWnd)) {
     DrawMenuBarRow(hWnd, dc, row);
     ReleaseDC(hWnd, dc);

@@ -12,6 +12,7 @@
 #include "platform/win32/user/scroll_bar.h"
 #include "platform/win32/user/system_colors.h"
 #include "platform/win32/user/system_metrics.h"
+#include "platform/win32/user/paint.h"
 #include "platform/win32/user/visible_region.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_dc.h"
@@ -246,6 +247,6 @@ LRESULT DefaultNcActivate(HWND hwnd, BOOL active) {
   if (!w) return TRUE;
   const bool changed = w->captionActive != (active != FALSE);
   w->captionActive = active != FALSE;
-  if (changed && !Empty(LayOutNonClient(hwnd).caption) && DrawsNow(hwnd)) DefaultNcPaint(hwnd);
+  if (changed && !Empty(LayOutNonClient(hwnd).caption) && FrameDrawsNow(hwnd)) DefaultNcPaint(hwnd);
   return TRUE;
 }

@@ -27,6 +27,18 @@ namespace {
 
 bool Owed(const Window &w) { return !w.update.Empty() || w.internalPaint; }
 
+// Whether the window's owed paints may be delivered now.
+bool Deliverable(HWND hwnd) { return DrawsNow(hwnd) && !AwaitsExposure(hwnd); }
+
+// Painting on demand: a paint that painting at once would deliver now waits
+// for the tree's exposure instead; answers whether it does.
+bool Defer(Window &w) {
+  if (!DrawsNow(w.handle) || !AwaitsExposure(w.handle)) return false;
+  w.deferred.Unite(w.update);
+  w.deferredErase = w.deferredErase || w.erase;
+  return true;
+}
+
 bool ReachesChildren(const Window &w, UINT flags) {
   if (flags & RDW_ALLCHILDREN) return true;
   return !(flags & RDW_NOCHILDREN) && !(w.style & WS_CLIPCHILDREN);
@@ -119,6 +131,7 @@ void PaintFrameIfOwed(HWND hwnd) {
 // Sends the owed WM_ERASEBKGND with a DC kept to the update region; answers
 // whether the background was erased.
 bool EraseIfOwed(HWND hwnd) {
+  ExposeForDrawing(hwnd);
   std::shared_ptr<Window> w = FindWindowRecord(hwnd);
   if (!w || !w->erase) return false;
   w->erase = false;
@@ -135,7 +148,7 @@ bool EraseIfOwed(HWND hwnd) {
 void UpdateNow(HWND hwnd, UINT flags, bool paint) {
   std::shared_ptr<Window> w = FindWindowRecord(hwnd);
   if (!w) return;
-  if (DrawsNow(hwnd) && Owed(*w)) {
+  if (Owed(*w) && !Defer(*w) && DrawsNow(hwnd)) {
     if (paint) {
       SendMessageA(hwnd, WM_PAINT, 0, 0);
     } else {
@@ -179,7 +192,7 @@ void RedrawArea(HWND hwnd, const Region &given, bool windowCoordinates, UINT fla
 bool TakePaint(const MessageFilter &filter, MSG *msg) {
   for (HWND hwnd : PaintOrder()) {
     std::shared_ptr<Window> w = FindWindowRecord(hwnd);
-    if (w && Owed(*w) && DrawsNow(hwnd) && filter.Matches(hwnd, WM_PAINT)) {
+    if (w && Owed(*w) && DrawsNow(hwnd) && filter.Matches(hwnd, WM_PAINT) && !Defer(*w)) {
       *msg = MSG{hwnd, WM_PAINT, 0, 0, GetTickCount(), POINT{0, 0}};
       return true;
     }
@@ -190,7 +203,7 @@ bool TakePaint(const MessageFilter &filter, MSG *msg) {
 bool PaintPending() {
   for (HWND hwnd : PaintOrder()) {
     std::shared_ptr<Window> w = FindWindowRecord(hwnd);
-    if (w && Owed(*w) && DrawsNow(hwnd)) return true;
+    if (w && Owed(*w) && Deliverable(hwnd)) return true;
   }
   return false;
 }
@@ -245,6 +258,40 @@ void RepaintAfterWindowPos(HWND hwnd, const RECT &oldRect, const RECT &oldClient
   RedrawArea(hwnd, fresh, true, kEverything);
 }
 
+void ExposeWindowTree(HWND hwnd) {
+  std::shared_ptr<Window> top = FindWindowRecord(TopLevelWindow(hwnd));
+  if (!top || top->exposed) return;
+  top->exposed = true;
+  std::vector<HWND> tree;
+  AppendPaintOrder(top->handle, tree);
+  for (HWND member : tree) {
+    std::shared_ptr<Window> w = FindWindowRecord(member);
+    if (!w || (w->deferred.Empty() && !w->deferredErase)) continue;
+    w->deferred.Intersect(Region(WindowBox(*w)));
+    w->update.Unite(w->deferred);
+    w->erase = w->erase || w->deferredErase;
+    w->deferred = Region();
+    w->deferredErase = false;
+  }
+  UpdateNow(top->handle, RDW_ALLCHILDREN, true);
+}
+
+void ExposeForDrawing(HWND hwnd) {
+  if (AwaitsExposure(hwnd) && DrawsNow(hwnd)) ExposeWindowTree(hwnd);
+}
+
+bool FrameDrawsNow(HWND hwnd) {
+  if (!DrawsNow(hwnd)) return false;
+  if (!AwaitsExposure(hwnd)) return true;
+  if (std::shared_ptr<Window> w = FindWindowRecord(hwnd)) {
+    Region frame(WindowBox(*w));
+    frame.Subtract(Region(ClientBox(*w)));
+    w->update.Unite(frame);
+    w->deferred.Unite(frame);
+  }
+  return false;
+}
+
 void ForgetWindowPainting(HWND hwnd) {
   ForgetWindowDCs(hwnd);
   ForgetCaretOwner(hwnd);
@@ -282,6 +329,7 @@ LRESULT DefaultSetRedraw(HWND hwnd, BOOL redraw) {
 HDC BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint) {
   RequireWindowThread("BeginPaint");
   if (!WindowOrError(hWnd) || !lpPaint) return nullptr;
+  ExposeForDrawing(hWnd);
   PaintFrameIfOwed(hWnd);
   std::shared_ptr<Window> w = FindWindowRecord(hWnd);
   if (!w) return nullptr;

@@ -91,6 +91,25 @@ bool PaintPending();
 // (height); otherwise only its frame and new parts. A resized top-level
 // window gets a new surface and repaints whole.
 void RepaintAfterWindowPos(HWND hwnd, const RECT &oldRect, const RECT &oldClient, UINT flags);
+// ---- SetPaintOnDemand ----
+// Painting on demand (off unless the program turns it on): a top-level
+// window's tree is painted only once something asks for its pixels (a DC
+// that reaches its surface, a capture), as a window system paints only what
+// is exposed. Until then the paints its windows are owed wait in their
+// update regions (the queue offers no WM_PAINT for them, UpdateWindow sends
+// none), and what would have drawn on its frame at once owes the frame.
+void SetPaintOnDemand(bool on);
+// Painting on demand: the window's top-level window counts as exposed from
+// now on, and the paints owed in its tree are delivered, each window before
+// its children. Nothing happens for a tree already exposed.
+void ExposeWindowTree(HWND hwnd);
+// Before a DC reaches the window's surface (or its update state is acted on
+// by other code than the queue): a tree awaiting exposure whose window draws
+// now is exposed first, so that the DC finds its tree as painting left it.
+void ExposeForDrawing(HWND hwnd);
+// For drawing on a window's frame outside WM_NCPAINT: whether it may draw
+// now. A tree that awaits exposure owes the whole frame instead (FALSE).
+bool FrameDrawsNow(HWND hwnd);
 // For DestroyWindow: the window's DCs, its lock and its caret go.
 void ForgetWindowPainting(HWND hwnd);
 // For DefWindowProcA.

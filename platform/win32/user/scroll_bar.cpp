@@ -14,6 +14,7 @@
 #include "platform/win32/user/system_colors.h"
 #include "platform/win32/user/system_metrics.h"
 #include "platform/win32/user/timer.h"
+#include "platform/win32/user/paint.h"
 #include "platform/win32/user/visible_region.h"
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_dc.h"
@@ -57,7 +58,7 @@ ScrollBarState *StateOf(HWND hwnd, int bar) {
 }
 
 void Repaint(HWND hwnd, int bar) {
-  if (!DrawsNow(hwnd)) return;
+  if (!FrameDrawsNow(hwnd)) return;
   HDC dc = GetWindowDC(hwnd);
   DrawScrollBar(hwnd, dc, bar);
   ReleaseDC(hwnd, dc);

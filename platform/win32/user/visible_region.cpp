@@ -47,6 +47,18 @@ POINT SurfaceOrigin(HWND hwnd, bool client) {
   return POINT{r.left, r.top};
 }
 
+namespace {
+bool paintOnDemand = false;
+}  // namespace
+
+void SetPaintOnDemand(bool on) { paintOnDemand = on; }
+
+bool AwaitsExposure(HWND hwnd) {
+  if (!paintOnDemand) return false;
+  std::shared_ptr<Window> top = FindWindowRecord(TopLevelWindow(hwnd));
+  return top && !top->exposed;
+}
+
 HWND &LockedWindow() {
   static HWND locked = nullptr;
   return locked;

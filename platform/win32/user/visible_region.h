@@ -25,6 +25,9 @@ POINT SurfaceOrigin(HWND hwnd, bool client);
 // are visible, none has WM_SETREDRAW FALSE, and no LockWindowUpdate holds
 // its tree.
 bool DrawsNow(HWND hwnd);
+// Whether the window's tree has not been asked for its pixels yet while
+// painting on demand (SetPaintOnDemand in paint.h).
+bool AwaitsExposure(HWND hwnd);
 // The pixels of the surface the window's client area (or whole rectangle)
 // may touch; empty when it does not draw now.
 Region VisibleRegion(HWND hwnd, bool client);

@@ -8,6 +8,7 @@
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/window_surface.h"
 #include "platform/win32/kernel/last_error.h"
+#include "platform/win32/user/paint.h"
 #include "platform/win32/user/visible_region.h"
 #include "platform/win32/user/window_class.h"
 #include "platform/win32/user/window_record.h"
@@ -33,6 +34,7 @@ HDC WindowDC(HWND hwnd, bool whole, const Region *limit) {
   std::shared_ptr<Window> w = WindowOrError(hwnd);
   std::shared_ptr<Window> top = FindWindowRecord(TopLevelWindow(hwnd));
   if (!w || !top) return nullptr;
+  ExposeForDrawing(hwnd);
   std::shared_ptr<Surface> surface = BackingSurface(*top);
   POINT origin = SurfaceOrigin(hwnd, !whole);
   Region allowed = VisibleRegion(hwnd, !whole);

@@ -95,6 +95,13 @@ struct Window {
   bool internalPaint = false;
   bool redrawOff = false;
   bool captionActive = false;  // as the last WM_NCACTIVATE said
+  // Painting on demand: a top-level window whose tree has been asked for its
+  // pixels. Until then its tree's paints wait, and each window keeps what
+  // painting at once would have painted by now (and whether it would have
+  // erased), which validating cannot take away.
+  bool exposed = false;
+  Region deferred;
+  bool deferredErase = false;
   // A top-level window's backing surface, the size of its window rectangle.
   std::shared_ptr<Surface> surface;
   // The DC of a CS_OWNDC or CS_CLASSDC window, made on first use.

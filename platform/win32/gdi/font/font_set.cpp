@@ -7,12 +7,15 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <bit>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <mutex>
-#include <vector>
 
 #ifndef VELMORA_FONT_DIR
 #define VELMORA_FONT_DIR "/usr/share/fonts/truetype/liberation2"
@@ -38,22 +41,59 @@ const FontFile kPinned[] = {
 // FNV-1a 64 taken a little-endian 8-byte word at a time (the last word
 // padded with zero bytes): a change anywhere still changes the sum, at an
 // eighth of the byte-wise cost.
-unsigned long long Fnv1aWords(const std::vector<char> &bytes) {
+unsigned long long Fnv1aWords(const unsigned char *bytes, size_t size) {
   unsigned long long hash = 0xcbf29ce484222325ull;
   static_assert(std::endian::native == std::endian::little, "words are read in place");
-  const size_t whole = bytes.size() / 8 * 8;
+  const size_t whole = size / 8 * 8;
   for (size_t at = 0; at < whole; at += 8) {
     unsigned long long value;
-    std::memcpy(&value, bytes.data() + at, 8);
+    std::memcpy(&value, bytes + at, 8);
     hash = (hash ^ value) * 0x100000001b3ull;
   }
-  if (whole < bytes.size()) {
+  if (whole < size) {
     unsigned long long value = 0;
-    std::memcpy(&value, bytes.data() + whole, bytes.size() - whole);
+    std::memcpy(&value, bytes + whole, size - whole);
     hash = (hash ^ value) * 0x100000001b3ull;
   }
   return hash;
 }
+
+// A font file mapped read-only: checked in place and handed to FreeType as
+// the face's memory, so each file is opened and read once (the page cache's
+// pages, not a copy). Empty when the file cannot be opened or mapped.
+class MappedFile {
+ public:
+  MappedFile() = default;
+  explicit MappedFile(const std::string &path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && info.st_size > 0) {
+      void *at = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (at != MAP_FAILED) {
+        base_ = static_cast<const unsigned char *>(at);
+        size_ = static_cast<size_t>(info.st_size);
+      }
+    }
+    close(fd);
+  }
+  ~MappedFile() {
+    if (base_) munmap(const_cast<unsigned char *>(base_), size_);
+  }
+  MappedFile(MappedFile &&other) noexcept : base_(other.base_), size_(other.size_) { other.base_ = nullptr; }
+  MappedFile &operator=(MappedFile &&other) noexcept {
+    std::swap(base_, other.base_);
+    std::swap(size_, other.size_);
+    return *this;
+  }
+
+  const unsigned char *base() const { return base_; }
+  size_t size() const { return size_; }
+
+ private:
+  const unsigned char *base_ = nullptr;
+  size_t size_ = 0;
+};
 
 // The file of a family, weight and slant: the set is pinned, so the match is
 // the one file with exactly those.
@@ -63,13 +103,10 @@ const FontFile &PinnedFile(FontFamily family, bool bold, bool italic) {
   return kPinned[0];
 }
 
-// Empty when the folder's copy of the file is the pinned one.
-std::string FileProblem(const std::string &folder, const FontFile &file) {
-  std::ifstream in(folder + "/" + file.name, std::ios::binary | std::ios::ate);
-  std::vector<char> bytes(in ? static_cast<size_t>(in.tellg()) : 0);
-  in.seekg(0);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!in || static_cast<long>(bytes.size()) != file.size || Fnv1aWords(bytes) != file.checksum)
+// Empty when the mapped copy of the file is the pinned one.
+std::string FileProblem(const std::string &folder, const FontFile &file, const MappedFile &bytes) {
+  if (!bytes.base() || static_cast<long>(bytes.size()) != file.size ||
+      Fnv1aWords(bytes.base(), bytes.size()) != file.checksum)
     return std::string("the pinned font set differs: ") + folder + "/" + file.name;
   return "";
 }
@@ -83,6 +120,7 @@ struct FontSet {
   FT_Library library = nullptr;
   FT_Face faces[12] = {};
   bool opened[12] = {};
+  MappedFile files[12];  // each face's memory, unmapped after the faces are done
 
   ~FontSet() {
     for (FT_Face face : faces)
@@ -98,7 +136,8 @@ struct FontSet {
   // differs is named on standard error once and gives no face.
   FT_Face Open(FontFamily family, bool bold, bool italic) {
     const FontFile &file = PinnedFile(family, bold, italic);
-    const std::string differs = FileProblem(FontFolder(), file);
+    MappedFile bytes(FontFolder() + "/" + file.name);
+    const std::string differs = FileProblem(FontFolder(), file, bytes);
     if (!differs.empty()) {
       std::fprintf(stderr, "%s\n", differs.c_str());
       if (problem.empty()) problem = differs;
@@ -106,7 +145,8 @@ struct FontSet {
     }
     if (!library && FT_Init_FreeType(&library) != 0) return nullptr;
     FT_Face face = nullptr;
-    if (FT_New_Face(library, (FontFolder() + "/" + file.name).c_str(), 0, &face) != 0) return nullptr;
+    if (FT_New_Memory_Face(library, bytes.base(), static_cast<FT_Long>(bytes.size()), 0, &face) != 0) return nullptr;
+    files[Slot(family, bold, italic)] = std::move(bytes);
     return face;
   }
 };
@@ -125,7 +165,8 @@ const std::string &FontFolder() {
 
 std::string PinnedSetProblem(const std::string &folder) {
   for (const FontFile &file : kPinned)
-    if (std::string problem = FileProblem(folder, file); !problem.empty()) return problem;
+    if (std::string problem = FileProblem(folder, file, MappedFile(folder + "/" + file.name)); !problem.empty())
+      return problem;
   return "";
 }
 

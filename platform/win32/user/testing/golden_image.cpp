@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/win32/user/caret.h"
+#include "platform/win32/user/paint.h"
 #include "platform/win32/user/visible_region.h"
 #include "platform/win32/user/window_record.h"
 
@@ -51,6 +52,7 @@ std::unique_ptr<Surface> CaptureWindow(HWND hwnd, bool caret) {
   std::shared_ptr<Window> w = FindWindowRecord(hwnd);
   std::shared_ptr<Window> top = FindWindowRecord(TopLevelWindow(hwnd));
   if (!w || !top) return nullptr;
+  ExposeForDrawing(hwnd);
   std::shared_ptr<Surface> surface = BackingSurface(*top);
   POINT corner = SurfaceOrigin(hwnd, false);
   RECT box = WindowBox(*w);
