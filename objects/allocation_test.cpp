@@ -43,6 +43,19 @@ TEST_F(Allocations, CallsOfACodeBlockAllocateNothingPerCall) {
   EXPECT_EQ(Count(calls, 100), Count(calls, 10000));
 }
 
+TEST_F(Allocations, CallsOfNativeMethodsAndBuiltInsAllocateNothingPerCall) {
+  Run("a = new Array(3); a[0] = 1; o = new Object(); o.m = 2");
+  const char *const loops[] = {
+      "x = 0; for (i = 0; i < n; i++) x = x + a.element(0)",
+      "x = 0; for (i = 0; i < n; i++) x = a.scan(o.m)",
+      "x = 0; for (i = 0; i < n; i++) x = x + parseInt(\"7\")",
+  };
+  for (const char *loop : loops) {
+    Count(loop, 1);
+    EXPECT_EQ(Count(loop, 100), Count(loop, 10000)) << loop;
+  }
+}
+
 TEST_F(Allocations, TryBlocksInALoopReuseTheirRecords) {
   const std::string loop = "x = 0; for (i = 0; i < n; i++) { try { x++ } finally { x-- } }";
   Count(loop, 1);

@@ -99,6 +99,7 @@ CExternFunction::CExternFunction(int16_t nameId, int32_t convention, NativeEntry
     m_argumentWords += WordsOf(type);
     if (NeedsWriteBack(type)) m_writeBack = 1;
   }
+  ChooseCallForm();
 }
 
 // A function leaves its database's list however it ends: redeclared,

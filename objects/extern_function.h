@@ -8,6 +8,7 @@
 #pragma once
 
 #include "objects/class_descriptor.h"
+#include "objects/method_arguments.h"
 #include "script/vm/calls.h"
 
 #include <cstdint>
@@ -98,7 +99,20 @@ class CExternFunction : public INativeFunction {
   CLoadedDLL *m_library;    // the library it comes from, or null
   std::string m_exportName;  // the export's name, its ordinal in decimal, or the procedure's name
   std::shared_ptr<IProcedureDatabase> m_database;
+  DirectEntry m_direct = nullptr;  // the target's direct form, when the declaration has its entry's shape
+  bool m_inWords = false;          // every argument and the result travel as one integer word each
 
+  // Chooses the lean form of call the declaration allows: the target's
+  // direct form when the declaration has the shape the target's entry was
+  // made for, else a call in words when every value is an integer word and
+  // nothing is written back.
+  void ChooseCallForm();
+  // A call through the direct form: the argument cells resolved as for the
+  // target, no native forms.
+  void CallDirect(int argc, CVar &result, ISupports *thisObject, void *part);
+  // A call in words: each argument converted to its native form and passed
+  // as one word.
+  void CallInWords(int argc, CVar &result, ISupports *thisObject, void *part);
   // A stored procedure's call: its query runs with the arguments bound.
   void CallStoredProcedure(int argc, CVar &result);
 };

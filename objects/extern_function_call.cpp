@@ -6,7 +6,11 @@
 // arguments passed by reference are written back. While a plug-in's
 // function runs, its library is the current library and the call's `this`
 // is readable through the extension interface; a plug-in function that
-// raises ends the call with the error it reported.
+// raises ends the call with the error it reported. A built-in that the
+// argument templates made is called through its direct form instead, over
+// the argument cells as they are, and a function whose arguments and result
+// all travel as integer words, nothing written back, is called with its
+// words alone.
 #include "objects/extern_function.h"
 
 #include "foundation/database_layer_services.h"
@@ -135,30 +139,32 @@ ffi_type *ResultFfiType(int32_t type) {
 // function has variable arguments (which only read the vector-register count
 // the caller sets, 0 here), and a result of integer class comes back in one
 // register. Such a call needs no description of its signature.
-static_assert(sizeof(intptr_t) == 8, "the direct call passes 8-byte words");
+static_assert(sizeof(intptr_t) == 8, "a call in words passes 8-byte words");
 constexpr size_t kMostDirectWords = 10;
 
 bool InIntegerRegister(const ffi_type *type) {
   return type->type != FFI_TYPE_FLOAT && type->type != FFI_TYPE_DOUBLE && type->type != FFI_TYPE_LONGDOUBLE;
 }
 
-// The argument words, each extended to 64 bits as its type's sign says, as
-// the convention has callers widen narrow integers; false when a value is of
-// floating class.
-bool IntegerWords(ffi_type *const *types, const NativeValue *values, size_t count, intptr_t *words) {
-  for (size_t i = 0; i < count; ++i) {
-    const NativeValue &value = values[i];
-    switch (types[i]->type) {
-      case FFI_TYPE_POINTER: words[i] = value.word; break;
-      case FFI_TYPE_SINT32: words[i] = value.i32; break;
-      case FFI_TYPE_UINT32: words[i] = value.u32; break;
-      case FFI_TYPE_SINT16: words[i] = value.i16; break;
-      case FFI_TYPE_UINT16: words[i] = value.u16; break;
-      case FFI_TYPE_SINT8: words[i] = value.i8; break;
-      case FFI_TYPE_UINT8: words[i] = value.u8; break;
-      default: return false;
-    }
+// The argument word of a value, extended to 64 bits as its type's sign
+// says, as the convention has callers widen narrow integers; false when the
+// value is of floating class.
+bool IntegerWord(const ffi_type *type, const NativeValue &value, intptr_t &word) {
+  switch (type->type) {
+    case FFI_TYPE_POINTER: word = value.word; return true;
+    case FFI_TYPE_SINT32: word = value.i32; return true;
+    case FFI_TYPE_UINT32: word = value.u32; return true;
+    case FFI_TYPE_SINT16: word = value.i16; return true;
+    case FFI_TYPE_UINT16: word = value.u16; return true;
+    case FFI_TYPE_SINT8: word = value.i8; return true;
+    case FFI_TYPE_UINT8: word = value.u8; return true;
+    default: return false;
   }
+}
+
+bool IntegerWords(ffi_type *const *types, const NativeValue *values, size_t count, intptr_t *words) {
+  for (size_t i = 0; i < count; ++i)
+    if (!IntegerWord(types[i], values[i], words[i])) return false;
   return true;
 }
 
@@ -397,7 +403,80 @@ class SessionRestore {
  private:
   int32_t m_session;
 };
+
+// Runs the native function's body `run`: its library current and the call's
+// `this` readable while it runs, the caller's session current again after
+// it. A plug-in function that raises ends the call with the error it
+// reported; when the error dialog's answer resumes the run, the call goes on
+// with an empty result and the by-reference arguments as the function left
+// them.
+template <typename Run>
+void RunNative(CLoadedDLL *library, ISupports *thisObject, Run run) {
+  SessionRestore session;
+  CurrentDLLScope current(library);
+  NativeThisScope self(thisObject);
+  try {
+    run();
+  } catch (const CExceptionExternReturnError &) {
+    RaiseExternReturnError();
+  }
+}
 }  // namespace
+
+void CExternFunction::ChooseCallForm() {
+  if (m_convention == kCallStoredProcedure) return;
+  const bool wordResult = InIntegerRegister(ResultFfiType(m_resultType));
+  const DirectForm form = DirectFormOf(m_target);
+  if (form.entry && m_convention == kCallRightToLeft && m_varArgs && m_argumentTypes.empty() &&
+      form.takesPart == (m_thisInterface != 0) && form.fillsResult == (m_resultType == kTypeValue) &&
+      (form.fillsResult || wordResult)) {
+    m_direct = form.entry;
+    return;
+  }
+  const size_t hidden = (m_thisInterface ? 1 : 0) + (m_resultType == kTypeValue ? 1 : 0);
+  if (m_varArgs || m_writeBack || !wordResult || hidden + m_argumentTypes.size() > kMostDirectWords) return;
+  for (int32_t type : m_argumentTypes)
+    if (!InIntegerRegister(ArgumentFfiType(type))) return;
+  m_inWords = true;
+}
+
+void CExternFunction::CallDirect(int argc, CVar &result, ISupports *thisObject, void *part) {
+  CVar *arguments = Registers().sp - argc;
+  HeldCells holders(argc);
+  const CMethodArguments cells(argc, [&](int32_t i) { return ResolvedArgument(arguments[i], holders, i); });
+  // The function may be redeclared, and so deleted, while it runs.
+  const DirectEntry entry = m_direct;
+  const int32_t resultType = m_resultType;
+  NativeResult native{};
+  RunNative(m_library, thisObject, [&] { native.integer = static_cast<ffi_arg>(entry(part, result, cells)); });
+  ConvertResult(resultType, native, result);
+}
+
+void CExternFunction::CallInWords(int argc, CVar &result, ISupports *thisObject, void *part) {
+  CVar *arguments = Registers().sp - argc;
+  intptr_t words[kMostDirectWords];
+  size_t first = 0;
+  if (m_thisInterface) words[first++] = reinterpret_cast<intptr_t>(part);
+  if (m_resultType == kTypeValue) words[first++] = reinterpret_cast<intptr_t>(&result);
+  HeldCells holders(argc);
+  long double wide;  // only by-reference types use it, and they are never called in words
+  auto convert = [&](int i) {
+    const int32_t type = m_argumentTypes[i];
+    CVar &cell = type == kTypeRawCell ? arguments[i] : *ResolvedArgument(arguments[i], holders, i);
+    IntegerWord(ArgumentFfiType(type), ConvertArgument(type, arguments[i], cell, wide), words[first + i]);
+  };
+  if (m_convention == kCallLeftToRight)
+    for (int i = argc; i-- > 0;) convert(i);
+  else
+    for (int i = 0; i < argc; ++i) convert(i);
+  // The function may be redeclared, and so deleted, while it runs.
+  const NativeEntry target = m_target;
+  const int32_t resultType = m_resultType;
+  const size_t count = first + static_cast<size_t>(argc);
+  NativeResult native{};
+  RunNative(m_library, thisObject, [&] { native.integer = CallWithWords(target, words, count); });
+  ConvertResult(resultType, native, result);
+}
 
 void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
   InterpreterRegisters &r = Registers();
@@ -412,7 +491,6 @@ void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
     CallStoredProcedure(argc, result);
     return;
   }
-  CVar *arguments = r.sp - argc;
 
   // The hidden parameters come first: the `this` object's interface for a
   // method, the result cell for a result of type 5.
@@ -422,6 +500,15 @@ void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
     part = thisObject->GetInterface(m_thisInterface);
     if (!part) RaiseError(258);
   }
+  if (m_direct) {
+    CallDirect(argc, result, thisObject, part);
+    return;
+  }
+  if (m_inWords) {
+    CallInWords(argc, result, thisObject, part);
+    return;
+  }
+  CVar *arguments = r.sp - argc;
   const size_t first = (m_thisInterface ? 1 : 0) + (m_resultType == kTypeValue ? 1 : 0);
   const int extra = argc - declared;
   const size_t valueCount = first + declared + (m_varArgs ? 1 + extra : 0);
@@ -459,11 +546,11 @@ void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
   // to the function; the others are described to libffi.
   ffi_type *resultFfiType = ResultFfiType(m_resultType);
   CallScratch<intptr_t> words(valueCount);
-  const bool direct = valueCount <= kMostDirectWords && InIntegerRegister(resultFfiType) &&
+  const bool inWords = valueCount <= kMostDirectWords && InIntegerRegister(resultFfiType) &&
                       IntegerWords(types.data(), values.data(), valueCount, words.data());
   ffi_cif cif;
-  CallScratch<void *> pointers(direct ? 0 : valueCount);
-  if (!direct) {
+  CallScratch<void *> pointers(inWords ? 0 : valueCount);
+  if (!inWords) {
     const unsigned fixed = static_cast<unsigned>(first + declared + (m_varArgs ? 1 : 0));
     const ffi_status prepared =
         m_varArgs ? ffi_prep_cif_var(&cif, FFI_DEFAULT_ABI, fixed, static_cast<unsigned>(valueCount), resultFfiType,
@@ -481,22 +568,12 @@ void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
   const std::vector<int32_t> writeBackTypes = m_writeBack ? m_argumentTypes : std::vector<int32_t>();
 
   alignas(16) NativeResult native{};
-  {
-    SessionRestore session;
-    CurrentDLLScope library(m_library);
-    NativeThisScope self(thisObject);
-    try {
-      if (direct)
-        native.integer = CallWithWords(m_target, words.data(), valueCount);
-      else
-        ffi_call(&cif, m_target, &native, pointers.data());
-    } catch (const CExceptionExternReturnError &) {
-      // When the error dialog's answer resumes the run, the call goes on
-      // with an empty result and the by-reference arguments as the function
-      // left them.
-      RaiseExternReturnError();
-    }
-  }
+  RunNative(m_library, thisObject, [&] {
+    if (inWords)
+      native.integer = CallWithWords(m_target, words.data(), valueCount);
+    else
+      ffi_call(&cif, m_target, &native, pointers.data());
+  });
   ConvertResult(resultType, native, result);
   // Only what the function was given a pointer to can have changed: a null
   // value passed a null pointer and stays as it was.

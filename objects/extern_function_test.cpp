@@ -1,9 +1,12 @@
 #include "objects/extern_function.h"
 
 #include "objects/builtin_registry.h"
+#include "objects/method_arguments.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
 #include "script/vm/command_strings.h"
+#include "script/vm/conversions.h"
+#include "script/vm/value_stack.h"
 #include "tests/support/objects/script_runtime.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +27,8 @@ void Shout(char *text) {
   for (char *c = text; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
 }
 int32_t Widen(int8_t a, uint8_t b, int16_t c, uint16_t d) { return a + b + c + d; }
+int32_t Pick(int32_t n, int32_t flag) { return flag ? n : -n; }
+int32_t TagOf(const CVar *cell) { return cell->tag; }
 long double Mix(int16_t small, double d, int32_t flag, long double x, uint8_t c) {
   return small + d + (flag ? 1000 : 0) + x + c;
 }
@@ -52,17 +57,46 @@ int32_t Redeclare(int32_t *n) {
   DeclareNativeFunction("Redeclare", kCallLeftToRight, NativeEntryOf(&Redeclare), 2, redeclareTypes, 0, 0);
   return 7;
 }
+// The same, called in words and through a direct form.
+constexpr int32_t redeclareInWordsTypes[] = {kTypeInt32, kTypeInt32};
+int32_t RedeclareInWords(int32_t n) {
+  DeclareNativeFunction("RedeclareInWords", kCallLeftToRight, NativeEntryOf(&RedeclareInWords), 2,
+                        redeclareInWordsTypes, 0, 0);
+  return n * 2;
+}
+constexpr int32_t redeclareDirectTypes[] = {kTypeValue};
+void RedeclareDirect(CVar &result, const CMethodArguments &arguments);
+NativeEntry RedeclareDirectEntry() { return VarArgsValueFunction<&RedeclareDirect>(); }
+void RedeclareDirect(CVar &result, const CMethodArguments &arguments) {
+  DeclareNativeFunction("RedeclareDirect", kCallRightToLeft, RedeclareDirectEntry(), 1,
+                        redeclareDirectTypes, 0, 1);
+  CVar::SetInt(result, arguments.Count());
+}
+
+// A built-in over its argument cells, as the argument templates make them:
+// each cell as it arrives, its tag and its value.
+void Cells(CVar &result, const CMethodArguments &arguments) {
+  std::string text;
+  for (const CVar *cell : arguments.Cells()) {
+    text += (text.empty() ? "" : " ") + std::to_string(cell->tag) + ":";
+    text += CVar::IsStringTag(cell->tag) ? std::string(ArgumentText(*cell)) : std::to_string(ValueToInt32(*cell));
+  }
+  CVar::SetCString(result, text.c_str());
+}
 
 constexpr int32_t echoTypes[] = {kTypeInt32, kTypeInt32};
 constexpr int32_t echoUnsignedTypes[] = {kTypeUInt32, kTypeUInt32};
 constexpr int32_t bumpTypes[] = {kTypeVoid, kTypeInt32Ref};
 constexpr int32_t halveTypes[] = {kTypeVoid, kTypeDoubleRef};
 constexpr int32_t shoutTypes[] = {kTypeVoid, kTypeText};
+constexpr int32_t pickTypes[] = {kTypeInt32, kTypeInt32, kTypeLogical};
+constexpr int32_t tagOfTypes[] = {kTypeInt32, kTypeValue};
 constexpr int32_t widenTypes[] = {kTypeInt32, kTypeInt8, kTypeUInt8, kTypeInt16, kTypeUInt16};
 constexpr int32_t mixTypes[] = {kTypeLongDouble, kTypeInt16, kTypeDouble, kTypeLogical, kTypeLongDouble, kTypeUInt8};
 constexpr int32_t tallyTypes[] = {kTypeText, kTypeInt32};
 constexpr int32_t failTypes[] = {kTypeVoid};
 constexpr int32_t counterTypes[] = {kTypeInt32Ref, kTypeLogical};
+constexpr int32_t cellsTypes[] = {kTypeValue};
 const BuiltinDescriptor records[] = {
     {"Echo", NativeEntryOf(&Echo), 2, echoTypes},
     {"EchoUnsigned", NativeEntryOf(&EchoUnsigned), 2, echoUnsignedTypes},
@@ -70,11 +104,16 @@ const BuiltinDescriptor records[] = {
     {"Halve", NativeEntryOf(&Halve), 2, halveTypes},
     {"Shout", NativeEntryOf(&Shout), 2, shoutTypes},
     {"Widen", NativeEntryOf(&Widen), 5, widenTypes},
+    {"Pick", NativeEntryOf(&Pick), 3, pickTypes},
+    {"TagOf", NativeEntryOf(&TagOf), 2, tagOfTypes},
     {"Mix", NativeEntryOf(&Mix), 6, mixTypes},
     {"Tally", NativeEntryOf(&Tally), 2 | kBuiltinVarArgs, tallyTypes},
     {"RaiseOutOfRange", NativeEntryOf(&RaiseOutOfRange), 1, failTypes},
     {"Counter", NativeEntryOf(&Counter), 2, counterTypes},
     {"Redeclare", NativeEntryOf(&Redeclare), 2, redeclareTypes},
+    {"RedeclareInWords", NativeEntryOf(&RedeclareInWords), 2, redeclareInWordsTypes},
+    {"RedeclareDirect", RedeclareDirectEntry(), 1 | kBuiltinVarArgs, redeclareDirectTypes},
+    {"Cells", VarArgsValueFunction<&Cells>(), 1 | kBuiltinVarArgs, cellsTypes},
 };
 [[maybe_unused]] const bool registered = [] {
   for (const BuiltinDescriptor &record : records) RegisterBuiltinDescriptor(record);
@@ -106,7 +145,11 @@ TEST_F(NativeCalls, ArgumentsAndResultsByTypeCode) {
       {"Widen(-1, 255, -300, 65535)", "65489"},
       {"Widen(127, 0, 32767, 0)", "32894"},
       {"Mix(-2, 0.5, true, 10, \"A\")", "1073.50"},
+      {"Pick(5, true) * 10 + Pick(3, false)", "47"},
+      // A value cell: a variable's own, a member's value, a constant.
+      {"TagOf(x) * 10000 + TagOf(o.m) * 100 + TagOf(\"s\")", "323636"},
   };
+  Run("x = 1; o = new Object(); o.m = \"m\"");
   for (const Case &c : cases) EXPECT_EQ(Value(c.expression), c.shown) << c.expression;
 }
 
@@ -143,6 +186,8 @@ TEST_F(NativeCalls, MembersAndElementsArePassedAsTheirValues) {
 
 TEST_F(NativeCalls, AFunctionRedeclaredWhileItRunsEndsItsCall) {
   EXPECT_EQ(Run("n = 1; ? Redeclare(n), n; ? Redeclare(n), n"), "         7          2\n         7          3\n");
+  EXPECT_EQ(Run("? RedeclareInWords(4), RedeclareDirect(1, 2); ? RedeclareInWords(5), RedeclareDirect()"),
+            "         8          2\n        10          0\n");
 }
 
 TEST_F(NativeCalls, VariableArgumentsFollowTheirCount) {
@@ -160,10 +205,57 @@ TEST_F(NativeCalls, ArgumentCountsAndTypesAreChecked) {
   EXPECT_EQ(Run("? Echo(1, 2)"), "! " + FormatErrorText(59, " 1"));
   EXPECT_EQ(Run("? Echo(\"x\")"), "! " + FormatErrorText(163, LoadResString(20130)));
   EXPECT_EQ(Run("Shout(3)"), "! " + FormatErrorText(163, LoadResString(20131)));
+  // Left to right: the last argument is converted first.
+  EXPECT_EQ(Run("? Pick(\"x\", \"y\")"), "! " + FormatErrorText(163, LoadResString(20132)));
 }
 
 TEST_F(NativeCalls, AnErrorRaisedInsideTheFunctionReachesTheScript) {
   EXPECT_EQ(Run("try { RaiseOutOfRange() } catch (Exception e) { ? \"caught\" }"), "caught\n");
   EXPECT_EQ(Run("RaiseOutOfRange()"), "! " + FormatErrorText(192, nullptr));
+}
+// Built-ins the argument templates make are called over the argument cells
+// as they lie on the stack, without native forms: each case shows a rule of
+// the general call that such a call keeps.
+TEST_F(NativeCalls, ABuiltInOverItsArgumentCellsKeepsTheCallsRules) {
+  struct Case {
+    const char *program;
+    const char *output;
+    int answer = IDCANCEL;         // the error dialog's answer
+    const char *procedure = "";  // where the dialog shows the error, when one shows
+    int line = 0;
+  };
+  const Case cases[] = {
+      {"? \"[\" + Cells() + \"]\"\n", "[]\n"},
+      // A variable passed by reference is read in its own cell, a member and
+      // an element as their values, in the order written.
+      {"x = 5\no = new Object()\no.m = \"m\"\na = new Array()\na.add(7)\n? Cells(x, o.m, a[0], \"t\", 2.5)\n",
+       "32:5 36:m 32:7 36:t 33:2\n"},
+      // More arguments than a call keeps in its own frame.
+      {"? Cells(1, 2, 3, 4, 5, 6, 7, 8, 9, \"ten\")\n", "32:1 32:2 32:3 32:4 32:5 32:6 32:7 32:8 32:9 36:ten\n"},
+      // An argument that cannot be read, and an error the method raises: the
+      // caller's line; ignored, the statement after it runs.
+      {"function f(a) {\n  ? Cells(1, missing)\n  ? \"after\"\n}\nf(1)\n", "! Velmora: Variable undefined:  missing",
+       IDCANCEL, "f", 2},
+      {"function f(a) {\n  a.add()\n  ? \"after\", a.length\n}\nf(new Array())\n", "after          0\n", IDIGNORE, "f",
+       2},
+      {"a = new Array()\ntry {\n  a.add(1, 2)\n} catch (Exception e) {\n  ? \"caught\", a.length\n}\n",
+       "caught          0\n"},
+      // Results: the method's number, then each value the call fills.
+      {"a = new Array()\n? a.add(3), a.add(\"x\"), a[1]\n", "         1          2 x\n"},
+      // The built-in runs script code; an error there shows at the line of
+      // the statement that called the built-in.
+      {"function g(n) { return n * 2 }\n? eval(\"g(21)\"), Cells(eval(\"g(1)\"))\n", "        42 32:2\n"},
+      {"function g(n) {\n  return n + missing\n}\n? eval(\"g(1)\")\n", "! Velmora: Variable undefined:  missing",
+       IDCANCEL, "TEST", 4},
+  };
+  for (const Case &c : cases) {
+    presenter.answer = c.answer;
+    presenter.dialogProcedure.clear();
+    presenter.dialogLine = 0;
+    EXPECT_EQ(RunProgram(c.program), c.output) << c.program;
+    EXPECT_EQ(presenter.dialogProcedure, c.procedure) << c.program;
+    EXPECT_EQ(presenter.dialogLine, c.line) << c.program;
+    EXPECT_EQ(FrameValueCount(), 0) << c.program;
+  }
 }
 }  // namespace

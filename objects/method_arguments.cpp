@@ -1,4 +1,5 @@
-// Reading the variable arguments of a built-in method.
+// Reading the variable arguments of a built-in method, and the direct forms
+// kept beside the entries.
 #include "objects/method_arguments.h"
 
 #include "foundation/runtime_error.h"
@@ -6,7 +7,42 @@
 #include "script/vm/conversions.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+// Filled by the entry templates, from static initialisers of other modules
+// too (made by its first use); sorted by entry at the first question.
+struct DirectForms {
+  std::vector<std::pair<NativeEntry, DirectForm>> forms;
+  bool sorted = false;
+};
+DirectForms &KeptForms() {
+  static DirectForms kept;
+  return kept;
+}
+}  // namespace
+
+NativeEntry KeepDirectForm(NativeEntry entry, DirectForm form) {
+  KeptForms().forms.emplace_back(entry, form);
+  KeptForms().sorted = false;
+  return entry;
+}
+
+DirectForm DirectFormOf(NativeEntry entry) {
+  DirectForms &kept = KeptForms();
+  const std::less<NativeEntry> before;
+  if (!kept.sorted) {
+    std::sort(kept.forms.begin(), kept.forms.end(),
+              [&](const auto &a, const auto &b) { return before(a.first, b.first); });
+    kept.sorted = true;
+  }
+  auto found = std::lower_bound(kept.forms.begin(), kept.forms.end(), entry,
+                                [&](const auto &form, NativeEntry key) { return before(form.first, key); });
+  return found != kept.forms.end() && found->first == entry ? found->second : DirectForm{};
+}
 
 CMethodArguments::CMethodArguments(int32_t count, va_list list) : m_cells(m_inline), m_count(count > 0 ? count : 0) {
   if (m_count > kInlineCount) {

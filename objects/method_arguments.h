@@ -4,7 +4,9 @@
 // reads them here, checks their number against its limits (errors 58 and 59
 // with the limit as text) and reads each as the type it needs. The entry
 // templates turn a function over (interface, arguments) into the plain
-// variable-argument function that a method descriptor names.
+// variable-argument function that a method descriptor names, and keep beside
+// it a direct form that the native-call layer calls with the cells as they
+// are, without packing them into a variable-argument list.
 #pragma once
 
 #include "objects/class_descriptor.h"
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 struct CVar;
@@ -21,6 +24,15 @@ struct CVar;
 class CMethodArguments {
  public:
   CMethodArguments(int32_t count, va_list list);
+  // Argument i is the cell `cellOf(i)` gives, asked first to last.
+  template <typename CellOf>
+  CMethodArguments(int32_t count, CellOf cellOf) : m_cells(m_inline), m_count(count > 0 ? count : 0) {
+    if (m_count > kInlineCount) {
+      m_more.resize(static_cast<size_t>(m_count));
+      m_cells = m_more.data();
+    }
+    for (int32_t i = 0; i < m_count; ++i) m_cells[i] = cellOf(i);
+  }
   CMethodArguments(const CMethodArguments &other);
   CMethodArguments &operator=(const CMethodArguments &) = delete;
 
@@ -49,6 +61,22 @@ class CMethodArguments {
   int32_t m_count;
 };
 
+// ---- Direct forms ----
+// The direct form of an entry: the same call over the argument cells as they
+// are. It answers the word the entry returns (0 for an entry that fills the
+// result cell), which the native-call layer converts by the result's type
+// code as it converts the entry's.
+using DirectEntry = intptr_t (*)(void *part, CVar &result, const CMethodArguments &arguments);
+struct DirectForm {
+  DirectEntry entry = nullptr;  // null: the entry has none
+  bool takesPart = false;       // the entry takes the `this` object's interface part first
+  bool fillsResult = false;     // the entry takes the result cell (result type 5)
+};
+// Keeps `form` as the direct form of `entry`, and answers `entry`.
+NativeEntry KeepDirectForm(NativeEntry entry, DirectForm form);
+// The direct form kept for `entry`; one without an entry when none was.
+DirectForm DirectFormOf(NativeEntry entry);
+
 // A method whose result the native-call layer converts by its type code.
 template <typename I, typename R, R (*Method)(I &, const CMethodArguments &)>
 R VarArgsEntry(void *part, int32_t count, ...) {
@@ -57,6 +85,14 @@ R VarArgsEntry(void *part, int32_t count, ...) {
   CMethodArguments arguments(count, list);
   va_end(list);
   return Method(*static_cast<I *>(part), arguments);
+}
+template <typename I, typename R, R (*Method)(I &, const CMethodArguments &)>
+intptr_t VarArgsDirect(void *part, CVar &, const CMethodArguments &arguments) {
+  static_assert(std::is_integral_v<R> || std::is_pointer_v<R>, "the answer comes back as one word");
+  if constexpr (std::is_pointer_v<R>)
+    return reinterpret_cast<intptr_t>(Method(*static_cast<I *>(part), arguments));
+  else
+    return static_cast<intptr_t>(Method(*static_cast<I *>(part), arguments));
 }
 
 // A method that fills the result cell itself (result type 5).
@@ -68,15 +104,24 @@ void VarArgsValueEntry(void *part, CVar *result, int32_t count, ...) {
   va_end(list);
   Method(*static_cast<I *>(part), *result, arguments);
 }
+template <typename I, void (*Method)(I &, CVar &, const CMethodArguments &)>
+intptr_t VarArgsValueDirect(void *part, CVar &result, const CMethodArguments &arguments) {
+  Method(*static_cast<I *>(part), result, arguments);
+  return 0;
+}
 
 template <typename I, typename R, R (*Method)(I &, const CMethodArguments &)>
 NativeEntry VarArgsMethod() {
-  return reinterpret_cast<NativeEntry>(&VarArgsEntry<I, R, Method>);
+  static const NativeEntry entry = KeepDirectForm(reinterpret_cast<NativeEntry>(&VarArgsEntry<I, R, Method>),
+                                                  {&VarArgsDirect<I, R, Method>, true, false});
+  return entry;
 }
 
 template <typename I, void (*Method)(I &, CVar &, const CMethodArguments &)>
 NativeEntry VarArgsValueMethod() {
-  return reinterpret_cast<NativeEntry>(&VarArgsValueEntry<I, Method>);
+  static const NativeEntry entry = KeepDirectForm(reinterpret_cast<NativeEntry>(&VarArgsValueEntry<I, Method>),
+                                                  {&VarArgsValueDirect<I, Method>, true, true});
+  return entry;
 }
 
 // An interface operation (result cell, arguments) as such a method.
@@ -99,6 +144,13 @@ void VarArgsValueFunctionEntry(CVar *result, int32_t count, ...) {
   Function(*result, arguments);
 }
 template <void (*Function)(CVar &, const CMethodArguments &)>
+intptr_t VarArgsValueFunctionDirect(void *, CVar &result, const CMethodArguments &arguments) {
+  Function(result, arguments);
+  return 0;
+}
+template <void (*Function)(CVar &, const CMethodArguments &)>
 NativeEntry VarArgsValueFunction() {
-  return reinterpret_cast<NativeEntry>(&VarArgsValueFunctionEntry<Function>);
+  static const NativeEntry entry = KeepDirectForm(reinterpret_cast<NativeEntry>(&VarArgsValueFunctionEntry<Function>),
+                                                  {&VarArgsValueFunctionDirect<Function>, false, true});
+  return entry;
 }
