@@ -305,10 +305,11 @@ TEST_F(Calls, CallsBetweenScriptFunctionsKeepTheGeneralPathsRules) {
 // call plans it, the next ones take the loop's way), with names passed next
 // to values, twice to one call, on to another callee, to a parameter of the
 // same name in a recursion, between two parameters that swap, from a
-// caller's private, and `this` (a copy of the caller's object). Whatever the
-// way, a name passed by reference has its flag byte back after the call: one
-// left marked as passed has lost the mark that it owns its cell, and keeps
-// the cell when the program's variables go.
+// caller's private, to a parameter beside the callee's namesake, from a
+// callee an error leaves, and `this` (a copy of the caller's object).
+// Whatever the way, a name passed by reference has its flag byte back after
+// the call: one left marked as passed has lost the mark that it owns its
+// cell, and keeps the cell when the program's variables go.
 TEST_F(Calls, VariablesPassedByNameAreSharedAndGivenBackAlike) {
   struct Case {
     const char *program;
@@ -332,6 +333,13 @@ TEST_F(Calls, VariablesPassedByNameAreSharedAndGivenBackAlike) {
        "        48\n"},
       {"function g(a) { a = a + 1 }\nfunction h() { var loc = 1; g(loc); g(loc); return loc }\n? h(), h()\n",
        "         3          3\n"},
+      // `a` shares the caller's `x`, whatever the callee's `x` holds.
+      {"function f(a, x) { a = a + 100; return x }\nx = 1\n? f(x, 5), f(x, 5), x\n",
+       "         5          5        201\n"},
+      // An error leaves the callee while it shares the caller's variable.
+      {"function bad(a) { a = a + 1; return a + missing }\n"
+       "function t() { try { return bad(x) } catch (Exception e) { return -x } }\nx = 1\n? t(), t(), x\n",
+       "        -2         -3          3\n"},
   };
   const int32_t saved = SaveStackCount();
   for (const Case &c : cases) {

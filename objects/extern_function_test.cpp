@@ -1,3 +1,7 @@
+// Native functions called from scripts: each type code's conversion of
+// arguments and results, by-reference write-back, variable arguments, count
+// and type errors, a function redeclared while it runs, and the lean forms of
+// call (over the argument cells, in words) keeping the general call's rules.
 #include "objects/extern_function.h"
 
 #include "objects/builtin_registry.h"

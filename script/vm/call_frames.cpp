@@ -13,7 +13,6 @@
 #include "script/vm/calls.h"
 #include "script/compiler/loaded_code_table.h"
 #include "script/vm/name_lookup.h"
-#include "script/vm/object_model_access.h"
 #include "script/vm/program.h"
 #include "script/vm/script_calls.h"
 #include "script/vm/try_blocks.h"
@@ -152,8 +151,7 @@ void BuildCallArguments(const CallPlan &plan, int argc, bool ownScope) {
   } else if (!variable) {
     variable = EnsureVariable(holderName);
   }
-  ObjectModelAccess().BuildArgumentsObject(*variable, argc, Registers().fp->returnTop, plan.lengthName,
-                                           plan.argumentsName);
+  BuildArgumentsIn(*variable, plan, argc);
 }
 
 void PlanCallName(CallPlan &plan, int16_t procName) {

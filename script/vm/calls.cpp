@@ -366,7 +366,6 @@ bool BindSharingParameters(const CallPlan &plan, CVar *arguments, int argc) {
   const int16_t *names = plan.parameters.data();
   NameEntry *entries = GetNameTable().Entries();  // nothing here makes a name
   int16_t passed[kInlineParameters];
-  int byName = 0;
   for (int i = 0; i < n; ++i) {
     if (entries[names[i]].flags[0] & kScopeProtected) return false;
     passed[i] = -1;
@@ -379,14 +378,14 @@ bool BindSharingParameters(const CallPlan &plan, CVar *arguments, int argc) {
     if (!entries[name].variable || (entries[name].flags[0] & kScopeProtected) || NamesCallersObject(name))
       return false;
     passed[i] = name;
-    ++byName;
   }
   // The general binder saves and binds one parameter after the other: a
   // name passed twice, or to another parameter of its own name, would have
-  // its flags saved at another step.
-  for (int i = 0; i < n && (byName > 1 || n > 1); ++i)
-    for (int j = 0; passed[i] >= 0 && j < n; ++j)
-      if (j != i && (passed[i] == passed[j] || passed[i] == names[j])) return false;
+  // its flags saved at another step. One parameter cannot meet either.
+  if (n > 1)
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; passed[i] >= 0 && j < n; ++j)
+        if (j != i && (passed[i] == passed[j] || passed[i] == names[j])) return false;
   SaveNewNamesInCall(names, passed, n);
   for (int i = 0; i < n; ++i) {
     const int16_t name = passed[i];

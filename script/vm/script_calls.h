@@ -198,14 +198,21 @@ VELMO_IN_LOOP bool BindPlainParameters(const CallPlan &plan, CVar *arguments, in
   return true;
 }
 
+// The holder of the current frame's `argc` arguments made in the holder
+// name's variable, with the member names the plan keeps; both paths build it
+// here.
+VELMO_IN_LOOP void BuildArgumentsIn(CVar &variable, const CallPlan &plan, int argc) {
+  ObjectModelAccess().BuildArgumentsObject(variable, argc, Registers().fp->returnTop, plan.lengthName,
+                                           plan.argumentsName);
+}
+
 // The call's `arguments`: a name that has a variable (a recursion, a call
 // from a function of the name) hands it to the holder's builder at once; one
 // without gets its fresh variable out of line.
 VELMO_IN_LOOP void BuildLoopCallArguments(const CallPlan &plan, int argc) {
   CVar *variable = GetNameEntry(plan.holderName).variable;
   if (!variable) return BuildCallArguments(plan, argc, true);
-  ObjectModelAccess().BuildArgumentsObject(*variable, argc, Registers().fp->returnTop, plan.lengthName,
-                                           plan.argumentsName);
+  BuildArgumentsIn(*variable, plan, argc);
 }
 
 // OP_CALL of a p-code function that runs in the caller's block and whose
