@@ -9,9 +9,16 @@
 #include "script/compiler/disassembler.h"
 #include "script/compiler/opcodes.h"
 #include "script/compiler/source_text_stream.h"
+#include "foundation/interface_ids.h"
+#include "foundation/name_table.h"
+#include "foundation/notify.h"
 #include "foundation/stored_cell.h"
+#include "foundation/watched_cells.h"
+#include "objects/dispatch_bag.h"
+#include "script/vm/calls.h"
 #include "script/vm/interpreter.h"
 #include "script/vm/interpreter_host.h"
+#include "script/vm/name_lookup.h"
 #include "script/vm/registers.h"
 #include "tests/support/objects/script_runtime.h"
 
@@ -177,6 +184,54 @@ TEST_F(FusedInstructions, ProgramsRunAsTheirInstructionsOneByOne) {
     presenter.dialogLine = 0;
     EXPECT_EQ(RunProgram(c.source), c.printed) << c.what;
     EXPECT_EQ(presenter.dialogLine, c.errorLine) << c.what;
+  }
+}
+
+// A watched variable's observer hears of every change a statement of runs
+// makes to it: the forms that would change it in place leave a watched
+// variable to the instructions, which tell the observer.
+TEST_F(FusedInstructions, AWatchedVariableHearsOfEachChangeTheFormsWouldMake) {
+  static std::vector<int> notices;
+  struct CWatchW : INativeFunction {
+    int16_t name = InternNameCopy("watchW");
+    ISupports *observer = new CBDispatchBag;
+    CVar *watched = nullptr;
+    CWatchW() {
+      GetInterfaceAs<INotify>(observer, IID_INotify)
+          ->Advise(kNotifyChanges, [](void *, ISupports *, int code) { notices.push_back(code); }, nullptr);
+      DefineNativeFunction(name, this);
+    }
+    ~CWatchW() override {
+      UndefineNativeFunction(name, this);
+      if (watched) UnwatchCell(watched);
+      observer->Release();
+    }
+    void Call(int, CVar &result, ISupports *) override {
+      watched = GetNameEntry(InternNameCopy("w")).variable;
+      WatchCell(watched, observer);
+      CVar::SetLogical(result, 0);
+    }
+  } watchW;
+  const struct {
+    const char *what;
+    const char *statement;  // run 3 times on w, from 0
+    int changes;            // each run
+    const char *printed;
+  } cases[] = {
+      {"an increment statement", "w++", 1, "         3\n"},
+      {"an increment statement followed by a loop test of the variable",
+       "for (w = 0; w < 3; w++) x = 0", 4, "         3\n"},
+      {"a sum with a constant assigned", "w = w + 2", 1, "         6\n"},
+      {"a constant added to a sum and assigned", "w = w * 1 + 2", 1, "         6\n"},
+      {"a difference assigned", "w = 1 - w", 1, "         1\n"},
+  };
+  for (const auto &c : cases) {
+    notices.clear();
+    const std::string source = std::string("w = 0\nwatchW()\nfor (i = 0; i < 3; i++) ") + c.statement + "\n? w\n";
+    EXPECT_EQ(RunProgram(source), c.printed) << c.what;
+    EXPECT_EQ(notices, std::vector<int>(static_cast<size_t>(3 * c.changes), 1)) << c.what;
+    UnwatchCell(watchW.watched);
+    watchW.watched = nullptr;
   }
 }
 

@@ -516,6 +516,22 @@ inline void CheckRoom(const uint16_t *ip, CVar *sp, int countdown) {
 inline bool IsPlainNumberOrLogical(const CVar &cell) {
   return cell.tag == TAG_INT || cell.tag == TAG_FLOAT || cell.tag == TAG_LOGICAL;
 }
+// Such a value as CVar::Assign leaves it in a fresh cell: no marks, writable.
+inline void SetFreshCopy(CVar &cell, const CVar &value) {
+  cell = value;
+  cell.marks = 0;
+  cell.readOnly = 0;
+}
+// A copy of a variable that holds no reference pushed as PUSH_VAR_COPY
+// pushes it: its bytes, writable, with only the mark of a text it does not
+// own (the room was checked).
+#define PUSH_PLAIN_COPY(variable)        \
+  do {                                   \
+    CVar &copy = *sp++;                  \
+    copy = *(variable);                  \
+    copy.marks &= kMarkTextNotOwned;     \
+    copy.readOnly = 0;                   \
+  } while (0)
 // The object cell on top gives way to a number or logical read from the
 // object, as CVar::Assign copies it into a fresh cell. The value is taken
 // first: the cell's hold on the object may be the last.
@@ -523,9 +539,7 @@ inline bool IsPlainNumberOrLogical(const CVar &cell) {
   do {                                                                \
     const CVar value = (cell);                                        \
     SLOW(if (ISupports *held = Top().w0.object) held->Release());    \
-    sp[-1] = value;                                                   \
-    sp[-1].marks = 0;                                                 \
-    sp[-1].readOnly = 0;                                              \
+    SetFreshCopy(sp[-1], value);                                      \
   } while (0)
 
 // The integer constant `offset` of the block's pool (the load-time
@@ -658,10 +672,7 @@ pushVarCopy: {
   if (variable && HoldsNoReference(*variable)) {
     // A copy of a value without references is a copy of its bytes.
     CheckRoom(ip, sp, countdown);
-    CVar &cell = *sp++;
-    cell = *variable;
-    cell.marks &= kMarkTextNotOwned;
-    cell.readOnly = 0;
+    PUSH_PLAIN_COPY(variable);
     NEXT(OP_PUSH_VAR_COPY);
   }
   SLOW(PushVariableCopy(variable, SignedW(1)));
@@ -768,10 +779,14 @@ jumpIfFalse: {
 }
   // Loop tests keep the application responsive: the break check runs. A
   // logical condition runs nothing out of line, so the stop test is skipped.
-#define LOOP_JUMP(opcode, condition)                                         \
-  ip = condition == ((opcode) == OP_LOOP_IF_TRUE) ? CodeAt(W(1)) : ip + 4;   \
+// A loop test's jump to the target in word `targetWord` when `taken`, else
+// to `next`: the new statement starts there.
+#define TAKE_LOOP_TEST(taken, targetWord, next, opcode)                      \
+  ip = (taken) ? CodeAt(W(targetWord)) : (next);                             \
   R.statementPointer = ip;                                                   \
   BREAK_CHECK(opcode, 0)
+#define LOOP_JUMP(opcode, condition) \
+  TAKE_LOOP_TEST(condition == ((opcode) == OP_LOOP_IF_TRUE), 1, ip + 4, opcode)
 #define LOOP_TEST(opcode)                                                    \
   {                                                                          \
     if (sp[-1].tag == TAG_LOGICAL) {                                         \
@@ -933,11 +948,8 @@ postIncDec: INCREMENT(OP_POST_INCDEC)
       const int32_t left = variable->w0.n, right = ConstantInt(W(3));                    \
       int32_t result;                                                                    \
       if (computes) {                                                                    \
-        CVar &cell = *sp++;                                                              \
-        cell = *variable;                                                                \
-        cell.marks &= kMarkTextNotOwned;                                                 \
-        cell.readOnly = 0;                                                               \
-        cell.w0.n = result;                                                              \
+        PUSH_PLAIN_COPY(variable);                                                       \
+        sp[-1].w0.n = result;                                                            \
         ip += 5;                                                                         \
         DISPATCH();                                                                      \
       }                                                                                  \
@@ -953,9 +965,7 @@ varConstMod: VAR_CONST_ARITHMETIC(right > 0 && ((result = left % right), true))
   {                                                                                      \
     const CVar *variable;                                                                \
     if (VARIABLE_INT_WITH_ROOM_FOR_TWO(variable)) {                                      \
-      ip = variable->w0.n relation ConstantInt(W(3)) ? CodeAt(W(6)) : ip + 9;            \
-      R.statementPointer = ip;                                                           \
-      BREAK_CHECK(OP_LOOP_IF_TRUE, 0);                                                   \
+      TAKE_LOOP_TEST(variable->w0.n relation ConstantInt(W(3)), 6, ip + 9, OP_LOOP_IF_TRUE); \
       DISPATCH();                                                                        \
     }                                                                                    \
     goto pushVarCopy;                                                                    \
@@ -979,10 +989,7 @@ varRefVarCopy: {
     ip += 2;
     const CVar *copied = plainNames ? nameEntries[SignedW(1)].variable : nullptr;
     if (!copied || !HoldsNoReference(*copied) || sp >= R.pushLimit) DISPATCH();
-    CVar &copy = *sp++;
-    copy = *copied;
-    copy.marks &= kMarkTextNotOwned;
-    copy.readOnly = 0;
+    PUSH_PLAIN_COPY(copied);
     NEXT(OP_PUSH_VAR_COPY);
   }
   goto pushVarRef;
@@ -1016,10 +1023,7 @@ varMemberValue: {
       const uint32_t slot = handle - kHandleBagSlot;
       if (cells && slot < static_cast<uint32_t>(cells->count) && !(cells->flags[slot] & kSlotProtected) &&
           IsPlainNumberOrLogical(cells->values[slot])) {
-        CVar &cell = *sp++;
-        cell = cells->values[slot];
-        cell.marks = 0;
-        cell.readOnly = 0;
+        SetFreshCopy(*sp++, cells->values[slot]);
         ip += 5;
         DISPATCH();
       }
@@ -1054,10 +1058,7 @@ varElementByVar: {
     const ElementRun *elements = variable->w12.obj.dispatch->Elements();
     const int32_t i = index->w0.n;
     if (elements && i >= 0 && i < elements->count && IsPlainNumberOrLogical(elements->cells[i])) {
-      CVar &cell = *sp++;
-      cell = elements->cells[i];
-      cell.marks = 0;
-      cell.readOnly = 0;
+      SetFreshCopy(*sp++, elements->cells[i]);
       ip += 7;
       DISPATCH();
     }
@@ -1072,13 +1073,17 @@ varElementByVar: {
   (variable = nameEntries[SignedW(1)].variable,                                               \
    variable && variable->tag == TAG_INT && !variable->readOnly && !(variable->marks & kMarkWatched) && \
        (room) && !__builtin_add_overflow(variable->w0.n, static_cast<int32_t>(SignedW(3)), &updated))
+  // The statement once INCREMENTABLE_WITH_ROOM allowed it, IP left at its
+  // end (the EXPR_STMT).
+#define INCREMENT_STATEMENT(variable, updated) \
+  variable->w0.n = updated;                    \
+  ip += 4;                                     \
+  END_STATEMENT(OP_EXPR_STMT, 2)
 incDecStatement: {
   CVar *variable;
   int32_t updated;
   if (INCREMENTABLE_WITH_ROOM(variable, updated, sp < R.pushLimit)) {
-    variable->w0.n = updated;
-    ip += 4;  // the statement's end
-    END_STATEMENT(OP_EXPR_STMT, 2);
+    INCREMENT_STATEMENT(variable, updated);
     NEXT(OP_EXPR_STMT);
   }
   goto pushVarRefDefined;
@@ -1092,12 +1097,8 @@ incDecStatement: {
     CVar *variable;                                                                      \
     int32_t updated;                                                                     \
     if (INCREMENTABLE_WITH_ROOM(variable, updated, plainNames && sp + 1 < R.pushLimit)) { \
-      variable->w0.n = updated;                                                          \
-      ip += 4;                                                                           \
-      END_STATEMENT(OP_EXPR_STMT, 2);                                                    \
-      ip = updated relation ConstantInt(W(5)) ? CodeAt(W(8)) : ip + 11;                  \
-      R.statementPointer = ip;                                                           \
-      BREAK_CHECK(OP_LOOP_IF_TRUE, 0);                                                   \
+      INCREMENT_STATEMENT(variable, updated);                                            \
+      TAKE_LOOP_TEST(updated relation ConstantInt(W(5)), 8, ip + 11, OP_LOOP_IF_TRUE);   \
       DISPATCH();                                                                        \
     }                                                                                    \
     goto incDecStatement;                                                                \
@@ -1140,32 +1141,25 @@ stepThenJumpNe: STEP_THEN_JUMP(!=)
 addThenAssign: OPERATOR_THEN_ASSIGN(!__builtin_add_overflow(left.w0.n, right.w0.n, &result), add)
 subThenAssign: OPERATOR_THEN_ASSIGN(!__builtin_sub_overflow(left.w0.n, right.w0.n, &result), sub)
   // PUSH_CONST k; ADD|SUB: the top's number changes in place, as the
-  // operator's would, when the constant's push has room.
-#define CONST_OPERATOR(computes)                                                         \
+  // operator's would, when the constant's push has room; `then` goes on
+  // from the instruction after the operator (an ASSIGN 0 line, for the
+  // forms that assign the result).
+#define CONST_OPERATOR(computes, then)                                                   \
   {                                                                                      \
     int32_t result;                                                                      \
     if (sp[-1].tag == TAG_INT && sp < R.pushLimit && computes) {                         \
       sp[-1].w0.n = result;                                                              \
       ip += 3;                                                                           \
-      DISPATCH();                                                                        \
+      then;                                                                              \
     }                                                                                    \
     goto pushConst;                                                                      \
   }
-constAdd: CONST_OPERATOR(!__builtin_add_overflow(sp[-1].w0.n, ConstantInt(W(1)), &result))
-constSub: CONST_OPERATOR(!__builtin_sub_overflow(sp[-1].w0.n, ConstantInt(W(1)), &result))
-  // PUSH_CONST k; ADD|SUB; ASSIGN 0 line: the same, then assigned.
-#define CONST_OPERATOR_THEN_ASSIGN(computes)                                             \
-  {                                                                                      \
-    int32_t result;                                                                      \
-    if (sp[-1].tag == TAG_INT && sp < R.pushLimit && computes) {                         \
-      sp[-1].w0.n = result;                                                              \
-      ip += 3;                                                                           \
-      ASSIGN_INTEGER_ON_TOP();                                                           \
-    }                                                                                    \
-    goto pushConst;                                                                      \
-  }
-constAddThenAssign: CONST_OPERATOR_THEN_ASSIGN(!__builtin_add_overflow(sp[-1].w0.n, ConstantInt(W(1)), &result))
-constSubThenAssign: CONST_OPERATOR_THEN_ASSIGN(!__builtin_sub_overflow(sp[-1].w0.n, ConstantInt(W(1)), &result))
+#define CONST_ADDED !__builtin_add_overflow(sp[-1].w0.n, ConstantInt(W(1)), &result)
+#define CONST_TAKEN !__builtin_sub_overflow(sp[-1].w0.n, ConstantInt(W(1)), &result)
+constAdd: CONST_OPERATOR(CONST_ADDED, DISPATCH())
+constSub: CONST_OPERATOR(CONST_TAKEN, DISPATCH())
+constAddThenAssign: CONST_OPERATOR(CONST_ADDED, ASSIGN_INTEGER_ON_TOP())
+constSubThenAssign: CONST_OPERATOR(CONST_TAKEN, ASSIGN_INTEGER_ON_TOP())
 
   // ---- Calls and returns between script functions ----
   // The register set is the truth while a call or return runs (it pushes or
