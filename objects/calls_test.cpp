@@ -287,9 +287,7 @@ TEST_F(Calls, CallsBetweenScriptFunctionsKeepTheGeneralPathsRules) {
   for (const Case &c : cases) {
     const CVar *before[std::size(hidden)];
     for (size_t i = 0; i < std::size(hidden); ++i) before[i] = GetNameEntry(hidden[i]).variable;
-    presenter.answer = c.answer;
-    presenter.dialogProcedure.clear();
-    presenter.dialogLine = 0;
+    presenter.AwaitDialog(c.answer);
     EXPECT_EQ(RunProgram(c.program), c.output) << c.program;
     EXPECT_EQ(presenter.dialogProcedure, c.procedure) << c.program;
     EXPECT_EQ(presenter.dialogLine, c.line) << c.program;

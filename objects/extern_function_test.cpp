@@ -253,9 +253,7 @@ TEST_F(NativeCalls, ABuiltInOverItsArgumentCellsKeepsTheCallsRules) {
        IDCANCEL, "TEST", 4},
   };
   for (const Case &c : cases) {
-    presenter.answer = c.answer;
-    presenter.dialogProcedure.clear();
-    presenter.dialogLine = 0;
+    presenter.AwaitDialog(c.answer);
     EXPECT_EQ(RunProgram(c.program), c.output) << c.program;
     EXPECT_EQ(presenter.dialogProcedure, c.procedure) << c.program;
     EXPECT_EQ(presenter.dialogLine, c.line) << c.program;

@@ -65,6 +65,14 @@ class RecordingPresenter : public IErrorPresenter {
     return IDCANCEL;
   }
 
+  // Before each case of a table: the next dialog gets `reply`, and no
+  // earlier dialog's place is mistaken for the case's own.
+  void AwaitDialog(int reply) {
+    answer = reply;
+    dialogProcedure.clear();
+    dialogLine = 0;
+  }
+
   std::string boxText, boxCaption, boxHelpFile, retryPrompt;
   std::string dialogMessage, dialogCaption, dialogSource, dialogProcedure;
   int32_t dialogLine = 0;
