@@ -2,9 +2,9 @@
 // figure that sizes the loaded-code table and decides when it evicts.
 #include "foundation/memory_services.h"
 
-#include <fcntl.h>
+#include "foundation/kernel_files.h"
+
 #include <sys/sysinfo.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -53,12 +53,7 @@ bool MeminfoValue(const std::string &text, const char *key, uint64_t &bytes) {
 // swap; the plain free figures when /proc cannot be read. One read of the
 // file, scanned in place: it is asked at start-up and by each load of code.
 MemoryFigures ReadAvailableMemory() {
-  std::string text;
-  if (const int fd = open("/proc/meminfo", O_RDONLY | O_CLOEXEC); fd >= 0) {
-    char chunk[4096];
-    for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, static_cast<size_t>(n));
-    close(fd);
-  }
+  const std::string text = ReadKernelFile("/proc/meminfo");
   MemoryFigures figures{0, 0};
   if (MeminfoValue(text, "MemAvailable:", figures.physical)) {
     MeminfoValue(text, "SwapFree:", figures.swap);

@@ -4,7 +4,8 @@
 // scanf (most of the cost of a short run's first compile).
 #include "script/compiler/native_stack.h"
 
-#include <fcntl.h>
+#include "foundation/kernel_files.h"
+
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -34,12 +35,8 @@ uintptr_t Hex(const char *&at, const char *end) {
 // down to pages), and never into the mapping below. 0 when the map cannot be
 // read.
 uintptr_t MainStackLow() {
-  const int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
-  std::string map;
-  char chunk[16384];
-  for (ssize_t n; (n = read(fd, chunk, sizeof chunk)) > 0;) map.append(chunk, static_cast<size_t>(n));
-  close(fd);
+  const std::string map = ReadKernelFile("/proc/self/maps");
+  if (map.empty()) return 0;
   struct rlimit limit {};
   if (getrlimit(RLIMIT_STACK, &limit) != 0) return 0;
   const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
