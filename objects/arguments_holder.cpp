@@ -158,8 +158,9 @@ int32_t CArgumentsHolder::Release() {
   return holder;
 }
 
-[[gnu::always_inline]] inline void CArgumentsHolder::TakeOver(int argc, const CVar *arguments) {
-  if (TakeOverNumbers(argc, arguments)) return;
+// Kept out of the builder, whose takeover of numbers then needs no frame
+// of its own.
+[[gnu::noinline]] void CArgumentsHolder::TakeOver(int argc, const CVar *arguments) {
   Captured previous = m_captured;
   StartCapture(argc);
   try {
@@ -325,7 +326,7 @@ namespace {
 
 void BuildArgumentsHolder(CVar &variable, int argc, const CVar *arguments, int16_t lengthName, int16_t argumentsName) {
   if (CArgumentsHolder *previous = CArgumentsHolder::Reusable(variable)) {
-    previous->TakeOver(argc, arguments);
+    if (!previous->TakeOverNumbers(argc, arguments)) previous->TakeOver(argc, arguments);
     return;
   }
   BuildNewArgumentsHolder(variable, argc, arguments, lengthName, argumentsName);

@@ -38,6 +38,10 @@ class CArgumentsHolder final : public CBDispatchBag {
   // as they went with the previous holder; when the capture fails the holder
   // keeps the previous call's values.
   void TakeOver(int argc, const CVar *arguments);
+  // The takeover when the previous values hold no references and the new
+  // arguments are all numbers: written over in place, nothing to let go and
+  // nothing that can fail. False, having changed nothing, otherwise.
+  bool TakeOverNumbers(int argc, const CVar *arguments);
 
   // The last reference going keeps a holder that nothing asked or changed
   // as the spare the next new holder becomes: no one can tell the two apart,
@@ -97,10 +101,6 @@ class CArgumentsHolder final : public CBDispatchBag {
   // Room for `argc` values, none taken yet.
   void StartCapture(int argc);
   static void ReleaseCaptured(Captured &captured);
-  // The takeover when the previous values hold no references and the new
-  // arguments are all numbers: written over in place, nothing to let go and
-  // nothing that can fail. False, having changed nothing, otherwise.
-  bool TakeOverNumbers(int argc, const CVar *arguments);
 
   int16_t m_lengthName;
   int16_t m_argumentsName;

@@ -21,14 +21,13 @@ class MissingObjectModel final : public IObjectModelAccess {
 };
 
 MissingObjectModel missing;
-IObjectModelAccess *installed = &missing;
 
 }  // namespace
 
-IObjectModelAccess &ObjectModelAccess() { return *installed; }
+IObjectModelAccess *theObjectModel = &missing;
 
 IObjectModelAccess *SetObjectModelAccess(IObjectModelAccess *access) {
-  IObjectModelAccess *previous = installed == &missing ? nullptr : installed;
-  installed = access ? access : &missing;
+  IObjectModelAccess *previous = theObjectModel == &missing ? nullptr : theObjectModel;
+  theObjectModel = access ? access : &missing;
   return previous;
 }

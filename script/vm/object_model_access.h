@@ -59,8 +59,9 @@ class IObjectModelAccess {
 };
 
 // The object model in force: the one installed, else one whose every call
-// raises error 16.
-IObjectModelAccess &ObjectModelAccess();
+// raises error 16. Global so that every named call reaches it inline.
+extern IObjectModelAccess *theObjectModel;
+inline IObjectModelAccess &ObjectModelAccess() { return *theObjectModel; }
 // Installs the object model until it is replaced (null: none); the caller
 // keeps it alive while it is installed. Returns the one installed before.
 IObjectModelAccess *SetObjectModelAccess(IObjectModelAccess *access);
