@@ -112,7 +112,8 @@ void CArgumentsHolder::ReleaseCaptured(Captured &captured) {
   if (captured.block) {
     GetVarBlockAllocator()->Free(captured.block);  // releases every cell
   } else {
-    for (int i = 0; i < captured.taken; ++i) CVar::Release(captured.inlineValues[i]);
+    for (int i = 0; i < captured.taken; ++i)
+      if (CVar::HoldsReference(captured.inlineValues[i])) CVar::Release(captured.inlineValues[i]);
   }
   captured.block = nullptr;
   captured.taken = 0;

@@ -50,13 +50,9 @@ CVar *BindBuiltin(const char *name, uint8_t flags) {
 }
 }  // namespace
 
-CVar *AllocVarCell() {
-  if (!theVariableArea.freeHead) AddPoolBlock();
-  CVar *cell = theVariableArea.freeHead;
-  theVariableArea.freeHead = cell->w0.cell;
-  ++theVariableArea.inUse;
-  CVar::Init(*cell);
-  return cell;
+CVar *AllocVarCellGrowing() {
+  AddPoolBlock();
+  return AllocVarCell();
 }
 
 void FreeVarCell(CVar *cell) {

@@ -15,8 +15,6 @@ class ISupports;
 constexpr uint32_t kPoolBlockCells = 501;
 constexpr int32_t kPoolCellsPerBlock = 500;
 
-// An initialised cell from the pool; the pool grows by a block when empty.
-CVar *AllocVarCell();
 // Releases the cell's contents and returns it to the pool; a watched cell's
 // observer is told that the cell is gone.
 void FreeVarCell(CVar *cell);
@@ -52,6 +50,20 @@ struct VariableArea {
   int16_t formClassId = -1;
 };
 extern VariableArea theVariableArea;
+
+// An initialised cell from the pool (logical false, as `CVar::Init` leaves
+// it); the pool grows by a block when empty. Every call that binds `this` or
+// gives its name a variable takes one: the free list's head is taken inline.
+CVar *AllocVarCellGrowing();
+inline CVar *AllocVarCell() {
+  VariableArea &area = theVariableArea;
+  CVar *cell = area.freeHead;
+  if (!cell) return AllocVarCellGrowing();
+  area.freeHead = cell->w0.cell;
+  ++area.inUse;
+  CVar::Init(*cell);
+  return cell;
+}
 
 // The current object of a `with` block.
 inline CVar &WithCell() { return theVariableArea.withCell; }

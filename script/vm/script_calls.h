@@ -139,10 +139,10 @@ inline const CVar *ThisCellOf(ISupports *object, CVar &cell) {
 inline bool NamesCallersObject(int16_t name) {
   if (name == ThisNameId()) return true;
   const char *text = GetNameEntry(name).text;
-  if (!text) return false;
-  for (const char *letter = "super"; *letter; ++letter, ++text)
-    if ((*text | 0x20) != *letter) return false;
-  return *text == '\0';
+  // Letter by letter, each compared only when the ones before matched: a
+  // name passed by reference is nearly always short or unlike "super".
+  return text && (text[0] | 0x20) == 's' && (text[1] | 0x20) == 'u' && (text[2] | 0x20) == 'p' &&
+         (text[3] | 0x20) == 'e' && (text[4] | 0x20) == 'r' && text[5] == '\0';
 }
 
 // Opens the scope of the frame just pushed: a save-stack frame mark, `this`
