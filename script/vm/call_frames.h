@@ -90,10 +90,12 @@ struct CallFrame {
   uint32_t depth = 0;
   bool unpinned = false;
   bool nativeEntry = false;  // pushed where native code started a run
+  bool withKept = false;
   LoadedProgram *program = nullptr;
   // The caller's `with` object, with a reference of its own: a callee that
   // leaves by a return or an error from inside its own `with` blocks hands
-  // the caller back the object it had.
+  // the caller back the object it had. Kept only when a `with` block of the
+  // caller was in force (`withKept`); otherwise the caller gets the idle cell.
   CVar withObject{};
 };
 

@@ -39,6 +39,15 @@ inline int32_t CodeOffsetIn(const BlockRecord *block, const uint16_t *at) {
   return static_cast<int32_t>(reinterpret_cast<const uint8_t *>(at) - block->code);
 }
 
+// The `with` cell while no `with` block runs: the logical false that
+// clearing it leaves.
+inline bool IsIdleWith(const CVar &with) { return with.tag == TAG_LOGICAL && with.w0.n == 0; }
+inline CVar IdleWith() {
+  CVar idle{};
+  idle.tag = TAG_LOGICAL;
+  return idle;
+}
+
 // Writes the frame above the current one for `argc` arguments on top of the
 // stack, taking `size` of the 16 KB, and makes it current. Every field is
 // written in place: a whole record built aside and copied in (160 bytes, on
@@ -75,8 +84,14 @@ VELMO_IN_LOOP void WriteCallFrame(int argc, bool ownScope, uint32_t size, bool i
   frame.unpinned = false;
   frame.nativeEntry = false;
   frame.program = nullptr;
-  frame.withObject = WithCell();
-  if (CVar::HoldsReference(frame.withObject)) CVar::AddRefOwned(frame.withObject);
+  // Outside every `with` block the cell is idle: nothing to keep, and the
+  // return gives the caller an idle cell back.
+  const CVar &with = WithCell();
+  frame.withKept = !IsIdleWith(with);
+  if (frame.withKept || !IsIdleWith(with)) {
+    frame.withObject = with;
+    if (CVar::HoldsReference(frame.withObject)) CVar::AddRefOwned(frame.withObject);
+  }
   r.frameBytes += size;
   r.fp = &frame;
   UpdatePushLimit();
@@ -89,8 +104,10 @@ VELMO_IN_LOOP void WriteCallFrame(int argc, bool ownScope, uint32_t size, bool i
 VELMO_IN_LOOP void RestoreCallerRegisters(const CallFrame &frame) {
   InterpreterRegisters &r = Registers();
   CVar &with = WithCell();
-  if (CVar::HoldsReference(with)) CVar::Release(with);
-  with = frame.withObject;
+  if (frame.withKept || !IsIdleWith(with)) {
+    if (CVar::HoldsReference(with)) CVar::Release(with);
+    with = frame.withKept ? frame.withObject : IdleWith();
+  }
   r.currentBlock = frame.block;
   r.blockTable = frame.blockTable;
   r.blockCount = frame.blockCount;
