@@ -28,6 +28,26 @@ TEST_F(CallFrames, WithNothingElseOnTheStack819CellsFitAndThe820thPushFails) {
   EXPECT_EQ(ValueStackRoom(), kValueStackBytes);
 }
 
+// However the frames went (returns of the loop's own calls, a method's, a
+// code block's, an error caught below them), the stack's whole room is the
+// caller's again: 819 cells fit, the 820th push fails.
+TEST_F(CallFrames, FramesGoneGiveTheCallerTheWholeStackBack) {
+  const char *programs[] = {
+      "function deep(n) { if (n > 0) deep(n - 1); return n }\n? deep(40)\n",
+      "class T { function deep(n) { if (n > 0) this.deep(n - 1); return n } }\n? new T().deep(40)\n",
+      "c = {|n| n > 0 ? c(n - 1) : 0}\n? c(40)\n",
+      "function deep(n) { if (n > 0) deep(n - 1); return 1 + missing }\ntry { deep(40) } catch (Exception e) { ? 0 }\n",
+  };
+  for (const char *program : programs) {
+    EXPECT_NE(RunProgram(program), "") << program;
+    ASSERT_EQ(FrameValueCount(), 0) << program;
+    uint32_t pushed = 0;
+    while (pushed <= kValueStackCells && RaisedError([] { PushRawInt(0); }) == 0) ++pushed;
+    EXPECT_EQ(pushed, kValueStackCells) << program;
+    DropValues(static_cast<int>(pushed));
+  }
+}
+
 TEST_F(CallFrames, AFrameTakesItsSizeOfTheStack) {
   InterpreterRegisters &r = Registers();
   r.procName = InternNameCopy("named");

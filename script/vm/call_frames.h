@@ -86,6 +86,8 @@ struct CallFrame {
   // whether the push let the caller's block go; whether native code started
   // the run the frame belongs to; the program whose code runs in the frame.
   CVar *base = nullptr;
+  // The caller's push limit: the frame's bytes are all that changed it.
+  CVar *callerPushLimit = nullptr;
   uint32_t size = 0;
   uint32_t depth = 0;
   bool unpinned = false;

@@ -92,6 +92,7 @@ VELMO_IN_LOOP void WriteCallFrame(int argc, bool ownScope, uint32_t size, bool i
     frame.withObject = with;
     if (CVar::HoldsReference(frame.withObject)) CVar::AddRefOwned(frame.withObject);
   }
+  frame.callerPushLimit = r.pushLimit;
   r.frameBytes += size;
   r.fp = &frame;
   UpdatePushLimit();
@@ -116,9 +117,9 @@ VELMO_IN_LOOP void RestoreCallerRegisters(const CallFrame &frame) {
   r.keepRunning = frame.keepRunning;
   r.fp = frame.previous;
   r.frameBytes -= frame.size;
+  r.pushLimit = frame.callerPushLimit;
   r.procName = r.fp->procName;
   r.programFile = r.fp->programFile;
-  UpdatePushLimit();
 }
 
 // The argument list parameter binding reads is the current frame's again
