@@ -112,6 +112,15 @@ TEST_F(CallFrames, AReturnIntoABlockEvictedMeanwhileReadsItAgain) {
   EXPECT_TRUE(evict.callerEvicted);
 }
 
+TEST_F(CallFrames, AFunctionCalledFromAnotherBlockRunsInItsOwnBlockEveryTime) {
+  // Block 0 calls `f` in a later block again and again (its plan is made by
+  // the first call); `g` beside it calls it from its own block.
+  std::string source = "? f(1), f(2), g(3), f(4)\n";
+  for (int i = 0; i < 400; ++i) source += "x = " + std::to_string(i) + "\n";
+  source += "function f(n) { return n * 10 }\nfunction g(n) { return f(n) + f(n) + 1 }\n";
+  EXPECT_EQ(RunProgram(source), "        10         20         61         40\n");
+}
+
 }  // namespace
 
 namespace {

@@ -40,6 +40,9 @@ struct CallPlan {
   // start; -1 when the body opens otherwise (or its list is long: its
   // instructions bind it).
   int32_t bindAt = -1;
+  // The block the body runs in, when the plan has a bind the dispatch loop
+  // can make itself; null otherwise.
+  BlockRecord *home = nullptr;
   std::vector<int16_t> parameters;
   // The parameters are distinct and none is `this`, `form` or the holder's
   // name: nothing the call saves before binding them names one, so their

@@ -251,21 +251,23 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
   const auto name = static_cast<int16_t>(callee.w0.n & 0xFFFF);
   if (name < 0) return false;
   auto *definition = static_cast<ProcRecord *>(GetNameEntry(name).function);
-  if (!definition || definition->kind != kProcFunction || ValueStackRoom() < kCallStackReserve) return false;
+  if (!definition || definition->kind != kProcFunction) return false;
   const CallPlan &plan = definition->plan;
+  // The plan names the block its body runs in when the loop can bind its
+  // parameters: the caller's own block and table, loaded.
+  BlockRecord *block = r.currentBlock;
+  if (block != plan.home || !block || plan.nameTable != CFixedName::tablesMade || !block->loaded ||
+      definition->blockTable != r.blockTable || definition->block >= r.blockCount)
+    return false;
+  // The frame's room as the general path asks for it, the count popped (one
+  // cell more room, as the reserve leaves it).
+  const uint32_t room = ValueStackRoom();
+  if (room < kCallStackReserve || plan.frameSize >= room + kCellBytes ||
+      r.fp == OutermostFrame() + kMaxCallFrames)
+    return false;
+  --r.sp;
   LoadedProgram *program = definition->program;
   const int16_t blockCount = program ? program->BlockCount() : 1;
-  BlockRecord *block = r.currentBlock;
-  if (plan.nameTable != CFixedName::tablesMade || plan.bindAt < 0 || !block || !block->loaded ||
-      definition->blockTable != r.blockTable || definition->block >= r.blockCount ||
-      definition->block >= blockCount || block != r.blockTable + definition->block)
-    return false;
-  // The frame's room as the general path asks for it, the count popped.
-  --r.sp;
-  if (plan.frameSize >= ValueStackRoom() || r.fp == OutermostFrame() + kMaxCallFrames) {
-    ++r.sp;
-    return false;
-  }
 
   // The callee's cell becomes the call marker; the reference of the bound
   // object its value held is let go once the frame holds what it needs.
