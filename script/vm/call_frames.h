@@ -96,6 +96,9 @@ struct CallFrame {
   bool unpinned = false;
   bool nativeEntry = false;  // pushed where native code started a run
   bool withKept = false;
+  // Pushed by the dispatch loop's own call: a function's scope, in its
+  // caller's block (whose pin it shares) and below its caller's values.
+  bool loopCall = false;
   LoadedProgram *program = nullptr;
   // The caller's `with` object, with a reference of its own: a callee that
   // leaves by a return or an error from inside its own `with` blocks hands

@@ -51,12 +51,13 @@ inline CVar IdleWith() {
 // Writes the frame above the current one for `argc` arguments on top of the
 // stack, taking `size` of the 16 KB, and makes it current. Every field is
 // written in place: a whole record built aside and copied in (160 bytes, on
-// every call) costs its stores twice. `inLoadedBlock`: the caller runs in a
-// loaded block, IP and the statement pointer inside it.
-VELMO_IN_LOOP void WriteCallFrame(int argc, bool ownScope, uint32_t size, bool inLoadedBlock = false) {
+// every call) costs its stores twice. `loopCall`: the dispatch loop's own
+// call, whose caller runs in a loaded block, IP and the statement pointer
+// inside it.
+VELMO_IN_LOOP void WriteCallFrame(int argc, bool ownScope, uint32_t size, bool loopCall = false) {
   InterpreterRegisters &r = Registers();
   CallFrame &frame = *(r.fp + 1);
-  if (inLoadedBlock) {
+  if (loopCall) {
     const uint8_t *code = r.currentBlock->code;
     frame.resumeOffset = static_cast<int32_t>(reinterpret_cast<const uint8_t *>(r.ip) - code);
     frame.statementOffset = static_cast<int32_t>(reinterpret_cast<const uint8_t *>(r.statementPointer) - code);
@@ -83,6 +84,7 @@ VELMO_IN_LOOP void WriteCallFrame(int argc, bool ownScope, uint32_t size, bool i
   frame.depth = kCellBytes * static_cast<uint32_t>(r.sp - r.stackBase) + r.frameBytes + size;
   frame.unpinned = false;
   frame.nativeEntry = false;
+  frame.loopCall = loopCall;
   frame.program = nullptr;
   // Outside every `with` block the cell is idle: nothing to keep, and the
   // return gives the caller an idle cell back.
@@ -321,7 +323,8 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
 }
 
 // OP_RETURN_VALUE (`withValue`), OP_RETURN and OP_RETURN_AT_END from a
-// frame the fast path can pop: a function's own scope, in the block it was
+// frame the fast path can pop: one the loop's call pushed (a function's own
+// scope, the caller's pin, in its caller's stack), in the block it was
 // called from, with no try record, returning to a call marker. The marker
 // takes the value (or a raw cell, which no operator takes) and the caller's
 // code resumes; the stop flag is set when the frame was the last of a run.
@@ -330,11 +333,11 @@ VELMO_IN_LOOP bool ReturnFromScriptFunction(bool withValue, uint16_t notify) {
   InterpreterRegisters &r = Registers();
   CallFrame &frame = *r.fp;
   BlockRecord *block = r.currentBlock;
-  if (&frame == OutermostFrame() || !frame.ownScope || !frame.unpinned || !block || block != frame.block ||
-      !block->loaded || (innermostTryFrame && innermostTryFrame->depth >= frame.depth))
+  if (!frame.loopCall || block != frame.block || !block->loaded ||
+      (innermostTryFrame && innermostTryFrame->depth >= frame.depth))
     return false;
   CVar *marker = frame.returnTop - 1;
-  if (marker < frame.previous->base || marker->tag != TAG_CALL_MARKER) return false;
+  if (marker->tag != TAG_CALL_MARKER) return false;
   CVar value{};
   if (withValue) {
     CVar &top = r.sp[-1];
