@@ -28,6 +28,26 @@ TEST_F(CallFrames, WithNothingElseOnTheStack819CellsFitAndThe820thPushFails) {
   EXPECT_EQ(ValueStackRoom(), kValueStackBytes);
 }
 
+// However the frames went (returns of the loop's own calls, a method's, a
+// code block's, an error caught below them), the stack's whole room is the
+// caller's again: 819 cells fit, the 820th push fails.
+TEST_F(CallFrames, FramesGoneGiveTheCallerTheWholeStackBack) {
+  const char *programs[] = {
+      "function deep(n) { if (n > 0) deep(n - 1); return n }\n? deep(40)\n",
+      "class T { function deep(n) { if (n > 0) this.deep(n - 1); return n } }\n? new T().deep(40)\n",
+      "c = {|n| n > 0 ? c(n - 1) : 0}\n? c(40)\n",
+      "function deep(n) { if (n > 0) deep(n - 1); return 1 + missing }\ntry { deep(40) } catch (Exception e) { ? 0 }\n",
+  };
+  for (const char *program : programs) {
+    EXPECT_NE(RunProgram(program), "") << program;
+    ASSERT_EQ(FrameValueCount(), 0) << program;
+    uint32_t pushed = 0;
+    while (pushed <= kValueStackCells && RaisedError([] { PushRawInt(0); }) == 0) ++pushed;
+    EXPECT_EQ(pushed, kValueStackCells) << program;
+    DropValues(static_cast<int>(pushed));
+  }
+}
+
 TEST_F(CallFrames, AFrameTakesItsSizeOfTheStack) {
   InterpreterRegisters &r = Registers();
   r.procName = InternNameCopy("named");
@@ -90,6 +110,15 @@ TEST_F(CallFrames, AReturnIntoABlockEvictedMeanwhileReadsItAgain) {
   } evict;
   EXPECT_EQ(RunProgram(source), "before          7 after\n");
   EXPECT_TRUE(evict.callerEvicted);
+}
+
+TEST_F(CallFrames, AFunctionCalledFromAnotherBlockRunsInItsOwnBlockEveryTime) {
+  // Block 0 calls `f` in a later block again and again (its plan is made by
+  // the first call); `g` beside it calls it from its own block.
+  std::string source = "? f(1), f(2), g(3), f(4)\n";
+  for (int i = 0; i < 400; ++i) source += "x = " + std::to_string(i) + "\n";
+  source += "function f(n) { return n * 10 }\nfunction g(n) { return f(n) + f(n) + 1 }\n";
+  EXPECT_EQ(RunProgram(source), "        10         20         61         40\n");
 }
 
 }  // namespace

@@ -189,6 +189,27 @@ TEST_F(Calls, TheCallersWithObjectOutlivesTheCalleesWithBlocks) {
   for (const auto &c : cases) EXPECT_EQ(RunProgram(c.program), c.output) << c.program;
 }
 
+// A caller outside every `with` block keeps no object in the `with` cell
+// after a callee left its own `with` block early: the object is let go.
+TEST_F(Calls, ACallerOutsideEveryWithBlockGetsNoWithObjectBack) {
+  Run("o2 = new Object(); o2.x = \"o2\"");
+  const struct {
+    const char *program;
+    const char *output;
+  } cases[] = {
+      {"function f() { with (o2) { return x } }\n? f(), f()\n", "o2 o2\n"},
+      {"function f() { with (o2) { try { return 1 } finally { ? x } } }\nf()\n", "o2\n"},
+      {"function f() { with (o2) { return 1 + missing } }\ntry { f() } catch (Exception e) { ? \"caught\" }\n",
+       "caught\n"},
+      {"class T { function m() { with (o2) { return x } } }\nt = new T()\n? t.m(), t.m()\n", "o2 o2\n"},
+      {"c = {; with (o2) { return } }\nc()\n? \"done\"\n", "done\n"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(RunProgram(c.program), c.output) << c.program;
+    EXPECT_FALSE(CVar::HoldsReference(WithCell())) << c.program;
+  }
+}
+
 TEST_F(Calls, ACallTakesAtMost255Arguments) {
   auto call = [](int count) {
     std::string text = "function many() { return many.arguments.length }\nmany(";

@@ -40,6 +40,9 @@ struct CallPlan {
   // start; -1 when the body opens otherwise (or its list is long: its
   // instructions bind it).
   int32_t bindAt = -1;
+  // The block the body runs in, when the plan has a bind the dispatch loop
+  // can make itself; null otherwise.
+  BlockRecord *home = nullptr;
   std::vector<int16_t> parameters;
   // The parameters are distinct and none is `this`, `form` or the holder's
   // name: nothing the call saves before binding them names one, so their
@@ -86,14 +89,21 @@ struct CallFrame {
   // whether the push let the caller's block go; whether native code started
   // the run the frame belongs to; the program whose code runs in the frame.
   CVar *base = nullptr;
+  // The caller's push limit: the frame's bytes are all that changed it.
+  CVar *callerPushLimit = nullptr;
   uint32_t size = 0;
   uint32_t depth = 0;
   bool unpinned = false;
   bool nativeEntry = false;  // pushed where native code started a run
+  bool withKept = false;
+  // Pushed by the dispatch loop's own call: a function's scope, in its
+  // caller's block (whose pin it shares) and below its caller's values.
+  bool loopCall = false;
   LoadedProgram *program = nullptr;
   // The caller's `with` object, with a reference of its own: a callee that
   // leaves by a return or an error from inside its own `with` blocks hands
-  // the caller back the object it had.
+  // the caller back the object it had. Kept only when a `with` block of the
+  // caller was in force (`withKept`); otherwise the caller gets the idle cell.
   CVar withObject{};
 };
 

@@ -149,6 +149,7 @@ void MakeCallPlan(ProcRecord &definition, const uint16_t *entry) {
   CallPlan &plan = definition.plan;
   PlanCallName(plan, definition.nameId);
   plan.bindAt = -1;
+  plan.home = nullptr;
   plan.parameters.clear();
   plan.parametersUnsaved = false;
   const uint16_t *at = entry;
@@ -159,6 +160,7 @@ void MakeCallPlan(ProcRecord &definition, const uint16_t *entry) {
   }
   if (at[0] != OP_PUSH_INT16 || at[1] != names.size() || at[2] != OP_BIND_PARAMETERS || at[3] != 0) return;
   plan.bindAt = static_cast<int32_t>(at + 2 - entry);
+  plan.home = definition.blockTable + definition.block;
   plan.parametersUnsaved = std::set<int16_t>(names.begin(), names.end()).size() == names.size();
   for (int16_t hidden : {ThisNameId(), FormNameId(), plan.holderName})
     if (std::find(names.begin(), names.end(), hidden) != names.end()) plan.parametersUnsaved = false;

@@ -39,15 +39,25 @@ inline int32_t CodeOffsetIn(const BlockRecord *block, const uint16_t *at) {
   return static_cast<int32_t>(reinterpret_cast<const uint8_t *>(at) - block->code);
 }
 
+// The `with` cell while no `with` block runs: the logical false that
+// clearing it leaves.
+inline bool IsIdleWith(const CVar &with) { return with.tag == TAG_LOGICAL && with.w0.n == 0; }
+inline CVar IdleWith() {
+  CVar idle{};
+  idle.tag = TAG_LOGICAL;
+  return idle;
+}
+
 // Writes the frame above the current one for `argc` arguments on top of the
 // stack, taking `size` of the 16 KB, and makes it current. Every field is
 // written in place: a whole record built aside and copied in (160 bytes, on
-// every call) costs its stores twice. `inLoadedBlock`: the caller runs in a
-// loaded block, IP and the statement pointer inside it.
-VELMO_IN_LOOP void WriteCallFrame(int argc, bool ownScope, uint32_t size, bool inLoadedBlock = false) {
+// every call) costs its stores twice. `loopCall`: the dispatch loop's own
+// call, whose caller runs in a loaded block, IP and the statement pointer
+// inside it.
+VELMO_IN_LOOP void WriteCallFrame(int argc, bool ownScope, uint32_t size, bool loopCall = false) {
   InterpreterRegisters &r = Registers();
   CallFrame &frame = *(r.fp + 1);
-  if (inLoadedBlock) {
+  if (loopCall) {
     const uint8_t *code = r.currentBlock->code;
     frame.resumeOffset = static_cast<int32_t>(reinterpret_cast<const uint8_t *>(r.ip) - code);
     frame.statementOffset = static_cast<int32_t>(reinterpret_cast<const uint8_t *>(r.statementPointer) - code);
@@ -74,9 +84,17 @@ VELMO_IN_LOOP void WriteCallFrame(int argc, bool ownScope, uint32_t size, bool i
   frame.depth = kCellBytes * static_cast<uint32_t>(r.sp - r.stackBase) + r.frameBytes + size;
   frame.unpinned = false;
   frame.nativeEntry = false;
+  frame.loopCall = loopCall;
   frame.program = nullptr;
-  frame.withObject = WithCell();
-  if (CVar::HoldsReference(frame.withObject)) CVar::AddRefOwned(frame.withObject);
+  // Outside every `with` block the cell is idle: nothing to keep, and the
+  // return gives the caller an idle cell back.
+  const CVar &with = WithCell();
+  frame.withKept = !IsIdleWith(with);
+  if (frame.withKept || !IsIdleWith(with)) {
+    frame.withObject = with;
+    if (CVar::HoldsReference(frame.withObject)) CVar::AddRefOwned(frame.withObject);
+  }
+  frame.callerPushLimit = r.pushLimit;
   r.frameBytes += size;
   r.fp = &frame;
   UpdatePushLimit();
@@ -89,8 +107,10 @@ VELMO_IN_LOOP void WriteCallFrame(int argc, bool ownScope, uint32_t size, bool i
 VELMO_IN_LOOP void RestoreCallerRegisters(const CallFrame &frame) {
   InterpreterRegisters &r = Registers();
   CVar &with = WithCell();
-  if (CVar::HoldsReference(with)) CVar::Release(with);
-  with = frame.withObject;
+  if (frame.withKept || !IsIdleWith(with)) {
+    if (CVar::HoldsReference(with)) CVar::Release(with);
+    with = frame.withKept ? frame.withObject : IdleWith();
+  }
   r.currentBlock = frame.block;
   r.blockTable = frame.blockTable;
   r.blockCount = frame.blockCount;
@@ -99,9 +119,9 @@ VELMO_IN_LOOP void RestoreCallerRegisters(const CallFrame &frame) {
   r.keepRunning = frame.keepRunning;
   r.fp = frame.previous;
   r.frameBytes -= frame.size;
+  r.pushLimit = frame.callerPushLimit;
   r.procName = r.fp->procName;
   r.programFile = r.fp->programFile;
-  UpdatePushLimit();
 }
 
 // The argument list parameter binding reads is the current frame's again
@@ -233,21 +253,23 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
   const auto name = static_cast<int16_t>(callee.w0.n & 0xFFFF);
   if (name < 0) return false;
   auto *definition = static_cast<ProcRecord *>(GetNameEntry(name).function);
-  if (!definition || definition->kind != kProcFunction || ValueStackRoom() < kCallStackReserve) return false;
+  if (!definition || definition->kind != kProcFunction) return false;
   const CallPlan &plan = definition->plan;
+  // The plan names the block its body runs in when the loop can bind its
+  // parameters: the caller's own block and table, loaded.
+  BlockRecord *block = r.currentBlock;
+  if (block != plan.home || !block || plan.nameTable != CFixedName::tablesMade || !block->loaded ||
+      definition->blockTable != r.blockTable || definition->block >= r.blockCount)
+    return false;
+  // The frame's room as the general path asks for it, the count popped (one
+  // cell more room, as the reserve leaves it).
+  const uint32_t room = ValueStackRoom();
+  if (room < kCallStackReserve || plan.frameSize >= room + kCellBytes ||
+      r.fp == OutermostFrame() + kMaxCallFrames)
+    return false;
+  --r.sp;
   LoadedProgram *program = definition->program;
   const int16_t blockCount = program ? program->BlockCount() : 1;
-  BlockRecord *block = r.currentBlock;
-  if (plan.nameTable != CFixedName::tablesMade || plan.bindAt < 0 || !block || !block->loaded ||
-      definition->blockTable != r.blockTable || definition->block >= r.blockCount ||
-      definition->block >= blockCount || block != r.blockTable + definition->block)
-    return false;
-  // The frame's room as the general path asks for it, the count popped.
-  --r.sp;
-  if (plan.frameSize >= ValueStackRoom() || r.fp == OutermostFrame() + kMaxCallFrames) {
-    ++r.sp;
-    return false;
-  }
 
   // The callee's cell becomes the call marker; the reference of the bound
   // object its value held is let go once the frame holds what it needs.
@@ -301,7 +323,8 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
 }
 
 // OP_RETURN_VALUE (`withValue`), OP_RETURN and OP_RETURN_AT_END from a
-// frame the fast path can pop: a function's own scope, in the block it was
+// frame the fast path can pop: one the loop's call pushed (a function's own
+// scope, the caller's pin, in its caller's stack), in the block it was
 // called from, with no try record, returning to a call marker. The marker
 // takes the value (or a raw cell, which no operator takes) and the caller's
 // code resumes; the stop flag is set when the frame was the last of a run.
@@ -310,11 +333,11 @@ VELMO_IN_LOOP bool ReturnFromScriptFunction(bool withValue, uint16_t notify) {
   InterpreterRegisters &r = Registers();
   CallFrame &frame = *r.fp;
   BlockRecord *block = r.currentBlock;
-  if (&frame == OutermostFrame() || !frame.ownScope || !frame.unpinned || !block || block != frame.block ||
-      !block->loaded || (innermostTryFrame && innermostTryFrame->depth >= frame.depth))
+  if (!frame.loopCall || block != frame.block || !block->loaded ||
+      (innermostTryFrame && innermostTryFrame->depth >= frame.depth))
     return false;
   CVar *marker = frame.returnTop - 1;
-  if (marker < frame.previous->base || marker->tag != TAG_CALL_MARKER) return false;
+  if (marker->tag != TAG_CALL_MARKER) return false;
   CVar value{};
   if (withValue) {
     CVar &top = r.sp[-1];
