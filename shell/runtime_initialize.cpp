@@ -105,6 +105,10 @@ std::optional<StartupText> RuntimeInitialize(const char *argument, IRuntimeHost 
 }
 
 int LoadCustomClassSettings() {
+  // Most settings name no class file: one look at the section's keys (a null
+  // key lists them) spares reading each of the numbered keys.
+  char anyKey[2];
+  if (GetProfileText("CustomClasses", nullptr, "", anyKey, sizeof anyKey) == 0) return 0;
   int failed = 0;
   for (int n = 0; n < kCustomClassKeys; ++n) {
     char file[MAX_PATH];

@@ -28,3 +28,6 @@ struct EngineError {
 [[noreturn]] void FailWith(ENGResult code, int context, const std::string &text, std::string detail = std::string());
 // An operating-system failure: kEngOsErrorBase | errno, with strerror as the cause.
 [[noreturn]] void FailOs(int error, const std::string &file);
+// An on-demand library or one of its entries that cannot be had: the driver
+// is unavailable, with the library's file as context.
+[[noreturn]] void FailDriverUnavailable(const char *file, const std::string &why);

@@ -127,6 +127,10 @@ void FailWith(ENGResult code, int context, const std::string &text, std::string 
   throw EngineError{code, {{context, text}}, std::move(detail), {}};
 }
 
+void FailDriverUnavailable(const char *file, const std::string &why) {
+  FailWith(kEngDriverUnavailable, kContextFile, file, why);
+}
+
 void FailOs(int error, const std::string &file) {
   throw EngineError{ENGResult(kEngOsErrorBase | (error & 0xFF)),
                     {{kContextFile, file}},

@@ -2,12 +2,12 @@
 // wide pens are rendered by cairo (no antialiasing) into a coverage mask, and
 // every covered pixel goes through the DC's raster operation in our loop, so
 // XOR shapes erase exactly and monochrome targets work the same way.
-#include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 
+#include "platform/win32/gdi/cairo_entries.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/mapping.h"
 #include "platform/win32/gdi/raster.h"
@@ -20,24 +20,25 @@ class Coverage {
   Coverage(const RECT &bounds) : bounds_(bounds) {
     int width = std::max(1L, static_cast<long>(bounds.right - bounds.left));
     int height = std::max(1L, static_cast<long>(bounds.bottom - bounds.top));
-    surface_ = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
-    cr_ = cairo_create(surface_);
-    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
-    cairo_translate(cr_, -bounds.left, -bounds.top);
+    surface_ = cairo::cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+    cr_ = cairo::cairo_create(surface_);
+    cairo::cairo_set_antialias(cr_, CAIRO_ANTIALIAS_NONE);
+    cairo::cairo_translate(cr_, -bounds.left, -bounds.top);
   }
   ~Coverage() {
-    cairo_destroy(cr_);
-    cairo_surface_destroy(surface_);
+    cairo::cairo_destroy(cr_);
+    cairo::cairo_surface_destroy(surface_);
   }
   cairo_t *cr() { return cr_; }
 
   // Runs `paint(x, y)` over the covered pixels.
   template <class Paint>
   void ForEach(Paint paint) {
-    cairo_surface_flush(surface_);
-    const unsigned char *data = cairo_image_surface_get_data(surface_);
-    int stride = cairo_image_surface_get_stride(surface_);
-    int width = cairo_image_surface_get_width(surface_), height = cairo_image_surface_get_height(surface_);
+    cairo::cairo_surface_flush(surface_);
+    const unsigned char *data = cairo::cairo_image_surface_get_data(surface_);
+    int stride = cairo::cairo_image_surface_get_stride(surface_);
+    int width = cairo::cairo_image_surface_get_width(surface_);
+    int height = cairo::cairo_image_surface_get_height(surface_);
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x)
         if (data[y * stride + x]) paint(bounds_.left + x, bounds_.top + y);
@@ -107,12 +108,12 @@ void StrokePolyline(ShapeContext &c, const std::vector<POINT> &points) {
   RECT bounds = c.clip.Box();
   Coverage coverage(bounds);
   cairo_t *cr = coverage.cr();
-  cairo_set_line_width(cr, width);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  cairo_move_to(cr, points[0].x + 0.5, points[0].y + 0.5);
-  for (size_t i = 1; i < points.size(); ++i) cairo_line_to(cr, points[i].x + 0.5, points[i].y + 0.5);
-  cairo_stroke(cr);
+  cairo::cairo_set_line_width(cr, width);
+  cairo::cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo::cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  cairo::cairo_move_to(cr, points[0].x + 0.5, points[0].y + 0.5);
+  for (size_t i = 1; i < points.size(); ++i) cairo::cairo_line_to(cr, points[i].x + 0.5, points[i].y + 0.5);
+  cairo::cairo_stroke(cr);
   StrokeCoverage(c, coverage);
 }
 
@@ -135,7 +136,7 @@ BOOL BoxFigure(HDC hdc, int left, int top, int right, int bottom,
     {
       Coverage fill(box);
       path(fill.cr(), box.left, box.top, box.right, box.bottom);
-      cairo_fill(fill.cr());
+      cairo::cairo_fill(fill.cr());
       FillCoverage(*c, fill);
     }
     if (!PenNull(state)) {
@@ -145,8 +146,8 @@ BOOL BoxFigure(HDC hdc, int left, int top, int right, int bottom,
       cairo_t *cr = outline.cr();
       double inset = width / 2;
       path(cr, box.left + inset, box.top + inset, box.right - inset, box.bottom - inset);
-      cairo_set_line_width(cr, width);
-      cairo_stroke(cr);
+      cairo::cairo_set_line_width(cr, width);
+      cairo::cairo_stroke(cr);
       StrokeCoverage(*c, outline);
     }
   }
@@ -158,22 +159,22 @@ void RoundRectPath(cairo_t *cr, double l, double t, double r, double b, double r
   rx = std::min(rx, (r - l) / 2);
   ry = std::min(ry, (b - t) / 2);
   if (rx <= 0 || ry <= 0) {
-    cairo_rectangle(cr, l, t, r - l, b - t);
+    cairo::cairo_rectangle(cr, l, t, r - l, b - t);
     return;
   }
-  cairo_new_sub_path(cr);
+  cairo::cairo_new_sub_path(cr);
   const double corners[4][4] = {{r - rx, t + ry, -M_PI / 2, 0},
                                 {r - rx, b - ry, 0, M_PI / 2},
                                 {l + rx, b - ry, M_PI / 2, M_PI},
                                 {l + rx, t + ry, M_PI, 3 * M_PI / 2}};
   for (const auto &corner : corners) {
-    cairo_save(cr);
-    cairo_translate(cr, corner[0], corner[1]);
-    cairo_scale(cr, rx, ry);
-    cairo_arc(cr, 0, 0, 1, corner[2], corner[3]);
-    cairo_restore(cr);
+    cairo::cairo_save(cr);
+    cairo::cairo_translate(cr, corner[0], corner[1]);
+    cairo::cairo_scale(cr, rx, ry);
+    cairo::cairo_arc(cr, 0, 0, 1, corner[2], corner[3]);
+    cairo::cairo_restore(cr);
   }
-  cairo_close_path(cr);
+  cairo::cairo_close_path(cr);
 }
 
 }  // namespace
@@ -212,11 +213,11 @@ BOOL Polygon(HDC hdc, const POINT *points, int count) {
   {
     Coverage fill(c->clip.Box());
     cairo_t *cr = fill.cr();
-    cairo_set_fill_rule(cr, state.polyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_move_to(cr, device[0].x, device[0].y);
-    for (const POINT &p : device) cairo_line_to(cr, p.x, p.y);
-    cairo_close_path(cr);
-    cairo_fill(cr);
+    cairo::cairo_set_fill_rule(cr, state.polyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+    cairo::cairo_move_to(cr, device[0].x, device[0].y);
+    for (const POINT &p : device) cairo::cairo_line_to(cr, p.x, p.y);
+    cairo::cairo_close_path(cr);
+    cairo::cairo_fill(cr);
     FillCoverage(*c, fill);
   }
   device.push_back(device.front());
@@ -228,7 +229,7 @@ BOOL Polygon(HDC hdc, const POINT *points, int count) {
 // ---- Rectangle ----
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
   return BoxFigure(hdc, left, top, right, bottom, [](cairo_t *cr, double l, double t, double r, double b) {
-    cairo_rectangle(cr, l, t, r - l, b - t);
+    cairo::cairo_rectangle(cr, l, t, r - l, b - t);
   });
 }
 

@@ -3,10 +3,10 @@
 // shapes and glyphs land in the same memory our raster loops work on.
 #include "platform/win32/gdi/surface.h"
 
-#include <cairo.h>
-
 #include <cstdlib>
 #include <new>
+
+#include "platform/win32/gdi/cairo_entries.h"
 
 Surface::Surface(int width, int height, SurfaceFormat format)
     : width_(width), height_(height), format_(format) {
@@ -17,17 +17,17 @@ Surface::Surface(int width, int height, SurfaceFormat format)
 }
 
 Surface::~Surface() {
-  if (cairo_) cairo_surface_destroy(cairo_);
+  if (cairo_) cairo::cairo_surface_destroy(cairo_);
 }
 
 cairo_surface_t *Surface::Cairo() {
   if (!cairo_ && format_ == SurfaceFormat::Rgb32)
-    cairo_ = cairo_image_surface_create_for_data(bits_.get(), CAIRO_FORMAT_RGB24, width_, height_, stride_);
+    cairo_ = cairo::cairo_image_surface_create_for_data(bits_.get(), CAIRO_FORMAT_RGB24, width_, height_, stride_);
   return cairo_;
 }
 
 void Surface::MarkDirty() {
-  if (cairo_) cairo_surface_mark_dirty(cairo_);
+  if (cairo_) cairo::cairo_surface_mark_dirty(cairo_);
 }
 
 uint32_t Surface::PixelOf(COLORREF color) const {
@@ -44,7 +44,7 @@ bool WriteSurfacePng(Surface &surface, const std::string &path) {
       for (int x = 0; x < surface.width(); ++x) copy.Set(x, y, surface.Get(x, y));
     source = &copy;
   }
-  cairo_surface_t *cairo = source->Cairo();
-  cairo_surface_mark_dirty(cairo);
-  return cairo_surface_write_to_png(cairo, path.c_str()) == CAIRO_STATUS_SUCCESS;
+  cairo_surface_t *image = source->Cairo();
+  cairo::cairo_surface_mark_dirty(image);
+  return cairo::cairo_surface_write_to_png(image, path.c_str()) == CAIRO_STATUS_SUCCESS;
 }

@@ -262,8 +262,22 @@ bool ResolveFullPath(const FullPath &full, ResolvedPath &out) {
     volume = *drive;
   }
 
-  std::string path = volume.linuxRoot;
+  // A name typed as it is on disk, the common case, is settled by one stat
+  // of the whole path: the walk below would find each component under its
+  // typed name and give the same answer, one stat per component.
   struct stat st;
+  if (!full.components.empty()) {
+    std::string typed = volume.linuxRoot;
+    for (const std::string &component : full.components) typed = JoinLinuxPath(typed, AnsiToUtf8(component));
+    if (stat(typed.c_str(), &st) == 0) {
+      out.linuxPath = typed;
+      out.linuxName = AnsiToUtf8(full.components.back());
+      out.exists = out.parentExists = true;
+      out.isDirectory = S_ISDIR(st.st_mode);
+      return true;
+    }
+  }
+  std::string path = volume.linuxRoot;
   bool found = stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
   bool isDirectory = found;
   out.parentExists = found || full.components.empty();

@@ -72,20 +72,30 @@ TEST_F(PathModelTest, MakesFullNamesTheWindowsWay) {
 }
 
 TEST_F(PathModelTest, ResolvesNamesToLinuxPathsWithoutCase) {
+  tmp.write("d/Work/twin.txt", "lower");
+  tmp.write("d/Work/Twin.txt", "mixed");
   struct Case {
     std::string name, linux;
-    bool exists, parentExists;
+    bool exists, parentExists, isDirectory;
+    std::string linuxName;
   } cases[] = {
-    {"d:\\work\\a.js", d + "/Work/A.JS", true, true},
-    {"D:\\WORK\\MIXED CASE NAME.TXT", d + "/Work/Mixed Case Name.txt", true, true},
-    {"a.js", d + "/Work/A.JS", true, true},
-    {"D:\\", d, true, true},
-    {"D:\\Work\\missing.txt", d + "/Work/missing.txt", false, true},
-    {"D:\\nodir\\x", d + "/nodir/x", false, false},
-    {"D:\\Work\\A.JS\\x", d + "/Work/A.JS/x", false, false},
-    {"D:\\PROGRA~1\\APP.EXE", d + "/Program Files/app.exe", true, true},
-    {"\\\\srv\\share\\DIR\\F.TXT", share + "/dir/f.txt", true, true},
-    {"C:" + WindowsName(tmp.path()).substr(2) + "\\D\\WORK", d + "/Work", true, true},
+    {"d:\\work\\a.js", d + "/Work/A.JS", true, true, false, "A.JS"},
+    {"D:\\WORK\\MIXED CASE NAME.TXT", d + "/Work/Mixed Case Name.txt", true, true, false, "Mixed Case Name.txt"},
+    {"a.js", d + "/Work/A.JS", true, true, false, "A.JS"},
+    {"D:\\", d, true, true, true, ""},
+    {"D:\\Work\\missing.txt", d + "/Work/missing.txt", false, true, false, "missing.txt"},
+    {"D:\\nodir\\x", d + "/nodir/x", false, false, false, "nodir"},
+    {"D:\\Work\\A.JS\\x", d + "/Work/A.JS/x", false, false, false, "A.JS"},
+    {"D:\\PROGRA~1\\APP.EXE", d + "/Program Files/app.exe", true, true, false, "app.exe"},
+    {"\\\\srv\\share\\DIR\\F.TXT", share + "/dir/f.txt", true, true, false, "f.txt"},
+    {"C:" + WindowsName(tmp.path()).substr(2) + "\\D\\WORK", d + "/Work", true, true, true, "Work"},
+    // Names typed as they are on disk, beside a twin that differs in case.
+    {"D:\\Work\\A.JS", d + "/Work/A.JS", true, true, false, "A.JS"},
+    {"D:\\Work", d + "/Work", true, true, true, "Work"},
+    {"D:\\Work\\Twin.txt", d + "/Work/Twin.txt", true, true, false, "Twin.txt"},
+    {"D:\\Work\\twin.txt", d + "/Work/twin.txt", true, true, false, "twin.txt"},
+    {"D:\\Work\\TWIN.TXT", d + "/Work/twin.txt", true, true, false, "twin.txt"},
+    {"\\\\SRV\\SHARE\\dir\\f.txt", share + "/dir/f.txt", true, true, false, "f.txt"},
   };
   for (const Case &k : cases) {
     ResolvedPath path;
@@ -93,6 +103,8 @@ TEST_F(PathModelTest, ResolvesNamesToLinuxPathsWithoutCase) {
     EXPECT_EQ(path.linuxPath, k.linux) << k.name;
     EXPECT_EQ(path.exists, k.exists) << k.name;
     EXPECT_EQ(path.parentExists, k.parentExists) << k.name;
+    EXPECT_EQ(path.isDirectory, k.isDirectory) << k.name;
+    EXPECT_EQ(path.linuxName, k.linuxName) << k.name;
   }
 }
 

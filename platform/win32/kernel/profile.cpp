@@ -148,7 +148,16 @@ BOOL EditIni(LPCSTR fileName, const std::function<bool(IniText &)> &edit) {
   FullPath full;
   ResolvedPath path;
   bool inSettings;
-  if (!ProfileFullName(fileName, full, inSettings) || !ResolveFullPath(full, path)) return FALSE;
+  if (!ProfileFullName(fileName, full, inSettings)) return FALSE;
+  // An edit that leaves the file as a read would give it now changes nothing,
+  // so it needs neither the file's lock nor its text again (the application
+  // saves its unchanged settings at every close).
+  bool settled = false;
+  if (std::shared_ptr<const IniText> cached = FindCachedProfile(full.text, &settled); cached && settled) {
+    IniText edited = *cached;
+    if (!edit(edited) || edited.Text() == cached->Text()) return TRUE;
+  }
+  if (!ResolveFullPath(full, path)) return FALSE;
   const std::string &linuxPath = path.linuxPath;
   ForgetCachedProfile(linuxPath);
   if (inSettings && !EnsureSettingsDirectory()) {

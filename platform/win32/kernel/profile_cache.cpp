@@ -27,9 +27,10 @@ struct FileIdentity {
   }
 };
 
-std::optional<FileIdentity> IdentityOf(const std::string &path) {
+std::optional<FileIdentity> IdentityOf(const std::string &path, bool *ownerWrites = nullptr) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (ownerWrites) *ownerWrites = (st.st_mode & S_IWUSR) != 0;
   return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
@@ -50,6 +51,7 @@ struct CachedProfile {
   std::string linuxPath;
   FileIdentity identity;
   std::shared_ptr<const IniText> lines;  // shared with readers still using an older entry
+  bool settled;  // the text is the lines joined and the owner may write (a chmod changes the identity)
 };
 
 std::mutex cacheMutex;
@@ -57,7 +59,7 @@ std::map<std::string, CachedProfile> cache;
 
 }  // namespace
 
-std::shared_ptr<const IniText> FindCachedProfile(const std::string &windowsName) {
+std::shared_ptr<const IniText> FindCachedProfile(const std::string &windowsName, bool *settled) {
   std::lock_guard<std::mutex> lock(cacheMutex);
   auto entry = cache.find(windowsName);
   if (entry == cache.end()) return nullptr;
@@ -65,18 +67,20 @@ std::shared_ptr<const IniText> FindCachedProfile(const std::string &windowsName)
     cache.erase(entry);
     return nullptr;
   }
+  if (settled) *settled = entry->second.settled;
   return entry->second.lines;
 }
 
 std::shared_ptr<const IniText> ReadAndCacheProfile(const std::string &windowsName, const std::string &linuxPath,
                                                    bool cacheable) {
-  std::optional<FileIdentity> before = cacheable ? IdentityOf(linuxPath) : std::nullopt;
+  bool ownerWrites = false;
+  std::optional<FileIdentity> before = cacheable ? IdentityOf(linuxPath, &ownerWrites) : std::nullopt;
   std::string contents;
   if (!ReadTextStore(linuxPath, contents)) return nullptr;
   auto lines = std::make_shared<const IniText>(contents);
   if (before && StampsSettled(*before) && IdentityOf(linuxPath) == before) {
     std::lock_guard<std::mutex> lock(cacheMutex);
-    cache[windowsName] = CachedProfile{linuxPath, *before, lines};
+    cache[windowsName] = CachedProfile{linuxPath, *before, lines, ownerWrites && lines->Text() == contents};
   }
   return lines;
 }

@@ -12,8 +12,10 @@
 
 // The lines cached for a full Windows name, when one stat shows the file is
 // the very one read. Null sends the caller down the slow path (and drops a
-// stale entry).
-std::shared_ptr<const IniText> FindCachedProfile(const std::string &windowsName);
+// stale entry). `settled`, when given, tells whether an edit that gives back
+// these lines would find the file needs nothing: its text is exactly its
+// lines joined again and its owner may write it.
+std::shared_ptr<const IniText> FindCachedProfile(const std::string &windowsName, bool *settled = nullptr);
 
 // Reads the file at linuxPath (a missing file reads as empty) and keeps its
 // lines for windowsName when the file exists, its name matched exactly, and

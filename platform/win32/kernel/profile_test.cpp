@@ -265,6 +265,51 @@ TEST_F(ProfileTest, ChangesBehindACachedReadAreSeen) {
   }
 }
 
+// A write after a cached read may be settled from the cache when it would
+// change nothing; whatever the file is, it must end as the uncached write
+// would have left it.
+TEST_F(ProfileTest, AWriteAfterACachedReadLeavesTheFileAsAWriteWithoutTheCache) {
+  const std::string path = tmp / "velmo.ini";
+  struct Case {
+    const char *what, *text;
+    mode_t mode;
+    const char *changedBehind;  // written by another hand after the read, or null
+    const char *key, *value;
+    BOOL result;
+    DWORD error;
+    const char *after;
+    bool sameFile;
+  } cases[] = {
+      {"the value it has", "[S]\r\nk=1\r\n", 0644, nullptr, "k", "1", TRUE, 0, "[S]\r\nk=1\r\n", true},
+      {"a key it lacks, deleted", "[S]\r\nk=1\r\n", 0644, nullptr, "absent", nullptr, TRUE, 0, "[S]\r\nk=1\r\n", true},
+      {"no line end after the last line", "[S]\r\nk=1", 0644, nullptr, "k", "1", TRUE, 0, "[S]\r\nk=1\r\n", false},
+      {"read-only", "[S]\r\nk=1\r\n", 0444, nullptr, "k", "1", FALSE, ERROR_ACCESS_DENIED, "[S]\r\nk=1\r\n", true},
+      {"changed after the read", "[S]\r\nk=1\r\n", 0644, "[S]\r\nk=2\r\n", "k", "1", TRUE, 0, "[S]\r\nk=1\r\n",
+       false},
+  };
+  for (const Case &c : cases) {
+    unlink(path.c_str());
+    tmp.write("velmo.ini", c.text);
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+    timespec past[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), past, 0), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));  // the change time settles past a clock tick
+    ASSERT_EQ(Get("S", "k"), "1") << c.what;
+    if (c.changedBehind) tmp.write("velmo.ini", c.changedBehind);
+    struct stat before, after;
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    SetLastError(0);
+    EXPECT_EQ(WritePrivateProfileStringA("S", c.key, c.value, ini.c_str()), c.result) << c.what;
+    if (!c.result) {
+      EXPECT_EQ(GetLastError(), c.error) << c.what;
+    }
+    EXPECT_EQ(TempDir::read(path), c.after) << c.what;
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino == before.st_ino, c.sameFile) << c.what;
+    chmod(path.c_str(), 0644);
+  }
+}
+
 }  // namespace
 
 namespace {

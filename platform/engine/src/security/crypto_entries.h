@@ -6,7 +6,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
-#include "platform/engine/src/on_demand_library.h"
+#include "platform/win32/kernel/on_demand_library.h"
 
 namespace crypto {
 

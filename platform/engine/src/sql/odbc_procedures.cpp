@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/sql/odbc_entries.h"
 #include "platform/engine/src/sql/odbc_server.h"
 
 namespace {
@@ -59,7 +60,7 @@ OdbcProcedure Lookup(OdbcServer &server, const std::string &asked) {
   OdbcProcedure p;
   {
     OdbcCall call(server);
-    call.Check(SQLProcedures(call.handle, nullptr, 0, nullptr, 0, nullptr, 0));
+    call.Check(odbc::SQLProcedures(call.handle, nullptr, 0, nullptr, 0, nullptr, 0));
     std::optional<OdbcCatalogueName> found = FindInCatalogue(call, asked);
     if (!found) FailWith(kEngFileNotFound, kContextObject, asked, "No such stored procedure.");
     p.schema = found->schema, p.name = found->name;
@@ -71,7 +72,7 @@ OdbcProcedure Lookup(OdbcServer &server, const std::string &asked) {
   std::string namePattern = Exactly(spelt, escape);
   std::vector<std::pair<int, OdbcParameter>> parameters;  // by their place in the call
   OdbcCall call(server);
-  call.Check(SQLProcedureColumns(call.handle, nullptr, 0, p.schema ? (SQLCHAR *)schemaPattern.c_str() : nullptr,
+  call.Check(odbc::SQLProcedureColumns(call.handle, nullptr, 0, p.schema ? (SQLCHAR *)schemaPattern.c_str() : nullptr,
                                  SQLSMALLINT(p.schema ? SQL_NTS : 0), (SQLCHAR *)namePattern.c_str(), SQL_NTS, nullptr,
                                  0));
   while (call.Fetch()) {
@@ -144,7 +145,7 @@ class OdbcProcedureCall : public ServerStatement {
     // Rows of a procedure without output values are its answer; the output
     // values are complete only once every result is read.
     if (!outputs && call_.Columns() > 0) return OdbcAnswer(call_, server_->database);
-    while (SQL_SUCCEEDED(SQLMoreResults(call_.handle))) {
+    while (SQL_SUCCEEDED(odbc::SQLMoreResults(call_.handle))) {
     }
     WriteOutputs();
     return nullptr;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/sql/odbc_entries.h"
 #include "platform/engine/src/sql/odbc_server.h"
 #include "platform/engine/src/sql/statement.h"
 #include "platform/win32/kernel/ansi_text.h"
@@ -120,11 +121,11 @@ void OdbcStoreText(const RowField &f, const std::optional<std::string> &text, vo
 }
 
 OdbcCall::OdbcCall(OdbcServer &server) : server_(server) {
-  if (!Worked(SQLAllocHandle(SQL_HANDLE_STMT, server.connection, &handle)))
+  if (!Worked(odbc::SQLAllocHandle(SQL_HANDLE_STMT, server.connection, &handle)))
     server.Fail(SQL_HANDLE_DBC, server.connection, "");
 }
 
-OdbcCall::~OdbcCall() { SQLFreeHandle(SQL_HANDLE_STMT, handle); }
+OdbcCall::~OdbcCall() { odbc::SQLFreeHandle(SQL_HANDLE_STMT, handle); }
 
 void OdbcCall::Check(SQLRETURN rc) {
   if (Worked(rc) || rc == SQL_NO_DATA) return;
@@ -138,8 +139,8 @@ void OdbcCall::Check(SQLRETURN rc) {
 }
 
 void OdbcCall::Bind(const std::vector<OdbcValue> &values) {
-  SQLFreeStmt(handle, SQL_CLOSE);
-  SQLFreeStmt(handle, SQL_RESET_PARAMS);
+  odbc::SQLFreeStmt(handle, SQL_CLOSE);
+  odbc::SQLFreeStmt(handle, SQL_RESET_PARAMS);
   bound_.clear();
   for (const OdbcValue &v : values) {
     Bound &b = bound_.emplace_back();
@@ -153,7 +154,7 @@ void OdbcCall::Bind(const std::vector<OdbcValue> &values) {
     size_t length = b.data.size();
     // A value given back needs room for the longest answer and a closing zero.
     if (v.direction != SQL_PARAM_INPUT) b.data.resize(std::max(length, v.room) + 1);
-    Check(SQLBindParameter(handle, SQLUSMALLINT(bound_.size()), v.direction, v.binary ? SQL_C_BINARY : SQL_C_CHAR,
+    Check(odbc::SQLBindParameter(handle, SQLUSMALLINT(bound_.size()), v.direction, v.binary ? SQL_C_BINARY : SQL_C_CHAR,
                            v.sqlType, std::max<SQLULEN>(std::max(length, v.room), 1), digits, b.data.data(),
                            SQLLEN(b.data.size()), &b.indicator));
   }
@@ -190,7 +191,7 @@ SQLRETURN OdbcCall::Watched(const std::function<SQLRETURN()> &run) {
     if (cancelled_) continue;
     lock.unlock();
     // The driver answers the request by failing the statement it runs.
-    if (HostStops(kCallbackQueryCancel)) cancelled_ = true, SQLCancel(handle);
+    if (HostStops(kCallbackQueryCancel)) cancelled_ = true, odbc::SQLCancel(handle);
     lock.lock();
   }
   lock.unlock();
@@ -202,23 +203,23 @@ void OdbcCall::Run(const std::string &text) {
   text_ = text;
   server_.Trace(ServerDriver::kTraceStatement, text);
   std::string wire = OdbcWire(text_);
-  Check(Watched([&] { return SQLExecDirect(handle, reinterpret_cast<SQLCHAR *>(wire.data()), SQLINTEGER(wire.size())); }));
+  Check(Watched([&] { return odbc::SQLExecDirect(handle, reinterpret_cast<SQLCHAR *>(wire.data()), SQLINTEGER(wire.size())); }));
 }
 
 void OdbcCall::Prepare(const std::string &text) {
   text_ = text;
   server_.Trace(ServerDriver::kTraceStatement, "PREPARE " + text);
   std::string wire = OdbcWire(text_);
-  Check(SQLPrepare(handle, reinterpret_cast<SQLCHAR *>(wire.data()), SQLINTEGER(wire.size())));
+  Check(odbc::SQLPrepare(handle, reinterpret_cast<SQLCHAR *>(wire.data()), SQLINTEGER(wire.size())));
 }
 
 void OdbcCall::Execute() {
   server_.Trace(ServerDriver::kTraceStatement, text_);
-  Check(Watched([&] { return SQLExecute(handle); }));
+  Check(Watched([&] { return odbc::SQLExecute(handle); }));
 }
 
 bool OdbcCall::Fetch() {
-  SQLRETURN rc = SQLFetch(handle);
+  SQLRETURN rc = odbc::SQLFetch(handle);
   if (rc == SQL_NO_DATA) return false;
   Check(rc);
   return true;
@@ -226,13 +227,13 @@ bool OdbcCall::Fetch() {
 
 SQLLEN OdbcCall::RowCount() {
   SQLLEN rows = 0;
-  Check(SQLRowCount(handle, &rows));
+  Check(odbc::SQLRowCount(handle, &rows));
   return rows;
 }
 
 SQLSMALLINT OdbcCall::Columns() {
   SQLSMALLINT columns = 0;
-  Check(SQLNumResultCols(handle, &columns));
+  Check(odbc::SQLNumResultCols(handle, &columns));
   return columns;
 }
 
@@ -247,7 +248,7 @@ std::optional<std::string> OdbcCall::Raw(SQLUSMALLINT column) {
   char part[256];
   SQLLEN length = 0;
   for (;;) {
-    SQLRETURN rc = SQLGetData(handle, column, SQL_C_CHAR, part, sizeof part, &length);
+    SQLRETURN rc = odbc::SQLGetData(handle, column, SQL_C_CHAR, part, sizeof part, &length);
     if (rc == SQL_NO_DATA) break;
     Check(rc);
     if (length == SQL_NULL_DATA) return std::nullopt;
@@ -265,7 +266,7 @@ void OdbcCall::Store(SQLUSMALLINT column, const RowField &f, void *record) {
   SQLLEN length = 0;
   bool null = false;
   auto get = [&](SQLSMALLINT cType, void *place, SQLLEN size) {
-    SQLRETURN rc = SQLGetData(handle, column, cType, place, size, &length);
+    SQLRETURN rc = odbc::SQLGetData(handle, column, cType, place, size, &length);
     Check(rc);
     null = rc == SQL_NO_DATA || length == SQL_NULL_DATA;
   };
@@ -542,9 +543,9 @@ class OdbcStatement : public ServerStatement {
     for (SQLSMALLINT i = 1; i <= call_.Columns(); ++i) {
       char name[256] = "", table[256] = "";
       SQLSMALLINT length = 0;
-      call_.Check(SQLColAttribute(call_.handle, SQLUSMALLINT(i), SQL_DESC_NAME, name, sizeof name, &length, nullptr));
+      call_.Check(odbc::SQLColAttribute(call_.handle, SQLUSMALLINT(i), SQL_DESC_NAME, name, sizeof name, &length, nullptr));
       if (column != SourceAnsi(name, column)) continue;
-      call_.Check(SQLColAttribute(call_.handle, SQLUSMALLINT(i), SQL_DESC_BASE_TABLE_NAME, table, sizeof table, &length,
+      call_.Check(odbc::SQLColAttribute(call_.handle, SQLUSMALLINT(i), SQL_DESC_BASE_TABLE_NAME, table, sizeof table, &length,
                                   nullptr));
       return SourceAnsi(table, column);
     }
@@ -570,13 +571,13 @@ std::unique_ptr<RowCursor> OdbcAnswer(OdbcCall &call, ENGHandle database) {
     char name[256] = "";
     SQLSMALLINT length = 0, type = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
-    call.Check(SQLDescribeCol(call.handle, SQLUSMALLINT(i), reinterpret_cast<SQLCHAR *>(name), sizeof name, &length,
+    call.Check(odbc::SQLDescribeCol(call.handle, SQLUSMALLINT(i), reinterpret_cast<SQLCHAR *>(name), sizeof name, &length,
                               &type, &size, &digits, &nullable));
     c->fields.push_back(OdbcField(SourceAnsi(std::string(name), "column " + std::to_string(i)), type, size));
   }
   LayOut(*c);
   c->store = std::make_shared<OdbcCopiedRows>(CopyRows(call, *c));
-  SQLFreeStmt(call.handle, SQL_CLOSE);
+  odbc::SQLFreeStmt(call.handle, SQL_CLOSE);
   TakeKeyset(*c);
   return c;
 }

@@ -11,6 +11,7 @@
 
 #include "platform/engine/src/configuration.h"
 #include "platform/engine/src/engine_state.h"
+#include "platform/engine/src/sql/odbc_entries.h"
 #include "platform/engine/src/sql/odbc_token.h"
 #include "platform/win32/kernel/ansi_text.h"
 
@@ -56,11 +57,11 @@ SQLUINTEGER IsolationFor(uint16_t isolation, SQLUINTEGER offered) {
 OdbcServer::OdbcServer(ENGHandle database_, const std::string &dsn, const std::string &user,
                        const std::string &password)
     : database(database_) {
-  if (!Worked(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &environment_)))
+  if (!Worked(odbc::SQLAllocHandle(SQL_HANDLE_ENV, SQLHANDLE(SQL_NULL_HANDLE), &environment_)))
     ::Fail(kEngDriverUnavailable, "The ODBC driver manager cannot be used.");
-  SQLSetEnvAttr(environment_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-  if (!Worked(SQLAllocHandle(SQL_HANDLE_DBC, environment_, &connection))) {
-    SQLFreeHandle(SQL_HANDLE_ENV, environment_);
+  odbc::SQLSetEnvAttr(environment_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  if (!Worked(odbc::SQLAllocHandle(SQL_HANDLE_DBC, environment_, &connection))) {
+    odbc::SQLFreeHandle(SQL_HANDLE_ENV, environment_);
     ::Fail(kEngOutOfMemory);
   }
   // The data source and the login travel as arguments of their own, never
@@ -68,13 +69,13 @@ OdbcServer::OdbcServer(ENGHandle database_, const std::string &dsn, const std::s
   // (the SQLite driver does not) would take a ";" in a password as the start
   // of another attribute.
   auto text = [](const std::string &s) { return reinterpret_cast<SQLCHAR *>(const_cast<char *>(s.c_str())); };
-  SQLRETURN rc = SQLConnect(connection, text(dsn), SQL_NTS, text(user), SQL_NTS, text(password), SQL_NTS);
+  SQLRETURN rc = odbc::SQLConnect(connection, text(dsn), SQL_NTS, text(user), SQL_NTS, text(password), SQL_NTS);
   if (!Worked(rc)) {
     try {
       Fail(SQL_HANDLE_DBC, connection, "");
     } catch (EngineError &e) {
-      SQLFreeHandle(SQL_HANDLE_DBC, connection);
-      SQLFreeHandle(SQL_HANDLE_ENV, environment_);
+      odbc::SQLFreeHandle(SQL_HANDLE_DBC, connection);
+      odbc::SQLFreeHandle(SQL_HANDLE_ENV, environment_);
       connection = SQL_NULL_HDBC;
       e.code = kEngLogonFailed;
       throw;
@@ -92,10 +93,10 @@ OdbcServer::~OdbcServer() {
   if (connection == SQL_NULL_HDBC) return;
   if (token_) ForgetOdbcConnection(token_);
   // A data source refuses to disconnect inside a transaction: what was not committed is undone.
-  if (depth_ > 0) SQLEndTran(SQL_HANDLE_DBC, connection, SQL_ROLLBACK);
-  SQLDisconnect(connection);
-  SQLFreeHandle(SQL_HANDLE_DBC, connection);
-  SQLFreeHandle(SQL_HANDLE_ENV, environment_);
+  if (depth_ > 0) odbc::SQLEndTran(SQL_HANDLE_DBC, connection, SQL_ROLLBACK);
+  odbc::SQLDisconnect(connection);
+  odbc::SQLFreeHandle(SQL_HANDLE_DBC, connection);
+  odbc::SQLFreeHandle(SQL_HANDLE_ENV, environment_);
 }
 
 void OdbcServer::Fail(SQLSMALLINT type, SQLHANDLE handle, const std::string &statement) {
@@ -103,7 +104,7 @@ void OdbcServer::Fail(SQLSMALLINT type, SQLHANDLE handle, const std::string &sta
   SQLINTEGER native = 0;
   SQLSMALLINT length = 0;
   std::string stateText, messageText = "The ODBC driver reported a failure without details.";
-  if (Worked(SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message, &length))) {
+  if (Worked(odbc::SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message, &length))) {
     stateText = reinterpret_cast<char *>(state);
     messageText = Utf8ToAnsi(reinterpret_cast<char *>(message));
   }
@@ -119,7 +120,7 @@ void OdbcServer::Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const s
 std::string OdbcServer::Info(SQLUSMALLINT type) {
   char text[256] = "";
   SQLSMALLINT length = 0;
-  Check(SQLGetInfo(connection, type, text, sizeof text, &length), SQL_HANDLE_DBC, connection, "");
+  Check(odbc::SQLGetInfo(connection, type, text, sizeof text, &length), SQL_HANDLE_DBC, connection, "");
   return text;
 }
 
@@ -147,21 +148,21 @@ void OdbcServer::Run(const std::string &text) {
 
 void OdbcServer::StartTransaction(uint16_t isolation) {
   SQLUINTEGER offered = 0;
-  Check(SQLGetInfo(connection, SQL_TXN_ISOLATION_OPTION, &offered, sizeof offered, nullptr), SQL_HANDLE_DBC, connection,
+  Check(odbc::SQLGetInfo(connection, SQL_TXN_ISOLATION_OPTION, &offered, sizeof offered, nullptr), SQL_HANDLE_DBC, connection,
         "");
   SQLUINTEGER level = IsolationFor(isolation, offered);
   Trace(kTraceTransaction, "BEGIN (isolation " + std::to_string(level) + ")");
-  Check(SQLSetConnectAttr(connection, SQL_ATTR_TXN_ISOLATION, reinterpret_cast<SQLPOINTER>(uintptr_t(level)), 0),
+  Check(odbc::SQLSetConnectAttr(connection, SQL_ATTR_TXN_ISOLATION, reinterpret_cast<SQLPOINTER>(uintptr_t(level)), 0),
         SQL_HANDLE_DBC, connection, "");
-  Check(SQLSetConnectAttr(connection, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
+  Check(odbc::SQLSetConnectAttr(connection, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0),
         SQL_HANDLE_DBC, connection, "");
 }
 
 void OdbcServer::FinishTransaction(bool commit) {
   Trace(kTraceTransaction, commit ? "COMMIT" : "ROLLBACK");
-  SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, connection, commit ? SQL_COMMIT : SQL_ROLLBACK);
+  SQLRETURN rc = odbc::SQLEndTran(SQL_HANDLE_DBC, connection, commit ? SQL_COMMIT : SQL_ROLLBACK);
   if (!Worked(rc)) Fail(SQL_HANDLE_DBC, connection, commit ? "COMMIT" : "ROLLBACK");
-  Check(SQLSetConnectAttr(connection, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0),
+  Check(odbc::SQLSetConnectAttr(connection, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0),
         SQL_HANDLE_DBC, connection, "");
 }
 
@@ -202,7 +203,7 @@ const OdbcTable &OdbcServer::Table(const std::string &asked) {
   OdbcTable t;
   {
     OdbcCall call(*this);
-    call.Check(SQLTables(call.handle, nullptr, 0, nullptr, 0, nullptr, 0, (SQLCHAR *)"TABLE,VIEW", SQL_NTS));
+    call.Check(odbc::SQLTables(call.handle, nullptr, 0, nullptr, 0, nullptr, 0, (SQLCHAR *)"TABLE,VIEW", SQL_NTS));
     std::optional<OdbcCatalogueName> found = FindInCatalogue(call, asked);
     if (!found) FailWith(kEngFileNotFound, kContextTable, asked);
     t.catalog = found->catalog, t.schema = found->schema, t.name = found->name;
@@ -215,7 +216,7 @@ const OdbcTable &OdbcServer::Table(const std::string &asked) {
   auto size = [](const std::optional<std::string> &s) { return SQLSMALLINT(s ? SQL_NTS : 0); };
   {
     OdbcCall call(*this);
-    call.Check(SQLColumns(call.handle, text(catalog), size(catalog), text(schemaName), size(schemaName),
+    call.Check(odbc::SQLColumns(call.handle, text(catalog), size(catalog), text(schemaName), size(schemaName),
                           (SQLCHAR *)tableName.c_str(), SQL_NTS, nullptr, 0));
     while (call.Fetch()) {
       if (call.Raw(3) != tableName) continue;
@@ -226,7 +227,7 @@ const OdbcTable &OdbcServer::Table(const std::string &asked) {
   std::string keyName;
   {
     OdbcCall call(*this);
-    call.Check(SQLPrimaryKeys(call.handle, text(catalog), size(catalog), text(schemaName), size(schemaName),
+    call.Check(odbc::SQLPrimaryKeys(call.handle, text(catalog), size(catalog), text(schemaName), size(schemaName),
                               (SQLCHAR *)tableName.c_str(), SQL_NTS));
     std::map<int, std::string> key;  // by the column's place in the key
     while (call.Fetch()) {
@@ -238,7 +239,7 @@ const OdbcTable &OdbcServer::Table(const std::string &asked) {
   {
     // Each key column of each index, in the order of the index's columns; the table's statistics row is skipped.
     OdbcCall call(*this);
-    call.Check(SQLStatistics(call.handle, text(catalog), size(catalog), text(schemaName), size(schemaName),
+    call.Check(odbc::SQLStatistics(call.handle, text(catalog), size(catalog), text(schemaName), size(schemaName),
                              (SQLCHAR *)tableName.c_str(), SQL_NTS, SQL_INDEX_ALL, SQL_QUICK));
     while (call.Fetch()) {
       std::optional<std::string> name = call.Text(6);
@@ -289,7 +290,7 @@ void OdbcServer::ListTables(bool systemTables, const std::string &pattern, ListC
   {
     OdbcCall call(*this);
     const char *types = systemTables ? "TABLE,VIEW,SYSTEM TABLE" : "TABLE,VIEW";
-    call.Check(SQLTables(call.handle, nullptr, 0, nullptr, 0, nullptr, 0, (SQLCHAR *)types, SQL_NTS));
+    call.Check(odbc::SQLTables(call.handle, nullptr, 0, nullptr, 0, nullptr, 0, (SQLCHAR *)types, SQL_NTS));
     while (call.Fetch()) {
       OdbcTable t;
       std::optional<std::string> name = call.Raw(3);
@@ -317,7 +318,7 @@ void OdbcServer::ListProcedures(ListCursor &list) {
   };
   {
     OdbcCall call(*this);
-    call.Check(SQLProcedureColumns(call.handle, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0));
+    call.Check(odbc::SQLProcedureColumns(call.handle, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, 0));
     while (call.Fetch()) {
       int kind = std::stoi(call.Text(5).value_or("0"));
       if (kind == SQL_PARAM_INPUT || kind == SQL_PARAM_INPUT_OUTPUT || kind == SQL_PARAM_OUTPUT)
@@ -326,7 +327,7 @@ void OdbcServer::ListProcedures(ListCursor &list) {
   }
   list.recordSize = sizeof(EngineProcedureListRecord);
   OdbcCall call(*this);
-  call.Check(SQLProcedures(call.handle, nullptr, 0, nullptr, 0, nullptr, 0));
+  call.Check(odbc::SQLProcedures(call.handle, nullptr, 0, nullptr, 0, nullptr, 0));
   while (call.Fetch()) {
     EngineProcedureListRecord record{};
     std::string name = fullName(call.Text(2), call.Text(3).value_or(""));

@@ -5,7 +5,7 @@
 
 #include <libpq-fe.h>
 
-#include "platform/engine/src/on_demand_library.h"
+#include "platform/win32/kernel/on_demand_library.h"
 
 namespace pq {
 

@@ -4,7 +4,7 @@
 
 #include <sqlite3.h>
 
-#include "platform/engine/src/on_demand_library.h"
+#include "platform/win32/kernel/on_demand_library.h"
 
 namespace sqlite {
 

@@ -4,7 +4,6 @@
 // 1252 and still report what they asked for).
 #include "platform/win32/gdi/font/font_instance.h"
 
-#include <cairo-ft.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -15,6 +14,7 @@
 #include <utility>
 
 #include "platform/langdrv/code_page.h"
+#include "platform/win32/gdi/cairo_entries.h"
 #include "platform/win32/gdi/font/face_map.h"
 #include "platform/win32/gdi/mapping.h"
 
@@ -24,14 +24,17 @@ using FontKey = std::pair<LONG, std::string>;  // device height, LOGFONT bytes
 
 std::mutex cacheMutex;
 
-cairo_font_face_t *CairoFace(FT_Face face) {
+}  // namespace
+
+cairo_font_face_t *FontInstance::CairoFace() const {
+  // One cairo face per FreeType face, shared by every size and style realized over it.
+  static std::mutex facesMutex;
   static std::map<FT_Face, cairo_font_face_t *> faces;
+  std::lock_guard<std::mutex> lock(facesMutex);
   cairo_font_face_t *&cairoFace = faces[face];
-  if (!cairoFace) cairoFace = cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_HINTING);
+  if (!cairoFace) cairoFace = cairo::cairo_ft_font_face_create_for_ft_face(face, FT_LOAD_NO_HINTING);
   return cairoFace;
 }
-
-}  // namespace
 
 TEXTMETRICA FontInstance::TextMetrics() const {
   TEXTMETRICA tm{};
@@ -75,7 +78,6 @@ std::shared_ptr<const FontInstance> RealizeFont(const LOGFONTA &log, LONG device
   font->log = log;
   font->family = family;
   font->face = face;
-  font->cairoFace = CairoFace(face);
   font->metrics = ComputeMetrics(face, deviceHeight);
   const CodePage *page = CodePage::Find(log.lfCharSet == OEM_CHARSET ? "DOS437" : "WIN1252");
   for (int byte = 0; byte < 256; ++byte) {

@@ -15,12 +15,14 @@ struct FontInstance {
   LOGFONTA log{};
   FontFamily family = FontFamily::Sans;
   FT_Face face = nullptr;
-  cairo_font_face_t *cairoFace = nullptr;
   FontMetrics metrics;
   LONG advances[256] = {};
   unsigned glyphs[256] = {};
 
   TEXTMETRICA TextMetrics() const;
+  // cairo's face over `face`, made when the font is first drawn: measuring
+  // text needs FreeType alone.
+  cairo_font_face_t *CairoFace() const;
 };
 
 // The realized font for a LOGFONT at a device height (its sign as in

@@ -3,12 +3,11 @@
 // escapement about the reference point, and only the glyph shapes come from
 // cairo (unhinted, grey antialiasing), drawn as a coverage mask that is
 // blended into the surface inside the DC's clip.
-#include <cairo-ft.h>
-#include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "platform/win32/gdi/cairo_entries.h"
 #include "platform/win32/gdi/font/font_instance.h"
 #include "platform/win32/gdi/font/text_layout.h"
 #include "platform/win32/gdi/gdi.h"
@@ -26,11 +25,11 @@ struct Vector {
 // surface inside a clip: grey levels on colour surfaces, a threshold at half
 // coverage on monochrome ones.
 void BlendMask(Surface &target, const Region &clip, cairo_surface_t *mask, POINT origin, uint32_t color) {
-  cairo_surface_flush(mask);
-  const unsigned char *data = cairo_image_surface_get_data(mask);
-  int stride = cairo_image_surface_get_stride(mask);
-  RECT bounds{origin.x, origin.y, origin.x + cairo_image_surface_get_width(mask),
-              origin.y + cairo_image_surface_get_height(mask)};
+  cairo::cairo_surface_flush(mask);
+  const unsigned char *data = cairo::cairo_image_surface_get_data(mask);
+  int stride = cairo::cairo_image_surface_get_stride(mask);
+  RECT bounds{origin.x, origin.y, origin.x + cairo::cairo_image_surface_get_width(mask),
+              origin.y + cairo::cairo_image_surface_get_height(mask)};
   Region area = clip;
   area.Intersect(Region(bounds));
   for (const RECT &box : area.Rects())
@@ -58,15 +57,15 @@ void FillQuad(Surface &target, const Region &clip, const Vector (&corners)[4], u
                                   minY = std::min(minY, c.y), maxY = std::max(maxY, c.y);
   POINT origin{static_cast<LONG>(std::floor(minX)), static_cast<LONG>(std::floor(minY))};
   int width = static_cast<int>(std::ceil(maxX)) - origin.x + 1, height = static_cast<int>(std::ceil(maxY)) - origin.y + 1;
-  cairo_surface_t *mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
-  cairo_t *cr = cairo_create(mask);
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  cairo_move_to(cr, corners[0].x - origin.x, corners[0].y - origin.y);
-  for (const Vector &c : corners) cairo_line_to(cr, c.x - origin.x, c.y - origin.y);
-  cairo_fill(cr);
-  cairo_destroy(cr);
+  cairo_surface_t *mask = cairo::cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+  cairo_t *cr = cairo::cairo_create(mask);
+  cairo::cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo::cairo_move_to(cr, corners[0].x - origin.x, corners[0].y - origin.y);
+  for (const Vector &c : corners) cairo::cairo_line_to(cr, c.x - origin.x, c.y - origin.y);
+  cairo::cairo_fill(cr);
+  cairo::cairo_destroy(cr);
   BlendMask(target, clip, mask, origin, color);
-  cairo_surface_destroy(mask);
+  cairo::cairo_surface_destroy(mask);
 }
 
 }  // namespace
@@ -141,32 +140,33 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT *rect, LPCSTR te
   visible.Intersect(Region(maskBox));
   if (visible.Empty()) return TRUE;
   RECT box = visible.Box();
-  cairo_surface_t *mask = cairo_image_surface_create(CAIRO_FORMAT_A8, box.right - box.left, box.bottom - box.top);
-  cairo_t *cr = cairo_create(mask);
-  cairo_font_options_t *fontOptions = cairo_font_options_create();
-  cairo_font_options_set_antialias(fontOptions, CAIRO_ANTIALIAS_GRAY);
-  cairo_font_options_set_hint_style(fontOptions, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(fontOptions, CAIRO_HINT_METRICS_OFF);
-  cairo_set_font_options(cr, fontOptions);
-  cairo_font_options_destroy(fontOptions);
-  cairo_set_font_face(cr, font->cairoFace);
-  cairo_translate(cr, origin.x - box.left, origin.y - box.top);
-  cairo_rotate(cr, -angle);
-  cairo_set_font_size(cr, font->metrics.ppem);
+  cairo_surface_t *mask =
+      cairo::cairo_image_surface_create(CAIRO_FORMAT_A8, box.right - box.left, box.bottom - box.top);
+  cairo_t *cr = cairo::cairo_create(mask);
+  cairo_font_options_t *fontOptions = cairo::cairo_font_options_create();
+  cairo::cairo_font_options_set_antialias(fontOptions, CAIRO_ANTIALIAS_GRAY);
+  cairo::cairo_font_options_set_hint_style(fontOptions, CAIRO_HINT_STYLE_NONE);
+  cairo::cairo_font_options_set_hint_metrics(fontOptions, CAIRO_HINT_METRICS_OFF);
+  cairo::cairo_set_font_options(cr, fontOptions);
+  cairo::cairo_font_options_destroy(fontOptions);
+  cairo::cairo_set_font_face(cr, font->CairoFace());
+  cairo::cairo_translate(cr, origin.x - box.left, origin.y - box.top);
+  cairo::cairo_rotate(cr, -angle);
+  cairo::cairo_set_font_size(cr, font->metrics.ppem);
   std::vector<cairo_glyph_t> glyphs;
   double pen = 0;
   for (UINT i = 0; i < count; ++i) {
     glyphs.push_back(cairo_glyph_t{font->glyphs[static_cast<BYTE>(text[i])], pen, 0});
     pen += advances[i];
   }
-  cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  if (font->log.lfUnderline) cairo_rectangle(cr, 0, m.underlinePosition, width, m.underlineThickness);
-  if (font->log.lfStrikeOut) cairo_rectangle(cr, 0, -m.strikeoutPosition, width, m.strikeoutThickness);
-  cairo_fill(cr);
-  cairo_destroy(cr);
+  cairo::cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+  cairo::cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  if (font->log.lfUnderline) cairo::cairo_rectangle(cr, 0, m.underlinePosition, width, m.underlineThickness);
+  if (font->log.lfStrikeOut) cairo::cairo_rectangle(cr, 0, -m.strikeoutPosition, width, m.strikeoutThickness);
+  cairo::cairo_fill(cr);
+  cairo::cairo_destroy(cr);
   BlendMask(target, clip, mask, POINT{box.left, box.top}, color);
-  cairo_surface_destroy(mask);
+  cairo::cairo_surface_destroy(mask);
   return TRUE;
 }
 

@@ -1,23 +1,29 @@
-// Libraries the engine needs only for some tables and aliases (the
-// PostgreSQL client, the cryptographic library), loaded when one of their
-// entries is first called instead of with the engine, so a program that never
-// opens such a table or alias does not pay for loading them and all they need.
+// Libraries a program needs only for some of its work (a database client, the
+// cryptographic library, the drawing library), loaded when one of their
+// entries is first called instead of with the program, so a run that never
+// reaches that work does not pay for loading them and all they need.
 #pragma once
 
 #include <mutex>
+#include <string>
 
 class OnDemandLibrary {
  public:
-  explicit OnDemandLibrary(const char *file) : file_(file) {}
+  // Told what is missing ("<file> cannot be loaded." or "<file> lacks
+  // <entry>."); it must not return, so each user fails in its own way.
+  using Failure = void (*)(const char *file, const std::string &why);
+
+  OnDemandLibrary(const char *file, Failure fail) : file_(file), fail_(fail) {}
   OnDemandLibrary(const OnDemandLibrary &) = delete;
   OnDemandLibrary &operator=(const OnDemandLibrary &) = delete;
 
-  // The entry of that name; when the library or the entry cannot be had, an
-  // engine failure (driver unavailable) that names the library's file.
+  // The entry of that name; the failure when the library or the entry cannot
+  // be had.
   void *Entry(const char *name);
 
  private:
   const char *file_;
+  Failure fail_;
   std::once_flag loaded_;
   void *handle_ = nullptr;  // kept for the process's life: objects of the library may outlive any one use
 };
