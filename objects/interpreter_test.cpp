@@ -84,6 +84,10 @@ TEST_F(Interpreter, ALoopSeesTheNameChangesOfTheCallsItMakes) {
   openTables = 0;
   EXPECT_EQ(RunProgram("amount = 1\nfor (i = 0; i < 3; i++) { ? amount + 1; if (amount > 100) ? \"field\"; changeNames() }\n"),
             "         2\n       251\nfield\n         2\n");
+  // A name passed by reference is the field's while the table is open.
+  openTables = 0;
+  EXPECT_EQ(RunProgram("function show(v) { ? v }\namount = 1\nfor (i = 0; i < 3; i++) { show(amount); changeNames() }\n"),
+            "         1\n       250\n         1\n");
 }
 
 // A built-in for scripts that deletes or protects (which leaves its handle

@@ -598,6 +598,7 @@ void PushVariableCopy(const CVar *variable, int16_t name) {
     handlers[OP_PUSH_VAR_COPY] = &&pushVarCopy;
     handlers[OP_PUSH_VAR_REF] = &&pushVarRef;
     handlers[OP_PUSH_VAR_REF_DEFINED] = &&pushVarRefDefined;
+    handlers[OP_PUSH_NAME_REF] = &&pushNameRef;
     handlers[OP_PUSH_MEMBER_REF] = &&pushMemberRef;
     handlers[OP_PUSH_MEMBER_VALUE] = &&pushMemberValue;
     handlers[OP_PUSH_ELEMENT_REF] = &&pushElementRef;
@@ -713,6 +714,15 @@ pushVarRefDefined: {
   SLOW(PushDefinedVariableRef(SignedW(1)));
   CHECK_STOP(OP_PUSH_VAR_REF_DEFINED);
 }
+  // A variable a call passes by reference: while no name can be a field, a
+  // name with a variable is pushed as its name reference here.
+pushNameRef:
+  if (plainNames && nameEntries[SignedW(1)].variable) {
+    SetVariableNameRef(*PUSH(), SignedW(1));
+    NEXT(OP_PUSH_NAME_REF);
+  }
+  SLOW(PushNameRef(SignedW(1)));
+  CHECK_STOP(OP_PUSH_NAME_REF);
 
   // Members of an object whose member this instruction found before (its
   // site holds the handle): the reference is made here, and a value is read
