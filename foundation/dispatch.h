@@ -13,6 +13,8 @@ class ISupports;
 // Handle ranges: class properties 1 to 0x7FFF, methods and events 0x8000 OR
 // index, bag slots 0x20000 OR slot, VBX members 0x30000, elements of indexed
 // objects 0x40000.
+constexpr uint32_t kHandleMethodBit = 0x8000;
+constexpr uint32_t kHandleIndexMask = 0x7FFF;
 constexpr uint32_t kHandleBagSlot = 0x20000;
 // A numbered element's member key: 0x10000 OR the low 16 bits of its index.
 constexpr int32_t kElementKey = 0x10000;
@@ -39,6 +41,15 @@ struct MemberCells {
   CVar *values = nullptr;
   const uint32_t *flags = nullptr;
   int32_t count = 0;
+};
+
+// The functions a class declares for its methods, as an object shows them:
+// method i (handle kHandleMethodBit OR i), for i below `count`, is the
+// function whose name id is `ids[i]` (0: none), bound to `object`.
+struct ClassFunctions {
+  const int32_t *ids = nullptr;
+  int32_t count = 0;
+  ISupports *object = nullptr;
 };
 
 // A number never given before, for a member table's state (see
@@ -109,6 +120,11 @@ class IBDispatch {
   // not protected copies its cell as CVar::Assign does; null when members
   // are read through GetValue alone.
   const MemberCells *OwnMemberCells() const { return m_memberCells; }
+  // While not null, `GetValue` of a method whose function `ids` names makes
+  // that function bound to the object, as CVar::SetFunctionRef does, and a
+  // reader may make it so itself; null when methods are read through
+  // GetValue alone.
+  const ClassFunctions *OwnClassFunctions() const { return m_classFunctions; }
 
  protected:
   ~IBDispatch() = default;
@@ -122,12 +138,14 @@ class IBDispatch {
   void StopKeepingMemberAnswers() { m_memberTableVersion = 0; }
   void ShowElements(const ElementRun *elements) { m_elements = elements; }
   void ShowMemberCells(const MemberCells *cells) { m_memberCells = cells; }
+  void ShowClassFunctions(const ClassFunctions *functions) { m_classFunctions = functions; }
 
  private:
   uint64_t m_memberTableVersion = 0;
   uint64_t m_classMembersVersion = 0;
   const ElementRun *m_elements = nullptr;
   const MemberCells *m_memberCells = nullptr;
+  const ClassFunctions *m_classFunctions = nullptr;
 };
 
 class IBDispatchBag {

@@ -29,6 +29,9 @@ CAutoDispatch::CAutoDispatch(ISupports *native, CDispatchMap &map, CAutoDispatch
   SetClassId(map.classId);
   ShowOwnMemberCells();  // a bag slot's value is the bag's
   SetClassMembersVersion(map.version);  // the class map is asked first
+  m_classFunctions = ClassFunctions{map.methodFunctionIds.data(), static_cast<int32_t>(map.methodFunctionIds.size()),
+                                    static_cast<CSupports *>(this)};
+  ShowClassFunctions(&m_classFunctions);
   // Every string and date value has a wrapper: a wrapper allocates nothing of
   // its own until a script or the designer changes one of its code members,
   // protections or run-time flags.
@@ -99,6 +102,7 @@ uint32_t CAutoDispatch::CodeRef(uint32_t index) const {
 
 void CAutoDispatch::SetCodeRef(uint32_t index, uint32_t codeRef) {
   if (m_codeRefs.empty()) {
+    ShowClassFunctions(nullptr);  // this object's own from now on
     m_codeRefs.assign(m_map.methodFunctionIds.begin(), m_map.methodFunctionIds.end());
     m_codeRefs.resize(m_map.methodCount + m_map.eventCount, 0);
   }
@@ -253,6 +257,7 @@ void CAutoDispatch::ProtectMember(int32_t key) {
     return;
   }
   if (handle & kHandleMethodBit) {
+    ShowClassFunctions(nullptr);  // a read asks whether the object is privileged
     m_protectedCode.resize(m_map.methodCount + m_map.eventCount, false);
     m_protectedCode[handle & kHandleIndexMask] = true;
   } else {
@@ -363,7 +368,8 @@ void CAutoDispatch::LetGoOfNative() {
   ISupports *native = m_native;
   if (!native) return;
   m_native = nullptr;
-  ShowElements(nullptr);  // they were the native object's
+  ShowElements(nullptr);        // they were the native object's
+  ShowClassFunctions(nullptr);  // a read of a released object raises
   if (m_nativeLink && *m_nativeLink == this) *m_nativeLink = nullptr;
   native->Release();
 }

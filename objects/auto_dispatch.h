@@ -107,6 +107,9 @@ class CAutoDispatch : public CBDispatchBag, public IProperties {
   // (above 0xFFFF, counted in the memory-block registry); 0 for none. Empty
   // while every code member is the class's own.
   std::vector<uint32_t> m_codeRefs;
+  // The class's functions as this object shows them to readers while every
+  // code member is the class's own, unprotected, and the object is open.
+  ClassFunctions m_classFunctions;
   // The change sets stay empty until ResetChanges first runs; tracking is on
   // while a set has bits.
   std::vector<bool> m_changedProperties;  // by property handle

@@ -14,10 +14,6 @@
 
 class CAutoDispatch;
 
-// Member handles of class members; all lie below 0x10000.
-constexpr uint32_t kHandleMethodBit = 0x8000;
-constexpr uint32_t kHandleIndexMask = 0x7FFF;
-
 struct CDispatchMap {
   std::unordered_map<int32_t, uint32_t> members;  // member name id to handle
   // The map's own number among member tables: its members are fixed for

@@ -78,7 +78,7 @@ TEST_F(FusedInstructions, RewrittenCodeListsAndReportsLinesAsTheOriginal) {
   for (int form : {OP_VAR_CONST_MOD, OP_VAR_CONST_SUB, OP_VAR_CONST_MUL, OP_VAR_CONST_JUMP_LT, OP_VAR_CONST_JUMP_NE,
                    OP_INCDEC_STATEMENT, OP_ADD_THEN_ASSIGN, OP_SUB_THEN_ASSIGN, OP_VAR_REF_VAR_COPY,
                    OP_VAR_MEMBER_VALUE, OP_VAR_MEMBER_REF, OP_VAR_ELEMENT_BY_VAR, OP_CONST_ADD, OP_CONST_SUB,
-                   OP_CONST_ADD_THEN_ASSIGN, OP_CONST_SUB_THEN_ASSIGN, OP_STEP_THEN_JUMP_LT})
+                   OP_CONST_ADD_THEN_ASSIGN, OP_CONST_SUB_THEN_ASSIGN, OP_STEP_THEN_JUMP_LT, OP_VAR_METHOD})
     EXPECT_TRUE(formsSeen[form - kOpcodeCount]) << "form " << form;
 
   const uint8_t *poolEnd = block.pool.data() + block.pool.size();

@@ -84,31 +84,43 @@ TEST_F(Interpreter, ALoopSeesTheNameChangesOfTheCallsItMakes) {
   openTables = 0;
   EXPECT_EQ(RunProgram("amount = 1\nfor (i = 0; i < 3; i++) { ? amount + 1; if (amount > 100) ? \"field\"; changeNames() }\n"),
             "         2\n       251\nfield\n         2\n");
+  // A name passed by reference is the field's while the table is open.
+  openTables = 0;
+  EXPECT_EQ(RunProgram("function show(v) { ? v }\namount = 1\nfor (i = 0; i < 3; i++) { show(amount); changeNames() }\n"),
+            "         1\n       250\n         1\n");
 }
+
+// A built-in for scripts that deletes or protects (which leaves its handle
+// as it was) one member of the object in one variable, as the object's
+// owner may between two uses of a member.
+struct CMemberChange : INativeFunction {
+  int16_t name;
+  const char *holder;
+  const char *member;
+  bool drop;
+  CMemberChange(const char *function, const char *holderName, const char *memberName, bool dropIt)
+      : name(InternNameCopy(function)), holder(holderName), member(memberName), drop(dropIt) {
+    DefineNativeFunction(name, this);
+  }
+  ~CMemberChange() override { UndefineNativeFunction(name, this); }
+  void Call(int, CVar &result, ISupports *) override {
+    const CVar &o = *GetNameEntry(InternNameCopy(holder)).variable;
+    uint32_t handle = 0;
+    if (!drop)
+      o.w12.obj.dispatch->ProtectMember(InternNameCopy(member));
+    else if (o.w12.obj.dispatch->FindMember(InternNameCopy(member), &handle, 0))
+      GetInterfaceAs<IBDispatchBag>(o.w0.object, IID_IBDispatchBag)->DeleteMember(handle);
+    CVar::SetLogical(result, 0);
+  }
+};
 
 // An instruction that finds a member by name keeps the handle it found; the
 // objects it meets next may be others, of other shapes, freed and made
 // again, or have lost the member, and it must find each one's member as it
 // is now. `dropX()` deletes the member x of the object in `o`, and
-// `protectX()` protects it (which leaves the handle as it was).
+// `protectX()` protects it.
 TEST_F(Interpreter, AMemberInstructionMeetsEachObjectAsItIsNow) {
-  struct CChangeX : INativeFunction {
-    int16_t name;
-    bool drop;
-    CChangeX(const char *text, bool dropIt) : name(InternNameCopy(text)), drop(dropIt) {
-      DefineNativeFunction(name, this);
-    }
-    ~CChangeX() override { UndefineNativeFunction(name, this); }
-    void Call(int, CVar &result, ISupports *) override {
-      const CVar &o = *GetNameEntry(InternNameCopy("o")).variable;
-      uint32_t handle = 0;
-      if (!drop)
-        o.w12.obj.dispatch->ProtectMember(InternNameCopy("x"));
-      else if (o.w12.obj.dispatch->FindMember(InternNameCopy("x"), &handle, 0))
-        GetInterfaceAs<IBDispatchBag>(o.w0.object, IID_IBDispatchBag)->DeleteMember(handle);
-      CVar::SetLogical(result, 0);
-    }
-  } dropX("dropX", true), protectX("protectX", false);
+  CMemberChange dropX("dropX", "o", "x", true), protectX("protectX", "o", "x", false);
   const char *const shapes =
       "class A { this.x = \"A\" }\n"
       "class B { this.y = 0; this.x = \"B\" }\n"
@@ -172,6 +184,76 @@ TEST_F(Interpreter, AMemberInstructionMeetsEachObjectAsItIsNow) {
        "var\n         0\nvar\n         0\n"},
   };
   for (const auto &c : cases) EXPECT_EQ(RunProgram(c.source), c.printed) << c.what;
+}
+
+// A call of an object's method found at its site makes the function the
+// member holds now, bound to the object the call met, whatever changed
+// between two calls or while the arguments were worked out; errors are the
+// member fetch's and the call's, at the call's line. Each call runs at least
+// twice, so its site knows the member.
+TEST_F(Interpreter, AMethodCalledAtItsSiteIsTheMemberEachCallFinds) {
+  CMemberChange dropF("dropF", "o", "f", true), protectF("protectF", "o", "f", false),
+      protectAdd("protectAdd", "a", "add", false);
+  const char *const counter =
+      "class C { function f(x) { return this.n + x } }\n"
+      "function g(x) { return 100 + x }\n"
+      "o = new C()\no.n = 1\np = new C()\np.n = 2\n";
+  const struct {
+    const char *what;
+    std::string source;
+    std::string printed;
+    int errorLine;  // of the error that ended the program; 0: none
+  } cases[] = {
+      {"a method replaced by another function between calls",
+       std::string(counter) + "for (i = 0; i < 3; i++) { ? o.f(i); if (i == 0) o.f = g }\n",
+       "         1\n       101\n       102\n", 0},
+      {"`this` the object each call meets",
+       std::string(counter) + "for (i = 0; i < 4; i++) { if (i % 2 == 0) q = o; else q = p; ? q.f(0) }\n",
+       "         1\n         2\n         1\n         2\n", 0},
+      {"a member holding a function bound to another object, and one holding a code block",
+       std::string(counter) + "h = new Object()\nh.m = p.f\nh.k = {|x| x * 3}\n"
+           "for (i = 0; i < 2; i++) ? h.m(i), h.k(i)\n",
+       "         2          0\n         3          3\n", 0},
+      {"a method that replaces itself while it runs",
+       "class D { function f() { this.f = g; return 1 } }\nfunction g() { return 2 }\n"
+       "o = new D()\nfor (i = 0; i < 3; i++) ? o.f()\n", "         1\n         2\n         2\n", 0},
+      {"the object's variable changed while the arguments are worked out",
+       std::string(counter) + "function swap() { t = o; o = p; p = t; return 0 }\n"
+           "for (i = 0; i < 3; i++) ? o.f(swap())\n", "         1\n         2\n         1\n", 0},
+      {"the object's last reference the call's own",
+       std::string(counter) + "function drop() { o = 0; return 5 }\n"
+           "for (i = 0; i < 2; i++) ? o.f(i == 1 ? drop() : 0)\n? o\n", "         1\n         6\n         0\n", 0},
+      {"a built-in object's last reference the call's own",
+       "function drop() { a = 0; return 5 }\n"
+       "for (i = 0; i < 3; i++) { a = new Array(); a.add(1); ? a.add(drop()) }\n",
+       "         2\n         2\n         2\n", 0},
+      {"a built-in's method replaced by a script function",
+       "function g(x) { n = n + x }\nn = 0\na = new Array()\n"
+       "for (i = 1; i < 4; i++) { a.add(i); if (i == 1) a.add = g }\n? n, a.length\n", "         5          1\n", 0},
+      {"a member that becomes no function, protected, and deleted between calls",
+       std::string(counter) +
+           "for (i = 0; i < 5; i++) {\n"
+           "   try { ? o.f(i) } catch (Exception e) { ? e.code }\n"
+           "   if (i == 1) o.f = 5\n   if (i == 2) { o.f = g; protectF() }\n   if (i == 3) dropF()\n}\n",
+       "         1\n         2\n       163\n       374\n       167\n", 0},
+      {"a built-in's method protected, and its object released, between calls",
+       "a = new Array()\n"
+       "for (i = 0; i < 3; i++) {\n"
+       "   try { ? a.add(i) } catch (Exception e) { ? e.code }\n"
+       "   if (i == 0) protectAdd()\n   if (i == 1) { a = new Array(); a.add(0); Release(a) }\n}\n",
+       "         1\n       374\n       281\n", 0},
+      {"a call of a member that is no function ends at its line",
+       std::string(counter) + "for (i = 0; i < 2; i++) {\n   ? o.f(i)\n   o.f = 5\n}\n",
+       "         1\n" + Error(163, "function"), 8},
+      {"a call of a deleted member ends at its line",
+       std::string(counter) + "for (i = 0; i < 2; i++) {\n   ? o.f(i)\n   dropF()\n}\n",
+       "         1\n" + Error(167, "f"), 8},
+  };
+  for (const auto &c : cases) {
+    presenter.dialogLine = 0;
+    EXPECT_EQ(RunProgram(c.source), c.printed) << c.what;
+    EXPECT_EQ(presenter.dialogLine, c.errorLine) << c.what;
+  }
 }
 
 // `a[i]` of an array with one whole-number index is read inside the loop

@@ -176,6 +176,7 @@ COle2AutoDispatch::COle2AutoDispatch(IDispatch *dispatch, const CLSID &clsid)
   NativeObject()->Release();  // the wrapper's reference is the link's only one
   StopKeepingMemberAnswers();  // the server's names are asked for, and a call's member is pending
   ShowMemberCells(nullptr);    // its values are the server's
+  ShowClassFunctions(nullptr);  // and its methods
   SetClassMembersVersion(0);
 }
 

@@ -341,6 +341,8 @@ enum FusedOpcode : uint16_t {
   OP_STEP_THEN_JUMP_GE,
   OP_STEP_THEN_JUMP_EQ,
   OP_STEP_THEN_JUMP_NE,
+  // PUSH_VAR_COPY o; PUSH_MEMBER_VALUE x 1: o's member x fetched for a call
+  OP_VAR_METHOD,
   OP_FUSED_END
 };
 constexpr int kFusedOpcodeCount = OP_FUSED_END - kOpcodeCount;
@@ -357,6 +359,7 @@ inline constexpr uint16_t kFusedFirstOpcode[kFusedOpcodeCount] = {
     OP_PUSH_CONST, OP_PUSH_CONST, OP_PUSH_CONST, OP_PUSH_CONST,                        // constant operand
     OP_PUSH_VAR_REF_DEFINED, OP_PUSH_VAR_REF_DEFINED, OP_PUSH_VAR_REF_DEFINED,         // step and test
     OP_PUSH_VAR_REF_DEFINED, OP_PUSH_VAR_REF_DEFINED, OP_PUSH_VAR_REF_DEFINED,
+    OP_PUSH_VAR_COPY,                                                                  // a method for a call
 };
 
 // The opcode an opcode word of loaded code stands for: the word itself, or

@@ -554,6 +554,18 @@ inline bool BothIntegers(const CVar &left, const CVar &right) {
   return left.tag == TAG_INT && right.tag == TAG_INT;
 }
 
+// The method of the object in `variable` found at `site` made the function
+// bound to it in `cell`, holding the object, when the object shows it;
+// false, having changed nothing, otherwise. Out of line: inside the loop
+// it took a machine register from the loop's own, which every handler paid
+// for.
+[[gnu::noinline]] bool PushShownMethod(const CVar &variable, MemberSite &site, int16_t name, CVar &cell) {
+  const uint32_t handle = SiteMember(site, variable.w12.obj.dispatch, name);
+  if (!handle || !ShownMethod(variable, handle, cell)) return false;
+  variable.w0.object->AddRef();
+  return true;
+}
+
 // OP_PUSH_VAR_COPY of a value that holds a reference, or of a name that is
 // not a plain variable. A variable holding a member reference gives the
 // member's value.
@@ -586,6 +598,7 @@ void PushVariableCopy(const CVar *variable, int16_t name) {
     handlers[OP_PUSH_VAR_COPY] = &&pushVarCopy;
     handlers[OP_PUSH_VAR_REF] = &&pushVarRef;
     handlers[OP_PUSH_VAR_REF_DEFINED] = &&pushVarRefDefined;
+    handlers[OP_PUSH_NAME_REF] = &&pushNameRef;
     handlers[OP_PUSH_MEMBER_REF] = &&pushMemberRef;
     handlers[OP_PUSH_MEMBER_VALUE] = &&pushMemberValue;
     handlers[OP_PUSH_ELEMENT_REF] = &&pushElementRef;
@@ -641,6 +654,7 @@ void PushVariableCopy(const CVar *variable, int16_t name) {
     handlers[OP_STEP_THEN_JUMP_GE] = &&stepThenJumpGe;
     handlers[OP_STEP_THEN_JUMP_EQ] = &&stepThenJumpEq;
     handlers[OP_STEP_THEN_JUMP_NE] = &&stepThenJumpNe;
+    handlers[OP_VAR_METHOD] = &&varMethod;
   }
   const uint16_t *ip = nullptr;
   CVar *sp = nullptr;
@@ -700,6 +714,15 @@ pushVarRefDefined: {
   SLOW(PushDefinedVariableRef(SignedW(1)));
   CHECK_STOP(OP_PUSH_VAR_REF_DEFINED);
 }
+  // A variable a call passes by reference: while no name can be a field, a
+  // name with a variable is pushed as its name reference here.
+pushNameRef:
+  if (plainNames && nameEntries[SignedW(1)].variable) {
+    SetVariableNameRef(*PUSH(), SignedW(1));
+    NEXT(OP_PUSH_NAME_REF);
+  }
+  SLOW(PushNameRef(SignedW(1)));
+  CHECK_STOP(OP_PUSH_NAME_REF);
 
   // Members of an object whose member this instruction found before (its
   // site holds the handle): the reference is made here, and a value is read
@@ -1034,6 +1057,20 @@ varMemberValue: {
     }
   }
   goto pushVarCopy;
+}
+  // The same run fetching x for a call: a method o shows (member_sites.h)
+  // is made the function bound to o here, holding o as the copy would;
+  // anything else as the member read.
+varMethod: {
+  const CVar *variable;
+  if (VARIABLE_OBJECT_WITH_ROOM(variable, 1)) {
+    if (PushShownMethod(*variable, MemberSiteAt(ip + 2), SignedW(3), *sp)) {
+      ++sp;
+      ip += 5;
+      DISPATCH();
+    }
+  }
+  goto varMemberValue;
 }
   // PUSH_VAR_COPY o; PUSH_MEMBER_REF x (its site at 2): the reference holds
   // o as the copy would.

@@ -9,6 +9,7 @@
 
 #include "foundation/dispatch.h"
 #include "foundation/name_table.h"
+#include "foundation/var.h"
 
 #include <cstdint>
 
@@ -51,4 +52,42 @@ inline uint32_t FindMemberAt(MemberSite &site, IBDispatch *object, int16_t name,
   else if (uint64_t version = object->MemberTableVersion())
     site = MemberSite{version, CFixedName::tablesMade, name, false, handle};
   return handle;
+}
+
+// The function value that fetching method `handle` of `object` (an object
+// cell, not a member reference) makes, made here where the object shows the
+// method: a function in one of its own member cells that binds no object (a
+// script class's method, a member assigned a function), or a function its
+// class declares (a built-in class's method). `function` takes the value,
+// bound to the object, without a reference of its own (the caller gives it
+// one or moves the cell's). False, having written nothing, for any other
+// member: the fetch asks the object.
+inline bool ShownMethod(const CVar &object, uint32_t handle, CVar &function) {
+  IBDispatch *dispatch = object.w12.obj.dispatch;
+  if (const MemberCells *cells = dispatch->OwnMemberCells()) {
+    const uint32_t slot = handle - kHandleBagSlot;
+    if (slot < static_cast<uint32_t>(cells->count)) {
+      const CVar &value = cells->values[slot];
+      if ((cells->flags[slot] & kSlotProtected) || value.tag != TAG_FUNCTION || value.w12.bound.object) return false;
+      function = value;  // as CVar::Assign copies it into the fetch's cleared cell
+      function.marks = 0;
+      function.readOnly = 0;
+      function.w12.bound.object = object.w0.object;
+      function.w12.bound.dispatch = dispatch;
+      return true;
+    }
+  }
+  const ClassFunctions *functions = dispatch->OwnClassFunctions();
+  if (!functions || functions->object != object.w0.object) return false;
+  const uint32_t index = handle - kHandleMethodBit;
+  if (index >= static_cast<uint32_t>(functions->count)) return false;
+  const int32_t name = functions->ids[index];
+  if (name <= 0 || name > INT16_MAX) return false;
+  function = CVar{};  // as CVar::SetFunctionRef makes it in the fetch's cell
+  function.tag = TAG_FUNCTION;
+  function.w0.n = name;
+  function.w12.bound.object = object.w0.object;
+  function.w12.bound.dispatch = dispatch;
+  function.reserved = object.reserved;
+  return true;
 }

@@ -94,16 +94,6 @@ CVar *EnsureVariable(int16_t name) {
 
 bool HasFunctions(int16_t name) { return GetNameEntry(name).function != nullptr; }
 
-void SetVariableNameRef(CVar &cell, int16_t name) {
-  cell.tag = TAG_NAMEREF;
-  cell.w0.n = static_cast<uint16_t>(name);
-  cell.w12.nameRef.field = nullptr;
-  cell.w12.nameRef.isVariable = 1;
-  cell.w12.nameRef.hasField = 0;
-  cell.marks = 0;
-  cell.readOnly = 0;
-}
-
 bool FetchMemberValue(CVar &cell) {
   if (IsMemberRef(cell)) {
     ISupports *owner = cell.w0.object;

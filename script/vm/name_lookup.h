@@ -27,8 +27,17 @@ bool HoldsElements(const CVar &cell);
 // The cell a name reference (tag 46) designates: its variable, its field, or
 // the null value.
 CVar *ResolveNameReference(CVar &cell);
-// A name reference to a variable (passed by reference).
-void SetVariableNameRef(CVar &cell, int16_t name);
+// A name reference to a variable (passed by reference). Inline: the
+// dispatch loop pushes one for each variable a call passes by reference.
+inline void SetVariableNameRef(CVar &cell, int16_t name) {
+  cell.tag = TAG_NAMEREF;
+  cell.w0.n = static_cast<uint16_t>(name);
+  cell.w12.nameRef.field = nullptr;
+  cell.w12.nameRef.isVariable = 1;
+  cell.w12.nameRef.hasField = 0;
+  cell.marks = 0;
+  cell.readOnly = 0;
+}
 inline bool IsVariableNameRef(const CVar &cell) { return cell.tag == TAG_NAMEREF && cell.w12.nameRef.isVariable; }
 inline int16_t NameRefId(const CVar &cell) { return static_cast<int16_t>(cell.w0.n & 0xFFFF); }
 // Makes the object-kind cell a reference to member `handle` of its object;
