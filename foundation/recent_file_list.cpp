@@ -11,9 +11,18 @@ namespace {
 // The path part of an entry text: everything before the first comma.
 size_t PathLength(const char *text) { return std::strcspn(text, ","); }
 
+// One file, however the name was typed: case-blind, and either slash
+// separates (a script run by a relative name is added with its directory's
+// backslashes and the name's forward slash).
+char PathUnit(char c) { return c == '/' ? '\\' : AnsiToUpper(c); }
+
 bool SamePath(const CString &entry, const char *text) {
-  size_t length = PathLength(entry);
-  return length == PathLength(text) && std::memcmp(static_cast<const char *>(entry), text, length) == 0;
+  const char *stored = entry;
+  size_t length = PathLength(stored);
+  if (length != PathLength(text)) return false;
+  for (size_t i = 0; i < length; ++i)
+    if (PathUnit(stored[i]) != PathUnit(text[i])) return false;
+  return true;
 }
 
 // Bit n set: slot n is taken.

@@ -34,9 +34,29 @@ TEST(RecentFileListTest, TheSamePathMovesToTheFrontWithItsNewText) {
   for (RecentFileEntry &entry : list.entries) entry.dirty = false;
   InsertRecentFileEntry(list, "A.JS,12,4", 0);
   EXPECT_EQ(Entries(list), (std::vector<std::string>{"A.JS,12,4/1/dirty", "B.JFM,4,4/2/clean"}));
-  // Paths are compared byte for byte (entries are upper-cased when added).
-  InsertRecentFileEntry(list, "a.js,12,4", 0);
-  EXPECT_EQ(list.entries.size(), 3u);
+}
+
+// One file keeps one entry however its name was spelt; the stored text is the
+// latest spelling.
+TEST(RecentFileListTest, OneFileSpeltTwoWaysKeepsOneEntry) {
+  struct Case {
+    const char *stored, *added;
+    bool same;
+  } cases[] = {
+      {"C:\\TMP\\V/EMPTY.JS,12,3", "C:/TMP/V/EMPTY.JS,12,3", true},
+      {"C:/TMP/V/EMPTY.JS,12,3", "C:\\TMP\\V\\EMPTY.JS,12,4", true},
+      {"C:\\TMP\\A.JS,12,3", "c:\\tmp\\a.js,12,3", true},
+      {"C:\\TMP\\A.JS,12,3", "C:\\TMP\\A.JSX,12,3", false},
+      {"C:\\TMP\\A.JS,12,3", "C:\\TMP\\B.JS,12,3", false},
+      {"C:\\TMP\\A.JS,12,3", "C:\\TMP\\A,JS,12,3", false},
+  };
+  for (const Case &c : cases) {
+    RecentFileList list = ListOf(5, {c.stored, "B.JFM,4,4"});
+    InsertRecentFileEntry(list, c.added, 0);
+    std::vector<std::string> want = {std::string(c.added) + (c.same ? "/1/dirty" : "/3/dirty"), "B.JFM,4,4/2/dirty"};
+    if (!c.same) want.push_back(std::string(c.stored) + "/1/dirty");
+    EXPECT_EQ(Entries(list), want) << c.stored << " then " << c.added;
+  }
 }
 
 TEST(RecentFileListTest, AFullListReusesItsOldestSlot) {
