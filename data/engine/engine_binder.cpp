@@ -3,6 +3,8 @@
 // by-name entries.
 #include "data/engine/engine_binder.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -41,11 +43,22 @@ const EngineDllInitRecord dllInitRecord = {1, "CORDA32.DLL", kDllTag};
 HMODULE initModule = nullptr;
 uint16_t initUseCount = 0;
 
-int SlotOf(uint16_t ordinal) {
-  for (size_t i = 0; i < kSlotCount; ++i)
-    if (kOrdinals[i] == ordinal) return static_cast<int>(i);
-  return -1;
-}
+// Every engine call passes through SlotOf, so the slot of each ordinal is
+// looked up in a table indexed by the ordinal rather than found by a scan.
+constexpr uint16_t kHighestOrdinal = [] {
+  uint16_t highest = 0;
+  for (uint16_t ordinal : kOrdinals) highest = std::max(highest, ordinal);
+  return highest;
+}();
+
+constexpr std::array<int16_t, kHighestOrdinal + 1> kSlotByOrdinal = [] {
+  std::array<int16_t, kHighestOrdinal + 1> table{};
+  table.fill(-1);
+  for (size_t i = 0; i < kSlotCount; ++i) table[kOrdinals[i]] = static_cast<int16_t>(i);
+  return table;
+}();
+
+int SlotOf(uint16_t ordinal) { return ordinal <= kHighestOrdinal ? kSlotByOrdinal[ordinal] : -1; }
 
 bool FileExists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 

@@ -183,6 +183,9 @@ TEST_F(FakeEngineTest, OperationsBindOnFirstUseAndAMissingOrdinalFailsAlone) {
   EXPECT_EQ(EngineCloseHandle(&handle), kBinderOrdinalMissing);
   EXPECT_EQ(EngineCloseHandle(&handle), kBinderOrdinalMissing) << "the slot keeps trying";
   EXPECT_EQ(EngineGetErrorContextEntry(3, text), 0x2A04) << "other operations still work";
+  // Numbers the engine does not export, below, between and above its own.
+  for (uint16_t ordinal : {uint16_t{0}, uint16_t{1}, uint16_t{8}, uint16_t{1228}, uint16_t{1230}, uint16_t{65535}})
+    EXPECT_EQ(CallEngine(ordinal, &handle), kBinderOrdinalMissing) << ordinal;
   EXPECT_EQ(QriExit(), kBinderOrdinalMissing) << "the engine was never initialised";
   EXPECT_EQ(QriInitFn(300, nullptr), kBinderInitEntryMissing);
 }
