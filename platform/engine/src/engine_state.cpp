@@ -79,6 +79,11 @@ ENGResult Guarded(OperationBody body) {
   }
 }
 
+ENGResult RecordRefusal(ENGResult code, std::string detail) {
+  CurrentErrors().Record(EngineError{code, {}, std::move(detail), {}});
+  return code;
+}
+
 void CopyText(char *out, const std::string &text, size_t size) {
   size_t n = std::min(text.size(), size - 1);
   std::memcpy(out, text.data(), n);

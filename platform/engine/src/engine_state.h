@@ -59,6 +59,10 @@ class OperationBody {
 // and turns a thrown EngineError (or an allocation failure) into the
 // session's error state and the result code.
 ENGResult Guarded(OperationBody body);
+// After a Guarded body that returned: records a failure as Guarded records a
+// thrown one and gives its code, for refusals common enough that throwing
+// each would cost.
+ENGResult RecordRefusal(ENGResult code, std::string detail);
 // Where failures go: the current session's error state, or the process's
 // own while no session exists.
 ErrorState &CurrentErrors();

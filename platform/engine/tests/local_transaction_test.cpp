@@ -251,6 +251,38 @@ TEST_F(LocalTransactions, LevelsNestAndEndInnermostFirst) {
   }
 }
 
+// Ending any level but the innermost open one is refused with the same
+// error state and changes nothing (the application's close asks every level
+// that may be open).
+TEST_F(LocalTransactions, AnEndOfAnotherLevelThanTheInnermostIsRefused) {
+  ENGHandle c = MakePeople("PEOPLE", 1);
+  const std::pair<ENGResult, std::string> refusal{kEngNotApplicable, "Only the innermost open transaction can end."};
+  struct Case {
+    const char *name;
+    int open;  // levels begun before the end
+    ENGHandle level;
+    uint16_t how;
+  } cases[] = {
+      {"nothing open, rollback", 0, 1, kRollback},
+      {"nothing open, commit", 0, 10, kCommit},
+      {"the outer of two", 2, 1, kRollback},
+      {"above the innermost", 2, 3, kRollback},
+      {"level 0", 1, 0, kCommit},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.name);
+    for (int i = 0; i < k.open; ++i) Begin(db_);
+    ASSERT_EQ(SetField(c, 1, 1, "Lou"), kEngOk);
+    EXPECT_EQ(End(db_, k.level, k.how), kEngNotApplicable);
+    EXPECT_EQ(StackEntry(1), refusal);
+    EXPECT_EQ(StackEntry(2).first, kEngOk) << "one entry";
+    for (int level = k.open; level >= 1; --level) ASSERT_EQ(End(db_, level, kRollback), kEngOk);
+    if (k.open) EXPECT_EQ(StackEntry(1).first, kEngOk) << "an end that succeeds clears the refusal";
+    EXPECT_EQ(Rows(c).front(), k.open ? "1:Ann/Lyon" : "1:Lou/Lyon") << "the refusal took nothing back";
+    ASSERT_EQ(SetField(c, 1, 1, "Ann"), kEngOk);
+  }
+}
+
 TEST_F(LocalTransactions, LocksStayToTheEndAndABlockedRollbackCanRunAgain) {
   ENGHandle a = MakePeople("PEOPLE", 0);
   ENGHandle otherDb = OpenOther(), b = 0;

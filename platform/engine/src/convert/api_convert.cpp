@@ -68,12 +68,8 @@ ENGINE_API ENGResult EngineOrdinal129(uint32_t, const EngineFieldDescriptor *fie
   // "Does not convert" is the common answer (the database layer asks about
   // every pair of types as it starts): recorded as a thrown failure would
   // be, without the cost of throwing.
-  const EngineError refusal{kEngNotApplicable, {},
-                            "Type " + std::to_string(fieldA->type) + " does not convert to type " +
-                                std::to_string(fieldB->type) + ".",
-                            {}};
-  CurrentErrors().Record(refusal);
-  return refusal.code;
+  return RecordRefusal(kEngNotApplicable, "Type " + std::to_string(fieldA->type) + " does not convert to type " +
+                                              std::to_string(fieldB->type) + ".");
 }
 
 ENGINE_API ENGResult EngineOrdinal1053(const char *sourceDriver, const char *sourceLanguageDriver,

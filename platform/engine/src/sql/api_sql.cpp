@@ -221,13 +221,19 @@ ENGINE_API ENGResult EngineBeginTransaction(ENGHandle database, uint16_t isolati
 }
 
 ENGINE_API ENGResult EngineEndTransaction(ENGHandle database, ENGHandle transaction, uint16_t how) {
-  return Guarded([&] {
+  bool ended = true;
+  const ENGResult result = Guarded([&] {
     if (DatabaseOf(database).type == "STANDARD") {
       if (how != kCommit && how != kRollback) Fail(kEngNotApplicable);
-      return EndLocalTransaction(database, transaction, how == kCommit);
+      ended = EndLocalTransaction(database, transaction, how == kCommit);
+      return;
     }
     ServerOf(database).End(transaction, how);
   });
+  if (ended) return result;
+  // The application's close asks every level that may be open, so the
+  // refusal is the common answer.
+  return RecordRefusal(kEngNotApplicable, kOnlyInnermostTransactionEnds);
 }
 
 ENGINE_API ENGResult EngineOpenStoredProcedureListCursor(ENGHandle database, const char *, uint16_t, uint16_t,

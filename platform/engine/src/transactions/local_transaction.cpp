@@ -236,14 +236,14 @@ ENGHandle BeginLocalTransaction(ENGHandle database, uint16_t isolation) {
   return ENGHandle(t.Depth());
 }
 
-void EndLocalTransaction(ENGHandle database, ENGHandle transaction, bool commit) {
+bool EndLocalTransaction(ENGHandle database, ENGHandle transaction, bool commit) {
   Database &db = Engine().handles.As<Database>(database);
-  if (!InLocalTransaction(database) || transaction != ENGHandle(db.transaction->Depth()))
-    Fail(kEngNotApplicable, "Only the innermost open transaction can end.");
+  if (!InLocalTransaction(database) || transaction != ENGHandle(db.transaction->Depth())) return false;
   if (commit)
     db.transaction->Commit();
   else
     db.transaction->Rollback(LockWaitMs());
+  return true;
 }
 
 bool InLocalTransaction(ENGHandle database) {

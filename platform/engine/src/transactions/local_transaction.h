@@ -98,7 +98,10 @@ class LocalTransaction : public KoralChangeLog, public ParadoxChangeLog {
 
 // Ordinals 860 and 861 on a standard database.
 ENGHandle BeginLocalTransaction(ENGHandle database, uint16_t isolation);
-void EndLocalTransaction(ENGHandle database, ENGHandle transaction, bool commit);
+// False, with nothing done, when the transaction is not the innermost open one.
+bool EndLocalTransaction(ENGHandle database, ENGHandle transaction, bool commit);
+// The refusal of an end that names another transaction than the innermost.
+inline constexpr char kOnlyInnermostTransactionEnds[] = "Only the innermost open transaction can end.";
 // Whether a transaction is open on the database.
 bool InLocalTransaction(ENGHandle database);
 // Watches a table a cursor just opened on a database with an open transaction.
