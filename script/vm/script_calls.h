@@ -321,7 +321,7 @@ VELMO_IN_LOOP bool ReturnFromScriptFunction(bool withValue, uint16_t notify) {
     return false;
   CVar *marker = frame.returnTop - 1;
   if (marker->tag != TAG_CALL_MARKER) return false;
-  CVar value{};
+  CVar value;  // read only when `withValue` filled it
   if (withValue) {
     CVar &top = r.sp[-1];
     if (notify && top.tag == TAG_OBJECT && !top.w12.obj.member) return false;
