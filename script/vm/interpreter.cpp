@@ -450,14 +450,22 @@ T *PoisonedRegister() {
   return reinterpret_cast<T *>(static_cast<uintptr_t>(0xDEADull << 48));
 }
 #endif
+// The name table's entries for LOAD, the table's address worked out afresh
+// each time: the compiler would otherwise keep it in a register across the
+// whole loop, one the dispatch of every instruction then lacks.
+inline NameEntry *LoopNameEntries() {
+  const std::unique_ptr<NameTable> *table = &theNameTable;
+  asm("" : "+r"(table));
+  return (*table)->Entries();
+}
 // The break check's countdown is the loop's too: code out of line counts
 // on and resets the shared one.
 #define SAVE() (R.ip = ip, R.sp = sp, breakCheckCountdown = countdown)
 // The loop also keeps what only code out of line changes about names: the
 // name table's entries (the table grows) and whether a name may be a field
 // (opening a table and SET FIELDS are commands).
-#define LOAD()                                                                               \
-  (ip = R.ip, sp = R.sp, countdown = breakCheckCountdown, nameEntries = GetNameTable().Entries(), \
+#define LOAD()                                                                          \
+  (ip = R.ip, sp = R.sp, countdown = breakCheckCountdown, nameEntries = LoopNameEntries(), \
    plainNames = !NamesMayBeFields(), POISON())
 #define SLOW(...) \
   do {            \
