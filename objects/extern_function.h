@@ -113,6 +113,10 @@ class CExternFunction : public INativeFunction {
   // A call in words: each argument converted to its native form and passed
   // as one word.
   void CallInWords(int argc, CVar &result, ISupports *thisObject, void *part);
+  // Any other call: each argument in its native form, passed in words when
+  // the values allow, else described to libffi; by-reference types written
+  // back.
+  void CallInNativeForms(int argc, CVar &result, ISupports *thisObject, void *part);
   // A stored procedure's call: its query runs with the arguments bound.
   void CallStoredProcedure(int argc, CVar &result);
 };

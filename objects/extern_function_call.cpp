@@ -479,8 +479,7 @@ void CExternFunction::CallInWords(int argc, CVar &result, ISupports *thisObject,
 }
 
 void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
-  InterpreterRegisters &r = Registers();
-  r.pendingArgCount = 0;
+  Registers().pendingArgCount = 0;
   const int declared = static_cast<int>(m_argumentTypes.size());
   if (argc < declared || (argc > declared && !m_varArgs)) {
     char count[8];
@@ -508,7 +507,13 @@ void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
     CallInWords(argc, result, thisObject, part);
     return;
   }
-  CVar *arguments = r.sp - argc;
+  CallInNativeForms(argc, result, thisObject, part);
+}
+
+// Out of line from Call: its scratch would make every call's frame large.
+[[gnu::noinline]] void CExternFunction::CallInNativeForms(int argc, CVar &result, ISupports *thisObject, void *part) {
+  const int declared = static_cast<int>(m_argumentTypes.size());
+  CVar *arguments = Registers().sp - argc;
   const size_t first = (m_thisInterface ? 1 : 0) + (m_resultType == kTypeValue ? 1 : 0);
   const int extra = argc - declared;
   const size_t valueCount = first + declared + (m_varArgs ? 1 + extra : 0);

@@ -44,6 +44,7 @@ const char *const kEveryForm =
     "   s = s + i % 7\n"
     "   s = s - 1\n"
     "   o.x = o.x + a[k]\n"
+    "   s = s + a[k]\n"
     "   if (i == 2) s = s * 2\n"
     "   s = o.x + 2 - 1\n"
     "   s = o.x - 2 + 1\n"
@@ -78,7 +79,8 @@ TEST_F(FusedInstructions, RewrittenCodeListsAndReportsLinesAsTheOriginal) {
   for (int form : {OP_VAR_CONST_MOD, OP_VAR_CONST_SUB, OP_VAR_CONST_MUL, OP_VAR_CONST_JUMP_LT, OP_VAR_CONST_JUMP_NE,
                    OP_INCDEC_STATEMENT, OP_ADD_THEN_ASSIGN, OP_SUB_THEN_ASSIGN, OP_VAR_REF_VAR_COPY,
                    OP_VAR_MEMBER_VALUE, OP_VAR_MEMBER_REF, OP_VAR_ELEMENT_BY_VAR, OP_CONST_ADD, OP_CONST_SUB,
-                   OP_CONST_ADD_THEN_ASSIGN, OP_CONST_SUB_THEN_ASSIGN, OP_STEP_THEN_JUMP_LT, OP_VAR_METHOD})
+                   OP_CONST_ADD_THEN_ASSIGN, OP_CONST_SUB_THEN_ASSIGN, OP_STEP_THEN_JUMP_LT, OP_VAR_METHOD,
+                   OP_ADD_ELEMENT_TO_VAR})
     EXPECT_TRUE(formsSeen[form - kOpcodeCount]) << "form " << form;
 
   const uint8_t *poolEnd = block.pool.data() + block.pool.size();
@@ -164,6 +166,15 @@ TEST_F(FusedInstructions, ProgramsRunAsTheirInstructionsOneByOne) {
        "o = new Object()\no.x = 1\nfor (i = 0; i < 3; i++) o.x = o.x + 1\n? o.x\n"
        "a = new Array()\na.add(1)\na[0] = a[0] + 1\n? a[0]\nn = 1\nn = n - 3\n? n\n",
        "         4\n         2\n        -2\n", 0},
+      {"elements added to a variable: integers, other values, a sum past the integers, other variables",
+       "n = 50000000 * 40\na = new Array()\na.add(n)\na.add(n)\na.add(2.5)\na.add(\"x\")\na.add(true)\n"
+       "s = 0\nfor (i = 0; i < 3; i++) s = s + a[i]\n? s\n"
+       "t = \"y\"\nfor (i = 3; i < 5; i++) t = t + a[i]\n? t\n"
+       "k = 0\nu = 1\nu = u + a[k]\n? u\nv = 1\nw = 0\nv = w + a[k]\n? v\n"
+       "b = 7\nx = 1\nx = x + b[k]\n? x\n",
+       "4000000002.50\nyxtrue\n2000000001\n2000000000\n         1\n", 24},
+      {"an element added to a variable, its index past the last",
+       "a = new Array()\na.add(3)\ns = 1\nfor (i = 0; i < 3; i++) s = s + a[i]\n? s\n", "         4\n", 4},
       {"a loop long enough for the break check to run at each of its statement ends and tests",
        "s = 0\nfor (i = 0; i < 1000; i++) s = s + i\n? s\n", "    499500\n", 0},
       {"a jump into the middle of a run",
@@ -214,7 +225,7 @@ TEST_F(FusedInstructions, AWatchedVariableHearsOfEachChangeTheFormsWouldMake) {
   } watchW;
   const struct {
     const char *what;
-    const char *statement;  // run 3 times on w, from 0
+    const char *statement;  // run 3 times on w, from 0, with a[k] 2
     int changes;            // each run
     const char *printed;
   } cases[] = {
@@ -224,10 +235,12 @@ TEST_F(FusedInstructions, AWatchedVariableHearsOfEachChangeTheFormsWouldMake) {
       {"a sum with a constant assigned", "w = w + 2", 1, "         6\n"},
       {"a constant added to a sum and assigned", "w = w * 1 + 2", 1, "         6\n"},
       {"a difference assigned", "w = 1 - w", 1, "         1\n"},
+      {"an element added", "w = w + a[k]", 1, "         6\n"},
   };
   for (const auto &c : cases) {
     notices.clear();
-    const std::string source = std::string("w = 0\nwatchW()\nfor (i = 0; i < 3; i++) ") + c.statement + "\n? w\n";
+    const std::string source =
+        std::string("a = new Array()\na.add(2)\nk = 0\nw = 0\nwatchW()\nfor (i = 0; i < 3; i++) ") + c.statement + "\n? w\n";
     EXPECT_EQ(RunProgram(source), c.printed) << c.what;
     EXPECT_EQ(notices, std::vector<int>(static_cast<size_t>(3 * c.changes), 1)) << c.what;
     UnwatchCell(watchW.watched);

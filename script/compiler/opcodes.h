@@ -343,6 +343,9 @@ enum FusedOpcode : uint16_t {
   OP_STEP_THEN_JUMP_NE,
   // PUSH_VAR_COPY o; PUSH_MEMBER_VALUE x 1: o's member x fetched for a call
   OP_VAR_METHOD,
+  // PUSH_VAR_REF s; PUSH_VAR_COPY s; PUSH_VAR_COPY a; PUSH_VAR_COPY i;
+  // PUSH_INT16 1; PUSH_ELEMENT_VALUE; ADD; ASSIGN 0 line: s = s + a[i]
+  OP_ADD_ELEMENT_TO_VAR,
   OP_FUSED_END
 };
 constexpr int kFusedOpcodeCount = OP_FUSED_END - kOpcodeCount;
@@ -360,6 +363,7 @@ inline constexpr uint16_t kFusedFirstOpcode[kFusedOpcodeCount] = {
     OP_PUSH_VAR_REF_DEFINED, OP_PUSH_VAR_REF_DEFINED, OP_PUSH_VAR_REF_DEFINED,         // step and test
     OP_PUSH_VAR_REF_DEFINED, OP_PUSH_VAR_REF_DEFINED, OP_PUSH_VAR_REF_DEFINED,
     OP_PUSH_VAR_COPY,                                                                  // a method for a call
+    OP_PUSH_VAR_REF,                                                                   // an element summed
 };
 
 // The opcode an opcode word of loaded code stands for: the word itself, or

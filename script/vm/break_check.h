@@ -8,7 +8,10 @@
 // At most every 300 ms: polls for an Esc key-down. `statementFlag` 1 at a
 // statement boundary, 0 from a loop test. Every statement end calls it, so
 // the count of calls between two readings of the clock is kept inline.
-inline int breakCheckCountdown = 0;
+// Hidden: the program's own code reaches it directly rather than through
+// the global offset table, so the dispatch loop keeps no register for its
+// address (only the program links the VM).
+[[gnu::visibility("hidden")]] inline int breakCheckCountdown = 0;
 void CheckForBreakByClock(int statementFlag);
 inline bool BreakCheckDue() { return --breakCheckCountdown <= 0; }
 inline void CheckForBreak(int statementFlag) {

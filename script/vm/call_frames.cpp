@@ -203,6 +203,22 @@ void LeaveThis(const CallFrame &frame, CVar &thisCell) {
   thisCell.w12.obj.dispatch->SetPrivileged(frame.privilege);
 }
 
+void KeepCallersWith(CallFrame &frame) {
+  frame.withObject = WithCell();
+  if (CVar::HoldsReference(frame.withObject)) CVar::AddRefOwned(frame.withObject);
+}
+
+void GiveCallerItsWith(const CallFrame &frame) {
+  CVar &with = WithCell();
+  if (CVar::HoldsReference(with)) CVar::Release(with);
+  if (frame.withKept) {
+    with = frame.withObject;
+    return;
+  }
+  with = CVar{};
+  with.tag = TAG_LOGICAL;
+}
+
 void PopCallFrame(CallFrame *stopFrame) {
   InterpreterRegisters &r = Registers();
   CallFrame &frame = *r.fp;

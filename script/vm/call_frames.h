@@ -111,6 +111,14 @@ struct CallFrame {
 constexpr uint32_t kBottomFrameDepth = 53;
 
 // ---- Frames ----
+// The `with` cell while no `with` block runs: the logical false that
+// clearing it leaves.
+inline bool IsIdleWith(const CVar &with) { return with.tag == TAG_LOGICAL && with.w0.n == 0; }
+// The caller's `with` object kept in the frame just written, with a
+// reference of its own.
+void KeepCallersWith(CallFrame &frame);
+// The `with` cell as the frame's caller had it: the object kept, or idle.
+void GiveCallerItsWith(const CallFrame &frame);
 // The table of frames, made and freed with the value stack; false without
 // memory.
 bool AllocFrameTable();

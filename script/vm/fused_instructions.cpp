@@ -88,7 +88,12 @@ class CRunFinder {
         if (Holds(at, {OP_PUSH_CONST, OP_ADD})) return OP_CONST_ADD;
         if (Holds(at, {OP_PUSH_CONST, OP_SUB})) return OP_CONST_SUB;
         return 0;
-      case OP_PUSH_VAR_REF: return Holds(at, {OP_PUSH_VAR_REF, OP_PUSH_VAR_COPY}) ? OP_VAR_REF_VAR_COPY : 0;
+      case OP_PUSH_VAR_REF:
+        if (Holds(at, {OP_PUSH_VAR_REF, OP_PUSH_VAR_COPY, OP_PUSH_VAR_COPY, OP_PUSH_VAR_COPY, OP_PUSH_INT16,
+                       OP_PUSH_ELEMENT_VALUE, OP_ADD, OP_ASSIGN}) &&
+            Word(at + 3) == Word(at + 1) && Word(at + 9) == 1 && Word(at + 13) == 0)
+          return OP_ADD_ELEMENT_TO_VAR;
+        return Holds(at, {OP_PUSH_VAR_REF, OP_PUSH_VAR_COPY}) ? OP_VAR_REF_VAR_COPY : 0;
       case OP_ADD: return Holds(at, {OP_ADD, OP_ASSIGN}) && Word(at + 2) == 0 ? OP_ADD_THEN_ASSIGN : 0;
       case OP_SUB: return Holds(at, {OP_SUB, OP_ASSIGN}) && Word(at + 2) == 0 ? OP_SUB_THEN_ASSIGN : 0;
       default: return 0;

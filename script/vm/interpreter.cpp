@@ -450,14 +450,22 @@ T *PoisonedRegister() {
   return reinterpret_cast<T *>(static_cast<uintptr_t>(0xDEADull << 48));
 }
 #endif
+// The name table's entries for LOAD, the table's address worked out afresh
+// each time: the compiler would otherwise keep it in a register across the
+// whole loop, one the dispatch of every instruction then lacks.
+inline NameEntry *LoopNameEntries() {
+  const std::unique_ptr<NameTable> *table = &theNameTable;
+  asm("" : "+r"(table));
+  return (*table)->Entries();
+}
 // The break check's countdown is the loop's too: code out of line counts
 // on and resets the shared one.
 #define SAVE() (R.ip = ip, R.sp = sp, breakCheckCountdown = countdown)
 // The loop also keeps what only code out of line changes about names: the
 // name table's entries (the table grows) and whether a name may be a field
 // (opening a table and SET FIELDS are commands).
-#define LOAD()                                                                               \
-  (ip = R.ip, sp = R.sp, countdown = breakCheckCountdown, nameEntries = GetNameTable().Entries(), \
+#define LOAD()                                                                          \
+  (ip = R.ip, sp = R.sp, countdown = breakCheckCountdown, nameEntries = LoopNameEntries(), \
    plainNames = !NamesMayBeFields(), POISON())
 #define SLOW(...) \
   do {            \
@@ -655,6 +663,7 @@ void PushVariableCopy(const CVar *variable, int16_t name) {
     handlers[OP_STEP_THEN_JUMP_EQ] = &&stepThenJumpEq;
     handlers[OP_STEP_THEN_JUMP_NE] = &&stepThenJumpNe;
     handlers[OP_VAR_METHOD] = &&varMethod;
+    handlers[OP_ADD_ELEMENT_TO_VAR] = &&addElementToVar;
   }
   const uint16_t *ip = nullptr;
   CVar *sp = nullptr;
@@ -1016,6 +1025,31 @@ varRefVarCopy: {
     NEXT(OP_PUSH_VAR_COPY);
   }
   goto pushVarRef;
+}
+  // PUSH_VAR_REF s; PUSH_VAR_COPY s; PUSH_VAR_COPY a; PUSH_VAR_COPY i;
+  // PUSH_INT16 1; PUSH_ELEMENT_VALUE; ADD; ASSIGN 0 line (s = s + a[i]): an
+  // integer element that the element form reads added to the integer in s
+  // in place, when the run's pushes have room, the sum is an integer and the
+  // assignment would store it as a plain value; else the run as its
+  // reference and copy begin it.
+addElementToVar: {
+  CVar *sum = plainNames ? nameEntries[SignedW(1)].variable : nullptr;
+  const CVar *array = plainNames ? nameEntries[SignedW(5)].variable : nullptr;
+  const CVar *index = plainNames ? nameEntries[SignedW(7)].variable : nullptr;
+  if (sum && sum->tag == TAG_INT && !sum->readOnly && !(sum->marks & kMarkWatched) && array &&
+      array->tag == TAG_OBJECT && !array->w12.obj.member && index && index->tag == TAG_INT && sp + 4 < R.pushLimit) {
+    const ElementRun *elements = array->w12.obj.dispatch->Elements();
+    const int32_t i = index->w0.n;
+    int32_t result;
+    if (elements && i >= 0 && i < elements->count && elements->cells[i].tag == TAG_INT &&
+        !__builtin_add_overflow(sum->w0.n, elements->cells[i].w0.n, &result)) {
+      sum->w0.n = result;
+      ip += 12;  // the assignment ends the run and its statement
+      if (W(2)) END_STATEMENT(OP_ASSIGN, 3);
+      NEXT(OP_ASSIGN);
+    }
+  }
+  goto varRefVarCopy;
 }
   // The object in the variable of the run's PUSH_VAR_COPY, when the loop may
   // read it there and the run's `pushes` have room.

@@ -4,7 +4,8 @@
 // in (its version), or, for a member its class declares, for objects of that
 // class (the class's version), and for the same name under the same name
 // table; anything else is a miss and the full look-up runs. Memory only:
-// code and object files carry nothing of it.
+// code and object files carry nothing of it. A method found so is made the
+// function value a call takes here too, where the object shows it.
 #pragma once
 
 #include "foundation/dispatch.h"

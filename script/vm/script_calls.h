@@ -39,15 +39,6 @@ inline int32_t CodeOffsetIn(const BlockRecord *block, const uint16_t *at) {
   return static_cast<int32_t>(reinterpret_cast<const uint8_t *>(at) - block->code);
 }
 
-// The `with` cell while no `with` block runs: the logical false that
-// clearing it leaves.
-inline bool IsIdleWith(const CVar &with) { return with.tag == TAG_LOGICAL && with.w0.n == 0; }
-inline CVar IdleWith() {
-  CVar idle{};
-  idle.tag = TAG_LOGICAL;
-  return idle;
-}
-
 // Writes the frame above the current one for `argc` arguments on top of the
 // stack, taking `size` of the 16 KB, and makes it current. Every field is
 // written in place: a whole record built aside and copied in (160 bytes, on
@@ -88,12 +79,8 @@ VELMO_IN_LOOP void WriteCallFrame(int argc, bool ownScope, uint32_t size, bool l
   frame.program = nullptr;
   // Outside every `with` block the cell is idle: nothing to keep, and the
   // return gives the caller an idle cell back.
-  const CVar &with = WithCell();
-  frame.withKept = !IsIdleWith(with);
-  if (frame.withKept || !IsIdleWith(with)) {
-    frame.withObject = with;
-    if (CVar::HoldsReference(frame.withObject)) CVar::AddRefOwned(frame.withObject);
-  }
+  frame.withKept = !IsIdleWith(WithCell());
+  if (frame.withKept) KeepCallersWith(frame);
   frame.callerPushLimit = r.pushLimit;
   r.frameBytes += size;
   r.fp = &frame;
@@ -106,11 +93,7 @@ VELMO_IN_LOOP void WriteCallFrame(int argc, bool ownScope, uint32_t size, bool l
 // (its values already dropped), which stops being current.
 VELMO_IN_LOOP void RestoreCallerRegisters(const CallFrame &frame) {
   InterpreterRegisters &r = Registers();
-  CVar &with = WithCell();
-  if (frame.withKept || !IsIdleWith(with)) {
-    if (CVar::HoldsReference(with)) CVar::Release(with);
-    with = frame.withKept ? frame.withObject : IdleWith();
-  }
+  if (frame.withKept || !IsIdleWith(WithCell())) GiveCallerItsWith(frame);
   r.currentBlock = frame.block;
   r.blockTable = frame.blockTable;
   r.blockCount = frame.blockCount;
@@ -338,7 +321,7 @@ VELMO_IN_LOOP bool ReturnFromScriptFunction(bool withValue, uint16_t notify) {
     return false;
   CVar *marker = frame.returnTop - 1;
   if (marker->tag != TAG_CALL_MARKER) return false;
-  CVar value{};
+  CVar value;  // read only when `withValue` filled it
   if (withValue) {
     CVar &top = r.sp[-1];
     if (notify && top.tag == TAG_OBJECT && !top.w12.obj.member) return false;
