@@ -7,7 +7,11 @@
 #include "foundation/runtime_mode.h"
 #include "script/compiler/save_stack.h"
 #include "tests/support/foundation/runtime_error_capture.h"
+#include "tests/support/objects/script_runtime.h"
 #include "tests/support/objects/value_runtime.h"
+#include "script/compiler/block_record.h"
+#include "script/vm/calls.h"
+#include "script/vm/registers.h"
 
 #include <gtest/gtest.h>
 
@@ -66,4 +70,75 @@ TEST_F(SaveStackLimitTest, NoFirstBlockIsError107) {
   blocksAllowed = -1;
   InitSaveStack();
   EXPECT_EQ(SaveStackCapacity(), 100);
+}
+
+namespace {
+// A call whose scope cannot be opened (no block for the save stack's next
+// entry) is undone by the error that ends it: the caller's block keeps the
+// pin it had, however the call was made.
+class SaveStackLimitInCallTest : public ScriptRuntimeTest {
+ protected:
+  void TearDown() override {
+    blocksAllowed = -1;
+    ScriptRuntimeTest::TearDown();
+  }
+};
+
+// `fill()` leaves the save stack full and its next block refused;
+// `pins()` prints the use count of the running block.
+struct CFillSaveStack : INativeFunction {
+  int16_t name = InternNameCopy("fill");
+  CFillSaveStack() { DefineNativeFunction(name, this); }
+  ~CFillSaveStack() override { UndefineNativeFunction(name, this); }
+  void Call(int, CVar &result, ISupports *) override {
+    while (SaveStackCount() < SaveStackCapacity()) PushFrameMark();
+    blocksAllowed = 0;
+    CVar::SetLogical(result, 0);
+  }
+};
+struct CPins : INativeFunction {
+  int16_t name = InternNameCopy("pins");
+  CPins() { DefineNativeFunction(name, this); }
+  ~CPins() override { UndefineNativeFunction(name, this); }
+  void Call(int, CVar &result, ISupports *) override {
+    blocksAllowed = -1;
+    CVar::SetInt(result, Registers().currentBlock->useCount);
+  }
+};
+}  // namespace
+
+TEST_F(SaveStackLimitInCallTest, ACallWhoseScopeCannotOpenLeavesTheCallersPinAsItWas) {
+  CFillSaveStack fill;
+  CPins pins;
+  // Each program prints the pins, makes its call once so that its plan is
+  // made, makes it again with the save stack full, and prints the pins.
+  // `apart`: enough statements come first that the functions lie in a later
+  // block than the caller's.
+  const auto program = [](const std::string &call, const std::string &functions, bool apart) {
+    std::string source = "? pins()\n" + call + "\ntry { fill(); " + call + " } catch (Exception e) { ? e.code }\n? pins()\n";
+    for (int i = 0; apart && i < 400; ++i) source += "x = " + std::to_string(i) + "\n";
+    return source + functions;
+  };
+  const std::string f = "function f(x) { return x }\n", g = "function g() { return 0 }\n",
+                    t = "class T { function m(x) { return x } }\n";
+  const std::string calls[] = {
+      program("f(1)", f, false),  // the loop's own call
+      program("g()", g, false),   // the general call, in the caller's block
+      program("o = new T()\no.m(1)", t, false),
+      program("f(1)", f, true),  // the general call, into another block
+      program("g()", g, true),
+      program("o = new T()\no.m(1)", t, true),
+  };
+  for (const std::string &source : calls) {
+    // No spare block left by an earlier case: the full stack must ask for one.
+    FreeSaveStack();
+    InitSaveStack();
+    const std::string output = RunProgram(source);
+    // The first and last lines: the pins before and after.
+    const std::string first = output.substr(0, output.find('\n'));
+    std::string rest = output.substr(0, output.size() - 1);
+    const std::string last = rest.substr(rest.rfind('\n') + 1);
+    EXPECT_NE(output.find("111"), std::string::npos) << output;
+    EXPECT_EQ(first, last) << source << output;
+  }
 }

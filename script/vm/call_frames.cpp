@@ -190,12 +190,17 @@ void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject, 
     throw CEndIntExecException(kEndExecSkipStatement);
   }
   WriteCallFrame(argc, ownScope, size);
+  // Until the frame is whole it shares its caller's pin: an error opening its
+  // scope or taking its arguments pops it with the caller's block current,
+  // which keeps its pin. Only then is the pin let go when the callee runs
+  // elsewhere.
+  r.fp->unpinned = true;
   if (ownScope) OpenCallScope(thisObject);
-  if (unpin && r.currentBlock) {
-    LeaveBlock(*r.currentBlock);
-    r.fp->unpinned = true;
-  }
   if (r.procName >= 0) BuildCallArguments(*plan, argc, ownScope);
+  if (unpin && r.currentBlock)
+    LeaveBlock(*r.currentBlock);
+  else
+    r.fp->unpinned = false;
 }
 
 void LeaveThis(const CallFrame &frame, CVar &thisCell) {

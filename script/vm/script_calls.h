@@ -271,13 +271,14 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
     r.programFile = definition->fileName;
     ++r.callDepth;
     WriteCallFrame(argc, true, plan.frameSize, true);
+    // The caller's pin serves the callee: the return finds the same block
+    // current and leaves the pin as it is. Said before the scope opens, so
+    // that an error opening it pops the frame without the caller's pin.
+    r.fp->unpinned = true;
     // A function reference bound to an object carries the object's
     // interface (asked for when it was bound): it is not asked for again.
     CVar thisCell;
     OpenCallScope(ThisCell(boundObject, boundDispatch, thisCell), &thisTookObject);
-    // The caller's pin serves the callee: the return finds the same block
-    // current and leaves the pin as it is.
-    r.fp->unpinned = true;
     if (r.procName >= 0) BuildLoopCallArguments(plan, argc);
     r.fp->program = program;
     if (program) ++program->activations;

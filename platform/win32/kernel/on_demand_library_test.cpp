@@ -1,3 +1,6 @@
+// On-demand libraries: a forwarder reaches the library's own function, and a
+// library or entry that cannot be had is named to the user's failure, each
+// time it is asked for.
 #include "platform/win32/kernel/on_demand_library.h"
 
 #include <cstring>  // the forwarder's declared type
