@@ -2,7 +2,6 @@
 // wide pens are rendered by cairo (no antialiasing) into a coverage mask, and
 // every covered pixel goes through the DC's raster operation in our loop, so
 // XOR shapes erase exactly and monochrome targets work the same way.
-
 #include <algorithm>
 #include <cmath>
 #include <functional>

@@ -3,7 +3,6 @@
 // escapement about the reference point, and only the glyph shapes come from
 // cairo (unhinted, grey antialiasing), drawn as a coverage mask that is
 // blended into the surface inside the DC's clip.
-
 #include <algorithm>
 #include <cmath>
 
