@@ -215,13 +215,12 @@ void KeepCallersWith(CallFrame &frame) {
 
 void GiveCallerItsWith(const CallFrame &frame) {
   CVar &with = WithCell();
-  if (CVar::HoldsReference(with)) CVar::Release(with);
-  if (frame.withKept) {
-    with = frame.withObject;
+  if (!frame.withKept) {
+    CVar::Clear(with);
     return;
   }
-  with = CVar{};
-  with.tag = TAG_LOGICAL;
+  CVar::Release(with);
+  with = frame.withObject;
 }
 
 void PopCallFrame(CallFrame *stopFrame) {
