@@ -61,6 +61,32 @@ TEST_F(ResourceCalls, FindLoadLockAndSize) {
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
 }
 
+// A library's resource image is found once per load: after a FreeLibrary the
+// old handle must fail, and whatever is loaded next (again the same library,
+// or one without resources) reads its own image, never the freed one's.
+TEST(ResourceImage, EachLoadOfALibraryReadsItsOwnImage) {
+  char buffer[64];
+  struct Case {
+    const char *library;
+    int length;  // of string 20070; 0: the library holds no resources
+    DWORD error;
+  };
+  const Case cases[] = {{"velm0009", 7, 0}, {"velm0009", 7, 0}, {"zlw32", 0, ERROR_RESOURCE_DATA_NOT_FOUND},
+                        {"velm0009", 7, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.library);
+    HMODULE library = LoadLibraryA(c.library);
+    ASSERT_NE(library, nullptr);
+    SetLastError(0);
+    EXPECT_EQ(LoadStringA(library, 20070, buffer, sizeof buffer), c.length);
+    EXPECT_STREQ(buffer, c.length ? "Velmora" : "");
+    EXPECT_EQ(GetLastError(), c.error);
+    ASSERT_TRUE(FreeLibrary(library));
+    EXPECT_EQ(LoadStringA(library, 20070, buffer, sizeof buffer), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+  }
+}
+
 TEST(ModuleCalls, LoadCountAndLookUp) {
   SetLastError(0);
   EXPECT_EQ(LoadLibraryA("NOSUCH.DLL"), nullptr);

@@ -24,6 +24,7 @@
 #include "platform/win32/kernel/module_exports.h"
 #include "platform/win32/kernel/path_model.h"
 #include "platform/win32/kernel/resource.h"
+#include "platform/win32/kernel/resource_image.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ struct Module {
   void *library = nullptr;  // dlopen handle
   std::string path;         // canonical Linux path of the file
   int loads = 0;
+  void *resourceImage = nullptr;  // once found; lives and goes with the load
 };
 
 std::mutex tableLock;
@@ -53,6 +55,14 @@ Module *FindByHandle(HMODULE handle) {
   for (auto &m : table)
     if (m.get() == handle) return m.get();
   return nullptr;
+}
+
+// The module of a handle (NULL: the program), or null with
+// ERROR_INVALID_HANDLE. Callers hold tableLock.
+Module *CheckedModule(HMODULE handle) {
+  Module *module = FindByHandle(handle ? handle : &ProgramModule());
+  if (!module) SetLastError(ERROR_INVALID_HANDLE);
+  return module;
 }
 
 std::string FileNamePart(const std::string &path) {
@@ -186,11 +196,8 @@ BOOL FreeLibrary(HMODULE handle) {
 // ---- GetProcAddress ----
 FARPROC GetProcAddress(HMODULE handle, LPCSTR name) {
   std::lock_guard<std::mutex> hold(tableLock);
-  Module *module = FindByHandle(handle ? handle : &ProgramModule());
-  if (!module) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return nullptr;
-  }
+  Module *module = CheckedModule(handle);
+  if (!module) return nullptr;
   if (!name) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
@@ -207,6 +214,17 @@ FARPROC GetProcAddress(HMODULE handle, LPCSTR name) {
   void *address = dlsym(module->library, name);
   if (!address) SetLastError(ERROR_PROC_NOT_FOUND);
   return address;
+}
+
+// Every string a program loads reads the image, and a symbol look-up costs as
+// much as the read itself; a library's symbols stay where they are while it
+// is loaded. A miss is looked up again: it is the rare case.
+FARPROC ModuleResourceImage(HMODULE handle) {
+  std::lock_guard<std::mutex> hold(tableLock);
+  Module *module = CheckedModule(handle);
+  if (module && !module->resourceImage && !(module->resourceImage = dlsym(module->library, RESOURCE_IMAGE_SYMBOL)))
+    SetLastError(ERROR_PROC_NOT_FOUND);
+  return module ? module->resourceImage : nullptr;
 }
 
 // ---- GetModuleFileNameA ----

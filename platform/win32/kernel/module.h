@@ -24,6 +24,9 @@ BOOL FreeLibrary(HMODULE module);
 // By name, or by ordinal (a name whose high word is 0) through the library's
 // ordinal table (module_exports.h).
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
+// The module's resource image (resource_image.h) as GetProcAddress finds it,
+// with its errors; found once per load of the library.
+FARPROC ModuleResourceImage(HMODULE module);
 // ---- GetModuleFileNameA ----
 // NULL gives the program's own file. The name is the Windows name of the
 // module's file; a file that no configured volume holds has none and fails

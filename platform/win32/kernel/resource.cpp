@@ -25,8 +25,7 @@ struct Image {
 // inside it; false (last error set) when the module has none.
 bool ImageOf(HMODULE module, Image &image) {
   DWORD saved = GetLastError();
-  auto *base = reinterpret_cast<const unsigned char *>(
-      GetProcAddress(module ? module : GetModuleHandleA(nullptr), RESOURCE_IMAGE_SYMBOL));
+  auto *base = reinterpret_cast<const unsigned char *>(ModuleResourceImage(module));
   if (!base) {
     if (GetLastError() != ERROR_INVALID_HANDLE) SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
     return false;
