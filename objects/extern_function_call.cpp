@@ -16,6 +16,7 @@
 #include "foundation/database_layer_services.h"
 #include "objects/dispatch_helpers.h"
 #include "objects/extern_manager.h"
+#include "objects/ffi_entries.h"
 #include "objects/loaded_dll.h"
 #include "objects/stored_procedure.h"
 #include "foundation/runtime_error.h"
@@ -24,8 +25,6 @@
 #include "foundation/memory_block.h"
 #include "script/vm/name_lookup.h"
 #include "script/vm/registers.h"
-
-#include <ffi.h>
 
 #include <cstdio>
 #include <cstring>
@@ -105,32 +104,52 @@ union NativeResult {
   void *p;
 };
 
-// The number types, passed and returned by value; null for the others.
-ffi_type *NumberFfiType(int32_t type) {
+// The libffi type code (FFI_TYPE_*) each type travels as. The codes are the
+// header's own, so a signature is classified without loading the library.
+unsigned short NumberTypeCode(int32_t type) {  // FFI_TYPE_VOID: not a number type
   switch (type) {
-    case kTypeDouble: return &ffi_type_double;
-    case kTypeInt32: case kTypeLogical: return &ffi_type_sint32;
-    case kTypeUInt16: return &ffi_type_uint16;
-    case kTypeLongDouble: return &ffi_type_longdouble;
-    case kTypeInt8: return &ffi_type_sint8;
-    case kTypeUInt8: return &ffi_type_uint8;
-    case kTypeInt16: return &ffi_type_sint16;
-    case kTypeUInt32: return &ffi_type_uint32;
-    case kTypeFloat: return &ffi_type_float;
-    default: return nullptr;
+    case kTypeDouble: return FFI_TYPE_DOUBLE;
+    case kTypeInt32: case kTypeLogical: return FFI_TYPE_SINT32;
+    case kTypeUInt16: return FFI_TYPE_UINT16;
+    case kTypeLongDouble: return FFI_TYPE_LONGDOUBLE;
+    case kTypeInt8: return FFI_TYPE_SINT8;
+    case kTypeUInt8: return FFI_TYPE_UINT8;
+    case kTypeInt16: return FFI_TYPE_SINT16;
+    case kTypeUInt32: return FFI_TYPE_UINT32;
+    case kTypeFloat: return FFI_TYPE_FLOAT;
+    default: return FFI_TYPE_VOID;
   }
 }
 
-ffi_type *ArgumentFfiType(int32_t type) {
-  if (ffi_type *number = NumberFfiType(type)) return number;
-  return &ffi_type_pointer;  // 3 to 6, 8, 13, 21 to 28
+unsigned short ArgumentTypeCode(int32_t type) {
+  const unsigned short number = NumberTypeCode(type);
+  return number != FFI_TYPE_VOID ? number : FFI_TYPE_POINTER;  // 3 to 6, 8, 13, 21 to 28
 }
 
-ffi_type *ResultFfiType(int32_t type) {
-  if (ffi_type *number = NumberFfiType(type)) return number;
-  if (type == kTypeObject || type == kTypeText) return &ffi_type_pointer;
-  if (type >= kTypeInt16Ref && type <= kTypeDateObject) return &ffi_type_pointer;
-  return &ffi_type_void;  // 3, 5 (a hidden result cell), 6, 9 to 11, 13 to 15: no native result
+unsigned short ResultTypeCode(int32_t type) {
+  const unsigned short number = NumberTypeCode(type);
+  if (number != FFI_TYPE_VOID) return number;
+  if (type == kTypeObject || type == kTypeText) return FFI_TYPE_POINTER;
+  if (type >= kTypeInt16Ref && type <= kTypeDateObject) return FFI_TYPE_POINTER;
+  return FFI_TYPE_VOID;  // 3, 5 (a hidden result cell), 6, 9 to 11, 13 to 15: no native result
+}
+
+// libffi's description of a type code, for a call that describes its
+// signature to the library.
+ffi_type *FfiType(unsigned short code) {
+  switch (code) {
+    case FFI_TYPE_DOUBLE: return ffi::ffi_type_double();
+    case FFI_TYPE_SINT32: return ffi::ffi_type_sint32();
+    case FFI_TYPE_UINT16: return ffi::ffi_type_uint16();
+    case FFI_TYPE_LONGDOUBLE: return ffi::ffi_type_longdouble();
+    case FFI_TYPE_SINT8: return ffi::ffi_type_sint8();
+    case FFI_TYPE_UINT8: return ffi::ffi_type_uint8();
+    case FFI_TYPE_SINT16: return ffi::ffi_type_sint16();
+    case FFI_TYPE_UINT32: return ffi::ffi_type_uint32();
+    case FFI_TYPE_FLOAT: return ffi::ffi_type_float();
+    case FFI_TYPE_POINTER: return ffi::ffi_type_pointer();
+    default: return ffi::ffi_type_void();
+  }
 }
 
 // ---- Calls that pass integers and pointers only ----
@@ -142,15 +161,15 @@ ffi_type *ResultFfiType(int32_t type) {
 static_assert(sizeof(intptr_t) == 8, "a call in words passes 8-byte words");
 constexpr size_t kMostDirectWords = 10;
 
-bool InIntegerRegister(const ffi_type *type) {
-  return type->type != FFI_TYPE_FLOAT && type->type != FFI_TYPE_DOUBLE && type->type != FFI_TYPE_LONGDOUBLE;
+bool InIntegerRegister(unsigned short code) {
+  return code != FFI_TYPE_FLOAT && code != FFI_TYPE_DOUBLE && code != FFI_TYPE_LONGDOUBLE;
 }
 
 // The argument word of a value, extended to 64 bits as its type's sign
 // says, as the convention has callers widen narrow integers; false when the
 // value is of floating class.
-bool IntegerWord(const ffi_type *type, const NativeValue &value, intptr_t &word) {
-  switch (type->type) {
+bool IntegerWord(unsigned short code, const NativeValue &value, intptr_t &word) {
+  switch (code) {
     case FFI_TYPE_POINTER: word = value.word; return true;
     case FFI_TYPE_SINT32: word = value.i32; return true;
     case FFI_TYPE_UINT32: word = value.u32; return true;
@@ -164,7 +183,7 @@ bool IntegerWord(const ffi_type *type, const NativeValue &value, intptr_t &word)
 
 bool IntegerWords(ffi_type *const *types, const NativeValue *values, size_t count, intptr_t *words) {
   for (size_t i = 0; i < count; ++i)
-    if (!IntegerWord(types[i], values[i], words[i])) return false;
+    if (!IntegerWord(types[i]->type, values[i], words[i])) return false;
   return true;
 }
 
@@ -425,7 +444,7 @@ void RunNative(CLoadedDLL *library, ISupports *thisObject, Run run) {
 
 void CExternFunction::ChooseCallForm() {
   if (m_convention == kCallStoredProcedure) return;
-  const bool wordResult = InIntegerRegister(ResultFfiType(m_resultType));
+  const bool wordResult = InIntegerRegister(ResultTypeCode(m_resultType));
   const DirectForm form = DirectFormOf(m_target);
   if (form.entry && m_convention == kCallRightToLeft && m_varArgs && m_argumentTypes.empty() &&
       form.takesPart == (m_thisInterface != 0) && form.fillsResult == (m_resultType == kTypeValue) &&
@@ -436,7 +455,7 @@ void CExternFunction::ChooseCallForm() {
   const size_t hidden = (m_thisInterface ? 1 : 0) + (m_resultType == kTypeValue ? 1 : 0);
   if (m_varArgs || m_writeBack || !wordResult || hidden + m_argumentTypes.size() > kMostDirectWords) return;
   for (int32_t type : m_argumentTypes)
-    if (!InIntegerRegister(ArgumentFfiType(type))) return;
+    if (!InIntegerRegister(ArgumentTypeCode(type))) return;
   m_inWords = true;
 }
 
@@ -463,7 +482,7 @@ void CExternFunction::CallInWords(int argc, CVar &result, ISupports *thisObject,
   auto convert = [&](int i) {
     const int32_t type = m_argumentTypes[i];
     CVar &cell = type == kTypeRawCell ? arguments[i] : *ResolvedArgument(arguments[i], holders, i);
-    IntegerWord(ArgumentFfiType(type), ConvertArgument(type, arguments[i], cell, wide), words[first + i]);
+    IntegerWord(ArgumentTypeCode(type), ConvertArgument(type, arguments[i], cell, wide), words[first + i]);
   };
   if (m_convention == kCallLeftToRight)
     for (int i = argc; i-- > 0;) convert(i);
@@ -519,7 +538,8 @@ void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
   const size_t valueCount = first + declared + (m_varArgs ? 1 + extra : 0);
   CallScratch<NativeValue> values(valueCount);
   CallScratch<ffi_type *> types(valueCount);
-  for (size_t i = 0; i < valueCount; ++i) types[i] = &ffi_type_pointer;
+  ffi_type *const pointer = ffi::ffi_type_pointer();
+  for (size_t i = 0; i < valueCount; ++i) types[i] = pointer;
   size_t hidden = 0;
   if (m_thisInterface) values[hidden++].p = part;
   if (m_resultType == kTypeValue) values[hidden++].p = &result;
@@ -536,7 +556,7 @@ void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
     const size_t slot = first + (i < declared ? i : declared + 1 + (i - declared));
     slots[i] = slot;
     values[slot] = ConvertArgument(type, arguments[i], *cells[i], wide[i]);
-    types[slot] = ArgumentFfiType(type);
+    types[slot] = FfiType(ArgumentTypeCode(type));
   };
   if (m_convention == kCallLeftToRight)
     for (int i = argc; i-- > 0;) convert(i);
@@ -544,24 +564,24 @@ void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
     for (int i = 0; i < argc; ++i) convert(i);
   if (m_varArgs) {
     values[first + declared].i32 = extra;
-    types[first + declared] = &ffi_type_sint32;
+    types[first + declared] = ffi::ffi_type_sint32();
   }
 
   // Nearly every call passes only integers and pointers: those go straight
   // to the function; the others are described to libffi.
-  ffi_type *resultFfiType = ResultFfiType(m_resultType);
+  ffi_type *resultFfiType = FfiType(ResultTypeCode(m_resultType));
   CallScratch<intptr_t> words(valueCount);
-  const bool inWords = valueCount <= kMostDirectWords && InIntegerRegister(resultFfiType) &&
+  const bool inWords = valueCount <= kMostDirectWords && InIntegerRegister(resultFfiType->type) &&
                       IntegerWords(types.data(), values.data(), valueCount, words.data());
   ffi_cif cif;
   CallScratch<void *> pointers(inWords ? 0 : valueCount);
   if (!inWords) {
     const unsigned fixed = static_cast<unsigned>(first + declared + (m_varArgs ? 1 : 0));
     const ffi_status prepared =
-        m_varArgs ? ffi_prep_cif_var(&cif, FFI_DEFAULT_ABI, fixed, static_cast<unsigned>(valueCount), resultFfiType,
-                                     types.data())
-                  : ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(valueCount), resultFfiType,
-                                 types.data());
+        m_varArgs ? ffi::ffi_prep_cif_var(&cif, FFI_DEFAULT_ABI, fixed, static_cast<unsigned>(valueCount),
+                                          resultFfiType, types.data())
+                  : ffi::ffi_prep_cif(&cif, FFI_DEFAULT_ABI, static_cast<unsigned>(valueCount), resultFfiType,
+                                      types.data());
     if (prepared != FFI_OK) RaiseError(188);
     for (size_t i = 0; i < valueCount; ++i) pointers[i] = &values[i];
   }
@@ -577,7 +597,7 @@ void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
     if (inWords)
       native.integer = CallWithWords(m_target, words.data(), valueCount);
     else
-      ffi_call(&cif, m_target, &native, pointers.data());
+      ffi::ffi_call(&cif, m_target, &native, pointers.data());
   });
   ConvertResult(resultType, native, result);
   // Only what the function was given a pointer to can have changed: a null
