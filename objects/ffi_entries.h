@@ -1,7 +1,8 @@
-// libffi's entries as native calls use them: the library loads at the first
-// native function a script calls, so a run that calls none does not load it.
-// A native call that cannot have it raises "Library cannot be loaded" naming
-// what is missing.
+// libffi's entries as native calls use them: the library loads when a call
+// is first described to it (floating values, arguments written back,
+// variable arguments or more than ten words; calls in words and direct forms
+// never need it), so a run that makes none does not load it. A native call that cannot have
+// it raises "Library cannot be loaded" naming what is missing.
 #pragma once
 
 #include <ffi.h>

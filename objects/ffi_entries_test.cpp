@@ -1,7 +1,7 @@
-// libffi loaded at the first native call: a native call that cannot have the
-// library or one of its entries ends its statement with "Library cannot be
-// loaded" naming what is missing, each time it is made, and a script's try
-// catches it as any other error.
+// libffi loaded when a native call first needs it: a call that cannot have
+// the library or one of its entries ends its statement with "Library cannot
+// be loaded" naming what is missing, each time it is made, and a script's
+// try catches it as any other error.
 #include "objects/ffi_entries.h"
 
 #include "objects/builtin_registry.h"
