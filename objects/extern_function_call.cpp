@@ -26,6 +26,8 @@
 #include "script/vm/name_lookup.h"
 #include "script/vm/registers.h"
 
+#include <ffi.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
