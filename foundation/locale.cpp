@@ -265,6 +265,7 @@ void BufferToLower(char *text, int length) {
 
 int CompareStrings(const char *a, const char *b) { return lstrcmpA(a, b); }
 int CompareStringsNoCase(const char *a, const char *b) { return lstrcmpiA(a, b); }
+bool EqualStringsNoCase(const char *a, const char *b) { return EqualStringsNoCaseA(a, b); }
 
 int CompareStringsLocale(const char *a, int countA, const char *b, int countB) {
   int result = CompareStringA(LOCALE_USER_DEFAULT, 0, a, countA, b, countB);

@@ -132,6 +132,9 @@ void BufferToLower(char *text, int length);
 
 int CompareStrings(const char *a, const char *b);
 int CompareStringsNoCase(const char *a, const char *b);
+// CompareStringsNoCase(a, b) == 0, for callers that need no order (cheaper
+// for plain ASCII texts).
+bool EqualStringsNoCase(const char *a, const char *b);
 // In the user's locale: -1 or +1, or when the texts collate equal the second
 // count minus the first.
 int CompareStringsLocale(const char *a, int countA, const char *b, int countB);

@@ -25,7 +25,7 @@ CPrintDriver *&DeviceReference(DeviceReferenceSlot slot) { return references[slo
 
 bool PrintDriverHasName(const CPrintDriver *driver, const char *name) {
   const char *output = driver ? driver->GetOutputName() : nullptr;
-  return output && name && CompareStringsNoCase(output, name) == 0;
+  return output && name && EqualStringsNoCase(output, name);
 }
 
 int DeletePrintDriver(CPrintDriver *&reference, bool finalOutput) {

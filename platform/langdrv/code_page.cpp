@@ -1,5 +1,6 @@
-// Builds the code-page tables from ICU's converters, decoding each of the 256
-// bytes alone; bytes the page leaves undefined map to kUndefined. Code page
+// Builds the code-page tables from ICU's converters, decoding the 256 bytes in
+// one pass that skips the bytes the page leaves undefined (the offsets say
+// which byte each character came from); those bytes map to kUndefined. Code page
 // 1252, the program's own, comes from the kernel layer's table instead, so
 // that every layer reads the same characters for it. Unaccented letters come
 // from the canonical decomposition (NFD) of a character.
@@ -43,7 +44,14 @@ char16_t BaseLetter(char16_t c) {
 
 void CodePage::Define(uint8_t byte, char16_t c) {
   toUnicode_[byte] = c;
-  if (c != kUndefined) fromUnicode_.emplace(c, byte);
+  if (c == kUndefined) return;
+  std::unique_ptr<ReverseRow> &row = fromUnicode_[c >> 8];
+  if (!row) {
+    row = std::make_unique<ReverseRow>();
+    row->fill(-1);
+  }
+  // The first byte defined for a character is its byte.
+  if ((*row)[c & 0xFF] < 0) (*row)[c & 0xFF] = byte;
 }
 
 std::unique_ptr<CodePage> CodePage::FromIcuConverter(const std::string &icuName) {
@@ -51,15 +59,25 @@ std::unique_ptr<CodePage> CodePage::FromIcuConverter(const std::string &icuName)
   UConverter *converter = icuName.empty() ? nullptr : ucnv_open(icuName.c_str(), &status);
   std::unique_ptr<CodePage> page;
   if (converter && U_SUCCESS(status) && ucnv_getMaxCharSize(converter) == 1) {
-    page = std::make_unique<CodePage>();
-    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-    for (int b = 0; b < 256; ++b) {
-      char byte = static_cast<char>(b);
-      UChar unit[2];
-      status = U_ZERO_ERROR;
-      ucnv_reset(converter);
-      int32_t n = ucnv_toUChars(converter, unit, 2, &byte, 1, &status);
-      page->Define(uint8_t(b), U_SUCCESS(status) && n == 1 ? unit[0] : kUndefined);
+    ucnv_setToUCallBack(converter, UCNV_TO_U_CALLBACK_SKIP, nullptr, nullptr, nullptr, &status);
+    char bytes[256];
+    for (int b = 0; b < 256; ++b) bytes[b] = static_cast<char>(b);
+    // Room for two units a byte: a byte decoding to more than one unit
+    // (a character beyond the BMP) is one the page cannot hold in a char16_t.
+    UChar units[512];
+    int32_t offsets[512];
+    UChar *end = units;
+    const char *source = bytes;
+    ucnv_toUnicode(converter, &end, units + 512, &source, bytes + 256, offsets, true, &status);
+    if (U_SUCCESS(status)) {
+      page = std::make_unique<CodePage>();
+      int count[256] = {};
+      char16_t decoded[256];
+      for (const UChar *unit = units; unit < end; ++unit) {
+        int32_t b = offsets[unit - units];
+        if (b >= 0 && b < 256 && count[b]++ == 0) decoded[b] = *unit;
+      }
+      for (int b = 0; b < 256; ++b) page->Define(uint8_t(b), count[b] == 1 ? decoded[b] : kUndefined);
     }
   }
   if (converter) ucnv_close(converter);
@@ -84,8 +102,8 @@ const CodePage *CodePage::Find(const std::string &requested) {
 }
 
 int CodePage::FromUnicode(char16_t c) const {
-  auto found = fromUnicode_.find(c);
-  return c == kUndefined || found == fromUnicode_.end() ? -1 : found->second;
+  const ReverseRow *row = fromUnicode_[c >> 8].get();
+  return c == kUndefined || !row ? -1 : (*row)[c & 0xFF];
 }
 
 uint8_t CodePage::FromUnicodeLatin(char16_t c, uint8_t substitute, bool &lost) const {

@@ -5,10 +5,10 @@
 // every character.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 class CodePage {
  public:
@@ -31,7 +31,12 @@ class CodePage {
   void Define(uint8_t byte, char16_t c);
   static std::unique_ptr<CodePage> FromIcuConverter(const std::string &icuName);
 
+  // The reverse table in rows of 256 characters by their high byte, -1 where
+  // the page lacks the character; a row with none of the page's characters
+  // is never made, so a page costs a few rows, not a table of every character.
+  using ReverseRow = std::array<int16_t, 256>;
+
   std::string name_;
   char16_t toUnicode_[256];
-  std::unordered_map<char16_t, uint8_t> fromUnicode_;
+  std::unique_ptr<ReverseRow> fromUnicode_[256];
 };

@@ -36,6 +36,31 @@ icu::Collator *CollatorFor(bool ignoreCase) {
   return slot.get();
 }
 
+// Printable ASCII only: control characters are ignorable to the collator,
+// so "a\x01b" collates equal to "ab".
+bool IsPrintableAscii(const char *text) {
+  for (; *text; ++text)
+    if (*text < 0x20 || *text > 0x7E) return false;
+  return true;
+}
+
+// Locales whose collation of printable ASCII is the root collation's, where
+// each character but a letter's other case has a primary weight of its own
+// and no two characters contract. Others (en_US_POSIX, which orders capitals
+// apart; th, which ignores punctuation; any with keywords) ask the collator.
+bool CollatesAsciiAsRoot(const char *locale) {
+  return std::strcmp(locale, "en_US") == 0 || std::strcmp(locale, "en") == 0 || std::strcmp(locale, "root") == 0;
+}
+
+// ASCII letters folded by hand: the C library's case-blind comparison
+// follows the process's C locale, whose upper-case I need not be ASCII's.
+bool EqualAsciiNoCase(const char *a, const char *b) {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+  for (; *a && lower(*a) == lower(*b); ++a, ++b) {
+  }
+  return !*a && !*b;
+}
+
 icu::UnicodeString FromAnsi(LPCSTR text, int count) {
   size_t n = count < 0 ? std::strlen(text) : size_t(count);
   icu::UnicodeString out;
@@ -79,4 +104,11 @@ int lstrcmpA(LPCSTR text1, LPCSTR text2) {
 // ---- lstrcmpiA ----
 int lstrcmpiA(LPCSTR text1, LPCSTR text2) {
   return CompareStringA(LOCALE_USER_DEFAULT, NORM_IGNORECASE, text1 ? text1 : "", -1, text2 ? text2 : "", -1) - 2;
+}
+
+bool EqualStringsNoCaseA(LPCSTR text1, LPCSTR text2) {
+  const char *a = text1 ? text1 : "", *b = text2 ? text2 : "";
+  if (IsPrintableAscii(a) && IsPrintableAscii(b) && CollatesAsciiAsRoot(UserLocaleName()))
+    return EqualAsciiNoCase(a, b);
+  return lstrcmpiA(a, b) == 0;
 }

@@ -28,3 +28,8 @@ int CompareStringA(LCID locale, DWORD flags, LPCSTR text1, int count1, LPCSTR te
 int lstrcmpA(LPCSTR text1, LPCSTR text2);
 // ---- lstrcmpiA ----
 int lstrcmpiA(LPCSTR text1, LPCSTR text2);
+
+// Whether lstrcmpiA would find the texts equal, for callers that need no
+// order. Texts of printable ASCII in a locale that collates them as the root
+// collation does are answered letter by letter, without making the collator.
+bool EqualStringsNoCaseA(LPCSTR text1, LPCSTR text2);

@@ -40,6 +40,44 @@ TEST(CompareString, UserLocaleIsEnglishUnitedStates) {
   EXPECT_EQ(CompareStringA(LOCALE_USER_DEFAULT, 0x10, "a", -1, "b", -1), 0);
 }
 
+// The equality-only question answers as lstrcmpiA does for every pair of
+// printable ASCII characters and for texts at the edges of its own path:
+// control characters (which the collator ignores), spaces, lengths and
+// letters beyond ASCII, in the default locale and in locales that collate
+// ASCII otherwise.
+TEST(CompareString, EqualityWithoutCaseIsTheCollatorsAnswer) {
+  for (int x = 0x20; x < 0x7F; ++x)
+    for (int y = 0x20; y < 0x7F; ++y) {
+      const char a[] = {char(x), 0}, b[] = {char(y), 0};
+      ASSERT_EQ(EqualStringsNoCaseA(a, b), lstrcmpiA(a, b) == 0) << x << " / " << y;
+    }
+  struct Case {
+    const char *a, *b;
+    bool equal;
+  } cases[] = {
+      {"PRN", "prn", true},
+      {"C:\\TMP\\Report.TXT", "c:\\tmp\\report.txt", true},
+      {"a\x01" "b", "ab", true},        // a control character is ignorable
+      {"lpt1\t", "LPT1", false},         // a tab is not
+      {"a b", "ab", false},
+      {"abc", "abc ", false},
+      {"", "", true},
+      {"", "a", false},
+      {"\xC9T\xC9", "\xE9t\xE9", true},  // beyond ASCII
+      {"\xC9T\xC9", "ete", false},
+      {"Stra\xDF" "e", "STRASSE", false},
+      {"I", "i", true},
+  };
+  for (const char *locale : {"en_US", "de_DE", "en_US_POSIX", "tr_TR"}) {
+    ScopedEnv chosen("VELMORA_LOCALE", locale);
+    for (const Case &c : cases) {
+      EXPECT_EQ(lstrcmpiA(c.a, c.b) == 0, c.equal) << locale << ": " << c.a << " / " << c.b;
+      EXPECT_EQ(EqualStringsNoCaseA(c.a, c.b), c.equal) << locale << ": " << c.a << " / " << c.b;
+    }
+  }
+  EXPECT_TRUE(EqualStringsNoCaseA(nullptr, ""));
+}
+
 TEST(AnsiText, CaseAndClassesOfAnsiLetters) {
   char text[] = "\xE9t\xE9 \xFF stra\xDF" "e 1";
   CharUpperBuffA(text, sizeof text - 1);
