@@ -186,7 +186,7 @@ MethodDescriptor arrayMethods[] = {
 };
 
 constexpr int32_t noEvents[] = {kEndOfEvents};
-const ClassDescriptor arrayClass = {"Array", arrayProperties, arrayMethods, noEvents};
+const ClassDescriptor arrayClass = {"Array", arrayProperties, arrayMethods, noEvents, true};
 CDispatchMap *arrayClassMap = nullptr;
 
 // "Array::Array" (d1, ..., dk): the dimensions outermost first.

@@ -107,9 +107,12 @@ class CExternFunction : public INativeFunction {
   // made for, else a call in words when every value is an integer word and
   // nothing is written back.
   void ChooseCallForm();
+  // The `this` object's interface part a method is given first (null for
+  // a function): errors 257 without an object, 258 when it lacks the part.
+  void *ThisPart(ISupports *thisObject) const;
   // A call through the direct form: the argument cells resolved as for the
   // target, no native forms.
-  void CallDirect(int argc, CVar &result, ISupports *thisObject, void *part);
+  void CallDirect(int argc, CVar &result, ISupports *thisObject);
   // A call in words: each argument converted to its native form and passed
   // as one word.
   void CallInWords(int argc, CVar &result, ISupports *thisObject, void *part);
