@@ -461,7 +461,8 @@ void *CExternFunction::ThisPart(ISupports *thisObject) const {
   return part;
 }
 
-void CExternFunction::CallDirect(int argc, CVar &result, ISupports *thisObject) {
+// Inline in Call: as a layer of its own its frame cost every method call.
+[[gnu::always_inline]] inline void CExternFunction::CallDirect(int argc, CVar &result, ISupports *thisObject) {
   void *part = ThisPart(thisObject);
   CVar *arguments = Registers().sp - argc;
   // The function may be redeclared, and so deleted, while it runs.

@@ -45,13 +45,17 @@ class CMethodArguments {
 
   // False, after raising 58 or 59 with the limit as text, when the count
   // lies outside minimum..maximum.
-  bool CheckCount(int32_t minimum, int32_t maximum) const;
+  bool CheckCount(int32_t minimum, int32_t maximum) const {
+    return (Count() >= minimum && Count() <= maximum) || RaiseCountError(minimum, maximum);
+  }
   // The one optional text argument of a constructor (empty when none is
   // given). False, after raising 58/59 or 163, for more arguments or one
   // that is not a string.
   bool OptionalText(std::string &text) const;
 
  private:
+  // Raises 58 or 59 for a count outside minimum..maximum; false.
+  bool RaiseCountError(int32_t minimum, int32_t maximum) const;
   // Nearly every call passes a few arguments: their addresses stay in the
   // object, so a call of a built-in method allocates nothing.
   static constexpr int32_t kInlineCount = 8;

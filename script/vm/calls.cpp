@@ -63,7 +63,11 @@ void CallNative(ProcRecord &definition, int argc, ISupports *thisObject, CVar &m
   r.argCursor = arguments;
   CVar::Init(marker);
   definition.native->Call(argc, marker, thisObject);
-  DropValuesTo(arguments);
+  // Arguments that hold no reference (nearly all) need no release each.
+  if (std::any_of(arguments, r.sp, &CVar::HoldsReference))
+    DropValuesTo(arguments);
+  else if (r.sp > arguments)
+    r.sp = arguments;
 }
 
 struct NativeDefinitions {
