@@ -168,6 +168,13 @@ template <int32_t (*Method)(IArrayInfo &, const CMethodArguments &)>
 MethodDescriptor ArrayMethod(const char *name) {
   return MethodDescriptor{-1, name, IID_IArrayInfo, VarArgsMethod<IArrayInfo, int32_t, Method>(), &integerVarArgs};
 }
+// A method that only grows the array and copies its argument in: it
+// releases no value, so no script code runs while it does.
+template <int32_t (*Method)(IArrayInfo &, const CMethodArguments &)>
+MethodDescriptor ArrayLeafMethod(const char *name) {
+  return MethodDescriptor{-1, name, IID_IArrayInfo, VarArgsLeafMethod<IArrayInfo, int32_t, Method>(),
+                          &integerVarArgs};
+}
 
 MethodDescriptor arrayMethods[] = {
     ArrayMethod<Fill>("fill"),
@@ -181,12 +188,12 @@ MethodDescriptor arrayMethods[] = {
     ArrayMethod<Subscript>("subscript"),
     ArrayMethod<Grow>("grow"),
     ArrayMethod<Resize>("resize"),
-    ArrayMethod<Add>("add"),
+    ArrayLeafMethod<Add>("add"),
     {0, nullptr, 0, nullptr, nullptr},
 };
 
 constexpr int32_t noEvents[] = {kEndOfEvents};
-const ClassDescriptor arrayClass = {"Array", arrayProperties, arrayMethods, noEvents};
+const ClassDescriptor arrayClass = {"Array", arrayProperties, arrayMethods, noEvents, true};
 CDispatchMap *arrayClassMap = nullptr;
 
 // "Array::Array" (d1, ..., dk): the dimensions outermost first.

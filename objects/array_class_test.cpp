@@ -97,6 +97,19 @@ TEST_F(ArrayScripts, TheWrapperShowsItsArraysCellsUntilItLetsGoOfTheArray) {
   EXPECT_EQ(Run("? a[0]"), Error(281));
 }
 
+// A method call is given the part of the array its object holds now: two
+// arrays' methods called in turn each reach their own array, and a method
+// kept in a variable past its object's release reaches no released array.
+TEST_F(ArrayScripts, EachMethodCallReachesItsOwnObjectsArray) {
+  RunCases({
+      {"a = new Array(); b = new Array()\n"
+       "for (i = 0; i < 3; i++) { a.add(i); b.add(i * 10); b.add(i) }\n? a.length, b.length, a[2], b[4]",
+       "         3          6          2         20\n"},
+      {"a = new Array(); a.add(1); f = a.add; ? f(2); Release(a); ? f(3)", "         2\n" + Error(258)},
+      {"a = new Array(); a.add(1); f = a.add; a = new Array(); ? f(2), a.length", "         2          0\n"},
+  });
+}
+
 TEST_F(ArrayScripts, InsertAndDeleteKeepTheShape) {
   const char *rows = "b = {1, 2, 3, 4, 5, 6}; b.resize(3, 2); ";
   RunCases({

@@ -51,10 +51,18 @@ CAutoDispatch::~CAutoDispatch() {
 }
 
 void *CAutoDispatch::GetInterface(int id) {
+  if (id == m_keptPartId && !CBDispatchBag::IsReleased()) return m_keptPart;
   if (id == IID_IProperties) return static_cast<IProperties *>(this);
   if (void *part = CBDispatchBag::GetInterface(id)) return part;
-  if (!IsReleased() && m_native) return m_native->GetInterface(id);
-  return nullptr;
+  if (CBDispatchBag::IsReleased() || !m_native) return nullptr;
+  void *part = m_native->GetInterface(id);
+  // Every method call asks for its part: a class that answers by class
+  // is asked once.
+  if (part && m_map.descriptor && m_map.descriptor->partsByClass) {
+    m_keptPartId = id;
+    m_keptPart = part;
+  }
+  return part;
 }
 
 void CAutoDispatch::CheckOpen() const {
@@ -368,6 +376,7 @@ void CAutoDispatch::LetGoOfNative() {
   ISupports *native = m_native;
   if (!native) return;
   m_native = nullptr;
+  m_keptPartId = 0;
   ShowElements(nullptr);        // they were the native object's
   ShowClassFunctions(nullptr);  // a read of a released object raises
   if (m_nativeLink && *m_nativeLink == this) *m_nativeLink = nullptr;

@@ -120,6 +120,11 @@ class CAutoDispatch : public CBDispatchBag, public IProperties {
   std::vector<uint32_t> m_flags2;  // by property handle
   std::bitset<88> m_eventHandlers;
   ISupports *m_native;
+  // The part of the native object last asked for, kept while the object is
+  // open when its class answers parts by class (0: none kept; no interface
+  // has number 0).
+  int m_keptPartId = 0;
+  void *m_keptPart = nullptr;
   CAutoDispatch **m_nativeLink;
   IContext *m_context = nullptr;
   IIndex *m_index = nullptr;

@@ -117,6 +117,10 @@ struct ClassDescriptor {
   PropertyDescriptor *const *properties;  // ends with null
   MethodDescriptor *methods;              // ends with a record of name length 0
   const int32_t *events;                  // ends with kEndOfEvents
+  // The native object answers each interface by its class, the same part
+  // for its whole life, and not by its state: its wrapper may keep a part
+  // it was given.
+  bool partsByClass = false;
 };
 
 // ---- Operations of an interface as plain functions ----

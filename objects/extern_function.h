@@ -100,6 +100,7 @@ class CExternFunction : public INativeFunction {
   std::string m_exportName;  // the export's name, its ordinal in decimal, or the procedure's name
   std::shared_ptr<IProcedureDatabase> m_database;
   DirectEntry m_direct = nullptr;  // the target's direct form, when the declaration has its entry's shape
+  bool m_leaf = false;             // the direct form is a leaf (method_arguments.h)
   bool m_inWords = false;          // every argument and the result travel as one integer word each
 
   // Chooses the lean form of call the declaration allows: the target's
@@ -107,9 +108,12 @@ class CExternFunction : public INativeFunction {
   // made for, else a call in words when every value is an integer word and
   // nothing is written back.
   void ChooseCallForm();
+  // The `this` object's interface part a method is given first (null for
+  // a function): errors 257 without an object, 258 when it lacks the part.
+  void *ThisPart(ISupports *thisObject) const;
   // A call through the direct form: the argument cells resolved as for the
   // target, no native forms.
-  void CallDirect(int argc, CVar &result, ISupports *thisObject, void *part);
+  void CallDirect(int argc, CVar &result, ISupports *thisObject);
   // A call in words: each argument converted to its native form and passed
   // as one word.
   void CallInWords(int argc, CVar &result, ISupports *thisObject, void *part);

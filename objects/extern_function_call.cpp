@@ -28,6 +28,7 @@
 
 #include <ffi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -212,8 +213,10 @@ ffi_arg CallWithWords(NativeEntry target, const intptr_t *w, size_t count) {
 
 bool IsNumeric(const CVar &cell) { return CVar::Flags(cell) & TF_NUMERIC; }
 
+bool IsShownAsInteger(int64_t n) { return n > -kIntegerLimit && n < kIntegerLimit; }
+
 void SetIntegerOrNumber(CVar &cell, int64_t n) {
-  if (n > -kIntegerLimit && n < kIntegerLimit)
+  if (IsShownAsInteger(n))
     CVar::SetInt(cell, static_cast<int32_t>(n));
   else
     CVar::SetFloat(cell, static_cast<long double>(n));
@@ -222,6 +225,11 @@ void SetIntegerOrNumber(CVar &cell, int64_t n) {
 // The cell of argument i as the native function reads it: the variable a
 // name reference designates, a member's value fetched into a held cell, or
 // the cell itself.
+// Whether an argument is read through ResolvedArgument rather than as it lies.
+bool NeedsResolving(const CVar &argument) {
+  return argument.tag == TAG_NAMEREF || (argument.tag == TAG_OBJECT && argument.w12.obj.member);
+}
+
 CVar *ResolvedArgument(CVar &argument, HeldCells &holders, size_t i) {
   if (argument.tag == TAG_NAMEREF) return ResolveNameReference(argument);
   if (argument.tag == TAG_OBJECT && argument.w12.obj.member) {
@@ -417,7 +425,12 @@ void ConvertResult(int32_t type, const NativeResult &native, CVar &result) {
 class SessionRestore {
  public:
   SessionRestore() : m_session(DatabaseLayerServices().CurrentSession()) {}
-  ~SessionRestore() { DatabaseLayerServices().SwitchSession(m_session); }
+  // A switch to the session that is current changes nothing, and nearly no
+  // function switches: the switch back is made only when one did.
+  ~SessionRestore() {
+    IDatabaseLayerServices &services = DatabaseLayerServices();
+    if (services.CurrentSession() != m_session) services.SwitchSession(m_session);
+  }
   SessionRestore(const SessionRestore &) = delete;
   SessionRestore &operator=(const SessionRestore &) = delete;
 
@@ -452,6 +465,7 @@ void CExternFunction::ChooseCallForm() {
       form.takesPart == (m_thisInterface != 0) && form.fillsResult == (m_resultType == kTypeValue) &&
       (form.fillsResult || wordResult)) {
     m_direct = form.entry;
+    m_leaf = form.leaf && !m_library;
     return;
   }
   const size_t hidden = (m_thisInterface ? 1 : 0) + (m_resultType == kTypeValue ? 1 : 0);
@@ -461,15 +475,43 @@ void CExternFunction::ChooseCallForm() {
   m_inWords = true;
 }
 
-void CExternFunction::CallDirect(int argc, CVar &result, ISupports *thisObject, void *part) {
+void *CExternFunction::ThisPart(ISupports *thisObject) const {
+  if (!m_thisInterface) return nullptr;
+  if (!thisObject) RaiseError(257);
+  void *part = thisObject->GetInterface(m_thisInterface);
+  if (!part) RaiseError(258);
+  return part;
+}
+
+// Inline in Call: as a layer of its own its frame cost every method call.
+[[gnu::always_inline]] inline void CExternFunction::CallDirect(int argc, CVar &result, ISupports *thisObject) {
+  void *part = ThisPart(thisObject);
   CVar *arguments = Registers().sp - argc;
-  HeldCells holders(argc);
-  const CMethodArguments cells(argc, [&](int32_t i) { return ResolvedArgument(arguments[i], holders, i); });
   // The function may be redeclared, and so deleted, while it runs.
   const DirectEntry entry = m_direct;
   const int32_t resultType = m_resultType;
   NativeResult native{};
-  RunNative(m_library, thisObject, [&] { native.integer = static_cast<ffi_arg>(entry(part, result, cells)); });
+  const bool leaf = m_leaf;
+  auto run = [&](const CMethodArguments &cells) {
+    if (leaf)
+      native.integer = static_cast<ffi_arg>(entry(part, result, cells));
+    else
+      RunNative(m_library, thisObject, [&] { native.integer = static_cast<ffi_arg>(entry(part, result, cells)); });
+  };
+  // Values are read where they lie; only names and members passed by
+  // reference need cells resolved for the call.
+  if (std::none_of(arguments, arguments + argc, NeedsResolving)) {
+    run(CMethodArguments(argc, [&](int32_t i) { return &arguments[i]; }));
+  } else {
+    HeldCells holders(argc);
+    run(CMethodArguments(argc, [&](int32_t i) { return ResolvedArgument(arguments[i], holders, i); }));
+  }
+  // Nearly every method answers a small integer.
+  if (resultType == kTypeInt32 && !CVar::HoldsReference(result) && IsShownAsInteger(native.integer)) {
+    result.tag = TAG_INT;
+    result.w0.n = static_cast<int32_t>(native.integer);
+    return;
+  }
   ConvertResult(resultType, native, result);
 }
 
@@ -501,6 +543,11 @@ void CExternFunction::CallInWords(int argc, CVar &result, ISupports *thisObject,
 
 void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
   Registers().pendingArgCount = 0;
+  // A direct form takes any number of arguments: its entry checks them.
+  if (m_direct) {
+    CallDirect(argc, result, thisObject);
+    return;
+  }
   const int declared = static_cast<int>(m_argumentTypes.size());
   if (argc < declared || (argc > declared && !m_varArgs)) {
     char count[8];
@@ -514,16 +561,7 @@ void CExternFunction::Call(int argc, CVar &result, ISupports *thisObject) {
 
   // The hidden parameters come first: the `this` object's interface for a
   // method, the result cell for a result of type 5.
-  void *part = nullptr;
-  if (m_thisInterface) {
-    if (!thisObject) RaiseError(257);
-    part = thisObject->GetInterface(m_thisInterface);
-    if (!part) RaiseError(258);
-  }
-  if (m_direct) {
-    CallDirect(argc, result, thisObject, part);
-    return;
-  }
+  void *part = ThisPart(thisObject);
   if (m_inWords) {
     CallInWords(argc, result, thisObject, part);
     return;

@@ -6,6 +6,7 @@
 
 #include "objects/builtin_registry.h"
 #include "objects/method_arguments.h"
+#include "foundation/database_layer_services.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
 #include "script/vm/command_strings.h"
@@ -88,6 +89,21 @@ void Cells(CVar &result, const CMethodArguments &arguments) {
   CVar::SetCString(result, text.c_str());
 }
 
+// Make session n current, as a function that opens or selects a session
+// does: over the argument cells, in words, and one that raises afterwards.
+// Each notes the session current once it switched.
+int32_t sessionInside = -1;
+void SwitchTo(int32_t n) {
+  DatabaseLayerServices().SwitchSession(n);
+  sessionInside = DatabaseLayerServices().CurrentSession();
+}
+void SwitchOver(CVar &, const CMethodArguments &arguments) { SwitchTo(ValueToInt32(arguments[0])); }
+void SwitchInWords(int32_t n) { SwitchTo(n); }
+void SwitchThenRaise(int32_t n) {
+  SwitchTo(n);
+  RaiseError(192);
+}
+
 constexpr int32_t echoTypes[] = {kTypeInt32, kTypeInt32};
 constexpr int32_t echoUnsignedTypes[] = {kTypeUInt32, kTypeUInt32};
 constexpr int32_t bumpTypes[] = {kTypeVoid, kTypeInt32Ref};
@@ -101,6 +117,7 @@ constexpr int32_t tallyTypes[] = {kTypeText, kTypeInt32};
 constexpr int32_t failTypes[] = {kTypeVoid};
 constexpr int32_t counterTypes[] = {kTypeInt32Ref, kTypeLogical};
 constexpr int32_t cellsTypes[] = {kTypeValue};
+constexpr int32_t switchTypes[] = {kTypeVoid, kTypeInt32};
 const BuiltinDescriptor records[] = {
     {"Echo", NativeEntryOf(&Echo), 2, echoTypes},
     {"EchoUnsigned", NativeEntryOf(&EchoUnsigned), 2, echoUnsignedTypes},
@@ -118,6 +135,9 @@ const BuiltinDescriptor records[] = {
     {"RedeclareInWords", NativeEntryOf(&RedeclareInWords), 2, redeclareInWordsTypes},
     {"RedeclareDirect", RedeclareDirectEntry(), 1 | kBuiltinVarArgs, redeclareDirectTypes},
     {"Cells", VarArgsValueFunction<&Cells>(), 1 | kBuiltinVarArgs, cellsTypes},
+    {"SwitchOver", VarArgsValueFunction<&SwitchOver>(), 1 | kBuiltinVarArgs, cellsTypes},
+    {"SwitchInWords", NativeEntryOf(&SwitchInWords), 2, switchTypes},
+    {"SwitchThenRaise", NativeEntryOf(&SwitchThenRaise), 2, switchTypes},
 };
 [[maybe_unused]] const bool registered = [] {
   for (const BuiltinDescriptor &record : records) RegisterBuiltinDescriptor(record);
@@ -211,6 +231,28 @@ TEST_F(NativeCalls, ArgumentCountsAndTypesAreChecked) {
   EXPECT_EQ(Run("Shout(3)"), "! " + FormatErrorText(163, LoadResString(20131)));
   // Left to right: the last argument is converted first.
   EXPECT_EQ(Run("? Pick(\"x\", \"y\")"), "! " + FormatErrorText(163, LoadResString(20132)));
+}
+
+// A native function may make another session current; its caller's is
+// current again when the call ends, however it ends. A function that makes
+// the caller's own session current leaves it so.
+TEST_F(NativeCalls, TheCallersSessionIsCurrentAgainAfterTheCall) {
+  const struct {
+    const char *program;
+    int32_t during;  // the session current inside the call
+    const char *printed;
+  } cases[] = {
+      {"SwitchOver(5)", 5, ""},
+      {"SwitchInWords(6)", 6, ""},
+      {"try { SwitchThenRaise(7) } catch (Exception e) { ? e.code }", 7, "       192\n"},
+      {"SwitchInWords(2)", 2, ""},
+  };
+  for (const auto &c : cases) {
+    databaseLayer.currentSession = 2;
+    EXPECT_EQ(Run(c.program), c.printed) << c.program;
+    EXPECT_EQ(sessionInside, c.during) << c.program;
+    EXPECT_EQ(databaseLayer.currentSession, 2) << c.program;
+  }
 }
 
 TEST_F(NativeCalls, AnErrorRaisedInsideTheFunctionReachesTheScript) {

@@ -28,9 +28,6 @@ constexpr int kErrorExternFunction = 306;
 
 KoralExternManager manager;
 
-// The scope of the innermost native call.
-NativeThisScope *innermostThisScope = nullptr;
-
 IBDispatch *DispatchOfCell(const CVar &cell) {
   IBDispatch *dispatch = GetIBDispatch(ValueToObject(cell));
   if (!dispatch) RaiseTypeError(kExpectObject);
@@ -278,18 +275,13 @@ void ShowExternReturnError() {
 
 // ---- NativeThisScope ----
 
-NativeThisScope::NativeThisScope(ISupports *thisObject) : m_previous(innermostThisScope), m_object(thisObject) {
-  innermostThisScope = this;
-}
-
-NativeThisScope::~NativeThisScope() { innermostThisScope = m_previous; }
-
 CVar *NativeThisScope::InnermostCell() {
-  NativeThisScope *scope = innermostThisScope;
+  NativeThisScope *scope = s_innermost;
   if (!scope || !scope->m_object) return nullptr;
   if (!scope->m_filled) {
-    CVar::SetObject(*scope->m_cell, scope->m_object);
+    CVar::Init(scope->m_cell);
+    CVar::SetObject(scope->m_cell, scope->m_object);
     scope->m_filled = true;
   }
-  return &*scope->m_cell;
+  return &scope->m_cell;
 }

@@ -77,8 +77,14 @@ void ShowExternReturnError();
 // when it is first asked for.
 class NativeThisScope {
  public:
-  explicit NativeThisScope(ISupports *thisObject);
-  ~NativeThisScope();
+  // Inline: every native call opens one.
+  explicit NativeThisScope(ISupports *thisObject) : m_previous(s_innermost), m_object(thisObject) {
+    s_innermost = this;
+  }
+  ~NativeThisScope() {
+    s_innermost = m_previous;
+    if (m_filled) CVar::Release(m_cell);
+  }
   NativeThisScope(const NativeThisScope &) = delete;
   NativeThisScope &operator=(const NativeThisScope &) = delete;
 
@@ -87,8 +93,9 @@ class NativeThisScope {
   static CVar *InnermostCell();
 
  private:
+  static inline NativeThisScope *s_innermost = nullptr;
   NativeThisScope *m_previous;
   ISupports *m_object;
   bool m_filled = false;
-  ScopedCell m_cell;
+  CVar m_cell;  // made when first asked for (m_filled)
 };

@@ -30,8 +30,6 @@ std::vector<std::unique_ptr<CLoadedDLL>> &Libraries() {
   return libraries;
 }
 
-CLoadedDLL *current = nullptr;
-
 template <typename Entry>
 Entry EntryPoint(HMODULE module, const char *name) {
   return reinterpret_cast<Entry>(GetProcAddress(module, name));
@@ -134,8 +132,4 @@ std::vector<std::string> LibraryDirectories() {
   return RegistryDirectoryList("SOFTWARE\\Tessaly\\Velmora\\1.0", "LibraryPath");
 }
 
-CLoadedDLL *CurrentDLL() { return current; }
-
-CurrentDLLScope::CurrentDLLScope(CLoadedDLL *library) : m_previous(current) { current = library; }
-
-CurrentDLLScope::~CurrentDLLScope() { current = m_previous; }
+CLoadedDLL *CurrentDLL() { return CurrentDLLScope::s_current; }

@@ -65,11 +65,14 @@ CLoadedDLL *CurrentDLL();
 // one on every way out, so that calls nest.
 class CurrentDLLScope {
  public:
-  explicit CurrentDLLScope(CLoadedDLL *library);
-  ~CurrentDLLScope();
+  // Inline: every native call opens one.
+  explicit CurrentDLLScope(CLoadedDLL *library) : m_previous(s_current) { s_current = library; }
+  ~CurrentDLLScope() { s_current = m_previous; }
   CurrentDLLScope(const CurrentDLLScope &) = delete;
   CurrentDLLScope &operator=(const CurrentDLLScope &) = delete;
 
  private:
+  friend CLoadedDLL *CurrentDLL();
+  static inline CLoadedDLL *s_current = nullptr;
   CLoadedDLL *m_previous;
 };

@@ -61,16 +61,12 @@ CMethodArguments::CMethodArguments(const CMethodArguments &other) : m_cells(m_in
   }
 }
 
-bool CMethodArguments::CheckCount(int32_t minimum, int32_t maximum) const {
-  if (Count() < minimum) {
+bool CMethodArguments::RaiseCountError(int32_t minimum, int32_t maximum) const {
+  if (Count() < minimum)
     RaiseErrorText(58, std::to_string(minimum).c_str());
-    return false;
-  }
-  if (Count() > maximum) {
+  else
     RaiseErrorText(59, std::to_string(maximum).c_str());
-    return false;
-  }
-  return true;
+  return false;
 }
 
 bool CMethodArguments::OptionalText(std::string &text) const {

@@ -45,13 +45,17 @@ class CMethodArguments {
 
   // False, after raising 58 or 59 with the limit as text, when the count
   // lies outside minimum..maximum.
-  bool CheckCount(int32_t minimum, int32_t maximum) const;
+  bool CheckCount(int32_t minimum, int32_t maximum) const {
+    return (Count() >= minimum && Count() <= maximum) || RaiseCountError(minimum, maximum);
+  }
   // The one optional text argument of a constructor (empty when none is
   // given). False, after raising 58/59 or 163, for more arguments or one
   // that is not a string.
   bool OptionalText(std::string &text) const;
 
  private:
+  // Raises 58 or 59 for a count outside minimum..maximum; false.
+  bool RaiseCountError(int32_t minimum, int32_t maximum) const;
   // Nearly every call passes a few arguments: their addresses stay in the
   // object, so a call of a built-in method allocates nothing.
   static constexpr int32_t kInlineCount = 8;
@@ -71,6 +75,10 @@ struct DirectForm {
   DirectEntry entry = nullptr;  // null: the entry has none
   bool takesPart = false;       // the entry takes the `this` object's interface part first
   bool fillsResult = false;     // the entry takes the result cell (result type 5)
+  // The entry runs no script code and calls no library or database: it can
+  // change no session and nothing can ask it for the call's `this` or
+  // library, so its call makes neither current.
+  bool leaf = false;
 };
 // Keeps `form` as the direct form of `entry`, and answers `entry`.
 NativeEntry KeepDirectForm(NativeEntry entry, DirectForm form);
@@ -114,6 +122,14 @@ template <typename I, typename R, R (*Method)(I &, const CMethodArguments &)>
 NativeEntry VarArgsMethod() {
   static const NativeEntry entry = KeepDirectForm(reinterpret_cast<NativeEntry>(&VarArgsEntry<I, R, Method>),
                                                   {&VarArgsDirect<I, R, Method>, true, false});
+  return entry;
+}
+
+// The same for a method whose entry is a leaf (see DirectForm).
+template <typename I, typename R, R (*Method)(I &, const CMethodArguments &)>
+NativeEntry VarArgsLeafMethod() {
+  static const NativeEntry entry = KeepDirectForm(reinterpret_cast<NativeEntry>(&VarArgsEntry<I, R, Method>),
+                                                  {&VarArgsDirect<I, R, Method>, true, false, true});
   return entry;
 }
 

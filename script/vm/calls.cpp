@@ -44,7 +44,14 @@ class CCalleeValue {
     cell.marks = 0;
     cell.readOnly = 0;
   }
-  ~CCalleeValue() { CVar::Release(m_value); }
+  ~CCalleeValue() {
+    // A function value holds its bound object alone, as CVar::Release
+    // counts it: nearly every callee is one.
+    if (m_value.tag != TAG_FUNCTION)
+      CVar::Release(m_value);
+    else if (ISupports *object = m_value.w12.bound.object)
+      object->Release();
+  }
   CCalleeValue(const CCalleeValue &) = delete;
   CCalleeValue &operator=(const CCalleeValue &) = delete;
   CVar &Value() { return m_value; }
@@ -63,7 +70,13 @@ void CallNative(ProcRecord &definition, int argc, ISupports *thisObject, CVar &m
   r.argCursor = arguments;
   CVar::Init(marker);
   definition.native->Call(argc, marker, thisObject);
-  DropValuesTo(arguments);
+  // Arguments that hold no reference (nearly all) need no release each.
+  CVar *cell = arguments;
+  while (cell < r.sp && !CVar::HoldsReference(*cell)) ++cell;
+  if (cell < r.sp)
+    DropValuesTo(arguments);
+  else if (r.sp > arguments)
+    r.sp = arguments;
 }
 
 struct NativeDefinitions {
