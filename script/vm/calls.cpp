@@ -150,6 +150,10 @@ void MakeCallPlan(ProcRecord &definition, const uint16_t *entry) {
   PlanCallName(plan, definition.nameId);
   plan.bindAt = -1;
   plan.home = nullptr;
+  LoadedProgram *program = definition.program;
+  plan.procTable = program ? program->Procs() : nullptr;
+  plan.procCount = program ? program->ProcCount() : 0;
+  plan.blockCount = program ? program->BlockCount() : 1;
   plan.parameters.clear();
   plan.parametersUnsaved = false;
   const uint16_t *at = entry;

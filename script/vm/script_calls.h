@@ -44,8 +44,10 @@ inline int32_t CodeOffsetIn(const BlockRecord *block, const uint16_t *at) {
 // written in place: a whole record built aside and copied in (160 bytes, on
 // every call) costs its stores twice. `loopCall`: the dispatch loop's own
 // call, whose caller runs in a loaded block, IP and the statement pointer
-// inside it.
-VELMO_IN_LOOP void WriteCallFrame(int argc, bool ownScope, uint32_t size, bool loopCall = false) {
+// inside it. `programKept`: the callee runs with the caller's program
+// registers, which the frame then does not keep.
+VELMO_IN_LOOP void WriteCallFrame(int argc, bool ownScope, uint32_t size, bool loopCall = false,
+                                  bool programKept = false) {
   InterpreterRegisters &r = Registers();
   CallFrame &frame = *(r.fp + 1);
   if (loopCall) {
@@ -59,10 +61,13 @@ VELMO_IN_LOOP void WriteCallFrame(int argc, bool ownScope, uint32_t size, bool l
   frame.returnTop = r.sp - argc;
   frame.previous = r.fp;
   frame.block = r.currentBlock;
-  frame.blockTable = r.blockTable;
-  frame.procTable = r.procTable;
-  frame.procCount = r.procCount;
-  frame.blockCount = r.blockCount;
+  frame.programKept = programKept;
+  if (!programKept) {
+    frame.blockTable = r.blockTable;
+    frame.procTable = r.procTable;
+    frame.procCount = r.procCount;
+    frame.blockCount = r.blockCount;
+  }
   frame.argc = static_cast<int16_t>(argc);
   frame.ownScope = ownScope;
   frame.keepRunning = r.newFrameKeepRunning;
@@ -95,10 +100,12 @@ VELMO_IN_LOOP void RestoreCallerRegisters(const CallFrame &frame) {
   InterpreterRegisters &r = Registers();
   if (frame.withKept || !IsIdleWith(WithCell())) GiveCallerItsWith(frame);
   r.currentBlock = frame.block;
-  r.blockTable = frame.blockTable;
-  r.blockCount = frame.blockCount;
-  r.procTable = frame.procTable;
-  r.procCount = frame.procCount;
+  if (!frame.programKept) {
+    r.blockTable = frame.blockTable;
+    r.blockCount = frame.blockCount;
+    r.procTable = frame.procTable;
+    r.procCount = frame.procCount;
+  }
   r.keepRunning = frame.keepRunning;
   r.fp = frame.previous;
   r.frameBytes -= frame.size;
@@ -252,7 +259,10 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
     return false;
   --r.sp;
   LoadedProgram *program = definition->program;
-  const int16_t blockCount = program ? program->BlockCount() : 1;
+  // A call within the running program (the usual one) leaves its tables in
+  // the registers as they are.
+  const bool programKept =
+      plan.procTable == r.procTable && plan.procCount == r.procCount && plan.blockCount == r.blockCount;
 
   // The callee's cell becomes the call marker; the reference of the bound
   // object its value held is let go once the frame holds what it needs.
@@ -270,7 +280,7 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
     r.procName = definition->nameId;
     r.programFile = definition->fileName;
     ++r.callDepth;
-    WriteCallFrame(argc, true, plan.frameSize, true);
+    WriteCallFrame(argc, true, plan.frameSize, true, programKept);
     // The caller's pin serves the callee: the return finds the same block
     // current and leaves the pin as it is. Said before the scope opens, so
     // that an error opening it pops the frame without the caller's pin.
@@ -282,9 +292,11 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
     if (r.procName >= 0) BuildLoopCallArguments(plan, argc);
     r.fp->program = program;
     if (program) ++program->activations;
-    r.blockCount = blockCount;
-    r.procTable = program ? program->Procs() : nullptr;
-    r.procCount = program ? program->ProcCount() : 0;
+    if (!programKept) {
+      r.blockCount = plan.blockCount;
+      r.procTable = plan.procTable;
+      r.procCount = plan.procCount;
+    }
     r.poolEnd = block->code + block->capacity;
     r.ip = r.statementPointer = reinterpret_cast<const uint16_t *>(block->code + definition->offset);
     // Too little room for the parameter statement's pushes: its
