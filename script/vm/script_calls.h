@@ -334,14 +334,17 @@ VELMO_IN_LOOP bool ReturnFromScriptFunction(bool withValue, uint16_t notify) {
     return false;
   CVar *marker = frame.returnTop - 1;
   if (marker->tag != TAG_CALL_MARKER) return false;
-  CVar value;  // read only when `withValue` filled it
   if (withValue) {
     CVar &top = r.sp[-1];
     if (notify && top.tag == TAG_OBJECT && !top.w12.obj.member) return false;
     // A text in the callee's constant pool may go with the callee's block.
     if (CVar::IsStringTag(top.tag) && (top.marks & 1)) CVar::MakeUnique(top);
-    value = top;
+    // The value goes straight to the marker, moved once; an error leaving
+    // the frame below lets it go and leaves the marker as the call made it.
+    *marker = top;
     --r.sp;
+  } else {
+    marker->tag = TAG_RAW;
   }
   try {
     if (r.callDepth > 0) --r.callDepth;
@@ -355,17 +358,16 @@ VELMO_IN_LOOP bool ReturnFromScriptFunction(bool withValue, uint16_t notify) {
     }
     RestoreCallerRegisters(frame);
   } catch (...) {
-    if (withValue) CVar::Release(value);
+    if (withValue) CVar::Release(*marker);
+    marker->tag = TAG_CALL_MARKER;
+    marker->marks = 0;
+    marker->readOnly = 0;
     throw;
   }
   r.ip = reinterpret_cast<const uint16_t *>(block->code + frame.resumeOffset);
   r.statementPointer = reinterpret_cast<const uint16_t *>(block->code + frame.statementOffset);
   r.poolEnd = block->code + block->capacity;
   PublishFrameArguments();
-  if (withValue)
-    *marker = value;
-  else
-    marker->tag = TAG_RAW;
   if (!r.keepRunning) r.stop = 1;
   if (!withValue) SetErrorWord(0);
   return true;
