@@ -25,6 +25,7 @@
 #include "script/vm/try_blocks.h"
 #include "script/vm/value_stack.h"
 
+#include <cassert>
 #include <cstdint>
 
 // The fast path's pieces are inlined into the dispatch loop whatever the
@@ -248,9 +249,15 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
   // The plan names the block its body runs in when the loop can bind its
   // parameters: the caller's own block and table, loaded.
   BlockRecord *block = r.currentBlock;
-  if (block != plan.home || !block || plan.nameTable != CFixedName::tablesMade || !block->loaded ||
-      definition->blockTable != r.blockTable || definition->block >= r.blockCount)
-    return false;
+  if (block != plan.home || !block || plan.nameTable != CFixedName::tablesMade || !block->loaded) return false;
+  // A call within the running program (the usual one) leaves its tables in
+  // the registers as they are. A procedure table in the registers always
+  // comes with its program's block table and counts, so the table alone
+  // tells.
+  const bool programKept = plan.procTable && plan.procTable == r.procTable;
+  assert(!programKept || (plan.procCount == r.procCount && plan.blockCount == r.blockCount &&
+                          definition->blockTable == r.blockTable && definition->block < r.blockCount));
+  if (!programKept && (definition->blockTable != r.blockTable || definition->block >= r.blockCount)) return false;
   // The frame's room as the general path asks for it, the count popped (one
   // cell more room, as the reserve leaves it).
   const uint32_t room = ValueStackRoom();
@@ -259,10 +266,6 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
     return false;
   --r.sp;
   LoadedProgram *program = definition->program;
-  // A call within the running program (the usual one) leaves its tables in
-  // the registers as they are.
-  const bool programKept =
-      plan.procTable == r.procTable && plan.procCount == r.procCount && plan.blockCount == r.blockCount;
 
   // The callee's cell becomes the call marker; the reference of the bound
   // object its value held is let go once the frame holds what it needs.
