@@ -259,11 +259,10 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
                           definition->blockTable == r.blockTable && definition->block < r.blockCount));
   if (!programKept && (definition->blockTable != r.blockTable || definition->block >= r.blockCount)) return false;
   // The frame's room as the general path asks for it, the count popped (one
-  // cell more room, as the reserve leaves it).
-  const uint32_t room = ValueStackRoom();
-  if (room < kCallStackReserve || plan.frameSize >= room + kCellBytes ||
-      r.fp == OutermostFrame() + kMaxCallFrames)
-    return false;
+  // cell more room, as the reserve leaves it): a planned frame fits in the
+  // reserve.
+  assert(plan.frameSize < kCallStackReserve + kCellBytes);
+  if (ValueStackRoom() < kCallStackReserve || r.fp == OutermostFrame() + kMaxCallFrames) return false;
   --r.sp;
   LoadedProgram *program = definition->program;
 
