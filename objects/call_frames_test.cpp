@@ -112,6 +112,37 @@ TEST_F(CallFrames, AReturnIntoABlockEvictedMeanwhileReadsItAgain) {
   EXPECT_TRUE(evict.callerEvicted);
 }
 
+// A callee of the running program keeps the program's tables in the
+// registers, and a code block runs with its own; whichever frame went last,
+// each caller finds its tables as it had them. `tables()` shows them.
+TEST_F(CallFrames, EachFrameRunsWithItsOwnProgramTablesAndItsCallerGetsItsBack) {
+  struct CTables : INativeFunction {
+    int16_t name = InternNameCopy("tables");
+    CTables() { DefineNativeFunction(name, this); }
+    ~CTables() override { UndefineNativeFunction(name, this); }
+    void Call(int, CVar &result, ISupports *) override {
+      const InterpreterRegisters &r = Registers();
+      const std::string shown = std::to_string(r.procCount) + "/" + std::to_string(r.blockCount) + "/" +
+                                (r.procTable ? "table" : "none");
+      CVar::SetCString(result, shown.c_str());
+    }
+  } tables;
+  // OTHER is another program, which runs with its own tables.
+  ASSERT_NE(CompileProgramText("return tables()\n", "OTHER.JS"), nullptr);
+  const std::string calls = "outer(1)\nouter(2)\n? tables() == inner(0)\n";
+  const std::string functions =
+      "function inner(n) { return tables() }\n"
+      "function outer(n) {\n"
+      "  a = tables()\n  b = inner(n)\n  c = {|x| tables()}\n  d = c(1)\n  e = inner(n)\n  f = OTHER()\n"
+      "  ? a == b, a == tables(), a == d, a == e, a == f, a == tables()\n}\n";
+  // The calls made by the loop, and made by the general path from another
+  // block.
+  std::string apart = calls;
+  for (int i = 0; i < 400; ++i) apart += "x = " + std::to_string(i) + "\n";
+  for (const std::string &source : {calls + functions, apart + functions})
+    EXPECT_EQ(RunProgram(source), "true true false true false true\ntrue true false true false true\ntrue\n") << source;
+}
+
 TEST_F(CallFrames, AFunctionCalledFromAnotherBlockRunsInItsOwnBlockEveryTime) {
   // Block 0 calls `f` in a later block again and again (its plan is made by
   // the first call); `g` beside it calls it from its own block.

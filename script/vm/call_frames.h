@@ -17,6 +17,7 @@
 class ISupports;
 class LoadedProgram;
 class INativeFunction;
+struct ProcRecord;
 
 // Procedure kinds.
 constexpr uint8_t kProcProgram = 0;
@@ -43,6 +44,12 @@ struct CallPlan {
   // The block the body runs in, when the plan has a bind the dispatch loop
   // can make itself; null otherwise.
   BlockRecord *home = nullptr;
+  // The program registers the body runs with: its program's procedure
+  // table and counts (none and 1 block without a program), fixed for the
+  // program's life.
+  ProcRecord *procTable = nullptr;
+  uint32_t procCount = 0;
+  int16_t blockCount = 1;
   std::vector<int16_t> parameters;
   // The parameters are distinct and none is `this`, `form` or the holder's
   // name: nothing the call saves before binding them names one, so their
@@ -99,6 +106,11 @@ struct CallFrame {
   // Pushed by the dispatch loop's own call: a function's scope, in its
   // caller's block (whose pin it shares) and below its caller's values.
   bool loopCall = false;
+  // The callee runs with its caller's program tables and counts as they
+  // stand in the registers: the frame keeps none of them (`blockTable`,
+  // `procTable`, `procCount` and `blockCount` are not written) and the
+  // return leaves the registers as they are.
+  bool programKept = false;
   LoadedProgram *program = nullptr;
   // The caller's `with` object, with a reference of its own: a callee that
   // leaves by a return or an error from inside its own `with` blocks hands

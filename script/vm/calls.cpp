@@ -163,6 +163,10 @@ void MakeCallPlan(ProcRecord &definition, const uint16_t *entry) {
   PlanCallName(plan, definition.nameId);
   plan.bindAt = -1;
   plan.home = nullptr;
+  LoadedProgram *program = definition.program;
+  plan.procTable = program ? program->Procs() : nullptr;
+  plan.procCount = program ? program->ProcCount() : 0;
+  plan.blockCount = program ? program->BlockCount() : 1;
   plan.parameters.clear();
   plan.parametersUnsaved = false;
   const uint16_t *at = entry;
@@ -172,6 +176,9 @@ void MakeCallPlan(ProcRecord &definition, const uint16_t *entry) {
     at += 2;
   }
   if (at[0] != OP_PUSH_INT16 || at[1] != names.size() || at[2] != OP_BIND_PARAMETERS || at[3] != 0) return;
+  // The loop's call asks only for the room a call keeps in reserve, which
+  // holds a frame whose name is no longer than this.
+  if (plan.frameSize >= kCallStackReserve + kCellBytes) return;
   plan.bindAt = static_cast<int32_t>(at + 2 - entry);
   plan.home = definition.blockTable + definition.block;
   plan.parametersUnsaved = std::set<int16_t>(names.begin(), names.end()).size() == names.size();

@@ -53,6 +53,8 @@ struct InterpreterRegisters {
   BlockRecord *currentBlock = nullptr;
   BlockRecord *blockTable = nullptr;
   int16_t blockCount = 0;
+  // A procedure table, when there is one, is a loaded program's, with that
+  // program's block table and counts beside it (the loop's call relies on it).
   ProcRecord *procTable = nullptr;
   uint32_t procCount = 0;  // with the program flags in its high byte
   const void *coverage = nullptr;

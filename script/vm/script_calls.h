@@ -25,6 +25,7 @@
 #include "script/vm/try_blocks.h"
 #include "script/vm/value_stack.h"
 
+#include <cassert>
 #include <cstdint>
 
 // The fast path's pieces are inlined into the dispatch loop whatever the
@@ -44,8 +45,10 @@ inline int32_t CodeOffsetIn(const BlockRecord *block, const uint16_t *at) {
 // written in place: a whole record built aside and copied in (160 bytes, on
 // every call) costs its stores twice. `loopCall`: the dispatch loop's own
 // call, whose caller runs in a loaded block, IP and the statement pointer
-// inside it.
-VELMO_IN_LOOP void WriteCallFrame(int argc, bool ownScope, uint32_t size, bool loopCall = false) {
+// inside it. `programKept`: the callee runs with the caller's program
+// registers, which the frame then does not keep.
+VELMO_IN_LOOP void WriteCallFrame(int argc, bool ownScope, uint32_t size, bool loopCall = false,
+                                  bool programKept = false) {
   InterpreterRegisters &r = Registers();
   CallFrame &frame = *(r.fp + 1);
   if (loopCall) {
@@ -59,10 +62,13 @@ VELMO_IN_LOOP void WriteCallFrame(int argc, bool ownScope, uint32_t size, bool l
   frame.returnTop = r.sp - argc;
   frame.previous = r.fp;
   frame.block = r.currentBlock;
-  frame.blockTable = r.blockTable;
-  frame.procTable = r.procTable;
-  frame.procCount = r.procCount;
-  frame.blockCount = r.blockCount;
+  frame.programKept = programKept;
+  if (!programKept) {
+    frame.blockTable = r.blockTable;
+    frame.procTable = r.procTable;
+    frame.procCount = r.procCount;
+    frame.blockCount = r.blockCount;
+  }
   frame.argc = static_cast<int16_t>(argc);
   frame.ownScope = ownScope;
   frame.keepRunning = r.newFrameKeepRunning;
@@ -95,10 +101,12 @@ VELMO_IN_LOOP void RestoreCallerRegisters(const CallFrame &frame) {
   InterpreterRegisters &r = Registers();
   if (frame.withKept || !IsIdleWith(WithCell())) GiveCallerItsWith(frame);
   r.currentBlock = frame.block;
-  r.blockTable = frame.blockTable;
-  r.blockCount = frame.blockCount;
-  r.procTable = frame.procTable;
-  r.procCount = frame.procCount;
+  if (!frame.programKept) {
+    r.blockTable = frame.blockTable;
+    r.blockCount = frame.blockCount;
+    r.procTable = frame.procTable;
+    r.procCount = frame.procCount;
+  }
   r.keepRunning = frame.keepRunning;
   r.fp = frame.previous;
   r.frameBytes -= frame.size;
@@ -241,18 +249,22 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
   // The plan names the block its body runs in when the loop can bind its
   // parameters: the caller's own block and table, loaded.
   BlockRecord *block = r.currentBlock;
-  if (block != plan.home || !block || plan.nameTable != CFixedName::tablesMade || !block->loaded ||
-      definition->blockTable != r.blockTable || definition->block >= r.blockCount)
-    return false;
+  if (block != plan.home || !block || plan.nameTable != CFixedName::tablesMade || !block->loaded) return false;
+  // A call within the running program (the usual one) leaves its tables in
+  // the registers as they are. A procedure table in the registers always
+  // comes with its program's block table and counts, so the table alone
+  // tells.
+  const bool programKept = plan.procTable && plan.procTable == r.procTable;
+  assert(!programKept || (plan.procCount == r.procCount && plan.blockCount == r.blockCount &&
+                          definition->blockTable == r.blockTable && definition->block < r.blockCount));
+  if (!programKept && (definition->blockTable != r.blockTable || definition->block >= r.blockCount)) return false;
   // The frame's room as the general path asks for it, the count popped (one
-  // cell more room, as the reserve leaves it).
-  const uint32_t room = ValueStackRoom();
-  if (room < kCallStackReserve || plan.frameSize >= room + kCellBytes ||
-      r.fp == OutermostFrame() + kMaxCallFrames)
-    return false;
+  // cell more room, as the reserve leaves it): a planned frame fits in the
+  // reserve.
+  assert(plan.frameSize < kCallStackReserve + kCellBytes);
+  if (ValueStackRoom() < kCallStackReserve || r.fp == OutermostFrame() + kMaxCallFrames) return false;
   --r.sp;
   LoadedProgram *program = definition->program;
-  const int16_t blockCount = program ? program->BlockCount() : 1;
 
   // The callee's cell becomes the call marker; the reference of the bound
   // object its value held is let go once the frame holds what it needs.
@@ -270,7 +282,7 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
     r.procName = definition->nameId;
     r.programFile = definition->fileName;
     ++r.callDepth;
-    WriteCallFrame(argc, true, plan.frameSize, true);
+    WriteCallFrame(argc, true, plan.frameSize, true, programKept);
     // The caller's pin serves the callee: the return finds the same block
     // current and leaves the pin as it is. Said before the scope opens, so
     // that an error opening it pops the frame without the caller's pin.
@@ -282,9 +294,11 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
     if (r.procName >= 0) BuildLoopCallArguments(plan, argc);
     r.fp->program = program;
     if (program) ++program->activations;
-    r.blockCount = blockCount;
-    r.procTable = program ? program->Procs() : nullptr;
-    r.procCount = program ? program->ProcCount() : 0;
+    if (!programKept) {
+      r.blockCount = plan.blockCount;
+      r.procTable = plan.procTable;
+      r.procCount = plan.procCount;
+    }
     r.poolEnd = block->code + block->capacity;
     r.ip = r.statementPointer = reinterpret_cast<const uint16_t *>(block->code + definition->offset);
     // Too little room for the parameter statement's pushes: its
@@ -322,14 +336,17 @@ VELMO_IN_LOOP bool ReturnFromScriptFunction(bool withValue, uint16_t notify) {
     return false;
   CVar *marker = frame.returnTop - 1;
   if (marker->tag != TAG_CALL_MARKER) return false;
-  CVar value;  // read only when `withValue` filled it
   if (withValue) {
     CVar &top = r.sp[-1];
     if (notify && top.tag == TAG_OBJECT && !top.w12.obj.member) return false;
     // A text in the callee's constant pool may go with the callee's block.
     if (CVar::IsStringTag(top.tag) && (top.marks & 1)) CVar::MakeUnique(top);
-    value = top;
+    // The value goes straight to the marker, moved once; an error leaving
+    // the frame below lets it go and leaves the marker as the call made it.
+    *marker = top;
     --r.sp;
+  } else {
+    marker->tag = TAG_RAW;
   }
   try {
     if (r.callDepth > 0) --r.callDepth;
@@ -343,17 +360,16 @@ VELMO_IN_LOOP bool ReturnFromScriptFunction(bool withValue, uint16_t notify) {
     }
     RestoreCallerRegisters(frame);
   } catch (...) {
-    if (withValue) CVar::Release(value);
+    if (withValue) CVar::Release(*marker);
+    marker->tag = TAG_CALL_MARKER;
+    marker->marks = 0;
+    marker->readOnly = 0;
     throw;
   }
   r.ip = reinterpret_cast<const uint16_t *>(block->code + frame.resumeOffset);
   r.statementPointer = reinterpret_cast<const uint16_t *>(block->code + frame.statementOffset);
   r.poolEnd = block->code + block->capacity;
   PublishFrameArguments();
-  if (withValue)
-    *marker = value;
-  else
-    marker->tag = TAG_RAW;
   if (!r.keepRunning) r.stop = 1;
   if (!withValue) SetErrorWord(0);
   return true;
