@@ -151,11 +151,12 @@ inline bool NamesCallersObject(int16_t name) {
 // Opens the scope of the frame just pushed: a save-stack frame mark, `this`
 // and `form` hidden. A name that has no variable and gets none from the
 // call has nothing to hide: whatever the frame gives it later saves it
-// first, so most calls of plain functions push no entry for either.
+// first, so most calls of plain functions push no entry for either. No
+// call's holder hangs on `this` or `form`: neither is ever pending.
 // `referenceTaken` as HideThisAndForm has it.
 VELMO_IN_LOOP void OpenCallScope(const CVar *thisObject, bool *referenceTaken = nullptr) {
   PushFrameMark();
-  if (thisObject || GetNameEntry(ThisNameId()).variable || GetNameEntry(FormNameId()).variable)
+  if (thisObject || MadeNameVariable(GetNameEntry(ThisNameId())) || MadeNameVariable(GetNameEntry(FormNameId())))
     HideThisAndForm(thisObject, referenceTaken);
 }
 
@@ -163,7 +164,7 @@ VELMO_IN_LOOP void OpenCallScope(const CVar *thisObject, bool *referenceTaken = 
 // its privileged state and work-area context, and the names the frame hid
 // get their variables back.
 VELMO_IN_LOOP void LeaveCallScope(const CallFrame &frame) {
-  CVar *thisCell = GetNameEntry(ThisNameId()).variable;
+  CVar *thisCell = MadeNameVariable(GetNameEntry(ThisNameId()));
   if (thisCell && thisCell->tag == TAG_OBJECT && !thisCell->w12.obj.member) LeaveThis(frame, *thisCell);
   RestoreToFrameMark();
 }
@@ -209,11 +210,12 @@ VELMO_IN_LOOP void BuildArgumentsIn(CVar &variable, const CallPlan &plan, int ar
                                            plan.argumentsName);
 }
 
-// The call's `arguments`: a name that has a variable (a recursion, a call
-// from a function of the name) hands it to the holder's builder at once; one
-// without gets its fresh variable out of line.
+// The call's `arguments`: a name that has a variable made (a call from a
+// function of the name that read it) hands it to the holder's builder at
+// once; one without, or whose holder is pending, is left to the general
+// builder.
 VELMO_IN_LOOP void BuildLoopCallArguments(const CallPlan &plan, int argc) {
-  CVar *variable = GetNameEntry(plan.holderName).variable;
+  CVar *variable = MadeNameVariable(GetNameEntry(plan.holderName));
   if (!variable) return BuildCallArguments(plan, argc, true);
   BuildArgumentsIn(*variable, plan, argc);
 }
