@@ -144,6 +144,7 @@ TEST_F(Calls, TheFunctionsNameHoldsItsLastCallWhereverItIsRead) {
       {"function show() { return f.arguments[0] }\nfunction f(a) { return show() }\n? f(7)\n", "         7\n"},
       {"function f(a) { return eval(\"f.arguments[0]\") }\n? f(8)\n", "         8\n"},
       {"function f(a) { c = {|| f.arguments[0] * 2}; return c() }\n? f(9)\n", "        18\n"},
+      {"function f(a) { o = new Object(); with (o) { x = f.arguments[0] }; return x }\n? f(4)\n", "         4\n"},
       // After an inner call returns, the name shows the last call entered.
       {"function t(n) { if (n > 1) { t(n - 1); ? n, t.arguments[0]; t(n - 2) }; return t.arguments[0] }\n? t(4)\n",
        "         2          1\n         3          0\n         4          1\n         2          1\n         0\n"},

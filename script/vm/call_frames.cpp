@@ -13,6 +13,7 @@
 #include "script/vm/calls.h"
 #include "script/compiler/loaded_code_table.h"
 #include "script/vm/name_lookup.h"
+#include "script/vm/pending_holders.h"
 #include "script/vm/program.h"
 #include "script/vm/script_calls.h"
 #include "script/vm/try_blocks.h"
@@ -121,68 +122,6 @@ const CallName &CallNameOf(int16_t procName) {
   return name;
 }
 
-// ---- Holders made when first read ----
-
-// Nearly no call's `arguments` is ever read: a call whose arguments are a
-// few numbers records them for its name instead, and the name's variable is
-// pending until something reads it (NameVariable makes it then). The record
-// outlives the frame: an inner call's holder is read by its caller after it
-// returned. Records hold no references, so one never read is simply
-// overwritten by the name's next call.
-constexpr int kPendingArguments = 4;
-struct PendingHolder {
-  int argc = 0;
-  int16_t lengthName = -1;
-  int16_t argumentsName = -1;
-  CVar values[kPendingArguments];
-};
-std::vector<PendingHolder> pendingHolders;  // by name id
-uint32_t pendingTable = 0;
-
-CVar *MakePendingHolder(NameEntry &entry) {
-  const auto name = static_cast<size_t>(&entry - GetNameTable().Entries());
-  const PendingHolder pending = pendingHolders[name];
-  CVar *cell = AllocVarCell();
-  try {
-    ObjectModelAccess().BuildArgumentsObject(*cell, pending.argc, pending.values, pending.lengthName,
-                                             pending.argumentsName);
-  } catch (...) {
-    FreeVarCell(cell);
-    throw;
-  }
-  entry.variable = cell;
-  entry.flags[0] &= static_cast<uint8_t>(~kNameHolderPending);
-  return cell;
-}
-
-// Records the call's `argc` arguments as the name's pending holder when they
-// are a few numbers; false, having changed nothing, otherwise.
-bool RecordPendingHolder(int16_t name, const CallPlan &plan, int argc, const CVar *arguments) {
-  if (argc > kPendingArguments) return false;
-  const CVar *sources[kPendingArguments];
-  for (int i = 0; i < argc; ++i) {
-    sources[i] = ArgumentNumber(arguments[i]);
-    if (!sources[i]) return false;
-  }
-  if (pendingTable != CFixedName::tablesMade) {
-    pendingHolders.clear();
-    pendingTable = CFixedName::tablesMade;
-  }
-  const auto index = static_cast<size_t>(name);
-  if (index >= pendingHolders.size()) pendingHolders.resize(index + 1);
-  PendingHolder &pending = pendingHolders[index];
-  pending.argc = argc;
-  pending.lengthName = plan.lengthName;
-  pending.argumentsName = plan.argumentsName;
-  for (int i = 0; i < argc; ++i) {
-    pending.values[i] = *sources[i];
-    pending.values[i].marks = 0;
-    pending.values[i].readOnly = 0;
-  }
-  theHolderMaker = MakePendingHolder;
-  return true;
-}
-
 }  // namespace
 
 // ---- The frame table ----
@@ -208,7 +147,7 @@ void BuildCallArguments(const CallPlan &plan, int argc, bool ownScope) {
     // A pending name has its variable already, saved by the frame that made
     // it pending; the call's values replace the record or the holder.
     const bool pending = holder.flags[0] & kNameHolderPending;
-    if (RecordPendingHolder(holderName, plan, argc, Registers().fp->returnTop)) {
+    if (RecordPendingHolder(holderName, plan.lengthName, plan.argumentsName, argc, Registers().fp->returnTop)) {
       if (pending) return;
       // The frame's own scope holds no entry but those of `this` and `form`
       // yet: the holder's save need not look for an earlier one.

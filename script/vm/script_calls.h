@@ -21,6 +21,7 @@
 #include "script/vm/call_frames.h"
 #include "script/vm/calls.h"
 #include "script/vm/object_model_access.h"
+#include "script/vm/pending_holders.h"
 #include "script/vm/program.h"
 #include "script/vm/try_blocks.h"
 #include "script/vm/value_stack.h"
@@ -215,9 +216,17 @@ VELMO_IN_LOOP void BuildArgumentsIn(CVar &variable, const CallPlan &plan, int ar
 // once; one without, or whose holder is pending, is left to the general
 // builder.
 VELMO_IN_LOOP void BuildLoopCallArguments(const CallPlan &plan, int argc) {
-  CVar *variable = MadeNameVariable(GetNameEntry(plan.holderName));
-  if (!variable) return BuildCallArguments(plan, argc, true);
-  BuildArgumentsIn(*variable, plan, argc);
+  const int16_t name = plan.holderName;
+  NameEntry &entry = GetNameEntry(name);
+  if (CVar *variable = MadeNameVariable(entry)) return BuildArgumentsIn(*variable, plan, argc);
+  // A call of a few numbers whose name has a record already: a recursion
+  // whose holder no one read replaces the record; a name without a variable
+  // becomes pending, saved as the general builder saves it.
+  if (!RecordPendingNumbers(name, argc, Registers().fp->returnTop)) return BuildCallArguments(plan, argc, true);
+  if (entry.flags[0] & kNameHolderPending) return;
+  if (name == ThisNameId() || name == FormNameId()) return BuildCallArguments(plan, argc, true);
+  SaveNewNameInCall(name, -1, IsCallActive());
+  entry.flags[0] = kNameOwnsCell | kNameHolderPending;
 }
 
 // OP_CALL of a p-code function that runs in the caller's block and whose
