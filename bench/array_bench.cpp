@@ -24,7 +24,7 @@ CInterpreterHost host;
 
 CFixedArray *MakeArray() {
   if (!RunCommandString("public_rows = new Array(100000, 2)")) return nullptr;
-  CVar *cell = GetNameEntry(LookupName("public_rows")).variable;
+  CVar *cell = NameVariable(LookupName("public_rows"));
   return static_cast<CFixedArray *>(cell->w0.object->GetInterface(IID_Self));
 }
 

@@ -95,6 +95,8 @@ int16_t InternCString(const std::string &text) { return theNameTable->InternName
 
 int16_t LookupName(const char *text) { return theNameTable->LookupName(text); }
 
+CVar *(*theHolderMaker)(NameEntry &entry) = nullptr;
+
 const char *NameText(int16_t id) { return id < 0 ? "" : theNameTable->Entry(id).text; }
 
 int16_t CFixedName::Intern() {

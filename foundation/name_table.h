@@ -26,6 +26,10 @@ struct NameEntry {
 // Flag byte 0 of an entry.
 constexpr uint8_t kNameOwnsCell = 0x01;     // the cell came from the pool for this name
 constexpr uint8_t kNameCopyOnHide = 0x10;   // a hiding declaration starts from a copy
+// The name has a variable that is not made yet: the `arguments` holder of a
+// call of its function, made from the call's values when it is first read
+// (`variable` is null meanwhile). A restore of the name's saved flags ends it.
+constexpr uint8_t kNameHolderPending = 0x20;
 
 constexpr int kNameBuckets = 977;
 // The table's size is counted in 22-byte entries, its stored entry size: it
@@ -79,6 +83,23 @@ void FreeNameTable();
 extern std::unique_ptr<NameTable> theNameTable;
 inline NameTable &GetNameTable() { return *theNameTable; }
 inline NameEntry &GetNameEntry(int16_t id) { return theNameTable->Entry(id); }
+
+// Makes the variable of a name whose holder is pending; installed by the
+// interpreter, which alone makes names pending.
+extern CVar *(*theHolderMaker)(NameEntry &entry);
+// The name's variable, made first when it is pending: every read of a
+// name's variable goes through here, so that none sees a pending name as one
+// without a variable. Null when the name has none.
+inline CVar *NameVariable(NameEntry &entry) {
+  CVar *variable = entry.variable;
+  if (variable || !(entry.flags[0] & kNameHolderPending)) [[likely]]
+    return variable;
+  return theHolderMaker(entry);
+}
+inline CVar *NameVariable(int16_t id) { return NameVariable(GetNameEntry(id)); }
+// The name's variable when it is made: for the dispatch loop's fast paths,
+// which leave every name without one, pending or not, to the general path.
+inline CVar *MadeNameVariable(const NameEntry &entry) { return entry.variable; }
 int16_t InternName(const char *text, size_t length);
 int16_t InternNameCopy(const char *text);
 int16_t InternCString(const std::string &text);

@@ -69,6 +69,11 @@ ErrorState &State() {
 
 bool IsCompiling() { return CurrentRuntimeMode().flags[0] & kModeCompiling; }
 
+// While the Exception object of an error is made: an error making it (no
+// object model to make it) is reported as if no try block were active, since
+// handing it to the try block would make the object again, and fail again.
+bool makingException = false;
+
 // Hands the error to the active try block as an Exception object whose code
 // is the error word and whose message is the error's text.
 [[noreturn]] void ThrowToScriptTry(CVar *given) {
@@ -83,7 +88,15 @@ bool IsCompiling() { return CurrentRuntimeMode().flags[0] & kModeCompiling; }
     exception = *given;
     CVar::Init(*given);  // the reference moves to the try block
   } else {
-    ISupports *created = RuntimeHost().CreateExceptionObject();
+    ISupports *created = nullptr;
+    makingException = true;
+    try {
+      created = RuntimeHost().CreateExceptionObject();
+    } catch (...) {
+      makingException = false;
+      throw;
+    }
+    makingException = false;
     // No interpreter to make the object: nothing can catch it either.
     if (!created) throw CUnCaughtException(CString(message.c_str()));
     CVar::SetObject(exception, created);
@@ -168,7 +181,7 @@ int ReportRuntimeError(int number, const char *text, CVar *exception) {
     throw CEndIntExecException(kEndExecNestedError);
   }
   if (mode[0] & kModeReturnToPrompt) throw CEndPromptException(0);
-  if (host.IsTryActive()) ThrowToScriptTry(exception);
+  if (host.IsTryActive() && !makingException) ThrowToScriptTry(exception);
 
   std::string message = FormatErrorText(number, argument.c_str());
   if (!IsCompiling() && host.IsAtCommandLevel()) {

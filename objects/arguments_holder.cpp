@@ -25,16 +25,6 @@ FreeBlock *freeHolders = nullptr;
 CArgumentsHolder *spareHolder = nullptr;
 uint32_t spareTable = 0;
 
-// The cell holding an argument's value when that value is a number or a
-// logical (a variable passed by name gives its value); null for any other.
-const CVar *NumberSource(const CVar &argument) {
-  const CVar *source = &argument;
-  if (IsVariableNameRef(argument))
-    if (const CVar *variable = GetNameEntry(NameRefId(argument)).variable) source = variable;
-  const bool number = source->tag == TAG_INT || source->tag == TAG_FLOAT || source->tag == TAG_LOGICAL;
-  return number ? source : nullptr;
-}
-
 // Nearly every argument: a number's storable value is the cell itself,
 // holding no reference, with no marks.
 void CopyNumber(const CVar &source, CVar &value) {
@@ -84,7 +74,7 @@ void CArgumentsHolder::StartCapture(int argc) {
   for (; m_captured.taken < m_captured.count; ++m_captured.taken) {
     const CVar &argument = arguments[m_captured.taken];
     CVar &value = values[m_captured.taken];
-    if (const CVar *source = NumberSource(argument)) {
+    if (const CVar *source = ArgumentNumber(argument)) {
       CopyNumber(*source, value);
       continue;
     }
@@ -98,7 +88,7 @@ void CArgumentsHolder::StartCapture(int argc) {
   if (argc > kInlineArguments || m_captured.block) return false;
   const CVar *sources[kInlineArguments];
   for (int i = 0; i < argc; ++i) {
-    sources[i] = NumberSource(arguments[i]);
+    sources[i] = ArgumentNumber(arguments[i]);
     if (!sources[i]) return false;
   }
   for (int i = 0; i < m_captured.taken; ++i)

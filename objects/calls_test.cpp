@@ -129,6 +129,59 @@ TEST_F(Calls, TheArgumentsObjectHoldsTheValuesAsTheyWerePassed) {
   for (const Case &c : cases) EXPECT_EQ(RunProgram(c.program), c.output) << c.program;
 }
 
+// The name's variable holds the object of the last call entered under the
+// name until the frame that gave the name its variable ends, whoever reads
+// it and however: the body, a callee, an evaluated string or code block, an
+// outer call after its inner calls returned or failed, a binder taking the
+// name by reference, a declaration hiding it.
+TEST_F(Calls, TheFunctionsNameHoldsItsLastCallWhereverItIsRead) {
+  struct Case {
+    const char *program;
+    const char *output;
+  };
+  const Case cases[] = {
+      {"function f(a, b) { return f.arguments[0] * 10 + f.arguments.length }\n? f(4, 2)\n", "        42\n"},
+      {"function show() { return f.arguments[0] }\nfunction f(a) { return show() }\n? f(7)\n", "         7\n"},
+      {"function f(a) { return eval(\"f.arguments[0]\") }\n? f(8)\n", "         8\n"},
+      {"function f(a) { c = {|| f.arguments[0] * 2}; return c() }\n? f(9)\n", "        18\n"},
+      {"function f(a) { o = new Object(); with (o) { x = f.arguments[0] }; return x }\n? f(4)\n", "         4\n"},
+      // After an inner call returns, the name shows the last call entered.
+      {"function t(n) { if (n > 1) { t(n - 1); ? n, t.arguments[0]; t(n - 2) }; return t.arguments[0] }\n? t(4)\n",
+       "         2          1\n         3          0\n         4          1\n         2          1\n         0\n"},
+      {"function k(n) { if (n > 0) return k(n - 1); return k }\no = k(2)\n? o.arguments[0]\n", "         0\n"},
+      // The outermost call's variable goes with its frame; a variable the
+      // name had before the call keeps the last call's object.
+      {"function f(a) { return 1 }\nf(3)\n? f.arguments[0]\n", "! Velmora: Types do not match:  object"},
+      {"f = 0\nfunction f(a) { return 1 }\nf(3)\n? f.arguments[0]\n", "         3\n"},
+      // An inner call that fails leaves its object to the outer calls.
+      {"function e(n) { if (n == 0) return nothere; try { e(n - 1) } catch (Exception x) { ? n, e.arguments[0] }; "
+       "return n }\n? e(3)\n",
+       "         1          0\n         3\n"},
+      // A private of the name hides the call's object from the calls made
+      // under it, and gives it back.
+      {"function g() { var f; f(5) }\nfunction f(a) { if (a == 1) g(); return f.arguments[0] }\n? f(1)\n",
+       "         1\n"},
+      // A parameter of another function named like the function.
+      {"function g(f) { return f + 1 }\nfunction f(a) { b = g(a * 10); return b + f.arguments[0] }\n? f(2)\n",
+       "        23\n"},
+      // The name passed by reference shares the variable later calls fill.
+      {"function g(x) { f(6); return x.arguments[0] }\nfunction f(a) { if (a == 1) return g(f); return 0 }\n? f(1)\n",
+       "         6\n"},
+      // The name assigned in the body, then called again.
+      {"function f(a) { if (a > 0) { f = 5; ? f; f(0); return f.arguments[0] }; return 9 }\n? f(1)\n",
+       "         5\n         0\n"},
+      // Calls of numbers and of other values under one name, both orders,
+      // and more arguments than a few.
+      {"function m(a, b) { if (a > 0) m(0, \"two\"); return m.arguments[1] }\n? m(1, 1)\n", "two\n"},
+      {"function m(a, b) { if (a > 0) m(0, 2); return m.arguments[1] }\n? m(1, \"one\")\n", "         2\n"},
+      {"function f(a) { if (a > 0) f(0, 2, 3, 4, 5, 6); return f.arguments.length }\n? f(1)\n", "         6\n"},
+      // A method's name, beside its `this`.
+      {"class C {\n  function bar(i) { return bar.arguments[0] + this.k }\n}\no = new C()\no.k = 100\n? o.bar(5)\n",
+       "       105\n"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(RunProgram(c.program), c.output) << c.program;
+}
+
 TEST_F(Calls, ThisPassedFromAMethodIsTheCallersObject) {
   // Names that begin like `super` are plain variables.
   EXPECT_EQ(RunProgram("function xOf(p) { return p.x }\n"

@@ -355,7 +355,9 @@ TEST_F(Interpreter, WithoutTheObjectModelItsStatementsFailWithError16) {
   IObjectModelAccess *objectModel = SetObjectModelAccess(nullptr);
   const ShownCase cases[] = {
       {"class Plain { }\nx = new Plain()\n", Error(16)},
-      {"function named() { return 1 }\n? named()\n", Error(16)},
+      // A named call's `arguments` is made when it is first read.
+      {"function named() { return 1 }\n? named()\n", "         1\n"},
+      {"function named() { return named.arguments.length }\n? named()\n", Error(16)},
       {"x = {1, 2}\n", Error(16)},
       {"try { x = missing } catch (Exception e) { }\n", Error(16)},
   };

@@ -50,7 +50,7 @@ constexpr int kCustomClassKeys = 99;
 void BindApplicationObject() {
   ISupports *face = GetApplicationObject();
   if (!face) return;  // no application object: `_sys` stays empty
-  CVar *sys = GetNameEntry(LookupName("_sys")).variable;
+  CVar *sys = NameVariable(LookupName("_sys"));
   CVar::SetObject(*sys, face);
   face->Release();
 }

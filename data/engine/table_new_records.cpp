@@ -55,7 +55,7 @@ void CMerlaDriver::AssignFieldsFromVariables() {
     const FieldRefParts parts = ReadFieldRef(reference);
     if (parts.slot != static_cast<int16_t>(m_slot) || (IsBlobFieldTag(parts.tag) && !IsTextMemo(parts))) continue;
     const int16_t name = LookupName(m_descriptors[parts.number].name);
-    const CVar *variable = name >= 0 ? GetNameEntry(name).variable : nullptr;
+    const CVar *variable = name >= 0 ? NameVariable(name) : nullptr;
     if (!variable) continue;
     AssignField(reference, variable->tag == TAG_REFERENCE ? *variable->w0.cell : *variable);
   }

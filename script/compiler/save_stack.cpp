@@ -133,7 +133,7 @@ bool IsSavedInFrame(int16_t name) { return FindInFrame(name) != nullptr; }
 
 int DeclarePublic(int16_t name) {
   NameEntry &named = GetNameEntry(name);
-  bool isNew = named.variable == nullptr;
+  bool isNew = NameVariable(named) == nullptr;
   if (!(CurrentRuntimeMode().flags[0] & kModeCommandLevel) && stack.count > 1) {
     std::vector<SaveEntry *> hidden;
     for (SaveEntry *entry = stack.top; entry; entry = Below(entry)) {
@@ -142,7 +142,7 @@ int DeclarePublic(int16_t name) {
       hidden.push_back(entry);
     }
     if (!hidden.empty()) {
-      if (named.variable) RaiseErrorText(190, named.text);
+      if (NameVariable(named)) RaiseErrorText(190, named.text);
       for (SaveEntry *entry : hidden) entry->name = kSaveCancelled;
     }
   }

@@ -82,11 +82,13 @@ inline int SaveNewNameInCall(int16_t name, int16_t second, bool insideCall) {
   if (!insideCall && !(mode.flags[0] & kModeSaveAtCommandLevel)) return 0;
   // Written field by field in place: a whole entry built aside and copied
   // in stalls on every call.
-  const NameEntry &named = GetNameEntry(name);
+  NameEntry &named = GetNameEntry(name);
+  // A pending holder is made first: a save of the name keeps its cell.
+  CVar *variable = NameVariable(named);
   SaveEntry &saved = PushSaveEntry();
   saved.name = name;
   saved.second = second;
-  saved.saved.cell = named.variable;
+  saved.saved.cell = variable;
   saved.flags = named.flags[0];
   saved.secondFlags = second != -1 ? GetNameEntry(second).flags[0] : 0;
   return 1;
@@ -102,12 +104,12 @@ void SaveNewNamesMakingRoom(const int16_t *names, const int16_t *seconds, int n)
   if (!stack.top || stack.count + n > stack.capacity) return SaveNewNamesMakingRoom(names, seconds, n);
   SaveEntry *entry = stack.top;
   for (int i = 0; i < n; ++i) {
-    const NameEntry &named = GetNameEntry(names[i]);
+    NameEntry &named = GetNameEntry(names[i]);
     const int16_t second = seconds ? seconds[i] : -1;
     ++entry;
     entry->name = names[i];
     entry->second = second;
-    entry->saved.cell = named.variable;
+    entry->saved.cell = NameVariable(named);
     entry->flags = named.flags[0];
     entry->secondFlags = second != -1 ? GetNameEntry(second).flags[0] : 0;
   }
@@ -119,6 +121,7 @@ void SaveNewNamesMakingRoom(const int16_t *names, const int16_t *seconds, int n)
 // it goes back to the pool when the name owns it.
 inline void RestoreSavedName(const SaveEntry &entry) {
   NameEntry &named = GetNameEntry(entry.name);
+  // A pending holder has no cell yet; the saved flags end the pending state.
   if (named.variable && (named.flags[0] & kNameOwnsCell)) FreeVarCell(named.variable);
   named.variable = entry.saved.cell;
   named.flags[0] = entry.flags;

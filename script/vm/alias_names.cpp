@@ -20,7 +20,7 @@ int16_t PopNameId() {
 
 // A copy of the name's variable's value; error 167 without a variable.
 void VariableValue(int16_t name, CVar &out) {
-  CVar *variable = name >= 0 ? GetNameEntry(name).variable : nullptr;
+  CVar *variable = name >= 0 ? NameVariable(name) : nullptr;
   if (!variable) RaiseStatementError(167, NameText(name));
   StorableArgument(*variable, out);
 }

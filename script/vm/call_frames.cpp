@@ -13,6 +13,7 @@
 #include "script/vm/calls.h"
 #include "script/compiler/loaded_code_table.h"
 #include "script/vm/name_lookup.h"
+#include "script/vm/pending_holders.h"
 #include "script/vm/program.h"
 #include "script/vm/script_calls.h"
 #include "script/vm/try_blocks.h"
@@ -37,7 +38,7 @@ const uint16_t *AtOffset(const BlockRecord &block, int32_t offset) {
 // variable and gets none from the push has nothing to hide.
 inline void HideName(int16_t name, bool getsVariable) {
   NameEntry &entry = GetNameEntry(name);
-  if (!getsVariable && !entry.variable) return;
+  if (!getsVariable && !NameVariable(entry)) return;
   if (SaveNewNameInCall(name, -1, IsCallActive())) entry.variable = nullptr;
 }
 
@@ -141,11 +142,20 @@ void FreeFrameTable() {
 void BuildCallArguments(const CallPlan &plan, int argc, bool ownScope) {
   const int16_t holderName = plan.holderName;
   NameEntry &holder = GetNameEntry(holderName);
-  CVar *variable = holder.variable;
+  CVar *variable = MadeNameVariable(holder);
   if (!variable && ownScope && holderName != ThisNameId() && holderName != FormNameId()) {
-    // The frame's own scope holds no entry but those of `this` and `form`
-    // yet: the holder's save need not look for an earlier one.
-    SaveNewNameInCall(holderName, -1, IsCallActive());
+    // A pending name has its variable already, saved by the frame that made
+    // it pending; the call's values replace the record or the holder.
+    const bool pending = holder.flags[0] & kNameHolderPending;
+    if (RecordPendingHolder(holderName, plan.lengthName, plan.argumentsName, argc, Registers().fp->returnTop)) {
+      if (pending) return;
+      // The frame's own scope holds no entry but those of `this` and `form`
+      // yet: the holder's save need not look for an earlier one.
+      SaveNewNameInCall(holderName, -1, IsCallActive());
+      holder.flags[0] = kNameOwnsCell | kNameHolderPending;
+      return;
+    }
+    if (!pending) SaveNewNameInCall(holderName, -1, IsCallActive());
     variable = holder.variable = AllocVarCell();
     holder.flags[0] = kNameOwnsCell;
   } else if (!variable) {

@@ -125,7 +125,7 @@ void ResolveThisArgument(CVar &argument) {
   const int16_t name = NameRefId(argument);
   if (!NamesCallersObject(name)) return;
   const int16_t thisId = ThisNameId();
-  CVar *caller = IsSavedInFrame(thisId) ? FindSavedCell(thisId) : GetNameEntry(thisId).variable;
+  CVar *caller = IsSavedInFrame(thisId) ? FindSavedCell(thisId) : NameVariable(thisId);
   if (!caller) RaiseStatementTypeError(kExpectObject);
   CVar value;
   CVar::Init(value);
@@ -230,7 +230,7 @@ void CallOp() {
     definition = ChainHead(name);
     if (!definition) {
       // A variable of the name may hold the function to call.
-      if (CVar *variable = GetNameEntry(name).variable) {
+      if (CVar *variable = NameVariable(name)) {
         if (variable->tag == TAG_FUNCTION) {
           name = static_cast<int16_t>(variable->w0.n & 0xFFFF);
           definition = ChainHead(name);
@@ -397,7 +397,7 @@ bool BindSharingParameters(const CallPlan &plan, CVar *arguments, int argc) {
     // object of the caller's; any other argument is the general binder's.
     if (!IsVariableNameRef(argument)) return false;
     const int16_t name = NameRefId(argument);
-    if (!entries[name].variable || (entries[name].flags[0] & kScopeProtected) || NamesCallersObject(name))
+    if (!NameVariable(entries[name]) || (entries[name].flags[0] & kScopeProtected) || NamesCallersObject(name))
       return false;
     passed[i] = name;
   }
@@ -411,7 +411,7 @@ bool BindSharingParameters(const CallPlan &plan, CVar *arguments, int argc) {
   SaveNewNamesInCall(names, passed, n);
   for (int i = 0; i < n; ++i) {
     const int16_t name = passed[i];
-    CVar *cell = name < 0 ? &arguments[i] : entries[name].variable;
+    CVar *cell = name < 0 ? &arguments[i] : NameVariable(entries[name]);
     cell->readOnly = 0;
     cell->marks &= static_cast<uint8_t>(~kMarkWatched);
     if (name >= 0) entries[name].flags[0] = kScopePassed;
@@ -425,7 +425,7 @@ CVar *ResolveArgumentValue(CVar &argument, bool binding) {
   CVar *cell = &argument;
   if (argument.tag == TAG_NAMEREF) {
     const int16_t name = NameRefId(argument);
-    CVar *variable = GetNameEntry(name).variable;
+    CVar *variable = NameVariable(name);
     if (argument.w12.nameRef.isVariable && variable) {
       if (GetNameEntry(name).flags[0] & kScopeProtected)
         CVar::Assign(*variable, argument);
@@ -457,7 +457,7 @@ void StorableArgument(const CVar &argument, CVar &out) {
   CVar source = argument;
   const CVar *value = &argument;
   if (IsVariableNameRef(argument)) {
-    if (CVar *variable = GetNameEntry(NameRefId(argument)).variable) value = variable;
+    if (CVar *variable = NameVariable(NameRefId(argument))) value = variable;
   } else {
     value = ResolveValueRef(source);
   }
@@ -478,11 +478,11 @@ void DeclareVariables() {
   if (CurrentRuntimeMode().flags[0] & kModeCommandLevel) return;
   for (int16_t name : names) {
     NameEntry &entry = GetNameEntry(name);
-    if (name <= 0 || !entry.variable) continue;
+    if (name <= 0 || !NameVariable(entry)) continue;
     if (!SaveName(name, -1)) continue;
     if (entry.flags[0] & kScopeProtected) {
       CVar *copy = AllocVarCell();
-      CVar::Assign(*entry.variable, *copy);
+      CVar::Assign(*NameVariable(entry), *copy);
       entry.variable = copy;
       entry.flags[0] = kNameOwnsCell | kScopeProtected;
     } else {
@@ -502,11 +502,11 @@ void SetNameConstant(int16_t name, uint16_t constant, uint16_t mustExist) {
   CVar value;
   LoadCell(stored, text, value);
   NameEntry &entry = GetNameEntry(name);
-  if (!entry.variable) {
+  if (!NameVariable(entry)) {
     if (mustExist) RaiseStatementError(167, NameText(name));
     EnsureVariable(name);
   }
-  CVar::Assign(value, *GetNameEntry(name).variable);
+  CVar::Assign(value, *NameVariable(name));
 }
 
 void FinishObject() {

@@ -5,7 +5,9 @@
 // private and public variables and named constants.
 #pragma once
 
+#include "foundation/name_table.h"
 #include "foundation/var.h"
+#include "script/vm/name_lookup.h"
 
 #include <cstdint>
 
@@ -82,6 +84,16 @@ CVar *ResolveArgumentValue(CVar &argument, bool binding);
 // The value of an argument as it can be stored: a variable passed by
 // reference gives its value, a member reference the member's.
 void StorableArgument(const CVar &argument, CVar &out);
+// The cell holding an argument's value when that value is a number or a
+// logical (a variable passed by name gives its value): its storable value is
+// the cell itself, holding no reference. Null for any other value.
+inline const CVar *ArgumentNumber(const CVar &argument) {
+  const CVar *source = &argument;
+  if (IsVariableNameRef(argument))
+    if (const CVar *variable = NameVariable(NameRefId(argument))) source = variable;
+  const bool number = source->tag == TAG_INT || source->tag == TAG_FLOAT || source->tag == TAG_LOGICAL;
+  return number ? source : nullptr;
+}
 
 // Defines a native function under the name: the definition goes to the end
 // of the name's chain. The caller keeps the function alive until it

@@ -14,7 +14,7 @@ namespace {
 
 bool HasVariable(const std::string &name) {
   const int16_t id = LookupName(name.c_str());
-  return id >= 0 && GetNameEntry(id).variable != nullptr;
+  return id >= 0 && NameVariable(id) != nullptr;
 }
 
 // The spelling the name's variable is stored under; empty when none.

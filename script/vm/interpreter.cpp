@@ -691,7 +691,7 @@ pushConst: {
 }
 pushVarCopy: {
   // While no name can be a field a plain variable is read here.
-  const CVar *variable = plainNames ? nameEntries[SignedW(1)].variable : nullptr;
+  const CVar *variable = plainNames ? MadeNameVariable(nameEntries[SignedW(1)]) : nullptr;
   if (variable && HoldsNoReference(*variable)) {
     // A copy of a value without references is a copy of its bytes.
     CheckRoom(ip, sp, countdown);
@@ -702,7 +702,7 @@ pushVarCopy: {
   CHECK_STOP(OP_PUSH_VAR_COPY);
 }
 pushVarRef: {
-  CVar *variable = nameEntries[SignedW(1)].variable;
+  CVar *variable = MadeNameVariable(nameEntries[SignedW(1)]);
   if (variable && !(variable->tag == TAG_OBJECT && variable->w12.obj.member)) {
     CVar *cell = PUSH();
     cell->tag = TAG_REFERENCE;
@@ -713,7 +713,7 @@ pushVarRef: {
   CHECK_STOP(OP_PUSH_VAR_REF);
 }
 pushVarRefDefined: {
-  CVar *variable = nameEntries[SignedW(1)].variable;
+  CVar *variable = MadeNameVariable(nameEntries[SignedW(1)]);
   if (variable && variable->tag != TAG_OBJECT) {
     CVar *cell = PUSH();
     cell->tag = TAG_REFERENCE;
@@ -726,7 +726,7 @@ pushVarRefDefined: {
   // A variable a call passes by reference: while no name can be a field, a
   // name with a variable is pushed as its name reference here.
 pushNameRef:
-  if (plainNames && nameEntries[SignedW(1)].variable) {
+  if (plainNames && MadeNameVariable(nameEntries[SignedW(1)])) {
     SetVariableNameRef(*PUSH(), SignedW(1));
     NEXT(OP_PUSH_NAME_REF);
   }
@@ -969,7 +969,7 @@ postIncDec: INCREMENT(OP_POST_INCDEC)
   // The integer in the variable of the run's PUSH_VAR_COPY, when the loop
   // may read it there and the run's two pushes have room.
 #define VARIABLE_INT_WITH_ROOM_FOR_TWO(variable)                                         \
-  (variable = plainNames ? nameEntries[SignedW(1)].variable : nullptr,                   \
+  (variable = plainNames ? MadeNameVariable(nameEntries[SignedW(1)]) : nullptr,                   \
    variable && variable->tag == TAG_INT && sp + 1 < R.pushLimit)
   // PUSH_VAR_COPY v; PUSH_CONST k; operator: the result is v's cell with
   // the new number, as the operator leaves the copy it worked in.
@@ -1013,13 +1013,13 @@ varConstJumpNe: VAR_CONST_JUMP(!=)
   // handler of the copy's opcode word (an object's copy, maybe the start
   // of a run of its own; a name that may be a field; a full stack).
 varRefVarCopy: {
-  CVar *referenced = nameEntries[SignedW(1)].variable;
+  CVar *referenced = MadeNameVariable(nameEntries[SignedW(1)]);
   if (referenced && !(referenced->tag == TAG_OBJECT && referenced->w12.obj.member) && sp < R.pushLimit) {
     CVar *reference = NewTopCell(sp);
     reference->tag = TAG_REFERENCE;
     reference->w0.cell = referenced;
     ip += 2;
-    const CVar *copied = plainNames ? nameEntries[SignedW(1)].variable : nullptr;
+    const CVar *copied = plainNames ? MadeNameVariable(nameEntries[SignedW(1)]) : nullptr;
     if (!copied || !HoldsNoReference(*copied) || sp >= R.pushLimit) DISPATCH();
     PUSH_PLAIN_COPY(copied);
     NEXT(OP_PUSH_VAR_COPY);
@@ -1033,9 +1033,9 @@ varRefVarCopy: {
   // assignment would store it as a plain value; else the run as its
   // reference and copy begin it.
 addElementToVar: {
-  CVar *sum = plainNames ? nameEntries[SignedW(1)].variable : nullptr;
-  const CVar *array = plainNames ? nameEntries[SignedW(5)].variable : nullptr;
-  const CVar *index = plainNames ? nameEntries[SignedW(7)].variable : nullptr;
+  CVar *sum = plainNames ? MadeNameVariable(nameEntries[SignedW(1)]) : nullptr;
+  const CVar *array = plainNames ? MadeNameVariable(nameEntries[SignedW(5)]) : nullptr;
+  const CVar *index = plainNames ? MadeNameVariable(nameEntries[SignedW(7)]) : nullptr;
   if (sum && sum->tag == TAG_INT && !sum->readOnly && !(sum->marks & kMarkWatched) && array &&
       array->tag == TAG_OBJECT && !array->w12.obj.member && index && index->tag == TAG_INT && sp + 4 < R.pushLimit) {
     const ElementRun *elements = array->w12.obj.dispatch->Elements();
@@ -1054,7 +1054,7 @@ addElementToVar: {
   // The object in the variable of the run's PUSH_VAR_COPY, when the loop may
   // read it there and the run's `pushes` have room.
 #define VARIABLE_OBJECT_WITH_ROOM(variable, pushes)                                       \
-  (variable = plainNames ? nameEntries[SignedW(1)].variable : nullptr,                   \
+  (variable = plainNames ? MadeNameVariable(nameEntries[SignedW(1)]) : nullptr,                   \
    variable && variable->tag == TAG_OBJECT && !variable->w12.obj.member && sp + (pushes) - 1 < R.pushLimit)
   // A copy of the object in `variable` pushed as PUSH_VAR_COPY pushes it,
   // made the reference to its member `handle`. AddRef only counts (nothing
@@ -1124,7 +1124,7 @@ varMemberRef: {
   // hold on a.
 varElementByVar: {
   const CVar *variable;
-  const CVar *index = plainNames ? nameEntries[SignedW(3)].variable : nullptr;
+  const CVar *index = plainNames ? MadeNameVariable(nameEntries[SignedW(3)]) : nullptr;
   if (VARIABLE_OBJECT_WITH_ROOM(variable, 3) && index && index->tag == TAG_INT) {
     const ElementRun *elements = variable->w12.obj.dispatch->Elements();
     const int32_t i = index->w0.n;
@@ -1141,7 +1141,7 @@ varElementByVar: {
   // The variable of the run's PUSH_VAR_REF_DEFINED when the increment may
   // be made in it here, `updated` its new number.
 #define INCREMENTABLE_WITH_ROOM(variable, updated, room)                                      \
-  (variable = nameEntries[SignedW(1)].variable,                                               \
+  (variable = MadeNameVariable(nameEntries[SignedW(1)]),                                               \
    variable && variable->tag == TAG_INT && !variable->readOnly && !(variable->marks & kMarkWatched) && \
        (room) && !__builtin_add_overflow(variable->w0.n, static_cast<int32_t>(SignedW(3)), &updated))
   // The statement once INCREMENTABLE_WITH_ROOM allowed it, IP left at its

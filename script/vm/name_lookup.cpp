@@ -85,7 +85,7 @@ MemberSite &SiteOfInstruction() { return MemberSiteAt(Registers().ip); }
 
 CVar *EnsureVariable(int16_t name) {
   NameEntry &entry = GetNameEntry(name);
-  if (entry.variable) return entry.variable;
+  if (CVar *variable = NameVariable(entry)) return variable;
   SaveNameInCall(name, -1, IsCallActive());  // the host's answer, read from the registers directly
   entry.variable = AllocVarCell();
   entry.flags[0] = kNameOwnsCell;
@@ -123,7 +123,7 @@ bool HoldsElements(const CVar &cell) {
 CVar *ResolveNameReference(CVar &cell) {
   const int16_t name = NameRefId(cell);
   if (cell.w12.nameRef.isVariable) {
-    if (CVar *variable = GetNameEntry(name).variable) return variable;
+    if (CVar *variable = NameVariable(name)) return variable;
   }
   if (cell.w12.nameRef.hasField && cell.w12.nameRef.field) return cell.w12.nameRef.field;
   CVar *scratch = ScratchResultCell();
@@ -136,7 +136,7 @@ void PushNameValue(int16_t name) {
   CVar *slot = PushValueSlot();
   if (FindNameField(name, *slot, true)) return;
   NameEntry &entry = GetNameEntry(name);
-  if (CVar *variable = entry.variable) {
+  if (CVar *variable = NameVariable(entry)) {
     CopyValue(*slot, *variable);
     if (slot->tag == TAG_OBJECT) FetchMemberValue(*slot);
     return;
@@ -149,7 +149,7 @@ void PushNameValue(int16_t name) {
 }
 
 void PushVariableValue(int16_t name) {
-  CVar *variable = GetNameEntry(name).variable;
+  CVar *variable = NameVariable(name);
   if (!variable) RaiseUndefined(name);
   CVar *slot = PushValueSlot();
   CopyValue(*slot, *variable);
@@ -159,13 +159,13 @@ void PushVariableValue(int16_t name) {
 void PushVariableRef(int16_t name) { PushReferenceTo(EnsureVariable(name)); }
 
 void PushDefinedVariableRef(int16_t name) {
-  CVar *variable = GetNameEntry(name).variable;
+  CVar *variable = NameVariable(name);
   if (!variable) RaiseUndefined(name);
   PushReferenceTo(variable);
 }
 
 void TestUndefined(int16_t name) {
-  if (!GetNameEntry(name).variable) {
+  if (!NameVariable(name)) {
     PushLogical(1);
     return;
   }
@@ -187,7 +187,7 @@ void PushNameRef(int16_t name) {
     return;
   }
   NameEntry &entry = GetNameEntry(name);
-  if (entry.variable) {
+  if (NameVariable(entry)) {
     SetVariableNameRef(*slot, name);
     return;
   }
@@ -205,7 +205,7 @@ void DerefTop() {
     target = top.w0.cell;
   } else if (top.tag == TAG_NAMEREF) {
     if (!top.w12.nameRef.isVariable) RaiseTypeError(kExpectObject);
-    target = GetNameEntry(NameRefId(top)).variable;
+    target = NameVariable(NameRefId(top));
     if (!target) RaiseUndefined(NameRefId(top));
   } else if (top.tag == TAG_FUNCTION) {
     RaiseTypeError(kExpectObject);
@@ -275,11 +275,11 @@ void WithNameValue(int16_t name, uint16_t forCall) {
   }
   DropTop();
   NameEntry &entry = GetNameEntry(name);
-  if (entry.variable) {
+  if (NameVariable(entry)) {
     // A parameter passed a member by reference holds the member reference:
     // its value is the member's.
     CVar *slot = PushValueSlot();
-    CopyValue(*slot, *entry.variable);
+    CopyValue(*slot, *NameVariable(entry));
     FetchMemberValue(*slot);
     return;
   }
@@ -355,7 +355,7 @@ void ActivateContext() {
 
 void ScopeMember(int16_t member, uint16_t kind) {
   int16_t classId = static_cast<int16_t>(Top().w0.n);
-  CVar *thisCell = GetNameEntry(ThisNameId()).variable;
+  CVar *thisCell = NameVariable(ThisNameId());
   IBDispatch *thisObject =
       thisCell && thisCell->tag == TAG_OBJECT && !thisCell->w12.obj.member ? thisCell->w12.obj.dispatch : nullptr;
   if (kind == 1 || kind == 2) {
@@ -372,7 +372,7 @@ void ScopeMember(int16_t member, uint16_t kind) {
 }
 
 void BindForm() {
-  CVar *thisCell = GetNameEntry(ThisNameId()).variable;
+  CVar *thisCell = NameVariable(ThisNameId());
   if (!thisCell || thisCell->tag != TAG_OBJECT || thisCell->w12.obj.member) return;
   ISupports *form = thisCell->w12.obj.dispatch->GetFormObject();
   if (!form) return;
@@ -386,7 +386,7 @@ void BindForm() {
 void ClassPrologue(int16_t classId) {
   const int16_t base = static_cast<int16_t>(Top().w0.n);
   DropTop();
-  CVar *thisCell = GetNameEntry(ThisNameId()).variable;
+  CVar *thisCell = NameVariable(ThisNameId());
   if (!thisCell || thisCell->tag != TAG_OBJECT || thisCell->w12.obj.member) return;
   IBDispatch *object = thisCell->w12.obj.dispatch;
   object->SetClassId(classId);
@@ -397,7 +397,7 @@ void ClassPrologue(int16_t classId) {
 
 void SetClassFileOfThis() {
   CVar &name = PopTopString();
-  CVar *thisCell = GetNameEntry(ThisNameId()).variable;
+  CVar *thisCell = NameVariable(ThisNameId());
   if (thisCell && thisCell->tag == TAG_OBJECT && !thisCell->w12.obj.member)
     thisCell->w12.obj.dispatch->SetClassFile(CVar::TextRecordOf(name)->text);
   DropTop();

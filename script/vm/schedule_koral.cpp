@@ -44,7 +44,7 @@ void *BlockOf(uint32_t callee) {
 // The `this` variable's value, kept aside and put back.
 class ThisAside {
  public:
-  ThisAside() : m_variable(GetNameEntry(ThisNameId()).variable) {
+  ThisAside() : m_variable(NameVariable(ThisNameId())) {
     if (!m_variable) return;
     CVar::Assign(*m_variable, *m_saved);
     CVar::Clear(*m_variable);
@@ -205,7 +205,7 @@ TaskResult CScheduleKoral::RunTask(std::unique_ptr<CKoralTask> task) {
   }
   task.reset();
   if (GetErrorWord())
-    if (CVar *self = GetNameEntry(ThisNameId()).variable) CVar::Clear(*self);
+    if (CVar *self = NameVariable(ThisNameId())) CVar::Clear(*self);
   if (!ok) return nullptr;
   return result;
 }

@@ -21,6 +21,7 @@
 #include "script/vm/call_frames.h"
 #include "script/vm/calls.h"
 #include "script/vm/object_model_access.h"
+#include "script/vm/pending_holders.h"
 #include "script/vm/program.h"
 #include "script/vm/try_blocks.h"
 #include "script/vm/value_stack.h"
@@ -159,11 +160,12 @@ inline bool NamesCallersObject(int16_t name) {
 // Opens the scope of the frame just pushed: a save-stack frame mark, `this`
 // and `form` hidden. A name that has no variable and gets none from the
 // call has nothing to hide: whatever the frame gives it later saves it
-// first, so most calls of plain functions push no entry for either.
+// first, so most calls of plain functions push no entry for either. No
+// call's holder hangs on `this` or `form`: neither is ever pending.
 // `referenceTaken` as HideThisAndForm has it.
 VELMO_IN_LOOP void OpenCallScope(const CVar *thisObject, bool *referenceTaken = nullptr) {
   PushFrameMark();
-  if (thisObject || GetNameEntry(ThisNameId()).variable || GetNameEntry(FormNameId()).variable)
+  if (thisObject || MadeNameVariable(GetNameEntry(ThisNameId())) || MadeNameVariable(GetNameEntry(FormNameId())))
     HideThisAndForm(thisObject, referenceTaken);
 }
 
@@ -171,7 +173,7 @@ VELMO_IN_LOOP void OpenCallScope(const CVar *thisObject, bool *referenceTaken = 
 // its privileged state and work-area context, and the names the frame hid
 // get their variables back.
 VELMO_IN_LOOP void LeaveCallScope(const CallFrame &frame) {
-  CVar *thisCell = GetNameEntry(ThisNameId()).variable;
+  CVar *thisCell = MadeNameVariable(GetNameEntry(ThisNameId()));
   if (thisCell && thisCell->tag == TAG_OBJECT && !thisCell->w12.obj.member) LeaveThis(frame, *thisCell);
   RestoreToFrameMark();
 }
@@ -217,13 +219,22 @@ VELMO_IN_LOOP void BuildArgumentsIn(CVar &variable, const CallPlan &plan, int ar
                                            plan.argumentsName);
 }
 
-// The call's `arguments`: a name that has a variable (a recursion, a call
-// from a function of the name) hands it to the holder's builder at once; one
-// without gets its fresh variable out of line.
+// The call's `arguments`: a name that has a variable made (a call from a
+// function of the name that read it) hands it to the holder's builder at
+// once; one without, or whose holder is pending, is left to the general
+// builder.
 VELMO_IN_LOOP void BuildLoopCallArguments(const CallPlan &plan, int argc) {
-  CVar *variable = GetNameEntry(plan.holderName).variable;
-  if (!variable) return BuildCallArguments(plan, argc, true);
-  BuildArgumentsIn(*variable, plan, argc);
+  const int16_t name = plan.holderName;
+  NameEntry &entry = GetNameEntry(name);
+  if (CVar *variable = MadeNameVariable(entry)) return BuildArgumentsIn(*variable, plan, argc);
+  // A call of a few numbers whose name has a record already: a recursion
+  // whose holder no one read replaces the record; a name without a variable
+  // becomes pending, saved as the general builder saves it.
+  if (!RecordPendingNumbers(name, argc, Registers().fp->returnTop)) return BuildCallArguments(plan, argc, true);
+  if (entry.flags[0] & kNameHolderPending) return;
+  if (name == ThisNameId() || name == FormNameId()) return BuildCallArguments(plan, argc, true);
+  SaveNewNameInCall(name, -1, IsCallActive());
+  entry.flags[0] = kNameOwnsCell | kNameHolderPending;
 }
 
 // OP_CALL of a p-code function that runs in the caller's block and whose

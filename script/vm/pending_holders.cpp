@@ -1,0 +1,55 @@
+// The records of pending `arguments` holders and the making of a holder
+// when its name is first read.
+#include "script/vm/pending_holders.h"
+
+#include "script/compiler/variable_area.h"
+#include "script/vm/calls.h"
+#include "script/vm/object_model_access.h"
+
+#include <vector>
+
+PendingHolders thePendingHolders;
+
+namespace {
+
+std::vector<PendingHolder> records;  // thePendingHolders' storage
+
+// NameVariable's maker: the name's variable, a cell of its own as a call's
+// fresh variable has, comes to hold the holder of the recorded call.
+CVar *MakePendingHolder(NameEntry &entry) {
+  const auto name = static_cast<size_t>(&entry - GetNameTable().Entries());
+  const PendingHolder pending = thePendingHolders.records[name];
+  CVar *cell = AllocVarCell();
+  try {
+    ObjectModelAccess().BuildArgumentsObject(*cell, pending.argc, pending.values, pending.lengthName,
+                                             pending.argumentsName);
+  } catch (...) {
+    FreeVarCell(cell);
+    throw;
+  }
+  entry.variable = cell;
+  entry.flags[0] &= static_cast<uint8_t>(~kNameHolderPending);
+  return cell;
+}
+
+}  // namespace
+
+bool RecordPendingHolder(int16_t name, int16_t lengthName, int16_t argumentsName, int argc, const CVar *arguments) {
+  if (argc > kPendingArguments) return false;
+  for (int i = 0; i < argc; ++i)
+    if (!ArgumentNumber(arguments[i])) return false;
+  PendingHolders &holders = thePendingHolders;
+  if (holders.table != CFixedName::tablesMade) {
+    records.clear();
+    holders.table = CFixedName::tablesMade;
+  }
+  const auto index = static_cast<size_t>(name);
+  if (index >= records.size()) records.resize(index + 1);
+  holders.records = records.data();
+  holders.count = records.size();
+  RecordPendingNumbers(name, argc, arguments);  // has its room now
+  holders.records[index].lengthName = lengthName;
+  holders.records[index].argumentsName = argumentsName;
+  theHolderMaker = MakePendingHolder;
+  return true;
+}

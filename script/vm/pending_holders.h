@@ -1,0 +1,65 @@
+// The `arguments` holders of named calls that nothing has read yet. Nearly
+// no call's holder is ever read, so a call whose arguments are a few numbers
+// records them for the holder's name and leaves the name pending (its flag
+// kNameHolderPending, no variable yet); the first read of the name's
+// variable, which always goes through NameVariable, makes the holder from
+// the record. The record outlives the call's frame: a caller reads the
+// holder of an inner call after that call returned.
+#pragma once
+
+#include "foundation/name_table.h"
+#include "foundation/var.h"
+#include "script/vm/calls.h"
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int kPendingArguments = 4;
+
+// The values of the last call entered under a pending name. Numbers and
+// logicals only: they hold no reference, so a record no one reads is simply
+// overwritten by the name's next call.
+struct PendingHolder {
+  int argc;
+  int16_t lengthName;     // the holder's member names, as the call's plan has them
+  int16_t argumentsName;
+  CVar values[kPendingArguments];
+};
+
+// The records by name id, for the name table they were made under.
+struct PendingHolders {
+  PendingHolder *records = nullptr;
+  size_t count = 0;
+  uint32_t table = 0;
+};
+extern PendingHolders thePendingHolders;
+
+// Records the call's `argc` arguments (on the value stack from `arguments`)
+// as the pending holder of `name` when they are at most a few numbers,
+// making room for the name's record; false, having changed nothing,
+// otherwise.
+bool RecordPendingHolder(int16_t name, int16_t lengthName, int16_t argumentsName, int argc, const CVar *arguments);
+
+// The same for a name whose record exists under this table (its member
+// names those of every call's plan under it): the dispatch loop's calls,
+// inlined there.
+[[gnu::always_inline]] inline bool RecordPendingNumbers(int16_t name, int argc, const CVar *arguments) {
+  PendingHolders &holders = thePendingHolders;
+  if (argc > kPendingArguments || static_cast<size_t>(name) >= holders.count ||
+      holders.table != CFixedName::tablesMade)
+    return false;
+  const CVar *sources[kPendingArguments];
+  for (int i = 0; i < argc; ++i) {
+    sources[i] = ArgumentNumber(arguments[i]);
+    if (!sources[i]) return false;
+  }
+  PendingHolder &pending = holders.records[name];
+  pending.argc = argc;
+  for (int i = 0; i < argc; ++i) {
+    CVar &value = pending.values[i];
+    value = *sources[i];
+    value.marks = 0;
+    value.readOnly = 0;
+  }
+  return true;
+}
