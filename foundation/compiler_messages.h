@@ -12,10 +12,12 @@ constexpr int kCompilerMessageBase = 20000;
 // Each text is read with room for 100 characters.
 constexpr int kCompilerMessageWidth = 100;
 
-// Fills the table through the resource-string loader, which answers the text
-// of a resource id ("" when the library has none). Called once at start-up.
+// Hands the table the resource-string loader, which answers the text of a
+// resource id ("" when the library has none); called once at start-up. Each
+// text is read through it when first asked for (most runs ask for none), so
+// the loader and what it reads from must stay valid until it is replaced.
 void LoadCompilerMessages(const std::function<std::string(int resourceId)> &loadString);
-// The text of message n; "" while the table is not loaded or for an n outside
+// The text of message n; "" while no loader is set or for an n outside
 // 0 to 160.
 const char *CompilerMessage(int n);
 

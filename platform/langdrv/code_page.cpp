@@ -32,12 +32,15 @@ std::string IcuConverterName(const std::string &name) {
   return std::string();
 }
 
+// The first unit of the character's canonical decomposition when it has one
+// longer than itself (a letter with its accents); the decomposition is
+// looked up, not the character's text normalized.
 char16_t BaseLetter(char16_t c) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2 *nfd = icu::Normalizer2::getNFDInstance(status);
   if (U_FAILURE(status)) return CodePage::kUndefined;
-  icu::UnicodeString decomposed = nfd->normalize(icu::UnicodeString(static_cast<UChar>(c)), status);
-  return U_SUCCESS(status) && decomposed.length() > 1 ? decomposed.charAt(0) : CodePage::kUndefined;
+  icu::UnicodeString decomposed;
+  return nfd->getDecomposition(c, decomposed) && decomposed.length() > 1 ? decomposed.charAt(0) : CodePage::kUndefined;
 }
 
 }  // namespace

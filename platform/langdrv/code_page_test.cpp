@@ -4,6 +4,7 @@
 #include "platform/langdrv/code_page.h"
 
 #include <gtest/gtest.h>
+#include <unicode/normalizer2.h>
 #include <unicode/ucnv.h>
 
 #include <map>
@@ -57,6 +58,37 @@ TEST(CodePage, EveryByteIsWhatIcuDecodesAndEveryCharacterMapsBackToItsFirstByte)
   }
   EXPECT_EQ(CodePage::Find("DOS65000"), nullptr);
   EXPECT_EQ(CodePage::Find("UTF8"), nullptr);
+}
+
+// A character a page lacks becomes the byte of the first unit of its
+// canonical decomposition (its letter without accents) when the page has
+// that, as ICU's normalization of the character alone gives it; every
+// character of the BMP on both DOS pages the drivers name.
+TEST(CodePage, ACharacterThePageLacksBecomesItsUnaccentedLetter) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2 *nfd = icu::Normalizer2::getNFDInstance(status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  for (const char *name : {"DOS437", "DOS850"}) {
+    const CodePage *page = CodePage::Find(name);
+    ASSERT_NE(page, nullptr);
+    int substituted = 0;
+    for (int u = 0; u < 0xFFFF; ++u) {
+      const char16_t c = char16_t(u);
+      int expected = page->FromUnicode(c);
+      bool expectLost = expected < 0;
+      if (expected < 0) {
+        status = U_ZERO_ERROR;
+        icu::UnicodeString decomposed = nfd->normalize(icu::UnicodeString(static_cast<UChar>(c)), status);
+        int base = U_SUCCESS(status) && decomposed.length() > 1 ? page->FromUnicode(decomposed.charAt(0)) : -1;
+        if (base >= 0) ++substituted;
+        expected = base >= 0 ? base : '?';
+      }
+      bool lost = false;
+      ASSERT_EQ(page->FromUnicodeLatin(c, '?', lost), expected) << name << " U+" << u;
+      ASSERT_EQ(lost, expectLost) << name << " U+" << u;
+    }
+    EXPECT_GT(substituted, 100) << name;
+  }
 }
 
 }  // namespace

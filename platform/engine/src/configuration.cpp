@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <sstream>
 
 namespace {
 
@@ -62,12 +61,15 @@ ConfigGroup &Configuration::GroupFor(const std::string &path) {
 }
 
 void Configuration::Merge(const std::string &text, const std::string &source) {
-  std::istringstream in(text);
-  std::string raw;
   ConfigGroup *current = nullptr;
   bool skipping = false;  // inside an unknown section: its lines were reported with it
-  for (int number = 1; std::getline(in, raw); ++number) {
-    std::string line = Trim(raw);
+  // Lines end at each '\n', the last one also without it (no string stream:
+  // making one costs more than the engine's whole default configuration).
+  size_t next = 0;
+  for (int number = 1; next < text.size(); ++number) {
+    size_t end = std::min(text.find('\n', next), text.size());
+    std::string line = Trim(text.substr(next, end - next));
+    next = end + 1;
     auto report = [&](const std::string &what) {
       problems_.push_back(source + ":" + std::to_string(number) + ": " + what);
     };

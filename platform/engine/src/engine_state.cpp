@@ -80,7 +80,7 @@ ENGResult Guarded(OperationBody body) {
 }
 
 ENGResult RecordRefusal(ENGResult code, std::string detail) {
-  CurrentErrors().Record(EngineError{code, {}, std::move(detail), {}});
+  CurrentErrors().RecordDetail(code, std::move(detail));
   return code;
 }
 
@@ -93,7 +93,7 @@ void CopyText(char *out, const std::string &text, size_t size) {
 std::string TextArgument(const char *text) { return text ? std::string(text) : std::string(); }
 
 void Require(const void *pointer) {
-  if (!pointer) Fail(kEngNotApplicable, "A required argument is missing.");
+  if (!pointer) Fail(kEngNotApplicable, kRequiredArgumentMissing);
 }
 
 void PutText(const std::string &text, void *buffer, uint16_t size, uint16_t *length) {

@@ -74,7 +74,8 @@ ENGHandle OpenList(const std::function<void(ListCursor &)> &fill);
 void CopyText(char *out, const std::string &text, size_t size);
 // The text of a caller's argument; null reads as empty.
 std::string TextArgument(const char *text);
-// Throws kEngNotApplicable for a null out-argument.
+// Throws kEngNotApplicable for a null out-argument, with this text.
+inline constexpr const char kRequiredArgumentMissing[] = "A required argument is missing.";
 void Require(const void *pointer);
 
 // A property value into the caller's buffer (kEngBufferTooSmall when it

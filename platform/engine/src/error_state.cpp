@@ -104,12 +104,25 @@ void ErrorState::Clear() {
   context_.clear();
 }
 
+namespace {
+
+std::string TextOf(ENGResult code) {
+  const char *text = MessageText(code);
+  return text ? text : "";
+}
+
+}  // namespace
+
 void ErrorState::Record(const EngineError &error) {
   Clear();
-  const char *text = MessageText(error.code);
-  stack_.push_back({error.code, 0, error.detail.empty() ? std::string(text ? text : "") : error.detail});
+  stack_.push_back({error.code, 0, error.detail.empty() ? TextOf(error.code) : error.detail});
   stack_.insert(stack_.end(), error.causes.begin(), error.causes.end());
   context_ = error.context;
+}
+
+void ErrorState::RecordDetail(ENGResult code, std::string detail) {
+  Clear();
+  stack_.push_back({code, 0, detail.empty() ? TextOf(code) : std::move(detail)});
 }
 
 const ErrorCause *ErrorState::StackEntry(int i) const {

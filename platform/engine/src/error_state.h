@@ -13,6 +13,8 @@ class ErrorState {
  public:
   void Clear();
   void Record(const EngineError &error);
+  // As Record of a failure with no context and no causes, taking its detail.
+  void RecordDetail(ENGResult code, std::string detail);
   // Entry 1 is the failure itself, 2 and on its causes; null past the end.
   const ErrorCause *StackEntry(int i) const;
   const std::string *Context(int entry) const;

@@ -50,4 +50,27 @@ TEST(EngineConfiguration, BadLinesAreReportedByNumberAndTheRestLoads) {
   EXPECT_EQ(c.Aliases(), (std::vector<std::string>{"SAMPLES", "DATA"}));
 }
 
+// Lines end at each line feed and at the end of the text: a last line
+// without one still counts, empty lines keep the numbering.
+TEST(EngineConfiguration, LinesEndAtLineFeedsAndAtTheEndOfTheText) {
+  struct Case {
+    const char *text;
+    std::vector<std::string> problems;
+    const char *cache;  // ENGINE's CACHE MB afterwards (64 by default)
+  } cases[] = {
+      {"[ENGINE]\nCACHE MB=8", {}, "8"},
+      {"[ENGINE]\n\nCACHE MB=7\n\n", {}, "7"},
+      {"\n\n=x\n", {"t:3: malformed line \"=x\" (expected NAME=value)"}, "64"},
+      {"=x", {"t:1: malformed line \"=x\" (expected NAME=value)"}, "64"},
+      {"[ENGINE]\nCACHE MB=6\n=y", {"t:3: malformed line \"=y\" (expected NAME=value)"}, "6"},
+      {"", {}, "64"},
+  };
+  for (const Case &k : cases) {
+    Configuration c = Configuration::Defaults("S");
+    c.Merge(k.text, "t");
+    EXPECT_EQ(c.Problems(), k.problems) << k.text;
+    EXPECT_EQ(c.Value("ENGINE", "CACHE MB"), k.cache) << k.text;
+  }
+}
+
 }  // namespace

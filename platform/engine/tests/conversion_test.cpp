@@ -31,6 +31,20 @@ TEST_F(TypeTranslation, TheConversionMatrixAnswersWhatConvertersExist) {
   for (const Case &c : cases) {
     EngineFieldDescriptor a = Field(c.from), b = Field(c.to);
     EXPECT_EQ(ENG_OP(EngineOrdinal129)(0, &a, 0, &b, 0, 3), c.expected) << c.from << " -> " << c.to;
+    // A refusal is what the error stack then holds, alone; an answer of yes
+    // leaves the stack empty, whatever the question before it left there.
+    const std::string refusal =
+        "Type " + std::to_string(c.from) + " does not convert to type " + std::to_string(c.to) + ".";
+    EXPECT_EQ(StackEntry(1), std::make_pair(ENGResult(c.expected), c.expected == kEngOk ? std::string() : refusal))
+        << c.from << " -> " << c.to;
+    EXPECT_EQ(StackEntry(2).first, kEngOk) << c.from << " -> " << c.to;
+  }
+  EngineFieldDescriptor a = Field(1);
+  const std::pair<EngineFieldDescriptor *, EngineFieldDescriptor *> missing[] = {{&a, nullptr}, {nullptr, &a}};
+  for (auto [first, second] : missing) {
+    EXPECT_EQ(ENG_OP(EngineOrdinal129)(0, first, 0, second, 0, 3), kEngNotApplicable);
+    EXPECT_EQ(StackEntry(1), std::make_pair(ENGResult(kEngNotApplicable), std::string("A required argument is missing.")));
+    EXPECT_EQ(StackEntry(2).first, kEngOk);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "platform/win32/gdi/font/font_set.h"
@@ -59,8 +60,27 @@ TEST(FontSet, ThePinnedFilesAreThereAndAChangedFileIsNamed) {
   for (const auto &entry : fs::directory_iterator(FontFolder()))
     fs::copy_file(entry.path(), copy / entry.path().filename().string());
   EXPECT_EQ(PinnedSetProblem(copy.path()), "");
-  std::ofstream(copy / "LiberationSerif-Italic.ttf", std::ios::binary | std::ios::in | std::ios::out).put('x');
-  EXPECT_EQ(PinnedSetProblem(copy.path()), "the pinned font set differs: " + copy.path() + "/LiberationSerif-Italic.ttf");
+  // One bit changed in each lane of the check, in its tail and at the end;
+  // the first two words, of different lanes, swapped.
+  const fs::path changed = copy / "LiberationSerif-Italic.ttf";
+  const std::string original = [&] {
+    std::ifstream in(changed, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }();
+  std::vector<std::string> variants;
+  for (size_t at : {size_t(0), size_t(8), size_t(16), size_t(24), size_t(40), original.size() - 9, original.size() - 1}) {
+    variants.push_back(original);
+    variants.back()[at] ^= 1;
+  }
+  variants.push_back(original.substr(8, 8) + original.substr(0, 8) + original.substr(16));
+  for (const std::string &bytes : variants) {
+    ASSERT_NE(bytes, original);
+    std::ofstream(changed, std::ios::binary | std::ios::trunc) << bytes;
+    EXPECT_EQ(PinnedSetProblem(copy.path()), "the pinned font set differs: " + copy.path() + "/LiberationSerif-Italic.ttf")
+        << &bytes - variants.data();
+  }
+  std::ofstream(changed, std::ios::binary | std::ios::trunc) << original;
+  EXPECT_EQ(PinnedSetProblem(copy.path()), "");
   fs::remove(copy / "LiberationMono-Bold.ttf");
   EXPECT_NE(PinnedSetProblem(copy.path()), "");
 }

@@ -44,6 +44,9 @@ class CompilerRuntimeTest : public ValueRuntimeTest {
 
   void TearDown() override {
     FreeLoadedCodeTable();
+    // The table reads its texts when first asked: it lets go of the library
+    // before the library goes.
+    LoadCompilerMessages([](int) { return std::string(); });
     if (library_) FreeLibrary(library_);
     ValueRuntimeTest::TearDown();
   }

@@ -58,18 +58,18 @@ void Translate(const char *sourceDriver, uint16_t count, const EngineFieldDescri
 
 ENGINE_API ENGResult EngineOrdinal129(uint32_t, const EngineFieldDescriptor *fieldA, uint32_t,
                                       const EngineFieldDescriptor *fieldB, uint32_t, uint16_t) {
-  bool converts = true;
-  const ENGResult result = Guarded([&] {
-    Require(fieldA);
-    Require(fieldB);
-    converts = Converts(fieldA->type, fieldB->type);
-  });
-  if (result != kEngOk || converts) return result;
-  // "Does not convert" is the common answer (the database layer asks about
-  // every pair of types as it starts): recorded as a thrown failure would
-  // be, without the cost of throwing.
-  return RecordRefusal(kEngNotApplicable, "Type " + std::to_string(fieldA->type) + " does not convert to type " +
-                                              std::to_string(fieldB->type) + ".");
+  // The database layer asks about every pair of types as it starts, and
+  // "does not convert" is the common answer: both outcomes are recorded as
+  // an operation run through Guarded would record them, without its frame
+  // or a throw.
+  CurrentErrors().Clear();
+  if (!fieldA || !fieldB) return RecordRefusal(kEngNotApplicable, kRequiredArgumentMissing);
+  if (Converts(fieldA->type, fieldB->type)) return kEngOk;
+  std::string detail;
+  detail.reserve(48);
+  detail.append("Type ").append(std::to_string(fieldA->type));
+  detail.append(" does not convert to type ").append(std::to_string(fieldB->type)).append(".");
+  return RecordRefusal(kEngNotApplicable, std::move(detail));
 }
 
 ENGINE_API ENGResult EngineOrdinal1053(const char *sourceDriver, const char *sourceLanguageDriver,

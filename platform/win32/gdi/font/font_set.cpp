@@ -24,37 +24,43 @@
 namespace {
 
 const FontFile kPinned[] = {
-    {FontFamily::Sans, false, false, "LiberationSans-Regular.ttf", 0x17f3d38fa04d9be9ull, 410712},
-    {FontFamily::Sans, true, false, "LiberationSans-Bold.ttf", 0xd7fd74c9208d0ccbull, 414456},
-    {FontFamily::Sans, false, true, "LiberationSans-Italic.ttf", 0x1116a7363ed78efeull, 415816},
-    {FontFamily::Sans, true, true, "LiberationSans-BoldItalic.ttf", 0x45093643e8f5a2eaull, 408996},
-    {FontFamily::Serif, false, false, "LiberationSerif-Regular.ttf", 0x74e23ed21b5b5ffeull, 393576},
-    {FontFamily::Serif, true, false, "LiberationSerif-Bold.ttf", 0x33ab70eaf076f663ull, 370096},
-    {FontFamily::Serif, false, true, "LiberationSerif-Italic.ttf", 0x9b86843c633f0fc5ull, 375632},
-    {FontFamily::Serif, true, true, "LiberationSerif-BoldItalic.ttf", 0xbba15bf175a3b95dull, 376772},
-    {FontFamily::Mono, false, false, "LiberationMono-Regular.ttf", 0x2b2c90187473e045ull, 319508},
-    {FontFamily::Mono, true, false, "LiberationMono-Bold.ttf", 0xc484008a67a19567ull, 307996},
-    {FontFamily::Mono, false, true, "LiberationMono-Italic.ttf", 0x017afa9a9904bd5full, 281536},
-    {FontFamily::Mono, true, true, "LiberationMono-BoldItalic.ttf", 0x05009685fa84a450ull, 284068},
+    {FontFamily::Sans, false, false, "LiberationSans-Regular.ttf", 0x1e6833f75a567ecaull, 410712},
+    {FontFamily::Sans, true, false, "LiberationSans-Bold.ttf", 0xb67cd52a7e57b39cull, 414456},
+    {FontFamily::Sans, false, true, "LiberationSans-Italic.ttf", 0x8f257b8118dd941bull, 415816},
+    {FontFamily::Sans, true, true, "LiberationSans-BoldItalic.ttf", 0xdea5c829d25ecce1ull, 408996},
+    {FontFamily::Serif, false, false, "LiberationSerif-Regular.ttf", 0x1d2d5415a2bace39ull, 393576},
+    {FontFamily::Serif, true, false, "LiberationSerif-Bold.ttf", 0x95eba6ee75757a96ull, 370096},
+    {FontFamily::Serif, false, true, "LiberationSerif-Italic.ttf", 0xd35da8b7974e553cull, 375632},
+    {FontFamily::Serif, true, true, "LiberationSerif-BoldItalic.ttf", 0x6aceac13bb7f8ba4ull, 376772},
+    {FontFamily::Mono, false, false, "LiberationMono-Regular.ttf", 0x7cfba3941b84fafcull, 319508},
+    {FontFamily::Mono, true, false, "LiberationMono-Bold.ttf", 0x5d4cbcdb9e29f3f4ull, 307996},
+    {FontFamily::Mono, false, true, "LiberationMono-Italic.ttf", 0x0e5e72d3d3b42a16ull, 281536},
+    {FontFamily::Mono, true, true, "LiberationMono-BoldItalic.ttf", 0x5573ed998aa28071ull, 284068},
 };
 
-// FNV-1a 64 taken a little-endian 8-byte word at a time (the last word
-// padded with zero bytes): a change anywhere still changes the sum, at an
-// eighth of the byte-wise cost.
+// FNV-1a 64 in four lanes, lane i taking the little-endian 8-byte words
+// 4k + i (the last word padded with zero bytes), the lanes then folded in
+// order into the first: a change anywhere still changes the sum, and the
+// four multiplications of a step do not wait on each other.
 unsigned long long Fnv1aWords(const unsigned char *bytes, size_t size) {
-  unsigned long long hash = 0xcbf29ce484222325ull;
+  constexpr unsigned long long kBasis = 0xcbf29ce484222325ull, kPrime = 0x100000001b3ull;
   static_assert(std::endian::native == std::endian::little, "words are read in place");
-  const size_t whole = size / 8 * 8;
-  for (size_t at = 0; at < whole; at += 8) {
-    unsigned long long value;
-    std::memcpy(&value, bytes + at, 8);
-    hash = (hash ^ value) * 0x100000001b3ull;
-  }
-  if (whole < size) {
+  unsigned long long lanes[4] = {kBasis, kBasis, kBasis, kBasis};
+  const size_t whole = size / 32 * 32;
+  for (size_t at = 0; at < whole; at += 32)
+    for (int lane = 0; lane < 4; ++lane) {
+      unsigned long long value;
+      std::memcpy(&value, bytes + at + 8 * lane, 8);
+      lanes[lane] = (lanes[lane] ^ value) * kPrime;
+    }
+  for (size_t at = whole; at < size; at += 8) {
     unsigned long long value = 0;
-    std::memcpy(&value, bytes + whole, size - whole);
-    hash = (hash ^ value) * 0x100000001b3ull;
+    std::memcpy(&value, bytes + at, size - at < 8 ? size - at : 8);
+    const size_t lane = at / 8 % 4;
+    lanes[lane] = (lanes[lane] ^ value) * kPrime;
   }
+  unsigned long long hash = lanes[0];
+  for (int lane = 1; lane < 4; ++lane) hash = (hash ^ lanes[lane]) * kPrime;
   return hash;
 }
 
@@ -69,7 +75,9 @@ class MappedFile {
     if (fd < 0) return;
     struct stat info {};
     if (fstat(fd, &info) == 0 && info.st_size > 0) {
-      void *at = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      // Populated at once: the check reads every page, so one call maps them
+      // all instead of a fault per few pages.
+      void *at = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
       if (at != MAP_FAILED) {
         base_ = static_cast<const unsigned char *>(at);
         size_ = static_cast<size_t>(info.st_size);

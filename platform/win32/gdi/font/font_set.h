@@ -15,7 +15,7 @@ struct FontFile {
   bool bold;
   bool italic;
   const char *name;        // file name inside the font folder
-  unsigned long long checksum;  // FNV-1a 64 of the file's 8-byte words
+  unsigned long long checksum;  // FNV-1a 64 of the file's 8-byte words, in four lanes
   long size;
 };
 
