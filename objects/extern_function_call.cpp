@@ -27,7 +27,6 @@
 
 #include <ffi.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -478,8 +477,11 @@ void *CExternFunction::ThisPart(ISupports *thisObject) const {
       RunNative(m_library, thisObject, [&] { native.integer = static_cast<ffi_arg>(entry(part, result, cells)); });
   };
   // Values are read where they lie; only names and members passed by
-  // reference need cells resolved for the call.
-  if (std::none_of(arguments, arguments + argc, NeedsResolving)) {
+  // reference need cells resolved for the call. (A plain loop: the
+  // library's search is unrolled for long runs, and calls pass one or two.)
+  int resolving = 0;
+  while (resolving < argc && !NeedsResolving(arguments[resolving])) ++resolving;
+  if (resolving == argc) {
     run(CMethodArguments(argc, [&](int32_t i) { return &arguments[i]; }));
   } else {
     HeldCells holders(argc);
