@@ -168,13 +168,6 @@ template <int32_t (*Method)(IArrayInfo &, const CMethodArguments &)>
 MethodDescriptor ArrayMethod(const char *name) {
   return MethodDescriptor{-1, name, IID_IArrayInfo, VarArgsMethod<IArrayInfo, int32_t, Method>(), &integerVarArgs};
 }
-// A method that only grows the array and copies its argument in: it
-// releases no value, so no script code runs while it does.
-template <int32_t (*Method)(IArrayInfo &, const CMethodArguments &)>
-MethodDescriptor ArrayLeafMethod(const char *name) {
-  return MethodDescriptor{-1, name, IID_IArrayInfo, VarArgsLeafMethod<IArrayInfo, int32_t, Method>(),
-                          &integerVarArgs};
-}
 
 MethodDescriptor arrayMethods[] = {
     ArrayMethod<Fill>("fill"),
@@ -188,7 +181,7 @@ MethodDescriptor arrayMethods[] = {
     ArrayMethod<Subscript>("subscript"),
     ArrayMethod<Grow>("grow"),
     ArrayMethod<Resize>("resize"),
-    ArrayLeafMethod<Add>("add"),
+    ArrayMethod<Add>("add"),
     {0, nullptr, 0, nullptr, nullptr},
 };
 

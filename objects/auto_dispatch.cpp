@@ -42,6 +42,18 @@ CAutoDispatch::CAutoDispatch(ISupports *native, CDispatchMap &map, CAutoDispatch
   m_getFormObj = GetInterfaceAs<IGetFormObj>(m_native, IID_IGetFormObj);
   for (int16_t id : map.interfaces)
     if (!GetInterface(id)) DebugPrint("interface fail class(%s) Interface(%d)\n", NameText(map.classId), id);
+  if (map.descriptor && map.descriptor->partsByClass) KeepMethodsPart();
+}
+
+// Every method call asks for the part its methods take: of a class that
+// answers by class, that part is asked once.
+void CAutoDispatch::KeepMethodsPart() {
+  const MethodDescriptor *first = m_map.descriptor->methods;
+  if (!first || !first->name) return;
+  if (void *part = GetInterface(first->interfaceId)) {
+    m_keptPart = part;
+    m_keptPartId = first->interfaceId;
+  }
 }
 
 CAutoDispatch::~CAutoDispatch() {
@@ -51,18 +63,12 @@ CAutoDispatch::~CAutoDispatch() {
 }
 
 void *CAutoDispatch::GetInterface(int id) {
-  if (id == m_keptPartId && !CBDispatchBag::IsReleased()) return m_keptPart;
+  const bool open = !CBDispatchBag::IsReleased();
+  if (id == m_keptPartId && open) return m_keptPart;
   if (id == IID_IProperties) return static_cast<IProperties *>(this);
   if (void *part = CBDispatchBag::GetInterface(id)) return part;
-  if (CBDispatchBag::IsReleased() || !m_native) return nullptr;
-  void *part = m_native->GetInterface(id);
-  // Every method call asks for its part: a class that answers by class
-  // is asked once.
-  if (part && m_map.descriptor && m_map.descriptor->partsByClass) {
-    m_keptPartId = id;
-    m_keptPart = part;
-  }
-  return part;
+  if (open && m_native) return m_native->GetInterface(id);
+  return nullptr;
 }
 
 void CAutoDispatch::CheckOpen() const {

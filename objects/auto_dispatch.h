@@ -93,6 +93,9 @@ class CAutoDispatch : public CBDispatchBag, public IProperties {
   // Raises 167 for a class-member handle the class does not have.
   void CheckClassHandle(uint32_t handle) const;
   void LetGoOfNative();
+  // Keeps the part the class's methods take (classes whose native answers
+  // parts by class).
+  void KeepMethodsPart();
   // The part that serves the class's interface list entry (null when the
   // native object does not answer it or is released).
   void *PartAt(int16_t interfaceIndex) const;
@@ -120,9 +123,9 @@ class CAutoDispatch : public CBDispatchBag, public IProperties {
   std::vector<uint32_t> m_flags2;  // by property handle
   std::bitset<88> m_eventHandlers;
   ISupports *m_native;
-  // The part of the native object last asked for, kept while the object is
-  // open when its class answers parts by class (0: none kept; no interface
-  // has number 0).
+  // The part the class's methods take, kept while the object is open when
+  // its class answers parts by class (0: none kept; no interface has
+  // number 0).
   int m_keptPartId = 0;
   void *m_keptPart = nullptr;
   CAutoDispatch **m_nativeLink;

@@ -100,7 +100,6 @@ class CExternFunction : public INativeFunction {
   std::string m_exportName;  // the export's name, its ordinal in decimal, or the procedure's name
   std::shared_ptr<IProcedureDatabase> m_database;
   DirectEntry m_direct = nullptr;  // the target's direct form, when the declaration has its entry's shape
-  bool m_leaf = false;             // the direct form is a leaf (method_arguments.h)
   bool m_inWords = false;          // every argument and the result travel as one integer word each
 
   // Chooses the lean form of call the declaration allows: the target's

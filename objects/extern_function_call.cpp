@@ -28,7 +28,6 @@
 
 #include <ffi.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -465,7 +464,6 @@ void CExternFunction::ChooseCallForm() {
       form.takesPart == (m_thisInterface != 0) && form.fillsResult == (m_resultType == kTypeValue) &&
       (form.fillsResult || wordResult)) {
     m_direct = form.entry;
-    m_leaf = form.leaf && !m_library;
     return;
   }
   const size_t hidden = (m_thisInterface ? 1 : 0) + (m_resultType == kTypeValue ? 1 : 0);
@@ -491,16 +489,15 @@ void *CExternFunction::ThisPart(ISupports *thisObject) const {
   const DirectEntry entry = m_direct;
   const int32_t resultType = m_resultType;
   NativeResult native{};
-  const bool leaf = m_leaf;
   auto run = [&](const CMethodArguments &cells) {
-    if (leaf)
-      native.integer = static_cast<ffi_arg>(entry(part, result, cells));
-    else
-      RunNative(m_library, thisObject, [&] { native.integer = static_cast<ffi_arg>(entry(part, result, cells)); });
+    RunNative(m_library, thisObject, [&] { native.integer = static_cast<ffi_arg>(entry(part, result, cells)); });
   };
   // Values are read where they lie; only names and members passed by
-  // reference need cells resolved for the call.
-  if (std::none_of(arguments, arguments + argc, NeedsResolving)) {
+  // reference need cells resolved for the call. (A plain loop: the
+  // library's search is unrolled for long runs, and calls pass one or two.)
+  int resolving = 0;
+  while (resolving < argc && !NeedsResolving(arguments[resolving])) ++resolving;
+  if (resolving == argc) {
     run(CMethodArguments(argc, [&](int32_t i) { return &arguments[i]; }));
   } else {
     HeldCells holders(argc);

@@ -75,10 +75,6 @@ struct DirectForm {
   DirectEntry entry = nullptr;  // null: the entry has none
   bool takesPart = false;       // the entry takes the `this` object's interface part first
   bool fillsResult = false;     // the entry takes the result cell (result type 5)
-  // The entry runs no script code and calls no library or database: it can
-  // change no session and nothing can ask it for the call's `this` or
-  // library, so its call makes neither current.
-  bool leaf = false;
 };
 // Keeps `form` as the direct form of `entry`, and answers `entry`.
 NativeEntry KeepDirectForm(NativeEntry entry, DirectForm form);
@@ -122,14 +118,6 @@ template <typename I, typename R, R (*Method)(I &, const CMethodArguments &)>
 NativeEntry VarArgsMethod() {
   static const NativeEntry entry = KeepDirectForm(reinterpret_cast<NativeEntry>(&VarArgsEntry<I, R, Method>),
                                                   {&VarArgsDirect<I, R, Method>, true, false});
-  return entry;
-}
-
-// The same for a method whose entry is a leaf (see DirectForm).
-template <typename I, typename R, R (*Method)(I &, const CMethodArguments &)>
-NativeEntry VarArgsLeafMethod() {
-  static const NativeEntry entry = KeepDirectForm(reinterpret_cast<NativeEntry>(&VarArgsEntry<I, R, Method>),
-                                                  {&VarArgsDirect<I, R, Method>, true, false, true});
   return entry;
 }
 
