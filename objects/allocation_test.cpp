@@ -56,6 +56,29 @@ TEST_F(Allocations, CallsOfNativeMethodsAndBuiltInsAllocateNothingPerCall) {
   }
 }
 
+// A named call's `arguments` holder that no one reads is a record kept for
+// its name; one of a recursion or of a method too.
+TEST_F(Allocations, CallsOfScriptFunctionsAndMethodsAllocateNothingPerCall) {
+  const char *const programs[] = {
+      "function f(a) { return a + 1 }\nx = 0\nfor (i = 0; i < n; i++) x = f(x)\n",
+      "function r(k) { if (k > 0) return r(k - 1); return 0 }\nfor (i = 0; i < n; i++) r(3)\n",
+      "class C {\n  function bar(v) { return v + 1 }\n}\no = new C()\nx = 0\nfor (i = 0; i < n; i++) x = o.bar(x)\n",
+  };
+  for (const char *program : programs) {
+    const auto count = [&](int iterations) {
+      CVar::SetInt(*EnsureVariable(InternNameCopy("n")), iterations);
+      const uint64_t before = allocationCount.load();
+      RunProgram(program);
+      return allocationCount.load() - before;
+    };
+    count(100);  // the first run makes what stays
+    // Running a program allocates now and then on its own (once in some
+    // runs): 9,900 more calls may not add one allocation per hundred calls.
+    const uint64_t few = count(100), many = count(10000);
+    EXPECT_LT(many, few + 99) << program;
+  }
+}
+
 TEST_F(Allocations, TryBlocksInALoopReuseTheirRecords) {
   const std::string loop = "x = 0; for (i = 0; i < n; i++) { try { x++ } finally { x-- } }";
   Count(loop, 1);

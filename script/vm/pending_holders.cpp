@@ -14,10 +14,15 @@ namespace {
 
 std::vector<PendingHolder> records;  // thePendingHolders' storage
 
+// The class name a holder's bag takes. Interned with the first record of a
+// table, so that making a holder later interns no name: a new name can move
+// the table's entries, which the readers that make holders hold.
+CFixedName holderClassName("Object");
+
 // NameVariable's maker: the name's variable, a cell of its own as a call's
 // fresh variable has, comes to hold the holder of the recorded call.
 CVar *MakePendingHolder(NameEntry &entry) {
-  const auto name = static_cast<size_t>(&entry - GetNameTable().Entries());
+  const auto name = static_cast<int16_t>(&entry - GetNameTable().Entries());
   const PendingHolder pending = thePendingHolders.records[name];
   CVar *cell = AllocVarCell();
   try {
@@ -27,8 +32,9 @@ CVar *MakePendingHolder(NameEntry &entry) {
     FreeVarCell(cell);
     throw;
   }
-  entry.variable = cell;
-  entry.flags[0] &= static_cast<uint8_t>(~kNameHolderPending);
+  NameEntry &made = GetNameEntry(name);
+  made.variable = cell;
+  made.flags[0] &= static_cast<uint8_t>(~kNameHolderPending);
   return cell;
 }
 
@@ -42,6 +48,7 @@ bool RecordPendingHolder(int16_t name, int16_t lengthName, int16_t argumentsName
   if (holders.table != CFixedName::tablesMade) {
     records.clear();
     holders.table = CFixedName::tablesMade;
+    holderClassName.Id();
   }
   const auto index = static_cast<size_t>(name);
   if (index >= records.size()) records.resize(index + 1);
