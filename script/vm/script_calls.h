@@ -355,7 +355,7 @@ VELMO_IN_LOOP bool ReturnFromScriptFunction(bool withValue, uint16_t notify) {
     marker->tag = TAG_RAW;
   }
   try {
-    if (r.callDepth > 0) --r.callDepth;
+    --r.callDepth;  // the loop's call raised it
     LeaveCallScope(frame);
     if (LoadedProgram *program = frame.program) {
       if (--program->activations == 0) ProgramRunEnded(*program);
