@@ -361,6 +361,7 @@ void ReturnValueOp(uint16_t notify) {
 
 void BindParameterNames(const int16_t *names, int n, bool unsaved) {
   InterpreterRegisters &r = Registers();
+  if (r.publishedArgc == kCurrentFrameArguments) PublishFrameArguments();
   if (r.publishedArgc < 0 || !r.publishedArgs) RaiseStatementError(117);
   const int m = r.publishedArgc;
   CVar *arguments = r.publishedArgs;

@@ -68,7 +68,7 @@ struct InterpreterRegisters {
   // The argument list parameter binding reads: published by each call and by
   // each return into a called frame.
   CVar *publishedArgs = nullptr;
-  int16_t publishedArgc = -1;    // -1: none
+  int16_t publishedArgc = -1;    // -1: none; kCurrentFrameArguments: see there
 
   // ---- Loop control ----
   int stop = 0;
@@ -82,6 +82,12 @@ struct InterpreterRegisters {
   CallFrame *nativeFrame = nullptr;  // where the innermost native activation began
   CVar *nativeSp = nullptr;
 };
+
+// `publishedArgc` when the dispatch loop's call or return left the
+// publishing to the binder that reads them: the current frame's arguments
+// when it is a call, none otherwise, as the general path would have
+// published them (every frame pushed or popped since publishes again).
+constexpr int16_t kCurrentFrameArguments = -2;
 
 // The one register set; every handler reaches it, so the access is inline.
 extern InterpreterRegisters theRegisters;

@@ -92,8 +92,14 @@ VELMO_IN_LOOP void WriteCallFrame(int argc, bool ownScope, uint32_t size, bool l
   r.frameBytes += size;
   r.fp = &frame;
   UpdatePushLimit();
-  r.publishedArgs = frame.returnTop;
-  r.publishedArgc = frame.argc;
+  // The loop's call leaves its arguments for the binder to publish: the
+  // frame is a call (it lies above its run's frame).
+  if (loopCall) {
+    r.publishedArgc = kCurrentFrameArguments;
+  } else {
+    r.publishedArgs = frame.returnTop;
+    r.publishedArgc = frame.argc;
+  }
 }
 
 // The caller's registers and `with` object back from the frame that goes
@@ -360,7 +366,7 @@ VELMO_IN_LOOP bool ReturnFromScriptFunction(bool withValue, uint16_t notify) {
     marker->tag = TAG_RAW;
   }
   try {
-    if (r.callDepth > 0) --r.callDepth;
+    --r.callDepth;  // the loop's call raised it
     LeaveCallScope(frame);
     if (LoadedProgram *program = frame.program) {
       if (--program->activations == 0) ProgramRunEnded(*program);
@@ -380,7 +386,7 @@ VELMO_IN_LOOP bool ReturnFromScriptFunction(bool withValue, uint16_t notify) {
   r.ip = reinterpret_cast<const uint16_t *>(block->code + frame.resumeOffset);
   r.statementPointer = reinterpret_cast<const uint16_t *>(block->code + frame.statementOffset);
   r.poolEnd = block->code + block->capacity;
-  PublishFrameArguments();
+  r.publishedArgc = kCurrentFrameArguments;
   if (!r.keepRunning) r.stop = 1;
   if (!withValue) SetErrorWord(0);
   return true;
