@@ -305,7 +305,8 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
       r.procTable = plan.procTable;
       r.procCount = plan.procCount;
     }
-    r.poolEnd = block->code + block->capacity;
+    // The pool end is the running block's already: the callee runs in it.
+    assert(r.poolEnd == block->code + block->capacity);
     r.ip = r.statementPointer = reinterpret_cast<const uint16_t *>(block->code + definition->offset);
     // Too little room for the parameter statement's pushes: its
     // instructions run and meet it, as they would in the general path.
@@ -374,7 +375,8 @@ VELMO_IN_LOOP bool ReturnFromScriptFunction(bool withValue, uint16_t notify) {
   }
   r.ip = reinterpret_cast<const uint16_t *>(block->code + frame.resumeOffset);
   r.statementPointer = reinterpret_cast<const uint16_t *>(block->code + frame.statementOffset);
-  r.poolEnd = block->code + block->capacity;
+  // The callee ran in the caller's block, whose pool end it left as it was.
+  assert(r.poolEnd == block->code + block->capacity);
   r.publishedArgc = kCurrentFrameArguments;
   if (!r.keepRunning) r.stop = 1;
   if (!withValue) SetErrorWord(0);
