@@ -253,9 +253,10 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
   if (!definition || definition->kind != kProcFunction) return false;
   const CallPlan &plan = definition->plan;
   // The plan names the block its body runs in when the loop can bind its
-  // parameters: the caller's own block and table, loaded.
+  // parameters: the caller's own block and table (loaded: its code runs).
   BlockRecord *block = r.currentBlock;
-  if (block != plan.home || !block || plan.nameTable != CFixedName::tablesMade || !block->loaded) return false;
+  if (block != plan.home || !block || plan.nameTable != CFixedName::tablesMade) return false;
+  assert(block->loaded);
   // A call within the running program (the usual one) leaves its tables in
   // the registers as they are. A procedure table in the registers always
   // comes with its program's block table and counts, so the table alone
@@ -338,9 +339,9 @@ VELMO_IN_LOOP bool ReturnFromScriptFunction(bool withValue, uint16_t notify) {
   InterpreterRegisters &r = Registers();
   CallFrame &frame = *r.fp;
   BlockRecord *block = r.currentBlock;
-  if (!frame.loopCall || block != frame.block || !block->loaded ||
-      (innermostTryFrame && innermostTryFrame->depth >= frame.depth))
+  if (!frame.loopCall || block != frame.block || (innermostTryFrame && innermostTryFrame->depth >= frame.depth))
     return false;
+  assert(block->loaded);  // its code runs
   CVar *marker = frame.returnTop - 1;
   if (marker->tag != TAG_CALL_MARKER) return false;
   if (withValue) {
