@@ -269,7 +269,11 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
   // cell more room, as the reserve leaves it): a planned frame fits in the
   // reserve.
   assert(plan.frameSize < kCallStackReserve + kCellBytes);
-  if (ValueStackRoom() < kCallStackReserve || r.fp == OutermostFrame() + kMaxCallFrames) return false;
+  if (ValueStackRoom() < kCallStackReserve) return false;
+  // Every frame takes at least kFrameBytes of the 16 KB: while the reserve is
+  // left, the frame table has room too.
+  static_assert((kValueStackBytes - kCallStackReserve) / kFrameBytes < kMaxCallFrames);
+  assert(r.fp < OutermostFrame() + kMaxCallFrames);
   --r.sp;
   LoadedProgram *program = definition->program;
 
