@@ -264,9 +264,10 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
   if (!definition || definition->kind != kProcFunction) return false;
   const CallPlan &plan = definition->plan;
   // The plan names the block its body runs in when the loop can bind its
-  // parameters: the caller's own block and table, loaded.
+  // parameters: the caller's own block and table (loaded: its code runs).
   BlockRecord *block = r.currentBlock;
-  if (block != plan.home || !block || plan.nameTable != CFixedName::tablesMade || !block->loaded) return false;
+  if (block != plan.home || !block || plan.nameTable != CFixedName::tablesMade) return false;
+  assert(block->loaded);
   // A call within the running program (the usual one) leaves its tables in
   // the registers as they are. A procedure table in the registers always
   // comes with its program's block table and counts, so the table alone
@@ -279,7 +280,11 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
   // cell more room, as the reserve leaves it): a planned frame fits in the
   // reserve.
   assert(plan.frameSize < kCallStackReserve + kCellBytes);
-  if (ValueStackRoom() < kCallStackReserve || r.fp == OutermostFrame() + kMaxCallFrames) return false;
+  if (ValueStackRoom() < kCallStackReserve) return false;
+  // Every frame takes at least kFrameBytes of the 16 KB: while the reserve is
+  // left, the frame table has room too.
+  static_assert((kValueStackBytes - kCallStackReserve) / kFrameBytes < kMaxCallFrames);
+  assert(r.fp < OutermostFrame() + kMaxCallFrames);
   --r.sp;
   LoadedProgram *program = definition->program;
 
@@ -316,7 +321,8 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
       r.procTable = plan.procTable;
       r.procCount = plan.procCount;
     }
-    r.poolEnd = block->code + block->capacity;
+    // The pool end is the running block's already: the callee runs in it.
+    assert(r.poolEnd == block->code + block->capacity);
     r.ip = r.statementPointer = reinterpret_cast<const uint16_t *>(block->code + definition->offset);
     // Too little room for the parameter statement's pushes: its
     // instructions run and meet it, as they would in the general path.
@@ -348,9 +354,9 @@ VELMO_IN_LOOP bool ReturnFromScriptFunction(bool withValue, uint16_t notify) {
   InterpreterRegisters &r = Registers();
   CallFrame &frame = *r.fp;
   BlockRecord *block = r.currentBlock;
-  if (!frame.loopCall || block != frame.block || !block->loaded ||
-      (innermostTryFrame && innermostTryFrame->depth >= frame.depth))
+  if (!frame.loopCall || block != frame.block || (innermostTryFrame && innermostTryFrame->depth >= frame.depth))
     return false;
+  assert(block->loaded);  // its code runs
   CVar *marker = frame.returnTop - 1;
   if (marker->tag != TAG_CALL_MARKER) return false;
   if (withValue) {
@@ -385,7 +391,8 @@ VELMO_IN_LOOP bool ReturnFromScriptFunction(bool withValue, uint16_t notify) {
   }
   r.ip = reinterpret_cast<const uint16_t *>(block->code + frame.resumeOffset);
   r.statementPointer = reinterpret_cast<const uint16_t *>(block->code + frame.statementOffset);
-  r.poolEnd = block->code + block->capacity;
+  // The callee ran in the caller's block, whose pool end it left as it was.
+  assert(r.poolEnd == block->code + block->capacity);
   r.publishedArgc = kCurrentFrameArguments;
   if (!r.keepRunning) r.stop = 1;
   if (!withValue) SetErrorWord(0);
