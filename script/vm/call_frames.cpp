@@ -213,10 +213,7 @@ void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject, 
     r.fp->unpinned = false;
 }
 
-void LeaveThis(const CallFrame &frame, CVar &thisCell) {
-  if (frame.session >= 0) DatabaseLayerServices().SwitchSession(frame.session);
-  thisCell.w12.obj.dispatch->SetPrivileged(frame.privilege);
-}
+void RestoreSession(int32_t session) { DatabaseLayerServices().SwitchSession(session); }
 
 void KeepCallersWith(CallFrame &frame) {
   frame.withObject = WithCell();
