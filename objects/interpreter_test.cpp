@@ -202,8 +202,10 @@ TEST_F(Interpreter, AMethodsThisAndPrivilegeHoldUntilItReturns) {
       "  function drop() { o = 0; return this.k }\n"
       "  function gone() { Release(this); try { return this.k } catch (Exception e) { return e.code } }\n"
       "  function fails() { return this.nothere }\n"
+      "  function assign() { setTo(this); return this }\n"
       "}\n"
       "class B {\n  this.k = \"b\"\n  function get() { return this.k }\n}\n"
+      "function setTo(v) { v = 5 }\n"
       "o = new A()\np = new B()\n";
   const struct {
     const char *what;
@@ -223,6 +225,8 @@ TEST_F(Interpreter, AMethodsThisAndPrivilegeHoldUntilItReturns) {
        "a\nb\na\n         1          1\n"},
       {"the caller's variable of the object cleared by the method",
        std::string(classes) + "? o.drop()\n? o\n", "a\n         0\n"},
+      {"the method's `this` passed to a callee that assigns its parameter",
+       std::string(classes) + "? o.assign()\n? o.get(), Refcount(o)\n", "[Object]\na          1\n"},
       {"the object released by its own method",
        std::string(classes) + "? o.gone()\n", "       281\n"},
       {"a protected member read inside and outside the object's methods",
