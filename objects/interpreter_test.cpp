@@ -186,6 +186,66 @@ TEST_F(Interpreter, AMemberInstructionMeetsEachObjectAsItIsNow) {
   for (const auto &c : cases) EXPECT_EQ(RunProgram(c.source), c.printed) << c.what;
 }
 
+// A method's `this` and its object's privilege hold from its first statement
+// to its return, through calls of other objects' methods and of its own, and
+// end with it; the object's references come out even whatever the method
+// does to `this` or to the caller's variable. `protectK()` protects the
+// member k of the object in `o`, `protectPK()` that of the object in `p`.
+TEST_F(Interpreter, AMethodsThisAndPrivilegeHoldUntilItReturns) {
+  CMemberChange protectK("protectK", "o", "k", false), protectPK("protectPK", "p", "k", false);
+  const char *const classes =
+      "class A {\n  this.k = \"a\"\n"
+      "  function get() { return this.k }\n"
+      "  function nest(q) { ? this.k; ? q.get(); ? this.k }\n"
+      "  function down(n) { if (n > 0) this.down(n - 1); ? n, this.k }\n"
+      "  function peek(q) { try { ? q.k } catch (Exception e) { ? e.code }; ? q.get(); ? this.k }\n"
+      "  function drop() { o = 0; return this.k }\n"
+      "  function gone() { Release(this); try { return this.k } catch (Exception e) { return e.code } }\n"
+      "  function fails() { return this.nothere }\n"
+      "  function assign() { setTo(this); return this }\n"
+      "}\n"
+      "class B {\n  this.k = \"b\"\n  function get() { return this.k }\n}\n"
+      "function setTo(v) { v = 5 }\n"
+      "o = new A()\np = new B()\n";
+  const struct {
+    const char *what;
+    std::string source;
+    std::string printed;
+  } cases[] = {
+      {"`this` before and after a method at the command level",
+       std::string(classes) + "try { ? this.k } catch (Exception e) { ? e.code }\n? o.get()\n"
+           "try { ? this.k } catch (Exception e) { ? e.code }\n",
+       "       167\na\n       167\n"},
+      {"a method of another object called from a method",
+       std::string(classes) + "o.nest(p)\n", "a\nb\na\n"},
+      {"a method of the same object called from its method",
+       std::string(classes) + "o.down(2)\n", "         0 a\n         1 a\n         2 a\n"},
+      {"the references of the object after calls",
+       std::string(classes) + "for (i = 0; i < 3; i++) o.get()\no.nest(p)\n? Refcount(o), Refcount(p)\n",
+       "a\nb\na\n         1          1\n"},
+      {"the caller's variable of the object cleared by the method",
+       std::string(classes) + "? o.drop()\n? o\n", "a\n         0\n"},
+      {"the method's `this` passed to a callee that assigns its parameter",
+       std::string(classes) + "? o.assign()\n? o.get(), Refcount(o)\n", "[Object]\na          1\n"},
+      {"the object released by its own method",
+       std::string(classes) + "? o.gone()\n", "       281\n"},
+      {"a protected member read inside and outside the object's methods",
+       std::string(classes) + "protectK()\n? o.get()\ntry { ? o.k } catch (Exception e) { ? e.code }\n",
+       "a\n       374\n"},
+      {"privilege of each object through nested methods",
+       std::string(classes) + "protectK()\nprotectPK()\no.peek(p)\no.down(1)\n"
+           "try { ? p.k } catch (Exception e) { ? e.code }\n",
+       "       374\nb\na\n         0 a\n         1 a\n       374\n"},
+      {"an error inside a method: its text, and `this` and privilege ended by it",
+       std::string(classes) + "protectK()\ntry { o.fails() } catch (Exception e) { ? e.code, e.message }\n"
+           "try { ? o.k } catch (Exception e) { ? e.code }\ntry { ? this.k } catch (Exception e) { ? e.code }\n"
+           "? o.get()\n? o.fails()\n",
+       "       167 Velmora: Variable undefined:  nothere\n       374\n       167\na\n"
+       "! Velmora: Variable undefined:  nothere"},
+  };
+  for (const auto &c : cases) EXPECT_EQ(RunProgram(c.source), c.printed) << c.what;
+}
+
 // A call of an object's method found at its site makes the function the
 // member holds now, bound to the object the call met, whatever changed
 // between two calls or while the arguments were worked out; errors are the

@@ -114,3 +114,24 @@ TEST_F(VariableAreaTest, WatchedCellHearsOfAssignmentsAndOfBeingFreed) {
   FreeVarCell(other);
   observer->Release();
 }
+
+// A method's `this` is the cell most often freed holding an object and then
+// taken again: the object is let go once, and the next taker, which writes
+// its own value, does not inherit the last one's read-only or watched mark.
+TEST_F(VariableAreaTest, AFreedCellLetsItsObjectGoAndItsNextTakerStartsUnmarked) {
+  auto *bag = new CBDispatchBag;
+  CVar *cell = AllocVarCell();
+  CVar::SetObject(*cell, bag);
+  EXPECT_EQ(bag->AddRef(), 3);
+  cell->readOnly = 1;
+  cell->marks |= kMarkWatched;
+  FreeVarCell(cell);
+  EXPECT_EQ(bag->Release(), 1);
+  CVar *again = TakeVarCell();
+  EXPECT_EQ(again, cell);
+  EXPECT_EQ(again->readOnly, 0);
+  EXPECT_FALSE(again->marks & kMarkWatched);
+  CVar::SetObject(*again, bag);
+  bag->Release();
+  FreeVarCell(again);
+}

@@ -57,7 +57,13 @@ CVar *AllocVarCellGrowing() {
 
 void FreeVarCell(CVar *cell) {
   bool watched = cell->marks & kMarkWatched;
-  CVar::Release(*cell);
+  // An object (a method's `this`, most often) is let go without the general
+  // release's look at every kind of value.
+  if (cell->tag == TAG_OBJECT) {
+    if (cell->w0.object) cell->w0.object->Release();
+  } else {
+    CVar::Release(*cell);
+  }
   cell->tag = TAG_RAW;
   cell->w0.cell = theVariableArea.freeHead;
   theVariableArea.freeHead = cell;

@@ -65,6 +65,19 @@ inline CVar *AllocVarCell() {
   return cell;
 }
 
+// A cell off the pool for a caller that writes its value and tag at once:
+// only what `CVar::Init` clears besides those is cleared.
+inline CVar *TakeVarCell() {
+  VariableArea &area = theVariableArea;
+  CVar *cell = area.freeHead;
+  if (!cell) return AllocVarCellGrowing();
+  area.freeHead = cell->w0.cell;
+  ++area.inUse;
+  cell->readOnly = 0;
+  cell->marks &= static_cast<uint8_t>(~kMarkWatched);
+  return cell;
+}
+
 // The current object of a `with` block.
 inline CVar &WithCell() { return theVariableArea.withCell; }
 

@@ -51,7 +51,7 @@ bool HoldsPlainObject(const CVar *cell) { return cell && cell->tag == TAG_OBJECT
 // moment it holds it) instead of adding one.
 void BindThis(CallFrame &frame, const CVar &thisObject, ISupports *form, bool *referenceTaken) {
   NameEntry &entry = GetNameEntry(ThisNameId());
-  entry.variable = AllocVarCell();
+  entry.variable = TakeVarCell();
   entry.flags[0] = kNameOwnsCell;
   // A fresh cell takes the object and the interface `thisObject` carries:
   // nothing to convert, notify or ask the object for.
@@ -213,10 +213,7 @@ void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject, 
     r.fp->unpinned = false;
 }
 
-void LeaveThis(const CallFrame &frame, CVar &thisCell) {
-  if (frame.session >= 0) DatabaseLayerServices().SwitchSession(frame.session);
-  thisCell.w12.obj.dispatch->SetPrivileged(frame.privilege);
-}
+void RestoreSession(int32_t session) { DatabaseLayerServices().SwitchSession(session); }
 
 void KeepCallersWith(CallFrame &frame) {
   frame.withObject = WithCell();

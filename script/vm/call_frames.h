@@ -153,9 +153,8 @@ void HideThisAndForm(const CVar *thisObject, bool *referenceTaken = nullptr);
 // holds an object whose member "arguments" holds the count and the `argc`
 // arguments.
 void BuildCallArguments(const CallPlan &plan, int argc, bool ownScope);
-// The frame's `this` (the cell holds an object) leaves its privileged state
-// and the work-area context the frame entered.
-void LeaveThis(const CallFrame &frame, CVar &thisCell);
+// Makes current again the work-area context a frame's `this` replaced.
+void RestoreSession(int32_t session);
 // Fills the plan's name part for a procedure of the name (-1: unnamed) in
 // the current name table: the frame's size and the holder's names.
 void PlanCallName(CallPlan &plan, int16_t procName);

@@ -180,7 +180,10 @@ VELMO_IN_LOOP void OpenCallScope(const CVar *thisObject, bool *referenceTaken = 
 // get their variables back.
 VELMO_IN_LOOP void LeaveCallScope(const CallFrame &frame) {
   CVar *thisCell = MadeNameVariable(GetNameEntry(ThisNameId()));
-  if (thisCell && thisCell->tag == TAG_OBJECT && !thisCell->w12.obj.member) LeaveThis(frame, *thisCell);
+  if (thisCell && thisCell->tag == TAG_OBJECT && !thisCell->w12.obj.member) {
+    if (frame.session >= 0) RestoreSession(frame.session);
+    thisCell->w12.obj.dispatch->SetPrivileged(frame.privilege);
+  }
   RestoreToFrameMark();
 }
 
