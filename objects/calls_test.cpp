@@ -182,6 +182,16 @@ TEST_F(Calls, TheFunctionsNameHoldsItsLastCallWhereverItIsRead) {
   for (const Case &c : cases) EXPECT_EQ(RunProgram(c.program), c.output) << c.program;
 }
 
+// Under a fresh name table, a name whose first call passes a text (so it
+// gets no record then) and whose later calls from the dispatch loop pass
+// numbers, after a name interned after it was made pending by a call.
+TEST_F(Calls, AHolderMadeFromALoopCallsRecordHasItsMemberNames) {
+  EXPECT_EQ(RunProgram("function g(a) { return g.arguments[0] + g.arguments.length }\n"
+                       "function f(a) { return 1 }\n"
+                       "function h() { f(1); ? g(\"s\"); for (i = 0; i < 3; i++) { ? g(i) } }\nh()\n"),
+            "s1\n         1\n         2\n         3\n");
+}
+
 TEST_F(Calls, ThisPassedFromAMethodIsTheCallersObject) {
   // Names that begin like `super` are plain variables.
   EXPECT_EQ(RunProgram("function xOf(p) { return p.x }\n"

@@ -26,8 +26,8 @@ CVar *MakePendingHolder(NameEntry &entry) {
   const PendingHolder pending = thePendingHolders.records[name];
   CVar *cell = AllocVarCell();
   try {
-    ObjectModelAccess().BuildArgumentsObject(*cell, pending.argc, pending.values, pending.lengthName,
-                                             pending.argumentsName);
+    ObjectModelAccess().BuildArgumentsObject(*cell, pending.argc, pending.values, thePendingHolders.lengthName,
+                                             thePendingHolders.argumentsName);
   } catch (...) {
     FreeVarCell(cell);
     throw;
@@ -54,9 +54,9 @@ bool RecordPendingHolder(int16_t name, int16_t lengthName, int16_t argumentsName
   if (index >= records.size()) records.resize(index + 1);
   holders.records = records.data();
   holders.count = records.size();
+  holders.lengthName = lengthName;
+  holders.argumentsName = argumentsName;
   RecordPendingNumbers(name, argc, arguments);  // has its room now
-  holders.records[index].lengthName = lengthName;
-  holders.records[index].argumentsName = argumentsName;
   theHolderMaker = MakePendingHolder;
   return true;
 }

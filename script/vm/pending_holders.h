@@ -21,16 +21,19 @@ constexpr int kPendingArguments = 4;
 // overwritten by the name's next call.
 struct PendingHolder {
   int argc;
-  int16_t lengthName;     // the holder's member names, as the call's plan has them
-  int16_t argumentsName;
   CVar values[kPendingArguments];
 };
 
-// The records by name id, for the name table they were made under.
+// The records by name id, for the name table they were made under. The
+// holder's member names are those of every call's plan under that table,
+// kept once: a name's record may be first written by the dispatch loop's
+// call, which has only the numbers to write.
 struct PendingHolders {
   PendingHolder *records = nullptr;
   size_t count = 0;
   uint32_t table = 0;
+  int16_t lengthName = -1;
+  int16_t argumentsName = -1;
 };
 extern PendingHolders thePendingHolders;
 
@@ -40,9 +43,8 @@ extern PendingHolders thePendingHolders;
 // otherwise.
 bool RecordPendingHolder(int16_t name, int16_t lengthName, int16_t argumentsName, int argc, const CVar *arguments);
 
-// The same for a name whose record exists under this table (its member
-// names those of every call's plan under it): the dispatch loop's calls,
-// inlined there.
+// The same for a name with room for its record under this table: the
+// dispatch loop's calls, inlined there.
 [[gnu::always_inline]] inline bool RecordPendingNumbers(int16_t name, int argc, const CVar *arguments) {
   PendingHolders &holders = thePendingHolders;
   if (argc > kPendingArguments || static_cast<size_t>(name) >= holders.count ||
