@@ -63,6 +63,9 @@ TEST_F(Allocations, CallsOfScriptFunctionsAndMethodsAllocateNothingPerCall) {
       "function f(a) { return a + 1 }\nx = 0\nfor (i = 0; i < n; i++) x = f(x)\n",
       "function r(k) { if (k > 0) return r(k - 1); return 0 }\nfor (i = 0; i < n; i++) r(3)\n",
       "class C {\n  function bar(v) { return v + 1 }\n}\no = new C()\nx = 0\nfor (i = 0; i < n; i++) x = o.bar(x)\n",
+      // g's holder holds f's: letting it go lets f's go too, and both are
+      // kept for later calls, none lost.
+      "function g(x) { x = 0 }\nfunction f(a) { g(f); return 0 }\nfor (i = 0; i < n; i++) f(1)\n",
   };
   for (const char *program : programs) {
     const auto count = [&](int iterations) {

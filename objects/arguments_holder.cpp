@@ -129,6 +129,13 @@ int32_t CArgumentsHolder::Release() {
   // The values go now, as they would with the holder.
   m_refCount = kCountDuringCleanup;
   ReleaseCaptured(m_captured);
+  // A captured value let go just now may have been a holder that became the
+  // spare itself: this one then ends as any other object does, and the spare
+  // is not overwritten and lost.
+  if (spareHolder) {
+    m_refCount = 1;
+    return CBDispatchBag::Release();
+  }
   m_refCount = 0;
   spareHolder = this;
   spareTable = CFixedName::tablesMade;
