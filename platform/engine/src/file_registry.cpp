@@ -54,11 +54,19 @@ uint64_t SharedFile::Signature() const {
 }
 
 void SharedFile::SetShared(bool shared) {
+  // Another family of this process already shares the file: what others
+  // changed since its last check must reach its cache (and its indexes),
+  // not be taken as seen.
+  if (shared && shared_) return CheckCoherence();
   shared_ = shared;
-  if (shared) {
-    MapHeader();
-    seen_ = Signature();
-  }
+  if (!shared) return;
+  MapHeader();
+  // The stamp is taken before the cache and the size are read again: what
+  // was read before (the open reads the header and the size) may predate
+  // another process's append, and a stamp taken after it would vouch for
+  // that stale size, capping the record count below what the file holds.
+  seen_ = Signature();
+  cache_->DropClean();
 }
 
 void SharedFile::CheckCoherence() {
@@ -92,10 +100,12 @@ void SharedFile::PublishChanges() {
 }
 
 void SharedFile::DropCache() {
-  cache_->DropClean();
-  if (!shared_) return;
+  if (!shared_) return cache_->DropClean();
+  // Stamp first, as in CheckCoherence: a change landing while the cache
+  // and the size are read again is then seen at the next check.
   MapHeader();
   uint64_t now = Signature();
+  cache_->DropClean();
   if (now != seen_) ++generation_;
   seen_ = now;
 }

@@ -27,7 +27,8 @@ class SharedFile {
   bool Writable() const { return writable_; }
   BlockCache &Cache() { return *cache_; }
 
-  // Shared use turns the stamp checks on.
+  // Shared use turns the stamp checks on; what was cached before is read
+  // again. On a file already shared it is one more check.
   void SetShared(bool shared);
   bool Shared() const { return shared_; }
   // Drops the cached blocks when another process changed the file since the

@@ -202,6 +202,40 @@ TEST(EngineFileLayer, AStampChangeDropsCachedBlocks) {
   EXPECT_EQ(file->Cache().ReadCalls(), reads);
 }
 
+// A table opened shared reads its header and the file's size before it
+// takes the stamp; another process appending in between must not leave
+// the size (and so the record count) behind the stamp taken.
+TEST(EngineFileLayer, TurningSharedForgetsWhatWasReadBeforeTheStamp) {
+  TempDir temp;
+  std::string path = temp.write("t.dbf", std::string(32, '\0'));
+  auto file = FileRegistry::Open(path, true);
+  EXPECT_EQ(Bytes(file->Cache(), 4, 4), std::string(4, '\0'));
+  file->Cache().DropClean();
+  Overwrite(path, 32, "record one");
+  Overwrite(path, 4, std::string("\x01\0\0\0", 4));
+  file->SetShared(true);
+  file->CheckCoherence();
+  EXPECT_EQ(file->Cache().Size(), 42u);
+  EXPECT_EQ(Bytes(file->Cache(), 32, 10), "record one");
+}
+
+// A second family of the process opening the file shared does not take
+// another process's change as seen: the first family's cache and indexes
+// (through the generation) still learn of it.
+TEST(EngineFileLayer, ASecondSharedOpenKeepsAnotherProcesssChangeUnseen) {
+  TempDir temp;
+  std::string path = temp.write("t.dbf", std::string(32, '\0') + "record one");
+  auto file = FileRegistry::Open(path, true);
+  file->SetShared(true);
+  EXPECT_EQ(Bytes(file->Cache(), 32, 10), "record one");
+  uint64_t generation = file->Generation();
+  Overwrite(path, 32, "record two");
+  Overwrite(path, 4, std::string("\x01\0\0\0", 4));
+  FileRegistry::Open(path, true)->SetShared(true);
+  EXPECT_GT(file->Generation(), generation);
+  EXPECT_EQ(Bytes(file->Cache(), 32, 10), "record two");
+}
+
 // A lock's re-read takes the locked bytes from the file and keeps the rest
 // of the block as cached; bytes we changed and have not written stay ours.
 TEST(EngineFileLayer, ARereadTakesOnlyItsRangeFromTheFile) {
