@@ -51,16 +51,23 @@ struct VariableArea {
 };
 extern VariableArea theVariableArea;
 
-// An initialised cell from the pool (logical false, as `CVar::Init` leaves
-// it); the pool grows by a block when empty. Every call that binds `this` or
-// gives its name a variable takes one: the free list's head is taken inline.
 CVar *AllocVarCellGrowing();
-inline CVar *AllocVarCell() {
+// The free list's head, or null when the pool must grow: taken inline, since
+// every call that binds `this` or gives its name a variable takes a cell.
+inline CVar *PopVarCell() {
   VariableArea &area = theVariableArea;
   CVar *cell = area.freeHead;
-  if (!cell) return AllocVarCellGrowing();
+  if (!cell) return nullptr;
   area.freeHead = cell->w0.cell;
   ++area.inUse;
+  return cell;
+}
+
+// An initialised cell from the pool (logical false, as `CVar::Init` leaves
+// it); the pool grows by a block when empty.
+inline CVar *AllocVarCell() {
+  CVar *cell = PopVarCell();
+  if (!cell) return AllocVarCellGrowing();
   CVar::Init(*cell);
   return cell;
 }
@@ -68,11 +75,8 @@ inline CVar *AllocVarCell() {
 // A cell off the pool for a caller that writes its value and tag at once:
 // only what `CVar::Init` clears besides those is cleared.
 inline CVar *TakeVarCell() {
-  VariableArea &area = theVariableArea;
-  CVar *cell = area.freeHead;
+  CVar *cell = PopVarCell();
   if (!cell) return AllocVarCellGrowing();
-  area.freeHead = cell->w0.cell;
-  ++area.inUse;
   cell->readOnly = 0;
   cell->marks &= static_cast<uint8_t>(~kMarkWatched);
   return cell;
