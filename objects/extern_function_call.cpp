@@ -221,14 +221,14 @@ void SetIntegerOrNumber(CVar &cell, int64_t n) {
     CVar::SetFloat(cell, static_cast<long double>(n));
 }
 
-// The cell of argument i as the native function reads it: the variable a
-// name reference designates, a member's value fetched into a held cell, or
-// the cell itself.
 // Whether an argument is read through ResolvedArgument rather than as it lies.
 bool NeedsResolving(const CVar &argument) {
   return argument.tag == TAG_NAMEREF || (argument.tag == TAG_OBJECT && argument.w12.obj.member);
 }
 
+// The cell of argument i as the native function reads it: the variable a
+// name reference designates, a member's value fetched into a held cell, or
+// the cell itself.
 CVar *ResolvedArgument(CVar &argument, HeldCells &holders, size_t i) {
   if (argument.tag == TAG_NAMEREF) return ResolveNameReference(argument);
   if (argument.tag == TAG_OBJECT && argument.w12.obj.member) {
