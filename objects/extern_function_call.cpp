@@ -512,6 +512,43 @@ void *CExternFunction::ThisPart(ISupports *thisObject) const {
   ConvertResult(resultType, native, result);
 }
 
+namespace {
+// The callee value's hold on its bound object, let go when the call is over
+// however it ends (the arguments are dropped first).
+class BoundObjectHold {
+ public:
+  explicit BoundObjectHold(ISupports *object) : m_object(object) {}
+  ~BoundObjectHold() {
+    if (m_object) m_object->Release();
+  }
+  BoundObjectHold(const BoundObjectHold &) = delete;
+  BoundObjectHold &operator=(const BoundObjectHold &) = delete;
+
+ private:
+  ISupports *m_object;
+};
+}  // namespace
+
+void CExternFunction::CallAtSite(int argc, CVar &callee) {
+  if (!m_direct) {
+    INativeFunction::CallAtSite(argc, callee);
+    return;
+  }
+  ISupports *thisObject = callee.w12.bound.object;
+  const BoundObjectHold hold(thisObject);
+  // The callee's cell becomes the marker, which starts as logical false.
+  callee.tag = TAG_LOGICAL;
+  callee.w0.n = 0;
+  callee.marks = 0;
+  callee.readOnly = 0;
+  InterpreterRegisters &r = Registers();
+  CVar *arguments = r.sp - argc;
+  r.pendingArgCount = 0;
+  r.argCursor = arguments;
+  CallDirect(argc, callee, thisObject);
+  DropCallArguments(arguments);
+}
+
 void CExternFunction::CallInWords(int argc, CVar &result, ISupports *thisObject, void *part) {
   CVar *arguments = Registers().sp - argc;
   intptr_t words[kMostDirectWords];
