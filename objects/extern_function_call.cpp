@@ -423,12 +423,11 @@ void ConvertResult(int32_t type, const NativeResult &native, CVar &result) {
 // the call ends: a native function may switch sessions.
 class SessionRestore {
  public:
-  SessionRestore() : m_session(DatabaseLayerServices().CurrentSession()) {}
+  SessionRestore() : m_session(CurrentDatabaseSession()) {}
   // A switch to the session that is current changes nothing, and nearly no
   // function switches: the switch back is made only when one did.
   ~SessionRestore() {
-    IDatabaseLayerServices &services = DatabaseLayerServices();
-    if (services.CurrentSession() != m_session) services.SwitchSession(m_session);
+    if (CurrentDatabaseSession() != m_session) DatabaseLayerServices().SwitchSession(m_session);
   }
   SessionRestore(const SessionRestore &) = delete;
   SessionRestore &operator=(const SessionRestore &) = delete;
