@@ -215,19 +215,11 @@ void INativeFunction::CallAtSite(int argc, CVar &callee) {
   CallNative(*this, argc, value.Value().w12.bound.object, callee);
 }
 
-void CallOp() {
+namespace {
+// Out of line from CallOp: its frame and its callee value's copy cost every
+// native call that the call opcode hands over at once.
+[[gnu::noinline]] void CallOtherCallee(int argc, CVar &calleeCell) {
   InterpreterRegisters &r = Registers();
-  if (ValueStackRoom() < kCallStackReserve) RaiseStatementError(221);
-  const int argc = Top().w0.n;
-  if (argc > kMaxCallArguments) RaiseStatementError(175);
-  DropTop();
-
-  CVar &calleeCell = r.sp[-1 - argc];
-  if (ProcRecord *native = NativeNamedBy(calleeCell)) {
-    ++r.ip;
-    native->native->CallAtSite(argc, calleeCell);
-    return;
-  }
   const uint8_t tag = calleeCell.tag;
   if (tag != TAG_CODEBLOCK && tag != TAG_FUNCTION) RaiseStatementTypeError(kExpectFunction);
   CCalleeValue callee(calleeCell);
@@ -293,6 +285,23 @@ void CallOp() {
   }
   ++r.ip;
   CallPcodeFunction(*definition, argc, bound);
+}
+}  // namespace
+
+void CallOp() {
+  InterpreterRegisters &r = Registers();
+  if (ValueStackRoom() < kCallStackReserve) RaiseStatementError(221);
+  const int argc = Top().w0.n;
+  if (argc > kMaxCallArguments) RaiseStatementError(175);
+  DropTop();
+
+  CVar &calleeCell = r.sp[-1 - argc];
+  if (ProcRecord *native = NativeNamedBy(calleeCell)) {
+    ++r.ip;
+    native->native->CallAtSite(argc, calleeCell);
+    return;
+  }
+  CallOtherCallee(argc, calleeCell);
 }
 
 void PushFunctionFrame(int argc, ISupports *thisObject, bool calleeKeepsBlock, const CallPlan *plan) {
