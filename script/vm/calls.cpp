@@ -383,24 +383,31 @@ void BindParameterNames(const int16_t *names, int n, bool unsaved) {
   }
 }
 
-bool BindSharingParameters(const CallPlan &plan, CVar *arguments, int argc) {
-  const int n = static_cast<int>(plan.parameters.size());
-  if (n < 1 || argc < n || !plan.parametersUnsaved || n > kInlineParameters) return false;
-  const int16_t *names = plan.parameters.data();
+namespace {
+// The sharing binder for `n` parameters. Instantiated with the count fixed
+// (`kCount`, 0: `n` as given) for the usual list of one, whose loops and
+// pair checks then fall away: the per-call work is only the rules' checks
+// of the argument at hand.
+template <int kCount>
+bool BindSharing(const int16_t *names, CVar *arguments, int givenCount) {
+  const int n = kCount ? kCount : givenCount;
   NameEntry *entries = GetNameTable().Entries();  // nothing here makes a name
-  int16_t passed[kInlineParameters];
+  int16_t passed[kCount ? kCount : kInlineParameters] = {};
+  CVar *cells[kCount ? kCount : kInlineParameters];
   for (int i = 0; i < n; ++i) {
     if (entries[names[i]].flags[0] & kScopeProtected) return false;
     passed[i] = -1;
+    cells[i] = &arguments[i];
     const CVar &argument = arguments[i];
     if (TakenAsItLies(argument)) continue;
     // A variable name that has a variable, is not protected and names no
     // object of the caller's; any other argument is the general binder's.
     if (!IsVariableNameRef(argument)) return false;
     const int16_t name = NameRefId(argument);
-    if (!NameVariable(entries[name]) || (entries[name].flags[0] & kScopeProtected) || NamesCallersObject(name))
-      return false;
+    CVar *variable = NameVariable(entries[name]);
+    if (!variable || (entries[name].flags[0] & kScopeProtected) || NamesCallersObject(name)) return false;
     passed[i] = name;
+    cells[i] = variable;
   }
   // The general binder saves and binds one parameter after the other: a
   // name passed twice, or to another parameter of its own name, would have
@@ -412,7 +419,7 @@ bool BindSharingParameters(const CallPlan &plan, CVar *arguments, int argc) {
   SaveNewNamesInCall(names, passed, n);
   for (int i = 0; i < n; ++i) {
     const int16_t name = passed[i];
-    CVar *cell = name < 0 ? &arguments[i] : NameVariable(entries[name]);
+    CVar *cell = cells[i];
     cell->readOnly = 0;
     cell->marks &= static_cast<uint8_t>(~kMarkWatched);
     if (name >= 0) entries[name].flags[0] = kScopePassed;
@@ -420,6 +427,14 @@ bool BindSharingParameters(const CallPlan &plan, CVar *arguments, int argc) {
     entries[names[i]].flags[0] = name < 0 ? kScopeByValue : kScopeByReference;
   }
   return true;
+}
+}  // namespace
+
+bool BindSharingParameters(const CallPlan &plan, CVar *arguments, int argc) {
+  const int n = static_cast<int>(plan.parameters.size());
+  if (n < 1 || argc < n || !plan.parametersUnsaved || n > kInlineParameters) return false;
+  if (n == 1) return BindSharing<1>(plan.parameters.data(), arguments, 1);
+  return BindSharing<0>(plan.parameters.data(), arguments, n);
 }
 
 CVar *ResolveArgumentValue(CVar &argument, bool binding) {
