@@ -169,6 +169,7 @@ void MakeCallPlan(ProcRecord &definition, const uint16_t *entry) {
   plan.blockCount = program ? program->BlockCount() : 1;
   plan.parameters.clear();
   plan.parametersUnsaved = false;
+  plan.sharingCount = 0;
   const uint16_t *at = entry;
   std::vector<int16_t> names;
   while (at[0] == OP_PUSH_NAME_INDEX && names.size() < kInlineParameters) {
@@ -185,6 +186,7 @@ void MakeCallPlan(ProcRecord &definition, const uint16_t *entry) {
   for (int16_t hidden : {ThisNameId(), FormNameId(), plan.holderName})
     if (std::find(names.begin(), names.end(), hidden) != names.end()) plan.parametersUnsaved = false;
   plan.parameters = std::move(names);
+  if (plan.parametersUnsaved) plan.sharingCount = static_cast<uint8_t>(plan.parameters.size());
 }
 
 // A body that opens with its parameter statement as the compiler writes it
@@ -431,9 +433,9 @@ bool BindSharing(const int16_t *names, CVar *arguments, int givenCount) {
 }  // namespace
 
 bool BindSharingParameters(const CallPlan &plan, CVar *arguments, int argc) {
-  const int n = static_cast<int>(plan.parameters.size());
-  if (n < 1 || argc < n || !plan.parametersUnsaved || n > kInlineParameters) return false;
-  if (n == 1) return BindSharing<1>(plan.parameters.data(), arguments, 1);
+  const int n = plan.sharingCount;
+  if (n == 1 && argc >= 1) return BindSharing<1>(plan.parameters.data(), arguments, 1);
+  if (n < 1 || argc < n) return false;
   return BindSharing<0>(plan.parameters.data(), arguments, n);
 }
 
