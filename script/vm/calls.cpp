@@ -173,6 +173,7 @@ void MakeCallPlan(ProcRecord &definition, const uint16_t *entry) {
   plan.blockCount = program ? program->BlockCount() : 1;
   plan.parameters.clear();
   plan.parametersUnsaved = false;
+  plan.sharingCount = 0;
   const uint16_t *at = entry;
   std::vector<int16_t> names;
   while (at[0] == OP_PUSH_NAME_INDEX && names.size() < kInlineParameters) {
@@ -189,6 +190,7 @@ void MakeCallPlan(ProcRecord &definition, const uint16_t *entry) {
   for (int16_t hidden : {ThisNameId(), FormNameId(), plan.holderName})
     if (std::find(names.begin(), names.end(), hidden) != names.end()) plan.parametersUnsaved = false;
   plan.parameters = std::move(names);
+  if (plan.parametersUnsaved) plan.sharingCount = static_cast<uint8_t>(plan.parameters.size());
 }
 
 // A body that opens with its parameter statement as the compiler writes it
@@ -406,24 +408,31 @@ void BindParameterNames(const int16_t *names, int n, bool unsaved) {
   }
 }
 
-bool BindSharingParameters(const CallPlan &plan, CVar *arguments, int argc) {
-  const int n = static_cast<int>(plan.parameters.size());
-  if (n < 1 || argc < n || !plan.parametersUnsaved || n > kInlineParameters) return false;
-  const int16_t *names = plan.parameters.data();
+namespace {
+// The sharing binder for `n` parameters. Instantiated with the count fixed
+// (`kCount`, 0: `n` as given) for the usual list of one, whose loops and
+// pair checks then fall away: the per-call work is only the rules' checks
+// of the argument at hand.
+template <int kCount>
+bool BindSharing(const int16_t *names, CVar *arguments, int givenCount) {
+  const int n = kCount ? kCount : givenCount;
   NameEntry *entries = GetNameTable().Entries();  // nothing here makes a name
-  int16_t passed[kInlineParameters];
+  int16_t passed[kCount ? kCount : kInlineParameters] = {};
+  CVar *cells[kCount ? kCount : kInlineParameters];
   for (int i = 0; i < n; ++i) {
     if (entries[names[i]].flags[0] & kScopeProtected) return false;
     passed[i] = -1;
+    cells[i] = &arguments[i];
     const CVar &argument = arguments[i];
     if (TakenAsItLies(argument)) continue;
     // A variable name that has a variable, is not protected and names no
     // object of the caller's; any other argument is the general binder's.
     if (!IsVariableNameRef(argument)) return false;
     const int16_t name = NameRefId(argument);
-    if (!NameVariable(entries[name]) || (entries[name].flags[0] & kScopeProtected) || NamesCallersObject(name))
-      return false;
+    CVar *variable = NameVariable(entries[name]);
+    if (!variable || (entries[name].flags[0] & kScopeProtected) || NamesCallersObject(name)) return false;
     passed[i] = name;
+    cells[i] = variable;
   }
   // The general binder saves and binds one parameter after the other: a
   // name passed twice, or to another parameter of its own name, would have
@@ -435,7 +444,7 @@ bool BindSharingParameters(const CallPlan &plan, CVar *arguments, int argc) {
   SaveNewNamesInCall(names, passed, n);
   for (int i = 0; i < n; ++i) {
     const int16_t name = passed[i];
-    CVar *cell = name < 0 ? &arguments[i] : NameVariable(entries[name]);
+    CVar *cell = cells[i];
     cell->readOnly = 0;
     cell->marks &= static_cast<uint8_t>(~kMarkWatched);
     if (name >= 0) entries[name].flags[0] = kScopePassed;
@@ -443,6 +452,14 @@ bool BindSharingParameters(const CallPlan &plan, CVar *arguments, int argc) {
     entries[names[i]].flags[0] = name < 0 ? kScopeByValue : kScopeByReference;
   }
   return true;
+}
+}  // namespace
+
+bool BindSharingParameters(const CallPlan &plan, CVar *arguments, int argc) {
+  const int n = plan.sharingCount;
+  if (n == 1 && argc >= 1) return BindSharing<1>(plan.parameters.data(), arguments, 1);
+  if (n < 1 || argc < n) return false;
+  return BindSharing<0>(plan.parameters.data(), arguments, n);
 }
 
 CVar *ResolveArgumentValue(CVar &argument, bool binding) {
