@@ -121,6 +121,27 @@ void SaveNewNamesMakingRoom(const int16_t *names, const int16_t *seconds, int n)
   stack.count += n;
 }
 
+// Whether `n` more entries fit in the top block.
+inline bool SaveStackTopBlockHolds(int n) { return theSaveStack.count + n <= theSaveStack.capacity; }
+// Saves a parameter of a call just pushed (`named` its entry, saved in no
+// entry of the frame yet) in the top block, which has room for it. The entry
+// is counted at once: whatever is raised after the parameter is bound, the
+// walk gives the name its variable back.
+[[gnu::always_inline]] inline void SaveNewNameInTopBlock(int16_t name, NameEntry &named) {
+  SaveStack &stack = theSaveStack;
+  // A pending holder is made first (making it interns no name): a save of the
+  // name keeps its cell.
+  CVar *variable = NameVariable(named);
+  SaveEntry *entry = stack.top + 1;
+  entry->name = name;
+  entry->second = -1;
+  entry->saved.cell = variable;
+  entry->flags = named.flags[0];
+  entry->secondFlags = 0;
+  stack.top = entry;
+  ++stack.count;
+}
+
 // Puts a saved name's variable and flags back; the variable the frame gave
 // it goes back to the pool when the name owns it.
 inline void RestoreSavedName(const SaveEntry &entry) {
