@@ -13,11 +13,14 @@
 namespace {
 
 constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+// Room left between the heap's current top and the boundary it moves to, and
+// past the huge page, so that no block header lands inside the huge page.
+constexpr uintptr_t kMargin = uintptr_t{64} << 10;
 
 // Fixed thresholds replace the C library's adaptive ones, which any setting
 // turns off: blocks up to the size scripts' big arrays and strings reach stay
 // in the heap, and freed memory goes back to the system only when the free
-// top outgrows twice that (never the huge page while start-up memory is in use).
+// top outgrows twice that, so the huge page is not handed back in pieces.
 constexpr int kMmapThreshold = 4 << 20;
 constexpr int kTrimThreshold = 8 << 20;
 
@@ -32,7 +35,7 @@ __attribute__((constructor(101))) void StartHeapInHugePage() {
   // taken, so that the next allocations begin on the boundary.
   const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
   const uintptr_t topStart = end - mallinfo2().keepcost;
-  const uintptr_t boundary = (topStart + (64 << 10) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t boundary = (topStart + kMargin + kHugePage - 1) & ~(kHugePage - 1);
   constexpr uintptr_t kHeader = 2 * sizeof(size_t);
   below = std::malloc(boundary - topStart - 2 * kHeader);
   if (reinterpret_cast<uintptr_t>(below) != topStart + kHeader) {
@@ -40,11 +43,12 @@ __attribute__((constructor(101))) void StartHeapInHugePage() {
     below = nullptr;
     return;
   }
-  // A block one page past the huge page makes the break cover it without a
+  // A block reaching past the huge page makes the break cover it without a
   // write inside it (a 4 KB page faulted there first would rule the huge
   // page out); handed back, it is the heap's free top again.
-  void *span = std::malloc(kHugePage + (64 << 10));
-  if (span && reinterpret_cast<uintptr_t>(span) == boundary) madvise(reinterpret_cast<void *>(boundary), kHugePage, MADV_HUGEPAGE);
+  void *span = std::malloc(kHugePage + kMargin);
+  if (reinterpret_cast<uintptr_t>(span) == boundary)
+    madvise(reinterpret_cast<void *>(boundary), kHugePage, MADV_HUGEPAGE);
   std::free(span);
 }
 
