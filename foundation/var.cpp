@@ -457,12 +457,8 @@ void CVar::Assign(const CVar &from, CVar &target) {
 
   // Numbers and logicals into a cell holding no reference, the most common
   // assignment: nothing to count, convert or let go.
-  if ((from.tag == TAG_INT || from.tag == TAG_FLOAT || from.tag == TAG_LOGICAL) && !HoldsReference(*to)) {
-    to->w0 = from.w0;
-    to->w12 = from.w12;
-    to->record = from.record;
-    to->tag = from.tag;
-    to->reserved = from.reserved;
+  if (IsPlainNumber(from.tag) && !HoldsReference(*to)) {
+    CopyPlainNumber(from, *to);
     if (to->marks & kMarkWatched) NotifyWatchedCell(to, 1);
     return;
   }

@@ -196,6 +196,18 @@ struct CVar {
   // ---- Assignment ----
   // Copies the value of `from` into `to`: source first, target second.
   static void Assign(const CVar &from, CVar &to);
+  // Assign with its most common case inline, for a caller that stores a value
+  // per call: a number or logical into a plain cell that holds no reference
+  // (an object or member reference holds one), is no reference to another
+  // cell, is not read-only and is not watched takes the value's words;
+  // anything else is Assign's.
+  static void AssignPlainInline(const CVar &from, CVar &to) {
+    if (IsPlainNumber(from.tag) && !HoldsReference(to) && to.tag != TAG_REFERENCE && !to.readOnly &&
+        !(to.marks & kMarkWatched))
+      CopyPlainNumber(from, to);
+    else
+      Assign(from, to);
+  }
 
   // ---- Getters ----
   static ISupports *GetObject(const CVar &cell);
@@ -220,6 +232,17 @@ struct CVar {
   static void SetBlankPointerPair(CVar &cell);
 
   static bool IsStringTag(uint8_t tag) { return tag == TAG_STRING || tag == TAG_BLANK_STRING; }
+  // Numbers and logicals: values that hold nothing to count, convert or let go.
+  static bool IsPlainNumber(uint8_t tag) { return tag == TAG_INT || tag == TAG_FLOAT || tag == TAG_LOGICAL; }
+  // A plain number's words into a cell holding no reference; the cell keeps
+  // its marks and read-only byte.
+  static void CopyPlainNumber(const CVar &from, CVar &to) {
+    to.w0 = from.w0;
+    to.w12 = from.w12;
+    to.record = from.record;
+    to.tag = from.tag;
+    to.reserved = from.reserved;
+  }
   // Dates, times and their blanks: the tags whose value is a date record.
   static bool IsDateTag(uint8_t tag) {
     return tag == TAG_DATE || tag == TAG_TIME || tag == TAG_DATETIME || tag == TAG_BLANK_DATE ||

@@ -149,7 +149,7 @@ int32_t Add(IArrayInfo &array, const CMethodArguments &arguments) {
   if (!arguments.CheckCount(1, 1)) return 0;
   const int32_t count = array.GetCount() + 1;
   if (array.SetCount(count) != count) return 0;
-  CVar::Assign(arguments[0], *array.ElementAt(count));
+  CVar::AssignPlainInline(arguments[0], *array.ElementAt(count));
   return count;
 }
 

@@ -6,6 +6,8 @@
 #include "foundation/set_parent.h"
 #include "objects/string_object.h"
 #include "foundation/name_table.h"
+#include "foundation/notify.h"
+#include "foundation/watched_cells.h"
 #include "foundation/runtime_error.h"
 #include "script/compiler/variable_area.h"
 #include "foundation/memory_block.h"
@@ -322,6 +324,86 @@ TEST_F(VarTest, ReadOnlyTargetRefusesAndNothingChanges) {
   CVar::Assign(from, reference);
   EXPECT_EQ(Text(target), "new");
   EXPECT_EQ(reference.tag, TAG_REFERENCE);
+}
+
+namespace {
+int assignmentNotices = 0;
+void CountNotice(void *, ISupports *, int code) { assignmentNotices += code == 1; }
+}  // namespace
+
+// The inline form of assignment that a built-in storing a value per call
+// uses ends as Assign does for every kind of target: the value, the error,
+// the reference followed, the watcher told.
+TEST_F(VarTest, TheInlineAssignmentOfANumberEndsAsAssignDoes) {
+  auto *observer = new CBDispatchBag;
+  GetInterfaceAs<INotify>(observer, IID_INotify)->Advise(kNotifyChanges, CountNotice, nullptr);
+  struct Target {
+    const char *what;
+    void (*make)(CVar &cell, CVar &referent, ISupports *observer);
+  };
+  const Target targets[] = {
+      {"a logical", [](CVar &, CVar &, ISupports *) {}},
+      {"a string", [](CVar &cell, CVar &, ISupports *) { CVar::SetCString(cell, "held text"); }},
+      {"a reference to another cell",
+       [](CVar &cell, CVar &referent, ISupports *) {
+         CVar::SetTag(cell, TAG_REFERENCE);
+         cell.w0.cell = &referent;
+       }},
+      {"a read-only number",
+       [](CVar &cell, CVar &, ISupports *) {
+         CVar::SetInt(cell, 1);
+         cell.readOnly = 1;
+       }},
+      {"a watched number",
+       [](CVar &cell, CVar &, ISupports *watcher) {
+         CVar::SetInt(cell, 1);
+         WatchCell(&cell, watcher);
+       }},
+  };
+  CVar &integer = Cell();
+  CVar::SetInt(integer, 7);
+  CVar &number = Cell();
+  CVar::SetFloat(number, 2.5L);
+  CVar &logical = Cell();
+  CVar::SetLogical(logical, 1);
+  for (const Target &target : targets) {
+    for (const CVar *from : {&integer, &number, &logical}) {
+      struct Outcome {
+        int error;
+        uint8_t tag;
+        int32_t word;
+        uint8_t referentTag;
+        int32_t referentWord;
+        int notices;
+      } outcomes[2];
+      for (int inline_ = 0; inline_ < 2; ++inline_) {
+        CVar &cell = Cell();
+        CVar &referent = Cell();
+        target.make(cell, referent, observer);
+        assignmentNotices = 0;
+        const int error = ErrorOf([&] {
+          if (inline_)
+            CVar::AssignPlainInline(*from, cell);
+          else
+            CVar::Assign(*from, cell);
+        });
+        // A reference's word is its referent's address, which differs per twin.
+        const int32_t word = cell.tag == TAG_REFERENCE ? cell.w0.cell == &referent : cell.w0.n;
+        outcomes[inline_] = {error, cell.tag, word, referent.tag, referent.w0.n, assignmentNotices};
+        if (cell.marks & kMarkWatched) UnwatchCell(&cell);
+        cell.readOnly = 0;
+        if (cell.tag == TAG_REFERENCE) CVar::Init(cell);
+      }
+      const std::string what = std::string(target.what) + " given tag " + std::to_string(from->tag);
+      EXPECT_EQ(outcomes[1].error, outcomes[0].error) << what;
+      EXPECT_EQ(outcomes[1].tag, outcomes[0].tag) << what;
+      EXPECT_EQ(outcomes[1].word, outcomes[0].word) << what;
+      EXPECT_EQ(outcomes[1].referentTag, outcomes[0].referentTag) << what;
+      EXPECT_EQ(outcomes[1].referentWord, outcomes[0].referentWord) << what;
+      EXPECT_EQ(outcomes[1].notices, outcomes[0].notices) << what;
+    }
+  }
+  observer->Release();
 }
 
 TEST_F(VarTest, StringConstantIsCopiedIntoTheVariable) {
