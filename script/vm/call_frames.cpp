@@ -54,8 +54,7 @@ bool HoldsPlainObject(const CVar *cell) { return cell && cell->tag == TAG_OBJECT
 // belongs to one. With `referenceTaken` the cell takes over the caller's
 // reference of the object (and says so there, the moment it holds it)
 // instead of adding one.
-void BindThis(CallFrame &frame, const CVar &thisObject, bool *referenceTaken) {
-  IBDispatch *dispatch = thisObject.w12.obj.dispatch;
+void BindThis(CallFrame &frame, ISupports *object, IBDispatch *dispatch, bool *referenceTaken) {
   // Asked before the names are hidden: an object of no form gives `form`
   // nothing, so a `form` without a variable needs no entry either. Asked
   // first, so that the names are worked on with nothing called between.
@@ -67,14 +66,14 @@ void BindThis(CallFrame &frame, const CVar &thisObject, bool *referenceTaken) {
   if (form || MadeNameVariable(GetNameEntry(FormNameId()))) HideForm(form != nullptr);
   entry.variable = TakeVarCell();
   entry.flags[0] = kNameOwnsCell;
-  // A fresh cell takes the object and the interface `thisObject` carries:
-  // nothing to convert, notify or ask the object for.
+  // A fresh cell takes the object and its interface: nothing to convert,
+  // notify or ask the object for.
   CVar &cell = *entry.variable;
   if (referenceTaken)
     *referenceTaken = true;
   else
-    thisObject.w0.object->AddRef();
-  cell.w0.object = thisObject.w0.object;
+    object->AddRef();
+  cell.w0.object = object;
   cell.w12.obj.dispatch = dispatch;
   cell.w12.obj.member = 0;
   cell.record = nullptr;
@@ -188,9 +187,14 @@ void PlanCallName(CallPlan &plan, int16_t procName) {
 }
 
 void HideThisAndForm(const CVar *thisObject, bool *referenceTaken) {
-  if (HoldsPlainObject(thisObject)) return BindThis(*Registers().fp, *thisObject, referenceTaken);
+  if (HoldsPlainObject(thisObject))
+    return BindThis(*Registers().fp, thisObject->w0.object, thisObject->w12.obj.dispatch, referenceTaken);
   HideName(ThisNameId(), false);
   HideName(FormNameId(), false);
+}
+
+void BindObjectAsThis(ISupports *object, IBDispatch *dispatch, bool *referenceTaken) {
+  BindThis(*Registers().fp, object, dispatch, referenceTaken);
 }
 
 void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject, const CallPlan *plan) {

@@ -136,21 +136,18 @@ VELMO_IN_LOOP void PublishFrameArguments() {
 }
 
 // The cell that shows a bound object to the frame's push as `this`: the
-// object with its dispatch interface; null when it has none (the call binds
-// no `this`). The caller holds the object meanwhile. Only what the push
-// reads of it is written: the object, its interface, the tag and the member
-// handle that tells a plain object.
-inline const CVar *ThisCell(ISupports *object, IBDispatch *dispatch, CVar &cell) {
-  if (!object || !dispatch) return nullptr;
+// object with its dispatch interface, asked for; null when it has none (the
+// call binds no `this`). The caller holds the object meanwhile. Only what
+// the push reads of it is written: the object, its interface, the tag and
+// the member handle that tells a plain object.
+inline const CVar *ThisCellOf(ISupports *object, CVar &cell) {
+  IBDispatch *dispatch = object ? GetInterfaceAs<IBDispatch>(object, IID_IBDispatch) : nullptr;
+  if (!dispatch) return nullptr;
   cell.tag = TAG_OBJECT;
   cell.w0.object = object;
   cell.w12.obj.dispatch = dispatch;
   cell.w12.obj.member = 0;
   return &cell;
-}
-// The same for an object known only by itself: its interface is asked for.
-inline const CVar *ThisCellOf(ISupports *object, CVar &cell) {
-  return ThisCell(object, object ? GetInterfaceAs<IBDispatch>(object, IID_IBDispatch) : nullptr, cell);
 }
 
 // Whether a name passed as an argument is `this` or `super` (in any case),
@@ -175,6 +172,14 @@ VELMO_IN_LOOP void OpenCallScope(const CVar *thisObject, bool *referenceTaken = 
   PushFrameMark();
   if (thisObject || MadeNameVariable(GetNameEntry(ThisNameId())) || MadeNameVariable(GetNameEntry(FormNameId())))
     HideThisAndForm(thisObject, referenceTaken);
+}
+
+// The same for a method's call that holds its object and the object's
+// interface apart (both or neither): `this` becomes the object.
+VELMO_IN_LOOP void OpenMethodScope(ISupports *object, IBDispatch *dispatch, bool *referenceTaken) {
+  if (!object || !dispatch) return OpenCallScope(nullptr);
+  PushFrameMark();
+  BindObjectAsThis(object, dispatch, referenceTaken);
 }
 
 // Closes the scope of the frame about to be popped: a bound `this` leaves
@@ -316,8 +321,7 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
     r.fp->unpinned = true;
     // A function reference bound to an object carries the object's
     // interface (asked for when it was bound): it is not asked for again.
-    CVar thisCell;
-    OpenCallScope(ThisCell(boundObject, boundDispatch, thisCell), &thisTookObject);
+    OpenMethodScope(boundObject, boundDispatch, &thisTookObject);
     if (r.procName >= 0) BuildLoopCallArguments(plan, argc);
     r.fp->program = program;
     if (program) ++program->activations;
