@@ -204,15 +204,15 @@ VELMO_IN_LOOP bool TakenAsItLies(const CVar &argument) {
   return !(CVar::Flags(argument) & TF_FIELD);
 }
 
-// Binds the plan's parameters to the first of the call's arguments when all
-// of them are taken as they lie and none of the names is protected: their
-// names are saved together (the frame holds none of them) and each gets its
-// argument's cell, as the general binder would give it. False, having
-// changed nothing, otherwise.
-VELMO_IN_LOOP bool BindPlainParameters(const CallPlan &plan, CVar *arguments, int argc) {
-  const int n = static_cast<int>(plan.parameters.size());
-  if (argc < n || !plan.parametersUnsaved) return false;
-  const int16_t *names = plan.parameters.data();
+// Binds `n` parameter names (`kCount` when fixed, as for the usual list of
+// one, whose loops then fall away) to the first of the call's arguments when
+// all of them are taken as they lie and none of the names is protected:
+// their names are saved together (the frame holds none of them) and each
+// gets its argument's cell, as the general binder would give it. False,
+// having changed nothing, otherwise.
+template <int kCount>
+VELMO_IN_LOOP bool BindPlainNames(const int16_t *names, CVar *arguments, int givenCount) {
+  const int n = kCount ? kCount : givenCount;
   for (int i = 0; i < n; ++i)
     if (!TakenAsItLies(arguments[i]) || (GetNameEntry(names[i]).flags[0] & kScopeProtected)) return false;
   SaveNewNamesInCall(names, nullptr, n);
@@ -225,6 +225,13 @@ VELMO_IN_LOOP bool BindPlainParameters(const CallPlan &plan, CVar *arguments, in
     entry.flags[0] = kScopeByValue;
   }
   return true;
+}
+// The same for the plan's parameters, whose names the frame holds none of.
+VELMO_IN_LOOP bool BindPlainParameters(const CallPlan &plan, CVar *arguments, int argc) {
+  const int n = static_cast<int>(plan.parameters.size());
+  if (argc < n || !plan.parametersUnsaved) return false;
+  const int16_t *names = plan.parameters.data();
+  return n == 1 ? BindPlainNames<1>(names, arguments, 1) : BindPlainNames<0>(names, arguments, n);
 }
 
 // The holder of the current frame's `argc` arguments made in the holder
