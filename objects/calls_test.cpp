@@ -436,6 +436,12 @@ TEST_F(Calls, VariablesPassedByNameAreSharedAndGivenBackAlike) {
        "o = new C()\ns = 1\n? o.bump(s), o.same(s), s\n",
        "         2          4          4\n"},
       {"function inc(s) { s = s + 1 }\ns = 1\ninc(s)\ninc(s)\n? s\n", "         3\n"},
+      // An element and a member are shared as a variable is; a constant and
+      // an expression are values.
+      {"function inc(v) { v = v + 1; return v }\na = new Array()\na.add(1)\no = new Object()\no.x = 10\nx = 100\n"
+       "? inc(a[0]), inc(a[0]), a[0]\n? inc(o.x), inc(o.x), o.x\n? inc(5), inc(x + 1), inc(x), x\n",
+       "         2          3          3\n        11         12         12\n"
+       "         6        102        101        101\n"},
       // An error leaves the callee while it shares the caller's variable.
       {"function bad(a) { a = a + 1; return a + missing }\n"
        "function t() { try { return bad(x) } catch (Exception e) { return -x } }\nx = 1\n? t(), t(), x\n",

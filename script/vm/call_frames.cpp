@@ -49,48 +49,6 @@ bool HoldsPlainObject(const CVar *cell) { return cell && cell->tag == TAG_OBJECT
 // variable.
 [[gnu::noinline]] void HideForm(bool getsVariable) { HideName(FormNameId(), getsVariable); }
 
-// Hides `this` and `form` and gives the frame's `this` the object, and enters
-// the object's privileged state; `form` names the object's form when it
-// belongs to one. With `referenceTaken` the cell takes over the caller's
-// reference of the object (and says so there, the moment it holds it)
-// instead of adding one.
-void BindThis(CallFrame &frame, const CVar &thisObject, bool *referenceTaken) {
-  IBDispatch *dispatch = thisObject.w12.obj.dispatch;
-  // Asked before the names are hidden: an object of no form gives `form`
-  // nothing, so a `form` without a variable needs no entry either. Asked
-  // first, so that the names are worked on with nothing called between.
-  ISupports *form = dispatch->GetFormObject();
-  const int16_t thisId = ThisNameId();
-  NameEntry &entry = GetNameEntry(thisId);
-  // A save refused keeps the name's variable until the binding below.
-  if (SaveNewNameInCall(thisId, -1, IsCallActive())) entry.variable = nullptr;
-  if (form || MadeNameVariable(GetNameEntry(FormNameId()))) HideForm(form != nullptr);
-  entry.variable = TakeVarCell();
-  entry.flags[0] = kNameOwnsCell;
-  // A fresh cell takes the object and the interface `thisObject` carries:
-  // nothing to convert, notify or ask the object for.
-  CVar &cell = *entry.variable;
-  if (referenceTaken)
-    *referenceTaken = true;
-  else
-    thisObject.w0.object->AddRef();
-  cell.w0.object = thisObject.w0.object;
-  cell.w12.obj.dispatch = dispatch;
-  cell.w12.obj.member = 0;
-  cell.record = nullptr;
-  cell.tag = TAG_OBJECT;
-  frame.privilege = dispatch->EnterPrivileged();
-  // The method runs in its object's work-area context; the one it replaces
-  // is current again when the frame goes.
-  frame.session = dispatch->ActivateContext();
-  if (form) {
-    NameEntry &formEntry = GetNameEntry(FormNameId());
-    formEntry.variable = AllocVarCell();
-    formEntry.flags[0] = kNameOwnsCell;
-    CVar::SetObject(*formEntry.variable, form);
-  }
-}
-
 // The name a function's `arguments` hang on: the file part without
 // extension of a program, the part after "::" of a method, made an
 // identifier when it is none.
@@ -187,8 +145,49 @@ void PlanCallName(CallPlan &plan, int16_t procName) {
   plan.argumentsName = argumentsName.Id();
 }
 
+// Hides `this` and `form` and gives the frame's `this` the object, and enters
+// the object's privileged state; `form` names the object's form when it
+// belongs to one.
+void BindObjectAsThis(ISupports *object, IBDispatch *dispatch, bool *referenceTaken) {
+  CallFrame &frame = *Registers().fp;
+  // Asked before the names are hidden: an object of no form gives `form`
+  // nothing, so a `form` without a variable needs no entry either. Asked
+  // first, so that the names are worked on with nothing called between.
+  ISupports *form = dispatch->GetFormObject();
+  const int16_t thisId = ThisNameId();
+  NameEntry &entry = GetNameEntry(thisId);
+  // A save refused keeps the name's variable until the binding below.
+  if (SaveNewNameInCall(thisId, -1, IsCallActive())) entry.variable = nullptr;
+  if (form || MadeNameVariable(GetNameEntry(FormNameId()))) HideForm(form != nullptr);
+  entry.variable = TakeVarCell();
+  entry.flags[0] = kNameOwnsCell;
+  // A fresh cell takes the object and its interface: nothing to convert,
+  // notify or ask the object for.
+  CVar &cell = *entry.variable;
+  if (referenceTaken)
+    *referenceTaken = true;
+  else
+    object->AddRef();
+  cell.w0.object = object;
+  cell.w12.obj.dispatch = dispatch;
+  cell.w12.obj.member = 0;
+  cell.record = nullptr;
+  cell.tag = TAG_OBJECT;
+  frame.privilege = dispatch->EnterPrivileged();
+  // The method runs in its object's work-area context; the one it replaces
+  // is current again when the frame goes.
+  frame.session = dispatch->ActivateContext();
+  if (form) {
+    NameEntry &formEntry = GetNameEntry(FormNameId());
+    formEntry.variable = AllocVarCell();
+    formEntry.flags[0] = kNameOwnsCell;
+    CVar::SetObject(*formEntry.variable, form);
+  }
+}
+
 void HideThisAndForm(const CVar *thisObject, bool *referenceTaken) {
-  if (HoldsPlainObject(thisObject)) return BindThis(*Registers().fp, *thisObject, referenceTaken);
+  if (HoldsPlainObject(thisObject))
+    return BindObjectAsThis(thisObject->w0.object, thisObject->w12.obj.dispatch, referenceTaken);
   HideName(ThisNameId(), false);
   HideName(FormNameId(), false);
 }

@@ -151,6 +151,9 @@ void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject, 
 // object. With `referenceTaken`, `this` takes over the reference of the
 // object the caller holds, and *referenceTaken becomes true once it did.
 void HideThisAndForm(const CVar *thisObject, bool *referenceTaken = nullptr);
+// The same for an object and its dispatch interface the caller holds apart
+// (a method's call): `this` becomes the object.
+void BindObjectAsThis(ISupports *object, IBDispatch *dispatch, bool *referenceTaken);
 // Makes `arguments` of a named call in the frame just pushed (`ownScope`:
 // with a scope of its own, opened just before): the holder name's variable
 // holds an object whose member "arguments" holds the count and the `argc`

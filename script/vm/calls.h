@@ -107,8 +107,9 @@ CVar *ResolveArgumentValue(CVar &argument, bool binding);
 void StorableArgument(const CVar &argument, CVar &out);
 // The cell holding an argument's value when that value is a number or a
 // logical (a variable passed by name gives its value): its storable value is
-// the cell itself, holding no reference. Null for any other value.
-inline const CVar *ArgumentNumber(const CVar &argument) {
+// the cell itself, holding no reference. Null for any other value. Inlined
+// wherever it is used: the dispatch loop's call asks it of every argument.
+[[gnu::always_inline]] inline const CVar *ArgumentNumber(const CVar &argument) {
   const CVar *source = &argument;
   if (IsVariableNameRef(argument))
     if (const CVar *variable = NameVariable(NameRefId(argument))) source = variable;

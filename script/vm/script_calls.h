@@ -136,21 +136,18 @@ VELMO_IN_LOOP void PublishFrameArguments() {
 }
 
 // The cell that shows a bound object to the frame's push as `this`: the
-// object with its dispatch interface; null when it has none (the call binds
-// no `this`). The caller holds the object meanwhile. Only what the push
-// reads of it is written: the object, its interface, the tag and the member
-// handle that tells a plain object.
-inline const CVar *ThisCell(ISupports *object, IBDispatch *dispatch, CVar &cell) {
-  if (!object || !dispatch) return nullptr;
+// object with its dispatch interface, asked for; null when it has none (the
+// call binds no `this`). The caller holds the object meanwhile. Only what
+// the push reads of it is written: the object, its interface, the tag and
+// the member handle that tells a plain object.
+inline const CVar *ThisCellOf(ISupports *object, CVar &cell) {
+  IBDispatch *dispatch = object ? GetInterfaceAs<IBDispatch>(object, IID_IBDispatch) : nullptr;
+  if (!dispatch) return nullptr;
   cell.tag = TAG_OBJECT;
   cell.w0.object = object;
   cell.w12.obj.dispatch = dispatch;
   cell.w12.obj.member = 0;
   return &cell;
-}
-// The same for an object known only by itself: its interface is asked for.
-inline const CVar *ThisCellOf(ISupports *object, CVar &cell) {
-  return ThisCell(object, object ? GetInterfaceAs<IBDispatch>(object, IID_IBDispatch) : nullptr, cell);
 }
 
 // Whether a name passed as an argument is `this` or `super` (in any case),
@@ -177,6 +174,14 @@ VELMO_IN_LOOP void OpenCallScope(const CVar *thisObject, bool *referenceTaken = 
     HideThisAndForm(thisObject, referenceTaken);
 }
 
+// The same for a method's call that holds its object and the object's
+// interface apart (both or neither): `this` becomes the object.
+VELMO_IN_LOOP void OpenMethodScope(ISupports *object, IBDispatch *dispatch, bool *referenceTaken) {
+  if (!object || !dispatch) return OpenCallScope(nullptr);
+  PushFrameMark();
+  BindObjectAsThis(object, dispatch, referenceTaken);
+}
+
 // Closes the scope of the frame about to be popped: a bound `this` leaves
 // its privileged state and work-area context, and the names the frame hid
 // get their variables back.
@@ -199,15 +204,15 @@ VELMO_IN_LOOP bool TakenAsItLies(const CVar &argument) {
   return !(CVar::Flags(argument) & TF_FIELD);
 }
 
-// Binds the plan's parameters to the first of the call's arguments when all
-// of them are taken as they lie and none of the names is protected: each
-// name is saved (the frame holds none of them) and gets its argument's cell,
-// as the general binder would give it. False, having changed nothing,
+// Binds `n` parameter names (`kCount` when fixed, as for the usual list of
+// one, whose loops then fall away) to the first of the call's arguments when
+// all of them are taken as they lie and none of the names is protected:
+// each name is saved (the frame holds none of them) and gets its argument's
+// cell, as the general binder would give it. False, having changed nothing,
 // otherwise.
-VELMO_IN_LOOP bool BindPlainParameters(const CallPlan &plan, CVar *arguments, int argc) {
-  const int n = static_cast<int>(plan.parameters.size());
-  if (argc < n || !plan.parametersUnsaved) return false;
-  const int16_t *names = plan.parameters.data();
+template <int kCount>
+VELMO_IN_LOOP bool BindPlainNames(const int16_t *names, CVar *arguments, int givenCount) {
+  const int n = kCount ? kCount : givenCount;
   for (int i = 0; i < n; ++i)
     if (!TakenAsItLies(arguments[i]) || (GetNameEntry(names[i]).flags[0] & kScopeProtected)) return false;
   // Names that fit in the top block are saved there one by one as they are
@@ -224,6 +229,13 @@ VELMO_IN_LOOP bool BindPlainParameters(const CallPlan &plan, CVar *arguments, in
     entry.flags[0] = kScopeByValue;
   }
   return true;
+}
+// The same for the plan's parameters, whose names the frame holds none of.
+VELMO_IN_LOOP bool BindPlainParameters(const CallPlan &plan, CVar *arguments, int argc) {
+  const int n = static_cast<int>(plan.parameters.size());
+  if (argc < n || !plan.parametersUnsaved) return false;
+  const int16_t *names = plan.parameters.data();
+  return n == 1 ? BindPlainNames<1>(names, arguments, 1) : BindPlainNames<0>(names, arguments, n);
 }
 
 // The holder of the current frame's `argc` arguments made in the holder
@@ -320,8 +332,7 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
     r.fp->unpinned = true;
     // A function reference bound to an object carries the object's
     // interface (asked for when it was bound): it is not asked for again.
-    CVar thisCell;
-    OpenCallScope(ThisCell(boundObject, boundDispatch, thisCell), &thisTookObject);
+    OpenMethodScope(boundObject, boundDispatch, &thisTookObject);
     if (r.procName >= 0) BuildLoopCallArguments(plan, argc);
     r.fp->program = program;
     if (program) ++program->activations;
