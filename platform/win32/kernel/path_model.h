@@ -8,6 +8,8 @@
 // extension, in any directory) name devices, not files.
 #pragma once
 
+#include <time.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,3 +68,8 @@ bool HasInvalidNameCharacter(std::string_view component, bool wildcardsAllowed);
 
 // The Linux path of a directory and a name in it.
 std::string JoinLinuxPath(const std::string &dir, const std::string &name);
+
+// Whether a file's stamps are older than any tick of the coarse clock the
+// file system may stamp with: only then does a later change surely stamp a
+// different time, so that equal stamps mean an unchanged file.
+bool StampsSettled(const timespec &modified, const timespec &changed);
