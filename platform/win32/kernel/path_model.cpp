@@ -135,8 +135,11 @@ void RememberMissing(const std::string &linuxDir, std::string_view component, co
 }
 
 // Finds the entry of a directory that a component names: the name that
-// differs only in case, else the entry whose alternate name it is.
-bool FindEntry(const std::string &linuxDir, std::string_view component, std::string &linuxName) {
+// differs only in case, else the entry whose alternate name it is. `statted`
+// tells whether `st` holds the entry's status already.
+bool FindEntry(const std::string &linuxDir, std::string_view component, std::string &linuxName, struct stat &st,
+               bool &statted) {
+  statted = false;
   if (KnownMissing(linuxDir, component)) return false;
   // Most names on disk are lower case, and the rest mostly upper case as old
   // systems wrote them (the program's own libraries among them): those two
@@ -144,9 +147,9 @@ bool FindEntry(const std::string &linuxDir, std::string_view component, std::str
   // directory such as /tmp.
   for (const bool upper : {false, true})
     if (std::string spelled = AsciiNameInCase(component, upper); !spelled.empty()) {
-      struct stat st;
       if (stat(JoinLinuxPath(linuxDir, spelled).c_str(), &st) == 0) {
         linuxName = spelled;
+        statted = true;
         return true;
       }
     }
@@ -358,8 +361,13 @@ bool ResolveFullPath(const FullPath &full, ResolvedPath &out) {
     std::string candidate = JoinLinuxPath(path, typed);
     std::string onDisk = typed;
     if (stat(candidate.c_str(), &st) != 0) {
-      if (errno != ENOENT || !FindEntry(path, full.components[i], onDisk) ||
-          stat((candidate = JoinLinuxPath(path, onDisk)).c_str(), &st) != 0) {
+      bool statted = false;
+      bool located = errno == ENOENT && FindEntry(path, full.components[i], onDisk, st, statted);
+      if (located) {
+        candidate = JoinLinuxPath(path, onDisk);
+        located = statted || stat(candidate.c_str(), &st) == 0;
+      }
+      if (!located) {
         found = false;
         if (!last) out.parentExists = false;
         path = candidate;
