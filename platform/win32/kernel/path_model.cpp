@@ -163,7 +163,7 @@ bool FindEntry(const std::string &linuxDir, std::string_view component, std::str
       return true;
     }
   if (component.find('~') != std::string_view::npos) {
-    if (!ReadDirectoryEntries(linuxDir, entries)) return false;
+    AddAlternateNames(entries);
     for (const DirectoryEntry &entry : entries)
       if (!entry.alternateName.empty() && AnsiEqualNoCase(entry.alternateName, component)) {
         linuxName = entry.linuxName;
@@ -199,13 +199,16 @@ bool ReadDirectoryEntries(const std::string &linuxDir, std::vector<DirectoryEntr
     out.push_back({name, Utf8ToAnsi(name), {}});
   }
   closedir(dir);
-  if (!withAlternates) return true;
-  std::vector<std::string> names;
-  names.reserve(out.size());
-  for (const DirectoryEntry &entry : out) names.push_back(entry.name);
-  std::vector<std::string> alternates = AlternateNames(names);
-  for (size_t i = 0; i < out.size(); ++i) out[i].alternateName = std::move(alternates[i]);
+  if (withAlternates) AddAlternateNames(out);
   return true;
+}
+
+void AddAlternateNames(std::vector<DirectoryEntry> &entries) {
+  std::vector<std::string> names;
+  names.reserve(entries.size());
+  for (const DirectoryEntry &entry : entries) names.push_back(entry.name);
+  std::vector<std::string> alternates = AlternateNames(names);
+  for (size_t i = 0; i < entries.size(); ++i) entries[i].alternateName = std::move(alternates[i]);
 }
 
 DWORD MakeFullPath(std::string_view name, FullPath &out) {

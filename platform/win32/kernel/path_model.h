@@ -63,6 +63,10 @@ struct DirectoryEntry {
 // takes the whole directory); false (errno set) when it cannot be read.
 bool ReadDirectoryEntries(const std::string &linuxDir, std::vector<DirectoryEntry> &out, bool alternates = true);
 
+// Gives entries read without their alternate names those names, from the same
+// listing.
+void AddAlternateNames(std::vector<DirectoryEntry> &entries);
+
 // Whether a component holds a character that Windows refuses in file names.
 bool HasInvalidNameCharacter(std::string_view component, bool wildcardsAllowed);
 
