@@ -137,13 +137,15 @@ VELMO_IN_LOOP void PublishFrameArguments() {
 
 // The cell that shows a bound object to the frame's push as `this`: the
 // object with its dispatch interface; null when it has none (the call binds
-// no `this`). The caller holds the object meanwhile.
+// no `this`). The caller holds the object meanwhile. Only what the push
+// reads of it is written: the object, its interface, the tag and the member
+// handle that tells a plain object.
 inline const CVar *ThisCell(ISupports *object, IBDispatch *dispatch, CVar &cell) {
   if (!object || !dispatch) return nullptr;
-  cell = CVar{};
   cell.tag = TAG_OBJECT;
   cell.w0.object = object;
   cell.w12.obj.dispatch = dispatch;
+  cell.w12.obj.member = 0;
   return &cell;
 }
 // The same for an object known only by itself: its interface is asked for.
@@ -198,22 +200,26 @@ VELMO_IN_LOOP bool TakenAsItLies(const CVar &argument) {
 }
 
 // Binds the plan's parameters to the first of the call's arguments when all
-// of them are taken as they lie and none of the names is protected: their
-// names are saved together (the frame holds none of them) and each gets its
-// argument's cell, as the general binder would give it. False, having
-// changed nothing, otherwise.
+// of them are taken as they lie and none of the names is protected: each
+// name is saved (the frame holds none of them) and gets its argument's cell,
+// as the general binder would give it. False, having changed nothing,
+// otherwise.
 VELMO_IN_LOOP bool BindPlainParameters(const CallPlan &plan, CVar *arguments, int argc) {
   const int n = static_cast<int>(plan.parameters.size());
   if (argc < n || !plan.parametersUnsaved) return false;
   const int16_t *names = plan.parameters.data();
   for (int i = 0; i < n; ++i)
     if (!TakenAsItLies(arguments[i]) || (GetNameEntry(names[i]).flags[0] & kScopeProtected)) return false;
-  SaveNewNamesInCall(names, nullptr, n);
+  // Names that fit in the top block are saved there one by one as they are
+  // bound; the others all before any is bound.
+  const bool inTopBlock = SaveStackTopBlockHolds(n);
+  if (!inTopBlock) SaveNewNamesMakingRoom(names, nullptr, n);
   for (int i = 0; i < n; ++i) {
+    NameEntry &entry = GetNameEntry(names[i]);
+    if (inTopBlock) SaveNewNameInTopBlock(names[i], entry);
     CVar &argument = arguments[i];
     argument.readOnly = 0;
     argument.marks &= static_cast<uint8_t>(~kMarkWatched);
-    NameEntry &entry = GetNameEntry(names[i]);
     entry.variable = &argument;
     entry.flags[0] = kScopeByValue;
   }
