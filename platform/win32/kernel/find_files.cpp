@@ -112,10 +112,7 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
   bool alternatesMatter = pattern.find_first_of("*?~") != std::string::npos;
   for (size_t i = 0; i < entries.size() && !alternatesMatter; ++i)
     alternatesMatter = MatchesFindPattern(pattern, entries[i].name) && !IsShortName(entries[i].name);
-  if (alternatesMatter && !ReadDirectoryEntries(directory.linuxPath, entries)) {
-    SetLastError(Win32ErrorFromErrno(errno));
-    return INVALID_HANDLE_VALUE;
-  }
+  if (alternatesMatter) AddAlternateNames(entries);
   auto search = std::make_shared<FindSearch>();
   for (const DirectoryEntry &entry : entries)
     if (MatchesFindPattern(pattern, entry.name) ||

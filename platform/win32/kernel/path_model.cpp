@@ -4,7 +4,11 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include "platform/win32/kernel/ansi_text.h"
 #include "platform/win32/kernel/drive_map.h"
@@ -84,21 +88,73 @@ std::string AsciiNameInCase(std::string_view component, bool upper) {
   return changed ? spelled : std::string();
 }
 
+// A directory's stamps as seen before it was listed without finding a name.
+struct DirectoryStamps {
+  dev_t device;
+  ino_t inode;
+  timespec modified, changed;
+
+  bool operator==(const DirectoryStamps &other) const {
+    return device == other.device && inode == other.inode && modified.tv_sec == other.modified.tv_sec &&
+           modified.tv_nsec == other.modified.tv_nsec && changed.tv_sec == other.changed.tv_sec &&
+           changed.tv_nsec == other.changed.tv_nsec;
+  }
+};
+
+bool StampsOf(const std::string &linuxDir, DirectoryStamps &out) {
+  struct stat st;
+  if (stat(linuxDir.c_str(), &st) != 0) return false;
+  out = {st.st_dev, st.st_ino, st.st_mtim, st.st_ctim};
+  return true;
+}
+
+// Names a directory was listed for in vain, with its stamps then: a missing
+// settings folder is asked for at every profile read, and each ask would list
+// its parent again. Adding, removing or renaming an entry restamps the
+// directory, so while its settled stamps stay the same the name is still
+// missing in every case.
+std::mutex missesMutex;
+std::map<std::pair<std::string, std::string>, DirectoryStamps> misses;
+constexpr size_t kMaxMisses = 64;
+
+bool KnownMissing(const std::string &linuxDir, std::string_view component) {
+  std::unique_lock lock(missesMutex);
+  auto it = misses.find({linuxDir, std::string(component)});
+  if (it == misses.end()) return false;
+  const DirectoryStamps seen = it->second;
+  lock.unlock();
+  DirectoryStamps now;
+  return StampsOf(linuxDir, now) && now == seen;
+}
+
+void RememberMissing(const std::string &linuxDir, std::string_view component, const DirectoryStamps &before) {
+  if (!StampsSettled(before.modified, before.changed)) return;
+  std::lock_guard lock(missesMutex);
+  if (misses.size() >= kMaxMisses) misses.clear();
+  misses[{linuxDir, std::string(component)}] = before;
+}
+
 // Finds the entry of a directory that a component names: the name that
-// differs only in case, else the entry whose alternate name it is.
-bool FindEntry(const std::string &linuxDir, std::string_view component, std::string &linuxName) {
+// differs only in case, else the entry whose alternate name it is. `statted`
+// tells whether `st` holds the entry's status already.
+bool FindEntry(const std::string &linuxDir, std::string_view component, std::string &linuxName, struct stat &st,
+               bool &statted) {
+  statted = false;
+  if (KnownMissing(linuxDir, component)) return false;
   // Most names on disk are lower case, and the rest mostly upper case as old
   // systems wrote them (the program's own libraries among them): those two
   // spellings of a plain name are tried first, which spares listing a big
   // directory such as /tmp.
   for (const bool upper : {false, true})
     if (std::string spelled = AsciiNameInCase(component, upper); !spelled.empty()) {
-      struct stat st;
       if (stat(JoinLinuxPath(linuxDir, spelled).c_str(), &st) == 0) {
         linuxName = spelled;
+        statted = true;
         return true;
       }
     }
+  DirectoryStamps before;
+  const bool stamped = StampsOf(linuxDir, before);
   std::vector<DirectoryEntry> entries;
   if (!ReadDirectoryEntries(linuxDir, entries, false)) return false;
   for (const DirectoryEntry &entry : entries)
@@ -106,12 +162,15 @@ bool FindEntry(const std::string &linuxDir, std::string_view component, std::str
       linuxName = entry.linuxName;
       return true;
     }
-  if (component.find('~') == std::string_view::npos || !ReadDirectoryEntries(linuxDir, entries)) return false;
-  for (const DirectoryEntry &entry : entries)
-    if (!entry.alternateName.empty() && AnsiEqualNoCase(entry.alternateName, component)) {
-      linuxName = entry.linuxName;
-      return true;
-    }
+  if (component.find('~') != std::string_view::npos) {
+    AddAlternateNames(entries);
+    for (const DirectoryEntry &entry : entries)
+      if (!entry.alternateName.empty() && AnsiEqualNoCase(entry.alternateName, component)) {
+        linuxName = entry.linuxName;
+        return true;
+      }
+  }
+  if (stamped) RememberMissing(linuxDir, component, before);
   return false;
 }
 
@@ -140,13 +199,16 @@ bool ReadDirectoryEntries(const std::string &linuxDir, std::vector<DirectoryEntr
     out.push_back({name, Utf8ToAnsi(name), {}});
   }
   closedir(dir);
-  if (!withAlternates) return true;
-  std::vector<std::string> names;
-  names.reserve(out.size());
-  for (const DirectoryEntry &entry : out) names.push_back(entry.name);
-  std::vector<std::string> alternates = AlternateNames(names);
-  for (size_t i = 0; i < out.size(); ++i) out[i].alternateName = std::move(alternates[i]);
+  if (withAlternates) AddAlternateNames(out);
   return true;
+}
+
+void AddAlternateNames(std::vector<DirectoryEntry> &entries) {
+  std::vector<std::string> names;
+  names.reserve(entries.size());
+  for (const DirectoryEntry &entry : entries) names.push_back(entry.name);
+  std::vector<std::string> alternates = AlternateNames(names);
+  for (size_t i = 0; i < entries.size(); ++i) entries[i].alternateName = std::move(alternates[i]);
 }
 
 DWORD MakeFullPath(std::string_view name, FullPath &out) {
@@ -302,8 +364,13 @@ bool ResolveFullPath(const FullPath &full, ResolvedPath &out) {
     std::string candidate = JoinLinuxPath(path, typed);
     std::string onDisk = typed;
     if (stat(candidate.c_str(), &st) != 0) {
-      if (errno != ENOENT || !FindEntry(path, full.components[i], onDisk) ||
-          stat((candidate = JoinLinuxPath(path, onDisk)).c_str(), &st) != 0) {
+      bool statted = false;
+      bool located = errno == ENOENT && FindEntry(path, full.components[i], onDisk, st, statted);
+      if (located) {
+        candidate = JoinLinuxPath(path, onDisk);
+        located = statted || stat(candidate.c_str(), &st) == 0;
+      }
+      if (!located) {
         found = false;
         if (!last) out.parentExists = false;
         path = candidate;
@@ -320,4 +387,12 @@ bool ResolveFullPath(const FullPath &full, ResolvedPath &out) {
   out.isDirectory = found && isDirectory;
   if (full.components.empty()) out.linuxName.clear();
   return true;
+}
+
+bool StampsSettled(const timespec &modified, const timespec &changed) {
+  constexpr long long kCoarseTickNs = 20'000'000;
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  auto ns = [](const timespec &t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
+  return ns(now) - std::max(ns(modified), ns(changed)) > kCoarseTickNs;
 }

@@ -8,6 +8,8 @@
 // extension, in any directory) name devices, not files.
 #pragma once
 
+#include <time.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,8 +63,17 @@ struct DirectoryEntry {
 // takes the whole directory); false (errno set) when it cannot be read.
 bool ReadDirectoryEntries(const std::string &linuxDir, std::vector<DirectoryEntry> &out, bool alternates = true);
 
+// Gives entries read without their alternate names those names, from the same
+// listing.
+void AddAlternateNames(std::vector<DirectoryEntry> &entries);
+
 // Whether a component holds a character that Windows refuses in file names.
 bool HasInvalidNameCharacter(std::string_view component, bool wildcardsAllowed);
 
 // The Linux path of a directory and a name in it.
 std::string JoinLinuxPath(const std::string &dir, const std::string &name);
+
+// Whether a file's stamps are older than any tick of the coarse clock the
+// file system may stamp with: only then does a later change surely stamp a
+// different time, so that equal stamps mean an unchanged file.
+bool StampsSettled(const timespec &modified, const timespec &changed);

@@ -1,6 +1,9 @@
 #include "platform/win32/kernel/path_model.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <climits>
 #include <string>
@@ -110,6 +113,42 @@ TEST_F(PathModelTest, ResolvesNamesToLinuxPathsWithoutCase) {
     EXPECT_EQ(path.parentExists, k.parentExists) << k.name;
     EXPECT_EQ(path.isDirectory, k.isDirectory) << k.name;
     EXPECT_EQ(path.linuxName, k.linuxName) << k.name;
+  }
+}
+
+// A directory listed in vain is not listed again while it is unchanged; any
+// entry made under the missing name since, in whatever case or by whatever
+// means, is found by the next look-up.
+TEST_F(PathModelTest, ANameMissedByAListingIsFoundOnceItsDirectoryChanges) {
+  struct Case {
+    std::string dir, typed, before, make, found;
+  } cases[] = {
+    {"Made", "MiXeD.Ini", "", "Mixed.ini", "Mixed.ini"},
+    {"Renamed", "NeW.Ini", "old.tmp", "New.ini", "New.ini"},
+    {"Alternate", "LONGFI~1.TXT", "", "Long file name.txt", "Long file name.txt"},
+  };
+  for (const Case &k : cases) {
+    ASSERT_EQ(mkdir((d + "/" + k.dir).c_str(), 0755), 0) << k.dir;
+    if (!k.before.empty()) tmp.write("d/" + k.dir + "/" + k.before, "b");
+  }
+  // Past the file system's coarse clock tick, so that the misses are kept.
+  usleep(50'000);
+  for (const Case &k : cases) {
+    const std::string name = "D:\\" + k.dir + "\\" + k.typed;
+    for (int look = 0; look < 2; ++look) {
+      ResolvedPath path;
+      ASSERT_TRUE(ResolvePath(name.c_str(), path)) << name;
+      ASSERT_FALSE(path.exists) << name;
+    }
+    const std::string made = d + "/" + k.dir + "/" + k.make;
+    if (k.before.empty())
+      tmp.write("d/" + k.dir + "/" + k.make, "m");
+    else
+      ASSERT_EQ(rename((d + "/" + k.dir + "/" + k.before).c_str(), made.c_str()), 0) << name;
+    ResolvedPath path;
+    ASSERT_TRUE(ResolvePath(name.c_str(), path)) << name;
+    EXPECT_TRUE(path.exists) << name;
+    EXPECT_EQ(path.linuxPath, d + "/" + k.dir + "/" + k.found) << name;
   }
 }
 

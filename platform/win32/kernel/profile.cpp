@@ -139,8 +139,10 @@ std::shared_ptr<const IniText> ReadIni(LPCSTR fileName) {
   if (std::shared_ptr<const IniText> cached = FindCachedProfile(full.text)) return cached;
   ResolvedPath path;
   std::shared_ptr<const IniText> read;
-  if (ResolveFullPath(full, path))
-    read = ReadAndCacheProfile(full.text, path.linuxPath, path.exists && NamedExactly(path));
+  // A file the resolution found missing reads as empty without an open that
+  // would fail the same way.
+  if (ResolveFullPath(full, path) && path.exists)
+    read = ReadAndCacheProfile(full.text, path.linuxPath, NamedExactly(path));
   return read ? read : std::make_shared<const IniText>(std::string());
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/win32/kernel/path_model.h"
 #include "platform/win32/kernel/text_store_file.h"
 
 namespace {
@@ -34,18 +35,7 @@ std::optional<FileIdentity> IdentityOf(const std::string &path, bool *ownerWrite
   return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
-// A file's time stamps can come from a coarse clock, so a change made within
-// the same tick as the stamp we saw would leave every figure equal. A file
-// whose stamps are older than any tick is safe to trust: a later change
-// stamps a newer time.
-bool StampsSettled(const FileIdentity &identity) {
-  constexpr long kCoarseTickNs = 20'000'000;
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  auto ns = [](const timespec &t) { return static_cast<long long>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; };
-  long long newest = std::max(ns(identity.modified), ns(identity.changed));
-  return ns(now) - newest > kCoarseTickNs;
-}
+bool StampsSettled(const FileIdentity &identity) { return StampsSettled(identity.modified, identity.changed); }
 
 struct CachedProfile {
   std::string linuxPath;
