@@ -9,6 +9,7 @@
 #include <new>
 
 std::unique_ptr<NameTable> theNameTable;
+NameEntry *theNameEntries = nullptr;
 uint32_t CFixedName::tablesMade = 0;
 
 namespace {
@@ -74,16 +75,21 @@ void NameTable::Grow() {
   ChainFree(entries.get(), m_capacity, capacity, m_freeHead);
   m_freeHead = static_cast<int16_t>(m_capacity);
   m_entries = std::move(entries);
+  if (theNameTable.get() == this) theNameEntries = m_entries.get();
   m_sizeBytes = sizeBytes;
   m_capacity = capacity;
 }
 
 void InitNameTable() {
   theNameTable = std::make_unique<NameTable>(GetStringHeap(0));
+  theNameEntries = theNameTable->Entries();
   ++CFixedName::tablesMade;
 }
 
-void FreeNameTable() { theNameTable.reset(); }
+void FreeNameTable() {
+  theNameTable.reset();
+  theNameEntries = nullptr;
+}
 
 void SetNameTableGrowthFailureHandler(void (*handler)()) { growthFailureHandler = handler; }
 

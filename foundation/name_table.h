@@ -7,6 +7,7 @@
 
 #include "foundation/string_heap.h"
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -82,7 +83,14 @@ void FreeNameTable();
 // Every handler reaches the table's entries, so the access is inline.
 extern std::unique_ptr<NameTable> theNameTable;
 inline NameTable &GetNameTable() { return *theNameTable; }
-inline NameEntry &GetNameEntry(int16_t id) { return theNameTable->Entry(id); }
+// The run time's table's entries, kept beside the table wherever it is made
+// or grows: one load reaches them, where the table's address would be read
+// again after every store of a flag byte (a byte store may alias anything).
+extern NameEntry *theNameEntries;
+inline NameEntry &GetNameEntry(int16_t id) {
+  assert(theNameEntries == theNameTable->Entries());
+  return theNameEntries[id];
+}
 
 // Makes the variable of a name whose holder is pending; installed by the
 // interpreter, which alone makes names pending.

@@ -337,6 +337,18 @@ TEST_F(Calls, CallsBetweenScriptFunctionsKeepTheGeneralPathsRules) {
       // 150 frames of a mark and a parameter: 300 entries over four blocks.
       {"function r(n) { if (n > 0) return r(n - 1) + 1; return 0 }\nn = \"kept\"\n? r(150), n\n",
        "       150 kept\n", IDCANCEL},
+      // Frames of a mark and two to four parameters: whether a frame's
+      // entries fit in the top block or cross to the next, each parameter is
+      // given back (the sanitizer build reports an entry written past its block).
+      {"function r2(n, a) { if (n > 0) return r2(n - 1, a + 1) + 1; return a }\n"
+       "function r3(n, a, b) { if (n > 0) return r3(n - 1, a + 1, b + 0) + 1; return a + b }\n"
+       "function r4(n, a, b, c) { if (n > 0) return r4(n - 1, a + 1, b + 0, c + 0) + 1; return a + b + c }\n"
+       "n = \"kept\"\n? r2(60, 0), r3(60, 0, 5), r4(60, 0, 5, 1), r2(61, 0), r3(61, 0, 5), r4(61, 0, 5, 1), n\n",
+       "       120        125        126        122        127        128 kept\n", IDCANCEL},
+      // A parameter named like a function whose `arguments` wait to be made:
+      // the holder is made before the name is saved, and read after.
+      {"function h(g) { return g * 10 }\nfunction g(n) { return h(n) + g.arguments[0] }\n? g(2), g(3)\n",
+       "        22         33\n", IDCANCEL},
       {"function f(n) { try { return n * 2 } finally { ? \"finally\", n } }\n"
        "function g(n) { return f(n) + 1 }\n? g(4)\n",
        "finally          4\n         9\n", IDCANCEL},

@@ -139,6 +139,27 @@ TEST_F(SaveStackTest, CommandLevelSavesOnlyWhenAsked) {
   EXPECT_EQ(SaveStackCount(), 1);
 }
 
+// Entries saved with no frame mark below them (declarations at the command
+// level that asks for saves): every walk goes down to the first entry and
+// stops there, and the stack can be filled again from the bottom.
+TEST_F(SaveStackTest, WalksWithoutAFrameMarkEndAtTheBottom) {
+  const int16_t names[] = {Name("a"), Name("b"), Name("c")};
+  for (int16_t name : names) Public(name, 1);
+  mode.flags[0] |= kModeCommandLevel | kModeSaveAtCommandLevel;
+  for (int saved : {0, 1, 3}) {
+    for (int round = 0; round < 2; ++round) {
+      for (int i = 0; i < saved; ++i) EXPECT_EQ(Private(names[i], 10 + i), 1);
+      EXPECT_EQ(SaveStackCount(), saved);
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(IsSavedInFrame(names[i]), i < saved) << saved << " " << i;
+      RestoreToFrameMark();
+      EXPECT_EQ(SaveStackCount(), 0) << saved;
+      for (int16_t name : names) EXPECT_EQ(ValueOf(name), 1) << saved;
+      RestoreToFrameMark();  // an empty stack has nothing to undo
+      EXPECT_EQ(SaveStackCount(), 0) << saved;
+    }
+  }
+}
+
 TEST_F(SaveStackTest, DeepNestingGrowsByLinkedBlocksAndShrinksBack) {
   std::vector<int16_t> names;
   for (int i = 0; i < 150; ++i) names.push_back(Name(("v" + std::to_string(i)).c_str()));

@@ -83,3 +83,23 @@ TEST(NameTable, RunTimeTableInternsCStringsAndCopies) {
   FreeNameTable();
   FreeStringHeaps();
 }
+
+// Every name reached by id is the run-time table's own entry, through the
+// table's growth and after a table is made anew.
+TEST(NameTable, RunTimeEntriesByIdFollowTheTableWhenItGrowsOrIsMadeAgain) {
+  InitStringHeaps();
+  for (int table = 0; table < 2; ++table) {
+    InitNameTable();
+    const int16_t first = InternNameCopy("first");
+    GetNameEntry(first).flags[0] = 7;
+    int made = 0;
+    for (int names : {744, 1488}) {
+      while (GetNameTable().Capacity() <= names) InternCString("g" + std::to_string(made++));
+      EXPECT_EQ(&GetNameEntry(first), &GetNameTable().Entry(first)) << table << " " << names;
+      EXPECT_EQ(GetNameEntry(first).flags[0], 7);
+      EXPECT_STREQ(GetNameEntry(first).text, "first");
+    }
+    FreeNameTable();
+  }
+  FreeStringHeaps();
+}

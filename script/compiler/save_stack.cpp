@@ -12,30 +12,32 @@
 
 #include <vector>
 
-SaveStack theSaveStack;
+namespace {
+// The link a walk meets below every entry before the first block is made.
+SaveEntry noEntries{kSaveLink, -1, {nullptr}, 0, 0};
+}  // namespace
+
+SaveStack theSaveStack{nullptr, &noEntries};
 
 namespace {
 SaveStack &stack = theSaveStack;
 
-SaveEntry *NewBlock() {
-  return static_cast<SaveEntry *>(GlobalAllocLocked(kSaveStackBlockEntries * sizeof(SaveEntry)));
+SaveEntry *NewBlock(int32_t entries) {
+  return static_cast<SaveEntry *>(GlobalAllocLocked(entries * sizeof(SaveEntry)));
 }
 
-// Whether `entry` is the first entry of its block: the only entry of a block
-// after the first that is a link.
+// Whether `entry` begins a block after the first or lies below the first:
+// the only entries that are links.
 bool IsLink(const SaveEntry *entry) { return entry->name == kSaveLink; }
 
 // The entry below `entry`, following a link; null below the bottom.
-SaveEntry *Below(SaveEntry *entry) {
-  if (IsLink(entry)) return entry->saved.previous;
-  return entry == stack.first ? nullptr : entry - 1;
-}
+SaveEntry *Below(SaveEntry *entry) { return IsLink(entry) ? entry->saved.previous : entry - 1; }
 
 // Room for one more entry: a full top block gets a successor that begins
 // with a link to the current top.
 void MakeRoom() {
   if (stack.count < stack.capacity) return;
-  SaveEntry *block = stack.spare ? stack.spare : NewBlock();
+  SaveEntry *block = stack.spare ? stack.spare : NewBlock(kSaveStackBlockEntries);
   if (!block) RaiseError(111);
   stack.spare = nullptr;
   block[0] = SaveEntry{kSaveLink, -1, {}, 0, 0};
@@ -47,7 +49,7 @@ void MakeRoom() {
 
 // The topmost entry for the name above the nearest frame mark.
 SaveEntry *FindInFrame(int16_t name) {
-  SaveEntry *entry = stack.count ? stack.top : nullptr;
+  SaveEntry *entry = stack.top;
   for (; entry && entry->name != kSaveFrameMark; entry = Below(entry))
     if (entry->name == name) return entry;
   return nullptr;
@@ -65,30 +67,32 @@ void Pop() {
     else
       stack.spare = top;
   } else {
-    stack.top = top == stack.first ? nullptr : top - 1;
+    stack.top = top - 1;
   }
 }
 }  // namespace
 
 SaveEntry &PushSaveEntryMakingRoom() {
   MakeRoom();
-  stack.top = stack.top ? stack.top + 1 : stack.first;
   ++stack.count;
-  return *stack.top;
+  return *++stack.top;
 }
 
 void InitSaveStack() {
   FreeSaveStack();
-  stack.first = NewBlock();
-  if (!stack.first) RaiseError(107);
+  SaveEntry *block = NewBlock(kSaveStackBlockEntries + 1);
+  if (!block) RaiseError(107);
+  block[0] = SaveEntry{kSaveLink, -1, {nullptr}, 0, 0};
+  stack.first = block + 1;
+  stack.top = block;
   stack.capacity = kSaveStackBlockEntries;
 }
 
 void FreeSaveStack() {
   while (stack.count) Pop();
   GlobalFreeLocked(stack.spare);
-  GlobalFreeLocked(stack.first);
-  stack = SaveStack{};
+  if (stack.first) GlobalFreeLocked(stack.first - 1);
+  stack = SaveStack{nullptr, &noEntries};
 }
 
 int32_t SaveStackCount() { return stack.count; }

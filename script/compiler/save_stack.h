@@ -2,7 +2,9 @@
 // of a call frame. The name's cell and flag byte are saved here and the name
 // gets a fresh cell; when the frame ends, the fresh cell goes back to the pool
 // and the saved one is put back. Entries live in blocks of 100; every block
-// after the first begins with a link to the previous block's top entry.
+// after the first begins with a link to the previous block's top entry, and
+// the first lies just above a link to nothing, which no count includes: a
+// walk down stops at the first link it meets, whichever block it is in.
 #pragma once
 
 #include "foundation/name_table.h"
@@ -40,8 +42,10 @@ int32_t SaveStackCapacity();
 
 // The stack's record: global so that the saves every call makes are inline.
 struct SaveStack {
-  SaveEntry *first = nullptr;  // the first block
-  SaveEntry *top = nullptr;    // null while the stack is empty
+  SaveEntry *first = nullptr;  // the first block's first entry
+  // The link below the first block while the stack is empty (a link of its
+  // own before the first block is made).
+  SaveEntry *top = nullptr;
   int32_t capacity = 0;
   int32_t count = 0;
   // The last block given up, kept for the next one needed: a loop of calls
@@ -54,9 +58,9 @@ extern SaveStack theSaveStack;
 // A new top entry for the caller to fill, when the top block is full in a
 // new block that begins with a link to the current top.
 SaveEntry &PushSaveEntryMakingRoom();
-inline SaveEntry &PushSaveEntry() {
+[[gnu::always_inline]] inline SaveEntry &PushSaveEntry() {
   SaveStack &stack = theSaveStack;
-  if (!stack.top || stack.count >= stack.capacity) return PushSaveEntryMakingRoom();
+  if (stack.count >= stack.capacity) return PushSaveEntryMakingRoom();
   ++stack.count;
   return *++stack.top;
 }
@@ -101,7 +105,7 @@ inline int SaveNewNameInCall(int16_t name, int16_t second, bool insideCall) {
 void SaveNewNamesMakingRoom(const int16_t *names, const int16_t *seconds, int n);
 [[gnu::always_inline]] inline void SaveNewNamesInCall(const int16_t *names, const int16_t *seconds, int n) {
   SaveStack &stack = theSaveStack;
-  if (!stack.top || stack.count + n > stack.capacity) return SaveNewNamesMakingRoom(names, seconds, n);
+  if (stack.count + n > stack.capacity) return SaveNewNamesMakingRoom(names, seconds, n);
   SaveEntry *entry = stack.top;
   for (int i = 0; i < n; ++i) {
     NameEntry &named = GetNameEntry(names[i]);
@@ -115,6 +119,27 @@ void SaveNewNamesMakingRoom(const int16_t *names, const int16_t *seconds, int n)
   }
   stack.top = entry;
   stack.count += n;
+}
+
+// Whether `n` more entries fit in the top block.
+inline bool SaveStackTopBlockHolds(int n) { return theSaveStack.count + n <= theSaveStack.capacity; }
+// Saves a parameter of a call just pushed (`named` its entry, saved in no
+// entry of the frame yet) in the top block, which has room for it. The entry
+// is counted at once: whatever is raised after the parameter is bound, the
+// walk gives the name its variable back.
+[[gnu::always_inline]] inline void SaveNewNameInTopBlock(int16_t name, NameEntry &named) {
+  SaveStack &stack = theSaveStack;
+  // A pending holder is made first (making it interns no name): a save of the
+  // name keeps its cell.
+  CVar *variable = NameVariable(named);
+  SaveEntry *entry = stack.top + 1;
+  entry->name = name;
+  entry->second = -1;
+  entry->saved.cell = variable;
+  entry->flags = named.flags[0];
+  entry->secondFlags = 0;
+  stack.top = entry;
+  ++stack.count;
 }
 
 // Puts a saved name's variable and flags back; the variable the frame gave
@@ -133,20 +158,20 @@ void RestoreToFrameMarkAcrossBlocks();
 void DropEmptyTopBlock();
 // Undoes every entry down to and including the nearest frame mark. Every
 // return does it: entries of the top block are undone here, a link below
-// them hands the rest to the general walk.
+// them (or the one below the first block, when no mark is left) hands the
+// rest to the general walk.
 inline void RestoreToFrameMark() {
   SaveStack &stack = theSaveStack;
   for (;;) {
-    if (!stack.count) return;
     SaveEntry *top = stack.top;
     const int16_t name = top->name;
-    if (name == kSaveLink || top == stack.first) return RestoreToFrameMarkAcrossBlocks();
+    if (name == kSaveLink) return RestoreToFrameMarkAcrossBlocks();
     if (name >= 0) RestoreSavedName(*top);
     stack.top = top - 1;
     --stack.count;
     if (name == kSaveFrameMark) break;
   }
-  if (stack.count && stack.top->name == kSaveLink) DropEmptyTopBlock();
+  if (stack.top->name == kSaveLink && stack.count) DropEmptyTopBlock();
 }
 // The cell saved for the name in the current frame, or null.
 CVar *FindSavedCell(int16_t name);

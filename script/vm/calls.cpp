@@ -60,7 +60,7 @@ class CCalleeValue {
   CVar m_value;
 };
 
-void CallNative(ProcRecord &definition, int argc, ISupports *thisObject, CVar &marker) {
+void CallNative(INativeFunction &function, int argc, ISupports *thisObject, CVar &marker) {
   InterpreterRegisters &r = Registers();
   CVar *arguments = r.sp - argc;
   // The arguments stay as they were pushed: the native function resolves
@@ -69,14 +69,18 @@ void CallNative(ProcRecord &definition, int argc, ISupports *thisObject, CVar &m
   r.pendingArgCount = argc;
   r.argCursor = arguments;
   CVar::Init(marker);
-  definition.native->Call(argc, marker, thisObject);
-  // Arguments that hold no reference (nearly all) need no release each.
-  CVar *cell = arguments;
-  while (cell < r.sp && !CVar::HoldsReference(*cell)) ++cell;
-  if (cell < r.sp)
-    DropValuesTo(arguments);
-  else if (r.sp > arguments)
-    r.sp = arguments;
+  function.Call(argc, marker, thisObject);
+  DropCallArguments(arguments);
+}
+
+// The native function a function value names directly (a built-in's
+// method, nearly always); null for any other callee.
+ProcRecord *NativeNamedBy(const CVar &callee) {
+  if (callee.tag != TAG_FUNCTION) return nullptr;
+  const auto name = static_cast<int16_t>(callee.w0.n & 0xFFFF);
+  if (name < 0) return nullptr;
+  ProcRecord *definition = ChainHead(name);
+  return definition && definition->kind == kProcNative ? definition : nullptr;
 }
 
 struct NativeDefinitions {
@@ -208,14 +212,16 @@ void BindOpeningParameters(const CallPlan &plan) {
 
 // ---- The call ----
 
-void CallOp() {
-  InterpreterRegisters &r = Registers();
-  if (ValueStackRoom() < kCallStackReserve) RaiseStatementError(221);
-  const int argc = Top().w0.n;
-  if (argc > kMaxCallArguments) RaiseStatementError(175);
-  DropTop();
+void INativeFunction::CallAtSite(int argc, CVar &callee) {
+  CCalleeValue value(callee);
+  CallNative(*this, argc, value.Value().w12.bound.object, callee);
+}
 
-  CVar &calleeCell = r.sp[-1 - argc];
+namespace {
+// Out of line from CallOp: its frame and its callee value's copy cost every
+// native call that the call opcode hands over at once.
+[[gnu::noinline]] void CallOtherCallee(int argc, CVar &calleeCell) {
+  InterpreterRegisters &r = Registers();
   const uint8_t tag = calleeCell.tag;
   if (tag != TAG_CODEBLOCK && tag != TAG_FUNCTION) RaiseStatementTypeError(kExpectFunction);
   CCalleeValue callee(calleeCell);
@@ -276,11 +282,28 @@ void CallOp() {
   }
   if (definition->kind == kProcNative) {
     ++r.ip;
-    CallNative(*definition, argc, bound, calleeCell);
+    CallNative(*definition->native, argc, bound, calleeCell);
     return;
   }
   ++r.ip;
   CallPcodeFunction(*definition, argc, bound);
+}
+}  // namespace
+
+void CallOp() {
+  InterpreterRegisters &r = Registers();
+  if (ValueStackRoom() < kCallStackReserve) RaiseStatementError(221);
+  const int argc = Top().w0.n;
+  if (argc > kMaxCallArguments) RaiseStatementError(175);
+  DropTop();
+
+  CVar &calleeCell = r.sp[-1 - argc];
+  if (ProcRecord *native = NativeNamedBy(calleeCell)) {
+    ++r.ip;
+    native->native->CallAtSite(argc, calleeCell);
+    return;
+  }
+  CallOtherCallee(argc, calleeCell);
 }
 
 void PushFunctionFrame(int argc, ISupports *thisObject, bool calleeKeepsBlock, const CallPlan *plan) {

@@ -450,13 +450,14 @@ T *PoisonedRegister() {
   return reinterpret_cast<T *>(static_cast<uintptr_t>(0xDEADull << 48));
 }
 #endif
-// The name table's entries for LOAD, the table's address worked out afresh
-// each time: the compiler would otherwise keep it in a register across the
-// whole loop, one the dispatch of every instruction then lacks.
+// The name table's entries for LOAD, their address worked out afresh each
+// time: the compiler would otherwise keep it in a register across the whole
+// loop, one the dispatch of every instruction then lacks.
 inline NameEntry *LoopNameEntries() {
-  const std::unique_ptr<NameTable> *table = &theNameTable;
-  asm("" : "+r"(table));
-  return (*table)->Entries();
+  NameEntry *const *entries = &theNameEntries;
+  asm("" : "+r"(entries));
+  assert(*entries == theNameTable->Entries());
+  return *entries;
 }
 // The break check's countdown is the loop's too: code out of line counts
 // on and resets the shared one.

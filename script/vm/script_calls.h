@@ -207,20 +207,24 @@ VELMO_IN_LOOP bool TakenAsItLies(const CVar &argument) {
 // Binds `n` parameter names (`kCount` when fixed, as for the usual list of
 // one, whose loops then fall away) to the first of the call's arguments when
 // all of them are taken as they lie and none of the names is protected:
-// their names are saved together (the frame holds none of them) and each
-// gets its argument's cell, as the general binder would give it. False,
-// having changed nothing, otherwise.
+// each name is saved (the frame holds none of them) and gets its argument's
+// cell, as the general binder would give it. False, having changed nothing,
+// otherwise.
 template <int kCount>
 VELMO_IN_LOOP bool BindPlainNames(const int16_t *names, CVar *arguments, int givenCount) {
   const int n = kCount ? kCount : givenCount;
   for (int i = 0; i < n; ++i)
     if (!TakenAsItLies(arguments[i]) || (GetNameEntry(names[i]).flags[0] & kScopeProtected)) return false;
-  SaveNewNamesInCall(names, nullptr, n);
+  // Names that fit in the top block are saved there one by one as they are
+  // bound; the others all before any is bound.
+  const bool inTopBlock = SaveStackTopBlockHolds(n);
+  if (!inTopBlock) SaveNewNamesMakingRoom(names, nullptr, n);
   for (int i = 0; i < n; ++i) {
+    NameEntry &entry = GetNameEntry(names[i]);
+    if (inTopBlock) SaveNewNameInTopBlock(names[i], entry);
     CVar &argument = arguments[i];
     argument.readOnly = 0;
     argument.marks &= static_cast<uint8_t>(~kMarkWatched);
-    NameEntry &entry = GetNameEntry(names[i]);
     entry.variable = &argument;
     entry.flags[0] = kScopeByValue;
   }
