@@ -32,5 +32,6 @@ IDatabaseLayerServices *installed = nullptr;
 IDatabaseLayerServices &DatabaseLayerServices() { return installed ? *installed : missing; }
 
 IDatabaseLayerServices *SetDatabaseLayerServices(IDatabaseLayerServices *services) {
+  database_layer_detail::currentSessionCell = services ? services->CurrentSessionCell() : nullptr;
   return std::exchange(installed, services);
 }

@@ -33,6 +33,10 @@ class IDatabaseLayerServices {
   // Makes the session current and answers the one that was.
   virtual int32_t SwitchSession(int32_t session) = 0;
   virtual int32_t CurrentSession() = 0;
+  // Where the layer keeps the current session's number, for a reader that
+  // asks on every native call and cannot afford a call to ask; null: ask
+  // CurrentSession.
+  virtual const int32_t *CurrentSessionCell() { return nullptr; }
   // Makes the session recorded as active (the one the user works in)
   // current again.
   virtual void RestoreActiveSession() = 0;
@@ -50,6 +54,18 @@ class IDatabaseLayerServices {
 
 // The layer in force: the one installed, else one whose calls fail.
 IDatabaseLayerServices &DatabaseLayerServices();
+
+namespace database_layer_detail {
+// The installed layer's current-session cell, when it gives one.
+inline const int32_t *currentSessionCell = nullptr;
+}  // namespace database_layer_detail
+
+// The layer's current session, read where the layer keeps it when it says
+// where, else asked of it.
+inline int32_t CurrentDatabaseSession() {
+  const int32_t *cell = database_layer_detail::currentSessionCell;
+  return cell ? *cell : DatabaseLayerServices().CurrentSession();
+}
 // Installs the layer until it is replaced (null: none); the caller keeps it
 // alive while it is installed. Returns the one installed before.
 IDatabaseLayerServices *SetDatabaseLayerServices(IDatabaseLayerServices *services);

@@ -430,6 +430,12 @@ TEST_F(Calls, VariablesPassedByNameAreSharedAndGivenBackAlike) {
       // `a` shares the caller's `x`, whatever the callee's `x` holds.
       {"function f(a, x) { a = a + 100; return x }\nx = 1\n? f(x, 5), f(x, 5), x\n",
        "         5          5        201\n"},
+      // A method's one parameter shares the caller's variable, also where
+      // the parameter is named like it.
+      {"class C {\n  function bump(i) { i = i + 1; return i }\n  function same(s) { s = s * 2; return s }\n}\n"
+       "o = new C()\ns = 1\n? o.bump(s), o.same(s), s\n",
+       "         2          4          4\n"},
+      {"function inc(s) { s = s + 1 }\ns = 1\ninc(s)\ninc(s)\n? s\n", "         3\n"},
       // An error leaves the callee while it shares the caller's variable.
       {"function bad(a) { a = a + 1; return a + missing }\n"
        "function t() { try { return bad(x) } catch (Exception e) { return -x } }\nx = 1\n? t(), t(), x\n",

@@ -85,6 +85,9 @@ class CExternFunction : public INativeFunction {
   // value stack; the converted result goes into `result`. `thisObject` is
   // the call's `this`, which a method needs.
   void Call(int argc, CVar &result, ISupports *thisObject) override;
+  // A function with a direct form runs here from its call site, in one
+  // layer; any other as every native function does.
+  void CallAtSite(int argc, CVar &callee) override;
 
  private:
   uint16_t m_nameId;

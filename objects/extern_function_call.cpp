@@ -423,12 +423,11 @@ void ConvertResult(int32_t type, const NativeResult &native, CVar &result) {
 // the call ends: a native function may switch sessions.
 class SessionRestore {
  public:
-  SessionRestore() : m_session(DatabaseLayerServices().CurrentSession()) {}
+  SessionRestore() : m_session(CurrentDatabaseSession()) {}
   // A switch to the session that is current changes nothing, and nearly no
   // function switches: the switch back is made only when one did.
   ~SessionRestore() {
-    IDatabaseLayerServices &services = DatabaseLayerServices();
-    if (services.CurrentSession() != m_session) services.SwitchSession(m_session);
+    if (CurrentDatabaseSession() != m_session) DatabaseLayerServices().SwitchSession(m_session);
   }
   SessionRestore(const SessionRestore &) = delete;
   SessionRestore &operator=(const SessionRestore &) = delete;
@@ -510,6 +509,43 @@ void *CExternFunction::ThisPart(ISupports *thisObject) const {
     return;
   }
   ConvertResult(resultType, native, result);
+}
+
+namespace {
+// The callee value's hold on its bound object, let go when the call is over
+// however it ends (the arguments are dropped first).
+class BoundObjectHold {
+ public:
+  explicit BoundObjectHold(ISupports *object) : m_object(object) {}
+  ~BoundObjectHold() {
+    if (m_object) m_object->Release();
+  }
+  BoundObjectHold(const BoundObjectHold &) = delete;
+  BoundObjectHold &operator=(const BoundObjectHold &) = delete;
+
+ private:
+  ISupports *m_object;
+};
+}  // namespace
+
+void CExternFunction::CallAtSite(int argc, CVar &callee) {
+  if (!m_direct) {
+    INativeFunction::CallAtSite(argc, callee);
+    return;
+  }
+  ISupports *thisObject = callee.w12.bound.object;
+  const BoundObjectHold hold(thisObject);
+  // The callee's cell becomes the marker, which starts as logical false.
+  callee.tag = TAG_LOGICAL;
+  callee.w0.n = 0;
+  callee.marks = 0;
+  callee.readOnly = 0;
+  InterpreterRegisters &r = Registers();
+  CVar *arguments = r.sp - argc;
+  r.pendingArgCount = 0;
+  r.argCursor = arguments;
+  CallDirect(argc, callee, thisObject);
+  DropCallArguments(arguments);
 }
 
 void CExternFunction::CallInWords(int argc, CVar &result, ISupports *thisObject, void *part) {

@@ -203,6 +203,7 @@ TEST_F(Interpreter, AMethodsThisAndPrivilegeHoldUntilItReturns) {
       "  function gone() { Release(this); try { return this.k } catch (Exception e) { return e.code } }\n"
       "  function fails() { return this.nothere }\n"
       "  function assign() { setTo(this); return this }\n"
+      "  function formIn() { try { ? form } catch (Exception e) { ? e.code } }\n"
       "}\n"
       "class B {\n  this.k = \"b\"\n  function get() { return this.k }\n}\n"
       "function setTo(v) { v = 5 }\n"
@@ -227,6 +228,8 @@ TEST_F(Interpreter, AMethodsThisAndPrivilegeHoldUntilItReturns) {
        std::string(classes) + "? o.drop()\n? o\n", "a\n         0\n"},
       {"the method's `this` passed to a callee that assigns its parameter",
        std::string(classes) + "? o.assign()\n? o.get(), Refcount(o)\n", "[Object]\na          1\n"},
+      {"`form` of the caller hidden inside a method of an object of no form, and back after",
+       std::string(classes) + "o.formIn()\nform = 7\no.formIn()\n? form\n", "       167\n       167\n         7\n"},
       {"the object released by its own method",
        std::string(classes) + "? o.gone()\n", "       281\n"},
       {"a protected member read inside and outside the object's methods",

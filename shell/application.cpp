@@ -148,10 +148,12 @@ CTheApp::~CTheApp() {
   SetApplicationObject(nullptr);
   TraceRunStep("console");
   EndConsoleOutput();
-  if (HMODULE resources = ResourceModule()) {
+  if (ResourceModule()) {
+    // Let go, not unloaded: the application object goes as the process ends,
+    // which unmaps the library with everything else, where unloading it here
+    // flushes its pages one by one (a millisecond on a virtual machine).
     TraceRunStep("resource library");
     SetResourceModule(nullptr);
-    FreeLibrary(resources);
   }
 }
 

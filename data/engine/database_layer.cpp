@@ -27,6 +27,7 @@ class CDatabaseLayerServices : public IDatabaseLayerServices {
   void SetSessionDirectory(const char *path) override { ::SetSessionDirectory(CurrentContext(), path); }
   int32_t SwitchSession(int32_t session) override { return ::SwitchSession(session); }
   int32_t CurrentSession() override { return ::CurrentSession(); }
+  const int32_t *CurrentSessionCell() override { return &CurrentSessionNumber(); }
   void RestoreActiveSession() override { ::RestoreActiveSession(); }
   std::vector<std::string> CurrentDatabaseTableNames() override { return ::CurrentDatabaseTableNames(); }
   bool RemoveFromCatalog(const char *name) override { return ::RemoveFromCatalog(name); }

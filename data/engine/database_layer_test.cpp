@@ -52,4 +52,34 @@ TEST(DatabaseLayer, AnEmptySessionNumberLandsInTheDefaultSession) {
   SetDatabaseLayerServices(nullptr);
 }
 
+// Native calls read the current session where the layer keeps it, with no
+// call: the read agrees with the layer after each kind of switch.
+TEST(DatabaseLayer, TheSessionReadWithoutACallFollowsEverySwitch) {
+  ResetSessionTable();
+  InstallDatabaseLayerServices();
+  IDatabaseLayerServices &services = DatabaseLayerServices();
+  for (int32_t session : {2, 4}) {
+    CreateSessionContext(session, kContextKeepsState);
+    GetSessionContext(session).keepValue = 1;
+  }
+  const struct {
+    const char *what;
+    void (*make)(IDatabaseLayerServices &);
+    int32_t current;
+  } steps[] = {
+      {"a switch through the services", [](IDatabaseLayerServices &s) { s.SwitchSession(2); }, 2},
+      {"a switch inside the layer", [](IDatabaseLayerServices &) { SwitchSession(4); }, 4},
+      {"the active session made current", [](IDatabaseLayerServices &) { SetActiveSession(2); }, 2},
+      {"a switch to an empty session", [](IDatabaseLayerServices &s) { s.SwitchSession(3); }, 0},
+      {"the active session restored", [](IDatabaseLayerServices &s) { s.RestoreActiveSession(); }, 2},
+      {"the session table reset", [](IDatabaseLayerServices &) { ResetSessionTable(); }, 0},
+  };
+  for (const auto &step : steps) {
+    step.make(services);
+    EXPECT_EQ(CurrentSession(), step.current) << step.what;
+    EXPECT_EQ(CurrentDatabaseSession(), step.current) << step.what;
+  }
+  SetDatabaseLayerServices(nullptr);
+}
+
 }  // namespace

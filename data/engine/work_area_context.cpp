@@ -228,6 +228,8 @@ int32_t SwitchSession(int32_t session) {
 
 int32_t CurrentSession() { return currentSession; }
 
+const int32_t &CurrentSessionNumber() { return currentSession; }
+
 int32_t SetActiveSession(int32_t session) {
   const int32_t previous = activeSession;
   activeSession = session;

@@ -104,6 +104,8 @@ bool SessionExists(int32_t session);
 void CloseSession(int32_t session);
 int32_t SwitchSession(int32_t session);
 int32_t CurrentSession();
+// Where the current session's number is kept (it lives as long as the program).
+const int32_t &CurrentSessionNumber();
 int32_t SetActiveSession(int32_t session);
 int32_t ActiveSession();
 void RestoreActiveSession();

@@ -44,18 +44,31 @@ inline void HideName(int16_t name, bool getsVariable) {
 
 bool HoldsPlainObject(const CVar *cell) { return cell && cell->tag == TAG_OBJECT && !cell->w12.obj.member; }
 
-// Gives the frame's `this` the object and enters the object's privileged
-// state; `form` names the object's form when it belongs to one (`form`,
-// which the caller asked the object for). With `referenceTaken` the cell
-// takes over the caller's reference of the object (and says so there, the
-// moment it holds it) instead of adding one.
-void BindThis(CallFrame &frame, const CVar &thisObject, ISupports *form, bool *referenceTaken) {
-  NameEntry &entry = GetNameEntry(ThisNameId());
+// Hides `form` for a method's frame (after `this`): out of the way of the
+// usual method, whose object belongs to no form and whose `form` has no
+// variable.
+[[gnu::noinline]] void HideForm(bool getsVariable) { HideName(FormNameId(), getsVariable); }
+
+// Hides `this` and `form` and gives the frame's `this` the object, and enters
+// the object's privileged state; `form` names the object's form when it
+// belongs to one. With `referenceTaken` the cell takes over the caller's
+// reference of the object (and says so there, the moment it holds it)
+// instead of adding one.
+void BindThis(CallFrame &frame, const CVar &thisObject, bool *referenceTaken) {
+  IBDispatch *dispatch = thisObject.w12.obj.dispatch;
+  // Asked before the names are hidden: an object of no form gives `form`
+  // nothing, so a `form` without a variable needs no entry either. Asked
+  // first, so that the names are worked on with nothing called between.
+  ISupports *form = dispatch->GetFormObject();
+  const int16_t thisId = ThisNameId();
+  NameEntry &entry = GetNameEntry(thisId);
+  // A save refused keeps the name's variable until the binding below.
+  if (SaveNewNameInCall(thisId, -1, IsCallActive())) entry.variable = nullptr;
+  if (form || MadeNameVariable(GetNameEntry(FormNameId()))) HideForm(form != nullptr);
   entry.variable = TakeVarCell();
   entry.flags[0] = kNameOwnsCell;
   // A fresh cell takes the object and the interface `thisObject` carries:
   // nothing to convert, notify or ask the object for.
-  IBDispatch *dispatch = thisObject.w12.obj.dispatch;
   CVar &cell = *entry.variable;
   if (referenceTaken)
     *referenceTaken = true;
@@ -175,13 +188,9 @@ void PlanCallName(CallPlan &plan, int16_t procName) {
 }
 
 void HideThisAndForm(const CVar *thisObject, bool *referenceTaken) {
-  const bool bindsThis = HoldsPlainObject(thisObject);
-  // Asked before the names are hidden: an object of no form gives `form`
-  // nothing, so a `form` without a variable needs no entry either.
-  ISupports *form = bindsThis ? thisObject->w12.obj.dispatch->GetFormObject() : nullptr;
-  HideName(ThisNameId(), bindsThis);
-  HideName(FormNameId(), form != nullptr);
-  if (bindsThis) BindThis(*Registers().fp, *thisObject, form, referenceTaken);
+  if (HoldsPlainObject(thisObject)) return BindThis(*Registers().fp, *thisObject, referenceTaken);
+  HideName(ThisNameId(), false);
+  HideName(FormNameId(), false);
 }
 
 void PushCallFrame(int argc, bool ownScope, bool unpin, const CVar *thisObject, const CallPlan *plan) {

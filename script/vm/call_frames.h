@@ -55,6 +55,9 @@ struct CallPlan {
   // name: nothing the call saves before binding them names one, so their
   // saves need not look for an earlier one in the frame.
   bool parametersUnsaved = false;
+  // How many parameters the sharing binder binds together: all of them when
+  // they are unsaved as above, none otherwise.
+  uint8_t sharingCount = 0;
 };
 
 struct ProcRecord {

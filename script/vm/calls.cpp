@@ -60,7 +60,7 @@ class CCalleeValue {
   CVar m_value;
 };
 
-void CallNative(ProcRecord &definition, int argc, ISupports *thisObject, CVar &marker) {
+void CallNative(INativeFunction &function, int argc, ISupports *thisObject, CVar &marker) {
   InterpreterRegisters &r = Registers();
   CVar *arguments = r.sp - argc;
   // The arguments stay as they were pushed: the native function resolves
@@ -69,14 +69,18 @@ void CallNative(ProcRecord &definition, int argc, ISupports *thisObject, CVar &m
   r.pendingArgCount = argc;
   r.argCursor = arguments;
   CVar::Init(marker);
-  definition.native->Call(argc, marker, thisObject);
-  // Arguments that hold no reference (nearly all) need no release each.
-  CVar *cell = arguments;
-  while (cell < r.sp && !CVar::HoldsReference(*cell)) ++cell;
-  if (cell < r.sp)
-    DropValuesTo(arguments);
-  else if (r.sp > arguments)
-    r.sp = arguments;
+  function.Call(argc, marker, thisObject);
+  DropCallArguments(arguments);
+}
+
+// The native function a function value names directly (a built-in's
+// method, nearly always); null for any other callee.
+ProcRecord *NativeNamedBy(const CVar &callee) {
+  if (callee.tag != TAG_FUNCTION) return nullptr;
+  const auto name = static_cast<int16_t>(callee.w0.n & 0xFFFF);
+  if (name < 0) return nullptr;
+  ProcRecord *definition = ChainHead(name);
+  return definition && definition->kind == kProcNative ? definition : nullptr;
 }
 
 struct NativeDefinitions {
@@ -169,6 +173,7 @@ void MakeCallPlan(ProcRecord &definition, const uint16_t *entry) {
   plan.blockCount = program ? program->BlockCount() : 1;
   plan.parameters.clear();
   plan.parametersUnsaved = false;
+  plan.sharingCount = 0;
   const uint16_t *at = entry;
   std::vector<int16_t> names;
   while (at[0] == OP_PUSH_NAME_INDEX && names.size() < kInlineParameters) {
@@ -185,6 +190,7 @@ void MakeCallPlan(ProcRecord &definition, const uint16_t *entry) {
   for (int16_t hidden : {ThisNameId(), FormNameId(), plan.holderName})
     if (std::find(names.begin(), names.end(), hidden) != names.end()) plan.parametersUnsaved = false;
   plan.parameters = std::move(names);
+  if (plan.parametersUnsaved) plan.sharingCount = static_cast<uint8_t>(plan.parameters.size());
 }
 
 // A body that opens with its parameter statement as the compiler writes it
@@ -206,14 +212,16 @@ void BindOpeningParameters(const CallPlan &plan) {
 
 // ---- The call ----
 
-void CallOp() {
-  InterpreterRegisters &r = Registers();
-  if (ValueStackRoom() < kCallStackReserve) RaiseStatementError(221);
-  const int argc = Top().w0.n;
-  if (argc > kMaxCallArguments) RaiseStatementError(175);
-  DropTop();
+void INativeFunction::CallAtSite(int argc, CVar &callee) {
+  CCalleeValue value(callee);
+  CallNative(*this, argc, value.Value().w12.bound.object, callee);
+}
 
-  CVar &calleeCell = r.sp[-1 - argc];
+namespace {
+// Out of line from CallOp: its frame and its callee value's copy cost every
+// native call that the call opcode hands over at once.
+[[gnu::noinline]] void CallOtherCallee(int argc, CVar &calleeCell) {
+  InterpreterRegisters &r = Registers();
   const uint8_t tag = calleeCell.tag;
   if (tag != TAG_CODEBLOCK && tag != TAG_FUNCTION) RaiseStatementTypeError(kExpectFunction);
   CCalleeValue callee(calleeCell);
@@ -274,11 +282,28 @@ void CallOp() {
   }
   if (definition->kind == kProcNative) {
     ++r.ip;
-    CallNative(*definition, argc, bound, calleeCell);
+    CallNative(*definition->native, argc, bound, calleeCell);
     return;
   }
   ++r.ip;
   CallPcodeFunction(*definition, argc, bound);
+}
+}  // namespace
+
+void CallOp() {
+  InterpreterRegisters &r = Registers();
+  if (ValueStackRoom() < kCallStackReserve) RaiseStatementError(221);
+  const int argc = Top().w0.n;
+  if (argc > kMaxCallArguments) RaiseStatementError(175);
+  DropTop();
+
+  CVar &calleeCell = r.sp[-1 - argc];
+  if (ProcRecord *native = NativeNamedBy(calleeCell)) {
+    ++r.ip;
+    native->native->CallAtSite(argc, calleeCell);
+    return;
+  }
+  CallOtherCallee(argc, calleeCell);
 }
 
 void PushFunctionFrame(int argc, ISupports *thisObject, bool calleeKeepsBlock, const CallPlan *plan) {
@@ -383,24 +408,31 @@ void BindParameterNames(const int16_t *names, int n, bool unsaved) {
   }
 }
 
-bool BindSharingParameters(const CallPlan &plan, CVar *arguments, int argc) {
-  const int n = static_cast<int>(plan.parameters.size());
-  if (n < 1 || argc < n || !plan.parametersUnsaved || n > kInlineParameters) return false;
-  const int16_t *names = plan.parameters.data();
+namespace {
+// The sharing binder for `n` parameters. Instantiated with the count fixed
+// (`kCount`, 0: `n` as given) for the usual list of one, whose loops and
+// pair checks then fall away: the per-call work is only the rules' checks
+// of the argument at hand.
+template <int kCount>
+bool BindSharing(const int16_t *names, CVar *arguments, int givenCount) {
+  const int n = kCount ? kCount : givenCount;
   NameEntry *entries = GetNameTable().Entries();  // nothing here makes a name
-  int16_t passed[kInlineParameters];
+  int16_t passed[kCount ? kCount : kInlineParameters] = {};
+  CVar *cells[kCount ? kCount : kInlineParameters];
   for (int i = 0; i < n; ++i) {
     if (entries[names[i]].flags[0] & kScopeProtected) return false;
     passed[i] = -1;
+    cells[i] = &arguments[i];
     const CVar &argument = arguments[i];
     if (TakenAsItLies(argument)) continue;
     // A variable name that has a variable, is not protected and names no
     // object of the caller's; any other argument is the general binder's.
     if (!IsVariableNameRef(argument)) return false;
     const int16_t name = NameRefId(argument);
-    if (!NameVariable(entries[name]) || (entries[name].flags[0] & kScopeProtected) || NamesCallersObject(name))
-      return false;
+    CVar *variable = NameVariable(entries[name]);
+    if (!variable || (entries[name].flags[0] & kScopeProtected) || NamesCallersObject(name)) return false;
     passed[i] = name;
+    cells[i] = variable;
   }
   // The general binder saves and binds one parameter after the other: a
   // name passed twice, or to another parameter of its own name, would have
@@ -412,7 +444,7 @@ bool BindSharingParameters(const CallPlan &plan, CVar *arguments, int argc) {
   SaveNewNamesInCall(names, passed, n);
   for (int i = 0; i < n; ++i) {
     const int16_t name = passed[i];
-    CVar *cell = name < 0 ? &arguments[i] : NameVariable(entries[name]);
+    CVar *cell = cells[i];
     cell->readOnly = 0;
     cell->marks &= static_cast<uint8_t>(~kMarkWatched);
     if (name >= 0) entries[name].flags[0] = kScopePassed;
@@ -420,6 +452,14 @@ bool BindSharingParameters(const CallPlan &plan, CVar *arguments, int argc) {
     entries[names[i]].flags[0] = name < 0 ? kScopeByValue : kScopeByReference;
   }
   return true;
+}
+}  // namespace
+
+bool BindSharingParameters(const CallPlan &plan, CVar *arguments, int argc) {
+  const int n = plan.sharingCount;
+  if (n == 1 && argc >= 1) return BindSharing<1>(plan.parameters.data(), arguments, 1);
+  if (n < 1 || argc < n) return false;
+  return BindSharing<0>(plan.parameters.data(), arguments, n);
 }
 
 CVar *ResolveArgumentValue(CVar &argument, bool binding) {

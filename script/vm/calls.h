@@ -8,6 +8,8 @@
 #include "foundation/name_table.h"
 #include "foundation/var.h"
 #include "script/vm/name_lookup.h"
+#include "script/vm/registers.h"
+#include "script/vm/value_stack.h"
 
 #include <cstdint>
 
@@ -26,7 +28,26 @@ class INativeFunction {
   // in `result` (the call marker's cell, logical false on entry); the caller
   // drops the arguments afterwards. `thisObject` is the bound object or null.
   virtual void Call(int argc, CVar &result, ISupports *thisObject) = 0;
+  // The whole call from its call site: `callee`, a function value naming
+  // this function (bound to an object or not), lies below the `argc`
+  // arguments on top of the stack, IP past the call. The call makes the
+  // callee's cell its marker and leaves the result there, drops the arguments
+  // and lets go of the value's object, however it ends. A function that can
+  // run its body over the cells where they lie does all of it in one layer.
+  virtual void CallAtSite(int argc, CVar &callee);
 };
+
+// Drops a native call's arguments, from `arguments` up: those that hold no
+// reference (nearly all) need no release each.
+inline void DropCallArguments(CVar *arguments) {
+  InterpreterRegisters &r = Registers();
+  CVar *cell = arguments;
+  while (cell < r.sp && !CVar::HoldsReference(*cell)) ++cell;
+  if (cell < r.sp)
+    DropValuesTo(arguments);
+  else if (r.sp > arguments)
+    r.sp = arguments;
+}
 
 // Name-entry flags of parameter binding.
 constexpr uint8_t kScopeByValue = 0x02;

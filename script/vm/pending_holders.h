@@ -43,6 +43,27 @@ extern PendingHolders thePendingHolders;
 // otherwise.
 bool RecordPendingHolder(int16_t name, int16_t lengthName, int16_t argumentsName, int argc, const CVar *arguments);
 
+// The record of `argc` number arguments written into the name's record;
+// with the count fixed (`kCount`; 0: `argc` as given) for the usual call of
+// one, whose loops then fall away.
+template <int kCount>
+[[gnu::always_inline]] inline bool RecordNumbers(PendingHolder &pending, int argc, const CVar *arguments) {
+  const int n = kCount ? kCount : argc;
+  const CVar *sources[kPendingArguments];
+  for (int i = 0; i < n; ++i) {
+    sources[i] = ArgumentNumber(arguments[i]);
+    if (!sources[i]) return false;
+  }
+  pending.argc = n;
+  for (int i = 0; i < n; ++i) {
+    CVar &value = pending.values[i];
+    value = *sources[i];
+    value.marks = 0;
+    value.readOnly = 0;
+  }
+  return true;
+}
+
 // The same for a name with room for its record under this table: the
 // dispatch loop's calls, inlined there.
 [[gnu::always_inline]] inline bool RecordPendingNumbers(int16_t name, int argc, const CVar *arguments) {
@@ -50,18 +71,6 @@ bool RecordPendingHolder(int16_t name, int16_t lengthName, int16_t argumentsName
   if (argc > kPendingArguments || static_cast<size_t>(name) >= holders.count ||
       holders.table != CFixedName::tablesMade)
     return false;
-  const CVar *sources[kPendingArguments];
-  for (int i = 0; i < argc; ++i) {
-    sources[i] = ArgumentNumber(arguments[i]);
-    if (!sources[i]) return false;
-  }
   PendingHolder &pending = holders.records[name];
-  pending.argc = argc;
-  for (int i = 0; i < argc; ++i) {
-    CVar &value = pending.values[i];
-    value = *sources[i];
-    value.marks = 0;
-    value.readOnly = 0;
-  }
-  return true;
+  return argc == 1 ? RecordNumbers<1>(pending, 1, arguments) : RecordNumbers<0>(pending, argc, arguments);
 }

@@ -137,13 +137,15 @@ VELMO_IN_LOOP void PublishFrameArguments() {
 
 // The cell that shows a bound object to the frame's push as `this`: the
 // object with its dispatch interface; null when it has none (the call binds
-// no `this`). The caller holds the object meanwhile.
+// no `this`). The caller holds the object meanwhile. Only what the push
+// reads of it is written: the object, its interface, the tag and the member
+// handle that tells a plain object.
 inline const CVar *ThisCell(ISupports *object, IBDispatch *dispatch, CVar &cell) {
   if (!object || !dispatch) return nullptr;
-  cell = CVar{};
   cell.tag = TAG_OBJECT;
   cell.w0.object = object;
   cell.w12.obj.dispatch = dispatch;
+  cell.w12.obj.member = 0;
   return &cell;
 }
 // The same for an object known only by itself: its interface is asked for.

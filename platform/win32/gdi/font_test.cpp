@@ -85,19 +85,15 @@ TEST(FontSet, ThePinnedFilesAreThereAndAChangedFileIsNamed) {
   EXPECT_NE(PinnedSetProblem(copy.path()), "");
 }
 
-// The pinned font files the process has mapped: FreeType keeps an open
-// face's file mapped.
-std::vector<std::string> MappedFontFiles() {
-  std::ifstream maps("/proc/self/maps");
-  std::vector<std::string> files;
-  for (std::string line; std::getline(maps, line);) {
-    const size_t at = line.find(FontFolder() + "/");
-    if (at == std::string::npos) continue;
-    std::string file = line.substr(at + FontFolder().size() + 1);
-    if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
-  }
-  return files;
+// The bytes the process has read so far: a face reads its whole file when it
+// opens, and the smallest pinned file is 281,536 bytes.
+long long BytesRead() {
+  std::ifstream io("/proc/self/io");
+  for (std::string line; std::getline(io, line);)
+    if (line.rfind("rchar: ", 0) == 0) return std::stoll(line.substr(7));
+  return -1;
 }
+constexpr long long kSmallestPinnedFile = 281536, kSansRegularFile = 410712;
 
 // A fresh process: drawing without text opens no face; measuring text opens
 // just the face it uses, with the pinned numbers.
@@ -105,15 +101,18 @@ TEST(FontSet, FacesOpenOnlyWhenTextFirstNeedsThem) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
+        const long long start = BytesRead();
         HDC dc = CreateCompatibleDC(nullptr);
         HBITMAP bitmap = CreateCompatibleBitmap(dc, 40, 20);
         HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
         Rectangle(dc, 2, 2, 30, 15);
-        bool ok = MappedFontFiles().empty();
+        const long long drawn = BytesRead();
+        bool ok = start >= 0 && drawn - start < kSmallestPinnedFile;
         {
           FontDC control("MS Sans Serif", 13);
           ok = ok && control.Metrics().tmHeight == 13 && control.Metrics().tmAveCharWidth == 7;
-          ok = ok && MappedFontFiles() == std::vector<std::string>{"LiberationSans-Regular.ttf"};
+          const long long measured = BytesRead() - drawn;
+          ok = ok && measured >= kSansRegularFile && measured < kSansRegularFile + kSmallestPinnedFile;
           ok = ok && FontSetProblem().empty();
         }
         SelectObject(dc, oldBitmap);

@@ -68,34 +68,37 @@ std::string JoinWindows(const std::string &volume, const std::vector<std::string
   return text;
 }
 
-// The component in lower case when it is plain ASCII and not already lower
-// case; else empty.
-std::string LowerAsciiName(std::string_view component) {
-  std::string lower(component);
+// The component in one case (lower or upper) when it is plain ASCII and not
+// already in that case; else empty.
+std::string AsciiNameInCase(std::string_view component, bool upper) {
+  std::string spelled(component);
+  const char from = upper ? 'a' : 'A', to = upper ? 'A' : 'a';
   bool changed = false;
-  for (char &c : lower) {
+  for (char &c : spelled) {
     if (static_cast<unsigned char>(c) >= 0x80) return {};
-    if (c >= 'A' && c <= 'Z') {
-      c = static_cast<char>(c - 'A' + 'a');
+    if (c >= from && c <= from + 25) {
+      c = static_cast<char>(c - from + to);
       changed = true;
     }
   }
-  return changed ? lower : std::string();
+  return changed ? spelled : std::string();
 }
 
 // Finds the entry of a directory that a component names: the name that
 // differs only in case, else the entry whose alternate name it is.
 bool FindEntry(const std::string &linuxDir, std::string_view component, std::string &linuxName) {
-  // Most names on disk are lower case and most names typed in another case
-  // are upper case: the lower-case spelling of a plain name is tried first,
-  // which spares listing a big directory such as /tmp.
-  if (std::string lower = LowerAsciiName(component); !lower.empty()) {
-    struct stat st;
-    if (stat(JoinLinuxPath(linuxDir, lower).c_str(), &st) == 0) {
-      linuxName = lower;
-      return true;
+  // Most names on disk are lower case, and the rest mostly upper case as old
+  // systems wrote them (the program's own libraries among them): those two
+  // spellings of a plain name are tried first, which spares listing a big
+  // directory such as /tmp.
+  for (const bool upper : {false, true})
+    if (std::string spelled = AsciiNameInCase(component, upper); !spelled.empty()) {
+      struct stat st;
+      if (stat(JoinLinuxPath(linuxDir, spelled).c_str(), &st) == 0) {
+        linuxName = spelled;
+        return true;
+      }
     }
-  }
   std::vector<DirectoryEntry> entries;
   if (!ReadDirectoryEntries(linuxDir, entries, false)) return false;
   for (const DirectoryEntry &entry : entries)

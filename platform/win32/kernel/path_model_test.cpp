@@ -74,6 +74,8 @@ TEST_F(PathModelTest, MakesFullNamesTheWindowsWay) {
 TEST_F(PathModelTest, ResolvesNamesToLinuxPathsWithoutCase) {
   tmp.write("d/Work/twin.txt", "lower");
   tmp.write("d/Work/Twin.txt", "mixed");
+  tmp.write("d/Work/BOTH.TXT", "upper");
+  tmp.write("d/Work/Both.txt", "mixed");
   struct Case {
     std::string name, linux;
     bool exists, parentExists, isDirectory;
@@ -95,6 +97,9 @@ TEST_F(PathModelTest, ResolvesNamesToLinuxPathsWithoutCase) {
     {"D:\\Work\\Twin.txt", d + "/Work/Twin.txt", true, true, false, "Twin.txt"},
     {"D:\\Work\\twin.txt", d + "/Work/twin.txt", true, true, false, "twin.txt"},
     {"D:\\Work\\TWIN.TXT", d + "/Work/twin.txt", true, true, false, "twin.txt"},
+    // Without a lower-case twin the upper-case one is taken, whatever the
+    // directory's order.
+    {"D:\\Work\\both.Txt", d + "/Work/BOTH.TXT", true, true, false, "BOTH.TXT"},
     {"\\\\SRV\\SHARE\\dir\\f.txt", share + "/dir/f.txt", true, true, false, "f.txt"},
   };
   for (const Case &k : cases) {

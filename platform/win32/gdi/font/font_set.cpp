@@ -8,13 +8,14 @@
 #include FT_FREETYPE_H
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <bit>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #ifndef VELMORA_FONT_DIR
@@ -64,42 +65,41 @@ unsigned long long Fnv1aWords(const unsigned char *bytes, size_t size) {
   return hash;
 }
 
-// A font file mapped read-only: checked in place and handed to FreeType as
-// the face's memory, so each file is opened and read once (the page cache's
-// pages, not a copy). Empty when the file cannot be opened or mapped.
-class MappedFile {
+// A font file's bytes, read once into memory of the process's own: checked
+// in place and handed to FreeType as the face's memory. Read, not mapped: a
+// mapping costs a page-table entry per page and their flush when it goes,
+// which on a virtual machine outweighs copying the few hundred kilobytes.
+// Empty when the file cannot be opened or read whole.
+class FontBytes {
  public:
-  MappedFile() = default;
-  explicit MappedFile(const std::string &path) {
+  FontBytes() = default;
+  explicit FontBytes(const std::string &path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
     struct stat info {};
     if (fstat(fd, &info) == 0 && info.st_size > 0) {
-      // Populated at once: the check reads every page, so one call maps them
-      // all instead of a fault per few pages.
-      void *at = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-      if (at != MAP_FAILED) {
-        base_ = static_cast<const unsigned char *>(at);
-        size_ = static_cast<size_t>(info.st_size);
+      const auto size = static_cast<size_t>(info.st_size);
+      auto bytes = std::make_unique_for_overwrite<unsigned char[]>(size);
+      size_t done = 0;
+      while (done < size) {
+        const ssize_t got = read(fd, bytes.get() + done, size - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<size_t>(got);
+      }
+      if (done == size) {
+        bytes_ = std::move(bytes);
+        size_ = size;
       }
     }
     close(fd);
   }
-  ~MappedFile() {
-    if (base_) munmap(const_cast<unsigned char *>(base_), size_);
-  }
-  MappedFile(MappedFile &&other) noexcept : base_(other.base_), size_(other.size_) { other.base_ = nullptr; }
-  MappedFile &operator=(MappedFile &&other) noexcept {
-    std::swap(base_, other.base_);
-    std::swap(size_, other.size_);
-    return *this;
-  }
 
-  const unsigned char *base() const { return base_; }
+  const unsigned char *base() const { return bytes_.get(); }
   size_t size() const { return size_; }
 
  private:
-  const unsigned char *base_ = nullptr;
+  std::unique_ptr<unsigned char[]> bytes_;
   size_t size_ = 0;
 };
 
@@ -111,8 +111,8 @@ const FontFile &PinnedFile(FontFamily family, bool bold, bool italic) {
   return kPinned[0];
 }
 
-// Empty when the mapped copy of the file is the pinned one.
-std::string FileProblem(const std::string &folder, const FontFile &file, const MappedFile &bytes) {
+// Empty when the file's bytes are the pinned ones.
+std::string FileProblem(const std::string &folder, const FontFile &file, const FontBytes &bytes) {
   if (!bytes.base() || static_cast<long>(bytes.size()) != file.size ||
       Fnv1aWords(bytes.base(), bytes.size()) != file.checksum)
     return std::string("the pinned font set differs: ") + folder + "/" + file.name;
@@ -128,7 +128,7 @@ struct FontSet {
   FT_Library library = nullptr;
   FT_Face faces[12] = {};
   bool opened[12] = {};
-  MappedFile files[12];  // each face's memory, unmapped after the faces are done
+  FontBytes files[12];  // each face's memory, freed after the faces are done
 
   ~FontSet() {
     for (FT_Face face : faces)
@@ -144,7 +144,7 @@ struct FontSet {
   // differs is named on standard error once and gives no face.
   FT_Face Open(FontFamily family, bool bold, bool italic) {
     const FontFile &file = PinnedFile(family, bold, italic);
-    MappedFile bytes(FontFolder() + "/" + file.name);
+    FontBytes bytes(FontFolder() + "/" + file.name);
     const std::string differs = FileProblem(FontFolder(), file, bytes);
     if (!differs.empty()) {
       std::fprintf(stderr, "%s\n", differs.c_str());
@@ -173,7 +173,7 @@ const std::string &FontFolder() {
 
 std::string PinnedSetProblem(const std::string &folder) {
   for (const FontFile &file : kPinned)
-    if (std::string problem = FileProblem(folder, file, MappedFile(folder + "/" + file.name)); !problem.empty())
+    if (std::string problem = FileProblem(folder, file, FontBytes(folder + "/" + file.name)); !problem.empty())
       return problem;
   return "";
 }
