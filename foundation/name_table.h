@@ -14,15 +14,18 @@
 
 struct CVar;
 
+// No field binding is cached in the entry: a field is found in its work area
+// each time it is asked for. Without one the entry takes 32 bytes, so that a
+// name's entry is reached from its id by one shift.
 struct NameEntry {
   char *text;           // in the name heap; the heap item's holder is this field
   CVar *variable;       // the cell bound to the name, null when none
-  void *fieldBinding;   // a cached table-field binding of the name
   void *function;       // the procedure bound to the name
   int16_t word;         // -1 when the entry is made; the interpreter's
   uint8_t flags[2];     // the interpreter's; byte 0 is the variable's flag byte
   int16_t next;         // next entry in the hash chain or the free list; -1 ends
 };
+static_assert(sizeof(NameEntry) == 32);
 
 // Flag byte 0 of an entry.
 constexpr uint8_t kNameOwnsCell = 0x01;     // the cell came from the pool for this name

@@ -343,17 +343,24 @@ VELMO_IN_LOOP bool EnterScriptFunction() {
     }
     // The pool end is the running block's already: the callee runs in it.
     assert(r.poolEnd == block->code + block->capacity);
-    r.ip = r.statementPointer = reinterpret_cast<const uint16_t *>(block->code + definition->offset);
+    // Each register is written once from locals: a binder or the break check
+    // may store to memory, after which a register read back would be loaded.
+    const auto *start = reinterpret_cast<const uint16_t *>(block->code + definition->offset);
+    r.statementPointer = start;
     // Too little room for the parameter statement's pushes: its
     // instructions run and meet it, as they would in the general path.
     const auto n = static_cast<int>(plan.parameters.size());
     if (r.sp + n < r.pushLimit) {
-      r.ip += plan.bindAt;  // an error while binding is the bind's own
+      const uint16_t *bind = start + plan.bindAt;
+      r.ip = bind;  // an error while binding is the bind's own
       if (!BindPlainParameters(plan, r.fp->returnTop, argc) && !BindSharingParameters(plan, r.fp->returnTop, argc))
         BindParameterNames(plan.parameters.data(), n, plan.parametersUnsaved);
-      r.statementPointer = r.ip + OpcodeInfo[OP_BIND_PARAMETERS].length;
+      const uint16_t *body = bind + OpcodeInfo[OP_BIND_PARAMETERS].length;
+      r.statementPointer = body;
       CheckForBreak(1);
-      r.ip = r.statementPointer;
+      r.ip = body;
+    } else {
+      r.ip = start;
     }
   } catch (...) {
     if (boundObject && !thisTookObject) boundObject->Release();
