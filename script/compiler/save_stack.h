@@ -71,6 +71,17 @@ inline void PushFrameMark() {
   mark.name = kSaveFrameMark;
   mark.second = -1;
 }
+// Writes the save of a name (its variable and flag byte, and the flag byte of
+// `second` unless it is -1) into an entry, field by field in place: a whole
+// entry built aside and copied in stalls on every call.
+[[gnu::always_inline]] inline void WriteSavedName(SaveEntry &entry, int16_t name, int16_t second, CVar *variable,
+                                                  const NameEntry &named) {
+  entry.name = name;
+  entry.second = second;
+  entry.saved.cell = variable;
+  entry.flags = named.flags[0];
+  entry.secondFlags = second != -1 ? GetNameEntry(second).flags[0] : 0;
+}
 // Saves the name's variable and flags (and the second name's flags) for the
 // current frame: 1 when it pushed an entry, 0 when it did not (not inside a
 // call nor asked to save at command level, or already saved in this frame).
@@ -84,17 +95,10 @@ inline int SaveNewNameInCall(int16_t name, int16_t second, bool insideCall) {
   const RuntimeModeRecord &mode = CurrentRuntimeMode();
   insideCall = insideCall && !(mode.flags[0] & kModeCommandLevel);
   if (!insideCall && !(mode.flags[0] & kModeSaveAtCommandLevel)) return 0;
-  // Written field by field in place: a whole entry built aside and copied
-  // in stalls on every call.
   NameEntry &named = GetNameEntry(name);
   // A pending holder is made first: a save of the name keeps its cell.
   CVar *variable = NameVariable(named);
-  SaveEntry &saved = PushSaveEntry();
-  saved.name = name;
-  saved.second = second;
-  saved.saved.cell = variable;
-  saved.flags = named.flags[0];
-  saved.secondFlags = second != -1 ? GetNameEntry(second).flags[0] : 0;
+  WriteSavedName(PushSaveEntry(), name, second, variable, named);
   return 1;
 }
 // The same for the distinct parameter names of a call just pushed (inside a
@@ -110,12 +114,8 @@ void SaveNewNamesMakingRoom(const int16_t *names, const int16_t *seconds, int n)
   for (int i = 0; i < n; ++i) {
     NameEntry &named = GetNameEntry(names[i]);
     const int16_t second = seconds ? seconds[i] : -1;
-    ++entry;
-    entry->name = names[i];
-    entry->second = second;
-    entry->saved.cell = NameVariable(named);
-    entry->flags = named.flags[0];
-    entry->secondFlags = second != -1 ? GetNameEntry(second).flags[0] : 0;
+    CVar *variable = NameVariable(named);
+    WriteSavedName(*++entry, names[i], second, variable, named);
   }
   stack.top = entry;
   stack.count += n;
@@ -132,13 +132,7 @@ inline bool SaveStackTopBlockHolds(int n) { return theSaveStack.count + n <= the
   // A pending holder is made first (making it interns no name): a save of the
   // name keeps its cell.
   CVar *variable = NameVariable(named);
-  SaveEntry *entry = stack.top + 1;
-  entry->name = name;
-  entry->second = -1;
-  entry->saved.cell = variable;
-  entry->flags = named.flags[0];
-  entry->secondFlags = 0;
-  stack.top = entry;
+  WriteSavedName(*++stack.top, name, -1, variable, named);
   ++stack.count;
 }
 
