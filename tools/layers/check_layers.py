@@ -13,13 +13,16 @@ FLOORS = [
     ["platform"],
     ["foundation"],
     ["script/compiler"],
-    ["script/vm"],
+    ["script/vm", "ide/editor/kernel"],
     ["objects"],
     ["data"],
-    ["controls", "forms", "reports", "images"],
+    ["shell/frames"],
+    ["controls", "reports", "images"],
+    ["forms", "ide/editor"],
     ["server"],
+    ["reports/engine", "images/viewer", "ide/formdesigner"],
+    ["reports/designer"],
     ["shell"],
-    ["ide"],
     ["tools", "bench"],
 ]
 SUPPORT = "tests/support"
@@ -28,15 +31,18 @@ SKIPPED = {".git", "build"}
 
 
 def folder_of(path):
-    """The floor folder a file belongs to; test support counts as the floor of
-    the folder it is kept under (tests/support/<floor folder>/...)."""
+    """The floor folder a file belongs to: the longest folder of the table that
+    holds it, so that reports/engine/x.cpp counts as reports/engine and not as
+    reports. Test support counts as the floor of the folder it is kept under
+    (tests/support/<floor folder>/...)."""
     if path.startswith(SUPPORT + "/"):
         path = path[len(SUPPORT) + 1:]
+    best = None
     for floor in FLOORS:
         for folder in floor:
-            if path == folder or path.startswith(folder + "/"):
-                return folder
-    return None
+            if (path == folder or path.startswith(folder + "/")) and (best is None or len(folder) > len(best)):
+                best = folder
+    return best
 
 
 def floor_of(folder):
