@@ -2,10 +2,16 @@
 // sessions, from ten keep-alive clients at once, through a pool of four agent
 // doubles. Every answer must be the page of the request's own session and
 // echo the request's own field; the front's resident memory must not grow
-// between the first 2,000 requests and the end.
+// between the first 2,000 requests and the end. The posts' 99th-percentile
+// time and their rate are printed (and kept as test properties) for the
+// record, not checked: timings belong to no test.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -50,8 +56,11 @@ TEST(VelmosrvLoadTest, TenThousandRequestsOverAHundredSessionsLoseNothing) {
   std::atomic<int> lost{0}, mixed{0}, warmedUp{0};
   std::atomic<long> warmRss{0};
   std::atomic<bool> measured{false};
+  std::mutex timesMutex;
+  std::vector<double> postMilliseconds;
   auto client = [&](int number) {
     HttpClient http;
+    std::vector<double> times;
     std::vector<Session> sessions(kSessionsPerClient);
     for (int s = 0; s < kSessionsPerClient; ++s) {
       Session &session = sessions[s];
@@ -76,18 +85,31 @@ TEST(VelmosrvLoadTest, TenThousandRequestsOverAHundredSessionsLoseNothing) {
       for (Session &session : sessions) {
         if (session.token.empty()) continue;
         std::string field = std::to_string(number) + "x" + session.name + "x" + std::to_string(r);
+        auto sent = std::chrono::steady_clock::now();
         HttpResult page =
             http.Post(front.base() + "/velmosrv.vqx?session=" + session.token, "session.FormHandle=1&n=" + field);
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - sent).count());
         if (page.status != 200) ++lost;
         else if (page.body.find(session.who) == std::string::npos ||
                  page.body.find("<li>n=" + field + "</li>") == std::string::npos)
           ++mixed;
       }
     }
+    std::lock_guard<std::mutex> hold(timesMutex);
+    postMilliseconds.insert(postMilliseconds.end(), times.begin(), times.end());
   };
+  auto began = std::chrono::steady_clock::now();
   std::vector<std::thread> threads;
   for (int i = 0; i < kClients; ++i) threads.emplace_back(client, i);
   for (std::thread &thread : threads) thread.join();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  if (!postMilliseconds.empty()) {
+    auto p99 = postMilliseconds.begin() + static_cast<long>(postMilliseconds.size() * 99 / 100);
+    std::nth_element(postMilliseconds.begin(), p99, postMilliseconds.end());
+    printf("%zu posts: p99 %.1f ms; %.0f requests/s\n", postMilliseconds.size(), *p99,
+           kClients * kSessionsPerClient * kRequestsPerSession / seconds);
+    ::testing::Test::RecordProperty("p99_ms", std::to_string(*p99));
+  }
   long endRss = ResidentKilobytes(front.pid());
 
   EXPECT_EQ(lost.load(), 0);
