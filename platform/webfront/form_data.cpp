@@ -57,7 +57,7 @@ PostedForm ParsePostedEntries(std::string_view body, size_t maxFields, std::vect
     std::string name = Utf8ToAnsi(PercentDecode(pair.substr(0, equals), true));
     std::string value =
         equals == std::string_view::npos ? std::string() : Utf8ToAnsi(PercentDecode(pair.substr(equals + 1), true));
-    if (name.find('\0') != std::string::npos || value.find('\0') != std::string::npos) return PostedForm::Malformed;
+    if (!FitsMessageText(name) || !FitsMessageText(value)) return PostedForm::Malformed;
     int seen = repeats[name]++;
     if (seen > 0) name += "_" + std::to_string(seen);
     entries.push_back({std::move(name), std::move(value)});

@@ -1,6 +1,6 @@
 // Builds the request messages of the agent pipe byte for byte. Texts are
-// written as they stand (code page 1252); a NUL inside one would end it early
-// on the agent's side, so callers hand over texts that hold none.
+// written as they stand (code page 1252); callers hand over only texts that
+// FitsMessageText accepts.
 #include "platform/webfront/request_message.h"
 
 namespace {
@@ -30,6 +30,8 @@ std::string Begin(RequestKind kind) {
 void AppendU32(std::string &out, uint32_t value) {
   for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>((value >> shift) & 0xFF));
 }
+
+bool FitsMessageText(std::string_view text) { return text.find('\0') == std::string_view::npos; }
 
 std::string FormRequestMessage(std::string_view pressedButton, uint32_t sessionId,
                                const std::vector<PostedEntry> &entries) {

@@ -40,3 +40,7 @@ std::string EndSessionMessage(uint32_t sessionId);
 std::string CloseServerMessage();
 
 void AppendU32(std::string &out, uint32_t value);
+
+// Whether a text can travel as one text of a message: a NUL inside it would
+// end it early, and the agent would read what follows as the next fields.
+bool FitsMessageText(std::string_view text);

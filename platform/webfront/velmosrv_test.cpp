@@ -266,6 +266,52 @@ TEST_F(VelmosrvTest, OversizedAndMalformedRequestsAreRefusedBeforeAnyAgent) {
   EXPECT_NE(ended.body.find("Session ended"), std::string::npos);
 }
 
+// A NUL inside any text of a message would end that text early, and the
+// agent would read the bytes after it as the fields that follow: a forged
+// session id, client address, user agent, referrer and host. Browsers reach
+// one through percent escapes and through the overlong UTF-8 form C0 80.
+TEST_F(VelmosrvTest, ANulInAnyTextOfAMessageIsRefusedBeforeAnyAgent) {
+  Start(1);
+  HttpResult first = client_.Get(Url("/velmosrv.vqx?a.jfm"));
+  std::string session = "/velmosrv.vqx?session=" + TokenOf(first.body);
+  std::string id = SessionAndAgentOf(first.body).first;
+  ASSERT_FALSE(id.empty());
+
+  struct Case {
+    const char *what;
+    std::string path;
+    const char *body;  // null: a GET
+    std::vector<std::string> headers;
+  } cases[] = {
+      {"forged fields after the arguments",
+       "/velmosrv.vqx?a.jfm(1%00%01%02%03%04%7F%00%00%01evil-UA%00%00evil-ref%00evil-host%00)", nullptr, {}},
+      {"an overlong NUL in the arguments", "/velmosrv.vqx?a.jfm(%C0%80)", nullptr, {}},
+      {"a NUL in the file name", "/velmosrv.vqx?a%00b.jfm", nullptr, {}},
+      {"a NUL in the user agent", "/velmosrv.vqx?a.jfm", nullptr, {"User-Agent: evil\xC0\x80\x01\x02"}},
+      {"a NUL in the referrer", "/velmosrv.vqx?a.jfm", nullptr, {"Referer: http://127.0.0.1/\xC0\x80" "evil"}},
+      {"a NUL in a field name", session, "session.FormHandle=1&na%00me=1", {}},
+      {"a NUL in a field value", session, "session.FormHandle=1&name=a%C0%80b", {}},
+      {"a NUL in the pressed button", session, "session.FormHandle=1&pushbutton=O%00K", {}},
+  };
+  for (const Case &c : cases) {
+    HttpResult result = c.body ? client_.Post(Url(c.path), c.body, c.headers) : client_.Get(Url(c.path), c.headers);
+    EXPECT_EQ(result.status, 400) << c.what;
+  }
+  EXPECT_EQ(Received(8).size(), 1u) << "a new session with a NUL reached the agent";
+  EXPECT_TRUE(Received(1).empty()) << "a form request with a NUL reached the agent";
+
+  // An image address goes to the agent as it was written: an escaped NUL
+  // stays three characters and never becomes a byte that ends the text.
+  std::string query = "op=iImage1+3+0&sessionID=" + id + "&7%00";
+  client_.Get(Url("/velmosrv.vqx?" + query));
+  std::string expected;
+  AppendU32(expected, static_cast<uint32_t>(4 + query.size() + 1));
+  AppendU32(expected, 2);
+  expected += query + '\0';
+  ASSERT_EQ(Received(2).size(), 1u);
+  EXPECT_EQ(Received(2)[0], expected);
+}
+
 TEST_F(VelmosrvTest, AnAgentKilledInsideARequestIsRestartedAndItsSessionsEnd) {
   Start(1);
   std::string before = TokenOf(client_.Get(Url("/velmosrv.vqx?before.jfm")).body);

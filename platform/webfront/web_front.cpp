@@ -1,7 +1,8 @@
 // Request routing of the web front. Every text that reaches an agent is
-// checked first: a script reference must name a file inside the application
-// directory, posted fields are bounded in number, and a session is reached
-// only through its token.
+// checked first: none may hold a NUL (the agent would read the bytes after it
+// as further fields), a script reference must name a file inside the
+// application directory, posted fields are bounded in number, and a session
+// is reached only through its token.
 #include "platform/webfront/web_front.h"
 
 #include <strings.h>
@@ -76,11 +77,13 @@ void WebFront::Handle(const HttpRequest &request, std::function<void(HttpReply &
 void WebFront::StartSession(const HttpRequest &request, std::function<void(HttpReply &&)> &done) {
   NewSessionRequest session;
   session.scriptReference = Utf8ToAnsi(PercentDecode(request.query, true));
-  if (!IsNameInsideApplication(ScriptFileOf(session.scriptReference))) return done(NotFound());
   session.clientAddress = request.clientAddress;
   session.userAgent = Utf8ToAnsi(request.userAgent);
   session.referrer = Utf8ToAnsi(request.referrer);
   session.remoteHost = request.clientAddressText;
+  for (const std::string *text : {&session.scriptReference, &session.userAgent, &session.referrer})
+    if (!FitsMessageText(*text)) return done(HtmlReply(400, ""));
+  if (!IsNameInsideApplication(ScriptFileOf(session.scriptReference))) return done(NotFound());
   pool_.StartSession(std::move(session), [done = std::move(done)](SessionReply &&result) {
     if (result.reply.outcome != AgentReply::Outcome::Page) return done(NoPageReply(result.reply, 502));
     done(PageReply(result.reply.page, result.token));
@@ -110,6 +113,7 @@ void WebFront::PostForm(const HttpRequest &request, std::function<void(HttpReply
 }
 
 void WebFront::RequestImage(const HttpRequest &request, std::function<void(HttpReply &&)> &done) {
+  if (!FitsMessageText(request.query)) return done(HtmlReply(400, ""));
   uint32_t sessionId = 0;
   std::optional<std::string_view> id = QueryParameter(request.query, "sessionID");
   if (!id || !ParseU32(*id, sessionId)) return done(NotFound());
