@@ -1,6 +1,7 @@
 // Name checks for the web front. Checking the text first keeps ".." and
 // absolute names from ever reaching the file system or an agent; the real-path
-// check afterwards catches links that lead out of the directory.
+// check afterwards catches links that lead out of the directory or to a file
+// that is not sent under its own name (a table behind a ".gif").
 #include "platform/webfront/app_paths.h"
 
 #include <sys/stat.h>
@@ -48,17 +49,23 @@ const char *StaticContentType(std::string_view name) {
   return nullptr;
 }
 
-bool ResolveApplicationFile(const std::string &realDirectory, std::string_view name, std::string &path) {
-  if (!IsNameInsideApplication(name)) return false;
+bool ResolveStaticFile(const std::string &realDirectory, std::string_view name, std::string &path,
+                       const char *&contentType) {
+  if (!IsNameInsideApplication(name) || !StaticContentType(name)) return false;
   std::string joined = realDirectory + "/" + std::string(name);
   for (char &c : joined)
     if (c == '\\') c = '/';
   char real[PATH_MAX];
   if (!realpath(joined.c_str(), real)) return false;
-  std::string resolved(real);
-  if (resolved.compare(0, realDirectory.size() + 1, realDirectory + "/") != 0) return false;
+  std::string_view resolved(real);
+  if (resolved.size() <= realDirectory.size() + 1 || resolved.compare(0, realDirectory.size(), realDirectory) != 0 ||
+      resolved[realDirectory.size()] != '/')
+    return false;
+  std::string_view realName = resolved.substr(realDirectory.size() + 1);
   struct stat info;
-  if (stat(real, &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  path = resolved;
+  if (!IsNameInsideApplication(realName) || !(contentType = StaticContentType(realName)) || stat(real, &info) != 0 ||
+      !S_ISREG(info.st_mode))
+    return false;
+  path = real;
   return true;
 }

@@ -18,6 +18,10 @@ std::string_view ScriptFileOf(std::string_view scriptReference);
 // The content type of a file sent as it is, or null when such files are not served.
 const char *StaticContentType(std::string_view name);
 
-// The regular file a name denotes inside the directory (given as its real
-// path), following links only as far as they stay inside; false otherwise.
-bool ResolveApplicationFile(const std::string &realDirectory, std::string_view name, std::string &path);
+// The file a name of a static file denotes inside the directory (given as its
+// real path): its real path and the content type of its real name. Links are
+// followed, but the file they end at must be a regular file inside the
+// directory whose own name passes the same checks as the name asked for
+// (inside, not hidden, of a served type); false otherwise.
+bool ResolveStaticFile(const std::string &realDirectory, std::string_view name, std::string &path,
+                       const char *&contentType);

@@ -79,9 +79,10 @@ void FreeBody(void *body) { delete static_cast<std::string *>(body); }
 MHD_Result Send(MHD_Connection *connection, HttpReply reply) {
   MHD_Response *response = nullptr;
   if (!reply.filePath.empty()) {
-    int fd = open(reply.filePath.c_str(), O_RDONLY | O_CLOEXEC);
+    // The path holds no link; one put in its place since is not followed.
+    int fd = open(reply.filePath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     struct stat info;
-    if (fd >= 0 && fstat(fd, &info) == 0) {
+    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
       response = MHD_create_response_from_fd(static_cast<uint64_t>(info.st_size), fd);
     } else if (fd >= 0) {
       close(fd);

@@ -219,7 +219,14 @@ TEST_F(VelmosrvTest, NothingOutsideTheApplicationIsServedOrRun) {
   temp_.write("app/.hidden.htm", "hidden");
   temp_.write("outside.htm", "outside");
   temp_.write("outside.jfm", "outside");
+  temp_.write("app/cust.dbf", "a table");
+  mkdir((app_ + "/images").c_str(), 0700);
   symlink((temp_ / "outside.htm").c_str(), (app_ + "/link.htm").c_str());
+  // Links inside the directory are followed only to a file sent as itself.
+  for (auto [link, target] : {std::pair{"cust.gif", "cust.dbf"}, {"hidden.htm", ".hidden.htm"},
+                              {"settings.css", "VELMOSRV.INI"}, {"folder.gif", "images"},
+                              {"spacer.gif", "trans.gif"}, {"page.gif", "welcome.htm"}})
+    symlink(target, (app_ + "/" + link).c_str());
 
   struct Case {
     const char *path;
@@ -232,6 +239,11 @@ TEST_F(VelmosrvTest, NothingOutsideTheApplicationIsServedOrRun) {
       {"/orders.jfm", 404, "nor scripts"},
       {"/.hidden.htm", 404, "nor hidden files"},
       {"/link.htm", 404, "a link that leads outside"},
+      {"/cust.gif", 404, "a link to a table"},
+      {"/hidden.htm", 404, "a link to a hidden file"},
+      {"/settings.css", 404, "a link to the settings"},
+      {"/folder.gif", 404, "a link to a folder"},
+      {"/spacer.gif", 200, "a link to an image of the application"},
       {"/../outside.htm", 404, "a parent path"},
       {"/vlserver/../../outside.htm", 404, "a parent path under /vlserver/"},
       {"/vlserver/%2e%2e/outside.htm", 404, "an encoded parent path"},
@@ -246,6 +258,8 @@ TEST_F(VelmosrvTest, NothingOutsideTheApplicationIsServedOrRun) {
     EXPECT_EQ(result.status, c.status) << c.path << ": " << c.why;
   }
   EXPECT_TRUE(Received(8).empty()) << "a refused script reference reached an agent";
+  // A file goes out with the type of its own name, not of the link's.
+  EXPECT_EQ(client_.Get(Url("/page.gif")).contentType, "text/html");
 }
 
 TEST_F(VelmosrvTest, OversizedAndMalformedRequestsAreRefusedBeforeAnyAgent) {

@@ -132,9 +132,9 @@ HttpReply WebFront::StaticFile(const HttpRequest &request) const {
   std::string_view name = request.path;
   if (name.rfind(kStaticPrefix, 0) == 0) name.remove_prefix(strlen(kStaticPrefix));
   else if (!name.empty() && name.front() == '/') name.remove_prefix(1);
-  const char *type = StaticContentType(name);
   HttpReply reply;
-  if (!type || !ResolveApplicationFile(applicationDirectory_, name, reply.filePath)) return NotFound();
+  const char *type = nullptr;
+  if (!ResolveStaticFile(applicationDirectory_, name, reply.filePath, type)) return NotFound();
   reply.contentType = type;
   return reply;
 }
