@@ -6,6 +6,7 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -35,7 +36,8 @@ std::string NewSessionToken() {
   return token;
 }
 
-AgentPool::AgentPool(const PoolSettings &settings) : settings_(settings), load_(settings.agentCount, 0) {
+AgentPool::AgentPool(const PoolSettings &settings)
+    : settings_(settings), load_(settings.agentCount, 0), expiry_(settings.agentCount) {
   for (unsigned i = 0; i < settings_.agentCount; ++i)
     agents_.push_back(std::make_unique<Agent>(i, settings_.firstPipe + i, settings_.agent, static_cast<AgentObserver &>(*this)));
 }
@@ -48,11 +50,6 @@ void AgentPool::Start() {
 
 void AgentPool::Stop() {
   for (auto &agent : agents_) agent->Stop();
-}
-
-size_t AgentPool::SessionCount() {
-  std::lock_guard<std::mutex> hold(mutex_);
-  return sessions_.size();
 }
 
 size_t AgentPool::LeastLoadedAgent() {
@@ -71,10 +68,25 @@ uint32_t AgentPool::NewSessionId() {
   }
 }
 
-void AgentPool::StartSession(NewSessionRequest request, std::function<void(SessionReply &&)> done) {
+std::chrono::seconds AgentPool::UntilFirstExpiry(Clock::time_point now) {
+  Clock::time_point first = Clock::time_point::max();
+  for (const std::vector<Expiry> &heap : expiry_)
+    if (!heap.empty()) first = std::min(first, heap.front().lastUsed);
+  std::chrono::seconds left{1};
+  if (first != Clock::time_point::max())
+    left = std::max(left, std::chrono::ceil<std::chrono::seconds>(first + settings_.sessionTimeout - now));
+  return left;
+}
+
+bool AgentPool::StartSession(NewSessionRequest request, std::function<void(SessionReply &&)> done,
+                             std::chrono::seconds &retryAfter) {
   size_t agent;
   {
     std::lock_guard<std::mutex> hold(mutex_);
+    if (sessions_.size() + reserved_.size() >= settings_.maxSessions) {
+      retryAfter = UntilFirstExpiry(Clock::now());
+      return false;
+    }
     agent = LeastLoadedAgent();
     request.sessionId = NewSessionId();
     reserved_.insert(request.sessionId);
@@ -88,9 +100,12 @@ void AgentPool::StartSession(NewSessionRequest request, std::function<void(Sessi
                    std::lock_guard<std::mutex> hold(mutex_);
                    reserved_.erase(id);
                    if (reply.outcome == AgentReply::Outcome::Page) {
+                     Clock::time_point now = Clock::now();
                      result.token = NewSessionToken();
-                     sessions_[result.token] = {id, agent, reply.generation, std::chrono::steady_clock::now()};
+                     sessions_[result.token] = {id, agent, reply.generation, now};
                      tokens_[id] = result.token;
+                     expiry_[agent].push_back({now, id});
+                     std::push_heap(expiry_[agent].begin(), expiry_[agent].end());
                    } else {
                      --load_[agent];
                    }
@@ -99,6 +114,7 @@ void AgentPool::StartSession(NewSessionRequest request, std::function<void(Sessi
                  done(std::move(result));
                }};
   agents_[agent]->Submit(std::move(job));
+  return true;
 }
 
 bool AgentPool::SubmitForm(const std::string &token, std::string pressedButton, std::vector<PostedEntry> entries,
@@ -108,7 +124,7 @@ bool AgentPool::SubmitForm(const std::string &token, std::string pressedButton, 
     std::lock_guard<std::mutex> hold(mutex_);
     auto found = sessions_.find(token);
     if (found == sessions_.end()) return false;
-    found->second.lastUsed = std::chrono::steady_clock::now();
+    found->second.lastUsed = Clock::now();
     session = found->second;
   }
   AgentJob job{FormRequestMessage(pressedButton, session.id, entries), AnswerKind::Page, session.generation,
@@ -125,7 +141,7 @@ bool AgentPool::RequestImage(uint32_t sessionId, const std::string &query,
     auto token = tokens_.find(sessionId);
     if (token == tokens_.end()) return false;
     Session &live = sessions_.at(token->second);
-    live.lastUsed = std::chrono::steady_clock::now();
+    live.lastUsed = Clock::now();
     session = live;
   }
   AgentJob job{ImageRequestMessage(query), AnswerKind::Image, session.generation,
@@ -134,32 +150,36 @@ bool AgentPool::RequestImage(uint32_t sessionId, const std::string &query,
   return true;
 }
 
+void AgentPool::RemoveSession(uint32_t id, size_t agent) {
+  auto token = tokens_.find(id);
+  sessions_.erase(token->second);
+  tokens_.erase(token);
+  --load_[agent];
+}
+
 void AgentPool::AgentRestarted(size_t index) {
   std::lock_guard<std::mutex> hold(mutex_);
-  for (auto it = sessions_.begin(); it != sessions_.end();) {
-    if (it->second.agent == index) {
-      tokens_.erase(it->second.id);
-      --load_[index];
-      it = sessions_.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  for (const Expiry &entry : expiry_[index]) RemoveSession(entry.id, index);
+  expiry_[index].clear();
 }
 
 std::vector<uint32_t> AgentPool::TakeExpiredSessions(size_t index) {
   std::vector<uint32_t> expired;
-  auto oldest = std::chrono::steady_clock::now() - settings_.sessionTimeout;
+  Clock::time_point oldest = Clock::now() - settings_.sessionTimeout;
   std::lock_guard<std::mutex> hold(mutex_);
-  for (auto it = sessions_.begin(); it != sessions_.end();) {
-    if (it->second.agent == index && it->second.lastUsed < oldest) {
-      expired.push_back(it->second.id);
-      tokens_.erase(it->second.id);
-      --load_[index];
-      it = sessions_.erase(it);
-    } else {
-      ++it;
+  std::vector<Expiry> &heap = expiry_[index];
+  while (!heap.empty() && heap.front().lastUsed < oldest) {
+    std::pop_heap(heap.begin(), heap.end());
+    uint32_t id = heap.back().id;
+    heap.pop_back();
+    Clock::time_point lastUsed = sessions_.at(tokens_.at(id)).lastUsed;
+    if (lastUsed >= oldest) {  // used since it went in
+      heap.push_back({lastUsed, id});
+      std::push_heap(heap.begin(), heap.end());
+      continue;
     }
+    expired.push_back(id);
+    RemoveSession(id, index);
   }
   return expired;
 }

@@ -2,18 +2,20 @@
 // A browser knows its session by a random token; the agents know it by the
 // u32 session id of the pipe messages, which the pool gives out. A session
 // stays with the agent that created it; a new one goes to the agent holding
-// the fewest sessions. Sessions of an agent that was restarted are gone, as
-// are sessions idle longer than the session timeout.
+// the fewest sessions, unless the pool already holds as many as it may.
+// Sessions of an agent that was restarted are gone, as are sessions idle
+// longer than the session timeout; each agent finds its idle sessions in a
+// heap ordered by last use, so that looking costs nothing while none is due.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/webfront/agent.h"
@@ -24,6 +26,7 @@ struct PoolSettings {
   unsigned agentCount = 2;
   uint32_t firstPipe = 1;
   std::chrono::milliseconds sessionTimeout{20 * 60 * 1000};
+  size_t maxSessions = 10000;  // live and being created
 };
 
 struct SessionReply {
@@ -41,36 +44,50 @@ class AgentPool : private AgentObserver {
 
   // Creates a session on the least-loaded agent and runs its script
   // reference there. The session exists once the agent has answered a page.
-  void StartSession(NewSessionRequest request, std::function<void(SessionReply &&)> done);
+  // False (and done is not called) when the pool holds as many sessions as it
+  // may; retryAfter then says when the first of them may have ended.
+  bool StartSession(NewSessionRequest request, std::function<void(SessionReply &&)> done,
+                    std::chrono::seconds &retryAfter);
   // False (and done is not called) when the token names no live session.
   bool SubmitForm(const std::string &token, std::string pressedButton, std::vector<PostedEntry> entries,
                   std::function<void(SessionReply &&)> done);
   // Routes an image request by the session id its address carries.
   bool RequestImage(uint32_t sessionId, const std::string &query, std::function<void(SessionReply &&)> done);
 
-  size_t SessionCount();
-
  private:
+  using Clock = std::chrono::steady_clock;
   struct Session {
     uint32_t id;
     size_t agent;
     uint64_t generation;
-    std::chrono::steady_clock::time_point lastUsed;
+    Clock::time_point lastUsed;
+  };
+  // A session's place in its agent's expiry heap. The heap is not reordered
+  // when a session is used: an entry that comes up older than its session's
+  // last use goes back in with that time.
+  struct Expiry {
+    Clock::time_point lastUsed;
+    uint32_t id;
+    // The standard heap puts its largest entry first; the earliest use must be.
+    bool operator<(const Expiry &other) const { return lastUsed > other.lastUsed; }
   };
 
   void AgentRestarted(size_t index) override;
   std::vector<uint32_t> TakeExpiredSessions(size_t index) override;
   size_t LeastLoadedAgent();
   uint32_t NewSessionId();
+  void RemoveSession(uint32_t id, size_t agent);
+  std::chrono::seconds UntilFirstExpiry(Clock::time_point now);
 
   PoolSettings settings_;
   std::vector<std::unique_ptr<Agent>> agents_;
 
   std::mutex mutex_;
-  std::map<std::string, Session> sessions_;  // by token
-  std::map<uint32_t, std::string> tokens_;   // by session id
-  std::set<uint32_t> reserved_;              // ids of sessions being created
-  std::vector<size_t> load_;                 // sessions per agent, live and being created
+  std::unordered_map<std::string, Session> sessions_;  // by token
+  std::unordered_map<uint32_t, std::string> tokens_;   // by session id
+  std::unordered_set<uint32_t> reserved_;              // ids of sessions being created
+  std::vector<size_t> load_;                           // sessions per agent, live and being created
+  std::vector<std::vector<Expiry>> expiry_;            // per agent, one entry per live session
 };
 
 // 128 random bits as 32 hexadecimal digits.

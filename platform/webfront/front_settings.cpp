@@ -70,6 +70,7 @@ bool LoadFrontSettings(const std::string &applicationDirectory, const std::strin
   pool.agentCount = ini.Number("Agents", 2);
   pool.firstPipe = ini.Number("FirstPipe", 1);
   pool.sessionTimeout = std::chrono::seconds(ini.Number("SessionTimeout", 1200));
+  pool.maxSessions = ini.Number("MaxSessions", 10000);
   pool.agent.applicationDirectory = settings.applicationDirectory;
   pool.agent.requestTimeout = std::chrono::seconds(ini.Number("RequestTimeout", 30));
   pool.agent.startTimeout = std::chrono::seconds(ini.Number("StartTimeout", 10));
@@ -77,6 +78,10 @@ bool LoadFrontSettings(const std::string &applicationDirectory, const std::strin
   pool.agent.program = program.find('/') == std::string::npos ? programDirectory + "/" + program : program;
   if (pool.agentCount == 0 || pool.agentCount > 64 || settings.threads == 0 || settings.threads > 256) {
     error = "Agents= must lie between 1 and 64 and Threads= between 1 and 256";
+    return false;
+  }
+  if (pool.maxSessions == 0) {
+    error = "MaxSessions= must be at least 1";
     return false;
   }
   std::string socketPath;

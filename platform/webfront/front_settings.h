@@ -10,6 +10,7 @@
 //   Threads=4              ; HTTP threads
 //   RequestTimeout=30      ; seconds an agent may take to answer
 //   SessionTimeout=1200    ; seconds a session may stay idle
+//   MaxSessions=10000      ; sessions the pool holds at most; more get 503
 //   ClientTimeout=30       ; seconds an idle browser connection is kept
 //   StartTimeout=10        ; seconds a starting agent may take to open its pipe
 //   Certificate=           ; PEM files; with both set, the front speaks HTTPS

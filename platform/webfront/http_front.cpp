@@ -96,6 +96,8 @@ MHD_Result Send(MHD_Connection *connection, HttpReply reply) {
   }
   if (!response) return MHD_NO;
   if (!reply.contentType.empty()) MHD_add_response_header(response, "Content-Type", reply.contentType.c_str());
+  if (reply.retryAfter.count() > 0)
+    MHD_add_response_header(response, "Retry-After", std::to_string(reply.retryAfter.count()).c_str());
   MHD_Result result = MHD_queue_response(connection, reply.status, response);
   MHD_destroy_response(response);
   return result;

@@ -85,3 +85,8 @@ std::string SessionEndedDocument() {
 std::string AgentFailedDocument() {
   return MessageDocument("No answer", "The server agent could not answer this request. Try it again.");
 }
+
+std::string TooManySessionsDocument() {
+  return MessageDocument("Too many sessions",
+                         "The server holds as many sessions as it may. Try again once some have ended.");
+}

@@ -19,3 +19,5 @@ std::string PageDocument(const PageStream &page, std::string_view formAction);
 std::string SessionEndedDocument();
 // The page for a request the agent could not answer.
 std::string AgentFailedDocument();
+// The page for a new session while the pool holds as many as it may.
+std::string TooManySessionsDocument();

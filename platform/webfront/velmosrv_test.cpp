@@ -410,6 +410,59 @@ TEST_F(VelmosrvTest, WithACertificateAndKeyTheFrontSpeaksHttps) {
   EXPECT_EQ(client_.Post(Url("/velmosrv.vqx?session=" + TokenOf(page.body)), "session.FormHandle=1").status, 200);
 }
 
+// Each session costs an agent its forms: the pool holds at most MaxSessions,
+// and a new one beyond them is told when to come back, the time until the
+// first idle one ends.
+TEST_F(VelmosrvTest, NewSessionsBeyondTheCapGetBusyWithARetryTime) {
+  Start(2, "MaxSessions=2\nSessionTimeout=3\n");
+  std::vector<std::string> tokens;
+  for (const char *form : {"one.jfm", "two.jfm"}) {
+    HttpResult page = client_.Get(Url(std::string("/velmosrv.vqx?") + form));
+    ASSERT_EQ(page.status, 200) << form;
+    tokens.push_back(TokenOf(page.body));
+  }
+  HttpResult full = client_.Get(Url("/velmosrv.vqx?three.jfm"));
+  EXPECT_EQ(full.status, 503);
+  EXPECT_NE(full.body.find("Too many sessions"), std::string::npos);
+  std::smatch retry;
+  ASSERT_TRUE(std::regex_search(full.headers, retry, std::regex("Retry-After: ([0-9]+)"))) << full.headers;
+  EXPECT_GE(std::stoi(retry[1].str()), 1);
+  EXPECT_LE(std::stoi(retry[1].str()), 3);
+  EXPECT_EQ(Received(8).size(), 2u) << "the session beyond the cap reached an agent";
+  // The sessions that are there work on.
+  for (const std::string &token : tokens)
+    EXPECT_EQ(client_.Post(Url("/velmosrv.vqx?session=" + token), "session.FormHandle=1").status, 200);
+
+  // Once they have ended, there is room again.
+  for (int i = 0; i < 200 && Received(16).size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(Received(16).size(), 2u);
+  EXPECT_EQ(client_.Get(Url("/velmosrv.vqx?three.jfm")).status, 200);
+}
+
+// Idle sessions end in the order of their last use, whenever it was: one used
+// after another was made outlives it.
+TEST_F(VelmosrvTest, ASessionInUseOutlivesAnIdleOlderOne) {
+  Start(1, "SessionTimeout=3\n");
+  HttpResult used = client_.Get(Url("/velmosrv.vqx?used.jfm"));
+  HttpResult idle = client_.Get(Url("/velmosrv.vqx?idle.jfm"));
+  uint32_t usedId = static_cast<uint32_t>(std::stoul(SessionAndAgentOf(used.body).first));
+  uint32_t idleId = static_cast<uint32_t>(std::stoul(SessionAndAgentOf(idle.body).first));
+  std::string usedPost = Url("/velmosrv.vqx?session=" + TokenOf(used.body));
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_EQ(client_.Post(usedPost, "session.FormHandle=1").status, 200);
+
+  auto ended = [this] {
+    std::vector<uint32_t> ids;
+    for (const std::string &message : Received(16)) ids.push_back(U32At(message, 8));
+    return ids;
+  };
+  for (int i = 0; i < 200 && ended().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(ended(), std::vector<uint32_t>{idleId}) << "the idle session ends first, alone";
+  EXPECT_EQ(client_.Post(usedPost, "session.FormHandle=1").status, 200);
+  for (int i = 0; i < 300 && ended().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(ended(), (std::vector<uint32_t>{idleId, usedId}));
+}
+
 TEST_F(VelmosrvTest, AnIdleSessionIsEndedOnItsAgentEvenWhileTheAgentIsBusy) {
   Start(1, "SessionTimeout=1\n");
   HttpResult page = client_.Get(Url("/velmosrv.vqx?idle.jfm"));

@@ -84,10 +84,16 @@ void WebFront::StartSession(const HttpRequest &request, std::function<void(HttpR
   for (const std::string *text : {&session.scriptReference, &session.userAgent, &session.referrer})
     if (!FitsMessageText(*text)) return done(HtmlReply(400, ""));
   if (!IsNameInsideApplication(ScriptFileOf(session.scriptReference))) return done(NotFound());
-  pool_.StartSession(std::move(session), [done = std::move(done)](SessionReply &&result) {
+  auto answer = [done](SessionReply &&result) {
     if (result.reply.outcome != AgentReply::Outcome::Page) return done(NoPageReply(result.reply, 502));
     done(PageReply(result.reply.page, result.token));
-  });
+  };
+  std::chrono::seconds retryAfter{0};
+  if (!pool_.StartSession(std::move(session), std::move(answer), retryAfter)) {
+    HttpReply full = HtmlReply(503, TooManySessionsDocument());
+    full.retryAfter = retryAfter;
+    done(std::move(full));
+  }
 }
 
 void WebFront::PostForm(const HttpRequest &request, std::function<void(HttpReply &&)> &done) {

@@ -5,6 +5,7 @@
 // addresses name static files of the application directory.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -28,6 +29,7 @@ struct HttpReply {
   std::string contentType;
   std::string body;
   std::string filePath;  // set: the body is this file
+  std::chrono::seconds retryAfter{0};  // set: sent as Retry-After
 };
 
 constexpr size_t kMaxPostedFields = 1000;

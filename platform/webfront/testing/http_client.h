@@ -11,6 +11,7 @@ struct HttpResult {
   long status = 0;
   std::string contentType;
   std::string body;
+  std::string headers;       // the response's header lines as they came
   long newConnections = 0;  // connections opened for this request
 };
 
