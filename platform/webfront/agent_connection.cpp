@@ -31,11 +31,15 @@ std::string AgentPipeName(uint32_t pipeNumber) {
   return name;
 }
 
+std::string AgentPipeKey(uint32_t pipeNumber) {
+  constexpr size_t kPipePrefixLength = 9;  // "\\.\pipe\"
+  return EncodeRunName(AnsiUpper(AgentPipeName(pipeNumber).substr(kPipePrefixLength)));
+}
+
 bool AgentSocketPath(uint32_t pipeNumber, std::string &path) {
   std::string runDir;
   if (!RunDirectory(runDir)) return false;
-  constexpr size_t kPipePrefixLength = 9;  // "\\.\pipe\"
-  path = runDir + "/" + EncodeRunName(AnsiUpper(AgentPipeName(pipeNumber).substr(kPipePrefixLength)));
+  path = runDir + "/" + AgentPipeKey(pipeNumber);
   return path.size() < sizeof(sockaddr_un::sun_path);
 }
 

@@ -14,6 +14,9 @@
 #include "platform/webfront/agent_answer.h"
 
 std::string AgentPipeName(uint32_t pipeNumber);
+// The pipe's name as the platform's named pipes turn it into a file name of
+// the run directory.
+std::string AgentPipeKey(uint32_t pipeNumber);
 // The socket that stands for the pipe; false when the run directory is unusable.
 bool AgentSocketPath(uint32_t pipeNumber, std::string &path);
 

@@ -17,6 +17,7 @@
 #include "platform/webfront/agent_pool.h"
 #include "platform/webfront/front_settings.h"
 #include "platform/webfront/http_front.h"
+#include "platform/webfront/pipe_range_lock.h"
 #include "platform/webfront/web_front.h"
 
 namespace {
@@ -47,6 +48,11 @@ int main(int argc, char **argv) {
   FrontSettings settings;
   std::string error;
   if (!LoadFrontSettings(argv[1], ProgramDirectory(), settings, error)) {
+    fprintf(stderr, "velmosrv: %s\n", error.c_str());
+    return 1;
+  }
+  PipeRangeLock pipes;
+  if (!pipes.Take(settings.pool.firstPipe, settings.pool.agentCount, settings.applicationDirectory, error)) {
     fprintf(stderr, "velmosrv: %s\n", error.c_str());
     return 1;
   }

@@ -95,9 +95,13 @@ class VelmosrvTest : public ::testing::Test {
                                         "\nAgentProgram=" + program + "\n" + settings);
     temp_.write("app/trans.gif", "GIF89a spacer");
     std::string error;
-    ASSERT_TRUE(front_.Start(VELMOSRV_PATH, app_, {"VELMORA_RUN_DIR=" + run_, "VELMORA_DOUBLE_LOG=" + log_}, error))
+    ASSERT_TRUE(front_.Start(VELMOSRV_PATH, app_, {"VELMORA_RUN_DIR=" + run_, "VELMORA_DOUBLE_LOG=" + log_}, error,
+                             frontLog_))
         << error;
   }
+
+  // What the front has written to its standard error.
+  std::string FrontLog() const { return std::filesystem::exists(frontLog_) ? TempDir::read(frontLog_) : ""; }
 
   std::string Url(const std::string &path) const { return front_.base() + path; }
 
@@ -120,6 +124,7 @@ class VelmosrvTest : public ::testing::Test {
   std::string app_ = temp_ / "app";
   std::string run_ = temp_ / "run";
   std::string log_ = temp_ / "log";
+  std::string frontLog_ = temp_ / "front.log";
   FrontProcess front_;
   HttpClient client_;
 };
@@ -395,6 +400,40 @@ TEST_F(VelmosrvTest, SessionsStayWithTheirAgentAndNewOnesGoToTheLeastLoaded) {
   // Closing the front closes every agent with request kind 32.
   EXPECT_TRUE(front_.Stop());
   EXPECT_EQ(Received(32).size(), 2u);
+}
+
+// A second front on pipe numbers a running one drives would send its
+// requests to the first one's agents; it refuses to start instead, naming the
+// front that holds them, and the first one serves on undisturbed.
+TEST_F(VelmosrvTest, ASecondFrontOnTheSamePipesRefusesToStartAndNamesTheHolder) {
+  Start(2);
+  ASSERT_EQ(client_.Get(Url("/velmosrv.vqx?first.jfm")).status, 200);
+
+  struct Case {
+    const char *settings;
+    bool starts;
+  } cases[] = {
+      {"FirstPipe=1\n", false},  // the same pipes
+      {"FirstPipe=2\n", false},  // one of them
+      {"FirstPipe=3\n", true},   // others of the same run directory
+  };
+  for (const Case &c : cases) {
+    std::string app = temp_ / "other", log = temp_ / "other.log";
+    temp_.write("other/VELMOSRV.INI",
+                std::string("[WebFront]\nPort=0\nAgents=2\nAgentProgram=" AGENT_DOUBLE_PATH "\n") + c.settings);
+    remove(log.c_str());
+    FrontProcess other;
+    std::string error;
+    EXPECT_EQ(other.Start(VELMOSRV_PATH, app, {"VELMORA_RUN_DIR=" + run_}, error, log), c.starts) << c.settings;
+    if (c.starts) continue;
+    std::string said = TempDir::read(log);
+    EXPECT_NE(said.find("in use by the web front of process " + std::to_string(front_.pid()) + " serving " + app_),
+              std::string::npos)
+        << said;
+  }
+  HttpResult page = client_.Get(Url("/velmosrv.vqx?again.jfm"));
+  EXPECT_EQ(page.status, 200);
+  EXPECT_NE(page.body.find("runs again.jfm"), std::string::npos);
 }
 
 TEST_F(VelmosrvTest, WithACertificateAndKeyTheFrontSpeaksHttps) {

@@ -1,6 +1,7 @@
 // Child-process handling for the web front's tests and benchmark.
 #include "platform/webfront/testing/front_process.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -16,7 +17,8 @@ extern char **environ;
 FrontProcess::~FrontProcess() { Stop(); }
 
 bool FrontProcess::Start(const std::string &program, const std::string &applicationDirectory,
-                         const std::vector<std::string> &environment, std::string &error) {
+                         const std::vector<std::string> &environment, std::string &error,
+                         const std::string &logFile) {
   int out[2];
   if (pipe(out) != 0) {
     error = "no pipe";
@@ -35,6 +37,8 @@ bool FrontProcess::Start(const std::string &program, const std::string &applicat
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&actions, out[0]);
+  if (!logFile.empty())
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
   int failed = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(out[1]);
