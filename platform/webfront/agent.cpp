@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "platform/webfront/agent_connection.h"
 #include "platform/webfront/request_message.h"
 
@@ -28,6 +30,9 @@ constexpr milliseconds kExitGrace{300};
 constexpr milliseconds kCloseGrace{2000};
 // A process that keeps dying is started again at most this often.
 constexpr milliseconds kRespawnInterval{1000};
+
+// A timeout as the settings give it, for the log.
+std::string Seconds(milliseconds time) { return std::to_string((time.count() + 999) / 1000) + " s"; }
 
 }  // namespace
 
@@ -116,7 +121,7 @@ void Agent::Run() {
     }
     if (job) Serve(*job);
     if (look) {
-      if (!Alive() && Clock::now() - lastSpawn_ >= kRespawnInterval) Restart();
+      if (!Alive() && Clock::now() - lastSpawn_ >= kRespawnInterval) Restart(EndedText());
       for (uint32_t sessionId : observer_.TakeExpiredSessions(index_)) {
         AgentJob end{EndSessionMessage(sessionId), AnswerKind::None, generation_, [](AgentReply &&) {}};
         Serve(end);
@@ -131,9 +136,13 @@ void Agent::Run() {
   }
   for (AgentJob &job : left) job.done(AgentReply{});
   if (Alive()) {
-    AgentJob close{CloseServerMessage(), AnswerKind::None, generation_, [](AgentReply &&) {}};
-    Exchange(close);
-    if (!WaitForExit(kCloseGrace)) {
+    // A process that never opened its pipe cannot be asked to close.
+    bool ask = pipeOpened_;
+    if (ask) {
+      AgentJob close{CloseServerMessage(), AnswerKind::None, generation_, [](AgentReply &&) {}};
+      Exchange(close);
+    }
+    if (!ask || !WaitForExit(kCloseGrace)) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
@@ -156,13 +165,15 @@ AgentReply Agent::Ended() {
 AgentReply Agent::Exchange(const AgentJob &job) {
   bool restarted = false;
   if (!Alive()) {
-    Restart();
+    Restart(EndedText());
     restarted = true;
   }
   if (job.generation && *job.generation != generation_) return Ended();
 
   std::unique_ptr<AgentConnection> connection;
-  Clock::time_point startDeadline = Clock::now() + settings_.startTimeout;
+  // A process has its start timeout from its start to open its pipe; one that
+  // had it open and closed it gets as long again from now.
+  Clock::time_point startDeadline = (pipeOpened_ ? Clock::now() : lastSpawn_) + settings_.startTimeout;
   for (;;) {
     AgentConnection::Opened opened = Connect(connection);
     if (opened == AgentConnection::Opened::Connected) break;
@@ -172,13 +183,16 @@ AgentReply Agent::Exchange(const AgentJob &job) {
       // process, a request of an existing session cannot. A process that
       // dies again at once is left to the idle restart, which is paced.
       if (restarted) return AgentReply{};
-      Restart();
+      Restart(EndedText() + " before it took a request");
       if (job.generation) return Ended();
       restarted = true;
-      startDeadline = Clock::now() + settings_.startTimeout;
+      startDeadline = lastSpawn_ + settings_.startTimeout;
     } else if (Clock::now() >= startDeadline) {
-      Restart();
-      return Ended();
+      Restart(std::string(pipeOpened_ ? "it closed its pipe and did not open it again" : "it did not open its pipe") +
+              " within " + Seconds(settings_.startTimeout) + " (StartTimeout)");
+      // No agent has seen a new session's request: nothing has ended, the
+      // request went unanswered.
+      return job.generation ? Ended() : AgentReply{};
     }
     std::this_thread::sleep_for(kConnectRetry);
   }
@@ -208,7 +222,7 @@ AgentReply Agent::Exchange(const AgentJob &job) {
 AgentReply Agent::Conclude(const AgentJob &job, AgentReply reply, AnswerRead read, bool timedOut) {
   if (read == AnswerRead::Complete) return reply;
   if (timedOut) {  // it stopped answering: replace it
-    Restart();
+    Restart("it did not answer a request within " + Seconds(settings_.requestTimeout) + " (RequestTimeout)");
     return Ended();
   }
   // An agent may rightly answer an image request with nothing; a page request
@@ -217,7 +231,7 @@ AgentReply Agent::Conclude(const AgentJob &job, AgentReply reply, AnswerRead rea
   bool mayBeSilent = read == AnswerRead::Nothing && job.answer != AnswerKind::Page;
   bool died = mayBeSilent ? !Alive() : WaitForExit(kExitGrace);
   if (died) {
-    Restart();
+    Restart(EndedText() + " during a request");
     return Ended();
   }
   reply.outcome = read == AnswerRead::Nothing ? AgentReply::Outcome::NoAnswer : AgentReply::Outcome::Failed;
@@ -341,7 +355,9 @@ AgentConnection::Opened Agent::Connect(std::unique_ptr<AgentConnection> &connect
   connection = std::move(next_);
   if (connection) return AgentConnection::Opened::Connected;
   connection = std::make_unique<AgentConnection>();
-  return connection->Open(socketPath_);
+  AgentConnection::Opened opened = connection->Open(socketPath_);
+  if (opened == AgentConnection::Opened::Connected) pipeOpened_ = true;
+  return opened;
 }
 
 void Agent::OpenAhead() {
@@ -351,6 +367,7 @@ void Agent::OpenAhead() {
 
 bool Agent::Spawn() {
   lastSpawn_ = Clock::now();
+  pipeOpened_ = false;
   std::vector<char *> argv;
   for (std::string &argument : arguments_) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -372,7 +389,8 @@ bool Agent::Spawn() {
   return pid > 0;
 }
 
-void Agent::Restart() {
+void Agent::Restart(const std::string &why) {
+  fprintf(stderr, "velmosrv: the agent on pipe %u was restarted: %s\n", pipeNumber_, why.c_str());
   next_.reset();
   if (pid_ > 0) {
     kill(pid_, SIGKILL);
@@ -386,9 +404,18 @@ void Agent::Restart() {
 
 bool Agent::Alive() {
   if (pid_ <= 0) return false;
-  if (waitpid(pid_, nullptr, WNOHANG) == 0) return true;
+  int status = 0;
+  pid_t ended = waitpid(pid_, &status, WNOHANG);
+  if (ended == 0) return true;
+  exitStatus_ = ended == pid_ ? status : -1;
   pid_ = -1;
   return false;
+}
+
+std::string Agent::EndedText() const {
+  if (exitStatus_ < 0) return "it had ended";
+  if (WIFSIGNALED(exitStatus_)) return "it was ended by signal " + std::to_string(WTERMSIG(exitStatus_));
+  return "it ended with status " + std::to_string(WEXITSTATUS(exitStatus_));
 }
 
 bool Agent::WaitForExit(milliseconds grace) {

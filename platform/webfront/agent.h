@@ -110,8 +110,11 @@ class Agent {
   bool LookDue() const;
   AgentReply Ended();
   bool Spawn();
-  void Restart();
+  // Replaces the process, and says why in the front's log.
+  void Restart(const std::string &why);
   bool Alive();
+  // How the last process ended, for the log.
+  std::string EndedText() const;
   bool WaitForExit(std::chrono::milliseconds grace);
 
   const size_t index_;
@@ -128,6 +131,8 @@ class Agent {
   // on the current one, so that the agent finds it waiting when it is done.
   std::unique_ptr<AgentConnection> next_;
   std::chrono::steady_clock::time_point lastSpawn_;
+  bool pipeOpened_ = false;  // the process has taken a connection since its start
+  int exitStatus_ = -1;      // the wait status of the last process that ended; -1: not known
 
   std::mutex mutex_;
   std::condition_variable wake_;

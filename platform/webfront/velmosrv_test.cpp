@@ -354,6 +354,9 @@ TEST_F(VelmosrvTest, AnAgentKilledInsideARequestIsRestartedAndItsSessionsEnd) {
   HttpResult cut = hanging.get();
   EXPECT_EQ(cut.status, 502);
   EXPECT_NE(cut.body.find("Session ended"), std::string::npos);
+  EXPECT_NE(FrontLog().find("the agent on pipe 1 was restarted: it was ended by signal 9 during a request"),
+            std::string::npos)
+      << FrontLog();
   HttpResult old = client_.Post(Url("/velmosrv.vqx?session=" + before), "session.FormHandle=1");
   EXPECT_EQ(old.status, 410) << "a session of the dead agent must not reach the new one";
   EXPECT_NE(old.body.find("Session ended"), std::string::npos);
@@ -370,7 +373,27 @@ TEST_F(VelmosrvTest, AnAgentThatStopsAnsweringIsReplacedAfterTheRequestTimeout) 
   EXPECT_EQ(hung.status, 502);
   pid_t agent = std::stoi(TempDir::read(app_ + "/hang.pid"));
   EXPECT_TRUE(ProcessGone(agent));
+  EXPECT_NE(FrontLog().find("restarted: it did not answer a request within 2 s (RequestTimeout)"), std::string::npos)
+      << FrontLog();
   EXPECT_EQ(client_.Get(Url("/velmosrv.vqx?next.jfm")).status, 200);
+}
+
+// An agent that never opens its pipe never sees a request: a new session
+// gets "No answer", not word of a session that never began, and the log says
+// why the agent was restarted.
+TEST_F(VelmosrvTest, AnAgentThatNeverOpensItsPipeGivesNoAnswerAndTheLogSaysWhy) {
+  temp_.write("silent.sh", "#!/bin/sh\nexec sleep 120\n");
+  chmod((temp_ / "silent.sh").c_str(), 0700);
+  Start(1, "StartTimeout=1\n", temp_ / "silent.sh");
+  for (int i = 0; i < 2; ++i) {
+    HttpResult page = client_.Get(Url("/velmosrv.vqx?a.jfm"));
+    EXPECT_EQ(page.status, 502);
+    EXPECT_NE(page.body.find("No answer"), std::string::npos) << page.body;
+  }
+  EXPECT_NE(FrontLog().find("the agent on pipe 1 was restarted: it did not open its pipe within 1 s (StartTimeout)"),
+            std::string::npos)
+      << FrontLog();
+  EXPECT_TRUE(front_.Stop());
 }
 
 TEST_F(VelmosrvTest, AnAgentThatEndsAtOnceGetsNoAnswerInsteadOfEndlessRestarts) {
