@@ -53,6 +53,11 @@ void EventLoop::Forget(int fd) {
   watched_.erase(fd);
 }
 
+void EventLoop::Unwatch(int fd) {
+  epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+  watched_.erase(fd);
+}
+
 void EventLoop::Wake() {
   uint64_t one = 1;
   while (write(wake_, &one, sizeof one) < 0 && errno == EINTR) {

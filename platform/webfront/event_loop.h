@@ -35,6 +35,8 @@ class EventLoop {
   void Watch(int fd, bool output, Clock::time_point deadline, LoopWatcher *watcher);
   // Stops watching fd, which the caller closes at once.
   void Forget(int fd);
+  // Stops watching fd, which stays open.
+  void Unwatch(int fd);
 
   // Runs until Stop. Each turn waits for the descriptors (at most the
   // milliseconds the last call of turn returned, -1 for no limit, and not

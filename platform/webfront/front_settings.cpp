@@ -59,6 +59,8 @@ bool LoadFrontSettings(const std::string &applicationDirectory, const std::strin
   settings.port = static_cast<uint16_t>(port);
   settings.threads = ini.Number("Threads", 4);
   settings.clientTimeout = std::chrono::seconds(ini.Number("ClientTimeout", 30));
+  settings.arrivalTimeout = std::chrono::seconds(ini.Number("ArrivalTimeout", 60));
+  settings.connectionsPerAddress = ini.Number("ConnectionsPerAddress", 64);
   settings.certificateFile = ini.Text("Certificate", "");
   settings.keyFile = ini.Text("Key", "");
   if (settings.certificateFile.empty() != settings.keyFile.empty()) {
@@ -80,8 +82,8 @@ bool LoadFrontSettings(const std::string &applicationDirectory, const std::strin
     error = "Agents= must lie between 1 and 64 and Threads= between 1 and 256";
     return false;
   }
-  if (pool.maxSessions == 0) {
-    error = "MaxSessions= must be at least 1";
+  if (pool.maxSessions == 0 || settings.connectionsPerAddress == 0 || settings.arrivalTimeout.count() == 0) {
+    error = "MaxSessions=, ConnectionsPerAddress= and ArrivalTimeout= must be at least 1";
     return false;
   }
   std::string socketPath;

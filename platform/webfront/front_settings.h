@@ -12,6 +12,9 @@
 //   SessionTimeout=1200    ; seconds a session may stay idle
 //   MaxSessions=10000      ; sessions the pool holds at most; more get 503
 //   ClientTimeout=30       ; seconds an idle browser connection is kept
+//   ArrivalTimeout=60      ; seconds a request may take to arrive whole, from
+//                          ; the moment its connection is ready for it
+//   ConnectionsPerAddress=64 ; connections one client address may hold open
 //   StartTimeout=10        ; seconds a starting agent may take to open its pipe
 //   Certificate=           ; PEM files; with both set, the front speaks HTTPS
 //   Key=
@@ -29,6 +32,8 @@ struct FrontSettings {
   uint16_t port = 8080;
   unsigned threads = 4;
   std::chrono::seconds clientTimeout{30};
+  std::chrono::seconds arrivalTimeout{60};
+  unsigned connectionsPerAddress = 64;
   std::string certificateFile;
   std::string keyFile;
   PoolSettings pool;

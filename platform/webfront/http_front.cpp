@@ -1,48 +1,165 @@
 // libmicrohttpd glue. Each HTTP thread drives its daemon from its own event
-// loop (the daemon's epoll descriptor is one the loop waits on). Each
-// connection's request gets a state record from the address-logging callback
-// (the only place the raw query text is seen, which image requests pass on
-// byte for byte); the body collects in it up to the limit; the final call
-// hands the request over and suspends the connection until the reply is
-// there.
+// loop (the daemon's epoll descriptor is one the loop waits on) and accepts
+// connections itself, handing each to the daemon once its address is within
+// its limit; a connection's record (the daemon's socket context) carries its
+// arrival deadline. Each connection's request gets a state record from the
+// address-logging callback (the only place the raw query text is seen, which
+// image requests pass on byte for byte); the body collects in it up to the
+// limit; the final call hands the request over and suspends the connection
+// until the reply is there.
 #include "platform/webfront/http_front.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "platform/webfront/event_loop.h"
 
-// One HTTP thread: its daemon and the loop that drives it.
-struct HttpFront::Worker {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How long accepting rests once no descriptor is left for a new connection;
+// the connections that wait meanwhile stay in the listening socket's queue.
+constexpr std::chrono::milliseconds kAcceptRest{100};
+// A thread says so in the log at most this often.
+constexpr std::chrono::seconds kStarvedNoteInterval{10};
+// New connections taken in one turn, so that a flood leaves the thread time
+// for the connections it has.
+constexpr int kAcceptsPerTurn = 64;
+
+int Earliest(int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); }
+
+}  // namespace
+
+// One HTTP thread: its daemon, the loop that drives it, and its share of the
+// listening socket, which the loop watches unless accepting rests.
+struct HttpFront::Worker : LoopWatcher {
   HttpFront *front = nullptr;
   MHD_Daemon *daemon = nullptr;
   EventLoop loop;
   std::thread thread;
+  int listenFd = -1;
+  bool accepting = false;       // the loop watches the listening socket
+  bool starved = false;         // accepting rests for want of descriptors
+  Clock::time_point acceptAgain;
+  Clock::time_point lastStarvedNote;
+  ArrivalDeadlines arriving;
+  ClientConnection *added = nullptr;  // the connection being handed to the daemon
+
+  explicit Worker(std::chrono::milliseconds arrivalTimeout) : arriving(arrivalTimeout) {}
+  ~Worker() override {
+    if (listenFd >= 0) close(listenFd);
+  }
+
+  void Ready(bool) override { Accept(); }
+
+  // The daemon has taken the connection Accept hands it: its record becomes
+  // the socket context, and its first request's time starts.
+  void Started(void **context) {
+    ClientConnection *client = std::exchange(added, nullptr);
+    *context = client;
+    if (client) arriving.Start(*client, Clock::now());
+  }
+
+  void Closed(void **context) {
+    auto *client = static_cast<ClientConnection *>(*context);
+    if (!client) return;
+    arriving.End(*client);
+    if (client->counted) front->addresses_.Release(client->address);
+    delete client;
+    *context = nullptr;
+  }
+
+  void WatchListener() {
+    loop.Watch(listenFd, false, EventLoop::Clock::time_point::max(), this);
+    accepting = true;
+  }
+
+  void Accept() {
+    for (int taken = 0; taken < kAcceptsPerTurn; ++taken) {
+      sockaddr_in address = {};
+      socklen_t length = sizeof address;
+      int fd = accept4(listenFd, reinterpret_cast<sockaddr *>(&address), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) Rest();
+        return;
+      }
+      starved = false;
+      uint32_t client = address.sin_addr.s_addr;
+      if (!front->addresses_.Admit(client)) {
+        close(fd);
+        continue;
+      }
+      added = new ClientConnection;
+      added->fd = fd;
+      added->address = client;
+      added->counted = true;
+      // The daemon takes the socket, and closes it also when it refuses it.
+      MHD_add_connection(daemon, fd, reinterpret_cast<sockaddr *>(&address), length);
+      if (added) {  // refused before it became a connection
+        front->addresses_.Release(client);
+        delete added;
+        added = nullptr;
+      }
+    }
+  }
+
+  // The descriptors have run out: rather than retry at once for every
+  // waiting connection, the loop stops watching the socket for a moment.
+  void Rest() {
+    Clock::time_point now = Clock::now();
+    if (!starved && now - lastStarvedNote >= kStarvedNoteInterval) {
+      fprintf(stderr, "velmosrv: no descriptor is left for a new connection; accepting rests until some are free\n");
+      lastStarvedNote = now;
+    }
+    starved = true;
+    loop.Unwatch(listenFd);
+    accepting = false;
+    acceptAgain = now + kAcceptRest;
+  }
 
   // One turn of the daemon's work; returns how long the loop may then wait.
-  // While a connection moves on (a reply sent, a keep-alive connection made
-  // ready for its next request) the daemon asks to run again at once; that
-  // is done here rather than through another wait, a few times at most.
+  // Requests past their arrival deadline are cut first (the daemon sees the
+  // socket end). While a connection moves on (a reply sent, a keep-alive
+  // connection made ready for its next request) the daemon asks to run again
+  // at once; that is done here rather than through another wait, a few times
+  // at most.
   int Turn() {
+    Clock::time_point now = Clock::now();
+    while (ClientConnection *late = arriving.TakeLate(now)) shutdown(late->fd, SHUT_RDWR);
+    if (!accepting && now >= acceptAgain) WatchListener();
+
     constexpr int kRunsPerTurn = 4;
     MHD_UNSIGNED_LONG_LONG wait = 0;
-    for (int run = 0; run < kRunsPerTurn && wait == 0; ++run) {
+    bool timed = true;
+    for (int run = 0; run < kRunsPerTurn && timed && wait == 0; ++run) {
       MHD_run(daemon);
-      if (MHD_get_timeout(daemon, &wait) != MHD_YES) return -1;
+      timed = MHD_get_timeout(daemon, &wait) == MHD_YES;
     }
-    return static_cast<int>(std::min<MHD_UNSIGNED_LONG_LONG>(wait, 60000));
+    now = Clock::now();
+    int left = timed ? static_cast<int>(std::min<MHD_UNSIGNED_LONG_LONG>(wait, 60000)) : -1;
+    left = Earliest(left, arriving.MillisecondsLeft(now));
+    if (!accepting)
+      left = Earliest(left, static_cast<int>(std::max<long>(
+                                0, std::chrono::ceil<std::chrono::milliseconds>(acceptAgain - now).count())));
+    return left;
   }
 };
 
@@ -64,9 +181,24 @@ void *LogUri(void *, const char *uri, MHD_Connection *) { auto *state = new Requ
   state->uri = uri ? uri : "";
   return state; }
 
-void RequestCompleted(void *, MHD_Connection *, void **context, MHD_RequestTerminationCode) {
+void ConnectionChanged(void *cls, MHD_Connection *, void **context, MHD_ConnectionNotificationCode code) {
+  auto *worker = static_cast<HttpFront::Worker *>(cls);
+  if (code == MHD_CONNECTION_NOTIFY_STARTED) worker->Started(context);
+  else worker->Closed(context);
+}
+
+ClientConnection *ClientOf(MHD_Connection *connection) {
+  const MHD_ConnectionInfo *info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+  return info ? static_cast<ClientConnection *>(info->socket_context) : nullptr;
+}
+
+// A request has ended: the connection is ready for the next, whose time
+// starts now.
+void RequestCompleted(void *cls, MHD_Connection *connection, void **context, MHD_RequestTerminationCode) {
   delete static_cast<RequestState *>(*context);
   *context = nullptr;
+  if (ClientConnection *client = ClientOf(connection))
+    static_cast<HttpFront::Worker *>(cls)->arriving.Start(*client, Clock::now());
 }
 
 std::string Header(MHD_Connection *connection, const char *name) {
@@ -154,6 +286,7 @@ MHD_Result AccessHandler(void *cls, MHD_Connection *connection, const char *url,
   // waits, suspended, until this thread's loop or an agent's thread has put
   // the reply in place.
   state->handedOver = true;
+  if (ClientConnection *client = ClientOf(connection)) worker->arriving.End(*client);
   EventLoop *loop = &worker->loop;
   worker->front->front().Handle(request, [state, connection, loop](HttpReply &&reply) {
     std::lock_guard<std::mutex> hold(state->mutex);
@@ -182,7 +315,8 @@ bool ReadWholeFile(const std::string &path, std::string &out) {
 
 }  // namespace
 
-HttpFront::HttpFront(const FrontSettings &settings, WebFront &front) : settings_(settings), front_(front) {}
+HttpFront::HttpFront(const FrontSettings &settings, WebFront &front)
+    : settings_(settings), front_(front), addresses_(settings.connectionsPerAddress) {}
 
 HttpFront::~HttpFront() { Stop(); }
 
@@ -211,7 +345,7 @@ bool HttpFront::Start(std::string &error) {
   }
   port_ = ntohs(bound.sin_port);
   for (unsigned i = 0; i < std::max(settings_.threads, 1u); ++i) {
-    // Each daemon owns a descriptor of the socket and closes it when it ends.
+    // Each thread owns a descriptor of the socket and closes it when it ends.
     int fd = fcntl(listenFd, F_DUPFD_CLOEXEC, 0);
     if (fd < 0 || !StartWorker(fd, error)) {
       close(listenFd);
@@ -224,17 +358,18 @@ bool HttpFront::Start(std::string &error) {
 }
 
 bool HttpFront::StartWorker(int listenFd, std::string &error) {
-  auto worker = std::make_unique<Worker>();
+  auto worker = std::make_unique<Worker>(settings_.arrivalTimeout);
   worker->front = this;
-  unsigned flags = MHD_USE_EPOLL | MHD_USE_TURBO | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
+  worker->listenFd = listenFd;
+  unsigned flags = MHD_USE_EPOLL | MHD_USE_TURBO | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG | MHD_USE_NO_LISTEN_SOCKET;
   bool tls = !settings_.certificateFile.empty();
   if (tls) flags |= MHD_USE_TLS;
   MHD_OptionItem options[] = {
-      {MHD_OPTION_LISTEN_SOCKET, listenFd, nullptr},
       {MHD_OPTION_CONNECTION_TIMEOUT, static_cast<intptr_t>(settings_.clientTimeout.count()), nullptr},
       {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(kConnectionMemory), nullptr},
       {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&LogUri), nullptr},
-      {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&RequestCompleted), nullptr},
+      {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&RequestCompleted), worker.get()},
+      {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&ConnectionChanged), worker.get()},
       {tls ? MHD_OPTION_HTTPS_MEM_CERT : MHD_OPTION_END, 0, certificate_.data()},
       {tls ? MHD_OPTION_HTTPS_MEM_KEY : MHD_OPTION_END, 0, key_.data()},
       {MHD_OPTION_END, 0, nullptr},
@@ -245,11 +380,11 @@ bool HttpFront::StartWorker(int listenFd, std::string &error) {
       worker->daemon ? MHD_get_daemon_info(worker->daemon, MHD_DAEMON_INFO_EPOLL_FD) : nullptr;
   if (!info || !worker->loop.valid()) {
     if (worker->daemon) MHD_stop_daemon(worker->daemon);
-    else close(listenFd);
     error = "cannot serve on " + settings_.address + ":" + std::to_string(settings_.port);
     return false;
   }
   worker->loop.Watch(info->epoll_fd, false, EventLoop::Clock::time_point::max(), nullptr);
+  worker->WatchListener();
   Worker *running = worker.get();
   worker->thread = std::thread([running] { running->loop.Run([running] { return running->Turn(); }); });
   workers_.push_back(std::move(worker));

@@ -1,10 +1,12 @@
 // The HTTP side of velmosrv over libmicrohttpd: HTTP/1.1 with keep-alive on
 // a pool of HTTP threads sharing one listening socket, optionally over TLS.
 // Each thread runs an event loop around its own libmicrohttpd daemon, in
-// which it also writes requests to idle agents and reads their answers. A
-// request is read whole, within the size bounds, before the web front sees
-// it; while an agent works on it the connection is suspended, so no HTTP
-// thread waits on an agent and no slow client holds one.
+// which it also accepts connections, writes requests to idle agents and
+// reads their answers. A request is read whole, within the size bounds and
+// the arrival timeout, before the web front sees it; while an agent works on
+// it the connection is suspended, so no HTTP thread waits on an agent and no
+// slow client holds one. Each client address may hold a bounded number of
+// connections, and running out of descriptors only rests accepting a while.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/webfront/client_limits.h"
 #include "platform/webfront/front_settings.h"
 #include "platform/webfront/web_front.h"
 
@@ -47,4 +50,5 @@ class HttpFront {
   std::string key_;
   uint16_t port_ = 0;
   std::vector<std::unique_ptr<Worker>> workers_;
+  AddressLimit addresses_;
 };

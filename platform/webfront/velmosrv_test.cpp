@@ -1,7 +1,11 @@
 // velmosrv over real HTTP, with agent doubles behind it: what reaches the
 // agents byte for byte, what comes back to the browser, which addresses are
 // refused, and how the pool handles sessions and agents that die or hang.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,6 +90,57 @@ std::pair<std::string, std::string> SessionAndAgentOf(const std::string &page) {
 
 bool ProcessGone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
 
+// A bare TCP connection to the front over loopback, for the clients no HTTP
+// library plays: slow ones, and ones that only hold a connection open.
+class RawConnection {
+ public:
+  explicit RawConnection(unsigned port) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    inet_pton(AF_INET, "127.0.0.1", &address.sin_addr);
+    if (fd_ >= 0 && connect(fd_, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+      close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~RawConnection() {
+    if (fd_ >= 0) close(fd_);
+  }
+  RawConnection(const RawConnection &) = delete;
+  RawConnection &operator=(const RawConnection &) = delete;
+
+  bool connected() const { return fd_ >= 0; }
+  bool Send(const std::string &bytes) {
+    return send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+  }
+  // What comes back up to the end of an answer's header, waiting at most
+  // the milliseconds between bytes.
+  std::string AnswerHeader(int milliseconds) {
+    std::string answer;
+    char c;
+    pollfd p = {fd_, POLLIN, 0};
+    while (answer.find("\r\n\r\n") == std::string::npos && poll(&p, 1, milliseconds) > 0 && recv(fd_, &c, 1, 0) == 1)
+      answer += c;
+    return answer;
+  }
+  // Whether the front has closed the connection, waiting at most the
+  // milliseconds; whatever it sent before is read and dropped.
+  bool ClosedByFront(int milliseconds) {
+    pollfd p = {fd_, POLLIN, 0};
+    char buffer[4096];
+    while (poll(&p, 1, milliseconds) > 0) {
+      ssize_t got = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+      if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) return true;
+    }
+    return false;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 class VelmosrvTest : public ::testing::Test {
  protected:
   void Start(unsigned agents, const std::string &settings = "", const std::string &program = AGENT_DOUBLE_PATH) {
@@ -96,7 +151,7 @@ class VelmosrvTest : public ::testing::Test {
     temp_.write("app/trans.gif", "GIF89a spacer");
     std::string error;
     ASSERT_TRUE(front_.Start(VELMOSRV_PATH, app_, {"VELMORA_RUN_DIR=" + run_, "VELMORA_DOUBLE_LOG=" + log_}, error,
-                             frontLog_))
+                             frontLog_, descriptorLimit_))
         << error;
   }
 
@@ -125,6 +180,7 @@ class VelmosrvTest : public ::testing::Test {
   std::string run_ = temp_ / "run";
   std::string log_ = temp_ / "log";
   std::string frontLog_ = temp_ / "front.log";
+  unsigned descriptorLimit_ = 0;  // for the front; 0: the test's own
   FrontProcess front_;
   HttpClient client_;
 };
@@ -523,6 +579,110 @@ TEST_F(VelmosrvTest, ASessionInUseOutlivesAnIdleOlderOne) {
   EXPECT_EQ(client_.Post(usedPost, "session.FormHandle=1").status, 200);
   for (int i = 0; i < 300 && ended().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(ended(), (std::vector<uint32_t>{idleId, usedId}));
+}
+
+// A client that sends its request a byte now and then is never idle, so the
+// idle timeout spares it; the arrival timeout ends it, wherever in the request
+// it is. A request that comes whole in time restarts the clock for the next
+// one on the same connection.
+TEST_F(VelmosrvTest, RequestsThatArriveTooSlowlyAreCut) {
+  Start(1, "ArrivalTimeout=2\n");
+  std::string token = TokenOf(client_.Get(Url("/velmosrv.vqx?a.jfm")).body);
+  ASSERT_FALSE(token.empty());
+
+  struct Case {
+    const char *what;
+    std::string start;  // sent at once; a byte follows every 200 ms
+  } cases[] = {
+      {"the request line", "GET /velmosrv.vqx?"},
+      {"the headers", "GET /velmosrv.vqx?slow.jfm HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: "},
+      {"the body", "POST /velmosrv.vqx?session=" + token +
+                       " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                       "Content-Length: 1000\r\n\r\nsession.FormHandle=1&slow="},
+  };
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  for (const Case &c : cases) {
+    slow.push_back(std::make_unique<RawConnection>(front_.port()));
+    ASSERT_TRUE(slow.back()->connected());
+    slow.back()->Send(c.start);
+  }
+  auto began = std::chrono::steady_clock::now();
+  std::vector<double> cutAfter(slow.size(), 0);
+  for (int tick = 0; tick < 50; ++tick) {  // 10 s at most
+    bool open = false;
+    for (size_t i = 0; i < slow.size(); ++i) {
+      if (cutAfter[i] > 0) continue;
+      if (slow[i]->ClosedByFront(0) || !slow[i]->Send("a")) {
+        cutAfter[i] = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+      } else {
+        open = true;
+      }
+    }
+    if (!open) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  for (size_t i = 0; i < slow.size(); ++i) {
+    EXPECT_GT(cutAfter[i], 0) << cases[i].what << " kept the connection";
+    EXPECT_GE(cutAfter[i], 1.5) << cases[i].what << " was cut before its time";
+  }
+  EXPECT_EQ(Received(8).size(), 1u);
+  EXPECT_TRUE(Received(1).empty());
+
+  // Between requests of one connection the clock starts again.
+  ASSERT_EQ(client_.Post(Url("/velmosrv.vqx?session=" + token), "session.FormHandle=1").status, 200);
+  for (int i = 0; i < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    HttpResult page = client_.Post(Url("/velmosrv.vqx?session=" + token), "session.FormHandle=1");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.newConnections, 0) << "request " << i << " needed a new connection";
+  }
+}
+
+// One client address holds at most ConnectionsPerAddress connections; a
+// place is free again once one of them has closed.
+TEST_F(VelmosrvTest, AClientAddressHoldsAtMostItsConnections) {
+  Start(1, "ConnectionsPerAddress=3\n");
+  std::vector<std::unique_ptr<RawConnection>> held;
+  for (int i = 0; i < 3; ++i) {
+    held.push_back(std::make_unique<RawConnection>(front_.port()));
+    ASSERT_TRUE(held.back()->Send("GET /trans.gif HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    ASSERT_NE(held.back()->AnswerHeader(10000).find("HTTP/1.1 200"), std::string::npos) << "connection " << i;
+  }
+  EXPECT_EQ(client_.Get(Url("/trans.gif")).status, 0) << "a fourth connection was served";
+
+  held.pop_back();
+  long status = 0;
+  for (int i = 0; i < 100 && status != 200; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    status = client_.Get(Url("/trans.gif")).status;
+  }
+  EXPECT_EQ(status, 200);
+  // The connections held meanwhile are served as before.
+  ASSERT_TRUE(held[0]->Send("GET /trans.gif HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+  EXPECT_NE(held[0]->AnswerHeader(10000).find("HTTP/1.1 200"), std::string::npos);
+}
+
+// Descriptors run out while many connections trickle in; once those have
+// gone, the front takes connections again, round after round.
+TEST_F(VelmosrvTest, AfterDescriptorsRunOutAcceptingResumesOnceTheyAreFree) {
+  descriptorLimit_ = 64;
+  Start(1, "ConnectionsPerAddress=1000\n");
+  ASSERT_EQ(client_.Get(Url("/velmosrv.vqx?a.jfm")).status, 200);
+  for (int round = 0; round < 3; ++round) {
+    {
+      std::vector<std::unique_ptr<RawConnection>> flood;
+      for (int i = 0; i < 60; ++i) {
+        flood.push_back(std::make_unique<RawConnection>(front_.port()));
+        flood.back()->Send("GET / HTTP/1.1\r\n");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    HttpClient fresh;  // a new connection, not one the front already holds
+    fresh.SetTimeout(10);
+    EXPECT_EQ(fresh.Get(Url("/velmosrv.vqx?round.jfm")).status, 200) << "round " << round;
+  }
+  EXPECT_NE(FrontLog().find("no descriptor is left for a new connection"), std::string::npos)
+      << "the descriptors never ran out: the test proves nothing";
 }
 
 TEST_F(VelmosrvTest, AnIdleSessionIsEndedOnItsAgentEvenWhileTheAgentIsBusy) {

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +19,7 @@ FrontProcess::~FrontProcess() { Stop(); }
 
 bool FrontProcess::Start(const std::string &program, const std::string &applicationDirectory,
                          const std::vector<std::string> &environment, std::string &error,
-                         const std::string &logFile) {
+                         const std::string &logFile, unsigned descriptorLimit) {
   int out[2];
   if (pipe(out) != 0) {
     error = "no pipe";
@@ -46,6 +47,14 @@ bool FrontProcess::Start(const std::string &program, const std::string &applicat
     close(out[0]);
     pid_ = -1;
     error = "cannot start " + program;
+    return false;
+  }
+  // Set from outside once it runs: its start-up needs far fewer.
+  rlimit limit = {descriptorLimit, descriptorLimit};
+  if (descriptorLimit > 0 && prlimit(pid_, RLIMIT_NOFILE, &limit, nullptr) != 0) {
+    error = "cannot limit the descriptors of " + program;
+    Stop();
+    close(out[0]);
     return false;
   }
   std::string line;

@@ -18,9 +18,11 @@ class FrontProcess {
   // Starts `program` on the application directory with the extra environment
   // ("NAME=value") and waits for its address line; false (with the reason)
   // when it ends or stays silent instead. With a log file, what the front
-  // writes to its standard error is appended there.
+  // writes to its standard error is appended there; with a descriptor limit,
+  // the front may open no more files and sockets than that.
   bool Start(const std::string &program, const std::string &applicationDirectory,
-             const std::vector<std::string> &environment, std::string &error, const std::string &logFile = "");
+             const std::vector<std::string> &environment, std::string &error, const std::string &logFile = "",
+             unsigned descriptorLimit = 0);
   // SIGTERM, then waits for the exit; true when it ended with status 0.
   bool Stop();
 

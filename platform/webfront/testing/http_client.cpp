@@ -50,7 +50,7 @@ HttpResult HttpClient::Perform(const std::string &url, const std::vector<std::st
   curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &result.body);
   curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &Collect);
   curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &result.headers);
-  curl_easy_setopt(curl_, CURLOPT_TIMEOUT, 60L);
+  curl_easy_setopt(curl_, CURLOPT_TIMEOUT, timeoutSeconds_);
   curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
   if (curl_easy_perform(curl_) == CURLE_OK) {
     curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &result.status);

@@ -24,6 +24,8 @@ class HttpClient {
 
   // For a server with a self-signed certificate.
   void TrustAnyCertificate();
+  // How long a request may take in all (60 s unless set).
+  void SetTimeout(long seconds) { timeoutSeconds_ = seconds; }
 
   // The URL goes out as written (no normalising of "..").
   HttpResult Get(const std::string &url, const std::vector<std::string> &headers = {});
@@ -33,4 +35,5 @@ class HttpClient {
  private:
   HttpResult Perform(const std::string &url, const std::vector<std::string> &headers);
   CURL *curl_;
+  long timeoutSeconds_ = 60;
 };
