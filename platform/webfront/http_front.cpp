@@ -55,8 +55,7 @@ struct HttpFront::Worker : LoopWatcher {
   EventLoop loop;
   std::thread thread;
   int listenFd = -1;
-  bool accepting = false;       // the loop watches the listening socket
-  bool starved = false;         // accepting rests for want of descriptors
+  bool accepting = false;  // the loop watches the listening socket
   Clock::time_point acceptAgain;
   Clock::time_point lastStarvedNote;
   ArrivalDeadlines arriving;
@@ -101,7 +100,6 @@ struct HttpFront::Worker : LoopWatcher {
         if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) Rest();
         return;
       }
-      starved = false;
       uint32_t client = address.sin_addr.s_addr;
       if (!front->addresses_.Admit(client)) {
         close(fd);
@@ -125,11 +123,10 @@ struct HttpFront::Worker : LoopWatcher {
   // waiting connection, the loop stops watching the socket for a moment.
   void Rest() {
     Clock::time_point now = Clock::now();
-    if (!starved && now - lastStarvedNote >= kStarvedNoteInterval) {
+    if (now - lastStarvedNote >= kStarvedNoteInterval) {
       fprintf(stderr, "velmosrv: no descriptor is left for a new connection; accepting rests until some are free\n");
       lastStarvedNote = now;
     }
-    starved = true;
     loop.Unwatch(listenFd);
     accepting = false;
     acceptAgain = now + kAcceptRest;
