@@ -9,7 +9,8 @@
 // ratio). Each run also says what a page cost each side: CPU time and context
 // switches of the server's processes (velmosrv with its agents, or nginx with
 // its workers) and of the clients, since on a busy machine the ratio follows
-// them.
+// them. A third benchmark makes the same requests while the front holds
+// 50,000 other sessions, whose number must not change what a request costs.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
@@ -18,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -118,6 +120,52 @@ Peers &SharedPeers() {
   return peers;
 }
 
+constexpr int kCrowd = 50000;
+
+// A front of its own that holds kCrowd idle sessions besides the ones the
+// benchmark uses, made once for the whole run by eight clients at once.
+class CrowdedFront {
+ public:
+  CrowdedFront() {
+    char base[] = "/tmp/velmora-bench-XXXXXX";
+    directory_ = mkdtemp(base);
+    mkdir((directory_ + "/run").c_str(), 0700);
+    mkdir((directory_ + "/app").c_str(), 0700);
+    std::ofstream(directory_ + "/app/VELMOSRV.INI") << "[WebFront]\nPort=0\nAgents=8\nThreads=4\nMaxSessions="
+                                                    << kCrowd + 1000 << "\nAgentProgram=" AGENT_DOUBLE_PATH "\n";
+    if (!front_.Start(VELMOSRV_PATH, directory_ + "/app", {"VELMORA_RUN_DIR=" + directory_ + "/run"}, error_)) return;
+    std::vector<std::thread> makers;
+    std::atomic<int> failed{0};
+    for (int i = 0; i < 8; ++i)
+      makers.emplace_back([this, &failed] {
+        HttpClient client;
+        for (int n = 0; n < kCrowd / 8; ++n)
+          if (client.Get(front_.base() + "/velmosrv.vqx?crowd.jfm").status != 200) ++failed;
+      });
+    for (std::thread &maker : makers) maker.join();
+    if (failed > 0) error_ = std::to_string(failed.load()) + " of the crowd's sessions were not made";
+  }
+  ~CrowdedFront() {
+    front_.Stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
+  }
+
+  const std::string &error() const { return error_; }
+  const std::string &base() const { return front_.base(); }
+  pid_t pid() const { return front_.pid(); }
+
+ private:
+  std::string directory_;
+  std::string error_;
+  FrontProcess front_;
+};
+
+CrowdedFront &SharedCrowdedFront() {
+  static CrowdedFront front;
+  return front;
+}
+
 // CPU time and context switches spent so far.
 struct Spent {
   double cpuMicroseconds = 0;
@@ -214,6 +262,25 @@ void PagesThroughVelmosrv(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+void PagesThroughVelmosrvAmongManySessions(benchmark::State &state) {
+  CrowdedFront &front = SharedCrowdedFront();
+  if (!front.error().empty()) {
+    state.SkipWithError(front.error().c_str());
+    return;
+  }
+  HttpClient client;
+  std::string page = client.Get(front.base() + "/velmosrv.vqx?bench.jfm").body;
+  size_t at = page.find("session=");
+  std::string url = front.base() + "/velmosrv.vqx?session=" + (at == std::string::npos ? "" : page.substr(at + 8, 32));
+  PageCosts costs(state, front.pid());
+  for (auto _ : state) {
+    if (client.Post(url, "session.FormHandle=1&n=1").status != 200)
+      state.SkipWithError("velmosrv did not answer a page");
+  }
+  costs.Report();
+  state.SetItemsProcessed(state.iterations());
+}
+
 void StaticPageFromNginx(benchmark::State &state) {
   Peers &peers = SharedPeers();
   if (!peers.nginxRuns()) {
@@ -233,5 +300,6 @@ void StaticPageFromNginx(benchmark::State &state) {
 
 BENCHMARK(PagesThroughVelmosrv)->ThreadRange(1, 8)->UseRealTime()->MinTime(2.0);
 BENCHMARK(StaticPageFromNginx)->ThreadRange(1, 8)->UseRealTime()->MinTime(2.0);
+BENCHMARK(PagesThroughVelmosrvAmongManySessions)->Threads(8)->UseRealTime()->MinTime(2.0);
 
 }  // namespace

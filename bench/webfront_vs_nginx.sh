@@ -22,7 +22,8 @@ cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCHMAR
 cmake --build build/bench --target webfront_bench
 # Eight clients at once, measured in turns of the two servers in random
 # order, so that a machine busy with other work weighs on both alike.
-build/bench/bin/webfront_bench --benchmark_filter='/threads:8$' --benchmark_repetitions=5 \
+build/bench/bin/webfront_bench --benchmark_filter='^(PagesThroughVelmosrv|StaticPageFromNginx)/.*/threads:8$' \
+  --benchmark_repetitions=5 \
   --benchmark_enable_random_interleaving=true \
   --benchmark_out=build/bench/webfront.json --benchmark_out_format=json
 python3 - build/bench/webfront.json <<'PY'
