@@ -39,47 +39,68 @@ namespace {
 
 constexpr unsigned kNginxPort = 18470;
 
-// velmosrv and nginx, started once for the whole run and stopped at its end.
-class Peers {
+// velmosrv on an application directory of its own, in a temporary directory
+// removed at the end: eight agent doubles, four HTTP threads and the extra
+// settings given.
+class BenchFront {
  public:
-  Peers() {
+  explicit BenchFront(const std::string &settings) {
     char base[] = "/tmp/velmora-bench-XXXXXX";
     directory_ = mkdtemp(base);
     mkdir((directory_ + "/run").c_str(), 0700);
     mkdir((directory_ + "/app").c_str(), 0700);
-    // nginx's workers may run as another user: they need to reach the page.
-    chmod(directory_.c_str(), 0711);
-    mkdir((directory_ + "/static").c_str(), 0755);
     std::ofstream(directory_ + "/app/VELMOSRV.INI")
-        << "[WebFront]\nPort=0\nAgents=8\nThreads=4\nAgentProgram=" AGENT_DOUBLE_PATH "\n";
-    if (!front_.Start(VELMOSRV_PATH, directory_ + "/app", {"VELMORA_RUN_DIR=" + directory_ + "/run"}, error_)) return;
-    // The page nginx serves is the page velmosrv answers a form request with.
-    HttpClient client;
-    std::string token = NewSession(client);
-    page_ = client.Post(front_.base() + "/velmosrv.vqx?session=" + token, "session.FormHandle=1&n=1").body;
-    std::ofstream(directory_ + "/static/page.html") << page_;
-    StartNginx();
+        << "[WebFront]\nPort=0\nAgents=8\nThreads=4\nAgentProgram=" AGENT_DOUBLE_PATH "\n" << settings;
+    front_.Start(VELMOSRV_PATH, directory_ + "/app", {"VELMORA_RUN_DIR=" + directory_ + "/run"}, error_);
   }
-  ~Peers() {
+  ~BenchFront() {
     front_.Stop();
-    if (nginx_ > 0) {
-      kill(nginx_, SIGQUIT);
-      waitpid(nginx_, nullptr, 0);
-    }
     std::error_code ignored;
     std::filesystem::remove_all(directory_, ignored);
   }
 
-  std::string NewSession(HttpClient &client) {
+  // A new session's token.
+  std::string NewSession(HttpClient &client) const {
     std::string page = client.Get(front_.base() + "/velmosrv.vqx?bench.jfm").body;
     size_t at = page.find("session=");
     return at == std::string::npos ? "" : page.substr(at + 8, 32);
   }
 
-  const std::string &error() const { return error_; }
+  const std::string &directory() const { return directory_; }
+  std::string &error() { return error_; }
+  const std::string &base() const { return front_.base(); }
+  pid_t pid() const { return front_.pid(); }
+
+ private:
+  std::string directory_;
+  std::string error_;
+  FrontProcess front_;
+};
+
+// velmosrv and nginx, started once for the whole run and stopped at its end.
+class Peers {
+ public:
+  Peers() : front_("") {
+    if (!front_.error().empty()) return;
+    // nginx's workers may run as another user: they need to reach the page.
+    chmod(front_.directory().c_str(), 0711);
+    mkdir((front_.directory() + "/static").c_str(), 0755);
+    // The page nginx serves is the page velmosrv answers a form request with.
+    HttpClient client;
+    std::string token = front_.NewSession(client);
+    page_ = client.Post(front_.base() + "/velmosrv.vqx?session=" + token, "session.FormHandle=1&n=1").body;
+    std::ofstream(front_.directory() + "/static/page.html") << page_;
+    StartNginx();
+  }
+  ~Peers() {
+    if (nginx_ > 0) {
+      kill(nginx_, SIGQUIT);
+      waitpid(nginx_, nullptr, 0);
+    }
+  }
+
+  BenchFront &front() { return front_; }
   const std::string &page() const { return page_; }
-  std::string frontBase() const { return front_.base(); }
-  pid_t frontPid() const { return front_.pid(); }
   pid_t nginxPid() const { return nginx_; }
   std::string nginxUrl() const { return "http://127.0.0.1:" + std::to_string(kNginxPort) + "/page.html"; }
   bool nginxRuns() const { return nginx_ > 0; }
@@ -88,16 +109,16 @@ class Peers {
   void StartNginx() {
     const char *program = getenv("VELMORA_NGINX") ? getenv("VELMORA_NGINX") : "/usr/sbin/nginx";
     if (access(program, X_OK) != 0) return;
-    std::string config = directory_ + "/nginx.conf";
-    std::ofstream(config) << "daemon off;\nworker_processes 4;\npid " << directory_ << "/nginx.pid;\n"
-                          << "error_log " << directory_ << "/nginx-error.log;\n"
+    std::string config = front_.directory() + "/nginx.conf";
+    std::ofstream(config) << "daemon off;\nworker_processes 4;\npid " << front_.directory() << "/nginx.pid;\n"
+                          << "error_log " << front_.directory() << "/nginx-error.log;\n"
                           << "events { worker_connections 1024; }\n"
                           << "http {\n  access_log off;\n  keepalive_requests 1000000;\n"
-                          << "  client_body_temp_path " << directory_ << "/body;\n"
+                          << "  client_body_temp_path " << front_.directory() << "/body;\n"
                           << "  types { text/html html; }\n"
-                          << "  server {\n    listen 127.0.0.1:" << kNginxPort << ";\n    root " << directory_
+                          << "  server {\n    listen 127.0.0.1:" << kNginxPort << ";\n    root " << front_.directory()
                           << "/static;\n  }\n}\n";
-    std::string programCopy = program, flag = "-c", configCopy = config, prefixFlag = "-p", prefix = directory_;
+    std::string programCopy = program, flag = "-c", configCopy = config, prefixFlag = "-p", prefix = front_.directory();
     char *argv[] = {programCopy.data(), flag.data(), configCopy.data(), prefixFlag.data(), prefix.data(), nullptr};
     if (posix_spawn(&nginx_, program, nullptr, nullptr, argv, environ) != 0) {
       nginx_ = -1;
@@ -108,10 +129,8 @@ class Peers {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 
-  std::string directory_;
-  std::string error_;
+  BenchFront front_;
   std::string page_;
-  FrontProcess front_;
   pid_t nginx_ = -1;
 };
 
@@ -126,39 +145,24 @@ constexpr int kCrowd = 50000;
 // benchmark uses, made once for the whole run by eight clients at once.
 class CrowdedFront {
  public:
-  CrowdedFront() {
-    char base[] = "/tmp/velmora-bench-XXXXXX";
-    directory_ = mkdtemp(base);
-    mkdir((directory_ + "/run").c_str(), 0700);
-    mkdir((directory_ + "/app").c_str(), 0700);
-    std::ofstream(directory_ + "/app/VELMOSRV.INI") << "[WebFront]\nPort=0\nAgents=8\nThreads=4\nMaxSessions="
-                                                    << kCrowd + 1000 << "\nAgentProgram=" AGENT_DOUBLE_PATH "\n";
-    if (!front_.Start(VELMOSRV_PATH, directory_ + "/app", {"VELMORA_RUN_DIR=" + directory_ + "/run"}, error_)) return;
+  CrowdedFront() : front_("MaxSessions=" + std::to_string(kCrowd + 1000) + "\n") {
+    if (!front_.error().empty()) return;
     std::vector<std::thread> makers;
     std::atomic<int> failed{0};
     for (int i = 0; i < 8; ++i)
       makers.emplace_back([this, &failed] {
         HttpClient client;
         for (int n = 0; n < kCrowd / 8; ++n)
-          if (client.Get(front_.base() + "/velmosrv.vqx?crowd.jfm").status != 200) ++failed;
+          if (front_.NewSession(client).empty()) ++failed;
       });
     for (std::thread &maker : makers) maker.join();
-    if (failed > 0) error_ = std::to_string(failed.load()) + " of the crowd's sessions were not made";
-  }
-  ~CrowdedFront() {
-    front_.Stop();
-    std::error_code ignored;
-    std::filesystem::remove_all(directory_, ignored);
+    if (failed > 0) front_.error() = std::to_string(failed.load()) + " of the crowd's sessions were not made";
   }
 
-  const std::string &error() const { return error_; }
-  const std::string &base() const { return front_.base(); }
-  pid_t pid() const { return front_.pid(); }
+  BenchFront &front() { return front_; }
 
  private:
-  std::string directory_;
-  std::string error_;
-  FrontProcess front_;
+  BenchFront front_;
 };
 
 CrowdedFront &SharedCrowdedFront() {
@@ -247,13 +251,13 @@ class PageCosts {
 
 void PagesThroughVelmosrv(benchmark::State &state) {
   Peers &peers = SharedPeers();
-  if (!peers.error().empty()) {
-    state.SkipWithError(peers.error().c_str());
+  if (!peers.front().error().empty()) {
+    state.SkipWithError(peers.front().error().c_str());
     return;
   }
   HttpClient client;
-  std::string url = peers.frontBase() + "/velmosrv.vqx?session=" + peers.NewSession(client);
-  PageCosts costs(state, peers.frontPid());
+  std::string url = peers.front().base() + "/velmosrv.vqx?session=" + peers.front().NewSession(client);
+  PageCosts costs(state, peers.front().pid());
   for (auto _ : state) {
     HttpResult page = client.Post(url, "session.FormHandle=1&n=1");
     if (page.status != 200) state.SkipWithError("velmosrv did not answer a page");
@@ -263,15 +267,13 @@ void PagesThroughVelmosrv(benchmark::State &state) {
 }
 
 void PagesThroughVelmosrvAmongManySessions(benchmark::State &state) {
-  CrowdedFront &front = SharedCrowdedFront();
+  BenchFront &front = SharedCrowdedFront().front();
   if (!front.error().empty()) {
     state.SkipWithError(front.error().c_str());
     return;
   }
   HttpClient client;
-  std::string page = client.Get(front.base() + "/velmosrv.vqx?bench.jfm").body;
-  size_t at = page.find("session=");
-  std::string url = front.base() + "/velmosrv.vqx?session=" + (at == std::string::npos ? "" : page.substr(at + 8, 32));
+  std::string url = front.base() + "/velmosrv.vqx?session=" + front.NewSession(client);
   PageCosts costs(state, front.pid());
   for (auto _ : state) {
     if (client.Post(url, "session.FormHandle=1&n=1").status != 200)

@@ -70,6 +70,14 @@ std::string GoldenMessage(const std::string &name, uint32_t sessionId) {
   return bytes;
 }
 
+// An image request for the query as it goes down the pipe.
+std::string ImageRequestBytes(const std::string &query) {
+  std::string bytes;
+  AppendU32(bytes, static_cast<uint32_t>(4 + query.size() + 1));
+  AppendU32(bytes, 2);
+  return bytes + query + '\0';
+}
+
 std::string Replace(std::string text, const std::string &from, const std::string &to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
@@ -260,12 +268,8 @@ TEST_F(VelmosrvTest, ImageAnswersArriveAsGifsOfTheirLength) {
   EXPECT_EQ(image.contentType, "image/gif");
   EXPECT_EQ(image.body.size(), picture.size());
   EXPECT_TRUE(image.body == picture);
-  std::string expected;
-  AppendU32(expected, static_cast<uint32_t>(4 + query.size() + 1));
-  AppendU32(expected, 2);
-  expected += query + '\0';
   ASSERT_EQ(Received(2).size(), 1u);
-  EXPECT_EQ(Received(2)[0], expected);
+  EXPECT_EQ(Received(2)[0], ImageRequestBytes(query));
 
   // The failure answer, no answer at all, and a session no agent holds.
   for (const std::string &tail :
@@ -379,12 +383,8 @@ TEST_F(VelmosrvTest, ANulInAnyTextOfAMessageIsRefusedBeforeAnyAgent) {
   // stays three characters and never becomes a byte that ends the text.
   std::string query = "op=iImage1+3+0&sessionID=" + id + "&7%00";
   client_.Get(Url("/velmosrv.vqx?" + query));
-  std::string expected;
-  AppendU32(expected, static_cast<uint32_t>(4 + query.size() + 1));
-  AppendU32(expected, 2);
-  expected += query + '\0';
   ASSERT_EQ(Received(2).size(), 1u);
-  EXPECT_EQ(Received(2)[0], expected);
+  EXPECT_EQ(Received(2)[0], ImageRequestBytes(query));
 }
 
 TEST_F(VelmosrvTest, AnAgentKilledInsideARequestIsRestartedAndItsSessionsEnd) {
