@@ -50,26 +50,6 @@ Order OrderOf(int code) {
   }
 }
 
-struct Layout {
-  int day, month, year;  // positions
-  int width;
-  int firstSeparator;    // the second is 3 further on
-};
-
-Layout CurrentLayout() {
-  const RuntimeSettings &settings = GetRuntimeSettings();
-  bool century = settings.century;
-  int width = century ? 10 : 8;
-  switch (OrderOf(settings.dateFormat)) {
-    case kMonthDayYear:
-      return {3, 0, 6, width, 2};
-    case kYearMonthDay:
-      return century ? Layout{8, 5, 0, width, 4} : Layout{6, 3, 0, width, 2};
-    default:
-      return {0, 3, 6, width, 2};
-  }
-}
-
 // Reads a decimal number whose first character must be a digit; returns the
 // number of digits read, 0 when there is no digit.
 int ReadNumber(const char *&p, int64_t *value) {
@@ -104,6 +84,20 @@ void PutDigits(char *out, int64_t value, int count) {
 }
 
 }  // namespace
+
+DateTextLayout CurrentDateTextLayout() {
+  const RuntimeSettings &settings = GetRuntimeSettings();
+  bool century = settings.century;
+  int width = century ? 10 : 8;
+  switch (OrderOf(settings.dateFormat)) {
+    case kMonthDayYear:
+      return {3, 0, 6, width};
+    case kYearMonthDay:
+      return century ? DateTextLayout{8, 5, 0, width} : DateTextLayout{6, 3, 0, width};
+    default:
+      return {0, 3, 6, width};
+  }
+}
 
 bool IsLeapYear(int32_t year) {
   if (year < 0) return (year - 3) % 4 == 0;
@@ -232,7 +226,7 @@ DateDigits DayNumberToDigits(int32_t dayNumber) {
 }
 
 std::string FormatDateParts(const DateDigits &digits) {
-  Layout layout = CurrentLayout();
+  DateTextLayout layout = CurrentDateTextLayout();
   std::string text(layout.width, GetRuntimeSettings().dateSeparator);
   if (layout.width == 10)
     text.replace(layout.year, 4, digits.digits, 4);
@@ -245,7 +239,7 @@ std::string FormatDateParts(const DateDigits &digits) {
 }
 
 std::string FormatDate(int32_t dayNumber) {
-  if (dayNumber == kBlankDay) return std::string(CurrentLayout().width, ' ');
+  if (dayNumber == kBlankDay) return std::string(CurrentDateTextLayout().width, ' ');
   return FormatDateParts(DayNumberToDigits(dayNumber));
 }
 

@@ -71,6 +71,15 @@ DateDigits FormatDateDigits(int32_t year, int month, int day);
 // Eight blanks for the blank date.
 DateDigits DayNumberToDigits(int32_t dayNumber);
 
+// Where the day, the month and the year stand in a date text of the
+// current format and century setting, and the text's width without a BC
+// mark (the year takes 4 characters with the century, else 2).
+struct DateTextLayout {
+  int day, month, year;
+  int width;
+};
+DateTextLayout CurrentDateTextLayout();
+
 // The date in the current format, century setting and date separator (10
 // characters with the century, 8 without, and " BC" after a BC date); the
 // blank date gives blanks.

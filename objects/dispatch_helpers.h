@@ -6,7 +6,7 @@
 #include "foundation/dispatch.h"
 #include "platform/mfc/supports.h"
 #include "foundation/var.h"
-#include "script/vm/scoped_cell.h"
+#include "foundation/scoped_cell.h"
 
 IBDispatch *GetIBDispatch(ISupports *object);
 // `FindMember`, creating the member when `create` is set; raises 167 with the

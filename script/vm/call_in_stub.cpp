@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "script/vm/scoped_cell.h"
+#include "foundation/scoped_cell.h"
 #include "script/compiler/opcodes.h"
 #include "foundation/var.h"
 #include "script/vm/command_strings.h"

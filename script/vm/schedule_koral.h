@@ -8,7 +8,7 @@
 
 #include "platform/win32/user/user_types.h"
 #include "foundation/var.h"
-#include "script/vm/scoped_cell.h"
+#include "foundation/scoped_cell.h"
 
 #include <cstdint>
 #include <deque>
