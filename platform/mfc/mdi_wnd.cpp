@@ -15,7 +15,7 @@
 
 namespace {
 
-bool IsKeyMessage(UINT message) { return message >= WM_KEYFIRST && message <= WM_KEYLAST; }
+bool IsMdiKeyMessage(UINT message) { return message >= WM_KEYFIRST && message <= WM_KEYLAST; }
 
 }  // namespace
 
@@ -102,7 +102,7 @@ BOOL CMDIFrameWnd::OnCmdMsg(UINT nMessage, UINT nID, int nCode, void *pExtra) {
 }
 
 BOOL CMDIFrameWnd::PreTranslateMessage(MSG *pMsg) {
-  if (!IsKeyMessage(pMsg->message)) return FALSE;
+  if (!IsMdiKeyMessage(pMsg->message)) return FALSE;
   if (m_hAccelTable && ::TranslateAcceleratorA(m_hWnd, m_hAccelTable, pMsg)) return TRUE;
   return (pMsg->message == WM_KEYDOWN || pMsg->message == WM_SYSKEYDOWN) &&
          ::TranslateMDISysAccel(m_hWndMDIClient, pMsg);
@@ -201,7 +201,7 @@ void CMDIChildWnd::OnUpdateFrameTitle(BOOL bAddToTitle) {
 
 BOOL CMDIChildWnd::PreTranslateMessage(MSG *pMsg) {
   CMDIFrameWnd *frame = GetMDIFrame();
-  return IsKeyMessage(pMsg->message) && m_hAccelShared && frame &&
+  return IsMdiKeyMessage(pMsg->message) && m_hAccelShared && frame &&
          ::TranslateAcceleratorA(frame->GetSafeHwnd(), m_hAccelShared, pMsg);
 }
 

@@ -43,7 +43,7 @@ struct StatusBar {
   HFONT font = nullptr;
 };
 
-StatusBar *StateOf(HWND hwnd) { return reinterpret_cast<StatusBar *>(GetWindowLongPtrA(hwnd, 0)); }
+StatusBar *StatusBarStateOf(HWND hwnd) { return reinterpret_cast<StatusBar *>(GetWindowLongPtrA(hwnd, 0)); }
 
 HFONT DefaultFont() {
   static HFONT font = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
@@ -187,7 +187,7 @@ LRESULT GetText(const StatusBar &bar, WPARAM index, LPSTR buffer, size_t capacit
 }
 
 LRESULT CALLBACK StatusBarProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  StatusBar *bar = StateOf(hwnd);
+  StatusBar *bar = StatusBarStateOf(hwnd);
   if (message == WM_NCCREATE) {
     SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(new StatusBar));
     return DefWindowProcA(hwnd, message, wParam, lParam);

@@ -21,12 +21,12 @@
 
 namespace {
 
-BOOL Fail(DWORD error) {
+BOOL FileManagementFail(DWORD error) {
   SetLastError(error);
   return FALSE;
 }
 
-BOOL FailWithErrno() { return Fail(Win32ErrorFromErrno(errno)); }
+BOOL FileManagementFailWithErrno() { return FileManagementFail(Win32ErrorFromErrno(errno)); }
 
 // Resolves a name that must exist: FALSE with the Windows error otherwise.
 bool ResolveExisting(LPCSTR name, ResolvedPath &path) {
@@ -80,7 +80,7 @@ DWORD GetFileAttributesA(LPCSTR lpFileName) {
   if (!ResolveExisting(lpFileName, path)) return INVALID_FILE_ATTRIBUTES;
   FileFacts facts;
   if (!ReadFileFacts(path.linuxPath, path.linuxName, facts)) {
-    FailWithErrno();
+    FileManagementFailWithErrno();
     return INVALID_FILE_ATTRIBUTES;
   }
   return facts.attributes;
@@ -91,12 +91,12 @@ BOOL SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
   ResolvedPath path;
   if (!ResolveExisting(lpFileName, path)) return FALSE;
   bool hiddenName = !path.linuxName.empty() && path.linuxName[0] == '.';
-  if ((dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) && !hiddenName) return Fail(ERROR_ACCESS_DENIED);
+  if ((dwFileAttributes & FILE_ATTRIBUTE_HIDDEN) && !hiddenName) return FileManagementFail(ERROR_ACCESS_DENIED);
   struct stat st;
-  if (stat(path.linuxPath.c_str(), &st) != 0) return FailWithErrno();
+  if (stat(path.linuxPath.c_str(), &st) != 0) return FileManagementFailWithErrno();
   mode_t mode = st.st_mode & 07777;
   mode = (dwFileAttributes & FILE_ATTRIBUTE_READONLY) ? mode & ~(S_IWUSR | S_IWGRP | S_IWOTH) : mode | S_IWUSR;
-  if (mode != (st.st_mode & 07777) && chmod(path.linuxPath.c_str(), mode) != 0) return FailWithErrno();
+  if (mode != (st.st_mode & 07777) && chmod(path.linuxPath.c_str(), mode) != 0) return FileManagementFailWithErrno();
   return TRUE;
 }
 
@@ -105,16 +105,16 @@ BOOL DeleteFileA(LPCSTR lpFileName) {
   ResolvedPath path;
   if (!ResolveExisting(lpFileName, path)) return FALSE;
   struct stat st;
-  if (stat(path.linuxPath.c_str(), &st) != 0) return FailWithErrno();
-  if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return Fail(ERROR_ACCESS_DENIED);
-  if (!DeletionShared(path.linuxPath)) return Fail(ERROR_SHARING_VIOLATION);
-  if (unlink(path.linuxPath.c_str()) != 0) return FailWithErrno();
+  if (stat(path.linuxPath.c_str(), &st) != 0) return FileManagementFailWithErrno();
+  if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return FileManagementFail(ERROR_ACCESS_DENIED);
+  if (!DeletionShared(path.linuxPath)) return FileManagementFail(ERROR_SHARING_VIOLATION);
+  if (unlink(path.linuxPath.c_str()) != 0) return FileManagementFailWithErrno();
   return TRUE;
 }
 
 // ---- MoveFileExA ----
 BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
-  if (dwFlags & ~(DWORD)(MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) return Fail(ERROR_INVALID_PARAMETER);
+  if (dwFlags & ~(DWORD)(MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) return FileManagementFail(ERROR_INVALID_PARAMETER);
   ResolvedPath from, to;
   if (!ResolveExisting(lpExistingFileName, from) || !ResolveNew(lpNewFileName, to)) return FALSE;
   std::string target = to.linuxPath;
@@ -124,29 +124,29 @@ BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
       // The same file under another case: rename to the name as typed.
       target = to.linuxPath.substr(0, to.linuxPath.size() - to.linuxName.size()) + AnsiToUtf8(to.full.components.back());
     } else {
-      if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS);
+      if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) return FileManagementFail(ERROR_ALREADY_EXISTS);
       FileFacts facts;
-      if (!ReadFileFacts(to.linuxPath, to.linuxName, facts)) return FailWithErrno();
+      if (!ReadFileFacts(to.linuxPath, to.linuxName, facts)) return FileManagementFailWithErrno();
       if (from.isDirectory || to.isDirectory || (facts.attributes & FILE_ATTRIBUTE_READONLY))
-        return Fail(ERROR_ACCESS_DENIED);
-      if (!DeletionShared(to.linuxPath)) return Fail(ERROR_SHARING_VIOLATION);
+        return FileManagementFail(ERROR_ACCESS_DENIED);
+      if (!DeletionShared(to.linuxPath)) return FileManagementFail(ERROR_SHARING_VIOLATION);
       replace = true;
     }
   }
-  if (!DeletionShared(from.linuxPath)) return Fail(ERROR_SHARING_VIOLATION);
+  if (!DeletionShared(from.linuxPath)) return FileManagementFail(ERROR_SHARING_VIOLATION);
   // rename replaces the target in one step: no moment without a file there.
   if (renameat2(AT_FDCWD, from.linuxPath.c_str(), AT_FDCWD, target.c_str(), to.exists ? 0 : RENAME_NOREPLACE) == 0)
     return TRUE;
-  if (errno == EEXIST) return Fail(ERROR_ALREADY_EXISTS);
-  if (errno != EXDEV) return FailWithErrno();
+  if (errno == EEXIST) return FileManagementFail(ERROR_ALREADY_EXISTS);
+  if (errno != EXDEV) return FileManagementFailWithErrno();
   // Another file system: files are copied and the original deleted;
   // directories cannot move there, as between Windows volumes.
-  if (!(dwFlags & MOVEFILE_COPY_ALLOWED) || from.isDirectory) return Fail(ERROR_NOT_SAME_DEVICE);
+  if (!(dwFlags & MOVEFILE_COPY_ALLOWED) || from.isDirectory) return FileManagementFail(ERROR_NOT_SAME_DEVICE);
   if (!CopyFileA(lpExistingFileName, lpNewFileName, !replace)) return FALSE;
   if (unlink(from.linuxPath.c_str()) != 0) {
     DWORD error = Win32ErrorFromErrno(errno);
     if (!replace) unlink(target.c_str());
-    return Fail(error);
+    return FileManagementFail(error);
   }
   return TRUE;
 }
@@ -169,7 +169,7 @@ BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExis
   if (target == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     CloseHandle(source);
-    return Fail(error);
+    return FileManagementFail(error);
   }
   std::vector<char> buffer(1 << 16);
   DWORD error = ERROR_SUCCESS;
@@ -195,7 +195,7 @@ BOOL CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExis
   ResolvePath(lpNewFileName, to);
   if (error != ERROR_SUCCESS) {
     unlink(to.linuxPath.c_str());
-    return Fail(error);
+    return FileManagementFail(error);
   }
   if (!(st.st_mode & S_IWUSR)) chmod(to.linuxPath.c_str(), st.st_mode & 07777);
   return TRUE;
@@ -206,9 +206,9 @@ BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
   ResolvedPath path;
   if (!ResolveNew(lpPathName, path)) return FALSE;
   // Room must stay for an 8.3 name inside the new directory.
-  if (path.full.text.size() > MAX_PATH - 12) return Fail(ERROR_FILENAME_EXCED_RANGE);
-  if (path.exists) return Fail(ERROR_ALREADY_EXISTS);
-  if (mkdir(path.linuxPath.c_str(), 0777) != 0) return errno == EEXIST ? Fail(ERROR_ALREADY_EXISTS) : FailWithErrno();
+  if (path.full.text.size() > MAX_PATH - 12) return FileManagementFail(ERROR_FILENAME_EXCED_RANGE);
+  if (path.exists) return FileManagementFail(ERROR_ALREADY_EXISTS);
+  if (mkdir(path.linuxPath.c_str(), 0777) != 0) return errno == EEXIST ? FileManagementFail(ERROR_ALREADY_EXISTS) : FileManagementFailWithErrno();
   return TRUE;
 }
 
@@ -216,11 +216,11 @@ BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
 BOOL RemoveDirectoryA(LPCSTR lpPathName) {
   ResolvedPath path;
   if (!ResolveExisting(lpPathName, path)) return FALSE;
-  if (!path.isDirectory) return Fail(ERROR_DIRECTORY);
-  if (path.full.components.empty()) return Fail(ERROR_ACCESS_DENIED);
+  if (!path.isDirectory) return FileManagementFail(ERROR_DIRECTORY);
+  if (path.full.components.empty()) return FileManagementFail(ERROR_ACCESS_DENIED);
   struct stat st;
-  if (stat(path.linuxPath.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) return Fail(ERROR_ACCESS_DENIED);
-  if (IsProcessDirectory(path.linuxPath)) return Fail(ERROR_SHARING_VIOLATION);
-  if (rmdir(path.linuxPath.c_str()) != 0) return errno == EEXIST ? Fail(ERROR_DIR_NOT_EMPTY) : FailWithErrno();
+  if (stat(path.linuxPath.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) return FileManagementFail(ERROR_ACCESS_DENIED);
+  if (IsProcessDirectory(path.linuxPath)) return FileManagementFail(ERROR_SHARING_VIOLATION);
+  if (rmdir(path.linuxPath.c_str()) != 0) return errno == EEXIST ? FileManagementFail(ERROR_DIR_NOT_EMPTY) : FileManagementFailWithErrno();
   return TRUE;
 }

@@ -34,7 +34,7 @@ struct View {
 std::mutex viewsMutex;
 std::map<const void *, View> views;
 
-HANDLE Fail(DWORD error) {
+HANDLE FileMappingFail(DWORD error) {
   SetLastError(error);
   return nullptr;
 }
@@ -53,18 +53,18 @@ HANDLE OpenMapping(LPCSTR name, bool create, ULONGLONG size, bool writable) {
 // ---- CreateFileMappingA ----
 HANDLE CreateFileMappingA(HANDLE hFile, LPSECURITY_ATTRIBUTES, DWORD flProtect, DWORD dwMaximumSizeHigh,
                           DWORD dwMaximumSizeLow, LPCSTR lpName) {
-  if (hFile != INVALID_HANDLE_VALUE) return Fail(ERROR_NOT_SUPPORTED);
+  if (hFile != INVALID_HANDLE_VALUE) return FileMappingFail(ERROR_NOT_SUPPORTED);
   DWORD protection = flProtect & 0xFF;
   if (protection != PAGE_READONLY && protection != PAGE_READWRITE && protection != PAGE_WRITECOPY)
-    return Fail(ERROR_INVALID_PARAMETER);
+    return FileMappingFail(ERROR_INVALID_PARAMETER);
   ULONGLONG size = (static_cast<ULONGLONG>(dwMaximumSizeHigh) << 32) | dwMaximumSizeLow;
-  if (size == 0) return Fail(ERROR_INVALID_PARAMETER);
+  if (size == 0) return FileMappingFail(ERROR_INVALID_PARAMETER);
   return OpenMapping(lpName, true, size, protection == PAGE_READWRITE);
 }
 
 // ---- OpenFileMappingA ----
 HANDLE OpenFileMappingA(DWORD dwDesiredAccess, BOOL, LPCSTR lpName) {
-  if (!lpName || !*lpName) return Fail(ERROR_INVALID_PARAMETER);
+  if (!lpName || !*lpName) return FileMappingFail(ERROR_INVALID_PARAMETER);
   return OpenMapping(lpName, false, 0, (dwDesiredAccess & FILE_MAP_WRITE) != 0);
 }
 
@@ -74,17 +74,17 @@ LPVOID MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DWORD dwF
   auto mapping = FindKernelObjectOf<FileMappingObject>(hFileMappingObject, KernelObjectKind::FileMapping);
   if (!mapping) return nullptr;
   ULONGLONG offset = (static_cast<ULONGLONG>(dwFileOffsetHigh) << 32) | dwFileOffsetLow;
-  if (offset % kAllocationGranularity != 0) return Fail(ERROR_MAPPED_ALIGNMENT);
+  if (offset % kAllocationGranularity != 0) return FileMappingFail(ERROR_MAPPED_ALIGNMENT);
   size_t size = mapping->segment->size();
-  if (offset >= size || dwNumberOfBytesToMap > size - offset) return Fail(ERROR_ACCESS_DENIED);
+  if (offset >= size || dwNumberOfBytesToMap > size - offset) return FileMappingFail(ERROR_ACCESS_DENIED);
   size_t length = dwNumberOfBytesToMap ? dwNumberOfBytesToMap : size - static_cast<size_t>(offset);
   bool copy = (dwDesiredAccess & FILE_MAP_COPY) && !(dwDesiredAccess & FILE_MAP_WRITE);
   bool write = (dwDesiredAccess & FILE_MAP_WRITE) != 0;
-  if (write && !mapping->writable) return Fail(ERROR_ACCESS_DENIED);
+  if (write && !mapping->writable) return FileMappingFail(ERROR_ACCESS_DENIED);
   int protection = PROT_READ | (write || copy ? PROT_WRITE : 0);
   void *address = mmap(nullptr, length, protection, copy ? MAP_PRIVATE : MAP_SHARED, mapping->segment->descriptor(),
                        static_cast<off_t>(offset));
-  if (address == MAP_FAILED) return Fail(Win32ErrorFromErrno(errno));
+  if (address == MAP_FAILED) return FileMappingFail(Win32ErrorFromErrno(errno));
   std::lock_guard<std::mutex> hold(viewsMutex);
   views[address] = View{mapping->segment, length};
   return address;

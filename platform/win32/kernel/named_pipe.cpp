@@ -39,27 +39,27 @@ struct PipePaths {
   std::string owner;   // RUN_DIR/.KEY.owner
 };
 
-BOOL Fail(DWORD error) {
+BOOL NamedPipeFail(DWORD error) {
   SetLastError(error);
   return FALSE;
 }
 
-BOOL FailWithErrno() { return Fail(Win32ErrorFromErrno(errno)); }
+BOOL NamedPipeFailWithErrno() { return NamedPipeFail(Win32ErrorFromErrno(errno)); }
 
 bool PipePathsOf(const FullPath &full, PipePaths &out) {
-  if (full.kind != PathKind::Pipe || full.text.size() <= kPipePrefixLength) return Fail(ERROR_INVALID_NAME);
+  if (full.kind != PathKind::Pipe || full.text.size() <= kPipePrefixLength) return NamedPipeFail(ERROR_INVALID_NAME);
   std::string runDir;
   if (!RunDirectory(runDir)) return false;
   out.key = EncodeRunName(AnsiUpper(full.text.substr(kPipePrefixLength)));
   out.socket = runDir + "/" + out.key;
   out.owner = runDir + "/." + out.key + ".owner";
-  if (out.socket.size() >= sizeof(sockaddr_un::sun_path)) return Fail(ERROR_FILENAME_EXCED_RANGE);
+  if (out.socket.size() >= sizeof(sockaddr_un::sun_path)) return NamedPipeFail(ERROR_FILENAME_EXCED_RANGE);
   return true;
 }
 
 bool PipePathsOfName(LPCSTR name, PipePaths &out) {
   FullPath full;
-  if (!name || MakeFullPath(name, full) != ERROR_SUCCESS) return Fail(ERROR_INVALID_NAME);
+  if (!name || MakeFullPath(name, full) != ERROR_SUCCESS) return NamedPipeFail(ERROR_INVALID_NAME);
   return PipePathsOf(full, out);
 }
 
@@ -132,13 +132,13 @@ std::map<std::string, std::weak_ptr<PipeListener>> listeners;
 std::shared_ptr<PipeListener> StartListener(const PipePaths &paths, DWORD maxInstances) {
   int owner = open(paths.owner.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (owner < 0) {
-    FailWithErrno();
+    NamedPipeFailWithErrno();
     return nullptr;
   }
   if (flock(owner, LOCK_EX | LOCK_NB) != 0) {
     int err = errno;
     close(owner);
-    Fail(err == EWOULDBLOCK ? ERROR_PIPE_BUSY : Win32ErrorFromErrno(err));
+    NamedPipeFail(err == EWOULDBLOCK ? ERROR_PIPE_BUSY : Win32ErrorFromErrno(err));
     return nullptr;
   }
   unlink(paths.socket.c_str());  // left by a server that ended without removing it
@@ -152,7 +152,7 @@ std::shared_ptr<PipeListener> StartListener(const PipePaths &paths, DWORD maxIns
     if (fd >= 0) close(fd);
     unlink(paths.socket.c_str());
     close(owner);
-    Fail(Win32ErrorFromErrno(err));
+    NamedPipeFail(Win32ErrorFromErrno(err));
     return nullptr;
   }
   return std::make_shared<PipeListener>(paths.socket, fd, owner, maxInstances);
@@ -249,7 +249,7 @@ HANDLE OpenPipeClient(const FullPath &full, DWORD desiredAccess) {
   if (!PipePathsOf(full, paths)) return INVALID_HANDLE_VALUE;
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
-    FailWithErrno();
+    NamedPipeFailWithErrno();
     return INVALID_HANDLE_VALUE;
   }
   sockaddr_un address = AddressOf(paths.socket);
@@ -257,14 +257,14 @@ HANDLE OpenPipeClient(const FullPath &full, DWORD desiredAccess) {
     int err = errno;
     close(fd);
     // A socket without a listener is one a dead server left behind.
-    Fail(err == ENOENT || err == ECONNREFUSED ? ERROR_FILE_NOT_FOUND
+    NamedPipeFail(err == ENOENT || err == ECONNREFUSED ? ERROR_FILE_NOT_FOUND
          : err == EAGAIN                      ? ERROR_PIPE_BUSY
                                               : Win32ErrorFromErrno(err));
     return INVALID_HANDLE_VALUE;
   }
   if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || !PeerIsSameUser(fd)) {
     close(fd);
-    Fail(ERROR_ACCESS_DENIED);
+    NamedPipeFail(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
   bool read = desiredAccess & (GENERIC_READ | GENERIC_ALL | FILE_READ_DATA);
@@ -277,7 +277,7 @@ HANDLE OpenPipeClient(const FullPath &full, DWORD desiredAccess) {
 
 BOOL ReadPipe(KernelObject &object, LPVOID buffer, DWORD count, LPDWORD bytesRead) {
   auto &pipe = static_cast<PipeEnd &>(object);
-  if (!pipe.canRead) return Fail(ERROR_ACCESS_DENIED);
+  if (!pipe.canRead) return NamedPipeFail(ERROR_ACCESS_DENIED);
   std::shared_ptr<Connection> connection = pipe.Current();
   if (!connection) return FALSE;
   char *out = static_cast<char *>(buffer);
@@ -291,17 +291,17 @@ BOOL ReadPipe(KernelObject &object, LPVOID buffer, DWORD count, LPDWORD bytesRea
       ended = true;
     } else if (errno != EINTR) {
       if (bytesRead) *bytesRead = total;
-      return FailWithErrno();
+      return NamedPipeFailWithErrno();
     }
   }
   if (bytesRead) *bytesRead = total;
-  if (ended && total == 0) return Fail(ERROR_BROKEN_PIPE);
+  if (ended && total == 0) return NamedPipeFail(ERROR_BROKEN_PIPE);
   return TRUE;
 }
 
 BOOL WritePipe(KernelObject &object, LPCVOID data, DWORD count, LPDWORD bytesWritten) {
   auto &pipe = static_cast<PipeEnd &>(object);
-  if (!pipe.canWrite) return Fail(ERROR_ACCESS_DENIED);
+  if (!pipe.canWrite) return NamedPipeFail(ERROR_ACCESS_DENIED);
   std::shared_ptr<Connection> connection = pipe.Current();
   if (!connection) return FALSE;
   const char *in = static_cast<const char *>(data);
@@ -312,7 +312,7 @@ BOOL WritePipe(KernelObject &object, LPCVOID data, DWORD count, LPDWORD bytesWri
       total += static_cast<DWORD>(n);
     } else if (errno != EINTR) {
       if (bytesWritten) *bytesWritten = total;
-      return errno == EPIPE || errno == ECONNRESET ? Fail(ERROR_NO_DATA) : FailWithErrno();
+      return errno == EPIPE || errno == ECONNRESET ? NamedPipeFail(ERROR_NO_DATA) : NamedPipeFailWithErrno();
     }
   }
   if (bytesWritten) *bytesWritten = total;
@@ -323,7 +323,7 @@ BOOL FlushPipe(KernelObject &object) {
   std::shared_ptr<Connection> connection = static_cast<PipeEnd &>(object).Current();
   if (!connection) return FALSE;
   int pending = 0;
-  if (ioctl(connection->fd, SIOCOUTQ, &pending) != 0) return FailWithErrno();
+  if (ioctl(connection->fd, SIOCOUTQ, &pending) != 0) return NamedPipeFailWithErrno();
   if (pending == 0) return TRUE;
   // The bytes the other end has not read yet stay charged to this socket
   // until it reads them or closes. Each time some are released the socket
@@ -338,18 +338,18 @@ BOOL FlushPipe(KernelObject &object) {
   if (watch < 0 || epoll_ctl(watch, EPOLL_CTL_ADD, connection->fd, &event) != 0) {
     int error = errno;
     if (watch >= 0) close(watch);
-    return Fail(Win32ErrorFromErrno(error));
+    return NamedPipeFail(Win32ErrorFromErrno(error));
   }
   BOOL flushed = TRUE;
   for (;;) {
     if (ioctl(connection->fd, SIOCOUTQ, &pending) != 0) {
-      flushed = FailWithErrno();
+      flushed = NamedPipeFailWithErrno();
       break;
     }
     if (pending == 0) break;
     epoll_event ready;
     if (epoll_wait(watch, &ready, 1, kRecheckMs) < 0 && errno != EINTR) {
-      flushed = FailWithErrno();
+      flushed = NamedPipeFailWithErrno();
       break;
     }
   }
@@ -398,15 +398,15 @@ HANDLE CreateNamedPipeA(LPCSTR lpName, DWORD dwOpenMode, DWORD dwPipeMode, DWORD
 BOOL ConnectNamedPipe(HANDLE hNamedPipe, LPOVERLAPPED lpOverlapped) {
   std::shared_ptr<PipeEnd> pipe = FindPipe(hNamedPipe);
   if (!pipe) return FALSE;
-  if (lpOverlapped) return Fail(ERROR_NOT_SUPPORTED);
-  if (!pipe->listener) return Fail(ERROR_INVALID_FUNCTION);
+  if (lpOverlapped) return NamedPipeFail(ERROR_NOT_SUPPORTED);
+  if (!pipe->listener) return NamedPipeFail(ERROR_INVALID_FUNCTION);
   if (std::shared_ptr<Connection> connection = pipe->Current())
-    return Fail(PeerGone(connection->fd) ? ERROR_NO_DATA : ERROR_PIPE_CONNECTED);
+    return NamedPipeFail(PeerGone(connection->fd) ? ERROR_NO_DATA : ERROR_PIPE_CONNECTED);
   bool waited = false;
   int fd = AcceptSameUser(pipe->listener->listenFd, waited);
-  if (fd < 0) return FailWithErrno();
+  if (fd < 0) return NamedPipeFailWithErrno();
   pipe->Connect(fd);
-  if (!waited) return Fail(ERROR_PIPE_CONNECTED);
+  if (!waited) return NamedPipeFail(ERROR_PIPE_CONNECTED);
   return TRUE;
 }
 
@@ -414,7 +414,7 @@ BOOL ConnectNamedPipe(HANDLE hNamedPipe, LPOVERLAPPED lpOverlapped) {
 BOOL DisconnectNamedPipe(HANDLE hNamedPipe) {
   std::shared_ptr<PipeEnd> pipe = FindPipe(hNamedPipe);
   if (!pipe) return FALSE;
-  if (!pipe->listener) return Fail(ERROR_INVALID_FUNCTION);
+  if (!pipe->listener) return NamedPipeFail(ERROR_INVALID_FUNCTION);
   pipe->Disconnect();
   return TRUE;
 }
@@ -425,7 +425,7 @@ BOOL WaitNamedPipeA(LPCSTR lpNamedPipeName, DWORD) {
   if (!PipePathsOfName(lpNamedPipeName, paths)) return FALSE;
   struct stat st;
   if (lstat(paths.socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || !ServerRuns(paths))
-    return Fail(ERROR_FILE_NOT_FOUND);
+    return NamedPipeFail(ERROR_FILE_NOT_FOUND);
   return TRUE;
 }
 
@@ -433,9 +433,9 @@ BOOL WaitNamedPipeA(LPCSTR lpNamedPipeName, DWORD) {
 BOOL SetNamedPipeHandleState(HANDLE hNamedPipe, LPDWORD lpMode, LPDWORD lpMaxCollectionCount,
                              LPDWORD lpCollectDataTimeout) {
   if (!FindPipe(hNamedPipe)) return FALSE;
-  if (lpMaxCollectionCount || lpCollectDataTimeout) return Fail(ERROR_INVALID_PARAMETER);
-  if (lpMode && (*lpMode & PIPE_READMODE_MESSAGE)) return Fail(ERROR_INVALID_PARAMETER);
-  if (lpMode && (*lpMode & PIPE_NOWAIT)) return Fail(ERROR_NOT_SUPPORTED);
+  if (lpMaxCollectionCount || lpCollectDataTimeout) return NamedPipeFail(ERROR_INVALID_PARAMETER);
+  if (lpMode && (*lpMode & PIPE_READMODE_MESSAGE)) return NamedPipeFail(ERROR_INVALID_PARAMETER);
+  if (lpMode && (*lpMode & PIPE_NOWAIT)) return NamedPipeFail(ERROR_NOT_SUPPORTED);
   return TRUE;
 }
 
@@ -447,8 +447,8 @@ BOOL PeekNamedPipe(HANDLE hNamedPipe, LPVOID lpBuffer, DWORD nBufferSize, LPDWOR
   std::shared_ptr<Connection> connection = pipe->Current();
   if (!connection) return FALSE;
   int available = 0;
-  if (ioctl(connection->fd, FIONREAD, &available) != 0) return FailWithErrno();
-  if (available == 0 && PeerGone(connection->fd)) return Fail(ERROR_BROKEN_PIPE);
+  if (ioctl(connection->fd, FIONREAD, &available) != 0) return NamedPipeFailWithErrno();
+  if (available == 0 && PeerGone(connection->fd)) return NamedPipeFail(ERROR_BROKEN_PIPE);
   DWORD copied = 0;
   if (lpBuffer && nBufferSize && available > 0) {
     ssize_t n = recv(connection->fd, lpBuffer, nBufferSize, MSG_PEEK | MSG_DONTWAIT);

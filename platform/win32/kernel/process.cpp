@@ -31,7 +31,7 @@ extern char **environ;
 
 namespace {
 
-BOOL Fail(DWORD error) {
+BOOL ProcessFail(DWORD error) {
   SetLastError(error);
   return FALSE;
 }
@@ -170,7 +170,7 @@ std::string JoinWindows(const std::string &dir, const std::string &name) {
 }
 
 // The directory of the running program, as a Linux path.
-std::string ProgramLinuxDirectory() {
+std::string ProcessProgramLinuxDirectory() {
   char path[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   if (n <= 0) return "/";
@@ -206,7 +206,7 @@ bool FindProgram(const std::string &name, ResolvedPath &found) {
   if (HasPath(name)) {
     dirs.push_back("");
   } else {
-    if (std::optional<std::string> own = LinuxPathToWindowsName(ProgramLinuxDirectory())) dirs.push_back(*own);
+    if (std::optional<std::string> own = LinuxPathToWindowsName(ProcessProgramLinuxDirectory())) dirs.push_back(*own);
     for (const std::string &dir : PathDirectories()) dirs.push_back(dir);
   }
   if (SearchFile(dirs, names, IsExecutable, found)) return true;
@@ -247,14 +247,14 @@ BOOL Spawn(const SpawnRequest &request, LPPROCESS_INFORMATION info) {
   int error = posix_spawn(&pid, request.program.c_str(), &actions, nullptr, argv.data(),
                           request.ownEnvironment ? environ : envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) return Fail(error == ENOEXEC ? ERROR_BAD_EXE_FORMAT : Win32ErrorFromErrno(error));
+  if (error != 0) return ProcessFail(error == ENOEXEC ? ERROR_BAD_EXE_FORMAT : Win32ErrorFromErrno(error));
 
   int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   if (pidfd < 0) {
     DWORD failure = Win32ErrorFromErrno(errno);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
-    return Fail(failure);
+    return ProcessFail(failure);
   }
   auto process = std::make_shared<ProcessObject>(pid, pidfd);
   HANDLE processHandle = InsertKernelObject(process);
@@ -295,18 +295,18 @@ std::shared_ptr<ProcessObject> FindProcess(HANDLE handle) {
 BOOL CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES,
                     BOOL, DWORD dwCreationFlags, LPVOID lpEnvironment, LPCSTR lpCurrentDirectory,
                     LPSTARTUPINFOA lpStartupInfo, LPPROCESS_INFORMATION lpProcessInformation) {
-  if (dwCreationFlags & (CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT)) return Fail(ERROR_NOT_SUPPORTED);
-  if (!lpProcessInformation || (!lpApplicationName && !lpCommandLine)) return Fail(ERROR_INVALID_PARAMETER);
+  if (dwCreationFlags & (CREATE_SUSPENDED | CREATE_UNICODE_ENVIRONMENT)) return ProcessFail(ERROR_NOT_SUPPORTED);
+  if (!lpProcessInformation || (!lpApplicationName && !lpCommandLine)) return ProcessFail(ERROR_INVALID_PARAMETER);
   SpawnRequest request;
   request.arguments = SplitCommandLine(lpCommandLine ? lpCommandLine : lpApplicationName);
-  if (request.arguments.empty() || request.arguments[0].empty()) return Fail(ERROR_FILE_NOT_FOUND);
+  if (request.arguments.empty() || request.arguments[0].empty()) return ProcessFail(ERROR_FILE_NOT_FOUND);
   ResolvedPath program;
   if (lpApplicationName) {
     // The program is named exactly: no search.
     if (!ResolvePath(lpApplicationName, program)) return FALSE;
     if (program.full.kind != PathKind::File || !program.exists || program.isDirectory)
-      return Fail(program.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
-    if (!IsExecutable(program)) return Fail(ERROR_ACCESS_DENIED);
+      return ProcessFail(program.parentExists ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
+    if (!IsExecutable(program)) return ProcessFail(ERROR_ACCESS_DENIED);
   } else if (!FindProgram(request.arguments[0], program)) {
     return FALSE;
   }
@@ -323,7 +323,7 @@ BOOL CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECURITY_AT
     HANDLE handles[3] = {lpStartupInfo->hStdInput, lpStartupInfo->hStdOutput, lpStartupInfo->hStdError};
     for (int i = 0; i < 3; ++i) {
       stdObjects[i] = FindKernelObject(handles[i]);
-      if (!stdObjects[i] || stdObjects[i]->NativeDescriptor() < 0) return Fail(ERROR_INVALID_HANDLE);
+      if (!stdObjects[i] || stdObjects[i]->NativeDescriptor() < 0) return ProcessFail(ERROR_INVALID_HANDLE);
       request.stdHandles[i] = stdObjects[i]->NativeDescriptor();
     }
   }
@@ -332,7 +332,7 @@ BOOL CreateProcessA(LPCSTR lpApplicationName, LPSTR lpCommandLine, LPSECURITY_AT
 
 BOOL StartProcess(const std::vector<std::string> &arguments, LPCSTR lpCurrentDirectory,
                   LPPROCESS_INFORMATION lpProcessInformation) {
-  if (arguments.empty() || !lpProcessInformation) return Fail(ERROR_INVALID_PARAMETER);
+  if (arguments.empty() || !lpProcessInformation) return ProcessFail(ERROR_INVALID_PARAMETER);
   SpawnRequest request;
   request.arguments = arguments;
   ResolvedPath program;
@@ -354,7 +354,7 @@ BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode) {
 BOOL TerminateProcess(HANDLE hProcess, UINT uExitCode) {
   std::shared_ptr<ProcessObject> process = FindProcess(hProcess);
   if (!process) return FALSE;
-  if (!process->Terminate(uExitCode)) return Fail(ERROR_ACCESS_DENIED);
+  if (!process->Terminate(uExitCode)) return ProcessFail(ERROR_ACCESS_DENIED);
   return TRUE;
 }
 
@@ -378,7 +378,7 @@ DWORD SearchPathA(LPCSTR lpPath, LPCSTR lpFileName, LPCSTR lpExtension, DWORD nB
       rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
     }
   } else {
-    if (std::optional<std::string> own = LinuxPathToWindowsName(ProgramLinuxDirectory())) dirs.push_back(*own);
+    if (std::optional<std::string> own = LinuxPathToWindowsName(ProcessProgramLinuxDirectory())) dirs.push_back(*own);
     dirs.push_back(".");
     if (std::optional<std::string> windows = LinuxPathToWindowsName(SettingsDirectory())) dirs.push_back(*windows);
     for (const std::string &dir : PathDirectories()) dirs.push_back(dir);

@@ -15,31 +15,31 @@
 
 namespace {
 
-struct FileIdentity {
+struct ProfileFileIdentity {
   dev_t device;
   ino_t inode;
   off_t size;
   timespec modified, changed;
 
-  bool operator==(const FileIdentity &other) const {
+  bool operator==(const ProfileFileIdentity &other) const {
     return device == other.device && inode == other.inode && size == other.size &&
            modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
            changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
   }
 };
 
-std::optional<FileIdentity> IdentityOf(const std::string &path, bool *ownerWrites = nullptr) {
+std::optional<ProfileFileIdentity> IdentityOf(const std::string &path, bool *ownerWrites = nullptr) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   if (ownerWrites) *ownerWrites = (st.st_mode & S_IWUSR) != 0;
-  return FileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+  return ProfileFileIdentity{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
 }
 
-bool StampsSettled(const FileIdentity &identity) { return StampsSettled(identity.modified, identity.changed); }
+bool StampsSettled(const ProfileFileIdentity &identity) { return StampsSettled(identity.modified, identity.changed); }
 
 struct CachedProfile {
   std::string linuxPath;
-  FileIdentity identity;
+  ProfileFileIdentity identity;
   std::shared_ptr<const IniText> lines;  // shared with readers still using an older entry
   bool settled;  // the text is the lines joined and the owner may write (a chmod changes the identity)
 };
@@ -64,7 +64,7 @@ std::shared_ptr<const IniText> FindCachedProfile(const std::string &windowsName,
 std::shared_ptr<const IniText> ReadAndCacheProfile(const std::string &windowsName, const std::string &linuxPath,
                                                    bool cacheable) {
   bool ownerWrites = false;
-  std::optional<FileIdentity> before = cacheable ? IdentityOf(linuxPath, &ownerWrites) : std::nullopt;
+  std::optional<ProfileFileIdentity> before = cacheable ? IdentityOf(linuxPath, &ownerWrites) : std::nullopt;
   std::string contents;
   if (!ReadTextStore(linuxPath, contents)) return nullptr;
   auto lines = std::make_shared<const IniText>(contents);

@@ -13,7 +13,7 @@
 
 namespace {
 
-bool Fail(DWORD error) {
+bool RunDirectoryFail(DWORD error) {
   SetLastError(error);
   return false;
 }
@@ -32,8 +32,8 @@ bool RunDirectory(std::string &path) {
   const char *configured = getenv("VELMORA_RUN_DIR");
   path = configured && *configured ? std::string(configured) : "/tmp/velmora-" + std::to_string(geteuid());
   while (path.size() > 1 && path.back() == '/') path.pop_back();
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return Fail(Win32ErrorFromErrno(errno));
-  if (!IsPrivateDirectory(path)) return Fail(ERROR_ACCESS_DENIED);
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return RunDirectoryFail(Win32ErrorFromErrno(errno));
+  if (!IsPrivateDirectory(path)) return RunDirectoryFail(ERROR_ACCESS_DENIED);
   return true;
 }
 

@@ -47,12 +47,12 @@ class CreationLock {
   int fd_ = -1;
 };
 
-std::shared_ptr<SharedSegment> Fail(DWORD error) {
+std::shared_ptr<SharedSegment> SharedSegmentFail(DWORD error) {
   SetLastError(error);
   return nullptr;
 }
 
-std::shared_ptr<SharedSegment> FailWithErrno() { return Fail(Win32ErrorFromErrno(errno)); }
+std::shared_ptr<SharedSegment> SharedSegmentFailWithErrno() { return SharedSegmentFail(Win32ErrorFromErrno(errno)); }
 
 void *MapWhole(int fd, size_t size) {
   void *mapping = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
@@ -61,17 +61,17 @@ void *MapWhole(int fd, size_t size) {
 
 std::shared_ptr<SharedSegment> OpenUnnamed(const SegmentRequest &request) {
   int fd = memfd_create(request.kind, MFD_CLOEXEC);
-  if (fd < 0) return FailWithErrno();
+  if (fd < 0) return SharedSegmentFailWithErrno();
   if (ftruncate(fd, static_cast<off_t>(request.size)) != 0) {
     int err = errno;
     close(fd);
-    return Fail(Win32ErrorFromErrno(err));
+    return SharedSegmentFail(Win32ErrorFromErrno(err));
   }
   void *mapping = nullptr;
   if (request.mapWhole && !(mapping = MapWhole(fd, request.size))) {
     int err = errno;
     close(fd);
-    return Fail(Win32ErrorFromErrno(err));
+    return SharedSegmentFail(Win32ErrorFromErrno(err));
   }
   if (mapping && request.initialise) request.initialise(mapping);
   return std::make_shared<SharedSegment>(std::string(), std::string(), fd, request.size, mapping, request.keepMapped);
@@ -106,7 +106,7 @@ std::shared_ptr<SharedSegment> OpenSharedSegment(const SegmentRequest &request, 
   if (!RunDirectory(runDir)) return nullptr;
   std::string sharedName = "/velmora." + std::to_string(geteuid()) + "." + RunDirectoryKey(runDir) + "." +
                            request.kind + "." + EncodeRunName(request.name);
-  if (sharedName.size() > NAME_MAX) return Fail(ERROR_FILENAME_EXCED_RANGE);
+  if (sharedName.size() > NAME_MAX) return SharedSegmentFail(ERROR_FILENAME_EXCED_RANGE);
 
   std::lock_guard<std::mutex> hold(registryMutex);
   auto known = registry.find(sharedName);
@@ -116,20 +116,20 @@ std::shared_ptr<SharedSegment> OpenSharedSegment(const SegmentRequest &request, 
   }
 
   CreationLock lock(runDir);
-  if (!lock.held()) return FailWithErrno();
+  if (!lock.held()) return SharedSegmentFailWithErrno();
   int fd = -1;
   if (request.create) {
     fd = shm_open(sharedName.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     if (fd >= 0) created = true;
-    else if (errno != EEXIST) return FailWithErrno();
+    else if (errno != EEXIST) return SharedSegmentFailWithErrno();
   }
   if (fd < 0) {
     fd = shm_open(sharedName.c_str(), O_RDWR, 0);
-    if (fd < 0) return errno == ENOENT ? Fail(ERROR_FILE_NOT_FOUND) : FailWithErrno();
+    if (fd < 0) return errno == ENOENT ? SharedSegmentFail(ERROR_FILE_NOT_FOUND) : SharedSegmentFailWithErrno();
   }
   auto closeAndFail = [fd](DWORD error) {
     close(fd);
-    return Fail(error);
+    return SharedSegmentFail(error);
   };
   struct stat st;
   if (fstat(fd, &st) != 0) return closeAndFail(Win32ErrorFromErrno(errno));
@@ -164,8 +164,8 @@ std::shared_ptr<SharedSegment> OpenObjectSegment(SegmentRequest request, LPCSTR 
       break;
     }
   }
-  if (text.find('\\') != std::string::npos) return Fail(ERROR_PATH_NOT_FOUND);
-  if (text.size() > MAX_PATH) return Fail(ERROR_FILENAME_EXCED_RANGE);
+  if (text.find('\\') != std::string::npos) return SharedSegmentFail(ERROR_PATH_NOT_FOUND);
+  if (text.size() > MAX_PATH) return SharedSegmentFail(ERROR_FILENAME_EXCED_RANGE);
   request.name = name && *name ? text.c_str() : nullptr;
   std::shared_ptr<SharedSegment> segment = OpenSharedSegment(request, created);
   if (segment) SetLastError(request.create && !created ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);

@@ -18,7 +18,7 @@
 
 namespace {
 
-BOOL Fail(DWORD error) {
+BOOL VolumesFail(DWORD error) {
   SetLastError(error);
   return FALSE;
 }
@@ -92,11 +92,11 @@ BOOL GetVolumeInformationA(LPCSTR lpRootPathName, LPSTR lpVolumeNameBuffer, DWOR
   VolumeInfo volume;
   if (!VolumeOfRoot(lpRootPathName, false, volume)) return FALSE;
   struct stat st;
-  if (stat(volume.linuxRoot.c_str(), &st) != 0) return Fail(ERROR_PATH_NOT_FOUND);
+  if (stat(volume.linuxRoot.c_str(), &st) != 0) return VolumesFail(ERROR_PATH_NOT_FOUND);
   bool longNames = volume.maxComponentLength > 12;
   if (!CopyOut("", lpVolumeNameBuffer, nVolumeNameSize) ||
       !CopyOut(FileSystemName(volume), lpFileSystemNameBuffer, nFileSystemNameSize))
-    return Fail(ERROR_BAD_LENGTH);
+    return VolumesFail(ERROR_BAD_LENGTH);
   if (lpVolumeSerialNumber) *lpVolumeSerialNumber = VolumeSerialOf(st.st_dev);
   if (lpMaximumComponentLength) *lpMaximumComponentLength = volume.maxComponentLength;
   if (lpFileSystemFlags) *lpFileSystemFlags = longNames ? FILE_CASE_PRESERVED_NAMES | FILE_UNICODE_ON_DISK : 0;
@@ -109,7 +109,7 @@ BOOL GetDiskFreeSpaceA(LPCSTR lpRootPathName, LPDWORD lpSectorsPerCluster, LPDWO
   VolumeInfo volume;
   if (!VolumeOfRoot(lpRootPathName, false, volume)) return FALSE;
   struct statvfs vfs;
-  if (statvfs(volume.linuxRoot.c_str(), &vfs) != 0) return Fail(Win32ErrorFromErrno(errno));
+  if (statvfs(volume.linuxRoot.c_str(), &vfs) != 0) return VolumesFail(Win32ErrorFromErrno(errno));
   ULONGLONG bytesPerSector = 512;
   ULONGLONG sectorsPerCluster = vfs.f_frsize / bytesPerSector ? vfs.f_frsize / bytesPerSector : 1;
   ULONGLONG clusterBytes = bytesPerSector * sectorsPerCluster;
@@ -133,9 +133,9 @@ BOOL GetDiskFreeSpaceExA(LPCSTR lpDirectoryName, PULARGE_INTEGER lpFreeBytesAvai
   ResolvedPath path;
   if (!ResolvePath(lpDirectoryName ? lpDirectoryName : ".", path)) return FALSE;
   if (path.full.kind != PathKind::File || !path.isDirectory)
-    return Fail(path.exists ? ERROR_DIRECTORY : ERROR_PATH_NOT_FOUND);
+    return VolumesFail(path.exists ? ERROR_DIRECTORY : ERROR_PATH_NOT_FOUND);
   struct statvfs vfs;
-  if (statvfs(path.linuxPath.c_str(), &vfs) != 0) return Fail(Win32ErrorFromErrno(errno));
+  if (statvfs(path.linuxPath.c_str(), &vfs) != 0) return VolumesFail(Win32ErrorFromErrno(errno));
   if (lpFreeBytesAvailableToCaller) lpFreeBytesAvailableToCaller->QuadPart = static_cast<ULONGLONG>(vfs.f_bavail) * vfs.f_frsize;
   if (lpTotalNumberOfBytes) lpTotalNumberOfBytes->QuadPart = static_cast<ULONGLONG>(vfs.f_blocks) * vfs.f_frsize;
   if (lpTotalNumberOfFreeBytes) lpTotalNumberOfFreeBytes->QuadPart = static_cast<ULONGLONG>(vfs.f_bfree) * vfs.f_frsize;

@@ -112,3 +112,6 @@ bool EqualStringsNoCaseA(LPCSTR text1, LPCSTR text2) {
     return EqualAsciiNoCase(a, b);
   return lstrcmpiA(a, b) == 0;
 }
+
+// The next sources of a unity build share this translation unit.
+#undef ERROR_INVALID_FLAGS

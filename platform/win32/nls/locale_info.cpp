@@ -168,7 +168,7 @@ bool MakeTexts(const icu::Locale &locale, LocaleTexts &texts) {
   return true;
 }
 
-std::mutex lock;
+std::mutex localeInfoLock;
 
 bool IsNameKind(LCTYPE type) {
   return (type >= LOCALE_SDAYNAME1 && type < LOCALE_SDAYNAME1 + 7) ||
@@ -181,7 +181,7 @@ bool IsNameKind(LCTYPE type) {
 // month names when asked (null when ICU has no data for them).
 const LocaleTexts *TextsOf(const char *name, bool withNames) {
   static std::map<std::string, std::unique_ptr<LocaleTexts>> made;
-  std::lock_guard<std::mutex> guard(lock);
+  std::lock_guard<std::mutex> guard(localeInfoLock);
   auto found = made.find(name);
   if (found == made.end()) {
     auto texts = std::make_unique<LocaleTexts>();

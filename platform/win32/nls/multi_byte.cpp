@@ -113,3 +113,6 @@ int WideCharToMultiByte(UINT codePage, DWORD, const WCHAR *wide, int wideCount, 
   }
   return Deliver(result, text, count);
 }
+
+// The next sources of a unity build share this translation unit.
+#undef ERROR_NO_UNICODE_TRANSLATION

@@ -23,7 +23,7 @@ namespace {
 
 constexpr UINT kCodePage = 1252;
 
-std::string Narrow(const OLECHAR *text) {
+std::string VariantNarrow(const OLECHAR *text) {
   if (!text) return "";
   const int n = WideCharToMultiByte(kCodePage, 0, text, -1, nullptr, 0, nullptr, nullptr);
   std::string out(n > 0 ? static_cast<size_t>(n) : 1, '\0');
@@ -73,7 +73,7 @@ bool ToDouble(const VARIANT &v, double &out) {
     case VT_BOOL: out = v.boolVal ? -1.0 : 0.0; return true;
     case VT_DATE: out = v.date; return true;
     case VT_BSTR: {
-      const std::string text = Narrow(v.bstrVal);
+      const std::string text = VariantNarrow(v.bstrVal);
       char *end = nullptr;
       out = std::strtod(text.c_str(), &end);
       return end && end != text.c_str() && *end == 0;
@@ -180,5 +180,5 @@ HRESULT VariantChangeType(VARIANTARG *destination, const VARIANTARG *source, WOR
   return S_OK;
 }
 
-std::string OleTextToAnsi(const OLECHAR *text) { return Narrow(text); }
+std::string OleTextToAnsi(const OLECHAR *text) { return VariantNarrow(text); }
 BSTR AnsiToOleText(const std::string &text) { return WideBstr(text); }

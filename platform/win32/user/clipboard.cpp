@@ -23,7 +23,7 @@ struct ClipboardState {
   std::vector<std::string> names;  // registered formats from 0xC000
 };
 
-ClipboardState &State() {
+ClipboardState &TheClipboard() {
   static ClipboardState state;
   return state;
 }
@@ -37,7 +37,7 @@ void FreeBlocks(ClipboardState &state) {
 
 UINT RegisterClipboardFormatA(LPCSTR lpszFormat) {
   if (!lpszFormat || !*lpszFormat) return 0;
-  ClipboardState &state = State();
+  ClipboardState &state = TheClipboard();
   for (size_t k = 0; k < state.names.size(); ++k)
     if (strcasecmp(state.names[k].c_str(), lpszFormat) == 0) return kFirstRegisteredFormat + static_cast<UINT>(k);
   state.names.emplace_back(lpszFormat);
@@ -46,7 +46,7 @@ UINT RegisterClipboardFormatA(LPCSTR lpszFormat) {
 
 BOOL OpenClipboard(HWND hWndNewOwner) {
   RequireWindowThread("the clipboard");
-  ClipboardState &state = State();
+  ClipboardState &state = TheClipboard();
   if (state.open && state.opener != hWndNewOwner) return FALSE;
   state.open = true;
   state.opener = hWndNewOwner;
@@ -54,7 +54,7 @@ BOOL OpenClipboard(HWND hWndNewOwner) {
 }
 
 BOOL CloseClipboard() {
-  ClipboardState &state = State();
+  ClipboardState &state = TheClipboard();
   if (!state.open) return FALSE;
   state.open = false;
   state.opener = nullptr;
@@ -62,7 +62,7 @@ BOOL CloseClipboard() {
 }
 
 BOOL EmptyClipboard() {
-  ClipboardState &state = State();
+  ClipboardState &state = TheClipboard();
   if (!state.open) return FALSE;
   FreeBlocks(state);
   state.owner = state.opener;
@@ -70,7 +70,7 @@ BOOL EmptyClipboard() {
 }
 
 HANDLE SetClipboardData(UINT uFormat, HANDLE hMem) {
-  ClipboardState &state = State();
+  ClipboardState &state = TheClipboard();
   if (!state.open || !hMem || GlobalSize(hMem) == 0) return nullptr;
   auto it = state.blocks.find(uFormat);
   if (it != state.blocks.end() && it->second != hMem) GlobalFree(it->second);
@@ -79,10 +79,10 @@ HANDLE SetClipboardData(UINT uFormat, HANDLE hMem) {
 }
 
 HANDLE GetClipboardData(UINT uFormat) {
-  ClipboardState &state = State();
+  ClipboardState &state = TheClipboard();
   if (!state.open) return nullptr;
   auto it = state.blocks.find(uFormat);
   return it == state.blocks.end() ? nullptr : it->second;
 }
 
-BOOL IsClipboardFormatAvailable(UINT format) { return State().blocks.count(format) ? TRUE : FALSE; }
+BOOL IsClipboardFormatAvailable(UINT format) { return TheClipboard().blocks.count(format) ? TRUE : FALSE; }

@@ -33,7 +33,7 @@ CursorTable &Cursors() {
   return table;
 }
 
-HCURSOR HandleOf(uintptr_t value) { return reinterpret_cast<HCURSOR>(value | 1); }
+HCURSOR CursorHandleOf(uintptr_t value) { return reinterpret_cast<HCURSOR>(value | 1); }
 uintptr_t ValueOf(HCURSOR cursor) { return reinterpret_cast<uintptr_t>(cursor) & ~uintptr_t{1}; }
 
 struct StandardCursor {
@@ -114,7 +114,7 @@ HCURSOR LoadResourceCursor(HINSTANCE module, LPCSTR name) {
   }
   cursor->shared = true;
   uintptr_t value = Cursors().Insert(cursor);
-  handle = value ? HandleOf(value) : nullptr;
+  handle = value ? CursorHandleOf(value) : nullptr;
   return handle;
 }
 
@@ -134,7 +134,7 @@ HCURSOR LoadCursorA(HINSTANCE hInstance, LPCSTR lpCursorName) {
       cursor->shared = true;
       uintptr_t value = Cursors().Insert(cursor);
       if (!value) return nullptr;
-      handle = HandleOf(value);
+      handle = CursorHandleOf(value);
     }
     return handle;
   }
@@ -159,7 +159,7 @@ HCURSOR CreateCursor(HINSTANCE, int xHotSpot, int yHotSpot, int nWidth, int nHei
   cursor->shape.andPlane.assign(andPlane, andPlane + bytes);
   cursor->shape.xorPlane.assign(xorPlane, xorPlane + bytes);
   uintptr_t value = Cursors().Insert(cursor);
-  return value ? HandleOf(value) : nullptr;
+  return value ? CursorHandleOf(value) : nullptr;
 }
 
 // ---- DestroyCursor ----

@@ -64,15 +64,15 @@ std::atomic<UINT> newArrivals{0};
 
 DWORD Now() { return static_cast<DWORD>(CurrentClock().Milliseconds()); }
 
-bool Down(int vk) { return GetAsyncKeyState(vk) < 0; }
+bool InputDown(int vk) { return GetAsyncKeyState(vk) < 0; }
 
 WPARAM MouseKeys() {
   WPARAM keys = 0;
-  if (Down(VK_LBUTTON)) keys |= MK_LBUTTON;
-  if (Down(VK_RBUTTON)) keys |= MK_RBUTTON;
-  if (Down(VK_MBUTTON)) keys |= MK_MBUTTON;
-  if (Down(VK_SHIFT)) keys |= MK_SHIFT;
-  if (Down(VK_CONTROL)) keys |= MK_CONTROL;
+  if (InputDown(VK_LBUTTON)) keys |= MK_LBUTTON;
+  if (InputDown(VK_RBUTTON)) keys |= MK_RBUTTON;
+  if (InputDown(VK_MBUTTON)) keys |= MK_MBUTTON;
+  if (InputDown(VK_SHIFT)) keys |= MK_SHIFT;
+  if (InputDown(VK_CONTROL)) keys |= MK_CONTROL;
   return keys;
 }
 
@@ -238,8 +238,8 @@ void InjectKey(BYTE virtualKey, bool down) {
   RequireWindowThread("InjectKey");
   const bool wasDown = GetAsyncKeyState(virtualKey) < 0;
   RecordPhysicalKey(virtualKey, down);
-  const bool alt = Down(VK_MENU);
-  const bool ctrl = Down(VK_CONTROL);
+  const bool alt = InputDown(VK_MENU);
+  const bool ctrl = InputDown(VK_CONTROL);
   // Alt with a key (or Alt or F10 alone) makes the system-key messages.
   const bool system = (alt && !ctrl) || virtualKey == VK_F10 || (virtualKey == VK_MENU && !ctrl);
   UINT message = system ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);

@@ -18,7 +18,7 @@ struct KeyTables {
   std::array<BYTE, 256> physical{};
 };
 
-KeyTables &Tables() {
+KeyTables &KeyboardStateTables() {
   static KeyTables tables;
   return tables;
 }
@@ -39,14 +39,14 @@ constexpr SidedKey kSidedKeys[] = {
 SHORT GetKeyState(int nVirtKey) {
   RequireWindowThread("GetKeyState");
   if (nVirtKey < 0 || nVirtKey > 255) return 0;
-  return static_cast<SHORT>(static_cast<signed char>(Tables().thread[size_t(nVirtKey)] & (kDown | 0x01)));
+  return static_cast<SHORT>(static_cast<signed char>(KeyboardStateTables().thread[size_t(nVirtKey)] & (kDown | 0x01)));
 }
 
 // ---- GetAsyncKeyState ----
 SHORT GetAsyncKeyState(int vKey) {
   RequireWindowThread("GetAsyncKeyState");
   if (vKey < 0 || vKey > 255) return 0;
-  return (Tables().physical[size_t(vKey)] & kDown) ? static_cast<SHORT>(0x8000) : 0;
+  return (KeyboardStateTables().physical[size_t(vKey)] & kDown) ? static_cast<SHORT>(0x8000) : 0;
 }
 
 // ---- GetKeyboardState ----
@@ -56,7 +56,7 @@ BOOL GetKeyboardState(BYTE *lpKeyState) {
     SetLastError(ERROR_NOACCESS);
     return FALSE;
   }
-  std::memcpy(lpKeyState, Tables().thread.data(), 256);
+  std::memcpy(lpKeyState, KeyboardStateTables().thread.data(), 256);
   return TRUE;
 }
 
@@ -67,13 +67,13 @@ BOOL SetKeyboardState(BYTE *lpKeyState) {
     SetLastError(ERROR_NOACCESS);
     return FALSE;
   }
-  std::memcpy(Tables().thread.data(), lpKeyState, 256);
+  std::memcpy(KeyboardStateTables().thread.data(), lpKeyState, 256);
   return TRUE;
 }
 
 void RecordPhysicalKey(BYTE virtualKey, bool down) {
   RequireWindowThread("RecordPhysicalKey");
-  std::array<BYTE, 256> &keys = Tables().physical;
+  std::array<BYTE, 256> &keys = KeyboardStateTables().physical;
   keys[virtualKey] = down ? kDown : 0;
   for (const SidedKey &key : kSidedKeys) {
     if (virtualKey == key.left || virtualKey == key.right)
@@ -88,7 +88,7 @@ bool altAlone = false;
 bool AltPressedAlone() { return altAlone; }
 
 void RecordRetrievedKey(BYTE virtualKey, bool down) {
-  BYTE &key = Tables().thread[virtualKey];
+  BYTE &key = KeyboardStateTables().thread[virtualKey];
   const bool alt = virtualKey == VK_MENU || virtualKey == VK_LMENU || virtualKey == VK_RMENU;
   if (down) altAlone = alt && (!(key & kDown) || altAlone);
   if (down && !(key & kDown)) key ^= 0x01;

@@ -26,12 +26,12 @@ MenuTable &Menus() {
   return table;
 }
 
-HMENU HandleOf(uintptr_t value) { return reinterpret_cast<HMENU>(value | 2); }
+HMENU MenuHandleOf(uintptr_t value) { return reinterpret_cast<HMENU>(value | 2); }
 uintptr_t ValueOf(HMENU menu) { return reinterpret_cast<uintptr_t>(menu) & ~uintptr_t{2}; }
 
 HMENU NewMenu() {
   uintptr_t value = Menus().Insert(std::make_shared<Menu>());
-  return value ? HandleOf(value) : nullptr;
+  return value ? MenuHandleOf(value) : nullptr;
 }
 
 // Where an item lives: its menu (a popup when found by command) and its

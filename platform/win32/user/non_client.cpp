@@ -22,10 +22,10 @@
 
 namespace {
 
-bool Inside(const RECT &r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+bool NonClientInside(const RECT &r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 bool Empty(const RECT &r) { return r.right <= r.left || r.bottom <= r.top; }
 
-void Fill(HDC dc, const RECT &r, int colour) {
+void NonClientFill(HDC dc, const RECT &r, int colour) {
   HBRUSH brush = CreateSolidBrush(GetSysColor(colour));
   FillRect(dc, &r, brush);
   DeleteObject(brush);
@@ -34,7 +34,7 @@ void Fill(HDC dc, const RECT &r, int colour) {
 // A caption button: a raised face with its glyph drawn in lines.
 void DrawCaptionButton(HDC dc, RECT r, int hit) {
   if (Empty(r)) return;
-  Fill(dc, r, COLOR_BTNFACE);
+  NonClientFill(dc, r, COLOR_BTNFACE);
   DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
   HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNTEXT));
   HGDIOBJ old = SelectObject(dc, pen);
@@ -71,7 +71,7 @@ void DrawCaptionButton(HDC dc, RECT r, int hit) {
 
 void DrawCaption(HWND hwnd, HDC dc, const NonClientLayout &layout, bool active) {
   if (Empty(layout.caption)) return;
-  Fill(dc, layout.caption, active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
+  NonClientFill(dc, layout.caption, active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
   char text[256];
   int length = GetWindowTextA(hwnd, text, sizeof text);
   if (length > 0) {
@@ -108,7 +108,7 @@ void DrawFrame(HDC dc, const NonClientLayout &layout, DWORD style, DWORD exStyle
              outer.bottom - layout.frame};
   for (RECT band : {RECT{outer.left, outer.top, outer.right, inner.top}, RECT{outer.left, inner.bottom, outer.right, outer.bottom},
                     RECT{outer.left, inner.top, inner.left, inner.bottom}, RECT{inner.right, inner.top, outer.right, inner.bottom}})
-    Fill(dc, band, layout.thickFrame ? COLOR_ACTIVEBORDER : COLOR_BTNFACE);
+    NonClientFill(dc, band, layout.thickFrame ? COLOR_ACTIVEBORDER : COLOR_BTNFACE);
   DrawEdge(dc, &outer, EDGE_RAISED, BF_RECT);
 }
 
@@ -190,16 +190,16 @@ LRESULT DefaultNcHitTest(HWND hwnd, POINT screen) {
   POINT origin = ClientOrigin(w->parent);
   POINT p{screen.x - origin.x - w->rect.left, screen.y - origin.y - w->rect.top};
   NonClientLayout l = LayOutNonClient(hwnd);
-  if (!Inside(l.window, p)) return HTNOWHERE;
-  if (Inside(l.client, p)) return HTCLIENT;
-  if (Inside(l.vscroll, p)) return HTVSCROLL;
-  if (Inside(l.hscroll, p)) return HTHSCROLL;
-  if (Inside(l.sizeBox, p)) return l.thickFrame ? HTGROWBOX : HTNOWHERE;
-  if (Inside(l.closeButton, p)) return HTCLOSE;
-  if (Inside(l.maxButton, p)) return HTMAXBUTTON;
-  if (Inside(l.minButton, p)) return HTMINBUTTON;
-  if (Inside(l.caption, p)) return HTCAPTION;
-  if (Inside(l.menuBar, p)) return HTMENU;
+  if (!NonClientInside(l.window, p)) return HTNOWHERE;
+  if (NonClientInside(l.client, p)) return HTCLIENT;
+  if (NonClientInside(l.vscroll, p)) return HTVSCROLL;
+  if (NonClientInside(l.hscroll, p)) return HTHSCROLL;
+  if (NonClientInside(l.sizeBox, p)) return l.thickFrame ? HTGROWBOX : HTNOWHERE;
+  if (NonClientInside(l.closeButton, p)) return HTCLOSE;
+  if (NonClientInside(l.maxButton, p)) return HTMAXBUTTON;
+  if (NonClientInside(l.minButton, p)) return HTMINBUTTON;
+  if (NonClientInside(l.caption, p)) return HTCAPTION;
+  if (NonClientInside(l.menuBar, p)) return HTMENU;
   if (!l.thickFrame || (w->style & WS_MAXIMIZE)) return HTBORDER;
   // The sizing frame: the corners reach a caption button's width along
   // each edge.
@@ -237,7 +237,7 @@ LRESULT DefaultNcPaint(HWND hwnd) {
   }
   DrawScrollBar(hwnd, dc, SB_VERT);
   DrawScrollBar(hwnd, dc, SB_HORZ);
-  if (!Empty(l.sizeBox)) Fill(dc, l.sizeBox, COLOR_BTNFACE);
+  if (!Empty(l.sizeBox)) NonClientFill(dc, l.sizeBox, COLOR_BTNFACE);
   ReleaseDC(hwnd, dc);
   return 0;
 }

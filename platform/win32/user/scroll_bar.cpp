@@ -32,8 +32,8 @@ constexpr int kMinThumb = 8;
 
 DWORD StyleOf(int bar) { return bar == SB_VERT ? WS_VSCROLL : WS_HSCROLL; }
 
-bool Inside(const RECT &r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
-bool Empty(const RECT &r) { return r.right <= r.left || r.bottom <= r.top; }
+bool ScrollBarInside(const RECT &r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
+bool ScrollBarEmpty(const RECT &r) { return r.right <= r.left || r.bottom <= r.top; }
 
 // The highest position: the page's last line sits on the range's last.
 int MaxPosition(const ScrollBarState &s) {
@@ -126,7 +126,7 @@ ScrollBarParts LayOutScrollBar(HWND hwnd, int bar) {
   if (!w || (bar != SB_VERT && bar != SB_HORZ)) return parts;
   NonClientLayout l = LayOutNonClient(hwnd);
   parts.bar = parts.vertical ? l.vscroll : l.hscroll;
-  if (Empty(parts.bar)) return parts;
+  if (ScrollBarEmpty(parts.bar)) return parts;
   const ScrollBarState &s = w->scroll[bar];
   const RECT b = parts.bar;
   const int length = parts.vertical ? b.bottom - b.top : b.right - b.left;
@@ -157,7 +157,7 @@ ScrollBarParts LayOutScrollBar(HWND hwnd, int bar) {
 void DrawScrollBar(HWND hwnd, HDC dc, int bar) {
   std::shared_ptr<Window> w = FindWindowRecord(hwnd);
   ScrollBarParts parts = LayOutScrollBar(hwnd, bar);
-  if (!w || Empty(parts.bar)) return;
+  if (!w || ScrollBarEmpty(parts.bar)) return;
   const ScrollBarState &s = w->scroll[bar];
   const bool scrolls = Scrolls(s);
   DrawArrow(dc, parts.lineUp, parts.vertical, false, scrolls && !(s.disabledArrows & ESB_DISABLE_LTUP));
@@ -165,7 +165,7 @@ void DrawScrollBar(HWND hwnd, HDC dc, int bar) {
   HBRUSH track = CreateSolidBrush(GetSysColor(COLOR_SCROLLBAR));
   FillRect(dc, &parts.track, track);
   DeleteObject(track);
-  if (!Empty(parts.thumb)) {
+  if (!ScrollBarEmpty(parts.thumb)) {
     HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
     FillRect(dc, &parts.thumb, face);
     DeleteObject(face);
@@ -185,7 +185,7 @@ void TrackScrollBar(HWND hwnd, int bar, POINT screen) {
   if (!Scrolls(s)) return;
   const POINT press = local(screen);
   const auto along = [&](POINT p) { return parts.vertical ? p.y : p.x; };
-  if (Inside(parts.thumb, press)) {
+  if (ScrollBarInside(parts.thumb, press)) {
     const int grip = along(press) - (parts.vertical ? parts.thumb.top : parts.thumb.left);
     s.tracking = true;
     s.trackPos = s.pos;
@@ -206,8 +206,8 @@ void TrackScrollBar(HWND hwnd, int bar, POINT screen) {
   } else {
     int code;
     RECT part;
-    if (Inside(parts.lineUp, press)) code = SB_LINEUP, part = parts.lineUp;
-    else if (Inside(parts.lineDown, press)) code = SB_LINEDOWN, part = parts.lineDown;
+    if (ScrollBarInside(parts.lineUp, press)) code = SB_LINEUP, part = parts.lineUp;
+    else if (ScrollBarInside(parts.lineDown, press)) code = SB_LINEDOWN, part = parts.lineDown;
     else if (along(press) < (parts.vertical ? parts.thumb.top : parts.thumb.left))
       code = SB_PAGEUP, part = parts.vertical ? RECT{parts.track.left, parts.track.top, parts.track.right, parts.thumb.top}
                                               : RECT{parts.track.left, parts.track.top, parts.thumb.left, parts.track.bottom};
@@ -224,7 +224,7 @@ void TrackScrollBar(HWND hwnd, int bar, POINT screen) {
       if (msg.message == WM_TIMER) {
         POINT cursor;
         GetCursorPos(&cursor);
-        if (Inside(part, local(cursor))) Send(hwnd, bar, code, 0);
+        if (ScrollBarInside(part, local(cursor))) Send(hwnd, bar, code, 0);
         if (IsWindow(hwnd)) SetTimer(hwnd, kTrackingTimer, kNextRepeat, nullptr);
       }
       return true;

@@ -27,7 +27,7 @@ std::vector<Timer> &Timers() {
   return timers;
 }
 
-ULONGLONG Now() { return CurrentClock().Milliseconds(); }
+ULONGLONG TimerNow() { return CurrentClock().Milliseconds(); }
 
 std::vector<Timer>::iterator FindTimer(HWND hwnd, UINT_PTR id) {
   std::vector<Timer> &timers = Timers();
@@ -61,10 +61,10 @@ UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerF
   if (existing != Timers().end()) {
     existing->period = period;
     existing->procedure = lpTimerFunc;
-    existing->due = Now() + period;
+    existing->due = TimerNow() + period;
   } else {
     if (!hWnd) nIDEvent = FreeThreadTimerId();
-    Timers().push_back(Timer{hWnd, nIDEvent, period, lpTimerFunc, Now() + period});
+    Timers().push_back(Timer{hWnd, nIDEvent, period, lpTimerFunc, TimerNow() + period});
   }
   return (hWnd && nIDEvent == 0) ? 1 : nIDEvent;
 }
@@ -91,7 +91,7 @@ std::optional<ULONGLONG> NextTimerDue(const MessageFilter &filter) {
 }
 
 bool TakeDueTimer(const MessageFilter &filter, bool remove, MSG *msg) {
-  ULONGLONG now = Now();
+  ULONGLONG now = TimerNow();
   Timer *timer = EarliestTimer(filter);
   if (!timer || timer->due > now) return false;
   *msg = MSG{timer->hwnd, WM_TIMER, timer->id, reinterpret_cast<LPARAM>(timer->procedure),

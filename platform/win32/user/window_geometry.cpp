@@ -25,8 +25,8 @@ bool IsTopmost(HWND hwnd) {
   return window && !window->parent && (window->exStyle & WS_EX_TOPMOST);
 }
 
-LONG Width(const RECT &r) { return r.right - r.left; }
-LONG Height(const RECT &r) { return r.bottom - r.top; }
+LONG WindowGeometryWidth(const RECT &r) { return r.right - r.left; }
+LONG WindowGeometryHeight(const RECT &r) { return r.bottom - r.top; }
 
 RECT Offset(RECT r, LONG dx, LONG dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 
@@ -34,7 +34,7 @@ RECT Offset(RECT r, LONG dx, LONG dy) { return RECT{r.left + dx, r.top + dy, r.r
 // the screen.
 RECT ParentArea(const Window &window) {
   if (std::shared_ptr<Window> parent = FindWindowRecord(window.parent))
-    return RECT{0, 0, Width(parent->client), Height(parent->client)};
+    return RECT{0, 0, WindowGeometryWidth(parent->client), WindowGeometryHeight(parent->client)};
   return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
@@ -128,7 +128,7 @@ void Normalize(const Window &window, WINDOWPOS &pos) {
   if (window.style & WS_VISIBLE) pos.flags &= ~SWP_SHOWWINDOW;
   else pos.flags &= ~SWP_HIDEWINDOW;
   if (pos.x == window.rect.left && pos.y == window.rect.top) pos.flags |= SWP_NOMOVE;
-  if (pos.cx == Width(window.rect) && pos.cy == Height(window.rect)) pos.flags |= SWP_NOSIZE;
+  if (pos.cx == WindowGeometryWidth(window.rect) && pos.cy == WindowGeometryHeight(window.rect)) pos.flags |= SWP_NOSIZE;
   if (window.parent || (window.style & WS_CHILD)) pos.flags |= SWP_NOACTIVATE;
   else if (GetActiveWindow() == window.handle) pos.flags |= SWP_NOACTIVATE;
   if (pos.flags & SWP_NOZORDER) return;
@@ -183,7 +183,7 @@ BOOL GetClientRect(HWND hWnd, LPRECT lpRect) {
   RequireWindowThread("GetClientRect");
   std::shared_ptr<Window> window = WindowOrError(hWnd);
   if (!window) return FALSE;
-  *lpRect = RECT{0, 0, Width(window->client), Height(window->client)};
+  *lpRect = RECT{0, 0, WindowGeometryWidth(window->client), WindowGeometryHeight(window->client)};
   return TRUE;
 }
 
@@ -234,7 +234,7 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
   }
   WINDOWPOS pos{hWnd, hWndInsertAfter, X, Y, cx, cy, uFlags & ~(SWP_NOCLIENTSIZE | SWP_NOCLIENTMOVE)};
   if (pos.flags & SWP_NOMOVE) pos.x = window->rect.left, pos.y = window->rect.top;
-  if (pos.flags & SWP_NOSIZE) pos.cx = Width(window->rect), pos.cy = Height(window->rect);
+  if (pos.flags & SWP_NOSIZE) pos.cx = WindowGeometryWidth(window->rect), pos.cy = WindowGeometryHeight(window->rect);
   Normalize(*window, pos);
   if (!(pos.flags & SWP_NOSENDCHANGING)) {
     SendMessageA(hWnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
@@ -259,7 +259,7 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
   }
   window->rect = newRect;
   window->client = newClient;
-  if (Width(newClient) == Width(oldClient) && Height(newClient) == Height(oldClient))
+  if (WindowGeometryWidth(newClient) == WindowGeometryWidth(oldClient) && WindowGeometryHeight(newClient) == WindowGeometryHeight(oldClient))
     pos.flags |= SWP_NOCLIENTSIZE;
   if (newClient.left == oldClient.left && newClient.top == oldClient.top) pos.flags |= SWP_NOCLIENTMOVE;
   if (!(pos.flags & SWP_NOZORDER)) ApplyZOrder(*window, pos.hwndInsertAfter, !(pos.flags & SWP_NOOWNERZORDER));
@@ -272,8 +272,8 @@ BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy,
   if ((pos.flags & kNoChange) != kNoChange || (pos.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW | SWP_FRAMECHANGED))) {
     pos.x = newRect.left;
     pos.y = newRect.top;
-    pos.cx = Width(newRect);
-    pos.cy = Height(newRect);
+    pos.cx = WindowGeometryWidth(newRect);
+    pos.cy = WindowGeometryHeight(newRect);
     SendMessageA(hWnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
   }
   if ((pos.flags & SWP_HIDEWINDOW) && IsWindow(hWnd)) MoveFocusFromHidden(hWnd);
@@ -289,7 +289,7 @@ void DefaultWindowPosChanged(HWND hwnd, const WINDOWPOS &pos) {
     WPARAM kind = (window->style & WS_MINIMIZE) ? SIZE_MINIMIZED
                   : (window->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED
                                                   : SIZE_RESTORED;
-    SendMessageA(hwnd, WM_SIZE, kind, MAKELPARAM(Width(window->client), Height(window->client)));
+    SendMessageA(hwnd, WM_SIZE, kind, MAKELPARAM(WindowGeometryWidth(window->client), WindowGeometryHeight(window->client)));
   }
 }
 
@@ -417,7 +417,7 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
     SendMessageA(hWnd, WM_SHOWWINDOW, showing ? TRUE : FALSE, 0);
     if (!IsWindow(hWnd)) return wasVisible;
   }
-  SetWindowPos(hWnd, HWND_TOP, target.left, target.top, Width(target), Height(target), flags);
+  SetWindowPos(hWnd, HWND_TOP, target.left, target.top, WindowGeometryWidth(target), WindowGeometryHeight(target), flags);
   return wasVisible;
 }
 
@@ -476,7 +476,7 @@ BOOL SetWindowPlacement(HWND hWnd, const WINDOWPLACEMENT *lpwndpl) {
   window->normalRect = lpwndpl->rcNormalPosition;
   if (!(window->style & (WS_MINIMIZE | WS_MAXIMIZE))) {
     const RECT &r = lpwndpl->rcNormalPosition;
-    SetWindowPos(hWnd, nullptr, r.left, r.top, Width(r), Height(r), SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(hWnd, nullptr, r.left, r.top, WindowGeometryWidth(r), WindowGeometryHeight(r), SWP_NOZORDER | SWP_NOACTIVATE);
   }
   ShowWindow(hWnd, static_cast<int>(lpwndpl->showCmd));
   return TRUE;
@@ -509,7 +509,7 @@ void PlaceNewWindow(HWND hwnd, int x, int y, int cx, int cy) {
 void SendSizeAndMove(HWND hwnd) {
   std::shared_ptr<Window> window = FindWindowRecord(hwnd);
   if (!window) return;
-  SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(Width(window->client), Height(window->client)));
+  SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(WindowGeometryWidth(window->client), WindowGeometryHeight(window->client)));
   if (IsWindow(hwnd)) SendMessageA(hwnd, WM_MOVE, 0, MAKELPARAM(window->client.left, window->client.top));
 }
 

@@ -194,3 +194,6 @@ FT_Face MatchFace(FontFamily family, bool bold, bool italic) {
   }
   return set.faces[slot];
 }
+
+// The next sources of a unity build share this translation unit.
+#undef VELMORA_FONT_DIR

@@ -42,9 +42,9 @@ struct ComboState : ControlBase {
   bool showingSelection = false;  // the edit's change notices are the combo box's own doing
 };
 
-DWORD Kind(HWND hwnd) { return StyleOf(hwnd) & 0x3; }
-bool IsDropList(HWND hwnd) { return Kind(hwnd) == CBS_DROPDOWNLIST; }
-bool Drops(HWND hwnd) { return Kind(hwnd) != CBS_SIMPLE; }
+DWORD ComboboxKind(HWND hwnd) { return StyleOf(hwnd) & 0x3; }
+bool IsDropList(HWND hwnd) { return ComboboxKind(hwnd) == CBS_DROPDOWNLIST; }
+bool Drops(HWND hwnd) { return ComboboxKind(hwnd) != CBS_SIMPLE; }
 
 LRESULT ToList(const ComboState &s, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
   return SendMessageA(s.list, message, wParam, lParam);
@@ -165,7 +165,7 @@ void OnCreate(HWND hwnd, ComboState &s, const CREATESTRUCTA *create) {
   if (style & CBS_HASSTRINGS) listStyle |= LBS_HASSTRINGS;
   if (style & CBS_NOINTEGRALHEIGHT) listStyle |= LBS_NOINTEGRALHEIGHT;
   if (style & CBS_DISABLENOSCROLL) listStyle |= LBS_DISABLENOSCROLL;
-  if (Kind(hwnd) != CBS_DROPDOWNLIST) {
+  if (ComboboxKind(hwnd) != CBS_DROPDOWNLIST) {
     s.edit = CreateWindowExA(0, "Edit", "", WS_CHILD | WS_VISIBLE | ((style & CBS_AUTOHSCROLL) ? ES_AUTOHSCROLL : 0), 2, 2,
                              width - (Drops(hwnd) ? kButtonWidth + 4 : 4), s.closedHeight - 4, hwnd,
                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(kEditId)), create->hInstance, nullptr);

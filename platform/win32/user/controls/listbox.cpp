@@ -78,7 +78,7 @@ int HeightOf(HWND hwnd, const ListState &s, int index) {
   return s.itemHeight;
 }
 
-void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
+void ListboxRedraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, TRUE); }
 
 int VisibleCount(HWND hwnd, const ListState &s) {
   RECT client;
@@ -103,7 +103,7 @@ void SetTop(HWND hwnd, ListState &s, int top) {
   if (top == s.top) return;
   s.top = top;
   UpdateScrollBar(hwnd, s);
-  Redraw(hwnd);
+  ListboxRedraw(hwnd);
 }
 
 void MakeVisible(HWND hwnd, ListState &s, int index) {
@@ -155,7 +155,7 @@ int Insert(HWND hwnd, ListState &s, int index, LPARAM lParam, bool sorted) {
   if (!MultiSelect(hwnd) && s.current >= index) ++s.current;
   if (MultiSelect(hwnd) && s.current >= index && s.current >= 0) ++s.current;
   UpdateScrollBar(hwnd, s);
-  Redraw(hwnd);
+  ListboxRedraw(hwnd);
   return index;
 }
 
@@ -173,7 +173,7 @@ void Erase(HWND hwnd, ListState &s, int index) {
   else if (s.current > index) --s.current;
   if (s.top >= Count(s)) s.top = std::max(0, Count(s) - 1);
   UpdateScrollBar(hwnd, s);
-  Redraw(hwnd);
+  ListboxRedraw(hwnd);
 }
 
 void Reset(HWND hwnd, ListState &s) {
@@ -182,7 +182,7 @@ void Reset(HWND hwnd, ListState &s) {
   s.current = s.anchor = -1;
   s.top = 0;
   UpdateScrollBar(hwnd, s);
-  Redraw(hwnd);
+  ListboxRedraw(hwnd);
 }
 
 // LB_FINDSTRING(EXACT): caseless, starting after `after`, wrapping round.
@@ -210,7 +210,7 @@ void SelectOnly(HWND hwnd, ListState &s, int index) {
   for (int i = 0; i < Count(s); ++i) s.items[static_cast<size_t>(i)].selected = i == index;
   s.current = index;
   MakeVisible(hwnd, s, index);
-  Redraw(hwnd);
+  ListboxRedraw(hwnd);
 }
 
 void SelectRange(ListState &s, int from, int to, bool on) {
@@ -264,7 +264,7 @@ void Choose(HWND hwnd, ListState &s, int index, bool shift, bool control, bool b
     SelectOnly(hwnd, s, index);
   }
   MakeVisible(hwnd, s, index);
-  Redraw(hwnd);
+  ListboxRedraw(hwnd);
   Notify(hwnd, s, LBN_SELCHANGE);
 }
 
@@ -393,7 +393,7 @@ bool OnKey(HWND hwnd, ListState &s, WPARAM key) {
   if (Style(hwnd) & LBS_MULTIPLESEL) {
     s.current = to;
     MakeVisible(hwnd, s, to);
-    Redraw(hwnd);
+    ListboxRedraw(hwnd);
     return true;
   }
   Choose(hwnd, s, to, shift, control, false);
@@ -481,7 +481,7 @@ LRESULT CALLBACK ListBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       else
         return LB_ERR;
       if (at >= 0) s.current = at;
-      Redraw(hwnd);
+      ListboxRedraw(hwnd);
       return LB_OKAY;
     }
     case LB_SELITEMRANGE:
@@ -491,7 +491,7 @@ LRESULT CALLBACK ListBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       int to = message == LB_SELITEMRANGE ? HIWORD(lParam) : static_cast<int>(lParam);
       bool on = message == LB_SELITEMRANGE ? wParam != 0 : from <= to;
       SelectRange(s, from, to, on);
-      Redraw(hwnd);
+      ListboxRedraw(hwnd);
       return LB_OKAY;
     }
     case LB_GETSELCOUNT: {
@@ -527,7 +527,7 @@ LRESULT CALLBACK ListBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       else
         s.itemHeight = height;
       UpdateScrollBar(hwnd, s);
-      Redraw(hwnd);
+      ListboxRedraw(hwnd);
       return LB_OKAY;
     }
     case LB_GETITEMHEIGHT: return HeightOf(hwnd, s, index);
@@ -538,14 +538,14 @@ LRESULT CALLBACK ListBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       s.tabStops.clear();
       if (wParam == 1) s.tabStops.push_back(*reinterpret_cast<const int *>(lParam));
       else if (wParam > 1) s.tabStops.assign(reinterpret_cast<const int *>(lParam), reinterpret_cast<const int *>(lParam) + wParam);
-      Redraw(hwnd);
+      ListboxRedraw(hwnd);
       return TRUE;
     }
     case LB_SETCARETINDEX:
       if (!valid) return LB_ERR;
       s.current = index;
       MakeVisible(hwnd, s, index);
-      Redraw(hwnd);
+      ListboxRedraw(hwnd);
       return LB_OKAY;
     case LB_GETCARETINDEX: return s.current;
     case LB_SETANCHORINDEX:
@@ -631,12 +631,12 @@ LRESULT CALLBACK ListBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     }
     case WM_SETFOCUS:
       s.focused = true;
-      Redraw(hwnd);
+      ListboxRedraw(hwnd);
       Notify(hwnd, s, LBN_SETFOCUS);
       return 0;
     case WM_KILLFOCUS:
       s.focused = false;
-      Redraw(hwnd);
+      ListboxRedraw(hwnd);
       Notify(hwnd, s, LBN_KILLFOCUS);
       return 0;
     case WM_SIZE: UpdateScrollBar(hwnd, s); return 0;

@@ -17,7 +17,7 @@ struct StaticState : ControlBase {
   HANDLE image = nullptr;  // icon or bitmap
 };
 
-DWORD Kind(HWND hwnd) { return StyleOf(hwnd) & SS_TYPEMASK; }
+DWORD StaticKind(HWND hwnd) { return StyleOf(hwnd) & SS_TYPEMASK; }
 
 void FillWith(HDC dc, const RECT &rect, int colour) {
   FillRect(dc, &rect, GetSysColorBrush(colour));
@@ -30,7 +30,7 @@ void FrameWith(HDC dc, const RECT &rect, int colour) {
 void PaintText(HWND hwnd, HDC dc, RECT client) {
   DWORD style = StyleOf(hwnd);
   UINT format = 0;
-  switch (Kind(hwnd)) {
+  switch (StaticKind(hwnd)) {
     case SS_CENTER: format = DT_CENTER | DT_WORDBREAK; break;
     case SS_RIGHT: format = DT_RIGHT | DT_WORDBREAK; break;
     case SS_SIMPLE: format = DT_SINGLELINE; break;
@@ -45,11 +45,11 @@ void PaintText(HWND hwnd, HDC dc, RECT client) {
   DrawText(dc, text.c_str(), static_cast<int>(text.size()), &client, format);
 }
 
-void Paint(HWND hwnd, HDC dc) {
+void StaticPaint(HWND hwnd, HDC dc) {
   StaticState &state = *StateOf<StaticState>(hwnd);
   RECT client;
   GetClientRect(hwnd, &client);
-  switch (Kind(hwnd)) {
+  switch (StaticKind(hwnd)) {
     case SS_BLACKRECT: return FillWith(dc, client, COLOR_WINDOWFRAME);
     case SS_GRAYRECT: return FillWith(dc, client, COLOR_BTNSHADOW);
     case SS_WHITERECT: return FillWith(dc, client, COLOR_WINDOW);
@@ -71,7 +71,7 @@ void Paint(HWND hwnd, HDC dc) {
   ControlFontScope font(hwnd, dc);
   HBRUSH background = ControlColors(hwnd, dc, WM_CTLCOLORSTATIC);
   FillRect(dc, &client, background);
-  if (Kind(hwnd) == SS_ICON) {
+  if (StaticKind(hwnd) == SS_ICON) {
     if (state.image) DrawIcon(dc, 0, 0, static_cast<HICON>(state.image));
     return;
   }
@@ -115,7 +115,7 @@ LRESULT CALLBACK StaticWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lP
     case WM_PAINT: {
       PAINTSTRUCT paint;
       HDC dc = BeginPaint(hwnd, &paint);
-      Paint(hwnd, dc);
+      StaticPaint(hwnd, dc);
       EndPaint(hwnd, &paint);
       return 0;
     }

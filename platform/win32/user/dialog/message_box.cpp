@@ -19,10 +19,10 @@
 
 namespace {
 
-constexpr int kButtonWidth = 50;  // dialog units
+constexpr int kMessageBoxButtonWidth = 50;  // dialog units
 constexpr int kButtonHeight = 14;
 constexpr int kGap = 6;
-constexpr int kMargin = 8;
+constexpr int kMessageBoxMargin = 8;
 constexpr int kTextId = 0xFFFF;
 constexpr int kIconId = 20;  // the icon's item
 constexpr int kIconPixels = 32;
@@ -113,22 +113,22 @@ DialogTemplate Layout(const std::string &text, const std::string &caption, const
   short textWidth = toX(measured.right - measured.left), textHeight = toY(measured.bottom - measured.top);
   // The icon stands left of the text, which starts after it.
   const short iconWidth = withIcon ? toX(kIconPixels) : 0, iconHeight = withIcon ? toY(kIconPixels) : 0;
-  const short textX = static_cast<short>(withIcon ? kMargin + iconWidth + kMargin : kMargin);
+  const short textX = static_cast<short>(withIcon ? kMessageBoxMargin + iconWidth + kMessageBoxMargin : kMessageBoxMargin);
   const short bodyHeight = std::max(textHeight, iconHeight);
-  short buttonsWidth = static_cast<short>(buttons.size() * kButtonWidth + (buttons.size() - 1) * kGap);
-  short width = static_cast<short>(std::max<int>(textX - kMargin + textWidth, buttonsWidth) + 2 * kMargin);
+  short buttonsWidth = static_cast<short>(buttons.size() * kMessageBoxButtonWidth + (buttons.size() - 1) * kGap);
+  short width = static_cast<short>(std::max<int>(textX - kMessageBoxMargin + textWidth, buttonsWidth) + 2 * kMessageBoxMargin);
 
   DialogTemplate tmpl;
   tmpl.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER;
   tmpl.cx = width;
-  tmpl.cy = static_cast<short>(kMargin + bodyHeight + kMargin + kButtonHeight + kMargin);
+  tmpl.cy = static_cast<short>(kMessageBoxMargin + bodyHeight + kMessageBoxMargin + kButtonHeight + kMessageBoxMargin);
   tmpl.title = Wide(caption);
   tmpl.pointSize = 8;
   tmpl.face = Wide(kFace);
   DialogTemplateItem label;
   label.style = WS_VISIBLE | SS_LEFT | SS_NOPREFIX;
   label.x = textX;
-  label.y = kMargin;
+  label.y = kMessageBoxMargin;
   label.cx = textWidth;
   label.cy = textHeight;
   label.id = kTextId;
@@ -138,8 +138,8 @@ DialogTemplate Layout(const std::string &text, const std::string &caption, const
   if (withIcon) {
     DialogTemplateItem icon;
     icon.style = WS_VISIBLE | SS_ICON;
-    icon.x = kMargin;
-    icon.y = kMargin;
+    icon.x = kMessageBoxMargin;
+    icon.y = kMessageBoxMargin;
     icon.cx = iconWidth;
     icon.cy = iconHeight;
     icon.id = kIconId;
@@ -152,14 +152,14 @@ DialogTemplate Layout(const std::string &text, const std::string &caption, const
     item.style = WS_VISIBLE | WS_TABSTOP | (i == 0 ? WS_GROUP : 0) |
                  (buttons[i].id == defaultId ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
     item.x = x;
-    item.y = static_cast<short>(kMargin + bodyHeight + kMargin);
-    item.cx = kButtonWidth;
+    item.y = static_cast<short>(kMessageBoxMargin + bodyHeight + kMessageBoxMargin);
+    item.cx = kMessageBoxButtonWidth;
     item.cy = kButtonHeight;
     item.id = static_cast<WORD>(buttons[i].id);
     item.windowClass = {true, 0x80, {}};
     item.title = {false, 0, Wide(buttons[i].caption)};
     tmpl.items.push_back(item);
-    x = static_cast<short>(x + kButtonWidth + kGap);
+    x = static_cast<short>(x + kMessageBoxButtonWidth + kGap);
   }
   return tmpl;
 }

@@ -37,7 +37,7 @@ class OwnerDisabled {
   HWND owner_;
 };
 
-bool UnderManualClock() { return dynamic_cast<const ManualClock *>(&CurrentClock()) != nullptr; }
+bool ModalRunUnderManualClock() { return dynamic_cast<const ManualClock *>(&CurrentClock()) != nullptr; }
 
 std::string Caption(HWND dialog) {
   char text[256] = {0};
@@ -62,7 +62,7 @@ INT_PTR RunModalDialog(HWND dialog, HWND owner) {
   while (IsWindow(dialog) && !DialogStateOf(dialog)->ended) {
     MSG msg;
     if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (UnderManualClock() && RunNextModalDriver(dialog)) continue;
+      if (ModalRunUnderManualClock() && RunNextModalDriver(dialog)) continue;
       if (!GetMessageA(&msg, nullptr, 0, 0)) {
         PostQuitMessage(static_cast<int>(msg.wParam));
         break;
