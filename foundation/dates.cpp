@@ -63,7 +63,7 @@ int ReadNumber(const char *&p, int64_t *value) {
   return count;
 }
 
-void SkipBlanks(const char *&p) {
+void SkipDateBlanks(const char *&p) {
   while (*p == ' ') ++p;
 }
 
@@ -250,21 +250,21 @@ int32_t ParseDateText(const char *text, const char **rest) {
   int64_t numbers[3];
   int yearDigits[3];
   for (int i = 0; i < 3; ++i) {
-    SkipBlanks(p);
+    SkipDateBlanks(p);
     yearDigits[i] = ReadNumber(p, &numbers[i]);
     if (yearDigits[i] == 0) return kBlankDay;
     if (i < 2) {
-      SkipBlanks(p);
+      SkipDateBlanks(p);
       if (!*p) return kBlankDay;
       ++p;  // the separator, whatever it is
     }
   }
-  SkipBlanks(p);
+  SkipDateBlanks(p);
   bool bc = false;
   if ((p[0] == 'B' || p[0] == 'b') && (p[1] == 'C' || p[1] == 'c')) {
     bc = true;
     p += 2;
-    SkipBlanks(p);
+    SkipDateBlanks(p);
   }
   if (*p) {
     if (!rest || !std::isdigit(static_cast<unsigned char>(*p))) return kBlankDay;
@@ -307,10 +307,10 @@ bool LooksLikeDateLiteral(const char *text) {
 
   char separator = 0;
   for (int i = 0; i < 3; ++i) {
-    SkipBlanks(p);
+    SkipDateBlanks(p);
     int64_t value;
     if (ReadNumber(p, &value) == 0) return false;
-    SkipBlanks(p);
+    SkipDateBlanks(p);
     if (i == 2) break;
     if (!IsDateSeparator(*p) || (i == 1 && *p != separator)) return false;
     separator = *p++;

@@ -1,4 +1,4 @@
-// The choice between a server agent's message pages, the installed presenter
+// The choice between a server agent's message pages, the errorPresenterInstalled presenter
 // and the console presenter, and the message page itself. Texts inside the
 // system are ANSI; the console gets them in UTF-8.
 #include "foundation/error_presenter.h"
@@ -57,7 +57,7 @@ class ConsolePresenter : public IErrorPresenter {
 };
 
 ConsolePresenter consolePresenter;
-IErrorPresenter *installed = nullptr;
+IErrorPresenter *errorPresenterInstalled = nullptr;
 
 HtmlPageWriter &PageWriter() {
   static HtmlPageWriter writer;
@@ -78,9 +78,9 @@ std::string EscapeHtml(const std::string &text) {
 
 }  // namespace
 
-IErrorPresenter &ErrorPresenter() { return installed ? *installed : consolePresenter; }
+IErrorPresenter &ErrorPresenter() { return errorPresenterInstalled ? *errorPresenterInstalled : consolePresenter; }
 
-IErrorPresenter *SetErrorPresenter(IErrorPresenter *presenter) { return std::exchange(installed, presenter); }
+IErrorPresenter *SetErrorPresenter(IErrorPresenter *presenter) { return std::exchange(errorPresenterInstalled, presenter); }
 
 int OrvikMessageBox(HWND owner, const std::string &text, const std::string &caption, UINT style,
                     const std::string &helpFile, DWORD helpContext) {

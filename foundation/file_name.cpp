@@ -10,7 +10,7 @@
 
 namespace {
 
-bool IsSlash(char c) { return c == '\\' || c == '/'; }
+bool FileNameIsSlash(char c) { return c == '\\' || c == '/'; }
 
 // Whether a component is longer than a short name may be: 8 characters, 12
 // with an extension.
@@ -47,7 +47,7 @@ bool CFileName::NeedsQuotes(const char *name, bool checkLengths) {
   if (!checkLengths) return false;
   for (const char *start = name;;) {
     const char *end = start;
-    while (*end && !IsSlash(*end)) ++end;
+    while (*end && !FileNameIsSlash(*end)) ++end;
     if (IsLongComponent(start, size_t(end - start))) return true;
     if (!*end) return false;
     start = end + 1;
@@ -80,7 +80,7 @@ void StripFileExtension(char *name) {
 char *GetFileNamePart(char *name) {
   char *part = const_cast<char *>(SkipVolumeRoot(name));
   for (char *p = part; *p; ++p)
-    if (IsSlash(*p)) part = p + 1;
+    if (FileNameIsSlash(*p)) part = p + 1;
   return part;
 }
 

@@ -15,11 +15,11 @@ class CMissingFileNameDialogs : public IFileNameDialogs {
   const char *PromptForFileName(CFileName &, UINT, int, DWORD) override { FailMissingService(kErrorServiceMissing); }
 };
 
-CMissingFileNameDialogs missing;
-IFileNameDialogs *installed = nullptr;
+CMissingFileNameDialogs fileNameDialogsMissing;
+IFileNameDialogs *fileNameDialogsInstalled = nullptr;
 
 }  // namespace
 
-IFileNameDialogs &FileNameDialogs() { return installed ? *installed : missing; }
+IFileNameDialogs &FileNameDialogs() { return fileNameDialogsInstalled ? *fileNameDialogsInstalled : fileNameDialogsMissing; }
 
-IFileNameDialogs *SetFileNameDialogs(IFileNameDialogs *dialogs) { return std::exchange(installed, dialogs); }
+IFileNameDialogs *SetFileNameDialogs(IFileNameDialogs *dialogs) { return std::exchange(fileNameDialogsInstalled, dialogs); }

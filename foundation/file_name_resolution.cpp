@@ -35,7 +35,7 @@ namespace {
 
 constexpr size_t kMaxSearchEntry = 245;
 
-bool IsSlash(char c) { return c == '\\' || c == '/'; }
+bool FileNameResolutionIsSlash(char c) { return c == '\\' || c == '/'; }
 
 // The entries of the search path.
 std::vector<std::string> SearchPathEntries() {
@@ -78,7 +78,7 @@ void SearchAlongPath(const char *name, CFileName &found) {
   if (ExistsAsFull(name, found)) return;
   for (const std::string &entry : SearchPathEntries()) {
     std::string candidate = entry;
-    if (!IsSlash(candidate.back()) && !IsSlash(name[0])) candidate += '\\';
+    if (!FileNameResolutionIsSlash(candidate.back()) && !FileNameResolutionIsSlash(name[0])) candidate += '\\';
     candidate += name;
     if (candidate.size() < MAX_PATH && ExistsAsFull(candidate.c_str(), found)) return;
   }

@@ -11,7 +11,7 @@
 
 namespace {
 
-bool IsSlash(char c) { return c == '\\' || c == '/'; }
+bool FullPathIsSlash(char c) { return c == '\\' || c == '/'; }
 
 // Removes "." and ".." components that lie before a later slash: ".." and
 // its slash take the component before them along (never the root), "." and
@@ -20,14 +20,14 @@ bool IsSlash(char c) { return c == '\\' || c == '/'; }
 void RemoveDotComponents(std::string &path, size_t rootLength) {
   size_t i = rootLength + 1;
   while (i < path.size()) {
-    bool componentStart = IsSlash(path[i - 1]);
-    if (componentStart && path[i] == '.' && i + 1 < path.size() && IsSlash(path[i + 1])) {
+    bool componentStart = FullPathIsSlash(path[i - 1]);
+    if (componentStart && path[i] == '.' && i + 1 < path.size() && FullPathIsSlash(path[i + 1])) {
       path.erase(i, 2);
-    } else if (componentStart && path.compare(i, 2, "..") == 0 && i + 2 < path.size() && IsSlash(path[i + 2])) {
+    } else if (componentStart && path.compare(i, 2, "..") == 0 && i + 2 < path.size() && FullPathIsSlash(path[i + 2])) {
       size_t start = i;
       if (i - 1 > rootLength) {
         start = i - 1;
-        while (start > rootLength + 1 && !IsSlash(path[start - 1])) --start;
+        while (start > rootLength + 1 && !FullPathIsSlash(path[start - 1])) --start;
       }
       path.erase(start, i + 3 - start);
       i = start;
@@ -45,7 +45,7 @@ void AppendBackslash(CFileName &text) {
 
 void RemoveTrailingSlash(char *text) {
   size_t length = std::strlen(text);
-  if (length == 0 || !IsSlash(text[length - 1])) return;
+  if (length == 0 || !FullPathIsSlash(text[length - 1])) return;
   if (length > size_t(GetVolumeRootLength(text)) + 1) text[length - 1] = '\0';
 }
 
@@ -62,7 +62,7 @@ void MakeFullPath(CFileName &out, const char *name) {
   CopyVolumeRoot(root, name);
   if (root.Length() == 2 && root.Text()[1] == ':') root.Buffer()[0] = AnsiToUpper(root.Text()[0]);
   std::string full = root.Text();
-  if (!IsSlash(rest[0])) {
+  if (!FullPathIsSlash(rest[0])) {
     CFileName directory = root;
     GetDirectoryOnVolume(directory);  // begins and ends with "\"
     full += directory.Text();
@@ -77,9 +77,9 @@ void SplitPathComponents(const char *path, std::vector<CString> &components) {
   components.clear();
   const char *p = SkipVolumeRoot(path);
   while (*p) {
-    while (IsSlash(*p)) ++p;
+    while (FullPathIsSlash(*p)) ++p;
     const char *start = p;
-    while (*p && !IsSlash(*p)) ++p;
+    while (*p && !FullPathIsSlash(*p)) ++p;
     if (p > start) components.emplace_back(start, int(p - start));
   }
 }
@@ -88,7 +88,7 @@ void CollapseSlashes(const char *path, CString &out) {
   const char *rest = SkipVolumeRoot(path);
   out = CString(path, int(rest - path));
   for (const char *p = rest; *p; ++p)
-    if (!(IsSlash(*p) && p > rest && IsSlash(p[-1]))) out += *p;
+    if (!(FullPathIsSlash(*p) && p > rest && FullPathIsSlash(p[-1]))) out += *p;
 }
 
 void ExpandShortNames(CFileName &path, bool markedOnly) {
@@ -98,7 +98,7 @@ void ExpandShortNames(CFileName &path, bool markedOnly) {
   const char *p = rest;
   while (*p) {
     const char *start = p;
-    while (*p && !IsSlash(*p)) ++p;
+    while (*p && !FullPathIsSlash(*p)) ++p;
     std::string component(start, size_t(p - start));
     if (!component.empty() && component != "." && component != "..") {
       CFileName probe = expanded;

@@ -1,4 +1,4 @@
-// The installed HTML writer and the idle one.
+// The htmlWriterInstalled HTML writer and the idle one.
 #include "foundation/html_writer.h"
 
 #include "foundation/resource_library.h"
@@ -28,10 +28,10 @@ class IdleHtmlWriter : public IHtmlWriter {
 };
 
 IdleHtmlWriter idleWriter;
-IHtmlWriter *installed = nullptr;
+IHtmlWriter *htmlWriterInstalled = nullptr;
 
 }  // namespace
 
-IHtmlWriter &GetHtmlWriter() { return installed ? *installed : idleWriter; }
+IHtmlWriter &GetHtmlWriter() { return htmlWriterInstalled ? *htmlWriterInstalled : idleWriter; }
 
-void SetHtmlWriter(IHtmlWriter *writer) { installed = writer; }
+void SetHtmlWriter(IHtmlWriter *writer) { htmlWriterInstalled = writer; }

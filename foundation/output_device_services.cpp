@@ -14,13 +14,13 @@ class CMissingOutputDevices : public IOutputDeviceServices {
   void OpenScriptOutput(const char *, bool) override { FailMissingService(kErrorServiceMissing); }
 };
 
-CMissingOutputDevices missing;
-IOutputDeviceServices *installed = nullptr;
+CMissingOutputDevices outputDeviceServicesMissing;
+IOutputDeviceServices *outputDeviceServicesInstalled = nullptr;
 
 }  // namespace
 
-IOutputDeviceServices &OutputDeviceServices() { return installed ? *installed : missing; }
+IOutputDeviceServices &OutputDeviceServices() { return outputDeviceServicesInstalled ? *outputDeviceServicesInstalled : outputDeviceServicesMissing; }
 
 IOutputDeviceServices *SetOutputDeviceServices(IOutputDeviceServices *services) {
-  return std::exchange(installed, services);
+  return std::exchange(outputDeviceServicesInstalled, services);
 }

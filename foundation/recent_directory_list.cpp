@@ -13,11 +13,11 @@ class CMissingRecentDirectoryList : public IRecentDirectoryList {
   void Add(const char *) override { FailMissingService(kErrorServiceMissing); }
 };
 
-CMissingRecentDirectoryList missing;
-IRecentDirectoryList *installed = nullptr;
+CMissingRecentDirectoryList recentDirectoryListMissing;
+IRecentDirectoryList *recentDirectoryListInstalled = nullptr;
 
 }  // namespace
 
-IRecentDirectoryList &RecentDirectoryList() { return installed ? *installed : missing; }
+IRecentDirectoryList &RecentDirectoryList() { return recentDirectoryListInstalled ? *recentDirectoryListInstalled : recentDirectoryListMissing; }
 
-IRecentDirectoryList *SetRecentDirectoryList(IRecentDirectoryList *list) { return std::exchange(installed, list); }
+IRecentDirectoryList *SetRecentDirectoryList(IRecentDirectoryList *list) { return std::exchange(recentDirectoryListInstalled, list); }

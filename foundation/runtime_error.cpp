@@ -29,7 +29,7 @@ namespace {
 constexpr int kMessageFatalPrefix = 20;
 constexpr int kMessageConditionalPrefix = 22;
 constexpr int kMessageWarningPrefix = 30;
-constexpr int kMessageAlertCaption = 55;
+constexpr int kRuntimeErrorMessageAlertCaption = 55;
 // Resource texts.
 constexpr UINT kIdWarningInLine = 20506;
 constexpr UINT kIdDecoration = 30050;
@@ -44,7 +44,7 @@ constexpr int kWarningInLineLength = 200;
 // suffix after "$"; only this much of the name is shown.
 constexpr size_t kShownNameLength = 32;
 // Output flags: an error-like message, and one that ends its line.
-constexpr int kOutputErrorLike = 3;
+constexpr int kRuntimeErrorOutputErrorLike = 3;
 constexpr int kOutputErrorLine = 0x13;
 
 constexpr int kErrorAreaNotInUse = 34;
@@ -67,7 +67,7 @@ ErrorState &State() {
   return state;
 }
 
-bool IsCompiling() { return CurrentRuntimeMode().flags[0] & kModeCompiling; }
+bool RuntimeErrorIsCompiling() { return CurrentRuntimeMode().flags[0] & kModeCompiling; }
 
 // While the Exception object of an error is made: an error making it (no
 // object model to make it) is reported as if no try block were active, since
@@ -143,7 +143,7 @@ int ReportRuntimeError(int number, const char *text, CVar *exception) {
   if (errorClass == kErrorClassWarning ||
       (errorClass == kErrorClassConditionalWarning && !host.IsErrorHandlerInstalled())) {
     if (GetRuntimeSettings().talk) {
-      host.OutputText("", kOutputErrorLike, 0);
+      host.OutputText("", kRuntimeErrorOutputErrorLike, 0);
       host.OutputText(FormatErrorText(number, text), kOutputErrorLine, 0);
     }
     return 0;
@@ -184,9 +184,9 @@ int ReportRuntimeError(int number, const char *text, CVar *exception) {
   if (host.IsTryActive() && !makingException) ThrowToScriptTry(exception);
 
   std::string message = FormatErrorText(number, argument.c_str());
-  if (!IsCompiling() && host.IsAtCommandLevel()) {
+  if (!RuntimeErrorIsCompiling() && host.IsAtCommandLevel()) {
     if (!(mode[1] & kModeNoErrorEcho)) host.OutputText(message, kOutputErrorLine, kHoldConsoleEcho | kHoldLogEcho);
-    OrvikMessageBox(nullptr, message, CompilerMessage(kMessageAlertCaption), MB_ICONEXCLAMATION, helpFile,
+    OrvikMessageBox(nullptr, message, CompilerMessage(kRuntimeErrorMessageAlertCaption), MB_ICONEXCLAMATION, helpFile,
                     static_cast<DWORD>(state.pendingHelpContext));
     throw CEndPromptException(0);
   }
@@ -231,7 +231,7 @@ int GetErrorClass(int number) {
 std::string FormatErrorText(int number, const char *text) {
   ErrorState &state = State();
   std::string argument = text ? text : "";
-  const bool compiling = IsCompiling();
+  const bool compiling = RuntimeErrorIsCompiling();
   const bool decorated = !(compiling && RuntimeHost().CompileStatusCollectsMessages());
 
   std::string out;

@@ -75,10 +75,10 @@ bool DefaultRuntimeHost::RetryAreaLock(uint16_t) { return false; }
 namespace {
 
 DefaultRuntimeHost defaultHost;
-IRuntimeHost *installed = nullptr;
+IRuntimeHost *runtimeHostInstalled = nullptr;
 
 }  // namespace
 
-IRuntimeHost &RuntimeHost() { return installed ? *installed : defaultHost; }
+IRuntimeHost &RuntimeHost() { return runtimeHostInstalled ? *runtimeHostInstalled : defaultHost; }
 
-IRuntimeHost *SetRuntimeHost(IRuntimeHost *host) { return std::exchange(installed, host); }
+IRuntimeHost *SetRuntimeHost(IRuntimeHost *host) { return std::exchange(runtimeHostInstalled, host); }

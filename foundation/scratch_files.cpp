@@ -33,7 +33,7 @@ constexpr int kAttempts = 100;
 constexpr UINT kIdFileDoesNotExist = 20538;
 constexpr UINT kIdFileDeleted = 20541;
 constexpr int kErrorReadOnlyFile = 24;
-constexpr int kErrorNameInUse = 9;
+constexpr int kScratchFilesErrorNameInUse = 9;
 
 std::string &TempDirectory() {
   static std::string directory;
@@ -124,7 +124,7 @@ bool DeleteFileChecked(const char *name, bool report) {
     return false;
   }
   if (IsDeviceOrManagedFileName(name) || GetFileNameManager()->IsRegistered(name)) {
-    RaiseErrorText(kErrorNameInUse, name);
+    RaiseErrorText(kScratchFilesErrorNameInUse, name);
     return false;
   }
 

@@ -16,7 +16,7 @@ namespace {
 constexpr UINT kRunProgramFormat = 35150;
 constexpr UINT kRunProgramWithArgumentsFormat = 35157;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool StartupArgumentIsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string Cut(std::string text) {
   if (text.size() > kMaxStartupText) text.resize(kMaxStartupText);
@@ -29,7 +29,7 @@ std::string BuildStartupArgumentList(const char *rest) {
   std::string list;
   const char *p = rest;
   for (;;) {
-    while (IsBlank(*p)) ++p;
+    while (StartupArgumentIsBlank(*p)) ++p;
     if (!*p) break;
     const char first = *p;
     const char closer = first == '[' ? ']' : (first == '"' || first == '\'') ? first : 0;
@@ -41,7 +41,7 @@ std::string BuildStartupArgumentList(const char *rest) {
       word.assign(p, end);
     } else {
       end = p;
-      while (*end && !IsBlank(*end)) ++end;
+      while (*end && !StartupArgumentIsBlank(*end)) ++end;
       // A plain word becomes a literal of its own, whatever it holds.
       word = "\"" + EscapeSourceString(std::string_view(p, static_cast<size_t>(end - p))) + "\"";
     }

@@ -30,15 +30,15 @@ Switches switches;
 // The longest -C text taken.
 constexpr size_t kMaxSwitchDirectory = 260;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool StartupSwitchesIsBlank(char c) { return c == ' ' || c == '\t'; }
 
-const char *SkipBlanks(const char *p) {
-  while (IsBlank(*p)) ++p;
+const char *SkipSwitchBlanks(const char *p) {
+  while (StartupSwitchesIsBlank(*p)) ++p;
   return p;
 }
 
 const char *NextBlankOrEnd(const char *p) {
-  while (*p && !IsBlank(*p)) ++p;
+  while (*p && !StartupSwitchesIsBlank(*p)) ++p;
   return p;
 }
 
@@ -104,7 +104,7 @@ const char *ParseCommandLineSwitches(const char *commandLine, PipeServerOpener o
   GetCurrentVolumeRoot(root);
   SetDefaultVolumeRoot(root);
 
-  const char *p = SkipBlanks(commandLine ? commandLine : "");
+  const char *p = SkipSwitchBlanks(commandLine ? commandLine : "");
   while (*p == '-') {
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(p[1])));
     if (letter == 'C') {
@@ -133,7 +133,7 @@ const char *ParseCommandLineSwitches(const char *commandLine, PipeServerOpener o
     } else {
       break;  // the "-" and the rest are the argument
     }
-    p = SkipBlanks(p);
+    p = SkipSwitchBlanks(p);
   }
   ChooseSettingsFile();
   return p;

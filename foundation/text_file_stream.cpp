@@ -26,7 +26,7 @@ constexpr UINT kSourceBufferSize = 4080;
 // Tabs of ReadSourceLine stop at multiples of this.
 constexpr UINT kSourceTabStop = 8;
 
-constexpr UINT kReadDenyWrite = CFile::modeRead | CFile::shareDenyWrite;                             // 0x20
+constexpr UINT kTextFileStreamReadDenyWrite = CFile::modeRead | CFile::shareDenyWrite;                             // 0x20
 // The modes the file errors are mapped with: 2 for reads, writes and seeks,
 // 0x1002 for the creation of the twin.
 constexpr UINT kModeReadWrite = CFile::modeReadWrite;
@@ -422,7 +422,7 @@ void CTextFileStream::ReopenTarget() {
   CString target = m_strFileName;
   m_file = std::make_unique<CFile>();
   CFileException e;
-  if (!Open(target, kReadDenyWrite, &e)) RaiseFileError(e, 0, target);
+  if (!Open(target, kTextFileStreamReadDenyWrite, &e)) RaiseFileError(e, 0, target);
 }
 
 // ---- Factories ----

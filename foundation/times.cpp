@@ -15,8 +15,8 @@ constexpr int32_t kMsPerHour = 3600000;
 constexpr int32_t kMsPerMinute = 60000;
 // The compiler's message texts for morning and afternoon, accepted besides
 // the settings' AM and PM texts.
-constexpr int kMessageAm = 68;
-constexpr int kMessagePm = 69;
+constexpr int kTimesMessageAm = 68;
+constexpr int kTimesMessagePm = 69;
 
 void Put2(std::string &text, size_t at, int value) {
   text[at] = static_cast<char>('0' + value / 10 % 10);
@@ -104,10 +104,10 @@ int32_t ParseTimeText(const char *text) {
   while (*p == ' ') ++p;
   if (*p) {
     const RuntimeSettings &settings = GetRuntimeSettings();
-    if (StartsWith(p, settings.amText) || StartsWith(p, CompilerMessage(kMessageAm))) {
+    if (StartsWith(p, settings.amText) || StartsWith(p, CompilerMessage(kTimesMessageAm))) {
       if (hours > 12) return kBlankTime;
       if (hours == 12) hours = 0;
-    } else if (StartsWith(p, settings.pmText) || StartsWith(p, CompilerMessage(kMessagePm))) {
+    } else if (StartsWith(p, settings.pmText) || StartsWith(p, CompilerMessage(kTimesMessagePm))) {
       if (hours == 0 || hours > 12) return kBlankTime;
       if (hours < 12) hours += 12;
     } else {

@@ -20,11 +20,11 @@ class CMissingValueObjects : public IValueObjects {
   [[noreturn]] static void Fail() { FailMissingService(kErrorServiceMissing); }
 };
 
-CMissingValueObjects missing;
-IValueObjects *installed = nullptr;
+CMissingValueObjects valueObjectsMissing;
+IValueObjects *valueObjectsInstalled = nullptr;
 
 }  // namespace
 
-IValueObjects &ValueObjects() { return installed ? *installed : missing; }
+IValueObjects &ValueObjects() { return valueObjectsInstalled ? *valueObjectsInstalled : valueObjectsMissing; }
 
-IValueObjects *SetValueObjects(IValueObjects *objects) { return std::exchange(installed, objects); }
+IValueObjects *SetValueObjects(IValueObjects *objects) { return std::exchange(valueObjectsInstalled, objects); }

@@ -31,7 +31,7 @@ constexpr UINT kIdFunction = 34006;
 constexpr UINT kIdPointer = 34007;
 constexpr int kValueTextLength = 255;
 
-constexpr int kErrorTypeMismatch = 163;
+constexpr int kValueTextErrorTypeMismatch = 163;
 
 // SQL field references of numbers and of dates.
 constexpr uint8_t kSqlNumericTags[] = {21, 22};
@@ -163,7 +163,7 @@ std::string FormatValueToText(const CVar &value, bool objectName) {
       return Resource(kIdPointer);
     default:
       if (flags & TF_BLANK || value.tag == TAG_BLANK) return "";
-      RaiseErrorText(kErrorTypeMismatch, GetValueTypeName(value, false).c_str());
+      RaiseErrorText(kValueTextErrorTypeMismatch, GetValueTypeName(value, false).c_str());
       return "";
   }
 }

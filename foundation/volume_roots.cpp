@@ -11,7 +11,7 @@
 
 namespace {
 
-bool IsSlash(char c) { return c == '\\' || c == '/'; }
+bool VolumeRootsIsSlash(char c) { return c == '\\' || c == '/'; }
 
 // Upper-cased with backslashes, without a final backslash.
 std::vector<std::string> &KnownUncRoots() {
@@ -50,7 +50,7 @@ CFileName &DefaultVolume() {
 }  // namespace
 
 bool IsUncRoot(const char *path) {
-  return path && IsSlash(path[0]) && IsSlash(path[1]) && path[2] != '\0' && !IsSlash(path[2]);
+  return path && VolumeRootsIsSlash(path[0]) && VolumeRootsIsSlash(path[1]) && path[2] != '\0' && !VolumeRootsIsSlash(path[2]);
 }
 
 bool HasVolumeRoot(const char *path) { return path && path[0] && (path[1] == ':' || IsUncRoot(path)); }
@@ -63,7 +63,7 @@ const char *SkipVolumeRoot(const char *path) {
   // the end of the path (an empty component makes none).
   std::vector<size_t> ends;
   for (size_t i = 3;; ++i) {
-    if ((path[i] == '\0' || IsSlash(path[i])) && !IsSlash(path[i - 1])) ends.push_back(i);
+    if ((path[i] == '\0' || VolumeRootsIsSlash(path[i])) && !VolumeRootsIsSlash(path[i - 1])) ends.push_back(i);
     if (path[i] == '\0') break;
   }
   for (size_t end : ends)
