@@ -1,14 +1,14 @@
-// The installed code-editor link.
+// The codeEditorLinkInstalled code-editor link.
 #include "script/compiler/code_editor_link.h"
 
 #include <utility>
 
 namespace {
-ICodeEditorLink *installed = nullptr;
+ICodeEditorLink *codeEditorLinkInstalled = nullptr;
 }  // namespace
 
-ICodeEditorLink *SetCodeEditorLink(ICodeEditorLink *link) { return std::exchange(installed, link); }
+ICodeEditorLink *SetCodeEditorLink(ICodeEditorLink *link) { return std::exchange(codeEditorLinkInstalled, link); }
 
 int OpenEditorWindow(const char *fileName, int openMode, int kind, int32_t position) {
-  return installed ? installed->OpenEditorWindow(fileName, openMode, kind, position) : kEditorNotOpened;
+  return codeEditorLinkInstalled ? codeEditorLinkInstalled->OpenEditorWindow(fileName, openMode, kind, position) : kEditorNotOpened;
 }

@@ -4,7 +4,7 @@
 #include <array>
 
 namespace {
-std::array<std::string, kFunctionKeySlots> &Table() {
+std::array<std::string, kFunctionKeySlots> &FunctionKeysTable() {
   static std::array<std::string, kFunctionKeySlots> table;
   return table;
 }
@@ -12,12 +12,12 @@ std::array<std::string, kFunctionKeySlots> &Table() {
 
 void SetFunctionKeyText(int slot, const char *text) {
   if (slot < 0 || slot >= kFunctionKeySlots) return;
-  Table()[static_cast<size_t>(slot)] = text ? text : "";
+  FunctionKeysTable()[static_cast<size_t>(slot)] = text ? text : "";
 }
 
 std::string FunctionKeyText(int slot) {
   if (slot < 0 || slot >= kFunctionKeySlots) return "";
-  return Table()[static_cast<size_t>(slot)];
+  return FunctionKeysTable()[static_cast<size_t>(slot)];
 }
 
 void LoadDefaultFunctionKeys() {

@@ -1464,3 +1464,39 @@ void RunDispatchLoop(const uint16_t *entryCode, BlockRecord *block, const Progra
     }
   }
 }
+
+// The next sources of a unity build share this translation unit.
+#undef W
+#undef SignedW
+#undef POISON
+#undef SAVE
+#undef LOAD
+#undef SLOW
+#undef DISPATCH
+#undef NEXT
+#undef CHECK_STOP
+#undef BREAK_CHECK
+#undef END_STATEMENT
+#undef PUSH
+#undef PUSH_PLAIN_COPY
+#undef TOP_OBJECT_BECOMES
+#undef POP_CONDITION
+#undef TAKE_LOOP_TEST
+#undef LOOP_JUMP
+#undef LOOP_TEST
+#undef COMPARE
+#undef STORE_PLAIN
+#undef INCREMENT
+#undef VARIABLE_INT_WITH_ROOM_FOR_TWO
+#undef VAR_CONST_ARITHMETIC
+#undef VAR_CONST_JUMP
+#undef VARIABLE_OBJECT_WITH_ROOM
+#undef PUSH_MEMBER_REF_OF
+#undef INCREMENTABLE_WITH_ROOM
+#undef INCREMENT_STATEMENT
+#undef STEP_THEN_JUMP
+#undef ASSIGN_INTEGER_ON_TOP
+#undef OPERATOR_THEN_ASSIGN
+#undef CONST_OPERATOR
+#undef CONST_ADDED
+#undef CONST_TAKEN

@@ -17,7 +17,7 @@ namespace {
 constexpr size_t kMaxKeyName = 16;
 
 // The key value a brace's content names, or 0.
-uint32_t NamedKey(const std::string &content) {
+uint32_t KeyOfName(const std::string &content) {
   if (content.empty() || content.size() > kMaxKeyName) return 0;
   const size_t digits = content[0] == '-' ? 1 : 0;
   if (content.size() > digits &&
@@ -78,7 +78,7 @@ void KeyboardStuff(const char *text, HWND window) {
       Type(all.substr(open), window);
       return;
     }
-    const uint32_t key = NamedKey(all.substr(open + 1, close - open - 1));
+    const uint32_t key = KeyOfName(all.substr(open + 1, close - open - 1));
     if (key & 0xFFFF)
       Press(key, window);
     else

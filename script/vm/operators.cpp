@@ -33,7 +33,7 @@ constexpr int kComparePrecision = 15;
 uint32_t FlagsOf(const CVar &cell) { return CVar::Flags(cell); }
 bool IsNumeric(const CVar &cell) { return FlagsOf(cell) & TF_NUMERIC; }
 bool IsBlank(const CVar &cell) { return FlagsOf(cell) & TF_BLANK; }
-bool IsField(const CVar &cell) { return FlagsOf(cell) & TF_FIELD; }
+bool OperatorsIsField(const CVar &cell) { return FlagsOf(cell) & TF_FIELD; }
 
 // A float result: an operation that overflowed or failed gives the overflow
 // value.
@@ -147,8 +147,8 @@ int CompareFloats(long double a, long double b) {
 }
 
 int CompareNumbers(CVar &left, CVar &right) {
-  if (IsField(left)) FieldRefToValue(left);
-  if (IsField(right)) FieldRefToValue(right);
+  if (OperatorsIsField(left)) FieldRefToValue(left);
+  if (OperatorsIsField(right)) FieldRefToValue(right);
   if (IsBlank(left)) return IsBlank(right) ? kCompareEqual : kCompareUnordered;
   if (IsBlank(right)) return kCompareUnordered;
   return ComparePlainNumbers(left, right);
@@ -266,7 +266,7 @@ int CompareOthers(CVar &left, CVar &right) {
   const bool pointers = left.tag == TAG_BLANK_POINTER_PAIR &&
                         (right.tag == TAG_BLANK_POINTER_PAIR || right.tag == TAG_NULL || right.tag == TAG_POINTER_PAIR);
   if (!pointers && !(FlagsOf(left) & FlagsOf(right) & classes)) RaiseTypeNamed(left);
-  if (IsField(right)) FieldRefToValue(right);
+  if (OperatorsIsField(right)) FieldRefToValue(right);
   return IsBlank(right) ? kCompareEqual : kCompareUnordered;
 }
 
@@ -319,8 +319,8 @@ void AddTop() {
     Concatenate(left, right);
     return;
   }
-  if (IsField(left)) FieldRefToValue(left);
-  if (IsField(right)) FieldRefToValue(right);
+  if (OperatorsIsField(left)) FieldRefToValue(left);
+  if (OperatorsIsField(right)) FieldRefToValue(right);
   if (BlankOperands(left, right)) return;
   if (left.tag == TAG_INT && right.tag == TAG_INT) {
     int32_t sum;
@@ -436,7 +436,7 @@ void BitNotTop() {
 void NegateTop() {
   CVar &top = Top();
   if (!IsNumeric(top)) RaiseStatementTypeError(kExpectNumeric);
-  if (IsField(top)) FieldRefToValue(top);
+  if (OperatorsIsField(top)) FieldRefToValue(top);
   if (top.tag == TAG_INT)
     top.w0.n = static_cast<int32_t>(0u - static_cast<uint32_t>(top.w0.n));
   else if (top.tag == TAG_FLOAT)
@@ -471,7 +471,7 @@ int CompareTopValues(int mode) {
     result = CompareNumbers(left, right);
   } else if (IsNumeric(left)) {
     if (left.tag != TAG_NULL) RaiseStatementTypeError(kExpectNumeric);
-    if (IsField(right)) FieldRefToValue(right);
+    if (OperatorsIsField(right)) FieldRefToValue(right);
     result = IsBlank(right) ? kCompareEqual : kCompareUnordered;
   } else {
     result = CompareOthers(left, right);
@@ -603,7 +603,7 @@ void IncrementOp(int16_t delta, bool post) {
   CAssignTarget target(Top());
   CVar &old = target.Value();
   if (!IsNumeric(old)) RaiseStatementTypeError(kExpectNumeric);
-  if (IsField(old)) FieldRefToValue(old);
+  if (OperatorsIsField(old)) FieldRefToValue(old);
   CVar updated = old;
   CVar::AddRefOwned(updated);
   if (old.tag == TAG_INT) {

@@ -16,7 +16,7 @@
 #include "script/vm/value_stack.h"
 
 namespace {
-constexpr int kTextFileType = 38;
+constexpr int kOutputDevicesTextFileType = 38;
 // The file dialog of a listing file: for a file to be written, asking
 // before one is replaced.
 constexpr DWORD kListingFileDialog = 96;
@@ -39,7 +39,7 @@ void BeginListingOutput(bool toPrinter, bool toFile) {
   DropTop();
   if (CheckDeviceName(name.c_str())) RaiseErrorText(185, name.c_str());
   CFileName resolved;
-  if (!ResolveFileNameWithDialog(resolved, kTextFileType, name.c_str(), kListingFileDialog, kIdListingFileTitle))
+  if (!ResolveFileNameWithDialog(resolved, kOutputDevicesTextFileType, name.c_str(), kListingFileDialog, kIdListingFileTitle))
     return;
   PrintDevices().OpenListingFile(resolved);
 }

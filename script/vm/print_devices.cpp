@@ -43,15 +43,15 @@ class MissingPrintDevices final : public IPrintDevices {
   bool IsInstalledPrinterName(const char *) override { FailWithoutDevices(); }
 };
 
-MissingPrintDevices missing;
-IPrintDevices *installed = &missing;
+MissingPrintDevices printDevicesMissing;
+IPrintDevices *installed = &printDevicesMissing;
 
 }  // namespace
 
 IPrintDevices &PrintDevices() { return *installed; }
 
 IPrintDevices *SetPrintDevices(IPrintDevices *devices) {
-  IPrintDevices *previous = installed == &missing ? nullptr : installed;
-  installed = devices ? devices : &missing;
+  IPrintDevices *previous = installed == &printDevicesMissing ? nullptr : installed;
+  installed = devices ? devices : &printDevicesMissing;
   return previous;
 }

@@ -25,10 +25,10 @@ std::vector<std::unique_ptr<LoadedProgram>> &Programs() {
   return programs;
 }
 
-ProcRecord *&ChainHead(int16_t name) { return reinterpret_cast<ProcRecord *&>(GetNameEntry(name).function); }
+ProcRecord *&ProgramChainHead(int16_t name) { return reinterpret_cast<ProcRecord *&>(GetNameEntry(name).function); }
 
 void Unlink(ProcRecord &record) {
-  for (ProcRecord **link = &ChainHead(record.nameId); *link; link = &(*link)->next) {
+  for (ProcRecord **link = &ProgramChainHead(record.nameId); *link; link = &(*link)->next) {
     if (*link == &record) {
       *link = record.next;
       record.next = nullptr;
@@ -206,7 +206,7 @@ void LoadedProgram::KeepBlocksInMemory() {
 
 LoadedProgram *RegisterProgram(std::unique_ptr<LoadedProgram> program) {
   ProcRecord &own = program->OwnRecord();
-  ProcRecord *&head = ChainHead(own.nameId);
+  ProcRecord *&head = ProgramChainHead(own.nameId);
   own.next = head;
   head = &own;
   Programs().push_back(std::move(program));
@@ -228,7 +228,7 @@ void FreeReplacedPrograms() {
   std::vector<LoadedProgram *> replaced;
   for (const std::unique_ptr<LoadedProgram> &program : Programs()) {
     if (program->InUse() || program->linkedByRun) continue;
-    const ProcRecord *head = ChainHead(program->Name());
+    const ProcRecord *head = ProgramChainHead(program->Name());
     bool heads = false;
     for (const ProcRecord *record = head; record; record = record->next) {
       if (record->kind != kProcProgram) continue;
@@ -250,7 +250,7 @@ void LinkProcedures(LoadedProgram &program, bool append) {
   for (uint32_t i = 1; i < program.ProcCount(); ++i) {
     ProcRecord &record = program.Procs()[i];
     Unlink(record);
-    ProcRecord *&head = ChainHead(record.nameId);
+    ProcRecord *&head = ProgramChainHead(record.nameId);
     if (!append) {
       record.next = head;
       head = &record;

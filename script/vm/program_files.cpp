@@ -44,7 +44,7 @@ constexpr DWORD kProgramResolveFlags = kResolveNoDeviceOrDriver | kResolveQuietK
 // only an existing one.
 constexpr DWORD kEditResolveNewFlags = 18912;
 constexpr DWORD kEditResolveFlags = 49552;
-constexpr int kTextFileType = 38;
+constexpr int kProgramFilesTextFileType = 38;
 constexpr int kSqlFileType = 3;
 constexpr size_t kMaxProgramFileName = 259;
 
@@ -58,7 +58,7 @@ ProgramRegisters &Current() {
   return registers;
 }
 
-ProcRecord *ChainHead(int16_t name) {
+ProcRecord *ProgramFilesChainHead(int16_t name) {
   return name < 0 ? nullptr : static_cast<ProcRecord *>(GetNameEntry(name).function);
 }
 
@@ -133,7 +133,7 @@ ProgramLoad LoadOrCompileProgram(int mode, const std::vector<std::string> *defin
     }
 
     const std::string programName = ProgramNameOfFile(name);
-    ProcRecord *head = ChainHead(LookupName(programName.c_str()));
+    ProcRecord *head = ProgramFilesChainHead(LookupName(programName.c_str()));
     if (head && (head->kind == kProcFunction || head->kind == kProcClass) && (mode & kLoadDo)) {
       load.result = kLoadedFunctionCall;
       load.function = head;
@@ -254,7 +254,7 @@ void CallProgramFile(int16_t name, int argc) {
 // ---- Dropping loaded copies ----
 
 void FreeLoadedProgram(const char *fileName) {
-  ProcRecord *head = ChainHead(LookupName(ProgramNameOfFile(fileName).c_str()));
+  ProcRecord *head = ProgramFilesChainHead(LookupName(ProgramNameOfFile(fileName).c_str()));
   if (head && head->kind == kProcProgram && head->program && !head->program->InUse()) FreeProgram(head->program);
 }
 
@@ -282,7 +282,7 @@ void UnloadProgramFile(const char *fileName) {
 void FreeUnusedPrograms() {
   for (LoadedProgram *program : LoadedPrograms()) {
     if (program->InUse() || program->linkedByRun) continue;
-    if (ChainHead(program->Name()) == &program->OwnRecord()) FreeProgram(program);
+    if (ProgramFilesChainHead(program->Name()) == &program->OwnRecord()) FreeProgram(program);
   }
   FreeReplacedPrograms();
 }
@@ -323,7 +323,7 @@ void OpenSourceInEditor(int flags, const char *fileName, int32_t position) {
   int type = GetScriptFileType();
   int kind = kEditorKindScript;
   if (flags & kEditorFlagText) {
-    type = kTextFileType;
+    type = kProgramFilesTextFileType;
     kind = kEditorKindText;
   } else if (flags & kEditorFlagSql) {
     type = kSqlFileType;

@@ -66,9 +66,9 @@ struct CTryList {
 // At namespace scope: every return asks it, and a function's own static
 // would be guarded on each ask.
 constinit CTryList tryList;
-CTryList &List() { return tryList; }
+CTryList &TryBlocksList() { return tryList; }
 
-CTryInfo &Innermost() { return List().records[List().count - 1]; }
+CTryInfo &Innermost() { return TryBlocksList().records[TryBlocksList().count - 1]; }
 
 void PopRecord() {
   CTryInfo &record = Innermost();
@@ -76,8 +76,8 @@ void PopRecord() {
   CVar::Clear(record.returnValue);
   CVar::Clear(record.withObject);
   record.clauses.clear();
-  --List().count;
-  innermostTryFrame = List().count > 0 ? Innermost().frame : nullptr;
+  --TryBlocksList().count;
+  innermostTryFrame = TryBlocksList().count > 0 ? Innermost().frame : nullptr;
 }
 
 void SetAction(CTryInfo &record, int action) { record.state = (record.state & ~kStateAction) | action; }
@@ -127,12 +127,12 @@ bool Matches(const CVar &exception, int16_t classId) {
 // unwound first.
 void UnwindNatives(int nativeFrames) {
   if (nativeFrames <= 0) return;
-  List().unwindCount = nativeFrames;
+  TryBlocksList().unwindCount = nativeFrames;
   throw CEndIntExecException(kEndExecUnwindNative);
 }
 
 void Search(CVar &exception) {
-  while (List().count > 0) {
+  while (TryBlocksList().count > 0) {
     CTryInfo &record = Innermost();
     for (size_t i = 0; i < record.clauses.size(); ++i) {
       const CCatchInfo &clause = record.clauses[i];
@@ -157,7 +157,7 @@ void Search(CVar &exception) {
 // Leaves by a return the try blocks of the current frame, running each
 // finally block on the way; the return happens when none is left.
 void ContinueReturn(bool withValue, uint16_t notify) {
-  while (List().count > 0 && Innermost().frame == Registers().fp) {
+  while (TryBlocksList().count > 0 && Innermost().frame == Registers().fp) {
     CTryInfo &record = Innermost();
     if (record.finallyIndex < 0 || (record.state & kStateInFinally)) {
       PopRecord();
@@ -181,14 +181,14 @@ void ContinueReturn(bool withValue, uint16_t notify) {
 
 }  // namespace
 
-bool IsTryActive() { return List().count > 0; }
+bool IsTryActive() { return TryBlocksList().count > 0; }
 
-int &UnwindCount() { return List().unwindCount; }
+int &UnwindCount() { return TryBlocksList().unwindCount; }
 
 void ResetStackToHandler() { RestoreTryStart(Innermost()); }
 
 void ThrowIntoScript(CVar &exception) {
-  if (List().count == 0) Uncaught(exception);
+  if (TryBlocksList().count == 0) Uncaught(exception);
   CTryInfo &record = Innermost();
   if (record.state & kStateInFinally) {
     PopRecord();
@@ -215,7 +215,7 @@ void ThrowOp() {
       !GetInterfaceAs<IOrvikException>(top.w0.object, IID_IOrvikException))
     RaiseStatementTypeError(kExpectObject);
   CVar exception = top;
-  if (List().count == 0) {
+  if (TryBlocksList().count == 0) {
     // The cell stays for the unwinding to drop.
     auto *object = GetInterfaceAs<IOrvikException>(exception.w0.object, IID_IOrvikException);
     throw CUnCaughtException(CString(object->Message(nullptr, 0)));
@@ -225,7 +225,7 @@ void ThrowOp() {
 }
 
 void TryOp() {
-  CTryList &list = List();
+  CTryList &list = TryBlocksList();
   if (list.count == list.records.size()) list.records.emplace_back();
   CTryInfo &record = list.records[list.count++];
   record.frame = Registers().fp;
@@ -261,7 +261,7 @@ void CatchStoreOp() {
 }
 
 void TryEndOp() {
-  if (List().count > 0 && Innermost().frame == Registers().fp) PopRecord();
+  if (TryBlocksList().count > 0 && Innermost().frame == Registers().fp) PopRecord();
 }
 
 void FinallyBeginOp() {
@@ -306,7 +306,7 @@ void FinallyEndOp() {
 }
 
 void LeaveTryJump(uint16_t offset, int16_t block) {
-  if (List().count > 0) {
+  if (TryBlocksList().count > 0) {
     CTryInfo &record = Innermost();
     if (record.finallyIndex >= 0 && !(record.state & kStateInFinally)) {
       record.jumpOffset = offset;
@@ -323,10 +323,10 @@ void LeaveTryJump(uint16_t offset, int16_t block) {
 void LeaveTryReturn(bool withValue, uint16_t notify) { ContinueReturn(withValue, notify); }
 
 void DropTryRecordsOf(const CallFrame *frame) {
-  while (List().count > 0 && Innermost().frame->depth >= frame->depth) PopRecord();
+  while (TryBlocksList().count > 0 && Innermost().frame->depth >= frame->depth) PopRecord();
 }
 
 void ClearTryRecords() {
-  while (List().count > 0) PopRecord();
-  List().records.clear();
+  while (TryBlocksList().count > 0) PopRecord();
+  TryBlocksList().records.clear();
 }
