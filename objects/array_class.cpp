@@ -185,8 +185,8 @@ MethodDescriptor arrayMethods[] = {
     {0, nullptr, 0, nullptr, nullptr},
 };
 
-constexpr int32_t noEvents[] = {kEndOfEvents};
-const ClassDescriptor arrayClass = {"Array", arrayProperties, arrayMethods, noEvents, true};
+constexpr int32_t arrayClassNoEvents[] = {kEndOfEvents};
+const ClassDescriptor arrayClass = {"Array", arrayProperties, arrayMethods, arrayClassNoEvents, true};
 CDispatchMap *arrayClassMap = nullptr;
 
 // "Array::Array" (d1, ..., dk): the dimensions outermost first.

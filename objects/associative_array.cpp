@@ -231,11 +231,11 @@ PropertyDescriptor *const assocProperties[] = {&ClassNameRow, &firstKeyRow, null
 constexpr int32_t nextKeyTypes[] = {kTypeValue, kTypeText};
 constexpr int32_t keyTestTypes[] = {kTypeLogical, kTypeText};
 constexpr int32_t logicalResult[] = {kTypeLogical};
-constexpr int32_t integerResult[] = {kTypeInt32};
+constexpr int32_t associativeArrayIntegerResult[] = {kTypeInt32};
 constexpr NativeSignature nextKeySignature = {2, nextKeyTypes};
 constexpr NativeSignature keyTestSignature = {2, keyTestTypes};
 constexpr NativeSignature removeAllSignature = {1, logicalResult};
-constexpr NativeSignature countSignature = {1, integerResult};
+constexpr NativeSignature countSignature = {1, associativeArrayIntegerResult};
 
 MethodDescriptor assocMethods[] = {
     {-1, "nextKey", IID_IAssociativeArray, MethodEntry<&IAssociativeArray::NextKey>(), &nextKeySignature},
@@ -246,17 +246,17 @@ MethodDescriptor assocMethods[] = {
     {0, nullptr, 0, nullptr, nullptr},
 };
 
-constexpr int32_t noEvents[] = {kEndOfEvents};
-const ClassDescriptor assocClass = {"AssocArray", assocProperties, assocMethods, noEvents};
+constexpr int32_t associativeArrayNoEvents[] = {kEndOfEvents};
+const ClassDescriptor assocClass = {"AssocArray", assocProperties, assocMethods, associativeArrayNoEvents};
 CDispatchMap *assocClassMap = nullptr;
 
-constexpr int32_t constructorTypes[] = {kTypeObject};
-const BuiltinDescriptor constructorRecord = {"AssocArray::AssocArray", NativeEntryOf(&CreateAssocArrayObject), 1,
-                                             constructorTypes};
+constexpr int32_t associativeArrayConstructorTypes[] = {kTypeObject};
+const BuiltinDescriptor associativeArrayConstructorRecord = {"AssocArray::AssocArray", NativeEntryOf(&CreateAssocArrayObject), 1,
+                                             associativeArrayConstructorTypes};
 }  // namespace
 
 // Named by the object model's start-up, so that programs keep this module.
-extern const bool assocArrayClassRegistered = RegisterBuiltinDescriptor(constructorRecord);
+extern const bool assocArrayClassRegistered = RegisterBuiltinDescriptor(associativeArrayConstructorRecord);
 
 ISupports *CAssociativeArray::ScriptObject() { return WrapperOf(this, m_wrapper, assocClass, assocClassMap); }
 

@@ -587,8 +587,8 @@ MethodDescriptor dateMethods[] = {
     {0, nullptr, 0, nullptr, nullptr},
 };
 
-constexpr int32_t noEvents[] = {kEndOfEvents};
-const ClassDescriptor dateClass = {"Date", dateProperties, dateMethods, noEvents};
+constexpr int32_t dateClassNoEvents[] = {kEndOfEvents};
+const ClassDescriptor dateClass = {"Date", dateProperties, dateMethods, dateClassNoEvents};
 
 // ---- "Date::Date" ----
 
@@ -625,10 +625,10 @@ ISupports *NewDate(int32_t count, ...) {
   return HandOverToFace(*date, date->GetScriptObject());
 }
 
-constexpr int32_t constructorTypes[] = {kTypeDateObject};
-const BuiltinDescriptor constructorRecord = {"Date::Date", NativeEntryOf(&NewDate), 1 | kBuiltinVarArgs,
-                                             constructorTypes};
-[[maybe_unused]] const bool constructorRegistered = RegisterBuiltinDescriptor(constructorRecord);
+constexpr int32_t dateClassConstructorTypes[] = {kTypeDateObject};
+const BuiltinDescriptor dateClassConstructorRecord = {"Date::Date", NativeEntryOf(&NewDate), 1 | kBuiltinVarArgs,
+                                             dateClassConstructorTypes};
+[[maybe_unused]] const bool constructorRegistered = RegisterBuiltinDescriptor(dateClassConstructorRecord);
 }  // namespace
 
 const ClassDescriptor &DateClass() { return dateClass; }

@@ -420,9 +420,9 @@ PropertyDescriptor *const enumProperties[] = {
     &ClassNameRow, &positionRow, &eotRow,     &botRow,    &valueRow,      &nameRow,       &typeRow, &flagsRow,
     &stdPropRow,   &classNameRow, &childRow,  &streamRow, &enumStringRow, &parametersRow, nullptr};
 
-constexpr int32_t logicalResult[] = {kTypeLogical};
+constexpr int32_t dispatchBagEnumLogicalResult[] = {kTypeLogical};
 constexpr int32_t skipTypes[] = {kTypeLogical, kTypeInt32};
-constexpr NativeSignature noArguments = {1, logicalResult};
+constexpr NativeSignature noArguments = {1, dispatchBagEnumLogicalResult};
 constexpr NativeSignature skipSignature = {2, skipTypes};
 MethodDescriptor enumMethods[] = {
     {-1, "GoTop", IID_IEnumProps, MethodEntry<&ITable1::GoFirst, IEnumProps>(), &noArguments},

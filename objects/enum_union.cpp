@@ -31,7 +31,7 @@ constexpr int32_t kMemberEvent = 13;
 constexpr uint32_t kHiddenMemberFlags = 0x1 | 0x2 | 0x10;
 // Enumeration lists are compared over this many characters.
 constexpr size_t kEnumListCompared = 80;
-constexpr size_t kScratchTextSize = 255;
+constexpr size_t kEnumUnionScratchTextSize = 255;
 
 bool IsCodeOrObjectType(int32_t type) {
   return type == kMemberObject || type == kMemberMethodKind || type == kMemberMethod || type == kMemberEvent;
@@ -322,9 +322,9 @@ void CEnumUnion::ValueOp(CVar &cell, int set) {
 }
 
 const char *CEnumUnion::NameText() {
-  char *text = ScratchText(kScratchTextSize);
+  char *text = ScratchText(kEnumUnionScratchTextSize);
   text[0] = 0;
-  GetName(text, kScratchTextSize);
+  GetName(text, kEnumUnionScratchTextSize);
   return text;
 }
 

@@ -22,14 +22,14 @@ PropertyDescriptor messageRow = PlainPropertyRow(kPropIdExceptionMessage, "messa
                                                  IID_IOrvikException, Accessor<&IOrvikException::Message>);
 PropertyDescriptor *const exceptionProperties[] = {&ClassNameRow, &codeRow, &messageRow, nullptr};
 MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
-constexpr int32_t noEvents[] = {kEndOfEvents};
-const ClassDescriptor exceptionClass = {"Exception", exceptionProperties, noMethods, noEvents};
+constexpr int32_t exceptionClassNoEvents[] = {kEndOfEvents};
+const ClassDescriptor exceptionClass = {"Exception", exceptionProperties, noMethods, exceptionClassNoEvents};
 CDispatchMap *exceptionClassMap = nullptr;
 
-constexpr int32_t constructorTypes[] = {kTypeObject};
-const BuiltinDescriptor constructorRecord = {"Exception::Exception", NativeEntryOf(&NewExceptionObject), 1,
-                                             constructorTypes};
-[[maybe_unused]] const bool exceptionClassRegistered = RegisterBuiltinDescriptor(constructorRecord);
+constexpr int32_t exceptionClassConstructorTypes[] = {kTypeObject};
+const BuiltinDescriptor exceptionClassConstructorRecord = {"Exception::Exception", NativeEntryOf(&NewExceptionObject), 1,
+                                             exceptionClassConstructorTypes};
+[[maybe_unused]] const bool exceptionClassRegistered = RegisterBuiltinDescriptor(exceptionClassConstructorRecord);
 }  // namespace
 
 ISupports *NewExceptionObject() {

@@ -423,9 +423,9 @@ constexpr PropertyDescriptor FileRow(uint32_t id, const char *name, int32_t type
   return PlainPropertyRow(id, name, type, kPropReadOnly, IID_IFileObject, Accessor<Op>);
 }
 PropertyDescriptor handleRow = FileRow<&IFileObject::Handle>(kPropIdFileHandle, "handle", kPropTypeInteger);
-PropertyDescriptor positionRow = FileRow<&IFileObject::Position>(kPropIdFilePosition, "position", kPropTypeInteger);
+PropertyDescriptor fileObjectPositionRow = FileRow<&IFileObject::Position>(kPropIdFilePosition, "position", kPropTypeInteger);
 PropertyDescriptor pathRow = FileRow<&IFileObject::Path>(kPropIdFilePath, "path", kPropTypeText);
-PropertyDescriptor *const fileProperties[] = {&ClassNameRow, &handleRow, &positionRow, &pathRow, nullptr};
+PropertyDescriptor *const fileProperties[] = {&ClassNameRow, &handleRow, &fileObjectPositionRow, &pathRow, nullptr};
 
 template <int32_t (IFileObject::*Op)(const CMethodArguments &)>
 int32_t Call(IFileObject &file, const CMethodArguments &arguments) {
@@ -436,16 +436,16 @@ void CallValue(IFileObject &file, CVar &result, const CMethodArguments &argument
   (file.*Op)(result, arguments);
 }
 
-constexpr int32_t integerResult[] = {kTypeInt32};
-constexpr int32_t logicalResult[] = {kTypeLogical};
+constexpr int32_t fileObjectIntegerResult[] = {kTypeInt32};
+constexpr int32_t fileObjectLogicalResult[] = {kTypeLogical};
 constexpr int32_t valueResult[] = {kTypeValue};
-constexpr NativeSignature integerVarArgs = {1 | kSignatureVarArgs, integerResult};
-constexpr NativeSignature logicalVarArgs = {1 | kSignatureVarArgs, logicalResult};
-constexpr NativeSignature valueVarArgs = {1 | kSignatureVarArgs, valueResult};
+constexpr NativeSignature fileObjectIntegerVarArgs = {1 | kSignatureVarArgs, fileObjectIntegerResult};
+constexpr NativeSignature logicalVarArgs = {1 | kSignatureVarArgs, fileObjectLogicalResult};
+constexpr NativeSignature fileObjectValueVarArgs = {1 | kSignatureVarArgs, valueResult};
 
 template <int32_t (IFileObject::*Op)(const CMethodArguments &)>
 MethodDescriptor IntegerMethod(const char *name) {
-  return {-1, name, IID_IFileObject, VarArgsMethod<IFileObject, int32_t, Call<Op>>(), &integerVarArgs};
+  return {-1, name, IID_IFileObject, VarArgsMethod<IFileObject, int32_t, Call<Op>>(), &fileObjectIntegerVarArgs};
 }
 template <int32_t (IFileObject::*Op)(const CMethodArguments &)>
 MethodDescriptor LogicalMethod(const char *name) {
@@ -453,7 +453,7 @@ MethodDescriptor LogicalMethod(const char *name) {
 }
 template <void (IFileObject::*Op)(CVar &, const CMethodArguments &)>
 MethodDescriptor ValueMethod(const char *name) {
-  return {-1, name, IID_IFileObject, VarArgsValueMethod<IFileObject, CallValue<Op>>(), &valueVarArgs};
+  return {-1, name, IID_IFileObject, VarArgsValueMethod<IFileObject, CallValue<Op>>(), &fileObjectValueVarArgs};
 }
 
 MethodDescriptor fileMethods[] = {
@@ -484,8 +484,8 @@ MethodDescriptor fileMethods[] = {
     {0, nullptr, 0, nullptr, nullptr},
 };
 
-constexpr int32_t noEvents[] = {kEndOfEvents};
-const ClassDescriptor fileClass = {"File", fileProperties, fileMethods, noEvents};
+constexpr int32_t fileObjectNoEvents[] = {kEndOfEvents};
+const ClassDescriptor fileClass = {"File", fileProperties, fileMethods, fileObjectNoEvents};
 CDispatchMap *fileClassMap = nullptr;
 
 // "File::File": no arguments.
@@ -498,12 +498,12 @@ ISupports *NewFile(int32_t count, ...) {
   return HandOverToFace(*file, file->ScriptObject());
 }
 
-constexpr int32_t constructorTypes[] = {kTypeObject};
-const BuiltinDescriptor constructorRecord = {"File::File", NativeEntryOf(&NewFile), 1 | kBuiltinVarArgs,
-                                             constructorTypes};
+constexpr int32_t fileObjectConstructorTypes[] = {kTypeObject};
+const BuiltinDescriptor fileObjectConstructorRecord = {"File::File", NativeEntryOf(&NewFile), 1 | kBuiltinVarArgs,
+                                             fileObjectConstructorTypes};
 }  // namespace
 
 // Named by the object model's start-up, so that programs keep this module.
-extern const bool fileClassRegistered = RegisterBuiltinDescriptor(constructorRecord);
+extern const bool fileClassRegistered = RegisterBuiltinDescriptor(fileObjectConstructorRecord);
 
 ISupports *CFileObject::ScriptObject() { return WrapperOf(this, m_wrapper, fileClass, fileClassMap); }

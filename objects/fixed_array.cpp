@@ -22,7 +22,7 @@ constexpr uint64_t kStoredCellBytes = 20;
 // The capacity of an empty array.
 constexpr int32_t kEmptyCapacity = 4;
 
-IAllocBlockVars &Cells() { return *GetVarBlockAllocator(); }
+IAllocBlockVars &FixedArrayCells() { return *GetVarBlockAllocator(); }
 
 // Moves a value into a false cell without touching its references; the cell
 // it leaves is false again.
@@ -48,7 +48,7 @@ CFixedArray::CFixedArray() { SetDimensions(0, nullptr); }
 CFixedArray::~CFixedArray() {
   // Released cells may hold objects that release this array's face again.
   m_refCount = kCountDuringCleanup;
-  if (m_run.cells) Cells().Free(m_run.cells);
+  if (m_run.cells) FixedArrayCells().Free(m_run.cells);
 }
 
 void *CFixedArray::GetInterface(int id) {
@@ -84,7 +84,7 @@ bool CFixedArray::SetDimensions(int n, const int32_t *dims) {
   }
   const auto count = static_cast<int32_t>(strides.back());
   const int32_t capacity = count ? count : kEmptyCapacity;
-  CVar *cells = Cells().Alloc(static_cast<uint32_t>(capacity));
+  CVar *cells = FixedArrayCells().Alloc(static_cast<uint32_t>(capacity));
   m_run.cells = cells;
   m_dims = std::move(shape);
   m_strides = std::move(strides);
@@ -226,7 +226,7 @@ int32_t CFixedArray::SetCount(int32_t k) {
       }
       capacity = k;
     }
-    m_run.cells = Cells().Grow(m_run.cells, static_cast<uint32_t>(capacity));
+    m_run.cells = FixedArrayCells().Grow(m_run.cells, static_cast<uint32_t>(capacity));
     m_capacity = static_cast<int32_t>(capacity);
   }
   m_run.count = k;
@@ -249,7 +249,7 @@ int32_t CFixedArray::Grow(int rowWise) {
     const int32_t grown[2] = {oneDimension ? m_run.count + 1 : m_dims[0], oneDimension ? 0 : m_dims[1] + 1};
     if (!SetDimensions(oneDimension ? 1 : 2, grown)) return 0;
     ClearCells(old, oldCount, oldCapacity);  // what a shorter length left behind goes
-    Cells().Move(old, m_run.cells, static_cast<uint32_t>(oldCount));
+    FixedArrayCells().Move(old, m_run.cells, static_cast<uint32_t>(oldCount));
     return oneDimension ? 1 : m_dims[0];
   }
   // A one-dimensional array becomes its elements in column 1 of as many rows
@@ -260,7 +260,7 @@ int32_t CFixedArray::Grow(int rowWise) {
   for (int32_t row = 0; row < oldRows; ++row)
     for (int32_t column = 0; column < oldColumns; ++column)
       MoveCell(old[row * oldColumns + column], m_run.cells[row * (oldColumns + 1) + column]);
-  Cells().Free(old);
+  FixedArrayCells().Free(old);
   return oldRows;
 }
 
@@ -282,12 +282,12 @@ int32_t CFixedArray::Resize(int32_t rows, int32_t columns, int retain) {
     for (int32_t row = 0; row < std::min(rows, oldRows); ++row)
       for (int32_t column = 0; column < std::min(columns, oldColumns); ++column)
         MoveCell(old[row * oldColumns + column], m_run.cells[row * columns + column]);
-    Cells().Free(old);
+    FixedArrayCells().Free(old);
   } else if (m_run.count < oldCount) {
     for (int32_t i = 0; i < m_run.count; ++i) MoveCell(old[i], m_run.cells[i]);
-    Cells().Free(old);
+    FixedArrayCells().Free(old);
   } else {
-    Cells().Move(old, m_run.cells, static_cast<uint32_t>(oldCount));
+    FixedArrayCells().Move(old, m_run.cells, static_cast<uint32_t>(oldCount));
   }
   return m_run.count;
 }
@@ -297,7 +297,7 @@ bool CFixedArray::ShapeForRows(int32_t rows, int32_t columns) {
   CVar *old = m_run.cells;
   const int32_t shape[2] = {columns, rows};
   if (!SetDimensions(2, shape)) return false;
-  Cells().Free(old);
+  FixedArrayCells().Free(old);
   return true;
 }
 
@@ -305,6 +305,6 @@ ISupports *CreateArrayObject(int n, const int32_t *dims) {
   std::unique_ptr<CFixedArray, ReleaseSupports> array(new CFixedArray);
   CVar *empty = array->GetStorage();
   if (!array->SetDimensions(n, dims)) return nullptr;
-  Cells().Free(empty);
+  FixedArrayCells().Free(empty);
   return array->ScriptObject();  // the face holds the array when `array` lets go
 }

@@ -14,17 +14,17 @@ void OverCells(CVar &result, const CMethodArguments &arguments) {
   Function(result, arguments.Cells());
 }
 
-constexpr int32_t valueResult[] = {kTypeValue};
+constexpr int32_t globalFunctionRecordsValueResult[] = {kTypeValue};
 const BuiltinDescriptor escapeRecord = {"escape", VarArgsValueFunction<&OverCells<&Escape>>(), 1 | kBuiltinVarArgs,
-                                        valueResult};
+                                        globalFunctionRecordsValueResult};
 const BuiltinDescriptor unescapeRecord = {"unescape", VarArgsValueFunction<&OverCells<&Unescape>>(),
-                                          1 | kBuiltinVarArgs, valueResult};
+                                          1 | kBuiltinVarArgs, globalFunctionRecordsValueResult};
 const BuiltinDescriptor evalRecord = {"eval", VarArgsValueFunction<&OverCells<&Eval>>(), 1 | kBuiltinVarArgs,
-                                      valueResult};
+                                      globalFunctionRecordsValueResult};
 const BuiltinDescriptor parseIntRecord = {"parseInt", VarArgsValueFunction<&OverCells<&ParseInt>>(),
-                                          1 | kBuiltinVarArgs, valueResult};
+                                          1 | kBuiltinVarArgs, globalFunctionRecordsValueResult};
 const BuiltinDescriptor parseFloatRecord = {"parseFloat", VarArgsValueFunction<&OverCells<&ParseFloat>>(),
-                                            1 | kBuiltinVarArgs, valueResult};
+                                            1 | kBuiltinVarArgs, globalFunctionRecordsValueResult};
 // Three initialisers, as the functions come in three families.
 const bool escapeRegistered = RegisterBuiltinDescriptor(escapeRecord) && RegisterBuiltinDescriptor(unescapeRecord);
 const bool evalRegistered = RegisterBuiltinDescriptor(evalRecord);

@@ -5,7 +5,7 @@
 
 namespace {
 // The size of the shared text that NameText fills.
-constexpr size_t kScratchTextSize = 255;
+constexpr size_t kListEnumPropsScratchTextSize = 255;
 }  // namespace
 
 void CListEnumProps::GetParameterText(char *buffer, size_t size) {
@@ -20,7 +20,7 @@ void CListEnumProps::ValueOp(CVar &cell, int set) {
 }
 
 const char *CListEnumProps::NameText() {
-  char *text = ScratchText(kScratchTextSize);
-  GetName(text, kScratchTextSize);
+  char *text = ScratchText(kListEnumPropsScratchTextSize);
+  GetName(text, kListEnumPropsScratchTextSize);
   return text;
 }

@@ -23,7 +23,7 @@ constexpr int32_t kInitSucceeded = 0;
 constexpr int32_t kInitFailed = 1;
 constexpr int32_t kInitFailedSilently = 2;
 constexpr int kErrorLibraryInit = 304;
-constexpr int kErrorLibraryLoad = 305;
+constexpr int kLoadedDllErrorLibraryLoad = 305;
 
 std::vector<std::unique_ptr<CLoadedDLL>> &Libraries() {
   static std::vector<std::unique_ptr<CLoadedDLL>> libraries;
@@ -98,7 +98,7 @@ CLoadedDLL *LoadDLL(const char *fileName) {
   }
   UnloadDLL(library);
   if (answer != kInitFailedSilently)
-    RaiseErrorText(answer == kInitFailed ? kErrorLibraryInit : kErrorLibraryLoad, fileName);
+    RaiseErrorText(answer == kInitFailed ? kErrorLibraryInit : kLoadedDllErrorLibraryLoad, fileName);
   return nullptr;
 }
 

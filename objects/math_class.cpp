@@ -39,7 +39,7 @@ void SetFloat(CVar *result, long double x) { CVar::SetFloat(*result, x); }
 // value stack in exact mode. An error inside ends only the comparison: it is
 // not reported, the stack is unwound to where it was, the error word is
 // left as it was, and the two count as equal.
-int CompareValues(const CVar &a, const CVar &b) {
+int MathClassCompareValues(const CVar &a, const CVar &b) {
   CVar *mark = Registers().sp;
   const uint16_t errorWord = GetErrorWord();
   RuntimeModeScope mode;
@@ -185,13 +185,13 @@ void CMathClass::Round(CVar *result, CVar *x) {
 }
 
 void CMathClass::Max(CVar *result, CVar *a, CVar *b) {
-  const int order = CompareValues(*a, *b);
+  const int order = MathClassCompareValues(*a, *b);
   CVar::SetLogical(*result, 0);
   CVar::Assign(order == kCompareLess ? *b : *a, *result);
 }
 
 void CMathClass::Min(CVar *result, CVar *a, CVar *b) {
-  const int order = CompareValues(*a, *b);
+  const int order = MathClassCompareValues(*a, *b);
   CVar::SetLogical(*result, 0);
   CVar::Assign(order == kCompareGreater || order == kCompareEqual ? *b : *a, *result);
 }
@@ -235,7 +235,7 @@ constexpr int32_t oneValueTypes[] = {kTypeValue, kTypeValue};
 constexpr int32_t twoValueTypes[] = {kTypeValue, kTypeValue, kTypeValue};
 constexpr NativeSignature oneValue = {2, oneValueTypes};
 constexpr NativeSignature twoValues = {3, twoValueTypes};
-constexpr NativeSignature valueVarArgs = {1 | kSignatureVarArgs, oneValueTypes};
+constexpr NativeSignature mathClassValueVarArgs = {1 | kSignatureVarArgs, oneValueTypes};
 
 MethodDescriptor mathMethods[] = {
     {-1, "abs", IID_IMathClass, MethodEntry<&IMathClass::Abs>(), &oneValue},
@@ -253,7 +253,7 @@ MethodDescriptor mathMethods[] = {
     {-1, "max", IID_IMathClass, MethodEntry<&IMathClass::Max>(), &twoValues},
     {-1, "min", IID_IMathClass, MethodEntry<&IMathClass::Min>(), &twoValues},
     {-1, "pow", IID_IMathClass, MethodEntry<&IMathClass::Pow>(), &twoValues},
-    {-1, "random", IID_IMathClass, VarArgsValueOperation<&IMathClass::Random>(), &valueVarArgs},
+    {-1, "random", IID_IMathClass, VarArgsValueOperation<&IMathClass::Random>(), &mathClassValueVarArgs},
     {-1, "round", IID_IMathClass, MethodEntry<&IMathClass::Round>(), &oneValue},
     {-1, "rtod", IID_IMathClass, MethodEntry<&IMathClass::Rtod>(), &oneValue},
     {-1, "sin", IID_IMathClass, MethodEntry<&IMathClass::Sin>(), &oneValue},
@@ -262,16 +262,16 @@ MethodDescriptor mathMethods[] = {
     {0, nullptr, 0, nullptr, nullptr},
 };
 
-constexpr int32_t noEvents[] = {kEndOfEvents};
-const ClassDescriptor mathClass = {"Math", mathProperties, mathMethods, noEvents};
+constexpr int32_t mathClassNoEvents[] = {kEndOfEvents};
+const ClassDescriptor mathClass = {"Math", mathProperties, mathMethods, mathClassNoEvents};
 
 // "Math::Math": its arguments are ignored.
 ISupports *MathConstructor(int32_t, ...) { return NewMathObject(); }
 
-constexpr int32_t constructorTypes[] = {kTypeObject};
-const BuiltinDescriptor constructorRecord = {"Math::Math", NativeEntryOf(&MathConstructor), 1 | kBuiltinVarArgs,
-                                             constructorTypes};
-[[maybe_unused]] const bool constructorRegistered = RegisterBuiltinDescriptor(constructorRecord);
+constexpr int32_t mathClassConstructorTypes[] = {kTypeObject};
+const BuiltinDescriptor mathClassConstructorRecord = {"Math::Math", NativeEntryOf(&MathConstructor), 1 | kBuiltinVarArgs,
+                                             mathClassConstructorTypes};
+[[maybe_unused]] const bool mathClassConstructorRegistered = RegisterBuiltinDescriptor(mathClassConstructorRecord);
 }  // namespace
 
 const ClassDescriptor &MathClass() { return mathClass; }

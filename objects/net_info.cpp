@@ -36,23 +36,23 @@ constexpr PropertyDescriptor ReadOnlyRow(uint32_t id, const char *name, int32_t 
 
 PropertyDescriptor addressRow =
     ReadOnlyRow<&INetInfoProps::IPAddress>(kPropIdNetIPAddress, "IPAddress", kPropTypeInteger);
-PropertyDescriptor sessionRow =
+PropertyDescriptor netInfoSessionRow =
     ReadOnlyRow<&INetInfoProps::SessionID>(kPropIdNetSessionID, "sessionID", kPropTypeInteger);
 PropertyDescriptor agentRow = ReadOnlyRow<&INetInfoProps::UserAgent>(kPropIdNetUserAgent, "userAgent", kPropTypeText);
 PropertyDescriptor referrerRow = ReadOnlyRow<&INetInfoProps::Referrer>(kPropIdNetReferrer, "referrer", kPropTypeText);
 PropertyDescriptor hostRow = ReadOnlyRow<&INetInfoProps::RemoteHost>(kPropIdNetRemoteHost, "remoteHost", kPropTypeText);
-PropertyDescriptor *const netInfoProperties[] = {&ClassNameRow, &addressRow, &sessionRow, &agentRow,
+PropertyDescriptor *const netInfoProperties[] = {&ClassNameRow, &addressRow, &netInfoSessionRow, &agentRow,
                                                  &referrerRow,  &hostRow,    nullptr};
-MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
-constexpr int32_t noEvents[] = {kEndOfEvents};
-const ClassDescriptor netInfoClass = {"NetInfo", netInfoProperties, noMethods, noEvents};
+MethodDescriptor netInfoNoMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
+constexpr int32_t netInfoNoEvents[] = {kEndOfEvents};
+const ClassDescriptor netInfoClass = {"NetInfo", netInfoProperties, netInfoNoMethods, netInfoNoEvents};
 
-constexpr int32_t constructorTypes[] = {kTypeObject};
-const BuiltinDescriptor constructorRecord = {"NetInfo::NetInfo", NativeEntryOf(&NewNetInfo), 1, constructorTypes};
+constexpr int32_t netInfoConstructorTypes[] = {kTypeObject};
+const BuiltinDescriptor netInfoConstructorRecord = {"NetInfo::NetInfo", NativeEntryOf(&NewNetInfo), 1, netInfoConstructorTypes};
 }  // namespace
 
 extern const bool netInfoClassRegistered;
-const bool netInfoClassRegistered = RegisterBuiltinDescriptor(constructorRecord);
+const bool netInfoClassRegistered = RegisterBuiltinDescriptor(netInfoConstructorRecord);
 
 const ClassDescriptor &NetInfoClass() { return netInfoClass; }
 

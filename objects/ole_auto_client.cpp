@@ -59,9 +59,9 @@ class COleServerLink : public CSupports {
 };
 
 PropertyDescriptor *const oleProperties[] = {&ClassNameRow, nullptr};
-MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
-constexpr int32_t noEvents[] = {kEndOfEvents};
-const ClassDescriptor oleAutoClientClass = {"OleAutoClient", oleProperties, noMethods, noEvents};
+MethodDescriptor oleAutoClientNoMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
+constexpr int32_t oleAutoClientNoEvents[] = {kEndOfEvents};
+const ClassDescriptor oleAutoClientClass = {"OleAutoClient", oleProperties, oleAutoClientNoMethods, oleAutoClientNoEvents};
 CDispatchMap *oleClassMap = nullptr;
 
 // Texts from the server in the table character set, and back.
@@ -687,14 +687,14 @@ ISupports *NewOleAutoClient(const char *progId) {
   return CreateAutomationObject(clsid);
 }
 
-constexpr int32_t constructorTypes[] = {kTypeObject, kTypeText};
-const BuiltinDescriptor constructorRecord = {"OleAutoClient::OleAutoClient", NativeEntryOf(&NewOleAutoClient), 2,
-                                             constructorTypes};
+constexpr int32_t oleAutoClientConstructorTypes[] = {kTypeObject, kTypeText};
+const BuiltinDescriptor oleAutoClientConstructorRecord = {"OleAutoClient::OleAutoClient", NativeEntryOf(&NewOleAutoClient), 2,
+                                             oleAutoClientConstructorTypes};
 
 }  // namespace
 
 extern const bool oleAutoClientClassRegistered;
-const bool oleAutoClientClassRegistered = RegisterBuiltinDescriptor(constructorRecord);
+const bool oleAutoClientClassRegistered = RegisterBuiltinDescriptor(oleAutoClientConstructorRecord);
 
 // ---- The server's directory ----
 

@@ -272,11 +272,11 @@ void CStringExObject::Space(CVar *result, int32_t n) {
 // ---- Class descriptors ----
 
 namespace {
-PropertyDescriptor lengthRow = PlainPropertyRow(kPropIdStringLength, "length", kPropTypeInteger, kPropReadOnly,
+PropertyDescriptor stringClassLengthRow = PlainPropertyRow(kPropIdStringLength, "length", kPropTypeInteger, kPropReadOnly,
                                                 IID_IStringObject, Accessor<&IStringObject::Length>);
 PropertyDescriptor stringRow = PlainPropertyRow(kPropIdStringString, "string", kPropTypeValue, 0, IID_IStringObject,
                                                 Accessor<&IStringObject::String>);
-PropertyDescriptor *const stringProperties[] = {&ClassNameRow, &lengthRow, &stringRow, nullptr};
+PropertyDescriptor *const stringProperties[] = {&ClassNameRow, &stringClassLengthRow, &stringRow, nullptr};
 
 constexpr int32_t resultTypes[] = {kTypeValue};
 constexpr int32_t resultValueTypes[] = {kTypeValue, kTypeValue};
@@ -290,7 +290,7 @@ constexpr NativeSignature resultInt = {2, resultIntTypes};
 constexpr NativeSignature resultTwoInts = {3, resultTwoIntTypes};
 constexpr NativeSignature logical = {1, logicalTypes};
 constexpr NativeSignature intOfValue = {2, intValueTypes};
-constexpr NativeSignature valueVarArgs = {1 | kSignatureVarArgs, resultTypes};
+constexpr NativeSignature stringClassValueVarArgs = {1 | kSignatureVarArgs, resultTypes};
 
 MethodDescriptor stringMethods[] = {
     {-1, "anchor", IID_IStringObject, MethodEntry<&IStringObject::Anchor>(), &resultValue},
@@ -301,10 +301,10 @@ MethodDescriptor stringMethods[] = {
     {-1, "fixed", IID_IStringObject, MethodEntry<&IStringObject::Fixed>(), &result},
     {-1, "fontcolor", IID_IStringObject, MethodEntry<&IStringObject::FontColor>(), &resultValue},
     {-1, "fontsize", IID_IStringObject, MethodEntry<&IStringObject::FontSize>(), &resultValue},
-    {-1, "indexOf", IID_IStringObject, VarArgsValueOperation<&IStringObject::IndexOf>(), &valueVarArgs},
+    {-1, "indexOf", IID_IStringObject, VarArgsValueOperation<&IStringObject::IndexOf>(), &stringClassValueVarArgs},
     {-1, "italics", IID_IStringObject, MethodEntry<&IStringObject::Italics>(), &result},
     {-1, "lastIndexOf", IID_IStringObject, VarArgsValueOperation<&IStringObject::LastIndexOf>(),
-     &valueVarArgs},
+     &stringClassValueVarArgs},
     {-1, "link", IID_IStringObject, MethodEntry<&IStringObject::Link>(), &resultValue},
     {-1, "small", IID_IStringObject, MethodEntry<&IStringObject::Small>(), &result},
     {-1, "strike", IID_IStringObject, MethodEntry<&IStringObject::Strike>(), &result},
@@ -327,11 +327,11 @@ std::vector<MethodDescriptor> stringExMethods = [] {
       {-1, "toProperCase", IID_IStringExObject, MethodEntry<&IStringExObject::ToProperCase>(), &result},
       {-1, "right", IID_IStringExObject, MethodEntry<&IStringExObject::Right>(), &resultInt},
       {-1, "rightTrim", IID_IStringExObject, MethodEntry<&IStringExObject::RightTrim>(), &result},
-      {-1, "stuff", IID_IStringExObject, VarArgsValueOperation<&IStringExObject::Stuff>(), &valueVarArgs},
+      {-1, "stuff", IID_IStringExObject, VarArgsValueOperation<&IStringExObject::Stuff>(), &stringClassValueVarArgs},
       {-1, "chr", IID_IStringExObject, MethodEntry<&IStringExObject::Chr>(), &resultInt},
       {-1, "asc", IID_IStringExObject, MethodEntry<&IStringExObject::Asc>(), &intOfValue},
       {-1, "replicate", IID_IStringExObject, VarArgsValueOperation<&IStringExObject::Replicate>(),
-       &valueVarArgs},
+       &stringClassValueVarArgs},
       {-1, "space", IID_IStringExObject, MethodEntry<&IStringExObject::Space>(), &resultInt},
       {0, nullptr, 0, nullptr, nullptr},
   };
@@ -340,9 +340,9 @@ std::vector<MethodDescriptor> stringExMethods = [] {
   return methods;
 }();
 
-constexpr int32_t noEvents[] = {kEndOfEvents};
-const ClassDescriptor stringClass = {"String", stringProperties, stringMethods, noEvents};
-const ClassDescriptor stringExClass = {"StringEx", stringProperties, stringExMethods.data(), noEvents};
+constexpr int32_t stringClassNoEvents[] = {kEndOfEvents};
+const ClassDescriptor stringClass = {"String", stringProperties, stringMethods, stringClassNoEvents};
+const ClassDescriptor stringExClass = {"StringEx", stringProperties, stringExMethods.data(), stringClassNoEvents};
 
 // ---- Constructors ----
 

@@ -63,14 +63,14 @@ void RaiseSysError(int number, const std::string &text) {
 }
 
 namespace {
-constexpr int32_t logicalResult[] = {kTypeLogical};
-constexpr int32_t integerResult[] = {kTypeInt32};
-constexpr int32_t valueResult[] = {kTypeValue};
+constexpr int32_t sysObjectsLogicalResult[] = {kTypeLogical};
+constexpr int32_t sysObjectsIntegerResult[] = {kTypeInt32};
+constexpr int32_t sysObjectsValueResult[] = {kTypeValue};
 }  // namespace
 
-const NativeSignature kSysLogicalSignature = {1 | kSignatureVarArgs, logicalResult};
-const NativeSignature kSysIntegerSignature = {1 | kSignatureVarArgs, integerResult};
-const NativeSignature kSysValueSignature = {1 | kSignatureVarArgs, valueResult};
+const NativeSignature kSysLogicalSignature = {1 | kSignatureVarArgs, sysObjectsLogicalResult};
+const NativeSignature kSysIntegerSignature = {1 | kSignatureVarArgs, sysObjectsIntegerResult};
+const NativeSignature kSysValueSignature = {1 | kSignatureVarArgs, sysObjectsValueResult};
 PropertyDescriptor *const kSysClassNameOnly[] = {&ClassNameRow, nullptr};
 const int32_t kSysNoEvents[] = {kEndOfEvents};
 
@@ -79,7 +79,7 @@ namespace {
 // Run-time errors of the parts this program does not have yet: design mode
 // (the form and table designers), report design, an image that cannot be
 // shown; and of a name the objects are given.
-constexpr int kDesignModeUnavailable = 197;
+constexpr int kSysObjectsDesignModeUnavailable = 197;
 constexpr int kReportDesignUnavailable = 347;
 constexpr int kImageCannotBeShown = 12;
 constexpr int kNotAnImage = 51;
@@ -154,11 +154,11 @@ class CSysForms : public CSysRunDesign<ISysForms, IID_ISysForms> {
   }
   int32_t Design(const CMethodArguments &arguments) override {
     if (!arguments.CheckCount(0, 2)) return 0;
-    RaiseSysError(kDesignModeUnavailable, "");
+    RaiseSysError(kSysObjectsDesignModeUnavailable, "");
   }
   int32_t Expert(const CMethodArguments &arguments) override {
     if (!arguments.CheckCount(0, 3)) return 0;
-    RaiseSysError(kDesignModeUnavailable, "");
+    RaiseSysError(kSysObjectsDesignModeUnavailable, "");
   }
 };
 
@@ -349,7 +349,7 @@ class CSysTables : public CSysRunDesign<ISysTables, IID_ISysTables> {
   static constexpr int kTableDesignMode = 0;
   static constexpr int kTableExpertMode = 1;
   static void RequireDesignMode() {
-    if (!DesignerServices().DesignModeAvailable()) RaiseSysError(kDesignModeUnavailable, "");
+    if (!DesignerServices().DesignModeAvailable()) RaiseSysError(kSysObjectsDesignModeUnavailable, "");
   }
   // The table type a design names: "PARADOX" or "KORAL", else the
   // session's default.

@@ -116,16 +116,16 @@ PropertyDescriptor intervalRow = PlainPropertyRow(kPropIdTimerInterval, "interva
 PropertyDescriptor enabledRow = PlainPropertyRow(kPropIdTimerEnabled, "enabled", kPropTypeLogical, 0, IID_ITimerProps,
                                                  Accessor<&ITimerProps::Enabled>);
 PropertyDescriptor *const timerProperties[] = {&ClassNameRow, &intervalRow, &enabledRow, nullptr};
-MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
+MethodDescriptor timerClassNoMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
 constexpr int32_t timerEvents[] = {43, kEndOfEvents};  // onTimer
-const ClassDescriptor timerClass = {"Timer", timerProperties, noMethods, timerEvents};
+const ClassDescriptor timerClass = {"Timer", timerProperties, timerClassNoMethods, timerEvents};
 
-constexpr int32_t constructorTypes[] = {kTypeObject};
-const BuiltinDescriptor constructorRecord = {"Timer::Timer", NativeEntryOf(&NewTimer), 1, constructorTypes};
+constexpr int32_t timerClassConstructorTypes[] = {kTypeObject};
+const BuiltinDescriptor timerClassConstructorRecord = {"Timer::Timer", NativeEntryOf(&NewTimer), 1, timerClassConstructorTypes};
 }  // namespace
 
 extern const bool timerClassRegistered;
-const bool timerClassRegistered = RegisterBuiltinDescriptor(constructorRecord);
+const bool timerClassRegistered = RegisterBuiltinDescriptor(timerClassConstructorRecord);
 
 const ClassDescriptor &TimerClass() { return timerClass; }
 

@@ -41,9 +41,9 @@ PropertyDescriptor translateRow = PlainPropertyRow(kPropIdVBTranslate, "Translat
                                                    kPropNeverStreamed, IID_IVBDispatch,
                                                    Accessor<&IVBDispatch::TextConversion>);
 PropertyDescriptor *const vbControlProperties[] = {&ClassNameRow, &translateRow, nullptr};
-MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
+MethodDescriptor vbDispatchNoMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
 constexpr int32_t vbControlEvents[] = {41, 42, kEndOfEvents};  // onServerLoad, onDesignLoad
-const ClassDescriptor vbControlClass = {"VBControl", vbControlProperties, noMethods, vbControlEvents};
+const ClassDescriptor vbControlClass = {"VBControl", vbControlProperties, vbDispatchNoMethods, vbControlEvents};
 
 CDispatchMap &VBControlMap() {
   static CDispatchMap *slot = nullptr;

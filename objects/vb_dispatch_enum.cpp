@@ -9,9 +9,9 @@
 #include <cstdio>
 
 namespace {
-constexpr int kNameSize = 256;
+constexpr int kVbDispatchEnumNameSize = 256;
 constexpr int32_t kTypeEvent = 13;
-constexpr int32_t kTypeObject = 4;
+constexpr int32_t kVbDispatchEnumTypeObject = 4;
 }  // namespace
 
 CVBDispatchEnum::CVBDispatchEnum(CVBDispatch *wrapper)
@@ -29,7 +29,7 @@ void CVBDispatchEnum::GetName(char *buffer, size_t size) {
   uint32_t handle;
   if (!VbxHandle(&handle)) return CAutoDispatchEnum::GetName(buffer, size);
   if (size == 0) return;
-  char name[kNameSize] = "";
+  char name[kVbDispatchEnumNameSize] = "";
   HCTL control = m_wrapper->Control();
   if (handle & kHandleVbxEvent) {
     VBXGetEventInfoNameBuf(VBXGetEventInfo(control, CVBDispatch::EventOfHandle(handle)), name, sizeof name);
@@ -44,7 +44,7 @@ int32_t CVBDispatchEnum::GetType() {
   uint32_t handle;
   if (!VbxHandle(&handle)) return CAutoDispatchEnum::GetType();
   if (handle & kHandleVbxEvent) return kTypeEvent;
-  if (handle & kHandleVbxArray) return kTypeObject;
+  if (handle & kHandleVbxArray) return kVbDispatchEnumTypeObject;
   const int property = m_wrapper->PropertyOfHandle(handle);
   auto listed = [&] { return m_wrapper->VBControl().RunPropertyEditor(2, property) != 0; };
   switch (VBXGetPropType(m_wrapper->Control(), property)) {

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int kErrorWrongType = 163;
-constexpr int kErrorInvalidValue = 189;
+constexpr int kXbaseTextFunctionsErrorInvalidValue = 189;
 constexpr int32_t kStrDefaultWidth = 10;
 // A number's text never needs more: 20 digits and a sign, a point and 18
 // decimals.
@@ -41,7 +41,7 @@ void Str(CVar &result, const CMethodArguments &arguments) {
   const long double number = ValueToFloat(arguments[0]);
   const int32_t width = arguments.Count() > 1 ? ValueToInt32(arguments[1]) : kStrDefaultWidth;
   const int32_t decimals = arguments.Count() > 2 ? ValueToInt32(arguments[2]) : 0;
-  if (width < 1 || width > kStrMaxWidth || decimals < 0 || decimals > kStrMaxDecimals) RaiseError(kErrorInvalidValue);
+  if (width < 1 || width > kStrMaxWidth || decimals < 0 || decimals > kStrMaxDecimals) RaiseError(kXbaseTextFunctionsErrorInvalidValue);
   std::string text;
   // Halves round away from zero (the formatter would round them to even).
   const long double scale = std::pow(10.0L, decimals);

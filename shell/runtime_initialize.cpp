@@ -43,7 +43,7 @@
 namespace {
 
 // Resource format of a custom class's command; "cc0" to "cc98".
-constexpr UINT kLoadClassesFormat = 35155;
+constexpr UINT kRuntimeInitializeLoadClassesFormat = 35155;
 constexpr int kCustomClassKeys = 99;
 
 // The application object's face becomes what `_sys` holds.
@@ -114,7 +114,7 @@ int LoadCustomClassSettings() {
     char file[MAX_PATH];
     const std::string key = "cc" + std::to_string(n);
     if (GetProfileText("CustomClasses", key.c_str(), "", file, sizeof file) == 0) continue;
-    const std::string command = FormatResourceText(kLoadClassesFormat, EscapeSourceString(file).c_str());
+    const std::string command = FormatResourceText(kRuntimeInitializeLoadClassesFormat, EscapeSourceString(file).c_str());
     try {
       if (!RunCommandString(command.c_str())) ++failed;
     } catch (const CEndApplicationException &) {
