@@ -44,7 +44,7 @@ NamedTable Named(ENGHandle database, const char *table, const char *driverType, 
   return {db, LinuxFilePath(file, db.directory, mustExist)};
 }
 
-bool Exists(const std::string &path) {
+bool ApiTableFilesExists(const std::string &path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
 }
@@ -80,7 +80,7 @@ struct Family {
 void RequireFree(const Family &family, const std::string &destination) {
   for (const FamilyMember &m : family.members) {
     std::string target = family.Target(m, destination);
-    if (Exists(target)) FailWith(m.kind == 1 ? kEngTableExists : kEngFamilyFileExists, kContextFile, WindowsFileName(target));
+    if (ApiTableFilesExists(target)) FailWith(m.kind == 1 ? kEngTableExists : kEngFamilyFileExists, kContextFile, WindowsFileName(target));
   }
 }
 
@@ -139,7 +139,7 @@ ENGINE_API ENGResult EngineCopyTable(ENGHandle database, uint16_t overwrite, con
     std::unique_ptr<LockFamily> replaced;
     if (!overwrite) {
       RequireFree(family, to.linuxPath);
-    } else if (Exists(to.linuxPath)) {
+    } else if (ApiTableFilesExists(to.linuxPath)) {
       replaced = std::make_unique<LockFamily>(to.linuxPath);
       replaced->OpenExclusive(0);
       // Files of the replaced family that the copy does not bring would be

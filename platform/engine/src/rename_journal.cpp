@@ -17,7 +17,7 @@
 
 namespace {
 
-std::string DirectoryOf(const std::string &path) {
+std::string RenameJournalDirectoryOf(const std::string &path) {
   size_t slash = path.rfind('/');
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
@@ -73,7 +73,7 @@ void Apply(const std::string &journal, const RenameJournal::Renames &renames, bo
   // What the renames set aside goes last: once it is gone the family is whole under its new names.
   for (const auto &[from, to] : renames)
     if (to.empty() && !stale) unlink(from.c_str());
-  SyncPath(DirectoryOf(journal), O_RDONLY | O_DIRECTORY);
+  SyncPath(RenameJournalDirectoryOf(journal), O_RDONLY | O_DIRECTORY);
   if (unlink(journal.c_str()) != 0) FailOs(errno, journal);
 }
 
@@ -106,7 +106,7 @@ int WriteJournal(const std::string &tablePath, const RenameJournal::Renames &ren
     unlink(temporary.c_str());
     FailOs(error, journal);
   }
-  SyncPath(DirectoryOf(journal), O_RDONLY | O_DIRECTORY);
+  SyncPath(RenameJournalDirectoryOf(journal), O_RDONLY | O_DIRECTORY);
   if (keep) return fd;
   close(fd);
   return -1;

@@ -22,7 +22,7 @@ DbfField KoralAtZero(const EngineFieldDescriptor &d) {
   return f;
 }
 
-std::string Translated(const Translation &t, const std::string &text) {
+std::string FieldBytesTranslated(const Translation &t, const std::string &text) {
   std::string out(text.size(), '\0');
   Translate(t, reinterpret_cast<uint8_t *>(out.data()), reinterpret_cast<const uint8_t *>(text.data()), text.size());
   return out;
@@ -60,7 +60,7 @@ LogicalValue FieldBytes::Read(const uint8_t *bytes) const {
   v.blank = PxIsBlank(f, bytes);
   if (v.blank) return v;
   switch (f.type) {
-    case kPxAlpha: v.text = Translated(languageDriver->ToAnsi(), PxGetText(f, bytes)); break;
+    case kPxAlpha: v.text = FieldBytesTranslated(languageDriver->ToAnsi(), PxGetText(f, bytes)); break;
     case kPxBytes: v.text = PxGetText(f, bytes); break;
     case kPxNumber: case kPxCurrency: case kPxTimestamp: v.number = PxGetDouble(f, bytes); break;
     case kPxLogical: v.whole = PxGetLogical(f, bytes); break;
@@ -83,7 +83,7 @@ void FieldBytes::Write(const LogicalValue &v, uint8_t *bytes) const {
   PxField f = ParadoxFieldFrom(descriptor);
   if (v.blank) return PxPutBlank(f, bytes);
   switch (f.type) {
-    case kPxAlpha: return PxPutText(f, bytes, Translated(languageDriver->FromAnsi(), v.text));
+    case kPxAlpha: return PxPutText(f, bytes, FieldBytesTranslated(languageDriver->FromAnsi(), v.text));
     case kPxBytes: return PxPutText(f, bytes, v.text);
     case kPxNumber: case kPxCurrency: case kPxTimestamp: return PxPutDouble(f, bytes, v.number);
     case kPxLogical: return PxPutLogical(f, bytes, v.whole != 0);

@@ -31,10 +31,10 @@ enum Operator : uint32_t {
 };
 // Engine types of constants.
 enum ConstantType : uint16_t {
-  kString = 1, kDate = 2, kLogical = 4, kShort = 5, kLong = 6, kDouble = 7, kTime = 10, kTimestamp = 11,
+  kFilterTreeString = 1, kFilterTreeDate = 2, kLogical = 4, kShort = 5, kLong = 6, kFilterTreeDouble = 7, kFilterTreeTime = 10, kFilterTreeTimestamp = 11,
 };
 
-[[noreturn]] void Bad(const std::string &why) { Fail(kEngBadFilterTree, "Invalid filter: " + why + "."); }
+[[noreturn]] void FilterTreeBad(const std::string &why) { Fail(kEngBadFilterTree, "Invalid filter: " + why + "."); }
 
 uint16_t Word(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
 uint32_t Long(const uint8_t *p) { return uint32_t(Word(p)) | uint32_t(Word(p + 2)) << 16; }
@@ -83,7 +83,7 @@ class Decoder {
   // Compiles the node in slot `slot` for use as a condition or a value;
   // returns its index in nodes_.
   int Compile(size_t slot, bool condition, int depth) {
-    if (depth > kMaxDepth) Bad("nested more than " + std::to_string(kMaxDepth) + " levels");
+    if (depth > kMaxDepth) FilterTreeBad("nested more than " + std::to_string(kMaxDepth) + " levels");
     const uint8_t *p = block_ + kHeaderSize + slot * kSlotSize;
     uint32_t cls = Long(p), op = Long(p + 4);
     Node n;
@@ -96,7 +96,7 @@ class Decoder {
           n.kind = op == kIsBlank ? Node::IsBlank : Node::IsNotBlank;
           n.left = Child(slot, Word(p + 8), false, depth);
         } else {
-          Bad("unary operator " + std::to_string(op));
+          FilterTreeBad("unary operator " + std::to_string(op));
         }
         return Condition(condition, std::move(n));
       case kBinary:
@@ -110,19 +110,19 @@ class Decoder {
       case kCompare:
         return Comparison(slot, condition, op, Word(p + 8), Word(p + 10), Word(p + 12), Word(p + 14), depth);
       case kField:
-        if (op != kFieldOperator) Bad("field node with operator " + std::to_string(op));
+        if (op != kFieldOperator) FilterTreeBad("field node with operator " + std::to_string(op));
         FieldNode(n, Word(p + 8), Word(p + 10));
         return Value(condition, std::move(n));
       case kConstant:
-        if (op != kConstantOperator) Bad("constant node with operator " + std::to_string(op));
+        if (op != kConstantOperator) FilterTreeBad("constant node with operator " + std::to_string(op));
         ConstantNode(n, Word(p + 8), Word(p + 10), Word(p + 12));
         return Value(condition, std::move(n));
       case kText:
         if (op != kTextOperator || Word(p + 8) != 0 || Word(p + 10) != 0 || Word(p + 12) != 2)
-          Bad("malformed expression-text node");
+          FilterTreeBad("malformed expression-text node");
         TextNode(n, Text(Word(p + 14)));
         return Value(condition, std::move(n));
-      default: Bad("node class " + std::to_string(cls));
+      default: FilterTreeBad("node class " + std::to_string(cls));
     }
   }
 
@@ -133,14 +133,14 @@ class Decoder {
   }
 
   int Condition(bool condition, Node n) {
-    if (!condition) Bad("a condition where a value belongs");
+    if (!condition) FilterTreeBad("a condition where a value belongs");
     return Add(std::move(n));
   }
 
   // A value used as a condition must be a logical one.
   int Value(bool condition, Node n) {
     if (!condition) return Add(std::move(n));
-    if (n.type != ValueType::Logical && n.type != ValueType::Undecided) Bad("a value that is not logical as a condition");
+    if (n.type != ValueType::Logical && n.type != ValueType::Undecided) FilterTreeBad("a value that is not logical as a condition");
     int value = Add(std::move(n));
     Node test;
     test.kind = Node::IsTrue;
@@ -149,19 +149,19 @@ class Decoder {
   }
 
   int Child(size_t parent, uint16_t offset, bool condition, int depth) {
-    if (offset % kSlotSize != 0 || offset / kSlotSize >= count_) Bad("operand offset " + std::to_string(offset));
+    if (offset % kSlotSize != 0 || offset / kSlotSize >= count_) FilterTreeBad("operand offset " + std::to_string(offset));
     size_t slot = offset / kSlotSize;
     // Pre-order: an operand always follows its node, so no tree loops; and
     // each node has one parent, so shared operands cannot multiply the work.
-    if (slot <= parent) Bad("operand offset " + std::to_string(offset) + " does not follow its node");
-    if (reached_[slot]) Bad("operand offset " + std::to_string(offset) + " is used twice");
+    if (slot <= parent) FilterTreeBad("operand offset " + std::to_string(offset) + " does not follow its node");
+    if (reached_[slot]) FilterTreeBad("operand offset " + std::to_string(offset) + " is used twice");
     reached_[slot] = true;
     return Compile(slot, condition, depth + 1);
   }
 
   int Comparison(size_t slot, bool condition, uint32_t op, uint16_t caseInsensitive, uint16_t partial, uint16_t left,
                  uint16_t right, int depth) {
-    if (op < kEqual || op > kLessEqual) Bad("comparison operator " + std::to_string(op));
+    if (op < kEqual || op > kLessEqual) FilterTreeBad("comparison operator " + std::to_string(op));
     Node n;
     n.kind = Node::Compare;
     n.op = op;
@@ -170,16 +170,16 @@ class Decoder {
     n.left = Child(slot, left, false, depth);
     n.right = Child(slot, right, false, depth);
     ValueType a = nodes_[size_t(n.left)].type, b = nodes_[size_t(n.right)].type;
-    if (a != b && a != ValueType::Undecided && b != ValueType::Undecided) Bad("a comparison of different types");
+    if (a != b && a != ValueType::Undecided && b != ValueType::Undecided) FilterTreeBad("a comparison of different types");
     return Condition(condition, std::move(n));
   }
 
   // A NUL-terminated text of the pool.
   std::string Text(uint16_t offset) {
     size_t at = size_t(pool_) + offset;
-    if (at >= total_) Bad("literal offset " + std::to_string(offset) + " beyond the block");
+    if (at >= total_) FilterTreeBad("literal offset " + std::to_string(offset) + " beyond the block");
     const void *end = std::memchr(block_ + at, 0, total_ - at);
-    if (!end) Bad("a literal text without its terminator");
+    if (!end) FilterTreeBad("a literal text without its terminator");
     return std::string(reinterpret_cast<const char *>(block_ + at));
   }
 
@@ -237,16 +237,16 @@ class Decoder {
 
   void ConstantNode(Node &n, uint16_t type, uint16_t size, uint16_t offset) {
     size_t at = size_t(pool_) + offset;
-    if (at + size > total_) Bad("a constant beyond the block");
+    if (at + size > total_) FilterTreeBad("a constant beyond the block");
     const uint8_t *p = block_ + at;
     auto need = [&](size_t bytes) {
-      if (size != bytes) Bad("a constant of type " + std::to_string(type) + " and size " + std::to_string(size));
+      if (size != bytes) FilterTreeBad("a constant of type " + std::to_string(type) + " and size " + std::to_string(size));
     };
     n.kind = Node::Constant;
     ::Value &v = n.constant;
     switch (type) {
-      case kString: {
-        if (size < 1) Bad("an empty string constant");
+      case kFilterTreeString: {
+        if (size < 1) FilterTreeBad("an empty string constant");
         const void *end = std::memchr(p, 0, size);
         size_t length = end ? size_t(static_cast<const uint8_t *>(end) - p) : size;
         n.bytes.assign(p, p + length);
@@ -254,7 +254,7 @@ class Decoder {
         v.blank = std::all_of(n.bytes.begin(), n.bytes.end(), [](uint8_t c) { return c == ' '; });
         break;
       }
-      case kDate: {
+      case kFilterTreeDate: {
         need(4);
         int32_t date;
         std::memcpy(&date, p, 4);
@@ -276,16 +276,16 @@ class Decoder {
         v.type = ValueType::Number, v.number = x;
         break;
       }
-      case kDouble: case kTimestamp: {
+      case kFilterTreeDouble: case kFilterTreeTimestamp: {
         need(8);
         double x;
         std::memcpy(&x, p, 8);
-        if (x != x) Bad("a constant that is not a number");
-        v.type = type == kDouble ? ValueType::Number : ValueType::Timestamp, v.number = x;
+        if (x != x) FilterTreeBad("a constant that is not a number");
+        v.type = type == kFilterTreeDouble ? ValueType::Number : ValueType::Timestamp, v.number = x;
         break;
       }
-      case kTime: v.type = ValueType::Time, need(4), v.number = Long(p); break;
-      default: Bad("constant type " + std::to_string(type));
+      case kFilterTreeTime: v.type = ValueType::Time, need(4), v.number = Long(p); break;
+      default: FilterTreeBad("constant type " + std::to_string(type));
     }
     n.type = v.type;
   }
@@ -334,20 +334,20 @@ FilterTree::~FilterTree() = default;
 size_t FilterTree::NodeCount() const { return nodes_.size(); }
 
 std::unique_ptr<FilterTree> FilterTree::Compile(const uint8_t *block, size_t limit, const FilterSource &source) {
-  if (!block || limit < kHeaderSize) Bad("shorter than its header");
+  if (!block || limit < kHeaderSize) FilterTreeBad("shorter than its header");
   uint16_t version = Word(block), total = Word(block + 2), count = Word(block + 4), nodes = Word(block + 6),
            pool = Word(block + 8);
-  if (version != 1) Bad("version " + std::to_string(version));
-  if (total > limit || total < kHeaderSize) Bad("its size " + std::to_string(total) + " does not fit");
-  if (count == 0) Bad("no nodes");
+  if (version != 1) FilterTreeBad("version " + std::to_string(version));
+  if (total > limit || total < kHeaderSize) FilterTreeBad("its size " + std::to_string(total) + " does not fit");
+  if (count == 0) FilterTreeBad("no nodes");
   if (nodes != kHeaderSize || size_t(pool) != kHeaderSize + kSlotSize * count || pool > total)
-    Bad("its node area or literal pool is out of place");
+    FilterTreeBad("its node area or literal pool is out of place");
   std::unique_ptr<FilterTree> tree(new FilterTree);
   tree->driver_ = source.driver;
   Decoder decoder(block, total, source, tree->nodes_, tree->undecided_);
   int root = decoder.Compile(0, true, 0);
   // Evaluation starts at the root, which is compiled last.
-  if (size_t(root) != tree->nodes_.size() - 1) Bad("internal order");
+  if (size_t(root) != tree->nodes_.size() - 1) FilterTreeBad("internal order");
   return tree;
 }
 

@@ -109,7 +109,7 @@ ENGResult SetToCursor(const CordaLayerFrame *, ENGHandle cursor, ENGHandle other
   });
 }
 
-ENGResult ReadBlock(const CordaLayerFrame *, ENGHandle cursor, uint16_t count, void *records, uint16_t *read) {
+ENGResult SlotDispatchReadBlock(const CordaLayerFrame *, ENGHandle cursor, uint16_t count, void *records, uint16_t *read) {
   EngineCursorProperties properties{};
   ENGResult result = Driver<0>::Call(nullptr, cursor, &properties);
   if (result != kEngOk) return result;
@@ -141,7 +141,7 @@ CordaCursorFunctions MakeDriverFunctions(std::index_sequence<S...>) {
   CordaCursorFunctions f{};
   (SetDriver<int(S)>(f), ...);
   f.setToCursor = &SetToCursor;
-  f.readBlock = &ReadBlock;
+  f.readBlock = &SlotDispatchReadBlock;
   f.resynchronise = &Resynchronise;
   f.rereadRecordCount = &RereadRecordCount;
   return f;
@@ -159,7 +159,7 @@ void FillAll(CordaCursorFunctions &f, std::index_sequence<S...>) {
 
 // Routes one slot's operation: its export becomes the dispatcher.
 template <int S>
-void Route(ModuleOrdinalExport *exports) {
+void RouteOfSlot(ModuleOrdinalExport *exports) {
   constexpr uint16_t ordinal = Slot<S>::kOrdinal;
   if constexpr (ordinal != 0) {
     for (ModuleOrdinalExport *e = exports; e->ordinal; ++e) {
@@ -173,7 +173,7 @@ void Route(ModuleOrdinalExport *exports) {
 
 template <size_t... S>
 void RouteAll(ModuleOrdinalExport *exports, std::index_sequence<S...>) {
-  (Route<int(S)>(exports), ...);
+  (RouteOfSlot<int(S)>(exports), ...);
 }
 
 // Arguments read from a variable list in the slot's types (small integers

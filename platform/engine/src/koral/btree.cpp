@@ -12,7 +12,7 @@ namespace {
 
 size_t KeyCount(const TreeNode &n) { return n.leaf ? n.refs.size() : n.refs.size() - 1; }
 
-uint32_t Le32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t BtreeLe32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 }  // namespace
 
@@ -152,7 +152,7 @@ bool BTree::Seek(Position &p, const uint8_t *key, uint32_t record, size_t prefix
       if (p.path_.size() >= kMaxTreeDepth) Fail(kEngIndexDamaged, "The index's pages form a cycle.");
       const size_t lo = BranchSlot(view, key, record, prefix);
       p.path_.push_back({page, lo});
-      page = lo < view.count ? Le32(view.items + lo * view.stride + view.refAt) : view.last;
+      page = lo < view.count ? BtreeLe32(view.items + lo * view.stride + view.refAt) : view.last;
       continue;
     }
     ReadChecked(page, node, p.path_.size());
@@ -190,7 +190,7 @@ bool BTree::BorrowLeaf(const uint8_t *key, uint32_t record, LeafEdit &leaf, bool
       return store_.EditLeaf(view, leaf);
     }
     const size_t lo = BranchSlot(view, key, record, SIZE_MAX);
-    page = lo < view.count ? Le32(view.items + lo * view.stride + view.refAt) : view.last;
+    page = lo < view.count ? BtreeLe32(view.items + lo * view.stride + view.refAt) : view.last;
   }
 }
 
@@ -199,7 +199,7 @@ size_t BTree::LeafSlot(const LeafEdit &leaf, const uint8_t *key, uint32_t record
   while (lo < hi) {
     size_t mid = (lo + hi) / 2;
     const uint8_t *item = leaf.items + mid * leaf.stride;
-    int c = CompareEntry(item + leaf.keyAt, Le32(item + leaf.refAt), key, record);
+    int c = CompareEntry(item + leaf.keyAt, BtreeLe32(item + leaf.refAt), key, record);
     if (c < 0 || (c == 0 && !equalCounts))
       lo = mid + 1;
     else
@@ -233,7 +233,7 @@ bool BTree::RemoveInPlace(const uint8_t *key, uint32_t record, bool &removed) {
   size_t slot = LeafSlot(leaf, key, record, true);
   if (slot == leaf.count) return false;  // the entry may lie a leaf further on
   const uint8_t *item = leaf.items + slot * leaf.stride;
-  removed = CompareEntry(item + leaf.keyAt, Le32(item + leaf.refAt), key, record) == 0;
+  removed = CompareEntry(item + leaf.keyAt, BtreeLe32(item + leaf.refAt), key, record) == 0;
   if (!removed) return true;
   if (leaf.count == 1 && !root) return false;  // an emptied leaf leaves its parent
   uint8_t *at = leaf.ChangeItems() + slot * leaf.stride;

@@ -18,14 +18,14 @@
 
 namespace {
 
-std::string_view Trimmed(std::string_view text) {
+std::string_view FieldCodecTrimmed(std::string_view text) {
   size_t b = 0, e = text.size();
   while (b < e && text[b] == ' ') ++b;
   while (e > b && text[e - 1] == ' ') --e;
   return text.substr(b, e - b);
 }
 
-std::string_view Trimmed(const uint8_t *p, size_t n) { return Trimmed({reinterpret_cast<const char *>(p), n}); }
+std::string_view FieldCodecTrimmed(const uint8_t *p, size_t n) { return FieldCodecTrimmed({reinterpret_cast<const char *>(p), n}); }
 
 [[noreturn]] void OutOfRange(const DbfField &f) {
   FailWith(kEngValueOutOfRange, kContextField, f.name, "The value does not fit field " + f.name + ".");
@@ -193,7 +193,7 @@ void GetLogical(const DbfField &f, const uint8_t *record, const LanguageDriver &
     }
     case kLogicalFloat: {
       double v = 0;
-      if (!blank && !ParseNumber(Trimmed(p, f.length), v)) v = 0;  // overflow stars and the like read as 0
+      if (!blank && !ParseNumber(FieldCodecTrimmed(p, f.length), v)) v = 0;  // overflow stars and the like read as 0
       std::memcpy(dest, &v, sizeof v);
       return;
     }
@@ -224,7 +224,7 @@ void PutPhysical(const DbfField &f, uint8_t *record, const void *source) {
   switch (f.letter) {
     case 'N':
     case 'F': {
-      std::string_view t = Trimmed(value);
+      std::string_view t = FieldCodecTrimmed(value);
       double v = 0;
       if (t.empty()) return PutPhysical(f, record, nullptr);
       if (StorePlainDecimal(f, out, t)) return;
@@ -233,7 +233,7 @@ void PutPhysical(const DbfField &f, uint8_t *record, const void *source) {
     }
     case 'D': {
       int32_t date = 0;
-      if (Trimmed(value).empty()) return PutPhysical(f, record, nullptr);
+      if (FieldCodecTrimmed(value).empty()) return PutPhysical(f, record, nullptr);
       if (value.size() != 8 || !ParseDate(reinterpret_cast<const uint8_t *>(value.data()), date)) OutOfRange(f);
       std::memcpy(out, value.data(), 8);
       return;
@@ -280,7 +280,7 @@ void PutLogical(const DbfField &f, uint8_t *record, const LanguageDriver &driver
 }
 
 uint32_t MemoPointer(const DbfField &f, const uint8_t *record) {
-  std::string_view t = Trimmed(record + f.offset, f.length);
+  std::string_view t = FieldCodecTrimmed(record + f.offset, f.length);
   uint64_t block = 0;
   for (char c : t) {
     if (c == '\0') break;

@@ -23,7 +23,7 @@
 
 namespace {
 
-void Put32(uint8_t *p, uint32_t v) {
+void KoralTablePut32(uint8_t *p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
@@ -294,7 +294,7 @@ void KoralTable::IndexHold::Leave() {
 
 void KoralTable::SetCount(uint32_t count) {
   uint8_t b[4];
-  Put32(b, count);
+  KoralTablePut32(b, count);
   dbf_->Cache().Write(4, b, 4);
   uint8_t end = DbfHeader::kEndOfData;
   dbf_->Cache().Write(RecordOffset(count + 1), &end, 1);

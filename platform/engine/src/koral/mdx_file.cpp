@@ -21,18 +21,18 @@
 
 namespace {
 
-constexpr size_t kHeaderBytes = MdxFile::kFirstPage * MdxFile::kBlock;
+constexpr size_t kMdxFileHeaderBytes = MdxFile::kFirstPage * MdxFile::kBlock;
 constexpr size_t kTagTable = 544;
 constexpr size_t kTagEntry = 32;
 constexpr size_t kDriverName = 48;  // our mark in the header's unused bytes: the driver that ordered the keys
 constexpr size_t kKeyExpression = 24, kHasCondition = 245, kCondition = 246;
 
-uint32_t Get32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t Get16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
-void Put32(uint8_t *p, uint32_t v) {
+uint32_t MdxFileGet32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint16_t MdxFileGet16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
+void MdxFilePut32(uint8_t *p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
-void Put16(uint8_t *p, uint16_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
+void MdxFilePut16(uint8_t *p, uint16_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
 
 std::string TextAt(const uint8_t *p, size_t size) {
   size_t n = 0;
@@ -84,19 +84,19 @@ void MdxFile::Damaged(const std::string &why) const {
 
 void MdxFile::ReadHeader() {
   uint64_t size = file_->Cache().Size();
-  if (size < kHeaderBytes) Damaged("the file is shorter than its header");
-  uint8_t h[kHeaderBytes];
-  file_->Cache().Read(0, h, kHeaderBytes);
+  if (size < kMdxFileHeaderBytes) Damaged("the file is shorter than its header");
+  uint8_t h[kMdxFileHeaderBytes];
+  file_->Cache().Read(0, h, kMdxFileHeaderBytes);
   std::memcpy(created_, h + 1, 3);
   tableName_ = TextAt(h + 4, 16);
-  blocksPerPage_ = Get16(h + 20);
+  blocksPerPage_ = MdxFileGet16(h + 20);
   production_ = h[24] != 0;
-  uint16_t tags = Get16(h + 28);
-  blocks_ = Get32(h + 32);
-  freeList_ = Get32(h + 36);
-  freeCount_ = Get32(h + 40);
+  uint16_t tags = MdxFileGet16(h + 28);
+  blocks_ = MdxFileGet32(h + 32);
+  freeList_ = MdxFileGet32(h + 36);
+  freeCount_ = MdxFileGet32(h + 40);
   driverName_ = TextAt(h + kDriverName, 32);
-  if (blocksPerPage_ < 2 || blocksPerPage_ > 64 || Get16(h + 22) != blocksPerPage_ * kBlock)
+  if (blocksPerPage_ < 2 || blocksPerPage_ > 64 || MdxFileGet16(h + 22) != blocksPerPage_ * kBlock)
     Damaged("its page size is not a multiple of 512 bytes from 1024 on");
   if (blocks_ < kFirstPage || uint64_t(blocks_) * kBlock > size + PageSize() - 1 ||
       (blocks_ - kFirstPage) % blocksPerPage_)
@@ -107,7 +107,7 @@ void MdxFile::ReadHeader() {
   for (size_t i = 0; i < tags; ++i) {
     const uint8_t *e = h + kTagTable + i * kTagEntry;
     TagEntry t;
-    t.headerBlock = Get32(e);
+    t.headerBlock = MdxFileGet32(e);
     t.name = TextAt(e + 4, 11);
     t.format = e[15];
     t.type = char(e[20]);
@@ -164,22 +164,22 @@ void MdxFile::WriteHeader() {
   h[0] = 2;
   std::memcpy(h + 1, created_, 3);
   std::memcpy(h + 4, tableName_.data(), std::min<size_t>(tableName_.size(), 16));
-  Put16(h + 20, blocksPerPage_);
-  Put16(h + 22, uint16_t(PageSize()));
+  MdxFilePut16(h + 20, blocksPerPage_);
+  MdxFilePut16(h + 22, uint16_t(PageSize()));
   h[24] = production_ ? 1 : 0;
   h[25] = uint8_t(kMaxTags);
   h[26] = uint8_t(kTagEntry);
-  Put16(h + 28, uint16_t(entries_.size()));
-  Put32(h + 32, blocks_);
-  Put32(h + 36, freeList_);
-  Put32(h + 40, freeCount_);
+  MdxFilePut16(h + 28, uint16_t(entries_.size()));
+  MdxFilePut32(h + 32, blocks_);
+  MdxFilePut32(h + 36, freeList_);
+  MdxFilePut32(h + 40, freeCount_);
   Today(h + 44);
   std::memcpy(h + kDriverName, driverName_.data(), std::min<size_t>(driverName_.size(), 31));
   file_->Cache().Write(0, h, sizeof h);
 }
 
 void MdxFile::WriteTagTable() {
-  uint8_t table[kHeaderBytes - kTagTable] = {};
+  uint8_t table[kMdxFileHeaderBytes - kTagTable] = {};
   // The entries also form a search tree by name (lower, higher, parent;
   // numbered from 1), which readers may follow instead of scanning.
   std::vector<uint8_t> lower(entries_.size()), higher(entries_.size()), parent(entries_.size());
@@ -198,7 +198,7 @@ void MdxFile::WriteTagTable() {
   for (size_t i = 0; i < entries_.size(); ++i) {
     uint8_t *e = table + i * kTagEntry;
     const TagEntry &t = entries_[i];
-    Put32(e, t.headerBlock);
+    MdxFilePut32(e, t.headerBlock);
     std::memcpy(e + 4, t.name.data(), std::min<size_t>(t.name.size(), 11));
     e[15] = t.format;
     e[16] = lower[i], e[17] = higher[i], e[18] = parent[i];
@@ -219,7 +219,7 @@ uint32_t MdxFile::AllocatePage() {
     block = freeList_;
     uint8_t link[8];
     file_->Cache().Read(uint64_t(block) * kBlock, link, sizeof link);
-    uint32_t next = Get32(link + 4);
+    uint32_t next = MdxFileGet32(link + 4);
     if (next && !IsPage(next)) Damaged("its free list leaves the file");
     freeList_ = next;
     if (freeCount_) --freeCount_;
@@ -233,7 +233,7 @@ uint32_t MdxFile::AllocatePage() {
 
 void MdxFile::FreePage(uint32_t block) {
   std::vector<uint8_t> page(PageSize());
-  Put32(page.data() + 4, freeList_);
+  MdxFilePut32(page.data() + 4, freeList_);
   WritePage(block, page.data());
   freeList_ = block;
   ++freeCount_;
@@ -269,7 +269,7 @@ void MdxFile::Check(std::vector<std::string> &problems) {
     }
     uint8_t link[8];
     file_->Cache().Read(uint64_t(block) * kBlock, link, sizeof link);
-    block = Get32(link + 4);
+    block = MdxFileGet32(link + 4);
   }
   if (count != freeCount_)
     problems.push_back(fileName_ + ": the header counts " + std::to_string(freeCount_) + " free pages, the list holds " +
@@ -294,10 +294,10 @@ std::shared_ptr<MdxTag> MdxFile::OpenTag(const std::shared_ptr<MdxFile> &f, size
   auto tag = std::make_shared<MdxTag>(f, t.headerBlock, std::move(d), header, driver);
   tag->ReadTagHeader();
   // A tag made for another key (the field changed since) cannot be kept in order.
-  if (Get16(h + 12) != tag->KeyLength() || char(h[9]) != tag->TypeLetter())
+  if (MdxFileGet16(h + 12) != tag->KeyLength() || char(h[9]) != tag->TypeLetter())
     FailWith(kEngIndexOutOfDate, kContextIndex, f->fileName_,
              "Tag " + t.name + " of " + f->fileName_ + " does not match the table's key; rebuild it.");
-  if (Get16(h + 18) != tag->ItemLength()) f->Damaged("tag " + t.name + " has an item length that does not fit its key");
+  if (MdxFileGet16(h + 18) != tag->ItemLength()) f->Damaged("tag " + t.name + " has an item length that does not fit its key");
   return tag;
 }
 
@@ -360,21 +360,21 @@ char MdxTag::TypeLetter() const { return LetterOf(order_, definition_.keyType); 
 
 void MdxTag::ReadTagHeader() {
   BlockCache::View page = file_->ReadPage(headerBlock_);
-  root_ = Get32(page.Data());
-  nodes_ = Get32(page.Data() + 4);
+  root_ = MdxFileGet32(page.Data());
+  nodes_ = MdxFileGet32(page.Data() + 4);
   if (root_ && !file_->IsPage(root_)) file_->Damaged("the root of tag " + definition_.tagName + " lies outside the file");
 }
 
 void MdxTag::WriteTagHeader() {
   std::vector<uint8_t> page(file_->PageSize());
   uint8_t *h = page.data();
-  Put32(h, root_);
-  Put32(h + 4, nodes_);
+  MdxFilePut32(h, root_);
+  MdxFilePut32(h + 4, nodes_);
   h[8] = Format();
   h[9] = uint8_t(TypeLetter());
-  Put16(h + 12, order_.length);
-  Put16(h + 14, uint16_t(LeafCapacity()));
-  Put16(h + 18, uint16_t(ItemLength()));
+  MdxFilePut16(h + 12, order_.length);
+  MdxFilePut16(h + 14, uint16_t(LeafCapacity()));
+  MdxFilePut16(h + 18, uint16_t(ItemLength()));
   h[23] = definition_.unique ? 1 : 0;
   std::memcpy(h + kKeyExpression, definition_.expression.data(), definition_.expression.size());
   if (!definition_.condition.empty()) {
@@ -412,17 +412,17 @@ void MdxTag::Free(uint32_t page) {
 void MdxTag::Read(uint32_t page, TreeNode &node) {
   BlockCache::View view = file_->ReadPage(page);
   const uint8_t *b = view.Data();
-  uint32_t count = Get32(b);
+  uint32_t count = MdxFileGet32(b);
   size_t item = ItemLength(), length = order_.length;
   if (count > LeafCapacity()) file_->Damaged("page " + std::to_string(page) + " holds more keys than fit");
-  uint32_t last = Get32(b + 8 + count * item);
+  uint32_t last = MdxFileGet32(b + 8 + count * item);
   node.leaf = last == 0;
   node.refs.resize(count + (node.leaf ? 0 : 1));
   node.keys.resize(count * length);
   for (size_t i = 0; i < count; ++i) {
     const uint8_t *it = b + 8 + i * item;
     std::memcpy(node.keys.data() + i * length, it + 4, length);
-    node.refs[i] = Get32(it);
+    node.refs[i] = MdxFileGet32(it);
   }
   if (!node.leaf) node.refs[count] = last;
   for (uint32_t ref : node.refs) {
@@ -433,7 +433,7 @@ void MdxTag::Read(uint32_t page, TreeNode &node) {
 
 bool MdxTag::ViewBranch(uint32_t page, BranchView &view) {
   const uint8_t *b = view.bytes.emplace(file_->ReadPage(page)).Data();
-  uint32_t count = Get32(b);
+  uint32_t count = MdxFileGet32(b);
   if (count > LeafCapacity()) file_->Damaged("page " + std::to_string(page) + " holds more keys than fit");
   view.page = page;
   view.items = b + 8;
@@ -441,7 +441,7 @@ bool MdxTag::ViewBranch(uint32_t page, BranchView &view) {
   view.refAt = 0;
   view.keyAt = 4;
   view.count = count;
-  view.last = Get32(b + 8 + count * view.stride);
+  view.last = MdxFileGet32(b + 8 + count * view.stride);
   return view.last != 0;  // else a leaf
 }
 
@@ -449,7 +449,7 @@ bool MdxTag::EditLeaf(BranchView &page, LeafEdit &edit) {
   const uint8_t *b = edit.bytes.emplace(file_->BorrowPage(std::move(*page.bytes))).Data();
   if (!b) return false;
   for (size_t i = 0; i < page.count; ++i)
-    if (Get32(page.items + i * page.stride) == 0)
+    if (MdxFileGet32(page.items + i * page.stride) == 0)
       file_->Damaged("a leaf of page " + std::to_string(page.page) + " points at record 0");
   edit.items = page.items;
   edit.stride = page.stride;
@@ -462,8 +462,8 @@ bool MdxTag::EditLeaf(BranchView &page, LeafEdit &edit) {
 void MdxTag::Relaid(LeafEdit &edit, size_t count) {
   // As Write lays a page out: the count, four zero bytes, the items, zeros.
   uint8_t *b = edit.bytes->Change();
-  Put32(b, uint32_t(count));
-  Put32(b + 4, 0);
+  MdxFilePut32(b, uint32_t(count));
+  MdxFilePut32(b + 4, 0);
   size_t end = 8 + count * ItemLength();
   std::memset(b + end, 0, file_->PageSize() - end);
   edit.count = count;
@@ -474,13 +474,13 @@ void MdxTag::Write(uint32_t page, const TreeNode &node) {
   uint8_t *b = written_.data();
   size_t count = node.leaf ? node.refs.size() : node.refs.size() - 1;
   size_t item = ItemLength(), length = order_.length;
-  Put32(b, uint32_t(count));
+  MdxFilePut32(b, uint32_t(count));
   for (size_t i = 0; i < count; ++i) {
     uint8_t *it = b + 8 + i * item;
-    Put32(it, node.refs[i]);
+    MdxFilePut32(it, node.refs[i]);
     std::memcpy(it + 4, node.keys.data() + i * length, length);
   }
-  if (!node.leaf) Put32(b + 8 + count * item, node.refs.back());
+  if (!node.leaf) MdxFilePut32(b + 8 + count * item, node.refs.back());
   file_->WritePage(page, b);
 }
 

@@ -17,23 +17,23 @@ constexpr uint8_t kIVEnd = 0x1F;
 constexpr size_t kValueHeader = 8;
 constexpr size_t kNextBlockAt = 0, kFreeHeadAt = 24, kBlockSizeAt = 20;
 
-uint32_t U32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-void Put32(uint8_t *p, uint32_t v) {
+uint32_t MemoFileU32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+void MemoFilePut32(uint8_t *p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
-[[noreturn]] void Bad(const std::string &why) { Fail(kEngNotATableOfDriver, "Damaged memo file: " + why + "."); }
+[[noreturn]] void MemoFileBad(const std::string &why) { Fail(kEngNotATableOfDriver, "Damaged memo file: " + why + "."); }
 
 }  // namespace
 
 MemoFile::MemoFile(std::shared_ptr<SharedFile> file, MemoStyle style) : file_(std::move(file)), style_(style) {
-  if (file_->Cache().Size() < kHeaderBlock) Bad("the header is incomplete");
+  if (file_->Cache().Size() < kHeaderBlock) MemoFileBad("the header is incomplete");
   if (style_ == MemoStyle::IV) {
     uint8_t b[2];
     file_->Cache().Read(kBlockSizeAt, b, 2);
     blockSize_ = uint32_t(b[0] | b[1] << 8);
     if (blockSize_ == 0) blockSize_ = 512;  // writers that leave it out mean the default
-    if (blockSize_ < 64 || blockSize_ % 64) Bad("the block size is not a multiple of 64");
+    if (blockSize_ < 64 || blockSize_ % 64) MemoFileBad("the block size is not a multiple of 64");
   }
 }
 
@@ -41,7 +41,7 @@ std::vector<uint8_t> MemoFile::NewHeader(MemoStyle style, uint16_t blockSize, co
   uint32_t size = style == MemoStyle::III ? 512 : blockSize;
   std::vector<uint8_t> header(std::max<uint32_t>(size, kHeaderBlock), 0);
   // The first value goes in the first block after the header.
-  Put32(&header[kNextBlockAt], uint32_t((header.size() + size - 1) / size));
+  MemoFilePut32(&header[kNextBlockAt], uint32_t((header.size() + size - 1) / size));
   if (style == MemoStyle::III) {
     header[16] = 0x03;
   } else {
@@ -61,12 +61,12 @@ void MemoFile::Reset() {
 uint32_t MemoFile::Header32(size_t at) const {
   uint8_t b[4];
   file_->Cache().Read(at, b, 4);
-  return U32(b);
+  return MemoFileU32(b);
 }
 
 void MemoFile::SetHeader32(size_t at, uint32_t value) {
   uint8_t b[4];
-  Put32(b, value);
+  MemoFilePut32(b, value);
   file_->Cache().Write(at, b, 4);
 }
 
@@ -80,7 +80,7 @@ uint32_t MemoFile::EndBlock() const {
 void MemoFile::CheckBlock(uint32_t block) const {
   uint64_t first = uint64_t(kHeaderBlock + blockSize_ - 1) / blockSize_;
   if (block < first || uint64_t(block) * blockSize_ >= file_->Cache().Size())
-    Bad("memo block " + std::to_string(block) + " lies outside the file");
+    MemoFileBad("memo block " + std::to_string(block) + " lies outside the file");
 }
 
 std::vector<uint8_t> MemoFile::Read(uint32_t block) const {
@@ -91,11 +91,11 @@ std::vector<uint8_t> MemoFile::Read(uint32_t block) const {
   uint64_t size = cache.Size();
   if (style_ == MemoStyle::IV) {
     uint8_t head[kValueHeader];
-    if (at + kValueHeader > size) Bad("the value at block " + std::to_string(block) + " is cut off");
+    if (at + kValueHeader > size) MemoFileBad("the value at block " + std::to_string(block) + " is cut off");
     cache.Read(at, head, kValueHeader);
-    if (std::memcmp(head, kValueMark, 4) != 0) Bad("block " + std::to_string(block) + " holds no value");
-    uint32_t length = U32(head + 4);
-    if (length < kValueHeader || at + length > size) Bad("the value at block " + std::to_string(block) + " runs past the file");
+    if (std::memcmp(head, kValueMark, 4) != 0) MemoFileBad("block " + std::to_string(block) + " holds no value");
+    uint32_t length = MemoFileU32(head + 4);
+    if (length < kValueHeader || at + length > size) MemoFileBad("the value at block " + std::to_string(block) + " runs past the file");
     std::vector<uint8_t> value(length - kValueHeader);
     cache.Read(at + kValueHeader, value.data(), value.size());
     return value;
@@ -125,9 +125,9 @@ uint32_t MemoFile::BlocksOf(uint32_t block) const {
     CheckBlock(block);
     uint8_t head[kValueHeader];
     file_->Cache().Read(uint64_t(block) * blockSize_, head, kValueHeader);
-    if (std::memcmp(head, kValueMark, 4) != 0) Bad("block " + std::to_string(block) + " holds no value");
-    uint32_t length = U32(head + 4);
-    if (length < kValueHeader) Bad("the value at block " + std::to_string(block) + " has no length");
+    if (std::memcmp(head, kValueMark, 4) != 0) MemoFileBad("block " + std::to_string(block) + " holds no value");
+    uint32_t length = MemoFileU32(head + 4);
+    if (length < kValueHeader) MemoFileBad("the value at block " + std::to_string(block) + " has no length");
     return BlocksFor(length - kValueHeader);
   }
   return BlocksFor(Read(block).size());
@@ -144,10 +144,10 @@ std::vector<std::pair<uint32_t, uint32_t>> MemoFile::FreeRuns() const {
     if (b < first || b >= end || runs.size() > end) break;
     uint8_t head[12];
     file_->Cache().Read(uint64_t(b) * blockSize_, head, sizeof head);
-    uint32_t count = U32(head + 4);
+    uint32_t count = MemoFileU32(head + 4);
     if (std::memcmp(head, kFreeMark, 4) != 0 || count == 0 || uint64_t(b) + count > end) break;
     runs.emplace_back(b, count);
-    b = U32(head + 8);
+    b = MemoFileU32(head + 8);
   }
   return runs;
 }
@@ -165,15 +165,15 @@ uint32_t MemoFile::Allocate(uint32_t blocks) {
         replacement = start + blocks;
         uint8_t head[12];
         std::memcpy(head, kFreeMark, 4);
-        Put32(head + 4, count - blocks);
-        Put32(head + 8, next);
+        MemoFilePut32(head + 4, count - blocks);
+        MemoFilePut32(head + 8, next);
         cache.Write(uint64_t(replacement) * blockSize_, head, sizeof head);
       }
       if (i == 0) {
         SetHeader32(kFreeHeadAt, replacement);
       } else {
         uint8_t link[4];
-        Put32(link, replacement);
+        MemoFilePut32(link, replacement);
         cache.Write(uint64_t(runs[i - 1].first) * blockSize_ + 8, link, 4);
       }
       return start;
@@ -195,8 +195,8 @@ void MemoFile::Free(uint32_t block) {
 void MemoFile::FreeRun(uint32_t block, uint32_t count) {
   uint8_t head[12];
   std::memcpy(head, kFreeMark, 4);
-  Put32(head + 4, count);
-  Put32(head + 8, FreeRuns().empty() ? 0 : Header32(kFreeHeadAt));
+  MemoFilePut32(head + 4, count);
+  MemoFilePut32(head + 8, FreeRuns().empty() ? 0 : Header32(kFreeHeadAt));
   file_->Cache().Write(uint64_t(block) * blockSize_, head, sizeof head);
   SetHeader32(kFreeHeadAt, block);
 }
@@ -218,7 +218,7 @@ uint32_t MemoFile::Write(uint32_t oldBlock, const std::vector<uint8_t> &value) {
   if (style_ == MemoStyle::IV) {
     bytes.insert(bytes.end(), kValueMark, kValueMark + 4);
     uint8_t length[4];
-    Put32(length, uint32_t(value.size() + kValueHeader));
+    MemoFilePut32(length, uint32_t(value.size() + kValueHeader));
     bytes.insert(bytes.end(), length, length + 4);
     bytes.insert(bytes.end(), value.begin(), value.end());
     bytes.push_back(kIVEnd);

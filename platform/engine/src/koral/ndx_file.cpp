@@ -17,10 +17,10 @@ namespace {
 
 uint32_t Get32(const uint8_t *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 uint16_t Get16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
-void Put32(uint8_t *p, uint32_t v) {
+void NdxFilePut32(uint8_t *p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
-void Put16(uint8_t *p, uint16_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
+void NdxFilePut16(uint8_t *p, uint16_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
 
 [[noreturn]] void Damaged(const IndexDefinition &d, const std::string &why) {
   FailWith(kEngIndexDamaged, kContextIndex, d.fileName, "Index " + d.fileName + " is damaged: " + why + ".");
@@ -91,12 +91,12 @@ std::unique_ptr<NdxFile> NdxFile::Create(IndexDefinition d, const DbfHeader &hea
 
 void NdxFile::WriteHeader() {
   uint8_t h[kPageSize] = {};
-  Put32(h, root_);
-  Put32(h + 4, pages_);
-  Put16(h + 12, order_.length);
-  Put16(h + 14, uint16_t(LeafCapacity()));
-  Put16(h + 16, order_.kind == KeyKind::Double ? 1 : 0);
-  Put16(h + 18, uint16_t(ItemLength()));
+  NdxFilePut32(h, root_);
+  NdxFilePut32(h + 4, pages_);
+  NdxFilePut16(h + 12, order_.length);
+  NdxFilePut16(h + 14, uint16_t(LeafCapacity()));
+  NdxFilePut16(h + 16, order_.kind == KeyKind::Double ? 1 : 0);
+  NdxFilePut16(h + 18, uint16_t(ItemLength()));
   h[23] = definition_.unique ? 1 : 0;
   std::memcpy(h + 24, definition_.expression.data(), std::min(definition_.expression.size(), kMaxExpression));
   file_->Cache().Write(0, h, kPageSize);
@@ -151,15 +151,15 @@ void NdxFile::Write(uint32_t page, const TreeNode &node) {
   uint8_t b[kPageSize] = {};
   size_t count = node.leaf ? node.refs.size() : node.refs.size() - 1;
   size_t item = ItemLength(), length = order_.length;
-  Put32(b, uint32_t(count));
+  NdxFilePut32(b, uint32_t(count));
   for (size_t i = 0; i < count; ++i) {
     uint8_t *it = b + 4 + i * item;
     // Readers tell branch items by their record number 0.
-    Put32(it, node.leaf ? 0 : node.refs[i]);
-    Put32(it + 4, node.leaf ? node.refs[i] : 0);
+    NdxFilePut32(it, node.leaf ? 0 : node.refs[i]);
+    NdxFilePut32(it + 4, node.leaf ? node.refs[i] : 0);
     std::memcpy(it + 8, node.keys.data() + i * length, length);
   }
-  if (!node.leaf) Put32(b + 4 + count * item, node.refs.back());
+  if (!node.leaf) NdxFilePut32(b + 4 + count * item, node.refs.back());
   file_->Cache().Write(uint64_t(page) * kPageSize, b, kPageSize);
 }
 

@@ -17,12 +17,12 @@
 
 namespace {
 
-bool Exists(const std::string &path) {
+bool TableFamilyExists(const std::string &path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
 }
 
-std::string Stem(const std::string &path) {
+std::string TableFamilyStem(const std::string &path) {
   size_t dot = path.find_last_of("./");
   return dot != std::string::npos && path[dot] == '.' ? path.substr(0, dot) : path;
 }
@@ -34,10 +34,10 @@ bool LowerExtension(const std::string &path) {
 
 // The production index beside a table: X.MDX (or x.mdx), either case found.
 std::string IndexPath(const std::string &tablePath) {
-  std::string base = Stem(tablePath);
+  std::string base = TableFamilyStem(tablePath);
   std::string same = base + (LowerExtension(tablePath) ? ".mdx" : ".MDX");
   std::string other = base + (LowerExtension(tablePath) ? ".MDX" : ".mdx");
-  return !Exists(same) && Exists(other) ? other : same;
+  return !TableFamilyExists(same) && TableFamilyExists(other) ? other : same;
 }
 
 uint8_t HeaderByte(const std::string &path, off_t at) {
@@ -52,12 +52,12 @@ uint8_t HeaderByte(const std::string &path, off_t at) {
 }  // namespace
 
 std::vector<FamilyMember> KoralFamily(const std::string &tablePath) {
-  if (!Exists(tablePath)) FailWith(kEngFileNotFound, kContextFile, tablePath);
+  if (!TableFamilyExists(tablePath)) FailWith(kEngFileNotFound, kContextFile, tablePath);
   std::vector<FamilyMember> family{{tablePath, 1}};
   std::string memo = KoralTable::MemoPath(tablePath);
-  if (Exists(memo)) family.push_back({memo, 2});
+  if (TableFamilyExists(memo)) family.push_back({memo, 2});
   std::string index = IndexPath(tablePath);
-  if (HeaderByte(tablePath, 28) && Exists(index)) family.push_back({index, 8});
+  if (HeaderByte(tablePath, 28) && TableFamilyExists(index)) family.push_back({index, 8});
   return family;
 }
 
@@ -65,7 +65,7 @@ std::string MemberPathFor(const FamilyMember &member, const std::string &tablePa
   if (member.kind == 1) return tablePath;
   std::string extension = member.kind == 2 ? "DBT" : "MDX";
   if (LowerExtension(tablePath)) for (char &c : extension) c = char(std::tolower(uint8_t(c)));
-  return Stem(tablePath) + "." + extension;
+  return TableFamilyStem(tablePath) + "." + extension;
 }
 
 void RenameInside(const FamilyMember &member, const std::string &tablePath) {

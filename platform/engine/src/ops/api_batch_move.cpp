@@ -64,7 +64,7 @@ std::vector<EngineFieldDescriptor> CreateLike(const EngineBatchTable &table, con
   return fields;
 }
 
-std::string DirectoryOf(const std::string &windowsPath) {
+std::string ApiBatchMoveDirectoryOf(const std::string &windowsPath) {
   size_t slash = windowsPath.find_last_of('\\');
   return slash == std::string::npos ? "" : windowsPath.substr(0, slash);
 }
@@ -97,7 +97,7 @@ ENGINE_API ENGResult EngineBatchMove(const EngineBatchTable *sourceTable, ENGHan
     if ((mode == kUpdate || mode == kAppendUpdate || mode == kDelete) && (!index.empty() || !tag.empty()))
       Check(ROUTED(EngineSwitchCursorIndex, to.Handle(), indexName, tagName, indexId, 0));
 
-    std::string directory = DirectoryOf(toSide.windowsPath);
+    std::string directory = ApiBatchMoveDirectoryOf(toSide.windowsPath);
     SideTable problems(SideTable::kProblems, problemTable, directory, toSide.driver);
     SideTable keyViolations(SideTable::kKeyViolations, keyViolationTable, directory, toSide.driver);
     SideTable changed(SideTable::kChanged, changedTable, directory, toSide.driver);

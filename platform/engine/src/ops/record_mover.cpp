@@ -35,7 +35,7 @@ uint16_t PhysicalOf(const std::string &driver, const EngineFieldDescriptor &d) {
   return d.type;
 }
 
-std::string Translated(const Translation &t, std::string text) {
+std::string RecordMoverTranslated(const Translation &t, std::string text) {
   Translate(t, reinterpret_cast<uint8_t *>(text.data()), reinterpret_cast<const uint8_t *>(text.data()), text.size());
   return text;
 }
@@ -63,7 +63,7 @@ void WriteBlob(ENGHandle cursor, uint8_t *record, uint16_t field, const std::str
   Check(ROUTED(EngineTruncateBLOB, cursor, record, field, uint32_t(value.size())));
 }
 
-const LanguageDriver &DriverNamed(const char *name) {
+const LanguageDriver &RecordMoverDriverNamed(const char *name) {
   if (const LanguageDriver *d = LanguageDriver::Find(name)) return *d;
   std::string configured = Engine().configuration.Value("DRIVERS\\KORAL\\INIT", "LANGDRIVER");
   const LanguageDriver *d = LanguageDriver::Find(configured.empty() ? "KR1252BIN" : configured);
@@ -97,7 +97,7 @@ MoveSide::MoveSide(ENGHandle c) : cursor(c) {
   driver = UpperAscii(std::string(p.driverType, strnlen(p.driverType, sizeof p.driverType)));
   windowsPath = std::string(p.tableName, strnlen(p.tableName, sizeof p.tableName));
   recordSize = p.recordSize;
-  languageDriver = &DriverNamed(p.languageDriver);
+  languageDriver = &RecordMoverDriverNamed(p.languageDriver);
   ansiTexts = driver != "PARADOX";
   fields.resize(p.fields);
   if (!fields.empty()) Check(ROUTED(EngineGetFieldDescriptors, c, fields.data()));
@@ -202,7 +202,7 @@ int Put(MoveSide &to, int16_t field, const LogicalValue &v, uint8_t *record) {
     fits = false;
     converted = Cut(v, shape);
   }
-  if (!to.ansiTexts && converted.type == kTypeString) converted.text = Translated(to.languageDriver->FromAnsi(), converted.text);
+  if (!to.ansiTexts && converted.type == kTypeString) converted.text = RecordMoverTranslated(to.languageDriver->FromAnsi(), converted.text);
   if (PutValue(to.cursor, field, shape, converted, record)) return fits ? 0 : 1;
   LogicalValue blank;
   blank.type = shape.type;
@@ -231,7 +231,7 @@ int RecordCopier::Copy(const uint8_t *in, uint8_t *out) {
           continue;
         }
       } else if (translate_ && (from.subtype == kMemo || from.subtype == kFormattedMemo)) {
-        value = Translated(to_.languageDriver->FromAnsi(), Translated(from_.languageDriver->ToAnsi(), value));
+        value = RecordMoverTranslated(to_.languageDriver->FromAnsi(), RecordMoverTranslated(from_.languageDriver->ToAnsi(), value));
       }
       WriteBlob(to_.cursor, out, uint16_t(df), value);
       continue;
@@ -239,19 +239,19 @@ int RecordCopier::Copy(const uint8_t *in, uint8_t *out) {
     LogicalValue v;
     if (from.type == kTypeBlob) {
       v.type = kTypeString;
-      v.text = Translated(from_.languageDriver->ToAnsi(), ReadBlob(from_.cursor, in, uint16_t(sf)));
+      v.text = RecordMoverTranslated(from_.languageDriver->ToAnsi(), ReadBlob(from_.cursor, in, uint16_t(sf)));
       v.blank = v.text.empty();
     } else {
       std::vector<uint8_t> form(FormSize(from) + 1);
       uint16_t blank = 0;
       Check(ROUTED(EngineGetFieldValue, from_.cursor, sf, in, form.data(), &blank));
       v = ReadValueForm(from, form.data(), blank != 0);
-      if (!from_.ansiTexts && v.type == kTypeString) v.text = Translated(from_.languageDriver->ToAnsi(), v.text);
+      if (!from_.ansiTexts && v.type == kTypeString) v.text = RecordMoverTranslated(from_.languageDriver->ToAnsi(), v.text);
     }
     if (to.type == kTypeBlob) {
       LogicalShape text{kTypeString, 0, 0, 0};
       LogicalValue t = ConvertValue(v, text);
-      WriteBlob(to_.cursor, out, uint16_t(df), Translated(to_.languageDriver->FromAnsi(), t.text));
+      WriteBlob(to_.cursor, out, uint16_t(df), RecordMoverTranslated(to_.languageDriver->FromAnsi(), t.text));
       continue;
     }
     problems += Put(to_, df, v, out);

@@ -316,7 +316,7 @@ class SessionPassword {
   bool lent_ = false;
 };
 
-void RemoveFamily(const std::string &tablePath) {
+void RestructureParadoxRemoveFamily(const std::string &tablePath) {
   if (access(tablePath.c_str(), F_OK) != 0) return;
   for (const FamilyMember &m : ParadoxFamily(tablePath)) unlink(m.linuxPath.c_str());
 }
@@ -417,7 +417,7 @@ void RestructureParadoxTable(const RestructureRequest &r) {
   } catch (...) {
     std::memset(made.password, 0, sizeof made.password);
     links.RemoveScratch();
-    if (ours) RemoveFamily(target);
+    if (ours) RestructureParadoxRemoveFamily(target);
     throw;
   }
   links.Reload();

@@ -50,7 +50,7 @@ const TypeCodes &CodesOf(uint8_t fileType) {
 
 // A caller's descriptor as a field: a Paradox physical type, or a logical
 // type (with its subtype) that names one.
-PxField FieldFrom(const EngineFieldDescriptor &d) {
+PxField ParadoxCursorFieldFrom(const EngineFieldDescriptor &d) {
   PxField f;
   f.name = std::string(d.name, strnlen(d.name, sizeof d.name));
   const TypeCodes *match = nullptr;
@@ -219,7 +219,7 @@ ParadoxCursor::~ParadoxCursor() {
 
 PxField ParadoxFieldFrom(const EngineFieldDescriptor &d) {
   PxHeader h;
-  h.fields.push_back(FieldFrom(d));
+  h.fields.push_back(ParadoxCursorFieldFrom(d));
   std::string name = h.fields[0].name;
   if (name.empty()) h.fields[0].name = "F";  // the layout wants a name; the length does not depend on it
   LayOutFields(h);
@@ -271,7 +271,7 @@ void ParadoxCreateFamily(ParadoxCreateRequest r, const EngineTableDescriptor &d)
     r.password.assign(d.password, strnlen(d.password, sizeof d.password));
     if (r.password.empty()) Fail(kEngBadField, "A protected table needs a password.");
   }
-  for (uint16_t i = 0; i < d.fieldCount; ++i) r.fields.push_back(FieldFrom(d.fields[i]));
+  for (uint16_t i = 0; i < d.fieldCount; ++i) r.fields.push_back(ParadoxCursorFieldFrom(d.fields[i]));
   // The primary key: an index description marked primary whose fields are
   // the leading fields in order; other indexes are secondary ones, made
   // once the table exists.

@@ -20,7 +20,7 @@
 
 namespace {
 
-bool Exists(const std::string &path) {
+bool ParadoxFamilyExists(const std::string &path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
 }
@@ -51,11 +51,11 @@ PxHeader HeaderOf(int fd, const std::string &path, std::vector<uint8_t> &head) {
 }  // namespace
 
 std::vector<FamilyMember> ParadoxFamily(const std::string &tablePath) {
-  if (!Exists(tablePath)) FailWith(kEngFileNotFound, kContextFile, tablePath);
+  if (!ParadoxFamilyExists(tablePath)) FailWith(kEngFileNotFound, kContextFile, tablePath);
   std::vector<FamilyMember> family{{tablePath, 1}};
   for (auto [extension, kind] : {std::pair<const char *, uint16_t>{"MB", 2}, {"PX", 8}, {"VAL", 16}}) {
     std::string path = PxSiblingPath(tablePath, extension);
-    if (Exists(path)) family.push_back({path, kind});
+    if (ParadoxFamilyExists(path)) family.push_back({path, kind});
   }
   // Secondary indexes are found by name in any case, as the table's open finds them.
   size_t slash = tablePath.find_last_of('/');

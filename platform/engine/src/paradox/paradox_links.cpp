@@ -24,7 +24,7 @@ std::shared_ptr<ParadoxTable> OpenOther(ParadoxTable &t, const char *name) {
   return ParadoxTable::Open(r);
 }
 
-std::string FileName(const std::string &path) { return path.substr(path.find_last_of('/') + 1); }
+std::string ParadoxLinksFileName(const std::string &path) { return path.substr(path.find_last_of('/') + 1); }
 
 }  // namespace
 
@@ -99,7 +99,7 @@ void ParadoxAddLink(ParadoxTable &t, EngineReferentialIntegrity link) {
       FailWith(kEngIndexExists, kContextObject, link.ruleName, std::string("Link ") + link.ruleName + " exists.");
   link.otherTable[sizeof link.otherTable - 1] = 0;
   std::shared_ptr<ParadoxTable> master = OpenOther(t, link.otherTable);
-  PxLinkPair pair = ParadoxPlanLink(t, FileName(t.Path()), link, *master);
+  PxLinkPair pair = ParadoxPlanLink(t, ParadoxLinksFileName(t.Path()), link, *master);
   PxValidity mv = master->Validity();
   pair.master.number = uint16_t(mv.links.size() + 1);
   mv.links.push_back(pair.master);
@@ -114,7 +114,7 @@ bool ParadoxRemoveLink(PxValidity &v, const std::string &ruleName, const std::st
                        const std::string &naming) {
   auto it = std::find_if(v.links.begin(), v.links.end(), [&](const EngineReferentialIntegrity &l) {
     return strcasecmp(l.ruleName, ruleName.c_str()) == 0 &&
-           (naming.empty() || strcasecmp(FileName(ParadoxTableBeside(tablePath, l.otherTable)).c_str(), naming.c_str()) == 0);
+           (naming.empty() || strcasecmp(ParadoxLinksFileName(ParadoxTableBeside(tablePath, l.otherTable)).c_str(), naming.c_str()) == 0);
   });
   if (it == v.links.end()) return false;
   v.links.erase(it);

@@ -33,9 +33,9 @@ namespace {
   FailWith(kEngNotATableOfDriver, kContextTable, path, "The Paradox table " + path + " is damaged: " + why + ".");
 }
 
-uint16_t Get16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
-void Put16(uint8_t *p, uint16_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
-void Put32(uint8_t *p, uint32_t v) {
+uint16_t ParadoxTableGet16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
+void ParadoxTablePut16(uint8_t *p, uint16_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
+void ParadoxTablePut32(uint8_t *p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
@@ -68,7 +68,7 @@ void WriteNewFile(const std::string &path, const std::vector<uint8_t> &bytes, bo
   }
 }
 
-bool Exists(const std::string &path) {
+bool ParadoxTableExists(const std::string &path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
 }
@@ -158,8 +158,8 @@ void ParadoxTable::Create(const ParadoxCreateRequest &r) {
   if (!r.password.empty()) cipher = PxCipher::Protect(r.password, bytes.data() + bytes.size() - kPxProtectionBytes);
   std::string mb = PxSiblingPath(r.linuxPath, "MB");
   std::string px = h.fileType == kPxKeyedTable ? PxSiblingPath(r.linuxPath, "PX") : PxTreePathOf(r.linuxPath);
-  if (!r.overwrite && ((blobs && Exists(mb)) || (h.keyFields && Exists(px))))
-    FailWith(kEngFamilyFileExists, kContextFile, blobs && Exists(mb) ? mb : px);
+  if (!r.overwrite && ((blobs && ParadoxTableExists(mb)) || (h.keyFields && ParadoxTableExists(px))))
+    FailWith(kEngFamilyFileExists, kContextFile, blobs && ParadoxTableExists(mb) ? mb : px);
   WriteNewFile(r.linuxPath, bytes, r.overwrite);
   if (blobs) PxBlobFile::Create(mb, true);
   if (h.keyFields) WritePrimaryIndex(px, h, {}, cipher.get());
@@ -237,7 +237,7 @@ std::shared_ptr<ParadoxTable> ParadoxTable::OpenAlone(const ParadoxOpenRequest &
   for (const PxField &f : h.fields) {
     if (f.IsBlob() && !t->blobs_) {
       std::string mb = PxSiblingPath(r.linuxPath, "MB");
-      if (!Exists(mb)) FailWith(kEngMemoFileMissing, kContextFile, mb, "The BLOB file " + mb + " is missing.");
+      if (!ParadoxTableExists(mb)) FailWith(kEngMemoFileMissing, kContextFile, mb, "The BLOB file " + mb + " is missing.");
       t->blobs_ = std::make_unique<PxBlobFile>(FileRegistry::Open(
           mb, !r.readOnly, BlockCache::kDefaultBlockSize, t->cipher_ ? PxBlobFileCipher(t->cipher_, mb) : nullptr));
     }
@@ -280,8 +280,8 @@ void ParadoxTable::LoadChain() {
   for (uint16_t number = h.firstBlock; number;) {
     if (number > h.fileBlocks || !seen.insert(number).second) Damaged(path_, "a block link leaves the file or loops");
     std::vector<uint8_t> block = ReadBlock(number);
-    int16_t last = int16_t(Get16(block.data() + 4));
-    uint16_t next = Get16(block.data());
+    int16_t last = int16_t(ParadoxTableGet16(block.data() + 4));
+    uint16_t next = ParadoxTableGet16(block.data());
     if (last < 0) {  // an empty block left in the chain
       previous = number;
       number = next;
@@ -307,7 +307,7 @@ void ParadoxTable::LoadChain() {
   for (size_t steps = 0; free; ++steps) {
     if (free > h.fileBlocks || seen.count(free) || steps > h.fileBlocks) Damaged(path_, "the free block list");
     seen.insert(free);
-    free = Get16(ReadBlock(free).data());
+    free = ParadoxTableGet16(ReadBlock(free).data());
   }
   starts_.assign(chain_.size(), 0);
   for (size_t i = 1; i < chain_.size(); ++i) starts_[i] = starts_[i - 1] + chain_[i - 1].count;
@@ -316,7 +316,7 @@ void ParadoxTable::LoadChain() {
 // The .PX must list the chain's blocks with their first keys and counts.
 void ParadoxTable::CheckPrimaryIndex() {
   std::string px = TreePath();
-  if (!Exists(px)) FailWith(kEngFileNotFound, kContextIndex, px, "The primary index " + px + " is missing.");
+  if (!ParadoxTableExists(px)) FailWith(kEngFileNotFound, kContextIndex, px, "The primary index " + px + " is missing.");
   std::vector<PxIndexEntry> leaves = ReadPrimaryIndex(px, header_, cipher_.get());
   bool same = leaves.size() == chain_.size();
   for (size_t i = 0; same && i < leaves.size(); ++i)
@@ -351,9 +351,9 @@ void ParadoxTable::WriteBlock(size_t i, const std::vector<uint8_t> &records) {
   Block &b = chain_[i];
   b.count = uint16_t(records.size() / header_.recordSize);
   std::vector<uint8_t> block(header_.BlockSize());
-  Put16(block.data(), i + 1 < chain_.size() ? chain_[i + 1].number : 0);
-  Put16(block.data() + 2, i ? chain_[i - 1].number : 0);
-  Put16(block.data() + 4, uint16_t(int(records.size()) - header_.recordSize));
+  ParadoxTablePut16(block.data(), i + 1 < chain_.size() ? chain_[i + 1].number : 0);
+  ParadoxTablePut16(block.data() + 2, i ? chain_[i - 1].number : 0);
+  ParadoxTablePut16(block.data() + 4, uint16_t(int(records.size()) - header_.recordSize));
   std::memcpy(block.data() + 6, records.data(), records.size());
   PutBlock(b.number, block);
   if (header_.Keyed() && b.count) b.firstKey = KeyOf(records.data());
@@ -372,7 +372,7 @@ void ParadoxTable::Changed() {
 uint16_t ParadoxTable::NewBlock() {
   uint16_t number = header_.firstFreeBlock;
   if (number) {
-    header_.firstFreeBlock = Get16(ReadBlock(number).data());
+    header_.firstFreeBlock = ParadoxTableGet16(ReadBlock(number).data());
     return number;
   }
   if (header_.fileBlocks == 0xFFFF) Fail(kEngDiskFull, "The table holds no more blocks.");
@@ -381,8 +381,8 @@ uint16_t ParadoxTable::NewBlock() {
 
 void ParadoxTable::FreeBlock(uint16_t number) {
   std::vector<uint8_t> block(header_.BlockSize());
-  Put16(block.data(), header_.firstFreeBlock);
-  Put16(block.data() + 4, uint16_t(-int(header_.recordSize)));
+  ParadoxTablePut16(block.data(), header_.firstFreeBlock);
+  ParadoxTablePut16(block.data() + 4, uint16_t(-int(header_.recordSize)));
   PutBlock(number, block);
   header_.firstFreeBlock = number;
 }
@@ -403,19 +403,19 @@ void ParadoxTable::WriteHeaderFields() {
   h.firstBlock = chain_.empty() ? 0 : chain_.front().number;
   h.lastBlock = chain_.empty() ? 0 : chain_.back().number;
   uint8_t fixed[0x0C];
-  Put32(fixed, h.recordCount);
-  Put16(fixed + 4, h.usedBlocks);
-  Put16(fixed + 6, h.fileBlocks);
-  Put16(fixed + 8, h.firstBlock);
-  Put16(fixed + 10, h.lastBlock);
+  ParadoxTablePut32(fixed, h.recordCount);
+  ParadoxTablePut16(fixed + 4, h.usedBlocks);
+  ParadoxTablePut16(fixed + 6, h.fileBlocks);
+  ParadoxTablePut16(fixed + 8, h.firstBlock);
+  ParadoxTablePut16(fixed + 10, h.lastBlock);
   BlockCache &cache = db_->Cache();
   cache.Write(6, fixed, sizeof fixed);
   uint8_t word[4];
-  Put16(word, h.fileBlocks);
+  ParadoxTablePut16(word, h.fileBlocks);
   cache.Write(0x3A, word, 2);
-  Put32(word, h.autoIncrement);
+  ParadoxTablePut32(word, h.autoIncrement);
   cache.Write(0x49, word, 4);
-  Put16(word, h.firstFreeBlock);
+  ParadoxTablePut16(word, h.firstFreeBlock);
   cache.Write(0x4D, word, 2);
 }
 

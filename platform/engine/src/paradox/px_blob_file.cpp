@@ -21,10 +21,10 @@ constexpr int kSubEntries = 64;
 
 [[noreturn]] void Damaged(const std::string &why) { Fail(kEngNotATableOfDriver, "The BLOB file is damaged: " + why + "."); }
 
-uint16_t Get16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t *p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); }
-void Put16(uint8_t *p, uint16_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
-void Put32(uint8_t *p, uint32_t v) {
+uint16_t PxBlobFileGet16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t PxBlobFileGet32(const uint8_t *p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); }
+void PxBlobFilePut16(uint8_t *p, uint16_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
+void PxBlobFilePut32(uint8_t *p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
@@ -40,7 +40,7 @@ SubEntry ParseEntry(const uint8_t *block, int index) {
   SubEntry s;
   s.start = uint32_t(e[0]) * 16;
   s.pieces = e[1];
-  s.modification = Get16(e + 2);
+  s.modification = PxBlobFileGet16(e + 2);
   s.length = e[4] && s.pieces ? (s.pieces - 1) * 16 + e[4] : 0;
   return s;
 }
@@ -57,13 +57,13 @@ PxBlobFile::PxBlobFile(std::shared_ptr<SharedFile> file) : file_(std::move(file)
 void PxBlobFile::Create(const std::string &path, bool overwrite) {
   uint8_t block[kChunk] = {};
   block[0] = kHeaderBlock;
-  Put16(block + 1, 1);
-  Put16(block + 3, 1);  // modification count
-  Put16(block + 0x0B, kChunk);
-  Put16(block + 0x0D, kChunk);
+  PxBlobFilePut16(block + 1, 1);
+  PxBlobFilePut16(block + 3, 1);  // modification count
+  PxBlobFilePut16(block + 0x0B, kChunk);
+  PxBlobFilePut16(block + 0x0D, kChunk);
   block[0x10] = 16;
-  Put16(block + 0x11, kSubEntries);
-  Put16(block + 0x13, kSmallLimit);
+  PxBlobFilePut16(block + 0x11, kSubEntries);
+  PxBlobFilePut16(block + 0x13, kSmallLimit);
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | (overwrite ? 0 : O_EXCL), 0644);
   if (fd < 0) {
     if (errno == EEXIST) FailWith(kEngFamilyFileExists, kContextFile, path);
@@ -85,11 +85,11 @@ std::vector<uint8_t> PxBlobFile::Read(const PxBlobRef &ref) {
   cache.Read(at, head, sizeof head);
   // Other writers leave the file's last block short of its chunks, so the
   // bound is the value's bytes, not the block's.
-  uint32_t chunks = Get16(head + 1);
+  uint32_t chunks = PxBlobFileGet16(head + 1);
   if (!chunks) Damaged("a block of no size");
   if (index == 0xFF) {
     if (head[0] != kSingleBlock) Damaged("a reference to a block that holds no value");
-    uint32_t length = Get32(head + 3);
+    uint32_t length = PxBlobFileGet32(head + 3);
     if (length != ref.length || 9 + uint64_t(length) > uint64_t(chunks) * kChunk || at + 9 + length > size)
       Damaged("a value's length");
     std::vector<uint8_t> value(length);
@@ -112,8 +112,8 @@ std::vector<uint8_t> PxBlobFile::Read(const PxBlobRef &ref) {
 uint16_t PxBlobFile::NextModification() {
   uint8_t count[2];
   file_->Cache().Read(3, count, 2);
-  uint16_t next = uint16_t(Get16(count) + 1);
-  Put16(count, next);
+  uint16_t next = uint16_t(PxBlobFileGet16(count) + 1);
+  PxBlobFilePut16(count, next);
   file_->Cache().Write(3, count, 2);
   return next;
 }
@@ -138,9 +138,9 @@ PxBlobRef PxBlobFile::Write(const uint8_t *data, uint32_t length) {
     uint64_t at = AppendChunks(chunks);
     uint8_t head[9];
     head[0] = kSingleBlock;
-    Put16(head + 1, uint16_t(chunks));
-    Put32(head + 3, length);
-    Put16(head + 7, ref.modification);
+    PxBlobFilePut16(head + 1, uint16_t(chunks));
+    PxBlobFilePut32(head + 3, length);
+    PxBlobFilePut16(head + 7, ref.modification);
     cache.Write(at, head, sizeof head);
     cache.Write(at + 9, data, length);
     ref.offset = uint32_t(at) | 0xFF;
@@ -156,7 +156,7 @@ PxBlobRef PxBlobFile::Write(const uint8_t *data, uint32_t length) {
   uint32_t end = kSubDataStart;
   if (at) {
     cache.Read(at, block, sizeof block);
-    if (block[0] == kSubBlock && Get16(block + 1) == 1) {
+    if (block[0] == kSubBlock && PxBlobFileGet16(block + 1) == 1) {
       for (int i = kSubEntries - 1; i >= 0; --i) {
         SubEntry e = ParseEntry(block, i);
         if (e.length) end = std::max(end, e.start + e.pieces * 16);
@@ -171,14 +171,14 @@ PxBlobRef PxBlobFile::Write(const uint8_t *data, uint32_t length) {
     at = AppendChunks(1);
     std::memset(block, 0, sizeof block);
     block[0] = kSubBlock;
-    Put16(block + 1, 1);
+    PxBlobFilePut16(block + 1, 1);
     index = kSubEntries - 1;
     end = kSubDataStart;
   }
   uint8_t *e = block + 12 + 5 * index;
   e[0] = uint8_t(end / 16);
   e[1] = uint8_t(pieces);
-  Put16(e + 2, ref.modification);
+  PxBlobFilePut16(e + 2, ref.modification);
   e[4] = uint8_t(length - (pieces - 1) * 16);
   cache.Write(at, block, sizeof block);
   cache.Write(at + end, data, length);

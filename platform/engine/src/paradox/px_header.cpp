@@ -12,12 +12,12 @@
 
 namespace {
 
-[[noreturn]] void Bad(const std::string &why) { Fail(kEngNotATableOfDriver, "Not a sound Paradox file: " + why + "."); }
+[[noreturn]] void PxHeaderBad(const std::string &why) { Fail(kEngNotATableOfDriver, "Not a sound Paradox file: " + why + "."); }
 
-uint16_t Get16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Get32(const uint8_t *p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); }
-void Put16(uint8_t *p, uint16_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
-void Put32(uint8_t *p, uint32_t v) {
+uint16_t PxHeaderGet16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t PxHeaderGet32(const uint8_t *p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24); }
+void PxHeaderPut16(uint8_t *p, uint16_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
+void PxHeaderPut32(uint8_t *p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
 
@@ -79,54 +79,54 @@ void LayOutFields(PxHeader &h) {
 }
 
 PxHeader ParsePxHeader(const uint8_t *b, size_t available, uint64_t fileSize) {
-  if (available < 0x58) Bad("the header is cut short");
+  if (available < 0x58) PxHeaderBad("the header is cut short");
   PxHeader h;
-  h.recordSize = Get16(b);
-  h.headerSize = Get16(b + 2);
+  h.recordSize = PxHeaderGet16(b);
+  h.headerSize = PxHeaderGet16(b + 2);
   h.fileType = b[4];
   h.blockSizeCode = b[5];
-  h.recordCount = Get32(b + 6);
-  h.usedBlocks = Get16(b + 0x0A);
-  h.fileBlocks = Get16(b + 0x0C);
-  h.firstBlock = Get16(b + 0x0E);
-  h.lastBlock = Get16(b + 0x10);
-  h.indexRoot = Get16(b + 0x1E);
+  h.recordCount = PxHeaderGet32(b + 6);
+  h.usedBlocks = PxHeaderGet16(b + 0x0A);
+  h.fileBlocks = PxHeaderGet16(b + 0x0C);
+  h.firstBlock = PxHeaderGet16(b + 0x0E);
+  h.lastBlock = PxHeaderGet16(b + 0x10);
+  h.indexRoot = PxHeaderGet16(b + 0x1E);
   h.indexLevels = b[0x20];
-  uint16_t fieldCount = Get16(b + 0x21);
-  h.keyFields = Get16(b + 0x23);
+  uint16_t fieldCount = PxHeaderGet16(b + 0x21);
+  h.keyFields = PxHeaderGet16(b + 0x23);
   h.sortOrder = b[0x29];
   h.version = b[0x39];
-  h.autoIncrement = Get32(b + 0x49);
-  h.firstFreeBlock = Get16(b + 0x4D);
+  h.autoIncrement = PxHeaderGet32(b + 0x49);
+  h.firstFreeBlock = PxHeaderGet16(b + 0x4D);
   if (!h.Keyed() && !h.IsTree() && h.fileType != kPxHeapTable)
-    Bad("file type " + std::to_string(h.fileType) + " is not a table or a maintained index");
-  if (h.version < 3 || h.version > 0x0C) Bad("unknown file version");
+    PxHeaderBad("file type " + std::to_string(h.fileType) + " is not a table or a maintained index");
+  if (h.version < 3 || h.version > 0x0C) PxHeaderBad("unknown file version");
   switch (h.blockSizeCode) {
     case 1: case 2: case 3: case 4: case 8: case 16: case 32: break;
-    default: Bad("block size code " + std::to_string(h.blockSizeCode));
+    default: PxHeaderBad("block size code " + std::to_string(h.blockSizeCode));
   }
-  if (h.headerSize < 0x58 || h.headerSize > available || h.headerSize > fileSize) Bad("header size beyond the file");
-  if (fieldCount == 0 || fieldCount > 255) Bad("field count");
-  if (h.keyFields > fieldCount) Bad("more key fields than fields");
-  if (h.fileType == kPxHeapTable && h.keyFields) Bad("a heap table with key fields");
-  if (h.Keyed() && !h.keyFields) Bad("a keyed table without key fields");
+  if (h.headerSize < 0x58 || h.headerSize > available || h.headerSize > fileSize) PxHeaderBad("header size beyond the file");
+  if (fieldCount == 0 || fieldCount > 255) PxHeaderBad("field count");
+  if (h.keyFields > fieldCount) PxHeaderBad("more key fields than fields");
+  if (h.fileType == kPxHeapTable && h.keyFields) PxHeaderBad("a heap table with key fields");
+  if (h.Keyed() && !h.keyFields) PxHeaderBad("a keyed table without key fields");
   bool dataHeader = h.HasDataHeader();
-  if (dataHeader && h.headerSize < 0x78) Bad("the header ends inside its data header");
+  if (dataHeader && h.headerSize < 0x78) PxHeaderBad("the header ends inside its data header");
   if (dataHeader) {
-    h.encryption = Get32(b + 0x5C);
-    h.codePage = Get16(b + 0x6A);
+    h.encryption = PxHeaderGet32(b + 0x5C);
+    h.codePage = PxHeaderGet16(b + 0x6A);
     if (h.fileType == kPxSecondaryEntries || h.fileType == kPxCompositeEntries) {
       h.indexFlags = b[0x6C];
       h.indexedFields = b[0x6D];
-      if (h.indexFlags & ~(kPxIndexUnique | kPxIndexCaseInsensitive | kPxIndexDescending)) Bad("index flags");
-      if (h.indexedFields > h.keyFields) Bad("more indexed fields than key fields");
+      if (h.indexFlags & ~(kPxIndexUnique | kPxIndexCaseInsensitive | kPxIndexDescending)) PxHeaderBad("index flags");
+      if (h.indexedFields > h.keyFields) PxHeaderBad("more indexed fields than key fields");
     }
   } else {
-    h.encryption = Get32(b + 0x25);
+    h.encryption = PxHeaderGet32(b + 0x25);
   }
   size_t at = dataHeader ? 0x78 : 0x58;
   auto need = [&](size_t bytes) {
-    if (at + bytes > h.headerSize) Bad("the field descriptions run past the header");
+    if (at + bytes > h.headerSize) PxHeaderBad("the field descriptions run past the header");
   };
   need(2u * fieldCount);
   uint32_t offset = 0;
@@ -135,22 +135,22 @@ PxHeader ParsePxHeader(const uint8_t *b, size_t available, uint64_t fileSize) {
     f.type = b[at];
     f.size = b[at + 1];
     f.length = FieldLength(f.type, f.size);
-    if (!f.length) Bad("field " + std::to_string(i + 1) + " has an unknown type or size");
+    if (!f.length) PxHeaderBad("field " + std::to_string(i + 1) + " has an unknown type or size");
     f.offset = uint16_t(offset);
     offset += f.length;
     h.fields.push_back(f);
   }
   uint32_t expected = offset + (h.IsTree() ? 6 : 0);
-  if (h.recordSize != expected) Bad("record size differs from the fields");
-  if (h.recordSize + 6u > h.BlockSize()) Bad("records larger than a block");
+  if (h.recordSize != expected) PxHeaderBad("record size differs from the fields");
+  if (h.recordSize + 6u > h.BlockSize()) PxHeaderBad("records larger than a block");
   if (h.fileBlocks && (fileSize < h.headerSize || (fileSize - h.headerSize) / h.BlockSize() < h.fileBlocks))
-    Bad("more blocks than the file holds");
+    PxHeaderBad("more blocks than the file holds");
   if (h.firstBlock > h.fileBlocks || h.lastBlock > h.fileBlocks || h.firstFreeBlock > h.fileBlocks)
-    Bad("block numbers beyond the file");
-  if (uint64_t(h.recordCount) > uint64_t(h.fileBlocks) * h.RecordsPerBlock()) Bad("more records than blocks hold");
+    PxHeaderBad("block numbers beyond the file");
+  if (uint64_t(h.recordCount) > uint64_t(h.fileBlocks) * h.RecordsPerBlock()) PxHeaderBad("more records than blocks hold");
   if (h.IsTree()) {
     if (h.fileBlocks && (!h.indexRoot || h.indexRoot > h.fileBlocks || !h.indexLevels || h.indexLevels > 32))
-      Bad("index root or levels");
+      PxHeaderBad("index root or levels");
     return h;  // index files carry no names
   }
   size_t nameLength = h.TableNameLength();
@@ -161,7 +161,7 @@ PxHeader ParsePxHeader(const uint8_t *b, size_t available, uint64_t fileSize) {
   at += nameLength;
   for (PxField &f : h.fields) {
     const void *end = at < h.headerSize ? std::memchr(b + at, 0, h.headerSize - at) : nullptr;
-    if (!end) Bad("field names run past the header");
+    if (!end) PxHeaderBad("field names run past the header");
     f.name.assign(reinterpret_cast<const char *>(b + at));
     at += f.name.size() + 1;
   }
@@ -187,34 +187,34 @@ std::vector<uint8_t> EncodePxHeader(PxHeader &h) {
   h.headerSize = uint16_t((used + 0x7FF) / 0x800 * 0x800);
   std::vector<uint8_t> b(h.headerSize);
   uint8_t *p = b.data();
-  Put16(p, h.recordSize);
-  Put16(p + 2, h.headerSize);
+  PxHeaderPut16(p, h.recordSize);
+  PxHeaderPut16(p + 2, h.headerSize);
   p[4] = h.fileType;
   p[5] = h.blockSizeCode;
-  Put32(p + 6, h.recordCount);
-  Put16(p + 0x0A, h.usedBlocks);
-  Put16(p + 0x0C, h.fileBlocks);
-  Put16(p + 0x0E, h.firstBlock);
-  Put16(p + 0x10, h.lastBlock);
-  Put16(p + 0x1E, h.indexRoot);
+  PxHeaderPut32(p + 6, h.recordCount);
+  PxHeaderPut16(p + 0x0A, h.usedBlocks);
+  PxHeaderPut16(p + 0x0C, h.fileBlocks);
+  PxHeaderPut16(p + 0x0E, h.firstBlock);
+  PxHeaderPut16(p + 0x10, h.lastBlock);
+  PxHeaderPut16(p + 0x1E, h.indexRoot);
   p[0x20] = h.indexLevels;
-  Put16(p + 0x21, uint16_t(h.fields.size()));
-  Put16(p + 0x23, h.keyFields);
-  Put32(p + 0x25, index ? h.encryption : 0xFF00FF00u);
+  PxHeaderPut16(p + 0x21, uint16_t(h.fields.size()));
+  PxHeaderPut16(p + 0x23, h.keyFields);
+  PxHeaderPut32(p + 0x25, index ? h.encryption : 0xFF00FF00u);
   p[0x29] = h.sortOrder;
   p[0x39] = h.version;
-  Put16(p + 0x3A, h.fileBlocks);
-  Put16(p + 0x3E, 0x1F0F);
-  Put32(p + 0x49, h.autoIncrement);
-  Put16(p + 0x4D, h.firstFreeBlock);
+  PxHeaderPut16(p + 0x3A, h.fileBlocks);
+  PxHeaderPut16(p + 0x3E, 0x1F0F);
+  PxHeaderPut32(p + 0x49, h.autoIncrement);
+  PxHeaderPut16(p + 0x4D, h.firstFreeBlock);
   size_t at = 0x58;
   if (!index) {
-    Put16(p + 0x58, uint16_t(0x100 | h.version));
-    Put16(p + 0x5A, uint16_t(0x100 | h.version));
-    Put32(p + 0x5C, h.encryption);
-    Put16(p + 0x64, uint16_t(h.fields.size() + 1));
-    Put16(p + 0x68, uint16_t(h.fields.size()));
-    Put16(p + 0x6A, h.codePage);
+    PxHeaderPut16(p + 0x58, uint16_t(0x100 | h.version));
+    PxHeaderPut16(p + 0x5A, uint16_t(0x100 | h.version));
+    PxHeaderPut32(p + 0x5C, h.encryption);
+    PxHeaderPut16(p + 0x64, uint16_t(h.fields.size() + 1));
+    PxHeaderPut16(p + 0x68, uint16_t(h.fields.size()));
+    PxHeaderPut16(p + 0x6A, h.codePage);
     p[0x6C] = h.indexFlags;
     p[0x6D] = h.indexedFields;
     at = 0x78;
@@ -232,7 +232,7 @@ std::vector<uint8_t> EncodePxHeader(PxHeader &h) {
     std::memcpy(p + at, f.name.c_str(), f.name.size() + 1);
     at += f.name.size() + 1;
   }
-  for (size_t i = 0; i < h.fields.size(); ++i, at += 2) Put16(p + at, uint16_t(i + 1));
+  for (size_t i = 0; i < h.fields.size(); ++i, at += 2) PxHeaderPut16(p + at, uint16_t(i + 1));
   std::memcpy(p + at, h.sortOrderName.c_str(), h.sortOrderName.size() + 1);
   return b;
 }

@@ -16,13 +16,13 @@
 
 namespace {
 
-[[noreturn]] void Damaged(const std::string &path, const std::string &why) {
+[[noreturn]] void PxPrimaryIndexDamaged(const std::string &path, const std::string &why) {
   FailWith(kEngIndexDamaged, kContextIndex, path, "The primary index " + path + " is damaged: " + why + ".");
 }
 
 uint16_t GetShort(const uint8_t *p) { return uint16_t((p[0] ^ 0x80) << 8 | p[1]); }
 void PutShort(uint8_t *p, uint16_t v) { p[0] = uint8_t((v >> 8) ^ 0x80), p[1] = uint8_t(v); }
-void Put16(uint8_t *p, uint16_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
+void PxPrimaryIndexPut16(uint8_t *p, uint16_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
 
 PxHeader IndexHeaderFor(const PxHeader &table) {
   PxHeader h;
@@ -48,14 +48,14 @@ std::vector<PxIndexEntry> ReadPrimaryIndex(const std::string &path, const PxHead
   try {
     h = ParsePxHeader(head.data(), head.size(), size);
   } catch (const EngineError &e) {
-    Damaged(path, e.detail);
+    PxPrimaryIndexDamaged(path, e.detail);
   }
   uint16_t keyLength = table.KeyLength();
   if (h.fileType != table.TreeType() || h.fields.size() != table.keyFields || h.recordSize != keyLength + 6)
-    Damaged(path, "its key is not the table's");
+    PxPrimaryIndexDamaged(path, "its key is not the table's");
   for (size_t i = 0; i < h.fields.size(); ++i)
     if (h.fields[i].type != table.fields[i].type || h.fields[i].length != table.fields[i].length)
-      Damaged(path, "its key is not the table's");
+      PxPrimaryIndexDamaged(path, "its key is not the table's");
   std::vector<PxIndexEntry> leaves;
   if (!h.fileBlocks) return leaves;
   std::set<uint16_t> seen;
@@ -65,11 +65,11 @@ std::vector<PxIndexEntry> ReadPrimaryIndex(const std::string &path, const PxHead
   while (!pending.empty()) {
     auto [number, level] = pending.back();
     pending.pop_back();
-    if (!number || number > h.fileBlocks || !seen.insert(number).second) Damaged(path, "a block pointer");
+    if (!number || number > h.fileBlocks || !seen.insert(number).second) PxPrimaryIndexDamaged(path, "a block pointer");
     cache.Read(h.BlockOffset(number), block.data(), block.size());
     if (cipher) cipher->Decrypt(PxTweak(path, number), block.data(), block.size());
     int16_t last = int16_t(block[4] | block[5] << 8);
-    if (last < 0 || last % h.recordSize || size_t(last) + h.recordSize + 6 > block.size()) Damaged(path, "a block's size");
+    if (last < 0 || last % h.recordSize || size_t(last) + h.recordSize + 6 > block.size()) PxPrimaryIndexDamaged(path, "a block's size");
     int records = last / h.recordSize + 1;
     std::vector<std::pair<uint16_t, int>> children;
     for (int r = 0; r < records; ++r) {
@@ -79,7 +79,7 @@ std::vector<PxIndexEntry> ReadPrimaryIndex(const std::string &path, const PxHead
       e.block = GetShort(rec + keyLength);
       e.count = GetShort(rec + keyLength + 2);
       if (level == 1) {
-        if (!e.block || e.block > table.fileBlocks) Damaged(path, "a data block beyond the table");
+        if (!e.block || e.block > table.fileBlocks) PxPrimaryIndexDamaged(path, "a data block beyond the table");
         leaves.push_back(std::move(e));
       } else {
         children.emplace_back(e.block, level - 1);
@@ -106,9 +106,9 @@ void WritePrimaryIndex(const std::string &path, const PxHeader &table, const std
       size_t n = std::min(perBlock, level.size() - first);
       std::vector<uint8_t> block(h.BlockSize());
       uint16_t number = uint16_t(blocks.size() + 1);
-      if (first + n < level.size()) Put16(block.data(), uint16_t(number + 1));
-      if (first) Put16(block.data() + 2, uint16_t(number - 1));
-      Put16(block.data() + 4, uint16_t((n - 1) * h.recordSize));
+      if (first + n < level.size()) PxPrimaryIndexPut16(block.data(), uint16_t(number + 1));
+      if (first) PxPrimaryIndexPut16(block.data() + 2, uint16_t(number - 1));
+      PxPrimaryIndexPut16(block.data() + 4, uint16_t((n - 1) * h.recordSize));
       uint32_t total = 0;
       for (size_t i = 0; i < n; ++i) {
         const PxIndexEntry &e = level[first + i];

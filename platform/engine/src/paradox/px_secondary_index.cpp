@@ -18,7 +18,7 @@
 
 namespace {
 
-[[noreturn]] void Damaged(const std::string &path, const std::string &why) {
+[[noreturn]] void PxSecondaryIndexDamaged(const std::string &path, const std::string &why) {
   FailWith(kEngIndexDamaged, kContextIndex, path, "The secondary index " + path + " is damaged: " + why + ".");
 }
 
@@ -145,30 +145,30 @@ std::unique_ptr<PxSecondaryIndex> PxSecondaryIndex::Open(const std::string &path
   try {
     x->entries_ = ParadoxTable::Open(r);
   } catch (EngineError &e) {
-    if (e.code == kEngNotATableOfDriver) Damaged(path, e.detail);
+    if (e.code == kEngNotATableOfDriver) PxSecondaryIndexDamaged(path, e.detail);
     throw;
   }
   const PxHeader &h = x->entries_->Header();
   size_t count = h.fields.size();
-  if (h.fileType != kPxSecondaryEntries && h.fileType != kPxCompositeEntries) Damaged(path, "not a maintained index");
-  if (count < size_t(table.keyFields) + 2 || h.keyFields != count - 1) Damaged(path, "its key");
+  if (h.fileType != kPxSecondaryEntries && h.fileType != kPxCompositeEntries) PxSecondaryIndexDamaged(path, "not a maintained index");
+  if (count < size_t(table.keyFields) + 2 || h.keyFields != count - 1) PxSecondaryIndexDamaged(path, "its key");
   const PxField &hint = h.fields.back();
-  if (hint.type != kPxShort) Damaged(path, "no block hint");
+  if (hint.type != kPxShort) PxSecondaryIndexDamaged(path, "no block hint");
   size_t indexed = count - 1 - table.keyFields;
   auto same = [](const PxField &a, const PxField &b) {
     return a.type == b.type && a.length == b.length && strcasecmp(a.name.c_str(), b.name.c_str()) == 0;
   };
   for (size_t i = 0; i < table.keyFields; ++i)
-    if (!same(h.fields[indexed + i], table.fields[i])) Damaged(path, "its primary key is not the table's");
+    if (!same(h.fields[indexed + i], table.fields[i])) PxSecondaryIndexDamaged(path, "its primary key is not the table's");
   for (size_t i = 0; i < indexed; ++i) {
     size_t f = 0;
     while (f < table.fields.size() && !same(h.fields[i], table.fields[f])) ++f;
-    if (f == table.fields.size() || table.fields[f].IsBlob()) Damaged(path, "it names a field the table lacks");
+    if (f == table.fields.size() || table.fields[f].IsBlob()) PxSecondaryIndexDamaged(path, "it names a field the table lacks");
     x->fields_.push_back(uint16_t(f));
   }
-  if (h.indexFlags && h.indexedFields != indexed) Damaged(path, "its flags name other fields");
+  if (h.indexFlags && h.indexedFields != indexed) PxSecondaryIndexDamaged(path, "its flags name other fields");
   if (h.fileType == kPxSecondaryEntries && (indexed != 1 || PxSecondaryPath(path, x->fields_[0]) != path))
-    Damaged(path, "a one-field index of another field");
+    PxSecondaryIndexDamaged(path, "a one-field index of another field");
   x->name_ = h.fileType == kPxSecondaryEntries || h.tableName.empty() ? table.fields[x->fields_[0]].name : h.tableName;
   return x;
 }
@@ -206,7 +206,7 @@ void PxSecondaryIndex::Add(const uint8_t *record, uint16_t hint) {
   try {
     entries_->Insert(entry.data());
   } catch (EngineError &e) {
-    if (e.code == kEngKeyViolation) Damaged(path_, "it holds an entry twice");
+    if (e.code == kEngKeyViolation) PxSecondaryIndexDamaged(path_, "it holds an entry twice");
     throw;
   }
 }
@@ -215,6 +215,6 @@ void PxSecondaryIndex::Remove(const uint8_t *record) {
   std::vector<uint8_t> entry = EntryOf(record, 0);
   bool exact = false;
   uint32_t sequence = entries_->Seek(entry.data(), &exact);
-  if (!exact) Damaged(path_, "a record's entry is missing");
+  if (!exact) PxSecondaryIndexDamaged(path_, "a record's entry is missing");
   entries_->Delete(sequence);
 }

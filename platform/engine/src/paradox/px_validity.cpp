@@ -19,7 +19,7 @@ namespace {
 constexpr char kSignature[8] = {'V', 'L', 'M', 'V', 'A', 'L', 1, 0};
 constexpr size_t kHead = 16;
 
-[[noreturn]] void Damaged(const std::string &path, const std::string &why) {
+[[noreturn]] void PxValidityDamaged(const std::string &path, const std::string &why) {
   FailWith(kEngNotATableOfDriver, kContextFile, path, "The validity file " + path + " is damaged: " + why + ".");
 }
 
@@ -65,11 +65,11 @@ PxValidity ReadPxValidity(const std::string &tablePath, const PxHeader &table, c
   std::vector<uint8_t> bytes = ReadAll(path, &missing);
   PxValidity v;
   if (missing) return v;
-  if (bytes.size() < kHead || std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0) Damaged(path, "its signature");
+  if (bytes.size() < kHead || std::memcmp(bytes.data(), kSignature, sizeof kSignature) != 0) PxValidityDamaged(path, "its signature");
   size_t checks = bytes[8] | bytes[9] << 8, links = bytes[10] | bytes[11] << 8;
   if (bytes.size() != kHead + checks * sizeof(EngineValidityCheck) + links * sizeof(EngineReferentialIntegrity))
-    Damaged(path, "its size differs from its counts");
-  if (bytes[12] > 1) Damaged(path, "its encryption flag");
+    PxValidityDamaged(path, "its size differs from its counts");
+  if (bytes[12] > 1) PxValidityDamaged(path, "its encryption flag");
   if (bytes[12]) {
     if (!cipher) FailWith(kEngPasswordRequired, kContextFile, path, "The validity file is protected with its table.");
     if (bytes.size() - kHead >= 16) cipher->Decrypt(PxTweak(path, 0), bytes.data() + kHead, bytes.size() - kHead);
@@ -80,13 +80,13 @@ PxValidity ReadPxValidity(const std::string &tablePath, const PxHeader &table, c
   for (size_t i = 0; i < checks; ++i, at += sizeof(EngineValidityCheck)) {
     EngineValidityCheck c;
     std::memcpy(&c, at, sizeof c);
-    if (!c.field || c.field > fieldCount || !fields.insert(c.field).second) Damaged(path, "a check's field");
+    if (!c.field || c.field > fieldCount || !fields.insert(c.field).second) PxValidityDamaged(path, "a check's field");
     if (c.required > 1 || c.hasMinimum > 1 || c.hasMaximum > 1 || c.hasDefault > 3 || c.lookupType > 3)
-      Damaged(path, "a check's flags");
+      PxValidityDamaged(path, "a check's flags");
     if (!Terminated(c.minimum, sizeof c.minimum) || !Terminated(c.maximum, sizeof c.maximum) ||
         !Terminated(c.defaultValue, sizeof c.defaultValue) || !Terminated(c.picture, sizeof c.picture) ||
         !Terminated(c.lookupTable, sizeof c.lookupTable))
-      Damaged(path, "a check's text");
+      PxValidityDamaged(path, "a check's text");
     v.checks.push_back(c);
   }
   for (size_t i = 0; i < links; ++i, at += sizeof(EngineReferentialIntegrity)) {
@@ -96,7 +96,7 @@ PxValidity ReadPxValidity(const std::string &tablePath, const PxHeader &table, c
                  Terminated(l.ruleName, sizeof l.ruleName) && Terminated(l.otherTable, sizeof l.otherTable) &&
                  l.otherTable[0];
     for (size_t k = 0; sound && k < l.fieldCount; ++k) sound = l.fields[k] >= 1 && l.fields[k] <= fieldCount && l.otherFields[k] >= 1;
-    if (!sound) Damaged(path, "an integrity link");
+    if (!sound) PxValidityDamaged(path, "an integrity link");
     v.links.push_back(l);
   }
   return v;

@@ -12,11 +12,11 @@
 
 namespace {
 
-constexpr char kMagic[8] = {'V', 'L', 'M', 'P', 'R', 'O', 'T', '1'};
+constexpr char kProtectionBlockMagic[8] = {'V', 'L', 'M', 'P', 'R', 'O', 'T', '1'};
 constexpr size_t kGroup = 8, kLevels = 18, kFieldCount = 26, kKey = 28, kKeySize = 92, kRights = 120;
 
-uint16_t U16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
-void Put16(uint8_t *p, uint16_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
+uint16_t ProtectionBlockU16(const uint8_t *p) { return uint16_t(p[0] | p[1] << 8); }
+void ProtectionBlockPut16(uint8_t *p, uint16_t v) { p[0] = uint8_t(v), p[1] = uint8_t(v >> 8); }
 
 [[noreturn]] void Damaged() { Fail(kEngNotATableOfDriver, "The table's protection block is damaged."); }
 
@@ -34,13 +34,13 @@ uint16_t ProtectedHeaderLength(size_t fieldCount) {
 Bytes BuildProtection(const ProtectionBlock &b) {
   size_t fields = b.fieldRights[0].size();
   Bytes out(kRights + 8 * fields, 0);
-  std::memcpy(out.data(), kMagic, sizeof kMagic);
+  std::memcpy(out.data(), kProtectionBlockMagic, sizeof kProtectionBlockMagic);
   std::memcpy(out.data() + kGroup, b.group.data(), std::min<size_t>(b.group.size(), 8));
-  Put16(&out[kLevels], b.read);
-  Put16(&out[kLevels + 2], b.update);
-  Put16(&out[kLevels + 4], b.extend);
-  Put16(&out[kLevels + 6], b.remove);
-  Put16(&out[kFieldCount], uint16_t(fields));
+  ProtectionBlockPut16(&out[kLevels], b.read);
+  ProtectionBlockPut16(&out[kLevels + 2], b.update);
+  ProtectionBlockPut16(&out[kLevels + 4], b.extend);
+  ProtectionBlockPut16(&out[kLevels + 6], b.remove);
+  ProtectionBlockPut16(&out[kFieldCount], uint16_t(fields));
   if (b.wrappedKey.size() == kKeySize) std::memcpy(&out[kKey], b.wrappedKey.data(), kKeySize);
   for (size_t level = 0; level < 8; ++level)
     std::memcpy(&out[kRights + level * fields], b.fieldRights[level].data(), fields);
@@ -57,13 +57,13 @@ std::optional<ProtectionBlock> ReadProtection(const uint8_t *header, size_t leng
   if (length <= ProtectionBlock::kEncryptedFlagOffset || header[ProtectionBlock::kEncryptedFlagOffset] == 0)
     return std::nullopt;
   size_t at = ProtectionOffset(parsed), fields = parsed.fields.size();
-  if (at + kRights + 8 * fields > length || std::memcmp(header + at, kMagic, sizeof kMagic) != 0) Damaged();
+  if (at + kRights + 8 * fields > length || std::memcmp(header + at, kProtectionBlockMagic, sizeof kProtectionBlockMagic) != 0) Damaged();
   const uint8_t *p = header + at;
-  if (U16(p + kFieldCount) != fields || p[kGroup + 8] != 0) Damaged();
+  if (ProtectionBlockU16(p + kFieldCount) != fields || p[kGroup + 8] != 0) Damaged();
   ProtectionBlock b;
   b.group.assign(reinterpret_cast<const char *>(p + kGroup), strnlen(reinterpret_cast<const char *>(p + kGroup), 9));
-  b.read = U16(p + kLevels), b.update = U16(p + kLevels + 2), b.extend = U16(p + kLevels + 4);
-  b.remove = U16(p + kLevels + 6);
+  b.read = ProtectionBlockU16(p + kLevels), b.update = ProtectionBlockU16(p + kLevels + 2), b.extend = ProtectionBlockU16(p + kLevels + 4);
+  b.remove = ProtectionBlockU16(p + kLevels + 6);
   b.wrappedKey.assign(p + kKey, p + kKey + kKeySize);
   for (size_t level = 0; level < 8; ++level)
     b.fieldRights[level].assign(p + kRights + level * fields, p + kRights + (level + 1) * fields);

@@ -24,21 +24,21 @@ constexpr int kBusyWaitMs = 5000;
 }
 
 // One prepared statement with its parameters bound in order.
-class Statement {
+class SystemStoreStatement {
  public:
-  Statement(sqlite3 *db, const char *sql) : db_(db) {
+  SystemStoreStatement(sqlite3 *db, const char *sql) : db_(db) {
     if (sqlite::sqlite3_prepare_v2(db, sql, -1, &s_, nullptr) != SQLITE_OK) StoreFailed(db);
   }
-  ~Statement() { sqlite::sqlite3_finalize(s_); }
-  Statement &Bind(const std::string &text) {
+  ~SystemStoreStatement() { sqlite::sqlite3_finalize(s_); }
+  SystemStoreStatement &Bind(const std::string &text) {
     sqlite::sqlite3_bind_text(s_, ++n_, text.data(), int(text.size()), SQLITE_TRANSIENT);
     return *this;
   }
-  Statement &Bind(const Bytes &bytes) {
+  SystemStoreStatement &Bind(const Bytes &bytes) {
     sqlite::sqlite3_bind_blob(s_, ++n_, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
     return *this;
   }
-  Statement &Bind(int64_t value) {
+  SystemStoreStatement &Bind(int64_t value) {
     sqlite::sqlite3_bind_int64(s_, ++n_, value);
     return *this;
   }
@@ -113,22 +113,22 @@ Bytes UserAssociation(const std::string &name, const std::string &group) {
 Bytes GroupAssociation(const std::string &group) { return Text("group:" + group); }
 
 std::string Meta(sqlite3 *db, const char *name) {
-  Statement s(db, "SELECT value FROM meta WHERE name = ?");
+  SystemStoreStatement s(db, "SELECT value FROM meta WHERE name = ?");
   s.Bind(std::string(name));
   if (!s.Step()) Fail(kEngNotATableOfDriver, "The security database is damaged.");
   return s.Text(0);
 }
 Bytes MetaBlob(sqlite3 *db, const char *name) {
-  Statement s(db, "SELECT value FROM meta WHERE name = ?");
+  SystemStoreStatement s(db, "SELECT value FROM meta WHERE name = ?");
   s.Bind(std::string(name));
   if (!s.Step()) Fail(kEngNotATableOfDriver, "The security database is damaged.");
   return s.Blob(0);
 }
 void SetMeta(sqlite3 *db, const char *name, const Bytes &value) {
-  Statement(db, "INSERT OR REPLACE INTO meta(name, value) VALUES(?, ?)").Bind(std::string(name)).Bind(value).Step();
+  SystemStoreStatement(db, "INSERT OR REPLACE INTO meta(name, value) VALUES(?, ?)").Bind(std::string(name)).Bind(value).Step();
 }
 void SetMeta(sqlite3 *db, const char *name, const std::string &value) {
-  Statement(db, "INSERT OR REPLACE INTO meta(name, value) VALUES(?, ?)").Bind(std::string(name)).Bind(value).Step();
+  SystemStoreStatement(db, "INSERT OR REPLACE INTO meta(name, value) VALUES(?, ?)").Bind(std::string(name)).Bind(value).Step();
 }
 
 }  // namespace
@@ -198,7 +198,7 @@ void SystemStore::RequireAdministrator() const {
 
 std::optional<SystemUser> SystemStore::UserByNumber(uint16_t number) {
   RequireAdministrator();
-  Statement s(db_, "SELECT number, name, grp, full_name, level FROM users WHERE number = ?");
+  SystemStoreStatement s(db_, "SELECT number, name, grp, full_name, level FROM users WHERE number = ?");
   s.Bind(int64_t(number));
   if (!s.Step()) return std::nullopt;
   return SystemUser{uint16_t(s.Int(0)), s.Text(1), s.Text(2), s.Text(3), uint16_t(s.Int(4))};
@@ -206,7 +206,7 @@ std::optional<SystemUser> SystemStore::UserByNumber(uint16_t number) {
 
 uint16_t SystemStore::HighestUserNumber() {
   RequireAdministrator();
-  Statement s(db_, "SELECT COALESCE(MAX(number), 0) FROM users");
+  SystemStoreStatement s(db_, "SELECT COALESCE(MAX(number), 0) FROM users");
   s.Step();
   return uint16_t(s.Int(0));
 }
@@ -228,7 +228,7 @@ Bytes SystemStore::NewVerifierAndWrap(const std::string &name, const std::string
 
 Bytes SystemStore::GroupKey(const std::string &group) {
   RequireAdministrator();
-  Statement s(db_, "SELECT key FROM groups WHERE name = ?");
+  SystemStoreStatement s(db_, "SELECT key FROM groups WHERE name = ?");
   s.Bind(SecurityName(group));
   if (!s.Step()) FailWith(kEngNoRight, kContextUser, group, "The group " + group + " has no users.");
   Bytes key;
@@ -238,10 +238,10 @@ Bytes SystemStore::GroupKey(const std::string &group) {
 }
 
 Bytes SystemStore::KeyOfGroupMadeIfNew(const std::string &group) {
-  Statement known(db_, "SELECT 1 FROM groups WHERE name = ?");
+  SystemStoreStatement known(db_, "SELECT 1 FROM groups WHERE name = ?");
   known.Bind(group);
   if (!known.Step())
-    Statement(db_, "INSERT INTO groups(name, key) VALUES(?, ?)")
+    SystemStoreStatement(db_, "INSERT INTO groups(name, key) VALUES(?, ?)")
         .Bind(group)
         .Bind(Seal(adminKey_, RandomBytes(32), GroupAssociation(group)))
         .Step();
@@ -258,22 +258,22 @@ void SystemStore::AddUser(const SystemUser &given, const std::string &password) 
   if (u.level < 1 || u.level > 8) Fail(kEngValueOutOfRange, "Access levels run from 1 to 8.");
   CheckPasswordLength(password);
   InTransaction(db_, [&] {
-    Statement taken(db_, "SELECT 1 FROM users WHERE name = ?");
+    SystemStoreStatement taken(db_, "SELECT 1 FROM users WHERE name = ?");
     taken.Bind(u.name);
     if (taken.Step()) FailWith(kEngTableExists, kContextUser, u.name, "The user " + u.name + " exists.");
     Bytes groupKey = KeyOfGroupMadeIfNew(u.group), salt, verifier;
     Bytes wrapped = NewVerifierAndWrap(u.name, u.group, password, groupKey, salt, verifier);
     Wipe(groupKey);
     int64_t number = u.number;
-    Statement held(db_, "SELECT 1 FROM users WHERE number = ?");
+    SystemStoreStatement held(db_, "SELECT 1 FROM users WHERE number = ?");
     held.Bind(number);
     if (number == 0 || held.Step()) {
-      Statement last(db_, "SELECT COALESCE(MAX(number), 0) + 1 FROM users");
+      SystemStoreStatement last(db_, "SELECT COALESCE(MAX(number), 0) + 1 FROM users");
       last.Step();
       number = last.Int(0);
     }
     if (number > 0xFFFF) Fail(kEngRefused, "The security database holds no more users.");
-    Statement(db_, "INSERT INTO users VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)")
+    SystemStoreStatement(db_, "INSERT INTO users VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)")
         .Bind(number).Bind(u.name).Bind(u.group).Bind(u.fullName).Bind(int64_t(u.level))
         .Bind(CostText(ScryptCost{})).Bind(salt).Bind(verifier).Bind(wrapped)
         .Step();
@@ -289,20 +289,20 @@ void SystemStore::UpdateUser(const SystemUser &given, const std::string &passwor
   if (u.group.empty() || u.group.size() > 8) Fail(kEngInvalidName, "Group names have 1 to 8 characters.");
   if (!password.empty()) CheckPasswordLength(password);
   InTransaction(db_, [&] {
-    Statement s(db_, "SELECT grp FROM users WHERE name = ?");
+    SystemStoreStatement s(db_, "SELECT grp FROM users WHERE name = ?");
     s.Bind(u.name);
     if (!s.Step()) FailWith(kEngRecordGone, kContextUser, u.name, "There is no user " + u.name + ".");
     bool regroup = s.Text(0) != u.group;
     if (regroup && password.empty())
       Fail(kEngLogonFailed, "A user moved to another group needs a new password.");
-    Statement(db_, "UPDATE users SET full_name = ?, level = ? WHERE name = ?")
+    SystemStoreStatement(db_, "UPDATE users SET full_name = ?, level = ? WHERE name = ?")
         .Bind(u.fullName).Bind(int64_t(u.level)).Bind(u.name)
         .Step();
     if (password.empty()) return;
     Bytes groupKey = KeyOfGroupMadeIfNew(u.group), salt, verifier;
     Bytes wrapped = NewVerifierAndWrap(u.name, u.group, password, groupKey, salt, verifier);
     Wipe(groupKey);
-    Statement(db_, "UPDATE users SET grp = ?, cost = ?, salt = ?, verifier = ?, group_key = ? WHERE name = ?")
+    SystemStoreStatement(db_, "UPDATE users SET grp = ?, cost = ?, salt = ?, verifier = ?, group_key = ? WHERE name = ?")
         .Bind(u.group).Bind(CostText(ScryptCost{})).Bind(salt).Bind(verifier).Bind(wrapped).Bind(u.name)
         .Step();
   });
@@ -310,7 +310,7 @@ void SystemStore::UpdateUser(const SystemUser &given, const std::string &passwor
 
 std::optional<VerifiedUser> SystemStore::Verify(const std::string &group, const std::string &user,
                                                 const std::string &password) {
-  Statement s(db_, "SELECT number, name, grp, full_name, level, cost, salt, verifier, group_key FROM users"
+  SystemStoreStatement s(db_, "SELECT number, name, grp, full_name, level, cost, salt, verifier, group_key FROM users"
                    " WHERE name = ?");
   s.Bind(SecurityName(user));
   if (!s.Step() || s.Text(2) != SecurityName(group)) {

@@ -44,7 +44,7 @@ size_t ReadAt(int fd, uint8_t *out, size_t count, uint64_t offset, const std::st
   return done;
 }
 
-Descriptor OpenFile(const std::string &path, int flags) {
+Descriptor TableRightsOpenFile(const std::string &path, int flags) {
   int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (errno == ENOENT) FailWith(kEngFileNotFound, kContextFile, path);
@@ -85,8 +85,8 @@ std::string TemporaryBeside(const std::string &path) {
 // encrypted by the cipher after its clear prefix.
 void EncryptedCopy(const std::string &source, uint64_t from, const Bytes &header, const std::string &target,
                    std::shared_ptr<const FileCipher> cipher) {
-  Descriptor in = OpenFile(source, O_RDONLY);
-  Descriptor out = OpenFile(target, O_RDWR | O_CREAT | O_EXCL);
+  Descriptor in = TableRightsOpenFile(source, O_RDONLY);
+  Descriptor out = TableRightsOpenFile(target, O_RDWR | O_CREAT | O_EXCL);
   try {
     BlockCache cache(out.fd);
     cache.SetCipher(std::move(cipher));
@@ -130,7 +130,7 @@ void Protect(const std::string &path, const Bytes &oldHeader, const DbfHeader &p
       if (m.kind == 1) {
         EncryptedCopy(m.linuxPath, parsed.headerLength, header, temporary, keys.Cipher(kProtectedTable));
       } else {
-        Descriptor member = OpenFile(m.linuxPath, O_RDONLY);
+        Descriptor member = TableRightsOpenFile(m.linuxPath, O_RDONLY);
         Bytes first(FileCipher::kUnit);
         first.resize(ReadAt(member.fd, first.data(), first.size(), 0, m.linuxPath));
         EncryptedCopy(m.linuxPath, first.size(), first, temporary,
@@ -151,14 +151,14 @@ void Protect(const std::string &path, const Bytes &oldHeader, const DbfHeader &p
 }  // namespace
 
 size_t TableFieldCount(const std::string &linuxPath) {
-  Descriptor fd = OpenFile(linuxPath, O_RDONLY);
+  Descriptor fd = TableRightsOpenFile(linuxPath, O_RDONLY);
   DbfHeader parsed;
   ReadHeader(fd.fd, linuxPath, parsed);
   return parsed.fields.size();
 }
 
 std::optional<ProtectionBlock> ReadTableRights(const std::string &linuxPath) {
-  Descriptor fd = OpenFile(linuxPath, O_RDONLY);
+  Descriptor fd = TableRightsOpenFile(linuxPath, O_RDONLY);
   DbfHeader parsed;
   Bytes header = ReadHeader(fd.fd, linuxPath, parsed);
   return ReadProtection(header.data(), header.size(), parsed);
@@ -172,7 +172,7 @@ void WriteTableRights(const std::string &linuxPath, ProtectionBlock block, Syste
   Bytes groupKey = store.GroupKey(block.group);
   LockFamily lock(linuxPath);
   lock.OpenExclusive(0);
-  Descriptor fd = OpenFile(linuxPath, O_RDWR);
+  Descriptor fd = TableRightsOpenFile(linuxPath, O_RDWR);
   DbfHeader parsed;
   Bytes header = ReadHeader(fd.fd, linuxPath, parsed);
   for (auto &rights : block.fieldRights) rights.resize(parsed.fields.size(), kFieldFull);

@@ -15,7 +15,7 @@
 
 namespace {
 
-std::string DirectoryOf(const std::string &linuxPath) {
+std::string ApiSortDirectoryOf(const std::string &linuxPath) {
   size_t slash = linuxPath.find_last_of('/');
   return slash == std::string::npos ? "." : slash == 0 ? "/" : linuxPath.substr(0, slash);
 }
@@ -61,10 +61,10 @@ ENGINE_API ENGResult EngineOrdinal865(ENGHandle database, const char *sourceTabl
     for (uint16_t i = 0; i < keyCount; ++i)
       request.keys.push_back({fields[i], caseInsensitive && caseInsensitive[i], descending && descending[i]});
     if (targetName.empty()) {
-      request.scratchDirectory = DirectoryOf(LinuxFilePath(c.table->WindowsPath(), db.directory, true));
+      request.scratchDirectory = ApiSortDirectoryOf(LinuxFilePath(c.table->WindowsPath(), db.directory, true));
     } else {
       request.targetLinux = LinuxFilePath(TableFile(db, targetName, "KORAL"), db.directory, false);
-      request.scratchDirectory = DirectoryOf(request.targetLinux);
+      request.scratchDirectory = ApiSortDirectoryOf(request.targetLinux);
     }
     SortTable(request);
   });

@@ -83,7 +83,7 @@ class ElementMaker {
   std::vector<uint8_t> key_, out_;
 };
 
-bool Exists(const std::string &path) {
+bool TableSortExists(const std::string &path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
 }
@@ -93,7 +93,7 @@ bool Exists(const std::string &path) {
 class NewTable {
  public:
   NewTable(KoralTable &source, const std::string &linuxPath) : path_(linuxPath) {
-    if (Exists(linuxPath)) FailWith(kEngTableExists, kContextTable, WindowsFileName(linuxPath));
+    if (TableSortExists(linuxPath)) FailWith(kEngTableExists, kContextTable, WindowsFileName(linuxPath));
     KoralCreateRequest r;
     r.linuxPath = linuxPath;
     r.header.level = source.Header().level;
@@ -101,7 +101,7 @@ class NewTable {
     r.header.fields = source.Header().fields;
     if (MemoFile *memo = source.Memo()) r.memoBlockSize = uint16_t(memo->BlockSize());
     bool blobs = source.Header().HasBlobs();
-    if (blobs && Exists(KoralTable::MemoPath(linuxPath)))
+    if (blobs && TableSortExists(KoralTable::MemoPath(linuxPath)))
       FailWith(kEngFamilyFileExists, kContextFile, WindowsFileName(KoralTable::MemoPath(linuxPath)));
     created_ = true;
     try {
@@ -172,7 +172,7 @@ class Appender {
   std::vector<uint8_t> pending_;
 };
 
-void Check(ENGResult result) {
+void TableSortCheck(ENGResult result) {
   if (result != kEngOk) Fail(result);
 }
 
@@ -195,13 +195,13 @@ void SortTable(const SortRequest &request) {
   // Every visible record, in the cursor's order, through its layers.
   std::vector<uint8_t> record(table.Header().recordLength);
   std::vector<bool> shown(inPlace ? table.RecordCount() + 1 : 0);
-  Check(EngineCallCursorSlot(request.source, kSlotMoveToBeginning));
+  TableSortCheck(EngineCallCursorSlot(request.source, kSlotMoveToBeginning));
   uint32_t read = 0;
   for (;;) {
     EngineRecordProperties properties{};
     ENGResult r = EngineCallCursorSlot(request.source, kSlotFetchNext, 0, record.data(), &properties);
     if (r == kEngEndOfCursor) break;
-    Check(r);
+    TableSortCheck(r);
     sorter.Add(maker.Make(record.data(), ++read, true));
     if (inPlace && properties.recordNumber < shown.size()) shown[properties.recordNumber] = true;
     progress.Report("Sorting: " + std::to_string(read) + " records read");

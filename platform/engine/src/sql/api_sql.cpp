@@ -22,7 +22,7 @@ namespace {
 
 constexpr uint16_t kLanguageSql = 2;
 
-Database &DatabaseOf(ENGHandle handle) {
+Database &ApiSqlDatabaseOf(ENGHandle handle) {
   CurrentSession();
   return Engine().handles.As<Database>(handle);
 }
@@ -34,7 +34,7 @@ Statement &StatementOf(ENGHandle handle) {
 
 ENGHandle NewStatement(ENGHandle database, uint16_t language) {
   if (language != kLanguageSql) Fail(kEngNotApplicable, "Only SQL statements are supported.");
-  Database &d = DatabaseOf(database);
+  Database &d = ApiSqlDatabaseOf(database);
   auto s = std::make_unique<Statement>();
   s->owner = Engine().currentSession;
   s->database = database;
@@ -118,7 +118,7 @@ ENGINE_API ENGResult EngineOpenDatabase(const char *alias, const char *type, uin
 ENGINE_API ENGResult EngineCloseDatabase(ENGHandle *database) {
   return Guarded([&] {
     Require(database);
-    DatabaseOf(*database);
+    ApiSqlDatabaseOf(*database);
     if (*database == CurrentSession().standardDatabase) Fail(kEngNotApplicable, "The session's standard database stays open.");
     RollBackBeforeClose(*database);
     CloseDatabase(*database);
@@ -181,7 +181,7 @@ ENGINE_API ENGResult EngineSaveStatementResult(ENGHandle statement, ENGHandle cu
     std::string name = TextArgument(table);
     if (name.empty()) FailWith(kEngInvalidName, kContextTable, name, "A table name is required.");
     // Answers of server databases are saved beside the session's other local tables.
-    ENGHandle target = DatabaseOf(s.database).type == "STANDARD" ? s.database : CurrentSession().standardDatabase;
+    ENGHandle target = ApiSqlDatabaseOf(s.database).type == "STANDARD" ? s.database : CurrentSession().standardDatabase;
     long position = c.position;
     bool between = c.between, onRow = c.onRow;
     SaveRows(c, target, name, TextArgument(driverType));
@@ -212,7 +212,7 @@ ENGINE_API ENGResult EngineExecuteSQLTextDirectly(ENGHandle database, uint16_t l
 ENGINE_API ENGResult EngineBeginTransaction(ENGHandle database, uint16_t isolation, ENGHandle *transaction) {
   return Guarded([&] {
     Require(transaction);
-    if (DatabaseOf(database).type == "STANDARD") {
+    if (ApiSqlDatabaseOf(database).type == "STANDARD") {
       *transaction = BeginLocalTransaction(database, isolation);
       return;
     }
@@ -223,7 +223,7 @@ ENGINE_API ENGResult EngineBeginTransaction(ENGHandle database, uint16_t isolati
 ENGINE_API ENGResult EngineEndTransaction(ENGHandle database, ENGHandle transaction, uint16_t how) {
   bool ended = true;
   const ENGResult result = Guarded([&] {
-    if (DatabaseOf(database).type == "STANDARD") {
+    if (ApiSqlDatabaseOf(database).type == "STANDARD") {
       if (how != kCommit && how != kRollback) Fail(kEngNotApplicable);
       ended = EndLocalTransaction(database, transaction, how == kCommit);
       return;
@@ -240,7 +240,7 @@ ENGINE_API ENGResult EngineOpenStoredProcedureListCursor(ENGHandle database, con
                                                          ENGHandle *list) {
   return Guarded([&] {
     Require(list);
-    Database &d = DatabaseOf(database);
+    Database &d = ApiSqlDatabaseOf(database);
     auto l = std::make_unique<ListCursor>();
     l->owner = Engine().currentSession;
     // A standard database has no procedures: its list is empty.
@@ -255,7 +255,7 @@ ENGINE_API ENGResult EngineOpenStoredProcedureParameterListCursor(ENGHandle data
   return Guarded([&] {
     Require(list);
     std::string name = TextArgument(procedure);
-    ServerDriver *server = DatabaseOf(database).server.get();
+    ServerDriver *server = ApiSqlDatabaseOf(database).server.get();
     if (!server) FailWith(kEngFileNotFound, kContextObject, name, "A standard database has no stored procedures.");
     auto l = std::make_unique<ListCursor>();
     l->owner = Engine().currentSession;
@@ -270,7 +270,7 @@ ENGINE_API ENGResult EnginePrepareStoredProcedure(ENGHandle database, const char
   return Guarded([&] {
     Require(statement);
     std::string name = TextArgument(procedure);
-    ServerDriver *server = DatabaseOf(database).server.get();
+    ServerDriver *server = ApiSqlDatabaseOf(database).server.get();
     if (!server) FailWith(kEngFileNotFound, kContextObject, name, "A standard database has no stored procedures.");
     auto s = std::make_unique<Statement>();
     s->owner = Engine().currentSession;
@@ -283,6 +283,6 @@ ENGINE_API ENGResult EnginePrepareStoredProcedure(ENGHandle database, const char
 ENGINE_API ENGResult EngineOrdinal1229(ENGHandle database, const char *table) {
   return Guarded([&] {
     // Local tables are read afresh at each open: nothing is kept to forget.
-    if (DatabaseOf(database).server) ServerOf(database).ForgetTable(TextArgument(table));
+    if (ApiSqlDatabaseOf(database).server) ServerOf(database).ForgetTable(TextArgument(table));
   });
 }

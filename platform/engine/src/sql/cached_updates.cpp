@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint16_t kApply = 3, kCommit = 0, kAbandon = 1;
+constexpr uint16_t kApply = 3, kCachedUpdatesCommit = 0, kAbandon = 1;
 
 struct Change {
   enum Kind { Modify, Delete, Insert } kind;
@@ -112,15 +112,15 @@ ENGResult Step(const CordaLayerFrame *f, ENGHandle cursor, bool forward, void *o
   }
 }
 
-ENGResult FetchNext(const CordaLayerFrame *f, ENGHandle c, uint16_t, void *out, EngineRecordProperties *p) {
+ENGResult CachedUpdatesFetchNext(const CordaLayerFrame *f, ENGHandle c, uint16_t, void *out, EngineRecordProperties *p) {
   return Step(f, c, true, out, p);
 }
 
-ENGResult FetchPrior(const CordaLayerFrame *f, ENGHandle c, uint16_t, void *out, EngineRecordProperties *p) {
+ENGResult CachedUpdatesFetchPrior(const CordaLayerFrame *f, ENGHandle c, uint16_t, void *out, EngineRecordProperties *p) {
   return Step(f, c, false, out, p);
 }
 
-ENGResult Current(const CordaLayerFrame *f, ENGHandle cursor, uint16_t, void *out, EngineRecordProperties *p) {
+ENGResult CachedUpdatesCurrent(const CordaLayerFrame *f, ENGHandle cursor, uint16_t, void *out, EngineRecordProperties *p) {
   CachedUpdates &s = State(f);
   std::vector<Change *> rows = s.NewRows();
   if (s.inserted >= long(rows.size())) return Refuse(kEngEndOfCursor, "");
@@ -136,7 +136,7 @@ ENGResult Current(const CordaLayerFrame *f, ENGHandle cursor, uint16_t, void *ou
 
 ENGResult Relative(const CordaLayerFrame *f, ENGHandle cursor, int32_t distance, uint16_t lock, void *out,
                    EngineRecordProperties *p) {
-  if (distance == 0) return Current(f, cursor, lock, out, p);
+  if (distance == 0) return CachedUpdatesCurrent(f, cursor, lock, out, p);
   for (int64_t left = distance > 0 ? int64_t(distance) : -int64_t(distance); left > 1; --left) {
     ENGResult r = Step(f, cursor, distance > 0, nullptr, nullptr);
     if (r != kEngOk) return r;
@@ -233,7 +233,7 @@ ENGResult RecordCount(const CordaLayerFrame *f, ENGHandle cursor, uint32_t *coun
   return Count(f, cursor, count, false);
 }
 
-ENGResult VisibleCount(const CordaLayerFrame *f, ENGHandle cursor, uint32_t *count) {
+ENGResult CachedUpdatesVisibleCount(const CordaLayerFrame *f, ENGHandle cursor, uint32_t *count) {
   return Count(f, cursor, count, true);
 }
 
@@ -251,10 +251,10 @@ ENGResult GoBookmark(const CordaLayerFrame *f, ENGHandle cursor, const void *boo
 const CordaCursorFunctions &CachedUpdateFunctions() {
   static const CordaCursorFunctions functions = [] {
     CordaCursorFunctions f{};
-    f.fetchNext = &FetchNext;
-    f.fetchPrior = &FetchPrior;
-    f.fetchCurrent = &Current;
-    f.fetchCurrentLocked = &Current;
+    f.fetchNext = &CachedUpdatesFetchNext;
+    f.fetchPrior = &CachedUpdatesFetchPrior;
+    f.fetchCurrent = &CachedUpdatesCurrent;
+    f.fetchCurrentLocked = &CachedUpdatesCurrent;
     f.fetchRelative = &Relative;
     f.moveToBeginning = &Beginning;
     f.moveToEnd = &End;
@@ -263,7 +263,7 @@ const CordaCursorFunctions &CachedUpdateFunctions() {
     f.appendRecord = &Append;
     f.insertRecord = &Insert;
     f.getRecordCount = &RecordCount;
-    f.getVisibleCount = &VisibleCount;
+    f.getVisibleCount = &CachedUpdatesVisibleCount;
     f.getBookmark = &GetBookmark;
     f.goToBookmark = &GoBookmark;
     return f;
@@ -370,14 +370,14 @@ ENGINE_API ENGResult EngineOrdinal1164(ENGHandle cursor, uint16_t mode) {
   ENGResult r = Guarded([&] {
     frame = LayersOfCursor(cursor).FrameOf(kLayerCachedUpdates);
     if (!frame) Fail(kEngNotApplicable, "The cursor does not cache its updates.");
-    if (mode != kApply && mode != kCommit && mode != kAbandon) Fail(kEngNotApplicable, "Unknown mode.");
+    if (mode != kApply && mode != kCachedUpdatesCommit && mode != kAbandon) Fail(kEngNotApplicable, "Unknown mode.");
   });
   if (r != kEngOk) return r;
   CachedUpdates &s = State(frame);
   if (mode == kApply) return ApplyChanges(frame, cursor, s);
   // Committing forgets what was applied; abandoning drops what was not and reads the rows again.
-  std::erase_if(s.changes, [&](const Change &c) { return c.applied == (mode == kCommit); });
-  if (mode == kCommit) return kEngOk;
+  std::erase_if(s.changes, [&](const Change &c) { return c.applied == (mode == kCachedUpdatesCommit); });
+  if (mode == kCachedUpdatesCommit) return kEngOk;
   s.inserted = -1;
   return frame->lower->functions->moveToBeginning(frame->lower, cursor);
 }

@@ -59,12 +59,12 @@ ENGResult Descriptors(ENGHandle h, EngineFieldDescriptor *d) {
   return OnRow(h, [&](RowCursor &c) { RowDescriptors(c, d); });
 }
 
-ENGResult Beginning(ENGHandle h) {
+ENGResult CursorRoutesBeginning(ENGHandle h) {
   if (!Row(h)) return EngineMoveCursorBeginning(h);
   return OnRow(h, [&](RowCursor &c) { RowMoveTo(c, false); });
 }
 
-ENGResult End(ENGHandle h) {
+ENGResult CursorRoutesEnd(ENGHandle h) {
   if (!Row(h)) return EngineMoveCursorEnd(h);
   return OnRow(h, [&](RowCursor &c) { RowMoveTo(c, true); });
 }
@@ -81,17 +81,17 @@ ENGResult Prior(ENGHandle h, uint16_t lock, void *r, EngineRecordProperties *p) 
   return OnRow(h, [&](RowCursor &c) { RowFetch(c, -1, r, p); });
 }
 
-ENGResult Current(ENGHandle h, uint16_t lock, void *r, EngineRecordProperties *p) {
+ENGResult CursorRoutesCurrent(ENGHandle h, uint16_t lock, void *r, EngineRecordProperties *p) {
   if (!Row(h)) return EngineFetchCurrentRecord(h, lock, r, p);
   return OnRow(h, [&](RowCursor &c) { RowFetchCurrent(c, r, p); });
 }
 
-ENGResult Relative(ENGHandle h, int32_t n, uint16_t lock, void *r, EngineRecordProperties *p) {
+ENGResult CursorRoutesRelative(ENGHandle h, int32_t n, uint16_t lock, void *r, EngineRecordProperties *p) {
   if (!Row(h)) return EngineFetchRecordAtRelativeDistance(h, n, lock, r, p);
   return OnRow(h, [&](RowCursor &c) { RowFetch(c, n, r, p); });
 }
 
-ENGResult Count(ENGHandle h, uint32_t *n) {
+ENGResult CursorRoutesCount(ENGHandle h, uint32_t *n) {
   if (!Row(h)) return EngineGetRecordCount(h, n);
   return OnRow(h, [&](RowCursor &c) {
     Require(n);
@@ -99,9 +99,9 @@ ENGResult Count(ENGHandle h, uint32_t *n) {
   });
 }
 
-ENGResult VisibleCount(ENGHandle h, uint32_t *n) {
+ENGResult CursorRoutesVisibleCount(ENGHandle h, uint32_t *n) {
   if (!Row(h)) return EngineGetRecordCount883(h, n);
-  return Count(h, n);
+  return CursorRoutesCount(h, n);
 }
 
 ENGResult Initialise(ENGHandle h, void *r) {
@@ -119,7 +119,7 @@ ENGResult PutField(ENGHandle h, int16_t f, void *r, const void *source) {
   return OnRow(h, [&](RowCursor &c) { RowPutField(c, f, r, source); });
 }
 
-ENGResult CheckField(ENGHandle h, int16_t f, const void *value, uint16_t *flag) {
+ENGResult CursorRoutesCheckField(ENGHandle h, int16_t f, const void *value, uint16_t *flag) {
   if (!Row(h)) return EngineOrdinal224(h, f, value, flag);
   return OnRow(h, [&](RowCursor &c) {
     RowCheckField(c, f);
@@ -127,32 +127,32 @@ ENGResult CheckField(ENGHandle h, int16_t f, const void *value, uint16_t *flag) 
   });
 }
 
-ENGResult Append(ENGHandle h, const void *r) {
+ENGResult CursorRoutesAppend(ENGHandle h, const void *r) {
   if (!Row(h)) return EngineAppendRecord(h, r);
   return OnRow(h, [&](RowCursor &c) { RowAppend(c, r); });
 }
 
-ENGResult Insert(ENGHandle h, uint16_t lock, const void *r) {
+ENGResult CursorRoutesInsert(ENGHandle h, uint16_t lock, const void *r) {
   if (!Row(h)) return EngineInsertRecord(h, lock, r);
   return OnRow(h, [&](RowCursor &c) { RowAppend(c, r); });
 }
 
-ENGResult Modify(ENGHandle h, const void *r, uint16_t release) {
+ENGResult CursorRoutesModify(ENGHandle h, const void *r, uint16_t release) {
   if (!Row(h)) return EngineModifyRecord(h, r, release);
   return OnRow(h, [&](RowCursor &c) { RowModify(c, r); });
 }
 
-ENGResult Delete(ENGHandle h, void *r) {
+ENGResult CursorRoutesDelete(ENGHandle h, void *r) {
   if (!Row(h)) return EngineDeleteRecord(h, r);
   return OnRow(h, [&](RowCursor &c) { RowDelete(c, r); });
 }
 
-ENGResult GetBookmark(ENGHandle h, void *b) {
+ENGResult CursorRoutesGetBookmark(ENGHandle h, void *b) {
   if (!Row(h)) return EngineGetBookmark(h, b);
   return OnRow(h, [&](RowCursor &c) { RowGetBookmark(c, b); });
 }
 
-ENGResult GoBookmark(ENGHandle h, const void *b) {
+ENGResult CursorRoutesGoBookmark(ENGHandle h, const void *b) {
   if (!Row(h)) return EngineGoBookmark(h, b);
   return OnRow(h, [&](RowCursor &c) { RowGoBookmark(c, b); });
 }
@@ -270,24 +270,24 @@ void RouteSqlCursorOperations(ModuleOrdinalExport *table) {
     {kOrdEngineCloseHandle, ExportAddress(&Close)},
     {kOrdEngineGetCursorProperties, ExportAddress(&Properties)},
     {kOrdEngineGetFieldDescriptors, ExportAddress(&Descriptors)},
-    {kOrdEngineMoveCursorBeginning, ExportAddress(&Beginning)},
-    {kOrdEngineMoveCursorEnd, ExportAddress(&End)},
+    {kOrdEngineMoveCursorBeginning, ExportAddress(&CursorRoutesBeginning)},
+    {kOrdEngineMoveCursorEnd, ExportAddress(&CursorRoutesEnd)},
     {kOrdEngineFetchNextRecord, ExportAddress(&Next)},
     {kOrdEngineFetchPriorRecord, ExportAddress(&Prior)},
-    {kOrdEngineFetchCurrentRecord, ExportAddress(&Current)},
-    {kOrdEngineFetchRecordAtRelativeDistance, ExportAddress(&Relative)},
-    {kOrdEngineGetRecordCount, ExportAddress(&Count)},
-    {kOrdEngineGetRecordCount883, ExportAddress(&VisibleCount)},
+    {kOrdEngineFetchCurrentRecord, ExportAddress(&CursorRoutesCurrent)},
+    {kOrdEngineFetchRecordAtRelativeDistance, ExportAddress(&CursorRoutesRelative)},
+    {kOrdEngineGetRecordCount, ExportAddress(&CursorRoutesCount)},
+    {kOrdEngineGetRecordCount883, ExportAddress(&CursorRoutesVisibleCount)},
     {kOrdEngineInitialiseRecordBuffer, ExportAddress(&Initialise)},
     {kOrdEngineGetFieldValue, ExportAddress(&GetField)},
     {kOrdEnginePutFieldValue, ExportAddress(&PutField)},
-    {kOrdEngineOrdinal224, ExportAddress(&CheckField)},
-    {kOrdEngineAppendRecord, ExportAddress(&Append)},
-    {kOrdEngineInsertRecord, ExportAddress(&Insert)},
-    {kOrdEngineModifyRecord, ExportAddress(&Modify)},
-    {kOrdEngineDeleteRecord, ExportAddress(&Delete)},
-    {kOrdEngineGetBookmark, ExportAddress(&GetBookmark)},
-    {kOrdEngineGoBookmark, ExportAddress(&GoBookmark)},
+    {kOrdEngineOrdinal224, ExportAddress(&CursorRoutesCheckField)},
+    {kOrdEngineAppendRecord, ExportAddress(&CursorRoutesAppend)},
+    {kOrdEngineInsertRecord, ExportAddress(&CursorRoutesInsert)},
+    {kOrdEngineModifyRecord, ExportAddress(&CursorRoutesModify)},
+    {kOrdEngineDeleteRecord, ExportAddress(&CursorRoutesDelete)},
+    {kOrdEngineGetBookmark, ExportAddress(&CursorRoutesGetBookmark)},
+    {kOrdEngineGoBookmark, ExportAddress(&CursorRoutesGoBookmark)},
     {kOrdEngineGetProperty, ExportAddress(&GetProperty)},
     {kOrdEngineSetProperty, ExportAddress(&SetProperty)},
     {kOrdEngineGetIndexDescription, ExportAddress(&IndexDescription)},

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint16_t kCharacter = 513, kNumeric = 514, kMemo = 515, kLogical = 516, kDate = 517, kFloat = 518;
+constexpr uint16_t kCharacter = 513, kNumeric = 514, kLocalDdlMemo = 515, kLocalDdlLogical = 516, kLocalDdlDate = 517, kFloat = 518;
 
 struct Tokens {
   std::vector<std::string> words;  // names unquoted; punctuation as one character
@@ -100,15 +100,15 @@ EngineFieldDescriptor Column(Tokens &t) {
   else if (type == "NUMERIC" || type == "DECIMAL") d.type = kNumeric, d.units1 = int16_t(size < 0 ? 10 : size), d.units2 = int16_t(decimals);
   else if (type == "INTEGER" || type == "INT" || type == "SMALLINT") d.type = kNumeric, d.units1 = 11;
   else if (type == "FLOAT" || type == "REAL" || type == "DOUBLE") d.type = kFloat, d.units1 = 20, d.units2 = 4;
-  else if (type == "DATE") d.type = kDate, d.units1 = 8;
-  else if (type == "BOOLEAN" || type == "LOGICAL") d.type = kLogical, d.units1 = 1;
-  else if (type == "MEMO" || type == "TEXT") d.type = kMemo, d.units1 = 10;
+  else if (type == "DATE") d.type = kLocalDdlDate, d.units1 = 8;
+  else if (type == "BOOLEAN" || type == "LOGICAL") d.type = kLocalDdlLogical, d.units1 = 1;
+  else if (type == "MEMO" || type == "TEXT") d.type = kLocalDdlMemo, d.units1 = 10;
   else FailWith(kEngBadField, kContextField, d.name, "Type " + type + " has no Koral field.");
   return d;
 }
 
 // The result of an engine call, thrown with the error state it recorded.
-void Check(ENGResult r) {
+void LocalDdlCheck(ENGResult r) {
   if (r == kEngOk) return;
   EngineError e{r, {}, {}, {}};
   const ErrorState &errors = CurrentErrors();
@@ -119,7 +119,7 @@ void Check(ENGResult r) {
   throw e;
 }
 
-ENGHandle TableCursor(SqlConnection &c, const std::string &table) {
+ENGHandle LocalDdlTableCursor(SqlConnection &c, const std::string &table) {
   if (!LocalTableCursor(c, table)) AttachLocalTable(c, table, table);
   return LocalTableCursor(c, table);
 }
@@ -143,12 +143,12 @@ void WithTableToItself(SqlConnection &c, const std::string &table, const std::fu
   }
   std::optional<EngineError> failure;  // taken before the table's cursor is made again
   try {
-    Check(r);
+    LocalDdlCheck(r);
   } catch (const EngineError &e) {
     failure = e;
   }
   // The table's SQL name answers again, for the live answers that read through it.
-  if (attached) TableCursor(c, table);
+  if (attached) LocalDdlTableCursor(c, table);
   if (failure) throw *failure;
 }
 
@@ -176,7 +176,7 @@ void RunDefinition(SqlConnection &c, const std::string &text) {
       CopyText(d.driverType, "KORAL", sizeof d.driverType);
       d.fieldCount = uint16_t(fields.size());
       d.fields = fields.data();
-      return Check(EngineCreateTable(c.database, 0, &d));
+      return LocalDdlCheck(EngineCreateTable(c.database, 0, &d));
     }
     bool unique = t.Take("UNIQUE");
     if (t.Take("INDEX")) {
@@ -196,7 +196,7 @@ void RunDefinition(SqlConnection &c, const std::string &text) {
         return EngineAddIndex(c.database, cursor, nullptr, nullptr, &d, nullptr, 0);
       });
       // Opened on the table's cursor of the connection, the index serves the statements that follow.
-      return Check(EngineOpenIndex(TableCursor(c, table), d.indexName, 0));
+      return LocalDdlCheck(EngineOpenIndex(LocalDdlTableCursor(c, table), d.indexName, 0));
     }
   } else if (t.Take("DROP") && t.Take("INDEX")) {
     std::string table = t.Next();

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr uint16_t kString = 1, kDate = 2, kBlob = 3, kBool = 4, kInt16 = 5, kInt32 = 6, kFloat = 7;
+constexpr uint16_t kLocalTablesString = 1, kLocalTablesDate = 2, kBlob = 3, kLocalTablesBool = 4, kInt16 = 5, kInt32 = 6, kLocalTablesFloat = 7;
 constexpr int kScan = 0, kByRowid = 1, kByIndex = 100;
 
 struct LocalTable {
@@ -57,11 +57,11 @@ int Failed(LocalTable *t, ENGResult code) {
 
 std::string DeclaredType(const EngineFieldDescriptor &d) {
   switch (d.type) {
-    case kString: return "CHAR(" + std::to_string(d.units1) + ")";
-    case kDate: return "DATE";
-    case kBool: return "BOOLEAN";
+    case kLocalTablesString: return "CHAR(" + std::to_string(d.units1) + ")";
+    case kLocalTablesDate: return "DATE";
+    case kLocalTablesBool: return "BOOLEAN";
     case kInt16: case kInt32: return "INTEGER";
-    case kFloat: return d.units2 == 0 && d.units1 > 0 && d.units1 <= 9 ? "INTEGER" : "REAL";
+    case kLocalTablesFloat: return d.units2 == 0 && d.units1 > 0 && d.units1 <= 9 ? "INTEGER" : "REAL";
     case kBlob: return d.subtype == kSubtypeMemo ? "TEXT" : "BLOB";
   }
   return "";
@@ -113,11 +113,11 @@ void Result(LocalTable *t, ENGHandle cursor, sqlite3_context *ctx, const uint8_t
   if (EngineGetFieldValue(cursor, int16_t(i + 1), record, value, &blank) != kEngOk || blank)
     return sqlite::sqlite3_result_null(ctx);
   switch (d.type) {
-    case kString: {
+    case kLocalTablesString: {
       std::string text = AnsiToUtf8(reinterpret_cast<const char *>(value));
       return sqlite::sqlite3_result_text(ctx, text.data(), int(text.size()), SQLITE_TRANSIENT);
     }
-    case kDate: {
+    case kLocalTablesDate: {
       int32_t date;
       std::memcpy(&date, value, 4);
       int m, dd, y;
@@ -126,10 +126,10 @@ void Result(LocalTable *t, ENGHandle cursor, sqlite3_context *ctx, const uint8_t
       std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, dd);
       return sqlite::sqlite3_result_text(ctx, text, -1, SQLITE_TRANSIENT);
     }
-    case kBool: { uint16_t b; std::memcpy(&b, value, 2); return sqlite::sqlite3_result_int(ctx, b != 0); }
+    case kLocalTablesBool: { uint16_t b; std::memcpy(&b, value, 2); return sqlite::sqlite3_result_int(ctx, b != 0); }
     case kInt16: { int16_t v; std::memcpy(&v, value, 2); return sqlite::sqlite3_result_int(ctx, v); }
     case kInt32: { int32_t v; std::memcpy(&v, value, 4); return sqlite::sqlite3_result_int(ctx, v); }
-    case kFloat: {
+    case kLocalTablesFloat: {
       double v;
       std::memcpy(&v, value, 8);
       if (d.units2 == 0 && d.units1 <= 18 && std::fabs(v) < 1e18) return sqlite::sqlite3_result_int64(ctx, int64_t(v));
@@ -153,7 +153,7 @@ ENGResult Put(LocalTable *t, uint8_t *record, int i, sqlite3_value *v) {
   if (sqlite::sqlite3_value_type(v) == SQLITE_NULL) return EnginePutFieldValue(t->cursor, int16_t(i + 1), record, nullptr);
   alignas(8) uint8_t value[300] = {};
   switch (d.type) {
-    case kString: {
+    case kLocalTablesString: {
       const char *text = reinterpret_cast<const char *>(sqlite::sqlite3_value_text(v));
       std::string ansi;
       if (!ExactAnsi(text ? text : "", ansi))
@@ -161,7 +161,7 @@ ENGResult Put(LocalTable *t, uint8_t *record, int i, sqlite3_value *v) {
       std::snprintf(reinterpret_cast<char *>(value), sizeof value, "%s", ansi.c_str());
       break;
     }
-    case kDate: {
+    case kLocalTablesDate: {
       int y, m, dd;
       int32_t date = 0;
       const char *text = reinterpret_cast<const char *>(sqlite::sqlite3_value_text(v));
@@ -170,7 +170,7 @@ ENGResult Put(LocalTable *t, uint8_t *record, int i, sqlite3_value *v) {
       std::memcpy(value, &date, 4);
       break;
     }
-    case kBool: { uint16_t b = sqlite::sqlite3_value_int(v) != 0; std::memcpy(value, &b, 2); break; }
+    case kLocalTablesBool: { uint16_t b = sqlite::sqlite3_value_int(v) != 0; std::memcpy(value, &b, 2); break; }
     case kInt16: { int16_t n = int16_t(sqlite::sqlite3_value_int(v)); std::memcpy(value, &n, 2); break; }
     case kInt32: { int32_t n = sqlite::sqlite3_value_int(v); std::memcpy(value, &n, 4); break; }
     default: { double n = sqlite::sqlite3_value_double(v); std::memcpy(value, &n, 8); }

@@ -3,8 +3,7 @@
 // that never reaches an ODBC server does not load them.
 #pragma once
 
-#include <sql.h>
-#include <sqlext.h>
+#include "platform/engine/src/sql/odbc_headers.h"
 
 #include "platform/win32/kernel/on_demand_library.h"
 

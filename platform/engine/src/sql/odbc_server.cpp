@@ -19,7 +19,7 @@ namespace {
 
 constexpr size_t kStatementContext = 255;
 
-bool Worked(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+bool OdbcServerWorked(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
 // The engine's code of a driver failure, by its SQLSTATE.
 ENGResult CodeOf(const std::string &state) {
@@ -57,10 +57,10 @@ SQLUINTEGER IsolationFor(uint16_t isolation, SQLUINTEGER offered) {
 OdbcServer::OdbcServer(ENGHandle database_, const std::string &dsn, const std::string &user,
                        const std::string &password)
     : database(database_) {
-  if (!Worked(odbc::SQLAllocHandle(SQL_HANDLE_ENV, SQLHANDLE(SQL_NULL_HANDLE), &environment_)))
+  if (!OdbcServerWorked(odbc::SQLAllocHandle(SQL_HANDLE_ENV, SQLHANDLE(SQL_NULL_HANDLE), &environment_)))
     ::Fail(kEngDriverUnavailable, "The ODBC driver manager cannot be used.");
   odbc::SQLSetEnvAttr(environment_, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-  if (!Worked(odbc::SQLAllocHandle(SQL_HANDLE_DBC, environment_, &connection))) {
+  if (!OdbcServerWorked(odbc::SQLAllocHandle(SQL_HANDLE_DBC, environment_, &connection))) {
     odbc::SQLFreeHandle(SQL_HANDLE_ENV, environment_);
     ::Fail(kEngOutOfMemory);
   }
@@ -70,7 +70,7 @@ OdbcServer::OdbcServer(ENGHandle database_, const std::string &dsn, const std::s
   // of another attribute.
   auto text = [](const std::string &s) { return reinterpret_cast<SQLCHAR *>(const_cast<char *>(s.c_str())); };
   SQLRETURN rc = odbc::SQLConnect(connection, text(dsn), SQL_NTS, text(user), SQL_NTS, text(password), SQL_NTS);
-  if (!Worked(rc)) {
+  if (!OdbcServerWorked(rc)) {
     try {
       Fail(SQL_HANDLE_DBC, connection, "");
     } catch (EngineError &e) {
@@ -104,7 +104,7 @@ void OdbcServer::Fail(SQLSMALLINT type, SQLHANDLE handle, const std::string &sta
   SQLINTEGER native = 0;
   SQLSMALLINT length = 0;
   std::string stateText, messageText = "The ODBC driver reported a failure without details.";
-  if (Worked(odbc::SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message, &length))) {
+  if (OdbcServerWorked(odbc::SQLGetDiagRec(type, handle, 1, state, &native, message, sizeof message, &length))) {
     stateText = reinterpret_cast<char *>(state);
     messageText = Utf8ToAnsi(reinterpret_cast<char *>(message));
   }
@@ -114,7 +114,7 @@ void OdbcServer::Fail(SQLSMALLINT type, SQLHANDLE handle, const std::string &sta
 }
 
 void OdbcServer::Check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, const std::string &statement) {
-  if (!Worked(rc) && rc != SQL_NO_DATA) Fail(type, handle, statement);
+  if (!OdbcServerWorked(rc) && rc != SQL_NO_DATA) Fail(type, handle, statement);
 }
 
 std::string OdbcServer::Info(SQLUSMALLINT type) {
@@ -161,7 +161,7 @@ void OdbcServer::StartTransaction(uint16_t isolation) {
 void OdbcServer::FinishTransaction(bool commit) {
   Trace(kTraceTransaction, commit ? "COMMIT" : "ROLLBACK");
   SQLRETURN rc = odbc::SQLEndTran(SQL_HANDLE_DBC, connection, commit ? SQL_COMMIT : SQL_ROLLBACK);
-  if (!Worked(rc)) Fail(SQL_HANDLE_DBC, connection, commit ? "COMMIT" : "ROLLBACK");
+  if (!OdbcServerWorked(rc)) Fail(SQL_HANDLE_DBC, connection, commit ? "COMMIT" : "ROLLBACK");
   Check(odbc::SQLSetConnectAttr(connection, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0),
         SQL_HANDLE_DBC, connection, "");
 }

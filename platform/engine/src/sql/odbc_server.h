@@ -6,8 +6,7 @@
 // and key are.
 #pragma once
 
-#include <sql.h>
-#include <sqlext.h>
+#include "platform/engine/src/sql/odbc_headers.h"
 
 #include <deque>
 #include <functional>

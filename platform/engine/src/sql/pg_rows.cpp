@@ -18,10 +18,10 @@ namespace {
 constexpr uint32_t kBoolOid = 16, kByteaOid = 17, kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23, kFloat4Oid = 700,
                    kFloat8Oid = 701, kBpcharOid = 1042, kVarcharOid = 1043, kDateOid = 1082, kTimeOid = 1083,
                    kTimestampOid = 1114, kTimestampTzOid = 1184, kNumericOid = 1700;
-constexpr int kLongestString = 4095;
+constexpr int kPgRowsLongestString = 4095;
 constexpr int kVarlenHeader = 4;  // a character column's type modifier counts four bytes more than its width
 
-std::string Joined(const std::vector<std::string> &parts, const std::string &between) {
+std::string PgRowsJoined(const std::vector<std::string> &parts, const std::string &between) {
   std::string out;
   for (const std::string &p : parts) out += (out.empty() ? "" : between) + p;
   return out;
@@ -45,7 +45,7 @@ RowField PgField(const std::string &name, uint32_t type, int modifier) {
     case kByteaOid: f.type = kBytes, f.width = 255; break;
     case kBpcharOid: case kVarcharOid:
       f.type = kString;
-      f.width = uint16_t(modifier > kVarlenHeader && modifier - kVarlenHeader <= kLongestString ? modifier - kVarlenHeader
+      f.width = uint16_t(modifier > kVarlenHeader && modifier - kVarlenHeader <= kPgRowsLongestString ? modifier - kVarlenHeader
                                                                                                : 255);
       break;
     default: f.type = kString, f.width = 255;
@@ -184,7 +184,7 @@ class PgTableRows : public RowStore {
   }
 
   std::vector<int64_t> Keys(RowCursor &, const std::string &orderBy) override {
-    std::string list = Joined(keyColumns_, ", ");
+    std::string list = PgRowsJoined(keyColumns_, ", ");
     PgResult r = server_->Exec("SELECT " + list + " FROM " + table_.Quoted() + " ORDER BY " +
                                (orderBy.empty() ? list : orderBy));
     keys_.clear();
@@ -201,7 +201,7 @@ class PgTableRows : public RowStore {
     std::string where = Where(key, parameters);
     std::vector<std::string> columns;
     for (const RowField &f : c.fields) columns.push_back(QuoteName(f.name));
-    PgResult r = server_->Exec("SELECT " + Joined(columns, ", ") + " FROM " + table_.Quoted() + " WHERE " + where,
+    PgResult r = server_->Exec("SELECT " + PgRowsJoined(columns, ", ") + " FROM " + table_.Quoted() + " WHERE " + where,
                                parameters);
     if (pq::PQntuples(r.get()) == 0) return false;
     for (size_t i = 0; i < c.fields.size(); ++i) {
@@ -225,8 +225,8 @@ class PgTableRows : public RowStore {
     }
     std::string text = "INSERT INTO " + table_.Quoted() +
                        (columns.empty() ? " DEFAULT VALUES"
-                                        : " (" + Joined(columns, ", ") + ") VALUES (" + Joined(markers, ", ") + ")") +
-                       " RETURNING " + Joined(keyColumns_, ", ");
+                                        : " (" + PgRowsJoined(columns, ", ") + ") VALUES (" + PgRowsJoined(markers, ", ") + ")") +
+                       " RETURNING " + PgRowsJoined(keyColumns_, ", ");
     PgResult r = server_->Exec(text, parameters);
     keys_.push_back(Row(r.get(), 0));
     return int64_t(keys_.size()) - 1;
@@ -246,8 +246,8 @@ class PgTableRows : public RowStore {
       where += " AND " + QuoteName(c.fields[i].name) + " IS NOT DISTINCT FROM $" + std::to_string(parameters.size() + 1);
       parameters.push_back(PgText(c.fields[i], c.readImage.data()));
     }
-    PgResult r = server_->Exec("UPDATE " + table_.Quoted() + " SET " + Joined(set, ", ") + " WHERE " + where +
-                                   " RETURNING " + Joined(keyColumns_, ", "),
+    PgResult r = server_->Exec("UPDATE " + table_.Quoted() + " SET " + PgRowsJoined(set, ", ") + " WHERE " + where +
+                                   " RETURNING " + PgRowsJoined(keyColumns_, ", "),
                                parameters);
     if (pq::PQntuples(r.get()) == 0) return false;
     keys_[size_t(key)] = Row(r.get(), 0);  // the key itself may have been changed
@@ -277,7 +277,7 @@ class PgTableRows : public RowStore {
       parameters.push_back(keys_[size_t(key)][i]);
       parts.push_back(keyColumns_[i] + " = $" + std::to_string(parameters.size()) + (table_.key.empty() ? "::tid" : ""));
     }
-    return Joined(parts, " AND ");
+    return PgRowsJoined(parts, " AND ");
   }
 
   std::shared_ptr<PgServer> server_;
@@ -350,7 +350,7 @@ std::unique_ptr<RowCursor> PgAnswer(const PGresult *result, ENGHandle database) 
     if (f.type == kString && pq::PQfmod(result, i) < 0) {
       int longest = 1;
       for (int r = 0; r < rows; ++r) longest = std::max(longest, pq::PQgetlength(result, r, i));
-      f.width = uint16_t(std::min(longest, kLongestString));
+      f.width = uint16_t(std::min(longest, kPgRowsLongestString));
     }
     c->fields.push_back(f);
   }

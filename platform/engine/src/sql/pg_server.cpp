@@ -15,9 +15,9 @@
 namespace {
 
 constexpr auto kCallbackPeriod = std::chrono::milliseconds(250);
-constexpr size_t kStatementContext = 255;
+constexpr size_t kPgServerStatementContext = 255;
 
-std::string Trimmed(std::string text) {
+std::string PgServerTrimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   return text;
 }
@@ -28,7 +28,7 @@ std::string Field(const PGresult *r, int code) {
 }
 
 // The engine's code of a server failure, by its SQLSTATE.
-ENGResult CodeOf(const std::string &state) {
+ENGResult PgServerCodeOf(const std::string &state) {
   if (state == "23505") return kEngKeyViolation;
   if (state == "57014") return kEngStatementCancelled;
   if (state == "25006") return kEngTableReadOnly;
@@ -71,14 +71,14 @@ PgServer::PgServer(ENGHandle database_, const std::vector<std::pair<std::string,
   connection_ = pq::PQconnectdbParams(keys.data(), values.data(), 0);
   if (!connection_) ::Fail(kEngOutOfMemory);
   if (pq::PQstatus(connection_) != CONNECTION_OK) {
-    std::string text = Trimmed(pq::PQerrorMessage(connection_));
+    std::string text = PgServerTrimmed(pq::PQerrorMessage(connection_));
     pq::PQfinish(connection_);
     connection_ = nullptr;
     throw EngineError{kEngLogonFailed, {{kContextServerMessage, text}}, {}, {{kEngLogonFailed, 0, text}}};
   }
   // The server's notices go to the SQL trace, not to the program's error output.
   pq::PQsetNoticeProcessor(
-      connection_, [](void *self, const char *text) { static_cast<PgServer *>(self)->Trace(kTraceServerMessage, Trimmed(text)); },
+      connection_, [](void *self, const char *text) { static_cast<PgServer *>(self)->Trace(kTraceServerMessage, PgServerTrimmed(text)); },
       this);
   Exec("SET DateStyle = 'ISO, YMD'");
   Trace(kTraceConnection, std::string("Connected to database ") + pq::PQdb(connection_) + ", server version " +
@@ -92,7 +92,7 @@ std::shared_ptr<ServerDriver> ConnectPg(ENGHandle database, const std::string &c
   char *error = nullptr;
   PQconninfoOption *options = pq::PQconninfoParse(conninfo.c_str(), &error);
   if (!options) {
-    std::string text = error ? Trimmed(error) : "out of memory";
+    std::string text = error ? PgServerTrimmed(error) : "out of memory";
     pq::PQfreemem(error);
     FailWith(kEngNotApplicable, kContextServerMessage, text, "The alias's CONNINFO setting cannot be read.");
   }
@@ -110,14 +110,14 @@ std::shared_ptr<ServerDriver> ConnectPg(ENGHandle database, const std::string &c
 void PgServer::Fail(const PGresult *result, const std::string &statement) {
   std::string state = Field(result, PG_DIAG_SQLSTATE);
   std::string message = Field(result, PG_DIAG_MESSAGE_PRIMARY);
-  if (message.empty()) message = Trimmed(pq::PQerrorMessage(connection_));
+  if (message.empty()) message = PgServerTrimmed(pq::PQerrorMessage(connection_));
   std::string detail = Field(result, PG_DIAG_MESSAGE_DETAIL);
   std::map<int, std::string> context{{kContextServerMessage, message},
-                                     {kContextStatement, statement.substr(0, kStatementContext)}};
+                                     {kContextStatement, statement.substr(0, kPgServerStatementContext)}};
   const int native = NativeCodeOf(state);
   if (native) context[kContextNativeCode] = std::to_string(native);
   std::string cause = (state.empty() ? "" : state + ": ") + message + (detail.empty() ? "" : " (" + detail + ")");
-  throw EngineError{CodeOf(state), context, {}, {{kEngSqlError, native, cause}}};
+  throw EngineError{PgServerCodeOf(state), context, {}, {{kEngSqlError, native, cause}}};
 }
 
 PgResult PgServer::Exec(const std::string &text, const std::vector<PgValue> &parameters) {

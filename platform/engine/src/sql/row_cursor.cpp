@@ -16,7 +16,7 @@
 namespace {
 
 using namespace logical;
-constexpr uint16_t kBookmarkSize = 8;
+constexpr uint16_t kRowCursorBookmarkSize = 8;
 
 }  // namespace
 
@@ -390,7 +390,7 @@ void RowProperties(RowCursor &c, EngineCursorProperties &p) {
   CopyText(p.driverType, c.driverType, sizeof p.driverType);
   p.fields = uint16_t(c.fields.size());
   p.recordSize = c.recordSize;
-  p.bookmarkSize = kBookmarkSize;
+  p.bookmarkSize = kRowCursorBookmarkSize;
   p.openMode = c.readOnly;
   p.numbering = 1;
   p.answerNotLive = c.answer && !c.live;
@@ -540,13 +540,13 @@ void RowSetProperty(RowCursor &c, uint32_t id, uintptr_t value) {
 void RowGetBookmark(RowCursor &c, void *bookmark) {
   Require(bookmark);
   RequireRow(c);
-  std::memcpy(bookmark, &c.rows[size_t(c.position)], kBookmarkSize);
+  std::memcpy(bookmark, &c.rows[size_t(c.position)], kRowCursorBookmarkSize);
 }
 
 void RowGoBookmark(RowCursor &c, const void *bookmark) {
   Require(bookmark);
   int64_t rowid;
-  std::memcpy(&rowid, bookmark, kBookmarkSize);
+  std::memcpy(&rowid, bookmark, kRowCursorBookmarkSize);
   auto found = std::find(c.rows.begin(), c.rows.end(), rowid);
   if (found == c.rows.end()) Fail(kEngNoEqualKey);
   c.position = long(found - c.rows.begin());

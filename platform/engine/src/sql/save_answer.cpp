@@ -16,25 +16,25 @@
 
 namespace {
 
-constexpr uint16_t kCharacter = 513, kNumeric = 514, kLogical = 516, kDate = 517;
+constexpr uint16_t kSaveAnswerCharacter = 513, kSaveAnswerNumeric = 514, kSaveAnswerLogical = 516, kSaveAnswerDate = 517;
 constexpr uint16_t kMaxCharacter = 254;
 
 EngineFieldDescriptor KoralField(const RowField &f) {
   EngineFieldDescriptor d{};
   CopyText(d.name, UpperAscii(f.name).substr(0, 10), sizeof d.name);
   switch (f.type) {
-    case 2: d.type = kDate, d.units1 = 8; break;
-    case 4: d.type = kLogical, d.units1 = 1; break;
-    case 6: d.type = kNumeric, d.units1 = 11; break;
-    case 7: d.type = kNumeric, d.units1 = 20, d.units2 = 4; break;
-    case 10: d.type = kCharacter, d.units1 = 12; break;
-    case 11: d.type = kCharacter, d.units1 = 23; break;
-    default: d.type = kCharacter, d.units1 = int16_t(std::clamp<int>(f.width, 1, kMaxCharacter));
+    case 2: d.type = kSaveAnswerDate, d.units1 = 8; break;
+    case 4: d.type = kSaveAnswerLogical, d.units1 = 1; break;
+    case 6: d.type = kSaveAnswerNumeric, d.units1 = 11; break;
+    case 7: d.type = kSaveAnswerNumeric, d.units1 = 20, d.units2 = 4; break;
+    case 10: d.type = kSaveAnswerCharacter, d.units1 = 12; break;
+    case 11: d.type = kSaveAnswerCharacter, d.units1 = 23; break;
+    default: d.type = kSaveAnswerCharacter, d.units1 = int16_t(std::clamp<int>(f.width, 1, kMaxCharacter));
   }
   return d;
 }
 
-void Check(ENGResult r) {
+void SaveAnswerCheck(ENGResult r) {
   if (r == kEngOk) return;
   EngineError e{r, {}, {}, {}};
   const ErrorState &errors = CurrentErrors();
@@ -57,12 +57,12 @@ void SaveRows(RowCursor &c, ENGHandle database, const std::string &table, const 
   CopyText(t.driverType, "KORAL", sizeof t.driverType);
   t.fieldCount = uint16_t(fields.size());
   t.fields = fields.data();
-  Check(EngineCreateTable(database, 1, &t));
+  SaveAnswerCheck(EngineCreateTable(database, 1, &t));
   ENGHandle out = 0;
-  Check(EngineOpenTableCursor(database, table.c_str(), "KORAL", nullptr, nullptr, 0, 0, 1, 2, 0, nullptr, &out));
+  SaveAnswerCheck(EngineOpenTableCursor(database, table.c_str(), "KORAL", nullptr, nullptr, 0, 0, 1, 2, 0, nullptr, &out));
   try {
     EngineCursorProperties p{};
-    Check(EngineGetCursorProperties(out, &p));
+    SaveAnswerCheck(EngineGetCursorProperties(out, &p));
     std::vector<uint8_t> row(c.recordSize), record(p.recordSize);
     Progress progress;
     size_t saved = 0;
@@ -76,7 +76,7 @@ void SaveRows(RowCursor &c, ENGHandle database, const std::string &table, const 
         if (e.code == kEngRecordGone) continue;  // a row of a live answer deleted since
         throw;
       }
-      Check(EngineInitialiseRecordBuffer(out, record.data()));
+      SaveAnswerCheck(EngineInitialiseRecordBuffer(out, record.data()));
       for (size_t i = 0; i < c.fields.size(); ++i) {
         const RowField &f = c.fields[i];
         const uint8_t *value = row.data() + f.offset;
@@ -101,9 +101,9 @@ void SaveRows(RowCursor &c, ENGHandle database, const std::string &table, const 
           }
           default: std::memcpy(logical, value, std::min<size_t>(f.length, sizeof logical - 1));
         }
-        Check(EnginePutFieldValue(out, int16_t(i + 1), record.data(), logical));
+        SaveAnswerCheck(EnginePutFieldValue(out, int16_t(i + 1), record.data(), logical));
       }
-      Check(EngineAppendRecord(out, record.data()));
+      SaveAnswerCheck(EngineAppendRecord(out, record.data()));
       progress.Report(std::to_string(++saved) + " records");
     }
     progress.Done(std::to_string(saved) + " records");
@@ -111,5 +111,5 @@ void SaveRows(RowCursor &c, ENGHandle database, const std::string &table, const 
     EngineCloseHandle(&out);
     throw;
   }
-  Check(EngineCloseHandle(&out));
+  SaveAnswerCheck(EngineCloseHandle(&out));
 }

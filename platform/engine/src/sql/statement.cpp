@@ -24,7 +24,7 @@ constexpr int kMaxAttachments = 64;
 constexpr uint32_t kCallbackProgress = 23;
 constexpr uint16_t kProgressRecordSize = 130;
 constexpr uint32_t kCancel = 2;
-constexpr auto kCallbackPeriod = std::chrono::milliseconds(250);
+constexpr auto kStatementCallbackPeriod = std::chrono::milliseconds(250);
 
 // The text with local file names and alias references quoted. Literals and
 // quoted names are copied as they stand.
@@ -131,7 +131,7 @@ struct CancelWatch {
   static int Tick(void *self) {
     auto *w = static_cast<CancelWatch *>(self);
     auto now = std::chrono::steady_clock::now();
-    if (now - w->last < kCallbackPeriod) return 0;
+    if (now - w->last < kStatementCallbackPeriod) return 0;
     w->last = now;
     return HostStops(kCallbackQueryCancel) ? 1 : 0;
   }
@@ -143,7 +143,7 @@ struct CancelWatch {
 
 void Progress::Report(const std::string &message) {
   auto now = std::chrono::steady_clock::now();
-  if (now - last_ < kCallbackPeriod) return;
+  if (now - last_ < kStatementCallbackPeriod) return;
   last_ = now;
   if (Send(message)) Fail(kEngCancelled);
 }

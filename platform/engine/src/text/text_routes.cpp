@@ -44,7 +44,7 @@ bool EndsWithTxt(const std::string &name) {
   return name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".TXT") == 0;
 }
 
-ENGResult CreateTable(ENGHandle database, uint16_t overwrite, const EngineTableDescriptor *d) {
+ENGResult TextRoutesCreateTable(ENGHandle database, uint16_t overwrite, const EngineTableDescriptor *d) {
   if (!d || !IsTextDriver(std::string(d->driverType, strnlen(d->driverType, sizeof d->driverType))))
     return BEFORE(EngineCreateTable, database, overwrite, d);
   return Guarded([&] {
@@ -55,7 +55,7 @@ ENGResult CreateTable(ENGHandle database, uint16_t overwrite, const EngineTableD
   });
 }
 
-ENGResult OpenTable(ENGHandle database, const char *table, const char *driverType, const char *indexName,
+ENGResult TextRoutesOpenTable(ENGHandle database, const char *table, const char *driverType, const char *indexName,
                     const char *tagName, uint16_t indexSelector, uint16_t openMode, uint16_t shareMode,
                     uint32_t translationMode, uint16_t unidirectional, const void *optional, ENGHandle *cursor) {
   std::string driver = TextArgument(driverType), name = TextArgument(table);
@@ -72,7 +72,7 @@ ENGResult OpenTable(ENGHandle database, const char *table, const char *driverTyp
   });
 }
 
-ENGResult Close(ENGHandle *h) {
+ENGResult TextRoutesClose(ENGHandle *h) {
   if (!h || !IsTextCursor(*h)) return BEFORE(EngineCloseHandle, h);
   return Guarded([&] {
     ENGHandle handle = *h;
@@ -81,7 +81,7 @@ ENGResult Close(ENGHandle *h) {
   });
 }
 
-ENGResult Properties(ENGHandle h, EngineCursorProperties *p) {
+ENGResult TextRoutesProperties(ENGHandle h, EngineCursorProperties *p) {
   if (!IsTextCursor(h)) return BEFORE(EngineGetCursorProperties, h, p);
   return OnText(h, [&](TextCursor &c) {
     Require(p);
@@ -89,7 +89,7 @@ ENGResult Properties(ENGHandle h, EngineCursorProperties *p) {
   });
 }
 
-ENGResult Descriptors(ENGHandle h, EngineFieldDescriptor *d) {
+ENGResult TextRoutesDescriptors(ENGHandle h, EngineFieldDescriptor *d) {
   if (!IsTextCursor(h)) return BEFORE(EngineGetFieldDescriptors, h, d);
   return OnText(h, [&](TextCursor &c) {
     Require(d);
@@ -105,39 +105,39 @@ ENGResult FieldMap(ENGHandle h, uint16_t count, const EngineFieldDescriptor *d) 
   });
 }
 
-ENGResult Beginning(ENGHandle h) {
+ENGResult TextRoutesBeginning(ENGHandle h) {
   if (!IsTextCursor(h)) return BEFORE(EngineMoveCursorBeginning, h);
   return OnText(h, [&](TextCursor &c) { MoveText(c, false); });
 }
 
-ENGResult End(ENGHandle h) {
+ENGResult TextRoutesEnd(ENGHandle h) {
   if (!IsTextCursor(h)) return BEFORE(EngineMoveCursorEnd, h);
   return OnText(h, [&](TextCursor &c) { MoveText(c, true); });
 }
 
 // Text tables keep no record locks: a locking fetch is a plain one, as
 // the file is held whole by its writer.
-ENGResult Next(ENGHandle h, uint16_t lock, void *r, EngineRecordProperties *p) {
+ENGResult TextRoutesNext(ENGHandle h, uint16_t lock, void *r, EngineRecordProperties *p) {
   if (!IsTextCursor(h)) return BEFORE(EngineFetchNextRecord, h, lock, r, p);
   return OnText(h, [&](TextCursor &c) { FetchText(c, 1, r, p); });
 }
 
-ENGResult Prior(ENGHandle h, uint16_t lock, void *r, EngineRecordProperties *p) {
+ENGResult TextRoutesPrior(ENGHandle h, uint16_t lock, void *r, EngineRecordProperties *p) {
   if (!IsTextCursor(h)) return BEFORE(EngineFetchPriorRecord, h, lock, r, p);
   return OnText(h, [&](TextCursor &c) { FetchText(c, -1, r, p); });
 }
 
-ENGResult Current(ENGHandle h, uint16_t lock, void *r, EngineRecordProperties *p) {
+ENGResult TextRoutesCurrent(ENGHandle h, uint16_t lock, void *r, EngineRecordProperties *p) {
   if (!IsTextCursor(h)) return BEFORE(EngineFetchCurrentRecord, h, lock, r, p);
   return OnText(h, [&](TextCursor &c) { FetchText(c, 0, r, p); });
 }
 
-ENGResult Relative(ENGHandle h, int32_t n, uint16_t lock, void *r, EngineRecordProperties *p) {
+ENGResult TextRoutesRelative(ENGHandle h, int32_t n, uint16_t lock, void *r, EngineRecordProperties *p) {
   if (!IsTextCursor(h)) return BEFORE(EngineFetchRecordAtRelativeDistance, h, n, lock, r, p);
   return OnText(h, [&](TextCursor &c) { FetchText(c, n, r, p); });
 }
 
-ENGResult Count(ENGHandle h, uint32_t *n) {
+ENGResult TextRoutesCount(ENGHandle h, uint32_t *n) {
   if (!IsTextCursor(h)) return BEFORE(EngineGetRecordCount, h, n);
   return OnText(h, [&](TextCursor &c) {
     Require(n);
@@ -145,7 +145,7 @@ ENGResult Count(ENGHandle h, uint32_t *n) {
   });
 }
 
-ENGResult VisibleCount(ENGHandle h, uint32_t *n) {
+ENGResult TextRoutesVisibleCount(ENGHandle h, uint32_t *n) {
   if (!IsTextCursor(h)) return BEFORE(EngineGetRecordCount883, h, n);
   return OnText(h, [&](TextCursor &c) {
     Require(n);
@@ -153,7 +153,7 @@ ENGResult VisibleCount(ENGHandle h, uint32_t *n) {
   });
 }
 
-ENGResult Initialise(ENGHandle h, void *r) {
+ENGResult TextRoutesInitialise(ENGHandle h, void *r) {
   if (!IsTextCursor(h)) return BEFORE(EngineInitialiseRecordBuffer, h, r);
   return OnText(h, [&](TextCursor &c) {
     Require(r);
@@ -161,17 +161,17 @@ ENGResult Initialise(ENGHandle h, void *r) {
   });
 }
 
-ENGResult GetField(ENGHandle h, int16_t f, const void *r, void *dest, uint16_t *blank) {
+ENGResult TextRoutesGetField(ENGHandle h, int16_t f, const void *r, void *dest, uint16_t *blank) {
   if (!IsTextCursor(h)) return BEFORE(EngineGetFieldValue, h, f, r, dest, blank);
   return OnText(h, [&](TextCursor &c) { GetTextField(c, f, static_cast<const uint8_t *>(r), dest, blank); });
 }
 
-ENGResult PutField(ENGHandle h, int16_t f, void *r, const void *source) {
+ENGResult TextRoutesPutField(ENGHandle h, int16_t f, void *r, const void *source) {
   if (!IsTextCursor(h)) return BEFORE(EnginePutFieldValue, h, f, r, source);
   return OnText(h, [&](TextCursor &c) { PutTextField(c, f, static_cast<uint8_t *>(r), source); });
 }
 
-ENGResult Append(ENGHandle h, const void *r) {
+ENGResult TextRoutesAppend(ENGHandle h, const void *r) {
   if (!IsTextCursor(h)) return BEFORE(EngineAppendRecord, h, r);
   return OnText(h, [&](TextCursor &c) {
     Require(r);
@@ -179,9 +179,9 @@ ENGResult Append(ENGHandle h, const void *r) {
   });
 }
 
-ENGResult Insert(ENGHandle h, uint16_t lock, const void *r) {
+ENGResult TextRoutesInsert(ENGHandle h, uint16_t lock, const void *r) {
   if (!IsTextCursor(h)) return BEFORE(EngineInsertRecord, h, lock, r);
-  return Append(h, r);
+  return TextRoutesAppend(h, r);
 }
 
 ENGResult AppendMany(ENGHandle h, uint16_t count, const void *r) {
@@ -205,7 +205,7 @@ ENGResult Names(ENGHandle h, char *databaseName, char *driverType) {
   });
 }
 
-ENGResult GetProperty(ENGHandle h, uint32_t id, void *buffer, uint16_t size, uint16_t *length) {
+ENGResult TextRoutesGetProperty(ENGHandle h, uint32_t id, void *buffer, uint16_t size, uint16_t *length) {
   if (!IsTextCursor(h)) return BEFORE(EngineGetProperty, h, id, buffer, size, length);
   return OnText(h, [&](TextCursor &c) {
     Require(buffer);
@@ -213,7 +213,7 @@ ENGResult GetProperty(ENGHandle h, uint32_t id, void *buffer, uint16_t size, uin
   });
 }
 
-ENGResult SetProperty(ENGHandle h, uint32_t id, uintptr_t value) {
+ENGResult TextRoutesSetProperty(ENGHandle h, uint32_t id, uintptr_t value) {
   if (!IsTextCursor(h)) return BEFORE(EngineSetProperty, h, id, value);
   return OnText(h, [&](TextCursor &c) { SetTextProperty(c, id, value); });
 }
@@ -230,28 +230,31 @@ void Take(ModuleOrdinalExport *table, FARPROC route) {
 }  // namespace
 
 void RouteTextTableOperations(ModuleOrdinalExport *table) {
-  Take<kOrdEngineCreateTable>(table, ExportAddress(&CreateTable));
-  Take<kOrdEngineOpenTableCursor>(table, ExportAddress(&OpenTable));
-  Take<kOrdEngineCloseHandle>(table, ExportAddress(&Close));
-  Take<kOrdEngineGetCursorProperties>(table, ExportAddress(&Properties));
-  Take<kOrdEngineGetFieldDescriptors>(table, ExportAddress(&Descriptors));
+  Take<kOrdEngineCreateTable>(table, ExportAddress(&TextRoutesCreateTable));
+  Take<kOrdEngineOpenTableCursor>(table, ExportAddress(&TextRoutesOpenTable));
+  Take<kOrdEngineCloseHandle>(table, ExportAddress(&TextRoutesClose));
+  Take<kOrdEngineGetCursorProperties>(table, ExportAddress(&TextRoutesProperties));
+  Take<kOrdEngineGetFieldDescriptors>(table, ExportAddress(&TextRoutesDescriptors));
   Take<kOrdEngineOrdinal257>(table, ExportAddress(&FieldMap));
-  Take<kOrdEngineMoveCursorBeginning>(table, ExportAddress(&Beginning));
-  Take<kOrdEngineMoveCursorEnd>(table, ExportAddress(&End));
-  Take<kOrdEngineFetchNextRecord>(table, ExportAddress(&Next));
-  Take<kOrdEngineFetchPriorRecord>(table, ExportAddress(&Prior));
-  Take<kOrdEngineFetchCurrentRecord>(table, ExportAddress(&Current));
-  Take<kOrdEngineFetchRecordAtRelativeDistance>(table, ExportAddress(&Relative));
-  Take<kOrdEngineGetRecordCount>(table, ExportAddress(&Count));
-  Take<kOrdEngineGetRecordCount883>(table, ExportAddress(&VisibleCount));
-  Take<kOrdEngineInitialiseRecordBuffer>(table, ExportAddress(&Initialise));
-  Take<kOrdEngineGetFieldValue>(table, ExportAddress(&GetField));
-  Take<kOrdEnginePutFieldValue>(table, ExportAddress(&PutField));
-  Take<kOrdEngineAppendRecord>(table, ExportAddress(&Append));
-  Take<kOrdEngineInsertRecord>(table, ExportAddress(&Insert));
+  Take<kOrdEngineMoveCursorBeginning>(table, ExportAddress(&TextRoutesBeginning));
+  Take<kOrdEngineMoveCursorEnd>(table, ExportAddress(&TextRoutesEnd));
+  Take<kOrdEngineFetchNextRecord>(table, ExportAddress(&TextRoutesNext));
+  Take<kOrdEngineFetchPriorRecord>(table, ExportAddress(&TextRoutesPrior));
+  Take<kOrdEngineFetchCurrentRecord>(table, ExportAddress(&TextRoutesCurrent));
+  Take<kOrdEngineFetchRecordAtRelativeDistance>(table, ExportAddress(&TextRoutesRelative));
+  Take<kOrdEngineGetRecordCount>(table, ExportAddress(&TextRoutesCount));
+  Take<kOrdEngineGetRecordCount883>(table, ExportAddress(&TextRoutesVisibleCount));
+  Take<kOrdEngineInitialiseRecordBuffer>(table, ExportAddress(&TextRoutesInitialise));
+  Take<kOrdEngineGetFieldValue>(table, ExportAddress(&TextRoutesGetField));
+  Take<kOrdEnginePutFieldValue>(table, ExportAddress(&TextRoutesPutField));
+  Take<kOrdEngineAppendRecord>(table, ExportAddress(&TextRoutesAppend));
+  Take<kOrdEngineInsertRecord>(table, ExportAddress(&TextRoutesInsert));
   Take<kOrdEngineOrdinal49>(table, ExportAddress(&AppendMany));
   Take<kOrdEngineOrdinal65>(table, ExportAddress(&Flush));
   Take<kOrdEngineOrdinal866>(table, ExportAddress(&Names));
-  Take<kOrdEngineGetProperty>(table, ExportAddress(&GetProperty));
-  Take<kOrdEngineSetProperty>(table, ExportAddress(&SetProperty));
+  Take<kOrdEngineGetProperty>(table, ExportAddress(&TextRoutesGetProperty));
+  Take<kOrdEngineSetProperty>(table, ExportAddress(&TextRoutesSetProperty));
 }
+
+// The next sources of a unity build share this translation unit.
+#undef BEFORE
