@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kDatabaseNotOpenError = 241;
+constexpr int kDatabaseTableListDatabaseNotOpenError = 241;
 constexpr int32_t kNoDate = 0x7FFFFFFF;
 
 int32_t DayNumber(int32_t engineDate) {
@@ -26,7 +26,7 @@ int32_t DayNumber(int32_t engineDate) {
 
 bool CDatabase::BeginTableList(uint32_t flags, TableListEntry &entry) {
   const ENGHandle database = GetHandle();
-  if (!database) RaiseErrorText(kDatabaseNotOpenError, m_record->name.c_str());
+  if (!database) RaiseErrorText(kDatabaseTableListDatabaseNotOpenError, m_record->name.c_str());
   if (m_tableList) {
     // A server's list with the same flags is fetched again from its start.
     if (flags == m_tableListFlags && !m_record->standard && EngineRefreshCursor(m_tableList) == 0 &&

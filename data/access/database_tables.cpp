@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr int kWrongTypeError = 163;
+constexpr int kDatabaseTablesWrongTypeError = 163;
 constexpr uint16_t kEngineTableExists = 13057;
 constexpr uint16_t kEngineFileExists = 13060;
 // Results of a copy whose source is locked or busy: the copy is tried again.
@@ -52,7 +52,7 @@ std::vector<std::string> TableNames(const CMethodArguments &arguments, int32_t c
   if (!arguments.CheckCount(count, maximum)) return {};
   std::vector<std::string> names;
   for (int32_t n = 0; n < count; ++n) {
-    if (!(CVar::Flags(arguments[n]) & TF_CHARACTER)) RaiseError(kWrongTypeError);
+    if (!(CVar::Flags(arguments[n]) & TF_CHARACTER)) RaiseError(kDatabaseTablesWrongTypeError);
     names.emplace_back(ArgumentText(arguments[n]));
   }
   return names;
@@ -233,18 +233,18 @@ HeldIndex IndexArgument(const CMethodArguments &arguments, bool &replace) {
   HeldIndex index;
   if (first.tag == TAG_OBJECT && CVar::GetObject(first)) {
     ISupports *object = CVar::GetObject(first);
-    if (!GetInterfaceAs<IDbIndex>(object, IID_IDbIndex)) RaiseError(kWrongTypeError);
+    if (!GetInterfaceAs<IDbIndex>(object, IID_IDbIndex)) RaiseError(kDatabaseTablesWrongTypeError);
     object->AddRef();
     index.reset(object);
   } else if (CVar::Flags(first) & TF_CHARACTER) {
-    if (!arguments.Has(2) || !(CVar::Flags(arguments[2]) & TF_CHARACTER)) RaiseError(kWrongTypeError);
+    if (!arguments.Has(2) || !(CVar::Flags(arguments[2]) & TF_CHARACTER)) RaiseError(kDatabaseTablesWrongTypeError);
     index.reset(NewIndexDefinition(nullptr, IndexKind::kFieldList));
     auto *made = GetInterfaceAs<IDbIndex>(index.get(), IID_IDbIndex);
     made->IndexName(std::string(ArgumentText(first)).c_str(), 1);
     made->FieldsText(std::string(ArgumentText(arguments[2])).c_str(), 1);
     next = 3;
   } else {
-    RaiseError(kWrongTypeError);
+    RaiseError(kDatabaseTablesWrongTypeError);
   }
   if (arguments.Count() > next + 1) RaiseErrorText(59, std::to_string(next + 1).c_str());
   replace = arguments.Has(next) && ValueToLogical(arguments[next]);
@@ -255,7 +255,7 @@ HeldIndex IndexArgument(const CMethodArguments &arguments, bool &replace) {
 
 int32_t CDatabase::CreateIndex(const CMethodArguments &arguments) {
   if (!arguments.CheckCount(2, 4)) return 0;
-  if (!(CVar::Flags(arguments[0]) & TF_CHARACTER)) RaiseError(kWrongTypeError);
+  if (!(CVar::Flags(arguments[0]) & TF_CHARACTER)) RaiseError(kDatabaseTablesWrongTypeError);
   const std::string name(ArgumentText(arguments[0]));
   bool replace = false;
   HeldIndex index = IndexArgument(arguments, replace);

@@ -54,15 +54,15 @@ PropertyDescriptor *const dbExceptionProperties[] = {&ClassNameRow, &exceptionMe
                                                      &errorsRow, nullptr};
 
 MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
-constexpr int32_t noEvents[] = {kEndOfEvents};
-const ClassDescriptor dbErrorClass = {"DbError", dbErrorProperties, noMethods, noEvents};
-const ClassDescriptor dbExceptionClass = {"DbException", dbExceptionProperties, noMethods, noEvents};
+constexpr int32_t dbExceptionNoEvents[] = {kEndOfEvents};
+const ClassDescriptor dbErrorClass = {"DbError", dbErrorProperties, noMethods, dbExceptionNoEvents};
+const ClassDescriptor dbExceptionClass = {"DbException", dbExceptionProperties, noMethods, dbExceptionNoEvents};
 CDispatchMap *dbErrorClassMap = nullptr;
 CDispatchMap *dbExceptionClassMap = nullptr;
 
-constexpr int32_t constructorTypes[] = {kTypeObject};
-const BuiltinDescriptor constructorRecord = {"DbException::DbException", NativeEntryOf(&NewDbException), 1,
-                                             constructorTypes};
+constexpr int32_t dbExceptionConstructorTypes[] = {kTypeObject};
+const BuiltinDescriptor dbExceptionConstructorRecord = {"DbException::DbException", NativeEntryOf(&NewDbException), 1,
+                                             dbExceptionConstructorTypes};
 
 class CDbExceptionFactory : public IDbExceptionFactory {
  public:
@@ -74,7 +74,7 @@ class CDbExceptionFactory : public IDbExceptionFactory {
 }  // namespace
 
 // Named by the layer's installation, so that programs keep this module.
-extern const bool dbExceptionClassRegistered = RegisterBuiltinDescriptor(constructorRecord);
+extern const bool dbExceptionClassRegistered = RegisterBuiltinDescriptor(dbExceptionConstructorRecord);
 
 CDbError::~CDbError() { m_refCount = kCountDuringCleanup; }
 

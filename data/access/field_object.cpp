@@ -40,10 +40,10 @@ constexpr int kTooManyArgumentsError = 59;
 constexpr int kNotTextError = 177;
 constexpr int kNotBlobError = 195;
 constexpr int kClosedError = 220;
-constexpr int kTypeMismatchError = 163;
-constexpr uint8_t kBlobMemo = 1;
-constexpr uint8_t kBlobBinary = 2;
-constexpr uint8_t kBlobOle = 4;
+constexpr int kFieldObjectTypeMismatchError = 163;
+constexpr uint8_t kFieldObjectBlobMemo = 1;
+constexpr uint8_t kFieldObjectBlobBinary = 2;
+constexpr uint8_t kFieldObjectBlobOle = 4;
 constexpr int kImageFileType = 20;
 constexpr int kTextFileType = 38;
 constexpr UINT kImportPrompt = 20589;
@@ -275,7 +275,7 @@ void CFieldProps::SetCheckText(std::string &text, const CVar &cell) {
                                                      : TrimBlanks(FormatValueToText(cell, false).c_str());
   const int16_t type = static_cast<int16_t>(EditedField().typeIndex);
   if (!given.empty() && !m_owner->GetDataDriver().CheckDefaultText(type, given)) {
-    ShowErrorBox(FormatErrorText(kTypeMismatchError, given.c_str()), nullptr);
+    ShowErrorBox(FormatErrorText(kFieldObjectTypeMismatchError, given.c_str()), nullptr);
     return;
   }
   text = given;
@@ -390,7 +390,7 @@ int32_t CFieldProps::CopyToFile(const CMethodArguments &arguments) {
   const CVar &reference = m_calculated ? m_value : Reference();
   const FieldRefParts parts = ReadFieldRef(reference);
   uint32_t flags = 0;
-  if (IsBlobFieldTag(parts.tag) && BlobKindOf(parts) == kBlobBinary) flags |= kExportBinary;
+  if (IsBlobFieldTag(parts.tag) && BlobKindOf(parts) == kFieldObjectBlobBinary) flags |= kExportBinary;
   // A second argument of the logical class appends, whatever its value.
   if (arguments.Count() > 1 && IsLogicalClass(arguments[1])) flags |= kExportAppend;
   if (m_calculated) RaiseError(kNotBlobError);
@@ -407,9 +407,9 @@ int32_t CFieldProps::ReplaceFromFile(const CMethodArguments &arguments) {
   uint32_t flags = 0;
   int type = kTextFileType;
   switch (BlobKindOf(parts)) {
-    case kBlobOle: flags = kImportOle, type = kNoFileType; break;
-    case kBlobBinary: flags = kImportBinary, type = kImageFileType; break;
-    case kBlobMemo:
+    case kFieldObjectBlobOle: flags = kImportOle, type = kNoFileType; break;
+    case kFieldObjectBlobBinary: flags = kImportBinary, type = kImageFileType; break;
+    case kFieldObjectBlobMemo:
       flags = kImportMemo;
       if (arguments.Count() > 2) RaiseErrorText(kTooManyArgumentsError, "2");
       if (arguments.Count() > 1) RaiseErrorText(kTooManyArgumentsError, "1");
@@ -435,7 +435,7 @@ template <auto Op>
 constexpr PropertyDescriptor FieldRow(uint32_t id, const char *name, int32_t type, uint32_t flags = kReadOnlyRow) {
   return PlainPropertyRow(id, name, type, flags, IID_IFieldProps, Accessor<Op>);
 }
-PropertyDescriptor parentRow = FieldRow<&IFieldProps::Parent>(kPropIdFieldParent, "parent", kPropTypeObject, kPropNeverStreamed);
+PropertyDescriptor fieldObjectParentRow = FieldRow<&IFieldProps::Parent>(kPropIdFieldParent, "parent", kPropTypeObject, kPropNeverStreamed);
 // Assigning the name does nothing.
 PropertyDescriptor fieldNameRow =
     FieldRow<&IFieldProps::FieldName>(kPropIdFieldName, "fieldName", kPropTypeTextReadOnly, kPropNeverStreamed);
@@ -458,7 +458,7 @@ PropertyDescriptor lookupTypeRow =
 PropertyDescriptor lookupTableRow =
     FieldRow<&IFieldProps::LookupTable>(kPropIdFieldLookupTable, "lookupTable", kPropTypeText);
 PropertyDescriptor *const fieldProperties[] = {
-    &ClassNameRow, &parentRow,  &fieldNameRow, &typeRow,     &lengthRow,   &decimalsRow,   &readOnlyRow,    &valueRow,
+    &ClassNameRow, &fieldObjectParentRow,  &fieldNameRow, &typeRow,     &lengthRow,   &decimalsRow,   &readOnlyRow,    &valueRow,
     &precisionRow, &scaleRow,   &minimumRow,   &maximumRow,  &defaultRow,  &requiredRow,   &pictureRow,     &lookupTypeRow,
     &lookupTableRow, nullptr};
 
@@ -500,30 +500,30 @@ template <int32_t (IBlobField::*Op)(const CMethodArguments &)>
 int32_t CallBlob(IBlobField &field, const CMethodArguments &arguments) {
   return (field.*Op)(arguments);
 }
-constexpr int32_t logicalResult[] = {kTypeLogical};
-constexpr NativeSignature logicalVarArgs = {1 | kSignatureVarArgs, logicalResult};
+constexpr int32_t fieldObjectLogicalResult[] = {kTypeLogical};
+constexpr NativeSignature fieldObjectLogicalVarArgs = {1 | kSignatureVarArgs, fieldObjectLogicalResult};
 MethodDescriptor fieldMethods[] = {
     {-1, "copyToFile", IID_IBlobField, VarArgsMethod<IBlobField, int32_t, CallBlob<&IBlobField::CopyToFile>>(),
-     &logicalVarArgs},
+     &fieldObjectLogicalVarArgs},
     {-1, "replaceFromFile", IID_IBlobField,
-     VarArgsMethod<IBlobField, int32_t, CallBlob<&IBlobField::ReplaceFromFile>>(), &logicalVarArgs},
+     VarArgsMethod<IBlobField, int32_t, CallBlob<&IBlobField::ReplaceFromFile>>(), &fieldObjectLogicalVarArgs},
     {0, nullptr, 0, nullptr, nullptr},
 };
 // canChange, onChange, beforeGetValue, onGotValue.
 constexpr int32_t fieldEvents[] = {75, 76, 77, 78, kEndOfEvents};
-MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
-constexpr int32_t noEvents[] = {kEndOfEvents};
+MethodDescriptor fieldObjectNoMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
+constexpr int32_t fieldObjectNoEvents[] = {kEndOfEvents};
 const ClassDescriptor fieldClasses[kFieldClassCount] = {
     {"DbfField", fieldProperties, fieldMethods, fieldEvents},
     {"PdxField", fieldProperties, fieldMethods, fieldEvents},
     {"SqlField", fieldProperties, fieldMethods, fieldEvents},
     {"CalcField", fieldProperties, fieldMethods, fieldEvents},
-    {"FieldProp", fieldPropProperties, noMethods, noEvents},
-    {"FieldPropVar", fieldPropVarProperties, noMethods, noEvents},
-    {"FieldPropReq", fieldPropReqProperties, noMethods, noEvents},
-    {"FieldPropReqDef", fieldPropReqDefProperties, noMethods, noEvents},
-    {"FieldPropReqDefVar", fieldPropReqDefVarProperties, noMethods, noEvents},
-    {"FieldPropReqMinVar", fieldPropReqMinVarProperties, noMethods, noEvents},
+    {"FieldProp", fieldPropProperties, fieldObjectNoMethods, fieldObjectNoEvents},
+    {"FieldPropVar", fieldPropVarProperties, fieldObjectNoMethods, fieldObjectNoEvents},
+    {"FieldPropReq", fieldPropReqProperties, fieldObjectNoMethods, fieldObjectNoEvents},
+    {"FieldPropReqDef", fieldPropReqDefProperties, fieldObjectNoMethods, fieldObjectNoEvents},
+    {"FieldPropReqDefVar", fieldPropReqDefVarProperties, fieldObjectNoMethods, fieldObjectNoEvents},
+    {"FieldPropReqMinVar", fieldPropReqMinVarProperties, fieldObjectNoMethods, fieldObjectNoEvents},
 };
 CDispatchMap *fieldClassMaps[kFieldClassCount] = {};
 
@@ -539,14 +539,14 @@ ISupports *NewCalcField(int32_t count, ...) {
   return HandOverToFace(*field, field->ScriptObject());
 }
 
-constexpr int32_t constructorTypes[] = {kTypeObject};
-const BuiltinDescriptor constructorRecord = {"CalcField::CalcField", NativeEntryOf(&NewCalcField),
-                                             1 | kBuiltinVarArgs, constructorTypes};
+constexpr int32_t fieldObjectConstructorTypes[] = {kTypeObject};
+const BuiltinDescriptor fieldObjectConstructorRecord = {"CalcField::CalcField", NativeEntryOf(&NewCalcField),
+                                             1 | kBuiltinVarArgs, fieldObjectConstructorTypes};
 
 }  // namespace
 
 // Named by the layer's installation, so that programs keep this module.
-extern const bool calcFieldClassRegistered = RegisterBuiltinDescriptor(constructorRecord);
+extern const bool calcFieldClassRegistered = RegisterBuiltinDescriptor(fieldObjectConstructorRecord);
 
 ISupports *CFieldProps::Face() { return m_wrapper; }
 

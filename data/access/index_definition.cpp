@@ -17,10 +17,10 @@
 
 namespace {
 
-constexpr int kWrongTypeError = 163;
+constexpr int kIndexDefinitionWrongTypeError = 163;
 constexpr int kNotACodeBlockMessage = 139;
 
-const char *Store(std::string &field, const char *text, int set) {
+const char *IndexDefinitionStore(std::string &field, const char *text, int set) {
   if (set) field = text ? text : "";
   return field.c_str();
 }
@@ -32,7 +32,7 @@ int32_t StoreFlag(int32_t &field, int32_t value, int set) {
 
 void StoreCodeBlock(CVar &field, CVar &cell, int set) {
   if (set) {
-    if (cell.tag != TAG_CODEBLOCK) RaiseErrorText(kWrongTypeError, CompilerMessage(kNotACodeBlockMessage));
+    if (cell.tag != TAG_CODEBLOCK) RaiseErrorText(kIndexDefinitionWrongTypeError, CompilerMessage(kNotACodeBlockMessage));
     CVar::Assign(cell, field);
     return;
   }
@@ -46,7 +46,7 @@ template <auto Op>
 constexpr PropertyDescriptor IndexRow(uint32_t id, const char *name, int32_t type, uint32_t flags) {
   return PlainPropertyRow(id, name, type, flags, IID_IDbIndex, Accessor<Op>);
 }
-PropertyDescriptor parentRow = IndexRow<&IDbIndex::Parent>(kPropIdIndexParent, "parent", kPropTypeObject, kIdentity);
+PropertyDescriptor indexDefinitionParentRow = IndexRow<&IDbIndex::Parent>(kPropIdIndexParent, "parent", kPropTypeObject, kIdentity);
 PropertyDescriptor indexNameRow =
     IndexRow<&IDbIndex::IndexName>(kPropIdIndexName, "indexName", kPropTypeText, kStreamed);
 PropertyDescriptor fieldsTextRow =
@@ -63,29 +63,29 @@ PropertyDescriptor caseSensitiveRow =
     IndexRow<&IDbIndex::CaseSensitive>(kPropIdIndexCaseSensitive, "caseSensitive", kPropTypeLogical, kStreamed);
 PropertyDescriptor uniqueRow = IndexRow<&IDbIndex::Unique>(kPropIdIndexUnique, "unique", kPropTypeLogical, kStreamed);
 
-PropertyDescriptor *const indexProperties[] = {&ClassNameRow,  &parentRow,        &indexNameRow, &fieldsTextRow,
+PropertyDescriptor *const indexProperties[] = {&ClassNameRow,  &indexDefinitionParentRow,        &indexNameRow, &fieldsTextRow,
                                                &caseSensitiveRow, &descendingRow, &uniqueRow,    nullptr};
-PropertyDescriptor *const dbfIndexProperties[] = {&ClassNameRow,     &parentRow,     &indexNameRow, &expressionRow,
+PropertyDescriptor *const dbfIndexProperties[] = {&ClassNameRow,     &indexDefinitionParentRow,     &indexNameRow, &expressionRow,
                                                   &forExpressionRow, &descendingRow, &uniqueRow,    nullptr};
 
 template <auto Op>
-constexpr PropertyDescriptor FieldRow(uint32_t id, const char *name, int32_t type, uint32_t flags) {
+constexpr PropertyDescriptor IndexDefinitionFieldRow(uint32_t id, const char *name, int32_t type, uint32_t flags) {
   return PlainPropertyRow(id, name, type, flags, IID_IDbIndexField, Accessor<Op>);
 }
 PropertyDescriptor fieldParentRow =
-    FieldRow<&IDbIndexField::Parent>(kPropIdIndexFieldParent, "parent", kPropTypeObject, kIdentity);
-PropertyDescriptor fieldNameRow =
-    FieldRow<&IDbIndexField::FieldName>(kPropIdIndexFieldName, "fieldName", kPropTypeText, kStreamed);
+    IndexDefinitionFieldRow<&IDbIndexField::Parent>(kPropIdIndexFieldParent, "parent", kPropTypeObject, kIdentity);
+PropertyDescriptor indexDefinitionFieldNameRow =
+    IndexDefinitionFieldRow<&IDbIndexField::FieldName>(kPropIdIndexFieldName, "fieldName", kPropTypeText, kStreamed);
 PropertyDescriptor fieldDescendingRow =
-    FieldRow<&IDbIndexField::Descending>(kPropIdIndexFieldDescending, "descending", kPropTypeLogical, kStreamed);
-PropertyDescriptor *const indexFieldProperties[] = {&ClassNameRow, &fieldParentRow, &fieldNameRow,
+    IndexDefinitionFieldRow<&IDbIndexField::Descending>(kPropIdIndexFieldDescending, "descending", kPropTypeLogical, kStreamed);
+PropertyDescriptor *const indexFieldProperties[] = {&ClassNameRow, &fieldParentRow, &indexDefinitionFieldNameRow,
                                                     &fieldDescendingRow, nullptr};
 
-MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
-constexpr int32_t noEvents[] = {kEndOfEvents};
-const ClassDescriptor indexClass = {"Index", indexProperties, noMethods, noEvents};
-const ClassDescriptor dbfIndexClass = {"DbfIndex", dbfIndexProperties, noMethods, noEvents};
-const ClassDescriptor indexFieldClass = {"IndexField", indexFieldProperties, noMethods, noEvents};
+MethodDescriptor indexDefinitionNoMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
+constexpr int32_t indexDefinitionNoEvents[] = {kEndOfEvents};
+const ClassDescriptor indexClass = {"Index", indexProperties, indexDefinitionNoMethods, indexDefinitionNoEvents};
+const ClassDescriptor dbfIndexClass = {"DbfIndex", dbfIndexProperties, indexDefinitionNoMethods, indexDefinitionNoEvents};
+const ClassDescriptor indexFieldClass = {"IndexField", indexFieldProperties, indexDefinitionNoMethods, indexDefinitionNoEvents};
 CDispatchMap *indexClassMap = nullptr;
 CDispatchMap *dbfIndexClassMap = nullptr;
 CDispatchMap *indexFieldClassMap = nullptr;
@@ -128,13 +128,13 @@ ISupports *ConstructIndexField(int32_t count, ...) {
   return NewIndexField(parent, "", false);
 }
 
-constexpr int32_t constructorTypes[] = {kTypeObject};
+constexpr int32_t indexDefinitionConstructorTypes[] = {kTypeObject};
 const BuiltinDescriptor indexConstructor = {"Index::Index", NativeEntryOf(&ConstructIndex), 1 | kBuiltinVarArgs,
-                                            constructorTypes};
+                                            indexDefinitionConstructorTypes};
 const BuiltinDescriptor dbfIndexConstructor = {"DbfIndex::DbfIndex", NativeEntryOf(&ConstructDbfIndex),
-                                               1 | kBuiltinVarArgs, constructorTypes};
+                                               1 | kBuiltinVarArgs, indexDefinitionConstructorTypes};
 const BuiltinDescriptor indexFieldConstructor = {"IndexField::IndexField", NativeEntryOf(&ConstructIndexField),
-                                                 1 | kBuiltinVarArgs, constructorTypes};
+                                                 1 | kBuiltinVarArgs, indexDefinitionConstructorTypes};
 
 }  // namespace
 
@@ -159,10 +159,10 @@ void *CDbIndex::GetInterface(int id) { return id == IID_IDbIndex ? static_cast<I
 
 void CDbIndex::ExpressionBlock(CVar &cell, int set) { StoreCodeBlock(m_expressionBlock, cell, set); }
 void CDbIndex::ForBlock(CVar &cell, int set) { StoreCodeBlock(m_forBlock, cell, set); }
-const char *CDbIndex::Expression(const char *text, int set) { return Store(m_expression, text, set); }
-const char *CDbIndex::ForExpression(const char *text, int set) { return Store(m_forExpression, text, set); }
-const char *CDbIndex::FieldsText(const char *text, int set) { return Store(m_fieldsText, text, set); }
-const char *CDbIndex::IndexName(const char *text, int set) { return Store(m_indexName, text, set); }
+const char *CDbIndex::Expression(const char *text, int set) { return IndexDefinitionStore(m_expression, text, set); }
+const char *CDbIndex::ForExpression(const char *text, int set) { return IndexDefinitionStore(m_forExpression, text, set); }
+const char *CDbIndex::FieldsText(const char *text, int set) { return IndexDefinitionStore(m_fieldsText, text, set); }
+const char *CDbIndex::IndexName(const char *text, int set) { return IndexDefinitionStore(m_indexName, text, set); }
 int32_t CDbIndex::Descending(int32_t value, int set) { return StoreFlag(m_descending, value, set); }
 int32_t CDbIndex::CaseSensitive(int32_t value, int set) { return StoreFlag(m_caseSensitive, value, set); }
 int32_t CDbIndex::Unique(int32_t value, int set) { return StoreFlag(m_unique, value, set); }
@@ -184,7 +184,7 @@ void *CDbIndexField::GetInterface(int id) {
   return id == IID_IDbIndexField ? static_cast<IDbIndexField *>(this) : nullptr;
 }
 
-const char *CDbIndexField::FieldName(const char *text, int set) { return Store(m_fieldName, text, set); }
+const char *CDbIndexField::FieldName(const char *text, int set) { return IndexDefinitionStore(m_fieldName, text, set); }
 int32_t CDbIndexField::Descending(int32_t value, int set) { return StoreFlag(m_descending, value, set); }
 
 ISupports *CDbIndexField::ScriptObject() {

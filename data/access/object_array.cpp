@@ -30,17 +30,17 @@ constexpr int kNotADatabaseError = 38;
 constexpr uint32_t kQuietLookup = 2;
 
 // ---- The script classes ----
-PropertyDescriptor lengthRow = PlainPropertyRow(kPropIdObjectArrayLength, "length", kPropTypeValue,
+PropertyDescriptor objectArrayLengthRow = PlainPropertyRow(kPropIdObjectArrayLength, "length", kPropTypeValue,
                                                 kPropReadOnly | kPropNeverStreamed, IID_IObjectArray,
                                                 Accessor<&IObjectArray::Length>);
-PropertyDescriptor parentRow = PlainPropertyRow(kPropIdObjectArrayParent, "parent", kPropTypeObject,
+PropertyDescriptor objectArrayParentRow = PlainPropertyRow(kPropIdObjectArrayParent, "parent", kPropTypeObject,
                                                 kPropReadOnly | kPropNeverStreamed, IID_IObjectArray,
                                                 Accessor<&IObjectArray::Parent>, 1);
 PropertyDescriptor currentRow = PlainPropertyRow(kPropIdObjectArrayCurrent, "current", kPropTypeObject,
                                                  kPropReadOnly | kPropNeverStreamed, IID_IObjectArray,
                                                  Accessor<&IObjectArray::CurrentDatabase>, 1);
-PropertyDescriptor *const plainProperties[] = {&ClassNameRow, &lengthRow, &parentRow, nullptr};
-PropertyDescriptor *const databaseProperties[] = {&ClassNameRow, &lengthRow, &parentRow, &currentRow, nullptr};
+PropertyDescriptor *const plainProperties[] = {&ClassNameRow, &objectArrayLengthRow, &objectArrayParentRow, nullptr};
+PropertyDescriptor *const objectArrayDatabaseProperties[] = {&ClassNameRow, &objectArrayLengthRow, &objectArrayParentRow, &currentRow, nullptr};
 
 // The argument as its value: a variable or a member names the object it holds.
 constexpr int32_t oneArgumentTypes[] = {kTypeLogical, kTypeValue};
@@ -50,15 +50,15 @@ MethodDescriptor editMethods[] = {
     {-1, "delete", IID_IObjectArray, MethodEntry<&IObjectArray::Delete>(), &oneArgument},
     {0, nullptr, 0, nullptr, nullptr},
 };
-MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
-constexpr int32_t noEvents[] = {kEndOfEvents};
+MethodDescriptor objectArrayNoMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
+constexpr int32_t objectArrayNoEvents[] = {kEndOfEvents};
 
 const ClassDescriptor classes[] = {
-    {"ObjectArray", plainProperties, editMethods, noEvents},
-    {"DatabaseArray", databaseProperties, editMethods, noEvents},
-    {"FieldArray", plainProperties, editMethods, noEvents},
-    {"IndexArray", plainProperties, editMethods, noEvents},
-    {"ErrorArray", plainProperties, noMethods, noEvents},
+    {"ObjectArray", plainProperties, editMethods, objectArrayNoEvents},
+    {"DatabaseArray", objectArrayDatabaseProperties, editMethods, objectArrayNoEvents},
+    {"FieldArray", plainProperties, editMethods, objectArrayNoEvents},
+    {"IndexArray", plainProperties, editMethods, objectArrayNoEvents},
+    {"ErrorArray", plainProperties, objectArrayNoMethods, objectArrayNoEvents},
 };
 CDispatchMap *classMaps[5] = {};
 

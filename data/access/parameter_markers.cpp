@@ -71,7 +71,7 @@ bool ReadMarker(const std::string &text, size_t colon, size_t &end) {
   }
 }
 
-std::string Trimmed(const std::string &text) {
+std::string ParameterMarkersTrimmed(const std::string &text) {
   const size_t first = text.find_first_not_of(' ');
   if (first == std::string::npos) return "";
   return text.substr(first, text.find_last_not_of(' ') - first + 1);
@@ -96,7 +96,7 @@ std::string ScanParameterMarkers(const std::string &sql, std::vector<std::string
     }
     size_t end = at + 1;
     if (ReadMarker(sql, at, end)) {
-      names.push_back(Trimmed(sql.substr(at + 1, end - at - 1)));
+      names.push_back(ParameterMarkersTrimmed(sql.substr(at + 1, end - at - 1)));
       working[at] = '?';
       for (size_t k = at + 1; k < end; ++k) working[k] = ' ';
     }

@@ -37,14 +37,14 @@ void CParameter::Value(CVar &cell, int set) {
 
 namespace {
 
-PropertyDescriptor typeRow = PlainPropertyRow(kPropIdParameterType, "type", kPropTypeInteger, kPropNeverStreamed,
+PropertyDescriptor parameterObjectTypeRow = PlainPropertyRow(kPropIdParameterType, "type", kPropTypeInteger, kPropNeverStreamed,
                                               IID_IParameter, Accessor<&IParameter::Type>);
-PropertyDescriptor valueRow = PlainPropertyRow(kPropIdParameterValue, "value", kPropTypeValue, kPropNeverStreamed,
+PropertyDescriptor parameterObjectValueRow = PlainPropertyRow(kPropIdParameterValue, "value", kPropTypeValue, kPropNeverStreamed,
                                                IID_IParameter, Accessor<&IParameter::Value>);
-PropertyDescriptor *const parameterProperties[] = {&ClassNameRow, &typeRow, &valueRow, nullptr};
-MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
-constexpr int32_t noEvents[] = {kEndOfEvents};
-const ClassDescriptor parameterClass = {"Parameter", parameterProperties, noMethods, noEvents};
+PropertyDescriptor *const parameterProperties[] = {&ClassNameRow, &parameterObjectTypeRow, &parameterObjectValueRow, nullptr};
+MethodDescriptor parameterObjectNoMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
+constexpr int32_t parameterObjectNoEvents[] = {kEndOfEvents};
+const ClassDescriptor parameterClass = {"Parameter", parameterProperties, parameterObjectNoMethods, parameterObjectNoEvents};
 CDispatchMap *parameterClassMap = nullptr;
 
 }  // namespace

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int kDatabaseNotOpenError = 241;
+constexpr int kProcedureDatabasesDatabaseNotOpenError = 241;
 
 class CProcedureCallQuery : public ISqlQuery {
  public:
@@ -56,7 +56,7 @@ class CProcedureDatabase : public IProcedureDatabase {
   }
   // A procedure runs only in the session its database belongs to.
   void BeforeProcedureCall() override {
-    if (CurrentSession() != m_session) RaiseErrorText(kDatabaseNotOpenError, m_record->name.c_str());
+    if (CurrentSession() != m_session) RaiseErrorText(kProcedureDatabasesDatabaseNotOpenError, m_record->name.c_str());
   }
   std::unique_ptr<ISqlQuery> CreateQuery() override { return std::make_unique<CProcedureCallQuery>(m_record); }
   void KeepQuery(std::unique_ptr<ISqlQuery> query) override { m_keptQueries.push_back(std::move(query)); }
@@ -72,7 +72,7 @@ std::shared_ptr<IProcedureDatabase> FindDatabase(const std::string &name) {
   SessionDatabase *database = name.empty() ? context.currentDatabase : FindDatabaseByName(context, name);
   std::shared_ptr<SessionDatabase> record = database ? SharedDatabaseRecord(context, database) : nullptr;
   if (!record) {
-    RaiseErrorText(kDatabaseNotOpenError, name.c_str());
+    RaiseErrorText(kProcedureDatabasesDatabaseNotOpenError, name.c_str());
     return nullptr;
   }
   return std::make_shared<CProcedureDatabase>(std::move(record), CurrentSession());

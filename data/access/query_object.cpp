@@ -45,13 +45,13 @@
 namespace {
 
 constexpr int kChangeWhileActiveError = 39;
-constexpr int kNotADatabaseError = 38;
+constexpr int kQueryObjectNotADatabaseError = 38;
 constexpr int kEmptySqlError = 52;
-constexpr int kNotASessionError = 64;
-constexpr int kDatabaseNotOpenError = 241;
+constexpr int kQueryObjectNotASessionError = 64;
+constexpr int kQueryObjectDatabaseNotOpenError = 241;
 constexpr int kNotLiveError = 123;
 constexpr int kAliasInUseError = 180;
-constexpr uint16_t kSqlLanguage = 2;
+constexpr uint16_t kQueryObjectSqlLanguage = 2;
 // The end of execution that leaves the error pending for the caller.
 constexpr int32_t kEndExecutionErrorPending = kEndExecModalDialogError;
 
@@ -76,12 +76,12 @@ bool IsLoginResult(uint16_t result) {
 
 bool IsLogicalFalse(const TaskResult &result) { return result && (*result)->tag == TAG_LOGICAL && !(*result)->w0.n; }
 
-void SkipBlanks(const std::string &text, size_t &at) {
+void QueryObjectSkipBlanks(const std::string &text, size_t &at) {
   while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
 }
 
 bool TakeWord(const std::string &text, size_t &at, const char *word) {
-  SkipBlanks(text, at);
+  QueryObjectSkipBlanks(text, at);
   const size_t length = std::strlen(word);
   if (strncasecmp(text.c_str() + at, word, length) != 0) return false;
   at += length;
@@ -93,11 +93,11 @@ bool TakeWord(const std::string &text, size_t &at, const char *word) {
 std::string PlainTableOfSelect(const std::string &sql) {
   size_t at = 0;
   if (!TakeWord(sql, at, "SELECT")) return {};
-  SkipBlanks(sql, at);
+  QueryObjectSkipBlanks(sql, at);
   if (at >= sql.size() || sql[at] != '*') return {};
   ++at;
   if (!TakeWord(sql, at, "FROM")) return {};
-  SkipBlanks(sql, at);
+  QueryObjectSkipBlanks(sql, at);
   std::string table;
   if (at < sql.size() && (sql[at] == '"' || sql[at] == '\'')) {
     const char quote = sql[at];
@@ -112,9 +112,9 @@ std::string PlainTableOfSelect(const std::string &sql) {
     // A table named through a database (":db:table") is left to SQL.
     if (table.empty() || table[0] == ':') return {};
   }
-  SkipBlanks(sql, at);
+  QueryObjectSkipBlanks(sql, at);
   if (at < sql.size() && sql[at] == ';') ++at;
-  SkipBlanks(sql, at);
+  QueryObjectSkipBlanks(sql, at);
   return at == sql.size() ? table : std::string();
 }
 
@@ -193,7 +193,7 @@ ISupports *CXenoQuery::Database(ISupports *database, int set) {
   if (set) {
     if (m_active) RaiseError(kChangeWhileActiveError);
     IDatabase *opened = DatabaseOf(database);
-    if (!opened) RaiseError(kNotADatabaseError);
+    if (!opened) RaiseError(kQueryObjectNotADatabaseError);
     UseDatabaseObject(database);
     m_database = opened->Record();
   }
@@ -215,7 +215,7 @@ void CXenoQuery::UseDatabaseObject(ISupports *database) {
 ISupports *CXenoQuery::Session(ISupports *session, int set) {
   if (set) {
     if (m_active) RaiseError(kChangeWhileActiveError);
-    if (!SessionOf(session)) RaiseError(kNotASessionError);
+    if (!SessionOf(session)) RaiseError(kQueryObjectNotASessionError);
     session->AddRef();
     if (m_sessionObject) m_sessionObject->Release();
     m_sessionObject = session;
@@ -297,14 +297,14 @@ void CXenoQuery::QueryPrepare(uint32_t flags, int16_t aliasNameId) {
     EndExecution();
   }
   m_aliasNameId = aliasNameId;
-  if (!m_database || !m_database->handle) RaiseErrorText(kDatabaseNotOpenError, m_database ? m_database->name.c_str() : "");
+  if (!m_database || !m_database->handle) RaiseErrorText(kQueryObjectDatabaseNotOpenError, m_database ? m_database->name.c_str() : "");
   FreeStatement();
   m_shortcutTable.clear();
   // A Query's plain select of one table opens the table itself.
   if (m_kind == QueryKind::kQuery) m_shortcutTable = PlainTableOfSelect(m_workingSql);
   if (!m_shortcutTable.empty()) return;
   std::string text = m_workingSql;
-  uint16_t result = EngineAllocateStatement(m_database->handle, kSqlLanguage, &m_statement);
+  uint16_t result = EngineAllocateStatement(m_database->handle, kQueryObjectSqlLanguage, &m_statement);
   if (result == 0) {
     SetCurrentQueryNameId(m_position.GetMemberId());
     if (m_requestLive)
@@ -568,10 +568,10 @@ template <auto Op>
 constexpr PropertyDescriptor QueryRow(uint32_t id, const char *name, int32_t type, uint32_t flags = 0) {
   return PlainPropertyRow(id, name, type, flags, IID_IQueryProps, Accessor<Op>);
 }
-constexpr uint32_t kReadOnly = kPropReadOnly | kPropNeverStreamed;
-PropertyDescriptor handleRow = QueryRow<&IQueryProps::Handle>(kPropIdQueryHandle, "handle", kPropTypeInteger, kReadOnly);
-PropertyDescriptor parentRow = QueryRow<&IQueryProps::Parent>(kPropIdQueryParent, "parent", kPropTypeObject, kReadOnly);
-PropertyDescriptor sessionRow = QueryRow<&IQueryProps::Session>(kPropIdQuerySession, "session", kPropTypeObject);
+constexpr uint32_t kQueryObjectReadOnly = kPropReadOnly | kPropNeverStreamed;
+PropertyDescriptor queryObjectHandleRow = QueryRow<&IQueryProps::Handle>(kPropIdQueryHandle, "handle", kPropTypeInteger, kQueryObjectReadOnly);
+PropertyDescriptor queryObjectParentRow = QueryRow<&IQueryProps::Parent>(kPropIdQueryParent, "parent", kPropTypeObject, kQueryObjectReadOnly);
+PropertyDescriptor queryObjectSessionRow = QueryRow<&IQueryProps::Session>(kPropIdQuerySession, "session", kPropTypeObject);
 PropertyDescriptor databaseRow = QueryRow<&IQueryProps::Database>(kPropIdQueryDatabase, "database", kPropTypeObject);
 PropertyDescriptor sqlRow = QueryRow<&IQueryProps::Sql>(kPropIdQuerySql, "sql", kPropTypeText);
 PropertyDescriptor constrainedRow =
@@ -582,30 +582,30 @@ PropertyDescriptor unidirectionalRow =
     QueryRow<&IQueryProps::Unidirectional>(kPropIdQueryUnidirectional, "unidirectional", kPropTypeLogical);
 PropertyDescriptor updateWhereRow =
     QueryRow<&IQueryProps::UpdateWhere>(kPropIdQueryUpdateWhere, "updateWhere", kPropTypeInteger);
-PropertyDescriptor activeRow = QueryRow<&IQueryProps::Active>(kPropIdQueryActive, "active", kPropTypeLogical);
-PropertyDescriptor rowsetRow = QueryRow<&IQueryProps::Rowset>(kPropIdQueryRowset, "rowset", kPropTypeObject, kReadOnly);
-PropertyDescriptor paramsRow = QueryRow<&IQueryProps::Params>(kPropIdQueryParams, "params", kPropTypeObject, kReadOnly);
+PropertyDescriptor queryObjectActiveRow = QueryRow<&IQueryProps::Active>(kPropIdQueryActive, "active", kPropTypeLogical);
+PropertyDescriptor rowsetRow = QueryRow<&IQueryProps::Rowset>(kPropIdQueryRowset, "rowset", kPropTypeObject, kQueryObjectReadOnly);
+PropertyDescriptor paramsRow = QueryRow<&IQueryProps::Params>(kPropIdQueryParams, "params", kPropTypeObject, kQueryObjectReadOnly);
 PropertyDescriptor procedureNameRow =
     QueryRow<&IQueryProps::ProcedureName>(kPropIdQueryProcedureName, "procedureName", kPropTypeText);
 PropertyDescriptor *const queryProperties[] = {
-    &ClassNameRow,   &handleRow,         &parentRow,      &sessionRow, &databaseRow, &sqlRow,    &constrainedRow,
-    &requestLiveRow, &unidirectionalRow, &updateWhereRow, &paramsRow,  &activeRow,   &rowsetRow, &CompanionLeftRow,
+    &ClassNameRow,   &queryObjectHandleRow,         &queryObjectParentRow,      &queryObjectSessionRow, &databaseRow, &sqlRow,    &constrainedRow,
+    &requestLiveRow, &unidirectionalRow, &updateWhereRow, &paramsRow,  &queryObjectActiveRow,   &rowsetRow, &CompanionLeftRow,
     &CompanionTopRow, nullptr};
-PropertyDescriptor *const storedProcProperties[] = {&ClassNameRow, &handleRow,  &parentRow, &sessionRow,
-                                                    &databaseRow,  &procedureNameRow, &paramsRow, &activeRow,
+PropertyDescriptor *const storedProcProperties[] = {&ClassNameRow, &queryObjectHandleRow,  &queryObjectParentRow, &queryObjectSessionRow,
+                                                    &databaseRow,  &procedureNameRow, &paramsRow, &queryObjectActiveRow,
                                                     &rowsetRow,    nullptr};
 
 template <int32_t (IQueryProps::*Op)(const CMethodArguments &)>
 int32_t Call(IQueryProps &query, const CMethodArguments &arguments) {
   return (query.*Op)(arguments);
 }
-constexpr int32_t logicalResult[] = {kTypeLogical};
-constexpr NativeSignature logicalVarArgs = {1 | kSignatureVarArgs, logicalResult};
+constexpr int32_t queryObjectLogicalResult[] = {kTypeLogical};
+constexpr NativeSignature queryObjectLogicalVarArgs = {1 | kSignatureVarArgs, queryObjectLogicalResult};
 MethodDescriptor queryMethods[] = {
     {-1, "prepare", IID_IQueryProps, VarArgsMethod<IQueryProps, int32_t, Call<&IQueryProps::Prepare>>(),
-     &logicalVarArgs},
+     &queryObjectLogicalVarArgs},
     {-1, "requery", IID_IQueryProps, VarArgsMethod<IQueryProps, int32_t, Call<&IQueryProps::Requery>>(),
-     &logicalVarArgs},
+     &queryObjectLogicalVarArgs},
     {0, nullptr, 0, nullptr, nullptr},
 };
 
@@ -634,17 +634,17 @@ ISupports *NewStoredProc(int32_t count, ...) {
   return arguments.CheckCount(0, 0) ? NewStoredProcObject() : nullptr;
 }
 
-constexpr int32_t constructorTypes[] = {kTypeObject};
-const BuiltinDescriptor constructorRecord = {"Query::Query", NativeEntryOf(&NewQuery), 1 | kBuiltinVarArgs,
-                                             constructorTypes};
+constexpr int32_t queryObjectConstructorTypes[] = {kTypeObject};
+const BuiltinDescriptor queryObjectConstructorRecord = {"Query::Query", NativeEntryOf(&NewQuery), 1 | kBuiltinVarArgs,
+                                             queryObjectConstructorTypes};
 const BuiltinDescriptor storedProcConstructorRecord = {"StoredProc::StoredProc", NativeEntryOf(&NewStoredProc),
-                                                       1 | kBuiltinVarArgs, constructorTypes};
+                                                       1 | kBuiltinVarArgs, queryObjectConstructorTypes};
 
 }  // namespace
 
 // Named by the layer's installation, so that programs keep this module.
 extern const bool queryClassRegistered =
-    RegisterBuiltinDescriptor(constructorRecord) && RegisterBuiltinDescriptor(storedProcConstructorRecord);
+    RegisterBuiltinDescriptor(queryObjectConstructorRecord) && RegisterBuiltinDescriptor(storedProcConstructorRecord);
 
 ISupports *CXenoQuery::ScriptObject() {
   return m_kind == QueryKind::kStoredProc ? WrapperOf(this, m_wrapper, storedProcClass, storedProcClassMap)

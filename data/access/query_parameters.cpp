@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kParameterError = 378;
 constexpr int kTypeNotAllowedError = 188;
-constexpr int kDatabaseNotOpenError = 261;
+constexpr int kQueryParametersDatabaseNotOpenError = 261;
 constexpr int32_t kNullIndicator = -1;
 constexpr int32_t kValueIndicator = 1;
 constexpr uint16_t kOutputTextLength = 255;
@@ -352,7 +352,7 @@ void CXenoQuery::BindParameters() {
 const char *CXenoQuery::ProcedureName(const char *text, int set) {
   if (!set) return m_procedureName.c_str();
   if (!m_database || !m_database->handle)
-    RaiseErrorText(kDatabaseNotOpenError, m_database ? m_database->name.c_str() : "");
+    RaiseErrorText(kQueryParametersDatabaseNotOpenError, m_database ? m_database->name.c_str() : "");
   Active(0, 1);
   Close();
   ClearParameters();
@@ -417,7 +417,7 @@ const std::vector<std::string> &CXenoQuery::ProcedureNames() {
 void CXenoQuery::PrepareStoredProcedure() {
   if (m_procedureName.empty()) RaiseError(52);
   if (!m_database || !m_database->handle)
-    RaiseErrorText(kDatabaseNotOpenError, m_database ? m_database->name.c_str() : "");
+    RaiseErrorText(kQueryParametersDatabaseNotOpenError, m_database ? m_database->name.c_str() : "");
   FreeStatement();
   BindParameters();
   char name[kEngineNameLength] = {};
@@ -460,7 +460,7 @@ void CXenoQuery::UseProcedureDatabase(std::shared_ptr<SessionDatabase> database)
 
 void CXenoQuery::SetCallProcedureName(const std::string &name) {
   if (!m_database || !m_database->handle)
-    RaiseErrorText(kDatabaseNotOpenError, m_database ? m_database->name.c_str() : "");
+    RaiseErrorText(kQueryParametersDatabaseNotOpenError, m_database ? m_database->name.c_str() : "");
   Close();
   ClearParameters();
   m_sql = m_procedureName = m_workingSql = name;

@@ -42,12 +42,12 @@
 namespace {
 
 constexpr int kGotoReadError = 31;
-constexpr int kTooManyArgumentsError = 59;
-constexpr int kWrongTypeError = 163;
+constexpr int kRowsetTooManyArgumentsError = 59;
+constexpr int kRowsetWrongTypeError = 163;
 constexpr int kForeignBookmarkError = 184;
-constexpr int kNotLiveError = 213;
+constexpr int kRowsetNotLiveError = 213;
 constexpr int kReadOnlyFieldError = 286;
-constexpr int kClosedError = 220;
+constexpr int kRowsetClosedError = 220;
 constexpr int kNoRecordNumbersError = 236;
 constexpr uint16_t kLastRuntimeErrorCode = 4096;
 constexpr int kLocalLockRetries = 100;
@@ -80,12 +80,12 @@ uint16_t TakeRowsetNumber(CXenoRowSet *rowset) {
   return static_cast<uint16_t>(table.size() - 1);
 }
 
-bool IsLogicalFalse(const TaskResult &result) { return result && (*result)->tag == TAG_LOGICAL && !(*result)->w0.n; }
+bool RowsetIsLogicalFalse(const TaskResult &result) { return result && (*result)->tag == TAG_LOGICAL && !(*result)->w0.n; }
 
 int32_t ReadCount(const CMethodArguments &arguments) {
-  if (arguments.Count() > 1) RaiseErrorText(kTooManyArgumentsError, "1");
+  if (arguments.Count() > 1) RaiseErrorText(kRowsetTooManyArgumentsError, "1");
   if (arguments.Count() == 0) return 1;
-  if (!(CVar::Flags(arguments[0]) & TF_NUMERIC)) RaiseError(kWrongTypeError);
+  if (!(CVar::Flags(arguments[0]) & TF_NUMERIC)) RaiseError(kRowsetWrongTypeError);
   return static_cast<int16_t>(ValueToInt32(arguments[0]));
 }
 
@@ -153,7 +153,7 @@ bool CXenoRowSet::FireCan(Check check) {
                                     kCanSave};
   // Beginning a form has no can-event of its own.
   if (check == kBeginLocate || check == kBeginFilter) return true;
-  return !IsLogicalFalse(FireEvent(kEvents[check], Face()));
+  return !RowsetIsLogicalFalse(FireEvent(kEvents[check], Face()));
 }
 
 void CXenoRowSet::FireOn(int event) {
@@ -213,7 +213,7 @@ void CXenoRowSet::ReadCurrentRow() {
 }
 
 void CXenoRowSet::EnsureCurrentRow() {
-  if (!m_cursor) RaiseError(kClosedError);
+  if (!m_cursor) RaiseError(kRowsetClosedError);
   if (m_linkPending) ApplyPendingLink();
   if (m_rowRead || m_status == kRowAppending) return;
   FreeAllBlobs();
@@ -347,7 +347,7 @@ int32_t CXenoRowSet::Goto(const CMethodArguments &arguments) {
   const CVar &target = arguments[0];
   if (target.tag == TAG_BLANK_POINTER_PAIR) return 0;
   const bool isBookmark = target.tag == TAG_POINTER_PAIR;
-  if (!isBookmark && !(CVar::Flags(target) & TF_NUMERIC)) RaiseError(kWrongTypeError);
+  if (!isBookmark && !(CVar::Flags(target) & TF_NUMERIC)) RaiseError(kRowsetWrongTypeError);
   RequireOutsideCallback();
   if (!m_cursor || !CanCheck(kNavigate)) return 0;
   uint16_t result;
@@ -416,7 +416,7 @@ int32_t CXenoRowSet::Count(const CMethodArguments &arguments) {
 }
 
 int32_t CXenoRowSet::CompareBookmarkValues(const CVar &first, const CVar &second) {
-  if (first.tag != TAG_POINTER_PAIR || second.tag != TAG_POINTER_PAIR) RaiseError(kWrongTypeError);
+  if (first.tag != TAG_POINTER_PAIR || second.tag != TAG_POINTER_PAIR) RaiseError(kRowsetWrongTypeError);
   const auto *a = static_cast<const uint8_t *>(first.w0.block);
   const auto *b = static_cast<const uint8_t *>(second.w0.block);
   uint16_t rowsetA = 0, rowsetB = 0, lengthA = 0, lengthB = 0;
@@ -484,7 +484,7 @@ bool CXenoRowSet::RestoreState(const CRowSetState &saved) {
 // ---- The edit cycle ----
 int32_t CXenoRowSet::BeginEdit(const CMethodArguments &arguments) {
   if (!arguments.CheckCount(0, 0) || !m_cursor || !CanCheck(kEdit)) return 0;
-  if (!m_live) RaiseError(kNotLiveError);
+  if (!m_live) RaiseError(kRowsetNotLiveError);
   m_status = kRowEditable;
   FireOn(kOnEdit);
   return 1;
@@ -492,11 +492,11 @@ int32_t CXenoRowSet::BeginEdit(const CMethodArguments &arguments) {
 
 int32_t CXenoRowSet::BeginAppend(const CMethodArguments &arguments) {
   if (!arguments.CheckCount(0, 0) || !m_cursor || !CanCheck(kAppend)) return 0;
-  if (!m_live) RaiseError(kNotLiveError);
+  if (!m_live) RaiseError(kRowsetNotLiveError);
   RowsetError(EngineInitialiseRecordBuffer(m_cursor, m_record.data()));
   // A detail's new row starts with the master's link values, unmodified.
   if (Linked() && !RowsetOf(m_master)->EndOfSet() && !PutMasterValues(m_record.data(), true))
-    RaiseError(kWrongTypeError);
+    RaiseError(kRowsetWrongTypeError);
   m_modified = false;
   std::fill(m_changed.begin(), m_changed.end(), 0);
   m_status = kRowAppending;
@@ -552,7 +552,7 @@ int32_t CXenoRowSet::Delete(const CMethodArguments &arguments) {
 
 // ---- Field values ----
 void CXenoRowSet::FieldValue(uint16_t number, CVar &cell) {
-  if (!m_cursor) RaiseError(kClosedError);
+  if (!m_cursor) RaiseError(kRowsetClosedError);
   EnsureCurrentRow();
   const CVar &reference = m_fieldRefs[number];
   CVar value;
@@ -568,7 +568,7 @@ void CXenoRowSet::FieldValue(uint16_t number, CVar &cell) {
 }
 
 void CXenoRowSet::StoreField(uint16_t number, const CVar &value) {
-  if (!m_cursor) RaiseError(kClosedError);
+  if (!m_cursor) RaiseError(kRowsetClosedError);
   // A value the row can never be saved with is refused at once; a form
   // takes search values into any field.
   if (!FormPending() && (ReadFieldRef(m_fieldRefs[number]).flags & kFieldReadOnly))
@@ -777,26 +777,26 @@ template <auto Op>
 constexpr PropertyDescriptor RowsetRow(uint32_t id, const char *name, int32_t type, uint32_t flags = 0) {
   return PlainPropertyRow(id, name, type, flags, IID_IRowSetProps, Accessor<Op>);
 }
-constexpr uint32_t kReadOnly = kPropReadOnly | kPropNeverStreamed;
-PropertyDescriptor liveRow = RowsetRow<&IRowSetProps::Live>(kPropIdRowsetLive, "live", kPropTypeLogical, kReadOnly);
+constexpr uint32_t kRowsetReadOnly = kPropReadOnly | kPropNeverStreamed;
+PropertyDescriptor liveRow = RowsetRow<&IRowSetProps::Live>(kPropIdRowsetLive, "live", kPropTypeLogical, kRowsetReadOnly);
 PropertyDescriptor endOfSetRow =
-    RowsetRow<&IRowSetProps::EndOfSet>(kPropIdRowsetEndOfSet, "endOfSet", kPropTypeLogical, kReadOnly);
-PropertyDescriptor handleRow =
-    RowsetRow<&IRowSetProps::Handle>(kPropIdRowsetHandle, "handle", kPropTypeInteger, kReadOnly);
+    RowsetRow<&IRowSetProps::EndOfSet>(kPropIdRowsetEndOfSet, "endOfSet", kPropTypeLogical, kRowsetReadOnly);
+PropertyDescriptor rowsetHandleRow =
+    RowsetRow<&IRowSetProps::Handle>(kPropIdRowsetHandle, "handle", kPropTypeInteger, kRowsetReadOnly);
 PropertyDescriptor ldNameRow =
-    RowsetRow<&IRowSetProps::LdName>(kPropIdRowsetLdName, "ldName", kPropTypeText, kReadOnly);
+    RowsetRow<&IRowSetProps::LdName>(kPropIdRowsetLdName, "ldName", kPropTypeText, kRowsetReadOnly);
 PropertyDescriptor notifyRow =
     RowsetRow<&IRowSetProps::NotifyControls>(kPropIdRowsetNotifyControls, "notifyControls", kPropTypeLogical);
-PropertyDescriptor rowNoRow = RowsetRow<&IRowSetProps::RowNo>(kPropIdRowsetRowNo, "rowNo", kPropTypeInteger, kReadOnly);
+PropertyDescriptor rowNoRow = RowsetRow<&IRowSetProps::RowNo>(kPropIdRowsetRowNo, "rowNo", kPropTypeInteger, kRowsetReadOnly);
 PropertyDescriptor modifiedRow =
     RowsetRow<&IRowSetProps::Modified>(kPropIdRowsetModified, "modified", kPropTypeLogical);
-PropertyDescriptor stateRow = RowsetRow<&IRowSetProps::State>(kPropIdRowsetState, "state", kPropTypeInteger, kReadOnly);
+PropertyDescriptor stateRow = RowsetRow<&IRowSetProps::State>(kPropIdRowsetState, "state", kPropTypeInteger, kRowsetReadOnly);
 PropertyDescriptor autoEditRow =
     RowsetRow<&IRowSetProps::AutoEdit>(kPropIdRowsetAutoEdit, "autoEdit", kPropTypeLogical);
 PropertyDescriptor fieldsRow =
-    RowsetRow<&IRowSetProps::Fields>(kPropIdRowsetFields, "fields", kPropTypeObject, kReadOnly);
-PropertyDescriptor parentRow =
-    RowsetRow<&IRowSetProps::Parent>(kPropIdRowsetParent, "parent", kPropTypeObject, kReadOnly);
+    RowsetRow<&IRowSetProps::Fields>(kPropIdRowsetFields, "fields", kPropTypeObject, kRowsetReadOnly);
+PropertyDescriptor rowsetParentRow =
+    RowsetRow<&IRowSetProps::Parent>(kPropIdRowsetParent, "parent", kPropTypeObject, kRowsetReadOnly);
 PropertyDescriptor filterRow = RowsetRow<&IRowSetProps::Filter>(kPropIdRowsetFilter, "filter", kPropTypeText);
 template <auto Op>
 constexpr PropertyDescriptor LocateRow(uint32_t id, const char *name, int32_t type) {
@@ -816,27 +816,27 @@ PropertyDescriptor masterFieldsRow =
     LinkRow<&IRowSetLink::MasterFields>(kPropIdRowsetMasterFields, "masterFields", kPropTypeText);
 PropertyDescriptor linkOptionsRow =
     LinkRow<&IRowSetLink::LinkOptions>(kPropIdRowsetLinkOptions, "linkOptions", kPropTypeInteger);
-PropertyDescriptor indexNameRow = PlainPropertyRow(kPropIdRowsetIndexName, "indexName", kPropTypeText, 0,
+PropertyDescriptor rowsetIndexNameRow = PlainPropertyRow(kPropIdRowsetIndexName, "indexName", kPropTypeText, 0,
                                                    IID_IRowSetIndex, Accessor<&IRowSetIndex::IndexName>);
-PropertyDescriptor *const rowsetProperties[] = {&ClassNameRow, &liveRow,    &endOfSetRow, &handleRow,
+PropertyDescriptor *const rowsetProperties[] = {&ClassNameRow, &liveRow,    &endOfSetRow, &rowsetHandleRow,
                                                 &ldNameRow,    &notifyRow,    &rowNoRow,   &modifiedRow, &stateRow,
-                                                &autoEditRow,  &fieldsRow,  &parentRow,   &filterRow,
+                                                &autoEditRow,  &fieldsRow,  &rowsetParentRow,   &filterRow,
                                                 &filterOptionsRow, &locateOptionsRow, &masterRowsetRow,
-                                                &masterFieldsRow,  &linkOptionsRow,   &indexNameRow, nullptr};
+                                                &masterFieldsRow,  &linkOptionsRow,   &rowsetIndexNameRow, nullptr};
 
 template <int32_t (IRowSetProps::*Op)(const CMethodArguments &)>
 int32_t Call(IRowSetProps &rowset, const CMethodArguments &arguments) {
   return (rowset.*Op)(arguments);
 }
-constexpr int32_t logicalResult[] = {kTypeLogical};
+constexpr int32_t rowsetLogicalResult[] = {kTypeLogical};
 constexpr int32_t integerResult[] = {kTypeInt32};
 constexpr int32_t valueResult[] = {kTypeValue};
-constexpr NativeSignature logicalVarArgs = {1 | kSignatureVarArgs, logicalResult};
+constexpr NativeSignature rowsetLogicalVarArgs = {1 | kSignatureVarArgs, rowsetLogicalResult};
 constexpr NativeSignature integerVarArgs = {1 | kSignatureVarArgs, integerResult};
 constexpr NativeSignature valueVarArgs = {1 | kSignatureVarArgs, valueResult};
 template <int32_t (IRowSetProps::*Op)(const CMethodArguments &)>
 MethodDescriptor LogicalMethod(const char *name) {
-  return {-1, name, IID_IRowSetProps, VarArgsMethod<IRowSetProps, int32_t, Call<Op>>(), &logicalVarArgs};
+  return {-1, name, IID_IRowSetProps, VarArgsMethod<IRowSetProps, int32_t, Call<Op>>(), &rowsetLogicalVarArgs};
 }
 
 template <int32_t (IRowSetLocate::*Op)(const CMethodArguments &)>
@@ -845,7 +845,7 @@ int32_t CallLocate(IRowSetLocate &rowset, const CMethodArguments &arguments) {
 }
 template <int32_t (IRowSetLocate::*Op)(const CMethodArguments &)>
 MethodDescriptor LocateMethod(const char *name) {
-  return {-1, name, IID_IRowSetLocate, VarArgsMethod<IRowSetLocate, int32_t, CallLocate<Op>>(), &logicalVarArgs};
+  return {-1, name, IID_IRowSetLocate, VarArgsMethod<IRowSetLocate, int32_t, CallLocate<Op>>(), &rowsetLogicalVarArgs};
 }
 
 template <int32_t (IRowSetLock::*Op)(const CMethodArguments &)>
@@ -854,7 +854,7 @@ int32_t CallLock(IRowSetLock &rowset, const CMethodArguments &arguments) {
 }
 template <int32_t (IRowSetLock::*Op)(const CMethodArguments &)>
 MethodDescriptor LockMethod(const char *name) {
-  return {-1, name, IID_IRowSetLock, VarArgsMethod<IRowSetLock, int32_t, CallLock<Op>>(), &logicalVarArgs};
+  return {-1, name, IID_IRowSetLock, VarArgsMethod<IRowSetLock, int32_t, CallLock<Op>>(), &rowsetLogicalVarArgs};
 }
 
 MethodDescriptor rowsetMethods[] = {

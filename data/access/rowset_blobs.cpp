@@ -23,7 +23,7 @@ constexpr uint8_t kBlobClosed = 0;
 constexpr uint8_t kBlobWriting = 1;
 constexpr uint8_t kBlobReading = 2;
 constexpr int kOpenAttempts = 3;
-constexpr int kClosedError = 220;
+constexpr int kRowsetBlobsClosedError = 220;
 constexpr int kEndOfSetError = 65;
 constexpr int kUnusableValueError = 26;
 // Engine field types and subtypes of BLOB fields.
@@ -46,7 +46,7 @@ void CXenoRowSet::FreeAllBlobs() {
 }
 
 uint16_t CXenoRowSet::Open(uint16_t field, uint32_t *size, bool forWriting) {
-  if (!m_cursor) RaiseError(kClosedError);
+  if (!m_cursor) RaiseError(kRowsetBlobsClosedError);
   if (field >= m_blobStates.size()) return kEngNotApplicable;
   if (m_blobStates[field] == kBlobClosed) {
     uint16_t mode = forWriting ? kBlobReadWrite : kBlobReadOnly;
@@ -222,7 +222,7 @@ std::string CXenoRowSet::BlobFieldName(const CVar &reference) {
 }
 
 bool CXenoRowSet::BeginBlobAccess(const CVar &reference, bool write) {
-  if (!m_cursor) RaiseError(kClosedError);
+  if (!m_cursor) RaiseError(kRowsetBlobsClosedError);
   EnsureCurrentRow();
   if (AtPhantomRecord() && m_status != kRowAppending) return false;
   RowsetError(OpenByReference(reference, nullptr, write));

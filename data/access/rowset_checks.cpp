@@ -12,7 +12,7 @@
 #include "data/engine/validity_checks.h"
 
 namespace {
-constexpr uint16_t kTextType = 1;
+constexpr uint16_t kRowsetChecksTextType = 1;
 constexpr uint16_t kFieldHasChecks = 1;
 }  // namespace
 
@@ -23,7 +23,7 @@ void CXenoRowSet::ReadValidityChecks() {
   for (EngineValidityCheck &check : m_checks) {
     const auto field = std::find_if(m_descriptors.begin(), m_descriptors.end(),
                                     [&](const EngineFieldDescriptor &d) { return d.number == check.field; });
-    ConvertCheckTexts(check, field != m_descriptors.end() && field->type == kTextType, [&](char *text, size_t size) {
+    ConvertCheckTexts(check, field != m_descriptors.end() && field->type == kRowsetChecksTextType, [&](char *text, size_t size) {
       FromTableChars(text, text, static_cast<int32_t>(strnlen(text, size)));
     });
   }
@@ -50,7 +50,7 @@ void CXenoRowSet::DescribeField(uint16_t number, CFieldStructure &structure) {
   structure.typeIndex = driver.TypeIndexOfCode(descriptor->type);
   const EngineFieldType *type = driver.FieldType(structure.typeIndex);
   // A database that is not local keeps its bounds as texts.
-  const uint16_t engineType = !m_local ? kTextType : type ? static_cast<uint16_t>(type->logicalType) : descriptor->type;
+  const uint16_t engineType = !m_local ? kRowsetChecksTextType : type ? static_cast<uint16_t>(type->logicalType) : descriptor->type;
   for (const EngineValidityCheck &check : m_checks)
     if (check.field == descriptor->number) DecodeValidityCheck(driver, check, engineType, structure);
 }

@@ -26,11 +26,11 @@ uint16_t SetEqualKeyRange(ENGHandle cursor, uint16_t fields, uint16_t length, co
   return EngineSetKeyRange(cursor, keyIsRecord, fields, length, keyRecord, 1, fields, length, keyRecord, 1);
 }
 
-constexpr int kClosedError = 220;
+constexpr int kRowsetLinkClosedError = 220;
 constexpr int kNoIndexError = 35;
 constexpr int kFieldNameError = 40;
 constexpr int kNotRowsetError = 60;
-constexpr int kWrongTypeError = 163;
+constexpr int kRowsetLinkWrongTypeError = 163;
 constexpr int kNoLinkIndexError = 176;
 constexpr int kCircularLinkError = 208;
 
@@ -140,13 +140,13 @@ bool CXenoRowSet::TellDetails(int32_t code) {
 }
 
 void CXenoRowSet::EstablishLink() {
-  if (!m_cursor) RaiseError(kClosedError);
+  if (!m_cursor) RaiseError(kRowsetLinkClosedError);
   RowsetError(EngineGetCursorProperties(m_cursor, &m_properties));
   if (m_properties.indexes == 0) RaiseError(kNoIndexError);
   CXenoRowSet &master = *RowsetOf(m_master);
   master.RegisterDetail(this, true);
   const std::vector<std::string> names = SplitFieldNames(m_masterFields);
-  if (names.empty()) RaiseError(kWrongTypeError);
+  if (names.empty()) RaiseError(kRowsetLinkWrongTypeError);
   std::vector<uint16_t> masterFields, detailFields;
   for (const std::string &name : names) {
     const int n = master.FieldNumberOf(name.c_str());

@@ -31,14 +31,14 @@
 
 namespace {
 
-constexpr int kTooManyArgumentsError = 59;
+constexpr int kRowsetLocateTooManyArgumentsError = 59;
 constexpr int kNoTreeError = 63;
 constexpr int kInsideFilterError = 69;
 constexpr int kNoLocateError = 92;
-constexpr int kWrongTypeError = 163;
+constexpr int kRowsetLocateWrongTypeError = 163;
 constexpr int kNoFilterPendingError = 205;
-constexpr int kOnNavigate = 71;
-constexpr int kCanGetRow = 66;
+constexpr int kRowsetLocateOnNavigate = 71;
+constexpr int kRowsetLocateCanGetRow = 66;
 // Engine priorities of the filter kinds: locate conditions, the rowset's
 // filter, canGetRow.
 constexpr uint16_t kLocatePriority = 20;
@@ -149,7 +149,7 @@ bool CXenoRowSet::ApplyForm(bool locate) {
       ConvertTextConstant(*this, term.constant);
     }
     CVar::Release(value);
-    if (!usable) RaiseError(kWrongTypeError);
+    if (!usable) RaiseError(kRowsetLocateWrongTypeError);
     term.field = static_cast<int16_t>(n + 1);
     term.fieldName = m_descriptors[n].name;
     term.partial = (options & kRowOptionPartial) != 0;
@@ -184,7 +184,7 @@ bool CXenoRowSet::InstallFilter(const std::vector<uint8_t> &tree, bool locate, E
     m_formFilter = std::move(filter);
     moved = MoveBy(1);
   }
-  FireOn(kOnNavigate);
+  FireOn(kRowsetLocateOnNavigate);
   return moved;
 }
 
@@ -215,10 +215,10 @@ int32_t CXenoRowSet::BeginFilter(const CMethodArguments &arguments) {
 }
 
 int32_t CXenoRowSet::ApplyLocate(const CMethodArguments &arguments) {
-  if (arguments.Count() > 1) RaiseErrorText(kTooManyArgumentsError, "1");
+  if (arguments.Count() > 1) RaiseErrorText(kRowsetLocateTooManyArgumentsError, "1");
   RequireOutsideCallback();
   if (arguments.Count() == 1) {
-    if (!(CVar::Flags(arguments[0]) & TF_CHARACTER)) RaiseError(kWrongTypeError);
+    if (!(CVar::Flags(arguments[0]) & TF_CHARACTER)) RaiseError(kRowsetLocateWrongTypeError);
     const std::string text(ArgumentText(arguments[0]));
     if (!m_cursor || !CanCheck(kNavigate)) return 0;
     m_locateFilter.reset();
@@ -279,7 +279,7 @@ int32_t CXenoRowSet::LocateByIndex(int32_t options) {
     m_rowRead = false;
     SetStatusFrom(kEngEndOfCursor);
   }
-  FireOn(kOnNavigate);
+  FireOn(kRowsetLocateOnNavigate);
   return moved;
 }
 
@@ -306,8 +306,8 @@ bool CXenoRowSet::LocateNextByKey(int32_t count) {
 }
 
 int32_t CXenoRowSet::LocateNext(const CMethodArguments &arguments) {
-  if (arguments.Count() > 1) RaiseErrorText(kTooManyArgumentsError, "1");
-  if (arguments.Count() == 1 && !(CVar::Flags(arguments[0]) & TF_NUMERIC)) RaiseError(kWrongTypeError);
+  if (arguments.Count() > 1) RaiseErrorText(kRowsetLocateTooManyArgumentsError, "1");
+  if (arguments.Count() == 1 && !(CVar::Flags(arguments[0]) & TF_NUMERIC)) RaiseError(kRowsetLocateWrongTypeError);
   const int32_t count = arguments.Count() == 1 ? ValueToInt32(arguments[0]) : 1;
   RequireOutsideCallback();
   if (!m_locateFilter && m_locateKey.empty()) RaiseError(kNoLocateError);
@@ -320,7 +320,7 @@ int32_t CXenoRowSet::LocateNext(const CMethodArguments &arguments) {
     RowsetError(m_locateFilter->Activate());
     moved = MoveBy(count);
   }
-  FireOn(kOnNavigate);
+  FireOn(kRowsetLocateOnNavigate);
   return moved;
 }
 
@@ -418,7 +418,7 @@ int16_t CXenoRowSet::JudgeRecord(CXenoRowSet &rowset, void *record, Judge judge)
   } catch (...) {
   }
   if (answer == kCallbackFailed && pending.number == 0)
-    pending = GetErrorWord() ? PendingError{GetErrorWord(), GetErrorText()} : PendingError{kWrongTypeError, {}};
+    pending = GetErrorWord() ? PendingError{GetErrorWord(), GetErrorText()} : PendingError{kRowsetLocateWrongTypeError, {}};
   SetErrorWord(errorBefore);
   rowset.EndFilterRecord();
   return answer;
@@ -427,7 +427,7 @@ int16_t CXenoRowSet::JudgeRecord(CXenoRowSet &rowset, void *record, Judge judge)
 int16_t CXenoRowSet::CanGetRowCallback(uintptr_t clientData, void *record, uint32_t) {
   auto &rowset = *reinterpret_cast<CXenoRowSet *>(clientData);
   return JudgeRecord(rowset, record, [&]() -> int16_t {
-    const TaskResult result = FireEvent(kCanGetRow, rowset.Face());
+    const TaskResult result = FireEvent(kRowsetLocateCanGetRow, rowset.Face());
     if (result && (*result)->tag == TAG_LOGICAL) return (*result)->w0.n ? 1 : 0;
     return kCallbackFailed;
   });
@@ -438,7 +438,7 @@ void CXenoRowSet::FilterFunction(const CVar &value, int set, CVar &result) {
   if (set) {
     RequireOutsideCallback();
     const bool block = value.tag == TAG_CODEBLOCK;
-    if (!block && !(CVar::Flags(value) & TF_BLANK)) RaiseError(kWrongTypeError);
+    if (!block && !(CVar::Flags(value) & TF_BLANK)) RaiseError(kRowsetLocateWrongTypeError);
     m_formFilter.reset();
     CVar::Assign(value, m_filterFunction);
     if (block && m_cursor) ApplyFilterFunction();

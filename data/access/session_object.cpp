@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int32_t kMaxRetryValue = 32767;
-constexpr int kTooManyArgumentsError = 59;
+constexpr int kSessionObjectTooManyArgumentsError = 59;
 
 // The logon record's fields: user and group of 8 characters, password of 16.
 constexpr size_t kLogonNameLength = 8;
@@ -180,15 +180,15 @@ template <auto Op>
 constexpr PropertyDescriptor SessionRow(uint32_t id, const char *name, int32_t type, uint32_t flags) {
   return PlainPropertyRow(id, name, type, flags, IID_ISession, Accessor<Op>);
 }
-PropertyDescriptor handleRow =
+PropertyDescriptor sessionObjectHandleRow =
     SessionRow<&ISession::Handle>(kPropIdSessionHandle, "handle", kPropTypeInteger, kPropReadOnly | kPropNeverStreamed);
-PropertyDescriptor parentRow =
+PropertyDescriptor sessionObjectParentRow =
     SessionRow<&ISession::Parent>(kPropIdSessionParent, "parent", kPropTypeObject, kPropReadOnly | kPropNeverStreamed);
 PropertyDescriptor lockRetryCountRow = SessionRow<&ISession::LockRetryCount>(
     kPropIdSessionLockRetryCount, "lockRetryCount", kPropTypeInteger, kPropStreamedWhenChanged);
 PropertyDescriptor lockRetryIntervalRow = SessionRow<&ISession::LockRetryInterval>(
     kPropIdSessionLockRetryInterval, "lockRetryInterval", kPropTypeInteger, kPropStreamedWhenChanged);
-PropertyDescriptor *const sessionProperties[] = {&ClassNameRow, &handleRow, &parentRow, &lockRetryCountRow,
+PropertyDescriptor *const sessionProperties[] = {&ClassNameRow, &sessionObjectHandleRow, &sessionObjectParentRow, &lockRetryCountRow,
                                                  &lockRetryIntervalRow, &CompanionLeftRow, &CompanionTopRow, nullptr};
 
 template <int32_t (ISession::*Op)(const CMethodArguments &)>
@@ -196,43 +196,43 @@ int32_t Call(ISession &session, const CMethodArguments &arguments) {
   return (session.*Op)(arguments);
 }
 
-constexpr int32_t logicalResult[] = {kTypeLogical};
-constexpr int32_t integerResult[] = {kTypeInt32};
-constexpr int32_t valueResult[] = {kTypeValue};
-constexpr NativeSignature logicalVarArgs = {1 | kSignatureVarArgs, logicalResult};
-constexpr NativeSignature integerVarArgs = {1 | kSignatureVarArgs, integerResult};
-constexpr NativeSignature valueVarArgs = {1 | kSignatureVarArgs, valueResult};
+constexpr int32_t sessionObjectLogicalResult[] = {kTypeLogical};
+constexpr int32_t sessionObjectIntegerResult[] = {kTypeInt32};
+constexpr int32_t sessionObjectValueResult[] = {kTypeValue};
+constexpr NativeSignature sessionObjectLogicalVarArgs = {1 | kSignatureVarArgs, sessionObjectLogicalResult};
+constexpr NativeSignature sessionObjectIntegerVarArgs = {1 | kSignatureVarArgs, sessionObjectIntegerResult};
+constexpr NativeSignature sessionObjectValueVarArgs = {1 | kSignatureVarArgs, sessionObjectValueResult};
 
 MethodDescriptor sessionMethods[] = {
-    {-1, "login", IID_ISession, VarArgsMethod<ISession, int32_t, Call<&ISession::Login>>(), &logicalVarArgs},
+    {-1, "login", IID_ISession, VarArgsMethod<ISession, int32_t, Call<&ISession::Login>>(), &sessionObjectLogicalVarArgs},
     {-1, "addPassword", IID_ISession, VarArgsMethod<ISession, int32_t, Call<&ISession::AddPassword>>(),
-     &logicalVarArgs},
-    {-1, "access", IID_ISession, VarArgsMethod<ISession, int32_t, Call<&ISession::Access>>(), &integerVarArgs},
-    {-1, "user", IID_ISession, VarArgsValueOperation<&ISession::User>(), &valueVarArgs},
+     &sessionObjectLogicalVarArgs},
+    {-1, "access", IID_ISession, VarArgsMethod<ISession, int32_t, Call<&ISession::Access>>(), &sessionObjectIntegerVarArgs},
+    {-1, "user", IID_ISession, VarArgsValueOperation<&ISession::User>(), &sessionObjectValueVarArgs},
     {0, nullptr, 0, nullptr, nullptr},
 };
 
-constexpr int32_t noEvents[] = {kEndOfEvents};
-const ClassDescriptor sessionClass = {"Session", sessionProperties, sessionMethods, noEvents};
+constexpr int32_t sessionObjectNoEvents[] = {kEndOfEvents};
+const ClassDescriptor sessionClass = {"Session", sessionProperties, sessionMethods, sessionObjectNoEvents};
 CDispatchMap *sessionClassMap = nullptr;
 
 // "Session::Session": no arguments.
 ISupports *NewSession(int32_t count, ...) {
   if (count > 0) {
-    RaiseErrorText(kTooManyArgumentsError, "0");
+    RaiseErrorText(kSessionObjectTooManyArgumentsError, "0");
     return nullptr;
   }
   return NewSessionObject();
 }
 
-constexpr int32_t constructorTypes[] = {kTypeObject};
-const BuiltinDescriptor constructorRecord = {"Session::Session", NativeEntryOf(&NewSession), 1 | kBuiltinVarArgs,
-                                             constructorTypes};
+constexpr int32_t sessionObjectConstructorTypes[] = {kTypeObject};
+const BuiltinDescriptor sessionObjectConstructorRecord = {"Session::Session", NativeEntryOf(&NewSession), 1 | kBuiltinVarArgs,
+                                             sessionObjectConstructorTypes};
 
 }  // namespace
 
 // Named by the layer's installation, so that programs keep this module.
-extern const bool sessionClassRegistered = RegisterBuiltinDescriptor(constructorRecord);
+extern const bool sessionClassRegistered = RegisterBuiltinDescriptor(sessionObjectConstructorRecord);
 
 ISupports *CDbSession::ScriptObject() { return WrapperOf(this, m_wrapper, sessionClass, sessionClassMap); }
 

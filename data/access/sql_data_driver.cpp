@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kTypeMismatchError = 163;
+constexpr int kSqlDataDriverTypeMismatchError = 163;
 constexpr int kMaxResourceText = 255;
 
 enum : unsigned {
@@ -48,7 +48,7 @@ bool HasControlCharacter(const std::string &name) {
   return name.empty();
 }
 
-std::string Upper(std::string text) {
+std::string SqlDataDriverUpper(std::string text) {
   for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
 }
@@ -58,7 +58,7 @@ std::string Upper(std::string text) {
 bool SqlColumnName(const SessionDatabase &database, const std::string &name, std::string &out) {
   if (HasControlCharacter(name)) return false;
   if (database.serverType == 4)
-    out = QuoteSqlName(Upper(name));
+    out = QuoteSqlName(SqlDataDriverUpper(name));
   else
     out = IsPlainSqlIdentifier(name) ? name : QuoteSqlName(name);
   return true;
@@ -177,7 +177,7 @@ bool CSqlDataDriver::CheckDefaultText(int16_t index, const std::string &text) {
   }
   if (answer) EngineCloseHandle(&answer);
   if (handle) EngineFreeStatement(&handle);
-  if (!fits) RaiseErrorText(kTypeMismatchError, text.c_str());
+  if (!fits) RaiseErrorText(kSqlDataDriverTypeMismatchError, text.c_str());
   return fits;
 }
 
@@ -187,13 +187,13 @@ bool CSqlDataDriver::CreateTable(const TableDefinition &definition) {
   if (database.serverType == 3 && database.serverVersion < 6) return CDataDriver::CreateTable(definition);
   std::string table;
   if (!SqlTableName(database, definition.tableName, table)) {
-    RaiseErrorText(kTypeMismatchError, definition.tableName.c_str());
+    RaiseErrorText(kSqlDataDriverTypeMismatchError, definition.tableName.c_str());
   }
   std::string text = Text(kCreateTable) + table + " (";
   for (size_t i = 0; i < definition.fields.size(); ++i) {
     std::string column;
     if (!SqlColumnDefinition(database, definition.fields[i], column, false))
-      RaiseErrorText(kTypeMismatchError, definition.fields[i].name.c_str());
+      RaiseErrorText(kSqlDataDriverTypeMismatchError, definition.fields[i].name.c_str());
     text += (i ? "," : "") + column;
   }
   if (!definition.primaryKey.empty()) {
@@ -201,7 +201,7 @@ bool CSqlDataDriver::CreateTable(const TableDefinition &definition) {
     for (size_t i = 0; i < definition.primaryKey.size(); ++i) {
       std::string column;
       if (!SqlColumnName(database, definition.primaryKey[i], column))
-        RaiseErrorText(kTypeMismatchError, definition.primaryKey[i].c_str());
+        RaiseErrorText(kSqlDataDriverTypeMismatchError, definition.primaryKey[i].c_str());
       text += (i ? "," : "") + column;
     }
     text += ")";

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kErrorNotForThisDatabase = 236;
+constexpr int kSqlIntegrityErrorNotForThisDatabase = 236;
 constexpr uint16_t kErrorUnwritableName = 163;
 constexpr int32_t kStatementDropConstraint = 1;
 constexpr int32_t kStatementForeignKey = 8;
@@ -184,7 +184,7 @@ bool CSqlIntegrity::ListTables(std::vector<std::string> &names) {
 ISupports *NewIntegrity(ISupports *databaseObject) {
   if (!databaseObject) return NewIntegrity(static_cast<SessionDatabase *>(nullptr));
   auto *database = static_cast<IDatabase *>(databaseObject->GetInterface(IID_IDatabase));
-  if (!database) RaiseError(kErrorNotForThisDatabase);
+  if (!database) RaiseError(kSqlIntegrityErrorNotForThisDatabase);
   if (!database->IsStandard() && SQLMessage::IsStatementSupported(database->GetServerType(), kStatementColumnList))
     return new CSqlIntegrity(databaseObject);
   return NewIntegrity(database->Record().get());

@@ -24,8 +24,8 @@
 
 namespace {
 
-constexpr int kNotADatabaseError = 38;
-constexpr int kDatabaseNotOpenError = 241;
+constexpr int kTableDefNotADatabaseError = 38;
+constexpr int kTableDefDatabaseNotOpenError = 241;
 constexpr uint16_t kProbeShared = 8;
 constexpr uint16_t kProbeExclusive = 4;
 
@@ -57,7 +57,7 @@ void *CTableDef::GetInterface(int id) {
 ISupports *CTableDef::Database(ISupports *database, int set) {
   if (set && database != m_databaseObject) {
     IDatabase *found = database ? DatabaseOf(database) : nullptr;
-    if (!found) RaiseError(kNotADatabaseError);
+    if (!found) RaiseError(kTableDefNotADatabaseError);
     database->AddRef();
     if (m_databaseObject) m_databaseObject->Release();
     m_databaseObject = database;
@@ -112,7 +112,7 @@ void CTableDef::Describe(const std::string &name) {
   // The previous table's description goes in every case, so that a name
   // that names no table never shows another table's fields.
   Empty();
-  if (!m_database || !m_database->handle) RaiseErrorText(kDatabaseNotOpenError, m_database ? m_database->name.c_str() : "");
+  if (!m_database || !m_database->handle) RaiseErrorText(kTableDefDatabaseNotOpenError, m_database ? m_database->name.c_str() : "");
   int32_t status = 0;
   const TableNameRecord record{name, TableTypeFromName(m_tableType.c_str())};
   ProbeTable(TableRequestOn(*m_database, record), status, m_openSwitch ? kProbeExclusive : kProbeShared, true);
@@ -146,26 +146,26 @@ template <auto Op>
 constexpr PropertyDescriptor DefRow(uint32_t id, const char *name, int32_t type, uint32_t flags = 0) {
   return PlainPropertyRow(id, name, type, flags, IID_ITableDef, Accessor<Op>);
 }
-constexpr uint32_t kReadOnly = kPropReadOnly | kPropNeverStreamed;
-PropertyDescriptor parentRow = DefRow<&ITableDef::Parent>(kPropIdTableDefParent, "parent", kPropTypeObject, kReadOnly);
-PropertyDescriptor databaseRow =
+constexpr uint32_t kTableDefReadOnly = kPropReadOnly | kPropNeverStreamed;
+PropertyDescriptor tableDefParentRow = DefRow<&ITableDef::Parent>(kPropIdTableDefParent, "parent", kPropTypeObject, kTableDefReadOnly);
+PropertyDescriptor tableDefDatabaseRow =
     DefRow<&ITableDef::Database>(kPropIdTableDefDatabase, "database", kPropTypeObject, kPropNeverStreamed);
-PropertyDescriptor fieldsRow = DefRow<&ITableDef::Fields>(kPropIdTableDefFields, "fields", kPropTypeObject, kReadOnly);
+PropertyDescriptor tableDefFieldsRow = DefRow<&ITableDef::Fields>(kPropIdTableDefFields, "fields", kPropTypeObject, kTableDefReadOnly);
 PropertyDescriptor indexesRow =
-    DefRow<&ITableDef::Indexes>(kPropIdTableDefIndexes, "indexes", kPropTypeObject, kReadOnly);
-PropertyDescriptor ldNameRow = DefRow<&ITableDef::LdName>(kPropIdTableDefLdName, "ldName", kPropTypeText, kReadOnly);
+    DefRow<&ITableDef::Indexes>(kPropIdTableDefIndexes, "indexes", kPropTypeObject, kTableDefReadOnly);
+PropertyDescriptor tableDefLdNameRow = DefRow<&ITableDef::LdName>(kPropIdTableDefLdName, "ldName", kPropTypeText, kTableDefReadOnly);
 PropertyDescriptor primaryKeyRow =
     DefRow<&ITableDef::PrimaryKey>(kPropIdTableDefPrimaryKey, "primaryKey", kPropTypeText, kPropReadOnly);
 PropertyDescriptor recordCountRow =
-    DefRow<&ITableDef::RecordCount>(kPropIdTableDefRecordCount, "recordCount", kPropTypeInteger, kReadOnly);
+    DefRow<&ITableDef::RecordCount>(kPropIdTableDefRecordCount, "recordCount", kPropTypeInteger, kTableDefReadOnly);
 PropertyDescriptor tableNameRow = DefRow<&ITableDef::TableName>(kPropIdTableDefTableName, "tableName", kPropTypeText);
 PropertyDescriptor tableTypeRow = DefRow<&ITableDef::TableType>(kPropIdTableDefTableType, "tableType", kPropTypeText);
-PropertyDescriptor *const tableDefProperties[] = {&ClassNameRow,  &parentRow,     &databaseRow,    &fieldsRow,
-                                                  &indexesRow,    &ldNameRow,     &primaryKeyRow,  &recordCountRow,
+PropertyDescriptor *const tableDefProperties[] = {&ClassNameRow,  &tableDefParentRow,     &tableDefDatabaseRow,    &tableDefFieldsRow,
+                                                  &indexesRow,    &tableDefLdNameRow,     &primaryKeyRow,  &recordCountRow,
                                                   &tableNameRow,  &tableTypeRow,  nullptr};
-MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
-constexpr int32_t noEvents[] = {kEndOfEvents};
-const ClassDescriptor tableDefClass = {"TableDef", tableDefProperties, noMethods, noEvents};
+MethodDescriptor tableDefNoMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
+constexpr int32_t tableDefNoEvents[] = {kEndOfEvents};
+const ClassDescriptor tableDefClass = {"TableDef", tableDefProperties, tableDefNoMethods, tableDefNoEvents};
 CDispatchMap *tableDefClassMap = nullptr;
 
 // "TableDef::TableDef": no argument, or the object that becomes the parent.
@@ -179,14 +179,14 @@ ISupports *NewTableDef(int32_t count, ...) {
                                                                               : nullptr);
 }
 
-constexpr int32_t constructorTypes[] = {kTypeObject};
-const BuiltinDescriptor constructorRecord = {"TableDef::TableDef", NativeEntryOf(&NewTableDef), 1 | kBuiltinVarArgs,
-                                             constructorTypes};
+constexpr int32_t tableDefConstructorTypes[] = {kTypeObject};
+const BuiltinDescriptor tableDefConstructorRecord = {"TableDef::TableDef", NativeEntryOf(&NewTableDef), 1 | kBuiltinVarArgs,
+                                             tableDefConstructorTypes};
 
 }  // namespace
 
 // Named by the layer's installation, so that programs keep this module.
-extern const bool tableDefClassRegistered = RegisterBuiltinDescriptor(constructorRecord);
+extern const bool tableDefClassRegistered = RegisterBuiltinDescriptor(tableDefConstructorRecord);
 
 ISupports *CTableDef::ScriptObject() { return WrapperOf(this, m_wrapper, tableDefClass, tableDefClassMap); }
 

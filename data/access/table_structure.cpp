@@ -37,7 +37,7 @@ constexpr char kLockFieldName[] = "_KORALLOCK";
 constexpr uint16_t kReopenExclusive = 4;
 constexpr int kDefaultFieldNameString = 34001;
 constexpr uint16_t kCharacterCode = 1;
-constexpr int kDatabaseNotOpenError = 241;
+constexpr int kTableStructureDatabaseNotOpenError = 241;
 constexpr int32_t kNoLastUpdate = 0x7FFFFFFF;
 // Bounds and defaults are given as texts.
 constexpr int32_t kTextValueForm = 3;
@@ -510,7 +510,7 @@ bool CTableStructure::SetDriverType(const std::string &driverType, const std::st
   const std::string current = m_database ? m_database->name : std::string();
   if (strcasecmp(current.c_str(), databaseName.c_str()) != 0) {
     SessionDatabase *named = databaseName.empty() ? nullptr : FindDatabaseByName(CurrentContext(), databaseName);
-    if (!databaseName.empty() && !named) RaiseErrorText(kDatabaseNotOpenError, databaseName.c_str());
+    if (!databaseName.empty() && !named) RaiseErrorText(kTableStructureDatabaseNotOpenError, databaseName.c_str());
     m_database = SharedDatabase(named);
   }
   if (m_driver && strcasecmp(m_driverType.c_str(), driverType.c_str()) == 0) return false;
@@ -609,22 +609,22 @@ template <auto Op>
 constexpr PropertyDescriptor PropRow(uint32_t id, const char *name, int32_t type, uint32_t flags = 0) {
   return PlainPropertyRow(id, name, type, flags, IID_ITableProps, Accessor<Op>);
 }
-constexpr uint32_t kReadOnly = kPropReadOnly | kPropNeverStreamed;
+constexpr uint32_t kTableStructureReadOnly = kPropReadOnly | kPropNeverStreamed;
 PropertyDescriptor languageDriverRow = PropRow<&ITableProps::LanguageDriverName>(
     kPropIdTablePropLanguageDriverName, "LanguageDriverName", kPropTypeText);
-PropertyDescriptor tableTypeRow =
-    PropRow<&ITableProps::TableType>(kPropIdTablePropTableType, "TableType", kPropTypeText, kReadOnly);
+PropertyDescriptor tableStructureTableTypeRow =
+    PropRow<&ITableProps::TableType>(kPropIdTablePropTableType, "TableType", kPropTypeText, kTableStructureReadOnly);
 PropertyDescriptor lastUpdateRow =
-    PropRow<&ITableProps::LastUpdate>(kPropIdTablePropLastUpdate, "LastUpdate", kPropTypeInteger, kReadOnly);
+    PropRow<&ITableProps::LastUpdate>(kPropIdTablePropLastUpdate, "LastUpdate", kPropTypeInteger, kTableStructureReadOnly);
 PropertyDescriptor bytesUsedRow =
-    PropRow<&ITableProps::BytesUsed>(kPropIdTablePropBytesUsed, "BytesUsed", kPropTypeInteger, kReadOnly);
+    PropRow<&ITableProps::BytesUsed>(kPropIdTablePropBytesUsed, "BytesUsed", kPropTypeInteger, kTableStructureReadOnly);
 PropertyDescriptor bytesRemainingRow = PropRow<&ITableProps::BytesRemaining>(
-    kPropIdTablePropBytesRemaining, "BytesRemaining", kPropTypeInteger, kReadOnly);
-PropertyDescriptor *const tablePropProperties[] = {&languageDriverRow, &tableTypeRow,      &lastUpdateRow,
+    kPropIdTablePropBytesRemaining, "BytesRemaining", kPropTypeInteger, kTableStructureReadOnly);
+PropertyDescriptor *const tablePropProperties[] = {&languageDriverRow, &tableStructureTableTypeRow,      &lastUpdateRow,
                                                    &bytesUsedRow,      &bytesRemainingRow, nullptr};
-MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
-constexpr int32_t noEvents[] = {kEndOfEvents};
-const ClassDescriptor tablePropClass = {"TableProp", tablePropProperties, noMethods, noEvents};
+MethodDescriptor tableStructureNoMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
+constexpr int32_t tableStructureNoEvents[] = {kEndOfEvents};
+const ClassDescriptor tablePropClass = {"TableProp", tablePropProperties, tableStructureNoMethods, tableStructureNoEvents};
 CDispatchMap *tablePropClassMap = nullptr;
 
 }  // namespace

@@ -35,7 +35,7 @@ namespace {
 constexpr int kNotARowsetError = 60;
 constexpr int kNoSourceError = 72;
 constexpr int kNoDestinationError = 73;
-constexpr int kDatabaseNotOpenError = 241;
+constexpr int kUpdateSetDatabaseNotOpenError = 241;
 constexpr size_t kResultNameLength = 261;
 
 enum MoveMode : int32_t { kAppend = 0, kUpdate = 1, kAppendUpdate = 2, kDelete = 3, kCopy = 4 };
@@ -46,7 +46,7 @@ const SessionDatabase *DatabaseFor(const std::string &databaseName, int missingE
   CWorkAreaContext &context = CurrentContext();
   if (!databaseName.empty()) {
     const SessionDatabase *named = FindDatabaseByName(context, databaseName);
-    if (!named) RaiseErrorText(kDatabaseNotOpenError, databaseName.c_str());
+    if (!named) RaiseErrorText(kUpdateSetDatabaseNotOpenError, databaseName.c_str());
     return named;
   }
   const SessionDatabase *current = context.currentDatabase;
@@ -222,7 +222,7 @@ template <auto Op>
 constexpr PropertyDescriptor SetRow(uint32_t id, const char *name, int32_t type, uint32_t flags = 0) {
   return PlainPropertyRow(id, name, type, flags, IID_IUpdateSet, Accessor<Op>);
 }
-PropertyDescriptor parentRow = SetRow<&IUpdateSet::Parent>(kPropIdUpdateSetParent, "parent", kPropTypeObject,
+PropertyDescriptor updateSetParentRow = SetRow<&IUpdateSet::Parent>(kPropIdUpdateSetParent, "parent", kPropTypeObject,
                                                            kPropReadOnly | kPropNeverStreamed);
 PropertyDescriptor sourceRow = SetRow<&IUpdateSet::Source>(kPropIdUpdateSetSource, "source", kPropTypeValue);
 PropertyDescriptor destinationRow =
@@ -233,28 +233,28 @@ PropertyDescriptor problemRow = SetRow<&IUpdateSet::ProblemTableName>(
     kPropIdUpdateSetProblemTableName, "problemTableName", kPropTypeText, kPropStreamedWhenChanged);
 PropertyDescriptor changedRow = SetRow<&IUpdateSet::ChangedTableName>(
     kPropIdUpdateSetChangedTableName, "changedTableName", kPropTypeText, kPropStreamedWhenChanged);
-PropertyDescriptor indexNameRow = SetRow<&IUpdateSet::IndexName>(kPropIdUpdateSetIndexName, "indexName",
+PropertyDescriptor updateSetIndexNameRow = SetRow<&IUpdateSet::IndexName>(kPropIdUpdateSetIndexName, "indexName",
                                                                  kPropTypeText, kPropStreamedWhenChanged);
-PropertyDescriptor *const updateSetProperties[] = {&ClassNameRow, &parentRow,  &sourceRow,    &destinationRow,
-                                                   &keyViolationRow, &problemRow, &changedRow, &indexNameRow,
+PropertyDescriptor *const updateSetProperties[] = {&ClassNameRow, &updateSetParentRow,  &sourceRow,    &destinationRow,
+                                                   &keyViolationRow, &problemRow, &changedRow, &updateSetIndexNameRow,
                                                    nullptr};
 
 template <int32_t Mode>
 int32_t CallMove(IUpdateSet &set, const CMethodArguments &arguments) {
   return arguments.CheckCount(0, 0) ? set.Move(Mode) : 0;
 }
-constexpr int32_t logicalResult[] = {kTypeLogical};
-constexpr NativeSignature logicalVarArgs = {1 | kSignatureVarArgs, logicalResult};
+constexpr int32_t updateSetLogicalResult[] = {kTypeLogical};
+constexpr NativeSignature updateSetLogicalVarArgs = {1 | kSignatureVarArgs, updateSetLogicalResult};
 template <int32_t Mode>
 MethodDescriptor MoveMethod(const char *name) {
-  return {-1, name, IID_IUpdateSet, VarArgsMethod<IUpdateSet, int32_t, CallMove<Mode>>(), &logicalVarArgs};
+  return {-1, name, IID_IUpdateSet, VarArgsMethod<IUpdateSet, int32_t, CallMove<Mode>>(), &updateSetLogicalVarArgs};
 }
 MethodDescriptor updateSetMethods[] = {
     MoveMethod<kAppend>("append"), MoveMethod<kUpdate>("update"), MoveMethod<kAppendUpdate>("appendUpdate"),
     MoveMethod<kDelete>("delete"), MoveMethod<kCopy>("copy"),     {0, nullptr, 0, nullptr, nullptr},
 };
-constexpr int32_t noEvents[] = {kEndOfEvents};
-const ClassDescriptor updateSetClass = {"UpdateSet", updateSetProperties, updateSetMethods, noEvents};
+constexpr int32_t updateSetNoEvents[] = {kEndOfEvents};
+const ClassDescriptor updateSetClass = {"UpdateSet", updateSetProperties, updateSetMethods, updateSetNoEvents};
 CDispatchMap *updateSetClassMap = nullptr;
 
 // "UpdateSet::UpdateSet": no argument, or the object that becomes the parent.
@@ -269,14 +269,14 @@ ISupports *NewUpdateSet(int32_t count, ...) {
   return NewUpdateSetObject(parent);
 }
 
-constexpr int32_t constructorTypes[] = {kTypeObject};
-const BuiltinDescriptor constructorRecord = {"UpdateSet::UpdateSet", NativeEntryOf(&NewUpdateSet),
-                                             1 | kBuiltinVarArgs, constructorTypes};
+constexpr int32_t updateSetConstructorTypes[] = {kTypeObject};
+const BuiltinDescriptor updateSetConstructorRecord = {"UpdateSet::UpdateSet", NativeEntryOf(&NewUpdateSet),
+                                             1 | kBuiltinVarArgs, updateSetConstructorTypes};
 
 }  // namespace
 
 // Named by the layer's installation, so that programs keep this module.
-extern const bool updateSetClassRegistered = RegisterBuiltinDescriptor(constructorRecord);
+extern const bool updateSetClassRegistered = RegisterBuiltinDescriptor(updateSetConstructorRecord);
 
 ISupports *CXenoSet::ScriptObject() { return WrapperOf(this, m_wrapper, updateSetClass, updateSetClassMap); }
 

@@ -31,7 +31,7 @@ namespace {
 
 constexpr int kNoDatabaseError = 38;
 constexpr int kRenameOpenError = 39;
-constexpr int kWrongTypeError = 163;
+constexpr int kXenoTableWrongTypeError = 163;
 constexpr int kNotAnIndexFieldMessage = 136;
 constexpr int kUnnamedIndexError = 166;
 constexpr int kNoKeyFieldsError = 174;
@@ -196,7 +196,7 @@ void CXenoTable::FillKeyFields(IDbIndex &index, EngineIndexDescription &descript
   } else {
     auto *list = GetInterfaceAs<IInternalIndex>(index.FieldsList(), IID_IInternalIndex);
     auto *array = GetInterfaceAs<IObjectArray>(index.FieldsList(), IID_IObjectArray);
-    if (!list || !array) RaiseErrorText(kWrongTypeError, CompilerMessage(kNotAnIndexFieldMessage));
+    if (!list || !array) RaiseErrorText(kXenoTableWrongTypeError, CompilerMessage(kNotAnIndexFieldMessage));
     CVar length{};
     array->Length(length, 0);
     const int32_t count = CVar::Flags(length) & TF_NUMERIC ? length.w0.n : 0;
@@ -204,7 +204,7 @@ void CXenoTable::FillKeyFields(IDbIndex &index, EngineIndexDescription &descript
       ISupports *element = nullptr;
       list->ItemAt(n, &element);
       auto *field = element ? GetInterfaceAs<IDbIndexField>(element, IID_IDbIndexField) : nullptr;
-      if (!field) RaiseErrorText(kWrongTypeError, CompilerMessage(kNotAnIndexFieldMessage));
+      if (!field) RaiseErrorText(kXenoTableWrongTypeError, CompilerMessage(kNotAnIndexFieldMessage));
       names.emplace_back(field->FieldName(nullptr, 0));
       descending.push_back(field->Descending(0, 0) != 0);
     }
@@ -327,15 +327,15 @@ template <auto Op>
 constexpr PropertyDescriptor TableRow(uint32_t id, const char *name, int32_t type, uint32_t flags) {
   return PlainPropertyRow(id, name, type, flags, IID_ITableClass, Accessor<Op>);
 }
-constexpr uint32_t kReadOnly = kPropReadOnly | kPropNeverStreamed;
-PropertyDescriptor tableNameRow =
+constexpr uint32_t kXenoTableReadOnly = kPropReadOnly | kPropNeverStreamed;
+PropertyDescriptor xenoTableTableNameRow =
     TableRow<&ITableClass::TableName>(kPropIdTableName, "TableName", kPropTypeText, 0);
-PropertyDescriptor indexesRow = TableRow<&ITableClass::Indexes>(kPropIdTableIndexes, "indexes", kPropTypeObject, kReadOnly);
-PropertyDescriptor rowsetRow = TableRow<&ITableClass::Rowset>(kPropIdTableRowset, "rowset", kPropTypeObject, kReadOnly);
-PropertyDescriptor *const tableProperties[] = {&ClassNameRow, &indexesRow, &tableNameRow, &rowsetRow, nullptr};
-MethodDescriptor noMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
-constexpr int32_t noEvents[] = {kEndOfEvents};
-const ClassDescriptor tableClass = {"Table", tableProperties, noMethods, noEvents};
+PropertyDescriptor xenoTableIndexesRow = TableRow<&ITableClass::Indexes>(kPropIdTableIndexes, "indexes", kPropTypeObject, kXenoTableReadOnly);
+PropertyDescriptor xenoTableRowsetRow = TableRow<&ITableClass::Rowset>(kPropIdTableRowset, "rowset", kPropTypeObject, kXenoTableReadOnly);
+PropertyDescriptor *const tableProperties[] = {&ClassNameRow, &xenoTableIndexesRow, &xenoTableTableNameRow, &xenoTableRowsetRow, nullptr};
+MethodDescriptor xenoTableNoMethods[] = {{0, nullptr, 0, nullptr, nullptr}};
+constexpr int32_t xenoTableNoEvents[] = {kEndOfEvents};
+const ClassDescriptor tableClass = {"Table", tableProperties, xenoTableNoMethods, xenoTableNoEvents};
 CDispatchMap *tableClassMap = nullptr;
 
 }  // namespace

@@ -34,10 +34,10 @@
 
 namespace {
 
-constexpr int kErrorFieldNotFound = 25;
+constexpr int kArrayCommandsErrorFieldNotFound = 25;
 constexpr int kErrorWrongType = 163;
 constexpr int kArrayTypeMessage = 134;
-constexpr uint16_t kAppendReindex = 1;
+constexpr uint16_t kArrayCommandsAppendReindex = 1;
 constexpr uint16_t kReplaceReindex = 4;
 // The scope clauses of REPLACE FROM ARRAY: after the array and FIELDS.
 constexpr int kReplaceScopeFirst = 2;
@@ -78,7 +78,7 @@ std::vector<CVar> RowFields(CMerlaDriver &driver, const CVar &names, bool honour
     for (int32_t k = 1; k <= list->GetCount(); ++k) {
       const std::string name = CommandArgumentText(*list->ElementAt(k));
       const CVar *reference = driver.FindFieldReference(name.c_str());
-      if (!reference) RaiseErrorText(kErrorFieldNotFound, name.c_str());
+      if (!reference) RaiseErrorText(kArrayCommandsErrorFieldNotFound, name.c_str());
       if (Fillable(driver, *reference)) fields.push_back(*reference);
     }
     return fields;
@@ -112,7 +112,7 @@ void AppendFromArray(CVar &, const CMethodArguments &arguments) {
   const ArrayRows rows = RowsOf(arguments[0]);
   const CVar &condition = arguments[2];
   std::optional<CReindex> suspension;
-  SuspendIndexesForBulkChange(driver, ValueToInt32(arguments[3]) & kAppendReindex, suspension);
+  SuspendIndexesForBulkChange(driver, ValueToInt32(arguments[3]) & kArrayCommandsAppendReindex, suspension);
   const std::vector<CVar> fields = RowFields(driver, arguments[1], false);
   if (!SendTableWindowsMessage(driver.GetWorkArea(), kTableWindowsBeforeChange, 0)) return;
   int32_t appended = 0;

@@ -38,7 +38,7 @@ constexpr uint16_t kTranslatedCopy = 22;
 constexpr uint16_t kParadoxMemo = 262, kParadoxFormatted = 264, kParadoxOle = 265, kParadoxGraphic = 266;
 constexpr uint16_t kKoralMemo = 515, kKoralOle = 520, kKoralBinary = 521, kFirstSqlType = 768;
 
-constexpr uint32_t kPiece = 4096;
+constexpr uint32_t kBlobConversionPiece = 4096;
 constexpr uint16_t kEndStep = 43;
 // Steps beyond the system's numbers: the second halves of steps whose action
 // has to happen before they can go on.
@@ -61,15 +61,15 @@ constexpr uint32_t kMaximumClassName = 255;
 BlobConversionState registeredState;
 EngineBlobTransform registeredRequest;
 
-uint16_t U16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t U32(const uint8_t *p) { return U16(p) | (static_cast<uint32_t>(U16(p + 2)) << 16); }
-void Put16(uint8_t *p, uint16_t v) {
+uint16_t BlobConversionU16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t BlobConversionU32(const uint8_t *p) { return BlobConversionU16(p) | (static_cast<uint32_t>(BlobConversionU16(p + 2)) << 16); }
+void BlobConversionPut16(uint8_t *p, uint16_t v) {
   p[0] = static_cast<uint8_t>(v);
   p[1] = static_cast<uint8_t>(v >> 8);
 }
 void Put32(uint8_t *p, uint32_t v) {
-  Put16(p, static_cast<uint16_t>(v));
-  Put16(p + 2, static_cast<uint16_t>(v >> 16));
+  BlobConversionPut16(p, static_cast<uint16_t>(v));
+  BlobConversionPut16(p + 2, static_cast<uint16_t>(v >> 16));
 }
 
 bool IsSql(uint16_t type) { return type >= kFirstSqlType; }
@@ -147,13 +147,13 @@ class Conversion {
         return Ask(kWrite, s.buffer, 8, 3);
       case 1: return Read(8, 2);
       case 2: {
-        const uint16_t runs = U16(s.buffer);
-        if (runs == 0 || U16(s.buffer + 2) != 0) return Refuse();
-        s.remaining = static_cast<int32_t>(U32(s.buffer + 4));
+        const uint16_t runs = BlobConversionU16(s.buffer);
+        if (runs == 0 || BlobConversionU16(s.buffer + 2) != 0) return Refuse();
+        s.remaining = static_cast<int32_t>(BlobConversionU32(s.buffer + 4));
         r.sourcePosition = 2u + 6u * runs;
         return Then(3);
       }
-      case 3: return Read(std::min(kPiece, Remaining()), 4);
+      case 3: return Read(std::min(kBlobConversionPiece, Remaining()), 4);
       case 4:
         s.pieceLength = r.count;
         s.remaining -= r.count;
@@ -164,14 +164,14 @@ class Conversion {
         s.buffer[s.scanPosition] = s.savedByte;
         return Then(5);
       case 7:
-        Put16(s.buffer, 1);
-        Put16(s.buffer + 2, 0);
+        BlobConversionPut16(s.buffer, 1);
+        BlobConversionPut16(s.buffer + 2, 0);
         Put32(s.buffer + 4, static_cast<uint32_t>(s.written));
         r.destinationPosition = 0;
         return Ask(kWrite, s.buffer, 8, kEndStep);
       case 8: return Ask(kTranslationClass, s.buffer, 2, 9);
       case 9: return Ask(kTranslationWanted, s.buffer, 2, 12);
-      case 12: return Then(U16(s.buffer) == kTranslatedCopy ? 10 : 15);
+      case 12: return Then(BlobConversionU16(s.buffer) == kTranslatedCopy ? 10 : 15);
       case 10: return Ask(kTranslationTable, s.buffer, 0, 11);
       case 11:
         if (r.count == 256) {
@@ -180,11 +180,11 @@ class Conversion {
         }
         return Then(s.afterTable);
       case 13:
-      case 14: return Read(kPiece, kTranslateAndWrite);
+      case 14: return Read(kBlobConversionPiece, kTranslateAndWrite);
       case kTranslateAndWrite: {
         const uint32_t count = r.count;
         Translate(s.buffer, count);
-        return Write(s.buffer, count, count < kPiece ? kEndStep : 13);
+        return Write(s.buffer, count, count < kBlobConversionPiece ? kEndStep : 13);
       }
       case 15:
         r.sourcePosition = r.destinationPosition = 0;
@@ -196,21 +196,21 @@ class Conversion {
         r.sourcePosition = 0;
         return Read(2, 18);
       case 18:
-        s.stopLength = U16(s.buffer);
+        s.stopLength = BlobConversionU16(s.buffer);
         s.remaining -= 2 + 6 * s.stopLength;
         // The runs must fit the piece buffer before they are read.
         if (s.stopLength < 1 || s.stopLength > 20) return Refuse();
         return Write(s.buffer, 2, 19);
       case 19: return Read(6u * s.stopLength, kRunEntries);
       case kRunEntries:
-        if (U16(s.buffer) != 0) return Refuse();
+        if (BlobConversionU16(s.buffer) != 0) return Refuse();
         s.pieceLength = 0;
         s.savedByte = 0;
         // The text is the first run; what follows it is copied untranslated.
-        s.checksum = U32(s.buffer + 2);
+        s.checksum = BlobConversionU32(s.buffer + 2);
         return Write(s.buffer, 6u * s.stopLength, kTextRead);
       case kTextRead: {
-        const uint32_t text = std::min<uint32_t>(s.checksum, kPiece);
+        const uint32_t text = std::min<uint32_t>(s.checksum, kBlobConversionPiece);
         if (text == 0) return Then(23);
         return Read(text, 22);
       }
@@ -221,7 +221,7 @@ class Conversion {
         return Write(s.buffer, r.count, r.count == 0 ? 23 : kTextRead);
       case 23:
         if (s.remaining <= 0) return Then(s.afterText);
-        return Read(std::min(kPiece, Remaining()), kRestWrite);
+        return Read(std::min(kBlobConversionPiece, Remaining()), kRestWrite);
       case kRestWrite:
         s.remaining -= r.count;
         if (r.count == 0) s.remaining = 0;
@@ -230,7 +230,7 @@ class Conversion {
       case 25: return ParadoxOleHeader();
       case 26: return ParadoxOleRuns();
       case kOleClassName: return KoralOleHeader();
-      case kOleData: return Read(std::min(kPiece, Remaining()), kOleWrite);
+      case kOleData: return Read(std::min(kBlobConversionPiece, Remaining()), kOleWrite);
       case kOleWrite: {
         const uint32_t count = r.count;
         s.remaining -= static_cast<int32_t>(count);
@@ -245,7 +245,7 @@ class Conversion {
         r.sourcePosition = 0;
         return Read(20, 38);
       case 38: return ParadoxOleFromKoral();
-      case kParadoxData: return Read(std::min(kPiece, Remaining()), kParadoxWrite);
+      case kParadoxData: return Read(std::min(kBlobConversionPiece, Remaining()), kParadoxWrite);
       case kParadoxWrite:
         s.remaining -= r.count;
         return Write(s.buffer, r.count, r.count == 0 || s.remaining <= 0 ? kEndStep : kParadoxData);
@@ -270,7 +270,7 @@ class Conversion {
   uint16_t Classify(uint16_t p, uint16_t &length) const {
     const uint8_t b = s.buffer[p];
     const bool last = p + 1u == s.pieceLength;
-    const bool full = s.pieceLength == kPiece;
+    const bool full = s.pieceLength == kBlobConversionPiece;
     length = 1;
     if (b == '\r') {
       if (!last && s.buffer[p + 1] == '\n') {
@@ -316,7 +316,7 @@ class Conversion {
       return Write(s.buffer + from, p - from, 5);
     }
     if (p >= s.pieceLength) {
-      const bool more = s.pieceLength == kPiece && s.remaining > 0;
+      const bool more = s.pieceLength == kBlobConversionPiece && s.remaining > 0;
       return Then(more ? 3 : s.afterText);
     }
     const uint16_t after = static_cast<uint16_t>(p + length);
@@ -325,7 +325,7 @@ class Conversion {
         s.scanStart = s.scanPosition = after;
         return Write(s.buffer + p + 1, 1, 5);
       case kStopLf:
-        if (p + 1u == kPiece) {  // no room for the CR: the next piece starts with the LF
+        if (p + 1u == kBlobConversionPiece) {  // no room for the CR: the next piece starts with the LF
           r.sourcePosition -= 1;
           s.remaining += 1;
           return Then(3);
@@ -352,7 +352,7 @@ class Conversion {
     uint16_t x = 0;
     uint32_t k = 0;
     if (count % 2) x = s.buffer[k++];
-    for (; k + 1 < count; k += 2) x ^= U16(s.buffer + k);
+    for (; k + 1 < count; k += 2) x ^= BlobConversionU16(s.buffer + k);
     s.checksum ^= static_cast<uint8_t>((x & 0xff) ^ (x >> 8));
   }
 
@@ -364,11 +364,11 @@ class Conversion {
   }
   // 26: checks the runs, then reads the OLE stream's head from the object.
   bool ParadoxOleRuns() {
-    const uint16_t runs = U16(s.buffer);
+    const uint16_t runs = BlobConversionU16(s.buffer);
     if (r.count < 2u + 6u * runs || (runs != 1 && runs != 2)) return Refuse();
     uint32_t total = 2u + 6u * runs;
-    for (uint16_t k = 0; k < runs; ++k) total += U32(s.buffer + 2 + 6 * k + 2);
-    if (total != static_cast<uint32_t>(s.remaining) || U16(s.buffer + 2) != kOleRunKind) return Refuse();
+    for (uint16_t k = 0; k < runs; ++k) total += BlobConversionU32(s.buffer + 2 + 6 * k + 2);
+    if (total != static_cast<uint32_t>(s.remaining) || BlobConversionU16(s.buffer + 2) != kOleRunKind) return Refuse();
     s.headerLength = static_cast<uint16_t>(2 + 6 * runs + kParadoxRunPadding);
     if (s.remaining < s.headerLength + 12) return Refuse();
     r.sourcePosition = s.headerLength;
@@ -379,10 +379,10 @@ class Conversion {
   bool KoralOleHeader() {
     const uint32_t objectSize = static_cast<uint32_t>(s.remaining) - s.headerLength;
     if (s.classLength == 0) {  // the stream's head: kind and name length
-      const uint32_t classLength = r.count < 12 ? 0 : U32(s.buffer + 8);
+      const uint32_t classLength = r.count < 12 ? 0 : BlobConversionU32(s.buffer + 8);
       // The length comes from the file: bounded before anything is read by it.
       if (classLength == 0 || classLength > kMaximumClassName || 12 + classLength + 8 > objectSize) return Refuse();
-      s.oleKind = U32(s.buffer + 4);
+      s.oleKind = BlobConversionU32(s.buffer + 4);
       s.classLength = static_cast<uint16_t>(classLength);
       r.sourcePosition = s.headerLength + 12u;
       return Read(classLength + 8, kOleClassName);
@@ -393,20 +393,20 @@ class Conversion {
     uint16_t extent1 = 0, extent2 = 0;
     const char *text = reinterpret_cast<const char *>(name);
     if (std::strcmp(text, "METAFILEPICT") == 0 || std::strcmp(text, "BITMAP") == 0 || std::strcmp(text, "DIB") == 0) {
-      extent1 = U16(s.buffer + s.classLength);
-      extent2 = U16(s.buffer + s.classLength + 4);
+      extent1 = BlobConversionU16(s.buffer + s.classLength);
+      extent2 = BlobConversionU16(s.buffer + s.classLength + 4);
     }
     uint8_t *h = s.buffer;
     std::memset(h, 0, 29 + s.classLength);
-    Put16(h, kKoralOleSignature);
-    Put16(h + 2, static_cast<uint16_t>(s.classLength + 29));
+    BlobConversionPut16(h, kKoralOleSignature);
+    BlobConversionPut16(h + 2, static_cast<uint16_t>(s.classLength + 29));
     Put32(h + 4, s.oleKind);
-    Put16(h + 8, 9);
-    Put16(h + 10, s.classLength);
-    Put16(h + 12, 20);
-    Put16(h + 14, 29);
-    Put16(h + 16, extent1);
-    Put16(h + 18, extent2);
+    BlobConversionPut16(h + 8, 9);
+    BlobConversionPut16(h + 10, s.classLength);
+    BlobConversionPut16(h + 12, 20);
+    BlobConversionPut16(h + 14, 29);
+    BlobConversionPut16(h + 16, extent1);
+    BlobConversionPut16(h + 18, extent2);
     std::memcpy(h + 20, "KoralObj", 9);
     std::memcpy(h + 29, name, s.classLength);
     // The object itself follows, from the stream's start.
@@ -417,17 +417,17 @@ class Conversion {
   }
   // 38: a Koral OLE header becomes the Paradox object header.
   bool ParadoxOleFromKoral() {
-    if (r.count < 20 || U16(s.buffer) != kKoralOleSignature) return Refuse();
-    const uint16_t header = U16(s.buffer + 2);
-    s.tagLength = U16(s.buffer + 8);
-    s.classLength = U16(s.buffer + 10);
+    if (r.count < 20 || BlobConversionU16(s.buffer) != kKoralOleSignature) return Refuse();
+    const uint16_t header = BlobConversionU16(s.buffer + 2);
+    s.tagLength = BlobConversionU16(s.buffer + 8);
+    s.classLength = BlobConversionU16(s.buffer + 10);
     if (header != s.tagLength + s.classLength + 20 || static_cast<int32_t>(header) + 4 > s.remaining) return Refuse();
     const uint32_t objectSize = static_cast<uint32_t>(s.remaining) - header - 4;
     std::memset(s.buffer, 0, kParadoxOleHeader);
-    Put16(s.buffer, 1);
-    Put16(s.buffer + 2, kOleRunKind);
+    BlobConversionPut16(s.buffer, 1);
+    BlobConversionPut16(s.buffer + 2, kOleRunKind);
     Put32(s.buffer + 4, objectSize + kParadoxRunPadding);
-    Put16(s.buffer + 8, 1);
+    BlobConversionPut16(s.buffer + 8, 1);
     r.sourcePosition = header;
     s.remaining = static_cast<int32_t>(objectSize);
     return Write(s.buffer, kParadoxOleHeader, kParadoxData);
@@ -444,9 +444,9 @@ extern "C" uint32_t BlobXFormHandler(uint32_t, uintptr_t state, void *request) {
   auto &r = *static_cast<EngineBlobTransform *>(request);
   switch (r.phase) {
     case kBegin:
-      s.buffer = static_cast<uint8_t *>(std::calloc(kPiece, 1));
+      s.buffer = static_cast<uint8_t *>(std::calloc(kBlobConversionPiece, 1));
       r.buffer = s.buffer;
-      r.bufferSize = static_cast<uint16_t>(s.buffer ? kPiece : 0);
+      r.bufferSize = static_cast<uint16_t>(s.buffer ? kBlobConversionPiece : 0);
       r.sourcePosition = r.destinationPosition = 0;
       s.remaining = 0x7fffffff;
       s.written = 0;

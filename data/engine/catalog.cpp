@@ -28,7 +28,7 @@ const char *const kCatalogFields[] = {"PATH", "FILE_NAME", "ALIAS", "TYPE", "TIT
 
 int16_t catalogSlot = -1;
 
-std::string Upper(std::string text) {
+std::string CatalogUpper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
   return text;
 }
@@ -38,7 +38,7 @@ std::string Trimmed(std::string text) {
   return text;
 }
 
-bool FileExists(const std::string &name) { return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool CatalogFileExists(const std::string &name) { return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Equal in capitals, or equal ignoring case as the language driver does.
 bool SameName(const std::string &path, const std::string &name) {
@@ -108,17 +108,17 @@ std::string GetCatalogDirectory() {
 bool FindInCatalog(const std::string &name) {
   CMerlaDriver *driver = GetRuntimeSettings().catalogInUse ? GetCatalogDriver() : nullptr;
   if (!driver) return false;
-  const std::string wanted = Upper(name);
-  const std::string directory = Upper(GetCatalogDirectory());
+  const std::string wanted = CatalogUpper(name);
+  const std::string directory = CatalogUpper(GetCatalogDirectory());
   for (driver->GoTop(false); !driver->IsEof(); driver->SkipNext(false)) {
-    const std::string path = Upper(FieldText(*driver, "PATH"));
+    const std::string path = CatalogUpper(FieldText(*driver, "PATH"));
     if (SameName(path, wanted)) return true;
     // ":alias:table" entries name database tables, not files.
     if (IsDatabaseTableName(path)) continue;
     if (SameName(directory + GetFileNamePart(path.c_str()), wanted)) return true;
     CFileName full;
     MakeFullPath(full, path.c_str());
-    if (SameName(Upper(full.Text()), wanted)) return true;
+    if (SameName(CatalogUpper(full.Text()), wanted)) return true;
   }
   return false;
 }
@@ -167,17 +167,17 @@ namespace {
 // The lookup of both resolutions, on the name in place.
 bool ResolveName(std::string &name, const std::string &directory, bool searchFirst) {
   if (IsDatabaseTableName(name)) return true;
-  if ((!searchFirst || name.find('\\') != std::string::npos) && FileExists(name)) return true;
+  if ((!searchFirst || name.find('\\') != std::string::npos) && CatalogFileExists(name)) return true;
   const std::string part = GetFileNamePart(name.c_str());
   const std::string folder = directory.empty() ? GetCatalogDirectory() : directory;
   if (!folder.empty()) {
     const std::string inFolder = folder + (folder.back() == '\\' ? "" : "\\") + part;
-    if (FileExists(inFolder)) {
+    if (CatalogFileExists(inFolder)) {
       name = inFolder;
       return true;
     }
   }
-  if (!FileExists(part)) return false;
+  if (!CatalogFileExists(part)) return false;
   name = part;
   return true;
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-bool IsNull(const CVar &cell) { return cell.tag == TAG_NULL; }
+bool CommandScopeIsNull(const CVar &cell) { return cell.tag == TAG_NULL; }
 bool IsBookmark(const CVar &cell) { return cell.tag == TAG_POINTER_PAIR || cell.tag == TAG_BLANK_POINTER_PAIR; }
 
 }  // namespace
@@ -48,25 +48,25 @@ std::unique_ptr<CScope> BuildScope(const CMethodArguments &arguments, int first,
     flags = kScopeFromTop;
   } else if (clauses & kClauseRest) {
     flags = 0;
-  } else if (!IsNull(next)) {
+  } else if (!CommandScopeIsNull(next)) {
     flags = kScopeNext;
     count = ValueToInt32(next);
-  } else if (!IsNull(record)) {
+  } else if (!CommandScopeIsNull(record)) {
     flags = kScopeRecord;
     if (!IsBookmark(record)) count = ValueToInt32(record);
-  } else if (!IsNull(whileBlock)) {
+  } else if (!CommandScopeIsNull(whileBlock)) {
     flags = 0;
   } else {
-    flags = IsNull(forBlock) ? byDefault : kScopeFromTop;
+    flags = CommandScopeIsNull(forBlock) ? byDefault : kScopeFromTop;
   }
   auto scope = std::make_unique<CScope>(kind, flags);
   scope->count = count;
   if ((flags & kScopeRecord) && IsBookmark(record)) CVar::Assign(record, scope->recordValue);
-  if (!IsNull(forBlock)) {
+  if (!CommandScopeIsNull(forBlock)) {
     scope->flags |= kScopeFor;
     CVar::Assign(forBlock, scope->forBlock);
   }
-  if (!IsNull(whileBlock)) {
+  if (!CommandScopeIsNull(whileBlock)) {
     scope->flags |= kScopeWhile;
     CVar::Assign(whileBlock, scope->whileBlock);
   }

@@ -49,7 +49,7 @@
 namespace {
 
 constexpr int kEngineNotInitialisedError = 244;
-constexpr int kOutOfMemoryError = 107;
+constexpr int kEngineObjectOutOfMemoryError = 107;
 constexpr size_t kDriverTableStart = 227;
 constexpr size_t kSharedWorkBufferSize = 3072;
 constexpr UINT kWarningStyle = 0x30;  // an exclamation-mark box
@@ -327,7 +327,7 @@ void StartDatabaseLayer() {
   InstallTableSettingApplier();
   driverTable.assign(kDriverTableStart, nullptr);
   engineObject = new (std::nothrow) CXeno;
-  if (!engineObject) RaiseError(kOutOfMemoryError);
+  if (!engineObject) RaiseError(kEngineObjectOutOfMemoryError);
   engineObject->Init();
   ResetSessionTable();
   // The application holds the default session's object and the database

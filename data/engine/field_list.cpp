@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kErrorListFull = 218;
 
-std::string Upper(std::string text) {
+std::string FieldListUpper(std::string text) {
   for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
 }
@@ -60,7 +60,7 @@ int CDbSetField::Append(Entry entry, const std::string &name) {
     m_capacity = kFieldListCapacity;
   }
   if (Count() >= m_capacity) return kErrorListFull;
-  const std::string key = Upper(name);
+  const std::string key = FieldListUpper(name);
   const int32_t index = Count();
   entry.next = -1;
   auto found = m_nameIndex.find(key);
@@ -160,14 +160,14 @@ bool CDbSetField::CopyVisibleFields(std::vector<CVar> &out) {
 }
 
 const CDbSetField::Entry *CDbSetField::FindFieldListEntry(const std::string &name, int16_t slot) const {
-  auto found = m_nameIndex.find(Upper(name));
+  auto found = m_nameIndex.find(FieldListUpper(name));
   for (int32_t i = found == m_nameIndex.end() ? -1 : found->second; i >= 0; i = m_entries[static_cast<size_t>(i)].next)
     if (m_entries[static_cast<size_t>(i)].slot == slot) return &m_entries[static_cast<size_t>(i)];
   return nullptr;
 }
 
 const CDbSetField::Entry *CDbSetField::FindFieldListEntryByName(const std::string &name) const {
-  auto found = m_nameIndex.find(Upper(name));
+  auto found = m_nameIndex.find(FieldListUpper(name));
   return found == m_nameIndex.end() ? nullptr : &m_entries[static_cast<size_t>(found->second)];
 }
 

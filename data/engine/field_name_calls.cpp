@@ -14,16 +14,16 @@
 
 namespace {
 
-using Conversion = uint16_t (*)(const char *, char *);
+using FieldNameConversion = uint16_t (*)(const char *, char *);
 
 template <size_t N>
-uint16_t ConvertText(Conversion convert, const std::string &driver, char (&text)[N]) {
+uint16_t ConvertText(FieldNameConversion convert, const std::string &driver, char (&text)[N]) {
   text[N - 1] = '\0';
   return convert(driver.c_str(), text);
 }
 
 template <typename Record, typename Texts>
-uint16_t ConvertEach(const std::string &driver, Record *records, uint16_t count, Conversion convert, Texts texts) {
+uint16_t ConvertEach(const std::string &driver, Record *records, uint16_t count, FieldNameConversion convert, Texts texts) {
   if (driver.empty()) return 0;
   uint16_t result = 0;
   for (uint16_t n = 0; n < count; ++n)
@@ -41,11 +41,11 @@ uint16_t ProgramToAnsi(const char *, char *text) {
   return back == given ? 0 : kNameNotRepresentable;
 }
 
-uint16_t DescriptorName(Conversion convert, const std::string &driver, EngineFieldDescriptor &d) {
+uint16_t DescriptorName(FieldNameConversion convert, const std::string &driver, EngineFieldDescriptor &d) {
   return ConvertText(convert, driver, d.name);
 }
 
-uint16_t CheckTexts(Conversion convert, const std::string &driver, EngineValidityCheck &check) {
+uint16_t CheckTexts(FieldNameConversion convert, const std::string &driver, EngineValidityCheck &check) {
   uint16_t result = 0;
   for (char(*text)[256] : {&check.minimum, &check.maximum, &check.defaultValue})
     if (const uint16_t failed = ConvertText(convert, driver, *text)) result = failed;

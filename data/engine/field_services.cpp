@@ -29,7 +29,7 @@ namespace {
 
 constexpr int kFieldNotFoundError = 25;
 constexpr int kAreaNotInUseError = 34;
-constexpr int kUnknownAliasError = 178;
+constexpr int kFieldServicesUnknownAliasError = 178;
 
 // The calculated entry of the field list that a reference by name (tag 47)
 // stands for; one the list no longer holds is an unknown field (25), and
@@ -175,7 +175,7 @@ class CTableFieldNames final : public IWorkAreaNames {
   void FindAliasField(const std::string &alias, int16_t nameId, CVar &out) override {
     const uint16_t area = AreaOfName(alias);
     CMerlaDriver *driver = area == kNoWorkArea ? nullptr : GetAreaDriver(area);
-    if (area == kNoWorkArea) return RaiseErrorText(kUnknownAliasError, alias.c_str());
+    if (area == kNoWorkArea) return RaiseErrorText(kFieldServicesUnknownAliasError, alias.c_str());
     if (!driver || !driver->IsOpen()) return RaiseErrorText(kAreaNotInUseError, alias.c_str());
     const CVar *reference = driver->FindFieldReference(NameText(nameId));
     if (!reference) return RaiseErrorText(kFieldNotFoundError, NameText(nameId));

@@ -26,9 +26,9 @@
 
 namespace {
 
-constexpr int kErrorNotAllowed = 16;
-constexpr int kErrorNoOrder = 35;
-constexpr int kErrorAliasNotFound = 178;
+constexpr int kKeyRangeCommandsErrorNotAllowed = 16;
+constexpr int kKeyRangeCommandsErrorNoOrder = 35;
+constexpr int kKeyRangeCommandsErrorAliasNotFound = 178;
 constexpr uint16_t kExclude = 1;
 
 IArrayInfo *ArrayOf(const CVar &value) {
@@ -65,9 +65,9 @@ void SetKey(CVar &, const CMethodArguments &arguments) {
   const uint16_t flags = static_cast<uint16_t>(ValueToInt32(arguments[3]));
   // The key's values, or RANGE's low and high bounds: never both, and a
   // range has two bounds at most.
-  if ((key && range) || EntryCount(range) > 2) RaiseError(kErrorNotAllowed);
+  if ((key && range) || EntryCount(range) > 2) RaiseError(kKeyRangeCommandsErrorNotAllowed);
   const uint16_t area = ResolveWorkArea(arguments[2]);
-  if (area == kNoWorkArea) RaiseErrorText(kErrorAliasNotFound, CommandArgumentText(arguments[2]).c_str());
+  if (area == kNoWorkArea) RaiseErrorText(kKeyRangeCommandsErrorAliasNotFound, CommandArgumentText(arguments[2]).c_str());
   CMerlaDriver &driver = GetAreaTableDriver(area);
   if (!SendTableWindowsMessage(area, kTableWindowsBeforeChange, 0)) return;
   driver.ClearKeyRange();
@@ -85,7 +85,7 @@ void SetKey(CVar &, const CMethodArguments &arguments) {
     if (EntryCount(range) > 1) high = BoundOf(EntryText(range, 1), EntryValue(range, 1));
   }
   if (low.values.empty() && high.values.empty()) return;
-  if (!driver.HasOrder()) RaiseError(kErrorNoOrder);
+  if (!driver.HasOrder()) RaiseError(kKeyRangeCommandsErrorNoOrder);
   auto keyRange = std::make_unique<CDbSetKey>(rangeFlags, static_cast<int32_t>(low.values.size()),
                                               static_cast<int32_t>(high.values.size()));
   keyRange->SetKeyText(false, low.text);

@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kErrorNoOrder = 35;
 constexpr int kErrorKeyMismatch = 163;
-constexpr int kErrorIndexNotFound = 164;
+constexpr int kKeySearchErrorIndexNotFound = 164;
 constexpr int kErrorRangeOfRelation = 331;
 constexpr uint16_t kSearchBefore = 2;
 bool IsTextValue(const CVar &value) {
@@ -265,7 +265,7 @@ bool CMerlaDriver::KeyExists(const CVar &value, uint16_t indexNumber, const char
     chosen = m_index;
   } else if (indexName && *indexName ? !FindIndex("", indexName, chosen) && !FindIndex(indexName, "", chosen)
                                       : !IndexByNumber(indexNumber, "", chosen)) {
-    RaiseErrorText(kErrorIndexNotFound, indexName && *indexName ? indexName : std::to_string(indexNumber).c_str());
+    RaiseErrorText(kKeySearchErrorIndexNotFound, indexName && *indexName ? indexName : std::to_string(indexNumber).c_str());
   }
   // The search runs on a clone of the cursor, in the chosen order, so the
   // driver's own position never moves.

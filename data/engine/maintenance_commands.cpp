@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kErrorNotAllowed = 16;
+constexpr int kMaintenanceCommandsErrorNotAllowed = 16;
 constexpr uint16_t kStructure = 1;
 
 CMerlaDriver &SelectedDriver() { return GetAreaTableDriver(CurrentWorkArea()); }
@@ -34,7 +34,7 @@ void Reindex(CVar &, const CMethodArguments &) {
 // DISPLAY and LIST differ only in pausing between screens, which a run
 // without a console window never does.
 void ListStructure(CVar &, const CMethodArguments &arguments) {
-  if (!(ValueToInt32(arguments[0]) & kStructure)) RaiseError(kErrorNotAllowed);
+  if (!(ValueToInt32(arguments[0]) & kStructure)) RaiseError(kMaintenanceCommandsErrorNotAllowed);
   SelectedDriver().DisplayStructure();
 }
 

@@ -28,8 +28,8 @@
 
 namespace {
 
-constexpr int kErrorFieldNotFound = 25;
-constexpr int kErrorNotMemo = 50;
+constexpr int kMemoCommandsErrorFieldNotFound = 25;
+constexpr int kMemoCommandsErrorNotMemo = 50;
 constexpr int kErrorNegativeBinaryType = 164;
 constexpr uint16_t kAdditive = 1;
 constexpr uint8_t kMemoTextKind = 1;
@@ -41,14 +41,14 @@ void ReplaceMemoFromArray(CVar &, const CMethodArguments &arguments) {
   CMerlaDriver &driver = GetAreaTableDriver(area);
   const std::string name = CommandArgumentText(arguments[0]);
   const CVar *found = driver.FindFieldReference(name.c_str());
-  if (!found) RaiseErrorText(kErrorFieldNotFound, name.c_str());
+  if (!found) RaiseErrorText(kMemoCommandsErrorFieldNotFound, name.c_str());
   CVar reference = *found;
   if (!IsBlobFieldTag(reference.tag) || BlobKindOf(ReadFieldRef(reference)) != kMemoTextKind)
-    RaiseErrorText(kErrorNotMemo, name.c_str());
+    RaiseErrorText(kMemoCommandsErrorNotMemo, name.c_str());
   IArrayInfo *array = arguments[1].tag == TAG_OBJECT
                           ? GetInterfaceAs<IArrayInfo>(CVar::GetObject(arguments[1]), IID_IArrayInfo)
                           : nullptr;
-  if (!array) RaiseErrorText(kErrorNotMemo, name.c_str());
+  if (!array) RaiseErrorText(kMemoCommandsErrorNotMemo, name.c_str());
   if (!SendTableWindowsMessage(area, kTableWindowsBeforeChange, 0)) return;
   std::string text;
   for (int32_t k = 1; k <= array->GetCount(); ++k) {
@@ -68,7 +68,7 @@ void ReplaceMemoFromArray(CVar &, const CMethodArguments &arguments) {
   NotifyTableWindows(area, kTableWindowsFieldChanged, 0);
 }
 
-constexpr int kTextFileType = 38;
+constexpr int kMemoCommandsTextFileType = 38;
 constexpr int kImageFileType = 20;
 constexpr UINT kImportPrompt = 20589;
 constexpr uint16_t kOverwrite = 1;
@@ -80,16 +80,16 @@ void ImportFileIntoField(const CMethodArguments &arguments, uint32_t flags, uint
   CMerlaDriver &driver = GetAreaTableDriver(area);
   const std::string name = CommandArgumentText(arguments[0]);
   const CVar *reference = driver.FindFieldReference(name.c_str());
-  if (!reference) RaiseErrorText(kErrorFieldNotFound, name.c_str());
+  if (!reference) RaiseErrorText(kMemoCommandsErrorFieldNotFound, name.c_str());
   const std::string file = arguments[1].tag == TAG_NULL ? std::string() : CommandArgumentText(arguments[1]);
-  const int fileType = flags & kImportBinary ? kImageFileType : flags & kImportOle ? kNoFileType : kTextFileType;
+  const int fileType = flags & kImportBinary ? kImageFileType : flags & kImportOle ? kNoFileType : kMemoCommandsTextFileType;
   const char *resolved = nullptr;
   if (!ResolveFileNameArgument(file.empty() ? nullptr : file.c_str(), fileType, &resolved,
                                kResolveSearch | kResolveNoReserved, kImportPrompt, false))
     return;
   const std::string path = resolved;
   if (!SendTableWindowsMessage(area, kTableWindowsBeforeChange, 0)) return;
-  if (!IsBlobFieldTag(reference->tag)) RaiseErrorText(kErrorNotMemo, name.c_str());
+  if (!IsBlobFieldTag(reference->tag)) RaiseErrorText(kMemoCommandsErrorNotMemo, name.c_str());
   ImportFileToBlobField(*WorkAreaBlobOwner(*reference), *reference, path, flags, type, true);
   NotifyTableWindows(area, kTableWindowsFieldChanged, 0);
 }

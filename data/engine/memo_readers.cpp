@@ -18,10 +18,10 @@
 
 namespace {
 
-constexpr int kErrorNotMemo = 50;
+constexpr int kMemoReadersErrorNotMemo = 50;
 constexpr int kErrorTooManyReaders = 218;
 constexpr uint32_t kChunkSize = 512;
-constexpr uint8_t kMemoTextKind = 1;
+constexpr uint8_t kMemoReadersMemoTextKind = 1;
 constexpr uint16_t kBlobReadOnly = 1;
 constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kCarriageReturn = 0x0D;
@@ -41,7 +41,7 @@ int readerCount = 0;
 bool IsSeparator(uint8_t c) { return c < 0x80 && (std::isspace(c) || std::ispunct(c)); }
 
 bool IsMemoText(const CVar &reference) {
-  return IsBlobFieldTag(reference.tag) && BlobKindOf(ReadFieldRef(reference)) == kMemoTextKind;
+  return IsBlobFieldTag(reference.tag) && BlobKindOf(ReadFieldRef(reference)) == kMemoReadersMemoTextKind;
 }
 
 CMerlaDriver *DriverOf(const MemoReader &reader) {
@@ -79,7 +79,7 @@ int OpenMemoReader(const CVar &reference) {
 }
 
 int OpenMemoReaderForText(std::string &out, const CVar &reference, int *opened) {
-  if (!IsMemoText(reference)) RaiseError(kErrorNotMemo);
+  if (!IsMemoText(reference)) RaiseError(kMemoReadersErrorNotMemo);
   const int reader = OpenMemoReader(reference);
   if (opened) *opened = reader;
   out.clear();

@@ -37,16 +37,16 @@ namespace {
 constexpr int kErrorRecordOutOfRange = 5;
 constexpr int kErrorAtEnd = 4;
 constexpr int kErrorFieldNotFound = 25;
-constexpr int kErrorNotAllowed = 16;
+constexpr int kRecordCommandsErrorNotAllowed = 16;
 constexpr uint16_t kGoTop = 1;
 constexpr uint16_t kGoBottom = 2;
 constexpr uint16_t kBlank = 1;
 constexpr uint16_t kBefore = 2;
 constexpr uint16_t kUnlockAll = 1;
 
-bool IsNull(const CVar &cell) { return cell.tag == TAG_NULL; }
+bool RecordCommandsIsNull(const CVar &cell) { return cell.tag == TAG_NULL; }
 
-CMerlaDriver &CurrentDriver() { return GetAreaTableDriver(CurrentWorkArea()); }
+CMerlaDriver &RecordCommandsCurrentDriver() { return GetAreaTableDriver(CurrentWorkArea()); }
 
 // The driver of a function's optional area argument; null when no table is
 // open there.
@@ -69,14 +69,14 @@ std::unique_ptr<CScope> CommandScope(const CMethodArguments &arguments, int firs
 }
 
 void Go(CVar &, const CMethodArguments &arguments) {
-  CMerlaDriver &driver = CurrentDriver();
+  CMerlaDriver &driver = RecordCommandsCurrentDriver();
   const uint16_t flags = static_cast<uint16_t>(ValueToInt32(arguments[1]));
   if (flags & kGoTop) {
     RaiseResult(driver.GoTop(true));
   } else if (flags & kGoBottom) {
     RaiseResult(driver.GoBottom(true));
   } else {
-    if (IsNull(arguments[0])) RaiseError(kErrorNotAllowed);
+    if (RecordCommandsIsNull(arguments[0])) RaiseError(kRecordCommandsErrorNotAllowed);
     const int32_t number = ValueToInt32(arguments[0]);
     if (number < 1 || driver.GoToRecord(static_cast<uint32_t>(number), true) < 0)
       RaiseErrorText(kErrorRecordOutOfRange, std::to_string(number).c_str());
@@ -84,8 +84,8 @@ void Go(CVar &, const CMethodArguments &arguments) {
 }
 
 void Skip(CVar &, const CMethodArguments &arguments) {
-  CMerlaDriver &driver = CurrentDriver();
-  const int32_t count = IsNull(arguments[0]) ? 1 : ValueToInt32(arguments[0]);
+  CMerlaDriver &driver = RecordCommandsCurrentDriver();
+  const int32_t count = RecordCommandsIsNull(arguments[0]) ? 1 : ValueToInt32(arguments[0]);
   if (count == 1) {
     RaiseResult(driver.SkipNext(true));
     return;
@@ -95,20 +95,20 @@ void Skip(CVar &, const CMethodArguments &arguments) {
 }
 
 void Append(CVar &, const CMethodArguments &arguments) {
-  if (!(ValueToInt32(arguments[0]) & kBlank)) RaiseError(kErrorNotAllowed);
-  RaiseResult(CurrentDriver().AppendBlank());
+  if (!(ValueToInt32(arguments[0]) & kBlank)) RaiseError(kRecordCommandsErrorNotAllowed);
+  RaiseResult(RecordCommandsCurrentDriver().AppendBlank());
 }
 
 // Without BLANK the record would be filled in an edit window, which does
 // not exist here.
 void Insert(CVar &, const CMethodArguments &arguments) {
   const uint16_t flags = static_cast<uint16_t>(ValueToInt32(arguments[0]));
-  if (!(flags & kBlank)) RaiseError(kErrorNotAllowed);
-  RaiseResult(CurrentDriver().InsertBlank(flags & kBefore));
+  if (!(flags & kBlank)) RaiseError(kRecordCommandsErrorNotAllowed);
+  RaiseResult(RecordCommandsCurrentDriver().InsertBlank(flags & kBefore));
 }
 
 void Delete(CVar &, const CMethodArguments &arguments) {
-  CMerlaDriver &driver = CurrentDriver();
+  CMerlaDriver &driver = RecordCommandsCurrentDriver();
   WalkScope(driver, CommandScope(arguments, 0, 4, kScopeCurrentOnly), [&] {
     if (!driver.IsDeleted() && CascadeToChildren(driver)) RaiseResult(driver.DeleteRecord());
     return true;
@@ -116,7 +116,7 @@ void Delete(CVar &, const CMethodArguments &arguments) {
 }
 
 void Recall(CVar &, const CMethodArguments &arguments) {
-  CMerlaDriver &driver = CurrentDriver();
+  CMerlaDriver &driver = RecordCommandsCurrentDriver();
   WalkScope(driver, CommandScope(arguments, 0, 4, kScopeCurrentOnly), [&] {
     RaiseResult(driver.RecallRecord());
     return true;
@@ -130,7 +130,7 @@ struct Replacement {
 };
 
 void Replace(CVar &, const CMethodArguments &arguments) {
-  CMerlaDriver &driver = CurrentDriver();
+  CMerlaDriver &driver = RecordCommandsCurrentDriver();
   IArrayInfo *list = static_cast<IArrayInfo *>(arguments[0].w0.object->GetInterface(IID_IArrayInfo));
   std::vector<Replacement> replacements;
   for (int32_t k = 1; k + 2 <= list->GetCount(); k += 3) {
@@ -174,7 +174,7 @@ void Replace(CVar &, const CMethodArguments &arguments) {
 }
 
 void Locate(CVar &, const CMethodArguments &arguments) {
-  CMerlaDriver &driver = CurrentDriver();
+  CMerlaDriver &driver = RecordCommandsCurrentDriver();
   RawModeWhile raw(driver);
   std::unique_ptr<CScope> scope =
       BuildScope(arguments, 0, static_cast<uint16_t>(ValueToInt32(arguments[4])), kScopeOfLocate, kScopeFromTop);
@@ -188,24 +188,24 @@ void Locate(CVar &, const CMethodArguments &arguments) {
   driver.EndScope(kScopeOfLocate, false);
 }
 
-void Continue(CVar &, const CMethodArguments &) { CurrentDriver().ContinueLocate(); }
+void Continue(CVar &, const CMethodArguments &) { RecordCommandsCurrentDriver().ContinueLocate(); }
 
 void Count(CVar &, const CMethodArguments &arguments) {
-  CMerlaDriver &driver = CurrentDriver();
+  CMerlaDriver &driver = RecordCommandsCurrentDriver();
   int32_t count = 0;
   WalkScope(driver, CommandScope(arguments, 0, 5, kScopeFromTop), [&] {
     ++count;
     return true;
   });
-  if (IsNull(arguments[4])) return;
+  if (RecordCommandsIsNull(arguments[4])) return;
   const std::string name = CommandArgumentText(arguments[4]);
   CVar *variable = EnsureVariable(InternCString(name));
   CVar::SetInt(*variable, count);
 }
 
 void SetFilter(CVar &, const CMethodArguments &arguments) {
-  if (IsNull(arguments[0]))
-    CurrentDriver().ClearFilter();
+  if (RecordCommandsIsNull(arguments[0]))
+    RecordCommandsCurrentDriver().ClearFilter();
   else
     SetFilterOfCurrent(arguments[0]);
 }
@@ -214,7 +214,7 @@ void UnlockArea(CMerlaDriver &driver) { RaiseResult(driver.Unlock()); }
 
 void Unlock(CVar &, const CMethodArguments &arguments) {
   if (!(ValueToInt32(arguments[0]) & kUnlockAll)) {
-    UnlockArea(CurrentDriver());
+    UnlockArea(RecordCommandsCurrentDriver());
     return;
   }
   for (uint16_t area = 0; area < kWorkAreaCount; ++area)

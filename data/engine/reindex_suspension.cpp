@@ -12,11 +12,11 @@
 
 namespace {
 constexpr int kErrorNotExclusive = 110;
-constexpr int kErrorReadOnlyTable = 287;
+constexpr int kReindexSuspensionErrorReadOnlyTable = 287;
 }  // namespace
 
 void SuspendIndexesForBulkChange(CMerlaDriver &driver, bool reindex, std::optional<CReindex> &suspension) {
-  if (driver.IsReadOnly()) RaiseErrorText(kErrorReadOnlyTable, driver.GetTableNameBuffer());
+  if (driver.IsReadOnly()) RaiseErrorText(kReindexSuspensionErrorReadOnlyTable, driver.GetTableNameBuffer());
   if (reindex && driver.HasIndexes()) {
     if (!driver.IsExclusive()) RaiseErrorText(kErrorNotExclusive, driver.GetTableNameBuffer());
     suspension.emplace(driver);

@@ -24,13 +24,13 @@
 
 namespace {
 
-constexpr int kErrorFieldNotFound = 25;
+constexpr int kRelationCommandsErrorFieldNotFound = 25;
 constexpr int kErrorUnknownAlias = 178;
-constexpr int kErrorSyntax = 63;
+constexpr int kRelationCommandsErrorSyntax = 63;
 constexpr int kErrorRelationNotSet = 206;
 constexpr int kErrorNoIndex = 35;
 constexpr int kErrorChildHasRange = 330;
-constexpr int kErrorNotPossible = 236;
+constexpr int kRelationCommandsErrorNotPossible = 236;
 constexpr int kErrorExpressionOrder = 328;
 constexpr int kErrorNoParentIndex = 336;
 constexpr uint16_t kRelationAdditive = 1;
@@ -39,7 +39,7 @@ constexpr uint16_t kRelationIntegrityClause = 4;
 constexpr uint16_t kRelationCascadeClause = 8;
 constexpr uint16_t kRelationRestrictClause = 16;
 
-bool IsNull(const CVar &cell) { return cell.tag == TAG_NULL; }
+bool RelationCommandsIsNull(const CVar &cell) { return cell.tag == TAG_NULL; }
 
 // An integrity link goes through an index of the parent that the key names
 // (the link's key is that index's key) into the one-field order of the
@@ -47,9 +47,9 @@ bool IsNull(const CVar &cell) { return cell.tag == TAG_NULL; }
 // CASCADE and RESTRICT clauses, the key block in `key`.
 uint16_t IntegrityLink(CMerlaDriver &parent, CMerlaDriver &child, const CVar &named, uint16_t clauses,
                        CVar &key) {
-  if (!parent.IsKoralTable()) RaiseErrorText(kErrorNotPossible, parent.GetAliasText().c_str());
+  if (!parent.IsKoralTable()) RaiseErrorText(kRelationCommandsErrorNotPossible, parent.GetAliasText().c_str());
   if (!parent.HasIndexes()) RaiseErrorText(kErrorNoIndex, parent.GetAliasText().c_str());
-  if (!child.IsKoralTable()) RaiseErrorText(kErrorNotPossible, child.GetAliasText().c_str());
+  if (!child.IsKoralTable()) RaiseErrorText(kRelationCommandsErrorNotPossible, child.GetAliasText().c_str());
   if (!child.HasOrder()) RaiseErrorText(kErrorNoIndex, child.GetAliasText().c_str());
   if (IntegrityKeyField(child) < 0) RaiseErrorText(kErrorExpressionOrder, child.GetAliasText().c_str());
   const char *source = CVar::GetCodeBlockSource(named);
@@ -77,13 +77,13 @@ void SetRelation(CVar &, const CMethodArguments &arguments) {
   CMerlaDriver &parent = GetAreaTableDriver(CurrentWorkArea());
   const uint16_t clauses = static_cast<uint16_t>(ValueToInt32(arguments[2]));
   const bool additive = (clauses & kRelationAdditive) != 0;
-  if (IsNull(arguments[0]) && IsNull(arguments[1])) {
+  if (RelationCommandsIsNull(arguments[0]) && RelationCommandsIsNull(arguments[1])) {
     UnlinkDriver(parent, false);
     return;
   }
-  if (IsNull(arguments[0]) || IsNull(arguments[1])) RaiseError(kErrorSyntax);
+  if (RelationCommandsIsNull(arguments[0]) || RelationCommandsIsNull(arguments[1])) RaiseError(kRelationCommandsErrorSyntax);
   if ((clauses & (kRelationCascadeClause | kRelationRestrictClause)) && !(clauses & kRelationIntegrityClause))
-    RaiseError(kErrorSyntax);
+    RaiseError(kRelationCommandsErrorSyntax);
   const uint16_t area = ResolveWorkArea(arguments[1]);
   if (area == kNoWorkArea) RaiseErrorText(kErrorUnknownAlias, CommandArgumentText(arguments[1]).c_str());
   CMerlaDriver &child = GetAreaTableDriver(area);
@@ -142,7 +142,7 @@ void AddListedField(CDbSetField &list, std::string text) {
   }
   const uint16_t area = TakeFieldArea(text);
   const CVar *reference = GetAreaTableDriver(area).FindFieldReference(text.c_str());
-  if (!reference) RaiseErrorText(kErrorFieldNotFound, text.c_str());
+  if (!reference) RaiseErrorText(kRelationCommandsErrorFieldNotFound, text.c_str());
   if (const int error = list.AddFieldListEntry(*reference, readOnly)) RaiseError(error);
 }
 
@@ -151,9 +151,9 @@ void AddListedField(CDbSetField &list, std::string text) {
 // empties it; ON and OFF switch it without changing it.
 void SetFields(CVar &, const CMethodArguments &arguments) {
   RuntimeSettings &settings = GetRuntimeSettings();
-  if (!IsNull(arguments[0])) settings.fieldsOn = ValueToLogical(arguments[0]);
-  if (IsNull(arguments[1])) {
-    if (IsNull(arguments[0])) {
+  if (!RelationCommandsIsNull(arguments[0])) settings.fieldsOn = ValueToLogical(arguments[0]);
+  if (RelationCommandsIsNull(arguments[1])) {
+    if (RelationCommandsIsNull(arguments[0])) {
       CurrentFieldList().ClearFieldList();
       settings.fieldsOn = false;
     }
@@ -164,13 +164,13 @@ void SetFields(CVar &, const CMethodArguments &arguments) {
   for (int32_t k = 1; k + 1 <= items->GetCount(); k += 2) {
     const std::string name = CommandArgumentText(*items->ElementAt(k));
     const CVar &expression = *items->ElementAt(k + 1);
-    if (IsNull(expression)) {
+    if (RelationCommandsIsNull(expression)) {
       AddListedField(list, name);
     } else if (const int error = list.AddCalculatedField(name, expression)) {
       RaiseErrorText(error, GetErrorText().c_str());
     }
   }
-  if (IsNull(arguments[0])) settings.fieldsOn = true;
+  if (RelationCommandsIsNull(arguments[0])) settings.fieldsOn = true;
 }
 
 }  // namespace

@@ -53,9 +53,9 @@ struct RelationLink {
 namespace {
 
 constexpr int kErrorOutOfMemory = 107;
-constexpr int kErrorKeyMismatch = 163;
-constexpr int kErrorNotPossible = 236;
-constexpr int kErrorRelationNotSet = 206;
+constexpr int kRelationLayerErrorKeyMismatch = 163;
+constexpr int kRelationLayerErrorNotPossible = 236;
+constexpr int kRelationLayerErrorRelationNotSet = 206;
 constexpr int kErrorTooManyRelations = 338;
 constexpr int kErrorDependentRecords = 329;
 constexpr UINT kIdDependentRecords = 10329;
@@ -836,7 +836,7 @@ extern "C" uint16_t RELATIONKEYGEN(CMerlaDriver *parent, const RelationLink *lin
     key->ordered = true;
     if (count > 1 && order.keyFieldCount < count) {
       // More values than the child's order has key fields.
-      PendingRuntimeError() = PendingError{kErrorKeyMismatch, ""};
+      PendingRuntimeError() = PendingError{kRelationLayerErrorKeyMismatch, ""};
       result = kEngKeyTypeMismatch;
     } else if (child.owner->MakeSearchKey(order, values.data(), count, key->key) == 0 && !key->key.overlong) {
       result = 0;
@@ -857,7 +857,7 @@ int RelationRuntimeError(uint16_t result) {
     case 0: return 0;
     case kRelationTooMany: return kErrorTooManyRelations;
     case kRelationNoMemory: return kErrorOutOfMemory;
-    case kRelationManyParts: return kErrorNotPossible;
-    default: return kErrorRelationNotSet;
+    case kRelationManyParts: return kRelationLayerErrorNotPossible;
+    default: return kRelationLayerErrorRelationNotSet;
   }
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-std::string Upper(std::string text) {
+std::string RememberedLoginsUpper(std::string text) {
   for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
 }
@@ -36,7 +36,7 @@ std::vector<uint8_t> RandomPad(size_t size) {
 RememberedLogins::~RememberedLogins() { Clear(); }
 
 const RememberedLogins::Entry *RememberedLogins::Lookup(const std::string &alias) const {
-  const std::string key = Upper(alias);
+  const std::string key = RememberedLoginsUpper(alias);
   for (const Entry &entry : m_entries)
     if (entry.alias == key) return &entry;
   return nullptr;
@@ -48,7 +48,7 @@ void RememberedLogins::Remember(const std::string &alias, const std::string &log
     return;
   }
   Entry entry;
-  entry.alias = Upper(alias);
+  entry.alias = RememberedLoginsUpper(alias);
   entry.pad = RandomPad(login.size());
   entry.masked.resize(login.size());
   for (size_t i = 0; i < login.size(); ++i) entry.masked[i] = static_cast<uint8_t>(login[i]) ^ entry.pad[i];

@@ -53,7 +53,7 @@ struct RetentionState {
   bool naturalHidesDeleted = false;
 };
 
-struct LayerBlock {
+struct RetentionLayerLayerBlock {
   RetentionState *state;
 };
 
@@ -62,7 +62,7 @@ std::map<const CMerlaDriver *, std::unique_ptr<RetentionState>> &States() {
   return states;
 }
 
-RetentionState &StateOf(const LayerFrame *frame) { return *static_cast<LayerBlock *>(frame->privateData)->state; }
+RetentionState &StateOf(const LayerFrame *frame) { return *static_cast<RetentionLayerLayerBlock *>(frame->privateData)->state; }
 
 // The cursor's bookmark as the layer below gives it; empty when it has none.
 std::vector<uint8_t> LowerBookmark(const LayerFrame *frame) {
@@ -197,7 +197,7 @@ uint16_t ReadRetained(const LayerFrame *frame, int slot, uint16_t lock, void *re
 }
 
 template <int Slot>
-uint16_t FetchCurrent(const LayerFrame *frame, ENGHandle, uint16_t lock, void *record,
+uint16_t RetentionLayerFetchCurrent(const LayerFrame *frame, ENGHandle, uint16_t lock, void *record,
                       EngineRecordProperties *properties) {
   return ReadRetained(frame, Slot, lock, record, properties);
 }
@@ -295,7 +295,7 @@ uint16_t RereadRecordCount(const LayerFrame *frame, ENGHandle, uint32_t *count) 
 // A write goes through the cursor that read the record; one refused as
 // deleted (it was deleted while deleted records are hidden) is made again
 // with them shown.
-uint16_t ModifyRecord(const LayerFrame *frame, ENGHandle, const void *record, uint16_t release) {
+uint16_t RetentionLayerModifyRecord(const LayerFrame *frame, ENGHandle, const void *record, uint16_t release) {
   RetentionState &s = StateOf(frame);
   auto write = [&] { return CallLower<ModifySlot>(frame, kSlotModifyRecord, record, release); };
   uint16_t result = 0;
@@ -359,8 +359,8 @@ uint16_t ReleaseRecordLock(const LayerFrame *frame, ENGHandle, uint16_t all) {
 // Header words: the kind, the owner's identification, the number a kind-1
 // bookmark is compared by (-1 in the layer's own); the engine's bookmark
 // follows the header and one unused byte ends it.
-constexpr size_t kHeaderSize = 48;
-constexpr uint16_t kBookmarkGrowth = kHeaderSize + 1;
+constexpr size_t kRetentionLayerHeaderSize = 48;
+constexpr uint16_t kBookmarkGrowth = kRetentionLayerHeaderSize + 1;
 
 int32_t Word(const void *bookmark, int index) {
   int32_t word = 0;
@@ -375,21 +375,21 @@ uint16_t GetCursorProperties(const LayerFrame *frame, ENGHandle, EngineCursorPro
   return result;
 }
 
-uint16_t GetBookmark(const LayerFrame *frame, ENGHandle, void *bookmark) {
+uint16_t RetentionLayerGetBookmark(const LayerFrame *frame, ENGHandle, void *bookmark) {
   RetentionState &s = StateOf(frame);
   EngineCursorProperties properties{};
   if (const uint16_t result = CallLower<PropertiesSlot>(frame, kSlotGetCursorProperties, &properties)) return result;
   auto *out = static_cast<uint8_t *>(bookmark);
   // The record read through the natural clone is the one the bookmark names.
-  if (s.state == 2 && EngineGetBookmark(s.natural, out + kHeaderSize) == 0) {
-    CallLower<BookmarkSlot>(frame, kSlotGoToBookmark, static_cast<const void *>(out + kHeaderSize));
+  if (s.state == 2 && EngineGetBookmark(s.natural, out + kRetentionLayerHeaderSize) == 0) {
+    CallLower<BookmarkSlot>(frame, kSlotGoToBookmark, static_cast<const void *>(out + kRetentionLayerHeaderSize));
     s.shadowPositioned = false;
   }
-  std::memset(out, 0, kHeaderSize);
+  std::memset(out, 0, kRetentionLayerHeaderSize);
   const int32_t words[3] = {kPlainBookmark, static_cast<int32_t>(s.owner->GetDriverSlot()), -1};
   std::memcpy(out, words, sizeof words);
-  out[kHeaderSize + properties.bookmarkSize] = 0;
-  return CallLower<GetBookmarkSlot>(frame, kSlotGetBookmark, static_cast<void *>(out + kHeaderSize));
+  out[kRetentionLayerHeaderSize + properties.bookmarkSize] = 0;
+  return CallLower<GetBookmarkSlot>(frame, kSlotGetBookmark, static_cast<void *>(out + kRetentionLayerHeaderSize));
 }
 
 uint16_t GoToBookmark(const LayerFrame *frame, ENGHandle, const void *bookmark) {
@@ -397,7 +397,7 @@ uint16_t GoToBookmark(const LayerFrame *frame, ENGHandle, const void *bookmark) 
   if (kind != kPlainBookmark && kind != kAcceptedBookmark) return kForeignBookmark;
   NoteMove(frame);
   return CallLower<BookmarkSlot>(frame, kSlotGoToBookmark,
-                                 static_cast<const void *>(static_cast<const uint8_t *>(bookmark) + kHeaderSize));
+                                 static_cast<const void *>(static_cast<const uint8_t *>(bookmark) + kRetentionLayerHeaderSize));
 }
 
 uint16_t CompareBookmarks(const LayerFrame *frame, ENGHandle, const void *a, const void *b, int16_t *order) {
@@ -410,8 +410,8 @@ uint16_t CompareBookmarks(const LayerFrame *frame, ENGHandle, const void *a, con
     return 0;
   }
   return CallLower<CompareBookmarksSlot>(frame, kSlotCompareBookmarks,
-                                         static_cast<const void *>(static_cast<const uint8_t *>(a) + kHeaderSize),
-                                         static_cast<const void *>(static_cast<const uint8_t *>(b) + kHeaderSize),
+                                         static_cast<const void *>(static_cast<const uint8_t *>(a) + kRetentionLayerHeaderSize),
+                                         static_cast<const void *>(static_cast<const uint8_t *>(b) + kRetentionLayerHeaderSize),
                                          order);
 }
 
@@ -437,7 +437,7 @@ uint16_t CloseIndex(const LayerFrame *frame, ENGHandle, const char *name, uint16
 // A new order: the shadow takes it too. An order that may leave out the
 // current record (a unique or conditional Koral index) keeps it readable
 // through the natural clone until the next move.
-uint16_t SwitchIndex(const LayerFrame *frame, ENGHandle, const char *indexName, const char *tagName,
+uint16_t RetentionLayerSwitchIndex(const LayerFrame *frame, ENGHandle, const char *indexName, const char *tagName,
                      uint16_t reserved, uint16_t keepCurrent) {
   RetentionState &s = StateOf(frame);
   const std::vector<uint8_t> before = LowerBookmark(frame);
@@ -556,8 +556,8 @@ const LayerFunctions &RetentionFunctions() {
   static const LayerFunctions table = [] {
     LayerFunctions t{};
     SetSlot(t, kSlotGetCursorProperties, &GetCursorProperties);
-    SetSlot(t, kSlotFetchCurrent, &FetchCurrent<kSlotFetchCurrent>);
-    SetSlot(t, kSlotFetchCurrentLocked, &FetchCurrent<kSlotFetchCurrentLocked>);
+    SetSlot(t, kSlotFetchCurrent, &RetentionLayerFetchCurrent<kSlotFetchCurrent>);
+    SetSlot(t, kSlotFetchCurrentLocked, &RetentionLayerFetchCurrent<kSlotFetchCurrentLocked>);
     SetSlot(t, kSlotFetchNext, &Move<kSlotFetchNext, FetchSlot, uint16_t, void *, EngineRecordProperties *>);
     SetSlot(t, kSlotFetchPrior, &Move<kSlotFetchPrior, FetchSlot, uint16_t, void *, EngineRecordProperties *>);
     SetSlot(t, kSlotFetchRelative,
@@ -573,7 +573,7 @@ const LayerFunctions &RetentionFunctions() {
             &Move<kSlotPositionOnKey, PositionOnKeySlot, uint16_t, uint16_t, uint16_t, uint16_t, const void *>);
     SetSlot(t, kSlotSeekAndRead,
             &Move<kSlotSeekAndRead, SeekAndReadSlot, uint16_t, uint16_t, uint16_t, const void *, void *>);
-    SetSlot(t, kSlotModifyRecord, &ModifyRecord);
+    SetSlot(t, kSlotModifyRecord, &RetentionLayerModifyRecord);
     SetSlot(t, kSlotDeleteRecord, &DeleteRecord);
     SetSlot(t, kSlotAppendRecord, &AppendRecord);
     SetSlot(t, kSlotInsertRecord, &InsertRecord);
@@ -581,11 +581,11 @@ const LayerFunctions &RetentionFunctions() {
     SetSlot(t, kSlotRecallRecord, &RecallRecord);
     SetSlot(t, kSlotAppendBlock, &AppendBlock);
     SetSlot(t, kSlotReleaseRecordLock, &ReleaseRecordLock);
-    SetSlot(t, kSlotGetBookmark, &GetBookmark);
+    SetSlot(t, kSlotGetBookmark, &RetentionLayerGetBookmark);
     SetSlot(t, kSlotGoToBookmark, &GoToBookmark);
     SetSlot(t, kSlotCompareBookmarks, &CompareBookmarks);
     SetSlot(t, kSlotCloseIndex, &CloseIndex);
-    SetSlot(t, kSlotSwitchIndex, &SwitchIndex);
+    SetSlot(t, kSlotSwitchIndex, &RetentionLayerSwitchIndex);
     SetSlot(t, kSlotSetKeyRange, &SetKeyRange);
     SetSlot(t, kSlotResetKeyRange, &ResetKeyRange);
     SetSlot(t, kSlotSetProperty, &SetProperty);
@@ -690,12 +690,12 @@ unsigned short InstallRetentionLayer(CMerlaDriver &driver) {
   RemoveRetentionLayer(driver);
   void *block = nullptr;
   const uint16_t result = EngineInstallCursorFunctionTable(driver.GetCursor(), kRetentionLayerKind,
-                                                           &RetentionFunctions(), sizeof(LayerBlock), &block);
+                                                           &RetentionFunctions(), sizeof(RetentionLayerLayerBlock), &block);
   if (result) return result;
   auto state = std::make_unique<RetentionState>();
   state->owner = &driver;
   state->cursor = driver.GetCursor();
-  static_cast<LayerBlock *>(block)->state = state.get();
+  static_cast<RetentionLayerLayerBlock *>(block)->state = state.get();
   RetentionState &installed = *state;
   States()[&driver] = std::move(state);
   // The layer learns its frame from the engine's first call through it.

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr uint16_t kSearchBefore = 2;
+constexpr uint16_t kScopeSkipSearchBefore = 2;
 // A blank date's key sorts after every real date; midway to it counts from
 // this day instead, so that the midpoint stays among real dates.
 constexpr double kBlankDateStandIn = 2455562.0;
@@ -80,7 +80,7 @@ uint16_t CMerlaDriver::SkipToKeyMidpoint(bool forward) {
   if (result == 0) result = EngineExtractKeyFromRecord(m_cursor, record.data(), far.data());
   if (result == 0) {
     const uint16_t partial = MidpointKey(m_index.keyType, current.data(), far.data(), mid);
-    result = EnginePositionCursorOnKey(m_cursor, kSearchBefore, 0, partial ? 0 : 1, partial, mid.data());
+    result = EnginePositionCursorOnKey(m_cursor, kScopeSkipSearchBefore, 0, partial ? 0 : 1, partial, mid.data());
   }
   if (result == 0) result = EngineFetchNextRecord(m_cursor, 0, nullptr, nullptr);
   // No key at or after the midpoint: the move ends on the far end's record.

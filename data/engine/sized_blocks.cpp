@@ -8,14 +8,14 @@
 #include "foundation/runtime_error.h"
 
 namespace {
-constexpr int kOutOfMemoryError = 107;
+constexpr int kSizedBlocksOutOfMemoryError = 107;
 constexpr unsigned char kFreedByte = 0x44;
 }  // namespace
 
 void *AllocBlock(size_t size) {
   // calloc of 0 may answer null; a block of one byte still reads as empty.
   void *block = std::calloc(size ? size : 1, 1);
-  if (!block) RaiseError(kOutOfMemoryError);
+  if (!block) RaiseError(kSizedBlocksOutOfMemoryError);
   return block;
 }
 

@@ -17,9 +17,9 @@
 namespace {
 
 constexpr int kBlobOpenAttempts = 3;
-constexpr uint16_t kLogicalBlob = 3;
+constexpr uint16_t kTableBlobsLogicalBlob = 3;
 constexpr uint16_t kKoralOleType = 520;
-constexpr uint16_t kSubtypeMemo = 22, kSubtypeBinary = 23, kSubtypeFormatted = 24, kSubtypeOle = 25, kSubtypeGraphic = 26;
+constexpr uint16_t kSubtypeMemo = 22, kSubtypeBinary = 23, kSubtypeFormatted = 24, kSubtypeOle = 25, kTableBlobsSubtypeGraphic = 26;
 // BLOB kinds GetBlobKind answers.
 constexpr int32_t kKindImage = 1, kKindSound = 2, kKindTextMemo = 3, kKindOtherBinary = 4, kKindOle = 5;
 
@@ -183,7 +183,7 @@ bool CMerlaDriver::GetBinaryType(const CVar &reference, uint16_t &type) {
   const EngineFieldDescriptor *field = FieldDescriptor(ReadFieldRef(reference).number);
   if (!field || !CarriesBinaryHeader(*field)) return false;
   // A graphic field holds an image whatever its header says.
-  if (field->type == kLogicalBlob) {
+  if (field->type == kTableBlobsLogicalBlob) {
     type = kBinaryTypeImage;
     return true;
   }
@@ -204,13 +204,13 @@ int32_t CMerlaDriver::GetBlobKind(const CVar &reference) {
     return type == kBinaryTypeSound ? kKindSound : type == kBinaryTypeImage ? kKindImage : kKindOtherBinary;
   }
   if (field->type == kKoralOleType) return kKindOle;
-  if (field->type != kLogicalBlob) return kKindTextMemo;
+  if (field->type != kTableBlobsLogicalBlob) return kKindTextMemo;
   switch (field->subtype) {
     case kSubtypeMemo: return kKindTextMemo;
     case kSubtypeBinary:
     case kSubtypeFormatted: return kKindOtherBinary;
     case kSubtypeOle: return kKindOle;
-    case kSubtypeGraphic: return kKindImage;
+    case kTableBlobsSubtypeGraphic: return kKindImage;
     default:
       // Subtypes the table does not name go by the reference's BLOB kind.
       return IsTextMemo(parts) ? kKindTextMemo : BlobKindOf(parts) == 4 ? kKindOle : kKindOtherBinary;

@@ -20,34 +20,34 @@
 
 namespace {
 
-constexpr int kUnknownAliasError = 178;
+constexpr int kTableCommandsUnknownAliasError = 178;
 constexpr uint16_t kUseExclusive = 1;
 constexpr uint16_t kUseShared = 2;
 constexpr uint16_t kUseNoUpdate = 4;
 constexpr uint16_t kCloseAll = 1;
 constexpr uint16_t kCloseDatabases = 2;
 
-bool IsNull(const CVar &cell) { return cell.tag == TAG_NULL; }
+bool TableCommandsIsNull(const CVar &cell) { return cell.tag == TAG_NULL; }
 
-bool IsNumber(const CVar &cell) {
+bool TableCommandsIsNumber(const CVar &cell) {
   return cell.tag == TAG_INT || cell.tag == TAG_FLOAT || cell.tag == TAG_BLANK_INT || cell.tag == TAG_BLANK_FLOAT;
 }
 
 // The area a USE IN or SELECT names; 0 picks the lowest free area, an
 // unknown alias raises 178.
 uint16_t TargetArea(const CVar &argument) {
-  if (IsNumber(argument) && ValueToInt32(argument) == 0) return FindFreeWorkArea(true, kNoWorkArea);
+  if (TableCommandsIsNumber(argument) && ValueToInt32(argument) == 0) return FindFreeWorkArea(true, kNoWorkArea);
   const uint16_t area = ResolveWorkArea(argument);
-  if (area == kNoWorkArea) RaiseErrorText(kUnknownAliasError, CommandArgumentText(argument).c_str());
+  if (area == kNoWorkArea) RaiseErrorText(kTableCommandsUnknownAliasError, CommandArgumentText(argument).c_str());
   return area;
 }
 
 void Use(CVar &, const CMethodArguments &arguments) {
   const CVar &table = arguments[0];
   const uint16_t flags = static_cast<uint16_t>(ValueToInt32(arguments[6]));
-  const uint16_t area = IsNull(arguments[1]) ? CurrentWorkArea() : TargetArea(arguments[1]);
+  const uint16_t area = TableCommandsIsNull(arguments[1]) ? CurrentWorkArea() : TargetArea(arguments[1]);
   CloseWorkArea(area);
-  if (IsNull(table)) return;
+  if (TableCommandsIsNull(table)) return;
   RequireEngine();
   TableRequest request;
   if (!ParseTableOpenName(CommandArgumentText(table), request, DefaultTableFileType(), 0, kChooseTableTitle)) return;
@@ -56,7 +56,7 @@ void Use(CVar &, const CMethodArguments &arguments) {
   if (flags & kUseShared) openFlags |= kOpenNeverExclusive;
   if (flags & kUseNoUpdate) openFlags |= kOpenReadOnly;
   int16_t alias = -1;
-  if (!IsNull(arguments[2])) {
+  if (!TableCommandsIsNull(arguments[2])) {
     std::string name = CommandArgumentText(arguments[2]);
     for (char &c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     alias = InternCString(name);
@@ -64,7 +64,7 @@ void Use(CVar &, const CMethodArguments &arguments) {
   OpenTableInArea(request, area, openFlags, alias, true);
   // The indexes named open with the table; an order by number after them.
   const CVar &order = arguments[4];
-  const bool orderByNumber = !IsNull(order) && IsNumber(order);
+  const bool orderByNumber = !TableCommandsIsNull(order) && TableCommandsIsNumber(order);
   const std::vector<std::string> indexes = CommandNameList(arguments[3]);
   CMerlaDriver *driver = GetAreaDriver(area);
   if (!driver || !driver->IsOpen()) return;
@@ -76,9 +76,9 @@ void Use(CVar &, const CMethodArguments &arguments) {
       if (!keep) CloseWorkArea(area);
     }
   } opened{area};
-  if (!indexes.empty() || (!IsNull(order) && !orderByNumber))
-    driver->OpenIndexes(indexes, orderByNumber || IsNull(order) ? "" : CommandArgumentText(order),
-                        IsNull(arguments[5]) ? "" : CommandArgumentText(arguments[5]), nullptr);
+  if (!indexes.empty() || (!TableCommandsIsNull(order) && !orderByNumber))
+    driver->OpenIndexes(indexes, orderByNumber || TableCommandsIsNull(order) ? "" : CommandArgumentText(order),
+                        TableCommandsIsNull(arguments[5]) ? "" : CommandArgumentText(arguments[5]), nullptr);
   if (orderByNumber) driver->SetOrder("", "", static_cast<uint16_t>(ValueToInt32(order)), false, false);
   opened.keep = true;
 }
@@ -146,7 +146,7 @@ uint16_t TakeFieldArea(std::string &name) {
   if (arrow == std::string::npos) return CurrentWorkArea();
   const std::string alias = name.substr(0, arrow);
   const uint16_t area = AreaOfName(alias);
-  if (area == kNoWorkArea) RaiseErrorText(kUnknownAliasError, alias.c_str());
+  if (area == kNoWorkArea) RaiseErrorText(kTableCommandsUnknownAliasError, alias.c_str());
   name.erase(0, arrow + 2);
   return area;
 }

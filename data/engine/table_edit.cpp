@@ -26,8 +26,8 @@ namespace {
 constexpr int kErrorTableLocked = 108;
 constexpr int kErrorRecordLocked = 109;
 constexpr int kErrorNoUpdateRight = 133;
-constexpr int kErrorReadOnlyField = 286;
-constexpr int kErrorReadOnlyTable = 287;
+constexpr int kTableEditErrorReadOnlyField = 286;
+constexpr int kTableEditErrorReadOnlyTable = 287;
 constexpr int kErrorKeyHasDependents = 334;
 constexpr uint16_t kLockCategory = 0x28;
 constexpr int kErrorTooManyEntries = 218;
@@ -58,7 +58,7 @@ void ReportFailure(bool raise, uint16_t result) {
 }  // namespace
 
 uint16_t CMerlaDriver::CheckUpdate(bool raise) {
-  if (m_readOnly) return Refuse(raise, kErrorReadOnlyTable, m_tableName);
+  if (m_readOnly) return Refuse(raise, kTableEditErrorReadOnlyTable, m_tableName);
   if (!CheckRight(kRightUpdate, false)) return Refuse(raise, kErrorNoUpdateRight, m_tableName);
   return 0;
 }
@@ -72,7 +72,7 @@ uint16_t CMerlaDriver::PrepareFieldChange(const CVar &reference, bool linkedKey,
   if (skip) return 0;
   if (const uint16_t refused = CheckUpdate(raise)) return refused;
   if ((parts.flags & kFieldReadOnly) && !linkedKey)
-    return Refuse(raise, kErrorReadOnlyField, m_descriptors[parts.number].name);
+    return Refuse(raise, kTableEditErrorReadOnlyField, m_descriptors[parts.number].name);
   // A buffered record is no record of the table yet: nothing to lock, note
   // or write back, and nothing depends on it.
   if (m_buffered) return 0;
@@ -200,7 +200,7 @@ uint16_t CMerlaDriver::DeleteRecord() {
   EnsureFetched();
   if (AtPhantomRecord()) return 0;
   CommitRecord();
-  if (m_readOnly) RaiseErrorText(kErrorReadOnlyTable, m_tableName.c_str());
+  if (m_readOnly) RaiseErrorText(kTableEditErrorReadOnlyTable, m_tableName.c_str());
   if (!CheckRight(kRightDelete, false)) RaiseErrorText(kErrorNoUpdateRight, m_tableName.c_str());
   // A table without a deleted flag loses the record's values: they are
   // noted while the record is still there.

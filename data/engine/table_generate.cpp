@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int kErrorConstrained = 129;
-constexpr int kErrorReadOnlyTable = 287;
+constexpr int kTableGenerateErrorReadOnlyTable = 287;
 // The constraint kinds that forbid made-up records.
 constexpr uint32_t kConstraintKinds[] = {kConstraintRangeCheck, kConstraintPrimary, kConstraintReferential,
                                          kConstraintUnique};
@@ -98,7 +98,7 @@ void CMerlaDriver::GenerateRecord() {
 }
 
 uint32_t CMerlaDriver::GenerateRecords(int32_t count) {
-  if (m_readOnly) RaiseErrorText(kErrorReadOnlyTable, m_tableName.c_str());
+  if (m_readOnly) RaiseErrorText(kTableGenerateErrorReadOnlyTable, m_tableName.c_str());
   for (uint32_t kind : kConstraintKinds)
     if (HasConstraint(kind)) RaiseErrorText(kErrorConstrained, m_tableName.c_str());
   if (!BeforeMove()) return 0;

@@ -24,18 +24,18 @@
 
 namespace {
 
-constexpr int kErrorNotExclusive = 110;
-constexpr int kErrorReadOnlyTable = 287;
+constexpr int kTableMaintenanceErrorNotExclusive = 110;
+constexpr int kTableMaintenanceErrorReadOnlyTable = 287;
 constexpr uint16_t kCallbackMaintenance = 2;
 constexpr UINT kIdZapQuestion = 20530;
 constexpr UINT kIdZapTableLine = 20522;
-constexpr UINT kIdAlertCaption = 20540;
+constexpr UINT kTableMaintenanceIdAlertCaption = 20540;
 
 }  // namespace
 
 void CMerlaDriver::RequireMaintenance(bool checkReadOnly) {
-  if (checkReadOnly && m_readOnly) RaiseErrorText(kErrorReadOnlyTable, m_tableName.c_str());
-  if (GetRuntimeSettings().exclusiveMaintenance && !m_exclusive) RaiseErrorText(kErrorNotExclusive, m_tableName.c_str());
+  if (checkReadOnly && m_readOnly) RaiseErrorText(kTableMaintenanceErrorReadOnlyTable, m_tableName.c_str());
+  if (GetRuntimeSettings().exclusiveMaintenance && !m_exclusive) RaiseErrorText(kTableMaintenanceErrorNotExclusive, m_tableName.c_str());
 }
 
 void CMerlaDriver::PrepareMaintenance() {
@@ -54,13 +54,13 @@ bool CMerlaDriver::ConfirmZap() {
   if (!GetRuntimeSettings().safety) return true;
   if (IsServerAgent()) return false;
   const std::string second = FormatMessageText(LoadResString(kIdZapTableLine), FileNamePart(m_tableName).c_str());
-  return AskYesNoCancel(LoadResString(kIdAlertCaption), LoadResString(kIdZapQuestion), second.c_str(), false,
+  return AskYesNoCancel(LoadResString(kTableMaintenanceIdAlertCaption), LoadResString(kIdZapQuestion), second.c_str(), false,
                         nullptr) == 2;
 }
 
 uint16_t CMerlaDriver::ZapTable() {
   RequireNoTransaction();
-  if (m_readOnly) RaiseErrorText(kErrorReadOnlyTable, m_tableName.c_str());
+  if (m_readOnly) RaiseErrorText(kTableMaintenanceErrorReadOnlyTable, m_tableName.c_str());
   if (GetRecordCount() == 0) return 0;
   if (!ConfirmZap()) return 0;
   RequireMaintenance(false);

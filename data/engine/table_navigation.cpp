@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kErrorAtEnd = 4;
+constexpr int kTableNavigationErrorAtEnd = 4;
 constexpr int kErrorRecordUnreadable = 31;
 constexpr int kErrorNoRecordNumbers = 236;
 
@@ -164,7 +164,7 @@ uint16_t CMerlaDriver::GoBottom(bool events) {
 uint16_t CMerlaDriver::SkipNext(bool events) {
   CompletePendingPositioning();
   if (events) {
-    if (m_eof) RaiseError(kErrorAtEnd);
+    if (m_eof) RaiseError(kTableNavigationErrorAtEnd);
     if (!BeforeMove()) return 0;
   } else {
     ResetMoveState();

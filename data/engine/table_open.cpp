@@ -58,13 +58,13 @@ bool MayPromptForPassword() {
          !GetHtmlWriter().IsServingRequest();
 }
 
-std::string Upper(std::string text) {
+std::string TableOpenUpper(std::string text) {
   for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
 }
 
 bool IsDeviceName(const std::string &reference) {
-  std::string base = Upper(FileNamePart(reference));
+  std::string base = TableOpenUpper(FileNamePart(reference));
   base = base.substr(0, base.find('.'));
   static const char *const devices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
   for (const char *device : devices)
@@ -386,7 +386,7 @@ void CMerlaDriver::BindAlias(int16_t aliasNameIndex) {
     const size_t dot = m_tableName.rfind('.');
     name = dot == std::string::npos || dot + 1 == m_tableName.size() ? m_tableName : m_tableName.substr(dot + 1);
   }
-  name = Upper(name.substr(0, kAliasLength));
+  name = TableOpenUpper(name.substr(0, kAliasLength));
   if (IsNotWorkAreaAlias(name.c_str(), true) && IsValidAlias(name)) {
     const int16_t id = InternCString(name);
     NameEntry &entry = GetNameEntry(id);

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kErrorRecordOutOfRange = 5;
+constexpr int kTableScopesErrorRecordOutOfRange = 5;
 constexpr int kErrorNoRecordBelowOne = 186;
 constexpr int kErrorContinueWithoutLocate = 191;
 constexpr int kErrorForeignBookmark = 184;
@@ -67,7 +67,7 @@ bool CMerlaDriver::BeginScope(std::unique_ptr<CScope> scope) {
     } else {
       const std::string number = std::to_string(s.count);
       if (s.count < 1) RaiseErrorText(kErrorNoRecordBelowOne, number.c_str());
-      if (GoToRecord(static_cast<uint32_t>(s.count), true) < 0) RaiseErrorText(kErrorRecordOutOfRange, number.c_str());
+      if (GoToRecord(static_cast<uint32_t>(s.count), true) < 0) RaiseErrorText(kTableScopesErrorRecordOutOfRange, number.c_str());
     }
   }
   EnsureFetched();

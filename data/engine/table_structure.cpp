@@ -29,7 +29,7 @@ constexpr size_t kStructureLineEnd = 66;
 constexpr uint32_t kHiddenField = 2;
 // The engine's timestamp counts years from 1900 in standard-database tables.
 constexpr int32_t kStandardYearBase = 1900;
-constexpr size_t kHeaderSize = 32;
+constexpr size_t kTableStructureHeaderSize = 32;
 constexpr size_t kHeaderCounterByte = 13;
 
 // The type names of the structure listing: Koral physical types, and the
@@ -158,11 +158,11 @@ uint16_t CMerlaDriver::FlushTable() {
 }
 
 int CMerlaDriver::NextHeaderCounter() {
-  uint8_t header[kHeaderSize] = {};
-  if (EngineOrdinal872(m_cursor, header, kHeaderSize) != 0) return 0;
+  uint8_t header[kTableStructureHeaderSize] = {};
+  if (EngineOrdinal872(m_cursor, header, kTableStructureHeaderSize) != 0) return 0;
   const uint8_t counter = header[kHeaderCounterByte] == 0 ? 1 : header[kHeaderCounterByte];
   header[kHeaderCounterByte] = static_cast<uint8_t>(counter + 1);
-  EngineOrdinal873(m_cursor, header, kHeaderSize);
+  EngineOrdinal873(m_cursor, header, kTableStructureHeaderSize);
   EngineOrdinal65(m_cursor);
   return counter;
 }

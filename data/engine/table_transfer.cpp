@@ -40,7 +40,7 @@
 
 namespace {
 
-constexpr int kErrorFieldNotFound = 25;
+constexpr int kTableTransferErrorFieldNotFound = 25;
 constexpr int kErrorNoFieldDescriptor = 26;
 constexpr int kErrorOpenFailed = 30;
 constexpr int kErrorInvalidField = 34;
@@ -49,7 +49,7 @@ constexpr int kErrorNotStandardDatabase = 236;
 constexpr int kErrorReadOnly = 287;
 constexpr uint16_t kEngineTableExists = 13057;
 constexpr uint16_t kEngineFileExists = 13060;
-constexpr uint16_t kLogicalBlob = 3;
+constexpr uint16_t kTableTransferLogicalBlob = 3;
 constexpr UINT kIdProblemTableNote = 33100;
 constexpr UINT kIdKeyViolationTableNote = 33101;
 constexpr uint16_t kKoralLockField = 519;
@@ -111,7 +111,7 @@ TransferField ResolveField(CMerlaDriver &driver, const std::string &written) {
     name = written.substr(arrow + 2);
   }
   const CVar *reference = owner && owner->IsOpen() ? owner->FindFieldReference(name.c_str()) : nullptr;
-  if (!reference) RaiseErrorText(kErrorFieldNotFound, written.c_str());
+  if (!reference) RaiseErrorText(kTableTransferErrorFieldNotFound, written.c_str());
   TransferField field;
   field.driver = owner;
   field.number = ReadFieldRef(*reference).number;
@@ -431,7 +431,7 @@ void FinishAppend(CMerlaDriver &driver, CommandLock &lock, const AppendResult &c
 }
 
 bool TransferField::IsBlob() const {
-  return driver && driver->LogicalDescriptor(number).type == kLogicalBlob;
+  return driver && driver->LogicalDescriptor(number).type == kTableTransferLogicalBlob;
 }
 
 TransferFields DecideFieldList(CMerlaDriver &driver, const CVar &names) {

@@ -3,22 +3,22 @@
 #include "data/engine/table_windows.h"
 
 namespace {
-ITableWindows *installed = nullptr;
+ITableWindows *tableWindowsInstalled = nullptr;
 int silenced = 0;
 }  // namespace
 
 ITableWindows *SetTableWindows(ITableWindows *windows) {
-  ITableWindows *previous = installed;
-  installed = windows;
+  ITableWindows *previous = tableWindowsInstalled;
+  tableWindowsInstalled = windows;
   return previous;
 }
 
 bool SendTableWindowsMessage(uint16_t workArea, uint32_t message, uint32_t data) {
-  return !installed || silenced || installed->Ask(workArea, message, data);
+  return !tableWindowsInstalled || silenced || tableWindowsInstalled->Ask(workArea, message, data);
 }
 
 void NotifyTableWindows(uint16_t workArea, uint32_t message, uint32_t data) {
-  if (installed && !silenced) installed->Notify(workArea, message, data);
+  if (tableWindowsInstalled && !silenced) tableWindowsInstalled->Notify(workArea, message, data);
 }
 
 TableWindowsSilence::TableWindowsSilence() { ++silenced; }

@@ -26,12 +26,12 @@
 
 namespace {
 
-constexpr int kErrorNoFieldDescriptor = 26;
-constexpr int kErrorReadOnly = 287;
+constexpr int kTextTransferErrorNoFieldDescriptor = 26;
+constexpr int kTextTransferErrorReadOnly = 287;
 constexpr uint16_t kLogicalTranslation = 2;
 constexpr size_t kValueBytes = 512;  // the largest logical value of a text field and then some
 
-void RaiseOnEngineFailure(uint16_t result) {
+void TextTransferRaiseOnEngineFailure(uint16_t result) {
   if (result) ReportEngineError(result, true);
 }
 
@@ -45,13 +45,13 @@ class TextCursor {
       EngineTableDescriptor table{};
       std::strncpy(table.tableName, request.tableName.c_str(), sizeof table.tableName - 1);
       std::strncpy(table.driverType, "ASCIIDRV", sizeof table.driverType - 1);
-      RaiseOnEngineFailure(CreateTableWithCharset(database, 1, table));
+      TextTransferRaiseOnEngineFailure(CreateTableWithCharset(database, 1, table));
     }
-    RaiseOnEngineFailure(OpenTableCursorWithCharset(database, request.tableName.c_str(), driverType.c_str(), 0,
+    TextTransferRaiseOnEngineFailure(OpenTableCursorWithCharset(database, request.tableName.c_str(), driverType.c_str(), 0,
                                                     readOnly ? 1 : 0, readOnly ? 0 : 1, kLogicalTranslation,
                                                     &m_cursor));
     if (languageDriver && *languageDriver)
-      RaiseOnEngineFailure(
+      TextTransferRaiseOnEngineFailure(
           EngineSetProperty(m_cursor, kPropCursorLanguageDriver, reinterpret_cast<uintptr_t>(languageDriver)));
   }
   ~TextCursor() {
@@ -62,7 +62,7 @@ class TextCursor {
   ENGHandle Handle() const { return m_cursor; }
   uint16_t RecordSize() {
     EngineCursorProperties properties{};
-    RaiseOnEngineFailure(EngineGetCursorProperties(m_cursor, &properties));
+    TextTransferRaiseOnEngineFailure(EngineGetCursorProperties(m_cursor, &properties));
     return properties.recordSize;
   }
 
@@ -77,7 +77,7 @@ class LogicalTypes {
   explicit LogicalTypes(const std::vector<CMerlaDriver *> &drivers) {
     for (CMerlaDriver *driver : drivers)
       if (driver->IsKoralTable() && std::find(m_cursors.begin(), m_cursors.end(), driver->GetCursor()) == m_cursors.end()) {
-        RaiseOnEngineFailure(EngineSetProperty(driver->GetCursor(), kPropCursorTranslationMode, kLogicalTranslation));
+        TextTransferRaiseOnEngineFailure(EngineSetProperty(driver->GetCursor(), kPropCursorTranslationMode, kLogicalTranslation));
         m_cursors.push_back(driver->GetCursor());
       }
   }
@@ -98,7 +98,7 @@ std::vector<EngineFieldDescriptor> TextLayout(const std::vector<TransferField> &
   uint16_t offset = 0;
   for (size_t k = 0; k < fields.size(); ++k) {
     const TransferField &field = fields[k];
-    if (!field.driver) RaiseErrorText(kErrorNoFieldDescriptor, field.name.c_str());
+    if (!field.driver) RaiseErrorText(kTextTransferErrorNoFieldDescriptor, field.name.c_str());
     if (field.IsBlob()) continue;
     EngineFieldDescriptor d = TargetFieldDescriptor(field, "ASCIIDRV");
     d.number = static_cast<uint16_t>(layout.size() + 1);
@@ -131,8 +131,8 @@ uint32_t CopyToText(CMerlaDriver &driver, TableRequest &request, const TransferF
   const std::vector<EngineFieldDescriptor> layout = TextLayout(fields.fields, kept);
   TextCursor text(request, TextDriverType(delimited, delimiter), true, false,
                   driver.CursorProperties().languageDriver);
-  RaiseOnEngineFailure(Ordinal257WithCharset(text.Handle(), static_cast<uint16_t>(layout.size()), layout.data()));
-  RaiseOnEngineFailure(EngineMoveCursorBeginning(text.Handle()));
+  TextTransferRaiseOnEngineFailure(Ordinal257WithCharset(text.Handle(), static_cast<uint16_t>(layout.size()), layout.data()));
+  TextTransferRaiseOnEngineFailure(EngineMoveCursorBeginning(text.Handle()));
   std::function<uint32_t(uint32_t)> batch;
   if (fields.mode != FieldListMode::kRecordByRecord)
     batch = [&](uint32_t limit) {
@@ -148,19 +148,19 @@ uint32_t CopyToText(CMerlaDriver &driver, TableRequest &request, const TransferF
   std::vector<uint8_t> record(2u * text.RecordSize() + 1), value(kValueBytes);
   uint32_t shown = 0;
   const uint32_t copied = CopyScopeRecords(driver, std::move(scope), batch, [&] {
-    RaiseOnEngineFailure(EngineInitialiseRecordBuffer(text.Handle(), record.data()));
+    TextTransferRaiseOnEngineFailure(EngineInitialiseRecordBuffer(text.Handle(), record.data()));
     for (size_t i = 0; i < kept.size(); ++i) {
       const TransferField &field = fields.fields[kept[i]];
       field.driver->EnsureFetched();
       if (field.driver->IsEof()) continue;
       uint16_t blank = 0;
       std::fill(value.begin(), value.end(), 0);
-      RaiseOnEngineFailure(EngineGetFieldValue(field.driver->GetCursor(), static_cast<int16_t>(field.number + 1),
+      TextTransferRaiseOnEngineFailure(EngineGetFieldValue(field.driver->GetCursor(), static_cast<int16_t>(field.number + 1),
                                                field.driver->RecordBuffer(), value.data(), &blank));
-      RaiseOnEngineFailure(EnginePutFieldValue(text.Handle(), static_cast<int16_t>(i + 1), record.data(),
+      TextTransferRaiseOnEngineFailure(EnginePutFieldValue(text.Handle(), static_cast<int16_t>(i + 1), record.data(),
                                                blank ? nullptr : value.data()));
     }
-    RaiseOnEngineFailure(EngineAppendRecord(text.Handle(), record.data()));
+    TextTransferRaiseOnEngineFailure(EngineAppendRecord(text.Handle(), record.data()));
     ShowCopied(++shown, false);
   });
   ShowCopied(copied, true);
@@ -169,7 +169,7 @@ uint32_t CopyToText(CMerlaDriver &driver, TableRequest &request, const TransferF
 
 AppendResult AppendFromText(CMerlaDriver &driver, TableRequest &request, bool delimited, char delimiter,
                             const CVar *condition) {
-  if (driver.IsReadOnly()) RaiseError(kErrorReadOnly);
+  if (driver.IsReadOnly()) RaiseError(kTextTransferErrorReadOnly);
   AppendResult counts;
   if (!driver.BeforeMove()) return counts;
   CommandLock lock(driver, true);
@@ -181,12 +181,12 @@ AppendResult AppendFromText(CMerlaDriver &driver, TableRequest &request, bool de
     const std::vector<EngineFieldDescriptor> layout = TextLayout(own.fields, kept);
     TextCursor text(request, TextDriverType(delimited, delimiter), false, true,
                     driver.CursorProperties().languageDriver);
-    RaiseOnEngineFailure(Ordinal257WithCharset(text.Handle(), static_cast<uint16_t>(layout.size()), layout.data()));
+    TextTransferRaiseOnEngineFailure(Ordinal257WithCharset(text.Handle(), static_cast<uint16_t>(layout.size()), layout.data()));
     if (!condition) {
       // Per field of this table the text field that holds it; none for BLOBs.
       std::vector<uint16_t> map(driver.GetFieldCount(), 0);
       for (size_t i = 0; i < kept.size(); ++i) map[own.fields[kept[i]].number] = static_cast<uint16_t>(i + 1);
-      RaiseOnEngineFailure(EngineMoveCursorBeginning(text.Handle()));
+      TextTransferRaiseOnEngineFailure(EngineMoveCursorBeginning(text.Handle()));
       counts.appended = BatchMoveRecords(text.Handle(), driver.GetCursor(), map, 0, &counts.keyViolations);
     } else {
       LogicalTypes logical({&driver});
@@ -200,13 +200,13 @@ AppendResult AppendFromText(CMerlaDriver &driver, TableRequest &request, bool de
           failure = read;
           break;
         }
-        RaiseOnEngineFailure(EngineInitialiseRecordBuffer(driver.GetCursor(), record.data()));
+        TextTransferRaiseOnEngineFailure(EngineInitialiseRecordBuffer(driver.GetCursor(), record.data()));
         for (size_t i = 0; i < kept.size(); ++i) {
           uint16_t blank = 0;
           std::fill(value.begin(), value.end(), 0);
-          RaiseOnEngineFailure(EngineGetFieldValue(text.Handle(), static_cast<int16_t>(i + 1), line.data(),
+          TextTransferRaiseOnEngineFailure(EngineGetFieldValue(text.Handle(), static_cast<int16_t>(i + 1), line.data(),
                                                    value.data(), &blank));
-          RaiseOnEngineFailure(EnginePutFieldValue(driver.GetCursor(),
+          TextTransferRaiseOnEngineFailure(EnginePutFieldValue(driver.GetCursor(),
                                                    static_cast<int16_t>(own.fields[kept[i]].number + 1),
                                                    record.data(), blank ? nullptr : value.data()));
         }

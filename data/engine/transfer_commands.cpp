@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kErrorFieldNotFound = 25;
+constexpr int kTransferCommandsErrorFieldNotFound = 25;
 constexpr int kErrorAliasNotFound = 178;
 constexpr uint16_t kCopySdf = 4;
 constexpr uint16_t kCopyDelimited = 8;
@@ -37,19 +37,19 @@ constexpr uint16_t kAppendDelimited = 2;
 constexpr uint16_t kAppendReindex = 4;
 constexpr uint16_t kSortDescending = 2;
 constexpr char kDefaultDelimiter = '"';
-constexpr int kTextFileType = 38;
+constexpr int kTransferCommandsTextFileType = 38;
 
 // The request of the table or, with a text form, the text file a command
 // reads or writes; a text file is always a file of the session's own
 // database.
 TableRequest TableOrTextFile(const CVar &name, bool text, uint32_t flags) {
-  return text ? TargetRequest(CommandArgumentText(name), kTextFileType, flags | kTableNameFileOnly)
+  return text ? TargetRequest(CommandArgumentText(name), kTransferCommandsTextFileType, flags | kTableNameFileOnly)
               : TargetRequest(CommandArgumentText(name), DefaultTableFileType(), flags);
 }
 
-bool IsNull(const CVar &cell) { return cell.tag == TAG_NULL; }
+bool TransferCommandsIsNull(const CVar &cell) { return cell.tag == TAG_NULL; }
 uint16_t Flags(const CVar &cell) { return static_cast<uint16_t>(ValueToInt32(cell)); }
-CMerlaDriver &CurrentDriver() { return GetAreaTableDriver(CurrentWorkArea()); }
+CMerlaDriver &TransferCommandsCurrentDriver() { return GetAreaTableDriver(CurrentWorkArea()); }
 
 // The scope from its four clause values at `first` (NEXT, RECORD, FOR,
 // WHILE); without ALL, NEXT, RECORD or REST a WHILE means the rest of the
@@ -60,17 +60,17 @@ std::unique_ptr<CScope> ReadScope(const CMethodArguments &arguments, int first, 
 
 // WITH's character: the delimiter of a delimited file, '"' without one.
 char Delimiter(const CVar &with) {
-  const std::string text = IsNull(with) ? std::string() : CommandArgumentText(with);
+  const std::string text = TransferCommandsIsNull(with) ? std::string() : CommandArgumentText(with);
   return text.empty() ? kDefaultDelimiter : text[0];
 }
 
 bool WithProduction(const CVar &with) {
-  return !IsNull(with) && strcasecmp(CommandArgumentText(with).c_str(), "PRODUCTION") == 0;
+  return !TransferCommandsIsNull(with) && strcasecmp(CommandArgumentText(with).c_str(), "PRODUCTION") == 0;
 }
 
 // COPY TO <target> <scope> [FIELDS ...] [SDF | DELIMITED] [WITH ...]
 void CopyTo(CVar &, const CMethodArguments &arguments) {
-  CMerlaDriver &driver = CurrentDriver();
+  CMerlaDriver &driver = TransferCommandsCurrentDriver();
   const uint16_t flags = Flags(arguments[7]);
   TableRequest request = TableOrTextFile(arguments[0], flags & (kCopySdf | kCopyDelimited), kResolveWrite);
   const TransferFields fields = DecideFieldList(driver, arguments[5]);
@@ -83,10 +83,10 @@ void CopyTo(CVar &, const CMethodArguments &arguments) {
 
 // APPEND FROM <source> [FOR ...] [SDF | DELIMITED] [WITH ...] [REINDEX]
 void AppendFromSource(CVar &, const CMethodArguments &arguments) {
-  CMerlaDriver &driver = CurrentDriver();
+  CMerlaDriver &driver = TransferCommandsCurrentDriver();
   const uint16_t flags = Flags(arguments[3]);
   TableRequest request = TableOrTextFile(arguments[0], flags & (kAppendSdf | kAppendDelimited), 0);
-  const CVar *condition = IsNull(arguments[1]) ? nullptr : &arguments[1];
+  const CVar *condition = TransferCommandsIsNull(arguments[1]) ? nullptr : &arguments[1];
   std::optional<CReindex> suspension;
   SuspendIndexesForBulkChange(driver, flags & kAppendReindex, suspension);
   if (flags & (kAppendSdf | kAppendDelimited))
@@ -98,9 +98,9 @@ void AppendFromSource(CVar &, const CMethodArguments &arguments) {
 
 // SORT ON <key>[/A][/D][/C], ... TO <target> [ASCENDING | DESCENDING]
 void Sort(CVar &, const CMethodArguments &arguments) {
-  CMerlaDriver &driver = CurrentDriver();
+  CMerlaDriver &driver = TransferCommandsCurrentDriver();
   const uint16_t flags = Flags(arguments[2]);
-  if (IsNull(arguments[0]) || IsNull(arguments[1])) RaiseError(kErrorFieldNotFound);
+  if (TransferCommandsIsNull(arguments[0]) || TransferCommandsIsNull(arguments[1])) RaiseError(kTransferCommandsErrorFieldNotFound);
   IArrayInfo *list = static_cast<IArrayInfo *>(arguments[0].w0.object->GetInterface(IID_IArrayInfo));
   std::vector<SortKey> keys;
   for (int32_t k = 1; k <= list->GetCount(); ++k) {
@@ -114,12 +114,12 @@ void Sort(CVar &, const CMethodArguments &arguments) {
         if (c == 'A' || c == 'a') key.descending = false;
         else if (c == 'D' || c == 'd') key.descending = true;
         else if (c == 'C' || c == 'c') key.caseInsensitive = true;
-        else if (c != '/') RaiseErrorText(kErrorFieldNotFound, name.c_str());
+        else if (c != '/') RaiseErrorText(kTransferCommandsErrorFieldNotFound, name.c_str());
       }
       name.resize(slash);
     }
     const CVar *reference = driver.FindFieldReference(name.c_str());
-    if (!reference) RaiseErrorText(kErrorFieldNotFound, name.c_str());
+    if (!reference) RaiseErrorText(kTransferCommandsErrorFieldNotFound, name.c_str());
     key.field = ReadFieldRef(*reference).number;
     keys.push_back(key);
   }
@@ -129,12 +129,12 @@ void Sort(CVar &, const CMethodArguments &arguments) {
 
 // TOTAL ON <key> TO <target> <scope> [FIELDS ...]
 void Total(CVar &, const CMethodArguments &arguments) {
-  CMerlaDriver &driver = CurrentDriver();
+  CMerlaDriver &driver = TransferCommandsCurrentDriver();
   const uint16_t flags = Flags(arguments[7]);
-  if (IsNull(arguments[4]) || IsNull(arguments[5])) RaiseError(kErrorFieldNotFound);
+  if (TransferCommandsIsNull(arguments[4]) || TransferCommandsIsNull(arguments[5])) RaiseError(kTransferCommandsErrorFieldNotFound);
   TableRequest request = TableOrTextFile(arguments[5], false, kResolveWrite);
   std::vector<std::string> totalled;
-  if (!IsNull(arguments[6])) {
+  if (!TransferCommandsIsNull(arguments[6])) {
     IArrayInfo *list = static_cast<IArrayInfo *>(arguments[6].w0.object->GetInterface(IID_IArrayInfo));
     for (int32_t k = 1; k <= list->GetCount(); ++k) totalled.push_back(CommandArgumentText(*list->ElementAt(k)));
   }
@@ -143,8 +143,8 @@ void Total(CVar &, const CMethodArguments &arguments) {
 
 // JOIN WITH <alias> TO <target> FOR <condition> [FIELDS ...]
 void Join(CVar &, const CMethodArguments &arguments) {
-  CMerlaDriver &driver = CurrentDriver();
-  if (IsNull(arguments[0]) || IsNull(arguments[1]) || IsNull(arguments[2])) RaiseError(kErrorFieldNotFound);
+  CMerlaDriver &driver = TransferCommandsCurrentDriver();
+  if (TransferCommandsIsNull(arguments[0]) || TransferCommandsIsNull(arguments[1]) || TransferCommandsIsNull(arguments[2])) RaiseError(kTransferCommandsErrorFieldNotFound);
   const std::string alias = CommandArgumentText(arguments[0]);
   const uint16_t area = ResolveWorkArea(arguments[0]);
   if (area == kNoWorkArea) RaiseErrorText(kErrorAliasNotFound, alias.c_str());
@@ -158,7 +158,7 @@ void Join(CVar &, const CMethodArguments &arguments) {
 
 // COPY STRUCTURE TO <target> [FIELDS ...] [WITH PRODUCTION]
 void CopyStructureTo(CVar &, const CMethodArguments &arguments) {
-  CMerlaDriver &driver = CurrentDriver();
+  CMerlaDriver &driver = TransferCommandsCurrentDriver();
   TableRequest request = TableOrTextFile(arguments[0], false, kResolveWrite);
   CopyStructure(driver, request, DecideFieldList(driver, arguments[1]), WithProduction(arguments[2]));
 }

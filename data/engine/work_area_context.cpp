@@ -28,7 +28,7 @@
 
 namespace {
 
-constexpr int kOutOfMemoryError = 107;
+constexpr int kWorkAreaContextOutOfMemoryError = 107;
 constexpr int kDirectoryMissingError = 210;
 constexpr int kDatabaseNotFoundError = 241;
 
@@ -42,7 +42,7 @@ int32_t activeSession = 0;
 CWorkAreaContext *currentContext = nullptr;
 RuntimeSettings newContextDefaults;
 
-std::string Upper(std::string text) {
+std::string WorkAreaContextUpper(std::string text) {
   for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return text;
 }
@@ -80,7 +80,7 @@ bool DirectoryExists(const std::string &directory) {
 // One database of the session closed in the engine and taken out of the
 // session; an engine failure is raised once it is out.
 void CloseSessionDatabase(CWorkAreaContext &context, std::shared_ptr<SessionDatabase> &database) {
-  context.databasesByName.erase(Upper(database->name));
+  context.databasesByName.erase(WorkAreaContextUpper(database->name));
   if (context.currentDatabase == database.get()) context.currentDatabase = context.databases[0].get();
   DeleteDeclaredProcedures(*database);
   const uint16_t result = database->handle ? EngineCloseDatabase(&database->handle) : 0;
@@ -174,7 +174,7 @@ void CreateSession(int32_t session, bool frameFlag) {
   // Session objects are the data-access floor's, which every start-up installs.
   IDatabaseLayerObjects *objects = DatabaseLayerObjects();
   ISupports *object = objects ? objects->NewSessionObject(session, flags) : nullptr;
-  if (!object) RaiseError(kOutOfMemoryError);
+  if (!object) RaiseError(kWorkAreaContextOutOfMemoryError);
   SetSessionObject(session, object);
   object->Release();
 }
@@ -356,12 +356,12 @@ size_t AddDatabase(CWorkAreaContext &context, std::shared_ptr<SessionDatabase> d
     context.databases.push_back(std::move(database));
   else
     context.databases[index] = std::move(database);
-  if (!added->name.empty()) context.databasesByName[Upper(added->name)] = added;
+  if (!added->name.empty()) context.databasesByName[WorkAreaContextUpper(added->name)] = added;
   return index;
 }
 
 void RegisterDatabaseName(CWorkAreaContext &context, SessionDatabase *database) {
-  if (!database->name.empty()) context.databasesByName[Upper(database->name)] = database;
+  if (!database->name.empty()) context.databasesByName[WorkAreaContextUpper(database->name)] = database;
 }
 
 void RemoveDatabase(CWorkAreaContext &context, const SessionDatabase *database) {
@@ -374,7 +374,7 @@ void RemoveDatabase(CWorkAreaContext &context, const SessionDatabase *database) 
 }
 
 SessionDatabase *FindDatabaseByName(CWorkAreaContext &context, const std::string &name) {
-  auto found = context.databasesByName.find(Upper(name));
+  auto found = context.databasesByName.find(WorkAreaContextUpper(name));
   return found == context.databasesByName.end() ? nullptr : found->second;
 }
 

@@ -128,11 +128,6 @@ bool CanLeaveAllAreas() {
   return true;
 }
 
-uint16_t GetSlotWorkArea(int16_t slot) {
-  CMerlaDriver *driver = GetSlotDriver(slot);
-  return driver ? driver->GetWorkArea() : kNoWorkArea;
-}
-
 bool IsSlotOpen(int16_t slot) {
   CMerlaDriver *driver = GetSlotDriver(slot);
   return driver && driver->IsOpen();

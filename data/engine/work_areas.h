@@ -27,7 +27,6 @@ CMerlaDriver &GetAreaTableDriver(uint16_t area);
 void RequireAreaInUse(uint16_t area);
 // The driver of the selected area; null when it has none.
 CMerlaDriver *GetCurrentTableDriver();
-uint16_t GetSlotWorkArea(int16_t slot);
 bool IsSlotOpen(int16_t slot);
 // Destroys the slot's driver, which closes its table and unmaps its area.
 void ReleaseSlotDriver(int16_t slot);

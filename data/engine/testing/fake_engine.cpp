@@ -46,3 +46,6 @@ FAKE_API const ModuleOrdinalExport VelmoraOrdinalExports[] = {
     {300, ExportAddress(&StackEntry)},
     {0, nullptr},
 };
+
+// The next sources of a unity build share this translation unit.
+#undef FAKE_API
