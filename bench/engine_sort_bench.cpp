@@ -143,3 +143,6 @@ void BM_SortSpilled(benchmark::State &state) {
 BENCHMARK(BM_SortSpilled)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// The next sources of a unity build share this translation unit.
+#undef OP

@@ -24,7 +24,7 @@ namespace {
 
 constexpr UINT kKeepPrompt = 32159;
 constexpr UINT kOtherCaption = 32160;
-constexpr int kTextLength = 255;
+constexpr int kEnginePromptTextLength = 255;
 
 // Templates 1033, 1034 and 1035 hold two, three and four radio buttons.
 int TemplateFor(int16_t choices) { return choices == 2 ? 1033 : choices == 3 ? 1034 : 1035; }
@@ -48,7 +48,7 @@ void ShowStatusPrompt(const std::string &text) { RuntimeHost().SetStatusPromptTe
 
 CMerlaError::CMerlaError(const EngineInputRequest &request)
     : m_question(ProgramText(request.message)),
-      m_caption(LoadResourceText(CaptionFor(request.kind), kTextLength)),
+      m_caption(LoadResourceText(CaptionFor(request.kind), kEnginePromptTextLength)),
       m_template(TemplateFor(request.choices)) {
   const int count = std::clamp<int>(request.choices, 0, kMostChoices);
   for (int i = 0; i < count; ++i)
@@ -67,7 +67,7 @@ INT_PTR CALLBACK CMerlaError::DialogProc(HWND dialog, UINT message, WPARAM wPara
   const int id = LOWORD(wParam);
   const int code = HIWORD(wParam);
   if (id == kKeepBox && code == BN_SETFOCUS) {
-    ShowStatusPrompt(LoadResourceText(kKeepPrompt, kTextLength));
+    ShowStatusPrompt(LoadResourceText(kKeepPrompt, kEnginePromptTextLength));
     return TRUE;
   }
   if (code != BN_CLICKED) return FALSE;

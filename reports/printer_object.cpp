@@ -29,7 +29,7 @@ namespace {
 
 constexpr int kNotEnoughMemory = 107;
 constexpr int kOutOfRange = 238;
-constexpr int kNoPrinterAvailable = 266;
+constexpr int kPrinterObjectNoPrinterAvailable = 266;
 constexpr int kPrintSetupUnavailable = 380;
 
 // The DEVNAMES block: the four offsets, then the port, driver and device at
@@ -229,7 +229,7 @@ const char *COrvikPrinter::PrinterName(const char *value, int set) {
   if (set) {
     const char *name = TextOf(value);
     if (!IsInstalledOrEmpty(name)) {
-      RaiseErrorText(kNoPrinterAvailable, name);
+      RaiseErrorText(kPrinterObjectNoPrinterAvailable, name);
       return m_printerName.c_str();
     }
     m_printerName = name;
@@ -244,7 +244,7 @@ const char *COrvikPrinter::HiddenPrinterName(const char *value, int set) {
   if (set) {
     const char *name = TextOf(value);
     if (!IsInstalledOrEmpty(name)) {
-      RaiseErrorText(kNoPrinterAvailable, name);
+      RaiseErrorText(kPrinterObjectNoPrinterAvailable, name);
       return m_hiddenPrinterName.c_str();
     }
     char device[MAX_PATH], driver[MAX_PATH], port[MAX_PATH];
@@ -276,7 +276,7 @@ const char *COrvikPrinter::PortName(const char *value, int set) {
 bool COrvikPrinter::LoadSetupBlocks(const std::string &device, HGLOBAL &mode, HGLOBAL &names) {
   HANDLE printer = nullptr;
   if (!OpenPrinterA(device.c_str(), &printer, nullptr)) {
-    RaiseErrorText(kNoPrinterAvailable, device.c_str());
+    RaiseErrorText(kPrinterObjectNoPrinterAvailable, device.c_str());
     return false;
   }
   const LONG size = DocumentPropertiesA(nullptr, printer, nullptr, nullptr, nullptr, 0);
