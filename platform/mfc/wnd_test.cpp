@@ -30,7 +30,7 @@
 
 namespace {
 
-std::vector<std::string> &Trace() {
+std::vector<std::string> &WndTrace() {
   static std::vector<std::string> trace;
   return trace;
 }
@@ -54,16 +54,16 @@ class Panel : public CWnd {
   void OnPaint() {
     CPaintDC dc(this);
     dc.FillSolidRect(&dc.m_ps.rcPaint, RGB(0, 0, 128));
-    Trace().push_back("paint");
+    WndTrace().push_back("paint");
   }
-  void OnRange(UINT id) { Trace().push_back("command " + std::to_string(id)); }
-  void OnListChange() { Trace().push_back("parent saw the selection change"); }
+  void OnRange(UINT id) { WndTrace().push_back("command " + std::to_string(id)); }
+  void OnListChange() { WndTrace().push_back("parent saw the selection change"); }
   void OnNotifyClick(NMHDR *header, LRESULT *result) {
-    Trace().push_back("notify " + std::to_string(header->idFrom));
+    WndTrace().push_back("notify " + std::to_string(header->idFrom));
     *result = 5;
   }
   LRESULT OnOwn(WPARAM w, LPARAM) {
-    Trace().push_back("own " + std::to_string(w));
+    WndTrace().push_back("own " + std::to_string(w));
     return 9;
   }
   DECLARE_MESSAGE_MAP()
@@ -81,7 +81,7 @@ END_MESSAGE_MAP()
 // A panel that adds an entry of its own and inherits the rest.
 class BigPanel : public Panel {
  protected:
-  void OnHundred() { Trace().push_back("big panel's 100"); }
+  void OnHundred() { WndTrace().push_back("big panel's 100"); }
   DECLARE_MESSAGE_MAP()
 };
 
@@ -92,7 +92,7 @@ END_MESSAGE_MAP()
 class MfcWindows : public ::testing::Test {
  protected:
   void SetUp() override {
-    Trace().clear();
+    WndTrace().clear();
     className = AfxRegisterWndClass(0);
     ASSERT_NE(className, nullptr);
   }
@@ -106,11 +106,11 @@ TEST_F(MfcWindows, EachMessageReachesOneHandlerOnce) {
   session.Pump();
   // Painting through the queue: one WM_PAINT, handled once, and the
   // window is valid afterwards.
-  Trace().clear();
+  WndTrace().clear();
   InvalidateRect(panel, nullptr, TRUE);
   session.Pump();
   session.Pump();
-  EXPECT_EQ(Trace(), (std::vector<std::string>{"paint"}));
+  EXPECT_EQ(WndTrace(), (std::vector<std::string>{"paint"}));
   ListLike list;
   ASSERT_TRUE(list.Create(className, "", 0, CRect(0, 0, 50, 50), &panel, 200));
   HWND plain = CreateWindowExA(0, className, "", WS_CHILD, 0, 0, 10, 10, panel, (HMENU)201, nullptr, nullptr);
@@ -133,16 +133,16 @@ TEST_F(MfcWindows, EachMessageReachesOneHandlerOnce) {
       {WM_USER + 7, 3, 0, 9, {"own 3"}},
   };
   for (const Case &c : cases) {
-    Trace().clear();
+    WndTrace().clear();
     EXPECT_EQ(panel.SendMessage(c.message, c.wParam, c.lParam), c.result) << c.message << " " << c.wParam;
-    EXPECT_EQ(Trace(), c.trace) << c.message << " " << c.wParam;
+    EXPECT_EQ(WndTrace(), c.trace) << c.message << " " << c.wParam;
   }
   EXPECT_EQ(list.selectionChanges, 1);
 
-  Trace().clear();
+  WndTrace().clear();
   NMHDR header{plain, 201, UINT(-2)};
   EXPECT_EQ(panel.SendMessage(WM_NOTIFY, 201, (LPARAM)&header), 5);
-  EXPECT_EQ(Trace(), (std::vector<std::string>{"notify 201"}));
+  EXPECT_EQ(WndTrace(), (std::vector<std::string>{"notify 201"}));
 
   // What no entry handles goes to the default procedure.
   panel.SetWindowText("renamed");
@@ -158,7 +158,7 @@ class Recorded : public CWnd {
 
  protected:
   int OnCreate(LPCREATESTRUCTA create) {
-    Trace().push_back(std::string("created ") + create->lpszName);
+    WndTrace().push_back(std::string("created ") + create->lpszName);
     return int(Default());
   }
   LRESULT OnDefault(WPARAM, LPARAM) { return Default(); }
@@ -176,7 +176,7 @@ TEST_F(MfcWindows, CreationAttachesBeforeTheFirstMessageAndTheClassProcedureStay
   TestWindowClass recorded("MfcRecorded", MessageRecorder::Procedure);
   Recorded window;
   ASSERT_TRUE(window.CreateEx(0, recorded.name(), "first", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr));
-  EXPECT_EQ(Trace(), (std::vector<std::string>{"created first"}));
+  EXPECT_EQ(WndTrace(), (std::vector<std::string>{"created first"}));
   EXPECT_EQ(CWnd::FromHandlePermanent(window), &window);
   EXPECT_EQ(GetWindowLongPtrA(window, GWLP_WNDPROC), (LONG_PTR)AfxWndProc);
   // The class procedure saw the creation messages through the default path.

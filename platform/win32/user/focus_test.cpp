@@ -20,7 +20,7 @@ namespace {
 
 using Step = std::tuple<HWND, UINT, WPARAM>;
 
-HWND Create(LPCSTR cls, DWORD style, HWND parent = nullptr) {
+HWND FocusCreate(LPCSTR cls, DWORD style, HWND parent = nullptr) {
   return CreateWindowExA(0, cls, "", style, 0, 0, 100, 100, parent, nullptr, nullptr, nullptr);
 }
 
@@ -47,10 +47,10 @@ WPARAM W(HWND hwnd) { return reinterpret_cast<WPARAM>(hwnd); }
 class FocusTest : public testing::Test {
  protected:
   void SetUp() override {
-    a_ = Create(cls_.name(), WS_OVERLAPPEDWINDOW | WS_VISIBLE);
-    a1_ = Create(cls_.name(), WS_CHILD | WS_VISIBLE, a_);
-    b_ = Create(cls_.name(), WS_OVERLAPPEDWINDOW | WS_VISIBLE);
-    b1_ = Create(cls_.name(), WS_CHILD | WS_VISIBLE, b_);
+    a_ = FocusCreate(cls_.name(), WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    a1_ = FocusCreate(cls_.name(), WS_CHILD | WS_VISIBLE, a_);
+    b_ = FocusCreate(cls_.name(), WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+    b1_ = FocusCreate(cls_.name(), WS_CHILD | WS_VISIBLE, b_);
     SetFocus(a1_);
     recorder_.Clear();
   }

@@ -33,7 +33,7 @@ std::pair<LONG, LONG> Pair(LONG x, LONG y) { return {x, y}; }
 
 using Entry = MessageRecorder::Entry;
 
-HWND Create(LPCSTR cls, DWORD style, HWND parent, RECT r, DWORD exStyle = 0) {
+HWND InputCreate(LPCSTR cls, DWORD style, HWND parent, RECT r, DWORD exStyle = 0) {
   return CreateWindowExA(exStyle, cls, "", style, r.left, r.top, r.right - r.left, r.bottom - r.top, parent, nullptr,
                          nullptr, nullptr);
 }
@@ -56,13 +56,13 @@ class HitTestTest : public testing::Test {
       if (msg == WM_NCHITTEST && (hwnd == panel_ || hwnd == overlay_)) return HTTRANSPARENT;
       return std::nullopt;
     });
-    surface_ = Create(cls_.name(), WS_POPUP | WS_VISIBLE, nullptr, {100, 100, 400, 300});
-    disabled_ = Create(cls_.name(), WS_CHILD | WS_VISIBLE | WS_DISABLED, surface_, {10, 10, 60, 30});
-    panel_ = Create(cls_.name(), WS_CHILD | WS_VISIBLE, surface_, {10, 50, 60, 70});
-    coveringDisabled_ = Create(cls_.name(), WS_CHILD | WS_VISIBLE | WS_DISABLED, surface_, {110, 10, 160, 30});
-    overlay_ = Create(cls_.name(), WS_CHILD | WS_VISIBLE, surface_, {110, 50, 160, 70});
-    grid_ = Create(cls_.name(), WS_CHILD | WS_VISIBLE, surface_, {100, 0, 200, 100});
-    hidden_ = Create(cls_.name(), WS_CHILD, surface_, {210, 10, 260, 30});
+    surface_ = InputCreate(cls_.name(), WS_POPUP | WS_VISIBLE, nullptr, {100, 100, 400, 300});
+    disabled_ = InputCreate(cls_.name(), WS_CHILD | WS_VISIBLE | WS_DISABLED, surface_, {10, 10, 60, 30});
+    panel_ = InputCreate(cls_.name(), WS_CHILD | WS_VISIBLE, surface_, {10, 50, 60, 70});
+    coveringDisabled_ = InputCreate(cls_.name(), WS_CHILD | WS_VISIBLE | WS_DISABLED, surface_, {110, 10, 160, 30});
+    overlay_ = InputCreate(cls_.name(), WS_CHILD | WS_VISIBLE, surface_, {110, 50, 160, 70});
+    grid_ = InputCreate(cls_.name(), WS_CHILD | WS_VISIBLE, surface_, {100, 0, 200, 100});
+    hidden_ = InputCreate(cls_.name(), WS_CHILD, surface_, {210, 10, 260, 30});
     recorder_.Clear();
   }
   void TearDown() override { DestroyWindow(surface_); }
@@ -121,9 +121,9 @@ TEST(Input, AClickOnAnInactiveWindowAsksMouseActivateThenSetCursor) {
   WindowTestSession session;
   MessageRecorder recorder;
   TestWindowClass cls("VelmoraClick", MessageRecorder::Procedure);
-  HWND other = Create(cls.name(), WS_POPUP | WS_VISIBLE, nullptr, {500, 500, 600, 600});
-  HWND frame = Create(cls.name(), WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 200, 200});
-  HWND control = Create(cls.name(), WS_CHILD | WS_VISIBLE, frame, {10, 10, 110, 60});
+  HWND other = InputCreate(cls.name(), WS_POPUP | WS_VISIBLE, nullptr, {500, 500, 600, 600});
+  HWND frame = InputCreate(cls.name(), WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 200, 200});
+  HWND control = InputCreate(cls.name(), WS_CHILD | WS_VISIBLE, frame, {10, 10, 110, 60});
   SetActiveWindow(other);
   SetCursorPos(300, 300);  // away from the control: the first click moves the pointer there
   session.Pump();
@@ -179,8 +179,8 @@ TEST(Input, DoubleClicksNeedTheClassStyleTheTimeAndTheDistance) {
   wc.lpfnWndProc = MessageRecorder::Procedure;
   wc.lpszClassName = "VelmoraDoubleClicks";
   ASSERT_NE(RegisterClassA(&wc), 0);
-  HWND dbl = Create("VelmoraDoubleClicks", WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 100, 100});
-  HWND single = Create(plain.name(), WS_POPUP | WS_VISIBLE, nullptr, {200, 0, 300, 100});
+  HWND dbl = InputCreate("VelmoraDoubleClicks", WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 100, 100});
+  HWND single = InputCreate(plain.name(), WS_POPUP | WS_VISIBLE, nullptr, {200, 0, 300, 100});
 
   struct Case {
     const char *what;
@@ -235,7 +235,7 @@ TEST(Input, MouseHooksSeeEachMessageNewestFirstAndMayDiscardIt) {
   WindowTestSession session;
   MessageRecorder recorder;
   TestWindowClass cls("VelmoraHooked", MessageRecorder::Procedure);
-  HWND hwnd = Create(cls.name(), WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 100, 100});
+  HWND hwnd = InputCreate(cls.name(), WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 100, 100});
   SetCursorPos(1, 1);  // so the click needs no move
   session.Pump();
   std::vector<std::string> log;
@@ -258,8 +258,8 @@ TEST(Input, KeysGoToTheFocusAndTheKeyTableChangesAsTheyAreTaken) {
   WindowTestSession session;
   MessageRecorder recorder;
   TestWindowClass cls("VelmoraKeys", MessageRecorder::Procedure);
-  HWND frame = Create(cls.name(), WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 100, 100});
-  HWND edit = Create(cls.name(), WS_CHILD | WS_VISIBLE, frame, {0, 0, 50, 20});
+  HWND frame = InputCreate(cls.name(), WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 100, 100});
+  HWND edit = InputCreate(cls.name(), WS_CHILD | WS_VISIBLE, frame, {0, 0, 50, 20});
   SetFocus(edit);
   std::vector<bool> shiftSeen;
   recorder.SetHandler([&](HWND, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
@@ -294,7 +294,7 @@ TEST(Input, KeysGoToTheFocusAndTheKeyTableChangesAsTheyAreTaken) {
 
   // A key whose window goes before the key is taken is dropped, but still
   // counts as pressed.
-  HWND field = Create(cls.name(), WS_CHILD | WS_VISIBLE, frame, {0, 30, 50, 50});
+  HWND field = InputCreate(cls.name(), WS_CHILD | WS_VISIBLE, frame, {0, 30, 50, 50});
   SetFocus(field);
   InjectKey('C', true);
   MSG msg;
@@ -312,7 +312,7 @@ TEST(Input, InputComesAfterPostedMessagesAndBeforeQuitAndTimers) {
   WindowTestSession session;
   MessageRecorder recorder;
   TestWindowClass cls("VelmoraInputOrder", MessageRecorder::Procedure);
-  HWND hwnd = Create(cls.name(), WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 100, 100});
+  HWND hwnd = InputCreate(cls.name(), WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 100, 100});
   SetCursorPos(50, 50);
   session.Pump();
   SetTimer(hwnd, 1, 10, nullptr);

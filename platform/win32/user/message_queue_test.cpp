@@ -37,7 +37,7 @@ using Trace = std::vector<std::pair<HWND, UINT>>;
 constexpr UINT kRunNextTask = 4024;  // the main frame's "run the next queued script task"
 constexpr UINT kServePipeRequest = 4033;
 
-HWND Create(LPCSTR className, DWORD style = 0, HWND parent = nullptr) {
+HWND MessageQueueCreate(LPCSTR className, DWORD style = 0, HWND parent = nullptr) {
   return CreateWindowExA(0, className, "", style, 0, 0, 10, 10, parent, nullptr, nullptr, nullptr);
 }
 
@@ -45,7 +45,7 @@ TEST(MessageQueue, PostedMessagesArriveInOrderAndSendMessageReenters) {
   WindowTestSession session;
   MessageRecorder recorder;
   TestWindowClass cls("VelmoraQueueOrder", MessageRecorder::Procedure);
-  HWND hwnd = Create(cls.name());
+  HWND hwnd = MessageQueueCreate(cls.name());
   std::vector<std::string> events;
   recorder.SetHandler([&](HWND target, UINT msg, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
     if (msg < WM_USER) return std::nullopt;
@@ -79,7 +79,7 @@ TEST(MessageQueue, EachRunNextTaskMessageRunsOneTaskInPostingOrder) {
   WindowTestSession session;
   MessageRecorder recorder;
   TestWindowClass cls("VelmoraFrame4024", MessageRecorder::Procedure);
-  HWND frame = Create(cls.name());
+  HWND frame = MessageQueueCreate(cls.name());
   std::deque<std::string> tasks;
   std::vector<std::string> ran;
   auto post = [&](std::string task) {
@@ -125,7 +125,7 @@ TEST(MessageQueue, TranslateMessageMakesCharactersUnderTheKeyStateOfTheMoment) {
   WindowTestSession session;
   MessageRecorder recorder;
   TestWindowClass cls("VelmoraTranslate", MessageRecorder::Procedure);
-  HWND hwnd = Create(cls.name());
+  HWND hwnd = MessageQueueCreate(cls.name());
   BYTE saved[256];
   GetKeyboardState(saved);
   enum { kShift = 1, kCtrl = 2, kAlt = 4, kCaps = 8 };
@@ -185,9 +185,9 @@ TEST(MessageQueue, FiltersAndTheOrderOfPostedQuitAndTimer) {
   WindowTestSession session;
   MessageRecorder recorder;
   TestWindowClass cls("VelmoraFilters", MessageRecorder::Procedure);
-  HWND a = Create(cls.name());
-  HWND a1 = Create(cls.name(), WS_CHILD, a);
-  HWND b = Create(cls.name());
+  HWND a = MessageQueueCreate(cls.name());
+  HWND a1 = MessageQueueCreate(cls.name(), WS_CHILD, a);
+  HWND b = MessageQueueCreate(cls.name());
   const HWND threadOnly = reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1));
   SetTimer(a, 9, 10, nullptr);
   session.clock().Advance(10);  // the timer is due from here on
@@ -249,7 +249,7 @@ TEST(MessageQueue, ThreadMessagesGoToTheWindowThreadOnly) {
   WindowTestSession session;
   MessageRecorder recorder;
   TestWindowClass cls("VelmoraThreadMessages", MessageRecorder::Procedure);
-  HWND hwnd = Create(cls.name());
+  HWND hwnd = MessageQueueCreate(cls.name());
   recorder.Clear();
   const DWORD windowThread = GetCurrentThreadId();
 
@@ -296,7 +296,7 @@ TEST(MessageQueue, PostsFromAnotherThreadWakeABlockedGetMessageAndKeepTheirOrder
   // clock, where waiting is allowed.
   MessageRecorder recorder;
   TestWindowClass cls("VelmoraCrossThread", MessageRecorder::Procedure);
-  HWND frame = Create(cls.name());
+  HWND frame = MessageQueueCreate(cls.name());
   constexpr int kPosts = 1000;
   DWORD windowThread = GetCurrentThreadId();
   std::latch aboutToWait(1);
@@ -324,7 +324,7 @@ TEST(MessageQueue, AWorkerWaitingOnASemaphoreAfterEachPostIsAnsweredEveryTime) {
   // GetMessageA; a lost wake would hang the worker, so the wait is bounded.
   MessageRecorder recorder;
   TestWindowClass cls("VelmoraHandshake", MessageRecorder::Procedure);
-  HWND frame = Create(cls.name());
+  HWND frame = MessageQueueCreate(cls.name());
   HANDLE handled = CreateSemaphoreA(nullptr, 0, 1, nullptr);
   ASSERT_NE(handled, nullptr);
   constexpr int kPosts = 1000;
@@ -353,7 +353,7 @@ TEST(MessageQueue, AWorkerWaitingOnASemaphoreAfterEachPostIsAnsweredEveryTime) {
 TEST(MessageQueue, ABlockedGetMessageWakesForTheNextTimerOnTheSystemClock) {
   MessageRecorder recorder;
   TestWindowClass cls("VelmoraRealTimer", MessageRecorder::Procedure);
-  HWND hwnd = Create(cls.name());
+  HWND hwnd = MessageQueueCreate(cls.name());
   SetTimer(hwnd, 5, USER_TIMER_MINIMUM, nullptr);
   MSG msg;
   ASSERT_TRUE(GetMessageA(&msg, nullptr, 0, 0)) << "returns once the timer falls due; waits for ever otherwise";
@@ -371,7 +371,7 @@ class MessageQueueDeath : public testing::Test {
 TEST_F(MessageQueueDeath, OtherThreadsMayOnlyPostAndCheckHandles) {
   MessageRecorder recorder;
   TestWindowClass cls("VelmoraWrongThread", MessageRecorder::Procedure);
-  HWND hwnd = Create(cls.name());
+  HWND hwnd = MessageQueueCreate(cls.name());
   struct Case {
     const char *call;
     std::function<void()> run;
@@ -398,7 +398,7 @@ LRESULT CALLBACK SendsToItselfForEver(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
 
 TEST_F(MessageQueueDeath, RunawaySendsAbortWithTheChain) {
   TestWindowClass cls("VelmoraRunaway", SendsToItselfForEver);
-  HWND hwnd = Create(cls.name());
+  HWND hwnd = MessageQueueCreate(cls.name());
   EXPECT_DEATH(SendMessageA(hwnd, WM_USER, 0, 0),
                "nested more than 1000 deep, innermost first:\n  window 0x[0-9a-f]+ message 0x400\n");
   DestroyWindow(hwnd);
@@ -408,7 +408,7 @@ TEST_F(MessageQueueDeath, AWaitWithNothingToDoUnderTheTestClockFailsInsteadOfHan
   WindowTestSession session;
   MessageRecorder recorder;
   TestWindowClass cls("VelmoraIdle", MessageRecorder::Procedure);
-  HWND frame = Create(cls.name());
+  HWND frame = MessageQueueCreate(cls.name());
   SetTimer(frame, 1, 500, nullptr);
   ModalLoopScope dialog("DialogBox \"Open Table\"");
   struct Case {

@@ -29,7 +29,7 @@ namespace {
 
 auto Box(const RECT &r) { return std::make_tuple(r.left, r.top, r.right, r.bottom); }
 
-HWND Create(LPCSTR cls, DWORD style, DWORD exStyle, RECT r, LPCSTR text = "") {
+HWND NonClientCreate(LPCSTR cls, DWORD style, DWORD exStyle, RECT r, LPCSTR text = "") {
   return CreateWindowExA(exStyle, cls, text, style, r.left, r.top, r.right - r.left, r.bottom - r.top, nullptr,
                          nullptr, nullptr, nullptr);
 }
@@ -75,7 +75,7 @@ TEST(NonClient, ClientAreasAndHitTestsFollowTheStyles) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    HWND w = Create(cls.name(), c.style, c.exStyle, {100, 100, 300, 250});
+    HWND w = NonClientCreate(cls.name(), c.style, c.exStyle, {100, 100, 300, 250});
     RECT client;
     GetClientRect(w, &client);
     POINT origin{0, 0};
@@ -90,7 +90,7 @@ TEST(NonClient, ClientAreasAndHitTestsFollowTheStyles) {
 TEST(NonClient, TheClassicFrameLooksAsPinned) {
   WindowTestSession session;
   TestWindowClass cls("NcPicture", DefWindowProcA);
-  HWND w = Create(cls.name(), WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL | WS_VISIBLE, WS_EX_CLIENTEDGE,
+  HWND w = NonClientCreate(cls.name(), WS_OVERLAPPEDWINDOW | WS_VSCROLL | WS_HSCROLL | WS_VISIBLE, WS_EX_CLIENTEDGE,
                   {50, 50, 250, 190}, "Velmora");
   SetClassLongPtrA(w, GCLP_HBRBACKGROUND, COLOR_WINDOW + 1);
   SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 25, 30, 0};
@@ -111,7 +111,7 @@ TEST(ScrollBar, PressesSendTheirRequestsAndEndWithEndScroll) {
     if (message == WM_VSCROLL && LOWORD(wParam) == SB_THUMBPOSITION) SetScrollPos(hwnd, SB_VERT, HIWORD(wParam), TRUE);
     return std::nullopt;
   });
-  HWND w = Create(cls.name(), WS_POPUP | WS_VISIBLE | WS_VSCROLL, 0, {0, 0, 100, 216});
+  HWND w = NonClientCreate(cls.name(), WS_POPUP | WS_VISIBLE | WS_VSCROLL, 0, {0, 0, 100, 216});
   session.Pump();
   SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE, 0, 100, 20, 0, 0};
   SetScrollInfo(w, SB_VERT, &info, TRUE);
@@ -150,7 +150,7 @@ TEST(ScrollBar, PressesSendTheirRequestsAndEndWithEndScroll) {
 TEST(ScrollBar, SetScrollInfoKeepsPageAndPositionInRangeAndShowsTheBarWhenItScrolls) {
   WindowTestSession session;
   TestWindowClass cls("NcScrollInfo", DefWindowProcA);
-  HWND w = Create(cls.name(), WS_POPUP | WS_VISIBLE, 0, {0, 0, 100, 100});
+  HWND w = NonClientCreate(cls.name(), WS_POPUP | WS_VISIBLE, 0, {0, 0, 100, 100});
   struct Case {
     SCROLLINFO set;
     int min, max;
@@ -184,7 +184,7 @@ TEST(NonClient, DraggingTheCaptionMovesAndTheFrameSizes) {
   WindowTestSession session;
   MessageRecorder recorder;
   TestWindowClass cls("NcDrag", MessageRecorder::Procedure);
-  HWND w = Create(cls.name(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, {100, 100, 300, 250});
+  HWND w = NonClientCreate(cls.name(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, {100, 100, 300, 250});
   session.Pump();
   recorder.Clear();
   InjectMouseButton(VK_LBUTTON, true, {150, 110});
@@ -225,7 +225,7 @@ TEST(NonClient, DraggingTheCaptionMovesAndTheFrameSizes) {
 TEST(NonClient, TheCloseButtonClosesOnlyWhenReleasedOverIt) {
   WindowTestSession session;
   TestWindowClass cls("NcClose", DefWindowProcA);
-  HWND w = Create(cls.name(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, {100, 100, 300, 250});
+  HWND w = NonClientCreate(cls.name(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, {100, 100, 300, 250});
   session.Pump();
   InjectMouseButton(VK_LBUTTON, true, {285, 112});
   InjectMouseMove({200, 200});

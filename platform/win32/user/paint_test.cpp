@@ -30,9 +30,9 @@ namespace {
 constexpr COLORREF kRed = RGB(200, 0, 0), kGreen = RGB(0, 160, 0), kBlue = RGB(0, 0, 220);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
-auto Box(const RECT &r) { return std::make_tuple(r.left, r.top, r.right, r.bottom); }
+auto PaintBox(const RECT &r) { return std::make_tuple(r.left, r.top, r.right, r.bottom); }
 
-HWND Create(LPCSTR cls, DWORD style, HWND parent, RECT r, DWORD exStyle = 0) {
+HWND PaintCreate(LPCSTR cls, DWORD style, HWND parent, RECT r, DWORD exStyle = 0) {
   return CreateWindowExA(exStyle, cls, "", style, r.left, r.top, r.right - r.left, r.bottom - r.top, parent, nullptr,
                          nullptr, nullptr);
 }
@@ -61,11 +61,11 @@ class PaintTree {
       EndPaint(hwnd, &ps);
       return 0;
     });
-    parent = Create(solid.name(), WS_POPUP | WS_VISIBLE | parentStyle, nullptr, {100, 100, 260, 220});
+    parent = PaintCreate(solid.name(), WS_POPUP | WS_VISIBLE | parentStyle, nullptr, {100, 100, 260, 220});
     SetClassLongPtrA(parent, GCLP_HBRBACKGROUND, COLOR_WINDOW + 1);
-    b = Create(solid.name(), WS_CHILD | WS_VISIBLE, parent, {60, 40, 140, 110});
-    a = Create(solid.name(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, parent, {10, 10, 90, 80});
-    t = Create(clear.name(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, parent, {40, 30, 110, 100}, WS_EX_TRANSPARENT);
+    b = PaintCreate(solid.name(), WS_CHILD | WS_VISIBLE, parent, {60, 40, 140, 110});
+    a = PaintCreate(solid.name(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, parent, {10, 10, 90, 80});
+    t = PaintCreate(clear.name(), WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, parent, {40, 30, 110, 100}, WS_EX_TRANSPARENT);
     // Children are made bottom first; T is made last but brought to the top.
     SetWindowPos(t, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetWindowPos(a, t, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -171,11 +171,11 @@ TEST(Paint, BeginPaintErasesWhenAskedReportsTheAreaAndValidates) {
     eraseSent = false;
     PAINTSTRUCT ps;
     BeginPaint(hwnd, &ps);
-    seen.emplace_back(eraseSent, ps.fErase, Box(ps.rcPaint));
+    seen.emplace_back(eraseSent, ps.fErase, PaintBox(ps.rcPaint));
     EndPaint(hwnd, &ps);
     return 0;
   });
-  HWND w = Create(cls.name(), WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 100, 80});
+  HWND w = PaintCreate(cls.name(), WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 100, 80});
   session.Pump();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0], std::make_tuple(true, FALSE, std::make_tuple(0L, 0L, 100L, 80L))) << "shown: all, erased";
@@ -186,7 +186,7 @@ TEST(Paint, BeginPaintErasesWhenAskedReportsTheAreaAndValidates) {
   InvalidateRect(w, &r2, FALSE);
   RECT update;
   EXPECT_TRUE(GetUpdateRect(w, &update, FALSE));
-  EXPECT_EQ(Box(update), std::make_tuple(10L, 5L, 40L, 20L));
+  EXPECT_EQ(PaintBox(update), std::make_tuple(10L, 5L, 40L, 20L));
   EXPECT_EQ(session.Pump(), 1) << "one WM_PAINT for both";
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0], std::make_tuple(false, FALSE, std::make_tuple(10L, 5L, 40L, 20L))) << "no erase asked";
@@ -286,14 +286,14 @@ TEST(WindowDC, ChildDCsDrawAtTheirPlaceAndStayInsideTheirVisibleRegion) {
   dc = GetDC(tree.a);
   RECT clip;
   GetClipBox(dc, &clip);
-  EXPECT_EQ(Box(clip), std::make_tuple(0L, 0L, 80L, 70L));
+  EXPECT_EQ(PaintBox(clip), std::make_tuple(0L, 0L, 80L, 70L));
   ReleaseDC(tree.a, dc);
 }
 
 TEST(WindowDC, APrivateDCKeepsItsSettingsButNotItsClip) {
   WindowTestSession session;
   TestWindowClass cls("PaintOwnDC", DefWindowProcA);
-  HWND w = Create(cls.name(), WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 50, 50});
+  HWND w = PaintCreate(cls.name(), WS_POPUP | WS_VISIBLE, nullptr, {0, 0, 50, 50});
   SetClassLongPtrA(w, GCL_STYLE, CS_OWNDC);
   session.Pump();
   HDC first = GetDC(w);
@@ -305,7 +305,7 @@ TEST(WindowDC, APrivateDCKeepsItsSettingsButNotItsClip) {
   EXPECT_EQ(GetTextColor(second), kBlue);
   RECT clip;
   GetClipBox(second, &clip);
-  EXPECT_EQ(Box(clip), std::make_tuple(0L, 0L, 50L, 50L));
+  EXPECT_EQ(PaintBox(clip), std::make_tuple(0L, 0L, 50L, 50L));
   EXPECT_EQ(WindowFromDC(second), w);
   ReleaseDC(w, second);
   EXPECT_EQ(GdiLiveObjectCount(OBJ_DC), 1);
@@ -332,16 +332,16 @@ TEST(Paint, SizingAChildRepaintsItsNewPartsOrAllOfItAsItsClassSays) {
     SCOPED_TRACE(c.classStyle);
     WindowTestSession session;
     TestWindowClass cls("PaintSized", DefWindowProcA);
-    HWND parent = Create(cls.name(), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, nullptr, {0, 0, 200, 200});
-    HWND child = Create(cls.name(), WS_CHILD | WS_VISIBLE, parent, {10, 10, 50, 50});
+    HWND parent = PaintCreate(cls.name(), WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, nullptr, {0, 0, 200, 200});
+    HWND child = PaintCreate(cls.name(), WS_CHILD | WS_VISIBLE, parent, {10, 10, 50, 50});
     SetClassLongPtrA(child, GCL_STYLE, c.classStyle);
     session.Pump();
     SetWindowPos(child, nullptr, 0, 0, c.newSize.right, c.newSize.bottom, SWP_NOMOVE | SWP_NOZORDER);
     RECT update;
     GetUpdateRect(child, &update, FALSE);
-    EXPECT_EQ(Box(update), Box(c.childUpdate));
+    EXPECT_EQ(PaintBox(update), PaintBox(c.childUpdate));
     GetUpdateRect(parent, &update, FALSE);
-    EXPECT_EQ(Box(update), Box(c.parentUpdate));
+    EXPECT_EQ(PaintBox(update), PaintBox(c.parentUpdate));
     session.Pump();
     DestroyWindow(parent);
   }
@@ -350,7 +350,7 @@ TEST(Paint, SizingAChildRepaintsItsNewPartsOrAllOfItAsItsClassSays) {
 TEST(Caret, IsDrawnOverThePictureWhenShownAndGoesWithItsOwner) {
   WindowTestSession session;
   TestWindowClass cls("PaintCaret", DefWindowProcA);
-  HWND w = Create(cls.name(), WS_POPUP | WS_VISIBLE | WS_BORDER, nullptr, {0, 0, 40, 30});
+  HWND w = PaintCreate(cls.name(), WS_POPUP | WS_VISIBLE | WS_BORDER, nullptr, {0, 0, 40, 30});
   SetClassLongPtrA(w, GCLP_HBRBACKGROUND, COLOR_WINDOW + 1);
   session.Pump();
   ASSERT_TRUE(CreateCaret(w, nullptr, 2, 10));

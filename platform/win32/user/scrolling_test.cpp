@@ -17,7 +17,7 @@
 
 namespace {
 
-auto Box(const RECT &r) { return std::make_tuple(r.left, r.top, r.right, r.bottom); }
+auto ScrollingBox(const RECT &r) { return std::make_tuple(r.left, r.top, r.right, r.bottom); }
 
 // Each pixel's colour says where it was painted.
 COLORREF Painted(int x, int y) { return RGB(x * 2, y * 2, 77); }
@@ -71,7 +71,7 @@ TEST(ScrollWindowEx, MovesThePixelsAndInvalidatesExactlyTheUncoveredBand) {
     EXPECT_EQ(ScrollWindowEx(window.hwnd, c.dx, c.dy, whole ? nullptr : &c.scroll, nullptr, band, &bandBox,
                              SW_INVALIDATE),
               SIMPLEREGION);
-    EXPECT_EQ(Box(bandBox), Box(c.band));
+    EXPECT_EQ(ScrollingBox(bandBox), ScrollingBox(c.band));
     HRGN expected = CreateRectRgnIndirect(&c.band);
     EXPECT_TRUE(EqualRgn(band, expected));
     HRGN update = CreateRectRgn(0, 0, 0, 0);
@@ -118,7 +118,7 @@ TEST(ScrollDC, MovesTheDCsPixelsAndReportsTheBand) {
     for (int x = 0; x < 8; ++x) SetPixel(dc, x, y, Painted(x, y));
   RECT all{0, 0, 8, 8}, band;
   ASSERT_TRUE(ScrollDC(dc, -2, 0, &all, nullptr, nullptr, &band));
-  EXPECT_EQ(Box(band), std::make_tuple(6L, 0L, 8L, 8L));
+  EXPECT_EQ(ScrollingBox(band), std::make_tuple(6L, 0L, 8L, 8L));
   EXPECT_EQ(GetPixel(dc, 0, 3), Painted(2, 3));
   EXPECT_EQ(GetPixel(dc, 5, 7), Painted(7, 7));
   SelectObject(dc, old);

@@ -23,11 +23,11 @@ bool operator==(const RECT &a, const RECT &b) {
 
 namespace {
 
-std::pair<LONG, LONG> Pair(LONG x, LONG y) { return {x, y}; }
+std::pair<LONG, LONG> WindowGeometryPair(LONG x, LONG y) { return {x, y}; }
 
 using Trace = std::vector<std::pair<HWND, UINT>>;
 
-HWND Create(LPCSTR cls, DWORD style, HWND parent = nullptr, DWORD exStyle = 0, RECT r = {0, 0, 100, 100}) {
+HWND WindowGeometryCreate(LPCSTR cls, DWORD style, HWND parent = nullptr, DWORD exStyle = 0, RECT r = {0, 0, 100, 100}) {
   return CreateWindowExA(exStyle, cls, "", style, r.left, r.top, r.right - r.left, r.bottom - r.top, parent, nullptr,
                          nullptr, nullptr);
 }
@@ -49,11 +49,11 @@ TEST(WindowGeometry, SetWindowPosKeepsBandsAndOwnersAndTracesItsMessages) {
   WindowTestSession session;
   MessageRecorder recorder;
   TestWindowClass cls("VelmoraZOrder", MessageRecorder::Procedure);
-  HWND w1 = Create(cls.name(), WS_OVERLAPPED);
-  HWND w2 = Create(cls.name(), WS_OVERLAPPED);
-  HWND w3 = Create(cls.name(), WS_OVERLAPPED);
-  HWND owned = Create(cls.name(), WS_POPUP, w1);
-  HWND topmost = Create(cls.name(), WS_POPUP, nullptr, WS_EX_TOPMOST);
+  HWND w1 = WindowGeometryCreate(cls.name(), WS_OVERLAPPED);
+  HWND w2 = WindowGeometryCreate(cls.name(), WS_OVERLAPPED);
+  HWND w3 = WindowGeometryCreate(cls.name(), WS_OVERLAPPED);
+  HWND owned = WindowGeometryCreate(cls.name(), WS_POPUP, w1);
+  HWND topmost = WindowGeometryCreate(cls.name(), WS_POPUP, nullptr, WS_EX_TOPMOST);
   ASSERT_EQ(Order(), (std::vector<HWND>{topmost, owned, w3, w2, w1})) << "new windows go to the top of their band";
   // A handler may change the request: w3 never goes left of 50.
   recorder.SetHandler([&](HWND hwnd, UINT msg, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
@@ -116,7 +116,7 @@ TEST(WindowGeometry, SetWindowPosKeepsBandsAndOwnersAndTracesItsMessages) {
   EXPECT_EQ(WindowRect(w3), (RECT{50, 5, 150, 105}));
   EXPECT_FALSE(GetWindowLongPtrA(w2, GWL_EXSTYLE) & WS_EX_TOPMOST);
   EXPECT_FALSE(GetWindowLongPtrA(topmost, GWL_EXSTYLE) & WS_EX_TOPMOST) << "HWND_BOTTOM leaves the band";
-  EXPECT_FALSE(SetWindowPos(w1, Create(cls.name(), WS_CHILD, w2), 0, 0, 0, 0, kOnlyZ))
+  EXPECT_FALSE(SetWindowPos(w1, WindowGeometryCreate(cls.name(), WS_CHILD, w2), 0, 0, 0, 0, kOnlyZ))
       << "insert-after must be a sibling";
   EXPECT_EQ(GetActiveWindow(), nullptr) << "SWP_NOACTIVATE throughout";
   for (HWND h : {w1, w2, w3, topmost}) DestroyWindow(h);
@@ -126,10 +126,10 @@ TEST(WindowGeometry, ChildrenKeepCreationOrderUntilMoved) {
   WindowTestSession session;
   MessageRecorder recorder;
   TestWindowClass cls("VelmoraChildOrder", MessageRecorder::Procedure);
-  HWND parent = Create(cls.name(), WS_OVERLAPPED);
-  HWND c1 = Create(cls.name(), WS_CHILD, parent);
-  HWND c2 = Create(cls.name(), WS_CHILD, parent);
-  HWND c3 = Create(cls.name(), WS_CHILD, parent);
+  HWND parent = WindowGeometryCreate(cls.name(), WS_OVERLAPPED);
+  HWND c1 = WindowGeometryCreate(cls.name(), WS_CHILD, parent);
+  HWND c2 = WindowGeometryCreate(cls.name(), WS_CHILD, parent);
+  HWND c3 = WindowGeometryCreate(cls.name(), WS_CHILD, parent);
   EXPECT_EQ(Order(parent), (std::vector<HWND>{c1, c2, c3})) << "the first made is on top, as dialog controls are";
   SetWindowPos(c3, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   EXPECT_EQ(Order(parent), (std::vector<HWND>{c3, c1, c2}));
@@ -145,21 +145,21 @@ TEST(WindowGeometry, CoordinatesFollowTheParentChain) {
   WindowTestSession session;
   MessageRecorder recorder;
   TestWindowClass cls("VelmoraMapping", MessageRecorder::Procedure);
-  HWND top = Create(cls.name(), WS_OVERLAPPED, nullptr, 0, {100, 50, 500, 350});
-  HWND child = Create(cls.name(), WS_CHILD, top, 0, {10, 20, 110, 70});
-  HWND grandchild = Create(cls.name(), WS_CHILD, child, 0, {-5, 5, 15, 25});
+  HWND top = WindowGeometryCreate(cls.name(), WS_OVERLAPPED, nullptr, 0, {100, 50, 500, 350});
+  HWND child = WindowGeometryCreate(cls.name(), WS_CHILD, top, 0, {10, 20, 110, 70});
+  HWND grandchild = WindowGeometryCreate(cls.name(), WS_CHILD, child, 0, {-5, 5, 15, 25});
   EXPECT_EQ(WindowRect(grandchild), (RECT{105, 75, 125, 95}));
   RECT client{};
   GetClientRect(child, &client);
   EXPECT_EQ(client, (RECT{0, 0, 100, 50}));
   POINT p{1, 2};
   ClientToScreen(grandchild, &p);
-  EXPECT_EQ(std::make_pair(p.x, p.y), Pair(106, 77));
+  EXPECT_EQ(std::make_pair(p.x, p.y), WindowGeometryPair(106, 77));
   ScreenToClient(child, &p);
-  EXPECT_EQ(std::make_pair(p.x, p.y), Pair(-4, 7));
+  EXPECT_EQ(std::make_pair(p.x, p.y), WindowGeometryPair(-4, 7));
   POINT pts[2] = {{0, 0}, {3, 4}};
   int offset = MapWindowPoints(grandchild, top, pts, 2);
-  EXPECT_EQ(std::make_pair(pts[1].x, pts[1].y), Pair(8, 29));
+  EXPECT_EQ(std::make_pair(pts[1].x, pts[1].y), WindowGeometryPair(8, 29));
   EXPECT_EQ(static_cast<SHORT>(LOWORD(offset)), 5);
   EXPECT_EQ(static_cast<SHORT>(HIWORD(offset)), 25);
 
@@ -175,8 +175,8 @@ TEST(WindowGeometry, ShowStatesAndPlacement) {
   WindowTestSession session;
   MessageRecorder recorder;
   TestWindowClass cls("VelmoraShow", MessageRecorder::Procedure);
-  HWND frame = Create(cls.name(), WS_OVERLAPPEDWINDOW, nullptr, 0, {0, 0, 800, 600});
-  HWND child = Create(cls.name(), WS_CHILD | WS_VISIBLE, frame, 0, {10, 10, 210, 110});
+  HWND frame = WindowGeometryCreate(cls.name(), WS_OVERLAPPEDWINDOW, nullptr, 0, {0, 0, 800, 600});
+  HWND child = WindowGeometryCreate(cls.name(), WS_CHILD | WS_VISIBLE, frame, 0, {10, 10, 210, 110});
   EXPECT_FALSE(IsWindowVisible(child)) << "its parent is hidden";
   using Entry = MessageRecorder::Entry;
 
@@ -236,9 +236,9 @@ TEST(WindowGeometry, DeferredPositionsApplyInOrder) {
   WindowTestSession session;
   MessageRecorder recorder;
   TestWindowClass cls("VelmoraDefer", MessageRecorder::Procedure);
-  HWND parent = Create(cls.name(), WS_OVERLAPPED);
-  HWND a = Create(cls.name(), WS_CHILD, parent);
-  HWND b = Create(cls.name(), WS_CHILD, parent);
+  HWND parent = WindowGeometryCreate(cls.name(), WS_OVERLAPPED);
+  HWND a = WindowGeometryCreate(cls.name(), WS_CHILD, parent);
+  HWND b = WindowGeometryCreate(cls.name(), WS_CHILD, parent);
   HDWP batch = BeginDeferWindowPos(2);
   batch = DeferWindowPos(batch, a, nullptr, 5, 6, 7, 8, SWP_NOZORDER);
   batch = DeferWindowPos(batch, b, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
@@ -248,7 +248,7 @@ TEST(WindowGeometry, DeferredPositionsApplyInOrder) {
   EXPECT_EQ(Order(parent), (std::vector<HWND>{b, a}));
   EXPECT_FALSE(EndDeferWindowPos(batch)) << "a batch ends once";
 
-  HWND gone = Create(cls.name(), WS_CHILD, parent);
+  HWND gone = WindowGeometryCreate(cls.name(), WS_CHILD, parent);
   DestroyWindow(gone);
   batch = BeginDeferWindowPos(1);
   EXPECT_EQ(DeferWindowPos(batch, gone, nullptr, 0, 0, 0, 0, SWP_NOZORDER), nullptr);

@@ -30,7 +30,7 @@ namespace {
 
 using Trace = std::vector<std::pair<HWND, UINT>>;
 
-HWND Create(LPCSTR className, DWORD style = 0, HWND parent = nullptr, UINT_PTR id = 0,
+HWND WindowCreate(LPCSTR className, DWORD style = 0, HWND parent = nullptr, UINT_PTR id = 0,
             HINSTANCE instance = nullptr) {
   return CreateWindowExA(0, className, "", style, 0, 0, 100, 100, parent, reinterpret_cast<HMENU>(id), instance,
                          nullptr);
@@ -63,12 +63,12 @@ TEST(WindowClass, EachInstanceHasItsOwnClassOfAName) {
   EXPECT_EQ(Register("ExpExp", AnswerTwo, nullptr), 0);
   EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
 
-  HWND program = Create("EXPEXP");
-  HWND library = Create("Expexp", 0, nullptr, 0, kLibrary);
+  HWND program = WindowCreate("EXPEXP");
+  HWND library = WindowCreate("Expexp", 0, nullptr, 0, kLibrary);
   ASSERT_TRUE(program && library);
   EXPECT_EQ(SendMessageA(program, WM_USER, 0, 0), 1);
   EXPECT_EQ(SendMessageA(library, WM_USER, 0, 0), 2);
-  EXPECT_EQ(Create("EXPEXP", 0, nullptr, 0, reinterpret_cast<HINSTANCE>(0x6000)), nullptr)
+  EXPECT_EQ(WindowCreate("EXPEXP", 0, nullptr, 0, reinterpret_cast<HINSTANCE>(0x6000)), nullptr)
       << "no class of a third instance and no global one";
   EXPECT_EQ(GetLastError(), ERROR_CANNOT_FIND_WND_CLASS);
 
@@ -77,7 +77,7 @@ TEST(WindowClass, EachInstanceHasItsOwnClassOfAName) {
   EXPECT_TRUE(DestroyWindow(program));
   EXPECT_TRUE(UnregisterClassA("EXPEXP", nullptr));
   ASSERT_NE(Register("EXPEXP", AnswerTwo, nullptr), 0);
-  program = Create("EXPEXP");
+  program = WindowCreate("EXPEXP");
   EXPECT_EQ(SendMessageA(program, WM_USER, 0, 0), 2) << "the class was registered again with another procedure";
 
   EXPECT_TRUE(DestroyWindow(program));
@@ -92,11 +92,11 @@ TEST(WindowClass, GlobalClassesServeEveryInstanceAfterTheInstancesOwn) {
   ATOM global = Register("VelmoraShared", AnswerOne, kLibrary, CS_GLOBALCLASS);
   ASSERT_NE(global, 0);
   EXPECT_EQ(Register("VelmoraShared", AnswerOne, nullptr, CS_GLOBALCLASS), 0) << "one global class per name";
-  HWND fromGlobal = Create("VELMORASHARED");
+  HWND fromGlobal = WindowCreate("VELMORASHARED");
   EXPECT_EQ(SendMessageA(fromGlobal, WM_USER, 0, 0), 1);
   ASSERT_NE(Register("VelmoraShared", AnswerTwo, nullptr), 0) << "a local class may share a global class's name";
-  HWND fromLocal = Create(MAKEINTATOM(global), 0, nullptr, 0, kLibrary);
-  HWND fromOwn = Create("VelmoraShared");
+  HWND fromLocal = WindowCreate(MAKEINTATOM(global), 0, nullptr, 0, kLibrary);
+  HWND fromOwn = WindowCreate("VelmoraShared");
   EXPECT_EQ(SendMessageA(fromLocal, WM_USER, 0, 0), 1) << "created by the global class's atom";
   EXPECT_EQ(SendMessageA(fromOwn, WM_USER, 0, 0), 2) << "the instance's own class comes first";
   for (HWND hwnd : {fromGlobal, fromLocal, fromOwn}) DestroyWindow(hwnd);
@@ -129,7 +129,7 @@ TEST(WindowClass, InfoAndClassLongsIncludingExtraBytes) {
   EXPECT_FALSE(GetClassInfoA(nullptr, "NoSuchClass", &info));
   EXPECT_EQ(GetLastError(), ERROR_CLASS_DOES_NOT_EXIST);
 
-  HWND first = Create("JSMainTest");
+  HWND first = WindowCreate("JSMainTest");
   EXPECT_EQ(GetClassLongPtrA(first, GCW_ATOM), atom);
   EXPECT_EQ(GetClassLongPtrA(first, sizeof(LONG_PTR)), 0u) << "class extra bytes start at zero";
   LONG_PTR pointer = reinterpret_cast<LONG_PTR>(&info);
@@ -143,7 +143,7 @@ TEST(WindowClass, InfoAndClassLongsIncludingExtraBytes) {
 
   // The class procedure serves windows created afterwards; the first keeps its.
   SetClassLongPtrA(first, GCLP_WNDPROC, reinterpret_cast<LONG_PTR>(AnswerTwo));
-  HWND second = Create("JSMainTest");
+  HWND second = WindowCreate("JSMainTest");
   EXPECT_EQ(SendMessageA(first, WM_USER, 0, 0), 1);
   EXPECT_EQ(SendMessageA(second, WM_USER, 0, 0), 2);
   EXPECT_EQ(GetClassLongPtrA(second, sizeof(LONG_PTR)), static_cast<ULONG_PTR>(pointer)) << "shared by the class";
@@ -212,7 +212,7 @@ TEST(Window, CreationSendsNcCreateThenCreateWithTheRequest) {
   EXPECT_EQ(seen[0].className, "VelmoraCreate");
   EXPECT_EQ(GetWindowLongPtrA(top, GWLP_USERDATA), reinterpret_cast<LONG_PTR>(&owner)) << "set in WM_NCCREATE";
 
-  HWND child = Create(cls.name(), WS_CHILD, top, 42);
+  HWND child = WindowCreate(cls.name(), WS_CHILD, top, 42);
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(seen[2].parent, top);
   EXPECT_EQ(seen[2].menu, reinterpret_cast<HMENU>(42));
@@ -223,8 +223,8 @@ TEST(Window, CreationSendsNcCreateThenCreateWithTheRequest) {
 
   // A top-level window named with a child as its parent is owned by the
   // child's top-level window; only a popup reports its owner as its parent.
-  HWND popup = Create(cls.name(), WS_POPUP, child);
-  HWND overlapped = Create(cls.name(), WS_OVERLAPPED, child);
+  HWND popup = WindowCreate(cls.name(), WS_POPUP, child);
+  HWND overlapped = WindowCreate(cls.name(), WS_OVERLAPPED, child);
   EXPECT_EQ(GetParent(popup), top);
   EXPECT_EQ(GetParent(overlapped), nullptr);
   EXPECT_EQ(GetWindowLongPtrA(overlapped, GWLP_HWNDPARENT), reinterpret_cast<LONG_PTR>(top));
@@ -241,7 +241,7 @@ TEST(Window, CreationSendsNcCreateThenCreateWithTheRequest) {
 TEST(Window, CreationErrors) {
   MessageRecorder recorder;
   TestWindowClass cls("VelmoraCreateErrors", MessageRecorder::Procedure);
-  HWND gone = Create(cls.name());
+  HWND gone = WindowCreate(cls.name());
   SendMessageA(gone, WM_CLOSE, 0, 0);
   ASSERT_FALSE(IsWindow(gone)) << "the default answer to WM_CLOSE destroys the window";
   struct Case {
@@ -259,7 +259,7 @@ TEST(Window, CreationErrors) {
   recorder.Clear();
   for (const Case &c : cases) {
     SetLastError(0);
-    EXPECT_EQ(Create(c.className, c.style, c.parent), nullptr) << c.what;
+    EXPECT_EQ(WindowCreate(c.className, c.style, c.parent), nullptr) << c.what;
     EXPECT_EQ(GetLastError(), c.error) << c.what;
   }
   EXPECT_TRUE(recorder.entries().empty()) << "no procedure ran for a window that was never made";
@@ -282,7 +282,7 @@ TEST(Window, RefusedCreationUndoesTheWindow) {
       if (msg == c.refusing) return c.answer;
       return std::nullopt;
     });
-    EXPECT_EQ(Create(cls.name()), nullptr);
+    EXPECT_EQ(WindowCreate(cls.name()), nullptr);
     std::vector<UINT> messages;
     for (const MessageRecorder::Entry &entry : recorder.entries()) messages.push_back(entry.message);
     EXPECT_EQ(messages, c.messages);
@@ -294,11 +294,11 @@ TEST(Window, RefusedCreationUndoesTheWindow) {
 TEST(Window, DestroyingATreeSendsDestroyParentsFirstAndNcDestroyChildrenFirst) {
   MessageRecorder recorder;
   TestWindowClass cls("VelmoraTree", MessageRecorder::Procedure);
-  HWND top = Create(cls.name(), WS_OVERLAPPEDWINDOW);
-  HWND child1 = Create(cls.name(), WS_CHILD, top, 1);
-  HWND grandchild = Create(cls.name(), WS_CHILD, child1, 11);
-  HWND child2 = Create(cls.name(), WS_CHILD, top, 2);
-  HWND owned = Create(cls.name(), WS_POPUP, child1);
+  HWND top = WindowCreate(cls.name(), WS_OVERLAPPEDWINDOW);
+  HWND child1 = WindowCreate(cls.name(), WS_CHILD, top, 1);
+  HWND grandchild = WindowCreate(cls.name(), WS_CHILD, child1, 11);
+  HWND child2 = WindowCreate(cls.name(), WS_CHILD, top, 2);
+  HWND owned = WindowCreate(cls.name(), WS_POPUP, child1);
   SetTimer(grandchild, 1, 100, nullptr);
   recorder.Clear();
 
@@ -320,10 +320,10 @@ TEST(Window, DestroyingATreeSendsDestroyParentsFirstAndNcDestroyChildrenFirst) {
 TEST(Window, StaleHandlesFailCleanly) {
   MessageRecorder recorder;
   TestWindowClass cls("VelmoraStale", MessageRecorder::Procedure, sizeof(LONG_PTR));
-  HWND hwnd = Create(cls.name());
+  HWND hwnd = WindowCreate(cls.name());
   ASSERT_TRUE(IsWindow(hwnd));
   ASSERT_TRUE(DestroyWindow(hwnd));
-  HWND next = Create(cls.name());
+  HWND next = WindowCreate(cls.name());
   EXPECT_NE(next, hwnd) << "a freed slot comes back with a new generation";
   recorder.Clear();
 
@@ -352,7 +352,7 @@ TEST(Window, StaleHandlesFailCleanly) {
          MSG msg;
          return GetMessageA(&msg, hwnd, 0, 0) == -1;
        }},
-      {"CreateWindowExA parent", [&] { return Create(cls.name(), WS_CHILD, hwnd) == nullptr; }},
+      {"CreateWindowExA parent", [&] { return WindowCreate(cls.name(), WS_CHILD, hwnd) == nullptr; }},
   };
   for (const Case &c : cases) {
     SetLastError(0);
@@ -368,7 +368,7 @@ TEST(Window, StaleHandlesFailCleanly) {
 TEST(Window, EnablingSendsEnableOnlyWhenTheStateChanges) {
   MessageRecorder recorder;
   TestWindowClass cls("VelmoraEnable", MessageRecorder::Procedure);
-  HWND hwnd = Create(cls.name());
+  HWND hwnd = WindowCreate(cls.name());
   recorder.Clear();
   EXPECT_TRUE(IsWindowEnabled(hwnd));
   EXPECT_FALSE(EnableWindow(hwnd, FALSE)) << "it was enabled";
@@ -404,7 +404,7 @@ TEST(Window, DestroyingItselfFromItsOwnHandlerIsSafe) {
     }
     return std::nullopt;
   });
-  HWND hwnd = Create(cls.name());
+  HWND hwnd = WindowCreate(cls.name());
   SetWindowLongPtrA(hwnd, 0, 99);
   PostMessageA(hwnd, kRunNextTask, 0, 0);
   PostMessageA(hwnd, kRunNextTask, 1, 0);
@@ -442,7 +442,7 @@ TEST(Window, SubclassingThroughTheProcedureSlot) {
   std::vector<std::string> calls;
   subclassCalls = &calls;
   TestWindowClass cls("VelmoraSubclassed", BaseProcedure);
-  HWND hwnd = Create(cls.name());
+  HWND hwnd = WindowCreate(cls.name());
   EXPECT_EQ(SendMessageA(hwnd, WM_USER, 1, 0), 10);
 
   previousProcedure = reinterpret_cast<WNDPROC>(
@@ -466,8 +466,8 @@ TEST(Window, LongSlotsAndExtraBytes) {
   MessageRecorder recorder;
   TestWindowClass wide("VelmoraTwoPointers", MessageRecorder::Procedure, 2 * sizeof(LONG_PTR));
   TestWindowClass narrow("VelmoraFourBytes", MessageRecorder::Procedure, 4);
-  HWND hwnd = Create(wide.name());
-  HWND small = Create(narrow.name());
+  HWND hwnd = WindowCreate(wide.name());
+  HWND small = WindowCreate(narrow.name());
   const LONG_PTR pointer = reinterpret_cast<LONG_PTR>(&recorder);
   struct Case {
     HWND hwnd;
@@ -505,7 +505,7 @@ TEST(Window, TextTravelsThroughItsMessagesSoAControlMayKeepItsOwn) {
   MessageRecorder recorder;
   TestWindowClass cls("VelmoraText", MessageRecorder::Procedure);
   HWND plain = CreateWindowExA(0, cls.name(), "Caption", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-  HWND own = Create(cls.name());
+  HWND own = WindowCreate(cls.name());
   // `own` keeps its text itself, upper-cased, as a control with its own
   // storage would.
   std::string kept;
@@ -545,7 +545,7 @@ TEST(Window, TextTravelsThroughItsMessagesSoAControlMayKeepItsOwn) {
 TEST(Window, PropertiesByNameOrAtom) {
   MessageRecorder recorder;
   TestWindowClass cls("VelmoraProps", MessageRecorder::Procedure);
-  HWND hwnd = Create(cls.name());
+  HWND hwnd = WindowCreate(cls.name());
   HANDLE one = reinterpret_cast<HANDLE>(1), two = reinterpret_cast<HANDLE>(2);
   EXPECT_TRUE(SetPropA(hwnd, "Owner", one));
   EXPECT_TRUE(SetPropA(hwnd, MAKEINTATOM(0xC123), two));
@@ -565,12 +565,12 @@ TEST(Window, PropertiesByNameOrAtom) {
 TEST(Window, FamilyLinksAndReparenting) {
   MessageRecorder recorder;
   TestWindowClass cls("VelmoraFamily", MessageRecorder::Procedure);
-  HWND frame = Create(cls.name(), WS_OVERLAPPED);
-  HWND child = Create(cls.name(), WS_CHILD, frame, 7);
-  HWND grandchild = Create(cls.name(), WS_CHILD, child, 8);
-  HWND sibling = Create(cls.name(), WS_CHILD, frame, 9);
-  HWND popup = Create(cls.name(), WS_POPUP, grandchild);
-  HWND list = Create(cls.name(), WS_CHILD, sibling, 10);
+  HWND frame = WindowCreate(cls.name(), WS_OVERLAPPED);
+  HWND child = WindowCreate(cls.name(), WS_CHILD, frame, 7);
+  HWND grandchild = WindowCreate(cls.name(), WS_CHILD, child, 8);
+  HWND sibling = WindowCreate(cls.name(), WS_CHILD, frame, 9);
+  HWND popup = WindowCreate(cls.name(), WS_POPUP, grandchild);
+  HWND list = WindowCreate(cls.name(), WS_CHILD, sibling, 10);
 
   EXPECT_EQ(GetWindow(frame, GW_CHILD), child);
   EXPECT_EQ(GetWindow(child, GW_HWNDNEXT), sibling);
@@ -614,7 +614,7 @@ TEST(Window, FamilyLinksAndReparenting) {
 TEST(Window, StyleChangesAreAnnouncedAndMayBeAdjusted) {
   MessageRecorder recorder;
   TestWindowClass cls("VelmoraStyles", MessageRecorder::Procedure);
-  HWND hwnd = Create(cls.name(), WS_CHILD | WS_TABSTOP, Create(cls.name()));
+  HWND hwnd = WindowCreate(cls.name(), WS_CHILD | WS_TABSTOP, WindowCreate(cls.name()));
   // The window refuses to lose its tab stop.
   recorder.SetHandler([&](HWND, UINT msg, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
     if (msg == WM_STYLECHANGING && wParam == static_cast<WPARAM>(GWL_STYLE))
