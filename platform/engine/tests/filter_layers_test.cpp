@@ -15,6 +15,10 @@
 #include "platform/engine/tests/filter_tree_builder.h"
 #include "platform/engine/tests/koral_fixture.h"
 
+// A namespace of its own keeps the using-directive below out of the other
+// sources of a unity build.
+namespace filter_layers_test {
+
 namespace {
 
 using namespace filter_tree_builder;
@@ -528,3 +532,5 @@ TEST_F(CursorLayersTest, ClonesStartWithoutLayersAndInternalSlotsAreReachable) {
 }
 
 }  // namespace
+
+}  // namespace filter_layers_test

@@ -10,6 +10,10 @@
 #include "tests/support/platform/index_test_host.h"
 #include "platform/engine/tests/koral_fixture.h"
 
+// A namespace of its own keeps the using-directive below out of the other
+// sources of a unity build.
+namespace koral_index_host_test {
+
 namespace {
 
 using namespace index_test_host;
@@ -110,3 +114,5 @@ TEST_F(KoralExpressionIndexes, RefusalsAndFailures) {
 }
 
 }  // namespace
+
+}  // namespace koral_index_host_test

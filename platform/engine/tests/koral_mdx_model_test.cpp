@@ -120,7 +120,7 @@ std::vector<std::string> PagesWithStrayBytes(const std::string &mdx) {
   return stray;
 }
 
-struct Row {
+struct KoralMdxModelRow {
   std::string name;
   double amount;
   std::string born;
@@ -128,7 +128,7 @@ struct Row {
 
 // Equal keys in record order, as the tags keep them.
 template <typename Key, typename Less>
-std::vector<uint32_t> ModelOrder(const std::vector<Row> &rows, const std::function<Key(const Row &)> &key) {
+std::vector<uint32_t> ModelOrder(const std::vector<KoralMdxModelRow> &rows, const std::function<Key(const KoralMdxModelRow &)> &key) {
   std::multimap<std::pair<Key, uint32_t>, uint32_t, Less> model;
   for (uint32_t n = 1; n <= rows.size(); ++n) model.insert({{key(rows[n - 1]), n}, n});
   std::vector<uint32_t> out;
@@ -146,7 +146,7 @@ TEST_F(MdxTable, ThreeTagsFollowAMultimapModel) {
   MdxTag &names = AddTag("NAMES", "NAME", true);
   MdxTag &amounts = AddTag("AMOUNT", "AMOUNT");
   MdxTag &born = AddTag("BORN", "BORN");
-  std::vector<Row> rows;
+  std::vector<KoralMdxModelRow> rows;
   std::mt19937 random(5);
   // Few distinct names: long runs of equal keys cross leaves, and writes
   // that empty leaves send pages to the free list and back.
@@ -156,30 +156,30 @@ TEST_F(MdxTable, ThreeTagsFollowAMultimapModel) {
     std::snprintf(date, sizeof date, "%04u%02u%02u", 1950 + unsigned(random() % 60), 1 + unsigned(random() % 12),
                   1 + unsigned(random() % 28));
     double amount = double(int(random() % 200001) - 100000) / 100;
-    return Row{std::string(kNames[random() % 6]) + char('A' + random() % 3), amount, random() % 9 ? date : "        "};
+    return KoralMdxModelRow{std::string(kNames[random() % 6]) + char('A' + random() % 3), amount, random() % 9 ? date : "        "};
   };
   for (int step = 0; step < 600; ++step) {
     uint32_t choice = uint32_t(random() % 4);
     if (rows.empty() || choice < 2) {
-      Row row = randomRow();
+      KoralMdxModelRow row = randomRow();
       table_->Append(Record(row.name, row.amount, row.born.c_str()).data(), 1);
       rows.push_back(row);
     } else {
       uint32_t n = uint32_t(random() % rows.size()) + 1;
       // A deletion mark changes no key; a write changes all three.
-      Row row = choice == 2 ? rows[n - 1] : randomRow();
+      KoralMdxModelRow row = choice == 2 ? rows[n - 1] : randomRow();
       table_->WriteRecord(n, Record(row.name, row.amount, row.born.c_str(), choice == 2).data());
       rows[n - 1] = row;
     }
     ASSERT_EQ(Check(), std::vector<std::string>{}) << "step " << step;
   }
   auto pad = [](std::string s) { return s + std::string(12 - s.size(), ' '); };
-  std::vector<uint32_t> byName = ModelOrder<std::string, NameDescending>(rows, [&](const Row &r) { return pad(r.name); });
+  std::vector<uint32_t> byName = ModelOrder<std::string, NameDescending>(rows, [&](const KoralMdxModelRow &r) { return pad(r.name); });
   std::vector<uint32_t> byAmount =
-      ModelOrder<double, std::less<std::pair<double, uint32_t>>>(rows, [](const Row &r) { return r.amount; });
+      ModelOrder<double, std::less<std::pair<double, uint32_t>>>(rows, [](const KoralMdxModelRow &r) { return r.amount; });
   // A blank date sorts after every real one.
   std::vector<uint32_t> byBorn = ModelOrder<std::string, std::less<std::pair<std::string, uint32_t>>>(
-      rows, [](const Row &r) { return r.born == "        " ? std::string("99999999") : r.born; });
+      rows, [](const KoralMdxModelRow &r) { return r.born == "        " ? std::string("99999999") : r.born; });
   EXPECT_EQ(Walk(names), byName);
   EXPECT_EQ(Walk(amounts), byAmount);
   EXPECT_EQ(Walk(born), byBorn);

@@ -14,6 +14,10 @@
 #include "tests/support/platform/index_test_host.h"
 #include "platform/engine/tests/koral_fixture.h"
 
+// A namespace of its own keeps the using-directive below out of the other
+// sources of a unity build.
+namespace koral_mdx_test {
+
 namespace {
 
 using namespace index_test_host;
@@ -323,3 +327,5 @@ TEST_F(KoralMultipleIndexes, ProductionIndexRulesAtTableOpen) {
 }
 
 }  // namespace
+
+}  // namespace koral_mdx_test

@@ -457,14 +457,14 @@ TEST_F(LocalSql, ASavedAnswerReportsItsCountOfRecords) {
   ENG_OP(EngineFreeStatement)(&s);
 }
 
-uint32_t Cancel(uint32_t, uintptr_t calls, void *) {
+uint32_t LocalSqlCancel(uint32_t, uintptr_t calls, void *) {
   ++*reinterpret_cast<int *>(calls);
   return 2;
 }
 
 TEST_F(LocalSql, TheQueryCancelCallbackStopsALongStatement) {
   int calls = 0;
-  ASSERT_EQ(ENG_OP(EngineRegisterCallback)(0, 20, uintptr_t(&calls), 0, nullptr, &Cancel), kEngOk);
+  ASSERT_EQ(ENG_OP(EngineRegisterCallback)(0, 20, uintptr_t(&calls), 0, nullptr, &LocalSqlCancel), kEngOk);
   EXPECT_EQ(Run(db_, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
                      "SELECT COUNT(*) FROM n, cust"),
             kEngStatementCancelled);

@@ -12,6 +12,10 @@
 #include "platform/engine/tests/filter_tree_builder.h"
 #include "platform/engine/tests/koral_fixture.h"
 
+// A namespace of its own keeps the using-directive below out of the other
+// sources of a unity build.
+namespace paradox_api_test {
+
 namespace {
 
 using namespace filter_tree_builder;
@@ -474,7 +478,7 @@ TEST_F(ParadoxApi, RecordFiltersJudgeParadoxRecords) {
   ENGHandle c = Twelve();
   struct Case {
     const char *what;
-    TreeNode tree;
+    filter_tree_builder::TreeNode tree;
     std::vector<int32_t> ids;
   };
   const Case cases[] = {
@@ -683,3 +687,5 @@ TEST_F(ParadoxApi, KeysOfTwoFieldsCompareWholeFieldsAndAPartialNextOne) {
 }
 
 }  // namespace
+
+}  // namespace paradox_api_test

@@ -175,7 +175,7 @@ class DamagedParadoxFiles : public ParadoxFixture {
   }
 };
 
-struct Damage {
+struct ParadoxFilesDamage {
   const char *what;
   const char *file;  // DB, PX or MB
   size_t offset;
@@ -185,7 +185,7 @@ struct Damage {
 };
 
 TEST_F(DamagedParadoxFiles, AreRefusedAndLeftAsTheyWere) {
-  const Damage damages[] = {
+  const ParadoxFilesDamage damages[] = {
       {"header size beyond the file", "DB", 2, {0xFF, 0x7F}, kEngNotATableOfDriver, true},
       {"unknown file type", "DB", 4, {9}, kEngNotATableOfDriver, true},
       {"block size code", "DB", 5, {5}, kEngNotATableOfDriver, true},
@@ -209,7 +209,7 @@ TEST_F(DamagedParadoxFiles, AreRefusedAndLeftAsTheyWere) {
   };
   std::string db = temp_ / "SOUND.DB";
   std::vector<uint8_t> sound[3] = {FileBytes(db), FileBytes(PxSiblingPath(db, "PX")), FileBytes(PxSiblingPath(db, "MB"))};
-  for (const Damage &d : damages) {
+  for (const ParadoxFilesDamage &d : damages) {
     SCOPED_TRACE(d.what);
     int which = std::string(d.file) == "DB" ? 0 : std::string(d.file) == "PX" ? 1 : 2;
     std::string path = which == 0 ? db : PxSiblingPath(db, d.file);

@@ -22,7 +22,7 @@
 
 namespace {
 
-int g_hits = 0, g_failAt = 0;
+int g_maintenanceHits = 0, g_maintenanceFailAt = 0;
 
 class ParadoxRestructure : public ::testing::Test {
  protected:
@@ -369,10 +369,10 @@ TEST_F(ParadoxRestructure, ALinkDroppedThroughRestructureAndAFailureAtAnyStep) {
   change.linkOps = {4};
   int k = 1;
   for (;; ++k) {
-    g_hits = 0;
-    g_failAt = k;
+    g_maintenanceHits = 0;
+    g_maintenanceFailAt = k;
     SetFaultHook([](const char *) {
-      if (++g_hits == g_failAt) Fail(kEngDiskFull);
+      if (++g_maintenanceHits == g_maintenanceFailAt) Fail(kEngDiskFull);
     });
     EngineTableDescriptor t = change.Descriptor("DETAILS");
     ENGResult result = EngineRestructureTable(db_, 1, &t, nullptr, nullptr, nullptr, 0);

@@ -22,7 +22,7 @@ using Record = std::string;  // the physical record, deletion byte first
 
 constexpr size_t kName = 1, kNameWidth = 20, kAmount = 21, kAmountWidth = 8, kBorn = 29;
 
-std::string Upper(std::string s) {
+std::string TableSortUpper(std::string s) {
   for (char &c : s) c = char(std::toupper(uint8_t(c)));
   return s;
 }
@@ -112,7 +112,7 @@ TEST_F(TableSort, SpilledSortsEqualAStableInMemorySort) {
   const SortCase cases[] = {
       {"name without case, then amount descending", {1, 2}, {1, 0}, {0, 1},
        [](const Record &a, const Record &b) {
-         std::string x = Upper(a.substr(kName, kNameWidth)), y = Upper(b.substr(kName, kNameWidth));
+         std::string x = TableSortUpper(a.substr(kName, kNameWidth)), y = TableSortUpper(b.substr(kName, kNameWidth));
          return x != y ? x < y : Amount(a) > Amount(b);
        }},
       {"date descending, blank dates first", {3}, {0}, {1},
