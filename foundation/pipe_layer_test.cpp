@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr const char *kPipe = "\\\\.\\pipe\\VELMO";
+constexpr const char *kPipeLayerPipe = "\\\\.\\pipe\\VELMO";
 
 // One transport: the Windows family that chooses it, and the error the
 // client's writes get after the server disconnected.
@@ -30,7 +30,7 @@ class PipeLayerTransportTest : public ::testing::TestWithParam<Transport>, publi
   PipeLayerTransportTest() : family_("VELMORA_WINDOWS_FAMILY", GetParam().family) {}
 
   static HANDLE Serve() {
-    return PipeLayerCreateNamedPipeA(kPipe, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT,
+    return PipeLayerCreateNamedPipeA(kPipeLayerPipe, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT,
                                      PIPE_UNLIMITED_INSTANCES, 0, 0, 0, nullptr);
   }
   static void Connect(HANDLE server) {
@@ -53,7 +53,7 @@ class PipeLayerTransportTest : public ::testing::TestWithParam<Transport>, publi
   // disconnects.
   void ServeRequest(HANDLE server, DWORD requestSize, DWORD replySize) {
     PROCESS_INFORMATION client =
-        StartHelper({"pipe_test_client", "request", kPipe, std::to_string(requestSize),
+        StartHelper({"pipe_test_client", "request", kPipeLayerPipe, std::to_string(requestSize),
                      std::to_string(GetParam().laterWriteError)});
     Connect(server);
     ASSERT_EQ(ReadLength(server), requestSize);
@@ -89,7 +89,7 @@ TEST_P(PipeLayerTransportTest, CarriesARequestAndItsReplyBetweenTwoProcesses) {
 TEST_P(PipeLayerTransportTest, AClientKilledMidWriteLeavesTheServerAbleToServeTheNext) {
   HANDLE server = Serve();
   ASSERT_NE(server, INVALID_HANDLE_VALUE) << GetLastError();
-  PROCESS_INFORMATION streamer = StartHelper({"pipe_test_client", "stream", kPipe});
+  PROCESS_INFORMATION streamer = StartHelper({"pipe_test_client", "stream", kPipeLayerPipe});
   Connect(server);
   EXPECT_EQ(ReadLength(server), 0xFFFFFFF0u);
   EXPECT_EQ(Read(server, 16384).size(), 16384u);  // it is writing on and on
@@ -117,10 +117,10 @@ class PipeLayerTest : public ::testing::Test, public RunDirFixture {};
 
 TEST_F(PipeLayerTest, OnWindowsNTEveryCallGoesToTheKernel) {
   ScopedEnv family("VELMORA_WINDOWS_FAMILY", "NT");
-  HANDLE server = PipeLayerCreateNamedPipeA(kPipe, PIPE_ACCESS_DUPLEX, 0, 1, 0, 0, 0, nullptr);
+  HANDLE server = PipeLayerCreateNamedPipeA(kPipeLayerPipe, PIPE_ACCESS_DUPLEX, 0, 1, 0, 0, 0, nullptr);
   ASSERT_NE(server, INVALID_HANDLE_VALUE);
   EXPECT_FALSE(PipeEmulation::IsEmulatedHandle(server));
-  EXPECT_TRUE(PipeLayerWaitNamedPipeA(kPipe, 0));
+  EXPECT_TRUE(PipeLayerWaitNamedPipeA(kPipeLayerPipe, 0));
   EXPECT_TRUE(PipeLayerCloseHandle(server));
   // A handle in the emulation's range is just an unknown handle.
   EXPECT_FALSE(PipeLayerCloseHandle(reinterpret_cast<HANDLE>(0x78000000)));
@@ -173,10 +173,10 @@ TEST_F(PipeLayerTest, OnceResolvedTheFileClassGoesThroughTheLayer) {
   ScopedEnv family("VELMORA_WINDOWS_FAMILY", "95");
   ResolvePipeLayerEntryPoints();
   EXPECT_EQ(CurrentFileCalls().pfnCreateFile, &PipeLayerCreateFileA);
-  HANDLE server = PipeLayerCreateNamedPipeA(kPipe, PIPE_ACCESS_DUPLEX, 0, 1, 0, 0, 0, nullptr);
+  HANDLE server = PipeLayerCreateNamedPipeA(kPipeLayerPipe, PIPE_ACCESS_DUPLEX, 0, 1, 0, 0, 0, nullptr);
   std::thread connector([&] { EXPECT_TRUE(PipeLayerConnectNamedPipe(server, nullptr)); });
   {
-    CFile client(kPipe, CFile::modeReadWrite);  // an emulated client
+    CFile client(kPipeLayerPipe, CFile::modeReadWrite);  // an emulated client
     connector.join();
     EXPECT_TRUE(PipeEmulation::IsEmulatedHandle(client.m_hFile));
     client.Write("through", 7);

@@ -117,7 +117,7 @@ constexpr int32_t tallyTypes[] = {kTypeText, kTypeInt32};
 constexpr int32_t failTypes[] = {kTypeVoid};
 constexpr int32_t counterTypes[] = {kTypeInt32Ref, kTypeLogical};
 constexpr int32_t cellsTypes[] = {kTypeValue};
-constexpr int32_t switchTypes[] = {kTypeVoid, kTypeInt32};
+constexpr int32_t externFunctionSwitchTypes[] = {kTypeVoid, kTypeInt32};
 const BuiltinDescriptor records[] = {
     {"Echo", NativeEntryOf(&Echo), 2, echoTypes},
     {"EchoUnsigned", NativeEntryOf(&EchoUnsigned), 2, echoUnsignedTypes},
@@ -136,8 +136,8 @@ const BuiltinDescriptor records[] = {
     {"RedeclareDirect", RedeclareDirectEntry(), 1 | kBuiltinVarArgs, redeclareDirectTypes},
     {"Cells", VarArgsValueFunction<&Cells>(), 1 | kBuiltinVarArgs, cellsTypes},
     {"SwitchOver", VarArgsValueFunction<&SwitchOver>(), 1 | kBuiltinVarArgs, cellsTypes},
-    {"SwitchInWords", NativeEntryOf(&SwitchInWords), 2, switchTypes},
-    {"SwitchThenRaise", NativeEntryOf(&SwitchThenRaise), 2, switchTypes},
+    {"SwitchInWords", NativeEntryOf(&SwitchInWords), 2, externFunctionSwitchTypes},
+    {"SwitchThenRaise", NativeEntryOf(&SwitchThenRaise), 2, externFunctionSwitchTypes},
 };
 [[maybe_unused]] const bool registered = [] {
   for (const BuiltinDescriptor &record : records) RegisterBuiltinDescriptor(record);

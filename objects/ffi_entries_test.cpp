@@ -25,7 +25,7 @@ void AskMissing(int32_t which) {
 
 constexpr int32_t askMissingTypes[] = {kTypeVoid, kTypeInt32};
 const BuiltinDescriptor askMissing = {"AskMissingFfi", NativeEntryOf(&AskMissing), 2, askMissingTypes};
-[[maybe_unused]] const bool registered = RegisterBuiltinDescriptor(askMissing);
+[[maybe_unused]] const bool ffiEntriesRegistered = RegisterBuiltinDescriptor(askMissing);
 
 class FfiOnDemand : public ScriptRuntimeTest {};
 

@@ -38,7 +38,7 @@ uint32_t U32(const std::string &file, size_t at) {
   return GetU32(reinterpret_cast<const uint8_t *>(file.data() + at));
 }
 
-fs::path TestData() {
+fs::path ObjectFileTestData() {
   const char *root = std::getenv("VELMORA_TEST_SOURCE_DIR");
   return fs::path(root ? root : ".") / "script" / "compiler" / "testdata" / "objfile";
 }
@@ -146,7 +146,7 @@ class ObjectFileTest : public CompilerRuntimeTest {
 // ---- Round trips ----
 
 TEST_F(ObjectFileTest, RoundTripOfOneBlock) {
-  const std::string source = TempDir::read((TestData() / "small.js").string());
+  const std::string source = TempDir::read((ObjectFileTestData() / "small.js").string());
   CCompiledBlocks compiled;
   const std::vector<PublicEntry> expected = CompileProgram(source, compiled);
   ASSERT_EQ(compiled.Blocks().size(), 1u);
@@ -176,7 +176,7 @@ TEST_F(ObjectFileTest, RoundTripOfOneBlock) {
 
 // Far patches of every kind land in blocks already written to the file.
 TEST_F(ObjectFileTest, RoundTripWithFarPatches) {
-  const std::string source = TempDir::read((TestData().parent_path() / "block_boundary.js").string());
+  const std::string source = TempDir::read((ObjectFileTestData().parent_path() / "block_boundary.js").string());
   CCompiledBlocks compiled;
   CompileProgram(source, compiled);
   ASSERT_GT(compiled.Blocks().size(), 1u);
@@ -212,7 +212,7 @@ TEST_F(ObjectFileTest, RoundTripOfMoreThanSeventeenBlocks) {
 // Names are stored by their texts: loaded into a fresh name table where
 // every id differs, the blocks name the same names.
 TEST_F(ObjectFileTest, NamesAreRebuiltInAFreshNameTable) {
-  const std::string source = TempDir::read((TestData() / "small.js").string());
+  const std::string source = TempDir::read((ObjectFileTestData() / "small.js").string());
   const std::string listing = ListProgram(source);
   const std::string object = ObjectName("small.js");
   WriteObject(source, object);
@@ -638,7 +638,7 @@ void ExpectGolden(const std::string &text, const fs::path &golden) {
 
 // The header area and reserved bytes of a small program, as a hex listing.
 TEST_F(ObjectFileTest, HeaderBytesOfASmallProgram) {
-  const std::string source = TempDir::read((TestData() / "small.js").string());
+  const std::string source = TempDir::read((ObjectFileTestData() / "small.js").string());
   const std::string object = ObjectName("small.js");
   WriteObject(source, object);
   const std::string file = TempDir::read(object);
@@ -651,21 +651,21 @@ TEST_F(ObjectFileTest, HeaderBytesOfASmallProgram) {
       n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), " %02X", static_cast<unsigned char>(file[i]));
     listing += std::string(line) + "\n";
   }
-  ExpectGolden(listing, TestData() / "small.hdr");
+  ExpectGolden(listing, ObjectFileTestData() / "small.hdr");
 }
 
 // Everything the small program's object file holds, as the dumper lists it.
 TEST_F(ObjectFileTest, DumpOfASmallProgram) {
   const std::string object = ObjectName("small.js");
-  WriteObject(TempDir::read((TestData() / "small.js").string()), object);
+  WriteObject(TempDir::read((ObjectFileTestData() / "small.js").string()), object);
   std::string dump;
   ASSERT_TRUE(DumpObjectFile(object.c_str(), dump));
-  ExpectGolden(dump, TestData() / "small.dump");
+  ExpectGolden(dump, ObjectFileTestData() / "small.dump");
 }
 
 TEST_F(ObjectFileTest, DumpRefusesADamagedFile) {
   const std::string object = ObjectName("small.js");
-  WriteObject(TempDir::read((TestData() / "small.js").string()), object);
+  WriteObject(TempDir::read((ObjectFileTestData() / "small.js").string()), object);
   std::string file = TempDir::read(object);
   const std::string cut = dir_.write("CUT.JO", file.substr(0, 300));
   std::string dump;

@@ -63,7 +63,7 @@ class SaveStackTest : public ValueRuntimeTest {
 };
 
 template <typename Action>
-int ErrorOf(Action action) {
+int SaveStackErrorOf(Action action) {
   return RaisedError(action);
 }
 }  // namespace
@@ -228,7 +228,7 @@ TEST_F(SaveStackTest, PublicOfANameALiveFrameHidesIsError190) {
   PushFrameMark();
   Private(x, 2);
   PushFrameMark();
-  EXPECT_EQ(ErrorOf([&] { DeclarePublic(x); }), 190);
+  EXPECT_EQ(SaveStackErrorOf([&] { DeclarePublic(x); }), 190);
   EXPECT_EQ(GetErrorText(), "x");
   EXPECT_EQ(ValueOf(x), 2);
   RestoreToFrameMark();
@@ -253,7 +253,7 @@ TEST_F(SaveStackTest, HiddenNameThatNowHasAVariableCannotBecomePublic) {
   int16_t x = Name("x");
   PushFrameMark();
   Private(x, 5);  // saved with no variable, then given one
-  EXPECT_EQ(ErrorOf([&] { DeclarePublic(x); }), 190);
+  EXPECT_EQ(SaveStackErrorOf([&] { DeclarePublic(x); }), 190);
   RestoreToFrameMark();
   EXPECT_EQ(Entry(x).variable, nullptr);
 }

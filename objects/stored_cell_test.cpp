@@ -14,10 +14,10 @@
 #include <vector>
 
 namespace {
-using Bytes = std::array<uint8_t, kStoredCellSize>;
+using StoredCellBytes = std::array<uint8_t, kStoredCellSize>;
 
-Bytes Store(const CVar &cell) {
-  Bytes bytes{};
+StoredCellBytes Store(const CVar &cell) {
+  StoredCellBytes bytes{};
   EXPECT_TRUE(StoreCell(cell, bytes.data())) << "tag " << int(cell.tag);
   return bytes;
 }
@@ -29,7 +29,7 @@ TEST_F(StoredCellTest, LayoutOfTheStoredForm) {
   struct Case {
     const char *what;
     std::function<void(CVar &)> make;
-    Bytes bytes;
+    StoredCellBytes bytes;
   };
   const Case cases[] = {
       {"integer", [](CVar &c) { CVar::SetInt(c, 0x12345678); },
@@ -109,7 +109,7 @@ TEST_F(StoredCellTest, EveryConstantTagReadsBackAsItWasWritten) {
   for (const Case &c : cases) {
     CVar original{};
     c.make(original);
-    Bytes bytes = Store(original);
+    StoredCellBytes bytes = Store(original);
     // The pool keeps a string's text right below its cell.
     std::vector<char> text;
     if (original.tag == TAG_STRING) text.assign(pool, pool + sizeof pool);
@@ -147,7 +147,7 @@ TEST_F(StoredCellTest, ValuesThatHoldAddressesAreNotStored) {
   for (const Case &c : cases) {
     CVar cell{};
     c.make(cell);
-    Bytes bytes{};
+    StoredCellBytes bytes{};
     bytes.fill(0xAA);
     EXPECT_FALSE(StoreCell(cell, bytes.data())) << c.what;
     EXPECT_EQ(bytes[0], 0xAA) << c.what;
@@ -157,7 +157,7 @@ TEST_F(StoredCellTest, ValuesThatHoldAddressesAreNotStored) {
 }
 
 TEST_F(StoredCellTest, StoredFormsNoConstantHasAreRefused) {
-  Bytes bytes{};
+  StoredCellBytes bytes{};
   CVar cell{};
   bytes[16] = TAG_OBJECT;
   EXPECT_FALSE(LoadCell(bytes.data(), nullptr, cell));
@@ -165,7 +165,7 @@ TEST_F(StoredCellTest, StoredFormsNoConstantHasAreRefused) {
   EXPECT_FALSE(LoadCell(bytes.data(), nullptr, cell));  // no text
   bytes[8] = 0xFF, bytes[9] = 0xFF, bytes[10] = 0xFF, bytes[11] = 0xFF;
   EXPECT_FALSE(LoadCell(bytes.data(), "x", cell));  // negative length
-  bytes = Bytes{};
+  bytes = StoredCellBytes{};
   bytes[16] = TAG_FUNCTION;
   EXPECT_FALSE(LoadCell(bytes.data(), nullptr, cell));  // name id 0
 }

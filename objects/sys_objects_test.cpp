@@ -25,12 +25,12 @@
 namespace {
 
 // An application object whose `_sys` objects are the real ones.
-class Application : public AbsentApplication {
+class SysObjectsApplication : public AbsentApplication {
  public:
-  Application()
+  SysObjectsApplication()
       : sys{NewSysForms(),  NewSysProtection(), NewSysQueries(), NewSysReports(),    NewSysScripts(),
             NewSysImages(), NewSysTables(),     NewSysEnv(),     NewSysOS(),         NewSysScriptOutput()} {}
-  ~Application() override {
+  ~SysObjectsApplication() override {
     for (ISupports *object : sys) object->Release();
   }
   int32_t Insert(int32_t value, int set) override { return set ? insert = value : insert; }
@@ -53,7 +53,7 @@ class SysObjects : public ScriptRuntimeTest {
  protected:
   void SetUp() override {
     ScriptRuntimeTest::SetUp();
-    application = std::make_unique<Application>();
+    application = std::make_unique<SysObjectsApplication>();
     SetApplicationObject(application.get());
     ISupports *face = GetApplicationObject();
     CVar::SetObject(*GetNameEntry(LookupName("_sys")).variable, face);
@@ -71,7 +71,7 @@ class SysObjects : public ScriptRuntimeTest {
 
   std::string home = std::filesystem::current_path().string();
   TempDir dir;
-  std::unique_ptr<Application> application;
+  std::unique_ptr<SysObjectsApplication> application;
 };
 
 TEST_F(SysObjects, EachObjectKnowsItsClassName) {

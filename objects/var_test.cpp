@@ -24,18 +24,18 @@
 #include <vector>
 
 namespace {
-int32_t CountOf(ISupports *object) {
+int32_t VarCountOf(ISupports *object) {
   int32_t count = object->AddRef();
   object->Release();
   return count - 1;
 }
 
 template <typename Action>
-int ErrorOf(Action action) {
+int VarErrorOf(Action action) {
   return RaisedError(action);
 }
 
-std::string Text(const CVar &cell) {
+std::string VarText(const CVar &cell) {
   const TextRecord *text = CVar::TextRecordOf(cell);
   return std::string(text->text, text->length);
 }
@@ -104,7 +104,7 @@ TEST_F(VarTest, ReleaseAndAddRefActOnWhatEachTagHolds) {
     std::function<int32_t(const CVar &)> count;
     int32_t change;  // what one AddRefOwned adds to the count
   };
-  auto objectCount = [](const CVar &cell) { return CountOf(cell.w0.object); };
+  auto objectCount = [](const CVar &cell) { return VarCountOf(cell.w0.object); };
   const Case cases[] = {
       {"object", [&](CVar &c) { CVar::SetObject(c, bound); }, objectCount, 1},
       {"owned string", [](CVar &c) { CVar::SetCString(c, "abc"); }, objectCount, 1},
@@ -119,13 +119,13 @@ TEST_F(VarTest, ReleaseAndAddRefActOnWhatEachTagHolds) {
       {"code block", [&](CVar &c) { CVar::SetCodeBlock(c, codeHandle, nullptr); },
        [&](const CVar &) { return registry->RefCount(code); }, 1},
       {"bound code block", [&](CVar &c) { CVar::SetCodeBlock(c, codeHandle, bound); },
-       [&](const CVar &) { return registry->RefCount(code) * 1000 + CountOf(bound); }, 1001},
+       [&](const CVar &) { return registry->RefCount(code) * 1000 + VarCountOf(bound); }, 1001},
       {"code block by name", [&](CVar &c) { CVar::SetCodeBlock(c, 0x1234, bound); },
-       [&](const CVar &) { return registry->RefCount(code) * 1000 + CountOf(bound); }, 1},
+       [&](const CVar &) { return registry->RefCount(code) * 1000 + VarCountOf(bound); }, 1},
       {"function", [&](CVar &c) { CVar::SetFunctionRef(c, 7, bound); },
-       [&](const CVar &) { return CountOf(bound); }, 1},
+       [&](const CVar &) { return VarCountOf(bound); }, 1},
       {"unbound function", [&](CVar &c) { CVar::SetFunctionRef(c, 7, nullptr); },
-       [&](const CVar &) { return CountOf(bound); }, 0},
+       [&](const CVar &) { return VarCountOf(bound); }, 0},
       {"pointer pair", [&](CVar &c) { registry->AddRef(pair); CVar::SetPointerPair(c, pair, nullptr); },
        [&](const CVar &) { return registry->RefCount(pair); }, 1},
   };
@@ -158,13 +158,13 @@ TEST_F(VarTest, PlainSetters) {
   EXPECT_EQ(cell.tag, TAG_FLOAT);
   EXPECT_EQ(CVar::GetFloat(cell), 2.5L);
   CVar::SetCString(cell, nullptr);
-  EXPECT_EQ(Text(cell), "");
+  EXPECT_EQ(VarText(cell), "");
   CVar::SetString(cell, "a\0b", 3);
-  EXPECT_EQ(Text(cell), std::string("a\0b", 3));
+  EXPECT_EQ(VarText(cell), std::string("a\0b", 3));
   CVar::SetString(cell, "x", -4);  // a length below zero is an empty text
-  EXPECT_EQ(Text(cell), "");
+  EXPECT_EQ(VarText(cell), "");
   CVar::AllocString(cell, -1);
-  EXPECT_EQ(Text(cell), "");
+  EXPECT_EQ(VarText(cell), "");
 }
 
 TEST_F(VarTest, InitAndSetTagKeepTheTextMarks) {
@@ -206,14 +206,14 @@ TEST_F(VarTest, FunctionRefWithNameIdZeroIsFalseAndTakesNoReference) {
   CVar::SetFunctionRef(cell, 0, object);
   EXPECT_EQ(cell.tag, TAG_LOGICAL);
   EXPECT_EQ(cell.w0.n, 0);
-  EXPECT_EQ(CountOf(object), 1);
+  EXPECT_EQ(VarCountOf(object), 1);
   CVar::SetFunctionRef(cell, 12, object);
   EXPECT_EQ(cell.tag, TAG_FUNCTION);
   EXPECT_EQ(CVar::GetFunctionIndex(cell), 12);
   EXPECT_EQ(cell.w12.bound.dispatch, GetIBDispatch(object));
   CVar::SetCodeOrFunction(cell, 13, nullptr);
   EXPECT_EQ(CVar::GetCodeRef(cell), 13u);
-  EXPECT_EQ(CountOf(object), 1);
+  EXPECT_EQ(VarCountOf(object), 1);
   ReleaseBags();
 }
 
@@ -228,10 +228,10 @@ TEST_F(VarTest, SetObjectNeedsTheDispatchPart) {
   EXPECT_EQ(CVar::GetObject(cell), bag);
   CVar::SetObject(cell, &plain);
   EXPECT_EQ(cell.tag, TAG_LOGICAL);
-  EXPECT_EQ(CountOf(bag), 1);
+  EXPECT_EQ(VarCountOf(bag), 1);
   CVar::SetObject(cell, bag);
   CVar::SetObject(cell, bag);  // setting a cell from what it holds
-  EXPECT_EQ(CountOf(bag), 2);
+  EXPECT_EQ(VarCountOf(bag), 2);
   CVar::Clear(cell);
   ReleaseBags();
 }
@@ -242,8 +242,8 @@ TEST_F(VarTest, TakeObjectHoldsTheCallersReferenceAsSetObjectWouldHoldItsOwn) {
   CVar::SetObject(cell, previous);
   auto *taken = new CBDispatchBag;  // the reference the cell takes over
   CVar::TakeObject(cell, taken, taken);
-  EXPECT_EQ(CountOf(previous), 1) << "the cell's old object is let go";
-  EXPECT_EQ(CountOf(taken), 1) << "no reference is added";
+  EXPECT_EQ(VarCountOf(previous), 1) << "the cell's old object is let go";
+  EXPECT_EQ(VarCountOf(taken), 1) << "no reference is added";
   CVar &set = Cell();
   CVar::SetObject(set, taken);
   EXPECT_EQ(set.tag, cell.tag);
@@ -251,7 +251,7 @@ TEST_F(VarTest, TakeObjectHoldsTheCallersReferenceAsSetObjectWouldHoldItsOwn) {
   EXPECT_EQ(set.w12.obj.dispatch, cell.w12.obj.dispatch);
   EXPECT_EQ(set.w12.obj.member, cell.w12.obj.member);
   EXPECT_EQ(set.record, cell.record);
-  EXPECT_EQ(CountOf(taken), 2);
+  EXPECT_EQ(VarCountOf(taken), 2);
   CVar::Clear(set);
   CVar::Clear(cell);  // the last reference: the bag goes
   ReleaseBags();
@@ -263,8 +263,8 @@ TEST_F(VarTest, StringAndDateObjectsBecomeCellsOfTheirOwn) {
   string->Release();
   CVar &text = Cell();
   CVar::SetStringObject(text, wrapper);
-  EXPECT_EQ(Text(text), "held");
-  EXPECT_EQ(CountOf(wrapper), 2);
+  EXPECT_EQ(VarText(text), "held");
+  EXPECT_EQ(VarCountOf(wrapper), 2);
   wrapper->Release();
   CVar &notText = Cell();
   CVar::SetStringObject(notText, NewBag());
@@ -294,7 +294,7 @@ TEST_F(VarTest, EmptyOfTypeFollowsTheTagsKind) {
     CVar::SetEmptyOfType(cell, c.tag);
     EXPECT_EQ(cell.tag, c.result) << int(c.tag);
     if (c.result == TAG_STRING) {
-      EXPECT_EQ(Text(cell), "");
+      EXPECT_EQ(VarText(cell), "");
     }
     if (CVar::IsDateTag(c.result)) {
       EXPECT_EQ(CVar::DatePairOf(cell)->day, c.day) << int(c.tag);
@@ -311,18 +311,18 @@ TEST_F(VarTest, ReadOnlyTargetRefusesAndNothingChanges) {
   CVar &target = Cell();
   CVar::SetInt(target, 1);
   target.readOnly = 1;
-  EXPECT_EQ(ErrorOf([&] { CVar::Assign(from, target); }), 192);
+  EXPECT_EQ(VarErrorOf([&] { CVar::Assign(from, target); }), 192);
   EXPECT_EQ(target.tag, TAG_INT);
   EXPECT_EQ(target.w0.n, 1);
-  EXPECT_EQ(CountOf(from.w0.object), 1);
+  EXPECT_EQ(VarCountOf(from.w0.object), 1);
 
   CVar &reference = Cell();
   CVar::SetTag(reference, TAG_REFERENCE);
   reference.w0.cell = &target;
-  EXPECT_EQ(ErrorOf([&] { CVar::Assign(from, reference); }), 192);
+  EXPECT_EQ(VarErrorOf([&] { CVar::Assign(from, reference); }), 192);
   target.readOnly = 0;
   CVar::Assign(from, reference);
-  EXPECT_EQ(Text(target), "new");
+  EXPECT_EQ(VarText(target), "new");
   EXPECT_EQ(reference.tag, TAG_REFERENCE);
 }
 
@@ -381,7 +381,7 @@ TEST_F(VarTest, TheInlineAssignmentOfANumberEndsAsAssignDoes) {
         CVar &referent = Cell();
         target.make(cell, referent, observer);
         assignmentNotices = 0;
-        const int error = ErrorOf([&] {
+        const int error = VarErrorOf([&] {
           if (inline_)
             CVar::AssignPlainInline(*from, cell);
           else
@@ -415,7 +415,7 @@ TEST_F(VarTest, StringConstantIsCopiedIntoTheVariable) {
   std::memcpy(pool, "CHANGED!", 8);
   EXPECT_EQ(variable.tag, TAG_STRING);
   EXPECT_EQ(variable.marks & kMarkTextNotOwned, 0);
-  EXPECT_EQ(Text(variable), "constant");
+  EXPECT_EQ(VarText(variable), "constant");
 }
 
 TEST_F(VarTest, OwnedStringIsSharedUntilMadeUnique) {
@@ -424,13 +424,13 @@ TEST_F(VarTest, OwnedStringIsSharedUntilMadeUnique) {
   CVar &b = Cell();
   CVar::Assign(a, b);
   EXPECT_EQ(b.w0.object, a.w0.object);
-  EXPECT_EQ(CountOf(a.w0.object), 2);
+  EXPECT_EQ(VarCountOf(a.w0.object), 2);
   CVar::MakeUnique(b);
   EXPECT_NE(b.w0.object, a.w0.object);
-  EXPECT_EQ(CountOf(a.w0.object), 1);
+  EXPECT_EQ(VarCountOf(a.w0.object), 1);
   CVar::TextRecordOf(b)->text[0] = 'S';
-  EXPECT_EQ(Text(a), "shared");
-  EXPECT_EQ(Text(b), "Shared");
+  EXPECT_EQ(VarText(a), "shared");
+  EXPECT_EQ(VarText(b), "Shared");
   ISupports *own = b.w0.object;
   CVar::MakeUnique(b);  // already its own: nothing happens
   EXPECT_EQ(b.w0.object, own);
@@ -444,13 +444,13 @@ TEST_F(VarTest, ConstantIntoAnUnsharedStringReusesItsObject) {
   CVar::SetStringRef(constant, "a longer new text", 17);
   CVar::Assign(constant, variable);
   EXPECT_EQ(variable.w0.object, object);
-  EXPECT_EQ(Text(variable), "a longer new text");
+  EXPECT_EQ(VarText(variable), "a longer new text");
   // Shared, it gets a new object instead.
   CVar &other = Cell();
   CVar::Assign(variable, other);
   CVar::Assign(constant, variable);
   EXPECT_NE(variable.w0.object, object);
-  EXPECT_EQ(Text(other), "a longer new text");
+  EXPECT_EQ(VarText(other), "a longer new text");
 }
 
 TEST_F(VarTest, StringAssignedFromItsOwnTextSurvives) {
@@ -459,10 +459,10 @@ TEST_F(VarTest, StringAssignedFromItsOwnTextSurvives) {
   CVar &part = Cell();
   CVar::SetStringRef(part, CVar::TextRecordOf(variable)->text + 2, 3);
   CVar::Assign(part, variable);
-  EXPECT_EQ(Text(variable), "cde");
+  EXPECT_EQ(VarText(variable), "cde");
   CVar::Assign(variable, variable);
-  EXPECT_EQ(Text(variable), "cde");
-  EXPECT_EQ(CountOf(variable.w0.object), 1);
+  EXPECT_EQ(VarText(variable), "cde");
+  EXPECT_EQ(VarCountOf(variable.w0.object), 1);
 }
 
 TEST_F(VarTest, InlineDateIsMaterialisedInTheTarget) {
@@ -597,7 +597,7 @@ TEST_F(VarTest, BlankStringKeepsItsTextAndBlanksStayAsTheyAre) {
   CVar::SetCString(cell, "kept");
   CVar::BlankValueOfType(cell);
   EXPECT_EQ(cell.tag, TAG_BLANK_STRING);
-  EXPECT_EQ(Text(cell), "kept");
+  EXPECT_EQ(VarText(cell), "kept");
   CVar::BlankValueOfType(cell);
   EXPECT_EQ(cell.tag, TAG_BLANK_STRING);
 }
@@ -612,7 +612,7 @@ TEST_F(VarTest, GettersRaiseTypeErrorsForOtherKinds) {
       [&] { CVar::GetCodeBlockSource(number); }, [&] { CVar::GetFunctionIndex(number); },
       [&] { CVar::GetCodeRef(number); },     [&] { CVar::GetText(number); },
   };
-  for (const auto &getter : getters) EXPECT_EQ(ErrorOf(getter), 163);
+  for (const auto &getter : getters) EXPECT_EQ(VarErrorOf(getter), 163);
 }
 
 TEST_F(VarTest, CodeBlockKeepsItsSourceBehindCodeAndPool) {
@@ -636,17 +636,17 @@ TEST_F(VarTest, CodeBlockKeepsItsSourceBehindCodeAndPool) {
 TEST_F(VarTest, TextOfFieldsNeedsTheirTableAndOthersAreNotText) {
   CVar &field = Cell();
   CVar::SetFieldRef(field, TAG_FIELD_CHAR, 3, 10, 0);
-  EXPECT_EQ(ErrorOf([&] { CVar::GetText(field); }), 34);  // no table is open in that work area
+  EXPECT_EQ(VarErrorOf([&] { CVar::GetText(field); }), 34);  // no table is open in that work area
   CVar &target = Cell();
   CVar::SetInt(target, 8);
-  EXPECT_EQ(ErrorOf([&] { CVar::Assign(field, target); }), 34);
+  EXPECT_EQ(VarErrorOf([&] { CVar::Assign(field, target); }), 34);
   EXPECT_EQ(target.w0.n, 8);
   CVar::SetFieldRef(field, TAG_SQL_CHAR, 3, 10, 0);
-  EXPECT_EQ(ErrorOf([&] { CVar::Assign(field, target); }), 34);
+  EXPECT_EQ(VarErrorOf([&] { CVar::Assign(field, target); }), 34);
   EXPECT_EQ(target.tag, TAG_INT);
   CVar &date = Cell();
   CVar::SetDate(date, 5);
-  EXPECT_EQ(ErrorOf([&] { CVar::GetText(date); }), 163);
+  EXPECT_EQ(VarErrorOf([&] { CVar::GetText(date); }), 163);
 }
 
 TEST_F(VarTest, FieldReferencePartsSitWhereTheStoredFormHasThem) {

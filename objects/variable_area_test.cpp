@@ -90,13 +90,13 @@ TEST_F(VariableAreaTest, The501stCellGrowsThePoolByABlock) {
 
 namespace {
 std::vector<int> notices;
-void Record(void *, ISupports *, int code) { notices.push_back(code); }
+void VariableAreaRecord(void *, ISupports *, int code) { notices.push_back(code); }
 }  // namespace
 
 TEST_F(VariableAreaTest, WatchedCellHearsOfAssignmentsAndOfBeingFreed) {
   notices.clear();
   auto *observer = new CBDispatchBag;
-  GetInterfaceAs<INotify>(observer, IID_INotify)->Advise(kNotifyChanges | kNotifyOwnerGone, Record, nullptr);
+  GetInterfaceAs<INotify>(observer, IID_INotify)->Advise(kNotifyChanges | kNotifyOwnerGone, VariableAreaRecord, nullptr);
   CVar *cell = AllocVarCell();
   WatchCell(cell, observer);
   CVar value{};

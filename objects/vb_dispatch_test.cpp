@@ -140,7 +140,7 @@ ISupports *NewGauge() {
 }
 
 // What handlers noted: "this" first, then one entry per argument.
-std::vector<std::string> notes;
+std::vector<std::string> vbDispatchNotes;
 void VbxNote(int32_t extra, ...) {
   va_list cells;
   va_start(cells, extra);
@@ -155,17 +155,17 @@ void VbxNote(int32_t extra, ...) {
       std::snprintf(text, sizeof text, "text %s", CVar::GetText(cell));
     else
       std::snprintf(text, sizeof text, "tag %d", cell.tag);
-    notes.push_back(text);
+    vbDispatchNotes.push_back(text);
   }
   va_end(cells);
 }
 
 constexpr int32_t gaugeTypes[] = {kTypeObject};
-constexpr int32_t noteTypes[] = {kTypeVoid};
+constexpr int32_t vbDispatchNoteTypes[] = {kTypeVoid};
 const BuiltinDescriptor gaugeRecord = {"NewGauge", NativeEntryOf(&NewGauge), 1, gaugeTypes};
-const BuiltinDescriptor noteRecord = {"VbxNote", NativeEntryOf(&VbxNote), 1 | kBuiltinVarArgs, noteTypes};
+const BuiltinDescriptor vbDispatchNoteRecord = {"VbxNote", NativeEntryOf(&VbxNote), 1 | kBuiltinVarArgs, vbDispatchNoteTypes};
 [[maybe_unused]] const bool gaugeRegistered = RegisterBuiltinDescriptor(gaugeRecord);
-[[maybe_unused]] const bool noteRegistered = RegisterBuiltinDescriptor(noteRecord);
+[[maybe_unused]] const bool vbDispatchNoteRegistered = RegisterBuiltinDescriptor(vbDispatchNoteRecord);
 
 // The form window: the host's event reports go to FireVBXEvent.
 LRESULT CALLBACK FormWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -195,7 +195,7 @@ class VBDispatch : public ValueRuntimeTest {
     previousPresenter = SetErrorPresenter(&presenter);
     InitInterpreter(&host);
     SetErrorWord(0);
-    notes.clear();
+    vbDispatchNotes.clear();
     ASSERT_NE(VBXLoadVBX(TestLibrary().c_str()), nullptr);
     formWindow = CreateWindowExA(0, formClass.name(), "", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
     ASSERT_EQ(Run("g = NewGauge()"), "");
@@ -363,27 +363,27 @@ TEST_F(VBDispatch, ArrayPropertiesAreIndexedBags) {
 TEST_F(VBDispatch, AReportedEventRunsItsHandlerWithTheControlAsThis) {
   ASSERT_EQ(Run("g.Caption = \"Tank\"; g.OnChange = {|v, t, h, q, n| VbxNote(this.Caption, v, t, h, q, n)}"), "");
   ASSERT_EQ(Run("g.Pulse = 4"), "");  // the library fires Change while the script runs
-  EXPECT_TRUE(notes.empty()) << "queued, not run at once";
+  EXPECT_TRUE(vbDispatchNotes.empty()) << "queued, not run at once";
   RunQueuedTasks();
-  EXPECT_EQ(notes, (std::vector<std::string>{"text Tank", "int 4", "int 40", "number 2.00", "number 1.00",
+  EXPECT_EQ(vbDispatchNotes, (std::vector<std::string>{"text Tank", "int 4", "int 40", "number 2.00", "number 1.00",
                                              "tag " + std::to_string(TAG_LOGICAL)}));  // the text stays empty
 
-  notes.clear();
+  vbDispatchNotes.clear();
   control->formRunning = 0;  // the form does not take events now
   Run("g.Pulse = 1");
   RunQueuedTasks();
-  EXPECT_TRUE(notes.empty());
+  EXPECT_TRUE(vbDispatchNotes.empty());
   control->formRunning = 1;
 
   EXPECT_EQ(Run("g.OnChange = true"), Error(192));
   EXPECT_NE(Run("g.OnChange = 5"), "") << "no code";
   Run("g.Pulse = 2");
   RunQueuedTasks();
-  EXPECT_EQ(notes.size(), 6u) << "the handler stayed";
-  notes.clear();
+  EXPECT_EQ(vbDispatchNotes.size(), 6u) << "the handler stayed";
+  vbDispatchNotes.clear();
   ASSERT_EQ(Run("g.OnChange = false; g.Pulse = 3"), "");
   RunQueuedTasks();
-  EXPECT_TRUE(notes.empty());
+  EXPECT_TRUE(vbDispatchNotes.empty());
 }
 
 TEST_F(VBDispatch, TheMemberListingDescribesVbxMembers) {

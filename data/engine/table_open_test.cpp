@@ -48,7 +48,7 @@
 
 namespace {
 
-const std::vector<KoralFieldSpec> customerFields = {{"NAME", 'C', 10, 0}, {"AMOUNT", 'N', 8, 2}};
+const std::vector<KoralFieldSpec> tableOpenCustomerFields = {{"NAME", 'C', 10, 0}, {"AMOUNT", 'N', 8, 2}};
 
 class TableLayerTest : public ValueRuntimeTest {
  protected:
@@ -56,7 +56,7 @@ class TableLayerTest : public ValueRuntimeTest {
     ValueRuntimeTest::SetUp();
     previous_ = StartTestDatabaseLayer();
     ASSERT_TRUE(IsEngineInitialised());
-    temp_.write("customer.dbf", KoralTableBytes(customerFields, {{"Ann", "   12.50"}, {"Bob", "    3.00"}}));
+    temp_.write("customer.dbf", KoralTableBytes(tableOpenCustomerFields, {{"Ann", "   12.50"}, {"Bob", "    3.00"}}));
     SetSessionDirectory(CurrentContext(), WindowsName(temp_.path()).c_str());
   }
   void TearDown() override {
@@ -106,7 +106,7 @@ TEST_F(TableLayerTest, ATableOpensInItsAreaUnderItsAliasAndClosesAgain) {
 }
 
 TEST_F(TableLayerTest, AnOpenInAnOccupiedAreaClosesItsTableFirst) {
-  temp_.write("orders.dbf", KoralTableBytes(customerFields, {}));
+  temp_.write("orders.dbf", KoralTableBytes(tableOpenCustomerFields, {}));
   const int32_t before = *OpenTableCount();
   ASSERT_EQ(Open("customer", 0), 0);
   ASSERT_EQ(Open("orders", 0), 0);
@@ -210,7 +210,7 @@ class RefusingWindows : public RecordingWindows {
 };
 
 TEST_F(TableLayerTest, TheAreasWindowsAreAskedToLeaveAndToldOfWritesAndSuspends) {
-  temp_.write("orders.dbf", KoralTableBytes(customerFields, {}));
+  temp_.write("orders.dbf", KoralTableBytes(tableOpenCustomerFields, {}));
   ASSERT_EQ(Open("customer", 0), 0);
   ASSERT_EQ(Open("orders", 2), 0);
   using Told = std::vector<std::pair<uint16_t, uint32_t>>;
@@ -343,9 +343,9 @@ TEST_F(TableLayerTest, AnOpenTablesFilesAreInUseUntilItsLastClose) {
 }
 
 TEST_F(TableLayerTest, AliasesThatCollideOrReadAsAreasFallBackToTheAreaNumber) {
-  temp_.write("a.dbf", KoralTableBytes(customerFields, {}));
-  temp_.write("sql_3.dbf", KoralTableBytes(customerFields, {}));
-  temp_.write("my data.dbf", KoralTableBytes(customerFields, {}));
+  temp_.write("a.dbf", KoralTableBytes(tableOpenCustomerFields, {}));
+  temp_.write("sql_3.dbf", KoralTableBytes(tableOpenCustomerFields, {}));
+  temp_.write("my data.dbf", KoralTableBytes(tableOpenCustomerFields, {}));
   const struct {
     const char *table;
     uint16_t area;
@@ -391,7 +391,7 @@ TEST_F(TableLayerTest, FailedOpensLeaveTheirErrorAndNoDriver) {
 
 // The program's queue as the break test reads it: whether an Esc the user
 // typed waits, and how often the keys were looked at.
-class EscapeQueue : public IApplicationQueue {
+class TableOpenEscapeQueue : public IApplicationQueue {
  public:
   BOOL PeekMessage(MSG *, HWND, UINT, UINT, UINT) override { return FALSE; }
   LRESULT DispatchMessage(const MSG *) override { return 0; }
@@ -414,7 +414,7 @@ TEST_F(TableLayerTest, AnExclusiveTableIsLockedForEveryOtherOpen) {
   // Retries of a lock conflict end when the count is spent, or at once when
   // the user pressed Esc.
   GetRuntimeSettings().lockRetry = 3;
-  EscapeQueue queue;
+  TableOpenEscapeQueue queue;
   SetApplicationQueue(&queue);
   for (const bool escape : {false, true}) {
     queue.escape = escape;
@@ -427,7 +427,7 @@ TEST_F(TableLayerTest, AnExclusiveTableIsLockedForEveryOtherOpen) {
 }
 
 TEST_F(TableLayerTest, ATableOfALaterWriterOpensReadOnly) {
-  temp_.write("later.dbf", KoralTableBytes(customerFields, {{"Cy", "1.00"}}, 0x04));
+  temp_.write("later.dbf", KoralTableBytes(tableOpenCustomerFields, {{"Cy", "1.00"}}, 0x04));
   ASSERT_EQ(Open("later", 0), 0);
   EXPECT_TRUE(GetAreaTableDriver(0).IsReadOnly());
   const uint8_t flags = reinterpret_cast<const uint8_t *>(&GetAreaTableDriver(0).FieldReferences()[0])[4];
@@ -473,7 +473,7 @@ TEST_F(TableLayerTest, AReopeningRefreshKeepsTheUseTheOpenAskedFor) {
 }
 
 TEST_F(TableLayerTest, ATemporaryTableGoesWithItsLastClose) {
-  temp_.write("scratch.dbf", KoralTableBytes(customerFields, {{"Ann", "   12.50"}}));
+  temp_.write("scratch.dbf", KoralTableBytes(tableOpenCustomerFields, {{"Ann", "   12.50"}}));
   const std::string scratch = temp_.path() + "/scratch.dbf";
   ASSERT_EQ(Open("customer", 0), 0);
   ASSERT_EQ(Open("scratch", 1, kOpenTemporary), 0);
@@ -538,7 +538,7 @@ TEST_F(TableLayerTest, AreasAreSelectedAndHandedOutUpToTheLastCommandArea) {
 
 TEST_F(TableLayerTest, SessionsKeepTheirDirectoriesAreasAndSettingsAcrossSwitches) {
   TempDir other;
-  other.write("orders.dbf", KoralTableBytes(customerFields, {}));
+  other.write("orders.dbf", KoralTableBytes(tableOpenCustomerFields, {}));
   const std::string first = WindowsName(temp_.path());
   const std::string second = WindowsName(other.path());
   for (int32_t session : {1, 2}) {
@@ -714,7 +714,7 @@ class AliasLayerTest : public TableLayerTest {
   void SetUp() override {
     temp_.write("velmora-engine.cfg",
                 "[DATABASES\\STOCK\\INFO]\nTYPE=STANDARD\nPATH=" + WindowsName(temp_.path()) + "\\stock\n");
-    temp_.write("stock/items.dbf", KoralTableBytes(customerFields, {{"Axe", "    3.00"}}));
+    temp_.write("stock/items.dbf", KoralTableBytes(tableOpenCustomerFields, {{"Axe", "    3.00"}}));
     TableLayerTest::SetUp();
   }
   ScopedEnv settings_{"VELMORA_SETTINGS_DIR", temp_.path().c_str()};
@@ -773,7 +773,7 @@ class TraceLayerTest : public TableLayerTest {
   ScopedEnv settings_{"VELMORA_SETTINGS_DIR", temp_.path().c_str()};
 };
 
-class TraceHost : public DefaultRuntimeHost {
+class TableOpenTraceHost : public DefaultRuntimeHost {
  public:
   void OutputText(const std::string &text, int, unsigned) override { written += text + "|"; }
   std::string written;
@@ -785,7 +785,7 @@ class TraceHost : public DefaultRuntimeHost {
 TEST_F(TraceLayerTest, TheSqlTraceWritesTheStatementsUntilItIsSwitchedOff) {
   SessionDatabase shop;
   ASSERT_EQ(OpenDatabaseAlias(shop, "SHOP", {}), 0);
-  TraceHost host;
+  TableOpenTraceHost host;
   IRuntimeHost *previous = SetRuntimeHost(&host);
   const ENGHandle session = CurrentContext().engineSession;
   const auto transaction = [&] {
