@@ -5,8 +5,13 @@
 # Without clang they are left out, and the configure step says so.
 find_program(VELMORA_CLANG clang)
 find_program(VELMORA_CLANGXX clang++)
+if(VELMORA_REQUIRE_FUZZ)
+  set(fuzz_missing FATAL_ERROR)
+else()
+  set(fuzz_missing STATUS)
+endif()
 if(NOT VELMORA_CLANG OR NOT VELMORA_CLANGXX)
-  message(STATUS "clang not found: the fuzz targets are not built or run")
+  message(${fuzz_missing} "clang not found: the fuzz targets are not built or run")
   return()
 endif()
 set(probe ${PROJECT_BINARY_DIR}/fuzz-probe)
@@ -15,10 +20,18 @@ file(WRITE ${probe}/probe.cpp
 execute_process(COMMAND ${VELMORA_CLANGXX} -fsanitize=fuzzer,address ${probe}/probe.cpp -o ${probe}/probe
   RESULT_VARIABLE probe_result OUTPUT_QUIET ERROR_QUIET)
 if(NOT probe_result EQUAL 0)
-  message(STATUS "clang has no libFuzzer: the fuzz targets are not built or run")
+  message(${fuzz_missing} "clang has no libFuzzer: the fuzz targets are not built or run")
   return()
 endif()
 
+# The fuzz build takes this build's type, optimisation and ways of compiling
+# and linking; it builds only the fuzz targets and the libraries they link.
+if(CMAKE_BUILD_TYPE)
+  set(fuzz_build_type ${CMAKE_BUILD_TYPE})
+else()
+  set(fuzz_build_type Debug)
+endif()
+string(TOUPPER ${fuzz_build_type} fuzz_config)
 include(ExternalProject)
 ExternalProject_Add(velmora_fuzz_build
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
@@ -26,7 +39,11 @@ ExternalProject_Add(velmora_fuzz_build
   CMAKE_ARGS
     -DCMAKE_C_COMPILER=${VELMORA_CLANG}
     -DCMAKE_CXX_COMPILER=${VELMORA_CLANGXX}
-    -DCMAKE_BUILD_TYPE=Debug
+    -DCMAKE_BUILD_TYPE=${fuzz_build_type}
+    "-DCMAKE_C_FLAGS_${fuzz_config}=${CMAKE_C_FLAGS_${fuzz_config}}"
+    "-DCMAKE_CXX_FLAGS_${fuzz_config}=${CMAKE_CXX_FLAGS_${fuzz_config}}"
+    -DVELMORA_UNITY_BUILD=${VELMORA_UNITY_BUILD}
+    -DVELMORA_FAST_LINKER=${VELMORA_FAST_LINKER}
     -DVELMORA_FUZZ=ON
     -DVELMORA_TESTS=OFF
   BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target velmora_fuzzers

@@ -6,6 +6,8 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config ccache
+  # A faster linker for the large sanitized test programs (lld serves too).
+  mold
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libffi-dev
   # The engine's SQL: local SQL and SQLite aliases; PostgreSQL aliases
