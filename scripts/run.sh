@@ -9,7 +9,9 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 build=build/release
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TESTS=OFF
+# The program as users run it is linked by the system's linker, which packs
+# its relocations in the form the C library knows.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_TESTS=OFF -DVELMORA_FAST_LINKER=OFF
 cmake --build "$build" -j "$(nproc)" --target velmo
 mkdir -p build/settings
 if [ $# -eq 0 ]; then
