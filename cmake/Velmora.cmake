@@ -11,7 +11,9 @@ function(velmora_tests target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} velmora_test_support GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST
+  # Listing a sanitized program's cases on a loaded two-core machine can take
+  # longer than the default five seconds, which would fail the whole run.
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "VELMORA_TEST_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
