@@ -56,7 +56,7 @@ void EditKernel::DeleteSpan(const BlockSpan &span, bool blockPath) {
   RepaintSpan(span);
   if (end.line > start.line) View().ShiftRows(start.line + 1, start.line - end.line);
   changed = 1;
-  MarkModified();
+  if (!undo.replaying) MarkModified();  // a walk leaves the modified state to its own records
   if (undo.Recording()) PushSavedSpan(*this, start, end, blockPath);
   doc.DeleteRange(start, end);
 }
