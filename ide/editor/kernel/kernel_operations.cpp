@@ -174,7 +174,7 @@ void EditKernel::RunOperation(uint8_t *record) {
     case kOpFixCursorPos: RecordCursor(); DropBlockForMove(); v.KeepCursorInWindow(*this); return;
     case kOpFixScreenPos: v.Fix(*this); return;
     case kOpCenterFixScreenPos: v.Center(*this); v.Fix(*this); return;
-    case kOpNextTempChar: StoreThrough(in.Next<void *>(), NextTempChar()); return;
+    case kOpNextTempChar: StoreThrough(in.Next<void *>(), static_cast<uint32_t>(NextTempChar())); return;
     case kOpIndentBlock: status = IndentBlock(in.Next<int16_t>()); return;
     case kOpToggleAutoIndent: options ^= kOptAutoIndent; return;
     case kOpSetAutoIndent: options |= kOptAutoIndent; return;

@@ -226,7 +226,7 @@ int32_t EditKernel::ReadStream(CharStream &stream, char *buffer, int32_t max, Te
       stream.split = 1;
       break;
     }
-    std::memcpy(buffer + count, lineEnd.data() + skip, rest);
+    if (rest > 0) std::memcpy(buffer + count, lineEnd.data() + skip, rest);
     count += static_cast<int32_t>(rest);
     stream.split = 0;
     stream.offset = 0;
