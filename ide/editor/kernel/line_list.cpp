@@ -442,9 +442,8 @@ class LineSplitter {
       char c = bytes[i];
       if (held_) {
         bool pairs = (held_->endKind == kEndCR && c == '\n') || (held_->endKind == kEndLF && c == '\r');
-        if (pairs) {
+        if (pairs) {  // still held: the input may end right after the pair
           held_->endKind = held_->endKind == kEndCR ? kEndCRLF : kEndLFCR;
-          Release();
           continue;
         }
         Release();

@@ -80,6 +80,33 @@ TEST_F(StoreFixture, JoiningBeyondTheLineLengthChangesNothing) {
   EXPECT_EQ(Texts(list), (std::vector<std::string>{"abcdef", "ghijkl"}));
 }
 
+// A final line end adds no empty line; a Ctrl-Z after it leaves an empty
+// last line without line end, and is reported.
+TEST_F(StoreFixture, TheLastLineKeepsItsOwnLineEnd) {
+  struct Case {
+    const char *text;
+    std::vector<std::string> lines;
+    uint8_t lastEnd;
+    bool ctrlZ;
+  } cases[] = {
+      {"a\r\nb", {"a", "b"}, kEndNone, false},
+      {"a\r\n", {"a"}, kEndCRLF, false},
+      {"a\n\r", {"a"}, kEndLFCR, false},
+      {"a\r\n\x1A", {"a", ""}, kEndNone, true},
+      {"a\x1A", {"a"}, kEndNone, true},
+  };
+  for (const Case &each : cases) {
+    LineList list(storage, 100);
+    StringChunks input(each.text);
+    TextPos start, end;
+    bool truncated = false;
+    bool ctrlZ = list.InsertFile(true, {0, 1}, input, start, end, truncated);
+    EXPECT_EQ(Texts(list), each.lines) << each.text;
+    EXPECT_EQ(list.Line(list.LineCount())->endKind, each.lastEnd) << each.text;
+    EXPECT_EQ(ctrlZ, each.ctrlZ) << each.text;
+  }
+}
+
 TEST_F(StoreFixture, LongLinesAreCutAtLoading) {
   LineList list(storage, 5);
   StringChunks input("0123456789\r\nab");

@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A tab typed without tabbing becomes spaces up to the next stop.
         TypingCase{"TabWithoutTabbing", "ab", 3, 1, 0, kOptTabbing, {'\t', 'x'}, "ab      x", 10, 1},
         TypingCase{"TabWithTabbing", "ab", 3, 1, 0, 0, {'\t', 'x'}, "ab\tx", 10, 1},
-        TypingCase{"SmartTabToTheNextWord", "abc  def\r\n", 1, 2, 0, 0, {Key(kOpSmartTab)}, "abc  def\n     ", 6, 2}),
+        TypingCase{"SmartTabToTheNextWord", "abc  def\r\nx", 1, 2, 0, 0, {Key(kOpSmartTab)}, "abc  def\n     x", 6, 2}),
     [](const testing::TestParamInfo<TypingCase> &info) { return std::string(info.param.name); });
 
 TEST(Typing, OvertypeIsUndoneByteForByte) {
