@@ -6,7 +6,8 @@
 namespace edit_kernel {
 
 const OpcodeInfo kOpcodeInfo[kLastOpcode + 1] = {
-#define EDIT_KERNEL_OPCODE_INFO(code, name, size, modifies, cls) {size, modifies != 0, cls, #name},
+#define EDIT_KERNEL_OPCODE_INFO(code, name, fixed, pointers, modifies, cls) \
+  {fixed + pointers * kPtr, pointers, modifies != 0, cls, #name},
     EDIT_KERNEL_OPCODES(EDIT_KERNEL_OPCODE_INFO)
 #undef EDIT_KERNEL_OPCODE_INFO
 };
