@@ -132,7 +132,9 @@ uint16_t EditKernel::RunRecord(uint8_t *record, KernelView *v) {
 
 uint16_t EditKernel::Execute(const uint8_t *commands, KernelView *v) {
   view = v;
-  releasePending = 0;
+  // A range of saved text pending release is not forgotten here: a nested
+  // string starts while its caller may hold one (every execution ends with
+  // none pending).
   if (notifyMask & kNotifyTextChanged) changed = 0;
   bool suspendUndo = (options & kOptNoUndoThisExecution) != 0;
   bool savedUndoEnabled = undo.undoEnabled;

@@ -180,6 +180,54 @@ TEST(Undo, WalksAcrossChunkBoundaries) {
   EXPECT_EQ(t.Lines(), expected);
 }
 
+// Deleted text waits in the scratch store until its undo record goes; the
+// ranges released together are removed as one, and the records left behind
+// still find their text after the store's lines moved.
+TEST(Undo, SavedTextIsReleasedWithItsRecordsAndTheRestStillUndoes) {
+  TestKernel t;
+  t.K().options &= ~kOptGroupUndo;
+  t.Load("abcdef");
+  auto deleteFirst = [&] { RunString(t, std::move(Commands().Group().GoTo(1, 1).Op(kOpDeleteChar).End())); };
+  deleteFirst();  // a
+  deleteFirst();  // b
+  EXPECT_EQ(t.K().temp.LineCount(), 3);
+  UndoOnce(t);
+  UndoOnce(t);
+  EXPECT_EQ(t.Lines(), "abcdef");
+  deleteFirst();  // a again: the redo records of a and b and their saved text go
+  EXPECT_EQ(t.K().temp.LineCount(), 2);
+  UndoOnce(t);
+  EXPECT_EQ(t.Lines(), "abcdef");
+  RedoOnce(t);
+  EXPECT_EQ(t.Lines(), "bcdef");
+
+  RunString(t, std::move(Commands().Op(kOpSetUndoLimit).I32(2).End()));
+  for (int i = 0; i < 3; ++i) deleteFirst();  // b, c, d: the oldest groups go with their text
+  EXPECT_EQ(t.Lines(), "ef");
+  EXPECT_LE(t.K().temp.LineCount(), 4);
+  for (int i = 0; i < 5; ++i) UndoOnce(t);
+  EXPECT_EQ(t.Lines(), "cdef");
+}
+
+TEST(Undo, ANestedStringKeepsItsCallersPendingRelease) {
+  TestKernel t;
+  t.K().options &= ~kOptGroupUndo;
+  t.Load("abc");
+  RunString(t, std::move(Commands().Group().Op(kOpDeleteChar).End()));
+  UndoOnce(t);
+  // The deletion drops the redo record and its saved text is pending release
+  // when the nested string starts.
+  Commands nested;
+  nested.Op(kOpNop).Ret();
+  Commands outer;
+  outer.Group().Op(kOpCursorRight).Op(kOpDeleteChar).Op(kOpCall).Ptr(nested.Data()).End();
+  t.Run(outer);
+  EXPECT_EQ(t.Lines(), "ac");
+  EXPECT_EQ(t.K().temp.LineCount(), 2);  // only the last deletion's text is kept
+  UndoOnce(t);
+  EXPECT_EQ(t.Lines(), "abc");
+}
+
 TEST(Undo, AClassOverrideHoldsUntilTheGroupCloses) {
   TestKernel t;
   t.K().options |= kOptGroupUndo;
