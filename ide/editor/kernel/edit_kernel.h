@@ -93,6 +93,7 @@ class EditKernel : public KernelStatus {
   // ---- saved text and span deletion (saved_text.cpp) ----
   void DeleteSpan(const BlockSpan &span, bool blockPath);
   void DeleteInLine(int32_t line, int startOffset, int endOffset);
+  void PushSavedSpan(TextPos start, TextPos end, bool blockPath, bool reverse);
   void ReleaseTempRange(TextPos start, TextPos end);
   void PadToCursor();
   void AppendEmptyLines(int32_t count);
@@ -129,6 +130,7 @@ class EditKernel : public KernelStatus {
   // ---- streams (text_streams.cpp) ----
   uint8_t LoadText(TextReader reader, void *user);
   uint8_t InsertStream(TextReader reader, void *user);
+  void InsertColumns(TextReader reader, void *user, bool &truncated);
   bool InsertFromReader(bool replaceAll, TextReader reader, void *user, TextPos &start, TextPos &end,
                         bool &truncated);
   uint8_t WriteRange(TextWriter writer, void *user, const BlockSpan &span, bool columnMode, bool keepLineEnds,

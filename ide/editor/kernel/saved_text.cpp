@@ -7,27 +7,24 @@
 
 namespace edit_kernel {
 
-namespace {
-
-// Saves a document span into TempLines and pushes the DeleteBlockUndoOp that
-// can put it back.
-void PushSavedSpan(EditKernel &kernel, TextPos start, TextPos end, bool blockPath) {
+// The span's text goes to TempLines, between two TempLines markers, and a
+// DeleteBlockUndoOp that can put it back (or, reversed, take it out again
+// after an insertion) is pushed.
+void EditKernel::PushSavedSpan(TextPos start, TextPos end, bool blockPath, bool reverse) {
   TextPos savedStart, savedEnd;
-  kernel.temp.AppendRange(kernel.doc, start, end, savedStart, savedEnd, true);
+  temp.AppendRange(doc, start, end, savedStart, savedEnd, true);
   DeleteBlockUndoRecord record{};
-  record.ek = {kernel.undo.StartRecord(kUndoDeleteBlock), Pack(kernel.Cursor())};
+  record.ek = {undo.StartRecord(kUndoDeleteBlock), Pack(Cursor())};
   record.start = Pack(start);
-  record.tempStart = kernel.temp.Add(savedStart);
-  record.tempEnd = kernel.temp.Add(savedEnd);
+  record.tempStart = temp.Add(savedStart);
+  record.tempEnd = temp.Add(savedEnd);
   record.restoreBlock = 0;
   record.end = Pack(end);
   record.blockPath = blockPath;
-  record.reverse = 0;
-  record.blockType = kernel.blockType;
-  kernel.undo.PushRecord(record);
+  record.reverse = reverse;
+  record.blockType = reverse ? static_cast<uint8_t>(kBlockNonInclusive) : blockType;
+  undo.PushRecord(record);
 }
-
-}  // namespace
 
 void EditKernel::DeleteSpan(const BlockSpan &span, bool blockPath) {
   if (span.isColumn) {
@@ -57,7 +54,7 @@ void EditKernel::DeleteSpan(const BlockSpan &span, bool blockPath) {
   if (end.line > start.line) View().ShiftRows(start.line + 1, start.line - end.line);
   changed = 1;
   if (!undo.replaying) MarkModified();  // a walk leaves the modified state to its own records
-  if (undo.Recording()) PushSavedSpan(*this, start, end, blockPath);
+  if (undo.Recording()) PushSavedSpan(start, end, blockPath, false);
   doc.DeleteRange(start, end);
 }
 

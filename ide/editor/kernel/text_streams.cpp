@@ -94,9 +94,54 @@ uint8_t EditKernel::LoadText(TextReader reader, void *user) {
   return 0;
 }
 
+// A column block takes the input as a rectangle: each line read goes in at
+// the cursor column of the next line down (lines added at the end where the
+// text runs out), and the rectangle becomes the block.
+void EditKernel::InsertColumns(TextReader reader, void *user, bool &truncated) {
+  LineList input(storage, maxLineLength);
+  HostReaderSource source(reader, user);
+  TextPos start, end;
+  int failure = 0;
+  try {
+    input.InsertFile(true, {0, 1}, source, start, end, truncated);
+  } catch (const KernelError &error) {
+    failure = error.code;  // what was read still goes in
+  }
+  TextPos corner = Cursor();
+  int widest = 0;
+  for (int32_t i = 0; i < input.LineCount(); ++i) {
+    const std::string &text = input.Line(i + 1)->text;
+    int32_t line = corner.line + i;
+    if (line > doc.LineCount()) {
+      int32_t missing = line - doc.LineCount();
+      AppendEmptyLines(missing);
+      if (undo.Recording()) undo.PushRecord(AddLinesUndoRecord{undo.StartRecord(kUndoAddLines), missing});
+    }
+    int remainder = 0;
+    int offset = Columns(line).ColumnToOffset(corner.column, &remainder);
+    if (remainder > 0) {
+      InsertBytes({static_cast<int16_t>(offset), line}, ' ', remainder);
+      offset += remainder;
+    }
+    widest = std::max(widest, static_cast<int>(text.size()));
+    if (text.empty()) continue;
+    if (TooLong(line, static_cast<int>(text.size()), static_cast<int>(text.size()))) {
+      Notify(kNotifyLineTooLong);
+      continue;
+    }
+    TextPos at{static_cast<int16_t>(offset), line};
+    doc.InsertBytes(at, text.data(), static_cast<int32_t>(text.size()));
+    View().MarkPosition(*this, {corner.column, line});
+    if (undo.Recording())
+      PushSavedSpan(at, {static_cast<int16_t>(offset + text.size()), line}, false, true);
+  }
+  int32_t rows = std::max<int32_t>(input.LineCount(), 1);
+  SetBlockSpan({1, corner, {static_cast<int16_t>(corner.column + std::max(widest, 1) - 1), corner.line + rows - 1}});
+  if (failure) RaiseKernelError(failure);
+}
+
 uint8_t EditKernel::InsertStream(TextReader reader, void *user) {
   if (!CursorLineEditable()) return kStatusProtected;
-  if (blockType == kBlockColumn) RaiseKernelError(kErrNotAvailable);  // comes with the block operations
   changed = 1;
   MarkModified();
   RecordCursor();
@@ -105,39 +150,32 @@ uint8_t EditKernel::InsertStream(TextReader reader, void *user) {
   View().KeepCursorInWindow(*this);
   int remainder = 0;
   TextPos at = CursorOffset(&remainder);
-  if (remainder > 0 && LineExists(at.line)) InsertBytes(at, ' ', remainder);
+  if (remainder > 0 && LineExists(at.line) && blockType != kBlockColumn) InsertBytes(at, ' ', remainder);
   SetBlockHidden(true);
+  RecordBlock();
   int16_t keepColumn = Cursor().column;
   if (blockType == kBlockLine) Cursor().column = 1;
-  TextPos start, end;
+  TextPos start = CursorOffset(), end = start;
   bool truncated = false;
   int failure = 0;
   try {
-    InsertFromReader(false, reader, user, start, end, truncated);
+    if (blockType == kBlockColumn) InsertColumns(reader, user, truncated);
+    else InsertFromReader(false, reader, user, start, end, truncated);
   } catch (const KernelError &error) {
     if (error.code != kErrOutOfMemory && error.code != kErrHostCallback) throw;
     failure = error.code;
   }
   if (blockType == kBlockLine) Cursor().column = keepColumn;
   if (truncated) Notify(kNotifyLineTooLong);
-  if (failure == kErrOutOfMemory) {
-    doc.DeleteRange(start, end);  // the part already inserted goes again
+  if (blockType != kBlockColumn) {
+    if (failure == kErrOutOfMemory) {
+      doc.DeleteRange(start, end);  // the part already inserted goes again
+      RaiseKernelError(kErrOutOfMemory);
+    }
+    SetBlockSpan({0, start, end});
+    if (undo.Recording() && ComparePositions(start, end) < 0) PushSavedSpan(start, end, false, true);
+  } else if (failure == kErrOutOfMemory) {
     RaiseKernelError(kErrOutOfMemory);
-  }
-  RecordBlock();
-  SetBlockSpan({0, start, end});
-  if (undo.Recording() && ComparePositions(start, end) < 0) {
-    TextPos savedStart, savedEnd;
-    temp.AppendRange(doc, start, end, savedStart, savedEnd, true);
-    DeleteBlockUndoRecord record{};
-    record.ek = {undo.StartRecord(kUndoDeleteBlock), Pack(Cursor())};
-    record.start = Pack(start);
-    record.tempStart = temp.Add(savedStart);
-    record.tempEnd = temp.Add(savedEnd);
-    record.end = Pack(end);
-    record.reverse = 1;
-    record.blockType = kBlockNonInclusive;
-    undo.PushRecord(record);
   }
   View().Fix(*this);
   SetBlockHidden(false);

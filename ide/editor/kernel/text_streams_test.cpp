@@ -217,5 +217,23 @@ TEST(TextStreams, InsertStreamPutsTheTextAtTheCursorAndUndoTakesItOut) {
   EXPECT_EQ(t.Lines(), "head one\ntwo tail");
 }
 
+TEST(TextStreams, InsertStreamIntoAColumnBlockFormsARectangle) {
+  TestKernel t;
+  t.Load("ab\r\ncd");
+  StringSource source{"XY\r\nZ\r\nW", 0, 8192};
+  Commands insert;
+  insert.Group().Op(kOpSetBlockType).U8(kBlockColumn).GoTo(2, 1).Op(kOpInsertStream)
+      .Ptr(reinterpret_cast<const void *>(&ReadFromString)).Ptr(&source).End();
+  EXPECT_EQ(t.Run(insert), 0);
+  EXPECT_EQ(t.Lines(), "aXYb\ncZd\n W");
+  BlockSpan block = t.K().GetBlockSpan();
+  EXPECT_EQ(block.start, (TextPos{2, 1}));
+  EXPECT_EQ(block.end, (TextPos{3, 3}));
+  Commands undo;
+  undo.Group().Op(kOpUndo).End();
+  t.Run(undo);
+  EXPECT_EQ(t.Lines(), "ab\ncd");
+}
+
 }  // namespace
 }  // namespace edit_kernel
