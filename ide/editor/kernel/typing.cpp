@@ -11,7 +11,7 @@ namespace {
 
 int LeadingBlankBytes(const std::string &text) { return FirstNonBlankOffset(text); }
 
-bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+bool IsTypedLineBreak(char c) { return c == '\r' || c == '\n'; }
 
 }  // namespace
 
@@ -77,7 +77,7 @@ void EditKernel::InsertChar(char c) {
   int remainder = 0;
   TextPos at = CursorOffset(&remainder);
   if (!LineExists(at.line)) return;
-  bool breaks = IsLineBreak(c);
+  bool breaks = IsTypedLineBreak(c);
 
   TextPos keptBlockEnd{};
   if ((options & kOptPersistentBlocks) && !(options & kOptBlockHidden) && blockType == kBlockNonInclusive &&
