@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "ide/editor/kernel/kernel_opcodes.h"
 
@@ -124,6 +125,9 @@ uint16_t EditKernel::RunRecord(uint8_t *record, KernelView *v) {
     RunOperation(record);
   } catch (const KernelError &error) {
     result |= error.code == kErrOutOfMemory ? kResultOutOfMemory : kResultOtherError;
+    undo.replaying = false;
+  } catch (const std::bad_alloc &) {  // a line or page the C++ library could not grow
+    result |= kResultOutOfMemory;
     undo.replaying = false;
   }
   view = v;

@@ -20,10 +20,12 @@ bool CreateKernelInstanceEntry(int16_t lineBufferHint, KernelView *view, IDEEdit
   EditKernel *kernel;
   try {
     kernel = new (block) EditKernel(api, lineBufferHint);
-  } catch (const KernelError &error) {
+  } catch (const KernelError &) {
+    api->free(block);  // the first page could not be built: error 1 is the only one here
+    return false;
+  } catch (const std::bad_alloc &) {
     api->free(block);
-    if (error.code == kErrOutOfMemory) return false;
-    throw;
+    return false;
   }
   view->LeaveRing();
   view->status = kernel;

@@ -211,11 +211,21 @@ void LineList::SetLineText(int32_t line, std::string text) {
   Resize(pages_[where.page], pages_[where.page].lines[where.index], std::move(text));
 }
 
+// The two halves may not fit the line's page (a page holds at least one
+// line of maxLineLength, not always both halves of one): the tail then goes
+// to a page of its own, with the lines that followed in its page.
 void LineList::SplitLine(TextPos at) {
   LineRecord *record = Line(at.line);
   size_t tailLength = record->text.size() - static_cast<size_t>(at.column);
-  MakeRoom(at.line, RecordSize(tailLength) + RecordSize(at.column) - RecordSize(record->text.size()));
+  int32_t growth = RecordSize(tailLength) + RecordSize(at.column) - RecordSize(record->text.size());
+  bool roomInPage = HasRoom(pages_[Locate(at.line).page], growth) || MakeRoomOnce(at.line, growth);
+  ResetCursor();
   Where where = Locate(at.line);
+  if (!roomInPage) {
+    size_t fresh = NewPageAfter(where.page);
+    while (pages_[where.page].lines.size() > where.index + 1)
+      PutLine(fresh, 0, TakeLine(where.page, pages_[where.page].lines.size() - 1));
+  }
   LinePage &page = pages_[where.page];
   LineRecord &head = page.lines[where.index];
   LineRecord tail;
@@ -223,8 +233,17 @@ void LineList::SplitLine(TextPos at) {
   tail.endKind = head.endKind;
   if (head.endKind == kEndNone) head.endKind = kEndDefault;
   Resize(page, head, head.text.substr(0, static_cast<size_t>(at.column)));
-  PutLine(where.page, where.index + 1, std::move(tail));
+  if (roomInPage) PutLine(where.page, where.index + 1, std::move(tail));
+  else PutLine(where.page + 1, 0, std::move(tail));
   LineSplit(at);
+}
+
+void LineList::ReserveSplit(TextPos at) {
+  // Only the page limit can stop a split; near it, room is made first.
+  if (pages_.size() + 1 < kMaxPages) return;
+  const LineRecord *record = Line(at.line);
+  size_t tailLength = record->text.size() - static_cast<size_t>(at.column);
+  MakeRoom(at.line, RecordSize(tailLength) + RecordSize(at.column) - RecordSize(record->text.size()));
 }
 
 bool LineList::JoinLines(TextPos at) {

@@ -63,6 +63,11 @@ class LineList : public Markers {
   // Editing; positions are byte offsets. Each raises kErrOutOfMemory before
   // changing anything when no room can be had.
   void EnsureFirstPage();
+  // Makes room in the line's page for its record to grow by extra bytes, so
+  // that an edit after it cannot fail for want of a page.
+  void Reserve(int32_t line, int32_t extra) { MakeRoom(line, extra); }
+  // The same before a split: afterwards SplitLine cannot fail.
+  void ReserveSplit(TextPos at);
   void InsertBytes(TextPos at, const char *bytes, int32_t count);
   void SplitLine(TextPos at);
   // False (nothing changed) when the joined line would exceed maxLineLength.

@@ -50,6 +50,11 @@ void EditKernel::DeleteSpan(const BlockSpan &span, bool blockPath) {
   }
   TextPos start = span.start, end = span.end;
   if (ComparePositions(start, end) >= 0) return;
+  if (end.line > start.line) {
+    size_t head = static_cast<size_t>(start.column), tail = doc.Line(end.line)->text.size();
+    size_t joined = head + (tail > static_cast<size_t>(end.column) ? tail - static_cast<size_t>(end.column) : 0);
+    doc.Reserve(start.line, RecordSize(joined) - RecordSize(doc.Line(start.line)->text.size()));
+  }
   RepaintSpan(span);
   if (end.line > start.line) View().ShiftRows(start.line + 1, start.line - end.line);
   changed = 1;

@@ -54,22 +54,25 @@ void EditKernel::ExchangeIdentity(int32_t line) {
   std::swap(first->userValue, second->userValue);
 }
 
+// Edits that record undo go in this order: room in the page, the undo
+// record, the change. Whichever allocation fails, the text and its records
+// stay in step.
 void EditKernel::InsertBytes(TextPos at, char byte, int count) {
   if (count <= 0) return;
+  size_t length = doc.Line(at.line)->text.size();
+  doc.Reserve(at.line, RecordSize(length + static_cast<size_t>(count)) - RecordSize(length));
   changed = 1;
-  bool recording = undo.Recording();
-  TextPos cursorBefore = Cursor();
   if (!undo.replaying) MarkModified();
-  std::string bytes(static_cast<size_t>(count), byte);
-  doc.InsertBytes(at, bytes.data(), count);
-  if (recording) {
+  if (undo.Recording()) {
     InsertCharsUndoRecord record{};
-    record.ek = {undo.StartRecord(kUndoInsertChars), Pack(cursorBefore)};
+    record.ek = {undo.StartRecord(kUndoInsertChars), Pack(Cursor())};
     record.at = Pack(at);
     record.byte = static_cast<uint8_t>(byte);
     record.count = static_cast<int16_t>(count);
     undo.PushRecord(record);
   }
+  std::string bytes(static_cast<size_t>(count), byte);
+  doc.InsertBytes(at, bytes.data(), count);
   View().MarkPosition(*this, {static_cast<int16_t>(ColumnOfOffset(at.line, at.column)), at.line});
 }
 
@@ -110,20 +113,19 @@ void EditKernel::InsertChar(char c) {
       }
     }
     bool exchange = doc.CurrentToOriginal(at.line) != 0 && at.column <= FirstNonBlankOffset(text);
+    doc.ReserveSplit(at);
     changed = 1;
-    bool recording = undo.Recording();
-    TextPos cursorBefore = Cursor();
     if (!undo.replaying) MarkModified();
-    SplitLineAt(at);
-    if (exchange) ExchangeIdentity(at.line);
-    if (recording) {
+    if (undo.Recording()) {
       LineEndUndoRecord record{};
-      record.ek = {undo.StartRecord(kUndoLineEnd), Pack(cursorBefore)};
+      record.ek = {undo.StartRecord(kUndoLineEnd), Pack(Cursor())};
       record.broke = 1;
       record.exchanged = exchange;
       record.at = Pack(at);
       undo.PushRecord(record);
     }
+    SplitLineAt(at);
+    if (exchange) ExchangeIdentity(at.line);
     Cursor().column = 1;
     View().leftColumn = 1;
     View().SetCursorLine(*this, at.line + 1, true);
@@ -132,20 +134,18 @@ void EditKernel::InsertChar(char c) {
     Cursor().column = static_cast<int16_t>(ColumnOfOffset(at.line, at.column + 1));
   } else {
     changed = 1;
-    bool recording = undo.Recording();
-    TextPos cursorBefore = Cursor();
     if (!undo.replaying) MarkModified();
     std::string text = doc.Line(at.line)->text;
     uint8_t replaced = static_cast<uint8_t>(text[static_cast<size_t>(at.column)]);
-    text[static_cast<size_t>(at.column)] = c;
-    doc.SetLineText(at.line, std::move(text));
-    if (recording) {
+    if (undo.Recording()) {
       OvertypeUndoRecord record{};
-      record.ek = {undo.StartRecord(kUndoOvertype), Pack(cursorBefore)};
+      record.ek = {undo.StartRecord(kUndoOvertype), Pack(Cursor())};
       record.at = Pack(at);
       record.byte = replaced;
       undo.PushRecord(record);
     }
+    text[static_cast<size_t>(at.column)] = c;
+    doc.SetLineText(at.line, std::move(text));
     View().MarkPosition(*this, {Cursor().column, at.line});
     Cursor().column = static_cast<int16_t>(ColumnOfOffset(at.line, at.column + 1));
   }
@@ -237,19 +237,21 @@ void EditKernel::DeleteAtCursor() {
     Notify(kNotifyLineTooLong);
     return;
   }
+  doc.Reserve(at.line, RecordSize(line->text.size() + next->text.size()) - RecordSize(line->text.size()));
+  next = doc.Line(at.line + 1);
   changed = 1;
-  LineEndUndoRecord record{};
-  bool recording = undo.Recording();
-  if (recording) {
+  if (!undo.replaying) MarkModified();
+  if (undo.Recording()) {
+    LineEndUndoRecord record{};
     record.ek = {undo.StartRecord(kUndoLineEnd), Pack(Cursor())};
     record.broke = 0;
     record.origLine = doc.CurrentToOriginal(at.line + 1);
     record.endKind = next->endKind;
     record.userValue = next->userValue;
     record.at = Pack(at);
+    undo.PushRecord(record);
   }
-  if (!undo.replaying) MarkModified();
-  if (JoinLineAt(at) && recording) undo.PushRecord(record);
+  JoinLineAt(at);
 }
 
 uint8_t EditKernel::DeleteChar() {

@@ -194,7 +194,13 @@ void EditKernel::UndoOrRedo(bool redo) {
   if (!undo.undoEnabled) return;
   uint32_t saved = options;
   options = (options & ~kOptOptimalFill) | kOptKeepTrailingBlanks | kOptPersistentBlocks;
-  bool walked = undo.Walk(redo ? 1 : 0, (saved & kOptGroupUndo) != 0);
+  bool walked;
+  try {
+    walked = undo.Walk(redo ? 1 : 0, (saved & kOptGroupUndo) != 0);
+  } catch (...) {
+    options = (saved & ~kOptBlockHidden) | (options & kOptBlockHidden);
+    throw;
+  }
   if (walked && !inMacroUndo) {
     if (redo) ++undoGroups;
     else if (undoGroups > 0) --undoGroups;

@@ -3,6 +3,8 @@
 // and records that straddle chunk boundaries.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "ide/editor/kernel/testing/kernel_test_support.h"
 
 namespace edit_kernel {
@@ -237,6 +239,68 @@ TEST(Undo, AClassOverrideHoldsUntilTheGroupCloses) {
   UndoOnce(t);  // typing, the cursor move counted as typing, typing: one merged undo
   EXPECT_EQ(t.Lines(), "");
   EXPECT_EQ(t.K().classOverride, 0);
+}
+
+}  // namespace
+}  // namespace edit_kernel
+
+namespace edit_kernel {
+namespace {
+
+bool failAllocations = false;
+void *MaybeAllocate(uint32_t bytes) { return failAllocations ? nullptr : std::malloc(bytes); }
+
+// An allocation that fails while typing ends the command with result bit 4
+// and leaves text and undo records in step: undoing everything afterwards
+// gives the empty text back.
+TEST(Undo, AnAllocationFailureKeepsTextAndRecordsInStep) {
+  IDEEditAPI *standard = GetStandardEditKernelApi();
+  IDEEditAPI *api = GetEditKernelApi(1, standard->isBlank, standard->isWordChar, standard->isUpper,
+                                     standard->toLower, standard->toUpper, standard->move, standard->free,
+                                     MaybeAllocate, kEditKernelVersion);
+  standard->free(standard);
+  KernelView view(25, 80);
+  ASSERT_TRUE(api->CreateKernelInstance(0, &view, api));
+  EditKernel &k = KernelOf(view);
+  k.options &= ~kOptGroupUndo;
+  auto type = [&](char c) {
+    Commands command;
+    command.Group().Type(c).End();
+    return api->ExecuteKernelCommands(command.Data(), &view);
+  };
+  failAllocations = true;
+  EXPECT_EQ(type('x'), kResultOutOfMemory);  // not even the first undo chunk
+  EXPECT_EQ(k.doc.Line(1)->text, "");
+  failAllocations = false;
+  std::string typed;
+  for (int i = 0; i < 150; ++i) {
+    ASSERT_EQ(type('a'), 0);
+    typed += 'a';
+    if (i % 40 == 39) {
+      ASSERT_EQ(type('\r'), 0);
+      typed += '\n';
+    }
+  }
+  failAllocations = true;
+  bool failed = false;
+  for (int i = 0; i < 2000 && !failed; ++i) {
+    char c = i % 50 == 49 ? '\r' : 'b';
+    uint16_t result = type(c);
+    if (result & kResultOutOfMemory) failed = true;
+    else typed += c == '\r' ? '\n' : c;
+  }
+  ASSERT_TRUE(failed);
+  failAllocations = false;
+  std::string text;
+  for (int32_t line = 1; line <= k.doc.LineCount(); ++line) text += (line > 1 ? "\n" : "") + k.doc.Line(line)->text;
+  EXPECT_EQ(text, typed);
+  Commands undo;
+  undo.Group().Op(kOpUndo).End();
+  while (k.undo.CanUndo()) api->ExecuteKernelCommands(undo.Data(), &view);
+  EXPECT_EQ(k.doc.LineCount(), 1);
+  EXPECT_EQ(k.doc.Line(1)->text, "");
+  api->DestroyKernelInstance(view.status);
+  api->free(api);
 }
 
 }  // namespace
