@@ -197,10 +197,11 @@ void LineList::InsertBytes(TextPos at, const char *bytes, int32_t count) {
   LineRecord *record = Line(at.line);
   MakeRoom(at.line, RecordSize(record->text.size() + count) - RecordSize(record->text.size()));
   Where where = Locate(at.line);
-  LineRecord &target = pages_[where.page].lines[where.index];
-  std::string text = target.text;
-  text.insert(static_cast<size_t>(at.column), bytes, static_cast<size_t>(count));
-  Resize(pages_[where.page], target, std::move(text));
+  LinePage &page = pages_[where.page];
+  LineRecord &target = page.lines[where.index];
+  page.bytes += RecordSize(target.text.size() + static_cast<size_t>(count)) - RecordSize(target.text.size());
+  target.text.insert(static_cast<size_t>(at.column), bytes, static_cast<size_t>(count));  // in place
+  target.colourState = kColourUnknown;
   CharsInserted(at, count);
 }
 
@@ -287,10 +288,14 @@ void LineList::DeleteRange(TextPos start, TextPos end) {
   if (ComparePositions(start, end) >= 0) return;
   LineRecord *first = Line(start.line);
   if (start.line == end.line) {
-    std::string text = first->text;
+    Where where = Locate(start.line);
+    LinePage &page = pages_[where.page];
+    std::string &text = first->text;
     size_t from = std::min<size_t>(static_cast<size_t>(start.column), text.size());
-    text.erase(from, std::min<size_t>(static_cast<size_t>(end.column), text.size()) - from);
-    SetLineText(start.line, std::move(text));
+    size_t oldSize = text.size();
+    text.erase(from, std::min<size_t>(static_cast<size_t>(end.column), text.size()) - from);  // in place
+    page.bytes += RecordSize(text.size()) - RecordSize(oldSize);
+    first->colourState = kColourUnknown;
   } else {
     LineRecord *last = Line(end.line);
     std::string text = first->text.substr(0, static_cast<size_t>(start.column)) +
