@@ -196,7 +196,11 @@ uint16_t EditKernel::Execute(const uint8_t *commands, KernelView *v) {
   if (bits) Notify(bits);
   if (releasePending) {
     releasePending = 0;
-    temp.RemoveRange(releaseStart, releaseEnd);
+    try {
+      temp.RemoveRange(releaseStart, releaseEnd);
+    } catch (const KernelError &) {  // the saved text stays until the stack is reset
+      result |= kResultOutOfMemory;
+    }
   }
   return result;
 }

@@ -122,6 +122,25 @@ TEST(MarkedBlock, BlockTypeTwoTurnsAStreamBlockIntoColumns) {
   EXPECT_EQ(t.K().blockType, kBlockNonInclusive);
 }
 
+TEST(Bookmarks, FollowTheirLineIntoAJoinAndBackOnUndo) {
+  TestKernel t;
+  t.Load("abc\r\ndefg\r\nhij");
+  Commands set;
+  set.GoTo(3, 2).Op(kOpSetMark).I16(1).GoTo(2, 3).Op(kOpSetMark).I16(2).End();
+  t.Run(set);
+  Commands join;
+  join.Group().GoTo(4, 1).Op(kOpDeleteChar).End();
+  t.Run(join);
+  ASSERT_EQ(t.Lines(), "abcdefg\nhij");
+  EXPECT_EQ(t.K().doc.Get(static_cast<int32_t>(t.K().bookmarks[1])), (TextPos{5, 1}));
+  EXPECT_EQ(t.K().doc.Get(static_cast<int32_t>(t.K().bookmarks[2])), (TextPos{1, 2}));
+  Commands undo;
+  undo.Group().Op(kOpUndo).End();
+  t.Run(undo);
+  EXPECT_EQ(t.K().doc.Get(static_cast<int32_t>(t.K().bookmarks[1])), (TextPos{2, 2}));
+  EXPECT_EQ(t.K().doc.Get(static_cast<int32_t>(t.K().bookmarks[2])), (TextPos{1, 3}));
+}
+
 TEST(Bookmarks, StayWithTheirTextAcrossEdits) {
   TestKernel t;
   t.Load("one\r\ntwo\r\nthree");
