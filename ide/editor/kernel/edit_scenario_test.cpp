@@ -43,16 +43,48 @@ class EditModel {
     return true;
   }
 
+  bool overtype = false;
+
   void Type(char c) {
     std::string &text = now.lines[now.line - 1];
     if (static_cast<int>(text.size()) >= kLineLimit) return;  // refused: the line is full
     ModelState before = now;
-    text.insert(static_cast<size_t>(now.column - 1), 1, c);
+    if (overtype && now.column - 1 < static_cast<int>(text.size())) text[static_cast<size_t>(now.column - 1)] = c;
+    else text.insert(static_cast<size_t>(now.column - 1), 1, c);
     ++now.column;
     Step(before);
   }
+  // A string typed in insert mode whatever the mode; a line break splits.
+  void InsertString(const std::string &text) {
+    ModelState before = now;
+    for (char c : text) {
+      if (c == '\r') {
+        BreakLine();
+        continue;
+      }
+      now.lines[now.line - 1].insert(static_cast<size_t>(now.column - 1), 1, c);
+      ++now.column;
+    }
+    Step(before);
+  }
+  void BreakLine() {
+    std::string &text = now.lines[now.line - 1];
+    std::string tail = text.substr(static_cast<size_t>(now.column - 1));
+    text.erase(static_cast<size_t>(now.column - 1));
+    now.lines.insert(now.lines.begin() + now.line, tail);
+    ++now.line;
+    now.column = 1;
+  }
   void Enter() {
     ModelState before = now;
+    if (overtype) {  // a CR in overtype breaks only the last line, at its end
+      if (now.line < static_cast<int>(now.lines.size())) {
+        ++now.line;
+        now.column = 1;
+        return;
+      }
+      now.column = static_cast<int>(now.lines[now.line - 1].size()) + 1;
+    }
     std::string &text = now.lines[now.line - 1];
     std::string tail = text.substr(static_cast<size_t>(now.column - 1));
     text.erase(static_cast<size_t>(now.column - 1));
@@ -127,6 +159,7 @@ void RunSession(unsigned seed, int steps) {
   std::mt19937 random(seed);
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
   const char letters[] = "abc xyz";
+  std::vector<std::string> trail;
   for (int step = 0; step < steps; ++step) {
     Commands c;
     c.Group();
@@ -149,7 +182,20 @@ void RunSession(unsigned seed, int steps) {
       c.Op(kOpBackspaceDelete);
       model.Backspace();
       action = "backspace";
-    } else if (what < 76) {
+    } else if (what < 68) {
+      c.Op(kOpToggleInsert);
+      model.overtype = !model.overtype;
+      action = "toggle insert";
+    } else if (what < 72) {
+      std::string text = pick(2) ? "pq" : "r\rs";
+      if (model.now.lines[model.now.line - 1].size() + 2 < static_cast<size_t>(kLineLimit)) {
+        model.InsertString(text);
+        c.Op(kOpInsertInline).Text(text);
+      } else {
+        c.Op(kOpNop);
+      }
+      action = "insert " + text;
+    } else if (what < 80) {
       int line = 1 + pick(static_cast<int>(model.now.lines.size()));
       int column = 1 + pick(static_cast<int>(model.now.lines[line - 1].size()) + 3);
       c.GoTo(column, line);
@@ -165,13 +211,20 @@ void RunSession(unsigned seed, int steps) {
       action = "redo";
     }
     c.End();
+    trail.push_back(action + " -> ");
     uint16_t result = run(std::move(c));
     ASSERT_EQ(result & (kResultOutOfMemory | kResultOtherError), 0) << "seed " << seed << " step " << step;
     std::string text;
     for (int32_t line = 1; line <= k.doc.LineCount(); ++line) text += (line > 1 ? "\n" : "") + k.doc.Line(line)->text;
     ASSERT_EQ(text, Joined(model.now.lines)) << "seed " << seed << " step " << step << " after " << action;
+    trail.back() += std::to_string(view.cursor.column) + "," + std::to_string(view.cursor.line) + (model.overtype ? " ovr" : "");
     ASSERT_EQ(view.cursor, (TextPos{static_cast<int16_t>(model.now.column), model.now.line}))
-        << "seed " << seed << " step " << step << " after " << action;
+        << "seed " << seed << " step " << step << " after " << action << " model " << model.now.column << ","
+        << model.now.line << "\n" << [&] {
+             std::string last;
+             for (size_t i = trail.size() > 12 ? trail.size() - 12 : 0; i < trail.size(); ++i) last += trail[i] + "\n";
+             return last;
+           }();
   }
   // What is written is what the model holds.
   std::string written;
