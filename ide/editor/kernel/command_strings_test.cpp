@@ -195,6 +195,29 @@ TEST(CommandStrings, ProtectedLinesRefuseTypingWithStatus255) {
   EXPECT_EQ(t.Lines(), "locked\nfree");
 }
 
+std::vector<uint16_t> notified;
+void RecordNotification(void *, uint16_t bits, KernelStatus *) { notified.push_back(bits); }
+
+TEST(CommandStrings, TheHostIsToldWhatChangedOncePerString) {
+  notified.clear();
+  auto *t = new TestKernel;
+  t->K().listeners[1] = {0xFFFF, RecordNotification, nullptr};
+  Commands type;
+  type.Typed("ab").End();
+  t->Run(type);
+  Commands move;
+  move.Op(kOpCursorLeft).End();
+  t->Run(move);
+  Commands mark;
+  mark.Op(kOpExtendBlockBeg).Op(kOpCursorLeft).Op(kOpExtendBlockEnd).Op(kOpHighlightBlock).End();
+  t->Run(mark);
+  t->K().notifyMask = static_cast<uint16_t>(~kNotifyTextChanged);
+  t->Run(type);
+  delete t;
+  EXPECT_EQ(notified, (std::vector<uint16_t>{kNotifyTextChanged | kNotifyUndoRedoChanged, kNotifyBlockChanged,
+                                             kNotifyDestroyed}));
+}
+
 TEST(CommandStrings, GetApiRefusesAnotherMajorVersion) {
   IDEEditAPI *standard = GetStandardEditKernelApi();
   EXPECT_EQ(GetEditKernelApi(1, standard->isBlank, standard->isWordChar, standard->isUpper, standard->toLower,

@@ -104,8 +104,7 @@ void EditKernel::RunOperation(uint8_t *record) {
         status = 1;
         return;
       }
-      RecordCursor();
-      v.GoTo(*this, line, 1);
+      v.GoTo(*this, line, 1);  // no undo record, as for the window commands
       return;
     }
     case kOpGetOriginalLine: {
@@ -201,7 +200,10 @@ void EditKernel::RunOperation(uint8_t *record) {
       Notify(kNotifyLocked);
       return;
     }
-    case kOpUnlockText: --lockCount; Notify(kNotifyUnlocked); return;
+    case kOpUnlockText:
+      if (lockCount > 0) --lockCount;  // an unmatched unlock must not lock the text for good
+      Notify(kNotifyUnlocked);
+      return;
     case kOpMarkModified: MarkModified(); changed = 1; return;
     case kOpMarkUnmodified: MarkSaved(); return;
     case kOpGoToPosition: {
