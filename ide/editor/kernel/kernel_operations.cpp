@@ -324,7 +324,7 @@ void EditKernel::RunOperation(uint8_t *record) {
     }
     case kOpGetMarkId: {
       uint8_t bookmark = in.Next<uint8_t>();
-      StoreThrough(in.Next<void *>(), bookmarks[bookmark]);
+      StoreThrough(in.Next<void *>(), bookmark < 10 ? bookmarks[bookmark] : 0u);
       return;
     }
     case kOpRepaintLine: v.MarkPosition(*this, {1, in.Next<int32_t>()}); return;

@@ -240,8 +240,10 @@ void EditKernel::MarkerSlotCommand(uint8_t slot) {
   if (target == kSlotBlockEnd && BlockMarked()) RepaintBlock();
 }
 
+// Bookmark numbers come from the host's command table (0-9); any other is
+// ignored rather than read or written outside the table.
 void EditKernel::SetMark(int bookmark) {
-  if (CursorBeyondText()) return;
+  if (bookmark < 0 || bookmark > 9 || CursorBeyondText()) return;
   TextPos at = CursorOffset();
   doc.Set(kSlotScratch, at);
   if (bookmarks[bookmark]) doc.Remove(static_cast<int32_t>(bookmarks[bookmark]));
@@ -249,7 +251,7 @@ void EditKernel::SetMark(int bookmark) {
 }
 
 uint8_t EditKernel::MoveToMark(int bookmark) {
-  if (!bookmarks[bookmark]) return 1;
+  if (bookmark < 0 || bookmark > 9 || !bookmarks[bookmark]) return 1;
   TextPos at = doc.Get(static_cast<int32_t>(bookmarks[bookmark]));
   if (at.line == 0) return 1;
   View().GoTo(*this, at.line, ColumnOfOffset(at.line, at.column));

@@ -249,6 +249,7 @@ void EditKernel::DeleteAtCursor() {
     record.endKind = next->endKind;
     record.userValue = next->userValue;
     record.at = Pack(at);
+    record.headEndKind = doc.Line(at.line)->endKind;
     undo.PushRecord(record);
   }
   JoinLineAt(at);

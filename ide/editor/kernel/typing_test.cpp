@@ -85,6 +85,26 @@ TEST(Typing, OvertypeIsUndoneByteForByte) {
   EXPECT_EQ(t.Cursor().column, 1);
 }
 
+// Undo of a join gives both lines their own line ends back, byte for byte.
+TEST(Typing, UndoingAJoinRestoresBothLineEnds) {
+  for (const char *text : {"a\nb\r\nc", "a\rb", "a\n\rb\n"}) {
+    TestKernel t;
+    t.Load(text);
+    Commands join;
+    join.Group().GoTo(2, 1).Op(kOpDeleteChar).End();
+    t.Run(join);
+    Commands undo;
+    undo.Group().Op(kOpUndo).End();
+    t.Run(undo);
+    EXPECT_EQ(t.Text(), text);
+    Commands redo;
+    redo.Group().Op(kOpRedo).End();
+    t.Run(redo);
+    t.Run(undo);
+    EXPECT_EQ(t.Text(), text);
+  }
+}
+
 TEST(Typing, DeleteAtTheEndOfTheLastLineChangesNothing) {
   TestKernel t;
   t.Load("ab");

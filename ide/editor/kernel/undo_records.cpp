@@ -30,7 +30,8 @@ void ApplyLineEndRecord(EditKernel &kernel, const LineEndUndoRecord &record, int
     if (record.exchanged) kernel.ExchangeIdentity(at.line);
     return;
   }
-  LineRecord *next = kernel.doc.Line(at.line + 1);
+  kernel.doc.Line(at.line)->endKind = record.headEndKind;
+  LineRecord *next = kernel.doc.MutableLine(at.line + 1);
   next->origLine = record.origLine;
   next->endKind = record.endKind;
   next->userValue = record.userValue;

@@ -96,6 +96,7 @@ struct LineEndUndoRecord {
   uint8_t endKind;
   uint16_t userValue;
   PackedPos at;
+  uint8_t headEndKind;    // a join: the first line's own line end, given back when the join is undone
 };
 struct AddLinesUndoRecord {
   UndoHead head;
