@@ -88,12 +88,6 @@ int32_t LineList::LineCount() {
   return totalLines_;
 }
 
-int32_t LineList::FirstLineOf(size_t page) {
-  int32_t line = 1;
-  for (size_t i = 0; i < page; ++i) line += static_cast<int32_t>(pages_[i].lines.size());
-  return line;
-}
-
 // Walks from the current page; a line beyond the last resolves to the last page.
 LineList::Where LineList::Locate(int32_t line) {
   if (curPage_ >= pages_.size()) ResetCursor();

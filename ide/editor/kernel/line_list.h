@@ -114,7 +114,6 @@ class LineList : public Markers {
 
   Where Locate(int32_t line);
   void ResetCursor() { curPage_ = 0; curFirstLine_ = 1; }
-  int32_t FirstLineOf(size_t page);
   size_t NewPageAfter(size_t page);
   void RemovePage(size_t page);
   void Materialise(LinePage &page);
