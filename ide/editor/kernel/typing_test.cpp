@@ -105,6 +105,45 @@ TEST(Typing, UndoingAJoinRestoresBothLineEnds) {
   }
 }
 
+TEST(Typing, IndentBlockShiftsTheMarkedLinesAndSkipsBlankOnes) {
+  TestKernel t;
+  t.Load("one\r\n\r\n  two\r\nthree");
+  t.K().options &= ~kOptOptimalFill;
+  Commands mark;
+  mark.Op(kOpSetBlockType).U8(kBlockLine).GoTo(1, 1).Op(kOpMarkerSlot).U8(0x12)
+      .GoTo(1, 3).Op(kOpMarkerSlot).U8(0x13).Op(kOpHighlightBlock).End();
+  t.Run(mark);
+  Commands indent;
+  indent.Group().Op(kOpIndentBlock).I16(4).End();
+  t.Run(indent);
+  EXPECT_EQ(t.Lines(), "    one\n\n      two\nthree");
+  Commands outdent;
+  outdent.Group().Op(kOpIndentBlock).I16(-6).End();
+  t.Run(outdent);
+  EXPECT_EQ(t.Lines(), "one\n\ntwo\nthree");
+  Commands undo;
+  undo.Group().Op(kOpUndo).End();
+  t.Run(undo);
+  EXPECT_EQ(t.Lines(), "    one\n\n      two\nthree");
+}
+
+TEST(Typing, IndentBlockOfAColumnBlockWorksAtItsLeftColumn) {
+  TestKernel t;
+  t.Load("ab  cd\r\nef  gh\r\nx");
+  Commands mark;
+  mark.Op(kOpSetBlockType).U8(kBlockColumn).GoTo(3, 1).Op(kOpMarkerSlot).U8(0x12)
+      .GoTo(5, 2).Op(kOpMarkerSlot).U8(0x13).Op(kOpHighlightBlock).End();
+  t.Run(mark);
+  Commands outdent;
+  outdent.Group().Op(kOpIndentBlock).I16(-2).End();
+  t.Run(outdent);
+  EXPECT_EQ(t.Lines(), "abcd\nefgh\nx");
+  Commands indent;
+  indent.Group().Op(kOpIndentBlock).I16(3).End();
+  t.Run(indent);
+  EXPECT_EQ(t.Lines(), "ab   cd\nef   gh\nx");
+}
+
 TEST(Typing, DeleteAtTheEndOfTheLastLineChangesNothing) {
   TestKernel t;
   t.Load("ab");
