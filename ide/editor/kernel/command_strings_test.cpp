@@ -195,6 +195,27 @@ TEST(CommandStrings, ProtectedLinesRefuseTypingWithStatus255) {
   EXPECT_EQ(t.Lines(), "locked\nfree");
 }
 
+TEST(CommandStrings, LineCountAndLineQueriesAnswerThroughPointers) {
+  TestKernel t;
+  uint32_t count = 99;
+  Commands lines;
+  lines.Op(kOpGetLineCount).Ptr(&count).End();
+  t.Run(lines);
+  EXPECT_EQ(count, 0u);  // one empty line without line end is no line
+  t.Load("ab\r\n\tcd");
+  t.Run(lines);
+  EXPECT_EQ(count, 2u);
+  uint32_t length = 0, cell = 9;
+  char buffer[8] = "xxxxxxx";
+  Commands ask;
+  ask.Op(kOpGetLineLength).I32(2).Ptr(&length).Op(kOpGetLineText).I16(9).I32(2).I16(7).Ptr(buffer)
+      .GoTo(3, 2).Op(kOpGetCursorCell).Ptr(&cell).Ret();
+  t.Run(ask);
+  EXPECT_EQ(length, 3u);
+  EXPECT_STREQ(buffer, "cd");
+  EXPECT_EQ(cell, 1u);  // inside the tab cell
+}
+
 std::vector<uint16_t> notified;
 void RecordNotification(void *, uint16_t bits, KernelStatus *) { notified.push_back(bits); }
 
