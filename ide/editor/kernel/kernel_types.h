@@ -90,7 +90,7 @@ enum KernelResult : uint16_t {
 constexpr uint8_t kStatusProtected = 255;
 constexpr uint16_t kProtectedLineBit = 0x400;  // in a line's userValue
 
-// Undo-group classes (Part of the flag table of every opcode).
+// Undo-group classes; every opcode has one in the opcode list.
 enum UndoClass : uint8_t { kClassAny = 0, kClassNone = 1, kClassInsert = 2, kClassDelete = 3, kClassCursor = 4 };
 
 struct KernelStatus;
