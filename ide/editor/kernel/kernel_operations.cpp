@@ -283,7 +283,17 @@ void EditKernel::RunOperation(uint8_t *record) {
     }
     case kOpSetMarker: {
       auto number = in.Next<uint32_t>();
-      doc.Set(static_cast<int32_t>(number), in.Pos());
+      // Markers name places in the text: one set outside it is brought to
+      // its nearest place (a line of 0 or less unsets it), so that the block
+      // and cursor moves built on markers never reach a line that is not there.
+      TextPos at = in.Pos();
+      if (at.line <= 0) {
+        at = TextPos{};
+      } else {
+        at.line = std::min(at.line, doc.LineCount());
+        at.column = std::clamp<int16_t>(at.column, 0, static_cast<int16_t>(doc.Line(at.line)->text.size()));
+      }
+      doc.Set(static_cast<int32_t>(number), at);
       return;
     }
     case kOpFirstNonBlank: {

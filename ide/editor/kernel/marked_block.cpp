@@ -214,7 +214,10 @@ void EditKernel::ExtendBlockEnd() {
 
 void EditKernel::MoveToSlot(int32_t slot) {
   if (blockType == kBlockColumn && (slot == kSlotBlockStart || slot == kSlotBlockEnd)) {
-    Cursor() = slot == kSlotBlockStart ? columnBlockStart : columnBlockEnd;
+    TextPos corner = slot == kSlotBlockStart ? columnBlockStart : columnBlockEnd;
+    if (corner.line == 0) corner = {1, 1};  // an unset corner, as an unset slot: the text's start
+    if (corner.line != Cursor().line) LeaveLine(Cursor().line);
+    Cursor() = corner;
     return;
   }
   TextPos at = doc.Get(slot);

@@ -24,7 +24,7 @@ TEST(RandomRecords, NeverBreakTheText) {
     if (kOpcodeInfo[opcode].pointers == 0 && opcode != kOpCall && opcode != kOpIf)
       usable.push_back(static_cast<uint8_t>(opcode));
   std::mt19937 random(20261217);
-  for (int session = 0; session < 60; ++session) {
+  for (int session = 0; session < 150; ++session) {
     TestKernel t(0, 12, 40);
     t.Load("first line\r\n\tsecond\twith tabs\r\n    third\n\nlast");
     for (int string = 0; string < 80; ++string) {
@@ -43,15 +43,22 @@ TEST(RandomRecords, NeverBreakTheText) {
         for (int i = 2; i < kOpcodeInfo[opcode].size; ++i) {
           // Small operands mostly, so that lines, columns and slots hit the text.
           uint32_t value = random() % 8 == 0 ? static_cast<uint32_t>(random()) : static_cast<uint32_t>(random() % 12);
+          // A typed Ctrl-Z at the very end would read back as the end-of-file mark.
+          if (opcode == kOpTypeChar && static_cast<uint8_t>(value) == kCtrlZ) value = 'z';
           bytes.push_back(static_cast<uint8_t>(value));
         }
       }
       bytes.push_back(kOpEndCommand);
       bytes.push_back(0);
       t.api->ExecuteKernelCommands(bytes.data(), &t.view);
-      for (int32_t line = 1; line < t.K().doc.LineCount(); ++line)
-        ASSERT_NE(t.K().doc.Line(line)->endKind, kEndNone)
+      ASSERT_GE(t.Cursor().line, 1) << "after " << RecordNames(bytes) << "(session " << session << ")";
+      ASSERT_GE(t.Cursor().column, 1) << "after " << RecordNames(bytes) << "(session " << session << ")";
+      for (int32_t line = 1; line <= t.K().doc.LineCount(); ++line) {
+        ASSERT_TRUE(line == t.K().doc.LineCount() || t.K().doc.Line(line)->endKind != kEndNone)
             << "line " << line << " lost its line end after " << RecordNames(bytes) << "(session " << session << ")";
+        ASSERT_LE(t.K().doc.Line(line)->text.size(), static_cast<size_t>(t.K().maxLineLength))
+            << "line " << line << " grew too long after " << RecordNames(bytes) << "(session " << session << ")";
+      }
     }
     t.K().lockCount = 0;
     std::string written = t.Text();

@@ -401,6 +401,10 @@ uint8_t EditKernel::IndentBlock(int16_t amount) {
       int remainder = 0;
       int offset = Columns(line).ColumnToOffset(span.start.column, &remainder);
       if (amount > 0) {
+        if (TooLong(line, amount + remainder, amount + remainder)) {
+          Notify(kNotifyLineTooLong);  // this line stays; the others still move
+          continue;
+        }
         InsertBytes({static_cast<int16_t>(offset), line}, ' ', amount + remainder);
       } else {
         const std::string &text = doc.Line(line)->text;
