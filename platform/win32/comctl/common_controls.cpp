@@ -3,6 +3,8 @@
 
 #include "platform/win32/comctl/progress_bar.h"
 #include "platform/win32/comctl/status_bar.h"
+#include "platform/win32/comctl/toolbar.h"
+#include "platform/win32/comctl/tooltip.h"
 
 void InitCommonControls() {
   static bool registered = false;
@@ -10,4 +12,6 @@ void InitCommonControls() {
   registered = true;
   RegisterStatusBarClass();
   RegisterProgressBarClass();
+  RegisterToolbarClass();
+  RegisterTooltipClass();
 }
