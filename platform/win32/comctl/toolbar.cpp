@@ -31,6 +31,8 @@ struct ToolbarImages {
   HBITMAP bitmap;  // the bar's own copy
   int first;       // index of its first image
   int count;
+  HINSTANCE hInst;  // where it came from, for TB_REPLACEBITMAP
+  UINT_PTR nID;
 };
 
 struct ToolbarState {
@@ -119,18 +121,36 @@ HBITMAP CopyToolbarBitmap(HBITMAP source) {
   return copy;
 }
 
+HBITMAP ToolbarBitmapFrom(HINSTANCE hInst, UINT_PTR nID) {
+  return hInst ? LoadBitmapA(hInst, MAKEINTRESOURCEA(nID)) : CopyToolbarBitmap(reinterpret_cast<HBITMAP>(nID));
+}
+
 LRESULT AddToolbarBitmap(ToolbarState &bar, int count, const TBADDBITMAP *source) {
   if (!source || count <= 0) return -1;
-  HBITMAP copy;
-  if (source->hInst) {
-    copy = LoadBitmapA(source->hInst, MAKEINTRESOURCEA(source->nID));
-  } else {
-    copy = CopyToolbarBitmap(reinterpret_cast<HBITMAP>(source->nID));
-  }
+  HBITMAP copy = ToolbarBitmapFrom(source->hInst, source->nID);
   if (!copy) return -1;
-  bar.images.push_back(ToolbarImages{copy, bar.imageCount, count});
+  bar.images.push_back(ToolbarImages{copy, bar.imageCount, count, source->hInst, source->nID});
   bar.imageCount += count;
   return bar.imageCount - count;
+}
+
+// A strip replaced keeps its first index; the strips after it move when
+// the count changes.
+BOOL ReplaceToolbarBitmap(ToolbarState &bar, const TBREPLACEBITMAP *request) {
+  if (!request || request->nButtons <= 0) return FALSE;
+  for (size_t k = 0; k < bar.images.size(); ++k) {
+    ToolbarImages &strip = bar.images[k];
+    if (strip.hInst != request->hInstOld || strip.nID != request->nIDOld) continue;
+    HBITMAP copy = ToolbarBitmapFrom(request->hInstNew, request->nIDNew);
+    if (!copy) return FALSE;
+    DeleteObject(strip.bitmap);
+    const int change = request->nButtons - strip.count;
+    strip = ToolbarImages{copy, strip.first, request->nButtons, request->hInstNew, request->nIDNew};
+    for (size_t later = k + 1; later < bar.images.size(); ++later) bar.images[later].first += change;
+    bar.imageCount += change;
+    return TRUE;
+  }
+  return FALSE;
 }
 
 // Draws image `index` with its top-left corner at (x, y); a disabled one is
@@ -297,7 +317,9 @@ LRESULT CALLBACK ToolbarProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM
   switch (message) {
     case WM_CREATE:
       if (GetWindowLongPtrA(hwnd, GWL_STYLE) & TBSTYLE_TOOLTIPS) {
-        bar->tips = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP, 0, 0, 0, 0, hwnd, nullptr,
+        // Tips of a bar show also while its window is inactive (a floating bar
+        // beside the active frame).
+        bar->tips = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0, hwnd, nullptr,
                                     GetModuleHandleA(nullptr), nullptr);
         bar->ownsTips = bar->tips != nullptr;
       }
@@ -391,13 +413,19 @@ LRESULT CALLBACK ToolbarProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM
       return TRUE;
     case TB_GETBUTTONSIZE: return MAKELONG(bar->buttonSize.cx, bar->buttonSize.cy);
     case TB_SETBITMAPSIZE:
-      if (!bar->images.empty()) return FALSE;  // the strips already added are cut in the old size
+      // Strips already added are cut in the new size from now on.
       bar->imageSize = SIZE{std::max<int>(1, LOWORD(lParam)), std::max<int>(1, HIWORD(lParam))};
+      InvalidateRect(hwnd, nullptr, TRUE);
       return TRUE;
     case TB_ADDBITMAP: {
       const LRESULT first = AddToolbarBitmap(*bar, int(wParam), reinterpret_cast<const TBADDBITMAP *>(lParam));
       InvalidateRect(hwnd, nullptr, TRUE);
       return first;
+    }
+    case TB_REPLACEBITMAP: {
+      const BOOL done = ReplaceToolbarBitmap(*bar, reinterpret_cast<const TBREPLACEBITMAP *>(lParam));
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return done;
     }
     case TB_AUTOSIZE: {
       // The bar takes its parent's width and the height of its rows.

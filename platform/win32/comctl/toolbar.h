@@ -31,6 +31,16 @@ struct TBADDBITMAP {
   UINT_PTR nID;
 };
 
+// TB_REPLACEBITMAP's request: the strip added from hInstOld/nIDOld gives
+// way to nButtons images of hInstNew/nIDNew, keeping its image indexes.
+struct TBREPLACEBITMAP {
+  HINSTANCE hInstOld;
+  UINT_PTR nIDOld;
+  HINSTANCE hInstNew;
+  UINT_PTR nIDNew;
+  int nButtons;
+};
+
 #define TBSTATE_CHECKED 0x01
 #define TBSTATE_PRESSED 0x02
 #define TBSTATE_ENABLED 0x04
@@ -74,6 +84,7 @@ struct TBADDBITMAP {
 #define TB_SETPARENT (WM_USER + 37)
 #define TB_GETROWS (WM_USER + 40)
 #define TB_SETCMDID (WM_USER + 42)
+#define TB_REPLACEBITMAP (WM_USER + 46)
 #define TB_GETBUTTONSIZE (WM_USER + 58)
 #define TB_HITTEST (WM_USER + 69)
 

@@ -250,3 +250,17 @@ LRESULT DefaultNcActivate(HWND hwnd, BOOL active) {
   if (changed && !Empty(LayOutNonClient(hwnd).caption) && FrameDrawsNow(hwnd)) DefaultNcPaint(hwnd);
   return TRUE;
 }
+
+BOOL AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyle) {
+  if (!lpRect) return FALSE;
+  // The frame's parts do not depend on the size, so a large probe shows them.
+  constexpr LONG kProbe = 1000;
+  // Scroll bars are not counted, as callers size windows before they have any.
+  const NonClientLayout layout =
+      LayOutNonClient(dwStyle & ~(WS_VSCROLL | WS_HSCROLL), dwExStyle, kProbe, kProbe, bMenu != FALSE);
+  lpRect->left -= layout.client.left;
+  lpRect->top -= layout.client.top;
+  lpRect->right += kProbe - layout.client.right;
+  lpRect->bottom += kProbe - layout.client.bottom;
+  return TRUE;
+}

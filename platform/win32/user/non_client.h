@@ -31,6 +31,11 @@ struct NonClientLayout {
 NonClientLayout LayOutNonClient(DWORD style, DWORD exStyle, LONG width, LONG height, bool menuBar = false);
 NonClientLayout LayOutNonClient(HWND hwnd);
 
+// ---- AdjustWindowRectEx ----
+// Grows the client rectangle to the window rectangle the styles give (a
+// menu bar of one row when bMenu).
+BOOL AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyle);
+
 // DefWindowProcA's answers.
 LRESULT DefaultNcCalcSize(HWND hwnd, BOOL calcValidRects, LPARAM lParam);
 LRESULT DefaultNcHitTest(HWND hwnd, POINT screen);
