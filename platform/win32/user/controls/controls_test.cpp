@@ -21,6 +21,7 @@
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_long.h"
 #include "platform/win32/user/window_class.h"
 #include "platform/win32/user/window_dc.h"
 #include "platform/win32/user/window_geometry.h"
@@ -396,6 +397,38 @@ TEST_F(ControlsTest, DirectoryListingsFollowTheAttributeFlags) {
     DestroyWindow(list);
   }
   std::filesystem::remove_all(folder);
+}
+
+TEST_F(ControlsTest, AListMadeWithScrollBarsShowsThemWheneverItsItemsOverflow) {
+  HWND list = Make("LISTBOX", "", WS_VSCROLL | WS_HSCROLL, {10, 10, 110, 110}, 3);
+  auto styled = [&](DWORD bit) { return (GetWindowLongPtrA(list, GWL_STYLE) & bit) != 0; };
+  EXPECT_FALSE(styled(WS_VSCROLL));  // nothing to scroll yet
+  for (int k = 0; k < 20; ++k) {
+    const std::string name = "Item " + std::to_string(k);
+    SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  }
+  EXPECT_TRUE(styled(WS_VSCROLL));
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  EXPECT_FALSE(styled(WS_VSCROLL));
+  for (int k = 0; k < 20; ++k) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("again"));
+  EXPECT_TRUE(styled(WS_VSCROLL));  // and back, as often as it overflows
+
+  // Wider items than the list: the horizontal extent scrolls them sideways.
+  EXPECT_FALSE(styled(WS_HSCROLL));
+  SendMessageA(list, LB_SETHORIZONTALEXTENT, 400, 0);
+  EXPECT_TRUE(styled(WS_HSCROLL));
+  RECT client, item;
+  GetClientRect(list, &client);
+  SendMessageA(list, WM_HSCROLL, SB_PAGERIGHT, 0);
+  SendMessageA(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+  EXPECT_EQ(item.left, -client.right);
+  SendMessageA(list, WM_HSCROLL, SB_RIGHT, 0);
+  SendMessageA(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+  EXPECT_EQ(item.left, client.right - 400);
+  SendMessageA(list, LB_SETHORIZONTALEXTENT, 0, 0);
+  EXPECT_FALSE(styled(WS_HSCROLL));
+  SendMessageA(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+  EXPECT_EQ(item.left, 0);
 }
 
 TEST_F(ControlsTest, ADropDownListComboTracesItsNoticesInOrder) {
