@@ -21,6 +21,7 @@
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_family.h"
 #include "platform/win32/user/window_long.h"
 #include "platform/win32/user/window_class.h"
 #include "platform/win32/user/window_dc.h"
@@ -429,6 +430,45 @@ TEST_F(ControlsTest, AListMadeWithScrollBarsShowsThemWheneverItsItemsOverflow) {
   EXPECT_FALSE(styled(WS_HSCROLL));
   SendMessageA(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
   EXPECT_EQ(item.left, 0);
+}
+
+TEST_F(ControlsTest, AComboBoxGivesItsScrollBarToItsListAndDropsWithTheSelectionInView) {
+  HWND combo = Make("COMBOBOX", "", CBS_DROPDOWN | WS_VSCROLL, {10, 10, 160, 120}, 5);
+  EXPECT_FALSE(GetWindowLongPtrA(combo, GWL_STYLE) & WS_VSCROLL);
+  RECT window, client;
+  GetWindowRect(combo, &window);
+  GetClientRect(combo, &client);
+  EXPECT_EQ(client.right, window.right - window.left);  // no bar beside it
+  // The edit stops short of the drop button.
+  HWND edit = GetWindow(combo, GW_CHILD);
+  ASSERT_NE(edit, nullptr);
+  RECT editRect;
+  GetWindowRect(edit, &editRect);
+  EXPECT_LE(editRect.right, window.right - 2 - 16);
+  for (int k = 0; k < 20; ++k) {
+    const std::string name = "Choice " + std::to_string(k);
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  }
+  struct Case {
+    int selected, top;
+  };
+  const int height = int(SendMessageA(combo, CB_GETITEMHEIGHT, 0, 0));
+  for (const Case c : {Case{2, 0}, Case{15, -1}}) {
+    SendMessageA(combo, CB_SETCURSEL, c.selected, 0);
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    HWND list = GetCapture();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(GetWindowLongPtrA(list, GWL_STYLE) & WS_VSCROLL);
+    RECT listClient;
+    GetClientRect(list, &listClient);
+    const int shown = listClient.bottom / height;
+    const int top = int(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
+    EXPECT_EQ(top, c.top < 0 ? c.selected - shown + 1 : c.top) << c.selected;
+    // The last items fill the list: it never scrolls past its end.
+    SendMessageA(list, LB_SETTOPINDEX, 19, 0);
+    EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 20 - shown);
+    SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
+  }
 }
 
 TEST_F(ControlsTest, ADropDownListComboTracesItsNoticesInOrder) {

@@ -123,23 +123,34 @@ void SetLeft(HWND hwnd, ListState &s, int left) {
   InvalidateRect(hwnd, nullptr, TRUE);
 }
 
+// The last top index that still fills the list: the items from it to the
+// end fit the client area, so the list never scrolls past its end.
+int MaxTop(HWND hwnd, const ListState &s) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  int room = client.bottom, top = Count(s);
+  while (top > 0 && room - HeightOf(hwnd, s, top - 1) >= 0) room -= HeightOf(hwnd, s, --top);
+  return std::min(top, std::max(0, Count(s) - 1));
+}
+
 void SetTop(HWND hwnd, ListState &s, int top) {
-  top = std::clamp(top, 0, std::max(0, Count(s) - 1));
+  top = std::clamp(top, 0, MaxTop(hwnd, s));
   if (top == s.top) return;
   s.top = top;
   UpdateScrollBar(hwnd, s);
   Redraw(hwnd);
 }
 
+// Scrolls as little as shows the whole item.
 void MakeVisible(HWND hwnd, ListState &s, int index) {
-  if (index < 0) return;
+  if (index < 0 || index >= Count(s)) return;
   if (index < s.top) return SetTop(hwnd, s, index);
-  int visible = VisibleCount(hwnd, s);
   RECT client;
   GetClientRect(hwnd, &client);
-  int y = 0;
-  for (int i = s.top; i <= index; ++i) y += HeightOf(hwnd, s, i);
-  if (y > client.bottom && index >= s.top + visible - 1) SetTop(hwnd, s, index - visible + 2);
+  int top = s.top, bottom = 0;
+  for (int i = top; i <= index; ++i) bottom += HeightOf(hwnd, s, i);
+  while (bottom > client.bottom && top < index) bottom -= HeightOf(hwnd, s, top++);
+  SetTop(hwnd, s, top);
 }
 
 // The index a new item takes: at the end, or in collation order.
