@@ -180,6 +180,21 @@ TEST(ScrollBar, SetScrollInfoKeepsPageAndPositionInRangeAndShowsTheBarWhenItScro
   DestroyWindow(w);
 }
 
+TEST(ScrollBar, TheTrackIsACheckerboardOfFaceAndHighlight) {
+  WindowTestSession session;
+  TestWindowClass cls("NcScrollTrack", DefWindowProcA);
+  HWND w = Create(cls.name(), WS_POPUP | WS_VISIBLE, 0, {0, 0, 100, 200});
+  SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 10, 0, 0};
+  SetScrollInfo(w, SB_VERT, &info, TRUE);
+  session.Pump();
+  auto picture = CaptureWindow(w);
+  // Below the thumb, two neighbouring pixels of the track.
+  const uint32_t a = picture->Get(92, 150), b = picture->Get(93, 150);
+  EXPECT_NE(a, b);
+  EXPECT_TRUE((a == 0xFFFFFFu && b == 0xC0C0C0u) || (a == 0xC0C0C0u && b == 0xFFFFFFu)) << std::hex << a << " " << b;
+  DestroyWindow(w);
+}
+
 TEST(NonClient, DraggingTheCaptionMovesAndTheFrameSizes) {
   WindowTestSession session;
   MessageRecorder recorder;
