@@ -15,6 +15,7 @@ struct NonClientLayout {
   bool thickFrame = false;
   RECT caption{};
   RECT menuBar{};  // one row below the caption
+  RECT sysMenuIcon{};  // the small icon at the caption's left that opens the system menu
   RECT closeButton{}, maxButton{}, minButton{};
   RECT clientEdge{};  // where the sunken WS_EX_CLIENTEDGE edge goes
   RECT vscroll{}, hscroll{}, sizeBox{};
