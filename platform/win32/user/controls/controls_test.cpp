@@ -400,6 +400,42 @@ TEST_F(ControlsTest, DirectoryListingsFollowTheAttributeFlags) {
   std::filesystem::remove_all(folder);
 }
 
+TEST_F(ControlsTest, APushButtonsFocusLiesInsideItsEdgeAndADisabledCaptionIsEmbossed) {
+  HWND save = Make("BUTTON", "&Save", BS_PUSHBUTTON, {10, 10, 85, 33}, 7);
+  SetFocus(save);
+  session_.Pump();
+  auto picture = CaptureWindow(save);
+  const uint32_t face = 0xC0C0C0u;
+  auto changedOnRow = [&](const Surface &p, int y) {
+    int n = 0;
+    for (int x = 6; x < p.width() - 6; ++x) n += p.Get(x, y) != face;
+    return n;
+  };
+  // The dotted focus line lies on the fourth row, one inside the 2-pixel edge and its gap.
+  EXPECT_GT(changedOnRow(*picture, 3), 20);
+  EXPECT_EQ(picture->Get(3, 3) != face, true);
+  EXPECT_EQ(changedOnRow(*picture, 4), 0);  // the row inside it is clear
+  auto changedInColumn = [&](const Surface &p, int x) {
+    int n = 0;
+    for (int y = 5; y < p.height() - 5; ++y) n += p.Get(x, y) != face;
+    return n;
+  };
+  EXPECT_GT(changedInColumn(*picture, picture->width() - 4), 3);  // the right side, mirrored
+  EXPECT_EQ(changedInColumn(*picture, picture->width() - 3), 0);
+
+  // Disabled, the caption is embossed: white below and right of grey.
+  EnableWindow(save, FALSE);
+  session_.Pump();
+  picture = CaptureWindow(save);
+  int bright = 0;
+  for (int y = 5; y < picture->height() - 5; ++y)
+    for (int x = 5; x < picture->width() - 5; ++x) {
+      const uint32_t p = picture->Get(x, y);
+      bright += (p >> 16 & 0xFF) > 0xD0 && (p >> 8 & 0xFF) > 0xD0 && (p & 0xFF) > 0xD0;
+    }
+  EXPECT_GT(bright, 10);
+}
+
 TEST_F(ControlsTest, AListMadeWithScrollBarsShowsThemWheneverItsItemsOverflow) {
   HWND list = Make("LISTBOX", "", WS_VSCROLL | WS_HSCROLL, {10, 10, 110, 110}, 3);
   auto styled = [&](DWORD bit) { return (GetWindowLongPtrA(list, GWL_STYLE) & bit) != 0; };
