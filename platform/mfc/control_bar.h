@@ -25,7 +25,18 @@
 #define CBRS_BORDER_TOP 0x0200L
 #define CBRS_BORDER_RIGHT 0x0400L
 #define CBRS_BORDER_BOTTOM 0x0800L
+#define CBRS_BORDER_ANY 0x0F00L
+#define CBRS_FLOATING 0x0001L
+#define CBRS_SIZE_FIXED 0x0002L
+#define CBRS_SIZE_DYNAMIC 0x0004L
+#define CBRS_TOOLTIPS 0x0010L
+#define CBRS_FLYBY 0x0020L
+#define CBRS_FLOAT_MULTI 0x0040L
+#define CBRS_ORIENT_HORZ (CBRS_ALIGN_TOP | CBRS_ALIGN_BOTTOM)
+#define CBRS_ORIENT_VERT (CBRS_ALIGN_LEFT | CBRS_ALIGN_RIGHT)
 #define CBRS_TOP (CBRS_ALIGN_TOP | CBRS_BORDER_BOTTOM)
+#define CBRS_LEFT (CBRS_ALIGN_LEFT | CBRS_BORDER_RIGHT)
+#define CBRS_RIGHT (CBRS_ALIGN_RIGHT | CBRS_BORDER_LEFT)
 #define CBRS_BOTTOM (CBRS_ALIGN_BOTTOM | CBRS_BORDER_TOP)
 #define CBRS_ALL 0x0040FFFFL
 
@@ -44,9 +55,18 @@
 #define SBPS_DISABLED 0x04000000
 #define SBPS_STRETCH 0x08000000
 
+class CDockBar;
+
 class CControlBar : public CWnd {
   DECLARE_DYNAMIC(CControlBar)
  public:
+  // The sides the bar may dock on (CBRS_ALIGN_ flags; 0: it never docks).
+  void EnableDocking(DWORD dwDockStyle) { m_dwDockStyle = dwDockStyle & (CBRS_ALIGN_ANY | CBRS_FLOAT_MULTI); }
+  // Whether the bar sits in a floating frame of its own.
+  BOOL IsFloating() const;
+  // The frame whose dock bars hold the bar (also while it floats), or null.
+  CFrameWnd *GetDockingFrame() const { return m_pDockSite; }
+
   DWORD GetBarStyle() const { return m_dwStyle; }
   void SetBarStyle(DWORD dwStyle) { m_dwStyle = dwStyle; }
 
@@ -61,6 +81,12 @@ class CControlBar : public CWnd {
 
   DWORD m_dwStyle = 0;
 
+ public:
+  DWORD m_dwDockStyle = 0;
+  CDockBar *m_pDockBar = nullptr;     // the dock bar holding the bar, or null
+  CFrameWnd *m_pDockSite = nullptr;   // the frame that docks it
+
+ protected:
   DECLARE_MESSAGE_MAP()
 };
 

@@ -489,4 +489,26 @@ TEST_F(FrameTest, TemplatesAnswerThePartsOfTheirString) {
   EXPECT_TRUE(texts->GetDocuments().empty());
 }
 
+TEST_F(FrameTest, AMaximisedChildFillsTheClientAreaWithItsOwnClientArea) {
+  ASSERT_NE(texts->OpenDocumentFile(nullptr), nullptr);
+  session.Pump();
+  CMDIChildWnd *child = Active();
+  ASSERT_NE(child, nullptr);
+  frame->MDIMaximize(child);
+  session.Pump();
+  BOOL maximised = FALSE;
+  frame->MDIGetActive(&maximised);
+  EXPECT_TRUE(maximised);
+  // Its caption and frame lie outside the MDI client: the client areas match.
+  RECT area, inside;
+  ::GetClientRect(frame->m_hWndMDIClient, &area);
+  child->GetClientRect(&inside);
+  EXPECT_EQ(inside.right, area.right);
+  EXPECT_EQ(inside.bottom, area.bottom);
+  POINT corner{0, 0};
+  ::MapWindowPoints(child->GetSafeHwnd(), frame->m_hWndMDIClient, &corner, 1);
+  EXPECT_EQ(corner.x, 0);
+  EXPECT_EQ(corner.y, 0);
+}
+
 }  // namespace

@@ -2,12 +2,14 @@
 #include "platform/mfc/frame_wnd.h"
 
 #include "platform/mfc/control_bar.h"
+#include "platform/mfc/dock_bar.h"
 #include "platform/mfc/document.h"
 #include "platform/mfc/menu.h"
 #include "platform/mfc/resource_handle.h"
 #include "platform/mfc/view.h"
 #include "platform/mfc/win_app.h"
 #include "platform/mfc/win_thread.h"
+#include "platform/win32/comctl/tooltip.h"
 #include "platform/win32/user/cursor.h"
 #include "platform/win32/user/keyboard_state.h"
 #include "platform/win32/user/menu.h"
@@ -59,6 +61,7 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
   ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
   ON_MESSAGE(WM_IDLEUPDATECMDUI, OnIdleUpdateCmdUI)
   ON_UPDATE_COMMAND_UI_RANGE(ID_INDICATOR_CAPS, ID_INDICATOR_SCRL, OnUpdateKeyIndicator)
+  ON_NOTIFY_RANGE(TTN_NEEDTEXTA, 0, 0xFFFF, OnToolTipText)
 END_MESSAGE_MAP()
 
 CFrameWnd::~CFrameWnd() {
@@ -156,6 +159,9 @@ void CFrameWnd::OnDestroy() {
   // The frame's own menu goes with the window; a document template's shared
   // menu must not.
   if (m_hMenuDefault && ::GetMenu(m_hWnd) != m_hMenuDefault) ::SetMenu(m_hWnd, m_hMenuDefault);
+  // Floating bars' frames go with the frame that docks them.
+  const std::vector<CMiniDockFrameWnd *> floating = m_floatingFrames;
+  for (CMiniDockFrameWnd *frame : floating) frame->DestroyWindow();
   Default();
 }
 
@@ -319,6 +325,7 @@ LRESULT CFrameWnd::OnIdleUpdateCmdUI(WPARAM, LPARAM) {
   for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
     if (auto *bar = dynamic_cast<CControlBar *>(CWnd::FromHandlePermanent(child)))
       bar->OnUpdateCmdUI(this, m_bAutoMenuEnable);
+  UpdateFloatingBars(m_bAutoMenuEnable);
   return 0;
 }
 

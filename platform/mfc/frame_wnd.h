@@ -6,7 +6,10 @@
 // status bar's first pane.
 #pragma once
 
+#include <vector>
+
 #include "platform/mfc/cmd_ui.h"
+#include "platform/mfc/geometry.h"
 #include "platform/mfc/string.h"
 #include "platform/mfc/wnd.h"
 #include "platform/win32/user/accelerator.h"
@@ -16,6 +19,9 @@ class CDocument;
 class CDocTemplate;
 class CFrameWnd;
 class CView;
+class CControlBar;
+class CDockBar;
+class CMiniDockFrameWnd;
 
 // The class library's private messages.
 #define WM_SIZEPARENT 0x0361
@@ -23,7 +29,13 @@ class CView;
 #define WM_INITIALUPDATE 0x0364
 
 // Ids of the frame's parts and texts.
+#define AFX_IDW_TOOLBAR 0xE800
 #define AFX_IDW_STATUS_BAR 0xE801
+#define AFX_IDW_DOCKBAR_TOP 0xE81B
+#define AFX_IDW_DOCKBAR_LEFT 0xE81C
+#define AFX_IDW_DOCKBAR_RIGHT 0xE81D
+#define AFX_IDW_DOCKBAR_BOTTOM 0xE81E
+#define AFX_IDW_DOCKBAR_FLOAT 0xE81F
 #define AFX_IDW_PANE_FIRST 0xE900
 #define AFX_IDS_IDLEMESSAGE 0xE001
 #define AFX_IDS_SCFIRST 0xEF00
@@ -87,6 +99,21 @@ class CFrameWnd : public CWnd {
   void RepositionBars(UINT nIDFirst, UINT nIDLast, UINT nIDLeftOver);
   virtual void RecalcLayout(BOOL bNotify = TRUE);
 
+  // Docking (frame_docking.cpp). EnableDocking makes the dock bars of the
+  // sides named (CBRS_ALIGN_ flags) around the client area; DockControlBar
+  // puts a bar on one (nDockBarID 0: the first its dock style allows, in the
+  // order top, bottom, left, right), at lpRect (screen coordinates) or in a
+  // new row; FloatControlBar puts it in a floating frame of its own whose
+  // top-left corner is at point. Each lays the frame out again.
+  void EnableDocking(DWORD dwDockStyle);
+  void DockControlBar(CControlBar *pBar, UINT nDockBarID = 0, LPCRECT lpRect = nullptr);
+  void FloatControlBar(CControlBar *pBar, CPoint point, DWORD dwStyle = 0x2000L /* CBRS_ALIGN_TOP */);
+  void ShowControlBar(CControlBar *pBar, BOOL bShow, BOOL bDelay);
+  // The dock bar of the id, or null when docking on that side is not enabled.
+  CDockBar *GetDockBar(UINT nDockBarID) const;
+  // A floating frame going away leaves the frame's list.
+  void ForgetFloatingFrame(CMiniDockFrameWnd *pFrame);
+
   CView *GetActiveView() const { return m_pViewActive; }
   void SetActiveView(CView *pViewNew, BOOL bNotify = TRUE);
   virtual CDocument *GetActiveDocument();
@@ -137,7 +164,13 @@ class CFrameWnd : public CWnd {
   LRESULT OnIdleUpdateCmdUI(WPARAM wParam, LPARAM lParam);
   void OnUpdateKeyIndicator(CCmdUI *pCmdUI);
 
+  // A bar's tool tip: the part of the command's resource string after '\n'.
+  void OnToolTipText(UINT nID, NMHDR *pNMHDR, LRESULT *pResult);
+  // The idle update of the bars in floating frames (frame_docking.cpp).
+  void UpdateFloatingBars(BOOL bDisableIfNoHndler);
+
   CView *m_pViewActive = nullptr;
+  std::vector<CMiniDockFrameWnd *> m_floatingFrames;  // owned: destroyed with the frame
   UINT m_nIDTracking = 0;     // the item the menu has selected, for its prompt
   UINT m_nIDLastMessage = 0;  // the prompt shown
 

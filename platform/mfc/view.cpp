@@ -84,3 +84,9 @@ BOOL CView::OnCmdMsg(UINT nMessage, UINT nID, int nCode, void *pExtra) {
   if (CWnd::OnCmdMsg(nMessage, nID, nCode, pExtra)) return TRUE;
   return nMessage == WM_COMMAND && m_pDocument && m_pDocument->OnCmdMsg(nMessage, nID, nCode, pExtra);
 }
+
+DROPEFFECT CView::OnDragEnter(COleDataObject *, DWORD, CPoint) { return DROPEFFECT_NONE; }
+DROPEFFECT CView::OnDragOver(COleDataObject *, DWORD, CPoint) { return DROPEFFECT_NONE; }
+void CView::OnDragLeave() {}
+DROPEFFECT CView::OnDropEx(COleDataObject *, DROPEFFECT, DROPEFFECT, CPoint) { return DROPEFFECT(-1); }
+BOOL CView::OnDrop(COleDataObject *, DROPEFFECT, CPoint) { return FALSE; }

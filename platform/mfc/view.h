@@ -7,9 +7,11 @@
 #include "platform/mfc/dc.h"
 #include "platform/mfc/message_map.h"
 #include "platform/mfc/wnd.h"
+#include "platform/win32/user/drag_loop.h"
 #include "platform/win32/user/window.h"
 
 class CDocument;
+class COleDataObject;
 class CFrameWnd;
 struct CCreateContext;
 
@@ -36,6 +38,15 @@ class CView : public CWnd {
   virtual void OnActivateView(BOOL bActivate, CView *pActivateView, CView *pDeactiveView);
 
   BOOL OnCmdMsg(UINT nMessage, UINT nID, int nCode, void *pExtra) override;
+
+  // A drag over the view, from its registered COleDropTarget (points in
+  // client coordinates). The defaults take nothing: no effect, and no
+  // OnDropEx of their own ((DROPEFFECT)-1), so OnDrop decides.
+  virtual DROPEFFECT OnDragEnter(COleDataObject *pDataObject, DWORD dwKeyState, CPoint point);
+  virtual DROPEFFECT OnDragOver(COleDataObject *pDataObject, DWORD dwKeyState, CPoint point);
+  virtual void OnDragLeave();
+  virtual DROPEFFECT OnDropEx(COleDataObject *pDataObject, DROPEFFECT dropDefault, DROPEFFECT dropList, CPoint point);
+  virtual BOOL OnDrop(COleDataObject *pDataObject, DROPEFFECT dropEffect, CPoint point);
 
  protected:
   // Views delete themselves after their last message.

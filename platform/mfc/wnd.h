@@ -75,6 +75,10 @@ class CWnd : public CCmdTarget, public CSupports {
   void GetWindowText(CString &rString) const;
   void GetClientRect(LPRECT lpRect) const;
   void GetWindowRect(LPRECT lpRect) const;
+  void ClientToScreen(LPPOINT lpPoint) const;
+  void ClientToScreen(LPRECT lpRect) const;
+  void ScreenToClient(LPPOINT lpPoint) const;
+  void ScreenToClient(LPRECT lpRect) const;
   BOOL ShowWindow(int nCmdShow);
   BOOL IsWindowVisible() const;
   BOOL EnableWindow(BOOL bEnable = TRUE);

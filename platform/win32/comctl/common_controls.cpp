@@ -3,6 +3,11 @@
 
 #include "platform/win32/comctl/progress_bar.h"
 #include "platform/win32/comctl/status_bar.h"
+#include "platform/win32/comctl/tab_control.h"
+#include "platform/win32/comctl/toolbar.h"
+#include "platform/win32/comctl/tooltip.h"
+#include "platform/win32/comctl/trackbar.h"
+#include "platform/win32/comctl/tree_view.h"
 
 void InitCommonControls() {
   static bool registered = false;
@@ -10,4 +15,9 @@ void InitCommonControls() {
   registered = true;
   RegisterStatusBarClass();
   RegisterProgressBarClass();
+  RegisterToolbarClass();
+  RegisterTooltipClass();
+  RegisterTabControlClass();
+  RegisterTreeViewClass();
+  RegisterTrackbarClass();
 }

@@ -1,8 +1,10 @@
-// The common controls the system uses on its main frame: the status bar
-// ("msctls_statusbar32") and the progress bar ("msctls_progress32"). Their
-// classes are registered by InitCommonControls, as the program must call it
-// before it makes either; their messages and styles are in status_bar.h and
-// progress_bar.h.
+// The common controls: the status bar ("msctls_statusbar32"), the progress
+// bar ("msctls_progress32"), the tool bar ("ToolbarWindow32"), tool tips
+// ("tooltips_class32"), the tab control ("SysTabControl32"), the tree view
+// ("SysTreeView32") and the trackbar ("msctls_trackbar32"), with image lists
+// beside them. Their classes are registered by InitCommonControls, as the
+// program must call it before it makes any; their messages and styles are in
+// the header of each.
 #pragma once
 
 #include "platform/win32/user/user_types.h"

@@ -173,4 +173,47 @@ TEST(Edges, SunkenEdgeIsShadowOverHighlight) {
   EXPECT_TRUE(EqualRect(&r, &adjusted));
 }
 
+TEST(Edges, ASoftEdgeTradesTheTopLeftColoursOfItsLines) {
+  struct Case {
+    UINT edge, flags;
+    COLORREF outer, inner;  // the top-left pixel of each line
+  };
+  const Case cases[] = {
+      {EDGE_RAISED, BF_RECT, RGB(223, 223, 223), RGB(255, 255, 255)},
+      {EDGE_RAISED, BF_RECT | BF_SOFT, RGB(255, 255, 255), RGB(223, 223, 223)},
+      {EDGE_SUNKEN, BF_RECT, RGB(128, 128, 128), RGB(0, 0, 0)},
+      {EDGE_SUNKEN, BF_RECT | BF_SOFT, RGB(0, 0, 0), RGB(128, 128, 128)},
+  };
+  for (const Case &c : cases) {
+    Canvas canvas(6, 6);
+    RECT r{0, 0, 6, 6};
+    DrawEdge(canvas.dc(), &r, c.edge, c.flags);
+    EXPECT_EQ(GetPixel(canvas.dc(), 0, 0), c.outer) << c.edge << " " << c.flags;
+    EXPECT_EQ(GetPixel(canvas.dc(), 1, 1), c.inner) << c.edge << " " << c.flags;
+  }
+  // A push button is a soft raised edge: white outside, light grey inside.
+  Canvas button(20, 10);
+  RECT face{0, 0, 20, 10};
+  DrawFrameControl(button.dc(), &face, DFC_BUTTON, DFCS_BUTTONPUSH);
+  EXPECT_EQ(GetPixel(button.dc(), 0, 0), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(button.dc(), 1, 1), RGB(223, 223, 223));
+  EXPECT_EQ(GetPixel(button.dc(), 19, 9), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(button.dc(), 18, 8), RGB(128, 128, 128));
+}
+
+TEST(Edges, ARadioButtonHasTwoSunkenRimsAroundItsDot) {
+  Canvas canvas(13, 13);
+  RECT box{0, 0, 13, 13};
+  DrawFrameControl(canvas.dc(), &box, DFC_BUTTON, DFCS_BUTTONRADIO | DFCS_CHECKED);
+  const int c = 6;  // the centre
+  EXPECT_EQ(GetPixel(canvas.dc(), c - 5, c - 3), RGB(128, 128, 128));  // outer rim, upper left
+  EXPECT_EQ(GetPixel(canvas.dc(), c + 5, c + 3), RGB(255, 255, 255));  // outer rim, lower right
+  EXPECT_EQ(GetPixel(canvas.dc(), c - 4, c - 3), RGB(0, 0, 0));        // inner rim, upper left
+  EXPECT_EQ(GetPixel(canvas.dc(), c + 4, c + 3), RGB(223, 223, 223));  // inner rim, lower right
+  EXPECT_EQ(GetPixel(canvas.dc(), c - 2, c - 2), RGB(255, 255, 255));  // inside
+  EXPECT_EQ(GetPixel(canvas.dc(), c, c), RGB(0, 0, 0));                // the dot
+  EXPECT_EQ(GetPixel(canvas.dc(), c + 1, c + 1), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(canvas.dc(), 0, 0), RGB(255, 255, 255));          // outside the circle: untouched
+}
+
 }  // namespace

@@ -51,10 +51,14 @@ void Edge(SolidFiller &filler, RECT &r, UINT edge, UINT flags) {
     }
     return;
   }
-  if (edge & BDR_RAISEDOUTER) filler.Bevel(r, kLight, kDarkShadow, flags);
-  else if (edge & BDR_SUNKENOUTER) filler.Bevel(r, kShadow, kHighlight, flags);
-  if (edge & BDR_RAISEDINNER) filler.Bevel(r, kHighlight, kShadow, flags);
-  else if (edge & BDR_SUNKENINNER) filler.Bevel(r, kDarkShadow, kLight, flags);
+  // A soft edge (push buttons) trades the two lighter, and the two darker,
+  // top-left colours between its outer and inner lines: white outside then
+  // light grey on a raised button, black outside then grey on a sunken one.
+  const bool soft = (flags & BF_SOFT) != 0;
+  if (edge & BDR_RAISEDOUTER) filler.Bevel(r, soft ? kHighlight : kLight, kDarkShadow, flags);
+  else if (edge & BDR_SUNKENOUTER) filler.Bevel(r, soft ? kDarkShadow : kShadow, kHighlight, flags);
+  if (edge & BDR_RAISEDINNER) filler.Bevel(r, soft ? kLight : kHighlight, kShadow, flags);
+  else if (edge & BDR_SUNKENINNER) filler.Bevel(r, soft ? kShadow : kDarkShadow, kLight, flags);
 }
 
 // The check mark of a check box: a seven-unit tick inside a 13-unit box.
@@ -90,7 +94,7 @@ BOOL DrawFrameControl(HDC hdc, LPRECT rect, UINT type, UINT state) {
   COLORREF mark = (state & DFCS_INACTIVE) ? kShadow : kDarkShadow;
   if (state & DFCS_BUTTONPUSH) {
     UINT edge = (state & (DFCS_PUSHED | DFCS_CHECKED)) ? EDGE_SUNKEN : EDGE_RAISED;
-    Edge(filler, r, edge, BF_RECT | (state & (DFCS_FLAT | DFCS_MONO) ? BF_FLAT : 0));
+    Edge(filler, r, edge, BF_RECT | BF_SOFT | (state & (DFCS_FLAT | DFCS_MONO) ? BF_FLAT : 0));
     filler.Fill(r, kFace);
     return TRUE;
   }
@@ -99,14 +103,23 @@ BOOL DrawFrameControl(HDC hdc, LPRECT rect, UINT type, UINT state) {
   RECT box{r.left, r.top + (r.bottom - r.top - size) / 2, r.left + size, r.top + (r.bottom - r.top - size) / 2 + size};
   COLORREF inside = (state & (DFCS_PUSHED | DFCS_INACTIVE)) ? kFace : kWindow;
   if ((state & 0x1F) == DFCS_BUTTONRADIO) {
-    // A round box drawn as rows of a circle: the sunken rim, then the inside.
-    int radius = size / 2, cx = box.left + radius, cy = box.top + radius;
+    // A round box drawn pixel by pixel: two sunken rims as a check box's
+    // edge has (grey over white outside, black over light grey inside), the
+    // inside, and the dot.
+    const int radius = size / 2, cx = box.left + radius, cy = box.top + radius;
+    const int outer = radius * radius + radius / 2, middle = (radius - 1) * (radius - 1) + (radius - 1) / 2,
+              innermost = (radius - 2) * (radius - 2) + (radius - 2) / 2;
     for (int y = -radius; y <= radius; ++y)
       for (int x = -radius; x <= radius; ++x) {
-        int d = x * x + y * y;
-        if (d > radius * radius) continue;
-        COLORREF color = d > (radius - 1) * (radius - 1) ? (x + y < 0 ? kShadow : kHighlight) : inside;
-        if ((state & DFCS_CHECKED) && d <= 4) color = mark;
+        const int d = x * x + y * y;
+        if (d > outer) continue;
+        const bool upperLeft = x + y < 0 || (x + y == 0 && x < 0);
+        COLORREF color = inside;
+        if (d > middle)
+          color = upperLeft ? kShadow : kHighlight;
+        else if (d > innermost)
+          color = upperLeft ? kDarkShadow : kLight;
+        if ((state & DFCS_CHECKED) && d <= 2) color = mark;
         filler.Fill(RECT{cx + x, cy + y, cx + x + 1, cy + y + 1}, color);
       }
     return TRUE;

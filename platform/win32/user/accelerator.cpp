@@ -81,10 +81,13 @@ HACCEL LoadAcceleratorsA(HINSTANCE hInstance, LPCSTR lpTableName) {
   RequireWindowThread("LoadAcceleratorsA");
   HRSRC found = FindResourceA(hInstance, lpTableName, RT_ACCELERATOR);
   if (!found) return nullptr;
-  auto *bytes = static_cast<const BYTE *>(LockResource(LoadResource(hInstance, found)));
-  DWORD size = SizeofResource(hInstance, found);
+  return LoadAcceleratorTemplate(LockResource(LoadResource(hInstance, found)), SizeofResource(hInstance, found));
+}
+
+HACCEL LoadAcceleratorTemplate(const void *table, size_t size) {
+  auto *bytes = static_cast<const BYTE *>(table);
   std::vector<ACCEL> entries;
-  for (DWORD at = 0; bytes && at + 8 <= size; at += 8) {
+  for (size_t at = 0; bytes && at + 8 <= size; at += 8) {
     WORD flags = WORD(bytes[at] | bytes[at + 1] << 8);
     entries.push_back(ACCEL{BYTE(flags & kKnownFlags), WORD(bytes[at + 2] | bytes[at + 3] << 8),
                             WORD(bytes[at + 4] | bytes[at + 5] << 8)});

@@ -36,6 +36,9 @@ int CopyAcceleratorTableA(HACCEL hAccelSrc, LPACCEL lpAccelDst, int cAccelEntrie
 // the one whose flags carry 0x80. A resource without that end fails with
 // ERROR_INVALID_DATA.
 HACCEL LoadAcceleratorsA(HINSTANCE hInstance, LPCSTR lpTableName);
+// The reader under it: a table from `size` bytes of 8-byte entries up to the
+// one flagged last; null with ERROR_INVALID_DATA when that flag never comes.
+HACCEL LoadAcceleratorTemplate(const void *table, size_t size);
 
 // ---- TranslateAcceleratorA ----
 // A WM_KEYDOWN or WM_SYSKEYDOWN matches FVIRTKEY entries by key with exactly

@@ -9,7 +9,13 @@
 
 #include "platform/win32/kernel/global_memory.h"
 #include "platform/win32/nls/multi_byte.h"
+#include "platform/win32/user/hit_test.h"
+#include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/messages.h"
+#include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_family.h"
+#include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_long.h"
 
 namespace {
@@ -96,3 +102,46 @@ UINT DragQueryFileA(HDROP hDrop, UINT iFile, LPSTR lpszFile, UINT cch) {
 }
 
 void DragFinish(HDROP hDrop) { GlobalFree(hDrop); }
+
+BOOL DragQueryPoint(HDROP hDrop, LPPOINT lppt) {
+  const void *bytes = GlobalLock(hDrop);
+  if (!bytes || !lppt) {
+    if (bytes) GlobalUnlock(hDrop);
+    return FALSE;
+  }
+  DROPFILES header{};
+  const bool whole = GlobalSize(hDrop) >= sizeof header;
+  if (whole) memcpy(&header, bytes, sizeof header);
+  GlobalUnlock(hDrop);
+  if (!whole) return FALSE;
+  *lppt = header.pt;
+  return header.fNC ? FALSE : TRUE;
+}
+
+HWND DeliverFileDrop(POINT screen, const char *const *names, int count) {
+  HWND target = WindowFromPoint(screen);
+  while (target && !(GetWindowLongPtrA(target, GWL_EXSTYLE) & WS_EX_ACCEPTFILES)) target = GetParent(target);
+  if (!target || count <= 0) return nullptr;
+  std::vector<char> list;
+  for (int k = 0; k < count; ++k) {
+    list.insert(list.end(), names[k], names[k] + strlen(names[k]));
+    list.push_back('\0');
+  }
+  list.push_back('\0');
+  RECT client{};
+  GetClientRect(target, &client);
+  POINT point = screen;
+  ScreenToClient(target, &point);
+  DROPFILES header{sizeof(DROPFILES), point, PtInRect(&client, point) ? FALSE : TRUE, FALSE};
+  HGLOBAL block = GlobalAlloc(GHND, sizeof header + list.size());
+  if (!block) return nullptr;
+  char *bytes = static_cast<char *>(GlobalLock(block));
+  memcpy(bytes, &header, sizeof header);
+  memcpy(bytes + sizeof header, list.data(), list.size());
+  GlobalUnlock(block);
+  if (!PostMessageA(target, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0)) {
+    GlobalFree(block);
+    return nullptr;
+  }
+  return target;
+}

@@ -28,5 +28,16 @@ void DragAcceptFiles(HWND hWnd, BOOL fAccept);
 // answers how many were copied. 0 for a name that does not exist or a block
 // that is not a drop.
 UINT DragQueryFileA(HDROP hDrop, UINT iFile, LPSTR lpszFile, UINT cch);
+// ---- DragQueryPoint ----
+// The drop point, in the client coordinates of the window dropped on; TRUE
+// when it fell in the client area.
+BOOL DragQueryPoint(HDROP hDrop, LPPOINT lppt);
 // ---- DragFinish ----
 void DragFinish(HDROP hDrop);
+
+// The shell's side of a drop, as a display back end delivers one: finds the
+// window under the screen point, goes up to the first that accepts files,
+// and posts it WM_DROPFILES with a block of the names in the ANSI set (the
+// point in its client coordinates). Answers the window, or null when no
+// window there takes files (nothing is posted then).
+HWND DeliverFileDrop(POINT screen, const char *const *names, int count);

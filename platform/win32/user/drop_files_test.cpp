@@ -11,6 +11,10 @@
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_long.h"
 #include "platform/win32/user/window_procedure.h"
+#include "platform/win32/user/hit_test.h"
+#include "platform/win32/user/message_queue.h"
+#include "platform/win32/user/messages.h"
+#include <vector>
 
 namespace {
 
@@ -54,6 +58,71 @@ TEST(DropFiles, AcceptingFilesSetsAndClearsTheStyle) {
   DragAcceptFiles(window, FALSE);
   EXPECT_FALSE(GetWindowLongPtrA(window, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
   DestroyWindow(window);
+}
+
+}  // namespace
+
+namespace {
+
+// What a window got from its WM_DROPFILES: the names and the point.
+std::vector<std::string> droppedNames;
+POINT droppedAt{-1, -1};
+BOOL droppedInClient = -1;
+
+LRESULT CALLBACK DropReceiver(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_DROPFILES) return DefWindowProcA(hwnd, message, wParam, lParam);
+  HDROP drop = reinterpret_cast<HDROP>(wParam);
+  char name[260];
+  for (UINT k = 0; k < DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0); ++k) {
+    DragQueryFileA(drop, k, name, sizeof name);
+    droppedNames.push_back(name);
+  }
+  droppedInClient = DragQueryPoint(drop, &droppedAt);
+  DragFinish(drop);
+  return 0;
+}
+
+TEST(DropFiles, AHandBuiltDropPostedToTheWindowUnderThePointReachesIt) {
+  // As the program's own drop of a file does it: the block built by hand
+  // and posted to the window WindowFromPoint finds.
+  WindowTestSession session;
+  TestWindowClass receiver("DropReceiver", DropReceiver);
+  HWND window = CreateWindowExA(WS_EX_ACCEPTFILES, "DropReceiver", "", WS_POPUP | WS_VISIBLE, 50, 50, 100, 100,
+                                nullptr, nullptr, nullptr, nullptr);
+  droppedNames.clear();
+  HWND under = WindowFromPoint(POINT{60, 70});
+  ASSERT_EQ(under, window);
+  PostMessageA(under, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDropBlock({"C:\\DATA\\A.DBF", "b.txt"}, POINT{10, 20})),
+               0);
+  session.Pump();
+  EXPECT_EQ(droppedNames, (std::vector<std::string>{"C:\\DATA\\A.DBF", "b.txt"}));
+  EXPECT_EQ(droppedAt.x, 10);
+  EXPECT_EQ(droppedAt.y, 20);
+  EXPECT_TRUE(droppedInClient);
+  DestroyWindow(window);
+}
+
+TEST(DropFiles, TheShellDeliversToTheFirstAcceptingWindowAtOrAboveThePoint) {
+  WindowTestSession session;
+  TestWindowClass receiver("DropReceiver", DropReceiver);
+  HWND frame = CreateWindowExA(WS_EX_ACCEPTFILES, "DropReceiver", "", WS_POPUP | WS_VISIBLE, 50, 50, 200, 200, nullptr,
+                               nullptr, nullptr, nullptr);
+  HWND child = CreateWindowExA(0, "DropReceiver", "", WS_CHILD | WS_VISIBLE, 20, 20, 50, 50, frame, nullptr, nullptr,
+                               nullptr);
+  droppedNames.clear();
+  const char *names[] = {"x.prg"};
+  EXPECT_EQ(DeliverFileDrop(POINT{75, 80}, names, 1), frame);  // over the child, which takes no files
+  session.Pump();
+  EXPECT_EQ(droppedNames, (std::vector<std::string>{"x.prg"}));
+  EXPECT_EQ(droppedAt.x, 25);
+  EXPECT_EQ(droppedAt.y, 30);
+  DragAcceptFiles(frame, FALSE);
+  EXPECT_EQ(DeliverFileDrop(POINT{75, 80}, names, 1), nullptr);  // nobody takes files there now
+  EXPECT_EQ(DeliverFileDrop(POINT{900, 700}, names, 1), nullptr);
+  session.Pump();
+  EXPECT_EQ(droppedNames.size(), 1u);
+  DestroyWindow(child);
+  DestroyWindow(frame);
 }
 
 }  // namespace

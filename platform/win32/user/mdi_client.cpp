@@ -13,6 +13,7 @@
 #include "platform/win32/user/keyboard_state.h"
 #include "platform/win32/user/menu.h"
 #include "platform/win32/user/menu_bar.h"
+#include "platform/win32/user/non_client.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/system_colors.h"
 #include "platform/win32/user/system_metrics.h"
@@ -291,6 +292,20 @@ LRESULT DefMDIChildProcA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       if (client) {
         SendMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(hWnd), 0);
+        return 0;
+      }
+      break;
+    case WM_GETMINMAXINFO:
+      // Maximised, the child's client area fills the MDI client: its caption
+      // and frame lie outside (the frame's menu bar carries its buttons).
+      if (auto *info = reinterpret_cast<MINMAXINFO *>(lParam); info && client) {
+        const NonClientLayout layout = LayOutNonClient(hWnd);
+        RECT area;
+        GetClientRect(client, &area);
+        const LONG extraX = (layout.window.right - layout.window.left) - (layout.client.right - layout.client.left);
+        const LONG extraY = (layout.window.bottom - layout.window.top) - (layout.client.bottom - layout.client.top);
+        info->ptMaxPosition = POINT{-layout.client.left, -layout.client.top};
+        info->ptMaxSize = POINT{area.right + extraX, area.bottom + extraY};
         return 0;
       }
       break;

@@ -159,16 +159,16 @@ class TemplateReader {
   size_t at_ = 0;
 };
 
-HMENU LoadTemplate(const void *bytes, size_t size) {
+}  // namespace
+
+HMENU LoadMenuTemplate(const void *bytes, size_t size) {
   HMENU menu = nullptr;
-  if (!TemplateReader(static_cast<const BYTE *>(bytes), size).Read(menu)) {
+  if (!bytes || !TemplateReader(static_cast<const BYTE *>(bytes), size).Read(menu)) {
     SetLastError(ERROR_INVALID_DATA);
     return nullptr;
   }
   return menu;
 }
-
-}  // namespace
 
 // ---- CreateMenu ----
 HMENU CreateMenu() {
@@ -376,7 +376,7 @@ HMENU LoadMenuIndirectA(const void *lpMenuTemplate) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  return LoadTemplate(lpMenuTemplate, SIZE_MAX);
+  return LoadMenuTemplate(lpMenuTemplate, SIZE_MAX);
 }
 
 // ---- LoadMenuA ----
@@ -384,7 +384,7 @@ HMENU LoadMenuA(HINSTANCE hInstance, LPCSTR lpMenuName) {
   RequireWindowThread("LoadMenuA");
   HRSRC found = FindResourceA(hInstance, lpMenuName, RT_MENU);
   if (!found) return nullptr;
-  return LoadTemplate(LockResource(LoadResource(hInstance, found)), SizeofResource(hInstance, found));
+  return LoadMenuTemplate(LockResource(LoadResource(hInstance, found)), SizeofResource(hInstance, found));
 }
 
 std::shared_ptr<Menu> FindMenuRecord(HMENU menu) {

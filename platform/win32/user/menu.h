@@ -100,6 +100,9 @@ UINT GetMenuState(HMENU hMenu, UINT uId, UINT uFlags);
 // then items depth first, each level ended by MF_END, texts in UTF-16.
 // A template that breaks its own rules fails with ERROR_INVALID_DATA.
 HMENU LoadMenuIndirectA(const void *lpMenuTemplate);
+// The reader under both loaders: a menu from a template of `size` bytes;
+// null with ERROR_INVALID_DATA for one that is cut short or broken.
+HMENU LoadMenuTemplate(const void *bytes, size_t size);
 // ---- LoadMenuA ----
 // The module's RT_MENU resource; the template is read within its size.
 HMENU LoadMenuA(HINSTANCE hInstance, LPCSTR lpMenuName);

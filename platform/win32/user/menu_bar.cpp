@@ -111,11 +111,18 @@ void DrawMenuBarRow(HWND hwnd, HDC dc, const RECT &row) {
       FillRect(dc, &r, highlight);
       DeleteObject(highlight);
     }
+    std::string label, keys;
+    SplitMenuText(item.text, label, keys);
+    if ((item.flags & MF_GRAYED) && !selected) {
+      // Etched: the highlight colour one pixel down and right, grey over it.
+      RECT shifted = r;
+      OffsetRect(&shifted, 1, 1);
+      SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
+      DrawText(dc, label.c_str(), int(label.size()), &shifted, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    }
     SetTextColor(dc, GetSysColor((item.flags & MF_GRAYED) ? COLOR_GRAYTEXT
                                  : selected                ? COLOR_HIGHLIGHTTEXT
                                                            : COLOR_MENUTEXT));
-    std::string label, keys;
-    SplitMenuText(item.text, label, keys);
     DrawText(dc, label.c_str(), int(label.size()), &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
   }
   SelectObject(dc, old);

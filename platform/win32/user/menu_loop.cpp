@@ -55,6 +55,17 @@ int Mnemonic(const std::string &text) {
   return 0;
 }
 
+void DrawPopupMenuText(HDC dc, const std::string &text, RECT r, UINT format, bool etched, COLORREF color) {
+  if (etched) {
+    RECT shifted = r;
+    OffsetRect(&shifted, 1, 1);
+    SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
+    DrawText(dc, text.c_str(), int(text.size()), &shifted, format);
+  }
+  SetTextColor(dc, color);
+  DrawText(dc, text.c_str(), int(text.size()), &r, format);
+}
+
 // Item rectangles of a popup in its client coordinates, and its size.
 struct PopupLayout {
   std::vector<RECT> items;
@@ -181,8 +192,11 @@ void PaintPopup(HWND hwnd) {
       SplitMenuText(item.text, label, keys);
       SelectObject(dc, (item.flags & MF_DEFAULT) ? bold : MenuFont());
       RECT labelRect{r.left + kCheckColumn, r.top, r.right - kArrowColumn, r.bottom};
-      DrawText(dc, label.c_str(), int(label.size()), &labelRect, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
-      if (!keys.empty()) DrawText(dc, keys.c_str(), int(keys.size()), &labelRect, DT_SINGLELINE | DT_VCENTER | DT_RIGHT);
+      // A greyed item not under the highlight is etched: its text in the
+      // highlight colour one pixel down and right, then grey over it.
+      const bool etched = !Enabled(item) && !selected;
+      DrawPopupMenuText(dc, label, labelRect, DT_SINGLELINE | DT_VCENTER | DT_LEFT, etched, text);
+      if (!keys.empty()) DrawPopupMenuText(dc, keys, labelRect, DT_SINGLELINE | DT_VCENTER | DT_RIGHT, etched, text);
       if (item.popup) DrawArrow(dc, r, text);
     }
     SelectObject(dc, oldFont);

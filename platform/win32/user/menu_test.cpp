@@ -5,6 +5,9 @@
 // {Status bar checked, Zoom {In}}, Help).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include <vector>
 
 #include "platform/win32/kernel/last_error.h"
@@ -14,12 +17,14 @@
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/input.h"
 #include "platform/win32/user/menu.h"
+#include "platform/win32/gdi/gdi.h"
 #include "platform/win32/user/menu_bar.h"
 #include "platform/win32/user/menu_loop.h"
 #include "platform/win32/user/message_queue.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/modal_state.h"
 #include "platform/win32/user/non_client.h"
+#include "platform/win32/user/testing/golden_image.h"
 #include "platform/win32/user/testing/message_recorder.h"
 #include "platform/win32/user/testing/test_window_class.h"
 #include "platform/win32/user/testing/window_test_session.h"
@@ -272,6 +277,55 @@ TEST_F(MenuTest, TrackPopupMenuReturnsTheClickedCommandUnderTheModalDriver) {
   EXPECT_TRUE(TrackPopupMenu(view, 0, 200, 200, 0, frame, nullptr));
   session.Pump();
   EXPECT_EQ(Commands(), std::vector<UINT>{kStatusBar});
+}
+
+// Pixels brighter than the menu's grey face inside a rectangle of a
+// picture: only the etch of greyed text brings them (the text is smoothed,
+// so its white shows as light greys too).
+int WhitePixels(const Surface &picture, RECT r) {
+  int count = 0;
+  for (int y = std::max<LONG>(0, r.top); y < std::min<LONG>(picture.height(), r.bottom); ++y)
+    for (int x = std::max<LONG>(0, r.left); x < std::min<LONG>(picture.width(), r.right); ++x) {
+      const uint32_t p = picture.Get(x, y);
+      count += (p >> 16 & 0xFF) > 0xD0 && (p >> 8 & 0xFF) > 0xD0 && (p & 0xFF) > 0xD0;
+    }
+  return count;
+}
+
+TEST_F(MenuTest, GreyedItemsAreEtchedOnTheBarAndInPopups) {
+  HMENU popup = CreatePopupMenu();
+  AppendMenuA(popup, MF_STRING | MF_CHECKED, 1, "&Status bar");
+  AppendMenuA(popup, MF_STRING | MF_GRAYED, 2, "Zoom &in\tCtrl++");
+  AppendMenuA(popup, MF_SEPARATOR, 0, nullptr);
+  AppendMenuA(popup, MF_STRING, 3, "&Help");
+  std::unique_ptr<Surface> picture;
+  session.OnModal([&](HWND modal) {
+    picture = CaptureWindow(modal);
+    Press(VK_ESCAPE);
+  });
+  EXPECT_EQ(TrackPopupMenu(popup, TPM_RETURNCMD, 200, 200, 0, frame, nullptr), 0);
+  session.Pump();
+  ASSERT_TRUE(picture);
+  // The first item's text stays black on grey; the greyed one is etched.
+  EXPECT_EQ(WhitePixels(*picture, RECT{20, 3, picture->width() - 4, 20}), 0);
+  EXPECT_GT(WhitePixels(*picture, RECT{20, 21, picture->width() - 4, 38}), 10);
+  ExpectGolden(*picture, "platform/win32/user/testdata/popup_menu.png", {48, 0.005});
+  DestroyMenu(popup);
+
+  // On the bar: the second item greyed.
+  EnableMenuItem(bar, 1, MF_BYPOSITION | MF_GRAYED);
+  DrawMenuBar(frame);
+  session.Pump();
+  auto framePicture = CaptureWindow(frame);
+  std::vector<RECT> items = MenuBarItemRects(frame);
+  ASSERT_GE(items.size(), 2u);
+  RECT window;
+  GetWindowRect(frame, &window);
+  for (RECT &item : items) OffsetRect(&item, -window.left, -window.top);  // into the picture's coordinates
+  EXPECT_EQ(WhitePixels(*framePicture, items[0]), 0);
+  EXPECT_GT(WhitePixels(*framePicture, items[1]), 10);
+  ExpectGolden(*framePicture, "platform/win32/user/testdata/menu_bar.png", {48, 0.005});
+  EnableMenuItem(bar, 1, MF_BYPOSITION | MF_ENABLED);
 }
 
 TEST_F(MenuTest, NonInteractiveModeCancelsPopupsAndMenusAtOnce) {

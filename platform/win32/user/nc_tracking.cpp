@@ -114,6 +114,7 @@ LRESULT DefaultNcLButtonDown(HWND hwnd, WPARAM hitTest, LPARAM screen) {
   else if (hit == HTVSCROLL) command = SC_VSCROLL | HTVSCROLL;
   else if (hit == HTHSCROLL) command = SC_HSCROLL | HTHSCROLL;
   else if (hit == HTMENU) command = SC_MOUSEMENU | HTMENU;
+  else if (hit == HTSYSMENU) command = SC_MOUSEMENU | HTSYSMENU;
   else if (hit == HTCLOSE || hit == HTMINBUTTON || hit == HTMAXBUTTON) {
     if (!TrackButton(hwnd, hit)) return 0;
     command = hit == HTCLOSE ? SC_CLOSE : hit == HTMINBUTTON ? SC_MINIMIZE : IsZoomed(hwnd) ? SC_RESTORE : SC_MAXIMIZE;
@@ -141,7 +142,11 @@ LRESULT DefaultSysCommand(HWND hwnd, WPARAM command, LPARAM screen) {
     case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
     case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
     case SC_KEYMENU:
-    case SC_MOUSEMENU: RunMenuBarLoop(hwnd, UINT(command & 0xFFF0), screen); break;
+    case SC_MOUSEMENU:
+      // A click on the caption's icon opens the system menu, as Alt+Space does.
+      if ((command & 0x000F) == HTSYSMENU) RunMenuBarLoop(hwnd, SC_KEYMENU, ' ');
+      else RunMenuBarLoop(hwnd, UINT(command & 0xFFF0), screen);
+      break;
   }
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "platform/win32/user/paint.h"
 #include "platform/win32/user/visible_region.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_class.h"
 #include "platform/win32/user/window_dc.h"
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_record.h"
@@ -31,8 +32,9 @@ void NonClientFill(HDC dc, const RECT &r, int colour) {
   DeleteObject(brush);
 }
 
-// A caption button: a raised face with its glyph drawn in lines.
-void DrawCaptionButton(HDC dc, RECT r, int hit) {
+// A caption button: a raised face with its glyph drawn in lines; the
+// maximise button of a maximised window shows the restore glyph.
+void DrawCaptionButton(HDC dc, RECT r, int hit, bool maximised = false) {
   if (Empty(r)) return;
   NonClientFill(dc, r, COLOR_BTNFACE);
   DrawEdge(dc, &r, EDGE_RAISED, BF_RECT);
@@ -49,6 +51,20 @@ void DrawCaptionButton(HDC dc, RECT r, int hit) {
       }
       break;
     case HTMAXBUTTON: {
+      if (maximised) {
+        // Two windows, the front one lower left of the one behind.
+        HBRUSH text = CreateSolidBrush(GetSysColor(COLOR_BTNTEXT));
+        const RECT boxes[2] = {{cx - 2, cy - 5, cx + 5, cy + 1}, {cx - 5, cy - 2, cx + 2, cy + 4}};
+        for (int k = 0; k < 2; ++k) {
+          const RECT &box = boxes[k];
+          if (k == 1) NonClientFill(dc, RECT{box.left + 1, box.top + 2, box.right - 1, box.bottom - 1}, COLOR_BTNFACE);
+          FrameRect(dc, &box, text);
+          RECT top{box.left, box.top + 1, box.right, box.top + 2};
+          FillRect(dc, &top, text);
+        }
+        DeleteObject(text);
+        break;
+      }
       RECT box{cx - 4, cy - 4, cx + 5, cy + 4};
       HBRUSH text = CreateSolidBrush(GetSysColor(COLOR_BTNTEXT));
       FrameRect(dc, &box, text);
@@ -69,6 +85,22 @@ void DrawCaptionButton(HDC dc, RECT r, int hit) {
   DeleteObject(pen);
 }
 
+// The window's small icon, or for a class without one our own picture of a
+// little window.
+void DrawSysMenuIcon(HWND hwnd, HDC dc, const RECT &r) {
+  if (Empty(r)) return;
+  if (HICON small = reinterpret_cast<HICON>(GetClassLongPtrA(hwnd, GCLP_HICONSM))) {
+    DrawIcon(dc, r.left, r.top, small);
+    return;
+  }
+  RECT outline{r.left + 1, r.top + 2, r.right - 1, r.bottom - 2};
+  NonClientFill(dc, outline, COLOR_WINDOW);
+  NonClientFill(dc, RECT{outline.left, outline.top, outline.right, outline.top + 3}, COLOR_ACTIVECAPTION);
+  HBRUSH frame = CreateSolidBrush(GetSysColor(COLOR_WINDOWFRAME));
+  FrameRect(dc, &outline, frame);
+  DeleteObject(frame);
+}
+
 void DrawCaption(HWND hwnd, HDC dc, const NonClientLayout &layout, bool active) {
   if (Empty(layout.caption)) return;
   NonClientFill(dc, layout.caption, active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
@@ -80,7 +112,7 @@ void DrawCaption(HWND hwnd, HDC dc, const NonClientLayout &layout, bool active) 
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
     RECT area = layout.caption;
-    area.left += 3;
+    area.left = (Empty(layout.sysMenuIcon) ? area.left : layout.sysMenuIcon.right) + 3;
     for (const RECT &button : {layout.minButton, layout.maxButton, layout.closeButton})
       if (!Empty(button)) area.right = std::min(area.right, button.left - 2);
     int saved = SaveDC(dc);
@@ -90,8 +122,9 @@ void DrawCaption(HWND hwnd, HDC dc, const NonClientLayout &layout, bool active) 
     SelectObject(dc, old);
     DeleteObject(font);
   }
+  DrawSysMenuIcon(hwnd, dc, layout.sysMenuIcon);
   DrawCaptionButton(dc, layout.minButton, HTMINBUTTON);
-  DrawCaptionButton(dc, layout.maxButton, HTMAXBUTTON);
+  DrawCaptionButton(dc, layout.maxButton, HTMAXBUTTON, IsZoomed(hwnd) != FALSE);
   DrawCaptionButton(dc, layout.closeButton, HTCLOSE);
 }
 
@@ -127,6 +160,11 @@ NonClientLayout LayOutNonClient(DWORD style, DWORD exStyle, LONG width, LONG hei
     const int height = GetSystemMetrics(tool ? SM_CYSMCAPTION : SM_CYCAPTION);
     l.caption = RECT{inner.left, inner.top, inner.right, inner.top + height};
     inner.top += height;
+    if ((style & WS_SYSMENU) && !tool && !(exStyle & WS_EX_DLGMODALFRAME)) {
+      const int icon = GetSystemMetrics(SM_CXSMICON);
+      const int top = l.caption.top + (height - icon) / 2;
+      l.sysMenuIcon = RECT{l.caption.left + 2, top, l.caption.left + 2 + icon, top + icon};
+    }
     if (style & WS_SYSMENU) {
       const int w = GetSystemMetrics(tool ? SM_CXSMSIZE : SM_CXSIZE) - 2, h = height - 4;
       RECT button{l.caption.right - 2 - w, l.caption.top + 2, l.caption.right - 2, l.caption.top + 2 + h};
@@ -195,6 +233,7 @@ LRESULT DefaultNcHitTest(HWND hwnd, POINT screen) {
   if (NonClientInside(l.vscroll, p)) return HTVSCROLL;
   if (NonClientInside(l.hscroll, p)) return HTHSCROLL;
   if (NonClientInside(l.sizeBox, p)) return l.thickFrame ? HTGROWBOX : HTNOWHERE;
+  if (NonClientInside(l.sysMenuIcon, p)) return HTSYSMENU;
   if (NonClientInside(l.closeButton, p)) return HTCLOSE;
   if (NonClientInside(l.maxButton, p)) return HTMAXBUTTON;
   if (NonClientInside(l.minButton, p)) return HTMINBUTTON;
@@ -248,5 +287,19 @@ LRESULT DefaultNcActivate(HWND hwnd, BOOL active) {
   const bool changed = w->captionActive != (active != FALSE);
   w->captionActive = active != FALSE;
   if (changed && !Empty(LayOutNonClient(hwnd).caption) && FrameDrawsNow(hwnd)) DefaultNcPaint(hwnd);
+  return TRUE;
+}
+
+BOOL AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyle) {
+  if (!lpRect) return FALSE;
+  // The frame's parts do not depend on the size, so a large probe shows them.
+  constexpr LONG kProbe = 1000;
+  // Scroll bars are not counted, as callers size windows before they have any.
+  const NonClientLayout layout =
+      LayOutNonClient(dwStyle & ~(WS_VSCROLL | WS_HSCROLL), dwExStyle, kProbe, kProbe, bMenu != FALSE);
+  lpRect->left -= layout.client.left;
+  lpRect->top -= layout.client.top;
+  lpRect->right += kProbe - layout.client.right;
+  lpRect->bottom += kProbe - layout.client.bottom;
   return TRUE;
 }

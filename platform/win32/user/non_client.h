@@ -15,6 +15,7 @@ struct NonClientLayout {
   bool thickFrame = false;
   RECT caption{};
   RECT menuBar{};  // one row below the caption
+  RECT sysMenuIcon{};  // the small icon at the caption's left that opens the system menu
   RECT closeButton{}, maxButton{}, minButton{};
   RECT clientEdge{};  // where the sunken WS_EX_CLIENTEDGE edge goes
   RECT vscroll{}, hscroll{}, sizeBox{};
@@ -30,6 +31,11 @@ struct NonClientLayout {
 // a row SM_CYMENU high below the caption.
 NonClientLayout LayOutNonClient(DWORD style, DWORD exStyle, LONG width, LONG height, bool menuBar = false);
 NonClientLayout LayOutNonClient(HWND hwnd);
+
+// ---- AdjustWindowRectEx ----
+// Grows the client rectangle to the window rectangle the styles give (a
+// menu bar of one row when bMenu).
+BOOL AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyle);
 
 // DefWindowProcA's answers.
 LRESULT DefaultNcCalcSize(HWND hwnd, BOOL calcValidRects, LPARAM lParam);

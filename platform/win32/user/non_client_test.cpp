@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "platform/win32/user/window_geometry.h"
 #include "platform/win32/user/window_long.h"
 #include "platform/win32/user/window_procedure.h"
+#include "platform/win32/gdi/gdi.h"
 
 namespace {
 
@@ -177,6 +179,67 @@ TEST(ScrollBar, SetScrollInfoKeepsPageAndPositionInRangeAndShowsTheBarWhenItScro
   EXPECT_EQ(client.bottom, 100 - 16) << "the shown bar took its room from the client area";
   EXPECT_FALSE(GetScrollInfo(w, SB_CTL, nullptr));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_CALL_NOT_IMPLEMENTED));
+  DestroyWindow(w);
+}
+
+TEST(ScrollBar, TheTrackIsACheckerboardOfFaceAndHighlight) {
+  WindowTestSession session;
+  TestWindowClass cls("NcScrollTrack", DefWindowProcA);
+  HWND w = Create(cls.name(), WS_POPUP | WS_VISIBLE, 0, {0, 0, 100, 200});
+  SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 10, 0, 0};
+  SetScrollInfo(w, SB_VERT, &info, TRUE);
+  session.Pump();
+  auto picture = CaptureWindow(w);
+  // Below the thumb, two neighbouring pixels of the track.
+  const uint32_t a = picture->Get(92, 150), b = picture->Get(93, 150);
+  EXPECT_NE(a, b);
+  EXPECT_TRUE((a == 0xFFFFFFu && b == 0xC0C0C0u) || (a == 0xC0C0C0u && b == 0xFFFFFFu)) << std::hex << a << " " << b;
+  DestroyWindow(w);
+}
+
+TEST(NonClient, TheCaptionIconOpensTheSystemMenuAndAMaximisedWindowShowsTheRestoreGlyph) {
+  WindowTestSession session;
+  MessageRecorder recorder;
+  TestWindowClass cls("NcSysMenu", MessageRecorder::Procedure);
+  HWND w = Create(cls.name(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, {100, 100, 400, 300});
+  HWND dialogLike = Create(cls.name(), WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, WS_EX_DLGMODALFRAME,
+                           {500, 100, 700, 200});
+  const NonClientLayout layout = LayOutNonClient(w);
+  ASSERT_FALSE(IsRectEmpty(&layout.sysMenuIcon));
+  const NonClientLayout dialogLayout = LayOutNonClient(dialogLike);
+  EXPECT_TRUE(IsRectEmpty(&dialogLayout.sysMenuIcon));  // dialog frames have no icon
+  const POINT icon{100 + layout.sysMenuIcon.left + 4, 100 + layout.sysMenuIcon.top + 4};
+  EXPECT_EQ(SendMessageA(w, WM_NCHITTEST, 0, MAKELPARAM(icon.x, icon.y)), HTSYSMENU);
+  // A click there opens the system menu, as Alt+Space does.
+  HWND opened = nullptr;
+  char name[16] = "";
+  session.OnModal([&](HWND popup) {
+    opened = popup;
+    GetClassNameA(popup, name, sizeof name);
+    InjectKey(VK_ESCAPE, true);
+    InjectKey(VK_ESCAPE, false);
+  });
+  session.Click(w, POINT{layout.sysMenuIcon.left - layout.client.left + 4, layout.sysMenuIcon.top - layout.client.top + 4});
+  ASSERT_NE(opened, nullptr);
+  EXPECT_STREQ(name, "#32768");
+
+  // Maximised, the middle button shows the restore glyph instead.
+  auto maxButton = [&] {
+    session.Pump();
+    const NonClientLayout now = LayOutNonClient(w);
+    std::unique_ptr<Surface> picture = CaptureWindow(w);
+    std::vector<uint32_t> pixels;
+    for (int y = now.maxButton.top; y < now.maxButton.bottom; ++y)
+      for (int x = now.maxButton.left; x < now.maxButton.right; ++x) pixels.push_back(picture->Get(x, y));
+    return pixels;
+  };
+  const std::vector<uint32_t> restored = maxButton();
+  ShowWindow(w, SW_SHOWMAXIMIZED);
+  const std::vector<uint32_t> maximised = maxButton();
+  EXPECT_NE(restored, maximised);
+  ShowWindow(w, SW_RESTORE);
+  EXPECT_EQ(maxButton(), restored);
+  DestroyWindow(dialogLike);
   DestroyWindow(w);
 }
 

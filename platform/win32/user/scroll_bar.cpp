@@ -162,9 +162,23 @@ void DrawScrollBar(HWND hwnd, HDC dc, int bar) {
   const bool scrolls = Scrolls(s);
   DrawArrow(dc, parts.lineUp, parts.vertical, false, scrolls && !(s.disabledArrows & ESB_DISABLE_LTUP));
   DrawArrow(dc, parts.lineDown, parts.vertical, true, scrolls && !(s.disabledArrows & ESB_DISABLE_RTDN));
-  HBRUSH track = CreateSolidBrush(GetSysColor(COLOR_SCROLLBAR));
-  FillRect(dc, &parts.track, track);
-  DeleteObject(track);
+  if (GetSysColor(COLOR_SCROLLBAR) == GetSysColor(COLOR_BTNFACE)) {
+    // The classic track: a checkerboard of the face and highlight colours.
+    static const WORD kScrollTrackDither[8] = {0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA};
+    HBITMAP pattern = CreateBitmap(8, 8, 1, 1, kScrollTrackDither);
+    HBRUSH track = CreatePatternBrush(pattern);
+    const COLORREF oldText = SetTextColor(dc, GetSysColor(COLOR_BTNFACE));
+    const COLORREF oldBk = SetBkColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
+    FillRect(dc, &parts.track, track);
+    SetTextColor(dc, oldText);
+    SetBkColor(dc, oldBk);
+    DeleteObject(track);
+    DeleteObject(pattern);
+  } else {
+    HBRUSH track = CreateSolidBrush(GetSysColor(COLOR_SCROLLBAR));
+    FillRect(dc, &parts.track, track);
+    DeleteObject(track);
+  }
   if (!ScrollBarEmpty(parts.thumb)) {
     HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
     FillRect(dc, &parts.thumb, face);

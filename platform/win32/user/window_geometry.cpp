@@ -11,6 +11,7 @@
 #include "platform/win32/kernel/last_error.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/messages.h"
+#include "platform/win32/user/non_client.h"
 #include "platform/win32/user/paint.h"
 #include "platform/win32/user/system_metrics.h"
 #include "platform/win32/user/window.h"
@@ -36,6 +37,23 @@ RECT ParentArea(const Window &window) {
   if (std::shared_ptr<Window> parent = FindWindowRecord(window.parent))
     return RECT{0, 0, WindowGeometryWidth(parent->client), WindowGeometryHeight(parent->client)};
   return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+// The window's limits, with the defaults first: maximised, its outer frame
+// lies just outside its parent's area (the screen), so only its caption and
+// client area show.
+MINMAXINFO AskMinMaxInfo(HWND hwnd, const Window &window) {
+  const RECT area = ParentArea(window);
+  const NonClientLayout layout =
+      LayOutNonClient(window.style & ~(WS_MAXIMIZE | WS_MINIMIZE), window.exStyle, 1000, 1000, false);
+  const int frame = layout.frame;
+  MINMAXINFO info{};
+  info.ptMaxSize = POINT{WindowGeometryWidth(area) + 2 * frame, WindowGeometryHeight(area) + 2 * frame};
+  info.ptMaxPosition = POINT{-frame, -frame};
+  info.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+  info.ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+  SendMessageA(hwnd, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+  return info;
 }
 
 // Where in the top-level list a window of the given band goes at the top.
@@ -223,61 +241,120 @@ int MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints) 
   return MAKELONG(static_cast<WORD>(dx), static_cast<WORD>(dy));
 }
 
-// ---- SetWindowPos ----
-BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags) {
-  RequireWindowThread("SetWindowPos");
+// The three steps of placing a window, so that a deferred batch can take
+// each step for all its windows before the next: the question
+// (WM_WINDOWPOSCHANGING), the new rectangles and z-order, and the repaint,
+// activation and report (WM_WINDOWPOSCHANGED).
+namespace {
+
+struct PlacedWindow {
+  WINDOWPOS pos;
+  RECT oldRect;
+  RECT oldClient;
+  RECT newRect;
+};
+
+// Checks the request and asks the window; false when it cannot go on.
+bool AskWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags, PlacedWindow &placed) {
   std::shared_ptr<Window> window = WindowOrError(hWnd);
-  if (!window) return FALSE;
+  if (!window) return false;
   if (!(uFlags & SWP_NOZORDER) && !InsertAfterIsValid(*window, hWndInsertAfter)) {
     SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
+    return false;
   }
-  WINDOWPOS pos{hWnd, hWndInsertAfter, X, Y, cx, cy, uFlags & ~(SWP_NOCLIENTSIZE | SWP_NOCLIENTMOVE)};
+  WINDOWPOS &pos = placed.pos;
+  pos = WINDOWPOS{hWnd, hWndInsertAfter, X, Y, cx, cy, uFlags & ~(SWP_NOCLIENTSIZE | SWP_NOCLIENTMOVE)};
   if (pos.flags & SWP_NOMOVE) pos.x = window->rect.left, pos.y = window->rect.top;
   if (pos.flags & SWP_NOSIZE) pos.cx = WindowGeometryWidth(window->rect), pos.cy = WindowGeometryHeight(window->rect);
   Normalize(*window, pos);
   if (!(pos.flags & SWP_NOSENDCHANGING)) {
     SendMessageA(hWnd, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&pos));
-    if (!IsWindow(hWnd)) return FALSE;
+    if (!IsWindow(hWnd)) return false;
     pos.hwnd = hWnd;
     if (!(pos.flags & SWP_NOZORDER) && !InsertAfterIsValid(*window, pos.hwndInsertAfter)) pos.flags |= SWP_NOZORDER;
   }
-  RECT oldRect = window->rect;
-  RECT oldClient = window->client;
-  RECT newRect = oldRect;
-  if (!(pos.flags & SWP_NOMOVE)) newRect = Offset(newRect, pos.x - oldRect.left, pos.y - oldRect.top);
+  return true;
+}
+
+// Moves, sizes and restacks the window; false when it went meanwhile.
+bool ApplyWindowPos(PlacedWindow &placed) {
+  WINDOWPOS &pos = placed.pos;
+  const HWND hWnd = pos.hwnd;
+  std::shared_ptr<Window> window = FindWindowRecord(hWnd);
+  if (!window) return false;
+  placed.oldRect = window->rect;
+  placed.oldClient = window->client;
+  RECT newRect = placed.oldRect;
+  if (!(pos.flags & SWP_NOMOVE)) newRect = Offset(newRect, pos.x - placed.oldRect.left, pos.y - placed.oldRect.top);
   if (!(pos.flags & SWP_NOSIZE)) {
     newRect.right = newRect.left + std::max(pos.cx, 0);
     newRect.bottom = newRect.top + std::max(pos.cy, 0);
   }
-  RECT newClient = Offset(oldClient, newRect.left - oldRect.left, newRect.top - oldRect.top);
+  RECT newClient =
+      Offset(placed.oldClient, newRect.left - placed.oldRect.left, newRect.top - placed.oldRect.top);
   if (!(pos.flags & SWP_NOSIZE) || (pos.flags & SWP_FRAMECHANGED)) {
-    NCCALCSIZE_PARAMS params{{newRect, oldRect, oldClient}, &pos};
+    NCCALCSIZE_PARAMS params{{newRect, placed.oldRect, placed.oldClient}, &pos};
     SendMessageA(hWnd, WM_NCCALCSIZE, TRUE, reinterpret_cast<LPARAM>(&params));
-    if (!IsWindow(hWnd)) return FALSE;
+    if (!IsWindow(hWnd)) return false;
     newClient = params.rgrc[0];
   }
   window->rect = newRect;
   window->client = newClient;
-  if (WindowGeometryWidth(newClient) == WindowGeometryWidth(oldClient) && WindowGeometryHeight(newClient) == WindowGeometryHeight(oldClient))
+  placed.newRect = newRect;
+  if (WindowGeometryWidth(newClient) == WindowGeometryWidth(placed.oldClient) && WindowGeometryHeight(newClient) == WindowGeometryHeight(placed.oldClient))
     pos.flags |= SWP_NOCLIENTSIZE;
-  if (newClient.left == oldClient.left && newClient.top == oldClient.top) pos.flags |= SWP_NOCLIENTMOVE;
+  if (newClient.left == placed.oldClient.left && newClient.top == placed.oldClient.top) pos.flags |= SWP_NOCLIENTMOVE;
   if (!(pos.flags & SWP_NOZORDER)) ApplyZOrder(*window, pos.hwndInsertAfter, !(pos.flags & SWP_NOOWNERZORDER));
   if (pos.flags & SWP_SHOWWINDOW) window->style |= WS_VISIBLE;
   if (pos.flags & SWP_HIDEWINDOW) window->style &= ~WS_VISIBLE;
-  RepaintAfterWindowPos(hWnd, oldRect, oldClient, pos.flags);
+  return true;
+}
+
+void RepaintPlacedWindow(const PlacedWindow &placed) {
+  if (IsWindow(placed.pos.hwnd))
+    RepaintAfterWindowPos(placed.pos.hwnd, placed.oldRect, placed.oldClient, placed.pos.flags);
+}
+
+// Activates the window when asked and tells it where it now is.
+void ReportWindowPos(PlacedWindow &placed) {
+  WINDOWPOS &pos = placed.pos;
+  const HWND hWnd = pos.hwnd;
+  std::shared_ptr<Window> window = FindWindowRecord(hWnd);
+  if (!window) return;
   if (!(pos.flags & (SWP_NOACTIVATE | SWP_HIDEWINDOW)) && (window->style & WS_VISIBLE)) SetActiveWindow(hWnd);
-  if (!IsWindow(hWnd)) return TRUE;
+  if (!IsWindow(hWnd)) return;
   constexpr UINT kNoChange = SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOCLIENTSIZE | SWP_NOCLIENTMOVE;
   if ((pos.flags & kNoChange) != kNoChange || (pos.flags & (SWP_SHOWWINDOW | SWP_HIDEWINDOW | SWP_FRAMECHANGED))) {
-    pos.x = newRect.left;
-    pos.y = newRect.top;
-    pos.cx = WindowGeometryWidth(newRect);
-    pos.cy = WindowGeometryHeight(newRect);
+    pos.x = placed.newRect.left;
+    pos.y = placed.newRect.top;
+    pos.cx = WindowGeometryWidth(placed.newRect);
+    pos.cy = WindowGeometryHeight(placed.newRect);
     SendMessageA(hWnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&pos));
   }
   if ((pos.flags & SWP_HIDEWINDOW) && IsWindow(hWnd)) MoveFocusFromHidden(hWnd);
+}
+
+}  // namespace
+
+// ---- SetWindowPos ----
+BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags) {
+  RequireWindowThread("SetWindowPos");
+  PlacedWindow placed{};
+  if (!AskWindowPos(hWnd, hWndInsertAfter, X, Y, cx, cy, uFlags, placed)) return FALSE;
+  if (!ApplyWindowPos(placed)) return FALSE;
+  RepaintPlacedWindow(placed);
+  ReportWindowPos(placed);
   return TRUE;
+}
+
+void DefaultWindowPosChanging(HWND hwnd, WINDOWPOS &pos) {
+  std::shared_ptr<Window> window = FindWindowRecord(hwnd);
+  if (!window || (pos.flags & SWP_NOSIZE) || !(window->style & WS_THICKFRAME) ||
+      (window->style & (WS_MINIMIZE | WS_MAXIMIZE)))
+    return;
+  const MINMAXINFO limits = AskMinMaxInfo(hwnd, *window);
+  pos.cx = std::clamp<int>(pos.cx, limits.ptMinTrackSize.x, std::max(limits.ptMinTrackSize.x, limits.ptMaxTrackSize.x));
+  pos.cy = std::clamp<int>(pos.cy, limits.ptMinTrackSize.y, std::max(limits.ptMinTrackSize.y, limits.ptMaxTrackSize.y));
 }
 
 void DefaultWindowPosChanged(HWND hwnd, const WINDOWPOS &pos) {
@@ -341,9 +418,23 @@ BOOL EndDeferWindowPos(HDWP hWinPosInfo) {
   }
   std::vector<WINDOWPOS> requests = std::move(batch->second);
   Batches().erase(batch);
+  // One pass: every window is asked, then all move together, then each
+  // repaints and hears where it is, seeing the others already in place.
   BOOL ok = TRUE;
-  for (const WINDOWPOS &r : requests)
-    if (IsWindow(r.hwnd) && !SetWindowPos(r.hwnd, r.hwndInsertAfter, r.x, r.y, r.cx, r.cy, r.flags)) ok = FALSE;
+  std::vector<PlacedWindow> placed;
+  for (const WINDOWPOS &r : requests) {
+    PlacedWindow one{};
+    if (IsWindow(r.hwnd) && AskWindowPos(r.hwnd, r.hwndInsertAfter, r.x, r.y, r.cx, r.cy, r.flags, one))
+      placed.push_back(one);
+    else
+      ok = FALSE;
+  }
+  std::vector<PlacedWindow> applied;
+  for (PlacedWindow &one : placed)
+    if (ApplyWindowPos(one)) applied.push_back(one);
+    else ok = FALSE;
+  for (const PlacedWindow &one : applied) RepaintPlacedWindow(one);
+  for (PlacedWindow &one : applied) ReportWindowPos(one);
   return ok;
 }
 
@@ -380,13 +471,19 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow) {
       window->style = (window->style | WS_MINIMIZE) & ~WS_MAXIMIZE;
       break;
     }
-    case SW_SHOWMAXIMIZED:
+    case SW_SHOWMAXIMIZED: {
       flags = SWP_SHOWWINDOW | SWP_FRAMECHANGED;
       saveNormal();
-      target = ParentArea(*window);
+      const MINMAXINFO limits = AskMinMaxInfo(hWnd, *window);
+      if (!IsWindow(hWnd)) return FALSE;
+      const RECT area = ParentArea(*window);
+      target = RECT{area.left + limits.ptMaxPosition.x, area.top + limits.ptMaxPosition.y,
+                    area.left + limits.ptMaxPosition.x + limits.ptMaxSize.x,
+                    area.top + limits.ptMaxPosition.y + limits.ptMaxSize.y};
       window->style = (window->style | WS_MAXIMIZE) & ~WS_MINIMIZE;
       window->maxPosition = POINT{target.left, target.top};
       break;
+    }
     case SW_SHOWNORMAL:
     case SW_RESTORE:
     case SW_SHOWDEFAULT:

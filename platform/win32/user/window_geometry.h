@@ -161,3 +161,6 @@ POINT ClientOrigin(HWND hwnd);
 // DefWindowProcA's answer to WM_WINDOWPOSCHANGED: WM_MOVE and WM_SIZE as the
 // flags say.
 void DefaultWindowPosChanged(HWND hwnd, const WINDOWPOS &pos);
+// DefWindowProcA's WM_WINDOWPOSCHANGING: a sizing frame's new size is held
+// within the tracking sizes WM_GETMINMAXINFO gives.
+void DefaultWindowPosChanging(HWND hwnd, WINDOWPOS &pos);

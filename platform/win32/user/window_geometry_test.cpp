@@ -16,6 +16,8 @@
 #include "platform/win32/user/window.h"
 #include "platform/win32/user/window_family.h"
 #include "platform/win32/user/window_long.h"
+#include "platform/win32/user/system_metrics.h"
+#include "platform/win32/user/window_procedure.h"
 
 bool operator==(const RECT &a, const RECT &b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -244,6 +246,13 @@ TEST(WindowGeometry, DeferredPositionsApplyInOrder) {
   batch = DeferWindowPos(batch, b, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   recorder.Clear();
   ASSERT_TRUE(EndDeferWindowPos(batch));
+  // One pass: both are asked before either moves, and each hears of its
+  // new place when both are there.
+  Trace asked;
+  for (const auto &[hwnd, message] : recorder.Messages())
+    if (message == WM_WINDOWPOSCHANGING || message == WM_WINDOWPOSCHANGED) asked.emplace_back(hwnd, message);
+  EXPECT_EQ(asked, (Trace{{a, WM_WINDOWPOSCHANGING}, {b, WM_WINDOWPOSCHANGING}, {a, WM_WINDOWPOSCHANGED},
+                          {b, WM_WINDOWPOSCHANGED}}));
   EXPECT_EQ(WindowRect(a), (RECT{5, 6, 12, 14}));
   EXPECT_EQ(Order(parent), (std::vector<HWND>{b, a}));
   EXPECT_FALSE(EndDeferWindowPos(batch)) << "a batch ends once";
@@ -254,6 +263,55 @@ TEST(WindowGeometry, DeferredPositionsApplyInOrder) {
   EXPECT_EQ(DeferWindowPos(batch, gone, nullptr, 0, 0, 0, 0, SWP_NOZORDER), nullptr);
   EXPECT_FALSE(EndDeferWindowPos(batch)) << "a failed request ends the batch";
   DestroyWindow(parent);
+}
+
+// What WM_GETMINMAXINFO answers in the tests below; zero keeps the defaults.
+MINMAXINFO answered{};
+int minMaxAsked = 0;
+
+LRESULT CALLBACK LimitedWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_GETMINMAXINFO) {
+    ++minMaxAsked;
+    auto *info = reinterpret_cast<MINMAXINFO *>(lParam);
+    if (answered.ptMaxSize.x) info->ptMaxSize = answered.ptMaxSize, info->ptMaxPosition = answered.ptMaxPosition;
+    if (answered.ptMinTrackSize.x) info->ptMinTrackSize = answered.ptMinTrackSize;
+    return 0;
+  }
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+TEST(WindowGeometry, MaximisingAndSizingAskTheWindowForItsLimits) {
+  WindowTestSession session;
+  TestWindowClass cls("VelmoraLimited", LimitedWindow);
+  answered = MINMAXINFO{};
+  minMaxAsked = 0;
+  HWND w = Create(cls.name(), WS_OVERLAPPEDWINDOW, nullptr, 0, RECT{50, 50, 350, 250});
+  // By default the frame lies just off the screen: only the caption and the
+  // client area show.
+  ShowWindow(w, SW_SHOWMAXIMIZED);
+  EXPECT_EQ(minMaxAsked, 1);
+  const int frame = GetSystemMetrics(SM_CXFRAME);
+  EXPECT_EQ(WindowRect(w), (RECT{-frame, -frame, GetSystemMetrics(SM_CXSCREEN) + frame,
+                                 GetSystemMetrics(SM_CYSCREEN) + frame}));
+  ShowWindow(w, SW_RESTORE);
+  EXPECT_EQ(WindowRect(w), (RECT{50, 50, 350, 250}));
+  answered.ptMaxSize = POINT{400, 300};
+  answered.ptMaxPosition = POINT{10, 20};
+  ShowWindow(w, SW_SHOWMAXIMIZED);
+  EXPECT_EQ(WindowRect(w), (RECT{10, 20, 410, 320}));
+  ShowWindow(w, SW_RESTORE);
+  // A sizing frame is held within the tracking sizes.
+  MoveWindow(w, 0, 0, 10, 10, TRUE);
+  EXPECT_EQ(WindowRect(w), (RECT{0, 0, GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)}));
+  answered.ptMinTrackSize = POINT{200, 150};
+  MoveWindow(w, 0, 0, 10, 10, TRUE);
+  EXPECT_EQ(WindowRect(w), (RECT{0, 0, 200, 150}));
+  // A window without a sizing frame takes any size.
+  HWND fixed = Create(cls.name(), WS_POPUP | WS_BORDER);
+  MoveWindow(fixed, 0, 0, 10, 10, TRUE);
+  EXPECT_EQ(WindowRect(fixed), (RECT{0, 0, 10, 10}));
+  DestroyWindow(fixed);
+  DestroyWindow(w);
 }
 
 }  // namespace

@@ -132,6 +132,9 @@ LRESULT DefWindowProcA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam) {
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
     case WM_SYSCHAR: return DefaultMenuKey(hWnd, Msg, wParam, lParam);
+    case WM_WINDOWPOSCHANGING:
+      DefaultWindowPosChanging(hWnd, *reinterpret_cast<WINDOWPOS *>(lParam));
+      return 0;
     case WM_WINDOWPOSCHANGED:
       DefaultWindowPosChanged(hWnd, *reinterpret_cast<const WINDOWPOS *>(lParam));
       return 0;

@@ -115,8 +115,16 @@ UINT DrawState(HWND hwnd, const ButtonState &state) {
 
 void DrawCaption(HWND hwnd, HDC dc, RECT area, UINT format) {
   std::string text = WindowTextOf(hwnd);
-  if (!IsWindowEnabled(hwnd)) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
   SetBkMode(dc, TRANSPARENT);
+  if (!IsWindowEnabled(hwnd)) {
+    // Embossed: the highlight colour one pixel down and right, the shadow
+    // colour over it.
+    RECT shifted = area;
+    OffsetRect(&shifted, 1, 1);
+    SetTextColor(dc, GetSysColor(COLOR_BTNHIGHLIGHT));
+    DrawText(dc, text.c_str(), static_cast<int>(text.size()), &shifted, format);
+    SetTextColor(dc, GetSysColor(COLOR_BTNSHADOW));
+  }
   DrawText(dc, text.c_str(), static_cast<int>(text.size()), &area, format);
 }
 
@@ -177,8 +185,10 @@ void PaintPush(HWND hwnd, HDC dc, const ButtonState &state, RECT client) {
   else
     DrawCaption(hwnd, dc, text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   if (state.focused) {
+    // Inside the two-pixel edge with one pixel to spare, clear of the
+    // caption's mnemonic underline.
     RECT focus = face;
-    InflateRect(&focus, -4, -4);
+    InflateRect(&focus, -3, -3);
     DrawFocusRect(dc, &focus);
   }
 }

@@ -40,6 +40,7 @@ struct ComboState : ControlBase {
   int closedHeight = 0;
   bool focused = false;
   bool showingSelection = false;  // the edit's change notices are the combo box's own doing
+  bool listHorizontalBar = false;  // WS_HSCROLL asked of the combo box, given to its list
 };
 
 DWORD ComboboxKind(HWND hwnd) { return StyleOf(hwnd) & 0x3; }
@@ -93,7 +94,10 @@ void Drop(HWND hwnd, ComboState &s) {
   int height = std::min(std::max(s.droppedHeight, itemHeight + 2), std::max(1, items) * itemHeight + 2);
   int width = std::max(static_cast<int>(rect.right - rect.left), s.droppedWidth);
   SetWindowPos(s.list, HWND_TOPMOST, rect.left, rect.bottom, width, height, SWP_NOACTIVATE | SWP_SHOWWINDOW);
-  if (int current = s.selectionAtDrop; current >= 0) ToList(s, LB_SETTOPINDEX, static_cast<WPARAM>(current));
+  // The list opens at its start unless the selection lies below what shows:
+  // then as little scrolled as shows it.
+  ToList(s, LB_SETTOPINDEX, 0);
+  if (int current = s.selectionAtDrop; current >= 0) ToList(s, LB_SETCARETINDEX, static_cast<WPARAM>(current), FALSE);
   SetCapture(s.list);
   InvalidateRect(hwnd, nullptr, TRUE);
 }
@@ -157,8 +161,10 @@ LRESULT CALLBACK ComboEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lP
 void OnCreate(HWND hwnd, ComboState &s, const CREATESTRUCTA *create) {
   DWORD style = StyleOf(hwnd);
   s.closedHeight = ControlLineHeight(hwnd) + 8;
-  int width = create->cx, height = create->cy;
-  DWORD listStyle = WS_VSCROLL | WS_BORDER | LBS_NOTIFY;
+  RECT client;
+  GetClientRect(hwnd, &client);
+  int width = client.right, height = create->cy;
+  DWORD listStyle = WS_VSCROLL | WS_BORDER | LBS_NOTIFY | (s.listHorizontalBar ? WS_HSCROLL : 0);
   if (style & CBS_SORT) listStyle |= LBS_SORT;
   if (style & CBS_OWNERDRAWFIXED) listStyle |= LBS_OWNERDRAWFIXED;
   if (style & CBS_OWNERDRAWVARIABLE) listStyle |= LBS_OWNERDRAWVARIABLE;
@@ -259,9 +265,19 @@ void CloseComboList(HWND combo, bool chosen) {
 
 LRESULT CALLBACK ComboBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
+  LONG_PTR askedBars = 0;
+  if (message == WM_NCCREATE) {
+    // The scroll bars asked for belong to the list; on the combo box itself
+    // they would stand beside it and narrow the room of its edit and button.
+    const LONG_PTR style = GetWindowLongPtrA(hwnd, GWL_STYLE);
+    askedBars = style & (WS_VSCROLL | WS_HSCROLL);
+    if (askedBars) SetWindowLongPtrA(hwnd, GWL_STYLE, style & ~askedBars);
+  }
   if (message == WM_NCDESTROY)
     if (ComboState *s = StateOf<ComboState>(hwnd); s && s->list && Drops(hwnd)) DestroyWindow(s->list);
   if (HandleControlLife<ComboState>(hwnd, message, wParam, lParam, &result)) {
+    if (message == WM_NCCREATE)
+      if (ComboState *s = StateOf<ComboState>(hwnd)) s->listHorizontalBar = (askedBars & WS_HSCROLL) != 0;
     if (message == WM_SETFONT) {
       ComboState *s = StateOf<ComboState>(hwnd);
       if (s->edit) SendMessageA(s->edit, WM_SETFONT, wParam, lParam);

@@ -21,6 +21,8 @@
 #include "platform/win32/user/testing/window_test_session.h"
 #include "platform/win32/user/virtual_keys.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_family.h"
+#include "platform/win32/user/window_long.h"
 #include "platform/win32/user/window_class.h"
 #include "platform/win32/user/window_dc.h"
 #include "platform/win32/user/window_geometry.h"
@@ -396,6 +398,113 @@ TEST_F(ControlsTest, DirectoryListingsFollowTheAttributeFlags) {
     DestroyWindow(list);
   }
   std::filesystem::remove_all(folder);
+}
+
+TEST_F(ControlsTest, APushButtonsFocusLiesInsideItsEdgeAndADisabledCaptionIsEmbossed) {
+  HWND save = Make("BUTTON", "&Save", BS_PUSHBUTTON, {10, 10, 85, 33}, 7);
+  SetFocus(save);
+  session_.Pump();
+  auto picture = CaptureWindow(save);
+  const uint32_t face = 0xC0C0C0u;
+  auto changedOnRow = [&](const Surface &p, int y) {
+    int n = 0;
+    for (int x = 6; x < p.width() - 6; ++x) n += p.Get(x, y) != face;
+    return n;
+  };
+  // The dotted focus line lies on the fourth row, one inside the 2-pixel edge and its gap.
+  EXPECT_GT(changedOnRow(*picture, 3), 20);
+  EXPECT_EQ(picture->Get(3, 3) != face, true);
+  EXPECT_EQ(changedOnRow(*picture, 4), 0);  // the row inside it is clear
+  auto changedInColumn = [&](const Surface &p, int x) {
+    int n = 0;
+    for (int y = 5; y < p.height() - 5; ++y) n += p.Get(x, y) != face;
+    return n;
+  };
+  EXPECT_GT(changedInColumn(*picture, picture->width() - 4), 3);  // the right side, mirrored
+  EXPECT_EQ(changedInColumn(*picture, picture->width() - 3), 0);
+
+  // Disabled, the caption is embossed: white below and right of grey.
+  EnableWindow(save, FALSE);
+  session_.Pump();
+  picture = CaptureWindow(save);
+  int bright = 0;
+  for (int y = 5; y < picture->height() - 5; ++y)
+    for (int x = 5; x < picture->width() - 5; ++x) {
+      const uint32_t p = picture->Get(x, y);
+      bright += (p >> 16 & 0xFF) > 0xD0 && (p >> 8 & 0xFF) > 0xD0 && (p & 0xFF) > 0xD0;
+    }
+  EXPECT_GT(bright, 10);
+}
+
+TEST_F(ControlsTest, AListMadeWithScrollBarsShowsThemWheneverItsItemsOverflow) {
+  HWND list = Make("LISTBOX", "", WS_VSCROLL | WS_HSCROLL, {10, 10, 110, 110}, 3);
+  auto styled = [&](DWORD bit) { return (GetWindowLongPtrA(list, GWL_STYLE) & bit) != 0; };
+  EXPECT_FALSE(styled(WS_VSCROLL));  // nothing to scroll yet
+  for (int k = 0; k < 20; ++k) {
+    const std::string name = "Item " + std::to_string(k);
+    SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  }
+  EXPECT_TRUE(styled(WS_VSCROLL));
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  EXPECT_FALSE(styled(WS_VSCROLL));
+  for (int k = 0; k < 20; ++k) SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("again"));
+  EXPECT_TRUE(styled(WS_VSCROLL));  // and back, as often as it overflows
+
+  // Wider items than the list: the horizontal extent scrolls them sideways.
+  EXPECT_FALSE(styled(WS_HSCROLL));
+  SendMessageA(list, LB_SETHORIZONTALEXTENT, 400, 0);
+  EXPECT_TRUE(styled(WS_HSCROLL));
+  RECT client, item;
+  GetClientRect(list, &client);
+  SendMessageA(list, WM_HSCROLL, SB_PAGERIGHT, 0);
+  SendMessageA(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+  EXPECT_EQ(item.left, -client.right);
+  SendMessageA(list, WM_HSCROLL, SB_RIGHT, 0);
+  SendMessageA(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+  EXPECT_EQ(item.left, client.right - 400);
+  SendMessageA(list, LB_SETHORIZONTALEXTENT, 0, 0);
+  EXPECT_FALSE(styled(WS_HSCROLL));
+  SendMessageA(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+  EXPECT_EQ(item.left, 0);
+}
+
+TEST_F(ControlsTest, AComboBoxGivesItsScrollBarToItsListAndDropsWithTheSelectionInView) {
+  HWND combo = Make("COMBOBOX", "", CBS_DROPDOWN | WS_VSCROLL, {10, 10, 160, 120}, 5);
+  EXPECT_FALSE(GetWindowLongPtrA(combo, GWL_STYLE) & WS_VSCROLL);
+  RECT window, client;
+  GetWindowRect(combo, &window);
+  GetClientRect(combo, &client);
+  EXPECT_EQ(client.right, window.right - window.left);  // no bar beside it
+  // The edit stops short of the drop button.
+  HWND edit = GetWindow(combo, GW_CHILD);
+  ASSERT_NE(edit, nullptr);
+  RECT editRect;
+  GetWindowRect(edit, &editRect);
+  EXPECT_LE(editRect.right, window.right - 2 - 16);
+  for (int k = 0; k < 20; ++k) {
+    const std::string name = "Choice " + std::to_string(k);
+    SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+  }
+  struct Case {
+    int selected, top;
+  };
+  const int height = int(SendMessageA(combo, CB_GETITEMHEIGHT, 0, 0));
+  for (const Case c : {Case{2, 0}, Case{15, -1}}) {
+    SendMessageA(combo, CB_SETCURSEL, c.selected, 0);
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    HWND list = GetCapture();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(GetWindowLongPtrA(list, GWL_STYLE) & WS_VSCROLL);
+    RECT listClient;
+    GetClientRect(list, &listClient);
+    const int shown = listClient.bottom / height;
+    const int top = int(SendMessageA(list, LB_GETTOPINDEX, 0, 0));
+    EXPECT_EQ(top, c.top < 0 ? c.selected - shown + 1 : c.top) << c.selected;
+    // The last items fill the list: it never scrolls past its end.
+    SendMessageA(list, LB_SETTOPINDEX, 19, 0);
+    EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 20 - shown);
+    SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
+  }
 }
 
 TEST_F(ControlsTest, ADropDownListComboTracesItsNoticesInOrder) {

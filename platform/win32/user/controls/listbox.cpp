@@ -47,6 +47,11 @@ struct ListState : ControlBase {
   int top = 0;
   int itemHeight = 0;
   int horizontalExtent = 0;
+  int left = 0;  // how far the items are scrolled to the left (with a horizontal extent)
+  // The scroll bars the list was made with: the window's style bits come and
+  // go as the bars are needed, so they cannot say whether to show them again.
+  bool verticalBar = false;
+  bool horizontalBar = false;
   std::vector<int> tabStops;  // in dialog units, as LB_SETTABSTOPS gives them
   HWND combo = nullptr;       // the combo box this list drops from
   bool tracking = false;
@@ -89,32 +94,63 @@ int VisibleCount(HWND hwnd, const ListState &s) {
 }
 
 void UpdateScrollBar(HWND hwnd, const ListState &s) {
-  if (!(Style(hwnd) & WS_VSCROLL)) return;
+  const UINT disable = (Style(hwnd) & LBS_DISABLENOSCROLL) ? SIF_DISABLENOSCROLL : 0;
+  if (s.verticalBar) {
+    RECT client;
+    GetClientRect(hwnd, &client);
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS | disable, 0, std::max(0, Count(s) - 1),
+                    static_cast<UINT>(std::max(1, client.bottom / std::max(1, s.itemHeight))), s.top, 0};
+    SetScrollInfo(hwnd, SB_VERT, &info, TRUE);
+  }
+  if (s.horizontalBar) {
+    // Measured after the vertical bar took its room.
+    RECT client;
+    GetClientRect(hwnd, &client);
+    SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS | disable, 0,
+                    std::max(0, s.horizontalExtent - 1), static_cast<UINT>(std::max<LONG>(1, client.right)), s.left, 0};
+    SetScrollInfo(hwnd, SB_HORZ, &info, TRUE);
+  }
+}
+
+// Scrolls the items sideways, within the horizontal extent.
+void SetLeft(HWND hwnd, ListState &s, int left) {
   RECT client;
   GetClientRect(hwnd, &client);
-  SCROLLINFO info{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE | SIF_POS, 0, std::max(0, Count(s) - 1),
-                  static_cast<UINT>(std::max(1, client.bottom / std::max(1, s.itemHeight))), s.top, 0};
-  if (Style(hwnd) & LBS_DISABLENOSCROLL) info.fMask |= SIF_DISABLENOSCROLL;
-  SetScrollInfo(hwnd, SB_VERT, &info, TRUE);
+  left = std::clamp(left, 0, std::max(0, s.horizontalExtent - int(client.right)));
+  if (left == s.left) return;
+  s.left = left;
+  UpdateScrollBar(hwnd, s);
+  InvalidateRect(hwnd, nullptr, TRUE);
+}
+
+// The last top index that still fills the list: the items from it to the
+// end fit the client area, so the list never scrolls past its end.
+int MaxTop(HWND hwnd, const ListState &s) {
+  RECT client;
+  GetClientRect(hwnd, &client);
+  int room = client.bottom, top = Count(s);
+  while (top > 0 && room - HeightOf(hwnd, s, top - 1) >= 0) room -= HeightOf(hwnd, s, --top);
+  return std::min(top, std::max(0, Count(s) - 1));
 }
 
 void SetTop(HWND hwnd, ListState &s, int top) {
-  top = std::clamp(top, 0, std::max(0, Count(s) - 1));
+  top = std::clamp(top, 0, MaxTop(hwnd, s));
   if (top == s.top) return;
   s.top = top;
   UpdateScrollBar(hwnd, s);
   ListboxRedraw(hwnd);
 }
 
+// Scrolls as little as shows the whole item.
 void MakeVisible(HWND hwnd, ListState &s, int index) {
-  if (index < 0) return;
+  if (index < 0 || index >= Count(s)) return;
   if (index < s.top) return SetTop(hwnd, s, index);
-  int visible = VisibleCount(hwnd, s);
   RECT client;
   GetClientRect(hwnd, &client);
-  int y = 0;
-  for (int i = s.top; i <= index; ++i) y += HeightOf(hwnd, s, i);
-  if (y > client.bottom && index >= s.top + visible - 1) SetTop(hwnd, s, index - visible + 2);
+  int top = s.top, bottom = 0;
+  for (int i = top; i <= index; ++i) bottom += HeightOf(hwnd, s, i);
+  while (bottom > client.bottom && top < index) bottom -= HeightOf(hwnd, s, top++);
+  SetTop(hwnd, s, top);
 }
 
 // The index a new item takes: at the end, or in collation order.
@@ -236,7 +272,7 @@ RECT ItemRect(HWND hwnd, const ListState &s, int index) {
     for (int i = s.top; i < index; ++i) y += HeightOf(hwnd, s, i);
   else
     for (int i = index; i < s.top; ++i) y -= HeightOf(hwnd, s, i);
-  return RECT{0, y, std::max(client.right, s.horizontalExtent), y + HeightOf(hwnd, s, index)};
+  return RECT{-s.left, y, std::max(client.right, s.horizontalExtent) - s.left, y + HeightOf(hwnd, s, index)};
 }
 
 // A click or a key chose `index`: the selection model decides what changes.
@@ -313,6 +349,8 @@ void Paint(HWND hwnd, HDC dc, ListState &s) {
 }
 
 void OnCreate(HWND hwnd, ListState &s) {
+  s.verticalBar = (Style(hwnd) & WS_VSCROLL) != 0;
+  s.horizontalBar = (Style(hwnd) & WS_HSCROLL) != 0;
   s.itemHeight = ControlLineHeight(hwnd);
   if (Style(hwnd) & LBS_OWNERDRAWFIXED) {
     MEASUREITEMSTRUCT measure{OwnerType(s), OwnerId(hwnd, s), 0, 0, static_cast<UINT>(s.itemHeight), 0};
@@ -531,7 +569,11 @@ LRESULT CALLBACK ListBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
       return LB_OKAY;
     }
     case LB_GETITEMHEIGHT: return HeightOf(hwnd, s, index);
-    case LB_SETHORIZONTALEXTENT: s.horizontalExtent = static_cast<int>(wParam); return 0;
+    case LB_SETHORIZONTALEXTENT:
+      s.horizontalExtent = std::max(0, static_cast<int>(wParam));
+      UpdateScrollBar(hwnd, s);
+      SetLeft(hwnd, s, s.left);
+      return 0;
     case LB_GETHORIZONTALEXTENT: return s.horizontalExtent;
     case LB_SETTABSTOPS: {
       if (!(Style(hwnd) & LBS_USETABSTOPS)) return FALSE;
@@ -627,6 +669,25 @@ LRESULT CALLBACK ListBoxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
         default: return 0;
       }
       SetTop(hwnd, s, top);
+      return 0;
+    }
+    case WM_HSCROLL: {
+      RECT client;
+      GetClientRect(hwnd, &client);
+      const int line = std::max(1, s.itemHeight / 2);
+      int left = s.left;
+      switch (LOWORD(wParam)) {
+        case SB_LINELEFT: left -= line; break;
+        case SB_LINERIGHT: left += line; break;
+        case SB_PAGELEFT: left -= std::max<int>(1, client.right); break;
+        case SB_PAGERIGHT: left += std::max<int>(1, client.right); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION: left = HIWORD(wParam); break;
+        case SB_LEFT: left = 0; break;
+        case SB_RIGHT: left = s.horizontalExtent; break;
+        default: return 0;
+      }
+      SetLeft(hwnd, s, left);
       return 0;
     }
     case WM_SETFOCUS:

@@ -116,7 +116,13 @@ bool MakeItems(HWND dialog, const DialogTemplate &tmpl, HINSTANCE instance, cons
     }
     RECT r = ToPixels(units, item.x, item.y, item.cx, item.cy);
     void *creationData = item.creationData.empty() ? nullptr : const_cast<BYTE *>(item.creationData.data());
-    HWND control = CreateWindowExA(item.exStyle | WS_EX_NOPARENTNOTIFY, className, title, item.style | WS_CHILD, r.left,
+    DWORD style = item.style | WS_CHILD, exStyle = item.exStyle | WS_EX_NOPARENTNOTIFY;
+    if ((tmpl.style & DS_3DLOOK) && (style & WS_BORDER)) {
+      // In the three-dimensional look a bordered control sinks into the dialog.
+      style &= ~WS_BORDER;
+      exStyle |= WS_EX_CLIENTEDGE;
+    }
+    HWND control = CreateWindowExA(exStyle, className, title, style, r.left,
                                    r.top, r.right - r.left, r.bottom - r.top, dialog,
                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(item.id)), instance, creationData);
     if (!control) {

@@ -112,6 +112,21 @@ TEST_F(DialogTest, DialogUnitsComeFromTheDialogFont) {
   DestroyWindow(dialog);
 }
 
+TEST_F(DialogTest, InTheThreeDimensionalLookABorderedControlSinksIn) {
+  for (const DWORD look : {DWORD(0), DWORD(DS_3DLOOK)}) {
+    TemplateBytes bytes(kDialogStyle | look, 0, 0, 120, 40, "Look");
+    bytes.Item(ES_AUTOHSCROLL | WS_BORDER, 5, 5, 100, 12, 11, kEditClass, "");
+    HWND dialog = CreateDialogIndirectParamA(nullptr, bytes.data(), owner_, nullptr, 0);
+    ASSERT_NE(dialog, nullptr);
+    HWND edit = GetDlgItem(dialog, 11);
+    const bool sunken = (GetWindowLongPtrA(edit, GWL_EXSTYLE) & WS_EX_CLIENTEDGE) != 0;
+    const bool bordered = (GetWindowLongPtrA(edit, GWL_STYLE) & WS_BORDER) != 0;
+    EXPECT_EQ(sunken, look != 0);
+    EXPECT_EQ(bordered, look == 0);
+    DestroyWindow(dialog);
+  }
+}
+
 TEST_F(DialogTest, AnItemThatCannotBeMadeFailsTheDialog) {
   TemplateBytes bytes(kDialogStyle, 0, 0, 100, 50, "Broken");
   bytes.Item(0, 5, 5, 20, 10, 1, kButtonClass, "ok").Item(0, 5, 20, 20, 10, 2, 0x90, "no such class");
