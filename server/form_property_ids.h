@@ -1,0 +1,58 @@
+// The property identifiers of the Form class, numbered on from the
+// data-access classes'.
+#pragma once
+
+#include <cstdint>
+
+#include "data/access/data_property_ids.h"
+
+enum FormPropertyId : uint32_t {
+  kPropIdFormMoveable = kPropIdRowsetLdName + 1,
+  kPropIdFormSizeable,
+  kPropIdFormSysMenu,
+  kPropIdFormVisible,
+  kPropIdFormWindowState,
+  kPropIdFormStatusMessage,
+  kPropIdFormTitle,
+  kPropIdFormLeft,
+  kPropIdFormTop,
+  kPropIdFormWidth,
+  kPropIdFormHeight,
+  kPropIdFormColor,
+  kPropIdFormEscExit,
+  kPropIdFormView,
+  kPropIdFormDesignView,
+  kPropIdFormMousePointer,
+  kPropIdFormScrollBar,
+  kPropIdFormFirst,
+  kPropIdFormActiveControl,
+  kPropIdFormNextObj,
+  kPropIdFormMenuFile,
+  kPropIdFormHwnd,
+  kPropIdFormTopMost,
+  kPropIdFormClientEdge,
+  kPropIdFormAutoSize,
+  kPropIdFormAutoCenter,
+  kPropIdFormContextHelp,
+  kPropIdFormSmallCaption,
+  kPropIdFormMetric,
+  kPropIdFormVirtualRoot,
+  kPropIdFormHelpFile,
+  kPropIdFormHelpId,
+  kPropIdFormPageNo,
+  kPropIdFormMdi,
+  kPropIdFormEnabled,
+  kPropIdFormMaximize,
+  kPropIdFormMinimize,
+  kPropIdFormShowSpeedTip,
+  kPropIdFormRefreshAlways,
+  kPropIdFormGridLineWidth,
+  kPropIdFormLocale,
+  kPropIdFormRunTableInfo,
+  kPropIdFormServerEcho,
+  kPropIdFormLinkColor,
+  kPropIdFormVlinkColor,
+  kPropIdFormBodyTag,
+  kPropIdFormHeadTag,
+  kPropIdFormAutoCharset,
+};
