@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "forms/control_font.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
@@ -114,6 +115,13 @@ PropertyDescriptor headTagRow = HtmlRow<&IHTMLProps::HeadTag>(kPropIdFormHeadTag
 PropertyDescriptor autoCharsetRow =
     HtmlRow<&IHTMLProps::AutoCharset>(kPropIdFormAutoCharset, "autoCharset", kPropTypeLogical);
 
+PropertyDescriptor scaleFontNameRow = PlainPropertyRow(kPropIdFormScaleFontName, "scaleFontName", kPropTypeText, 0,
+                                                      IID_IFontProps, Accessor<&IFontProps::FontName>);
+PropertyDescriptor scaleFontSizeRow = PlainPropertyRow(kPropIdFormScaleFontSize, "scaleFontSize", kPropTypeNumber,
+                                                      0, IID_IFontProps, Accessor<&IFontProps::FontPointSize>);
+PropertyDescriptor scaleFontBoldRow = PlainPropertyRow(kPropIdFormScaleFontBold, "scaleFontBold", kPropTypeLogical,
+                                                      0, IID_IFontProps, Accessor<&IFontProps::FontBold>);
+
 PropertyDescriptor *const formProperties[] = {
     &ClassNameRow,   &moveableRow,      &sizeableRow,     &sysMenuRow,      &visibleRow,     &windowStateRow,
     &statusMessageRow, &titleRow,       &leftRow,         &topRow,          &widthRow,       &heightRow,
@@ -123,7 +131,7 @@ PropertyDescriptor *const formProperties[] = {
     &virtualRootRow, &helpFileRow,      &helpIdRow,       &pageNoRow,       &mdiRow,         &enabledRow,
     &maximizeRow,    &minimizeRow,      &showSpeedTipRow, &refreshAlwaysRow, &gridLineWidthRow, &localeRow,
     &runTableInfoRow, &serverEchoRow,   &linkColorRow,    &vlinkColorRow,   &bodyTagRow,     &headTagRow,
-    &autoCharsetRow, nullptr};
+    &autoCharsetRow, &scaleFontNameRow, &scaleFontSizeRow, &scaleFontBoldRow, nullptr};
 
 int32_t CloseFormMethod(IFormProps &form, const CMethodArguments &arguments) { return form.Close(arguments); }
 

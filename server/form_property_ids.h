@@ -55,4 +55,7 @@ enum FormPropertyId : uint32_t {
   kPropIdFormBodyTag,
   kPropIdFormHeadTag,
   kPropIdFormAutoCharset,
+  kPropIdFormScaleFontName,
+  kPropIdFormScaleFontSize,
+  kPropIdFormScaleFontBold,
 };

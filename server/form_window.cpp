@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "data/engine/work_area_context.h"
+#include "forms/control_font.h"
 #include "forms/scale_units.h"
 #include "foundation/database_layer_services.h"
-#include "foundation/default_fonts.h"
 #include "foundation/frame_window_handles.h"
 #include "foundation/interface_ids.h"
 #include "foundation/name_table.h"
+#include "foundation/notify.h"
 #include "foundation/runtime_error.h"
 #include "objects/auto_dispatch.h"
 #include "objects/method_arguments.h"
@@ -64,11 +65,10 @@ int16_t NextGeneratedNameId() {
   return static_cast<int16_t>(smallest - 1);
 }
 
-CDefWind::CDefWind(int16_t nameId) : m_aggregate(std::make_unique<CFormAg>(*this)) {
-  TEXTMETRICA metrics{};
-  GetFontTextMetrics(GetDefaultFont(kDefaultFontPlain), metrics);
-  m_charWidth = metrics.tmAveCharWidth;
-  m_charHeight = metrics.tmHeight;
+CDefWind::CDefWind(int16_t nameId) : m_font(new COrvikFont), m_aggregate(std::make_unique<CFormAg>(*this)) {
+  MeasureCell();
+  auto *notifier = static_cast<INotify *>(m_font->GetInterface(IID_INotify));
+  m_fontAdvice = notifier->Advise(kNotifyChanges, &CDefWind::OnFontChanged, this);
   if (nameId == -1) {
     nameId = NextGeneratedNameId();
   } else {
@@ -92,6 +92,8 @@ CDefWind::CDefWind(int16_t nameId) : m_aggregate(std::make_unique<CFormAg>(*this
 CDefWind::~CDefWind() {
   m_refCount = kCountDuringCleanup;
   CVar::Release(m_modalResult);
+  static_cast<INotify *>(m_font->GetInterface(IID_INotify))->Unadvise(m_fontAdvice);
+  m_font->Release();
   if (m_session > 0) VisitSession(m_session, true);
   GetTableList().RemoveWindowEverywhere(this);
   auto &forms = FormWindowList();
@@ -110,6 +112,9 @@ void *CDefWind::GetInterface(int id) {
     case IID_IRunMode: return static_cast<IRunMode *>(this);
     case IID_IGetFormObj: return static_cast<IGetFormObj *>(this);
     case IID_IContext: return static_cast<IContext *>(this);
+    case IID_IFontProps:
+    case IID_IDbFont:
+    case IID_COrvikFont: return m_font->GetInterface(id);
     case IID_IFormAggregateProps:
     case IID_IHTMLProps: return m_aggregate->GetInterface(id);
     default: return nullptr;
@@ -171,6 +176,40 @@ ISupports *CDefWind::ActiveControl(ISupports *, int set) {
   // A form holds no controls yet, so nothing given is a control of it.
   if (set) RaiseErrorText(188, "");
   return nullptr;
+}
+
+void CDefWind::MeasureCell() {
+  TEXTMETRICA metrics{};
+  GetFontTextMetrics(m_font->GetFont(), metrics);
+  m_charWidth = metrics.tmAveCharWidth;
+  m_charHeight = metrics.tmHeight;
+}
+
+void CDefWind::OnFontChanged(void *form, ISupports *, int) {
+  auto *self = static_cast<CDefWind *>(form);
+  if (self->m_fontChanged) return;
+  // The old cell still holds: the size in units is what the form keeps.
+  self->m_widthBeforeFont = self->Width(0, 0);
+  self->m_heightBeforeFont = self->Height(0, 0);
+  self->m_fontChanged = true;
+}
+
+void CDefWind::ApplyFontChange() {
+  if (!m_fontChanged) return;
+  m_fontChanged = false;
+  MeasureCell();
+  Width(m_widthBeforeFont, 1);
+  Height(m_heightBeforeFont, 1);
+}
+
+int32_t CDefWind::GetCharWidth() {
+  ApplyFontChange();
+  return m_charWidth;
+}
+
+int32_t CDefWind::GetRowHeight() {
+  ApplyFontChange();
+  return m_charHeight + 4;
 }
 
 int32_t CDefWind::UnitsToPixelsX(long double value) {

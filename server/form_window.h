@@ -21,6 +21,7 @@
 
 class CAutoDispatch;
 class CFormAg;
+class COrvikFont;
 class CMethodArguments;
 struct ClassDescriptor;
 
@@ -160,8 +161,9 @@ class CDefWind : public CSupports,
   int32_t UnitsToPixelsY(long double value);
   long double PixelsToUnitsX(long double pixels);
   long double PixelsToUnitsY(long double pixels);
-  int32_t GetCharWidth() const { return m_charWidth; }
-  int32_t GetRowHeight() const { return m_charHeight + 4; }
+  // The character cell of the form's font.
+  int32_t GetCharWidth();
+  int32_t GetRowHeight();
   int32_t GetScrollX() const { return m_scrollX; }
   int32_t GetScrollY() const { return m_scrollY; }
   // A window option bit as a logical property.
@@ -171,6 +173,11 @@ class CDefWind : public CSupports,
   void SetSizeCentered(long double width, long double height);
   // Raises 192 for a running form; a designed one is clamped.
   int32_t CheckedPixelOffset(int32_t pixels);
+  void MeasureCell();
+  // After the form's font changed: the cell is measured again and the
+  // form keeps its width and height in its own units.
+  void ApplyFontChange();
+  static void OnFontChanged(void *form, ISupports *font, int code);
   void OpenFormCore();
   // Drops one of the references an open took on the script object.
   void DropOpenHold();
@@ -202,6 +209,11 @@ class CDefWind : public CSupports,
   int32_t m_openCount = 0;
   int32_t m_openHolds = 0;
   CVar m_modalResult{};
+  COrvikFont *m_font;
+  int m_fontAdvice = -1;
+  bool m_fontChanged = false;
+  long double m_widthBeforeFont = 0;
+  long double m_heightBeforeFont = 0;
   // Held from the display window that the form is to derive from.
   int32_t m_charWidth = 0;
   int32_t m_charHeight = 0;

@@ -101,6 +101,26 @@ TEST_F(FormWindowTest, AFormStartsSixtyCellsWideAndTwentyRowsHigh) {
   EXPECT_EQ(form->GetRowHeight() * 20, form->UnitsToPixelsY(20));
 }
 
+// The form's font gives its character cell; a new font keeps the form's
+// size in its own unit.
+TEST_F(FormWindowTest, AFontChangeKeepsTheSizeInTheFormsUnit) {
+  Run("f = new Form()");
+  CDefWind *form = GetFormWindowAt(0);
+  ASSERT_NE(form, nullptr);
+  const int32_t narrowCell = form->GetCharWidth();
+  const int32_t narrowPixels = form->UnitsToPixelsX(60);
+  EXPECT_EQ(Run("? f.scaleFontName + \" \" + f.scaleFontSize"), "Arial 10.00\n");
+  EXPECT_EQ(Run("f.scaleFontSize = 20"), "");
+  EXPECT_GT(form->GetCharWidth(), narrowCell);
+  EXPECT_EQ(Run("? f.width"), "        60.00\n");
+  EXPECT_GT(form->UnitsToPixelsX(60), narrowPixels);
+  EXPECT_EQ(Run("f.scaleFontSize = 0"), Error(192, "The font size must be greater than 0"));
+  Run("f.metric = 6");
+  const std::string pixels = Run("? f.width");
+  EXPECT_EQ(Run("f.scaleFontBold = true"), "");
+  EXPECT_EQ(Run("? f.width"), pixels);
+}
+
 TEST_F(FormWindowTest, TheRectangleFromArgumentsIsSetFromTheLast) {
   Run("f = new Form()");
   Run("f.metric = 6");
