@@ -16,6 +16,7 @@
 #include "objects/auto_dispatch.h"
 #include "objects/method_arguments.h"
 #include "platform/win32/user/system_metrics.h"
+#include "script/vm/color_names.h"
 #include "platform/win32/user/window_geometry.h"
 #include "server/form_aggregate.h"
 
@@ -153,7 +154,13 @@ const char *CDefWind::Title(const char *value, int set) {
 }
 
 const char *CDefWind::Color(const char *value, int set) {
-  if (set) m_color = value ? value : "";
+  if (set) {
+    if (value && *value) {
+      COLORREF foreground = 0, background = 0;
+      ParseColorText(value, &foreground, &background);
+    }
+    m_color = value ? value : "";
+  }
   return m_color.c_str();
 }
 

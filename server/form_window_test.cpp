@@ -72,6 +72,9 @@ TEST_F(FormWindowTest, ARunningFormRefusesLengthsAndPagesOutOfRange) {
       {"f.gridLineWidth = -3", Error(192)},
       {"f.metric = 6\nf.left = 40000", Error(192)},
       {"f.pageno = 255\n? f.pageno", "       255\n"},
+      {"f.color = \"red/white\"", ""},
+      {"f.color = \"123456789abcdef\"", Error(192)},
+      {"? f.color", "red/white\n"},
   });
 }
 
