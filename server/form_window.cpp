@@ -97,6 +97,7 @@ CDefWind::~CDefWind() {
   m_font->Release();
   if (m_session > 0) VisitSession(m_session, true);
   GetTableList().RemoveWindowEverywhere(this);
+  DestroyControls();
   auto &forms = FormWindowList();
   forms.erase(forms.begin() + m_listIndex);
   for (size_t i = static_cast<size_t>(m_listIndex); i < forms.size(); ++i) {
@@ -113,6 +114,7 @@ void *CDefWind::GetInterface(int id) {
     case IID_IRunMode: return static_cast<IRunMode *>(this);
     case IID_IGetFormObj: return static_cast<IGetFormObj *>(this);
     case IID_IContext: return static_cast<IContext *>(this);
+    case IID_IControlContainer: return static_cast<IControlContainer *>(this);
     case IID_IFontProps:
     case IID_IDbFont:
     case IID_COrvikFont: return m_font->GetInterface(id);

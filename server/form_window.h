@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "forms/control_container.h"
 #include "foundation/var.h"
 #include "objects/wrapper_parts.h"
 #include "platform/mfc/supports.h"
@@ -90,7 +92,8 @@ class CDefWind : public CSupports,
                  public IRunMode,
                  public IGetFormObj,
                  public IContext,
-                 public ITableWindow {
+                 public ITableWindow,
+                 public IControlContainer {
  public:
   // nameId -1: an unnamed form with a generated id. A named form replaces
   // (releases) a live form of the same name.
@@ -118,17 +121,17 @@ class CDefWind : public CSupports,
   void DesignView(CVar &value, int set) override;
   int32_t MousePointer(int32_t value, int set) override;
   int32_t ScrollBar(int32_t value, int set) override;
-  ISupports *First() override { return nullptr; }
+  ISupports *First() override;
   ISupports *ActiveControl(ISupports *value, int set) override;
-  ISupports *NextObj() override { return nullptr; }
+  ISupports *NextObj() override;
   int32_t Close(const CMethodArguments &arguments) override;
   int32_t Open() override;
   int32_t ReleaseForm() override;
   void ReadModal(CVar &result) override;
   int32_t ReservedSlot1() override { return 0; }
   ISupports *ActiveControlObject() override { return nullptr; }
-  long double FirstControlBottom() override { return 0; }
-  long double FirstControlRight() override { return 0; }
+  long double FirstControlBottom() override;
+  long double FirstControlRight() override;
   const char *MenuFile(const char *, int) override { return nullptr; }
   int32_t ReservedSlot2() override { return 0; }
   void SetRectFromArgs(const CMethodArguments &arguments) override;
@@ -156,16 +159,31 @@ class CDefWind : public CSupports,
   void SetMdi(bool mdi) { m_mdi = mdi; }
   int32_t Session() const { return m_session; }
 
-  // The scale-unit conversions of the form's metric and character cell.
-  int32_t UnitsToPixelsX(long double value);
-  int32_t UnitsToPixelsY(long double value);
-  long double PixelsToUnitsX(long double pixels);
-  long double PixelsToUnitsY(long double pixels);
+  // ---- IControlContainer ----
+  int32_t GetControlCount() override { return static_cast<int32_t>(m_controls.size()); }
+  COrvikPanelObject *GetControl(int32_t index) override;
+  int IsReportContainer() override { return 0; }
+  void AddControl(COrvikPanelObject *control) override;
+  int32_t MoveControlOrder(int32_t from, int32_t to) override;
+  void RemoveEntryAt(int32_t index) override;
+  int32_t FindControlIndex(COrvikPanelObject *control) override;
+  int32_t GetScrollX() override { return m_scrollX; }
+  int32_t GetScrollY() override { return m_scrollY; }
   // The character cell of the form's font.
-  int32_t GetCharWidth();
-  int32_t GetRowHeight();
-  int32_t GetScrollX() const { return m_scrollX; }
-  int32_t GetScrollY() const { return m_scrollY; }
+  int32_t GetRowHeight() override;
+  int32_t GetCharWidth() override;
+  int HasControlNamed(const char *name) override;
+  int32_t GetPageNo() override;
+  ISupports *GetObjectOfView() override { return ScriptObject(); }
+  int32_t GetMetric() override;
+  // The scale-unit conversions of the form's metric and character cell.
+  int32_t UnitsToPixelsX(long double value) override;
+  int32_t UnitsToPixelsY(long double value) override;
+  long double PixelsToUnitsX(long double pixels) override;
+  long double PixelsToUnitsY(long double pixels) override;
+  ISupports *GetTopObject() override { return ScriptObject(); }
+  int IsContainerRunning() override { return m_runMode; }
+  COrvikPanelObject *FirstControl() const { return m_firstControl; }
   // A window option bit as a logical property.
   int32_t FormOption(uint16_t bit, int32_t value, int set);
 
@@ -173,6 +191,8 @@ class CDefWind : public CSupports,
   void SetSizeCentered(long double width, long double height);
   // Raises 192 for a running form; a designed one is clamped.
   int32_t CheckedPixelOffset(int32_t pixels);
+  // Every control still listed ends with the form.
+  void DestroyControls();
   void MeasureCell();
   // After the form's font changed: the cell is measured again and the
   // form keeps its width and height in its own units.
@@ -221,6 +241,9 @@ class CDefWind : public CSupports,
   int32_t m_scrollY = 0;
   void *m_window = nullptr;  // no form makes a window yet
   std::unique_ptr<CFormAg> m_aggregate;
+  // In tab and z order; the list does not count its controls.
+  std::vector<COrvikPanelObject *> m_controls;
+  COrvikPanelObject *m_firstControl = nullptr;
   CAutoDispatch *m_wrapper = nullptr;  // not counted: the wrapper holds the form
 };
 
