@@ -12,8 +12,9 @@ COrvikPanelObject *CDefWind::GetControl(int32_t index) {
 }
 
 void CDefWind::AddControl(COrvikPanelObject *control) {
-  // A new control of a name replaces the listed one; unnamed ones never do.
-  if (control->NameId() != -1) {
+  // A new control of a name replaces the listed one; unnamed ones (a name id
+  // below 1, as companions have) never do.
+  if (control->NameId() > 0) {
     for (int32_t i = 0; i < GetControlCount(); ++i) {
       COrvikPanelObject *old = m_controls[static_cast<size_t>(i)];
       if (old->NameId() != control->NameId()) continue;
