@@ -136,13 +136,7 @@ const char *COrvikPanelAg::Name(const char *value, int set) {
   return m_control.NameId() > 0 ? NameText(m_control.NameId()) : "";
 }
 
-int32_t COrvikPanelAg::ReleaseControl() {
-  ISupports *face = m_control.ScriptFace();
-  auto *bag = GetInterfaceAs<IBDispatch>(face, IID_IBDispatch);
-  if (!bag) return 0;
-  bag->Close();
-  return 1;
-}
+int32_t COrvikPanelAg::ReleaseControl() { return m_control.ReleaseByScript(); }
 
 int32_t COrvikPanelAg::Move(const CMethodArguments &arguments) {
   if (arguments.Count() < 1) RaiseErrorText(kErrorMissingArgument, "1");

@@ -64,6 +64,13 @@ void COrvikPanelObject::DestroyControl() {
   Release();
 }
 
+int32_t COrvikPanelObject::ReleaseByScript() {
+  auto *bag = GetInterfaceAs<IBDispatch>(ScriptFace(), IID_IBDispatch);
+  if (!bag) return 0;
+  bag->Close();
+  return 1;
+}
+
 void COrvikPanelObject::RegisterInForm() {
   if (m_nameId < 1 || !m_container || !ScriptFace()) return;
   auto *bag = GetInterfaceAs<IBDispatch>(m_container->GetObjectOfView(), IID_IBDispatch);

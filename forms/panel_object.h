@@ -59,7 +59,10 @@ class COrvikPanelObject : public CSupports {
   void SetScriptFace(ISupports *face) { m_face = face; }
   // Ends the control: its script object lets go of it, or, without one,
   // its container's reference goes.
-  void DestroyControl();
+  virtual void DestroyControl();
+  // The script method release: 1 when the control's script object closed,
+  // 0 without one.
+  virtual int32_t ReleaseByScript();
   // Enters the script object into the form's property bag under the
   // control's name (a name id of at least 1).
   void RegisterInForm();
