@@ -14,6 +14,7 @@ namespace {
 constexpr int kErrorOutOfRange = 192;
 constexpr int32_t kEveryPage = 0;
 constexpr int32_t kNoPage = 255;
+constexpr int32_t kLargestPixels = 32767;
 
 COrvikPanelObject *mostRecentControl = nullptr;
 
@@ -81,6 +82,12 @@ void COrvikPanelObject::RegisterInForm() {
   bag->PutValue(handle, *face);
 }
 
+int32_t COrvikPanelObject::CheckedPixels(int32_t pixels) {
+  if (pixels <= kLargestPixels && pixels >= -kLargestPixels) return pixels;
+  if (Running()) RaiseError(kErrorOutOfRange);
+  return pixels > 0 ? kLargestPixels : -kLargestPixels;
+}
+
 bool COrvikPanelObject::Running() { return !m_container || m_container->IsContainerRunning(); }
 
 bool COrvikPanelObject::IsOnCurrentPage() {
@@ -104,8 +111,8 @@ void COrvikPanelObject::SyncUnits() {
 long double COrvikPanelObject::Left(long double value, int set) {
   SyncUnits();
   if (set && m_container) {
+    const int32_t left = CheckedPixels(m_container->UnitsToPixelsX(value));
     m_left = value;
-    const int32_t left = m_container->UnitsToPixelsX(value);
     m_rect.right += left - m_rect.left;
     m_rect.left = left;
     mostRecentControl = this;
@@ -116,8 +123,8 @@ long double COrvikPanelObject::Left(long double value, int set) {
 long double COrvikPanelObject::Top(long double value, int set) {
   SyncUnits();
   if (set && m_container) {
+    const int32_t top = CheckedPixels(m_container->UnitsToPixelsY(value));
     m_top = value;
-    const int32_t top = m_container->UnitsToPixelsY(value);
     m_rect.bottom += top - m_rect.top;
     m_rect.top = top;
     mostRecentControl = this;
@@ -132,8 +139,9 @@ long double COrvikPanelObject::Width(long double value, int set) {
       if (Running()) RaiseError(kErrorOutOfRange);
       return m_width;
     }
+    const int32_t pixels = CheckedPixels(m_container->UnitsToPixelsX(value));
     m_width = value;
-    m_rect.right = m_rect.left + m_container->UnitsToPixelsX(value);
+    m_rect.right = m_rect.left + pixels;
     SetFlag(kControlWidthSet, true);
     mostRecentControl = this;
   }
@@ -147,8 +155,9 @@ long double COrvikPanelObject::Height(long double value, int set) {
       if (Running()) RaiseError(kErrorOutOfRange);
       return m_height;
     }
+    const int32_t pixels = CheckedPixels(m_container->UnitsToPixelsY(value));
     m_height = value;
-    m_rect.bottom = m_rect.top + m_container->UnitsToPixelsY(value);
+    m_rect.bottom = m_rect.top + pixels;
     mostRecentControl = this;
   }
   return m_height;

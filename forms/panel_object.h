@@ -101,6 +101,9 @@ class COrvikPanelObject : public CSupports {
   // taken from the rectangle again.
   void SyncUnits();
   bool Running();
+  // Pixels beyond 32767 either way raise 192 while the form runs; a
+  // designed control is clamped.
+  int32_t CheckedPixels(int32_t pixels);
 
   IControlContainer *m_container;
   int32_t m_kind;

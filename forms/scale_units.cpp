@@ -1,6 +1,7 @@
 // Scale units, and the measuring of fonts on the screen.
 #include "forms/scale_units.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "platform/win32/gdi/gdi.h"
@@ -11,6 +12,8 @@ constexpr long double kPointsPerInch = 72.0L;
 constexpr long double kTwipsPerInch = 1440.0L;
 constexpr long double kCentimetresPerInch = 2.54L;
 constexpr long double kMillimetresPerInch = 25.4L;
+constexpr long double kMostPixels = 2147483647.0L;
+constexpr long double kFewestPixels = -2147483648.0L;
 
 int32_t ReadScreenCaps(int index) {
   HDC screen = CreateDC("DISPLAY", nullptr, nullptr, nullptr);
@@ -60,6 +63,10 @@ int32_t ScaleUnitsToPixels(long double value, int32_t unit, int32_t dotsPerInch,
     case kScalePixels: pixels = value; break;
     default: return 0;
   }
+  // Beyond the 32-bit range the pixels are the range's end; no number is 0.
+  if (pixels != pixels) return 0;
+  if (pixels >= kMostPixels) return INT32_MAX;
+  if (pixels <= kFewestPixels) return INT32_MIN;
   return static_cast<int32_t>(pixels);
 }
 

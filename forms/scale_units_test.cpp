@@ -19,6 +19,7 @@ TEST(ScaleUnits, LengthsBecomeWholePixelsCutTowardZero) {
       {72, kScalePoints, 7, 96},         {1, kScaleInches, 7, 96},         {2.54L, kScaleCentimetres, 7, 96},
       {25.4L, kScaleMillimetres, 7, 96}, {7, kScalePixels, 7, 7},          {-10.9L, kScaleCharacters, 7, -76},
       {10, 7, 7, 0},                     {10, -1, 7, 0},
+      {1e30L, kScalePixels, 7, INT32_MAX}, {-1e30L, kScaleInches, 7, INT32_MIN},
   };
   for (const Case &c : cases)
     EXPECT_EQ(ScaleUnitsToPixels(c.value, c.unit, 96, c.cell), c.pixels) << c.value << " in unit " << c.unit;

@@ -154,6 +154,9 @@ TEST_F(FormControlsTest, LengthsStayAsSetUntilTheUnitChanges) {
   Run("f.metric = 6");
   EXPECT_EQ(control->Left(0, 0), pixels);  // read from the rectangle in the new unit
   EXPECT_EQ(RaisedError([&] { control->Width(-1, 1); }), 192);
+  EXPECT_EQ(RaisedError([&] { control->Width(1e12L, 1); }), 192);
+  EXPECT_EQ(RaisedError([&] { control->Left(-40000, 1); }), 192);
+  EXPECT_EQ(control->Left(0, 0), pixels);  // a refused length changes nothing
 }
 
 TEST_F(FormControlsTest, PagesShowControls) {

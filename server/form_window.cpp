@@ -238,9 +238,9 @@ long double CDefWind::PixelsToUnitsY(long double pixels) {
 }
 
 int32_t CDefWind::CheckedPixelOffset(int32_t pixels) {
-  if (pixels <= kLargestOffset) return pixels;
+  if (pixels <= kLargestOffset && pixels >= -kLargestOffset) return pixels;
   if (m_runMode) RaiseError(kErrorOutOfRange);
-  return kLargestOffset;
+  return pixels > 0 ? kLargestOffset : -kLargestOffset;
 }
 
 long double CDefWind::Left(long double value, int set) {
@@ -266,7 +266,7 @@ long double CDefWind::Width(long double value, int set) {
     if (value < 0) {
       if (m_runMode) RaiseError(kErrorOutOfRange);
     } else {
-      m_widthPixels = UnitsToPixelsX(value);
+      m_widthPixels = CheckedPixelOffset(UnitsToPixelsX(value));
       m_rect.right = m_rect.left + m_widthPixels;
     }
   }
@@ -278,7 +278,7 @@ long double CDefWind::Height(long double value, int set) {
     if (value < 0) {
       if (m_runMode) RaiseError(kErrorOutOfRange);
     } else {
-      m_heightPixels = UnitsToPixelsY(value);
+      m_heightPixels = CheckedPixelOffset(UnitsToPixelsY(value));
       m_rect.bottom = m_rect.top + m_heightPixels;
     }
   }

@@ -189,7 +189,8 @@ class CDefWind : public CSupports,
 
  private:
   void SetSizeCentered(long double width, long double height);
-  // Raises 192 for a running form; a designed one is clamped.
+  // Pixels beyond 32767 either way raise 192 for a running form; a designed
+  // one is clamped.
   int32_t CheckedPixelOffset(int32_t pixels);
   // Every control still listed ends with the form.
   void DestroyControls();
