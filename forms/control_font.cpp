@@ -24,9 +24,9 @@ constexpr UINT kIdItalicWord = 31211;
 constexpr UINT kIdStrikeoutWord = 31212;
 constexpr UINT kIdUnderlineWord = 31213;
 constexpr UINT kIdPointSizeText = 30052;
-constexpr int kErrorOutOfRange = 192;
+constexpr int kErrorFontSizeRange = 192;
 constexpr long double kDefaultPointSize = 10;
-constexpr long double kPointsPerInch = 72;
+constexpr long double kFontPointsPerInch = 72;
 constexpr BYTE kDeviceFamilyPitch = 0x30;
 constexpr int kDefaultKinds = 5;
 
@@ -115,7 +115,7 @@ void COrvikFont::ReadBack(HFONT font, bool defaultKind) {
   m_strikeout = record.lfStrikeOut != 0;
   m_width = 0;
   const long double height = record.lfHeight < 0 ? -record.lfHeight : record.lfHeight;
-  m_pointSize = defaultKind ? kDefaultPointSize : height * kPointsPerInch / ScreenLogPixelsY();
+  m_pointSize = defaultKind ? kDefaultPointSize : height * kFontPointsPerInch / ScreenLogPixelsY();
 }
 
 void COrvikFont::DropFont() {
@@ -149,7 +149,7 @@ const char *COrvikFont::FontName(const char *value, int set) {
 
 long double COrvikFont::FontPointSize(long double value, int set) {
   if (set) {
-    if (!(value > 0)) RaiseErrorText(kErrorOutOfRange, LoadResourceText(kIdPointSizeText, 255).c_str());
+    if (!(value > 0)) RaiseErrorText(kErrorFontSizeRange, LoadResourceText(kIdPointSizeText, 255).c_str());
     m_pointSize = value;
     Changed();
   }
@@ -189,10 +189,10 @@ LOGFONTA COrvikFont::LogFontFor(HDC given, bool forDevice) {
   }
   LOGFONTA record{};
   record.lfHeight = -static_cast<LONG>(GetDeviceCaps(dc, LOGPIXELSY) * m_pointSize * window.cy /
-                                           (viewport.cy * kPointsPerInch) +
+                                           (viewport.cy * kFontPointsPerInch) +
                                        0.5L);
   record.lfWidth =
-      static_cast<LONG>(GetDeviceCaps(dc, LOGPIXELSX) * m_width * window.cx / (viewport.cx * kPointsPerInch) + 0.5L);
+      static_cast<LONG>(GetDeviceCaps(dc, LOGPIXELSX) * m_width * window.cx / (viewport.cx * kFontPointsPerInch) + 0.5L);
   record.lfWeight = m_bold ? FW_BOLD : FW_NORMAL;
   record.lfItalic = m_italic;
   record.lfUnderline = m_underline;

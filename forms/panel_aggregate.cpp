@@ -22,7 +22,7 @@ constexpr int kErrorMissingArgument = 58;
 constexpr int kErrorTooManyArguments = 59;
 constexpr int kErrorBadName = 105;
 constexpr int kErrorNameInUse = 145;
-constexpr int kErrorOutOfRange = 192;
+constexpr int kErrorAggregateRange = 192;
 constexpr int kErrorNotANumber = 163;
 constexpr int32_t kLargestId = 32765;
 constexpr int32_t kLastPage = 255;
@@ -95,7 +95,7 @@ int32_t COrvikPanelAg::Visible(int32_t value, int set) {
 
 int32_t COrvikPanelAg::PageNo(int32_t value, int set) {
   if (set) {
-    if (value < 0 || value > kLastPage) RaiseError(kErrorOutOfRange);
+    if (value < 0 || value > kLastPage) RaiseError(kErrorAggregateRange);
     m_control.SetPageNo(value);
   }
   return m_control.PageNo();

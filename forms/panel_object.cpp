@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kErrorOutOfRange = 192;
+constexpr int kErrorControlLengthRange = 192;
 constexpr int32_t kEveryPage = 0;
 constexpr int32_t kNoPage = 255;
 constexpr int32_t kLargestPixels = 32767;
@@ -84,7 +84,7 @@ void COrvikPanelObject::RegisterInForm() {
 
 int32_t COrvikPanelObject::CheckedPixels(int32_t pixels) {
   if (pixels <= kLargestPixels && pixels >= -kLargestPixels) return pixels;
-  if (Running()) RaiseError(kErrorOutOfRange);
+  if (Running()) RaiseError(kErrorControlLengthRange);
   return pixels > 0 ? kLargestPixels : -kLargestPixels;
 }
 
@@ -136,7 +136,7 @@ long double COrvikPanelObject::Width(long double value, int set) {
   SyncUnits();
   if (set && m_container) {
     if (value < 0) {
-      if (Running()) RaiseError(kErrorOutOfRange);
+      if (Running()) RaiseError(kErrorControlLengthRange);
       return m_width;
     }
     const int32_t pixels = CheckedPixels(m_container->UnitsToPixelsX(value));
@@ -152,7 +152,7 @@ long double COrvikPanelObject::Height(long double value, int set) {
   SyncUnits();
   if (set && m_container) {
     if (value < 0) {
-      if (Running()) RaiseError(kErrorOutOfRange);
+      if (Running()) RaiseError(kErrorControlLengthRange);
       return m_height;
     }
     const int32_t pixels = CheckedPixels(m_container->UnitsToPixelsY(value));

@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr int kErrorFileNotFound = 7;
+constexpr int kErrorHelpFileMissing = 7;
 constexpr int kErrorFormMustBeClosed = 142;
-constexpr int kErrorOutOfRange = 192;
-constexpr int32_t kLastPage = 255;
+constexpr int kErrorAggregateValueRange = 192;
+constexpr int32_t kLastFormPage = 255;
 
 }  // namespace
 
@@ -69,7 +69,7 @@ const char *CFormAg::VirtualRoot(const char *value, int set) {
 const char *CFormAg::HelpFile(const char *value, int set) {
   if (set) {
     struct stat info {};
-    if (value && *value && stat(value, &info) != 0) RaiseErrorText(kErrorFileNotFound, value);
+    if (value && *value && stat(value, &info) != 0) RaiseErrorText(kErrorHelpFileMissing, value);
     m_helpFile = value ? value : "";
   }
   return m_helpFile.c_str();
@@ -79,9 +79,9 @@ const char *CFormAg::HelpId(const char *value, int set) { return StoredText(m_he
 
 int32_t CFormAg::PageNo(int32_t value, int set) {
   if (set) {
-    if (m_owner.IsRunning() && (value < 0 || value > kLastPage)) RaiseError(kErrorOutOfRange);
+    if (m_owner.IsRunning() && (value < 0 || value > kLastFormPage)) RaiseError(kErrorAggregateValueRange);
     // A designed form keeps the page's low byte, as the page field holds it.
-    m_pageNo = value & kLastPage;
+    m_pageNo = value & kLastFormPage;
   }
   return m_pageNo;
 }
@@ -102,7 +102,7 @@ int32_t CFormAg::Minimize(int32_t value, int set) { return m_owner.FormOption(kF
 
 int32_t CFormAg::GridLineWidth(int32_t value, int set) {
   if (set) {
-    if (value < 0 && m_owner.IsRunning()) RaiseError(kErrorOutOfRange);
+    if (value < 0 && m_owner.IsRunning()) RaiseError(kErrorAggregateValueRange);
     m_gridLineWidth = value < 0 ? 0 : value;
   }
   return m_gridLineWidth;

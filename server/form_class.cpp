@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kErrorTooManyArguments = 59;
+constexpr int kErrorFormNameCount = 59;
 constexpr int kErrorBadFormName = 163;
 
 template <auto Op>
@@ -183,7 +183,7 @@ ISupports *NewForm(int32_t count, ...) {
   va_start(list, count);
   CMethodArguments arguments(count, list);
   va_end(list);
-  if (arguments.Count() > 1) RaiseErrorText(kErrorTooManyArguments, "1");
+  if (arguments.Count() > 1) RaiseErrorText(kErrorFormNameCount, "1");
   const int16_t nameId = arguments.Count() ? FormNameFromValue(arguments[0]) : -1;
   auto *form = new CDefWind(nameId);
   form->Aggregate().ClientEdge(0, 1);

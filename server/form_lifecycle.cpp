@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kErrorTooManyArguments = 59;
+constexpr int kErrorCloseArguments = 59;
 constexpr int kErrorFormWindowMissing = 291;
 constexpr int kErrorModalMdiForm = 262;
 constexpr int kErrorModalOpenForm = 340;
@@ -93,7 +93,7 @@ int32_t CDefWind::Close(const CMethodArguments &arguments) {
   }
   CVar::Release(m_modalResult);
   m_closedDuringOpen = true;
-  if (arguments.Count() > 1) RaiseErrorText(kErrorTooManyArguments, "1");
+  if (arguments.Count() > 1) RaiseErrorText(kErrorCloseArguments, "1");
   // Only a window closes; a served form without one stays as it is.
   return 0;
 }

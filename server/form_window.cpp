@@ -22,9 +22,9 @@
 
 namespace {
 
-constexpr int kErrorMissingArgument = 58;
-constexpr int kErrorTooManyArguments = 59;
-constexpr int kErrorOutOfRange = 192;
+constexpr int kErrorRectMissing = 58;
+constexpr int kErrorRectArguments = 59;
+constexpr int kErrorFormLengthRange = 192;
 constexpr int32_t kLargestOffset = 32767;
 constexpr size_t kTitleFromName = 32;
 constexpr long double kStartWidthCells = 60;
@@ -239,7 +239,7 @@ long double CDefWind::PixelsToUnitsY(long double pixels) {
 
 int32_t CDefWind::CheckedPixelOffset(int32_t pixels) {
   if (pixels <= kLargestOffset && pixels >= -kLargestOffset) return pixels;
-  if (m_runMode) RaiseError(kErrorOutOfRange);
+  if (m_runMode) RaiseError(kErrorFormLengthRange);
   return pixels > 0 ? kLargestOffset : -kLargestOffset;
 }
 
@@ -264,7 +264,7 @@ long double CDefWind::Top(long double value, int set) {
 long double CDefWind::Width(long double value, int set) {
   if (set) {
     if (value < 0) {
-      if (m_runMode) RaiseError(kErrorOutOfRange);
+      if (m_runMode) RaiseError(kErrorFormLengthRange);
     } else {
       m_widthPixels = CheckedPixelOffset(UnitsToPixelsX(value));
       m_rect.right = m_rect.left + m_widthPixels;
@@ -276,7 +276,7 @@ long double CDefWind::Width(long double value, int set) {
 long double CDefWind::Height(long double value, int set) {
   if (set) {
     if (value < 0) {
-      if (m_runMode) RaiseError(kErrorOutOfRange);
+      if (m_runMode) RaiseError(kErrorFormLengthRange);
     } else {
       m_heightPixels = CheckedPixelOffset(UnitsToPixelsY(value));
       m_rect.bottom = m_rect.top + m_heightPixels;
@@ -300,8 +300,8 @@ void CDefWind::SetSizeCentered(long double width, long double height) {
 }
 
 void CDefWind::SetRectFromArgs(const CMethodArguments &arguments) {
-  if (arguments.Count() < 1) RaiseErrorText(kErrorMissingArgument, "1");
-  if (arguments.Count() > 4) RaiseErrorText(kErrorTooManyArguments, "4");
+  if (arguments.Count() < 1) RaiseErrorText(kErrorRectMissing, "1");
+  if (arguments.Count() > 4) RaiseErrorText(kErrorRectArguments, "4");
   for (int32_t i = arguments.Count() - 1; i >= 0; --i) {
     const long double value = FormLengthOf(arguments[i]);
     switch (i) {
