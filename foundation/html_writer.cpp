@@ -11,6 +11,10 @@ bool IHtmlWriter::GetRequestLogin(int32_t, std::string &group, std::string &user
   return false;
 }
 
+void IHtmlWriter::FormOpened(ISupports *) {}
+
+void IHtmlWriter::FormClosed(ISupports *) {}
+
 namespace {
 
 class IdleHtmlWriter : public IHtmlWriter {

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+class ISupports;
+
 class IHtmlWriter {
  public:
   virtual ~IHtmlWriter() = default;
@@ -35,6 +37,10 @@ class IHtmlWriter {
   // with the three texts filled, else false with them empty. A writer
   // whose requests never carry logins need not answer.
   virtual bool GetRequestLogin(int32_t loginId, std::string &group, std::string &user, std::string &password);
+  // A form of the session opened or closed (its script object). A writer
+  // that serves no forms need not answer.
+  virtual void FormOpened(ISupports *form);
+  virtual void FormClosed(ISupports *form);
 };
 
 // The installed writer, else the idle writer, whose OpenPipeServer reports

@@ -32,6 +32,7 @@
 #include "foundation/string_heap.h"
 #include "foundation/var.h"
 #include "script/compiler/variable_area.h"
+#include "server/server_install.h"
 #include "script/vm/command_strings.h"
 #include "script/vm/function_keys.h"
 #include "foundation/interpreter_exceptions.h"
@@ -66,6 +67,7 @@ void InstallUpperFloorServices() {
   InstallFileNameDialogs();
   InstallWindowLockManager();
   InstallModalDialogRefusal();
+  InstallFormServices();
 }
 
 }  // namespace

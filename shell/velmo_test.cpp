@@ -277,6 +277,35 @@ TEST_F(Velmo, RunsClassesThatExtendEachOther) {
   EXPECT_EQ(result.out, "box of shape\n");
 }
 
+// A form as a script class: defined, made, given properties in its scale
+// unit, refused an open that would need a window of its own, replaced by a
+// new form of its name and released.
+TEST_F(Velmo, RunsFormsAsScriptClasses) {
+  TempDir dir;
+  const std::string path = dir.write(
+      "orders.js",
+      "class Orders extends Form(\"orders\") {\n"
+      "  this.title = \"Orders\"\n"
+      "  this.metric = 6\n"
+      "  this.width = 480\n"
+      "  function describe() { return this.title + \" \" + this.width }\n"
+      "}\n"
+      "f = new Orders()\n"
+      "? f.describe()\n"
+      "f.metric = 1\n"
+      "f.width = 1440\n"
+      "f.metric = 6\n"
+      "? f.width\n"
+      "try { f.open() } catch (Exception e) { ? \"open\", e.code }\n"
+      "try { f.gridLineWidth = -3 } catch (Exception e) { ? \"grid\", e.code }\n"
+      "g = new Form(\"orders\")\n"
+      "try { ? f.title } catch (Exception e) { ? \"released\", e.code }\n"
+      "? g.release()\n");
+  const Result result = RunVelmo({path});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "Orders 480.00\n        96.00\nopen        291\ngrid        192\nreleased        281\ntrue\n");
+}
+
 // The object file of a program of the folder, found without regard to case
 // (the system names it after the source's resolved, upper-cased name).
 std::string ObjectFile(const TempDir &dir, const std::string &program) {

@@ -14,7 +14,15 @@ namespace {
 
 constexpr int kNotAvailableError = 16;
 
+ICompanionIconMaker *companionIconMaker = nullptr;
+
 }  // namespace
+
+ICompanionIconMaker *SetCompanionIconMaker(ICompanionIconMaker *maker) {
+  ICompanionIconMaker *previous = companionIconMaker;
+  companionIconMaker = maker;
+  return previous;
+}
 
 long double CCompanionPositionObject::Left(long double value, int set) {
   if (set) m_left = value;
@@ -26,9 +34,13 @@ long double CCompanionPositionObject::Top(long double value, int set) {
   return m_top;
 }
 
-// The icon is the companion control of a form's control container, which
-// the window layer does not make yet.
-void CCompanionPositionObject::CreateCompanionIcon(int, ISupports *, ISupports *) { RaiseError(kNotAvailableError); }
+// The icon is the companion control of the owner's control container; the
+// object is shown there once. Without windows there is nothing to show.
+void CCompanionPositionObject::CreateCompanionIcon(int, ISupports *owner, ISupports *scriptObject) {
+  if (!companionIconMaker) RaiseError(kNotAvailableError);
+  if (!companionIconMaker->HasCompanionIcon(owner, scriptObject))
+    companionIconMaker->MakeCompanionIcon(owner, scriptObject, m_bitmap);
+}
 
 const char *CCompanionPositionObject::MemberName() const { return m_memberId > 0 ? NameText(m_memberId) : ""; }
 

@@ -13,8 +13,8 @@ class ICompanionPositionObject {
  public:
   virtual long double Left(long double value, int set) = 0;
   virtual long double Top(long double value, int set) = 0;
-  // Places the icon in the owner's control container; fails with error 16
-  // while no companion control exists.
+  // Places the icon in the owner's control container, once; fails with
+  // error 16 while no floor makes companion controls.
   virtual void CreateCompanionIcon(int show, ISupports *owner, ISupports *scriptObject) = 0;
   virtual void SetIconBitmap(int32_t bitmap) = 0;
   virtual int16_t GetMemberId() = 0;
@@ -47,6 +47,22 @@ class CCompanionPositionObject final : public ICompanionPositionObject {
   int32_t m_bitmap = 0;
   int16_t m_memberId = -1;
 };
+
+// What makes the companion controls: the form controls' floor installs it.
+class ICompanionIconMaker {
+ public:
+  // Whether the owner's control container already holds the object's icon.
+  virtual bool HasCompanionIcon(ISupports *owner, ISupports *object) = 0;
+  // Makes the icon control in the owner's control container, bound to the
+  // object; an owner without a container gets none.
+  virtual void MakeCompanionIcon(ISupports *owner, ISupports *object, int32_t bitmap) = 0;
+
+ protected:
+  ~ICompanionIconMaker() = default;
+};
+
+// Installs the maker (null: none); returns the one installed before.
+ICompanionIconMaker *SetCompanionIconMaker(ICompanionIconMaker *maker);
 
 // The `left` and `top` rows that the Session, Database and Query classes
 // list; their objects answer 162 with their companion position.

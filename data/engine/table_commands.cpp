@@ -100,6 +100,20 @@ void Alias(CVar &result, const CMethodArguments &arguments) {
   CVar::SetCString(result, driver ? driver->GetAliasText().c_str() : "");
 }
 
+// SET VIEW TO name: the table opens in the selected area as USE opens it
+// (a file that is no table fails as that open fails); without a name the
+// area's table closes.
+void SetView(CVar &, const CMethodArguments &arguments) {
+  const uint16_t area = CurrentWorkArea();
+  CloseWorkArea(area);
+  if (IsNull(arguments[0])) return;
+  RequireEngine();
+  TableRequest request;
+  if (!ParseTableOpenName(CommandArgumentText(arguments[0]), request, DefaultTableFileType(), 0, kChooseTableTitle))
+    return;
+  OpenTableInArea(request, area, 0, -1, true);
+}
+
 void Used(CVar &result, const CMethodArguments &arguments) {
   CVar::SetLogical(result, IsAreaInUse(FunctionArea(arguments)));
 }
@@ -153,6 +167,7 @@ uint16_t TakeFieldArea(std::string &name) {
 
 void InstallTableCommands() {
   InstallXbaseCommand(XbaseCommand::kUse, &Use);
+  InstallXbaseCommand(XbaseCommand::kSetView, &SetView);
   InstallXbaseCommand(XbaseCommand::kSelect, &Select);
   InstallXbaseCommand(XbaseCommand::kClose, &Close);
   InstallXbaseFunction(XbaseFunction::kAlias, &Alias);

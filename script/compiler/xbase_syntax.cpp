@@ -52,6 +52,7 @@ constexpr XbaseClause kKeyClauses[] = {
     {"RANGE", A::kKeyValues, 0}, {"EXCLUDE", A::kNone, 1}, {"IN", A::kName, 0}};
 constexpr XbaseClause kPathClauses[] = {{"TO", A::kNameList, 0}};
 constexpr XbaseClause kEditorClauses[] = {{"TO", A::kName, 0}};
+constexpr XbaseClause kViewClauses[] = {{"TO", A::kName, 0}};
 constexpr XbaseClause kSkipClauses[] = {{"TO", A::kNameList, 0}};
 constexpr XbaseClause kGoClauses[] = {
     {"TOP", A::kNone, 1, 2},
@@ -149,6 +150,7 @@ constexpr XbaseSyntax kGrammar[] = {
     {C::kSetKey, "SET KEY", A::kKeyValues, false, "TO", kKeyClauses, false, "xbase:SET KEY"},
     Clauses(C::kSetPath, "SET PATH", A::kNone, kPathClauses, "xbase:SET PATH"),
     Clauses(C::kSetEditor, "SET EDITOR", A::kNone, kEditorClauses, "xbase:SET EDITOR"),
+    Clauses(C::kSetView, "SET VIEW", A::kNone, kViewClauses, "xbase:SET VIEW"),
     Clauses(C::kSetSkip, "SET SKIP", A::kNone, kSkipClauses, "xbase:SET SKIP"),
     Value(C::kSetMemoWidth, "SET MEMOWIDTH", A::kExpression, "TO", "xbase:SET MEMOWIDTH"),
     {C::kGo, "GO", A::kExpression, false, nullptr, kGoClauses, false, "xbase:GO"},

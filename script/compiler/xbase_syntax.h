@@ -53,6 +53,7 @@
 //                                         area or null, flags (1 EXCLUDE)
 //   SET PATH TO [<name list>]          -> list or null, flags 0
 //   SET EDITOR TO [<name>]             -> the command or null, flags 0
+//   SET VIEW TO [<name>]               -> the table or null, flags 0
 //   SET SKIP TO [<name list>]          -> list or null, flags 0
 //   GO [<expression>] [TOP | BOTTOM]   -> record number or null, flags
 //                                         (1 TOP, 2 BOTTOM)
@@ -170,6 +171,7 @@ enum class XbaseCommand : uint8_t {
   kSetKey,
   kSetPath,
   kSetEditor,
+  kSetView,
   kSetSkip,
   kSetMemoWidth,
   kGo,

@@ -1,0 +1,69 @@
+// Companion icons and their maker.
+#include "forms/companion.h"
+
+#include "data/access/companion_position.h"
+#include "forms/control_container.h"
+#include "foundation/dispatch.h"
+#include "foundation/interface_ids.h"
+#include "foundation/name_table.h"
+#include "objects/object_path.h"
+
+namespace {
+
+class CompanionIconMaker final : public ICompanionIconMaker {
+ public:
+  bool HasCompanionIcon(ISupports *owner, ISupports *object) override {
+    auto *container = GetInterfaceAs<IControlContainer>(owner, IID_IControlContainer);
+    if (!container) return false;
+    for (int32_t i = 0; i < container->GetControlCount(); ++i) {
+      COrvikPanelObject *control = container->GetControl(i);
+      if (control->Kind() == kControlCompanion && static_cast<COrvikCompanion *>(control)->Object() == object)
+        return true;
+    }
+    return false;
+  }
+  void MakeCompanionIcon(ISupports *owner, ISupports *object, int32_t bitmap) override {
+    auto *container = GetInterfaceAs<IControlContainer>(owner, IID_IControlContainer);
+    if (container) new COrvikCompanion(container, object, bitmap);
+  }
+};
+
+}  // namespace
+
+COrvikCompanion::COrvikCompanion(IControlContainer *container, ISupports *object, int32_t bitmap)
+    : COrvikPanelObject(container, kControlCompanion, 0), m_object(object), m_bitmap(bitmap) {
+  if (m_object) m_object->AddRef();
+  SetScriptFace(m_object);
+}
+
+COrvikCompanion::~COrvikCompanion() {
+  SetScriptFace(nullptr);
+  if (m_object) m_object->Release();
+}
+
+int32_t COrvikCompanion::ReleaseByScript() {
+  RemoveCompanionMember();
+  if (IControlContainer *container = Container()) {
+    if (const int32_t index = container->FindControlIndex(this); index >= 0) container->RemoveEntryAt(index);
+    DetachFromContainer();
+  }
+  Release();
+  return 0;
+}
+
+void COrvikCompanion::RemoveCompanionMember() {
+  auto *name = GetInterfaceAs<IName>(m_object, IID_IName);
+  const char *text = name ? name->GetObjectName() : nullptr;
+  const int16_t id = text && *text ? InternNameCopy(text) : int16_t{-1};
+  if (id <= 0 || !Container()) return;
+  ISupports *view = Container()->GetObjectOfView();
+  auto *bag = GetInterfaceAs<IBDispatch>(view, IID_IBDispatch);
+  auto *members = GetInterfaceAs<IBDispatchBag>(view, IID_IBDispatchBag);
+  uint32_t handle = 0;
+  if (bag && members && !bag->IsReleased() && bag->FindMember(id, &handle, 0)) members->DeleteMember(handle);
+}
+
+void InstallCompanionIconMaker() {
+  static CompanionIconMaker maker;
+  SetCompanionIconMaker(&maker);
+}

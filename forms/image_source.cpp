@@ -1,0 +1,146 @@
+// Image source texts read into bitmaps.
+#include "forms/image_source.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/current_directory.h"
+#include "foundation/file_name.h"
+#include "foundation/file_name_resolution.h"
+#include "foundation/image_formats.h"
+#include "foundation/resource_library.h"
+#include "foundation/runtime_error.h"
+#include "platform/win32/gdi/gdi.h"
+#include "platform/win32/kernel/file_io.h"
+#include "platform/win32/kernel/handle_table.h"
+#include "platform/win32/kernel/module.h"
+#include "platform/win32/kernel/resource.h"
+
+namespace {
+
+constexpr int kErrorBadImageSource = 97;
+constexpr int kErrorFileNotFound = 7;
+constexpr int kErrorLibraryRefused = 304;
+constexpr int kErrorNoBitmapResource = 265;
+constexpr int kErrorImageUnreadable = 187;
+constexpr int kErrorImageReadersMissing = 16;
+constexpr int kBitmapFileType = 20;
+constexpr size_t kMinimumKeywordLength = 4;
+
+std::string UpperCut(const char *word, size_t length) {
+  std::string text(word, std::min(std::strlen(word), length));
+  for (char &c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string LowerText(std::string text) {
+  for (char &c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string BaseNameOf(const std::string &path) {
+  const size_t slash = path.find_last_of("/\\:");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A text in double quotes loses the first quote and its last character.
+std::string Unquoted(std::string text) {
+  if (!text.empty() && text.front() == '"') text = text.substr(1, text.size() >= 2 ? text.size() - 2 : 0);
+  return text;
+}
+
+// A library named by the text is allowed only when it is the program's own
+// resource library (its file name, ".dll" added when it has no extension).
+void CheckImageLibrary(const std::string &library) {
+  std::string name = Unquoted(library);
+  const std::string base = BaseNameOf(name);
+  if (base.find('.') == std::string::npos) name += ".dll";
+  char own[CFileName::kMaxLength + 1] = "";
+  HMODULE module = ResourceModule();
+  if (module) GetModuleFileNameA(module, own, sizeof own);
+  if (!module || LowerText(BaseNameOf(name)) != LowerText(BaseNameOf(own)))
+    RaiseErrorText(kErrorLibraryRefused, name.c_str());
+}
+
+}  // namespace
+
+std::string NormalizeSourceSpec(const char *text) {
+  std::string spec = text ? text : "";
+  const size_t first = spec.find_first_not_of(' ');
+  if (first == std::string::npos) return "";
+  spec.erase(0, first);
+  spec.erase(spec.find_last_not_of(' ') + 1);
+  const size_t blank = spec.find(' ');
+  if (blank != std::string::npos) {
+    const size_t argument = spec.find_first_not_of(' ', blank);
+    spec.erase(blank + 1, argument - blank - 1);
+  }
+  return spec;
+}
+
+bool IsKeywordAbbreviation(const char *word, const char *keyword) {
+  const size_t length = std::max(std::strlen(word), kMinimumKeywordLength);
+  return UpperCut(word, length) == UpperCut(keyword, length);
+}
+
+ImageSourceSpec ParseImageSource(const char *text) {
+  const std::string source = text ? text : "";
+  const size_t blank = source.find(' ');
+  const std::string keywordText = source.substr(0, blank);
+  std::string keyword = keywordText;
+  ImageSourceSpec spec;
+  if (const size_t colon = keyword.find(':'); colon != std::string::npos) {
+    const long count = std::strtol(keyword.c_str() + colon + 1, nullptr, 10);
+    if (count < 1 || count > 2) RaiseErrorText(kErrorBadImageSource, keywordText.c_str());
+    spec.glyphs = static_cast<int>(count);
+    keyword.resize(colon);
+  }
+  const std::string argument = blank == std::string::npos ? "" : source.substr(blank + 1);
+  if (IsKeywordAbbreviation(keyword.c_str(), "resource")) {
+    spec.resource = true;
+    const size_t end = argument.find(' ');
+    spec.name = argument.substr(0, end);
+    if (end != std::string::npos) {
+      const size_t library = argument.find_first_not_of(' ', end);
+      if (library != std::string::npos) CheckImageLibrary(argument.substr(library));
+    }
+    return spec;
+  }
+  if (IsKeywordAbbreviation(keyword.c_str(), "filename")) {
+    const size_t start = argument.find_first_not_of(' ');
+    const std::string file = Unquoted(start == std::string::npos ? "" : argument.substr(start));
+    CFileName resolved;
+    NormalizeFileName(resolved, kBitmapFileType, file.c_str(), kResolveSearch | kResolveQuietKeepsName);
+    if (!*resolved.Text() || !FileExists(resolved.Text()))
+      RaiseErrorText(kErrorFileNotFound, *resolved.Text() ? resolved.Text() : file.c_str());
+    spec.name = resolved.Text();
+    return spec;
+  }
+  RaiseErrorText(kErrorBadImageSource, keywordText.c_str());
+  return spec;
+}
+
+HBITMAP LoadImageSource(const char *text, int &glyphs) {
+  const ImageSourceSpec spec = ParseImageSource(text);
+  glyphs = spec.glyphs;
+  if (spec.resource) {
+    bool number = !spec.name.empty();
+    for (char c : spec.name) number = number && std::isdigit(static_cast<unsigned char>(c));
+    LPCSTR name = number ? MAKEINTRESOURCEA(std::atoi(spec.name.c_str())) : spec.name.c_str();
+    HBITMAP bitmap = ResourceModule() ? LoadBitmapA(ResourceModule(), name) : nullptr;
+    if (!bitmap) RaiseErrorText(kErrorNoBitmapResource, spec.name.c_str());
+    return bitmap;
+  }
+  uint8_t head[kImageSignatureBytes] = {};
+  DWORD read = 0;
+  HANDLE file = CreateFileA(spec.name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    if (!ReadFile(file, head, sizeof head, &read, nullptr)) read = 0;
+    CloseHandle(file);
+  }
+  if (DetectImageFormat(head, read) == kImageNone) RaiseErrorText(kErrorImageUnreadable, spec.name.c_str());
+  RaiseErrorText(kErrorImageReadersMissing, spec.name.c_str());
+  return nullptr;
+}

@@ -1,0 +1,167 @@
+// The control aggregate's properties and methods, and default control names.
+#include "forms/panel_aggregate.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cstring>
+
+#include "forms/control_container.h"
+#include "forms/panel_object.h"
+#include "foundation/dispatch.h"
+#include "foundation/interface_ids.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
+#include "foundation/scoped_cell.h"
+#include "foundation/var.h"
+#include "objects/method_arguments.h"
+
+namespace {
+
+constexpr int kErrorMissingArgument = 58;
+constexpr int kErrorTooManyArguments = 59;
+constexpr int kErrorBadName = 105;
+constexpr int kErrorNameInUse = 145;
+constexpr int kErrorAggregateRange = 192;
+constexpr int kErrorNotANumber = 163;
+constexpr int32_t kLargestId = 32765;
+constexpr int32_t kLastPage = 255;
+constexpr size_t kLongestName = 33;
+
+bool IsControlNameCharacter(unsigned char c, bool first) {
+  return std::isalpha(c) || c == '_' || c > 127 || (!first && std::isdigit(c));
+}
+
+bool IsControlIdentifier(const char *name) {
+  const size_t length = name ? std::strlen(name) : 0;
+  if (length == 0 || length > kLongestName) return false;
+  for (size_t i = 0; i < length; ++i)
+    if (!IsControlNameCharacter(static_cast<unsigned char>(name[i]), i == 0)) return false;
+  return true;
+}
+
+IBDispatch *ContainerBag(IControlContainer *container) {
+  return container ? GetInterfaceAs<IBDispatch>(container->GetObjectOfView(), IID_IBDispatch) : nullptr;
+}
+
+bool IsContainerMember(IControlContainer *container, int16_t nameId) {
+  IBDispatch *bag = ContainerBag(container);
+  uint32_t handle = 0;
+  return bag && !bag->IsReleased() && bag->FindMember(nameId, &handle, 0);
+}
+
+long double MoveArgumentNumber(const CVar &value) {
+  if (value.tag == TAG_INT) return value.w0.n;
+  if (value.tag == TAG_FLOAT) return CVar::GetFloat(value);
+  RaiseErrorText(kErrorNotANumber, "");
+  return 0;
+}
+
+}  // namespace
+
+void *COrvikPanelAg::GetInterface(int id) {
+  return id == IID_IControlAggregateProps ? static_cast<IControlAggregateProps *>(this) : nullptr;
+}
+
+int32_t COrvikPanelAg::AddRef() { return m_control.AddRef(); }
+
+int32_t COrvikPanelAg::Release() { return m_control.Release(); }
+
+ISupports *COrvikPanelAg::Parent() {
+  return m_control.Container() ? m_control.Container()->GetObjectOfView() : nullptr;
+}
+
+ISupports *COrvikPanelAg::Form() { return m_control.Container() ? m_control.Container()->GetTopObject() : nullptr; }
+
+int32_t COrvikPanelAg::ID(int32_t value, int set) {
+  if (set) m_control.SetWindowId(value > kLargestId ? kLargestId : value < -kLargestId ? -kLargestId : value);
+  return m_control.WindowId();
+}
+
+const char *COrvikPanelAg::StatusMessage(const char *value, int set) {
+  if (set) m_control.StatusText() = value ? value : "";
+  return m_control.StatusText().c_str();
+}
+
+int32_t COrvikPanelAg::Enabled(int32_t value, int set) {
+  if (set) m_control.SetFlag(kControlEnabled, value != 0);
+  return m_control.HasFlag(kControlEnabled);
+}
+
+int32_t COrvikPanelAg::Visible(int32_t value, int set) {
+  if (set) m_control.SetFlag(kControlVisible, value != 0);
+  return m_control.HasFlag(kControlVisible);
+}
+
+int32_t COrvikPanelAg::PageNo(int32_t value, int set) {
+  if (set) {
+    if (value < 0 || value > kLastPage) RaiseError(kErrorAggregateRange);
+    m_control.SetPageNo(value);
+  }
+  return m_control.PageNo();
+}
+
+int32_t COrvikPanelAg::CUATab(int32_t value, int set) {
+  if (set) m_cuaTab = value;
+  return m_cuaTab;
+}
+
+int32_t COrvikPanelAg::SpinOnly(int32_t value, int set) {
+  if (set) m_spinOnly = value;
+  return m_spinOnly;
+}
+
+const char *COrvikPanelAg::Name(const char *value, int set) {
+  if (set) {
+    if (!IsControlIdentifier(value)) RaiseErrorText(kErrorBadName, value ? value : "");
+    const int16_t oldId = m_control.NameId();
+    const bool sameName = oldId > 0 && strcasecmp(NameText(oldId), value) == 0;
+    const int16_t newId = InternNameCopy(value);
+    if (!sameName) {
+      IControlContainer *container = m_control.Container();
+      if (IsContainerMember(container, newId)) RaiseErrorText(kErrorNameInUse, value);
+      IBDispatch *bag = ContainerBag(container);
+      auto *members = GetInterfaceAs<IBDispatchBag>(container ? container->GetObjectOfView() : nullptr,
+                                                    IID_IBDispatchBag);
+      uint32_t handle = 0;
+      if (bag && m_control.ScriptFace() && bag->FindMember(newId, &handle, kFindCreate)) {
+        ScopedCell face;
+        CVar::SetObject(*face, m_control.ScriptFace());
+        bag->PutValue(handle, *face);
+        if (oldId > 0 && members && bag->FindMember(oldId, &handle, 0)) members->DeleteMember(handle);
+      }
+    }
+    m_control.SetNameId(newId);
+  }
+  return m_control.NameId() > 0 ? NameText(m_control.NameId()) : "";
+}
+
+int32_t COrvikPanelAg::ReleaseControl() { return m_control.ReleaseByScript(); }
+
+int32_t COrvikPanelAg::Move(const CMethodArguments &arguments) {
+  if (arguments.Count() < 1) RaiseErrorText(kErrorMissingArgument, "1");
+  if (arguments.Count() > 4) RaiseErrorText(kErrorTooManyArguments, "4");
+  for (int32_t i = arguments.Count() - 1; i >= 0; --i) {
+    const long double value = MoveArgumentNumber(arguments[i]);
+    switch (i) {
+      case 3: m_control.Height(value, 1); break;
+      case 2: m_control.Width(value, 1); break;
+      case 1: m_control.Top(value, 1); break;
+      default: m_control.Left(value, 1); break;
+    }
+  }
+  return 1;
+}
+
+bool IsControlNameTaken(const char *name, IControlContainer &container) {
+  const int16_t id = LookupName(name);
+  return (id > 0 && IsContainerMember(&container, id)) || container.HasControlNamed(name);
+}
+
+int16_t MakeUniqueControlName(const char *baseWord, IControlContainer &container, std::string &name) {
+  for (int32_t n = 1;; ++n) {
+    name = std::string(baseWord) + std::to_string(n);
+    const int16_t id = InternCString(name);
+    if (!IsContainerMember(&container, id) && !container.HasControlNamed(name.c_str())) return id;
+  }
+}

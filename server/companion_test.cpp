@@ -1,0 +1,71 @@
+// A data object held by a form shows as a companion icon in the form's
+// control list: made once, without a window, and released with the form's
+// member that names the object.
+#include <gtest/gtest.h>
+
+#include "data/access/companion_position.h"
+#include "forms/companion.h"
+#include "forms/panel_aggregate.h"
+#include "foundation/dispatch.h"
+#include "foundation/interface_ids.h"
+#include "foundation/name_table.h"
+#include "foundation/scoped_cell.h"
+#include "reports/table_script_fixture.h"
+#include "server/form_window.h"
+#include "server/server_install.h"
+
+namespace {
+
+class CompanionTest : public TableScriptTest {
+ protected:
+  void SetUp() override {
+    TableScriptTest::SetUp();
+    InstallFormServices();
+  }
+  void TearDown() override {
+    Run("f = null");
+    SetCompanionIconMaker(nullptr);
+    SetTableWindows(nullptr);
+    TableScriptTest::TearDown();
+  }
+
+  // The form's member of that name: its handle, or 0 when it has none.
+  static uint32_t MemberOf(ISupports *form, const char *name) {
+    auto *bag = GetInterfaceAs<IBDispatch>(form, IID_IBDispatch);
+    uint32_t handle = 0;
+    return bag->FindMember(LookupName(name), &handle, 0) ? handle : 0;
+  }
+};
+
+TEST_F(CompanionTest, AQueryOnAFormGetsOneWindowlessIcon) {
+  Run("f = new Form()");
+  Run("f.q = new Query()");
+  CDefWind *form = GetFormWindowAt(0);
+  ASSERT_NE(form, nullptr);
+  ISupports *formFace = form->ScriptObject();
+  const uint32_t member = MemberOf(formFace, "q");
+  ASSERT_NE(member, 0u);
+  ScopedCell held;
+  GetInterfaceAs<IBDispatch>(formFace, IID_IBDispatch)->GetValue(member, *held);
+  ISupports *query = CVar::GetObject(*held);
+  auto *position = GetInterfaceAs<ICompanionPositionObject>(query, IID_CCompanionPositionObject);
+  ASSERT_NE(position, nullptr);
+  // The form names the object it holds, as a query made on a form is named.
+  position->SetMemberId(LookupName("q"));
+  EXPECT_EQ(RaisedError([&] { position->CreateCompanionIcon(1, formFace, query); }), 0);
+  position->CreateCompanionIcon(1, formFace, query);
+  ASSERT_EQ(form->GetControlCount(), 1);
+  COrvikPanelObject *icon = form->GetControl(0);
+  EXPECT_EQ(icon->Kind(), kControlCompanion);
+  EXPECT_EQ(icon->ScriptFace(), query);
+  EXPECT_EQ(icon->NameId(), 0);
+  // Releasing the icon takes the form's member with it; the query lives on.
+  EXPECT_EQ(icon->Aggregate().ReleaseControl(), 0);
+  EXPECT_EQ(form->GetControlCount(), 0);
+  EXPECT_EQ(MemberOf(formFace, "q"), 0u);
+  // An owner without a control container shows no icon.
+  EXPECT_EQ(RaisedError([&] { position->CreateCompanionIcon(1, query, query); }), 0);
+  EXPECT_EQ(form->GetControlCount(), 0);
+}
+
+}  // namespace

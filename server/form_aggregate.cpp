@@ -1,0 +1,118 @@
+// The form aggregate's properties.
+#include "server/form_aggregate.h"
+
+#include <sys/stat.h>
+
+#include "foundation/interface_ids.h"
+#include "foundation/runtime_error.h"
+#include "objects/event_firing.h"
+#include "platform/win32/kernel/path_functions.h"
+#include "server/form_window.h"
+
+namespace {
+
+constexpr int kErrorHelpFileMissing = 7;
+constexpr int kErrorFormMustBeClosed = 142;
+constexpr int kErrorAggregateValueRange = 192;
+constexpr int32_t kLastFormPage = 255;
+
+}  // namespace
+
+void *CFormAg::GetInterface(int id) {
+  switch (id) {
+    case IID_IFormAggregateProps: return static_cast<IFormAggregateProps *>(this);
+    case IID_IHTMLProps: return static_cast<IHTMLProps *>(this);
+    default: return nullptr;
+  }
+}
+
+int32_t CFormAg::AddRef() { return m_owner.AddRef(); }
+
+int32_t CFormAg::Release() { return m_owner.Release(); }
+
+void CFormAg::CheckClosedForChange() const {
+  if (m_owner.IsRunning() && m_owner.HasWindow()) RaiseError(kErrorFormMustBeClosed);
+}
+
+int32_t CFormAg::ContextHelp(int32_t value, int set) {
+  if (set) {
+    CheckClosedForChange();
+    m_contextHelp = value != 0;
+  }
+  return m_contextHelp;
+}
+
+int32_t CFormAg::SmallCaption(int32_t value, int set) {
+  if (set) {
+    CheckClosedForChange();
+    m_smallCaption = value != 0;
+  }
+  return m_smallCaption;
+}
+
+int32_t CFormAg::Metric(int32_t value, int set) {
+  if (set) {
+    CheckClosedForChange();
+    m_metric = value;
+  }
+  return m_metric;
+}
+
+const char *CFormAg::VirtualRoot(const char *value, int set) {
+  if (set) {
+    m_virtualRoot = value ? value : "";
+    if (m_owner.IsRunning()) MakeFormDirectoryCurrent();
+  }
+  return m_virtualRoot.c_str();
+}
+
+const char *CFormAg::HelpFile(const char *value, int set) {
+  if (set) {
+    struct stat info {};
+    if (value && *value && stat(value, &info) != 0) RaiseErrorText(kErrorHelpFileMissing, value);
+    m_helpFile = value ? value : "";
+  }
+  return m_helpFile.c_str();
+}
+
+const char *CFormAg::HelpId(const char *value, int set) { return StoredText(m_helpId, value, set); }
+
+int32_t CFormAg::PageNo(int32_t value, int set) {
+  if (set) {
+    if (m_owner.IsRunning() && (value < 0 || value > kLastFormPage)) RaiseError(kErrorAggregateValueRange);
+    // A designed form keeps the page's low byte, as the page field holds it.
+    m_pageNo = value & kLastFormPage;
+  }
+  return m_pageNo;
+}
+
+int32_t CFormAg::Mdi(int32_t value, int set) {
+  if (set) {
+    CheckClosedForChange();
+    m_owner.SetMdi(value != 0);
+  }
+  return m_owner.IsMdi();
+}
+
+int32_t CFormAg::Enabled(int32_t value, int set) { return m_owner.FormOption(kFormOptionEnabled, value, set); }
+
+int32_t CFormAg::Maximize(int32_t value, int set) { return m_owner.FormOption(kFormOptionMaximize, value, set); }
+
+int32_t CFormAg::Minimize(int32_t value, int set) { return m_owner.FormOption(kFormOptionMinimize, value, set); }
+
+int32_t CFormAg::GridLineWidth(int32_t value, int set) {
+  if (set) {
+    if (value < 0 && m_owner.IsRunning()) RaiseError(kErrorAggregateValueRange);
+    m_gridLineWidth = value < 0 ? 0 : value;
+  }
+  return m_gridLineWidth;
+}
+
+int32_t CFormAg::Submit() {
+  FireOnServerSubmit(m_owner.ScriptObject());
+  return 1;
+}
+
+void CFormAg::MakeFormDirectoryCurrent() {
+  if (!m_virtualRoot.empty()) SetCurrentDirectoryA(m_virtualRoot.c_str());
+}

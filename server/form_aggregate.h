@@ -1,0 +1,141 @@
+// The form aggregate `CFormAg`: the properties of a form that are not its
+// window's own (scale unit, paging, help, window options, the served page's
+// behaviour and HTML tags). It lives inside its form window and counts its
+// references on it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/mfc/supports.h"
+
+class CDefWind;
+
+// Interface 104, in slot order (the menu, icon, background and rowset slots
+// come with the menus, images and form rowsets).
+class IFormAggregateProps {
+ public:
+  virtual int32_t Hwnd() = 0;
+  virtual int32_t TopMost(int32_t value, int set) = 0;
+  virtual int32_t ClientEdge(int32_t value, int set) = 0;
+  virtual int32_t AutoSize(int32_t value, int set) = 0;
+  virtual int32_t AutoCenter(int32_t value, int set) = 0;
+  virtual int32_t ContextHelp(int32_t value, int set) = 0;
+  virtual int32_t SmallCaption(int32_t value, int set) = 0;
+  virtual int32_t Metric(int32_t value, int set) = 0;
+  virtual const char *VirtualRoot(const char *value, int set) = 0;
+  virtual const char *HelpFile(const char *value, int set) = 0;
+  virtual const char *HelpId(const char *value, int set) = 0;
+  virtual int32_t PageNo(int32_t value, int set) = 0;
+  virtual int32_t Mdi(int32_t value, int set) = 0;
+  virtual int32_t Enabled(int32_t value, int set) = 0;
+  virtual int32_t Maximize(int32_t value, int set) = 0;
+  virtual int32_t Minimize(int32_t value, int set) = 0;
+  virtual int32_t ShowSpeedTip(int32_t value, int set) = 0;
+  virtual int32_t RefreshAlways(int32_t value, int set) = 0;
+  virtual int32_t GridLineWidth(int32_t value, int set) = 0;
+  virtual int32_t Locale() = 0;
+  virtual const char *RunTableInfo(const char *value, int set) = 0;
+  virtual int32_t ServerEcho(int32_t value, int set) = 0;
+  virtual int32_t PageCount() = 0;
+  virtual int32_t Submit() = 0;
+
+ protected:
+  ~IFormAggregateProps() = default;
+};
+
+// Interface 204, in slot order.
+class IHTMLProps {
+ public:
+  virtual const char *LinkColor(const char *value, int set) = 0;
+  virtual const char *VlinkColor(const char *value, int set) = 0;
+  virtual const char *BodyTag(const char *value, int set) = 0;
+  virtual const char *HeadTag(const char *value, int set) = 0;
+  virtual int32_t AutoCharset(int32_t value, int set) = 0;
+
+ protected:
+  ~IHTMLProps() = default;
+};
+
+class CFormAg final : public ISupports, public IFormAggregateProps, public IHTMLProps {
+ public:
+  explicit CFormAg(CDefWind &owner) : m_owner(owner) {}
+
+  void *GetInterface(int id) override;
+  int32_t AddRef() override;
+  int32_t Release() override;
+
+  int32_t Hwnd() override { return 0; }
+  int32_t TopMost(int32_t value, int set) override { return Stored(m_topMost, value, set); }
+  int32_t ClientEdge(int32_t value, int set) override { return Stored(m_clientEdge, value, set); }
+  int32_t AutoSize(int32_t value, int set) override { return Stored(m_autoSize, value, set); }
+  int32_t AutoCenter(int32_t value, int set) override { return Stored(m_autoCenter, value, set); }
+  int32_t ContextHelp(int32_t value, int set) override;
+  int32_t SmallCaption(int32_t value, int set) override;
+  int32_t Metric(int32_t value, int set) override;
+  const char *VirtualRoot(const char *value, int set) override;
+  const char *HelpFile(const char *value, int set) override;
+  const char *HelpId(const char *value, int set) override;
+  int32_t PageNo(int32_t value, int set) override;
+  int32_t Mdi(int32_t value, int set) override;
+  int32_t Enabled(int32_t value, int set) override;
+  int32_t Maximize(int32_t value, int set) override;
+  int32_t Minimize(int32_t value, int set) override;
+  int32_t ShowSpeedTip(int32_t value, int set) override { return Stored(m_showSpeedTip, value, set); }
+  int32_t RefreshAlways(int32_t value, int set) override { return Stored(m_refreshAlways, value, set); }
+  int32_t GridLineWidth(int32_t value, int set) override;
+  int32_t Locale() override { return m_locale; }
+  const char *RunTableInfo(const char *value, int set) override { return StoredText(m_runTableInfo, value, set); }
+  int32_t ServerEcho(int32_t value, int set) override { return Stored(m_serverEcho, value, set); }
+  int32_t PageCount() override { return 1; }
+  int32_t Submit() override;
+
+  const char *LinkColor(const char *value, int set) override { return StoredText(m_linkColor, value, set); }
+  const char *VlinkColor(const char *value, int set) override { return StoredText(m_vlinkColor, value, set); }
+  const char *BodyTag(const char *value, int set) override { return StoredText(m_bodyTag, value, set); }
+  const char *HeadTag(const char *value, int set) override { return StoredText(m_headTag, value, set); }
+  int32_t AutoCharset(int32_t value, int set) override { return Stored(m_autoCharset, value, set); }
+
+  int32_t GetMetric() const { return m_metric; }
+  int32_t GetPageNo() const { return m_pageNo; }
+  bool GetServerEcho() const { return m_serverEcho; }
+  // The form's directory (its virtual root) becomes the working directory,
+  // as server events expect; a form without one leaves it alone.
+  void MakeFormDirectoryCurrent();
+
+ private:
+  static int32_t Stored(bool &field, int32_t value, int set) {
+    if (set) field = value != 0;
+    return field;
+  }
+  static const char *StoredText(std::string &field, const char *value, int set) {
+    if (set) field = value ? value : "";
+    return field.c_str();
+  }
+  // Raises 142 while the form runs with a window.
+  void CheckClosedForChange() const;
+
+  CDefWind &m_owner;
+  bool m_topMost = false;
+  bool m_autoSize = false;
+  bool m_autoCenter = false;
+  bool m_contextHelp = false;
+  bool m_smallCaption = false;
+  bool m_showSpeedTip = true;
+  bool m_refreshAlways = true;
+  bool m_clientEdge = true;
+  bool m_serverEcho = false;
+  bool m_autoCharset = true;
+  int32_t m_metric = 0;
+  int32_t m_gridLineWidth = 0;
+  int32_t m_pageNo = 1;
+  int32_t m_locale = 0;
+  std::string m_virtualRoot;
+  std::string m_helpFile;
+  std::string m_helpId;
+  std::string m_runTableInfo;
+  std::string m_linkColor;
+  std::string m_vlinkColor;
+  std::string m_headTag;
+  std::string m_bodyTag;
+};

@@ -1,0 +1,175 @@
+// A form as the container of its controls: the tab order, names that
+// replace and names that are free, the aggregate's ranges and move, and
+// geometry held in the form's unit.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "forms/panel_aggregate.h"
+#include "forms/panel_object.h"
+#include "foundation/name_table.h"
+#include "objects/method_arguments.h"
+#include "server/form_aggregate.h"
+#include "server/form_window.h"
+#include "server/server_install.h"
+#include "tests/support/objects/script_runtime.h"
+
+namespace {
+
+int controlsAlive = 0;
+
+// A control without a window or a script object of its own: it belongs to
+// its form.
+class CTestControl : public COrvikPanelObject {
+ public:
+  CTestControl(IControlContainer *container, const char *name)
+      : COrvikPanelObject(container, kControlButton, name ? InternNameCopy(name) : int16_t{-1}) {
+    ++controlsAlive;
+  }
+  ~CTestControl() override { --controlsAlive; }
+};
+
+class FormControlsTest : public ScriptRuntimeTest {
+ protected:
+  void SetUp() override {
+    ScriptRuntimeTest::SetUp();
+    InstallFormServices();
+    Run("f = new Form()");
+    form = GetFormWindowAt(0);
+    ASSERT_NE(form, nullptr);
+  }
+  void TearDown() override {
+    Run("f = null");
+    EXPECT_EQ(controlsAlive, 0) << "the form's end ends its controls";
+    ScriptRuntimeTest::TearDown();
+  }
+
+  CTestControl *Add(const char *name) { return new CTestControl(form, name); }
+  std::vector<std::string> Order() {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < form->GetControlCount(); ++i) names.push_back(form->GetControl(i)->Aggregate().Name(nullptr, 0));
+    return names;
+  }
+  int Moved(std::vector<int32_t> values) {
+    std::vector<CVar> cells(values.size());
+    for (size_t i = 0; i < values.size(); ++i) {
+      CVar::Init(cells[i]);
+      CVar::SetInt(cells[i], values[i]);
+    }
+    return RaisedError([&] {
+      form->GetControl(0)->Aggregate().Move(CMethodArguments(
+          static_cast<int32_t>(cells.size()), [&](int32_t i) { return &cells[static_cast<size_t>(i)]; }));
+    });
+  }
+
+  CDefWind *form = nullptr;
+};
+
+TEST_F(FormControlsTest, TheTabOrderMovesOneControl) {
+  for (const char *name : {"c0", "c1", "c2", "c3", "c4"}) Add(name);
+  EXPECT_EQ(form->MoveControlOrder(2, 0), 4);
+  EXPECT_EQ(Order(), (std::vector<std::string>{"c2", "c0", "c1", "c3", "c4"}));
+  EXPECT_EQ(form->MoveControlOrder(0, 5), 4);
+  EXPECT_EQ(form->MoveControlOrder(-1, 2), 4);
+  EXPECT_EQ(form->MoveControlOrder(1, 3), 4);
+  EXPECT_EQ(Order(), (std::vector<std::string>{"c2", "c1", "c3", "c0", "c4"}));
+  EXPECT_EQ(form->FindControlIndex(nullptr), -1);
+  EXPECT_EQ(form->FindControlIndex(form->GetControl(3)), 3);
+  EXPECT_EQ(form->GetControl(5), nullptr);
+}
+
+TEST_F(FormControlsTest, ANewControlOfANameReplacesTheOldOne) {
+  Add("ok");
+  Add(nullptr);
+  Add(nullptr);  // unnamed controls never replace each other
+  Add("cancel");
+  EXPECT_EQ(controlsAlive, 4);
+  CTestControl *again = Add("ok");
+  EXPECT_EQ(controlsAlive, 4);
+  EXPECT_EQ(form->GetControlCount(), 4);
+  EXPECT_EQ(form->GetControl(3), again);
+  EXPECT_EQ(Run("? f.NextObj == null"), "true\n");  // an unnamed control, but without a script object
+}
+
+TEST_F(FormControlsTest, NamesAreLookedUpWithoutEnteringThem) {
+  Add("present");
+  EXPECT_TRUE(form->HasControlNamed("present"));
+  EXPECT_FALSE(form->HasControlNamed("neverSeenAnywhereBefore"));
+  EXPECT_EQ(LookupName("neverSeenAnywhereBefore"), -1);
+}
+
+TEST_F(FormControlsTest, DefaultNamesSkipTakenNames) {
+  std::string name;
+  MakeUniqueControlName("button", *form, name);
+  EXPECT_EQ(name, "button1");
+  Add("button1");
+  Run("f.button2 = 7");  // any member of the form takes the name
+  MakeUniqueControlName("button", *form, name);
+  EXPECT_EQ(name, "button3");
+  EXPECT_TRUE(IsControlNameTaken("button2", *form));
+  EXPECT_TRUE(IsControlNameTaken("button1", *form));
+  EXPECT_FALSE(IsControlNameTaken("button3", *form));
+}
+
+TEST_F(FormControlsTest, TheAggregateKeepsItsRanges) {
+  COrvikPanelAg &aggregate = Add("b")->Aggregate();
+  EXPECT_EQ(aggregate.ID(0, 0), -1);
+  EXPECT_EQ(aggregate.ID(40000, 1), 32765);
+  EXPECT_EQ(aggregate.ID(-40000, 1), -32765);
+  EXPECT_EQ(RaisedError([&] { aggregate.PageNo(256, 1); }), 192);
+  EXPECT_EQ(RaisedError([&] { aggregate.PageNo(-1, 1); }), 192);
+  EXPECT_EQ(aggregate.PageNo(255, 1), 255);
+  EXPECT_EQ(RaisedError([&] { aggregate.Name("9lives", 1); }), 105);
+  EXPECT_EQ(RaisedError([&] { aggregate.Name(std::string(34, 'a').c_str(), 1); }), 105);
+  Run("f.taken = 1");
+  EXPECT_EQ(RaisedError([&] { aggregate.Name("taken", 1); }), 145);
+  EXPECT_STREQ(aggregate.Name(nullptr, 0), "b");
+  EXPECT_STREQ(aggregate.Name("B", 1), "B");  // its own name in another case
+  EXPECT_EQ(aggregate.ReleaseControl(), 0);   // nothing to close without a script object
+}
+
+TEST_F(FormControlsTest, MoveTakesOneToFourValues) {
+  Run("f.metric = 6");
+  COrvikPanelObject *control = Add("b");
+  control->Width(50, 1);
+  control->Height(20, 1);
+  EXPECT_EQ(Moved({}), 58);
+  EXPECT_EQ(Moved({1, 2, 3, 4, 5}), 59);
+  EXPECT_EQ(Moved({10, 20}), 0);
+  EXPECT_EQ(control->Left(0, 0), 10);
+  EXPECT_EQ(control->Top(0, 0), 20);
+  EXPECT_EQ(control->Width(0, 0), 50);
+  EXPECT_EQ(control->Height(0, 0), 20);
+  EXPECT_EQ(form->FirstControlRight(), 60);
+  EXPECT_EQ(form->FirstControlBottom(), 40);
+}
+
+TEST_F(FormControlsTest, LengthsStayAsSetUntilTheUnitChanges) {
+  COrvikPanelObject *control = Add("b");
+  control->Left(3.25L, 1);  // not a whole number of pixels
+  EXPECT_EQ(control->Left(0, 0), 3.25L);
+  const int32_t pixels = control->PixelRect().left;
+  EXPECT_EQ(pixels, static_cast<int32_t>(3.25L * form->GetCharWidth()));
+  Run("f.metric = 6");
+  EXPECT_EQ(control->Left(0, 0), pixels);  // read from the rectangle in the new unit
+  EXPECT_EQ(RaisedError([&] { control->Width(-1, 1); }), 192);
+  EXPECT_EQ(RaisedError([&] { control->Width(1e12L, 1); }), 192);
+  EXPECT_EQ(RaisedError([&] { control->Left(-40000, 1); }), 192);
+  EXPECT_EQ(control->Left(0, 0), pixels);  // a refused length changes nothing
+}
+
+TEST_F(FormControlsTest, PagesShowControls) {
+  COrvikPanelObject *control = Add("b");
+  struct Case {
+    int32_t controlPage, formPage;
+    bool shown;
+  } const cases[] = {{1, 1, true}, {2, 1, false}, {0, 3, true}, {0, 255, false}, {7, 0, true}};
+  for (const Case &c : cases) {
+    control->SetPageNo(c.controlPage);
+    form->Aggregate().PageNo(c.formPage, 1);
+    EXPECT_EQ(control->IsOnCurrentPage(), c.shown) << c.controlPage << " on " << c.formPage;
+  }
+}
+
+}  // namespace

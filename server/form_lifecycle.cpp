@@ -1,0 +1,184 @@
+// A form's open, close and release, and its View, as a form runs without a
+// window of its own: served, or refused with 291 where it would need one.
+#include <cstring>
+#include <string>
+
+#include "data/engine/work_area_context.h"
+#include "data/engine/work_areas.h"
+#include "foundation/database_layer_services.h"
+#include "foundation/html_writer.h"
+#include "foundation/name_table.h"
+#include "foundation/runtime_error.h"
+#include "foundation/scoped_cell.h"
+#include "foundation/startup_switches.h"
+#include "objects/auto_dispatch.h"
+#include "objects/event_firing.h"
+#include "objects/method_arguments.h"
+#include "platform/win32/kernel/path_functions.h"
+#include "script/vm/schedule_koral.h"
+#include "server/form_aggregate.h"
+#include "server/form_window.h"
+
+namespace {
+
+constexpr int kErrorCloseArguments = 59;
+constexpr int kErrorFormWindowMissing = 291;
+constexpr int kErrorModalMdiForm = 262;
+constexpr int kErrorModalOpenForm = 340;
+
+// A reference held on an object for the span of a scope.
+class FormLifecycleHold {
+ public:
+  explicit FormLifecycleHold(ISupports *object) : m_object(object) {
+    if (m_object) m_object->AddRef();
+  }
+  ~FormLifecycleHold() {
+    if (m_object) m_object->Release();
+  }
+  FormLifecycleHold(const FormLifecycleHold &) = delete;
+  FormLifecycleHold &operator=(const FormLifecycleHold &) = delete;
+
+ private:
+  ISupports *m_object;
+};
+
+}  // namespace
+
+int32_t CDefWind::Open() {
+  FormLifecycleHold self(this);
+  if (IsServerAgent()) {
+    m_aggregate->MakeFormDirectoryCurrent();
+    GetHtmlWriter().FormOpened(ScriptObject());
+  }
+  if (!HasWindow() && m_openCount == 0) {
+    m_openedOnce = true;
+    FormLifecycleHold script(ScriptObject());
+    OpenFormCore();
+  }
+  if (!IsServerAgent()) FirePreRender(ScriptObject());
+  ++m_openCount;
+  return 1;
+}
+
+void CDefWind::OpenFormCore() {
+  m_closedDuringOpen = false;
+  // While it runs, an open form keeps its script object alive.
+  ISupports *script = ScriptObject();
+  script->AddRef();
+  ++m_openHolds;
+  try {
+    const bool windowless = GetHtmlWriter().IsServingRequest() && !m_aggregate->GetServerEcho();
+    if (!windowless) RaiseError(kErrorFormWindowMissing);
+    m_ready = true;
+    FireOnServerLoad(script);
+    GetTaskQueue()->RunAll();
+  } catch (...) {
+    DropOpenHold();
+    throw;
+  }
+}
+
+void CDefWind::DropOpenHold() {
+  if (m_openHolds == 0 || !m_wrapper) return;
+  --m_openHolds;
+  m_wrapper->Release();
+}
+
+int32_t CDefWind::Close(const CMethodArguments &arguments) {
+  FormLifecycleHold self(this);
+  if (m_openCount > 0) --m_openCount;
+  if (IsServerAgent()) {
+    GetHtmlWriter().FormClosed(ScriptObject());
+    DropOpenHold();
+  }
+  CVar::Release(m_modalResult);
+  m_closedDuringOpen = true;
+  if (arguments.Count() > 1) RaiseErrorText(kErrorCloseArguments, "1");
+  // Only a window closes; a served form without one stays as it is.
+  return 0;
+}
+
+int32_t CDefWind::ReleaseForm() {
+  FormLifecycleHold self(this);
+  while (m_openHolds > 0 && m_wrapper) DropOpenHold();
+  if (m_session > 0) VisitSession(m_session, true);
+  m_session = 0;
+  if (m_wrapper) m_wrapper->Close();
+  return 1;
+}
+
+void CDefWind::ReadModal(CVar &result) {
+  const char *name = m_nameId >= 1 ? NameText(m_nameId) : "";
+  if (m_mdi) RaiseErrorText(kErrorModalMdiForm, name);
+  if (HasWindow()) RaiseErrorText(kErrorModalOpenForm, name);
+  // A form with neither controls nor a menu bar has nothing to read.
+  CVar::Release(m_modalResult);
+  CVar::Release(result);
+  CVar::Assign(m_modalResult, result);
+  CVar::Release(m_modalResult);
+}
+
+namespace {
+
+// The text as View answers it: null for none, else without a leading copy
+// of the current directory.
+void ViewTextToCell(const std::string &text, CVar &value) {
+  CVar::Release(value);
+  if (text.empty()) {
+    CVar::SetTag(value, TAG_NULL);
+    return;
+  }
+  char directory[MAX_PATH] = "";
+  GetCurrentDirectoryA(sizeof directory, directory);
+  std::string shown = text;
+  const size_t length = std::strlen(directory);
+  if (length && shown.size() > length && strncasecmp(shown.c_str(), directory, length) == 0 &&
+      (shown[length] == '/' || shown[length] == '\\'))
+    shown.erase(0, length + 1);
+  CVar::SetCString(value, shown.c_str());
+}
+
+std::string ViewTextOf(const CVar &value) {
+  if (value.tag == TAG_NULL || !(CVar::Flags(value) & TF_CHARACTER)) return "";
+  return CVar::GetText(value);
+}
+
+}  // namespace
+
+void CDefWind::ApplySetView(const std::string &text) {
+  if (text.empty()) return;
+  const bool quoted = text.find(' ') != std::string::npos;
+  const std::string command = quoted ? "Set View To \"" + text + "\"" : "Set View To " + text;
+  // The command runs in the form's session; the one current before is
+  // current again afterwards, also when the command fails.
+  struct SessionBack {
+    int32_t remembered;
+    ~SessionBack() {
+      DatabaseLayerServices().SwitchSession(remembered);
+      if (remembered > 0) VisitSession(remembered, false);
+    }
+  } back{DatabaseLayerServices().SwitchSession(m_session)};
+  GetTaskQueue()->RunText(command.c_str());
+  if (const uint16_t area = CurrentWorkArea(); IsAreaInUse(area)) GetTableList().AddWindow(area, this);
+}
+
+void CDefWind::View(CVar &value, int set) {
+  if (set) {
+    const std::string text = ViewTextOf(value);
+    ApplySetView(text);
+    m_view = text;
+    return;
+  }
+  ViewTextToCell(m_view, value);
+}
+
+void CDefWind::DesignView(CVar &value, int set) {
+  // A running form takes no design-time view.
+  if (set && !m_runMode) {
+    const std::string text = ViewTextOf(value);
+    ApplySetView(text);
+    m_designView = text;
+    return;
+  }
+  if (!set) ViewTextToCell(m_designView, value);
+}

@@ -1,0 +1,65 @@
+// A form's View opens its table through SET VIEW TO in the form's session and
+// binds the form to the table's work area in the table-window list, which
+// forgets it when the table closes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "data/engine/work_areas.h"
+#include "reports/table_script_fixture.h"
+#include "server/form_window.h"
+#include "server/server_install.h"
+#include "server/table_list.h"
+
+namespace {
+
+class FormViewTest : public TableScriptTest {
+ protected:
+  void SetUp() override {
+    TableScriptTest::SetUp();
+    InstallFormServices();
+  }
+  void TearDown() override {
+    Run("close all");
+    Run("f = null");
+    SetTableWindows(nullptr);
+    TableScriptTest::TearDown();
+  }
+
+  static bool IsBound(uint16_t area, CDefWind *form) {
+    const std::vector<ITableWindow *> &windows = GetTableList().WindowsOf(area);
+    return std::find(windows.begin(), windows.end(), static_cast<ITableWindow *>(form)) != windows.end();
+  }
+};
+
+TEST_F(FormViewTest, TheViewOpensTheTableAndBindsTheForm) {
+  EXPECT_EQ(Run("f = new Form()"), "");
+  EXPECT_EQ(Run("f.View = \"customer.dbf\""), "");
+  EXPECT_EQ(Run("? alias() + \" \" + f.View"), "CUSTOMER customer.dbf\n");
+  CDefWind *form = GetFormWindowAt(0);
+  ASSERT_NE(form, nullptr);
+  const uint16_t area = CurrentWorkArea();
+  EXPECT_TRUE(IsBound(area, form));
+  // Closing the table empties the area's entry.
+  EXPECT_EQ(Run("use"), "");
+  EXPECT_FALSE(IsBound(area, form));
+  EXPECT_EQ(Run("? f.View"), "customer.dbf\n");
+}
+
+TEST_F(FormViewTest, AViewThatCannotOpenIsAnErrorAndChangesNothing) {
+  Run("f = new Form()");
+  EXPECT_EQ(Run("f.View = \"missing.dbf\""), Error(30, "missing.dbf"));
+  EXPECT_EQ(Run("? used()"), "false\n");
+  EXPECT_EQ(Run("? f.View == null"), "true\n");
+}
+
+TEST_F(FormViewTest, SetViewToOpensLikeUse) {
+  RunCases({
+      {"set view to people", ""},
+      {"? alias() + \" \" + reccount()", "PEOPLE 3\n"},
+      {"set view to", ""},
+      {"? used()", "false\n"},
+  });
+}
+
+}  // namespace

@@ -1,0 +1,314 @@
+// The form window's construction, form list, geometry and properties.
+#include "server/form_window.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "data/engine/work_area_context.h"
+#include "forms/control_font.h"
+#include "forms/scale_units.h"
+#include "foundation/database_layer_services.h"
+#include "foundation/frame_window_handles.h"
+#include "foundation/interface_ids.h"
+#include "foundation/name_table.h"
+#include "foundation/notify.h"
+#include "foundation/runtime_error.h"
+#include "objects/auto_dispatch.h"
+#include "objects/method_arguments.h"
+#include "platform/win32/user/system_metrics.h"
+#include "script/vm/color_names.h"
+#include "platform/win32/user/window_geometry.h"
+#include "server/form_aggregate.h"
+
+namespace {
+
+constexpr int kErrorRectMissing = 58;
+constexpr int kErrorRectArguments = 59;
+constexpr int kErrorFormLengthRange = 192;
+constexpr int32_t kLargestOffset = 32767;
+constexpr size_t kTitleFromName = 32;
+constexpr long double kStartWidthCells = 60;
+constexpr long double kStartHeightRows = 20;
+
+std::vector<CDefWind *> &FormWindowList() {
+  static std::vector<CDefWind *> forms;
+  return forms;
+}
+
+// A script value as a length: a number, else the type's error.
+long double FormLengthOf(const CVar &value) {
+  if (value.tag == TAG_INT || value.tag == TAG_LOGICAL) return value.w0.n;
+  if (value.tag == TAG_FLOAT) return CVar::GetFloat(value);
+  RaiseErrorText(163, "");
+  return 0;
+}
+
+}  // namespace
+
+int32_t FormWindowCount() { return static_cast<int32_t>(FormWindowList().size()); }
+
+CDefWind *GetFormWindowAt(int32_t index) {
+  auto &forms = FormWindowList();
+  return index >= 0 && index < static_cast<int32_t>(forms.size()) ? forms[static_cast<size_t>(index)] : nullptr;
+}
+
+int32_t FindFormByNameId(int16_t nameId) {
+  if (nameId == -1) return -1;
+  auto &forms = FormWindowList();
+  for (size_t i = 0; i < forms.size(); ++i)
+    if (forms[i]->NameId() == nameId) return static_cast<int32_t>(i);
+  return -1;
+}
+
+int16_t NextGeneratedNameId() {
+  int16_t smallest = 0;
+  for (CDefWind *form : FormWindowList()) smallest = std::min(smallest, form->NameId());
+  return static_cast<int16_t>(smallest - 1);
+}
+
+CDefWind::CDefWind(int16_t nameId) : m_font(new COrvikFont), m_aggregate(std::make_unique<CFormAg>(*this)) {
+  MeasureCell();
+  auto *notifier = static_cast<INotify *>(m_font->GetInterface(IID_INotify));
+  m_fontAdvice = notifier->Advise(kNotifyChanges, &CDefWind::OnFontChanged, this);
+  if (nameId == -1) {
+    nameId = NextGeneratedNameId();
+  } else {
+    m_title = NameText(nameId);
+    m_title = m_title.substr(0, std::min(m_title.find('$'), kTitleFromName));
+  }
+  // A new form replaces the live form of its name, which goes on without it.
+  if (const int32_t old = FindFormByNameId(nameId); old >= 0) {
+    CDefWind *replaced = GetFormWindowAt(old);
+    replaced->m_nameId = NextGeneratedNameId();
+    replaced->ReleaseForm();
+  }
+  m_nameId = nameId;
+  FormWindowList().push_back(this);
+  m_listIndex = FormWindowCount() - 1;
+  SetSizeCentered(kStartWidthCells, kStartHeightRows);
+  m_session = CurrentDatabaseSession();
+  CVar::Init(m_modalResult);
+}
+
+CDefWind::~CDefWind() {
+  m_refCount = kCountDuringCleanup;
+  CVar::Release(m_modalResult);
+  static_cast<INotify *>(m_font->GetInterface(IID_INotify))->Unadvise(m_fontAdvice);
+  m_font->Release();
+  if (m_session > 0) VisitSession(m_session, true);
+  GetTableList().RemoveWindowEverywhere(this);
+  DestroyControls();
+  auto &forms = FormWindowList();
+  forms.erase(forms.begin() + m_listIndex);
+  for (size_t i = static_cast<size_t>(m_listIndex); i < forms.size(); ++i) {
+    forms[i]->m_listIndex = static_cast<int32_t>(i);
+    if (forms[i]->m_openerIndex > m_listIndex) --forms[i]->m_openerIndex;
+  }
+}
+
+void *CDefWind::GetInterface(int id) {
+  switch (id) {
+    case IID_Self:
+    case IID_CDefWind: return this;
+    case IID_IFormProps: return static_cast<IFormProps *>(this);
+    case IID_IRunMode: return static_cast<IRunMode *>(this);
+    case IID_IGetFormObj: return static_cast<IGetFormObj *>(this);
+    case IID_IContext: return static_cast<IContext *>(this);
+    case IID_IControlContainer: return static_cast<IControlContainer *>(this);
+    case IID_IFontProps:
+    case IID_IDbFont:
+    case IID_COrvikFont: return m_font->GetInterface(id);
+    case IID_IFormAggregateProps:
+    case IID_IHTMLProps: return m_aggregate->GetInterface(id);
+    default: return nullptr;
+  }
+}
+
+ISupports *CDefWind::ScriptObject() { return m_wrapper; }
+
+ISupports *CDefWind::GetFormObject() { return ScriptObject(); }
+
+int CDefWind::ActivateContext() { return DatabaseLayerServices().SwitchSession(m_session); }
+
+int32_t CDefWind::FormOption(uint16_t bit, int32_t value, int set) {
+  if (set) m_options = static_cast<uint16_t>(value ? m_options | bit : m_options & ~bit);
+  return (m_options & bit) != 0;
+}
+
+int32_t CDefWind::Visible(int32_t value, int set) {
+  if (set) m_visible = value != 0;
+  return m_visible;
+}
+
+int32_t CDefWind::WindowState(int32_t value, int set) {
+  if (set) m_windowState = value;
+  return m_windowState;
+}
+
+const char *CDefWind::StatusMessage(const char *value, int set) {
+  if (set) m_statusMessage = value ? value : "";
+  return m_statusMessage.c_str();
+}
+
+const char *CDefWind::Title(const char *value, int set) {
+  if (set) m_title = value ? value : "";
+  return m_title.c_str();
+}
+
+const char *CDefWind::Color(const char *value, int set) {
+  if (set) {
+    if (value && *value) {
+      COLORREF foreground = 0, background = 0;
+      ParseColorText(value, &foreground, &background);
+    }
+    m_color = value ? value : "";
+  }
+  return m_color.c_str();
+}
+
+int32_t CDefWind::EscExit(int32_t value, int set) {
+  if (set) m_escExitCleared = value == 0;
+  return !m_escExitCleared;
+}
+
+int32_t CDefWind::MousePointer(int32_t value, int set) {
+  if (set) m_mousePointer = value;
+  return m_mousePointer;
+}
+
+int32_t CDefWind::ScrollBar(int32_t value, int set) {
+  if (set) m_scrollBar = value;
+  return m_scrollBar;
+}
+
+ISupports *CDefWind::ActiveControl(ISupports *, int set) {
+  // A form holds no controls yet, so nothing given is a control of it.
+  if (set) RaiseErrorText(188, "");
+  return nullptr;
+}
+
+void CDefWind::MeasureCell() {
+  TEXTMETRICA metrics{};
+  GetFontTextMetrics(m_font->GetFont(), metrics);
+  m_charWidth = metrics.tmAveCharWidth;
+  m_charHeight = metrics.tmHeight;
+}
+
+void CDefWind::OnFontChanged(void *form, ISupports *, int) {
+  auto *self = static_cast<CDefWind *>(form);
+  if (self->m_fontChanged) return;
+  // The old cell still holds: the size in units is what the form keeps.
+  self->m_widthBeforeFont = self->Width(0, 0);
+  self->m_heightBeforeFont = self->Height(0, 0);
+  self->m_fontChanged = true;
+}
+
+void CDefWind::ApplyFontChange() {
+  if (!m_fontChanged) return;
+  m_fontChanged = false;
+  MeasureCell();
+  Width(m_widthBeforeFont, 1);
+  Height(m_heightBeforeFont, 1);
+}
+
+int32_t CDefWind::GetCharWidth() {
+  ApplyFontChange();
+  return m_charWidth;
+}
+
+int32_t CDefWind::GetRowHeight() {
+  ApplyFontChange();
+  return m_charHeight + 4;
+}
+
+int32_t CDefWind::UnitsToPixelsX(long double value) {
+  return ScaleUnitsToPixels(value, m_aggregate->GetMetric(), GetScreenDpiX(), GetCharWidth());
+}
+
+int32_t CDefWind::UnitsToPixelsY(long double value) {
+  return ScaleUnitsToPixels(value, m_aggregate->GetMetric(), GetScreenDpiY(), GetRowHeight());
+}
+
+long double CDefWind::PixelsToUnitsX(long double pixels) {
+  return PixelsToScaleUnits(pixels, m_aggregate->GetMetric(), GetScreenDpiX(), GetCharWidth());
+}
+
+long double CDefWind::PixelsToUnitsY(long double pixels) {
+  return PixelsToScaleUnits(pixels, m_aggregate->GetMetric(), GetScreenDpiY(), GetRowHeight());
+}
+
+int32_t CDefWind::CheckedPixelOffset(int32_t pixels) {
+  if (pixels <= kLargestOffset && pixels >= -kLargestOffset) return pixels;
+  if (m_runMode) RaiseError(kErrorFormLengthRange);
+  return pixels > 0 ? kLargestOffset : -kLargestOffset;
+}
+
+long double CDefWind::Left(long double value, int set) {
+  if (set) {
+    const int32_t left = CheckedPixelOffset(UnitsToPixelsX(value));
+    m_rect.right += left - m_rect.left;
+    m_rect.left = left;
+  }
+  return PixelsToUnitsX(m_rect.left);
+}
+
+long double CDefWind::Top(long double value, int set) {
+  if (set) {
+    const int32_t top = CheckedPixelOffset(UnitsToPixelsY(value));
+    m_rect.bottom += top - m_rect.top;
+    m_rect.top = top;
+  }
+  return PixelsToUnitsY(m_rect.top);
+}
+
+long double CDefWind::Width(long double value, int set) {
+  if (set) {
+    if (value < 0) {
+      if (m_runMode) RaiseError(kErrorFormLengthRange);
+    } else {
+      m_widthPixels = CheckedPixelOffset(UnitsToPixelsX(value));
+      m_rect.right = m_rect.left + m_widthPixels;
+    }
+  }
+  return PixelsToUnitsX(m_rect.right - m_rect.left);
+}
+
+long double CDefWind::Height(long double value, int set) {
+  if (set) {
+    if (value < 0) {
+      if (m_runMode) RaiseError(kErrorFormLengthRange);
+    } else {
+      m_heightPixels = CheckedPixelOffset(UnitsToPixelsY(value));
+      m_rect.bottom = m_rect.top + m_heightPixels;
+    }
+  }
+  return PixelsToUnitsY(m_rect.bottom - m_rect.top);
+}
+
+void CDefWind::SetSizeCentered(long double width, long double height) {
+  Width(width, 1);
+  Height(height, 1);
+  RECT client{};
+  if (HWND frameClient = GetFrameClientWindow()) {
+    GetClientRect(frameClient, &client);
+  } else {
+    client.right = GetSystemMetrics(SM_CXSCREEN);
+  }
+  const long double cells = m_charWidth > 0 ? static_cast<int32_t>(client.right / m_charWidth) : 0;
+  Left((cells - width) * 0.5L, 1);
+  Top(0, 1);
+}
+
+void CDefWind::SetRectFromArgs(const CMethodArguments &arguments) {
+  if (arguments.Count() < 1) RaiseErrorText(kErrorRectMissing, "1");
+  if (arguments.Count() > 4) RaiseErrorText(kErrorRectArguments, "4");
+  for (int32_t i = arguments.Count() - 1; i >= 0; --i) {
+    const long double value = FormLengthOf(arguments[i]);
+    switch (i) {
+      case 3: Height(value, 1); break;
+      case 2: Width(value, 1); break;
+      case 1: Top(value, 1); break;
+      default: Left(value, 1); break;
+    }
+  }
+}

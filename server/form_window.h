@@ -1,0 +1,262 @@
+// The form window `CDefWind`: the object behind every script `Form`. It is
+// listed in the program's form list from its construction, holds the form's
+// geometry in pixels and hands it to scripts in the form's scale unit, and
+// owns the form aggregate with the form's other properties.
+//
+// The display window it is to derive from does not exist yet: the form
+// holds what it reads of one (the character cell of its font, scroll
+// offsets, the MDI flag) itself, and no form makes a window of its own. A
+// form opens as a served form does; any other first open raises 291.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "forms/control_container.h"
+#include "foundation/var.h"
+#include "objects/wrapper_parts.h"
+#include "platform/mfc/supports.h"
+#include "platform/win32/types.h"
+#include "server/table_list.h"
+
+class CAutoDispatch;
+class CFormAg;
+class COrvikFont;
+class CMethodArguments;
+struct ClassDescriptor;
+
+// Interface 36, in the interface's slot order.
+class IFormProps {
+ public:
+  virtual int32_t Moveable(int32_t value, int set) = 0;
+  virtual int32_t Sizeable(int32_t value, int set) = 0;
+  virtual int32_t SysMenu(int32_t value, int set) = 0;
+  virtual int32_t Visible(int32_t value, int set) = 0;
+  virtual int32_t WindowState(int32_t value, int set) = 0;
+  virtual const char *StatusMessage(const char *value, int set) = 0;
+  virtual const char *Title(const char *value, int set) = 0;
+  virtual long double Left(long double value, int set) = 0;
+  virtual long double Top(long double value, int set) = 0;
+  virtual long double Width(long double value, int set) = 0;
+  virtual long double Height(long double value, int set) = 0;
+  virtual const char *Color(const char *value, int set) = 0;
+  virtual int32_t EscExit(int32_t value, int set) = 0;
+  virtual const char *FormFileName() = 0;
+  virtual void View(CVar &value, int set) = 0;
+  virtual void DesignView(CVar &value, int set) = 0;
+  virtual int32_t MousePointer(int32_t value, int set) = 0;
+  virtual int32_t ScrollBar(int32_t value, int set) = 0;
+  virtual ISupports *First() = 0;
+  virtual ISupports *ActiveControl(ISupports *value, int set) = 0;
+  virtual ISupports *NextObj() = 0;
+  // Close(count, optional value): true when the window was closed.
+  virtual int32_t Close(const CMethodArguments &arguments) = 0;
+  virtual int32_t Open() = 0;
+  // The script method "release": 1, or false while a modal read runs.
+  virtual int32_t ReleaseForm() = 0;
+  virtual void ReadModal(CVar &result) = 0;
+  virtual int32_t ReservedSlot1() = 0;
+  virtual ISupports *ActiveControlObject() = 0;
+  virtual long double FirstControlBottom() = 0;
+  virtual long double FirstControlRight() = 0;
+  virtual const char *MenuFile(const char *value, int set) = 0;
+  virtual int32_t ReservedSlot2() = 0;
+  // Up to four values: left, top, width, height.
+  virtual void SetRectFromArgs(const CMethodArguments &arguments) = 0;
+
+ protected:
+  ~IFormProps() = default;
+};
+
+// Interface 58.
+class IRunMode {
+ public:
+  virtual int GetStateBit2() = 0;
+
+ protected:
+  ~IRunMode() = default;
+};
+
+// The window options (bits of the options word).
+constexpr uint16_t kFormOptionMaximize = 0x01;
+constexpr uint16_t kFormOptionMinimize = 0x02;
+constexpr uint16_t kFormOptionSizeable = 0x04;
+constexpr uint16_t kFormOptionMoveable = 0x08;
+constexpr uint16_t kFormOptionSysMenu = 0x10;
+constexpr uint16_t kFormOptionEnabled = 0x20;
+
+class CDefWind : public CSupports,
+                 public IFormProps,
+                 public IRunMode,
+                 public IGetFormObj,
+                 public IContext,
+                 public ITableWindow,
+                 public IControlContainer {
+ public:
+  // nameId -1: an unnamed form with a generated id. A named form replaces
+  // (releases) a live form of the same name.
+  explicit CDefWind(int16_t nameId);
+  ~CDefWind() override;
+
+  void *GetInterface(int id) override;
+
+  // ---- IFormProps ----
+  int32_t Moveable(int32_t value, int set) override { return FormOption(kFormOptionMoveable, value, set); }
+  int32_t Sizeable(int32_t value, int set) override { return FormOption(kFormOptionSizeable, value, set); }
+  int32_t SysMenu(int32_t value, int set) override { return FormOption(kFormOptionSysMenu, value, set); }
+  int32_t Visible(int32_t value, int set) override;
+  int32_t WindowState(int32_t value, int set) override;
+  const char *StatusMessage(const char *value, int set) override;
+  const char *Title(const char *value, int set) override;
+  long double Left(long double value, int set) override;
+  long double Top(long double value, int set) override;
+  long double Width(long double value, int set) override;
+  long double Height(long double value, int set) override;
+  const char *Color(const char *value, int set) override;
+  int32_t EscExit(int32_t value, int set) override;
+  const char *FormFileName() override { return nullptr; }
+  void View(CVar &value, int set) override;
+  void DesignView(CVar &value, int set) override;
+  int32_t MousePointer(int32_t value, int set) override;
+  int32_t ScrollBar(int32_t value, int set) override;
+  ISupports *First() override;
+  ISupports *ActiveControl(ISupports *value, int set) override;
+  ISupports *NextObj() override;
+  int32_t Close(const CMethodArguments &arguments) override;
+  int32_t Open() override;
+  int32_t ReleaseForm() override;
+  void ReadModal(CVar &result) override;
+  int32_t ReservedSlot1() override { return 0; }
+  ISupports *ActiveControlObject() override { return nullptr; }
+  long double FirstControlBottom() override;
+  long double FirstControlRight() override;
+  const char *MenuFile(const char *, int) override { return nullptr; }
+  int32_t ReservedSlot2() override { return 0; }
+  void SetRectFromArgs(const CMethodArguments &arguments) override;
+
+  // ---- IRunMode, IGetFormObj, IContext ----
+  int GetStateBit2() override { return m_runMode; }
+  ISupports *GetFormObject() override;
+  int GetFormState() override { return m_ready; }
+  int ActivateContext() override;
+  // A form has no window of its own yet.
+  HWND GetTableWindowHandle() override { return nullptr; }
+
+  // The script face, with a reference for the caller; made when the form
+  // has none.
+  ISupports *NewScriptFace();
+  // The script face (not counted), null once it let go of the form.
+  ISupports *ScriptObject();
+  CFormAg &Aggregate() { return *m_aggregate; }
+  int16_t NameId() const { return m_nameId; }
+  int32_t ListIndex() const { return m_listIndex; }
+  int32_t OpenCount() const { return m_openCount; }
+  bool IsRunning() const { return m_runMode; }
+  bool HasWindow() const { return m_window != nullptr; }
+  bool IsMdi() const { return m_mdi; }
+  void SetMdi(bool mdi) { m_mdi = mdi; }
+  int32_t Session() const { return m_session; }
+
+  // ---- IControlContainer ----
+  int32_t GetControlCount() override { return static_cast<int32_t>(m_controls.size()); }
+  COrvikPanelObject *GetControl(int32_t index) override;
+  int IsReportContainer() override { return 0; }
+  void AddControl(COrvikPanelObject *control) override;
+  int32_t MoveControlOrder(int32_t from, int32_t to) override;
+  void RemoveEntryAt(int32_t index) override;
+  int32_t FindControlIndex(COrvikPanelObject *control) override;
+  int32_t GetScrollX() override { return m_scrollX; }
+  int32_t GetScrollY() override { return m_scrollY; }
+  // The character cell of the form's font.
+  int32_t GetRowHeight() override;
+  int32_t GetCharWidth() override;
+  int HasControlNamed(const char *name) override;
+  int32_t GetPageNo() override;
+  ISupports *GetObjectOfView() override { return ScriptObject(); }
+  int32_t GetMetric() override;
+  // The scale-unit conversions of the form's metric and character cell.
+  int32_t UnitsToPixelsX(long double value) override;
+  int32_t UnitsToPixelsY(long double value) override;
+  long double PixelsToUnitsX(long double pixels) override;
+  long double PixelsToUnitsY(long double pixels) override;
+  ISupports *GetTopObject() override { return ScriptObject(); }
+  int IsContainerRunning() override { return m_runMode; }
+  COrvikPanelObject *FirstControl() const { return m_firstControl; }
+  // A window option bit as a logical property.
+  int32_t FormOption(uint16_t bit, int32_t value, int set);
+
+ private:
+  void SetSizeCentered(long double width, long double height);
+  // Pixels beyond 32767 either way raise 192 for a running form; a designed
+  // one is clamped.
+  int32_t CheckedPixelOffset(int32_t pixels);
+  // Every control still listed ends with the form.
+  void DestroyControls();
+  void MeasureCell();
+  // After the form's font changed: the cell is measured again and the
+  // form keeps its width and height in its own units.
+  void ApplyFontChange();
+  static void OnFontChanged(void *form, ISupports *font, int code);
+  void OpenFormCore();
+  // Drops one of the references an open took on the script object.
+  void DropOpenHold();
+  void ApplySetView(const std::string &text);
+
+  int32_t m_listIndex = -1;
+  int16_t m_nameId = -1;
+  int32_t m_openerIndex = -1;
+  std::string m_statusMessage;
+  std::string m_title;
+  std::string m_color = "silver";
+  std::string m_view;
+  std::string m_designView;
+  RECT m_rect{};
+  int32_t m_widthPixels = -1;
+  int32_t m_heightPixels = -1;
+  uint16_t m_options = 63;
+  int32_t m_windowState = 0;
+  int32_t m_scrollBar = 2;
+  int32_t m_mousePointer = 0;
+  int32_t m_session = 0;
+  bool m_runMode = true;
+  bool m_visible = true;
+  bool m_escExitCleared = false;
+  bool m_mdi = true;
+  bool m_ready = false;
+  bool m_closedDuringOpen = false;
+  bool m_openedOnce = false;
+  int32_t m_openCount = 0;
+  int32_t m_openHolds = 0;
+  CVar m_modalResult{};
+  COrvikFont *m_font;
+  int m_fontAdvice = -1;
+  bool m_fontChanged = false;
+  long double m_widthBeforeFont = 0;
+  long double m_heightBeforeFont = 0;
+  // Held from the display window that the form is to derive from.
+  int32_t m_charWidth = 0;
+  int32_t m_charHeight = 0;
+  int32_t m_scrollX = 0;
+  int32_t m_scrollY = 0;
+  void *m_window = nullptr;  // no form makes a window yet
+  std::unique_ptr<CFormAg> m_aggregate;
+  // In tab and z order; the list does not count its controls.
+  std::vector<COrvikPanelObject *> m_controls;
+  COrvikPanelObject *m_firstControl = nullptr;
+  CAutoDispatch *m_wrapper = nullptr;  // not counted: the wrapper holds the form
+};
+
+// The program's form list, in creation order.
+int32_t FormWindowCount();
+CDefWind *GetFormWindowAt(int32_t index);
+// The list index of the form of that name id; -1 for none or for id -1.
+int32_t FindFormByNameId(int16_t nameId);
+// One less than the smallest name id at most 0 that a form holds.
+int16_t NextGeneratedNameId();
+
+const ClassDescriptor &FormClass();
+// "Form::Form": no argument for an unnamed form, or its name (text or
+// number).
+ISupports *NewForm(int32_t count, ...);
