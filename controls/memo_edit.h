@@ -1,0 +1,151 @@
+// CMEdit, the memo editor, as far as it stands without its window: the
+// document it edits (a text file, a memo field or a script value) bound to a
+// shared line buffer, with the caret, the view's top line and the selection
+// anchor as positions the buffer keeps valid, and opening, saving, asking to
+// save and closing. A served form's text area works through this alone; the
+// window half (the character-cell view of the shell's display window) joins
+// it when the display window exists.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "controls/ed_buffer.h"
+#include "platform/mfc/string.h"
+#include "platform/win32/gdi/gdi_types.h"
+#include "platform/win32/user/user_types.h"
+
+struct CVar;
+
+// Editor options, exchanged with the buffer's flags on attach and detach.
+constexpr uint32_t kMemoOptionReadOnly = 0x1;
+constexpr uint32_t kMemoOptionWordWrap = 0x2;
+
+// Editor state bits.
+constexpr uint32_t kMemoUntitled = 0x1;
+constexpr uint32_t kMemoFileDocument = 0x2;
+constexpr uint32_t kMemoHasFocus = 0x4;
+constexpr uint32_t kMemoSearchDialog = 0x8;
+constexpr uint32_t kMemoCaretHidden = 0x10;
+constexpr uint32_t kMemoClosing = 0x20;
+constexpr uint32_t kMemoSaved = 0x40;
+constexpr uint32_t kMemoChanged = 0x100;
+
+// The caret's flag bit 3: a re-flow emptied its line at a soft break, so it
+// belongs at the end of the line before.
+constexpr uint32_t kMemoCaretToPreviousEnd = 0x8;
+
+// Search record flags.
+constexpr uint32_t kSearchAtMatch = 0x1;     // the caret ends a selected (or found) match
+constexpr uint32_t kSearchPassedEnd = 0x2;   // the search started at or wrapped past an end
+constexpr uint32_t kSearchBackwards = 0x4;
+constexpr uint32_t kSearchMatchCase = 0x8;
+constexpr uint32_t kSearchWholeWords = 0x10;
+
+// The search record the find and replace dialogs share with every editor.
+struct MemoSearchRecord {
+  uint32_t flags = 0x60;
+  int32_t replaceCount = 0;
+  char findText[80] = {};
+  char replaceText[80] = {};
+};
+
+class CMEdit {
+ public:
+  CMEdit() = default;
+  virtual ~CMEdit();
+  CMEdit(const CMEdit &) = delete;
+  CMEdit &operator=(const CMEdit &) = delete;
+
+  // ---- Documents ----
+  // A file document, or a new untitled one for an empty name; 1 or 0.
+  virtual int OpenFile(const char *name);
+  // A memo field or a script value; the name, when given, titles it.
+  virtual int OpenValue(CVar &value, const char *name);
+  // Opens or creates the file as the buffer's stream: 0 or the run-time
+  // error number of the failure.
+  static int OpenFileInto(const char *name, CEdBuffer *buffer);
+  int LoadDocument();
+  int ReloadView();
+  virtual int Save(bool saveAs);
+  // 1 when the document may go on: saved, or changes given up; 0 on Cancel
+  // or a failed save.
+  virtual int SaveIfModified();
+  virtual int QueryCloseAndDetach();
+  void GetCaption(CString &out) const;
+  // The message with the document's caption: the run-time error text of
+  // error with suffix as its argument, else text followed by suffix.
+  int ShowDocumentMessage(HWND parent, UINT style, const char *text, const char *suffix, int error) const;
+
+  // ---- The buffer ----
+  void AttachBuffer(CEdBuffer *buffer);
+  void DetachBuffer();
+  // Caret and top to the start of the text, no selection.
+  void ResetView();
+  bool HasSelection() const;
+  void ClearSelection();
+  bool IsModified() const { return m_pBuffer && m_pBuffer->IsModified(); }
+  void SetReadOnly(bool on);
+
+  // ---- Search and replace ----
+  // From the caret; selects the match, else asks about wrapping round.
+  virtual int FindNext();
+  // The current match or the next one, or with all every match; answers
+  // the replace count.
+  virtual int Replace(bool all);
+  MemoSearchRecord *GetSearchRecord() { return &m_search; }
+  bool IsAtStart() const;
+  bool IsAtEnd() const;
+  // The caret's word or the selection's first line becomes the find text.
+  void PrepareSearch();
+  int SearchText();
+  void SelectMatch(int32_t start, int32_t end);
+  // The selection with CR LF line ends.
+  std::string SelectedText() const;
+
+  // ---- Measuring and word wrap ----
+  // The device context with the view's font and the usable width in pixels
+  // that measuring and wrapping work with (the window's, or a memory DC's
+  // for a text area without a window).
+  void SetMeasureContext(HDC dc, int32_t usableWidth);
+  int32_t TextWidth(HDC dc, const char *text, int32_t n) const;
+  // Mode 0 the first boundary at or after x, 1 the last at or before, 2 the nearer.
+  int32_t IndexAtPixel(const char *text, int32_t count, int32_t x, int mode) const;
+  int32_t BreakPosition(const EdLine *line, int32_t room) const;
+  // Re-flows the paragraph from the position; the first line changed, or 0.
+  int32_t WrapParagraph(HDC dc, EdPos *at, int32_t room);
+  int32_t ReflowAround();
+  // to = 0: the last line.
+  void WrapRange(int32_t from, int32_t to);
+  void UnwrapRange(int32_t from, int32_t to);
+  void SetWordWrap(bool on);
+
+  CEdBuffer *Buffer() const { return m_pBuffer; }
+  const CString &FileName() const { return m_strFileName; }
+  uint32_t State() const { return m_dwState; }
+  void SetState(uint32_t bits) { m_dwState |= bits; }
+  void ClearState(uint32_t bits) { m_dwState &= ~bits; }
+
+  CString m_strFileName;
+  uint32_t m_dwOptions = 0;
+  uint32_t m_dwState = 0;
+  CEdBuffer *m_pBuffer = nullptr;
+  EdPos m_caret;
+  EdPos m_top;     // the line in row 0; its column holds the marker -1
+  EdPos m_anchor;  // line number 0: no anchor
+  EdPos m_undo;    // line number 0: nothing to undo
+  MemoSearchRecord m_search;
+  HDC m_hMeasureDc = nullptr;
+  int32_t m_nAverageWidth = 8;
+  int32_t m_nWrapWidth = 16;
+  int32_t m_nColumns = 2;
+  int32_t m_nFontCharset = 0;
+  bool m_bAnsiText = true;  // the text is held in the Windows character set
+
+ private:
+  // The buffer of a Save As's new name, the document's own buffer renamed,
+  // or another document's; null after a failure that was shown.
+  CEdBuffer *TakeSaveAsBuffer(const CString &name);
+  void PlaceByLineNumbers(int32_t caretLine, int32_t caretColumn, int32_t topLine);
+  bool MatchesAt(const EdLine *line, int32_t column, const char *find, int32_t length) const;
+};
