@@ -153,6 +153,53 @@ TEST_F(EdBufferTest, ACrEndingOneStreamChunkAndAnLfStartingTheNextEndOneLine) {
   EXPECT_EQ(AllText(*buffer), text);
 }
 
+// What GetText makes of raw input: every line end a CR LF (LF CR two of
+// them), a 0x8D LF soft break nothing.
+std::string NormalizedText(const std::string &raw) {
+  std::string out;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    unsigned char byte = static_cast<unsigned char>(raw[i]);
+    if (byte == 0x8D && i + 1 < raw.size() && raw[i + 1] == '\n') {
+      ++i;
+    } else if (byte == '\r') {
+      out += "\r\n";
+      if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+    } else if (byte == '\n') {
+      out += "\r\n";
+    } else {
+      out += raw[i];
+    }
+  }
+  return out;
+}
+
+TEST_F(EdBufferTest, HowTheInputIsCutIntoChunksChangesNothing) {
+  std::mt19937 random(80);
+  const char alphabet[] = {'a', 'b', ' ', '\r', '\n', '\x8D'};
+  for (int round = 0; round < 300; ++round) {
+    std::string raw;
+    size_t length = random() % 40;
+    for (size_t i = 0; i < length; ++i) raw += alphabet[random() % sizeof alphabet];
+    std::vector<std::string> chunks;
+    for (size_t at = 0; at < raw.size();) {
+      size_t n = 1 + random() % 5;
+      chunks.push_back(raw.substr(at, n));
+      at += n;
+    }
+    SCOPED_TRACE(::testing::PrintToString(raw));
+    for (uint32_t wrap : {0u, kEdBufWordWrap}) {
+      CEdBuffer *buffer = Loaded(chunks, wrap);
+      const std::string expected = NormalizedText(raw);
+      ASSERT_EQ(AllText(*buffer), expected);
+      ASSERT_EQ(buffer->GetTextLength(), static_cast<int64_t>(expected.size()));
+      int32_t terminated = 0;
+      for (const LineView &line : Lines(*buffer)) terminated += !(line.flags & U);
+      ASSERT_EQ(buffer->GetLineCount(), terminated);
+    }
+    owned_.clear();
+  }
+}
+
 TEST_F(EdBufferTest, TheEndOfTextByteStopsTheInput) {
   struct Case {
     uint32_t flags;
