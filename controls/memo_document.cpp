@@ -115,7 +115,7 @@ void CMEdit::DetachBuffer() {
 
 void CMEdit::ResetView() {
   if (m_pBuffer) {
-    if (m_anchor.lineNumber) m_pBuffer->RemovePosition(&m_anchor);
+    ClearSelection();
     m_pBuffer->GetStartPos(&m_caret);
     m_pBuffer->GetStartPos(&m_top);
   }
@@ -134,6 +134,8 @@ void CMEdit::ClearSelection() {
   m_anchor.lineNumber = 0;
   if (m_pBuffer && m_undo.lineNumber) m_pBuffer->RemovePosition(&m_undo);
   m_undo.lineNumber = 0;
+  m_undoText.clear();
+  m_bHasUndoText = false;
 }
 
 void CMEdit::SetReadOnly(bool on) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "controls/ed_buffer.h"
@@ -87,6 +88,24 @@ class CMEdit {
   bool IsModified() const { return m_pBuffer && m_pBuffer->IsModified(); }
   void SetReadOnly(bool on);
 
+  // ---- Editing the selection ----
+  // Refuses (0) with the read-only message for a read-only document, else
+  // marks the document changed.
+  int BeginModify();
+  // Each line piece of the selection in text order, and whether a line end
+  // follows it.
+  void ForEachSelectedPiece(const std::function<void(const char *, int32_t, bool)> &piece) const;
+  // Into *out, or onto the clipboard; 0 without a selection or when it is
+  // 65535 bytes or more (the message says so).
+  int CopySelection(std::string *out);
+  // Deletes the selection, keeping it as the undo text.
+  int DeleteSelection();
+  // Pastes the text, or the clipboard's text when it is null, at the caret.
+  int InsertText(const char *text);
+  // Takes back the last paste or deletion; a second undo redoes it.
+  int Undo();
+  void SelectAll();
+
   // ---- Search and replace ----
   // From the caret; selects the match, else asks about wrapping round.
   virtual int FindNext();
@@ -135,6 +154,8 @@ class CMEdit {
   EdPos m_anchor;  // line number 0: no anchor
   EdPos m_undo;    // line number 0: nothing to undo
   MemoSearchRecord m_search;
+  std::string m_undoText;  // the last deleted selection
+  bool m_bHasUndoText = false;
   HDC m_hMeasureDc = nullptr;
   int32_t m_nAverageWidth = 8;
   int32_t m_nWrapWidth = 16;
@@ -148,4 +169,5 @@ class CMEdit {
   CEdBuffer *TakeSaveAsBuffer(const CString &name);
   void PlaceByLineNumbers(int32_t caretLine, int32_t caretColumn, int32_t topLine);
   bool MatchesAt(const EdLine *line, int32_t column, const char *find, int32_t length) const;
+  void OrderedSelection(EdPos *from, EdPos *to) const;
 };
