@@ -29,10 +29,13 @@ constexpr UINT kIdReadError = 20510;
 constexpr UINT kIdWriteError = 20511;
 constexpr UINT kIdUntitledTitle = 20056;
 constexpr UINT kIdSaveAsTitle = 33221;
+constexpr UINT kIdInsertFileTitle = 33222;
+constexpr UINT kIdWriteFileTitle = 33223;
 constexpr UINT kIdDocumentKind = 33240;
 constexpr UINT kMemoHandIcon = 16;
 constexpr UINT kOpenReadDenyWrite = CFile::modeRead | CFile::shareDenyWrite;
 constexpr UINT kCreateDenyWrite = CFile::modeCreate | CFile::modeReadWrite | CFile::shareDenyWrite;
+constexpr UINT kCreateReadWrite = CFile::modeCreate | CFile::modeReadWrite;
 constexpr int kTextFileType = 38;
 constexpr const char *kMemoDocumentExtensions[] = {".txt", ".js", ".jfm", ".jcf", ".jrp", ".h", ".cc", ".sql"};
 
@@ -364,5 +367,78 @@ int CMEdit::QueryCloseAndDetach() {
     }
   }
   DetachBuffer();
+  return 1;
+}
+
+int CMEdit::InsertFile() {
+  if (!m_pBuffer || !BeginModify()) return 0;
+  CFileName chosen;
+  int types[sizeof kMemoDocumentExtensions / sizeof *kMemoDocumentExtensions];
+  int typeCount = 0;
+  for (const char *extension : kMemoDocumentExtensions) types[typeCount++] = GetFileTypeFromExtension(extension);
+  if (!FileNameDialogs().ShowFileDialog(chosen, "", LoadResString(kIdInsertFileTitle), "*.txt", kFileDialogOpen, types,
+                                        typeCount))
+    return 0;
+  const char *name = chosen;
+  CFileStream stream;
+  CFileException failure;
+  if (!stream.Open(name, kOpenReadDenyWrite, &failure)) {
+    ShowDocumentMessage(nullptr, kMemoHandIcon, "", name, FileErrorToRuntimeError(failure.m_cause, kOpenReadDenyWrite));
+    return 0;
+  }
+  DeleteSelection();
+  const int32_t firstLine = m_caret.lineNumber;
+  const int32_t linesBefore = m_pBuffer->GetLineCount();
+  const int read = m_pBuffer->ReadStream(&m_caret, &stream);
+  if (m_pBuffer->GetLineCount() != linesBefore && (m_pBuffer->GetFlags() & kEdBufWordWrap)) {
+    EdLine *first = m_pBuffer->GetLine(firstLine);
+    int32_t from = firstLine > 1 && first && (first->prev->flags & kEdLineSoftBreak) ? firstLine - 1 : firstLine;
+    WrapRange(from, m_caret.lineNumber + (m_caret.column > 0 ? 1 : 0));
+  }
+  if (!read) {
+    ShowDocumentMessage(nullptr, kMemoHandIcon, LoadResString(kIdReadError), name, 0);
+    return 0;
+  }
+  return 1;
+}
+
+int CMEdit::WriteToFile() {
+  if (!m_pBuffer) return 0;
+  CFileName chosen;
+  int types[sizeof kMemoDocumentExtensions / sizeof *kMemoDocumentExtensions];
+  int typeCount = 0;
+  for (const char *extension : kMemoDocumentExtensions) types[typeCount++] = GetFileTypeFromExtension(extension);
+  if (!FileNameDialogs().ShowFileDialog(chosen, "", LoadResString(kIdWriteFileTitle), "*.txt", kFileDialogSaveConfirm,
+                                        types, typeCount))
+    return 0;
+  const char *name = chosen;
+  CFileStream stream;
+  CFileException failure;
+  if (!stream.Open(name, kCreateReadWrite, &failure)) {
+    ShowDocumentMessage(nullptr, kMemoHandIcon, "", name, FileErrorToRuntimeError(failure.m_cause, kCreateReadWrite));
+    return 0;
+  }
+  int written;
+  if (HasSelection()) {
+    const std::string text = SelectedText();
+    try {
+      written = stream.Write(text.data(), static_cast<UINT>(text.size())) == text.size() ? 1 : 0;
+    } catch (CFileException &) {
+      written = 0;
+    }
+  } else {
+    EdPos from;
+    m_pBuffer->GetStartPos(&from);
+    written = m_pBuffer->WriteStream(&from, &stream);
+  }
+  try {
+    stream.Close();
+  } catch (CFileException &) {
+    written = 0;
+  }
+  if (!written) {
+    ShowDocumentMessage(nullptr, kMemoHandIcon, LoadResString(kIdWriteError), name, 0);
+    return 0;
+  }
   return 1;
 }

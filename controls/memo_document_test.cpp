@@ -181,4 +181,32 @@ TEST_F(MemoDocumentTest, AnUntitledFileAsksForANameAndCancelKeepsTheChanges) {
   EXPECT_EQ(std::string(caption), "named.txt - Text");
 }
 
+TEST_F(MemoDocumentTest, FilesAreReadInAtTheCaretAndTheSelectionOrTextWrittenOut) {
+  const std::string path = dir_.write("main.txt", "ab\r\ncd\r\n");
+  const std::string piece = dir_.write("piece.txt", "x\ny");
+  CMEdit editor;
+  ASSERT_EQ(editor.OpenFile(path.c_str()), 1);
+  editor.m_caret.column = 1;
+  dialogs_.answer = piece;
+  ASSERT_EQ(editor.InsertFile(), 1);
+  EXPECT_EQ(Text(editor), "ax\r\nyb\r\ncd\r\n");
+  EXPECT_EQ(dialogs_.lastTitle, "Insert File");
+  // A missing file is reported and changes nothing.
+  dialogs_.answer = dir_ / "missing.txt";
+  presenter_.boxes = 0;
+  EXPECT_EQ(editor.InsertFile(), 0);
+  EXPECT_EQ(presenter_.boxes, 1);
+  EXPECT_EQ(Text(editor), "ax\r\nyb\r\ncd\r\n");
+  // The whole text, then a selection, written out.
+  const std::string whole = dir_ / "whole.txt";
+  dialogs_.answer = whole;
+  ASSERT_EQ(editor.WriteToFile(), 1);
+  EXPECT_EQ(TempDir::read(whole), "ax\r\nyb\r\ncd\r\n");
+  editor.SelectMatch(0, 2);  // the caret stands after the inserted text, on "yb"
+  const std::string part = dir_ / "part.txt";
+  dialogs_.answer = part;
+  ASSERT_EQ(editor.WriteToFile(), 1);
+  EXPECT_EQ(TempDir::read(part), "yb");
+}
+
 }  // namespace

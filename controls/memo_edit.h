@@ -73,6 +73,10 @@ class CMEdit {
   // or a failed save.
   virtual int SaveIfModified();
   virtual int QueryCloseAndDetach();
+  // Command 2055: a chosen file read in at the caret, replacing the selection.
+  int InsertFile();
+  // Command 2056: the selection, or the whole text, written to a chosen file.
+  int WriteToFile();
   void GetCaption(CString &out) const;
   // The message with the document's caption: the run-time error text of
   // error with suffix as its argument, else text followed by suffix.
