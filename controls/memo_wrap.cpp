@@ -68,24 +68,33 @@ void CMEdit::SetMeasureContext(HDC dc, int32_t usableWidth) {
 
 int32_t CMEdit::TextWidth(HDC dc, const char *text, int32_t n) const {
   if (!dc || n <= 0) return 0;
-  std::string shown(text, static_cast<size_t>(n));
-  if (m_bAnsiText) {
-    if (m_nFontCharset == kMemoOemCharset) LocaleWindowsToInternal(shown.data(), shown.data(), n);
-  } else if (m_nFontCharset != kMemoOemCharset && m_nFontCharset != kMemoShiftJisCharset &&
-             m_nFontCharset != kMemoHangulCharset && m_nFontCharset != kMemoBig5Charset &&
-             m_nFontCharset != kMemoSymbolCharset) {
-    LocaleInternalToWindows(shown.data(), shown.data(), n);
+  // The bytes are measured as they are shown: converted on a copy when the
+  // text's character set and the font's differ.
+  const bool toInternal = m_bAnsiText && m_nFontCharset == kMemoOemCharset;
+  const bool toWindows = !m_bAnsiText && m_nFontCharset != kMemoOemCharset && m_nFontCharset != kMemoShiftJisCharset &&
+                         m_nFontCharset != kMemoHangulCharset && m_nFontCharset != kMemoBig5Charset &&
+                         m_nFontCharset != kMemoSymbolCharset;
+  std::string converted;
+  const char *shown = text;
+  if (toInternal || toWindows) {
+    converted.assign(text, static_cast<size_t>(n));
+    if (toInternal)
+      LocaleWindowsToInternal(converted.data(), converted.data(), n);
+    else
+      LocaleInternalToWindows(converted.data(), converted.data(), n);
+    shown = converted.data();
   }
+  const size_t count = static_cast<size_t>(n);
   int32_t x = 0;
   size_t start = 0;
-  for (size_t i = 0; i <= shown.size(); ++i) {
-    if (i < shown.size() && shown[i] != '\t') continue;
+  for (size_t i = 0; i <= count; ++i) {
+    if (i < count && shown[i] != '\t') continue;
     if (i > start) {
       SIZE size{0, 0};
-      GetTextExtentPoint32(dc, shown.data() + start, static_cast<int>(i - start), &size);
+      GetTextExtentPoint32(dc, shown + start, static_cast<int>(i - start), &size);
       x += size.cx;
     }
-    if (i < shown.size()) {
+    if (i < count) {
       int32_t stop = NextTabStop(x / m_nAverageWidth);
       x = static_cast<int32_t>(stop * m_nAverageWidth + 0.5);
     }
