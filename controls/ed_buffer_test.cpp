@@ -107,8 +107,8 @@ class EdBufferTest : public ::testing::Test {
   std::vector<std::unique_ptr<CEdBuffer, Releaser>> owned_;
 };
 
-constexpr uint32_t U = kEdLineUnterminated;
-constexpr uint32_t S = kEdLineSoftBreak;
+constexpr uint32_t kLoadedU = kEdLineUnterminated;
+constexpr uint32_t kLoadedS = kEdLineSoftBreak;
 
 TEST_F(EdBufferTest, LineEndsOfEveryKindAndAcrossChunksBecomeLines) {
   struct Case {
@@ -118,16 +118,16 @@ TEST_F(EdBufferTest, LineEndsOfEveryKindAndAcrossChunksBecomeLines) {
     int32_t count;
     int64_t length;
   } cases[] = {
-      {"no line end", {"abc"}, {{"abc", U}}, 0, 3},
+      {"no line end", {"abc"}, {{"abc", kLoadedU}}, 0, 3},
       {"CR LF", {"abc\r\n"}, {{"abc", 0}}, 1, 5},
-      {"CR", {"a\rb"}, {{"a", 0}, {"b", U}}, 1, 4},
-      {"LF", {"a\nb"}, {{"a", 0}, {"b", U}}, 1, 4},
-      {"CR LF inside", {"a\r\nb"}, {{"a", 0}, {"b", U}}, 1, 4},
-      {"0x8D LF is a soft break", {"a \x8D\nb"}, {{"a ", S}, {"b", U}}, 1, 3},
-      {"0x8D alone is a character", {"a\x8D" "b"}, {{"a\x8D" "b", U}}, 0, 3},
-      {"LF CR is two line ends", {"a\n\rb"}, {{"a", 0}, {"", 0}, {"b", U}}, 2, 6},
-      {"CR ends one chunk, LF starts the next", {"a\r", "\nb"}, {{"a", 0}, {"b", U}}, 1, 4},
-      {"a line continues across chunks", {"ab", "cd\r\n", "e"}, {{"abcd", 0}, {"e", U}}, 1, 7},
+      {"CR", {"a\rb"}, {{"a", 0}, {"b", kLoadedU}}, 1, 4},
+      {"LF", {"a\nb"}, {{"a", 0}, {"b", kLoadedU}}, 1, 4},
+      {"CR LF inside", {"a\r\nb"}, {{"a", 0}, {"b", kLoadedU}}, 1, 4},
+      {"0x8D LF is a soft break", {"a \x8D\nb"}, {{"a ", kLoadedS}, {"b", kLoadedU}}, 1, 3},
+      {"0x8D alone is a character", {"a\x8D" "b"}, {{"a\x8D" "b", kLoadedU}}, 0, 3},
+      {"LF CR is two line ends", {"a\n\rb"}, {{"a", 0}, {"", 0}, {"b", kLoadedU}}, 2, 6},
+      {"CR ends one chunk, LF starts the next", {"a\r", "\nb"}, {{"a", 0}, {"b", kLoadedU}}, 1, 4},
+      {"a line continues across chunks", {"ab", "cd\r\n", "e"}, {{"abcd", 0}, {"e", kLoadedU}}, 1, 7},
       {"empty lines", {"\r\n\r\n"}, {{"", 0}, {"", 0}}, 2, 4},
   };
   for (const Case &c : cases) {
@@ -193,7 +193,7 @@ TEST_F(EdBufferTest, HowTheInputIsCutIntoChunksChangesNothing) {
       ASSERT_EQ(AllText(*buffer), expected);
       ASSERT_EQ(buffer->GetTextLength(), static_cast<int64_t>(expected.size()));
       int32_t terminated = 0;
-      for (const LineView &line : Lines(*buffer)) terminated += !(line.flags & U);
+      for (const LineView &line : Lines(*buffer)) terminated += !(line.flags & kLoadedU);
       ASSERT_EQ(buffer->GetLineCount(), terminated);
     }
     owned_.clear();
@@ -242,8 +242,8 @@ TEST_F(EdBufferTest, TheLineCapMovesTheExcessToASoftBrokenLine) {
   std::vector<LineView> lines = Lines(*buffer);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].text.size(), static_cast<size_t>(kEdMaxLineLength));
-  EXPECT_EQ(lines[0].flags, S);
-  EXPECT_EQ(lines[1], (LineView{"b", U}));
+  EXPECT_EQ(lines[0].flags, kLoadedS);
+  EXPECT_EQ(lines[1], (LineView{"b", kLoadedU}));
   EXPECT_EQ(pos.lineNumber, 2);
   EXPECT_EQ(pos.column, 1);
   // Saved, the pieces are one line again.
@@ -257,15 +257,15 @@ TEST_F(EdBufferTest, TheLineCapMovesTheExcessToASoftBrokenLine) {
   lines = Lines(*two);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0].text, std::string(30000, 'x') + std::string(kEdMaxLineLength - 30000, 'y'));
-  EXPECT_EQ(lines[0].flags, S);
+  EXPECT_EQ(lines[0].flags, kLoadedS);
   EXPECT_EQ(lines[1].text, std::string(5000 - (kEdMaxLineLength - 30000), 'y'));
 
   // A line read longer than the cap comes in pieces too.
   CEdBuffer *longLine = Loaded({std::string(70000, 'z') + "\r\n"});
   lines = Lines(*longLine);
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0].flags, S);
-  EXPECT_EQ(lines[1].flags, S);
+  EXPECT_EQ(lines[0].flags, kLoadedS);
+  EXPECT_EQ(lines[1].flags, kLoadedS);
   EXPECT_EQ(lines[2].flags, 0u);
   EXPECT_EQ(AllText(*longLine), std::string(70000, 'z') + "\r\n");
 }

@@ -355,4 +355,89 @@ TEST_F(TemplateEditTest, WordsAndDeletionsWithoutATemplate) {
   EXPECT_EQ(Bells(), 1u);
 }
 
+// An entry field linked to a table field of a width and decimals.
+class FieldEntryOwner : public TestEntryOwner {
+ public:
+  FieldEntryOwner(const CVar &value, int32_t width, int32_t decimals)
+      : TestEntryOwner(value), m_width(width), m_decimals(decimals) {}
+  bool LinkedFieldSize(int32_t *width, int32_t *decimals) override {
+    *width = m_width;
+    *decimals = m_decimals;
+    return true;
+  }
+
+ private:
+  int32_t m_width, m_decimals;
+};
+
+CVar StringValue() {
+  CVar value;
+  CVar::Init(value);
+  CVar::SetTag(value, TAG_BLANK_STRING);
+  return value;
+}
+
+TEST_F(TemplateEditTest, TheEditTextBecomesTheTextAValueIsReadFrom) {
+  GetRuntimeSettings().dateFormat = 0;
+  GetRuntimeSettings().century = false;
+  struct Case {
+    const char *name;
+    CVar value;
+    bool linked;
+    std::string pictureTemplate, functions, text;
+    int32_t position;
+    std::string extracted;
+    int32_t mapped;
+  } cases[] = {
+      {"numeric columns", NumberValue(), true, "999,999.99", "", "  1,234.50", 9, "1234.50", 6},
+      {"literals out under R", StringValue(), true, "(999) 999-9999", "R", "(555) 123-4567", 6, "5551234567", 3},
+      {"a string keeps its literals", StringValue(), true, "(999)", "", "(555)", 2, "(555)", 2},
+      {"dates cut to the template", BlankDateValue(), true, "99/99/99", "", "01/02/96  ", 0, "01/02/96", 0},
+  };
+  for (Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TestEntryOwner owner(c.value);
+    CStringEdit edit;
+    if (c.linked) edit.m_pOwner = &owner;
+    Prepare(edit, c.text, c.pictureTemplate, c.functions);
+    std::string text = edit.m_text;
+    EXPECT_EQ(edit.ExtractValueText(c.value, text, c.position, static_cast<int32_t>(c.text.size())), c.mapped);
+    EXPECT_EQ(text, c.extracted);
+  }
+}
+
+TEST_F(TemplateEditTest, AValueWithoutATemplateGetsOneOfItsKind) {
+  GetRuntimeSettings().dateFormat = 0;
+  GetRuntimeSettings().century = true;
+  GetRuntimeSettings().dateSeparator = '/';
+  CVar logical;
+  CVar::Init(logical);
+  CVar::SetLogical(logical, 1);
+  struct Case {
+    const char *name;
+    CVar value;
+    std::string functions, text;
+    int32_t fieldWidth, fieldDecimals;  // -1: not linked to a field
+    std::string built;
+  } cases[] = {
+      {"a number's text", NumberValue(), "", "     12.50", -1, 0, "9999999.99"},
+      {"a number field", NumberValue(), "", "", 8, 2, "99999.99"},
+      {"a string, unlinked: the maximum length", StringValue(), "", "abc", -1, 0, "XXXXX"},
+      {"a string with #", StringValue(), "#", "abc", -1, 0, "#####"},
+      {"a logical", logical, "", "T", -1, 0, "L"},
+      {"a date", BlankDateValue(), "", "", -1, 0, "99/99/9999"},
+  };
+  for (Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    FieldEntryOwner owner(c.value, c.fieldWidth, c.fieldDecimals);
+    CStringEdit edit;
+    if (c.fieldWidth >= 0) edit.m_pOwner = &owner;
+    edit.SetMaxLength(5);
+    edit.SetFunctions(c.functions);
+    edit.ParseFunctions();
+    edit.BuildDefaultTemplate(c.text, c.value);
+    EXPECT_EQ(edit.m_template, c.built);
+  }
+}
+
 }  // namespace
