@@ -12,6 +12,7 @@
 #include <string>
 
 #include "controls/ed_buffer.h"
+#include "controls/search_replace.h"
 #include "platform/mfc/string.h"
 #include "platform/win32/gdi/gdi_types.h"
 #include "platform/win32/user/user_types.h"
@@ -51,10 +52,10 @@ struct MemoSearchRecord {
   char replaceText[80] = {};
 };
 
-class CMEdit {
+class CMEdit : public ISearchReplace {
  public:
   CMEdit() = default;
-  virtual ~CMEdit();
+  ~CMEdit() override;
   CMEdit(const CMEdit &) = delete;
   CMEdit &operator=(const CMEdit &) = delete;
 
@@ -88,7 +89,8 @@ class CMEdit {
   // Caret and top to the start of the text, no selection.
   void ResetView();
   bool HasSelection() const;
-  void ClearSelection();
+  // Also discards the undo state.
+  void ClearSelection() override;
   bool IsModified() const { return m_pBuffer && m_pBuffer->IsModified(); }
   void SetReadOnly(bool on);
 
@@ -112,13 +114,18 @@ class CMEdit {
 
   // ---- Search and replace ----
   // From the caret; selects the match, else asks about wrapping round.
-  virtual int FindNext();
+  int FindNext() override;
   // The current match or the next one, or with all every match; answers
   // the replace count.
-  virtual int Replace(bool all);
-  MemoSearchRecord *GetSearchRecord() { return &m_search; }
-  bool IsAtStart() const;
-  bool IsAtEnd() const;
+  int Replace(bool all) override;
+  MemoSearchRecord *GetSearchRecord() override { return &m_search; }
+  bool IsAtStart() const override;
+  bool IsAtEnd() const override;
+  bool IsAnsiText() const override { return m_bAnsiText; }
+  const char *GetFileName() const override { return m_strFileName; }
+  // Commands 2061 and 2063: the find or replace dialog runs on this editor
+  // (the replace dialog only when the document may be changed).
+  void RunSearchDialog(bool replace, HWND parent);
   // The caret's word or the selection's first line becomes the find text.
   void PrepareSearch();
   int SearchText();

@@ -224,3 +224,18 @@ std::string CMEdit::SelectedText() const {
   if (to.column > from.column) text.append(from.line->text + from.column, static_cast<size_t>(to.column - from.column));
   return text;
 }
+
+void CMEdit::RunSearchDialog(bool replace, HWND parent) {
+  if (replace && !BeginModify()) return;
+  PrepareSearch();
+  // While a dialog runs, focus changes keep the selection's highlight.
+  struct DialogState {
+    uint32_t &state;
+    explicit DialogState(uint32_t &s) : state(s) { state |= kMemoSearchDialog; }
+    ~DialogState() { state &= ~kMemoSearchDialog; }
+  } running(m_dwState);
+  if (replace)
+    SearchDialogs().RunReplace(*this, parent);
+  else
+    SearchDialogs().RunFind(*this, parent);
+}

@@ -146,4 +146,48 @@ TEST_F(MemoSearchTest, TheEndIsTheLastTerminatedLinesEnd) {
   EXPECT_FALSE(editor_.IsAtStart());
 }
 
+// The find dialog as it drives an editor: it stores the typed text and
+// searches forwards from where the caret stands.
+class FindDialogDouble : public ISearchDialogs {
+ public:
+  void RunFind(ISearchReplace &editor, HWND) override {
+    MemoSearchRecord *record = editor.GetSearchRecord();
+    prepared = record->findText;
+    stateDuringRun = static_cast<CMEdit &>(editor).State();
+    std::strcpy(record->findText, typed);
+    editor.ClearSelection();
+    record->flags &= ~(kSearchAtMatch | kSearchPassedEnd | kSearchBackwards | kSearchMatchCase | kSearchWholeWords);
+    if (editor.IsAtStart()) record->flags |= kSearchPassedEnd;
+    record->replaceCount = 0;
+    found = editor.FindNext();
+  }
+  void RunReplace(ISearchReplace &, HWND) override { ++replaceRuns; }
+  const char *typed = "";
+  std::string prepared;
+  uint32_t stateDuringRun = 0;
+  int found = -1, replaceRuns = 0;
+};
+
+TEST_F(MemoSearchTest, TheFindDialogRunsOnTheEditorAndIsMissedWhenAbsent) {
+  Load("alpha beta\r\nbeta");
+  editor_.m_caret.column = 7;
+  FindDialogDouble dialogs;
+  dialogs.typed = "BETA";
+  ISearchDialogs *previous = SetSearchDialogs(&dialogs);
+  editor_.RunSearchDialog(false, nullptr);
+  EXPECT_EQ(dialogs.prepared, "beta");  // the caret's word
+  EXPECT_EQ(dialogs.stateDuringRun & kMemoSearchDialog, kMemoSearchDialog);
+  EXPECT_EQ(editor_.State() & kMemoSearchDialog, 0u);
+  EXPECT_EQ(dialogs.found, 1);
+  EXPECT_EQ(editor_.m_caret.lineNumber, 2);  // the next "beta" after the caret's
+  // The replace dialog is not opened on a read-only document.
+  editor_.SetReadOnly(true);
+  editor_.RunSearchDialog(true, nullptr);
+  EXPECT_EQ(dialogs.replaceRuns, 0);
+  SetSearchDialogs(previous);
+  editor_.SetReadOnly(false);
+  EXPECT_EQ(RaisedError([&] { editor_.RunSearchDialog(false, nullptr); }), 16);
+  EXPECT_EQ(editor_.State() & kMemoSearchDialog, 0u);
+}
+
 }  // namespace
