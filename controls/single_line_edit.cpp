@@ -304,7 +304,9 @@ void CSEdit::CaretEnd(bool select) {
 
 void CSEdit::WordAt(int *start, int *end) const {
   int length = TextLength();
-  int s = std::clamp(m_nCaret - 1, 0, std::max(length - 1, 0));
+  // The character the caret stands on (the one left of it at the text's
+  // end): a click on the blank between two words takes the following word.
+  int s = std::clamp(m_nCaret < length ? m_nCaret : m_nCaret - 1, 0, std::max(length - 1, 0));
   if (length > 0 && m_text[static_cast<size_t>(s)] != ' ')
     while (s > 0 && m_text[static_cast<size_t>(s) - 1] != ' ') --s;
   while (s < length && m_text[static_cast<size_t>(s)] == ' ') ++s;

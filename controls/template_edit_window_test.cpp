@@ -14,9 +14,11 @@
 #include "foundation/runtime_settings.h"
 #include "platform/mfc/win_app.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/user/controls/controls.h"
 #include "platform/win32/user/focus.h"
 #include "platform/win32/user/paint.h"
 #include "platform/win32/user/window.h"
+#include "platform/win32/user/window_dc.h"
 #include "platform/win32/user/messages.h"
 #include "platform/win32/user/testing/golden_image.h"
 #include "platform/win32/user/testing/window_test_session.h"
@@ -112,6 +114,38 @@ TEST_F(EntryFieldPictures, TypingThroughTheInputPathSkipsLiterals) {
   phone.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(x, 5));
   phone.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, 5));
   EXPECT_FALSE(phone.IsLiteral(phone.m_nCaret)) << phone.m_nCaret;
+}
+
+TEST_F(EntryFieldPictures, TheMouseSelectsWordsAndShiftExtendsOnlyInAFocusedField) {
+  CStringEdit &words = Field(0, 0, "ab cd ef", "");
+  CStringEdit &other = Field(0, 1, "something", "");
+  Focus(words);
+  HDC dc = GetDC(words);
+  HGDIOBJ previous = SelectObject(dc, font_);
+  SIZE cell{};
+  GetTextExtentPoint32(dc, "8", 1, &cell);
+  SelectObject(dc, previous);
+  ReleaseDC(words, dc);
+  // A double click on the blank between "ab" and "cd" selects "cd".
+  const int blankX = words.m_nLeftMargin + 2 * cell.cx + cell.cx / 2;
+  words.SendMessage(WM_LBUTTONDOWN, 0, MAKELPARAM(blankX, 5));
+  words.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(blankX, 5));
+  words.SendMessage(WM_LBUTTONDBLCLK, 0, MAKELPARAM(blankX, 5));
+  DWORD start = 0, end = 0;
+  words.SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 3u);
+  EXPECT_EQ(end, 5u);
+  // Shift held on a field without the focus places the caret only.
+  other.SetCaret(2, false);
+  other.SetCaret(4, true);
+  other.OnFocusOut();
+  const int x = other.m_nLeftMargin + 7 * cell.cx + 1;
+  other.SendMessage(WM_LBUTTONDOWN, MK_SHIFT, MAKELPARAM(x, 5));
+  other.SendMessage(WM_LBUTTONUP, MK_SHIFT, MAKELPARAM(x, 5));
+  EXPECT_EQ(other.m_nCaret, 7);
+  other.SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, end);
+  session_.Pump();
 }
 
 }  // namespace
