@@ -207,6 +207,17 @@ TEST_F(TemplateEditTest, TheDecimalPointRightAlignsTheIntegerDigits) {
   edit.OnCharCommand('.');
   EXPECT_EQ(edit.m_text, "    12.00");
   EXPECT_EQ(edit.m_nCaret, 7);
+
+  // A user typing 12.5 into the empty number.
+  Prepare(edit, "      .00", "999999.99");
+  edit.SetCaret(0, false);
+  Type(edit, "12.5");
+  EXPECT_EQ(edit.m_text, "    12.50");
+  EXPECT_EQ(Bells(), 0u);
+  std::string value = edit.m_text;
+  CVar number = NumberValue();
+  edit.ExtractValueText(number, value, edit.m_nCaret, static_cast<int32_t>(value.size()));
+  EXPECT_EQ(value, "12.50");
 }
 
 TEST_F(TemplateEditTest, TemplateLettersAndFunctionsFilterCharacters) {
