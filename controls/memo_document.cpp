@@ -1,6 +1,7 @@
 // The memo editor's documents: a text file shared by every editor and
 // stream that opens its name, a memo field or a script value; opening,
 // saving (with Save As), asking to save and closing, and the caption.
+#include <algorithm>
 #include <memory>
 
 #include "controls/memo_edit.h"
@@ -139,6 +140,14 @@ void CMEdit::ClearSelection() {
   m_undo.lineNumber = 0;
   m_undoText.clear();
   m_bHasUndoText = false;
+}
+
+void CMEdit::GoToLine(int32_t n) {
+  if (!m_pBuffer) return;
+  ClearSelection();
+  m_caret.lineNumber = std::clamp(n, 1, m_pBuffer->GetLineCount() + 1);
+  m_caret.line = m_pBuffer->GetLine(m_caret.lineNumber);
+  m_caret.column = 0;
 }
 
 void CMEdit::SetReadOnly(bool on) {

@@ -150,6 +150,16 @@ class CMEdit : public ISearchReplace {
   void UnwrapRange(int32_t from, int32_t to);
   void SetWordWrap(bool on);
 
+  // ---- What the text area asks of the editor ----
+  int GetKind() const { return 3; }
+  int32_t GetTag() const { return m_nTag; }
+  void SetTag(int32_t tag) { m_nTag = tag; }
+  int32_t GetCaretLine() const { return m_caret.lineNumber; }
+  // From 1.
+  int32_t GetCaretColumn() const { return m_caret.column + 1; }
+  // The caret to the start of line n, kept within the text.
+  void GoToLine(int32_t n);
+
   CEdBuffer *Buffer() const { return m_pBuffer; }
   const CString &FileName() const { return m_strFileName; }
   uint32_t State() const { return m_dwState; }
@@ -165,6 +175,7 @@ class CMEdit : public ISearchReplace {
   EdPos m_anchor;  // line number 0: no anchor
   EdPos m_undo;    // line number 0: nothing to undo
   MemoSearchRecord m_search;
+  int32_t m_nTag = 0;      // the caller's, unused by the editor
   std::string m_undoText;  // the last deleted selection
   bool m_bHasUndoText = false;
   HDC m_hMeasureDc = nullptr;

@@ -136,6 +136,19 @@ TEST_F(MemoSearchTest, TheSelectionsFirstLineBecomesTheFindText) {
   EXPECT_EQ(editor_.GetSearchRecord()->flags & kSearchAtMatch, kSearchAtMatch);
 }
 
+TEST_F(MemoSearchTest, GoingToALineStaysWithinTheText) {
+  Load("a\r\nb\r\nc");
+  struct Case {
+    int32_t asked, line;
+  } cases[] = {{2, 2}, {0, 1}, {-5, 1}, {3, 3}, {99, 3}};
+  for (const Case &c : cases) {
+    editor_.GoToLine(c.asked);
+    EXPECT_EQ(editor_.GetCaretLine(), c.line) << c.asked;
+    EXPECT_EQ(editor_.GetCaretColumn(), 1);
+    EXPECT_EQ(editor_.m_caret.line, editor_.Buffer()->GetLine(c.line));
+  }
+}
+
 TEST_F(MemoSearchTest, TheEndIsTheLastTerminatedLinesEnd) {
   Load("ab\r\ncd");
   editor_.m_caret.column = 2;
