@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -449,6 +450,54 @@ TEST_F(TemplateEditTest, AValueWithoutATemplateGetsOneOfItsKind) {
     edit.BuildDefaultTemplate(c.text, c.value);
     EXPECT_EQ(edit.m_template, c.built);
   }
+}
+
+// A user hitting random keys: the caret stays in range, the text never
+// grows past the field, and a template's literals stay where they are.
+TEST_F(TemplateEditTest, RandomKeystrokesKeepTheFieldWhole) {
+  GetRuntimeSettings().dateFormat = 0;
+  GetRuntimeSettings().century = false;
+  GetRuntimeSettings().bell = false;
+  struct Case {
+    const char *name;
+    CVar value;
+    std::string pictureTemplate, text;
+  } cases[] = {
+      {"phone", StringValue(), "(999) 999-9999", "(   )    -    "},
+      {"numeric entry", NumberValue(), "999,999.99", "      0.00"},
+      {"date", BlankDateValue(), "99/99/99", "  /  /  "},
+      {"plain", StringValue(), "XXXXXXXX", "        "},
+  };
+  const char keys[] = {'1', '2', '9', 'a', 'Z', ' ', '.', '/', '-', '+', 8, 20, 25, 127, 3, 24};
+  const UINT navigation[] = {VK_HOME, VK_END, VK_LEFT, VK_RIGHT, VK_DELETE, VK_INSERT};
+  std::mt19937 random(111);
+  for (Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    TestEntryOwner owner(c.value);
+    CStringEdit edit;
+    edit.m_pOwner = &owner;
+    Prepare(edit, c.text, c.pictureTemplate);
+    edit.SetMaxLength(static_cast<int32_t>(c.pictureTemplate.size()));
+    edit.OnFocusIn();
+    const bool fixedLiterals = c.name != std::string("numeric entry");
+    for (int step = 0; step < 2000; ++step) {
+      unsigned pick = random() % 24;
+      if (pick < 16)
+        edit.OnCharCommand(keys[pick]);
+      else if (pick < 22)
+        edit.OnNavigationKey(navigation[pick - 16], random() % 2 == 0, random() % 4 == 0);
+      else
+        edit.SelectRange(static_cast<int>(random() % 12), static_cast<int>(random() % 12));
+      ASSERT_GE(edit.m_nCaret, 0) << step;
+      ASSERT_LE(edit.m_nCaret, edit.m_nMaxLength + 1) << step;
+      ASSERT_LE(edit.m_text.size(), c.pictureTemplate.size()) << step << " " << edit.m_text;
+      if (fixedLiterals)
+        for (size_t i = 0; i < edit.m_text.size(); ++i)
+          if (edit.IsLiteral(static_cast<int32_t>(i)))
+            ASSERT_EQ(edit.m_text[i], c.pictureTemplate[i]) << step << " " << edit.m_text;
+    }
+  }
+  SetInsertMode(false);
 }
 
 }  // namespace
