@@ -2,6 +2,7 @@
 // across lines, paste, and the one step of undo and redo.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "controls/memo_edit.h"
@@ -116,6 +117,39 @@ TEST_F(MemoClipboardTest, AReadOnlyDocumentRefusesEveryEdit) {
   EXPECT_EQ(editor_.InsertText("x"), 0);
   EXPECT_EQ(presenter_.boxText, "This text is read-only and cannot be changed.");
   EXPECT_EQ(Text(), "fixed");
+}
+
+// Random selections deleted and random texts pasted: each undo gives back
+// the text before the edit and the second undo the text after it.
+TEST_F(MemoClipboardTest, EveryEditIsUndoneAndRedoneExactly) {
+  std::mt19937 random(7);
+  const char *pastes[] = {"x", "", "two\r\nlines", "\r\n", "a b\nc\r\nd \x8D\ne"};
+  Load("alpha beta\r\ngamma\r\n\r\ndelta epsilon");
+  for (int step = 0; step < 300; ++step) {
+    CEdBuffer *buffer = editor_.Buffer();
+    const int32_t lastLine = buffer->GetLineCount() + 1;
+    const int32_t line1 = 1 + static_cast<int32_t>(random() % lastLine);
+    const int32_t line2 = 1 + static_cast<int32_t>(random() % lastLine);
+    const int32_t column1 = static_cast<int32_t>(random() % (buffer->GetLine(line1)->length + 1));
+    const int32_t column2 = static_cast<int32_t>(random() % (buffer->GetLine(line2)->length + 1));
+    Select(line1, column1, line2, column2);
+    const std::string before = Text();
+    if (random() % 2) {
+      ASSERT_EQ(editor_.DeleteSelection(), 1) << step;
+    } else {
+      // A paste over a selection keeps only the paste as its undo; pasted at
+      // the caret, it is undone exactly.
+      editor_.ClearSelection();
+      ASSERT_EQ(editor_.InsertText(pastes[random() % 5]), 1) << step;
+    }
+    const std::string after = Text();
+    ASSERT_EQ(buffer->GetTextLength(), static_cast<int64_t>(after.size())) << step;
+    if (editor_.m_undo.lineNumber == 0) continue;  // nothing was selected or pasted
+    ASSERT_EQ(editor_.Undo(), 1) << step;
+    ASSERT_EQ(Text(), before) << step;
+    ASSERT_EQ(editor_.Undo(), 1) << step;
+    ASSERT_EQ(Text(), after) << step;
+  }
 }
 
 }  // namespace
