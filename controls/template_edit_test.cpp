@@ -14,6 +14,7 @@
 #include "foundation/foundation_test_support.h"
 #include "foundation/insert_mode.h"
 #include "foundation/runtime_settings.h"
+#include "foundation/startup_switches.h"
 #include "foundation/time_parts.h"
 #include "foundation/var.h"
 #include "platform/win32/user/beep.h"
@@ -498,6 +499,26 @@ TEST_F(TemplateEditTest, RandomKeystrokesKeepTheFieldWhole) {
     }
   }
   SetInsertMode(false);
+}
+
+// In a server agent nothing waits for a person: a bad date becomes the
+// request's message page and the check answers as refused.
+TEST_F(TemplateEditTest, AServedFieldsBadDateBecomesTheRequestsMessagePage) {
+  GetRuntimeSettings().dateFormat = 0;
+  GetRuntimeSettings().century = false;
+  const int previousMode = GetServerModeValue();
+  SetServerModeValue(0);
+  std::vector<std::string> pages;
+  SetHtmlPageWriter([&pages](const std::string &page) { pages.push_back(page); });
+  CStringEdit edit;
+  std::string text = "13/01/96";
+  const bool valid = edit.ValidateDate(text, nullptr);
+  SetHtmlPageWriter(nullptr);
+  SetServerModeValue(previousMode);
+  EXPECT_FALSE(valid);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_NE(pages[0].find("The month is not valid."), std::string::npos);
+  EXPECT_EQ(presenter_.boxes, 0);  // no dialog
 }
 
 }  // namespace
