@@ -113,6 +113,7 @@ int CMEdit::SearchText() {
 }
 
 void CMEdit::PrepareSearch() {
+  if (!m_pBuffer || !m_caret.line) return;
   std::string text;
   if (!HasSelection()) {
     const EdLine *line = m_caret.line;

@@ -136,6 +136,19 @@ TEST_F(MemoSearchTest, TheSelectionsFirstLineBecomesTheFindText) {
   EXPECT_EQ(editor_.GetSearchRecord()->flags & kSearchAtMatch, kSearchAtMatch);
 }
 
+TEST_F(MemoSearchTest, AnEditorWithoutADocumentFindsNothingAndCopiesNothing) {
+  CMEdit empty;
+  EXPECT_EQ(empty.SearchText(), 0);
+  empty.PrepareSearch();
+  empty.GoToLine(3);
+  std::string copied;
+  EXPECT_EQ(empty.CopySelection(&copied), 0);
+  EXPECT_EQ(empty.Replace(true), 0);
+  EXPECT_EQ(empty.Undo(), 0);
+  EXPECT_EQ(empty.InsertText("x"), 0);
+  EXPECT_FALSE(empty.IsAtEnd());
+}
+
 TEST_F(MemoSearchTest, GoingToALineStaysWithinTheText) {
   Load("a\r\nb\r\nc");
   struct Case {
