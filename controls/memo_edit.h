@@ -52,7 +52,21 @@ struct MemoSearchRecord {
   char replaceText[80] = {};
 };
 
-class CMEdit : public ISearchReplace {
+// What the text area asks of its memo editor, in slot order.
+class IMemoEditor {
+ public:
+  virtual ~IMemoEditor() = default;
+  virtual void SetReadOnly(bool on) = 0;
+  virtual int SaveIfModified() = 0;
+  // Reads the document again from its stream.
+  virtual int Reload() = 0;
+  // The editor's window; null while the editor has none (a served form's).
+  virtual HWND GetWindow() const = 0;
+  virtual int GetKind() const = 0;
+  virtual bool IsModified() const = 0;
+};
+
+class CMEdit : public ISearchReplace, public IMemoEditor {
  public:
   CMEdit() = default;
   ~CMEdit() override;
@@ -72,7 +86,10 @@ class CMEdit : public ISearchReplace {
   virtual int Save(bool saveAs);
   // 1 when the document may go on: saved, or changes given up; 0 on Cancel
   // or a failed save.
-  virtual int SaveIfModified();
+  int SaveIfModified() override;
+  int Reload() override { return ReloadView(); }
+  // The editor has no window of its own until the display window exists.
+  HWND GetWindow() const override { return nullptr; }
   virtual int QueryCloseAndDetach();
   // Command 2055: a chosen file read in at the caret, replacing the selection.
   int InsertFile();
@@ -91,8 +108,8 @@ class CMEdit : public ISearchReplace {
   bool HasSelection() const;
   // Also discards the undo state.
   void ClearSelection() override;
-  bool IsModified() const { return m_pBuffer && m_pBuffer->IsModified(); }
-  void SetReadOnly(bool on);
+  bool IsModified() const override { return m_pBuffer && m_pBuffer->IsModified(); }
+  void SetReadOnly(bool on) override;
 
   // ---- Editing the selection ----
   // Refuses (0) with the read-only message for a read-only document, else
@@ -151,7 +168,7 @@ class CMEdit : public ISearchReplace {
   void SetWordWrap(bool on);
 
   // ---- What the text area asks of the editor ----
-  int GetKind() const { return 3; }
+  int GetKind() const override { return 3; }
   int32_t GetTag() const { return m_nTag; }
   void SetTag(int32_t tag) { m_nTag = tag; }
   int32_t GetCaretLine() const { return m_caret.lineNumber; }
