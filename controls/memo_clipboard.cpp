@@ -1,11 +1,13 @@
 // The memo editor's selection as text: copied, cut, deleted and pasted,
 // and the one step of undo that takes back the last paste or deletion.
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 
 #include "controls/memo_edit.h"
 #include "data/engine/clipboard_formats.h"
+#include "foundation/locale.h"
 #include "foundation/prompts.h"
 #include "foundation/res_string.h"
 #include "platform/win32/user/beep.h"
@@ -18,6 +20,11 @@ constexpr UINT kIdMemoReadOnly = 33260;
 constexpr UINT kMemoClipHandIcon = 16;
 constexpr size_t kMemoCopyLimit = 65535;
 constexpr uint32_t kMemoUndoToggle = 0x4;
+constexpr UINT kMemoUpperCase = 2076;
+constexpr UINT kMemoLowerCase = 2077;
+constexpr UINT kMemoInitialCapitals = 2078;
+constexpr UINT kMemoToInternal = 2079;
+constexpr UINT kMemoToWindows = 2080;
 
 }  // namespace
 
@@ -161,4 +168,42 @@ void CMEdit::SelectAll() {
   m_pBuffer->GetStartPos(&m_anchor);
   m_pBuffer->AddPosition(&m_anchor);
   m_pBuffer->GetEndPos(&m_caret);
+}
+
+int CMEdit::ConvertSelection(UINT command) {
+  if (!m_pBuffer || !HasSelection() || !BeginModify()) return 0;
+  bool wordStarted = false;  // initial capitals: a letter was met in this word
+  ForEachSelectedPiece([&](const char *piece, int32_t length, bool lineEnd) {
+    char *text = const_cast<char *>(piece);
+    switch (command) {
+      case kMemoUpperCase:
+        BufferToUpper(text, length);
+        break;
+      case kMemoLowerCase:
+        BufferToLower(text, length);
+        break;
+      case kMemoInitialCapitals:
+        for (int32_t i = 0; i < length; ++i) {
+          if (std::isspace(static_cast<unsigned char>(text[i]))) {
+            wordStarted = false;
+          } else if (CharIsAlpha(text[i])) {
+            text[i] = wordStarted ? CharToLower(text[i]) : CharToUpper(text[i]);
+            wordStarted = true;
+          }
+        }
+        break;
+      case kMemoToInternal:
+        LocaleWindowsToInternal(text, text, length);
+        break;
+      case kMemoToWindows:
+        LocaleInternalToWindows(text, text, length);
+        break;
+      default:
+        break;
+    }
+    if (lineEnd) wordStarted = false;
+  });
+  m_pBuffer->MarkChanged(nullptr, kEdPosOthersChanged);
+  ClearSelection();
+  return 1;
 }

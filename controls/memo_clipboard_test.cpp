@@ -152,4 +152,19 @@ TEST_F(MemoClipboardTest, EveryEditIsUndoneAndRedoneExactly) {
   }
 }
 
+TEST_F(MemoClipboardTest, TheSelectionChangesCaseInPlace) {
+  struct Case {
+    UINT command;
+    const char *after;
+  } cases[] = {{2076, "ab CDE\r\nF-G hi"}, {2077, "ab cde\r\nf-g hi"}, {2078, "ab Cde\r\nF-g hi"}};
+  for (const Case &c : cases) {
+    Load("ab cDe\r\nf-G hi");
+    Select(1, 3, 2, 3);
+    ASSERT_EQ(editor_.ConvertSelection(c.command), 1);
+    EXPECT_EQ(Text(), c.after) << c.command;
+    EXPECT_FALSE(editor_.HasSelection());
+    EXPECT_TRUE(editor_.IsModified());
+  }
+}
+
 }  // namespace

@@ -128,6 +128,9 @@ class CMEdit : public ISearchReplace, public IMemoEditor {
   // Takes back the last paste or deletion; a second undo redoes it.
   int Undo();
   void SelectAll();
+  // Commands 2076 to 2080: the selection to upper case, lower case, initial
+  // capitals, or from the Windows to the internal character set and back.
+  int ConvertSelection(UINT command);
 
   // ---- Search and replace ----
   // From the caret; selects the match, else asks about wrapping round.
