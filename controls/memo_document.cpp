@@ -109,6 +109,7 @@ void CMEdit::DetachBuffer() {
   CEdBuffer *buffer = m_pBuffer;
   m_pBuffer = nullptr;
   m_dwOptions = buffer->GetFlags() & (kMemoOptionReadOnly | kMemoOptionWordWrap);
+  if (buffer->GetFlags() & kEdBufSaved) m_dwState |= kMemoSaved;
   buffer->RemovePosition(&m_anchor);
   buffer->RemovePosition(&m_undo);
   buffer->RemovePosition(&m_top);

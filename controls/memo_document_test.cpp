@@ -103,6 +103,7 @@ TEST_F(MemoDocumentTest, AMissingFileIsCreatedAndGoesAgainWhenClosedUnsaved) {
   TypeAtStart(editor, "kept");
   ASSERT_EQ(editor.Save(false), 1);
   ASSERT_EQ(editor.QueryCloseAndDetach(), 1);
+  EXPECT_EQ(editor.State() & kMemoSaved, kMemoSaved);
   EXPECT_EQ(TempDir::read(path), "kept");
 }
 
