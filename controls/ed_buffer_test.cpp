@@ -270,6 +270,44 @@ TEST_F(EdBufferTest, TheLineCapMovesTheExcessToASoftBrokenLine) {
   EXPECT_EQ(AllText(*longLine), std::string(70000, 'z') + "\r\n");
 }
 
+TEST_F(EdBufferTest, MovesCrossLinesAndSoftBreaksAsTheTextReads) {
+  // Line 1 "one two " ends in a soft break at its blank, line 2 "three"
+  // hard, line 3 "  four" unterminated.
+  CEdBuffer *buffer = Loaded({"one two \x8D\nthree\r\n  four"});
+  struct Case {
+    const char *name;
+    int32_t line, column;
+    std::function<int(EdPos &)> move;
+    int result;
+    int32_t toLine, toColumn;
+  } cases[] = {
+      {"left into a soft-broken line stops before its break blank", 2, 0,
+       [&](EdPos &p) { return buffer->Left(&p); }, 1, 1, 7},
+      {"right at a soft break's blank goes on", 1, 7, [&](EdPos &p) { return buffer->Right(&p); }, 1, 2, 0},
+      {"right at the unterminated end fails", 3, 6, [&](EdPos &p) { return buffer->Right(&p); }, 0, 3, 6},
+      {"left at the start fails", 1, 0, [&](EdPos &p) { return buffer->Left(&p); }, 0, 1, 0},
+      {"word right skips to the next word", 1, 0, [&](EdPos &p) { return buffer->WordRight(&p); }, 1, 1, 4},
+      {"word right at a line end goes to the next line's word", 2, 5,
+       [&](EdPos &p) { return buffer->WordRight(&p); }, 1, 3, 2},
+      {"word left goes back over blanks to the word's start", 3, 2,
+       [&](EdPos &p) { return buffer->WordLeft(&p); }, 1, 2, 0},
+      {"lines up past line 1 stops at its start", 2, 3, [&](EdPos &p) { return buffer->LinesUp(&p, 5); }, 0, 1, 0},
+      {"lines down past the end stops at its end", 1, 1, [&](EdPos &p) { return buffer->LinesDown(&p, 5); }, 0, 3, 6},
+      {"lines down keeps the column", 1, 3, [&](EdPos &p) { return buffer->LinesDown(&p, 1); }, 1, 2, 3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EdPos pos;
+    pos.line = buffer->GetLine(c.line);
+    pos.lineNumber = c.line;
+    pos.column = c.column;
+    EXPECT_EQ(c.move(pos), c.result);
+    EXPECT_EQ(pos.lineNumber, c.toLine);
+    EXPECT_EQ(pos.column, c.toColumn);
+    EXPECT_EQ(pos.line, buffer->GetLine(pos.lineNumber));
+  }
+}
+
 TEST_F(EdBufferTest, AReadOnlyBufferRefusesEditsButJoinsSoftBreaks) {
   CEdBuffer *buffer = Loaded({"a \x8D\nb\r\nc"});
   buffer->SetFlags(kEdBufReadOnly);
