@@ -179,10 +179,10 @@ int32_t CMEdit::WrapParagraph(HDC dc, EdPos *at, int32_t room) {
           if (!joinAt(previous, previousNumber)) break;
         } else {
           bool hard = !(line->flags & kEdLineSoftBreak);
+          // The join may put both lines into a new record: pos, registered,
+          // follows it there, while `previous` and `line` may be gone.
           if (!joinAt(previous, previousNumber)) break;
           if (hard) break;
-          pos.line = previous;
-          pos.lineNumber = previousNumber;
         }
         pos.column = 0;
         room = 0;
@@ -200,7 +200,12 @@ int32_t CMEdit::WrapParagraph(HDC dc, EdPos *at, int32_t room) {
     int32_t lineWidth = TextWidth(dc, line->text, line->length);
     if (lineWidth > width) {
       int32_t h = BreakPosition(line, width);
-      if (h <= 0 || h >= line->length) h = std::max(IndexAtPixel(line->text, line->length, width, 1), 1);
+      // A first word wider than the window is cut too, also when other
+      // words follow it: else its line would stay wider than the window.
+      int32_t kept = h;
+      while (kept > 0 && line->text[kept - 1] == ' ') --kept;
+      if (h <= 0 || h >= line->length || TextWidth(dc, line->text, kept) > width)
+        h = std::max(IndexAtPixel(line->text, line->length, width, 1), 1);
       if (h >= line->length) h = line->length - 1;
       if (h <= 0) break;
       bool wasSoft = (line->flags & kEdLineSoftBreak) != 0;

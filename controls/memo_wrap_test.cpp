@@ -3,6 +3,7 @@
 // positions, words wider than the window, wrap off and on again, tabs.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,8 @@ TEST_F(MemoWrapTest, LinesBreakAfterBlanksAndHyphensOrCutWordsWiderThanTheWindow
       {"after the hyphen", "alpha-beta", 8, {{"alpha-", true}, {"beta", false}}},
       {"after the blank", "one two three", 8, {{"one two ", true}, {"three", false}}},
       {"a long word cut", "abcdefghij", 4, {{"abcd", true}, {"efgh", true}, {"ij", false}}},
+      {"a long word cut before others", "abcdefghij kl", 4,
+       {{"abcd", true}, {"efgh", true}, {"ij ", true}, {"kl", false}}},
       {"fits", "short", 8, {{"short", false}}},
   };
   for (const Case &c : cases) {
@@ -149,6 +152,71 @@ TEST_F(MemoWrapTest, PixelPositionsBecomeCharacterIndexes) {
       {average_ * 40, 1, 6},
   };
   for (const Case &c : cases) EXPECT_EQ(editor_.IndexAtPixel(text, 6, c.x, c.mode), c.index) << c.x << "/" << c.mode;
+}
+
+TEST_F(MemoWrapTest, EditsInAWrappedParagraphReflowItAroundTheCaret) {
+  Open("one two three four", 8);
+  editor_.SetWordWrap(true);
+  ASSERT_EQ(Lines(), (std::vector<WrappedLine>{{"one two ", true}, {"three ", true}, {"four", false}}));
+  // Typing at the start makes line 1 too wide: its last word moves down.
+  editor_.m_caret.line = editor_.Buffer()->GetLine(1);
+  editor_.m_caret.lineNumber = 1;
+  editor_.m_caret.column = 0;
+  editor_.Buffer()->InsertText(&editor_.m_caret, "xx", 2);
+  EXPECT_EQ(editor_.ReflowAround(), 1);
+  EXPECT_EQ(Lines(), (std::vector<WrappedLine>{{"xxone ", true}, {"two ", true}, {"three ", true}, {"four", false}}));
+  // Deleting it again lets the words come back up.
+  editor_.m_caret.line = editor_.Buffer()->GetLine(1);
+  editor_.m_caret.lineNumber = 1;
+  editor_.m_caret.column = 0;
+  editor_.Buffer()->DeleteChars(&editor_.m_caret, 2);
+  EXPECT_EQ(editor_.ReflowAround(), 1);
+  EXPECT_EQ(Text(), "one two three four");
+  EXPECT_EQ(Lines().front(), (WrappedLine{"one two ", true}));
+}
+
+// Random typing and deleting in a wrapped text, re-flowed after each edit as
+// the view does: the text stays what was typed, and no re-flow leaves a
+// line wider than the window that it could have broken.
+TEST_F(MemoWrapTest, RandomEditsReflowWithoutLosingText) {
+  std::mt19937 random(5);
+  Open("lorem ipsum dolor sit amet, consectetur adipiscing elit\r\nsed do-eiusmod tempor\r\n", 10);
+  editor_.SetWordWrap(true);
+  const char typed[] = {'a', 'b', ' ', '-', 'x'};
+  std::string model = Text();
+  for (int step = 0; step < 400; ++step) {
+    CEdBuffer *buffer = editor_.Buffer();
+    // A random place of the text and its offset in the model.
+    const int32_t lineNumber = 1 + static_cast<int32_t>(random() % (buffer->GetLineCount() + 1));
+    EdLine *line = buffer->GetLine(lineNumber);
+    const int32_t column = static_cast<int32_t>(random() % (line->length + 1));
+    size_t offset = 0;
+    for (EdLine *l = buffer->Sentinel()->next; l != line; l = l->next)
+      offset += l->length + ((l->flags & (kEdLineSoftBreak | kEdLineUnterminated)) ? 0 : 2);
+    offset += column;
+    editor_.m_caret.line = line;
+    editor_.m_caret.lineNumber = lineNumber;
+    editor_.m_caret.column = column;
+    if (random() % 3) {
+      char ch = typed[random() % 5];
+      ASSERT_EQ(buffer->InsertChars(&editor_.m_caret, ch, 1), 1) << step;
+      model.insert(offset, 1, ch);
+    } else if (column < line->length) {
+      ASSERT_EQ(buffer->DeleteChars(&editor_.m_caret, 1), 1) << step;
+      model.erase(offset, 1);
+    }
+    editor_.m_caret.flags = 0;
+    editor_.ReflowAround();
+    ASSERT_EQ(Text(), model) << step;
+    for (EdLine *l = buffer->Sentinel()->next; l != buffer->Sentinel(); l = l->next) {
+      if (!(l->flags & kEdLineSoftBreak)) continue;
+      std::string piece(l->text, l->length);
+      if (piece.find_first_of(" -") == std::string::npos) continue;  // a word cut where it had to be
+      while (!piece.empty() && piece.back() == ' ') piece.pop_back();
+      ASSERT_LE(editor_.TextWidth(dc_, piece.data(), static_cast<int32_t>(piece.size())), 10 * average_)
+          << step << " " << piece;
+    }
+  }
 }
 
 TEST_F(MemoWrapTest, EmptyingAContinuationLineSendsTheCaretToTheLineBefore) {
