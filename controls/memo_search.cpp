@@ -77,7 +77,9 @@ int CMEdit::SearchText() {
     if (IsAtEnd()) m_search.flags |= kSearchPassedEnd;
     int32_t column = m_caret.column;
     if (m_search.flags & kSearchAtMatch) column = std::max(column - length, 0);
-    for (int32_t c = column - 1;; c = line->length - length) {
+    // A match ends at or before the caret: one straddling it would take in
+    // the text a backward Replace has just put there.
+    for (int32_t c = column - length;; c = line->length - length) {
       for (; c >= 0; --c) {
         if (MatchesAt(line, c, find, length)) {
           m_caret.line = line;

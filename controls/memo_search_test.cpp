@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "controls/memo_edit.h"
@@ -111,6 +112,44 @@ TEST_F(MemoSearchTest, ReplaceAllCoversTheWholeTextInBothDirections) {
     Find(c.find, c.flags | kSearchMatchCase, c.replacement);
     EXPECT_EQ(editor_.Replace(true), c.count);
     EXPECT_EQ(Text(), c.after);
+  }
+}
+
+// Replace All over random texts against a plain replace: forwards from the
+// left, backwards from the right, each match replaced once.
+TEST_F(MemoSearchTest, ReplaceAllReplacesEveryMatchOnce) {
+  std::mt19937 random(9);
+  const char *finds[] = {"a", "ab", "ba", "aa"};
+  const char *replacements[] = {"", "x", "xyz", "ab", "aa"};
+  const char *pieces[] = {"a", "b", " ", "\r\n"};
+  for (int round = 0; round < 200; ++round) {
+    std::string text;
+    for (int i = static_cast<int>(random() % 20); i > 0; --i) text += pieces[random() % 4];
+    const std::string find = finds[random() % 4];
+    const std::string replacement = replacements[random() % 5];
+    const bool backwards = random() % 2 == 0;
+    std::string expected = text;
+    int count = 0;
+    if (!backwards) {
+      for (size_t at = expected.find(find); at != std::string::npos; at = expected.find(find, at + replacement.size())) {
+        expected.replace(at, find.size(), replacement);
+        ++count;
+      }
+    } else {
+      size_t end = expected.size();
+      while (end >= find.size()) {
+        size_t at = expected.rfind(find, end - find.size());
+        if (at == std::string::npos) break;
+        expected.replace(at, find.size(), replacement);
+        ++count;
+        end = at;
+      }
+    }
+    SCOPED_TRACE(::testing::PrintToString(text) + " " + find + " -> " + replacement + (backwards ? " backwards" : ""));
+    Load(text);
+    Find(find.c_str(), kSearchMatchCase | (backwards ? kSearchBackwards : 0), replacement.c_str());
+    ASSERT_EQ(editor_.Replace(true), count);
+    ASSERT_EQ(Text(), expected);
   }
 }
 
