@@ -222,6 +222,26 @@ TEST_F(TemplateEditTest, TheDecimalPointRightAlignsTheIntegerDigits) {
   EXPECT_EQ(value, "12.50");
 }
 
+TEST_F(TemplateEditTest, TypedNumbersReadBackAsTheirValueText) {
+  std::mt19937 random(3);
+  TestEntryOwner owner(NumberValue());
+  for (int round = 0; round < 200; ++round) {
+    const std::string integer = std::to_string(1 + random() % 999999);
+    std::string decimals = std::to_string(random() % 100);
+    if (decimals.size() < 2) decimals.insert(0, "0");
+    CStringEdit edit;
+    edit.m_pOwner = &owner;
+    Prepare(edit, "      .00", "999999.99");
+    edit.SetCaret(0, false);
+    Type(edit, integer + "." + decimals);
+    std::string value = edit.m_text;
+    CVar number = NumberValue();
+    edit.ExtractValueText(number, value, edit.m_nCaret, static_cast<int32_t>(value.size()));
+    ASSERT_EQ(value, integer + "." + decimals) << edit.m_text;
+  }
+  EXPECT_EQ(Bells(), 0u);
+}
+
 TEST_F(TemplateEditTest, TemplateLettersAndFunctionsFilterCharacters) {
   struct Case {
     const char *name;
