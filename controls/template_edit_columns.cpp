@@ -228,10 +228,10 @@ bool CStringEdit::DateSeparatorTyped() {
   const char separator = GetRuntimeSettings().dateSeparator;
   DeleteSelection();
   size_t found = m_text.find(separator, static_cast<size_t>(std::min(m_nCaret, TextLength())));
-  if (m_nCaret > 0 && m_nCaret <= TextLength() && m_text[static_cast<size_t>(m_nCaret) - 1] == separator) {
-    if (found != std::string::npos) SetCaret(SnapForward(static_cast<int>(found)), false);
-    return true;
-  }
+  // Just past a separator (the part before it was typed full and the caret
+  // stepped over it): the typed one is that separator, and the caret stays
+  // at the start of the next part instead of skipping it.
+  if (m_nCaret > 0 && m_nCaret <= TextLength() && m_text[static_cast<size_t>(m_nCaret) - 1] == separator) return true;
   if (found == std::string::npos) return false;
   const int next = static_cast<int>(found);
   size_t previous = m_nCaret > 0 ? m_text.rfind(separator, static_cast<size_t>(m_nCaret) - 1) : std::string::npos;

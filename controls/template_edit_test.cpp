@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -310,6 +311,35 @@ TEST_F(TemplateEditTest, TheDateSeparatorMovesTheDayPartIntoPlace) {
   Type(edit, "1/");
   EXPECT_EQ(edit.m_text, " 1/  /  ");
   EXPECT_EQ(edit.m_nCaret, 3);
+}
+
+TEST_F(TemplateEditTest, TypedDatesAreCheckedAsTheCalendarSays) {
+  GetRuntimeSettings().dateFormat = 0;
+  GetRuntimeSettings().century = false;
+  GetRuntimeSettings().dateSeparator = '/';
+  std::mt19937 random(12);
+  TestEntryOwner owner(BlankDateValue());
+  for (int round = 0; round < 300; ++round) {
+    const int month = 1 + static_cast<int>(random() % 13), day = 1 + static_cast<int>(random() % 32);
+    const int year = static_cast<int>(random() % 100);
+    CStringEdit edit;
+    edit.m_pOwner = &owner;
+    Prepare(edit, "  /  /  ", BuildDateTemplate());
+    char yy[3];
+    std::snprintf(yy, sizeof yy, "%02d", year);
+    Type(edit, std::to_string(month) + "/" + std::to_string(day) + "/" + yy);
+    const int fullYear = 1900 + year;
+    const bool leap = (fullYear % 4 == 0 && fullYear % 100 != 0) || fullYear % 400 == 0;
+    const int days[] = {31, leap ? 29 : 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool valid = month <= 12 && day <= days[month - 1];
+    std::string text = edit.m_text;
+    ASSERT_EQ(edit.ValidateDate(text, nullptr), valid) << edit.m_text;
+    if (valid) {
+      char expected[9];
+      std::snprintf(expected, sizeof expected, "%2d/%2d/%s", month, day, yy);
+      ASSERT_EQ(text, expected);
+    }
+  }
 }
 
 TEST_F(TemplateEditTest, DateChecksNameTheFailingPart) {
