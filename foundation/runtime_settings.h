@@ -75,6 +75,14 @@ struct RuntimeSettings {
   char editorCommand[31] = {};
   // Whether sources may be opened for editing (MODIFY COMMAND).
   bool allowEditing = true;
+  // The edits ring the bell when they refuse a character. No command sets it.
+  bool bell = true;
+  // A full entry field waits for Enter instead of moving the focus on, and
+  // a decimal point typed where the text has none rings the bell. No
+  // command sets it.
+  bool confirm = false;
+  // The editors show their caret. No command sets it.
+  bool caretShown = true;
 };
 
 // The program's current settings record. Every name the interpreter reads

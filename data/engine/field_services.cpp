@@ -117,7 +117,8 @@ class CTableFieldServices final : public IFieldRefServices {
     return driver ? driver->GetWorkArea() : 0xFFFF;
   }
   bool IsAreaEofOrBof(uint16_t workArea) override {
-    CMerlaDriver &driver = GetAreaTableDriver(static_cast<uint16_t>(workArea - 1));
+    // The same numbering as GetSlotWorkArea's: from 0.
+    CMerlaDriver &driver = GetAreaTableDriver(workArea);
     return driver.IsEof() || driver.IsBof();
   }
   // No transaction log exists yet: outside a transaction nothing is logged.

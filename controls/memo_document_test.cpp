@@ -1,0 +1,213 @@
+// Memo documents on real files in a private folder: one file shared by two
+// editors, a missing file created and removed again, read-only files, Save
+// and Save As (also into a folder that does not exist) and the questions
+// asked before a change is given up.
+#include "controls/memo_edit.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+
+#include <string>
+
+#include "foundation/file_name_dialogs.h"
+#include "foundation/foundation_test_support.h"
+#include "tests/support/foundation/runtime_error_capture.h"
+#include "tests/support/platform/temp_dir.h"
+
+namespace {
+
+// The save dialog, answering with a prepared name (or a cancel).
+class ChosenNameDialogs : public IFileNameDialogs {
+ public:
+  bool ShowFileDialog(CFileName &name, const char *, const char *title, const char *, int, const int *,
+                      int) override {
+    lastTitle = title ? title : "";
+    ++shown;
+    if (answer.empty()) return false;
+    name = answer.c_str();
+    return true;
+  }
+  const char *PromptForFileName(CFileName &, UINT, int, DWORD) override { return nullptr; }
+  std::string answer, lastTitle;
+  int shown = 0;
+};
+
+class MemoDocumentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousPresenter_ = SetErrorPresenter(&presenter_);
+    previousDialogs_ = SetFileNameDialogs(&dialogs_);
+  }
+  void TearDown() override {
+    SetFileNameDialogs(previousDialogs_);
+    SetErrorPresenter(previousPresenter_);
+  }
+  static std::string Text(CMEdit &editor) {
+    EdPos pos;
+    editor.Buffer()->GetStartPos(&pos);
+    std::string out;
+    char chunk[64];
+    for (int32_t n; (n = editor.Buffer()->GetText(&pos, chunk, sizeof chunk)) > 0;) out.append(chunk, n);
+    return out;
+  }
+  static void TypeAtStart(CMEdit &editor, const char *text) {
+    EdPos pos;
+    editor.Buffer()->GetStartPos(&pos);
+    editor.Buffer()->InsertText(&pos, text, static_cast<int32_t>(std::strlen(text)));
+  }
+
+  ScopedResourceLibrary resources_;
+  RecordingPresenter presenter_;
+  ChosenNameDialogs dialogs_;
+  IErrorPresenter *previousPresenter_ = nullptr;
+  IFileNameDialogs *previousDialogs_ = nullptr;
+  TempDir dir_;
+};
+
+TEST_F(MemoDocumentTest, OneFileInTwoEditorsSharesItsBufferAndOnlyTheLastAsks) {
+  const std::string path = dir_.write("shared.txt", "one\r\ntwo\r\n");
+  CMEdit first, second;
+  ASSERT_EQ(first.OpenFile(path.c_str()), 1);
+  ASSERT_EQ(second.OpenFile(path.c_str()), 1);
+  EXPECT_EQ(first.Buffer(), second.Buffer());
+  TypeAtStart(first, "x");
+  EXPECT_EQ(Text(second), "xone\r\ntwo\r\n");
+  presenter_.boxes = 0;
+  EXPECT_EQ(first.QueryCloseAndDetach(), 1);
+  EXPECT_EQ(presenter_.boxes, 0);  // the other editor still holds the text
+  presenter_.boxAnswer = IDCANCEL;
+  EXPECT_EQ(second.QueryCloseAndDetach(), 0);
+  EXPECT_EQ(presenter_.boxes, 1);
+  EXPECT_TRUE(second.IsModified());
+  presenter_.boxAnswer = IDYES;
+  EXPECT_EQ(second.QueryCloseAndDetach(), 1);
+  EXPECT_EQ(TempDir::read(path), "xone\r\ntwo\r\n");
+}
+
+TEST_F(MemoDocumentTest, AMissingFileIsCreatedAndGoesAgainWhenClosedUnsaved) {
+  const std::string path = dir_ / "new.txt";
+  {
+    CMEdit editor;
+    ASSERT_EQ(editor.OpenFile(path.c_str()), 1);
+    EXPECT_TRUE(std::ifstream(path).good());
+    EXPECT_EQ(editor.Buffer()->GetFlags() & kEdBufCreatedFile, kEdBufCreatedFile);
+  }
+  EXPECT_FALSE(std::ifstream(path).good());
+  // Saved once, it stays.
+  CMEdit editor;
+  ASSERT_EQ(editor.OpenFile(path.c_str()), 1);
+  TypeAtStart(editor, "kept");
+  ASSERT_EQ(editor.Save(false), 1);
+  ASSERT_EQ(editor.QueryCloseAndDetach(), 1);
+  EXPECT_EQ(editor.State() & kMemoSaved, kMemoSaved);
+  EXPECT_EQ(TempDir::read(path), "kept");
+}
+
+TEST_F(MemoDocumentTest, AReadOnlyFileRefusesEdits) {
+  const std::string path = dir_.write("fixed.txt", "abc");
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  CMEdit editor;
+  ASSERT_EQ(editor.OpenFile(path.c_str()), 1);
+  EXPECT_TRUE(editor.Buffer()->IsReadOnly());
+  EdPos pos;
+  editor.Buffer()->GetStartPos(&pos);
+  EXPECT_EQ(editor.Buffer()->InsertChars(&pos, 'x', 1), 0);
+  EXPECT_EQ(presenter_.boxText, "This text is read-only and cannot be changed.");
+  EXPECT_EQ(Text(editor), "abc");
+}
+
+TEST_F(MemoDocumentTest, AnExistingFileThatCannotBeOpenedIsReportedNotEmptied) {
+  const std::string folder = dir_ / "folder.txt";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  CMEdit editor;
+  EXPECT_EQ(editor.OpenFile(folder.c_str()), 0);
+  EXPECT_EQ(presenter_.boxes, 1);
+  EXPECT_EQ(editor.Buffer(), nullptr);
+  struct stat info {};
+  ASSERT_EQ(stat(folder.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+}
+
+TEST_F(MemoDocumentTest, SaveAsIntoAMissingFolderFailsAndKeepsTheDocument) {
+  const std::string path = dir_.write("draft.txt", "text");
+  CMEdit editor;
+  ASSERT_EQ(editor.OpenFile(path.c_str()), 1);
+  TypeAtStart(editor, "new ");
+  dialogs_.answer = dir_ / "no-such-folder/copy.txt";
+  presenter_.boxes = 0;
+  EXPECT_EQ(editor.Save(true), 0);
+  EXPECT_EQ(presenter_.boxes, 1);
+  EXPECT_EQ(std::string(editor.FileName()), path);
+  EXPECT_EQ(std::string(editor.Buffer()->GetName()), path);
+  EXPECT_TRUE(editor.IsModified());
+  // The document's own file still saves.
+  EXPECT_EQ(editor.Save(false), 1);
+  EXPECT_EQ(TempDir::read(path), "new text");
+
+  // Save As to a good name moves the document there.
+  const std::string copy = dir_ / "copy.txt";
+  dialogs_.answer = copy;
+  EXPECT_EQ(editor.Save(true), 1);
+  EXPECT_EQ(std::string(editor.FileName()), copy);
+  EXPECT_EQ(TempDir::read(copy), "new text");
+  EXPECT_EQ(dialogs_.lastTitle, "Save Text As");
+  // A cancelled dialog saves nothing.
+  dialogs_.answer.clear();
+  EXPECT_EQ(editor.Save(true), 0);
+}
+
+TEST_F(MemoDocumentTest, AnUntitledFileAsksForANameAndCancelKeepsTheChanges) {
+  CMEdit editor;
+  ASSERT_EQ(editor.OpenFile(""), 1);
+  EXPECT_EQ(editor.State() & (kMemoUntitled | kMemoFileDocument), kMemoUntitled | kMemoFileDocument);
+  TypeAtStart(editor, "draft");
+  presenter_.boxAnswer = IDCANCEL;
+  EXPECT_EQ(editor.SaveIfModified(), 0);
+  EXPECT_TRUE(editor.IsModified());
+  presenter_.boxAnswer = IDNO;
+  EXPECT_EQ(editor.SaveIfModified(), 1);
+  EXPECT_FALSE(editor.IsModified());
+  TypeAtStart(editor, "again ");
+  const std::string path = dir_ / "named.txt";
+  dialogs_.answer = path;
+  EXPECT_EQ(editor.Save(false), 1);  // untitled: the save becomes a Save As
+  EXPECT_EQ(dialogs_.shown, 1);
+  EXPECT_EQ(TempDir::read(path), "again draft");
+  CString caption;
+  editor.GetCaption(caption);
+  EXPECT_EQ(std::string(caption), "named.txt - Text");
+}
+
+TEST_F(MemoDocumentTest, FilesAreReadInAtTheCaretAndTheSelectionOrTextWrittenOut) {
+  const std::string path = dir_.write("main.txt", "ab\r\ncd\r\n");
+  const std::string piece = dir_.write("piece.txt", "x\ny");
+  CMEdit editor;
+  ASSERT_EQ(editor.OpenFile(path.c_str()), 1);
+  editor.m_caret.column = 1;
+  dialogs_.answer = piece;
+  ASSERT_EQ(editor.InsertFile(), 1);
+  EXPECT_EQ(Text(editor), "ax\r\nyb\r\ncd\r\n");
+  EXPECT_EQ(dialogs_.lastTitle, "Insert File");
+  // A missing file is reported and changes nothing.
+  dialogs_.answer = dir_ / "missing.txt";
+  presenter_.boxes = 0;
+  EXPECT_EQ(editor.InsertFile(), 0);
+  EXPECT_EQ(presenter_.boxes, 1);
+  EXPECT_EQ(Text(editor), "ax\r\nyb\r\ncd\r\n");
+  // The whole text, then a selection, written out.
+  const std::string whole = dir_ / "whole.txt";
+  dialogs_.answer = whole;
+  ASSERT_EQ(editor.WriteToFile(), 1);
+  EXPECT_EQ(TempDir::read(whole), "ax\r\nyb\r\ncd\r\n");
+  editor.SelectMatch(0, 2);  // the caret stands after the inserted text, on "yb"
+  const std::string part = dir_ / "part.txt";
+  dialogs_.answer = part;
+  ASSERT_EQ(editor.WriteToFile(), 1);
+  EXPECT_EQ(TempDir::read(part), "yb");
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+// CMEdit, the memo editor, as far as it stands without its window: the
+// document it edits (a text file, a memo field or a script value) bound to a
+// shared line buffer, with the caret, the view's top line and the selection
+// anchor as positions the buffer keeps valid, and opening, saving, asking to
+// save and closing. A served form's text area works through this alone; the
+// window half (the character-cell view of the shell's display window) joins
+// it when the display window exists.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "controls/ed_buffer.h"
+#include "controls/search_replace.h"
+#include "platform/mfc/string.h"
+#include "platform/win32/gdi/gdi_types.h"
+#include "platform/win32/user/user_types.h"
+
+struct CVar;
+
+// Editor options, exchanged with the buffer's flags on attach and detach.
+constexpr uint32_t kMemoOptionReadOnly = 0x1;
+constexpr uint32_t kMemoOptionWordWrap = 0x2;
+
+// Editor state bits.
+constexpr uint32_t kMemoUntitled = 0x1;
+constexpr uint32_t kMemoFileDocument = 0x2;
+constexpr uint32_t kMemoHasFocus = 0x4;
+constexpr uint32_t kMemoSearchDialog = 0x8;
+constexpr uint32_t kMemoCaretHidden = 0x10;
+constexpr uint32_t kMemoClosing = 0x20;
+constexpr uint32_t kMemoSaved = 0x40;
+constexpr uint32_t kMemoChanged = 0x100;
+
+// The caret's flag bit 3: a re-flow emptied its line at a soft break, so it
+// belongs at the end of the line before.
+constexpr uint32_t kMemoCaretToPreviousEnd = 0x8;
+
+// Search record flags.
+constexpr uint32_t kSearchAtMatch = 0x1;     // the caret ends a selected (or found) match
+constexpr uint32_t kSearchPassedEnd = 0x2;   // the search started at or wrapped past an end
+constexpr uint32_t kSearchBackwards = 0x4;
+constexpr uint32_t kSearchMatchCase = 0x8;
+constexpr uint32_t kSearchWholeWords = 0x10;
+
+// The search record the find and replace dialogs share with every editor.
+struct MemoSearchRecord {
+  uint32_t flags = 0x60;
+  int32_t replaceCount = 0;
+  char findText[80] = {};
+  char replaceText[80] = {};
+};
+
+// What the text area asks of its memo editor, in slot order.
+class IMemoEditor {
+ public:
+  virtual ~IMemoEditor() = default;
+  virtual void SetReadOnly(bool on) = 0;
+  virtual int SaveIfModified() = 0;
+  // Reads the document again from its stream.
+  virtual int Reload() = 0;
+  // The editor's window; null while the editor has none (a served form's).
+  virtual HWND GetWindow() const = 0;
+  virtual int GetKind() const = 0;
+  virtual bool IsModified() const = 0;
+};
+
+class CMEdit : public ISearchReplace, public IMemoEditor {
+ public:
+  CMEdit() = default;
+  ~CMEdit() override;
+  CMEdit(const CMEdit &) = delete;
+  CMEdit &operator=(const CMEdit &) = delete;
+
+  // ---- Documents ----
+  // A file document, or a new untitled one for an empty name; 1 or 0.
+  virtual int OpenFile(const char *name);
+  // A memo field or a script value; the name, when given, titles it.
+  virtual int OpenValue(CVar &value, const char *name);
+  // Opens or creates the file as the buffer's stream: 0 or the run-time
+  // error number of the failure.
+  static int OpenFileInto(const char *name, CEdBuffer *buffer);
+  int LoadDocument();
+  int ReloadView();
+  virtual int Save(bool saveAs);
+  // 1 when the document may go on: saved, or changes given up; 0 on Cancel
+  // or a failed save.
+  int SaveIfModified() override;
+  int Reload() override { return ReloadView(); }
+  // The editor has no window of its own until the display window exists.
+  HWND GetWindow() const override { return nullptr; }
+  virtual int QueryCloseAndDetach();
+  // Command 2055: a chosen file read in at the caret, replacing the selection.
+  int InsertFile();
+  // Command 2056: the selection, or the whole text, written to a chosen file.
+  int WriteToFile();
+  void GetCaption(CString &out) const;
+  // The message with the document's caption: the run-time error text of
+  // error with suffix as its argument, else text followed by suffix.
+  int ShowDocumentMessage(HWND parent, UINT style, const char *text, const char *suffix, int error) const;
+
+  // ---- The buffer ----
+  void AttachBuffer(CEdBuffer *buffer);
+  void DetachBuffer();
+  // Caret and top to the start of the text, no selection.
+  void ResetView();
+  bool HasSelection() const;
+  // Also discards the undo state.
+  void ClearSelection() override;
+  bool IsModified() const override { return m_pBuffer && m_pBuffer->IsModified(); }
+  void SetReadOnly(bool on) override;
+
+  // ---- Editing the selection ----
+  // Refuses (0) with the read-only message for a read-only document, else
+  // marks the document changed.
+  int BeginModify();
+  // Each line piece of the selection in text order, and whether a line end
+  // follows it.
+  void ForEachSelectedPiece(const std::function<void(const char *, int32_t, bool)> &piece) const;
+  // Into *out, or onto the clipboard; 0 without a selection or when it is
+  // 65535 bytes or more (the message says so).
+  int CopySelection(std::string *out);
+  // Deletes the selection, keeping it as the undo text.
+  int DeleteSelection();
+  // Pastes the text, or the clipboard's text when it is null, at the caret.
+  int InsertText(const char *text);
+  // Takes back the last paste or deletion; a second undo redoes it.
+  int Undo();
+  void SelectAll();
+  // Commands 2076 to 2080: the selection to upper case, lower case, initial
+  // capitals, or from the Windows to the internal character set and back.
+  int ConvertSelection(UINT command);
+
+  // ---- Search and replace ----
+  // From the caret; selects the match, else asks about wrapping round.
+  int FindNext() override;
+  // The current match or the next one, or with all every match; answers
+  // the replace count.
+  int Replace(bool all) override;
+  MemoSearchRecord *GetSearchRecord() override { return &m_search; }
+  bool IsAtStart() const override;
+  bool IsAtEnd() const override;
+  bool IsAnsiText() const override { return m_bAnsiText; }
+  const char *GetFileName() const override { return m_strFileName; }
+  // Commands 2061 and 2063: the find or replace dialog runs on this editor
+  // (the replace dialog only when the document may be changed).
+  void RunSearchDialog(bool replace, HWND parent);
+  // The caret's word or the selection's first line becomes the find text.
+  void PrepareSearch();
+  int SearchText();
+  void SelectMatch(int32_t start, int32_t end);
+  // The selection with CR LF line ends.
+  std::string SelectedText() const;
+
+  // ---- Measuring and word wrap ----
+  // The device context with the view's font and the usable width in pixels
+  // that measuring and wrapping work with (the window's, or a memory DC's
+  // for a text area without a window).
+  void SetMeasureContext(HDC dc, int32_t usableWidth);
+  int32_t TextWidth(HDC dc, const char *text, int32_t n) const;
+  // Mode 0 the first boundary at or after x, 1 the last at or before, 2 the nearer.
+  int32_t IndexAtPixel(const char *text, int32_t count, int32_t x, int mode) const;
+  int32_t BreakPosition(const EdLine *line, int32_t room) const;
+  // Re-flows the paragraph from the position; the first line changed, or 0.
+  int32_t WrapParagraph(HDC dc, EdPos *at, int32_t room);
+  int32_t ReflowAround();
+  // to = 0: the last line.
+  void WrapRange(int32_t from, int32_t to);
+  void UnwrapRange(int32_t from, int32_t to);
+  void SetWordWrap(bool on);
+
+  // ---- What the text area asks of the editor ----
+  int GetKind() const override { return 3; }
+  int32_t GetTag() const { return m_nTag; }
+  void SetTag(int32_t tag) { m_nTag = tag; }
+  int32_t GetCaretLine() const { return m_caret.lineNumber; }
+  // From 1.
+  int32_t GetCaretColumn() const { return m_caret.column + 1; }
+  // The caret to the start of line n, kept within the text.
+  void GoToLine(int32_t n);
+
+  CEdBuffer *Buffer() const { return m_pBuffer; }
+  const CString &FileName() const { return m_strFileName; }
+  uint32_t State() const { return m_dwState; }
+  void SetState(uint32_t bits) { m_dwState |= bits; }
+  void ClearState(uint32_t bits) { m_dwState &= ~bits; }
+
+  CString m_strFileName;
+  uint32_t m_dwOptions = 0;
+  uint32_t m_dwState = 0;
+  CEdBuffer *m_pBuffer = nullptr;
+  EdPos m_caret;
+  EdPos m_top;     // the line in row 0; its column holds the marker -1
+  EdPos m_anchor;  // line number 0: no anchor
+  EdPos m_undo;    // line number 0: nothing to undo
+  MemoSearchRecord m_search;
+  int32_t m_nTag = 0;      // the caller's, unused by the editor
+  std::string m_undoText;  // the last deleted selection
+  bool m_bHasUndoText = false;
+  HDC m_hMeasureDc = nullptr;
+  int32_t m_nAverageWidth = 8;
+  int32_t m_nWrapWidth = 16;
+  int32_t m_nColumns = 2;
+  int32_t m_nFontCharset = 0;
+  bool m_bAnsiText = true;  // the text is held in the Windows character set
+
+ private:
+  // The buffer of a Save As's new name, the document's own buffer renamed,
+  // or another document's; null after a failure that was shown.
+  CEdBuffer *TakeSaveAsBuffer(const CString &name);
+  void PlaceByLineNumbers(int32_t caretLine, int32_t caretColumn, int32_t topLine);
+  bool MatchesAt(const EdLine *line, int32_t column, const char *find, int32_t length) const;
+  void OrderedSelection(EdPos *from, EdPos *to) const;
+};
