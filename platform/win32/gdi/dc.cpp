@@ -7,6 +7,8 @@
 
 #include "platform/win32/gdi/dib.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/metafile/metafile.h"
+#include "platform/win32/gdi/metafile/recorder.h"
 #include "platform/win32/kernel/last_error.h"
 
 namespace {
@@ -39,8 +41,12 @@ void SelectBitmap(DeviceContext &dc, HGDIOBJ handle, std::shared_ptr<BitmapObjec
   }
 }
 
-HDC NewDC(DcKind kind) {
-  auto dc = std::make_shared<DeviceContext>(kind);
+HDC NewDC(DcKind kind, DWORD type = 0, std::unique_ptr<MetafileRecorder> recorder = nullptr) {
+  auto dc = std::make_shared<DeviceContext>(kind, type);
+  if (recorder) {
+    dc->recorder = std::move(recorder);
+    AddLiveRecorder(dc->recorder.get());
+  }
   SelectStock(dc->state.pen, BLACK_PEN, OBJ_PEN);
   SelectStock(dc->state.brush, WHITE_BRUSH, OBJ_BRUSH);
   SelectStock(dc->state.font, SYSTEM_FONT, OBJ_FONT);
@@ -57,7 +63,15 @@ bool IsDisplay(LPCSTR driver) { return driver && strcasecmp(driver, "DISPLAY") =
 
 }  // namespace
 
+HDC NewMetafileDC(DWORD type, std::unique_ptr<MetafileRecorder> recorder) {
+  return NewDC(DcKind::Metafile, type, std::move(recorder));
+}
+
+DeviceContext::DeviceContext(DcKind dcKind, DWORD objectType)
+    : GdiObject(objectType ? objectType : dcKind == DcKind::Memory ? OBJ_MEMDC : OBJ_DC), kind(dcKind) {}
+
 DeviceContext::~DeviceContext() {
+  if (recorder) RemoveLiveRecorder(recorder.get());
   if (state.bitmap.object && state.bitmap.object->selectedInto == this) state.bitmap.object->selectedInto = nullptr;
 }
 
@@ -77,7 +91,8 @@ Region DeviceContext::Clip() {
 
 std::shared_ptr<DeviceContext> FindDC(HDC hdc) {
   std::shared_ptr<GdiObject> object = FindObject(hdc);
-  if (!object || (object->type != OBJ_DC && object->type != OBJ_MEMDC)) {
+  if (!object || (object->type != OBJ_DC && object->type != OBJ_MEMDC && object->type != OBJ_METADC &&
+                  object->type != OBJ_ENHMETADC)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
@@ -138,6 +153,7 @@ BOOL DeleteDC(HDC hdc) {
 int SaveDC(HDC hdc) {
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   if (!dc) return 0;
+  if (dc->recorder) dc->recorder->Call(*dc, MetaCall::SaveDC, {});
   dc->saved.push_back(dc->state);
   return static_cast<int>(dc->saved.size());
 }
@@ -151,6 +167,7 @@ BOOL RestoreDC(HDC hdc, int level) {
   int depth = static_cast<int>(dc->saved.size());
   if (level < 0) level = depth + 1 + level;
   if (level < 1 || level > depth) return FALSE;
+  if (dc->recorder) dc->recorder->Call(*dc, MetaCall::RestoreDC, {level - depth - 1});
   DcState restored = dc->saved[level - 1];
   dc->saved.resize(level - 1);
   std::shared_ptr<BitmapObject> bitmap = restored.bitmap.object;
@@ -169,6 +186,10 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ handle) {
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   std::shared_ptr<GdiObject> object = FindObject(handle);
   if (!dc || !object) return nullptr;
+  if (dc->recorder && object->type != OBJ_REGION && !dc->recorder->Select(*dc, handle, *object)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
   DcState &state = dc->state;
   auto swap = [&](auto &selection) -> HGDIOBJ {
     HGDIOBJ previous = selection.handle;

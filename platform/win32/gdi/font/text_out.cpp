@@ -12,6 +12,7 @@
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/mapping.h"
 #include "platform/win32/gdi/raster.h"
+#include "platform/win32/gdi/metafile/recorder.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ struct Vector {
   double x;
   double y;
 };
+
+constexpr int kLargestDrawnGlyph = 8192;
 
 // Blends a coverage mask (its top-left at `origin`) in one colour into the
 // surface inside a clip: grey levels on colour surfaces, a threshold at half
@@ -71,6 +74,11 @@ void FillQuad(Surface &target, const Region &clip, const Vector (&corners)[4], u
 
 // ---- ExtTextOut ----
 BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT *rect, LPCSTR text, UINT count, const INT *dx) {
+  if (MetafileRecorder *recorder = RecorderOf(hdc)) {
+    if (count && !text) return FALSE;
+    recorder->Text(*FindDC(hdc), x, y, options, rect, text, count, dx);
+    return TRUE;
+  }
   std::shared_ptr<DeviceContext> dc = FindDrawingDC(hdc);
   if (!dc || (count && !text)) return FALSE;
   std::shared_ptr<const FontInstance> font = DcFont(*dc);
@@ -158,7 +166,11 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT *rect, LPCSTR te
     glyphs.push_back(cairo_glyph_t{font->glyphs[static_cast<BYTE>(text[i])], pen, 0});
     pen += advances[i];
   }
-  cairo::cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+  // Differs from Windows: glyphs beyond kLargestDrawnGlyph pixels (taller
+  // than a 600-dpi page) are not rasterised; their rasterising costs seconds
+  // and such sizes come only from damaged mappings. Positions, the opaque
+  // cell and the lines are kept.
+  if (font->metrics.ppem <= kLargestDrawnGlyph) cairo::cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
   cairo::cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   if (font->log.lfUnderline) cairo::cairo_rectangle(cr, 0, m.underlinePosition, width, m.underlineThickness);
   if (font->log.lfStrikeOut) cairo::cairo_rectangle(cr, 0, -m.strikeoutPosition, width, m.strikeoutThickness);
