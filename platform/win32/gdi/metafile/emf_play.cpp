@@ -53,8 +53,10 @@ class EmfPlayback {
                  MulDivRound(header.rclFrame.top, header.szlDevice.cy, mmY),
                  MulDivRound(header.rclFrame.right, header.szlDevice.cx, mmX),
                  MulDivRound(header.rclFrame.bottom, header.szlDevice.cy, mmY)};
-    if (frame_.right == frame_.left) frame_.right = frame_.left + 1;
-    if (frame_.bottom == frame_.top) frame_.bottom = frame_.top + 1;
+    // The frame is inclusive, the rectangle is not: frame pixel right + 1
+    // meets the rectangle's right edge.
+    frame_.right = std::max(frame_.right, frame_.left) + 1;
+    frame_.bottom = std::max(frame_.bottom, frame_.top) + 1;
     rect_ = Box{rect.left, rect.top, rect.right, rect.bottom};
   }
   ~EmfPlayback() {

@@ -126,15 +126,15 @@ HENHMETAFILE RecordEmf(const std::function<void(HDC, bool)> &draw, bool withBitm
   return CloseEnhMetaFile(recording);
 }
 
-// The frame of an EMF in the reference device's pixels: where the drawing
-// sits when played one to one.
+// The frame of an EMF in the reference device's pixels, right and bottom
+// exclusive: where the drawing sits when played one to one.
 RECT FramePixels(HENHMETAFILE emf) {
   ENHMETAHEADER h;
   GetEnhMetaFileHeader(emf, sizeof h, &h);
   return RECT{MulDivRound(h.rclFrame.left, h.szlDevice.cx, h.szlMillimeters.cx * 100),
               MulDivRound(h.rclFrame.top, h.szlDevice.cy, h.szlMillimeters.cy * 100),
-              MulDivRound(h.rclFrame.right, h.szlDevice.cx, h.szlMillimeters.cx * 100),
-              MulDivRound(h.rclFrame.bottom, h.szlDevice.cy, h.szlMillimeters.cy * 100)};
+              MulDivRound(h.rclFrame.right, h.szlDevice.cx, h.szlMillimeters.cx * 100) + 1,
+              MulDivRound(h.rclFrame.bottom, h.szlDevice.cy, h.szlMillimeters.cy * 100) + 1};
 }
 
 std::vector<uint8_t> BytesOf(HMETAFILE wmf) {
