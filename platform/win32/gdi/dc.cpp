@@ -9,6 +9,7 @@
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/metafile/metafile.h"
 #include "platform/win32/gdi/metafile/recorder.h"
+#include "platform/win32/gdi/print/printer_device.h"
 #include "platform/win32/kernel/last_error.h"
 
 namespace {
@@ -63,6 +64,12 @@ bool IsDisplay(LPCSTR driver) { return driver && strcasecmp(driver, "DISPLAY") =
 
 }  // namespace
 
+HDC NewPrinterDC(std::shared_ptr<PrinterDevice> printer, bool information) {
+  HDC hdc = NewDC(information ? DcKind::Information : DcKind::Printer);
+  if (hdc) FindDC(hdc)->printer = std::move(printer);
+  return hdc;
+}
+
 HDC NewMetafileDC(DWORD type, std::unique_ptr<MetafileRecorder> recorder) {
   return NewDC(DcKind::Metafile, type, std::move(recorder));
 }
@@ -76,7 +83,10 @@ DeviceContext::~DeviceContext() {
 }
 
 Surface *DeviceContext::Target() {
-  if (kind == DcKind::Information) return nullptr;
+  if (kind == DcKind::Information || kind == DcKind::Metafile) return nullptr;
+  // A printer draws only while a page is open, and a record printer's page
+  // is recorded, not drawn.
+  if (kind == DcKind::Printer) return job && job->page && !recorder ? job->page.get() : nullptr;
   if (kind == DcKind::Memory) return state.bitmap.object ? state.bitmap.object->surface.get() : nullptr;
   return screen.get();
 }
@@ -116,22 +126,21 @@ void FinishDrawing(DeviceContext &dc) {
 }
 
 // ---- CreateDC ----
-// Only the display exists here; printer DCs come with the printing layer.
-HDC CreateDC(LPCSTR driver, LPCSTR, LPCSTR, const void *) {
-  if (!IsDisplay(driver)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  return NewDC(DcKind::Display);
+// The display, or an installed printer named by the device (or, with no
+// device, by the driver); the device mode's orientation and paper apply.
+HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR, const void *devMode) {
+  if (IsDisplay(driver)) return NewDC(DcKind::Display);
+  std::shared_ptr<PrinterDevice> printer =
+      OpenPrinterDevice(device && *device ? device : driver, static_cast<const DEVMODEA *>(devMode));
+  return printer ? NewPrinterDC(std::move(printer), false) : nullptr;
 }
 
 // ---- CreateIC ----
-HDC CreateIC(LPCSTR driver, LPCSTR, LPCSTR, const void *) {
-  if (!IsDisplay(driver)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  return NewDC(DcKind::Information);
+HDC CreateIC(LPCSTR driver, LPCSTR device, LPCSTR, const void *devMode) {
+  if (IsDisplay(driver)) return NewDC(DcKind::Information);
+  std::shared_ptr<PrinterDevice> printer =
+      OpenPrinterDevice(device && *device ? device : driver, static_cast<const DEVMODEA *>(devMode));
+  return printer ? NewPrinterDC(std::move(printer), true) : nullptr;
 }
 
 // ---- CreateCompatibleDC ----
@@ -231,10 +240,13 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
 }
 
 // ---- GetDeviceCaps ----
-// Every DC here is the virtual screen's (memory DCs are compatible with it).
+// A printer's DC and IC answer for the printer; every other DC here is the
+// virtual screen's (memory DCs are compatible with it).
 // The screen is true colour, so there is no hardware palette.
 int GetDeviceCaps(HDC hdc, int index) {
-  if (!FindDC(hdc)) return 0;
+  std::shared_ptr<DeviceContext> dc = FindDC(hdc);
+  if (!dc) return 0;
+  if (dc->printer) return PrinterDeviceCaps(*dc->printer, index);
   switch (index) {
     case DRIVERVERSION: return 0x400;
     case TECHNOLOGY: return DT_RASDISPLAY;

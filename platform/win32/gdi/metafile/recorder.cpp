@@ -94,7 +94,7 @@ BOOL ApplySimpleCall(HDC hdc, MetaCall call, const int32_t *a) {
 
 MetafileRecorder *RecorderOf(HDC hdc) {
   std::shared_ptr<GdiObject> object = FindObject(hdc);
-  if (!object || (object->type != OBJ_METADC && object->type != OBJ_ENHMETADC)) return nullptr;
+  if (!object || (object->type != OBJ_METADC && object->type != OBJ_ENHMETADC && object->type != OBJ_DC)) return nullptr;
   return static_cast<DeviceContext &>(*object).recorder.get();
 }
 

@@ -68,7 +68,8 @@ class MetafileRecorder {
   HDC owner_ = nullptr;
 };
 
-// The recorder of a metafile DC, null for every other DC (and a bad handle).
+// The recorder of a metafile DC (or of a record printer's open page), null
+// for every other DC and a bad handle.
 MetafileRecorder *RecorderOf(HDC hdc);
 // Tells every open metafile DC that an object is gone.
 void ForgetInEveryRecorder(HGDIOBJ handle);
