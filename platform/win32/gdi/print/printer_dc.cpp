@@ -214,10 +214,7 @@ int StartDocA(HDC hdc, const DOCINFOA *docInfo) {
     case PrinterKind::Pdf: job->spool = NewPdfSpool(target, job->title); break;
     case PrinterKind::PostScript: job->spool = NewPostScriptSpool(target, job->title); break;
     case PrinterKind::Record: job->spool = NewRecordSpool(target); break;
-    case PrinterKind::Unknown:
-      SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER);
-      if (!job->queueFile.empty()) unlink(job->queueFile.c_str());
-      return SP_ERROR;
+    case PrinterKind::Unknown: SetLastError(ERROR_UNKNOWN_PRINTER_DRIVER); return SP_ERROR;
   }
   dc->job = std::move(job);
   return 1;
@@ -292,7 +289,7 @@ int EndDoc(HDC hdc) {
   std::unique_ptr<PrintJob> job = std::move(dc->job);
   bool done = job->spool->Finish();
   if (done && !job->queue.empty()) done = SendToQueue(job->queue, job->title, job->queueFile);
-  if (!job->queueFile.empty()) unlink(job->queueFile.c_str());
+  job.reset();
   if (!done) {
     if (GetLastError() == 0) SetLastError(ERROR_WRITE_FAULT);
     return SP_ERROR;
@@ -308,9 +305,7 @@ int AbortDoc(HDC hdc) {
     RemoveLiveRecorder(dc->recorder.get());
     dc->recorder.reset();
   }
-  const std::string queueFile = dc->job->queueFile;
-  dc->job.reset();  // the spool's scratch files go with it
-  if (!queueFile.empty()) unlink(queueFile.c_str());
+  dc->job.reset();  // the spool's scratch files and the queue file go with it
   return 1;
 }
 

@@ -3,6 +3,8 @@
 // state of its print job.
 #pragma once
 
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 
@@ -19,6 +21,14 @@ struct PrinterDevice {
 };
 
 struct PrintJob {
+  PrintJob() = default;
+  PrintJob(const PrintJob &) = delete;
+  PrintJob &operator=(const PrintJob &) = delete;
+  // A job dropped at any point (AbortDoc, EndDoc, DeleteDC) takes its queue
+  // file along; the spool's scratch goes with the spool.
+  ~PrintJob() {
+    if (!queueFile.empty()) unlink(queueFile.c_str());
+  }
   std::unique_ptr<PrintSpool> spool;
   std::shared_ptr<Surface> page;  // while a page is open
   std::string title;
