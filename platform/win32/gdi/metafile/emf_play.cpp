@@ -123,7 +123,8 @@ class EmfPlayback {
     return POINT{Narrow(rect_.left + MulDivRound(d.x - frame_.left, rect_.right - rect_.left, frame_.right - frame_.left)),
                  Narrow(rect_.top + MulDivRound(d.y - frame_.top, rect_.bottom - rect_.top, frame_.bottom - frame_.top))};
   }
-  static LONG Narrow(long v) { return static_cast<LONG>(std::clamp<long>(v, -(1L << 30), 1L << 30)); }
+  // Within ±2^29, so that a width or height made of two of them still fits.
+  static LONG Narrow(long v) { return static_cast<LONG>(std::clamp<long>(v, -(1L << 29), 1L << 29)); }
   RECT MapRect(RECT r) {
     POINT a = Map(POINT{r.left, r.top}), b = Map(POINT{r.right, r.bottom});
     return RECT{a.x, a.y, b.x, b.y};
@@ -305,7 +306,7 @@ class EmfPlayback {
       sh = type == emr::kStretchBlt ? r.Long(104) : h;
     }
     if (r.bad()) return false;
-    RECT box = MapRect(RECT{x, y, x + w, y + h});
+    RECT box = MapRect(RECT{x, y, Narrow(long{x} + w), Narrow(long{y} + h)});
     if (!cbBmi) {
       PatBlt(hdc_, box.left, box.top, box.right - box.left, box.bottom - box.top, rop);
       return true;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "platform/win32/gdi/gdi_test_support.h"
@@ -377,6 +378,23 @@ TEST(DamagedMetafile, TruncatedMetafilesEndPlaybackWithFalse) {
   }
   DeleteMetaFile(wmf);
   DeleteEnhMetaFile(emf);
+}
+
+// The fuzz corpus, faults the fuzzers found among it, plays through both
+// players inside its bytes (each file copied to a buffer of exactly its size).
+TEST(DamagedMetafile, TheFuzzCorpusPlaysWithoutAFault) {
+  const std::filesystem::path corpus = std::filesystem::path(std::getenv("VELMORA_TEST_SOURCE_DIR")) / "fuzz/corpus";
+  int files = 0;
+  for (const char *kind : {"wmf", "emf"})
+    for (const auto &entry : std::filesystem::directory_iterator(corpus / kind)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size()]);
+      std::copy(bytes.begin(), bytes.end(), exact.get());
+      LLVMFuzzerTestOneInput(exact.get(), bytes.size());
+      ++files;
+    }
+  EXPECT_GE(files, 7);
 }
 
 // A WMF of one record after the header, with its size in words.
