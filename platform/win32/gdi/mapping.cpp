@@ -20,18 +20,12 @@ void SetFixedExtents(HDC hdc, DcState &state) {
   int dpiX = GetDeviceCaps(hdc, LOGPIXELSX), dpiY = GetDeviceCaps(hdc, LOGPIXELSY);
   state.viewportExt = SIZE{resX, -resY};
   switch (state.mapMode) {
-    case MM_TEXT:
-      state.windowExt = SIZE{1, 1};
-      state.viewportExt = SIZE{1, 1};
-      break;
+    case MM_TEXT: state.windowExt = SIZE{1, 1}; state.viewportExt = SIZE{1, 1}; break;
     case MM_LOMETRIC: state.windowExt = SIZE{mmX * 10, mmY * 10}; break;
     case MM_HIMETRIC: state.windowExt = SIZE{mmX * 100, mmY * 100}; break;
     case MM_LOENGLISH: state.windowExt = SIZE{resX * 100 / dpiX, resY * 100 / dpiY}; break;
     case MM_HIENGLISH: state.windowExt = SIZE{resX * 1000 / dpiX, resY * 1000 / dpiY}; break;
-    case MM_TWIPS:
-      state.windowExt = SIZE{1440, 1440};
-      state.viewportExt = SIZE{dpiX, -dpiY};
-      break;
+    case MM_TWIPS: state.windowExt = SIZE{1440, 1440}; state.viewportExt = SIZE{dpiX, -dpiY}; break;
   }
 }
 
