@@ -34,7 +34,7 @@ const std::map<unsigned, const char *> kWmfNames = {
 };
 
 const std::map<unsigned, const char *> kEmfNames = {
-    {1, "HEADER"}, {2, "POLYBEZIER"}, {3, "POLYGON"}, {4, "POLYLINE"}, {9, "SETWINDOWEXTEX"},
+    {1, "HEADER"}, {2, "POLYBEZIER"}, {3, "POLYGON"}, {4, "POLYLINE"}, {8, "POLYPOLYGON"}, {9, "SETWINDOWEXTEX"},
     {10, "SETWINDOWORGEX"}, {11, "SETVIEWPORTEXTEX"}, {12, "SETVIEWPORTORGEX"}, {14, "EOF"}, {15, "SETPIXELV"},
     {17, "SETMAPMODE"}, {18, "SETBKMODE"}, {19, "SETPOLYFILLMODE"}, {20, "SETROP2"}, {21, "SETSTRETCHBLTMODE"},
     {22, "SETTEXTALIGN"}, {24, "SETTEXTCOLOR"}, {25, "SETBKCOLOR"}, {27, "MOVETOEX"}, {29, "EXCLUDECLIPRECT"},

@@ -233,26 +233,43 @@ BOOL Polyline(HDC hdc, const POINT *points, int count) {
 BOOL Polygon(HDC hdc, const POINT *points, int count) {
   if (!points || count < 2) return FALSE;
   if (MetafileRecorder *recorder = RecorderOf(hdc)) return recorder->Poly(*FindDC(hdc), true, points, count), TRUE;
+  const INT counts[] = {count};
+  return PolyPolygon(hdc, points, counts, 1);
+}
+
+// ---- PolyPolygon ----
+// The polygons are filled together under the DC's fill mode (so one may cut
+// a hole in another), then each is outlined.
+BOOL PolyPolygon(HDC hdc, const POINT *points, const INT *counts, int polygons) {
+  if (!points || !counts || polygons < 1) return FALSE;
+  for (int i = 0; i < polygons; ++i)
+    if (counts[i] < 2) return FALSE;
+  if (MetafileRecorder *recorder = RecorderOf(hdc)) return recorder->PolyPoly(*FindDC(hdc), points, counts, polygons), TRUE;
   std::optional<ShapeContext> c = Begin(hdc);
   if (!c) return FALSE;
   const DcState &state = c->dc->state;
-  std::vector<POINT> device = DevicePoints(state, points, count);
+  std::vector<std::vector<POINT>> shapes;
+  for (int i = 0, at = 0; i < polygons; at += counts[i++]) shapes.push_back(DevicePoints(state, points + at, counts[i]));
   {
     Coverage fill(c->clip.Box());
     cairo_t *cr = fill.cr();
     cairo::cairo_set_fill_rule(cr, state.polyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-    const POINT start = CairoSafe(device[0]);
-    cairo::cairo_move_to(cr, start.x, start.y);
-    for (const POINT &p : device) {
-      const POINT safe = CairoSafe(p);
-      cairo::cairo_line_to(cr, safe.x, safe.y);
+    for (const std::vector<POINT> &device : shapes) {
+      const POINT start = CairoSafe(device[0]);
+      cairo::cairo_move_to(cr, start.x, start.y);
+      for (const POINT &p : device) {
+        const POINT safe = CairoSafe(p);
+        cairo::cairo_line_to(cr, safe.x, safe.y);
+      }
+      cairo::cairo_close_path(cr);
     }
-    cairo::cairo_close_path(cr);
     cairo::cairo_fill(cr);
     FillCoverage(*c, fill);
   }
-  device.push_back(device.front());
-  StrokePolyline(*c, device);
+  for (std::vector<POINT> &device : shapes) {
+    device.push_back(device.front());
+    StrokePolyline(*c, device);
+  }
   FinishDrawing(*c->dc);
   return TRUE;
 }

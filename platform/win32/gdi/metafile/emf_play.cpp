@@ -84,6 +84,8 @@ class EmfPlayback {
       case emr::kPolygon16:
       case emr::kPolyline:
       case emr::kPolygon: return PlayPoly(type, r);
+      case emr::kPolyPolygon16:
+      case emr::kPolyPolygon: return PlayPolyPolygon(type == emr::kPolyPolygon16, r);
       case emr::kExtTextOutA:
       case emr::kExtTextOutW: return PlayText(type == emr::kExtTextOutW, r);
       case emr::kSelectObject:
@@ -131,9 +133,10 @@ class EmfPlayback {
   }
   int Width(int width) {
     std::shared_ptr<DeviceContext> dc = FindDC(mapping_);
-    return Narrow(MulDivRound(WidthToDevice(dc->state, width), rect_.right - rect_.left, frame_.right - frame_.left));
+    return Narrow(MulDivRound(WidthToDevice(dc->state, Narrow(width)), rect_.right - rect_.left, frame_.right - frame_.left));
   }
-  int Height(int height) {
+  int Height(int asked) {
+    const int height = Narrow(asked);
     std::shared_ptr<DeviceContext> dc = FindDC(mapping_);
     const int device = HeightToDevice(dc->state, height < 0 ? -height : height);
     const int fitted = Narrow(MulDivRound(device, rect_.bottom - rect_.top, frame_.bottom - frame_.top));
@@ -191,6 +194,26 @@ class EmfPlayback {
     } else {
       Polyline(hdc_, points.data(), static_cast<int>(count));
     }
+    return true;
+  }
+
+  // Bounds, the polygon and point counts, each polygon's count, the points.
+  bool PlayPolyPolygon(bool small, EmfRecordReader &r) {
+    const uint32_t polygons = r.Dword(24), total = r.Dword(28);
+    const size_t each = small ? 4 : 8;
+    if (r.bad() || polygons == 0 || polygons > (r.size() - 32) / 4 || total > (r.size() - 32 - 4 * polygons) / each)
+      return false;
+    std::vector<INT> counts(polygons);
+    uint64_t sum = 0;
+    for (uint32_t i = 0; i < polygons; ++i) sum += counts[i] = r.Long(32 + 4 * i);
+    if (sum != total) return false;
+    std::vector<POINT> points(total);
+    const size_t start = 32 + 4 * static_cast<size_t>(polygons);
+    for (uint32_t i = 0; i < total; ++i) {
+      const uint8_t *at = r.Bytes(start + i * each, each);
+      points[i] = Map(small ? POINT{Get<int16_t>(at), Get<int16_t>(at + 2)} : POINT{Get<int32_t>(at), Get<int32_t>(at + 4)});
+    }
+    PolyPolygon(hdc_, points.data(), counts.data(), static_cast<int>(polygons));
     return true;
   }
 

@@ -93,6 +93,38 @@ class EmfRecorder final : public MetafileRecorder {
            params);
   }
 
+  // EMR_POLYPOLYGON16 (or the 32-bit form): bounds, polygons, points, the
+  // counts, then the points.
+  void PolyPoly(DeviceContext &dc, const POINT *points, const INT *counts, int polygons) override {
+    int total = 0;
+    for (int i = 0; i < polygons; ++i) total += counts[i];
+    RECT box{std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::max(), std::numeric_limits<LONG>::min(),
+             std::numeric_limits<LONG>::min()};
+    bool shortForm = true;
+    for (int i = 0; i < total; ++i) {
+      POINT d = ToDevice(dc.state, points[i]);
+      box = RECT{std::min(box.left, d.x), std::min(box.top, d.y), std::max(box.right, d.x + 1),
+                 std::max(box.bottom, d.y + 1)};
+      shortForm = shortForm && FitsShort(points[i].x) && FitsShort(points[i].y);
+    }
+    Include(box, PenReach(dc));
+    std::vector<uint8_t> params;
+    PutRect(params, Inclusive(box));
+    Put<uint32_t>(params, static_cast<uint32_t>(polygons));
+    Put<uint32_t>(params, static_cast<uint32_t>(total));
+    for (int i = 0; i < polygons; ++i) Put<uint32_t>(params, static_cast<uint32_t>(counts[i]));
+    for (int i = 0; i < total; ++i) {
+      if (shortForm) {
+        Put<int16_t>(params, static_cast<int16_t>(points[i].x));
+        Put<int16_t>(params, static_cast<int16_t>(points[i].y));
+      } else {
+        Put<int32_t>(params, points[i].x);
+        Put<int32_t>(params, points[i].y);
+      }
+    }
+    Record(shortForm ? emr::kPolyPolygon16 : emr::kPolyPolygon, params);
+  }
+
   // EMR_EXTTEXTOUTA: bounds, graphics mode, scales, then the text record
   // whose string and spacing offsets count from the record's start.
   void Text(DeviceContext &dc, int x, int y, UINT options, const RECT *rect, const char *text, UINT count,

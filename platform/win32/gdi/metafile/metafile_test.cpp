@@ -39,6 +39,9 @@ void DrawSample(HDC dc, bool withBitmaps) {
   Polygon(dc, triangle, 3);
   POINT zigzag[] = {{40, 40}, {50, 60}, {60, 40}, {70, 60}};
   Polyline(dc, zigzag, 4);
+  POINT frame[] = {{96, 34}, {118, 34}, {118, 56}, {96, 56}, {102, 40}, {112, 40}, {112, 50}, {102, 50}};
+  const INT counts[] = {4, 4};
+  PolyPolygon(dc, frame, counts, 2);  // the inner square is a hole under alternate filling
   MoveToEx(dc, 80, 40, nullptr);
   LineTo(dc, 116, 60);
   SetPixel(dc, 2, 2, RGB(1, 2, 3));
@@ -132,10 +135,13 @@ HENHMETAFILE RecordEmf(const std::function<void(HDC, bool)> &draw, bool withBitm
 RECT FramePixels(HENHMETAFILE emf) {
   ENHMETAHEADER h;
   GetEnhMetaFileHeader(emf, sizeof h, &h);
-  return RECT{MulDivRound(h.rclFrame.left, h.szlDevice.cx, h.szlMillimeters.cx * 100),
-              MulDivRound(h.rclFrame.top, h.szlDevice.cy, h.szlMillimeters.cy * 100),
-              MulDivRound(h.rclFrame.right, h.szlDevice.cx, h.szlMillimeters.cx * 100) + 1,
-              MulDivRound(h.rclFrame.bottom, h.szlDevice.cy, h.szlMillimeters.cy * 100) + 1};
+  auto pixels = [](LONG hundredths, LONG device, LONG millimetres) {
+    return static_cast<LONG>(MulDivRound(hundredths, device, millimetres * 100));
+  };
+  return RECT{pixels(h.rclFrame.left, h.szlDevice.cx, h.szlMillimeters.cx),
+              pixels(h.rclFrame.top, h.szlDevice.cy, h.szlMillimeters.cy),
+              pixels(h.rclFrame.right, h.szlDevice.cx, h.szlMillimeters.cx) + 1,
+              pixels(h.rclFrame.bottom, h.szlDevice.cy, h.szlMillimeters.cy) + 1};
 }
 
 std::vector<uint8_t> BytesOf(HMETAFILE wmf) {

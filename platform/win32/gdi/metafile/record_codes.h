@@ -71,6 +71,7 @@ enum : uint32_t {
   kPolyBezier = 2,
   kPolygon = 3,
   kPolyline = 4,
+  kPolyPolygon = 8,
   kSetWindowExtEx = 9,
   kSetWindowOrgEx = 10,
   kSetViewportExtEx = 11,

@@ -47,6 +47,7 @@ class MetafileRecorder {
   virtual ~MetafileRecorder();
   virtual void Call(DeviceContext &dc, MetaCall call, std::initializer_list<int32_t> args) = 0;
   virtual void Poly(DeviceContext &dc, bool polygon, const POINT *points, int count) = 0;
+  virtual void PolyPoly(DeviceContext &dc, const POINT *points, const INT *counts, int polygons) = 0;
   virtual void Text(DeviceContext &dc, int x, int y, UINT options, const RECT *rect, const char *text, UINT count,
                     const INT *dx) = 0;
   // A pen, brush, font or palette selected into the DC; false for objects a

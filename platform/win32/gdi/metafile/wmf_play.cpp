@@ -68,6 +68,7 @@ class WmfPlayback {
       case wmf::kOffsetViewportOrg: OffsetViewportOrgEx(hdc_, p.Word(1), p.Word(0), nullptr); break;
       case wmf::kPolyline:
       case wmf::kPolygon: return PlayPoly(function == wmf::kPolygon, p);
+      case wmf::kPolyPolygon: return PlayPolyPolygon(p);
       case wmf::kTextOut: return PlayTextOut(p);
       case wmf::kExtTextOut: return PlayExtTextOut(p);
       case wmf::kSelectObject:
@@ -115,6 +116,20 @@ class WmfPlayback {
       Polyline(hdc_, points.data(), count);
     }
     return true;
+  }
+
+  // The polygon count, each polygon's point count, then all the points.
+  bool PlayPolyPolygon(WmfParams &p) {
+    const size_t polygons = static_cast<uint16_t>(p.Word(0));
+    if (p.bad() || polygons == 0 || (polygons + 1) * 2 > p.Size()) return false;
+    std::vector<INT> counts(polygons);
+    size_t total = 0;
+    for (size_t i = 0; i < polygons; ++i) total += counts[i] = static_cast<uint16_t>(p.Word(1 + i));
+    if (total * 4 > p.Size() - (polygons + 1) * 2) return false;
+    std::vector<POINT> points(total);
+    for (size_t i = 0; i < total; ++i) points[i] = POINT{p.Word(1 + polygons + 2 * i), p.Word(2 + polygons + 2 * i)};
+    PolyPolygon(hdc_, points.data(), counts.data(), static_cast<int>(polygons));
+    return !p.bad();
   }
 
   bool PlayTextOut(WmfParams &p) {

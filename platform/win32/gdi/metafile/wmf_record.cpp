@@ -48,6 +48,18 @@ class WmfRecorder final : public MetafileRecorder {
     Record(polygon ? wmf::kPolygon : wmf::kPolyline, params);
   }
 
+  void PolyPoly(DeviceContext &, const POINT *points, const INT *counts, int polygons) override {
+    std::vector<uint8_t> params;
+    Put<int16_t>(params, WmfWord(polygons));
+    int total = 0;
+    for (int i = 0; i < polygons; ++i) Put<int16_t>(params, WmfWord(counts[i])), total += counts[i];
+    for (int i = 0; i < total; ++i) {
+      Put<int16_t>(params, WmfWord(points[i].x));
+      Put<int16_t>(params, WmfWord(points[i].y));
+    }
+    Record(wmf::kPolyPolygon, params);
+  }
+
   void Text(DeviceContext &, int x, int y, UINT options, const RECT *rect, const char *text, UINT count,
             const INT *dx) override {
     count = std::min<UINT>(count, 0x7FFF);
