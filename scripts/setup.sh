@@ -21,6 +21,9 @@ packages=(
   libssl-dev
   libmicrohttpd-dev libcurl4-gnutls-dev openssl
   libcairo2-dev libpixman-1-dev libfreetype-dev libfontconfig-dev fonts-liberation2
+  # Printing: the PostScript spool compresses its pages with zlib; the print
+  # tests render the PDF spool back to pixels with pdftoppm (tests only).
+  zlib1g-dev poppler-utils
   python3
   # Peers of bench/scripts only: the same programs in Lua and plain ECMAScript.
   lua5.4 duktape

@@ -25,6 +25,7 @@ class CScrollView : public CView {
   void GetDeviceScrollSizes(int &nMapMode, SIZE &sizeTotal, SIZE &sizePage, SIZE &sizeLine) const;
 
   void OnPrepareDC(CDC *pDC) override;
+  using CView::OnPrepareDC;  // the printing form stays callable
 
  protected:
   void UpdateBars();

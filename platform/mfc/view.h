@@ -13,6 +13,7 @@
 class CDocument;
 class COleDataObject;
 class CFrameWnd;
+class CPrintInfo;
 struct CCreateContext;
 
 class CView : public CWnd {
@@ -31,6 +32,22 @@ class CView : public CWnd {
 
   virtual void OnDraw(CDC *pDC) = 0;
   virtual void OnPrepareDC(CDC *pDC);
+
+  // The print protocol (view_print.cpp), run by OnFilePrint: prepare (the
+  // dialog, through DoPreparePrinting), begin, for each page prepare the DC
+  // and print it, end. Without a page count (maximum page 0xFFFF) one page
+  // prints. Views map ID_FILE_PRINT to OnFilePrint.
+  virtual BOOL OnPreparePrinting(CPrintInfo *pInfo);
+  virtual void OnBeginPrinting(CDC *pDC, CPrintInfo *pInfo);
+  virtual void OnPrepareDC(CDC *pDC, CPrintInfo *pInfo);
+  virtual void OnPrint(CDC *pDC, CPrintInfo *pInfo);
+  virtual void OnEndPrinting(CDC *pDC, CPrintInfo *pInfo);
+  // The dialog (or, printing directly, the default printer); FALSE when cancelled.
+  BOOL DoPreparePrinting(CPrintInfo *pInfo);
+  // Prints the view as a document named after its frame's title; FALSE when
+  // nothing was printed (cancelled, aborted or failed).
+  BOOL PrintView(CPrintInfo &info);
+  void OnFilePrint();
   // After the document changed; the default repaints the whole view.
   virtual void OnUpdate(CView *pSender, LPARAM lHint, CObject *pHint);
   // Once, when the frame is first shown; the default is OnUpdate.

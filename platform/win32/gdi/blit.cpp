@@ -12,6 +12,7 @@
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/mapping.h"
 #include "platform/win32/gdi/raster.h"
+#include "platform/win32/gdi/metafile/recorder.h"
 
 namespace {
 
@@ -151,6 +152,20 @@ BlitSource SourceFrom(DeviceContext &dc, RECT box) {
 // ---- StretchBlt ----
 BOOL StretchBlt(HDC hdc, int x, int y, int width, int height, HDC hdcSource, int srcX, int srcY, int srcWidth,
                 int srcHeight, DWORD rop) {
+  if (MetafileRecorder *recorder = RecorderOf(hdc)) {
+    if (!RopUsesSource(rop)) return PatBlt(hdc, x, y, width, height, rop);
+    std::shared_ptr<DeviceContext> sourceDc = FindDrawingDC(hdcSource);
+    if (!sourceDc) return FALSE;
+    POINT a = ToDevice(sourceDc->state, POINT{srcX, srcY});
+    POINT b = ToDevice(sourceDc->state, POINT{srcX + srcWidth, srcY + srcHeight});
+    RECT box = NormalizedRect(RECT{a.x, a.y, b.x, b.y});
+    CapturedDib dib;
+    if (!CaptureDib(*sourceDc, box, dib)) return FALSE;
+    recorder->Dib(*FindDC(hdc), RECT{x, y, x + width, y + height},
+                  RECT{0, 0, box.right - box.left, box.bottom - box.top}, dib.info, dib.bits.data(), dib.bits.size(),
+                  DIB_RGB_COLORS, rop);
+    return TRUE;
+  }
   std::shared_ptr<DeviceContext> dc = FindDrawingDC(hdc);
   if (!dc) return FALSE;
   if (!RopUsesSource(rop)) return PatBlt(hdc, x, y, width, height, rop);
@@ -170,6 +185,7 @@ BOOL StretchBlt(HDC hdc, int x, int y, int width, int height, HDC hdcSource, int
 
 // ---- BitBlt ----
 BOOL BitBlt(HDC hdc, int x, int y, int width, int height, HDC hdcSource, int srcX, int srcY, DWORD rop) {
+  if (RecorderOf(hdc)) return StretchBlt(hdc, x, y, width, height, hdcSource, srcX, srcY, width, height, rop);
   std::shared_ptr<DeviceContext> dc = FindDrawingDC(hdc);
   if (!dc) return FALSE;
   if (!RopUsesSource(rop)) return PatBlt(hdc, x, y, width, height, rop);
@@ -186,6 +202,11 @@ BOOL BitBlt(HDC hdc, int x, int y, int width, int height, HDC hdcSource, int src
 // ---- PatBlt ----
 // Operations that read no source: the pattern and the destination.
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
+  if (MetafileRecorder *recorder = RecorderOf(hdc)) {
+    if (RopUsesSource(rop)) return FALSE;
+    recorder->Call(*FindDC(hdc), MetaCall::PatBlt, {x, y, width, height, static_cast<int32_t>(rop)});
+    return TRUE;
+  }
   std::shared_ptr<DeviceContext> dc = FindDrawingDC(hdc);
   if (!dc || RopUsesSource(rop)) return FALSE;
   DrawingScope scope(*dc);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cairo-ft.h>
+#include <cairo-pdf.h>
 #include <cairo.h>
 
 #include "platform/win32/kernel/on_demand_library.h"
@@ -33,6 +34,9 @@ VELMORA_ON_DEMAND_ENTRY(Library, cairo_image_surface_get_width)
 VELMORA_ON_DEMAND_ENTRY(Library, cairo_line_to)
 VELMORA_ON_DEMAND_ENTRY(Library, cairo_move_to)
 VELMORA_ON_DEMAND_ENTRY(Library, cairo_new_sub_path)
+VELMORA_ON_DEMAND_ENTRY(Library, cairo_paint)
+VELMORA_ON_DEMAND_ENTRY(Library, cairo_pdf_surface_create_for_stream)
+VELMORA_ON_DEMAND_ENTRY(Library, cairo_pdf_surface_set_size)
 VELMORA_ON_DEMAND_ENTRY(Library, cairo_rectangle)
 VELMORA_ON_DEMAND_ENTRY(Library, cairo_restore)
 VELMORA_ON_DEMAND_ENTRY(Library, cairo_rotate)
@@ -46,11 +50,15 @@ VELMORA_ON_DEMAND_ENTRY(Library, cairo_set_font_size)
 VELMORA_ON_DEMAND_ENTRY(Library, cairo_set_line_cap)
 VELMORA_ON_DEMAND_ENTRY(Library, cairo_set_line_join)
 VELMORA_ON_DEMAND_ENTRY(Library, cairo_set_line_width)
+VELMORA_ON_DEMAND_ENTRY(Library, cairo_set_source_surface)
 VELMORA_ON_DEMAND_ENTRY(Library, cairo_show_glyphs)
+VELMORA_ON_DEMAND_ENTRY(Library, cairo_show_page)
 VELMORA_ON_DEMAND_ENTRY(Library, cairo_stroke)
 VELMORA_ON_DEMAND_ENTRY(Library, cairo_surface_destroy)
+VELMORA_ON_DEMAND_ENTRY(Library, cairo_surface_finish)
 VELMORA_ON_DEMAND_ENTRY(Library, cairo_surface_flush)
 VELMORA_ON_DEMAND_ENTRY(Library, cairo_surface_mark_dirty)
+VELMORA_ON_DEMAND_ENTRY(Library, cairo_surface_status)
 VELMORA_ON_DEMAND_ENTRY(Library, cairo_surface_write_to_png)
 VELMORA_ON_DEMAND_ENTRY(Library, cairo_translate)
 

@@ -4,6 +4,7 @@
 #include "platform/win32/gdi/dc.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/mapping.h"
+#include "platform/win32/gdi/metafile/recorder.h"
 
 namespace {
 
@@ -18,6 +19,11 @@ Region WholeSurface(DeviceContext &dc) {
 int ChangeClip(HDC hdc, const RECT &logical, bool exclude) {
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   if (!dc) return ERROR;
+  if (dc->recorder) {
+    dc->recorder->Call(*dc, exclude ? MetaCall::ExcludeClipRect : MetaCall::IntersectClipRect,
+                       {logical.left, logical.top, logical.right, logical.bottom});
+    return SIMPLEREGION;
+  }
   Region rect(RectToDevice(dc->state, logical));
   Region clip = dc->state.clip ? *dc->state.clip : WholeSurface(*dc);
   if (exclude) {

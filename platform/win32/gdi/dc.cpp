@@ -7,6 +7,9 @@
 
 #include "platform/win32/gdi/dib.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/metafile/metafile.h"
+#include "platform/win32/gdi/metafile/recorder.h"
+#include "platform/win32/gdi/print/printer_device.h"
 #include "platform/win32/kernel/last_error.h"
 
 namespace {
@@ -39,8 +42,12 @@ void SelectBitmap(DeviceContext &dc, HGDIOBJ handle, std::shared_ptr<BitmapObjec
   }
 }
 
-HDC NewDC(DcKind kind) {
-  auto dc = std::make_shared<DeviceContext>(kind);
+HDC NewDC(DcKind kind, DWORD type = 0, std::unique_ptr<MetafileRecorder> recorder = nullptr) {
+  auto dc = std::make_shared<DeviceContext>(kind, type);
+  if (recorder) {
+    dc->recorder = std::move(recorder);
+    AddLiveRecorder(dc->recorder.get());
+  }
   SelectStock(dc->state.pen, BLACK_PEN, OBJ_PEN);
   SelectStock(dc->state.brush, WHITE_BRUSH, OBJ_BRUSH);
   SelectStock(dc->state.font, SYSTEM_FONT, OBJ_FONT);
@@ -57,12 +64,29 @@ bool IsDisplay(LPCSTR driver) { return driver && strcasecmp(driver, "DISPLAY") =
 
 }  // namespace
 
+HDC NewPrinterDC(std::shared_ptr<PrinterDevice> printer, bool information) {
+  HDC hdc = NewDC(information ? DcKind::Information : DcKind::Printer);
+  if (hdc) FindDC(hdc)->printer = std::move(printer);
+  return hdc;
+}
+
+HDC NewMetafileDC(DWORD type, std::unique_ptr<MetafileRecorder> recorder) {
+  return NewDC(DcKind::Metafile, type, std::move(recorder));
+}
+
+DeviceContext::DeviceContext(DcKind dcKind, DWORD objectType)
+    : GdiObject(objectType ? objectType : dcKind == DcKind::Memory ? OBJ_MEMDC : OBJ_DC), kind(dcKind) {}
+
 DeviceContext::~DeviceContext() {
+  if (recorder) RemoveLiveRecorder(recorder.get());
   if (state.bitmap.object && state.bitmap.object->selectedInto == this) state.bitmap.object->selectedInto = nullptr;
 }
 
 Surface *DeviceContext::Target() {
-  if (kind == DcKind::Information) return nullptr;
+  if (kind == DcKind::Information || kind == DcKind::Metafile) return nullptr;
+  // A printer draws only while a page is open, and a record printer's page
+  // is recorded, not drawn.
+  if (kind == DcKind::Printer) return job && job->page && !recorder ? job->page.get() : nullptr;
   if (kind == DcKind::Memory) return state.bitmap.object ? state.bitmap.object->surface.get() : nullptr;
   return screen.get();
 }
@@ -77,7 +101,8 @@ Region DeviceContext::Clip() {
 
 std::shared_ptr<DeviceContext> FindDC(HDC hdc) {
   std::shared_ptr<GdiObject> object = FindObject(hdc);
-  if (!object || (object->type != OBJ_DC && object->type != OBJ_MEMDC)) {
+  if (!object || (object->type != OBJ_DC && object->type != OBJ_MEMDC && object->type != OBJ_METADC &&
+                  object->type != OBJ_ENHMETADC)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
@@ -101,22 +126,21 @@ void FinishDrawing(DeviceContext &dc) {
 }
 
 // ---- CreateDC ----
-// Only the display exists here; printer DCs come with the printing layer.
-HDC CreateDC(LPCSTR driver, LPCSTR, LPCSTR, const void *) {
-  if (!IsDisplay(driver)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  return NewDC(DcKind::Display);
+// The display, or an installed printer named by the device (or, with no
+// device, by the driver); the device mode's orientation and paper apply.
+HDC CreateDC(LPCSTR driver, LPCSTR device, LPCSTR, const void *devMode) {
+  if (IsDisplay(driver)) return NewDC(DcKind::Display);
+  std::shared_ptr<PrinterDevice> printer =
+      OpenPrinterDevice(device && *device ? device : driver, static_cast<const DEVMODEA *>(devMode));
+  return printer ? NewPrinterDC(std::move(printer), false) : nullptr;
 }
 
 // ---- CreateIC ----
-HDC CreateIC(LPCSTR driver, LPCSTR, LPCSTR, const void *) {
-  if (!IsDisplay(driver)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  return NewDC(DcKind::Information);
+HDC CreateIC(LPCSTR driver, LPCSTR device, LPCSTR, const void *devMode) {
+  if (IsDisplay(driver)) return NewDC(DcKind::Information);
+  std::shared_ptr<PrinterDevice> printer =
+      OpenPrinterDevice(device && *device ? device : driver, static_cast<const DEVMODEA *>(devMode));
+  return printer ? NewPrinterDC(std::move(printer), true) : nullptr;
 }
 
 // ---- CreateCompatibleDC ----
@@ -138,6 +162,7 @@ BOOL DeleteDC(HDC hdc) {
 int SaveDC(HDC hdc) {
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   if (!dc) return 0;
+  if (dc->recorder) dc->recorder->Call(*dc, MetaCall::SaveDC, {});
   dc->saved.push_back(dc->state);
   return static_cast<int>(dc->saved.size());
 }
@@ -151,6 +176,7 @@ BOOL RestoreDC(HDC hdc, int level) {
   int depth = static_cast<int>(dc->saved.size());
   if (level < 0) level = depth + 1 + level;
   if (level < 1 || level > depth) return FALSE;
+  if (dc->recorder) dc->recorder->Call(*dc, MetaCall::RestoreDC, {level - depth - 1});
   DcState restored = dc->saved[level - 1];
   dc->saved.resize(level - 1);
   std::shared_ptr<BitmapObject> bitmap = restored.bitmap.object;
@@ -169,6 +195,10 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ handle) {
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   std::shared_ptr<GdiObject> object = FindObject(handle);
   if (!dc || !object) return nullptr;
+  if (dc->recorder && object->type != OBJ_REGION && !dc->recorder->Select(*dc, handle, *object)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
   DcState &state = dc->state;
   auto swap = [&](auto &selection) -> HGDIOBJ {
     HGDIOBJ previous = selection.handle;
@@ -210,10 +240,13 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
 }
 
 // ---- GetDeviceCaps ----
-// Every DC here is the virtual screen's (memory DCs are compatible with it).
+// A printer's DC and IC answer for the printer; every other DC here is the
+// virtual screen's (memory DCs are compatible with it).
 // The screen is true colour, so there is no hardware palette.
 int GetDeviceCaps(HDC hdc, int index) {
-  if (!FindDC(hdc)) return 0;
+  std::shared_ptr<DeviceContext> dc = FindDC(hdc);
+  if (!dc) return 0;
+  if (dc->printer) return PrinterDeviceCaps(*dc->printer, index);
   switch (index) {
     case DRIVERVERSION: return 0x400;
     case TECHNOLOGY: return DT_RASDISPLAY;

@@ -46,12 +46,21 @@ struct DcState {
   POINT surfaceOrigin{0, 0};
 };
 
-enum class DcKind { Display, Memory, Information };
+// A metafile DC records instead of drawing (metafile/recorder.h); a printer
+// DC draws on the page its job has open (print/printer_device.h).
+enum class DcKind { Display, Memory, Information, Metafile, Printer };
+
+class MetafileRecorder;
+struct PrinterDevice;
+struct PrintJob;
 
 struct DeviceContext : GdiObject {
-  DeviceContext(DcKind dcKind) : GdiObject(dcKind == DcKind::Memory ? OBJ_MEMDC : OBJ_DC), kind(dcKind) {}
+  DeviceContext(DcKind dcKind, DWORD objectType = 0);
   ~DeviceContext() override;
   const DcKind kind;
+  std::unique_ptr<MetafileRecorder> recorder;  // set for metafile DCs (and a record printer's page)
+  std::shared_ptr<PrinterDevice> printer;  // set for printer DCs and ICs
+  std::unique_ptr<PrintJob> job;  // a printer DC's document, between StartDoc and EndDoc
   DcState state;
   std::vector<DcState> saved;
   std::shared_ptr<Surface> screen;  // the surface of a display DC
@@ -64,6 +73,11 @@ struct DeviceContext : GdiObject {
   // The pixels drawing may touch: the surface's bounds and the clip.
   Region Clip();
 };
+
+// A new printer DC, or IC when `information`, over an opened printer.
+HDC NewPrinterDC(std::shared_ptr<PrinterDevice> printer, bool information);
+// A new metafile DC of the type (OBJ_METADC or OBJ_ENHMETADC) over its recorder.
+HDC NewMetafileDC(DWORD type, std::unique_ptr<MetafileRecorder> recorder);
 
 // The DC behind a handle; null with ERROR_INVALID_HANDLE otherwise.
 std::shared_ptr<DeviceContext> FindDC(HDC hdc);

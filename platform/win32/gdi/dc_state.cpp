@@ -4,13 +4,16 @@
 #include "platform/win32/gdi/dc.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/mapping.h"
+#include "platform/win32/gdi/metafile/recorder.h"
 
 namespace {
 
+// A metafile DC also records the change.
 template <class T, class Check>
-T Exchange(HDC hdc, T DcState::*field, T value, T failed, Check valid) {
+T Exchange(HDC hdc, T DcState::*field, T value, T failed, Check valid, MetaCall call) {
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   if (!dc || !valid(value)) return failed;
+  if (dc->recorder) dc->recorder->Call(*dc, call, {static_cast<int32_t>(value)});
   T previous = dc->state.*field;
   dc->state.*field = value;
   return previous;
@@ -28,34 +31,38 @@ bool AnyColor(COLORREF) { return true; }
 
 // ---- SetROP2, GetROP2 ----
 int SetROP2(HDC hdc, int rop2) {
-  return Exchange(hdc, &DcState::rop2, rop2, 0, [](int v) { return v >= R2_BLACK && v <= R2_WHITE; });
+  return Exchange(hdc, &DcState::rop2, rop2, 0, [](int v) { return v >= R2_BLACK && v <= R2_WHITE; },
+                  MetaCall::SetROP2);
 }
 int GetROP2(HDC hdc) { return Read(hdc, &DcState::rop2, 0); }
 
 // ---- SetBkMode, GetBkMode ----
 int SetBkMode(HDC hdc, int mode) {
-  return Exchange(hdc, &DcState::bkMode, mode, 0, [](int v) { return v == TRANSPARENT || v == OPAQUE; });
+  return Exchange(hdc, &DcState::bkMode, mode, 0, [](int v) { return v == TRANSPARENT || v == OPAQUE; },
+                  MetaCall::SetBkMode);
 }
 int GetBkMode(HDC hdc) { return Read(hdc, &DcState::bkMode, 0); }
 
 // ---- SetBkColor, GetBkColor, SetTextColor, GetTextColor ----
 COLORREF SetBkColor(HDC hdc, COLORREF color) {
-  return Exchange<COLORREF>(hdc, &DcState::bkColor, color, CLR_INVALID, AnyColor);
+  return Exchange<COLORREF>(hdc, &DcState::bkColor, color, CLR_INVALID, AnyColor, MetaCall::SetBkColor);
 }
 COLORREF GetBkColor(HDC hdc) { return Read<COLORREF>(hdc, &DcState::bkColor, CLR_INVALID); }
 COLORREF SetTextColor(HDC hdc, COLORREF color) {
-  return Exchange<COLORREF>(hdc, &DcState::textColor, color, CLR_INVALID, AnyColor);
+  return Exchange<COLORREF>(hdc, &DcState::textColor, color, CLR_INVALID, AnyColor, MetaCall::SetTextColor);
 }
 COLORREF GetTextColor(HDC hdc) { return Read<COLORREF>(hdc, &DcState::textColor, CLR_INVALID); }
 
 // ---- SetPolyFillMode ----
 int SetPolyFillMode(HDC hdc, int mode) {
-  return Exchange(hdc, &DcState::polyFillMode, mode, 0, [](int v) { return v == ALTERNATE || v == WINDING; });
+  return Exchange(hdc, &DcState::polyFillMode, mode, 0, [](int v) { return v == ALTERNATE || v == WINDING; },
+                  MetaCall::SetPolyFillMode);
 }
 
 // ---- SetStretchBltMode, GetStretchBltMode ----
 int SetStretchBltMode(HDC hdc, int mode) {
-  return Exchange(hdc, &DcState::stretchMode, mode, 0, [](int v) { return v >= BLACKONWHITE && v <= HALFTONE; });
+  return Exchange(hdc, &DcState::stretchMode, mode, 0, [](int v) { return v >= BLACKONWHITE && v <= HALFTONE; },
+                  MetaCall::SetStretchBltMode);
 }
 int GetStretchBltMode(HDC hdc) { return Read(hdc, &DcState::stretchMode, 0); }
 
@@ -73,6 +80,7 @@ BOOL SetBrushOrgEx(HDC hdc, int x, int y, LPPOINT previous) {
 BOOL MoveToEx(HDC hdc, int x, int y, LPPOINT previous) {
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   if (!dc) return FALSE;
+  if (dc->recorder) dc->recorder->Call(*dc, MetaCall::MoveTo, {x, y});
   if (previous) *previous = dc->state.currentPos;
   dc->state.currentPos = POINT{x, y};
   return TRUE;

@@ -8,6 +8,7 @@
 #include "platform/win32/gdi/dc.h"
 #include "platform/win32/gdi/dib.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/metafile/recorder.h"
 #include "platform/win32/kernel/last_error.h"
 
 namespace {
@@ -157,6 +158,16 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER *header, DWORD init, cons
 // Source rectangles count from the bottom of a bottom-up DIB, as on Windows.
 int StretchDIBits(HDC hdc, int x, int y, int width, int height, int srcX, int srcY, int srcWidth, int srcHeight,
                   const void *bits, const BITMAPINFO *info, UINT usage, DWORD rop) {
+  if (MetafileRecorder *recorder = RecorderOf(hdc)) {
+    std::shared_ptr<DeviceContext> dc = FindDC(hdc);
+    std::optional<DibFormat> format = ParseDibHeader(info, usage, dc->state.palette.object.get());
+    if (!format || (!bits && RopUsesSource(rop))) return 0;
+    const auto *header = reinterpret_cast<const uint8_t *>(info);
+    recorder->Dib(*dc, RECT{x, y, x + width, y + height}, RECT{srcX, srcY, srcX + srcWidth, srcY + srcHeight},
+                  std::vector<uint8_t>(header, header + format->headerSize), static_cast<const uint8_t *>(bits),
+                  bits ? format->imageSize : 0, usage, rop);
+    return srcHeight < 0 ? -srcHeight : srcHeight;
+  }
   std::shared_ptr<DeviceContext> dc = FindDrawingDC(hdc);
   if (!dc) return 0;
   std::optional<DibFormat> format = ParseDibHeader(info, usage, dc->state.palette.object.get());

@@ -8,6 +8,7 @@
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/mapping.h"
 #include "platform/win32/gdi/raster.h"
+#include "platform/win32/gdi/metafile/recorder.h"
 
 namespace {
 
@@ -31,11 +32,22 @@ BOOL FillBoxes(HDC hdc, const std::vector<RECT> &logical, HBRUSH handle, uint8_t
   return TRUE;
 }
 
+// A metafile has no fill of its own: the brush is selected around a pattern
+// blit of each box, as the records of any other producer show it.
+BOOL RecordBoxes(HDC hdc, const std::vector<RECT> &boxes, HBRUSH brush, DWORD rop) {
+  HGDIOBJ previous = brush ? SelectObject(hdc, brush) : nullptr;
+  if (brush && !previous) return FALSE;
+  for (const RECT &r : boxes) PatBlt(hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, rop);
+  if (previous) SelectObject(hdc, previous);
+  return TRUE;
+}
+
 }  // namespace
 
 // ---- FillRect ----
 int FillRect(HDC hdc, const RECT *rect, HBRUSH brush) {
   if (!rect || !brush) return FALSE;
+  if (RecorderOf(hdc)) return RecordBoxes(hdc, {*rect}, brush, PATCOPY);
   return FillBoxes(hdc, {*rect}, brush, kPatCopy);
 }
 
@@ -45,16 +57,17 @@ int FrameRect(HDC hdc, const RECT *rect, HBRUSH brush) {
   if (!rect || !brush) return FALSE;
   RECT r = NormalizedRect(*rect);
   if (r.right <= r.left || r.bottom <= r.top) return TRUE;
-  return FillBoxes(hdc,
-                   {RECT{r.left, r.top, r.right, r.top + 1}, RECT{r.left, r.bottom - 1, r.right, r.bottom},
-                    RECT{r.left, r.top + 1, r.left + 1, r.bottom - 1},
-                    RECT{r.right - 1, r.top + 1, r.right, r.bottom - 1}},
-                   brush, kPatCopy);
+  const std::vector<RECT> sides = {RECT{r.left, r.top, r.right, r.top + 1}, RECT{r.left, r.bottom - 1, r.right, r.bottom},
+                                   RECT{r.left, r.top + 1, r.left + 1, r.bottom - 1},
+                                   RECT{r.right - 1, r.top + 1, r.right, r.bottom - 1}};
+  if (RecorderOf(hdc)) return RecordBoxes(hdc, sides, brush, PATCOPY);
+  return FillBoxes(hdc, sides, brush, kPatCopy);
 }
 
 // ---- InvertRect ----
 BOOL InvertRect(HDC hdc, const RECT *rect) {
   if (!rect) return FALSE;
+  if (RecorderOf(hdc)) return RecordBoxes(hdc, {*rect}, nullptr, DSTINVERT);
   return FillBoxes(hdc, {*rect}, nullptr, kDstInvert);
 }
 
@@ -85,6 +98,10 @@ BOOL DrawFocusRect(HDC hdc, const RECT *rect) {
 // ---- SetPixel ----
 // Answers the colour actually set, CLR_INVALID outside the clip.
 COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
+  if (MetafileRecorder *recorder = RecorderOf(hdc)) {
+    recorder->Call(*FindDC(hdc), MetaCall::SetPixel, {x, y, static_cast<int32_t>(color)});
+    return color;
+  }
   std::shared_ptr<DeviceContext> dc = FindDrawingDC(hdc);
   if (!dc) return CLR_INVALID;
   POINT p = ToDevice(dc->state, POINT{x, y});

@@ -89,6 +89,7 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH *log);
 BOOL LineTo(HDC hdc, int x, int y);
 BOOL Polyline(HDC hdc, const POINT *points, int count);
 BOOL Polygon(HDC hdc, const POINT *points, int count);
+BOOL PolyPolygon(HDC hdc, const POINT *points, const INT *counts, int polygons);
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height);
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);

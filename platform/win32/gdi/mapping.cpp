@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/metafile/recorder.h"
 
 namespace {
 
@@ -47,6 +48,20 @@ BOOL ChangeState(HDC hdc, Change change) {
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   if (!dc) return FALSE;
   return change(dc->state);
+}
+
+// As ChangeState; a metafile DC records the origin that results (an offset
+// becomes the origin it sets) or the extent asked for, which a player's
+// anisotropic DC takes even where the recording DC's mode kept its own.
+template <class Change, class Result>
+BOOL ChangeRecorded(HDC hdc, MetaCall call, Change change, Result result) {
+  std::shared_ptr<DeviceContext> dc = FindDC(hdc);
+  if (!dc || !change(dc->state)) return FALSE;
+  if (dc->recorder) {
+    auto [x, y] = result(dc->state);
+    dc->recorder->Call(*dc, call, {static_cast<int32_t>(x), static_cast<int32_t>(y)});
+  }
+  return TRUE;
 }
 
 }  // namespace
@@ -100,6 +115,7 @@ int SetMapMode(HDC hdc, int mode) {
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   if (!dc || mode < MM_TEXT || mode > MM_ANISOTROPIC) return 0;
   int previous = dc->state.mapMode;
+  if (dc->recorder) dc->recorder->Call(*dc, MetaCall::SetMapMode, {mode});
   if (mode == previous) return previous;
   dc->state.mapMode = mode;
   if (FixedExtents(mode)) {
@@ -122,65 +138,83 @@ int GetMapMode(HDC hdc) {
 
 // ---- SetWindowOrgEx ----
 BOOL SetWindowOrgEx(HDC hdc, int x, int y, LPPOINT previous) {
-  return ChangeState(hdc, [&](DcState &s) {
-    if (previous) *previous = s.windowOrg;
-    s.windowOrg = POINT{x, y};
-    return TRUE;
-  });
+  return ChangeRecorded(
+      hdc, MetaCall::SetWindowOrg,
+      [&](DcState &s) {
+        if (previous) *previous = s.windowOrg;
+        s.windowOrg = POINT{x, y};
+        return TRUE;
+      },
+      [](const DcState &s) { return std::pair(s.windowOrg.x, s.windowOrg.y); });
 }
 
 // ---- OffsetWindowOrgEx ----
 BOOL OffsetWindowOrgEx(HDC hdc, int dx, int dy, LPPOINT previous) {
-  return ChangeState(hdc, [&](DcState &s) {
-    if (previous) *previous = s.windowOrg;
-    s.windowOrg.x += dx;
-    s.windowOrg.y += dy;
-    return TRUE;
-  });
+  return ChangeRecorded(
+      hdc, MetaCall::SetWindowOrg,
+      [&](DcState &s) {
+        if (previous) *previous = s.windowOrg;
+        s.windowOrg.x += dx;
+        s.windowOrg.y += dy;
+        return TRUE;
+      },
+      [](const DcState &s) { return std::pair(s.windowOrg.x, s.windowOrg.y); });
 }
 
 // ---- SetViewportOrgEx ----
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT previous) {
-  return ChangeState(hdc, [&](DcState &s) {
-    if (previous) *previous = s.viewportOrg;
-    s.viewportOrg = POINT{x, y};
-    return TRUE;
-  });
+  return ChangeRecorded(
+      hdc, MetaCall::SetViewportOrg,
+      [&](DcState &s) {
+        if (previous) *previous = s.viewportOrg;
+        s.viewportOrg = POINT{x, y};
+        return TRUE;
+      },
+      [](const DcState &s) { return std::pair(s.viewportOrg.x, s.viewportOrg.y); });
 }
 
 // ---- OffsetViewportOrgEx ----
 BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT previous) {
-  return ChangeState(hdc, [&](DcState &s) {
-    if (previous) *previous = s.viewportOrg;
-    s.viewportOrg.x += dx;
-    s.viewportOrg.y += dy;
-    return TRUE;
-  });
+  return ChangeRecorded(
+      hdc, MetaCall::SetViewportOrg,
+      [&](DcState &s) {
+        if (previous) *previous = s.viewportOrg;
+        s.viewportOrg.x += dx;
+        s.viewportOrg.y += dy;
+        return TRUE;
+      },
+      [](const DcState &s) { return std::pair(s.viewportOrg.x, s.viewportOrg.y); });
 }
 
 // ---- SetWindowExtEx ----
 // Extents are fixed outside the two scalable modes; a zero extent is refused.
 BOOL SetWindowExtEx(HDC hdc, int x, int y, LPSIZE previous) {
-  return ChangeState(hdc, [&](DcState &s) {
-    if (previous) *previous = s.windowExt;
-    if (FixedExtents(s.mapMode)) return TRUE;
-    if (x == 0 || y == 0) return FALSE;
-    s.windowExt = SIZE{x, y};
-    if (s.mapMode == MM_ISOTROPIC) KeepIsotropic(s);
-    return TRUE;
-  });
+  return ChangeRecorded(
+      hdc, MetaCall::SetWindowExt,
+      [&](DcState &s) {
+        if (previous) *previous = s.windowExt;
+        if (FixedExtents(s.mapMode)) return TRUE;
+        if (x == 0 || y == 0) return FALSE;
+        s.windowExt = SIZE{x, y};
+        if (s.mapMode == MM_ISOTROPIC) KeepIsotropic(s);
+        return TRUE;
+      },
+      [&](const DcState &) { return std::pair(x, y); });
 }
 
 // ---- SetViewportExtEx ----
 BOOL SetViewportExtEx(HDC hdc, int x, int y, LPSIZE previous) {
-  return ChangeState(hdc, [&](DcState &s) {
-    if (previous) *previous = s.viewportExt;
-    if (FixedExtents(s.mapMode)) return TRUE;
-    if (x == 0 || y == 0) return FALSE;
-    s.viewportExt = SIZE{x, y};
-    if (s.mapMode == MM_ISOTROPIC) KeepIsotropic(s);
-    return TRUE;
-  });
+  return ChangeRecorded(
+      hdc, MetaCall::SetViewportExt,
+      [&](DcState &s) {
+        if (previous) *previous = s.viewportExt;
+        if (FixedExtents(s.mapMode)) return TRUE;
+        if (x == 0 || y == 0) return FALSE;
+        s.viewportExt = SIZE{x, y};
+        if (s.mapMode == MM_ISOTROPIC) KeepIsotropic(s);
+        return TRUE;
+      },
+      [&](const DcState &) { return std::pair(x, y); });
 }
 
 // ---- GetWindowOrgEx, GetWindowExtEx, GetViewportOrgEx, GetViewportExtEx ----

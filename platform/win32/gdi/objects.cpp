@@ -2,6 +2,9 @@
 // every type, so GetObjectType and DeleteObject need no type in advance.
 #include "platform/win32/gdi/objects.h"
 
+#include "platform/win32/gdi/metafile/metafile.h"
+#include "platform/win32/gdi/metafile/recorder.h"
+
 #include <array>
 #include <mutex>
 
@@ -165,7 +168,10 @@ DWORD GetObjectType(HGDIOBJ handle) {
 // goes stale at once.
 BOOL DeleteObject(HGDIOBJ handle) {
   std::shared_ptr<GdiObject> object = FindObject(handle);
-  if (!object || object->type == OBJ_DC || object->type == OBJ_MEMDC) return FALSE;
+  if (!object || object->type == OBJ_DC || object->type == OBJ_MEMDC || object->type == OBJ_METADC ||
+      object->type == OBJ_ENHMETADC || object->type == OBJ_METAFILE || object->type == OBJ_ENHMETAFILE)
+    return FALSE;
   if (object->stock) return TRUE;
+  ForgetInEveryRecorder(handle);
   return RemoveObject(handle);
 }

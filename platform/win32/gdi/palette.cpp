@@ -4,6 +4,7 @@
 #include "platform/win32/gdi/dc.h"
 #include "platform/win32/gdi/dib.h"
 #include "platform/win32/gdi/gdi.h"
+#include "platform/win32/gdi/metafile/recorder.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ HPALETTE SelectPalette(HDC hdc, HPALETTE handle, BOOL) {
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   std::shared_ptr<PaletteObject> palette = FindPalette(handle);
   if (!dc || !palette) return nullptr;
+  if (dc->recorder && !dc->recorder->Select(*dc, handle, *palette)) return nullptr;
   HGDIOBJ previous = dc->state.palette.handle;
   dc->state.palette = Selection<PaletteObject>{handle, palette};
   return static_cast<HPALETTE>(previous);
@@ -51,7 +53,12 @@ HPALETTE SelectPalette(HDC hdc, HPALETTE handle, BOOL) {
 
 // ---- RealizePalette ----
 // Nothing to map on a true-colour device: no entries change.
-UINT RealizePalette(HDC hdc) { return FindDC(hdc) ? 0 : GDI_ERROR; }
+UINT RealizePalette(HDC hdc) {
+  std::shared_ptr<DeviceContext> dc = FindDC(hdc);
+  if (!dc) return GDI_ERROR;
+  if (dc->recorder) dc->recorder->Call(*dc, MetaCall::RealizePalette, {});
+  return 0;
+}
 
 // ---- GetPaletteEntries ----
 UINT GetPaletteEntries(HPALETTE handle, UINT start, UINT count, PALETTEENTRY *entries) {

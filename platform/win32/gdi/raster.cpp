@@ -143,29 +143,54 @@ PenDashes DashesOf(UINT style) {
 // Bresenham over the major axis. Ties (an error of exactly one half) step
 // the minor axis only when moving towards +x or +y, so a line and its
 // reverse cover the same pixels between their ends.
+// Only the steps whose major coordinate lies over the clip box are walked:
+// the state at the first of them follows from the step count, so a line
+// thousands of times longer than the surface costs no more than one across
+// it. After i steps the minor axis has moved floor((2·minor·i + major − t) /
+// (2·major)) pixels, t being 0 when ties step and 1 when they do not.
 void DrawCosmeticLine(Painter &painter, POINT a, POINT b, uint32_t pen, std::optional<uint32_t> gap,
                       const PenDashes &dashes, int &phase) {
-  int dx = std::abs(b.x - a.x), dy = std::abs(b.y - a.y);
-  int sx = b.x >= a.x ? 1 : -1, sy = b.y >= a.y ? 1 : -1;
-  bool xMajor = dx >= dy;
-  int major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
-  int minorStep = xMajor ? sy : sx;
-  bool tieSteps = minorStep > 0;
-  int error = 0;  // twice the distance from the pixel centre, in units of major
-  int x = a.x, y = a.y;
-  for (int i = 0; i < major; ++i) {
-    bool on = !dashes.count || DashOn(dashes, phase);
+  const long long dx = std::llabs(static_cast<long long>(b.x) - a.x), dy = std::llabs(static_cast<long long>(b.y) - a.y);
+  const int sx = b.x >= a.x ? 1 : -1, sy = b.y >= a.y ? 1 : -1;
+  const bool xMajor = dx >= dy;
+  const long long major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+  const int majorStep = xMajor ? sx : sy, minorStep = xMajor ? sy : sx;
+  const bool tieSteps = minorStep > 0;
+  const RECT box = painter.Bounds();
+  const long long low = (xMajor ? box.left : box.top) - 1, high = (xMajor ? box.right : box.bottom) + 1;
+  const long long from = xMajor ? a.x : a.y;
+  // The steps i in [first, last) whose major coordinate from + i·step lies in [low, high).
+  long long first = 0, last = major;
+  if (majorStep > 0) {
+    first = std::max(first, low - from);
+    last = std::min(last, high - from);
+  } else {
+    first = std::max(first, from - high + 1);
+    last = std::min(last, from - low + 1);
+  }
+  // Phases matter only modulo the pattern's length, and are kept so.
+  const long long phase0 = phase;
+  phase = dashes.count ? static_cast<int>((phase0 + major) % dashes.total) : 0;
+  if (first >= last || major == 0) return;
+  const long long tie = tieSteps ? 0 : 1;
+  const long long minorMoved = (2 * minor * first + major - tie) / (2 * major);
+  long long error = 2 * minor * first - 2 * major * minorMoved;
+  long long x = xMajor ? a.x + sx * first : a.x + sx * minorMoved;
+  long long y = xMajor ? a.y + sy * minorMoved : a.y + sy * first;
+  int stepPhase = dashes.count ? static_cast<int>((phase0 + first) % dashes.total) : 0;
+  for (long long i = first; i < last; ++i) {
+    const bool on = !dashes.count || DashOn(dashes, stepPhase);
     if (on) {
-      painter.Plot(x, y, pen);
+      painter.Plot(static_cast<int>(x), static_cast<int>(y), pen);
     } else if (gap) {
-      painter.Plot(x, y, *gap);
+      painter.Plot(static_cast<int>(x), static_cast<int>(y), *gap);
     }
-    ++phase;
+    ++stepPhase;
     error += 2 * minor;
     if (error > major || (error == major && tieSteps)) {
       error -= 2 * major;
       (xMajor ? y : x) += minorStep;
     }
-    (xMajor ? x : y) += xMajor ? sx : sy;
+    (xMajor ? x : y) += majorStep;
   }
 }

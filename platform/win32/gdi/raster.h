@@ -30,6 +30,8 @@ class Painter {
   void FillBox(const RECT &box, const class BrushSource &brush);
   // Fills a device rectangle with one pixel value; copies run row by row.
   void FillSolid(const RECT &box, uint32_t pen);
+  // The box around every pixel Plot may touch.
+  RECT Bounds() const { return clip_.Box(); }
 
  private:
   Surface &surface_;

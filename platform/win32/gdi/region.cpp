@@ -5,8 +5,12 @@
 
 #include <algorithm>
 
+// Sides are held within ±2^30, so a width always fits and no box reaches
+// pixman's own limits (a clip from a damaged metafile can ask for anything).
 Region::Region(const RECT &rect) {
+  constexpr LONG kReach = 1 << 30;
   RECT r = NormalizedRect(rect);
+  for (LONG *side : {&r.left, &r.top, &r.right, &r.bottom}) *side = std::clamp(*side, -kReach, kReach);
   pixman_region32_init_rect(&region_, r.left, r.top, static_cast<unsigned>(r.right - r.left),
                             static_cast<unsigned>(r.bottom - r.top));
 }

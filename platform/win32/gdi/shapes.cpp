@@ -10,6 +10,7 @@
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/mapping.h"
 #include "platform/win32/gdi/raster.h"
+#include "platform/win32/gdi/metafile/recorder.h"
 
 namespace {
 
@@ -48,6 +49,14 @@ class Coverage {
   cairo_surface_t *surface_;
   cairo_t *cr_;
 };
+
+// cairo keeps coordinates in 24.8 fixed point: device points are held well
+// inside that range, far beyond any surface, before they reach it.
+constexpr long kCairoReach = 1L << 22;
+POINT CairoSafe(POINT p) {
+  return POINT{static_cast<LONG>(std::clamp<long>(p.x, -kCairoReach, kCairoReach)),
+               static_cast<LONG>(std::clamp<long>(p.y, -kCairoReach, kCairoReach))};
+}
 
 struct ShapeContext {
   std::shared_ptr<DeviceContext> dc;
@@ -107,11 +116,17 @@ void StrokePolyline(ShapeContext &c, const std::vector<POINT> &points) {
   RECT bounds = c.clip.Box();
   Coverage coverage(bounds);
   cairo_t *cr = coverage.cr();
-  cairo::cairo_set_line_width(cr, width);
+  cairo::cairo_set_line_width(cr, std::min<long>(width, kCairoReach));
   cairo::cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo::cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  cairo::cairo_move_to(cr, points[0].x + 0.5, points[0].y + 0.5);
-  for (size_t i = 1; i < points.size(); ++i) cairo::cairo_line_to(cr, points[i].x + 0.5, points[i].y + 0.5);
+  for (size_t i = 0; i < points.size(); ++i) {
+    const POINT p = CairoSafe(points[i]);
+    if (i) {
+      cairo::cairo_line_to(cr, p.x + 0.5, p.y + 0.5);
+    } else {
+      cairo::cairo_move_to(cr, p.x + 0.5, p.y + 0.5);
+    }
+  }
   cairo::cairo_stroke(cr);
   StrokeCoverage(c, coverage);
 }
@@ -131,17 +146,23 @@ BOOL BoxFigure(HDC hdc, int left, int top, int right, int bottom,
   if (!c) return FALSE;
   const DcState &state = c->dc->state;
   RECT box = RectToDevice(state, RECT{left, top, right, bottom});
-  if (box.right - box.left > 0 && box.bottom - box.top > 0) {
+  const POINT corner1 = CairoSafe(POINT{box.left, box.top}), corner2 = CairoSafe(POINT{box.right, box.bottom});
+  box = RECT{corner1.x, corner1.y, corner2.x, corner2.y};
+  // The masks cover only what may be drawn: a huge figure costs no more
+  // memory than one the size of the surface.
+  RECT mask;
+  const RECT clipBox = c->clip.Box();
+  if (box.right - box.left > 0 && box.bottom - box.top > 0 && IntersectRect(&mask, &box, &clipBox)) {
     {
-      Coverage fill(box);
+      Coverage fill(mask);
       path(fill.cr(), box.left, box.top, box.right, box.bottom);
       cairo::cairo_fill(fill.cr());
       FillCoverage(*c, fill);
     }
     if (!PenNull(state)) {
       // The pen lies inside the box; a cosmetic pen is one pixel wide.
-      double width = std::max(1, PenWidth(state));
-      Coverage outline(box);
+      double width = std::clamp<double>(PenWidth(state), 1, kCairoReach);
+      Coverage outline(mask);
       cairo_t *cr = outline.cr();
       double inset = width / 2;
       path(cr, box.left + inset, box.top + inset, box.right - inset, box.bottom - inset);
@@ -182,6 +203,11 @@ void RoundRectPath(cairo_t *cr, double l, double t, double r, double b, double r
 // Draws from the current position up to, not including, the given point,
 // which becomes the current position.
 BOOL LineTo(HDC hdc, int x, int y) {
+  if (MetafileRecorder *recorder = RecorderOf(hdc)) {
+    recorder->Call(*FindDC(hdc), MetaCall::LineTo, {x, y});
+    FindDC(hdc)->state.currentPos = POINT{x, y};
+    return TRUE;
+  }
   std::optional<ShapeContext> c = Begin(hdc);
   if (!c) return FALSE;
   DcState &state = c->dc->state;
@@ -194,6 +220,7 @@ BOOL LineTo(HDC hdc, int x, int y) {
 // ---- Polyline ----
 BOOL Polyline(HDC hdc, const POINT *points, int count) {
   if (!points || count < 2) return FALSE;
+  if (MetafileRecorder *recorder = RecorderOf(hdc)) return recorder->Poly(*FindDC(hdc), false, points, count), TRUE;
   std::optional<ShapeContext> c = Begin(hdc);
   if (!c) return FALSE;
   StrokePolyline(*c, DevicePoints(c->dc->state, points, count));
@@ -205,28 +232,52 @@ BOOL Polyline(HDC hdc, const POINT *points, int count) {
 // Filled by pixel centres under the DC's fill mode, outlined with the pen.
 BOOL Polygon(HDC hdc, const POINT *points, int count) {
   if (!points || count < 2) return FALSE;
+  if (MetafileRecorder *recorder = RecorderOf(hdc)) return recorder->Poly(*FindDC(hdc), true, points, count), TRUE;
+  const INT counts[] = {count};
+  return PolyPolygon(hdc, points, counts, 1);
+}
+
+// ---- PolyPolygon ----
+// The polygons are filled together under the DC's fill mode (so one may cut
+// a hole in another), then each is outlined.
+BOOL PolyPolygon(HDC hdc, const POINT *points, const INT *counts, int polygons) {
+  if (!points || !counts || polygons < 1) return FALSE;
+  for (int i = 0; i < polygons; ++i)
+    if (counts[i] < 2) return FALSE;
+  if (MetafileRecorder *recorder = RecorderOf(hdc)) return recorder->PolyPoly(*FindDC(hdc), points, counts, polygons), TRUE;
   std::optional<ShapeContext> c = Begin(hdc);
   if (!c) return FALSE;
   const DcState &state = c->dc->state;
-  std::vector<POINT> device = DevicePoints(state, points, count);
+  std::vector<std::vector<POINT>> shapes;
+  for (int i = 0, at = 0; i < polygons; at += counts[i++]) shapes.push_back(DevicePoints(state, points + at, counts[i]));
   {
     Coverage fill(c->clip.Box());
     cairo_t *cr = fill.cr();
     cairo::cairo_set_fill_rule(cr, state.polyFillMode == WINDING ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-    cairo::cairo_move_to(cr, device[0].x, device[0].y);
-    for (const POINT &p : device) cairo::cairo_line_to(cr, p.x, p.y);
-    cairo::cairo_close_path(cr);
+    for (const std::vector<POINT> &device : shapes) {
+      const POINT start = CairoSafe(device[0]);
+      cairo::cairo_move_to(cr, start.x, start.y);
+      for (const POINT &p : device) {
+        const POINT safe = CairoSafe(p);
+        cairo::cairo_line_to(cr, safe.x, safe.y);
+      }
+      cairo::cairo_close_path(cr);
+    }
     cairo::cairo_fill(cr);
     FillCoverage(*c, fill);
   }
-  device.push_back(device.front());
-  StrokePolyline(*c, device);
+  for (std::vector<POINT> &device : shapes) {
+    device.push_back(device.front());
+    StrokePolyline(*c, device);
+  }
   FinishDrawing(*c->dc);
   return TRUE;
 }
 
 // ---- Rectangle ----
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
+  if (MetafileRecorder *recorder = RecorderOf(hdc))
+    return recorder->Call(*FindDC(hdc), MetaCall::Rectangle, {left, top, right, bottom}), TRUE;
   return BoxFigure(hdc, left, top, right, bottom, [](cairo_t *cr, double l, double t, double r, double b) {
     cairo::cairo_rectangle(cr, l, t, r - l, b - t);
   });
@@ -234,6 +285,8 @@ BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 
 // ---- RoundRect ----
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
+  if (MetafileRecorder *recorder = RecorderOf(hdc))
+    return recorder->Call(*FindDC(hdc), MetaCall::RoundRect, {left, top, right, bottom, width, height}), TRUE;
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   if (!dc) return FALSE;
   double rx = WidthToDevice(dc->state, width) / 2.0, ry = std::abs(HeightToDevice(dc->state, height)) / 2.0;
@@ -244,6 +297,8 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
 
 // ---- Ellipse ----
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
+  if (MetafileRecorder *recorder = RecorderOf(hdc))
+    return recorder->Call(*FindDC(hdc), MetaCall::Ellipse, {left, top, right, bottom}), TRUE;
   return BoxFigure(hdc, left, top, right, bottom, [](cairo_t *cr, double l, double t, double r, double b) {
     RoundRectPath(cr, l, t, r, b, (r - l) / 2, (b - t) / 2);
   });

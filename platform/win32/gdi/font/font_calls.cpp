@@ -7,6 +7,7 @@
 #include "platform/win32/gdi/font/text_layout.h"
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/mapping.h"
+#include "platform/win32/gdi/metafile/recorder.h"
 
 namespace {
 
@@ -114,6 +115,7 @@ int GetTextFace(HDC hdc, int count, LPSTR face) {
 UINT SetTextAlign(HDC hdc, UINT align) {
   std::shared_ptr<DeviceContext> dc = FindDC(hdc);
   if (!dc) return GDI_ERROR;
+  if (dc->recorder) dc->recorder->Call(*dc, MetaCall::SetTextAlign, {static_cast<int32_t>(align)});
   UINT previous = dc->state.textAlign;
   dc->state.textAlign = align;
   return previous;

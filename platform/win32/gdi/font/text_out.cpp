@@ -12,6 +12,7 @@
 #include "platform/win32/gdi/gdi.h"
 #include "platform/win32/gdi/mapping.h"
 #include "platform/win32/gdi/raster.h"
+#include "platform/win32/gdi/metafile/recorder.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ struct Vector {
   double x;
   double y;
 };
+
+constexpr int kLargestDrawnGlyph = 8192;
 
 // Blends a coverage mask (its top-left at `origin`) in one colour into the
 // surface inside a clip: grey levels on colour surfaces, a threshold at half
@@ -49,18 +52,28 @@ void BlendMask(Surface &target, const Region &clip, cairo_surface_t *mask, POINT
       }
 }
 
-// Fills a quadrilateral of device space (no antialiasing) in one colour.
+// Fills a quadrilateral of device space (no antialiasing) in one colour. The
+// mask covers only the quadrilateral's box inside the clip, and corners far
+// outside it are held within cairo's fixed-point reach, so a cell of any
+// width costs no more than the surface.
 void FillQuad(Surface &target, const Region &clip, const Vector (&corners)[4], uint32_t color) {
+  constexpr double kQuadReach = 1 << 22;
   double minX = corners[0].x, maxX = minX, minY = corners[0].y, maxY = minY;
   for (const Vector &c : corners) minX = std::min(minX, c.x), maxX = std::max(maxX, c.x),
                                   minY = std::min(minY, c.y), maxY = std::max(maxY, c.y);
-  POINT origin{static_cast<LONG>(std::floor(minX)), static_cast<LONG>(std::floor(minY))};
-  int width = static_cast<int>(std::ceil(maxX)) - origin.x + 1, height = static_cast<int>(std::ceil(maxY)) - origin.y + 1;
-  cairo_surface_t *mask = cairo::cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+  const RECT clipBox = clip.Box();
+  const RECT box{static_cast<LONG>(std::max<double>(std::floor(minX), clipBox.left)),
+                 static_cast<LONG>(std::max<double>(std::floor(minY), clipBox.top)),
+                 static_cast<LONG>(std::min<double>(std::ceil(maxX) + 1, clipBox.right)),
+                 static_cast<LONG>(std::min<double>(std::ceil(maxY) + 1, clipBox.bottom))};
+  if (box.right <= box.left || box.bottom <= box.top) return;
+  const POINT origin{box.left, box.top};
+  cairo_surface_t *mask = cairo::cairo_image_surface_create(CAIRO_FORMAT_A8, box.right - box.left, box.bottom - box.top);
   cairo_t *cr = cairo::cairo_create(mask);
   cairo::cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  cairo::cairo_move_to(cr, corners[0].x - origin.x, corners[0].y - origin.y);
-  for (const Vector &c : corners) cairo::cairo_line_to(cr, c.x - origin.x, c.y - origin.y);
+  auto reach = [&](double v, double from) { return std::clamp(v - from, -kQuadReach, kQuadReach); };
+  cairo::cairo_move_to(cr, reach(corners[0].x, origin.x), reach(corners[0].y, origin.y));
+  for (const Vector &c : corners) cairo::cairo_line_to(cr, reach(c.x, origin.x), reach(c.y, origin.y));
   cairo::cairo_fill(cr);
   cairo::cairo_destroy(cr);
   BlendMask(target, clip, mask, origin, color);
@@ -71,6 +84,11 @@ void FillQuad(Surface &target, const Region &clip, const Vector (&corners)[4], u
 
 // ---- ExtTextOut ----
 BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT *rect, LPCSTR text, UINT count, const INT *dx) {
+  if (MetafileRecorder *recorder = RecorderOf(hdc)) {
+    if (count && !text) return FALSE;
+    recorder->Text(*FindDC(hdc), x, y, options, rect, text, count, dx);
+    return TRUE;
+  }
   std::shared_ptr<DeviceContext> dc = FindDrawingDC(hdc);
   if (!dc || (count && !text)) return FALSE;
   std::shared_ptr<const FontInstance> font = DcFont(*dc);
@@ -86,17 +104,24 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT *rect, LPCSTR te
   } else {
     advances = DeviceAdvances(*dc, *font, text, static_cast<int>(count));
   }
-  LONG width = 0;
-  for (LONG advance : advances) width += advance;
+  // Summed wide: spacing from a damaged metafile can be anything.
+  long long total = 0;
+  for (LONG advance : advances) total += advance;
+  const LONG width = static_cast<LONG>(std::clamp<long long>(total, -(1LL << 30), 1LL << 30));
 
   Region clip = dc->Clip();
   if (rect && (options & (ETO_OPAQUE | ETO_CLIPPED))) {
     RECT box = RectToDevice(state, *rect);
     if (options & ETO_OPAQUE) {
+      // Only the part of the box that may be drawn is walked: a box far
+      // larger than the surface costs no more than the surface.
       uint32_t background = DevicePixel(*dc, state.bkColor);
       Painter painter(target, clip, 0xF0);
-      for (int py = box.top; py < box.bottom; ++py)
-        for (int px = box.left; px < box.right; ++px) painter.Plot(px, py, background);
+      RECT visible;
+      const RECT clipBox = clip.Box();
+      if (IntersectRect(&visible, &box, &clipBox))
+        for (int py = visible.top; py < visible.bottom; ++py)
+          for (int px = visible.left; px < visible.right; ++px) painter.Plot(px, py, background);
     }
     if (options & ETO_CLIPPED) clip.Intersect(Region(box));
   }
@@ -158,7 +183,11 @@ BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT *rect, LPCSTR te
     glyphs.push_back(cairo_glyph_t{font->glyphs[static_cast<BYTE>(text[i])], pen, 0});
     pen += advances[i];
   }
-  cairo::cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+  // Differs from Windows: glyphs beyond kLargestDrawnGlyph pixels (taller
+  // than a 600-dpi page) are not rasterised; their rasterising costs seconds
+  // and such sizes come only from damaged mappings. Positions, the opaque
+  // cell and the lines are kept.
+  if (font->metrics.ppem <= kLargestDrawnGlyph) cairo::cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
   cairo::cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   if (font->log.lfUnderline) cairo::cairo_rectangle(cr, 0, m.underlinePosition, width, m.underlineThickness);
   if (font->log.lfStrikeOut) cairo::cairo_rectangle(cr, 0, -m.strikeoutPosition, width, m.strikeoutThickness);

@@ -1,0 +1,71 @@
+// The print dialog's data: the PRINTDLG block the print commands hand the
+// dialog and read back (the chosen printer's DEVMODE and DEVNAMES in global
+// memory, the page range, a DC made for the printer). PD_RETURNDEFAULT fills
+// it for the default printer without a dialog, as direct printing and the
+// application's printer defaults do. In non-interactive mode the dialog
+// answers at once as cancelled.
+#pragma once
+
+#include "platform/win32/gdi/print/devmode.h"
+#include "platform/win32/user/user_types.h"
+
+#define PD_ALLPAGES 0x00000000
+#define PD_SELECTION 0x00000001
+#define PD_PAGENUMS 0x00000002
+#define PD_NOSELECTION 0x00000004
+#define PD_NOPAGENUMS 0x00000008
+#define PD_COLLATE 0x00000010
+#define PD_PRINTTOFILE 0x00000020
+#define PD_PRINTSETUP 0x00000040
+#define PD_NOWARNING 0x00000080
+#define PD_RETURNDC 0x00000100
+#define PD_RETURNIC 0x00000200
+#define PD_RETURNDEFAULT 0x00000400
+#define PD_USEDEVMODECOPIES 0x00040000
+#define PD_HIDEPRINTTOFILE 0x00100000
+
+#define DN_DEFAULTPRN 0x0001
+
+#define CDERR_DIALOGFAILURE 0xFFFF
+#define PDERR_RETDEFFAILURE 0x1009
+#define PDERR_NODEFAULTPRN 0x1008
+#define PDERR_PRINTERNOTFOUND 0x100B
+
+typedef UINT_PTR(CALLBACK *LPPRINTHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef UINT_PTR(CALLBACK *LPSETUPHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+
+struct PRINTDLGA {
+  DWORD lStructSize;
+  HWND hwndOwner;
+  HGLOBAL hDevMode;
+  HGLOBAL hDevNames;
+  HDC hDC;
+  DWORD Flags;
+  WORD nFromPage;
+  WORD nToPage;
+  WORD nMinPage;
+  WORD nMaxPage;
+  WORD nCopies;
+  HINSTANCE hInstance;
+  LPARAM lCustData;
+  LPPRINTHOOKPROC lpfnPrintHook;
+  LPSETUPHOOKPROC lpfnSetupHook;
+  LPCSTR lpPrintTemplateName;
+  LPCSTR lpSetupTemplateName;
+  HGLOBAL hPrintTemplate;
+  HGLOBAL hSetupTemplate;
+};
+
+// ---- PrintDlgA ----
+// With PD_RETURNDEFAULT (hDevMode and hDevNames must be null): the default
+// printer's blocks, and its DC or IC with PD_RETURNDC or PD_RETURNIC; FALSE
+// with PDERR_NODEFAULTPRN when there is none. Otherwise the dialog itself,
+// which in non-interactive mode answers cancelled (FALSE, no error).
+BOOL PrintDlgA(PRINTDLGA *pd);
+// ---- CommDlgExtendedError ----
+// Why the last common dialog call of this thread failed; 0 when it was
+// cancelled.
+DWORD CommDlgExtendedError();
+
+// A DEVNAMES block in global memory for a driver, device and port.
+HGLOBAL MakeDevNames(LPCSTR driver, LPCSTR device, LPCSTR port, bool isDefault);

@@ -1,0 +1,444 @@
+// Metafiles as their users meet them: a drawing recorded as WMF and as EMF
+// and played back equals the drawing made directly, pixel for pixel; the
+// handle functions keep and hand out the bytes; and damaged metafiles
+// (every single-byte change, every truncation, hostile counts and handle
+// indexes) end playback without a fault.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <vector>
+
+#include "platform/win32/gdi/gdi_test_support.h"
+#include "platform/win32/gdi/mapping.h"
+#include "platform/win32/gdi/metafile/metafile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+
+namespace {
+
+constexpr int kWidth = 120, kHeight = 90;
+
+// A drawing that uses every kind of record the recorders write.
+void DrawSample(HDC dc, bool withBitmaps) {
+  SetBkMode(dc, TRANSPARENT);
+  HPEN pen = CreatePen(PS_SOLID, 3, RGB(200, 0, 0));
+  HBRUSH brush = CreateSolidBrush(RGB(0, 120, 0));
+  HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(0, 0, 200));
+  HGDIOBJ oldPen = SelectObject(dc, pen);
+  HGDIOBJ oldBrush = SelectObject(dc, brush);
+  Rectangle(dc, 4, 4, 40, 30);
+  SelectObject(dc, hatch);
+  Ellipse(dc, 44, 4, 80, 30);
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  RoundRect(dc, 84, 4, 116, 30, 10, 10);
+  POINT triangle[] = {{10, 40}, {30, 60}, {4, 60}};
+  Polygon(dc, triangle, 3);
+  POINT zigzag[] = {{40, 40}, {50, 60}, {60, 40}, {70, 60}};
+  Polyline(dc, zigzag, 4);
+  POINT frame[] = {{96, 34}, {118, 34}, {118, 56}, {96, 56}, {102, 40}, {112, 40}, {112, 50}, {102, 50}};
+  const INT counts[] = {4, 4};
+  PolyPolygon(dc, frame, counts, 2);  // the inner square is a hole under alternate filling
+  MoveToEx(dc, 80, 40, nullptr);
+  LineTo(dc, 116, 60);
+  SetPixel(dc, 2, 2, RGB(1, 2, 3));
+  RECT bar{4, 64, 30, 70};
+  FillRect(dc, &bar, brush);
+  PatBlt(dc, 34, 64, 10, 6, DSTINVERT);
+  SaveDC(dc);
+  IntersectClipRect(dc, 50, 64, 70, 88);
+  SetTextColor(dc, RGB(0, 0, 128));
+  HFONT font = CreateFont(-14, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  TextOut(dc, 46, 66, "Clip", 4);
+  RestoreDC(dc, -1);
+  SetBkMode(dc, OPAQUE);
+  SetBkColor(dc, RGB(255, 255, 0));
+  RECT opaque{74, 66, 116, 86};
+  INT dx[] = {9, 9, 9};
+  ExtTextOut(dc, 76, 68, ETO_OPAQUE, &opaque, "abc", 3, dx);
+  if (withBitmaps) {
+    Canvas source(6, 5);
+    RECT red{1, 1, 5, 4};
+    HBRUSH redBrush = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(source.dc(), &red, redBrush);
+    DeleteObject(redBrush);
+    BitBlt(dc, 4, 74, 6, 5, source.dc(), 0, 0, SRCCOPY);
+    StretchBlt(dc, 14, 74, 12, 10, source.dc(), 0, 0, 6, 5, SRCCOPY);
+    uint8_t bits[4 * 2 * 4];
+    for (int i = 0; i < 8; ++i) std::memcpy(bits + 4 * i, i % 3 ? "\x20\x80\xF0\x00" : "\xFF\x00\x00\x00", 4);
+    BITMAPINFO info{};
+    info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 4, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    StretchDIBits(dc, 30, 74, 8, 4, 0, 0, 4, 2, bits, &info, DIB_RGB_COLORS, SRCCOPY);
+  }
+  SelectObject(dc, oldFont);
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldBrush);
+  DeleteObject(font);
+  DeleteObject(pen);
+  DeleteObject(brush);
+  DeleteObject(hatch);
+}
+
+// The same drawing in twips on a 96-dpi page: mapping records and scaling.
+void DrawMapped(HDC dc, bool) {
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowExtEx(dc, 1440, 1440, nullptr);
+  SetViewportExtEx(dc, 96, 96, nullptr);
+  SetWindowOrgEx(dc, -75, -75, nullptr);
+  HPEN pen = CreatePen(PS_SOLID, 30, RGB(0, 0, 0));
+  HGDIOBJ old = SelectObject(dc, pen);
+  Rectangle(dc, 0, 0, 900, 600);
+  Ellipse(dc, 300, 150, 1200, 900);
+  HFONT font = CreateFont(-240, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Times New Roman");
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  TextOut(dc, 60, 660, "Twips", 5);
+  SelectObject(dc, oldFont);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  DeleteObject(pen);
+}
+
+// The pixels of a canvas, whatever mapping its drawing left behind.
+std::vector<COLORREF> Pixels(HDC dc) {
+  SetMapMode(dc, MM_TEXT);
+  SetWindowOrgEx(dc, 0, 0, nullptr);
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) pixels.push_back(GetPixel(dc, x, y));
+  return pixels;
+}
+
+int Differences(const std::vector<COLORREF> &a, const std::vector<COLORREF> &b) {
+  int count = 0;
+  for (size_t i = 0; i < a.size(); ++i) count += a[i] != b[i];
+  return count;
+}
+
+HMETAFILE RecordWmf(const std::function<void(HDC, bool)> &draw, bool withBitmaps) {
+  HDC recording = CreateMetaFile(nullptr);
+  draw(recording, withBitmaps);
+  return CloseMetaFile(recording);
+}
+
+HENHMETAFILE RecordEmf(const std::function<void(HDC, bool)> &draw, bool withBitmaps) {
+  HDC recording = CreateEnhMetaFile(nullptr, nullptr, nullptr, "Velmora\0sample\0");
+  draw(recording, withBitmaps);
+  return CloseEnhMetaFile(recording);
+}
+
+// The frame of an EMF in the reference device's pixels, right and bottom
+// exclusive: where the drawing sits when played one to one.
+RECT FramePixels(HENHMETAFILE emf) {
+  ENHMETAHEADER h;
+  GetEnhMetaFileHeader(emf, sizeof h, &h);
+  auto pixels = [](LONG hundredths, LONG device, LONG millimetres) {
+    return static_cast<LONG>(MulDivRound(hundredths, device, millimetres * 100));
+  };
+  return RECT{pixels(h.rclFrame.left, h.szlDevice.cx, h.szlMillimeters.cx),
+              pixels(h.rclFrame.top, h.szlDevice.cy, h.szlMillimeters.cy),
+              pixels(h.rclFrame.right, h.szlDevice.cx, h.szlMillimeters.cx) + 1,
+              pixels(h.rclFrame.bottom, h.szlDevice.cy, h.szlMillimeters.cy) + 1};
+}
+
+std::vector<uint8_t> BytesOf(HMETAFILE wmf) {
+  std::vector<uint8_t> bytes(GetMetaFileBitsEx(wmf, 0, nullptr));
+  GetMetaFileBitsEx(wmf, static_cast<UINT>(bytes.size()), bytes.data());
+  return bytes;
+}
+
+std::vector<uint8_t> BytesOf(HENHMETAFILE emf) {
+  std::vector<uint8_t> bytes(GetEnhMetaFileBits(emf, 0, nullptr));
+  GetEnhMetaFileBits(emf, static_cast<UINT>(bytes.size()), bytes.data());
+  return bytes;
+}
+
+struct DrawingCase {
+  const char *name;
+  void (*draw)(HDC, bool);
+};
+
+class RecordedDrawing : public testing::TestWithParam<DrawingCase> {};
+
+TEST_P(RecordedDrawing, PlaysBackAsTheDrawingMadeDirectly) {
+  Canvas direct(kWidth, kHeight), fromWmf(kWidth, kHeight), fromEmf(kWidth, kHeight);
+  GetParam().draw(direct.dc(), true);
+  const std::vector<COLORREF> expected = Pixels(direct.dc());
+
+  HMETAFILE wmf = RecordWmf(GetParam().draw, true);
+  ASSERT_NE(wmf, nullptr);
+  EXPECT_TRUE(PlayMetaFile(fromWmf.dc(), wmf));
+  EXPECT_EQ(Differences(Pixels(fromWmf.dc()), expected), 0);
+
+  HENHMETAFILE emf = RecordEmf(GetParam().draw, true);
+  ASSERT_NE(emf, nullptr);
+  RECT frame = FramePixels(emf);
+  EXPECT_TRUE(PlayEnhMetaFile(fromEmf.dc(), emf, &frame));
+  EXPECT_EQ(Differences(Pixels(fromEmf.dc()), expected), 0);
+
+  DeleteMetaFile(wmf);
+  DeleteEnhMetaFile(emf);
+  EXPECT_EQ(GdiLiveObjectCount(OBJ_PEN), 0);
+  EXPECT_EQ(GdiLiveObjectCount(OBJ_BRUSH), 0);
+  EXPECT_EQ(GdiLiveObjectCount(OBJ_FONT), 0);
+  EXPECT_EQ(GdiLiveObjectCount(OBJ_METAFILE), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drawings, RecordedDrawing,
+                         testing::Values(DrawingCase{"Shapes", DrawSample}, DrawingCase{"Twips", DrawMapped}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(EnhancedMetafile, PlayedIntoAHalfSizeRectangleScalesTheFrame) {
+  HENHMETAFILE emf = RecordEmf(
+      [](HDC dc, bool) {
+        SelectObject(dc, GetStockObject(BLACK_BRUSH));
+        Rectangle(dc, 10, 10, 50, 30);
+      },
+      false);
+  RECT frame = FramePixels(emf);
+  EXPECT_EQ(frame.left, 10);
+  EXPECT_EQ(frame.top, 10);
+  Canvas half(kWidth, kHeight);
+  RECT target{0, 0, (frame.right - frame.left) / 2, (frame.bottom - frame.top) / 2};
+  ASSERT_TRUE(PlayEnhMetaFile(half.dc(), emf, &target));
+  EXPECT_EQ(GetPixel(half.dc(), 1, 1), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(half.dc(), 18, 8), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(half.dc(), 22, 12), RGB(255, 255, 255));
+  DeleteEnhMetaFile(emf);
+}
+
+TEST(EnhancedMetafile, HeaderCarriesSignatureFrameAndDescription) {
+  RECT frame{0, 0, 2540, 1270};  // an inch by half an inch
+  HDC recording = CreateEnhMetaFile(nullptr, nullptr, &frame, "xx\0\0");
+  Rectangle(recording, 0, 0, 10, 10);
+  HENHMETAFILE emf = CloseEnhMetaFile(recording);
+  ASSERT_NE(emf, nullptr);
+  EXPECT_EQ(GetEnhMetaFileHeader(emf, 0, nullptr), 88u);
+  ENHMETAHEADER h;
+  ASSERT_EQ(GetEnhMetaFileHeader(emf, sizeof h, &h), 88u);
+  EXPECT_EQ(h.dSignature, 0x464D4520u);
+  EXPECT_EQ(h.rclFrame.right, 2540);
+  EXPECT_EQ(h.rclFrame.bottom, 1270);
+  EXPECT_EQ(h.rclBounds.right, 9);  // inclusive
+  EXPECT_EQ(h.nDescription, 4u);  // "xx" and two NULs
+  EXPECT_EQ(h.nBytes, GetEnhMetaFileBits(emf, 0, nullptr));
+  EXPECT_EQ(h.nRecords, 3u);  // header, rectangle, end
+  DeleteEnhMetaFile(emf);
+}
+
+int CALLBACK CollectFunction(HDC, HANDLETABLE *, METARECORD *record, int, LPARAM functions) {
+  reinterpret_cast<std::vector<WORD> *>(functions)->push_back(record->rdFunction);
+  return 1;
+}
+
+TEST(WindowsMetafile, EnumerationSeesEveryRecordAndCanPlayThem) {
+  HMETAFILE wmf = RecordWmf(
+      [](HDC dc, bool) {
+        SetMapMode(dc, MM_ANISOTROPIC);
+        SetWindowExtEx(dc, 100, 100, nullptr);
+        MoveToEx(dc, 0, 0, nullptr);
+        LineTo(dc, 50, 50);
+      },
+      false);
+  std::vector<WORD> functions;
+  ASSERT_TRUE(EnumMetaFile(nullptr, wmf, CollectFunction, reinterpret_cast<LPARAM>(&functions)));
+  EXPECT_EQ(functions, (std::vector<WORD>{0x0103, 0x020C, 0x0214, 0x0213}));
+
+  // Played record by record through the callback, as a reader that checks
+  // each record does.
+  Canvas canvas(kWidth, kHeight);
+  SetMapMode(canvas.dc(), MM_ANISOTROPIC);
+  SetViewportExtEx(canvas.dc(), 40, 40, nullptr);
+  auto play = [](HDC dc, HANDLETABLE *table, METARECORD *record, int objects, LPARAM) -> int {
+    return PlayMetaFileRecord(dc, table, record, static_cast<UINT>(objects));
+  };
+  ASSERT_TRUE(EnumMetaFile(canvas.dc(), wmf, play, 0));
+  SetMapMode(canvas.dc(), MM_TEXT);
+  EXPECT_EQ(GetPixel(canvas.dc(), 10, 10), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(canvas.dc(), 30, 30), RGB(255, 255, 255));
+  DeleteMetaFile(wmf);
+}
+
+TEST(WindowsMetafile, BitsCopiesAndFilesKeepTheSameBytes) {
+  HMETAFILE wmf = RecordWmf(DrawSample, false);
+  const std::vector<uint8_t> bytes = BytesOf(wmf);
+  ASSERT_GT(bytes.size(), 18u);
+  HMETAFILE copy = CopyMetaFile(wmf, nullptr);
+  EXPECT_EQ(BytesOf(copy), bytes);
+  HMETAFILE again = SetMetaFileBitsEx(static_cast<UINT>(bytes.size()), bytes.data());
+  EXPECT_EQ(BytesOf(again), bytes);
+  EXPECT_EQ(GetMetaFileBitsEx(wmf, 10, std::vector<uint8_t>(10).data()), 0u);  // too small a buffer
+
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("velmora-mf-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / "copy.wmf").string();
+  HMETAFILE disk = CopyMetaFile(wmf, file.c_str());
+  ASSERT_NE(disk, nullptr);
+  HMETAFILE read = GetMetaFile(file.c_str());
+  ASSERT_NE(read, nullptr);
+  std::vector<uint8_t> reread = BytesOf(read);
+  EXPECT_EQ(reread, bytes);  // read back as a memory metafile
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(in.get(), 2);  // on disk: mtType 2
+  EXPECT_EQ(GetMetaFile((dir / "missing.wmf").string().c_str()), nullptr);
+  for (HMETAFILE m : {wmf, copy, again, disk, read}) EXPECT_TRUE(DeleteMetaFile(m));
+  EXPECT_FALSE(DeleteMetaFile(wmf));  // a stale handle
+  std::filesystem::remove_all(dir);
+}
+
+TEST(EnhancedMetafile, RecordedToAFileReadsBackByName) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("velmora-emf-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string file = (dir / "pic.emf").string();
+  HDC recording = CreateEnhMetaFile(nullptr, file.c_str(), nullptr, nullptr);
+  Ellipse(recording, 0, 0, 20, 20);
+  HENHMETAFILE emf = CloseEnhMetaFile(recording);
+  ASSERT_NE(emf, nullptr);
+  HENHMETAFILE read = GetEnhMetaFile(file.c_str());
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(BytesOf(read), BytesOf(emf));
+  EXPECT_FALSE(std::filesystem::exists(file + ".~tmp"));
+  DeleteEnhMetaFile(emf);
+  DeleteEnhMetaFile(read);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(PlaceableHeader, ChecksumIsTheXorOfTheTenWordsBeforeIt) {
+  PLACEABLEMETAHEADER header{kPlaceableKey, 0, 0, 0, 2880, 1440, 1440, 0, 0};
+  // 0xCDD7 ^ 0x9AC6 ^ 2880 ^ 1440 ^ 1440 = 0x5711 ^ 0x0B40
+  EXPECT_EQ(PlaceableChecksum(header), 0x5C51);
+}
+
+// ---- damaged metafiles ----
+
+// Every single-byte change of a valid metafile plays or is refused; none
+// faults (the sanitizers watch) or hangs.
+// A small drawing with one record of each family, so every byte of it can
+// be changed in a few seconds.
+void DrawSmall(HDC dc, bool) {
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowExtEx(dc, 200, 200, nullptr);
+  SetViewportExtEx(dc, 100, 100, nullptr);
+  HPEN pen = CreatePen(PS_DOT, 1, RGB(9, 9, 9));
+  HBRUSH brush = CreateHatchBrush(HS_CROSS, RGB(0, 0, 200));
+  HFONT font = CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, 0, 0, "Courier New");
+  HGDIOBJ oldPen = SelectObject(dc, pen), oldBrush = SelectObject(dc, brush), oldFont = SelectObject(dc, font);
+  Ellipse(dc, 4, 4, 40, 30);
+  POINT corner[] = {{2, 2}, {60, 2}, {60, 40}};
+  Polygon(dc, corner, 3);
+  TextOut(dc, 10, 40, "ab", 2);
+  uint8_t bits[8] = {0, 0, 255, 0, 255, 0, 0, 0};
+  BITMAPINFO info{};
+  info.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 2, 1, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  StretchDIBits(dc, 70, 4, 8, 8, 0, 0, 2, 1, bits, &info, DIB_RGB_COLORS, SRCCOPY);
+  SelectObject(dc, oldPen);
+  SelectObject(dc, oldBrush);
+  SelectObject(dc, oldFont);
+  DeleteObject(pen);
+  DeleteObject(brush);
+  DeleteObject(font);
+}
+
+TEST(DamagedMetafile, EverySingleByteChangeEndsCleanly) {
+  HMETAFILE wmf = RecordWmf(DrawSmall, false);
+  HENHMETAFILE emf = RecordEmf(DrawSmall, false);
+  for (const std::vector<uint8_t> &valid : {BytesOf(wmf), BytesOf(emf)}) {
+    for (size_t at = 0; at < valid.size(); ++at) {
+      for (uint8_t value : {uint8_t(0x00), uint8_t(0xFF), uint8_t(valid[at] ^ 0x40)}) {
+        std::vector<uint8_t> mutated = valid;
+        mutated[at] = value;
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[mutated.size()]);
+        std::copy(mutated.begin(), mutated.end(), exact.get());
+        LLVMFuzzerTestOneInput(exact.get(), mutated.size());
+      }
+    }
+  }
+  DeleteMetaFile(wmf);
+  DeleteEnhMetaFile(emf);
+  EXPECT_EQ(GdiLiveObjectCount(OBJ_PEN), 0);
+  EXPECT_EQ(GdiLiveObjectCount(OBJ_FONT), 0);
+}
+
+TEST(DamagedMetafile, TruncatedMetafilesEndPlaybackWithFalse) {
+  HMETAFILE wmf = RecordWmf(DrawSample, true);
+  HENHMETAFILE emf = RecordEmf(DrawSample, true);
+  const std::vector<uint8_t> wmfBytes = BytesOf(wmf), emfBytes = BytesOf(emf);
+  Canvas canvas(kWidth, kHeight);
+  for (size_t size = 0; size < wmfBytes.size(); size += 2) {
+    std::vector<uint8_t> cut(wmfBytes.begin(), wmfBytes.begin() + size);
+    HMETAFILE m = SetMetaFileBitsEx(static_cast<UINT>(cut.size()), cut.data());
+    if (!m) continue;
+    EXPECT_FALSE(PlayMetaFile(canvas.dc(), m)) << "cut at " << size;
+    DeleteMetaFile(m);
+  }
+  RECT rect{0, 0, kWidth, kHeight};
+  for (size_t size = 0; size + 20 < emfBytes.size(); size += 4) {
+    std::vector<uint8_t> cut(emfBytes.begin(), emfBytes.begin() + size);
+    HENHMETAFILE m = SetEnhMetaFileBits(static_cast<UINT>(cut.size()), cut.data());
+    if (!m) continue;
+    EXPECT_FALSE(PlayEnhMetaFile(canvas.dc(), m, &rect)) << "cut at " << size;
+    DeleteEnhMetaFile(m);
+  }
+  DeleteMetaFile(wmf);
+  DeleteEnhMetaFile(emf);
+}
+
+// The fuzz corpus, faults the fuzzers found among it, plays through both
+// players inside its bytes (each file copied to a buffer of exactly its size).
+TEST(DamagedMetafile, TheFuzzCorpusPlaysWithoutAFault) {
+  const std::filesystem::path corpus = std::filesystem::path(std::getenv("VELMORA_TEST_SOURCE_DIR")) / "fuzz/corpus";
+  int files = 0;
+  for (const char *kind : {"wmf", "emf"})
+    for (const auto &entry : std::filesystem::directory_iterator(corpus / kind)) {
+      std::ifstream in(entry.path(), std::ios::binary);
+      const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      std::unique_ptr<uint8_t[]> exact(new uint8_t[bytes.size()]);
+      std::copy(bytes.begin(), bytes.end(), exact.get());
+      LLVMFuzzerTestOneInput(exact.get(), bytes.size());
+      ++files;
+    }
+  EXPECT_GE(files, 7);
+}
+
+// A WMF of one record after the header, with its size in words.
+std::vector<uint8_t> OneRecordWmf(WORD objects, std::vector<uint16_t> record) {
+  std::vector<uint16_t> words = {1, 9, 0x300, 0, 0, objects, 0, 0, 0};
+  words.insert(words.end(), record.begin(), record.end());
+  for (uint16_t w : {3, 0, 0}) words.push_back(w);
+  words[3] = static_cast<uint16_t>(words.size());
+  std::vector<uint8_t> bytes(words.size() * 2);
+  std::memcpy(bytes.data(), words.data(), bytes.size());
+  return bytes;
+}
+
+TEST(DamagedMetafile, HostileCountsSizesAndIndexesAreRefused) {
+  struct Hostile {
+    const char *what;
+    std::vector<uint8_t> bytes;
+  };
+  const Hostile cases[] = {
+      {"a polyline claiming 30000 points", OneRecordWmf(0, {5, 0, 0x0325, 30000, 1})},
+      {"a record size past the end", OneRecordWmf(0, {0xFFFF, 0xFFFF, 0x0213, 1, 1})},
+      {"a record size of zero", OneRecordWmf(0, {0, 0, 0x0213})},
+      {"a selection of slot 65535", OneRecordWmf(1, {4, 0, 0x012D, 0xFFFF})},
+      {"a deletion of an empty slot", OneRecordWmf(2, {4, 0, 0x01F0, 1})},
+      {"a text longer than its record", OneRecordWmf(0, {6, 0, 0x0521, 500, 0x4141, 0})},
+      {"a bitmap header larger than its record", OneRecordWmf(0, {16, 0, 0x0F43, 0x20, 0xCC, 0, 8, 8, 0, 0, 8, 8, 0, 0, 40, 0})},
+      {"an object into a table of none", OneRecordWmf(0, {7, 0, 0x02FA, 0, 1, 1, 0, 0})},
+  };
+  Canvas canvas(16, 16);
+  for (const Hostile &c : cases) {
+    HMETAFILE m = SetMetaFileBitsEx(static_cast<UINT>(c.bytes.size()), c.bytes.data());
+    ASSERT_NE(m, nullptr) << c.what;
+    EXPECT_FALSE(PlayMetaFile(canvas.dc(), m)) << c.what;
+    DeleteMetaFile(m);
+  }
+  EXPECT_EQ(GdiLiveObjectCount(OBJ_PEN), 0);
+  EXPECT_EQ(SetMetaFileBitsEx(4, reinterpret_cast<const BYTE *>("\1\0\x09\0")), nullptr);
+  EXPECT_EQ(SetEnhMetaFileBits(88, std::vector<uint8_t>(88, 0).data()), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+// Reading the installed printers from the profile (see printer_config.h).
+#include "platform/win32/gdi/print/printer_config.h"
+
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/win32/gdi/print/devmode.h"
+#include "platform/win32/kernel/ansi_text.h"
+#include "platform/win32/kernel/profile.h"
+
+namespace {
+
+// DMPAPER codes with their sizes in 0.1 mm.
+constexpr PaperSize kPapers[] = {
+    {1, "Letter", 2159, 2794},         {3, "Tabloid", 2794, 4318},      {5, "Legal", 2159, 3556},
+    {7, "Executive", 1842, 2667},      {8, "A3", 2970, 4200},           {9, "A4", 2100, 2970},
+    {11, "A5", 1480, 2100},            {13, "B5 (JIS)", 1820, 2570},    {20, "Envelope #10", 1048, 2413},
+    {27, "Envelope DL", 1100, 2200},
+};
+
+std::string Read(const std::string &section, const char *key, const char *fallback = "") {
+  char value[1024];
+  GetPrivateProfileStringA(section.c_str(), key, fallback, value, sizeof value, nullptr);
+  return value;
+}
+
+std::vector<std::string> SplitList(const std::string &text) {
+  std::vector<std::string> parts;
+  std::stringstream stream(text);
+  for (std::string part; std::getline(stream, part, ',');) {
+    const size_t first = part.find_first_not_of(' '), last = part.find_last_not_of(' ');
+    if (first != std::string::npos) parts.push_back(part.substr(first, last - first + 1));
+  }
+  return parts;
+}
+
+PrinterKind KindOf(const std::string &driver) {
+  const std::string upper = AnsiUpper(driver);
+  if (upper == "PDF") return PrinterKind::Pdf;
+  if (upper == "POSTSCRIPT" || upper == "PSCRIPT") return PrinterKind::PostScript;
+  if (upper == "RECORD") return PrinterKind::Record;
+  return PrinterKind::Unknown;
+}
+
+PrinterEntry EntryOf(const std::string &name, const std::string &value) {
+  PrinterEntry entry;
+  entry.name = name;
+  const std::vector<std::string> parts = SplitList(value);
+  if (!parts.empty()) entry.driver = parts[0];
+  if (parts.size() > 1) entry.port = parts[1];
+  entry.kind = KindOf(entry.driver);
+  const std::string section = name + "," + entry.port;
+  entry.dpi = std::atoi(Read(section, "Resolution", "300").c_str());
+  if (entry.dpi < 72 || entry.dpi > 1200) entry.dpi = 300;
+  for (const std::string &code : SplitList(Read(section, "Papers", "1,5,9")))
+    if (PaperOf(static_cast<short>(std::atoi(code.c_str())))) entry.papers.push_back(static_cast<short>(std::atoi(code.c_str())));
+  if (entry.papers.empty()) entry.papers.push_back(DMPAPER_LETTER);
+  entry.bins = SplitList(Read(section, "Bins", "Automatically select"));
+  entry.color = Read(section, "Color", "0") == "1";
+  entry.duplex = Read(section, "Duplex", "0") == "1";
+  return entry;
+}
+
+}  // namespace
+
+const PaperSize *PaperOf(short code) {
+  for (const PaperSize &paper : kPapers)
+    if (paper.code == code) return &paper;
+  return nullptr;
+}
+
+std::vector<PrinterEntry> InstalledPrinters() {
+  char keys[8192];
+  const DWORD length = GetPrivateProfileStringA("devices", nullptr, "", keys, sizeof keys, nullptr);
+  const std::optional<PrinterEntry> chosen = DefaultPrinter();
+  std::vector<PrinterEntry> printers;
+  for (DWORD i = 0; i < length && keys[i];) {
+    const std::string key(keys + i);
+    i += static_cast<DWORD>(key.size()) + 1;
+    PrinterEntry entry = EntryOf(key, Read("devices", key.c_str()));
+    entry.isDefault = chosen && AnsiUpper(chosen->name) == AnsiUpper(key);
+    printers.push_back(std::move(entry));
+  }
+  return printers;
+}
+
+std::optional<PrinterEntry> FindPrinter(LPCSTR name) {
+  if (!name || !*name) return std::nullopt;
+  const std::string wanted = AnsiUpper(name);
+  for (PrinterEntry &entry : InstalledPrinters())
+    if (AnsiUpper(entry.name) == wanted) return entry;
+  return std::nullopt;
+}
+
+std::optional<PrinterEntry> DefaultPrinter() {
+  const std::vector<std::string> parts = SplitList(Read("windows", "device"));
+  if (parts.size() < 2 || parts[0].empty()) return std::nullopt;
+  PrinterEntry entry = EntryOf(parts[0], parts[1] + (parts.size() > 2 ? "," + parts[2] : std::string()));
+  entry.isDefault = true;
+  return entry;
+}
