@@ -213,10 +213,11 @@ TEST_F(Interpreter, AMethodsThisAndPrivilegeHoldUntilItReturns) {
     std::string source;
     std::string printed;
   } cases[] = {
+      // No object there: error 163, not an undefined variable.
       {"`this` before and after a method at the command level",
        std::string(classes) + "try { ? this.k } catch (Exception e) { ? e.code }\n? o.get()\n"
            "try { ? this.k } catch (Exception e) { ? e.code }\n",
-       "       167\na\n       167\n"},
+       "       163\na\n       163\n"},
       {"a method of another object called from a method",
        std::string(classes) + "o.nest(p)\n", "a\nb\na\n"},
       {"a method of the same object called from its method",
@@ -243,7 +244,7 @@ TEST_F(Interpreter, AMethodsThisAndPrivilegeHoldUntilItReturns) {
        std::string(classes) + "protectK()\ntry { o.fails() } catch (Exception e) { ? e.code, e.message }\n"
            "try { ? o.k } catch (Exception e) { ? e.code }\ntry { ? this.k } catch (Exception e) { ? e.code }\n"
            "? o.get()\n? o.fails()\n",
-       "       167 Velmora: Variable undefined:  nothere\n       374\n       167\na\n"
+       "       167 Velmora: Variable undefined:  nothere\n       374\n       163\na\n"
        "! Velmora: Variable undefined:  nothere"},
   };
   for (const auto &c : cases) EXPECT_EQ(RunProgram(c.source), c.printed) << c.what;
