@@ -444,4 +444,15 @@ TEST_F(Interpreter, WithoutThePrintDevicesOutputFailsWithError16) {
   EXPECT_EQ(presenter.dialogLine, 2);
 }
 
+// A chain of objects each holding the next goes when its head does, and
+// also when the program's variables go, however long it is: one object is
+// let go after another, not each inside the release of the one before.
+TEST_F(Interpreter, ALongChainOfObjectsIsReleased) {
+  const std::string chain =
+      "a = new Object()\nfor (i = 0; i < 100000; i++) {\n  b = new Object()\n  b.next = a\n  a = b\n}\nb = null\n";
+  EXPECT_EQ(RunProgram(chain + "a = null\n? \"released\"\n"), "released\n");
+  EXPECT_EQ(RunProgram(chain + "? \"kept\"\n"), "kept\n");
+  EXPECT_EQ(Run("a = null"), "");
+}
+
 }  // namespace
