@@ -98,6 +98,9 @@ constexpr uint8_t kMarkWatched = 0x04;
 // block in the memory-block registry.
 constexpr uint32_t kMaxNameIdCodeRef = 0xFFFF;
 
+// A cell declared without an initialiser is logical false, as `Init` makes
+// it: a cell that was never set is safe to set or release. The initialisers
+// leave the layout and the size as they were.
 struct CVar {
   union Word0 {
     int32_t n;               // raw, integer, logical, name ids
@@ -106,7 +109,7 @@ struct CVar {
     void *block;             // tag 48: a memory block
     CVar *cell;              // tag 61; the variable pool's free-list link
     const char *emptyText;   // tag 57
-  } w0;
+  } w0{};
   union Words12 {
     struct {
       IBDispatch *dispatch;  // the object's interface 2
@@ -124,15 +127,15 @@ struct CVar {
     } nameRef;
     DatePair date;           // an inline date
     void *second;            // tag 48
-  } w12;
+  } w12{};
   // The record of an owned string or date (word 3). Strings not owned and
   // inline dates keep their record in words 1 and 2: read records through
   // `TextRecordOf` and `DatePairOf`.
-  void *record;
-  uint8_t tag;
-  uint8_t reserved;  // copied with the value, never set
-  uint8_t marks;
-  uint8_t readOnly;  // non-zero: assignment raises 192
+  void *record = nullptr;
+  uint8_t tag = TAG_LOGICAL;
+  uint8_t reserved = 0;  // copied with the value, never set
+  uint8_t marks = 0;
+  uint8_t readOnly = 0;  // non-zero: assignment raises 192
 
   // ---- Initialisation and tags ----
   // Logical false; read-only byte 0 and the watched mark cleared. Releases

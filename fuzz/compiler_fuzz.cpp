@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (const CCompiledBlocks::Block &block : blocks.Blocks())
       images.push_back({block.code.data(), block.code.size(), block.pool.data(), block.pool.size()});
     std::vector<CodeEntry> entries{{0, 0}};
-    for (const PublicEntry &entry : publics) entries.push_back({entry.block, entry.offset});
+    for (const PublicEntry &entry : publics) entries.push_back({entry.block, entry.offset, true});
     if (!VerifyProgramCode(images, entries)) {
       std::fprintf(stderr, "the code check refuses the compiler's code\n");
       std::abort();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "foundation/runtime_mode.h"
+#include "fuzz/scratch_folder.h"
 #include "foundation/name_table.h"
 #include "foundation/runtime_error.h"
 #include "foundation/string_heap.h"
@@ -15,8 +16,6 @@
 
 #include <cstdlib>
 #include <string>
-
-#include <unistd.h>
 
 inline void StartFuzzRuntime() {
   static bool started = false;
@@ -44,14 +43,11 @@ void RunFuzzInput(Work work) {
 
 // A private folder for the files of the inputs, also the temporary folder;
 // it lies in $TMPDIR when that is set, so that long runs can keep the files
-// they write and remove for every input in memory.
+// they write and remove for every input in memory, and goes when the run
+// ends.
 inline const std::string &FuzzFolder() {
   static const std::string folder = [] {
-    const char *temp = std::getenv("TMPDIR");
-    const std::string under = temp && *temp ? temp : "/tmp";
-    std::string name = under + "/velmora-fuzz-XXXXXX";
-    const char *made = mkdtemp(name.data());
-    std::string path = made ? made : under;
+    const std::string &path = FuzzScratchFolder("velmora-fuzz");
     setenv("TMPDIR", path.c_str(), 1);
     return path;
   }();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/scratch_folder.h"
 #include "platform/engine/src/engine_error.h"
 #include "platform/engine/src/koral/koral_table.h"
 #include "platform/engine/src/koral/mdx_file.h"
@@ -20,14 +21,7 @@
 
 namespace {
 
-const std::string &Folder() {
-  static const std::string folder = [] {
-    char name[] = "/tmp/velmora-index-fuzz-XXXXXX";
-    const char *made = mkdtemp(name);
-    return std::string(made ? made : "/tmp");
-  }();
-  return folder;
-}
+const std::string &Folder() { return FuzzScratchFolder("velmora-index-fuzz"); }
 
 // Record n: NAME "NAME" and 40 - n in two digits, AMOUNT n * 1.5.
 struct Table {

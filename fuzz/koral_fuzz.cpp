@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/scratch_folder.h"
 #include "platform/engine/src/engine_error.h"
 #include "platform/engine/src/file_registry.h"
 #include "platform/engine/src/koral/dbf_header.h"
@@ -20,14 +21,7 @@
 
 namespace {
 
-const std::string &Folder() {
-  static const std::string folder = [] {
-    char name[] = "/tmp/velmora-koral-fuzz-XXXXXX";
-    const char *made = mkdtemp(name);
-    return std::string(made ? made : "/tmp");
-  }();
-  return folder;
-}
+const std::string &Folder() { return FuzzScratchFolder("velmora-koral-fuzz"); }
 
 std::string WriteFile(const std::string &name, const uint8_t *data, size_t size) {
   std::string path = Folder() + "/" + name;

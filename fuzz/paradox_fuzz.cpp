@@ -11,20 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/scratch_folder.h"
 #include "platform/engine/src/engine_error.h"
 #include "platform/engine/src/paradox/paradox_checks.h"
 #include "platform/engine/src/paradox/paradox_table.h"
 
 namespace {
 
-const std::string &Folder() {
-  static const std::string folder = [] {
-    char name[] = "/tmp/velmora-paradox-fuzz-XXXXXX";
-    const char *made = mkdtemp(name);
-    return std::string(made ? made : "/tmp");
-  }();
-  return folder;
-}
+const std::string &Folder() { return FuzzScratchFolder("velmora-paradox-fuzz"); }
 
 void WriteFile(const std::string &path, const uint8_t *data, size_t size) {
   if (FILE *f = std::fopen(path.c_str(), "wb")) {

@@ -202,6 +202,34 @@ TEST_F(Calls, ThisPassedFromAMethodIsTheCallersObject) {
             "         7          1          2          3\n");
 }
 
+// `this` and `super` name the frame's object: where there is none that is
+// the missing object (163 with message 136), not an undefined variable;
+// `super` as a value or an argument is the object `this` holds.
+TEST_F(Calls, ThisAndSuperAreTheFramesObjectOrError163) {
+  const std::string noObject = Error(163, "object");
+  for (const char *program : {"? this\n", "x = this\n", "? super\n", "? Len(this)\n", "? this.k\n",
+                              "function show(p) { ? p }\nshow(this)\n", "function show(p) { ? p }\nshow(super)\n"})
+    EXPECT_EQ(RunProgram(program), noObject) << program;
+  EXPECT_EQ(RunProgram("function xOf(p) { return p.x }\n"
+                       "class B {\n  this.x = 1\n}\n"
+                       "class D extends B {\n  this.x = 2\n"
+                       "  function run() { var s = super; ? s.x, xOf(super), s == this }\n"
+                       "}\no = new D()\no.run()\n"),
+            "         2          2 true\n");
+}
+
+// A function that leaves by a bare `return` gives no value: its call's
+// cell is the raw integer, which no operator takes; a statement call drops
+// it.
+TEST_F(Calls, ABareReturnGivesNoValue) {
+  const char *noValue = "function noValue(x) {\n  if (x == 1) return\n  return 5\n}\n";
+  EXPECT_EQ(RunProgram(std::string(noValue) + "? noValue(0) - 1\n"), "         4\n");
+  EXPECT_EQ(RunProgram(std::string(noValue) + "? noValue(1) - 1\n"), Error(163, "numeric"));
+  EXPECT_EQ(RunProgram(std::string(noValue) + "noValue(1)\n? \"dropped\"\n"), "dropped\n");
+  EXPECT_EQ(RunProgram("function t() {\n  try {\n    return\n  } finally {\n    ? \"finally\"\n  }\n}\nt()\n"),
+            "finally\n");
+}
+
 TEST_F(Calls, TheNextCallUnderTheNameLetsThePreviousCallsValuesGo) {
   // Once the program has ended the name is no function: the command level
   // reads the object the last call left in the name's variable.
@@ -284,7 +312,7 @@ TEST_F(Calls, ACallTakesAtMost255Arguments) {
 }
 
 TEST_F(Calls, ReturnsCarryStringsAndNullOutOfTheCallee) {
-  EXPECT_EQ(RunProgram("function name() { return \"text\" }\nfunction none() { return }\n"
+  EXPECT_EQ(RunProgram("function name() { return \"text\" }\nfunction none() { return null }\n"
                        "s = name()\n? s, none() == null\n"),
             "text true\n");
 }

@@ -45,7 +45,7 @@ class CodeVerifierTest : public CompilerRuntimeTest {
     for (const CCompiledBlocks::Block &block : blocks.Blocks())
       images.push_back({block.code.data(), block.code.size(), block.pool.data(), block.pool.size()});
     std::vector<CodeEntry> entries{{0, 0}};
-    for (const PublicEntry &entry : publics) entries.push_back({entry.block, entry.offset});
+    for (const PublicEntry &entry : publics) entries.push_back({entry.block, entry.offset, true});
     EXPECT_TRUE(VerifyProgramCode(images, entries)) << name;
   }
 };
@@ -119,7 +119,25 @@ TEST_F(CodeVerifierTest, DamagedInstructionsAreRefused) {
        false},
       // The push limit stops it at run time.
       {"a loop that pushes on every round",
-       Words({OP_PUSH_CONST, 20, OP_PUSH_CONST, 20, OP_JUMP_IF_FALSE, 0, OP_END, 0}), true},
+       Words({OP_PUSH_CONST, 20, OP_PUSH_CONST, 20, OP_LOOP_IF_FALSE, 0, 0, 1, OP_END, 0}), true},
+      // The interpreter goes on at the byte offset: an odd one is inside an
+      // instruction even where half of it names one's start.
+      {"a forward jump", Words({OP_JUMP, 4, OP_END, 0, OP_END, 0}), true},
+      {"a jump to an odd offset", Words({OP_JUMP, 5, OP_END, 0, OP_END, 0}), false},
+      {"a statement jump to an odd offset", Words({OP_JUMP_STMT, 9, 0, 1, OP_END, 0, OP_END, 0}), false},
+      // Only the jumps that run the break check may lead back.
+      {"a jump back that runs no break check", Words({OP_PUSH_INT16, 1, OP_JUMP, 0, OP_END, 0}), false},
+      {"a conditional jump back that runs no break check",
+       Words({OP_PUSH_CONST, 20, OP_JUMP_IF_FALSE, 0, OP_END, 0}), false},
+      // The clauses, handlers and ends of a try act on its open record.
+      {"a catch handler's store outside any try",
+       Words({OP_PUSH_VAR_REF, 0, OP_CATCH_STORE, 1, OP_END, 0}), false},
+      {"a finally block outside any try", Words({OP_FINALLY_BEGIN, 1, OP_FINALLY_END, OP_END, 0}), false},
+      {"a clause outside any try", Words({OP_CATCH_CLAUSE, 0, 0, 8, OP_END, 0}), false},
+      {"a try ended twice", Words({OP_TRY, 1, OP_TRY_END, 1, OP_TRY_END, 1, OP_END, 0}), false},
+      {"a try opened and ended", Words({OP_TRY, 1, OP_TRY_END, 1, OP_END, 0}), true},
+      {"paths meeting with different tries open",
+       Words({OP_PUSH_CONST, 20, OP_JUMP_IF_FALSE, 12, OP_TRY, 1, OP_END, 0}), false},
       {"a constant outside the pool", Words({OP_PUSH_CONST, 40, OP_EXPR_STMT, 1, OP_END, 0}), false},
       {"an opcode outside the table", Words({200, OP_END, 0}), false},
       {"an instruction cut by the block's end", Words({OP_END, 0, OP_PUSH_INT16}), false},
@@ -128,6 +146,23 @@ TEST_F(CodeVerifierTest, DamagedInstructionsAreRefused) {
       {"a catch handler outside the block", Words({OP_TRY, 1, OP_CATCH_CLAUSE, 0, 0, 40, OP_END, 0}), false},
   };
   for (const Case &c : cases) EXPECT_EQ(Verify(c.code, pool), c.passes) << c.what;
+}
+
+// A function's entry in the public table lies just after its header; one
+// that names any other instruction would start the function's code in the
+// middle, with an empty frame and no try open.
+TEST_F(CodeVerifierTest, FunctionEntriesFollowTheirHeader) {
+  const std::vector<uint8_t> pool;
+  // The program ends; f binds no parameters and returns.
+  const std::vector<uint8_t> code =
+      Words({OP_END, 0, OP_FUNCTION_HEADER, 0, 1, OP_PUSH_INT16, 0, OP_BIND_PARAMETERS, 0, 1, OP_RETURN, 1});
+  const CodeBlockImage image{code.data(), code.size(), pool.data(), pool.size()};
+  struct Case {
+    uint16_t offset;
+    bool passes;
+  };
+  for (const Case &c : {Case{10, true}, Case{4, false}, Case{14, false}, Case{11, false}})
+    EXPECT_EQ(VerifyProgramCode({image}, {{0, 0}, {0, c.offset, true}}), c.passes) << c.offset;
 }
 
 TEST_F(CodeVerifierTest, CodeBlockBodiesMustEndAndKeepTheirJumpsInside) {

@@ -17,8 +17,36 @@
 #include "foundation/var.h"
 #include "script/vm/conversions.h"
 
+#include <vector>
+
 namespace {
 CFixedName objectName("Object");
+
+// The value blocks of bags let go while another bag's values are being
+// released: a chain of objects each holding the next (a linked list of
+// 100,000 of them) would otherwise release each one inside its
+// predecessor's release, one level of the machine stack per object. The
+// outermost release frees them one after another instead.
+struct CBagValueRelease {
+  std::vector<CVar *> pending;
+  bool releasing = false;
+};
+thread_local CBagValueRelease bagValueRelease;
+
+void ReleaseBagValueBlock(CVar *values) {
+  CBagValueRelease &work = bagValueRelease;
+  work.pending.push_back(values);
+  if (work.releasing) return;
+  work.releasing = true;
+  struct CEndRelease {
+    ~CEndRelease() { bagValueRelease.releasing = false; }
+  } end;
+  while (!work.pending.empty()) {
+    CVar *next = work.pending.back();
+    work.pending.pop_back();
+    GetVarBlockAllocator()->Free(next);
+  }
+}
 }  // namespace
 
 CBDispatchBag::CBDispatchBag() : m_classId(objectName.Id()) { KeepMemberAnswers(); }
@@ -198,7 +226,7 @@ void CBDispatchBag::FreeValues() {
   m_cells.values = nullptr;
   m_cells.count = 0;
   m_capacity = 0;
-  if (values) GetVarBlockAllocator()->Free(values);
+  if (values) ReleaseBagValueBlock(values);
 }
 
 uint32_t CBDispatchBag::SlotOf(uint32_t handle) const {

@@ -15,6 +15,7 @@
 #include "foundation/var.h"
 #include "foundation/interpreter_exceptions.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -94,11 +95,38 @@ void IntegerFrom(const CVar &value, CVar &out) {
     CVar::SetInt(out, static_cast<int32_t>(std::strtol(AsText(value).c_str(), nullptr, 10)));
 }
 
+// The decimal number at the start of a text: blanks, a sign, digits with
+// one point, an exponent; 0 when nothing fits. Hexadecimal, "inf" and "nan"
+// are no decimal numbers.
+long double DecimalPrefix(const std::string &text) {
+  size_t at = text.find_first_not_of(" \t\r\n\f\v");
+  if (at == std::string::npos) return 0;
+  const size_t start = at;
+  if (text[at] == '+' || text[at] == '-') ++at;
+  const auto digits = [&] {
+    const size_t from = at;
+    while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) ++at;
+    return at - from;
+  };
+  size_t mantissa = digits();
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return 0;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    const size_t mark = at++;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    if (digits() == 0) at = mark;
+  }
+  return std::strtold(text.substr(start, at - start).c_str(), nullptr);
+}
+
 void NumberFrom(const CVar &value, CVar &out) {
   if (IsNumberTag(value.tag))
     CVar::Assign(value, out);
   else
-    CVar::SetFloat(out, std::strtold(AsText(value).c_str(), nullptr));
+    CVar::SetFloat(out, DecimalPrefix(AsText(value)));
 }
 
 }  // namespace
@@ -225,9 +253,12 @@ int32_t CEnumUnion::CommonValue(CVar &cell) {
     sameType = nodes[i].type == type;
     if (!sameType) break;
     CVar other{};
-    CVar::Init(other);
-    ReadNode(nodes[i], other);
-    sameValue = SameValue(cell, other);
+    try {
+      ReadNode(nodes[i], other);
+      sameValue = SameValue(cell, other);
+    } catch (const CException &) {
+      sameValue = false;  // as unreadable as the first node's would be
+    }
     CVar::Clear(other);
   }
   if (sameType && sameValue) return type;
@@ -236,6 +267,8 @@ int32_t CEnumUnion::CommonValue(CVar &cell) {
 }
 
 void CEnumUnion::GetValue(CVar &cell) { CommonValue(cell); }
+
+const char *CEnumUnion::GetClassName() { return ::NameText(0); }
 
 int32_t CEnumUnion::GetType() {
   CVar cell{};

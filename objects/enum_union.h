@@ -67,7 +67,9 @@ class CEnumUnion : public CSupports, public IEnumProps, public IEnumUnion, publi
   int32_t GetGroup() override;
   uint32_t GetFlags() override { return 0; }
   uint32_t GetFlags2() override { return 0; }
-  const char *GetClassName() override { return nullptr; }
+  // For both faces: the text of name id 0, never null, which a caller of
+  // the dispatch face would read.
+  const char *GetClassName() override;
   int16_t GetClassId() override { return 0; }
   int MustStream() override { return 0; }
   int IsInlineChild() override { return 0; }

@@ -7,6 +7,7 @@
 #include "foundation/res_string.h"
 #include "foundation/resource_library.h"
 #include "objects/gadget_test_class.h"
+#include "platform/mfc/exception.h"
 #include "foundation/interface_ids.h"
 #include "platform/win32/kernel/module.h"
 #include "foundation/name_table.h"
@@ -30,6 +31,15 @@ class BuildingGadget : public Gadget {
   }
 };
 
+// A gadget whose note cannot be read.
+class UnreadableGadget : public Gadget {
+ public:
+  void Note(PropertyValue &value, int set) override {
+    if (!set) AfxThrowNotSupportedException();
+    Gadget::Note(value, set);
+  }
+};
+
 class EnumUnionTest : public ValueRuntimeTest {
  protected:
   void SetUp() override {
@@ -39,11 +49,13 @@ class EnumUnionTest : public ValueRuntimeTest {
     SetResourceModule(library_);
     gadgets = {new BuildingGadget, new Gadget, new Gadget};
     for (Gadget *gadget : gadgets) faces.push_back(gadget->ScriptObject());
+    faces.push_back(unreadable->ScriptObject());
     gadgets[2]->count = 3;  // the one value on which they differ
   }
   void TearDown() override {
     for (ISupports *face : faces) face->Release();
     for (Gadget *gadget : gadgets) gadget->Release();
+    unreadable->Release();
     SetResourceModule(previousModule_);
     FreeLibrary(library_);
     ValueRuntimeTest::TearDown();
@@ -83,6 +95,7 @@ class EnumUnionTest : public ValueRuntimeTest {
   }
 
   std::vector<Gadget *> gadgets;
+  Gadget *unreadable = new UnreadableGadget;  // face 3
   std::vector<ISupports *> faces;
 
  private:
@@ -110,6 +123,15 @@ TEST_F(EnumUnionTest, TheCommonValueShowsOnlyWhereAllObjectsAgree) {
   EXPECT_EQ(u->GetType(), 2);
   u->Release();
 
+  // A value that cannot be read, of any object, shows as empty.
+  for (const auto order : {std::initializer_list<int>{3, 1}, std::initializer_list<int>{1, 3}}) {
+    CEnumUnion *unreadable = UnionOf(order);
+    Find(*unreadable, "note");
+    EXPECT_EQ(ValueText(*unreadable), "");
+    EXPECT_EQ(unreadable->GetType(), 5);
+    unreadable->Release();
+  }
+
   CEnumUnion *agreeing = UnionOf({0, 1});
   Find(*agreeing, "count");
   EXPECT_EQ(ValueText(*agreeing), "0");
@@ -136,9 +158,17 @@ TEST_F(EnumUnionTest, WritesReachEveryObjectConvertedToTheMembersType) {
     Put(*u, c.text);
     for (Gadget *gadget : gadgets) EXPECT_EQ(gadget->*c.field, c.expected) << c.member << " = " << c.text;
   }
-  Find(*u, "ratio");
-  Put(*u, "2.5x");
-  for (Gadget *gadget : gadgets) EXPECT_EQ(gadget->ratio, 2.5L);
+  // A number is read as decimal digits only.
+  const struct {
+    const char *text;
+    long double expected;
+  } numbers[] = {{"2.5x", 2.5L}, {" -1.5e2x", -150.0L}, {"3e", 3.0L}, {"0x10", 0.0L},
+                 {"inf", 0.0L},  {"nan", 0.0L},       {".", 0.0L}};
+  for (const auto &n : numbers) {
+    Find(*u, "ratio");
+    Put(*u, n.text);
+    for (Gadget *gadget : gadgets) EXPECT_EQ(gadget->ratio, n.expected) << n.text;
+  }
   u->Release();
 }
 
@@ -180,6 +210,8 @@ TEST_F(EnumUnionTest, ScriptsReachNoMembersThroughTheUnion) {
   EXPECT_EQ(dispatch->FindMember(LookupName("count"), &handle, kFindCreate), 0);
   ISupports *enumerator = dispatch->NewEnumerator();
   EXPECT_EQ(enumerator, u);
+  ASSERT_NE(dispatch->GetClassName(), nullptr);
+  EXPECT_STREQ(dispatch->GetClassName(), NameText(0));
   enumerator->Release();
   u->Release();
 }

@@ -213,10 +213,11 @@ TEST_F(Interpreter, AMethodsThisAndPrivilegeHoldUntilItReturns) {
     std::string source;
     std::string printed;
   } cases[] = {
+      // No object there: error 163, not an undefined variable.
       {"`this` before and after a method at the command level",
        std::string(classes) + "try { ? this.k } catch (Exception e) { ? e.code }\n? o.get()\n"
            "try { ? this.k } catch (Exception e) { ? e.code }\n",
-       "       167\na\n       167\n"},
+       "       163\na\n       163\n"},
       {"a method of another object called from a method",
        std::string(classes) + "o.nest(p)\n", "a\nb\na\n"},
       {"a method of the same object called from its method",
@@ -243,7 +244,7 @@ TEST_F(Interpreter, AMethodsThisAndPrivilegeHoldUntilItReturns) {
        std::string(classes) + "protectK()\ntry { o.fails() } catch (Exception e) { ? e.code, e.message }\n"
            "try { ? o.k } catch (Exception e) { ? e.code }\ntry { ? this.k } catch (Exception e) { ? e.code }\n"
            "? o.get()\n? o.fails()\n",
-       "       167 Velmora: Variable undefined:  nothere\n       374\n       167\na\n"
+       "       167 Velmora: Variable undefined:  nothere\n       374\n       163\na\n"
        "! Velmora: Variable undefined:  nothere"},
   };
   for (const auto &c : cases) EXPECT_EQ(RunProgram(c.source), c.printed) << c.what;
@@ -441,6 +442,17 @@ TEST_F(Interpreter, WithoutThePrintDevicesOutputFailsWithError16) {
   EXPECT_EQ(atThePrompt, Error(16));
   EXPECT_EQ(inAProgram, Error(16));
   EXPECT_EQ(presenter.dialogLine, 2);
+}
+
+// A chain of objects each holding the next goes when its head does, and
+// also when the program's variables go, however long it is: one object is
+// let go after another, not each inside the release of the one before.
+TEST_F(Interpreter, ALongChainOfObjectsIsReleased) {
+  const std::string chain =
+      "a = new Object()\nfor (i = 0; i < 100000; i++) {\n  b = new Object()\n  b.next = a\n  a = b\n}\nb = null\n";
+  EXPECT_EQ(RunProgram(chain + "a = null\n? \"released\"\n"), "released\n");
+  EXPECT_EQ(RunProgram(chain + "? \"kept\"\n"), "kept\n");
+  EXPECT_EQ(Run("a = null"), "");
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include <strings.h>
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -154,6 +155,30 @@ void OfferServerHelp(const CLSID &clsid, const EXCEPINFO &exception) {
   }
 }
 
+// One call of a server method: the function value that a lookup for a call
+// gives is bound to it, so the member travels on the value stack with its
+// call instead of waiting in the wrapper for whichever call runs next.
+class COleMethodCall : public CSupports, public IOle2AutoDispatch {
+ public:
+  COleMethodCall(COle2AutoDispatch &wrapper, DISPID dispid) : m_wrapper(wrapper), m_dispid(dispid) {
+    m_wrapper.AddRef();
+  }
+  ~COleMethodCall() override { m_wrapper.Release(); }
+  COleMethodCall(const COleMethodCall &) = delete;
+  COleMethodCall &operator=(const COleMethodCall &) = delete;
+
+  void *GetInterface(int id) override {
+    return id == IID_IOle2AutoDispatch ? static_cast<IOle2AutoDispatch *>(this) : nullptr;
+  }
+  void InvokeMethod(CVar &result, const CMethodArguments &arguments) override {
+    m_wrapper.InvokeMember(m_dispid, result, arguments);
+  }
+
+ private:
+  COle2AutoDispatch &m_wrapper;
+  DISPID m_dispid;
+};
+
 // "AUTOMATION::METHOD": declared on first need, bound to the first operation
 // of interface 92.
 int16_t AutomationMethodName() {
@@ -174,15 +199,10 @@ COle2AutoDispatch::COle2AutoDispatch(IDispatch *dispatch, const CLSID &clsid)
       m_clsid(clsid),
       m_locale(LOCALE_USER_DEFAULT) {
   NativeObject()->Release();  // the wrapper's reference is the link's only one
-  StopKeepingMemberAnswers();  // the server's names are asked for, and a call's member is pending
+  StopKeepingMemberAnswers();  // the server's names are asked for at every lookup
   ShowMemberCells(nullptr);    // its values are the server's
   ShowClassFunctions(nullptr);  // and its methods
   SetClassMembersVersion(0);
-}
-
-void *COle2AutoDispatch::GetInterface(int id) {
-  if (id == IID_IOle2AutoDispatch) return static_cast<IOle2AutoDispatch *>(this);
-  return CAutoDispatch::GetInterface(id);
 }
 
 IDispatch *COle2AutoDispatch::Dispatch() const { return static_cast<COleServerLink *>(NativeObject())->dispatch; }
@@ -357,13 +377,7 @@ int COle2AutoDispatch::FindMember(int32_t key, uint32_t *handle, uint32_t flags)
     found = m_names.emplace(static_cast<int16_t>(key), static_cast<int32_t>(m_members.size())).first;
     m_members.push_back(ServerMember{dispid, 0, 0xFFFFFFFFu});
   }
-  const ServerMember &member = m_members[static_cast<size_t>(found->second)];
-  if (forCall) {
-    m_pendingDispid = member.dispid;
-    *handle = kHandlePendingMethod;
-  } else {
-    *handle = kHandleServerMember | static_cast<uint32_t>(found->second);
-  }
+  *handle = (forCall ? kHandleServerMethod : kHandleServerMember) | static_cast<uint32_t>(found->second);
   return 1;
 }
 
@@ -372,7 +386,17 @@ int COle2AutoDispatch::FindElement(int indexCount, const CVar *indexes, uint32_t
   LoadTypeInfo();
   if (!static_cast<COleServerLink *>(NativeObject())->enumerator || indexCount < 1)
     return CAutoDispatch::FindElement(indexCount, indexes, handle, flags);
-  const int16_t n = static_cast<int16_t>(indexes[0].tag == TAG_FLOAT ? CVar::GetFloat(indexes[0]) : indexes[0].w0.n);
+  // A collection counts its elements from 0; only a number names one.
+  const CVar &index = indexes[0];
+  long double n = -1;
+  if (index.tag == TAG_INT)
+    n = index.w0.n;
+  else if (index.tag == TAG_FLOAT)
+    n = CVar::GetFloat(index);
+  if (!(n >= 0 && n <= INT16_MAX)) {
+    RaiseError(193);
+    return 0;
+  }
   *handle = ElementHandle(static_cast<uint16_t>(n));
   return 1;
 }
@@ -462,8 +486,10 @@ void COle2AutoDispatch::GetValue(uint32_t handle, CVar &cell) {
     VariantClear(&item);
     return;
   }
-  if (handle == kHandlePendingMethod) {
-    CVar::SetFunctionRef(cell, AutomationMethodName(), this);
+  if ((handle & 0xF0000) == kHandleServerMethod && (handle & 0xFFFF) < m_members.size()) {
+    auto *call = new COleMethodCall(*this, m_members[handle & 0xFFFF].dispid);
+    CVar::SetFunctionRef(cell, AutomationMethodName(), call);
+    call->Release();
     return;
   }
   if ((handle & 0xF0000) != kHandleServerMember || (handle & 0xFFFF) >= m_members.size())
@@ -496,7 +522,7 @@ void COle2AutoDispatch::PutValue(uint32_t handle, const CVar &cell) {
   if (Check(hr, exception)) NotifyChanged();
 }
 
-void COle2AutoDispatch::InvokeMethod(CVar &result, const CMethodArguments &arguments) {
+void COle2AutoDispatch::InvokeMember(DISPID dispid, CVar &result, const CMethodArguments &arguments) {
   CVar::SetLogical(result, 0);
   CheckNotReleased();
   const size_t n = static_cast<size_t>(arguments.Count());
@@ -508,7 +534,7 @@ void COle2AutoDispatch::InvokeMethod(CVar &result, const CMethodArguments &argum
   VariantInit(&answer);
   EXCEPINFO exception{};
   const HRESULT hr =
-      InvokeWithRetry(m_pendingDispid, DISPATCH_METHOD | DISPATCH_PROPERTYGET, params, answer, exception);
+      InvokeWithRetry(dispid, DISPATCH_METHOD | DISPATCH_PROPERTYGET, params, answer, exception);
   for (VARIANT &v : values) VariantClear(&v);
   if (Check(hr, exception)) ToValue(answer, result);
   VariantClear(&answer);

@@ -17,34 +17,37 @@
 class CMethodArguments;
 
 // Interface 92.
+// What a call of a server method is bound to: the method looked up for this
+// one call, so that a call among another's arguments runs its own.
 class IOle2AutoDispatch {
  public:
-  // Calls the pending method with the arguments; its result goes to `result`.
+  // Calls the method with the arguments; its result goes to `result`.
   virtual void InvokeMethod(CVar &result, const CMethodArguments &arguments) = 0;
 
  protected:
   ~IOle2AutoDispatch() = default;
 };
 
-// The identifier that reads as the pending method.
-constexpr uint32_t kHandlePendingMethod = 0x3FFFF;
+// A server member read or written (a property), and a server member looked
+// up for a call: its value is the call, bound to the member. The low 16 bits
+// index the member table.
 constexpr uint32_t kHandleServerMember = 0x30000;
+constexpr uint32_t kHandleServerMethod = 0x50000;
 
-class COle2AutoDispatch : public CAutoDispatch, public IOle2AutoDispatch {
+class COle2AutoDispatch : public CAutoDispatch {
  public:
   // Holds a reference to `dispatch` (through the server link, the wrapper's
   // native object).
   COle2AutoDispatch(IDispatch *dispatch, const CLSID &clsid);
 
-  // 92 IOle2AutoDispatch; everything else as the wrapper answers.
-  void *GetInterface(int id) override;
   int FindMember(int32_t key, uint32_t *handle, uint32_t flags) override;
   int FindElement(int indexCount, const CVar *indexes, uint32_t *handle, uint32_t flags) override;
   void GetValue(uint32_t handle, CVar &cell) override;
   void PutValue(uint32_t handle, const CVar &cell) override;
   ISupports *NewEnumerator() override;
   uint32_t GetSlotFlags(uint32_t handle) override;
-  void InvokeMethod(CVar &result, const CMethodArguments &arguments) override;
+  // Calls the server's member `dispid` as a method.
+  void InvokeMember(DISPID dispid, CVar &result, const CMethodArguments &arguments);
 
   // ---- For the member enumerator ----
   // Server members by name id, as their handles.
@@ -83,7 +86,6 @@ class COle2AutoDispatch : public CAutoDispatch, public IOle2AutoDispatch {
   LCID m_locale;
   std::map<int16_t, int32_t> m_names;  // name id to member index
   std::vector<ServerMember> m_members;
-  DISPID m_pendingDispid = DISPID_UNKNOWN;
   bool m_typeInfoLoaded = false;
 };
 

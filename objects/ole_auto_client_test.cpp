@@ -76,6 +76,10 @@ TEST_F(OleAutoClientTest, PropertiesAndMethodsOfTheServer) {
       {"s.Child.Caption", "Untitled"},              // an object the server returns
       {"s[0]", "one"},                              // the collection's elements
       {"s[2]", "three"},
+      {"s[1.0]", "two"},
+      // A call among another call's arguments runs its own method.
+      {"s.Combine(s.Total(), \"x\", \"y\")", "y|x|6"},
+      {"s.Combine(s.Combine(1, 2, 3), s.Caption, s.Total())", "6|Untitled|3|2|1"},
   });
   ASSERT_EQ(Run("s.Caption = \"Orders\"; s.Flag = true"), "");
   ExpectValues({{"s.Caption", "Orders"}, {"s.Flag", "true"}});
@@ -94,6 +98,9 @@ TEST_F(OleAutoClientTest, FailuresBecomeRunTimeErrors) {
       {"s.Fail()", Error(359, "The server failed")},
       {"s.Odd()", Error(368, "8004:1234")},
       {"s[3]", Error(193)},
+      {"s[true]", Error(193)},  // only a number names an element
+      {"s[\"1\"]", Error(193)},
+      {"s[-1]", Error(193)},
       {"s[1] = 2", Error(282)},
       {"x = new OleAutoClient(\"No.Such.Server\")", Error(371, "No.Such.Server")},
       {"x = new OleAutoClient(\"Velmora.Relative\")", Error(370)},

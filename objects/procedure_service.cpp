@@ -55,6 +55,28 @@ bool OpenTextFile(CTextFileStream &stream, const char *fileName, UINT flags) {
   return false;
 }
 
+// The braces of a source line that open (+1) and close (-1) blocks: those
+// inside a string or after a line comment count for nothing.
+int ClassBraceBalance(const char *line, bool &opened) {
+  int balance = 0;
+  char quote = 0;
+  for (const char *c = line; *c && *c != '\n'; ++c) {
+    if (quote) {
+      if (*c == quote) quote = 0;
+    } else if (*c == '"' || *c == '\'') {
+      quote = *c;
+    } else if (c[0] == '/' && c[1] == '/') {
+      break;
+    } else if (*c == '{') {
+      ++balance;
+      opened = true;
+    } else if (*c == '}') {
+      --balance;
+    }
+  }
+  return balance;
+}
+
 // The scratch copy of a rewrite: deleted when the rewrite stops before the
 // source is replaced.
 class CScratchCopy {
@@ -190,23 +212,29 @@ void CProcedureService::RemoveFileClass(const char *fileName, const char *classN
   if (!OpenTextFile(temp, tempName.Text(), CFile::modeCreate | CFile::modeReadWrite) ||
       !OpenTextFile(source, fileName, CFile::modeReadWrite))
     return;
+  // A declaration of the class goes from its line through the brace that
+  // closes its body, its methods' bodies and all; so does any later one of
+  // the same name, which the class about to be written would clash with.
   bool removing = false;
-  bool closing = false;
+  bool opened = false;  // the body's first brace was met
+  int depth = 0;
   char line[kMaxLine + 1];
-  char word[kSourceWordSize];
   CString name;
   int32_t custom = 0;
   source.ReadLine(line, kMaxLine);
   while (!source.IsEof()) {
-    const char *cursor = line;
-    if (removing && NextSourceWord(cursor, word, sizeof word) > 0 && std::strcmp(word, "}") == 0) closing = true;
-    if (!removing && ParseClassLine(line, name, custom, nullptr) && name.CompareNoCase(className) == 0)
+    if (!removing && ParseClassLine(line, name, custom, nullptr) && name.CompareNoCase(className) == 0) {
       removing = true;
-    if (!removing) temp.WriteLine(line);
+      opened = false;
+      depth = 0;
+    }
+    if (!removing) {
+      temp.WriteLine(line);
+    } else {
+      depth += ClassBraceBalance(line, opened);
+      if (opened && depth <= 0) removing = false;
+    }
     source.ReadLine(line, kMaxLine);
-    // Once set, the closing flag stays: a later declaration of the same
-    // name loses its own line only.
-    if (closing) removing = false;
   }
   temp.Close();
   source.Close();

@@ -148,11 +148,26 @@ TEST_F(ProcedureService, RemovingAClassDropsItsDeclarationBodyAndClosingLine) {
             "class OrderForm extends FORM custom\r\n{\r\n}\r\n");
 }
 
-TEST_F(ProcedureService, ALaterDeclarationOfTheRemovedNameLosesOnlyItsOwnLine) {
-  const std::string file = dir.write("twice.js",
-                                     "class A\n{\n  x = 1\n}\nclass B\n{\n}\nclass A extends B\n{\n  y = 2\n}\n");
-  service.RemoveFileClass(file.c_str(), "A");
-  EXPECT_EQ(TempDir::read(file), "class B\r\n{\r\n}\r\n{\r\n  y = 2\r\n}\r\n");
+// The form designer removes a class before it writes one of the same name:
+// every declaration of it goes whole, its methods' bodies and its own
+// closing brace included, whatever the braces in its strings and comments.
+TEST_F(ProcedureService, RemovingAClassTakesItThroughItsMatchingBrace) {
+  struct Case {
+    const char *source;
+    const char *left;
+  };
+  const Case cases[] = {
+      {"class A extends Form {\n  this.x = 1\n  function f() {\n    ? \"}\"\n  }\n  this.y = 2 // }\n}\nclass B {\n}\n",
+       "class B {\r\n}\r\n"},
+      {"class A\n{\n  function f()\n  {\n  }\n  function g()\n  {\n  }\n}\nx = 1\n", "x = 1\r\n"},
+      {"class A\n{\n  x = 1\n}\nclass B\n{\n}\nclass A extends B\n{\n  y = 2\n}\n", "class B\r\n{\r\n}\r\n"},
+      {"class A {}\nclass B {}\n", "class B {}\r\n"},
+  };
+  for (const Case &c : cases) {
+    const std::string file = dir.write("classes.js", c.source);
+    service.RemoveFileClass(file.c_str(), "a");
+    EXPECT_EQ(TempDir::read(file), c.left) << c.source;
+  }
 }
 
 TEST_F(ProcedureService, RemovingFromAFileThatCannotBeOpenedLeavesItAlone) {

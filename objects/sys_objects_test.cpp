@@ -233,7 +233,7 @@ TEST_F(SysObjects, TablesQueriesAndProtectionOpenTheDesignersTools) {
   const char *commands[] = {
       "_sys.tables.run(\"customer\")",      "_sys.queries.run(\"orders.qry\")",
       "_sys.tables.design(\"a\", \"koral\")", "_sys.tables.design(\"b\", \"PARADOX\")",
-      "_sys.tables.design(\"c\", \"dbase\")", "_sys.tables.design()",
+      "_sys.tables.design(\"c\", \"quillon\")", "_sys.tables.design()",
       "_sys.tables.expert(\"d\", true)",     "_sys.tables.expert()",
       "_sys.protection.protect()",
   };

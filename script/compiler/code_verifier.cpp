@@ -95,6 +95,25 @@ Flow FlowOf(unsigned op) {
   }
 }
 
+// Transfers that run no break check: were one to lead back, a loop of them
+// alone could not be interrupted, so each must lead forward.
+bool LeadsOnlyForward(unsigned op) {
+  return op == OP_JUMP || op == OP_JUMP_IF_FALSE || op == OP_JUMP_IF_TRUE_KEEP || op == OP_JUMP_IF_FALSE_KEEP ||
+         op == OP_FORIN_NEXT;
+}
+
+// How an instruction changes the try records of its frame: OP_TRY opens
+// one; the clauses, the handlers' instructions and the ends act on the
+// innermost one, which must be open; a leave jump closes one before it
+// arrives.
+bool NeedsOpenTry(unsigned op) {
+  return op == OP_CATCH_CLAUSE || op == OP_CATCH_STORE || op == OP_TRY_END || op == OP_FINALLY_BEGIN ||
+         op == OP_FINALLY_END || op == OP_LEAVE_TRY_JUMP || op == OP_LEAVE_TRY_JUMP_FAR;
+}
+
+// Deeper nesting than any source could write is damage.
+constexpr int kMaxOpenTries = 1000;
+
 // Instructions that only code built in memory holds: their operands index
 // tables of the running process, which a file cannot know.
 bool IsMemoryOnly(unsigned op) { return op == OP_PUSH_CELL_AT || op == OP_CALL_STUB || op == OP_DO_FILE; }
@@ -105,6 +124,7 @@ struct Kept {
   uint32_t at = 0;
   uint32_t size = 0;
   bool visited = false;  // whether the stack was followed to there yet
+  int16_t tries = 0;     // the try records open there: the same on every path
 };
 
 class CBlockCheck {
@@ -133,7 +153,10 @@ class CBlockCheck {
   }
 
   // Where a transfer of the instruction at `at` leads: a word of this block
-  // (block -1) or a code offset of another block; false for none.
+  // (block -1) or a word of another block; false for none. The interpreter
+  // goes on at the operand's byte offset, so an odd one leads to no word
+  // (kNoWord).
+  static constexpr size_t kNoWord = static_cast<size_t>(-1);
   bool TransferOf(size_t at, int &block, size_t &word) const {
     const uint16_t op = Word(at);
     const OpcodeInfoEntry &info = OpcodeInfo[op];
@@ -152,7 +175,7 @@ class CBlockCheck {
     } else {
       return false;
     }
-    word = offset / 2u;
+    word = offset % 2 == 0 ? offset / 2u : kNoWord;
     return true;
   }
 
@@ -304,12 +327,13 @@ class CBlockCheck {
   std::vector<Kept> kept;  // what is assumed about the stack at each leader
 
  private:
-  // Whether a code offset of block `number` (-1: this block) may be gone
-  // on at: an instruction start here, or even and inside another block.
-  bool Reaches(uint16_t offset, int number) const {
-    if (number == -1) return offset % 2 == 0 && StartsAt(offset / 2u);
+  // Whether word `word` of block `number` (-1: this block) may be gone on
+  // at: an instruction start here, or inside another block.
+  bool Reaches(size_t word, int number) const {
+    if (word == kNoWord) return false;
+    if (number == -1) return StartsAt(word);
     if (number < 0 || static_cast<size_t>(number) >= m_blockCodeBytes->size()) return false;
-    return offset % 2 == 0 && offset < (*m_blockCodeBytes)[static_cast<size_t>(number)];
+    return word < (*m_blockCodeBytes)[static_cast<size_t>(number)] / 2u;
   }
 
   // A constant of the pool, with its text when it has one.
@@ -343,8 +367,11 @@ class CBlockCheck {
     for (size_t at = 0; at < m_words; at += OpcodeInfo[Word(at)].length) {
       int block = 0;
       size_t word = 0;
-      if (Word(at) == OP_PUSH_CODE_ADDR && !Reaches(Word(at + 1), -1)) return false;
-      if (TransferOf(at, block, word) && !Reaches(static_cast<uint16_t>(2 * word), block)) return false;
+      const uint16_t op = Word(at);
+      if (op == OP_PUSH_CODE_ADDR && (Word(at + 1) % 2 != 0 || !Reaches(Word(at + 1) / 2u, -1))) return false;
+      if (!TransferOf(at, block, word)) continue;
+      if (!Reaches(word, block)) return false;
+      if (LeadsOnlyForward(op) && (block != -1 || word <= at)) return false;
     }
     return true;
   }
@@ -425,35 +452,44 @@ class CProgramCheck {
     }
   }
 
-  // Entries begin with an empty frame: the program's start, its functions,
-  // and the body of each code block.
+  // Entries begin with an empty frame and no open try: the program's
+  // start, its functions (each just after its header) and the body of each
+  // code block.
   bool Run(const std::vector<CodeEntry> &entries) {
     for (const CodeEntry &entry : entries) {
-      if (entry.block < 0 || static_cast<size_t>(entry.block) >= m_blocks.size() || entry.offset % 2 != 0 ||
-          !m_blocks[static_cast<size_t>(entry.block)].StartsAt(entry.offset / 2u))
+      if (entry.block < 0 || static_cast<size_t>(entry.block) >= m_blocks.size() || entry.offset % 2 != 0) return false;
+      const CBlockCheck &block = m_blocks[static_cast<size_t>(entry.block)];
+      const size_t word = entry.offset / 2u;
+      if (!block.StartsAt(word)) return false;
+      if (entry.function && (word < 3 || !block.StartsAt(word - 3) || block.Word(word - 3) != OP_FUNCTION_HEADER))
         return false;
-      Enter(static_cast<size_t>(entry.block), entry.offset / 2u, {});
+      if (!Enter(static_cast<size_t>(entry.block), word, {}, 0)) return false;
     }
     for (size_t b = 0; b < m_blocks.size(); ++b)
       for (size_t at = 0; at < m_blocks[b].Words(); ++at)
-        if (m_blocks[b].IsEntry(at)) Enter(b, at, {});
+        if (m_blocks[b].IsEntry(at) && !Enter(b, at, {}, 0)) return false;
     return Drain();
   }
 
  private:
-  void Enter(size_t block, size_t at, const Stack &stack) {
+  // False when paths meet with different try records open.
+  bool Enter(size_t block, size_t at, const Stack &stack, int tries) {
     CBlockCheck &b = m_blocks[block];
     b.leader[at] = 1;
     Kept &kept = b.kept[at];
     if (!kept.visited) {
-      kept = {static_cast<uint32_t>(m_store.size()), static_cast<uint32_t>(stack.size()), true};
+      kept = {static_cast<uint32_t>(m_store.size()), static_cast<uint32_t>(stack.size()), true,
+              static_cast<int16_t>(tries)};
       m_store.insert(m_store.end(), stack.begin(), stack.end());
+    } else if (kept.tries != tries) {
+      return false;
     } else if (Covers(kept, stack)) {
-      return;
+      return true;
     } else {
       Merge(kept, stack);
     }
     m_work.emplace_back(block, at);
+    return true;
   }
 
   // Whether code checked with `kept` assumed is safe for a path that
@@ -484,19 +520,17 @@ class CProgramCheck {
 
   // A transfer from word `from` of block `block` reaches word `to` of
   // block `target` (-1: the same).
-  bool Arrive(size_t block, size_t from, int target, size_t to, const Stack &stack) {
+  bool Arrive(size_t block, size_t from, int target, size_t to, const Stack &stack, int tries) {
     const CBlockCheck &b = m_blocks[block];
     if (target == -1) {
       if (!b.StaysInBody(from, to) || b.IsEntry(to)) return false;
-      Enter(block, to, stack);
-      return true;
+      return Enter(block, to, stack, tries);
     }
     // Another block: never from a code block's body, and only to an
     // instruction start that is not a body's entry.
     const CBlockCheck &other = m_blocks[static_cast<size_t>(target)];
     if (b.InBody(from) || !other.StartsAt(to) || other.IsEntry(to)) return false;
-    Enter(static_cast<size_t>(target), to, stack);
-    return true;
+    return Enter(static_cast<size_t>(target), to, stack, tries);
   }
 
   // A taken branch finds the stack as the instruction leaves it, except
@@ -510,18 +544,22 @@ class CProgramCheck {
       const CBlockCheck &b = m_blocks[block];
       const Kept &kept = b.kept[start];
       stack.assign(m_store.begin() + kept.at, m_store.begin() + kept.at + kept.size);
+      int tries = kept.tries;
       for (size_t at = start;;) {
         const uint16_t op = b.Word(at);
         int target = 0;
         size_t to = 0;
+        if (NeedsOpenTry(op) && tries == 0) return false;
+        if (op == OP_TRY && ++tries > kMaxOpenTries) return false;
         const bool transfers = b.TransferOf(at, target, to);
         const bool keeps = op == OP_JUMP_IF_TRUE_KEEP || op == OP_JUMP_IF_FALSE_KEEP;
-        if (transfers && keeps && (stack.empty() || !Arrive(block, at, target, to, stack))) return false;
+        if (transfers && keeps && (stack.empty() || !Arrive(block, at, target, to, stack, tries))) return false;
         if (!b.Step(at, stack)) return false;
+        if (op == OP_TRY_END || op == OP_LEAVE_TRY_JUMP || op == OP_LEAVE_TRY_JUMP_FAR) --tries;
         if (transfers && !keeps) {
           const bool matchDrops = op == OP_CASE_JUMP || op == OP_CASE_JUMP_FAR;
           if (matchDrops) stack.pop_back();
-          if (!Arrive(block, at, target, to, stack)) return false;
+          if (!Arrive(block, at, target, to, stack, tries)) return false;
           if (matchDrops) stack.push_back(Cell{});
         }
         const Flow flow = FlowOf(op);
@@ -530,7 +568,7 @@ class CProgramCheck {
         // Falling off the end of the block would run whatever lies after it.
         if (at >= b.Words()) return false;
         if (b.leader[at]) {
-          Enter(block, at, stack);
+          if (!Enter(block, at, stack, tries)) return false;
           break;
         }
       }

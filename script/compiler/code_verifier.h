@@ -21,10 +21,12 @@ struct CodeBlockImage {
 };
 
 // Where the interpreter may start in a program with an empty frame: block
-// 0's start and each public function.
+// 0's start and each public function, whose entry lies just after its
+// OP_FUNCTION_HEADER.
 struct CodeEntry {
   int block = 0;
   uint16_t offset = 0;
+  bool function = false;
 };
 
 // The checks of block `number` that need no other block's code;

@@ -67,11 +67,15 @@ struct FixupEntry {
   uint16_t lastUse = kFixupChainEnd;
 };
 
+// The one kind of public entry a file holds: a script function (a method
+// and a constructor are functions too).
+constexpr uint8_t kPublicFunctionKind = 1;
+
 // A public table entry as stored: the name is an offset into the public
 // names' texts. Bytes 4 to 19 are reserved and written as zero.
 struct StoredPublicEntry {
   uint8_t block = 0;
-  uint8_t kind = 1;
+  uint8_t kind = kPublicFunctionKind;
   uint16_t offset = 0;
   uint16_t textOffset = 0;
 };

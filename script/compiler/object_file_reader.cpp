@@ -113,7 +113,7 @@ bool CObjectFileReader::ReadPublicTable(PublicTable &out) {
   if (out.texts.back() != '\0') return false;
   for (size_t i = 0; i < count; ++i) {
     const StoredPublicEntry entry = DecodePublicEntry(&bytes[i * kPublicEntrySize]);
-    if (entry.textOffset >= textBytes || entry.block >= m_header.blocks ||
+    if (entry.kind != kPublicFunctionKind || entry.textOffset >= textBytes || entry.block >= m_header.blocks ||
         !IsCodeOffset(entry.offset, entry.block, 0, m_directory))
       return false;
     out.entries.push_back(entry);
@@ -241,7 +241,7 @@ bool ReadProgramCode(CObjectFileReader &reader, bool withNames, const std::vecto
     images.push_back(bodies[n].Image());
   }
   std::vector<CodeEntry> entries{{0, 0}};
-  for (const PublicEntry &entry : publics) entries.push_back({entry.block, entry.offset});
+  for (const PublicEntry &entry : publics) entries.push_back({entry.block, entry.offset, true});
   if (!VerifyProgramCode(images, entries)) return false;
   for (size_t n = 0; n < images.size(); ++n) directory[n].digest = CodeDigest(images[n]);
   return true;

@@ -700,10 +700,13 @@ void CParser::ParseReturn() {
     m_emit.EmitOp(inTry ? OP_LEAVE_TRY_RETURN : OP_RETURN, {Line()});
     return;
   }
-  if (StatementEnds())
-    m_emit.EmitOp(OP_PUSH_CONST, {m_emit.AddNullConstant()});
-  else
-    ParseCommaExpression();
+  // A bare return gives the caller no value: the call's cell becomes the raw
+  // integer that no operator takes.
+  if (StatementEnds()) {
+    m_emit.EmitOp(inTry ? OP_LEAVE_TRY_RETURN : OP_RETURN, {Line()});
+    return;
+  }
+  ParseCommaExpression();
   m_emit.EmitOp(inTry ? OP_LEAVE_TRY_RETURN_VALUE : OP_RETURN_VALUE, {0, Line()});
 }
 

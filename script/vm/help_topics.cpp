@@ -78,8 +78,9 @@ std::string EvaluateHelpTopic(bool raise) {
     return "";
   }
   std::string topic;
-  const bool field = (result.tag >= TAG_FIELD_FIRST && result.tag <= TAG_SQL_LAST) || result.tag == TAG_FIELD_BY_NAME;
-  if (field) ValueToString(result);
+  // A field gives its value, which is a topic only when it is a text.
+  if ((result.tag >= TAG_FIELD_FIRST && result.tag <= TAG_SQL_LAST) || result.tag == TAG_FIELD_BY_NAME)
+    CVar::Assign(CVar(result), result);
   if (result.tag == TAG_STRING) {
     topic = Cut(CVar::GetText(result));
   } else if (raise) {

@@ -13,6 +13,7 @@
 #include "script/vm/conversions.h"
 #include "script/vm/member_sites.h"
 #include "script/vm/object_model_access.h"
+#include "script/vm/script_calls.h"
 #include "script/vm/value_stack.h"
 #include "script/vm/vm_errors.h"
 #include "script/vm/work_area_names.h"
@@ -21,7 +22,19 @@
 
 namespace {
 
-[[noreturn]] void RaiseUndefined(int16_t name) { RaiseStatementError(167, NameText(name)); }
+// `this` or `super` without a variable is a missing object, not a missing
+// variable.
+[[noreturn]] void RaiseUndefined(int16_t name) {
+  if (NamesCallersObject(name)) RaiseStatementTypeError(kExpectObject);
+  RaiseStatementError(167, NameText(name));
+}
+
+// `super` read as a value or passed names the object that `this` holds;
+// null for any other name, and where no object is.
+CVar *SuperObjectVariable(int16_t name) {
+  const int16_t thisId = ThisNameId();
+  return name != thisId && NamesCallersObject(name) ? NameVariable(thisId) : nullptr;
+}
 
 bool IsMemberRef(const CVar &cell) { return cell.tag == TAG_OBJECT && cell.w12.obj.member != 0; }
 
@@ -145,11 +158,17 @@ void PushNameValue(int16_t name) {
     SetFunctionName(*slot, name);
     return;
   }
+  if (CVar *self = SuperObjectVariable(name)) {
+    CopyValue(*slot, *self);
+    if (slot->tag == TAG_OBJECT) FetchMemberValue(*slot);
+    return;
+  }
   RaiseUndefined(name);
 }
 
 void PushVariableValue(int16_t name) {
   CVar *variable = NameVariable(name);
+  if (!variable) variable = SuperObjectVariable(name);
   if (!variable) RaiseUndefined(name);
   CVar *slot = PushValueSlot();
   CopyValue(*slot, *variable);
@@ -193,6 +212,10 @@ void PushNameRef(int16_t name) {
   }
   if (entry.function) {
     SetFunctionName(*slot, name);
+    return;
+  }
+  if (SuperObjectVariable(name)) {
+    SetVariableNameRef(*slot, ThisNameId());
     return;
   }
   RaiseUndefined(name);

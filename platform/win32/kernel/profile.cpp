@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <strings.h>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -95,6 +96,18 @@ DWORD FullPathOfProfile(const std::string &name, FullPath &full) {
   return ERROR_SUCCESS;
 }
 
+// Whether a profile file given by its full name lies directly in the
+// settings directory: the start-up names its settings file that way, and
+// the directory may not exist yet.
+bool NamesFileInSettings(LPCSTR fileName) {
+  char settings[MAX_PATH];
+  const size_t length = fileName ? GetWindowsDirectoryA(settings, sizeof settings) : 0;
+  if (length == 0 || length >= sizeof settings) return false;
+  const std::string name(fileName);
+  return name.size() > length + 1 && strncasecmp(name.c_str(), settings, length) == 0 &&
+         (name[length] == '\\' || name[length] == '/') && name.find_first_of("\\/", length + 1) == std::string::npos;
+}
+
 // The full Windows name of a profile file: a bare name lives in the
 // settings directory.
 bool ProfileFullName(LPCSTR fileName, FullPath &full, bool &inSettings) {
@@ -162,7 +175,7 @@ BOOL EditIni(LPCSTR fileName, const std::function<bool(IniText &)> &edit) {
   if (!ResolveFullPath(full, path)) return FALSE;
   const std::string &linuxPath = path.linuxPath;
   ForgetCachedProfile(linuxPath);
-  if (inSettings && !EnsureSettingsDirectory()) {
+  if ((inSettings || NamesFileInSettings(fileName)) && !EnsureSettingsDirectory()) {
     SetLastError(Win32ErrorFromErrno(errno));
     return FALSE;
   }

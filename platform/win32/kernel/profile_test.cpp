@@ -175,6 +175,26 @@ TEST_F(ProfileTest, PlacesBareNamesInTheWindowsDirectory) {
   EXPECT_STREQ(buffer, "C:\\apps");
 }
 
+// The start-up names the user's settings file by its full name; the first
+// write makes the missing settings folder, private, whether the name is
+// bare or full.
+TEST_F(ProfileTest, TheFirstWriteMakesTheSettingsFolder) {
+  for (const bool bare : {false, true}) {
+    const std::string folder = tmp / (bare ? "bare/config/velmora" : "full/config/velmora");
+    ScopedEnv settings("VELMORA_SETTINGS_DIR", folder.c_str());
+    const std::string name = bare ? "VELMO.INI" : WindowsName(tmp / (bare ? "bare" : "full")) + "\\config\\velmora\\VELMO.INI";
+    ASSERT_TRUE(WritePrivateProfileStringA("RecentFiles", "File1", "C:\\a.js", name.c_str())) << name;
+    EXPECT_EQ(TempDir::read(folder + "/VELMO.INI"), "[RecentFiles]\r\nFile1=C:\\a.js\r\n") << name;
+    struct stat info {};
+    ASSERT_EQ(stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << name;
+  }
+  // A full name in a missing folder elsewhere makes nothing.
+  EXPECT_FALSE(WritePrivateProfileStringA("S", "k", "v", (WindowsName(tmp.path()) + "\\none\\p.ini").c_str()));
+  struct stat info {};
+  EXPECT_NE(stat((tmp / "none").c_str(), &info), 0);
+}
+
 // Start-up reads one file under one name many times, so the full form of a
 // rooted name is kept; a name whose meaning depends on the settings or the
 // current directory must still find the file of the moment.
