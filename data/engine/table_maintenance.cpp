@@ -34,6 +34,7 @@ constexpr UINT kIdAlertCaption = 20540;
 }  // namespace
 
 void CMerlaDriver::RequireMaintenance(bool checkReadOnly) {
+  RefuseWhileJudged();
   if (checkReadOnly && m_readOnly) RaiseErrorText(kErrorReadOnlyTable, m_tableName.c_str());
   if (GetRuntimeSettings().exclusiveMaintenance && !m_exclusive) RaiseErrorText(kErrorNotExclusive, m_tableName.c_str());
 }
