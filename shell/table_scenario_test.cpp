@@ -1,9 +1,10 @@
 // Tables under real use, played against a model. From a seed, random steps
 // run through velmo as a user would write them: appends, scoped REPLACE,
 // DELETE with PACK, ZAP, every copy command (onto other tables and onto the
-// table itself), APPEND FROM the table itself, SORT, rollbacks, two work
-// areas on one table, memo fields copied, conditions that close, move or
-// re-scope their own area, and a second velmo appending at the same time.
+// table itself), APPEND FROM the table itself, SORT, rollbacks, a Paradox
+// table written and copied onto itself, two work areas on one table, memos
+// written, conditions that close, move or re-scope their own area, and a
+// second velmo appending at the same time.
 // After each step: velmo ended as the step expects (the error it must give,
 // else none), no step overran its time, `dbfdump --check` finds every table
 // sound (memo pointers, .mdx tags against the records), and the records of
@@ -173,6 +174,7 @@ struct Person {
 struct Model {
   std::vector<Person> people, tagged;  // the two tables the steps change
   std::vector<std::pair<std::string, std::string>> memos;
+  uint32_t paradox = 0;  // records of pdx.db
   int serial = 0;
   std::vector<Person> &Of(const std::string &table) { return table == "people" ? people : tagged; }
 };
@@ -197,7 +199,10 @@ Step MakeStep(std::mt19937 &random, Model &model) {
   const std::string name = "X" + std::to_string(++model.serial);
   const std::string state = kStates[pick(3)];
   const int age = pick(90);
-  switch (pick(22)) {
+  int kind = pick(24);
+  // A condition of an empty table is never judged: such a table gets a record first.
+  if (kind >= 13 && kind <= 17 && model.Of(kind == 17 ? "tagged" : t).empty()) kind = 0;
+  switch (kind) {
     case 0:
     case 1:
       return {"append to " + t,
@@ -286,7 +291,7 @@ Step MakeStep(std::mt19937 &random, Model &model) {
       return {"two work areas on " + t,
               "use " + t + " in 0 alias one\nuse " + t + " in 0 alias two again\nselect one\nappend blank\n"
               "replace name with \"" + name + "\", state with \"" + state + "\", age with " + std::to_string(age) +
-                  "\nselect two\ngo bottom\n? trim(name)\n",
+                  "\nselect two\ngo bottom\n? name\n",
               "", [=](Model &m) { m.Of(t).push_back({name, state, age}); }, name + "\n"};
     case 20: {
       std::string notes = "note " + name + " " + std::string(static_cast<size_t>(pick(700)), 'n');
@@ -294,6 +299,12 @@ Step MakeStep(std::mt19937 &random, Model &model) {
               "use memos\nappend blank\nreplace name with \"" + name + "\", notes with \"" + notes + "\"\n", "",
               [=](Model &m) { m.memos.emplace_back(name, notes); }};
     }
+    case 21:
+      return {"append to the Paradox table",
+              "use pdx.db\nappend blank\nreplace name with \"" + name + "\", age with " + std::to_string(age) + "\n", "",
+              [](Model &m) { ++m.paradox; }};
+    case 22:
+      return {"copy the Paradox table onto itself", "use pdx.db\ncopy to pdx.db\n", kInUse};
     default: {
       Step step{"a second velmo appends to " + t + " meanwhile",
                 "use " + t + "\nfor (var i = 0; i < 3; i++) { append blank\nreplace name with \"A" + name +
@@ -363,7 +374,9 @@ class Scenario {
                              dir_ / "memos.dbf";
     if (std::system(make.c_str()) != 0) return "python3-dbf could not make memos.dbf";
     model_.memos.emplace_back("first", "a memo");
-    const Run made = Velmo("use tagged exclusive\nindex on name tag name\nindex on state tag state\n", "prepare.js");
+    const Run made = Velmo("use tagged exclusive\nindex on name tag name\nindex on state tag state\n"
+                           "use people\ncopy to pdx.db\n", "prepare.js");
+    model_.paradox = 5;
     if (made.status != 0 || !made.err.empty()) return "the tagged table could not be made: " + made.err;
     return Check();
   }
@@ -433,6 +446,13 @@ class Scenario {
         return text;
       }
     }
+    // A Paradox table's header holds its record count at byte 6.
+    std::ifstream pdx(dir_ / OnDisk("pdx.db"), std::ios::binary);
+    uint8_t count[10] = {};
+    pdx.read(reinterpret_cast<char *>(count), sizeof count);
+    const uint32_t paradox = count[6] | count[7] << 8 | count[8] << 16 | uint32_t(count[9]) << 24;
+    if (!pdx || paradox != model_.paradox)
+      return "pdx.db holds " + std::to_string(paradox) + " records, the model " + std::to_string(model_.paradox);
     std::vector<StoredRecord> memos;
     if (!ReadDbf(dir_ / OnDisk("memos.dbf"), memos) || memos.size() != model_.memos.size())
       return "memos.dbf holds " + std::to_string(memos.size()) + " records, the model " +
