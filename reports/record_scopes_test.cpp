@@ -105,6 +105,50 @@ TEST_F(RecordScopes, AScopeCannotBeginWhileAFilterIsJudged) {
   EXPECT_EQ(RunProgram("function f() { count to n; return true }\nuse people\nset filter to f()\n"), Error(199));
 }
 
+// A condition or key the driver evaluates for itself may read its table but
+// not move it, begin or end a scope on it, close it, change its filter or
+// order or build an index on it: 199, and the table is whole after.
+TEST_F(RecordScopes, AConditionThatReentersItsAreaGets199) {
+  struct Case {
+    const char *what;
+    const char *program;
+  } cases[] = {
+      {"a FOR that closes", "function h() { if (recno() == 1) { use; } return true; }\nuse people exclusive\n"
+                            "replace name with \"W\" all for h()\n"},
+      {"a FOR that locates", "function f() { locate for state = \"CA\"; return true; }\nuse people\n"
+                             "count for f() to cnt\n"},
+      {"a FOR that counts", "function g() { var k = 0; count to k; return true; }\nuse people\n"
+                            "replace name with \"Y\" all for g()\n"},
+      {"a WHILE that skips", "function w() { skip; return true; }\nuse people\ncount while w() to n\n"},
+      {"a FOR that changes the order", "function o() { set order to 0; return true; }\nuse people\n"
+                                       "count for o() to n\n"},
+      {"an APPEND FROM ARRAY condition that closes",
+       "function h() { use; return true; }\nuse people\na = {\"Dee\", \"TX\", 40}; a.resize(1, 3)\n"
+       "append from array a for h()\n"},
+      {"an APPEND FROM condition that appends", "function p() { append blank; return true; }\nuse people\n"
+                                                "append from customer for p()\n"},
+      {"a filter that skips", "function skipper() { skip; return true; }\nuse people\nset filter to skipper()\n"},
+      {"a filter that closes, judged by the engine",
+       "var armed = false\nfunction closer() { if (armed) { use; } return true; }\nuse people\n"
+       "set filter to closer()\narmed = true\ngo top\n"},
+      {"an index key that closes", "function closer() { use; return name; }\nuse people exclusive\n"
+                                   "index on closer() tag cl\n"},
+      {"a relation key that skips its parent",
+       "function k() { skip; return name; }\nselect 2\nuse orders exclusive\nindex on name to oname\nselect 1\n"
+       "use people\nset relation to k() into orders\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(RunProgram(c.program), Error(199));
+    RunProgram("close databases\nuse people\n");
+    EXPECT_EQ(Value("reccount()"), "3");
+    EXPECT_EQ(Value("name"), "Ann");
+    RunProgram("go bottom\n");
+    EXPECT_EQ(Value("name"), "Cy") << "the records past the refusal are as they were";
+    RunProgram("close databases\n");
+  }
+}
+
 // RECORD also takes a bookmark a rowset of the same table took; another
 // table's is refused, and the blank bookmark names no record.
 TEST_F(RecordScopes, ARecordScopeGoesToABookmarksRecord) {

@@ -291,6 +291,55 @@ TEST_F(AliasScriptTest, TablesNamedThroughAnAliasOpenFromUseAndFromQueries) {
   });
 }
 
+// On an SQLite alias: a text column wider than any Koral field is read,
+// written and exported whole; SQL that holds no statement is error 52 for a
+// query (local or on the alias) and a clear error for executeSQL, the
+// script going on; no table is copied onto itself by another spelling.
+TEST_F(AliasScriptTest, WideColumnsEmptyStatementsAndSelfCopiesOnAnAlias) {
+  Direct("CREATE TABLE wide (name VARCHAR(400)); INSERT INTO wide VALUES ('" + std::string(400, 'A') + "');");
+  Run("use :shop:wide");
+  EXPECT_EQ(Value("name"), std::string(400, 'A'));
+  EXPECT_EQ(Run("replace name with \"" + std::string(399, 'B') + "C\""), "");
+  // A Windows name inside a script's string literal: its backslashes doubled.
+  auto literal = [&](const std::string &file) {
+    std::string text = WindowsName(temp_.path()) + "\\" + file;
+    for (size_t at = 0; (at = text.find('\\', at)) != std::string::npos; at += 2) text.insert(at, 1, '\\');
+    return text;
+  };
+  EXPECT_EQ(Run("copy to \"" + literal("wide.txt") + "\" sdf"), "");
+  Run("use");
+  EXPECT_EQ(Direct("SELECT length(name), substr(name, 400, 1) FROM wide"), "400|C;");
+  EXPECT_EQ(TempDir::read(temp_ / "wide.txt"), std::string(399, 'B') + "C\r\n");
+  for (const char *database : {"", "q.database = new Database(\"shop\"); "})
+    for (const char *text : {"   ", "-- c", ";", "/* none */ ;"}) {
+      SCOPED_TRACE(std::string(database) + text);
+      EXPECT_EQ(Run(std::string("q = new Query(); ") + database + "q.sql = \"" + text + "\"; q.active = true"),
+                Error(52));
+    }
+  temp_.write("e.qry", "");
+  EXPECT_EQ(Run("q = new Query(); q.sql = \"@" + literal("e.qry") + "\"; q.active = true"), Error(52));
+  EXPECT_EQ(Run("d = new Database(\"shop\"); d.executeSQL(\"-- c\")").rfind("! ", 0), 0u);
+  EXPECT_EQ(Run("? 1"), "         1\n");
+  EXPECT_EQ(Run("? d.copyTable(\"parts\", \"PARTS\", true)"), Error(45, "A table cannot be copied onto itself."));
+  EXPECT_EQ(Direct("SELECT count(*) FROM parts"), "3;");
+  // And a table of a folder, under a name of another case.
+  const std::string items = TempDir::read(temp_ / "stock/items.dbf");
+  EXPECT_EQ(Run("f = new Database(\"stock\"); ? f.copyTable(\"items.dbf\", \"ITEMS.DBF\", true)"),
+            Error(45, "A table cannot be copied onto itself."));
+  EXPECT_EQ(TempDir::read(temp_ / "stock/items.dbf"), items);
+}
+
+// A database made inactive closes the queries on it: none stays active over
+// a handle that is gone, to accept edits it cannot keep.
+TEST_F(AliasScriptTest, ADatabaseMadeInactiveClosesItsQueries) {
+  RunCases({
+      {"d = new Database(\"stock\"); q = new Query(); q.database = d", ""},
+      {"q.sql = \"select * from items\"; q.active = true; ? q.rowset.count()", "         2\n"},
+      {"d.active = false; ? q.active", "false\n"},
+      {"d.active = true; q.active = true; ? q.rowset.count()", "         2\n"},
+  });
+}
+
 TEST_F(AliasScriptTest, TablesOfADatabaseAreCopiedRenamedEmptiedAndDropped) {
   RunCases({
       {"d = new Database(\"stock\")", ""},

@@ -676,6 +676,26 @@ TEST_F(TableLinksTest, ADetailRowsetShowsTheRowsOfItsMastersRow) {
   });
 }
 
+// Two rowsets made each other's master before either link took effect: the
+// link that would close the circle is refused when it is made (208), and
+// the rowsets still move.
+TEST_F(TableLinksTest, MastersThatLeadBackInACircleAreRefusedWhenTheLinkIsMade) {
+  temp_.write("parts.dbf", KoralTableBytes({{"CUSTNO", 'N', 4, 0}, {"NAME", 'C', 4, 0}},
+                                           {{"   1", "e"}, {"   2", "b"}, {"   1", "c"}}));
+  ProductionIndexLevel("parts.dbf");
+  RunCases({
+      {"use parts exclusive; index on custno tag custno; use", ""},
+      {"qa = new Query(\"select * from parts\"); a = qa.rowset", ""},
+      {"qb = new Query(\"select * from parts\"); b = qb.rowset", ""},
+      {"a.masterRowset = b; b.masterRowset = a", ""},
+      {"a.masterFields = \"custno\"", ""},
+      {"b.masterFields = \"custno\"", Error(208)},
+      {"a.next(); b.next(); ? \"moved\"", "moved\n"},
+      // Each holds the other: the script lets go of the circle it made.
+      {"b.masterRowset = null; a.masterRowset = null", ""},
+  });
+}
+
 // A detail keyed through an expression index of its link field; one that
 // upper-cases suits no link (no link ignores case).
 TEST_F(TableLinksTest, ADetailIsKeyedThroughAnExpressionIndexOfItsLinkField) {

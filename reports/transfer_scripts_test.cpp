@@ -161,8 +161,12 @@ TEST_F(TransferScripts, TextFilesWriteDatesAndNumbersInOneForm) {
 
 // WITH PRODUCTION makes the source's tags on the copy.
 TEST_F(TransferScripts, CopyWithProductionCopiesTheTags) {
+  // A copy keeps its table's level: tags need a table of level 4 or 5.
+  std::string made = TempDir::read(temp_ / "people.dbf");
+  made[29] = 0x01;
+  temp_.write("made.dbf", made);
   RunCases({
-      {"use people; copy to made; use made exclusive; index on name tag byname; copy to tagged with production", ""},
+      {"use made exclusive; index on name tag byname; copy to tagged with production", ""},
       {"use tagged; ? tag(1)", "BYNAME\n"},
       {"use made; copy to untagged; use untagged; ? tag(1) == \"\"", "true\n"},
   });

@@ -402,6 +402,22 @@ TEST_F(Velmo, AMissingFileIsReported) {
   EXPECT_NE(result.err.find("none.js"), std::string::npos) << result.err;
 }
 
+// A rowset's event handler given as a code block that fails is reported as
+// a named handler's failure is, and the program goes on.
+TEST_F(Velmo, AFailingHandlerCodeBlockIsReportedAndTheRunGoesOn) {
+  TempDir dir;
+  dir.write("people.dbf", KoralTableBytes({{"NAME", 'C', 10, 0}}, {{"Ann"}, {"Bob"}}));
+  const std::string path = dir.write("handler.js",
+                                     "q = new Query(\"select * from people\")\n"
+                                     "q.rowset.canNavigate = {|| nosuchvar}\n"
+                                     "q.rowset.next()\n"
+                                     "? \"after\"\n");
+  const Result result = RunVelmo({path}, dir.path());
+  EXPECT_EQ(result.out, "after\n");
+  EXPECT_NE(result.err.find("Variable undefined:  nosuchvar"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("Fatal"), std::string::npos) << result.err;
+}
+
 // Two programs on one shared table: while the first holds a record's lock,
 // the second can read the record but not lock it, however often it tries.
 TEST_F(Velmo, ASecondProgramCannotLockARecordTheFirstHolds) {

@@ -10,6 +10,7 @@
 #include "data/access/data_property_ids.h"
 #include "data/access/database_constraints.h"
 #include "data/access/object_array.h"
+#include "data/access/query_object.h"
 #include "data/access/session_object.h"
 #include "data/engine/database_login.h"
 #include "data/engine/database_name_calls.h"
@@ -158,6 +159,8 @@ void CDatabase::CloseTables(int) {
   std::vector<uint16_t> areas;
   for (CMerlaDriver *driver : AreasOnDatabase()) areas.push_back(driver->GetWorkArea());
   for (uint16_t area : areas) CloseWorkArea(area);
+  // Then the queries on it: none is left active over a handle that goes.
+  for (ISupports *query : std::vector<ISupports *>(m_queries)) QueryOf(query)->Active(0, 1);
 }
 
 const char *CDatabase::GetName() { return m_record->name.c_str(); }

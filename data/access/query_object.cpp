@@ -50,6 +50,25 @@ constexpr int kEmptySqlError = 52;
 constexpr int kQueryObjectNotASessionError = 64;
 constexpr int kQueryObjectDatabaseNotOpenError = 241;
 constexpr int kNotLiveError = 123;
+
+// Blanks, ";" and comments alone are no statement: such a text is as empty
+// as "" (a statement with anything else in it goes to the SQL engine).
+bool QuerySqlHoldsNoStatement(const std::string &text) {
+  for (size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ';') {
+      ++i;
+    } else if (text.compare(i, 2, "--") == 0) {
+      i = text.find('\n', i);
+    } else if (text.compare(i, 2, "/*") == 0) {
+      const size_t end = text.find("*/", i + 2);
+      i = end == std::string::npos ? std::string::npos : end + 2;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
 constexpr int kAliasInUseError = 180;
 constexpr uint16_t kQueryObjectSqlLanguage = 2;
 // The end of execution that leaves the error pending for the caller.
@@ -279,7 +298,8 @@ int32_t CXenoQuery::Prepare(const CMethodArguments &arguments) {
 
 int32_t CXenoQuery::Requery(const CMethodArguments &arguments) {
   if (!arguments.CheckCount(0, 0)) return 0;
-  if (CXenoRowSet *rowset = RowsetOf(m_rowset)) rowset->CloseRowset(false);
+  // A rowset that refuses to close (canClose) keeps its rows: nothing is run again.
+  if (CXenoRowSet *rowset = RowsetOf(m_rowset); rowset && !rowset->CloseRowset(false)) return 0;
   // A procedure is prepared again with the values it has now.
   if (ProcedureMode()) Close();
   m_active = 0;
@@ -288,7 +308,8 @@ int32_t CXenoQuery::Requery(const CMethodArguments &arguments) {
 }
 
 void CXenoQuery::QueryPrepare(uint32_t flags, int16_t aliasNameId) {
-  if (m_sql.empty()) RaiseError(kEmptySqlError);
+  // The working SQL: a query file's statement stands for "@name".
+  if (QuerySqlHoldsNoStatement(m_workingSql)) RaiseError(kEmptySqlError);
   m_prepareFlags = flags;
   const bool toWorkArea = (flags & kPrepareToWorkArea) && !(flags & kPrepareNoWorkArea);
   if (toWorkArea) m_requestLive = 1;

@@ -594,7 +594,9 @@ const EngineFieldDescriptor *CXenoRowSet::FieldDescriptor(uint16_t number) {
 
 // ---- Opening and closing ----
 bool CXenoRowSet::OpenOnCursor(ENGHandle cursor, const SessionDatabase &database, bool noInitialFetch) {
-  if (!FireCan(kOpen)) {
+  // A rowset still open on its cursor (its close was refused) is never
+  // given another over it: that one would be lost, and its table held open.
+  if (m_cursor || !FireCan(kOpen)) {
     EngineCloseHandle(&cursor);
     return false;
   }

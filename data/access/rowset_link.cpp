@@ -144,6 +144,8 @@ void CXenoRowSet::EstablishLink() {
   RowsetError(EngineGetCursorProperties(m_cursor, &m_properties));
   if (m_properties.indexes == 0) RaiseError(kNoIndexError);
   CXenoRowSet &master = *RowsetOf(m_master);
+  // The links made since the master was chosen may lead back here now.
+  if (LeadsTo(this, &master)) RaiseError(kCircularLinkError);
   master.RegisterDetail(this, true);
   const std::vector<std::string> names = SplitFieldNames(m_masterFields);
   if (names.empty()) RaiseError(kRowsetLinkWrongTypeError);

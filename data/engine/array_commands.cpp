@@ -125,7 +125,7 @@ void AppendFromArray(CVar &, const CMethodArguments &arguments) {
       bool taken = true;
       try {
         FillRow(driver, fields, rows, row);
-        taken = condition.tag == TAG_NULL || ScopeConditionHolds(condition);
+        taken = condition.tag == TAG_NULL || ScopeConditionHolds(driver, condition);
       } catch (...) {
         driver.DropBufferedRecord();
         throw;

@@ -30,8 +30,12 @@ CScope::~CScope() {
   CVar::Release(recordValue);
 }
 
-bool ScopeConditionHolds(const CVar &block) {
-  const int truth = EvalCodeBlockLogical(CVar::GetCodeBlock(block));
+bool ScopeConditionHolds(CMerlaDriver &driver, const CVar &block) {
+  int truth;
+  {
+    ConditionEvaluationScope judging(driver);
+    truth = EvalCodeBlockLogical(CVar::GetCodeBlock(block));
+  }
   if (truth < 0) RaiseLastError();
   return truth == 1;
 }

@@ -88,5 +88,6 @@ bool WalkScope(CMerlaDriver &driver, std::unique_ptr<CScope> scope, const std::f
 bool IsRecordRun(const CScope &scope);
 uint32_t RecordRunLimit(const CScope &scope);
 
-// A condition's truth for the current record; its error is raised.
-bool ScopeConditionHolds(const CVar &block);
+// A condition's truth for the driver's current record, judged as the
+// driver's own (ConditionEvaluationScope); its error is raised.
+bool ScopeConditionHolds(CMerlaDriver &driver, const CVar &block);

@@ -4,6 +4,7 @@
 #include "data/engine/field_values.h"
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -208,7 +209,9 @@ int32_t CXenoField::GetText(const CVar &reference, char *buffer, int32_t start, 
   }
   std::memset(buffer, ' ', static_cast<size_t>(maximum));
   buffer[maximum] = 0;
-  char value[kTextValueSize] = {};
+  // As wide as the field: a server's text column may hold far more than 255.
+  std::vector<char> wide(std::max<size_t>(kTextValueSize, size_t(parts.width) + 1));
+  char *value = wide.data();
   bool blank = false;
   if (!ReadEngineValue(reference, parts, value, blank)) return maximum;
   if (blank) {
@@ -217,7 +220,7 @@ int32_t CXenoField::GetText(const CVar &reference, char *buffer, int32_t start, 
   }
   int32_t length = 0;
   if (parts.tag == 1)
-    length = static_cast<int32_t>(strnlen(value, sizeof value));
+    length = static_cast<int32_t>(strnlen(value, wide.size()));
   else if (parts.tag == 9 || parts.tag == 15)
     length = parts.width;
   length = std::max(0, std::min(length - start, maximum));
@@ -456,7 +459,9 @@ uint16_t CXenoField::StoreFieldValue(uint8_t *record, const CVar &reference, con
 
   if (parts.tag >= 21 && parts.tag <= 25) return StoreDirect(record, parts, value);
 
-  alignas(8) uint8_t buffer[kTextValueSize] = {};
+  // The whole value of a text field of any width, and room for any other.
+  std::vector<uint64_t> storage((std::max<size_t>(kTextValueSize, size_t(parts.width) + 1) + 7) / 8, 0);
+  uint8_t *buffer = reinterpret_cast<uint8_t *>(storage.data());
   const void *source = buffer;
   switch (parts.tag) {
     case 1:
@@ -464,7 +469,7 @@ uint16_t CXenoField::StoreFieldValue(uint8_t *record, const CVar &reference, con
     case 15: {
       if (!(KindOf(value.tag) & TF_CHARACTER)) return kStoreTypeMismatch;
       const std::string text = StoreTextOf(value, parts.width);
-      const size_t n = std::min<size_t>({text.size(), parts.width, kTextValueSize - 1});
+      const size_t n = std::min<size_t>(text.size(), parts.width);
       if (parts.tag == 1 && NeedsCharConversion())
         ToTableChars(text.data(), reinterpret_cast<char *>(buffer), static_cast<int32_t>(n));
       else

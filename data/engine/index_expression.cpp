@@ -120,7 +120,9 @@ bool Evaluate(IndexContext &context, CMerlaDriver &driver, const void *record, C
   bool ran;
   {
     std::optional<FilterEvaluationScope> scope;
+    std::optional<ConditionEvaluationScope> own;
     if (record) scope.emplace(driver, static_cast<uint8_t *>(const_cast<void *>(record)));
+    else own.emplace(driver);
     ran = EvalCodeBlockValue(CVar::GetCodeBlock(context.code), value);
   }
   SelectWorkArea(selected);

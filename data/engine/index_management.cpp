@@ -297,6 +297,7 @@ uint16_t CMerlaDriver::CloseIndexes() {
 
 void CMerlaDriver::SetOrder(const std::string &file, const std::string &tag, uint16_t number, bool talk,
                             bool temporary) {
+  RefuseWhileJudged();
   LogCurrentTableChange(*this, kLogOrderChanged);
   EngineIndexDescription chosen{};
   bool natural = false;
@@ -348,6 +349,7 @@ void CMerlaDriver::TalkOrder(bool always) {
 uint16_t CMerlaDriver::CreateIndex(const std::string &expression, uint16_t flags, const std::string &condition,
                                    const std::string &singleFile, const std::string &multipleFile,
                                    const std::string &tag, bool makeCurrent) {
+  RefuseWhileJudged();
   std::unique_ptr<CScope> buildScope = std::move(m_indexBuildScope);
   EndProgressLine();
   BeforeMove();
@@ -394,7 +396,10 @@ uint16_t CMerlaDriver::CreateIndex(const std::string &expression, uint16_t flags
     CVar::Init(block);
     CVar::Init(value);
     bool ran = MakeXbaseBlockFromText(part.c_str(), block);
-    if (ran) ran = EvalCodeBlockValue(CVar::GetCodeBlock(block), value);
+    if (ran) {
+      ConditionEvaluationScope judging(*this);
+      ran = EvalCodeBlockValue(CVar::GetCodeBlock(block), value);
+    }
     CVar::Release(block);
     CVar::Release(value);
     if (!ran) RaiseLastError();

@@ -105,15 +105,17 @@ int16_t CFilter::Evaluate(uintptr_t clientData, void *record, uint32_t) {
 // ---- The driver's filter ----
 
 void CMerlaDriver::SetFilter(const CVar &condition) {
-  if (m_filterEvaluations > 0) RaiseError(kErrorInsideFilter);
+  RefuseWhileJudged();
   EnsureFetched();
   // The condition is tried once on the current record, so that a condition
   // that cannot work fails here rather than inside every move.
   CVar trial;
   CVar::Init(trial);
-  ++m_filterEvaluations;
-  const bool ran = EvalCodeBlockValue(CVar::GetCodeBlock(condition), trial);
-  --m_filterEvaluations;
+  bool ran;
+  {
+    ConditionEvaluationScope judging(*this);
+    ran = EvalCodeBlockValue(CVar::GetCodeBlock(condition), trial);
+  }
   const bool logical = ran && (CVar::Flags(trial) & TF_LOGICAL);
   CVar::Release(trial);
   if (!ran) RaiseLastError();
@@ -128,6 +130,7 @@ void CMerlaDriver::SetFilter(const CVar &condition) {
 }
 
 void CMerlaDriver::ClearFilter() {
+  RefuseWhileJudged();
   m_filter.reset();
   RecordEngineFailure(0);
 }
@@ -135,17 +138,23 @@ void CMerlaDriver::ClearFilter() {
 std::string CMerlaDriver::GetFilterText() const { return m_filter ? m_filter->Text() : std::string(); }
 
 void CMerlaDriver::BeginFilterEvaluation(uint8_t *record) {
+  m_filterSaved.push_back(FilterSavedState{m_recordBuffer, m_fetched, m_eof, m_bof});
   ++m_filterEvaluations;
-  m_filterSaved = FilterSavedState{m_recordBuffer, m_fetched, m_eof, m_bof};
   m_recordBuffer = record;
   m_fetched = true;
   m_eof = m_bof = false;
 }
 
 void CMerlaDriver::EndFilterEvaluation() {
-  m_recordBuffer = m_filterSaved.buffer;
-  m_fetched = m_filterSaved.fetched;
-  m_eof = m_filterSaved.eof;
-  m_bof = m_filterSaved.bof;
+  const FilterSavedState saved = m_filterSaved.back();
+  m_filterSaved.pop_back();
+  m_recordBuffer = saved.buffer;
+  m_fetched = saved.fetched;
+  m_eof = saved.eof;
+  m_bof = saved.bof;
   --m_filterEvaluations;
+}
+
+void CMerlaDriver::RefuseWhileJudged() const {
+  if (m_filterEvaluations > 0) RaiseError(kErrorInsideFilter);
 }

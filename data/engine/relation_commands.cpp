@@ -107,7 +107,11 @@ void SetRelation(CVar &, const CMethodArguments &arguments) {
   else CVar::Assign(arguments[0], key);
   CVar probe;
   CVar::Init(probe);
-  const bool runs = EvalCodeBlockValue(CVar::GetCodeBlock(key), probe);
+  bool runs;
+  {
+    ConditionEvaluationScope judging(parent);
+    runs = EvalCodeBlockValue(CVar::GetCodeBlock(key), probe);
+  }
   CVar::Release(probe);
   if (!runs) RaiseErrorText(GetErrorWord(), GetErrorText().c_str());
   if (!additive) UnlinkDriver(parent, false);

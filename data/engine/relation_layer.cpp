@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "data/engine/cursor_layers.h"
@@ -140,8 +141,12 @@ bool GenerateKey(RelationNode &parent, const RelationLink &link, std::vector<CVa
   const size_t count = link.parts.empty() ? 1 : link.parts.size();
   values.resize(count);
   for (CVar &value : values) CVar::Init(value);
-  for (size_t i = 0; i < count && ok; ++i) {
-    ok = EvalCodeBlockValue(CVar::GetCodeBlock(link.parts.empty() ? link.key : link.parts[i]), values[i]);
+  {
+    // The key is read from the parent's record, which it must not move.
+    std::optional<ConditionEvaluationScope> judging;
+    if (parent.owner) judging.emplace(*parent.owner);
+    for (size_t i = 0; i < count && ok; ++i)
+      ok = EvalCodeBlockValue(CVar::GetCodeBlock(link.parts.empty() ? link.key : link.parts[i]), values[i]);
   }
   SelectWorkArea(savedArea);
   settings.fieldsOn = savedFields;

@@ -409,8 +409,20 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
     ToTableChars(source, destination, length);
   }
   // While the engine asks about one of its records, fields read that record.
+  // Evaluations nest (a filter's function whose own reads judge a record
+  // again): each gives back the state it found.
   void BeginFilterEvaluation(uint8_t *record);
   void EndFilterEvaluation();
+  // While a condition or key this driver evaluates for itself runs on its
+  // current record (a scope's FOR or WHILE, an APPEND FROM condition, a
+  // relation or index key). Meanwhile, and while a filter is judged, the
+  // script may read the table but not move it, begin or end a scope, close
+  // it, change its filter or order or build an index: RefuseWhileJudged
+  // raises 199 then.
+  void BeginConditionEvaluation() { ++m_filterEvaluations; }
+  void EndConditionEvaluation() { --m_filterEvaluations; }
+  void RefuseWhileJudged() const;
+  bool IsJudged() const { return m_filterEvaluations > 0; }
 
   // ---- Locks (table_edit.cpp) ----
   uint16_t LockRecord(bool automatic);
@@ -865,7 +877,8 @@ class CMerlaDriver : public CXenoField, public IFilterInfo, public CDBFSecurity 
   struct FilterSavedState {
     uint8_t *buffer;
     bool fetched, eof, bof;
-  } m_filterSaved{};
+  };
+  std::vector<FilterSavedState> m_filterSaved;
   bool m_autoRecordLock = false;
   bool m_tableLock = false;
   int m_explicitLockKind = 0;
@@ -891,6 +904,19 @@ class FilterEvaluationScope {
   ~FilterEvaluationScope() { m_driver.EndFilterEvaluation(); }
   FilterEvaluationScope(const FilterEvaluationScope &) = delete;
   FilterEvaluationScope &operator=(const FilterEvaluationScope &) = delete;
+
+ private:
+  CMerlaDriver &m_driver;
+};
+
+// A condition or key of the driver's own running on its current record:
+// for its life the driver refuses what would pull the record from under it.
+class ConditionEvaluationScope {
+ public:
+  explicit ConditionEvaluationScope(CMerlaDriver &driver) : m_driver(driver) { driver.BeginConditionEvaluation(); }
+  ~ConditionEvaluationScope() { m_driver.EndConditionEvaluation(); }
+  ConditionEvaluationScope(const ConditionEvaluationScope &) = delete;
+  ConditionEvaluationScope &operator=(const ConditionEvaluationScope &) = delete;
 
  private:
   CMerlaDriver &m_driver;

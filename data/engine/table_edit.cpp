@@ -158,7 +158,16 @@ uint16_t CMerlaDriver::InsertBufferedRecord() {
   m_buffered = false;
   ResetMoveState();
   uint16_t result = EngineAppendRecord(m_cursor, m_recordBuffer);
+  // Another user's table lock holds the append off: tried again as often as
+  // a lock is, then refused as a locked record is.
+  for (int32_t n = 0; IsLockConflict(result) && n < GetRuntimeSettings().lockRetry; ++n)
+    result = EngineAppendRecord(m_cursor, m_recordBuffer);
   m_recordCountValid = false;
+  if (IsLockConflict(result)) {
+    m_fetched = false;
+    RecordEngineFailure(result);
+    RaiseErrorText(kErrorRecordLocked, m_tableName.c_str());
+  }
   if (result == 0) result = FetchWhereRetained();
   if (result == 0) LogCurrentTableChange(*this, kLogAppended);
   RecordEngineFailure(result);

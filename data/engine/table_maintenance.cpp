@@ -34,6 +34,7 @@ constexpr UINT kTableMaintenanceIdAlertCaption = 20540;
 }  // namespace
 
 void CMerlaDriver::RequireMaintenance(bool checkReadOnly) {
+  RefuseWhileJudged();
   if (checkReadOnly && m_readOnly) RaiseErrorText(kTableMaintenanceErrorReadOnlyTable, m_tableName.c_str());
   if (GetRuntimeSettings().exclusiveMaintenance && !m_exclusive) RaiseErrorText(kTableMaintenanceErrorNotExclusive, m_tableName.c_str());
 }

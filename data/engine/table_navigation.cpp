@@ -96,6 +96,8 @@ void CMerlaDriver::EnsureFetched() {
 bool CMerlaDriver::AtPhantomRecord() { return m_eof || (m_bof && m_recordCount == 0); }
 
 void CMerlaDriver::ResetMoveState() {
+  // Every move, append and insert comes here first.
+  RefuseWhileJudged();
   CommitRecord();
   // A related table's changes are written before it follows this move.
   CommitChildren(*this);

@@ -441,7 +441,7 @@ uint16_t CMerlaDriver::CloseTable() {
   if (m_closed) return 0;
   // The engine's record stands in the buffer while a filter or key is
   // judged: closing then would free what the engine owns.
-  if (m_filterEvaluations > 0) RaiseError(kErrorInsideFilter);
+  RefuseWhileJudged();
   // A record changed and not yet written is kept, never dropped; the close
   // itself cannot raise, so a failed write stays the last engine result.
   RecordEngineFailure(WriteRecord());

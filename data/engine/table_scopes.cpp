@@ -48,7 +48,7 @@ std::unique_ptr<CScope> *CMerlaDriver::ParkedScope(int32_t kind) {
 }
 
 bool CMerlaDriver::BeginScope(std::unique_ptr<CScope> scope) {
-  if (m_filterEvaluations > 0) RaiseError(kErrorInsideFilter);
+  RefuseWhileJudged();
   if (m_scope) EndScope(m_scope->kind, !IsResumable(m_scope->kind));
   CScope &s = *scope;
   // A new LOCATE replaces the one CONTINUE would have gone on with, and so
@@ -128,13 +128,13 @@ bool CMerlaDriver::TestScopeRecord() {
   CScope &s = *m_scope;
   for (;;) {
     CountDownNextScope();
-    if ((s.flags & kScopeWhile) && !ScopeConditionHolds(s.whileBlock)) {
+    if ((s.flags & kScopeWhile) && !ScopeConditionHolds(*this, s.whileBlock)) {
       s.state = kScopeEnded;
       s.endReason = (s.flags & kScopeRecord) ? kScopeEndRecord : kScopeEndWhile;
       s.done = true;
       return false;
     }
-    if (!(s.flags & kScopeFor) || ScopeConditionHolds(s.forBlock)) return StandsInView(s);
+    if (!(s.flags & kScopeFor) || ScopeConditionHolds(*this, s.forBlock)) return StandsInView(s);
     if (s.flags & kScopeRecord) {
       s.state = kScopeEnded;
       s.endReason = kScopeEndRecord;
@@ -204,6 +204,9 @@ void CMerlaDriver::ReleaseScope(const CScope *scope) {
 }
 
 void CMerlaDriver::EndScopeQuietly(int32_t kind, bool destroy) {
+  // A command a condition of this driver ran failed: the scope in force is
+  // the one of the command whose condition that is, and stays.
+  if (IsJudged()) return;
   // Called while an error already ends the command: a second one would
   // hide it.
   try {

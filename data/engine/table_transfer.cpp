@@ -17,6 +17,7 @@
 #include "data/engine/engine_charset.h"
 #include "data/engine/table_name_calls.h"
 #include "data/engine/engine_index_calls.h"
+#include "data/engine/engine_object.h"
 #include "data/engine/engine_results.h"
 #include "data/engine/field_references.h"
 #include "data/engine/table_commands.h"
@@ -49,7 +50,7 @@ constexpr int kErrorNotStandardDatabase = 236;
 constexpr int kErrorReadOnly = 287;
 constexpr uint16_t kEngineTableExists = 13057;
 constexpr uint16_t kEngineFileExists = 13060;
-constexpr uint16_t kTableTransferLogicalBlob = 3;
+constexpr uint16_t kTableTransferTargetNotFound = 0x2301;
 constexpr UINT kIdProblemTableNote = 33100;
 constexpr UINT kIdKeyViolationTableNote = 33101;
 constexpr uint16_t kKoralLockField = 519;
@@ -157,13 +158,25 @@ void CalculatedValue(const TransferField &field, OwnedValue &value) {
   CurrentFieldList().EvaluateCalculatedField(*field.calculated, value.cell);
 }
 
-void CreateTargetTable(TableRequest &request, const std::vector<EngineFieldDescriptor> &fields) {
+// The target of a copy from `source`: a Koral copy of a Koral table keeps
+// the table's level, so that the programs that read the table read its copy.
+void CreateTargetTable(TableRequest &request, const std::vector<EngineFieldDescriptor> &fields,
+                       const CMerlaDriver &source) {
   const ENGHandle database = DatabaseOf(request);
   EngineTableDescriptor table{};
   std::strncpy(table.tableName, request.tableName.c_str(), sizeof table.tableName - 1);
   std::strncpy(table.driverType, TargetDriverName(request), sizeof table.driverType - 1);
   table.fieldCount = static_cast<uint16_t>(fields.size());
   table.fields = fields.data();
+  EngineFieldDescriptor levelOption{};
+  const std::string levelText = std::to_string(source.CursorProperties().tableLevel);
+  if (source.IsKoralTable() && std::strcmp(table.driverType, "KORAL") == 0 && source.CursorProperties().tableLevel) {
+    std::strncpy(levelOption.name, "LEVEL", sizeof levelOption.name - 1);
+    levelOption.length = static_cast<uint16_t>(levelText.size() + 1);
+    table.optionCount = 1;
+    table.options = &levelOption;
+    table.optionData = levelText.c_str();
+  }
   uint16_t result = CreateTableWithCharset(database, 1, table);
   // The copy replaces a table already there.
   if (result == kEngineTableExists || result == kEngineFileExists) {
@@ -172,6 +185,25 @@ void CreateTargetTable(TableRequest &request, const std::vector<EngineFieldDescr
   }
   RaiseOnEngineFailure(result);
 }
+
+// A table a transfer made, deleted again unless the transfer ends well: a
+// failed copy leaves no half-filled table behind. Made before the target's
+// scratch area opens it, so that the area has closed it when this goes.
+class MadeTransferTarget {
+ public:
+  explicit MadeTransferTarget(const TableRequest &request) : m_request(request) {}
+  ~MadeTransferTarget() {
+    if (!m_kept)
+      DeleteTableWithCharset(DatabaseOf(m_request), m_request.tableName.c_str(), TargetDriverName(m_request));
+  }
+  MadeTransferTarget(const MadeTransferTarget &) = delete;
+  MadeTransferTarget &operator=(const MadeTransferTarget &) = delete;
+  void Keep() { m_kept = true; }
+
+ private:
+  const TableRequest &m_request;
+  bool m_kept = false;
+};
 
 std::vector<EngineFieldDescriptor> TargetDescriptors(const std::vector<TransferField> &fields, const char *driver,
                                                      bool withBlobs) {
@@ -430,9 +462,9 @@ void FinishAppend(CMerlaDriver &driver, CommandLock &lock, const AppendResult &c
   RaiseOnEngineFailure(failure);
 }
 
-bool TransferField::IsBlob() const {
-  return driver && driver->LogicalDescriptor(number).type == kTableTransferLogicalBlob;
-}
+// A Koral table describes its fields by physical type (memo 515, binary 521,
+// OLE 520), others by logical type: either way a BLOB.
+bool TransferField::IsBlob() const { return driver && IsBlobFieldType(&driver->LogicalDescriptor(number)); }
 
 TransferFields DecideFieldList(CMerlaDriver &driver, const CVar &names) {
   TransferFields result;
@@ -502,7 +534,7 @@ TableRequest TargetRequest(const std::string &name, int fileType, uint32_t flags
 
 void CopyStructure(CMerlaDriver &driver, TableRequest &request, const TransferFields &fields, bool copyIndexes) {
   if (fields.fields.empty()) RaiseError(kErrorNoFields);
-  CreateTargetTable(request, TargetDescriptors(fields.fields, TargetDriverName(request), true));
+  CreateTargetTable(request, TargetDescriptors(fields.fields, TargetDriverName(request), true), driver);
   if (!copyIndexes) return;
   ScratchTarget target(request);
   CopyMaintainedIndexes(driver, *target);
@@ -511,7 +543,8 @@ void CopyStructure(CMerlaDriver &driver, TableRequest &request, const TransferFi
 uint32_t CopyToTable(CMerlaDriver &driver, TableRequest &request, const TransferFields &fields,
                      std::unique_ptr<CScope> scope, bool copyIndexes) {
   if (fields.fields.empty()) RaiseError(kErrorNoFields);
-  CreateTargetTable(request, TargetDescriptors(fields.fields, TargetDriverName(request), true));
+  CreateTargetTable(request, TargetDescriptors(fields.fields, TargetDriverName(request), true), driver);
+  MadeTransferTarget made(request);
   ScratchTarget target(request);
   std::function<uint32_t(uint32_t)> batch;
   if (fields.mode != FieldListMode::kRecordByRecord)
@@ -537,6 +570,7 @@ uint32_t CopyToTable(CMerlaDriver &driver, TableRequest &request, const Transfer
   });
   RaiseOnEngineFailure(copier.Flush());
   if (copyIndexes) CopyMaintainedIndexes(driver, *target);
+  made.Keep();
   ShowFinalProgressCount(static_cast<int>(copied), "%d records copied");
   return copied;
 }
@@ -590,11 +624,14 @@ AppendResult AppendFrom(CMerlaDriver &driver, TableRequest &request, const CVar 
     }
     if (!from.empty() && condition) {
       RecordCopier copier(from, into, driver, false);
+      // The records the source had when the append began: those appended
+      // since (its own, when a table appends from itself) are numbered past them.
+      const uint32_t had = source->IsKoralTable() ? source->GetRecordCount() : UINT32_MAX;
       source->GoTop(false);
       while (!source->IsEof()) {
-        uint8_t *record = copier.StartRecord();
-        copier.CopyFields(record);
-        if (HoldsForRecord(driver, record, *condition)) {
+        uint8_t *record = source->GetRecordNumber() <= had ? copier.StartRecord() : nullptr;
+        if (record) copier.CopyFields(record);
+        if (record && HoldsForRecord(driver, record, *condition)) {
           const uint16_t result = copier.WriteRecord(record);
           if (IsKeyViolation(result)) {
             ++counts.keyViolations;
@@ -647,7 +684,10 @@ void SortToTable(CMerlaDriver &driver, TableRequest &request, const std::vector<
   uint16_t result = 0x3001;
   if (driver.IsStandardDatabase() && request.tableType == driver.GetTableKind()) {
     // The engine sorts the records this cursor shows straight into the target.
-    DeleteTableWithCharset(database, request.tableName.c_str(), TargetDriverName(request));  // replaced, as by COPY TO
+    // Replaced, as by COPY TO; a target some cursor has open (the source
+    // itself, say) is refused before anything is sorted.
+    const uint16_t removed = DeleteTableWithCharset(database, request.tableName.c_str(), TargetDriverName(request));
+    if (removed != kTableTransferTargetNotFound) RaiseOnEngineFailure(removed);
     result = EngineOrdinal865(database, nullptr, driver.GetCursor(), target.c_str(), count, fields.data(),
                               cases.data(), descending.data());
     if (result == 0) NotifyFileSaved(FormatTableReference(request.tableName, request.databaseName, true), true, true);
@@ -657,8 +697,10 @@ void SortToTable(CMerlaDriver &driver, TableRequest &request, const std::vector<
     all.fields = AllFieldsOf(driver);
     all.mode = all.fields.size() == driver.GetFieldCount() ? FieldListMode::kWholeRecords : FieldListMode::kFieldMap;
     CopyToTable(driver, request, all, std::make_unique<CScope>(kScopeOfCommand, kScopeFromTop), false);
+    MadeTransferTarget made(request);
     result = EngineOrdinal865(database, target.c_str(), 0, nullptr, count, fields.data(), cases.data(),
                               descending.data());
+    if (result == 0) made.Keep();
   }
   RaiseOnEngineFailure(result);
 }
@@ -695,13 +737,19 @@ int TotalToTable(CMerlaDriver &driver, TableRequest &request, const CVar &keyBlo
                         });
     if (listed) sums.push_back(k);
   }
-  CreateTargetTable(request, TargetDescriptors(fields, TargetDriverName(request), false));
+  CreateTargetTable(request, TargetDescriptors(fields, TargetDriverName(request), false), driver);
+  MadeTransferTarget made(request);
   ScratchTarget target(request);
   RecordCopier copier(fields, Positions(fields.size()), *target, false);
   std::vector<long double> totals(sums.size());
   auto keyOf = [&] {
     OwnedValue value;
-    if (!EvalCodeBlockValue(CVar::GetCodeBlock(keyBlock), value.cell)) RaiseLastError();
+    bool ran;
+    {
+      ConditionEvaluationScope judging(driver);
+      ran = EvalCodeBlockValue(CVar::GetCodeBlock(keyBlock), value.cell);
+    }
+    if (!ran) RaiseLastError();
     // Keys are numbers, logicals, dates, texts or null; anything else has no key text.
     const uint32_t kinds = TF_NUMERIC | TF_LOGICAL | TF_CHARACTER | TF_DATE;
     if (value.cell.tag != TAG_NULL && !(CVar::Flags(value.cell) & kinds)) RaiseError(kErrorNoFieldDescriptor);
@@ -745,6 +793,7 @@ int TotalToTable(CMerlaDriver &driver, TableRequest &request, const CVar &keyBlo
     return true;
   });
   if (read > 0) writeGroup();
+  made.Keep();
   ShowFinalProgressCount(static_cast<int>(read), "%d records totalled");
   ShowFinalProgressCount(static_cast<int>(written), "%d records generated");
   return static_cast<int>(sums.size());
@@ -770,7 +819,8 @@ uint32_t JoinWith(CMerlaDriver &driver, TableRequest &request, CMerlaDriver &oth
     for (const TransferField &field : AllFieldsOf(other)) listed.push_back(field);
   }
   if (listed.empty()) RaiseError(kErrorNoFields);
-  CreateTargetTable(request, TargetDescriptors(listed, TargetDriverName(request), true));
+  CreateTargetTable(request, TargetDescriptors(listed, TargetDriverName(request), true), driver);
+  MadeTransferTarget made(request);
   ScratchTarget target(request);
   RecordCopier copier(listed, Positions(listed.size()), *target, false);
   uint32_t joined = 0;
@@ -778,7 +828,11 @@ uint32_t JoinWith(CMerlaDriver &driver, TableRequest &request, CMerlaDriver &oth
     driver.EnsureFetched();
     for (other.GoTop(false); !other.IsEof(); other.SkipNext(false)) {
       other.EnsureFetched();
-      const int truth = EvalCodeBlockLogical(CVar::GetCodeBlock(condition));
+      int truth;
+      {
+        ConditionEvaluationScope judgingThis(driver), judgingOther(other);
+        truth = EvalCodeBlockLogical(CVar::GetCodeBlock(condition));
+      }
       if (truth < 0) RaiseLastError();
       if (truth != 1) continue;
       uint8_t *record = copier.StartRecord();
@@ -787,6 +841,7 @@ uint32_t JoinWith(CMerlaDriver &driver, TableRequest &request, CMerlaDriver &oth
       ShowProgressCount(static_cast<int>(++joined), "%d records joined");
     }
   }
+  made.Keep();
   ShowFinalProgressCount(static_cast<int>(joined), "%d records joined");
   return joined;
 }

@@ -145,7 +145,15 @@ uint32_t CopyToText(CMerlaDriver &driver, TableRequest &request, const TransferF
   // Read record by record, the fields come in their logical types.
   std::optional<LogicalTypes> logical;
   if (!batch || !IsRecordRun(*scope)) logical.emplace(sources);
-  std::vector<uint8_t> record(2u * text.RecordSize() + 1), value(kValueBytes);
+  // A value as long as the widest field read (a server's text column may
+  // be far wider than a Koral one).
+  size_t widest = kValueBytes;
+  for (size_t k : kept) {
+    const TransferField &field = fields.fields[k];
+    const EngineFieldDescriptor &d = field.driver->FieldDescriptors()[field.number];
+    widest = std::max<size_t>({widest, size_t(d.length) + 1, size_t(d.units1) + 1});
+  }
+  std::vector<uint8_t> record(2u * text.RecordSize() + 1), value(widest);
   uint32_t shown = 0;
   const uint32_t copied = CopyScopeRecords(driver, std::move(scope), batch, [&] {
     TextTransferRaiseOnEngineFailure(EngineInitialiseRecordBuffer(text.Handle(), record.data()));

@@ -48,9 +48,14 @@ bool CInterpreterHost::GetRunPosition(ErrorPosition *position) {
     if (frame->procName < 0) continue;
     const uint16_t *statement = r.statementPointer;
     if (callee) {
+      // The statement saved with the call lies in the caller's block, unless
+      // the call came from code run aside from it (an event handler's call
+      // stub): then no line is known.
       const BlockRecord *block = callee->block;
-      statement = block && block->loaded ? reinterpret_cast<const uint16_t *>(block->code + callee->statementOffset)
-                                         : nullptr;
+      const int32_t extent = block ? std::max<int32_t>(block->codeSize, block->capacity) : 0;
+      const bool inBlock = block && block->loaded && callee->statementOffset >= 0 &&
+                           (extent == 0 || callee->statementOffset < extent);
+      statement = inBlock ? reinterpret_cast<const uint16_t *>(block->code + callee->statementOffset) : nullptr;
     }
     position->source = frame->programFile;
     position->procedure = NameText(frame->procName);

@@ -84,6 +84,24 @@ void RequireFree(const Family &family, const std::string &destination) {
   }
 }
 
+std::string CopiedTableName(const std::string &name) {
+  size_t from = name.find_first_not_of(" \t"), to = name.find_last_not_of(" \t");
+  return from == std::string::npos ? std::string() : name.substr(from, to - from + 1);
+}
+
+// A copy onto its own source would delete or truncate what it reads: the
+// same file by any spelling of its name (the same inode; for a destination
+// not there yet, the same full name but for case).
+void RequireOtherThanSource(const std::string &source, const std::string &destination) {
+  struct stat a, b;
+  bool same = ::stat(source.c_str(), &a) == 0 && ::stat(destination.c_str(), &b) == 0
+                  ? a.st_dev == b.st_dev && a.st_ino == b.st_ino
+                  : strcasecmp(source.c_str(), destination.c_str()) == 0;
+  if (same)
+    FailWith(kEngCopyOntoSource, kContextTable, WindowsFileName(destination),
+             "The table " + WindowsFileName(source) + " cannot be copied onto itself.");
+}
+
 void CopyFile(const std::string &from, const std::string &to) {
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) FailOs(errno, from);
@@ -124,13 +142,17 @@ ENGINE_API ENGResult EngineCopyTable(ENGHandle database, uint16_t overwrite, con
   return Guarded([&] {
     if (IsServerDatabase(database)) {
       ServerDriver &server = ServerOf(database);
+      // Unquoted names of one table differ at most in case.
+      if (strcasecmp(CopiedTableName(TextArgument(source)).c_str(), CopiedTableName(TextArgument(destination)).c_str()) == 0)
+        FailWith(kEngCopyOntoSource, kContextTable, TextArgument(destination),
+                 "The table " + TextArgument(source) + " cannot be copied onto itself.");
       if (overwrite) server.DropTable(TextArgument(destination), true);
       return server.CopyTable(TextArgument(source), TextArgument(destination));
     }
     NamedTable from = Named(database, source, driverType, true);
     NamedTable to = Named(database, destination, driverType, false);
     Family family(from.linuxPath);
-    if (from.linuxPath == to.linuxPath) FailWith(kEngTableExists, kContextFile, WindowsFileName(to.linuxPath));
+    RequireOtherThanSource(from.linuxPath, to.linuxPath);
     bool linked = family.paradox && !ParadoxLinkNames(from.linuxPath).empty();  // before anything is written
     // A read lock over every record: nobody is halfway through a change.
     LockFamily reading(from.linuxPath);

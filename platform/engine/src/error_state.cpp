@@ -75,6 +75,7 @@ const Message kMessages[] = {
     {kEngCancelled, "Operation cancelled."},
     {kEngBufferTooSmall, "Buffer too small."},
     {kEngReadOnlyProperty, "Property is read-only."},
+    {kEngCopyOntoSource, "A table cannot be copied onto itself."},
     {kEngLogonFailed, "Logon failed."},
     {kEngAdminLogonRequired, "The administrator logon is required."},
     {kEngRecordChangedByAnother, "Record changed by another user."},

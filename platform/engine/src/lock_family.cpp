@@ -13,6 +13,7 @@
 
 #include "platform/engine/include/corda/codes.h"
 #include "platform/engine/src/engine_error.h"
+#include "platform/engine/src/path_map.h"
 
 LockFamily::LockFamily(const std::string &linuxPath) : path_(linuxPath) {
   descriptor_ = open(linuxPath.c_str(), O_RDWR | O_CLOEXEC);
@@ -75,6 +76,16 @@ void LockFamily::OpenExclusive(int waitMs) {
 }
 
 void LockFamily::CloseOpenMode() { Unlock(kOpenMode, 1); }
+
+std::unique_ptr<LockFamily> LockFamily::ClaimForReplacement(const std::string &linuxPath) {
+  if (::access(linuxPath.c_str(), F_OK) != 0) return nullptr;
+  auto claim = std::make_unique<LockFamily>(linuxPath);
+  if (claim->SetWithin(F_WRLCK, kOpenMode, 1, 0)) return claim;
+  short holder = claim->Conflict(F_WRLCK, kOpenMode, 1);
+  std::string table = WindowsFileName(linuxPath);
+  FailWith(holder == F_WRLCK ? kEngLockedByAnother : kEngExclusiveImpossible, kContextTable, table,
+           "The table " + table + " is in use: it cannot be replaced while it is open.");
+}
 
 void LockFamily::LockRecord(uint32_t record, int waitMs) {
   if (records_.count(record)) Fail(kEngAlreadyLocked);

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -37,6 +38,14 @@ class LockFamily {
   void OpenShared(int waitMs);
   void OpenExclusive(int waitMs);
   void CloseOpenMode();
+
+  // Any operation that creates over, overwrites, empties or replaces a table
+  // family by name holds it exclusively first, before a file is touched, and
+  // for as long as it writes: a family some cursor of any process has open
+  // is refused with kEngExclusiveImpossible (kEngLockedByAnother when held
+  // exclusively), the table's name as context. Nothing is held (null) when
+  // there is no file at linuxPath.
+  static std::unique_ptr<LockFamily> ClaimForReplacement(const std::string &linuxPath);
 
   // kEngRecordLocked held by another, kEngAlreadyLocked held by this family,
   // kEngTooManyLocks past the family's limit.

@@ -279,6 +279,76 @@ TEST_F(KoralFamilies, OpenTablesAndHeldLocksStopThem) {
       << "the table to replace is open";
 }
 
+// A table any cursor of any process has open is never created over, and no
+// copy is made onto its own source by any spelling of its name: refused
+// before a byte of the family changes.
+TEST_F(KoralFamilies, NoTableInUseOrCopySourceIsWrittenOver) {
+  ASSERT_EQ(ENG_OP(EngineCopyTable)(db_, 0, "PEOPLE", nullptr, "STAFF"), kEngOk);
+  ASSERT_EQ(Create("LEDGER.DB", {{"ENTRY", 1, 10, 0}}, 0), kEngOk);
+  ASSERT_EQ(Create("BOOK.DB", {{"ENTRY", 1, 10, 0}}, 0), kEngOk);
+  auto createOver = [&](const char *name) {
+    EngineFieldDescriptor field{};
+    std::strcpy(field.name, "X");
+    field.type = 1, field.units1 = 4;
+    EngineTableDescriptor t{};
+    std::strcpy(t.tableName, name);
+    t.fieldCount = 1;
+    t.fields = &field;
+    return ENG_OP(EngineCreateTable)(db_, 1, &t);
+  };
+  auto files = [&] {
+    std::string all;
+    for (const char *f : {"PEOPLE.DBF", "PEOPLE.DBT", "STAFF.DBF", "STAFF.DBT", "LEDGER.DB"}) all += TempDir::read(Path(f));
+    return all;
+  };
+  const std::string before = files();
+  struct Holder {
+    const char *what;
+    uint16_t exclusive;
+    bool otherProcess;
+    ENGResult expected;
+  };
+  struct Target {
+    const char *table, *file, *copiedFrom;
+  };
+  for (const Holder &h : {Holder{"shared here", 0, false, kEngExclusiveImpossible},
+                          Holder{"exclusive here", 1, false, kEngLockedByAnother},
+                          Holder{"shared in another process", 0, true, kEngExclusiveImpossible}}) {
+    for (const Target &t : {Target{"staff", "STAFF.DBF", "PEOPLE"}, Target{"LEDGER.DB", "LEDGER.DB", "BOOK.DB"}}) {
+      SCOPED_TRACE(std::string(h.what) + " " + t.table);
+      ENGHandle c = 0;
+      // A Paradox table opened to write is held alone: shared, it is read.
+      const uint16_t readOnly = h.exclusive ? 0 : 1;
+      std::unique_ptr<Peer> peer;
+      if (h.otherProcess) {
+        peer = std::make_unique<Peer>([&] {
+          ENGHandle held = 0;
+          if (ENGResult r = Open(t.table, held, readOnly, h.exclusive)) throw EngineError{r, {}, {}, {}};
+        });
+        ASSERT_EQ(peer->Result(), kEngOk);
+      } else {
+        ASSERT_EQ(Open(t.table, c, readOnly, h.exclusive), kEngOk);
+      }
+      EXPECT_EQ(createOver(t.table), h.expected);
+      EXPECT_NE(Context(3).find(t.file), std::string::npos) << Context(3);
+      EXPECT_EQ(ENG_OP(EngineCopyTable)(db_, 1, t.copiedFrom, nullptr, t.table), h.expected) << "a copy over it";
+      if (c) ASSERT_EQ(ENG_OP(EngineCloseHandle)(&c), kEngOk);
+    }
+  }
+  // Onto itself, under another spelling or through a second name of the file.
+  std::filesystem::create_symlink(Path("PEOPLE.DBF"), Path("SAME.DBF"));
+  for (const char *destination : {"PEOPLE", "people.dbf", "SAME"})
+    for (uint16_t overwrite : {0, 1}) {
+      SCOPED_TRACE(std::string(destination) + (overwrite ? " overwriting" : ""));
+      EXPECT_EQ(ENG_OP(EngineCopyTable)(db_, overwrite, "PEOPLE", nullptr, destination), kEngCopyOntoSource);
+    }
+  EXPECT_EQ(files(), before) << "every refusal left the families untouched";
+  EXPECT_EQ(Count("STAFF"), 2u);
+  // Nobody has it open: now it may be created over.
+  EXPECT_EQ(createOver("STAFF"), kEngOk);
+  EXPECT_EQ(Count("STAFF"), 0u);
+}
+
 TEST_F(KoralFamilies, EmptyingLeavesNoRecordsMemosOrKeys) {
   ENGHandle c = 0;
   ASSERT_EQ(Open("PEOPLE", c), kEngOk);

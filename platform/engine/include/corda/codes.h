@@ -72,6 +72,7 @@ enum : ENGResult {
   kEngCancelled = 0x2A15,
   kEngBufferTooSmall = 0x2A16,
   kEngReadOnlyProperty = 0x2A17,
+  kEngCopyOntoSource = 0x2A18,       // a copy's destination is its own source, by whatever name
   kEngLogonFailed = 0x2B01,
   kEngAdminLogonRequired = 0x2B32,   // the security system's administrator access is needed
   kEngRecordChangedByAnother = 0x2B33,  // a server row no longer holds the values read

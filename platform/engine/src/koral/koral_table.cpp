@@ -80,6 +80,8 @@ std::string KoralTable::MemoPath(const std::string &tablePath) {
 }
 
 void KoralTable::Create(KoralCreateRequest r) {
+  // A table open anywhere is never created over; held until it is written.
+  std::unique_ptr<LockFamily> claim = r.overwrite ? LockFamily::ClaimForReplacement(r.linuxPath) : nullptr;
   DbfHeader &h = r.header;
   LayOutFields(h);
   std::time_t now = std::time(nullptr);
@@ -313,6 +315,10 @@ uint32_t KoralTable::Append(const uint8_t *records, size_t count) {
   try {
     uint32_t first = RecordCount() + 1;
     if (uint64_t(first) + count > UINT32_MAX) Fail(kEngDiskFull, "The table is full.");
+    // Another family's table lock covers the new records' numbers too: no
+    // record is added under it.
+    if (!exclusive_ && locks_->RecordStatus(first) == 2)
+      FailWith(kEngLockedByAnother, kContextTable, windowsPath_, "The table is locked by another user.");
     IndexHold hold(*this, true);
     KeyBlock keys(indexes_, count);  // made before anything is written
     for (size_t i = 0; i < count; ++i)

@@ -6,6 +6,8 @@
 // any of them fail.
 #include "platform/engine/src/ops/record_mover.h"
 
+#include <strings.h>
+
 #include <cctype>
 #include <cstring>
 
@@ -331,7 +333,15 @@ void MoveRecords(MoveSide &from, MoveSide &to, const MoveRequest &q, MoveCounts 
   ENGResult r = ROUTED(EngineFetchCurrentRecord, from.cursor, 0, in.data(), &props);
   if (r != kEngOk) r = ROUTED(EngineFetchNextRecord, from.cursor, 0, in.data(), &props);
   uint32_t seen = 0;
+  // A move from a Koral table into itself reads the records the table had
+  // when it began: those it appends are numbered past them and left out, so
+  // such a move ends.
+  uint32_t had = 0;
+  const bool intoItself = from.driver == "KORAL" && to.driver == "KORAL" && !from.windowsPath.empty() &&
+                          strcasecmp(from.windowsPath.c_str(), to.windowsPath.c_str()) == 0 &&
+                          ROUTED(EngineGetRecordCount, to.cursor, &had) == kEngOk;
   for (; r == kEngOk && (!q.limit || seen < q.limit); r = ROUTED(EngineFetchNextRecord, from.cursor, 0, in.data(), &props)) {
+    if (intoItself && props.recordNumber > had) continue;
     ++seen;
     out = to.BlankRecord();
     // BLOB handles a copy opened on the destination go with every way out of the record.

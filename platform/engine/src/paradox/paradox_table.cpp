@@ -124,6 +124,8 @@ std::string ParadoxTable::LanguageDriverName(const PxHeader &h) {
 }
 
 void ParadoxTable::Create(const ParadoxCreateRequest &r) {
+  // A table open anywhere is never created over; held until it is written.
+  std::unique_ptr<LockFamily> claim = r.overwrite ? LockFamily::ClaimForReplacement(r.linuxPath) : nullptr;
   PxHeader h;
   h.fields = r.fields;
   h.keyFields = r.keyFields;

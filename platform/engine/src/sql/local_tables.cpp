@@ -178,11 +178,30 @@ ENGResult Put(LocalTable *t, uint8_t *record, int i, sqlite3_value *v) {
   return EnginePutFieldValue(t->cursor, int16_t(i + 1), record, value);
 }
 
-int Connect(sqlite3 *db, void *client, int, const char *const *, sqlite3_vtab **out, char **error) {
+// The engine's name of the table travels in the virtual table's own
+// declaration, as hexadecimal digits after "t" (any name, any character):
+// SQLite connects the table again by that text whenever it reads its schema
+// anew, long after the statement that made it.
+std::string LocalTableArgument(const std::string &table) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text = "t";
+  for (unsigned char c : table) text += {kDigits[c >> 4], kDigits[c & 15]};
+  return text;
+}
+
+std::string LocalTableOfArgument(const char *argument) {
+  std::string table;
+  auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+  for (size_t i = 1; argument[0] == 't' && argument[i] && argument[i + 1]; i += 2)
+    table += char(digit(argument[i]) << 4 | digit(argument[i + 1]));
+  return table;
+}
+
+int Connect(sqlite3 *db, void *client, int argc, const char *const *argv, sqlite3_vtab **out, char **error) {
   auto *connection = static_cast<SqlConnection *>(client);
   auto *t = new LocalTable;
   t->connection = connection;
-  const std::string &name = connection->pendingTable;
+  const std::string name = LocalTableOfArgument(argc > 3 ? argv[3] : "");
   ENGResult r = EngineOpenTableCursor(connection->database, name.c_str(), nullptr, nullptr, nullptr, 0, 0, 0, 2, 0,
                                       nullptr, &t->cursor);
   EngineCursorProperties p{};
@@ -211,7 +230,8 @@ int Connect(sqlite3 *db, void *client, int, const char *const *, sqlite3_vtab **
     delete t;
     return rc;
   }
-  connection->madeCursor = t->cursor;
+  // Under its SQL name, whether made now or connected again.
+  connection->localCursors[UpperAscii(Utf8ToAnsi(argv[2]))] = t->cursor;
   *out = &t->base;
   return SQLITE_OK;
 }
@@ -475,9 +495,7 @@ void RegisterLocalTables(SqlConnection &connection) {
 }
 
 void AttachLocalTable(SqlConnection &connection, const std::string &name, const std::string &table) {
-  connection.pendingTable = table;
-  connection.Run("CREATE VIRTUAL TABLE temp." + QuoteName(name) + " USING velmora");
-  connection.localCursors[UpperAscii(name)] = connection.madeCursor;
+  connection.Run("CREATE VIRTUAL TABLE temp." + QuoteName(name) + " USING velmora(" + LocalTableArgument(table) + ")");
 }
 
 void DetachLocalTable(SqlConnection &connection, const std::string &name) {

@@ -62,6 +62,10 @@ SqlQuery::SqlQuery(SqlConnection &connection, const std::string &text) : connect
     stmt_ = nullptr;
     connection.Fail(rc, text);
   }
+  // Blanks, comments or ";" alone: SQLite prepares no statement at all.
+  if (!stmt_)
+    FailWith(kEngSqlError, kContextServerMessage, "The SQL text holds no statement.",
+             "The SQL text holds no statement.");
 }
 
 SqlQuery::~SqlQuery() { sqlite::sqlite3_finalize(stmt_); }

@@ -34,8 +34,6 @@ struct SqlConnection {
   bool local = false;        // a standard database's connection
   uint32_t answers = 0;      // answer tables made so far
   std::optional<EngineError> engineFailure;  // set by a virtual table's failing engine call
-  std::string pendingTable;  // the table name a virtual table being made opens
-  ENGHandle madeCursor = 0;  // the cursor of the virtual table made last
   std::map<std::string, ENGHandle> localCursors;  // our tables' cursors by upper-case SQL name
 };
 
