@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config ccache
-  # A faster linker for the large sanitized test programs (lld serves too).
+  # A faster linker, used with -DVELMORA_FAST_LINKER=ON (lld serves too).
   mold
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libffi-dev
