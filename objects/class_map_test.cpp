@@ -102,7 +102,7 @@ TEST_F(ClassMapTest, ANameUsedTwiceKeepsTheHandleAssignedLast) {
   MethodDescriptor methods[] = {{0, nullptr, 0, nullptr, nullptr}};
   const int32_t events[] = {29, kEndOfEvents};
   const ClassDescriptor clashing = {"Clash", properties, methods, events};
-  CDispatchMap *clashSlot = nullptr;
+  static CDispatchMap *clashSlot = nullptr;  // outlives the test: the teardown clears it
   CDispatchMap *clashMap = ClassMapOf(clashing, clashSlot);
   uint32_t handle = 0;
   ASSERT_TRUE(LookupClassMember(*clashMap, InternNameCopy("onClick"), &handle));
@@ -114,7 +114,7 @@ TEST_F(ClassMapTest, AClassWithoutEventsStartsItsMembersWithItsProperties) {
   MethodDescriptor methods[] = {{0, nullptr, 0, nullptr, nullptr}};
   const int32_t events[] = {kEndOfEvents};
   const ClassDescriptor plain = {"Plain", properties, methods, events};
-  CDispatchMap *plainSlot = nullptr;
+  static CDispatchMap *plainSlot = nullptr;  // outlives the test: the teardown clears it
   CDispatchMap *plainMap = ClassMapOf(plain, plainSlot);
   EXPECT_EQ(plainMap->eventCount, 0);
   ASSERT_EQ(plainMap->memberNameIds.size(), 1u);

@@ -173,7 +173,7 @@ const int32_t namedEvents[] = {kEndOfEvents};
 const ClassDescriptor namedClass = {"Named", namedProperties, namedMethods, namedEvents};
 
 TEST_F(PathTest, AProtectedNameIsNotShown) {
-  CDispatchMap *slot = nullptr;
+  static CDispatchMap *slot = nullptr;  // outlives the test: the teardown clears it
   auto *named = new Named;
   CAutoDispatch *face = NewClassWrapper(named, namedClass, slot);
   named->Release();
