@@ -185,7 +185,7 @@ TEST(ScrollBar, SetScrollInfoKeepsPageAndPositionInRangeAndShowsTheBarWhenItScro
 TEST(ScrollBar, TheTrackIsACheckerboardOfFaceAndHighlight) {
   WindowTestSession session;
   TestWindowClass cls("NcScrollTrack", DefWindowProcA);
-  HWND w = Create(cls.name(), WS_POPUP | WS_VISIBLE, 0, {0, 0, 100, 200});
+  HWND w = NonClientCreate(cls.name(), WS_POPUP | WS_VISIBLE, 0, {0, 0, 100, 200});
   SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 100, 10, 0, 0};
   SetScrollInfo(w, SB_VERT, &info, TRUE);
   session.Pump();
@@ -201,8 +201,8 @@ TEST(NonClient, TheCaptionIconOpensTheSystemMenuAndAMaximisedWindowShowsTheResto
   WindowTestSession session;
   MessageRecorder recorder;
   TestWindowClass cls("NcSysMenu", MessageRecorder::Procedure);
-  HWND w = Create(cls.name(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, {100, 100, 400, 300});
-  HWND dialogLike = Create(cls.name(), WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, WS_EX_DLGMODALFRAME,
+  HWND w = NonClientCreate(cls.name(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, {100, 100, 400, 300});
+  HWND dialogLike = NonClientCreate(cls.name(), WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, WS_EX_DLGMODALFRAME,
                            {500, 100, 700, 200});
   const NonClientLayout layout = LayOutNonClient(w);
   ASSERT_FALSE(IsRectEmpty(&layout.sysMenuIcon));

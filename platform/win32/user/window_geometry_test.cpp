@@ -285,7 +285,7 @@ TEST(WindowGeometry, MaximisingAndSizingAskTheWindowForItsLimits) {
   TestWindowClass cls("VelmoraLimited", LimitedWindow);
   answered = MINMAXINFO{};
   minMaxAsked = 0;
-  HWND w = Create(cls.name(), WS_OVERLAPPEDWINDOW, nullptr, 0, RECT{50, 50, 350, 250});
+  HWND w = WindowGeometryCreate(cls.name(), WS_OVERLAPPEDWINDOW, nullptr, 0, RECT{50, 50, 350, 250});
   // By default the frame lies just off the screen: only the caption and the
   // client area show.
   ShowWindow(w, SW_SHOWMAXIMIZED);
@@ -307,7 +307,7 @@ TEST(WindowGeometry, MaximisingAndSizingAskTheWindowForItsLimits) {
   MoveWindow(w, 0, 0, 10, 10, TRUE);
   EXPECT_EQ(WindowRect(w), (RECT{0, 0, 200, 150}));
   // A window without a sizing frame takes any size.
-  HWND fixed = Create(cls.name(), WS_POPUP | WS_BORDER);
+  HWND fixed = WindowGeometryCreate(cls.name(), WS_POPUP | WS_BORDER);
   MoveWindow(fixed, 0, 0, 10, 10, TRUE);
   EXPECT_EQ(WindowRect(fixed), (RECT{0, 0, 10, 10}));
   DestroyWindow(fixed);
