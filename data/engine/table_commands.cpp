@@ -106,7 +106,7 @@ void Alias(CVar &result, const CMethodArguments &arguments) {
 void SetView(CVar &, const CMethodArguments &arguments) {
   const uint16_t area = CurrentWorkArea();
   CloseWorkArea(area);
-  if (IsNull(arguments[0])) return;
+  if (TableCommandsIsNull(arguments[0])) return;
   RequireEngine();
   TableRequest request;
   if (!ParseTableOpenName(CommandArgumentText(arguments[0]), request, DefaultTableFileType(), 0, kChooseTableTitle))
