@@ -394,8 +394,8 @@ void CSEdit::OnAutoscrollTimer() {
   RECT client = EditClientRect();
   POINT origin{client.left, client.top};
   POINT corner{client.right, client.bottom};
-  ClientToScreen(m_hWnd, &origin);
-  ClientToScreen(m_hWnd, &corner);
+  ::ClientToScreen(m_hWnd, &origin);
+  ::ClientToScreen(m_hWnd, &corner);
   int low = std::min(m_nSelAnchor, m_nSelEnd);
   int high = std::max(m_nSelAnchor, m_nSelEnd);
   if (cursor.x < origin.x) {
