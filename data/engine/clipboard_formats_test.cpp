@@ -46,7 +46,7 @@ TEST_F(ClipboardFormatsTest, TextGoesInTheLocalesFormatAndComesBackTerminated) {
   ASSERT_TRUE(CopyTextToClipboard("hello world", 5));
   EXPECT_TRUE(IsClipboardTextAvailable());
   EXPECT_TRUE(IsClipboardTextAvailable(CF_TEXT));
-  EXPECT_FALSE(IsClipboardTextAvailable(CF_OEMTEXT));
+  EXPECT_TRUE(IsClipboardTextAvailable(CF_OEMTEXT)) << "the clipboard makes the other text formats from it";
   char *copy = GetClipboardText(0, true);
   ASSERT_NE(copy, nullptr);
   EXPECT_STREQ(copy, "hello");
@@ -56,8 +56,10 @@ TEST_F(ClipboardFormatsTest, TextGoesInTheLocalesFormatAndComesBackTerminated) {
   EXPECT_STREQ(held, "hello");
   ReleaseClipboardText(held);
   ASSERT_TRUE(CopyStringToClipboard("x", CF_OEMTEXT));
-  EXPECT_FALSE(IsClipboardTextAvailable(CF_TEXT)) << "a copy empties the clipboard first";
-  EXPECT_EQ(GetClipboardText(CF_TEXT, true), nullptr);
+  char *after = GetClipboardText(CF_TEXT, true);
+  ASSERT_NE(after, nullptr);
+  EXPECT_STREQ(after, "x") << "a copy empties the clipboard first";
+  FreeClipboardTextCopy(after);
 }
 
 // Data without a zero byte: the copy is the block's size, its last byte the zero.
