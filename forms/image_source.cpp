@@ -67,17 +67,17 @@ void CheckImageLibrary(const std::string &library) {
 }  // namespace
 
 std::string NormalizeSourceSpec(const char *text) {
-  std::string spec = text ? text : "";
-  const size_t first = spec.find_first_not_of(' ');
+  std::string described = text ? text : "";
+  const size_t first = described.find_first_not_of(' ');
   if (first == std::string::npos) return "";
-  spec.erase(0, first);
-  spec.erase(spec.find_last_not_of(' ') + 1);
-  const size_t blank = spec.find(' ');
+  described.erase(0, first);
+  described.erase(described.find_last_not_of(' ') + 1);
+  const size_t blank = described.find(' ');
   if (blank != std::string::npos) {
-    const size_t argument = spec.find_first_not_of(' ', blank);
-    spec.erase(blank + 1, argument - blank - 1);
+    const size_t argument = described.find_first_not_of(' ', blank);
+    described.erase(blank + 1, argument - blank - 1);
   }
-  return spec;
+  return described;
 }
 
 bool IsKeywordAbbreviation(const char *word, const char *keyword) {
@@ -90,23 +90,23 @@ ImageSourceSpec ParseImageSource(const char *text) {
   const size_t blank = source.find(' ');
   const std::string keywordText = source.substr(0, blank);
   std::string keyword = keywordText;
-  ImageSourceSpec spec;
+  ImageSourceSpec described;
   if (const size_t colon = keyword.find(':'); colon != std::string::npos) {
     const long count = std::strtol(keyword.c_str() + colon + 1, nullptr, 10);
     if (count < 1 || count > 2) RaiseErrorText(kErrorBadImageSource, keywordText.c_str());
-    spec.glyphs = static_cast<int>(count);
+    described.glyphs = static_cast<int>(count);
     keyword.resize(colon);
   }
   const std::string argument = blank == std::string::npos ? "" : source.substr(blank + 1);
   if (IsKeywordAbbreviation(keyword.c_str(), "resource")) {
-    spec.resource = true;
+    described.resource = true;
     const size_t end = argument.find(' ');
-    spec.name = argument.substr(0, end);
+    described.name = argument.substr(0, end);
     if (end != std::string::npos) {
       const size_t library = argument.find_first_not_of(' ', end);
       if (library != std::string::npos) CheckImageLibrary(argument.substr(library));
     }
-    return spec;
+    return described;
   }
   if (IsKeywordAbbreviation(keyword.c_str(), "filename")) {
     const size_t start = argument.find_first_not_of(' ');
@@ -115,32 +115,32 @@ ImageSourceSpec ParseImageSource(const char *text) {
     NormalizeFileName(resolved, kBitmapFileType, file.c_str(), kResolveSearch | kResolveQuietKeepsName);
     if (!*resolved.Text() || !FileExists(resolved.Text()))
       RaiseErrorText(kErrorFileNotFound, *resolved.Text() ? resolved.Text() : file.c_str());
-    spec.name = resolved.Text();
-    return spec;
+    described.name = resolved.Text();
+    return described;
   }
   RaiseErrorText(kErrorBadImageSource, keywordText.c_str());
-  return spec;
+  return described;
 }
 
 HBITMAP LoadImageSource(const char *text, int &glyphs) {
-  const ImageSourceSpec spec = ParseImageSource(text);
-  glyphs = spec.glyphs;
-  if (spec.resource) {
-    bool number = !spec.name.empty();
-    for (char c : spec.name) number = number && std::isdigit(static_cast<unsigned char>(c));
-    LPCSTR name = number ? MAKEINTRESOURCEA(std::atoi(spec.name.c_str())) : spec.name.c_str();
+  const ImageSourceSpec described = ParseImageSource(text);
+  glyphs = described.glyphs;
+  if (described.resource) {
+    bool number = !described.name.empty();
+    for (char c : described.name) number = number && std::isdigit(static_cast<unsigned char>(c));
+    LPCSTR name = number ? MAKEINTRESOURCEA(std::atoi(described.name.c_str())) : described.name.c_str();
     HBITMAP bitmap = ResourceModule() ? LoadBitmapA(ResourceModule(), name) : nullptr;
-    if (!bitmap) RaiseErrorText(kErrorNoBitmapResource, spec.name.c_str());
+    if (!bitmap) RaiseErrorText(kErrorNoBitmapResource, described.name.c_str());
     return bitmap;
   }
   uint8_t head[kImageSignatureBytes] = {};
   DWORD read = 0;
-  HANDLE file = CreateFileA(spec.name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE file = CreateFileA(described.name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file != INVALID_HANDLE_VALUE) {
     if (!ReadFile(file, head, sizeof head, &read, nullptr)) read = 0;
     CloseHandle(file);
   }
-  if (DetectImageFormat(head, read) == kImageNone) RaiseErrorText(kErrorImageUnreadable, spec.name.c_str());
-  RaiseErrorText(kErrorImageReadersMissing, spec.name.c_str());
+  if (DetectImageFormat(head, read) == kImageNone) RaiseErrorText(kErrorImageUnreadable, described.name.c_str());
+  RaiseErrorText(kErrorImageReadersMissing, described.name.c_str());
   return nullptr;
 }
