@@ -5,6 +5,7 @@
 
 #include "foundation/html_writer.h"
 #include "foundation/interface_ids.h"
+#include "foundation/interpreter_exceptions.h"
 #include "foundation/locale.h"
 #include "foundation/res_string.h"
 #include "foundation/settings_store.h"
@@ -137,7 +138,17 @@ LRESULT CALLBACK FrameWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LP
       ServePipeRequest(reinterpret_cast<HANDLE>(wParam), reinterpret_cast<void *>(lParam));
       return 0;
     case kOpenFileMessage:
-      CountOutcome(OpenStartupFile(reinterpret_cast<const char *>(lParam)));
+      // An error raised before any script runs (a start-up name that is no
+      // valid file name) leaves by an exception, and still fails the run;
+      // quitting leaves the same way and is no failure.
+      try {
+        CountOutcome(OpenStartupFile(reinterpret_cast<const char *>(lParam)));
+      } catch (const CEndApplicationException &) {
+        throw;
+      } catch (...) {
+        CountOutcome(false);
+        throw;
+      }
       return 0;
     case 4027:  // kept free: nothing happens
       return 0;

@@ -578,6 +578,8 @@ TEST_F(Velmo, TheExitStatusSaysWhetherTheStartUpWorkFailed) {
       {"throws.js", 1, "", "Velmora"},
       {"notes.txt", 1, "", "notes.txt cannot be opened"},
       {"none.js", 1, "", "File not found"},
+      {"a_start_up_name_of_over_255_characters_is_no_valid_name_aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.js", 1, "",
+       "Invalid file name"},
   };
   for (const Case &c : cases) {
     const Result result = RunVelmo({c.file}, dir.path());
