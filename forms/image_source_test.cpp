@@ -90,10 +90,10 @@ TEST_F(ImageSourceTest, BitmapsComeOnlyFromTheProgramsResourceLibrary) {
   EXPECT_EQ(ErrorOf("resource 999999"), 265);
   EXPECT_EQ(ErrorOf("resource 1 other.dll"), 304);
   EXPECT_EQ(ErrorOf("resource 1 ../../lib/evil"), 304);
-  ImageSourceSpec spec = ParseImageSource("reso:2 42 VELM0009");
-  EXPECT_TRUE(spec.resource);
-  EXPECT_EQ(spec.glyphs, 2);
-  EXPECT_EQ(spec.name, "42");
+  ImageSourceSpec parsed = ParseImageSource("reso:2 42 VELM0009");
+  EXPECT_TRUE(parsed.resource);
+  EXPECT_EQ(parsed.glyphs, 2);
+  EXPECT_EQ(parsed.name, "42");
 }
 
 }  // namespace
